@@ -1,0 +1,49 @@
+# Build helpers shared by src/, tests/, bench/ and tools/.
+#
+# Sources are found by glob so that adding a file pair to a subsystem folder
+# needs no edit here; CONFIGURE_DEPENDS re-runs the glob on every build.
+
+set(VELLISANT_WARNINGS -Wall -Wextra)
+
+# vellisant_subsystem(NAME [DIR dir] [DEPENDS lib...] [PUBLIC_LIBS lib...])
+# One static library per subsystem folder under src/. Includes are rooted at
+# src/, so code writes #include "foundation/MString.h".
+function(vellisant_subsystem name)
+  cmake_parse_arguments(ARG "" "DIR" "DEPENDS;PUBLIC_LIBS" ${ARGN})
+  if(NOT ARG_DIR)
+    set(ARG_DIR ${name})
+  endif()
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+       ${PROJECT_SOURCE_DIR}/src/${ARG_DIR}/*.cpp ${PROJECT_SOURCE_DIR}/src/${ARG_DIR}/*.c)
+  set(target vellisant_${name})
+  if(sources)
+    add_library(${target} STATIC ${sources})
+    target_compile_options(${target} PRIVATE ${VELLISANT_WARNINGS})
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/generated)
+    target_link_libraries(${target} PUBLIC ${ARG_DEPENDS} ${ARG_PUBLIC_LIBS} Threads::Threads)
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/generated)
+    target_link_libraries(${target} INTERFACE ${ARG_DEPENDS} ${ARG_PUBLIC_LIBS} Threads::Threads)
+  endif()
+  add_library(vellisant::${name} ALIAS ${target})
+endfunction()
+
+# vellisant_test_suite(NAME [DEPENDS lib...])
+# One GoogleTest program per folder under tests/ (recursively), named test_NAME.
+function(vellisant_test_suite name)
+  cmake_parse_arguments(ARG "" "DIR" "DEPENDS" ${ARGN})
+  if(NOT ARG_DIR)
+    set(ARG_DIR ${name})
+  endif()
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${ARG_DIR}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  set(target test_${name})
+  add_executable(${target} ${sources})
+  target_compile_options(${target} PRIVATE ${VELLISANT_WARNINGS})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${target} PRIVATE ${ARG_DEPENDS} vellisant_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+endfunction()
