@@ -1,0 +1,35 @@
+// Packed real FFT, one forward plus one inverse transform per iteration.
+#include "platform/dsp/real_fft.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using namespace vellisant::platform;
+
+void BM_RealFFTForwardInverse(benchmark::State& state) {
+  const int order = static_cast<int>(state.range(0));
+  real_fft_spec* spec = real_fft_create(order, fft_scaling::divide_inverse_by_n);
+  if (!spec) {
+    state.SkipWithError("no FFT spec");
+    return;
+  }
+  const int n = real_fft_size(spec);
+  std::vector<unsigned char> work(real_fft_work_size(spec));
+  std::vector<float> x(n);
+  for (int i = 0; i < n; ++i) x[i] = static_cast<float>(std::sin(0.37 * i));
+  for (auto _ : state) {
+    real_fft_forward(spec, x.data(), work.data());
+    real_fft_inverse(spec, x.data(), work.data());
+    benchmark::DoNotOptimize(x.data());
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+  real_fft_free(spec);
+}
+
+BENCHMARK(BM_RealFFTForwardInverse)->ArgName("order")->Arg(10)->Arg(12);
+
+}  // namespace

@@ -1,0 +1,147 @@
+#include "platform/dsp/real_fft.h"
+
+#include <fftw3.h>
+
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <new>
+
+namespace vellisant::platform {
+
+namespace {
+
+constexpr std::size_t kAlignment = 64;
+
+// FFTW's planner is not thread-safe, and plans are costly to make: one pair
+// per size for the whole process, made under a lock and kept until exit.
+// Plans are out of place (faster than in place) between two buffers with
+// FFTW's own alignment; the two halves of every work buffer are aligned the
+// same way, so new-array execution is legal.
+struct plan_pair {
+  fftwf_plan forward = nullptr;
+  fftwf_plan inverse = nullptr;
+};
+
+class plan_cache {
+ public:
+  ~plan_cache() {
+    for (auto& [size, plans] : plans_) {
+      if (plans.forward) fftwf_destroy_plan(plans.forward);
+      if (plans.inverse) fftwf_destroy_plan(plans.inverse);
+    }
+  }
+
+  bool get(int n, plan_pair* out) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = plans_.find(n);
+    if (it == plans_.end()) {
+      plan_pair plans;
+      float* buffer = static_cast<float*>(fftwf_malloc(sizeof(float) * static_cast<std::size_t>(n)));
+      auto* spectrum = static_cast<fftwf_complex*>(fftwf_malloc(sizeof(fftwf_complex) * static_cast<std::size_t>(n / 2 + 1)));
+      if (buffer && spectrum) {
+        // Estimated plans: the same algorithm on every run, so results are
+        // reproducible bit for bit.
+        plans.forward = fftwf_plan_dft_r2c_1d(n, buffer, spectrum, FFTW_ESTIMATE);
+        plans.inverse = fftwf_plan_dft_c2r_1d(n, spectrum, buffer, FFTW_ESTIMATE);
+      }
+      fftwf_free(buffer);
+      fftwf_free(spectrum);
+      if (!plans.forward || !plans.inverse) {
+        if (plans.forward) fftwf_destroy_plan(plans.forward);
+        if (plans.inverse) fftwf_destroy_plan(plans.inverse);
+        return false;
+      }
+      it = plans_.emplace(n, plans).first;
+    }
+    *out = it->second;
+    return true;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<int, plan_pair> plans_;
+};
+
+plan_cache& cache() {
+  static plan_cache instance;
+  return instance;
+}
+
+std::size_t round_up(std::size_t value) { return (value + kAlignment - 1) & ~(kAlignment - 1); }
+
+// The work buffer holds the N real samples, then the N/2 + 1 complex bins,
+// each part starting on an aligned address.
+struct work_parts {
+  float* real;
+  float* spectrum;
+};
+
+work_parts split_work(void* work, int n) {
+  const std::size_t start = round_up(reinterpret_cast<std::uintptr_t>(work));
+  const std::size_t spectrum = round_up(start + sizeof(float) * static_cast<std::size_t>(n));
+  return {reinterpret_cast<float*>(start), reinterpret_cast<float*>(spectrum)};
+}
+
+}  // namespace
+
+struct real_fft_spec {
+  int size;
+  float inverse_scale;
+  plan_pair plans;
+};
+
+real_fft_spec* real_fft_create(int order, fft_scaling scaling) {
+  if (order < 1 || order > 24) return nullptr;
+  const int n = 1 << order;
+  plan_pair plans;
+  if (!cache().get(n, &plans)) return nullptr;
+  auto* spec = new (std::nothrow) real_fft_spec;
+  if (!spec) return nullptr;
+  spec->size = n;
+  spec->inverse_scale = scaling == fft_scaling::divide_inverse_by_n ? 1.0f / static_cast<float>(n) : 1.0f;
+  spec->plans = plans;
+  return spec;
+}
+
+void real_fft_free(real_fft_spec* spec) { delete spec; }
+
+int real_fft_size(const real_fft_spec* spec) { return spec ? spec->size : 0; }
+
+std::size_t real_fft_work_size(const real_fft_spec* spec) {
+  if (!spec) return 0;
+  const std::size_t n = static_cast<std::size_t>(spec->size);
+  return kAlignment + round_up(sizeof(float) * n) + sizeof(float) * (n + 2);
+}
+
+void real_fft_forward(const real_fft_spec* spec, float* data, void* work) {
+  const int n = spec->size;
+  const work_parts w = split_work(work, n);
+  std::memcpy(w.real, data, sizeof(float) * static_cast<std::size_t>(n));
+  fftwf_execute_dft_r2c(spec->plans.forward, w.real, reinterpret_cast<fftwf_complex*>(w.spectrum));
+  // FFTW gives N/2 + 1 complex bins; the imaginary parts of DC and Nyquist
+  // are zero and dropped.
+  data[0] = w.spectrum[0];
+  data[1] = w.spectrum[n];
+  std::memcpy(data + 2, w.spectrum + 2, sizeof(float) * static_cast<std::size_t>(n - 2));
+}
+
+void real_fft_inverse(const real_fft_spec* spec, float* data, void* work) {
+  const int n = spec->size;
+  const work_parts w = split_work(work, n);
+  w.spectrum[0] = data[0];
+  w.spectrum[1] = 0.0f;
+  std::memcpy(w.spectrum + 2, data + 2, sizeof(float) * static_cast<std::size_t>(n - 2));
+  w.spectrum[n] = data[1];
+  w.spectrum[n + 1] = 0.0f;
+  fftwf_execute_dft_c2r(spec->plans.inverse, reinterpret_cast<fftwf_complex*>(w.spectrum), w.real);
+  const float scale = spec->inverse_scale;
+  if (scale == 1.0f) {
+    std::memcpy(data, w.real, sizeof(float) * static_cast<std::size_t>(n));
+  } else {
+    for (int i = 0; i < n; ++i) data[i] = w.real[i] * scale;
+  }
+}
+
+}  // namespace vellisant::platform

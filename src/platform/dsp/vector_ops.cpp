@@ -1,0 +1,127 @@
+#include "platform/dsp/vector_ops.h"
+
+#include <cstring>
+
+namespace vellisant::platform {
+
+void zero_f32(float* dst, int n) {
+  if (n > 0) std::memset(dst, 0, sizeof(float) * static_cast<size_t>(n));
+}
+
+void zero_f64(double* dst, int n) {
+  if (n > 0) std::memset(dst, 0, sizeof(double) * static_cast<size_t>(n));
+}
+
+void fill_f32(float* dst, float value, int n) {
+  for (int i = 0; i < n; ++i) dst[i] = value;
+}
+
+void fill_f64(double* dst, double value, int n) {
+  for (int i = 0; i < n; ++i) dst[i] = value;
+}
+
+void copy_f32(float* dst, const float* src, int n) {
+  if (n > 0 && dst != src) std::memcpy(dst, src, sizeof(float) * static_cast<size_t>(n));
+}
+
+void copy_f64(double* dst, const double* src, int n) {
+  if (n > 0 && dst != src) std::memcpy(dst, src, sizeof(double) * static_cast<size_t>(n));
+}
+
+void move_f32(float* dst, const float* src, int n) {
+  if (n > 0 && dst != src) std::memmove(dst, src, sizeof(float) * static_cast<size_t>(n));
+}
+
+void move_f64(double* dst, const double* src, int n) {
+  if (n > 0 && dst != src) std::memmove(dst, src, sizeof(double) * static_cast<size_t>(n));
+}
+
+void add_f32(float* dst, const float* a, const float* b, int n) {
+  for (int i = 0; i < n; ++i) dst[i] = a[i] + b[i];
+}
+
+void add_f64(double* dst, const double* a, const double* b, int n) {
+  for (int i = 0; i < n; ++i) dst[i] = a[i] + b[i];
+}
+
+void add_inplace_f32(float* dst, const float* src, int n) {
+  for (int i = 0; i < n; ++i) dst[i] += src[i];
+}
+
+void add_inplace_f64(double* dst, const double* src, int n) {
+  for (int i = 0; i < n; ++i) dst[i] += src[i];
+}
+
+void add_constant_inplace_f32(float* x, float c, int n) {
+  for (int i = 0; i < n; ++i) x[i] += c;
+}
+
+void add_constant_inplace_f64(double* x, double c, int n) {
+  for (int i = 0; i < n; ++i) x[i] += c;
+}
+
+void mul_f32(float* dst, const float* a, const float* b, int n) {
+  for (int i = 0; i < n; ++i) dst[i] = a[i] * b[i];
+}
+
+void mul_constant_inplace_f32(float* x, float c, int n) {
+  if (c == 1.0f) return;
+  if (c == 0.0f) {
+    zero_f32(x, n);
+    return;
+  }
+  for (int i = 0; i < n; ++i) x[i] *= c;
+}
+
+void mul_complex_f32(float* dst, const float* a, const float* b, int pairs) {
+  for (int k = 0; k < pairs; ++k) {
+    const float ar = a[2 * k], ai = a[2 * k + 1];
+    const float br = b[2 * k], bi = b[2 * k + 1];
+    dst[2 * k] = ar * br - ai * bi;
+    dst[2 * k + 1] = ar * bi + ai * br;
+  }
+}
+
+void threshold_below_f32(float* x, float level, int n) {
+  for (int i = 0; i < n; ++i)
+    if (x[i] < level) x[i] = level;
+}
+
+void threshold_above_f32(float* x, float level, int n) {
+  for (int i = 0; i < n; ++i)
+    if (x[i] > level) x[i] = level;
+}
+
+void threshold_below_f64(double* x, double level, int n) {
+  for (int i = 0; i < n; ++i)
+    if (x[i] < level) x[i] = level;
+}
+
+void threshold_above_f64(double* x, double level, int n) {
+  for (int i = 0; i < n; ++i)
+    if (x[i] > level) x[i] = level;
+}
+
+float sum_f32(const float* x, int n) {
+  double s = 0.0;
+  for (int i = 0; i < n; ++i) s += x[i];
+  return static_cast<float>(s);
+}
+
+double sum_f64(const double* x, int n) {
+  double s = 0.0;
+  for (int i = 0; i < n; ++i) s += x[i];
+  return s;
+}
+
+float dot_f32(const float* a, const float* b, int n) {
+  double s = 0.0;
+  for (int i = 0; i < n; ++i) s += static_cast<double>(a[i]) * b[i];
+  return static_cast<float>(s);
+}
+
+void convert_i32_to_f32(float* dst, const int32_t* src, int n) {
+  for (int i = 0; i < n; ++i) dst[i] = static_cast<float>(src[i]);
+}
+
+}  // namespace vellisant::platform

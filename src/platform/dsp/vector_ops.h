@@ -1,0 +1,53 @@
+#pragma once
+// Block operations over float and double arrays: the vector primitives the
+// DSP code builds on. Counts of 0 or less do nothing. None of them allocates
+// or locks, so all may run on the audio thread.
+
+#include <cstdint>
+
+namespace vellisant::platform {
+
+void zero_f32(float* dst, int n);
+void zero_f64(double* dst, int n);
+void fill_f32(float* dst, float value, int n);
+void fill_f64(double* dst, double value, int n);
+
+// copy_*: the two blocks must not overlap. move_*: they may.
+void copy_f32(float* dst, const float* src, int n);
+void copy_f64(double* dst, const double* src, int n);
+void move_f32(float* dst, const float* src, int n);
+void move_f64(double* dst, const double* src, int n);
+
+// dst[i] = a[i] + b[i]; dst may be a or b.
+void add_f32(float* dst, const float* a, const float* b, int n);
+void add_f64(double* dst, const double* a, const double* b, int n);
+// dst[i] += src[i]
+void add_inplace_f32(float* dst, const float* src, int n);
+void add_inplace_f64(double* dst, const double* src, int n);
+// x[i] += c
+void add_constant_inplace_f32(float* x, float c, int n);
+void add_constant_inplace_f64(double* x, double c, int n);
+
+// dst[i] = a[i] * b[i]; dst may be a or b.
+void mul_f32(float* dst, const float* a, const float* b, int n);
+// x[i] *= c; c == 1 leaves x untouched, c == 0 writes +0 everywhere.
+void mul_constant_inplace_f32(float* x, float c, int n);
+// Interleaved complex (re, im) pairs: dst[k] = a[k] * b[k] for k < pairs.
+// dst may be a or b.
+void mul_complex_f32(float* dst, const float* a, const float* b, int pairs);
+
+// Values below (above) the level become the level; NaN stays NaN.
+void threshold_below_f32(float* x, float level, int n);
+void threshold_above_f32(float* x, float level, int n);
+void threshold_below_f64(double* x, double level, int n);
+void threshold_above_f64(double* x, double level, int n);
+
+// Sums and dot product, accumulated in double and rounded once.
+float sum_f32(const float* x, int n);
+double sum_f64(const double* x, int n);
+float dot_f32(const float* a, const float* b, int n);
+
+// dst[i] = nearest float to src[i].
+void convert_i32_to_f32(float* dst, const int32_t* src, int n);
+
+}  // namespace vellisant::platform
