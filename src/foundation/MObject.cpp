@@ -1,0 +1,3 @@
+#include "foundation/MObject.h"
+
+MObject::~MObject() = default;

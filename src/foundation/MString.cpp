@@ -1,0 +1,623 @@
+#include "foundation/MString.h"
+
+#include "foundation/BaseCharacterTable.h"
+#include "foundation/Heap.h"
+#include "platform/CLocale.h"
+
+#include <atomic>
+#include <cstdarg>
+#include <cstring>
+
+using vellisant::detail::HeapAlloc;
+using vellisant::detail::HeapFree;
+using vellisant::detail::HeapRealloc;
+
+namespace {
+
+const char kEmptyText[1] = {0};
+
+// The largest block a capacity of 32 bits holds as a power of two.
+constexpr uint32_t kMaxCapacity = 0x80000000u;
+constexpr int32_t kHeaderBytes = 8;
+
+inline char16_t Widen(char c) { return static_cast<char16_t>(static_cast<int16_t>(static_cast<signed char>(c))); }
+
+inline char16_t FoldAZ(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
+
+// Capacity in bytes of a block for `units` code units, the terminator
+// included: 2n + 8 rounded up to a power of two; 0 when it cannot be had.
+uint32_t CapacityFor(int32_t units) {
+  uint64_t bytes = 2ull * static_cast<uint64_t>(units) + kHeaderBytes;
+  if (bytes > kMaxCapacity) return 0;
+  uint32_t capacity = 8;
+  while (capacity < bytes) capacity <<= 1;
+  return capacity;
+}
+
+inline int32_t TextLength(const char16_t* text) {
+  int32_t n = 0;
+  while (text[n]) ++n;
+  return n;
+}
+
+inline int32_t TextLength(const char* text) {
+  std::size_t n = std::strlen(text);
+  return n > 0x7FFFFFF0u ? 0x7FFFFFF0 : static_cast<int32_t>(n);
+}
+
+// Copies `count` units of 8-bit (widened) or UTF-16 text.
+inline void CopyUnits(char16_t* target, const void* source, bool wide, int32_t count) {
+  if (count <= 0) return;
+  if (wide) {
+    std::memmove(target, source, sizeof(char16_t) * static_cast<std::size_t>(count));
+  } else {
+    const char* bytes = static_cast<const char*>(source);
+    for (int32_t i = 0; i < count; ++i) target[i] = Widen(bytes[i]);
+  }
+}
+
+}  // namespace
+
+// Header of a shared block; the UTF-16 text follows it.
+struct MString::Block {
+  uint32_t capacity;  // bytes, header included
+  int32_t refs;
+
+  char16_t* Text() { return reinterpret_cast<char16_t*>(reinterpret_cast<char*>(this) + kHeaderBytes); }
+  std::atomic_ref<int32_t> Refs() { return std::atomic_ref<int32_t>(refs); }
+  // Code units the block holds, the terminator included.
+  int32_t Room() const { return static_cast<int32_t>((capacity - kHeaderBytes) / 2); }
+};
+static_assert(sizeof(int32_t) * 2 == kHeaderBytes, "block header is two 32-bit words");
+
+MString::Block* MString::BlockOf(const void* text) noexcept {
+  return reinterpret_cast<Block*>(const_cast<char*>(static_cast<const char*>(text)) - kHeaderBytes);
+}
+
+MString::Block* MString::AllocateBlock(int32_t units) noexcept {
+  if (units < 1) units = 1;
+  uint32_t capacity = CapacityFor(units);
+  if (!capacity) return nullptr;
+  auto* block = static_cast<Block*>(HeapAlloc(capacity));
+  if (!block) return nullptr;
+  block->capacity = capacity;
+  block->refs = 1;
+  block->Text()[0] = 0;
+  return block;
+}
+
+// Points the string (which holds nothing) at a new block of count 1.
+void MString::AdoptBlock(Block* block, int32_t length) noexcept {
+  block->Text()[length] = 0;
+  text_ = block->Text();
+  length_ = length;
+  flags_ = 0;
+}
+
+// --- construction, assignment, release -------------------------------------
+
+void MString::InitEmpty() noexcept {
+  text_ = kEmptyText;
+  length_ = 0;
+  flags_ = kStaticFlag;
+}
+
+void MString::InitStatic(const char* text) noexcept {
+  text_ = text;
+  length_ = TextLength(text);
+  flags_ = kStaticFlag;
+}
+
+MString::MString(const char* text) noexcept {
+  if (text)
+    InitStatic(text);
+  else
+    InitEmpty();
+}
+
+MString::MString(const char16_t* text) noexcept {
+  InitEmpty();
+  if (!text) return;
+  int32_t length = TextLength(text);
+  if (Block* block = AllocateBlock(length + 1)) {
+    CopyUnits(block->Text(), text, true, length);
+    AdoptBlock(block, length);
+  }
+}
+
+MString::MString(const char16_t* text, int32_t count) noexcept {
+  InitEmpty();
+  if (!text || count < 0) count = 0;
+  if (Block* block = AllocateBlock(count + 1)) {
+    CopyUnits(block->Text(), text, true, count);
+    AdoptBlock(block, count);
+  }
+}
+
+MString::MString(char16_t character) noexcept {
+  InitEmpty();
+  if (Block* block = AllocateBlock(2)) {
+    block->Text()[0] = character;
+    AdoptBlock(block, character ? 1 : 0);
+  }
+}
+
+MString MString::CreateCopy(const char* text) noexcept {
+  MString result;
+  if (!text) return result;
+  int32_t length = TextLength(text);
+  if (Block* block = AllocateBlock(length + 1)) {
+    CopyUnits(block->Text(), text, false, length);
+    result.AdoptBlock(block, length);
+  }
+  return result;
+}
+
+void MString::CopyTo(MString* target) const noexcept {
+  target->text_ = text_;
+  target->length_ = length_;
+  target->flags_ = flags_;
+  if (!IsStatic()) BlockOf(text_)->Refs().fetch_add(1, std::memory_order_relaxed);
+}
+
+MString::MString(const MString& other) noexcept { other.CopyTo(this); }
+
+MString::MString(MString&& other) noexcept : text_(other.text_), length_(other.length_), flags_(other.flags_) {
+  other.InitEmpty();
+}
+
+MString& MString::operator=(const MString& other) noexcept {
+  if (this == &other || text_ == other.text_) {
+    length_ = other.length_;
+    return *this;
+  }
+  MString keep(other);
+  Release();
+  text_ = keep.text_;
+  length_ = keep.length_;
+  flags_ = keep.flags_;
+  keep.InitEmpty();
+  return *this;
+}
+
+MString& MString::operator=(MString&& other) noexcept {
+  if (this == &other) return *this;
+  Release();
+  text_ = other.text_;
+  length_ = other.length_;
+  flags_ = other.flags_;
+  other.InitEmpty();
+  return *this;
+}
+
+MString& MString::operator=(const char* text) noexcept {
+  Release();
+  if (text) InitStatic(text);
+  return *this;
+}
+
+void MString::Release() noexcept {
+  if (!IsStatic()) {
+    Block* block = BlockOf(text_);
+    if (block->Refs().fetch_sub(1, std::memory_order_acq_rel) == 1) HeapFree(block);
+  }
+  InitEmpty();
+}
+
+// --- reading ---------------------------------------------------------------
+
+char16_t MString::GetChar(int32_t index) const noexcept {
+  if (index < 0 || index >= length_) return 0;
+  return IsStatic() ? Widen(static_cast<const char*>(text_)[index]) : static_cast<const char16_t*>(text_)[index];
+}
+
+int32_t MString::GetRefCount() const noexcept {
+  return IsStatic() ? 0 : BlockOf(text_)->Refs().load(std::memory_order_acquire);
+}
+
+bool operator==(const MString& a, const MString& b) noexcept {
+  if (a.length_ != b.length_) return false;
+  if (a.text_ == b.text_) return true;
+  for (int32_t i = 0; i < a.length_; ++i)
+    if (a.GetChar(i) != b.GetChar(i)) return false;
+  return true;
+}
+
+// --- writing ---------------------------------------------------------------
+
+bool MString::Reserve(int32_t n) noexcept {
+  if (n < 1) n = 1;
+  if (IsStatic()) {
+    Block* block = AllocateBlock(n);
+    if (!block) return false;
+    int32_t length = length_ < n - 1 ? length_ : n - 1;
+    CopyUnits(block->Text(), text_, false, length);
+    AdoptBlock(block, length);
+    return true;
+  }
+  Block* block = BlockOf(text_);
+  if (block->Refs().load(std::memory_order_acquire) > 1) {
+    Block* copy = AllocateBlock(n);
+    if (!copy) return false;
+    int32_t length = length_ < n - 1 ? length_ : n - 1;
+    CopyUnits(copy->Text(), text_, true, length);
+    if (block->Refs().fetch_sub(1, std::memory_order_acq_rel) == 1) HeapFree(block);
+    AdoptBlock(copy, length);
+    return true;
+  }
+  uint32_t capacity = CapacityFor(n);
+  if (!capacity) return false;
+  if (block->capacity < capacity) {
+    auto* grown = static_cast<Block*>(HeapRealloc(block, capacity));
+    if (!grown) return false;
+    grown->capacity = capacity;
+    text_ = grown->Text();
+  }
+  return true;
+}
+
+char16_t* MString::GetWritableText() noexcept {
+  if (IsStatic() || BlockOf(text_)->Refs().load(std::memory_order_acquire) != 1) return nullptr;
+  return static_cast<char16_t*>(const_cast<void*>(text_));
+}
+
+void MString::SetLength(int32_t length) noexcept {
+  char16_t* text = GetWritableText();
+  if (!text) return;
+  int32_t room = BlockOf(text_)->Room();
+  if (length < 0) length = 0;
+  if (length > room - 1) length = room - 1;
+  text[length] = 0;
+  length_ = length;
+}
+
+MString& MString::AppendRaw(const void* text, bool wide, int32_t count) noexcept {
+  if (count < 0) count = 0;
+  if (static_cast<int64_t>(length_) + count + 1 > 0x7FFFFFFF) return *this;
+  if (!Reserve(length_ + count + 1)) return *this;
+  char16_t* target = GetWritableText();
+  CopyUnits(target + length_, text, wide, count);
+  length_ += count;
+  target[length_] = 0;
+  return *this;
+}
+
+MString& MString::Append(const MString& text) noexcept {
+  MString keep(text);  // the text may be this string's own block
+  return AppendRaw(keep.text_, !keep.IsStatic(), keep.length_);
+}
+
+MString& MString::Append(const char* text) noexcept {
+  if (!text) text = kEmptyText;
+  return AppendRaw(text, false, TextLength(text));
+}
+
+MString& MString::Append(const char16_t* text, int32_t count) noexcept {
+  if (!text) count = 0;
+  const auto* own = static_cast<const char16_t*>(text_);
+  if (!IsStatic() && text >= own && text <= own + length_) return Append(MString(text, count));
+  return AppendRaw(text, true, count);
+}
+
+MString& MString::AppendNewLine() noexcept {
+  static const char16_t kNewLine = u'\n';
+  return AppendRaw(&kNewLine, true, 1);
+}
+
+MString MString::operator+(const MString& other) const noexcept {
+  MString result;
+  if (static_cast<int64_t>(length_) + other.length_ + 1 > 0x7FFFFFFF) return result;
+  if (Block* block = AllocateBlock(length_ + other.length_ + 1)) {
+    CopyUnits(block->Text(), text_, !IsStatic(), length_);
+    CopyUnits(block->Text() + length_, other.text_, !other.IsStatic(), other.length_);
+    result.AdoptBlock(block, length_ + other.length_);
+  }
+  return result;
+}
+
+MString operator+(const char* text, const MString& string) noexcept { return MString(text) + string; }
+
+void MString::InsertRaw(int32_t position, const void* text, bool wide, int32_t count) noexcept {
+  if (count < 0) count = 0;
+  if (position < 0) position = 0;
+  int32_t p = position < length_ ? position : length_;
+  if (static_cast<int64_t>(length_) + count + 1 > 0x7FFFFFFF) return;
+  if (!Reserve(length_ + count + 1)) return;
+  char16_t* target = GetWritableText();
+  std::memmove(target + p + count, target + p, sizeof(char16_t) * static_cast<std::size_t>(length_ - p + 1));
+  CopyUnits(target + p, text, wide, count);
+  length_ += count;
+}
+
+void MString::Insert(int32_t position, const MString& text) noexcept {
+  MString keep(text);
+  InsertRaw(position, keep.text_, !keep.IsStatic(), keep.length_);
+}
+
+void MString::Delete(int32_t position, int32_t count) noexcept {
+  if (position < 0) return;
+  int32_t k = length_ - position < count ? length_ - position : count;
+  if (k <= 0) return;
+  if (!Reserve(length_ + 1)) return;
+  char16_t* target = GetWritableText();
+  std::memmove(target + position, target + position + k,
+               sizeof(char16_t) * static_cast<std::size_t>(length_ - position - k + 1));
+  length_ -= k;
+}
+
+MString MString::Mid(int32_t start, int32_t count) const noexcept {
+  if (start < 0) return MString();
+  int32_t k = length_ - start < count ? length_ - start : count;
+  if (k <= 0) return MString();
+  if (start == 0 && k == length_) return *this;
+  MString result;
+  if (Block* block = AllocateBlock(k + 1)) {
+    const void* source = IsStatic() ? static_cast<const void*>(static_cast<const char*>(text_) + start)
+                                    : static_cast<const void*>(static_cast<const char16_t*>(text_) + start);
+    CopyUnits(block->Text(), source, !IsStatic(), k);
+    result.AdoptBlock(block, k);
+  }
+  return result;
+}
+
+int32_t MString::ReplaceChar(char16_t character, const MString& replacement) noexcept {
+  MString r(replacement);
+  int32_t count = 0;
+  int32_t start = 0;
+  for (;;) {
+    int32_t i = Find(character, start);
+    if (i < 0) break;
+    int32_t before = length_;
+    Delete(i, 1);
+    Insert(i, r);
+    if (length_ != before - 1 + r.length_) break;  // no memory: stop rather than loop
+    ++count;
+    start = i + r.length_;
+  }
+  return count;
+}
+
+int32_t MString::Replace(const MString& search, const MString& replacement) noexcept {
+  MString s(search);
+  MString r(replacement);
+  int32_t count = 0;
+  int32_t start = 0;
+  for (;;) {
+    int32_t i = FindNoCase(s, start);
+    if (i < 0) break;
+    int32_t removed = length_ - i < s.length_ ? length_ - i : s.length_;
+    int32_t before = length_;
+    Delete(i, removed);
+    Insert(i, r);
+    if (length_ != before - removed + r.length_) break;  // no memory: stop rather than loop
+    ++count;
+    start = i + r.length_;
+  }
+  return count;
+}
+
+MString MString::ToUpperCopy() const noexcept {
+  MString result = Mid(0, length_);
+  result.Reserve(length_ + 1);
+  if (char16_t* text = result.GetWritableText())
+    for (int32_t i = 0; i < result.length_; ++i)
+      if (text[i] >= u'a' && text[i] <= u'z') text[i] = static_cast<char16_t>(text[i] - 32);
+  return result;
+}
+
+MString MString::ToLowerCopy() const noexcept {
+  MString result = Mid(0, length_);
+  result.Reserve(length_ + 1);
+  if (char16_t* text = result.GetWritableText())
+    for (int32_t i = 0; i < result.length_; ++i) text[i] = FoldAZ(text[i]);
+  return result;
+}
+
+void TrimBlanks(MString& string) noexcept {
+  if (!string.Reserve(string.GetLength() + 1)) return;
+  char16_t* text = string.GetWritableText();
+  int32_t length = string.GetLength();
+  int32_t lead = 0;
+  while (lead < length && text[lead] <= u' ') ++lead;
+  if (lead > 0) {
+    std::memmove(text, text + lead, sizeof(char16_t) * static_cast<std::size_t>(length - lead + 1));
+    length -= lead;
+  }
+  int32_t last = length - 1;
+  while (last >= 0 && text[last] <= u' ') --last;
+  string.SetLength(last + 1 < length ? last + 1 : length);
+}
+
+// --- searching ---------------------------------------------------------------
+
+int32_t MString::Find(char16_t character, int32_t start) const noexcept {
+  if (start < 0) start = 0;
+  for (int32_t i = start; i < length_; ++i)
+    if (GetChar(i) == character) return i;
+  return -1;
+}
+
+int32_t MString::FindLast(char16_t character, int32_t start) const noexcept {
+  if (start < 0) return -1;
+  if (start > length_ - 1) start = length_ - 1;
+  for (int32_t i = start; i >= 0; --i)
+    if (GetChar(i) == character) return i;
+  return -1;
+}
+
+int32_t MString::FindNoCase(const MString& needle, int32_t start) const noexcept {
+  if (start > length_) return -1;
+  if (start < 0) start = 0;
+  int32_t n = needle.length_;
+  if (n == 0) return -1;
+  for (int32_t p = start; p <= length_ - n; ++p) {
+    int32_t i = 0;
+    while (i < n && FoldAZ(GetChar(p + i)) == FoldAZ(needle.GetChar(i))) ++i;
+    if (i == n) return p;
+  }
+  return -1;
+}
+
+// --- comparison and hashing --------------------------------------------------
+
+int32_t MString::CompareRange(const MString& a, int32_t startA, const MString& b, int32_t startB,
+                              int32_t n) noexcept {
+  startA = startA < 0 ? 0 : (startA > a.length_ ? a.length_ : startA);
+  startB = startB < 0 ? 0 : (startB > b.length_ ? b.length_ : startB);
+  if (a.IsStatic()) {
+    const char* ta = a.GetStaticText() + startA;
+    return b.IsStatic() ? CompareNoCase(ta, b.GetStaticText() + startB, n)
+                        : CompareNoCase(ta, b.GetWideText() + startB, n);
+  }
+  const char16_t* ta = a.GetWideText() + startA;
+  return b.IsStatic() ? CompareNoCase(ta, b.GetStaticText() + startB, n)
+                      : CompareNoCase(ta, b.GetWideText() + startB, n);
+}
+
+int32_t MString::HashNoCase() const noexcept {
+  auto c = [this](int32_t i) {
+    return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(FoldAZ(GetChar(i)) & 0xFF)));
+  };
+  uint32_t hash = 0;
+  if (length_ < 16) {
+    for (int32_t i = 0; i < length_; ++i) hash ^= c(i) << i;
+  } else {
+    int32_t m = length_ / 4 < 8 ? length_ / 4 : 8;
+    for (int32_t i = 0; i < m; i += 4) hash ^= c(i) << i;
+  }
+  return static_cast<int32_t>(hash);
+}
+
+// --- numbers ---------------------------------------------------------------------
+
+namespace {
+
+// Builds sign, fill and digits of a magnitude in a buffer of 87 units.
+MString IntegerText(uint64_t magnitude, bool negative, int base, uint8_t width, char16_t fill) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  constexpr int kBufferUnits = 87;
+  if (base < 2 || base > 16) base = 10;
+  int w = width > kBufferUnits - 1 ? kBufferUnits - 1 : width;
+  char16_t digits[64];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char16_t>(kDigits[magnitude % static_cast<unsigned>(base)]);
+    magnitude /= static_cast<unsigned>(base);
+  } while (magnitude);
+  char16_t buffer[kBufferUnits + 1];
+  int n = 0;
+  if (negative) buffer[n++] = u'-';
+  for (int i = count; i < w; ++i) buffer[n++] = fill;
+  while (count) buffer[n++] = digits[--count];
+  return MString(buffer, n);
+}
+
+}  // namespace
+
+MString MString::FromInteger(int64_t value, int base, uint8_t width, char16_t fill) noexcept {
+  // Negating in unsigned arithmetic gives the most negative value a text too.
+  uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  return IntegerText(magnitude, value < 0, base, width, fill);
+}
+
+MString MString::FromUnsignedInteger(uint64_t value, int base, uint8_t width, char16_t fill) noexcept {
+  return IntegerText(value, false, base, width, fill);
+}
+
+MString IntegerToString(int64_t value, int base, uint8_t width, char16_t fill) noexcept {
+  return MString::FromInteger(value, base, width, fill);
+}
+
+MString UnsignedToString(uint64_t value, int base, uint8_t width, char16_t fill) noexcept {
+  return MString::FromUnsignedInteger(value, base, width, fill);
+}
+
+MString MString::FromFormat(const char* format, ...) noexcept {
+  if (!format) return MString();
+  char buffer[8192];
+  std::va_list args;
+  va_start(args, format);
+  int written = vellisant::platform::FormatCLocale(buffer, sizeof buffer, format, args);
+  va_end(args);
+  if (written < 0) return MString();
+  return CreateCopy(buffer);
+}
+
+MString DoubleToString(double value, int digits) noexcept {
+  if (digits < 0) digits = 0;
+  if (digits > 99) digits = 99;
+  char format[8];
+  if (digits < 10) {
+    format[0] = '%', format[1] = '.', format[2] = static_cast<char>('0' + digits), format[3] = 'f', format[4] = 0;
+  } else {
+    format[0] = '%', format[1] = '.', format[2] = static_cast<char>('0' + digits / 10);
+    format[3] = static_cast<char>('0' + digits % 10), format[4] = 'g', format[5] = 0;
+  }
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+  return MString::FromFormat(format, value);
+#pragma GCC diagnostic pop
+}
+
+int64_t MString::ToInteger(const MString& text, int base, int32_t* consumed) noexcept {
+  int32_t i = 0;
+  bool negative = false;
+  if (text.GetChar(0) == u'-') {
+    negative = true;
+    i = 1;
+  }
+  uint64_t value = 0;
+  for (; i < text.length_; ++i) {
+    char16_t c = text.GetChar(i);
+    int digit;
+    if (c >= u'0' && c <= u'9')
+      digit = c - u'0';
+    else if (base != 10 && c >= u'A' && c <= u'F')
+      digit = c - u'A' + 10;
+    else if (base != 10 && c >= u'a' && c <= u'f')
+      digit = c - u'a' + 10;
+    else
+      break;
+    if (base != 10 && digit >= base) break;
+    value = value * static_cast<uint64_t>(static_cast<int64_t>(base)) + static_cast<uint64_t>(digit);
+  }
+  if (consumed) *consumed = i;
+  return static_cast<int64_t>(negative ? 0 - value : value);
+}
+
+double MString::ToDouble(const MString& text) noexcept {
+  MSharedBuffer* bytes = text.ToCharBuffer(true);
+  if (!bytes) return 0.0;
+  double value = vellisant::platform::ParseDoubleCLocale(reinterpret_cast<const char*>(bytes->GetData()));
+  bytes->Release();
+  return value;
+}
+
+// --- byte views --------------------------------------------------------------------
+
+MSharedBuffer* MString::ToCharBuffer(bool terminator) const noexcept {
+  uint32_t size = static_cast<uint32_t>(length_) + (terminator ? 1u : 0u);
+  if (IsStatic()) return MSharedBuffer::CreateNotOwned(const_cast<void*>(text_), size);
+  MSharedBuffer* buffer = MSharedBuffer::Create(size);
+  if (!buffer) return nullptr;
+  uint8_t* bytes = buffer->GetData();
+  const char16_t* text = GetWideText();
+  for (int32_t i = 0; i < length_; ++i) {
+    char16_t c = text[i];
+    if (c >= 192) c = FindBaseCharacter(c);
+    bytes[i] = static_cast<uint8_t>(c & 0xFF);
+  }
+  if (terminator) bytes[length_] = 0;
+  return buffer;
+}
+
+MSharedBuffer* MString::GetWideBuffer(bool terminator) const noexcept {
+  uint32_t units = static_cast<uint32_t>(length_) + (terminator ? 1u : 0u);
+  if (!IsStatic()) return MSharedBuffer::CreateNotOwned(const_cast<void*>(text_), 2 * units);
+  MSharedBuffer* buffer = MSharedBuffer::Create(2 * units);
+  if (!buffer) return nullptr;
+  auto* target = reinterpret_cast<char16_t*>(buffer->GetData());
+  CopyUnits(target, text_, false, length_);
+  if (terminator) target[length_] = 0;
+  return buffer;
+}

@@ -1,0 +1,179 @@
+#pragma once
+// The framework's text value. A string either refers to constant 8-bit text
+// it never owns (literals, static tables; "static form") or shares a
+// reference-counted UTF-16 block that a writer copies first ("shared form").
+// Copies cost one atomic increment at most.
+//
+// Threads: one MString value must not be written by one thread while another
+// reads or writes that same value; copies held by different threads are
+// independent.
+//
+// 8-bit text is meant to be ASCII: where it becomes UTF-16 each byte is
+// sign-extended (0x80-0xFF become U+FF80-U+FFFF).
+//
+// Allocation failures are not reported: a string that cannot get a block
+// stays as it was (or empty, when being made) and the write does nothing.
+
+#include "foundation/CompareNoCase.h"
+#include "foundation/MSharedBuffer.h"
+
+#include <cstddef>
+#include <cstdint>
+
+class MString {
+ public:
+  static constexpr uint8_t kStaticFlag = 1;
+  // Callers comparing whole strings with CompareRange pass this count.
+  static constexpr int32_t kWholeLength = 2147483647;
+
+  // --- construction, assignment, release ---------------------------------
+  MString() noexcept { InitEmpty(); }
+  MString(std::nullptr_t) noexcept { InitEmpty(); }
+  // Static form referring to `text` (which must outlive every copy); null
+  // gives the empty text.
+  MString(const char* text) noexcept;
+  // Shared form holding a copy of the NUL-terminated UTF-16 text.
+  MString(const char16_t* text) noexcept;
+  // Shared form holding a copy of `count` UTF-16 units.
+  MString(const char16_t* text, int32_t count) noexcept;
+  // One character in shared form; the character 0 gives a shared empty text.
+  explicit MString(char16_t character) noexcept;
+  MString(const MString& other) noexcept;
+  MString(MString&& other) noexcept;
+  ~MString() { Release(); }
+
+  MString& operator=(const MString& other) noexcept;
+  MString& operator=(MString&& other) noexcept;
+  // Drops the own text and refers to `text` in static form.
+  MString& operator=(const char* text) noexcept;
+
+  // Shared form holding a private widened copy of the 8-bit text.
+  static MString CreateCopy(const char* text) noexcept;
+
+  // Raw-storage helpers: these overwrite the fields without releasing what
+  // they held, for storage that holds no constructed text.
+  void InitEmpty() noexcept;
+  void InitStatic(const char* text) noexcept;  // text must not be null
+  void CopyTo(MString* target) const noexcept;
+
+  // Drops the text (freeing the block with the last reference) and leaves the
+  // empty text. Clear is the same.
+  void Release() noexcept;
+  void Clear() noexcept { Release(); }
+
+  // --- reading -------------------------------------------------------------
+  int32_t GetLength() const noexcept { return length_; }
+  bool IsEmpty() const noexcept { return length_ == 0; }
+  // The character at `index` (widened in static form); 0 outside the text.
+  char16_t GetChar(int32_t index) const noexcept;
+  char16_t operator[](int32_t index) const noexcept { return GetChar(index); }
+  bool IsStatic() const noexcept { return (flags_ & kStaticFlag) != 0; }
+  uint8_t GetFlags() const noexcept { return flags_; }
+  // The 8-bit text in static form, null in shared form.
+  const char* GetStaticText() const noexcept {
+    return IsStatic() ? static_cast<const char*>(text_) : nullptr;
+  }
+  // The UTF-16 text in shared form, null in static form.
+  const char16_t* GetWideText() const noexcept {
+    return IsStatic() ? nullptr : static_cast<const char16_t*>(text_);
+  }
+  const void* GetText() const noexcept { return text_; }
+  // Holders of the shared block (0 in static form); for tests and checks.
+  int32_t GetRefCount() const noexcept;
+
+  // --- writing -------------------------------------------------------------
+  // Makes the text private, writable UTF-16 with room for n code units, the
+  // terminator included (may shorten a text that was not private to n - 1).
+  // False when no block could be had; the string is then unchanged.
+  bool Reserve(int32_t n) noexcept;
+  // After Reserve: the private text, writable up to the reserved room.
+  char16_t* GetWritableText() noexcept;
+  // After Reserve: sets the length (at most the reserved room - 1) and
+  // writes the terminator.
+  void SetLength(int32_t length) noexcept;
+
+  MString& Append(const MString& text) noexcept;
+  MString& Append(const char* text) noexcept;
+  MString& Append(const char16_t* text, int32_t count) noexcept;
+  MString& AppendNewLine() noexcept;
+
+  MString operator+(const MString& other) const noexcept;
+  friend MString operator+(const char* text, const MString& string) noexcept;
+
+  // Inserts before the character at min(position, length).
+  void Insert(int32_t position, const MString& text) noexcept;
+  void Delete(int32_t position, int32_t count) noexcept;
+  MString Mid(int32_t start, int32_t count) const noexcept;
+  // Replaces every `character` by `replacement`; returns the count.
+  int32_t ReplaceChar(char16_t character, const MString& replacement) noexcept;
+  // Replaces every occurrence of `search` (A-Z case ignored); returns the count.
+  int32_t Replace(const MString& search, const MString& replacement) noexcept;
+  MString ToUpperCopy() const noexcept;
+  MString ToLowerCopy() const noexcept;
+
+  // --- searching -----------------------------------------------------------
+  // -1 when absent or start >= length.
+  int32_t Find(char16_t character, int32_t start = 0) const noexcept;
+  // Last occurrence at or before start; -1 when absent or start < 0.
+  int32_t FindLast(char16_t character, int32_t start = kWholeLength) const noexcept;
+  // First occurrence of the needle at or after start, A-Z case ignored; -1
+  // when absent, for an empty needle, or start > length.
+  int32_t FindNoCase(const MString& needle, int32_t start = 0) const noexcept;
+
+  // --- comparison and hashing ---------------------------------------------
+  // Up to n characters of a from startA and b from startB, without regard to
+  // A-Z case and accents (CompareNoCase): < 0, 0 or > 0.
+  static int32_t CompareRange(const MString& a, int32_t startA, const MString& b, int32_t startB,
+                              int32_t n) noexcept;
+  // Hash that ignores A-Z case (not accents); reads at most two characters of
+  // a text of 16 characters or more.
+  int32_t HashNoCase() const noexcept;
+
+  // Exact comparison of the code units (8-bit text widened).
+  friend bool operator==(const MString& a, const MString& b) noexcept;
+
+  // --- numbers (locale-independent) ----------------------------------------
+  // Digits "0123456789ABCDEF"; base 2-16 (others give base 10); the fill pads
+  // the digits to `width` (at most 86), a '-' comes before the fill.
+  static MString FromInteger(int64_t value, int base = 10, uint8_t width = 0, char16_t fill = u' ') noexcept;
+  static MString FromUnsignedInteger(uint64_t value, int base = 10, uint8_t width = 0,
+                                     char16_t fill = u' ') noexcept;
+  // printf-style formatting under the "C" locale; output beyond 8191
+  // characters is cut.
+  static MString FromFormat(const char* format, ...) noexcept __attribute__((format(printf, 1, 2)));
+  // Optional '-', then digits of the base; the first other character ends
+  // the number. Wraps on overflow. `consumed` receives the characters taken.
+  static int64_t ToInteger(const MString& text, int base = 10, int32_t* consumed = nullptr) noexcept;
+  // The leading number as C's atof reads it under the "C" locale; 0 when none.
+  static double ToDouble(const MString& text) noexcept;
+
+  // --- byte views (each a new MSharedBuffer reference, or null) ------------
+  // 8-bit bytes: static form refers to the text itself; shared form maps
+  // accented characters to their base and keeps the low 8 bits.
+  MSharedBuffer* ToCharBuffer(bool terminator) const noexcept;
+  // UTF-16 units: shared form refers to the block without a reference (valid
+  // while this string keeps its text); static form gets a widened copy.
+  MSharedBuffer* GetWideBuffer(bool terminator) const noexcept;
+
+ private:
+  struct Block;
+  static Block* BlockOf(const void* text) noexcept;
+  static Block* AllocateBlock(int32_t units) noexcept;
+  void AdoptBlock(Block* block, int32_t length) noexcept;
+  MString& AppendRaw(const void* text, bool wide, int32_t count) noexcept;
+  void InsertRaw(int32_t position, const void* text, bool wide, int32_t count) noexcept;
+
+  const void* text_;
+  int32_t length_;
+  uint8_t flags_;
+};
+
+// Wrappers kept for the number texts of the value types.
+MString IntegerToString(int64_t value, int base = 10, uint8_t width = 0, char16_t fill = u' ') noexcept;
+MString UnsignedToString(uint64_t value, int base = 10, uint8_t width = 0, char16_t fill = u' ') noexcept;
+// digits < 10: "%.<digits>f"; 10 to 99: "%.<digits>g" (significant digits).
+MString DoubleToString(double value, int digits) noexcept;
+
+// Removes the characters U+0020 and below from both ends, in place; the
+// string is in shared form afterwards.
+void TrimBlanks(MString& string) noexcept;

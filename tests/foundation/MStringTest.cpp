@@ -1,0 +1,454 @@
+#include "foundation/MString.h"
+
+#include "support/MStringPrinting.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Room of the block behind a private string, in code units without the
+// terminator: SetLength clamps to it.
+int32_t RoomAfterReserve(int32_t n) {
+  MString s;
+  EXPECT_TRUE(s.Reserve(n));
+  s.SetLength(1 << 30);
+  return s.GetLength();
+}
+
+TEST(MStringForms, ConstructionGivesTheDocumentedForm) {
+  static const char kLiteral[] = "abc";
+  MString literal(kLiteral);
+  EXPECT_TRUE(literal.IsStatic());
+  EXPECT_EQ(literal.GetStaticText(), kLiteral);  // refers, never copies
+  EXPECT_EQ(literal.GetLength(), 3);
+
+  MString empty;
+  MString null(static_cast<const char*>(nullptr));
+  MString cleared(u"xyz");
+  cleared.Clear();
+  for (const MString* s : {&empty, &null, &cleared}) {
+    EXPECT_TRUE(s->IsStatic());
+    EXPECT_EQ(s->GetLength(), 0);
+    EXPECT_EQ(s->GetChar(0), 0);
+    EXPECT_EQ(s->GetText(), empty.GetText());  // the one shared empty text
+  }
+
+  MString wide(u"h\u00e9");
+  EXPECT_FALSE(wide.IsStatic());
+  EXPECT_EQ(wide.GetRefCount(), 1);
+  EXPECT_EQ(wide.GetLength(), 2);
+  EXPECT_EQ(wide.GetChar(1), u'\u00e9');
+  EXPECT_EQ(wide.GetWideText()[2], 0);
+
+  MString one(u'Q');
+  EXPECT_FALSE(one.IsStatic());
+  EXPECT_EQ(one, "Q");
+  MString zero(u'\0');
+  EXPECT_FALSE(zero.IsStatic());
+  EXPECT_EQ(zero.GetLength(), 0);
+
+  MString copy = MString::CreateCopy("a\xE9");
+  EXPECT_FALSE(copy.IsStatic());
+  EXPECT_EQ(copy.GetChar(1), 0xFFE9);  // sign-extended
+}
+
+TEST(MStringForms, BlocksAreSizedToThePowerOfTwoOfTheirBytes) {
+  // n units need 2n + 8 bytes, rounded up to a power of two.
+  struct Case {
+    int32_t n;
+    int32_t room;
+  };
+  const Case cases[] = {{1, 3}, {4, 3}, {5, 11}, {12, 11}, {13, 27}, {28, 27}, {29, 59}, {1000, 1019}};
+  for (const Case& c : cases) EXPECT_EQ(RoomAfterReserve(c.n), c.room) << "n=" << c.n;
+}
+
+TEST(MStringForms, CopiesShareAndWritersCopyFirst) {
+  MString original(u"shared");
+  MString copy(original);
+  EXPECT_EQ(copy.GetText(), original.GetText());
+  EXPECT_EQ(original.GetRefCount(), 2);
+  MString assigned;
+  assigned = original;
+  EXPECT_EQ(original.GetRefCount(), 3);
+
+  copy.Append("!");
+  EXPECT_EQ(copy, "shared!");
+  EXPECT_EQ(original, "shared");
+  EXPECT_NE(copy.GetText(), original.GetText());
+  EXPECT_EQ(copy.GetRefCount(), 1);
+  EXPECT_EQ(original.GetRefCount(), 2);
+
+  const void* before = original.GetText();
+  original = original;  // self-assignment changes nothing
+  EXPECT_EQ(original.GetText(), before);
+  EXPECT_EQ(original.GetRefCount(), 2);
+  assigned.Release();
+  EXPECT_EQ(original.GetRefCount(), 1);
+}
+
+TEST(MStringForms, WritingAStaticStringLeavesTheStaticTextAlone) {
+  char text[] = "abc";
+  MString s(text);
+  s.Append("def");
+  EXPECT_FALSE(s.IsStatic());
+  EXPECT_EQ(s, "abcdef");
+  EXPECT_STREQ(text, "abc");
+
+  // A private block with room left is written in place.
+  s.Reserve(64);
+  const void* block = s.GetText();
+  s.Append("ghi").AppendNewLine();
+  EXPECT_EQ(s.GetText(), block);
+  EXPECT_EQ(s, "abcdefghi\n");
+}
+
+TEST(MStringForms, AppendingItselfWorks) {
+  MString s(u"ab");
+  s.Append(s);
+  EXPECT_EQ(s, "abab");
+  s.Insert(1, s);
+  EXPECT_EQ(s, "aababbab");
+}
+
+TEST(MStringForms, EightBitBytesWidenBySignExtensionAndComeBack) {
+  MString s(u"x");
+  s.Append("\xE9");
+  EXPECT_EQ(s.GetChar(1), 0xFFE9);
+  MSharedBuffer* bytes = s.ToCharBuffer(true);
+  ASSERT_NE(bytes, nullptr);
+  ASSERT_EQ(bytes->GetSize(), 3u);
+  EXPECT_EQ(bytes->GetData()[1], 0xE9);
+  EXPECT_EQ(bytes->GetData()[2], 0);
+  bytes->Release();
+}
+
+TEST(MStringForms, ReserveThatCannotBeHadLeavesTheStringUnchanged) {
+  MString s(u"keep");
+  MString copy(s);
+  EXPECT_FALSE(s.Reserve(std::numeric_limits<int32_t>::max()));
+  EXPECT_EQ(s, "keep");
+  EXPECT_EQ(s.GetRefCount(), 2);
+  MString literal("lit");
+  EXPECT_FALSE(literal.Reserve(std::numeric_limits<int32_t>::max()));
+  EXPECT_TRUE(literal.IsStatic());
+}
+
+// --- editing ------------------------------------------------------------------
+
+TEST(MStringEditing, Mid) {
+  struct Case {
+    const char* text;
+    int32_t start, count;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"abc", -1, 5, ""}, {"abc", 2, 0, ""}, {"abc", 1, 100, "bc"}, {"abc", 3, 1, ""},
+      {"abc", 5, 1, ""},  {"abc", 1, 1, "b"}, {"abc", 0, 3, "abc"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MString(c.text).Mid(c.start, c.count), c.expected) << c.text << " " << c.start << " " << c.count;
+    EXPECT_EQ(MString::CreateCopy(c.text).Mid(c.start, c.count), c.expected);
+  }
+  MString shared(u"abc");
+  MString whole = shared.Mid(0, 3);
+  EXPECT_EQ(whole.GetText(), shared.GetText());
+  EXPECT_EQ(shared.GetRefCount(), 2);
+  static const char kText[] = "abc";
+  EXPECT_EQ(MString(kText).Mid(0, 3).GetStaticText(), kText);
+  EXPECT_FALSE(MString(kText).Mid(1, 1).IsStatic());
+  EXPECT_TRUE(MString(kText).Mid(1, 0).IsStatic());
+}
+
+TEST(MStringEditing, DeleteAndInsert) {
+  struct DeleteCase {
+    int32_t position, count;
+    const char* expected;
+  };
+  const DeleteCase deletes[] = {{1, 10, "a"}, {-1, 1, "abc"}, {3, 1, "abc"}, {0, 0, "abc"}, {1, 1, "ac"}, {0, 3, ""}};
+  for (const DeleteCase& c : deletes) {
+    MString s("abc");
+    s.Delete(c.position, c.count);
+    EXPECT_EQ(s, c.expected) << c.position << " " << c.count;
+  }
+  struct InsertCase {
+    int32_t position;
+    const char* expected;
+  };
+  const InsertCase inserts[] = {{0, "XYabc"}, {1, "aXYbc"}, {3, "abcXY"}, {99, "abcXY"}};
+  for (const InsertCase& c : inserts) {
+    MString s("abc");
+    s.Insert(c.position, "XY");
+    EXPECT_EQ(s, c.expected) << c.position;
+  }
+}
+
+TEST(MStringEditing, ReplaceAndReplaceChar) {
+  MString s("aXbxc");
+  EXPECT_EQ(s.Replace("x", "-"), 2);
+  EXPECT_EQ(s, "a-b-c");
+  EXPECT_EQ(s.Replace("", "-"), 0);
+  EXPECT_EQ(s, "a-b-c");
+
+  MString grow("aa");
+  EXPECT_EQ(grow.Replace("a", "aa"), 2);  // replacements are not searched again
+  EXPECT_EQ(grow, "aaaa");
+
+  MString dots("a.b");
+  EXPECT_EQ(dots.ReplaceChar(u'.', ".."), 1);
+  EXPECT_EQ(dots, "a..b");
+  MString none("abc");
+  EXPECT_EQ(none.ReplaceChar(u'.', "-"), 0);
+  MString gone("a.b.");
+  EXPECT_EQ(gone.ReplaceChar(u'.', ""), 2);
+  EXPECT_EQ(gone, "ab");
+}
+
+TEST(MStringEditing, CaseCopiesTouchOnlyAsciiLetters) {
+  MString s(u"aZ\u00e9\u00c9-1");
+  EXPECT_EQ(s.ToUpperCopy(), MString(u"AZ\u00e9\u00c9-1"));
+  EXPECT_EQ(s.ToLowerCopy(), MString(u"az\u00e9\u00c9-1"));
+  EXPECT_EQ(s, MString(u"aZ\u00e9\u00c9-1"));
+  EXPECT_FALSE(MString("ab").ToUpperCopy().IsStatic());
+}
+
+TEST(MStringEditing, TrimBlanks) {
+  struct Case {
+    const char16_t* text;
+    const char16_t* expected;
+  };
+  const Case cases[] = {
+      {u"\t  a b\n", u"a b"}, {u"   ", u""},   {u"", u""},
+      {u"ab", u"ab"},         {u"\x01x\x1f", u"x"}, {u" \u00a0 ", u"\u00a0"},  // U+00A0 is above U+0020
+  };
+  for (const Case& c : cases) {
+    MString s(c.text);
+    TrimBlanks(s);
+    EXPECT_EQ(s, MString(c.expected));
+    EXPECT_FALSE(s.IsStatic());
+  }
+  MString literal("abc");
+  TrimBlanks(literal);
+  EXPECT_FALSE(literal.IsStatic());
+  EXPECT_EQ(literal, "abc");
+}
+
+// --- searching ----------------------------------------------------------------
+
+TEST(MStringSearching, FindAndFindLast) {
+  MString banana("banana");
+  EXPECT_EQ(banana.Find(u'a'), 1);
+  EXPECT_EQ(banana.Find(u'a', 2), 3);
+  EXPECT_EQ(banana.Find(u'a', 6), -1);
+  EXPECT_EQ(banana.Find(u'z'), -1);
+  EXPECT_EQ(banana.FindLast(u'a', 100), 5);
+  EXPECT_EQ(banana.FindLast(u'a', 4), 3);
+  EXPECT_EQ(banana.FindLast(u'a', -1), -1);
+  EXPECT_EQ(banana.FindLast(u'b', 0), 0);
+  EXPECT_EQ(banana.FindLast(u'z'), -1);
+}
+
+TEST(MStringSearching, FindNoCase) {
+  struct Case {
+    const char* text;
+    const char* needle;
+    int32_t start, expected;
+  };
+  const Case cases[] = {
+      {"Hello World", "WORLD", 0, 6}, {"Hello World", "o", 5, 7}, {"Hello World", "", 0, -1},
+      {"abc", "c", 4, -1},            {"abc", "c", 3, -1},        {"abc", "abcd", 0, -1},
+      {"abcABC", "abc", 1, 3},        {"[x]", "[X]", 0, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MString(c.text).FindNoCase(c.needle, c.start), c.expected) << c.text << " / " << c.needle;
+    EXPECT_EQ(MString::CreateCopy(c.text).FindNoCase(MString::CreateCopy(c.needle), c.start), c.expected);
+  }
+  // Only A-Z fold: '[' (0x5B) is not '{' (0x7B).
+  EXPECT_EQ(MString("{").FindNoCase("["), -1);
+}
+
+// --- numbers --------------------------------------------------------------------
+
+TEST(MStringNumbers, IntegerTexts) {
+  struct Case {
+    int64_t value;
+    int base;
+    uint8_t width;
+    char16_t fill;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {0, 10, 0, u' ', "0"},
+      {-5, 10, 3, u'0', "-005"},
+      {255, 16, 4, u'0', "00FF"},
+      {7, 10, 3, u' ', "  7"},
+      {123, 10, 2, u'0', "123"},
+      {-1, 2, 0, u' ', "-1"},
+      {10, 2, 0, u' ', "1010"},
+      {std::numeric_limits<int64_t>::max(), 10, 0, u' ', "9223372036854775807"},
+      {std::numeric_limits<int64_t>::min(), 10, 0, u' ', "-9223372036854775808"},
+      {std::numeric_limits<int64_t>::min(), 16, 0, u' ', "-8000000000000000"},
+  };
+  for (const Case& c : cases) {
+    MString text = MString::FromInteger(c.value, c.base, c.width, c.fill);
+    EXPECT_EQ(text, c.expected) << c.value;
+    EXPECT_FALSE(text.IsStatic());
+    EXPECT_EQ(IntegerToString(c.value, c.base, c.width, c.fill), c.expected);
+  }
+  EXPECT_EQ(MString::FromUnsignedInteger(std::numeric_limits<uint64_t>::max(), 16), "FFFFFFFFFFFFFFFF");
+  EXPECT_EQ(UnsignedToString(std::numeric_limits<uint64_t>::max()), "18446744073709551615");
+  EXPECT_EQ(MString::FromUnsignedInteger(5, 10, 3, u'*'), "**5");
+  // Widths beyond the 87-character buffer stop at 86.
+  EXPECT_EQ(MString::FromInteger(-1, 10, 200, u'0').GetLength(), 87);
+}
+
+TEST(MStringNumbers, DoubleTexts) {
+  struct Case {
+    double value;
+    int digits;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {1.5, 4, "1.5000"},  {1.5, 12, "1.5"},          {1.26, 1, "1.3"},     {-0.5, 0, "-0"},
+      {2.5, 0, "2"},       {1e21, 10, "1e+21"},       {0.1, 17, "0.10000000000000001"},
+      {100.0, 9, "100.000000000"}, {1.0 / 3.0, 12, "0.333333333333"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DoubleToString(c.value, c.digits), c.expected) << c.value << " " << c.digits;
+  EXPECT_EQ(MString::FromFormat("%s=%d;%.2f", "x", 42, 0.125), "x=42;0.12");
+  std::string longText(9000, 'z');
+  EXPECT_EQ(MString::FromFormat("%s", longText.c_str()).GetLength(), 8191);
+}
+
+TEST(MStringNumbers, ToInteger) {
+  struct Case {
+    const char* text;
+    int base;
+    int64_t value;
+    int32_t consumed;
+  };
+  const Case cases[] = {
+      {"12ab", 10, 12, 2},
+      {"-ff", 16, -255, 3},
+      {"19", 8, 1, 1},
+      {"x", 10, 0, 0},
+      {"", 10, 0, 0},
+      {"-", 10, 0, 1},
+      {"+5", 10, 0, 0},
+      {" 5", 10, 0, 0},
+      {"aF", 16, 175, 2},
+      {"ff", 10, 0, 0},
+      {"9223372036854775807", 10, std::numeric_limits<int64_t>::max(), 19},
+      {"18446744073709551617", 10, 1, 20},  // wraps modulo 2^64
+  };
+  for (const Case& c : cases) {
+    int32_t consumed = -1;
+    EXPECT_EQ(MString::ToInteger(c.text, c.base, &consumed), c.value) << c.text;
+    EXPECT_EQ(consumed, c.consumed) << c.text;
+  }
+  EXPECT_EQ(MString::ToInteger(MString(u"42")), 42);
+}
+
+TEST(MStringNumbers, ToDouble) {
+  struct Case {
+    const char16_t* text;
+    double value;
+  };
+  const Case cases[] = {
+      {u"1.5", 1.5}, {u"  -2.25e1x", -22.5}, {u"abc", 0.0}, {u"", 0.0}, {u"+.5", 0.5}, {u"1,5", 1.0}, {u"\u00c93", 0.0},
+  };
+  for (const Case& c : cases) EXPECT_DOUBLE_EQ(MString::ToDouble(MString(c.text)), c.value);
+  EXPECT_DOUBLE_EQ(MString::ToDouble("0.125"), 0.125);
+}
+
+// --- byte views -------------------------------------------------------------------
+
+TEST(MStringByteViews, CharBuffer) {
+  static const char kText[] = "abc";
+  MSharedBuffer* view = MString(kText).ToCharBuffer(true);
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->GetData(), reinterpret_cast<const uint8_t*>(kText));
+  EXPECT_FALSE(view->OwnsData());
+  EXPECT_EQ(view->GetSize(), 4u);
+  EXPECT_EQ(view->GetRefCount(), 1);
+  view->Release();
+
+  MSharedBuffer* bytes = MString(u"\u00c4b\u0141").ToCharBuffer(false);
+  ASSERT_NE(bytes, nullptr);
+  EXPECT_TRUE(bytes->OwnsData());
+  ASSERT_EQ(bytes->GetSize(), 3u);
+  EXPECT_EQ(bytes->GetData()[0], 'A');   // base character of U+00C4
+  EXPECT_EQ(bytes->GetData()[1], 'b');
+  EXPECT_EQ(bytes->GetData()[2], 0x41);  // U+0141 has no row: low 8 bits
+  bytes->Release();
+}
+
+TEST(MStringByteViews, WideBuffer) {
+  MString shared(u"ab");
+  MSharedBuffer* view = shared.GetWideBuffer(true);
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->GetData(), shared.GetText());
+  EXPECT_FALSE(view->OwnsData());
+  EXPECT_EQ(view->GetSize(), 6u);
+  EXPECT_EQ(shared.GetRefCount(), 1);  // the view takes no reference
+  view->Release();
+
+  MSharedBuffer* copy = MString("a\xE9").GetWideBuffer(false);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_TRUE(copy->OwnsData());
+  ASSERT_EQ(copy->GetSize(), 4u);
+  char16_t units[2];
+  std::memcpy(units, copy->GetData(), sizeof units);
+  EXPECT_EQ(units[0], u'a');
+  EXPECT_EQ(units[1], 0xFFE9);
+  copy->Release();
+}
+
+TEST(MStringOperators, ConcatenationAndEquality) {
+  MString a("ab");
+  MString b(u"cd");
+  EXPECT_EQ(a + b, "abcd");
+  EXPECT_EQ("x" + b, "xcd");
+  EXPECT_EQ(b + "y", "cdy");
+  EXPECT_FALSE((a + MString()).IsStatic());
+  EXPECT_TRUE(MString("abc") == MString(u"abc"));
+  EXPECT_FALSE(MString("abc") == MString("ABC"));
+  EXPECT_FALSE(MString("ab") == MString("abc"));
+  MString moved(std::move(b));
+  EXPECT_EQ(moved, "cd");
+  EXPECT_EQ(moved.GetRefCount(), 1);
+}
+
+// Copies of one text are handed to several threads, which copy them on and
+// write their own; the original never changes and every block is freed once
+// (the sanitizer presets check the last part).
+TEST(MStringThreads, CopiesOfOneTextAreIndependentAcrossThreads) {
+  const MString original(u"shared text");
+  constexpr int kThreads = 8;
+  constexpr int kRounds = 2000;
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&original, &failures, t] {
+      for (int i = 0; i < kRounds; ++i) {
+        MString mine(original);
+        MString again = mine;
+        mine.Append(MString::FromInteger(t));
+        if (i % 2) again = MString();
+        MString tail = original.Mid(0, original.GetLength());
+        if (!(tail == "shared text") || mine.GetLength() != 12) failures.fetch_add(1);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(original, "shared text");
+  EXPECT_EQ(original.GetRefCount(), 1);
+}
+
+}  // namespace
