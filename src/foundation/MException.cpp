@@ -1,7 +1,7 @@
 #include "foundation/MException.h"
 
 #include "foundation/MStringFormatter.h"
-#include "platform/SystemError.h"
+#include "platform/system_error.h"
 
 #include <atomic>
 
@@ -33,9 +33,9 @@ void ReportUnexpectedException(const MString& where) noexcept {
 }
 
 MString FormatSystemErrorText(int code) noexcept {
-  const char* text = vellisant::platform::ErrorDescription(code);
+  const char* text = vellisant::platform::error_description(code);
   if (!text) return MString("No error description available.");
   return MString::CreateCopy(text);
 }
 
-MString GetLastErrorText() noexcept { return FormatSystemErrorText(vellisant::platform::LastErrorCode()); }
+MString GetLastErrorText() noexcept { return FormatSystemErrorText(vellisant::platform::last_error_code()); }

@@ -2,7 +2,7 @@
 
 #include "foundation/BaseCharacterTable.h"
 #include "foundation/Heap.h"
-#include "platform/CLocale.h"
+#include "platform/c_locale.h"
 
 #include <atomic>
 #include <cstdarg>
@@ -537,7 +537,7 @@ MString MString::FromFormat(const char* format, ...) noexcept {
   char buffer[8192];
   std::va_list args;
   va_start(args, format);
-  int written = vellisant::platform::FormatCLocale(buffer, sizeof buffer, format, args);
+  int written = vellisant::platform::format_c_locale(buffer, sizeof buffer, format, args);
   va_end(args);
   if (written < 0) return MString();
   return CreateCopy(buffer);
@@ -588,7 +588,7 @@ int64_t MString::ToInteger(const MString& text, int base, int32_t* consumed) noe
 double MString::ToDouble(const MString& text) noexcept {
   MSharedBuffer* bytes = text.ToCharBuffer(true);
   if (!bytes) return 0.0;
-  double value = vellisant::platform::ParseDoubleCLocale(reinterpret_cast<const char*>(bytes->GetData()));
+  double value = vellisant::platform::parse_double_c_locale(reinterpret_cast<const char*>(bytes->GetData()));
   bytes->Release();
   return value;
 }

@@ -1,7 +1,7 @@
 #include "foundation/MException.h"
 
 #include "foundation/MObject.h"
-#include "platform/SystemError.h"
+#include "platform/system_error.h"
 #include "support/MStringPrinting.h"
 
 #include <gtest/gtest.h>
@@ -127,11 +127,11 @@ TEST(ReportSystemException, WithoutASinkTheReportIsDropped) {
 }
 
 TEST(GetLastErrorText, GivesTheSystemsTextOrTheFallback) {
-  vellisant::platform::SetLastErrorCode(ENOENT);
+  vellisant::platform::set_last_error_code(ENOENT);
   EXPECT_EQ(GetLastErrorText(), "No such file or directory");
   EXPECT_EQ(FormatSystemErrorText(EACCES), "Permission denied");
   EXPECT_EQ(FormatSystemErrorText(987654), "No error description available.");
-  vellisant::platform::SetLastErrorCode(987654);
+  vellisant::platform::set_last_error_code(987654);
   EXPECT_EQ(GetLastErrorText(), "No error description available.");
 }
 

@@ -1,4 +1,4 @@
-#include "platform/CLocale.h"
+#include "platform/c_locale.h"
 
 #include <clocale>
 #include <cstdio>
@@ -10,20 +10,20 @@ namespace {
 
 // One "C" locale object for the whole process, made on first use and kept
 // until exit (the C library frees nothing we need to free).
-locale_t CLocale() {
+locale_t c_locale() {
   static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
   return locale;
 }
 
 // Switches the calling thread to the "C" locale for one call.
-class ThreadLocaleScope {
+class thread_locale_scope {
  public:
-  ThreadLocaleScope() : previous_(CLocale() ? uselocale(CLocale()) : static_cast<locale_t>(0)) {}
-  ~ThreadLocaleScope() {
+  thread_locale_scope() : previous_(c_locale() ? uselocale(c_locale()) : static_cast<locale_t>(0)) {}
+  ~thread_locale_scope() {
     if (previous_) uselocale(previous_);
   }
-  ThreadLocaleScope(const ThreadLocaleScope&) = delete;
-  ThreadLocaleScope& operator=(const ThreadLocaleScope&) = delete;
+  thread_locale_scope(const thread_locale_scope&) = delete;
+  thread_locale_scope& operator=(const thread_locale_scope&) = delete;
 
  private:
   locale_t previous_;
@@ -31,13 +31,13 @@ class ThreadLocaleScope {
 
 }  // namespace
 
-int FormatCLocale(char* buffer, std::size_t size, const char* format, std::va_list args) {
-  ThreadLocaleScope scope;
+int format_c_locale(char* buffer, std::size_t size, const char* format, std::va_list args) {
+  thread_locale_scope scope;
   return std::vsnprintf(buffer, size, format, args);
 }
 
-double ParseDoubleCLocale(const char* text, char** end) {
-  if (locale_t locale = CLocale()) return strtod_l(text, end, locale);
+double parse_double_c_locale(const char* text, char** end) {
+  if (locale_t locale = c_locale()) return strtod_l(text, end, locale);
   return std::strtod(text, end);
 }
 

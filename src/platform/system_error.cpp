@@ -1,15 +1,15 @@
-#include "platform/SystemError.h"
+#include "platform/system_error.h"
 
 #include <cerrno>
 #include <cstring>
 
 namespace vellisant::platform {
 
-int LastErrorCode() { return errno; }
+int last_error_code() { return errno; }
 
-void SetLastErrorCode(int code) { errno = code; }
+void set_last_error_code(int code) { errno = code; }
 
-const char* ErrorDescription(int code) {
+const char* error_description(int code) {
   // strerrordesc_np is untranslated and returns null for unknown codes,
   // unlike strerror's "Unknown error N".
   return strerrordesc_np(code);

@@ -8,10 +8,10 @@
 namespace vellisant::platform {
 
 // vsnprintf under the "C" locale. Returns what vsnprintf returns.
-int FormatCLocale(char* buffer, std::size_t size, const char* format, std::va_list args);
+int format_c_locale(char* buffer, std::size_t size, const char* format, std::va_list args);
 
 // strtod under the "C" locale (leading white space, optional sign, exponent;
 // 0 when nothing converts). `end` may be null.
-double ParseDoubleCLocale(const char* text, char** end = nullptr);
+double parse_double_c_locale(const char* text, char** end = nullptr);
 
 }  // namespace vellisant::platform
