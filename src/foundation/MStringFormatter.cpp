@@ -102,32 +102,32 @@ MStringFormatter MStringFormatter::Create(const MString& format) {
     }
     ++i;
     int32_t index = ReadNumber(format, i, 3);
-    Slot spec;
+    Slot parsed;
     for (;;) {
       char16_t s = format.GetChar(i++);
       if (s == 0) ThrowEndsInArgument();
       if (s == u'}') break;
       switch (s) {
-        case u'x': spec.flags |= kHexadecimal; break;
-        case u'+': spec.flags |= kSignShown; break;
+        case u'x': parsed.flags |= kHexadecimal; break;
+        case u'+': parsed.flags |= kSignShown; break;
         case u' ':
         case u'0':
-          spec.fill = static_cast<uint8_t>(s);
-          spec.width = Clamp(ReadNumber(format, i, 2), kMaxWidth);
+          parsed.fill = static_cast<uint8_t>(s);
+          parsed.width = Clamp(ReadNumber(format, i, 2), kMaxWidth);
           break;
-        case u'.': spec.precision = Clamp(ReadNumber(format, i, 2), kMaxPrecision); break;
+        case u'.': parsed.precision = Clamp(ReadNumber(format, i, 2), kMaxPrecision); break;
         default: break;
       }
     }
     // An index outside the slots has nowhere to go: the placeholder vanishes.
     if (index < 0 || index >= kSlots) continue;
-    spec.position = b.result.GetLength() + literal.GetCount();
+    parsed.position = b.result.GetLength() + literal.GetCount();
     if (index + 1 > b.slotCount) b.slotCount = index + 1;
     int32_t order = 0;
     for (int32_t j = 0; j < b.slotCount; ++j)
-      if (j != index && b.slots[j].position == spec.position) ++order;
-    spec.order = static_cast<uint8_t>(order);
-    b.slots[index] = spec;
+      if (j != index && b.slots[j].position == parsed.position) ++order;
+    parsed.order = static_cast<uint8_t>(order);
+    b.slots[index] = parsed;
   }
   literal.Flush();
   return handle;
