@@ -1,0 +1,37 @@
+#pragma once
+// Fires a reset when a note that reaches it passes its filters: note-on or
+// note-off, only the first note-on or the last note-off of a channel, note
+// range, velocity range and channel. What a reset does is the subclass's
+// (a modulator jumps its oscillator to `phase`). Attached to the plug-in's
+// MIDI processor, it sees the host's notes with the plug-in's counts.
+//
+// Thread: ProcessNote on the thread that delivers MIDI (audio thread); Store
+// under the owner's settings locks.
+
+#include <cstdint>
+
+#include "dsp/midi/MMIDIProcessor.h"
+
+class MMIDIResetProcessor : public MMIDIProcessorBase {
+ public:
+  // audio thread: passes the note on, then fires Reset when it passes.
+  void ProcessNote(const NoteEvent& event) override;
+  // audio thread: the subclass's reaction.
+  virtual void Reset() = 0;
+
+  bool resetEnabled = false;
+  bool onNoteOn = true;
+  bool noteOnOnlyFirst = false;  // fire only for the only sounding note of its channel
+  bool onNoteOff = false;
+  bool noteOffOnlyLast = false;  // fire only when no note of its channel sounds any more
+  double minVelocity = 0.0;      // 0..1, inclusive (tolerance 1e-20)
+  double maxVelocity = 1.0;
+  int32_t minNote = 0;
+  int32_t maxNote = 127;
+  int32_t channel = 0;  // 0: any; 1..16: that MIDI channel only
+  double phase = 0.0;   // where a reset jumps to; read by the subclass
+
+ protected:
+  MMIDIResetProcessor() = default;
+  ~MMIDIResetProcessor() = default;
+};

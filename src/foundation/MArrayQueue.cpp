@@ -1,0 +1,166 @@
+#include "foundation/MArrayQueue.h"
+
+#include <cstring>
+#include <new>
+
+#include "foundation/MException.h"
+
+namespace {
+
+// Largest count whose power-of-two capacity still fits a signed 32-bit size.
+constexpr int64_t kMaxCount = int64_t(1) << 30;
+
+[[noreturn]] void ThrowQueueError(const char* message) {
+  throw MException(MString(), TranslateText(message), 0);
+}
+
+// The list growth rule: the count itself up to 2, else the next power of two.
+int32_t TargetCapacity(int32_t count) {
+  if (count <= 2) return count;
+  int32_t capacity = 4;
+  while (capacity < count) capacity <<= 1;
+  return capacity;
+}
+
+}  // namespace
+
+template <typename T>
+MArrayQueue<T>::~MArrayQueue() {
+  ::operator delete(data_);
+  data_ = nullptr;
+  capacity_ = 0;
+  count_ = 0;
+}
+
+template <typename T>
+void MArrayQueue<T>::Reallocate(int32_t capacity) {
+  T* fresh = static_cast<T*>(::operator new(sizeof(T) * size_t(capacity), std::nothrow));
+  if (fresh == nullptr) ThrowQueueError("Out of memory.");
+  int32_t keep = count_ < capacity ? count_ : capacity;
+  if (keep > 0) std::memcpy(fresh, data_, sizeof(T) * size_t(keep));
+  ::operator delete(data_);
+  data_ = fresh;
+  capacity_ = capacity;
+}
+
+template <typename T>
+void MArrayQueue<T>::GrowCount(int32_t count) {
+  if (count <= count_) return;
+  int32_t target = TargetCapacity(count);
+  if (target > capacity_) Reallocate(target);
+  count_ = count;
+}
+
+template <typename T>
+void MArrayQueue<T>::Unwrap() {
+  if (start_ <= 0) return;
+  GrowCount(start_ + queued_);
+  // The rotated head goes behind the ring first, then everything moves down.
+  std::memcpy(data_ + queued_, data_, sizeof(T) * size_t(start_));
+  std::memmove(data_, data_ + start_, sizeof(T) * size_t(queued_));
+  start_ = 0;
+}
+
+template <typename T>
+void MArrayQueue<T>::Write(const T* samples, int32_t n) {
+  if (n <= 0) return;
+  if (int64_t(queued_) + n + start_ > kMaxCount) ThrowQueueError("Out of memory.");
+  Unwrap();
+  GrowCount(queued_ + n);
+  std::memcpy(data_ + queued_, samples, sizeof(T) * size_t(n));
+  queued_ += n;
+}
+
+template <typename T>
+void MArrayQueue<T>::Read(T* destination, int32_t n) {
+  if (n <= 0) return;
+  if (queued_ < n) ThrowQueueError("Not enough data in the queue.");
+  Unwrap();
+  std::memcpy(destination, data_, sizeof(T) * size_t(n));
+  std::memmove(data_, data_ + n, sizeof(T) * size_t(queued_ - n));
+  queued_ -= n;
+}
+
+template <typename T>
+bool MArrayQueue<T>::Resize(int32_t length) {
+  int32_t target = length < 1 ? 1 : length;
+  if (target == queued_) return false;
+  if (target > kMaxCount) ThrowQueueError("Out of memory.");
+  Unwrap();
+  if (queued_ >= target) {
+    ResampleLinearInPlace(data_, queued_, target);
+    if (target >= kShrinkThreshold) {
+      count_ = target;
+      int32_t capacity = TargetCapacity(target);
+      // A failed shrink keeps the larger array, which is still valid.
+      if (capacity != capacity_) {
+        try {
+          Reallocate(capacity);
+        } catch (const MException&) {
+        }
+      }
+    }
+  } else {
+    int32_t oldCount = count_;
+    if (count_ < target) {
+      GrowCount(target);
+      std::memset(static_cast<void*>(data_ + oldCount), 0, sizeof(T) * size_t(target - oldCount));
+    }
+    // An empty line has nothing to stretch: it must delay silence, not the
+    // stale samples of its earlier use.
+    if (queued_ == 0) std::memset(static_cast<void*>(data_), 0, sizeof(T) * size_t(target));
+    ResampleLinearInPlace(data_, queued_, target);
+  }
+  queued_ = target;
+  return true;
+}
+
+template <typename T>
+void MArrayQueue<T>::ReleaseStorage() {
+  ::operator delete(data_);
+  data_ = nullptr;
+  capacity_ = 0;
+  count_ = 0;
+  queued_ = 0;
+  start_ = 0;
+}
+
+template <typename T>
+void MArrayQueue<T>::SetStart(int32_t start) {
+  if (queued_ <= 0) {
+    start_ = 0;
+    return;
+  }
+  start %= queued_;
+  start_ = start < 0 ? start + queued_ : start;
+}
+
+template <typename T>
+void ResampleLinearInPlace(T* data, int32_t n, int32_t m) {
+  if (m < 2 || n == m || n <= 0) return;
+  if (n == 1) {
+    for (int32_t i = 1; i < m; ++i) data[i] = data[0];
+    return;
+  }
+  const double r = double(n - 1) / double(m - 1);
+  auto sample = [&](int32_t i) {
+    double x = i * r;
+    int32_t k = int32_t(x);
+    double f = x - k;
+    return T((1.0 - f) * double(data[k]) + f * double(data[k + 1]));
+  };
+  // Each new sample reads only old samples that are not yet overwritten:
+  // a shrink reads at or above i, a stretch at or below i.
+  if (n > m) {
+    for (int32_t i = 1; i < m - 1; ++i) data[i] = sample(i);
+    data[m - 1] = data[n - 1];
+  } else {
+    data[m - 1] = data[n - 1];
+    for (int32_t i = m - 2; i >= 1; --i) data[i] = sample(i);
+  }
+}
+
+template class MArrayQueue<float>;
+template class MArrayQueue<double>;
+template void ResampleLinearInPlace<float>(float*, int32_t, int32_t);
+template void ResampleLinearInPlace<double>(double*, int32_t, int32_t);
