@@ -11,7 +11,7 @@ namespace {
 constexpr int64_t kMaxCount = int64_t(1) << 30;
 
 [[noreturn]] void ThrowQueueError(const char* message) {
-  throw MException(MString(), TranslateText(message), 0);
+  throw MException(MString(message));
 }
 
 // The list growth rule: the count itself up to 2, else the next power of two.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/MException.h"
+#include "support/MStringPrinting.h"
 #include "support/AllocationCounter.h"
 
 namespace {

@@ -29,7 +29,7 @@ MMovingAverage::~MMovingAverage() {
 
 void MMovingAverage::Reallocate(int32_t capacity) {
   float* fresh = static_cast<float*>(::operator new(sizeof(float) * size_t(capacity), std::nothrow));
-  if (fresh == nullptr) throw MException(MString(), TranslateText("Out of memory."), 0);
+  if (fresh == nullptr) throw MException(MString("Out of memory."));
   ::operator delete(data_);
   data_ = fresh;
   capacity_ = capacity;

@@ -7,15 +7,6 @@ namespace {
 constexpr double kInverse127 = 1.0 / 127.0;      // 0.007874015748031496
 constexpr double kBendScale = 2.0 / 16383.0;     // 0.00012207776353537203
 
-// An unexpected exception is reported with the operation's name and dropped;
-// MIDI handling never lets an exception reach the host.
-void ReportUnexpected(const char* where) noexcept {
-  try {
-    ReportSystemException(MString("SYSTEM EXCEPTION! ") + MString(where));
-  } catch (...) {
-  }
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -111,16 +102,11 @@ void MMIDIProcessor::ProcessNotePerform(NoteEvent event) {
   event.noteCount = soundingNotes[c][n];
   event.channelCount = channelNotes[c];
   event.sustain = sustain;
-  try {
-    ProcessNote(event);
-  } catch (const MException&) {
-  } catch (...) {
-    ReportUnexpected("MMIDIProcessor::ProcessNotePerform");
-  }
+  CallGuarded("MMIDIProcessor::ProcessNotePerform", [&] { ProcessNote(event); });
 }
 
 void MMIDIProcessor::ProcessAllNotesOff(int32_t offset, double position) {
-  try {
+  CallGuarded("MMIDIProcessor::ProcessAllNotesOff", [&] {
     MMIDIProcessorBase::ProcessAllNotesOff(offset, position);
     NoteEvent off;
     off.sampleOffset = offset;
@@ -139,15 +125,12 @@ void MMIDIProcessor::ProcessAllNotesOff(int32_t offset, double position) {
         }
       }
     }
-  } catch (const MException&) {
-  } catch (...) {
-    ReportUnexpected("MMIDIProcessor::ProcessAllNotesOff");
-  }
+  });
 }
 
 bool MMIDIProcessor::ProcessMIDIController(int32_t offset, double position, uint8_t channel, uint8_t controller,
                                            double value) {
-  try {
+  return CallGuarded("MMIDIProcessor::ProcessMIDIController", false, [&] {
     MMIDIProcessorBase::ProcessMIDIController(offset, position, channel, controller, value);
     switch (controller) {
       case 7:
@@ -188,12 +171,7 @@ bool MMIDIProcessor::ProcessMIDIController(int32_t offset, double position, uint
       default:
         return false;
     }
-  } catch (const MException&) {
-    return false;
-  } catch (...) {
-    ReportUnexpected("MMIDIProcessor::ProcessMIDIController");
-    return false;
-  }
+  });
 }
 
 bool MMIDIProcessor::ProcessMIDIEvent(int32_t offset, const uint8_t* message, int32_t size) {
@@ -216,7 +194,7 @@ bool MMIDIProcessor::ProcessMIDIEvent(int32_t offset, const uint8_t* message, in
   const double position =
       sampleRate > 0.0 ? double(offset) * tempo / (sampleRate * 60.0) + ppqPosition : ppqPosition;
 
-  try {
+  return CallGuarded("MMIDIProcessor::ProcessMIDIEvent", false, [&] {
     switch (type) {
       case 0x80:
       case 0x90: {
@@ -248,12 +226,7 @@ bool MMIDIProcessor::ProcessMIDIEvent(int32_t offset, const uint8_t* message, in
       default:
         return false;
     }
-  } catch (const MException&) {
-    return false;
-  } catch (...) {
-    ReportUnexpected("MMIDIProcessor::ProcessMIDIEvent");
-    return false;
-  }
+  });
 }
 
 void MMIDIProcessor::GenerateNoteEvent(int32_t offset, uint8_t channel, uint8_t note, double velocity, bool on) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/MException.h"
+#include "support/MStringPrinting.h"
 
 namespace {
 
@@ -275,7 +276,12 @@ TEST(MMIDIProcessorTest, MalformedAndSystemMessagesAreSkipped) {
   EXPECT_TRUE(midi.Event({0xD0, 127, 0xFF}));
 }
 
+std::vector<std::string> gReports;
+void CollectReport(const MString& text) { gReports.push_back(vellisant::test::ToUtf8(text)); }
+
 TEST(MMIDIProcessorTest, ExceptionsInsideHandlersNeverEscape) {
+  gReports.clear();
+  MSystemExceptionSink previous = SetSystemExceptionSink(&CollectReport);
   RecordingProcessor midi;
   midi.throwInNote = true;
   EXPECT_TRUE(midi.Event({0x90, 60, 100}));  // the note was understood
@@ -283,6 +289,9 @@ TEST(MMIDIProcessorTest, ExceptionsInsideHandlersNeverEscape) {
   EXPECT_TRUE(midi.Event({0xB0, 123, 0}));    // the sweep is cut short by the throw, not the call
   midi.throwInBend = true;
   EXPECT_FALSE(midi.Event({0xE0, 0, 64}));
+  SetSystemExceptionSink(previous);
+  // Only the unexpected exception is reported, with the operation's name.
+  EXPECT_EQ(gReports, (std::vector<std::string>{"SYSTEM EXCEPTION! MMIDIProcessor::ProcessMIDIEvent"}));
 }
 
 TEST(MMIDIProcessorTest, DirectNoteEventsOutsideTheCountersAreDropped) {
