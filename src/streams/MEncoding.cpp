@@ -1,0 +1,449 @@
+#include "streams/MEncoding.h"
+
+#include <cstring>
+
+#include "foundation/MStringFormatter.h"
+#include "streams/MCodePage.h"
+#include "streams/MStream.h"
+#include "streams/MUTF8.h"
+
+namespace MEncoding {
+
+namespace {
+
+constexpr int32_t kBatch = 64;
+
+[[noreturn]] void ThrowOutOfMemory() { ThrowStreamError("Out of memory.", 0); }
+
+MSharedBuffer* NewBuffer(uint32_t size) {
+  MSharedBuffer* buffer = MSharedBuffer::Create(size);
+  if (buffer == nullptr) {
+    ThrowOutOfMemory();
+  }
+  return buffer;
+}
+
+// Calls f for every UTF-16 unit of a text, 8-bit text widened.
+template <class F>
+void ForEachUnit(const MString& text, F&& f) {
+  int32_t length = text.GetLength();
+  if (const char* bytes = text.GetStaticText()) {
+    for (int32_t i = 0; i < length; ++i) {
+      f(static_cast<char16_t>(static_cast<int16_t>(static_cast<signed char>(bytes[i]))));
+    }
+  } else if (const char16_t* units = text.GetWideText()) {
+    for (int32_t i = 0; i < length; ++i) {
+      f(units[i]);
+    }
+  }
+}
+
+// Gathers decoded units and moves them into the line in batches.
+class LineBuilder {
+ public:
+  explicit LineBuilder(MString& line) : line_(line) { line_.Clear(); }
+  void Add(char16_t unit) {
+    if (count_ == kBatch) {
+      Move();
+    }
+    batch_[count_++] = unit;
+    any_ = true;
+  }
+  bool Finish() {
+    Move();
+    return any_;
+  }
+
+ private:
+  void Move() {
+    if (count_ > 0) {
+      line_.Append(batch_, count_);
+      count_ = 0;
+    }
+  }
+  MString& line_;
+  char16_t batch_[kBatch];
+  int32_t count_ = 0;
+  bool any_ = false;
+};
+
+// The common rules of line reading: CR skipped; LF or a 0 unit ends the line;
+// the end of the data ends it too. step(byte, out) decodes one byte into 0..2
+// units.
+template <class Step>
+bool ReadLineOfBytes(CodecBuffer& input, MString& line, Step&& step) {
+  LineBuilder builder(line);
+  uint8_t byte;
+  while (input.NextByte(byte)) {
+    char16_t out[2];
+    int n = step(byte, out);
+    for (int i = 0; i < n; ++i) {
+      if (out[i] == 13) {
+        continue;
+      }
+      if (out[i] == 10 || out[i] == 0) {
+        builder.Finish();
+        return true;
+      }
+      builder.Add(out[i]);
+    }
+  }
+  return builder.Finish();
+}
+
+MString FromUnits(const char16_t* units, int32_t count) { return MString(units, count); }
+
+MSharedBuffer* TrimTo(MSharedBuffer* buffer, uint32_t size) {
+  if (buffer->GetSize() != size && !buffer->Reallocate(size)) {
+    buffer->Release();
+    ThrowOutOfMemory();
+  }
+  return buffer;
+}
+
+const ASCIICodec kASCII;
+const UTF8Codec kUTF8;
+const UTF16Codec kUTF16;
+
+}  // namespace
+
+// Codec
+
+void Codec::ReadHeader(MStream&) const {}
+
+void Codec::WriteHeader(MStream&) const {}
+
+void Codec::WriteTextLine(CodecBuffer& output, const MString& text) const {
+  MString line(text);
+  line.AppendNewLine();
+  WriteText(output, line);
+}
+
+MString Codec::Decode(const uint8_t* bytes, int32_t size) const {
+  MSharedBuffer* view = MSharedBuffer::CreateNotOwned(const_cast<uint8_t*>(bytes), size < 0 ? 0 : size);
+  if (view == nullptr) {
+    ThrowOutOfMemory();
+  }
+  MString text;
+  try {
+    text = Decode(*view);
+  } catch (...) {
+    view->Release();
+    throw;
+  }
+  view->Release();
+  return text;
+}
+
+// ASCII: bytes widened by sign extension, and the 8-bit form back.
+
+MString ASCIICodec::GetName() const { return "ascii"; }
+
+MString ASCIICodec::Decode(const MSharedBuffer& bytes) const {
+  const uint8_t* data = bytes.GetData();
+  uint32_t size = bytes.GetSize();
+  std::u16string units;
+  units.reserve(size);
+  for (uint32_t i = 0; i < size && data[i] != 0; ++i) {
+    units.push_back(static_cast<char16_t>(static_cast<int16_t>(static_cast<int8_t>(data[i]))));
+  }
+  return FromUnits(units.data(), static_cast<int32_t>(units.size()));
+}
+
+MSharedBuffer* ASCIICodec::Encode(const MString& text, bool terminator) const {
+  MSharedBuffer* buffer = text.ToCharBuffer(terminator);
+  if (buffer == nullptr) {
+    ThrowOutOfMemory();
+  }
+  return buffer;
+}
+
+bool ASCIICodec::ReadText(CodecBuffer& input, MString& line) const {
+  return ReadLineOfBytes(input, line, [](uint8_t byte, char16_t out[2]) {
+    out[0] = static_cast<char16_t>(static_cast<int16_t>(static_cast<int8_t>(byte)));
+    return 1;
+  });
+}
+
+void ASCIICodec::WriteText(CodecBuffer& output, const MString& text) const {
+  ForEachUnit(text, [&](char16_t unit) { output.PutByte(static_cast<uint8_t>(unit & 0xFF)); });
+}
+
+// UTF-8
+
+MString UTF8Codec::GetName() const { return "utf8"; }
+
+MString UTF8Codec::Decode(const MSharedBuffer& bytes) const {
+  const uint8_t* data = bytes.GetData();
+  uint32_t size = bytes.GetSize();
+  std::u16string units;
+  units.reserve(size);
+  MUTF8Decoder decoder;
+  for (uint32_t i = 0; i < size; ++i) {
+    char16_t out[2];
+    int n = decoder.Feed(data[i], out);
+    for (int k = 0; k < n; ++k) {
+      if (out[k] == 0) {
+        return FromUnits(units.data(), static_cast<int32_t>(units.size()));
+      }
+      units.push_back(out[k]);
+    }
+  }
+  return FromUnits(units.data(), static_cast<int32_t>(units.size()));
+}
+
+MSharedBuffer* UTF8Codec::Encode(const MString& text, bool terminator) const {
+  uint32_t room = 3u * static_cast<uint32_t>(text.GetLength()) + (terminator ? 1u : 0u);
+  MSharedBuffer* buffer = NewBuffer(room);
+  uint8_t* out = buffer->GetData();
+  uint32_t written = 0;
+  MUTF8Encoder encoder;
+  ForEachUnit(text, [&](char16_t unit) { written += static_cast<uint32_t>(encoder.Feed(unit, out + written)); });
+  if (terminator) {
+    out[written++] = 0;
+  }
+  return TrimTo(buffer, written);
+}
+
+bool UTF8Codec::ReadText(CodecBuffer& input, MString& line) const {
+  MUTF8Decoder decoder;
+  return ReadLineOfBytes(input, line, [&](uint8_t byte, char16_t out[2]) { return decoder.Feed(byte, out); });
+}
+
+void UTF8Codec::WriteText(CodecBuffer& output, const MString& text) const {
+  MUTF8Encoder encoder;
+  ForEachUnit(text, [&](char16_t unit) {
+    uint8_t bytes[4];
+    int n = encoder.Feed(unit, bytes);
+    for (int i = 0; i < n; ++i) {
+      output.PutByte(bytes[i]);
+    }
+  });
+}
+
+// UTF-16LE
+
+MString UTF16Codec::GetName() const { return "utf16"; }
+
+MString UTF16Codec::Decode(const MSharedBuffer& bytes) const {
+  const uint8_t* data = bytes.GetData();
+  uint32_t units = bytes.GetSize() / 2;
+  std::u16string text;
+  text.reserve(units);
+  for (uint32_t i = 0; i < units; ++i) {
+    char16_t unit = static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8));
+    if (unit == 0) {
+      break;
+    }
+    text.push_back(unit);
+  }
+  return FromUnits(text.data(), static_cast<int32_t>(text.size()));
+}
+
+MSharedBuffer* UTF16Codec::Encode(const MString& text, bool terminator) const {
+  // An owned copy: a view of the string's block would not outlive the text.
+  uint32_t units = static_cast<uint32_t>(text.GetLength()) + (terminator ? 1u : 0u);
+  MSharedBuffer* buffer = NewBuffer(2 * units);
+  uint8_t* out = buffer->GetData();
+  uint32_t at = 0;
+  ForEachUnit(text, [&](char16_t unit) {
+    out[at++] = static_cast<uint8_t>(unit & 0xFF);
+    out[at++] = static_cast<uint8_t>(unit >> 8);
+  });
+  if (terminator) {
+    out[at++] = 0;
+    out[at++] = 0;
+  }
+  return buffer;
+}
+
+void UTF16Codec::ReadHeader(MStream& stream) const {
+  uint8_t first = 0;
+  uint8_t second = 0;
+  if (stream.Read(&first, 1) < 1 || stream.Read(&second, 1) < 1) {
+    ThrowStreamReadError();
+  }
+  if (first != 0xFF || second != 0xFE) {
+    ThrowStreamError("Invalid UTF8 header.", MException::CodeGeneral);
+  }
+}
+
+void UTF16Codec::WriteHeader(MStream& stream) const {
+  const uint8_t header[2] = {0xFF, 0xFE};
+  stream.Write(header, 2);
+}
+
+bool UTF16Codec::ReadText(CodecBuffer& input, MString& line) const {
+  bool haveLow = false;
+  uint8_t low = 0;
+  return ReadLineOfBytes(input, line, [&](uint8_t byte, char16_t out[2]) {
+    if (!haveLow) {
+      low = byte;
+      haveLow = true;
+      return 0;
+    }
+    haveLow = false;
+    out[0] = static_cast<char16_t>(low | (byte << 8));
+    return 1;
+  });
+}
+
+void UTF16Codec::WriteText(CodecBuffer& output, const MString& text) const {
+  ForEachUnit(text, [&](char16_t unit) { output.PutUnit16(unit); });
+}
+
+// Channel
+
+CodecBuffer::CodecBuffer(const Codec* codec_, MStream* stream_, int32_t capacity_)
+    : stream(stream_), codec(codec_) {
+  SetBuffer(capacity_);
+}
+
+CodecBuffer::~CodecBuffer() {
+  try {
+    Close();
+  } catch (...) {
+    // A destructor must not throw; a writer that cares closes first.
+  }
+  FreeBuffer();
+}
+
+void CodecBuffer::FreeBuffer() {
+  if (data != nullptr && !notOwned) {
+    delete[] data;
+  }
+  data = nullptr;
+  capacity = 0;
+  notOwned = false;
+}
+
+void CodecBuffer::SetBuffer(int32_t capacity_) {
+  FreeBuffer();
+  if (capacity_ > 0) {
+    data = new uint8_t[static_cast<size_t>(capacity_)];
+    capacity = capacity_;
+  }
+  fill = 0;
+  readPosition = 0;
+}
+
+void CodecBuffer::WriteWaiting() {
+  if (stream != nullptr && fill > 0) {
+    int32_t waiting = fill;
+    fill = 0;
+    stream->Write(data, waiting);
+  }
+  fill = 0;
+}
+
+void CodecBuffer::Close() {
+  MStream* target = stream;
+  int32_t waiting = fill;
+  fill = 0;
+  stream = nullptr;
+  codec = nullptr;
+  if (target != nullptr && waiting > 0) {
+    target->Write(data, waiting);
+  }
+}
+
+void CodecBuffer::Reset() {
+  stream = nullptr;
+  codec = nullptr;
+  fill = 0;
+  readPosition = 0;
+}
+
+void CodecBuffer::Discard() {
+  Reset();
+  FreeBuffer();
+}
+
+void CodecBuffer::PutByte(uint8_t byte) {
+  if (capacity <= 0) {
+    if (stream != nullptr) {
+      stream->Write(&byte, 1);
+    }
+    return;
+  }
+  if (fill >= capacity) {
+    WriteWaiting();
+  }
+  data[fill++] = byte;
+}
+
+void CodecBuffer::PutUnit16(char16_t unit) {
+  if (capacity < 2) {
+    PutByte(static_cast<uint8_t>(unit & 0xFF));
+    PutByte(static_cast<uint8_t>(unit >> 8));
+    return;
+  }
+  if (capacity - fill < 2) {
+    WriteWaiting();
+  }
+  data[fill++] = static_cast<uint8_t>(unit & 0xFF);
+  data[fill++] = static_cast<uint8_t>(unit >> 8);
+}
+
+bool CodecBuffer::NextByte(uint8_t& byte) {
+  if (readPosition >= fill) {
+    if (stream == nullptr || capacity <= 0) {
+      return false;
+    }
+    int32_t n = 0;
+    try {
+      n = stream->Read(data, capacity);
+    } catch (const MException&) {
+      n = 0;
+    }
+    fill = n > 0 ? n : 0;
+    readPosition = 0;
+    if (fill == 0) {
+      return false;
+    }
+  }
+  byte = data[readPosition++];
+  return true;
+}
+
+// Lookup
+
+const Codec& GetASCIICodec() { return kASCII; }
+const Codec& GetUTF8Codec() { return kUTF8; }
+const Codec& GetUTF16Codec() { return kUTF16; }
+
+const Codec* GetCodec(const MString& name) {
+  if (name.IsEmpty()) {
+    return &kASCII;
+  }
+  auto is = [&](const char* known) {
+    return MString::CompareRange(name, 0, MString(known), 0, MString::kWholeLength) == 0;
+  };
+  if (is("utf8") || is("utf-8")) {
+    return &kUTF8;
+  }
+  if (is("utf16") || is("utf-16")) {
+    return &kUTF16;
+  }
+  if (const Codec* codec = FindCodePageCodec(name)) {
+    return codec;
+  }
+  ThrowStreamError(MStringFormatter::Create("No codec found for encoding {0}.").AddArgument(name).GetResult(), MException::CodeGeneral);
+}
+
+}  // namespace MEncoding
+
+MSharedBuffer* EncodeStringUTF8(const MString& text, bool terminator) {
+  return MEncoding::GetUTF8Codec().Encode(text, terminator);
+}
+
+std::string ToUTF8String(const MString& text) {
+  MSharedBuffer* bytes = EncodeStringUTF8(text, false);
+  std::string result(reinterpret_cast<const char*>(bytes->GetData()), bytes->GetSize());
+  bytes->Release();
+  return result;
+}
+
+MString FromUTF8String(const char* bytes, int32_t size) {
+  return MEncoding::GetUTF8Codec().Decode(reinterpret_cast<const uint8_t*>(bytes), size);
+}

@@ -1,0 +1,57 @@
+#pragma once
+// Compresses what is written to it into another stream (zlib format), or
+// decompresses what it reads from another stream.
+
+#include <cstdint>
+
+#include "streams/MStream.h"
+
+struct z_stream_s;
+
+class MZLibStream : public MStream {
+ public:
+  // Decompressed data beyond this many bytes is refused unless a stream is
+  // given another limit: compressed input from outside must not be able to
+  // make a reader hold unbounded amounts of text.
+  static constexpr int64_t kDefaultInflateLimit = int64_t{64} << 20;
+
+  MZLibStream();
+  // Closes the stream. A compressing stream that was never terminated is
+  // discarded without writing or throwing.
+  ~MZLibStream() override;
+
+  MStream* GetSubStream() override;  // the source
+  void Write(const uint8_t* data, int32_t count) override;
+  int32_t Read(uint8_t* buffer, int32_t count) override;
+  int64_t GetPosition() override;  // uncompressed bytes since the open
+  void Flush() override;           // the source's flush; no zlib flush
+  bool IsEnd() override;           // the source's end test
+  bool IsOpen() override;
+
+  // Ends the stream; a compressing stream must have been terminated first
+  // (else code 256 "ZLIB stream has not been terminated." and nothing changes).
+  virtual void Close();
+  // Finishes compression: the source then holds the complete zlib data.
+  virtual void Terminate();
+
+  // Closes, then opens over source (not owned; it must outlive this stream).
+  // Quality 0..100 picks the deflate level when compressing.
+  void Open(MStream* source, bool compressing, int32_t quality);
+
+  // Deflate level of a quality: (quality - 1) / 10 clamped to 0..9.
+  static int32_t LevelFromQuality(int32_t quality);
+
+  // Largest number of bytes reading may produce; 0 or less means no limit.
+  void SetInflateLimit(int64_t bytes) { inflateLimit_ = bytes; }
+
+ private:
+  void EndState();
+
+  bool compressing_ = false;
+  MStream* source_ = nullptr;
+  z_stream_s* state_ = nullptr;
+  uint8_t input_[4096];
+  uint8_t output_[4096];
+  int64_t position_ = 0;
+  int64_t inflateLimit_ = kDefaultInflateLimit;
+};

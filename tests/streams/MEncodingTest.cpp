@@ -1,0 +1,251 @@
+#include "streams/MEncoding.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "streams/MCodePage.h"
+#include "streams/MMemoryStream.h"
+#include "streams/StreamTestSupport.h"
+
+namespace {
+
+using streams_test::Bytes;
+using streams_test::ExpectFailure;
+using streams_test::U16;
+using streams_test::VectorStream;
+using streams_test::Wide;
+
+std::vector<uint8_t> Encode(const MEncoding::Codec& codec, const MString& text, bool terminator = false) {
+  MSharedBuffer* buffer = codec.Encode(text, terminator);
+  std::vector<uint8_t> bytes(buffer->GetData(), buffer->GetData() + buffer->GetSize());
+  buffer->Release();
+  return bytes;
+}
+
+std::u16string Decode(const MEncoding::Codec& codec, const std::vector<uint8_t>& bytes) {
+  return U16(codec.Decode(bytes.data(), static_cast<int32_t>(bytes.size())));
+}
+
+const MEncoding::Codec& Codec(const char* name) { return *MEncoding::GetCodec(MString(name)); }
+
+TEST(MEncodingTest, GetCodecByName) {
+  EXPECT_EQ(MEncoding::GetCodec(MString()), &MEncoding::GetASCIICodec());
+  EXPECT_EQ(&Codec("UTF-8"), &MEncoding::GetUTF8Codec());
+  EXPECT_EQ(&Codec("utf8"), &MEncoding::GetUTF8Codec());
+  EXPECT_EQ(&Codec("Utf16"), &MEncoding::GetUTF16Codec());
+  EXPECT_EQ(&Codec("UTF-16"), &MEncoding::GetUTF16Codec());
+  EXPECT_EQ(U16(MEncoding::GetASCIICodec().GetName()), u"ascii");
+  EXPECT_EQ(U16(MEncoding::GetUTF8Codec().GetName()), u"utf8");
+  EXPECT_EQ(U16(MEncoding::GetUTF16Codec().GetName()), u"utf16");
+  ExpectFailure([] { Codec("ascii"); }, 0, "No codec found for encoding ascii.");
+  ExpectFailure([] { Codec("utf-16le"); }, 0, "No codec found for encoding utf-16le.");
+}
+
+TEST(MEncodingTest, Utf8EncodeAndDecode) {
+  const MEncoding::Codec& utf8 = MEncoding::GetUTF8Codec();
+  EXPECT_EQ(Encode(utf8, MString(u"\u00E9")), (std::vector<uint8_t>{0xC3, 0xA9}));
+  EXPECT_EQ(Encode(utf8, MString(u"\u20AC")), (std::vector<uint8_t>{0xE2, 0x82, 0xAC}));
+  EXPECT_EQ(Encode(utf8, MString(u"\xD83D\xDE00" u"A")), (std::vector<uint8_t>{0xF0, 0x9F, 0x98, 0x80, 0x41}));
+  EXPECT_TRUE(Encode(utf8, MString(u"\xDC00")).empty());
+  EXPECT_EQ(Encode(utf8, MString("ab"), true), (std::vector<uint8_t>{'a', 'b', 0}));
+  // 8-bit text is widened first: 0xE9 becomes U+FFE9, three bytes.
+  EXPECT_EQ(Encode(utf8, MString("\xE9")), (std::vector<uint8_t>{0xEF, 0xBF, 0xA9}));
+
+  EXPECT_EQ(Decode(utf8, {0xEF, 0xBB, 0xBF, 0x41}), u"A");
+  EXPECT_EQ(Decode(utf8, {0xC3, 0x41}), u"\x0001" u"A");
+  EXPECT_EQ(Decode(utf8, {0xF0, 0x9F, 0x98, 0x80}), u"\xD83D\xDE00");
+  EXPECT_EQ(Decode(utf8, {0x41, 0x00, 0x42}), u"A");
+  EXPECT_EQ(Decode(utf8, {0x41, 0xE2, 0x82}), u"A");  // cut sequence dropped
+}
+
+TEST(MEncodingTest, EncodeStringUtf8AndStdConversions) {
+  MSharedBuffer* bytes = EncodeStringUTF8(MString(u"\u00E9"), true);
+  ASSERT_EQ(bytes->GetSize(), 3u);
+  EXPECT_EQ(bytes->GetData()[0], 0xC3);
+  EXPECT_EQ(bytes->GetData()[2], 0);
+  bytes->Release();
+  EXPECT_EQ(ToUTF8String(MString(u"Gr\u00FC\u00DFe")), "Gr\xC3\xBC\xC3\x9F" "e");
+  EXPECT_EQ(U16(FromUTF8String("Gr\xC3\xBC\xC3\x9F" "e")), u"Gr\u00FC\u00DFe");
+}
+
+TEST(MEncodingTest, AsciiIsAnEightBitPassThrough) {
+  const MEncoding::Codec& ascii = MEncoding::GetASCIICodec();
+  EXPECT_EQ(Decode(ascii, {0x41, 0xE9}), (std::u16string{u'A', 0xFFE9}));
+  EXPECT_EQ(Decode(ascii, {0x41, 0x00, 0x42}), u"A");
+  EXPECT_EQ(Encode(ascii, MString(u"\u00C4")), (std::vector<uint8_t>{0x41}));
+
+  VectorStream stream;
+  {
+    MEncoding::CodecBuffer out(&ascii, &stream, 16);
+    ascii.WriteText(out, MString(u"\u00C4"));
+    out.Close();
+  }
+  EXPECT_EQ(stream.Data(), (std::vector<uint8_t>{0xC4}));
+}
+
+TEST(MEncodingTest, Utf16HeaderUnitsAndLines) {
+  const MEncoding::Codec& utf16 = MEncoding::GetUTF16Codec();
+  EXPECT_EQ(Decode(utf16, {0x41, 0x00, 0xAC, 0x20, 0x00, 0x00, 0x42, 0x00}), u"A\u20AC");
+  EXPECT_EQ(Decode(utf16, {0x41, 0x00, 0x42}), u"A");  // odd last byte ignored
+  EXPECT_EQ(Encode(utf16, MString("A"), true), (std::vector<uint8_t>{0x41, 0, 0, 0}));
+
+  VectorStream good({0xFF, 0xFE});
+  utf16.ReadHeader(good);
+  VectorStream wrong({0xFE, 0xFF});
+  ExpectFailure([&] { utf16.ReadHeader(wrong); }, 0, "Invalid UTF8 header.");
+  VectorStream shortStream({0xFF});
+  ExpectFailure([&] { utf16.ReadHeader(shortStream); }, 256, "Could not read required data from stream.");
+
+  VectorStream stream;
+  utf16.WriteHeader(stream);
+  {
+    MEncoding::CodecBuffer out(&utf16, &stream, 1024);
+    utf16.WriteTextLine(out, MString("A"));
+  }  // the destructor writes what waits
+  EXPECT_EQ(stream.Data(), (std::vector<uint8_t>{0xFF, 0xFE, 0x41, 0x00, 0x0A, 0x00}));
+
+  // Reading through a 3-byte channel splits units across refills.
+  VectorStream lines({'a', 0, 13, 0, 10, 0, 0xFF, 0xFE, 'b', 0, 'c'});
+  MEncoding::CodecBuffer in(&utf16, &lines, 3);
+  MString line;
+  EXPECT_TRUE(utf16.ReadText(in, line));
+  EXPECT_EQ(U16(line), u"a");
+  EXPECT_TRUE(utf16.ReadText(in, line));
+  EXPECT_EQ(U16(line), u"\uFEFFb");  // the byte-order mark is kept here
+  EXPECT_FALSE(utf16.ReadText(in, line));
+}
+
+TEST(MEncodingTest, Utf8LineReading) {
+  const MEncoding::Codec& utf8 = MEncoding::GetUTF8Codec();
+  for (int32_t capacity : {1, 3, 1024}) {
+    std::string last(100, 'z');
+    VectorStream stream(Bytes("a\r\nb\n\xC3\xA9\xC3\n" + last));
+    MEncoding::CodecBuffer in(&utf8, &stream, capacity);
+    MString line;
+    EXPECT_TRUE(utf8.ReadText(in, line));
+    EXPECT_EQ(U16(line), u"a");
+    EXPECT_TRUE(utf8.ReadText(in, line));
+    EXPECT_EQ(U16(line), u"b");
+    EXPECT_TRUE(utf8.ReadText(in, line));
+    EXPECT_EQ(U16(line), u"\u00E9\x0001");  // a broken sequence keeps its line end
+    EXPECT_TRUE(utf8.ReadText(in, line));
+    EXPECT_EQ(line.GetLength(), 100);
+    EXPECT_FALSE(utf8.ReadText(in, line));
+    EXPECT_TRUE(line.IsEmpty());
+  }
+}
+
+TEST(MEncodingTest, OneByteChannelTakesNothingBeyondTheLine) {
+  const MEncoding::Codec& ascii = MEncoding::GetASCIICodec();
+  VectorStream stream(Bytes("HTTP/1.0 200 OK\r\nbody"));
+  MEncoding::CodecBuffer in(&ascii, &stream, 1);
+  MString line;
+  ASSERT_TRUE(ascii.ReadText(in, line));
+  EXPECT_EQ(U16(line), u"HTTP/1.0 200 OK");
+  EXPECT_EQ(stream.GetPosition(), 17);
+}
+
+// A stream whose reads fail after its data, as a broken connection does.
+class FailingStream : public VectorStream {
+ public:
+  using VectorStream::VectorStream;
+  int32_t Read(uint8_t* buffer, int32_t count) override {
+    int32_t n = VectorStream::Read(buffer, count);
+    if (n == 0) {
+      ThrowStreamError("Could not read required data from stream.", 256);
+    }
+    return n;
+  }
+};
+
+TEST(MEncodingTest, StreamErrorsWhileReadingEndTheData) {
+  const MEncoding::Codec& utf8 = MEncoding::GetUTF8Codec();
+  FailingStream stream(Bytes("tail"));
+  MEncoding::CodecBuffer in(&utf8, &stream, 1024);
+  MString line;
+  EXPECT_TRUE(utf8.ReadText(in, line));
+  EXPECT_EQ(U16(line), u"tail");
+  EXPECT_FALSE(utf8.ReadText(in, line));
+}
+
+TEST(MEncodingTest, ChannelWritesInBufferSizedPieces) {
+  const MEncoding::Codec& utf8 = MEncoding::GetUTF8Codec();
+  VectorStream stream;
+  MEncoding::CodecBuffer out(&utf8, &stream, 1024);
+  utf8.WriteText(out, MString(std::string(3000, 'w').c_str()));
+  EXPECT_EQ(stream.writeSizes, (std::vector<int32_t>{1024, 1024}));
+  out.Close();
+  EXPECT_EQ(stream.writeSizes, (std::vector<int32_t>{1024, 1024, 952}));
+  EXPECT_EQ(out.stream, nullptr);
+  EXPECT_EQ(out.codec, nullptr);
+  out.Close();  // nothing waits any more
+  EXPECT_EQ(stream.writes, 3);
+
+  VectorStream dropped;
+  MEncoding::CodecBuffer failing(&utf8, &dropped, 64);
+  utf8.WriteText(failing, MString("lost"));
+  failing.Reset();
+  EXPECT_EQ(dropped.writes, 0);
+}
+
+TEST(MEncodingTest, CodePagesFoundByAnyNameIgnoringCase) {
+  EXPECT_EQ(&Codec("latin2"), &Codec("LATIN2"));
+  EXPECT_EQ(&Codec("latin2"), &Codec("ISO-8859-2"));
+  EXPECT_EQ(U16(Codec("latin2").GetName()), u"ISO-8859-2");
+  EXPECT_EQ(U16(Codec("hp-roman8").GetName()), u"roman8");
+  EXPECT_EQ(U16(Codec("ISO 8859-8-I").GetName()), u"ISO-8859-8");
+  ExpectFailure([] { Codec("ISO-8859-8-I"); }, 0, "No codec found for encoding ISO-8859-8-I.");
+  // Every name of every page leads to its page.
+  const MEncoding::CodePage* pages = MEncoding::GetCodePages();
+  for (int i = 0; i < MEncoding::kCodePageCount; ++i) {
+    for (const char* name : pages[i].names) {
+      if (name == nullptr) break;
+      auto* codec = dynamic_cast<const MEncoding::TableCodec*>(&Codec(name));
+      ASSERT_NE(codec, nullptr) << name;
+      EXPECT_EQ(codec->GetCodePage(), &pages[i]) << name;
+    }
+  }
+}
+
+TEST(MEncodingTest, CodePageDecodingAndEncoding) {
+  EXPECT_EQ(Decode(Codec("KOI8-R"), {0xC0}), u"\u044E");
+  EXPECT_EQ(Decode(Codec("windows-1252"), {0x80}), u"\u20AC");
+  EXPECT_EQ(Decode(Codec("ISO-8859-1"), {0x80}), u"\u20AC");
+  EXPECT_EQ(Decode(Codec("ISO-8859-3"), {0xA5}), u"\uFFFD");
+  EXPECT_EQ(Decode(Codec("ISO-8859-8"), {0xAF}), u"\u203E");
+  EXPECT_EQ(Decode(Codec("windows-1252"), {'a', 0, 'b'}), u"a");
+
+  EXPECT_EQ(Encode(Codec("windows-1252"), MString(u"Gr\u00FC\u00DFe")),
+            (std::vector<uint8_t>{0x47, 0x72, 0xFC, 0xDF, 0x65}));
+  EXPECT_EQ(Encode(Codec("ISO-8859-2"), MString(u"a\u20ACb")), (std::vector<uint8_t>{'a', 'b'}));
+  EXPECT_EQ(Encode(Codec("ISO-8859-2"), MString("x"), true), (std::vector<uint8_t>{'x', 0}));
+  // 8-bit text widened to U+FF80.. is in no page.
+  EXPECT_EQ(Encode(Codec("windows-1252"), MString("\xFC")), std::vector<uint8_t>{});
+
+  std::vector<uint8_t> replacement = Encode(Codec("ISO-8859-6"), MString(u"\uFFFD"));
+  ASSERT_EQ(replacement.size(), 1u);
+  EXPECT_EQ(Decode(Codec("ISO-8859-6"), replacement), u"\uFFFD");
+}
+
+TEST(MEncodingTest, CodePageLines) {
+  const MEncoding::Codec& cp1251 = Codec("windows-1251");
+  VectorStream stream;
+  {
+    MEncoding::CodecBuffer out(&cp1251, &stream, 4);
+    cp1251.WriteTextLine(out, MString(u"\u0416\u20AC\u4E00"));
+    out.Close();
+  }
+  EXPECT_EQ(stream.Data(), (std::vector<uint8_t>{0xC6, 0x88, 0x0A}));
+  VectorStream input({0xC6, 13, 10, 0x88});
+  MEncoding::CodecBuffer in(&cp1251, &input, 1024);
+  MString line;
+  EXPECT_TRUE(cp1251.ReadText(in, line));
+  EXPECT_EQ(U16(line), u"\u0416");
+  EXPECT_TRUE(cp1251.ReadText(in, line));
+  EXPECT_EQ(U16(line), u"\u20AC");
+  EXPECT_FALSE(cp1251.ReadText(in, line));
+}
+
+}  // namespace
