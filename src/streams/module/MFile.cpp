@@ -120,8 +120,110 @@ void MFile::RemoveFolder(const MString& path) {
   }
 }
 
+namespace {
+
+// An XDG variable's value; relative values are ignored as the XDG rules say.
+std::string XdgFolder(const char* variable, const std::string& fallback) {
+  std::string value = Environment(variable);
+  return !value.empty() && value[0] == '/' ? value : fallback;
+}
+
+std::string HomeFolder() {
+  std::string home = Environment("HOME");
+  return home.empty() ? std::string("/") : home;
+}
+
+// A folder of the user-dirs.dirs file (XDG_DOCUMENTS_DIR="$HOME/Documents"),
+// with the environment taking precedence; fallback when neither names one.
+std::string UserDirectory(const char* variable, const char* fallbackName) {
+  std::string fromEnvironment = Environment(variable);
+  if (!fromEnvironment.empty() && fromEnvironment[0] == '/') {
+    return fromEnvironment;
+  }
+  std::string home = HomeFolder();
+  std::string config = XdgFolder("XDG_CONFIG_HOME", home + "/.config");
+  if (FILE* file = std::fopen((config + "/user-dirs.dirs").c_str(), "re")) {
+    char line[1024];
+    std::string prefix = std::string(variable) + "=\"";
+    std::string found;
+    while (std::fgets(line, sizeof(line), file) != nullptr) {
+      std::string text(line);
+      if (text.compare(0, prefix.size(), prefix) != 0) {
+        continue;
+      }
+      size_t end = text.find('"', prefix.size());
+      if (end == std::string::npos) {
+        continue;
+      }
+      std::string value = text.substr(prefix.size(), end - prefix.size());
+      if (value.compare(0, 5, "$HOME") == 0) {
+        value = home + value.substr(5);
+      }
+      if (!value.empty() && value[0] == '/') {
+        found = value;
+      }
+    }
+    std::fclose(file);
+    if (!found.empty()) {
+      return found;
+    }
+  }
+  return home + "/" + fallbackName;
+}
+
+std::string FirstDataFolder() {
+  std::string dirs = Environment("XDG_DATA_DIRS");
+  std::string first = dirs.substr(0, dirs.find(':'));
+  return !first.empty() && first[0] == '/' ? first : std::string("/usr/local/share");
+}
+
+MString Normalized(const std::string& folder) {
+  std::string text = folder;
+  while (text.size() > 1 && text.back() == '/') {
+    text.pop_back();
+  }
+  return FromUTF8String(text);
+}
+
+}  // namespace
+
+// The well-known folders of this platform: XDG folders where the desktop
+// defines them, the usual system folders otherwise. Kinds the platform has
+// no shared form of (documents, desktop) give the user's.
 MString MFile::GetSystemPath(int32_t kind) {
-  (void)kMakerFolder;
-  (void)Environment;
-  ThrowFileError("Could not retrieve system path.", 0, MString::FromInteger(kind));
+  std::string home = HomeFolder();
+  std::string dataHome = XdgFolder("XDG_DATA_HOME", home + "/.local/share");
+  switch (kind) {
+    case kData:
+      return JoinPath(Normalized(FirstDataFolder()), MString(kMakerFolder));
+    case kUserData:
+      return JoinPath(Normalized(dataHome), MString(kMakerFolder));
+    case kUser:
+      return GetFolderOfPath(GetSystemPath(kUserDocuments));
+    case kDocuments:
+    case kUserDocuments:
+      return Normalized(UserDirectory("XDG_DOCUMENTS_DIR", "Documents"));
+    case kProgramFiles:
+      return MString("/opt");
+    case kComponents:
+      return MString("/usr/lib");
+    case kStartMenu:
+    case kStartMenuPrograms:
+      return MString("/usr/share/applications");
+    case kUserStartMenu:
+    case kUserStartMenuPrograms:
+      return JoinPath(Normalized(dataHome), MString("applications"));
+    case kDesktop:
+    case kUserDesktop:
+      return Normalized(UserDirectory("XDG_DESKTOP_DIR", "Desktop"));
+    case kSystem:
+      return MString("/usr");
+    case kFonts:
+      return MString("/usr/share/fonts");
+    case kTemp:
+      return Normalized(XdgFolder("TMPDIR", "/tmp"));
+    default:
+      break;
+  }
+  ThrowFileError("Could not retrieve system path.", 0, MString());
 }
