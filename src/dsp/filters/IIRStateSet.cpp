@@ -1,0 +1,65 @@
+#include "dsp/filters/IIRStateSet.h"
+
+#include "platform/dsp/vector_ops.h"
+
+namespace {
+
+namespace dsp = vellisant::platform;
+
+void Taps(const MAudioFilters::Filter<double>& f, double taps[6]) {
+  taps[0] = f.b0;
+  taps[1] = f.b1;
+  taps[2] = f.b2;
+  taps[3] = 1.0;
+  taps[4] = f.a1();
+  taps[5] = f.a2();
+}
+
+bool Load(dsp::biquad_32f* s, const double taps[6], bool create) {
+  float t[6];
+  for (int i = 0; i < 6; ++i) t[i] = static_cast<float>(taps[i]);
+  return create ? dsp::biquad_init(s, t) : dsp::biquad_set_taps(s, t);
+}
+
+template <typename State>
+bool Load(State* s, const double taps[6], bool create) {
+  return create ? dsp::biquad_init(s, taps) : dsp::biquad_set_taps(s, taps);
+}
+
+}  // namespace
+
+template <typename State>
+void MBiquadPrimitive<State>::Update(const MAudioFilters::Filter<double>& filter) {
+  if (present_ && stamp_ == filter.changeCount) return;
+  double taps[6];
+  Taps(filter, taps);
+  if (!present_) {
+    // A state that cannot be made stays absent and is tried again next time.
+    present_ = Load(&state_, taps, true);
+  } else {
+    Load(&state_, taps, false);
+  }
+  stamp_ = filter.changeCount;
+}
+
+template <typename State>
+void MBiquadPrimitive<State>::Filter(const Sample* src, Sample* dst, int32_t n) {
+  if (present_) {
+    dsp::biquad_filter(&state_, src, dst, n);
+  } else if constexpr (std::is_same_v<Sample, double>) {
+    dsp::move_f64(dst, src, n);
+  } else {
+    dsp::move_f32(dst, src, n);
+  }
+}
+
+template class MBiquadPrimitive<dsp::biquad_32f>;
+template class MBiquadPrimitive<dsp::biquad_64f>;
+template class MBiquadPrimitive<dsp::biquad_64f_32f>;
+
+void IIRStateSet::Release() {
+  single.Release();
+  wide.Release();
+  mixed.Release();
+  for (double& w : words) w = 0.0;
+}
