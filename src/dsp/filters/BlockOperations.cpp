@@ -3,13 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dsp/kernels/VectorKernels.h"
+
 void MidSideEncode(float* mid, float* side, const float* left, const float* right, int32_t n) {
   if (n <= 0) return;
   if (mid != left && mid != right) {
     for (int32_t i = 0; i < n; ++i) mid[i] = left[i] + right[i];
     for (int32_t i = 0; i < n; ++i) side[i] = left[i] - right[i];
-    for (int32_t i = 0; i < n; ++i) mid[i] *= 0.5f;
-    for (int32_t i = 0; i < n; ++i) side[i] *= 0.5f;
+    ScaleFloats(mid, n, 0.5f);
+    ScaleFloats(side, n, 0.5f);
     return;
   }
   // mid overwrites an input: both results from the same pair of reads.
@@ -71,6 +73,5 @@ void NormalizeToUnitRange(float* dst, const float* src, int32_t n) {
   if (!(std::fabs(double(range)) >= 1e-20)) return;
   const float offset = -lo;
   for (int32_t i = 0; i < n; ++i) dst[i] = src[i] + offset;
-  const float scale = 1.0f / range;
-  for (int32_t i = 0; i < n; ++i) dst[i] *= scale;
+  ScaleFloats(dst, n, 1.0f / range);
 }
