@@ -4,15 +4,15 @@
 #include <new>
 
 #include "foundation/MException.h"
+#include "foundation/MList.h"
+#include "foundation/MTranslationTable.h"
 
 namespace {
 
 // Largest count whose power-of-two capacity still fits a signed 32-bit size.
 constexpr int64_t kMaxCount = int64_t(1) << 30;
 
-[[noreturn]] void ThrowQueueError(const char* message) {
-  throw MException(MString(message));
-}
+[[noreturn]] void ThrowNotEnoughData() { throw MException(TranslateText("Not enough data in the queue.")); }
 
 // The list growth rule: the count itself up to 2, else the next power of two.
 int32_t TargetCapacity(int32_t count) {
@@ -35,7 +35,7 @@ MArrayQueue<T>::~MArrayQueue() {
 template <typename T>
 void MArrayQueue<T>::Reallocate(int32_t capacity) {
   T* fresh = static_cast<T*>(::operator new(sizeof(T) * size_t(capacity), std::nothrow));
-  if (fresh == nullptr) ThrowQueueError("Out of memory.");
+  if (fresh == nullptr) ThrowOutOfMemory();
   int32_t keep = count_ < capacity ? count_ : capacity;
   if (keep > 0) std::memcpy(fresh, data_, sizeof(T) * size_t(keep));
   ::operator delete(data_);
@@ -64,7 +64,7 @@ void MArrayQueue<T>::Unwrap() {
 template <typename T>
 void MArrayQueue<T>::Write(const T* samples, int32_t n) {
   if (n <= 0) return;
-  if (int64_t(queued_) + n + start_ > kMaxCount) ThrowQueueError("Out of memory.");
+  if (int64_t(queued_) + n + start_ > kMaxCount) ThrowOutOfMemory();
   Unwrap();
   GrowCount(queued_ + n);
   std::memcpy(data_ + queued_, samples, sizeof(T) * size_t(n));
@@ -74,7 +74,7 @@ void MArrayQueue<T>::Write(const T* samples, int32_t n) {
 template <typename T>
 void MArrayQueue<T>::Read(T* destination, int32_t n) {
   if (n <= 0) return;
-  if (queued_ < n) ThrowQueueError("Not enough data in the queue.");
+  if (queued_ < n) ThrowNotEnoughData();
   Unwrap();
   std::memcpy(destination, data_, sizeof(T) * size_t(n));
   std::memmove(data_, data_ + n, sizeof(T) * size_t(queued_ - n));
@@ -85,7 +85,7 @@ template <typename T>
 bool MArrayQueue<T>::Resize(int32_t length) {
   int32_t target = length < 1 ? 1 : length;
   if (target == queued_) return false;
-  if (target > kMaxCount) ThrowQueueError("Out of memory.");
+  if (target > kMaxCount) ThrowOutOfMemory();
   Unwrap();
   if (queued_ >= target) {
     ResampleLinearInPlace(data_, queued_, target);

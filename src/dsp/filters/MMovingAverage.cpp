@@ -4,7 +4,7 @@
 #include <new>
 
 #include "dsp/filters/SaturatingTruncate.h"
-#include "foundation/MException.h"
+#include "foundation/MList.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ MMovingAverage::~MMovingAverage() {
 
 void MMovingAverage::Reallocate(int32_t capacity) {
   float* fresh = static_cast<float*>(::operator new(sizeof(float) * size_t(capacity), std::nothrow));
-  if (fresh == nullptr) throw MException(MString("Out of memory."));
+  if (fresh == nullptr) ThrowOutOfMemory();
   ::operator delete(data_);
   data_ = fresh;
   capacity_ = capacity;

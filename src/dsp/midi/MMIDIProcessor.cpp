@@ -18,7 +18,7 @@ bool MMIDIProcessorBase::Accepts(uint8_t channel) const {
 }
 
 void MMIDIProcessorBase::AttachProcessor(MMIDIProcessorBase* processor) {
-  if (processor != nullptr) attached_.push_back(processor);
+  if (processor != nullptr) attached_.Add(processor);
 }
 
 void MMIDIProcessorBase::ProcessNote(const NoteEvent& event) {

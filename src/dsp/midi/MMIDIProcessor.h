@@ -10,7 +10,8 @@
 // The attached list is filled while the owner is built, before events flow.
 
 #include <cstdint>
-#include <vector>
+
+#include "foundation/MList.h"
 
 class MMIDIProcessorBase {
  public:
@@ -47,9 +48,10 @@ class MMIDIProcessorBase {
   virtual bool ProcessMIDIController(int32_t offset, double position, uint8_t channel, uint8_t controller,
                                      double value);
 
-  // GUI / build time, before events flow. The list does not own processors.
+  // GUI / build time, before events flow. The list does not own processors;
+  // appending may throw "Out of memory.".
   void AttachProcessor(MMIDIProcessorBase* processor);
-  const std::vector<MMIDIProcessorBase*>& GetAttachedProcessors() const { return attached_; }
+  const MList<MMIDIProcessorBase*, 2>& GetAttachedProcessors() const { return attached_; }
 
   // Whether an owner passes an event of this channel to this processor.
   bool Accepts(uint8_t channel) const;
@@ -65,7 +67,7 @@ class MMIDIProcessorBase {
   ~MMIDIProcessorBase() = default;
 
  private:
-  std::vector<MMIDIProcessorBase*> attached_;
+  MList<MMIDIProcessorBase*, 2> attached_;
 };
 
 // The musical time of the current block (refreshed by the host adapters
