@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/MException.h"
+#include "support/AllocationCounter.h"
 #include "support/MStringPrinting.h"
 
 namespace {
@@ -332,6 +333,22 @@ TEST(MMIDIProcessorTest, GenerateNoteEventBuildsValidBytes) {
     EXPECT_EQ(midi.generated[0], c.bytes);
     EXPECT_EQ(midi.generatedOffset, 9);
   }
+}
+
+TEST(MMIDIProcessorTest, ProcessingEventsAllocatesNothing) {
+  // A plain processor chain as the plug-in builds it, without recording.
+  class Plugin : public MMIDIProcessor {};
+  class Child : public MMIDIProcessorBase {};
+  Plugin midi;
+  Child child;
+  midi.AttachProcessor(&child);
+  const uint8_t events[][3] = {{0x90, 60, 100}, {0x90, 60, 80},  {0xB0, 64, 127}, {0x80, 60, 0},
+                               {0xE0, 3, 70},   {0xB0, 7, 100},  {0xB0, 64, 0},   {0x80, 60, 0},
+                               {0xD0, 5, 0},    {0xB0, 123, 0},  {0xF8, 0, 0},    {0xB0, 126, 0}};
+  vellisant::test::AllocationCounter counter;
+  for (int round = 0; round < 20; ++round)
+    for (const auto& e : events) midi.ProcessMIDIEvent(round, e, 3);
+  EXPECT_EQ(counter.Allocations(), 0);
 }
 
 }  // namespace
