@@ -1,0 +1,130 @@
+#include "dsp/filters/MFFTFilter.h"
+
+#include <cmath>
+#include <new>
+
+#include "dsp/kernels/ProcessorFeatures.h"
+#include "dsp/kernels/VectorKernels.h"
+#include "platform/dsp/real_fft.h"
+#include "platform/dsp/vector_ops.h"
+
+namespace {
+
+namespace dsp = vellisant::platform;
+
+constexpr double kPi = 3.141592653589793;
+// Kaiser's length estimate 2.285 * 2 pi, with A - 8 = 180 for 188 dB.
+constexpr double kKaiserLengthFactor = 14.357078426905355;
+constexpr float kSpectrumOffset = 1e-15f;
+
+// dst = -src over n floats: the SSE kernel or the generic loop.
+void Negate(float* dst, const float* src, int32_t n) {
+  if (ProcessorFeatureFlags::SSE) return CopyScaledFloatsSSE(dst, src, n, -1.0f);
+  for (int32_t i = 0; i < n; ++i) dst[i] = src[i] * -1.0f;
+}
+
+}  // namespace
+
+template <int32_t K, int32_t N>
+void MFFTFilterT<K, N>::DesignLowPass(float cutoff, float sampleRate, int32_t maxLength, double transitionWidth,
+                                      bool applyWindow) {
+  int32_t length = maxLength | 1;
+  if (length > K) length = K;
+  if (length < 1) length = 1;
+  int32_t span = length;
+  if (transitionWidth > 0.0) {
+    const double estimate = 180.0 / ((transitionWidth / sampleRate) * kKaiserLengthFactor);
+    // Out-of-range estimates (a tiny width, a zero or odd sample rate) are
+    // limited before the conversion to an integer.
+    if (estimate >= 0.0 && estimate < length) span = static_cast<int32_t>(estimate) | 1;
+    if (span > length) span = length;
+  }
+  fullLength = length;
+  effectiveLength = span;
+
+  const float f = 2.0f * cutoff / sampleRate;
+  const int32_t c = length / 2;
+  const int32_t half = span / 2;
+  kernel[c] = f;
+  for (int32_t k = 1; k <= half; ++k) {
+    const float tap = static_cast<float>(std::sin(k * static_cast<double>(f) * kPi) / (k * kPi));
+    kernel[c + k] = tap;
+    kernel[c - k] = tap;
+  }
+  for (int32_t k = half + 1; k <= c; ++k) {
+    kernel[c + k] = 0.0f;
+    kernel[c - k] = 0.0f;
+  }
+  if (applyWindow) {
+    if (window.length != span) GenerateSignalWindow(window, span, WindowKaiser);
+    const int32_t start = (length - span) / 2;
+    for (int32_t i = 0; i < span; ++i) kernel[start + i] *= window.buffer[i];
+  }
+}
+
+template <int32_t K, int32_t N>
+bool MFFTFilterT<K, N>::EnsureFFT() {
+  if (fftSize == N) return spec_ != nullptr;
+  if (spec_) dsp::real_fft_free(spec_);
+  spec_ = nullptr;
+  work_.reset();
+  int32_t order = 0;
+  for (int32_t size = N; size > 1; size /= 2) ++order;
+  fftOrder = order;
+  dsp::real_fft_spec* spec =
+      dsp::real_fft_create(order, divideInverse ? dsp::fft_scaling::divide_inverse_by_n : dsp::fft_scaling::none);
+  if (!spec) return false;  // fftSize stays 0: the next call tries again
+  work_.reset(new (std::nothrow) unsigned char[dsp::real_fft_work_size(spec)]);
+  if (!work_) {
+    dsp::real_fft_free(spec);
+    return false;
+  }
+  spec_ = spec;
+  fftSize = N;
+  return true;
+}
+
+template <int32_t K, int32_t N>
+void MFFTFilterT<K, N>::TransformKernel() {
+  dsp::copy_f32(spectrum, kernel, K);
+  dsp::zero_f32(spectrum + K, N - K);
+  if (EnsureFFT()) dsp::real_fft_forward(spec_, spectrum, work_.get());
+  dsp::add_constant_inplace_f32(spectrum, kSpectrumOffset, N);
+}
+
+template <int32_t K, int32_t N>
+void MFFTFilterT<K, N>::MultiplyByComplement(const MFFTFilterT& lowPass) {
+  float block[N];
+  Negate(block, lowPass.kernel, K);
+  block[lowPass.fullLength / 2] += 1.0f;
+  dsp::zero_f32(block + K, N - K);
+  if (!EnsureFFT()) return;
+  dsp::real_fft_forward(spec_, block, work_.get());
+  dsp::add_constant_inplace_f32(block, kSpectrumOffset, N);
+  spectrum[0] *= block[0];
+  spectrum[1] *= block[1];
+  dsp::mul_complex_f32(spectrum + 2, spectrum + 2, block + 2, N / 2 - 1);
+}
+
+template <int32_t K, int32_t N>
+void MFFTFilterT<K, N>::Forward(float* data) {
+  if (EnsureFFT()) dsp::real_fft_forward(spec_, data, work_.get());
+}
+
+template <int32_t K, int32_t N>
+void MFFTFilterT<K, N>::Inverse(float* data) {
+  if (EnsureFFT()) dsp::real_fft_inverse(spec_, data, work_.get());
+}
+
+template <int32_t K, int32_t N>
+void MFFTFilterT<K, N>::Release() {
+  if (spec_) dsp::real_fft_free(spec_);
+  spec_ = nullptr;
+  work_.reset();
+  fftSize = 0;
+  window.Resize(0);
+  window.length = 0;  // the next design generates it again
+}
+
+template class MFFTFilterT<2049, 4096>;
+template class MFFTFilterT<513, 1024>;

@@ -1,0 +1,61 @@
+#include "dsp/filters/MRealFFT.h"
+
+#include <cmath>
+#include <new>
+
+#include "dsp/kernels/VectorKernels.h"
+#include "platform/dsp/real_fft.h"
+
+namespace dsp = vellisant::platform;
+
+MRealFFT::MRealFFT(const MRealFFT& other) : gain(other.gain), divideInverse_(other.divideInverse_) {
+  if (other.spec_) Prepare(static_cast<int32_t>(std::log2(static_cast<double>(other.size))));
+}
+
+MRealFFT& MRealFFT::operator=(const MRealFFT& other) {
+  if (this != &other) {
+    gain = other.gain;
+    if (divideInverse_ != other.divideInverse_) Release();
+    divideInverse_ = other.divideInverse_;
+    if (other.spec_)
+      Prepare(static_cast<int32_t>(std::log2(static_cast<double>(other.size))));
+    else
+      Release();
+  }
+  return *this;
+}
+
+MRealFFT::~MRealFFT() { Release(); }
+
+bool MRealFFT::Prepare(int32_t order) {
+  if (spec_ && order >= 0 && order < 31 && size == (int64_t{1} << order)) return true;
+  Release();
+  dsp::real_fft_spec* spec =
+      dsp::real_fft_create(order, divideInverse_ ? dsp::fft_scaling::divide_inverse_by_n : dsp::fft_scaling::none);
+  if (!spec) return false;
+  work_.reset(new (std::nothrow) unsigned char[dsp::real_fft_work_size(spec)]);
+  if (!work_) {
+    dsp::real_fft_free(spec);
+    return false;
+  }
+  spec_ = spec;
+  size = dsp::real_fft_size(spec);
+  return true;
+}
+
+void MRealFFT::Release() {
+  if (spec_) dsp::real_fft_free(spec_);
+  spec_ = nullptr;
+  work_.reset();
+  size = 0;
+}
+
+void MRealFFT::Forward(float* data) {
+  if (spec_) dsp::real_fft_forward(spec_, data, work_.get());
+}
+
+void MRealFFT::InverseScaled(float* data) {
+  if (!spec_) return;
+  dsp::real_fft_inverse(spec_, data, work_.get());
+  if (std::fabs(static_cast<double>(gain) - 1.0) >= 1e-20) ScaleFloats(data, static_cast<int32_t>(size), gain);
+}
