@@ -20,6 +20,8 @@
 #include <cstddef>
 #include <cstdint>
 
+class MStringList;
+
 class MString {
  public:
   static constexpr uint8_t kStaticFlag = 1;
@@ -119,6 +121,8 @@ class MString {
   // First occurrence of the needle at or after start, A-Z case ignored; -1
   // when absent, for an empty needle, or start > length.
   int32_t FindNoCase(const MString& needle, int32_t start = 0) const noexcept;
+  // Appends the parts between separators to `list` (MStringList.h).
+  void Split(char16_t separator, MStringList& list) const;
 
   // --- comparison and hashing ---------------------------------------------
   // Up to n characters of a from startA and b from startB, without regard to

@@ -1,0 +1,78 @@
+#include "foundation/MStringList.h"
+
+#include "ExpectMException.h"
+#include "support/MStringPrinting.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> Texts(const MStringList& list) {
+  std::vector<std::string> out;
+  for (const MString& s : list) out.push_back(vellisant::test::ToUtf8(s));
+  return out;
+}
+
+TEST(MStringSplit, PartsBetweenSeparators) {
+  struct Case {
+    const char16_t* text;
+    std::vector<std::string> parts;
+  } cases[] = {
+      {u",a,,b,", {"a", "", "b"}},
+      {u",,,", {}},
+      {u"abc", {"abc"}},
+      {u"", {}},
+      {u"a,b", {"a", "b"}},
+      {u"a,,", {"a", ""}},
+  };
+  for (const Case& c : cases) {
+    MStringList list;
+    MString(c.text).Split(u',', list);
+    EXPECT_EQ(Texts(list), c.parts) << vellisant::test::ToUtf8(MString(c.text));
+  }
+  MStringList list;
+  list.Add("kept");
+  MString("x;y").Split(u';', list);  // appends, does not empty the list
+  EXPECT_EQ(Texts(list), (std::vector<std::string>{"kept", "x", "y"}));
+}
+
+TEST(MStringList, JoinRemoveAndCapacity) {
+  MStringList list;
+  EXPECT_TRUE(list.Join(", ").IsEmpty());
+  list.Add("a");
+  EXPECT_EQ(list.Join(", "), MString("a"));
+  list.Add("b");
+  EXPECT_EQ(list.Join(", "), MString("a, b"));
+
+  EXPECT_MEXCEPTION(list.RemoveAt(2), "Index out of range.");
+  list.RemoveAt(0);
+  EXPECT_EQ(list.GetCapacity(), 1);
+  list.RemoveAt(0);
+  EXPECT_EQ(list.GetCapacity(), 0);
+  EXPECT_EQ(list.GetData(), nullptr);
+}
+
+TEST(MStringList, SortAndSearchByTheNoCaseComparison) {
+  MStringList list;
+  for (const char16_t* s : {u"b", u"A", u"a", u"\u00C1", u"delta", u"Charlie"}) list.Add(MString(s));
+  list.Sort();
+  for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(MString::CompareRange(list[i], 0, "a", 0, MString::kWholeLength), 0) << i;
+  EXPECT_EQ(Texts(list).back(), "delta");
+  EXPECT_EQ(list[3], MString("b"));
+  EXPECT_EQ(list.BinarySearch(0, 5, "CHARLIE"), 4);
+  EXPECT_EQ(list.BinarySearch(0, 5, "echo"), -1);
+  EXPECT_EQ(list.BinarySearch(3, 2, "b"), -1);
+  EXPECT_MEXCEPTION(list.Sort(0, 6), "Index out of range.");
+}
+
+TEST(JoinWithDash, SkipsEmptySides) {
+  EXPECT_EQ(JoinWithDash("Preset", ""), MString("Preset"));
+  EXPECT_EQ(JoinWithDash("", "Bank"), MString("Bank"));
+  EXPECT_EQ(JoinWithDash("A", "B"), MString("A - B"));
+  EXPECT_EQ(ConcatenateWithDash("A", "B"), MString("A - B"));
+}
+
+}  // namespace
