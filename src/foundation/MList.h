@@ -10,6 +10,8 @@
 // Not synchronised: lists that several threads use are guarded by their
 // owners' locks.
 
+#include "foundation/MObject.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -312,6 +314,20 @@ class MOwnedList {
   }
 
   MList<T*, N> items_;
+};
+
+// Objects of any class derived from MObject, deleted through its virtual
+// destructor. Not copyable: a copy could not know the elements' classes.
+class MObjectList : public MOwnedList<MObject, 2> {
+ public:
+  MObjectList() noexcept = default;
+  MObjectList(const MObjectList&) = delete;
+  MObjectList& operator=(const MObjectList&) = delete;
+  MObjectList(MObjectList&&) noexcept = default;
+  MObjectList& operator=(MObjectList&&) noexcept = default;
+
+  // Deletes every element and frees the array.
+  void DeleteAll() noexcept { Clear(); }
 };
 
 // Inserts before the first element e with cmp(e, element) >= 0, or at the

@@ -144,6 +144,19 @@ TEST(MOwnedList, AssignmentMakesNewCopies) {
   EXPECT_EQ(Counted::alive, 0);
 }
 
+TEST(MObjectList, DeletesThroughTheVirtualDestructor) {
+  static int deaths = 0;
+  struct Derived : MObject {
+    ~Derived() override { ++deaths; }
+  };
+  MObjectList list;
+  list.Add(new Derived);
+  list.Add(new Derived);
+  list.DeleteAll();
+  EXPECT_EQ(deaths, 2);
+  EXPECT_EQ(list.GetCapacity(), 0);
+}
+
 TEST(MPointerList, DeleteAllFreesTheBlocks) {
   MPointerList list;
   list.Add(std::malloc(16));
