@@ -1,0 +1,381 @@
+#include "streams/xml/MXMLItem.h"
+
+#include <utility>
+
+#include "foundation/MException.h"
+#include "foundation/MStringFormatter.h"
+#include "streams/xml/MXMLRandom.h"
+#include "streams/xml/MXMLText.h"
+
+namespace {
+
+int32_t CompareNames(const MString& a, const MString& b) { return MString::CompareRange(a, 0, b, 0, MString::kWholeLength); }
+
+[[noreturn]] void Throw(const char* message) { throw MException(MString(), MString(message), 0); }
+
+[[noreturn]] void ThrowWithName(const char* format, const MString& name) {
+  throw MException(MString(), MStringFormatter::Create(MString(format)).AddArgument(name).GetResult(), 0);
+}
+
+}  // namespace
+
+MXMLItem::MXMLItem(const MString& name) : name(name) {}
+
+MXMLItem::MXMLItem(MXMLItem* parent, const MString& name) : name(name) { Link(parent); }
+
+void MXMLItem::Link(MXMLItem* parent) {
+  parent_ = parent;
+  depth_ = parent->depth_ + 1;
+  const int32_t count = parent->subItems_.GetCount();
+  if (count > 0) {
+    MXMLItem* last = parent->subItems_.GetAt(count - 1);
+    last->next_ = this;
+    previous_ = last;
+  }
+  parent->subItems_.Add(this);
+}
+
+MXMLItem::~MXMLItem() {
+  attributes_.Clear(false);
+  DeleteSubItems();
+}
+
+// Deletes the subtree from a work list: each item's subitems are taken over
+// before the item goes, so no destructor ever recurses.
+void MXMLItem::DeleteSubItems() {
+  rememberedSubItem_ = nullptr;
+  if (subItems_.GetCount() == 0) return;
+  std::vector<MXMLItem*> pending;
+  for (int32_t i = 0; i < subItems_.GetCount(); ++i) pending.push_back(subItems_.GetAt(i));
+  subItems_.Clear(true);
+  while (!pending.empty()) {
+    MXMLItem* item = pending.back();
+    pending.pop_back();
+    for (int32_t i = 0; i < item->subItems_.GetCount(); ++i) pending.push_back(item->subItems_.GetAt(i));
+    item->subItems_.Clear(true);
+    delete item;
+  }
+}
+
+void MXMLItem::ClearContent() {
+  attributes_.Clear(false);
+  rememberedAttribute_ = nullptr;
+  value.Clear();
+  DeleteSubItems();
+}
+
+int32_t MXMLItem::GetAttributeCount() const { return attributes_.GetCount(); }
+
+const MAttribute& MXMLItem::GetAttributeAt(int32_t index) const { return *attributes_.GetAtChecked(index); }
+
+int32_t MXMLItem::FindAttribute(const MString& key) const {
+  int32_t first = 0;
+  int32_t last = attributes_.GetCount() - 1;
+  while (first <= last) {
+    const int32_t n = last - first + 1;
+    const int32_t half = n / 2;
+    if (half == 0) return CompareNames(attributes_.GetAt(first)->name, key) == 0 ? first : -1;
+    const int32_t mid = (n & 1) ? first + half : first + half - 1;
+    const int32_t r = CompareNames(attributes_.GetAt(mid)->name, key);
+    if (r == 0) return mid;
+    if (r > 0) {
+      last = mid - 1;
+    } else {
+      first = mid + 1;
+    }
+  }
+  return -1;
+}
+
+void MXMLItem::SetAttribute(const MString& key, const MString& newValue) {
+  const int32_t index = FindAttribute(key);
+  if (index >= 0) {
+    attributes_.GetAt(index)->value = newValue;
+    return;
+  }
+  attributes_.InsertSorted(new MAttribute(key, newValue));
+}
+
+void MXMLItem::SetIntAttribute(const MString& key, int64_t number) {
+  SetAttribute(key, MString::FromInteger(number, 10, 0, u' '));
+}
+
+void MXMLItem::SetDoubleAttribute(const MString& key, double number) { SetAttribute(key, DoubleToString(number, 12)); }
+
+bool MXMLItem::HasAttribute(const MString& key) {
+  const int32_t index = FindAttribute(key);
+  rememberedAttribute_ = index >= 0 ? attributes_.GetAt(index) : nullptr;
+  return rememberedAttribute_ != nullptr;
+}
+
+MString MXMLItem::GetAttribute() const {
+  if (!rememberedAttribute_)
+    Throw("There is no attribute in the cache. Previous call to HasAttribute probably did not succeed.");
+  return rememberedAttribute_->value;
+}
+
+MString MXMLItem::GetAttributeOrDefault(const MString& key, const MString& defaultValue) const {
+  const int32_t index = FindAttribute(key);
+  return index >= 0 ? attributes_.GetAt(index)->value : defaultValue;
+}
+
+MString MXMLItem::GetRequiredAttribute(const MString& key) const {
+  const int32_t index = FindAttribute(key);
+  if (index < 0) ThrowWithName("Could not find required attribute ({0}).", key);
+  return attributes_.GetAt(index)->value;
+}
+
+void MXMLItem::RemoveAttribute(const MString& key) {
+  const int32_t index = FindAttribute(key);
+  if (index < 0) return;
+  if (attributes_.GetAt(index) == rememberedAttribute_) rememberedAttribute_ = nullptr;
+  attributes_.RemoveAt(index, false);
+}
+
+int32_t MXMLItem::GetSubItemCount() const { return subItems_.GetCount(); }
+
+MXMLItem* MXMLItem::GetSubItemAt(int32_t index) const { return subItems_.GetAtChecked(index); }
+
+bool MXMLItem::HasSubItem(const MString& key) {
+  rememberedSubItem_ = nullptr;
+  for (int32_t i = 0; i < subItems_.GetCount(); ++i) {
+    MXMLItem* item = subItems_.GetAt(i);
+    if (CompareNames(item->name, key) == 0) {
+      rememberedSubItem_ = item;
+      break;
+    }
+  }
+  return rememberedSubItem_ != nullptr;
+}
+
+MXMLItem* MXMLItem::GetSubItem() const {
+  if (!rememberedSubItem_) Throw("There is no subitem in the cache. Previous call to HasSubItem probably did not succeed.");
+  return rememberedSubItem_;
+}
+
+MXMLItem* MXMLItem::GetRequiredSubItem(const MString& key) const {
+  for (int32_t i = 0; i < subItems_.GetCount(); ++i) {
+    MXMLItem* item = subItems_.GetAt(i);
+    if (CompareNames(item->name, key) == 0) return item;
+  }
+  ThrowWithName("Could not find required subitem ({0}).", key);
+}
+
+MXMLItem* MXMLItem::GetOrAddSubItem(const MString& key) {
+  for (int32_t i = 0; i < subItems_.GetCount(); ++i) {
+    MXMLItem* item = subItems_.GetAt(i);
+    if (CompareNames(item->name, key) == 0) return item;
+  }
+  return new MXMLItem(this, key);
+}
+
+MXMLItem* MXMLItem::FindSubItemByAttribute(const MString& key, const MString& attributeName,
+                                           const MString& attributeValue) {
+  for (int32_t i = 0; i < subItems_.GetCount(); ++i) {
+    MXMLItem* item = subItems_.GetAt(i);
+    if (CompareNames(item->name, key) != 0) continue;
+    if (item->HasAttribute(attributeName) && CompareNames(item->GetAttribute(), attributeValue) == 0) return item;
+  }
+  return nullptr;
+}
+
+void MXMLItem::Delete(MXMLItem* item) {
+  if (!item) return;
+  MXMLItem* parent = item->parent_;
+  if (!parent) {
+    delete item;
+    return;
+  }
+  if (item->previous_) item->previous_->next_ = item->next_;
+  if (item->next_) item->next_->previous_ = item->previous_;
+  if (parent->rememberedSubItem_ == item) parent->rememberedSubItem_ = nullptr;
+  for (int32_t i = 0; i < parent->subItems_.GetCount(); ++i) {
+    if (parent->subItems_.GetAt(i) == item) {
+      parent->subItems_.RemoveAt(i, false);
+      return;
+    }
+  }
+}
+
+void MXMLItem::CopyAttributesFrom(const MXMLItem& source) {
+  // The source's list is sorted already; appending keeps it so.
+  for (int32_t i = 0; i < source.attributes_.GetCount(); ++i) {
+    const MAttribute* a = source.attributes_.GetAt(i);
+    attributes_.Add(new MAttribute(a->name, a->value));
+  }
+}
+
+bool MXMLItem::Contains(const MXMLItem* item) const {
+  for (; item; item = item->parent_) {
+    if (item == this) return true;
+  }
+  return false;
+}
+
+// Copies from a work list rather than by recursion, so deep trees cannot
+// exhaust the stack. A source that overlaps this item is copied aside first.
+void MXMLItem::CopySubItemsFrom(const MXMLItem& source, MXMLItem* parent, int32_t depth) {
+  parent_ = parent;
+  depth_ = depth;
+  if (source.Contains(this)) {
+    MXMLItem copy(source.name);
+    copy.CopySubItemsFrom(source, nullptr, 0);
+    CopySubItemsFrom(copy, parent, depth);
+    return;
+  }
+  std::vector<std::pair<const MXMLItem*, MXMLItem*>> pending{{&source, this}};
+  while (!pending.empty()) {
+    auto [from, to] = pending.back();
+    pending.pop_back();
+    for (int32_t i = 0; i < from->subItems_.GetCount(); ++i) {
+      const MXMLItem* child = from->subItems_.GetAt(i);
+      MXMLItem* copy = new MXMLItem(to, child->name);
+      copy->value = child->value;
+      copy->CopyAttributesFrom(*child);
+      if (child->subItems_.GetCount() > 0) pending.emplace_back(child, copy);
+    }
+  }
+}
+
+MXMLItem& MXMLItem::Assign(const MXMLItem& source) {
+  if (&source == this) return *this;
+  if (Contains(&source) || source.Contains(this)) {
+    // Emptying this item would delete the source, or the copy would grow
+    // the source while it is read: copy it aside first.
+    MXMLItem copy(source.name);
+    copy.value = source.value;
+    copy.CopyAttributesFrom(source);
+    copy.CopySubItemsFrom(source, nullptr, 0);
+    return Assign(copy);
+  }
+  ClearContent();
+  name = source.name;
+  value = source.value;
+  CopyAttributesFrom(source);
+  CopySubItemsFrom(source, parent_, depth_);
+  return *this;
+}
+
+void MXMLItem::MixRandomly(MXMLItem& other, bool recursive) {
+  if (Contains(&other) || other.Contains(this)) {
+    MXMLItem copy(other.name);
+    copy.Assign(other);
+    MixRandomly(copy, recursive);
+    return;
+  }
+  if (MXMLRandom::Coin()) value = other.value;
+
+  for (int32_t i = 0; i < subItems_.GetCount(); ++i) {
+    MXMLItem* mine = subItems_.GetAt(i);
+    MXMLItem* theirs = nullptr;
+    for (int32_t j = 0; j < other.subItems_.GetCount(); ++j) {
+      if (CompareNames(other.subItems_.GetAt(j)->name, mine->name) == 0) {
+        theirs = other.subItems_.GetAt(j);
+        break;
+      }
+    }
+    if (!theirs) continue;
+    const uint32_t die = MXMLRandom::Die();
+    if (die == 1) {
+      mine->Assign(*theirs);
+    } else if (die >= 2 && recursive) {
+      mine->MixRandomly(*theirs, true);
+    }
+    Delete(theirs);
+  }
+
+  for (int32_t j = 0; j < other.subItems_.GetCount(); ++j) {
+    const MXMLItem* theirs = other.subItems_.GetAt(j);
+    if (!MXMLRandom::Coin()) continue;
+    MXMLItem* added = new MXMLItem(this, theirs->name);
+    added->value = theirs->value;
+    added->CopyAttributesFrom(*theirs);
+  }
+
+  for (int32_t j = 0; j < other.attributes_.GetCount(); ++j) {
+    const MAttribute* a = other.attributes_.GetAt(j);
+    if (MXMLRandom::Coin()) SetAttribute(a->name, a->value);
+  }
+}
+
+void MXMLItemIterator::Init(MXMLItem* item, const MString& name) {
+  item_ = item;
+  name_ = name;
+  index_ = -1;
+  current_ = nullptr;
+}
+
+MXMLItem* MXMLItemIterator::Next() {
+  current_ = nullptr;
+  if (!item_) return nullptr;
+  const int32_t count = item_->GetSubItemCount();
+  while (++index_ < count) {
+    MXMLItem* candidate = item_->GetSubItemAt(index_);
+    if (CompareNames(candidate->name, name_) == 0) {
+      current_ = candidate;
+      return current_;
+    }
+  }
+  index_ = count;
+  return nullptr;
+}
+
+MXMLItem* MXMLItemIterator::Current() const {
+  if (!current_) Throw("XML item iterator has not been initialized.");
+  return current_;
+}
+
+void MXMLTreeIterator::Start(MXMLItem* item) {
+  stack_.clear();
+  stack_.push_back({item, -1});
+  current_ = item;
+  hold_ = false;
+}
+
+MXMLItem* MXMLTreeIterator::Next() {
+  if (stack_.empty()) {
+    current_ = nullptr;
+    return nullptr;
+  }
+  if (hold_) {
+    hold_ = false;
+  } else {
+    ++stack_.back().index;
+  }
+  while (stack_.back().index >= stack_.back().item->GetSubItemCount()) {
+    stack_.pop_back();
+    if (stack_.empty()) {
+      current_ = nullptr;
+      return nullptr;
+    }
+    ++stack_.back().index;
+  }
+  current_ = stack_.back().item->GetSubItemAt(stack_.back().index);
+  if (current_->GetSubItemCount() > 0) stack_.push_back({current_, -1});
+  return current_;
+}
+
+MXMLItem* MXMLTreeIterator::Current() const {
+  if (!current_) Throw("XML item iterator has not been initialized.");
+  return current_;
+}
+
+void MXMLTreeIterator::DeleteCurrent() {
+  MXMLItem* item = Current();
+  // The deleted item's own entry goes with it; its successor moves into its
+  // place in the parent's list, so the next step must not advance.
+  if (!stack_.empty() && stack_.back().item == item) stack_.pop_back();
+  if (stack_.empty()) {
+    // The walk's start item itself: nothing follows it.
+    MXMLItem::Delete(item);
+    current_ = nullptr;
+    return;
+  }
+  MXMLItem::Delete(item);
+  current_ = nullptr;
+  hold_ = true;
+}
+
+MString MXMLStoreContext::GetAttribute(const MString& key) const {
+  return current ? current->GetAttributeOrDefault(key, MString()) : MString();
+}

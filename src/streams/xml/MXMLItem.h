@@ -1,0 +1,181 @@
+#pragma once
+// The XML settings tree: every state, preset, configuration and clipboard
+// copy of the system is an MXMLItem tree, with the data in attributes.
+// Element and attribute names match without regard to case (and accents).
+// A tree has no lock of its own: its owner guards it.
+
+#include <cstdint>
+#include <vector>
+
+#include "foundation/MString.h"
+#include "streams/xml/MAttribute.h"
+#include "streams/xml/MXMLList.h"
+
+class MStream;
+namespace CorlithInternals {
+class MXMLParser;
+}
+
+class MXMLItem {
+ public:
+  using ItemList = MXMLOwnedList<MXMLItem>;
+  using AttributeList = MXMLOwnedList<MAttribute>;
+
+  // A root item.
+  explicit MXMLItem(const MString& name);
+  // An item appended as the last subitem of parent (depth = parent's + 1).
+  MXMLItem(MXMLItem* parent, const MString& name);
+  // Deletes the whole subtree without recursion, so deep trees cannot
+  // exhaust the stack.
+  ~MXMLItem();
+
+  MXMLItem(const MXMLItem&) = delete;
+  MXMLItem& operator=(const MXMLItem&) = delete;
+
+  MString GetName() const { return name; }
+  MString GetValue() const { return value; }
+  MXMLItem* GetParent() const { return parent_; }
+  MXMLItem* GetNextSibling() const { return next_; }
+  MXMLItem* GetPreviousSibling() const { return previous_; }
+  int32_t GetDepth() const { return depth_; }
+
+  // Attributes, kept in ascending name order (no case).
+  int32_t GetAttributeCount() const;
+  const MAttribute& GetAttributeAt(int32_t index) const;
+  void SetAttribute(const MString& name, const MString& value);
+  void SetIntAttribute(const MString& name, int64_t value);
+  void SetDoubleAttribute(const MString& name, double value);  // 12 significant digits
+  // Remembers the attribute found (or forgets the remembered one).
+  bool HasAttribute(const MString& name);
+  // The remembered attribute's value; throws without one.
+  MString GetAttribute() const;
+  MString GetAttributeOrDefault(const MString& name, const MString& defaultValue) const;
+  MString GetRequiredAttribute(const MString& name) const;
+  void RemoveAttribute(const MString& name);
+
+  // Direct subitems, in document order.
+  int32_t GetSubItemCount() const;
+  MXMLItem* GetSubItemAt(int32_t index) const;
+  // Remembers the first subitem of that name (or forgets the remembered one).
+  bool HasSubItem(const MString& name);
+  // The remembered subitem; throws without one.
+  MXMLItem* GetSubItem() const;
+  MXMLItem* GetRequiredSubItem(const MString& name) const;
+  MXMLItem* GetOrAddSubItem(const MString& name);
+  // First subitem of that name whose attribute has that value (no case).
+  MXMLItem* FindSubItemByAttribute(const MString& name, const MString& attributeName,
+                                   const MString& attributeValue);
+  void DeleteSubItems();
+  // Unlinks the item from its parent and deletes it.
+  static void Delete(MXMLItem* item);
+
+  // Appends deep copies of source's subitems (without user data).
+  void CopySubItemsFrom(const MXMLItem& source, MXMLItem* parent, int32_t depth);
+  // Replaces name, value, attributes and subitems by copies of source's;
+  // keeps this item's parent and depth.
+  MXMLItem& Assign(const MXMLItem& source);
+  // Crossbreeds this tree with other for the preset randomizer; consumes
+  // the subitems of other that it matched, so callers pass a copy.
+  void MixRandomly(MXMLItem& other, bool recursive);
+
+  // Reading and writing documents.
+  // False when the stream holds no tag at all; throws on malformed or
+  // incomplete documents.
+  bool Load(MStream& stream);
+  void Save(MStream& stream, bool compact, const MString& encoding) const;
+
+  // Binary blocks as hexadecimal element text.
+  void WriteHexValue(const uint8_t* data, int32_t length, bool compress);
+  void StoreAsHexValue(MStream& stream, bool compress);
+  void ReadHexValue(MStream& stream, bool compressed) const;
+  void ReadHexValueToBuffer(uint8_t* buffer, int32_t size, bool compressed) const;
+
+  // Storage forms. The loading forms report a source without any tag as an
+  // error, so callers never take an empty tree for a loaded one.
+  void SaveToFile(const MString& path, bool compact, const MString& encoding) const;
+  void LoadFromFile(const MString& path);
+  void SaveCompressed(MStream& stream, const MString& encoding) const;
+  void SaveCompressedToFile(const MString& path, const MString& encoding) const;
+  void LoadCompressed(MStream& stream);
+  void SaveToClipboard(uint32_t format) const;
+  void LoadFromClipboard(uint32_t format);
+  void StoreDocumentAsHex(const MXMLItem& source, bool compress);
+
+  // Public like the record fields they are: every Store routine sets them.
+  MString name;
+  MString value;
+
+ private:
+  friend class MXMLTreeIterator;
+  friend class CorlithInternals::MXMLParser;
+
+  void Link(MXMLItem* parent);
+  void ClearContent();
+  int32_t FindAttribute(const MString& name) const;
+  void CopyAttributesFrom(const MXMLItem& source);
+  bool Contains(const MXMLItem* item) const;  // this item or a descendant
+
+  MXMLItem* parent_ = nullptr;
+  MXMLItem* next_ = nullptr;
+  MXMLItem* previous_ = nullptr;
+  int32_t depth_ = 0;
+  ItemList subItems_;
+  AttributeList attributes_;
+  MAttribute* rememberedAttribute_ = nullptr;
+  MXMLItem* rememberedSubItem_ = nullptr;
+};
+
+// Visits the direct subitems of one item that bear one name.
+class MXMLItemIterator {
+ public:
+  MXMLItemIterator() = default;
+  MXMLItemIterator(MXMLItem* item, const MString& name) { Init(item, name); }
+
+  void Init(MXMLItem* item, const MString& name);
+  MXMLItem* Next();
+  // Throws before the first step and after the end.
+  MXMLItem* Current() const;
+
+ private:
+  MXMLItem* item_ = nullptr;
+  MXMLItem* current_ = nullptr;
+  MString name_;
+  int32_t index_ = -1;
+};
+
+// Depth-first, pre-order walk over all descendants of one item.
+class MXMLTreeIterator {
+ public:
+  void Start(MXMLItem* item);
+  MXMLItem* Next();
+  MXMLItem* Current() const;
+  // Deletes the current item; the next step returns what followed it.
+  void DeleteCurrent();
+
+ private:
+  struct Entry {
+    MXMLItem* item;
+    int32_t index;
+  };
+  std::vector<Entry> stack_;
+  MXMLItem* current_ = nullptr;
+  bool hold_ = false;
+};
+
+// Handed to Store routines that save (mode non-zero) and load (mode 0)
+// with one body of code.
+class MXMLStoreContext {
+ public:
+  MXMLStoreContext(uint32_t mode, MXMLItem* current) : mode(mode), current(current) {}
+
+  // The current item's attribute, or empty text when it has none.
+  MString GetAttribute(const MString& name) const;
+
+  uint32_t mode;
+  MXMLItem* current;
+  MXMLItem root{MString()};  // the document of a clipboard copy or stored block
+};
+
+// The text with & < > ' " and line ends (and carriage returns) replaced by
+// entities; applied to attribute and element values, never to names.
+MString EncodeXMLEntities(const MString& text);

@@ -1,0 +1,152 @@
+// MXMLItem::Load: the tokenizer's callbacks build the tree.
+
+#include <optional>
+
+#include "foundation/MException.h"
+#include "foundation/MStringFormatter.h"
+#include "streams/MEncoding.h"
+#include "streams/MStream.h"
+#include "streams/xml/MMLParser.h"
+#include "streams/xml/MXMLItem.h"
+#include "streams/xml/MXMLText.h"
+
+namespace {
+
+// Documents nest no deeper than this; a deeper one is refused as malformed.
+constexpr int32_t kMaxDepth = 256;
+
+// Passes reads through and keeps the first failure. The codec's line reading
+// takes a failing read for the end of the data; the reader reports the
+// failure itself when the document then turns out incomplete. After a short
+// read the data has ended and the inner stream is not asked again (a zlib
+// stream would report that read as damaged data).
+class FailureKeepingStream : public MStream {
+ public:
+  explicit FailureKeepingStream(MStream& inner) : inner_(inner) {}
+
+  int32_t Read(uint8_t* buffer, int32_t count) override {
+    if (ended_ || count <= 0) return 0;
+    try {
+      const int32_t got = inner_.Read(buffer, count);
+      if (got < count) ended_ = true;
+      return got;
+    } catch (const MException& e) {
+      ended_ = true;
+      failure_ = e;
+      throw;
+    }
+  }
+  bool IsEnd() override { return ended_ || inner_.IsEnd(); }
+
+  const std::optional<MException>& Failure() const { return failure_; }
+
+ private:
+  MStream& inner_;
+  std::optional<MException> failure_;
+  bool ended_ = false;
+};
+
+class StreamLineSource : public MMLParserInput::Source {
+ public:
+  explicit StreamLineSource(MStream& stream) : reader_(MEncoding::GetCodec(MString("utf-8")), &stream, 1024) {
+    reader_.codec->ReadHeader(stream);
+  }
+  ~StreamLineSource() override { reader_.Reset(); }
+
+  bool ReadLine(MString& line) override { return reader_.codec->ReadText(reader_, line); }
+  void SetEncoding(const MString& name) override { reader_.codec = MEncoding::GetCodec(name); }
+
+ private:
+  MEncoding::CodecBuffer reader_;
+};
+
+}  // namespace
+
+namespace CorlithInternals {
+
+class MXMLParser : public MMLParser<> {
+ public:
+  explicit MXMLParser(MXMLItem* root) : root_(root) {}
+
+  bool Element(const MString& name, MXMLAttributeList& attributes, bool closing) override {
+    if (closing) {
+      if (!current_ || !MXMLText::EqualNoCase(name, current_->name))
+        MXMLText::ThrowInvalidContents("Invalid closing element name.");
+      --depth_;
+      if (current_ == root_) {
+        current_ = nullptr;
+        closed_ = true;
+        return true;
+      }
+      current_ = current_->parent_;
+      return false;
+    }
+    MXMLItem* element;
+    if (!current_) {
+      root_->name = name;
+      element = root_;
+    } else {
+      if (depth_ >= kMaxDepth)
+        MXMLText::ThrowInvalidContents(
+            MStringFormatter::Create(MString("Elements are nested deeper than {0} levels.")).AddArgument(int64_t(kMaxDepth)).GetResult());
+      element = new MXMLItem(current_, name);
+    }
+    ++depth_;
+    // They arrive in name order, so the element's list stays sorted.
+    for (int32_t i = 0; i < attributes.GetCount(); ++i) element->attributes_.Add(attributes.GetAt(i));
+    attributes.Clear(true);
+    current_ = element;
+    return false;
+  }
+
+  bool Text(const MString& text) override {
+    MString trimmed = text;
+    TrimBlanks(trimmed);
+    if (trimmed.GetLength() == 0) return false;
+    if (!current_) throw MException(MString(), MString("Text outside of any element."), 0);
+    if (current_->value.GetLength() == 0) {
+      current_->value = trimmed;
+    } else {
+      current_->value.Append(MString(" "));
+      current_->value.Append(trimmed);
+    }
+    return false;
+  }
+
+  bool Closed() const { return closed_; }
+  MXMLItem* Open() const { return current_; }
+
+ private:
+  MXMLItem* root_;
+  MXMLItem* current_ = nullptr;
+  int32_t depth_ = 0;
+  bool closed_ = false;
+};
+
+}  // namespace CorlithInternals
+
+bool MXMLItem::Load(MStream& stream) {
+  ClearContent();
+  name.Clear();
+
+  FailureKeepingStream keeping(stream);
+  CorlithInternals::MXMLParser parser(this);
+  bool found;
+  try {
+    StreamLineSource source(keeping);
+    MMLParserInput input(&source);
+    found = parser.Parse(input);
+  } catch (const MException&) {
+    // A damaged or unreadable source usually shows up as a syntax error in
+    // what was read of it; the stream's own failure says what happened.
+    if (keeping.Failure()) throw *keeping.Failure();
+    throw;
+  }
+  if (parser.Closed()) return true;
+  if (keeping.Failure()) throw *keeping.Failure();
+  if (!found) return false;
+  if (name.GetLength() == 0) throw MException(MString(), MString("The XML does not contain any elements."), 0);
+  // A document cut short must not pass for a complete one: its owner would
+  // take the missing settings for defaults.
+  MXMLText::ThrowInvalidContents(MStringFormatter::Create(MString("Document ends inside element ({0}).")).AddArgument(parser.Open()->name).GetResult());
+}

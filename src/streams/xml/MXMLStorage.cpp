@@ -1,0 +1,144 @@
+// The forms in which a settings tree leaves the process: files, one zlib
+// stream (the host's state, packed presets), the clipboard and hex text
+// inside another element.
+
+#include <optional>
+
+#include "foundation/MException.h"
+#include "streams/MMemoryStream.h"
+#include "streams/MStdFileStream.h"
+#include "streams/MZLibStream.h"
+#include "streams/xml/MClipboard.h"
+#include "streams/xml/MXMLItem.h"
+
+namespace {
+
+constexpr int32_t kBestQuality = 100;
+
+// A source without any tag is refused where a whole document is expected.
+void LoadDocument(MXMLItem& item, MStream& stream) {
+  if (!item.Load(stream)) throw MException(MString(), MString("The XML does not contain any elements."), 0);
+}
+
+}  // namespace
+
+void MXMLItem::SaveToFile(const MString& path, bool compact, const MString& encoding) const {
+  MMemoryStream document;
+  Save(document, compact, encoding);
+  // The file is replaced only once the whole document exists.
+  MStdFileStream file(path, MStdFileStream::kCreateNew);
+  document.Seek(0, MStream::kFromBeginning);
+  CopyStream(document, file);
+  file.Close();
+}
+
+void MXMLItem::LoadFromFile(const MString& path) {
+  MStdFileStream file(path, MStdFileStream::kRead);
+  LoadDocument(*this, file);
+}
+
+void MXMLItem::SaveCompressed(MStream& stream, const MString& encoding) const {
+  MZLibStream zlib;
+  zlib.Open(&stream, true, kBestQuality);
+  Save(zlib, true, encoding);
+  zlib.Terminate();
+  zlib.Close();
+}
+
+void MXMLItem::SaveCompressedToFile(const MString& path, const MString& encoding) const {
+  MMemoryStream document;
+  SaveCompressed(document, encoding);
+  MStdFileStream file(path, MStdFileStream::kCreateNew);
+  document.Seek(0, MStream::kFromBeginning);
+  CopyStream(document, file);
+  file.Close();
+}
+
+namespace {
+
+// Whether the bytes at the stream's position begin with a zlib header. Plain
+// XML never does (its first byte is '<', a blank or a byte-order mark).
+bool StartsLikeZlib(MStream& stream, int64_t start) {
+  uint8_t header[2] = {0, 0};
+  const int32_t got = stream.Read(header, 2);
+  stream.Seek(start, MStream::kFromBeginning);
+  return got == 2 && (header[0] & 0x0F) == 8 && (header[0] >> 4) <= 7 && (header[1] & 0x20) == 0 &&
+         ((header[0] << 8) | header[1]) % 31 == 0;
+}
+
+// Reads a compressed stream to its end: parsing stops at the document
+// element's end tag, and only the end of the data carries the checksum that
+// tells damaged data from good.
+void ReadToEnd(MZLibStream& zlib) {
+  uint8_t block[4096];
+  while (zlib.Read(block, int32_t(sizeof(block))) == int32_t(sizeof(block))) {
+  }
+}
+
+}  // namespace
+
+// Compressed first, plain XML as the fallback. When both fail, data that
+// begins like a zlib stream reports the compressed attempt's failure
+// (damaged data, the size limit, the document's own errors); anything else
+// reports the plain attempt's.
+void MXMLItem::LoadCompressed(MStream& stream) {
+  const int64_t start = stream.GetPosition();
+  const bool zlibHeader = StartsLikeZlib(stream, start);
+  std::optional<MException> compressedFailure;
+  try {
+    MZLibStream zlib;
+    zlib.Open(&stream, false, kBestQuality);
+    if (Load(zlib)) {
+      ReadToEnd(zlib);
+      zlib.Close();
+      return;
+    }
+  } catch (const MException& e) {
+    compressedFailure = e;
+  }
+  stream.Seek(start, MStream::kFromBeginning);
+  bool found = false;
+  try {
+    found = Load(stream);
+  } catch (const MException&) {
+    if (!zlibHeader) throw;
+  }
+  if (found) return;
+  if (zlibHeader && compressedFailure) throw *compressedFailure;
+  throw MException(MString(), MString("The XML does not contain any elements."), 0);
+}
+
+void MXMLItem::SaveToClipboard(uint32_t format) const {
+  MMemoryStream document;
+  Save(document, false, MString("utf-8"));
+  document.Compact();
+  MSharedBuffer* buffer = document.GetSharedBuffer();
+  try {
+    MClipboard::SetData(format, buffer);
+  } catch (...) {
+    MMemoryStream::ReleaseSharedBuffer(buffer);
+    throw;
+  }
+  MMemoryStream::ReleaseSharedBuffer(buffer);
+}
+
+void MXMLItem::LoadFromClipboard(uint32_t format) {
+  MSharedBuffer* buffer = MSharedBuffer::Create(0);
+  if (!buffer) throw MException(MString("System memory error occured. "));
+  try {
+    MClipboard::GetData(format, buffer);
+  } catch (...) {
+    MMemoryStream::ReleaseSharedBuffer(buffer);
+    throw;
+  }
+  MMemoryStream document;
+  document.SetSharedBuffer(buffer);
+  MMemoryStream::ReleaseSharedBuffer(buffer);
+  LoadDocument(*this, document);
+}
+
+void MXMLItem::StoreDocumentAsHex(const MXMLItem& source, bool compress) {
+  MMemoryStream document;
+  source.Save(document, false, MString("utf-8"));
+  StoreAsHexValue(document, compress);
+}

@@ -1,0 +1,28 @@
+#include "streams/xml/MXMLText.h"
+
+#include "foundation/MException.h"
+
+std::u16string MXMLText::ToU16(const MString& text) {
+  const int32_t length = text.GetLength();
+  std::u16string out(size_t(length), u'\0');
+  if (const char16_t* wide = text.GetWideText()) {
+    out.assign(wide, size_t(length));
+  } else {
+    // 8-bit text widens by sign extension, as everywhere in the framework.
+    const char* narrow = text.GetStaticText();
+    for (int32_t i = 0; i < length; ++i) out[size_t(i)] = char16_t(int16_t(int8_t(narrow[i])));
+  }
+  return out;
+}
+
+MString MXMLText::FromU16(const char16_t* text, size_t length) { return MString(text, int32_t(length)); }
+
+bool MXMLText::EqualNoCase(const MString& a, const MString& b) {
+  return MString::CompareRange(a, 0, b, 0, MString::kWholeLength) == 0;
+}
+
+void MXMLText::ThrowInvalidContents(const MString& detail) {
+  MString message("Invalid file contents. ");
+  message.Append(detail);
+  throw MException(message, MException::CodeDataReadWrite);
+}

@@ -1,0 +1,24 @@
+#pragma once
+// Small text helpers shared by the XML tokenizer, reader and writer: they
+// scan and build UTF-16 text in plain buffers and turn it into MString once.
+
+#include <cstdint>
+#include <string>
+
+#include "foundation/MString.h"
+
+namespace MXMLText {
+
+std::u16string ToU16(const MString& text);
+MString FromU16(const char16_t* text, size_t length);
+inline MString FromU16(const std::u16string& text) { return FromU16(text.data(), text.size()); }
+
+inline char16_t FoldCase(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c; }
+
+// Whole-string comparison without regard to case or accents.
+bool EqualNoCase(const MString& a, const MString& b);
+
+// "Invalid file contents. " followed by the detail, code 256.
+[[noreturn]] void ThrowInvalidContents(const MString& detail);
+
+}  // namespace MXMLText

@@ -1,0 +1,194 @@
+#include "streams/xml/MMLParser.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "XMLTestTools.h"
+
+using xmltest::Text;
+using xmltest::U8;
+
+namespace {
+
+// Lines of a document, as the stream reader hands them over.
+class LineSource : public MMLParserInput::Source {
+ public:
+  explicit LineSource(std::vector<std::string> lines) : lines_(std::move(lines)) {}
+  bool ReadLine(MString& line) override {
+    if (next_ >= lines_.size()) return false;
+    line = Text(lines_[next_++]);
+    return true;
+  }
+  void SetEncoding(const MString& name) override { encodings.push_back(U8(name) + "@" + std::to_string(next_)); }
+
+  std::vector<std::string> encodings;  // name@lines read so far
+
+ private:
+  std::vector<std::string> lines_;
+  size_t next_ = 0;
+};
+
+// Records every callback as one line of text.
+class Recorder : public MMLParser<> {
+ public:
+  bool Element(const MString& name, MXMLAttributeList& attributes, bool closing) override {
+    std::string event = (closing ? "end " : "start ") + U8(name) + " [";
+    for (int32_t i = 0; i < attributes.GetCount(); ++i)
+      event += (i ? "," : "") + U8(attributes.GetAt(i)->name) + "=" + U8(attributes.GetAt(i)->value);
+    events.push_back(event + "]");
+    if (takeAttributes) {
+      for (int32_t i = 0; i < attributes.GetCount(); ++i) delete attributes.GetAt(i);
+      attributes.Clear(true);
+    }
+    return stopAt == events.size();
+  }
+  bool Text(const MString& text) override {
+    events.push_back("text '" + U8(text) + "'");
+    return stopAt == events.size();
+  }
+
+  std::vector<std::string> events;
+  bool takeAttributes = false;
+  size_t stopAt = 0;  // 1-based index of the event that asks to stop
+};
+
+struct ParseRun {
+  bool result;
+  std::vector<std::string> events;
+};
+
+ParseRun ParseLines(const std::vector<std::string>& lines, Recorder recorder = Recorder()) {
+  LineSource source(lines);
+  MMLParserInput input(&source);
+  const bool result = recorder.Parse(input);
+  return {result, recorder.events};
+}
+
+ParseRun ParseWhole(const std::string& text) {
+  Recorder recorder;
+  MMLParserInput input(Text(text));
+  const bool result = recorder.Parse(input);
+  return {result, recorder.events};
+}
+
+using Events = std::vector<std::string>;
+
+TEST(MMLParserTags, SelfClosingTagReportsStartAndEndWithWhatTheStartLeft) {
+  EXPECT_EQ(ParseWhole("<a x=\"1\"/>").events, (Events{"start a [x=1]", "end a [x=1]"}));
+  Recorder taking;
+  taking.takeAttributes = true;
+  EXPECT_EQ(ParseLines({"<a x=\"1\"/>"}, taking).events, (Events{"start a [x=1]", "end a []"}));
+}
+
+TEST(MMLParserTags, AttributesArriveInNameOrderWithRepeatsLaterFirst) {
+  EXPECT_EQ(ParseWhole("<t y=\"1\" X=\"2\">").events, (Events{"start t [X=2,y=1]"}));
+  EXPECT_EQ(ParseWhole("<t b=\"1\" a=\"2\" B=\"3\" c=\"4\" b=\"5\">").events,
+            (Events{"start t [a=2,b=5,B=3,b=1,c=4]"}));
+}
+
+TEST(MMLParserTags, ValueForms) {
+  // Unquoted, apostrophes kept as part of the value, a tab kept in quotes,
+  // a quoted value over two lines joined without anything between.
+  EXPECT_EQ(ParseWhole("<t x=1 y='2' z=\"a\tb\">").events, (Events{"start t [x=1,y='2',z=a\tb]"}));
+  EXPECT_EQ(ParseLines({"<t v=\"first", "second\" w = \"3\" >"}).events, (Events{"start t [v=firstsecond,w=3]"}));
+  EXPECT_EQ(ParseWhole("<t v=\"  two  spaces \"/>").events[0], "start t [v=  two  spaces ]");
+}
+
+TEST(MMLParserTags, EndTagsAndStrayCharacters) {
+  EXPECT_EQ(ParseWhole("<a></a ><b/>").events, (Events{"start a []", "end a []", "start b []", "end b []"}));
+  // "<>", "<=" and friends count as constructs but report nothing.
+  const ParseRun stray = ParseWhole("<><=");
+  EXPECT_TRUE(stray.result);
+  EXPECT_TRUE(stray.events.empty());
+}
+
+TEST(MMLParserText, RunsAreCollapsedNotTrimmed) {
+  const ParseRun run = ParseLines({"<a>  one \t", "\t two  </a>"});
+  EXPECT_EQ(run.events, (Events{"start a []", "text ' one two '", "end a []"}));
+  EXPECT_EQ(ParseWhole("<a>x &lt;y&GT; z</a>").events[1], "text 'x <y> z'");
+}
+
+TEST(MMLParserText, EntityDecoding) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"&amp;&lt;&gt;&apos;&quot;", "&<>'\""},
+      {"&AMP;&Lt;", "&<"},         // names ignore case
+      {"a&#10;b", "a\nb"},         // line feed
+      {"a&#13;b", "a\rb"},         // carriage return, as the writer writes it
+      {"&#65;", "&#65;"},          // other numeric references stay
+      {"&ampx", "&"},              // the character after the name goes with it
+      {"&amp;lt;", "&lt;"},        // an inserted ampersand is not decoded again
+      {"& &unknown; &am", "& &unknown; &am"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(U8(MMLParser<>::DecodeEntities(Text(c.in))), c.out) << c.in;
+}
+
+TEST(MMLParserText, CDataIsCollapsedTrimmedAndNotDecoded) {
+  EXPECT_EQ(ParseWhole("<a><![CDATA[ two  <b>&amp; ]]></a>").events,
+            (Events{"start a []", "text 'two <b>&amp;'", "end a []"}));
+  // Another kind of bracketed section is dropped.
+  EXPECT_EQ(ParseWhole("<a><![OTHER[ x ]]></a>").events, (Events{"start a []", "end a []"}));
+}
+
+TEST(MMLParserText, CommentsDeclarationsAndInstructionsReportNothing) {
+  LineSource source({"<?xml version=\"1.0\" encoding=\"latin1\"?>", "<!DOCTYPE x [y]>", "<!-- a -->b-->",
+                     "<a/>"});
+  Recorder recorder;
+  MMLParserInput input(&source);
+  EXPECT_TRUE(recorder.Parse(input));
+  // Line ends between tags are blank runs (one space each); the comment ends
+  // at its first "-->" and what follows on its line is text.
+  EXPECT_EQ(recorder.events, (Events{"text ' '", "text ' '", "text 'b--> '", "start a []", "end a []"}));
+  // The codec is switched right after the declaration's line was read.
+  EXPECT_EQ(source.encodings, (std::vector<std::string>{"latin1@1"}));
+}
+
+TEST(MMLParserResult, TagsFoundAndStops) {
+  EXPECT_FALSE(ParseWhole("just text").result);
+  EXPECT_FALSE(ParseWhole("").result);
+  EXPECT_TRUE(ParseWhole("<!-- only a comment -->").result);
+  Recorder stopping;
+  stopping.stopAt = 2;
+  const ParseRun stopped = ParseLines({"<a><b/><c/>"}, stopping);
+  EXPECT_TRUE(stopped.result);
+  EXPECT_EQ(stopped.events, (Events{"start a []", "start b []"}));
+}
+
+TEST(MMLParserErrors, EachMalformedConstructHasItsMessage) {
+  const struct {
+    std::vector<std::string> lines;
+    const char* detail;
+  } cases[] = {
+      {{"<a>text<"}, "No element name found."},
+      {{"<a /x>"}, "Invalid element finishing sequence."},
+      {{"<a <b>"}, "Special character found where attribute expected."},
+      {{"<a =1>"}, "Special character found where attribute expected."},
+      {{"<?a ? x>"}, "Invalid special element sequence."},
+      {{"<a x y=1>"}, "Invalid character found where attribute expected."},
+      {{"<a x=\"1\""}, "Invalid character found where attribute expected."},
+      {{"<a x"}, "Invalid character found where attribute expected."},
+      {{"<a></a b>"}, "Invalid closing element syntax."},
+      {{"<a x=\"open", "still open"}, "No ending delimiter found."},
+      {{"<a><!-- never", "closed"}, "No ending delimiter found."},
+      {{"<a><![CDATA[ never"}, "No ending delimiter found."},
+      {{"<!DOCTYPE never"}, "No ending delimiter found."},
+  };
+  for (const auto& c : cases) {
+    LineSource source(c.lines);
+    Recorder recorder;
+    MMLParserInput input(&source);
+    try {
+      recorder.Parse(input);
+      ADD_FAILURE() << c.lines[0] << ": no error";
+    } catch (const MException& e) {
+      EXPECT_EQ(U8(e.GetMessage()), std::string("Invalid file contents. ") + c.detail) << c.lines[0];
+      EXPECT_EQ(e.GetCode(), 256);
+    }
+  }
+}
+
+}  // namespace

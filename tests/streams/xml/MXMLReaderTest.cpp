@@ -1,0 +1,123 @@
+// MXMLItem::Load.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "XMLTestTools.h"
+#include "streams/xml/MXMLItem.h"
+
+using xmltest::CodeOf;
+using xmltest::Dump;
+using xmltest::LoadText;
+using xmltest::MessageOf;
+using xmltest::U8;
+
+namespace {
+
+TEST(MXMLReader, DeclarationBlankLineAndSelfClosingElement) {
+  MXMLItem item(MString("old"));
+  item.value = MString("stale");
+  item.SetAttribute(MString("stale"), MString("1"));
+  new MXMLItem(&item, MString("stale"));
+  EXPECT_TRUE(LoadText(item, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n\n<Preset Name=\"Lead\" gain=\"0.5\"/>\n"));
+  EXPECT_EQ(Dump(item), "Preset{gain=0.5,Name=Lead}\"\"()");
+}
+
+TEST(MXMLReader, TextIsTrimmedCollapsedAndJoinedAroundChildren) {
+  MXMLItem item(MString(""));
+  ASSERT_TRUE(LoadText(item, "<a>\n\t x \n <b> in  side </b> y <!-- c --> z\n</a>"));
+  EXPECT_EQ(Dump(item), "a{}\"x y z\"(b{}\"in side\"())");
+}
+
+TEST(MXMLReader, EndTagsMatchWithoutCase) {
+  MXMLItem item(MString(""));
+  EXPECT_TRUE(LoadText(item, "<Band><Gain></GAIN></band>"));
+  EXPECT_EQ(Dump(item), "Band{}\"\"(Gain{}\"\"())");
+  const std::string wrong = MessageOf([&] { LoadText(item, "<a><b></c></a>"); });
+  EXPECT_EQ(wrong, "Invalid file contents. Invalid closing element name.");
+  EXPECT_EQ(CodeOf([&] { LoadText(item, "<a><b></c></a>"); }), 256);
+}
+
+TEST(MXMLReader, LastLineWithoutLineFeedLoadsWhole) {
+  const std::string text(100, 'x');
+  MXMLItem item(MString(""));
+  ASSERT_TRUE(LoadText(item, "<?xml version=\"1.0\"?>\n<a>\n" + text + "</a>"));
+  EXPECT_EQ(U8(item.value), text);
+}
+
+TEST(MXMLReader, StopsAtTheEndOfTheDocumentElement) {
+  MXMLItem item(MString(""));
+  ASSERT_TRUE(LoadText(item, "<a/>\n<b/> trailing text </broken"));
+  EXPECT_EQ(Dump(item), "a{}\"\"()");
+
+  // Loading into a subitem fills that item only.
+  MXMLItem parent(MString("parent"));
+  new MXMLItem(&parent, MString("first"));
+  MXMLItem* slot = new MXMLItem(&parent, MString("slot"));
+  new MXMLItem(&parent, MString("last"));
+  ASSERT_TRUE(LoadText(*slot, "<loaded x=\"1\"><c/></loaded><more/>"));
+  EXPECT_EQ(Dump(parent), "parent{}\"\"(first{}\"\"() loaded{x=1}\"\"(c{}\"\"()) last{}\"\"())");
+  EXPECT_EQ(slot->GetSubItemAt(0)->GetDepth(), 2);
+}
+
+TEST(MXMLReader, NoTagAtAllIsFalseAndLeavesTheItemEmpty) {
+  MXMLItem item(MString("before"));
+  item.SetAttribute(MString("x"), MString("1"));
+  EXPECT_FALSE(LoadText(item, "  \n\t \n"));
+  EXPECT_EQ(Dump(item), "{}\"\"()");
+  EXPECT_FALSE(LoadText(item, ""));
+}
+
+TEST(MXMLReader, MalformedDocuments) {
+  const struct {
+    const char* document;
+    const char* message;
+    int32_t code;
+  } cases[] = {
+      {"<!-- only a comment -->", "The XML does not contain any elements.", 0},
+      {"<?xml version=\"1.0\"?>", "The XML does not contain any elements.", 0},
+      {"text first <a/>", "Text outside of any element.", 0},
+      {"</a>", "Invalid file contents. Invalid closing element name.", 256},
+      // A document cut short is refused rather than loaded in part.
+      {"<settings><a/><b", "Invalid file contents. Invalid character found where attribute expected.", 256},
+      {"<settings>\n<a/>\n", "Invalid file contents. Document ends inside element (settings).", 256},
+      {"<settings><a><b x=\"1\"/>", "Invalid file contents. Document ends inside element (a).", 256},
+  };
+  for (const auto& c : cases) {
+    MXMLItem item(MString(""));
+    EXPECT_EQ(MessageOf([&] { LoadText(item, c.document); }), c.message) << c.document;
+    EXPECT_EQ(CodeOf([&] { LoadText(item, c.document); }), c.code) << c.document;
+  }
+}
+
+std::string Nested(int depth) {
+  std::string open, close;
+  for (int i = 0; i < depth; ++i) {
+    open += "<e>";
+    close += "</e>";
+  }
+  return open + close;
+}
+
+TEST(MXMLReader, NestingIsLimited) {
+  MXMLItem item(MString(""));
+  EXPECT_TRUE(LoadText(item, Nested(256)));
+  EXPECT_EQ(MessageOf([&] { LoadText(item, Nested(257)); }),
+            "Invalid file contents. Elements are nested deeper than 256 levels.");
+  EXPECT_EQ(MessageOf([&] { LoadText(item, Nested(100000)); }),
+            "Invalid file contents. Elements are nested deeper than 256 levels.");
+}
+
+TEST(MXMLReader, DeclarationSwitchesTheCodecForTheLinesAfterIt) {
+  MXMLItem item(MString(""));
+  ASSERT_TRUE(LoadText(item, "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<a v=\"caf\xE9\"/>"));
+  EXPECT_EQ(item.GetAttributeOrDefault(MString("v"), MString()), MString(u"caf\u00E9"));
+  // UTF-8 by default, with a leading byte-order mark skipped.
+  ASSERT_TRUE(LoadText(item, "\xEF\xBB\xBF<a v=\"caf\xC3\xA9\"/>"));
+  EXPECT_EQ(item.GetAttributeOrDefault(MString("v"), MString()), MString(u"caf\u00E9"));
+  EXPECT_EQ(MessageOf([&] { LoadText(item, "<?xml encoding=\"no-such-codec\"?>\n<a/>"); }),
+            "No codec found for encoding no-such-codec.");
+}
+
+}  // namespace
