@@ -8,12 +8,13 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/MList.h"
 #include "foundation/MObject.h"
 #include "foundation/MString.h"
 #include "streams/xml/MAttribute.h"
-#include "streams/xml/MXMLList.h"
 
-using MXMLAttributeList = MXMLOwnedList<MAttribute>;
+// The attributes of one tag, owned by the list until a callback takes them.
+using MXMLAttributeList = MOwnedList<MAttribute, 2>;
 
 // The characters the XML writer replaces by entities and the reader turns
 // back, in the order the decoder tries them.

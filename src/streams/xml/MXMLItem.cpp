@@ -1,6 +1,7 @@
 #include "streams/xml/MXMLItem.h"
 
 #include <utility>
+#include <vector>
 
 #include "foundation/MException.h"
 #include "foundation/MStringFormatter.h"
@@ -21,7 +22,9 @@ int32_t CompareNames(const MString& a, const MString& b) { return MString::Compa
 
 MXMLItem::MXMLItem(const MString& name) : name(name) {}
 
-MXMLItem::MXMLItem(MXMLItem* parent, const MString& name) : name(name) { Link(parent); }
+MXMLItem::MXMLItem(MXMLItem* parent, const MString& name) : name(name) {
+  if (parent) Link(parent);
+}
 
 void MXMLItem::Link(MXMLItem* parent) {
   parent_ = parent;
@@ -36,6 +39,7 @@ void MXMLItem::Link(MXMLItem* parent) {
 }
 
 MXMLItem::~MXMLItem() {
+  userData_.Reset();
   attributes_.Clear(false);
   DeleteSubItems();
 }
@@ -88,12 +92,15 @@ int32_t MXMLItem::FindAttribute(const MString& key) const {
 }
 
 void MXMLItem::SetAttribute(const MString& key, const MString& newValue) {
-  const int32_t index = FindAttribute(key);
-  if (index >= 0) {
-    attributes_.GetAt(index)->value = newValue;
+  const int32_t found = FindAttribute(key);
+  if (found >= 0) {
+    attributes_.GetAt(found)->value = newValue;
     return;
   }
-  attributes_.InsertSorted(new MAttribute(key, newValue));
+  // Before the first name that is not below the new one, or at the end.
+  int32_t index = 0;
+  while (index < attributes_.GetCount() && CompareNames(attributes_.GetAt(index)->name, key) < 0) ++index;
+  attributes_.InsertAt(index, new MAttribute(key, newValue));
 }
 
 void MXMLItem::SetIntAttribute(const MString& key, int64_t number) {
@@ -326,32 +333,32 @@ MXMLItem* MXMLItemIterator::Current() const {
 }
 
 void MXMLTreeIterator::Start(MXMLItem* item) {
-  stack_.clear();
-  stack_.push_back({item, -1});
+  stack_.Clear();
+  stack_.Add({item, -1});
   current_ = item;
   hold_ = false;
 }
 
 MXMLItem* MXMLTreeIterator::Next() {
-  if (stack_.empty()) {
+  if (stack_.IsEmpty()) {
     current_ = nullptr;
     return nullptr;
   }
   if (hold_) {
     hold_ = false;
   } else {
-    ++stack_.back().index;
+    ++Top().index;
   }
-  while (stack_.back().index >= stack_.back().item->GetSubItemCount()) {
-    stack_.pop_back();
-    if (stack_.empty()) {
+  while (Top().index >= Top().item->GetSubItemCount()) {
+    stack_.RemoveAt(stack_.GetCount() - 1);
+    if (stack_.IsEmpty()) {
       current_ = nullptr;
       return nullptr;
     }
-    ++stack_.back().index;
+    ++Top().index;
   }
-  current_ = stack_.back().item->GetSubItemAt(stack_.back().index);
-  if (current_->GetSubItemCount() > 0) stack_.push_back({current_, -1});
+  current_ = Top().item->GetSubItemAt(Top().index);
+  if (current_->GetSubItemCount() > 0) stack_.Add({current_, -1});
   return current_;
 }
 
@@ -364,8 +371,8 @@ void MXMLTreeIterator::DeleteCurrent() {
   MXMLItem* item = Current();
   // The deleted item's own entry goes with it; its successor moves into its
   // place in the parent's list, so the next step must not advance.
-  if (!stack_.empty() && stack_.back().item == item) stack_.pop_back();
-  if (stack_.empty()) {
+  if (!stack_.IsEmpty() && Top().item == item) stack_.RemoveAt(stack_.GetCount() - 1);
+  if (stack_.IsEmpty()) {
     // The walk's start item itself: nothing follows it.
     MXMLItem::Delete(item);
     current_ = nullptr;

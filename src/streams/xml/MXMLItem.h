@@ -5,11 +5,11 @@
 // A tree has no lock of its own: its owner guards it.
 
 #include <cstdint>
-#include <vector>
 
+#include "foundation/MList.h"
 #include "foundation/MString.h"
+#include "foundation/MTaggedValue.h"
 #include "streams/xml/MAttribute.h"
-#include "streams/xml/MXMLList.h"
 
 class MStream;
 namespace CorlithInternals {
@@ -18,12 +18,13 @@ class MXMLParser;
 
 class MXMLItem {
  public:
-  using ItemList = MXMLOwnedList<MXMLItem>;
-  using AttributeList = MXMLOwnedList<MAttribute>;
+  using ItemList = MOwnedList<MXMLItem, 2>;
+  using AttributeList = MOwnedList<MAttribute, 2>;
 
   // A root item.
   explicit MXMLItem(const MString& name);
-  // An item appended as the last subitem of parent (depth = parent's + 1).
+  // An item appended as the last subitem of parent (depth = parent's + 1);
+  // a null parent makes a root.
   MXMLItem(MXMLItem* parent, const MString& name);
   // Deletes the whole subtree without recursion, so deep trees cannot
   // exhaust the stack.
@@ -72,8 +73,12 @@ class MXMLItem {
   // Appends deep copies of source's subitems (without user data).
   void CopySubItemsFrom(const MXMLItem& source, MXMLItem* parent, int32_t depth);
   // Replaces name, value, attributes and subitems by copies of source's;
-  // keeps this item's parent and depth.
+  // keeps this item's parent, depth and user data.
   MXMLItem& Assign(const MXMLItem& source);
+  // Owned (kind 2) or borrowed object of the item's user; copies never
+  // carry it.
+  MTaggedValue& GetUserData() { return userData_; }
+
   // Crossbreeds this tree with other for the preset randomizer; consumes
   // the subitems of other that it matched, so callers pass a copy.
   void MixRandomly(MXMLItem& other, bool recursive);
@@ -123,6 +128,7 @@ class MXMLItem {
   AttributeList attributes_;
   MAttribute* rememberedAttribute_ = nullptr;
   MXMLItem* rememberedSubItem_ = nullptr;
+  MTaggedValue userData_;
 };
 
 // Visits the direct subitems of one item that bear one name.
@@ -157,7 +163,9 @@ class MXMLTreeIterator {
     MXMLItem* item;
     int32_t index;
   };
-  std::vector<Entry> stack_;
+  Entry& Top() { return stack_.GetAt(stack_.GetCount() - 1); }
+
+  MList<Entry, 2> stack_;
   MXMLItem* current_ = nullptr;
   bool hold_ = false;
 };

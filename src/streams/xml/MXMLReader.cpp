@@ -87,8 +87,7 @@ class MXMLParser : public MMLParser<> {
       element = root_;
     } else {
       if (depth_ >= kMaxDepth)
-        MXMLText::ThrowInvalidContents(
-            MStringFormatter::Create(MString("Elements are nested deeper than {0} levels.")).AddArgument(int64_t(kMaxDepth)).GetResult());
+        MXMLText::ThrowInvalidContents("Elements are nested deeper than {0} levels.", MString::FromInteger(kMaxDepth));
       element = new MXMLItem(current_, name);
     }
     ++depth_;
@@ -148,5 +147,5 @@ bool MXMLItem::Load(MStream& stream) {
   if (name.GetLength() == 0) throw MException(MString(), MString("The XML does not contain any elements."), 0);
   // A document cut short must not pass for a complete one: its owner would
   // take the missing settings for defaults.
-  MXMLText::ThrowInvalidContents(MStringFormatter::Create(MString("Document ends inside element ({0}).")).AddArgument(parser.Open()->name).GetResult());
+  MXMLText::ThrowInvalidContents("Document ends inside element ({0}).", parser.Open()->name);
 }

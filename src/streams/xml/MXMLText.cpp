@@ -1,6 +1,8 @@
 #include "streams/xml/MXMLText.h"
 
 #include "foundation/MException.h"
+#include "foundation/MStringFormatter.h"
+#include "foundation/MTranslationTable.h"
 
 std::u16string MXMLText::ToU16(const MString& text) {
   const int32_t length = text.GetLength();
@@ -21,8 +23,14 @@ bool MXMLText::EqualNoCase(const MString& a, const MString& b) {
   return MString::CompareRange(a, 0, b, 0, MString::kWholeLength) == 0;
 }
 
-void MXMLText::ThrowInvalidContents(const MString& detail) {
-  MString message("Invalid file contents. ");
-  message.Append(detail);
+void MXMLText::ThrowInvalidContents(const char* detail) {
+  MString message = TranslateText(MString("Invalid file contents. "));
+  message.Append(TranslateText(MString(detail)));
+  throw MException(message, MException::CodeDataReadWrite);
+}
+
+void MXMLText::ThrowInvalidContents(const char* detail, const MString& argument) {
+  MString message = TranslateText(MString("Invalid file contents. "));
+  message.Append(MStringFormatter::Create(TranslateText(MString(detail))).AddArgument(argument).GetResult());
   throw MException(message, MException::CodeDataReadWrite);
 }

@@ -18,7 +18,9 @@ inline char16_t FoldCase(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_
 // Whole-string comparison without regard to case or accents.
 bool EqualNoCase(const MString& a, const MString& b);
 
-// "Invalid file contents. " followed by the detail, code 256.
-[[noreturn]] void ThrowInvalidContents(const MString& detail);
+// "Invalid file contents. " followed by the detail, code 256; both parts
+// are translated, the detail before its {0} is filled in.
+[[noreturn]] void ThrowInvalidContents(const char* detail);
+[[noreturn]] void ThrowInvalidContents(const char* detail, const MString& argument);
 
 }  // namespace MXMLText

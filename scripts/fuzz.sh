@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# fuzz.sh [SECONDS]: builds the libFuzzer targets with clang (ASan + UBSan)
+# and runs each for a while (default 30 s) from its seed corpus in
+# fuzz/corpus/NAME. Findings are left as crash-* files in build/fuzz/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-30}
+VELLISANT_WITH_CLANG=1 bash scripts/install-deps.sh
+cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DVELLISANT_FUZZ=ON -DVELLISANT_SANITIZE=address,undefined \
+  -DVELLISANT_BUILD_TESTS=OFF -DVELLISANT_BUILD_BENCH=OFF
+for source in fuzz/*.cpp; do
+  name=$(basename "$source" .cpp)
+  cmake --build build/fuzz --target "fuzz_$name"
+  work="build/fuzz/corpus/$name"
+  mkdir -p "$work"
+  seeds=()
+  [[ -d "fuzz/corpus/$name" ]] && seeds=("fuzz/corpus/$name")
+  (cd build/fuzz && "./fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=10 "../../$work" "${seeds[@]/#/../../}")
+done
