@@ -4,32 +4,32 @@
 #include <ctime>
 #include <string>
 
-#include "platform/system/Clock.h"
+#include "platform/system/clock.h"
 
 namespace vellisant::platform {
 namespace {
 
 TEST(ClockTest, TickCountIsTheMonotonicClockInMillisecondsAndWraps) {
-  EXPECT_EQ(TickCountFromNanoseconds(0), 0u);
-  EXPECT_EQ(TickCountFromNanoseconds(1999999), 1u);
+  EXPECT_EQ(tick_count_from_nanoseconds(0), 0u);
+  EXPECT_EQ(tick_count_from_nanoseconds(1999999), 1u);
   const std::uint64_t wrap = std::uint64_t{1} << 32;
-  EXPECT_EQ(TickCountFromNanoseconds((wrap + 5) * 1000000), 5u);
-  EXPECT_EQ(TickCountFromNanoseconds((wrap - 1) * 1000000), 0xFFFFFFFFu);
-  EXPECT_EQ(TicksBetween(0xFFFFFFF0u, 0x10u), 0x20u);
-  EXPECT_EQ(TicksBetween(100u, 250u), 150u);
+  EXPECT_EQ(tick_count_from_nanoseconds((wrap + 5) * 1000000), 5u);
+  EXPECT_EQ(tick_count_from_nanoseconds((wrap - 1) * 1000000), 0xFFFFFFFFu);
+  EXPECT_EQ(ticks_between(0xFFFFFFF0u, 0x10u), 0x20u);
+  EXPECT_EQ(ticks_between(100u, 250u), 150u);
 
   timespec before{}, after{};
   ::clock_gettime(CLOCK_MONOTONIC, &before);
-  const std::uint32_t ticks = TickCountMs();
+  const std::uint32_t ticks = tick_count_ms();
   ::clock_gettime(CLOCK_MONOTONIC, &after);
   const auto ms = [](const timespec& t) {
     return static_cast<std::uint32_t>(static_cast<std::uint64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000);
   };
-  EXPECT_LE(TicksBetween(ms(before), ticks), TicksBetween(ms(before), ms(after)));
+  EXPECT_LE(ticks_between(ms(before), ticks), ticks_between(ms(before), ms(after)));
 }
 
 struct CivilCase {
-  std::int64_t unixMs;
+  std::int64_t unix_ms;
   int year, month, day, hour, minute, second, millisecond, weekday;
 };
 
@@ -42,8 +42,8 @@ TEST(ClockTest, UtcTimeBreaksDownMilliseconds) {
       {4102444799999, 2099, 12, 31, 23, 59, 59, 999, 4},
   };
   for (const CivilCase& c : cases) {
-    SCOPED_TRACE(c.unixMs);
-    const CivilTime t = UtcTimeAt(c.unixMs);
+    SCOPED_TRACE(c.unix_ms);
+    const civil_time t = utc_time_at(c.unix_ms);
     EXPECT_EQ(t.year, c.year);
     EXPECT_EQ(t.month, c.month);
     EXPECT_EQ(t.day, c.day);
@@ -79,7 +79,7 @@ class LocalTimeTest : public ::testing::Test {
 TEST_F(LocalTimeTest, FollowsTheZoneOfTz) {
   // POSIX zone text: "XYZ-2" is two hours east of UTC.
   ::setenv("TZ", "XYZ-2", 1);
-  const CivilTime t = LocalTimeAt(1367917381250);
+  const civil_time t = local_time_at(1367917381250);
   EXPECT_EQ(t.year, 2013);
   EXPECT_EQ(t.day, 7);
   EXPECT_EQ(t.hour, 11);
@@ -87,12 +87,12 @@ TEST_F(LocalTimeTest, FollowsTheZoneOfTz) {
   EXPECT_EQ(t.millisecond, 250);
 
   ::setenv("TZ", "ABC+10", 1);
-  const CivilTime west = LocalTimeAt(1367917381250);
+  const civil_time west = local_time_at(1367917381250);
   EXPECT_EQ(west.day, 6);
   EXPECT_EQ(west.hour, 23);
 }
 
-std::time_t AsUtcSeconds(const CivilTime& t) {
+std::time_t AsUtcSeconds(const civil_time& t) {
   std::tm parts{};
   parts.tm_year = t.year - 1900;
   parts.tm_mon = t.month - 1;
@@ -108,8 +108,8 @@ TEST_F(LocalTimeTest, NowIsTheWallClock) {
   timespec reading{};
   ::clock_gettime(CLOCK_REALTIME, &reading);
   const std::time_t before = reading.tv_sec;
-  const CivilTime utc = UtcTimeNow();
-  const CivilTime local = LocalTimeNow();
+  const civil_time utc = utc_time_now();
+  const civil_time local = local_time_now();
   ::clock_gettime(CLOCK_REALTIME, &reading);
   const std::time_t after = reading.tv_sec;
   EXPECT_GE(AsUtcSeconds(utc), before);

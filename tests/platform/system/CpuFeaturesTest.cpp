@@ -2,7 +2,7 @@
 
 #include <cpuid.h>
 
-#include "platform/system/CpuFeatures.h"
+#include "platform/system/instruction_sets.h"
 
 namespace vellisant::platform {
 namespace {
@@ -10,7 +10,7 @@ namespace {
 TEST(CpuFeaturesTest, AgreesWithTheProcessorsOwnReport) {
   unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
   ASSERT_TRUE(__get_cpuid(1, &eax, &ebx, &ecx, &edx));
-  const CpuFeatures features = DetectCpuFeatures();
+  const instruction_sets features = detect_instruction_sets();
   EXPECT_EQ(features.sse, ((edx >> 25) & 1) != 0);
   EXPECT_EQ(features.sse2, ((edx >> 26) & 1) != 0);
   EXPECT_EQ(features.sse3, (ecx & 1) != 0);

@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-#include "platform/system/FileSystem.h"
+#include "platform/system/file_system.h"
 #include "support/TempHome.h"
 
 namespace vellisant::platform {
@@ -19,32 +19,32 @@ using FileSystemTest = test::TempHome;
 
 std::map<std::string, bool> ListAll(const std::string& folder) {
   std::map<std::string, bool> entries;
-  FolderListing listing;
-  EXPECT_EQ(listing.Open(folder), 0);
-  FolderEntry entry;
-  while (listing.Next(entry)) {
-    EXPECT_TRUE(entries.emplace(entry.name, entry.isFolder).second) << entry.name << " twice";
+  folder_listing listing;
+  EXPECT_EQ(listing.open(folder), 0);
+  folder_entry entry;
+  while (listing.next(entry)) {
+    EXPECT_TRUE(entries.emplace(entry.name, entry.is_folder).second) << entry.name << " twice";
   }
-  EXPECT_EQ(listing.Error(), 0);
-  EXPECT_FALSE(listing.Next(entry)) << "stays at its end";
+  EXPECT_EQ(listing.error(), 0);
+  EXPECT_FALSE(listing.next(entry)) << "stays at its end";
   return entries;
 }
 
 TEST_F(FileSystemTest, StatTellsFilesFromFoldersAndMissingPaths) {
   const std::string file = WriteFile("a/data.bin", "12345");
-  FileStatus status;
-  ASSERT_EQ(StatPath(file, status), 0);
-  EXPECT_TRUE(status.isRegularFile);
-  EXPECT_FALSE(status.isFolder);
+  file_status status;
+  ASSERT_EQ(stat_path(file, status), 0);
+  EXPECT_TRUE(status.is_regular_file);
+  EXPECT_FALSE(status.is_folder);
   EXPECT_EQ(status.size, 5u);
   struct stat info;
   ASSERT_EQ(::stat(file.c_str(), &info), 0);
-  EXPECT_EQ(status.modifiedUnixMs / 1000, info.st_mtim.tv_sec);
+  EXPECT_EQ(status.modified_unix_ms / 1000, info.st_mtim.tv_sec);
 
-  ASSERT_EQ(StatPath(Home() + "/a", status), 0);
-  EXPECT_TRUE(status.isFolder);
-  EXPECT_EQ(StatPath(Home() + "/missing", status), ENOENT);
-  EXPECT_EQ(StatPath("", status), ENOENT);
+  ASSERT_EQ(stat_path(Home() + "/a", status), 0);
+  EXPECT_TRUE(status.is_folder);
+  EXPECT_EQ(stat_path(Home() + "/missing", status), ENOENT);
+  EXPECT_EQ(stat_path("", status), ENOENT);
 }
 
 TEST_F(FileSystemTest, ListingSkipsOnlyTheDotEntries) {
@@ -65,60 +65,60 @@ TEST_F(FileSystemTest, ListingSkipsOnlyTheDotEntries) {
 }
 
 TEST_F(FileSystemTest, ListingRefusesFilesAndMissingFolders) {
-  FolderListing listing;
-  FolderEntry entry;
-  EXPECT_EQ(listing.Open(WriteFile("plain.txt", "x")), ENOTDIR);
-  EXPECT_FALSE(listing.Next(entry));
-  EXPECT_EQ(listing.Open(Home() + "/missing"), ENOENT);
-  EXPECT_EQ(listing.Error(), ENOENT);
-  EXPECT_FALSE(listing.Next(entry));
+  folder_listing listing;
+  folder_entry entry;
+  EXPECT_EQ(listing.open(WriteFile("plain.txt", "x")), ENOTDIR);
+  EXPECT_FALSE(listing.next(entry));
+  EXPECT_EQ(listing.open(Home() + "/missing"), ENOENT);
+  EXPECT_EQ(listing.error(), ENOENT);
+  EXPECT_FALSE(listing.next(entry));
 }
 
 TEST_F(FileSystemTest, FoldersAreMadeAndRemovedOneLevelAtATime) {
   const std::string folder = Home() + "/made";
-  EXPECT_EQ(MakeFolder(folder), 0);
-  EXPECT_EQ(MakeFolder(folder), EEXIST);
-  EXPECT_EQ(MakeFolder(Home() + "/no/such/parent"), ENOENT);
+  EXPECT_EQ(make_folder(folder), 0);
+  EXPECT_EQ(make_folder(folder), EEXIST);
+  EXPECT_EQ(make_folder(Home() + "/no/such/parent"), ENOENT);
   WriteFile("made/inside.txt", "x");
-  EXPECT_EQ(RemoveFolder(folder), ENOTEMPTY);
-  EXPECT_EQ(RemoveFile(folder), EISDIR);
-  EXPECT_EQ(RemoveFile(folder + "/inside.txt"), 0);
-  EXPECT_EQ(RemoveFile(folder + "/inside.txt"), ENOENT);
-  EXPECT_EQ(RemoveFolder(folder), 0);
+  EXPECT_EQ(remove_folder(folder), ENOTEMPTY);
+  EXPECT_EQ(remove_file(folder), EISDIR);
+  EXPECT_EQ(remove_file(folder + "/inside.txt"), 0);
+  EXPECT_EQ(remove_file(folder + "/inside.txt"), ENOENT);
+  EXPECT_EQ(remove_folder(folder), 0);
   EXPECT_FALSE(std::filesystem::exists(folder));
 }
 
 TEST_F(FileSystemTest, RenameNeverReplacesAnExistingTarget) {
   const std::string from = WriteFile("from.txt", "new");
   const std::string to = WriteFile("to.txt", "old");
-  EXPECT_EQ(RenameNoReplace(from, to), EEXIST);
+  EXPECT_EQ(rename_no_replace(from, to), EEXIST);
   EXPECT_EQ(errno, EEXIST);
   EXPECT_EQ(ReadFile(from), "new");
   EXPECT_EQ(ReadFile(to), "old");
 
   // An empty folder is a target too; plain rename would replace it.
-  ASSERT_EQ(MakeFolder(Home() + "/empty"), 0);
-  ASSERT_EQ(MakeFolder(Home() + "/full"), 0);
-  EXPECT_EQ(RenameNoReplace(Home() + "/full", Home() + "/empty"), EEXIST);
-  EXPECT_EQ(RenameNoReplace(from, Home() + "/empty"), EEXIST);
-  EXPECT_EQ(RenameNoReplace(from, from), EEXIST) << "a path onto itself";
+  ASSERT_EQ(make_folder(Home() + "/empty"), 0);
+  ASSERT_EQ(make_folder(Home() + "/full"), 0);
+  EXPECT_EQ(rename_no_replace(Home() + "/full", Home() + "/empty"), EEXIST);
+  EXPECT_EQ(rename_no_replace(from, Home() + "/empty"), EEXIST);
+  EXPECT_EQ(rename_no_replace(from, from), EEXIST) << "a path onto itself";
 }
 
 TEST_F(FileSystemTest, RenameMovesFilesAndFolders) {
   const std::string from = WriteFile("old/name.txt", "text");
-  ASSERT_EQ(MakeFolder(Home() + "/new"), 0);
-  ASSERT_EQ(RenameNoReplace(from, Home() + "/new/moved.txt"), 0);
+  ASSERT_EQ(make_folder(Home() + "/new"), 0);
+  ASSERT_EQ(rename_no_replace(from, Home() + "/new/moved.txt"), 0);
   EXPECT_FALSE(std::filesystem::exists(from));
   EXPECT_EQ(ReadFile(Home() + "/new/moved.txt"), "text");
 
-  ASSERT_EQ(RenameNoReplace(Home() + "/new", Home() + "/renamed"), 0);
+  ASSERT_EQ(rename_no_replace(Home() + "/new", Home() + "/renamed"), 0);
   EXPECT_EQ(ReadFile(Home() + "/renamed/moved.txt"), "text");
-  EXPECT_EQ(RenameNoReplace(Home() + "/missing", Home() + "/other"), ENOENT);
+  EXPECT_EQ(rename_no_replace(Home() + "/missing", Home() + "/other"), ENOENT);
 }
 
 TEST_F(FileSystemTest, CurrentFolderIsTheProcesssOwn) {
   std::string current;
-  ASSERT_EQ(CurrentFolder(current), 0);
+  ASSERT_EQ(current_folder(current), 0);
   EXPECT_EQ(current, std::filesystem::current_path().string());
 
   // Longer than the first buffer it tries.
@@ -127,7 +127,7 @@ TEST_F(FileSystemTest, CurrentFolderIsTheProcesssOwn) {
   std::filesystem::create_directories(deep);
   const std::filesystem::path saved = std::filesystem::current_path();
   std::filesystem::current_path(deep);
-  const int result = CurrentFolder(current);
+  const int result = current_folder(current);
   std::filesystem::current_path(saved);
   ASSERT_EQ(result, 0);
   EXPECT_EQ(current, std::filesystem::canonical(deep).string());

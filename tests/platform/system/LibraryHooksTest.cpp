@@ -7,71 +7,71 @@
 #include <string>
 #include <vector>
 
-#include "platform/system/LibraryHooks.h"
+#include "platform/system/library_hooks.h"
 
 namespace vellisant::platform {
 namespace {
 
 // Hook callbacks carry no context: they write to this record.
 struct Record {
-  LibraryHooks* hooks = nullptr;
+  library_hooks* hooks = nullptr;
   std::vector<std::string> calls;
 };
 Record record;
 
 void Attach() noexcept { record.calls.push_back("attach"); }
 void Detach() noexcept {
-  record.calls.push_back(record.hooks->IsUnloading() ? "detach while unloading" : "detach too early");
+  record.calls.push_back(record.hooks->is_unloading() ? "detach while unloading" : "detach too early");
 }
 
 class LibraryHooksTest : public ::testing::Test {
  protected:
   void SetUp() override { record = Record{&hooks_, {}}; }
-  LibraryHooks hooks_;
+  library_hooks hooks_;
 };
 
 using Calls = std::vector<std::string>;
 
 TEST_F(LibraryHooksTest, AttachRunsAtLoadWhenRegisteredBefore) {
-  hooks_.Register(&Attach, &Detach);
+  hooks_.set_hooks(&Attach, &Detach);
   EXPECT_EQ(record.calls, Calls{});
-  hooks_.Loaded();
-  hooks_.Loaded();
+  hooks_.loaded();
+  hooks_.loaded();
   EXPECT_EQ(record.calls, Calls{"attach"});
-  EXPECT_FALSE(hooks_.IsUnloading());
-  hooks_.Unloading();
-  hooks_.Unloading();
+  EXPECT_FALSE(hooks_.is_unloading());
+  hooks_.unloading();
+  hooks_.unloading();
   EXPECT_EQ(record.calls, (Calls{"attach", "detach while unloading"}));
-  EXPECT_TRUE(hooks_.IsUnloading());
+  EXPECT_TRUE(hooks_.is_unloading());
 }
 
 TEST_F(LibraryHooksTest, AttachRunsAtRegistrationWhenLoadedBefore) {
-  hooks_.Loaded();
+  hooks_.loaded();
   EXPECT_EQ(record.calls, Calls{});
-  hooks_.Register(&Attach, &Detach);
+  hooks_.set_hooks(&Attach, &Detach);
   EXPECT_EQ(record.calls, Calls{"attach"});
-  hooks_.Unloading();
+  hooks_.unloading();
   EXPECT_EQ(record.calls, (Calls{"attach", "detach while unloading"}));
 }
 
 TEST_F(LibraryHooksTest, DetachNeedsAnAttachFirst) {
-  hooks_.Register(&Attach, &Detach);
-  hooks_.Unloading();
-  hooks_.Loaded();
+  hooks_.set_hooks(&Attach, &Detach);
+  hooks_.unloading();
+  hooks_.loaded();
   EXPECT_EQ(record.calls, Calls{});
-  EXPECT_TRUE(hooks_.IsUnloading());
+  EXPECT_TRUE(hooks_.is_unloading());
 }
 
 TEST(LibraryPathTest, IsTheFileThisCodeIsLinkedInto) {
   char program[PATH_MAX];
   ASSERT_NE(::realpath("/proc/self/exe", program), nullptr);
-  EXPECT_EQ(LibraryPath(), program);
+  EXPECT_EQ(library_path(), program);
 }
 
 TEST(PluginLibraryTest, LoadsAndUnloadsWithItsHooksAndExportsNothingOfItsOwn) {
   void* library = ::dlopen(VELLISANT_PLUGIN_FILE, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(library, nullptr) << ::dlerror();
-  EXPECT_EQ(::dlsym(library, "_ZN9vellisant8platform19NotifyLibraryLoadedEv"), nullptr);
+  EXPECT_EQ(::dlsym(library, "_ZN9vellisant8platform21notify_library_loadedEv"), nullptr);
   EXPECT_EQ(::dlclose(library), 0) << ::dlerror();
 }
 

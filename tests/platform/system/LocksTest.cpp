@@ -3,9 +3,9 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/system/Mutex.h"
-#include "platform/system/RecursiveLock.h"
-#include "platform/system/Semaphore.h"
+#include "platform/system/timed_mutex.h"
+#include "platform/system/recursive_lock.h"
+#include "platform/system/semaphore.h"
 
 namespace vellisant::platform {
 namespace {
@@ -24,66 +24,66 @@ void OnOtherThread(Body body) {
 }
 
 TEST(RecursiveLockTest, TryLockFailsOnlyWhileAnotherThreadHoldsIt) {
-  RecursiveLock lock;
+  recursive_lock lock;
   bool taken = true;
-  OnOtherThread([&] { taken = lock.TryLock(); if (taken) lock.Unlock(); });
+  OnOtherThread([&] { taken = lock.try_lock(); if (taken) lock.unlock(); });
   EXPECT_TRUE(taken) << "a free lock";
 
-  lock.Lock();
-  EXPECT_TRUE(lock.TryLock()) << "the owner takes it again";
-  OnOtherThread([&] { taken = lock.TryLock(); });
+  lock.lock();
+  EXPECT_TRUE(lock.try_lock()) << "the owner takes it again";
+  OnOtherThread([&] { taken = lock.try_lock(); });
   EXPECT_FALSE(taken);
 
-  lock.Unlock();
-  OnOtherThread([&] { taken = lock.TryLock(); });
+  lock.unlock();
+  OnOtherThread([&] { taken = lock.try_lock(); });
   EXPECT_FALSE(taken) << "still held once";
 
-  lock.Unlock();
-  OnOtherThread([&] { taken = lock.TryLock(); if (taken) lock.Unlock(); });
+  lock.unlock();
+  OnOtherThread([&] { taken = lock.try_lock(); if (taken) lock.unlock(); });
   EXPECT_TRUE(taken) << "two locks, two unlocks: free again";
 }
 
 TEST(RecursiveLockTest, LockWaitsUntilTheOwnerLeaves) {
-  RecursiveLock lock;
-  Semaphore held, release;
+  recursive_lock lock;
+  semaphore held, release;
   std::thread owner([&] {
-    lock.Lock();
-    held.Post();
-    release.Wait();
-    lock.Unlock();
+    lock.lock();
+    held.post();
+    release.wait();
+    lock.unlock();
   });
-  ASSERT_TRUE(held.Wait(10000));
-  release.Post();
-  lock.Lock();  // returns once the owner has left
-  lock.Unlock();
+  ASSERT_TRUE(held.wait(10000));
+  release.post();
+  lock.lock();  // returns once the owner has left
+  lock.unlock();
   owner.join();
 }
 
 TEST(MutexTest, TimedLockTimesOutWhileAnotherThreadHoldsIt) {
-  Mutex mutex;
-  ASSERT_TRUE(mutex.IsValid());
-  Semaphore held, release;
+  timed_mutex mutex;
+  ASSERT_TRUE(mutex.is_valid());
+  semaphore held, release;
   std::thread owner([&] {
-    ASSERT_TRUE(mutex.Lock());
-    held.Post();
-    release.Wait();
-    mutex.Unlock();
+    ASSERT_TRUE(mutex.lock());
+    held.post();
+    release.wait();
+    mutex.unlock();
   });
-  ASSERT_TRUE(held.Wait(10000));
+  ASSERT_TRUE(held.wait(10000));
 
-  EXPECT_FALSE(mutex.Lock(0));
+  EXPECT_FALSE(mutex.lock(0));
   const auto start = Clock::now();
-  EXPECT_FALSE(mutex.Lock(30));
+  EXPECT_FALSE(mutex.lock(30));
   EXPECT_GE(MillisecondsSince(start), 30);
 #if !defined(__SANITIZE_THREAD__)  // which reports the attempt itself
-  EXPECT_FALSE(mutex.Unlock()) << "not the owner";
+  EXPECT_FALSE(mutex.unlock()) << "not the owner";
 #endif
 
-  release.Post();
-  EXPECT_TRUE(mutex.Lock(10000));
-  EXPECT_TRUE(mutex.Lock(0)) << "recursive for its owner";
-  EXPECT_TRUE(mutex.Unlock());
-  EXPECT_TRUE(mutex.Unlock());
+  release.post();
+  EXPECT_TRUE(mutex.lock(10000));
+  EXPECT_TRUE(mutex.lock(0)) << "recursive for its owner";
+  EXPECT_TRUE(mutex.unlock());
+  EXPECT_TRUE(mutex.unlock());
   owner.join();
 }
 
@@ -91,47 +91,47 @@ TEST(MutexTest, IsTakenOverWhenItsOwnerThreadEndsHoldingIt) {
 #if defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "ThreadSanitizer does not follow a timed lock that takes over a dead owner's mutex";
 #endif
-  Mutex mutex;
-  OnOtherThread([&] { ASSERT_TRUE(mutex.Lock()); });
-  EXPECT_TRUE(mutex.Lock(1000));
-  EXPECT_TRUE(mutex.Unlock());
+  timed_mutex mutex;
+  OnOtherThread([&] { ASSERT_TRUE(mutex.lock()); });
+  EXPECT_TRUE(mutex.lock(1000));
+  EXPECT_TRUE(mutex.unlock());
   bool taken = false;
-  OnOtherThread([&] { taken = mutex.Lock(0); if (taken) mutex.Unlock(); });
+  OnOtherThread([&] { taken = mutex.lock(0); if (taken) mutex.unlock(); });
   EXPECT_TRUE(taken) << "usable as normal afterwards";
 }
 
 TEST(SemaphoreTest, TimedWaitTimesOutWithoutACount) {
-  Semaphore semaphore;
-  ASSERT_TRUE(semaphore.IsValid());
-  EXPECT_FALSE(semaphore.Wait(0));
+  semaphore counts;
+  ASSERT_TRUE(counts.is_valid());
+  EXPECT_FALSE(counts.wait(0));
   const auto start = Clock::now();
-  EXPECT_FALSE(semaphore.Wait(30));
+  EXPECT_FALSE(counts.wait(30));
   EXPECT_GE(MillisecondsSince(start), 30);
 }
 
 TEST(SemaphoreTest, EachPostLetsOneWaitThrough) {
-  Semaphore semaphore(1);
-  EXPECT_TRUE(semaphore.Wait(0));
-  EXPECT_FALSE(semaphore.Wait(0));
-  for (int i = 0; i < 3; ++i) EXPECT_TRUE(semaphore.Post());
-  for (int i = 0; i < 3; ++i) EXPECT_TRUE(semaphore.Wait(0));
-  EXPECT_FALSE(semaphore.Wait(0));
+  semaphore counts(1);
+  EXPECT_TRUE(counts.wait(0));
+  EXPECT_FALSE(counts.wait(0));
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(counts.post());
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(counts.wait(0));
+  EXPECT_FALSE(counts.wait(0));
 }
 
 TEST(SemaphoreTest, AWaiterWakesOnAPostFromAnotherThread) {
-  Semaphore semaphore;
+  semaphore counts;
   bool woken = false;
-  std::thread waiter([&] { woken = semaphore.Wait(); });
-  semaphore.Post();
+  std::thread waiter([&] { woken = counts.wait(); });
+  counts.post();
   waiter.join();
   EXPECT_TRUE(woken);
 }
 
 TEST(SemaphoreTest, CountStopsAtItsLimit) {
-  Semaphore semaphore(0x7fffffff);
-  EXPECT_FALSE(semaphore.Post());
-  EXPECT_TRUE(semaphore.Wait(0));
-  EXPECT_TRUE(semaphore.Post());
+  semaphore counts(0x7fffffff);
+  EXPECT_FALSE(counts.post());
+  EXPECT_TRUE(counts.wait(0));
+  EXPECT_TRUE(counts.post());
 }
 
 }  // namespace

@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/system/FileSystem.h"
-#include "platform/system/Process.h"
-#include "platform/system/Thread.h"
+#include "platform/system/file_system.h"
+#include "platform/system/process.h"
+#include "platform/system/system_thread.h"
 #include "support/TempHome.h"
 
 namespace vellisant::platform {
@@ -42,20 +42,20 @@ class ProcessTest : public test::TempHome {
 
 TEST_F(ProcessTest, ArgumentsReachTheProgramUnreadByAnyShell) {
   const std::string literal = "a b; rm -rf x $(echo y) *";
-  ASSERT_EQ(RunProgram("touch", {literal}, Home(), true), 0);
+  ASSERT_EQ(run_program("touch", {literal}, Home(), true), 0);
   EXPECT_TRUE(std::filesystem::exists(Home() + "/" + literal));
 }
 
 TEST_F(ProcessTest, WorkingFolderIsTheChildsAlone) {
   std::string before;
-  ASSERT_EQ(CurrentFolder(before), 0);
-  ASSERT_EQ(MakeFolder(Home() + "/work"), 0);
-  int exitCode = -1;
-  ASSERT_EQ(RunProgram("sh", {"-c", "pwd > where.txt"}, Home() + "/work", true, &exitCode), 0);
-  EXPECT_EQ(exitCode, 0);
+  ASSERT_EQ(current_folder(before), 0);
+  ASSERT_EQ(make_folder(Home() + "/work"), 0);
+  int exit_code = -1;
+  ASSERT_EQ(run_program("sh", {"-c", "pwd > where.txt"}, Home() + "/work", true, &exit_code), 0);
+  EXPECT_EQ(exit_code, 0);
   EXPECT_EQ(ReadFile(Home() + "/work/where.txt"), std::filesystem::canonical(Home() + "/work").string() + "\n");
   std::string after;
-  ASSERT_EQ(CurrentFolder(after), 0);
+  ASSERT_EQ(current_folder(after), 0);
   EXPECT_EQ(after, before);
 }
 
@@ -66,41 +66,41 @@ TEST_F(ProcessTest, WaitingGivesTheExitStatus) {
   } cases[] = {{"exit 0", 0}, {"exit 7", 7}, {"kill -TERM $$", 128 + 15}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);
-    int exitCode = -1;
-    ASSERT_EQ(RunProgram("/bin/sh", {"-c", c.script}, "", true, &exitCode), 0);
-    EXPECT_EQ(exitCode, c.expected);
+    int exit_code = -1;
+    ASSERT_EQ(run_program("/bin/sh", {"-c", c.script}, "", true, &exit_code), 0);
+    EXPECT_EQ(exit_code, c.expected);
   }
 }
 
 TEST_F(ProcessTest, FailuresComeBackAsErrors) {
-  EXPECT_EQ(RunProgram("vellisant-no-such-program", {}, "", true), ENOENT);
+  EXPECT_EQ(run_program("vellisant-no-such-program", {}, "", true), ENOENT);
   EXPECT_EQ(errno, ENOENT);
-  EXPECT_EQ(RunProgram("", {}, "", true), ENOENT);
-  EXPECT_EQ(RunProgram("true", {}, Home() + "/missing-folder", true), ENOENT);
-  EXPECT_EQ(OpenUrl(""), EINVAL);
+  EXPECT_EQ(run_program("", {}, "", true), ENOENT);
+  EXPECT_EQ(run_program("true", {}, Home() + "/missing-folder", true), ENOENT);
+  EXPECT_EQ(open_url(""), EINVAL);
 }
 
 TEST_F(ProcessTest, TheHostsDescriptorsStayWithTheHost) {
   const int descriptor = ::open(WriteFile("open.txt", "x").c_str(), O_RDONLY);  // no O_CLOEXEC
   ASSERT_GE(descriptor, 3);
-  int exitCode = -1;
+  int exit_code = -1;
   const std::string test = "test -e /proc/self/fd/" + std::to_string(descriptor);
-  ASSERT_EQ(RunProgram("sh", {"-c", test}, "", true, &exitCode), 0);
+  ASSERT_EQ(run_program("sh", {"-c", test}, "", true, &exit_code), 0);
   ::close(descriptor);
-  EXPECT_EQ(exitCode, 1);
+  EXPECT_EQ(exit_code, 1);
 }
 
 TEST_F(ProcessTest, OpenUrlHandsTheAddressToXdgOpen) {
   const std::string out = Home() + "/opened.txt";
   FakeProgram("xdg-open", "printf '%s|' \"$@\" > '" + out + ".part' && mv '" + out + ".part' '" + out + "'\n");
-  ASSERT_EQ(OpenUrl("https://example.com/a b?c=1&d"), 0);
+  ASSERT_EQ(open_url("https://example.com/a b?c=1&d"), 0);
 
   // Not waited for: look for its output within a generous bound.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!std::filesystem::exists(out) && std::chrono::steady_clock::now() < deadline) SleepMs(5);
+  while (!std::filesystem::exists(out) && std::chrono::steady_clock::now() < deadline) sleep_ms(5);
   ASSERT_TRUE(std::filesystem::exists(out));
   EXPECT_EQ(ReadFile(out), "https://example.com/a b?c=1&d|");
-  CollectEndedPrograms();
+  collect_ended_programs();
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/system/SpecialFolders.h"
+#include "platform/system/special_folders.h"
 #include "support/TempHome.h"
 
 namespace vellisant::platform {
@@ -34,9 +34,9 @@ class SpecialFoldersTest : public test::TempHome {
     }
   }
 
-  static std::string PathOf(SpecialFolder folder) {
+  static std::string PathOf(special_folder folder) {
     std::string path;
-    EXPECT_EQ(SpecialFolderPath(folder, path), 0);
+    EXPECT_EQ(special_folder_path(folder, path), 0);
     return path;
   }
 
@@ -56,17 +56,17 @@ TEST_F(SpecialFoldersTest, FollowTheXdgVariables) {
   ::setenv("XDG_DESKTOP_DIR", "/desk", 1);
   ::setenv("TMPDIR", "/scratch//", 1);
   const struct {
-    SpecialFolder folder;
+    special_folder folder;
     std::string expected;
   } cases[] = {
-      {SpecialFolder::Home, Home()},
-      {SpecialFolder::ConfigHome, "/cfg/place"},
-      {SpecialFolder::DataHome, "/data/place"},
-      {SpecialFolder::Documents, "/docs"},
-      {SpecialFolder::Desktop, "/desk"},
-      {SpecialFolder::Temp, "/scratch"},
-      {SpecialFolder::UserFonts, "/data/place/fonts"},
-      {SpecialFolder::SystemFonts, "/usr/share/fonts"},
+      {special_folder::home, Home()},
+      {special_folder::config_home, "/cfg/place"},
+      {special_folder::data_home, "/data/place"},
+      {special_folder::documents, "/docs"},
+      {special_folder::desktop, "/desk"},
+      {special_folder::temp, "/scratch"},
+      {special_folder::user_fonts, "/data/place/fonts"},
+      {special_folder::system_fonts, "/usr/share/fonts"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.folder));
@@ -80,15 +80,15 @@ TEST_F(SpecialFoldersTest, FallBackBelowTheHomeWhenUnsetOrNotAbsolute) {
   ::setenv("XDG_DOCUMENTS_DIR", "", 1);
   ::unsetenv("TMPDIR");
   const struct {
-    SpecialFolder folder;
+    special_folder folder;
     std::string expected;
   } cases[] = {
-      {SpecialFolder::ConfigHome, Home() + "/.config"},
-      {SpecialFolder::DataHome, Home() + "/.local/share"},
-      {SpecialFolder::Documents, Home() + "/Documents"},
-      {SpecialFolder::Desktop, Home() + "/Desktop"},
-      {SpecialFolder::Temp, "/tmp"},
-      {SpecialFolder::UserFonts, Home() + "/.local/share/fonts"},
+      {special_folder::config_home, Home() + "/.config"},
+      {special_folder::data_home, Home() + "/.local/share"},
+      {special_folder::documents, Home() + "/Documents"},
+      {special_folder::desktop, Home() + "/Desktop"},
+      {special_folder::temp, "/tmp"},
+      {special_folder::user_fonts, Home() + "/.local/share/fonts"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.folder));
@@ -99,17 +99,17 @@ TEST_F(SpecialFoldersTest, FallBackBelowTheHomeWhenUnsetOrNotAbsolute) {
 
 TEST_F(SpecialFoldersTest, RefusesAValueOutsideTheEnumeration) {
   std::string path = "unchanged";
-  EXPECT_EQ(SpecialFolderPath(static_cast<SpecialFolder>(99), path), EINVAL);
+  EXPECT_EQ(special_folder_path(static_cast<special_folder>(99), path), EINVAL);
   EXPECT_EQ(path, "unchanged");
 }
 
 TEST_F(SpecialFoldersTest, FontFoldersListTheExistingOnesUserFirst) {
-  std::vector<std::string> folders = FontFolders();
+  std::vector<std::string> folders = font_folders();
   for (const std::string& folder : folders) EXPECT_EQ(folder.rfind(Home(), 0), std::string::npos) << folder;
 
   WriteFile(".local/share/fonts/a.ttf", "x");
   WriteFile(".fonts/b.ttf", "x");
-  folders = FontFolders();
+  folders = font_folders();
   ASSERT_GE(folders.size(), 2u);
   EXPECT_EQ(folders[0], Home() + "/.local/share/fonts");
   EXPECT_EQ(folders[1], Home() + "/.fonts");

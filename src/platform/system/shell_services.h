@@ -5,7 +5,7 @@
 
 namespace vellisant::platform {
 
-inline void StartShellServices() noexcept {}
-inline void StopShellServices() noexcept {}
+inline void start_shell_services() noexcept {}
+inline void stop_shell_services() noexcept {}
 
 }  // namespace vellisant::platform

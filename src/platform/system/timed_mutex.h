@@ -8,27 +8,27 @@
 
 #include <pthread.h>
 
-#include "platform/system/Timeout.h"
+#include "platform/system/timeout.h"
 
 namespace vellisant::platform {
 
-class Mutex {
+class timed_mutex {
  public:
-  Mutex() noexcept;
-  ~Mutex();
-  Mutex(const Mutex&) = delete;
-  Mutex& operator=(const Mutex&) = delete;
+  timed_mutex() noexcept;
+  ~timed_mutex();
+  timed_mutex(const timed_mutex&) = delete;
+  timed_mutex& operator=(const timed_mutex&) = delete;
 
-  // False only when the system could not set the mutex up; every Lock then
+  // False only when the system could not set the mutex up; every lock then
   // fails.
-  bool IsValid() const noexcept { return valid_; }
+  bool is_valid() const noexcept { return valid_; }
 
-  // Waits up to `timeoutMs` (0: one try, negative: without limit). True when
+  // Waits up to `timeout_ms` (0: one try, negative: without limit). True when
   // the caller now holds the mutex, including when its previous owner
   // thread ended while holding it; false on time-out or failure.
-  bool Lock(std::int32_t timeoutMs = kWaitForever) noexcept;
+  bool lock(std::int32_t timeout_ms = wait_forever) noexcept;
   // False when the caller does not hold the mutex.
-  bool Unlock() noexcept;
+  bool unlock() noexcept;
 
  private:
   pthread_mutex_t mutex_{};

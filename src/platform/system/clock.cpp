@@ -1,4 +1,4 @@
-#include "platform/system/Clock.h"
+#include "platform/system/clock.h"
 
 #include <ctime>
 
@@ -6,8 +6,8 @@ namespace vellisant::platform {
 
 namespace {
 
-CivilTime FromParts(const std::tm& parts, int millisecond) {
-  CivilTime result;
+civil_time from_parts(const std::tm& parts, int millisecond) {
+  civil_time result;
   result.year = parts.tm_year + 1900;
   result.month = parts.tm_mon + 1;
   result.day = parts.tm_mday;
@@ -20,9 +20,9 @@ CivilTime FromParts(const std::tm& parts, int millisecond) {
 }
 
 // Whole seconds rounded down, so times before 1970 keep 0..999 ms.
-void Split(std::int64_t unixMs, std::time_t& seconds, int& millisecond) {
-  std::int64_t whole = unixMs / 1000;
-  std::int64_t rest = unixMs % 1000;
+void split_ms(std::int64_t unix_ms, std::time_t& seconds, int& millisecond) {
+  std::int64_t whole = unix_ms / 1000;
+  std::int64_t rest = unix_ms % 1000;
   if (rest < 0) {
     rest += 1000;
     whole -= 1;
@@ -33,38 +33,38 @@ void Split(std::int64_t unixMs, std::time_t& seconds, int& millisecond) {
 
 }  // namespace
 
-std::uint32_t TickCountMs() noexcept {
+std::uint32_t tick_count_ms() noexcept {
   timespec now{};
   ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return TickCountFromNanoseconds(static_cast<std::uint64_t>(now.tv_sec) * 1000000000 +
+  return tick_count_from_nanoseconds(static_cast<std::uint64_t>(now.tv_sec) * 1000000000 +
                                   static_cast<std::uint64_t>(now.tv_nsec));
 }
 
-std::int64_t UnixTimeMsNow() noexcept {
+std::int64_t unix_time_ms_now() noexcept {
   timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);
   return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-CivilTime LocalTimeAt(std::int64_t unixMs) noexcept {
+civil_time local_time_at(std::int64_t unix_ms) noexcept {
   std::time_t seconds;
   int millisecond;
-  Split(unixMs, seconds, millisecond);
+  split_ms(unix_ms, seconds, millisecond);
   std::tm parts{};
   // localtime_r need not read TZ again by itself; tzset makes a changed
   // zone count.
   ::tzset();
-  if (::localtime_r(&seconds, &parts) == nullptr) return UtcTimeAt(unixMs);
-  return FromParts(parts, millisecond);
+  if (::localtime_r(&seconds, &parts) == nullptr) return utc_time_at(unix_ms);
+  return from_parts(parts, millisecond);
 }
 
-CivilTime UtcTimeAt(std::int64_t unixMs) noexcept {
+civil_time utc_time_at(std::int64_t unix_ms) noexcept {
   std::time_t seconds;
   int millisecond;
-  Split(unixMs, seconds, millisecond);
+  split_ms(unix_ms, seconds, millisecond);
   std::tm parts{};
-  if (::gmtime_r(&seconds, &parts) == nullptr) return CivilTime{};
-  return FromParts(parts, millisecond);
+  if (::gmtime_r(&seconds, &parts) == nullptr) return civil_time{};
+  return from_parts(parts, millisecond);
 }
 
 }  // namespace vellisant::platform

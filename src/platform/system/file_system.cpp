@@ -1,4 +1,4 @@
-#include "platform/system/FileSystem.h"
+#include "platform/system/file_system.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,23 +12,23 @@ namespace vellisant::platform {
 
 namespace {
 
-int Result(int returned) {
+int error_of(int returned) {
   if (returned == 0) return 0;
   return errno;
 }
 
-FileStatus FromStat(const struct stat& info) {
-  FileStatus status;
-  status.isFolder = S_ISDIR(info.st_mode);
-  status.isRegularFile = S_ISREG(info.st_mode);
+file_status from_stat(const struct stat& info) {
+  file_status status;
+  status.is_folder = S_ISDIR(info.st_mode);
+  status.is_regular_file = S_ISREG(info.st_mode);
   status.size = static_cast<std::uint64_t>(info.st_size);
-  status.modifiedUnixMs =
+  status.modified_unix_ms =
       static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
   return status;
 }
 
 // For file systems without RENAME_NOREPLACE.
-int RenameWithoutReplacing(const char* from, const char* to) {
+int rename_without_replacing(const char* from, const char* to) {
   struct stat info;
   if (::lstat(from, &info) != 0) return errno;
   if (!S_ISDIR(info.st_mode)) {
@@ -48,75 +48,75 @@ int RenameWithoutReplacing(const char* from, const char* to) {
     errno = EEXIST;
     return EEXIST;
   }
-  return Result(::rename(from, to));
+  return error_of(::rename(from, to));
 }
 
 }  // namespace
 
-int StatPath(const std::string& path, FileStatus& status) {
+int stat_path(const std::string& path, file_status& status) {
   struct stat info;
   if (::stat(path.c_str(), &info) != 0) return errno;
-  status = FromStat(info);
+  status = from_stat(info);
   return 0;
 }
 
-FolderListing::~FolderListing() { Close(); }
+folder_listing::~folder_listing() { close(); }
 
-int FolderListing::Open(const std::string& folder) {
-  Close();
+int folder_listing::open(const std::string& folder) {
+  close();
   error_ = 0;
   folder_ = ::opendir(folder.c_str());
   if (folder_ == nullptr) error_ = errno;
   return error_;
 }
 
-bool FolderListing::Next(FolderEntry& entry) {
+bool folder_listing::next(folder_entry& entry) {
   if (folder_ == nullptr) return false;
   for (;;) {
     errno = 0;
     const dirent* item = ::readdir(folder_);
     if (item == nullptr) {
       error_ = errno;
-      Close();
+      close();
       return false;
     }
     const char* name = item->d_name;
     if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
-    bool isFolder = item->d_type == DT_DIR;
+    bool is_folder = item->d_type == DT_DIR;
     if (item->d_type == DT_LNK || item->d_type == DT_UNKNOWN) {
       struct stat info;
-      isFolder = ::fstatat(::dirfd(folder_), name, &info, 0) == 0 && S_ISDIR(info.st_mode);
+      is_folder = ::fstatat(::dirfd(folder_), name, &info, 0) == 0 && S_ISDIR(info.st_mode);
     }
     entry.name = name;
-    entry.isFolder = isFolder;
+    entry.is_folder = is_folder;
     return true;
   }
 }
 
-void FolderListing::Close() noexcept {
+void folder_listing::close() noexcept {
   if (folder_ != nullptr) {
     ::closedir(folder_);
     folder_ = nullptr;
   }
 }
 
-int MakeFolder(const std::string& path) { return Result(::mkdir(path.c_str(), 0777)); }
+int make_folder(const std::string& path) { return error_of(::mkdir(path.c_str(), 0777)); }
 
-int RenameNoReplace(const std::string& from, const std::string& to) {
+int rename_no_replace(const std::string& from, const std::string& to) {
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
   if (errno == EINVAL || errno == ENOSYS) {
     // EINVAL is also the answer for moving a folder into itself; the
     // fallback's rename gives it again then.
-    return RenameWithoutReplacing(from.c_str(), to.c_str());
+    return rename_without_replacing(from.c_str(), to.c_str());
   }
   return errno;
 }
 
-int RemoveFile(const std::string& path) { return Result(::unlink(path.c_str())); }
+int remove_file(const std::string& path) { return error_of(::unlink(path.c_str())); }
 
-int RemoveFolder(const std::string& path) { return Result(::rmdir(path.c_str())); }
+int remove_folder(const std::string& path) { return error_of(::rmdir(path.c_str())); }
 
-int CurrentFolder(std::string& path) {
+int current_folder(std::string& path) {
   std::vector<char> buffer(256);
   for (;;) {
     if (::getcwd(buffer.data(), buffer.size()) != nullptr) {

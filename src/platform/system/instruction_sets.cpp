@@ -1,9 +1,9 @@
-#include "platform/system/CpuFeatures.h"
+#include "platform/system/instruction_sets.h"
 
 namespace vellisant::platform {
 
-CpuFeatures DetectCpuFeatures() noexcept {
-  CpuFeatures features;
+instruction_sets detect_instruction_sets() noexcept {
+  instruction_sets features;
 #if defined(__x86_64__) || defined(__i386__)
   // Needed when this runs before the compiler's own start-up code has.
   __builtin_cpu_init();

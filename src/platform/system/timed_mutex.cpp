@@ -1,10 +1,10 @@
-#include "platform/system/Mutex.h"
+#include "platform/system/timed_mutex.h"
 
 #include <cerrno>
 
 namespace vellisant::platform {
 
-Mutex::Mutex() noexcept {
+timed_mutex::timed_mutex() noexcept {
   pthread_mutexattr_t attributes;
   if (::pthread_mutexattr_init(&attributes) != 0) return;
   valid_ = ::pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE) == 0 &&
@@ -13,24 +13,24 @@ Mutex::Mutex() noexcept {
   ::pthread_mutexattr_destroy(&attributes);
 }
 
-Mutex::~Mutex() {
+timed_mutex::~timed_mutex() {
   if (valid_) ::pthread_mutex_destroy(&mutex_);
 }
 
-bool Mutex::Lock(std::int32_t timeoutMs) noexcept {
+bool timed_mutex::lock(std::int32_t timeout_ms) noexcept {
   if (!valid_) return false;
   int result;
-  if (timeoutMs < 0) {
+  if (timeout_ms < 0) {
     result = ::pthread_mutex_lock(&mutex_);
-  } else if (timeoutMs == 0) {
+  } else if (timeout_ms == 0) {
     result = ::pthread_mutex_trylock(&mutex_);
   } else {
-    const auto milliseconds = static_cast<std::uint32_t>(timeoutMs);
-    if constexpr (kWaitOnRealtimeClock) {
-      const timespec deadline = RealtimeDeadline(milliseconds);
+    const auto milliseconds = static_cast<std::uint32_t>(timeout_ms);
+    if constexpr (wait_on_realtime_clock) {
+      const timespec deadline = realtime_deadline(milliseconds);
       result = ::pthread_mutex_timedlock(&mutex_, &deadline);
     } else {
-      const timespec deadline = MonotonicDeadline(milliseconds);
+      const timespec deadline = monotonic_deadline(milliseconds);
       result = ::pthread_mutex_clocklock(&mutex_, CLOCK_MONOTONIC, &deadline);
     }
   }
@@ -42,6 +42,6 @@ bool Mutex::Lock(std::int32_t timeoutMs) noexcept {
   return result == 0;
 }
 
-bool Mutex::Unlock() noexcept { return valid_ && ::pthread_mutex_unlock(&mutex_) == 0; }
+bool timed_mutex::unlock() noexcept { return valid_ && ::pthread_mutex_unlock(&mutex_) == 0; }
 
 }  // namespace vellisant::platform

@@ -1,6 +1,6 @@
 #pragma once
-// System threads, in place of kernel threads created suspended: Create
-// makes the thread and holds it at a start gate until Resume, so its
+// System threads, in place of kernel threads created suspended: create
+// makes the thread and holds it at a start gate until resume, so its
 // priority can be set before its entry runs. Joining takes a time-out.
 // Nothing here terminates a thread: a thread ends when its entry returns.
 //
@@ -13,73 +13,73 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/system/Timeout.h"
+#include "platform/system/timeout.h"
 
 namespace vellisant::platform {
 
-enum class ThreadPriority {
-  Idle,     // SCHED_IDLE (nice 19 where that policy is refused)
-  Lowest,   // nice +10 above the creator's
-  Low,      // nice +5
-  Normal,   // the creator's nice value
-  High,     // the ones above Normal would need privilege: as Normal
-  Highest,
-  Critical,
+enum class thread_priority {
+  idle,     // SCHED_IDLE (nice 19 where that policy is refused)
+  lowest,   // nice +10 above the creator's
+  low,      // nice +5
+  normal,   // the creator's nice value
+  high,     // the ones above normal would need privilege: as normal
+  highest,
+  critical,
 };
 
 // The value the entry returns becomes the thread's exit code. The entry
 // must not let an exception out.
-using ThreadEntry = int (*)(void* argument) noexcept;
+using thread_entry = int (*)(void* argument) noexcept;
 
-class Thread {
+class system_thread {
  public:
-  Thread() noexcept;
+  system_thread() noexcept;
   // A thread still at its start gate is released without running its entry
   // and joined; a running thread is joined without limit, so the owner stops
   // it first. A detached thread is left alone.
-  ~Thread();
-  Thread(const Thread&) = delete;
-  Thread& operator=(const Thread&) = delete;
+  ~system_thread();
+  system_thread(const system_thread&) = delete;
+  system_thread& operator=(const system_thread&) = delete;
 
   // Creates the system thread, waiting at its start gate. Returns 0, EBUSY
   // when this object holds a thread already, or the system's error.
-  int Create(ThreadEntry entry, void* argument);
-  bool IsCreated() const noexcept { return static_cast<bool>(control_); }
+  int create(thread_entry entry, void* argument);
+  bool is_created() const noexcept { return static_cast<bool>(control_); }
 
   // Opens the start gate: the entry runs. Later calls do nothing.
-  void Resume() noexcept;
+  void resume() noexcept;
 
   // Returns 0, ESRCH when there is no thread (never created, or it ended),
   // or an error other than a refusal for lack of privilege.
-  int SetPriority(ThreadPriority priority) noexcept;
+  int set_priority(thread_priority priority) noexcept;
 
-  // Waits up to `timeoutMs` (negative: without limit) for the entry to
+  // Waits up to `timeout_ms` (negative: without limit) for the entry to
   // return. True when it did: the object then holds no thread and
-  // ExitCode() is the entry's result. True at once without a thread. False
+  // exit_code() is the entry's result. True at once without a thread. False
   // on time-out: the thread runs on and the object still holds it. A thread
   // still at its start gate never ends by itself.
-  bool Join(std::int32_t timeoutMs = kWaitForever);
+  bool join(std::int32_t timeout_ms = wait_forever);
 
   // Lets go of the thread: it runs on and cleans up after itself. A thread
   // still at its start gate ends without running its entry.
-  void Detach() noexcept;
+  void detach() noexcept;
 
   // Kernel thread id while a thread is held, else 0.
-  pid_t SystemId() const noexcept;
+  pid_t system_id() const noexcept;
   // Result of the last joined entry; -1 before any.
-  int ExitCode() const noexcept { return exitCode_; }
+  int exit_code() const noexcept { return exit_code_; }
 
-  struct Control;
+  struct control_block;
 
  private:
-  std::shared_ptr<Control> control_;
-  int exitCode_ = -1;
+  std::shared_ptr<control_block> control_;
+  int exit_code_ = -1;
 };
 
 // Gives the processor to another ready thread, if there is one.
-void YieldThread() noexcept;
+void yield_thread() noexcept;
 // Suspends the calling thread for `milliseconds` on the monotonic clock,
 // sleeping on through signals.
-void SleepMs(std::uint32_t milliseconds) noexcept;
+void sleep_ms(std::uint32_t milliseconds) noexcept;
 
 }  // namespace vellisant::platform

@@ -5,7 +5,7 @@
 
 namespace vellisant::platform {
 
-struct CpuFeatures {
+struct instruction_sets {
   bool sse = false;
   bool sse2 = false;
   bool sse3 = false;
@@ -19,6 +19,6 @@ struct CpuFeatures {
 };
 
 // Safe to call from a load hook, before static initialisers have run.
-CpuFeatures DetectCpuFeatures() noexcept;
+instruction_sets detect_instruction_sets() noexcept;
 
 }  // namespace vellisant::platform

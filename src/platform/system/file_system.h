@@ -2,7 +2,8 @@
 // Files and folders, in place of the kernel's file-system calls. Paths are
 // UTF-8 as the kernel takes them, with '/' separators. Every operation
 // returns 0 or the errno value of the failure (and leaves errno set to it),
-// so the caller can name the path and add ErrorText(error) to its message.
+// so the caller can name the path and add error_description(error)
+// (platform/system_error.h) to its message.
 
 #include <dirent.h>
 
@@ -11,36 +12,36 @@
 
 namespace vellisant::platform {
 
-struct FileStatus {
-  bool isFolder = false;
-  bool isRegularFile = false;
+struct file_status {
+  bool is_folder = false;
+  bool is_regular_file = false;
   std::uint64_t size = 0;
-  std::int64_t modifiedUnixMs = 0;
+  std::int64_t modified_unix_ms = 0;
 };
 
 // stat(2), following symbolic links. ENOENT when nothing is there.
-int StatPath(const std::string& path, FileStatus& status);
+int stat_path(const std::string& path, file_status& status);
 
-struct FolderEntry {
+struct folder_entry {
   std::string name;  // without the folder
-  bool isFolder = false;
+  bool is_folder = false;
 };
 
 // The entries of one folder in the order the system lists them, without
 // "." and ".."; a symbolic link counts as what it points to.
-class FolderListing {
+class folder_listing {
  public:
-  FolderListing() noexcept = default;
-  ~FolderListing();
-  FolderListing(const FolderListing&) = delete;
-  FolderListing& operator=(const FolderListing&) = delete;
+  folder_listing() noexcept = default;
+  ~folder_listing();
+  folder_listing(const folder_listing&) = delete;
+  folder_listing& operator=(const folder_listing&) = delete;
 
   // Opens `folder`, closing any listing still open. ENOTDIR for a file.
-  int Open(const std::string& folder);
-  // The next entry; false at the end, or when reading failed (Error()).
-  bool Next(FolderEntry& entry);
-  int Error() const noexcept { return error_; }
-  void Close() noexcept;
+  int open(const std::string& folder);
+  // The next entry; false at the end, or when reading failed (error()).
+  bool next(folder_entry& entry);
+  int error() const noexcept { return error_; }
+  void close() noexcept;
 
  private:
   DIR* folder_ = nullptr;
@@ -48,19 +49,19 @@ class FolderListing {
 };
 
 // mkdir(2) with mode 0777 less the umask. EEXIST when anything is there.
-int MakeFolder(const std::string& path);
+int make_folder(const std::string& path);
 
 // Renames or moves a file or folder within one file system. Never replaces
 // an existing target: EEXIST then, also for an empty folder, where plain
 // rename(2) would replace it.
-int RenameNoReplace(const std::string& from, const std::string& to);
+int rename_no_replace(const std::string& from, const std::string& to);
 
 // unlink(2); EISDIR for a folder.
-int RemoveFile(const std::string& path);
+int remove_file(const std::string& path);
 // rmdir(2); ENOTEMPTY when the folder holds anything.
-int RemoveFolder(const std::string& path);
+int remove_folder(const std::string& path);
 
 // The process's current folder. Nothing here ever changes it.
-int CurrentFolder(std::string& path);
+int current_folder(std::string& path);
 
 }  // namespace vellisant::platform

@@ -16,44 +16,44 @@
 
 namespace vellisant::platform {
 
-using LibraryHook = void (*)() noexcept;
+using library_hook = void (*)() noexcept;
 
-class LibraryHooks {
+class library_hooks {
  public:
-  constexpr LibraryHooks() noexcept = default;
-  LibraryHooks(const LibraryHooks&) = delete;
-  LibraryHooks& operator=(const LibraryHooks&) = delete;
+  constexpr library_hooks() noexcept = default;
+  library_hooks(const library_hooks&) = delete;
+  library_hooks& operator=(const library_hooks&) = delete;
 
   // Meant to be called once. `attach` runs now when the library is loaded
   // already, else when it is; `detach` runs at unload when attach has run.
   // Either may be null.
-  void Register(LibraryHook attach, LibraryHook detach) noexcept;
+  void set_hooks(library_hook attach, library_hook detach) noexcept;
   // Run by the load hook.
-  void Loaded() noexcept;
+  void loaded() noexcept;
   // Run by the unload hook: sets the unloading flag, then runs detach.
   // Later calls do nothing.
-  void Unloading() noexcept;
+  void unloading() noexcept;
   // Any thread; true from the start of unloading on.
-  bool IsUnloading() const noexcept { return unloading_.load(std::memory_order_acquire); }
+  bool is_unloading() const noexcept { return unloading_.load(std::memory_order_acquire); }
 
  private:
   std::mutex mutex_;
-  LibraryHook attach_ = nullptr;
-  LibraryHook detach_ = nullptr;
+  library_hook attach_ = nullptr;
+  library_hook detach_ = nullptr;
   bool loaded_ = false;
   bool attached_ = false;
   std::atomic<bool> unloading_{false};
 };
 
 // The hooks of this library.
-void RegisterLibraryHooks(LibraryHook attach, LibraryHook detach) noexcept;
-bool IsLibraryUnloading() noexcept;
+void register_library_hooks(library_hook attach, library_hook detach) noexcept;
+bool is_library_unloading() noexcept;
 // For the ELF constructor and destructor only.
-void NotifyLibraryLoaded() noexcept;
-void NotifyLibraryUnloading() noexcept;
+void notify_library_loaded() noexcept;
+void notify_library_unloading() noexcept;
 
 // Absolute path of the file this code is linked into: the plug-in's .so,
 // or the program for code linked into one. Empty when unknown.
-std::string LibraryPath();
+std::string library_path();
 
 }  // namespace vellisant::platform

@@ -9,24 +9,24 @@
 
 namespace vellisant::platform {
 
-enum class SpecialFolder {
-  Home,         // $HOME, else the password database's home
-  ConfigHome,   // application data: $XDG_CONFIG_HOME, else ~/.config
-  DataHome,     // user data: $XDG_DATA_HOME, else ~/.local/share
-  Documents,    // $XDG_DOCUMENTS_DIR, else ~/Documents
-  Desktop,      // $XDG_DESKTOP_DIR, else ~/Desktop
-  Temp,         // $TMPDIR, else /tmp
-  UserFonts,    // $XDG_DATA_HOME/fonts (default ~/.local/share/fonts)
-  SystemFonts,  // /usr/share/fonts
+enum class special_folder {
+  home,         // $HOME, else the password database's home
+  config_home,  // application data: $XDG_CONFIG_HOME, else ~/.config
+  data_home,    // user data: $XDG_DATA_HOME, else ~/.local/share
+  documents,    // $XDG_DOCUMENTS_DIR, else ~/Documents
+  desktop,      // $XDG_DESKTOP_DIR, else ~/Desktop
+  temp,         // $TMPDIR, else /tmp
+  user_fonts,   // $XDG_DATA_HOME/fonts (default ~/.local/share/fonts)
+  system_fonts, // /usr/share/fonts
 };
 
 // Returns 0, or ENOENT when no home folder can be found, or EINVAL for a
 // value outside the enumeration. Environment values that are not absolute
 // paths are ignored, as the XDG rules say.
-int SpecialFolderPath(SpecialFolder folder, std::string& path);
+int special_folder_path(special_folder folder, std::string& path);
 
 // The existing font folders, the user's first: $XDG_DATA_HOME/fonts,
 // ~/.fonts, /usr/local/share/fonts, /usr/share/fonts.
-std::vector<std::string> FontFolders();
+std::vector<std::string> font_folders();
 
 }  // namespace vellisant::platform

@@ -8,18 +8,18 @@
 namespace vellisant::platform {
 
 // Milliseconds of CLOCK_MONOTONIC (time since boot), modulo 2^32.
-std::uint32_t TickCountMs() noexcept;
+std::uint32_t tick_count_ms() noexcept;
 // The tick count a monotonic reading in nanoseconds gives.
-constexpr std::uint32_t TickCountFromNanoseconds(std::uint64_t nanoseconds) noexcept {
+constexpr std::uint32_t tick_count_from_nanoseconds(std::uint64_t nanoseconds) noexcept {
   return static_cast<std::uint32_t>(nanoseconds / 1000000);
 }
 // Milliseconds from `earlier` to `later`, correct across one wrap.
-constexpr std::uint32_t TicksBetween(std::uint32_t earlier, std::uint32_t later) noexcept {
+constexpr std::uint32_t ticks_between(std::uint32_t earlier, std::uint32_t later) noexcept {
   return later - earlier;
 }
 
 // A calendar date and time of day.
-struct CivilTime {
+struct civil_time {
   int year = 1970;
   int month = 1;        // 1..12
   int day = 1;          // 1..31
@@ -31,13 +31,13 @@ struct CivilTime {
 };
 
 // Milliseconds since 1970-01-01 00:00:00 UTC of the wall clock.
-std::int64_t UnixTimeMsNow() noexcept;
+std::int64_t unix_time_ms_now() noexcept;
 
-// `unixMs` in the zone of TZ (the system's zone when unset) and in UTC.
-CivilTime LocalTimeAt(std::int64_t unixMs) noexcept;
-CivilTime UtcTimeAt(std::int64_t unixMs) noexcept;
+// `unix_ms` in the zone of TZ (the system's zone when unset) and in UTC.
+civil_time local_time_at(std::int64_t unix_ms) noexcept;
+civil_time utc_time_at(std::int64_t unix_ms) noexcept;
 
-inline CivilTime LocalTimeNow() noexcept { return LocalTimeAt(UnixTimeMsNow()); }
-inline CivilTime UtcTimeNow() noexcept { return UtcTimeAt(UnixTimeMsNow()); }
+inline civil_time local_time_now() noexcept { return local_time_at(unix_time_ms_now()); }
+inline civil_time utc_time_now() noexcept { return utc_time_at(unix_time_ms_now()); }
 
 }  // namespace vellisant::platform

@@ -1,4 +1,4 @@
-#include "platform/system/Timeout.h"
+#include "platform/system/timeout.h"
 
 namespace vellisant::platform {
 
@@ -17,8 +17,8 @@ timespec Deadline(clockid_t clock, std::uint32_t milliseconds) {
 
 }  // namespace
 
-timespec MonotonicDeadline(std::uint32_t milliseconds) { return Deadline(CLOCK_MONOTONIC, milliseconds); }
+timespec monotonic_deadline(std::uint32_t milliseconds) { return Deadline(CLOCK_MONOTONIC, milliseconds); }
 
-timespec RealtimeDeadline(std::uint32_t milliseconds) { return Deadline(CLOCK_REALTIME, milliseconds); }
+timespec realtime_deadline(std::uint32_t milliseconds) { return Deadline(CLOCK_REALTIME, milliseconds); }
 
 }  // namespace vellisant::platform
