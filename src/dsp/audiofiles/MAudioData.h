@@ -1,0 +1,57 @@
+#pragma once
+// A buffer of up to eight channels of 32-bit float samples, with the rate
+// and sample format of the file it came from. Each channel array has one
+// 0 sample before index 0 and one after index length - 1, so interpolating
+// readers may step one sample past either end.
+//
+// Not thread-safe: one owner thread at a time (file loading runs on the
+// caller's thread and touches only the given buffer).
+
+#include <cstdint>
+
+#include "foundation/MAttachedDataTable.h"
+#include "foundation/MString.h"
+
+class MAudioData {
+ public:
+  static constexpr int32_t kMaxChannels = 8;
+
+  MAudioData() = default;
+  ~MAudioData();
+  MAudioData(const MAudioData&) = delete;
+  MAudioData& operator=(const MAudioData&) = delete;
+
+  // Reallocates the channel arrays for a new shape; the samples are not
+  // cleared. Nothing happens when the shape is unchanged and
+  // forceReallocate is clear. A channel count below 1 allocates nothing.
+  // Throws MException for more than kMaxChannels channels, a negative
+  // length, or when memory runs out (the buffer is then empty).
+  void SetSize(int32_t channelCount, int32_t length);
+  // Sets shape and rate; the arrays (and their samples) are kept when shape
+  // and rate are unchanged and forceReallocate is clear. clear zeroes every
+  // channel.
+  void Set(int32_t channelCount, double sampleRate, int32_t length, bool clear);
+  // Frees the arrays (unless external) and zeroes the pointers, length,
+  // allocatedLength, forceReallocate and external. The readers start here.
+  void Empty();
+
+  // Meaning lies with the signal generator's use of the buffer.
+  int32_t header = 1;
+  float* channels[kMaxChannels] = {};
+  float* allocations[kMaxChannels] = {};
+  int32_t length = 0;  // samples per channel
+  double sampleRate = 44100.0;
+  int32_t channelCount = 1;
+  float amplitude = 0.0f;  // the peak a framework-format file declares
+  int32_t allocatedLength = 0;
+  int32_t bitsPerSample = 16;
+  uint8_t floatingPoint = 1;
+  int32_t forceReallocate = 0;
+  MString name;
+  // The channel arrays belong to someone else and are never freed here.
+  uint8_t external = 0;
+  MAttachedDataTable<8> attachedData;
+
+ private:
+  void FreeArrays() noexcept;
+};
