@@ -39,7 +39,13 @@ void MMLParserInput::FillClasses() {
 
 void MMLParserInput::SetChunk(const MString& text) {
   text_ = text;
-  chars_ = ToU16(text);
+  if (const char16_t* wide = text_.GetWideText()) {
+    chars_ = wide;
+  } else {
+    widened_ = ToU16(text_);
+    chars_ = widened_.c_str();
+  }
+  length_ = text_.GetLength();
   position_ = 0;
   hadChunk_ = true;
 }
@@ -47,7 +53,7 @@ void MMLParserInput::SetChunk(const MString& text) {
 // A chunk ends in a blank (its terminating zero), so moving on from one
 // chunk to the next is reported as crossing a blank.
 bool MMLParserInput::Available(bool* crossed) {
-  while (position_ >= int32_t(chars_.size())) {
+  while (position_ >= length_) {
     if (crossed && hadChunk_) *crossed = true;
     if (end_) return false;
     MString line;
@@ -93,9 +99,9 @@ MString MMLParserInput::ReadToken() {
   const char16_t first = chars_[position_];
   if (ClassOf(first) == kSpecial) return FromU16(&first, 1);
   const int32_t start = position_;
-  const int32_t length = int32_t(chars_.size());
+  const int32_t length = length_;
   while (position_ < length && ClassOf(chars_[position_]) == kOrdinary) ++position_;
-  MString token = FromU16(chars_.data() + start, size_t(position_ - start));
+  MString token = FromU16(chars_ + start, size_t(position_ - start));
   if (position_ < length && IsBlank(chars_[position_])) ++position_;
   return token;
 }
@@ -126,6 +132,16 @@ MString MMLParserInput::ReadTextUntil(char16_t terminator) {
 
 MString MMLParserInput::ReadQuoted(char16_t terminator, bool collapse) {
   if (!Available()) return MString();
+  if (!collapse) {
+    // Most values end on the line they start on.
+    for (int32_t i = position_; i < length_; ++i) {
+      if (chars_[i] == terminator) {
+        MString value = FromU16(chars_ + position_, size_t(i - position_));
+        position_ = i + 1;
+        return value;
+      }
+    }
+  }
   std::u16string out;
   bool pendingSpace = false;
   for (;;) {
@@ -158,17 +174,17 @@ MString MMLParserInput::ReadUntilSequence(const MString& terminator) {
     SkipBlanks();
     if (!Available()) ThrowNoEndingDelimiter();
     const int32_t start = position_;
-    const int32_t length = int32_t(chars_.size());
+    const int32_t length = length_;
     while (position_ < length && !IsBlank(chars_[position_])) ++position_;
-    const auto wordBegin = chars_.begin() + start;
-    const auto wordEnd = chars_.begin() + position_;
+    const char16_t* wordBegin = chars_ + start;
+    const char16_t* wordEnd = chars_ + position_;
     const auto found = std::search(wordBegin, wordEnd, sequence.begin(), sequence.end(),
                                    [](char16_t a, char16_t b) { return FoldCase(a) == b; });
     if (!first) out.push_back(u' ');
     first = false;
     if (found != wordEnd && !sequence.empty()) {
       out.append(wordBegin, found);
-      position_ = int32_t(found - chars_.begin()) + int32_t(sequence.size());
+      position_ = int32_t(found - chars_) + int32_t(sequence.size());
       return FromU16(out);
     }
     out.append(wordBegin, wordEnd);
@@ -177,8 +193,8 @@ MString MMLParserInput::ReadUntilSequence(const MString& terminator) {
 
 template <class TAttribute, class TAttributeList>
 MString MMLParser<TAttribute, TAttributeList>::DecodeEntities(const MString& text) {
-  std::u16string in = ToU16(text);
-  if (in.find(u'&') == std::u16string::npos) return text;
+  if (text.Find(u'&') < 0) return text;
+  const std::u16string in = ToU16(text);
   std::u16string out;
   out.reserve(in.size());
   size_t i = 0;

@@ -76,8 +76,10 @@ class MMLParserInput {
 
   Source* source_ = nullptr;
   uint8_t classes_[256] = {};
-  MString text_;
-  std::u16string chars_;  // the current chunk, for scanning
+  MString text_;                // the current chunk
+  const char16_t* chars_ = u"";  // its characters: text_'s own, or widened_
+  int32_t length_ = 0;
+  std::u16string widened_;       // 8-bit text widened for scanning
   int32_t position_ = 0;
   bool end_ = false;
   bool hadChunk_ = false;

@@ -20,29 +20,49 @@ constexpr int32_t kBestQuality = 100;
 
 const char kDigits[] = "0123456789ABCDEF";
 
+void AppendDigits(std::u16string& text, const uint8_t* data, int32_t count) {
+  const size_t start = text.size();
+  text.resize(start + 2 * size_t(count));
+  char16_t* out = text.data() + start;
+  for (int32_t i = 0; i < count; ++i) {
+    *out++ = char16_t(kDigits[data[i] >> 4]);
+    *out++ = char16_t(kDigits[data[i] & 15]);
+  }
+}
+
 // The collected digits (ASCII) as the element's text.
 MString DigitsOf(MMemoryStream& digits) {
-  std::u16string text(size_t(digits.GetSize()), u'0');
   digits.Seek(0, MStream::kFromBeginning);
-  std::vector<uint8_t> bytes(text.size());
-  if (!bytes.empty()) digits.Read(bytes.data(), int32_t(bytes.size()));
-  for (size_t i = 0; i < bytes.size(); ++i) text[i] = char16_t(bytes[i]);
+  const uint8_t* bytes = digits.GetCurrentData();
+  const std::u16string text(bytes, bytes + digits.GetSize());
   return MXMLText::FromU16(text);
 }
 
-void WriteDigits(MStream& target, const uint8_t* data, int32_t count) {
-  uint8_t digits[2 * kPlainBlock];
-  while (count > 0) {
-    const int32_t n = count < kPlainBlock ? count : kPlainBlock;
-    for (int32_t i = 0; i < n; ++i) {
-      digits[2 * i] = uint8_t(kDigits[data[i] >> 4]);
-      digits[2 * i + 1] = uint8_t(kDigits[data[i] & 15]);
+// Decodes pairs of digits; a character that is not a digit throws the digit
+// decoder's error.
+class DigitReader {
+ public:
+  explicit DigitReader(const MString& value) : length_(value.GetLength()) {
+    text_ = value.GetWideText();
+    if (!text_) {
+      widened_ = MXMLText::ToU16(value);
+      text_ = widened_.c_str();
     }
-    target.Write(digits, 2 * n);
-    data += n;
-    count -= n;
   }
-}
+  int32_t ByteCount() const { return length_ / 2; }
+  uint8_t At(int32_t index) const { return uint8_t(Digit(text_[2 * index]) * 16 + Digit(text_[2 * index + 1])); }
+
+ private:
+  static int32_t Digit(char16_t c) {
+    if (c >= u'0' && c <= u'9') return c - u'0';
+    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+    return HexDigitValue(c);
+  }
+  const char16_t* text_;
+  int32_t length_;
+  std::u16string widened_;
+};
 
 // Feeds a whole block or stream to a compressor writing digits.
 class CompressedDigits {
@@ -79,9 +99,12 @@ void MXMLItem::WriteHexValue(const uint8_t* data, int32_t length, bool compress)
     value = compressed.Finish();
     return;
   }
-  MMemoryStream digits;
-  if (length > 0) WriteDigits(digits, data, length);
-  value = DigitsOf(digits);
+  std::u16string text;
+  if (length > 0) {
+    text.reserve(2 * size_t(length));
+    AppendDigits(text, data, length);
+  }
+  value = MXMLText::FromU16(text);
 }
 
 void MXMLItem::StoreAsHexValue(MStream& stream, bool compress) {
@@ -97,14 +120,14 @@ void MXMLItem::StoreAsHexValue(MStream& stream, bool compress) {
     value = compressed.Finish();
     return;
   }
-  MMemoryStream digits;
+  std::u16string text;
   uint8_t block[kPlainBlock];
   for (;;) {
     const int32_t got = stream.Read(block, kPlainBlock);
-    if (got > 0) WriteDigits(digits, block, got);
+    if (got > 0) AppendDigits(text, block, got);
     if (got < kPlainBlock) break;
   }
-  value = DigitsOf(digits);
+  value = MXMLText::FromU16(text);
 }
 
 void MXMLItem::ReadHexValue(MStream& stream, bool compressed) const {
@@ -122,28 +145,26 @@ void MXMLItem::ReadHexValue(MStream& stream, bool compressed) const {
       if (got < kCompressedBlock) break;
     }
   } else {
-    const std::u16string text = MXMLText::ToU16(value);
-    uint8_t block[kPlainBlock];
+    const DigitReader digits(value);
+    std::vector<uint8_t> block(kCompressedBlock);
     int32_t fill = 0;
-    for (size_t i = 0; i + 1 < text.size(); i += 2) {
-      block[fill++] = uint8_t(HexDigitValue(text[i]) * 16 + HexDigitValue(text[i + 1]));
-      if (fill == kPlainBlock) {
-        stream.Write(block, fill);
+    for (int32_t i = 0; i < digits.ByteCount(); ++i) {
+      block[size_t(fill++)] = digits.At(i);
+      if (fill == kCompressedBlock) {
+        stream.Write(block.data(), fill);
         fill = 0;
       }
     }
-    if (fill > 0) stream.Write(block, fill);
+    if (fill > 0) stream.Write(block.data(), fill);
   }
   stream.Seek(start, MStream::kFromBeginning);
 }
 
 void MXMLItem::ReadHexValueToBuffer(uint8_t* buffer, int32_t size, bool compressed) const {
   if (!compressed) {
-    const std::u16string text = MXMLText::ToU16(value);
-    const int32_t available = int32_t(text.size() / 2);
-    const int32_t n = available < size ? available : size;
-    for (int32_t i = 0; i < n; ++i)
-      buffer[i] = uint8_t(HexDigitValue(text[2 * i]) * 16 + HexDigitValue(text[2 * i + 1]));
+    const DigitReader digits(value);
+    const int32_t n = std::min(digits.ByteCount(), size);
+    for (int32_t i = 0; i < n; ++i) buffer[i] = digits.At(i);
     return;
   }
   MMemoryStream bytes;

@@ -17,7 +17,9 @@ std::u16string MXMLText::ToU16(const MString& text) {
   return out;
 }
 
-MString MXMLText::FromU16(const char16_t* text, size_t length) { return MString(text, int32_t(length)); }
+MString MXMLText::FromU16(const char16_t* text, size_t length) {
+  return length == 0 ? MString() : MString(text, int32_t(length));
+}
 
 bool MXMLText::EqualNoCase(const MString& a, const MString& b) {
   return MString::CompareRange(a, 0, b, 0, MString::kWholeLength) == 0;

@@ -1,0 +1,69 @@
+// Settings trees the size of a large plug-in state: save and load through
+// one zlib stream, and a packed block kept as hex text. Items are bytes of
+// the plain document or of the block.
+#include "streams/xml/MXMLItem.h"
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "streams/MMemoryStream.h"
+
+namespace {
+
+void BuildState(MXMLItem& root, int bands) {
+  for (int b = 0; b < bands; ++b) {
+    MXMLItem* band = new MXMLItem(&root, MString("Band"));
+    band->SetIntAttribute(MString("Index"), b);
+    for (int p = 0; p < 20; ++p) {
+      MXMLItem* parameter = new MXMLItem(band, MString("Parameter"));
+      parameter->SetIntAttribute(MString("Id"), p);
+      parameter->SetDoubleAttribute(MString("Value"), 0.125 * p + b);
+      parameter->SetAttribute(MString("Name"), MString("Feedback & \"jet\" <amount>"));
+    }
+  }
+}
+
+void BM_SaveCompressed(benchmark::State& state) {
+  MXMLItem root(MString("settings"));
+  BuildState(root, int(state.range(0)));
+  MMemoryStream plain;
+  root.Save(plain, true, MString("utf-8"));
+  for (auto _ : state) {
+    MMemoryStream out;
+    root.SaveCompressed(out, MString("utf-8"));
+    benchmark::DoNotOptimize(out.GetSize());
+  }
+  state.SetBytesProcessed(state.iterations() * plain.GetSize());
+}
+BENCHMARK(BM_SaveCompressed)->Arg(8)->Arg(256);
+
+void BM_LoadCompressed(benchmark::State& state) {
+  MXMLItem root(MString("settings"));
+  BuildState(root, int(state.range(0)));
+  MMemoryStream plain, packed;
+  root.Save(plain, true, MString("utf-8"));
+  root.SaveCompressed(packed, MString("utf-8"));
+  for (auto _ : state) {
+    packed.Seek(0, MStream::kFromBeginning);
+    MXMLItem back(MString(""));
+    back.LoadCompressed(packed);
+    benchmark::DoNotOptimize(back.GetSubItemCount());
+  }
+  state.SetBytesProcessed(state.iterations() * plain.GetSize());
+}
+BENCHMARK(BM_LoadCompressed)->Arg(8)->Arg(256);
+
+void BM_HexValue(benchmark::State& state) {
+  std::vector<uint8_t> block(size_t(state.range(0)));
+  for (size_t i = 0; i < block.size(); ++i) block[i] = uint8_t(i * 31 + (i >> 9));
+  MXMLItem item(MString("Packed"));
+  for (auto _ : state) {
+    item.WriteHexValue(block.data(), int32_t(block.size()), false);
+    item.ReadHexValueToBuffer(block.data(), int32_t(block.size()), false);
+  }
+  state.SetBytesProcessed(state.iterations() * int64_t(block.size()));
+}
+BENCHMARK(BM_HexValue)->Arg(4096)->Arg(4 << 20);
+
+}  // namespace
