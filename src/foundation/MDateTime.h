@@ -26,6 +26,8 @@ struct MDate {
   // no digits leaves it and the following ones unread (an empty part stores
   // 0 first). Never throws.
   static MDate FromString(const MString& text);
+  // "YYYY-MM-DD" (defined with the value texts).
+  MString ToString() const;
 };
 
 struct MTime {
@@ -56,4 +58,8 @@ struct MDateTime {
   // first space. Throws MException "Invalid datetime format." when the
   // trimmed text is empty or holds no space.
   static MDateTime FromString(const MString& text);
+  // "hh:mm:ss", or with the fraction "hh:mm:ss.f" (f: microseconds); and
+  // "YYYY-MM-DD hh:mm:ss" (defined with the value texts).
+  MString TimeToString(bool withFraction) const;
+  MString ToString() const;
 };
