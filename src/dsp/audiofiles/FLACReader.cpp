@@ -145,8 +145,10 @@ FLAC__StreamDecoderWriteStatus WriteCallback(const FLAC__StreamDecoder*, const F
 
 void ErrorCallback(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* data) {
   // Lost sync, a bad header or a frame whose CRC fails: the samples are not
-  // the file's, so the load fails.
-  ContextOf(data).failed = true;
+  // the file's, so the load fails. Bytes after the last sample (a tag some
+  // programs append) lose sync too, but the audio is whole by then.
+  FLACDecodeContext& context = ContextOf(data);
+  if (context.streamInfoTotal == 0 || context.decodedSamples < context.streamInfoTotal) context.failed = true;
 }
 
 class DecoderHolder {

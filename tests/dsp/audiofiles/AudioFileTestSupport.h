@@ -30,7 +30,7 @@ struct ByteWriter {
   ByteWriter& BE16(uint32_t v) { return U8(v >> 8).U8(v); }
   ByteWriter& BE32(uint32_t v) { return BE16(v >> 16).BE16(v); }
   ByteWriter& Id(const char* id) {
-    bytes.insert(bytes.end(), id, id + 4);
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(id[i]));
     return *this;
   }
   ByteWriter& Append(const Bytes& more) {
