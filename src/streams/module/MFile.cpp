@@ -1,27 +1,33 @@
 #include "streams/module/MFile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "foundation/MException.h"
 #include "foundation/MStringFormatter.h"
+#include "foundation/MTranslationTable.h"
+#include "platform/system/FileSystem.h"
+#include "platform/system/Process.h"
+#include "platform/system/SpecialFolders.h"
 #include "streams/MEncoding.h"
 #include "streams/module/MPath.h"
+
+namespace platform = vellisant::platform;
 
 namespace {
 
 const char kMakerFolder[] = "Quorvane";
 
-// Message with its paths, then a blank and the system's text of the error.
-[[noreturn]] void ThrowFileError(const char* pattern, int error, const MString& first,
+// The translated message with its paths, then a blank and the system's text
+// of the error.
+[[noreturn]] void ThrowFileError(const char* pattern, int error, const MString& first = MString(),
                                  const MString& second = MString()) {
-  MString message = MStringFormatter::Create(pattern).AddArgument(first).AddArgument(second).GetResult();
+  MString message =
+      MStringFormatter::Create(TranslateText(MString(pattern))).AddArgument(first).AddArgument(second).GetResult();
   if (error != 0) {
     MString reason = FormatSystemErrorText(error);
     if (!reason.IsEmpty()) {
@@ -32,46 +38,197 @@ const char kMakerFolder[] = "Quorvane";
   throw MException(message, MException::CodeGeneral);
 }
 
-bool StatPath(const MString& path, struct stat& info) {
-  return ::stat(ToUTF8String(path).c_str(), &info) == 0;
+std::string Native(const MString& path) { return ToUTF8String(path); }
+
+bool Status(const MString& path, platform::FileStatus& status) {
+  return platform::StatPath(Native(path), status) == 0;
 }
 
-std::string Environment(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr ? std::string(value) : std::string();
+// lstat: whether the entry itself is a symbolic link (the platform's status
+// follows links).
+bool IsSymbolicLink(const MString& path) {
+  struct stat info;
+  return ::lstat(Native(path).c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+MString SpecialFolder(platform::SpecialFolder kind) {
+  std::string path;
+  if (int error = platform::SpecialFolderPath(kind, path)) {
+    ThrowFileError("Could not retrieve system path.", error);
+  }
+  return FromUTF8String(path);
+}
+
+// The first folder of $XDG_DATA_DIRS, where installed data of all users is
+// found; relative entries are ignored as the XDG rules say.
+MString SharedDataFolder() {
+  const char* dirs = std::getenv("XDG_DATA_DIRS");
+  std::string first = dirs != nullptr ? std::string(dirs) : std::string();
+  first = first.substr(0, first.find(':'));
+  while (first.size() > 1 && first.back() == '/') {
+    first.pop_back();
+  }
+  return FromUTF8String(!first.empty() && first[0] == '/' ? first : std::string("/usr/local/share"));
+}
+
+bool IsAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+bool IsAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool IsHexDigit(char16_t c) {
+  return IsAsciiDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
+// Percent-encodes the UTF-8 bytes of text except ASCII letters, digits and
+// the characters in keep; with keepEscapes a '%' that starts an escape stays.
+std::string PercentEncode(const MString& text, const char* keep, bool keepEscapes) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string bytes = ToUTF8String(text);
+  std::string out;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(bytes[i]);
+    bool plain = (c < 0x80 && (IsAsciiLetter(c) || IsAsciiDigit(c))) ||
+                 (c > 0x20 && c < 0x7F && std::string(keep).find(static_cast<char>(c)) != std::string::npos);
+    // A '%' that already starts an escape stays as it is.
+    if (keepEscapes && c == '%' && i + 2 < bytes.size() && IsHexDigit(static_cast<unsigned char>(bytes[i + 1])) &&
+        IsHexDigit(static_cast<unsigned char>(bytes[i + 2]))) {
+      plain = true;
+    }
+    if (plain) {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out.push_back('%');
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 15]);
+    }
+  }
+  return out;
+}
+
+bool HasSchemeNoCase(const MString& address, const char* scheme) {
+  int32_t n = 0;
+  while (scheme[n] != 0) {
+    ++n;
+  }
+  if (address.GetLength() <= n || address.GetChar(n) != u':') {
+    return false;
+  }
+  for (int32_t i = 0; i < n; ++i) {
+    char16_t c = address.GetChar(i);
+    if (c >= u'A' && c <= u'Z') {
+      c = static_cast<char16_t>(c + 32);
+    }
+    if (c != static_cast<char16_t>(scheme[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A plain mail address: one '@', a local part of letters, digits and
+// ".!$'*+-/=^_`{|}~", and a domain of letters, digits, '-' and '.'. Nothing
+// that a mail program would read as a header, a query or a second address.
+bool IsPlainMailAddress(const MString& address) {
+  int32_t at = address.Find(u'@');
+  int32_t length = address.GetLength();
+  if (at <= 0 || at == length - 1 || address.Find(u'@', at + 1) >= 0) {
+    return false;
+  }
+  static const char kLocalExtras[] = ".!$'*+-/=^_`{|}~";
+  for (int32_t i = 0; i < at; ++i) {
+    char16_t c = address.GetChar(i);
+    bool extra = c < 0x80 && c != 0 && std::string(kLocalExtras).find(static_cast<char>(c)) != std::string::npos;
+    if (!IsAsciiLetter(c) && !IsAsciiDigit(c) && !extra) {
+      return false;
+    }
+  }
+  for (int32_t i = at + 1; i < length; ++i) {
+    char16_t c = address.GetChar(i);
+    if (!IsAsciiLetter(c) && !IsAsciiDigit(c) && c != u'-' && c != u'.') {
+      return false;
+    }
+  }
+  return address.GetChar(at + 1) != u'.' && address.GetChar(length - 1) != u'.';
+}
+
+void OpenAddress(const MString& address) {
+  try {
+    if (address.IsEmpty()) {
+      return;
+    }
+    platform::OpenUrl(ToUTF8String(address));
+  } catch (const MException&) {
+  } catch (...) {
+    ReportUnexpectedException("MFile::ExecuteWWW");
+  }
 }
 
 }  // namespace
 
+// Folders
+
 MString MFile::GetCurrentDirectory() {
-  std::string folder(4096, '\0');
-  while (::getcwd(folder.data(), folder.size()) == nullptr) {
-    if (errno != ERANGE) {
-      return MString("/");
-    }
-    folder.resize(folder.size() * 2);
+  std::string folder;
+  if (platform::CurrentFolder(folder) != 0 || folder.empty()) {
+    return MString("/");
   }
-  folder.resize(folder.find('\0'));
-  if (folder.size() > 1 && folder.back() == '/') {
+  while (folder.size() > 1 && folder.back() == '/') {
     folder.pop_back();
   }
   return FromUTF8String(folder);
+}
+
+// The well-known folders of this platform: XDG folders where the desktop
+// defines them, the usual system folders otherwise. Kinds without a shared
+// form here (documents, desktop) give the user's own.
+MString MFile::GetSystemPath(int32_t kind) {
+  switch (kind) {
+    case kData:
+      return JoinPath(SharedDataFolder(), MString(kMakerFolder));
+    case kUserData:
+      return JoinPath(SpecialFolder(platform::SpecialFolder::DataHome), MString(kMakerFolder));
+    case kUser:
+      return GetFolderOfPath(SpecialFolder(platform::SpecialFolder::Documents));
+    case kDocuments:
+    case kUserDocuments:
+      return SpecialFolder(platform::SpecialFolder::Documents);
+    case kProgramFiles:
+      return MString("/opt");
+    case kComponents:
+      return MString("/usr/lib");
+    case kStartMenu:
+    case kStartMenuPrograms:
+      return MString("/usr/share/applications");
+    case kUserStartMenu:
+    case kUserStartMenuPrograms:
+      return JoinPath(SpecialFolder(platform::SpecialFolder::DataHome), MString("applications"));
+    case kDesktop:
+    case kUserDesktop:
+      return SpecialFolder(platform::SpecialFolder::Desktop);
+    case kSystem:
+      return MString("/usr");
+    case kFonts:
+      return SpecialFolder(platform::SpecialFolder::SystemFonts);
+    case kTemp:
+      return SpecialFolder(platform::SpecialFolder::Temp);
+    default:
+      break;
+  }
+  ThrowFileError("Could not retrieve system path.", 0);
 }
 
 bool MFile::Exists(const MString& path) {
   if (path.IsEmpty()) {
     return true;
   }
-  struct stat info;
-  return StatPath(path, info);
+  platform::FileStatus status;
+  return Status(path, status);
 }
 
 bool MFile::IsFolder(const MString& path) {
   if (path.IsEmpty()) {
     return true;
   }
-  struct stat info;
-  return StatPath(path, info) && S_ISDIR(info.st_mode);
+  platform::FileStatus status;
+  return Status(path, status) && status.isFolder;
 }
 
 bool MFile::DirectoryExists(const MString& path) { return IsFolder(path); }
@@ -80,8 +237,8 @@ void MFile::CreateFolder(const MString& path) {
   if (IsFolder(path)) {
     return;
   }
-  if (::mkdir(ToUTF8String(path).c_str(), 0777) != 0) {
-    ThrowFileError("Could not create path \"{0}\".", errno, path);
+  if (int error = platform::MakeFolder(Native(path))) {
+    ThrowFileError("Could not create path \"{0}\".", error, path);
   }
 }
 
@@ -99,131 +256,276 @@ void MFile::CreatePath(const MString& path) {
 }
 
 void MFile::RenameFile(const MString& oldPath, const MString& newPath) {
+  // Names are compared as the file system does: exactly.
   if (oldPath == newPath) {
     return;
   }
-  if (::renameat2(AT_FDCWD, ToUTF8String(oldPath).c_str(), AT_FDCWD, ToUTF8String(newPath).c_str(),
-                  RENAME_NOREPLACE) != 0) {
-    ThrowFileError("Could not rename file \"{0}\" to \"{1}\".", errno, oldPath, newPath);
+  if (int error = platform::RenameNoReplace(Native(oldPath), Native(newPath))) {
+    ThrowFileError("Could not rename file \"{0}\" to \"{1}\".", error, oldPath, newPath);
   }
 }
 
 void MFile::DeleteFile(const MString& path) {
-  if (::unlink(ToUTF8String(path).c_str()) != 0) {
-    ThrowFileError("Could not delete file \"{0}\".", errno, path);
+  if (int error = platform::RemoveFile(Native(path))) {
+    ThrowFileError("Could not delete file \"{0}\".", error, path);
   }
 }
 
 void MFile::RemoveFolder(const MString& path) {
-  if (::rmdir(ToUTF8String(path).c_str()) != 0) {
-    ThrowFileError("Could not remove directory \"{0}\".", errno, path);
+  if (int error = platform::RemoveFolder(Native(path))) {
+    ThrowFileError("Could not remove directory \"{0}\".", error, path);
   }
+}
+
+// Listings
+
+struct MFileFinder::Listing {
+  platform::FolderListing folder;
+};
+
+MFileFinder::MFileFinder(const MString& path, bool includeFolders, bool includeFiles,
+                         const MFileFilterList* filters)
+    : path_(path), includeFolders_(includeFolders), includeFiles_(includeFiles), filters_(filters) {
+  if (path.IsEmpty()) {
+    rootPending_ = includeFolders;
+    return;
+  }
+  platform::FileStatus status;
+  int error = platform::StatPath(Native(path), status);
+  if (error != 0 || !status.isFolder) {
+    ThrowFileError("Could not access path \"{0}\" to get file list.", error != 0 ? error : ENOTDIR, path);
+  }
+  listing_ = new Listing;
+  if (listing_->folder.Open(Native(path)) != 0) {
+    delete listing_;
+    listing_ = nullptr;
+  }
+}
+
+MFileFinder::~MFileFinder() { delete listing_; }
+
+bool MFileFinder::Accepts(const MFileFilterList* filters, const MString& name) {
+  if (filters == nullptr) {
+    return true;
+  }
+  MString extension = MFile::GetExtension(name);
+  for (int32_t i = 0; i < filters->GetCount(); ++i) {
+    const MFileFilter* filter = filters->GetAt(i);
+    if (filter == nullptr) {
+      continue;
+    }
+    const MStringList& extensions = filter->extensions;
+    // The extensions are the system's own names, matched without regard to
+    // case: "WAV" is a "wav" file.
+    if (extensions.GetCount() == 0 ||
+        (!extension.IsEmpty() && extensions.BinarySearch(0, extensions.GetCount() - 1, extension) >= 0)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool MFileFinder::Next(MDirectoryEntry& entry) {
+  if (rootPending_) {
+    rootPending_ = false;
+    entry.name = MString("/");
+    entry.isFolder = true;
+    return true;
+  }
+  if (listing_ == nullptr) {
+    return false;
+  }
+  platform::FolderEntry found;
+  while (listing_->folder.Next(found)) {
+    MString name = FromUTF8String(found.name);
+    bool accepted = found.isFolder ? includeFolders_ : (includeFiles_ && Accepts(filters_, name));
+    if (accepted) {
+      entry.name = name;
+      entry.isFolder = found.isFolder;
+      return true;
+    }
+  }
+  delete listing_;
+  listing_ = nullptr;
+  return false;
 }
 
 namespace {
 
-// An XDG variable's value; relative values are ignored as the XDG rules say.
-std::string XdgFolder(const char* variable, const std::string& fallback) {
-  std::string value = Environment(variable);
-  return !value.empty() && value[0] == '/' ? value : fallback;
-}
+// Identity of a folder, to notice a link that leads back into the tree.
+struct FolderId {
+  dev_t device;
+  ino_t inode;
+};
 
-std::string HomeFolder() {
-  std::string home = Environment("HOME");
-  return home.empty() ? std::string("/") : home;
-}
-
-// A folder of the user-dirs.dirs file (XDG_DOCUMENTS_DIR="$HOME/Documents"),
-// with the environment taking precedence; fallback when neither names one.
-std::string UserDirectory(const char* variable, const char* fallbackName) {
-  std::string fromEnvironment = Environment(variable);
-  if (!fromEnvironment.empty() && fromEnvironment[0] == '/') {
-    return fromEnvironment;
+bool FolderIdOf(const MString& path, FolderId& id) {
+  struct stat info;
+  if (::stat(Native(path).c_str(), &info) != 0) {
+    return false;
   }
-  std::string home = HomeFolder();
-  std::string config = XdgFolder("XDG_CONFIG_HOME", home + "/.config");
-  if (FILE* file = std::fopen((config + "/user-dirs.dirs").c_str(), "re")) {
-    char line[1024];
-    std::string prefix = std::string(variable) + "=\"";
-    std::string found;
-    while (std::fgets(line, sizeof(line), file) != nullptr) {
-      std::string text(line);
-      if (text.compare(0, prefix.size(), prefix) != 0) {
-        continue;
-      }
-      size_t end = text.find('"', prefix.size());
-      if (end == std::string::npos) {
-        continue;
-      }
-      std::string value = text.substr(prefix.size(), end - prefix.size());
-      if (value.compare(0, 5, "$HOME") == 0) {
-        value = home + value.substr(5);
-      }
-      if (!value.empty() && value[0] == '/') {
-        found = value;
-      }
+  id = FolderId{info.st_dev, info.st_ino};
+  return true;
+}
+
+void ListFilesBelow(bool includeFolders, bool includeFiles, const MString& folder, const MString& prefix,
+                    bool recurse, MStringList& list, const MFileFilterList* filters, MFileListCallback* callback,
+                    std::vector<FolderId>& ancestors) {
+  if (callback != nullptr && !callback->ShouldList(folder)) {
+    return;
+  }
+  MFileFinder finder(folder, includeFolders || recurse, includeFiles, filters);
+  MDirectoryEntry entry;
+  while (finder.Next(entry)) {
+    MString relative = JoinPath(prefix, entry.name);
+    if (!entry.isFolder) {
+      list.Add(relative);
+      continue;
     }
-    std::fclose(file);
-    if (!found.empty()) {
-      return found;
+    if (includeFolders) {
+      list.Add(relative);
     }
+    if (!recurse) {
+      continue;
+    }
+    MString below = JoinPath(folder, entry.name);
+    FolderId id;
+    if (!FolderIdOf(below, id)) {
+      continue;
+    }
+    // A symbolic link back to a folder being listed would never end.
+    bool cycle = false;
+    for (const FolderId& ancestor : ancestors) {
+      cycle = cycle || (ancestor.device == id.device && ancestor.inode == id.inode);
+    }
+    if (cycle) {
+      continue;
+    }
+    ancestors.push_back(id);
+    ListFilesBelow(includeFolders, includeFiles, below, relative, recurse, list, filters, callback, ancestors);
+    ancestors.pop_back();
   }
-  return home + "/" + fallbackName;
-}
-
-std::string FirstDataFolder() {
-  std::string dirs = Environment("XDG_DATA_DIRS");
-  std::string first = dirs.substr(0, dirs.find(':'));
-  return !first.empty() && first[0] == '/' ? first : std::string("/usr/local/share");
-}
-
-MString Normalized(const std::string& folder) {
-  std::string text = folder;
-  while (text.size() > 1 && text.back() == '/') {
-    text.pop_back();
-  }
-  return FromUTF8String(text);
 }
 
 }  // namespace
 
-// The well-known folders of this platform: XDG folders where the desktop
-// defines them, the usual system folders otherwise. Kinds the platform has
-// no shared form of (documents, desktop) give the user's.
-MString MFile::GetSystemPath(int32_t kind) {
-  std::string home = HomeFolder();
-  std::string dataHome = XdgFolder("XDG_DATA_HOME", home + "/.local/share");
-  switch (kind) {
-    case kData:
-      return JoinPath(Normalized(FirstDataFolder()), MString(kMakerFolder));
-    case kUserData:
-      return JoinPath(Normalized(dataHome), MString(kMakerFolder));
-    case kUser:
-      return GetFolderOfPath(GetSystemPath(kUserDocuments));
-    case kDocuments:
-    case kUserDocuments:
-      return Normalized(UserDirectory("XDG_DOCUMENTS_DIR", "Documents"));
-    case kProgramFiles:
-      return MString("/opt");
-    case kComponents:
-      return MString("/usr/lib");
-    case kStartMenu:
-    case kStartMenuPrograms:
-      return MString("/usr/share/applications");
-    case kUserStartMenu:
-    case kUserStartMenuPrograms:
-      return JoinPath(Normalized(dataHome), MString("applications"));
-    case kDesktop:
-    case kUserDesktop:
-      return Normalized(UserDirectory("XDG_DESKTOP_DIR", "Desktop"));
-    case kSystem:
-      return MString("/usr");
-    case kFonts:
-      return MString("/usr/share/fonts");
-    case kTemp:
-      return Normalized(XdgFolder("TMPDIR", "/tmp"));
-    default:
-      break;
+void MFile::ListFiles(bool includeFolders, bool includeFiles, const MString& folder, const MString& prefix,
+                      bool recurse, MStringList& list, const MFileFilterList* filters,
+                      MFileListCallback* callback) {
+  std::vector<FolderId> ancestors;
+  FolderId id;
+  if (FolderIdOf(folder, id)) {
+    ancestors.push_back(id);
   }
-  ThrowFileError("Could not retrieve system path.", 0, MString());
+  ListFilesBelow(includeFolders, includeFiles, folder, prefix, recurse, list, filters, callback, ancestors);
+}
+
+void MFile::FindFiles(bool includeFolders, bool includeFiles, const MString& base, const MString& pathIn,
+                      bool recurse, MStringList& list, const MFileFilterList* filters,
+                      MFileListCallback* callback) {
+  MString path = NormalizePath(pathIn);
+  MString prefix = base.IsEmpty() ? path : GetRelativePath(path, NormalizePath(base));
+  if (IsFolder(path)) {
+    ListFiles(includeFolders, includeFiles, path, prefix, recurse, list, filters, callback);
+    if (!recurse && list.GetCount() > 1) {
+      list.Sort();
+    }
+    return;
+  }
+  if (!path.IsEmpty() && !Exists(path)) {
+    return;
+  }
+  if (includeFiles && MFileFinder::Accepts(filters, path)) {
+    list.Add(prefix);
+  }
+}
+
+void MFile::ForEachFile(const MString& path, MFileEntryCallback callback, void* context, bool skipTopFolder) {
+  if (!IsFolder(path) || IsSymbolicLink(path)) {
+    callback(path, context, false);
+    return;
+  }
+  MFileFinder finder(path, true, true, nullptr);
+  MDirectoryEntry entry;
+  while (finder.Next(entry)) {
+    MString full = JoinPath(path, entry.name);
+    if (entry.isFolder) {
+      ForEachFile(full, callback, context, false);
+    } else {
+      callback(full, context, false);
+    }
+  }
+  if (!skipTopFolder) {
+    callback(path, context, true);
+  }
+}
+
+void MFile::DeleteEntry(const MString& path, void*, bool isFolder) {
+  if (isFolder) {
+    RemoveFolder(path);
+  } else {
+    DeleteFile(path);
+  }
+}
+
+// Programs and the desktop's opener
+
+int32_t MFile::Execute(const MString& file, const MStringList* arguments, const MString& folder, bool wait) {
+  std::vector<std::string> argv;
+  if (arguments != nullptr) {
+    for (int32_t i = 0; i < arguments->GetCount(); ++i) {
+      argv.push_back(ToUTF8String(arguments->GetAt(i)));
+    }
+  }
+  int exitCode = 0;
+  if (int error = platform::RunProgram(Native(file), argv, Native(folder), wait, &exitCode)) {
+    ThrowFileError("Could not execute file \"{0}\".", error, file);
+  }
+  return wait ? exitCode : 0;
+}
+
+MString MFile::PrepareWebAddress(const MString& addressIn) {
+  if (addressIn.IsEmpty()) {
+    return MString();
+  }
+  MString address(addressIn);
+  if (address.Find(u':') < 0) {
+    address = MString("http://") + address;
+  }
+  if (!HasSchemeNoCase(address, "http") && !HasSchemeNoCase(address, "https") &&
+      !HasSchemeNoCase(address, "mailto")) {
+    return MString();
+  }
+  // Reserved characters keep their meaning; blanks, controls, quotes and
+  // non-ASCII characters are escaped.
+  return FromUTF8String(PercentEncode(address, ":/?#[]@!$&'()*+,;=-._~", true));
+}
+
+MString MFile::PrepareMailAddress(const MString& address, const MString& subject) {
+  if (!IsPlainMailAddress(address)) {
+    return MString();
+  }
+  MString text = MString("mailto:") + address;
+  if (!subject.IsEmpty()) {
+    text.Append("?subject=");
+    text.Append(FromUTF8String(PercentEncode(subject, "-._~", false)));
+  }
+  return text;
+}
+
+void MFile::ExecuteWWW(const MString& address) { OpenAddress(PrepareWebAddress(address)); }
+
+void MFile::ExecuteMail(const MString& address, const MString& subject) {
+  OpenAddress(PrepareMailAddress(address, subject));
+}
+
+void MFile::OpenDocument(const MString& pathIn) {
+  MString path = NormalizePath(pathIn);
+  platform::FileStatus status;
+  int error = path.IsEmpty() ? ENOENT : platform::StatPath(Native(path), status);
+  if (error == 0) {
+    error = platform::OpenUrl(Native(path));
+  }
+  if (error != 0) {
+    ThrowFileError("Could not execute file \"{0}\".", error, pathIn);
+  }
 }

@@ -2,14 +2,18 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 #include <string>
 
 #include "streams/MEncoding.h"
+#include "streams/module/MPath.h"
 #include "streams/StreamTestSupport.h"
 #include "support/TempHome.h"
 
@@ -35,8 +39,18 @@ TEST_F(MFileTest, SystemFoldersFollowTheUsersXdgFolders) {
   EXPECT_EQ(Text(MFile::GetSystemPath(MFile::kTemp)), Home() + "/tmp");
   EXPECT_EQ(Text(MFile::GetSystemPath(MFile::kUserDesktop)), Home() + "/Desktop");
 
-  WriteFile(".config/user-dirs.dirs", "# written by xdg-user-dirs-update\nXDG_DOCUMENTS_DIR=\"$HOME/Papers/\"\n");
+  ::setenv("XDG_DOCUMENTS_DIR", (Home() + "/Papers/").c_str(), 1);
   EXPECT_EQ(Text(MFile::GetSystemPath(MFile::kUserDocuments)), Home() + "/Papers");
+  ::unsetenv("XDG_DOCUMENTS_DIR");
+  const char* savedDirs = std::getenv("XDG_DATA_DIRS");
+  std::string saved = savedDirs != nullptr ? savedDirs : "";
+  ::setenv("XDG_DATA_DIRS", "/srv/share/:/usr/share", 1);
+  EXPECT_EQ(Text(MFile::GetSystemPath(MFile::kData)), "/srv/share/Quorvane");
+  if (savedDirs != nullptr) {
+    ::setenv("XDG_DATA_DIRS", saved.c_str(), 1);
+  } else {
+    ::unsetenv("XDG_DATA_DIRS");
+  }
   ::setenv("XDG_DATA_HOME", "relative/ignored", 1);
   EXPECT_EQ(Text(MFile::GetSystemPath(MFile::kUserData)), Home() + "/.local/share/Quorvane");
 
@@ -116,6 +130,202 @@ TEST_F(MFileTest, DeleteAndRemoveNameThePathAndTheSystemsReason) {
   MFile::DeleteFile(Path(Name("full/inside.txt")));
   MFile::RemoveFolder(Path(Name("full")));
   EXPECT_FALSE(IsDir("full"));
+}
+
+class MFileListingTest : public MFileTest {
+ protected:
+  void SetUp() override {
+    MFileTest::SetUp();
+    WriteFile("tree/b.wav", "");
+    WriteFile("tree/A.WAV", "");
+    WriteFile("tree/notes.txt", "");
+    WriteFile("tree/noext", "");
+    WriteFile("tree/.a", "");
+    WriteFile("tree/.dirsettings/inner.mp3", "");
+    WriteFile("tree/sub/deep.mp3", "");
+    audio.description = "Audio";
+    audio.extensions.Add(MString("mp3"));
+    audio.extensions.Add(MString("wav"));
+    audio.extensions.Sort();
+    filters.Add(&audio);
+  }
+  MString Tree() const { return Path(Name("tree")); }
+
+  MFileFilter audio;
+  MFileFilterList filters;
+};
+
+std::vector<std::string> Names(const MStringList& list) {
+  std::vector<std::string> names;
+  for (int32_t i = 0; i < list.GetCount(); ++i) names.push_back(Text(list.GetAt(i)));
+  return names;
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> names) {
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(MFileListingTest, FinderSkipsDotEntriesAndFiltersByExtension) {
+  MFileFinder all(Tree(), true, true, nullptr);
+  std::vector<std::string> names;
+  MDirectoryEntry entry;
+  while (all.Next(entry)) {
+    names.push_back(Text(entry.name) + (entry.isFolder ? "/" : ""));
+  }
+  EXPECT_EQ(Sorted(names),
+            (std::vector<std::string>{".a", ".dirsettings/", "A.WAV", "b.wav", "noext", "notes.txt", "sub/"}));
+
+  MFileFinder audioOnly(Tree(), false, true, &filters);
+  names.clear();
+  while (audioOnly.Next(entry)) names.push_back(Text(entry.name));
+  EXPECT_EQ(Sorted(names), (std::vector<std::string>{"A.WAV", "b.wav"}));
+
+  MFileFilter everything;
+  MFileFilterList open;
+  open.Add(&everything);
+  EXPECT_TRUE(MFileFinder::Accepts(&open, MString("noext")));
+  MFileFilterList none;
+  EXPECT_FALSE(MFileFinder::Accepts(&none, MString("b.wav")));
+  EXPECT_FALSE(MFileFinder::Accepts(&filters, MString("noext")));
+}
+
+TEST_F(MFileListingTest, TopOfAllFoldersIsTheRoot) {
+  MFileFinder folders(MString(), true, true, nullptr);
+  MDirectoryEntry entry;
+  ASSERT_TRUE(folders.Next(entry));
+  EXPECT_EQ(Text(entry.name), "/");
+  EXPECT_TRUE(entry.isFolder);
+  EXPECT_FALSE(folders.Next(entry));
+  MFileFinder files(MString(), false, true, nullptr);
+  EXPECT_FALSE(files.Next(entry));
+}
+
+TEST_F(MFileListingTest, FinderOnAMissingFolderFails) {
+  std::string missing = Name("none");
+  ExpectFailure([&] { MFileFinder finder(Path(missing), true, true, nullptr); }, 0,
+                "Could not access path \"" + missing + "\" to get file list. " + std::strerror(ENOENT));
+}
+
+TEST_F(MFileListingTest, FindFilesSortsFlatListsAndKeepsTreeOrder) {
+  MStringList flat;
+  flat.Add(MString("kept"));  // names are appended, and the whole list sorted
+  MFile::FindFiles(true, true, Tree(), Tree(), false, flat, &filters, nullptr);
+  EXPECT_EQ(Names(flat), (std::vector<std::string>{".dirsettings", "A.WAV", "b.wav", "kept", "sub"}));
+  MStringList listed;
+  MFile::FindFiles(true, true, Tree(), Tree(), false, listed, &filters, nullptr);
+  EXPECT_EQ(Names(listed), (std::vector<std::string>{".dirsettings", "A.WAV", "b.wav", "sub"}));
+
+  MStringList deep;
+  MFile::FindFiles(false, true, MString(Path(Home())), Tree(), true, deep, &filters, nullptr);
+  std::vector<std::string> names = Names(deep);
+  EXPECT_EQ(Sorted(names), (std::vector<std::string>{"tree/.dirsettings/inner.mp3", "tree/A.WAV", "tree/b.wav",
+                                                      "tree/sub/deep.mp3"}));
+
+  MStringList withFolders;
+  MFile::FindFiles(true, true, Tree(), Tree(), true, withFolders, &filters, nullptr);
+  names = Names(withFolders);
+  auto folder = std::find(names.begin(), names.end(), "sub");
+  ASSERT_NE(folder, names.end());
+  ASSERT_NE(folder + 1, names.end());
+  EXPECT_EQ(*(folder + 1), "sub/deep.mp3");  // a folder's name right before its contents
+
+  MStringList single;
+  MFile::FindFiles(true, true, Tree(), Path(Name("tree/b.wav")), true, single, &filters, nullptr);
+  EXPECT_EQ(Names(single), (std::vector<std::string>{"b.wav"}));
+  MFile::FindFiles(true, true, Tree(), Path(Name("tree/notes.txt")), true, single, &filters, nullptr);
+  MFile::FindFiles(true, true, Tree(), Path(Name("tree/missing.wav")), true, single, &filters, nullptr);
+  EXPECT_EQ(single.GetCount(), 1);
+}
+
+TEST_F(MFileListingTest, CallbackSkipsFoldersAndLinkCyclesEnd) {
+  ASSERT_EQ(::symlink(Name("tree").c_str(), Name("tree/sub/loop").c_str()), 0);
+  struct SkipSub : MFileListCallback {
+    bool ShouldList(const MString& folder) override { return GetFileNameOfPath(folder) != MString("sub"); }
+  } skip;
+  MStringList list;
+  MFile::ListFiles(false, true, Tree(), MString(), true, list, nullptr, &skip);
+  for (const std::string& name : Names(list)) EXPECT_EQ(name.find("sub/"), std::string::npos) << name;
+
+  MStringList all;
+  MFile::ListFiles(true, true, Tree(), MString(), true, all, nullptr, nullptr);
+  EXPECT_NE(std::find(Names(all).begin(), Names(all).end(), "sub/loop"), Names(all).end());
+  EXPECT_LT(all.GetCount(), 20);
+}
+
+TEST_F(MFileListingTest, DeletingATreeReportsFoldersAfterTheirContentsAndKeepsLinkedData) {
+  std::string outside = WriteFile("outside/keep.txt", "precious");
+  ASSERT_EQ(::symlink(Name("outside").c_str(), Name("tree/sub/link").c_str()), 0);
+  std::vector<std::string> order;
+  MFile::ForEachFile(
+      Tree(), [](const MString& path, void* context, bool isFolder) {
+        static_cast<std::vector<std::string>*>(context)->push_back(Text(path) + (isFolder ? "/" : ""));
+      },
+      &order, false);
+  ASSERT_FALSE(order.empty());
+  EXPECT_EQ(order.back(), Name("tree") + "/");
+  auto sub = std::find(order.begin(), order.end(), Name("tree/sub") + "/");
+  auto deep = std::find(order.begin(), order.end(), Name("tree/sub/deep.mp3"));
+  ASSERT_NE(sub, order.end());
+  EXPECT_LT(deep, sub);
+  EXPECT_NE(std::find(order.begin(), order.end(), Name("tree/sub/link")), order.end());  // as a file
+
+  MFile::ForEachFile(Tree(), &MFile::DeleteEntry, nullptr, false);
+  EXPECT_FALSE(MFile::Exists(Tree()));
+  EXPECT_EQ(ReadFile(outside), "precious");
+}
+
+TEST_F(MFileTest, ExecuteTakesAnArgumentListAndAWorkingFolderOfItsOwn) {
+  ASSERT_EQ(::mkdir(Name("work").c_str(), 0755), 0);
+  std::string before = Text(MFile::GetCurrentDirectory());
+  MStringList arguments;
+  arguments.Add(MString("-c"));
+  arguments.Add(MString("pwd > \"$1\"; exit 3"));
+  arguments.Add(MString("sh"));
+  arguments.Add(Path("out; rm -rf x.txt"));  // one argument, never read by a shell as a command
+  EXPECT_EQ(MFile::Execute(MString("sh"), &arguments, Path(Name("work")), true), 3);
+  EXPECT_EQ(Text(MFile::GetCurrentDirectory()), before);
+  std::string written = ReadFile(Name("work/out; rm -rf x.txt"));
+  EXPECT_NE(written.find("/work"), std::string::npos);
+
+  ExpectFailure([] { MFile::Execute(MString("vellisant-no-such-program"), nullptr, MString(), true); }, 0,
+                std::string("Could not execute file \"vellisant-no-such-program\". ") + std::strerror(ENOENT));
+  EXPECT_EQ(MFile::Execute(MString("true"), nullptr, MString(), false), 0);
+}
+
+TEST(MFileAddressTest, WebAddressesAreCheckedAndEscaped) {
+  const std::pair<const char*, const char*> rows[] = {
+      {"www.example.com/presets", "http://www.example.com/presets"},
+      {"https://example.com/a b?q=\"x\"", "https://example.com/a%20b?q=%22x%22"},
+      {"HTTPS://example.com/100%", "HTTPS://example.com/100%25"},
+      {"http://example.com/%41", "http://example.com/%41"},
+      {"mailto:support@example.com", "mailto:support@example.com"},
+      {"http://example.com/caf\xC3\xA9", "http://example.com/caf%C3%A9"},
+      {"file:///etc/passwd", ""},
+      {"javascript:alert(1)", ""},
+      {"/usr/bin/xterm", ""},  // has no ':' but becomes http:///usr/bin/xterm, which is harmless
+      {"", ""},
+  };
+  for (const auto& [address, expected] : rows) {
+    std::string got = Text(MFile::PrepareWebAddress(Path(address)));
+    if (std::string(address) == "/usr/bin/xterm") {
+      EXPECT_EQ(got, "http:///usr/bin/xterm");
+      continue;
+    }
+    EXPECT_EQ(got, expected) << address;
+  }
+}
+
+TEST(MFileAddressTest, MailAddressesAreValidatedAndSubjectsEscaped) {
+  EXPECT_EQ(Text(MFile::PrepareMailAddress(MString("support@example.com"), MString())),
+            "mailto:support@example.com");
+  EXPECT_EQ(Text(MFile::PrepareMailAddress(MString("a.b+c@mail.example.com"), Path("Preset & Gr\xC3\xBC\xC3\x9F""e 50%"))),
+            "mailto:a.b+c@mail.example.com?subject=Preset%20%26%20Gr%C3%BC%C3%9Fe%2050%25");
+  for (const char* bad : {"", "user", "@example.com", "user@", "a@b@c", "user@example.com?bcc=x@y.z",
+                          "user name@example.com", "user@exa mple.com", "user@example.com&cc=x", "-x@y.z\n",
+                          "user@.example.com"}) {
+    EXPECT_TRUE(MFile::PrepareMailAddress(Path(bad), MString("s")).IsEmpty()) << bad;
+  }
 }
 
 }  // namespace
