@@ -121,7 +121,7 @@ MSharedBuffer* TableCodec::Encode(const MString& text, bool terminator) const {
   int32_t length = text.GetLength();
   MSharedBuffer* buffer = MSharedBuffer::Create(static_cast<uint32_t>(length) + (terminator ? 1u : 0u));
   if (buffer == nullptr) {
-    ThrowStreamError("Out of memory.", 0);
+    ThrowStreamOutOfMemory();
   }
   uint8_t* out = buffer->GetData();
   uint32_t written = 0;
@@ -136,7 +136,7 @@ MSharedBuffer* TableCodec::Encode(const MString& text, bool terminator) const {
   }
   if (written != buffer->GetSize() && !buffer->Reallocate(written)) {
     buffer->Release();
-    ThrowStreamError("Out of memory.", 0);
+    ThrowStreamOutOfMemory();
   }
   return buffer;
 }

@@ -13,12 +13,10 @@ namespace {
 
 constexpr int32_t kBatch = 64;
 
-[[noreturn]] void ThrowOutOfMemory() { ThrowStreamError("Out of memory.", 0); }
-
 MSharedBuffer* NewBuffer(uint32_t size) {
   MSharedBuffer* buffer = MSharedBuffer::Create(size);
   if (buffer == nullptr) {
-    ThrowOutOfMemory();
+    ThrowStreamOutOfMemory();
   }
   return buffer;
 }
@@ -96,7 +94,7 @@ MString FromUnits(const char16_t* units, int32_t count) { return MString(units, 
 MSharedBuffer* TrimTo(MSharedBuffer* buffer, uint32_t size) {
   if (buffer->GetSize() != size && !buffer->Reallocate(size)) {
     buffer->Release();
-    ThrowOutOfMemory();
+    ThrowStreamOutOfMemory();
   }
   return buffer;
 }
@@ -122,7 +120,7 @@ void Codec::WriteTextLine(CodecBuffer& output, const MString& text) const {
 MString Codec::Decode(const uint8_t* bytes, int32_t size) const {
   MSharedBuffer* view = MSharedBuffer::CreateNotOwned(const_cast<uint8_t*>(bytes), size < 0 ? 0 : size);
   if (view == nullptr) {
-    ThrowOutOfMemory();
+    ThrowStreamOutOfMemory();
   }
   MString text;
   try {
@@ -153,7 +151,7 @@ MString ASCIICodec::Decode(const MSharedBuffer& bytes) const {
 MSharedBuffer* ASCIICodec::Encode(const MString& text, bool terminator) const {
   MSharedBuffer* buffer = text.ToCharBuffer(terminator);
   if (buffer == nullptr) {
-    ThrowOutOfMemory();
+    ThrowStreamOutOfMemory();
   }
   return buffer;
 }

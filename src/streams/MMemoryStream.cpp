@@ -5,12 +5,10 @@
 
 namespace {
 
-[[noreturn]] void ThrowOutOfMemory() { ThrowStreamError("Out of memory.", 0); }
-
 MSharedBuffer* NewEmptyBuffer() {
   MSharedBuffer* buffer = MSharedBuffer::Create(0);
   if (buffer == nullptr) {
-    ThrowOutOfMemory();
+    ThrowStreamOutOfMemory();
   }
   return buffer;
 }
@@ -37,7 +35,7 @@ void MMemoryStream::MakePrivate() {
   uint32_t capacity = buffer_->GetSize();
   MSharedBuffer* copy = MSharedBuffer::Create(capacity);
   if (copy == nullptr) {
-    ThrowOutOfMemory();
+    ThrowStreamOutOfMemory();
   }
   if (capacity > 0) {
     std::memcpy(copy->GetData(), buffer_->GetData(), capacity);
@@ -52,7 +50,7 @@ void MMemoryStream::Write(const uint8_t* data, int32_t count) {
   }
   int64_t end = int64_t{position_} + count;
   if (end > std::numeric_limits<int32_t>::max()) {
-    ThrowOutOfMemory();
+    ThrowStreamOutOfMemory();
   }
   MakePrivate();
   int64_t needed = end > size_ ? end : size_;
@@ -69,7 +67,7 @@ void MMemoryStream::Write(const uint8_t* data, int32_t count) {
       }
     }
     if (!buffer_->Reallocate(static_cast<uint32_t>(capacity))) {
-      ThrowOutOfMemory();
+      ThrowStreamOutOfMemory();
     }
   }
   std::memcpy(buffer_->GetData() + position_, data, static_cast<size_t>(count));
@@ -168,7 +166,7 @@ void MMemoryStream::AttachBuffer(uint8_t* data, int32_t size) {
   }
   MSharedBuffer* attached = MSharedBuffer::CreateNotOwned(data, static_cast<uint32_t>(size));
   if (attached == nullptr) {
-    ThrowOutOfMemory();
+    ThrowStreamOutOfMemory();
   }
   buffer_->Release();
   buffer_ = attached;
@@ -211,7 +209,7 @@ void MMemoryStream::Compact() {
   if (buffer_->GetSize() != static_cast<uint32_t>(size_)) {
     MakePrivate();
     if (!buffer_->Reallocate(static_cast<uint32_t>(size_))) {
-      ThrowOutOfMemory();
+      ThrowStreamOutOfMemory();
     }
   }
 }

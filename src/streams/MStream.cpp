@@ -5,6 +5,7 @@
 
 #include "foundation/MException.h"
 #include "foundation/MStringFormatter.h"
+#include "foundation/MTranslationTable.h"
 #include "streams/MEncoding.h"
 
 namespace {
@@ -36,6 +37,8 @@ void WriteEncoded(MStream& stream, const MString& text, bool lineEnd) {
 }  // namespace
 
 void ThrowStreamError(const MString& message, int32_t code) { throw MException(message, code); }
+
+void ThrowStreamOutOfMemory() { ThrowStreamError(TranslateText(MString("Out of memory.")), MException::CodeGeneral); }
 
 void ThrowStreamReadError() {
   ThrowStreamError("Could not read required data from stream.", MException::CodeDataReadWrite);

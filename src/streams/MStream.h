@@ -56,6 +56,8 @@ class MStream : public MObject {
 [[noreturn]] void ThrowStreamReadError();
 // Throws an MException with an empty first text.
 [[noreturn]] void ThrowStreamError(const MString& message, int32_t code);
+// "Out of memory." (translated), code 0, as the memory functions throw it.
+[[noreturn]] void ThrowStreamOutOfMemory();
 // The failure of an operation a stream class does not provide.
 [[noreturn]] void ThrowNotImplemented(const char* operation);
 

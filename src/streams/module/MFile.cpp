@@ -10,9 +10,9 @@
 #include "foundation/MException.h"
 #include "foundation/MStringFormatter.h"
 #include "foundation/MTranslationTable.h"
-#include "platform/system/FileSystem.h"
-#include "platform/system/Process.h"
-#include "platform/system/SpecialFolders.h"
+#include "platform/system/file_system.h"
+#include "platform/system/process.h"
+#include "platform/system/special_folders.h"
 #include "streams/MEncoding.h"
 #include "streams/module/MPath.h"
 
@@ -40,8 +40,8 @@ const char kMakerFolder[] = "Quorvane";
 
 std::string Native(const MString& path) { return ToUTF8String(path); }
 
-bool Status(const MString& path, platform::FileStatus& status) {
-  return platform::StatPath(Native(path), status) == 0;
+bool Status(const MString& path, platform::file_status& status) {
+  return platform::stat_path(Native(path), status) == 0;
 }
 
 // lstat: whether the entry itself is a symbolic link (the platform's status
@@ -51,9 +51,9 @@ bool IsSymbolicLink(const MString& path) {
   return ::lstat(Native(path).c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
-MString SpecialFolder(platform::SpecialFolder kind) {
+MString SpecialFolder(platform::special_folder kind) {
   std::string path;
-  if (int error = platform::SpecialFolderPath(kind, path)) {
+  if (int error = platform::special_folder_path(kind, path)) {
     ThrowFileError("Could not retrieve system path.", error);
   }
   return FromUTF8String(path);
@@ -154,7 +154,7 @@ void OpenAddress(const MString& address) {
     if (address.IsEmpty()) {
       return;
     }
-    platform::OpenUrl(ToUTF8String(address));
+    platform::open_url(ToUTF8String(address));
   } catch (const MException&) {
   } catch (...) {
     ReportUnexpectedException("MFile::ExecuteWWW");
@@ -167,7 +167,7 @@ void OpenAddress(const MString& address) {
 
 MString MFile::GetCurrentDirectory() {
   std::string folder;
-  if (platform::CurrentFolder(folder) != 0 || folder.empty()) {
+  if (platform::current_folder(folder) != 0 || folder.empty()) {
     return MString("/");
   }
   while (folder.size() > 1 && folder.back() == '/') {
@@ -184,12 +184,12 @@ MString MFile::GetSystemPath(int32_t kind) {
     case kData:
       return JoinPath(SharedDataFolder(), MString(kMakerFolder));
     case kUserData:
-      return JoinPath(SpecialFolder(platform::SpecialFolder::DataHome), MString(kMakerFolder));
+      return JoinPath(SpecialFolder(platform::special_folder::data_home), MString(kMakerFolder));
     case kUser:
-      return GetFolderOfPath(SpecialFolder(platform::SpecialFolder::Documents));
+      return GetFolderOfPath(SpecialFolder(platform::special_folder::documents));
     case kDocuments:
     case kUserDocuments:
-      return SpecialFolder(platform::SpecialFolder::Documents);
+      return SpecialFolder(platform::special_folder::documents);
     case kProgramFiles:
       return MString("/opt");
     case kComponents:
@@ -199,16 +199,16 @@ MString MFile::GetSystemPath(int32_t kind) {
       return MString("/usr/share/applications");
     case kUserStartMenu:
     case kUserStartMenuPrograms:
-      return JoinPath(SpecialFolder(platform::SpecialFolder::DataHome), MString("applications"));
+      return JoinPath(SpecialFolder(platform::special_folder::data_home), MString("applications"));
     case kDesktop:
     case kUserDesktop:
-      return SpecialFolder(platform::SpecialFolder::Desktop);
+      return SpecialFolder(platform::special_folder::desktop);
     case kSystem:
       return MString("/usr");
     case kFonts:
-      return SpecialFolder(platform::SpecialFolder::SystemFonts);
+      return SpecialFolder(platform::special_folder::system_fonts);
     case kTemp:
-      return SpecialFolder(platform::SpecialFolder::Temp);
+      return SpecialFolder(platform::special_folder::temp);
     default:
       break;
   }
@@ -219,7 +219,7 @@ bool MFile::Exists(const MString& path) {
   if (path.IsEmpty()) {
     return true;
   }
-  platform::FileStatus status;
+  platform::file_status status;
   return Status(path, status);
 }
 
@@ -227,8 +227,8 @@ bool MFile::IsFolder(const MString& path) {
   if (path.IsEmpty()) {
     return true;
   }
-  platform::FileStatus status;
-  return Status(path, status) && status.isFolder;
+  platform::file_status status;
+  return Status(path, status) && status.is_folder;
 }
 
 bool MFile::DirectoryExists(const MString& path) { return IsFolder(path); }
@@ -237,7 +237,7 @@ void MFile::CreateFolder(const MString& path) {
   if (IsFolder(path)) {
     return;
   }
-  if (int error = platform::MakeFolder(Native(path))) {
+  if (int error = platform::make_folder(Native(path))) {
     ThrowFileError("Could not create path \"{0}\".", error, path);
   }
 }
@@ -260,19 +260,19 @@ void MFile::RenameFile(const MString& oldPath, const MString& newPath) {
   if (oldPath == newPath) {
     return;
   }
-  if (int error = platform::RenameNoReplace(Native(oldPath), Native(newPath))) {
+  if (int error = platform::rename_no_replace(Native(oldPath), Native(newPath))) {
     ThrowFileError("Could not rename file \"{0}\" to \"{1}\".", error, oldPath, newPath);
   }
 }
 
 void MFile::DeleteFile(const MString& path) {
-  if (int error = platform::RemoveFile(Native(path))) {
+  if (int error = platform::remove_file(Native(path))) {
     ThrowFileError("Could not delete file \"{0}\".", error, path);
   }
 }
 
 void MFile::RemoveFolder(const MString& path) {
-  if (int error = platform::RemoveFolder(Native(path))) {
+  if (int error = platform::remove_folder(Native(path))) {
     ThrowFileError("Could not remove directory \"{0}\".", error, path);
   }
 }
@@ -280,7 +280,7 @@ void MFile::RemoveFolder(const MString& path) {
 // Listings
 
 struct MFileFinder::Listing {
-  platform::FolderListing folder;
+  platform::folder_listing folder;
 };
 
 MFileFinder::MFileFinder(const MString& path, bool includeFolders, bool includeFiles,
@@ -290,13 +290,13 @@ MFileFinder::MFileFinder(const MString& path, bool includeFolders, bool includeF
     rootPending_ = includeFolders;
     return;
   }
-  platform::FileStatus status;
-  int error = platform::StatPath(Native(path), status);
-  if (error != 0 || !status.isFolder) {
+  platform::file_status status;
+  int error = platform::stat_path(Native(path), status);
+  if (error != 0 || !status.is_folder) {
     ThrowFileError("Could not access path \"{0}\" to get file list.", error != 0 ? error : ENOTDIR, path);
   }
   listing_ = new Listing;
-  if (listing_->folder.Open(Native(path)) != 0) {
+  if (listing_->folder.open(Native(path)) != 0) {
     delete listing_;
     listing_ = nullptr;
   }
@@ -335,13 +335,13 @@ bool MFileFinder::Next(MDirectoryEntry& entry) {
   if (listing_ == nullptr) {
     return false;
   }
-  platform::FolderEntry found;
-  while (listing_->folder.Next(found)) {
+  platform::folder_entry found;
+  while (listing_->folder.next(found)) {
     MString name = FromUTF8String(found.name);
-    bool accepted = found.isFolder ? includeFolders_ : (includeFiles_ && Accepts(filters_, name));
+    bool accepted = found.is_folder ? includeFolders_ : (includeFiles_ && Accepts(filters_, name));
     if (accepted) {
       entry.name = name;
-      entry.isFolder = found.isFolder;
+      entry.isFolder = found.is_folder;
       return true;
     }
   }
@@ -477,7 +477,7 @@ int32_t MFile::Execute(const MString& file, const MStringList* arguments, const 
     }
   }
   int exitCode = 0;
-  if (int error = platform::RunProgram(Native(file), argv, Native(folder), wait, &exitCode)) {
+  if (int error = platform::run_program(Native(file), argv, Native(folder), wait, &exitCode)) {
     ThrowFileError("Could not execute file \"{0}\".", error, file);
   }
   return wait ? exitCode : 0;
@@ -520,10 +520,10 @@ void MFile::ExecuteMail(const MString& address, const MString& subject) {
 
 void MFile::OpenDocument(const MString& pathIn) {
   MString path = NormalizePath(pathIn);
-  platform::FileStatus status;
-  int error = path.IsEmpty() ? ENOENT : platform::StatPath(Native(path), status);
+  platform::file_status status;
+  int error = path.IsEmpty() ? ENOENT : platform::stat_path(Native(path), status);
   if (error == 0) {
-    error = platform::OpenUrl(Native(path));
+    error = platform::open_url(Native(path));
   }
   if (error != 0) {
     ThrowFileError("Could not execute file \"{0}\".", error, pathIn);
