@@ -150,14 +150,8 @@ bool IsPlainMailAddress(const MString& address) {
 }
 
 void OpenAddress(const MString& address) {
-  try {
-    if (address.IsEmpty()) {
-      return;
-    }
+  if (!address.IsEmpty()) {
     platform::open_url(ToUTF8String(address));
-  } catch (const MException&) {
-  } catch (...) {
-    ReportUnexpectedException("MFile::ExecuteWWW");
   }
 }
 
@@ -512,10 +506,12 @@ MString MFile::PrepareMailAddress(const MString& address, const MString& subject
   return text;
 }
 
-void MFile::ExecuteWWW(const MString& address) { OpenAddress(PrepareWebAddress(address)); }
+void MFile::ExecuteWWW(const MString& address) {
+  CallGuarded("MFile::ExecuteWWW", [&] { OpenAddress(PrepareWebAddress(address)); });
+}
 
 void MFile::ExecuteMail(const MString& address, const MString& subject) {
-  OpenAddress(PrepareMailAddress(address, subject));
+  CallGuarded("MFile::ExecuteMail", [&] { OpenAddress(PrepareMailAddress(address, subject)); });
 }
 
 void MFile::OpenDocument(const MString& pathIn) {

@@ -303,16 +303,11 @@ TEST(MFileAddressTest, WebAddressesAreCheckedAndEscaped) {
       {"http://example.com/caf\xC3\xA9", "http://example.com/caf%C3%A9"},
       {"file:///etc/passwd", ""},
       {"javascript:alert(1)", ""},
-      {"/usr/bin/xterm", ""},  // has no ':' but becomes http:///usr/bin/xterm, which is harmless
+      {"/usr/bin/xterm", "http:///usr/bin/xterm"},  // a web address now, never a program
       {"", ""},
   };
   for (const auto& [address, expected] : rows) {
-    std::string got = Text(MFile::PrepareWebAddress(Path(address)));
-    if (std::string(address) == "/usr/bin/xterm") {
-      EXPECT_EQ(got, "http:///usr/bin/xterm");
-      continue;
-    }
-    EXPECT_EQ(got, expected) << address;
+    EXPECT_EQ(Text(MFile::PrepareWebAddress(Path(address))), expected) << address;
   }
 }
 
