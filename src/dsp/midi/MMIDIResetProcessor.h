@@ -12,12 +12,20 @@
 
 #include "dsp/midi/MMIDIProcessor.h"
 
+class MXMLStoreContext;
+
 class MMIDIResetProcessor : public MMIDIProcessorBase {
  public:
   // audio thread: passes the note on, then fires Reset when it passes.
   void ProcessNote(const NoteEvent& event) override;
   // audio thread: the subclass's reaction.
   virtual void Reset() = 0;
+
+  // Settings thread: saves (mode non-zero) or loads (mode 0) the settings as
+  // attributes of the context's current element ("MIDIReset"). Only values
+  // that differ from their defaults are written; loading never fails, a
+  // missing attribute gives the default.
+  void Store(MXMLStoreContext& context);
 
   bool resetEnabled = false;
   bool onNoteOn = true;
