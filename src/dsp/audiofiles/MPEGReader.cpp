@@ -132,7 +132,7 @@ void ReadMPEG(MAudioData& audio, MStream& stream) {
   int64_t capacity = 1 << 20;
   if (decoder.bitrate() > 0 && fileSize > 0) {
     const int64_t seconds = fileSize * 1000 / (int64_t{decoder.bitrate()} * 128) + 1;
-    capacity = std::clamp<int64_t>(seconds * info.sample_rate * frameBytes, capacity, int64_t{64} << 20);
+    capacity = std::clamp<int64_t>(seconds * info.sample_rate * frameBytes, capacity, int64_t{8} << 20);
   }
   RawBuffer buffer;
   buffer.Resize(static_cast<std::size_t>(capacity));
