@@ -246,14 +246,16 @@ bool MMLParser<TAttribute, TAttributeList>::Parse(MMLParserInput& input) {
       bool closing = false;
       bool opened = false;  // a self-closing tag has reported its start
       TAttributeList attributes;
+      auto compare = [](const std::unique_ptr<TAttribute>& a, const std::unique_ptr<TAttribute>& b) {
+        return MString::CompareRange(a->name, 0, b->name, 0, MString::kWholeLength);
+      };
       auto moveToList = [&]() {
-        std::stable_sort(gathered.begin(), gathered.end(), [](const auto& a, const auto& b) {
-          return MString::CompareRange(a->name, 0, b->name, 0, MString::kWholeLength) < 0;
-        });
+        std::stable_sort(gathered.begin(), gathered.end(),
+                         [&](const auto& a, const auto& b) { return compare(a, b) < 0; });
         // Within one name the later attribute comes first.
         for (size_t i = 0; i < gathered.size();) {
           size_t j = i + 1;
-          while (j < gathered.size() && MString::CompareRange(gathered[i]->name, 0, gathered[j]->name, 0, MString::kWholeLength) == 0) ++j;
+          while (j < gathered.size() && compare(gathered[i], gathered[j]) == 0) ++j;
           std::reverse(gathered.begin() + i, gathered.begin() + j);
           i = j;
         }
@@ -263,7 +265,7 @@ bool MMLParser<TAttribute, TAttributeList>::Parse(MMLParserInput& input) {
       for (;;) {
         char16_t next = 0;
         if (!input.PeekNonBlank(next)) ThrowInvalidContents("Invalid character found where attribute expected.");
-        if (next < 256 && (next == u'<' || next == u'>' || next == u'"' || next == u'/' || next == u'!' || next == u'=')) {
+        if (next == u'<' || next == u'>' || next == u'"' || next == u'/' || next == u'!' || next == u'=') {
           input.Skip();
           if (next == u'/') {
             if (input.NextSpecial() != u'>') ThrowInvalidContents("Invalid element finishing sequence.");

@@ -249,6 +249,9 @@ class Draws {
 };
 
 TEST(MXMLItemMix, DrawsInTheDocumentedOrder) {
+  Draws check(0);  // the shared state's first two numbers from state 0
+  EXPECT_EQ((check.Next() >> 16) & 0x7FFF, 38u);
+  EXPECT_EQ((check.Next() >> 16) & 0x7FFF, 7719u);
   for (uint32_t seed : {0u, 1u, 7u, 12345u, 99999u, 0xDEADBEEFu, 31337u, 4242u}) {
     MXMLItem mine(MString("root"));
     mine.value = MString("mine");
@@ -313,7 +316,7 @@ TEST(MXMLItemMix, DrawsInTheDocumentedOrder) {
     EXPECT_EQ(Dump(mine), expected) << "seed " << seed;
     // The matched subitems were consumed, the rest stays.
     EXPECT_EQ(Dump(other), "root{P=8,q=7}\"theirs\"(E{z=5}\"\"(F{}\"\"()))");
-    EXPECT_EQ(MXMLRandom::Advance(), d.Next()) << "seed " << seed;
+    EXPECT_EQ(uint32_t(MXMLRandom::Next()), (d.Next() >> 16) & 0x7FFF) << "seed " << seed;
   }
 }
 
@@ -327,7 +330,7 @@ TEST(MXMLItemMix, EmptyOtherAndFlatMixing) {
   Draws d(5);
   const bool coin = d.Coin();
   EXPECT_EQ(U8(mine.value), coin ? "" : "v");
-  EXPECT_EQ(MXMLRandom::Advance(), d.Next());  // exactly one draw was made
+  EXPECT_EQ(uint32_t(MXMLRandom::Next()), (d.Next() >> 16) & 0x7FFF);  // exactly one draw was made
 
   // Not recursive: a die of 2..7 leaves the subitem alone.
   for (uint32_t seed = 0; seed < 64; ++seed) {
