@@ -1,0 +1,119 @@
+// MEqualizerBase::AutomationAdapterType: the bands as normalised parameters.
+
+#include <algorithm>
+#include <cmath>
+
+#include "dsp/equalizer/MEqualizerBase.h"
+#include "foundation/MStringList.h"
+
+namespace {
+
+using Adapter = MEqualizerBase::AutomationAdapterType;
+
+constexpr double kXSpan = MEqualizerBase::kMaxX - MEqualizerBase::kMinX;
+
+const char* const kKindLabels[MEqualizerBase::kParametersPerBand] = {
+    "Enable ", "Frequency ", "Gain ", "Q ", "Type ", "Harmonics ", "Harmonics semitones ",
+};
+
+// 0 to 1; a text that gave no usable number reads as 0.
+double Clamp01(double v) { return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0; }
+
+}  // namespace
+
+void Adapter::SetValue(int32_t k, double v, bool silent) {
+  if (k < 0 || k >= kParameterCount || std::isnan(v)) return;
+  v = std::clamp(v, 0.0, 1.0);
+  {
+    auto lock = equalizer_.LockBands();
+    BandPoint* band = equalizer_.GetBand(k / kParametersPerBand);
+    if (band == nullptr) return;
+    switch (k % kParametersPerBand) {
+      case Enable:
+        band->enabled = v >= 0.5;
+        break;
+      case Frequency:
+        band->x = kMinX + v * kXSpan;
+        break;
+      case Gain:
+        band->y = 48.0 * v - 24.0;
+        break;
+      case Q:
+        band->width = v;
+        break;
+      case Type:
+        band->type = std::clamp<int32_t>(static_cast<int32_t>(std::floor(8.0 * v + 0.5)), 0, kLastBandType);
+        break;
+      case HarmonicsDepth:
+        band->harmonicsDepth = 2.0 * v - 1.0;
+        break;
+      case HarmonicsSemitones:
+        band->harmonicsSemitones = 47.0 * v + 1.0;
+        break;
+    }
+  }
+  if (silent) return;
+  equalizer_.Recalculate();
+  if (plugin != nullptr) plugin->NeedUpdateEditor(*this);
+}
+
+void Adapter::SetValueIfChanged(int32_t k, double v, bool silent) {
+  if (std::fabs(GetValue(k) - v) >= 1e-50) SetValue(k, v, silent);
+}
+
+double Adapter::GetValue(int32_t k) const {
+  if (k < 0 || k >= kParameterCount) return 0.0;
+  auto lock = equalizer_.LockBands();
+  const BandPoint* band = equalizer_.GetBand(k / kParametersPerBand);
+  if (band == nullptr) return 0.0;
+  switch (k % kParametersPerBand) {
+    case Enable:
+      return band->enabled ? 1.0 : 0.0;
+    case Frequency:
+      return (band->x - kMinX) / kXSpan;
+    case Gain:
+      return (band->y + 24.0) / 48.0;
+    case Q:
+      return band->width;
+    case Type:
+      return band->type / 8.0;
+    case HarmonicsDepth:
+      return (band->harmonicsDepth + 1.0) / 2.0;
+    default:
+      return (band->harmonicsSemitones - 1.0) / 47.0;
+  }
+}
+
+MString Adapter::GetName(int32_t k) const {
+  if (k < 0 || k >= kParameterCount) return MString();
+  const MString number = IntegerToString(k / kParametersPerBand + 1);
+  return ConcatenateWithDash(MString("Equalizer band ") + number,
+                             MString(kKindLabels[k % kParametersPerBand]) + number);
+}
+
+double Adapter::ParseValueText(int32_t k, const MString& text) const {
+  if (k < 0 || k >= kParameterCount) return 0.0;
+  switch (k % kParametersPerBand) {
+    case Enable:
+      return static_cast<double>(MString::ToInteger(text, 10));
+    case Frequency:
+      return Clamp01((std::log10(MString::ToDouble(text)) - kMinX) / kXSpan);
+    case Gain:
+      return Clamp01((MString::ToDouble(text) + 24.0) / 48.0);
+    case Q:
+      return Clamp01(std::pow((MString::ToDouble(text) - 20.0) * kInverseQSpan, 4.0));
+    case Type:
+      return 0.0;
+    case HarmonicsDepth:
+      return Clamp01((MString::ToDouble(text) * 0.01 + 1.0) * 0.5);
+    default:
+      return Clamp01((MString::ToDouble(text) - 1.0) / 47.0);
+  }
+}
+
+bool Adapter::IsContinuous(int32_t k) const noexcept {
+  const int32_t kind = k % kParametersPerBand;
+  return k >= 0 && k < kParameterCount && kind != Enable && kind != Type;
+}
+
+void Adapter::NotifyValueChanged() { equalizer_.RefreshBands(); }
