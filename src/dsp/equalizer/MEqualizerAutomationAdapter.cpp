@@ -65,22 +65,25 @@ double Adapter::GetValue(int32_t k) const {
   if (k < 0 || k >= kParameterCount) return 0.0;
   auto lock = equalizer_.LockBands();
   const BandPoint* band = equalizer_.GetBand(k / kParametersPerBand);
-  if (band == nullptr) return 0.0;
-  switch (k % kParametersPerBand) {
-    case Enable:
-      return band->enabled ? 1.0 : 0.0;
-    case Frequency:
-      return (band->x - kMinX) / kXSpan;
-    case Gain:
-      return (band->y + 24.0) / 48.0;
-    case Q:
-      return band->width;
-    case Type:
-      return band->type / 8.0;
-    case HarmonicsDepth:
-      return (band->harmonicsDepth + 1.0) / 2.0;
+  return band != nullptr ? NormalizedValue(*band, k % kParametersPerBand) : 0.0;
+}
+
+double MEqualizerBase::NormalizedValue(const BandPoint& band, int32_t kind) noexcept {
+  switch (kind) {
+    case Adapter::Enable:
+      return band.enabled ? 1.0 : 0.0;
+    case Adapter::Frequency:
+      return (band.x - kMinX) / kXSpan;
+    case Adapter::Gain:
+      return (band.y + 24.0) / 48.0;
+    case Adapter::Q:
+      return band.width;
+    case Adapter::Type:
+      return band.type / 8.0;
+    case Adapter::HarmonicsDepth:
+      return (band.harmonicsDepth + 1.0) / 2.0;
     default:
-      return (band->harmonicsSemitones - 1.0) / 47.0;
+      return (band.harmonicsSemitones - 1.0) / 47.0;
   }
 }
 

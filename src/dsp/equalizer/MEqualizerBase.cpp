@@ -132,7 +132,10 @@ void MEqualizerBase::SetDefaultBands(bool force) {
 void MEqualizerBase::Prepare(double sampleRate) {
   {
     auto lock = LockBands();
-    for (int32_t k = 0; k < kParameterCount; ++k) cache_[k] = adapter_.GetValue(k);
+    for (int32_t k = 0; k < kParameterCount; ++k) {
+      const BandPoint* band = GetBand(k / kParametersPerBand);
+      cache_[k] = band != nullptr ? NormalizedValue(*band, k % kParametersPerBand) : 0.0;
+    }
     // A rate that is not a positive number leaves the equalizer inactive.
     sampleRate_ = std::isfinite(sampleRate) && sampleRate > 0.0 ? sampleRate : 0.0;
     bandGainFactor_ = 1.0f;

@@ -12,7 +12,6 @@
 // and never allocates.
 
 #include <cstdint>
-#include <mutex>
 
 #include "dsp/equalizer/MTripleBuffer.h"
 #include "dsp/filters/MAudioFilters.h"
@@ -21,6 +20,7 @@
 #include "foundation/MList.h"
 #include "foundation/MObject.h"
 #include "foundation/MString.h"
+#include "foundation/threads/MLock.h"
 
 class MEqualizerBase : public MObject {
  public:
@@ -190,10 +190,17 @@ class MEqualizerBase : public MObject {
   const BandList& GetBands() const noexcept { return bands_; }
   // Band i, or null when there is none.
   BandPoint* GetBand(int32_t i) noexcept { return i >= 0 && i < bands_.GetCount() ? bands_[i] : nullptr; }
+  const BandPoint* GetBand(int32_t i) const noexcept {
+    return i >= 0 && i < bands_.GetCount() ? bands_[i] : nullptr;
+  }
 
   // The band lock: serialises band edits, recalculation and snapshots of the
-  // sections. Re-entrant. The audio thread never takes it.
-  std::unique_lock<std::recursive_mutex> LockBands() const { return std::unique_lock(bandLock_); }
+  // sections. The owner may supply its own (null: the equalizer's own lock,
+  // which is re-entrant). The audio thread never takes it. A lock that
+  // cannot be acquired throws MException "Could not acquire mutex.".
+  void SetBandLock(MSynchronizer* lock) noexcept { ownerBandLock_ = lock; }
+  MSynchronizer& GetBandLock() const noexcept { return ownerBandLock_ != nullptr ? *ownerBandLock_ : ownBandLock_; }
+  MLockGuard LockBands() const { return MLockGuard(GetBandLock()); }
 
   // Before processing starts and whenever the rate changes: caches the
   // parameter values, sets the rate and a band gain factor of 1, recalculates.
@@ -273,11 +280,15 @@ class MEqualizerBase : public MObject {
   bool IsPrepared() const noexcept { return sampleRate_ > 0.0; }
 
   Sections working_;
-  mutable std::recursive_mutex bandLock_;
 
  private:
+  // The normalised value of one kind of a band (band lock held).
+  static double NormalizedValue(const BandPoint& band, int32_t kind) noexcept;
+
   BandList bands_;
   EditorLink* editor_ = nullptr;
+  mutable MLock ownBandLock_;
+  MSynchronizer* ownerBandLock_ = nullptr;
 
   bool autoListen_ = false;
   int32_t currentBand_ = -1;
