@@ -104,6 +104,7 @@ TEST(ReadAIFF, EveryFailureHasItsText) {
       {AiffForm({comm, ssnd}, "AIFC"), Invalid("The stream is not an AIFF standard file.")},
       {RiffWave({}), Invalid("The stream is not an AIFF standard file.")},
       {AiffForm({comm}), readError},
+      {AiffForm({comm, Bytes{'A', 'N', 'N', 'O', 0x7F, 0xFF, 0xFF, 0xF1}, ssnd}), readError},  // points past the end
       {Bytes{'F', 'O', 'R'}, readError},
       {AiffForm({cutSsnd.bytes}), readError},
       {AiffForm({AiffChunk("COMM", {0, 1, 0, 0})}), readError},

@@ -23,6 +23,11 @@ std::string ReadError(const Bytes& bytes, int32_t* code = nullptr) {
   return MessageOf([&] { ReadWAV(audio, *stream); }, code);
 }
 
+Bytes Concat(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
 Bytes FloatBytes(const std::vector<float>& values) {
   Bytes b(values.size() * 4);
   std::memcpy(b.data(), values.data(), b.size());
@@ -129,6 +134,7 @@ TEST(ReadWAV, EveryFailureHasItsText) {
       {RiffWave({fmt, negative.bytes}), Invalid("Invalid data chunk length.")},
       {RiffWave({shortUnknown.bytes}), Invalid("No unknown chunk length found.")},
       {RiffWave({fmt}), Invalid("No chunk identifier found.")},
+      {Concat(RiffWave({fmt}), {'L', 'I', 'S', 'T', 0xF0, 0xFF, 0xFF, 0x7F}), Invalid("No chunk identifier found.")},
       {RiffWave({fmt, DataChunk(Pcm16({1, 2, 3, 4}), 100)}), Invalid("Could not load WAV samples.")},
   };
   for (const auto& c : cases) {
