@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "dsp/equalizer/MEqualizerBase.h"
+#include "foundation/MStringFormatter.h"
 #include "foundation/MStringList.h"
+#include "foundation/values/ValueTexts.h"
 
 namespace {
 
@@ -28,29 +30,7 @@ void Adapter::SetValue(int32_t k, double v, bool silent) {
     auto lock = equalizer_.LockBands();
     BandPoint* band = equalizer_.GetBand(k / kParametersPerBand);
     if (band == nullptr) return;
-    switch (k % kParametersPerBand) {
-      case Enable:
-        band->enabled = v >= 0.5;
-        break;
-      case Frequency:
-        band->x = kMinX + v * kXSpan;
-        break;
-      case Gain:
-        band->y = 48.0 * v - 24.0;
-        break;
-      case Q:
-        band->width = v;
-        break;
-      case Type:
-        band->type = std::clamp<int32_t>(static_cast<int32_t>(std::floor(8.0 * v + 0.5)), 0, kLastBandType);
-        break;
-      case HarmonicsDepth:
-        band->harmonicsDepth = 2.0 * v - 1.0;
-        break;
-      case HarmonicsSemitones:
-        band->harmonicsSemitones = 47.0 * v + 1.0;
-        break;
-    }
+    ApplyNormalized(*band, k % kParametersPerBand, v);
   }
   if (silent) return;
   equalizer_.Recalculate();
@@ -85,6 +65,69 @@ double MEqualizerBase::NormalizedValue(const BandPoint& band, int32_t kind) noex
     default:
       return (band.harmonicsSemitones - 1.0) / 47.0;
   }
+}
+
+void MEqualizerBase::ApplyNormalized(BandPoint& band, int32_t kind, double v) noexcept {
+  switch (kind) {
+    case Adapter::Enable:
+      band.enabled = v >= 0.5;
+      break;
+    case Adapter::Frequency:
+      band.x = kMinX + v * kXSpan;
+      break;
+    case Adapter::Gain:
+      band.y = 48.0 * v - 24.0;
+      break;
+    case Adapter::Q:
+      band.width = v;
+      break;
+    case Adapter::Type:
+      band.type = std::clamp<int32_t>(static_cast<int32_t>(std::floor(8.0 * v + 0.5)), 0, kLastBandType);
+      break;
+    case Adapter::HarmonicsDepth:
+      band.harmonicsDepth = 2.0 * v - 1.0;
+      break;
+    default:
+      band.harmonicsSemitones = 47.0 * v + 1.0;
+      break;
+  }
+}
+
+MString MEqualizerBase::FieldText(const BandPoint& band, int32_t kind) {
+  switch (kind) {
+    case Adapter::Enable:
+      return MString(band.enabled ? "On" : "Off");
+    case Adapter::Frequency:
+      return FormatLogFrequency(band.x);
+    case Adapter::Gain:
+      return MStringFormatter::Create(MString("{+0.2} dB")).AddArgument(band.y).GetResult();
+    case Adapter::Q:
+      return DoubleToString(WidthToQ(band.width), 6);
+    case Adapter::Type:
+      return FormatBandTypeCaption(band.type, 1, MString(" "));
+    case Adapter::HarmonicsDepth:
+      return FormatPercents(band.harmonicsDepth);
+    default:
+      return MStringFormatter::Create(MString("{0.02}")).AddArgument(band.harmonicsSemitones).GetResult();
+  }
+}
+
+MString Adapter::GetValueText(int32_t k) const {
+  if (k < 0 || k >= kParameterCount) return MString();
+  auto lock = equalizer_.LockBands();
+  const BandPoint* band = equalizer_.GetBand(k / kParametersPerBand);
+  return band != nullptr ? FieldText(*band, k % kParametersPerBand) : MString();
+}
+
+MString Adapter::GetValueTextFrom01(int32_t k, double v) const {
+  if (k < 0 || k >= kParameterCount) return MString();
+  BandPoint band;
+  {
+    auto lock = equalizer_.LockBands();
+    if (const BandPoint* current = equalizer_.GetBand(k / kParametersPerBand)) band = *current;
+  }
+  ApplyNormalized(band, k % kParametersPerBand, Clamp01(v));
+  return FieldText(band, k % kParametersPerBand);
 }
 
 MString Adapter::GetName(int32_t k) const {

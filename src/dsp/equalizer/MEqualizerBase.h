@@ -22,6 +22,8 @@
 #include "foundation/MString.h"
 #include "foundation/threads/MLock.h"
 
+class MXMLStoreContext;
+
 class MEqualizerBase : public MObject {
  public:
   static constexpr int32_t kBandCount = 6;
@@ -150,6 +152,11 @@ class MEqualizerBase : public MObject {
     // "Equalizer band 2 - Gain 2".
     MString GetName(int32_t k) const;
     MString GetShortName(int32_t k) const { return GetName(k); }
+    // The text of the current value, and of the value v (0 to 1): "On" or
+    // "Off", the frequency, "+6.00 dB", the Q with six decimals, the type
+    // caption, the depth in percent, the semitones with two decimals.
+    MString GetValueText(int32_t k) const;
+    MString GetValueTextFrom01(int32_t k, double v) const;
     MString GetUnits(int32_t) const { return MString(); }
     // The normalised value read from a text: the number at the start of the
     // text in the kind's unit (a text without a number reads as 0).
@@ -257,6 +264,21 @@ class MEqualizerBase : public MObject {
   // Repaints every band's controls.
   void RefreshBands();
 
+  // Stored form, in the context's direction (mode 0 loads). Callers hold the
+  // band lock while the bands are the equalizer's.
+  // One band in the context's element. Loading brings only the width into
+  // its range; missing attributes take their defaults.
+  static void StoreBands(BandPoint& band, MXMLStoreContext& context);
+  // The bands as child elements of that name: saving replaces every child;
+  // loading gives the children in order to the existing bands (the count
+  // never changes) and clamps each loaded band to the model ranges.
+  static void StoreBandList(MXMLStoreContext& context, BandList& bands, const MString& name);
+  // A list whose length follows the stored elements: loading appends one
+  // clamped band per child of that name (after deleting the old ones when
+  // clearFirst is set); saving appends the children. A list loaded this way
+  // may hold any number of bands: SetDefaultBands(false) makes it six.
+  static void StorePointList(MXMLStoreContext& context, BandList& bands, const MString& name, bool clearFirst);
+
   AutomationAdapterType& GetAutomationAdapter() noexcept { return adapter_; }
   // The last value of parameter k reported to a plug-in (-1 before any).
   double GetCachedParameter(int32_t k) const noexcept { return k >= 0 && k < kParameterCount ? cache_[k] : -1.0; }
@@ -282,8 +304,11 @@ class MEqualizerBase : public MObject {
   Sections working_;
 
  private:
-  // The normalised value of one kind of a band (band lock held).
+  // The normalised value of one kind of a band, the field set from one, and
+  // the field's text (band lock held).
   static double NormalizedValue(const BandPoint& band, int32_t kind) noexcept;
+  static void ApplyNormalized(BandPoint& band, int32_t kind, double v) noexcept;
+  static MString FieldText(const BandPoint& band, int32_t kind);
 
   BandList bands_;
   EditorLink* editor_ = nullptr;
@@ -310,6 +335,13 @@ class MEqualizerBase : public MObject {
   AutomationAdapterType adapter_{*this};
   double cache_[kParameterCount];
 };
+
+// Sixteen switches as attributes named prefix + (firstIndex + k). Saving
+// writes the switches that differ from the default ("0" or "1") and drops
+// the others; loading reads a child element of that name (its "value"), else
+// the attribute, else takes the default.
+void StoreSwitchArray(MXMLStoreContext& context, bool* switches, const MString& prefix, int32_t firstIndex,
+                      bool defaultValue);
 
 // The caption of a filter type: the display name, followed for types with a
 // slope by the separator and "(n dB/oct)" with n = slope x orderCount, for
