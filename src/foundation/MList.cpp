@@ -15,6 +15,12 @@ void MPointerList::DeleteAll() noexcept {
   Clear();
 }
 
+void MPointerList::DeleteAt(int32_t index, bool keep) {
+  CheckIndex(index);
+  if (!keep) std::free(GetAt(index));
+  RemoveAt(index);
+}
+
 int32_t InsertSortedByKey(MSortedKeyArray& list, const MIntKeyRecord& record) {
   // Plain comparison: a 32-bit difference would wrap for keys more than
   // 2^31 apart and break the order.

@@ -216,6 +216,11 @@ class MPointerList : public MList<void*, 2> {
   // Frees every non-null element as a plain run-time heap block (no
   // destructor runs), then clears the list.
   void DeleteAll() noexcept;
+  // Removes the element at index, freeing it as DeleteAll does unless keep
+  // is set; later elements move down and the array shrinks by the rule. An
+  // index outside the list throws "Index out of range." before anything
+  // changes.
+  void DeleteAt(int32_t index, bool keep = false);
 };
 
 // Pointers to objects the list owns: removing or clearing deletes them
