@@ -163,3 +163,27 @@ bool Adapter::IsContinuous(int32_t k) const noexcept {
 }
 
 void Adapter::NotifyValueChanged() { equalizer_.RefreshBands(); }
+
+MEqualizerBase::MValueQ::MValueQ(BandPoint* band)
+    : MValueNumber(band != nullptr ? MValueLink<double>(&band->width) : MValueLink<double>::Holding(DefaultWidth()),
+                   0.0, 1.0),
+      band_(band) {
+  SetDefaultValue(DefaultWidth());
+}
+
+MString MEqualizerBase::MValueQ::FormatValue() const {
+  return FormatBandWidth(band_ != nullptr ? band_->type : 0, GetValue());
+}
+
+bool MEqualizerBase::MValueQ::ParseText(const MString& text) {
+  const double old = GetValue();
+  *link_.target = QToWidth(MString::ToDouble(text));
+  Clamp();
+  return GetValue() != old;
+}
+
+MString FormatQ(double width) {
+  return MStringFormatter::Create(MString("{0;.2}")).AddArgument(MEqualizerBase::WidthToQ(width)).GetResult();
+}
+
+MString FormatBandWidth(int32_t, double width) { return FormatQ(width); }

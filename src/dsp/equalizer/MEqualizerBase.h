@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "dsp/equalizer/MTripleBuffer.h"
+#include "dsp/equalizer/graphs/MAreasGraphSettings.h"
 #include "dsp/filters/MAudioFilters.h"
 #include "dsp/filters/MEqualizerChannelState.h"
 #include "dsp/filters/MFilterCascade.h"
@@ -21,6 +22,7 @@
 #include "foundation/MObject.h"
 #include "foundation/MString.h"
 #include "foundation/threads/MLock.h"
+#include "foundation/values/MValueNumber.h"
 
 class MXMLStoreContext;
 
@@ -179,6 +181,24 @@ class MEqualizerBase : public MObject {
     MEqualizerBase& equalizer_;
   };
 
+  // A band's width edited as its Q (the band settings window's Q control):
+  // range 0 to 1, default the width of Q = 1/sqrt(2), storage key "value".
+  // GUI thread, under its window's lock.
+  class MValueQ : public MValueNumber<double, double, 0, 0> {
+   public:
+    // Bound to the band's width; without a band the value keeps its own,
+    // starting at the default.
+    explicit MValueQ(BandPoint* band);
+    // The Q with two decimals, "0.71" for the default width.
+    MString FormatValue() const override;
+    // Reads the leading number as Q (none reads as 0) and sets the width by
+    // the inverse law, clamped; true when the width changed.
+    bool ParseText(const MString& text) override;
+
+   private:
+    BandPoint* band_;
+  };
+
   MEqualizerBase();
   ~MEqualizerBase() override;
   MEqualizerBase(const MEqualizerBase&) = delete;
@@ -279,6 +299,12 @@ class MEqualizerBase : public MObject {
   // may hold any number of bands: SetDefaultBands(false) makes it six.
   static void StorePointList(MXMLStoreContext& context, BandList& bands, const MString& name, bool clearFirst);
 
+  // One area of the areas graph in the context's element.
+  static void StoreGraphRow(MAreasGraphItem& area, MXMLStoreContext& context) { ::StoreGraphRow(area, context); }
+
+  // The frequency areas shown below the bands, with their own lock.
+  MAreasGraphSettings& GetAreas() noexcept { return areas_; }
+
   AutomationAdapterType& GetAutomationAdapter() noexcept { return adapter_; }
   // The last value of parameter k reported to a plug-in (-1 before any).
   double GetCachedParameter(int32_t k) const noexcept { return k >= 0 && k < kParameterCount ? cache_[k] : -1.0; }
@@ -331,6 +357,7 @@ class MEqualizerBase : public MObject {
   float bandGainFactor_ = 1.0f;
 
   MTripleBuffer<Sections> published_;
+  MAreasGraphSettings areas_;
 
   AutomationAdapterType adapter_{*this};
   double cache_[kParameterCount];
@@ -342,6 +369,10 @@ class MEqualizerBase : public MObject {
 // the attribute, else takes the default.
 void StoreSwitchArray(MXMLStoreContext& context, bool* switches, const MString& prefix, int32_t firstIndex,
                       bool defaultValue);
+
+// The two-decimal Q text of a band width; the same for every type.
+MString FormatQ(double width);
+MString FormatBandWidth(int32_t type, double width);
 
 // The caption of a filter type: the display name, followed for types with a
 // slope by the separator and "(n dB/oct)" with n = slope x orderCount, for

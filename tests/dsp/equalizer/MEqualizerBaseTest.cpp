@@ -240,3 +240,39 @@ TEST(MEqualizerAdapterTest, BandEditsReportOnlyChangedParametersToARegisteredPlu
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MEqualizerValueQTest, EditsTheBandWidthAsQ) {
+  MEqualizerBase::BandPoint band;
+  band.width = 3.0;
+  MEqualizerBase::MValueQ q(&band);
+  EXPECT_EQ(band.width, 1.0);  // brought into the range on construction
+  EXPECT_EQ(q.GetDefaultValue(), MEqualizerBase::DefaultWidth());
+  EXPECT_EQ(q.GetMinimum(), 0.0);
+  EXPECT_EQ(q.GetMaximum(), 1.0);
+  EXPECT_NEAR(q.GetSmallStep(), 0.001, 1e-15);
+  EXPECT_NEAR(q.GetLargeStep(), 0.01, 1e-15);
+  EXPECT_EQ(q.GetName(), MString("value"));
+
+  band.width = MEqualizerBase::DefaultWidth();
+  EXPECT_EQ(q.FormatValue(), MString("0.71"));
+  EXPECT_TRUE(q.ParseText(MString("0.01")));  // below the lowest Q
+  EXPECT_EQ(band.width, 1.0);
+  EXPECT_FALSE(q.ParseText(MString("0.01")));
+  EXPECT_TRUE(q.ParseText(MString("25")));  // folds back to about 15
+  EXPECT_NEAR(band.width, std::pow(5.0 / 19.95, 4.0), 1e-15);
+  EXPECT_EQ(q.FormatValue(), MString("15.00"));
+  EXPECT_TRUE(q.ParseText(MString("2 wide")));
+  EXPECT_NEAR(MEqualizerBase::WidthToQ(band.width), 2.0, 1e-12);
+  EXPECT_TRUE(q.ParseText(MString("none")));  // no number: Q 0, the widest
+  EXPECT_EQ(band.width, 1.0);
+
+  MEqualizerBase::MValueQ own(nullptr);
+  EXPECT_EQ(own.GetValue(), MEqualizerBase::DefaultWidth());
+  EXPECT_TRUE(own.ParseText(MString("20")));
+  EXPECT_EQ(own.GetValue(), 0.0);
+  EXPECT_EQ(band.width, 1.0);
+}
+
+}  // namespace
