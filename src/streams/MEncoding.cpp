@@ -323,6 +323,7 @@ void CodecBuffer::SetBuffer(int32_t capacity_) {
   }
   fill = 0;
   readPosition = 0;
+  writing_ = false;
 }
 
 void CodecBuffer::WriteWaiting() {
@@ -336,8 +337,11 @@ void CodecBuffer::WriteWaiting() {
 
 void CodecBuffer::Close() {
   MStream* target = stream;
-  int32_t waiting = fill;
+  // In a reading channel fill counts bytes that came from the stream.
+  int32_t waiting = writing_ ? fill : 0;
   fill = 0;
+  readPosition = 0;
+  writing_ = false;
   stream = nullptr;
   codec = nullptr;
   if (target != nullptr && waiting > 0) {
@@ -350,6 +354,7 @@ void CodecBuffer::Reset() {
   codec = nullptr;
   fill = 0;
   readPosition = 0;
+  writing_ = false;
 }
 
 void CodecBuffer::Discard() {
@@ -358,6 +363,7 @@ void CodecBuffer::Discard() {
 }
 
 void CodecBuffer::PutByte(uint8_t byte) {
+  writing_ = true;
   if (capacity <= 0) {
     if (stream != nullptr) {
       stream->Write(&byte, 1);
@@ -371,6 +377,7 @@ void CodecBuffer::PutByte(uint8_t byte) {
 }
 
 void CodecBuffer::PutUnit16(char16_t unit) {
+  writing_ = true;
   if (capacity < 2) {
     PutByte(static_cast<uint8_t>(unit & 0xFF));
     PutByte(static_cast<uint8_t>(unit >> 8));

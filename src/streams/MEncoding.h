@@ -78,15 +78,18 @@ class UTF16Codec final : public Codec {
 
 // The buffered byte channel between a stream and a codec; used for reading
 // or for writing, not both, by one thread. Written bytes wait in the buffer
-// until it is full or the channel is closed.
+// until it is full or the channel is closed. Bytes that were read are never
+// written back, so closing (or destroying) a reading channel leaves its
+// stream untouched.
 class CodecBuffer {
  public:
   CodecBuffer() = default;
   // Sets the channel up with an owned buffer of capacity bytes (1024 for
   // documents; 1 where reading must not take bytes beyond a line).
   CodecBuffer(const Codec* codec, MStream* stream, int32_t capacity);
-  // Closes (writing what waits; errors are dropped here, so writers call
-  // Close themselves to see them) and frees the buffer unless not owned.
+  // Closes (a writer's waiting bytes are written; errors are dropped here, so
+  // writers call Close themselves to see them) and frees the buffer unless
+  // not owned.
   ~CodecBuffer();
   CodecBuffer(const CodecBuffer&) = delete;
   CodecBuffer& operator=(const CodecBuffer&) = delete;
@@ -94,7 +97,8 @@ class CodecBuffer {
   // Replaces the buffer by an owned one of capacity bytes; fill and read
   // position become 0.
   void SetBuffer(int32_t capacity);
-  // Writes the waiting bytes; fill 0; stream and codec become null.
+  // Writes the bytes waiting from PutByte/PutUnit16 (a reading channel
+  // writes nothing); fill 0; stream and codec become null.
   void Close();
   // Stream and codec become null without writing; Discard also frees the
   // buffer. For failure paths.
@@ -118,6 +122,10 @@ class CodecBuffer {
  private:
   void FreeBuffer();
   void WriteWaiting();
+
+  // True once bytes were put since the buffer was set up or the channel
+  // closed; only then does fill count output.
+  bool writing_ = false;
 };
 
 // Empty name: ASCII; "utf8"/"utf-8": UTF-8; "utf16"/"utf-16": UTF-16 (case

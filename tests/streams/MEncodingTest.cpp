@@ -190,6 +190,34 @@ TEST(MEncodingTest, ChannelWritesInBufferSizedPieces) {
   EXPECT_EQ(dropped.writes, 0);
 }
 
+// Closing or destroying a reading channel must not write the bytes it read
+// back into its stream, whether it stopped mid-data or at the end.
+TEST(MEncodingTest, ReadingChannelLeavesItsStreamUnchanged) {
+  const MEncoding::Codec& utf8 = MEncoding::GetUTF8Codec();
+  const std::string text = "first\nsecond line\nthird";
+  for (int32_t capacity : {1, 4, 1024}) {
+    for (int linesRead : {1, 3}) {
+      for (bool closeFirst : {false, true}) {
+        MMemoryStream stream;
+        stream.Write(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int32_t>(text.size()));
+        stream.Seek(0, MStream::kFromBeginning);
+        {
+          MEncoding::CodecBuffer in(&utf8, &stream, capacity);
+          MString line;
+          for (int i = 0; i < linesRead; ++i) ASSERT_TRUE(utf8.ReadText(in, line));
+          if (closeFirst) in.Close();
+        }
+        SCOPED_TRACE(testing::Message() << "capacity " << capacity << ", lines " << linesRead
+                                        << (closeFirst ? ", closed" : ", destroyed"));
+        ASSERT_EQ(stream.GetSize(), static_cast<int64_t>(text.size()));
+        MSharedBuffer* bytes = stream.GetSharedBuffer();
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes->GetData()), text.size()), text);
+        MMemoryStream::ReleaseSharedBuffer(bytes);
+      }
+    }
+  }
+}
+
 TEST(MEncodingTest, CodePagesFoundByAnyNameIgnoringCase) {
   EXPECT_EQ(&Codec("latin2"), &Codec("LATIN2"));
   EXPECT_EQ(&Codec("latin2"), &Codec("ISO-8859-2"));

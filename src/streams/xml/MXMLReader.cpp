@@ -51,7 +51,6 @@ class StreamLineSource : public MMLParserInput::Source {
   explicit StreamLineSource(MStream& stream) : reader_(MEncoding::GetCodec(MString("utf-8")), &stream, 1024) {
     reader_.codec->ReadHeader(stream);
   }
-  ~StreamLineSource() override { reader_.Reset(); }
 
   bool ReadLine(MString& line) override { return reader_.codec->ReadText(reader_, line); }
   void SetEncoding(const MString& name) override { reader_.codec = MEncoding::GetCodec(name); }

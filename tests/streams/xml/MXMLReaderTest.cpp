@@ -59,6 +59,13 @@ TEST(MXMLReader, StopsAtTheEndOfTheDocumentElement) {
   ASSERT_TRUE(LoadText(*slot, "<loaded x=\"1\"><c/></loaded><more/>"));
   EXPECT_EQ(Dump(parent), "parent{}\"\"(first{}\"\"() loaded{x=1}\"\"(c{}\"\"()) last{}\"\"())");
   EXPECT_EQ(slot->GetSubItemAt(0)->GetDepth(), 2);
+
+  // Loading only reads: the bytes after the document element stay as they were.
+  const std::string document = "<a/>\n<b/> trailing text";
+  MMemoryStream stream;
+  xmltest::Fill(stream, document);
+  ASSERT_TRUE(item.Load(stream));
+  EXPECT_EQ(xmltest::Bytes(stream), document);
 }
 
 TEST(MXMLReader, NoTagAtAllIsFalseAndLeavesTheItemEmpty) {
