@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "XMLTestTools.h"
-#include "streams/xml/MXMLRandom.h"
+#include "foundation/threads/MRandom.h"
 
 using xmltest::Dump;
 using xmltest::MessageOf;
@@ -311,12 +311,12 @@ TEST(MXMLItemMix, DrawsInTheDocumentedOrder) {
                            rootValue + "\"(" + aDump + " " + bDump + " D{}\"\"()" +
                            (addE ? " E{z=5}\"\"()" : "") + ")";
 
-    MXMLRandom::SetState(seed);
+    MRandom::SetState(seed);
     mine.MixRandomly(other, true);
     EXPECT_EQ(Dump(mine), expected) << "seed " << seed;
     // The matched subitems were consumed, the rest stays.
     EXPECT_EQ(Dump(other), "root{P=8,q=7}\"theirs\"(E{z=5}\"\"(F{}\"\"()))");
-    EXPECT_EQ(uint32_t(MXMLRandom::Next()), (d.Next() >> 16) & 0x7FFF) << "seed " << seed;
+    EXPECT_EQ(uint32_t(MRandom::Next()), (d.Next() >> 16) & 0x7FFF) << "seed " << seed;
   }
 }
 
@@ -325,12 +325,12 @@ TEST(MXMLItemMix, EmptyOtherAndFlatMixing) {
   mine.value = MString("v");
   Add(&mine, "a");
   MXMLItem empty(MString("r"));
-  MXMLRandom::SetState(5);
+  MRandom::SetState(5);
   mine.MixRandomly(empty, false);
   Draws d(5);
   const bool coin = d.Coin();
   EXPECT_EQ(U8(mine.value), coin ? "" : "v");
-  EXPECT_EQ(uint32_t(MXMLRandom::Next()), (d.Next() >> 16) & 0x7FFF);  // exactly one draw was made
+  EXPECT_EQ(uint32_t(MRandom::Next()), (d.Next() >> 16) & 0x7FFF);  // exactly one draw was made
 
   // Not recursive: a die of 2..7 leaves the subitem alone.
   for (uint32_t seed = 0; seed < 64; ++seed) {
@@ -341,7 +341,7 @@ TEST(MXMLItemMix, EmptyOtherAndFlatMixing) {
     Draws e(seed);
     e.Coin();
     const uint32_t die = e.Die();
-    MXMLRandom::SetState(seed);
+    MRandom::SetState(seed);
     flat.MixRandomly(from, false);
     EXPECT_EQ(U8(flat.GetSubItemAt(0)->GetSubItemAt(0)->value), die == 1 ? "theirs" : "mine") << seed;
   }
