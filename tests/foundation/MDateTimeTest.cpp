@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ctime>
 
 namespace {
@@ -92,30 +93,56 @@ TEST(MTime, ReadsPartialTimes) {
   EXPECT_EQ(d.year, 1980);
 }
 
+// Milliseconds since 1970 of the fields of a reading of the clock; the
+// fields of a local reading are shifted back by the zone's offset.
+int64_t EpochMilliseconds(const MDateTime& t, long offsetSeconds) {
+  std::tm fields{};
+  fields.tm_year = t.date.year - 1900;
+  fields.tm_mon = t.date.month - 1;
+  fields.tm_mday = t.date.day;
+  fields.tm_hour = t.time.hour;
+  fields.tm_min = t.time.minute;
+  fields.tm_sec = t.time.second;
+  return (static_cast<int64_t>(timegm(&fields)) - offsetSeconds) * 1000 + t.time.microseconds / 1000;
+}
+
+long ZoneOffsetAt(int64_t epochMilliseconds) {
+  const std::time_t seconds = static_cast<std::time_t>(epochMilliseconds / 1000);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  return local.tm_gmtoff;
+}
+
 TEST(MDateTime, NowMatchesTheSystemClock) {
-  // Compare against the C library around the call; retry if a second ticks
-  // over in between.
-  for (int attempt = 0; attempt < 5; ++attempt) {
-    std::time_t before = std::time(nullptr);
-    MDateTime local = MDateTime::Now();
-    MDateTime utc = MDateTime::NowUTC();
-    std::time_t after = std::time(nullptr);
-    if (before != after) continue;
-    std::tm l{}, u{};
-    localtime_r(&before, &l);
-    gmtime_r(&before, &u);
-    EXPECT_EQ(local.date.year, l.tm_year + 1900);
-    EXPECT_EQ(local.date.day, l.tm_mday);
-    EXPECT_EQ(local.time.hour, l.tm_hour);
-    EXPECT_EQ(local.time.second, l.tm_sec);
-    EXPECT_EQ(utc.date.month, u.tm_mon + 1);
-    EXPECT_EQ(utc.time.hour, u.tm_hour);
-    EXPECT_EQ(utc.time.minute, u.tm_min);
-    EXPECT_EQ(utc.time.microseconds % 1000, 0u);
-    EXPECT_LT(utc.time.microseconds, 1000000u);
-    return;
+  // Readings of the clock taken around the calls bound them; the fields
+  // carry whole milliseconds, so the bounds are whole milliseconds too.
+  using namespace std::chrono;
+  const auto ReadClock = [] {
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+  };
+  const int64_t before = ReadClock();
+  const MDateTime local = MDateTime::Now();
+  const MDateTime utc = MDateTime::NowUTC();
+  const int64_t after = ReadClock();
+
+  for (const MDateTime* t : {&local, &utc}) {
+    EXPECT_EQ(t->time.microseconds % 1000, 0u);
+    EXPECT_LT(t->time.microseconds, 1000000u);
   }
-  GTEST_SKIP() << "clock kept ticking over";
+  const int64_t utcAt = EpochMilliseconds(utc, 0);
+  EXPECT_GE(utcAt, before);
+  EXPECT_LE(utcAt, after);
+  // The zone's offset may change between the readings (a daylight-saving
+  // switch); the local time must match one of the two.
+  bool localInRange = false;
+  for (long offset : {ZoneOffsetAt(before), ZoneOffsetAt(after)}) {
+    const int64_t localAt = EpochMilliseconds(local, offset);
+    localInRange = localInRange || (localAt >= before && localAt <= after);
+  }
+  EXPECT_TRUE(localInRange) << "local " << local.date.year << "-" << int(local.date.month) << "-"
+                            << int(local.date.day) << " " << int(local.time.hour) << ":" << int(local.time.minute)
+                            << ":" << int(local.time.second) << "." << local.time.microseconds << ", clock "
+                            << before << " to " << after;
 }
 
 }  // namespace
