@@ -1,5 +1,6 @@
 #include "platform/dsp/vector_ops.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace vellisant::platform {
@@ -118,6 +119,54 @@ float dot_f32(const float* a, const float* b, int n) {
   double s = 0.0;
   for (int i = 0; i < n; ++i) s += static_cast<double>(a[i]) * b[i];
   return static_cast<float>(s);
+}
+
+void sqrt_inplace_f32(float* x, int n) {
+  for (int i = 0; i < n; ++i) x[i] = std::sqrt(x[i]);
+}
+
+void abs_f32(float* dst, const float* src, int n) {
+  for (int i = 0; i < n; ++i) dst[i] = std::fabs(src[i]);
+}
+
+float min_f32(const float* x, int n) {
+  if (n < 1) return 0.0f;
+  float best = x[0];
+  for (int i = 1; i < n; ++i)
+    if (x[i] < best || best != best) best = x[i];
+  return best;
+}
+
+float max_f32(const float* x, int n) {
+  int index;
+  return max_index_f32(x, n, &index);
+}
+
+float max_index_f32(const float* x, int n, int* index) {
+  if (n < 1) {
+    *index = -1;
+    return 0.0f;
+  }
+  float best = x[0];
+  int at = 0;
+  for (int i = 1; i < n; ++i)
+    if (x[i] > best || (best != best && x[i] == x[i])) {
+      best = x[i];
+      at = i;
+    }
+  *index = at;
+  return best;
+}
+
+void magnitude_complex_f32(float* dst, const float* src, int pairs) {
+  for (int k = 0; k < pairs; ++k) {
+    const double re = src[2 * k], im = src[2 * k + 1];
+    dst[k] = static_cast<float>(std::sqrt(re * re + im * im));
+  }
+}
+
+void phase_complex_f32(float* dst, const float* src, int pairs) {
+  for (int k = 0; k < pairs; ++k) dst[k] = static_cast<float>(std::atan2(double(src[2 * k + 1]), double(src[2 * k])));
 }
 
 void convert_i32_to_f32(float* dst, const int32_t* src, int n) {

@@ -47,6 +47,24 @@ float sum_f32(const float* x, int n);
 double sum_f64(const double* x, int n);
 float dot_f32(const float* a, const float* b, int n);
 
+// x[i] = sqrt(x[i]); negative values give NaN.
+void sqrt_inplace_f32(float* x, int n);
+// dst[i] = |src[i]|; dst may be src.
+void abs_f32(float* dst, const float* src, int n);
+
+// Extremes of a block. NaN elements never win over a number; a block of
+// nothing but NaN gives NaN. n < 1 gives 0 (and index -1).
+float min_f32(const float* x, int n);
+float max_f32(const float* x, int n);
+// The largest element with its index, the first one on ties.
+float max_index_f32(const float* x, int n, int* index);
+
+// Interleaved complex (re, im) pairs, computed in double and rounded once:
+// dst[k] = sqrt(re^2 + im^2), and dst[k] = atan2(im, re) in -pi .. pi.
+// dst may be src.
+void magnitude_complex_f32(float* dst, const float* src, int pairs);
+void phase_complex_f32(float* dst, const float* src, int pairs);
+
 // dst[i] = nearest float to src[i].
 void convert_i32_to_f32(float* dst, const int32_t* src, int n);
 

@@ -138,6 +138,75 @@ TEST(VectorOpsTest, SumsAndDotProductAreAccurate) {
   }
 }
 
+TEST(VectorOpsTest, SquareRootAndAbsoluteValueMatchThePlainLoop) {
+  for (int n : kSizes) {
+    SCOPED_TRACE(n);
+    const std::vector<float> a = Ramp(n, -2.0f, 0.37f);
+    std::vector<float> d(static_cast<size_t>(n) + 1, 99.0f);
+    abs_f32(d.data(), a.data(), n);
+    for (int i = 0; i < n; ++i) EXPECT_EQ(d[i], a[i] < 0.0f ? -a[i] : a[i]);
+    EXPECT_EQ(d[n], 99.0f);
+    sqrt_inplace_f32(d.data(), n);
+    for (int i = 0; i < n; ++i) EXPECT_EQ(d[i], static_cast<float>(std::sqrt(static_cast<double>(std::fabs(a[i])))));
+    EXPECT_EQ(d[n], 99.0f);
+  }
+  float negative = -4.0f;
+  sqrt_inplace_f32(&negative, 1);
+  EXPECT_TRUE(std::isnan(negative));
+}
+
+TEST(VectorOpsTest, ExtremesFindTheFirstWinnerAndSkipNaN) {
+  for (int n : kSizes) {
+    SCOPED_TRACE(n);
+    std::vector<float> a(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) a[i] = std::sin(0.61f * static_cast<float>(i)) * static_cast<float>(i % 5);
+    float lo = n > 0 ? a[0] : 0.0f, hi = lo;
+    int at = n > 0 ? 0 : -1;
+    for (int i = 1; i < n; ++i) {
+      if (a[i] < lo) lo = a[i];
+      if (a[i] > hi) {
+        hi = a[i];
+        at = i;
+      }
+    }
+    int index = -7;
+    EXPECT_EQ(max_index_f32(a.data(), n, &index), hi);
+    EXPECT_EQ(index, at);
+    EXPECT_EQ(max_f32(a.data(), n), hi);
+    EXPECT_EQ(min_f32(a.data(), n), lo);
+  }
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float mixed[] = {nan, 3.0f, nan, -1.0f, 3.0f};
+  int index = -7;
+  EXPECT_EQ(max_index_f32(mixed, 5, &index), 3.0f);
+  EXPECT_EQ(index, 1);
+  EXPECT_EQ(min_f32(mixed, 5), -1.0f);
+  const float only[] = {nan, nan};
+  EXPECT_TRUE(std::isnan(max_f32(only, 2)));
+  EXPECT_TRUE(std::isnan(min_f32(only, 2)));
+}
+
+TEST(VectorOpsTest, ComplexMagnitudeAndPhaseMatchComplexArithmeticAlsoInPlace) {
+  const int pairs = 13;
+  std::vector<float> a(2 * pairs);
+  for (int i = 0; i < 2 * pairs; ++i) a[i] = std::cos(0.9f * static_cast<float>(i)) * static_cast<float>(i - 6);
+  std::vector<float> magnitude(pairs), phase(pairs);
+  magnitude_complex_f32(magnitude.data(), a.data(), pairs);
+  phase_complex_f32(phase.data(), a.data(), pairs);
+  for (int k = 0; k < pairs; ++k) {
+    const std::complex<double> z(a[2 * k], a[2 * k + 1]);
+    EXPECT_EQ(magnitude[k], static_cast<float>(std::abs(z))) << k;
+    EXPECT_EQ(phase[k], static_cast<float>(std::arg(z))) << k;
+  }
+  std::vector<float> b = a;
+  magnitude_complex_f32(a.data(), a.data(), pairs);
+  phase_complex_f32(b.data(), b.data(), pairs);
+  for (int k = 0; k < pairs; ++k) {
+    EXPECT_EQ(a[k], magnitude[k]);
+    EXPECT_EQ(b[k], phase[k]);
+  }
+}
+
 TEST(VectorOpsTest, ConvertsIntegersToNearestFloat) {
   const int32_t src[] = {0, -1, 16777217, INT32_MIN, INT32_MAX};
   float dst[5];
