@@ -1,0 +1,238 @@
+#include "shapes/generator/MADSR.h"
+
+#include "foundation/threads/MLock.h"
+#include "streams/xml/MXMLItem.h"
+
+#include <cmath>
+
+namespace {
+
+using Point = MEnvelope::Point;
+
+// A generated point: "Mode 2", smoothing type 0, no flags.
+Point Generated(double x, double y, double c, double smoothLeft, double smoothRight) {
+  Point p;
+  p.x = x;
+  p.y = y;
+  p.c = c;
+  p.SmoothX1 = smoothLeft;
+  p.SmoothX2 = smoothRight;
+  p.Type = MEnvelope::kMode2;
+  p.SmoothingType = 0;
+  p.Flags = 0;
+  return p;
+}
+
+// Replaces the points, reusing the records already there so that a
+// recalculation that keeps the point count does not allocate.
+void SetPoints(MEnvelope& envelope, const Point* points, int32_t count) {
+  while (envelope.GetPointCount() > count) envelope.DeletePointAt(envelope.GetPointCount() - 1);
+  for (int32_t i = 0; i < count; ++i) {
+    if (i < envelope.GetPointCount())
+      *envelope.GetPoint(i) = points[i];
+    else
+      envelope.AddPoint(points[i]);
+  }
+}
+
+// A stored real: missing leaves the value as it is; a value outside the
+// range (or not a number) is brought into it.
+void LoadReal(MXMLItem& item, const char* name, double& value, double lo, double hi) {
+  if (!item.HasAttribute(MString(name))) return;
+  const double v = MString::ToDouble(item.GetAttribute());
+  if (!(v >= lo))
+    value = lo;
+  else
+    value = v > hi ? hi : v;
+}
+
+void LoadEnvelope(MXMLItem& item, const char* name, MEnvelope& envelope) {
+  if (!item.HasSubItem(MString(name))) return;
+  MXMLStoreContext child(0, item.GetSubItem());
+  envelope.Store(child);
+}
+
+void SaveEnvelope(MXMLItem& item, uint32_t mode, const char* name, MEnvelope& envelope) {
+  MXMLStoreContext child(mode, item.GetOrAddSubItem(MString(name)));
+  envelope.Store(child);
+}
+
+}  // namespace
+
+MADSR::MADSR() {
+  EnvelopeAttack.AddEndPoints(0.0, 0.5);
+  Point peak;
+  peak.x = 0.5;
+  peak.y = 1.0;
+  peak.Type = MEnvelope::kMode2;
+  peak.SmoothingType = 0;
+  peak.Flags = Point::kLockSides | Point::kProportional;
+  EnvelopeAttack.points.InsertAt(1, new Point(peak));
+  EnvelopeRelease.AddEndPoints(1.0, 0.0);
+}
+
+MADSR::MADSR(const MADSR& other)
+    : Delay(other.Delay),
+      Attack(other.Attack),
+      Hold(other.Hold),
+      Decay(other.Decay),
+      Release(other.Release),
+      Sustain(other.Sustain),
+      Smoothing(other.Smoothing),
+      AttackShape(other.AttackShape),
+      DecayShape(other.DecayShape),
+      ReleaseShape(other.ReleaseShape),
+      SampleRate(other.SampleRate),
+      DelayEnd(other.DelayEnd),
+      AttackEnd(other.AttackEnd),
+      HoldEnd(other.HoldEnd),
+      DecayEnd(other.DecayEnd),
+      SustainEnd(other.SustainEnd),
+      ReleaseEnd(other.ReleaseEnd),
+      Envelope(other.Envelope),
+      EnvelopeComputer(other.EnvelopeComputer),
+      CustomShape(other.CustomShape),
+      EnvelopeAttack(other.EnvelopeAttack),
+      EnvelopeRelease(other.EnvelopeRelease),
+      LockTarget(nullptr) {}
+
+MADSR& MADSR::operator=(const MADSR& other) {
+  if (this == &other) return *this;
+  MSynchronizer* lock = LockTarget;
+  MADSR copy(other);
+  Delay = copy.Delay;
+  Attack = copy.Attack;
+  Hold = copy.Hold;
+  Decay = copy.Decay;
+  Release = copy.Release;
+  Sustain = copy.Sustain;
+  Smoothing = copy.Smoothing;
+  AttackShape = copy.AttackShape;
+  DecayShape = copy.DecayShape;
+  ReleaseShape = copy.ReleaseShape;
+  SampleRate = copy.SampleRate;
+  DelayEnd = copy.DelayEnd;
+  AttackEnd = copy.AttackEnd;
+  HoldEnd = copy.HoldEnd;
+  DecayEnd = copy.DecayEnd;
+  SustainEnd = copy.SustainEnd;
+  ReleaseEnd = copy.ReleaseEnd;
+  Envelope = static_cast<MEnvelope&&>(copy.Envelope);
+  EnvelopeComputer = static_cast<MEnvelopeComputer&&>(copy.EnvelopeComputer);
+  CustomShape = copy.CustomShape;
+  EnvelopeAttack = static_cast<MEnvelope&&>(copy.EnvelopeAttack);
+  EnvelopeRelease = static_cast<MEnvelope&&>(copy.EnvelopeRelease);
+  LockTarget = lock;
+  return *this;
+}
+
+void MADSR::Recalculate() {
+  MLockGuard guard(LockTarget);
+  if (CustomShape != 0)
+    BuildCustom();
+  else
+    BuildClassic();
+  EnvelopeComputer.SetEnvelope(Envelope);
+}
+
+void MADSR::BuildClassic() {
+  const double r = SampleRate;
+  DelayEnd = r * Delay;
+  AttackEnd = DelayEnd + r * Attack;
+  HoldEnd = AttackEnd + r * Hold;
+  DecayEnd = HoldEnd + r * Decay;
+  SustainEnd = DecayEnd + r * kSustainStretch;
+  ReleaseEnd = SustainEnd + r * Release;
+
+  // A point's curvature shapes the segment that starts at it.
+  Point points[7];
+  int32_t count = 0;
+  points[count++] = Generated(0.0, 0.0, -AttackShape, 0.0, 0.0);
+  if (DelayEnd > 0.0) points[count++] = Generated(DelayEnd, 0.0, -AttackShape, Smoothing, Smoothing);
+  points[count++] = Generated(AttackEnd, 1.0, DecayShape, Smoothing, Smoothing);
+  if (HoldEnd - 1e-20 > AttackEnd) points[count++] = Generated(HoldEnd, 1.0, DecayShape, Smoothing, Smoothing);
+  if (std::fabs(Sustain - 1.0) >= 1e-50) points[count++] = Generated(DecayEnd, Sustain, 0.0, Smoothing, 0.0);
+  points[count++] = Generated(SustainEnd, Sustain, ReleaseShape, 0.0, 0.0);
+  points[count++] = Generated(ReleaseEnd, 0.0, 0.0, 0.0, 0.0);
+  SetPoints(Envelope, points, count);
+  Envelope.MinX = 0.0;
+  Envelope.MaxX = ReleaseEnd;
+}
+
+void MADSR::BuildCustom() {
+  const double r = SampleRate;
+  DelayEnd = 0.0;
+  AttackEnd = r * Attack;
+  HoldEnd = AttackEnd;
+  DecayEnd = AttackEnd;
+  SustainEnd = DecayEnd + r * kSustainStretch;
+  ReleaseEnd = SustainEnd + r * Release;
+
+  // The drawn attack and decay span the attack time.
+  Envelope = EnvelopeAttack;
+  Envelope.MinX *= AttackEnd;
+  Envelope.MaxX *= AttackEnd;
+  for (Point* p : Envelope.points) p->x *= AttackEnd;
+
+  // The drawn release spans the release time after the sustain stretch and
+  // starts at the level where the attack and decay end.
+  MEnvelope release = EnvelopeRelease;
+  for (Point* p : release.points) p->x = p->x * (r * Release) + SustainEnd;
+  if (Envelope.GetPointCount() > 0 && release.GetPointCount() > 0 &&
+      std::fabs(release.GetPoint(0)->y) >= 1e-50) {
+    const double ratio = Envelope.GetPoint(Envelope.GetPointCount() - 1)->y / release.GetPoint(0)->y;
+    for (Point* p : release.points) p->y *= ratio;
+    release.MinY *= ratio;
+    release.MaxY *= ratio;
+  }
+  release.ScaleYToRange();
+
+  Envelope.AppendPoints(release);
+  // The range spans both parts before the points are validated, or the
+  // release would be clamped onto the attack's end.
+  Envelope.MinX = 0.0;
+  Envelope.MaxX = ReleaseEnd;
+  Envelope.ValidatePoints();
+}
+
+void MADSR::Store(MXMLStoreContext& context) {
+  MXMLItem& item = *context.current;
+  if (context.mode != 0) {
+    item.SetDoubleAttribute(MString("Attack"), Attack);
+    item.SetDoubleAttribute(MString("Release"), Release);
+    if (CustomShape != 0) {
+      item.SetIntAttribute(MString("CustomShape"), CustomShape);
+      SaveEnvelope(item, context.mode, "EnvelopeAttack", EnvelopeAttack);
+      SaveEnvelope(item, context.mode, "EnvelopeRelease", EnvelopeRelease);
+    } else {
+      item.RemoveAttribute(MString("CustomShape"));
+      item.SetDoubleAttribute(MString("Delay"), Delay);
+      item.SetDoubleAttribute(MString("Hold"), Hold);
+      item.SetDoubleAttribute(MString("Decay"), Decay);
+      item.SetDoubleAttribute(MString("AttackShape"), AttackShape);
+      item.SetDoubleAttribute(MString("DecayShape"), DecayShape);
+      item.SetDoubleAttribute(MString("ReleaseShape"), ReleaseShape);
+      item.SetDoubleAttribute(MString("Sustain"), Sustain);
+      item.SetDoubleAttribute(MString("Smoothing"), Smoothing);
+    }
+    return;
+  }
+
+  LoadReal(item, "Attack", Attack, 0.0, kMaximumTime);
+  LoadReal(item, "Release", Release, 0.0, kMaximumTime);
+  CustomShape = item.HasAttribute(MString("CustomShape")) && MString::ToInteger(item.GetAttribute(), 10) != 0;
+  if (CustomShape != 0) {
+    LoadEnvelope(item, "EnvelopeAttack", EnvelopeAttack);
+    LoadEnvelope(item, "EnvelopeRelease", EnvelopeRelease);
+  } else {
+    LoadReal(item, "Delay", Delay, 0.0, kMaximumTime);
+    LoadReal(item, "Hold", Hold, 0.0, kMaximumTime);
+    LoadReal(item, "Decay", Decay, 0.0, kMaximumTime);
+    LoadReal(item, "AttackShape", AttackShape, -1.0, 1.0);
+    LoadReal(item, "DecayShape", DecayShape, -1.0, 1.0);
+    LoadReal(item, "ReleaseShape", ReleaseShape, -1.0, 1.0);
+    LoadReal(item, "Sustain", Sustain, 0.0, 1.0);
+    LoadReal(item, "Smoothing", Smoothing, 0.0, 1.0);
+  }
+  Recalculate();
+}

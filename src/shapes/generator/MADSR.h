@@ -1,0 +1,75 @@
+#pragma once
+// The note envelope of the modulators' MIDI envelope mode: delay, attack,
+// hold, decay, sustain and release with curvatures and corner smoothing,
+// turned into an ordinary envelope whose X axis counts samples, and an
+// envelope computer built from it. In the custom shape mode the user draws
+// the attack-and-decay part and the release part instead.
+//
+// The player (the modulator's play state) holds the sustain level between
+// DecayEnd and SustainEnd until the note is released: the envelope itself
+// gives the sustain a fixed 0.05 s.
+//
+// Threads: Recalculate holds LockTarget when one is set; otherwise the owner
+// serialises changes and playback. Store takes no lock.
+
+#include "shapes/envelope/MEnvelope.h"
+#include "shapes/envelope/MEnvelopeComputer.h"
+
+#include <cstdint>
+
+class MSynchronizer;
+class MXMLStoreContext;
+
+class MADSR {
+ public:
+  // The ranges the settings are limited to when they are loaded.
+  static constexpr double kMaximumTime = 10.0;  // seconds
+  // The fixed length of the sustain stretch in the envelope, seconds.
+  static constexpr double kSustainStretch = 0.05;
+
+  // No recalculation: Envelope has no points until the first Recalculate.
+  MADSR();
+  // LockTarget belongs to the owner: a copy starts without one and an
+  // assignment keeps the target's own.
+  MADSR(const MADSR& other);
+  MADSR& operator=(const MADSR& other);
+
+  // Derives the segment boundaries from the settings and SampleRate and
+  // rebuilds Envelope and EnvelopeComputer. Throws "Could not acquire
+  // mutex." when LockTarget refuses.
+  void Recalculate();
+  // Loads (context mode 0) or saves the settings through the context's item;
+  // a load ends with Recalculate.
+  void Store(MXMLStoreContext& context);
+
+  double Delay = 0.0;    // seconds
+  double Attack = 0.01;  // seconds
+  double Hold = 0.0;     // seconds at the peak level 1
+  double Decay = 0.01;   // seconds from the peak to the sustain level
+  double Release = 0.05; // seconds
+  double Sustain = 0.5;  // level, 0 to 1
+  double Smoothing = 0.0;     // corner smoothing of the generated points, 0 to 1
+  double AttackShape = 0.0;   // -1 to 1, applied negated
+  double DecayShape = 0.0;    // -1 to 1
+  double ReleaseShape = 0.0;  // -1 to 1
+  double SampleRate = 44100.0;
+
+  // Segment boundaries in samples, set by Recalculate.
+  double DelayEnd = 0.0;
+  double AttackEnd = 0.0;
+  double HoldEnd = 0.0;
+  double DecayEnd = 0.0;
+  double SustainEnd = 0.0;
+  double ReleaseEnd = 0.0;
+
+  MEnvelope Envelope;                  // X 0 to ReleaseEnd (samples), Y 0 to 1
+  MEnvelopeComputer EnvelopeComputer;  // built from Envelope
+  uint8_t CustomShape = 0;
+  MEnvelope EnvelopeAttack;   // drawn attack and decay, X 0 to 1 (the attack time)
+  MEnvelope EnvelopeRelease;  // drawn release, X 0 to 1 (the release time)
+  MSynchronizer* LockTarget = nullptr;
+
+ private:
+  void BuildClassic();
+  void BuildCustom();
+};
