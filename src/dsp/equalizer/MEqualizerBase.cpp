@@ -233,14 +233,26 @@ void MEqualizerBase::ReportBandParameterChanges(int32_t band, int32_t firstKind,
   if (adapter_.plugin == nullptr || band < 0 || band >= kBandCount) return;
   firstKind = std::max<int32_t>(firstKind, 0);
   lastKind = std::min<int32_t>(lastKind, kParametersPerBand - 1);
-  for (int32_t kind = firstKind; kind <= lastKind; ++kind) {
-    const int32_t k = band * kParametersPerBand + kind;
-    const double v = adapter_.GetValue(k);
-    if (std::fabs(cache_[k] - v) >= 1e-50) {
-      cache_[k] = v;
-      adapter_.plugin->SendAutomation(adapter_.firstGlobalIndex + k, v);
+  // Compared and cached under the band lock; sent after it is released, so
+  // the plug-in may call back into the equalizer.
+  int32_t changed[kParametersPerBand];
+  double values[kParametersPerBand];
+  int32_t count = 0;
+  {
+    auto lock = LockBands();
+    const BandPoint* record = GetBand(band);
+    if (record == nullptr) return;
+    for (int32_t kind = firstKind; kind <= lastKind; ++kind) {
+      const int32_t k = band * kParametersPerBand + kind;
+      const double v = NormalizedValue(*record, kind);
+      if (std::fabs(cache_[k] - v) >= 1e-50) {
+        cache_[k] = v;
+        changed[count] = k;
+        values[count++] = v;
+      }
     }
   }
+  for (int32_t i = 0; i < count; ++i) adapter_.plugin->SendAutomation(adapter_.firstGlobalIndex + changed[i], values[i]);
 }
 
 void MEqualizerBase::OnBandPointChanged(int32_t band) {
