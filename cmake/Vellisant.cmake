@@ -37,6 +37,8 @@ function(vellisant_test_suite name)
     set(ARG_DIR ${name})
   endif()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${ARG_DIR}/*.cpp)
+  # Sources below a "libraries" folder build shared libraries the suite loads.
+  list(FILTER sources EXCLUDE REGEX "/libraries/")
   if(NOT sources)
     return()
   endif()

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <link.h>
+#include <sys/auxv.h>
 #include <unistd.h>
 
 #include <climits>
@@ -83,17 +84,42 @@ void notify_library_unloading() noexcept {
   collect_ended_programs();
 }
 
-std::string library_path() {
+std::string library_path() { return loaded_file_path(library_handle()); }
+
+const void* library_handle() noexcept {
+  Dl_info info{};
+  if (::dladdr(reinterpret_cast<const void*>(&library_path), &info) == 0) return nullptr;
+  return info.dli_fbase;
+}
+
+const void* program_handle() noexcept {
+  // The program headers lie in the program's first loaded segment.
+  Dl_info info{};
+  const auto headers = reinterpret_cast<const void*>(::getauxval(AT_PHDR));
+  if (headers == nullptr || ::dladdr(headers, &info) == 0) return nullptr;
+  return info.dli_fbase;
+}
+
+std::string loaded_file_path(const void* handle) {
+  if (handle == nullptr) return std::string();
   Dl_info info{};
   link_map* map = nullptr;
-  if (::dladdr1(reinterpret_cast<const void*>(&library_path), &info, reinterpret_cast<void**>(&map),
-                RTLD_DL_LINKMAP) == 0 ||
-      map == nullptr) {
+  if (::dladdr1(handle, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0 || map == nullptr ||
+      info.dli_fbase != handle) {
     return std::string();
   }
   // The program's own entry has no name in the loader's list.
   if (map->l_name == nullptr || map->l_name[0] == '\0') return real_path("/proc/self/exe");
   return real_path(map->l_name);
+}
+
+void* library_symbol(void* library, const char* name) noexcept {
+  if (library == nullptr || name == nullptr) return nullptr;
+  return ::dlsym(library, name);
+}
+
+void close_library(void* library) noexcept {
+  if (library != nullptr) ::dlclose(library);
 }
 
 }  // namespace vellisant::platform

@@ -56,4 +56,17 @@ void notify_library_unloading() noexcept;
 // or the program for code linked into one. Empty when unknown.
 std::string library_path();
 
+// Loaded files are named by an opaque handle, their load address, in place
+// of the system's module handles. The file this code is linked into:
+const void* library_handle() noexcept;
+// The program that runs (the host).
+const void* program_handle() noexcept;
+// Absolute path of the loaded file with that handle; empty when unknown.
+std::string loaded_file_path(const void* handle);
+
+// A library opened with dlopen: an export by name (null when it has none)
+// and the release of the reference.
+void* library_symbol(void* library, const char* name) noexcept;
+void close_library(void* library) noexcept;
+
 }  // namespace vellisant::platform

@@ -172,28 +172,19 @@ MString MFile::GetCurrentDirectory() {
 
 // The well-known folders of this platform: XDG folders where the desktop
 // defines them, the usual system folders otherwise. Kinds without a shared
-// form here (documents, desktop) give the user's own.
+// form here (documents, desktop) give the user's own; kinds that name no
+// folder on this system (programs, start menus) are refused.
 MString MFile::GetSystemPath(int32_t kind) {
   switch (kind) {
     case kData:
       return JoinPath(SharedDataFolder(), MString(kMakerFolder));
     case kUserData:
-      return JoinPath(SpecialFolder(platform::special_folder::data_home), MString(kMakerFolder));
+      return JoinPath(SpecialFolder(platform::special_folder::config_home), MString(kMakerFolder));
     case kUser:
       return GetFolderOfPath(SpecialFolder(platform::special_folder::documents));
     case kDocuments:
     case kUserDocuments:
       return SpecialFolder(platform::special_folder::documents);
-    case kProgramFiles:
-      return MString("/opt");
-    case kComponents:
-      return MString("/usr/lib");
-    case kStartMenu:
-    case kStartMenuPrograms:
-      return MString("/usr/share/applications");
-    case kUserStartMenu:
-    case kUserStartMenuPrograms:
-      return JoinPath(SpecialFolder(platform::special_folder::data_home), MString("applications"));
     case kDesktop:
     case kUserDesktop:
       return SpecialFolder(platform::special_folder::desktop);

@@ -33,7 +33,7 @@ class MFile {
  public:
   enum SystemFolder : int32_t {
     kData = 0,                 // shared data of the maker's programs
-    kUserData = 1,             // the user's data of the maker's programs
+    kUserData = 1,             // the user's application data of the maker's programs
     kUser = 2,                 // the folder above the documents folder
     kDocuments = 3,            // shared documents (the user's when none)
     kUserDocuments = 4,
@@ -50,7 +50,10 @@ class MFile {
     kTemp = 15,
   };
 
-  // Throws "Could not retrieve system path." for a kind outside 0..15.
+  // The maker's folders: kData below the first $XDG_DATA_DIRS folder,
+  // kUserData below $XDG_CONFIG_HOME (~/.config). Throws "Could not retrieve
+  // system path." for a kind outside 0..15 and for the kinds that name no
+  // folder here: kProgramFiles, kComponents and the four start menus.
   static MString GetSystemPath(int32_t kind);
   static MString GetCurrentDirectory();
 

@@ -68,7 +68,32 @@ TEST(LibraryPathTest, IsTheFileThisCodeIsLinkedInto) {
   EXPECT_EQ(library_path(), program);
 }
 
-TEST(PluginLibraryTest, LoadsAndUnloadsWithItsHooksAndExportsNothingOfItsOwn) {
+TEST(LibraryPathTest, HandlesAreLoadAddressesThatNameTheirFiles) {
+  char program[PATH_MAX];
+  ASSERT_NE(::realpath("/proc/self/exe", program), nullptr);
+  // This code is linked into the program.
+  ASSERT_NE(program_handle(), nullptr);
+  EXPECT_EQ(library_handle(), program_handle());
+  EXPECT_EQ(loaded_file_path(program_handle()), program);
+  EXPECT_EQ(loaded_file_path(nullptr), "");
+  EXPECT_EQ(loaded_file_path(static_cast<const char*>(program_handle()) + 1), "");  // not a load address
+
+  void* library = ::dlopen(VELLISANT_PLUGIN_FILE, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(library, nullptr) << ::dlerror();
+  void* entry = library_symbol(library, "CorlithDLLInitialize");
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(library_symbol(library, "NoSuchExport"), nullptr);
+  EXPECT_EQ(library_symbol(nullptr, "CorlithDLLInitialize"), nullptr);
+  Dl_info info{};
+  ASSERT_NE(::dladdr(entry, &info), 0);
+  char plugin[PATH_MAX];
+  ASSERT_NE(::realpath(VELLISANT_PLUGIN_FILE, plugin), nullptr);
+  EXPECT_EQ(loaded_file_path(info.dli_fbase), plugin);
+  close_library(library);
+  close_library(nullptr);
+}
+
+TEST(PluginLibraryTest, LoadsAndUnloadsWithItsHooksAndKeepsItsInternalsHidden) {
   void* library = ::dlopen(VELLISANT_PLUGIN_FILE, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(library, nullptr) << ::dlerror();
   EXPECT_EQ(::dlsym(library, "_ZN9vellisant8platform21notify_library_loadedEv"), nullptr);

@@ -32,7 +32,7 @@ class MFileTest : public vellisant::test::TempHome {
 };
 
 TEST_F(MFileTest, SystemFoldersFollowTheUsersXdgFolders) {
-  EXPECT_EQ(Text(MFile::GetSystemPath(MFile::kUserData)), Home() + "/.local/share/Quorvane");
+  EXPECT_EQ(Text(MFile::GetSystemPath(MFile::kUserData)), Home() + "/.config/Quorvane");
   EXPECT_EQ(Text(MFile::GetSystemPath(MFile::kUserDocuments)), Home() + "/Documents");
   EXPECT_EQ(Text(MFile::GetSystemPath(MFile::kDocuments)), Home() + "/Documents");
   EXPECT_EQ(Text(MFile::GetSystemPath(MFile::kUser)), Home());
@@ -51,17 +51,27 @@ TEST_F(MFileTest, SystemFoldersFollowTheUsersXdgFolders) {
   } else {
     ::unsetenv("XDG_DATA_DIRS");
   }
-  ::setenv("XDG_DATA_HOME", "relative/ignored", 1);
-  EXPECT_EQ(Text(MFile::GetSystemPath(MFile::kUserData)), Home() + "/.local/share/Quorvane");
+  ::setenv("XDG_CONFIG_HOME", (Home() + "/settings/").c_str(), 1);
+  EXPECT_EQ(Text(MFile::GetSystemPath(MFile::kUserData)), Home() + "/settings/Quorvane");
+  ::setenv("XDG_CONFIG_HOME", "relative/ignored", 1);
+  EXPECT_EQ(Text(MFile::GetSystemPath(MFile::kUserData)), Home() + "/.config/Quorvane");
+  ::unsetenv("XDG_CONFIG_HOME");
+  EXPECT_EQ(Text(MFile::GetSystemPath(MFile::kUserData)), Home() + "/.config/Quorvane");
 
-  for (int32_t kind = 0; kind < 16; ++kind) {
+  // Programs and start menus name no folder here; the rest are absolute.
+  const std::vector<int32_t> refused = {MFile::kProgramFiles, MFile::kComponents, MFile::kStartMenu,
+                                        MFile::kUserStartMenu, MFile::kStartMenuPrograms,
+                                        MFile::kUserStartMenuPrograms, 16, -1};
+  for (int32_t kind = -1; kind <= 16; ++kind) {
+    if (std::find(refused.begin(), refused.end(), kind) != refused.end()) {
+      ExpectFailure([kind] { MFile::GetSystemPath(kind); }, 0, "Could not retrieve system path.");
+      continue;
+    }
     std::string path = Text(MFile::GetSystemPath(kind));
     ASSERT_FALSE(path.empty()) << kind;
     EXPECT_EQ(path[0], '/') << kind;
     EXPECT_TRUE(path.size() == 1 || path.back() != '/') << kind;
   }
-  ExpectFailure([] { MFile::GetSystemPath(16); }, 0, "Could not retrieve system path.");
-  ExpectFailure([] { MFile::GetSystemPath(-1); }, 0, "Could not retrieve system path.");
 }
 
 TEST_F(MFileTest, ExistenceTests) {
