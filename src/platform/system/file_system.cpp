@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace vellisant::platform {
@@ -110,6 +112,37 @@ int rename_no_replace(const std::string& from, const std::string& to) {
     return rename_without_replacing(from.c_str(), to.c_str());
   }
   return errno;
+}
+
+int replace_file_contents(const std::string& path, const void* data, std::size_t size) {
+  static std::atomic<unsigned> counter{0};
+  std::string temporary;
+  int descriptor = -1;
+  for (int attempt = 0; descriptor < 0; ++attempt) {
+    temporary = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
+    descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (descriptor < 0 && (errno != EEXIST || attempt >= 100)) return errno;
+  }
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  int error = 0;
+  while (size > 0) {
+    const ssize_t written = ::write(descriptor, bytes, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      break;
+    }
+    bytes += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  if (error == 0 && ::fsync(descriptor) != 0) error = errno;
+  if (::close(descriptor) != 0 && error == 0) error = errno;
+  if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+  if (error != 0) {
+    ::unlink(temporary.c_str());
+    errno = error;
+  }
+  return error;
 }
 
 int remove_file(const std::string& path) { return error_of(::unlink(path.c_str())); }

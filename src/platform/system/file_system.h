@@ -7,6 +7,7 @@
 
 #include <dirent.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -55,6 +56,13 @@ int make_folder(const std::string& path);
 // an existing target: EEXIST then, also for an empty folder, where plain
 // rename(2) would replace it.
 int rename_no_replace(const std::string& from, const std::string& to);
+
+// Writes `size` bytes as the whole new content of the file at `path`: into
+// a new temporary file beside it (a name no other writer picks), flushed to
+// the disk, then renamed over `path` with plain rename(2), the one
+// deliberate replace. Readers see the old file or the new one, never a part;
+// on failure the temporary is removed and `path` is as it was.
+int replace_file_contents(const std::string& path, const void* data, std::size_t size);
 
 // unlink(2); EISDIR for a folder.
 int remove_file(const std::string& path);

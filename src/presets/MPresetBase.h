@@ -1,0 +1,76 @@
+#pragma once
+// The interfaces through which a preset manager reaches its subject, and
+// the kind hooks every preset type supplies to MPresetManagerT<T>.
+
+#include <cstdint>
+
+#include "presets/MPresetPacking.h"
+
+class MControl;
+class MEnvelope;
+class MSynchronizer;
+class MXMLItem;
+
+// Subjects that name, store and load their own presets (the effect adapter,
+// the MIDI controller editor).
+class MPresetBase {
+ public:
+  // The caption of a preset element in a preset list; false leaves the
+  // element out of the list.
+  virtual bool GetPresetName(const MXMLItem& element, MPresetCaption& caption) = 0;
+  // Asks the name (kept without asking when skipQuestion is set) and stores
+  // the settings into element; false when the user cancelled.
+  virtual bool SavePreset(MXMLItem& element, uint32_t presetCount, MControl* parent, bool skipQuestion) = 0;
+  // Loads the settings from a plain preset element and refreshes.
+  virtual bool LoadPreset(MXMLItem& element, MControl* requester) = 0;
+
+ protected:
+  ~MPresetBase() = default;
+};
+
+// An envelope graph as the envelope presets see it.
+class MEnvelopePresetBase {
+ public:
+  virtual MEnvelope* GetEnvelope() = 0;
+  virtual MSynchronizer* GetLock() = 0;
+  // Posts the graph's change events with the graph as source.
+  virtual void NotifyChanged() = 0;
+
+ protected:
+  ~MEnvelopePresetBase() = default;
+};
+
+template <class T>
+class MPresetManagerT;
+
+// The kind hooks of preset type T, specialised by T's owner next to T:
+//
+//   // Required. The kind's load step: moves a plain preset element into
+//   // the subject (manager.GetOwner()); false when nothing was loaded.
+//   static bool Load(MPresetManagerT<T>& manager, MXMLItem& plain, MControl* requester);
+//   // Optional. Applies a mixed element; without it mixing uses Load with
+//   // the manager's view as the requester.
+//   static bool ApplyMixed(MPresetManagerT<T>& manager, MXMLItem& mixed);
+//   // For SaveNewPreset. Writes a new preset's content (and its name, for
+//   // named kinds); false when the user cancelled.
+//   static bool Store(MPresetManagerT<T>& manager, MXMLItem& preset);
+//   // For ResaveCurrentPreset. Stores the subject's settings into an
+//   // emptied preset element, keeping its name.
+//   static bool Resave(MPresetManagerT<T>& manager, MXMLItem& preset, uint32_t presetCount, MControl* requester);
+template <class T>
+struct MPresetKind;
+
+// The hooks of a subject that implements MPresetBase; its owner
+// specialises MPresetKind<T> by deriving from this.
+template <class T>
+struct MPresetBaseKind {
+  static bool Load(MPresetManagerT<T>& manager, MXMLItem& plain, MControl* requester) {
+    return static_cast<MPresetBase*>(manager.GetOwner())->LoadPreset(plain, requester);
+  }
+  static bool Store(MPresetManagerT<T>& manager, MXMLItem& preset) {
+    return static_cast<MPresetBase*>(manager.GetOwner())->SavePreset(preset, 0, nullptr, false);
+  }
+  static bool Resave(MPresetManagerT<T>& manager, MXMLItem& preset, uint32_t presetCount, MControl* requester) {
+    return static_cast<MPresetBase*>(manager.GetOwner())->SavePreset(preset, presetCount, requester, true);
+  }
+};

@@ -1,0 +1,250 @@
+#pragma once
+// The preset manager of one preset type T: it binds the subject (the owner,
+// whose settings a preset holds), the type's presets file and the controls
+// that show them. The file is the store: every operation reads it afresh,
+// and only the current preset index is remembered between operations.
+//
+// What differs per type is the step that moves settings between a plain
+// "preset" element and the subject: MPresetKind<T> (MPresetBase.h), which
+// T's owner specialises.
+//
+// Threads: the GUI thread (preset bars, menus, windows), and the plug-in's
+// random-settings operations for mixing. The change event is posted to the
+// global event processor and delivered later on the GUI thread.
+
+#include <cstdint>
+#include <type_traits>
+
+#include "foundation/MException.h"
+#include "foundation/MObject.h"
+#include "foundation/MString.h"
+#include "foundation/threads/MEvent.h"
+#include "presets/MPresetBase.h"
+#include "presets/MPresetManagerBase.h"
+#include "presets/MPresetMixer.h"
+#include "presets/MPresetPacking.h"
+#include "presets/MPresetStore.h"
+#include "presets/MPresetTree.h"
+#include "presets/MPresetUserInterface.h"
+#include "streams/xml/MXMLItem.h"
+
+class MControl;
+
+template <class T>
+class MPresetManagerT : public MPresetManagerBase {
+ public:
+  using PresetTree = MPresetTree;
+  using Kind = MPresetKind<T>;
+  using ChangeEvent = MEvent<MOnNotifyParams, MHandlerNoAdditionals>;
+
+  static constexpr int32_t kDefaultExchangeInterval = 7;  // days
+
+  MPresetManagerT() = default;
+  // Deletes an owned preset window first.
+  ~MPresetManagerT() override { SetPresetWindow(nullptr); }
+  MPresetManagerT(const MPresetManagerT&) = delete;
+  MPresetManagerT& operator=(const MPresetManagerT&) = delete;
+
+  T* GetOwner() const { return owner_; }
+  void SetOwner(T* owner) { owner_ = owner; }
+  // Updated (MControl::Update) after every load; may be null.
+  MControl* GetView() const { return view_; }
+  void SetView(MControl* view) { view_ = view; }
+  // Empty: this type takes no part in the online exchange.
+  const MString& GetExchangeAddress() const { return exchangeAddress_; }
+  void SetExchangeAddress(const MString& address) { exchangeAddress_ = address; }
+  int32_t GetExchangeInterval() const { return exchangeInterval_; }
+  void SetExchangeInterval(int32_t days) { exchangeInterval_ = days; }
+  ChangeEvent& GetChangeEvent() { return changeEvent_; }
+  MControl* GetPresetButton() const { return presetButton_; }
+  void SetPresetButton(MControl* button) { presetButton_ = button; }
+  // A remembered position in the file's preset order; may be -1 or beyond
+  // the end, which every operation copes with.
+  int32_t GetCurrentPreset() const { return currentPreset_; }
+  void SetCurrentPreset(int32_t index) { currentPreset_ = index; }
+
+  // The open preset window (deleted through its virtual destructor).
+  // Storing another deletes the held one while the manager owns it.
+  MObject* GetPresetWindow() const { return presetWindow_; }
+  void SetPresetWindow(MObject* window) {
+    MObject* old = presetWindow_;
+    presetWindow_ = window;
+    if (old != nullptr && old != window && ownsPresetWindow_) delete old;
+  }
+  bool GetOwnsPresetWindow() const { return ownsPresetWindow_; }
+  void SetOwnsPresetWindow(bool owns) { ownsPresetWindow_ = owns; }
+
+  // --- loading ---------------------------------------------------------------
+
+  // Loads a preset element (unpacked first when packed) into the subject;
+  // on success posts the change event and updates the view. Throws the
+  // decoder's MException for a damaged payload (nothing loaded or posted)
+  // and whatever the kind's load throws.
+  bool LoadPreset(MXMLItem& element, MControl* requester) {
+    bool loaded;
+    if (HasPresetAttribute(element, "compressed")) {
+      MXMLItem plain{MString()};
+      UnpackPreset(element, plain);
+      loaded = Kind::Load(*this, plain, requester);
+    } else {
+      loaded = Kind::Load(*this, element, requester);
+    }
+    if (!loaded) return false;
+    NotifyLoaded();
+    return true;
+  }
+  // The names of the same load for the whole-plug-in and MIDI-controller
+  // types.
+  bool LoadCompressedPreset(MXMLItem& element, MControl* requester) { return LoadPreset(element, requester); }
+  bool LoadPresetElement(MXMLItem& element, MControl* requester) { return LoadPreset(element, requester); }
+
+  // Loads a preset drawn at random from the whole file and makes it
+  // current; false when the file cannot be read or holds no preset.
+  bool LoadRandomPreset(MControl* requester) {
+    MXMLItem root{MString()};
+    MPresetItemList list;
+    if (!ReadPresetList(root, list) || list.IsEmpty()) return false;
+    const int32_t index = int32_t(MPresetMixer::Draw() % uint32_t(list.GetCount()));
+    LoadPreset(*list[index], requester);
+    currentPreset_ = index;
+    return true;
+  }
+
+  // Crossbreeds presets of the file (MPresetMixer) and applies the result;
+  // 0 when nothing was applied. Neither the file nor the current index
+  // changes.
+  uint32_t RandomizeByMixingPresets() {
+    MXMLItem mixed{MString()};
+    if (!MPresetMixer::MixFromFile(GetPresetsFilePath(), GetRootName(), mixed)) return 0;
+    if (!ApplyMixed(mixed)) return 0;
+    NotifyLoaded();
+    return 1;
+  }
+  // The same operation under the name of the framework-side types.
+  uint32_t RandomizeFromPresets() { return RandomizeByMixingPresets(); }
+
+  // --- stepping and loading by index ------------------------------------------
+
+  // Loads the preset step places after (before) the current one, wrapping;
+  // the load's own result is not looked at. False, index unchanged, when
+  // the file cannot be read or holds no preset.
+  bool StepPreset(int32_t step, MControl* requester) {
+    MXMLItem root{MString()};
+    MPresetItemList list;
+    if (!ReadPresetList(root, list) || list.IsEmpty()) return false;
+    const int32_t index = StepIndex(currentPreset_, step, list.GetCount());
+    LoadPreset(*list[index], requester);
+    currentPreset_ = index;
+    return true;
+  }
+
+  // 0 when the file cannot be read.
+  int32_t GetPresetCount() {
+    MXMLItem root{MString()};
+    MPresetItemList list;
+    if (!ReadPresetList(root, list)) return 0;
+    return list.GetCount();
+  }
+
+  // False, nothing loaded, for an index outside the file's presets.
+  bool LoadPresetByIndex(MControl* requester, int32_t index) {
+    MXMLItem root{MString()};
+    MPresetItemList list;
+    if (!ReadPresetList(root, list) || index < 0 || index >= list.GetCount()) return false;
+    LoadPreset(*list[index], requester);
+    currentPreset_ = index;
+    return true;
+  }
+
+  // Stores the subject's settings into the current preset, keeping its
+  // name and other attributes, and writes the file (packed). False, file
+  // unchanged, when it cannot be read or the current index is outside it.
+  bool ResaveCurrentPreset(MControl* requester) {
+    MXMLItem root{MString()};
+    MPresetItemList list;
+    if (!ReadPresetList(root, list)) return false;
+    if (currentPreset_ < 0 || currentPreset_ >= list.GetCount()) return false;
+    MXMLItem& preset = *list[currentPreset_];
+    KeepPlainAttributes(preset);
+    preset.DeleteSubItems();
+    preset.value.Clear();
+    preset.RemoveAttribute("compressed");
+    if (!Kind::Resave(*this, preset, uint32_t(list.GetCount()), requester)) return false;
+    PackPresets(root);
+    MPresetStore::Write(root, GetPresetsFilePath());
+    return true;
+  }
+
+  // Handlers of a preset bar's previous and next buttons.
+  void OnPreviousPreset(MOnNotifyParams& params) {
+    StepPreset(-1, MPresetUserInterface::Get().GetControl(params.source));
+  }
+  void OnNextPreset(MOnNotifyParams& params) { StepPreset(+1, MPresetUserInterface::Get().GetControl(params.source)); }
+
+  // --- saving -------------------------------------------------------------------
+
+  // Appends a new preset, filled by the kind's store step, as the last
+  // child of the file's root element and writes the file (packed). Nothing
+  // is written when the store step is cancelled. A file that is there but
+  // cannot be read is kept aside first (reported in the outcome), never
+  // written over. The current index does not change.
+  MPresetSaveOutcome SaveNewPreset() {
+    MPresetSaveOutcome outcome;
+    const MString path = GetPresetsFilePath();
+    MXMLItem root(GetRootName());
+    const MPresetStore::ReadResult read = MPresetStore::Read(path, root);
+    MXMLItem* preset = new MXMLItem(&root, "preset");
+    if (!Kind::Store(*this, *preset)) return outcome;
+    if (read == MPresetStore::ReadResult::kUnreadable) outcome.keptUnreadableFile = MPresetStore::SetAside(path);
+    PackPresets(root);
+    MPresetStore::Write(root, path);
+    outcome.written = true;
+    return outcome;
+  }
+
+ private:
+  bool ApplyMixed(MXMLItem& mixed) {
+    if constexpr (requires { Kind::ApplyMixed(*this, mixed); }) {
+      return Kind::ApplyMixed(*this, mixed);
+    } else {
+      return Kind::Load(*this, mixed, view_);
+    }
+  }
+
+  // A packed preset's own attributes (an "ExchangeIndex" among them) are
+  // inside its payload: bring them out so that re-saving keeps them. A
+  // damaged payload keeps what the element shows.
+  static void KeepPlainAttributes(MXMLItem& preset) {
+    if (!HasPresetAttribute(preset, "compressed")) return;
+    MXMLItem plain{MString()};
+    try {
+      UnpackPreset(preset, plain);
+    } catch (const MException&) {
+      return;
+    }
+    for (int32_t i = 0; i < plain.GetAttributeCount(); ++i) {
+      const MAttribute& attribute = plain.GetAttributeAt(i);
+      if (!IsSameName(attribute.name, "compressed")) preset.SetAttribute(attribute.name, attribute.value);
+    }
+  }
+  static bool IsSameName(const MString& a, const char* b) {
+    return MString::CompareRange(a, 0, MString(b), 0, MString::kWholeLength) == 0;
+  }
+
+  void NotifyLoaded() {
+    MOnNotifyParams params;
+    if constexpr (std::is_convertible_v<T*, MObject*>) params.source = owner_;
+    changeEvent_.Post(params);
+    if (view_ != nullptr) MPresetUserInterface::Get().UpdateControl(view_);
+  }
+
+  T* owner_ = nullptr;
+  MControl* view_ = nullptr;
+  MString exchangeAddress_;
+  int32_t exchangeInterval_ = kDefaultExchangeInterval;
+  ChangeEvent changeEvent_;
+  MControl* presetButton_ = nullptr;
+  int32_t currentPreset_ = 0;
+  MObject* presetWindow_ = nullptr;
+  bool ownsPresetWindow_ = true;
+};

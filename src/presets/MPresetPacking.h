@@ -1,0 +1,47 @@
+#pragma once
+// The "preset" elements of a presets file: the packed form in which named
+// presets are kept (the whole element as hexadecimal text of zlib of its
+// compact XML), the preset order of a file and a preset's caption.
+
+#include <cstdint>
+
+#include "foundation/MList.h"
+#include "foundation/MString.h"
+
+class MXMLItem;
+
+using MPresetItemList = MList<MXMLItem*>;
+
+// Text-drawing flags of captions in lists and trees.
+constexpr uint8_t kPresetCaptionTextFlags = 24;
+
+// What a list or menu shows for a preset or a folder; the GUI makes its
+// display content from it.
+struct MPresetCaption {
+  MString text;
+  int32_t font = 0;  // standard font: 0 normal, 2 italic
+  uint8_t textFlags = kPresetCaptionTextFlags;
+};
+
+// Whether an element has an attribute of that name (no case).
+bool HasPresetAttribute(const MXMLItem& item, const MString& name);
+// Whether an element's name is that name (no case).
+bool IsNamed(const MXMLItem& item, const MString& name);
+
+// Packs every named, not yet packed "preset" element below root (pre-order)
+// and returns how many it packed; stops at the first "preset" without a
+// "name" and returns 0 then, leaving packed what it packed.
+int32_t PackPresets(MXMLItem& root);
+
+// Makes target the plain form of the preset element source (unpacked when
+// source has "compressed", else a deep copy); source is not changed. Throws
+// the decoder's, zlib stream's or XML reader's MException for a damaged
+// payload.
+void UnpackPreset(const MXMLItem& source, MXMLItem& target);
+
+// Appends the "preset" children of element in document order, then those of
+// each "Directory" child, recursively: the preset order of a file.
+void CollectPresetItems(MXMLItem& element, MPresetItemList& list);
+
+// The caption of a preset: false, content unchanged, without a "name".
+bool GetPresetCaption(const MXMLItem& preset, MPresetCaption& content);

@@ -1,0 +1,54 @@
+#pragma once
+// One folder node of a presets tree as the preset windows show it: the
+// node stands for a "Directory" element (the top node for the file's root
+// element) and owns its sub-folder nodes. Presets are not nodes; they are
+// listed from the node's element. The tree does not own the document its
+// elements belong to, so the document must outlive the tree.
+
+#include <cstdint>
+
+#include "foundation/MList.h"
+#include "foundation/MString.h"
+#include "presets/MPresetPacking.h"
+
+class MXMLItem;
+
+class MPresetTree {
+ public:
+  using ChildList = MOwnedList<MPresetTree, 2>;
+
+  // Item flags of the tree control: bits 0-1 check state, 2 enabled,
+  // 3 drawn selected, 4 open, 5 has a check box.
+  static constexpr uint8_t kNewNodeFlags = 0x34;
+
+  MPresetTree() = default;
+  ~MPresetTree();
+  MPresetTree(const MPresetTree&) = delete;
+  MPresetTree& operator=(const MPresetTree&) = delete;
+
+  // Binds the node to element and appends a node for every "Directory"
+  // child, recursively. A "Directory" without "Name" throws "Could not find
+  // required attribute (Name)."; the nodes built so far stay, the failing
+  // one with an empty name.
+  void LoadFolders(MXMLItem* element);
+
+  // "Default" (translated, italic) for the top node, else the name.
+  MPresetCaption GetCaption() const;
+
+  // Deletes the nodes of a child list recursively (only drops them with
+  // detach) and frees the list.
+  static void DeleteChildList(ChildList& list, bool detach);
+
+  uint8_t flags = kNewNodeFlags;
+  MPresetTree* parent = nullptr;
+  MPresetTree* nextSibling = nullptr;
+  MPresetTree* previousSibling = nullptr;
+  int32_t depth = 0;
+  ChildList children;
+  MString name;
+  MXMLItem* element = nullptr;  // not owned
+};
+
+// The node of node's subtree (depth first, node first) bound to element, or
+// null.
+MPresetTree* FindPresetTreeItemByNode(MPresetTree* node, const MXMLItem* element);

@@ -1,0 +1,47 @@
+#pragma once
+// What the preset operations need of the window system: updating a control
+// after a load, the file dialog, the yes/no question and the error window.
+// The controls install their implementation when a window system exists;
+// until then the default answers as "no window system": nothing is shown,
+// no dialog is confirmed. Tests install a fake.
+//
+// Threads: the GUI thread, like the preset operations that call it.
+
+#include <cstdint>
+
+#include "foundation/MString.h"
+#include "streams/module/MFileFilter.h"
+
+class MControl;
+class MObject;
+
+// One modal file dialog.
+struct MPresetFileRequest {
+  MString dialogName;  // keys the state the dialog remembers
+  bool save = false;   // false: open
+  MString title;
+  MString initialPath;
+  MFileFilter filter;
+  uint32_t options = 0;
+};
+
+class MPresetUserInterface {
+ public:
+  virtual ~MPresetUserInterface();
+
+  // MControl::Update of a manager's view.
+  virtual void UpdateControl(MControl* control);
+  // The control behind an event's source object (a button's click), or null.
+  virtual MControl* GetControl(MObject* source);
+  // Shows the dialog modally; true and the chosen path for OK.
+  virtual bool ChooseFile(const MPresetFileRequest& request, MControl* owner, MString& path);
+  // Modal yes/no question; true for Yes.
+  virtual bool AskQuestion(const MString& text, MControl* owner);
+  // Modal error window.
+  virtual void ShowError(MControl* owner, const MString& message);
+
+  // The installed interface, or the "no window system" one.
+  static MPresetUserInterface& Get();
+  // Installs an interface (null: none); returns the one installed before.
+  static MPresetUserInterface* Set(MPresetUserInterface* ui);
+};
