@@ -1,6 +1,7 @@
 #include "presets/MPresetDocument.h"
 
 #include "foundation/MException.h"
+#include "foundation/MList.h"
 #include "foundation/MStringFormatter.h"
 #include "foundation/MTranslationTable.h"
 #include "presets/MPresetPacking.h"
@@ -49,6 +50,7 @@ void MPresetDocument::ExportFolder(const MPresetTree& node, const MString& fileP
 }
 
 MPresetSaveOutcome MPresetDocument::ImportFolder(MPresetTree& node, const MXMLItem& imported) {
+  if (!IsOwnNode(&node)) ThrowIndexOutOfRange();
   {
     // Folder names are checked before anything changes: a nameless folder
     // saved into the file would keep every preset window from opening it.

@@ -444,6 +444,18 @@ class MEvent : public MEventBase, public MEventTarget {
   }
   bool Post(const P& params) { return Post(nullptr, params); }
 
+  // A handler that hands a record on to this event, connected to another
+  // event as source.AddHandler(&thisEvent, &MEvent::Relay): a delivered
+  // (posted) record is posted again through the same processor, a fired one
+  // is fired at once.
+  void Relay(P& params) {
+    if (params.processor != nullptr) {
+      Post(params.processor, params);
+    } else {
+      Fire(params);
+    }
+  }
+
   void Deliver() override {
     MSynchronizer& lock = GetGlobalLock();
     lock.Lock(MSynchronizer::kWaitForever);

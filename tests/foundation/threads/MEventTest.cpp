@@ -304,6 +304,24 @@ TEST_F(MEventTest, AnEventCanBeTheTargetOfAnother) {
   EXPECT_EQ(outer.GetHandlerCount(), 1);
 }
 
+TEST_F(MEventTest, RelayPostsDeliveredRecordsAgainAndFiresFiredOnes) {
+  IndexEvent source;
+  IndexEvent relayed;
+  Recorder target(log, "R");
+  relayed.AddHandler(&target, &Recorder::OnItem);
+  source.AddHandler(&relayed, &IndexEvent::Relay);
+
+  source.Fire(Item(1));  // at once, without a processor
+  EXPECT_EQ(log, (std::vector<std::string>{"R1"}));
+  EXPECT_EQ(target.lastProcessor, nullptr);
+
+  ASSERT_TRUE(source.Post(&processor, Item(2)));
+  processor.ProcessPendingEvents();  // delivers the source, which queues the relay, delivered in the same run
+  EXPECT_EQ(log, (std::vector<std::string>{"R1", "R2"}));
+  EXPECT_EQ(target.lastProcessor, &processor);
+  EXPECT_EQ(processor.GetPendingCount(), 0);
+}
+
 TEST(MKeyboardShortcut, MatchesKindKeyAndModifiers) {
   constexpr uint8_t kCtrl = 0x08;
   constexpr uint8_t kShift = 0x10;

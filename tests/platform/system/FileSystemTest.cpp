@@ -116,6 +116,23 @@ TEST_F(FileSystemTest, RenameMovesFilesAndFolders) {
   EXPECT_EQ(rename_no_replace(Home() + "/missing", Home() + "/other"), ENOENT);
 }
 
+TEST_F(FileSystemTest, ReplacingContentsSwapsTheWholeFileOrNothing) {
+  const std::string file = WriteFile("r/data.txt", "old contents");
+  ASSERT_EQ(replace_file_contents(file, "new", 3), 0);
+  EXPECT_EQ(ReadFile(file), "new");
+  ASSERT_EQ(replace_file_contents(Home() + "/r/fresh.txt", "", 0), 0);
+  EXPECT_EQ(ReadFile(Home() + "/r/fresh.txt"), "");
+  EXPECT_EQ(ListAll(Home() + "/r").size(), 2u);  // no temporary left
+
+  // A folder in the way is not replaced, and the temporary goes.
+  ASSERT_EQ(make_folder(Home() + "/r/busy"), 0);
+  ASSERT_EQ(make_folder(Home() + "/r/busy/inner"), 0);
+  EXPECT_NE(replace_file_contents(Home() + "/r/busy", "x", 1), 0);
+  EXPECT_EQ(ListAll(Home() + "/r").size(), 3u);
+  EXPECT_EQ(ListAll(Home() + "/r/busy").size(), 1u);
+  EXPECT_EQ(replace_file_contents(Home() + "/missing/folder/x", "x", 1), ENOENT);
+}
+
 TEST_F(FileSystemTest, CurrentFolderIsTheProcesssOwn) {
   std::string current;
   ASSERT_EQ(current_folder(current), 0);
