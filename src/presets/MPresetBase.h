@@ -17,7 +17,7 @@ class MPresetBase {
  public:
   // The caption of a preset element in a preset list; false leaves the
   // element out of the list.
-  virtual bool GetPresetName(const MXMLItem& element, MPresetCaption& caption) = 0;
+  virtual bool GetPresetName(const MXMLItem& element, MContentRef& caption) = 0;
   // Asks the name (kept without asking when skipQuestion is set) and stores
   // the settings into element; false when the user cancelled.
   virtual bool SavePreset(MXMLItem& element, uint32_t presetCount, MControl* parent, bool skipQuestion) = 0;

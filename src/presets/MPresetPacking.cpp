@@ -69,11 +69,9 @@ void CollectPresetItems(MXMLItem& element, MPresetItemList& list) {
   }
 }
 
-bool GetPresetCaption(const MXMLItem& preset, MPresetCaption& content) {
+bool GetPresetCaption(const MXMLItem& preset, MContentRef& content) {
   if (!HasPresetAttribute(preset, "name")) return false;
   const MString name = preset.GetAttributeOrDefault("name", MString());
-  content.text = name.IsEmpty() ? TranslateText("Unnamed preset") : name;
-  content.font = 0;
-  content.textFlags = kPresetCaptionTextFlags;
+  content = MContentRef::FromText(name.IsEmpty() ? TranslateText("Unnamed preset") : name, kPresetCaptionTextFlags);
   return true;
 }

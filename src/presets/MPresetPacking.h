@@ -7,6 +7,7 @@
 
 #include "foundation/MList.h"
 #include "foundation/MString.h"
+#include "foundation/values/MContentRef.h"
 
 class MXMLItem;
 
@@ -14,14 +15,6 @@ using MPresetItemList = MList<MXMLItem*>;
 
 // Text-drawing flags of captions in lists and trees.
 constexpr uint8_t kPresetCaptionTextFlags = 24;
-
-// What a list or menu shows for a preset or a folder; the GUI makes its
-// display content from it.
-struct MPresetCaption {
-  MString text;
-  int32_t font = 0;  // standard font: 0 normal, 2 italic
-  uint8_t textFlags = kPresetCaptionTextFlags;
-};
 
 // Whether an element has an attribute of that name (no case).
 bool HasPresetAttribute(const MXMLItem& item, const MString& name);
@@ -43,5 +36,6 @@ void UnpackPreset(const MXMLItem& source, MXMLItem& target);
 // each "Directory" child, recursively: the preset order of a file.
 void CollectPresetItems(MXMLItem& element, MPresetItemList& list);
 
-// The caption of a preset: false, content unchanged, without a "name".
-bool GetPresetCaption(const MXMLItem& preset, MPresetCaption& content);
+// The caption of a preset for lists and menus ("Unnamed preset" for an
+// empty name): false, content unchanged, without a "name".
+bool GetPresetCaption(const MXMLItem& preset, MContentRef& content);

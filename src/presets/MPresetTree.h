@@ -13,6 +13,14 @@
 
 class MXMLItem;
 
+// What the folder tree shows for a node; the tree control makes its display
+// content from it (the content carries no font of its own).
+struct MPresetCaption {
+  MString text;
+  int32_t font = 0;  // standard font: 0 normal, 2 italic
+  uint8_t textFlags = kPresetCaptionTextFlags;
+};
+
 class MPresetTree {
  public:
   using ChildList = MOwnedList<MPresetTree, 2>;

@@ -143,15 +143,17 @@ TEST(CollectPresetItems, FolderByFolderDepthFirst) {
 
 TEST(GetPresetCaption, NamesEmptyNamesAndUnnamed) {
   auto root = Parse("<r><preset name=\"Lead\"/><preset name=\"\"/><preset value=\"FF0000FF\"/></r>");
-  MPresetCaption caption;
+  MContentRef caption;
   ASSERT_TRUE(GetPresetCaption(*root->GetSubItemAt(0), caption));
-  EXPECT_EQ(U8(caption.text), "Lead");
-  EXPECT_EQ(caption.textFlags, 24);
+  EXPECT_EQ(U8(caption.GetData().GetText()), "Lead");
+  EXPECT_EQ(caption.GetData().textFlags, 24);
   ASSERT_TRUE(GetPresetCaption(*root->GetSubItemAt(1), caption));
-  EXPECT_EQ(U8(caption.text), "Unnamed preset");
-  caption.text = "kept";
-  EXPECT_FALSE(GetPresetCaption(*root->GetSubItemAt(2), caption));
-  EXPECT_EQ(U8(caption.text), "kept");
+  EXPECT_EQ(U8(caption.GetData().GetText()), "Unnamed preset");
+  MContentRef kept = MContentRef::FromText("kept", 0);
+  MContentRef same = kept;
+  EXPECT_FALSE(GetPresetCaption(*root->GetSubItemAt(2), kept));
+  EXPECT_EQ(U8(kept.GetData().GetText()), "kept");
+  EXPECT_EQ(kept.GetRefCount(), 2);  // still the very same content
 }
 
 }  // namespace
