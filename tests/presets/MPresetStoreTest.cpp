@@ -13,6 +13,12 @@ namespace {
 
 class MPresetStoreTest : public presettest::PresetFolderTest {};
 
+TEST_F(MPresetStoreTest, FolderIsTheMakersUserFolderUnlessSet) {
+  EXPECT_EQ(U8(MPresetStore::GetFolder()), folder_);
+  MPresetStore::SetFolder(MString());
+  EXPECT_EQ(U8(MPresetStore::GetFolder()), Home() + "/.config/Quorvane");
+}
+
 TEST_F(MPresetStoreTest, WritesWholeFilesInTheirFolderAndLeavesNoTemporary) {
   auto root = Parse("<Xpresets><preset name=\"a\"/></Xpresets>");
   const std::string path = Home() + "/new/folder/Xpresets.xml";  // folders made on the way
