@@ -1,0 +1,74 @@
+#pragma once
+// IPv4 TCP client sockets, in place of the Windows Sockets calls: name
+// lookup, a connect with a time-out, and sends and receives that wait at
+// most a given time. The descriptor is non-blocking underneath and every
+// wait is a poll, so no call blocks longer than its time-out; to the caller
+// the socket still behaves as a blocking one. Sends never raise SIGPIPE.
+//
+// Time-outs are milliseconds; a negative one waits without limit.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace vellisant::platform {
+
+// The outcome of one send or receive: count > 0 bytes moved; count 0 the
+// peer closed the connection (receive only); count -1 a failure, with
+// `error` its errno value (ETIMEDOUT when the time-out passed).
+struct io_result {
+  long count = -1;
+  int error = 0;
+};
+
+// Looks a host name up for IPv4 (getaddrinfo). 0, with the first address
+// (network byte order) and the canonical name (the name itself when the
+// resolver gives none), or the resolver's EAI_ code.
+int resolve_ipv4(const std::string& name, std::uint32_t& address, std::string& canonical_name);
+// The resolver's text of an EAI_ code.
+const char* resolver_error_description(int code);
+
+// A strict dotted-decimal address "a.b.c.d" (network byte order); false for
+// anything else.
+bool parse_ipv4(const std::string& text, std::uint32_t& address);
+
+// This computer's host name as the kernel keeps it (no lookup); false when
+// the system gives none.
+bool local_host_name(std::string& name);
+
+// Waits up to timeout_ms until the descriptor can be written (`write`) or
+// read. 0 when it can, ETIMEDOUT, or the errno of the failure.
+int wait_for_descriptor(int descriptor, bool write, std::int32_t timeout_ms);
+
+class tcp_socket {
+ public:
+  tcp_socket() noexcept = default;
+  ~tcp_socket() { close(); }
+  tcp_socket(const tcp_socket&) = delete;
+  tcp_socket& operator=(const tcp_socket&) = delete;
+
+  // A new IPv4 stream socket, closing the one held before. 0 or errno.
+  int open();
+  void close() noexcept;
+  bool is_open() const noexcept { return descriptor_ >= 0; }
+  int descriptor() const noexcept { return descriptor_; }
+
+  // Connects to address (network byte order) and port (host byte order).
+  // 0, ETIMEDOUT, or the errno of the failure (ECONNREFUSED, ...).
+  int connect(std::uint32_t address, std::uint16_t port, std::int32_t timeout_ms);
+
+  // One send of up to count bytes (possibly fewer) once the socket takes
+  // data, with MSG_NOSIGNAL.
+  io_result send(const void* data, std::size_t count, std::int32_t timeout_ms);
+  // One receive of up to count bytes once data or the close arrives.
+  io_result receive(void* buffer, std::size_t count, std::int32_t timeout_ms);
+
+  // The local address of a connected socket (network byte order); 0 when
+  // the system gives none.
+  std::uint32_t local_address() const noexcept;
+
+ private:
+  int descriptor_ = -1;
+};
+
+}  // namespace vellisant::platform

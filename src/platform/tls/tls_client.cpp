@@ -1,0 +1,219 @@
+#include "platform/tls/tls_client.h"
+
+#include <openssl/bio.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+
+namespace vellisant::platform {
+
+namespace {
+
+std::string last_openssl_error(const char* fallback) {
+  const unsigned long code = ERR_peek_last_error();
+  if (code == 0) return fallback;
+  char text[256];
+  ERR_error_string_n(code, text, sizeof(text));
+  return text;
+}
+
+int to_int(std::size_t count) { return count > INT_MAX ? INT_MAX : static_cast<int>(count); }
+
+// What a failed SSL_ call is waiting for: 0 a retry may follow the wait,
+// otherwise the errno the call ends with.
+int wait_after(SSL* ssl, int returned, int descriptor, std::int32_t timeout_ms) {
+  switch (SSL_get_error(ssl, returned)) {
+    case SSL_ERROR_WANT_READ:
+      return wait_for_descriptor(descriptor, false, timeout_ms);
+    case SSL_ERROR_WANT_WRITE:
+      return wait_for_descriptor(descriptor, true, timeout_ms);
+    case SSL_ERROR_SYSCALL:
+      return errno != 0 ? errno : EPROTO;
+    default:
+      return EPROTO;
+  }
+}
+
+// The socket BIO of OpenSSL writes with write(2), which raises SIGPIPE on a
+// closed connection; this one sends with MSG_NOSIGNAL.
+int bio_write(BIO* bio, const char* data, int count) {
+  const int descriptor = static_cast<int>(reinterpret_cast<std::intptr_t>(BIO_get_data(bio)));
+  BIO_clear_retry_flags(bio);
+  const ssize_t sent = ::send(descriptor, data, static_cast<std::size_t>(count), MSG_NOSIGNAL);
+  if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) BIO_set_retry_write(bio);
+  return static_cast<int>(sent);
+}
+
+int bio_read(BIO* bio, char* buffer, int count) {
+  const int descriptor = static_cast<int>(reinterpret_cast<std::intptr_t>(BIO_get_data(bio)));
+  BIO_clear_retry_flags(bio);
+  const ssize_t received = ::recv(descriptor, buffer, static_cast<std::size_t>(count), 0);
+  if (received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) BIO_set_retry_read(bio);
+  return static_cast<int>(received);
+}
+
+long bio_control(BIO*, int command, long, void*) { return command == BIO_CTRL_FLUSH ? 1 : 0; }
+
+int bio_create(BIO* bio) {
+  BIO_set_init(bio, 1);
+  return 1;
+}
+
+// Made once and kept for the life of the process.
+BIO_METHOD* socket_method() {
+  static BIO_METHOD* const method = [] {
+    BIO_METHOD* made = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "vellisant socket");
+    if (made != nullptr) {
+      BIO_meth_set_write(made, bio_write);
+      BIO_meth_set_read(made, bio_read);
+      BIO_meth_set_ctrl(made, bio_control);
+      BIO_meth_set_create(made, bio_create);
+    }
+    return made;
+  }();
+  return method;
+}
+
+}  // namespace
+
+int tls_client::start(int descriptor, const std::string& host, const std::string& ca_file, std::int32_t timeout_ms,
+                      std::string& error_text) {
+  close();
+  ERR_clear_error();
+  context_ = SSL_CTX_new(TLS_client_method());
+  if (context_ == nullptr) {
+    error_text = last_openssl_error("no TLS context");
+    return EPROTO;
+  }
+  SSL_CTX_set_min_proto_version(context_, TLS1_2_VERSION);
+  SSL_CTX_set_verify(context_, SSL_VERIFY_PEER, nullptr);
+  // The reply body ends with the connection, and servers often close
+  // without the closing alert: that is the end of the data, as over TCP.
+  SSL_CTX_set_options(context_, SSL_OP_IGNORE_UNEXPECTED_EOF);
+  const int loaded = ca_file.empty() ? SSL_CTX_set_default_verify_paths(context_)
+                                     : SSL_CTX_load_verify_locations(context_, ca_file.c_str(), nullptr);
+  if (loaded != 1) {
+    error_text = "the trusted certificates could not be loaded";
+    close();
+    return EPROTO;
+  }
+  ssl_ = SSL_new(context_);
+  BIO* bio = socket_method() != nullptr ? BIO_new(socket_method()) : nullptr;
+  if (ssl_ == nullptr || bio == nullptr) {
+    BIO_free(bio);
+    error_text = last_openssl_error("no TLS session");
+    close();
+    return EPROTO;
+  }
+  BIO_set_data(bio, reinterpret_cast<void*>(static_cast<std::intptr_t>(descriptor)));
+  SSL_set_bio(ssl_, bio, bio);  // the session owns the BIO
+  descriptor_ = descriptor;
+  std::uint32_t numeric = 0;
+  if (parse_ipv4(host, numeric)) {
+    X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl_), host.c_str());
+  } else {
+    SSL_set_hostflags(ssl_, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+    if (SSL_set1_host(ssl_, host.c_str()) != 1 || SSL_set_tlsext_host_name(ssl_, host.c_str()) != 1) {
+      error_text = "the host name cannot be checked";
+      close();
+      return EPROTO;
+    }
+  }
+  for (;;) {
+    ERR_clear_error();
+    const int returned = SSL_connect(ssl_);
+    if (returned == 1) break;
+    const int failure = wait_after(ssl_, returned, descriptor_, timeout_ms);
+    if (failure == 0) continue;
+    const long verified = SSL_get_verify_result(ssl_);
+    if (failure == ETIMEDOUT) {
+      error_text = "the handshake timed out";
+    } else if (verified != X509_V_OK) {
+      error_text = X509_verify_cert_error_string(verified);
+    } else {
+      error_text = last_openssl_error("the handshake failed");
+    }
+    close();
+    return failure == ETIMEDOUT ? ETIMEDOUT : EPROTO;
+  }
+  X509* peer = SSL_get1_peer_certificate(ssl_);
+  const bool verified = peer != nullptr && SSL_get_verify_result(ssl_) == X509_V_OK;
+  X509_free(peer);
+  if (!verified) {
+    error_text = "the server's certificate was not verified";
+    close();
+    return EPROTO;
+  }
+  return 0;
+}
+
+io_result tls_client::send(const void* data, std::size_t count, std::int32_t timeout_ms) {
+  io_result result;
+  if (ssl_ == nullptr) {
+    result.error = EBADF;
+    return result;
+  }
+  for (;;) {
+    ERR_clear_error();
+    const int returned = SSL_write(ssl_, data, to_int(count));
+    if (returned > 0) {
+      result.count = returned;
+      return result;
+    }
+    const int failure = wait_after(ssl_, returned, descriptor_, timeout_ms);
+    if (failure != 0) {
+      result.error = failure;
+      return result;
+    }
+  }
+}
+
+io_result tls_client::receive(void* buffer, std::size_t count, std::int32_t timeout_ms) {
+  io_result result;
+  if (ssl_ == nullptr) {
+    result.error = EBADF;
+    return result;
+  }
+  for (;;) {
+    ERR_clear_error();
+    const int returned = SSL_read(ssl_, buffer, to_int(count));
+    if (returned > 0) {
+      result.count = returned;
+      return result;
+    }
+    if (SSL_get_error(ssl_, returned) == SSL_ERROR_ZERO_RETURN) {
+      result.count = 0;
+      return result;
+    }
+    const int failure = wait_after(ssl_, returned, descriptor_, timeout_ms);
+    if (failure != 0) {
+      result.error = failure;
+      return result;
+    }
+  }
+}
+
+void tls_client::close() noexcept {
+  if (ssl_ != nullptr) {
+    if (SSL_is_init_finished(ssl_)) {
+      ERR_clear_error();
+      SSL_shutdown(ssl_);  // one try: the alert goes out, no answer is awaited
+    }
+    SSL_free(ssl_);
+    ssl_ = nullptr;
+  }
+  if (context_ != nullptr) {
+    SSL_CTX_free(context_);
+    context_ = nullptr;
+  }
+  descriptor_ = -1;
+  ERR_clear_error();
+}
+
+}  // namespace vellisant::platform

@@ -1,0 +1,221 @@
+#include "streams/net/MSocketStream.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "foundation/MException.h"
+#include "foundation/MStringFormatter.h"
+#include "foundation/MTranslationTable.h"
+#include "platform/system/tcp_socket.h"
+#include "platform/tls/tls_client.h"
+#include "streams/MEncoding.h"
+
+namespace {
+
+[[noreturn]] void ThrowNetwork(const char* message) {
+  throw MException(TranslateText(MString(message)), MException::CodeNetworkTransport);
+}
+
+[[noreturn]] void ThrowNetwork(const MStringFormatter& message) {
+  throw MException(message.GetResult(), MException::CodeNetworkTransport);
+}
+
+MStringFormatter Translated(const char* pattern) { return MStringFormatter::Create(TranslateText(MString(pattern))); }
+
+bool HoldsZero(const MString& text) { return text.Find(0) >= 0; }
+
+}  // namespace
+
+// --- MNetEntity --------------------------------------------------------------
+
+void MNetEntity::Resolve(const MString& hostName) {
+  uint32_t found = 0;
+  std::string canonical;
+  if (hostName.IsEmpty() || HoldsZero(hostName) ||
+      vellisant::platform::resolve_ipv4(ToUTF8String(hostName), found, canonical) != 0) {
+    ThrowNetwork(Translated("Could not resolve network name \"{0}\".").AddArgument(hostName));
+  }
+  address = found;
+  name = FromUTF8String(canonical);
+  valid = 1;
+}
+
+void MNetEntity::SetAddress(uint32_t numeric) {
+  address = numeric;
+  name.Clear();
+  valid = 1;
+}
+
+void MNetEntity::ResolveLocalHost() {
+  std::string local;
+  if (!vellisant::platform::local_host_name(local)) {
+    ThrowNetwork("Could not resolve host network name.");
+  }
+  Resolve(FromUTF8String(local));
+}
+
+MString MNetEntity::GetAddressText() const {
+  uint8_t octets[4];
+  std::memcpy(octets, &address, sizeof(octets));  // network byte order: first octet first
+  return MStringFormatter::Create("{0}.{1}.{2}.{3}")
+      .AddArgument(static_cast<uint32_t>(octets[0]))
+      .AddArgument(static_cast<uint32_t>(octets[1]))
+      .AddArgument(static_cast<uint32_t>(octets[2]))
+      .AddArgument(static_cast<uint32_t>(octets[3]))
+      .GetResult();
+}
+
+// --- MSocketStream -----------------------------------------------------------
+
+MSocketStream::MSocketStream() : socket_(std::make_unique<vellisant::platform::tcp_socket>()) {}
+
+MSocketStream::~MSocketStream() { CloseSocket(); }
+
+void MSocketStream::InitSocket() {
+  CloseSocket();
+  if (socket_->open() != 0) {
+    ThrowNetwork("Could not create TCP socket.");
+  }
+}
+
+void MSocketStream::CloseSocket() {
+  if (tls_) {
+    tls_->close();
+    tls_.reset();
+  }
+  socket_->close();
+}
+
+bool MSocketStream::HasSocket() const { return socket_->is_open(); }
+
+void MSocketStream::CheckOpen() const {
+  if (!HasSocket()) {
+    ThrowNetwork("The network socket stream has not been initialized.");
+  }
+}
+
+void MSocketStream::SetTimeouts(int32_t connectTimeoutMs, int32_t readTimeoutMs) {
+  connectTimeoutMs_ = connectTimeoutMs;
+  readTimeoutMs_ = readTimeoutMs;
+}
+
+bool MSocketStream::IsSecure() const { return tls_ != nullptr; }
+
+void MSocketStream::StartSecureSession(const MString& host, const MString& caFile) {
+  CheckOpen();
+  auto session = std::make_unique<vellisant::platform::tls_client>();
+  std::string reason;
+  const int result = HoldsZero(host) || HoldsZero(caFile)
+                         ? EINVAL
+                         : session->start(socket_->descriptor(), ToUTF8String(host), ToUTF8String(caFile),
+                                          readTimeoutMs_, reason);
+  if (result != 0) {
+    CloseSocket();
+    ThrowNetwork(Translated("Could not set up a secure connection to {0} ({1}).")
+                     .AddArgument(host)
+                     .AddArgument(FromUTF8String(reason)));
+  }
+  tls_ = std::move(session);
+}
+
+void MSocketStream::TakeLocalEndPoint() {
+  address = socket_->local_address();
+  std::string local;
+  name = vellisant::platform::local_host_name(local) ? FromUTF8String(local) : MString();
+  valid = 1;
+}
+
+int32_t MSocketStream::Read(uint8_t* buffer, int32_t count) {
+  CheckOpen();
+  if (count <= 0) {
+    return 0;
+  }
+  int32_t total = 0;
+  while (count > 0) {
+    const vellisant::platform::io_result received =
+        tls_ ? tls_->receive(buffer, static_cast<size_t>(count), readTimeoutMs_)
+             : socket_->receive(buffer, static_cast<size_t>(count), readTimeoutMs_);
+    if (received.count > 0) {
+      const int32_t got = static_cast<int32_t>(received.count);
+      buffer += got;
+      count -= got;
+      total += got;
+      continue;
+    }
+    if (received.count < 0 && received.error == ETIMEDOUT) {
+      ThrowNetwork("The network peer did not answer in time.");
+    }
+    // A damaged secure session must not pass for the end of the data.
+    if (received.count < 0 && tls_ && received.error == EPROTO) {
+      ThrowNetwork("The secure connection failed.");
+    }
+    return total != 0 ? total : -1;
+  }
+  return total;
+}
+
+void MSocketStream::Write(const uint8_t* data, int32_t count) {
+  if (!HasSocket()) {
+    ThrowNetwork("Could not write to socket stream.");
+  }
+  if (count <= 0) {
+    return;
+  }
+  bool sentAny = false;
+  while (count > 0) {
+    const vellisant::platform::io_result sent =
+        tls_ ? tls_->send(data, static_cast<size_t>(count), readTimeoutMs_)
+             : socket_->send(data, static_cast<size_t>(count), readTimeoutMs_);
+    if (sent.count > 0) {
+      const int32_t put = static_cast<int32_t>(sent.count);
+      data += put;
+      count -= put;
+      sentAny = true;
+      continue;
+    }
+    if (sent.error == ETIMEDOUT) {
+      ThrowNetwork("The network peer did not take the data in time.");
+    }
+    if (!sentAny) {
+      ThrowNetwork("All data were not sent before target disconnected.");
+    }
+    ThrowNetwork("Not all data have been sent.");
+  }
+}
+
+// --- MTCPClient --------------------------------------------------------------
+
+MTCPClient::~MTCPClient() = default;
+
+void MTCPClient::Connect(uint16_t port) {
+  CheckOpen();
+  if (port != 0) {
+    port_ = port;
+  }
+  const int result =
+      remote_.valid != 0 ? Socket().connect(remote_.address, port_, GetConnectTimeout()) : EDESTADDRREQ;
+  if (result == ETIMEDOUT) {
+    ThrowNetwork(Translated("Could not connect to a TCP server in time (host {0}, port {1}).")
+                     .AddArgument(remote_.GetAddressText())
+                     .AddArgument(static_cast<uint32_t>(port_)));
+  }
+  if (result != 0) {
+    ThrowNetwork(Translated("Could not connect to a TCP server (host {0}, port {1}, code {2}).")
+                     .AddArgument(remote_.GetAddressText())
+                     .AddArgument(static_cast<uint32_t>(port_))
+                     .AddArgument(-1));
+  }
+  TakeLocalEndPoint();
+}
+
+void MTCPClient::ConnectTo(uint16_t port, const MString& host) {
+  InitSocket();
+  uint32_t numeric = 0;
+  if (!HoldsZero(host) && vellisant::platform::parse_ipv4(ToUTF8String(host), numeric)) {
+    remote_.SetAddress(numeric);
+  } else {
+    remote_.Resolve(host);
+  }
+  Connect(port);
+}

@@ -1,0 +1,106 @@
+#pragma once
+// The network transport: an IPv4 TCP client connection as a byte stream,
+// optionally spoken over TLS. Every wait is bounded by the stream's
+// time-outs, and a peer that stops answering is an error, never the end of
+// the data.
+//
+// Threads: one thread uses a stream at a time; calls block that thread.
+
+#include <cstdint>
+#include <memory>
+
+#include "foundation/MString.h"
+#include "streams/MStream.h"
+
+namespace vellisant::platform {
+class tcp_socket;
+class tls_client;
+}  // namespace vellisant::platform
+
+// One end point of a connection.
+class MNetEntity {
+ public:
+  // Looks the name up (IPv4); throws code 512 "Could not resolve network
+  // name "{0}"." when it does not resolve.
+  void Resolve(const MString& name);
+  // A numeric address (network byte order). The name is left empty: nothing
+  // reads it, and a reverse lookup could stall.
+  void SetAddress(uint32_t address);
+  // This computer's host name, then Resolve of it.
+  void ResolveLocalHost();
+
+  // "a.b.c.d" of the address, first octet first.
+  MString GetAddressText() const;
+
+  uint32_t valid = 0;
+  MString name;
+  uint32_t address = 0;  // network byte order
+};
+
+class MSocketStream : public MStream, public MNetEntity {
+ public:
+  static constexpr int32_t kDefaultConnectTimeoutMs = 10000;
+  static constexpr int32_t kDefaultReadTimeoutMs = 30000;
+
+  MSocketStream();
+  ~MSocketStream() override;
+  MSocketStream(const MSocketStream&) = delete;
+  MSocketStream& operator=(const MSocketStream&) = delete;
+
+  // Keeps receiving until count bytes have arrived or the connection ends:
+  // a short count, then -1. Throws code 512 when the peer is silent longer
+  // than the read time-out.
+  int32_t Read(uint8_t* buffer, int32_t count) override;
+  // Sends all bytes or throws code 512.
+  void Write(const uint8_t* data, int32_t count) override;
+
+  // A fresh socket, closing the one held before.
+  void InitSocket();
+  void CloseSocket();
+  // Throws code 512 "The network socket stream has not been initialized."
+  // without a socket.
+  void CheckOpen() const;
+  bool HasSocket() const;
+
+  // Connect and read time-outs in milliseconds (negative: no limit). The
+  // read time-out bounds every wait of a send or receive.
+  void SetTimeouts(int32_t connectTimeoutMs, int32_t readTimeoutMs);
+  int32_t GetConnectTimeout() const { return connectTimeoutMs_; }
+  int32_t GetReadTimeout() const { return readTimeoutMs_; }
+
+  // Speaks TLS over the connected socket from now on, with the server's
+  // certificate checked for host (caFile empty: the system's store). Throws
+  // code 512 and closes the socket when the session cannot be set up.
+  void StartSecureSession(const MString& host, const MString& caFile);
+  bool IsSecure() const;
+
+ protected:
+  // Fills the local end point from the connected socket (no name lookup).
+  void TakeLocalEndPoint();
+  vellisant::platform::tcp_socket& Socket() { return *socket_; }
+
+ private:
+  std::unique_ptr<vellisant::platform::tcp_socket> socket_;
+  std::unique_ptr<vellisant::platform::tls_client> tls_;
+  int32_t connectTimeoutMs_ = kDefaultConnectTimeoutMs;
+  int32_t readTimeoutMs_ = kDefaultReadTimeoutMs;
+};
+
+class MTCPClient : public MSocketStream {
+ public:
+  ~MTCPClient() override;
+
+  // Connects the socket to the remote end point; port 0 keeps the port of
+  // an earlier call. Throws code 512.
+  void Connect(uint16_t port);
+  // InitSocket, the remote end point from a dotted address (no lookup) or
+  // a name lookup, then Connect.
+  void ConnectTo(uint16_t port, const MString& host);
+
+  MNetEntity& GetRemote() { return remote_; }
+  uint16_t GetPort() const { return port_; }
+
+ private:
+  MNetEntity remote_;
+  uint16_t port_ = 0;
+};

@@ -1,0 +1,30 @@
+#pragma once
+// The settings of the web client: the maker's server, the trust store, the
+// time-outs and the limits on what a reply may hold. One process-wide
+// record; the product's configuration replaces it, tests shorten it.
+//
+// Threads: any thread may read or replace it.
+
+#include <cstdint>
+
+#include "foundation/MString.h"
+
+struct MWebSettings {
+  // The maker's web server; its pages are joined to it ("/submitnoteprog.php").
+  MString makerServer{"https://www.quorvane.com"};
+  // PEM file of the certificate authorities an https server must chain to;
+  // empty: the system's store.
+  MString caFile;
+  int32_t connectTimeoutMs = 10000;
+  int32_t readTimeoutMs = 30000;  // the longest wait for any piece of a reply
+  int32_t maxHeaderLineBytes = 8192;
+  int32_t maxHeaderLines = 100;
+  int64_t maxBodyBytes = 16 * 1024 * 1024;
+  // Proof value of note submissions, bound into the form's hash and never
+  // sent, logged or shown itself. The product shell installs its value.
+  MString submissionCode;
+};
+
+// A copy of the settings in use.
+MWebSettings GetWebSettings();
+void SetWebSettings(const MWebSettings& settings);
