@@ -25,6 +25,28 @@ MStringFormatter Translated(const char* pattern) { return MStringFormatter::Crea
 
 bool HoldsZero(const MString& text) { return text.Find(0) >= 0; }
 
+// A name the resolver may be asked about: letters, digits, '-' and '_' in
+// dot-separated labels of 1 to 63 characters, at most 253 in all. Anything
+// else (blanks, controls, text taken from a hostile reply) never leaves the
+// process.
+bool IsHostName(const MString& name) {
+  const int32_t length = name.GetLength();
+  if (length == 0 || length > 254 || (length == 254 && name.GetChar(253) != u'.')) return false;
+  int32_t label = 0;
+  for (int32_t i = 0; i < length; ++i) {
+    const char16_t c = name.GetChar(i);
+    if (c == u'.') {
+      if (label == 0) return false;
+      label = 0;
+      continue;
+    }
+    const bool allowed = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+                         c == u'-' || c == u'_';
+    if (!allowed || ++label > 63) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 // --- MNetEntity --------------------------------------------------------------
@@ -32,7 +54,7 @@ bool HoldsZero(const MString& text) { return text.Find(0) >= 0; }
 void MNetEntity::Resolve(const MString& hostName) {
   uint32_t found = 0;
   std::string canonical;
-  if (hostName.IsEmpty() || HoldsZero(hostName) ||
+  if (!IsHostName(hostName) ||
       vellisant::platform::resolve_ipv4(ToUTF8String(hostName), found, canonical) != 0) {
     ThrowNetwork(Translated("Could not resolve network name \"{0}\".").AddArgument(hostName));
   }
