@@ -1,0 +1,87 @@
+#pragma once
+// The oscillator shape as the modulation bases use it: a periodic wave table
+// read by phase, a pending recalculation the audio thread consumes once per
+// block, the lock that guards shape changes, and its storage.
+//
+// MShapeTableView is the table as the per-sample code reads it: 8192 points
+// plus a copy of the first, linear interpolation in single precision.
+//
+// MSineTableShape is the plain sine the bases run on until the full signal
+// generator is attached to them.
+//
+// Threads: RecalculateIfNeeded and GetTable on the audio thread (under the
+// plug-in's lock); the storage operations on the GUI thread.
+
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+
+#include "foundation/MString.h"
+#include "foundation/threads/MLock.h"
+
+class MXMLItem;
+
+struct MShapeTableView {
+  static constexpr int32_t kTableLength = 8192;
+
+  const float* table = nullptr;       // kTableLength + 1 entries
+  double lookupScale = kTableLength;  // table points per cycle (ValueAtScaled)
+
+  // (1 - f) table[j] + f table[j + 1] at s table points, j = the whole part
+  // modulo the length, f the fraction in single precision. s >= 0.
+  static double Interpolate(const float* table, double s) {
+    const int64_t i = static_cast<int64_t>(s);
+    const int64_t j = i % kTableLength;
+    const float f = static_cast<float>(s - static_cast<double>(i));
+    return (1.0f - f) * table[j] + f * table[j + 1];
+  }
+  double ValueAt(double phase) const { return Interpolate(table, kTableLength * phase); }
+  double ValueAtScaled(double phase) const { return Interpolate(table, phase * lookupScale); }
+};
+
+class MModulationShape {
+ public:
+  virtual ~MModulationShape() = default;
+
+  // Audio thread: the table in force; valid until the next recalculation.
+  virtual MShapeTableView GetTable() const = 0;
+  // Audio thread: recalculates a pending change; true when it did.
+  virtual bool RecalculateIfNeeded() = 0;
+  // The lock shape changes take (null: the shape's own).
+  virtual void SetLockTarget(MSynchronizer* lock) = 0;
+  // GUI thread: the shape's own settings element.
+  virtual void Save(MXMLItem& item) = 0;
+  virtual void Load(MXMLItem& item) = 0;
+  // The shape position stored as "value"; setting it from an old preset
+  // also clears the envelope depth.
+  virtual double GetShapePosition() const = 0;
+  virtual void SetLegacyShape(double position) = 0;
+  // The object the "Shape" special record exposes to wrappers and editors.
+  virtual void* GetObject() = 0;
+};
+
+class MSineTableShape final : public MModulationShape {
+ public:
+  MSineTableShape() {
+    for (int32_t i = 0; i < MShapeTableView::kTableLength; ++i)
+      table_[i] = static_cast<float>(std::sin(2.0 * std::numbers::pi * i / MShapeTableView::kTableLength));
+    table_[MShapeTableView::kTableLength] = table_[0];
+  }
+
+  MShapeTableView GetTable() const override { return MShapeTableView{table_, MShapeTableView::kTableLength}; }
+  bool RecalculateIfNeeded() override { return false; }
+  void SetLockTarget(MSynchronizer* lock) override { lock_ = lock != nullptr ? lock : &ownLock_; }
+  void Save(MXMLItem& /*item*/) override {}
+  void Load(MXMLItem& /*item*/) override {}
+  double GetShapePosition() const override { return position_; }
+  void SetLegacyShape(double position) override { position_ = position; }
+  void* GetObject() override { return this; }
+
+  MSynchronizer* GetLockTarget() const { return lock_; }
+
+ private:
+  float table_[MShapeTableView::kTableLength + 1];
+  double position_ = 5.0;  // "Sine"
+  MLock ownLock_;
+  MSynchronizer* lock_ = &ownLock_;
+};

@@ -1,0 +1,120 @@
+#include "effect/MFlangerBlock.h"
+
+#include <array>
+#include <utility>
+
+namespace {
+
+// The f32 1e-15 widened: the offset the saturating loops add before the
+// high-pass.
+constexpr double kHighPassOffset = static_cast<double>(1e-15f);
+
+template <bool Dry, bool Saturating, bool Gliding, bool DepthRamping, bool Jet>
+bool FlangerLoop(const MFlangerBlock& block, MFlangerChannel& channel, const double* lfo, double psi,
+                 double& rangeRef, double& rangeStepRef, const float* input, float* output, int32_t n) {
+  MVibratoRing modulated = channel.modulated;
+  MDelayRing preDelay = channel.preDelay;
+  MDelayRing dry = channel.dry;
+  double lz1 = channel.lowPassZ1, lz2 = channel.lowPassZ2;
+  double hz1 = channel.highPassZ1, hz2 = channel.highPassZ2;
+  const MFlangerBiquad lowPass = block.lowPass;
+  const MFlangerBiquad highPass = block.highPass;
+  const MVibratoReader reader = block.reader;
+  const double target = block.targetRange;
+  const double increment = block.increment;
+  const MShapeTableView shape = block.shape;
+  const MWaveShaper* saturator = block.saturator;
+  const double mix = block.saturation, complement = block.saturationComplement, asymmetry = block.asymmetry;
+
+  double r = rangeRef;
+  double dr = rangeStepRef;
+  double depth = block.depth.start;
+  double feedback = block.feedback.start;
+  double jet = block.jet.start;
+  double jetPhase = block.jetPhase.start;
+  double dryGain = FlangerDryGain(depth);
+  double wetGain = FlangerWetGain(depth);
+  // Stays 0 while every written value is finite (x - x is NaN otherwise).
+  float guard = 0.0f;
+
+  for (int32_t k = 0; k < n; ++k) {
+    const double m = (lfo[k] - 1.0) * r;
+    if constexpr (Gliding) {
+      r = r + dr;
+      if ((dr > 0.0 && r >= target) || (dr <= 0.0 && r < target)) {
+        r = target;
+        dr = 0.0;
+      }
+    }
+    double g = 0.0;
+    if constexpr (Jet) {
+      psi = psi + increment;
+      g = FlangerJetGain(shape.ValueAtScaled(psi + jetPhase), jet);
+    }
+    const float w = reader(modulated, m);
+    const float x = input[k];
+    const float p = preDelay.Step(x);
+    const double u = static_cast<double>(p + 1e-15f);
+    double a = lowPass.Run(u, lz1, lz2);
+    if constexpr (Saturating) a = a + kHighPassOffset;
+    const double f = highPass.Run(a, hz1, hz2);
+    double v = f;
+    if constexpr (Saturating) v = FlangerSaturate(*saturator, f, mix, complement, asymmetry);
+    const float fed = static_cast<float>(w * feedback) + static_cast<float>(v);
+    guard += fed - fed;
+    modulated.Write(fed);
+    if constexpr (DepthRamping) {
+      dryGain = FlangerDryGain(depth);
+      wetGain = FlangerWetGain(depth);
+    }
+    float d = x;
+    if constexpr (Dry) d = dry.Step(x);
+    float out;
+    if constexpr (Jet)
+      out = static_cast<float>((g * jet + 1.0) * wetGain * w + d * dryGain);
+    else
+      out = static_cast<float>(wetGain * w + d * dryGain);
+    guard += out - out;
+    output[k] = out;
+    depth += block.depth.step;
+    feedback += block.feedback.step;
+    if constexpr (Jet) {
+      jet += block.jet.step;
+      jetPhase += block.jetPhase.step;
+    }
+  }
+
+  channel.modulated.position = modulated.position;
+  channel.preDelay.position = preDelay.position;
+  channel.dry.position = dry.position;
+  channel.lowPassZ1 = lz1;
+  channel.lowPassZ2 = lz2;
+  channel.highPassZ1 = hz1;
+  channel.highPassZ2 = hz2;
+  if constexpr (Gliding) {
+    rangeRef = r;
+    rangeStepRef = dr;
+  }
+  (void)saturator;
+  return guard == 0.0f;
+}
+
+template <std::size_t... I>
+constexpr auto MakeLoopTable(std::index_sequence<I...>) {
+  return std::array<MFlangerLoop, sizeof...(I)>{
+      &FlangerLoop<(I & 16) != 0, (I & 8) != 0, (I & 4) != 0, (I & 2) != 0, (I & 1) != 0>...};
+}
+
+}  // namespace
+
+MFlangerLoop SelectFlangerLoop(const MFlangerSelectors& selectors) {
+  static constexpr auto kLoops = MakeLoopTable(std::make_index_sequence<32>{});
+  return kLoops[static_cast<std::size_t>(selectors.Index())];
+}
+
+void ClampBlock(double* values, int32_t n, double low, double high) {
+  for (int32_t i = 0; i < n; ++i)
+    if (values[i] < low) values[i] = low;
+  for (int32_t i = 0; i < n; ++i)
+    if (values[i] > high) values[i] = high;
+}

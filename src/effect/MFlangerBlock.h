@@ -1,0 +1,129 @@
+#pragma once
+// The flanger's per-sample algorithm as kernels over explicit state: the
+// block constants (MFlangerBlock), one channel's lines and filter states
+// (MFlangerChannel), and 32 loops, one for every combination of the five
+// block-constant selectors, so that the inner loop tests none of them.
+//
+// Per sample: the modulated line is read m = (lfo - 1) r samples off its
+// centre; the input goes through the pre-delay, a low-pass and a high-pass
+// (transposed direct form II in double precision), optionally the
+// saturator, and into the modulated line together with feedback of the wet
+// sample; the output mixes the wet sample (optionally scaled by the jet) and
+// the dry signal by Depth.
+//
+// Denormals stay out by the framework's offset: 1e-15 before the low-pass
+// (and once more before the high-pass while saturating), and the 1e-15 in
+// every filter coefficient.
+//
+// Thread: the audio thread; nothing here allocates or locks.
+
+#include <cstdint>
+
+#include "adapter/MModulationShape.h"
+#include "dsp/filters/MAudioFilters.h"
+#include "dsp/shaper/MWaveShaper.h"
+#include "effect/VibratoReaders.h"
+
+// One biquad section's taps as the loops use them.
+struct MFlangerBiquad {
+  double b0 = 1.0;
+  double b1 = 0.0;
+  double b2 = 0.0;
+  double minusA1 = 0.0;
+  double minusA2 = 0.0;
+
+  static MFlangerBiquad From(const MAudioFilters::Filter<double>& filter) {
+    return MFlangerBiquad{filter.b0, filter.b1, filter.b2, filter.minusA1, filter.minusA2};
+  }
+  // y = b0 x + z1; z1 = b1 x - a1 y + z2; z2 = b2 x - a2 y.
+  double Run(double x, double& z1, double& z2) const {
+    const double y = b0 * x + z1;
+    z1 = b1 * x + minusA1 * y + z2;
+    z2 = b2 * x + minusA2 * y;
+    return y;
+  }
+};
+
+// A parameter ramped across the block: start value and per-sample step.
+struct MFlangerRamp {
+  double start = 0.0;
+  double step = 0.0;
+};
+
+// Everything that stays fixed for one block.
+struct MFlangerBlock {
+  MVibratoReader reader = &ReadCubic;
+  MFlangerBiquad lowPass;
+  MFlangerBiquad highPass;
+  const MWaveShaper* saturator = nullptr;  // knee, normaliser and curve
+  double saturation = 0.0;                 // mix S
+  double saturationComplement = 1.0;       // 1 - S
+  double asymmetry = 0.0;
+  double increment = 0.0;  // oscillator cycles per sample (the jet's phase)
+  MShapeTableView shape;
+  double targetRange = 0.0;  // where a glide of the sweep width stops
+  MFlangerRamp depth;
+  MFlangerRamp feedback;
+  MFlangerRamp jet;
+  MFlangerRamp jetPhase;
+};
+
+// One channel's state; copied into locals by the loop and stored back.
+struct MFlangerChannel {
+  MVibratoRing modulated;
+  MDelayRing preDelay;
+  MDelayRing dry;
+  double lowPassZ1 = 0.0;
+  double lowPassZ2 = 0.0;
+  double highPassZ1 = 0.0;
+  double highPassZ2 = 0.0;
+};
+
+// The five selectors, fixed for a block.
+struct MFlangerSelectors {
+  bool dryDelayed = false;
+  bool saturating = false;
+  bool gliding = false;
+  bool depthRamping = false;
+  bool jet = false;
+
+  int32_t Index() const {
+    return (dryDelayed ? 16 : 0) | (saturating ? 8 : 0) | (gliding ? 4 : 0) | (depthRamping ? 2 : 0) | (jet ? 1 : 0);
+  }
+};
+
+// One channel's block: lfo holds n modulator values in [-1, 1]; jetPhaseStart
+// is the channel's oscillator phase. range and rangeStep are the sweep width
+// and its glide step, advanced in gliding loops. Returns false when a value
+// that is not finite was written into the modulated line or to the output.
+using MFlangerLoop = bool (*)(const MFlangerBlock& block, MFlangerChannel& channel, const double* lfo,
+                              double jetPhaseStart, double& range, double& rangeStep, const float* input,
+                              float* output, int32_t n);
+
+MFlangerLoop SelectFlangerLoop(const MFlangerSelectors& selectors);
+
+// The saturation step: the shaper's curve with its sign, made asymmetric by
+// (s - f)^2 x asymmetry, mixed with the clean value by S.
+inline double FlangerSaturate(const MWaveShaper& shaper, double f, double mix, double complement, double asymmetry) {
+  const double s = shaper.Process(f);
+  const double difference = s - f;
+  return (s + difference * difference * asymmetry) * mix + f * complement;
+}
+
+// The jet factor from the shape's value at the jet phase: in [-1, 0] for a
+// jet of 0 or more, in [0, 1] for a negative one.
+inline double FlangerJetGain(double shapeValue, double jet) {
+  double g = (shapeValue + 1.0) * 0.5;
+  if (jet >= 0.0) g -= 1.0;
+  return g;
+}
+
+// Dry gain min(1, 2 - |depth|) and wet gain depth limited to [-1, 1].
+inline double FlangerDryGain(double depth) {
+  const double g = 2.0 - (depth < 0.0 ? -depth : depth);
+  return g < 1.0 ? g : 1.0;
+}
+inline double FlangerWetGain(double depth) { return depth < -1.0 ? -1.0 : (depth > 1.0 ? 1.0 : depth); }
+
+// Every value below low becomes low, then every value above high becomes high.
+void ClampBlock(double* values, int32_t n, double low, double high);

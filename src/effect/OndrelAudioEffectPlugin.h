@@ -1,0 +1,103 @@
+#pragma once
+// The single-band flanger: up to eight channels of one band through a
+// delay line whose read point sweeps with the modulation base's
+// oscillator, with pre-delay, band limits, saturation, feedback, a tremolo
+// on the wet part ("Jet") and a Depth mix with the dry signal. The adapters
+// create it through OndrelAudioEffectPluginInterface and drive it with the
+// plug-in commands; the multiband adapter calls Recalculate and Process
+// directly for every band.
+//
+// Threads: Process, Prepare and IsSilent on the audio thread (or with audio
+// stopped); Recalculate on the thread that changed a parameter or the audio
+// thread before a block; Load on the GUI thread. Process, Recalculate and
+// Load hold the plug-in's lock, so a block never sees half-recalculated
+// filters or line lengths.
+
+#include <cstdint>
+
+#include "adapter/MModulationPluginBase.h"
+#include "dsp/filters/IIRStateSet.h"
+#include "dsp/filters/MAudioFilters.h"
+#include "dsp/filters/MAudioFiltersDelay.h"
+#include "dsp/shaper/MWaveShaper.h"
+#include "plugin/MPluginCallArgs.h"
+#include "plugin/MPluginParameter.h"
+
+class OndrelAudioEffectPlugin : public MModulationPluginBase {
+ public:
+  static constexpr int32_t kParameterCount = 18;
+  static constexpr int32_t kChannels = 8;
+
+  // Indices of the parameter records.
+  enum ParameterIndex : int32_t {
+    MainGroup = 0,
+    Mode = 1,
+    Depth = 2,
+    Range = 3,
+    Rate = 4,
+    Feedback = 5,
+    PhaseDifference = 6,
+    AdvancedGroup = 7,
+    Delay = 8,
+    MinFrequency = 9,
+    MaxFrequency = 10,
+    Jet = 11,
+    JetPhase = 12,
+    Saturation = 13,
+    SyncGroup = 14,
+    SyncLength = 15,
+    SyncType = 16,
+    SyncPhase = 17,
+  };
+  enum ModeIndex : int32_t { ModeDefault = 0, ModeTape = 1, ModeTape2 = 2 };
+  static const char* const kModeNames[3];
+
+  OndrelAudioEffectPlugin();
+  ~OndrelAudioEffectPlugin() override;
+
+  // Any thread that changes parameters; the audio thread before a block.
+  void Recalculate() override;
+  // GUI thread: the base's load, then the old Range attribute.
+  bool Load(MXMLItem& item) override;
+  // Audio set-up: silences the lines and filters, restarts the sweep.
+  int32_t Prepare(int32_t channels, double sampleRate) override;
+  // Audio thread: no allocation once the blocks reached their size.
+  void Process(const MPluginProcessingInfo* hostTime, float* const* inputs, float* const* outputs,
+               int32_t samples) override;
+  // Audio thread: true while every modulated line is silent (below 1e-20).
+  int32_t IsSilent() override;
+  void InitializeSyncParameters() override;
+
+  MPluginParameter parameters[kParameterCount];
+  MPluginSpecialParameter specialParameters[1];
+  double maxRangeSamples = 0.0;
+  double rangeSamples = 0.0;
+  double targetRangeSamples = 0.0;
+  double rangeStep = 0.0;
+  MAudioFilters::Vibrato<float> modulatedLines[kChannels];
+  MAudioFilters::Delay<float> preDelayLines[kChannels];
+  MAudioFilters::Delay<float> dryLines[kChannels];
+  MAudioFilters::Filter<double> lowPass;
+  MAudioFilters::Filter<double> highPass;
+  IIRStateSet lowPassStates[kChannels];
+  IIRStateSet highPassStates[kChannels];
+  MWaveShaper saturator;
+  double saturationMix = 1.0;         // the saturator's mix
+  double saturationComplement = 0.0;  // 1 - mix
+  double saturationAsymmetry = 0.0;
+  uint8_t dryDelayed = 0;
+
+ private:
+  void ClearChannel(int32_t channel);
+};
+
+// The parameters' text converters (record form of MPluginParameter):
+// "{0}% wet, {1}% dry" for Depth, milliseconds, percent.
+void ConvertDepthMix(MString& output, MPluginParameter& record, const MString& input);
+void ConvertTimeParameter(MString& output, MPluginParameter& record, const MString& input);
+void ConvertPercentParameter(MString& output, MPluginParameter& record, const MString& input);
+
+// The effect's exported entry function (the plug-in entry convention).
+extern "C" __attribute__((visibility("default"))) int64_t OndrelAudioEffectPluginInterface(void* object,
+                                                                                          int32_t command,
+                                                                                          MPluginCallArgs& args);
