@@ -1,0 +1,31 @@
+#pragma once
+// Effect parameters by storage key: one attribute per record on the
+// caller's XML item, named "parameter" + key ("Enum" appended for an
+// enumeration, which is stored by value name). Floats are written with 12
+// significant digits, integers, booleans and group switches in decimal,
+// texts as they are; none and action records are not stored. A missing
+// attribute loads the record's default; text that is no number reads as 0
+// and is then limited to the range.
+//
+// In group mode the trailing digits and blanks of the name are dropped, so
+// a group preset saved from one numbered group loads into another with the
+// same key stem.
+//
+// Threads: the caller's (GUI thread); the XML item is the caller's.
+
+#include "foundation/MString.h"
+
+class MAudioPluginHostSync;
+class MPluginParameter;
+class MXMLItem;
+
+// "parameter" + key, trimmed in group mode.
+MString GetParameterAttributeName(const MPluginParameter& record, bool groupMode);
+
+void SaveParameter(MXMLItem& item, const MPluginParameter& record, bool groupMode);
+void LoadParameter(MXMLItem& item, MPluginParameter& record, bool groupMode);
+
+// The old synchronisation length: "parametersynclength" + 4, or
+// "parametersynclength_" + 3 (which wins), limited to the 15 note lengths,
+// into the sync object's length record. True when either was present.
+bool LoadLegacySyncLength(MAudioPluginHostSync& sync, MXMLItem& item);
