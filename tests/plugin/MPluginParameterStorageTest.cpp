@@ -1,0 +1,314 @@
+#include "plugin/MPluginParameterStorage.h"
+
+#include "PluginTestSupport.h"
+#include "plugin/MAudioPluginHostSync.h"
+#include "plugin/MPlugin.h"
+#include "streams/xml/MXMLItem.h"
+#include "support/MStringPrinting.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using P = MPluginParameter;
+
+const char* const kModeNames[] = {"Default", "Tape", "Tape 2"};
+
+MString Attribute(const MXMLItem& item, const char* name) {
+  return item.GetAttributeOrDefault(MString(name), MString("<absent>"));
+}
+
+TEST(MPluginParameterStorageTest, FloatsAreWrittenWithTwelveSignificantDigits) {
+  struct Case {
+    double value;
+    const char* text;
+  } cases[] = {{0.1, "0.1"}, {1.0 / 3.0, "0.333333333333"}, {-2.0, "-2"}, {1e-7, "1e-07"}};
+  for (const Case& c : cases) {
+    MXMLItem item("settings");
+    P record;
+    record.InitFloat("Depth", "Depth", "", -10.0, 10.0, 0.0, "", nullptr);
+    record.asFloat.value = c.value;
+    SaveParameter(item, record, false);
+    EXPECT_EQ(Attribute(item, "parameterDepth"), MString(c.text));
+    P loaded;
+    loaded.InitFloat("Depth", "Depth", "", -10.0, 10.0, 0.0, "", nullptr);
+    LoadParameter(item, loaded, false);
+    EXPECT_DOUBLE_EQ(loaded.asFloat.value.Load(), std::stod(c.text));
+  }
+}
+
+TEST(MPluginParameterStorageTest, MissingOrBadFloatsReadTheDefaultWithSixDecimalsOrClamp) {
+  MXMLItem item("settings");
+  P record;
+  record.InitFloat("Rate", "rate", "", 0.0, 1.0, 1.0 / 3.0, "", nullptr);
+  LoadParameter(item, record, false);
+  EXPECT_EQ(record.asFloat.value.Load(), 0.333333);
+  struct Case {
+    const char* text;
+    double value;
+  } cases[] = {{"abc", 0.0}, {"7", 1.0}, {"-3", 0.0}, {"0.25xyz", 0.25}, {"nan", 0.0}};
+  for (const Case& c : cases) {
+    item.SetAttribute(MString("parameterrate"), MString(c.text));
+    LoadParameter(item, record, false);
+    EXPECT_EQ(record.asFloat.value.Load(), c.value) << c.text;
+  }
+}
+
+TEST(MPluginParameterStorageTest, EnumerationsAreStoredByNameAndOldIndexesStillLoad) {
+  P record;
+  record.InitEnum("Mode", "Mode", "", kModeNames, 3, 1, nullptr);
+  record.asEnum.index = 2;
+  MXMLItem saved("settings");
+  SaveParameter(saved, record, false);
+  EXPECT_EQ(Attribute(saved, "parameterModeEnum"), MString("Tape 2"));
+  EXPECT_EQ(Attribute(saved, "parameterMode"), MString("<absent>"));
+
+  struct Case {
+    const char* attribute;
+    const char* text;
+    int32_t index;
+    uint8_t byName;
+  } cases[] = {
+      {"parameterModeEnum", "tape 2", 2, 1},  // names compare without case
+      {"parameterModeEnum", "TAPE", 1, 1},
+      {"parameterModeEnum", "Tape 3", 1, 1},  // no match: the default
+      {"parameterModeEnum", "Tap", 1, 1},     // the whole text must match
+      {"parameterMode", "7", 2, 0},           // an old index, limited
+      {"parameterMode", "-1", 0, 0},
+      {"parameterMode", "0", 0, 0},
+  };
+  for (const Case& c : cases) {
+    MXMLItem item("settings");
+    item.SetAttribute(MString(c.attribute), MString(c.text));
+    P loaded;
+    loaded.InitEnum("Mode", "Mode", "", kModeNames, 3, 1, nullptr);
+    LoadParameter(item, loaded, false);
+    EXPECT_EQ(loaded.asEnum.index.Load(), c.index) << c.attribute << "=" << c.text;
+    EXPECT_EQ(loaded.asEnum.loadedByName, c.byName) << c.text;
+  }
+  MXMLItem empty("settings");
+  P loaded;
+  loaded.InitEnum("Mode", "Mode", "", kModeNames, 3, 1, nullptr);
+  loaded.asEnum.index = 0;
+  LoadParameter(empty, loaded, false);
+  EXPECT_EQ(loaded.asEnum.index.Load(), 1);
+}
+
+TEST(MPluginParameterStorageTest, IntegerAndSwitchTextsReadTheirLeadingDigits) {
+  struct Case {
+    const char* text;
+    int32_t integer;  // range 5 to 20
+    uint8_t state;
+  } cases[] = {
+      {"12abc", 12, 1}, {"-", 5, 0}, {"abc", 5, 0}, {"256", 20, 0}, {"257", 20, 1}, {"-7", 5, 1}, {"9", 9, 1},
+  };
+  for (const Case& c : cases) {
+    MXMLItem item("settings");
+    item.SetAttribute(MString("parameterCount"), MString(c.text));
+    item.SetAttribute(MString("parameterOn"), MString(c.text));
+    P integer;
+    integer.type = P::TypeInteger;
+    integer.key = "Count";
+    integer.asInteger.minimum = 5;
+    integer.asInteger.maximum = 20;
+    LoadParameter(item, integer, false);
+    EXPECT_EQ(integer.asInteger.value.Load(), c.integer) << c.text;
+    P boolean;
+    boolean.type = P::TypeBool;
+    boolean.key = "On";
+    LoadParameter(item, boolean, false);
+    EXPECT_EQ(boolean.asBool.state.Load(), c.state) << c.text;
+  }
+}
+
+TEST(MPluginParameterStorageTest, EveryTypeRoundTripsAndNoneOrActionsWriteNothing) {
+  std::atomic<bool> groupSwitch{true};
+  P records[6];
+  records[0].type = P::TypeInteger;
+  records[0].key = "Steps";
+  records[0].asInteger.minimum = -100;
+  records[0].asInteger.maximum = 100;
+  records[0].asInteger.value = -42;
+  records[1].type = P::TypeBool;
+  records[1].key = "Bypass";
+  records[1].asBool.state = 1;
+  records[2].InitGroup("Sync", "", false, "sync", &groupSwitch);
+  records[3].type = P::TypeText;
+  records[3].key = "Label";
+  records[3].text = "a <b> & \"c\"";
+  records[4].key = "Nothing";
+  records[5].type = P::TypeAction;
+  records[5].key = "Button";
+  MXMLItem item("settings");
+  for (const P& record : records) SaveParameter(item, record, false);
+  EXPECT_EQ(item.GetAttributeCount(), 4);
+  EXPECT_EQ(Attribute(item, "parameterSteps"), MString("-42"));
+  EXPECT_EQ(Attribute(item, "parameterBypass"), MString("1"));
+  EXPECT_EQ(Attribute(item, "parametersync"), MString("1"));
+
+  records[0].asInteger.value = 0;
+  records[1].asBool.state = 0;
+  groupSwitch = false;
+  records[3].text.Clear();
+  for (P& record : records) LoadParameter(item, record, false);
+  EXPECT_EQ(records[0].asInteger.value.Load(), -42);
+  EXPECT_EQ(records[1].asBool.state.Load(), 1);
+  EXPECT_TRUE(groupSwitch.load());
+  EXPECT_EQ(records[3].text, MString("a <b> & \"c\""));
+
+  P noSwitch;
+  noSwitch.InitGroup("Main", "", false, "main", nullptr);
+  MXMLItem other("settings");
+  SaveParameter(other, noSwitch, false);
+  EXPECT_EQ(other.GetAttributeCount(), 0);
+}
+
+TEST(MPluginParameterStorageTest, GroupModeDropsTrailingDigitsAndBlanks) {
+  struct Case {
+    const char* key;
+    const char* plain;
+    const char* group;
+  } cases[] = {{"rate2", "parameterrate2", "parameterrate"},
+               {"Gain3", "parameterGain3", "parameterGain"},
+               {"Band 12 ", "parameterBand 12 ", "parameterBand"},
+               {"x2y", "parameterx2y", "parameterx2y"},
+               {"", "parameter", "parameter"}};
+  for (const Case& c : cases) {
+    P record;
+    record.key = c.key;
+    EXPECT_EQ(GetParameterAttributeName(record, false), MString(c.plain));
+    EXPECT_EQ(GetParameterAttributeName(record, true), MString(c.group));
+  }
+}
+
+TEST(MPluginParameterStorageTest, TheLegacySyncLengthIsOffsetAndLimited) {
+  struct Case {
+    const char* old;       // "parametersynclength", or null
+    const char* underscore;  // "parametersynclength_", or null
+    int32_t index;
+    bool found;
+  } cases[] = {{"5", nullptr, 9, true},    {"5", "5", 8, true},     {nullptr, "0", 3, true},
+               {"20", nullptr, 14, true},  {"-10", nullptr, 0, true}, {nullptr, nullptr, 6, false},
+               {"99999999999999999999", nullptr, 14, true}};
+  for (const Case& c : cases) {
+    MXMLItem item("settings");
+    if (c.old != nullptr) item.SetAttribute(MString("parametersynclength"), MString(c.old));
+    if (c.underscore != nullptr) item.SetAttribute(MString("parametersynclength_"), MString(c.underscore));
+    MAudioPluginHostSync sync;
+    sync.lengthRecord->asEnum.index = 6;
+    EXPECT_EQ(LoadLegacySyncLength(sync, item), c.found);
+    EXPECT_EQ(sync.lengthRecord->asEnum.index.Load(), c.index) << (c.old ? c.old : "-");
+  }
+}
+
+// --- the plug-in's storage operations ---------------------------------------------
+
+class StoringPlugin : public MPlugin {
+ public:
+  StoringPlugin() {
+    records[0].InitGroup("Main", "", false, "", nullptr);
+    records[1].InitFloat("Gain", "Gain1", "", 0.0, 2.0, 1.0, "", nullptr);
+    records[2].InitEnum("Mode", "Mode1", "", kModeNames, 3, 0, nullptr);
+    records[3].InitGroup("Advanced", "", false, "adv", &advanced);
+    records[4].InitFloat("Delay", "Delay1", "", 0.0, 1.0, 0.0, "", nullptr);
+    info.parameters = records;
+    info.parameterCount = 5;
+  }
+  void StoreState(MXMLStoreContext& context) override {
+    log.push_back(context.mode == 0 ? "load state" : "save state");
+    EXPECT_NE(context.current, nullptr);
+    stateItem = context.current;
+  }
+  void AfterLoad() override { log.push_back("after load"); }
+  void Recalculate() override { log.push_back("recalculate"); }
+  void ResetParameterRamps() override {
+    log.push_back("reset ramps");
+    MPlugin::ResetParameterRamps();
+  }
+
+  std::atomic<bool> advanced{false};
+  P records[5];
+  std::vector<std::string> log;
+  MXMLItem* stateItem = nullptr;
+};
+
+int64_t RecordingHostCallback(void* host, int32_t command, MPluginCallArgs&) {
+  static_cast<std::vector<int32_t>*>(host)->push_back(command);
+  return 0;
+}
+
+TEST(MPluginStorageTest, SaveAndLoadRoundTripTheRecordsAndTheExtraState) {
+  StoringPlugin plugin;
+  plugin.records[1].asFloat.value = 0.1;
+  plugin.records[2].asEnum.index = 2;
+  MXMLItem item("settings");
+  EXPECT_FALSE(plugin.Save(item));
+  EXPECT_EQ(plugin.stateItem, &item);
+  EXPECT_EQ(Attribute(item, "parameterGain1"), MString("0.1"));
+  EXPECT_EQ(Attribute(item, "parameterMode1Enum"), MString("Tape 2"));
+
+  StoringPlugin loaded;
+  loaded.records[4].asFloat.value = 0.75;
+  loaded.records[4].asFloat.previousValue = 0.5;
+  EXPECT_FALSE(loaded.Load(item));
+  EXPECT_EQ(loaded.records[1].asFloat.value.Load(), 0.1);
+  EXPECT_EQ(loaded.records[2].asEnum.index.Load(), 2);
+  EXPECT_EQ(loaded.records[4].asFloat.value.Load(), 0.0);
+  EXPECT_EQ(loaded.records[4].asFloat.previousValue.Load(), 0.0);
+  EXPECT_EQ(loaded.log, (std::vector<std::string>{"load state", "after load", "recalculate", "reset ramps"}));
+}
+
+TEST(MPluginStorageTest, ALoadWhoseLockCannotBeHadKeepsTheRecordsItRead) {
+  StoringPlugin plugin;
+  vellisant::test::RefusingLock refusing;
+  plugin.lockRef = &refusing;
+  MXMLItem item("settings");
+  item.SetAttribute(MString("parameterGain1"), MString("1.5"));
+  try {
+    plugin.Load(item);
+    FAIL() << "no exception";
+  } catch (const MException& e) {
+    EXPECT_EQ(e.GetMessage(), MString("Could not acquire mutex."));
+  }
+  EXPECT_EQ(plugin.records[1].asFloat.value.Load(), 1.5);
+  EXPECT_TRUE(plugin.log.empty());
+}
+
+TEST(MPluginStorageTest, AGroupIsItsHeadingAndMembersUnderTrimmedNames) {
+  StoringPlugin plugin;
+  plugin.records[1].asFloat.value = 0.5;
+  plugin.advanced = true;
+  MXMLItem item("preset");
+  plugin.SaveParameterGroup(0, item);
+  EXPECT_EQ(item.GetAttributeCount(), 2);  // the heading has no switch: Gain and Mode
+  EXPECT_EQ(Attribute(item, "parameterGain"), MString("0.5"));
+  EXPECT_EQ(Attribute(item, "parameterModeEnum"), MString("Default"));
+
+  MXMLItem second("preset");
+  plugin.SaveParameterGroup(3, second);
+  EXPECT_EQ(Attribute(second, "parameteradv"), MString("1"));
+  EXPECT_EQ(Attribute(second, "parameterDelay"), MString("0"));
+  EXPECT_EQ(second.GetAttributeCount(), 2);
+  MXMLItem none("preset");
+  plugin.SaveParameterGroup(5, none);
+  plugin.SaveParameterGroup(-1, none);
+  EXPECT_EQ(none.GetAttributeCount(), 0);
+
+  // Loading the first group's preset: the trimmed names reach records 1 and
+  // 2, the host hears that all parameters changed.
+  StoringPlugin target;
+  std::vector<int32_t> hostCommands;
+  target.SetHost(&hostCommands, &RecordingHostCallback);
+  target.LoadParameterGroup(0, item);
+  EXPECT_EQ(target.records[1].asFloat.value.Load(), 0.5);
+  EXPECT_EQ(target.log, (std::vector<std::string>{"after load", "recalculate", "reset ramps"}));
+  EXPECT_EQ(hostCommands, std::vector<int32_t>{MPlugin::HostCommandAllParametersChanged});
+  target.log.clear();
+  target.LoadParameterGroup(9, item);  // nothing to read, the rest still runs
+  EXPECT_EQ(target.log.size(), 3u);
+}
+
+}  // namespace
