@@ -5,6 +5,8 @@
 
 #include "PluginTestSupport.h"
 #include "streams/xml/MXMLItem.h"
+#include "plugin/MAudioPluginHostSync.h"
+#include "support/AllocationCounter.h"
 #include "support/MStringPrinting.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +54,8 @@ class LoggingEffect : public MAudioEffectPlugin {
   void Initialize() override { log.push_back("initialize"); }
   void ParameterChanged(int32_t index) override { log.push_back("changed " + std::to_string(index)); }
   void Recalculate() override {
-    log.push_back("recalculate");
+    ++recalculations;
+    if (!quiet) log.push_back("recalculate");
     if (raiseDuringRecalculation) info.RaiseRecalculation();
   }
   void ResetParameterRamps() override {
@@ -93,6 +96,8 @@ class LoggingEffect : public MAudioEffectPlugin {
   int32_t processedSamples = -99;
   int32_t advanced = 0;
   bool raiseDuringRecalculation = false;
+  bool quiet = false;  // no logging (which allocates)
+  int recalculations = 0;
 };
 int LoggingEffect::instances = 0;
 bool LoggingEffect::throwOnAttach = false;
@@ -303,6 +308,41 @@ TEST_F(MPluginProtocolTest, AudioCommandsReachTheirOperations) {
   EXPECT_EQ(Send(MAudioEffectPlugin::CommandInitProcessingGUI), 0);
   EXPECT_EQ(effect->log, (std::vector<std::string>{"update", "gui"}));
   EXPECT_EQ(Send(99), -1);
+}
+
+// Audio thread: the block commands, the pending recalculation and the host
+// time allocate nothing.
+TEST_F(MPluginProtocolTest, TheAudioThreadsCallsAllocateNothing) {
+  const double rate = 48000.0;
+  Send(MAudioEffectPlugin::CommandPrepare, 2, &rate);
+  MAudioPluginHostSync sync;
+  sync.enabled = true;
+  sync.UpdateSyncRate();
+  MPluginProcessingInfo time;
+  time.tempo = 128.0;
+  time.position = 16.5;
+  float* channels[8] = {};
+  double phase = 0.0;
+  double increment = 0.0;
+  effect->quiet = true;
+  vellisant::test::AllocationCounter counter;
+  for (int block = 0; block < 16; ++block) {
+    effect->info.RaiseRecalculation();
+    RecalculateIfNeeded(*effect);
+    sync.ApplyHostTime(time, phase, increment, rate);
+    MPluginCallArgs process;
+    process.SetPointer(0, &time);
+    process.SetPointer(1, channels);
+    process.SetPointer(2, channels);
+    process.SetValue(3, 64);
+    host.SendCommand(MAudioEffectPlugin::CommandProcess, process);
+    MPluginCallArgs empty;
+    host.SendCommand(MAudioEffectPlugin::CommandIsSilent, empty);
+    host.SendCommand(MAudioEffectPlugin::CommandGetTailSize, empty);
+  }
+  EXPECT_EQ(counter.Allocations(), 0);
+  EXPECT_EQ(effect->recalculations, 1 + 16);
+  EXPECT_EQ(effect->processedSamples, 64);
 }
 
 TEST_F(MPluginProtocolTest, PrepareRefusesCountsAndRatesItCannotUse) {
