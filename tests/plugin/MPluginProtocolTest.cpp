@@ -244,7 +244,7 @@ TEST_F(MPluginProtocolTest, RandomizeIsPartialBelowOneAndReachesTheSpecialRecord
 }
 
 TEST_F(MPluginProtocolTest, GroupsRandomizeThroughTheirAttachments) {
-  int deletions = 0;
+  static int deletions = 0;  // outlives the effect, which deletes the attachment
   int randomized = 0;
   static int* counter;
   counter = &randomized;
