@@ -298,6 +298,14 @@ class MEqualizerBase : public MObject {
   // clearFirst is set); saving appends the children. A list loaded this way
   // may hold any number of bands: SetDefaultBands(false) makes it six.
   static void StorePointList(MXMLStoreContext& context, BandList& bands, const MString& name, bool clearFirst);
+  // The whole equalizer in the context's element (the side-chain detector's
+  // "SideChainEq"): the bands as "point" children of "Graph", the areas in
+  // "Areas", the auto-listen switch, and the corner frequency (log10 Hz) and
+  // slope of each corner the owner gave a value for. Loading resets the bands
+  // (all switched off, so bands missing from the list stay off), brings every
+  // value into its range and never fails; the caller recalculates. Takes the
+  // band lock.
+  void Store(MXMLStoreContext& context);
 
   // One area of the areas graph in the context's element.
   static void StoreGraphRow(MAreasGraphItem& area, MXMLStoreContext& context) { ::StoreGraphRow(area, context); }
