@@ -317,6 +317,7 @@ void MDynamicsProcessorFollower::Process(MAttackReleaseProcessor& p, State& st, 
       x[i] = static_cast<float>(d);
     }
   } else if (p.trueRMS && st.window.GetLength() > 0) {
+    // (Until AttachSettings sizes the window, the one-pole branch stands in.)
     MMovingAverage& w = st.window;
     float* data = w.GetData();
     const int32_t length = w.GetLength();

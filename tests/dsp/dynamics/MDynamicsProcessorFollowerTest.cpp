@@ -12,6 +12,7 @@
 
 #include "dsp/dynamics/MDynamicsProcessorSideChain.h"
 #include "streams/xml/MXMLItem.h"
+#include "support/AllocationCounter.h"
 
 namespace {
 
@@ -499,6 +500,24 @@ TEST(MDynamicsProcessorFollowerTest, InputThatIsNotANumberCountsAsSilence) {
     const std::vector<float> y = rig.Run(x);
     for (float v : y) ASSERT_TRUE(std::isfinite(v));
     EXPECT_NEAR(y.back(), 0.5, 1e-4);
+  }
+}
+
+TEST(MDynamicsProcessorFollowerTest, ProcessingAllocatesNothing) {
+  for (int variant = 0; variant < 8; ++variant) {
+    SCOPED_TRACE(variant);
+    Settings s = Make(48000, 0.002, 0.02);
+    s.attackMode = s.releaseMode = Mode(variant);
+    s.releaseTimeMode = ReleaseTimeMode(variant % 6);
+    s.rmsLength = variant % 3 == 2 ? 0.0 : 0.005;
+    s.trueRMS = variant % 3 == 0;
+    Rig rig(s);
+    std::vector<float> x = Steps();
+    vellisant::test::AllocationCounter counter;
+    for (int k = 0; k < 20; ++k) {
+      Follower::Process(rig.f.processor, rig.f.state, x.data(), int32_t(x.size()));
+    }
+    EXPECT_EQ(counter.Allocations(), 0);
   }
 }
 

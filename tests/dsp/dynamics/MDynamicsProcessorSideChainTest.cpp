@@ -13,6 +13,7 @@
 
 #include "dsp/filters/FilterResponse.h"
 #include "streams/xml/MXMLItem.h"
+#include "support/AllocationCounter.h"
 
 namespace {
 
@@ -267,6 +268,22 @@ TEST(MDynamicsProcessorSideChainTest, TheEqualizerStageRunsTheEqualizersSections
   EXPECT_EQ(y, expected);
   EXPECT_NE(y, x);
   r->equalizer.ReleaseChannelState(direct);
+  SideChain::ReleaseChannelState(*r, state);
+}
+
+TEST(MDynamicsProcessorSideChainTest, ProcessingAndFilterSetupAllocateNothing) {
+  auto r = Prepared(48000);
+  r->psychoAcousticPrefiltering = r->threePhaseFiltering = r->equalizerEnabled = true;
+  std::vector<float> x = Sine(300, 48000, 4096);
+  SideChain::ChannelState state;
+  vellisant::test::AllocationCounter counter;
+  for (int k = 0; k < 10; ++k) {
+    r->minFrequency = 40.0 + k;
+    r->maxFrequency = 9000.0 - k;
+    SideChain::SetupFilters(*r, 48000);
+    SideChain::Process(*r, state, x.data(), x.data(), int32_t(x.size()));
+  }
+  EXPECT_EQ(counter.Allocations(), 0);
   SideChain::ReleaseChannelState(*r, state);
 }
 

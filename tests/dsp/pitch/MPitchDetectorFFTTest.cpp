@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <memory>
 #include <vector>
+
+#include "support/AllocationCounter.h"
 
 namespace {
 
@@ -236,7 +239,7 @@ TEST(MPitchDetectorFFTTest, NoiseGivesNoStableEstimate) {
   const std::vector<float> noise = Noise(0.5, 441000);
   auto free = Detector(44100);
   for (size_t i = 0; i < noise.size(); i += 2048) {
-    free->Process(noise.data() + i, 2048);
+    free->Process(noise.data() + i, int32_t(std::min<size_t>(2048, noise.size() - i)));
     EXPECT_TRUE(free->pitch == 0.0 || (free->pitch >= 50.0 && free->pitch <= 2000.0)) << free->pitch;
   }
   // Ten seconds of noise never stay within -20 % .. +25 % for 11 frames.
@@ -326,6 +329,18 @@ TEST(MPitchDetectorFFTTest, TheRateLimitSpreadsAJumpOverFrames) {
     previous = d->pitch;
   }
   EXPECT_LT(d->pitch, 880.0);
+}
+
+TEST(MPitchDetectorFFTTest, FeedingSamplesAllocatesNothing) {
+  auto d = Detector(48000);
+  d->stabilisationTime = 0.1;
+  d->speed = 0.5;
+  d->SetSampleRate(48000);
+  const std::vector<float> x = Tone(150.0, {0.5, 0.3, 0.2}, 48000, 48000);
+  vellisant::test::AllocationCounter counter;
+  for (size_t i = 0; i < x.size(); i += 480) d->Process(x.data() + i, 480);
+  EXPECT_EQ(counter.Allocations(), 0);
+  EXPECT_NEAR(d->pitch, 150.0, 0.1);
 }
 
 // The peak search on magnitudes set by hand; 44100 Hz: bins 4 to 184.
