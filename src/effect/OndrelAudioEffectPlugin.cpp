@@ -1,0 +1,434 @@
+#include "effect/OndrelAudioEffectPlugin.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "effect/MFlangerBlock.h"
+#include "foundation/MStringFormatter.h"
+#include "foundation/values/ValueTexts.h"
+
+const char* const OndrelAudioEffectPlugin::kModeNames[3] = {"Default", "Tape", "Tape 2"};
+
+namespace {
+
+constexpr double kTiny = 1e-50;
+// Longest sweep and longest pre-delay the lines are sized for, in seconds.
+constexpr double kMaxRangeSeconds = 0.01;
+constexpr double kMaxDelaySeconds = 0.02;
+// The sinc reader's dry compensation and the cubic reader's.
+constexpr int32_t kSincDryDelay = 18;
+constexpr int32_t kCubicDryDelay = 1;
+constexpr int32_t kSincWindow = 39;
+constexpr int32_t kCubicWindow = 5;
+
+int64_t RoundHalfUp(double x) { return static_cast<int64_t>(std::floor(x + 0.5)); }
+
+// A float record declared with the defaults of its table row.
+void DeclareFloat(MPluginParameter& record, const char* name, const char* key, const char* help, double minimum,
+                  double maximum, double defaultValue, MPluginParameter::Converter converter) {
+  record.InitFloat(name, key, help, minimum, maximum, defaultValue, MString(), converter);
+}
+
+MFlangerRamp TakeRamp(MPluginParameter& record, int32_t n) {
+  MFlangerRamp ramp;
+  const double value = record.asFloat.value.Load();
+  const double previous = record.asFloat.previousValue.Load();
+  if (std::fabs(value - previous) >= kTiny) {
+    ramp.start = previous;
+    ramp.step = n > 0 ? (value - previous) / n : 0.0;
+    record.asFloat.previousValue = value;
+  } else {
+    ramp.start = value;
+  }
+  return ramp;
+}
+
+// One band-limit section: RBJ form with Q 0.7 at f Hz. A frequency at or
+// above Nyquist (Max frequency 20 kHz at a 32 kHz rate) would put the poles
+// outside the unit circle; it is designed just below Nyquist instead.
+void DesignBandLimit(MAudioFilters::Filter<double>& filter, int32_t type, double f, double sampleRate) {
+  const double nyquistLimit = 0.499 * sampleRate;
+  if (f > nyquistLimit) f = nyquistLimit;
+  const double w = 2.0 * std::numbers::pi * f / sampleRate;
+  filter.cosw = std::cos(w);
+  filter.alpha = std::sin(w) / 1.4;
+  filter.type = type;
+  filter.gain = 0.0;
+  filter.frequency = f;
+  filter.sampleRate = sampleRate;
+  filter.q = 0.7;
+  filter.ComputeCoefficients(std::pow(10.0, 0.0 * 0.5 * 0.05));
+}
+
+void ZeroLine(MAudioFilters::Delay<float>& line) {
+  if (line.GetQueued() > 0) std::fill_n(line.GetData(), line.GetQueued(), 0.0f);
+}
+
+// Grows a silent line's storage and shrinks it back, so that automation
+// never grows it on the audio thread. A resize first unrolls the ring behind
+// itself, so a line of up to `length` samples needs twice that.
+void ReserveLine(MAudioFilters::Delay<float>& line, int32_t length) {
+  if (line.GetCapacity() >= 2 * length) return;
+  const int32_t current = line.GetQueued();
+  line.Resize(2 * length);
+  line.Resize(current);
+}
+
+}  // namespace
+
+// --- converters -------------------------------------------------------------------
+
+void ConvertDepthMix(MString& output, MPluginParameter& record, const MString& input) {
+  if (input.IsEmpty()) {
+    const double value = record.asFloat.value.Load();
+    output = MStringFormatter::Create("{0}% wet, {1}% dry")
+                 .AddArgument(RoundHalfUp(100.0 * FlangerWetGain(value)))
+                 .AddArgument(RoundHalfUp(100.0 * FlangerDryGain(value)))
+                 .GetResult();
+    return;
+  }
+  record.asFloat.value = MString::ToDouble(input) * 0.01;
+  output.Clear();
+}
+
+void ConvertTimeParameter(MString& output, MPluginParameter& record, const MString& input) {
+  if (input.IsEmpty()) {
+    output = FormatTimeMS(record.asFloat.value.Load());
+    return;
+  }
+  record.asFloat.value = MString::ToDouble(input) * 0.001;
+  output.Clear();
+}
+
+void ConvertPercentParameter(MString& output, MPluginParameter& record, const MString& input) {
+  if (input.IsEmpty()) {
+    output = FormatPercents(record.asFloat.value.Load());
+    return;
+  }
+  record.asFloat.value = MString::ToDouble(input) * 0.01;
+  output.Clear();
+}
+
+// --- construction -----------------------------------------------------------------
+
+OndrelAudioEffectPlugin::OndrelAudioEffectPlugin() {
+  using P = MPluginParameter;
+  MPluginParameter* r = parameters;
+
+  r[MainGroup].InitGroup("Main parameters", MString(), false, MString(), nullptr);
+  r[MainGroup].flags.Clear(P::kBesidePreviousFlags | P::FlagFramed);
+
+  r[Mode].InitEnum("Mode", "Mode",
+                   "<name>Mode</name> determines the way flange effect is performed. Default mode works by mixing "
+                   "slightly variably delayed signal with the original. Tape modes, also known as through-null, "
+                   "delay the input signal appropriately as well. They simulate the original way flanging was "
+                   "performed using 2 tapes, tampering one with fingers.",
+                   kModeNames, 3, ModeDefault, nullptr);
+  r[Mode].flags.Set(P::FlagBoldLabel);
+
+  DeclareFloat(r[Depth], "Depth", "Depth",
+               "<name>Depth</name> defines how powerful the effect is. Note that it also affects the amount of dry "
+               "signal.",
+               -2.0, 2.0, 1.0, &ConvertDepthMix);
+  r[Depth].flags.Set(P::FlagBoldLabel);
+  r[Depth].flags.Clear(P::FlagRecalculateOnChange);
+
+  DeclareFloat(r[Range], "Range", "Range2", "<name>Range</name> defines flanging frequency delay line size.", 0.0,
+               0.01, 0.0008, &ConvertTimeParameter);
+  r[Range].scale = P::ScaleSquare;
+  r[Range].flags.Set(P::FlagBoldLabel);
+
+  DeclareFloat(r[Feedback], "Feedback", "Feedback",
+               "<name>Feedback</name> determines how much of the signal is returned to the input after the delay "
+               "time.",
+               -1.0, 1.0, 0.0, &ConvertPercentParameter);
+  r[Feedback].flags.Set(P::FlagBoldLabel);
+  r[Feedback].flags.Clear(P::FlagRecalculateOnChange);
+
+  DeclareFloat(r[PhaseDifference], "Phase difference", "phasediff",
+               "<name>Phase difference</name> defines phase difference between particular channels. This is very "
+               "simple and often practical way to accomplish some kind of stereo expansion.",
+               -1.0, 1.0, 0.0, &ConvertPhaseParameter);
+  r[PhaseDifference].flags.Set(P::FlagInterpolated);
+  r[PhaseDifference].flags.Clear(P::FlagRecalculateOnChange);
+
+  r[AdvancedGroup].InitGroup("Advanced parameters", MString(), true, MString(), nullptr);
+  r[AdvancedGroup].flags.Clear(P::FlagFramed);
+
+  DeclareFloat(r[Delay], "Delay", "Delay", "<name>Delay</name> defines delay applied on the flanging signal.", 0.0,
+               kMaxDelaySeconds, 0.0, &ConvertTimeParameter);
+  r[Delay].flags.Set(P::FlagInterpolated);
+  r[Delay].modeColumns[0] = 0;
+  r[Delay].modeColumns[1] = 2;
+  r[Delay].modeColumns[2] = 2;
+
+  DeclareFloat(r[MinFrequency], "Min frequency", "MinFreq",
+               "<name>Min frequency</name> defines minimal flanging signal frequency.", std::log10(20.0),
+               std::log10(20000.0), std::log10(40.0), &ConvertLogFrequencyParameter);
+  r[MinFrequency].flags.Set(P::FlagInterpolated);
+  r[MinFrequency].flags.Clear(P::FlagRandomizable);
+
+  DeclareFloat(r[MaxFrequency], "Max frequency", "MaxFreq",
+               "<name>Max frequency</name> defines maximal flanging signal frequency.", std::log10(20.0),
+               std::log10(20000.0), std::log10(20000.0), &ConvertLogFrequencyParameter);
+  r[MaxFrequency].flags.Set(P::FlagInterpolated);
+  r[MaxFrequency].flags.Clear(P::FlagRandomizable);
+
+  DeclareFloat(r[Jet], "Jet", "TremoloDepth",
+               "<name>Jet</name> defines how powerful additional tremolo effect is. It affects which part of the "
+               "flaging signal is passed.",
+               -1.0, 1.0, 0.0, &ConvertPercentParameter);
+  r[Jet].flags.Clear(P::FlagRecalculateOnChange);
+
+  DeclareFloat(r[JetPhase], "Jet phase", "TremoloPhase",
+               "<name>Jet phase</name> defines phase offset of the tremolo generator to the flange shape generator.",
+               0.0, 1.0, 0.0, &ConvertPhaseParameter);
+  r[JetPhase].flags.Clear(P::FlagRecalculateOnChange);
+
+  DeclareFloat(r[Saturation], "Saturation", "Saturation",
+               "<name>Saturation</name> defines amount of saturation applied on the flanging signal.", 0.0, 1.0, 0.0,
+               &ConvertPercentParameter);
+  r[Saturation].modeShift[0] = 0;
+  r[Saturation].modeShift[1] = -4;
+  r[Saturation].modeShift[2] = -4;
+
+  info.parameters = parameters;
+  info.parameterCount = kParameterCount;
+  info.specialParameters = specialParameters;
+  info.specialParameterCount = 1;
+  info.infoFlags.Set(MPluginInfo::InfoFlagNoScroll);
+
+  InitializeModulation(Rate, 0.01, 20.0, 0.2, SyncGroup);
+
+  shapeEditor = nullptr;
+  MPluginSpecialParameter& special = specialParameters[0];
+  special.type = MPluginSpecialParameter::TypeSignalGenerator;
+  special.name = "Shape";
+  special.object = shape->GetObject();
+  special.editorSlot = &shapeEditor;
+  special.randomDivisor = 1;
+}
+
+OndrelAudioEffectPlugin::~OndrelAudioEffectPlugin() = default;
+
+void OndrelAudioEffectPlugin::InitializeSyncParameters() {
+  hostSync.InitializeParameters(parameters[syncIndex], parameters[syncIndex + 1], parameters[syncIndex + 2],
+                                parameters[syncIndex + 3], MString());
+}
+
+// --- recalculation -------------------------------------------------------------------
+
+void OndrelAudioEffectPlugin::Recalculate() {
+  if (!(sampleRate > 0.0)) return;
+  MLockGuard guard(lockRef);
+  MModulationPluginBase::Recalculate();
+
+  DesignBandLimit(highPass, MAudioFilters::HighPass, std::pow(10.0, parameters[MinFrequency].GetEffectiveFloat()),
+                  sampleRate);
+  DesignBandLimit(lowPass, MAudioFilters::LowPass, std::pow(10.0, parameters[MaxFrequency].GetEffectiveFloat()),
+                  sampleRate);
+
+  const double range = sampleRate * parameters[Range].GetEffectiveFloat();
+  const double limited = std::min(range, maxRangeSamples);
+  targetRangeSamples = limited >= 1.0 ? limited : 1.0;
+  if (rangeSamples == 0.0) {
+    rangeSamples = targetRangeSamples;
+    rangeStep = 0.0;
+  } else {
+    rangeStep = std::clamp(targetRangeSamples - rangeSamples, -0.01, 0.01);
+  }
+
+  const int32_t preDelay = static_cast<int32_t>(sampleRate * parameters[Delay].GetEffectiveFloat());
+  int32_t tape = 0;
+  switch (parameters[Mode].asEnum.index.Load()) {
+    case ModeTape2:
+      tape = static_cast<int32_t>(rangeSamples);
+      break;
+    case ModeTape:
+      tape = static_cast<int32_t>(rangeSamples * 0.5);
+      break;
+    default:
+      break;
+  }
+  const bool sinc = info.rampStateRef != nullptr && info.rampStateRef->sinc.Load() != 0;
+  dryDelayed = tape >= 1 || sinc ? 1 : 0;
+
+  const double margin = std::floor(maxRangeSamples) + 1.0;
+  const int32_t window = sinc ? kSincWindow : kCubicWindow;
+  for (int32_t c = 0; c < channelCount; ++c) {
+    preDelayLines[c].Resize(preDelay);
+    modulatedLines[c].readWindow = window;
+    modulatedLines[c].Resize(static_cast<int32_t>(2.0 * margin + window));
+    modulatedLines[c].sweepMargin = margin;
+    dryLines[c].Resize((sinc ? kSincDryDelay : kCubicDryDelay) + tape);
+  }
+}
+
+// --- preparation and state -------------------------------------------------------------
+
+int32_t OndrelAudioEffectPlugin::Prepare(int32_t channels, double rate) {
+  MModulationPluginBase::Prepare(std::clamp(channels, 0, static_cast<int32_t>(kChannels)), rate);
+  maxRangeSamples = rate * kMaxRangeSeconds;
+  const int32_t longestSweepLine = static_cast<int32_t>(2.0 * (std::floor(maxRangeSamples) + 1.0) + kSincWindow);
+  const int32_t longestDry = kSincDryDelay + static_cast<int32_t>(maxRangeSamples);
+  const int32_t longestPreDelay = static_cast<int32_t>(rate * kMaxDelaySeconds) + 1;
+  for (int32_t c = 0; c < channelCount; ++c) {
+    ClearChannel(c);
+    ReserveLine(modulatedLines[c], longestSweepLine);
+    ReserveLine(dryLines[c], longestDry);
+    ReserveLine(preDelayLines[c], longestPreDelay);
+  }
+  rangeSamples = 0.0;
+  targetRangeSamples = 0.0;
+  saturationAsymmetry = 1.0;
+  saturator.Setup(MWaveShaper::PadeTanh, 0.0);
+  return 0;
+}
+
+void OndrelAudioEffectPlugin::ClearChannel(int32_t c) {
+  ZeroLine(modulatedLines[c]);
+  ZeroLine(preDelayLines[c]);
+  ZeroLine(dryLines[c]);
+  lowPassStates[c].Release();
+  highPassStates[c].Release();
+  for (double& word : lowPassStates[c].words) word = 0.0;
+  for (double& word : highPassStates[c].words) word = 0.0;
+}
+
+int32_t OndrelAudioEffectPlugin::IsSilent() {
+  if (channelCount < 1) return 1;
+  for (int32_t c = 0; c < channelCount; ++c) {
+    const MAudioFilters::Vibrato<float>& line = modulatedLines[c];
+    const float* data = line.GetData();
+    float peak = 0.0f;
+    for (int32_t i = 0; i < line.GetQueued(); ++i) peak = std::max(peak, std::fabs(data[i]));
+    if (peak >= 1e-20f) return 0;
+  }
+  return 1;
+}
+
+bool OndrelAudioEffectPlugin::Load(MXMLItem& item) {
+  MLockGuard guard(lockRef);
+  const bool result = MModulationPluginBase::Load(item);
+  if (item.HasAttribute("parameterRange")) {
+    MPluginParameter& range = parameters[Range];
+    range.asFloat.value = MString::ToDouble(item.GetAttributeOrDefault("parameterRange", MString())) * 0.04;
+    // Old values beyond today's range would size the sweep from nonsense.
+    range.ClampValue();
+    Recalculate();
+  }
+  return result;
+}
+
+// --- audio thread ------------------------------------------------------------------------
+
+void OndrelAudioEffectPlugin::Process(const MPluginProcessingInfo* hostTime, float* const* inputs,
+                                      float* const* outputs, int32_t n) {
+  MBlockRampState* rampState = info.rampStateRef;
+  if (rampState != nullptr) {
+    const int32_t group = rampState->synchronizePhase.Load() != 0 ? 0 : info.phaseGroup;
+    if (group >= 0 && TrackIncrementChange(rampState->ramps, group, phase, increment, n)) {
+      parameters[rateIndex].asFloat.value = std::log10(sampleRate * increment);
+      NotifyParameterChanged(rateIndex);
+    }
+  }
+  if (hostTime != nullptr) {
+    if (midiReset.resetEnabled) {
+      double phaseCopy = phase;
+      hostSync.ApplyHostTime(*hostTime, phaseCopy, increment, sampleRate);
+    } else {
+      hostSync.ApplyHostTime(*hostTime, phase, increment, sampleRate);
+    }
+  }
+  shapeChanged = shape->RecalculateIfNeeded() ? 1 : 0;
+
+  MLockGuard guard(lockRef);
+  const double phaseDifference = parameters[PhaseDifference].GetEffectiveFloat();
+  const double saturation = parameters[Saturation].GetEffectiveFloat();
+  saturationMix = saturation;
+  saturationComplement = 1.0 - saturation;
+
+  MFlangerBlock block;
+  block.depth = TakeRamp(parameters[Depth], n);
+  block.feedback = TakeRamp(parameters[Feedback], n);
+  block.jet = TakeRamp(parameters[Jet], n);
+  block.jetPhase = TakeRamp(parameters[JetPhase], n);
+  const bool sinc = rampState != nullptr && rampState->sinc.Load() != 0;
+  block.reader = sinc ? static_cast<MVibratoReader>(&ReadSinc) : static_cast<MVibratoReader>(&ReadCubic);
+  block.lowPass = MFlangerBiquad::From(lowPass);
+  block.highPass = MFlangerBiquad::From(highPass);
+  block.saturator = &saturator;
+  block.saturation = saturationMix;
+  block.saturationComplement = saturationComplement;
+  block.asymmetry = saturationAsymmetry;
+  block.increment = increment;
+  block.shape = shape->GetTable();
+  block.targetRange = targetRangeSamples;
+
+  MFlangerSelectors selectors;
+  selectors.dryDelayed = dryDelayed != 0;
+  selectors.saturating = std::fabs(saturation) >= kTiny;
+  selectors.gliding = std::fabs(rangeStep) >= kTiny;
+  selectors.depthRamping = block.depth.step != 0.0;
+  selectors.jet = std::fabs(block.jet.start) >= kTiny || std::fabs(block.jet.step) >= kTiny;
+  const MFlangerLoop loop = SelectFlangerLoop(selectors);
+
+  double offset = phaseDifference < 0.0 ? -8.0 * phaseDifference : 0.0;
+  double lastRange = rangeSamples;
+  double lastStep = rangeStep;
+  for (int32_t c = 0; c < channelCount; ++c) {
+    const double channelPhase = phase + offset;
+    offset += phaseDifference;
+    if (modulatedLines[c].GetQueued() < 1 || preDelayLines[c].GetQueued() < 1 || dryLines[c].GetQueued() < 1) {
+      // Prepared without the recalculation that sizes the lines: dry.
+      if (outputs[c] != inputs[c]) std::copy_n(inputs[c], n, outputs[c]);
+      continue;
+    }
+    double* lfo = const_cast<double*>(FillModulatorBlock(c, channelPhase, &increment, n, nullptr, nullptr));
+    ClampBlock(lfo, n, -1.0, 1.0);
+
+    MFlangerChannel channel;
+    channel.modulated = MVibratoRing::Of(modulatedLines[c]);
+    channel.preDelay = MDelayRing::Of(preDelayLines[c]);
+    channel.dry = MDelayRing::Of(dryLines[c]);
+    channel.lowPassZ1 = lowPassStates[c].words[0];
+    channel.lowPassZ2 = lowPassStates[c].words[2];
+    channel.highPassZ1 = highPassStates[c].words[0];
+    channel.highPassZ2 = highPassStates[c].words[2];
+    double range = rangeSamples;
+    double step = rangeStep;
+    const bool finite = loop(block, channel, lfo, channelPhase, range, step, inputs[c], outputs[c], n);
+    channel.modulated.StoreTo(modulatedLines[c]);
+    channel.preDelay.StoreTo(preDelayLines[c]);
+    channel.dry.StoreTo(dryLines[c]);
+    lowPassStates[c].words[0] = channel.lowPassZ1;
+    lowPassStates[c].words[2] = channel.lowPassZ2;
+    highPassStates[c].words[0] = channel.highPassZ1;
+    highPassStates[c].words[2] = channel.highPassZ2;
+    lastRange = range;
+    lastStep = step;
+    if (!finite) {
+      // Runaway feedback (or a non-finite input) reached the line or the
+      // output: the channel starts again from silence, and what it would
+      // have sent out is silenced.
+      ClearChannel(c);
+      float* out = outputs[c];
+      for (int32_t k = 0; k < n; ++k)
+        if (!std::isfinite(out[k])) out[k] = 0.0f;
+    }
+  }
+  if (selectors.gliding) {
+    rangeSamples = lastRange;
+    rangeStep = lastStep;
+  }
+  phase = std::fmod(n * increment + phase, 1.0);
+}
+
+// --- entry -------------------------------------------------------------------------------
+
+extern "C" __attribute__((visibility("default"))) int64_t OndrelAudioEffectPluginInterface(void* object,
+                                                                                          int32_t command,
+                                                                                          MPluginCallArgs& args) {
+  return MPluginEntryFor<OndrelAudioEffectPlugin>(object, command, args);
+}

@@ -1,0 +1,221 @@
+#include "adapter/MModulationPluginBase.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "streams/xml/MXMLItem.h"
+#include "support/MStringPrinting.h"
+
+namespace {
+
+// A small effect on the modulation base: a heading, the rate and the four
+// sync records.
+class ModulatedEffect : public MModulationPluginBase {
+ public:
+  ModulatedEffect() {
+    records[0].InitGroup("Main", MString(), false, MString(), nullptr);
+    info.parameters = records;
+    info.parameterCount = 6;
+    InitializeModulation(1, 0.01, 20.0, 0.2, 2);
+  }
+  void InitializeSyncParameters() override {
+    hostSync.InitializeParameters(records[2], records[3], records[4], records[5], MString());
+  }
+  void Process(const MPluginProcessingInfo*, float* const*, float* const*, int32_t) override {}
+
+  MPluginParameter records[6];
+};
+
+struct Table final : MModulationShape {
+  float table[8193];
+  Table() {
+    for (int i = 0; i < 8193; ++i) table[i] = i < 4096 ? 0.5f : -0.25f;
+  }
+  MShapeTableView GetTable() const override { return MShapeTableView{table, 8192.0}; }
+  bool RecalculateIfNeeded() override { return false; }
+  void SetLockTarget(MSynchronizer*) override {}
+  void Save(MXMLItem&) override {}
+  void Load(MXMLItem&) override {}
+  double GetShapePosition() const override { return 0.0; }
+  void SetLegacyShape(double) override {}
+  void* GetObject() override { return this; }
+};
+
+struct HostLog {
+  std::vector<int32_t> commands;
+  static int64_t Callback(void* host, int32_t command, MPluginCallArgs&) {
+    static_cast<HostLog*>(host)->commands.push_back(command);
+    return 0;
+  }
+};
+
+TEST(ModulationBaseTest, RateIncrementAndPosition) {
+  ModulatedEffect e;
+  e.Recalculate();  // no sample rate yet
+  EXPECT_EQ(e.increment, 0.0);
+  e.Prepare(2, 44100.0);
+  e.Recalculate();
+  EXPECT_DOUBLE_EQ(e.increment, 0.2 / 44100.0);
+  EXPECT_EQ(e.records[1].name, MString("Rate"));
+  EXPECT_EQ(e.records[1].key, MString("rate"));
+
+  e.increment = 0.01;
+  e.phase = 0.3;
+  e.AdvancePosition(250);
+  EXPECT_NEAR(e.phase, 0.8, 1e-12);
+  e.phase = 0.3;
+  e.AdvancePosition(300);
+  EXPECT_NEAR(e.phase, 0.3, 1e-12);
+  EXPECT_EQ(e.GetLatency(), 0);
+  EXPECT_EQ(e.GetTailSize(), -1);
+}
+
+TEST(ModulationBaseTest, SyncSwitchDisablesTheRateControlOnce) {
+  ModulatedEffect e;
+  HostLog log;
+  e.SetHost(&log, &HostLog::Callback);
+  e.Prepare(2, 48000.0);
+  e.Recalculate();
+  EXPECT_TRUE(e.records[1].HasFlag(MPluginParameter::FlagEnabled));
+  EXPECT_TRUE(log.commands.empty());
+  e.hostSync.enabled = true;
+  e.Recalculate();
+  EXPECT_FALSE(e.records[1].HasFlag(MPluginParameter::FlagEnabled));
+  ASSERT_EQ(log.commands.size(), 1u);
+  EXPECT_EQ(log.commands[0], MPlugin::HostCommandAllParametersChanged);
+  e.Recalculate();
+  EXPECT_EQ(log.commands.size(), 1u);
+  e.hostSync.enabled = false;
+  e.Recalculate();
+  EXPECT_TRUE(e.records[1].HasFlag(MPluginParameter::FlagEnabled));
+  EXPECT_EQ(log.commands.size(), 2u);
+}
+
+TEST(ModulationBaseTest, SetRateFromSyncClampsAndNotifies) {
+  ModulatedEffect e;
+  HostLog log;
+  e.SetHost(&log, &HostLog::Callback);
+  e.Prepare(1, 48000.0);
+  e.increment = 100.0 / 48000.0;  // 100 Hz, above the 20 Hz maximum
+  e.SetRateFromSync();
+  EXPECT_DOUBLE_EQ(e.records[1].asFloat.value, std::log10(20.0));
+  e.increment = 2.0 / 48000.0;
+  e.SetRateFromSync();
+  EXPECT_DOUBLE_EQ(e.records[1].asFloat.value, std::log10(2.0));
+  EXPECT_EQ(log.commands.back(), MPlugin::HostCommandParameterChanged);
+}
+
+MMIDIProcessorBase::NoteEvent Note(bool on, int count = 1) {
+  MMIDIProcessorBase::NoteEvent event;
+  event.channel = 0;
+  event.note = 60;
+  event.velocity = 0.8;
+  event.on = on;
+  event.noteCount = on ? 1 : 0;
+  event.channelCount = on ? count : 0;
+  return event;
+}
+
+TEST(ModulationBaseTest, MIDIResetSetsThePhase) {
+  ModulatedEffect e;
+  ASSERT_EQ(e.info.midiProcessor, &e.midiReset);
+  e.phase = 0.1;
+  e.midiReset.ProcessNote(Note(true));  // off by default
+  EXPECT_EQ(e.phase, 0.1);
+  e.midiReset.resetEnabled = true;
+  e.midiReset.phase = 0.5;
+  e.midiReset.ProcessNote(Note(false));  // note-offs not asked for
+  EXPECT_EQ(e.phase, 0.1);
+  e.midiReset.ProcessNote(Note(true));
+  EXPECT_EQ(e.phase, 0.5);
+  e.midiReset.noteOnOnlyFirst = true;
+  e.phase = 0.1;
+  e.midiReset.ProcessNote(Note(true, 2));  // a second held note
+  EXPECT_EQ(e.phase, 0.1);
+
+  // The settings live in the "MIDIReset" element.
+  MXMLItem item{MString("Plugin")};
+  e.Save(item);
+  ModulatedEffect loaded;
+  loaded.Load(item);
+  EXPECT_TRUE(loaded.midiReset.resetEnabled);
+  EXPECT_EQ(loaded.midiReset.phase, 0.5);
+  EXPECT_TRUE(loaded.midiReset.noteOnOnlyFirst);
+}
+
+TEST(ModulationBaseTest, ModulatorBlockAndDeclick) {
+  ModulatedEffect e;
+  e.SetShape(std::make_unique<Table>());
+  e.Prepare(2, 10.0);  // ramps of ten values
+  const double increment = 0.25;
+  const double* v = e.FillModulatorBlock(0, 0.0, &increment, 4, nullptr, nullptr);
+  EXPECT_EQ(v[0], 0.5);
+  EXPECT_EQ(v[1], 0.5);
+  EXPECT_EQ(v[2], -0.25);
+  EXPECT_EQ(v[3], -0.25);
+  EXPECT_GE(e.shapeBlock.capacity, 4);
+
+  // A shape change: the jump from the continuation (-0.25) to 0.5 fades
+  // out over ten values; the first carries e (1 - 1/10).
+  e.shapeChanged = 1;
+  v = e.FillModulatorBlock(0, 0.0, &increment, 1, nullptr, nullptr);
+  const float jump = static_cast<float>(static_cast<double>(2.0f * -0.25f - -0.25f) - 0.5);
+  EXPECT_NEAR(v[0], 0.5 + jump * 0.9, 1e-7);
+  EXPECT_FLOAT_EQ(e.declickers[0].previous2, -0.25f);
+  EXPECT_FLOAT_EQ(e.declickers[0].previous1, static_cast<float>(v[0]));
+  // Channel 1 was not triggered... until it is filled with the flag set.
+  EXPECT_EQ(e.declickers[1].remaining, 0);
+
+  // With the de-click option off a change shows as a step.
+  ModulatedEffect plain;
+  plain.SetShape(std::make_unique<Table>());
+  plain.Prepare(1, 10.0);
+  plain.info.rampState.declick = 0;
+  plain.FillModulatorBlock(0, 0.5, &increment, 2, nullptr, nullptr);
+  plain.shapeChanged = 1;
+  v = plain.FillModulatorBlock(0, 0.0, &increment, 2, nullptr, nullptr);
+  EXPECT_EQ(v[0], 0.5);
+}
+
+// Panel services that record what the base asks for.
+struct FakeServices : MModulationPanelServices {
+  std::vector<MString> buttons;
+  int editors = 0;
+  void AddButton(MControl*, const MString&, const MString& identifier, const MString&, Click, void*) override {
+    buttons.push_back(identifier);
+  }
+  MControl* CreateShapeEditor(MControl* area, void*, int32_t, uint8_t, const MString&, ShapeChanged,
+                              void*) override {
+    ++editors;
+    return area;
+  }
+  MObject* OpenMIDIResetEditor(MMIDIResetProcessor&, int32_t, MControl*) override { return nullptr; }
+};
+
+TEST(ModulationBaseTest, EditorPanelWithAndWithoutWindowSystem) {
+  ModulatedEffect e;
+  MControl* area = reinterpret_cast<MControl*>(&e);  // never dereferenced by the fake
+  MPluginEditorAreas areas{area, nullptr};
+  e.CreateEditorPanel(areas);  // no window system: state only
+  EXPECT_EQ(e.editorPanel, area);
+  EXPECT_EQ(e.shapeEditor, nullptr);
+
+  FakeServices services;
+  MModulationPanelServices::Installed() = &services;
+  e.CreateEditorPanel(areas);  // the sync group has no panel control
+  EXPECT_TRUE(services.buttons.empty());
+  EXPECT_EQ(services.editors, 1);
+  e.records[2].panelControl = area;
+  e.CreateEditorPanel(areas);
+  ASSERT_EQ(services.buttons.size(), 2u);
+  EXPECT_EQ(services.buttons[0], MString("MIDIReset"));
+  EXPECT_EQ(services.buttons[1], MString("SetAsRate"));
+  e.ReleaseEditorPanel(areas);
+  EXPECT_EQ(e.editorPanel, nullptr);
+  EXPECT_EQ(e.shapeEditor, nullptr);
+  MModulationPanelServices::Installed() = nullptr;
+}
+
+}  // namespace

@@ -1,0 +1,202 @@
+// The flanger against a reference written straight from its formulas: plain
+// histories indexed by "samples back", the cookbook biquads in direct form I,
+// the Catmull-Rom cubic and the 37-tap sinc sum, the Pade saturation, the
+// jet and the Depth mix, with ramped Depth and Feedback.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "effect/FlangerTestSupport.h"
+#include "effect/SincKernel.h"
+
+namespace {
+
+using vellisant::test::FlangerHarness;
+using vellisant::test::FixtureWave;
+using P = OndrelAudioEffectPlugin;
+
+struct Settings {
+  double rateHz = 3.0;
+  double depth = 1.0, depthLater = 0.7;
+  double range = 0.002;
+  double feedback = 0.5, feedbackLater = -0.6;
+  double phaseDifference = 0.25;
+  double delay = 0.0005;
+  double minHz = 100.0, maxHz = 8000.0;
+  double jet = 0.4, jetPhase = 0.1;
+  double saturation = 0.3;
+  int mode = P::ModeTape;
+  bool sinc = false;
+};
+
+// The cookbook section in direct form I.
+struct Biquad {
+  double b0, b1, b2, a1, a2;
+  double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+  Biquad(bool lowPass, double f, double fs) {
+    const double w = 2 * std::numbers::pi * f / fs;
+    const double c = std::cos(w), alpha = std::sin(w) / (2 * 0.7), a0 = 1 + alpha;
+    const double k = lowPass ? (1 - c) : (1 + c);
+    b0 = k / 2 / a0;
+    b1 = (lowPass ? k : -k) / a0;
+    b2 = k / 2 / a0;
+    a1 = -2 * c / a0;
+    a2 = (1 - alpha) / a0;
+  }
+  double Run(double x) {
+    const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+    x2 = x1, x1 = x, y2 = y1, y1 = y;
+    return y;
+  }
+};
+
+double Table(const float* table, double s) {
+  const long i = static_cast<long>(s);
+  const float f = static_cast<float>(s - i);
+  return (1.0f - f) * table[i % 8192] + f * table[i % 8192 + 1];
+}
+
+double Kernel(double d) {
+  const double x = 128 * d;
+  const int j = static_cast<int>(x);
+  return (1 - (x - j)) * SincKernel[j] + (x - j) * SincKernel[j + 1];
+}
+
+struct ReferenceChannel {
+  std::vector<float> written = std::vector<float>(8192, 0.0f);  // oldest first
+  std::vector<float> inputs = std::vector<float>(8192, 0.0f);
+  Biquad lowPass, highPass;
+  ReferenceChannel(const Settings& s, double fs) : lowPass(true, s.maxHz, fs), highPass(false, s.minHz, fs) {}
+  float Written(int back) const { return written[written.size() - back]; }
+  float Input(int back) const { return inputs[inputs.size() - back]; }
+
+  double ReadWet(double distance, bool sinc) const {
+    const int whole = static_cast<int>(std::floor(distance));
+    const double frac = distance - whole;
+    // The older neighbour is x0 (cubic) or x[18] (sinc); t runs towards the newer one.
+    const int older = frac == 0.0 ? whole : whole + 1;
+    const double t = frac == 0.0 ? 0.0 : 1.0 - frac;
+    if (!sinc) {
+      const double p0 = Written(older + 1), p1 = Written(older), p2 = Written(older - 1), p3 = Written(older - 2);
+      return p1 + 0.5 * t * (p2 - p0 + t * (2 * p0 - 5 * p1 + 4 * p2 - p3 + t * (3 * (p1 - p2) + p3 - p0)));
+    }
+    double y = 0;
+    for (int n = 0; n < 37; ++n) y += Written(older + 18 - n) * Kernel(std::fabs(18 + t - n));
+    return y;
+  }
+};
+
+// Runs `blocks` blocks of `n` samples through the flanger and the reference.
+void CompareWithReference(const Settings& s, int channels, int blocks, int n) {
+  const double fs = 48000.0;
+  FlangerHarness flanger;
+  flanger.Set(P::Rate, std::log10(s.rateHz));
+  flanger.Set(P::Depth, s.depth);
+  flanger.Set(P::Range, s.range);
+  flanger.Set(P::Feedback, s.feedback);
+  flanger.Set(P::PhaseDifference, s.phaseDifference);
+  flanger.Set(P::Delay, s.delay);
+  flanger.Set(P::MinFrequency, std::log10(s.minHz));
+  flanger.Set(P::MaxFrequency, std::log10(s.maxHz));
+  flanger.Set(P::Jet, s.jet);
+  flanger.Set(P::JetPhase, s.jetPhase);
+  flanger.Set(P::Saturation, s.saturation);
+  flanger.SetMode(s.mode);
+  ASSERT_EQ(flanger.Prepare(channels, fs, s.sinc), 0);
+
+  const float* table = flanger.shape->table;
+  std::vector<ReferenceChannel> ref(channels, ReferenceChannel(s, fs));
+  const double r = std::max(1.0, std::min(fs * s.range, fs * 0.01));
+  const int preDelay = std::max(1, static_cast<int>(fs * s.delay));
+  const int tape = s.mode == P::ModeTape2 ? static_cast<int>(r) : s.mode == P::ModeTape ? static_cast<int>(r * 0.5) : 0;
+  const int dryDelay = (s.sinc || tape >= 1) ? (s.sinc ? 18 : 1) + tape : 0;
+  const double increment = std::pow(10.0, std::log10(s.rateHz)) / fs;
+  double phase = 0.0;
+  double depthPrevious = s.depth, feedbackPrevious = s.feedback;
+
+  std::vector<std::vector<float>> audio(channels, std::vector<float>(static_cast<size_t>(blocks) * n));
+  for (int c = 0; c < channels; ++c)
+    for (size_t i = 0; i < audio[c].size(); ++i)
+      audio[c][i] = static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * (1000.0 - 300 * c) * i / fs));
+  const std::vector<std::vector<float>> input = audio;
+
+  double maxError = 0.0;
+  for (int b = 0; b < blocks; ++b) {
+    if (b == blocks / 2) {
+      flanger.Set(P::Depth, s.depthLater);
+      flanger.Set(P::Feedback, s.feedbackLater);
+    }
+    const double depthTarget = b >= blocks / 2 ? s.depthLater : s.depth;
+    const double feedbackTarget = b >= blocks / 2 ? s.feedbackLater : s.feedback;
+    const double depthStep = (depthTarget - depthPrevious) / n, feedbackStep = (feedbackTarget - feedbackPrevious) / n;
+    flanger.Process(audio, b * n, n);
+
+    double offset = s.phaseDifference < 0 ? -8 * s.phaseDifference : 0.0;
+    for (int c = 0; c < channels; ++c) {
+      ReferenceChannel& ch = ref[c];
+      const double channelPhase = phase + offset;
+      offset += s.phaseDifference;
+      double depth = depthPrevious, feedback = feedbackPrevious;
+      for (int k = 0; k < n; ++k) {
+        const double lfo = std::clamp(Table(table, 8192 * (channelPhase + k * increment)), -1.0, 1.0);
+        const double m = (lfo - 1) * r;
+        double g = (Table(table, 8192 * (channelPhase + (k + 1) * increment + s.jetPhase)) + 1) * 0.5;
+        if (s.jet >= 0) g -= 1;
+        const float w = static_cast<float>(ch.ReadWet((s.sinc ? 20.0 : 3.0) - m, s.sinc));
+        const float x = input[c][b * n + k];
+        ch.inputs.push_back(x);
+        const float p = ch.Input(preDelay + 1);
+        double a = ch.lowPass.Run(static_cast<double>(p + 1e-15f));
+        if (s.saturation > 0) a += 1e-15f;
+        const double f = ch.highPass.Run(a);
+        double v = f;
+        if (s.saturation > 0) {
+          const double mag = std::fabs(f), bb = 3 * mag;
+          const double shaped = mag >= 1 ? 1.0 : bb * (bb * bb + 27) / (9 * bb * bb + 27);
+          const double sat = std::copysign(shaped, f);
+          v = (sat + (sat - f) * (sat - f)) * s.saturation + f * (1 - s.saturation);
+        }
+        ch.written.push_back(static_cast<float>(w * feedback) + static_cast<float>(v));
+        const double dryGain = std::min(1.0, 2 - std::fabs(depth)), wetGain = std::clamp(depth, -1.0, 1.0);
+        const float d = ch.Input(dryDelay + 1);
+        const double expected = (g * s.jet + 1) * wetGain * w + d * dryGain;
+        const double error = std::fabs(audio[c][b * n + k] - expected);
+        maxError = std::max(maxError, error);
+        ASSERT_LT(error, 1e-4) << "block " << b << " channel " << c << " sample " << k;
+        depth += depthStep;
+        feedback += feedbackStep;
+      }
+    }
+    depthPrevious = depthTarget;
+    feedbackPrevious = feedbackTarget;
+    phase = std::fmod(n * increment + phase, 1.0);
+  }
+  EXPECT_LT(maxError, 1e-4);
+}
+
+TEST(FlangerReferenceTest, SweptFlangerWithCubicReader) { CompareWithReference(Settings{}, 2, 60, 61); }
+
+TEST(FlangerReferenceTest, SweptFlangerWithSincReaderAndNegativePhaseDifference) {
+  Settings s;
+  s.sinc = true;
+  s.phaseDifference = -0.25;
+  s.mode = P::ModeTape2;
+  s.jet = -0.6;
+  CompareWithReference(s, 2, 40, 128);
+}
+
+TEST(FlangerReferenceTest, ClassicFlangerWithoutSaturationOrJet) {
+  Settings s;
+  s.mode = P::ModeDefault;
+  s.saturation = 0.0;
+  s.jet = 0.0;
+  s.delay = 0.0;
+  s.range = 0.0045;
+  CompareWithReference(s, 1, 50, 33);
+}
+
+}  // namespace

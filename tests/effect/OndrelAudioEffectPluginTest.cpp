@@ -1,0 +1,532 @@
+#include "effect/OndrelAudioEffectPlugin.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <vector>
+
+#include "effect/FlangerTestSupport.h"
+#include "streams/xml/MXMLItem.h"
+#include "support/AllocationCounter.h"
+#include "support/MStringPrinting.h"
+
+namespace {
+
+using vellisant::test::FlangerHarness;
+using P = OndrelAudioEffectPlugin;
+using R = MPluginParameter;
+
+std::vector<float> Noise(size_t n, uint32_t seed = 1) {
+  std::vector<float> v(n);
+  for (auto& x : v) {
+    seed = seed * 1664525u + 1013904223u;
+    x = static_cast<float>((seed >> 8) / 8388608.0 - 1.0) * 0.8f;
+  }
+  return v;
+}
+
+MString Display(MPluginParameter& record) {
+  MString out;
+  record.converter(out, record, MString());
+  return out;
+}
+void Type(MPluginParameter& record, const char* text) {
+  MString out;
+  record.converter(out, record, MString(text));
+}
+
+// --- records and converters -----------------------------------------------------------
+
+TEST(FlangerParametersTest, RecordsAsDeclared) {
+  FlangerHarness f;
+  const uint32_t d = R::kDefaultFlags;
+  const struct {
+    const char* name;
+    const char* key;
+    int32_t type;
+    uint32_t flags;
+  } rows[] = {
+      {"Main parameters", "", R::TypeGroup, d & ~(R::kBesidePreviousFlags | R::FlagFramed)},
+      {"Mode", "Mode", R::TypeEnum, d | R::FlagBoldLabel},
+      {"Depth", "Depth", R::TypeFloat, (d | R::FlagBoldLabel) & ~R::FlagRecalculateOnChange},
+      {"Range", "Range2", R::TypeFloat, d | R::FlagBoldLabel},
+      {"Rate", "rate", R::TypeFloat, d},
+      {"Feedback", "Feedback", R::TypeFloat, (d | R::FlagBoldLabel) & ~R::FlagRecalculateOnChange},
+      {"Phase difference", "phasediff", R::TypeFloat, (d | R::FlagInterpolated) & ~R::FlagRecalculateOnChange},
+      {"Advanced parameters", "", R::TypeGroup, (d | R::kBesidePreviousFlags) & ~R::FlagFramed},
+      {"Delay", "Delay", R::TypeFloat, d | R::FlagInterpolated},
+      {"Min frequency", "MinFreq", R::TypeFloat, (d | R::FlagInterpolated) & ~R::FlagRandomizable},
+      {"Max frequency", "MaxFreq", R::TypeFloat, (d | R::FlagInterpolated) & ~R::FlagRandomizable},
+      {"Jet", "TremoloDepth", R::TypeFloat, d & ~R::FlagRecalculateOnChange},
+      {"Jet phase", "TremoloPhase", R::TypeFloat, d & ~R::FlagRecalculateOnChange},
+      {"Saturation", "Saturation", R::TypeFloat, d},
+      {"Synchronization", "sync", R::TypeGroup, 0},
+      {"Length", "synclength__", R::TypeEnum, 0},
+      {"Type", "synctype", R::TypeEnum, 0},
+      {"Phase", "syncphase", R::TypeFloat, 0},
+  };
+  ASSERT_EQ(f->info.parameterCount, 18);
+  ASSERT_EQ(f->info.parameters, f->parameters);
+  for (int i = 0; i < 18; ++i) {
+    const MPluginParameter& r = f->parameters[i];
+    EXPECT_EQ(r.name, MString(rows[i].name)) << i;
+    EXPECT_EQ(r.key, MString(rows[i].key)) << i;
+    EXPECT_EQ(r.type, rows[i].type) << i;
+    if (i < 14) {
+      EXPECT_EQ(r.flags.Load(), rows[i].flags) << i;
+    }
+  }
+  const struct {
+    int index;
+    double minimum, maximum, value;
+  } ranges[] = {{P::Depth, -2, 2, 1},
+                {P::Range, 0, 0.01, 0.0008},
+                {P::Rate, -2, 1.3010299956639813, -0.6989700043360187},
+                {P::Feedback, -1, 1, 0},
+                {P::PhaseDifference, -1, 1, 0},
+                {P::Delay, 0, 0.02, 0},
+                {P::MinFrequency, 1.3010299956639813, 4.301029995663981, 1.6020599913279625},
+                {P::MaxFrequency, 1.3010299956639813, 4.301029995663981, 4.301029995663981},
+                {P::Jet, -1, 1, 0},
+                {P::JetPhase, 0, 1, 0},
+                {P::Saturation, 0, 1, 0},
+                {P::SyncPhase, 0, 1, 0.25}};
+  for (const auto& r : ranges) {
+    const MPluginParameter& record = f->parameters[r.index];
+    EXPECT_DOUBLE_EQ(record.asFloat.minimum, r.minimum) << r.index;
+    EXPECT_DOUBLE_EQ(record.asFloat.maximum, r.maximum) << r.index;
+    EXPECT_DOUBLE_EQ(record.asFloat.value, r.value) << r.index;
+    EXPECT_DOUBLE_EQ(record.asFloat.defaultValue, r.value) << r.index;
+    EXPECT_DOUBLE_EQ(record.asFloat.previousValue, r.value) << r.index;
+  }
+  EXPECT_EQ(f->parameters[P::Range].scale, R::ScaleSquare);
+  EXPECT_EQ(f->parameters[P::Mode].asEnum.count, 3);
+  EXPECT_EQ(f->parameters[P::Mode].GetEnumName(2), MString("Tape 2"));
+  EXPECT_EQ(f->parameters[P::SyncLength].asEnum.index.Load(), 9);
+  EXPECT_EQ(f->parameters[P::Delay].modeColumns[0], 0);
+  EXPECT_EQ(f->parameters[P::Saturation].modeShift[1], -4);
+  EXPECT_EQ(f->parameters[P::Jet].help,
+            MString("<name>Jet</name> defines how powerful additional tremolo effect is. It affects which part of the "
+                    "flaging signal is passed."));
+  EXPECT_TRUE(f->parameters[P::MainGroup].help.IsEmpty());
+
+  ASSERT_EQ(f->info.specialParameterCount, 1);
+  const MPluginSpecialParameter& shape = f->specialParameters[0];
+  EXPECT_EQ(shape.name, MString("Shape"));
+  EXPECT_EQ(shape.type, MPluginSpecialParameter::TypeSignalGenerator);
+  EXPECT_EQ(shape.editorSlot, &f->shapeEditor);
+  EXPECT_EQ(f->shapeEditor, nullptr);
+  EXPECT_TRUE(f->info.infoFlags.Has(MPluginInfo::InfoFlagNoScroll));
+  EXPECT_TRUE(f->info.infoFlags.Has(MPluginInfo::InfoFlagModulation6));
+  EXPECT_EQ(f->info.midiProcessor, &f->midiReset);
+  EXPECT_EQ(f->midiReset.owner, static_cast<void*>(f.plugin));
+}
+
+TEST(FlangerParametersTest, ConverterTexts) {
+  FlangerHarness f;
+  MPluginParameter& depth = f->parameters[P::Depth];
+  const struct {
+    double value;
+    const char* text;
+  } mixes[] = {{1.0, "100% wet, 100% dry"}, {1.5, "100% wet, 50% dry"}, {-0.5, "-50% wet, 100% dry"},
+               {2.0, "100% wet, 0% dry"},   {-2.0, "-100% wet, 0% dry"}, {0.125, "13% wet, 100% dry"}};
+  for (const auto& m : mixes) {
+    depth.asFloat.value = m.value;
+    EXPECT_EQ(Display(depth), MString(m.text)) << m.value;
+  }
+  Type(depth, "50");
+  EXPECT_DOUBLE_EQ(depth.asFloat.value, 0.5);
+
+  MPluginParameter& minimum = f->parameters[P::MinFrequency];
+  const double before = minimum.asFloat.value;
+  Type(minimum, "0");
+  Type(minimum, "-5");
+  EXPECT_EQ(minimum.asFloat.value, before);
+  Type(minimum, "440");
+  EXPECT_DOUBLE_EQ(minimum.asFloat.value, std::log10(440.0));
+  EXPECT_EQ(Display(minimum), MString("440 Hz"));
+  minimum.asFloat.value = std::log10(15000.0);
+  EXPECT_EQ(Display(minimum), MString("15.0 kHz"));
+
+  MPluginParameter& phase = f->parameters[P::PhaseDifference];
+  Type(phase, "90");
+  EXPECT_DOUBLE_EQ(phase.asFloat.value, 0.25);
+  MPluginParameter& range = f->parameters[P::Range];
+  Type(range, "1.6");
+  EXPECT_DOUBLE_EQ(range.asFloat.value, 0.0016);
+  EXPECT_EQ(Display(range), MString("1.6 ms"));
+  MPluginParameter& feedback = f->parameters[P::Feedback];
+  Type(feedback, "-25");
+  EXPECT_DOUBLE_EQ(feedback.asFloat.value, -0.25);
+  EXPECT_EQ(Display(feedback), MString("-25.0%"));
+}
+
+TEST(FlangerParametersTest, EntryFunctionCreatesAttachesAndReturnsObjects) {
+  int calls = 0;
+  struct Host {
+    int* calls;
+  } host{&calls};
+  MPluginCallArgs attach;
+  attach.SetPointer(0, &host);
+  attach.SetFunction(1, +[](void* h, int32_t, MPluginCallArgs&) -> int64_t {
+    ++*static_cast<Host*>(h)->calls;
+    return 0;
+  });
+  const int64_t created = OndrelAudioEffectPluginInterface(nullptr, MPlugin::CommandAttachHost, attach);
+  auto* plugin = ResultToPointer<OndrelAudioEffectPlugin>(created);
+  ASSERT_NE(plugin, nullptr);
+  EXPECT_EQ(plugin->host, &host);
+  MPluginCallArgs args;
+  EXPECT_EQ(OndrelAudioEffectPluginInterface(plugin, MPlugin::CommandGetObject, args), created);
+  EXPECT_EQ(ResultToPointer<MPluginInfo>(OndrelAudioEffectPluginInterface(plugin, MPlugin::CommandGetInfo, args)),
+            &plugin->info);
+  EXPECT_EQ(OndrelAudioEffectPluginInterface(plugin, MAudioEffectPlugin::CommandGetLatency, args), 0);
+  EXPECT_EQ(OndrelAudioEffectPluginInterface(plugin, MAudioEffectPlugin::CommandGetTailSize, args), -1);
+  EXPECT_EQ(OndrelAudioEffectPluginInterface(plugin, MPlugin::CommandDestroy, args), 0);
+}
+
+// --- recalculation --------------------------------------------------------------------------
+
+TEST(FlangerRecalculationTest, SweepLinesAndDelays) {
+  FlangerHarness f;
+  f->Recalculate();  // before Prepare: nothing
+  EXPECT_EQ(f->modulatedLines[0].GetQueued(), 0);
+  EXPECT_EQ(f->targetRangeSamples, 0.0);
+
+  ASSERT_EQ(f.Prepare(2, 48000.0), 0);
+  EXPECT_DOUBLE_EQ(f->maxRangeSamples, 480.0);
+  EXPECT_DOUBLE_EQ(f->targetRangeSamples, 38.4);
+  EXPECT_DOUBLE_EQ(f->rangeSamples, 38.4);
+  EXPECT_EQ(f->rangeStep, 0.0);
+  EXPECT_EQ(f->modulatedLines[1].GetQueued(), 967);
+  EXPECT_EQ(f->modulatedLines[1].sweepMargin, 481.0);
+  EXPECT_EQ(f->modulatedLines[1].readWindow, 5);
+  EXPECT_EQ(f->preDelayLines[0].GetQueued(), 1);
+  EXPECT_EQ(f->dryLines[0].GetQueued(), 1);
+  EXPECT_EQ(f->dryDelayed, 0);
+  EXPECT_NEAR(f->increment, 0.2 / 48000.0, 1e-18);
+
+  f.Set(P::Range, 0.001);
+  f->Recalculate();
+  EXPECT_DOUBLE_EQ(f->rangeStep, 0.01);
+  f.Set(P::Range, 0.0);
+  f->Recalculate();
+  EXPECT_EQ(f->targetRangeSamples, 1.0);
+  EXPECT_DOUBLE_EQ(f->rangeStep, -0.01);
+  f.Set(P::Range, 0.01);
+  f->Recalculate();
+  EXPECT_DOUBLE_EQ(f->targetRangeSamples, 480.0);
+
+  // Tape delays from the sweep in force (38.4 samples).
+  f.Set(P::Range, 0.0008);
+  f.Prepare(2, 48000.0);
+  const struct {
+    int mode;
+    bool sinc;
+    int dry;
+  } tapes[] = {{P::ModeTape2, false, 39}, {P::ModeTape2, true, 56}, {P::ModeTape, false, 20}, {P::ModeTape, true, 37},
+               {P::ModeDefault, true, 18}};
+  for (const auto& t : tapes) {
+    f.SetMode(t.mode);
+    f->info.rampState.sinc = t.sinc ? 1 : 0;
+    f->Recalculate();
+    EXPECT_EQ(f->dryLines[0].GetQueued(), t.dry) << t.mode << " " << t.sinc;
+    EXPECT_EQ(f->dryDelayed, 1);
+    EXPECT_EQ(f->modulatedLines[0].GetQueued(), t.sinc ? 1001 : 967);
+  }
+
+  FlangerHarness g;
+  g.Set(P::Delay, 0.02);
+  g.Prepare(1, 44100.0);
+  EXPECT_EQ(g->preDelayLines[0].GetQueued(), 882);
+}
+
+// --- the Parts' numbers on audio ---------------------------------------------------------------
+
+TEST(FlangerProcessingTest, DepthZeroPassesTheDryPathExactly) {
+  const struct {
+    int mode;
+    bool sinc;
+    int delay;
+  } cases[] = {{P::ModeDefault, false, 0}, {P::ModeDefault, true, 18}, {P::ModeTape2, false, 39}};
+  for (const auto& c : cases) {
+    FlangerHarness f;
+    f.SetSteady(P::Depth, 0.0);
+    f.SetSteady(P::Feedback, 0.7);
+    f.SetSteady(P::Saturation, 0.5);
+    f.SetMode(c.mode);
+    f.Prepare(2, 48000.0, c.sinc);
+    const std::vector<float> input = Noise(4000);
+    std::vector<std::vector<float>> audio(2, input);
+    for (int offset = 0; offset < 4000; offset += 250) f.Process(audio, offset, 250);
+    for (int ch = 0; ch < 2; ++ch)
+      for (int i = 0; i < 4000; ++i) {
+        const float expected = i >= c.delay ? input[i - c.delay] : 0.0f;
+        ASSERT_EQ(audio[ch][i], expected) << "mode " << c.mode << " sinc " << c.sinc << " sample " << i;
+      }
+  }
+}
+
+TEST(FlangerProcessingTest, DepthRampAndEmptyBlock) {
+  FlangerHarness f;
+  f.SetSteady(P::Depth, 0.0);
+  f.Prepare(1, 48000.0);
+  std::vector<std::vector<float>> audio(1, std::vector<float>(64, 0.0f));
+  f.Set(P::Depth, 1.0);
+  const double phase = f->phase;
+  f.Process(audio, 0, 0);  // writes nothing, takes the change
+  EXPECT_EQ(f->phase, phase);
+  EXPECT_EQ(f->parameters[P::Depth].asFloat.previousValue, 1.0);
+}
+
+TEST(FlangerProcessingTest, ResonantFeedbackAtFullScaleStaysFinite) {
+  // A constant shape holds the read point still: the loop is a comb of 20
+  // samples, driven on its resonance (2400 Hz for +1, 1200 Hz for -1).
+  for (double feedback : {1.0, -1.0}) {
+    FlangerHarness f;
+    f.shape->Fill([](double) { return 1.0; });
+    f.SetSteady(P::Feedback, feedback);
+    f.Prepare(2, 48000.0, true);
+    const double frequency = feedback > 0 ? 2400.0 : 1200.0;
+    const int n = 480;
+    std::vector<std::vector<float>> audio(2, std::vector<float>(n));
+    double peak = 0;
+    for (int b = 0; b < 48000 * 20 / n; ++b) {
+      for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < n; ++i)
+          audio[c][i] = static_cast<float>(0.9 * std::sin(2 * std::numbers::pi * frequency * (b * n + i) / 48000.0));
+      f.Process(audio, 0, n);
+      for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < n; ++i) {
+          ASSERT_TRUE(std::isfinite(audio[c][i])) << feedback << " block " << b;
+          peak = std::max(peak, static_cast<double>(std::fabs(audio[c][i])));
+        }
+    }
+    for (int c = 0; c < 2; ++c) {
+      const auto& line = f->modulatedLines[c];
+      for (int i = 0; i < line.GetQueued(); ++i) ASSERT_TRUE(std::isfinite(line.GetData()[i]));
+    }
+    EXPECT_GT(peak, 100.0) << feedback;  // it does resonate
+  }
+}
+
+TEST(FlangerProcessingTest, OverflowingLoopIsClearedInsteadOfPassedOn) {
+  // Saturation squares a huge band-limited value: the line would hold
+  // infinity within a few samples.
+  FlangerHarness f;
+  f.SetSteady(P::Feedback, 1.0);
+  f.SetSteady(P::Saturation, 1.0);
+  f.Prepare(1, 48000.0, true);
+  std::vector<std::vector<float>> audio(1, std::vector<float>(256));
+  for (int b = 0; b < 20; ++b) {
+    for (int i = 0; i < 256; ++i) audio[0][i] = (i % 2 ? 3e20f : -3e20f);
+    f.Process(audio, 0, 256);
+    for (float v : audio[0]) ASSERT_TRUE(std::isfinite(v)) << b;
+    const auto& line = f->modulatedLines[0];
+    for (int i = 0; i < line.GetQueued(); ++i) ASSERT_TRUE(std::isfinite(line.GetData()[i])) << b;
+  }
+}
+
+TEST(FlangerProcessingTest, NonFiniteInputIsNotPassedOn) {
+  FlangerHarness f;
+  f.Prepare(1, 48000.0);
+  std::vector<std::vector<float>> audio(1, std::vector<float>(256, 0.25f));
+  audio[0][10] = std::numeric_limits<float>::quiet_NaN();
+  audio[0][11] = std::numeric_limits<float>::infinity();
+  for (int b = 0; b < 8; ++b) {
+    f.Process(audio, 0, 256);
+    for (float v : audio[0]) ASSERT_TRUE(std::isfinite(v)) << b;
+  }
+}
+
+TEST(FlangerProcessingTest, SilenceDecaysWithoutDenormals) {
+  FlangerHarness f;
+  f.SetSteady(P::Feedback, 0.9);
+  f.SetSteady(P::Saturation, 0.5);
+  f.Prepare(2, 44100.0);
+  std::vector<std::vector<float>> audio(2, Noise(1024));
+  f.Process(audio, 0, 1024);
+  for (int b = 0; b < 44100 * 30 / 1024; ++b) {
+    for (auto& ch : audio) std::fill(ch.begin(), ch.end(), 0.0f);
+    f.Process(audio, 0, 1024);
+  }
+  for (int c = 0; c < 2; ++c) {
+    for (float v : audio[c]) EXPECT_NE(std::fpclassify(v), FP_SUBNORMAL);
+    const auto& line = f->modulatedLines[c];
+    for (int i = 0; i < line.GetQueued(); ++i) ASSERT_NE(std::fpclassify(line.GetData()[i]), FP_SUBNORMAL);
+    for (double w : f->lowPassStates[c].words) EXPECT_NE(std::fpclassify(w), FP_SUBNORMAL);
+    for (double w : f->highPassStates[c].words) EXPECT_NE(std::fpclassify(w), FP_SUBNORMAL);
+  }
+}
+
+TEST(FlangerProcessingTest, LowSampleRateStaysBounded) {
+  // Max frequency 20 kHz lies above Nyquist at 32 kHz.
+  FlangerHarness f;
+  f.Prepare(1, 32000.0);
+  std::vector<std::vector<float>> audio(1, Noise(32000));
+  for (int offset = 0; offset < 32000; offset += 500) f.Process(audio, offset, 500);
+  for (float v : audio[0]) ASSERT_LT(std::fabs(v), 4.0f);
+}
+
+TEST(FlangerProcessingTest, SteadyProcessingAllocatesNothing) {
+  FlangerHarness f;
+  f.Prepare(8, 48000.0);
+  std::vector<std::vector<float>> audio(8, Noise(1024));
+  f.Process(audio, 0, 1024);  // the modulator block reaches its size
+  vellisant::test::AllocationCounter counter;
+  for (int combination = 0; combination < 64; ++combination) {
+    f->info.rampState.sinc = (combination & 32) ? 1 : 0;
+    f.SetMode(combination % 3);
+    f.Set(P::Depth, (combination & 1) ? 1.5 : 1.0);
+    f.SetSteady(P::Saturation, (combination & 2) ? 0.4 : 0.0);
+    f.SetSteady(P::Jet, (combination & 4) ? 0.5 : 0.0);
+    f.Set(P::Range, (combination & 8) ? 0.01 : 0.0001);
+    f.Set(P::Delay, (combination & 16) ? 0.02 : 0.0);
+    f->Recalculate();
+    f.Process(audio, 0, 1024);
+    f.Process(audio, 0, 333);
+  }
+  EXPECT_EQ(counter.Allocations(), 0);
+}
+
+TEST(FlangerProcessingTest, PhaseGroupsShareOnePhaseAndIncrement) {
+  MBlockRampState shared;
+  shared.synchronizePhase = 1;
+  FlangerHarness a, b;
+  std::vector<int32_t> notified;
+  b->SetHost(&notified, +[](void* host, int32_t command, MPluginCallArgs& args) -> int64_t {
+    if (command == MPlugin::HostCommandParameterChanged) static_cast<std::vector<int32_t>*>(host)->push_back(args.GetInt32(0));
+    return 0;
+  });
+  a.Set(P::Rate, std::log10(1.0));
+  b.Set(P::Rate, std::log10(2.0));
+  for (FlangerHarness* f : {&a, &b}) {
+    (*f)->info.rampStateRef = &shared;
+    f->Prepare(1, 48000.0);
+  }
+  b->phase = 0.4;
+  std::vector<std::vector<float>> audio(1, Noise(128));
+  shared.ResetFourRamps();
+  a.Process(audio, 0, 128);
+  b.Process(audio, 0, 128);
+  EXPECT_EQ(b->increment, a->increment);
+  EXPECT_EQ(b->phase, a->phase);
+  EXPECT_NEAR(b->parameters[P::Rate].asFloat.value, 0.0, 1e-12);
+  ASSERT_EQ(notified.size(), 1u);
+  EXPECT_EQ(notified[0], P::Rate);
+}
+
+TEST(FlangerProcessingTest, HostTimeSetsIncrementAndPhaseUnlessMIDIResetRuns) {
+  FlangerHarness f;
+  f.Prepare(1, 48000.0);
+  f->hostSync.enabled = true;
+  f->Recalculate();
+  MPluginProcessingInfo time;
+  time.tempo = 120.0;
+  time.position = 1.0;
+  std::vector<std::vector<float>> audio(1, Noise(100));
+  f.Process(audio, 0, 100, &time);
+  // Length "1 / 4": 4 cycles per whole note; phase = frac(0.25 + 1 x 4 / 4).
+  const double increment = 120.0 / (48000.0 * 240.0) * 4.0;
+  EXPECT_DOUBLE_EQ(f->increment, increment);
+  EXPECT_NEAR(f->phase, std::fmod(100 * increment + 0.25, 1.0), 1e-12);
+
+  f->midiReset.resetEnabled = true;
+  f->phase = 0.6;
+  time.tempo = 60.0;
+  f.Process(audio, 0, 100, &time);
+  EXPECT_DOUBLE_EQ(f->increment, increment / 2);
+  EXPECT_NEAR(f->phase, 0.6 + 100 * increment / 2, 1e-12);
+}
+
+TEST(FlangerParametersTest, RandomizingLeavesTheBandLimits) {
+  FlangerHarness f;
+  f.Prepare(1, 48000.0);
+  const double minimum = f->parameters[P::MinFrequency].asFloat.value;
+  const double maximum = f->parameters[P::MaxFrequency].asFloat.value;
+  int rateChanges = 0;
+  for (int i = 0; i < 5; ++i) {
+    const double rate = f->parameters[P::Rate].asFloat.value;
+    f->RandomizeParameters(1.0);
+    rateChanges += f->parameters[P::Rate].asFloat.value != rate;
+    EXPECT_EQ(f->parameters[P::MinFrequency].asFloat.value, minimum);
+    EXPECT_EQ(f->parameters[P::MaxFrequency].asFloat.value, maximum);
+  }
+  EXPECT_GT(rateChanges, 0);
+}
+
+// --- preparation, silence, loading -------------------------------------------------------------
+
+TEST(FlangerStateTest, SilenceTest) {
+  FlangerHarness f;
+  EXPECT_EQ(f->IsSilent(), 1);
+  f.Prepare(2, 48000.0);
+  EXPECT_EQ(f->IsSilent(), 1);
+  std::vector<std::vector<float>> audio(2, Noise(256));
+  f.Process(audio, 0, 256);
+  EXPECT_EQ(f->IsSilent(), 0);
+  f.Prepare(2, 48000.0);
+  EXPECT_EQ(f->IsSilent(), 1);
+  f->modulatedLines[1].GetData()[0] = -0.5f;
+  EXPECT_EQ(f->IsSilent(), 0);
+  MPluginCallArgs args;
+  EXPECT_EQ(f->Dispatch(MAudioEffectPlugin::CommandIsSilent, args), 0);
+}
+
+TEST(FlangerStateTest, PrepareRestartsLinesFiltersAndSweep) {
+  FlangerHarness f;
+  f.Prepare(2, 48000.0);
+  std::vector<std::vector<float>> audio(2, Noise(512));
+  f.Process(audio, 0, 512);
+  f.Set(P::Range, 0.005);
+  f->Recalculate();
+  EXPECT_NE(f->rangeStep, 0.0);
+  f.Prepare(2, 96000.0);
+  EXPECT_DOUBLE_EQ(f->maxRangeSamples, 960.0);
+  EXPECT_DOUBLE_EQ(f->rangeSamples, 480.0);  // taken at once after Prepare
+  EXPECT_EQ(f->rangeStep, 0.0);
+  EXPECT_EQ(f->phase, 0.0);
+  EXPECT_EQ(f->lowPassStates[0].words[0], 0.0);
+  EXPECT_EQ(f->modulatedLines[0].GetQueued(), 2 * 961 + 5);
+  EXPECT_EQ(f->IsSilent(), 1);
+  EXPECT_EQ(f.shape->lock, f->lockRef);
+  EXPECT_EQ(f->declickers[3].length, 96000);
+}
+
+TEST(FlangerStateTest, LoadsOldRangeAndSyncForms) {
+  const struct {
+    const char* text;
+    double range;
+  } ranges[] = {{"0.02", 0.0008}, {"0.25", 0.01}, {"10", 0.01}, {"x", 0.0}};
+  for (const auto& r : ranges) {
+    FlangerHarness f;
+    f.Prepare(1, 48000.0);
+    MXMLItem item{MString("Plugin")};
+    item.SetAttribute("parameterRange", r.text);
+    f->Load(item);
+    EXPECT_DOUBLE_EQ(f->parameters[P::Range].asFloat.value, r.range) << r.text;
+    EXPECT_DOUBLE_EQ(f->targetRangeSamples, std::max(1.0, 48000.0 * r.range)) << r.text;
+  }
+  FlangerHarness f;
+  MXMLItem item{MString("Plugin")};
+  item.SetAttribute("parametersynclength", "2");
+  item.SetAttribute("shape", "0.5");
+  f->Load(item);
+  EXPECT_EQ(f->parameters[P::SyncLength].asEnum.index.Load(), 6);
+  EXPECT_EQ(f.shape->position, 0.5);
+  EXPECT_EQ(f.shape->envelopeDepth, 0.0);
+  EXPECT_EQ(f.shape->loads, 0);
+
+  MXMLItem withShape{MString("Plugin")};
+  MXMLItem* shapeItem = withShape.GetOrAddSubItem("shape");
+  (void)shapeItem;
+  f->Load(withShape);
+  EXPECT_EQ(f.shape->loads, 1);
+  f->Save(withShape);
+  EXPECT_EQ(f.shape->saves, 1);
+  EXPECT_TRUE(withShape.HasAttribute("parameterRange2"));
+}
+
+}  // namespace
