@@ -1,0 +1,201 @@
+// MAudioPlugin: the object, its base answers, latency and the editor's life.
+
+#include "plugin/MAudioPlugin.h"
+
+#include "foundation/MException.h"
+#include "foundation/threads/MGuiWakeup.h"
+#include "plugin/MAudioPluginAutomationAdapter.h"
+#include "plugin/MAudioPluginEditor.h"
+#include "plugin/MLockOrder.h"
+#include "plugin/MPluginWindowSystem.h"
+#include "streams/module/MModuleInstance.h"
+#include "streams/module/MResourcePack.h"
+#include "foundation/Sorting.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+std::atomic<int8_t> gTabletMode{0};
+
+}  // namespace
+
+int8_t GetTabletMode() noexcept { return gTabletMode.load(std::memory_order_relaxed); }
+void SetTabletMode(int8_t mode) noexcept { gTabletMode.store(mode, std::memory_order_relaxed); }
+
+// --- sample buffers ------------------------------------------------------------
+
+MAudioPlugin::SampleBuffer::~SampleBuffer() { std::free(data_); }
+
+bool MAudioPlugin::SampleBuffer::Grow(int32_t n) {
+  if (n <= capacity_) return false;
+  int32_t capacity = 1;
+  while (capacity < n) capacity <<= 1;
+  void* block = std::realloc(data_, sizeof(float) * size_t(capacity));
+  if (block == nullptr) ThrowOutOfMemory();
+  data_ = static_cast<float*>(block);
+  std::memset(data_ + capacity_, 0, sizeof(float) * size_t(capacity - capacity_));
+  capacity_ = capacity;
+  return true;
+}
+
+// --- construction and destruction --------------------------------------------
+
+MAudioPlugin::MAudioPlugin() {
+  hostSampleRate = sampleRate;
+  LoadDefaultPresets();
+}
+
+MAudioPlugin::~MAudioPlugin() {
+  DestroyEditor();
+  interpolationRecords.Clear();
+  interpolatedParameters.Clear();
+  exactNames_.Clear();
+  tolerantNames_.Clear();
+  updateThread_.RequestStop();
+  updateThread_.WaitForEnd(MSynchronizer::kWaitForever);
+  DropPendingUpdates();
+  for (int32_t i = automationAdapters_.GetCount() - 1; i >= 0; --i) {
+    AutomationAdapter* block = automationAdapters_[i];
+    if (block != nullptr && block->owned) delete block;
+  }
+  automationAdapters_.Clear();
+}
+
+void MAudioPlugin::LoadDefaultPresets() {
+  defaultPresets.Clear();
+  try {
+    MModule* module = GetModuleInstance();
+    if (module == nullptr) return;
+    MResourcePack::Entry* resource = module->GetResources().FindResource("mpresets");
+    if (!defaultPresetsDocument_.Load(resource->OpenForReading())) return;
+    for (int32_t i = 0; i < defaultPresetsDocument_.GetSubItemCount(); ++i) {
+      MXMLItem* item = defaultPresetsDocument_.GetSubItemAt(i);
+      if (CompareNames(item->name, "preset") == 0) defaultPresets.Add(item);
+    }
+  } catch (const MException&) {
+    // A plug-in without default presets still works.
+  }
+}
+
+// --- forwarding slots ----------------------------------------------------------
+
+void MAudioPlugin::GenerateMIDIEvent(int32_t offset, const uint8_t (&message)[4]) {
+  if (hostAdapter != nullptr) hostAdapter->GenerateMIDIEvent(offset, message);
+}
+
+int32_t MAudioPlugin::GetParameterCount() { return hostParameterCount_; }
+void MAudioPlugin::UpdateEffectParameters() {}
+
+void MAudioPlugin::Store(MXMLStoreContext& context) {
+  if (context.mode == 0 && editor_ != nullptr) editor_->Update();
+}
+
+void MAudioPlugin::ShowNotice(MString) {}
+void MAudioPlugin::UpdateEditorLayout() {}
+
+void MAudioPlugin::InitProcessing() {
+  CallGuarded("MAudioPlugin::InitProcessing", [&] {
+    MOrderedLockGuard editor(editorLock, MLockLevel::Editor);
+    MOrderedLockGuard processing(processingLock, MLockLevel::Processing);
+    sampleRate = double(std::max(upsamplingFactor, 1)) * hostSampleRate;
+
+    // A stored mode outside the table counts as the default one.
+    activeChannelMode = requestedChannelMode >= 0 && requestedChannelMode < kChannelModeCount ? requestedChannelMode : 0;
+    inputLimit = GetChannelModeInputLimit(activeChannelMode);
+    outputLimit = GetChannelModeOutputLimit(activeChannelMode);
+    if (activeChannelMode == 7) {
+      activeSurroundCount = 0;
+      for (int32_t c = 0; c < 8; ++c) {
+        activeSurroundChannels[c] = requestedSurroundChannels[c];
+        if (activeSurroundChannels[c]) ++activeSurroundCount;
+      }
+      if (activeSurroundCount < inputLimit) inputLimit = activeSurroundCount;
+    }
+
+    // The process count reads the output count cached just before it.
+    cachedOutputChannelCount = GetOutputChannelCount();
+    cachedMaxOutputChannelCount = GetMaxOutputChannelCount();
+    cachedInputChannelCount = GetInputChannelCount();
+    cachedProcessChannelCount = GetProcessChannelCount();
+  });
+}
+
+int32_t MAudioPlugin::GetLatency() { return 0; }
+int32_t MAudioPlugin::GetTailSize() { return -1; }
+
+void MAudioPlugin::UpdateLatency() {
+  const int32_t latency = GetTotalLatency();
+  if (latency == reportedLatency) return;
+  reportedLatency = latency;
+  if (hostAdapter != nullptr) hostAdapter->ReportLatency();
+}
+
+double MAudioPlugin::GetOutputClipLevel() { return -1.0; }
+
+void MAudioPlugin::ProcessBypassed(float*, int32_t, int32_t) {}
+void MAudioPlugin::Process(float**, float**, int32_t) {}
+void MAudioPlugin::ProcessUpdate() {}
+void MAudioPlugin::UpdateProcessingBlockSize(float**, float**, int32_t, bool) {}
+void MAudioPlugin::ResetMeters(float**, float**, int32_t, bool) {}
+void MAudioPlugin::PrepareForProcessingOnce(float**, float**, int32_t) {}
+bool MAudioPlugin::ApplyOutputGainCorrection(double) { return false; }
+
+void MAudioPlugin::SendAutomation(int32_t index, double value01) {
+  if (hostAdapter != nullptr) hostAdapter->SendAutomation(index, value01);
+}
+
+bool MAudioPlugin::IsParameterUsed(int32_t) { return true; }
+
+int32_t MAudioPlugin::GetTotalLatency() { return GetLatency() / std::max(upsamplingFactor, 1); }
+
+// --- the editor's life -----------------------------------------------------------
+
+bool MAudioPlugin::InitializeMWindows() { return GetPluginWindowSystem() != nullptr; }
+
+MAudioPlugin::MEditor* MAudioPlugin::CreateEditorWindow(MEditor* parent, const MString& name) {
+  return new MEditor(parent, name, this);
+}
+
+void MAudioPlugin::CreateEditorContents() {}
+void MAudioPlugin::ReleaseEditorControls() {}
+
+bool MAudioPlugin::CreateEditor() {
+  return CallGuarded("MAudioPlugin::CreateEditor", false, [&] {
+    LoadTabletMode();
+    MOrderedLockGuard lock(pluginLock, MLockLevel::Plugin);
+    if (editor_ != nullptr) return false;
+    if (!InitializeMWindows()) return false;
+    MModule* module = GetModuleInstance();
+    editor_ = CreateEditorWindow(nullptr, module != nullptr ? module->GetName() : MString());
+    CreateEditorContents();
+    StartUpdateThread();
+    return true;
+  });
+}
+
+bool MAudioPlugin::ChangeEditorSize(const MVector2DT<int32_t>& size) {
+  if (hostAdapter == nullptr || !hostAdapter->ChangeEditorSize(size)) return false;
+  if (editor_ != nullptr) editor_->SetSize(size);
+  return true;
+}
+
+void MAudioPlugin::SetEditorOpened(bool opened) { editorOpened = opened; }
+
+void MAudioPlugin::DestroyEditor() {
+  CallGuarded("MAudioPlugin::DestroyEditor", [&] {
+    MOrderedLockGuard lock(editorLock, MLockLevel::Editor);
+    if (editor_ == nullptr) return;
+    ReleaseEditorControls();
+    delete editor_;
+    editor_ = nullptr;
+  });
+}
+
+void MAudioPlugin::SendAllParametersToHost() {
+  if (hostAdapter == nullptr) return;
+  const int32_t count = GetParameterCount();
+  for (int32_t i = 0; i < count; ++i) hostAdapter->SendAutomation(i, GetParameter(i));
+}

@@ -1,0 +1,433 @@
+#pragma once
+// The host-facing plug-in object. A host adapter (one per host interface)
+// holds one and talks to nothing else: it asks for parameters, channel and
+// bus counts, latency and tail, hands over audio blocks, MIDI and host time,
+// opens the editor and stores the state. Every product layer derives from
+// it and replaces its virtual operations; the base answers are here.
+//
+// Parameters: the host sees one flat list of normalised (0 to 1) values,
+// numbered from 0. Inside, they live in blocks (AutomationAdapter), each
+// answering for a run of consecutive global indices; the operations below
+// find the block that owns an index and call it with the local index.
+//
+// Threads, as marked on each group below:
+//   audio thread  block processing, FixAudioBuffers; no allocation in a
+//                 steady state, no waiting on a lock the GUI holds;
+//   GUI / host    parameters, editor, configuration, set-up; may block;
+//   update thread the automation update thread (AutomationUpdateRequestThread).
+//
+// Locks (MLockOrder.h holds the one order of all the plug-in's locks):
+//   plug-in lock -> editor lock -> processing lock -> the effect adapter's
+//   settings locks -> the modulators' and multiparameters' locks; the
+//   update lock is taken alone (nothing is taken while it is held).
+
+#include "dsp/midi/MMIDIProcessor.h"
+#include "foundation/MArrayQueue.h"
+#include "foundation/MList.h"
+#include "foundation/MString.h"
+#include "foundation/MStringList.h"
+#include "foundation/MVector2DT.h"
+#include "foundation/threads/MEvent.h"
+#include "foundation/threads/MLock.h"
+#include "foundation/threads/MThread.h"
+#include "plugin/MAudioPluginAdapter.h"
+#include "plugin/MParameterNameTable.h"
+#include "streams/xml/MXMLItem.h"
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+class MXMLStoreContext;
+
+// The layer that plug-ins and their parameter blocks share.
+template <class Base>
+class MAudioPluginAutomation : public Base {};
+
+class MAudioPlugin : public MAudioPluginAutomation<MMIDIProcessor> {
+ public:
+  class AutomationAdapter;  // MAudioPluginAutomationAdapter.h
+  class MEditor;            // MAudioPluginEditor.h
+
+  static constexpr int32_t kChannelSlots = 128;  // 16 buses of 8 slots
+  static constexpr int32_t kMaxBuses = 16;
+  static constexpr int32_t kChannelModeCount = 8;
+  static constexpr int32_t kUpdatePeriodMs = 100;
+
+  // The editor modes the configuration stores by name.
+  enum EditorMode : int32_t { Sliders = 0, Knobs = 1, Buttons = 2 };
+
+  // The texts of a channel mode, by kind (mode + 8 x kind in one table).
+  enum ChannelModeText : int32_t { ModeName = 0, ModeAlternativeName = 1, ModeShortName = 2, ModeHelp = 3 };
+
+  // Every 100 ms, when blocks asked for an editor update and a window system
+  // exists, posts one event to the GUI thread, whose handler lets every
+  // pending block refresh its controls there.
+  class AutomationUpdateRequestThread : public MEventTarget, public MThread {
+   public:
+    AutomationUpdateRequestThread();
+    // Stops the thread and waits for its end before the event goes.
+    ~AutomationUpdateRequestThread() override;
+
+    // Set by the first editor creation, before the thread starts.
+    MAudioPlugin* owner = nullptr;
+    MEvent<MOnNotifyParams, MHandlerNoAdditionals> updateEvent;
+
+   protected:
+    int32_t Thread() override;
+
+   private:
+    // GUI thread: the delivery of updateEvent.
+    void OnUpdateRequested(MOnNotifyParams& params);
+  };
+
+  // One entry per parameter of every block while any parameter is
+  // interpolated (the processing core ramps those).
+  struct InterpolationRecord {
+    int32_t block = 0;
+    int32_t local = 0;
+    double previous = 0.0;
+    bool interpolated = false;
+  };
+
+  // A float buffer that grows to the next power of two and keeps its
+  // contents; it never shrinks.
+  class SampleBuffer {
+   public:
+    SampleBuffer() noexcept = default;
+    ~SampleBuffer();
+    SampleBuffer(const SampleBuffer&) = delete;
+    SampleBuffer& operator=(const SampleBuffer&) = delete;
+
+    // Room for at least n floats; new room reads as 0. Returns whether the
+    // buffer grew. Throws "Out of memory." (the buffer then stays).
+    bool Grow(int32_t n);
+    float* GetData() noexcept { return data_; }
+    int32_t GetCapacity() const noexcept { return capacity_; }
+
+   private:
+    float* data_ = nullptr;
+    int32_t capacity_ = 0;
+  };
+
+  MAudioPlugin();
+  // Deletes the editor first, then every block still listed.
+  ~MAudioPlugin() override;
+  MAudioPlugin(const MAudioPlugin&) = delete;
+  MAudioPlugin& operator=(const MAudioPlugin&) = delete;
+
+  // --- virtual operations, in slot order -------------------------------------
+
+  // Audio thread: hands the message to the host adapter, when there is one.
+  void GenerateMIDIEvent(int32_t offset, const uint8_t (&message)[4]) override;
+
+  // GUI / host thread. The parameter operations never let an exception
+  // out and answer neutrally (0, an empty text, 1 for the type, 0.5 for the
+  // default) for an index outside 0 to the total parameter count - 1.
+  virtual int32_t GetParameterCount();
+  virtual void UpdateEffectParameters();
+  // Values that are not finite are ignored.
+  virtual void SetParameter(int32_t index, double value01, bool silent);
+  // Sets only when the value differs from the current one by more than 1e-7.
+  virtual void SetParameterIfChanged(int32_t index, double value01, bool silent);
+  virtual double GetParameter(int32_t index);
+  virtual MString GetParameterName(int32_t index);
+  // The block prefix, the block's identifier and the name, joined by " - ".
+  virtual MString GetParameterID(int32_t index);
+  virtual MString GetParameterValueName(int32_t index);
+  virtual MString GetParameterValueNameFrom01(int32_t index, double value01);
+  virtual double ParseParameterValueName(int32_t index, const MString& text);
+  virtual MString GetParameterUnitsName(int32_t index);
+  // 1 float, 2 integer, 3 enumeration, 4 switch.
+  virtual int32_t GetParameterType(int32_t index);
+  virtual double GetParameterDefaultValue(int32_t index);
+
+  // Base of the settings storage: after a load (mode 0) refreshes the
+  // editor when one exists.
+  virtual void Store(MXMLStoreContext& context);
+
+  // Channel counts of the current configuration (cached by InitProcessing).
+  virtual int32_t GetInputChannelCount();
+  virtual int32_t GetProcessChannelCount();
+  virtual int32_t GetOutputChannelCount();
+  virtual int32_t GetMaxOutputChannelCount();
+  virtual int32_t GetInputBusCount();
+  virtual int32_t GetOutputBusCount();
+
+  virtual void ShowNotice(MString text);
+  virtual void UpdateEditorLayout();
+  // Brings the processing structures into line with the configuration,
+  // under the editor and processing locks; never lets an exception out.
+  // Here: the processing rate, the channel mode with its limits and the
+  // cached channel counts; the processing core adds the up-samplers, the
+  // delay queues and the output gain analysis.
+  virtual void InitProcessing();
+  // The plug-in's own latency in processing samples.
+  virtual int32_t GetLatency();
+  // Negative: endless.
+  virtual int32_t GetTailSize();
+  // Reports a changed total latency to the host adapter; an unchanged one
+  // reports nothing.
+  virtual void UpdateLatency();
+  // Negative: no clipping.
+  virtual double GetOutputClipLevel();
+
+  // Audio thread: hooks of block processing; the base does nothing.
+  virtual void ProcessBypassed(float* buffer, int32_t samples, int32_t channel);
+  virtual void Process(float** inputs, float** outputs, int32_t samples);
+  // GUI thread, on the editor's timer.
+  virtual void ProcessUpdate();
+  virtual void UpdateProcessingBlockSize(float** inputs, float** outputs, int32_t samples, bool replacing);
+  virtual void ResetMeters(float** inputs, float** outputs, int32_t samples, bool replacing);
+  virtual void PrepareForProcessingOnce(float** inputs, float** outputs, int32_t samples);
+  virtual bool ApplyOutputGainCorrection(double factor);
+
+  // GUI thread: the editor's life.
+  // Whether the process has a window system; creating one belongs to the
+  // window layer, so without one this answers false.
+  virtual bool InitializeMWindows();
+  virtual MEditor* CreateEditorWindow(MEditor* parent, const MString& name);
+  virtual void CreateEditorContents();
+  virtual void ReleaseEditorControls();
+  // True when it created a new editor (and started the update thread the
+  // first time); false when one existed or creation failed.
+  virtual bool CreateEditor();
+  // True when the host adapter took the size; the editor then has it.
+  virtual bool ChangeEditorSize(const MVector2DT<int32_t>& size);
+  virtual void SetEditorOpened(bool opened);
+  // Any thread: passes the value to the host adapter.
+  virtual void SendAutomation(int32_t index, double value01);
+  virtual bool IsParameterUsed(int32_t index);
+
+  // --- parameter blocks (GUI / host thread) ---------------------------------
+
+  // Appends a block; numbering makes it reachable. No lock, no check.
+  void RegisterAutomationAdapter(AutomationAdapter* block);
+  // Sorts the blocks by order (stable) when sortBlocksByOrder is set,
+  // gives each its first index, sets both counts and rebuilds the
+  // interpolation records.
+  void IndexAutomationAdapters();
+  // The block that owns a global index (with the local index), or null for
+  // an index outside the numbered parameters.
+  AutomationAdapter* FindAutomationAdapter(int32_t index, int32_t& local);
+  int32_t GetAutomationAdapterCount() const noexcept { return automationAdapters_.GetCount(); }
+  AutomationAdapter* GetAutomationAdapterAt(int32_t i) const noexcept { return automationAdapters_[i]; }
+  int32_t GetTotalParameterCount() const noexcept { return totalParameterCount_; }
+
+  bool IsParameterRandomizable(int32_t index);
+  // A random index among the randomizable, used parameters whose identifier
+  // contains none of the excluded texts; -1 when there is none.
+  int32_t GetRandomParameterIndex(const MStringList& excluded);
+  // Removes the temporary blocks (deleting the owned ones) after dropping
+  // every pending editor update; the caller numbers again afterwards.
+  void DestroyTemporaryAutomationAdapters();
+  // Stops the update thread, drops pending updates and removes every block.
+  void ClearAutomationAdapters();
+  // Sends every parameter's value to the host adapter. No lock.
+  void SendAllParametersToHost();
+
+  // --- editor update requests (any thread) ----------------------------------
+
+  // Records that the block's controls need a refresh on the GUI thread;
+  // a block already pending is not added again.
+  void NeedUpdateEditor(AutomationAdapter* block);
+  int32_t GetPendingUpdateCount() const noexcept { return pendingCount_.load(std::memory_order_acquire); }
+  // Sets the thread's owner and starts it when it has no system thread yet.
+  // Throws MException when the thread cannot be created.
+  void StartUpdateThread();
+  AutomationUpdateRequestThread& GetUpdateThread() noexcept { return updateThread_; }
+
+  // --- lookup by name (GUI / host thread; not concurrently with a rebuild) --
+
+  // The parameter whose identifier equals the name without regard to case,
+  // or "Band 1 " followed by it; -1 when none; 0 for an empty name.
+  int32_t FindParameterByExactName(const MString& name);
+  // The exact lookup, then normalised forms of the name, then the most
+  // similar identifier: with parameters it always answers an index.
+  // matchedId (optional) receives the identifier chosen by the tolerant
+  // steps.
+  int32_t FindParameterByName(MString name, MString* matchedId = nullptr);
+
+  // --- channels and buses ---------------------------------------------------
+
+  // Host thread: stores the host's counts; re-initialises processing when
+  // the larger of the two changed.
+  void SetChannels(int32_t inputs, int32_t outputs);
+  // Audio thread: completes a bus table so that every slot of the first
+  // channels-per-bus slots of each bus points at usable memory.
+  void FixAudioBuffers(float** channels, int32_t hostChannels, int32_t busCount, bool isInput, int32_t samples);
+  // Audio thread: grows the processing buffers for a block of `samples`.
+  void UpdateProcessingBuffers(int32_t samples);
+  float** GetProcessingTable() noexcept { return processingTable_; }
+
+  static MString GetChannelModeText(int32_t mode, ChannelModeText kind);
+  static int32_t GetChannelModeInputLimit(int32_t mode);
+  static int32_t GetChannelModeOutputLimit(int32_t mode);
+  // Modes 3 to 6 work on mid and side.
+  static bool IsMidSideChannelMode(int32_t mode);
+
+  // --- latency (GUI / host thread) ------------------------------------------
+
+  // The latency the host is told, in host samples.
+  int32_t GetTotalLatency();
+
+  // --- editor (GUI thread) --------------------------------------------------
+
+  MEditor* GetEditor() const noexcept { return editor_; }
+  void DestroyEditor();
+
+  // --- configuration files (any thread; no lock, each call reads anew) ------
+
+  MString GetPluginConfigurationPath();
+  MString GetGlobalConfigurationPath();
+  // A missing or unreadable file gives an empty root "Configuration".
+  void LoadPluginConfiguration(MXMLItem& document);
+  void LoadGlobalConfiguration(MXMLItem& document);
+  // Writes the whole file anew (through a temporary file); a file there
+  // that does not parse is kept under another name first. Throws on
+  // failure, leaving the old file as it was.
+  void SavePluginConfiguration(MXMLItem& document);
+  void SaveGlobalConfiguration(MXMLItem& document);
+
+  bool GetSurroundEnabled();
+  void SetSurroundEnabled(bool enabled);
+  bool GetConfirmationEnabled();
+  void SetConfirmationEnabled(bool enabled);
+  void LoadTabletMode();
+  void SaveTabletMode();
+  // (0, 0) when none is stored; limited to the primary work area while a
+  // window system exists.
+  MVector2DT<int32_t> GetDefaultSize();
+  void SetDefaultSize(const MVector2DT<int32_t>& size);
+  void SetCurrentSizeAsDefault();
+  void ResetDefaultSize();
+  int32_t GetEditorMode();
+  void SetEditorMode(int32_t mode);
+  // Never lets an exception out; the file is left alone when storing fails.
+  void SetDefaultSettingsToCurrent();
+  // False when none are stored or they cannot be read.
+  bool LoadDefaultSettings();
+  MString GetNameWithoutSpaces() const;
+
+  // --- fields the layers and host adapters set ------------------------------
+
+  MString pluginName;              // shown to the user; part of configuration keys
+  MString makerName = "Quorvane";
+  // The "preset" elements of the built-in default presets document.
+  MList<MXMLItem*, 2> defaultPresets;
+  // One name per channel slot ("In L", "Sidechain L", "Out L", ...); the
+  // lengths are the maximum channel counts.
+  MStringList inputChannelNames;
+  MStringList outputChannelNames;
+  int32_t channelsPerBus = 2;
+  int32_t channelSlotsPerBus = 8;
+  bool receivesMIDI = false;
+  bool sendsMIDI = false;
+  bool followsHostTime = true;
+  int32_t upsamplingFactor = 1;
+  bool highQualityUpsampling = true;
+  bool outputGainAnalysis = false;
+  MAudioPluginAdapter* hostAdapter = nullptr;  // not owned
+  bool playing = false;
+  bool bypassed = false;
+  double hostSampleRate = 44100.0;
+  bool editorAttached = false;
+  bool editorOpened = false;
+  MVector2DT<int32_t> minimumEditorSize;
+  MString hostInterfaceName;
+  int32_t requestedChannelMode = 0;  // 0 to 7
+  bool requestedSurroundChannels[8] = {true, true, true, true, true, true, true, true};
+  int32_t maximumSubBlock = 2147483647;
+  int32_t interpolationSubBlock = 256;
+  // The answer of GetEditorMode when the configuration holds none.
+  int32_t defaultEditorMode = Sliders;
+  bool restartInterpolation = true;
+  bool sortBlocksByOrder = true;
+
+  // The plug-in's locks, taken in this order (MLockOrder.h): plug-in,
+  // editor, processing.
+  MLock pluginLock;
+  MLock editorLock;
+  MLock processingLock;
+
+ protected:
+  // --- processing state, written by InitProcessing and block processing ----
+
+  int32_t activeChannelCount = -1;  // the larger host count; -1 until set
+  int32_t hostInputCount = -1;
+  int32_t hostOutputCount = -1;
+  int32_t activeChannelMode = 0;
+  int32_t inputLimit = 0;
+  int32_t outputLimit = 0;
+  bool activeSurroundChannels[8] = {};
+  int32_t activeSurroundCount = 0;
+  // The answers of slots 32, 33, 30 and 31, cached by InitProcessing.
+  int32_t cachedInputChannelCount = 0;
+  int32_t cachedProcessChannelCount = 0;
+  int32_t cachedOutputChannelCount = 0;
+  int32_t cachedMaxOutputChannelCount = 0;
+  int32_t reportedLatency = 0;
+
+  int32_t dryDelayLength = 0;
+  MArrayQueue<float> dryDelayQueues[kChannelSlots];
+  int32_t channelModeDelayLength = 0;
+  MArrayQueue<float> monoDelayQueue;
+  MArrayQueue<float> surroundDelayQueues[kChannelSlots];
+  int32_t analyserLatency = 0;
+  bool analyserActive = false;
+
+  SampleBuffer processingBuffers[kChannelSlots];
+  float* processingTable_[kChannelSlots] = {};
+  float* internalOutputTable[kChannelSlots] = {};
+  float* compactedInputTable[kChannelSlots] = {};
+  float* compactedOutputTable[kChannelSlots] = {};
+  SampleBuffer silenceBuffer;
+  SampleBuffer discardBuffer;
+  // Per bus: where a mono input is copied for the second channel, so that
+  // the silence buffer stays silent.
+  SampleBuffer monoCopyBuffers[kMaxBuses];
+
+  MList<InterpolationRecord, 2> interpolationRecords;
+  MList<int32_t, 2> interpolatedParameters;
+
+ private:
+  friend class AutomationUpdateRequestThread;
+
+  void LoadDefaultPresets();
+  // The configuration documents: load at each use, save after each change.
+  void LoadConfiguration(const MString& path, MXMLItem& document);
+  void SaveConfiguration(const MString& path, MXMLItem& document);
+  MString GetDefaultSizeKey() const;
+  MString GetNormalisedName(const MString& name) const;
+  void BuildExactNameTable();
+  void BuildTolerantNameTable();
+  // Empties the pending updates and cancels queued deliveries.
+  void DropPendingUpdates();
+  // The pending lists hold each block at most once: room for every block
+  // means that a request never allocates.
+  void ReservePendingUpdates();
+
+  MEditor* editor_ = nullptr;  // owned
+  MXMLItem defaultPresetsDocument_{MString()};
+
+  int32_t totalParameterCount_ = 0;
+  int32_t hostParameterCount_ = 0;
+  MList<AutomationAdapter*, 2> automationAdapters_;
+
+  // Guards pendingUpdates_; taken alone (MLockLevel::Update).
+  MLock updateLock_;
+  std::vector<AutomationAdapter*> pendingUpdates_;
+  std::vector<AutomationAdapter*> deliveredUpdates_;  // GUI thread only
+  std::atomic<int32_t> pendingCount_{0};
+  AutomationUpdateRequestThread updateThread_;
+
+  bool exactNamesBuilt_ = false;
+  MParameterNameTable exactNames_;
+  bool tolerantNamesBuilt_ = false;
+  MParameterNameTable tolerantNames_;
+};
+
+// The process-wide tablet-mode flag of the window layer: while it is not
+// 0, controls never move the mouse cursor themselves. Off at start.
+int8_t GetTabletMode() noexcept;
+void SetTabletMode(int8_t mode) noexcept;

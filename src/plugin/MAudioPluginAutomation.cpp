@@ -1,0 +1,341 @@
+// MAudioPlugin: parameter blocks, their numbering and the routing of the
+// parameter operations to them.
+
+#include "plugin/MAudioPluginAutomationAdapter.h"
+
+#include "foundation/MException.h"
+#include "foundation/MStringList.h"
+#include "foundation/Sorting.h"
+#include "foundation/threads/MRandom.h"
+
+#include <cmath>
+
+namespace {
+
+// Case-sensitive: does `text` contain `part`? An empty part never matches.
+bool ContainsExactly(const MString& text, const MString& part) {
+  const int32_t n = part.GetLength();
+  if (n == 0) return false;
+  for (int32_t start = 0; start + n <= text.GetLength(); ++start) {
+    int32_t k = 0;
+    while (k < n && text.GetChar(start + k) == part.GetChar(k)) ++k;
+    if (k == n) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// --- the block base ------------------------------------------------------------
+
+MAudioPlugin::AutomationAdapter::~AutomationAdapter() = default;
+
+void MAudioPlugin::AutomationAdapter::SetValue(int32_t, double, bool) {}
+
+void MAudioPlugin::AutomationAdapter::SetValueIfChanged(int32_t local, double value01, bool silent) {
+  if (std::fabs(value01 - GetValue(local)) >= 1e-50) SetValue(local, value01, silent);
+}
+
+double MAudioPlugin::AutomationAdapter::GetValue(int32_t) { return 0.0; }
+MString MAudioPlugin::AutomationAdapter::GetName(int32_t) { return MString(); }
+MString MAudioPlugin::AutomationAdapter::GetShortName(int32_t local) { return GetName(local); }
+MString MAudioPlugin::AutomationAdapter::GetID(int32_t) { return identifier; }
+MString MAudioPlugin::AutomationAdapter::GetValueText(int32_t) { return MString(); }
+MString MAudioPlugin::AutomationAdapter::GetValueTextFrom01(int32_t, double) { return MString(); }
+double MAudioPlugin::AutomationAdapter::ParseValueText(int32_t, const MString& text) { return MString::ToDouble(text); }
+MString MAudioPlugin::AutomationAdapter::GetUnitsText(int32_t) { return MString(); }
+bool MAudioPlugin::AutomationAdapter::IsInterpolated(int32_t) { return false; }
+void MAudioPlugin::AutomationAdapter::SetModulated(int32_t, bool) {}
+int32_t MAudioPlugin::AutomationAdapter::GetType(int32_t) { return 1; }
+double MAudioPlugin::AutomationAdapter::GetDefaultValue(int32_t) { return 0.5; }
+void MAudioPlugin::AutomationAdapter::AttachEditor() {}
+void MAudioPlugin::AutomationAdapter::NotifyValueChanged() {}
+bool MAudioPlugin::AutomationAdapter::IsRandomizable() { return true; }
+
+void MAudioPlugin::AutomationAdapter::Randomize(double amount) {
+  CallGuarded("MAudioPlugin::AutomationAdapter::Randomize", [&] {
+    if (!IsRandomizable()) return;
+    for (int32_t local = 0; local < count; ++local) {
+      const double r = double(MRandom::Next()) / 32767.0;
+      double value;
+      if (amount >= 1.0) {
+        value = r;
+      } else {
+        value = GetValue(local) + (r - 0.5) * 2.0 * amount;
+        value = value < 0.0 ? 0.0 : value > 1.0 ? 1.0 : value;
+      }
+      SetValue(local, value, true);
+    }
+  });
+}
+
+void MAudioPlugin::AutomationAdapter::SendAutomation(int32_t local) {
+  CallGuarded("MAudioPlugin::AutomationAdapter::SendAutomation", [&] {
+    if (plugin == nullptr) return;
+    const int32_t index = firstIndex + local;
+    plugin->SendAutomation(index, plugin->GetParameter(index));
+  });
+}
+
+void MAudioPlugin::AutomationAdapter::SendAutomationValue(int32_t local, const double& value) {
+  CallGuarded("MAudioPlugin::AutomationAdapter::SendAutomationValue", [&] {
+    if (plugin != nullptr) plugin->SendAutomation(firstIndex + local, value);
+  });
+}
+
+void MAudioPlugin::AutomationAdapter::SendAutomationValueWithChange(int32_t local, double value) {
+  CallGuarded("MAudioPlugin::AutomationAdapter::SendAutomationValueWithChange", [&] {
+    const double beside = value > 1e-10 ? value - 1e-10 : value + 1e-10;
+    SendAutomationValue(local, beside);
+    SendAutomationValue(local, value);
+  });
+}
+
+void MAudioPlugin::AutomationAdapter::SendAllAutomation() {
+  CallGuarded("MAudioPlugin::AutomationAdapter::SendAllAutomation", [&] {
+    if (plugin == nullptr) return;
+    for (int32_t local = 0; local < count; ++local) {
+      const int32_t index = firstIndex + local;
+      plugin->SendAutomation(index, plugin->GetParameter(index));
+    }
+  });
+}
+
+// --- registration and numbering ------------------------------------------------
+
+void MAudioPlugin::RegisterAutomationAdapter(AutomationAdapter* block) { automationAdapters_.Add(block); }
+
+void MAudioPlugin::IndexAutomationAdapters() {
+  const int32_t blocks = automationAdapters_.GetCount();
+  if (sortBlocksByOrder) {
+    // Stable: blocks of equal order keep the order they were registered in.
+    CocktailSort(automationAdapters_.GetData(), blocks, [](AutomationAdapter* a, AutomationAdapter* b) {
+      return a->order > b->order ? 1 : 0;
+    });
+  }
+  int32_t total = 0;
+  int32_t host = 0;
+  bool anyInterpolated = false;
+  for (AutomationAdapter* block : automationAdapters_) {
+    block->firstIndex = total;
+    total += block->count;
+    if (!block->temporary) host += block->count;
+    for (int32_t local = 0; local < block->count && !anyInterpolated; ++local)
+      anyInterpolated = block->IsInterpolated(local);
+  }
+  totalParameterCount_ = total;
+  hostParameterCount_ = host;
+
+  interpolationRecords.Clear();
+  interpolatedParameters.Clear();
+  if (anyInterpolated) {
+    for (int32_t b = 0; b < blocks; ++b) {
+      AutomationAdapter* block = automationAdapters_[b];
+      for (int32_t local = 0; local < block->count; ++local) {
+        InterpolationRecord record;
+        record.block = b;
+        record.local = local;
+        record.interpolated = block->IsInterpolated(local);
+        if (record.interpolated) {
+          record.previous = block->GetValue(local);
+          interpolatedParameters.Add(block->firstIndex + local);
+        }
+        interpolationRecords.Add(record);
+      }
+    }
+  }
+  ReservePendingUpdates();
+}
+
+MAudioPlugin::AutomationAdapter* MAudioPlugin::FindAutomationAdapter(int32_t index, int32_t& local) {
+  const int32_t n = automationAdapters_.GetCount();
+  if (n == 0 || index < 0 || index >= totalParameterCount_) return nullptr;
+  AutomationAdapter* const* blocks = automationAdapters_.GetData();
+  AutomationAdapter* found;
+  if (n == 1 || blocks[0]->firstIndex >= index) {
+    found = blocks[0];
+  } else if (blocks[n - 1]->firstIndex <= index) {
+    found = blocks[n - 1];
+  } else {
+    // The block with the greatest first index not above the index; the
+    // high end's first index is always above it.
+    int32_t low = 0;
+    int32_t high = n - 1;
+    found = nullptr;
+    while (low < high - 1) {
+      const int32_t range = high - low + 1;
+      const int32_t middle = low + range / 2 - ((range & 1) == 0 ? 1 : 0);
+      const int32_t first = blocks[middle]->firstIndex;
+      if (first == index) {
+        found = blocks[middle];
+        break;
+      }
+      if (first > index) {
+        high = middle;
+      } else {
+        low = middle;
+      }
+    }
+    if (found == nullptr) found = blocks[low];
+  }
+  local = index - found->firstIndex;
+  // Blocks registered or removed since the last numbering leave gaps.
+  if (local < 0 || local >= found->count) return nullptr;
+  return found;
+}
+
+// --- routed parameter operations ----------------------------------------------
+
+void MAudioPlugin::SetParameter(int32_t index, double value01, bool silent) {
+  CallGuarded("MAudioPlugin::SetParameter", [&] {
+    int32_t local = 0;
+    AutomationAdapter* block = FindAutomationAdapter(index, local);
+    if (block != nullptr && std::isfinite(value01)) block->SetValue(local, value01, silent);
+  });
+}
+
+void MAudioPlugin::SetParameterIfChanged(int32_t index, double value01, bool silent) {
+  CallGuarded("MAudioPlugin::SetParameterIfChanged", [&] {
+    int32_t local = 0;
+    AutomationAdapter* block = FindAutomationAdapter(index, local);
+    if (block == nullptr || !std::isfinite(value01)) return;
+    if (std::fabs(block->GetValue(local) - value01) > 1e-7) block->SetValue(local, value01, silent);
+  });
+}
+
+double MAudioPlugin::GetParameter(int32_t index) {
+  return CallGuarded("MAudioPlugin::GetParameter", 0.0, [&] {
+    int32_t local = 0;
+    AutomationAdapter* block = FindAutomationAdapter(index, local);
+    return block != nullptr ? block->GetValue(local) : 0.0;
+  });
+}
+
+MString MAudioPlugin::GetParameterName(int32_t index) {
+  return CallGuarded("MAudioPlugin::GetParameterName", MString(), [&] {
+    int32_t local = 0;
+    AutomationAdapter* block = FindAutomationAdapter(index, local);
+    return block != nullptr ? block->GetName(local) : MString();
+  });
+}
+
+MString MAudioPlugin::GetParameterID(int32_t index) {
+  return CallGuarded("MAudioPlugin::GetParameterID", MString(), [&] {
+    int32_t local = 0;
+    AutomationAdapter* block = FindAutomationAdapter(index, local);
+    if (block == nullptr) return MString();
+    return ConcatenateWithDash(ConcatenateWithDash(block->blockPrefix, block->GetID(local)), block->GetName(local));
+  });
+}
+
+MString MAudioPlugin::GetParameterValueName(int32_t index) {
+  return CallGuarded("MAudioPlugin::GetParameterValueName", MString(), [&] {
+    int32_t local = 0;
+    AutomationAdapter* block = FindAutomationAdapter(index, local);
+    return block != nullptr ? block->GetValueText(local) : MString();
+  });
+}
+
+MString MAudioPlugin::GetParameterValueNameFrom01(int32_t index, double value01) {
+  return CallGuarded("MAudioPlugin::GetParameterValueNameFrom01", MString(), [&] {
+    int32_t local = 0;
+    AutomationAdapter* block = FindAutomationAdapter(index, local);
+    return block != nullptr ? block->GetValueTextFrom01(local, value01) : MString();
+  });
+}
+
+double MAudioPlugin::ParseParameterValueName(int32_t index, const MString& text) {
+  return CallGuarded("MAudioPlugin::ParseParameterValueName", 0.0, [&] {
+    int32_t local = 0;
+    AutomationAdapter* block = FindAutomationAdapter(index, local);
+    return block != nullptr ? block->ParseValueText(local, text) : 0.0;
+  });
+}
+
+MString MAudioPlugin::GetParameterUnitsName(int32_t index) {
+  return CallGuarded("MAudioPlugin::GetParameterUnitsName", MString(), [&] {
+    int32_t local = 0;
+    AutomationAdapter* block = FindAutomationAdapter(index, local);
+    return block != nullptr ? block->GetUnitsText(local) : MString();
+  });
+}
+
+int32_t MAudioPlugin::GetParameterType(int32_t index) {
+  return CallGuarded("MAudioPlugin::GetParameterType", int32_t(1), [&] {
+    int32_t local = 0;
+    AutomationAdapter* block = FindAutomationAdapter(index, local);
+    return block != nullptr ? block->GetType(local) : int32_t(1);
+  });
+}
+
+double MAudioPlugin::GetParameterDefaultValue(int32_t index) {
+  return CallGuarded("MAudioPlugin::GetParameterDefaultValue", 0.5, [&] {
+    int32_t local = 0;
+    AutomationAdapter* block = FindAutomationAdapter(index, local);
+    return block != nullptr ? block->GetDefaultValue(local) : 0.5;
+  });
+}
+
+bool MAudioPlugin::IsParameterRandomizable(int32_t index) {
+  return CallGuarded("MAudioPlugin::IsParameterRandomizable", false, [&] {
+    int32_t local = 0;
+    AutomationAdapter* block = FindAutomationAdapter(index, local);
+    return block != nullptr && block->IsRandomizable();
+  });
+}
+
+int32_t MAudioPlugin::GetRandomParameterIndex(const MStringList& excluded) {
+  MList<int32_t, 2> kept;
+  for (int32_t index = 0; index < totalParameterCount_; ++index) {
+    if (!IsParameterRandomizable(index)) continue;
+    const MString id = GetParameterID(index);
+    bool skip = false;
+    for (const MString& text : excluded) {
+      if (ContainsExactly(id, text)) {
+        skip = true;
+        break;
+      }
+    }
+    if (skip || !IsParameterUsed(index)) continue;
+    kept.Add(index);
+  }
+  if (kept.IsEmpty()) return -1;
+  return kept[int32_t((MRandom::NextState() >> 16) % uint32_t(kept.GetCount()))];
+}
+
+// --- removal -------------------------------------------------------------------
+
+void MAudioPlugin::DestroyTemporaryAutomationAdapters() {
+  CallGuarded("MAudioPlugin::DestroyTemporaryAutomationAdapters", [&] {
+    DropPendingUpdates();
+    exactNamesBuilt_ = false;
+    tolerantNamesBuilt_ = false;
+    for (int32_t i = automationAdapters_.GetCount() - 1; i >= 0; --i) {
+      AutomationAdapter* block = automationAdapters_[i];
+      if (!block->temporary) continue;
+      automationAdapters_.RemoveAt(i);
+      if (block->owned) delete block;
+    }
+  });
+}
+
+void MAudioPlugin::ClearAutomationAdapters() {
+  CallGuarded("ClearAutomationAdapters", [&] {
+    updateThread_.RequestStop();
+    updateThread_.WaitForEnd(MSynchronizer::kWaitForever);
+  });
+  // A delivery still queued would reach deleted blocks.
+  DropPendingUpdates();
+  exactNamesBuilt_ = false;
+  tolerantNamesBuilt_ = false;
+  for (int32_t i = automationAdapters_.GetCount() - 1; i >= 0; --i) {
+    AutomationAdapter* block = automationAdapters_[i];
+    automationAdapters_.RemoveAt(i);
+    if (block != nullptr && block->owned) delete block;
+  }
+  automationAdapters_.Clear();
+  totalParameterCount_ = 0;
+  hostParameterCount_ = 0;
+  interpolationRecords.Clear();
+  interpolatedParameters.Clear();
+}

@@ -1,0 +1,69 @@
+#pragma once
+// A parameter block: answers for `count` consecutive global parameter
+// indices from `firstIndex` on, which numbering sets. Wrapped effect
+// parameters, modulator settings, band parameters and the like are
+// subclasses; the base answers are neutral. Local indices run from 0 to
+// count - 1; values are normalised to 0..1.
+//
+// Threads: SetValue and GetValue may come from the host's threads, the GUI
+// thread and (for modulated parameters) the audio thread; subclasses say
+// what they guard. NotifyValueChanged runs on the GUI thread only.
+
+#include "foundation/MString.h"
+#include "foundation/threads/MEvent.h"
+#include "plugin/MAudioPlugin.h"
+
+#include <cstdint>
+
+class MAudioPlugin::AutomationAdapter : public MAudioPluginAutomation<MEventTarget> {
+ public:
+  AutomationAdapter() noexcept = default;
+  ~AutomationAdapter() override;
+  AutomationAdapter(const AutomationAdapter&) = delete;
+  AutomationAdapter& operator=(const AutomationAdapter&) = delete;
+
+  virtual void SetValue(int32_t local, double value01, bool silent);
+  // SetValue when the value differs from GetValue by 1e-50 or more.
+  virtual void SetValueIfChanged(int32_t local, double value01, bool silent);
+  virtual double GetValue(int32_t local);
+  virtual MString GetName(int32_t local);
+  virtual MString GetShortName(int32_t local);
+  // The identifier text.
+  virtual MString GetID(int32_t local);
+  virtual MString GetValueText(int32_t local);
+  virtual MString GetValueTextFrom01(int32_t local, double value01);
+  // The text's leading number.
+  virtual double ParseValueText(int32_t local, const MString& text);
+  virtual MString GetUnitsText(int32_t local);
+  virtual bool IsInterpolated(int32_t local);
+  virtual void SetModulated(int32_t local, bool on);
+  // 1 float, 2 integer, 3 enumeration, 4 switch.
+  virtual int32_t GetType(int32_t local);
+  virtual double GetDefaultValue(int32_t local);
+  // After the blocks were rebuilt: connect an open editor of the block.
+  virtual void AttachEditor();
+  // GUI thread: the block asked for an editor update; refresh its controls.
+  virtual void NotifyValueChanged();
+  virtual bool IsRandomizable();
+  // Moves every parameter by up to `amount` from its value (amount 1 or
+  // more: anywhere), setting it silently. Never lets an exception out.
+  virtual void Randomize(double amount);
+
+  // Any thread: the values of the block's parameters to the host, through
+  // the plug-in (nothing without one). None lets an exception out.
+  void SendAutomation(int32_t local);
+  void SendAutomationValue(int32_t local, const double& value);
+  // Sends a value just beside it first, so that the host sees a change even
+  // when it holds the value already.
+  void SendAutomationValueWithChange(int32_t local, double value);
+  void SendAllAutomation();
+
+  int32_t count = 1;
+  int32_t firstIndex = 0;
+  bool owned = true;       // the plug-in deletes the block when it removes it
+  bool temporary = false;  // not counted for the host; DestroyTemporaryAutomationAdapters removes it
+  MAudioPlugin* plugin = nullptr;
+  MString blockPrefix;     // first part of every identifier of the block
+  MString identifier;      // what GetID answers
+  int32_t order = 0;       // numbering sorts by it
+};
