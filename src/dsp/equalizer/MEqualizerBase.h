@@ -121,7 +121,10 @@ class MEqualizerBase : public MObject {
 
   class AutomationAdapterType;
 
-  // The plug-in that registered the parameter adapter. GUI thread.
+  // The plug-in that registered the parameter adapter. GUI thread. The
+  // plug-in framework's parameter blocks (MAudioPlugin::AutomationAdapter)
+  // sit in a library above this one, and no plug-in of the system registers
+  // an equalizer's adapter, so the adapter reaches a plug-in through this.
   class AutomationHost {
    public:
     // Sends a parameter value (0 to 1) to the host under its global index.

@@ -1,0 +1,243 @@
+// Editor update requests, the automation update thread and the editor's
+// life as far as the plug-in object drives it.
+
+#include <gtest/gtest.h>
+
+#include "plugin/AudioPluginTestSupport.h"
+#include "plugin/MAudioPluginEditor.h"
+#include "plugin/MPluginWindowSystem.h"
+#include "support/ManualGuiWakeup.h"
+#include "support/TempHome.h"
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using vellisant::test::ManualGuiWakeup;
+using vellisant::test::RecordingBlock;
+using vellisant::test::RecordingHostAdapter;
+
+using Clock = std::chrono::steady_clock;
+
+// Waits (bounded) until the condition holds; true when it did.
+template <class Condition>
+bool WaitUntil(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+  const auto end = Clock::now() + limit;
+  while (!condition()) {
+    if (Clock::now() > end) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+// A window system that records the editor timers it is asked for.
+class RecordingWindowSystem : public MPluginWindowSystem {
+ public:
+  RecordingWindowSystem() { SetPluginWindowSystem(this); }
+  ~RecordingWindowSystem() { SetPluginWindowSystem(nullptr); }
+  Rect GetMonitorWorkArea() override { return area; }
+  void SetTimer(const void* editor, int32_t periodMs) override { timers.push_back({editor, periodMs}); }
+
+  struct Timer {
+    const void* editor;
+    int32_t period;
+  };
+  Rect area{0, 0, 1919, 1079};
+  std::vector<Timer> timers;
+};
+
+class UpdateTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (auto* block : {&a_, &b_}) {
+      block->owned = false;
+      block->notificationLog = &log_;
+      plugin_.RegisterAutomationAdapter(block);
+    }
+    plugin_.IndexAutomationAdapters();
+    plugin_.GetUpdateThread().owner = &plugin_;
+  }
+  void Deliver() { plugin_.GetUpdateThread().updateEvent.Fire(MOnNotifyParams{}); }
+
+  RecordingBlock a_{2};
+  RecordingBlock b_{1};
+  std::vector<RecordingBlock*> log_;
+  MAudioPlugin plugin_;
+};
+
+TEST_F(UpdateTest, EachPendingBlockIsNotifiedOnceInRequestOrder) {
+  for (int i = 0; i < 10; ++i) plugin_.NeedUpdateEditor(&a_);
+  EXPECT_EQ(plugin_.GetPendingUpdateCount(), 1);
+  Deliver();
+  EXPECT_EQ(log_, (std::vector<RecordingBlock*>{&a_}));
+
+  log_.clear();
+  plugin_.NeedUpdateEditor(&a_);
+  plugin_.NeedUpdateEditor(&b_);
+  plugin_.NeedUpdateEditor(&a_);
+  plugin_.NeedUpdateEditor(nullptr);
+  Deliver();
+  EXPECT_EQ(log_, (std::vector<RecordingBlock*>{&a_, &b_}));
+  EXPECT_EQ(plugin_.GetPendingUpdateCount(), 0);
+
+  log_.clear();
+  Deliver();
+  EXPECT_TRUE(log_.empty());
+}
+
+TEST_F(UpdateTest, ARunningThreadPostsPendingRequestsToTheGuiThread) {
+  ManualGuiWakeup gui;
+  plugin_.StartUpdateThread();
+  plugin_.NeedUpdateEditor(&b_);
+  plugin_.GetUpdateThread().Wake();  // one cycle now rather than at the end of the period
+  ASSERT_TRUE(WaitUntil([&] { return gui.Requests() > 0; }));
+  EXPECT_TRUE(log_.empty());  // nothing runs off the GUI thread
+  gui.Pump();
+  EXPECT_EQ(log_, (std::vector<RecordingBlock*>{&b_}));
+  plugin_.ClearAutomationAdapters();
+}
+
+TEST_F(UpdateTest, WithoutAWindowSystemRequestsWaitInTheList) {
+  plugin_.StartUpdateThread();
+  plugin_.NeedUpdateEditor(&a_);
+  for (int i = 0; i < 3; ++i) plugin_.GetUpdateThread().Wake();
+  plugin_.ClearAutomationAdapters();  // joins the thread after its cycles
+  EXPECT_EQ(GetGlobalEventProcessor().GetPendingCount(), 0);
+  EXPECT_TRUE(log_.empty());
+}
+
+// A stop during the 100 ms wait ends the thread at once. Each cycle below
+// stops a thread that has just begun its wait; without the wake-up every
+// stop would take most of a period.
+TEST_F(UpdateTest, StoppingDoesNotWaitOutThePeriod) {
+  ManualGuiWakeup gui;
+  constexpr int kCycles = 5;
+  Clock::duration stopping{};
+  for (int cycle = 0; cycle < kCycles; ++cycle) {
+    const int before = gui.Requests();
+    plugin_.StartUpdateThread();
+    plugin_.NeedUpdateEditor(&a_);
+    plugin_.GetUpdateThread().Wake();
+    ASSERT_TRUE(WaitUntil([&] { return gui.Requests() > before; }));
+    const auto start = Clock::now();
+    plugin_.GetUpdateThread().RequestStop();
+    ASSERT_TRUE(plugin_.GetUpdateThread().WaitForEnd(MSynchronizer::kWaitForever));
+    stopping += Clock::now() - start;
+    gui.Pump();
+  }
+  EXPECT_LT(stopping, std::chrono::milliseconds(kCycles * MAudioPlugin::kUpdatePeriodMs * 4 / 5));
+}
+
+TEST_F(UpdateTest, ClearingDropsDeliveriesStillQueuedForItsBlocks) {
+  ManualGuiWakeup gui;
+  auto* owned = new RecordingBlock(1);
+  int destroyed = 0;
+  owned->destroyed = &destroyed;
+  owned->notificationLog = &log_;
+  plugin_.RegisterAutomationAdapter(owned);
+  plugin_.IndexAutomationAdapters();
+  plugin_.StartUpdateThread();
+  plugin_.NeedUpdateEditor(owned);
+  plugin_.GetUpdateThread().Wake();
+  ASSERT_TRUE(WaitUntil([&] { return gui.Requests() > 0; }));
+  plugin_.ClearAutomationAdapters();
+  EXPECT_EQ(destroyed, 1);
+  gui.Pump();  // would reach the deleted block
+  EXPECT_TRUE(log_.empty());
+}
+
+class EditorPlugin : public MAudioPlugin {
+ public:
+  class LoggingEditor : public MEditor {
+   public:
+    LoggingEditor(MAudioPlugin* plugin, std::vector<std::string>& log) : MEditor(nullptr, "Editor", plugin), log_(log) {}
+    ~LoggingEditor() override { log_.push_back("editor"); }
+
+   private:
+    std::vector<std::string>& log_;
+  };
+
+  explicit EditorPlugin(std::vector<std::string>& log) : log_(log) {}
+  MEditor* CreateEditorWindow(MEditor*, const MString&) override { return new LoggingEditor(this, log_); }
+  void CreateEditorContents() override { ++contents; }
+  void ReleaseEditorControls() override { log_.push_back("release controls"); }
+  void ProcessUpdate() override { ++updates; }
+
+  int contents = 0;
+  int updates = 0;
+
+ private:
+  std::vector<std::string>& log_;
+};
+
+// Creating an editor reads the tablet mode from the configuration.
+using EditorTest = vellisant::test::TempHome;
+
+TEST_F(EditorTest, NeedsAWindowSystemAndIsCreatedOnce) {
+  std::vector<std::string> log;
+  EditorPlugin plugin(log);
+  EXPECT_FALSE(plugin.CreateEditor());
+  EXPECT_EQ(plugin.GetEditor(), nullptr);
+
+  RecordingWindowSystem windows;
+  ManualGuiWakeup gui;
+  EXPECT_TRUE(plugin.CreateEditor());
+  ASSERT_NE(plugin.GetEditor(), nullptr);
+  EXPECT_TRUE(plugin.GetUpdateThread().HasSystemThread());
+  EXPECT_FALSE(plugin.CreateEditor());
+  EXPECT_EQ(plugin.contents, 1);
+
+  plugin.GetEditor()->UpdateStyle();
+  ASSERT_EQ(windows.timers.size(), 1u);
+  EXPECT_EQ(windows.timers[0].period, MAudioPlugin::MEditor::kTimerPeriodMs);
+  plugin.GetEditor()->OnTimer();
+  EXPECT_EQ(plugin.updates, 0);  // not open yet
+  plugin.SetEditorOpened(true);
+  plugin.GetEditor()->OnTimer();
+  EXPECT_EQ(plugin.updates, 1);
+
+  plugin.DestroyEditor();
+  EXPECT_EQ(plugin.GetEditor(), nullptr);
+  EXPECT_EQ(log, (std::vector<std::string>{"release controls", "editor"}));
+  ASSERT_EQ(windows.timers.size(), 2u);
+  EXPECT_EQ(windows.timers[1].period, 0);
+  plugin.ClearAutomationAdapters();
+}
+
+TEST_F(EditorTest, DestroyingThePluginDeletesTheEditorBeforeTheBlocks) {
+  std::vector<std::string> log;
+  RecordingWindowSystem windows;
+  {
+    EditorPlugin plugin(log);
+    auto* block = new RecordingBlock(1);
+    block->destructionLog = &log;
+    plugin.RegisterAutomationAdapter(block);
+    plugin.IndexAutomationAdapters();
+    ASSERT_TRUE(plugin.CreateEditor());
+  }
+  EXPECT_EQ(log, (std::vector<std::string>{"editor", "block"}));
+}
+
+TEST_F(EditorTest, SizeChangesNeedTheHostsConsent) {
+  std::vector<std::string> log;
+  RecordingWindowSystem windows;
+  EditorPlugin plugin(log);
+  RecordingHostAdapter host;
+  EXPECT_FALSE(plugin.ChangeEditorSize({640, 480}));  // no host adapter
+
+  plugin.hostAdapter = &host;
+  ASSERT_TRUE(plugin.CreateEditor());
+  plugin.GetEditor()->SetSize({300, 200});
+  host.acceptSize = false;
+  EXPECT_FALSE(plugin.ChangeEditorSize({640, 480}));
+  EXPECT_EQ(plugin.GetEditor()->GetSize(), (MVector2DT<int32_t>{300, 200}));
+  host.acceptSize = true;
+  EXPECT_TRUE(plugin.ChangeEditorSize({640, 480}));
+  EXPECT_EQ(plugin.GetEditor()->GetSize(), (MVector2DT<int32_t>{640, 480}));
+  EXPECT_TRUE(plugin.GetEditor()->ExternalHook({800, 600}));
+  EXPECT_EQ(host.requestedSizes.back(), (MVector2DT<int32_t>{800, 600}));
+  plugin.ClearAutomationAdapters();
+}
+
+}  // namespace
