@@ -1,5 +1,6 @@
 #include "foundation/MArrayQueue.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -123,6 +124,36 @@ void MArrayQueue<T>::ReleaseStorage() {
   count_ = 0;
   queued_ = 0;
   start_ = 0;
+}
+
+template <typename T>
+void MArrayQueue<T>::Clear() {
+  queued_ = 0;
+  start_ = 0;
+}
+
+template <typename T>
+void MArrayQueue<T>::ProcessDelay(const T* input, T* output, int32_t n) {
+  if (n <= 0) return;
+  if (queued_ <= 0) {
+    if (output != input) std::memmove(output, input, sizeof(T) * size_t(n));
+    return;
+  }
+  int32_t position = start_;
+  for (int32_t done = 0; done < n;) {
+    const int32_t chunk = std::min(n - done, queued_ - position);
+    T* line = data_ + position;
+    if (output == input) {
+      std::swap_ranges(output + done, output + done + chunk, line);
+    } else {
+      std::memcpy(output + done, line, sizeof(T) * size_t(chunk));
+      std::memcpy(line, input + done, sizeof(T) * size_t(chunk));
+    }
+    done += chunk;
+    position += chunk;
+    if (position == queued_) position = 0;
+  }
+  start_ = position;
 }
 
 template <typename T>

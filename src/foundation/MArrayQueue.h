@@ -42,6 +42,12 @@ class MArrayQueue : public MObject {
   bool Resize(int32_t length);
   // Frees the array of a queue that stays in place (embedded in an owner).
   void ReleaseStorage();
+  // Empties the queue (no samples, start 0); the array is kept.
+  void Clear();
+  // Ring use: passes n samples through the line of GetQueued() samples, each
+  // output being the sample stored at the position, which then takes the
+  // input and advances. output may be input. An empty line copies.
+  void ProcessDelay(const T* input, T* output, int32_t n);
 
   int32_t GetCapacity() const { return capacity_; }
   T* GetData() { return data_; }

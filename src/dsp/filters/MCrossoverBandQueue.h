@@ -22,6 +22,10 @@ class MCrossoverBandQueue {
   MCrossoverBandQueue(const MCrossoverBandQueue&) = delete;
   MCrossoverBandQueue& operator=(const MCrossoverBandQueue&) = delete;
 
+  // Both queues emptied, the first `latency` floats of work cleared and the
+  // output led by `latency` zeros again. May allocate on first use only.
+  void Reset(int32_t latency);
+
   MArrayQueue<float> input;
   MArrayQueue<float> output;
   float work[kMaxBlock];

@@ -75,7 +75,8 @@ bool MFFTFilterT<K, N>::EnsureFFT() {
       dsp::real_fft_create(order, divideInverse ? dsp::fft_scaling::divide_inverse_by_n : dsp::fft_scaling::none);
   if (!spec) return false;  // fftSize stays 0: the next call tries again
   work_.reset(new (std::nothrow) unsigned char[dsp::real_fft_work_size(spec)]);
-  if (!work_) {
+  block_.reset(new (std::nothrow) float[N]);
+  if (!work_ || !block_) {
     dsp::real_fft_free(spec);
     return false;
   }
@@ -121,9 +122,43 @@ void MFFTFilterT<K, N>::Release() {
   if (spec_) dsp::real_fft_free(spec_);
   spec_ = nullptr;
   work_.reset();
+  block_.reset();
   fftSize = 0;
   window.Resize(0);
   window.length = 0;  // the next design generates it again
+}
+
+template <int32_t K, int32_t N>
+void MFFTFilterT<K, N>::Process(MCrossoverBandQueue& queue, const float* source, float* destination,
+                                int32_t count) {
+  if (count <= 0) return;
+  queue.input.Write(source, count);
+  const bool ready = EnsureFFT();
+  float* overlap = queue.work;
+  while (queue.input.GetQueued() >= hop) {
+    if (!ready) {
+      // Without a transform nothing can be filtered: the hop leaves as silence.
+      float* block = overlap;
+      queue.input.Read(block, hop);
+      dsp::zero_f32(block, hop);
+      queue.output.Write(block, hop);
+      continue;
+    }
+    float* block = block_.get();
+    queue.input.Read(block, hop);
+    dsp::zero_f32(block + hop, N - hop);
+    dsp::real_fft_forward(spec_, block, work_.get());
+    dsp::add_constant_inplace_f32(block, kSpectrumOffset, N);
+    block[0] *= spectrum[0];
+    block[1] *= spectrum[1];
+    dsp::mul_complex_f32(block + 2, block + 2, spectrum + 2, N / 2 - 1);
+    dsp::real_fft_inverse(spec_, block, work_.get());
+    if (std::fabs(outputScale - 1.0f) >= 1e-20f) dsp::mul_constant_inplace_f32(block, outputScale, N);
+    dsp::add_inplace_f32(block, overlap, hop);
+    queue.output.Write(block, hop);
+    dsp::copy_f32(overlap, block + hop, hop);
+  }
+  queue.output.Read(destination, count);
 }
 
 template class MFFTFilterT<2049, 4096>;

@@ -3,11 +3,14 @@
 // kernel of up to KernelTaps taps, zero-padded to FFTPoints and kept as a
 // spectrum in the packed layout (DC, Nyquist, then re/im of the bins).
 // Design and transform run while preparing; once the FFT exists a redesign
-// allocates nothing. The block convolution lies with the filter's users.
+// allocates nothing. Process convolves one signal by overlap-add, its
+// running state kept in that signal's band queue, so one filter serves
+// several signals.
 
 #include <cstdint>
 #include <memory>
 
+#include "dsp/filters/MCrossoverBandQueue.h"
 #include "dsp/filters/MSignalWindow.h"
 
 namespace vellisant::platform {
@@ -17,10 +20,14 @@ struct real_fft_spec;
 template <int32_t KernelTaps, int32_t FFTPoints>
 class MFFTFilterT {
   static_assert(KernelTaps % 2 == 1 && KernelTaps < FFTPoints && (FFTPoints & (FFTPoints - 1)) == 0);
+  static_assert(FFTPoints / 2 <= MCrossoverBandQueue::kMaxBlock);
 
  public:
   static constexpr int32_t kernelTaps = KernelTaps;
   static constexpr int32_t fftPoints = FFTPoints;
+  // Samples taken per transform; a queue reset for this filter leads with
+  // one hop of zeros, so a pass delays by hop + kernelTaps / 2.
+  static constexpr int32_t hop = FFTPoints / 2;
 
   float kernel[KernelTaps] = {};
   int32_t fullLength = 0;       // the designed length, odd
@@ -50,6 +57,12 @@ class MFFTFilterT {
   // TransformKernel first.
   void MultiplyByComplement(const MFFTFilterT& lowPass);
 
+  // Filters count samples from source to destination (which may be the
+  // source) through the queue, which must have been Reset(hop). Audio
+  // thread: allocates only while the queues first grow (and the FFT when
+  // it does not exist yet).
+  void Process(MCrossoverBandQueue& queue, const float* source, float* destination, int32_t count);
+
   // Forward and inverse transforms of FFTPoints values in place with the
   // filter's own FFT (made here when missing); for the convolution.
   void Forward(float* data);
@@ -65,6 +78,7 @@ class MFFTFilterT {
 
   vellisant::platform::real_fft_spec* spec_ = nullptr;
   std::unique_ptr<unsigned char[]> work_;
+  std::unique_ptr<float[]> block_;  // FFTPoints floats for Process
 };
 
 using MFFTFilter = MFFTFilterT<2049, 4096>;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "foundation/MException.h"
+#include "platform/dsp/vector_ops.h"
 
 void DesignLowPassCascade(MFilterCascade<10>& set, double frequency, double sampleRate, int32_t order) {
   if (order < 0 || order > 10) throw MException(MString("Invalid filter type."), 2);
@@ -28,4 +29,19 @@ void DesignLowPassCascade(MFilterCascade<10>& set, double frequency, double samp
     f.ComputeCoefficients(amplitude);
   }
   set.count = order;
+}
+
+void ProcessFilterCascade(const MAudioFilters::Filter<double>* sections, int32_t count, IIRStateSet* states,
+                          const float* source, float* destination, int32_t n) {
+  if (n <= 0) return;
+  if (count <= 0) {
+    if (source != destination) vellisant::platform::move_f32(destination, source, n);
+    return;
+  }
+  for (int32_t k = 0; k < count; ++k) {
+    states[k].Update(sections[k]);
+    states[k].mixed.Filter(source, destination, n);
+    vellisant::platform::add_constant_inplace_f32(destination, 1e-15f, n);
+    source = destination;
+  }
 }

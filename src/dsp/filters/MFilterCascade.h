@@ -1,17 +1,30 @@
 #pragma once
 // A cascade of biquad sections used from the front: the layout of the
-// low-cut and high-cut sets and of the up-sampler's and input filters'
-// cascades. Running the sections is the owner's.
+// low-cut and high-cut sets and of the up-sampler's, the loudness
+// analysis's and the input filters' cascades.
 
 #include <cstdint>
 
+#include "dsp/filters/IIRStateSet.h"
 #include "dsp/filters/MAudioFilters.h"
+
+// Runs n samples from source to destination (which may be the source)
+// through the first `count` sections, each followed by the 1e-15 offset;
+// states[k] follows section k. No section in use copies. Audio thread.
+void ProcessFilterCascade(const MAudioFilters::Filter<double>* sections, int32_t count, IIRStateSet* states,
+                          const float* source, float* destination, int32_t n);
 
 template <int32_t Capacity = 10>
 struct MFilterCascade {
   static constexpr int32_t capacity = Capacity;
   MAudioFilters::Filter<double> sections[Capacity];
   int32_t count = Capacity;
+
+  // states: at least `count` sets, one per section.
+  void Process(IIRStateSet* states, const float* source, float* destination, int32_t n) const {
+    ProcessFilterCascade(sections, count < 0 ? 0 : (count > Capacity ? Capacity : count), states, source,
+                         destination, n);
+  }
 };
 
 // Fills the set as a Butterworth low-pass: order 0 is one one-pole section

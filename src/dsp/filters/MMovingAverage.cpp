@@ -4,6 +4,7 @@
 #include <new>
 
 #include "dsp/filters/SaturatingTruncate.h"
+#include "dsp/kernels/VectorKernels.h"
 #include "foundation/MList.h"
 
 namespace {
@@ -50,4 +51,25 @@ void MMovingAverage::SetLength(double n) {
   sum = 0.0;
   inverseLength = 1.0 / double(length);
   std::fill(data_, data_ + length, 0.0f);
+}
+
+void MMovingAverage::Push(const float* values, int32_t n) {
+  if (n <= 0 || length_ <= 0) return;
+  if (n >= length_) {
+    const float* last = values + (n - length_);
+    std::copy(last, last + length_, data_);
+    sum = SumFloats(data_, length_);
+    position = 0;
+    return;
+  }
+  int32_t p = position;
+  double s = sum;
+  for (int32_t i = 0; i < n; ++i) {
+    s -= data_[p];
+    data_[p] = values[i];
+    s += values[i];
+    if (++p == length_) p = 0;
+  }
+  sum = s;
+  position = p;
 }

@@ -22,6 +22,11 @@ class MMovingAverage {
   // of two of L, and shrinks with it.
   void SetLength(double n);
 
+  // Runs n values through the window. A block at least as long as the
+  // window replaces it outright (sum of its last L values, position 0).
+  // Audio thread: allocates nothing.
+  void Push(const float* values, int32_t n);
+
   float* GetData() { return data_; }
   const float* GetData() const { return data_; }
   int32_t GetLength() const { return length_; }

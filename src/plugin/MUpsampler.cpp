@@ -1,0 +1,166 @@
+#include "plugin/MUpsampler.h"
+
+#include <algorithm>
+
+#include "platform/dsp/vector_ops.h"
+
+namespace {
+
+namespace dsp = vellisant::platform;
+
+constexpr float kOffset = 1e-15f;
+// The cascade's corner as a fraction of the host rate: 20 kHz at 44.1 kHz.
+constexpr double kCascadeCorner = 0.45351473922902497;
+constexpr double kKernelCorner = 0.49;
+// Ten sections: the 20th-order Butterworth low-pass.
+constexpr int32_t kCascadeSections = 10;
+
+}  // namespace
+
+MUpsampler::MUpsampler() { Reconfigure(); }
+
+MUpsampler::~MUpsampler() {
+  ReleaseStates();
+  smallFilter_.Release();
+  largeFilter_.Release();
+}
+
+void MUpsampler::ReleaseStates() {
+  for (IIRStateSet& s : upStates_) s.Release();
+  for (IIRStateSet& s : downStates_) s.Release();
+}
+
+void MUpsampler::SetFactor(int32_t factor) {
+  factor = std::clamp(factor, int32_t(1), kMaxFactor);
+  if (factor == factor_) return;
+  factor_ = factor;
+  Reconfigure();
+}
+
+void MUpsampler::SetHighQuality(bool highQuality) {
+  if (highQuality == highQuality_) return;
+  highQuality_ = highQuality;
+  Reconfigure();
+}
+
+void MUpsampler::SetSampleRate(double hostRate) {
+  if (hostRate == hostRate_) return;
+  hostRate_ = hostRate;
+  Reconfigure();
+}
+
+void MUpsampler::Reconfigure() {
+  // A rate the host has not given yet designs nothing; the old filters stay.
+  if (factor_ < 2 || !(hostRate_ > 0.0)) return;
+  const double rate = factor_ * hostRate_;
+  if (highQuality_) {
+    large_ = rate > kLargeFilterRate;
+    const float cutoff = static_cast<float>(kKernelCorner * hostRate_);
+    if (large_) {
+      largeFilter_.DesignLowPass(cutoff, static_cast<float>(rate), LargeFilter::kernelTaps, -1.0, true);
+      largeFilter_.TransformKernel();
+      largeUp_.Reset(LargeFilter::hop);
+      largeDown_.Reset(LargeFilter::hop);
+    } else {
+      smallFilter_.DesignLowPass(cutoff, static_cast<float>(rate), SmallFilter::kernelTaps, -1.0, true);
+      smallFilter_.TransformKernel();
+      smallUp_.Reset(SmallFilter::hop);
+      smallDown_.Reset(SmallFilter::hop);
+    }
+  } else {
+    ReleaseStates();
+    DesignLowPassCascade(cascade_, hostRate_ * kCascadeCorner, rate, kCascadeSections);
+  }
+}
+
+int32_t MUpsampler::GetFilterLatency() const {
+  if (factor_ < 2 || !highQuality_) return 0;
+  return large_ ? kLargeFilterLatency : kSmallFilterLatency;
+}
+
+void MUpsampler::Upsample(const float* input, int32_t n) {
+  if (n <= 0) return;
+  const int32_t f = factor_;
+  const int32_t total = f * n;
+  input_.Grow(total);
+  output_.Grow(total);
+  float* hi = input_.data;
+  const float gain = static_cast<float>(f);
+  if (f == 2) {
+    int32_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+      float* d = hi + 2 * k;
+      d[0] = (input[k] + kOffset) * gain;
+      d[1] = kOffset;
+      d[2] = (input[k + 1] + kOffset) * gain;
+      d[3] = kOffset;
+      d[4] = (input[k + 2] + kOffset) * gain;
+      d[5] = kOffset;
+      d[6] = (input[k + 3] + kOffset) * gain;
+      d[7] = kOffset;
+    }
+    for (; k < n; ++k) {
+      hi[2 * k] = (input[k] + kOffset) * gain;
+      hi[2 * k + 1] = kOffset;
+    }
+  } else if (f == 4) {
+    int32_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+      float* d = hi + 4 * k;
+      for (int32_t u = 0; u < 4; ++u) {
+        d[4 * u] = (input[k + u] + kOffset) * gain;
+        d[4 * u + 1] = kOffset;
+        d[4 * u + 2] = kOffset;
+        d[4 * u + 3] = kOffset;
+      }
+    }
+    for (; k < n; ++k) {
+      float* d = hi + 4 * k;
+      d[0] = (input[k] + kOffset) * gain;
+      d[1] = kOffset;
+      d[2] = kOffset;
+      d[3] = kOffset;
+    }
+  } else {
+    for (int32_t k = 0; k < n; ++k) {
+      float* d = hi + f * k;
+      d[0] = (input[k] + kOffset) * gain;
+      for (int32_t j = 1; j < f; ++j) d[j] = kOffset;
+    }
+  }
+
+  if (f >= 2) {
+    if (!highQuality_) {
+      cascade_.Process(upStates_, hi, hi, total);
+    } else if (large_) {
+      largeFilter_.Process(largeUp_, hi, hi, total);
+    } else {
+      smallFilter_.Process(smallUp_, hi, hi, total);
+    }
+  }
+  dsp::zero_f32(output_.data, total);
+}
+
+void MUpsampler::Downsample(float* output, int32_t n, bool accumulate) {
+  if (n <= 0) return;
+  const int32_t f = factor_;
+  const int32_t total = f * n;
+  // Processing at another length than the last Upsample reads only what
+  // exists; the rest of the block is left as it was.
+  if (total > output_.length) n = output_.length / f;
+  float* hi = output_.data;
+  if (f >= 2) {
+    if (!highQuality_) {
+      cascade_.Process(downStates_, hi, hi, f * n);
+    } else if (large_) {
+      largeFilter_.Process(largeDown_, hi, hi, f * n);
+    } else {
+      smallFilter_.Process(smallDown_, hi, hi, f * n);
+    }
+  }
+  if (accumulate) {
+    for (int32_t k = 0; k < n; ++k) output[k] += hi[k * f];
+  } else {
+    for (int32_t k = 0; k < n; ++k) output[k] = hi[k * f];
+  }
+}

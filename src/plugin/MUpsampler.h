@@ -1,0 +1,88 @@
+#pragma once
+// One channel's rate change around processing at f times the host rate:
+// Upsample zero-stuffs a host block and removes the images, Downsample
+// removes what would alias and keeps every f-th sample. High quality uses a
+// linear-phase FIR filter by fast convolution (513 taps, or 2049 above an
+// internal rate of 200 kHz), whose latency the host is told; otherwise a
+// 20th-order Butterworth cascade with no reported latency.
+//
+// Thread: the audio thread under the owner's processing lock; Reconfigure
+// also runs there when the owner hands it a changed setting. Buffers grow
+// to powers of two and never shrink, so a steady block size allocates
+// nothing. An up-sampler is about 60 KB: keep it on the heap.
+
+#include <cstdint>
+
+#include "dsp/filters/IIRStateSet.h"
+#include "dsp/filters/MCrossoverBandQueue.h"
+#include "dsp/filters/MFFTFilter.h"
+#include "dsp/filters/MFilterCascade.h"
+#include "foundation/MObject.h"
+#include "plugin/MFloatBuffer.h"
+
+class MUpsampler : public MObject {
+ public:
+  using SmallFilter = MFFTFilterT<513, 1024>;
+  using LargeFilter = MFFTFilterT<2049, 4096>;
+
+  // Internal rates above this use the large filter.
+  static constexpr double kLargeFilterRate = 200000.0;
+  // Up-filter plus down-filter, in internal-rate samples.
+  static constexpr int32_t kSmallFilterLatency = 2 * (SmallFilter::hop + SmallFilter::kernelTaps / 2);  // 1536
+  static constexpr int32_t kLargeFilterLatency = 2 * (LargeFilter::hop + LargeFilter::kernelTaps / 2);  // 6144
+  static constexpr int32_t kMaxFactor = 16;
+
+  MUpsampler();
+  ~MUpsampler() override;
+  MUpsampler(const MUpsampler&) = delete;
+  MUpsampler& operator=(const MUpsampler&) = delete;
+
+  // Each setter stores a differing value and reconfigures at once; an equal
+  // one changes nothing. The factor is limited to 1 .. 16.
+  void SetFactor(int32_t factor);
+  void SetHighQuality(bool highQuality);
+  void SetSampleRate(double hostRate);
+
+  // Rebuilds the filters for the current factor, quality and host rate:
+  // the FIR kernel with fresh queues (a gap of zeros), or the cascade with
+  // its histories dropped. Nothing happens at factor 1.
+  void Reconfigure();
+
+  // n host samples in: f n filtered samples in the high-rate input, and f n
+  // cleared samples in the high-rate output for the processing to fill.
+  void Upsample(const float* input, int32_t n);
+  // The high-rate output filtered in place, every f-th sample written (or
+  // added) to n host samples.
+  void Downsample(float* output, int32_t n, bool accumulate);
+
+  // The delay of Upsample plus Downsample in internal-rate samples: 0 at
+  // factor 1 or without high quality.
+  int32_t GetFilterLatency() const;
+
+  int32_t GetFactor() const { return factor_; }
+  bool IsHighQuality() const { return highQuality_; }
+  double GetSampleRate() const { return hostRate_; }
+  bool UsesLargeFilter() const { return large_; }
+  float* GetInput() { return input_.data; }
+  float* GetOutput() { return output_.data; }
+  int32_t GetLength() const { return input_.length; }
+
+ private:
+  void ReleaseStates();
+
+  double hostRate_ = 44100.0;
+  int32_t factor_ = 1;
+  MFloatBuffer input_;
+  MFloatBuffer output_;
+  SmallFilter smallFilter_;
+  MCrossoverBandQueue smallUp_{SmallFilter::hop};
+  MCrossoverBandQueue smallDown_{SmallFilter::hop};
+  LargeFilter largeFilter_;
+  MCrossoverBandQueue largeUp_{LargeFilter::hop};
+  MCrossoverBandQueue largeDown_{LargeFilter::hop};
+  bool large_ = false;
+  MFilterCascade<10> cascade_;
+  IIRStateSet upStates_[10];
+  IIRStateSet downStates_[10];
+  bool highQuality_ = true;
+};

@@ -1,0 +1,124 @@
+#include "plugin/MUpsampler.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "support/AllocationCounter.h"
+
+namespace {
+
+std::unique_ptr<MUpsampler> Make(int32_t factor, bool highQuality, double rate) {
+  auto u = std::make_unique<MUpsampler>();
+  u->SetSampleRate(rate);
+  u->SetHighQuality(highQuality);
+  u->SetFactor(factor);
+  return u;
+}
+
+// Up, an identity stage at the high rate, and down, in host blocks of n.
+std::vector<float> RoundTrip(MUpsampler& u, const std::vector<float>& x, int32_t n) {
+  std::vector<float> y(x.size(), 0.0f);
+  for (size_t done = 0; done < x.size(); done += size_t(n)) {
+    const int32_t m = std::min<int32_t>(n, int32_t(x.size() - done));
+    u.Upsample(x.data() + done, m);
+    std::copy(u.GetInput(), u.GetInput() + u.GetLength(), u.GetOutput());
+    u.Downsample(y.data() + done, m, false);
+  }
+  return y;
+}
+
+TEST(MUpsamplerTest, AnImpulseThroughTheHighQualityPairAppears768HostSamplesLater) {
+  auto u = Make(2, true, 44100.0);
+  EXPECT_FALSE(u->UsesLargeFilter());
+  EXPECT_EQ(u->GetFilterLatency(), 1536);
+  std::vector<float> x(4096, 0.0f);
+  x[0] = 1.0f;
+  const std::vector<float> y = RoundTrip(*u, x, 256);
+  size_t peak = 0;
+  for (size_t i = 1; i < y.size(); ++i)
+    if (std::fabs(y[i]) > std::fabs(y[peak])) peak = i;
+  EXPECT_EQ(peak, 768u);
+  // Gain 2 of the stuffing times the kernel's energy, sum h^2 ~ 2 x 0.49 / 2.
+  EXPECT_NEAR(y[peak], 0.98, 0.01);
+}
+
+TEST(MUpsamplerTest, TheLargeFilterServesInternalRatesAbove200kHz) {
+  struct Case {
+    int32_t factor;
+    double rate;
+    bool large;
+    int32_t hostLatency;
+  };
+  const Case cases[] = {{2, 44100.0, false, 768}, {4, 48000.0, false, 384}, {4, 44100.0, false, 384},
+                        {8, 48000.0, true, 768},  {16, 44100.0, true, 384}, {2, 192000.0, true, 3072}};
+  for (const Case& c : cases) {
+    auto u = Make(c.factor, true, c.rate);
+    EXPECT_EQ(u->UsesLargeFilter(), c.large) << c.factor << " " << c.rate;
+    EXPECT_EQ(u->GetFilterLatency() / c.factor, c.hostLatency) << c.factor << " " << c.rate;
+  }
+  EXPECT_EQ(Make(2, false, 44100.0)->GetFilterLatency(), 0);
+  EXPECT_EQ(Make(1, true, 44100.0)->GetFilterLatency(), 0);
+}
+
+TEST(MUpsamplerTest, DirectCurrentPassesAtUnityForEveryFactorAndQuality) {
+  for (bool hq : {true, false}) {
+    for (int32_t factor : {1, 2, 3, 4, 8, 16}) {
+      auto u = Make(factor, hq, 48000.0);
+      const std::vector<float> y = RoundTrip(*u, std::vector<float>(12288, 1.0f), 512);
+      for (size_t i = y.size() - 512; i < y.size(); ++i)
+        ASSERT_NEAR(y[i], 1.0, 2e-3) << "factor " << factor << " hq " << hq << " sample " << i;
+    }
+  }
+}
+
+TEST(MUpsamplerTest, TheCascadeIsATwentiethOrderButterworthAt20kHz) {
+  auto u = Make(2, false, 44100.0);
+  // Inspect through its behaviour: a 20 kHz tone of the two passes comes
+  // out at (1/sqrt 2)^2 = 0.5, a 5 kHz tone at unity, 21.5 kHz far below.
+  auto level = [](double hz) {
+    auto v = Make(2, false, 44100.0);
+    std::vector<float> x(44100);
+    for (size_t i = 0; i < x.size(); ++i) x[i] = float(std::sin(2 * M_PI * hz * double(i) / 44100.0));
+    const std::vector<float> y = RoundTrip(*v, x, 441);
+    double peak = 0;
+    for (size_t i = 22050; i < y.size(); ++i) peak = std::max(peak, double(std::fabs(y[i])));
+    return peak;
+  };
+  EXPECT_NEAR(level(5000.0), 1.0, 0.01);
+  EXPECT_NEAR(level(20000.0), 0.5, 0.02);
+  EXPECT_LT(level(21500.0), 0.3);
+  EXPECT_EQ(u->GetFilterLatency(), 0);
+}
+
+TEST(MUpsamplerTest, ChangingTheRateRestartsTheFirFromSilence) {
+  auto u = Make(2, true, 44100.0);
+  std::vector<float> ones(2048, 1.0f);
+  RoundTrip(*u, ones, 256);
+  u->SetSampleRate(48000.0);
+  const std::vector<float> y = RoundTrip(*u, std::vector<float>(1024, 1.0f), 256);
+  for (size_t i = 0; i < 512; ++i) ASSERT_NEAR(y[i], 0.0f, 1e-6) << i;
+  EXPECT_GT(y[1000], 0.5f);
+}
+
+TEST(MUpsamplerTest, AccumulatingAddsAndSteadyStateAllocatesNothing) {
+  for (bool hq : {true, false}) {
+    auto u = Make(4, hq, 48000.0);
+    std::vector<float> x(256, 0.5f), y(256, 0.0f);
+    for (int i = 0; i < 40; ++i) RoundTrip(*u, x, 256);
+    std::vector<float> out(256, 1.0f);
+    vellisant::test::AllocationCounter counter;
+    for (int i = 0; i < 20; ++i) {
+      u->Upsample(x.data(), 256);
+      std::copy(u->GetInput(), u->GetInput() + u->GetLength(), u->GetOutput());
+      std::fill(out.begin(), out.end(), 1.0f);
+      u->Downsample(out.data(), 256, true);
+    }
+    EXPECT_EQ(counter.Allocations(), 0);
+    EXPECT_NEAR(out[100], 1.5f, 2e-3);
+  }
+}
+
+}  // namespace
