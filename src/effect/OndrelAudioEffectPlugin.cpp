@@ -303,7 +303,7 @@ int32_t OndrelAudioEffectPlugin::IsSilent() {
     const float* data = line.GetData();
     float peak = 0.0f;
     for (int32_t i = 0; i < line.GetQueued(); ++i) peak = std::max(peak, std::fabs(data[i]));
-    if (peak >= 1e-20f) return 0;
+    if (static_cast<double>(peak) >= 1e-20) return 0;
   }
   return 1;
 }

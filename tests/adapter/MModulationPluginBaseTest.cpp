@@ -212,6 +212,14 @@ TEST(ModulationBaseTest, EditorPanelWithAndWithoutWindowSystem) {
   ASSERT_EQ(services.buttons.size(), 2u);
   EXPECT_EQ(services.buttons[0], MString("MIDIReset"));
   EXPECT_EQ(services.buttons[1], MString("SetAsRate"));
+  // An edit of the shape tells the host and recalculates.
+  HostLog log;
+  e.SetHost(&log, &HostLog::Callback);
+  e.Prepare(1, 48000.0);
+  e.OnShapeChanged(0.0, 0.0, 0.0);
+  ASSERT_FALSE(log.commands.empty());
+  EXPECT_EQ(log.commands[0], MPlugin::HostCommandSpecialParameterChanged);
+  EXPECT_DOUBLE_EQ(e.increment, 0.2 / 48000.0);
   e.ReleaseEditorPanel(areas);
   EXPECT_EQ(e.editorPanel, nullptr);
   EXPECT_EQ(e.shapeEditor, nullptr);

@@ -457,6 +457,16 @@ TEST(FlangerParametersTest, RandomizingLeavesTheBandLimits) {
   EXPECT_GT(rateChanges, 0);
 }
 
+TEST(FlangerProcessingTest, UnsizedLinesPassTheInput) {
+  // Prepare called directly, without the recalculation the command adds.
+  FlangerHarness f;
+  f->Prepare(1, 48000.0);
+  std::vector<std::vector<float>> audio(1, Noise(64));
+  const std::vector<float> input = audio[0];
+  f.Process(audio, 0, 64);
+  EXPECT_EQ(audio[0], input);
+}
+
 // --- preparation, silence, loading -------------------------------------------------------------
 
 TEST(FlangerStateTest, SilenceTest) {
