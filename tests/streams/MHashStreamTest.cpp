@@ -136,6 +136,21 @@ TEST(MHashStreamTest, ResetStartsOverAndDigestBytesAreWritten) {
   EXPECT_EQ(md5.GetDigestSize(), 16);
 }
 
+// A hash without a block size of its own that keeps the base Write.
+class UnsetHash : public MHashStream {
+ public:
+  UnsetHash() : MHashStream(0) {}
+  void WriteDigest(MStream&) override {}
+  int32_t GetDigestSize() override { return 0; }
+};
+
+TEST(MHashStreamTest, BaseWriteNeedsABlockSize) {
+  UnsetHash hash;
+  const uint8_t byte = 1;
+  ExpectFailure([&] { hash.Write(&byte, 1); }, MException::CodeGeneral,
+                "Cryptographic hash stream has not been initialized.");
+}
+
 TEST(MHashStreamTest, ReadingIsNotAService) {
   MMD5Stream md5;
   uint8_t byte = 0;

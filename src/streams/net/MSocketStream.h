@@ -21,7 +21,8 @@ class tls_client;
 class MNetEntity {
  public:
   // Looks the name up (IPv4); throws code 512 "Could not resolve network
-  // name "{0}"." when it does not resolve.
+  // name "{0}"." when it does not resolve, and before any lookup when it is
+  // no host name at all (blanks, controls, empty labels).
   void Resolve(const MString& name);
   // A numeric address (network byte order). The name is left empty: nothing
   // reads it, and a reverse lookup could stall.
