@@ -98,16 +98,30 @@ TEST_F(MSocketStreamTest, ShortCountThenMinusOneAfterTheClose) {
 }
 
 TEST_F(MSocketStreamTest, ConnectingAgainKeepsOneSocket) {
-  FakeWebServer server({Exchange{"", 0, true}, Exchange{"", 0, true}, Exchange{"", 0, true}});
+  // A listener that never accepts: connections complete in its queue, and
+  // no server thread opens descriptors while they are counted.
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  ASSERT_EQ(::listen(listener, 8), 0);
+  socklen_t size = sizeof(address);
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+  const uint16_t port = ntohs(address.sin_port);
+
   MTCPClient client;
-  client.ConnectTo(server.Port(), MString("127.0.0.1"));
+  client.ConnectTo(port, MString("127.0.0.1"));
   const int open = OpenDescriptors();
   client.ConnectTo(0, MString("127.0.0.1"));  // port 0: the stored port
   EXPECT_EQ(OpenDescriptors(), open);
-  EXPECT_EQ(client.GetPort(), server.Port());
+  EXPECT_EQ(client.GetPort(), port);
   client.InitSocket();
   client.Connect(0);
   EXPECT_EQ(OpenDescriptors(), open);
+  client.CloseSocket();
+  EXPECT_EQ(OpenDescriptors(), open - 1);
+  ::close(listener);
 }
 
 TEST_F(MSocketStreamTest, SilentPeerTimesOut) {
