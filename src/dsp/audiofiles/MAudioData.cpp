@@ -10,6 +10,31 @@
 
 MAudioData::~MAudioData() { FreeArrays(); }
 
+MAudioData::MAudioData(const MAudioData& other) { *this = other; }
+
+MAudioData& MAudioData::operator=(const MAudioData& other) {
+  if (this == &other) return *this;
+  FreeArrays();
+  length = 0;
+  forceReallocate = 1;  // the shape may match what was freed
+  SetSize(other.channelCount, other.length);
+  for (int32_t c = 0; c < channelCount && c < kMaxChannels; ++c) {
+    if (channels[c] == nullptr) continue;
+    const std::size_t bytes = static_cast<std::size_t>(length) * sizeof(float);
+    if (other.channels[c] != nullptr)
+      std::memcpy(channels[c], other.channels[c], bytes);
+    else
+      std::memset(channels[c], 0, bytes);
+  }
+  header = other.header;
+  sampleRate = other.sampleRate;
+  amplitude = other.amplitude;
+  bitsPerSample = other.bitsPerSample;
+  floatingPoint = other.floatingPoint;
+  name = other.name;
+  return *this;
+}
+
 void MAudioData::FreeArrays() noexcept {
   if (!external) {
     for (float*& block : allocations) {

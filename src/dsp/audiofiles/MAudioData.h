@@ -18,8 +18,11 @@ class MAudioData {
 
   MAudioData() = default;
   ~MAudioData();
-  MAudioData(const MAudioData&) = delete;
-  MAudioData& operator=(const MAudioData&) = delete;
+  // Deep copies of the samples and the format fields; the copy owns its
+  // arrays, also when the source's are external. The attached data stays
+  // each buffer's own. Throws like SetSize when memory runs out.
+  MAudioData(const MAudioData& other);
+  MAudioData& operator=(const MAudioData& other);
 
   // Reallocates the channel arrays for a new shape; the samples are not
   // cleared. Nothing happens when the shape is unchanged and

@@ -1,0 +1,462 @@
+#include "shapes/generator/MSignalGenerator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "dsp/filters/BlockOperations.h"
+#include "dsp/kernels/VectorKernels.h"
+#include "foundation/MException.h"
+#include "foundation/threads/MRandom.h"
+#include "platform/dsp/vector_ops.h"
+#include "presets/MPresetIds.h"
+#include "streams/xml/MXMLItem.h"
+
+namespace dsp = vellisant::platform;
+
+namespace {
+
+constexpr int32_t N = MSignalGenerator::kTableLength;
+constexpr int32_t kMask = N - 1;
+constexpr int32_t kOrder = 13;  // log2 of the table length
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kFull = 0.99999;    // a depth at or above replaces the layers below
+constexpr double kPresent = 1e-5;    // a depth below leaves its layer out
+constexpr double kNonZero = 1e-50;   // operation values below are off
+
+bool IsSet(double value) { return std::fabs(value) >= kNonZero; }
+
+// Linear interpolation in a periodic table at source position y (points).
+// Positions far outside any sensible range, or not numbers, read point 0.
+float ReadPeriodic(const float* table, double y) {
+  if (!(y > -1e9 && y < 1e9)) y = 0.0;
+  const double whole = std::trunc(y);
+  const double f = y - whole;
+  const int64_t i = int64_t(whole);
+  return float((1.0 - f) * table[i & kMask] + f * table[(i + 1) & kMask]);
+}
+
+using Point = MEnvelope::Point;
+
+void SetUpDefaultEnvelope(MEnvelope& e) {
+  e.MinX = 0.0;
+  e.MaxX = 1.0;
+  e.MinY = -1.0;
+  e.MaxY = 1.0;
+  e.AddEndPoints(0.0, 0.0);
+  for (Point* p : e.points) p->Flags |= Point::kFixedY;
+  Point inner;
+  inner.Type = MEnvelope::kMode2;
+  inner.SmoothingType = 0;
+  inner.Flags = Point::kLockSides | Point::kProportional;
+  inner.x = 0.25;
+  inner.y = 1.0;
+  e.points.InsertAt(1, new Point(inner));
+  inner.x = 0.75;
+  inner.y = -1.0;
+  e.points.InsertAt(2, new Point(inner));
+}
+
+}  // namespace
+
+MSignalGenerator::Transformations::Transformations() {
+  Transform.MinX = 0.0;
+  Transform.MaxX = 1.0;
+  Transform.MinY = 0.0;
+  Transform.MaxY = 1.0;
+  Transform.AddEndPoints(0.0, 1.0);
+  AmplitudeTransform.MinX = -1.0;
+  AmplitudeTransform.MaxX = 1.0;
+  AmplitudeTransform.MinY = -1.0;
+  AmplitudeTransform.MaxY = 1.0;
+  AmplitudeTransform.AddEndPoints(-1.0, 1.0);
+}
+
+void MSignalGenerator::Transformations::ResetValues() noexcept {
+  Phase = Skew = FullSkew = Halve = 0.0;
+  std::fill(std::begin(Harmonic), std::end(Harmonic), 0.0);
+  std::fill(std::begin(HarmonicPhase), std::end(HarmonicPhase), 0.0);
+  TransformEnable = 0;
+  AmplitudeTransformEnable = 0;
+}
+
+MSignalGenerator::CustomSample::CustomSample() {
+  std::fill(std::begin(Magnitudes), std::end(Magnitudes), 0.0f);
+  std::fill(std::begin(Phases), std::end(Phases), 0.0f);
+  Magnitudes[0] = 1.0f;
+}
+
+// --- construction and copies ---------------------------------------------------
+
+MSignalGenerator::MSignalGenerator()
+    : LockTarget(&GeneratorLock), tables_(std::make_unique<Tables>()) {
+  InitializeTables();
+  waveTable_ = tables_->wave;
+  customTable_ = tables_->custom;
+  ShapePosition = GetDefaultShapePosition();
+  SetUpDefaultEnvelope(Envelope);
+  for (int32_t k = 0; k < kMaxSteps; ++k) {
+    Item[k] = (k & 1) == 0 ? 1.0f : -1.0f;
+    Types[k] = 0;
+  }
+  // Everything a rebuild may need, made now so that rebuilds never allocate.
+  SmoothingKernel.Reserve(kMaxSmoothingHalfWidth, N);
+  SmoothingKernel.SetWidth(1.0);
+  PrepareHarmonicsFFT();
+  ReserveComputer();
+  PresetManager.SetId(MPresetIds::kSignalGenerator);
+  PresetManager.SetOwner(this);
+  Reset();
+}
+
+MSignalGenerator::MSignalGenerator(const MSignalGenerator& other)
+    : LockTarget(&GeneratorLock), tables_(std::make_unique<Tables>()) {
+  waveTable_ = tables_->wave;
+  customTable_ = tables_->custom;
+  PresetManager.SetId(MPresetIds::kSignalGenerator);
+  PresetManager.SetOwner(this);
+  CopySettingsFrom(other);
+}
+
+MSignalGenerator& MSignalGenerator::operator=(const MSignalGenerator& other) {
+  if (this != &other) CopySettingsFrom(other);
+  return *this;
+}
+
+MSignalGenerator::~MSignalGenerator() = default;
+
+void MSignalGenerator::CopySettingsFrom(const MSignalGenerator& other) {
+  PeriodRatio = other.PeriodRatio;
+  LookupScale = other.LookupScale;
+  ShapeFraction = other.ShapeFraction;
+  std::memcpy(tables_.get(), other.tables_.get(), sizeof(Tables));
+  Mode = other.Mode;
+  ShapePosition = other.ShapePosition;
+  RatioNumerator = other.RatioNumerator;
+  RatioDenominator = other.RatioDenominator;
+  Envelope = other.Envelope;
+  EnvelopeDepth = other.EnvelopeDepth;
+  CustomSampleEnabled = other.CustomSampleEnabled;
+  Depth = other.Depth;
+  Smoothness = other.Smoothness;
+  SmoothingKernel = other.SmoothingKernel;
+  SmoothingKernel.Reserve(kMaxSmoothingHalfWidth, N);
+  std::copy(std::begin(other.Item), std::end(other.Item), std::begin(Item));
+  StepItemCount = other.StepItemCount;
+  std::copy(std::begin(other.Types), std::end(other.Types), std::begin(Types));
+  StepBaseLowest = other.StepBaseLowest;
+  StepDepth = other.StepDepth;
+  Operations = other.Operations;
+  Harmonics = other.Harmonics;
+  PrepareHarmonicsFFT();
+  RecalculatePending.store(other.RecalculatePending.load());
+  AnalysisPending.store(other.AnalysisPending.load());
+  ReserveComputer();
+}
+
+void MSignalGenerator::ReserveComputer() {
+  computer_.Reserve(std::max({Envelope.GetPointCount(), Operations.Transform.GetPointCount(),
+                              Operations.AmplitudeTransform.GetPointCount()}));
+}
+
+bool MSignalGenerator::PrepareHarmonicsFFT() { return Harmonics.HarmonicsFFT.Prepare(kOrder); }
+
+// --- defaults and recalculation --------------------------------------------------
+
+void MSignalGenerator::Reset() {
+  Mode = kModeNormal;
+  StepBaseLowest = 1;
+  CustomSample& h = Harmonics;
+  h.Count = 32;
+  EnvelopeDepth = 0.0;
+  StepDepth = 0.0;
+  CustomSampleEnabled = 0;
+  Depth = 0.0;
+  Smoothness = 0.0;
+  std::fill(std::begin(h.Magnitudes), std::end(h.Magnitudes), 0.0f);
+  h.Magnitudes[0] = 1.0f;
+  std::fill(std::begin(h.Phases), std::end(h.Phases), 0.0f);
+  h.Slope = -0.5;
+  h.Harmonicity = 0.5;
+  h.Fullness = 0.5;
+  h.FundamentalMinimum = 0.75;
+  h.Seed = MRandom::NewSeed();
+  h.PostProcessSharpen = h.PostProcessNoise = h.PostProcessClean = 0.0;
+  h.PostProcessCompress = h.PostProcessHarmonize = 0.0;
+  h.SampleRatio = 1.0;
+  h.SamplePosition = 0.2;
+  Operations.ResetValues();
+  Recalculate();
+}
+
+void MSignalGenerator::Recalculate() {
+  MLockGuard guard(LockTarget);
+  RecalculateLocked();
+}
+
+bool MSignalGenerator::RecalculateIfNeeded() {
+  if (!RecalculatePending.load(std::memory_order_acquire)) return false;
+  MSynchronizer* lock = LockTarget;
+  if (lock != nullptr && lock->Lock(MSynchronizer::kNoWait) != 0) return false;
+  RecalculatePending.store(false, std::memory_order_relaxed);
+  try {
+    if (AnalysisPending.load(std::memory_order_relaxed)) AnalyzeCustomSample();
+    RecalculateLocked();
+  } catch (...) {
+    if (lock != nullptr) lock->Unlock();
+    throw;
+  }
+  if (lock != nullptr) lock->Unlock();
+  return true;
+}
+
+void MSignalGenerator::RecalculateLocked() {
+  if (Mode == kModeNormal)
+    BuildNormal();
+  else if (Mode == kModeHarmonics)
+    BuildHarmonics();
+  float* wave = waveTable_;
+  // No setting, file or sample may hand the audio path a value that is not
+  // a number.
+  for (int32_t j = 0; j < N; ++j) {
+    if (!std::isfinite(wave[j])) wave[j] = 0.0f;
+  }
+  wave[N] = wave[0];
+  PeriodRatio = RatioDenominator / RatioNumerator;
+  LookupScale = (RatioNumerator / RatioDenominator) * double(N);
+  if (!std::isfinite(LookupScale)) LookupScale = double(N);
+}
+
+void MSignalGenerator::RenderEnvelope(const MEnvelope& envelope, float* out, double step) {
+  try {
+    computer_.SetEnvelope(envelope);
+  } catch (const MException&) {
+    // An envelope the computer refuses renders as silence.
+    computer_.Clear();
+  }
+  computer_.ComputeBlockFloat(out, 0.0, step, N);
+}
+
+void MSignalGenerator::BlendShapes(float* out) const noexcept {
+  const int32_t lower = ShapePosition >= double(kShapeCount - 1) ? kShapeCount - 2 : int32_t(ShapePosition);
+  MixFloats(out, GetBuiltInShape(lower), float(1.0 - ShapeFraction), GetBuiltInShape(lower + 1),
+            float(ShapeFraction), N);
+}
+
+void MSignalGenerator::BuildNormal() {
+  Tables& t = *tables_;
+  const double maxPosition = double(kShapeCount - 1);
+  if (!(ShapePosition >= 0.0)) ShapePosition = 0.0;
+  if (ShapePosition > maxPosition) ShapePosition = maxPosition;
+  ShapeFraction = ShapePosition >= maxPosition ? 1.0 : ShapePosition - std::trunc(ShapePosition);
+
+  const bool envelopeFull = EnvelopeDepth >= kFull;
+  const bool envelopePresent = EnvelopeDepth >= kPresent;
+  const bool stepsFull = StepDepth >= kFull;
+  const bool stepsPresent = StepDepth >= kPresent;
+  if (CustomSampleEnabled == 0) Depth = 0.0;
+  const bool customFull = Depth >= kFull;
+  const bool customPresent = Depth >= kPresent;
+  const double step = 1.0 / double(N);
+
+  auto blend = [](float* w, const float* layer, double d) { MixFloats(w, w, float(1.0 - d), layer, float(d), N); };
+
+  if (customFull) {
+    dsp::copy_f32(t.work, t.custom, N);
+    ApplyOperations();
+    return;
+  }
+  if (stepsPresent) RenderSteps(stepsFull && !customPresent ? t.work : t.layer, StepDepth);
+  if (stepsFull && !customPresent) {
+    ApplyOperations();
+    return;
+  }
+  if (envelopeFull && !stepsPresent && !customPresent) {
+    RenderEnvelope(Envelope, t.work, step);
+    ApplyOperations();
+    return;
+  }
+  if (!envelopePresent && !stepsPresent && !customPresent) {
+    BlendShapes(t.work);
+    ApplyOperations();
+    return;
+  }
+  if (envelopeFull) {
+    if (!customPresent) {
+      dsp::copy_f32(t.work, t.layer, N);
+      RenderEnvelope(Envelope, t.layer, step);
+      AddScaledFloats(t.work, t.layer, N, float(1.0 - StepDepth));
+      ApplyOperations();
+      return;
+    }
+  } else if (!stepsFull) {
+    BlendShapes(t.work);
+  }
+  if (envelopePresent && !stepsFull) {
+    RenderEnvelope(Envelope, t.scratch, step);
+    blend(t.work, t.scratch, EnvelopeDepth);
+  }
+  if (stepsPresent) blend(t.work, t.layer, StepDepth);
+  if (customPresent) blend(t.work, t.custom, Depth);
+  ApplyOperations();
+}
+
+void MSignalGenerator::ApplyOperations() {
+  Tables& t = *tables_;
+  float* w = t.work;
+  float* s = t.scratch;
+  const Transformations& op = Operations;
+
+  if (IsSet(op.Phase)) {
+    const double shift = std::floor(op.Phase * N + 0.5);
+    if (shift > -N && shift < N) {
+      int32_t n = int32_t(shift);
+      if (n < 0) n += N;
+      if (n >= 1 && n <= N - 1) {
+        dsp::copy_f32(s, w, N);
+        for (int32_t j = 0; j < N; ++j) w[j] = s[(j - n) & kMask];
+      }
+    }
+  }
+
+  if (IsSet(op.Skew)) {
+    dsp::copy_f32(s, w, N);
+    const double a = std::pow(3.0, op.Skew);
+    const double c3 = 2.0 * a - 2.0;
+    const double c2 = 3.0 - 3.0 * a;
+    for (int32_t j = 0; j < N; ++j) {
+      const double x = j / double(N - 1);
+      const double y = double(float(((c3 * x + c2) * x + a) * x)) * (N - 1);
+      w[j] = ReadPeriodic(s, y);
+    }
+  }
+
+  if (IsSet(op.FullSkew)) {
+    dsp::copy_f32(s, w, N);
+    const double e = std::pow(10.0, std::fabs(op.FullSkew));
+    const bool positive = op.FullSkew > 0.0;
+    for (int32_t j = 0; j < N; ++j) {
+      const double x = j / double(N - 1);
+      const double y = (positive ? std::pow(x, e) : 1.0 - std::pow(1.0 - x, e)) * (N - 1);
+      w[j] = ReadPeriodic(s, y);
+    }
+  }
+
+  if (IsSet(op.Halve)) {
+    // The middle moves from 2 to 8190 points over Halve -1 to 1.
+    const double halve = std::clamp(op.Halve, -1.0, 1.0);
+    const int32_t n = N / 2 - int32_t(std::trunc(halve * -4094.0));
+    if (n != N / 2) {
+      dsp::copy_f32(s, w, N);
+      ResampleBlockLinear(w, n, s, N / 2);
+      ResampleBlockLinear(w + n, N - n, s + N / 2, N / 2);
+    }
+  }
+
+  bool anyHarmonic = false;
+  for (double amount : op.Harmonic) anyHarmonic = anyHarmonic || IsSet(amount);
+  if (anyHarmonic) {
+    dsp::copy_f32(s, w, N);
+    for (int32_t h = 2; h <= 8; ++h) {
+      const double amount = op.Harmonic[h - 2];
+      if (!IsSet(amount)) continue;
+      const float a = float(amount);
+      double p = std::fmod(op.HarmonicPhase[h - 2], 1.0);
+      if (!std::isfinite(p)) p = 0.0;
+      if (p == 0.0) {
+        for (int32_t j = 0; j < N; ++j) w[j] += a * s[(j * h) & kMask];
+      } else {
+        const double position = p * N;
+        const int32_t start = int32_t(std::trunc(position));
+        const double f = position - start;
+        for (int32_t j = 0; j < N; ++j) {
+          const int32_t i = start + j * h;
+          w[j] += float(amount * ((1.0 - f) * s[i & kMask] + f * s[(i + 1) & kMask]));
+        }
+      }
+    }
+  }
+
+  if (op.TransformEnable != 0) {
+    dsp::copy_f32(s, w, N);
+    RenderEnvelope(op.Transform, t.layer, 1.0 / double(N - 1));
+    // The source position spans the same 8191 intervals as the output, so
+    // the identity reproduces every point, the last one included.
+    for (int32_t j = 0; j < N; ++j) w[j] = ReadPeriodic(s, double(t.layer[j]) * (N - 1));
+  }
+
+  if (IsSet(Smoothness)) {
+    const double width = std::clamp(Smoothness, 0.0, 1.0) * kMaxSmoothingHalfWidth;
+    SmoothingKernel.SetWidth(width);
+    SmoothingKernel.ConvolveCircular(w, w, N, true);
+  }
+
+  float peak = AbsMaxFloats(w, N);
+  if (!(peak >= 0.1f)) peak = 0.1f;
+  ScaleVector(waveTable_, w, N, 1.0f / peak);
+
+  if (op.AmplitudeTransformEnable != 0) {
+    try {
+      computer_.SetEnvelope(op.AmplitudeTransform);
+    } catch (const MException&) {
+      computer_.Clear();
+    }
+    for (int32_t j = 0; j < N; ++j) {
+      const float v = waveTable_[j];
+      waveTable_[j] = std::isfinite(v) ? float(computer_.GetValueAt(v)) : 0.0f;
+    }
+  }
+}
+
+void MSignalGenerator::BuildHarmonics() {
+  float* wave = waveTable_;
+  dsp::zero_f32(wave, N);
+  const CustomSample& h = Harmonics;
+  const int32_t m = std::clamp(h.Count, 0, kHarmonicCount);
+  for (int32_t k = 0; k < m; ++k) {
+    const float angle = 6.2831855f * h.Phases[k];
+    const float amplitude = h.Magnitudes[k] * h.Magnitudes[k];
+    wave[2 + 2 * k] = amplitude * std::sin(angle);
+    wave[3 + 2 * k] = -(amplitude * std::cos(angle));
+  }
+  if (!PrepareHarmonicsFFT()) return;
+  Harmonics.HarmonicsFFT.InverseScaled(wave);
+  const float peak = AbsMaxFloats(wave, N);
+  if (peak > 1e-10f) ScaleFloats(wave, N, 1.0f / peak);
+}
+
+void MSignalGenerator::ConvertToHarmonics(const float* table) {
+  MLockGuard guard(LockTarget);
+  Tables& t = *tables_;
+  std::memmove(t.work, table, sizeof(float) * N);
+  if (!PrepareHarmonicsFFT()) return;
+  Harmonics.HarmonicsFFT.Forward(t.work);
+  dsp::add_constant_inplace_f32(t.work, 1e-15f, N);
+  float* magnitudes = t.scratch;
+  float* phases = t.layer;
+  dsp::magnitude_complex_f32(magnitudes, t.work + 2, kHarmonicCount);
+  dsp::phase_complex_f32(phases, t.work + 2, kHarmonicCount);
+  dsp::sqrt_inplace_f32(magnitudes, kHarmonicCount);
+  NormalizeToUnitRange(magnitudes, magnitudes, kHarmonicCount);
+  for (int32_t k = 0; k < kHarmonicCount; ++k) {
+    const float v = std::isfinite(magnitudes[k]) ? magnitudes[k] : 0.0f;
+    Harmonics.Magnitudes[k] = v;
+    double phase = 0.0;
+    if (v > 0.001f) {
+      phase = std::fmod(double(phases[k]) + kPi / 2 + 2 * kPi, 2 * kPi) / (2 * kPi);
+      if (phase >= 0.99999 || !std::isfinite(phase)) phase = 0.0;
+    }
+    Harmonics.Phases[k] = float(phase);
+  }
+  Mode = kModeHarmonics;
+  Recalculate();
+}
+
+bool MPresetKind<MSignalGenerator>::Load(MPresetManagerT<MSignalGenerator>& manager, MXMLItem& plain,
+                                         MControl*) {
+  MSignalGenerator* generator = manager.GetOwner();
+  if (generator == nullptr) return false;
+  generator->Load(plain);
+  generator->Recalculate();
+  return true;
+}

@@ -1,0 +1,267 @@
+#pragma once
+// One period of a periodic control shape as an 8192-point wave table: the
+// shape of the flanger and of every modulator in its signal mode.
+//
+// Normal mode stacks layers (a blend of two neighbouring built-in shapes,
+// the drawn shape envelope, a step sequence, a custom sample), each over
+// the ones below with its own depth, and passes the result through phase,
+// skew, full skew, halve, added harmonics, a drawn time transform,
+// smoothing, peak normalisation and a drawn amplitude transform. Harmonics
+// mode sums up to 256 sine harmonics through an inverse FFT.
+//
+// Threads and hand-over:
+// - Readers (LookupTable, LookupTable8192, ValueAt) take no lock and never
+//   allocate; they read the table of the thread that rebuilds it.
+// - The audio thread's generator is changed by copying a new generator into
+//   it (or writing a setting) and setting RecalculatePending. The audio
+//   thread calls RecalculateIfNeeded once at the start of every block, so a
+//   changed shape costs at most one rebuild per block and rebuilds and reads
+//   stay on one thread. That call only tries the generator's lock: while
+//   another thread holds it (a viewer drawing the table) the rebuild waits
+//   for the next block instead of the audio thread waiting for the lock.
+// - Rebuilds allocate nothing once the generator exists: every buffer, the
+//   FFTs and the smoothing kernel are made at construction (or by the copy
+//   or load that brought a larger envelope). The sample analysis that
+//   AnalysisPending requests is the exception: it builds a pitch detector
+//   and may size PeriodData.
+// - Editors recalculate their own copies on the GUI thread (Recalculate,
+//   which waits for the lock). Save, Load, SetCustomSample and
+//   AnalyzeCustomSample take no lock: callers whose generator the audio
+//   thread also uses hold their own lock around them.
+//
+// The large tables live on the heap; copies are deep.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "dsp/audiofiles/MAudioData.h"
+#include "dsp/filters/MRealFFT.h"
+#include "foundation/MString.h"
+#include "foundation/threads/MLock.h"
+#include "presets/MPresetBase.h"
+#include "presets/MPresetManagerT.h"
+#include "shapes/envelope/MEnvelope.h"
+#include "shapes/envelope/MEnvelopeComputer.h"
+#include "shapes/generator/MGaussianKernel.h"
+
+class MXMLItem;
+
+class MSignalGenerator {
+ public:
+  static constexpr int32_t kTableLength = 8192;
+  static constexpr int32_t kMaxSteps = 32;
+  static constexpr int32_t kHarmonicCount = 256;
+  static constexpr int32_t kShapeCount = 16;
+  static constexpr int32_t kStepTypeCount = 37;
+  static constexpr int32_t kStepCurveLength = 1024;
+  static constexpr int32_t kAddedHarmonicCount = 7;  // 2 to 8 times the frequency
+  // Built-in shape indexes the editors name.
+  static constexpr int32_t kShapeTriangle = 1;
+  static constexpr int32_t kShapeSine = 5;
+  static constexpr int32_t kShapeRectangle = 11;
+  // Smoothness 1 gives a kernel of 2 * 256 + 1 taps.
+  static constexpr int32_t kMaxSmoothingHalfWidth = 256;
+  // Values of Mode (MSignalGeneratorMode).
+  static constexpr int32_t kModeNormal = 0;
+  static constexpr int32_t kModeHarmonics = 1;
+
+  // The operation chain of the Normal mode.
+  struct Transformations {
+    // All values 0, both flags off, both envelopes identities.
+    Transformations();
+    // Zeroes the values and both flags; the envelopes stay.
+    void ResetValues() noexcept;
+
+    double Phase = 0.0;     // rotation, periods
+    double Skew = 0.0;      // symmetric warp, end slopes 3^Skew
+    double FullSkew = 0.0;  // power-law warp, exponent 10^|FullSkew|
+    double Halve = 0.0;     // moves the middle of the period, -1 to 1
+    double Harmonic[kAddedHarmonicCount] = {};       // index h - 2: the shape added at h times its frequency
+    double HarmonicPhase[kAddedHarmonicCount] = {};  // periods
+    uint8_t TransformEnable = 0;
+    uint8_t AmplitudeTransformEnable = 0;
+    MEnvelope Transform;           // output position (X 0 to 1) to source position (Y 0 to 1)
+    MEnvelope AmplitudeTransform;  // value (X -1 to 1) to value (Y -1 to 1)
+  };
+
+  // The harmonic spectrum and the harmonics generator with its sample.
+  struct CustomSample {
+    CustomSample();
+
+    int32_t Count = 32;                  // harmonics the synthesis uses, 0 to 256
+    float Magnitudes[kHarmonicCount];    // of harmonic k + 1; the square is the amplitude
+    float Phases[kHarmonicCount];        // of harmonic k + 1, periods
+    MRealFFT HarmonicsFFT{true};         // 8192 points, inverse divided by N
+    double Harmonicity = 0.5;            // -1 to 1
+    double Slope = -0.5;                 // -1 to 1
+    double Fullness = 0.5;               // 0 to 1
+    double FundamentalMinimum = 0.75;    // 0 to 1
+    uint64_t Seed = 0;
+    double SampleRatio = 1.0;            // share of the analysed sample's spectrum
+    double SamplePosition = 0.2;         // where the analysis starts, fraction of the sample
+    MString SampleFilePath;
+    MAudioData SampleData;               // the analysis sample
+    MAudioData PeriodData;               // the period cut by the last analysis
+    MString AnalysisMessage;
+    double PostProcessSharpen = 0.0;     // -1 to 1
+    double PostProcessNoise = 0.0;       // 0 to 1
+    double PostProcessClean = 0.0;
+    double PostProcessCompress = 0.0;
+    double PostProcessHarmonize = 0.0;
+  };
+
+  // The first construction in the process builds the built-in tables. Ends
+  // with Reset, which recalculates.
+  MSignalGenerator();
+  // Deep copies; LockTarget and the preset manager stay the target's own.
+  MSignalGenerator(const MSignalGenerator& other);
+  MSignalGenerator& operator=(const MSignalGenerator& other);
+  ~MSignalGenerator();
+
+  // --- built-in tables (process-wide, read-only once built) ----------------
+
+  // Builds the 16 shape and 37 step-curve tables once; later calls return
+  // at once. Safe against concurrent first calls.
+  static void InitializeTables();
+  // Indexes outside the tables are clamped into them.
+  static const float* GetBuiltInShape(int32_t index) noexcept;
+  static const char* GetBuiltInShapeName(int32_t index) noexcept;
+  static const float* GetStepCurve(int32_t type) noexcept;
+  static const char* GetStepTypeName(int32_t type) noexcept;
+  // 5 ("Sine") once the tables exist, -1 before.
+  static double GetDefaultShapePosition() noexcept;
+
+  // --- settings and recalculation ------------------------------------------
+
+  // Back to the construction values except ShapePosition, the shape
+  // envelope, the two transform envelopes and the step values, types and
+  // count; draws a new Seed; recalculates.
+  void Reset();
+  void SetDefaults() { Reset(); }
+
+  // Rebuilds the wave table from the settings under LockTarget (waits
+  // without limit; "Could not acquire mutex." when refused).
+  void Recalculate();
+  // Audio thread, once per block: when RecalculatePending is set and the
+  // lock is free, clears the flag, runs AnalyzeCustomSample first when
+  // AnalysisPending is set, rebuilds and answers true. Otherwise false and
+  // nothing changes (a held lock leaves the flag for the next block).
+  bool RecalculateIfNeeded();
+
+  // Replaces the harmonic spectrum by the spectrum of an 8192-point wave
+  // (which may be this generator's own table), switches to Harmonics mode
+  // and recalculates.
+  void ConvertToHarmonics(const float* table);
+
+  // Stretches channel 0 of audio onto CustomTable without interpolation,
+  // peak-normalises it and switches the custom layer on; no recalculation.
+  // Throws "Specified sample is empty" for a buffer without samples.
+  // Samples that are not finite numbers count as 0.
+  void SetCustomSample(const MAudioData& audio);
+  // Analyses SampleData (pitch, one period, its spectrum), generates a
+  // spectrum from Seed and the harmonics settings, blends, normalises and
+  // post-processes into Magnitudes and Phases; AnalysisMessage tells the
+  // outcome. The caller recalculates.
+  void AnalyzeCustomSample();
+
+  // Writes the current mode's settings into element; always true.
+  bool Save(MXMLItem& element);
+  // Reads them back and recalculates. Throws the XML layer's MException for
+  // a damaged block; settings read before stay read.
+  void Load(MXMLItem& element);
+
+  // Renders the step sequence scaled by depth into out (8192 values).
+  // Nothing is written for a step count of 0 or below.
+  void RenderSteps(float* out, double depth) const noexcept;
+
+  // --- reading the table (any thread that owns the rebuilds; no lock) -----
+
+  // The table at a phase in cycles (readers keep it in [0, 1)), linearly
+  // interpolated; LookupScale points per cycle.
+  double LookupTable(double phase) const noexcept { return Interpolate(phase * LookupScale); }
+  // The same with 8192 points per cycle.
+  double LookupTable8192(double phase) const noexcept { return Interpolate(phase * double(kTableLength)); }
+  double ValueAt(double phase) const noexcept { return LookupTable(phase); }
+
+  // 8193 values: the finished table and a guard copy of entry 0.
+  const float* GetWaveTable() const noexcept { return waveTable_; }
+  // 8192 values: one period of the custom sample, peak-normalised.
+  float* GetCustomTable() noexcept { return customTable_; }
+  const float* GetCustomTable() const noexcept { return customTable_; }
+
+  MPresetManagerT<MSignalGenerator>& GetPresetManager() noexcept { return PresetManager; }
+
+  // --- settings (public like the record they are) --------------------------
+
+  double PeriodRatio = 1.0;    // RatioDenominator / RatioNumerator, set by recalculation
+  double LookupScale = 8192.0; // table points per cycle, set by recalculation
+  double ShapeFraction = 0.0;  // weight of the upper shape of the pair, set by recalculation
+  int32_t Mode = kModeNormal;
+  double ShapePosition = 5.0;  // among the built-in shapes, 0 to 15
+  double RatioNumerator = 1.0;
+  double RatioDenominator = 1.0;
+  MEnvelope Envelope;          // the shape envelope, X 0 to 1, Y -1 to 1
+  double EnvelopeDepth = 0.0;
+  uint8_t CustomSampleEnabled = 0;
+  double Depth = 0.0;          // of the custom sample layer
+  double Smoothness = 0.0;     // 0 to 1
+  MGaussianKernel SmoothingKernel;
+  MSynchronizer* LockTarget;   // the lock rebuilds take; GeneratorLock unless replaced
+  MLock GeneratorLock;
+  MPresetManagerT<MSignalGenerator> PresetManager;
+  float Item[kMaxSteps];       // step levels, -1 to 1
+  int32_t StepItemCount = 8;   // 1 to 32
+  int8_t Types[kMaxSteps];     // step types, 0 to 36
+  uint8_t StepBaseLowest = 1;  // shaped steps rise from -1 instead of 0
+  double StepDepth = 0.0;
+  Transformations Operations;
+  CustomSample Harmonics;
+  std::atomic<bool> RecalculatePending{false};
+  std::atomic<bool> AnalysisPending{false};
+
+ private:
+  // The tables of one generator, on the heap.
+  struct Tables {
+    float wave[kTableLength + 1] = {};  // entry 8192 repeats entry 0
+    float work[kTableLength] = {};      // where a rebuild builds the wave
+    float scratch[kTableLength] = {};   // the wave before an operation; envelope renders
+    float layer[kTableLength] = {};     // the step layer and rendered envelopes
+    float custom[kTableLength] = {};    // one period of the custom sample
+  };
+
+  void RecalculateLocked();
+  void BuildNormal();
+  void BuildHarmonics();
+  void ApplyOperations();
+  void RenderEnvelope(const MEnvelope& envelope, float* out, double step);
+  void BlendShapes(float* out) const noexcept;
+  bool PrepareHarmonicsFFT();
+  void ReserveComputer();
+  void CopySettingsFrom(const MSignalGenerator& other);
+  void GenerateSpectrum(double share, uint64_t& state);
+  void PostProcessSpectrum(uint64_t& state);
+  double AnalyzeSample();
+
+  double Interpolate(double x) const noexcept {
+    // Far outside the table (or not a number) reads position 0.
+    if (!(x > -1e15 && x < 1e15)) x = 0.0;
+    double whole = static_cast<double>(static_cast<int64_t>(x));
+    if (whole > x) whole -= 1.0;
+    const float f = static_cast<float>(x - whole);
+    const int64_t i = static_cast<int64_t>(whole) & (kTableLength - 1);
+    return (1.0f - f) * waveTable_[i] + f * waveTable_[i + 1];
+  }
+
+  std::unique_ptr<Tables> tables_;
+  float* waveTable_;
+  float* customTable_;
+  MEnvelopeComputer computer_;
+};
+
+// The signal generator's preset kind: a shape preset is the generator's own
+// settings element.
+template <>
+struct MPresetKind<MSignalGenerator> {
+  static bool Load(MPresetManagerT<MSignalGenerator>& manager, MXMLItem& plain, MControl* requester);
+};
