@@ -113,12 +113,10 @@ void MGaussianKernel::ConvolveDirect(float* dst, const float* src, int32_t count
     if (j < 0) j += count;
     ext[i] = src[j];
   }
-  for (int32_t j = 0; j < count; ++j) {
-    double acc = 0.0;
-    const float* e = ext + j;
-    for (int32_t i = 0; i <= 2 * n; ++i) acc += double(k[i]) * double(e[i]);
-    dst[j] = float(acc);
-  }
+  // One scaled pass of the padded copy per tap: the passes vectorise, a sum
+  // per output would not.
+  ScaleVector(dst, ext, count, k[0]);
+  for (int32_t i = 1; i <= 2 * n; ++i) AddScaledFloats(dst, ext + i, count, k[i]);
 }
 
 void MGaussianKernel::ConvolveByFFT(float* dst, const float* src, int32_t count) {

@@ -28,13 +28,30 @@ bool IsSet(double value) { return std::fabs(value) >= kNonZero; }
 
 // Linear interpolation in a periodic table at source position y (points).
 // Positions far outside any sensible range, or not numbers, read point 0.
-float ReadPeriodic(const float* table, double y) {
+inline float ReadPeriodic(const float* table, double y) {
   if (!(y > -1e9 && y < 1e9)) y = 0.0;
-  const double whole = std::trunc(y);
-  const double f = y - whole;
-  const int64_t i = int64_t(whole);
+  const int64_t i = int64_t(y);  // truncation, as the conversion does it
+  const double f = y - double(i);
   return float((1.0 - f) * table[i & kMask] + f * table[(i + 1) & kMask]);
 }
+
+// The shape compressed h times into the period, added with weight a. The
+// two tables are distinct, which lets the loops run without reloading.
+void AddCompressed(float* __restrict w, const float* __restrict s, int32_t h, float a) {
+  for (int32_t j = 0; j < N; ++j) w[j] += a * s[(j * h) & kMask];
+}
+// The same shifted by start + f points.
+void AddCompressedShifted(float* __restrict w, const float* __restrict s, int32_t h, int32_t start, double f,
+                          double amount) {
+  for (int32_t j = 0; j < N; ++j) {
+    const int32_t i = start + j * h;
+    w[j] += float(amount * ((1.0 - f) * s[i & kMask] + f * s[(i + 1) & kMask]));
+  }
+}
+
+// b^e for b in [0, 1] and e > 0, through exp and log, which together cost
+// far less than the general power function.
+inline double Power(double b, double e) { return b > 0.0 ? std::exp(e * std::log(b)) : 0.0; }
 
 using Point = MEnvelope::Point;
 
@@ -337,7 +354,7 @@ void MSignalGenerator::ApplyOperations() {
     const bool positive = op.FullSkew > 0.0;
     for (int32_t j = 0; j < N; ++j) {
       const double x = j / double(N - 1);
-      const double y = (positive ? std::pow(x, e) : 1.0 - std::pow(1.0 - x, e)) * (N - 1);
+      const double y = (positive ? Power(x, e) : 1.0 - Power(1.0 - x, e)) * (N - 1);
       w[j] = ReadPeriodic(s, y);
     }
   }
@@ -364,15 +381,11 @@ void MSignalGenerator::ApplyOperations() {
       double p = std::fmod(op.HarmonicPhase[h - 2], 1.0);
       if (!std::isfinite(p)) p = 0.0;
       if (p == 0.0) {
-        for (int32_t j = 0; j < N; ++j) w[j] += a * s[(j * h) & kMask];
+        AddCompressed(w, s, h, a);
       } else {
         const double position = p * N;
-        const int32_t start = int32_t(std::trunc(position));
-        const double f = position - start;
-        for (int32_t j = 0; j < N; ++j) {
-          const int32_t i = start + j * h;
-          w[j] += float(amount * ((1.0 - f) * s[i & kMask] + f * s[(i + 1) & kMask]));
-        }
+        const int32_t start = int32_t(position);
+        AddCompressedShifted(w, s, h, start, position - start, amount);
       }
     }
   }

@@ -222,11 +222,19 @@ class MSignalGenerator {
 
  private:
   // The tables of one generator, on the heap.
+  // The gaps keep equal indexes of two tables from sharing their low 12
+  // address bits, which would make the processor stall loads from one table
+  // behind stores to the other.
   struct Tables {
+    static constexpr int32_t kGap = 528;
     float wave[kTableLength + 1] = {};  // entry 8192 repeats entry 0
+    float gap0[kGap - 1];
     float work[kTableLength] = {};      // where a rebuild builds the wave
+    float gap1[kGap];
     float scratch[kTableLength] = {};   // the wave before an operation; envelope renders
+    float gap2[kGap];
     float layer[kTableLength] = {};     // the step layer and rendered envelopes
+    float gap3[kGap];
     float custom[kTableLength] = {};    // one period of the custom sample
   };
 
