@@ -129,7 +129,7 @@ class MSignalGenerator {
   static const char* GetBuiltInShapeName(int32_t index) noexcept;
   static const float* GetStepCurve(int32_t type) noexcept;
   static const char* GetStepTypeName(int32_t type) noexcept;
-  // 5 ("Sine") once the tables exist, -1 before.
+  // 5 ("Sine"); builds the tables first when needed.
   static double GetDefaultShapePosition() noexcept;
 
   // --- settings and recalculation ------------------------------------------

@@ -171,7 +171,10 @@ const char* MSignalGenerator::GetStepTypeName(int32_t type) noexcept {
   return kStepTypeNames[std::clamp(type, 0, kStepTypeCount - 1)];
 }
 
-double MSignalGenerator::GetDefaultShapePosition() noexcept { return gDefaultShapePosition.load(); }
+double MSignalGenerator::GetDefaultShapePosition() noexcept {
+  InitializeTables();
+  return gDefaultShapePosition.load();
+}
 
 void MSignalGenerator::RenderSteps(float* out, double depth) const noexcept {
   const int32_t n = std::min(StepItemCount, kMaxSteps);
