@@ -9,7 +9,7 @@ namespace {
 // high-pass.
 constexpr double kHighPassOffset = static_cast<double>(1e-15f);
 
-template <bool Dry, bool Saturating, bool Gliding, bool DepthRamping, bool Jet>
+template <bool Sinc, bool Dry, bool Saturating, bool Gliding, bool DepthRamping, bool Jet>
 bool FlangerLoop(const MFlangerBlock& block, MFlangerChannel& channel, const double* lfo, double psi,
                  double& rangeRef, double& rangeStepRef, const float* input, float* output, int32_t n) {
   MVibratoRing modulated = channel.modulated;
@@ -19,7 +19,6 @@ bool FlangerLoop(const MFlangerBlock& block, MFlangerChannel& channel, const dou
   double hz1 = channel.highPassZ1, hz2 = channel.highPassZ2;
   const MFlangerBiquad lowPass = block.lowPass;
   const MFlangerBiquad highPass = block.highPass;
-  const MVibratoReader reader = block.reader;
   const double target = block.targetRange;
   const double increment = block.increment;
   const MShapeTableView shape = block.shape;
@@ -51,7 +50,7 @@ bool FlangerLoop(const MFlangerBlock& block, MFlangerChannel& channel, const dou
       psi = psi + increment;
       g = FlangerJetGain(shape.ValueAtScaled(psi + jetPhase), jet);
     }
-    const float w = reader(modulated, m);
+    const float w = vibrato_detail::ReadAt<Sinc>(modulated, m);
     const float x = input[k];
     const float p = preDelay.Step(x);
     const double u = static_cast<double>(p + 1e-15f);
@@ -102,13 +101,13 @@ bool FlangerLoop(const MFlangerBlock& block, MFlangerChannel& channel, const dou
 template <std::size_t... I>
 constexpr auto MakeLoopTable(std::index_sequence<I...>) {
   return std::array<MFlangerLoop, sizeof...(I)>{
-      &FlangerLoop<(I & 16) != 0, (I & 8) != 0, (I & 4) != 0, (I & 2) != 0, (I & 1) != 0>...};
+      &FlangerLoop<(I & 32) != 0, (I & 16) != 0, (I & 8) != 0, (I & 4) != 0, (I & 2) != 0, (I & 1) != 0>...};
 }
 
 }  // namespace
 
 MFlangerLoop SelectFlangerLoop(const MFlangerSelectors& selectors) {
-  static constexpr auto kLoops = MakeLoopTable(std::make_index_sequence<32>{});
+  static constexpr auto kLoops = MakeLoopTable(std::make_index_sequence<64>{});
   return kLoops[static_cast<std::size_t>(selectors.Index())];
 }
 

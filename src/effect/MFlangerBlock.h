@@ -1,8 +1,9 @@
 #pragma once
 // The flanger's per-sample algorithm as kernels over explicit state: the
 // block constants (MFlangerBlock), one channel's lines and filter states
-// (MFlangerChannel), and 32 loops, one for every combination of the five
-// block-constant selectors, so that the inner loop tests none of them.
+// (MFlangerChannel), and 64 loops, one for every reader and combination of
+// the five block-constant selectors, so that the inner loop tests none of
+// them.
 //
 // Per sample: the modulated line is read m = (lfo - 1) r samples off its
 // centre; the input goes through the pre-delay, a low-pass and a high-pass
@@ -52,7 +53,6 @@ struct MFlangerRamp {
 
 // Everything that stays fixed for one block.
 struct MFlangerBlock {
-  MVibratoReader reader = &ReadCubic;
   MFlangerBiquad lowPass;
   MFlangerBiquad highPass;
   const MWaveShaper* saturator = nullptr;  // knee, normaliser and curve
@@ -79,8 +79,9 @@ struct MFlangerChannel {
   double highPassZ2 = 0.0;
 };
 
-// The five selectors, fixed for a block.
+// The reader and the five selectors, fixed for a block.
 struct MFlangerSelectors {
+  bool sinc = false;  // the windowed-sinc reader, else the cubic
   bool dryDelayed = false;
   bool saturating = false;
   bool gliding = false;
@@ -88,7 +89,7 @@ struct MFlangerSelectors {
   bool jet = false;
 
   int32_t Index() const {
-    return (dryDelayed ? 16 : 0) | (saturating ? 8 : 0) | (gliding ? 4 : 0) | (depthRamping ? 2 : 0) | (jet ? 1 : 0);
+    return (sinc ? 32 : 0) | (dryDelayed ? 16 : 0) | (saturating ? 8 : 0) | (gliding ? 4 : 0) | (depthRamping ? 2 : 0) | (jet ? 1 : 0);
   }
 };
 

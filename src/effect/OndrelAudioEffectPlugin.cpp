@@ -355,7 +355,6 @@ void OndrelAudioEffectPlugin::Process(const MPluginProcessingInfo* hostTime, flo
   block.jet = TakeRamp(parameters[Jet], n);
   block.jetPhase = TakeRamp(parameters[JetPhase], n);
   const bool sinc = rampState != nullptr && rampState->sinc.Load() != 0;
-  block.reader = sinc ? static_cast<MVibratoReader>(&ReadSinc) : static_cast<MVibratoReader>(&ReadCubic);
   block.lowPass = MFlangerBiquad::From(lowPass);
   block.highPass = MFlangerBiquad::From(highPass);
   block.saturator = &saturator;
@@ -367,6 +366,7 @@ void OndrelAudioEffectPlugin::Process(const MPluginProcessingInfo* hostTime, flo
   block.targetRange = targetRangeSamples;
 
   MFlangerSelectors selectors;
+  selectors.sinc = sinc;
   selectors.dryDelayed = dryDelayed != 0;
   selectors.saturating = std::fabs(saturation) >= kTiny;
   selectors.gliding = std::fabs(rangeStep) >= kTiny;

@@ -7,14 +7,15 @@
 //
 // The modulated line is read at a fractional distance behind the write
 // position, either by a four-point Catmull-Rom cubic or by the 37-tap
-// windowed sinc of SincKernel.h. Both are chosen per block through one
-// function pointer.
+// windowed sinc of SincKernel.h. The flanger's loops are specialised per
+// reader, so the reader is chosen once per block and inlined.
 //
 // Thread: the owning effect's audio thread; nothing here allocates.
 
 #include <cstdint>
 
 #include "dsp/filters/MAudioFiltersDelay.h"
+#include "effect/SincKernel.h"
 
 // A line as the per-sample loop sees it.
 struct MDelayRing {
@@ -68,3 +69,61 @@ float ReadCubic(MAudioFilters::Vibrato<float>& line, double m);
 float ReadSinc(MAudioFilters::Vibrato<float>& line, double m);
 
 using MVibratoReader = float (*)(const MVibratoRing& ring, double m);
+
+// The readers' bodies, for loops that inline them.
+namespace vibrato_detail {
+
+inline int64_t Wrap(int64_t index, int64_t length) {
+  const int64_t r = index % length;
+  return r < 0 ? r + length : r;
+}
+
+// index mod length for the flanger's indices, which stay below 2 L: one
+// subtraction instead of a division on the per-sample path.
+inline int64_t Reduce(int64_t index, int64_t length) {
+  if (index >= length) index -= length;
+  if (index >= length || index < 0) index = Wrap(index, length);
+  return index;
+}
+
+inline float CatmullRom(float xm1, float x0, float x1, float x2, float t) {
+  return ((x1 * 2.0f + xm1 - (x0 * 5.0f + x2) * 0.5f + ((x0 - x1) * 3.0f - xm1 + x2) * 0.5f * t) * t +
+          (x1 - xm1) * 0.5f) *
+             t +
+         x0;
+}
+
+// The ring readers.
+[[gnu::always_inline]] inline float CubicRing(const MDelayRing& ring, int64_t index, double t) {
+  const int64_t length = ring.length;
+  const int64_t i = length >= 4 ? Reduce(index, length) : index;
+  const float* x = ring.data;
+  const float ft = static_cast<float>(t);
+  if (i >= 1 && i + 2 < length) return CatmullRom(x[i - 1], x[i], x[i + 1], x[i + 2], ft);
+  return CatmullRom(x[Wrap(i - 1, length)], x[Wrap(i, length)], x[Wrap(i + 1, length)], x[Wrap(i + 2, length)], ft);
+}
+
+inline float SincRing(const MDelayRing& ring, int64_t index, double t) {
+  const int64_t length = ring.length;
+  if (length >= kSincTaps) {
+    const int64_t i = Reduce(index, length);
+    if (i >= kSincHalfTaps && i + kSincHalfTaps < length) return InterpolateSinc37(ring.data + (i - kSincHalfTaps), t);
+    index = i;
+  }
+  float window[kSincTaps];
+  for (int32_t k = 0; k < kSincTaps; ++k) window[k] = ring.data[Wrap(index - kSincHalfTaps + length + k, length)];
+  return InterpolateSinc37(window, t);
+}
+
+template <bool Sinc>
+[[gnu::always_inline]] inline float ReadAt(const MVibratoRing& ring, double m) {
+  const double q = m + ring.halfWindow + ring.twiceMargin;
+  const int64_t whole = static_cast<int64_t>(q);
+  const double t = q - static_cast<double>(whole);
+  if constexpr (Sinc)
+    return SincRing(ring, whole + ring.position, t);
+  else
+    return CubicRing(ring, whole + ring.position, t);
+}
+
+}  // namespace vibrato_detail
