@@ -28,6 +28,7 @@
 #include <new>
 
 #include "adapter/MModulationShape.h"
+#include "adapter/MSignalGeneratorShape.h"
 #include "dsp/filters/MDeclickRamps.h"
 #include "dsp/midi/MMIDIResetProcessor.h"
 #include "foundation/MException.h"
@@ -290,18 +291,21 @@ class MModulationPluginBaseT : public MModulationPluginBase_NoSignalGeneratorT<S
   using Base = MModulationPluginBase_NoSignalGeneratorT<Sync>;
 
  public:
-  MModulationPluginBaseT() : shapeOwner(std::make_unique<MSineTableShape>()), shape(shapeOwner.get()) {
+  MModulationPluginBaseT() : shapeOwner(std::make_unique<MSignalGeneratorShape>()), shape(shapeOwner.get()) {
     MDeclickRamps::Init(declickers, 44100.0);
   }
   ~MModulationPluginBaseT() override = default;
 
-  // Replaces the oscillator's shape (set-up, before processing).
+  // Replaces the oscillator's shape (set-up, before processing); the
+  // effect re-points its special record in ShapeReplaced.
   void SetShape(std::unique_ptr<MModulationShape> replacement) {
     MLockGuard guard(this->lockRef);
     shapeOwner = std::move(replacement);
     shape = shapeOwner.get();
     shape->SetLockTarget(this->lockRef);
+    ShapeReplaced();
   }
+  virtual void ShapeReplaced() {}
 
   int32_t Prepare(int32_t channels, double rate) override {
     Base::Prepare(channels, rate);

@@ -6,17 +6,13 @@
 // MShapeTableView is the table as the per-sample code reads it: 8192 points
 // plus a copy of the first, linear interpolation in single precision.
 //
-// MSineTableShape is the plain sine the bases run on until the full signal
-// generator is attached to them.
+// MSignalGeneratorShape (MSignalGeneratorShape.h) is the one the bases make.
 //
 // Threads: RecalculateIfNeeded and GetTable on the audio thread (under the
 // plug-in's lock); the storage operations on the GUI thread.
 
-#include <cmath>
 #include <cstdint>
-#include <numbers>
 
-#include "foundation/MString.h"
 #include "foundation/threads/MLock.h"
 
 class MXMLItem;
@@ -58,30 +54,4 @@ class MModulationShape {
   virtual void SetLegacyShape(double position) = 0;
   // The object the "Shape" special record exposes to wrappers and editors.
   virtual void* GetObject() = 0;
-};
-
-class MSineTableShape final : public MModulationShape {
- public:
-  MSineTableShape() {
-    for (int32_t i = 0; i < MShapeTableView::kTableLength; ++i)
-      table_[i] = static_cast<float>(std::sin(2.0 * std::numbers::pi * i / MShapeTableView::kTableLength));
-    table_[MShapeTableView::kTableLength] = table_[0];
-  }
-
-  MShapeTableView GetTable() const override { return MShapeTableView{table_, MShapeTableView::kTableLength}; }
-  bool RecalculateIfNeeded() override { return false; }
-  void SetLockTarget(MSynchronizer* lock) override { lock_ = lock != nullptr ? lock : &ownLock_; }
-  void Save(MXMLItem& /*item*/) override {}
-  void Load(MXMLItem& /*item*/) override {}
-  double GetShapePosition() const override { return position_; }
-  void SetLegacyShape(double position) override { position_ = position; }
-  void* GetObject() override { return this; }
-
-  MSynchronizer* GetLockTarget() const { return lock_; }
-
- private:
-  float table_[MShapeTableView::kTableLength + 1];
-  double position_ = 5.0;  // "Sine"
-  MLock ownLock_;
-  MSynchronizer* lock_ = &ownLock_;
 };

@@ -205,9 +205,16 @@ OndrelAudioEffectPlugin::OndrelAudioEffectPlugin() {
   MPluginSpecialParameter& special = specialParameters[0];
   special.type = MPluginSpecialParameter::TypeSignalGenerator;
   special.name = "Shape";
-  special.object = shape->GetObject();
   special.editorSlot = &shapeEditor;
   special.randomDivisor = 1;
+  ShapeReplaced();
+}
+
+void OndrelAudioEffectPlugin::ShapeReplaced() {
+  MPluginSpecialParameter& special = specialParameters[0];
+  special.object = shape->GetObject();
+  const bool generator = dynamic_cast<MSignalGeneratorShape*>(shape) != nullptr;
+  special.presetRandomizer = generator ? &MSignalGeneratorShape::RandomizeFromPresets : nullptr;
 }
 
 OndrelAudioEffectPlugin::~OndrelAudioEffectPlugin() = default;

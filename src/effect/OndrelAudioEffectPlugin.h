@@ -67,6 +67,8 @@ class OndrelAudioEffectPlugin : public MModulationPluginBase {
   // Audio thread: true while every modulated line is silent (below 1e-20).
   int32_t IsSilent() override;
   void InitializeSyncParameters() override;
+  // Points the "Shape" record at the shape's object.
+  void ShapeReplaced() override;
 
   MPluginParameter parameters[kParameterCount];
   MPluginSpecialParameter specialParameters[1];

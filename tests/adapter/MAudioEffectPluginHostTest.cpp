@@ -6,6 +6,7 @@
 #include "plugin/MAudioEffectPlugin.h"
 #include "plugin/MPluginSystem.h"
 #include "support/MStringPrinting.h"
+#include "support/TempHome.h"
 
 namespace {
 
@@ -36,9 +37,12 @@ int64_t CountingEntry(void* object, int32_t command, MPluginCallArgs& args) {
 }
 int64_t FailingEntry(void*, int32_t, MPluginCallArgs&) { return 0; }
 
-class EffectHostTest : public ::testing::Test {
+class EffectHostTest : public vellisant::test::TempHome {
  protected:
-  void SetUp() override { counts = Counts{}; }
+  void SetUp() override {
+    TempHome::SetUp();
+    counts = Counts{};
+  }
   MPluginSystem system;
 };
 

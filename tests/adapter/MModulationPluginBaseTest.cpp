@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TempHome.h"
+
 #include <cmath>
 #include <vector>
 
@@ -9,6 +11,8 @@
 #include "support/MStringPrinting.h"
 
 namespace {
+
+class ModulationBaseTest : public vellisant::test::TempHome {};
 
 // A small effect on the modulation base: a heading, the rate and the four
 // sync records.
@@ -51,7 +55,7 @@ struct HostLog {
   }
 };
 
-TEST(ModulationBaseTest, RateIncrementAndPosition) {
+TEST_F(ModulationBaseTest, RateIncrementAndPosition) {
   ModulatedEffect e;
   e.Recalculate();  // no sample rate yet
   EXPECT_EQ(e.increment, 0.0);
@@ -72,7 +76,7 @@ TEST(ModulationBaseTest, RateIncrementAndPosition) {
   EXPECT_EQ(e.GetTailSize(), -1);
 }
 
-TEST(ModulationBaseTest, SyncSwitchDisablesTheRateControlOnce) {
+TEST_F(ModulationBaseTest, SyncSwitchDisablesTheRateControlOnce) {
   ModulatedEffect e;
   HostLog log;
   e.SetHost(&log, &HostLog::Callback);
@@ -93,7 +97,7 @@ TEST(ModulationBaseTest, SyncSwitchDisablesTheRateControlOnce) {
   EXPECT_EQ(log.commands.size(), 2u);
 }
 
-TEST(ModulationBaseTest, SetRateFromSyncClampsAndNotifies) {
+TEST_F(ModulationBaseTest, SetRateFromSyncClampsAndNotifies) {
   ModulatedEffect e;
   HostLog log;
   e.SetHost(&log, &HostLog::Callback);
@@ -118,7 +122,7 @@ MMIDIProcessorBase::NoteEvent Note(bool on, int count = 1) {
   return event;
 }
 
-TEST(ModulationBaseTest, MIDIResetSetsThePhase) {
+TEST_F(ModulationBaseTest, MIDIResetSetsThePhase) {
   ModulatedEffect e;
   ASSERT_EQ(e.info.midiProcessor, &e.midiReset);
   e.phase = 0.1;
@@ -145,7 +149,7 @@ TEST(ModulationBaseTest, MIDIResetSetsThePhase) {
   EXPECT_TRUE(loaded.midiReset.noteOnOnlyFirst);
 }
 
-TEST(ModulationBaseTest, ModulatorBlockAndDeclick) {
+TEST_F(ModulationBaseTest, ModulatorBlockAndDeclick) {
   ModulatedEffect e;
   e.SetShape(std::make_unique<Table>());
   e.Prepare(2, 10.0);  // ramps of ten values
@@ -194,7 +198,7 @@ struct FakeServices : MModulationPanelServices {
   MObject* OpenMIDIResetEditor(MMIDIResetProcessor&, int32_t, MControl*) override { return nullptr; }
 };
 
-TEST(ModulationBaseTest, EditorPanelWithAndWithoutWindowSystem) {
+TEST_F(ModulationBaseTest, EditorPanelWithAndWithoutWindowSystem) {
   ModulatedEffect e;
   MControl* area = reinterpret_cast<MControl*>(&e);  // never dereferenced by the fake
   MPluginEditorAreas areas{area, nullptr};

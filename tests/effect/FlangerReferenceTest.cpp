@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TempHome.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -18,6 +20,8 @@ namespace {
 using vellisant::test::FlangerHarness;
 using vellisant::test::FixtureWave;
 using P = OndrelAudioEffectPlugin;
+
+class FlangerReferenceTest : public vellisant::test::TempHome {};
 
 struct Settings {
   double rateHz = 3.0;
@@ -178,9 +182,9 @@ void CompareWithReference(const Settings& s, int channels, int blocks, int n) {
   EXPECT_LT(maxError, 1e-4);
 }
 
-TEST(FlangerReferenceTest, SweptFlangerWithCubicReader) { CompareWithReference(Settings{}, 2, 60, 61); }
+TEST_F(FlangerReferenceTest, SweptFlangerWithCubicReader) { CompareWithReference(Settings{}, 2, 60, 61); }
 
-TEST(FlangerReferenceTest, SweptFlangerWithSincReaderAndNegativePhaseDifference) {
+TEST_F(FlangerReferenceTest, SweptFlangerWithSincReaderAndNegativePhaseDifference) {
   Settings s;
   s.sinc = true;
   s.phaseDifference = -0.25;
@@ -189,7 +193,7 @@ TEST(FlangerReferenceTest, SweptFlangerWithSincReaderAndNegativePhaseDifference)
   CompareWithReference(s, 2, 40, 128);
 }
 
-TEST(FlangerReferenceTest, ClassicFlangerWithoutSaturationOrJet) {
+TEST_F(FlangerReferenceTest, ClassicFlangerWithoutSaturationOrJet) {
   Settings s;
   s.mode = P::ModeDefault;
   s.saturation = 0.0;

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TempHome.h"
+
 #include <cmath>
 #include <limits>
 #include <numbers>
 #include <vector>
 
+#include "adapter/MSignalGeneratorShape.h"
 #include "effect/FlangerTestSupport.h"
 #include "streams/xml/MXMLItem.h"
 #include "support/AllocationCounter.h"
@@ -17,6 +20,11 @@ namespace {
 using vellisant::test::FlangerHarness;
 using P = OndrelAudioEffectPlugin;
 using R = MPluginParameter;
+
+class FlangerParametersTest : public vellisant::test::TempHome {};
+class FlangerRecalculationTest : public vellisant::test::TempHome {};
+class FlangerProcessingTest : public vellisant::test::TempHome {};
+class FlangerStateTest : public vellisant::test::TempHome {};
 
 std::vector<float> Noise(size_t n, uint32_t seed = 1) {
   std::vector<float> v(n);
@@ -39,7 +47,7 @@ void Type(MPluginParameter& record, const char* text) {
 
 // --- records and converters -----------------------------------------------------------
 
-TEST(FlangerParametersTest, RecordsAsDeclared) {
+TEST_F(FlangerParametersTest, RecordsAsDeclared) {
   FlangerHarness f;
   const uint32_t d = R::kDefaultFlags;
   const struct {
@@ -124,7 +132,7 @@ TEST(FlangerParametersTest, RecordsAsDeclared) {
   EXPECT_EQ(f->midiReset.owner, static_cast<void*>(f.plugin));
 }
 
-TEST(FlangerParametersTest, ConverterTexts) {
+TEST_F(FlangerParametersTest, ConverterTexts) {
   FlangerHarness f;
   MPluginParameter& depth = f->parameters[P::Depth];
   const struct {
@@ -163,7 +171,7 @@ TEST(FlangerParametersTest, ConverterTexts) {
   EXPECT_EQ(Display(feedback), MString("-25.0%"));
 }
 
-TEST(FlangerParametersTest, EntryFunctionCreatesAttachesAndReturnsObjects) {
+TEST_F(FlangerParametersTest, EntryFunctionCreatesAttachesAndReturnsObjects) {
   int calls = 0;
   struct Host {
     int* calls;
@@ -189,7 +197,7 @@ TEST(FlangerParametersTest, EntryFunctionCreatesAttachesAndReturnsObjects) {
 
 // --- recalculation --------------------------------------------------------------------------
 
-TEST(FlangerRecalculationTest, SweepLinesAndDelays) {
+TEST_F(FlangerRecalculationTest, SweepLinesAndDelays) {
   FlangerHarness f;
   f->Recalculate();  // before Prepare: nothing
   EXPECT_EQ(f->modulatedLines[0].GetQueued(), 0);
@@ -245,7 +253,7 @@ TEST(FlangerRecalculationTest, SweepLinesAndDelays) {
 
 // --- the Parts' numbers on audio ---------------------------------------------------------------
 
-TEST(FlangerProcessingTest, DepthZeroPassesTheDryPathExactly) {
+TEST_F(FlangerProcessingTest, DepthZeroPassesTheDryPathExactly) {
   const struct {
     int mode;
     bool sinc;
@@ -269,7 +277,7 @@ TEST(FlangerProcessingTest, DepthZeroPassesTheDryPathExactly) {
   }
 }
 
-TEST(FlangerProcessingTest, DepthRampAndEmptyBlock) {
+TEST_F(FlangerProcessingTest, DepthRampAndEmptyBlock) {
   FlangerHarness f;
   f.SetSteady(P::Depth, 0.0);
   f.Prepare(1, 48000.0);
@@ -281,7 +289,7 @@ TEST(FlangerProcessingTest, DepthRampAndEmptyBlock) {
   EXPECT_EQ(f->parameters[P::Depth].asFloat.previousValue, 1.0);
 }
 
-TEST(FlangerProcessingTest, ResonantFeedbackAtFullScaleStaysFinite) {
+TEST_F(FlangerProcessingTest, ResonantFeedbackAtFullScaleStaysFinite) {
   // A constant shape holds the read point still: the loop is a comb of 20
   // samples, driven on its resonance (2400 Hz for +1, 1200 Hz for -1).
   for (double feedback : {1.0, -1.0}) {
@@ -312,7 +320,7 @@ TEST(FlangerProcessingTest, ResonantFeedbackAtFullScaleStaysFinite) {
   }
 }
 
-TEST(FlangerProcessingTest, OverflowingLoopIsClearedInsteadOfPassedOn) {
+TEST_F(FlangerProcessingTest, OverflowingLoopIsClearedInsteadOfPassedOn) {
   // Saturation squares a huge band-limited value: the line would hold
   // infinity within a few samples.
   FlangerHarness f;
@@ -329,7 +337,7 @@ TEST(FlangerProcessingTest, OverflowingLoopIsClearedInsteadOfPassedOn) {
   }
 }
 
-TEST(FlangerProcessingTest, NonFiniteInputIsNotPassedOn) {
+TEST_F(FlangerProcessingTest, NonFiniteInputIsNotPassedOn) {
   FlangerHarness f;
   f.Prepare(1, 48000.0);
   std::vector<std::vector<float>> audio(1, std::vector<float>(256, 0.25f));
@@ -341,7 +349,7 @@ TEST(FlangerProcessingTest, NonFiniteInputIsNotPassedOn) {
   }
 }
 
-TEST(FlangerProcessingTest, SilenceDecaysWithoutDenormals) {
+TEST_F(FlangerProcessingTest, SilenceDecaysWithoutDenormals) {
   FlangerHarness f;
   f.SetSteady(P::Feedback, 0.9);
   f.SetSteady(P::Saturation, 0.5);
@@ -361,7 +369,7 @@ TEST(FlangerProcessingTest, SilenceDecaysWithoutDenormals) {
   }
 }
 
-TEST(FlangerProcessingTest, LowSampleRateStaysBounded) {
+TEST_F(FlangerProcessingTest, LowSampleRateStaysBounded) {
   // Max frequency 20 kHz lies above Nyquist at 32 kHz.
   FlangerHarness f;
   f.Prepare(1, 32000.0);
@@ -370,7 +378,7 @@ TEST(FlangerProcessingTest, LowSampleRateStaysBounded) {
   for (float v : audio[0]) ASSERT_LT(std::fabs(v), 4.0f);
 }
 
-TEST(FlangerProcessingTest, SteadyProcessingAllocatesNothing) {
+TEST_F(FlangerProcessingTest, SteadyProcessingAllocatesNothing) {
   FlangerHarness f;
   f.Prepare(8, 48000.0);
   std::vector<std::vector<float>> audio(8, Noise(1024));
@@ -391,7 +399,7 @@ TEST(FlangerProcessingTest, SteadyProcessingAllocatesNothing) {
   EXPECT_EQ(counter.Allocations(), 0);
 }
 
-TEST(FlangerProcessingTest, PhaseGroupsShareOnePhaseAndIncrement) {
+TEST_F(FlangerProcessingTest, PhaseGroupsShareOnePhaseAndIncrement) {
   MBlockRampState shared;
   shared.synchronizePhase = 1;
   FlangerHarness a, b;
@@ -418,7 +426,7 @@ TEST(FlangerProcessingTest, PhaseGroupsShareOnePhaseAndIncrement) {
   EXPECT_EQ(notified[0], P::Rate);
 }
 
-TEST(FlangerProcessingTest, HostTimeSetsIncrementAndPhaseUnlessMIDIResetRuns) {
+TEST_F(FlangerProcessingTest, HostTimeSetsIncrementAndPhaseUnlessMIDIResetRuns) {
   FlangerHarness f;
   f.Prepare(1, 48000.0);
   f->hostSync.enabled = true;
@@ -441,7 +449,7 @@ TEST(FlangerProcessingTest, HostTimeSetsIncrementAndPhaseUnlessMIDIResetRuns) {
   EXPECT_NEAR(f->phase, 0.6 + 100 * increment / 2, 1e-12);
 }
 
-TEST(FlangerParametersTest, RandomizingLeavesTheBandLimits) {
+TEST_F(FlangerParametersTest, RandomizingLeavesTheBandLimits) {
   FlangerHarness f;
   f.Prepare(1, 48000.0);
   const double minimum = f->parameters[P::MinFrequency].asFloat.value;
@@ -457,7 +465,7 @@ TEST(FlangerParametersTest, RandomizingLeavesTheBandLimits) {
   EXPECT_GT(rateChanges, 0);
 }
 
-TEST(FlangerProcessingTest, UnsizedLinesPassTheInput) {
+TEST_F(FlangerProcessingTest, UnsizedLinesPassTheInput) {
   // Prepare called directly, without the recalculation the command adds.
   FlangerHarness f;
   f->Prepare(1, 48000.0);
@@ -467,9 +475,43 @@ TEST(FlangerProcessingTest, UnsizedLinesPassTheInput) {
   EXPECT_EQ(audio[0], input);
 }
 
+TEST_F(FlangerStateTest, TheSignalGeneratorIsTheShape) {
+  MPluginCallArgs args;
+  auto* f = ResultToPointer<OndrelAudioEffectPlugin>(
+      OndrelAudioEffectPluginInterface(nullptr, MPlugin::CommandGetObject, args));
+  ASSERT_NE(f, nullptr);
+  auto* generator = static_cast<MSignalGenerator*>(f->specialParameters[0].object);
+  ASSERT_EQ(generator, f->shape->GetObject());
+  EXPECT_NE(f->specialParameters[0].presetRandomizer, nullptr);
+  EXPECT_EQ(generator->ShapePosition, 5.0);  // "Sine"
+
+  // The modulator block is the generator's curve.
+  const double increment = 0.013;
+  const double* values = f->FillModulatorBlock(0, 0.2, &increment, 16, nullptr, nullptr);
+  double phase = 0.2;
+  for (int k = 0; k < 16; ++k, phase += increment) EXPECT_EQ(values[k], generator->ValueAt(phase)) << k;
+
+  // Old presets carry the shape position as an attribute.
+  MXMLItem old{MString("Plugin")};
+  old.SetAttribute("shape", "0.5");
+  generator->EnvelopeDepth = 0.7;
+  f->Load(old);
+  EXPECT_EQ(generator->ShapePosition, 0.5);
+  EXPECT_EQ(generator->EnvelopeDepth, 0.0);
+
+  // Saved settings carry it in the "shape" child.
+  generator->ShapePosition = 7.25;
+  MXMLItem saved{MString("Plugin")};
+  f->Save(saved);
+  generator->ShapePosition = 1.0;
+  f->Load(saved);
+  EXPECT_EQ(generator->ShapePosition, 7.25);
+  OndrelAudioEffectPluginInterface(f, MPlugin::CommandDestroy, args);
+}
+
 // --- preparation, silence, loading -------------------------------------------------------------
 
-TEST(FlangerStateTest, SilenceTest) {
+TEST_F(FlangerStateTest, SilenceTest) {
   FlangerHarness f;
   EXPECT_EQ(f->IsSilent(), 1);
   f.Prepare(2, 48000.0);
@@ -485,7 +527,7 @@ TEST(FlangerStateTest, SilenceTest) {
   EXPECT_EQ(f->Dispatch(MAudioEffectPlugin::CommandIsSilent, args), 0);
 }
 
-TEST(FlangerStateTest, PrepareRestartsLinesFiltersAndSweep) {
+TEST_F(FlangerStateTest, PrepareRestartsLinesFiltersAndSweep) {
   FlangerHarness f;
   f.Prepare(2, 48000.0);
   std::vector<std::vector<float>> audio(2, Noise(512));
@@ -505,7 +547,7 @@ TEST(FlangerStateTest, PrepareRestartsLinesFiltersAndSweep) {
   EXPECT_EQ(f->declickers[3].length, 96000);
 }
 
-TEST(FlangerStateTest, LoadsOldRangeAndSyncForms) {
+TEST_F(FlangerStateTest, LoadsOldRangeAndSyncForms) {
   const struct {
     const char* text;
     double range;
