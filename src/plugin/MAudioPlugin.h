@@ -417,7 +417,7 @@ class MAudioPlugin : public MAudioPluginAutomation<MMIDIProcessor> {
   // Guards pendingUpdates_; taken alone (MLockLevel::Update).
   MLock updateLock_;
   std::vector<AutomationAdapter*> pendingUpdates_;
-  std::vector<AutomationAdapter*> deliveredUpdates_;  // GUI thread only
+  std::vector<AutomationAdapter*> deliveredUpdates_;  // spare room for pendingUpdates_; under the update lock
   std::atomic<int32_t> pendingCount_{0};
   AutomationUpdateRequestThread updateThread_;
 

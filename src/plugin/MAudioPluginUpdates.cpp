@@ -54,6 +54,7 @@ void MAudioPlugin::AutomationUpdateRequestThread::OnUpdateRequested(MOnNotifyPar
   }
   for (AutomationAdapter* block : taken) block->NotifyValueChanged();
   taken.clear();
+  MOrderedLockGuard lock(plugin->updateLock_, MLockLevel::Update);
   if (plugin->deliveredUpdates_.capacity() < taken.capacity()) plugin->deliveredUpdates_.swap(taken);
 }
 
@@ -86,8 +87,8 @@ void MAudioPlugin::DropPendingUpdates() {
 void MAudioPlugin::ReservePendingUpdates() {
   CallGuarded("MAudioPlugin::ReservePendingUpdates", [&] {
     const size_t blocks = size_t(automationAdapters_.GetCount());
-    deliveredUpdates_.reserve(blocks);
     MOrderedLockGuard lock(updateLock_, MLockLevel::Update);
     pendingUpdates_.reserve(blocks);
+    deliveredUpdates_.reserve(blocks);
   });
 }

@@ -106,8 +106,8 @@ TEST_F(BlocksTest, SortsByOrderKeepingEqualKeysInRegistrationOrder) {
   EXPECT_EQ(second2.firstIndex, 3);
   EXPECT_EQ(maximum.firstIndex, 4);
 
+  RecordingBlock x(1, 5), y(1, 1);  // outlive the plug-in, which owns neither
   InspectablePlugin unsorted;
-  RecordingBlock x(1, 5), y(1, 1);
   x.owned = y.owned = false;
   unsorted.sortBlocksByOrder = false;
   unsorted.RegisterAutomationAdapter(&x);
@@ -174,8 +174,8 @@ TEST_F(BlocksTest, IdentifiersJoinPrefixIdentifierAndNameSkippingEmptyParts) {
       {"Band 2", "LFO 1", "Band 2 - LFO 1 - P0"},
   };
   for (const Case& c : cases) {
-    InspectablePlugin plugin;
     RecordingBlock block(1);
+    InspectablePlugin plugin;
     block.owned = false;
     block.blockPrefix = c.prefix;
     block.identifier = c.identifier;
