@@ -6,6 +6,7 @@
 #include "plugin/AudioPluginTestSupport.h"
 #include "plugin/MAudioPluginEditor.h"
 #include "plugin/MPluginWindowSystem.h"
+#include "support/AllocationCounter.h"
 #include "support/ManualGuiWakeup.h"
 #include "support/TempHome.h"
 
@@ -84,6 +85,22 @@ TEST_F(UpdateTest, EachPendingBlockIsNotifiedOnceInRequestOrder) {
   log_.clear();
   Deliver();
   EXPECT_TRUE(log_.empty());
+}
+
+// The audio thread asks for updates of modulated parameters: once the
+// blocks are numbered, asking never allocates, also after deliveries.
+TEST_F(UpdateTest, RequestsAfterNumberingNeverAllocate) {
+  for (int round = 0; round < 3; ++round) {
+    {
+      vellisant::test::AllocationCounter counter;
+      plugin_.NeedUpdateEditor(&a_);
+      plugin_.NeedUpdateEditor(&b_);
+      plugin_.NeedUpdateEditor(&a_);
+      EXPECT_EQ(counter.Allocations(), 0) << "round " << round;
+    }
+    Deliver();
+  }
+  EXPECT_EQ(log_.size(), 6u);
 }
 
 TEST_F(UpdateTest, ARunningThreadPostsPendingRequestsToTheGuiThread) {
