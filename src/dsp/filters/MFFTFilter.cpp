@@ -63,6 +63,15 @@ void MFFTFilterT<K, N>::DesignLowPass(float cutoff, float sampleRate, int32_t ma
 }
 
 template <int32_t K, int32_t N>
+void MFFTFilterT<K, N>::CopyKernel(const MFFTFilterT& source) {
+  if (&source == this) return;
+  dsp::copy_f32(kernel, source.kernel, K);
+  fullLength = source.fullLength;
+  effectiveLength = source.effectiveLength;
+  window = source.window;
+}
+
+template <int32_t K, int32_t N>
 bool MFFTFilterT<K, N>::EnsureFFT() {
   if (fftSize == N) return spec_ != nullptr;
   if (spec_) dsp::real_fft_free(spec_);

@@ -50,6 +50,11 @@ class MFFTFilterT {
   // the length keep what they held.
   void DesignLowPass(float cutoff, float sampleRate, int32_t maxLength, double transitionWidth, bool applyWindow);
 
+  // The design of another filter of this size: its taps, lengths and window
+  // (with a buffer of this filter's own). The spectrum and the FFT stay as
+  // they were: TransformKernel makes them follow. Set-up only: allocates.
+  void CopyKernel(const MFFTFilterT& source);
+
   // The kernel, zero-padded, into `spectrum`, plus 1e-15 on every value.
   void TransformKernel();
   // spectrum *= the spectrum of (unit impulse - lowPass's kernel): the filter

@@ -100,4 +100,17 @@ TEST(MFFTFilterProcessTest, ResetRestartsFromSilenceAndSteadyStateAllocatesNothi
   for (float v : block) ASSERT_EQ(v, 0.0f);
 }
 
+TEST(MFFTFilterProcessTest, ACopiedKernelFiltersLikeItsSource) {
+  auto source = Designed<LargeFilter>(3000.0f, 48000.0f);
+  auto copy = std::make_unique<LargeFilter>();
+  copy->CopyKernel(*source);
+  EXPECT_EQ(copy->fullLength, 2049);
+  EXPECT_EQ(copy->effectiveLength, 2049);
+  EXPECT_EQ(copy->window.length, source->window.length);
+  EXPECT_NE(copy->window.buffer, source->window.buffer);
+  EXPECT_EQ(copy->fftSize, 0);  // the spectrum is not copied
+  copy->TransformKernel();
+  for (int k = 0; k < 4096; ++k) ASSERT_EQ(copy->spectrum[k], source->spectrum[k]) << k;
+}
+
 }  // namespace
