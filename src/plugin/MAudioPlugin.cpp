@@ -96,33 +96,6 @@ void MAudioPlugin::Store(MXMLStoreContext& context) {
 void MAudioPlugin::ShowNotice(MString) {}
 void MAudioPlugin::UpdateEditorLayout() {}
 
-void MAudioPlugin::InitProcessing() {
-  CallGuarded("MAudioPlugin::InitProcessing", [&] {
-    MOrderedLockGuard editor(editorLock, MLockLevel::Editor);
-    MOrderedLockGuard processing(processingLock, MLockLevel::Processing);
-    sampleRate = double(std::max(upsamplingFactor, 1)) * hostSampleRate;
-
-    // A stored mode outside the table counts as the default one.
-    activeChannelMode = requestedChannelMode >= 0 && requestedChannelMode < kChannelModeCount ? requestedChannelMode : 0;
-    inputLimit = GetChannelModeInputLimit(activeChannelMode);
-    outputLimit = GetChannelModeOutputLimit(activeChannelMode);
-    if (activeChannelMode == 7) {
-      activeSurroundCount = 0;
-      for (int32_t c = 0; c < 8; ++c) {
-        activeSurroundChannels[c] = requestedSurroundChannels[c];
-        if (activeSurroundChannels[c]) ++activeSurroundCount;
-      }
-      if (activeSurroundCount < inputLimit) inputLimit = activeSurroundCount;
-    }
-
-    // The process count reads the output count cached just before it.
-    cachedOutputChannelCount = GetOutputChannelCount();
-    cachedMaxOutputChannelCount = GetMaxOutputChannelCount();
-    cachedInputChannelCount = GetInputChannelCount();
-    cachedProcessChannelCount = GetProcessChannelCount();
-  });
-}
-
 int32_t MAudioPlugin::GetLatency() { return 0; }
 int32_t MAudioPlugin::GetTailSize() { return -1; }
 
@@ -148,8 +121,6 @@ void MAudioPlugin::SendAutomation(int32_t index, double value01) {
 }
 
 bool MAudioPlugin::IsParameterUsed(int32_t) { return true; }
-
-int32_t MAudioPlugin::GetTotalLatency() { return GetLatency() / std::max(upsamplingFactor, 1); }
 
 // --- the editor's life -----------------------------------------------------------
 

@@ -31,11 +31,15 @@
 #include "foundation/threads/MLock.h"
 #include "foundation/threads/MThread.h"
 #include "plugin/MAudioPluginAdapter.h"
+#include "plugin/MAutoGainControl.h"
+#include "plugin/MChannelModes.h"
 #include "plugin/MParameterNameTable.h"
+#include "plugin/MUpsampler.h"
 #include "streams/xml/MXMLItem.h"
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class MXMLStoreContext;
@@ -86,8 +90,32 @@ class MAudioPlugin : public MAudioPluginAutomation<MMIDIProcessor> {
   struct InterpolationRecord {
     int32_t block = 0;
     int32_t local = 0;
-    double previous = 0.0;
+    double previous = 0.0;   // the value at the end of the last ramped or skipped block
+    double target = 0.0;     // the value read at the start of this block
+    double current = 0.0;    // the ramped value last written
+    double increment = 0.0;  // per sample
     bool interpolated = false;
+    bool ramping = false;    // in this block
+  };
+
+  // What ComputeOptimalOutputGain shows while it measures: the GUI layer
+  // supplies a progress window; without one the measurement only waits.
+  class OutputGainProgress {
+   public:
+    // The busy cursor and a modeless window with the text and a bar of
+    // `range` steps.
+    virtual void Show(const MString& text, int32_t range) = 0;
+    // Throws MException "Processing has been cancelled." once the user
+    // pressed Cancel.
+    virtual void CheckCancelled() = 0;
+    virtual void SetProgress(int32_t value) = 0;
+    // Audio keeps flowing meanwhile.
+    virtual void Wait(uint32_t milliseconds) { SleepMilliseconds(milliseconds); }
+    // The window gone, the cursor back.
+    virtual void Close() = 0;
+
+   protected:
+    ~OutputGainProgress() = default;
   };
 
   // A float buffer that grows to the next power of two and keeps its
@@ -157,10 +185,10 @@ class MAudioPlugin : public MAudioPluginAutomation<MMIDIProcessor> {
   virtual void ShowNotice(MString text);
   virtual void UpdateEditorLayout();
   // Brings the processing structures into line with the configuration,
-  // under the editor and processing locks; never lets an exception out.
-  // Here: the processing rate, the channel mode with its limits and the
-  // cached channel counts; the processing core adds the up-samplers, the
-  // delay queues and the output gain analysis.
+  // under the editor and processing locks; never lets an exception out:
+  // the processing rate, the channel mode with its limits, the cached
+  // channel counts, one up-sampler per slot in use, the delay queues of the
+  // dry paths and the output gain analysis.
   virtual void InitProcessing();
   // The plug-in's own latency in processing samples.
   virtual int32_t GetLatency();
@@ -266,10 +294,39 @@ class MAudioPlugin : public MAudioPluginAutomation<MMIDIProcessor> {
   // Modes 3 to 6 work on mid and side.
   static bool IsMidSideChannelMode(int32_t mode);
 
-  // --- latency (GUI / host thread) ------------------------------------------
+  // --- block processing (audio thread: no allocation in a steady state) ----
 
-  // The latency the host is told, in host samples.
+  // One host block. replacing: the outputs take the result (VST 3 and
+  // processReplacing); otherwise it is added to what they hold. A block
+  // that meets a configuration change in progress (the plug-in or the
+  // processing lock held elsewhere) is delivered silent. Never throws an
+  // MException.
+  void ProcessAudio(float** inputs, float** outputs, int32_t samples, bool replacing);
+
+  // --- rate, latency and tail (GUI / host thread) ---------------------------
+
+  // The host's rate; processing runs at the up-sampling factor times it.
+  void SetSampleRate(double hostRate);
+  // The latency the host is told, in host samples: the plug-in's own
+  // latency divided by the factor, plus the up-sampling filters'.
   int32_t GetTotalLatency();
+  // The tail the host is told: negative (endless) as it is; otherwise
+  // divided by the factor, plus 16384 while up-sampling.
+  int32_t GetTotalTailSize();
+
+  // --- output gain analysis -------------------------------------------------
+
+  // GUI thread: measures for about four seconds while audio flows and hands
+  // the gain found to ApplyOutputGainCorrection; when no audio was measured
+  // it applies nothing. A cancel in the progress window throws out of it,
+  // with the analysis switched back off.
+  void ComputeOptimalOutputGain();
+  // The window of ComputeOptimalOutputGain (not owned; null: none).
+  OutputGainProgress* outputGainProgress = nullptr;
+  MAutoGainControl& GetOutputGainAnalyser() noexcept { return outputGainAnalyser; }
+  MUpsampler* GetUpsampler(int32_t slot) const noexcept {
+    return slot >= 0 && slot < kChannelSlots ? upsamplers_[slot].get() : nullptr;
+  }
 
   // --- editor (GUI thread) --------------------------------------------------
 
@@ -371,16 +428,16 @@ class MAudioPlugin : public MAudioPluginAutomation<MMIDIProcessor> {
   int32_t dryDelayLength = 0;
   MArrayQueue<float> dryDelayQueues[kChannelSlots];
   int32_t channelModeDelayLength = 0;
-  MArrayQueue<float> monoDelayQueue;
-  MArrayQueue<float> surroundDelayQueues[kChannelSlots];
+  // The active mode's table rewriting with its dry-channel and surround
+  // delay queues.
+  MChannelModes channelModes;
   int32_t analyserLatency = 0;
   bool analyserActive = false;
+  MAutoGainControl outputGainAnalyser;
 
   SampleBuffer processingBuffers[kChannelSlots];
   float* processingTable_[kChannelSlots] = {};
   float* internalOutputTable[kChannelSlots] = {};
-  float* compactedInputTable[kChannelSlots] = {};
-  float* compactedOutputTable[kChannelSlots] = {};
   SampleBuffer silenceBuffer;
   SampleBuffer discardBuffer;
   // Per bus: where a mono input is copied for the second channel, so that
@@ -390,8 +447,43 @@ class MAudioPlugin : public MAudioPluginAutomation<MMIDIProcessor> {
   MList<InterpolationRecord, 2> interpolationRecords;
   MList<int32_t, 2> interpolatedParameters;
 
+  // --- block processing, audio thread ----------------------------------------
+
+  // One block at the internal rate: the channel mode around it, cut into
+  // sub-blocks while parameters ramp, the musical position kept per
+  // sub-block.
+  void ProcessInternal(float** inputs, float** outputs, int32_t samples);
+  // Parameter ramps across a block: true when parameters ramp over these n
+  // samples; after each sub-block but the last; after the last. None lets
+  // an exception out.
+  bool InterpolationPrepare(int32_t samples);
+  void InterpolationProcess(int32_t samples);
+  void InterpolationFinish();
+
  private:
   friend class AutomationUpdateRequestThread;
+
+  // Block processing in stages (MAudioPluginProcessing.cpp).
+  void ProcessBlock(float** inputs, float** outputs, int32_t samples, bool replacing);
+  void ProcessBypassBlock(float** inputs, float** outputs, int32_t samples, bool replacing, int32_t inputBuses,
+                          int32_t outputBuses, int32_t channels);
+  void ProcessUpsampledBlock(float** inputs, float** outputs, int32_t samples, bool replacing, int32_t buses,
+                             int32_t outputBuses, int32_t channels);
+  // The slot's up-sampler with the plug-in's factor, quality and host rate.
+  MUpsampler& ConfigureUpsampler(int32_t slot);
+  void SilenceOutputs(float** outputs, int32_t samples);
+
+  // One per channel slot, created once and kept.
+  std::unique_ptr<MUpsampler> upsamplers_[kChannelSlots];
+  // Filter latency of slot 0's up-sampler in host samples, for the host
+  // thread's latency queries.
+  std::atomic<int32_t> upsamplingLatency_{0};
+  // The tables a block works on: copies of the host's, repaired and padded
+  // with silence up to the larger bus count.
+  float* blockInputs_[kChannelSlots] = {};
+  float* blockOutputs_[kChannelSlots] = {};
+  float* subInputs_[kChannelSlots] = {};
+  float* subOutputs_[kChannelSlots] = {};
 
   void LoadDefaultPresets();
   // The configuration documents: load at each use, save after each change.

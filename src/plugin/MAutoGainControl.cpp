@@ -63,6 +63,7 @@ void MAutoGainControl::Prepare(double sampleRate, int32_t channels) {
     for (int32_t c = 0; c < channels_; ++c) delays_[c].Resize(inputDelay_);
   }
   lastGain_.store(0.0, std::memory_order_relaxed);
+  measuredBlocks_.store(0, std::memory_order_relaxed);
   holdOff_ = static_cast<int32_t>(sampleRate * kHoldOffSeconds);
 }
 
@@ -125,4 +126,5 @@ void MAutoGainControl::MeasureOutputAndApply(float* const* output, int32_t n, in
     for (int32_t i = 0; i < n; ++i) x[i] = static_cast<float>(x[i] * (last + i * step));
   }
   lastGain_.store(gain, std::memory_order_relaxed);
+  measuredBlocks_.fetch_add(1, std::memory_order_relaxed);
 }

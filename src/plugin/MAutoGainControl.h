@@ -50,6 +50,8 @@ class MAutoGainControl {
 
   // The gain applied to the end of the last block (0 right after Prepare).
   double LastGain() const { return lastGain_.load(std::memory_order_relaxed); }
+  // Output blocks measured since the last Prepare.
+  uint32_t MeasuredBlocks() const { return measuredBlocks_.load(std::memory_order_relaxed); }
   double GetSampleRate() const { return sampleRate_; }
   int32_t GetChannels() const { return channels_; }
   int32_t GetHoldOff() const { return holdOff_; }
@@ -74,6 +76,7 @@ class MAutoGainControl {
   double sampleRate_ = 0.0;
   int32_t channels_ = 0;
   std::atomic<double> lastGain_{0.0};
+  std::atomic<uint32_t> measuredBlocks_{0};
   int32_t inputDelay_ = 0;
   double windowSeconds_ = 0.4;
 };

@@ -1,0 +1,479 @@
+// MAudioPlugin: the processing core. Initialisation brings up-samplers,
+// delay queues and the output gain analysis into line with the
+// configuration; block processing repairs the host's tables, keeps
+// denormals out, serves bypass with a latency-compensated dry path, runs
+// the effect at the internal rate (up-sampled when asked), applies the
+// channel mode and ramps automated parameters across sub-blocks.
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "dsp/kernels/VectorKernels.h"
+#include "foundation/MException.h"
+#include "platform/dsp/vector_ops.h"
+#include "plugin/DelayQueue.h"
+#include "plugin/MAudioPlugin.h"
+#include "plugin/MAudioPluginAutomationAdapter.h"
+#include "plugin/MLockOrder.h"
+
+namespace {
+
+namespace dsp = vellisant::platform;
+
+constexpr float kDenormalOffset = 1e-15f;
+constexpr int32_t kSlotsPerBus = 8;
+// Added to the tail while up-sampling: the filters ring on.
+constexpr int32_t kUpsamplingTail = 16384;
+constexpr int32_t kDefaultSubBlock = 256;
+constexpr int32_t kGainSteps = 40;
+constexpr uint32_t kGainStepMs = 100;
+
+// A single try at a lock that never throws: the audio thread must not
+// wait for a thread that holds it, nor unwind to learn that it is busy.
+class TryLock {
+ public:
+  TryLock(MSynchronizer& lock, MLockLevel level) noexcept : lock_(lock) {
+    MLockOrder::NoteAcquire(&lock, level, false);
+    held_ = lock.Lock(MSynchronizer::kNoWait) == 0;
+    if (!held_) MLockOrder::NoteRelease(&lock);
+  }
+  ~TryLock() {
+    if (!held_) return;
+    lock_.Unlock();
+    MLockOrder::NoteRelease(&lock_);
+  }
+  TryLock(const TryLock&) = delete;
+  TryLock& operator=(const TryLock&) = delete;
+  bool Held() const noexcept { return held_; }
+
+ private:
+  MSynchronizer& lock_;
+  bool held_ = false;
+};
+
+int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return std::clamp(v, lo, hi); }
+
+}  // namespace
+
+// --- GUI / host thread: configuration ---------------------------------------------
+
+void MAudioPlugin::InitProcessing() {
+  CallGuarded("MAudioPlugin::InitProcessing", [&] {
+    MOrderedLockGuard editor(editorLock, MLockLevel::Editor);
+    MOrderedLockGuard processing(processingLock, MLockLevel::Processing);
+    const int32_t factor = std::clamp(upsamplingFactor, 1, MUpsampler::kMaxFactor);
+    sampleRate = double(factor) * hostSampleRate;
+
+    // A stored mode outside the table counts as the default one.
+    activeChannelMode = requestedChannelMode >= 0 && requestedChannelMode < kChannelModeCount ? requestedChannelMode : 0;
+    inputLimit = GetChannelModeInputLimit(activeChannelMode);
+    outputLimit = GetChannelModeOutputLimit(activeChannelMode);
+    if (activeChannelMode == 7) {
+      activeSurroundCount = 0;
+      for (int32_t c = 0; c < 8; ++c) {
+        activeSurroundChannels[c] = requestedSurroundChannels[c];
+        if (activeSurroundChannels[c]) ++activeSurroundCount;
+      }
+      if (activeSurroundCount < inputLimit) inputLimit = activeSurroundCount;
+    }
+    channelModes.SetMode(activeChannelMode, activeChannelMode == 7 ? activeSurroundChannels : nullptr);
+
+    // The process count reads the output count cached just before it.
+    cachedOutputChannelCount = GetOutputChannelCount();
+    cachedMaxOutputChannelCount = GetMaxOutputChannelCount();
+    cachedInputChannelCount = GetInputChannelCount();
+    cachedProcessChannelCount = GetProcessChannelCount();
+    const int32_t channels = Clamp(std::max(cachedOutputChannelCount, cachedMaxOutputChannelCount), 0, kSlotsPerBus);
+    const int32_t inputBuses = Clamp(GetInputBusCount(), 0, kMaxBuses);
+    const int32_t outputBuses = Clamp(GetOutputBusCount(), 0, kMaxBuses);
+    const int32_t buses = std::max(inputBuses, outputBuses);
+
+    for (int32_t b = 0; b < buses; ++b) {
+      for (int32_t c = 0; c < channels; ++c) {
+        MUpsampler& u = ConfigureUpsampler(b * kSlotsPerBus + c);
+        u.Reconfigure();
+      }
+    }
+    if (upsamplers_[0] == nullptr) upsamplers_[0] = std::make_unique<MUpsampler>();
+    const MUpsampler& first = *upsamplers_[0];
+    upsamplingLatency_.store(first.GetFactor() >= 2 ? first.GetFilterLatency() / first.GetFactor() : 0,
+                             std::memory_order_relaxed);
+
+    channelModeDelayLength = 0;
+    if (inputLimit < 2) {
+      channelModeDelayLength = GetLatency();
+      channelModes.ResetMonoDelay(channelModeDelayLength);
+    } else if (activeChannelMode == 7 && activeSurroundCount != channels) {
+      channelModeDelayLength = GetLatency();
+      channelModes.ResetSurroundDelays(channelModeDelayLength, buses, channels);
+    }
+
+    dryDelayLength = GetTotalLatency();
+    if (dryDelayLength > 0) {
+      const int32_t common = std::min(inputBuses, outputBuses);
+      for (int32_t b = 0; b < common; ++b)
+        for (int32_t c = 0; c < channels; ++c) SetDelayQueueLength(dryDelayQueues[b * kSlotsPerBus + c], dryDelayLength);
+    }
+
+    analyserActive = outputGainAnalysis;
+    if (analyserActive) {
+      analyserLatency = GetTotalLatency();
+      outputGainAnalyser.SetInputDelay(analyserLatency);
+      outputGainAnalyser.Prepare(hostSampleRate, channels);
+    }
+  });
+}
+
+void MAudioPlugin::SetSampleRate(double hostRate) {
+  hostSampleRate = hostRate;
+  sampleRate = double(std::clamp(upsamplingFactor, 1, MUpsampler::kMaxFactor)) * hostRate;
+}
+
+int32_t MAudioPlugin::GetTotalLatency() {
+  const int32_t factor = std::clamp(upsamplingFactor, 1, MUpsampler::kMaxFactor);
+  int32_t latency = GetLatency() / factor;
+  // Slot 0's up-sampler as last configured; one not yet configured adds 0.
+  if (factor >= 2) latency += upsamplingLatency_.load(std::memory_order_relaxed);
+  return latency;
+}
+
+int32_t MAudioPlugin::GetTotalTailSize() {
+  int32_t tail = GetTailSize();
+  if (tail < 0) return tail;
+  const int32_t factor = std::clamp(upsamplingFactor, 1, MUpsampler::kMaxFactor);
+  if (tail > 0) tail /= factor;
+  if (factor >= 2) tail += kUpsamplingTail;
+  return tail;
+}
+
+void MAudioPlugin::ComputeOptimalOutputGain() {
+  if (outputGainAnalysis) {
+    if (outputGainAnalyser.MeasuredBlocks() > 0) ApplyOutputGainCorrection(outputGainAnalyser.LastGain());
+    return;
+  }
+  outputGainAnalysis = true;
+  InitProcessing();
+  // Whatever ends the measurement switches the analysis off again.
+  struct Restore {
+    MAudioPlugin& plugin;
+    ~Restore() {
+      plugin.outputGainAnalysis = false;
+      plugin.InitProcessing();
+    }
+  } restore{*this};
+  struct Window {
+    OutputGainProgress* progress;
+    ~Window() {
+      if (progress != nullptr) progress->Close();
+    }
+  } window{outputGainProgress};
+  if (window.progress != nullptr) window.progress->Show(MString("Computing optimal output gain using AGC"), kGainSteps);
+  for (int32_t step = 1; step <= kGainSteps; ++step) {
+    if (window.progress != nullptr) {
+      window.progress->CheckCancelled();
+      window.progress->SetProgress(step);
+      window.progress->Wait(kGainStepMs);
+    } else {
+      SleepMilliseconds(kGainStepMs);
+    }
+  }
+  // No block reached the analysis (the host is not running audio): there
+  // is no measurement to apply.
+  if (outputGainAnalyser.MeasuredBlocks() > 0) ApplyOutputGainCorrection(outputGainAnalyser.LastGain());
+}
+
+MUpsampler& MAudioPlugin::ConfigureUpsampler(int32_t slot) {
+  std::unique_ptr<MUpsampler>& u = upsamplers_[slot];
+  if (u == nullptr) u = std::make_unique<MUpsampler>();
+  u->SetFactor(std::clamp(upsamplingFactor, 1, MUpsampler::kMaxFactor));
+  u->SetHighQuality(highQualityUpsampling);
+  u->SetSampleRate(hostSampleRate);
+  return *u;
+}
+
+// --- audio thread: no allocation in a steady state, no waiting -------------------
+
+void MAudioPlugin::SilenceOutputs(float** outputs, int32_t samples) {
+  const int32_t channels = Clamp(cachedMaxOutputChannelCount, 0, kSlotsPerBus);
+  for (int32_t c = 0; c < channels; ++c)
+    if (outputs[c] != nullptr) dsp::zero_f32(outputs[c], samples);
+}
+
+void MAudioPlugin::ProcessAudio(float** inputs, float** outputs, int32_t samples, bool replacing) {
+  if (outputs == nullptr || samples <= 0) return;
+  TryLock plugin(pluginLock, MLockLevel::Plugin);
+  // The processing lock is only held elsewhere while the configuration
+  // changes; either way the block cannot be processed now.
+  TryLock processing(processingLock, MLockLevel::Processing);
+  if (!plugin.Held() || !processing.Held()) {
+    // Silence: nothing is added to an accumulating output.
+    if (replacing) SilenceOutputs(outputs, samples);
+    return;
+  }
+  try {
+    ProcessBlock(inputs, outputs, samples, replacing);
+  } catch (const MException&) {
+    SilenceOutputs(outputs, samples);
+  }
+}
+
+void MAudioPlugin::ProcessBlock(float** hostInputs, float** hostOutputs, int32_t samples, bool replacing) {
+  const int32_t inputBuses = Clamp(GetInputBusCount(), 0, kMaxBuses);
+  const int32_t outputBuses = Clamp(GetOutputBusCount(), 0, kMaxBuses);
+  const int32_t buses = std::max(inputBuses, outputBuses);
+  const int32_t inChannels = Clamp(cachedOutputChannelCount, 0, kSlotsPerBus);
+  const int32_t channels = Clamp(cachedMaxOutputChannelCount, 0, kSlotsPerBus);
+  if (hostOutputs[0] == nullptr) return;
+
+  // Work on copies: the channel modes rewrite entries, and padding must not
+  // write past the host's tables. Only the slots that carry audio are read.
+  float** in = blockInputs_;
+  float** out = blockOutputs_;
+  std::fill(in, in + kChannelSlots, nullptr);
+  std::fill(out, out + kChannelSlots, nullptr);
+  const int32_t width = Clamp(std::max(channelsPerBus, channels), 0, kSlotsPerBus);
+  for (int32_t b = 0; b < inputBuses && hostInputs != nullptr; ++b)
+    std::copy(hostInputs + b * kSlotsPerBus, hostInputs + b * kSlotsPerBus + width, in + b * kSlotsPerBus);
+  for (int32_t b = 0; b < outputBuses; ++b)
+    std::copy(hostOutputs + b * kSlotsPerBus, hostOutputs + b * kSlotsPerBus + width, out + b * kSlotsPerBus);
+  const int32_t present = hostInputs != nullptr ? inputBuses : 0;
+  if (present > 0) FixAudioBuffers(in, hostInputCount, present, true, samples);
+  FixAudioBuffers(out, hostOutputCount, outputBuses, false, samples);
+  if (present < buses) {
+    // Buses the host gave no inputs for read silence.
+    silenceBuffer.Grow(samples);
+    dsp::zero_f32(silenceBuffer.GetData(), samples);
+    for (int32_t s = present * kSlotsPerBus; s < buses * kSlotsPerBus; ++s) in[s] = silenceBuffer.GetData();
+  }
+
+  for (int32_t b = 0; b < present; ++b)
+    for (int32_t c = 0; c < inChannels; ++c)
+      dsp::add_constant_inplace_f32(in[b * kSlotsPerBus + c], kDenormalOffset, samples);
+
+  if (bypassed) {
+    ProcessBypassBlock(in, out, samples, replacing, present, outputBuses, channels);
+    return;
+  }
+
+  UpdateProcessingBlockSize(in, out, samples, replacing);
+  if (analyserActive) {
+    if (present > 0)
+      outputGainAnalyser.MeasureInput(in, samples, inChannels);
+    else
+      outputGainAnalyser.SetInputReference();
+  }
+
+  float** used = in;
+  const int32_t factor = std::clamp(upsamplingFactor, 1, MUpsampler::kMaxFactor);
+  if (factor >= 2) {
+    ProcessUpsampledBlock(in, out, samples, replacing, buses, outputBuses, channels);
+    used = processingTable_;
+  } else if (!replacing) {
+    UpdateProcessingBuffers(samples);
+    ProcessInternal(in, processingTable_, samples);
+    for (int32_t b = 0; b < outputBuses; ++b) {
+      for (int32_t c = 0; c < channels; ++c) {
+        const int32_t s = b * kSlotsPerBus + c;
+        dsp::add_inplace_f32(out[s], processingTable_[s], samples);
+      }
+    }
+  } else {
+    if (hostInputs != nullptr && in[0] == out[0]) {
+      // In place: the effect must still read its untouched input.
+      UpdateProcessingBuffers(samples);
+      const int32_t width = Clamp(std::max(cachedOutputChannelCount, cachedMaxOutputChannelCount), 0, kSlotsPerBus);
+      for (int32_t b = 0; b < buses; ++b) {
+        for (int32_t c = 0; c < width; ++c) {
+          const int32_t s = b * kSlotsPerBus + c;
+          if (in[s] != nullptr) dsp::copy_f32(processingTable_[s], in[s], samples);
+        }
+      }
+      used = processingTable_;
+    }
+    ProcessInternal(used, out, samples);
+  }
+
+  if (analyserActive) outputGainAnalyser.MeasureOutputAndApply(out, samples, channels);
+  ResetMeters(used, out, samples, replacing);
+}
+
+void MAudioPlugin::ProcessBypassBlock(float** in, float** out, int32_t samples, bool replacing, int32_t inputBuses,
+                                      int32_t outputBuses, int32_t channels) {
+  const int32_t common = std::min(inputBuses, outputBuses);
+  if (!replacing) UpdateProcessingBuffers(samples);
+  for (int32_t b = 0; b < common; ++b) {
+    for (int32_t c = 0; c < channels; ++c) {
+      const int32_t s = b * kSlotsPerBus + c;
+      if (replacing) {
+        if (dryDelayLength < 1) {
+          if (out[s] != in[s]) dsp::move_f32(out[s], in[s], samples);
+        } else {
+          DelayThroughQueue(dryDelayQueues[s], in[s], out[s], samples);
+        }
+      } else {
+        // Accumulating: the dry signal is added like a processed one.
+        float* dry = processingTable_[s];
+        if (dryDelayLength < 1)
+          dsp::copy_f32(dry, in[s], samples);
+        else
+          DelayThroughQueue(dryDelayQueues[s], in[s], dry, samples);
+        dsp::add_inplace_f32(out[s], dry, samples);
+      }
+    }
+  }
+  if (!replacing) return;
+  for (int32_t b = common; b < outputBuses; ++b)
+    for (int32_t c = 0; c < channels; ++c) dsp::zero_f32(out[b * kSlotsPerBus + c], samples);
+}
+
+void MAudioPlugin::ProcessUpsampledBlock(float** in, float** out, int32_t samples, bool replacing, int32_t buses,
+                                         int32_t outputBuses, int32_t channels) {
+  for (int32_t b = 0; b < buses; ++b) {
+    for (int32_t c = 0; c < channels; ++c) {
+      const int32_t s = b * kSlotsPerBus + c;
+      MUpsampler& u = ConfigureUpsampler(s);
+      if (s == 0) {
+        upsamplingLatency_.store(u.GetFactor() >= 2 ? u.GetFilterLatency() / u.GetFactor() : 0,
+                                 std::memory_order_relaxed);
+      }
+      u.Upsample(in[s], samples);
+      processingTable_[s] = u.GetInput();
+      internalOutputTable[s] = u.GetOutput();
+    }
+  }
+  const int32_t factor = std::clamp(upsamplingFactor, 1, MUpsampler::kMaxFactor);
+  ProcessInternal(processingTable_, internalOutputTable, factor * samples);
+  const double clip = GetOutputClipLevel();
+  // Every output bus comes back down, not only the first: further buses
+  // would otherwise keep whatever their buffers held.
+  for (int32_t b = 0; b < outputBuses; ++b) {
+    for (int32_t c = 0; c < channels; ++c) {
+      const int32_t s = b * kSlotsPerBus + c;
+      upsamplers_[s]->Downsample(out[s], samples, !replacing);
+      if (clip >= 0.0) ClampFloats(out[s], samples, float(-clip), float(clip));
+    }
+  }
+}
+
+void MAudioPlugin::ProcessInternal(float** inputs, float** outputs, int32_t samples) {
+  PrepareForProcessingOnce(inputs, outputs, samples);
+  const int32_t inputBuses = Clamp(GetInputBusCount(), 0, kMaxBuses);
+  const int32_t outputBuses = Clamp(GetOutputBusCount(), 0, kMaxBuses);
+  const int32_t inChannels = Clamp(cachedOutputChannelCount, 0, kSlotsPerBus);
+  const int32_t outChannels = Clamp(cachedMaxOutputChannelCount, 0, kSlotsPerBus);
+  channelModes.Prepare(inputs, outputs, samples, inputBuses, outputBuses, inChannels, outChannels);
+
+  int32_t sub = maximumSubBlock;
+  bool ramping = false;
+  if (samples > interpolationSubBlock) {
+    ramping = InterpolationPrepare(samples);
+    if (ramping) sub = std::min(maximumSubBlock, interpolationSubBlock);
+  }
+  if (sub <= 0) sub = kDefaultSubBlock;
+
+  if (samples <= sub) {
+    Process(inputs, outputs, samples);
+  } else {
+    std::copy(inputs, inputs + kChannelSlots, subInputs_);
+    std::copy(outputs, outputs + kChannelSlots, subOutputs_);
+    double position = ppqPosition;
+    const double beatsPerSample = tempo / (60.0 * sampleRate);
+    for (int32_t remaining = samples;;) {
+      const int32_t length = std::min(remaining, sub);
+      ppqPosition = position;
+      Process(subInputs_, subOutputs_, length);
+      remaining -= length;
+      if (remaining <= 0) break;
+      position += length * beatsPerSample;
+      if (ramping) InterpolationProcess(length);
+      for (int32_t b = 0; b < inputBuses; ++b)
+        for (int32_t c = 0; c < inChannels; ++c)
+          if (float*& p = subInputs_[b * kSlotsPerBus + c]; p != nullptr) p += length;
+      for (int32_t b = 0; b < outputBuses; ++b)
+        for (int32_t c = 0; c < outChannels; ++c)
+          if (float*& p = subOutputs_[b * kSlotsPerBus + c]; p != nullptr) p += length;
+    }
+  }
+  if (ramping) InterpolationFinish();
+
+  MChannelModes::DryChannelHook hook;
+  hook.context = this;
+  hook.call = [](void* context, float* buffer, int32_t n, int32_t channel) {
+    static_cast<MAudioPlugin*>(context)->ProcessBypassed(buffer, n, channel);
+  };
+  channelModes.Complete(inputs, outputs, samples, outputBuses, hook);
+}
+
+// --- parameter ramps (audio thread) -----------------------------------------------
+
+bool MAudioPlugin::InterpolationPrepare(int32_t samples) {
+  return CallGuarded("MAudioPlugin::InterpolationPrepare", false, [&] {
+    const int32_t count = interpolationRecords.GetCount();
+    auto record = [&](int32_t global) -> InterpolationRecord* {
+      if (global < 0 || global >= count) return nullptr;
+      InterpolationRecord& r = interpolationRecords[global];
+      return r.block >= 0 && r.block < automationAdapters_.GetCount() ? &r : nullptr;
+    };
+    if (restartInterpolation) {
+      restartInterpolation = false;
+      for (int32_t global : interpolatedParameters)
+        if (InterpolationRecord* r = record(global)) r->previous = automationAdapters_[r->block]->GetValue(r->local);
+      return false;
+    }
+    bool any = false;
+    for (int32_t global : interpolatedParameters) {
+      InterpolationRecord* r = record(global);
+      if (r == nullptr) continue;
+      r->target = automationAdapters_[r->block]->GetValue(r->local);
+      r->ramping = std::fabs(r->target - r->previous) > 1e-5;
+      any = any || r->ramping;
+    }
+    if (!any || samples < 2) return false;
+    for (int32_t global : interpolatedParameters) {
+      InterpolationRecord* r = record(global);
+      if (r == nullptr) continue;
+      if (!r->ramping) {
+        r->previous = r->target;
+        continue;
+      }
+      r->increment = (r->target - r->previous) / samples;
+      r->current = r->previous;
+      AutomationAdapter* block = automationAdapters_[r->block];
+      block->SetModulated(r->local, true);
+      block->SetValue(r->local, r->current, true);
+    }
+    UpdateEffectParameters();
+    return true;
+  });
+}
+
+void MAudioPlugin::InterpolationProcess(int32_t samples) {
+  CallGuarded("MAudioPlugin::InterpolationProcess", [&] {
+    const int32_t count = interpolationRecords.GetCount();
+    for (int32_t global : interpolatedParameters) {
+      if (global < 0 || global >= count) continue;
+      InterpolationRecord& r = interpolationRecords[global];
+      if (!r.ramping || r.block < 0 || r.block >= automationAdapters_.GetCount()) continue;
+      r.current += samples * r.increment;
+      automationAdapters_[r.block]->SetValue(r.local, r.current, true);
+    }
+    UpdateEffectParameters();
+  });
+}
+
+void MAudioPlugin::InterpolationFinish() {
+  CallGuarded("MAudioPlugin::InterpolationFinish", [&] {
+    const int32_t count = interpolationRecords.GetCount();
+    for (int32_t global : interpolatedParameters) {
+      if (global < 0 || global >= count) continue;
+      InterpolationRecord& r = interpolationRecords[global];
+      r.previous = r.target;
+      if (!r.ramping || r.block < 0 || r.block >= automationAdapters_.GetCount()) continue;
+      AutomationAdapter* block = automationAdapters_[r.block];
+      block->SetModulated(r.local, false);
+      block->SetValue(r.local, r.target, true);
+    }
+    UpdateEffectParameters();
+  });
+}

@@ -1,0 +1,440 @@
+// Block processing as a host drives it: latency and tail figures, the
+// up-sampled path, bypass with its dry delay, channel modes, sub-blocks
+// with parameter ramps, in-place and accumulating calls, the single-try
+// locks and the output gain analysis.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <cmath>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "foundation/MException.h"
+#include "plugin/MAudioPlugin.h"
+#include "plugin/MAudioPluginAutomationAdapter.h"
+#include "support/AllocationCounter.h"
+
+namespace {
+
+// A stereo effect of gain `gain` (1: neutral) with a declared latency; it
+// records the length and musical position of every call.
+class TestPlugin : public MAudioPlugin {
+ public:
+  TestPlugin() {
+    inputChannelNames.Add(MString("In L"));
+    inputChannelNames.Add(MString("In R"));
+    outputChannelNames.Add(MString("Out L"));
+    outputChannelNames.Add(MString("Out R"));
+    calls.reserve(4096);
+    positions.reserve(4096);
+    rates.reserve(4096);
+  }
+  int32_t GetLatency() override { return latency; }
+  int32_t GetTailSize() override { return tail; }
+  double GetOutputClipLevel() override { return clip; }
+  bool ApplyOutputGainCorrection(double factor) override {
+    corrections.push_back(factor);
+    return true;
+  }
+  void Process(float** in, float** out, int32_t n) override {
+    if (record) {
+      calls.push_back(n);
+      positions.push_back(ppqPosition);
+      rates.push_back(sampleRate);
+      if (firstInput.empty()) firstInput.assign(in[0], in[0] + n);
+    }
+    for (int32_t c = 0; c < processed; ++c)
+      for (int32_t i = 0; i < n; ++i) out[c][i] = gain * in[c][i];
+    if (onProcess) onProcess(n);
+  }
+  // Host-side set-up: the rate, two channels, then processing.
+  void Start(double rate = 44100.0) {
+    SetSampleRate(rate);
+    SetChannels(2, 2);
+    InitProcessing();
+  }
+  MAutoGainControl& Analyser() { return outputGainAnalyser; }
+  int32_t DryDelayLength() const { return dryDelayLength; }
+  MArrayQueue<float>& DryQueue(int32_t slot) { return dryDelayQueues[slot]; }
+
+  int32_t latency = 0;
+  int32_t tail = 0;
+  double clip = -1.0;
+  float gain = 1.0f;
+  int32_t processed = 2;
+  bool record = true;
+  std::vector<int32_t> calls;
+  std::vector<double> positions;
+  std::vector<double> rates;
+  std::vector<float> firstInput;
+  std::vector<double> corrections;
+  std::function<void(int32_t)> onProcess;
+};
+
+// Two host channels of n samples with their pointer tables.
+struct HostBlock {
+  explicit HostBlock(int32_t n) : l(size_t(n)), r(size_t(n)), outL(size_t(n)), outR(size_t(n)) {}
+  float** In() {
+    in[0] = l.data();
+    in[1] = r.data();
+    return in;
+  }
+  float** Out() {
+    out[0] = outL.data();
+    out[1] = outR.data();
+    return out;
+  }
+  std::vector<float> l, r, outL, outR;
+  float* in[16] = {};
+  float* out[16] = {};
+};
+
+// Runs `total` samples of the signal through the plug-in in blocks of n;
+// returns the left output.
+std::vector<float> Render(TestPlugin& plugin, const std::vector<float>& signal, int32_t n) {
+  std::vector<float> result;
+  HostBlock block(n);
+  for (size_t done = 0; done + size_t(n) <= signal.size(); done += size_t(n)) {
+    std::copy(signal.begin() + long(done), signal.begin() + long(done) + n, block.l.begin());
+    std::copy(signal.begin() + long(done), signal.begin() + long(done) + n, block.r.begin());
+    plugin.ProcessAudio(block.In(), block.Out(), n, true);
+    result.insert(result.end(), block.outL.begin(), block.outL.end());
+  }
+  return result;
+}
+
+TEST(MAudioPluginProcessingTest, LatencyAndTailFollowTheFactorAndTheFilters) {
+  struct Case {
+    int32_t factor;
+    bool hq;
+    double rate;
+    int32_t latency;
+    int32_t expected;
+  };
+  const Case cases[] = {{2, true, 44100.0, 1000, 1268}, {2, false, 44100.0, 1000, 500}, {1, true, 44100.0, 1000, 1000},
+                        {8, true, 48000.0, 0, 768},     {4, true, 44100.0, 100, 409}};
+  for (const Case& c : cases) {
+    TestPlugin plugin;
+    plugin.upsamplingFactor = c.factor;
+    plugin.highQualityUpsampling = c.hq;
+    plugin.latency = c.latency;
+    plugin.Start(c.rate);
+    EXPECT_EQ(plugin.GetTotalLatency(), c.expected) << c.factor << " " << c.hq;
+    // The dry path of bypass is delayed by the same figure.
+    EXPECT_EQ(plugin.DryDelayLength(), c.expected) << c.factor << " " << c.hq;
+  }
+  TestPlugin plugin;
+  plugin.tail = -1;
+  plugin.upsamplingFactor = 2;
+  EXPECT_EQ(plugin.GetTotalTailSize(), -1);
+  plugin.tail = 0;
+  EXPECT_EQ(plugin.GetTotalTailSize(), 16384);
+  plugin.tail = 1000;
+  EXPECT_EQ(plugin.GetTotalTailSize(), 500 + 16384);
+  plugin.upsamplingFactor = 1;
+  EXPECT_EQ(plugin.GetTotalTailSize(), 1000);
+}
+
+TEST(MAudioPluginProcessingTest, AnImpulseThroughTheFactorTwoPathAppears768SamplesLater) {
+  TestPlugin plugin;
+  plugin.upsamplingFactor = 2;
+  plugin.Start(44100.0);
+  std::vector<float> signal(4096, 0.0f);
+  signal[0] = 1.0f;
+  const std::vector<float> out = Render(plugin, signal, 256);
+  size_t peak = 0;
+  for (size_t i = 1; i < out.size(); ++i)
+    if (std::fabs(out[i]) > std::fabs(out[peak])) peak = i;
+  EXPECT_EQ(peak, 768u);
+  EXPECT_GT(out[peak], 0.9f);
+  // The effect ran at twice the host rate on twice the samples.
+  EXPECT_EQ(plugin.calls[0], 512);
+  EXPECT_EQ(plugin.rates[0], 88200.0);
+}
+
+TEST(MAudioPluginProcessingTest, FactorFourTurns64HostSamplesInto256) {
+  TestPlugin plugin;
+  plugin.upsamplingFactor = 4;
+  plugin.highQualityUpsampling = false;
+  plugin.clip = 0.5;
+  plugin.Start(48000.0);
+  const std::vector<float> out = Render(plugin, std::vector<float>(64 * 40, 1.0f), 64);
+  EXPECT_EQ(plugin.calls[0], 256);
+  EXPECT_EQ(plugin.rates[0], 192000.0);
+  // The clip level bounds the down-sampled output.
+  EXPECT_FLOAT_EQ(out.back(), 0.5f);
+}
+
+// A block of interpolated parameters kept as the host set them, with the
+// modulated value written instead while a ramp runs.
+class RampedBlock : public MAudioPlugin::AutomationAdapter {
+ public:
+  explicit RampedBlock(int32_t n) : value(size_t(n), 0.0), modulatedValue(size_t(n), 0.0), modulated(size_t(n), false) {
+    count = n;
+    owned = false;
+  }
+  void SetValue(int32_t local, double v, bool) override { (modulated[size_t(local)] ? modulatedValue : value)[size_t(local)] = v; }
+  double GetValue(int32_t local) override { return value[size_t(local)]; }
+  bool IsInterpolated(int32_t local) override { return local == 0; }
+  void SetModulated(int32_t local, bool on) override { modulated[size_t(local)] = on; }
+  double Seen(int32_t local) const { return modulated[size_t(local)] ? modulatedValue[size_t(local)] : value[size_t(local)]; }
+  std::vector<double> value, modulatedValue;
+  std::vector<bool> modulated;
+};
+
+TEST(MAudioPluginProcessingTest, RampingParametersSplitTheBlockAndMoveTheMusicalPosition) {
+  RampedBlock block(2);  // outlives the plug-in, which does not own it
+  TestPlugin plugin;
+  plugin.RegisterAutomationAdapter(&block);
+  plugin.IndexAutomationAdapters();
+  plugin.Start(44100.0);
+  plugin.tempo = 120.0;
+  std::vector<double> seen;
+  plugin.onProcess = [&](int32_t) { seen.push_back(block.Seen(0)); };
+
+  HostBlock host(1024);
+  block.value = {0.2, 0.7};
+  plugin.ProcessAudio(host.In(), host.Out(), 1024, true);  // the first long block only takes the snapshot
+  block.value = {0.6, 0.1};
+  seen.clear();
+  plugin.calls.clear();
+  plugin.ProcessAudio(host.In(), host.Out(), 1024, true);
+  ASSERT_EQ(seen.size(), 4u);
+  const double expected[] = {0.2, 0.3, 0.4, 0.5};
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(seen[size_t(i)], expected[i], 1e-12) << i;
+  EXPECT_EQ(block.value[0], 0.6);
+  EXPECT_FALSE(block.modulated[0]);
+  // The parameter that is not interpolated jumped and was never written.
+  EXPECT_EQ(block.value[1], 0.1);
+
+  block.value = {0.9, 0.1};
+  plugin.calls.clear();
+  plugin.positions.clear();
+  plugin.ppqPosition = 8.0;
+  HostBlock odd(1000);
+  plugin.ProcessAudio(odd.In(), odd.Out(), 1000, true);
+  EXPECT_EQ(plugin.calls, (std::vector<int32_t>{256, 256, 256, 232}));
+  ASSERT_EQ(plugin.positions.size(), 4u);
+  EXPECT_DOUBLE_EQ(plugin.positions[0], 8.0);
+  EXPECT_NEAR(plugin.positions[3], 8.0 + 768 * 120.0 / (60.0 * 44100.0), 1e-12);
+
+  // A block no longer than the sub-block: one call, the value jumps.
+  block.value = {0.1, 0.1};
+  plugin.calls.clear();
+  seen.clear();
+  HostBlock shortBlock(200);
+  plugin.ProcessAudio(shortBlock.In(), shortBlock.Out(), 200, true);
+  EXPECT_EQ(plugin.calls, std::vector<int32_t>{200});
+  EXPECT_EQ(seen, std::vector<double>{0.1});
+}
+
+TEST(MAudioPluginProcessingTest, BypassDelaysTheInputByTheDryDelay) {
+  TestPlugin plugin;
+  plugin.latency = 100;
+  plugin.gain = 0.0f;  // anything processed would be silent
+  plugin.Start(44100.0);
+  ASSERT_EQ(plugin.DryDelayLength(), 100);
+  plugin.bypassed = true;
+  std::vector<float> signal(640);
+  for (size_t i = 0; i < signal.size(); ++i) signal[i] = float(i + 1);
+  const std::vector<float> out = Render(plugin, signal, 64);
+  for (size_t i = 0; i < out.size(); ++i)
+    ASSERT_NEAR(out[i], i < 100 ? 0.0f : signal[i - 100], 1e-4) << i;
+  EXPECT_TRUE(plugin.calls.empty());
+
+  // Re-initialising with a longer delay keeps the queued audio and appends
+  // silence; a shorter one drops the oldest samples.
+  const float newest = plugin.DryQueue(0).GetData()[(plugin.DryQueue(0).GetStart() + 99) % 100];
+  plugin.latency = 150;
+  plugin.InitProcessing();
+  EXPECT_EQ(plugin.DryQueue(0).GetQueued(), 150);
+  EXPECT_NEAR(plugin.DryQueue(0).GetData()[99], newest, 1e-4);
+  EXPECT_EQ(plugin.DryQueue(0).GetData()[149], 0.0f);
+  plugin.latency = 10;
+  plugin.InitProcessing();
+  EXPECT_EQ(plugin.DryQueue(0).GetQueued(), 10);
+  EXPECT_EQ(plugin.DryQueue(0).GetData()[9], 0.0f);
+}
+
+TEST(MAudioPluginProcessingTest, ModeSixInvertsTheRightChannel) {
+  TestPlugin plugin;
+  plugin.requestedChannelMode = 6;
+  plugin.Start();
+  HostBlock host(64);
+  std::fill(host.l.begin(), host.l.end(), 0.25f);
+  std::fill(host.r.begin(), host.r.end(), 0.25f);
+  plugin.ProcessAudio(host.In(), host.Out(), 64, true);
+  EXPECT_NEAR(host.outL[10], 0.25f, 1e-6);
+  EXPECT_NEAR(host.outR[10], -0.25f, 1e-6);
+}
+
+TEST(MAudioPluginProcessingTest, InPlaceBuffersAreCopiedAsideAndAccumulatingCallsAdd) {
+  TestPlugin plugin;
+  plugin.gain = 2.0f;
+  plugin.Start();
+  // The host processes in place: the effect's input must be the host's
+  // signal, not what the effect has written so far.
+  HostBlock host(32);
+  std::fill(host.l.begin(), host.l.end(), 0.5f);
+  std::fill(host.r.begin(), host.r.end(), 0.5f);
+  float* shared[2] = {host.l.data(), host.r.data()};
+  plugin.ProcessAudio(shared, shared, 32, true);
+  EXPECT_NEAR(host.l[5], 1.0f, 1e-6);
+  EXPECT_NEAR(plugin.firstInput[5], 0.5f, 1e-6);
+
+  HostBlock acc(32);
+  std::fill(acc.l.begin(), acc.l.end(), 0.5f);
+  std::fill(acc.outL.begin(), acc.outL.end(), 0.25f);
+  plugin.ProcessAudio(acc.In(), acc.Out(), 32, false);
+  EXPECT_NEAR(acc.outL[7], 0.25f + 1.0f, 1e-6);
+}
+
+TEST(MAudioPluginProcessingTest, ABusyLockDeliversSilenceWithoutWaiting) {
+  for (MLock* (*which)(TestPlugin&) : {+[](TestPlugin& p) { return &p.pluginLock; },
+                                      +[](TestPlugin& p) { return &p.processingLock; }}) {
+    TestPlugin plugin;
+    plugin.Start();
+    std::mutex m;
+    std::condition_variable cv;
+    int stage = 0;
+    std::thread holder([&] {
+      MLock& lock = *which(plugin);
+      lock.Lock(MSynchronizer::kWaitForever);
+      {
+        std::unique_lock<std::mutex> g(m);
+        stage = 1;
+        cv.notify_all();
+        cv.wait(g, [&] { return stage == 2; });
+      }
+      lock.Unlock();
+    });
+    {
+      std::unique_lock<std::mutex> g(m);
+      cv.wait(g, [&] { return stage == 1; });
+    }
+    HostBlock host(64);
+    std::fill(host.l.begin(), host.l.end(), 1.0f);
+    std::fill(host.outL.begin(), host.outL.end(), 3.0f);
+    plugin.ProcessAudio(host.In(), host.Out(), 64, true);
+    EXPECT_EQ(host.outL[0], 0.0f);
+    EXPECT_TRUE(plugin.calls.empty());
+    {
+      std::lock_guard<std::mutex> g(m);
+      stage = 2;
+    }
+    cv.notify_all();
+    holder.join();
+    plugin.ProcessAudio(host.In(), host.Out(), 64, true);
+    EXPECT_NEAR(host.outL[0], 1.0f, 1e-6);
+  }
+}
+
+TEST(MAudioPluginProcessingTest, ANullInputTableIsServedAsSilence) {
+  TestPlugin plugin;
+  plugin.Start();
+  HostBlock host(64);
+  std::fill(host.outL.begin(), host.outL.end(), 3.0f);
+  plugin.ProcessAudio(nullptr, host.Out(), 64, true);
+  EXPECT_EQ(plugin.calls.size(), 1u);
+  EXPECT_EQ(host.outL[3], 0.0f);
+  // A null first output ends the call before any work.
+  float* none[2] = {nullptr, nullptr};
+  plugin.ProcessAudio(host.In(), none, 64, true);
+  EXPECT_EQ(plugin.calls.size(), 1u);
+}
+
+TEST(MAudioPluginProcessingTest, SteadyStateAllocatesNothing) {
+  struct Case {
+    int32_t factor;
+    bool hq;
+    int32_t mode;
+    bool bypass;
+  };
+  for (const Case& c : {Case{1, true, 0, false}, Case{2, true, 3, false}, Case{4, false, 6, false},
+                        Case{16, true, 0, false}, Case{1, true, 0, true}}) {
+    RampedBlock block(1);
+    TestPlugin plugin;
+    plugin.record = false;
+    plugin.latency = 64;
+    plugin.upsamplingFactor = c.factor;
+    plugin.highQualityUpsampling = c.hq;
+    plugin.requestedChannelMode = c.mode;
+    plugin.outputGainAnalysis = true;
+    plugin.bypassed = c.bypass;
+    plugin.RegisterAutomationAdapter(&block);
+    plugin.IndexAutomationAdapters();
+    plugin.Start(48000.0);
+    HostBlock host(512);
+    auto blocks = [&] {
+      for (int i = 0; i < 20; ++i) {
+        block.value[0] = (i % 2) * 0.5;
+        plugin.ProcessAudio(host.In(), host.Out(), i % 3 == 0 ? 512 : 300, i % 5 != 0);
+      }
+    };
+    blocks();  // the first blocks size the buffers and queues
+    vellisant::test::AllocationCounter counter;
+    blocks();
+    EXPECT_EQ(counter.Allocations(), 0) << c.factor << " " << c.mode;
+  }
+}
+
+// Runs host blocks while the measurement waits, as a running host would.
+class AudioDuringWait : public MAudioPlugin::OutputGainProgress {
+ public:
+  explicit AudioDuringWait(TestPlugin& plugin) : plugin_(plugin) {}
+  void Show(const MString&, int32_t range) override { this->range = range; }
+  void CheckCancelled() override {
+    if (cancelAt == steps + 1) throw MException(MString("Processing has been cancelled."));
+  }
+  void SetProgress(int32_t value) override { steps = value; }
+  void Wait(uint32_t ms) override {
+    const int32_t blocks = audio ? int32_t(ms / 10) : 0;  // blocks of 10 ms at 44.1 kHz
+    HostBlock host(441);
+    for (int32_t b = 0; b < blocks; ++b) {
+      for (int32_t i = 0; i < 441; ++i, ++t_) host.l[size_t(i)] = host.r[size_t(i)] = float(0.5 * std::sin(0.07 * double(t_)));
+      plugin_.ProcessAudio(host.In(), host.Out(), 441, true);
+    }
+  }
+  void Close() override { closed = true; }
+  int32_t range = 0, steps = 0, cancelAt = -1;
+  bool audio = true, closed = false;
+
+ private:
+  TestPlugin& plugin_;
+  long t_ = 0;
+};
+
+TEST(MAudioPluginProcessingTest, OptimalOutputGainMeasuresWhileAudioFlows) {
+  TestPlugin plugin;
+  plugin.record = false;
+  plugin.gain = 0.5f;
+  plugin.Start(44100.0);
+  AudioDuringWait progress(plugin);
+  plugin.outputGainProgress = &progress;
+  plugin.ComputeOptimalOutputGain();
+  EXPECT_EQ(progress.range, 40);
+  EXPECT_EQ(progress.steps, 40);
+  EXPECT_TRUE(progress.closed);
+  ASSERT_EQ(plugin.corrections.size(), 1u);
+  EXPECT_NEAR(plugin.corrections[0], 2.0, 0.02);
+  EXPECT_FALSE(plugin.outputGainAnalysis);
+
+  // Without audio there is nothing to apply.
+  progress.audio = false;
+  plugin.ComputeOptimalOutputGain();
+  EXPECT_EQ(plugin.corrections.size(), 1u);
+
+  // A cancel leaves by the exception, with the analysis off again.
+  progress.audio = true;
+  progress.cancelAt = 5;
+  EXPECT_THROW(plugin.ComputeOptimalOutputGain(), MException);
+  EXPECT_EQ(plugin.corrections.size(), 1u);
+  EXPECT_FALSE(plugin.outputGainAnalysis);
+}
+
+}  // namespace
