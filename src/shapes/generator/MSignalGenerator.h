@@ -46,6 +46,14 @@
 #include "shapes/generator/MGaussianKernel.h"
 
 class MXMLItem;
+class MSignalGenerator;
+
+// The signal generator's preset kind: a shape preset is the generator's own
+// settings element (loaded, then recalculated).
+template <>
+struct MPresetKind<MSignalGenerator> {
+  static bool Load(MPresetManagerT<MSignalGenerator>& manager, MXMLItem& plain, MControl* requester);
+};
 
 class MSignalGenerator {
  public:
@@ -265,11 +273,4 @@ class MSignalGenerator {
   float* waveTable_;
   float* customTable_;
   MEnvelopeComputer computer_;
-};
-
-// The signal generator's preset kind: a shape preset is the generator's own
-// settings element.
-template <>
-struct MPresetKind<MSignalGenerator> {
-  static bool Load(MPresetManagerT<MSignalGenerator>& manager, MXMLItem& plain, MControl* requester);
 };

@@ -95,6 +95,37 @@ TEST(MAudioData, ExternalArraysAreNeverFreed) {
   EXPECT_EQ(mine[1], 1.0f);
 }
 
+TEST(MAudioData, CopiesOwnTheirSamples) {
+  float mine[4] = {0, 0.5f, -0.25f, 0};
+  MAudioData external;
+  external.channels[0] = mine + 1;
+  external.allocations[0] = mine;
+  external.length = external.allocatedLength = 2;
+  external.external = 1;
+  external.sampleRate = 96000.0;
+  external.bitsPerSample = 24;
+  MAudioData copy(external);
+  EXPECT_EQ(copy.external, 0);
+  ASSERT_NE(copy.channels[0], mine + 1);
+  EXPECT_EQ(copy.channels[0][0], 0.5f);
+  EXPECT_EQ(copy.channels[0][1], -0.25f);
+  EXPECT_EQ(copy.channels[0][2], 0.0f);  // its own guard sample
+  EXPECT_EQ(copy.sampleRate, 96000.0);
+  EXPECT_EQ(copy.bitsPerSample, 24);
+
+  MAudioData stereo;
+  stereo.Set(2, 44100.0, 3, true);
+  stereo.channels[1][2] = 0.75f;
+  copy = stereo;  // a new shape
+  ASSERT_EQ(copy.channelCount, 2);
+  EXPECT_EQ(copy.length, 3);
+  EXPECT_EQ(copy.channels[1][2], 0.75f);
+  EXPECT_NE(copy.channels[1], stereo.channels[1]);
+  MAudioData& same = copy;
+  copy = same;
+  EXPECT_EQ(copy.channels[1][2], 0.75f);
+}
+
 class Tracked : public MObject {
  public:
   explicit Tracked(bool* deleted) : deleted_(deleted) {}
