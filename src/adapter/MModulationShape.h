@@ -24,8 +24,10 @@ struct MShapeTableView {
   double lookupScale = kTableLength;  // table points per cycle (ValueAtScaled)
 
   // (1 - f) table[j] + f table[j + 1] at s table points, j = the whole part
-  // modulo the length, f the fraction in single precision. s >= 0.
+  // modulo the length, f the fraction in single precision. s >= 0; a
+  // position that is negative, not a number or far off reads point 0.
   static double Interpolate(const float* table, double s) {
+    if (!(s >= 0.0 && s < 1e15)) s = 0.0;
     const int64_t i = static_cast<int64_t>(s);
     const int64_t j = i % kTableLength;
     const float f = static_cast<float>(s - static_cast<double>(i));

@@ -251,6 +251,21 @@ TEST_F(FlangerRecalculationTest, SweepLinesAndDelays) {
   EXPECT_EQ(g->preDelayLines[0].GetQueued(), 882);
 }
 
+TEST_F(FlangerRecalculationTest, ValuesOutsideTheirRangesAreLimited) {
+  FlangerHarness f;
+  f.Set(P::Delay, 5.0);
+  f.Set(P::Range, std::numeric_limits<double>::quiet_NaN());
+  f.Set(P::Rate, 1e300);
+  f.Set(P::MaxFrequency, std::numeric_limits<double>::infinity());
+  f.Prepare(1, 48000.0);
+  EXPECT_EQ(f->preDelayLines[0].GetQueued(), 960);
+  EXPECT_EQ(f->targetRangeSamples, 1.0);
+  EXPECT_DOUBLE_EQ(f->increment, 20.0 / 48000.0);
+  std::vector<std::vector<float>> audio(1, Noise(512));
+  f.Process(audio, 0, 512);
+  for (float v : audio[0]) ASSERT_TRUE(std::isfinite(v));
+}
+
 // --- the Parts' numbers on audio ---------------------------------------------------------------
 
 TEST_F(FlangerProcessingTest, DepthZeroPassesTheDryPathExactly) {
