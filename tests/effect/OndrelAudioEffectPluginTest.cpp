@@ -292,6 +292,24 @@ TEST_F(FlangerProcessingTest, DepthZeroPassesTheDryPathExactly) {
   }
 }
 
+TEST_F(FlangerProcessingTest, RangeChangesGlideByAHundredthOfASamplePerSample) {
+  FlangerHarness f;
+  f.Prepare(2, 48000.0);
+  EXPECT_DOUBLE_EQ(f->rangeSamples, 38.4);
+  f.Set(P::Range, 0.001);
+  f->Recalculate();
+  std::vector<std::vector<float>> audio(2, Noise(100));
+  f.Process(audio, 0, 100);
+  EXPECT_NEAR(f->rangeSamples, 39.4, 1e-9);
+  EXPECT_DOUBLE_EQ(f->rangeStep, 0.01);
+  for (int b = 0; b < 9; ++b) {
+    f->Recalculate();  // as a recalculating parameter change between blocks does
+    f.Process(audio, 0, 100);
+  }
+  EXPECT_EQ(f->rangeSamples, 48.0);
+  EXPECT_EQ(f->rangeStep, 0.0);
+}
+
 TEST_F(FlangerProcessingTest, DepthRampAndEmptyBlock) {
   FlangerHarness f;
   f.SetSteady(P::Depth, 0.0);
