@@ -4,44 +4,14 @@
 #include "foundation/MString.h"
 #include "foundation/MStringFormatter.h"
 #include "support/MStringPrinting.h"
-#include "support/TempHome.h"
+#include "support/CommaLocale.h"
 
 #include <gtest/gtest.h>
 
-#include <clocale>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <string>
 
 namespace {
 
-// Builds a German locale (decimal comma) below the temporary home and
-// switches LC_NUMERIC to it for the test.
-class CommaLocale : public vellisant::test::TempHome {
- protected:
-  void SetUp() override {
-    TempHome::SetUp();
-    if (!std::filesystem::exists("/usr/share/i18n/locales/de_DE")) GTEST_SKIP() << "no de_DE locale source";
-    std::string folder = Home() + "/locales";
-    std::filesystem::create_directories(folder);
-    std::string command = "localedef -i de_DE -f ISO-8859-1 '" + folder + "/de_DE' >/dev/null 2>&1";
-    if (std::system(command.c_str()) != 0 && !std::filesystem::exists(folder + "/de_DE"))
-      GTEST_SKIP() << "localedef failed";
-    ::setenv("LOCPATH", folder.c_str(), 1);
-    if (!std::setlocale(LC_NUMERIC, "de_DE")) GTEST_SKIP() << "locale not usable";
-    switched_ = true;
-    char probe[16];
-    std::snprintf(probe, sizeof probe, "%.1f", 1.5);
-    ASSERT_STREQ(probe, "1,5");  // the C library itself now writes a comma
-  }
-  void TearDown() override {
-    if (switched_) std::setlocale(LC_NUMERIC, "C");
-    ::unsetenv("LOCPATH");
-    TempHome::TearDown();
-  }
-  bool switched_ = false;
-};
+using CommaLocale = vellisant::test::CommaLocale;
 
 TEST_F(CommaLocale, NumberTextsKeepTheDecimalPoint) {
   EXPECT_EQ(DoubleToString(1.5, 2), "1.50");

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "foundation/MException.h"
-#include "foundation/MSharedBuffer.h"
 #include "foundation/MStringFormatter.h"
 #include "foundation/MTranslationTable.h"
 #include "streams/MEncoding.h"
@@ -26,19 +25,7 @@ bool IsControl(char16_t c) {
 MString MakeNoteHash(const MString& submissionCode, const MString& subject, const MString& email) {
   MString bound = submissionCode;
   bound.Append(subject).Append(email);
-  MMD5Stream md5;
-  MSharedBuffer* bytes = bound.ToCharBuffer(false);
-  if (bytes != nullptr) {
-    try {
-      if (bytes->GetSize() > 0) md5.Write(bytes->GetData(), static_cast<int32_t>(bytes->GetSize()));
-    } catch (...) {
-      bytes->Release();
-      throw;
-    }
-    bytes->Release();
-  }
-  md5.Finalize();
-  return md5.GetDigestText();
+  return MD5TextDigest(bound);
 }
 
 MString MakeServerMessageText(const MString& text) {
