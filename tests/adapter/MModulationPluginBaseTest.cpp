@@ -183,6 +183,36 @@ TEST_F(ModulationBaseTest, ModulatorBlockAndDeclick) {
   EXPECT_EQ(v[0], 0.5);
 }
 
+TEST(DeclickRampTest, AJumpFadesOutOverItsLengthHoweverTheBlocksSplit) {
+  // Continuation 2 x 0.5 - 0.25 = 0.75 against a first value of 0.1: e =
+  // 0.65; value k carries e (1 - (k + 1) / 4), from the fifth value on none.
+  const float e = 0.65f;
+  const std::vector<std::vector<int>> splits = {{6}, {1, 1, 1, 1, 1, 1}, {3, 3}, {4, 2}, {2, 1, 3}};
+  for (const auto& split : splits) {
+    MDeclickRamp ramps[MDeclickRamps::kChannels];
+    MDeclickRamps::Init(ramps, 4.0);
+    MDeclickRamp& ramp = ramps[0];
+    ramp.previous2 = 0.25f;
+    ramp.previous1 = 0.5f;
+    ramp.pending = 1;
+    std::vector<double> out;
+    for (int n : split) {
+      const float before = ramp.previous1;
+      std::vector<double> block(static_cast<size_t>(n), 0.1);
+      ApplyDeclickRamp(ramp, block.data(), n);
+      out.insert(out.end(), block.begin(), block.end());
+      EXPECT_EQ(ramp.previous1, static_cast<float>(block.back()));
+      EXPECT_EQ(ramp.previous2, n == 1 ? before : static_cast<float>(block[block.size() - 2]));
+    }
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(out[k], 0.1 + e * (1.0 - (k + 1) / 4.0), 1e-6) << k;
+    EXPECT_EQ(out[4], 0.1);
+    EXPECT_EQ(out[5], 0.1);
+    EXPECT_EQ(ramp.remaining, 0);
+    EXPECT_EQ(ramp.offset, 0.0f);
+    EXPECT_EQ(ramp.step, 0.0f);
+  }
+}
+
 // Panel services that record what the base asks for.
 struct FakeServices : MModulationPanelServices {
   std::vector<MString> buttons;

@@ -35,6 +35,9 @@ struct Settings {
   double saturation = 0.3;
   int mode = P::ModeTape;
   bool sinc = false;
+  // As the adapter's pending recalculation does: with nothing changed it
+  // must leave lines, filter states and sweep alone.
+  bool recalculateEveryBlock = false;
 };
 
 // The cookbook section in direct form I.
@@ -137,6 +140,7 @@ void CompareWithReference(const Settings& s, int channels, int blocks, int n) {
     const double depthTarget = b >= blocks / 2 ? s.depthLater : s.depth;
     const double feedbackTarget = b >= blocks / 2 ? s.feedbackLater : s.feedback;
     const double depthStep = (depthTarget - depthPrevious) / n, feedbackStep = (feedbackTarget - feedbackPrevious) / n;
+    if (s.recalculateEveryBlock) flanger->Recalculate();
     flanger.Process(audio, b * n, n);
 
     double offset = s.phaseDifference < 0 ? -8 * s.phaseDifference : 0.0;
@@ -190,6 +194,7 @@ TEST_F(FlangerReferenceTest, SweptFlangerWithSincReaderAndNegativePhaseDifferenc
   s.phaseDifference = -0.25;
   s.mode = P::ModeTape2;
   s.jet = -0.6;
+  s.recalculateEveryBlock = true;
   CompareWithReference(s, 2, 40, 128);
 }
 

@@ -4,6 +4,7 @@
 
 #include "support/TempHome.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -249,6 +250,57 @@ TEST_F(FlangerRecalculationTest, SweepLinesAndDelays) {
   g.Set(P::Delay, 0.02);
   g.Prepare(1, 44100.0);
   EXPECT_EQ(g->preDelayLines[0].GetQueued(), 882);
+}
+
+TEST_F(FlangerRecalculationTest, BandLimitsAndSweepFromTheValuesInForce) {
+  // Cookbook sections with Q 0.7; a minimum above the maximum stays as set.
+  const struct {
+    double rate, minHz, maxHz, range;
+    bool modulated;  // the values are written as modulated values
+  } cases[] = {{48000.0, 40.0, 20000.0, 0.0008, false},
+               {44100.0, 1000.0, 500.0, 0.0, false},
+               {96000.0, 20.0, 12000.0, 0.002, true}};
+  for (const auto& c : cases) {
+    FlangerHarness f;
+    const double values[3] = {std::log10(c.minHz), std::log10(c.maxHz), c.range};
+    const int indices[3] = {P::MinFrequency, P::MaxFrequency, P::Range};
+    for (int k = 0; k < 3; ++k) {
+      R& record = f->parameters[indices[k]];
+      if (c.modulated) {
+        record.asFloat.value = record.asFloat.defaultValue;
+        record.asFloat.modulatedValue = values[k];
+        record.flags.Set(R::FlagModulated);
+      } else {
+        record.asFloat.value = values[k];
+      }
+    }
+    ASSERT_EQ(f.Prepare(1, c.rate), 0);
+    EXPECT_DOUBLE_EQ(f->targetRangeSamples, std::max(1.0, c.rate * c.range)) << c.rate;
+
+    const struct {
+      const MAudioFilters::Filter<double>& design;
+      int type;
+      double hz;
+      bool lowPass;
+    } sections[] = {{f->highPass, 4, c.minHz, false}, {f->lowPass, 3, c.maxHz, true}};
+    for (const auto& s : sections) {
+      const double w = 2.0 * std::numbers::pi * s.hz / c.rate;
+      const double cw = std::cos(w), alpha = std::sin(w) / (2.0 * 0.7), a0 = 1.0 + alpha;
+      const double k = s.lowPass ? 1.0 - cw : 1.0 + cw;
+      EXPECT_EQ(s.design.type, s.type);
+      EXPECT_EQ(s.design.gain, 0.0);
+      EXPECT_EQ(s.design.q, 0.7);
+      EXPECT_EQ(s.design.sampleRate, c.rate);
+      EXPECT_NEAR(s.design.frequency, s.hz, 1e-9 * s.hz);
+      EXPECT_NEAR(s.design.cosw, cw, 1e-12);
+      EXPECT_NEAR(s.design.alpha, alpha, 1e-12);
+      EXPECT_NEAR(s.design.b0, k / 2.0 / a0, 1e-12) << s.type << " at " << c.rate;
+      EXPECT_NEAR(s.design.b1, (s.lowPass ? k : -k) / a0, 1e-12);
+      EXPECT_NEAR(s.design.b2, k / 2.0 / a0, 1e-12);
+      EXPECT_NEAR(s.design.minusA1, 2.0 * cw / a0, 1e-12);
+      EXPECT_NEAR(s.design.minusA2, -(1.0 - alpha) / a0, 1e-12);
+    }
+  }
 }
 
 TEST_F(FlangerRecalculationTest, ValuesOutsideTheirRangesAreLimited) {
