@@ -52,14 +52,19 @@ class MModulationPanelServices {
   using ShapeChanged = void (*)(void* context, double a, double b, double c);
 
   virtual ~MModulationPanelServices() = default;
+  // Handlers are connected under the framework's global lock.
   // Appends a button to a group's panel control.
   virtual void AddButton(MControl* parent, const MString& text, const MString& identifier, const MString& help,
                          Click onClick, void* context) = 0;
-  // Makes the shape editor in `area` and appends it; returns the control.
-  virtual MControl* CreateShapeEditor(MControl* area, void* shape, int32_t editorMode, uint8_t option,
-                                      const MString& help, ShapeChanged onChanged, void* context) = 0;
-  // Opens the MIDI reset settings window modeless over `over`.
-  virtual MObject* OpenMIDIResetEditor(MMIDIResetProcessor& processor, int32_t editorMode, MControl* over) = 0;
+  // Makes the shape editor in `area`, connects its change event and appends
+  // it; returns the control.
+  virtual MControl* CreateShapeEditor(MControl* area, const MString& identifier, void* shape, int32_t editorMode,
+                                      uint8_t option, const MString& help, ShapeChanged onChanged,
+                                      void* context) = 0;
+  // Makes the MIDI reset settings window of `processor` (not shown yet).
+  virtual MObject* CreateMIDIResetEditor(MMIDIResetProcessor& processor, int32_t editorMode) = 0;
+  // Shows a window from CreateMIDIResetEditor modeless over `over`.
+  virtual void ShowModeless(MObject* window, MControl* over) = 0;
 
   // The installed services; null while there is no window system.
   static MModulationPanelServices*& Installed() {
@@ -251,9 +256,17 @@ class MModulationPluginBase_NoSignalGeneratorT : public MAudioEffectPlugin {
   void OpenMIDIResetEditor() {
     MModulationPanelServices* services = MModulationPanelServices::Installed();
     if (services == nullptr) return;
-    MObject* window = services->OpenMIDIResetEditor(midiReset, GetRampState().GetEditorMode(), editorPanel);
+    MObject* window = services->CreateMIDIResetEditor(midiReset, EditorMode());
+    // The previous window goes before the new one shows.
     if (ownsMidiResetEditor != 0) delete midiResetEditor;
     midiResetEditor = window;
+    if (window != nullptr) services->ShowModeless(window, editorPanel);
+  }
+
+  // The adapter's current editor mode (0 Sliders, 1 Knobs, 2 Buttons); 0
+  // without a ramp state or a mode in it.
+  int32_t EditorMode() const noexcept {
+    return this->info.rampStateRef != nullptr ? this->info.rampStateRef->GetEditorMode() : 0;
   }
 
   // The rate record follows the speed the oscillator runs at now.
@@ -329,7 +342,7 @@ class MModulationPluginBaseT : public MModulationPluginBase_NoSignalGeneratorT<S
     if (services == nullptr || areas.own == nullptr) return;
     MLockGuard guard(this->lockRef);
     shapeEditor = services->CreateShapeEditor(
-        areas.own, shape->GetObject(), this->GetRampState().GetEditorMode(), editorOption,
+        areas.own, "signaleditor", shape->GetObject(), this->EditorMode(), editorOption,
         TranslateText("<name>Signal graph</name> defines low frequency oscillator shape."), &OnShapeChangedThunk,
         this);
   }

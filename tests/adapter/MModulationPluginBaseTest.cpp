@@ -5,6 +5,7 @@
 #include "support/TempHome.h"
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "streams/xml/MXMLItem.h"
@@ -213,19 +214,46 @@ TEST(DeclickRampTest, AJumpFadesOutOverItsLengthHoweverTheBlocksSplit) {
   }
 }
 
+// A MIDI reset window that logs its end.
+struct LoggedWindow : MObject {
+  LoggedWindow(std::vector<std::string>& log, int number) : log(log), number(number) {}
+  ~LoggedWindow() override { log.push_back("delete " + std::to_string(number)); }
+  std::vector<std::string>& log;
+  int number;
+};
+
 // Panel services that record what the base asks for.
 struct FakeServices : MModulationPanelServices {
   std::vector<MString> buttons;
   int editors = 0;
+  MString editorIdentifier;
+  void* editorShape = nullptr;
+  int32_t editorMode = -1;
+  int32_t editorOption = -1;
+  std::vector<std::string> log;
+  int windows = 0;
+  MControl* shownOver = nullptr;
   void AddButton(MControl*, const MString&, const MString& identifier, const MString&, Click, void*) override {
     buttons.push_back(identifier);
   }
-  MControl* CreateShapeEditor(MControl* area, void*, int32_t, uint8_t, const MString&, ShapeChanged,
-                              void*) override {
+  MControl* CreateShapeEditor(MControl* area, const MString& identifier, void* shape, int32_t mode, uint8_t option,
+                              const MString&, ShapeChanged, void*) override {
     ++editors;
+    editorIdentifier = identifier;
+    editorShape = shape;
+    editorMode = mode;
+    editorOption = option;
     return area;
   }
-  MObject* OpenMIDIResetEditor(MMIDIResetProcessor&, int32_t, MControl*) override { return nullptr; }
+  MObject* CreateMIDIResetEditor(MMIDIResetProcessor&, int32_t mode) override {
+    ++windows;
+    log.push_back("create " + std::to_string(windows) + " mode " + std::to_string(mode));
+    return new LoggedWindow(log, windows);
+  }
+  void ShowModeless(MObject* window, MControl* over) override {
+    log.push_back("show " + std::to_string(static_cast<LoggedWindow*>(window)->number));
+    shownOver = over;
+  }
 };
 
 TEST_F(ModulationBaseTest, EditorPanelWithAndWithoutWindowSystem) {
@@ -238,9 +266,15 @@ TEST_F(ModulationBaseTest, EditorPanelWithAndWithoutWindowSystem) {
 
   FakeServices services;
   MModulationPanelServices::Installed() = &services;
+  const int32_t knobs = 1;
+  e.info.rampState.editorMode = &knobs;
   e.CreateEditorPanel(areas);  // the sync group has no panel control
   EXPECT_TRUE(services.buttons.empty());
   EXPECT_EQ(services.editors, 1);
+  EXPECT_EQ(services.editorIdentifier, MString("signaleditor"));
+  EXPECT_EQ(services.editorShape, e.shape->GetObject());
+  EXPECT_EQ(services.editorMode, 1);
+  EXPECT_EQ(services.editorOption, 1);
   e.records[2].panelControl = area;
   e.CreateEditorPanel(areas);
   ASSERT_EQ(services.buttons.size(), 2u);
@@ -258,6 +292,75 @@ TEST_F(ModulationBaseTest, EditorPanelWithAndWithoutWindowSystem) {
   EXPECT_EQ(e.editorPanel, nullptr);
   EXPECT_EQ(e.shapeEditor, nullptr);
   MModulationPanelServices::Installed() = nullptr;
+}
+
+// The MIDI reset window: a new one replaces the previous (deleted first
+// when owned) and shows over the plug-in's panel area in the adapter's mode.
+TEST_F(ModulationBaseTest, MIDIResetWindowReplacesThePrevious) {
+  ModulatedEffect e;
+  e.OpenMIDIResetEditor();  // no window system: nothing
+  EXPECT_EQ(e.midiResetEditor, nullptr);
+
+  FakeServices services;
+  MModulationPanelServices::Installed() = &services;
+  MControl* area = reinterpret_cast<MControl*>(&e);  // never dereferenced by the fake
+  MPluginEditorAreas areas{area, nullptr};
+  e.CreateEditorPanel(areas);
+  const int32_t buttons = 2;
+  e.info.rampState.editorMode = &buttons;
+  e.OpenMIDIResetEditor();
+  e.OpenMIDIResetEditor();
+  const std::vector<std::string> owned = {"create 1 mode 2", "show 1", "create 2 mode 2", "delete 1", "show 2"};
+  EXPECT_EQ(services.log, owned);
+  EXPECT_EQ(services.shownOver, area);
+
+  // A window the plug-in does not own is left to its owner.
+  LoggedWindow* second = static_cast<LoggedWindow*>(e.midiResetEditor);
+  e.ownsMidiResetEditor = 0;
+  services.log.clear();
+  e.OpenMIDIResetEditor();
+  const std::vector<std::string> borrowed = {"create 3 mode 2", "show 3"};
+  EXPECT_EQ(services.log, borrowed);
+  delete second;
+  delete e.midiResetEditor;
+  e.midiResetEditor = nullptr;
+  MModulationPanelServices::Installed() = nullptr;
+}
+
+// Old sync lengths ("parametersynclength" counts from index 4 on,
+// "parametersynclength_" from 3) are applied after the parameters, so the
+// base recalculates once more when it finds one.
+TEST_F(ModulationBaseTest, OldSyncLengthRecalculatesOnceMore) {
+  struct Case {
+    const char* attribute;  // null: none
+    const char* value;
+    int recalculations;
+    int32_t lengthIndex;  // -1: as saved
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, 1, -1},
+      {"parametersynclength", "5", 2, 9},
+      {"parametersynclength_", "5", 2, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.attribute != nullptr ? c.attribute : "none");
+    struct Counting : ModulatedEffect {
+      void Recalculate() override {
+        ++recalculations;
+        ModulatedEffect::Recalculate();
+      }
+      int recalculations = 0;
+    } e;
+    e.Prepare(2, 44100.0);
+    MXMLItem item{MString("Plugin")};
+    e.Save(item);
+    const int32_t saved = e.records[3].asEnum.index;
+    if (c.attribute != nullptr) item.SetAttribute(MString(c.attribute), MString(c.value));
+    e.recalculations = 0;
+    e.Load(item);
+    EXPECT_EQ(e.recalculations, c.recalculations);
+    EXPECT_EQ(e.records[3].asEnum.index, c.lengthIndex < 0 ? saved : c.lengthIndex);
+  }
 }
 
 }  // namespace
