@@ -1,7 +1,8 @@
 // The flanger against a reference written straight from its formulas: plain
 // histories indexed by "samples back", the cookbook biquads in direct form I,
-// the Catmull-Rom cubic and the 37-tap sinc sum, the Pade saturation, the
-// jet and the Depth mix, with ramped Depth and Feedback.
+// the Catmull-Rom cubic and the 37-tap sum over a Kaiser-windowed sinc built
+// here, the Pade saturation, the jet and the Depth mix, with Depth, Feedback,
+// Jet and Jet phase ramped across a block and a sweep width that glides.
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,6 @@
 #include <vector>
 
 #include "effect/FlangerTestSupport.h"
-#include "effect/SincKernel.h"
 
 namespace {
 
@@ -31,7 +31,9 @@ struct Settings {
   double phaseDifference = 0.25;
   double delay = 0.0005;
   double minHz = 100.0, maxHz = 8000.0;
-  double jet = 0.4, jetPhase = 0.1;
+  double jet = 0.4, jetLater = -0.3;
+  double jetPhase = 0.1, jetPhaseLater = 0.35;
+  double rangeLater = -1.0;  // a Range set (and recalculated) halfway; < 0: none
   double saturation = 0.3;
   int mode = P::ModeTape;
   bool sinc = false;
@@ -67,10 +69,31 @@ double Table(const float* table, double s) {
   return (1.0f - f) * table[i % 8192] + f * table[i % 8192 + 1];
 }
 
+// h(d) = A sinc(B d) I0(beta sqrt(1 - (d / 19.25)^2)) / I0(beta) at d = j / 128,
+// the last of its 2464 points 0.
+double BesselI0(double x) {
+  double sum = 1, term = 1;
+  for (int k = 1; k < 100; ++k) sum += term *= (x / 2) * (x / 2) / (k * k);
+  return sum;
+}
+const std::vector<double>& KernelTable() {
+  static const std::vector<double> table = [] {
+    std::vector<double> h(2464);
+    const double a = 0.8314723729548406, b = 0.8314706884, beta = 10.095;
+    for (int j = 0; j < 2463; ++j) {
+      const double d = j / 128.0, x = std::numbers::pi * b * d;
+      h[j] = a * (j == 0 ? 1.0 : std::sin(x) / x) * BesselI0(beta * std::sqrt(1 - (d / 19.25) * (d / 19.25))) /
+             BesselI0(beta);
+    }
+    return h;
+  }();
+  return table;
+}
 double Kernel(double d) {
+  const std::vector<double>& h = KernelTable();
   const double x = 128 * d;
   const int j = static_cast<int>(x);
-  return (1 - (x - j)) * SincKernel[j] + (x - j) * SincKernel[j + 1];
+  return (1 - (x - j)) * h[j] + (x - j) * h[j + 1];
 }
 
 struct ReferenceChannel {
@@ -117,13 +140,15 @@ void CompareWithReference(const Settings& s, int channels, int blocks, int n) {
 
   const float* table = flanger.shape->table;
   std::vector<ReferenceChannel> ref(channels, ReferenceChannel(s, fs));
-  const double r = std::max(1.0, std::min(fs * s.range, fs * 0.01));
+  double r = std::max(1.0, std::min(fs * s.range, fs * 0.01));
+  double rangeStep = 0.0, rangeTarget = r;
   const int preDelay = std::max(1, static_cast<int>(fs * s.delay));
   const int tape = s.mode == P::ModeTape2 ? static_cast<int>(r) : s.mode == P::ModeTape ? static_cast<int>(r * 0.5) : 0;
   const int dryDelay = (s.sinc || tape >= 1) ? (s.sinc ? 18 : 1) + tape : 0;
   const double increment = std::pow(10.0, std::log10(s.rateHz)) / fs;
   double phase = 0.0;
   double depthPrevious = s.depth, feedbackPrevious = s.feedback;
+  double jetPrevious = s.jet, jetPhasePrevious = s.jetPhase;
 
   std::vector<std::vector<float>> audio(channels, std::vector<float>(static_cast<size_t>(blocks) * n));
   for (int c = 0; c < channels; ++c)
@@ -136,11 +161,23 @@ void CompareWithReference(const Settings& s, int channels, int blocks, int n) {
     if (b == blocks / 2) {
       flanger.Set(P::Depth, s.depthLater);
       flanger.Set(P::Feedback, s.feedbackLater);
+      flanger.Set(P::Jet, s.jetLater);
+      flanger.Set(P::JetPhase, s.jetPhaseLater);
+      if (s.rangeLater >= 0) {
+        flanger.Set(P::Range, s.rangeLater);
+        flanger->Recalculate();
+        rangeTarget = std::max(1.0, std::min(fs * s.rangeLater, fs * 0.01));
+        rangeStep = std::clamp(rangeTarget - r, -0.01, 0.01);
+      }
     }
-    const double depthTarget = b >= blocks / 2 ? s.depthLater : s.depth;
-    const double feedbackTarget = b >= blocks / 2 ? s.feedbackLater : s.feedback;
+    const bool later = b >= blocks / 2;
+    const double depthTarget = later ? s.depthLater : s.depth;
+    const double feedbackTarget = later ? s.feedbackLater : s.feedback;
+    const double jetTarget = later ? s.jetLater : s.jet, jetPhaseTarget = later ? s.jetPhaseLater : s.jetPhase;
     const double depthStep = (depthTarget - depthPrevious) / n, feedbackStep = (feedbackTarget - feedbackPrevious) / n;
     if (s.recalculateEveryBlock) flanger->Recalculate();
+    const double jetStep = (jetTarget - jetPrevious) / n, jetPhaseStep = (jetPhaseTarget - jetPhasePrevious) / n;
+    double rangeAfter = r, rangeStepAfter = rangeStep;
     flanger.Process(audio, b * n, n);
 
     double offset = s.phaseDifference < 0 ? -8 * s.phaseDifference : 0.0;
@@ -148,12 +185,18 @@ void CompareWithReference(const Settings& s, int channels, int blocks, int n) {
       ReferenceChannel& ch = ref[c];
       const double channelPhase = phase + offset;
       offset += s.phaseDifference;
-      double depth = depthPrevious, feedback = feedbackPrevious;
+      double depth = depthPrevious, feedback = feedbackPrevious, jet = jetPrevious, jetPhase = jetPhasePrevious;
+      double width = r, widthStep = rangeStep;
       for (int k = 0; k < n; ++k) {
         const double lfo = std::clamp(Table(table, 8192 * (channelPhase + k * increment)), -1.0, 1.0);
-        const double m = (lfo - 1) * r;
-        double g = (Table(table, 8192 * (channelPhase + (k + 1) * increment + s.jetPhase)) + 1) * 0.5;
-        if (s.jet >= 0) g -= 1;
+        const double m = (lfo - 1) * width;
+        width += widthStep;
+        if ((widthStep > 0 && width >= rangeTarget) || (widthStep <= 0 && width < rangeTarget)) {
+          width = rangeTarget;
+          widthStep = 0;
+        }
+        double g = (Table(table, 8192 * (channelPhase + (k + 1) * increment + jetPhase)) + 1) * 0.5;
+        if (jet >= 0) g -= 1;
         const float w = static_cast<float>(ch.ReadWet((s.sinc ? 20.0 : 3.0) - m, s.sinc));
         const float x = input[c][b * n + k];
         ch.inputs.push_back(x);
@@ -171,19 +214,27 @@ void CompareWithReference(const Settings& s, int channels, int blocks, int n) {
         ch.written.push_back(static_cast<float>(w * feedback) + static_cast<float>(v));
         const double dryGain = std::min(1.0, 2 - std::fabs(depth)), wetGain = std::clamp(depth, -1.0, 1.0);
         const float d = ch.Input(dryDelay + 1);
-        const double expected = (g * s.jet + 1) * wetGain * w + d * dryGain;
+        const double expected = (g * jet + 1) * wetGain * w + d * dryGain;
         const double error = std::fabs(audio[c][b * n + k] - expected);
         maxError = std::max(maxError, error);
-        ASSERT_LT(error, 1e-4) << "block " << b << " channel " << c << " sample " << k;
+        ASSERT_LT(error, 5e-6) << "block " << b << " channel " << c << " sample " << k;
         depth += depthStep;
         feedback += feedbackStep;
+        jet += jetStep;
+        jetPhase += jetPhaseStep;
       }
+      rangeAfter = width;
+      rangeStepAfter = widthStep;
     }
+    r = rangeAfter;
+    rangeStep = rangeStepAfter;
     depthPrevious = depthTarget;
     feedbackPrevious = feedbackTarget;
+    jetPrevious = jetTarget;
+    jetPhasePrevious = jetPhaseTarget;
     phase = std::fmod(n * increment + phase, 1.0);
   }
-  EXPECT_LT(maxError, 1e-4);
+  EXPECT_LT(maxError, 5e-6);
 }
 
 TEST_F(FlangerReferenceTest, SweptFlangerWithCubicReader) { CompareWithReference(Settings{}, 2, 60, 61); }
@@ -195,6 +246,8 @@ TEST_F(FlangerReferenceTest, SweptFlangerWithSincReaderAndNegativePhaseDifferenc
   s.mode = P::ModeTape2;
   s.jet = -0.6;
   s.recalculateEveryBlock = true;
+  s.jetLater = -0.6;
+  s.depthLater = -1.4;
   CompareWithReference(s, 2, 40, 128);
 }
 
@@ -203,8 +256,10 @@ TEST_F(FlangerReferenceTest, ClassicFlangerWithoutSaturationOrJet) {
   s.mode = P::ModeDefault;
   s.saturation = 0.0;
   s.jet = 0.0;
+  s.jetLater = 0.0;
   s.delay = 0.0;
   s.range = 0.0045;
+  s.rangeLater = 0.00448;  // glides 0.96 samples down, within the second half
   CompareWithReference(s, 1, 50, 33);
 }
 
