@@ -52,6 +52,8 @@ bool FlangerLoop(const MFlangerBlock& block, MFlangerChannel& channel, const dou
     }
     const float w = vibrato_detail::ReadAt<Sinc>(modulated, m);
     const float x = input[k];
+    // Also the input: held in the pre-delay or dry line it would outlast the block.
+    guard += x - x;
     const float p = preDelay.Step(x);
     const double u = static_cast<double>(p + 1e-15f);
     double a = lowPass.Run(u, lz1, lz2);

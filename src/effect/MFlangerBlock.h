@@ -96,7 +96,8 @@ struct MFlangerSelectors {
 // One channel's block: lfo holds n modulator values in [-1, 1]; jetPhaseStart
 // is the channel's oscillator phase. range and rangeStep are the sweep width
 // and its glide step, advanced in gliding loops. Returns false when a value
-// that is not finite was written into the modulated line or to the output.
+// that is not finite was read from the input, written into the modulated
+// line or written to the output.
 using MFlangerLoop = bool (*)(const MFlangerBlock& block, MFlangerChannel& channel, const double* lfo,
                               double jetPhaseStart, double& range, double& rangeStep, const float* input,
                               float* output, int32_t n);

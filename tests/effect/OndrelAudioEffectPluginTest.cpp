@@ -46,6 +46,18 @@ void Type(MPluginParameter& record, const char* text) {
   record.converter(out, record, MString(text));
 }
 
+// True while no line or filter state of channel c holds a value that is not finite.
+bool ChannelStateFinite(const OndrelAudioEffectPlugin& f, int c) {
+  for (const MAudioFilters::Delay<float>* line : {static_cast<const MAudioFilters::Delay<float>*>(&f.modulatedLines[c]),
+                                                   &f.preDelayLines[c], &f.dryLines[c]})
+    for (int i = 0; i < line->GetQueued(); ++i)
+      if (!std::isfinite(line->GetData()[i])) return false;
+  for (const IIRStateSet* states : {&f.lowPassStates[c], &f.highPassStates[c]})
+    for (double w : states->words)
+      if (!std::isfinite(w)) return false;
+  return true;
+}
+
 // --- records and converters -----------------------------------------------------------
 
 TEST_F(FlangerParametersTest, RecordsAsDeclared) {
@@ -375,33 +387,45 @@ TEST_F(FlangerProcessingTest, DepthRampAndEmptyBlock) {
 }
 
 TEST_F(FlangerProcessingTest, ResonantFeedbackAtFullScaleStaysFinite) {
-  // A constant shape holds the read point still: the loop is a comb of 20
-  // samples, driven on its resonance (2400 Hz for +1, 1200 Hz for -1).
-  for (double feedback : {1.0, -1.0}) {
+  // A constant shape holds the sinc reader's point still: the loop is a comb
+  // of 20 samples, driven on its resonance (2400 Hz for +1, 1200 Hz for -1).
+  // A 0.9 drive grows by about 0.9 per round trip and stays finite; a loud
+  // one reaches infinity after some hundred round trips, again and again.
+  const struct {
+    double feedback, amplitude;
+  } cases[] = {{1.0, 0.9}, {-1.0, 0.9}, {1.0, 1e36}, {-1.0, 1e36}};
+  for (const auto& c : cases) {
     FlangerHarness f;
     f.shape->Fill([](double) { return 1.0; });
-    f.SetSteady(P::Feedback, feedback);
+    f.SetSteady(P::Feedback, c.feedback);
     f.Prepare(2, 48000.0, true);
-    const double frequency = feedback > 0 ? 2400.0 : 1200.0;
+    const double frequency = c.feedback > 0 ? 2400.0 : 1200.0;
     const int n = 480;
     std::vector<std::vector<float>> audio(2, std::vector<float>(n));
     double peak = 0;
+    int silenced = 0;
     for (int b = 0; b < 48000 * 20 / n; ++b) {
-      for (int c = 0; c < 2; ++c)
+      for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < n; ++i)
-          audio[c][i] = static_cast<float>(0.9 * std::sin(2 * std::numbers::pi * frequency * (b * n + i) / 48000.0));
+          audio[ch][i] = static_cast<float>(c.amplitude *
+                                            std::sin(2 * std::numbers::pi * frequency * (b * n + i) / 48000.0 + 0.1));
       f.Process(audio, 0, n);
-      for (int c = 0; c < 2; ++c)
+      for (int ch = 0; ch < 2; ++ch) {
         for (int i = 0; i < n; ++i) {
-          ASSERT_TRUE(std::isfinite(audio[c][i])) << feedback << " block " << b;
-          peak = std::max(peak, static_cast<double>(std::fabs(audio[c][i])));
+          ASSERT_TRUE(std::isfinite(audio[ch][i])) << c.feedback << " block " << b;
+          peak = std::max(peak, static_cast<double>(std::fabs(audio[ch][i])));
+          silenced += b > 0 && audio[ch][i] == 0.0f;  // the first block starts from silence
         }
+        ASSERT_TRUE(ChannelStateFinite(*f, ch)) << c.feedback << " block " << b;
+      }
     }
-    for (int c = 0; c < 2; ++c) {
-      const auto& line = f->modulatedLines[c];
-      for (int i = 0; i < line.GetQueued(); ++i) ASSERT_TRUE(std::isfinite(line.GetData()[i]));
+    if (c.amplitude < 1) {
+      EXPECT_GT(peak, 100.0) << c.feedback;  // it does resonate
+      EXPECT_EQ(silenced, 0) << c.feedback;
+    } else {
+      EXPECT_GT(peak, 1e38) << c.feedback;     // it ran up to the float limit
+      EXPECT_GT(silenced, 2 * 20) << c.feedback;  // and was cleared more than once a second
     }
-    EXPECT_GT(peak, 100.0) << feedback;  // it does resonate
   }
 }
 
@@ -423,34 +447,54 @@ TEST_F(FlangerProcessingTest, OverflowingLoopIsClearedInsteadOfPassedOn) {
 }
 
 TEST_F(FlangerProcessingTest, NonFiniteInputIsNotPassedOn) {
-  FlangerHarness f;
-  f.Prepare(1, 48000.0);
-  std::vector<std::vector<float>> audio(1, std::vector<float>(256, 0.25f));
-  audio[0][10] = std::numeric_limits<float>::quiet_NaN();
-  audio[0][11] = std::numeric_limits<float>::infinity();
-  for (int b = 0; b < 8; ++b) {
-    f.Process(audio, 0, 256);
-    for (float v : audio[0]) ASSERT_TRUE(std::isfinite(v)) << b;
+  // Late in the block, so that a delayed dry path or a long pre-delay would
+  // still hold the value when the block ends.
+  const struct {
+    int mode;
+    bool sinc;
+    double delay;
+    float value;
+  } cases[] = {{P::ModeDefault, false, 0.0, std::numeric_limits<float>::quiet_NaN()},
+               {P::ModeDefault, false, 0.02, std::numeric_limits<float>::infinity()},
+               {P::ModeTape2, true, 0.0, -std::numeric_limits<float>::infinity()},
+               {P::ModeTape, false, 0.01, std::numeric_limits<float>::quiet_NaN()}};
+  for (const auto& c : cases) {
+    FlangerHarness f;
+    f.SetMode(c.mode);
+    f.SetSteady(P::Delay, c.delay);
+    f.Prepare(1, 48000.0, c.sinc);
+    std::vector<std::vector<float>> audio(1);
+    for (int b = 0; b < 8; ++b) {
+      audio[0].assign(256, 0.25f);
+      if (b == 1) audio[0][250] = c.value;
+      f.Process(audio, 0, 256);
+      for (float v : audio[0]) ASSERT_TRUE(std::isfinite(v)) << c.mode << " block " << b;
+      ASSERT_TRUE(ChannelStateFinite(*f, 0)) << c.mode << " block " << b;
+    }
   }
 }
 
 TEST_F(FlangerProcessingTest, SilenceDecaysWithoutDenormals) {
-  FlangerHarness f;
-  f.SetSteady(P::Feedback, 0.9);
-  f.SetSteady(P::Saturation, 0.5);
-  f.Prepare(2, 44100.0);
-  std::vector<std::vector<float>> audio(2, Noise(1024));
-  f.Process(audio, 0, 1024);
-  for (int b = 0; b < 44100 * 30 / 1024; ++b) {
-    for (auto& ch : audio) std::fill(ch.begin(), ch.end(), 0.0f);
+  // With and without the saturating loops' second offset.
+  for (const double saturation : {0.5, 0.0}) {
+    FlangerHarness f;
+    f.SetSteady(P::Feedback, 0.9);
+    f.SetSteady(P::Saturation, saturation);
+    f.Prepare(2, 44100.0, saturation == 0.0);
+    std::vector<std::vector<float>> audio(2, Noise(1024));
     f.Process(audio, 0, 1024);
-  }
-  for (int c = 0; c < 2; ++c) {
-    for (float v : audio[c]) EXPECT_NE(std::fpclassify(v), FP_SUBNORMAL);
-    const auto& line = f->modulatedLines[c];
-    for (int i = 0; i < line.GetQueued(); ++i) ASSERT_NE(std::fpclassify(line.GetData()[i]), FP_SUBNORMAL);
-    for (double w : f->lowPassStates[c].words) EXPECT_NE(std::fpclassify(w), FP_SUBNORMAL);
-    for (double w : f->highPassStates[c].words) EXPECT_NE(std::fpclassify(w), FP_SUBNORMAL);
+    for (int b = 0; b < 44100 * 30 / 1024; ++b) {
+      for (auto& ch : audio) std::fill(ch.begin(), ch.end(), 0.0f);
+      f.Process(audio, 0, 1024);
+    }
+    for (int c = 0; c < 2; ++c) {
+      for (float v : audio[c]) EXPECT_NE(std::fpclassify(v), FP_SUBNORMAL) << saturation;
+      const auto& line = f->modulatedLines[c];
+      for (int i = 0; i < line.GetQueued(); ++i)
+        ASSERT_NE(std::fpclassify(line.GetData()[i]), FP_SUBNORMAL) << saturation;
+      for (double w : f->lowPassStates[c].words) EXPECT_NE(std::fpclassify(w), FP_SUBNORMAL) << saturation;
+      for (double w : f->highPassStates[c].words) EXPECT_NE(std::fpclassify(w), FP_SUBNORMAL) << saturation;
+    }
   }
 }
 
