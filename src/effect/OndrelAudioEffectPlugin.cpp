@@ -24,6 +24,13 @@ constexpr int32_t kCubicWindow = 5;
 
 int64_t RoundHalfUp(double x) { return static_cast<int64_t>(std::floor(x + 0.5)); }
 
+// A typed number times `unit` into the record's value; "nan", "inf" or an
+// overflowing number leave the value as it was.
+void StoreTyped(MPluginParameter& record, const MString& input, double unit) {
+  const double typed = MString::ToDouble(input) * unit;
+  if (std::isfinite(typed)) record.asFloat.value = typed;
+}
+
 // A float record declared with the defaults of its table row.
 void DeclareFloat(MPluginParameter& record, const char* name, const char* key, const char* help, double minimum,
                   double maximum, double defaultValue, MPluginParameter::Converter converter) {
@@ -97,7 +104,7 @@ void ConvertDepthMix(MString& output, MPluginParameter& record, const MString& i
                  .GetResult();
     return;
   }
-  record.asFloat.value = MString::ToDouble(input) * 0.01;
+  StoreTyped(record, input, 0.01);
   output.Clear();
 }
 
@@ -106,7 +113,7 @@ void ConvertTimeParameter(MString& output, MPluginParameter& record, const MStri
     output = FormatTimeMS(record.asFloat.value.Load());
     return;
   }
-  record.asFloat.value = MString::ToDouble(input) * 0.001;
+  StoreTyped(record, input, 0.001);
   output.Clear();
 }
 
@@ -115,7 +122,7 @@ void ConvertPercentParameter(MString& output, MPluginParameter& record, const MS
     output = FormatPercents(record.asFloat.value.Load());
     return;
   }
-  record.asFloat.value = MString::ToDouble(input) * 0.01;
+  StoreTyped(record, input, 0.01);
   output.Clear();
 }
 

@@ -182,6 +182,16 @@ TEST_F(FlangerParametersTest, ConverterTexts) {
   Type(feedback, "-25");
   EXPECT_DOUBLE_EQ(feedback.asFloat.value, -0.25);
   EXPECT_EQ(Display(feedback), MString("-25.0%"));
+
+  // Texts that read as no finite number leave every record's value.
+  for (int index : {P::Depth, P::Range, P::Feedback, P::PhaseDifference, P::MaxFrequency}) {
+    MPluginParameter& record = f->parameters[index];
+    const double kept = record.asFloat.value;
+    for (const char* text : {"nan", "inf", "-inf", "1e999"}) {
+      Type(record, text);
+      EXPECT_EQ(record.asFloat.value, kept) << index << " " << text;
+    }
+  }
 }
 
 TEST_F(FlangerParametersTest, EntryFunctionCreatesAttachesAndReturnsObjects) {
@@ -652,8 +662,23 @@ TEST_F(FlangerStateTest, SilenceTest) {
   EXPECT_EQ(f->IsSilent(), 1);
   f->modulatedLines[1].GetData()[0] = -0.5f;
   EXPECT_EQ(f->IsSilent(), 0);
+
+  // Sound stays until silence has refilled the modulated lines (967
+  // samples each, and the band-limit filters' tails have died away); what
+  // waits in a dry line does not count.
+  f.Process(audio, 0, 256);
+  for (auto& ch : audio) std::fill(ch.begin(), ch.end(), 0.0f);
+  int silentSamples = 0;
+  while (f->IsSilent() == 0 && silentSamples < 2 * 48000) {
+    f.Process(audio, 0, 256);
+    silentSamples += 256;
+  }
+  EXPECT_GE(silentSamples, 967);
+  EXPECT_EQ(f->IsSilent(), 1);
+  f->dryLines[0].GetData()[0] = 0.5f;
+  EXPECT_EQ(f->IsSilent(), 1);
   MPluginCallArgs args;
-  EXPECT_EQ(f->Dispatch(MAudioEffectPlugin::CommandIsSilent, args), 0);
+  EXPECT_EQ(f->Dispatch(MAudioEffectPlugin::CommandIsSilent, args), 1);
 }
 
 TEST_F(FlangerStateTest, PrepareRestartsLinesFiltersAndSweep) {
