@@ -5,7 +5,7 @@
 //
 //   MString text = MStringFormatter::Create("{1} of {0}").AddArgument(3).AddArgument(7).GetResult();
 //
-// Placeholder: '{' index (0-31, default 0) then specification characters up
+// Placeholder: '{' index (0-31, default 0) then format characters up
 // to '}': 'x' hexadecimal, '+' sign shown, ' '<width> or '0'<width> fill and
 // minimum digits of an integer, '.'<digits> digits of a double (below 10:
 // after the point, 10 and more: significant); other characters (':', ';')

@@ -73,23 +73,23 @@ void MFFTFilterT<K, N>::CopyKernel(const MFFTFilterT& source) {
 
 template <int32_t K, int32_t N>
 bool MFFTFilterT<K, N>::EnsureFFT() {
-  if (fftSize == N) return spec_ != nullptr;
-  if (spec_) dsp::real_fft_free(spec_);
-  spec_ = nullptr;
+  if (fftSize == N) return setup_ != nullptr;
+  if (setup_) dsp::real_fft_free(setup_);
+  setup_ = nullptr;
   work_.reset();
   int32_t order = 0;
   for (int32_t size = N; size > 1; size /= 2) ++order;
   fftOrder = order;
-  dsp::real_fft_spec* spec =
+  dsp::real_fft_setup* setup =
       dsp::real_fft_create(order, divideInverse ? dsp::fft_scaling::divide_inverse_by_n : dsp::fft_scaling::none);
-  if (!spec) return false;  // fftSize stays 0: the next call tries again
-  work_.reset(new (std::nothrow) unsigned char[dsp::real_fft_work_size(spec)]);
+  if (!setup) return false;  // fftSize stays 0: the next call tries again
+  work_.reset(new (std::nothrow) unsigned char[dsp::real_fft_work_size(setup)]);
   block_.reset(new (std::nothrow) float[N]);
   if (!work_ || !block_) {
-    dsp::real_fft_free(spec);
+    dsp::real_fft_free(setup);
     return false;
   }
-  spec_ = spec;
+  setup_ = setup;
   fftSize = N;
   return true;
 }
@@ -98,7 +98,7 @@ template <int32_t K, int32_t N>
 void MFFTFilterT<K, N>::TransformKernel() {
   dsp::copy_f32(spectrum, kernel, K);
   dsp::zero_f32(spectrum + K, N - K);
-  if (EnsureFFT()) dsp::real_fft_forward(spec_, spectrum, work_.get());
+  if (EnsureFFT()) dsp::real_fft_forward(setup_, spectrum, work_.get());
   dsp::add_constant_inplace_f32(spectrum, kSpectrumOffset, N);
 }
 
@@ -109,7 +109,7 @@ void MFFTFilterT<K, N>::MultiplyByComplement(const MFFTFilterT& lowPass) {
   block[lowPass.fullLength / 2] += 1.0f;
   dsp::zero_f32(block + K, N - K);
   if (!EnsureFFT()) return;
-  dsp::real_fft_forward(spec_, block, work_.get());
+  dsp::real_fft_forward(setup_, block, work_.get());
   dsp::add_constant_inplace_f32(block, kSpectrumOffset, N);
   spectrum[0] *= block[0];
   spectrum[1] *= block[1];
@@ -118,18 +118,18 @@ void MFFTFilterT<K, N>::MultiplyByComplement(const MFFTFilterT& lowPass) {
 
 template <int32_t K, int32_t N>
 void MFFTFilterT<K, N>::Forward(float* data) {
-  if (EnsureFFT()) dsp::real_fft_forward(spec_, data, work_.get());
+  if (EnsureFFT()) dsp::real_fft_forward(setup_, data, work_.get());
 }
 
 template <int32_t K, int32_t N>
 void MFFTFilterT<K, N>::Inverse(float* data) {
-  if (EnsureFFT()) dsp::real_fft_inverse(spec_, data, work_.get());
+  if (EnsureFFT()) dsp::real_fft_inverse(setup_, data, work_.get());
 }
 
 template <int32_t K, int32_t N>
 void MFFTFilterT<K, N>::Release() {
-  if (spec_) dsp::real_fft_free(spec_);
-  spec_ = nullptr;
+  if (setup_) dsp::real_fft_free(setup_);
+  setup_ = nullptr;
   work_.reset();
   block_.reset();
   fftSize = 0;
@@ -156,12 +156,12 @@ void MFFTFilterT<K, N>::Process(MCrossoverBandQueue& queue, const float* source,
     float* block = block_.get();
     queue.input.Read(block, hop);
     dsp::zero_f32(block + hop, N - hop);
-    dsp::real_fft_forward(spec_, block, work_.get());
+    dsp::real_fft_forward(setup_, block, work_.get());
     dsp::add_constant_inplace_f32(block, kSpectrumOffset, N);
     block[0] *= spectrum[0];
     block[1] *= spectrum[1];
     dsp::mul_complex_f32(block + 2, block + 2, spectrum + 2, N / 2 - 1);
-    dsp::real_fft_inverse(spec_, block, work_.get());
+    dsp::real_fft_inverse(setup_, block, work_.get());
     if (std::fabs(outputScale - 1.0f) >= 1e-20f) dsp::mul_constant_inplace_f32(block, outputScale, N);
     dsp::add_inplace_f32(block, overlap, hop);
     queue.output.Write(block, hop);

@@ -14,7 +14,7 @@
 #include "dsp/filters/MSignalWindow.h"
 
 namespace vellisant::platform {
-struct real_fft_spec;
+struct real_fft_setup;
 }
 
 template <int32_t KernelTaps, int32_t FFTPoints>
@@ -76,12 +76,12 @@ class MFFTFilterT {
   // Frees the FFT and the window buffer (fftSize becomes 0).
   void Release();
 
-  const vellisant::platform::real_fft_spec* Spec() const { return spec_; }
+  const vellisant::platform::real_fft_setup* Setup() const { return setup_; }
 
  private:
   bool EnsureFFT();
 
-  vellisant::platform::real_fft_spec* spec_ = nullptr;
+  vellisant::platform::real_fft_setup* setup_ = nullptr;
   std::unique_ptr<unsigned char[]> work_;
   std::unique_ptr<float[]> block_;  // FFTPoints floats for Process
 };

@@ -9,7 +9,7 @@
 namespace dsp = vellisant::platform;
 
 MRealFFT::MRealFFT(const MRealFFT& other) : gain(other.gain), divideInverse_(other.divideInverse_) {
-  if (other.spec_) Prepare(static_cast<int32_t>(std::log2(static_cast<double>(other.size))));
+  if (other.setup_) Prepare(static_cast<int32_t>(std::log2(static_cast<double>(other.size))));
 }
 
 MRealFFT& MRealFFT::operator=(const MRealFFT& other) {
@@ -17,7 +17,7 @@ MRealFFT& MRealFFT::operator=(const MRealFFT& other) {
     gain = other.gain;
     if (divideInverse_ != other.divideInverse_) Release();
     divideInverse_ = other.divideInverse_;
-    if (other.spec_)
+    if (other.setup_)
       Prepare(static_cast<int32_t>(std::log2(static_cast<double>(other.size))));
     else
       Release();
@@ -28,34 +28,34 @@ MRealFFT& MRealFFT::operator=(const MRealFFT& other) {
 MRealFFT::~MRealFFT() { Release(); }
 
 bool MRealFFT::Prepare(int32_t order) {
-  if (spec_ && order >= 0 && order < 31 && size == (int64_t{1} << order)) return true;
+  if (setup_ && order >= 0 && order < 31 && size == (int64_t{1} << order)) return true;
   Release();
-  dsp::real_fft_spec* spec =
+  dsp::real_fft_setup* setup =
       dsp::real_fft_create(order, divideInverse_ ? dsp::fft_scaling::divide_inverse_by_n : dsp::fft_scaling::none);
-  if (!spec) return false;
-  work_.reset(new (std::nothrow) unsigned char[dsp::real_fft_work_size(spec)]);
+  if (!setup) return false;
+  work_.reset(new (std::nothrow) unsigned char[dsp::real_fft_work_size(setup)]);
   if (!work_) {
-    dsp::real_fft_free(spec);
+    dsp::real_fft_free(setup);
     return false;
   }
-  spec_ = spec;
-  size = dsp::real_fft_size(spec);
+  setup_ = setup;
+  size = dsp::real_fft_size(setup);
   return true;
 }
 
 void MRealFFT::Release() {
-  if (spec_) dsp::real_fft_free(spec_);
-  spec_ = nullptr;
+  if (setup_) dsp::real_fft_free(setup_);
+  setup_ = nullptr;
   work_.reset();
   size = 0;
 }
 
 void MRealFFT::Forward(float* data) {
-  if (spec_) dsp::real_fft_forward(spec_, data, work_.get());
+  if (setup_) dsp::real_fft_forward(setup_, data, work_.get());
 }
 
 void MRealFFT::InverseScaled(float* data) {
-  if (!spec_) return;
-  dsp::real_fft_inverse(spec_, data, work_.get());
+  if (!setup_) return;
+  dsp::real_fft_inverse(setup_, data, work_.get());
   if (std::fabs(static_cast<double>(gain) - 1.0) >= 1e-20) ScaleFloats(data, static_cast<int32_t>(size), gain);
 }

@@ -7,7 +7,7 @@
 #include <memory>
 
 namespace vellisant::platform {
-struct real_fft_spec;
+struct real_fft_setup;
 }
 
 class MRealFFT {
@@ -34,6 +34,6 @@ class MRealFFT {
 
  private:
   bool divideInverse_;
-  vellisant::platform::real_fft_spec* spec_ = nullptr;
+  vellisant::platform::real_fft_setup* setup_ = nullptr;
   std::unique_ptr<unsigned char[]> work_;
 };

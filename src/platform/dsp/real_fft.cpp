@@ -86,40 +86,40 @@ work_parts split_work(void* work, int n) {
 
 }  // namespace
 
-struct real_fft_spec {
+struct real_fft_setup {
   int size;
   float inverse_scale;
   plan_pair plans;
 };
 
-real_fft_spec* real_fft_create(int order, fft_scaling scaling) {
+real_fft_setup* real_fft_create(int order, fft_scaling scaling) {
   if (order < 1 || order > 24) return nullptr;
   const int n = 1 << order;
   plan_pair plans;
   if (!cache().get(n, &plans)) return nullptr;
-  auto* spec = new (std::nothrow) real_fft_spec;
-  if (!spec) return nullptr;
-  spec->size = n;
-  spec->inverse_scale = scaling == fft_scaling::divide_inverse_by_n ? 1.0f / static_cast<float>(n) : 1.0f;
-  spec->plans = plans;
-  return spec;
+  auto* setup = new (std::nothrow) real_fft_setup;
+  if (!setup) return nullptr;
+  setup->size = n;
+  setup->inverse_scale = scaling == fft_scaling::divide_inverse_by_n ? 1.0f / static_cast<float>(n) : 1.0f;
+  setup->plans = plans;
+  return setup;
 }
 
-void real_fft_free(real_fft_spec* spec) { delete spec; }
+void real_fft_free(real_fft_setup* setup) { delete setup; }
 
-int real_fft_size(const real_fft_spec* spec) { return spec ? spec->size : 0; }
+int real_fft_size(const real_fft_setup* setup) { return setup ? setup->size : 0; }
 
-std::size_t real_fft_work_size(const real_fft_spec* spec) {
-  if (!spec) return 0;
-  const std::size_t n = static_cast<std::size_t>(spec->size);
+std::size_t real_fft_work_size(const real_fft_setup* setup) {
+  if (!setup) return 0;
+  const std::size_t n = static_cast<std::size_t>(setup->size);
   return kAlignment + round_up(sizeof(float) * n) + sizeof(float) * (n + 2);
 }
 
-void real_fft_forward(const real_fft_spec* spec, float* data, void* work) {
-  const int n = spec->size;
+void real_fft_forward(const real_fft_setup* setup, float* data, void* work) {
+  const int n = setup->size;
   const work_parts w = split_work(work, n);
   std::memcpy(w.real, data, sizeof(float) * static_cast<std::size_t>(n));
-  fftwf_execute_dft_r2c(spec->plans.forward, w.real, reinterpret_cast<fftwf_complex*>(w.spectrum));
+  fftwf_execute_dft_r2c(setup->plans.forward, w.real, reinterpret_cast<fftwf_complex*>(w.spectrum));
   // FFTW gives N/2 + 1 complex bins; the imaginary parts of DC and Nyquist
   // are zero and dropped.
   data[0] = w.spectrum[0];
@@ -127,16 +127,16 @@ void real_fft_forward(const real_fft_spec* spec, float* data, void* work) {
   std::memcpy(data + 2, w.spectrum + 2, sizeof(float) * static_cast<std::size_t>(n - 2));
 }
 
-void real_fft_inverse(const real_fft_spec* spec, float* data, void* work) {
-  const int n = spec->size;
+void real_fft_inverse(const real_fft_setup* setup, float* data, void* work) {
+  const int n = setup->size;
   const work_parts w = split_work(work, n);
   w.spectrum[0] = data[0];
   w.spectrum[1] = 0.0f;
   std::memcpy(w.spectrum + 2, data + 2, sizeof(float) * static_cast<std::size_t>(n - 2));
   w.spectrum[n] = data[1];
   w.spectrum[n + 1] = 0.0f;
-  fftwf_execute_dft_c2r(spec->plans.inverse, reinterpret_cast<fftwf_complex*>(w.spectrum), w.real);
-  const float scale = spec->inverse_scale;
+  fftwf_execute_dft_c2r(setup->plans.inverse, reinterpret_cast<fftwf_complex*>(w.spectrum), w.real);
+  const float scale = setup->inverse_scale;
   if (scale == 1.0f) {
     std::memcpy(data, w.real, sizeof(float) * static_cast<std::size_t>(n));
   } else {

@@ -136,9 +136,9 @@ TEST(MFFTFilterTest, AnImpulseAtTheStartHasAFlatSpectrum) {
     ASSERT_NEAR(f->spectrum[2 * k], 1.0f, 1e-6f) << k;
     ASSERT_NEAR(f->spectrum[2 * k + 1], 1e-15f, 1e-6f) << k;
   }
-  const auto* spec = f->Spec();
+  const auto* setup = f->Setup();
   f->TransformKernel();
-  EXPECT_EQ(f->Spec(), spec);  // made once
+  EXPECT_EQ(f->Setup(), setup);  // made once
 }
 
 TEST(MFFTFilterTest, TheSpectrumIsTheTransformOfThePaddedKernel) {
@@ -200,7 +200,7 @@ TEST(MFFTFilterTest, ReleaseFreesTheFFTAndTheWindow) {
   f->TransformKernel();
   f->Release();
   EXPECT_EQ(f->fftSize, 0);
-  EXPECT_EQ(f->Spec(), nullptr);
+  EXPECT_EQ(f->Setup(), nullptr);
   EXPECT_EQ(f->window.buffer, nullptr);
   f->DesignLowPass(1000.0f, 44100.0f, 513, -1.0, true);  // generates it again
   EXPECT_EQ(f->window.length, 513);

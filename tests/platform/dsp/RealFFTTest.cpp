@@ -12,9 +12,9 @@ namespace vellisant::platform {
 namespace {
 
 struct SpecDeleter {
-  void operator()(real_fft_spec* s) const { real_fft_free(s); }
+  void operator()(real_fft_setup* s) const { real_fft_free(s); }
 };
-using SpecPtr = std::unique_ptr<real_fft_spec, SpecDeleter>;
+using SetupPtr = std::unique_ptr<real_fft_setup, SpecDeleter>;
 
 std::vector<float> Signal(int n, int seed) {
   std::vector<float> x(n);
@@ -54,28 +54,28 @@ TEST(RealFFTTest, ForwardMatchesADirectDFTInThePackedLayout) {
   for (int order = 1; order <= 7; ++order) {
     SCOPED_TRACE(order);
     const int n = 1 << order;
-    SpecPtr spec(real_fft_create(order, fft_scaling::divide_inverse_by_n));
-    ASSERT_NE(spec, nullptr);
-    EXPECT_EQ(real_fft_size(spec.get()), n);
-    std::vector<unsigned char> work(real_fft_work_size(spec.get()));
+    SetupPtr setup(real_fft_create(order, fft_scaling::divide_inverse_by_n));
+    ASSERT_NE(setup, nullptr);
+    EXPECT_EQ(real_fft_size(setup.get()), n);
+    std::vector<unsigned char> work(real_fft_work_size(setup.get()));
     std::vector<float> x = Signal(n, order);
     const std::vector<long double> expected = PackedDFT(x);
-    real_fft_forward(spec.get(), x.data(), work.data());
+    real_fft_forward(setup.get(), x.data(), work.data());
     for (int i = 0; i < n; ++i) EXPECT_NEAR(x[i], expected[i], 2e-5 * n) << i;
   }
 }
 
 TEST(RealFFTTest, InverseOfABinIsItsCosineAndSine) {
   const int n = 16;
-  SpecPtr spec(real_fft_create(4, fft_scaling::none));
-  std::vector<unsigned char> work(real_fft_work_size(spec.get()));
+  SetupPtr setup(real_fft_create(4, fft_scaling::none));
+  std::vector<unsigned char> work(real_fft_work_size(setup.get()));
   // Bin 3 = 1 - 2i, Nyquist 0.5, DC 0.25, unscaled inverse.
   std::vector<float> x(n, 0.0f);
   x[0] = 0.25f;
   x[1] = 0.5f;
   x[6] = 1.0f;
   x[7] = -2.0f;
-  real_fft_inverse(spec.get(), x.data(), work.data());
+  real_fft_inverse(setup.get(), x.data(), work.data());
   const double pi = 3.14159265358979323846;
   for (int t = 0; t < n; ++t) {
     const double expected = 0.25 + 0.5 * ((t % 2) ? -1.0 : 1.0) + 2.0 * (std::cos(2 * pi * 3 * t / n) + 2.0 * std::sin(2 * pi * 3 * t / n));
@@ -87,14 +87,14 @@ TEST(RealFFTTest, RoundTripsWithEitherScaling) {
   for (int order : {1, 2, 10, 12}) {
     const int n = 1 << order;
     for (fft_scaling scaling : {fft_scaling::none, fft_scaling::divide_inverse_by_n}) {
-      SpecPtr spec(real_fft_create(order, scaling));
-      ASSERT_NE(spec, nullptr);
+      SetupPtr setup(real_fft_create(order, scaling));
+      ASSERT_NE(setup, nullptr);
       // Odd-sized work storage: the transform must align it itself.
-      std::vector<unsigned char> work(real_fft_work_size(spec.get()) + 3);
+      std::vector<unsigned char> work(real_fft_work_size(setup.get()) + 3);
       const std::vector<float> input = Signal(n, 7);
       std::vector<float> x = input;
-      real_fft_forward(spec.get(), x.data(), work.data() + 3);
-      real_fft_inverse(spec.get(), x.data(), work.data() + 3);
+      real_fft_forward(setup.get(), x.data(), work.data() + 3);
+      real_fft_inverse(setup.get(), x.data(), work.data() + 3);
       const float factor = scaling == fft_scaling::none ? static_cast<float>(n) : 1.0f;
       for (int i = 0; i < n; ++i) ASSERT_NEAR(x[i], input[i] * factor, 2e-6f * factor * order) << order << " " << i;
     }
@@ -116,10 +116,10 @@ TEST(RealFFTTest, ThreadsCanPlanAndTransformAtTheSameTime) {
   const int orders[] = {5, 8, 9, 11};
   std::vector<std::vector<float>> expected;
   for (int order : orders) {
-    SpecPtr spec(real_fft_create(order, fft_scaling::none));
-    std::vector<unsigned char> work(real_fft_work_size(spec.get()));
+    SetupPtr setup(real_fft_create(order, fft_scaling::none));
+    std::vector<unsigned char> work(real_fft_work_size(setup.get()));
     std::vector<float> x = Signal(1 << order, order);
-    real_fft_forward(spec.get(), x.data(), work.data());
+    real_fft_forward(setup.get(), x.data(), work.data());
     expected.push_back(x);
   }
   std::vector<int> mismatches(8, 0);
@@ -128,10 +128,10 @@ TEST(RealFFTTest, ThreadsCanPlanAndTransformAtTheSameTime) {
     threads.emplace_back([&, t] {
       for (int round = 0; round < 20; ++round) {
         const size_t which = static_cast<size_t>(t + round) % std::size(orders);
-        SpecPtr spec(real_fft_create(orders[which], fft_scaling::none));
-        std::vector<unsigned char> work(real_fft_work_size(spec.get()));
+        SetupPtr setup(real_fft_create(orders[which], fft_scaling::none));
+        std::vector<unsigned char> work(real_fft_work_size(setup.get()));
         std::vector<float> x = Signal(1 << orders[which], orders[which]);
-        real_fft_forward(spec.get(), x.data(), work.data());
+        real_fft_forward(setup.get(), x.data(), work.data());
         if (x != expected[which]) ++mismatches[t];
       }
     });
