@@ -188,12 +188,8 @@ class MModulationPluginBase_NoSignalGeneratorT : public MAudioEffectPlugin {
     if (!(sampleRate > 0.0)) return;
     MLockGuard guard(lockRef);
     MPluginParameter& rate = info.parameters[rateIndex];
-    // Limited to the record's range (not a number: the minimum), so a stray
-    // value cannot run the oscillator at nonsense speed.
-    double value = rate.GetEffectiveFloat();
-    if (!(value >= rate.asFloat.minimum)) value = rate.asFloat.minimum;
-    if (value > rate.asFloat.maximum) value = rate.asFloat.maximum;
-    increment = std::pow(10.0, value) / sampleRate;
+    // In range, so a stray value cannot run the oscillator at nonsense speed.
+    increment = std::pow(10.0, rate.GetEffectiveFloatInRange()) / sampleRate;
     hostSync.UpdateSyncRate();
     const bool syncOn = hostSync.enabled.load(std::memory_order_relaxed);
     const bool controlEnabled = rate.HasFlag(MPluginParameter::FlagEnabled);

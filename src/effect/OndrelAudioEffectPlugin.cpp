@@ -68,15 +68,6 @@ void DesignBandLimit(MAudioFilters::Filter<double>& filter, int32_t type, double
   filter.ComputeCoefficients(std::pow(10.0, 0.0 * 0.5 * 0.05));
 }
 
-// The value in force limited to the record's range (a value that is not a
-// number gives the minimum): line lengths and filter designs are made from
-// it, so a stray value cannot size a line from nonsense.
-double InForce(const MPluginParameter& record) {
-  const double value = record.GetEffectiveFloat();
-  if (!(value >= record.asFloat.minimum)) return record.asFloat.minimum;
-  return value > record.asFloat.maximum ? record.asFloat.maximum : value;
-}
-
 void ZeroLine(MAudioFilters::Delay<float>& line) {
   if (line.GetQueued() > 0) std::fill_n(line.GetData(), line.GetQueued(), 0.0f);
 }
@@ -247,10 +238,10 @@ void OndrelAudioEffectPlugin::Recalculate() {
   MLockGuard guard(lockRef);
   MModulationPluginBase::Recalculate();
 
-  DesignBandLimit(highPass, MAudioFilters::HighPass, std::pow(10.0, InForce(parameters[MinFrequency])), sampleRate);
-  DesignBandLimit(lowPass, MAudioFilters::LowPass, std::pow(10.0, InForce(parameters[MaxFrequency])), sampleRate);
+  DesignBandLimit(highPass, MAudioFilters::HighPass, std::pow(10.0, parameters[MinFrequency].GetEffectiveFloatInRange()), sampleRate);
+  DesignBandLimit(lowPass, MAudioFilters::LowPass, std::pow(10.0, parameters[MaxFrequency].GetEffectiveFloatInRange()), sampleRate);
 
-  const double range = sampleRate * InForce(parameters[Range]);
+  const double range = sampleRate * parameters[Range].GetEffectiveFloatInRange();
   const double limited = std::min(range, maxRangeSamples);
   targetRangeSamples = limited >= 1.0 ? limited : 1.0;
   if (rangeSamples == 0.0) {
@@ -260,7 +251,7 @@ void OndrelAudioEffectPlugin::Recalculate() {
     rangeStep = std::clamp(targetRangeSamples - rangeSamples, -0.01, 0.01);
   }
 
-  const int32_t preDelay = static_cast<int32_t>(sampleRate * InForce(parameters[Delay]));
+  const int32_t preDelay = static_cast<int32_t>(sampleRate * parameters[Delay].GetEffectiveFloatInRange());
   int32_t tape = 0;
   switch (parameters[Mode].asEnum.index.Load()) {
     case ModeTape2:

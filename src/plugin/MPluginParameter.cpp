@@ -7,6 +7,13 @@
 
 namespace {
 
+// lo for a value that is not a number or a range whose minimum exceeds its
+// maximum.
+double LimitToRange(double v, double lo, double hi) noexcept {
+  if (!(v >= lo) || lo > hi) return lo;
+  return v > hi ? hi : v;
+}
+
 // Nearest whole number, halves upwards.
 double RoundHalfUp(double x) noexcept {
   const double whole = std::floor(x);
@@ -182,16 +189,14 @@ void MPluginParameter::AssignValue(const MPluginParameter& other) {
   }
 }
 
+double MPluginParameter::GetEffectiveFloatInRange() const noexcept {
+  return LimitToRange(GetEffectiveFloat(), asFloat.minimum, asFloat.maximum);
+}
+
 void MPluginParameter::ClampValue() {
   switch (type) {
     case TypeFloat: {
-      const double v = asFloat.value;
-      const double lo = asFloat.minimum;
-      const double hi = asFloat.maximum;
-      if (!(v >= lo) || lo > hi)
-        asFloat.value = lo;
-      else if (v > hi)
-        asFloat.value = hi;
+      asFloat.value = LimitToRange(asFloat.value, asFloat.minimum, asFloat.maximum);
       break;
     }
     case TypeInteger: {

@@ -160,6 +160,9 @@ class MPluginParameter {
   double GetEffectiveFloat() const noexcept {
     return IsModulated() ? asFloat.modulatedValue.Load() : asFloat.value.Load();
   }
+  // The float value in force limited to the range as ClampValue limits the
+  // value: what line lengths, filter designs and rates are computed from.
+  double GetEffectiveFloatInRange() const noexcept;
   int32_t GetEffectiveInteger() const noexcept {
     return IsModulated() ? asInteger.modulatedValue.Load() : asInteger.value.Load();
   }

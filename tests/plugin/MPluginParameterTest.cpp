@@ -128,6 +128,16 @@ TEST(MPluginParameterTest, ClampValueLimitsByType) {
     f.ClampValue();
     EXPECT_EQ(f.asFloat.value.Load(), c.out) << c.in;
   }
+  // The value in force is limited alike, the modulated one while modulated,
+  // and nothing is stored.
+  f.flags.Set(P::FlagModulated);
+  f.asFloat.value = 0.5;
+  for (const FloatCase& c : floats) {
+    f.asFloat.modulatedValue = c.in;
+    EXPECT_EQ(f.GetEffectiveFloatInRange(), c.out) << c.in;
+  }
+  EXPECT_EQ(f.asFloat.value.Load(), 0.5);
+  f.flags.Clear(P::FlagModulated);
   f.asFloat.minimum = 3.0;  // inverted range: the minimum
   f.asFloat.value = 2.0;
   f.ClampValue();
