@@ -2,7 +2,6 @@
 #include "platform/dsp/biquad.h"
 
 #include <benchmark/benchmark.h>
-
 #include <cmath>
 #include <vector>
 

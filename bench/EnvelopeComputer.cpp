@@ -2,13 +2,11 @@
 // per-sample cursor lookups of the modulators and followers, and a rebuild.
 // Arg 1 selects the SSE variants of the polynomial kinds, arg 0 the plain
 // ones; items are samples (or builds).
-#include "shapes/envelope/MEnvelopeComputer.h"
-
 #include "dsp/kernels/ProcessorFeatures.h"
 #include "shapes/envelope/MEnvelope.h"
+#include "shapes/envelope/MEnvelopeComputer.h"
 
 #include <benchmark/benchmark.h>
-
 #include <vector>
 
 namespace {
@@ -17,7 +15,7 @@ namespace {
 MEnvelope Shape() {
   MEnvelope e;
   e.MinY = -1;
-  const int types[] = {MEnvelope::kMode1, MEnvelope::kMode2, MEnvelope::kFree1, MEnvelope::kDouble1,
+  const int types[] = {MEnvelope::kMode1,   MEnvelope::kMode2,   MEnvelope::kFree1, MEnvelope::kDouble1,
                        MEnvelope::kSmooth1, MEnvelope::kSmooth2, MEnvelope::kMode1, MEnvelope::kMode2};
   for (int i = 0; i <= 8; ++i) {
     MEnvelope::Point p;

@@ -2,13 +2,12 @@
 // reader, with saturation and jet on or off, at three block sizes; and the
 // real-time factor of six band instances of two channels at 48 kHz.
 
-#include <benchmark/benchmark.h>
+#include "effect/OndrelAudioEffectPlugin.h"
 
+#include <benchmark/benchmark.h>
 #include <cmath>
 #include <memory>
 #include <vector>
-
-#include "effect/OndrelAudioEffectPlugin.h"
 
 namespace {
 
@@ -50,9 +49,8 @@ void BM_FlangerProcess(benchmark::State& state) {
     flanger->Process(nullptr, in, out, n);
     benchmark::DoNotOptimize(out[0][0]);
   }
-  state.counters["time/sample/channel"] =
-      benchmark::Counter(static_cast<double>(n) * channels,
-                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["time/sample/channel"] = benchmark::Counter(
+      static_cast<double>(n) * channels, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_FlangerProcess)
     ->ArgNames({"sinc", "saturation", "jet", "block"})
@@ -75,8 +73,8 @@ void BM_FlangerSixBandsRealTimeFactor(benchmark::State& state) {
       for (auto& band : bands) band->Process(nullptr, in, out, n);
     benchmark::DoNotOptimize(out[0][0]);
   }
-  state.counters["realtime_factor"] = benchmark::Counter(static_cast<double>(blocks) * n / 48000.0,
-                                                         benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["realtime_factor"] =
+      benchmark::Counter(static_cast<double>(blocks) * n / 48000.0, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_FlangerSixBandsRealTimeFactor)->ArgNames({"sinc", "block"})->ArgsProduct({{0, 1}, {256}});
 

@@ -3,12 +3,11 @@
 // items are samples.
 #include "foundation/MArrayQueue.h"
 
-#include <benchmark/benchmark.h>
+#include "dsp/filters/BlockOperations.h"
 
+#include <benchmark/benchmark.h>
 #include <cmath>
 #include <vector>
-
-#include "dsp/filters/BlockOperations.h"
 
 namespace {
 
@@ -54,7 +53,8 @@ BENCHMARK(BM_ResampleBlockLinear)->Arg(2)->Arg(8190);
 
 void BM_MidSideEncode(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  std::vector<float> left(static_cast<size_t>(n), 0.25f), right(static_cast<size_t>(n), -0.5f), mid(static_cast<size_t>(n)), side(static_cast<size_t>(n));
+  std::vector<float> left(static_cast<size_t>(n), 0.25f), right(static_cast<size_t>(n), -0.5f),
+      mid(static_cast<size_t>(n)), side(static_cast<size_t>(n));
   for (auto _ : state) {
     MidSideEncode(mid.data(), side.data(), left.data(), right.data(), n);
     benchmark::DoNotOptimize(side.data());

@@ -1,11 +1,11 @@
 // UTF-8 text in and out: whole blocks and lines through a 1024-byte channel,
 // as the XML reader and writer use them.
-#include <benchmark/benchmark.h>
-
-#include <string>
-
 #include "streams/MEncoding.h"
+
 #include "streams/MMemoryStream.h"
+
+#include <benchmark/benchmark.h>
+#include <string>
 
 namespace {
 

@@ -1,12 +1,12 @@
 // Digest and cipher throughput: the hashes over a preset-sized message, the
 // Blowfish stream, and one RSA block of a 1024-bit key.
-#include <benchmark/benchmark.h>
-
-#include <vector>
+#include "streams/MHashStream.h"
 
 #include "streams/MCryptoStream.h"
-#include "streams/MHashStream.h"
 #include "streams/MMemoryStream.h"
+
+#include <benchmark/benchmark.h>
+#include <vector>
 
 namespace {
 

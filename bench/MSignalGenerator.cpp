@@ -35,8 +35,12 @@ void Everything(MSignalGenerator& g, double smoothness) {
 void BM_Recalculate(benchmark::State& state) {
   MSignalGenerator g;
   switch (state.range(0)) {
-    case 1: Everything(g, 0.1); break;
-    case 2: Everything(g, 1.0); break;
+    case 1:
+      Everything(g, 0.1);
+      break;
+    case 2:
+      Everything(g, 1.0);
+      break;
     case 3:
       g.Mode = MSignalGenerator::kModeHarmonics;
       g.Harmonics.Count = 256;
@@ -45,7 +49,9 @@ void BM_Recalculate(benchmark::State& state) {
         g.Harmonics.Phases[k] = 0.01f * float(k);
       }
       break;
-    default: g.ShapePosition = 5.5; break;
+    default:
+      g.ShapePosition = 5.5;
+      break;
   }
   for (auto _ : state) {
     g.RecalculatePending = true;

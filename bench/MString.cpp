@@ -1,5 +1,6 @@
 // String copies, appends, no-case comparison and "{0}" formatting.
 #include "foundation/MString.h"
+
 #include "foundation/MStringFormatter.h"
 
 #include <benchmark/benchmark.h>
@@ -42,8 +43,11 @@ BENCHMARK(BM_CompareRangeAccented);
 
 void BM_MStringFormatter(benchmark::State& state) {
   for (auto _ : state) {
-    MString text =
-        MStringFormatter::Create("Band {0}: {1;.2} dB at {2x;04}").AddArgument(3).AddArgument(-1.25).AddArgument(255).GetResult();
+    MString text = MStringFormatter::Create("Band {0}: {1;.2} dB at {2x;04}")
+                       .AddArgument(3)
+                       .AddArgument(-1.25)
+                       .AddArgument(255)
+                       .GetResult();
     benchmark::DoNotOptimize(text.GetText());
   }
 }

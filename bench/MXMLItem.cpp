@@ -3,11 +3,10 @@
 // the plain document or of the block.
 #include "streams/xml/MXMLItem.h"
 
-#include <benchmark/benchmark.h>
-
-#include <vector>
-
 #include "streams/MMemoryStream.h"
+
+#include <benchmark/benchmark.h>
+#include <vector>
 
 namespace {
 

@@ -1,11 +1,11 @@
 // The plug-in state's road: compress into a memory stream at level 9, and
 // inflate it back.
-#include <benchmark/benchmark.h>
-
-#include <string>
+#include "streams/MZLibStream.h"
 
 #include "streams/MMemoryStream.h"
-#include "streams/MZLibStream.h"
+
+#include <benchmark/benchmark.h>
+#include <string>
 
 namespace {
 

@@ -3,7 +3,6 @@
 #include "dsp/pitch/MPitchDetectorFFT.h"
 
 #include <benchmark/benchmark.h>
-
 #include <cmath>
 #include <memory>
 #include <vector>

@@ -4,7 +4,6 @@
 #include "plugin/MAudioPlugin.h"
 
 #include <benchmark/benchmark.h>
-
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -44,8 +43,6 @@ void BM_ProcessAudio(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kBlock);
 }
 
-BENCHMARK(BM_ProcessAudio)
-    ->ArgNames({"factor", "hq"})
-    ->ArgsProduct({{1, 2, 4, 8, 16}, {0, 1}});
+BENCHMARK(BM_ProcessAudio)->ArgNames({"factor", "hq"})->ArgsProduct({{1, 2, 4, 8, 16}, {0, 1}});
 
 }  // namespace

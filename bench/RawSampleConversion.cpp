@@ -2,11 +2,10 @@
 // items are samples (frames times channels).
 #include "dsp/audiofiles/RawSampleConversion.h"
 
-#include <benchmark/benchmark.h>
-
-#include <vector>
-
 #include "dsp/audiofiles/MAudioData.h"
+
+#include <benchmark/benchmark.h>
+#include <vector>
 
 namespace {
 

@@ -2,7 +2,6 @@
 #include "platform/dsp/real_fft.h"
 
 #include <benchmark/benchmark.h>
-
 #include <cmath>
 #include <vector>
 

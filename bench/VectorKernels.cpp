@@ -2,12 +2,11 @@
 // path (arg 0); items are samples.
 #include "dsp/kernels/VectorKernels.h"
 
-#include <benchmark/benchmark.h>
+#include "dsp/kernels/ProcessorFeatures.h"
 
+#include <benchmark/benchmark.h>
 #include <cmath>
 #include <vector>
-
-#include "dsp/kernels/ProcessorFeatures.h"
 
 namespace {
 

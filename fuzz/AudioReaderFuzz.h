@@ -2,13 +2,13 @@
 // The shared body of the audio-file reader fuzz targets: the bytes as a
 // memory stream, one read, and the checks every loaded buffer must pass.
 
-#include <cstddef>
-#include <cstdint>
-#include <cstdlib>
-
 #include "dsp/audiofiles/MAudioData.h"
 #include "foundation/MException.h"
 #include "streams/MMemoryStream.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
 
 template <typename Reader>
 int FuzzAudioReader(const uint8_t* data, size_t size, Reader reader) {

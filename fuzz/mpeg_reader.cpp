@@ -1,8 +1,8 @@
 // Arbitrary bytes into ReadMPEG: it either fails with an MException or gives a
 // buffer whose channels and guards are all in bounds.
 
-#include "dsp/audiofiles/MPEGReader.h"
 #include "AudioReaderFuzz.h"
+#include "dsp/audiofiles/MPEGReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   return FuzzAudioReader(data, size, ReadMPEG);

@@ -1,9 +1,7 @@
 // Arbitrary bytes into ReadQAF: it either fails with an MException or gives a
 // buffer whose channels and guards are all in bounds.
 
-#include "dsp/audiofiles/QAFReader.h"
 #include "AudioReaderFuzz.h"
+#include "dsp/audiofiles/QAFReader.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  return FuzzAudioReader(data, size, ReadQAF);
-}
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return FuzzAudioReader(data, size, ReadQAF); }

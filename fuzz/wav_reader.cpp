@@ -1,9 +1,7 @@
 // Arbitrary bytes into ReadWAV: it either fails with an MException or gives a
 // buffer whose channels and guards are all in bounds.
 
-#include "dsp/audiofiles/WAVReader.h"
 #include "AudioReaderFuzz.h"
+#include "dsp/audiofiles/WAVReader.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  return FuzzAudioReader(data, size, ReadWAV);
-}
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return FuzzAudioReader(data, size, ReadWAV); }

@@ -2,14 +2,14 @@
 // state arrives (zlib or plain XML), and to the tokenizer as one whole text.
 // A document that loads must save and load again with the same elements.
 
-#include <cstddef>
-#include <cstdint>
-
 #include "foundation/MException.h"
 #include "streams/MEncoding.h"
 #include "streams/MMemoryStream.h"
 #include "streams/xml/MMLParser.h"
 #include "streams/xml/MXMLItem.h"
+
+#include <cstddef>
+#include <cstdint>
 
 namespace {
 

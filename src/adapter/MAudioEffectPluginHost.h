@@ -7,11 +7,11 @@
 // Threads: Create and destruction on the GUI thread (set-up); GetTailSize on
 // the thread that asks for the plug-in's tail.
 
-#include <cstdint>
-
 #include "foundation/MString.h"
 #include "plugin/MPluginCallArgs.h"
 #include "plugin/MPluginHost.h"
+
+#include <cstdint>
 
 class MPluginSystem;
 
@@ -19,9 +19,9 @@ class MAudioEffectPluginHost : public MPluginHost {
  public:
   enum CreateStatus : int32_t {
     StatusCreated = 0,
-    StatusNoEntry = 4,      // nothing created
-    StatusCreateFailed = 5, // the entry function gave no object
-    StatusNoInfo = 6,       // the effect gave no info block; it was destroyed
+    StatusNoEntry = 4,       // nothing created
+    StatusCreateFailed = 5,  // the entry function gave no object
+    StatusNoInfo = 6,        // the effect gave no info block; it was destroyed
   };
 
   MAudioEffectPluginHost() = default;

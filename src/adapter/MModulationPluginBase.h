@@ -21,12 +21,6 @@
 // panel operations that touch the shape hold the plug-in's (re-entrant)
 // lock.
 
-#include <cmath>
-#include <cstdint>
-#include <cstring>
-#include <memory>
-#include <new>
-
 #include "adapter/MModulationShape.h"
 #include "adapter/MSignalGeneratorShape.h"
 #include "dsp/filters/MDeclickRamps.h"
@@ -34,14 +28,20 @@
 #include "foundation/MException.h"
 #include "foundation/MString.h"
 #include "foundation/MTranslationTable.h"
-#include "foundation/values/ValueTexts.h"
 #include "foundation/threads/MLock.h"
+#include "foundation/values/ValueTexts.h"
 #include "plugin/MAudioEffectPlugin.h"
 #include "plugin/MAudioPluginHostSync.h"
 #include "plugin/MPlugin.h"
 #include "plugin/MPluginParameter.h"
 #include "plugin/MPluginParameterStorage.h"
 #include "streams/xml/MXMLItem.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
 
 class MControl;
 
@@ -59,8 +59,7 @@ class MModulationPanelServices {
   // Makes the shape editor in `area`, connects its change event and appends
   // it; returns the control.
   virtual MControl* CreateShapeEditor(MControl* area, const MString& identifier, void* shape, int32_t editorMode,
-                                      uint8_t option, const MString& help, ShapeChanged onChanged,
-                                      void* context) = 0;
+                                      uint8_t option, const MString& help, ShapeChanged onChanged, void* context) = 0;
   // Makes the MIDI reset settings window of `processor` (not shown yet).
   virtual MObject* CreateMIDIResetEditor(MMIDIResetProcessor& processor, int32_t editorMode) = 0;
   // Shows a window from CreateMIDIResetEditor modeless over `over`.
@@ -339,8 +338,7 @@ class MModulationPluginBaseT : public MModulationPluginBase_NoSignalGeneratorT<S
     MLockGuard guard(this->lockRef);
     shapeEditor = services->CreateShapeEditor(
         areas.own, "signaleditor", shape->GetObject(), this->EditorMode(), editorOption,
-        TranslateText("<name>Signal graph</name> defines low frequency oscillator shape."), &OnShapeChangedThunk,
-        this);
+        TranslateText("<name>Signal graph</name> defines low frequency oscillator shape."), &OnShapeChangedThunk, this);
   }
   void ReleaseEditorPanel(MPluginEditorAreas& areas) override {
     Base::ReleaseEditorPanel(areas);

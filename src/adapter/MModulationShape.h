@@ -11,9 +11,9 @@
 // Threads: RecalculateIfNeeded and GetTable on the audio thread (under the
 // plug-in's lock); the storage operations on the GUI thread.
 
-#include <cstdint>
-
 #include "foundation/threads/MLock.h"
+
+#include <cstdint>
 
 class MXMLItem;
 

@@ -10,8 +10,8 @@ namespace {
 constexpr double kHighPassOffset = static_cast<double>(1e-15f);
 
 template <bool Sinc, bool Dry, bool Saturating, bool Gliding, bool DepthRamping, bool Jet>
-bool FlangerLoop(const MFlangerBlock& block, MFlangerChannel& channel, const double* lfo, double psi,
-                 double& rangeRef, double& rangeStepRef, const float* input, float* output, int32_t n) {
+bool FlangerLoop(const MFlangerBlock& block, MFlangerChannel& channel, const double* lfo, double psi, double& rangeRef,
+                 double& rangeStepRef, const float* input, float* output, int32_t n) {
   MVibratoRing modulated = channel.modulated;
   MDelayRing preDelay = channel.preDelay;
   MDelayRing dry = channel.dry;

@@ -18,12 +18,12 @@
 //
 // Thread: the audio thread; nothing here allocates or locks.
 
-#include <cstdint>
-
 #include "adapter/MModulationShape.h"
 #include "dsp/filters/MAudioFilters.h"
 #include "dsp/shaper/MWaveShaper.h"
 #include "effect/VibratoReaders.h"
+
+#include <cstdint>
 
 // One biquad section's taps as the loops use them.
 struct MFlangerBiquad {
@@ -89,7 +89,8 @@ struct MFlangerSelectors {
   bool jet = false;
 
   int32_t Index() const {
-    return (sinc ? 32 : 0) | (dryDelayed ? 16 : 0) | (saturating ? 8 : 0) | (gliding ? 4 : 0) | (depthRamping ? 2 : 0) | (jet ? 1 : 0);
+    return (sinc ? 32 : 0) | (dryDelayed ? 16 : 0) | (saturating ? 8 : 0) | (gliding ? 4 : 0) | (depthRamping ? 2 : 0) |
+           (jet ? 1 : 0);
   }
 };
 
@@ -99,8 +100,8 @@ struct MFlangerSelectors {
 // that is not finite was read from the input, written into the modulated
 // line or written to the output.
 using MFlangerLoop = bool (*)(const MFlangerBlock& block, MFlangerChannel& channel, const double* lfo,
-                              double jetPhaseStart, double& range, double& rangeStep, const float* input,
-                              float* output, int32_t n);
+                              double jetPhaseStart, double& range, double& rangeStep, const float* input, float* output,
+                              int32_t n);
 
 MFlangerLoop SelectFlangerLoop(const MFlangerSelectors& selectors);
 

@@ -1,12 +1,12 @@
 #include "effect/OndrelAudioEffectPlugin.h"
 
-#include <algorithm>
-#include <cmath>
-#include <numbers>
-
 #include "effect/MFlangerBlock.h"
 #include "foundation/MStringFormatter.h"
 #include "foundation/values/ValueTexts.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
 
 const char* const OndrelAudioEffectPlugin::kModeNames[3] = {"Default", "Tape", "Tape 2"};
 
@@ -141,8 +141,8 @@ OndrelAudioEffectPlugin::OndrelAudioEffectPlugin() {
   r[Depth].flags.Set(P::FlagBoldLabel);
   r[Depth].flags.Clear(P::FlagRecalculateOnChange);
 
-  DeclareFloat(r[Range], "Range", "Range2", "<name>Range</name> defines flanging frequency delay line size.", 0.0,
-               0.01, 0.0008, &ConvertTimeParameter);
+  DeclareFloat(r[Range], "Range", "Range2", "<name>Range</name> defines flanging frequency delay line size.", 0.0, 0.01,
+               0.0008, &ConvertTimeParameter);
   r[Range].scale = P::ScaleSquare;
   r[Range].flags.Set(P::FlagBoldLabel);
 
@@ -238,8 +238,10 @@ void OndrelAudioEffectPlugin::Recalculate() {
   MLockGuard guard(lockRef);
   MModulationPluginBase::Recalculate();
 
-  DesignBandLimit(highPass, MAudioFilters::HighPass, std::pow(10.0, parameters[MinFrequency].GetEffectiveFloatInRange()), sampleRate);
-  DesignBandLimit(lowPass, MAudioFilters::LowPass, std::pow(10.0, parameters[MaxFrequency].GetEffectiveFloatInRange()), sampleRate);
+  DesignBandLimit(highPass, MAudioFilters::HighPass,
+                  std::pow(10.0, parameters[MinFrequency].GetEffectiveFloatInRange()), sampleRate);
+  DesignBandLimit(lowPass, MAudioFilters::LowPass, std::pow(10.0, parameters[MaxFrequency].GetEffectiveFloatInRange()),
+                  sampleRate);
 
   const double range = sampleRate * parameters[Range].GetEffectiveFloatInRange();
   const double limited = std::min(range, maxRangeSamples);
@@ -440,7 +442,7 @@ void OndrelAudioEffectPlugin::Process(const MPluginProcessingInfo* hostTime, flo
 // --- entry -------------------------------------------------------------------------------
 
 extern "C" __attribute__((visibility("default"))) int64_t OndrelAudioEffectPluginInterface(void* object,
-                                                                                          int32_t command,
-                                                                                          MPluginCallArgs& args) {
+                                                                                           int32_t command,
+                                                                                           MPluginCallArgs& args) {
   return MPluginEntryFor<OndrelAudioEffectPlugin>(object, command, args);
 }

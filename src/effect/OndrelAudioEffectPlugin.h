@@ -13,8 +13,6 @@
 // Load hold the plug-in's lock, so a block never sees half-recalculated
 // filters or line lengths.
 
-#include <cstdint>
-
 #include "adapter/MModulationPluginBase.h"
 #include "dsp/filters/IIRStateSet.h"
 #include "dsp/filters/MAudioFilters.h"
@@ -22,6 +20,8 @@
 #include "dsp/shaper/MWaveShaper.h"
 #include "plugin/MPluginCallArgs.h"
 #include "plugin/MPluginParameter.h"
+
+#include <cstdint>
 
 class OndrelAudioEffectPlugin : public MModulationPluginBase {
  public:
@@ -101,5 +101,5 @@ void ConvertPercentParameter(MString& output, MPluginParameter& record, const MS
 
 // The effect's exported entry function (the plug-in entry convention).
 extern "C" __attribute__((visibility("default"))) int64_t OndrelAudioEffectPluginInterface(void* object,
-                                                                                          int32_t command,
-                                                                                          MPluginCallArgs& args);
+                                                                                           int32_t command,
+                                                                                           MPluginCallArgs& args);

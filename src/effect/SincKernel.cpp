@@ -5,8 +5,8 @@
 
 namespace {
 
-constexpr double kGain = 0.8314723729548406;    // h(0)
-constexpr double kCutoff = 0.8314706884;        // fraction of Nyquist
+constexpr double kGain = 0.8314723729548406;  // h(0)
+constexpr double kCutoff = 0.8314706884;      // fraction of Nyquist
 constexpr double kKaiserBeta = 10.095;
 constexpr double kWindowHalfLength = 19.25;
 
@@ -53,8 +53,8 @@ double SincKernelAt(double d) { return Lookup(SincKernel.data(), kSincKernelReso
 
 float InterpolateSinc37(const float* x, double t) {
   const double* kernel = SincKernel.data();
-  const double before = kSincKernelResolution * t;          // 128 x (distance - whole samples) at and before
-  const double after = kSincKernelResolution * (1.0 - t);   // the same after the read point
+  const double before = kSincKernelResolution * t;         // 128 x (distance - whole samples) at and before
+  const double after = kSincKernelResolution * (1.0 - t);  // the same after the read point
   double sum = 0.0;
   // Samples at and before the read point: distance (18 - n) + t.
   for (int32_t n = 0; n <= kSincHalfTaps; ++n)

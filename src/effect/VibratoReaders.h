@@ -12,10 +12,10 @@
 //
 // Thread: the owning effect's audio thread; nothing here allocates.
 
-#include <cstdint>
-
 #include "dsp/filters/MAudioFiltersDelay.h"
 #include "effect/SincKernel.h"
+
+#include <cstdint>
 
 // A line as the per-sample loop sees it.
 struct MDelayRing {

@@ -24,6 +24,4 @@ __attribute__((destructor)) void OnLibraryUnload() { vellisant::platform::notify
 
 // For host programs of the same family: takes over their memory functions
 // and global lock and answers the library's module (null when it has none).
-VELLISANT_EXPORT MModule* CorlithDLLInitialize(MSharedServices* services) {
-  return InitializeLibraryForHost(services);
-}
+VELLISANT_EXPORT MModule* CorlithDLLInitialize(MSharedServices* services) { return InitializeLibraryForHost(services); }

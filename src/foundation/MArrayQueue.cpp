@@ -1,12 +1,12 @@
 #include "foundation/MArrayQueue.h"
 
-#include <algorithm>
-#include <cstring>
-#include <new>
-
 #include "foundation/MException.h"
 #include "foundation/MList.h"
 #include "foundation/MTranslationTable.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
 
 namespace {
 

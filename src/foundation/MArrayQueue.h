@@ -14,9 +14,9 @@
 // its largest content, Write, Read, Unwrap and a Resize within that size do not
 // allocate.
 
-#include <cstdint>
-
 #include "foundation/MObject.h"
+
+#include <cstdint>
 
 template <typename T>
 class MArrayQueue : public MObject {

@@ -13,9 +13,7 @@ constexpr int32_t kDaysBeforeMonth[2][12] = {
     {0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335},
 };
 
-bool IsLeapYear(int32_t year) noexcept {
-  return year >= 1 && year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
-}
+bool IsLeapYear(int32_t year) noexcept { return year >= 1 && year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
 
 MDateTime FromCalendar(const std::tm& calendar, int64_t milliseconds) noexcept {
   MDateTime result;

@@ -27,8 +27,7 @@ class MException {
   MException(const MString& firstText, const MString& message, int32_t code = CodeGeneral) noexcept
       : firstText_(firstText), message_(message), code_(code) {}
   // The form every throw of the system uses: the first text empty.
-  explicit MException(const MString& message, int32_t code = CodeGeneral) noexcept
-      : message_(message), code_(code) {}
+  explicit MException(const MString& message, int32_t code = CodeGeneral) noexcept : message_(message), code_(code) {}
   MException(const MException&) noexcept = default;
   MException& operator=(const MException&) noexcept = default;
   virtual ~MException();

@@ -10,7 +10,7 @@ namespace {
 [[noreturn]] void ThrowOutOfMemoryText() { throw MException(TranslateText("Out of memory.", MString())); }
 
 constexpr MMemoryFunctions kDefaultMemoryFunctions = {
-    &MMemoryFunctions::Alloc, &MMemoryFunctions::Free, &MMemoryFunctions::Realloc,
+    &MMemoryFunctions::Alloc,     &MMemoryFunctions::Free,      &MMemoryFunctions::Realloc,
     &MMemoryFunctions::EmptyHook, &MMemoryFunctions::EmptyHook,
 };
 

@@ -34,9 +34,7 @@ MSharedBuffer* MSharedBuffer::CreateNotOwned(void* bytes, uint32_t size) noexcep
   return buffer;
 }
 
-void MSharedBuffer::AddRef() noexcept {
-  std::atomic_ref<int32_t>(refCount_).fetch_add(1, std::memory_order_relaxed);
-}
+void MSharedBuffer::AddRef() noexcept { std::atomic_ref<int32_t>(refCount_).fetch_add(1, std::memory_order_relaxed); }
 
 void MSharedBuffer::Release() noexcept {
   if (std::atomic_ref<int32_t>(refCount_).fetch_sub(1, std::memory_order_acq_rel) != 1) return;

@@ -460,8 +460,7 @@ int32_t MString::FindNoCase(const MString& needle, int32_t start) const noexcept
 
 // --- comparison and hashing --------------------------------------------------
 
-int32_t MString::CompareRange(const MString& a, int32_t startA, const MString& b, int32_t startB,
-                              int32_t n) noexcept {
+int32_t MString::CompareRange(const MString& a, int32_t startA, const MString& b, int32_t startB, int32_t n) noexcept {
   startA = startA < 0 ? 0 : (startA > a.length_ ? a.length_ : startA);
   startB = startB < 0 ? 0 : (startB > b.length_ ? b.length_ : startB);
   if (a.IsStatic()) {

@@ -72,13 +72,9 @@ class MString {
   bool IsStatic() const noexcept { return (flags_ & kStaticFlag) != 0; }
   uint8_t GetFlags() const noexcept { return flags_; }
   // The 8-bit text in static form, null in shared form.
-  const char* GetStaticText() const noexcept {
-    return IsStatic() ? static_cast<const char*>(text_) : nullptr;
-  }
+  const char* GetStaticText() const noexcept { return IsStatic() ? static_cast<const char*>(text_) : nullptr; }
   // The UTF-16 text in shared form, null in static form.
-  const char16_t* GetWideText() const noexcept {
-    return IsStatic() ? nullptr : static_cast<const char16_t*>(text_);
-  }
+  const char16_t* GetWideText() const noexcept { return IsStatic() ? nullptr : static_cast<const char16_t*>(text_); }
   const void* GetText() const noexcept { return text_; }
   // Holders of the shared block (0 in static form); for tests and checks.
   int32_t GetRefCount() const noexcept;
@@ -127,8 +123,7 @@ class MString {
   // --- comparison and hashing ---------------------------------------------
   // Up to n characters of a from startA and b from startB, without regard to
   // A-Z case and accents (CompareNoCase): < 0, 0 or > 0.
-  static int32_t CompareRange(const MString& a, int32_t startA, const MString& b, int32_t startB,
-                              int32_t n) noexcept;
+  static int32_t CompareRange(const MString& a, int32_t startA, const MString& b, int32_t startB, int32_t n) noexcept;
   // Hash that ignores A-Z case (not accents); reads at most two characters of
   // a text of 16 characters or more.
   int32_t HashNoCase() const noexcept;
@@ -140,8 +135,7 @@ class MString {
   // Digits "0123456789ABCDEF"; base 2-16 (others give base 10); the fill pads
   // the digits to `width` (at most 86), a '-' comes before the fill.
   static MString FromInteger(int64_t value, int base = 10, uint8_t width = 0, char16_t fill = u' ') noexcept;
-  static MString FromUnsignedInteger(uint64_t value, int base = 10, uint8_t width = 0,
-                                     char16_t fill = u' ') noexcept;
+  static MString FromUnsignedInteger(uint64_t value, int base = 10, uint8_t width = 0, char16_t fill = u' ') noexcept;
   // printf-style formatting under the "C" locale; output beyond 8191
   // characters is cut.
   static MString FromFormat(const char* format, ...) noexcept __attribute__((format(printf, 1, 2)));

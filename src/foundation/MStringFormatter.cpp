@@ -108,15 +108,22 @@ MStringFormatter MStringFormatter::Create(const MString& format) {
       if (s == 0) ThrowEndsInArgument();
       if (s == u'}') break;
       switch (s) {
-        case u'x': parsed.flags |= kHexadecimal; break;
-        case u'+': parsed.flags |= kSignShown; break;
+        case u'x':
+          parsed.flags |= kHexadecimal;
+          break;
+        case u'+':
+          parsed.flags |= kSignShown;
+          break;
         case u' ':
         case u'0':
           parsed.fill = static_cast<uint8_t>(s);
           parsed.width = Clamp(ReadNumber(format, i, 2), kMaxWidth);
           break;
-        case u'.': parsed.precision = Clamp(ReadNumber(format, i, 2), kMaxPrecision); break;
-        default: break;
+        case u'.':
+          parsed.precision = Clamp(ReadNumber(format, i, 2), kMaxPrecision);
+          break;
+        default:
+          break;
       }
     }
     // An index outside the slots has nowhere to go: the placeholder vanishes.

@@ -37,10 +37,9 @@ class MStringFormatter {
   MStringFormatter& AddArgument(double value) noexcept;
   // Other integer types go to the 64-bit forms by signedness.
   template <std::integral T>
-    requires(!std::same_as<T, bool> && !std::same_as<T, char> && !std::same_as<T, char16_t> &&
-             !std::same_as<T, char32_t> && !std::same_as<T, wchar_t> && !std::same_as<T, int64_t> &&
-             !std::same_as<T, uint64_t>)
-  MStringFormatter& AddArgument(T value) noexcept {
+  requires(!std::same_as<T, bool> && !std::same_as<T, char> && !std::same_as<T, char16_t> &&
+           !std::same_as<T, char32_t> && !std::same_as<T, wchar_t> && !std::same_as<T, int64_t> &&
+           !std::same_as<T, uint64_t>) MStringFormatter& AddArgument(T value) noexcept {
     if constexpr (std::is_signed_v<T>)
       return AddArgument(static_cast<int64_t>(value));
     else

@@ -31,9 +31,7 @@ class MStringScanner {
   // ends in an argument specification." when the match reaches a
   // placeholder that the pattern's end cuts off.
   MStringScanner(const MString& pattern, const MString& input);
-  static MStringScanner Create(const MString& pattern, const MString& input) {
-    return MStringScanner(pattern, input);
-  }
+  static MStringScanner Create(const MString& pattern, const MString& input) { return MStringScanner(pattern, input); }
 
   // Integer reads: an optional '-', then decimal digits (hexadecimal for a
   // field flagged 'x') up to the first other character; the target gets

@@ -54,9 +54,7 @@ class MTaggedValue {
   int64_t GetValue() const noexcept { return value_; }
   void* GetPointer() const noexcept { return reinterpret_cast<void*>(static_cast<intptr_t>(value_)); }
   // The owned object (kind 2), else null.
-  MObject* GetObject() const noexcept {
-    return kind_ == KindOwned ? static_cast<MObject*>(GetPointer()) : nullptr;
-  }
+  MObject* GetObject() const noexcept { return kind_ == KindOwned ? static_cast<MObject*>(GetPointer()) : nullptr; }
 
   // Deletes an owned, non-null object; the kind becomes empty in every case.
   void Reset() noexcept {

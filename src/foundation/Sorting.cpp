@@ -20,6 +20,4 @@ int32_t CompareFloatKeys(float x, float y) noexcept {
   return 0;
 }
 
-void QuickSortDoubles(double* values, int32_t lo, int32_t hi) {
-  QuickSortList(values, lo, hi, CompareDoubles);
-}
+void QuickSortDoubles(double* values, int32_t lo, int32_t hi) { QuickSortList(values, lo, hi, CompareDoubles); }

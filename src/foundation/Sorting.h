@@ -155,9 +155,7 @@ int32_t CompareDoubles(double x, double y) noexcept;
 int32_t CompareFloatKeys(float x, float y) noexcept;
 
 void QuickSortDoubles(double* values, int32_t lo, int32_t hi);
-inline void QuickSortDoubles(MList<double, 2>& values) {
-  QuickSortDoubles(values.GetData(), 0, values.GetCount() - 1);
-}
+inline void QuickSortDoubles(MList<double, 2>& values) { QuickSortDoubles(values.GetData(), 0, values.GetCount() - 1); }
 
 // Sorts pointers to records by the name `getName(record)` returns.
 template <class T, class GetName>
@@ -174,8 +172,7 @@ void CocktailSortByName(T** records, int32_t count, GetName&& getName) {
 // Searches records (values or pointers) sorted by name for `name`;
 // `getName(element)` gives an element's name.
 template <class T, class GetName>
-int32_t BinarySearchByName(const T* elements, int32_t first, int32_t last, const MString& name,
-                           GetName&& getName) {
+int32_t BinarySearchByName(const T* elements, int32_t first, int32_t last, const MString& name, GetName&& getName) {
   return BisectSearch(elements, first, last, name,
                       [&](const T& element, const MString& key) { return CompareNames(getName(element), key); });
 }

@@ -6,10 +6,10 @@
 // Header-only so that settings code below the graphics layer can store
 // colours without linking it.
 
-#include <cstdint>
-
 #include "foundation/MString.h"
 #include "foundation/MStringFormatter.h"
+
+#include <cstdint>
 
 struct MColor {
   uint8_t blue = 0;

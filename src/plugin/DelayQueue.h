@@ -3,9 +3,9 @@
 // path of bypass, the channels a channel mode leaves out). A queue holding
 // L samples delays by exactly L; an empty one passes the signal through.
 
-#include <cstdint>
-
 #include "foundation/MArrayQueue.h"
+
+#include <cstdint>
 
 // Empties the queue and fills it with `length` zeros (none for 0 or less).
 // May allocate: set-up only.

@@ -3,6 +3,7 @@
 #include "plugin/MAudioPlugin.h"
 
 #include "foundation/MException.h"
+#include "foundation/Sorting.h"
 #include "foundation/threads/MGuiWakeup.h"
 #include "plugin/MAudioPluginAutomationAdapter.h"
 #include "plugin/MAudioPluginEditor.h"
@@ -10,7 +11,6 @@
 #include "plugin/MPluginWindowSystem.h"
 #include "streams/module/MModuleInstance.h"
 #include "streams/module/MResourcePack.h"
-#include "foundation/Sorting.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -95,7 +95,7 @@ class MAudioPlugin : public MAudioPluginAutomation<MMIDIProcessor> {
     double current = 0.0;    // the ramped value last written
     double increment = 0.0;  // per sample
     bool interpolated = false;
-    bool ramping = false;    // in this block
+    bool ramping = false;  // in this block
   };
 
   // What ComputeOptimalOutputGain shows while it measures: the GUI layer
@@ -368,7 +368,7 @@ class MAudioPlugin : public MAudioPluginAutomation<MMIDIProcessor> {
 
   // --- fields the layers and host adapters set ------------------------------
 
-  MString pluginName;              // shown to the user; part of configuration keys
+  MString pluginName;  // shown to the user; part of configuration keys
   MString makerName = "Quorvane";
   // The "preset" elements of the built-in default presets document.
   MList<MXMLItem*, 2> defaultPresets;

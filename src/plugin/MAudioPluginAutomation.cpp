@@ -1,12 +1,11 @@
 // MAudioPlugin: parameter blocks, their numbering and the routing of the
 // parameter operations to them.
 
-#include "plugin/MAudioPluginAutomationAdapter.h"
-
 #include "foundation/MException.h"
 #include "foundation/MStringList.h"
 #include "foundation/Sorting.h"
 #include "foundation/threads/MRandom.h"
+#include "plugin/MAudioPluginAutomationAdapter.h"
 
 #include <cmath>
 
@@ -109,9 +108,8 @@ void MAudioPlugin::IndexAutomationAdapters() {
   const int32_t blocks = automationAdapters_.GetCount();
   if (sortBlocksByOrder) {
     // Stable: blocks of equal order keep the order they were registered in.
-    CocktailSort(automationAdapters_.GetData(), blocks, [](AutomationAdapter* a, AutomationAdapter* b) {
-      return a->order > b->order ? 1 : 0;
-    });
+    CocktailSort(automationAdapters_.GetData(), blocks,
+                 [](AutomationAdapter* a, AutomationAdapter* b) { return a->order > b->order ? 1 : 0; });
   }
   int32_t total = 0;
   int32_t host = 0;

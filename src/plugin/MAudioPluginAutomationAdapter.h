@@ -63,7 +63,7 @@ class MAudioPlugin::AutomationAdapter : public MAudioPluginAutomation<MEventTarg
   bool owned = true;       // the plug-in deletes the block when it removes it
   bool temporary = false;  // not counted for the host; DestroyTemporaryAutomationAdapters removes it
   MAudioPlugin* plugin = nullptr;
-  MString blockPrefix;     // first part of every identifier of the block
-  MString identifier;      // what GetID answers
-  int32_t order = 0;       // numbering sorts by it
+  MString blockPrefix;  // first part of every identifier of the block
+  MString identifier;   // what GetID answers
+  int32_t order = 0;    // numbering sorts by it
 };

@@ -2,9 +2,8 @@
 // processes under each channel mode, and the completion of a block's bus
 // tables so that every slot points at usable memory.
 
-#include "plugin/MAudioPlugin.h"
-
 #include "foundation/MException.h"
+#include "plugin/MAudioPlugin.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,9 +13,30 @@ namespace {
 // Name, alternative name, short name and help text of each mode, at mode,
 // mode + 8, mode + 16 and mode + 24.
 const char* const kChannelModeTexts[32] = {
-    "Left + Right", "Left", "Right", "Mono", "Stereo", "Mono + Stereo", "Left + Right (neg)", "Surround",
-    "Left + Right", "Left", "Right", "Mid", "Side", "Mid + Side", "Left + Right (neg)", "Surround",
-    "L+R", "L", "R", "M", "S", "M+S", "L+R-", "7.1",
+    "Left + Right",
+    "Left",
+    "Right",
+    "Mono",
+    "Stereo",
+    "Mono + Stereo",
+    "Left + Right (neg)",
+    "Surround",
+    "Left + Right",
+    "Left",
+    "Right",
+    "Mid",
+    "Side",
+    "Mid + Side",
+    "Left + Right (neg)",
+    "Surround",
+    "L+R",
+    "L",
+    "R",
+    "M",
+    "S",
+    "M+S",
+    "L+R-",
+    "7.1",
     "Default setting for stereo (or mono) processing.",
     "Processes the left channel only.",
     "Processes the right channel only.",

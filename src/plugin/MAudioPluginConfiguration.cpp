@@ -4,12 +4,11 @@
 // module. No document is kept: every getter reads its file anew, every
 // setter reads it, changes one entry and writes the whole file back.
 
-#include "plugin/MAudioPlugin.h"
-
 #include "foundation/MException.h"
 #include "foundation/MTranslationTable.h"
 #include "foundation/Sorting.h"
 #include "foundation/values/MEnumerations.h"
+#include "plugin/MAudioPlugin.h"
 #include "plugin/MAudioPluginEditor.h"
 #include "plugin/MPluginWindowSystem.h"
 #include "presets/MPresetStore.h"
@@ -139,8 +138,7 @@ void MAudioPlugin::SetConfirmationEnabled(bool enabled) {
 void MAudioPlugin::LoadTabletMode() {
   MXMLItem document{MString(kRootName)};
   LoadPluginConfiguration(document);
-  if (document.HasAttribute("TabletMode"))
-    SetTabletMode(int8_t(ParseConfigurationInteger(document.GetAttribute())));
+  if (document.HasAttribute("TabletMode")) SetTabletMode(int8_t(ParseConfigurationInteger(document.GetAttribute())));
 }
 
 void MAudioPlugin::SaveTabletMode() {

@@ -129,8 +129,8 @@ void MAudioPluginHostSync::ApplyHostTime(const MPluginProcessingInfo& hostTime, 
   MHostTimePosition time;
   time.tempo = hostTime.tempo;
   time.position = hostTime.position;
-  ::ComputeSyncedPhase(enabled.load(std::memory_order_relaxed), factor.Load(), GetSyncPhase(), time, phase,
-                       increment, sampleRate);
+  ::ComputeSyncedPhase(enabled.load(std::memory_order_relaxed), factor.Load(), GetSyncPhase(), time, phase, increment,
+                       sampleRate);
 }
 
 // --- converter -----------------------------------------------------------------

@@ -77,8 +77,7 @@ class MAudioPluginHostSync : public MAudioPluginHostSyncBase {
   // 240) x factor; with a known position too: phase = frac(GetSyncPhase() +
   // position x factor / 4). Nothing changes otherwise (nor before the
   // sample rate is known).
-  void ApplyHostTime(const MPluginProcessingInfo& hostTime, double& phase, double& increment,
-                     double sampleRate) const;
+  void ApplyHostTime(const MPluginProcessingInfo& hostTime, double& phase, double& increment, double sampleRate) const;
   // The same, under the name of the DSP layer's free function it wraps.
   void ComputeSyncedPhase(const MPluginProcessingInfo& hostTime, double& phase, double& increment,
                           double sampleRate) const {

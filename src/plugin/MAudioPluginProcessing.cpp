@@ -5,10 +5,6 @@
 // the effect at the internal rate (up-sampled when asked), applies the
 // channel mode and ramps automated parameters across sub-blocks.
 
-#include <algorithm>
-#include <cmath>
-#include <cstring>
-
 #include "dsp/kernels/VectorKernels.h"
 #include "foundation/MException.h"
 #include "platform/dsp/vector_ops.h"
@@ -16,6 +12,10 @@
 #include "plugin/MAudioPlugin.h"
 #include "plugin/MAudioPluginAutomationAdapter.h"
 #include "plugin/MLockOrder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -66,7 +66,8 @@ void MAudioPlugin::InitProcessing() {
     sampleRate = double(factor) * hostSampleRate;
 
     // A stored mode outside the table counts as the default one.
-    activeChannelMode = requestedChannelMode >= 0 && requestedChannelMode < kChannelModeCount ? requestedChannelMode : 0;
+    activeChannelMode =
+        requestedChannelMode >= 0 && requestedChannelMode < kChannelModeCount ? requestedChannelMode : 0;
     inputLimit = GetChannelModeInputLimit(activeChannelMode);
     outputLimit = GetChannelModeOutputLimit(activeChannelMode);
     if (activeChannelMode == 7) {
@@ -113,7 +114,8 @@ void MAudioPlugin::InitProcessing() {
     if (dryDelayLength > 0) {
       const int32_t common = std::min(inputBuses, outputBuses);
       for (int32_t b = 0; b < common; ++b)
-        for (int32_t c = 0; c < channels; ++c) SetDelayQueueLength(dryDelayQueues[b * kSlotsPerBus + c], dryDelayLength);
+        for (int32_t c = 0; c < channels; ++c)
+          SetDelayQueueLength(dryDelayQueues[b * kSlotsPerBus + c], dryDelayLength);
     }
 
     analyserActive = outputGainAnalysis;

@@ -6,10 +6,9 @@
 // whole set and lets each block refresh its controls. Many changes of one
 // block within a period cost one refresh.
 
-#include "plugin/MAudioPluginAutomationAdapter.h"
-
 #include "foundation/MException.h"
 #include "foundation/threads/MGuiWakeup.h"
+#include "plugin/MAudioPluginAutomationAdapter.h"
 #include "plugin/MLockOrder.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 #include "plugin/MAutoGainControl.h"
 
+#include "dsp/kernels/VectorKernels.h"
+
 #include <algorithm>
 #include <cmath>
-
-#include "dsp/kernels/VectorKernels.h"
 
 namespace {
 
@@ -67,8 +67,8 @@ void MAutoGainControl::Prepare(double sampleRate, int32_t channels) {
   holdOff_ = static_cast<int32_t>(sampleRate * kHoldOffSeconds);
 }
 
-void MAutoGainControl::MeanSquare(const float* const* channels, int32_t n, int32_t count,
-                                  IIRStateSet (*states)[2], bool delayed) {
+void MAutoGainControl::MeanSquare(const float* const* channels, int32_t n, int32_t count, IIRStateSet (*states)[2],
+                                  bool delayed) {
   meanSquare_.GrowAtLeast(n);
   work_.GrowAtLeast(n);
   float* ms = meanSquare_.data;

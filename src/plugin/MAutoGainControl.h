@@ -11,14 +11,14 @@
 // owner's locks); the measurements on the audio thread. The last applied
 // gain is read by the GUI thread through LastGain().
 
-#include <atomic>
-#include <cstdint>
-
 #include "dsp/filters/IIRStateSet.h"
 #include "dsp/filters/MFilterCascade.h"
 #include "dsp/filters/MMovingAverage.h"
 #include "foundation/MArrayQueue.h"
 #include "plugin/MFloatBuffer.h"
+
+#include <atomic>
+#include <cstdint>
 
 class MAutoGainControl {
  public:
@@ -61,8 +61,7 @@ class MAutoGainControl {
 
  private:
   // The weighted mean square of the channels into meanSquare_.
-  void MeanSquare(const float* const* channels, int32_t n, int32_t count, IIRStateSet (*states)[2],
-                  bool delayed);
+  void MeanSquare(const float* const* channels, int32_t n, int32_t count, IIRStateSet (*states)[2], bool delayed);
 
   MMovingAverage inputWindow_;
   MMovingAverage outputWindow_;

@@ -1,12 +1,12 @@
 #include "plugin/MChannelModes.h"
 
-#include <algorithm>
-#include <utility>
-
 #include "dsp/filters/BlockOperations.h"
 #include "dsp/kernels/VectorKernels.h"
 #include "platform/dsp/vector_ops.h"
 #include "plugin/DelayQueue.h"
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 

@@ -10,9 +10,9 @@
 // slots. Threads: Prepare and Complete on the audio thread (they allocate
 // nothing); the Reset operations while processing is being initialised.
 
-#include <cstdint>
-
 #include "foundation/MArrayQueue.h"
+
+#include <cstdint>
 
 class MChannelModes {
  public:
@@ -64,8 +64,8 @@ class MChannelModes {
   // outChannels are the channels in use per bus (input and output). The
   // stereo modes rewrite the inputs in place and may swap table entries;
   // surround may point the tables at its compacted ones.
-  void Prepare(float**& input, float**& output, int32_t n, int32_t inputBuses, int32_t outputBuses,
-               int32_t inChannels, int32_t outChannels);
+  void Prepare(float**& input, float**& output, int32_t n, int32_t inputBuses, int32_t outputBuses, int32_t inChannels,
+               int32_t outChannels);
   // After the last processing call of the block, with the tables Prepare
   // left: the dry channel, the swaps back and the mid/side decoding.
   void Complete(float** input, float** output, int32_t n, int32_t outputBuses, const DryChannelHook& hook);

@@ -1,9 +1,9 @@
 #include "plugin/MFloatBuffer.h"
 
+#include "foundation/MList.h"
+
 #include <cstring>
 #include <new>
-
-#include "foundation/MList.h"
 
 MFloatBuffer::~MFloatBuffer() { Release(); }
 

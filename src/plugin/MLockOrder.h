@@ -64,8 +64,7 @@ int32_t GetHeldLevel() noexcept;
 // throws MException "Could not acquire mutex." (nothing is then held).
 class MOrderedLockGuard {
  public:
-  MOrderedLockGuard(MSynchronizer& lock, MLockLevel level,
-                    int32_t timeoutMs = MSynchronizer::kWaitForever);
+  MOrderedLockGuard(MSynchronizer& lock, MLockLevel level, int32_t timeoutMs = MSynchronizer::kWaitForever);
   ~MOrderedLockGuard();
   MOrderedLockGuard(const MOrderedLockGuard&) = delete;
   MOrderedLockGuard& operator=(const MOrderedLockGuard&) = delete;

@@ -1,9 +1,9 @@
 #include "plugin/MModulatorInputFilter.h"
 
-#include <cmath>
-
 #include "dsp/kernels/VectorKernels.h"
 #include "platform/dsp/vector_ops.h"
+
+#include <cmath>
 
 namespace {
 
@@ -54,8 +54,7 @@ void MModulatorInputFilter::DesignQuadraturePair(double fs) {
   }
 }
 
-void MModulatorInputFilter::Process(const ChannelStates& states, const float* source, float* destination,
-                                    int32_t n) {
+void MModulatorInputFilter::Process(const ChannelStates& states, const float* source, float* destination, int32_t n) {
   if (n <= 0) return;
   const float* current = source;
   if (cascadeOn) {

@@ -10,14 +10,14 @@
 // thread under its locks; Process runs on the audio thread and allocates
 // nothing once its scratch buffers have seen the block size.
 
-#include <cstdint>
-
 #include "dsp/equalizer/MEqualizerProcessor.h"
 #include "dsp/filters/IIRStateSet.h"
 #include "dsp/filters/MAudioFilters.h"
 #include "dsp/filters/MEqualizerChannelState.h"
 #include "dsp/filters/MFilterCascade.h"
 #include "plugin/MFloatBuffer.h"
+
+#include <cstdint>
 
 class MModulatorInputFilter {
  public:

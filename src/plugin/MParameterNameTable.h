@@ -26,8 +26,7 @@ using MParameterNameList = MList<MParameterNameEntry, 2>;
 int32_t InsertEntrySortedNoCase(MParameterNameList& list, const MParameterNameEntry& entry);
 // Bisection of entries first..last of a list kept by InsertEntrySortedNoCase
 // for a name (no case, no accents): its index, or -1.
-int32_t BinarySearchEntryByNameNoCase(int32_t first, int32_t last, const MParameterNameList& list,
-                                      const MString& name);
+int32_t BinarySearchEntryByNameNoCase(int32_t first, int32_t last, const MParameterNameList& list, const MString& name);
 
 // Up to n characters, each from U+00C0 up replaced by its base character,
 // letters keeping their case: < 0, 0 or > 0 (first minus second); 0 for n

@@ -19,7 +19,8 @@ MPlugin::~MPlugin() {
 int64_t MPlugin::Dispatch(int32_t command, MPluginCallArgs& args) {
   switch (command) {
     case CommandAttachHost:
-      return PointerToResult(SetHost(args.GetPointer(0), args.GetFunction<std::remove_pointer_t<MPluginHostCallback>>(1)));
+      return PointerToResult(
+          SetHost(args.GetPointer(0), args.GetFunction<std::remove_pointer_t<MPluginHostCallback>>(1)));
     case CommandDestroy:
       // Not while another thread (the audio thread) is inside the lock.
       if (lockRef != nullptr) {

@@ -54,14 +54,14 @@ struct MPluginEditorAreas {
 struct MPluginInfo {
   enum InfoFlag : uint32_t {
     InfoFlagDefault1 = 1u << 1,
-    InfoFlagNoScroll = 1u << 2,        // the parameter panel never scrolls
-    InfoFlagOwnAreas = 1u << 3,        // areas of the plug-in's own beside the parameters
+    InfoFlagNoScroll = 1u << 2,  // the parameter panel never scrolls
+    InfoFlagOwnAreas = 1u << 3,  // areas of the plug-in's own beside the parameters
     InfoFlagAreaArrangement4 = 1u << 4,
     InfoFlagAreaArrangement5 = 1u << 5,
-    InfoFlagModulation6 = 1u << 6,     // set by the modulation base
-    InfoFlagExtraParameters = 1u << 7, // the two extra lists are in use
-    InfoFlagModulation8 = 1u << 8,     // set by the modulation base
-    InfoFlagMultiband9 = 1u << 9,      // read by the multiband adapter
+    InfoFlagModulation6 = 1u << 6,      // set by the modulation base
+    InfoFlagExtraParameters = 1u << 7,  // the two extra lists are in use
+    InfoFlagModulation8 = 1u << 8,      // set by the modulation base
+    InfoFlagMultiband9 = 1u << 9,       // read by the multiband adapter
     InfoFlagRecalculationPending = 1u << 10,
   };
   static constexpr uint32_t kDefaultInfoFlags = InfoFlagDefault1 | InfoFlagAreaArrangement5;
@@ -84,11 +84,11 @@ struct MPluginInfo {
   // parameters when InfoFlagExtraParameters is set.
   MList<MPluginParameter*, 2> extraParameters;
   MList<MPluginSpecialParameter*, 2> extraSpecialParameters;
-  int32_t words[3] = {1, 1, 1};  // the first goes to the multiband adapter's bus naming
+  int32_t words[3] = {1, 1, 1};                 // the first goes to the multiband adapter's bus naming
   MMIDIProcessorBase* midiProcessor = nullptr;  // collected by the multiband adapter
   MBlockRampState rampState;
   MBlockRampState* rampStateRef = &rampState;  // the one the plug-in reads; may be a shared one
-  int32_t phaseGroup = -1;  // instances sharing one oscillator phase; -1 none
+  int32_t phaseGroup = -1;                     // instances sharing one oscillator phase; -1 none
   int32_t phaseWords[2] = {0, 0x7FFFFFFF};
   double extraValues[8] = {1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0};
 };

@@ -103,8 +103,8 @@ void MPluginParameter::DeleteAttachment() noexcept {
   attachment = nullptr;
 }
 
-void MPluginParameter::InitFloat(const MString& newName, const MString& newKey, const MString& newHelp,
-                                 double minimum, double maximum, double defaultValue, const MString& newFormat,
+void MPluginParameter::InitFloat(const MString& newName, const MString& newKey, const MString& newHelp, double minimum,
+                                 double maximum, double defaultValue, const MString& newFormat,
                                  Converter newConverter) {
   type = TypeFloat;
   name = newName;
@@ -120,8 +120,7 @@ void MPluginParameter::InitFloat(const MString& newName, const MString& newKey, 
 }
 
 void MPluginParameter::InitEnum(const MString& newName, const MString& newKey, const MString& newHelp,
-                                const char* const* names, int32_t count, int32_t defaultIndex,
-                                Converter newConverter) {
+                                const char* const* names, int32_t count, int32_t defaultIndex, Converter newConverter) {
   type = TypeEnum;
   name = newName;
   key = newKey;

@@ -44,9 +44,9 @@ class MPluginParameter {
   enum Flag : uint32_t {
     FlagAutomatable = 1u << 0,  // gets a host automation wrapper
     FlagBoldLabel = 1u << 1,
-    FlagHidden = 1u << 2,         // the panels make no control
-    FlagInterpolated = 1u << 3,   // host changes ramp across the block
-    FlagModulated = 1u << 4,      // writes and processing use modulatedValue
+    FlagHidden = 1u << 2,        // the panels make no control
+    FlagInterpolated = 1u << 3,  // host changes ramp across the block
+    FlagModulated = 1u << 4,     // writes and processing use modulatedValue
     FlagRecalculateOnChange = 1u << 5,
     FlagRandomizable = 1u << 6,
     FlagBesidePreviousSliders = 1u << 7,  // a group beside the previous one, per editor mode
@@ -62,8 +62,8 @@ class MPluginParameter {
   };
   static constexpr uint32_t kBesidePreviousFlags =
       FlagBesidePreviousSliders | FlagBesidePreviousKnobs | FlagBesidePreviousButtons;
-  static constexpr uint32_t kDefaultFlags = FlagAutomatable | FlagRecalculateOnChange | FlagRandomizable |
-                                            FlagFramed | FlagEnabled | FlagInMainPanel;
+  static constexpr uint32_t kDefaultFlags =
+      FlagAutomatable | FlagRecalculateOnChange | FlagRandomizable | FlagFramed | FlagEnabled | FlagInMainPanel;
 
   // Scale law between a float's 0..1 host value t and its range: t, t², t⁴.
   enum Scale : int32_t {
@@ -129,8 +129,8 @@ class MPluginParameter {
   // --- declaration (flags are left as they are) ----------------------------
   void InitFloat(const MString& name, const MString& key, const MString& help, double minimum, double maximum,
                  double defaultValue, const MString& format, Converter converter);
-  void InitEnum(const MString& name, const MString& key, const MString& help, const char* const* names,
-                int32_t count, int32_t defaultIndex, Converter converter);
+  void InitEnum(const MString& name, const MString& key, const MString& help, const char* const* names, int32_t count,
+                int32_t defaultIndex, Converter converter);
   // `besidePrevious` sets the three per-mode bits; the default state is the
   // switch's current value (0 without one).
   void InitGroup(const MString& name, const MString& help, bool besidePrevious, const MString& key,
@@ -177,7 +177,7 @@ class MPluginParameter {
   MList<void*, 2> pointers;  // not owned; free for the record's users
   void* converterOwner = nullptr;
   Converter converter = nullptr;
-  MString format;  // "{0}" stands for the value; empty: the plain number
+  MString format;        // "{0}" stands for the value; empty: the plain number
   uint32_t hostTag = 0;  // order key among the host's parameters
   FloatArea asFloat;
   IntegerArea asInteger;
@@ -189,10 +189,10 @@ class MPluginParameter {
   MObject* attachment = nullptr;  // a group's preset manager
   uint8_t ownsAttachment = 1;
   AttachmentRandomizer attachmentRandomizer = nullptr;  // set with an attachment that can randomize
-  int32_t modeColumns[3] = {0, 0, 0};  // per editor mode: pairs per row of a group's grid
-  int32_t modeShift[3] = {0, 0, 0};    // per editor mode: places the control moves in its group
+  int32_t modeColumns[3] = {0, 0, 0};                   // per editor mode: pairs per row of a group's grid
+  int32_t modeShift[3] = {0, 0, 0};                     // per editor mode: places the control moves in its group
   uint8_t shiftDone = 0;
-  MString text;  // the value of a text parameter
+  MString text;                            // the value of a text parameter
   MControl* panelControl = nullptr;        // the control in the main parameter panel
   MControl* secondPanelControl = nullptr;  // the control in the advanced-settings window
   MObject* wrapper = nullptr;              // the record's automation wrapper

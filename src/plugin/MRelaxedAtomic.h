@@ -67,9 +67,7 @@ class MAtomicFlags {
       Clear(mask);
   }
   // Clears the bits of mask; true when any of them was set.
-  bool TestAndClear(uint32_t mask) noexcept {
-    return (bits_.fetch_and(~mask, std::memory_order_acq_rel) & mask) != 0;
-  }
+  bool TestAndClear(uint32_t mask) noexcept { return (bits_.fetch_and(~mask, std::memory_order_acq_rel) & mask) != 0; }
 
  private:
   std::atomic<uint32_t> bits_;

@@ -1,8 +1,8 @@
 #include "plugin/MUpsampler.h"
 
-#include <algorithm>
-
 #include "platform/dsp/vector_ops.h"
+
+#include <algorithm>
 
 namespace {
 

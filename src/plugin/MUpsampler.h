@@ -11,14 +11,14 @@
 // to powers of two and never shrink, so a steady block size allocates
 // nothing. An up-sampler is about 60 KB: keep it on the heap.
 
-#include <cstdint>
-
 #include "dsp/filters/IIRStateSet.h"
 #include "dsp/filters/MCrossoverBandQueue.h"
 #include "dsp/filters/MFFTFilter.h"
 #include "dsp/filters/MFilterCascade.h"
 #include "foundation/MObject.h"
 #include "plugin/MFloatBuffer.h"
+
+#include <cstdint>
 
 class MUpsampler : public MObject {
  public:

@@ -2,9 +2,9 @@
 // The interfaces through which a preset manager reaches its subject, and
 // the kind hooks every preset type supplies to MPresetManagerT<T>.
 
-#include <cstdint>
-
 #include "presets/MPresetPacking.h"
+
+#include <cstdint>
 
 class MControl;
 class MEnvelope;

@@ -4,15 +4,15 @@
 
 namespace MPresetIds {
 
-inline constexpr char kPlugin[] = "Vellisant";                      // the whole plug-in
-inline constexpr char kModulator[] = "MModulator";                  // one modulator
-inline constexpr char kModulators[] = "MModulators";                // all four modulators
-inline constexpr char kControllers[] = "VellisantControllers";      // MIDI controller settings
-inline constexpr char kBandSettings[] = "Ondrel";                   // one band or the master
-inline constexpr char kSignalGenerator[] = "MSignalGenerator";      // a modulator or flanger shape
-inline constexpr char kColor[] = "mcolor";                          // one colour
-inline constexpr char kEnvelope[] = "menvelope";                    // an envelope
-inline constexpr char kStepSequence[] = "MStepSequence";            // a step sequence
+inline constexpr char kPlugin[] = "Vellisant";                     // the whole plug-in
+inline constexpr char kModulator[] = "MModulator";                 // one modulator
+inline constexpr char kModulators[] = "MModulators";               // all four modulators
+inline constexpr char kControllers[] = "VellisantControllers";     // MIDI controller settings
+inline constexpr char kBandSettings[] = "Ondrel";                  // one band or the master
+inline constexpr char kSignalGenerator[] = "MSignalGenerator";     // a modulator or flanger shape
+inline constexpr char kColor[] = "mcolor";                         // one colour
+inline constexpr char kEnvelope[] = "menvelope";                   // an envelope
+inline constexpr char kStepSequence[] = "MStepSequence";           // a step sequence
 inline constexpr char kStyleColors[] = "mbasestyleconfiguration";  // the four main style colours
 
 }  // namespace MPresetIds

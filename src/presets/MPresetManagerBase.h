@@ -3,11 +3,11 @@
 // type: the id, the presets file's name and path (with the one-time move
 // from the previous location), and reading the file's preset list.
 
-#include <cstdint>
-
 #include "foundation/MString.h"
 #include "foundation/threads/MEvent.h"
 #include "presets/MPresetPacking.h"
+
+#include <cstdint>
 
 class MXMLItem;
 

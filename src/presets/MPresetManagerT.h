@@ -12,9 +12,6 @@
 // random-settings operations for mixing. The change event is posted to the
 // global event processor and delivered later on the GUI thread.
 
-#include <cstdint>
-#include <type_traits>
-
 #include "foundation/MException.h"
 #include "foundation/MObject.h"
 #include "foundation/MString.h"
@@ -27,6 +24,9 @@
 #include "presets/MPresetTree.h"
 #include "presets/MPresetUserInterface.h"
 #include "streams/xml/MXMLItem.h"
+
+#include <cstdint>
+#include <type_traits>
 
 class MControl;
 

@@ -3,9 +3,9 @@
 // local tree lacks (by name, without regard to case) are added, marked with
 // the exchange index they came with; nothing local is changed or removed.
 
-#include <cstdint>
-
 #include "foundation/MString.h"
+
+#include <cstdint>
 
 class MXMLItem;
 

@@ -1,12 +1,12 @@
 #include "presets/MPresetMixer.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "foundation/threads/MRandom.h"
 #include "presets/MPresetPacking.h"
 #include "presets/MPresetStore.h"
 #include "streams/xml/MXMLItem.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 

@@ -5,9 +5,9 @@
 // choices. Every draw comes from the framework's shared random state
 // (MRandom), which the crossbreeding itself draws from too.
 
-#include <cstdint>
-
 #include "foundation/MString.h"
+
+#include <cstdint>
 
 class MXMLItem;
 

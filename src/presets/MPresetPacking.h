@@ -3,11 +3,11 @@
 // presets are kept (the whole element as hexadecimal text of zlib of its
 // compact XML), the preset order of a file and a preset's caption.
 
-#include <cstdint>
-
 #include "foundation/MList.h"
 #include "foundation/MString.h"
 #include "foundation/values/MContentRef.h"
+
+#include <cstdint>
 
 class MXMLItem;
 

@@ -5,11 +5,11 @@
 // listed from the node's element. The tree does not own the document its
 // elements belong to, so the document must outlive the tree.
 
-#include <cstdint>
-
 #include "foundation/MList.h"
 #include "foundation/MString.h"
 #include "presets/MPresetPacking.h"
+
+#include <cstdint>
 
 class MXMLItem;
 

@@ -7,10 +7,10 @@
 //
 // Threads: the GUI thread, like the preset operations that call it.
 
-#include <cstdint>
-
 #include "foundation/MString.h"
 #include "streams/module/MFileFilter.h"
+
+#include <cstdint>
 
 class MControl;
 class MObject;

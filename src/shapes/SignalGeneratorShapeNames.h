@@ -8,8 +8,7 @@
 inline constexpr int32_t SignalGeneratorShapeCount = 16;
 
 inline constexpr const char* SignalGeneratorShapeNames[SignalGeneratorShapeCount] = {
-    "Exponencial", "Triangle",         "Sine power 8", "Sine power 4",
-    "Sine square", "Sine",             "Harmonics",    "More harmonics",
-    "Disharmonics", "Sine square root", "Sine 4-root", "Rectangle",
-    "Saw",         "Full saw",         "Noise",        "Mess",
+    "Exponencial",    "Triangle",     "Sine power 8",     "Sine power 4", "Sine square", "Sine", "Harmonics",
+    "More harmonics", "Disharmonics", "Sine square root", "Sine 4-root",  "Rectangle",   "Saw",  "Full saw",
+    "Noise",          "Mess",
 };

@@ -1,5 +1,11 @@
 #include "streams/MBigInteger.h"
 
+#include "foundation/MDateTime.h"
+#include "foundation/MException.h"
+#include "foundation/MList.h"
+#include "foundation/threads/MRandom.h"
+#include "platform/system/clock.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -7,16 +13,10 @@
 #include <cstring>
 #include <vector>
 
-#include "foundation/MDateTime.h"
-#include "foundation/MException.h"
-#include "foundation/MList.h"
-#include "foundation/threads/MRandom.h"
-#include "platform/system/clock.h"
-
 namespace {
 
 constexpr int32_t kWorkWords = 2 * kBigIntegerMaxWords;
-constexpr uint32_t kSmallPrimes[27] = {3,  5,  7,  11, 13, 17, 19, 23, 29, 31, 37, 41, 43, 47,
+constexpr uint32_t kSmallPrimes[27] = {3,  5,  7,  11, 13, 17, 19, 23, 29, 31, 37,  41,  43, 47,
                                        53, 59, 61, 67, 71, 73, 79, 83, 89, 97, 101, 103, 107};
 
 void CheckOperandSize(int32_t n) {

@@ -47,8 +47,7 @@ int32_t BigDivide(uint32_t* quotient, uint32_t* remainder, const uint32_t* a, in
                   int32_t bLength);
 // result = base^exponent mod modulus, all n words. -1 for n 0 or a zero
 // modulus, else 0. Throws code 0 above kBigIntegerMaxWords.
-int32_t BigModExp(uint32_t* result, const uint32_t* base, const uint32_t* exponent, const uint32_t* modulus,
-                  int32_t n);
+int32_t BigModExp(uint32_t* result, const uint32_t* base, const uint32_t* exponent, const uint32_t* modulus, int32_t n);
 // The same after resizing all four numbers to the largest of their counts.
 int32_t BigModExp(MBigInteger& result, MBigInteger& base, MBigInteger& exponent, MBigInteger& modulus);
 // result = b^-1 mod modulus, for b coprime to the modulus; n words each.

@@ -1,8 +1,8 @@
 #include "streams/MBufferingStream.h"
 
-#include <cstring>
-
 #include "foundation/MException.h"
+
+#include <cstring>
 
 namespace {
 

@@ -9,9 +9,9 @@
 // Threads: one thread uses a buffering stream at a time; a stream is used
 // for one direction only.
 
-#include <cstdint>
-
 #include "streams/MStream.h"
+
+#include <cstdint>
 
 class MBufferingStream : public MStream {
  public:

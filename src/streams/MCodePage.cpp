@@ -1,9 +1,9 @@
 #include "streams/MCodePage.h"
 
+#include "streams/MStream.h"
+
 #include <algorithm>
 #include <vector>
-
-#include "streams/MStream.h"
 
 namespace MEncoding {
 
@@ -35,8 +35,8 @@ class Registry {
         }
         MString key(name);
         std::vector<Entry>& bucket = buckets_[key.HashNoCase() & 31];
-        auto at = std::find_if(bucket.begin(), bucket.end(),
-                               [&](const Entry& e) { return CompareNames(e.name, key) >= 0; });
+        auto at =
+            std::find_if(bucket.begin(), bucket.end(), [&](const Entry& e) { return CompareNames(e.name, key) >= 0; });
         bucket.insert(at, Entry{key, &codecs_[i]});
       }
     }
@@ -109,8 +109,8 @@ int32_t TableCodec::EncodeUnit(char16_t unit) const {
   std::call_once(reverseBuilt_, [this] { BuildReverseIndex(); });
   const ReverseEntry* begin = reverse_;
   const ReverseEntry* end = reverse_ + 128;
-  const ReverseEntry* at = std::lower_bound(begin, end, unit,
-                                            [](const ReverseEntry& e, char16_t c) { return e.character < c; });
+  const ReverseEntry* at =
+      std::lower_bound(begin, end, unit, [](const ReverseEntry& e, char16_t c) { return e.character < c; });
   if (at != end && at->character == unit) {
     return at->byte;
   }

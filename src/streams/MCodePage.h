@@ -3,10 +3,10 @@
 // 0x80 to 0xFF (below 0x80 every set is ASCII), and the one codec class that
 // serves them all.
 
+#include "streams/MEncoding.h"
+
 #include <cstdint>
 #include <mutex>
-
-#include "streams/MEncoding.h"
 
 namespace MEncoding {
 

@@ -1,10 +1,10 @@
 #include "streams/MCryptoStream.h"
 
-#include <cstring>
-#include <vector>
-
 #include "foundation/MException.h"
 #include "streams/MMemoryStream.h"
+
+#include <cstring>
+#include <vector>
 
 namespace {
 

@@ -7,11 +7,11 @@
 // Threads: a cipher stream belongs to one thread at a time; key generation
 // can take long and blocks the caller.
 
-#include <cstdint>
-
 #include "foundation/MString.h"
 #include "streams/MBigInteger.h"
 #include "streams/MBufferingStream.h"
+
+#include <cstdint>
 
 class MCryptoStream : public MBufferingStream {
  public:

@@ -1,11 +1,11 @@
 #include "streams/MEncoding.h"
 
-#include <cstring>
-
 #include "foundation/MStringFormatter.h"
 #include "streams/MCodePage.h"
 #include "streams/MStream.h"
 #include "streams/MUTF8.h"
+
+#include <cstring>
 
 namespace MEncoding {
 
@@ -292,8 +292,7 @@ void UTF16Codec::WriteText(CodecBuffer& output, const MString& text) const {
 
 // Channel
 
-CodecBuffer::CodecBuffer(const Codec* codec_, MStream* stream_, int32_t capacity_)
-    : stream(stream_), codec(codec_) {
+CodecBuffer::CodecBuffer(const Codec* codec_, MStream* stream_, int32_t capacity_) : stream(stream_), codec(codec_) {
   SetBuffer(capacity_);
 }
 
@@ -433,7 +432,8 @@ const Codec* GetCodec(const MString& name) {
   if (const Codec* codec = FindCodePageCodec(name)) {
     return codec;
   }
-  ThrowStreamError(MStringFormatter::Create("No codec found for encoding {0}.").AddArgument(name).GetResult(), MException::CodeGeneral);
+  ThrowStreamError(MStringFormatter::Create("No codec found for encoding {0}.").AddArgument(name).GetResult(),
+                   MException::CodeGeneral);
 }
 
 }  // namespace MEncoding

@@ -4,11 +4,11 @@
 // over a stream. Built in: ASCII (8-bit pass-through), UTF-8, UTF-16LE; the
 // single-byte code pages are in MCodePage.h.
 
-#include <cstdint>
-#include <string>
-
 #include "foundation/MSharedBuffer.h"
 #include "foundation/MString.h"
+
+#include <cstdint>
+#include <string>
 
 class MStream;
 

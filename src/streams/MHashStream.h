@@ -5,10 +5,10 @@
 //
 // Threads: a hash stream belongs to one thread at a time.
 
-#include <cstdint>
-
 #include "foundation/MString.h"
 #include "streams/MStream.h"
+
+#include <cstdint>
 
 class MHashStream : public MStream {
  public:

@@ -54,8 +54,7 @@ int32_t MHexaStream::Read(uint8_t* buffer, int32_t count) {
     int32_t got = inner.Read(digits, 2 * wanted);
     int32_t pairs = got / 2;
     for (int32_t i = 0; i < pairs; ++i) {
-      buffer[done + i] =
-          static_cast<uint8_t>(HexDigitValue(digits[2 * i]) * 16 + HexDigitValue(digits[2 * i + 1]));
+      buffer[done + i] = static_cast<uint8_t>(HexDigitValue(digits[2 * i]) * 16 + HexDigitValue(digits[2 * i + 1]));
     }
     done += pairs;
     if (pairs < wanted) {

@@ -2,9 +2,9 @@
 // Streams that work over another stream, and the hexadecimal text stream:
 // one byte of it is two digit characters of the inner stream.
 
-#include <cstdint>
-
 #include "streams/MStream.h"
+
+#include <cstdint>
 
 // Base of streams that work on an inner stream they do not own.
 class MDispatchStream : public MStream {

@@ -183,9 +183,8 @@ void MMemoryStream::SetSharedBuffer(MSharedBuffer* buffer) {
   buffer_->Release();
   buffer_ = buffer;
   uint32_t bytes = buffer->GetSize();
-  size_ = bytes > static_cast<uint32_t>(std::numeric_limits<int32_t>::max())
-              ? std::numeric_limits<int32_t>::max()
-              : static_cast<int32_t>(bytes);
+  size_ = bytes > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()) ? std::numeric_limits<int32_t>::max()
+                                                                             : static_cast<int32_t>(bytes);
   position_ = 0;
 }
 

@@ -3,10 +3,10 @@
 // MSharedBuffer, so they can be handed out without copying and a stream can
 // read a block that belongs to someone else.
 
-#include <cstdint>
-
 #include "foundation/MSharedBuffer.h"
 #include "streams/MStream.h"
+
+#include <cstdint>
 
 class MMemoryStream : public MStream {
  public:

@@ -1,14 +1,13 @@
 #include "streams/MStdFileStream.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstring>
-#include <string>
-
 #include "foundation/MStringFormatter.h"
 #include "streams/MEncoding.h"
 #include "streams/module/MFile.h"
+
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
 
 namespace {
 

@@ -2,17 +2,17 @@
 // The stream over a disk file (buffered C run-time file), and its subclass
 // over the process's standard input and output.
 
+#include "streams/MStream.h"
+
 #include <cstdint>
 #include <cstdio>
-
-#include "streams/MStream.h"
 
 class MStdFileStream : public MStream {
  public:
   // Open flags.
-  static constexpr uint32_t kRead = 1;            // an existing file, "rb"
-  static constexpr uint32_t kReadWrite = 2;       // an existing file, "r+b"
-  static constexpr uint32_t kCreate = 4;          // with kReadWrite: new, empty file
+  static constexpr uint32_t kRead = 1;       // an existing file, "rb"
+  static constexpr uint32_t kReadWrite = 2;  // an existing file, "r+b"
+  static constexpr uint32_t kCreate = 4;     // with kReadWrite: new, empty file
   static constexpr uint32_t kCreateNew = kReadWrite | kCreate;
 
   MStdFileStream();

@@ -1,12 +1,12 @@
 #include "streams/MStream.h"
 
-#include <cstring>
-#include <string>
-
 #include "foundation/MException.h"
 #include "foundation/MStringFormatter.h"
 #include "foundation/MTranslationTable.h"
 #include "streams/MEncoding.h"
+
+#include <cstring>
+#include <string>
 
 namespace {
 

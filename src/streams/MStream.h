@@ -2,11 +2,11 @@
 // The byte-stream interface every reader and writer of a format takes, with
 // the base behaviour of each operation a stream class does not provide.
 
-#include <cstdint>
-
 #include "foundation/MException.h"
 #include "foundation/MObject.h"
 #include "foundation/MString.h"
+
+#include <cstdint>
 
 class MStream : public MObject {
  public:

@@ -41,7 +41,10 @@ class MUTF8Decoder {
 
   // True while a sequence is open; a block that ends here drops it.
   bool InSequence() const { return remaining_ > 0; }
-  void Reset() { remaining_ = 0; codePoint_ = 0; }
+  void Reset() {
+    remaining_ = 0;
+    codePoint_ = 0;
+  }
 
  private:
   void Start(uint32_t bits, int continuations) {

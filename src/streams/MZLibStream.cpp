@@ -1,8 +1,8 @@
 #include "streams/MZLibStream.h"
 
-#include <zlib.h>
-
 #include "foundation/MStringFormatter.h"
+
+#include <zlib.h>
 
 namespace {
 constexpr int32_t kBufferSize = 4096;

@@ -2,9 +2,9 @@
 // Compresses what is written to it into another stream (zlib format), or
 // decompresses what it reads from another stream.
 
-#include <cstdint>
-
 #include "streams/MStream.h"
+
+#include <cstdint>
 
 struct z_stream_s;
 

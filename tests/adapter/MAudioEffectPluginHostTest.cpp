@@ -1,12 +1,11 @@
 #include "adapter/MAudioEffectPluginHost.h"
-
-#include <gtest/gtest.h>
-
 #include "effect/OndrelAudioEffectPlugin.h"
 #include "plugin/MAudioEffectPlugin.h"
 #include "plugin/MPluginSystem.h"
 #include "support/MStringPrinting.h"
 #include "support/TempHome.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

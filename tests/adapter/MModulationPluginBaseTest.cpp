@@ -1,15 +1,12 @@
 #include "adapter/MModulationPluginBase.h"
-
-#include <gtest/gtest.h>
-
+#include "streams/xml/MXMLItem.h"
+#include "support/MStringPrinting.h"
 #include "support/TempHome.h"
 
 #include <cmath>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
-
-#include "streams/xml/MXMLItem.h"
-#include "support/MStringPrinting.h"
 
 namespace {
 

@@ -4,21 +4,19 @@
 // here, the Pade saturation, the jet and the Depth mix, with Depth, Feedback,
 // Jet and Jet phase ramped across a block and a sweep width that glides.
 
-#include <gtest/gtest.h>
-
+#include "effect/FlangerTestSupport.h"
 #include "support/TempHome.h"
 
 #include <algorithm>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <numbers>
 #include <vector>
 
-#include "effect/FlangerTestSupport.h"
-
 namespace {
 
-using vellisant::test::FlangerHarness;
 using vellisant::test::FixtureWave;
+using vellisant::test::FlangerHarness;
 using P = OndrelAudioEffectPlugin;
 
 class FlangerReferenceTest : public vellisant::test::TempHome {};

@@ -2,16 +2,16 @@
 // Fixtures of the flanger suites: a shape with a table the test chooses, and
 // helpers that prepare a flanger and run blocks through its commands.
 
+#include "adapter/MModulationShape.h"
+#include "effect/OndrelAudioEffectPlugin.h"
+#include "plugin/MPluginCallArgs.h"
+
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <numbers>
 #include <vector>
-
-#include "adapter/MModulationShape.h"
-#include "effect/OndrelAudioEffectPlugin.h"
-#include "plugin/MPluginCallArgs.h"
 
 namespace vellisant::test {
 

@@ -1,8 +1,7 @@
 #include "effect/MFlangerBlock.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -26,7 +25,8 @@ TEST(FlangerKernelsTest, SaturationCurveOfTheFlanger) {
 TEST(FlangerKernelsTest, DepthGainsAndJet) {
   const struct {
     double depth, dry, wet;
-  } cases[] = {{0.0, 1.0, 0.0}, {1.0, 1.0, 1.0}, {1.5, 0.5, 1.0}, {2.0, 0.0, 1.0}, {-0.5, 1.0, -0.5}, {-2.0, 0.0, -1.0}};
+  } cases[] = {{0.0, 1.0, 0.0}, {1.0, 1.0, 1.0},   {1.5, 0.5, 1.0},
+               {2.0, 0.0, 1.0}, {-0.5, 1.0, -0.5}, {-2.0, 0.0, -1.0}};
   for (const auto& c : cases) {
     EXPECT_EQ(FlangerDryGain(c.depth), c.dry) << c.depth;
     EXPECT_EQ(FlangerWetGain(c.depth), c.wet) << c.depth;

@@ -1,20 +1,17 @@
+#include "adapter/MSignalGeneratorShape.h"
+#include "effect/FlangerTestSupport.h"
 #include "effect/OndrelAudioEffectPlugin.h"
-
-#include <gtest/gtest.h>
-
+#include "streams/xml/MXMLItem.h"
+#include "support/AllocationCounter.h"
+#include "support/MStringPrinting.h"
 #include "support/TempHome.h"
 
 #include <algorithm>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 #include <numbers>
 #include <vector>
-
-#include "adapter/MSignalGeneratorShape.h"
-#include "effect/FlangerTestSupport.h"
-#include "streams/xml/MXMLItem.h"
-#include "support/AllocationCounter.h"
-#include "support/MStringPrinting.h"
 
 namespace {
 
@@ -48,8 +45,8 @@ void Type(MPluginParameter& record, const char* text) {
 
 // True while no line or filter state of channel c holds a value that is not finite.
 bool ChannelStateFinite(const OndrelAudioEffectPlugin& f, int c) {
-  for (const MAudioFilters::Delay<float>* line : {static_cast<const MAudioFilters::Delay<float>*>(&f.modulatedLines[c]),
-                                                   &f.preDelayLines[c], &f.dryLines[c]})
+  for (const MAudioFilters::Delay<float>* line :
+       {static_cast<const MAudioFilters::Delay<float>*>(&f.modulatedLines[c]), &f.preDelayLines[c], &f.dryLines[c]})
     for (int i = 0; i < line->GetQueued(); ++i)
       if (!std::isfinite(line->GetData()[i])) return false;
   for (const IIRStateSet* states : {&f.lowPassStates[c], &f.highPassStates[c]})
@@ -151,7 +148,7 @@ TEST_F(FlangerParametersTest, ConverterTexts) {
   const struct {
     double value;
     const char* text;
-  } mixes[] = {{1.0, "100% wet, 100% dry"}, {1.5, "100% wet, 50% dry"}, {-0.5, "-50% wet, 100% dry"},
+  } mixes[] = {{1.0, "100% wet, 100% dry"}, {1.5, "100% wet, 50% dry"},  {-0.5, "-50% wet, 100% dry"},
                {2.0, "100% wet, 0% dry"},   {-2.0, "-100% wet, 0% dry"}, {0.125, "13% wet, 100% dry"}};
   for (const auto& m : mixes) {
     depth.asFloat.value = m.value;
@@ -201,10 +198,11 @@ TEST_F(FlangerParametersTest, EntryFunctionCreatesAttachesAndReturnsObjects) {
   } host{&calls};
   MPluginCallArgs attach;
   attach.SetPointer(0, &host);
-  attach.SetFunction(1, +[](void* h, int32_t, MPluginCallArgs&) -> int64_t {
-    ++*static_cast<Host*>(h)->calls;
-    return 0;
-  });
+  attach.SetFunction(
+      1, +[](void* h, int32_t, MPluginCallArgs&) -> int64_t {
+        ++*static_cast<Host*>(h)->calls;
+        return 0;
+      });
   const int64_t created = OndrelAudioEffectPluginInterface(nullptr, MPlugin::CommandAttachHost, attach);
   auto* plugin = ResultToPointer<OndrelAudioEffectPlugin>(created);
   ASSERT_NE(plugin, nullptr);
@@ -257,7 +255,10 @@ TEST_F(FlangerRecalculationTest, SweepLinesAndDelays) {
     int mode;
     bool sinc;
     int dry;
-  } tapes[] = {{P::ModeTape2, false, 39}, {P::ModeTape2, true, 56}, {P::ModeTape, false, 20}, {P::ModeTape, true, 37},
+  } tapes[] = {{P::ModeTape2, false, 39},
+               {P::ModeTape2, true, 56},
+               {P::ModeTape, false, 20},
+               {P::ModeTape, true, 37},
                {P::ModeDefault, true, 18}};
   for (const auto& t : tapes) {
     f.SetMode(t.mode);
@@ -401,9 +402,7 @@ TEST_F(FlangerProcessingTest, ResonantFeedbackAtFullScaleStaysFinite) {
   // of 20 samples, driven on its resonance (2400 Hz for +1, 1200 Hz for -1).
   // A 0.9 drive grows by about 0.9 per round trip and stays finite; a loud
   // one reaches infinity after some hundred round trips, again and again.
-  const struct {
-    double feedback, amplitude;
-  } cases[] = {{1.0, 0.9}, {-1.0, 0.9}, {1.0, 1e36}, {-1.0, 1e36}};
+  const struct { double feedback, amplitude; } cases[] = {{1.0, 0.9}, {-1.0, 0.9}, {1.0, 1e36}, {-1.0, 1e36}};
   for (const auto& c : cases) {
     FlangerHarness f;
     f.shape->Fill([](double) { return 1.0; });
@@ -433,7 +432,7 @@ TEST_F(FlangerProcessingTest, ResonantFeedbackAtFullScaleStaysFinite) {
       EXPECT_GT(peak, 100.0) << c.feedback;  // it does resonate
       EXPECT_EQ(silenced, 0) << c.feedback;
     } else {
-      EXPECT_GT(peak, 1e38) << c.feedback;     // it ran up to the float limit
+      EXPECT_GT(peak, 1e38) << c.feedback;        // it ran up to the float limit
       EXPECT_GT(silenced, 2 * 20) << c.feedback;  // and was cleared more than once a second
     }
   }
@@ -543,10 +542,12 @@ TEST_F(FlangerProcessingTest, PhaseGroupsShareOnePhaseAndIncrement) {
   shared.synchronizePhase = 1;
   FlangerHarness a, b;
   std::vector<int32_t> notified;
-  b->SetHost(&notified, +[](void* host, int32_t command, MPluginCallArgs& args) -> int64_t {
-    if (command == MPlugin::HostCommandParameterChanged) static_cast<std::vector<int32_t>*>(host)->push_back(args.GetInt32(0));
-    return 0;
-  });
+  b->SetHost(
+      &notified, +[](void* host, int32_t command, MPluginCallArgs& args) -> int64_t {
+        if (command == MPlugin::HostCommandParameterChanged)
+          static_cast<std::vector<int32_t>*>(host)->push_back(args.GetInt32(0));
+        return 0;
+      });
   a.Set(P::Rate, std::log10(1.0));
   b.Set(P::Rate, std::log10(2.0));
   for (FlangerHarness* f : {&a, &b}) {

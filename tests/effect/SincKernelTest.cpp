@@ -1,8 +1,7 @@
 #include "effect/SincKernel.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <numbers>
 #include <vector>
 
@@ -14,8 +13,11 @@ TEST(SincKernelTest, TellingEntriesAndEnds) {
   const struct {
     int j;
     double value;
-  } entries[] = {{64, 0.6124609274882937},     {128, 0.1586992324220288},     {256, -0.13174368939679199},
-                 {1024, 0.014894145069194628}, {2048, -0.0002483677962776488}};
+  } entries[] = {{64, 0.6124609274882937},
+                 {128, 0.1586992324220288},
+                 {256, -0.13174368939679199},
+                 {1024, 0.014894145069194628},
+                 {2048, -0.0002483677962776488}};
   for (const auto& e : entries) EXPECT_NEAR(SincKernel[e.j], e.value, 2e-6) << "j = " << e.j;
 }
 

@@ -1,10 +1,8 @@
+#include "effect/SincKernel.h"
 #include "effect/VibratoReaders.h"
 
-#include "effect/SincKernel.h"
-
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <vector>
 
 namespace {
@@ -63,7 +61,8 @@ TEST(VibratoReadersTest, CubicReadsThreeBackAtCentreAndInterpolatesFurther) {
     const double p0 = Back(history, 6), p1 = Back(history, 5), p2 = Back(history, 4), p3 = Back(history, 3);
     // Reading further back: x0 is 5 back, x1 4 back (the point lies 3 - m back).
     const double tt = 0.5;
-    const double expected = p1 + 0.5 * tt * (p2 - p0 + tt * (2 * p0 - 5 * p1 + 4 * p2 - p3 + tt * (3 * (p1 - p2) + p3 - p0)));
+    const double expected =
+        p1 + 0.5 * tt * (p2 - p0 + tt * (2 * p0 - 5 * p1 + 4 * p2 - p3 + tt * (3 * (p1 - p2) + p3 - p0)));
     EXPECT_NEAR(ReadCubic(fresh.line, -1.5), expected, 1e-5) << shift;
   }
 }

@@ -1,11 +1,9 @@
-#include "foundation/CompareNoCase.h"
-
 #include "foundation/BaseCharacterTable.h"
+#include "foundation/CompareNoCase.h"
 #include "foundation/MString.h"
 #include "support/MStringPrinting.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 namespace {
@@ -42,9 +40,9 @@ TEST(CompareNoCase, FoldsAsciiCaseAndAccents) {
     int sign;
   };
   const Case cases[] = {
-      {u"\u00c9clair", u"eclair", 0}, {u"abc", u"abd", -1}, {u"ab", u"abc", -1}, {u"B", u"a", 1},
-      {u"\u0419", u"\u0439", -1},     {u"ABC", u"abc", 0},  {u"", u"", 0},       {u"a", u"", 1},
-      {u"\u1ed0", u"o", 0},            {u"[", u"{", -1},     {u"\u00e4", u"a", 0}, {u"\u00c6", u"ae", 1},
+      {u"\u00c9clair", u"eclair", 0}, {u"abc", u"abd", -1}, {u"ab", u"abc", -1},  {u"B", u"a", 1},
+      {u"\u0419", u"\u0439", -1},     {u"ABC", u"abc", 0},  {u"", u"", 0},        {u"a", u"", 1},
+      {u"\u1ed0", u"o", 0},           {u"[", u"{", -1},     {u"\u00e4", u"a", 0}, {u"\u00c6", u"ae", 1},
   };
   auto sign = [](int32_t v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); };
   for (const Case& c : cases) {
@@ -66,8 +64,12 @@ TEST(CompareNoCase, EveryWidthPairAgrees) {
     int sign;
   };
   const Case cases[] = {
-      {"abX", "ABy", 2, 0}, {"abX", "ABy", 3, -1}, {"abc", "xyz", 0, 0}, {"abc", "xyz", -5, 0},
-      {"Name", "name", MString::kWholeLength, 0}, {"name", "names", MString::kWholeLength, -1},
+      {"abX", "ABy", 2, 0},
+      {"abX", "ABy", 3, -1},
+      {"abc", "xyz", 0, 0},
+      {"abc", "xyz", -5, 0},
+      {"Name", "name", MString::kWholeLength, 0},
+      {"name", "names", MString::kWholeLength, -1},
       {"zeta", "Alpha", MString::kWholeLength, 1},
   };
   auto sign = [](int32_t v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); };

@@ -1,9 +1,8 @@
 // The queue as a fixed delay line: ProcessDelay and Clear.
-#include <gtest/gtest.h>
-
-#include <vector>
-
 #include "foundation/MArrayQueue.h"
+
+#include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 

@@ -1,13 +1,11 @@
 #include "foundation/MArrayQueue.h"
-
-#include <gtest/gtest.h>
+#include "foundation/MException.h"
+#include "support/AllocationCounter.h"
+#include "support/MStringPrinting.h"
 
 #include <cmath>
+#include <gtest/gtest.h>
 #include <vector>
-
-#include "foundation/MException.h"
-#include "support/MStringPrinting.h"
-#include "support/AllocationCounter.h"
 
 namespace {
 
@@ -22,9 +20,7 @@ std::vector<float> Contents(const MArrayQueue<float>& queue) {
   return out;
 }
 
-void Fill(MArrayQueue<float>& queue, std::vector<float> values) {
-  queue.Write(values.data(), int32_t(values.size()));
-}
+void Fill(MArrayQueue<float>& queue, std::vector<float> values) { queue.Write(values.data(), int32_t(values.size())); }
 
 TEST(MArrayQueueTest, NewQueueIsEmptyWithoutStorage) {
   MArrayQueue<float> queue;

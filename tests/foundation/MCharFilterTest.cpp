@@ -1,7 +1,6 @@
 #include "foundation/MCharFilter.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 namespace {

@@ -1,29 +1,26 @@
-#include "foundation/MDateTime.h"
-
 #include "ExpectMException.h"
-
-#include <gtest/gtest.h>
+#include "foundation/MDateTime.h"
 
 #include <chrono>
 #include <ctime>
+#include <gtest/gtest.h>
 
 namespace {
 
-MDate Date(int y, int m, int d) { return MDate{static_cast<int16_t>(y), static_cast<uint8_t>(m), static_cast<uint8_t>(d)}; }
+MDate Date(int y, int m, int d) {
+  return MDate{static_cast<int16_t>(y), static_cast<uint8_t>(m), static_cast<uint8_t>(d)};
+}
 
 TEST(MDate, DayNumbers) {
   struct Case {
     MDate date;
     int32_t day;
   } cases[] = {
-      {Date(1, 1, 1), 0},
-      {Date(1, 3, 1), 59},
-      {Date(2000, 1, 1), 730119},
-      {Date(2000, 3, 1), 730179},  // 2000 is a leap year: Jan 31 + Feb 29
-      {Date(1900, 3, 1), 693654},  // 1900 is not
-      {Date(1970, 1, 1), 719162},
-      {Date(2000, 13, 1), 730119 + 335},  // month 13 counts as 12
-      {Date(2000, 0, 1), 730119},          // month 0 as 1
+      {Date(1, 1, 1), 0},         {Date(1, 3, 1), 59},
+      {Date(2000, 1, 1), 730119}, {Date(2000, 3, 1), 730179},         // 2000 is a leap year: Jan 31 + Feb 29
+      {Date(1900, 3, 1), 693654},                                     // 1900 is not
+      {Date(1970, 1, 1), 719162}, {Date(2000, 13, 1), 730119 + 335},  // month 13 counts as 12
+      {Date(2000, 0, 1), 730119},                                     // month 0 as 1
   };
   for (const Case& c : cases) EXPECT_EQ(c.date.GetDayNumber(), c.day) << c.date.year << "-" << int(c.date.month);
 
@@ -117,9 +114,7 @@ TEST(MDateTime, NowMatchesTheSystemClock) {
   // Readings of the clock taken around the calls bound them; the fields
   // carry whole milliseconds, so the bounds are whole milliseconds too.
   using namespace std::chrono;
-  const auto ReadClock = [] {
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-  };
+  const auto ReadClock = [] { return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count(); };
   const int64_t before = ReadClock();
   const MDateTime local = MDateTime::Now();
   const MDateTime utc = MDateTime::NowUTC();
@@ -139,10 +134,10 @@ TEST(MDateTime, NowMatchesTheSystemClock) {
     const int64_t localAt = EpochMilliseconds(local, offset);
     localInRange = localInRange || (localAt >= before && localAt <= after);
   }
-  EXPECT_TRUE(localInRange) << "local " << local.date.year << "-" << int(local.date.month) << "-"
-                            << int(local.date.day) << " " << int(local.time.hour) << ":" << int(local.time.minute)
-                            << ":" << int(local.time.second) << "." << local.time.microseconds << ", clock "
-                            << before << " to " << after;
+  EXPECT_TRUE(localInRange) << "local " << local.date.year << "-" << int(local.date.month) << "-" << int(local.date.day)
+                            << " " << int(local.time.hour) << ":" << int(local.time.minute) << ":"
+                            << int(local.time.second) << "." << local.time.microseconds << ", clock " << before
+                            << " to " << after;
 }
 
 }  // namespace

@@ -1,13 +1,11 @@
 #include "foundation/MException.h"
-
 #include "foundation/MObject.h"
 #include "platform/system_error.h"
 #include "support/MStringPrinting.h"
 
-#include <gtest/gtest.h>
-
 #include <cerrno>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -96,17 +94,15 @@ TEST_F(CallGuardedTest, AnswersTheBodysResultWhenNothingIsThrown) {
 }
 
 TEST_F(CallGuardedTest, DropsAnMExceptionAndAnswersNeutrally) {
-  int result = CallGuarded("MAudioPluginVST3Adapter::process", -1, []() -> int {
-    throw MException(MString("Could not acquire mutex."));
-  });
+  int result = CallGuarded("MAudioPluginVST3Adapter::process", -1,
+                           []() -> int { throw MException(MString("Could not acquire mutex.")); });
   EXPECT_EQ(result, -1);
   EXPECT_TRUE(reports_.empty());
 }
 
 TEST_F(CallGuardedTest, ReportsAnyOtherExceptionWithTheEntrysName) {
-  bool result = CallGuarded("MAudioPluginVST3Adapter::process", false, []() -> bool {
-    throw std::runtime_error("boom");
-  });
+  bool result =
+      CallGuarded("MAudioPluginVST3Adapter::process", false, []() -> bool { throw std::runtime_error("boom"); });
   EXPECT_FALSE(result);
   bool ran = false;
   CallGuarded("MThreadProc", [&ran] {

@@ -1,5 +1,4 @@
 #include "foundation/MHashTable.h"
-
 #include "support/MStringPrinting.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +13,8 @@ struct Tracked : MObject {
 
 TEST(MHashTable, StringKeysIgnoreCaseAndKeepBucketsSorted) {
   MHashTable<MString, int64_t, 8> table;
-  const char* keys[] = {"Alpha", "beta", "Gamma", "delta", "Epsilon", "zeta", "Eta", "theta",
-                        "Iota", "kappa", "Lambda", "mu", "Nu", "xi", "Omicron", "pi"};
+  const char* keys[] = {"Alpha", "beta",  "Gamma",  "delta", "Epsilon", "zeta", "Eta",     "theta",
+                        "Iota",  "kappa", "Lambda", "mu",    "Nu",      "xi",   "Omicron", "pi"};
   int64_t value = 0;
   for (const char* key : keys) table.Insert(MString(key), value++);
   EXPECT_EQ(table.GetCount(), 16);
@@ -46,7 +45,7 @@ TEST(MHashTable, IntegerKeysUseTheLowBits) {
   MHashTable<int32_t, MString, 32> table;
   table.Insert(77, "seventy-seven");  // 77 & 31 = 13
   table.Insert(13, "thirteen");
-  table.Insert(-1, "minus one");      // bucket 31
+  table.Insert(-1, "minus one");  // bucket 31
   EXPECT_EQ(table.GetBucket(13).GetCount(), 2);
   EXPECT_EQ(table.GetBucket(13)[0].key, 13);
   EXPECT_EQ(table.GetBucket(31).GetCount(), 1);

@@ -1,10 +1,8 @@
-#include "foundation/MList.h"
-
 #include "ExpectMException.h"
+#include "foundation/MList.h"
 #include "foundation/MString.h"
 
 #include <gtest/gtest.h>
-
 #include <vector>
 
 namespace {

@@ -1,13 +1,11 @@
-#include "foundation/MMemoryFunctions.h"
-
 #include "ExpectMException.h"
+#include "foundation/MMemoryFunctions.h"
 #include "foundation/MSharedBuffer.h"
-
-#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <gtest/gtest.h>
 
 namespace {
 

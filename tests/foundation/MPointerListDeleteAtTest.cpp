@@ -1,10 +1,8 @@
+#include "foundation/ExpectMException.h"
 #include "foundation/MList.h"
 
-#include "foundation/ExpectMException.h"
-
-#include <gtest/gtest.h>
-
 #include <cstdlib>
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,10 +1,8 @@
-#include "foundation/MStringFormatter.h"
-
 #include "foundation/MException.h"
+#include "foundation/MStringFormatter.h"
 #include "support/MStringPrinting.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <variant>
 #include <vector>
@@ -48,9 +46,9 @@ TEST(MStringFormatter, FormatsArgumentsByTheirPlaceholders) {
       {"{{0}}", {}, "{0}"},
       {"a}}b}c", {}, "a}bc"},
       {"plain text", {}, "plain text"},
-      {"[{0}] [{1}]", {"x"}, "[x] []"},   // placeholders without an argument vanish
-      {"{0}", {"a", "extra"}, "a"},       // an argument without a placeholder is dropped
-      {"{40}{0}", {"a"}, "a"},            // an index outside 0-31 has no slot
+      {"[{0}] [{1}]", {"x"}, "[x] []"},  // placeholders without an argument vanish
+      {"{0}", {"a", "extra"}, "a"},      // an argument without a placeholder is dropped
+      {"{40}{0}", {"a"}, "a"},           // an index outside 0-31 has no slot
       {"{-1}|{0}", {"a"}, "|a"},
       {"{0}{2}", {"a", "skipped", "c"}, "ac"},  // index 1 never used
   };

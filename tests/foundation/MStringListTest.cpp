@@ -1,10 +1,8 @@
-#include "foundation/MStringList.h"
-
 #include "ExpectMException.h"
+#include "foundation/MStringList.h"
 #include "support/MStringPrinting.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -21,12 +19,8 @@ TEST(MStringSplit, PartsBetweenSeparators) {
     const char16_t* text;
     std::vector<std::string> parts;
   } cases[] = {
-      {u",a,,b,", {"a", "", "b"}},
-      {u",,,", {}},
-      {u"abc", {"abc"}},
-      {u"", {}},
-      {u"a,b", {"a", "b"}},
-      {u"a,,", {"a", ""}},
+      {u",a,,b,", {"a", "", "b"}}, {u",,,", {}},        {u"abc", {"abc"}}, {u"", {}},
+      {u"a,b", {"a", "b"}},        {u"a,,", {"a", ""}},
   };
   for (const Case& c : cases) {
     MStringList list;

@@ -1,6 +1,5 @@
-#include "foundation/MStringScanner.h"
-
 #include "ExpectMException.h"
+#include "foundation/MStringScanner.h"
 #include "support/MStringPrinting.h"
 
 #include <gtest/gtest.h>
@@ -67,7 +66,11 @@ TEST(MStringScanner, AnEmptyFieldStoresZeroAndEndsTheReading) {
 TEST(MStringScanner, NumberForms) {
   int32_t hex = 0, negative = 0, wrapped = 0;
   int8_t narrow = 0;
-  MStringScanner("{0x} {1} {2} {3}", "ff -42 300 4294967297").ReadInt(hex).ReadInt(negative).ReadInt8(narrow).ReadInt(wrapped);
+  MStringScanner("{0x} {1} {2} {3}", "ff -42 300 4294967297")
+      .ReadInt(hex)
+      .ReadInt(negative)
+      .ReadInt8(narrow)
+      .ReadInt(wrapped);
   EXPECT_EQ(hex, 255);
   EXPECT_EQ(negative, -42);
   EXPECT_EQ(narrow, static_cast<int8_t>(300 & 0xFF));  // truncated to the target's width

@@ -1,11 +1,9 @@
 #include "foundation/MString.h"
-
 #include "support/MStringPrinting.h"
-
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <limits>
 #include <string>
 #include <thread>
@@ -149,7 +147,7 @@ TEST(MStringEditing, Mid) {
     const char* expected;
   };
   const Case cases[] = {
-      {"abc", -1, 5, ""}, {"abc", 2, 0, ""}, {"abc", 1, 100, "bc"}, {"abc", 3, 1, ""},
+      {"abc", -1, 5, ""}, {"abc", 2, 0, ""},  {"abc", 1, 100, "bc"}, {"abc", 3, 1, ""},
       {"abc", 5, 1, ""},  {"abc", 1, 1, "b"}, {"abc", 0, 3, "abc"},
   };
   for (const Case& c : cases) {
@@ -224,7 +222,7 @@ TEST(MStringEditing, TrimBlanks) {
     const char16_t* expected;
   };
   const Case cases[] = {
-      {u"\t  a b\n", u"a b"}, {u"   ", u""},   {u"", u""},
+      {u"\t  a b\n", u"a b"}, {u"   ", u""},        {u"", u""},
       {u"ab", u"ab"},         {u"\x01x\x1f", u"x"}, {u" \u00a0 ", u"\u00a0"},  // U+00A0 is above U+0020
   };
   for (const Case& c : cases) {
@@ -261,9 +259,14 @@ TEST(MStringSearching, FindNoCase) {
     int32_t start, expected;
   };
   const Case cases[] = {
-      {"Hello World", "WORLD", 0, 6}, {"Hello World", "o", 5, 7}, {"Hello World", "", 0, -1},
-      {"abc", "c", 4, -1},            {"abc", "c", 3, -1},        {"abc", "abcd", 0, -1},
-      {"abcABC", "abc", 1, 3},        {"[x]", "[X]", 0, 0},
+      {"Hello World", "WORLD", 0, 6},
+      {"Hello World", "o", 5, 7},
+      {"Hello World", "", 0, -1},
+      {"abc", "c", 4, -1},
+      {"abc", "c", 3, -1},
+      {"abc", "abcd", 0, -1},
+      {"abcABC", "abc", 1, 3},
+      {"[x]", "[X]", 0, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(MString(c.text).FindNoCase(c.needle, c.start), c.expected) << c.text << " / " << c.needle;
@@ -315,9 +318,15 @@ TEST(MStringNumbers, DoubleTexts) {
     const char* expected;
   };
   const Case cases[] = {
-      {1.5, 4, "1.5000"},  {1.5, 12, "1.5"},          {1.26, 1, "1.3"},     {-0.5, 0, "-0"},
-      {2.5, 0, "2"},       {1e21, 10, "1e+21"},       {0.1, 17, "0.10000000000000001"},
-      {100.0, 9, "100.000000000"}, {1.0 / 3.0, 12, "0.333333333333"},
+      {1.5, 4, "1.5000"},
+      {1.5, 12, "1.5"},
+      {1.26, 1, "1.3"},
+      {-0.5, 0, "-0"},
+      {2.5, 0, "2"},
+      {1e21, 10, "1e+21"},
+      {0.1, 17, "0.10000000000000001"},
+      {100.0, 9, "100.000000000"},
+      {1.0 / 3.0, 12, "0.333333333333"},
   };
   for (const Case& c : cases) EXPECT_EQ(DoubleToString(c.value, c.digits), c.expected) << c.value << " " << c.digits;
   EXPECT_EQ(MString::FromFormat("%s=%d;%.2f", "x", 42, 0.125), "x=42;0.12");
@@ -382,7 +391,7 @@ TEST(MStringByteViews, CharBuffer) {
   ASSERT_NE(bytes, nullptr);
   EXPECT_TRUE(bytes->OwnsData());
   ASSERT_EQ(bytes->GetSize(), 3u);
-  EXPECT_EQ(bytes->GetData()[0], 'A');   // base character of U+00C4
+  EXPECT_EQ(bytes->GetData()[0], 'A');  // base character of U+00C4
   EXPECT_EQ(bytes->GetData()[1], 'b');
   EXPECT_EQ(bytes->GetData()[2], 0x41);  // U+0141 has no row: low 8 bits
   bytes->Release();

@@ -1,6 +1,5 @@
-#include "foundation/MTaggedValue.h"
-
 #include "foundation/MCounterGuard.h"
+#include "foundation/MTaggedValue.h"
 
 #include <gtest/gtest.h>
 

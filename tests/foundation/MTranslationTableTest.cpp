@@ -1,5 +1,4 @@
 #include "foundation/MTranslationTable.h"
-
 #include "support/MStringPrinting.h"
 
 #include <gtest/gtest.h>

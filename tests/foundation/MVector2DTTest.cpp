@@ -1,9 +1,9 @@
 // The text form of integer pairs.
 
-#include <gtest/gtest.h>
-
 #include "foundation/MVector2DT.h"
 #include "support/MStringPrinting.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

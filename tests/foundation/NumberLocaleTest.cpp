@@ -3,11 +3,10 @@
 
 #include "foundation/MString.h"
 #include "foundation/MStringFormatter.h"
-#include "support/MStringPrinting.h"
 #include "support/CommaLocale.h"
+#include "support/MStringPrinting.h"
 
 #include <gtest/gtest.h>
-
 
 namespace {
 

@@ -1,12 +1,10 @@
-#include "foundation/Sorting.h"
-
 #include "foundation/MString.h"
+#include "foundation/Sorting.h"
 #include "support/MStringPrinting.h"
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <random>
 #include <vector>
 

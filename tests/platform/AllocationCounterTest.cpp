@@ -1,7 +1,6 @@
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
-
 #include <new>
 #include <thread>
 

@@ -54,7 +54,9 @@ class RecordingBlock : public MAudioPlugin::AutomationAdapter {
     return 3;
   }
   double GetDefaultValue(int32_t) override { return 0.25; }
-  bool IsInterpolated(int32_t local) override { return size_t(local) < interpolated.size() && interpolated[size_t(local)]; }
+  bool IsInterpolated(int32_t local) override {
+    return size_t(local) < interpolated.size() && interpolated[size_t(local)];
+  }
   void NotifyValueChanged() override {
     ++notifications;
     if (notificationLog != nullptr) notificationLog->push_back(this);

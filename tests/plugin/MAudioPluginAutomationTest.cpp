@@ -1,13 +1,12 @@
 // Parameter blocks: numbering, routing of the parameter operations,
 // randomising, sending to the host and removal.
 
-#include <gtest/gtest.h>
-
 #include "foundation/MStringList.h"
 #include "foundation/threads/MRandom.h"
 #include "plugin/AudioPluginTestSupport.h"
 
 #include <cmath>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace {

@@ -1,10 +1,9 @@
 // Buses, channel counts per channel mode, and the repair of a block's bus
 // tables.
 
-#include <gtest/gtest.h>
-
 #include "plugin/AudioPluginTestSupport.h"
 
+#include <gtest/gtest.h>
 #include <vector>
 
 namespace {
@@ -44,14 +43,10 @@ TEST(Channels, CountsFollowTheModeLimits) {
   };
   const Case cases[] = {
       {0, -1, 2, 2, 2, 2},  // before the host sets channels: channels per bus
-      {1, -1, 1, 1, 2, 2},
-      {0, 2, 2, 2, 2, 2},
-      {0, 1, 1, 1, 1, 1},
+      {1, -1, 1, 1, 2, 2}, {0, 2, 2, 2, 2, 2}, {0, 1, 1, 1, 1, 1},
       {3, 2, 1, 1, 2, 2},  // mid/side with two outputs processes the mid only
       {4, 1, 1, 1, 1, 1},  // ... with one output, the whole count
-      {5, 2, 2, 2, 2, 2},
-      {7, 8, 8, 8, 8, 8},
-      {0, 8, 2, 2, 2, 2},
+      {5, 2, 2, 2, 2, 2},  {7, 8, 8, 8, 8, 8}, {0, 8, 2, 2, 2, 2},
   };
   for (const Case& c : cases) {
     ChannelPlugin plugin;

@@ -1,8 +1,6 @@
 // The two configuration files: locations, defaults, every getter and
 // setter, and what broken or odd files give.
 
-#include <gtest/gtest.h>
-
 #include "plugin/AudioPluginTestSupport.h"
 #include "plugin/MAudioPluginEditor.h"
 #include "plugin/MPluginWindowSystem.h"
@@ -11,6 +9,7 @@
 #include "support/TempHome.h"
 
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace {
@@ -114,8 +113,8 @@ TEST_F(ConfigurationTest, FlagsReadNamesWithoutCaseAndIntegersStrictly) {
     bool surround;
   };
   const Case cases[] = {
-      {"surround=\"1\"", true}, {"SURROUND=\"12abc\"", true}, {"Surround=\"-3\"", true},
-      {"Surround=\" 1\"", false}, {"Surround=\"-0\"", false},    {"Surround=\"on\"", false},
+      {"surround=\"1\"", true},   {"SURROUND=\"12abc\"", true}, {"Surround=\"-3\"", true},
+      {"Surround=\" 1\"", false}, {"Surround=\"-0\"", false},   {"Surround=\"on\"", false},
   };
   for (const Case& c : cases) {
     WriteFile(".config/Quorvane/MPluginConfiguration.xml", Xml(std::string("<Other ") + c.attributes + "/>"));

@@ -1,11 +1,9 @@
 #include "plugin/MAudioPluginHostSync.h"
-
 #include "streams/xml/MXMLItem.h"
 #include "support/MStringPrinting.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -40,8 +38,8 @@ TEST(MAudioPluginHostSyncTest, TheFactorIsThePowerOfTwoOfTheLengthTimesTheType) 
     int32_t length, type;
     double factor;
   } cases[] = {
-      {9, 1, 4.0 * 1.5},  {0, 2, 1.0 / 128.0 * 1.3333333333333333}, {14, 0, 128.0},
-      {7, 3, 1.25},       {8, 5, 2.0},                               {3, -1, 1.0 / 16.0},
+      {9, 1, 4.0 * 1.5},   {0, 2, 1.0 / 128.0 * 1.3333333333333333}, {14, 0, 128.0}, {7, 3, 1.25}, {8, 5, 2.0},
+      {3, -1, 1.0 / 16.0},
   };
   for (const Case& c : cases) {
     MAudioPluginHostSync sync;

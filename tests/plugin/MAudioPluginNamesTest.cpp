@@ -1,12 +1,11 @@
 // Finding parameters by stored identifiers: the exact and the tolerant
 // lookup, and the name matching they rely on.
 
-#include <gtest/gtest.h>
-
-#include "plugin/AudioPluginTestSupport.h"
 #include "foundation/Sorting.h"
+#include "plugin/AudioPluginTestSupport.h"
 #include "plugin/MParameterNameTable.h"
 
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace {
@@ -111,9 +110,9 @@ TEST(ParameterNameMatching, ScoresWordsAndRuns) {
       {"rate x", "Rate y", 1},  // case counts for the word test, not for runs
       {"Alpha Beta", "Gamma Delta", 0},
       {"", "Anything", kEveryWordMatches},
-      {"- ()", "Anything", kEveryWordMatches},  // no words left after normalising
+      {"- ()", "Anything", kEveryWordMatches},     // no words left after normalising
       {"Band 2 Gain Low", "Band 2 Gain High", 5},  // runs of 2 and 1
-      {"Band 2 Gain", "Band 3 Gain", 1},  // "Band 2" and "Band 3" are single words
+      {"Band 2 Gain", "Band 3 Gain", 1},           // "Band 2" and "Band 3" are single words
   };
   for (const Case& c : cases) EXPECT_EQ(ScoreParameterNameMatch(c.a, c.b), c.score) << c.a << " | " << c.b;
 }

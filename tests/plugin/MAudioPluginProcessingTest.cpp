@@ -3,21 +3,20 @@
 // with parameter ramps, in-place and accumulating calls, the single-try
 // locks and the output gain analysis.
 
-#include <gtest/gtest.h>
-
-#include <atomic>
-#include <functional>
-#include <cmath>
-#include <condition_variable>
-#include <memory>
-#include <mutex>
-#include <thread>
-#include <vector>
-
 #include "foundation/MException.h"
 #include "plugin/MAudioPlugin.h"
 #include "plugin/MAudioPluginAutomationAdapter.h"
 #include "support/AllocationCounter.h"
+
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -116,8 +115,11 @@ TEST(MAudioPluginProcessingTest, LatencyAndTailFollowTheFactorAndTheFilters) {
     int32_t latency;
     int32_t expected;
   };
-  const Case cases[] = {{2, true, 44100.0, 1000, 1268}, {2, false, 44100.0, 1000, 500}, {1, true, 44100.0, 1000, 1000},
-                        {8, true, 48000.0, 0, 768},     {4, true, 44100.0, 100, 409}};
+  const Case cases[] = {{2, true, 44100.0, 1000, 1268},
+                        {2, false, 44100.0, 1000, 500},
+                        {1, true, 44100.0, 1000, 1000},
+                        {8, true, 48000.0, 0, 768},
+                        {4, true, 44100.0, 100, 409}};
   for (const Case& c : cases) {
     TestPlugin plugin;
     plugin.upsamplingFactor = c.factor;
@@ -178,11 +180,15 @@ class RampedBlock : public MAudioPlugin::AutomationAdapter {
     count = n;
     owned = false;
   }
-  void SetValue(int32_t local, double v, bool) override { (modulated[size_t(local)] ? modulatedValue : value)[size_t(local)] = v; }
+  void SetValue(int32_t local, double v, bool) override {
+    (modulated[size_t(local)] ? modulatedValue : value)[size_t(local)] = v;
+  }
   double GetValue(int32_t local) override { return value[size_t(local)]; }
   bool IsInterpolated(int32_t local) override { return local == 0; }
   void SetModulated(int32_t local, bool on) override { modulated[size_t(local)] = on; }
-  double Seen(int32_t local) const { return modulated[size_t(local)] ? modulatedValue[size_t(local)] : value[size_t(local)]; }
+  double Seen(int32_t local) const {
+    return modulated[size_t(local)] ? modulatedValue[size_t(local)] : value[size_t(local)];
+  }
   std::vector<double> value, modulatedValue;
   std::vector<bool> modulated;
 };
@@ -243,8 +249,7 @@ TEST(MAudioPluginProcessingTest, BypassDelaysTheInputByTheDryDelay) {
   std::vector<float> signal(640);
   for (size_t i = 0; i < signal.size(); ++i) signal[i] = float(i + 1);
   const std::vector<float> out = Render(plugin, signal, 64);
-  for (size_t i = 0; i < out.size(); ++i)
-    ASSERT_NEAR(out[i], i < 100 ? 0.0f : signal[i - 100], 1e-4) << i;
+  for (size_t i = 0; i < out.size(); ++i) ASSERT_NEAR(out[i], i < 100 ? 0.0f : signal[i - 100], 1e-4) << i;
   EXPECT_TRUE(plugin.calls.empty());
 
   // Re-initialising with a longer delay keeps the queued audio and appends
@@ -295,8 +300,8 @@ TEST(MAudioPluginProcessingTest, InPlaceBuffersAreCopiedAsideAndAccumulatingCall
 }
 
 TEST(MAudioPluginProcessingTest, ABusyLockDeliversSilenceWithoutWaiting) {
-  for (MLock* (*which)(TestPlugin&) : {+[](TestPlugin& p) { return &p.pluginLock; },
-                                      +[](TestPlugin& p) { return &p.processingLock; }}) {
+  for (MLock* (*which)(TestPlugin&) :
+       {+[](TestPlugin& p) { return &p.pluginLock; }, +[](TestPlugin& p) { return &p.processingLock; }}) {
     TestPlugin plugin;
     plugin.Start();
     std::mutex m;
@@ -396,7 +401,8 @@ class AudioDuringWait : public MAudioPlugin::OutputGainProgress {
     const int32_t blocks = audio ? int32_t(ms / 10) : 0;  // blocks of 10 ms at 44.1 kHz
     HostBlock host(441);
     for (int32_t b = 0; b < blocks; ++b) {
-      for (int32_t i = 0; i < 441; ++i, ++t_) host.l[size_t(i)] = host.r[size_t(i)] = float(0.5 * std::sin(0.07 * double(t_)));
+      for (int32_t i = 0; i < 441; ++i, ++t_)
+        host.l[size_t(i)] = host.r[size_t(i)] = float(0.5 * std::sin(0.07 * double(t_)));
       plugin_.ProcessAudio(host.In(), host.Out(), 441, true);
     }
   }

@@ -1,8 +1,6 @@
 // Editor update requests, the automation update thread and the editor's
 // life as far as the plug-in object drives it.
 
-#include <gtest/gtest.h>
-
 #include "plugin/AudioPluginTestSupport.h"
 #include "plugin/MAudioPluginEditor.h"
 #include "plugin/MPluginWindowSystem.h"
@@ -11,6 +9,7 @@
 #include "support/TempHome.h"
 
 #include <chrono>
+#include <gtest/gtest.h>
 #include <thread>
 
 namespace {
@@ -168,7 +167,8 @@ class EditorPlugin : public MAudioPlugin {
  public:
   class LoggingEditor : public MEditor {
    public:
-    LoggingEditor(MAudioPlugin* plugin, std::vector<std::string>& log) : MEditor(nullptr, "Editor", plugin), log_(log) {}
+    LoggingEditor(MAudioPlugin* plugin, std::vector<std::string>& log)
+        : MEditor(nullptr, "Editor", plugin), log_(log) {}
     ~LoggingEditor() override { log_.push_back("editor"); }
 
    private:

@@ -1,13 +1,11 @@
 #include "plugin/MAutoGainControl.h"
-
-#include <gtest/gtest.h>
+#include "support/AllocationCounter.h"
 
 #include <cmath>
 #include <complex>
+#include <gtest/gtest.h>
 #include <memory>
 #include <vector>
-
-#include "support/AllocationCounter.h"
 
 namespace {
 
@@ -61,8 +59,7 @@ class AgcRun {
     agc_->Prepare(kRate, 2);
   }
   // A 1 kHz tone through an effect of gain g and `latency` samples.
-  std::vector<double> Run(double seconds, float g, bool measureInput = true, int32_t latency = 0,
-                          bool bursts = false) {
+  std::vector<double> Run(double seconds, float g, bool measureInput = true, int32_t latency = 0, bool bursts = false) {
     std::vector<double> gains;
     std::vector<float> in[2], out[2];
     for (auto* v : {&in[0], &in[1], &out[0], &out[1]}) v->resize(kBlock);
@@ -119,9 +116,8 @@ TEST(MAutoGainControlTest, TheFirstBlockFadesInFromSilence) {
   const std::vector<float>& out = run.LastOutput();
   EXPECT_EQ(out[0], 0.0f);
   // The ramp's end reaches the measured gain 1.
-  EXPECT_NEAR(std::fabs(out[size_t(kBlock - 1)]) / 0.5f, std::fabs(std::sin(2 * M_PI * 1000.0 * (kBlock - 1) / kRate)) *
-                                                             double(kBlock - 1) / kBlock,
-              1e-3);
+  EXPECT_NEAR(std::fabs(out[size_t(kBlock - 1)]) / 0.5f,
+              std::fabs(std::sin(2 * M_PI * 1000.0 * (kBlock - 1) / kRate)) * double(kBlock - 1) / kBlock, 1e-3);
 }
 
 TEST(MAutoGainControlTest, SilenceKeepsUnityAndNoInputMatchesTheReference) {

@@ -1,13 +1,11 @@
 #include "plugin/MChannelModes.h"
-
-#include <gtest/gtest.h>
+#include "support/AllocationCounter.h"
 
 #include <cmath>
 #include <deque>
+#include <gtest/gtest.h>
 #include <memory>
 #include <vector>
-
-#include "support/AllocationCounter.h"
 
 namespace {
 
@@ -66,7 +64,8 @@ struct HookLog {
 };
 
 // One block of mode `mode` through the effect, as block processing runs it.
-void RunBlock(MChannelModes& modes, Tables& t, Effect& effect, int32_t buses, int32_t channels, HookLog* log = nullptr) {
+void RunBlock(MChannelModes& modes, Tables& t, Effect& effect, int32_t buses, int32_t channels,
+              HookLog* log = nullptr) {
   float** in = t.in;
   float** out = t.out;
   modes.Prepare(in, out, kN, buses, 1, channels, channels);
@@ -92,13 +91,34 @@ void FillStereo(Tables& t, int block) {
 void ExpectedStereo(int mode, float g, float l, float r, float& outL, float& outR) {
   const float m = (l + r) * 0.5f, s = (l - r) * 0.5f;
   switch (mode) {
-    case 1: outL = g * l; outR = r; break;
-    case 2: outL = l; outR = g * r; break;
-    case 3: outL = g * m + s; outR = g * m - s; break;
-    case 4: outL = m + g * s; outR = m - g * s; break;
-    case 5: outL = g * m + g * s; outR = g * m - g * s; break;
-    case 6: outL = g * l; outR = -g * r; break;
-    default: outL = g * l; outR = g * r; break;
+    case 1:
+      outL = g * l;
+      outR = r;
+      break;
+    case 2:
+      outL = l;
+      outR = g * r;
+      break;
+    case 3:
+      outL = g * m + s;
+      outR = g * m - s;
+      break;
+    case 4:
+      outL = m + g * s;
+      outR = m - g * s;
+      break;
+    case 5:
+      outL = g * m + g * s;
+      outR = g * m - g * s;
+      break;
+    case 6:
+      outL = g * l;
+      outR = -g * r;
+      break;
+    default:
+      outL = g * l;
+      outR = g * r;
+      break;
   }
 }
 
@@ -204,7 +224,8 @@ TEST(MChannelModesTest, SurroundHandsOnTheChosenPositionsAndDelaysTheOthers) {
   }
   for (int c = 0; c < 8; ++c) {
     for (int i = 0; i < 2 * kN; ++i) {
-      const float expected = chosen[c] ? 2.0f * float(100 * c + i) : (i < latency ? 0.0f : float(100 * c + i - latency));
+      const float expected =
+          chosen[c] ? 2.0f * float(100 * c + i) : (i < latency ? 0.0f : float(100 * c + i - latency));
       ASSERT_EQ(outs[size_t(c)][size_t(i)], expected) << c << " " << i;
     }
   }

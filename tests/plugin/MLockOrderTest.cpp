@@ -1,10 +1,9 @@
 // The debug check of the plug-in's lock order.
 
-#include <gtest/gtest.h>
-
 #include "plugin/AudioPluginTestSupport.h"
 #include "plugin/MLockOrder.h"
 
+#include <gtest/gtest.h>
 #include <thread>
 #include <utility>
 #include <vector>

@@ -1,13 +1,11 @@
 #include "plugin/MModulatorInputFilter.h"
-
-#include <gtest/gtest.h>
+#include "support/AllocationCounter.h"
 
 #include <cmath>
 #include <complex>
+#include <gtest/gtest.h>
 #include <memory>
 #include <vector>
-
-#include "support/AllocationCounter.h"
 
 namespace {
 
@@ -83,7 +81,8 @@ TEST(MModulatorInputFilterTest, TheEnvelopeOfASineStaysNearItsAmplitude) {
     std::vector<float> x(8820);
     for (size_t i = 0; i < x.size(); ++i) x[i] = float(std::sin(2 * M_PI * hz * double(i) / 44100.0));
     States fresh;
-    for (size_t done = 0; done < x.size(); done += 441) filter->Process(fresh.View(), x.data() + done, x.data() + done, 441);
+    for (size_t done = 0; done < x.size(); done += 441)
+      filter->Process(fresh.View(), x.data() + done, x.data() + done, 441);
     // The pair is within 1.1 degrees of quadrature, which widens the ideal
     // range of 0.854 .. 0.924 a little.
     for (size_t i = 4410; i < x.size(); ++i) {

@@ -1,13 +1,11 @@
-#include "plugin/MPluginParameterStorage.h"
-
 #include "PluginTestSupport.h"
 #include "plugin/MAudioPluginHostSync.h"
 #include "plugin/MPlugin.h"
+#include "plugin/MPluginParameterStorage.h"
 #include "streams/xml/MXMLItem.h"
 #include "support/MStringPrinting.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -72,13 +70,11 @@ TEST(MPluginParameterStorageTest, EnumerationsAreStoredByNameAndOldIndexesStillL
     int32_t index;
     uint8_t byName;
   } cases[] = {
-      {"parameterModeEnum", "tape 2", 2, 1},  // names compare without case
-      {"parameterModeEnum", "TAPE", 1, 1},
-      {"parameterModeEnum", "Tape 3", 1, 1},  // no match: the default
-      {"parameterModeEnum", "Tap", 1, 1},     // the whole text must match
-      {"parameterMode", "7", 2, 0},           // an old index, limited
-      {"parameterMode", "-1", 0, 0},
-      {"parameterMode", "0", 0, 0},
+      {"parameterModeEnum", "tape 2", 2, 1},                                         // names compare without case
+      {"parameterModeEnum", "TAPE", 1, 1},   {"parameterModeEnum", "Tape 3", 1, 1},  // no match: the default
+      {"parameterModeEnum", "Tap", 1, 1},                                            // the whole text must match
+      {"parameterMode", "7", 2, 0},                                                  // an old index, limited
+      {"parameterMode", "-1", 0, 0},         {"parameterMode", "0", 0, 0},
   };
   for (const Case& c : cases) {
     MXMLItem item("settings");
@@ -186,12 +182,16 @@ TEST(MPluginParameterStorageTest, GroupModeDropsTrailingDigitsAndBlanks) {
 
 TEST(MPluginParameterStorageTest, TheLegacySyncLengthIsOffsetAndLimited) {
   struct Case {
-    const char* old;       // "parametersynclength", or null
+    const char* old;         // "parametersynclength", or null
     const char* underscore;  // "parametersynclength_", or null
     int32_t index;
     bool found;
-  } cases[] = {{"5", nullptr, 9, true},    {"5", "5", 8, true},     {nullptr, "0", 3, true},
-               {"20", nullptr, 14, true},  {"-10", nullptr, 0, true}, {nullptr, nullptr, 6, false},
+  } cases[] = {{"5", nullptr, 9, true},
+               {"5", "5", 8, true},
+               {nullptr, "0", 3, true},
+               {"20", nullptr, 14, true},
+               {"-10", nullptr, 0, true},
+               {nullptr, nullptr, 6, false},
                {"99999999999999999999", nullptr, 14, true}};
   for (const Case& c : cases) {
     MXMLItem item("settings");

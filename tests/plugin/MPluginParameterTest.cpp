@@ -1,11 +1,9 @@
-#include "plugin/MPluginParameter.h"
-
 #include "PluginTestSupport.h"
+#include "plugin/MPluginParameter.h"
 #include "support/MStringPrinting.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <vector>
 
 namespace {

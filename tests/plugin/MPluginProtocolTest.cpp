@@ -1,18 +1,16 @@
+#include "PluginTestSupport.h"
 #include "plugin/MAudioEffectPlugin.h"
+#include "plugin/MAudioPluginHostSync.h"
 #include "plugin/MPlugin.h"
 #include "plugin/MPluginHost.h"
 #include "plugin/MPluginSystem.h"
-
-#include "PluginTestSupport.h"
 #include "streams/xml/MXMLItem.h"
-#include "plugin/MAudioPluginHostSync.h"
 #include "support/AllocationCounter.h"
 #include "support/MStringPrinting.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <stdexcept>
 #include <string>
 #include <thread>

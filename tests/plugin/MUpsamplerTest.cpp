@@ -1,12 +1,10 @@
 #include "plugin/MUpsampler.h"
-
-#include <gtest/gtest.h>
+#include "support/AllocationCounter.h"
 
 #include <cmath>
+#include <gtest/gtest.h>
 #include <memory>
 #include <vector>
-
-#include "support/AllocationCounter.h"
 
 namespace {
 

@@ -36,7 +36,8 @@ inline double RoundHalfUp(double x) {
 
 // Counts deletions of attached or owned objects.
 struct CountedObject : MObject {
-  explicit CountedObject(int* deletions, int id = 0, int* order = nullptr) : deletions(deletions), id(id), order(order) {}
+  explicit CountedObject(int* deletions, int id = 0, int* order = nullptr)
+      : deletions(deletions), id(id), order(order) {}
   ~CountedObject() override {
     if (order != nullptr) *order = *order * 10 + id;
     ++*deletions;

@@ -1,8 +1,7 @@
+#include "PresetTestTools.h"
 #include "presets/MPresetDocument.h"
 
 #include <gtest/gtest.h>
-
-#include "PresetTestTools.h"
 
 using presettest::Dump;
 using presettest::FakeControl;
@@ -61,7 +60,9 @@ TEST_F(PresetDocumentTest, ExportThenImportIntoAnEmptyFolderReproducesTheFolder)
   document.OnExportFolder(FakeControl(1));
   ASSERT_EQ(ui.requests.size(), 1u);
   EXPECT_TRUE(ui.errors.empty());
-  EXPECT_EQ(TempHome::ReadFile(ExportPath()).rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Directory Name=\"Leads\">\n\t<preset", 0), 0u);
+  EXPECT_EQ(TempHome::ReadFile(ExportPath())
+                .rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Directory Name=\"Leads\">\n\t<preset", 0),
+            0u);
   EXPECT_EQ(TempHome::ReadFile(FilePath()), TempHome::ReadFile(FilePath()));
 
   document.SetSelected(Node("Empty"));
@@ -85,8 +86,9 @@ TEST_F(PresetDocumentTest, ExportThenImportIntoAnEmptyFolderReproducesTheFolder)
 }
 
 TEST_F(PresetDocumentTest, ImportIntoTheTopReplacesTheWholeFileAndPacks) {
-  WriteText(ExportPath(), "<?xml version=\"1.0\"?><anything x=\"1\"><preset name=\"fresh\" k=\"v\"/>"
-                          "<Directory Name=\"N\"/></anything>");
+  WriteText(ExportPath(),
+            "<?xml version=\"1.0\"?><anything x=\"1\"><preset name=\"fresh\" k=\"v\"/>"
+            "<Directory Name=\"N\"/></anything>");
   ui.chosenPath = ExportPath();
   ASSERT_TRUE(document.OnImportFolder(nullptr));
   auto onDisk = Load(FilePath());

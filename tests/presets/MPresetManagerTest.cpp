@@ -1,15 +1,13 @@
-#include "presets/MPresetManagerT.h"
-
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <climits>
-#include <map>
-#include <string>
-
 #include "PresetTestTools.h"
 #include "foundation/threads/MRandom.h"
 #include "presets/MPresetIds.h"
+#include "presets/MPresetManagerT.h"
+
+#include <algorithm>
+#include <climits>
+#include <gtest/gtest.h>
+#include <map>
+#include <string>
 
 using presettest::ChangeListener;
 using presettest::Dump;
@@ -133,10 +131,9 @@ TEST_F(PresetManagerTest, SteppingWrapsByTheTable) {
     int32_t step;
     int32_t expected;
   } cases[] = {
-      {3, 2, +1, 0},      {3, 0, -1, 2},    {5, -1, +1, 0},          {5, -1, -1, 3},
-      {4, 1, -250, 3},    {4, 0, -1000, 0}, {3, 7, +1, 2},           {1, 0, +1, 0},
-      {1, 0, -1, 0},      {1, -1, -1, 0},   {5, 0, +1, 1},           {5, 0, -1, 4},
-      {2, INT32_MAX, +1, 0},  // wraps to the most negative index: far below, so 0
+      {3, 2, +1, 0},    {3, 0, -1, 2}, {5, -1, +1, 0},        {5, -1, -1, 3}, {4, 1, -250, 3},
+      {4, 0, -1000, 0}, {3, 7, +1, 2}, {1, 0, +1, 0},         {1, 0, -1, 0},  {1, -1, -1, 0},
+      {5, 0, +1, 1},    {5, 0, -1, 4}, {2, INT32_MAX, +1, 0},  // wraps to the most negative index: far below, so 0
   };
   for (const auto& c : cases) {
     WritePresets(Presets(c.count));
@@ -300,9 +297,9 @@ TEST_F(PresetMixingTest, MixCountByCandidates) {
     int32_t n;
     bool multi;
     int32_t k;
-  } cases[] = {{2, false, 1}, {8, false, 1},  {9, false, 2},  {27, false, 2}, {28, false, 3}, {64, false, 3},
-               {65, false, 4}, {125, false, 4}, {126, false, 5}, {5000, false, 5}, {2, true, 1},  {3, true, 1},
-               {9, true, 4},  {16, true, 8},   {20, true, 8}};
+  } cases[] = {{2, false, 1},  {8, false, 1},  {9, false, 2},   {27, false, 2},  {28, false, 3},
+               {64, false, 3}, {65, false, 4}, {125, false, 4}, {126, false, 5}, {5000, false, 5},
+               {2, true, 1},   {3, true, 1},   {9, true, 4},    {16, true, 8},   {20, true, 8}};
   for (const auto& c : cases)
     EXPECT_EQ(MPresetMixer::GetMixCount(c.n, c.multi), c.k) << c.n << (c.multi ? " multi" : "");
 }
@@ -379,9 +376,10 @@ TEST_F(PresetMixingTest, PicksAndCrossbreedingFollowTheDraws) {
 }
 
 TEST_F(PresetMixingTest, PackedAndPlainCandidatesMixAlike) {
-  auto plain = Parse("<Fakepresets><Directory Name=\"Randomizer\"><preset name=\"a\" x=\"1\"><LFO r=\"1\"/></preset>"
-                     "<preset name=\"b\" y=\"2\"><LFO r=\"2\" s=\"3\"/><Extra/></preset><preset name=\"c\"/>"
-                     "</Directory></Fakepresets>");
+  auto plain = Parse(
+      "<Fakepresets><Directory Name=\"Randomizer\"><preset name=\"a\" x=\"1\"><LFO r=\"1\"/></preset>"
+      "<preset name=\"b\" y=\"2\"><LFO r=\"2\" s=\"3\"/><Extra/></preset><preset name=\"c\"/>"
+      "</Directory></Fakepresets>");
   MPresetStore::Write(*plain, Text(FilePath()));
   MRandom::SetState(31337);
   ASSERT_NE(manager.RandomizeByMixingPresets(), 0u);
@@ -480,8 +478,8 @@ TEST_F(PresetManagerTest, UnreadableFileIsKeptAsideNeverOverwritten) {
   WriteText(FilePath(), "again");
   EXPECT_EQ(U8(manager.SaveNewPreset().keptUnreadableFile), FilePath() + ".broken1");
   EXPECT_EQ(TempHome::ReadFile(FilePath() + ".broken"), broken);
-  EXPECT_EQ(Entries(), (std::vector<std::string>{"Fakepresets.xml", "Fakepresets.xml.broken",
-                                                  "Fakepresets.xml.broken1"}));
+  EXPECT_EQ(Entries(),
+            (std::vector<std::string>{"Fakepresets.xml", "Fakepresets.xml.broken", "Fakepresets.xml.broken1"}));
 }
 
 class FakeWindow : public MObject {

@@ -1,9 +1,8 @@
+#include "PresetTestTools.h"
+#include "presets/MPresetManagerBase.h"
 #include "presets/MPresetMerge.h"
 
 #include <gtest/gtest.h>
-
-#include "PresetTestTools.h"
-#include "presets/MPresetManagerBase.h"
 
 using presettest::Dump;
 using presettest::Parse;

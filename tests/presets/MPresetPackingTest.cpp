@@ -1,12 +1,10 @@
+#include "PresetTestTools.h"
+#include "foundation/ExpectMException.h"
 #include "presets/MPresetPacking.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
-
 #include <string>
-
-#include "PresetTestTools.h"
-#include "foundation/ExpectMException.h"
+#include <zlib.h>
 
 using presettest::Dump;
 using presettest::Parse;
@@ -71,8 +69,9 @@ TEST(PackPresets, StopsAtTheFirstPresetWithoutName) {
   EXPECT_EQ(PackPresets(*first), 0);
   EXPECT_FALSE(HasPresetAttribute(*first->GetSubItemAt(1), "compressed"));
 
-  auto third = Parse("<r><preset name=\"A\"/><Directory Name=\"d\"><preset name=\"B\"/></Directory>"
-                     "<preset/><preset name=\"D\"/></r>");
+  auto third = Parse(
+      "<r><preset name=\"A\"/><Directory Name=\"d\"><preset name=\"B\"/></Directory>"
+      "<preset/><preset name=\"D\"/></r>");
   EXPECT_EQ(PackPresets(*third), 0);
   EXPECT_TRUE(HasPresetAttribute(*third->GetSubItemAt(0), "compressed"));
   EXPECT_TRUE(HasPresetAttribute(*third->GetSubItemAt(1)->GetSubItemAt(0), "compressed"));

@@ -1,8 +1,7 @@
+#include "PresetTestTools.h"
 #include "presets/MPresetStore.h"
 
 #include <gtest/gtest.h>
-
-#include "PresetTestTools.h"
 
 using presettest::Dump;
 using presettest::Parse;

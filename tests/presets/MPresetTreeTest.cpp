@@ -1,8 +1,7 @@
+#include "PresetTestTools.h"
 #include "presets/MPresetTree.h"
 
 #include <gtest/gtest.h>
-
-#include "PresetTestTools.h"
 
 using presettest::Parse;
 using presettest::U8;
@@ -61,11 +60,11 @@ TEST(MPresetTree, MirrorsTheFoldersOfTheDocument) {
 }
 
 TEST(MPresetTree, FolderWithoutNameStopsTheBuildAndKeepsWhatWasBuilt) {
-  auto root = Parse("<r><Directory Name=\"A\"/><Directory><Directory Name=\"lost\"/></Directory>"
-                    "<Directory Name=\"C\"/></r>");
+  auto root = Parse(
+      "<r><Directory Name=\"A\"/><Directory><Directory Name=\"lost\"/></Directory>"
+      "<Directory Name=\"C\"/></r>");
   MPresetTree top;
-  EXPECT_EQ(presettest::MessageOf([&] { top.LoadFolders(root.get()); }),
-            "Could not find required attribute (Name).");
+  EXPECT_EQ(presettest::MessageOf([&] { top.LoadFolders(root.get()); }), "Could not find required attribute (Name).");
   EXPECT_EQ(Shape(top), "[A[] []]");
 }
 

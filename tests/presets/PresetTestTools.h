@@ -3,16 +3,6 @@
 // out on its own, a presets folder in a temporary home, and a preset
 // subject of a kind of its own with a recording window-system fake.
 
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <cstdint>
-#include <cstdio>
-#include <filesystem>
-#include <memory>
-#include <string>
-#include <vector>
-
 #include "foundation/threads/MEvent.h"
 #include "presets/MPresetManagerT.h"
 #include "presets/MPresetStore.h"
@@ -20,6 +10,15 @@
 #include "streams/xml/MXMLItem.h"
 #include "streams/xml/XMLTestTools.h"
 #include "support/TempHome.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace presettest {
 
@@ -99,9 +98,9 @@ class FakeSubject : public MObject {
   std::vector<std::string> loaded;  // Dump of every element loaded
   std::vector<std::string> names;   // and its "name"
   std::vector<MControl*> requesters;
-  bool refuse = false;        // the load step reports nothing loaded
-  bool cancelStore = false;   // the store step is cancelled
-  std::string settings = "s"; // what the store steps write
+  bool refuse = false;         // the load step reports nothing loaded
+  bool cancelStore = false;    // the store step is cancelled
+  std::string settings = "s";  // what the store steps write
   int stores = 0;
 };
 

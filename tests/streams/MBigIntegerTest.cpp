@@ -1,14 +1,12 @@
+#include "foundation/MException.h"
 #include "streams/MBigInteger.h"
 
-#include <gtest/gtest.h>
-#include <openssl/bn.h>
-
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <memory>
+#include <openssl/bn.h>
 #include <random>
 #include <vector>
-
-#include "foundation/MException.h"
 
 namespace {
 
@@ -141,7 +139,7 @@ TEST(MBigIntegerTest, ExponentiationAndInverse) {
 }
 
 TEST(MBigIntegerTest, PrimeTest) {
-  const uint32_t oddPrimes[] = {3,  5,  7,  11, 13, 17, 19, 23, 29, 31, 37, 41, 43, 47,
+  const uint32_t oddPrimes[] = {3,  5,  7,  11, 13, 17, 19, 23, 29, 31, 37,  41,  43, 47,
                                 53, 59, 61, 67, 71, 73, 79, 83, 89, 97, 101, 103, 107};
   uint32_t value = 9;
   EXPECT_FALSE(BigIsProbablePrime(&value, 1, 20));

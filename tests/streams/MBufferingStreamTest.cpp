@@ -1,11 +1,9 @@
 #include "streams/MBufferingStream.h"
-
-#include <gtest/gtest.h>
+#include "streams/StreamTestSupport.h"
 
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <vector>
-
-#include "streams/StreamTestSupport.h"
 
 namespace {
 

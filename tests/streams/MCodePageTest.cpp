@@ -1,8 +1,7 @@
 #include "streams/MCodePage.h"
 
-#include <gtest/gtest.h>
-
 #include <cctype>
+#include <gtest/gtest.h>
 #include <set>
 #include <string>
 
@@ -55,13 +54,12 @@ TEST(MCodePageTest, UnassignedBytesMatchTheEditionsInUse) {
   // ISO 8859-7 (no euro, drachma, ypogegrammeni), ISO 8859-8 (no LRM/RLM)
   // and Roman-8 (no 0x80..0x9F, no 0xFF).
   const Row rows[] = {
-      {"KOI8-R", 0},        {"KOI8-U", 0},        {"ISO-8859-2", 0},    {"ISO-8859-3", 7},
-      {"ISO-8859-4", 0},    {"ISO-8859-5", 0},    {"ISO-8859-6", 45},   {"ISO-8859-7", 3 + 3},
-      {"ISO-8859-8", 36 + 2}, {"ISO-8859-9", 0},  {"ISO-8859-10", 0},   {"ISO-8859-13", 0},
-      {"ISO-8859-14", 0},   {"ISO-8859-16", 0},   {"IBM850", 0},        {"IBM874", 31},
-      {"IBM866", 0},        {"windows-1250", 5},  {"windows-1251", 1},  {"windows-1252", 5},
-      {"windows-1253", 17}, {"windows-1254", 7},  {"windows-1255", 23}, {"windows-1256", 0},
-      {"windows-1257", 12}, {"windows-1258", 9},  {"Apple Roman", 0},   {"roman8", 33},
+      {"KOI8-R", 0},        {"KOI8-U", 0},       {"ISO-8859-2", 0},     {"ISO-8859-3", 7},      {"ISO-8859-4", 0},
+      {"ISO-8859-5", 0},    {"ISO-8859-6", 45},  {"ISO-8859-7", 3 + 3}, {"ISO-8859-8", 36 + 2}, {"ISO-8859-9", 0},
+      {"ISO-8859-10", 0},   {"ISO-8859-13", 0},  {"ISO-8859-14", 0},    {"ISO-8859-16", 0},     {"IBM850", 0},
+      {"IBM874", 31},       {"IBM866", 0},       {"windows-1250", 5},   {"windows-1251", 1},    {"windows-1252", 5},
+      {"windows-1253", 17}, {"windows-1254", 7}, {"windows-1255", 23},  {"windows-1256", 0},    {"windows-1257", 12},
+      {"windows-1258", 9},  {"Apple Roman", 0},  {"roman8", 33},
   };
   ASSERT_EQ(sizeof(rows) / sizeof(rows[0]), static_cast<size_t>(MEncoding::kCodePageCount));
   for (const Row& row : rows) {

@@ -1,15 +1,13 @@
 #include "streams/MCryptoStream.h"
-
-#include <gtest/gtest.h>
-#include <openssl/bn.h>
+#include "streams/MMemoryStream.h"
+#include "streams/StreamTestSupport.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <gtest/gtest.h>
+#include <openssl/bn.h>
 #include <string>
 #include <vector>
-
-#include "streams/MMemoryStream.h"
-#include "streams/StreamTestSupport.h"
 
 namespace {
 

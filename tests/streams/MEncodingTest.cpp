@@ -1,13 +1,11 @@
-#include "streams/MEncoding.h"
-
-#include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
-
 #include "streams/MCodePage.h"
+#include "streams/MEncoding.h"
 #include "streams/MMemoryStream.h"
 #include "streams/StreamTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -47,14 +45,18 @@ TEST(MEncodingTest, Utf8EncodeAndDecode) {
   const MEncoding::Codec& utf8 = MEncoding::GetUTF8Codec();
   EXPECT_EQ(Encode(utf8, MString(u"\u00E9")), (std::vector<uint8_t>{0xC3, 0xA9}));
   EXPECT_EQ(Encode(utf8, MString(u"\u20AC")), (std::vector<uint8_t>{0xE2, 0x82, 0xAC}));
-  EXPECT_EQ(Encode(utf8, MString(u"\xD83D\xDE00" u"A")), (std::vector<uint8_t>{0xF0, 0x9F, 0x98, 0x80, 0x41}));
+  EXPECT_EQ(Encode(utf8, MString(u"\xD83D\xDE00"
+                                 u"A")),
+            (std::vector<uint8_t>{0xF0, 0x9F, 0x98, 0x80, 0x41}));
   EXPECT_TRUE(Encode(utf8, MString(u"\xDC00")).empty());
   EXPECT_EQ(Encode(utf8, MString("ab"), true), (std::vector<uint8_t>{'a', 'b', 0}));
   // 8-bit text is widened first: 0xE9 becomes U+FFE9, three bytes.
   EXPECT_EQ(Encode(utf8, MString("\xE9")), (std::vector<uint8_t>{0xEF, 0xBF, 0xA9}));
 
   EXPECT_EQ(Decode(utf8, {0xEF, 0xBB, 0xBF, 0x41}), u"A");
-  EXPECT_EQ(Decode(utf8, {0xC3, 0x41}), u"\x0001" u"A");
+  EXPECT_EQ(Decode(utf8, {0xC3, 0x41}),
+            u"\x0001"
+            u"A");
   EXPECT_EQ(Decode(utf8, {0xF0, 0x9F, 0x98, 0x80}), u"\xD83D\xDE00");
   EXPECT_EQ(Decode(utf8, {0x41, 0x00, 0x42}), u"A");
   EXPECT_EQ(Decode(utf8, {0x41, 0xE2, 0x82}), u"A");  // cut sequence dropped
@@ -66,8 +68,12 @@ TEST(MEncodingTest, EncodeStringUtf8AndStdConversions) {
   EXPECT_EQ(bytes->GetData()[0], 0xC3);
   EXPECT_EQ(bytes->GetData()[2], 0);
   bytes->Release();
-  EXPECT_EQ(ToUTF8String(MString(u"Gr\u00FC\u00DFe")), "Gr\xC3\xBC\xC3\x9F" "e");
-  EXPECT_EQ(U16(FromUTF8String("Gr\xC3\xBC\xC3\x9F" "e")), u"Gr\u00FC\u00DFe");
+  EXPECT_EQ(ToUTF8String(MString(u"Gr\u00FC\u00DFe")),
+            "Gr\xC3\xBC\xC3\x9F"
+            "e");
+  EXPECT_EQ(U16(FromUTF8String("Gr\xC3\xBC\xC3\x9F"
+                               "e")),
+            u"Gr\u00FC\u00DFe");
 }
 
 TEST(MEncodingTest, AsciiIsAnEightBitPassThrough) {

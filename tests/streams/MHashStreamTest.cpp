@@ -1,15 +1,13 @@
 #include "streams/MHashStream.h"
-
-#include <gtest/gtest.h>
-#include <openssl/evp.h>
+#include "streams/StreamTestSupport.h"
 
 #include <cctype>
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <memory>
+#include <openssl/evp.h>
 #include <string>
 #include <vector>
-
-#include "streams/StreamTestSupport.h"
 
 namespace {
 
@@ -58,8 +56,7 @@ const Vector kPublished[] = {
     {"a", "0cc175b9c0f1b6a831c399e269772661", "0bdc9d2d256b3ee9daae347be6f4dc835a467ffe"},
     {"abc", "900150983cd24fb0d6963f7d28e17f72", "8eb208f7e05d987a9b044a8e98c6b087f15a0bfc"},
     {"message digest", "f96b697d7cb7938d525a2f31aaf161d0", "5d0689ef49d2fae572b881b123a85ffa21595f36"},
-    {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b",
-     "f71c27109c692c1b56bbdceb5b9d2865b3708dbc"},
+    {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b", "f71c27109c692c1b56bbdceb5b9d2865b3708dbc"},
     {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "d174ab98d277d9f5a5611c2c9f419d9f",
      "b0e20b6e3116640286ed3a87a5713079b21f5189"},
     {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",

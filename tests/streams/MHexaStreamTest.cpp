@@ -1,11 +1,9 @@
 #include "streams/MHexaStream.h"
-
-#include <gtest/gtest.h>
-
-#include <string>
-
 #include "streams/MMemoryStream.h"
 #include "streams/StreamTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <string>
 
 namespace {
 

@@ -1,11 +1,9 @@
 #include "streams/MMemoryStream.h"
-
-#include <gtest/gtest.h>
+#include "streams/StreamTestSupport.h"
 
 #include <cstring>
+#include <gtest/gtest.h>
 #include <string>
-
-#include "streams/StreamTestSupport.h"
 
 namespace {
 
@@ -161,7 +159,7 @@ TEST(MMemoryStreamTest, AttachedBlockIsReadInPlaceAndNeverFreedOrResized) {
 TEST(MMemoryStreamTest, CompactAndClear) {
   MMemoryStream target;
   WriteText(target, "x");
-  WriteText(target, "yz");  // capacity 2 -> 4
+  WriteText(target, "yz");    // capacity 2 -> 4
   WriteText(target, "0123");  // 7 bytes, capacity 8
   EXPECT_EQ(target.GetCapacity(), 8);
   target.Compact();

@@ -1,14 +1,12 @@
-#include "streams/MStdFileStream.h"
-
-#include <gtest/gtest.h>
-#include <sys/stat.h>
-
-#include <cstdio>
-#include <string>
-
 #include "streams/MEncoding.h"
+#include "streams/MStdFileStream.h"
 #include "streams/StreamTestSupport.h"
 #include "support/TempHome.h"
+
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -59,8 +57,7 @@ TEST_F(MStdFileStreamTest, ReadsShortAtTheEndWithoutError) {
   EXPECT_EQ(stream.Read(buffer, 0), 0);
   EXPECT_TRUE(stream.IsEnd());
   uint8_t byte = 'x';
-  ExpectFailure([&] { stream.Write(&byte, 1); }, 256,
-                "Error writing to file \"" + path + "\". Probably disk full.");
+  ExpectFailure([&] { stream.Write(&byte, 1); }, 256, "Error writing to file \"" + path + "\". Probably disk full.");
 }
 
 TEST_F(MStdFileStreamTest, SeeksBothWaysTruncatesAndMixesReadsWithWrites) {
@@ -73,7 +70,7 @@ TEST_F(MStdFileStreamTest, SeeksBothWaysTruncatesAndMixesReadsWithWrites) {
   uint8_t two[2];
   EXPECT_EQ(stream.Read(two, 2), 2);
   const uint8_t mark[] = {'A', 'B'};
-  stream.Write(mark, 2);  // right after a read
+  stream.Write(mark, 2);              // right after a read
   EXPECT_EQ(stream.Read(two, 2), 2);  // right after a write
   EXPECT_EQ(stream.GetPosition(), 16);
   stream.Seek(-4, MStream::kFromCurrent);

@@ -1,11 +1,9 @@
 #include "streams/MStream.h"
-
-#include <gtest/gtest.h>
+#include "streams/StreamTestSupport.h"
 
 #include <cstring>
+#include <gtest/gtest.h>
 #include <string>
-
-#include "streams/StreamTestSupport.h"
 
 namespace {
 

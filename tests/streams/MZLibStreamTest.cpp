@@ -1,13 +1,11 @@
+#include "streams/MMemoryStream.h"
 #include "streams/MZLibStream.h"
+#include "streams/StreamTestSupport.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
-
 #include <string>
 #include <vector>
-
-#include "streams/MMemoryStream.h"
-#include "streams/StreamTestSupport.h"
+#include <zlib.h>
 
 namespace {
 
@@ -69,7 +67,7 @@ std::vector<uint8_t> ReadBack(const std::vector<uint8_t>& compressed, int32_t pi
 }
 
 TEST(MZLibStreamTest, QualityMapsToLevel) {
-  const std::pair<int32_t, int32_t> rows[] = {{100, 9}, {91, 9}, {90, 8}, {50, 4}, {11, 1},
+  const std::pair<int32_t, int32_t> rows[] = {{100, 9}, {91, 9}, {90, 8}, {50, 4},  {11, 1},
                                               {10, 0},  {1, 0},  {0, 0},  {-20, 0}, {500, 9}};
   for (auto [quality, level] : rows) {
     EXPECT_EQ(MZLibStream::LevelFromQuality(quality), level) << quality;
@@ -161,7 +159,7 @@ TEST(MZLibStreamTest, CloseNeedsTerminationAndTheDestructorNeverThrows) {
     zlib.Write(text, sizeof(text));
     ExpectFailure([&] { zlib.Close(); }, 256, "ZLIB stream has not been terminated.");
     EXPECT_EQ(zlib.GetSubStream(), &target);  // still open
-  }  // destroyed unterminated: dropped silently
+  }                                           // destroyed unterminated: dropped silently
   VectorStream other;
   MZLibStream zlib;
   zlib.Open(&other, true, 100);

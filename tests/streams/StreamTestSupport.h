@@ -3,16 +3,15 @@
 // class needs (read, write, position, size) and counts its calls, and
 // conversions between MString and std types.
 
-#include <gtest/gtest.h>
-
-#include <cstdint>
-#include <string>
-#include <vector>
-
 #include "foundation/MException.h"
 #include "foundation/MString.h"
 #include "streams/MEncoding.h"
 #include "streams/MStream.h"
+
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace streams_test {
 
@@ -24,9 +23,7 @@ inline std::u16string U16(const MString& text) {
   return units;
 }
 
-inline MString Wide(const std::u16string& units) {
-  return MString(units.data(), static_cast<int32_t>(units.size()));
-}
+inline MString Wide(const std::u16string& units) { return MString(units.data(), static_cast<int32_t>(units.size())); }
 
 inline std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 

@@ -4,15 +4,14 @@
 // switched on for LC_NUMERIC while a test runs; the test is skipped where
 // the machine cannot build the locale.
 
-#include <gtest/gtest.h>
+#include "support/TempHome.h"
 
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
-
-#include "support/TempHome.h"
 
 namespace vellisant::test {
 

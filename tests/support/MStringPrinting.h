@@ -30,8 +30,7 @@ inline std::string ToUtf8(const MString& s) {
   };
   for (int32_t i = 0; i < s.GetLength(); ++i) {
     char32_t c = s.GetChar(i);
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.GetLength() && s.GetChar(i + 1) >= 0xDC00 &&
-        s.GetChar(i + 1) < 0xE000) {
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.GetLength() && s.GetChar(i + 1) >= 0xDC00 && s.GetChar(i + 1) < 0xE000) {
       c = 0x10000 + ((c - 0xD800) << 10) + (s.GetChar(++i) - 0xDC00);
     } else if (c >= 0xD800 && c < 0xE000) {
       c = 0xFFFD;

@@ -1,9 +1,8 @@
 #include "support/Mp3Encoder.h"
 
-#include <lame/lame.h>
-
 #include <cmath>
 #include <cstring>
+#include <lame/lame.h>
 #include <stdexcept>
 
 namespace vellisant::test {
@@ -35,8 +34,8 @@ std::vector<uint8_t> EncodeMp3(const std::vector<int16_t>& interleaved, const Mp
     left[f] = interleaved[f * options.channels];
     right[f] = interleaved[f * options.channels + options.channels - 1];
   }
-  int used = lame_encode_buffer(lame, left.data(), options.channels == 2 ? right.data() : nullptr, frames,
-                                out.data(), static_cast<int>(out.size()));
+  int used = lame_encode_buffer(lame, left.data(), options.channels == 2 ? right.data() : nullptr, frames, out.data(),
+                                static_cast<int>(out.size()));
   if (used < 0) {
     lame_close(lame);
     throw std::runtime_error("lame_encode_buffer failed");
@@ -62,7 +61,8 @@ std::vector<int16_t> MakeSine(int frames, int channels, double frequency, double
   std::vector<int16_t> samples(static_cast<std::size_t>(frames) * channels);
   for (int f = 0; f < frames; ++f) {
     const double v = amplitude * 32767.0 * std::sin(2.0 * M_PI * frequency * f / sampleRate);
-    for (int c = 0; c < channels; ++c) samples[static_cast<std::size_t>(f) * channels + c] = static_cast<int16_t>(std::lround(v));
+    for (int c = 0; c < channels; ++c)
+      samples[static_cast<std::size_t>(f) * channels + c] = static_cast<int16_t>(std::lround(v));
   }
   return samples;
 }

@@ -8,11 +8,11 @@ namespace vellisant::test {
 
 struct Mp3Options {
   int sampleRate = 44100;
-  int channels = 2;         // 1 or 2
-  int bitrate = 128;        // kbit/s for constant bit rate
-  bool variable = false;    // variable bit rate at `quality` instead
-  int quality = 4;          // 0 best .. 9 smallest, for variable bit rate
-  bool infoTag = true;      // the leading Info/Xing frame (gapless lengths)
+  int channels = 2;       // 1 or 2
+  int bitrate = 128;      // kbit/s for constant bit rate
+  bool variable = false;  // variable bit rate at `quality` instead
+  int quality = 4;        // 0 best .. 9 smallest, for variable bit rate
+  bool infoTag = true;    // the leading Info/Xing frame (gapless lengths)
 };
 
 // Encodes interleaved 16-bit samples; the bytes of a complete MP3 stream.

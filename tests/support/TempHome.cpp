@@ -8,8 +8,8 @@
 namespace vellisant::test {
 
 namespace {
-const char* const kVariables[6] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME",
-                                   "XDG_DOCUMENTS_DIR", "TMPDIR", "XDG_CACHE_HOME"};
+const char* const kVariables[6] = {"HOME",   "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DOCUMENTS_DIR",
+                                   "TMPDIR", "XDG_CACHE_HOME"};
 }
 
 void TempHome::SetUp() {

@@ -3,7 +3,6 @@
 // life of a test, so no test ever touches the real home.
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 namespace vellisant::test {

@@ -103,8 +103,8 @@ Shape Polyline(std::vector<std::pair<float, float>> points, float width) {
   return [points = std::move(points), width](float x, float y) {
     float best = 1e9f;
     for (size_t i = 1; i < points.size(); ++i) {
-      best = std::min(best, SegmentDistance(x, y, points[i - 1].first, points[i - 1].second, points[i].first,
-                                            points[i].second));
+      best = std::min(
+          best, SegmentDistance(x, y, points[i - 1].first, points[i - 1].second, points[i].first, points[i].second));
     }
     return best - width / 2;
   };

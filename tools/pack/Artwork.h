@@ -12,19 +12,19 @@ namespace pack {
 struct Image {
   int width = 0;
   int height = 0;
-  bool topDown = false;        // row order in the file
-  std::vector<float> rgba;     // straight alpha, 0..1, top row first
+  bool topDown = false;     // row order in the file
+  std::vector<float> rgba;  // straight alpha, 0..1, top row first
 };
 
 // An uncompressed 32-bit TGA file (image type 2, 8 alpha bits).
 std::vector<uint8_t> EncodeTGA(const Image& image);
 
-Image DrawLogo();                                  // 32 x 32
+Image DrawLogo();  // 32 x 32
 // kind: "Mute", "Solo" or "Bypass"; on: the lit state.
 Image DrawBandButton(const std::string& kind, bool on);  // 11 x 11
 // filter: "bandpass", "highpass", ... as the equalizer names them.
-Image DrawFilterIcon(const std::string& filter);   // 26 x 16
+Image DrawFilterIcon(const std::string& filter);  // 26 x 16
 // number 0: the plain point; 1 to 10: a numbered band point.
-Image DrawEqPoint(int number);                     // 19 x 19
+Image DrawEqPoint(int number);  // 19 x 19
 
 }  // namespace pack

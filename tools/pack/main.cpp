@@ -5,15 +5,15 @@
 //
 //   vellisant-pack <output.cpp> [<output.qrf>]
 
+#include "Artwork.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <exception>
-#include <stdexcept>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
-
-#include "Artwork.h"
 
 namespace {
 

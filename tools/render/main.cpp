@@ -5,8 +5,9 @@
 int main(int argc, char** argv) {
   (void)argc;
   (void)argv;
-  std::printf("Vellisant %s: framework libraries built; the plug-in's host entry points are "
-              "not built yet, so there is nothing to render.\n",
-              VELLISANT_VERSION);
+  std::printf(
+      "Vellisant %s: framework libraries built; the plug-in's host entry points are "
+      "not built yet, so there is nothing to render.\n",
+      VELLISANT_VERSION);
   return 0;
 }

@@ -1,13 +1,13 @@
 #include "dsp/audiofiles/AIFFReader.h"
 
-#include <cmath>
-#include <cstring>
-#include <limits>
-
 #include "dsp/audiofiles/AudioFileSupport.h"
 #include "dsp/audiofiles/MAudioData.h"
 #include "dsp/audiofiles/RawSampleConversion.h"
 #include "streams/MStream.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
 
 using namespace audiofiles;
 
@@ -22,7 +22,8 @@ double ExtendedToDouble(const uint8_t b[10]) {
     value = std::numeric_limits<double>::infinity();
   } else {
     // 16414 = 16383 + 31 and 16446 = 16383 + 63.
-    value = std::ldexp(static_cast<double>(hi), exponent - 16414) + std::ldexp(static_cast<double>(lo), exponent - 16446);
+    value =
+        std::ldexp(static_cast<double>(hi), exponent - 16414) + std::ldexp(static_cast<double>(lo), exponent - 16446);
   }
   return (b[0] & 0x80) != 0 ? -value : value;
 }
@@ -56,7 +57,8 @@ void ReadAIFF(MAudioData& audio, MStream& stream) {
       // A fraction of exactly 0.5 rounds up.
       const double rate = std::floor(ExtendedToDouble(comm + 8) + 0.5);
       if (channels < 1 || channels > MAudioData::kMaxChannels) ThrowInvalidFileContents("Unsupported channel count.");
-      if (!(rate >= 1.0 && rate <= std::numeric_limits<int32_t>::max())) ThrowInvalidFileContents("Invalid sample rate.");
+      if (!(rate >= 1.0 && rate <= std::numeric_limits<int32_t>::max()))
+        ThrowInvalidFileContents("Invalid sample rate.");
       audio.channelCount = channels;
       audio.bitsPerSample = bits;
       audio.floatingPoint = 0;

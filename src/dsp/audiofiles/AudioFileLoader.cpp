@@ -47,7 +47,7 @@ void LoadAudioFile(MAudioData& audio, const MString& path) {
     LoadQAFFile(audio, path);
   } else {
     static constexpr void (*kFallback[])(MAudioData&, const MString&) = {LoadWAVFile, LoadAIFFFile, LoadQAFFile,
-                                                                        LoadFLACFile, LoadMPEGFile};
+                                                                         LoadFLACFile, LoadMPEGFile};
     bool loaded = false;
     for (auto load : kFallback) {
       try {
@@ -59,9 +59,8 @@ void LoadAudioFile(MAudioData& audio, const MString& path) {
       }
     }
     if (!loaded) {
-      throw MException(MStringFormatter::Create(TranslateText("Unknown audio format {0}."))
-                           .AddArgument(extension)
-                           .GetResult());
+      throw MException(
+          MStringFormatter::Create(TranslateText("Unknown audio format {0}.")).AddArgument(extension).GetResult());
     }
   }
   if (audio.length < 1) throw MException(TranslateText("Empty audio file."));

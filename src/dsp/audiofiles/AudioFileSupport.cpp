@@ -1,12 +1,12 @@
 #include "dsp/audiofiles/AudioFileSupport.h"
 
-#include <algorithm>
-#include <limits>
-
 #include "foundation/MException.h"
 #include "foundation/MMemoryFunctions.h"
 #include "foundation/MTranslationTable.h"
 #include "streams/MStream.h"
+
+#include <algorithm>
+#include <limits>
 
 namespace audiofiles {
 
@@ -14,9 +14,7 @@ void ThrowInvalidFileContents(const char* detail) {
   throw MException(TranslateText("Invalid file contents. ") + TranslateText(detail), MException::CodeDataReadWrite);
 }
 
-void ThrowAudioFileError(const char* detail) {
-  throw MException(TranslateText(detail), MException::CodeDataReadWrite);
-}
+void ThrowAudioFileError(const char* detail) { throw MException(TranslateText(detail), MException::CodeDataReadWrite); }
 
 bool ReadFully(MStream& stream, void* buffer, int64_t count) {
   auto* out = static_cast<uint8_t*>(buffer);

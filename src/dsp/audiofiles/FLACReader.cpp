@@ -1,17 +1,16 @@
 #include "dsp/audiofiles/FLACReader.h"
 
-#include <FLAC/stream_decoder.h>
-
-#include <algorithm>
-#include <cstring>
-#include <limits>
-
 #include "dsp/audiofiles/AudioFileSupport.h"
 #include "dsp/audiofiles/MAudioData.h"
 #include "dsp/audiofiles/RawSampleConversion.h"
 #include "dsp/kernels/VectorKernels.h"
 #include "foundation/MException.h"
 #include "streams/MStream.h"
+
+#include <FLAC/stream_decoder.h>
+#include <algorithm>
+#include <cstring>
+#include <limits>
 
 using namespace audiofiles;
 
@@ -21,8 +20,7 @@ FLACDecodeContext& ContextOf(void* data) { return *static_cast<FLACDecodeContext
 
 // No exception may cross libFLAC: a stream that throws while libFLAC reads
 // aborts the decoding, and the exception is thrown again afterwards.
-FLAC__StreamDecoderReadStatus ReadCallback(const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes,
-                                           void* data) {
+FLAC__StreamDecoderReadStatus ReadCallback(const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes, void* data) {
   FLACDecodeContext& context = ContextOf(data);
   if (*bytes == 0) return FLAC__STREAM_DECODER_READ_STATUS_ABORT;
   try {
@@ -128,8 +126,8 @@ FLAC__StreamDecoderWriteStatus WriteCallback(const FLAC__StreamDecoder*, const F
         for (uint32_t i = 0; i < n; ++i) {
           // A damaged frame may hold values past its width; they saturate.
           const int64_t v = int64_t{buffer[c][done + i]} * context.multiplier;
-          block[i] = static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                              std::numeric_limits<int32_t>::max()));
+          block[i] = static_cast<int32_t>(
+              std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
         }
         sink.Write(reinterpret_cast<const uint8_t*>(block), static_cast<int32_t>(n * 4));
         done += n;

@@ -1,12 +1,12 @@
 #include "dsp/audiofiles/MAudioData.h"
 
-#include <cmath>
-#include <cstddef>
-#include <cstring>
-
 #include "foundation/MException.h"
 #include "foundation/MMemoryFunctions.h"
 #include "foundation/MTranslationTable.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstring>
 
 MAudioData::~MAudioData() { FreeArrays(); }
 

@@ -7,10 +7,10 @@
 // Not thread-safe: one owner thread at a time (file loading runs on the
 // caller's thread and touches only the given buffer).
 
-#include <cstdint>
-
 #include "foundation/MAttachedDataTable.h"
 #include "foundation/MString.h"
+
+#include <cstdint>
 
 class MAudioData {
  public:

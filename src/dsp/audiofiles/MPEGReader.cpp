@@ -1,16 +1,16 @@
 #include "dsp/audiofiles/MPEGReader.h"
 
-#include <algorithm>
-#include <cstring>
-#include <limits>
-#include <memory>
-
 #include "dsp/audiofiles/AudioFileSupport.h"
 #include "dsp/audiofiles/MAudioData.h"
 #include "dsp/audiofiles/RawSampleConversion.h"
 #include "platform/mpeg/mpeg_decoder.h"
 #include "platform/mpeg/mpeg_split_stream.h"
 #include "streams/MStream.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <memory>
 
 using namespace audiofiles;
 namespace platform = vellisant::platform;

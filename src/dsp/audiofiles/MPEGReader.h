@@ -3,9 +3,9 @@
 // streams, streams behind an ID3v2 tag or an "INFO" header, MPEG audio in a
 // RIFF WAVE file and the first audio stream of an MPEG program stream.
 
-#include <cstdint>
-
 #include "platform/mpeg/bin_file.h"
+
+#include <cstdint>
 
 class MAudioData;
 class MStream;

@@ -1,12 +1,12 @@
 #include "dsp/audiofiles/QAFReader.h"
 
-#include <algorithm>
-#include <cmath>
-#include <cstring>
-
 #include "dsp/audiofiles/AudioFileSupport.h"
 #include "dsp/audiofiles/MAudioData.h"
 #include "streams/MStream.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 
 using namespace audiofiles;
 
@@ -22,8 +22,8 @@ void ReadQAF(MAudioData& audio, MStream& stream) {
   std::memcpy(&amplitude, &amplitudeBits, sizeof amplitude);
   // More channels than the buffer holds, or an amplitude that would make
   // every sample NaN or infinite, is as impossible as a count below 1.
-  if (std::memcmp(header, "QAF1", 4) != 0 || rate < 1 || channelCount < 1 ||
-      channelCount > MAudioData::kMaxChannels || length < 1 || !std::isfinite(amplitude)) {
+  if (std::memcmp(header, "QAF1", 4) != 0 || rate < 1 || channelCount < 1 || channelCount > MAudioData::kMaxChannels ||
+      length < 1 || !std::isfinite(amplitude)) {
     ThrowInvalidFileContents("Invalid QAF header.");
   }
   // Refused before the buffer is made, so a header cannot ask for memory the

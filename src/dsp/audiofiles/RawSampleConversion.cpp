@@ -1,12 +1,12 @@
 #include "dsp/audiofiles/RawSampleConversion.h"
 
-#include <algorithm>
-#include <cstring>
-#include <limits>
-
 #include "dsp/audiofiles/AudioFileSupport.h"
 #include "dsp/audiofiles/MAudioData.h"
 #include "dsp/kernels/VectorKernels.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
 
 namespace {
 
@@ -63,7 +63,8 @@ void ConvertChannels(float* const* out, const uint8_t* in, int32_t frames, int32
   const std::size_t stride = static_cast<std::size_t>(channels) * Format::kBytes;
   for (int32_t f = 0; f < frames; ++f) {
     const uint8_t* p = in + static_cast<std::size_t>(f) * stride;
-    for (int32_t c = 0; c < channels; ++c) out[c][f] = Format::Convert(p + static_cast<std::size_t>(c) * Format::kBytes);
+    for (int32_t c = 0; c < channels; ++c)
+      out[c][f] = Format::Convert(p + static_cast<std::size_t>(c) * Format::kBytes);
   }
 }
 

@@ -30,5 +30,5 @@ void DeinterleaveStereo(void* left, void* right, const void* interleaved, int32_
 constexpr float kScale8Bit = 0.007874015718698502f;
 constexpr float kScale16Bit = 3.0518509447574615e-05f;
 constexpr float kScale24Bit = 1.1920930376163597e-07f;
-constexpr float kScale32BitMono = 4.656613428188905e-10f;  // bits 0x30000001
+constexpr float kScale32BitMono = 4.656613428188905e-10f;      // bits 0x30000001
 constexpr double kScale32BitChannels = 4.656613150633165e-10;  // bits 0x3E00000010000010

@@ -1,12 +1,12 @@
 #include "dsp/audiofiles/WAVReader.h"
 
-#include <algorithm>
-#include <cstring>
-#include <limits>
-
 #include "dsp/audiofiles/MAudioData.h"
 #include "dsp/audiofiles/RawSampleConversion.h"
 #include "streams/MStream.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
 
 using namespace audiofiles;
 

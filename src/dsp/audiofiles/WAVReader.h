@@ -3,16 +3,16 @@
 // The chunks are walked up to "data", whose samples are read whole; chunks
 // after it are never read.
 
-#include <cstdint>
-
 #include "dsp/audiofiles/AudioFileSupport.h"
+
+#include <cstdint>
 
 class MAudioData;
 class MStream;
 
 // The parser's result, for one read.
 struct WAVFormatInfo {
-  int32_t format = 0;  // 0 integer PCM, 1 IEEE float
+  int32_t format = 0;         // 0 integer PCM, 1 IEEE float
   MStream* stream = nullptr;  // at the first byte of sample data
   int32_t channelCount = 0;
   int32_t bitsPerSample = 0;

@@ -1,13 +1,13 @@
 #include "dsp/dynamics/MDynamicsProcessorFollower.h"
 
-#include <cmath>
-
 #include "dsp/dynamics/MDynamicsProcessorSideChain.h"
 #include "dsp/kernels/ProcessorFeatures.h"
 #include "dsp/kernels/VectorKernels.h"
 #include "platform/dsp/vector_ops.h"
 #include "shapes/envelope/ShapedSteps.h"
 #include "streams/xml/MXMLItem.h"
+
+#include <cmath>
 
 namespace dsp = vellisant::platform;
 
@@ -95,9 +95,9 @@ struct CurvePair {
 
 // By mode, Slowest to Custom (logarithmic).
 constexpr CurvePair kCurves[8] = {
-    {LogarithmicCurve, PowerCurve},         {SquareRootCurve, LinearCurve},
-    {MediumAttackCurve, SquareRootCurve},   {LinearCurve, LogarithmicCurve},
-    {PowerCurve, FastestReleaseCurve},      {ExtremeAttackCurve, ExtremeReleaseCurve},
+    {LogarithmicCurve, PowerCurve},          {SquareRootCurve, LinearCurve},
+    {MediumAttackCurve, SquareRootCurve},    {LinearCurve, LogarithmicCurve},
+    {PowerCurve, FastestReleaseCurve},       {ExtremeAttackCurve, ExtremeReleaseCurve},
     {CustomAttackCurve, CustomReleaseCurve}, {CustomLogAttackCurve, CustomLogReleaseCurve},
 };
 
@@ -274,7 +274,8 @@ void MDynamicsProcessorFollower::AttachSettings(MAttackReleaseProcessor& process
   state.updateCounter = 0;
   state.processor = &processor;
   if (!processor.noRMSWindow && processor.trueRMS) state.window.SetLength(processor.rmsLengthSamples);
-  if (processor.releaseTimeMode == ReleaseTimeMode::Manual) state.releaseCoefficient = processor.fixedReleaseCoefficient;
+  if (processor.releaseTimeMode == ReleaseTimeMode::Manual)
+    state.releaseCoefficient = processor.fixedReleaseCoefficient;
 }
 
 void MDynamicsProcessorFollower::ResetState(State& state) {
@@ -404,7 +405,8 @@ void MDynamicsProcessorFollower::StoreSettings(Settings& s, MXMLStoreContext& co
   LoadDecimal(item, "Threshold", s.threshold);
   LoadDecimal(item, "RMSLength", s.rmsLength);
   LoadDecimal(item, "PeakHold", s.peakHold);
-  if (item.HasAttribute(Name("TrueRMS"))) s.trueRMS = static_cast<uint8_t>(MString::ToInteger(item.GetAttribute(), 10)) != 0;
+  if (item.HasAttribute(Name("TrueRMS")))
+    s.trueRMS = static_cast<uint8_t>(MString::ToInteger(item.GetAttribute(), 10)) != 0;
   if (item.HasAttribute(Name("ReleaseTimeMode")))
     s.releaseTimeMode = MEnumNames<ReleaseTimeMode>::ParseName(item.GetAttribute());
   if (item.HasAttribute(Name("AttackMode"))) s.attackMode = MEnumNames<Mode>::ParseName(item.GetAttribute());

@@ -15,12 +15,12 @@
 // AttachSettings allocate); Process runs on the audio thread, allocates
 // nothing and takes no lock. The follower has no lock of its own.
 
-#include <cstdint>
-
 #include "dsp/filters/MMovingAverage.h"
 #include "foundation/values/MEnumerations.h"
 #include "shapes/envelope/MEnvelope.h"
 #include "shapes/envelope/MEnvelopeComputer.h"
+
+#include <cstdint>
 
 class MXMLStoreContext;
 struct MDynamicsProcessorSideChain;
@@ -38,14 +38,14 @@ class MDynamicsProcessorFollower {
   struct State;
 
   struct Settings {
-    double sampleRate = 0.0;         // Hz, set by the owner
+    double sampleRate = 0.0;  // Hz, set by the owner
     double attack = 0.001;
     double release = 0.01;
-    double autoReleaseSpeed = 0.1;   // release time modes 1 and 2
-    double threshold = 0.3;          // where the adaptive release time turns
-    double rmsLength = 0.0;          // 0: no RMS, peak detection
-    double peakHold = 0.0;           // 0: no hold
-    bool trueRMS = true;             // rectangular window, else one-pole
+    double autoReleaseSpeed = 0.1;  // release time modes 1 and 2
+    double threshold = 0.3;         // where the adaptive release time turns
+    double rmsLength = 0.0;         // 0: no RMS, peak detection
+    double peakHold = 0.0;          // 0: no hold
+    bool trueRMS = true;            // rectangular window, else one-pole
     ReleaseTimeMode releaseTimeMode = ReleaseTimeMode::Manual;
     Mode attackMode = Mode::Fast;
     Mode releaseMode = Mode::Fast;
@@ -80,11 +80,11 @@ class MDynamicsProcessorFollower {
 
     double sampleRate = 0.0;
     bool trueRMS = true;
-    bool noRMSWindow = true;          // detection by peak hold only
+    bool noRMSWindow = true;  // detection by peak hold only
     double rmsLengthSamples = 0.0;
-    double rmsInputWeight = 1.0;      // 1 - rmsSmoothing
-    double rmsSmoothing = 0.0;        // pole of the one-pole RMS smoother
-    double holdCoefficient = 0.0;     // per-sample decay of the peak hold
+    double rmsInputWeight = 1.0;   // 1 - rmsSmoothing
+    double rmsSmoothing = 0.0;     // pole of the one-pole RMS smoother
+    double holdCoefficient = 0.0;  // per-sample decay of the peak hold
     double attackCoefficient = 0.0;
     ReleaseTimeMode releaseTimeMode = ReleaseTimeMode::Manual;
     double fixedReleaseCoefficient = 0.0;
@@ -102,13 +102,13 @@ class MDynamicsProcessorFollower {
 
   // The running state of one follower.
   struct State {
-    double detected = 0.0;            // power after detection
-    double level = 0.0;               // the output amplitude
-    double blockMaximum = 0.0;        // largest level of the last block
+    double detected = 0.0;      // power after detection
+    double level = 0.0;         // the output amplitude
+    double blockMaximum = 0.0;  // largest level of the last block
     double releaseCoefficient = 0.0;
-    double adaptiveTime = 0.0;        // samples (release time modes 1 and 2)
-    MMovingAverage window;            // the true-RMS window
-    int8_t updateCounter = 0;         // 0 to 15
+    double adaptiveTime = 0.0;  // samples (release time modes 1 and 2)
+    MMovingAverage window;      // the true-RMS window
+    int8_t updateCounter = 0;   // 0 to 15
     MAttackReleaseProcessor* processor = nullptr;
   };
 

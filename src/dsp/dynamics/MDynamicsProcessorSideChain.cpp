@@ -1,10 +1,10 @@
 #include "dsp/dynamics/MDynamicsProcessorSideChain.h"
 
-#include <cmath>
-
 #include "dsp/kernels/VectorKernels.h"
 #include "platform/dsp/vector_ops.h"
 #include "streams/xml/MXMLItem.h"
+
+#include <cmath>
 
 namespace dsp = vellisant::platform;
 

@@ -10,12 +10,12 @@
 // the owner's settings thread; SetupFilters and Process run on the audio
 // thread too and allocate nothing. The record has no lock of its own.
 
-#include <cstdint>
-#include <memory>
-
 #include "dsp/equalizer/MEqualizerProcessor.h"
 #include "dsp/filters/IIRStateSet.h"
 #include "dsp/filters/MAudioFilters.h"
+
+#include <cstdint>
+#include <memory>
 
 class MXMLStoreContext;
 
@@ -74,11 +74,11 @@ struct MDynamicsProcessorSideChain {
   // brings corners and Q values into their ranges; it never fails.
   static void Store(MDynamicsProcessorSideChain& record, MXMLStoreContext& context, bool withFrequencies);
 
-  bool filtersEnabled = false;       // the low-pass and high-pass stages may run
-  double minFrequency = 20.0;        // high-pass corner, Hz
-  double maxFrequency = 20000.0;     // low-pass corner, Hz
-  double resonance = 0.707;          // Q of the low-pass
-  double maxQ = 0.5;                 // Q of the high-pass
+  bool filtersEnabled = false;    // the low-pass and high-pass stages may run
+  double minFrequency = 20.0;     // high-pass corner, Hz
+  double maxFrequency = 20000.0;  // low-pass corner, Hz
+  double resonance = 0.707;       // Q of the low-pass
+  double maxQ = 0.5;              // Q of the high-pass
   bool psychoAcousticPrefiltering = false;
   bool threePhaseFiltering = false;  // spectral smoothing
   bool equalizerEnabled = false;

@@ -1,12 +1,12 @@
 // MEqualizerBase::AutomationAdapterType: the bands as normalised parameters.
 
-#include <algorithm>
-#include <cmath>
-
 #include "dsp/equalizer/MEqualizerBase.h"
 #include "foundation/MStringFormatter.h"
 #include "foundation/MStringList.h"
 #include "foundation/values/ValueTexts.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 

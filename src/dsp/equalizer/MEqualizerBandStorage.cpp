@@ -2,13 +2,13 @@
 // the fields that differ from their defaults, and a "Harmonics" child with
 // the sixteen harmonic switches.
 
-#include <cmath>
-#include <cstdint>
-#include <memory>
-
 #include "dsp/equalizer/MEqualizerBase.h"
 #include "foundation/values/MEnumerations.h"
 #include "streams/xml/MXMLItem.h"
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
 
 namespace {
 
@@ -68,7 +68,8 @@ void MEqualizerBase::StoreBands(BandPoint& band, MXMLStoreContext& context) {
         MString::ToInteger(e.GetAttributeOrDefault(MString("Harmonics.MaxCount"), MString("16")), 10));
     band.harmonicsSemitones =
         e.HasAttribute(MString("Harmonics.Semitones")) ? MString::ToDouble(e.GetAttribute()) : 12.0;
-    band.harmonicsLinear = MString::ToInteger(e.GetAttributeOrDefault(MString("Harmonics.Linear"), MString("0")), 10) != 0;
+    band.harmonicsLinear =
+        MString::ToInteger(e.GetAttributeOrDefault(MString("Harmonics.Linear"), MString("0")), 10) != 0;
     band.left = MString::ToInteger(e.GetAttributeOrDefault(MString("L"), MString("1")), 10) != 0;
     band.right = MString::ToInteger(e.GetAttributeOrDefault(MString("R"), MString("1")), 10) != 0;
     if (e.HasSubItem(MString("Harmonics"))) {
@@ -115,8 +116,7 @@ void MEqualizerBase::StoreBandList(MXMLStoreContext& context, BandList& bands, c
   }
 }
 
-void MEqualizerBase::StorePointList(MXMLStoreContext& context, BandList& bands, const MString& name,
-                                    bool clearFirst) {
+void MEqualizerBase::StorePointList(MXMLStoreContext& context, BandList& bands, const MString& name, bool clearFirst) {
   MXMLItem& e = *context.current;
   if (!Loading(context)) {
     for (BandPoint* band : bands) {

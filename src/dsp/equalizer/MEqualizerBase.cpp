@@ -1,11 +1,11 @@
 #include "dsp/equalizer/MEqualizerBase.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "dsp/equalizer/MEqualizerProcessor.h"
 #include "foundation/MStringFormatter.h"
 #include "platform/dsp/vector_ops.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace dsp = vellisant::platform;
 
@@ -23,9 +23,9 @@ struct TypeProperties {
 
 // Types 0 to 9 (AllPass has no band use but a caption).
 constexpr TypeProperties kTypeProperties[] = {
-    {true, true, false, 0},   {true, true, false, 0},   {true, true, false, 0},  {false, true, true, 12},
-    {false, true, true, 12},  {false, false, true, 6},  {false, false, true, 6}, {false, true, false, 0},
-    {false, true, false, 0},  {false, true, true, 12},
+    {true, true, false, 0},  {true, true, false, 0},  {true, true, false, 0},  {false, true, true, 12},
+    {false, true, true, 12}, {false, false, true, 6}, {false, false, true, 6}, {false, true, false, 0},
+    {false, true, false, 0}, {false, true, true, 12},
 };
 constexpr int32_t kTypePropertyCount = static_cast<int32_t>(sizeof(kTypeProperties) / sizeof(kTypeProperties[0]));
 
@@ -40,8 +40,7 @@ double ClampFinite(double value, double low, double high, double fallback) {
 
 bool StatesFinite(const IIRStateSet& set) {
   const auto* s = set.mixed.Get();
-  return s == nullptr || (std::isfinite(s->y1) && std::isfinite(s->y2) && std::isfinite(s->x1) &&
-                          std::isfinite(s->x2));
+  return s == nullptr || (std::isfinite(s->y1) && std::isfinite(s->y2) && std::isfinite(s->x1) && std::isfinite(s->x2));
 }
 
 }  // namespace
@@ -92,8 +91,8 @@ void MEqualizerBase::ClampBand(BandPoint& band) noexcept {
   band.order = std::clamp<int32_t>(band.order, 0, kMaxOrder);
   band.harmonicsDepth = ClampFinite(band.harmonicsDepth, -1.0, 1.0, fresh.harmonicsDepth);
   band.harmonicsMaxCount = std::clamp<int32_t>(band.harmonicsMaxCount, 0, kMaxHarmonicsCount);
-  band.harmonicsSemitones = ClampFinite(band.harmonicsSemitones, kMinSemitones, kMaxSemitones,
-                                        fresh.harmonicsSemitones);
+  band.harmonicsSemitones =
+      ClampFinite(band.harmonicsSemitones, kMinSemitones, kMaxSemitones, fresh.harmonicsSemitones);
   band.dynamicGain = ClampFinite(band.dynamicGain, kMinGain, kMaxGain, fresh.dynamicGain);
 }
 
@@ -252,7 +251,8 @@ void MEqualizerBase::ReportBandParameterChanges(int32_t band, int32_t firstKind,
       }
     }
   }
-  for (int32_t i = 0; i < count; ++i) adapter_.plugin->SendAutomation(adapter_.firstGlobalIndex + changed[i], values[i]);
+  for (int32_t i = 0; i < count; ++i)
+    adapter_.plugin->SendAutomation(adapter_.firstGlobalIndex + changed[i], values[i]);
 }
 
 void MEqualizerBase::OnBandPointChanged(int32_t band) {
@@ -325,8 +325,9 @@ void MEqualizerBase::ReleaseChannelState(ChannelState& state) {
 }
 
 MString FormatBandTypeCaption(int32_t type, int32_t orderCount, const MString& separator) {
-  MString name = type >= 0 && type < MAudioFilters::FilterTypeCount ? MString(MAudioFilters::FilterTypeDisplayNames[type])
-                                                                     : MString();
+  MString name = type >= 0 && type < MAudioFilters::FilterTypeCount
+                     ? MString(MAudioFilters::FilterTypeDisplayNames[type])
+                     : MString();
   const int32_t slope = MEqualizerBase::TypeSlopePerOrder(type);
   if (slope == 0) return name;
   return MStringFormatter::Create("{0}{2}({1} dB/oct)")

@@ -11,8 +11,6 @@
 // the audio thread; ProcessChannel reads only the published copy, never waits
 // and never allocates.
 
-#include <cstdint>
-
 #include "dsp/equalizer/MTripleBuffer.h"
 #include "dsp/equalizer/graphs/MAreasGraphSettings.h"
 #include "dsp/filters/MAudioFilters.h"
@@ -23,6 +21,8 @@
 #include "foundation/MString.h"
 #include "foundation/threads/MLock.h"
 #include "foundation/values/MValueNumber.h"
+
+#include <cstdint>
 
 class MXMLStoreContext;
 
@@ -64,20 +64,20 @@ class MEqualizerBase : public MObject {
   struct BandPoint {
     BandPoint() noexcept;
 
-    double x;                  // log10 of the band frequency in Hz
-    double y = 0.0;            // gain in dB, -24 to +24
-    bool enabled = true;       // a disabled band makes no sections
-    double width;              // 0 to 1, see WidthToQ
+    double x;                            // log10 of the band frequency in Hz
+    double y = 0.0;                      // gain in dB, -24 to +24
+    bool enabled = true;                 // a disabled band makes no sections
+    double width;                        // 0 to 1, see WidthToQ
     int32_t type = MAudioFilters::Peak;  // 0 to 8
-    int32_t order = 0;         // pass types: order + 1 equal sections, 0 to 9
-    bool left = true;          // channel switches: stored, not used by the processing
+    int32_t order = 0;                   // pass types: order + 1 equal sections, 0 to 9
+    bool left = true;                    // channel switches: stored, not used by the processing
     bool right = true;
-    double harmonicsDepth = 0.0;       // gain ratio of each harmonic to the one before, -1 to 1
-    int32_t harmonicsMaxCount = 16;    // values above 16 act as 16
-    double harmonicsSemitones = 12.0;  // spacing, 1 to 48
+    double harmonicsDepth = 0.0;           // gain ratio of each harmonic to the one before, -1 to 1
+    int32_t harmonicsMaxCount = 16;        // values above 16 act as 16
+    double harmonicsSemitones = 12.0;      // spacing, 1 to 48
     bool harmonics[kHarmonicSwitchCount];  // switch k lets section k + 1 exist
-    bool harmonicsLinear = false;      // linear instead of geometric spacing
-    double dynamicGain = 0.0;          // dB; edited by the band graph only
+    bool harmonicsLinear = false;          // linear instead of geometric spacing
+    double dynamicGain = 0.0;              // dB; edited by the band graph only
   };
   using BandList = MOwnedList<BandPoint, 2>;
 
@@ -220,9 +220,7 @@ class MEqualizerBase : public MObject {
   const BandList& GetBands() const noexcept { return bands_; }
   // Band i, or null when there is none.
   BandPoint* GetBand(int32_t i) noexcept { return i >= 0 && i < bands_.GetCount() ? bands_[i] : nullptr; }
-  const BandPoint* GetBand(int32_t i) const noexcept {
-    return i >= 0 && i < bands_.GetCount() ? bands_[i] : nullptr;
-  }
+  const BandPoint* GetBand(int32_t i) const noexcept { return i >= 0 && i < bands_.GetCount() ? bands_[i] : nullptr; }
 
   // The band lock: serialises band edits, recalculation and snapshots of the
   // sections. The owner may supply its own (null: the equalizer's own lock,

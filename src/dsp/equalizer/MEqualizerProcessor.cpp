@@ -1,9 +1,9 @@
 #include "dsp/equalizer/MEqualizerProcessor.h"
 
+#include "foundation/MException.h"
+
 #include <algorithm>
 #include <cmath>
-
-#include "foundation/MException.h"
 
 namespace {
 

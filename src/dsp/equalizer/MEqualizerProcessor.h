@@ -3,10 +3,10 @@
 // order + 1 equal sections in cascade, peaks and shelves add harmonics at
 // higher frequencies, and the listening modes replace the normal sections.
 
-#include <cstdint>
-
 #include "dsp/equalizer/MEqualizerBase.h"
 #include "dsp/filters/MFilterCascade.h"
+
+#include <cstdint>
 
 // Design frequencies are kept below this fraction of the sample rate: at and
 // above half the rate the second-order designs are unstable.

@@ -1,12 +1,12 @@
 // The stored form of a whole equalizer: bands, areas, auto-listen and the
 // owner's corner filters.
 
-#include <cmath>
-#include <cstdint>
-
 #include "dsp/equalizer/MEqualizerBase.h"
 #include "foundation/values/MEnumerations.h"
 #include "streams/xml/MXMLItem.h"
+
+#include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -20,8 +20,8 @@ double ClampX(double x, double fallback) {
 // One corner: its frequency, written only when it differs from the end of
 // the range it sits at, and its slope by name.
 template <class SlopeNames>
-void StoreCorner(MXMLItem& e, bool loading, const char* frequencyName, const char* typeName, double& x,
-                 double defaultX, int32_t& slope) {
+void StoreCorner(MXMLItem& e, bool loading, const char* frequencyName, const char* typeName, double& x, double defaultX,
+                 int32_t& slope) {
   const MString frequency(frequencyName);
   if (loading) {
     x = e.HasAttribute(frequency) ? ClampX(MString::ToDouble(e.GetAttribute()), defaultX) : defaultX;

@@ -24,9 +24,7 @@ class MTripleBuffer {
 
   // Writer: makes the filled slot the latest one and takes an unused slot
   // for the next write.
-  void Publish() noexcept {
-    back_ = middle_.exchange(back_ | kFresh, std::memory_order_acq_rel) & kIndexMask;
-  }
+  void Publish() noexcept { back_ = middle_.exchange(back_ | kFresh, std::memory_order_acq_rel) & kIndexMask; }
 
   // Reader: the latest published record (the initial one before the first
   // publish). The reference stays valid and unchanged until the next call.
@@ -42,7 +40,7 @@ class MTripleBuffer {
   static constexpr uint32_t kFresh = 4;
 
   T slots_[3]{};
-  uint32_t back_ = 0;                 // writer's slot
-  std::atomic<uint32_t> middle_{1};   // last published slot, with kFresh until read
-  uint32_t front_ = 2;                // reader's slot
+  uint32_t back_ = 0;                // writer's slot
+  std::atomic<uint32_t> middle_{1};  // last published slot, with kFresh until read
+  uint32_t front_ = 2;               // reader's slot
 };

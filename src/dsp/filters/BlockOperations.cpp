@@ -1,9 +1,9 @@
 #include "dsp/filters/BlockOperations.h"
 
+#include "dsp/kernels/VectorKernels.h"
+
 #include <algorithm>
 #include <cmath>
-
-#include "dsp/kernels/VectorKernels.h"
 
 void MidSideEncode(float* mid, float* side, const float* left, const float* right, int32_t n) {
   if (n <= 0) return;

@@ -1,8 +1,8 @@
 #include "dsp/filters/IIRCrossoverDesign.h"
 
-#include <cmath>
-
 #include "foundation/MException.h"
+
+#include <cmath>
 
 namespace {
 
@@ -10,8 +10,7 @@ using MAudioFilters::Filter;
 
 constexpr double kTwoPi = 6.283185307179586;
 
-void Design(Filter<double>& f, int32_t type, double frequency, double sampleRate, double q, double cosw,
-            double alpha) {
+void Design(Filter<double>& f, int32_t type, double frequency, double sampleRate, double q, double cosw, double alpha) {
   f.type = type;
   f.gain = 0.0;
   f.frequency = frequency;

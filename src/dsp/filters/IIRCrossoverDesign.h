@@ -5,9 +5,9 @@
 // uses m sections per cascade with the Q values of a Butterworth filter of
 // order 2m, which the crossover runs twice for Linkwitz-Riley responses.
 
-#include <cstdint>
-
 #include "dsp/filters/MAudioFilters.h"
+
+#include <cstdint>
 
 struct IIRCrossoverDesign {
   static constexpr int32_t MaxBands = 6;

@@ -7,11 +7,11 @@
 // The states live inside the set rather than on the heap: creating one on the
 // audio thread allocates nothing.
 
-#include <cstdint>
-#include <type_traits>
-
 #include "dsp/filters/MAudioFilters.h"
 #include "platform/dsp/biquad.h"
+
+#include <cstdint>
+#include <type_traits>
 
 // One state with the change count of the section whose taps it holds.
 template <typename State>
@@ -48,9 +48,9 @@ using MBiquadState64f = MBiquadPrimitive<vellisant::platform::biquad_64f>;
 using MBiquadState64f32f = MBiquadPrimitive<vellisant::platform::biquad_64f_32f>;
 
 struct IIRStateSet {
-  MBiquadState32f single;     // 32-bit data, 32-bit taps
-  MBiquadState64f wide;       // 64-bit data, 64-bit taps
-  MBiquadState64f32f mixed;   // 32-bit data, 64-bit taps
+  MBiquadState32f single;    // 32-bit data, 32-bit taps
+  MBiquadState64f wide;      // 64-bit data, 64-bit taps
+  MBiquadState64f32f mixed;  // 32-bit data, 64-bit taps
   double words[4] = {0.0, 0.0, 0.0, 0.0};
 
   // Keeps the 32-bit-data, 64-bit-taps state in step with the filter.

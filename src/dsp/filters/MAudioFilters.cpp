@@ -1,22 +1,22 @@
 #include "dsp/filters/MAudioFilters.h"
 
-#include <cmath>
-
 #include "foundation/MException.h"
+
+#include <cmath>
 
 namespace MAudioFilters {
 
 const char* const FilterTypeKeyNames[FilterTypeCount] = {
-    "Peak", "LowShelf", "HighShelf", "LowPass", "HighPass", "LowPass6",
-    "HighPass6", "BandPass", "Notch", "AllPass", "AllPass",
+    "Peak",      "LowShelf", "HighShelf", "LowPass", "HighPass", "LowPass6",
+    "HighPass6", "BandPass", "Notch",     "AllPass", "AllPass",
 };
 const char* const FilterTypeDisplayNames[FilterTypeCount] = {
-    "Peak", "Low-shelf", "High-shelf", "Low-pass", "High-pass", "Low-pass",
-    "High-pass", "Band-pass", "Notch", "All-pass", "All-pass",
+    "Peak",      "Low-shelf", "High-shelf", "Low-pass", "High-pass", "Low-pass",
+    "High-pass", "Band-pass", "Notch",      "All-pass", "All-pass",
 };
 const char* const FilterTypeShortNames[FilterTypeCount] = {
-    "peak", "lowshelf", "highshelf", "lowpass", "highpass", "lowpass",
-    "highpass", "bandpass", "notch", "allpass", "allpass",
+    "peak",     "lowshelf", "highshelf", "lowpass", "highpass", "lowpass",
+    "highpass", "bandpass", "notch",     "allpass", "allpass",
 };
 
 namespace {
@@ -29,8 +29,7 @@ constexpr int32_t kFilterDesignErrorCode = 2;
 
 }  // namespace
 
-void Filter<double>::Setup(int32_t filterType, double gainDb, double frequencyHz, double sampleRateHz,
-                           double quality) {
+void Filter<double>::Setup(int32_t filterType, double gainDb, double frequencyHz, double sampleRateHz, double quality) {
   constexpr double eps = kCoefficientOffset;
   type = filterType;
   frequency = frequencyHz;
@@ -175,12 +174,11 @@ const ButterworthSections ButterworthTable[10] = {
     {6, {3.8306487878, 1.3065629649, 0.8213398159, 0.6302362070, 0.5411961001, 0.5043144803}},
     {7, {4.4657021352, 1.5138713215, 0.9397929600, 0.7071067812, 0.5905110548, 0.5297264863, 0.5031637883}},
     {8,
-     {5.1011486187, 1.7224470982, 1.0606776860, 0.7881546235, 0.6468217834, 0.5669440348, 0.5224986149,
-      0.5024192862}},
+     {5.1011486187, 1.7224470982, 1.0606776860, 0.7881546235, 0.6468217834, 0.5669440348, 0.5224986149, 0.5024192862}},
     {9,
-     {5.7368566228, 1.9318516526, 1.1831007916, 0.8717233978, 0.7071067812, 0.6103872944, 0.5516889595,
-      0.5176380902, 0.5019099188}},
+     {5.7368566228, 1.9318516526, 1.1831007916, 0.8717233978, 0.7071067812, 0.6103872944, 0.5516889595, 0.5176380902,
+      0.5019099188}},
     {10,
-     {6.3727474216, 2.1418287849, 1.3065629649, 0.9569404277, 0.7698845216, 0.6575434999, 0.5864138483,
-      0.5411961001, 0.5142075968, 0.5015460992}},
+     {6.3727474216, 2.1418287849, 1.3065629649, 0.9569404277, 0.7698845216, 0.6575434999, 0.5864138483, 0.5411961001,
+      0.5142075968, 0.5015460992}},
 };

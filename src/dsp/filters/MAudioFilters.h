@@ -14,11 +14,11 @@ enum FilterType : int32_t {
   HighShelf = 2,
   LowPass = 3,
   HighPass = 4,
-  LowPass6 = 5,           // one-pole low-pass, 6 dB per octave
-  HighPass6 = 6,          // one-pole high-pass, 6 dB per octave
-  BandPass = 7,           // 0 dB peak gain
+  LowPass6 = 5,   // one-pole low-pass, 6 dB per octave
+  HighPass6 = 6,  // one-pole high-pass, 6 dB per octave
+  BandPass = 7,   // 0 dB peak gain
   Notch = 8,
-  AllPass = 9,            // second order
+  AllPass = 9,  // second order
   AllPassFirstOrder = 10,
 };
 
@@ -41,13 +41,13 @@ struct Filter;
 // serialises the two.
 template <>
 struct Filter<double> {
-  double cosw = 0.0;          // cos(w), w = 2 pi frequency / sample rate
-  double alpha = 0.0;         // sin(w) / (2 Q)
-  uint32_t changeCount = 0;   // raised by every design; states compare it
+  double cosw = 0.0;         // cos(w), w = 2 pi frequency / sample rate
+  double alpha = 0.0;        // sin(w) / (2 Q)
+  uint32_t changeCount = 0;  // raised by every design; states compare it
   int32_t type = Peak;
-  double gain = 0.0;          // dB
-  double frequency = 0.0;     // Hz
-  double sampleRate = 0.0;    // Hz
+  double gain = 0.0;        // dB
+  double frequency = 0.0;   // Hz
+  double sampleRate = 0.0;  // Hz
   double q = 0.0;
   double b0 = 0.0;
   double b2 = 0.0;

@@ -8,9 +8,9 @@
 // Thread: the owning effect's audio thread; Resize may allocate while a line
 // grows past its high-water length.
 
-#include <cstdint>
-
 #include "foundation/MArrayQueue.h"
+
+#include <cstdint>
 
 namespace MAudioFilters {
 

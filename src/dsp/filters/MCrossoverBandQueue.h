@@ -8,9 +8,9 @@
 // Thread: the owner's audio thread; after the first blocks (which size the
 // queues) the stage runs without allocating.
 
-#include <cstdint>
-
 #include "foundation/MArrayQueue.h"
+
+#include <cstdint>
 
 class MCrossoverBandQueue {
  public:

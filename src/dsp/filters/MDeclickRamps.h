@@ -17,7 +17,7 @@ struct MDeclickRamp {
   int32_t pending = 0;     // set by the owner when a jump must be smoothed
   int32_t remaining = 0;   // samples left in the ramp; 0 = idle
   double inverseLength = 0.0;
-  int32_t length = 0;      // ramp length in samples
+  int32_t length = 0;  // ramp length in samples
 };
 
 class MDeclickRamps {

@@ -9,10 +9,10 @@
 // Thread: owned by the audio side (one per processed channel); built and
 // destroyed outside the audio thread.
 
-#include <cstdint>
-
 #include "dsp/filters/IIRStateSet.h"
 #include "foundation/MArrayQueue.h"
+
+#include <cstdint>
 
 class MEqualizerChannelState {
  public:

@@ -1,12 +1,12 @@
 #include "dsp/filters/MFFTFilter.h"
 
-#include <cmath>
-#include <new>
-
 #include "dsp/kernels/ProcessorFeatures.h"
 #include "dsp/kernels/VectorKernels.h"
 #include "platform/dsp/real_fft.h"
 #include "platform/dsp/vector_ops.h"
+
+#include <cmath>
+#include <new>
 
 namespace {
 
@@ -138,8 +138,7 @@ void MFFTFilterT<K, N>::Release() {
 }
 
 template <int32_t K, int32_t N>
-void MFFTFilterT<K, N>::Process(MCrossoverBandQueue& queue, const float* source, float* destination,
-                                int32_t count) {
+void MFFTFilterT<K, N>::Process(MCrossoverBandQueue& queue, const float* source, float* destination, int32_t count) {
   if (count <= 0) return;
   queue.input.Write(source, count);
   const bool ready = EnsureFFT();

@@ -7,11 +7,11 @@
 // running state kept in that signal's band queue, so one filter serves
 // several signals.
 
-#include <cstdint>
-#include <memory>
-
 #include "dsp/filters/MCrossoverBandQueue.h"
 #include "dsp/filters/MSignalWindow.h"
+
+#include <cstdint>
+#include <memory>
 
 namespace vellisant::platform {
 struct real_fft_setup;
@@ -34,8 +34,8 @@ class MFFTFilterT {
   int32_t effectiveLength = 0;  // the non-zero span around the centre, odd
   MSignalWindow window;         // the Kaiser window of the last design
   float spectrum[FFTPoints] = {};
-  int32_t fftSize = 0;          // 0 until the FFT is made, then FFTPoints
-  bool divideInverse = true;    // the inverse divides by N, the forward not
+  int32_t fftSize = 0;        // 0 until the FFT is made, then FFTPoints
+  bool divideInverse = true;  // the inverse divides by N, the forward not
   float outputScale = 1.0f;
   int32_t fftOrder = 0;
 

@@ -1,9 +1,9 @@
 #include "dsp/filters/MFilterCascade.h"
 
-#include <cmath>
-
 #include "foundation/MException.h"
 #include "platform/dsp/vector_ops.h"
+
+#include <cmath>
 
 void DesignLowPassCascade(MFilterCascade<10>& set, double frequency, double sampleRate, int32_t order) {
   if (order < 0 || order > 10) throw MException(MString("Invalid filter type."), 2);

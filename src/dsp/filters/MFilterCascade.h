@@ -3,10 +3,10 @@
 // low-cut and high-cut sets and of the up-sampler's, the loudness
 // analysis's and the input filters' cascades.
 
-#include <cstdint>
-
 #include "dsp/filters/IIRStateSet.h"
 #include "dsp/filters/MAudioFilters.h"
+
+#include <cstdint>
 
 // Runs n samples from source to destination (which may be the source)
 // through the first `count` sections, each followed by the 1e-15 offset;
@@ -22,8 +22,8 @@ struct MFilterCascade {
 
   // states: at least `count` sets, one per section.
   void Process(IIRStateSet* states, const float* source, float* destination, int32_t n) const {
-    ProcessFilterCascade(sections, count < 0 ? 0 : (count > Capacity ? Capacity : count), states, source,
-                         destination, n);
+    ProcessFilterCascade(sections, count < 0 ? 0 : (count > Capacity ? Capacity : count), states, source, destination,
+                         n);
   }
 };
 

@@ -1,11 +1,11 @@
 #include "dsp/filters/MMovingAverage.h"
 
-#include <algorithm>
-#include <new>
-
 #include "dsp/filters/SaturatingTruncate.h"
 #include "dsp/kernels/VectorKernels.h"
 #include "foundation/MList.h"
+
+#include <algorithm>
+#include <new>
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "dsp/filters/MRealFFT.h"
 
-#include <cmath>
-#include <new>
-
 #include "dsp/kernels/VectorKernels.h"
 #include "platform/dsp/real_fft.h"
+
+#include <cmath>
+#include <new>
 
 namespace dsp = vellisant::platform;
 

@@ -1,12 +1,12 @@
 #include "dsp/filters/MSignalWindow.h"
 
-#include <cmath>
-#include <cstring>
-
 #include "dsp/kernels/VectorKernels.h"
 #include "foundation/MException.h"
 #include "platform/dsp/vector_ops.h"
 #include "platform/dsp/windows.h"
+
+#include <cmath>
+#include <cstring>
 
 namespace {
 

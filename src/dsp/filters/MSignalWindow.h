@@ -8,14 +8,14 @@
 
 enum MSignalWindowType : int32_t {
   WindowRectangular = 0,
-  WindowHamming = 1,   // 0.53836 - 0.46164 cos(2 pi n / (N-1))
+  WindowHamming = 1,  // 0.53836 - 0.46164 cos(2 pi n / (N-1))
   WindowHann = 2,
   WindowBlackman = 3,  // the standard Blackman window, alpha 0.16
   WindowCosine = 4,    // sin(pi n / (N-1))
   WindowLanczos = 5,   // sin(x) / x, x = 2n / (N-1) - 1 in radians
   WindowBartlett = 6,
-  WindowGauss = 7,     // sigma = 0.4 of the half length
-  WindowKaiser = 8,    // centred on N/2; beta from the attenuation
+  WindowGauss = 7,   // sigma = 0.4 of the half length
+  WindowKaiser = 8,  // centred on N/2; beta from the attenuation
 };
 
 struct MSignalWindow {

@@ -35,8 +35,7 @@ void FillQuadraticFloat(const double* coef, float* out, const double* x0, const 
   Fill(out, x0, dx, n, [coef](double x) { return Quadratic(coef, x); });
 }
 
-void FillBezierDouble(const double* coef, const double* p, double* out, const double* x0, const double* dx,
-                      int32_t n) {
+void FillBezierDouble(const double* coef, const double* p, double* out, const double* x0, const double* dx, int32_t n) {
   Fill(out, x0, dx, n, [coef, p](double x) {
     const double t = p[0] + p[3] * std::sqrt(std::fmax(0.0, p[2] * x + p[1]));
     return Quadratic(coef, t);

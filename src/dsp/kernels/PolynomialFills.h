@@ -12,5 +12,4 @@ void FillQuadraticDouble(const double* coef, double* out, const double* x0, cons
 void FillQuadraticFloat(const double* coef, float* out, const double* x0, const double* dx, int32_t n);
 // Inverts a quadratic parameter curve: t = p[0] + p[3] sqrt(max(0, p[2] x + p[1])),
 // then (b t + c) + a t^2, coef = (a, b, c).
-void FillBezierDouble(const double* coef, const double* p, double* out, const double* x0, const double* dx,
-                      int32_t n);
+void FillBezierDouble(const double* coef, const double* p, double* out, const double* x0, const double* dx, int32_t n);

@@ -1,12 +1,11 @@
 #include "dsp/kernels/VectorKernels.h"
 
-#include <xmmintrin.h>
+#include "dsp/kernels/ProcessorFeatures.h"
+#include "platform/dsp/vector_ops.h"
 
 #include <cmath>
 #include <cstdint>
-
-#include "dsp/kernels/ProcessorFeatures.h"
-#include "platform/dsp/vector_ops.h"
+#include <xmmintrin.h>
 
 namespace {
 
@@ -218,18 +217,8 @@ void MixFloatsSSE(float* dst, const float* a, float ga, const float* b, float gb
 
 void StereoMatrixSSE(float* outL, float* outR, const float* inL, const float* inR, int32_t n, float cLL, float cRL,
                      float cLR, float cRR) {
-  StereoMatrixOp op{outL,
-                    outR,
-                    inL,
-                    inR,
-                    cLL,
-                    cRL,
-                    cLR,
-                    cRR,
-                    _mm_set1_ps(cLL),
-                    _mm_set1_ps(cRL),
-                    _mm_set1_ps(cLR),
-                    _mm_set1_ps(cRR)};
+  StereoMatrixOp op{
+      outL, outR, inL, inR, cLL, cRL, cLR, cRR, _mm_set1_ps(cLL), _mm_set1_ps(cRL), _mm_set1_ps(cLR), _mm_set1_ps(cRR)};
   RunShape(outL, n, op, false);
 }
 

@@ -8,9 +8,9 @@
 #include <cstdint>
 
 // Dispatching kernels.
-void ScaleVector(float* dst, const float* src, int32_t n, float g);            // dst = g * src
-void ScaleFloats(float* x, int32_t n, float g);                                // x *= g
-void AddScaledFloats(float* dst, const float* src, int32_t n, float g);        // dst += g * src
+void ScaleVector(float* dst, const float* src, int32_t n, float g);      // dst = g * src
+void ScaleFloats(float* x, int32_t n, float g);                          // x *= g
+void AddScaledFloats(float* dst, const float* src, int32_t n, float g);  // dst += g * src
 void MixFloats(float* dst, const float* a, float ga, const float* b, float gb, int32_t n);
 // Gain g and balance b (-1 left .. +1 right) as a stereo matrix that moves
 // part of one input into the other output. Outputs may be the inputs.

@@ -4,8 +4,8 @@
 
 namespace {
 
-constexpr double kInverse127 = 1.0 / 127.0;      // 0.007874015748031496
-constexpr double kBendScale = 2.0 / 16383.0;     // 0.00012207776353537203
+constexpr double kInverse127 = 1.0 / 127.0;   // 0.007874015748031496
+constexpr double kBendScale = 2.0 / 16383.0;  // 0.00012207776353537203
 
 }  // namespace
 
@@ -65,12 +65,11 @@ void MMIDIProcessorBase::ProcessPitchBend(int32_t offset, double position, uint8
     if (p->Accepts(channel)) p->ProcessPitchBend(offset, position, channel, bend);
 }
 
-bool MMIDIProcessorBase::ProcessMIDIController(int32_t offset, double position, uint8_t channel,
-                                               uint8_t controller, double value) {
+bool MMIDIProcessorBase::ProcessMIDIController(int32_t offset, double position, uint8_t channel, uint8_t controller,
+                                               double value) {
   bool handled = false;
   for (MMIDIProcessorBase* p : attached_)
-    if (p->Accepts(channel) && p->ProcessMIDIController(offset, position, channel, controller, value))
-      handled = true;
+    if (p->Accepts(channel) && p->ProcessMIDIController(offset, position, channel, controller, value)) handled = true;
   return handled;
 }
 
@@ -191,8 +190,7 @@ bool MMIDIProcessor::ProcessMIDIEvent(int32_t offset, const uint8_t* message, in
 
   if (offset > 0) --offset;
   // Before the host has given a rate, positions stay at the block start.
-  const double position =
-      sampleRate > 0.0 ? double(offset) * tempo / (sampleRate * 60.0) + ppqPosition : ppqPosition;
+  const double position = sampleRate > 0.0 ? double(offset) * tempo / (sampleRate * 60.0) + ppqPosition : ppqPosition;
 
   return CallGuarded("MMIDIProcessor::ProcessMIDIEvent", false, [&] {
     switch (type) {
@@ -234,8 +232,8 @@ void MMIDIProcessor::GenerateNoteEvent(int32_t offset, uint8_t channel, uint8_t 
   double v = velocity;
   if (!(v > 0.0)) v = 0.0;
   if (v > 1.0) v = 1.0;
-  const uint8_t message[4] = {uint8_t((on ? 0x90 : 0x80) | (channel & 0x0F)), uint8_t(note & 0x7F),
-                              uint8_t(v * 127.0), 1};
+  const uint8_t message[4] = {uint8_t((on ? 0x90 : 0x80) | (channel & 0x0F)), uint8_t(note & 0x7F), uint8_t(v * 127.0),
+                              1};
   GenerateMIDIEvent(offset, message);
 }
 

@@ -9,9 +9,9 @@
 // audio thread inside block processing); nothing here locks or allocates.
 // The attached list is filled while the owner is built, before events flow.
 
-#include <cstdint>
-
 #include "foundation/MList.h"
+
+#include <cstdint>
 
 class MMIDIProcessorBase {
  public:
@@ -43,7 +43,7 @@ class MMIDIProcessorBase {
   // The next three store the value (of whatever channel) and pass it on.
   virtual void ProcessVolume(int32_t offset, double position, uint8_t channel, double value);
   virtual void ProcessPanorama(int32_t offset, double position, uint8_t channel, double value);  // -1..1
-  virtual void ProcessPitchBend(int32_t offset, double position, uint8_t channel, double bend);   // -1..1
+  virtual void ProcessPitchBend(int32_t offset, double position, uint8_t channel, double bend);  // -1..1
   // Passed on; true when any attached processor handled it.
   virtual bool ProcessMIDIController(int32_t offset, double position, uint8_t channel, uint8_t controller,
                                      double value);
@@ -56,9 +56,9 @@ class MMIDIProcessorBase {
   // Whether an owner passes an event of this channel to this processor.
   bool Accepts(uint8_t channel) const;
 
-  double volume = 0.5;     // last channel volume (controller 7)
-  double panorama = 0.0;   // last panorama (controller 10)
-  double pitchBend = 0.0;  // last pitch bend
+  double volume = 0.5;                 // last channel volume (controller 7)
+  double panorama = 0.0;               // last panorama (controller 10)
+  double pitchBend = 0.0;              // last pitch bend
   uint32_t channelMask = 0xFFFFFFFFu;  // bit c: accepts channel c (index modulo 32)
   const bool* enabled = nullptr;       // when set and false, owners skip this processor
 
@@ -84,7 +84,7 @@ struct MMIDIState {
   double sampleRate = 44100.0;
   double cycleStart = -1.0;  // -1: no loop
   double cycleEnd = -1.0;
-  bool sustain = false;  // one pedal flag for all channels
+  bool sustain = false;                       // one pedal flag for all channels
   int32_t heldNotes[kRows][kNotes] = {};      // note-offs held back by the pedal
   int32_t soundingNotes[kRows][kNotes] = {};  // notes on
   int32_t channelNotes[kRows] = {};           // notes on per channel

@@ -1,8 +1,8 @@
 #include "dsp/midi/MMIDIResetProcessor.h"
 
-#include <cmath>
-
 #include "streams/xml/MXMLItem.h"
+
+#include <cmath>
 
 void MMIDIResetProcessor::ProcessNote(const NoteEvent& event) {
   MMIDIProcessorBase::ProcessNote(event);

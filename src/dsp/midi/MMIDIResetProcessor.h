@@ -8,9 +8,9 @@
 // Thread: ProcessNote on the thread that delivers MIDI (audio thread); Store
 // under the owner's settings locks.
 
-#include <cstdint>
-
 #include "dsp/midi/MMIDIProcessor.h"
+
+#include <cstdint>
 
 class MXMLStoreContext;
 

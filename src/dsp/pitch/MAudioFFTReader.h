@@ -7,12 +7,12 @@
 // Threads: construction and UpdateSettings allocate (set-up only); Process
 // belongs to one thread and allocates nothing.
 
-#include <cstdint>
-#include <memory>
-
 #include "dsp/filters/MRealFFT.h"
 #include "dsp/filters/MSignalWindow.h"
 #include "foundation/MObject.h"
+
+#include <cstdint>
+#include <memory>
 
 class MAudioFFTReader : public MObject {
  public:

@@ -1,8 +1,8 @@
 #include "dsp/pitch/MPitchDetectorFFT.h"
 
-#include <cmath>
-
 #include "platform/dsp/vector_ops.h"
+
+#include <cmath>
 
 namespace dsp = vellisant::platform;
 

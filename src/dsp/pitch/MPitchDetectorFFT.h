@@ -9,10 +9,10 @@
 // thread (they allocate the first time); Process and reading `pitch` on the
 // one thread that owns the detector.
 
-#include <cstdint>
-
 #include "dsp/pitch/MAudioFFTReader.h"
 #include "dsp/pitch/MPitchFFTBase.h"
+
+#include <cstdint>
 
 class MPitchDetectorFFT : public MAudioFFTReader, public MPitchFFTBase<4096> {
  public:
@@ -33,15 +33,15 @@ class MPitchDetectorFFT : public MAudioFFTReader, public MPitchFFTBase<4096> {
   void ProcessFFT(int32_t n, float* spectrum) override;
 
   double sampleRate = 44100.0;
-  double pitch = 0.0;             // Hz; 0 until the first accepted estimate
-  double levelThreshold = -1.0;   // least peak magnitude per bin; <= 0: off
-  double minFrequency = 50.0;     // accepted estimates, Hz
+  double pitch = 0.0;            // Hz; 0 until the first accepted estimate
+  double levelThreshold = -1.0;  // least peak magnitude per bin; <= 0: off
+  double minFrequency = 50.0;    // accepted estimates, Hz
   double maxFrequency = 2000.0;
-  double candidate = 0.0;         // the previous frame's estimate
-  double stabilisationTime = 0.0; // s an estimate must stay stable; 0: at once
-  double speed = 1.0;             // rate limit, 0 .. 1; 1: none
-  double maxStep = 0.0;           // largest change of log10(pitch) per accepted frame
+  double candidate = 0.0;          // the previous frame's estimate
+  double stabilisationTime = 0.0;  // s an estimate must stay stable; 0: at once
+  double speed = 1.0;              // rate limit, 0 .. 1; 1: none
+  double maxStep = 0.0;            // largest change of log10(pitch) per accepted frame
   bool limiting = false;
-  int32_t stabilisationCount = 0; // frames an estimate must stay within the band
+  int32_t stabilisationCount = 0;  // frames an estimate must stay within the band
   int32_t countdown = 0;
 };

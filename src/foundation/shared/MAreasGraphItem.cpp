@@ -42,8 +42,8 @@ void StoreGraphRow(MAreasGraphItem& item, MXMLStoreContext& context) {
   }
   item.color = MColor::FromHexString(e.GetAttributeOrDefault(MString("Color"), MString()));
   const int64_t enabled = ReadInteger(e.GetAttributeOrDefault(MString("Enabled"), MString("1")));
-  item.state = static_cast<uint8_t>((item.state & ~MAreasGraphItem::kEnabledMask) |
-                                    (enabled & MAreasGraphItem::kEnabledMask));
+  item.state =
+      static_cast<uint8_t>((item.state & ~MAreasGraphItem::kEnabledMask) | (enabled & MAreasGraphItem::kEnabledMask));
   if (e.HasAttribute(MString("Row"))) item.row = static_cast<int32_t>(ReadInteger(e.GetAttribute()));
   if (e.HasAttribute(MString("Height"))) item.height = static_cast<int32_t>(ReadInteger(e.GetAttribute()));
   if (e.HasAttribute(MString("Name"))) item.name = e.GetAttribute();

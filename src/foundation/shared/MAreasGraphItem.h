@@ -4,11 +4,11 @@
 //
 // Threads: owned by the areas graph and used under the graph's lock.
 
-#include <cstdint>
-
 #include "foundation/MString.h"
 #include "foundation/values/MUnitValues.h"
 #include "graphics/MColor.h"
+
+#include <cstdint>
 
 class MXMLStoreContext;
 

@@ -10,13 +10,9 @@ MERWLock::MERWLock() {
 
 MERWLock::~MERWLock() = default;
 
-uint32_t MERWLock::OwnWord() const noexcept {
-  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(slot_.get()));
-}
+uint32_t MERWLock::OwnWord() const noexcept { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(slot_.get())); }
 
-void MERWLock::SetOwnWord(uint32_t word) noexcept {
-  slot_.set(reinterpret_cast<void*>(static_cast<uintptr_t>(word)));
-}
+void MERWLock::SetOwnWord(uint32_t word) noexcept { slot_.set(reinterpret_cast<void*>(static_cast<uintptr_t>(word))); }
 
 void MERWLock::BeginWait(uint32_t mode) {
   if (mode != kExclusive) return;

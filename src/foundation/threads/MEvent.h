@@ -96,7 +96,7 @@ struct MOnKeyboardShortcutParams {
   int32_t x = 0;
   int32_t y = 0;
   uint8_t kind = 0;
-  uint32_t shortcutId = 0;     // written from the matching entry before each handler call
+  uint32_t shortcutId = 0;  // written from the matching entry before each handler call
   uint64_t shortcutData = 0;
 };
 
@@ -288,8 +288,7 @@ struct MKeyboardShortcut {
 
   template <class T, class C, class Arg>
   static MKeyboardShortcut Make(uint32_t keyCode, uint8_t modifiers, bool modifiersAtLeast, uint8_t kind,
-                                uint32_t shortcutId, uint64_t shortcutData, T* target,
-                                void (C::*method)(Arg)) {
+                                uint32_t shortcutId, uint64_t shortcutData, T* target, void (C::*method)(Arg)) {
     MKeyboardShortcut entry;
     entry.keyCode = keyCode;
     entry.modifiers = modifiers;

@@ -32,8 +32,7 @@ uint64_t MRandom::NewSeed() noexcept {
   return seed;
 }
 
-uint64_t MRandom::SeedFromLocalTime(int32_t dayNumber, int hour, int minute, int second,
-                                    int millisecond) noexcept {
+uint64_t MRandom::SeedFromLocalTime(int32_t dayNumber, int hour, int minute, int second, int millisecond) noexcept {
   const uint64_t seconds = static_cast<uint64_t>(static_cast<int64_t>(dayNumber) * 86400 +
                                                  static_cast<int64_t>(hour) * 3600 + minute * 60 + second);
   const uint64_t t = seconds * 1000000u + static_cast<uint64_t>(static_cast<int64_t>(millisecond) * 1000);

@@ -32,8 +32,7 @@ class MRandom {
   // The seed source's value from a local date and time: t = (day number *
   // 86400 + h * 3600 + m * 60 + s) * 1000000 + ms * 1000, then
   // (t + 1) * (t * K), all modulo 2^64.
-  static uint64_t SeedFromLocalTime(int32_t dayNumber, int hour, int minute, int second,
-                                    int millisecond) noexcept;
+  static uint64_t SeedFromLocalTime(int32_t dayNumber, int hour, int minute, int second, int millisecond) noexcept;
 
   // For tests and for reproducing a run.
   static uint32_t GetState() noexcept;

@@ -59,8 +59,7 @@ void MSynchronizationObject::ReleaseAndYield(uint32_t flags) {
   if (free && (flags & kNoYieldOnRelease) == 0) vellisant::platform::yield_thread();
 }
 
-MSynchronizationGuard::MSynchronizationGuard(MSynchronizationObject* object, uint32_t flags,
-                                             int32_t timeoutMs) {
+MSynchronizationGuard::MSynchronizationGuard(MSynchronizationObject* object, uint32_t flags, int32_t timeoutMs) {
   if (object == nullptr) return;
   if (object->Acquire(flags, timeoutMs) != 0)
     throw MException(MString("Could not acquire emulated synchronization object."));

@@ -9,13 +9,20 @@ namespace {
 vellisant::platform::thread_priority ToSystemPriority(MThread::Priority priority) {
   using vellisant::platform::thread_priority;
   switch (priority) {
-    case MThread::Priority::Idle: return thread_priority::idle;
-    case MThread::Priority::Lowest: return thread_priority::lowest;
-    case MThread::Priority::Low: return thread_priority::low;
-    case MThread::Priority::Normal: return thread_priority::normal;
-    case MThread::Priority::High: return thread_priority::high;
-    case MThread::Priority::Highest: return thread_priority::highest;
-    case MThread::Priority::Critical: return thread_priority::critical;
+    case MThread::Priority::Idle:
+      return thread_priority::idle;
+    case MThread::Priority::Lowest:
+      return thread_priority::lowest;
+    case MThread::Priority::Low:
+      return thread_priority::low;
+    case MThread::Priority::Normal:
+      return thread_priority::normal;
+    case MThread::Priority::High:
+      return thread_priority::high;
+    case MThread::Priority::Highest:
+      return thread_priority::highest;
+    case MThread::Priority::Critical:
+      return thread_priority::critical;
   }
   throw MException(MString("Could not set thread priority."));
 }

@@ -42,9 +42,7 @@ MContentData& MContentRef::GetWritableData() {
   return block_->data;
 }
 
-int32_t MContentRef::GetRefCount() const noexcept {
-  return block_ ? block_->refs.load(std::memory_order_relaxed) : 0;
-}
+int32_t MContentRef::GetRefCount() const noexcept { return block_ ? block_->refs.load(std::memory_order_relaxed) : 0; }
 
 void MContentRef::Release() noexcept {
   if (block_ && block_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete block_;

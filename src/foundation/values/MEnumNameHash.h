@@ -75,8 +75,6 @@ struct MEnumDeclaration;
 // The two functions of an enumeration E.
 template <class E>
 struct MEnumNames {
-  static MString GetName(E value) noexcept {
-    return MEnumDeclaration<E>::Names().GetName(static_cast<int32_t>(value));
-  }
+  static MString GetName(E value) noexcept { return MEnumDeclaration<E>::Names().GetName(static_cast<int32_t>(value)); }
   static E ParseName(const MString& text) { return static_cast<E>(MEnumDeclaration<E>::Names().Parse(text)); }
 };

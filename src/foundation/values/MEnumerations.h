@@ -16,7 +16,11 @@
 
 // MAudioEffectPluginToAudioPluginAdapter::MRangeMode.
 enum class MAdapterRangeMode : int32_t {
-  UpAndDown, FullRange, UpOnly, DownOnly, Interval,
+  UpAndDown,
+  FullRange,
+  UpOnly,
+  DownOnly,
+  Interval,
 };
 
 template <>
@@ -26,7 +30,10 @@ struct MEnumDeclaration<MAdapterRangeMode> {
 
 // MAudioEffectPluginToAudioPluginAdapter::MLFOFollowerMode.
 enum class MAdapterLFOFollowerMode : int32_t {
-  Linear, Squared, Logarithmic, Direct,
+  Linear,
+  Squared,
+  Logarithmic,
+  Direct,
 };
 
 template <>
@@ -36,7 +43,8 @@ struct MEnumDeclaration<MAdapterLFOFollowerMode> {
 
 // MAudioEffectPluginToAudioPluginAdapter::MLFOEnvelopeMode.
 enum class MAdapterLFOEnvelopeMode : int32_t {
-  Midi, Audio,
+  Midi,
+  Audio,
 };
 
 template <>
@@ -46,7 +54,11 @@ struct MEnumDeclaration<MAdapterLFOEnvelopeMode> {
 
 // MAudioEffectPluginToAudioPluginAdapter::MLFOMode.
 enum class MAdapterLFOMode : int32_t {
-  Normal, Envelope, MidiEnvelope, Random, Pitch,
+  Normal,
+  Envelope,
+  MidiEnvelope,
+  Random,
+  Pitch,
 };
 
 template <>
@@ -56,7 +68,10 @@ struct MEnumDeclaration<MAdapterLFOMode> {
 
 // MAudioEffectPluginToAudioPluginAdapter::MMultiParameterMode.
 enum class MAdapterMultiParameterMode : int32_t {
-  Normal, Switch, Trigger, Banks,
+  Normal,
+  Switch,
+  Trigger,
+  Banks,
 };
 
 template <>
@@ -66,7 +81,8 @@ struct MEnumDeclaration<MAdapterMultiParameterMode> {
 
 // MAudioEffectPluginToAudioPluginAdapter::MMultiParameterValueMode.
 enum class MAdapterMultiParameterValueMode : int32_t {
-  Percents, ByFirstParameter,
+  Percents,
+  ByFirstParameter,
 };
 
 template <>
@@ -76,7 +92,12 @@ struct MEnumDeclaration<MAdapterMultiParameterValueMode> {
 
 // MAudioEffectPluginToAudioPluginAdapter::MNoteControllerMode.
 enum class MAdapterNoteControllerMode : int32_t {
-  Linear, Logarithmic, OnOff, OnOffAllOctaves, Switch, SwitchAllOctaves,
+  Linear,
+  Logarithmic,
+  OnOff,
+  OnOffAllOctaves,
+  Switch,
+  SwitchAllOctaves,
 };
 
 template <>
@@ -86,7 +107,14 @@ struct MEnumDeclaration<MAdapterNoteControllerMode> {
 
 // MAudioEffectPluginToAudioPluginAdapter::MChannelMode.
 enum class MAdapterChannelMode : int32_t {
-  LeftPlusRight, Left, Right, Mono, Stereo, MonoPlusStereo, LeftPlusRightNeg, Surround,
+  LeftPlusRight,
+  Left,
+  Right,
+  Mono,
+  Stereo,
+  MonoPlusStereo,
+  LeftPlusRightNeg,
+  Surround,
 };
 
 template <>
@@ -97,7 +125,15 @@ struct MEnumDeclaration<MAdapterChannelMode> {
 // MAudioFilters::FilterType.
 // GetName also gives "AllPass" for 9 and 10; the name lookup knows the first nine.
 enum class MAudioFilterType : int32_t {
-  Peak, LowShelf, HighShelf, LowPass, HighPass, LowPass6, HighPass6, BandPass, Notch,
+  Peak,
+  LowShelf,
+  HighShelf,
+  LowPass,
+  HighPass,
+  LowPass6,
+  HighPass6,
+  BandPass,
+  Notch,
 };
 
 template <>
@@ -106,7 +142,17 @@ struct MEnumDeclaration<MAudioFilterType> {
 };
 
 enum class MLowPassType : int32_t {
-  LP6, LP12, LP24, LP36, LP48, LP60, LP72, LP84, LP96, LP108, LP120,
+  LP6,
+  LP12,
+  LP24,
+  LP36,
+  LP48,
+  LP60,
+  LP72,
+  LP84,
+  LP96,
+  LP108,
+  LP120,
 };
 
 template <>
@@ -115,7 +161,17 @@ struct MEnumDeclaration<MLowPassType> {
 };
 
 enum class MHighPassType : int32_t {
-  HP6, HP12, HP24, HP36, HP48, HP60, HP72, HP84, HP96, HP108, HP120,
+  HP6,
+  HP12,
+  HP24,
+  HP36,
+  HP48,
+  HP60,
+  HP72,
+  HP84,
+  HP96,
+  HP108,
+  HP120,
 };
 
 template <>
@@ -125,7 +181,12 @@ struct MEnumDeclaration<MHighPassType> {
 
 // MAudioFilters::CrossoverGeneralizedType.
 enum class MCrossoverGeneralizedType : int32_t {
-  Slope12, Slope24, Slope48, Slope72, Slope96, Slope120,
+  Slope12,
+  Slope24,
+  Slope48,
+  Slope72,
+  Slope96,
+  Slope120,
 };
 
 template <>
@@ -136,7 +197,14 @@ struct MEnumDeclaration<MCrossoverGeneralizedType> {
 // MDynamicsProcessorFollower::MAttackReleaseProcessor::Mode.
 // An empty or unknown name gives Fast.
 enum class MAttackReleaseMode : int32_t {
-  Slowest, Slow, Medium, Fast, Fastest, Extreme, Custom, CustomLogarithmic,
+  Slowest,
+  Slow,
+  Medium,
+  Fast,
+  Fastest,
+  Extreme,
+  Custom,
+  CustomLogarithmic,
 };
 
 template <>
@@ -145,7 +213,12 @@ struct MEnumDeclaration<MAttackReleaseMode> {
 };
 
 enum class MReleaseTimeMode : int32_t {
-  Manual, Automatic, AutomaticFast, Linear1, Linear2, Opto,
+  Manual,
+  Automatic,
+  AutomaticFast,
+  Linear1,
+  Linear2,
+  Opto,
 };
 
 template <>
@@ -154,7 +227,8 @@ struct MEnumDeclaration<MReleaseTimeMode> {
 };
 
 enum class MSignalGeneratorMode : int32_t {
-  Normal, Harmonics,
+  Normal,
+  Harmonics,
 };
 
 template <>
@@ -163,7 +237,18 @@ struct MEnumDeclaration<MSignalGeneratorMode> {
 };
 
 enum class MEnvelopeType : int32_t {
-  Mode1, Mode2, Mode3, Free1, Double1, Smooth1, Smooth2, Stairs, Pulses, Saw, Triangles, Sines,
+  Mode1,
+  Mode2,
+  Mode3,
+  Free1,
+  Double1,
+  Smooth1,
+  Smooth2,
+  Stairs,
+  Pulses,
+  Saw,
+  Triangles,
+  Sines,
 };
 
 template <>
@@ -172,7 +257,8 @@ struct MEnumDeclaration<MEnvelopeType> {
 };
 
 enum class MEnvelopeSmoothingType : int32_t {
-  Mode1, Mode2,
+  Mode1,
+  Mode2,
 };
 
 template <>
@@ -181,7 +267,9 @@ struct MEnumDeclaration<MEnvelopeSmoothingType> {
 };
 
 enum class MEditorMode : int32_t {
-  Sliders, Knobs, Buttons,
+  Sliders,
+  Knobs,
+  Buttons,
 };
 
 template <>
@@ -191,8 +279,23 @@ struct MEnumDeclaration<MEditorMode> {
 
 // An empty text gives Alphablend; an unknown name throws "Invalid MColorOp identifier to parse ({0}).".
 enum class MColorOp : int32_t {
-  None, Alphablend, Modulate, Copy, Overlay, Color, Invert, Add, Subtract, Lighten, Darken, Difference,
-  IncContrast, DecContrast, LightenByContrast, DarkenByContrast, AddAndOverflow,
+  None,
+  Alphablend,
+  Modulate,
+  Copy,
+  Overlay,
+  Color,
+  Invert,
+  Add,
+  Subtract,
+  Lighten,
+  Darken,
+  Difference,
+  IncContrast,
+  DecContrast,
+  LightenByContrast,
+  DarkenByContrast,
+  AddAndOverflow,
 };
 
 template <>
@@ -204,8 +307,17 @@ struct MEnumDeclaration<MColorOp> {
 // Low two bits horizontal (0 centre, 1 left, 2 right), next two vertical
 // (0 centre, 1 top, 2 bottom); 3 and 7 are no alignment ("yyy", "xxx").
 enum class MAlignment : uint8_t {
-  CenterCenter, LeftCenter, RightCenter, Unused3, CenterTop, LeftTop, RightTop, Unused7, CenterBottom,
-  LeftBottom, RightBottom,
+  CenterCenter,
+  LeftCenter,
+  RightCenter,
+  Unused3,
+  CenterTop,
+  LeftTop,
+  RightTop,
+  Unused7,
+  CenterBottom,
+  LeftBottom,
+  RightBottom,
 };
 
 template <>
@@ -214,8 +326,28 @@ struct MEnumDeclaration<MAlignment> {
 };
 
 enum class MControlType : int32_t {
-  Empty, NoBackground, Window, Panel, Control, Static, Button, CaptionButton, CheckBox, Tracker, Rotator,
-  Knob, HScrollBar, VScrollBar, Edit, Switcher, ProgressBar, ListBox, TreeControl, TabSet, Menu, MenuBar,
+  Empty,
+  NoBackground,
+  Window,
+  Panel,
+  Control,
+  Static,
+  Button,
+  CaptionButton,
+  CheckBox,
+  Tracker,
+  Rotator,
+  Knob,
+  HScrollBar,
+  VScrollBar,
+  Edit,
+  Switcher,
+  ProgressBar,
+  ListBox,
+  TreeControl,
+  TabSet,
+  Menu,
+  MenuBar,
 };
 
 template <>
@@ -224,7 +356,10 @@ struct MEnumDeclaration<MControlType> {
 };
 
 enum class MCaptionType : int32_t {
-  None, Small, Normal, Large,
+  None,
+  Small,
+  Normal,
+  Large,
 };
 
 template <>
@@ -233,7 +368,11 @@ struct MEnumDeclaration<MCaptionType> {
 };
 
 enum class MModalValue : int32_t {
-  None, Ok, Cancel, Yes, No,
+  None,
+  Ok,
+  Cancel,
+  Yes,
+  No,
 };
 
 template <>
@@ -242,7 +381,9 @@ struct MEnumDeclaration<MModalValue> {
 };
 
 enum class MCheckBoxState : int32_t {
-  Off, On, Grayed,
+  Off,
+  On,
+  Grayed,
 };
 
 template <>
@@ -251,7 +392,9 @@ struct MEnumDeclaration<MCheckBoxState> {
 };
 
 enum class MHorizontalObjectLayout : int32_t {
-  Left, Center, Right,
+  Left,
+  Center,
+  Right,
 };
 
 template <>
@@ -260,7 +403,9 @@ struct MEnumDeclaration<MHorizontalObjectLayout> {
 };
 
 enum class MVerticalObjectLayout : int32_t {
-  Top, Center, Bottom,
+  Top,
+  Center,
+  Bottom,
 };
 
 template <>
@@ -269,7 +414,20 @@ struct MEnumDeclaration<MVerticalObjectLayout> {
 };
 
 enum class MStdCursor : int32_t {
-  Arrow, Wait, Cross, IBeam, Link, No, Pen, Eraser, Selection, Move, Size, ArrowUD, ArrowLR, Hollow,
+  Arrow,
+  Wait,
+  Cross,
+  IBeam,
+  Link,
+  No,
+  Pen,
+  Eraser,
+  Selection,
+  Move,
+  Size,
+  ArrowUD,
+  ArrowLR,
+  Hollow,
 };
 
 template <>
@@ -278,7 +436,14 @@ struct MEnumDeclaration<MStdCursor> {
 };
 
 enum class MStdFont : int32_t {
-  Normal, Bold, Italic, Small, Large1, Large2, Large3, Large4,
+  Normal,
+  Bold,
+  Italic,
+  Small,
+  Large1,
+  Large2,
+  Large3,
+  Large4,
 };
 
 template <>
@@ -288,7 +453,18 @@ struct MEnumDeclaration<MStdFont> {
 
 // The last four are read by position only; the name lookup knows the first eight.
 enum class MStdColor : int32_t {
-  Text, Shape, Highlight, Light, Dark, Red, Green, Blue, Control, ControlItem, Info, Shortcut,
+  Text,
+  Shape,
+  Highlight,
+  Light,
+  Dark,
+  Red,
+  Green,
+  Blue,
+  Control,
+  ControlItem,
+  Info,
+  Shortcut,
 };
 
 template <>
@@ -297,7 +473,11 @@ struct MEnumDeclaration<MStdColor> {
 };
 
 enum class MStdBitmap : int32_t {
-  Yes, No, Notice, Question, Exclamation,
+  Yes,
+  No,
+  Notice,
+  Question,
+  Exclamation,
 };
 
 template <>
@@ -306,11 +486,59 @@ struct MEnumDeclaration<MStdBitmap> {
 };
 
 enum class MStdIcon : int32_t {
-  Left, Right, Up, Down, Add, Delete, MoveUp, MoveDown, Duplicate, Report, List, Eye, Plus, Minus, Mul, Div,
-  Close, Maximize, Unmaximize, Minimize, Help, Collapse, Load, Save, SaveAs, DeleteFile, Directory,
-  DirectoryUp, Cancel, Ok, Default, Enable, Pencil, Selector, Eraser, Arrow, ClipboardCopy, ClipboardPaste,
-  Process, Play, Pause, ZoomIn, ZoomOut, ZoomDefault, Bullet1, Bullet2, Bullet3, CheckBoxOff, CheckBoxOn,
-  CheckBoxGrayed, Www, Mail, Phone,
+  Left,
+  Right,
+  Up,
+  Down,
+  Add,
+  Delete,
+  MoveUp,
+  MoveDown,
+  Duplicate,
+  Report,
+  List,
+  Eye,
+  Plus,
+  Minus,
+  Mul,
+  Div,
+  Close,
+  Maximize,
+  Unmaximize,
+  Minimize,
+  Help,
+  Collapse,
+  Load,
+  Save,
+  SaveAs,
+  DeleteFile,
+  Directory,
+  DirectoryUp,
+  Cancel,
+  Ok,
+  Default,
+  Enable,
+  Pencil,
+  Selector,
+  Eraser,
+  Arrow,
+  ClipboardCopy,
+  ClipboardPaste,
+  Process,
+  Play,
+  Pause,
+  ZoomIn,
+  ZoomOut,
+  ZoomDefault,
+  Bullet1,
+  Bullet2,
+  Bullet3,
+  CheckBoxOff,
+  CheckBoxOn,
+  CheckBoxGrayed,
+  Www,
+  Mail,
+  Phone,
 };
 
 template <>
@@ -320,7 +548,13 @@ struct MEnumDeclaration<MStdIcon> {
 
 // MThread::Priority.
 enum class MThreadPriority : int32_t {
-  Idle, Lowest, Low, Normal, High, Highest, Critical,
+  Idle,
+  Lowest,
+  Low,
+  Normal,
+  High,
+  Highest,
+  Critical,
 };
 
 template <>
@@ -330,19 +564,148 @@ struct MEnumDeclaration<MThreadPriority> {
 
 // MLocale::Language.
 enum class MLocaleLanguage : int32_t {
-  Default, C, Abkhazian, Afan, Afar, Afrikaans, Albanian, Amharic, Arabic, Armenian, Assamese, Aymara,
-  Azerbaijani, Bashkir, Basque, Bengali, Bhutani, Bihari, Bislama, Breton, Bulgarian, Burmese, Byelorussian,
-  Cambodian, Catalan, Chinese, Corsican, Croatian, Czech, Danish, Dutch, English, Esperanto, Estonian,
-  Faroese, Fiji, Finnish, French, Frisian, Gaelic, Galician, Georgian, German, Greek, Greenlandic, Guarani,
-  Gujarati, Hausa, Hebrew, Hindi, Hungarian, Icelandic, Indonesian, Interlingua, Interlingue, Inuktitut,
-  Inupiak, Irish, Italian, Japanese, Javanese, Kannada, Kashmiri, Kazakh, Kinyarwanda, Kirghiz, Korean,
-  Kurdish, Kurundi, Laothian, Latin, Latvian, Lingala, Lithuanian, Macedonian, Malagasy, Malay, Malayalam,
-  Maltese, Maori, Marathi, Moldavian, Mongolian, Nauru, Nepali, Norwegian, Occitan, Oriya, Pashto, Persian,
-  Polish, Portuguese, Punjabi, Quechua, RhaetoRomance, Romanian, Russian, Samoan, Sangho, Sanskrit, Serbian,
-  SerboCroatian, Sesotho, Setswana, Shona, Sindhi, Singhalese, Siswati, Slovak, Slovenian, Somali, Spanish,
-  Sundanese, Swahili, Swedish, Tagalog, Tajik, Tamil, Tatar, Telugu, Thai, Tibetan, Tigrinya, Tonga, Tsonga,
-  Turkish, Turkmen, Twi, Uigur, Ukrainian, Urdu, Uzbek, Vietnamese, Volapuk, Welsh, Wolof, Xhosa, Yiddish,
-  Yoruba, Zhuang, Zulu, Nynorsk,
+  Default,
+  C,
+  Abkhazian,
+  Afan,
+  Afar,
+  Afrikaans,
+  Albanian,
+  Amharic,
+  Arabic,
+  Armenian,
+  Assamese,
+  Aymara,
+  Azerbaijani,
+  Bashkir,
+  Basque,
+  Bengali,
+  Bhutani,
+  Bihari,
+  Bislama,
+  Breton,
+  Bulgarian,
+  Burmese,
+  Byelorussian,
+  Cambodian,
+  Catalan,
+  Chinese,
+  Corsican,
+  Croatian,
+  Czech,
+  Danish,
+  Dutch,
+  English,
+  Esperanto,
+  Estonian,
+  Faroese,
+  Fiji,
+  Finnish,
+  French,
+  Frisian,
+  Gaelic,
+  Galician,
+  Georgian,
+  German,
+  Greek,
+  Greenlandic,
+  Guarani,
+  Gujarati,
+  Hausa,
+  Hebrew,
+  Hindi,
+  Hungarian,
+  Icelandic,
+  Indonesian,
+  Interlingua,
+  Interlingue,
+  Inuktitut,
+  Inupiak,
+  Irish,
+  Italian,
+  Japanese,
+  Javanese,
+  Kannada,
+  Kashmiri,
+  Kazakh,
+  Kinyarwanda,
+  Kirghiz,
+  Korean,
+  Kurdish,
+  Kurundi,
+  Laothian,
+  Latin,
+  Latvian,
+  Lingala,
+  Lithuanian,
+  Macedonian,
+  Malagasy,
+  Malay,
+  Malayalam,
+  Maltese,
+  Maori,
+  Marathi,
+  Moldavian,
+  Mongolian,
+  Nauru,
+  Nepali,
+  Norwegian,
+  Occitan,
+  Oriya,
+  Pashto,
+  Persian,
+  Polish,
+  Portuguese,
+  Punjabi,
+  Quechua,
+  RhaetoRomance,
+  Romanian,
+  Russian,
+  Samoan,
+  Sangho,
+  Sanskrit,
+  Serbian,
+  SerboCroatian,
+  Sesotho,
+  Setswana,
+  Shona,
+  Sindhi,
+  Singhalese,
+  Siswati,
+  Slovak,
+  Slovenian,
+  Somali,
+  Spanish,
+  Sundanese,
+  Swahili,
+  Swedish,
+  Tagalog,
+  Tajik,
+  Tamil,
+  Tatar,
+  Telugu,
+  Thai,
+  Tibetan,
+  Tigrinya,
+  Tonga,
+  Tsonga,
+  Turkish,
+  Turkmen,
+  Twi,
+  Uigur,
+  Ukrainian,
+  Urdu,
+  Uzbek,
+  Vietnamese,
+  Volapuk,
+  Welsh,
+  Wolof,
+  Xhosa,
+  Yiddish,
+  Yoruba,
+  Zhuang,
+  Zulu,
+  Nynorsk,
 };
 
 template <>
@@ -352,34 +715,247 @@ struct MEnumDeclaration<MLocaleLanguage> {
 
 // MLocale::Country.
 enum class MLocaleCountry : int32_t {
-  Default, Afghanistan, Albania, Algeria, AmericanSamoa, Andorra, Angola, Anguilla, Antarctica,
-  AntiguaAndBarbuda, Argentina, Armenia, Aruba, Australia, Austria, Azerbaijan, Bahamas, Bahrain, Bangladesh,
-  Barbados, Belarus, Belgium, Belize, Benin, Bermuda, Bhutan, Bolivia, BosniaAndHerzegowina, Botswana,
-  BouvetIsland, Brazil, BritishIndianOceanTerritory, BruneiDarussalam, Bulgaria, BurkinaFaso, Burundi,
-  Cambodia, Cameroon, Canada, CapeVerde, CaymanIslands, CentralAfricanRepublic, Chad, Chile, China,
-  ChristmasIsland, CocosIslands, Colombia, Comoros, DemocraticRepublicOfCongo, PeoplesRepublicOfCongo,
-  CookIslands, CostaRica, IvoryCoast, Croatia, Cuba, Cyprus, CzechRepublic, Denmark, Djibouti, Dominica,
-  DominicanRepublic, EastTimor, Ecuador, Egypt, ElSalvador, EquatorialGuinea, Eritrea, Estonia, Ethiopia,
-  FalklandIslands, FaroeIslands, Fiji, Finland, France, MetropolitanFrance, FrenchGuiana, FrenchPolynesia,
-  FrenchSouthernTerritories, Gabon, Gambia, Georgia, Germany, Ghana, Gibraltar, Greece, Greenland, Grenada,
-  Guadeloupe, Guam, Guatemala, Guinea, GuineaBissau, Guyana, Haiti, HeardAndMcDonaldIslands, Honduras,
-  HongKong, Hungary, Iceland, India, Indonesia, Iran, Iraq, Ireland, Israel, Italy, Jamaica, Japan, Jordan,
-  Kazakhstan, Kenya, Kiribati, DemocraticRepublicOfKorea, RepublicOfKorea, Kuwait, Kyrgyzstan, Lao, Latvia,
-  Lebanon, Lesotho, Liberia, LibyanArabJamahiriya, Liechtenstein, Lithuania, Luxembourg, Macau, Macedonia,
-  Madagascar, Malawi, Malaysia, Maldives, Mali, Malta, MarshallIslands, Martinique, Mauritania, Mauritius,
-  Mayotte, Mexico, Micronesia, Moldova, Monaco, Mongolia, Montserrat, Morocco, Mozambique, Myanmar, Namibia,
-  Nauru, Nepal, Netherlands, NetherlandsAntilles, NewCaledonia, NewZealand, Nicaragua, Niger, Nigeria, Niue,
-  NorfolkIsland, NorthernMarianaIslands, Norway, Oman, Pakistan, Palau, PalestinianTerritory, Panama,
-  PapuaNewGuinea, Paraguay, Peru, Philippines, Pitcairn, Poland, Portugal, PuertoRico, Qatar, Reunion,
-  Romania, RussianFederation, Rwanda, SaintKittsAndNevis, StLucia, StVincentAndTheGrenadines, Samoa,
-  SanMarino, SaoTomeAndPrincipe, SaudiArabia, Senegal, Seychelles, SierraLeone, Singapore, Slovakia,
-  Slovenia, SolomonIslands, Somalia, SouthAfrica, SouthGeorgiaAndTheSouthSandwichIslands, Spain, SriLanka,
-  StHelena, StPierreAndMiquelon, Sudan, Suriname, SvalbardAndJanMayenIslands, Swaziland, Sweden, Switzerland,
-  SyrianArabRepublic, Taiwan, Tajikistan, Tanzania, Thailand, Togo, Tokelau, Tonga, TrinidadAndTobago,
-  Tunisia, Turkey, Turkmenistan, TurksAndCaicosIslands, Tuvalu, Uganda, Ukraine, UnitedArabEmirates,
-  UnitedKingdom, UnitedStates, UnitedStatesMinorOutlyingIslands, Uruguay, Uzbekistan, Vanuatu,
-  VaticanCityState, Venezuela, VietNam, BritishVirginIslands, USVirginIslands, WallisAndFutunaIslands,
-  WesternSahara, Yemen, Yugoslavia, Zambia, Zimbabwe,
+  Default,
+  Afghanistan,
+  Albania,
+  Algeria,
+  AmericanSamoa,
+  Andorra,
+  Angola,
+  Anguilla,
+  Antarctica,
+  AntiguaAndBarbuda,
+  Argentina,
+  Armenia,
+  Aruba,
+  Australia,
+  Austria,
+  Azerbaijan,
+  Bahamas,
+  Bahrain,
+  Bangladesh,
+  Barbados,
+  Belarus,
+  Belgium,
+  Belize,
+  Benin,
+  Bermuda,
+  Bhutan,
+  Bolivia,
+  BosniaAndHerzegowina,
+  Botswana,
+  BouvetIsland,
+  Brazil,
+  BritishIndianOceanTerritory,
+  BruneiDarussalam,
+  Bulgaria,
+  BurkinaFaso,
+  Burundi,
+  Cambodia,
+  Cameroon,
+  Canada,
+  CapeVerde,
+  CaymanIslands,
+  CentralAfricanRepublic,
+  Chad,
+  Chile,
+  China,
+  ChristmasIsland,
+  CocosIslands,
+  Colombia,
+  Comoros,
+  DemocraticRepublicOfCongo,
+  PeoplesRepublicOfCongo,
+  CookIslands,
+  CostaRica,
+  IvoryCoast,
+  Croatia,
+  Cuba,
+  Cyprus,
+  CzechRepublic,
+  Denmark,
+  Djibouti,
+  Dominica,
+  DominicanRepublic,
+  EastTimor,
+  Ecuador,
+  Egypt,
+  ElSalvador,
+  EquatorialGuinea,
+  Eritrea,
+  Estonia,
+  Ethiopia,
+  FalklandIslands,
+  FaroeIslands,
+  Fiji,
+  Finland,
+  France,
+  MetropolitanFrance,
+  FrenchGuiana,
+  FrenchPolynesia,
+  FrenchSouthernTerritories,
+  Gabon,
+  Gambia,
+  Georgia,
+  Germany,
+  Ghana,
+  Gibraltar,
+  Greece,
+  Greenland,
+  Grenada,
+  Guadeloupe,
+  Guam,
+  Guatemala,
+  Guinea,
+  GuineaBissau,
+  Guyana,
+  Haiti,
+  HeardAndMcDonaldIslands,
+  Honduras,
+  HongKong,
+  Hungary,
+  Iceland,
+  India,
+  Indonesia,
+  Iran,
+  Iraq,
+  Ireland,
+  Israel,
+  Italy,
+  Jamaica,
+  Japan,
+  Jordan,
+  Kazakhstan,
+  Kenya,
+  Kiribati,
+  DemocraticRepublicOfKorea,
+  RepublicOfKorea,
+  Kuwait,
+  Kyrgyzstan,
+  Lao,
+  Latvia,
+  Lebanon,
+  Lesotho,
+  Liberia,
+  LibyanArabJamahiriya,
+  Liechtenstein,
+  Lithuania,
+  Luxembourg,
+  Macau,
+  Macedonia,
+  Madagascar,
+  Malawi,
+  Malaysia,
+  Maldives,
+  Mali,
+  Malta,
+  MarshallIslands,
+  Martinique,
+  Mauritania,
+  Mauritius,
+  Mayotte,
+  Mexico,
+  Micronesia,
+  Moldova,
+  Monaco,
+  Mongolia,
+  Montserrat,
+  Morocco,
+  Mozambique,
+  Myanmar,
+  Namibia,
+  Nauru,
+  Nepal,
+  Netherlands,
+  NetherlandsAntilles,
+  NewCaledonia,
+  NewZealand,
+  Nicaragua,
+  Niger,
+  Nigeria,
+  Niue,
+  NorfolkIsland,
+  NorthernMarianaIslands,
+  Norway,
+  Oman,
+  Pakistan,
+  Palau,
+  PalestinianTerritory,
+  Panama,
+  PapuaNewGuinea,
+  Paraguay,
+  Peru,
+  Philippines,
+  Pitcairn,
+  Poland,
+  Portugal,
+  PuertoRico,
+  Qatar,
+  Reunion,
+  Romania,
+  RussianFederation,
+  Rwanda,
+  SaintKittsAndNevis,
+  StLucia,
+  StVincentAndTheGrenadines,
+  Samoa,
+  SanMarino,
+  SaoTomeAndPrincipe,
+  SaudiArabia,
+  Senegal,
+  Seychelles,
+  SierraLeone,
+  Singapore,
+  Slovakia,
+  Slovenia,
+  SolomonIslands,
+  Somalia,
+  SouthAfrica,
+  SouthGeorgiaAndTheSouthSandwichIslands,
+  Spain,
+  SriLanka,
+  StHelena,
+  StPierreAndMiquelon,
+  Sudan,
+  Suriname,
+  SvalbardAndJanMayenIslands,
+  Swaziland,
+  Sweden,
+  Switzerland,
+  SyrianArabRepublic,
+  Taiwan,
+  Tajikistan,
+  Tanzania,
+  Thailand,
+  Togo,
+  Tokelau,
+  Tonga,
+  TrinidadAndTobago,
+  Tunisia,
+  Turkey,
+  Turkmenistan,
+  TurksAndCaicosIslands,
+  Tuvalu,
+  Uganda,
+  Ukraine,
+  UnitedArabEmirates,
+  UnitedKingdom,
+  UnitedStates,
+  UnitedStatesMinorOutlyingIslands,
+  Uruguay,
+  Uzbekistan,
+  Vanuatu,
+  VaticanCityState,
+  Venezuela,
+  VietNam,
+  BritishVirginIslands,
+  USVirginIslands,
+  WallisAndFutunaIslands,
+  WesternSahara,
+  Yemen,
+  Yugoslavia,
+  Zambia,
+  Zimbabwe,
 };
 
 template <>

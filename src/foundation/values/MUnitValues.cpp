@@ -62,8 +62,7 @@ bool MValuePercentsF::ParseText(const MString& text) { return StoreAndClamp(ToFl
 
 MValueStepDouble::MValueStepDouble() : MValueNumber(MValueLink<double>::Holding(0.0), 0.0, 100.0) {}
 
-MValueStepDouble::MValueStepDouble(const MValueLink<double>& link, double minimum, double maximum,
-                                   double stepSize)
+MValueStepDouble::MValueStepDouble(const MValueLink<double>& link, double minimum, double maximum, double stepSize)
     : MValueNumber(link, minimum, maximum) {
   SetStepSize(stepSize);
   SetStepsWithin(*this, stepSize, 10.0 * stepSize);
@@ -189,9 +188,7 @@ MContentRef MValueVolume::CreateContentAt(double position) const {
   return TextContent(FormatVolumeDecibels(PositionToValue(position)));
 }
 
-bool MValueVolume::ParseText(const MString& text) {
-  return StoreAndClamp(std::pow(10.0, TypedNumber(text) * 0.05));
-}
+bool MValueVolume::ParseText(const MString& text) { return StoreAndClamp(std::pow(10.0, TypedNumber(text) * 0.05)); }
 
 MValueTimeMS::MValueTimeMS(const MValueLink<double>& link, double minimum, double maximum)
     : MValueNumber(link, minimum, maximum) {

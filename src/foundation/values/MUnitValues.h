@@ -27,8 +27,7 @@ class MValuePercents : public MValueNumber<double, double, 0, 0> {
 // A ratio in single precision.
 class MValuePercentsF : public MValueNumber<float, double, 0, 0> {
  public:
-  MValuePercentsF(const MValueLink<float>& link, float minimum, float maximum)
-      : MValueNumber(link, minimum, maximum) {}
+  MValuePercentsF(const MValueLink<float>& link, float minimum, float maximum) : MValueNumber(link, minimum, maximum) {}
   MString FormatValue() const override;
   MContentRef CreateContentAt(double position) const override;
   bool ParseText(const MString& text) override;

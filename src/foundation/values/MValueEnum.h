@@ -100,9 +100,7 @@ class MValueEnum : public MValue {
     return changed;
   }
   int32_t GetStepCount() const override { return GetCount(); }
-  MContentRef CreateStepContent(int32_t index) const override {
-    return TextContent(GetName(static_cast<E>(index)));
-  }
+  MContentRef CreateStepContent(int32_t index) const override { return TextContent(GetName(static_cast<E>(index))); }
   // Stores the index as given, without clamping.
   bool SetStep(int32_t index) override { return Store(index); }
 

@@ -47,9 +47,7 @@ MString ShapeName(int32_t index) {
 
 }  // namespace
 
-MString FormatPercents(double ratio) {
-  return Format1(std::fabs(ratio) < 0.01 ? "{0.2}%" : "{0.1}%", ratio * 100.0);
-}
+MString FormatPercents(double ratio) { return Format1(std::fabs(ratio) < 0.01 ? "{0.2}%" : "{0.1}%", ratio * 100.0); }
 
 MString FormatVolumeDecibels(double gain) { return Decibels(gain, "{0;.2} dB", "{0;.1} dB"); }
 

@@ -1,9 +1,8 @@
 #include "platform/dsp/real_fft.h"
 
-#include <fftw3.h>
-
 #include <cstdint>
 #include <cstring>
+#include <fftw3.h>
 #include <map>
 #include <mutex>
 #include <new>
@@ -39,7 +38,8 @@ class plan_cache {
     if (it == plans_.end()) {
       plan_pair plans;
       float* buffer = static_cast<float*>(fftwf_malloc(sizeof(float) * static_cast<std::size_t>(n)));
-      auto* spectrum = static_cast<fftwf_complex*>(fftwf_malloc(sizeof(fftwf_complex) * static_cast<std::size_t>(n / 2 + 1)));
+      auto* spectrum =
+          static_cast<fftwf_complex*>(fftwf_malloc(sizeof(fftwf_complex) * static_cast<std::size_t>(n / 2 + 1)));
       if (buffer && spectrum) {
         // Estimated plans: the same algorithm on every run, so results are
         // reproducible bit for bit.

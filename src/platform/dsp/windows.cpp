@@ -11,8 +11,7 @@ template <typename Weight>
 void apply(float* x, int n, Weight weight) {
   if (n < 2) return;
   const double step = 1.0 / (n - 1);
-  for (int i = 0; i < n; ++i)
-    x[i] = static_cast<float>(static_cast<double>(x[i]) * weight(i * step));
+  for (int i = 0; i < n; ++i) x[i] = static_cast<float>(static_cast<double>(x[i]) * weight(i * step));
 }
 
 }  // namespace

@@ -1,8 +1,7 @@
 #include "platform/mpeg/mpeg_decoder.h"
 
-#include <mpg123.h>
-
 #include <algorithm>
+#include <mpg123.h>
 #include <mutex>
 #include <vector>
 

@@ -3,13 +3,12 @@
 // (over libmpg123), both reading a bin_file. The decoder is itself a file:
 // reading it gives interleaved 16-bit samples in the machine's byte order.
 
-#include <sys/types.h>
+#include "platform/mpeg/bin_file.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <exception>
-
-#include "platform/mpeg/bin_file.h"
+#include <sys/types.h>
 
 struct mpg123_handle_struct;
 
@@ -17,12 +16,12 @@ namespace vellisant::platform {
 
 // One frame header, taken apart.
 struct mpeg_frame_header {
-  int version = 0;         // 1 MPEG-1, 2 MPEG-2, 25 MPEG-2.5
-  int layer = 0;           // 1 to 3
-  int bitrate = 0;         // bits per second; 0 for a free-format stream
-  int sample_rate = 0;     // Hz
-  int channel_mode = 0;    // 0 stereo, 1 joint stereo, 2 dual channel, 3 mono
-  int frame_length = 0;    // bytes, padding included; 0 for free format
+  int version = 0;       // 1 MPEG-1, 2 MPEG-2, 25 MPEG-2.5
+  int layer = 0;         // 1 to 3
+  int bitrate = 0;       // bits per second; 0 for a free-format stream
+  int sample_rate = 0;   // Hz
+  int channel_mode = 0;  // 0 stereo, 1 joint stereo, 2 dual channel, 3 mono
+  int frame_length = 0;  // bytes, padding included; 0 for free format
 };
 
 // False for anything that is not a valid header (no sync, reserved version,

@@ -5,10 +5,10 @@
 // other streams are stepped over; damaged data is skipped up to the next
 // start code.
 
+#include "platform/mpeg/bin_file.h"
+
 #include <cstdint>
 #include <vector>
-
-#include "platform/mpeg/bin_file.h"
 
 namespace vellisant::platform {
 

@@ -37,7 +37,7 @@ std::uint32_t tick_count_ms() noexcept {
   timespec now{};
   ::clock_gettime(CLOCK_MONOTONIC, &now);
   return tick_count_from_nanoseconds(static_cast<std::uint64_t>(now.tv_sec) * 1000000000 +
-                                  static_cast<std::uint64_t>(now.tv_nsec));
+                                     static_cast<std::uint64_t>(now.tv_nsec));
 }
 
 std::int64_t unix_time_ms_now() noexcept {

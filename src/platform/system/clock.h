@@ -14,20 +14,18 @@ constexpr std::uint32_t tick_count_from_nanoseconds(std::uint64_t nanoseconds) n
   return static_cast<std::uint32_t>(nanoseconds / 1000000);
 }
 // Milliseconds from `earlier` to `later`, correct across one wrap.
-constexpr std::uint32_t ticks_between(std::uint32_t earlier, std::uint32_t later) noexcept {
-  return later - earlier;
-}
+constexpr std::uint32_t ticks_between(std::uint32_t earlier, std::uint32_t later) noexcept { return later - earlier; }
 
 // A calendar date and time of day.
 struct civil_time {
   int year = 1970;
-  int month = 1;        // 1..12
-  int day = 1;          // 1..31
+  int month = 1;  // 1..12
+  int day = 1;    // 1..31
   int hour = 0;
   int minute = 0;
-  int second = 0;       // 0..60 (leap second)
+  int second = 0;  // 0..60 (leap second)
   int millisecond = 0;
-  int weekday = 4;      // 0 = Sunday
+  int weekday = 4;  // 0 = Sunday
 };
 
 // Milliseconds since 1970-01-01 00:00:00 UTC of the wall clock.

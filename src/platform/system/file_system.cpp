@@ -1,13 +1,12 @@
 #include "platform/system/file_system.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace vellisant::platform {
@@ -24,8 +23,7 @@ file_status from_stat(const struct stat& info) {
   status.is_folder = S_ISDIR(info.st_mode);
   status.is_regular_file = S_ISREG(info.st_mode);
   status.size = static_cast<std::uint64_t>(info.st_size);
-  status.modified_unix_ms =
-      static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
+  status.modified_unix_ms = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
   return status;
 }
 

@@ -5,10 +5,9 @@
 // so the caller can name the path and add error_description(error)
 // (platform/system_error.h) to its message.
 
-#include <dirent.h>
-
 #include <cstddef>
 #include <cstdint>
+#include <dirent.h>
 #include <string>
 
 namespace vellisant::platform {

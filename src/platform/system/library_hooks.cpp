@@ -1,15 +1,14 @@
 #include "platform/system/library_hooks.h"
 
-#include <dlfcn.h>
-#include <link.h>
-#include <sys/auxv.h>
-#include <unistd.h>
+#include "platform/system/process.h"
 
 #include <climits>
 #include <cstdlib>
+#include <dlfcn.h>
+#include <link.h>
+#include <sys/auxv.h>
 #include <type_traits>
-
-#include "platform/system/process.h"
+#include <unistd.h>
 
 extern "C" {
 int __cxa_atexit(void (*function)(void*), void* argument, void* dso);

@@ -1,11 +1,10 @@
 #include "platform/system/process.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cerrno>
 #include <csignal>
 #include <mutex>
+#include <spawn.h>
+#include <sys/wait.h>
 
 extern char** environ;
 
@@ -83,7 +82,7 @@ int wait_for_child(pid_t child, int* exit_code) {
 }  // namespace
 
 int run_program(const std::string& program, const std::vector<std::string>& arguments,
-               const std::string& working_folder, bool wait, int* exit_code) {
+                const std::string& working_folder, bool wait, int* exit_code) {
   collect_ended_programs();
   if (program.empty()) {
     errno = ENOENT;
@@ -99,8 +98,7 @@ int run_program(const std::string& program, const std::vector<std::string>& argu
   int error = settings.prepare(working_folder);
   pid_t child = 0;
   if (error == 0) {
-    error = ::posix_spawnp(&child, program.c_str(), settings.actions(), settings.attributes(), argv.data(),
-                           environ);
+    error = ::posix_spawnp(&child, program.c_str(), settings.actions(), settings.attributes(), argv.data(), environ);
   }
   if (error == 0 && wait) error = wait_for_child(child, exit_code);
   if (error == 0 && !wait) {

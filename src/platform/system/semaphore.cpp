@@ -4,8 +4,7 @@
 
 namespace vellisant::platform {
 
-semaphore::semaphore(unsigned initial_count) noexcept
-    : valid_(::sem_init(&semaphore_, 0, initial_count) == 0) {}
+semaphore::semaphore(unsigned initial_count) noexcept : valid_(::sem_init(&semaphore_, 0, initial_count) == 0) {}
 
 semaphore::~semaphore() {
   if (valid_) ::sem_destroy(&semaphore_);
@@ -26,7 +25,7 @@ bool semaphore::wait(std::int32_t timeout_ms) noexcept {
   const timespec deadline = wait_on_realtime_clock ? realtime_deadline(milliseconds) : monotonic_deadline(milliseconds);
   for (;;) {
     const int result = wait_on_realtime_clock ? ::sem_timedwait(&semaphore_, &deadline)
-                                            : ::sem_clockwait(&semaphore_, CLOCK_MONOTONIC, &deadline);
+                                              : ::sem_clockwait(&semaphore_, CLOCK_MONOTONIC, &deadline);
     if (result == 0) return true;
     if (errno != EINTR) return false;
   }

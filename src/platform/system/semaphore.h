@@ -3,11 +3,10 @@
 // one count, wait takes one, waiting with a time-out on the monotonic clock.
 // The count is limited to 2147483647 (SEM_VALUE_MAX).
 
-#include <cstdint>
-
-#include <semaphore.h>
-
 #include "platform/system/timeout.h"
+
+#include <cstdint>
+#include <semaphore.h>
 
 namespace vellisant::platform {
 

@@ -1,11 +1,10 @@
 #include "platform/system/special_folders.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
 
 namespace vellisant::platform {
 

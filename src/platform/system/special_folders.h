@@ -10,14 +10,14 @@
 namespace vellisant::platform {
 
 enum class special_folder {
-  home,         // $HOME, else the password database's home
-  config_home,  // application data: $XDG_CONFIG_HOME, else ~/.config
-  data_home,    // user data: $XDG_DATA_HOME, else ~/.local/share
-  documents,    // $XDG_DOCUMENTS_DIR, else ~/Documents
-  desktop,      // $XDG_DESKTOP_DIR, else ~/Desktop
-  temp,         // $TMPDIR, else /tmp
-  user_fonts,   // $XDG_DATA_HOME/fonts (default ~/.local/share/fonts)
-  system_fonts, // /usr/share/fonts
+  home,          // $HOME, else the password database's home
+  config_home,   // application data: $XDG_CONFIG_HOME, else ~/.config
+  data_home,     // user data: $XDG_DATA_HOME, else ~/.local/share
+  documents,     // $XDG_DOCUMENTS_DIR, else ~/Documents
+  desktop,       // $XDG_DESKTOP_DIR, else ~/Desktop
+  temp,          // $TMPDIR, else /tmp
+  user_fonts,    // $XDG_DATA_HOME/fonts (default ~/.local/share/fonts)
+  system_fonts,  // /usr/share/fonts
 };
 
 // Returns 0, or ENOENT when no home folder can be found, or EINVAL for a

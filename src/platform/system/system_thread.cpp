@@ -1,17 +1,15 @@
 #include "platform/system/system_thread.h"
 
-#include <sched.h>
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <ctime>
 #include <mutex>
-
 #include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace vellisant::platform {
 
@@ -23,9 +21,9 @@ struct system_thread::control_block {
   thread_entry entry = nullptr;
   void* argument = nullptr;
   pthread_t handle{};
-  pid_t tid = 0;      // published by the thread before it waits at the gate
+  pid_t tid = 0;  // published by the thread before it waits at the gate
   bool released = false;
-  bool run = false;   // false when released without running the entry
+  bool run = false;  // false when released without running the entry
   bool finished = false;
   int exit_code = -1;
   int base_nice = 0;
@@ -58,10 +56,17 @@ void* thread_main(void* raw) {
 int nice_for(thread_priority priority, int base_nice) {
   int offset = 0;
   switch (priority) {
-    case thread_priority::idle: offset = 19; break;
-    case thread_priority::lowest: offset = 10; break;
-    case thread_priority::low: offset = 5; break;
-    default: break;
+    case thread_priority::idle:
+      offset = 19;
+      break;
+    case thread_priority::lowest:
+      offset = 10;
+      break;
+    case thread_priority::low:
+      offset = 5;
+      break;
+    default:
+      break;
   }
   return std::min(base_nice + offset, 19);
 }
@@ -132,8 +137,7 @@ int system_thread::set_priority(thread_priority priority) noexcept {
   if (priority == thread_priority::idle) {
     if (::sched_setscheduler(tid, SCHED_IDLE, &parameters) == 0) return 0;
     error = errno;
-  } else if (::sched_getscheduler(tid) == SCHED_IDLE &&
-             ::sched_setscheduler(tid, SCHED_OTHER, &parameters) != 0) {
+  } else if (::sched_getscheduler(tid) == SCHED_IDLE && ::sched_setscheduler(tid, SCHED_OTHER, &parameters) != 0) {
     error = errno;
   }
   if (error != 0 && !is_privilege_refusal(error)) return error;

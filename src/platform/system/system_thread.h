@@ -8,21 +8,20 @@
 // no privilege is needed or asked for, and a request the system refuses
 // for lack of privilege leaves the thread as it is.
 
-#include <sys/types.h>
+#include "platform/system/timeout.h"
 
 #include <cstdint>
 #include <memory>
-
-#include "platform/system/timeout.h"
+#include <sys/types.h>
 
 namespace vellisant::platform {
 
 enum class thread_priority {
-  idle,     // SCHED_IDLE (nice 19 where that policy is refused)
-  lowest,   // nice +10 above the creator's
-  low,      // nice +5
-  normal,   // the creator's nice value
-  high,     // the ones above normal would need privilege: as normal
+  idle,    // SCHED_IDLE (nice 19 where that policy is refused)
+  lowest,  // nice +10 above the creator's
+  low,     // nice +5
+  normal,  // the creator's nice value
+  high,    // the ones above normal would need privilege: as normal
   highest,
   critical,
 };

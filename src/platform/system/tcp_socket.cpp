@@ -1,16 +1,15 @@
 #include "platform/system/tcp_socket.h"
 
 #include <arpa/inet.h>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <ctime>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <climits>
-#include <cstring>
-#include <ctime>
 
 namespace vellisant::platform {
 

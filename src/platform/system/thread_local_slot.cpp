@@ -10,8 +10,6 @@ thread_local_slot::~thread_local_slot() {
 
 void* thread_local_slot::get() const noexcept { return valid_ ? ::pthread_getspecific(key_) : nullptr; }
 
-bool thread_local_slot::set(void* value) noexcept {
-  return valid_ && ::pthread_setspecific(key_, value) == 0;
-}
+bool thread_local_slot::set(void* value) noexcept { return valid_ && ::pthread_setspecific(key_, value) == 0; }
 
 }  // namespace vellisant::platform

@@ -4,11 +4,10 @@
 // taken over by the next waiter when its owner thread ends while holding it
 // (a robust mutex; the kernel releases it for the dead owner).
 
-#include <cstdint>
-
-#include <pthread.h>
-
 #include "platform/system/timeout.h"
+
+#include <cstdint>
+#include <pthread.h>
 
 namespace vellisant::platform {
 

@@ -1,15 +1,13 @@
 #include "platform/tls/tls_client.h"
 
+#include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
-
 #include <sys/socket.h>
-
-#include <cerrno>
-#include <climits>
-#include <cstdint>
 
 namespace vellisant::platform {
 

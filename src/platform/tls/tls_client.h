@@ -7,11 +7,11 @@
 //
 // Time-outs are milliseconds; a negative one waits without limit.
 
+#include "platform/system/tcp_socket.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
-
-#include "platform/system/tcp_socket.h"
 
 typedef struct ssl_st SSL;
 typedef struct ssl_ctx_st SSL_CTX;

@@ -21,20 +21,20 @@ class MEnvelope {
     // Flags bits.
     static constexpr uint64_t kFixedX = 1;  // end points: x never moves when the order is repaired
     static constexpr uint64_t kFixedY = 2;
-    static constexpr uint64_t kLockSides = 4;      // SmoothX1 counts for both sides
-    static constexpr uint64_t kProportional = 8;   // symmetric neighbourhood, the smaller half-width
+    static constexpr uint64_t kLockSides = 4;     // SmoothX1 counts for both sides
+    static constexpr uint64_t kProportional = 8;  // symmetric neighbourhood, the smaller half-width
     static constexpr uint64_t kSelected = 16;
-    static constexpr uint64_t kLocked = 64;        // the editors neither move nor change it
+    static constexpr uint64_t kLocked = 64;  // the editors neither move nor change it
     static constexpr uint64_t kFixed = kFixedX | kFixedY;
 
     double x = 0.0;
     double y = 0.0;
-    uint64_t Flags = 0;      // only the low byte is used
-    double cx = 0.0;         // curvature along X, -1 to 1 (Bezier type only)
-    double c = 0.0;          // curvature, -1 to 1; the pattern types' count
-    double SmoothX1 = 0.0;   // corner smoothing left of the point, 0 to 1
-    double SmoothX2 = 0.0;   // right of the point; ignored while kLockSides is set
-    int32_t Type = 1;        // segment type starting here, 0 to 11
+    uint64_t Flags = 0;     // only the low byte is used
+    double cx = 0.0;        // curvature along X, -1 to 1 (Bezier type only)
+    double c = 0.0;         // curvature, -1 to 1; the pattern types' count
+    double SmoothX1 = 0.0;  // corner smoothing left of the point, 0 to 1
+    double SmoothX2 = 0.0;  // right of the point; ignored while kLockSides is set
+    int32_t Type = 1;       // segment type starting here, 0 to 11
     int32_t SmoothingType = 0;
 
     // True when every curvature the type uses is below 1e-20 in magnitude.
@@ -47,7 +47,18 @@ class MEnvelope {
 
   // Point types (Point::Type).
   enum PointType : int32_t {
-    kMode1, kMode2, kMode3, kFree1, kDouble1, kSmooth1, kSmooth2, kStairs, kPulses, kSaw, kTriangles, kSines,
+    kMode1,
+    kMode2,
+    kMode3,
+    kFree1,
+    kDouble1,
+    kSmooth1,
+    kSmooth2,
+    kStairs,
+    kPulses,
+    kSaw,
+    kTriangles,
+    kSines,
   };
   static constexpr int32_t kPointTypeCount = 12;
   static constexpr int32_t kSmoothingTypeCount = 2;
@@ -144,7 +155,7 @@ class MEnvelope {
   int8_t SnapToGridY = 0;
   int32_t OverrideUnitsX = 0;  // 3 to 100: that many axis divisions
   int32_t OverrideUnitsY = 0;
-  bool StoreRanges = false;    // the four ranges are part of the stored form
+  bool StoreRanges = false;  // the four ranges are part of the stored form
 };
 
 static_assert(sizeof(MEnvelope::Point) == 64, "the point record is stored and copied as 64 bytes");

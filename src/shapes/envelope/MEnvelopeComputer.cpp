@@ -32,15 +32,14 @@ constexpr bool FitSlots() {
   return ((sizeof(Kinds) <= MEnvelopeComputer::kSlotSize && alignof(Kinds) <= MEnvelopeComputer::kSlotAlignment) &&
           ...);
 }
-static_assert(FitSlots<MEnvelopeComputer::ItemConstant, MEnvelopeComputer::ItemLinear,
-                       MEnvelopeComputer::ItemExponencial, MEnvelopeComputer::ItemStairs,
-                       MEnvelopeComputer::ItemPulses, MEnvelopeComputer::ItemSaw, MEnvelopeComputer::ItemTriangles,
-                       MEnvelopeComputer::ItemSines, MEnvelopeComputer::ItemFourthOrder,
-                       MEnvelopeComputer::ItemFourthOrderSSE, MEnvelopeComputer::ItemDouble,
-                       MEnvelopeComputer::ItemBezier, MEnvelopeComputer::ItemBezierSSE, MEnvelopeComputer::ItemCubic,
-                       MEnvelopeComputer::ItemCubicSSE, MEnvelopeComputer::ItemQuadratic,
-                       MEnvelopeComputer::ItemQuadraticSSE>(),
-              "every item kind fits one slot");
+static_assert(
+    FitSlots<MEnvelopeComputer::ItemConstant, MEnvelopeComputer::ItemLinear, MEnvelopeComputer::ItemExponencial,
+             MEnvelopeComputer::ItemStairs, MEnvelopeComputer::ItemPulses, MEnvelopeComputer::ItemSaw,
+             MEnvelopeComputer::ItemTriangles, MEnvelopeComputer::ItemSines, MEnvelopeComputer::ItemFourthOrder,
+             MEnvelopeComputer::ItemFourthOrderSSE, MEnvelopeComputer::ItemDouble, MEnvelopeComputer::ItemBezier,
+             MEnvelopeComputer::ItemBezierSSE, MEnvelopeComputer::ItemCubic, MEnvelopeComputer::ItemCubicSSE,
+             MEnvelopeComputer::ItemQuadratic, MEnvelopeComputer::ItemQuadraticSSE>(),
+    "every item kind fits one slot");
 
 [[noreturn]] void ThrowInvalidPointType() { throw MException(MString("Invalid control point type.")); }
 
@@ -135,7 +134,7 @@ void MEnvelopeComputer::EnsureCapacity(int32_t needed) {
   }
   auto** items = static_cast<Item**>(::operator new(sizeof(Item*) * size_t(capacity), std::nothrow));
   auto* pending = static_cast<Pending*>(::operator new(sizeof(Pending) * size_t(capacity), std::nothrow));
-  void* slots = ::operator new(kSlotSize * size_t(capacity), std::align_val_t(kSlotAlignment), std::nothrow);
+  void* slots = ::operator new(kSlotSize* size_t(capacity), std::align_val_t(kSlotAlignment), std::nothrow);
   if (items == nullptr || pending == nullptr || slots == nullptr) {
     ::operator delete(items);
     ::operator delete(pending);
@@ -225,8 +224,7 @@ void MEnvelopeComputer::Build(const MEnvelope& envelope) {
       case MEnvelope::kSmooth2: {
         const Point& before = *envelope.GetPoint(i >= 2 ? i - 2 : 0);
         const Point& after = *envelope.GetPoint(i + 1 < n ? i + 1 : n - 1);
-        pending_[pendingCount_++] = Pending{count_, p.Type, before.x, before.y, p.x, p.y,
-                                            q.x,    q.y,    after.x,  after.y};
+        pending_[pendingCount_++] = Pending{count_, p.Type, before.x, before.y, p.x, p.y, q.x, q.y, after.x, after.y};
         Append<ItemConstant>(p.y, q.x);  // placeholder
         break;
       }

@@ -21,9 +21,7 @@ double FillEach(T* out, double x, double dx, int32_t n, F value) {
   return x;
 }
 
-void SetRun(float* out, double value, int32_t n) {
-  vellisant::platform::fill_f32(out, static_cast<float>(value), n);
-}
+void SetRun(float* out, double value, int32_t n) { vellisant::platform::fill_f32(out, static_cast<float>(value), n); }
 void SetRun(double* out, double value, int32_t n) { vellisant::platform::fill_f64(out, value, n); }
 
 // Samples of the run that starts at x and lasts up to and including the
@@ -88,8 +86,7 @@ void MEnvelopeComputer::ItemConstant::FillDouble(double* out, double, double, in
   if (n > 0) SetRun(out, value, n);
 }
 
-MEnvelopeComputer::ItemLinear::ItemLinear(double px, double py, double qx, double qy) noexcept
-    : MEnvelopeItemKind(qx) {
+MEnvelopeComputer::ItemLinear::ItemLinear(double px, double py, double qx, double qy) noexcept : MEnvelopeItemKind(qx) {
   slope = (qy - py) / (qx - px);
   intercept = py - slope * px;
 }
@@ -160,9 +157,7 @@ void MEnvelopeComputer::ItemStairs::Fill(T* out, double x, double dx, int32_t n)
   }
 }
 
-void MEnvelopeComputer::ItemStairs::FillFloat(float* out, double x, double dx, int32_t n) const {
-  Fill(out, x, dx, n);
-}
+void MEnvelopeComputer::ItemStairs::FillFloat(float* out, double x, double dx, int32_t n) const { Fill(out, x, dx, n); }
 void MEnvelopeComputer::ItemStairs::FillDouble(double* out, double x, double dx, int32_t n) const {
   Fill(out, x, dx, n);
 }
@@ -198,9 +193,7 @@ void MEnvelopeComputer::ItemPulses::Fill(T* out, double x, double dx, int32_t n)
   }
 }
 
-void MEnvelopeComputer::ItemPulses::FillFloat(float* out, double x, double dx, int32_t n) const {
-  Fill(out, x, dx, n);
-}
+void MEnvelopeComputer::ItemPulses::FillFloat(float* out, double x, double dx, int32_t n) const { Fill(out, x, dx, n); }
 void MEnvelopeComputer::ItemPulses::FillDouble(double* out, double x, double dx, int32_t n) const {
   Fill(out, x, dx, n);
 }
@@ -276,7 +269,7 @@ void MEnvelopeComputer::ItemSines::FillDouble(double* out, double x, double dx, 
 // --- fourth order and double ----------------------------------------------------
 
 void MEnvelopeComputer::ItemFourthOrder::Expand(double px, double py, double qx, double qy, double c,
-                                               double* coefficients) noexcept {
+                                                double* coefficients) noexcept {
   // The normalised curve p(u) from (0, 0) to (1, 1).
   double a4, a3, a2, a1;
   if (c > 0.0) {
@@ -354,9 +347,7 @@ void MEnvelopeComputer::ItemDouble::Fill(T* out, double x, double dx, int32_t n)
   FillEach(out, x, dx, n, [this](double v) { return ItemFourthOrder::Evaluate(secondHalf, v); });
 }
 
-void MEnvelopeComputer::ItemDouble::FillFloat(float* out, double x, double dx, int32_t n) const {
-  Fill(out, x, dx, n);
-}
+void MEnvelopeComputer::ItemDouble::FillFloat(float* out, double x, double dx, int32_t n) const { Fill(out, x, dx, n); }
 void MEnvelopeComputer::ItemDouble::FillDouble(double* out, double x, double dx, int32_t n) const {
   Fill(out, x, dx, n);
 }
@@ -364,8 +355,8 @@ void MEnvelopeComputer::ItemDouble::FillDouble(double* out, double x, double dx,
 // --- Bezier ---------------------------------------------------------------------
 
 MEnvelopeComputer::ItemBezier::ItemBezier(double px, double py, double qx, double qy, double cx, double c) noexcept
-    : ItemBezier(ThroughPoints{}, px, py, px + (qx - px) * (cx + 1.0) / 2.0, py + (qy - py) * (c + 1.0) / 2.0, qx,
-                 qy) {}
+    : ItemBezier(ThroughPoints{}, px, py, px + (qx - px) * (cx + 1.0) / 2.0, py + (qy - py) * (c + 1.0) / 2.0, qx, qy) {
+}
 
 MEnvelopeComputer::ItemBezier::ItemBezier(ThroughPoints, double px, double py, double cx, double cy, double qx,
                                           double qy) noexcept
@@ -430,7 +421,7 @@ void MEnvelopeComputer::ItemBezierSSE::FillDouble(double* out, double x, double 
 // --- cubic and quadratic --------------------------------------------------------------
 
 void MEnvelopeComputer::ItemCubic::Expand(double px, double py, double s0, double qx, double qy, double s1,
-                                         double* coefficients) noexcept {
+                                          double* coefficients) noexcept {
   const double h = qx - px;
   const double dy = qy - py;
   const double b = (3.0 * dy - (2.0 * s0 + s1) * h) / (h * h);
@@ -453,8 +444,7 @@ void MEnvelopeComputer::ItemCubic::FillDouble(double* out, double x, double dx, 
   FillEach(out, x, dx, n, [this](double v) { return Evaluate(coefficients, v); });
 }
 
-MEnvelopeComputer::ItemCubicSSE::ItemCubicSSE(double px, double py, double s0, double qx, double qy,
-                                              double s1) noexcept
+MEnvelopeComputer::ItemCubicSSE::ItemCubicSSE(double px, double py, double s0, double qx, double qy, double s1) noexcept
     : MEnvelopeItemKind(qx) {
   ItemCubic::Expand(px, py, s0, qx, qy, s1, coefficients);
 }

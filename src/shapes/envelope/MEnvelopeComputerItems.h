@@ -123,8 +123,7 @@ class MEnvelopeComputer::ItemPulses final
 };
 
 // N teeth, each rising from A towards B.
-class MEnvelopeComputer::ItemSaw final
-    : public CorlithInternals::MEnvelopeItemKind<ItemSaw, MEnvelopeComputer::Item> {
+class MEnvelopeComputer::ItemSaw final : public CorlithInternals::MEnvelopeItemKind<ItemSaw, MEnvelopeComputer::Item> {
  public:
   ItemSaw(double px, double py, double qx, double qy, double c) noexcept;
   void FillFloat(float* out, double x, double dx, int32_t n) const override;
@@ -224,8 +223,7 @@ class MEnvelopeComputer::ItemDouble final
 // Quadratic Bezier from P through a control point C to Q. With x quadratic
 // in t (solver mode 0) the value inverts x(t); with x linear in t (mode 1,
 // |P.x - 2 C.x + Q.x| < 1e-10) it is a quadratic in x.
-class MEnvelopeComputer::ItemBezier
-    : public CorlithInternals::MEnvelopeItemKind<ItemBezier, MEnvelopeComputer::Item> {
+class MEnvelopeComputer::ItemBezier : public CorlithInternals::MEnvelopeItemKind<ItemBezier, MEnvelopeComputer::Item> {
  public:
   // The "Free 1" segment: C = (P.x + h (cx + 1) / 2, P.y + dy (c + 1) / 2).
   ItemBezier(double px, double py, double qx, double qy, double cx, double c) noexcept;
@@ -267,8 +265,7 @@ class MEnvelopeComputer::ItemCubic final
   double LeftSlope(double x) const override { return Derivative(x); }
   double RightSlope(double x) const override { return Derivative(x); }
 
-  static void Expand(double px, double py, double s0, double qx, double qy, double s1,
-                     double* coefficients) noexcept;
+  static void Expand(double px, double py, double s0, double qx, double qy, double s1, double* coefficients) noexcept;
   static double Evaluate(const double* k, double x) noexcept { return ((k[0] * x + k[1]) * x + k[2]) * x + k[3]; }
   double Derivative(double x) const noexcept {
     return (3.0 * coefficients[0] * x + 2.0 * coefficients[1]) * x + coefficients[2];

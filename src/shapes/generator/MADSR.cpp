@@ -178,8 +178,7 @@ void MADSR::BuildCustom() {
   // starts at the level where the attack and decay end.
   MEnvelope release = EnvelopeRelease;
   for (Point* p : release.points) p->x = p->x * (r * Release) + SustainEnd;
-  if (Envelope.GetPointCount() > 0 && release.GetPointCount() > 0 &&
-      std::fabs(release.GetPoint(0)->y) >= 1e-50) {
+  if (Envelope.GetPointCount() > 0 && release.GetPointCount() > 0 && std::fabs(release.GetPoint(0)->y) >= 1e-50) {
     const double ratio = Envelope.GetPoint(Envelope.GetPointCount() - 1)->y / release.GetPoint(0)->y;
     for (Point* p : release.points) p->y *= ratio;
     release.MinY *= ratio;

@@ -42,12 +42,12 @@ class MADSR {
   // a load ends with Recalculate.
   void Store(MXMLStoreContext& context);
 
-  double Delay = 0.0;    // seconds
-  double Attack = 0.01;  // seconds
-  double Hold = 0.0;     // seconds at the peak level 1
-  double Decay = 0.01;   // seconds from the peak to the sustain level
-  double Release = 0.05; // seconds
-  double Sustain = 0.5;  // level, 0 to 1
+  double Delay = 0.0;         // seconds
+  double Attack = 0.01;       // seconds
+  double Hold = 0.0;          // seconds at the peak level 1
+  double Decay = 0.01;        // seconds from the peak to the sustain level
+  double Release = 0.05;      // seconds
+  double Sustain = 0.5;       // level, 0 to 1
   double Smoothing = 0.0;     // corner smoothing of the generated points, 0 to 1
   double AttackShape = 0.0;   // -1 to 1, applied negated
   double DecayShape = 0.0;    // -1 to 1

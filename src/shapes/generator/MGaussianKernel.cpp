@@ -1,11 +1,11 @@
 #include "shapes/generator/MGaussianKernel.h"
 
+#include "dsp/kernels/VectorKernels.h"
+#include "platform/dsp/vector_ops.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-
-#include "dsp/kernels/VectorKernels.h"
-#include "platform/dsp/vector_ops.h"
 
 namespace dsp = vellisant::platform;
 

@@ -8,10 +8,10 @@
 // owner that reserves for its largest width and block can run both on the
 // audio thread.
 
+#include "dsp/filters/MRealFFT.h"
+
 #include <cstdint>
 #include <memory>
-
-#include "dsp/filters/MRealFFT.h"
 
 class MGaussianKernel {
  public:

@@ -1,9 +1,5 @@
 #include "shapes/generator/MSignalGenerator.h"
 
-#include <algorithm>
-#include <cmath>
-#include <cstring>
-
 #include "dsp/filters/BlockOperations.h"
 #include "dsp/kernels/VectorKernels.h"
 #include "foundation/MException.h"
@@ -11,6 +7,10 @@
 #include "platform/dsp/vector_ops.h"
 #include "presets/MPresetIds.h"
 #include "streams/xml/MXMLItem.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 
 namespace dsp = vellisant::platform;
 
@@ -20,9 +20,9 @@ constexpr int32_t N = MSignalGenerator::kTableLength;
 constexpr int32_t kMask = N - 1;
 constexpr int32_t kOrder = 13;  // log2 of the table length
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kFull = 0.99999;    // a depth at or above replaces the layers below
-constexpr double kPresent = 1e-5;    // a depth below leaves its layer out
-constexpr double kNonZero = 1e-50;   // operation values below are off
+constexpr double kFull = 0.99999;   // a depth at or above replaces the layers below
+constexpr double kPresent = 1e-5;   // a depth below leaves its layer out
+constexpr double kNonZero = 1e-50;  // operation values below are off
 
 bool IsSet(double value) { return std::fabs(value) >= kNonZero; }
 
@@ -105,8 +105,7 @@ MSignalGenerator::CustomSample::CustomSample() {
 
 // --- construction and copies ---------------------------------------------------
 
-MSignalGenerator::MSignalGenerator()
-    : LockTarget(&GeneratorLock), tables_(std::make_unique<Tables>()) {
+MSignalGenerator::MSignalGenerator() : LockTarget(&GeneratorLock), tables_(std::make_unique<Tables>()) {
   InitializeTables();
   waveTable_ = tables_->wave;
   customTable_ = tables_->custom;
@@ -172,8 +171,8 @@ void MSignalGenerator::CopySettingsFrom(const MSignalGenerator& other) {
 }
 
 void MSignalGenerator::ReserveComputer() {
-  computer_.Reserve(std::max({Envelope.GetPointCount(), Operations.Transform.GetPointCount(),
-                              Operations.AmplitudeTransform.GetPointCount()}));
+  computer_.Reserve(std::max(
+      {Envelope.GetPointCount(), Operations.Transform.GetPointCount(), Operations.AmplitudeTransform.GetPointCount()}));
 }
 
 bool MSignalGenerator::PrepareHarmonicsFFT() { return Harmonics.HarmonicsFFT.Prepare(kOrder); }
@@ -256,8 +255,8 @@ void MSignalGenerator::RenderEnvelope(const MEnvelope& envelope, float* out, dou
 
 void MSignalGenerator::BlendShapes(float* out) const noexcept {
   const int32_t lower = ShapePosition >= double(kShapeCount - 1) ? kShapeCount - 2 : int32_t(ShapePosition);
-  MixFloats(out, GetBuiltInShape(lower), float(1.0 - ShapeFraction), GetBuiltInShape(lower + 1),
-            float(ShapeFraction), N);
+  MixFloats(out, GetBuiltInShape(lower), float(1.0 - ShapeFraction), GetBuiltInShape(lower + 1), float(ShapeFraction),
+            N);
 }
 
 void MSignalGenerator::BuildNormal() {
@@ -465,8 +464,7 @@ void MSignalGenerator::ConvertToHarmonics(const float* table) {
   Recalculate();
 }
 
-bool MPresetKind<MSignalGenerator>::Load(MPresetManagerT<MSignalGenerator>& manager, MXMLItem& plain,
-                                         MControl*) {
+bool MPresetKind<MSignalGenerator>::Load(MPresetManagerT<MSignalGenerator>& manager, MXMLItem& plain, MControl*) {
   MSignalGenerator* generator = manager.GetOwner();
   if (generator == nullptr) return false;
   generator->Load(plain);

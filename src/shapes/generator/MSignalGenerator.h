@@ -31,10 +31,6 @@
 //
 // The large tables live on the heap; copies are deep.
 
-#include <atomic>
-#include <cstdint>
-#include <memory>
-
 #include "dsp/audiofiles/MAudioData.h"
 #include "dsp/filters/MRealFFT.h"
 #include "foundation/MString.h"
@@ -44,6 +40,10 @@
 #include "shapes/envelope/MEnvelope.h"
 #include "shapes/envelope/MEnvelopeComputer.h"
 #include "shapes/generator/MGaussianKernel.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
 
 class MXMLItem;
 class MSignalGenerator;
@@ -81,10 +81,10 @@ class MSignalGenerator {
     // Zeroes the values and both flags; the envelopes stay.
     void ResetValues() noexcept;
 
-    double Phase = 0.0;     // rotation, periods
-    double Skew = 0.0;      // symmetric warp, end slopes 3^Skew
-    double FullSkew = 0.0;  // power-law warp, exponent 10^|FullSkew|
-    double Halve = 0.0;     // moves the middle of the period, -1 to 1
+    double Phase = 0.0;                              // rotation, periods
+    double Skew = 0.0;                               // symmetric warp, end slopes 3^Skew
+    double FullSkew = 0.0;                           // power-law warp, exponent 10^|FullSkew|
+    double Halve = 0.0;                              // moves the middle of the period, -1 to 1
     double Harmonic[kAddedHarmonicCount] = {};       // index h - 2: the shape added at h times its frequency
     double HarmonicPhase[kAddedHarmonicCount] = {};  // periods
     uint8_t TransformEnable = 0;
@@ -97,23 +97,23 @@ class MSignalGenerator {
   struct CustomSample {
     CustomSample();
 
-    int32_t Count = 32;                  // harmonics the synthesis uses, 0 to 256
-    float Magnitudes[kHarmonicCount];    // of harmonic k + 1; the square is the amplitude
-    float Phases[kHarmonicCount];        // of harmonic k + 1, periods
-    MRealFFT HarmonicsFFT{true};         // 8192 points, inverse divided by N
-    double Harmonicity = 0.5;            // -1 to 1
-    double Slope = -0.5;                 // -1 to 1
-    double Fullness = 0.5;               // 0 to 1
-    double FundamentalMinimum = 0.75;    // 0 to 1
+    int32_t Count = 32;                // harmonics the synthesis uses, 0 to 256
+    float Magnitudes[kHarmonicCount];  // of harmonic k + 1; the square is the amplitude
+    float Phases[kHarmonicCount];      // of harmonic k + 1, periods
+    MRealFFT HarmonicsFFT{true};       // 8192 points, inverse divided by N
+    double Harmonicity = 0.5;          // -1 to 1
+    double Slope = -0.5;               // -1 to 1
+    double Fullness = 0.5;             // 0 to 1
+    double FundamentalMinimum = 0.75;  // 0 to 1
     uint64_t Seed = 0;
-    double SampleRatio = 1.0;            // share of the analysed sample's spectrum
-    double SamplePosition = 0.2;         // where the analysis starts, fraction of the sample
+    double SampleRatio = 1.0;     // share of the analysed sample's spectrum
+    double SamplePosition = 0.2;  // where the analysis starts, fraction of the sample
     MString SampleFilePath;
-    MAudioData SampleData;               // the analysis sample
-    MAudioData PeriodData;               // the period cut by the last analysis
+    MAudioData SampleData;  // the analysis sample
+    MAudioData PeriodData;  // the period cut by the last analysis
     MString AnalysisMessage;
-    double PostProcessSharpen = 0.0;     // -1 to 1
-    double PostProcessNoise = 0.0;       // 0 to 1
+    double PostProcessSharpen = 0.0;  // -1 to 1
+    double PostProcessNoise = 0.0;    // 0 to 1
     double PostProcessClean = 0.0;
     double PostProcessCompress = 0.0;
     double PostProcessHarmonize = 0.0;
@@ -202,20 +202,20 @@ class MSignalGenerator {
 
   // --- settings (public like the record they are) --------------------------
 
-  double PeriodRatio = 1.0;    // RatioDenominator / RatioNumerator, set by recalculation
-  double LookupScale = 8192.0; // table points per cycle, set by recalculation
-  double ShapeFraction = 0.0;  // weight of the upper shape of the pair, set by recalculation
+  double PeriodRatio = 1.0;     // RatioDenominator / RatioNumerator, set by recalculation
+  double LookupScale = 8192.0;  // table points per cycle, set by recalculation
+  double ShapeFraction = 0.0;   // weight of the upper shape of the pair, set by recalculation
   int32_t Mode = kModeNormal;
   double ShapePosition = 5.0;  // among the built-in shapes, 0 to 15
   double RatioNumerator = 1.0;
   double RatioDenominator = 1.0;
-  MEnvelope Envelope;          // the shape envelope, X 0 to 1, Y -1 to 1
+  MEnvelope Envelope;  // the shape envelope, X 0 to 1, Y -1 to 1
   double EnvelopeDepth = 0.0;
   uint8_t CustomSampleEnabled = 0;
-  double Depth = 0.0;          // of the custom sample layer
-  double Smoothness = 0.0;     // 0 to 1
+  double Depth = 0.0;       // of the custom sample layer
+  double Smoothness = 0.0;  // 0 to 1
   MGaussianKernel SmoothingKernel;
-  MSynchronizer* LockTarget;   // the lock rebuilds take; GeneratorLock unless replaced
+  MSynchronizer* LockTarget;  // the lock rebuilds take; GeneratorLock unless replaced
   MLock GeneratorLock;
   MPresetManagerT<MSignalGenerator> PresetManager;
   float Item[kMaxSteps];       // step levels, -1 to 1
@@ -237,13 +237,13 @@ class MSignalGenerator {
     static constexpr int32_t kGap = 528;
     float wave[kTableLength + 1] = {};  // entry 8192 repeats entry 0
     float gap0[kGap - 1];
-    float work[kTableLength] = {};      // where a rebuild builds the wave
+    float work[kTableLength] = {};  // where a rebuild builds the wave
     float gap1[kGap];
-    float scratch[kTableLength] = {};   // the wave before an operation; envelope renders
+    float scratch[kTableLength] = {};  // the wave before an operation; envelope renders
     float gap2[kGap];
-    float layer[kTableLength] = {};     // the step layer and rendered envelopes
+    float layer[kTableLength] = {};  // the step layer and rendered envelopes
     float gap3[kGap];
-    float custom[kTableLength] = {};    // one period of the custom sample
+    float custom[kTableLength] = {};  // one period of the custom sample
   };
 
   void RecalculateLocked();

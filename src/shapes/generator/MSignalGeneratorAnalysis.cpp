@@ -2,10 +2,6 @@
 // generator: a sample squeezed into one period, and a harmonic spectrum
 // from an analysed sample, a seed and five musical settings.
 
-#include <algorithm>
-#include <cmath>
-#include <cstring>
-
 #include "dsp/filters/BlockOperations.h"
 #include "dsp/kernels/VectorKernels.h"
 #include "dsp/pitch/MPitchDetectorFFT.h"
@@ -13,6 +9,10 @@
 #include "foundation/MStringFormatter.h"
 #include "foundation/MTranslationTable.h"
 #include "shapes/generator/MSignalGenerator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 
 namespace {
 

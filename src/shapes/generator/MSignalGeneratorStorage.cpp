@@ -1,13 +1,6 @@
 // The signal generator's settings element: only the current mode's
 // settings are written and read; the other mode's stay in memory.
 
-#include <algorithm>
-#include <bit>
-#include <cmath>
-#include <cstring>
-#include <string>
-#include <vector>
-
 #include "foundation/MException.h"
 #include "foundation/values/MEnumNameHash.h"
 #include "foundation/values/MEnumerations.h"
@@ -18,6 +11,13 @@
 #include "streams/MZLibStream.h"
 #include "streams/xml/MXMLItem.h"
 #include "streams/xml/MXMLText.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
 
 static_assert(std::endian::native == std::endian::little, "binary blocks hold little-endian floats");
 

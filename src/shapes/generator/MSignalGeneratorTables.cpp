@@ -1,14 +1,14 @@
 // The built-in shapes and step curves of the signal generator, built once
 // per process, and the step-sequence renderer that reads them.
 
+#include "shapes/SignalGeneratorShapeNames.h"
+#include "shapes/generator/MSignalGenerator.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <memory>
 #include <mutex>
-
-#include "shapes/SignalGeneratorShapeNames.h"
-#include "shapes/generator/MSignalGenerator.h"
 
 namespace {
 
@@ -19,14 +19,13 @@ constexpr double kPi = 3.14159265358979323846;
 static_assert(SignalGeneratorShapeCount == MSignalGenerator::kShapeCount);
 
 const char* const kStepTypeNames[MSignalGenerator::kStepTypeCount] = {
-    "Default",         "Linear up",       "Linear down",     "Sqr up",          "Sqr down",
-    "4th up",          "4th down",        "SqrRoot up",      "SqrRoot down",    "1/4th up",
-    "1/4th down",      "Sine up",         "Sine down",       "Step left smooth", "Step right smooth",
-    "Step left",       "Step right",      "Saw",             "Saw down",        "Sine saw",
-    "Sine saw down",   "Wobble 1",        "Wobble 2",        "Wobble 3",        "Wobble 4",
-    "Wobble 1",        "Wobble 2",        "Wobble 3",        "Wobble 4",        "Wobble 1 mirror",
-    "Wobble 2 mirror", "Wobble 3 mirror", "Wobble 4 mirror", "Wobble 1 mirror", "Wobble 2 mirror",
-    "Wobble 3 mirror", "Wobble 4 mirror",
+    "Default",         "Linear up",        "Linear down",       "Sqr up",          "Sqr down",        "4th up",
+    "4th down",        "SqrRoot up",       "SqrRoot down",      "1/4th up",        "1/4th down",      "Sine up",
+    "Sine down",       "Step left smooth", "Step right smooth", "Step left",       "Step right",      "Saw",
+    "Saw down",        "Sine saw",         "Sine saw down",     "Wobble 1",        "Wobble 2",        "Wobble 3",
+    "Wobble 4",        "Wobble 1",         "Wobble 2",          "Wobble 3",        "Wobble 4",        "Wobble 1 mirror",
+    "Wobble 2 mirror", "Wobble 3 mirror",  "Wobble 4 mirror",   "Wobble 1 mirror", "Wobble 2 mirror", "Wobble 3 mirror",
+    "Wobble 4 mirror",
 };
 
 struct BuiltInTables {

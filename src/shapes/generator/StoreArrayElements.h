@@ -8,9 +8,9 @@
 // The routines trust count and the array: callers limit counts read from a
 // file to their arrays first. A count below 1 does nothing.
 
-#include <cstdint>
-
 #include "foundation/MString.h"
+
+#include <cstdint>
 
 class MXMLStoreContext;
 

@@ -3,9 +3,9 @@
 // path, the loader's handle (from dlopen) and, once MModule::DLLLoaded has
 // run, that library's module object. The record owns the handle.
 
-#include <cstdint>
-
 #include "foundation/MString.h"
+
+#include <cstdint>
 
 class MModule;
 class MTaggedValue;

@@ -1,12 +1,5 @@
 #include "streams/module/MFile.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstdlib>
-#include <string>
-#include <vector>
-
 #include "foundation/MException.h"
 #include "foundation/MStringFormatter.h"
 #include "foundation/MTranslationTable.h"
@@ -15,6 +8,12 @@
 #include "platform/system/special_folders.h"
 #include "streams/MEncoding.h"
 #include "streams/module/MPath.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
 
 namespace platform = vellisant::platform;
 
@@ -73,9 +72,7 @@ MString SharedDataFolder() {
 
 bool IsAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 bool IsAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
-bool IsHexDigit(char16_t c) {
-  return IsAsciiDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-}
+bool IsHexDigit(char16_t c) { return IsAsciiDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
 
 // Percent-encodes the UTF-8 bytes of text except ASCII letters, digits and
 // the characters in keep; with keepEscapes a '%' that starts an escape stays.
@@ -268,8 +265,7 @@ struct MFileFinder::Listing {
   platform::folder_listing folder;
 };
 
-MFileFinder::MFileFinder(const MString& path, bool includeFolders, bool includeFiles,
-                         const MFileFilterList* filters)
+MFileFinder::MFileFinder(const MString& path, bool includeFolders, bool includeFiles, const MFileFilterList* filters)
     : path_(path), includeFolders_(includeFolders), includeFiles_(includeFiles), filters_(filters) {
   if (path.IsEmpty()) {
     rootPending_ = includeFolders;
@@ -352,8 +348,8 @@ bool FolderIdOf(const MString& path, FolderId& id) {
   return true;
 }
 
-void ListFilesBelow(bool includeFolders, bool includeFiles, const MString& folder, const MString& prefix,
-                    bool recurse, MStringList& list, const MFileFilterList* filters, MFileListCallback* callback,
+void ListFilesBelow(bool includeFolders, bool includeFiles, const MString& folder, const MString& prefix, bool recurse,
+                    MStringList& list, const MFileFilterList* filters, MFileListCallback* callback,
                     std::vector<FolderId>& ancestors) {
   if (callback != nullptr && !callback->ShouldList(folder)) {
     return;
@@ -394,8 +390,7 @@ void ListFilesBelow(bool includeFolders, bool includeFiles, const MString& folde
 }  // namespace
 
 void MFile::ListFiles(bool includeFolders, bool includeFiles, const MString& folder, const MString& prefix,
-                      bool recurse, MStringList& list, const MFileFilterList* filters,
-                      MFileListCallback* callback) {
+                      bool recurse, MStringList& list, const MFileFilterList* filters, MFileListCallback* callback) {
   std::vector<FolderId> ancestors;
   FolderId id;
   if (FolderIdOf(folder, id)) {
@@ -404,9 +399,8 @@ void MFile::ListFiles(bool includeFolders, bool includeFiles, const MString& fol
   ListFilesBelow(includeFolders, includeFiles, folder, prefix, recurse, list, filters, callback, ancestors);
 }
 
-void MFile::FindFiles(bool includeFolders, bool includeFiles, const MString& base, const MString& pathIn,
-                      bool recurse, MStringList& list, const MFileFilterList* filters,
-                      MFileListCallback* callback) {
+void MFile::FindFiles(bool includeFolders, bool includeFiles, const MString& base, const MString& pathIn, bool recurse,
+                      MStringList& list, const MFileFilterList* filters, MFileListCallback* callback) {
   MString path = NormalizePath(pathIn);
   MString prefix = base.IsEmpty() ? path : GetRelativePath(path, NormalizePath(base));
   if (IsFolder(path)) {
@@ -476,8 +470,7 @@ MString MFile::PrepareWebAddress(const MString& addressIn) {
   if (address.Find(u':') < 0) {
     address = MString("http://") + address;
   }
-  if (!HasSchemeNoCase(address, "http") && !HasSchemeNoCase(address, "https") &&
-      !HasSchemeNoCase(address, "mailto")) {
+  if (!HasSchemeNoCase(address, "http") && !HasSchemeNoCase(address, "https") && !HasSchemeNoCase(address, "mailto")) {
     return MString();
   }
   // Reserved characters keep their meaning; blanks, controls, quotes and

@@ -5,11 +5,11 @@
 // MPath.h; failures are MException values (code 0) whose message names the
 // path and ends with the system's text of the error.
 
-#include <cstdint>
-
 #include "foundation/MString.h"
 #include "foundation/MStringList.h"
 #include "streams/module/MFileFilter.h"
+
+#include <cstdint>
 
 // One entry of a folder listing.
 struct MDirectoryEntry {
@@ -32,10 +32,10 @@ using MFileEntryCallback = void (*)(const MString& path, void* context, bool isF
 class MFile {
  public:
   enum SystemFolder : int32_t {
-    kData = 0,                 // shared data of the maker's programs
-    kUserData = 1,             // the user's application data of the maker's programs
-    kUser = 2,                 // the folder above the documents folder
-    kDocuments = 3,            // shared documents (the user's when none)
+    kData = 0,       // shared data of the maker's programs
+    kUserData = 1,   // the user's application data of the maker's programs
+    kUser = 2,       // the folder above the documents folder
+    kDocuments = 3,  // shared documents (the user's when none)
     kUserDocuments = 4,
     kProgramFiles = 5,
     kComponents = 6,
@@ -76,14 +76,12 @@ class MFile {
   // list in the order the system gives them. Recursion puts a folder's name
   // right before its contents.
   static void ListFiles(bool includeFolders, bool includeFiles, const MString& folder, const MString& prefix,
-                        bool recurse, MStringList& list, const MFileFilterList* filters,
-                        MFileListCallback* callback);
+                        bool recurse, MStringList& list, const MFileFilterList* filters, MFileListCallback* callback);
   // The same for a path that may be a folder or a file, with names relative
   // to base (empty base: relative to nothing, the path itself leads).
   // Without recursion the whole list is sorted afterwards.
-  static void FindFiles(bool includeFolders, bool includeFiles, const MString& base, const MString& path,
-                        bool recurse, MStringList& list, const MFileFilterList* filters,
-                        MFileListCallback* callback);
+  static void FindFiles(bool includeFolders, bool includeFiles, const MString& base, const MString& path, bool recurse,
+                        MStringList& list, const MFileFilterList* filters, MFileListCallback* callback);
   // Calls callback for every file below path and for every folder after
   // its contents (the top folder last, unless skipped). Symbolic links are
   // reported as files and never followed, so a tree walk stays inside it.

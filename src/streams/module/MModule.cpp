@@ -3,10 +3,6 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include <atomic>
-#include <cstring>
-#include <string>
-
 #include "foundation/MException.h"
 #include "foundation/MMemoryFunctions.h"
 #include "foundation/MTaggedValue.h"
@@ -19,6 +15,10 @@
 #include "streams/module/MFile.h"
 #include "streams/module/MModuleInstance.h"
 #include "streams/module/MPath.h"
+
+#include <atomic>
+#include <cstring>
+#include <string>
 
 namespace platform = vellisant::platform;
 

@@ -14,13 +14,13 @@
 // thread that enters or leaves the library; afterwards its fields are only
 // read. The data-folder operations may be called from any thread.
 
-#include <cstdint>
-
 #include "foundation/MObject.h"
 #include "foundation/MString.h"
 #include "foundation/MStringList.h"
 #include "streams/MStdFileStream.h"
 #include "streams/module/MResourcePack.h"
+
+#include <cstdint>
 
 class MDynamicLibrary;
 class MModule;

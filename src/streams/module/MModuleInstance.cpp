@@ -1,12 +1,12 @@
 #include "streams/module/MModuleInstance.h"
 
-#include <atomic>
-#include <cstdio>
-#include <limits>
-
 #include "foundation/MException.h"
 #include "platform/system/library_hooks.h"
 #include "streams/MMemoryStream.h"
+
+#include <atomic>
+#include <cstdio>
+#include <limits>
 
 namespace platform = vellisant::platform;
 

@@ -12,12 +12,12 @@
 // plug-in instance goes; the detach hook, at unload or process exit, sets
 // the process-detaching flag and deletes a module still there.
 
-#include <cstdint>
-
 #include "foundation/MMemoryFunctions.h"
 #include "foundation/MString.h"
 #include "foundation/threads/MLock.h"
 #include "streams/module/MModule.h"
+
+#include <cstdint>
 
 // What a loading program of the same family hands to CorlithDLLInitialize.
 // Field order is fixed: the record crosses library boundaries.

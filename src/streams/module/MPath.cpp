@@ -1,8 +1,8 @@
 #include "streams/module/MPath.h"
 
-#include <vector>
-
 #include "streams/module/MFile.h"
+
+#include <vector>
 
 namespace {
 
@@ -75,8 +75,7 @@ MString JoinPath(const MString& folderIn, const MString& relativeIn) {
   }
   while (folder.GetLength() > 1 && (StartsWith(relative, "../") || relative == MString(".."))) {
     // A folder that itself ends in a ".." step cannot be climbed out of.
-    if (EndsWith(folder, "../") &&
-        (folder.GetLength() == 3 || folder.GetChar(folder.GetLength() - 4) == u'/')) {
+    if (EndsWith(folder, "../") && (folder.GetLength() == 3 || folder.GetChar(folder.GetLength() - 4) == u'/')) {
       break;
     }
     relative.Delete(0, 3);

@@ -1,12 +1,12 @@
 #include "streams/module/MResourcePack.h"
 
-#include <algorithm>
-#include <limits>
-#include <new>
-
 #include "foundation/MException.h"
 #include "foundation/MStringFormatter.h"
 #include "foundation/MTranslationTable.h"
+
+#include <algorithm>
+#include <limits>
+#include <new>
 
 namespace {
 
@@ -206,6 +206,7 @@ MResourcePack::Entry* MResourcePack::FindResource(const MString& id) {
       return entry;
     }
   }
-  throw MException(
-      MStringFormatter::Create(TranslateText(MString("Cannot find requested resource ({0})."))).AddArgument(id).GetResult());
+  throw MException(MStringFormatter::Create(TranslateText(MString("Cannot find requested resource ({0}).")))
+                       .AddArgument(id)
+                       .GetResult());
 }

@@ -13,14 +13,14 @@
 // No lock: a pack is loaded once and then only read. An entry's streams keep
 // one position, so one entry is read by one thread at a time.
 
-#include <cstdint>
-#include <vector>
-
 #include "foundation/MList.h"
 #include "foundation/MString.h"
 #include "streams/MMemoryStream.h"
 #include "streams/MZLibStream.h"
 #include "streams/xml/MXMLItem.h"
+
+#include <cstdint>
+#include <vector>
 
 class MResourcePack : public MXMLItem {
  public:
@@ -41,8 +41,8 @@ class MResourcePack : public MXMLItem {
     MStream& OpenForReading();
 
     MString id;
-    MMemoryStream data;     // the resource's bytes inside the blob, not owned
-    MZLibStream inflater;   // closed until a compressed resource is read
+    MMemoryStream data;    // the resource's bytes inside the blob, not owned
+    MZLibStream inflater;  // closed until a compressed resource is read
     bool compressed = false;
     MXMLItem* indexItem = nullptr;  // the declaring element, owned by the pack
   };

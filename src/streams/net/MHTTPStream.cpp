@@ -1,7 +1,5 @@
 #include "streams/net/MHTTPStream.h"
 
-#include <string>
-
 #include "foundation/MException.h"
 #include "foundation/MSharedBuffer.h"
 #include "foundation/MStringFormatter.h"
@@ -10,6 +8,8 @@
 #include "streams/MEncoding.h"
 #include "streams/module/MPath.h"
 #include "streams/net/MWebSettings.h"
+
+#include <string>
 
 namespace {
 
@@ -171,8 +171,8 @@ void MHTTPStream::BeginGetRequest(const MString& host, const MString& path, cons
   query_ = variables != nullptr ? JoinVariables(*variables, EscapeURLValue, EscapeURLValue) : MString();
 }
 
-void MHTTPStream::BeginRequest(const MString& host, const MString& path, const VariableList* variables,
-                               uint16_t port, bool secure) {
+void MHTTPStream::BeginRequest(const MString& host, const MString& path, const VariableList* variables, uint16_t port,
+                               bool secure) {
   Prepare(host, path, port, secure, kMethodPost);
   if (variables != nullptr) {
     // Every name and value is encoded, so a value holding "&" or "=" cannot

@@ -7,13 +7,13 @@
 // Threads: one thread uses a stream from preparation to destruction; every
 // network wait blocks it, bounded by the time-outs of MWebSettings.
 
-#include <cstdint>
-
 #include "foundation/MList.h"
 #include "foundation/MString.h"
 #include "streams/MMemoryStream.h"
 #include "streams/net/MSocketStream.h"
 #include "streams/xml/MAttribute.h"
+
+#include <cstdint>
 
 class MHTTPStream : public MTCPClient {
  public:

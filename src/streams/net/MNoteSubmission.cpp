@@ -1,7 +1,5 @@
 #include "streams/net/MNoteSubmission.h"
 
-#include <string>
-
 #include "foundation/MException.h"
 #include "foundation/MStringFormatter.h"
 #include "foundation/MTranslationTable.h"
@@ -10,6 +8,8 @@
 #include "streams/MMemoryStream.h"
 #include "streams/net/MHTTPStream.h"
 #include "streams/xml/MXMLItem.h"
+
+#include <string>
 
 namespace {
 

@@ -1,15 +1,15 @@
 #include "streams/net/MSocketStream.h"
 
-#include <cerrno>
-#include <cstring>
-#include <string>
-
 #include "foundation/MException.h"
 #include "foundation/MStringFormatter.h"
 #include "foundation/MTranslationTable.h"
 #include "platform/system/tcp_socket.h"
 #include "platform/tls/tls_client.h"
 #include "streams/MEncoding.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -40,8 +40,8 @@ bool IsHostName(const MString& name) {
       label = 0;
       continue;
     }
-    const bool allowed = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
-                         c == u'-' || c == u'_';
+    const bool allowed =
+        (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-' || c == u'_';
     if (!allowed || ++label > 63) return false;
   }
   return true;
@@ -54,8 +54,7 @@ bool IsHostName(const MString& name) {
 void MNetEntity::Resolve(const MString& hostName) {
   uint32_t found = 0;
   std::string canonical;
-  if (!IsHostName(hostName) ||
-      vellisant::platform::resolve_ipv4(ToUTF8String(hostName), found, canonical) != 0) {
+  if (!IsHostName(hostName) || vellisant::platform::resolve_ipv4(ToUTF8String(hostName), found, canonical) != 0) {
     ThrowNetwork(Translated("Could not resolve network name \"{0}\".").AddArgument(hostName));
   }
   address = found;
@@ -128,10 +127,10 @@ void MSocketStream::StartSecureSession(const MString& host, const MString& caFil
   CheckOpen();
   auto session = std::make_unique<vellisant::platform::tls_client>();
   std::string reason;
-  const int result = HoldsZero(host) || HoldsZero(caFile)
-                         ? EINVAL
-                         : session->start(socket_->descriptor(), ToUTF8String(host), ToUTF8String(caFile),
-                                          readTimeoutMs_, reason);
+  const int result =
+      HoldsZero(host) || HoldsZero(caFile)
+          ? EINVAL
+          : session->start(socket_->descriptor(), ToUTF8String(host), ToUTF8String(caFile), readTimeoutMs_, reason);
   if (result != 0) {
     CloseSocket();
     ThrowNetwork(Translated("Could not set up a secure connection to {0} ({1}).")
@@ -186,9 +185,8 @@ void MSocketStream::Write(const uint8_t* data, int32_t count) {
   }
   bool sentAny = false;
   while (count > 0) {
-    const vellisant::platform::io_result sent =
-        tls_ ? tls_->send(data, static_cast<size_t>(count), readTimeoutMs_)
-             : socket_->send(data, static_cast<size_t>(count), readTimeoutMs_);
+    const vellisant::platform::io_result sent = tls_ ? tls_->send(data, static_cast<size_t>(count), readTimeoutMs_)
+                                                     : socket_->send(data, static_cast<size_t>(count), readTimeoutMs_);
     if (sent.count > 0) {
       const int32_t put = static_cast<int32_t>(sent.count);
       data += put;
@@ -215,8 +213,7 @@ void MTCPClient::Connect(uint16_t port) {
   if (port != 0) {
     port_ = port;
   }
-  const int result =
-      remote_.valid != 0 ? Socket().connect(remote_.address, port_, GetConnectTimeout()) : EDESTADDRREQ;
+  const int result = remote_.valid != 0 ? Socket().connect(remote_.address, port_, GetConnectTimeout()) : EDESTADDRREQ;
   if (result == ETIMEDOUT) {
     ThrowNetwork(Translated("Could not connect to a TCP server in time (host {0}, port {1}).")
                      .AddArgument(remote_.GetAddressText())

@@ -6,11 +6,11 @@
 //
 // Threads: one thread uses a stream at a time; calls block that thread.
 
-#include <cstdint>
-#include <memory>
-
 #include "foundation/MString.h"
 #include "streams/MStream.h"
+
+#include <cstdint>
+#include <memory>
 
 namespace vellisant::platform {
 class tcp_socket;

@@ -5,9 +5,9 @@
 //
 // Threads: any thread may read or replace it.
 
-#include <cstdint>
-
 #include "foundation/MString.h"
+
+#include <cstdint>
 
 struct MWebSettings {
   // The maker's web server; its pages are joined to it ("/submitnoteprog.php").

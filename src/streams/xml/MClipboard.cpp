@@ -1,8 +1,8 @@
 #include "streams/xml/MClipboard.h"
 
-#include <cstring>
-
 #include "foundation/MException.h"
+
+#include <cstring>
 
 namespace {
 

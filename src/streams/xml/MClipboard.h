@@ -5,12 +5,12 @@
 // in the process, for tests and headless use.
 // All operations: GUI thread.
 
+#include "foundation/MSharedBuffer.h"
+#include "foundation/MString.h"
+
 #include <cstdint>
 #include <map>
 #include <vector>
-
-#include "foundation/MSharedBuffer.h"
-#include "foundation/MString.h"
 
 class MClipboard {
  public:

@@ -1,11 +1,11 @@
 #include "streams/xml/MMLParser.h"
 
+#include "foundation/MException.h"
+#include "streams/xml/MXMLText.h"
+
 #include <algorithm>
 #include <memory>
 #include <vector>
-
-#include "foundation/MException.h"
-#include "streams/xml/MXMLText.h"
 
 using MXMLText::FoldCase;
 using MXMLText::FromU16;

@@ -5,13 +5,13 @@
 // It is lenient (no nesting checks, unquoted values, whitespace-normalised
 // text); the callbacks decide what a well-formed document is.
 
-#include <cstdint>
-#include <string>
-
 #include "foundation/MList.h"
 #include "foundation/MObject.h"
 #include "foundation/MString.h"
 #include "streams/xml/MAttribute.h"
+
+#include <cstdint>
+#include <string>
 
 // The attributes of one tag, owned by the list until a callback takes them.
 using MXMLAttributeList = MOwnedList<MAttribute, 2>;
@@ -76,10 +76,10 @@ class MMLParserInput {
 
   Source* source_ = nullptr;
   uint8_t classes_[256] = {};
-  MString text_;                // the current chunk
+  MString text_;                 // the current chunk
   const char16_t* chars_ = u"";  // its characters: text_'s own, or widened_
   int32_t length_ = 0;
-  std::u16string widened_;       // 8-bit text widened for scanning
+  std::u16string widened_;  // 8-bit text widened for scanning
   int32_t position_ = 0;
   bool end_ = false;
   bool hadChunk_ = false;

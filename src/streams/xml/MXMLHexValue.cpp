@@ -1,16 +1,16 @@
 // Binary blocks kept as the hexadecimal text of an element, optionally
 // compressed first.
 
-#include <algorithm>
-#include <string>
-#include <vector>
-
 #include "foundation/MException.h"
 #include "streams/MHexaStream.h"
 #include "streams/MMemoryStream.h"
 #include "streams/MZLibStream.h"
 #include "streams/xml/MXMLItem.h"
 #include "streams/xml/MXMLText.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace {
 

@@ -1,16 +1,18 @@
 #include "streams/xml/MXMLItem.h"
 
-#include <utility>
-#include <vector>
-
 #include "foundation/MException.h"
 #include "foundation/MStringFormatter.h"
 #include "streams/xml/MXMLRandom.h"
 #include "streams/xml/MXMLText.h"
 
+#include <utility>
+#include <vector>
+
 namespace {
 
-int32_t CompareNames(const MString& a, const MString& b) { return MString::CompareRange(a, 0, b, 0, MString::kWholeLength); }
+int32_t CompareNames(const MString& a, const MString& b) {
+  return MString::CompareRange(a, 0, b, 0, MString::kWholeLength);
+}
 
 [[noreturn]] void Throw(const char* message) { throw MException(MString(), MString(message), 0); }
 
@@ -156,7 +158,8 @@ bool MXMLItem::HasSubItem(const MString& key) {
 }
 
 MXMLItem* MXMLItem::GetSubItem() const {
-  if (!rememberedSubItem_) Throw("There is no subitem in the cache. Previous call to HasSubItem probably did not succeed.");
+  if (!rememberedSubItem_)
+    Throw("There is no subitem in the cache. Previous call to HasSubItem probably did not succeed.");
   return rememberedSubItem_;
 }
 

@@ -4,12 +4,12 @@
 // Element and attribute names match without regard to case (and accents).
 // A tree has no lock of its own: its owner guards it.
 
-#include <cstdint>
-
 #include "foundation/MList.h"
 #include "foundation/MString.h"
 #include "foundation/MTaggedValue.h"
 #include "streams/xml/MAttribute.h"
+
+#include <cstdint>
 
 class MStream;
 namespace CorlithInternals {
@@ -64,8 +64,7 @@ class MXMLItem {
   MXMLItem* GetRequiredSubItem(const MString& name) const;
   MXMLItem* GetOrAddSubItem(const MString& name);
   // First subitem of that name whose attribute has that value (no case).
-  MXMLItem* FindSubItemByAttribute(const MString& name, const MString& attributeName,
-                                   const MString& attributeValue);
+  MXMLItem* FindSubItemByAttribute(const MString& name, const MString& attributeName, const MString& attributeValue);
   void DeleteSubItems();
   // Unlinks the item from its parent and deletes it.
   static void Delete(MXMLItem* item);

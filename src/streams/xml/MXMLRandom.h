@@ -4,9 +4,9 @@
 // a die bits 16 to 18. Tests replay a known sequence through
 // MRandom::SetState.
 
-#include <cstdint>
-
 #include "foundation/threads/MRandom.h"
+
+#include <cstdint>
 
 namespace MXMLRandom {
 

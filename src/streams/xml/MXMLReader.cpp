@@ -1,7 +1,5 @@
 // MXMLItem::Load: the tokenizer's callbacks build the tree.
 
-#include <optional>
-
 #include "foundation/MException.h"
 #include "foundation/MStringFormatter.h"
 #include "streams/MEncoding.h"
@@ -9,6 +7,8 @@
 #include "streams/xml/MMLParser.h"
 #include "streams/xml/MXMLItem.h"
 #include "streams/xml/MXMLText.h"
+
+#include <optional>
 
 namespace {
 

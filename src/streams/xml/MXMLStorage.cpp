@@ -2,14 +2,14 @@
 // stream (the host's state, packed presets), the clipboard and hex text
 // inside another element.
 
-#include <optional>
-
 #include "foundation/MException.h"
 #include "streams/MMemoryStream.h"
 #include "streams/MStdFileStream.h"
 #include "streams/MZLibStream.h"
 #include "streams/xml/MClipboard.h"
 #include "streams/xml/MXMLItem.h"
+
+#include <optional>
 
 namespace {
 

@@ -2,10 +2,10 @@
 // Small text helpers shared by the XML tokenizer, reader and writer: they
 // scan and build UTF-16 text in plain buffers and turn it into MString once.
 
+#include "foundation/MString.h"
+
 #include <cstdint>
 #include <string>
-
-#include "foundation/MString.h"
 
 namespace MXMLText {
 

@@ -1,10 +1,6 @@
 // MXMLItem::Save: the indented layout for files a user may open, the compact
 // layout for everything that is compressed.
 
-#include <algorithm>
-#include <string>
-#include <vector>
-
 #include "foundation/MException.h"
 #include "foundation/MStringFormatter.h"
 #include "streams/MEncoding.h"
@@ -12,6 +8,10 @@
 #include "streams/xml/MMLParser.h"
 #include "streams/xml/MXMLItem.h"
 #include "streams/xml/MXMLText.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 using MXMLText::FromU16;
 using MXMLText::ToU16;
@@ -79,7 +79,8 @@ bool IsXMLName(const MString& name) {
 }
 
 [[noreturn]] void ThrowBadName(const MString& name) {
-  throw MException(MString(), MStringFormatter::Create(MString("Invalid XML name ({0}).")).AddArgument(name).GetResult(), 0);
+  throw MException(MString(),
+                   MStringFormatter::Create(MString("Invalid XML name ({0}).")).AddArgument(name).GetResult(), 0);
 }
 
 // Names are checked before anything is written, so a refused tree leaves
@@ -89,8 +90,7 @@ void CheckNames(const MXMLItem& root) {
   while (!pending.empty()) {
     const MXMLItem* item = pending.back();
     pending.pop_back();
-    if (item->name.GetLength() == 0)
-      throw MException(MString(), MString("XML entity cannot have empty name."), 0);
+    if (item->name.GetLength() == 0) throw MException(MString(), MString("XML entity cannot have empty name."), 0);
     if (!IsXMLName(item->name)) ThrowBadName(item->name);
     for (int32_t i = 0; i < item->GetAttributeCount(); ++i) {
       const MString& attributeName = item->GetAttributeAt(i).name;

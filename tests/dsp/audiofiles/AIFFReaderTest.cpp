@@ -1,12 +1,10 @@
 #include "dsp/audiofiles/AIFFReader.h"
-
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <limits>
-
 #include "dsp/audiofiles/AudioFileTestSupport.h"
 #include "dsp/audiofiles/MAudioData.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 

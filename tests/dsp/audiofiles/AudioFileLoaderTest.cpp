@@ -1,11 +1,10 @@
 #include "dsp/audiofiles/AudioFileLoader.h"
-
-#include <gtest/gtest.h>
-
 #include "dsp/audiofiles/AudioFileTestSupport.h"
 #include "dsp/audiofiles/MAudioData.h"
 #include "support/Mp3Encoder.h"
 #include "support/TempHome.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -63,7 +62,7 @@ TEST_F(LoadAudioFileTest, EachFormatLoadsByItsExtensionAndByTrial) {
     int length;
     double rate;
   } cases[] = {
-      {"wav", Wav(), 3, 44100.0}, {"aiff", Aiff(), 2, 8000.0}, {"qaf", Qaf(), 2, 16000.0},
+      {"wav", Wav(), 3, 44100.0},   {"aiff", Aiff(), 2, 8000.0},   {"qaf", Qaf(), 2, 16000.0},
       {"flac", Flac(), 3, 44100.0}, {"mp3", Mp3(), 4000, 44100.0},
   };
   for (const auto& c : cases) {

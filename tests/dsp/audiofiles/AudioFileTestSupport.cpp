@@ -1,7 +1,6 @@
 #include "dsp/audiofiles/AudioFileTestSupport.h"
 
 #include <FLAC/stream_encoder.h>
-
 #include <cstring>
 #include <stdexcept>
 
@@ -18,8 +17,10 @@ Bytes FmtChunk(int tag, int channels, uint32_t rate, int bits, int extra) {
   ByteWriter body;
   const uint32_t align = static_cast<uint32_t>(channels * bits / 8);
   body.LE16(tag).LE16(channels).LE32(rate).LE32(rate * align).LE16(align).LE16(bits);
-  if (extra >= 2) body.LE16(extra - 2).Zeros(extra - 2);
-  else body.Zeros(extra);
+  if (extra >= 2)
+    body.LE16(extra - 2).Zeros(extra - 2);
+  else
+    body.Zeros(extra);
   return RiffChunk("fmt ", body.bytes, false);
 }
 

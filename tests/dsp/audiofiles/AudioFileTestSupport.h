@@ -3,6 +3,10 @@
 // writers, FLAC through libFLAC's encoder) and small checks for the reader
 // tests.
 
+#include "foundation/MException.h"
+#include "streams/MMemoryStream.h"
+#include "support/MStringPrinting.h"
+
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -10,10 +14,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "foundation/MException.h"
-#include "streams/MMemoryStream.h"
-#include "support/MStringPrinting.h"
 
 namespace audiofile_test {
 

@@ -1,12 +1,10 @@
+#include "dsp/audiofiles/AudioFileTestSupport.h"
 #include "dsp/audiofiles/FLACReader.h"
-
-#include <gtest/gtest.h>
+#include "dsp/audiofiles/MAudioData.h"
 
 #include <cmath>
 #include <cstring>
-
-#include "dsp/audiofiles/AudioFileTestSupport.h"
-#include "dsp/audiofiles/MAudioData.h"
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,8 +1,7 @@
+#include "dsp/audiofiles/AudioFileTestSupport.h"
 #include "dsp/audiofiles/MAudioData.h"
 
 #include <gtest/gtest.h>
-
-#include "dsp/audiofiles/AudioFileTestSupport.h"
 
 namespace {
 

@@ -1,13 +1,11 @@
-#include "dsp/audiofiles/MPEGReader.h"
-
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <random>
-
 #include "dsp/audiofiles/AudioFileTestSupport.h"
 #include "dsp/audiofiles/MAudioData.h"
+#include "dsp/audiofiles/MPEGReader.h"
 #include "support/Mp3Encoder.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <random>
 
 namespace {
 

@@ -1,11 +1,9 @@
+#include "dsp/audiofiles/AudioFileTestSupport.h"
+#include "dsp/audiofiles/MAudioData.h"
 #include "dsp/audiofiles/QAFReader.h"
 
 #include <gtest/gtest.h>
-
 #include <limits>
-
-#include "dsp/audiofiles/AudioFileTestSupport.h"
-#include "dsp/audiofiles/MAudioData.h"
 
 namespace {
 

@@ -1,13 +1,11 @@
-#include "dsp/audiofiles/RawSampleConversion.h"
-
-#include <gtest/gtest.h>
-
-#include <cstring>
-#include <limits>
-#include <random>
-
 #include "dsp/audiofiles/AudioFileTestSupport.h"
 #include "dsp/audiofiles/MAudioData.h"
+#include "dsp/audiofiles/RawSampleConversion.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <limits>
+#include <random>
 
 namespace {
 
@@ -59,9 +57,13 @@ TEST(ConvertRawSamples, KnownValuesOfEveryWidth) {
     Bytes bytes;
     float expected;
   } cases[] = {
-      {8, {0}, -1.00787401f}, {8, {128}, 0.0f}, {8, {255}, 1.0f},
-      {16, {0x00, 0x80}, -1.0000305f}, {16, {0xFF, 0x7F}, 1.0f},
-      {24, {0xFF, 0xFF, 0x7F}, 1.0f}, {24, {0x00, 0x00, 0x80}, -1.00000012f},
+      {8, {0}, -1.00787401f},
+      {8, {128}, 0.0f},
+      {8, {255}, 1.0f},
+      {16, {0x00, 0x80}, -1.0000305f},
+      {16, {0xFF, 0x7F}, 1.0f},
+      {24, {0xFF, 0xFF, 0x7F}, 1.0f},
+      {24, {0x00, 0x00, 0x80}, -1.00000012f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bits);
@@ -109,8 +111,8 @@ TEST(ConvertRawSamples, EveryWidthAndChannelCountMatchesTheDefinition) {
           EXPECT_EQ(audio.channels[c][-1], 0.0f);
           EXPECT_EQ(audio.channels[c][frames], 0.0f);
           for (int f = 0; f < frames; ++f) {
-            const float expected = Reference(&bytes[static_cast<std::size_t>(f * frameBytes + c * bits / 8)], bits,
-                                             isFloat, channels);
+            const float expected =
+                Reference(&bytes[static_cast<std::size_t>(f * frameBytes + c * bits / 8)], bits, isFloat, channels);
             ASSERT_EQ(audio.channels[c][f], expected) << "frame " << f << " channel " << c;
           }
         }
@@ -165,10 +167,8 @@ TEST(ByteSwapSamples, SwapsWholeSamplesOfEachWidth) {
     int width;
     Bytes in, out;
   } cases[] = {
-      {2, {1, 2, 3, 4, 5}, {2, 1, 4, 3, 5}},
-      {3, {1, 2, 3, 4, 5, 6, 7, 8}, {3, 2, 1, 6, 5, 4, 7, 8}},
-      {4, {1, 2, 3, 4, 5, 6}, {4, 3, 2, 1, 5, 6}},
-      {1, {1, 2, 3}, {1, 2, 3}},
+      {2, {1, 2, 3, 4, 5}, {2, 1, 4, 3, 5}},       {3, {1, 2, 3, 4, 5, 6, 7, 8}, {3, 2, 1, 6, 5, 4, 7, 8}},
+      {4, {1, 2, 3, 4, 5, 6}, {4, 3, 2, 1, 5, 6}}, {1, {1, 2, 3}, {1, 2, 3}},
       {5, {1, 2, 3, 4, 5}, {1, 2, 3, 4, 5}},
   };
   for (Case& c : cases) {

@@ -1,12 +1,10 @@
-#include "dsp/audiofiles/WAVReader.h"
-
-#include <gtest/gtest.h>
-
-#include <cstring>
-#include <limits>
-
 #include "dsp/audiofiles/AudioFileTestSupport.h"
 #include "dsp/audiofiles/MAudioData.h"
+#include "dsp/audiofiles/WAVReader.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 

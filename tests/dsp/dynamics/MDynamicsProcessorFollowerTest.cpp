@@ -1,18 +1,16 @@
 #include "dsp/dynamics/MDynamicsProcessorFollower.h"
-
-#include <gtest/gtest.h>
+#include "dsp/dynamics/MDynamicsProcessorSideChain.h"
+#include "streams/xml/MXMLItem.h"
+#include "support/AllocationCounter.h"
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <gtest/gtest.h>
 #include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
-
-#include "dsp/dynamics/MDynamicsProcessorSideChain.h"
-#include "streams/xml/MXMLItem.h"
-#include "support/AllocationCounter.h"
 
 namespace {
 
@@ -28,8 +26,7 @@ double Coefficient(double t, double r) { return std::fabs(t * r) < 1e-50 ? 0.0 :
 // to float mirror where the follower stores samples.
 class Reference {
  public:
-  explicit Reference(const Settings& s, const MEnvelope* attackShape = nullptr,
-                     const MEnvelope* releaseShape = nullptr)
+  explicit Reference(const Settings& s, const MEnvelope* attackShape = nullptr, const MEnvelope* releaseShape = nullptr)
       : s_(s), attackShape_(attackShape), releaseShape_(releaseShape) {
     const double r = s.sampleRate;
     attackCoefficient_ = Coefficient(s.attack, r);
@@ -88,14 +85,22 @@ class Reference {
   double Attack(double x) const {
     const double y = level_, c = attackCoefficient_;
     switch (s_.attackMode) {
-      case Mode::Slowest: return std::exp((1 - c) * std::log(x) + c * std::log(y));
-      case Mode::Slow: return std::pow(std::sqrt(x) + c * (std::sqrt(y) - std::sqrt(x)), 2.0);
-      case Mode::Medium: return Adaptive(y, x, c, (x - y) + 0.9);
-      case Mode::Fast: return x + c * (y - x);
-      case Mode::Fastest: return std::sqrt(x * x + c * (y * y - x * x));
-      case Mode::Extreme: return Adaptive(y, x, c, 4 * (x - y) + 0.9);
-      case Mode::Custom: return Custom(attackShape_, y, x, c, false);
-      case Mode::CustomLogarithmic: return Custom(attackShape_, y, x, c, true);
+      case Mode::Slowest:
+        return std::exp((1 - c) * std::log(x) + c * std::log(y));
+      case Mode::Slow:
+        return std::pow(std::sqrt(x) + c * (std::sqrt(y) - std::sqrt(x)), 2.0);
+      case Mode::Medium:
+        return Adaptive(y, x, c, (x - y) + 0.9);
+      case Mode::Fast:
+        return x + c * (y - x);
+      case Mode::Fastest:
+        return std::sqrt(x * x + c * (y * y - x * x));
+      case Mode::Extreme:
+        return Adaptive(y, x, c, 4 * (x - y) + 0.9);
+      case Mode::Custom:
+        return Custom(attackShape_, y, x, c, false);
+      case Mode::CustomLogarithmic:
+        return Custom(attackShape_, y, x, c, true);
     }
     return y;
   }
@@ -103,14 +108,22 @@ class Reference {
   double Release(double x) const {
     const double y = level_, c = releaseCoefficient_;
     switch (s_.releaseMode) {
-      case Mode::Slowest: return std::sqrt(x * x + c * (y * y - x * x));
-      case Mode::Slow: return x + c * (y - x);
-      case Mode::Medium: return std::pow(std::sqrt(x) + c * (std::sqrt(y) - std::sqrt(x)), 2.0);
-      case Mode::Fast: return std::exp((1 - c) * std::log(x) + c * std::log(y));
-      case Mode::Fastest: return Adaptive(y, x, c, (y - x) + 0.9);
-      case Mode::Extreme: return Adaptive(y, x, c, std::pow(std::max(2.1 * (y - x) + 0.7, 0.9), 2.0));
-      case Mode::Custom: return Custom(releaseShape_, y, x, c, false);
-      case Mode::CustomLogarithmic: return Custom(releaseShape_, y, x, c, true);
+      case Mode::Slowest:
+        return std::sqrt(x * x + c * (y * y - x * x));
+      case Mode::Slow:
+        return x + c * (y - x);
+      case Mode::Medium:
+        return std::pow(std::sqrt(x) + c * (std::sqrt(y) - std::sqrt(x)), 2.0);
+      case Mode::Fast:
+        return std::exp((1 - c) * std::log(x) + c * std::log(y));
+      case Mode::Fastest:
+        return Adaptive(y, x, c, (y - x) + 0.9);
+      case Mode::Extreme:
+        return Adaptive(y, x, c, std::pow(std::max(2.1 * (y - x) + 0.7, 0.9), 2.0));
+      case Mode::Custom:
+        return Custom(releaseShape_, y, x, c, false);
+      case Mode::CustomLogarithmic:
+        return Custom(releaseShape_, y, x, c, true);
     }
     return y;
   }
@@ -594,9 +607,15 @@ TEST(MDynamicsProcessorFollowerStorage, DefaultsAreWrittenInFull) {
   MXMLStoreContext save(1, &item);
   Follower::StoreSettings(s, save);
   const std::pair<const char*, const char*> expected[] = {
-      {"Attack", "0.001"},  {"Release", "0.01"},           {"AutoReleaseSpeed", "0.1"},
-      {"Threshold", "0.3"}, {"RMSLength", "0"},            {"PeakHold", "0"},
-      {"TrueRMS", "1"},     {"ReleaseTimeMode", "Manual"}, {"AttackMode", "Fast"},
+      {"Attack", "0.001"},
+      {"Release", "0.01"},
+      {"AutoReleaseSpeed", "0.1"},
+      {"Threshold", "0.3"},
+      {"RMSLength", "0"},
+      {"PeakHold", "0"},
+      {"TrueRMS", "1"},
+      {"ReleaseTimeMode", "Manual"},
+      {"AttackMode", "Fast"},
       {"ReleaseMode", "Fast"},
   };
   for (const auto& [name, text] : expected) EXPECT_EQ(Attribute(item, name), MString(text)) << name;

@@ -1,19 +1,17 @@
 #include "dsp/dynamics/MDynamicsProcessorSideChain.h"
+#include "dsp/filters/FilterResponse.h"
+#include "streams/xml/MXMLItem.h"
+#include "support/AllocationCounter.h"
 
-#include <gtest/gtest.h>
-
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <complex>
 #include <functional>
+#include <gtest/gtest.h>
 #include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
-
-#include "dsp/filters/FilterResponse.h"
-#include "streams/xml/MXMLItem.h"
-#include "support/AllocationCounter.h"
 
 namespace {
 
@@ -207,9 +205,9 @@ std::vector<float> ReferenceChain(const SideChain& r, std::vector<float> x) {
     }
     const double s1 = std::sin(kPi / 4), s2 = std::sin(3 * kPi / 4), k2 = std::cos(3 * kPi / 4);
     for (size_t i = 0; i < x.size(); ++i)
-      x[i] = float((std::fabs(a[i] * s1 + b[i] * s1) + std::fabs(a[i] * s2 + b[i] * k2) + std::fabs(a[i]) +
-                    std::fabs(b[i])) /
-                   (2.0 * std::sqrt(2.0)));
+      x[i] = float(
+          (std::fabs(a[i] * s1 + b[i] * s1) + std::fabs(a[i] * s2 + b[i] * k2) + std::fabs(a[i]) + std::fabs(b[i])) /
+          (2.0 * std::sqrt(2.0)));
   }
   return x;
 }
@@ -326,10 +324,9 @@ TEST(MDynamicsProcessorSideChainStorage, DefaultsWriteTheSwitchesFrequenciesAndT
   MXMLStoreContext save(1, &advanced);
   SideChain::Store(r, save, true);
   const std::pair<const char*, const char*> expected[] = {
-      {"EnabledSideChain", "0"},   {"SideChainMinF", "20"},
-      {"SideChainMaxF", "20000"},  {"SideChainResonance", "0.707"},
-      {"SideChainMaxQ", "0.5"},    {"DynamicsPsychoAcousticPrefiltering", "0"},
-      {"ThreePhaseFiltering", "0"}, {"SideChainEqEnabled", "0"},
+      {"EnabledSideChain", "0"},       {"SideChainMinF", "20"},     {"SideChainMaxF", "20000"},
+      {"SideChainResonance", "0.707"}, {"SideChainMaxQ", "0.5"},    {"DynamicsPsychoAcousticPrefiltering", "0"},
+      {"ThreePhaseFiltering", "0"},    {"SideChainEqEnabled", "0"},
   };
   for (const auto& [name, text] : expected) EXPECT_EQ(Attribute(advanced, name), MString(text)) << name;
   EXPECT_EQ(advanced.GetAttributeCount(), 8);

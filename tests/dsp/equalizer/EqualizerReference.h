@@ -3,13 +3,13 @@
 // formulas in long double and independently of the filter code: the Audio
 // EQ Cookbook sections and the two one-pole sections.
 
+#include "dsp/filters/MAudioFilters.h"
+
 #include <cmath>
 #include <complex>
 #include <cstdint>
 #include <utility>
 #include <vector>
-
-#include "dsp/filters/MAudioFilters.h"
 
 namespace vellisant::test {
 
@@ -24,19 +24,26 @@ inline RefSection ReferenceSection(int type, long double gainDb, long double f, 
   const long double A = std::pow(10.0L, gainDb / 40), s = 2 * std::sqrt(A) * al;
   const long double p = std::exp(-w);
   switch (type) {
-    case 0: return {1 + al * A, -2 * c, 1 - al * A, 1 + al / A, -2 * c, 1 - al / A};
+    case 0:
+      return {1 + al * A, -2 * c, 1 - al * A, 1 + al / A, -2 * c, 1 - al / A};
     case 1:
       return {A * ((A + 1) - (A - 1) * c + s), 2 * A * ((A - 1) - (A + 1) * c), A * ((A + 1) - (A - 1) * c - s),
-              (A + 1) + (A - 1) * c + s, -2 * ((A - 1) + (A + 1) * c), (A + 1) + (A - 1) * c - s};
+              (A + 1) + (A - 1) * c + s,       -2 * ((A - 1) + (A + 1) * c),    (A + 1) + (A - 1) * c - s};
     case 2:
       return {A * ((A + 1) + (A - 1) * c + s), -2 * A * ((A - 1) + (A + 1) * c), A * ((A + 1) + (A - 1) * c - s),
-              (A + 1) - (A - 1) * c + s, 2 * ((A - 1) - (A + 1) * c), (A + 1) - (A - 1) * c - s};
-    case 3: return {(1 - c) / 2, 1 - c, (1 - c) / 2, 1 + al, -2 * c, 1 - al};
-    case 4: return {(1 + c) / 2, -(1 + c), (1 + c) / 2, 1 + al, -2 * c, 1 - al};
-    case 5: return {1 - p, 0, 0, 1, -p, 0};                      // one-pole low-pass
-    case 6: return {(1 + p) / 2, -(1 + p) / 2, 0, 1, -p, 0};     // one-pole high-pass
-    case 7: return {al, 0, -al, 1 + al, -2 * c, 1 - al};
-    case 8: return {1, -2 * c, 1, 1 + al, -2 * c, 1 - al};
+              (A + 1) - (A - 1) * c + s,       2 * ((A - 1) - (A + 1) * c),      (A + 1) - (A - 1) * c - s};
+    case 3:
+      return {(1 - c) / 2, 1 - c, (1 - c) / 2, 1 + al, -2 * c, 1 - al};
+    case 4:
+      return {(1 + c) / 2, -(1 + c), (1 + c) / 2, 1 + al, -2 * c, 1 - al};
+    case 5:
+      return {1 - p, 0, 0, 1, -p, 0};  // one-pole low-pass
+    case 6:
+      return {(1 + p) / 2, -(1 + p) / 2, 0, 1, -p, 0};  // one-pole high-pass
+    case 7:
+      return {al, 0, -al, 1 + al, -2 * c, 1 - al};
+    case 8:
+      return {1, -2 * c, 1, 1 + al, -2 * c, 1 - al};
   }
   return {1, 0, 0, 1, 0, 0};
 }
@@ -62,8 +69,7 @@ double DesignedMagnitude(const Sections& sections, int count, double at, double 
   const std::complex<long double> z1 = std::polar(1.0L, -w), z2 = z1 * z1;
   for (int i = 0; i < count; ++i) {
     const MAudioFilters::Filter<double>& f = sections[i];
-    h *= (static_cast<long double>(f.b0) + static_cast<long double>(f.b1) * z1 +
-          static_cast<long double>(f.b2) * z2) /
+    h *= (static_cast<long double>(f.b0) + static_cast<long double>(f.b1) * z1 + static_cast<long double>(f.b2) * z2) /
          (1.0L - static_cast<long double>(f.minusA1) * z1 - static_cast<long double>(f.minusA2) * z2);
   }
   return static_cast<double>(std::abs(h));

@@ -1,14 +1,13 @@
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <cstring>
-#include <memory>
-
 #include "dsp/equalizer/MEqualizerBase.h"
 #include "dsp/equalizer/MEqualizerProcessor.h"
 #include "streams/MMemoryStream.h"
 #include "streams/xml/MXMLItem.h"
 #include "support/MStringPrinting.h"
+
+#include <cmath>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 

@@ -1,14 +1,12 @@
 #include "dsp/equalizer/MEqualizerBase.h"
-
-#include <gtest/gtest.h>
+#include "dsp/equalizer/MEqualizerProcessor.h"
+#include "support/MStringPrinting.h"
 
 #include <cmath>
+#include <gtest/gtest.h>
 #include <memory>
 #include <utility>
 #include <vector>
-
-#include "dsp/equalizer/MEqualizerProcessor.h"
-#include "support/MStringPrinting.h"
 
 namespace {
 
@@ -96,7 +94,7 @@ TEST(MEqualizerBaseTest, QAndWidthLaws) {
   for (double w : {0.0, 0.1, 0.5, 0.8746168546108518, 1.0}) {
     EXPECT_NEAR(MEqualizerBase::QToWidth(MEqualizerBase::WidthToQ(w)), w, 1e-12);
   }
-  EXPECT_EQ(MEqualizerBase::QToWidth(0.0), 1.0);   // below the lowest Q 0.05
+  EXPECT_EQ(MEqualizerBase::QToWidth(0.0), 1.0);                                   // below the lowest Q 0.05
   EXPECT_NEAR(MEqualizerBase::QToWidth(25.0), std::pow(5.0 / 19.95, 4.0), 1e-15);  // folds back
   EXPECT_EQ(MEqualizerBase::QToWidth(std::nan("")), 1.0);
 }
@@ -170,13 +168,24 @@ TEST(MEqualizerAdapterTest, ParsingReadsTheLeadingNumberInTheKindsUnit) {
     double v;
   };
   const Case cases[] = {
-      {0, "1", 1.0},          {0, "On", 0.0},        {0, "-3x", -3.0},
-      {1, "1 kHz", 0.0},      {1, "1000", (3.0 - std::log10(20.0)) / 3.0},
-      {1, "abc", 0.0},        {1, "-50", 0.0},       {1, "99999", 1.0},
-      {2, "6 dB", 30.0 / 48}, {2, "-30", 0.0},
-      {3, "0.01", 1.0},       {3, "20", 0.0},        {3, "0.7071067811865", std::pow((0.7071067811865 - 20) / 19.95, 4)},
-      {4, "High-pass", 0.0},  {5, "50%", 0.75},      {5, "-100", 0.0},
-      {6, "12", 11.0 / 47},   {6, "0", 0.0},
+      {0, "1", 1.0},
+      {0, "On", 0.0},
+      {0, "-3x", -3.0},
+      {1, "1 kHz", 0.0},
+      {1, "1000", (3.0 - std::log10(20.0)) / 3.0},
+      {1, "abc", 0.0},
+      {1, "-50", 0.0},
+      {1, "99999", 1.0},
+      {2, "6 dB", 30.0 / 48},
+      {2, "-30", 0.0},
+      {3, "0.01", 1.0},
+      {3, "20", 0.0},
+      {3, "0.7071067811865", std::pow((0.7071067811865 - 20) / 19.95, 4)},
+      {4, "High-pass", 0.0},
+      {5, "50%", 0.75},
+      {5, "-100", 0.0},
+      {6, "12", 11.0 / 47},
+      {6, "0", 0.0},
   };
   for (const Case& c : cases) {
     EXPECT_NEAR(a.ParseValueText(c.k, MString(c.text)), c.v, 1e-12) << c.k << " " << c.text;

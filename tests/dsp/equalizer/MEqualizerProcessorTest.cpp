@@ -1,17 +1,15 @@
+#include "dsp/equalizer/EqualizerReference.h"
 #include "dsp/equalizer/MEqualizerProcessor.h"
-
-#include <gtest/gtest.h>
+#include "foundation/MException.h"
+#include "support/AllocationCounter.h"
 
 #include <atomic>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 #include <memory>
 #include <thread>
 #include <vector>
-
-#include "dsp/equalizer/EqualizerReference.h"
-#include "foundation/MException.h"
-#include "support/AllocationCounter.h"
 
 namespace {
 
@@ -70,11 +68,16 @@ struct TypeCase {
 // order + 1 times for the pass, band-pass and notch types.
 TEST_F(MEqualizerProcessorTest, EveryBandTypeMatchesItsDesignAtTestFrequencies) {
   const TypeCase cases[] = {
-      {0, 1000.0, 6.0, 0.8746168546108518, 0, 1}, {0, 250.0, -12.0, 0.2, 0, 1},
-      {1, 120.0, 9.0, 0.5, 0, 1},                 {2, 6000.0, -7.5, 0.9, 0, 1},
-      {3, 2000.0, 0.0, 0.8746168546108518, 0, 1}, {3, 800.0, 0.0, 0.6, 3, 4},
-      {4, 300.0, 0.0, 0.3, 1, 2},                 {5, 1500.0, 0.0, 0.5, 2, 3},
-      {6, 90.0, 0.0, 0.5, 0, 1},                  {7, 3000.0, 0.0, 0.7, 0, 1},
+      {0, 1000.0, 6.0, 0.8746168546108518, 0, 1},
+      {0, 250.0, -12.0, 0.2, 0, 1},
+      {1, 120.0, 9.0, 0.5, 0, 1},
+      {2, 6000.0, -7.5, 0.9, 0, 1},
+      {3, 2000.0, 0.0, 0.8746168546108518, 0, 1},
+      {3, 800.0, 0.0, 0.6, 3, 4},
+      {4, 300.0, 0.0, 0.3, 1, 2},
+      {5, 1500.0, 0.0, 0.5, 2, 3},
+      {6, 90.0, 0.0, 0.5, 0, 1},
+      {7, 3000.0, 0.0, 0.7, 0, 1},
       {8, 440.0, 0.0, 0.4, 1, 2},
   };
   for (const TypeCase& c : cases) {
@@ -110,8 +113,8 @@ TEST_F(MEqualizerProcessorTest, PassBandsCascadeAndHarmonicSwitchesGateTheirSect
     EXPECT_EQ(S().bands[i].minusA2, S().bands[0].minusA2);
   }
   // 48 dB per octave well above the corner.
-  const double slope = 20 * std::log10(DesignedMagnitude(S().bands, 4, 4000.0, kFs) /
-                                       DesignedMagnitude(S().bands, 4, 2000.0, kFs));
+  const double slope =
+      20 * std::log10(DesignedMagnitude(S().bands, 4, 4000.0, kFs) / DesignedMagnitude(S().bands, 4, 2000.0, kFs));
   EXPECT_NEAR(slope, -48.0, 3.0);
 
   {
@@ -332,7 +335,8 @@ TEST_F(MEqualizerProcessorTest, HostileBandsStayWithinTheSectionCapacity) {
   eq->Recalculate();
   // Bands 0 and 1 make nothing, 3 and 5 only their fundamental, 2 and 4 stay.
   EXPECT_EQ(S().count, 2 + 1 + 1);
-  for (int i = 0; i < S().count; ++i) EXPECT_TRUE(std::isfinite(S().bands[i].b0) && std::isfinite(S().bands[i].minusA1));
+  for (int i = 0; i < S().count; ++i)
+    EXPECT_TRUE(std::isfinite(S().bands[i].b0) && std::isfinite(S().bands[i].minusA1));
 
   Band hostile;
   hostile.type = 12;

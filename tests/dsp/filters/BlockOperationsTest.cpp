@@ -1,8 +1,7 @@
 #include "dsp/filters/BlockOperations.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <vector>
 
 namespace {
@@ -49,12 +48,8 @@ TEST(ResampleBlockLinearTest, StretchesWithExactEndPoints) {
     std::vector<float> dst;
   };
   const Case cases[] = {
-      {{0, 1}, {0, 0.25f, 0.5f, 0.75f, 1}},
-      {{4}, {4, 4, 4}},
-      {{1, 2, 3}, {1}},
-      {{1, 3, 5, 7, 9}, {1, 9}},
-      {{1, 3, 5, 7, 9}, {1, 5, 9}},
-      {{1, 2, 3}, {1, 2, 3}},
+      {{0, 1}, {0, 0.25f, 0.5f, 0.75f, 1}}, {{4}, {4, 4, 4}},       {{1, 2, 3}, {1}}, {{1, 3, 5, 7, 9}, {1, 9}},
+      {{1, 3, 5, 7, 9}, {1, 5, 9}},         {{1, 2, 3}, {1, 2, 3}},
   };
   for (const Case& c : cases) {
     std::vector<float> dst(c.dst.size(), -1.0f);

@@ -1,10 +1,10 @@
 #pragma once
 // Frequency response of designed sections, for the filter tests.
 
+#include "dsp/filters/MAudioFilters.h"
+
 #include <cmath>
 #include <complex>
-
-#include "dsp/filters/MAudioFilters.h"
 
 namespace vellisant::test {
 

@@ -1,14 +1,12 @@
+#include "dsp/filters/FilterResponse.h"
 #include "dsp/filters/IIRCrossoverDesign.h"
-
-#include <gtest/gtest.h>
+#include "foundation/MException.h"
 
 #include <cmath>
 #include <complex>
 #include <cstdio>
 #include <cstdlib>
-
-#include "dsp/filters/FilterResponse.h"
-#include "foundation/MException.h"
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,14 +1,12 @@
+#include "dsp/filters/FilterResponse.h"
 #include "dsp/filters/MAudioFilters.h"
-
-#include <gtest/gtest.h>
+#include "foundation/MException.h"
 
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
-
-#include "dsp/filters/FilterResponse.h"
-#include "foundation/MException.h"
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -27,18 +25,24 @@ Raw Cookbook(int type, long double gainDb, long double f, long double fs, long d
   const long double w = 2 * kPi * f / fs, c = std::cos(w), al = std::sin(w) / (2 * q);
   const long double A = std::pow(10.0L, gainDb / 40), s = 2 * std::sqrt(A) * al;
   switch (type) {
-    case 0: return {1 + al * A, -2 * c, 1 - al * A, 1 + al / A, -2 * c, 1 - al / A};
+    case 0:
+      return {1 + al * A, -2 * c, 1 - al * A, 1 + al / A, -2 * c, 1 - al / A};
     case 1:
       return {A * ((A + 1) - (A - 1) * c + s), 2 * A * ((A - 1) - (A + 1) * c), A * ((A + 1) - (A - 1) * c - s),
-              (A + 1) + (A - 1) * c + s, -2 * ((A - 1) + (A + 1) * c), (A + 1) + (A - 1) * c - s};
+              (A + 1) + (A - 1) * c + s,       -2 * ((A - 1) + (A + 1) * c),    (A + 1) + (A - 1) * c - s};
     case 2:
       return {A * ((A + 1) + (A - 1) * c + s), -2 * A * ((A - 1) + (A + 1) * c), A * ((A + 1) + (A - 1) * c - s),
-              (A + 1) - (A - 1) * c + s, 2 * ((A - 1) - (A + 1) * c), (A + 1) - (A - 1) * c - s};
-    case 3: return {(1 - c) / 2, 1 - c, (1 - c) / 2, 1 + al, -2 * c, 1 - al};
-    case 4: return {(1 + c) / 2, -(1 + c), (1 + c) / 2, 1 + al, -2 * c, 1 - al};
-    case 7: return {al, 0, -al, 1 + al, -2 * c, 1 - al};
-    case 8: return {1, -2 * c, 1, 1 + al, -2 * c, 1 - al};
-    case 9: return {1 - al, -2 * c, 1 + al, 1 + al, -2 * c, 1 - al};
+              (A + 1) - (A - 1) * c + s,       2 * ((A - 1) - (A + 1) * c),      (A + 1) - (A - 1) * c - s};
+    case 3:
+      return {(1 - c) / 2, 1 - c, (1 - c) / 2, 1 + al, -2 * c, 1 - al};
+    case 4:
+      return {(1 + c) / 2, -(1 + c), (1 + c) / 2, 1 + al, -2 * c, 1 - al};
+    case 7:
+      return {al, 0, -al, 1 + al, -2 * c, 1 - al};
+    case 8:
+      return {1, -2 * c, 1, 1 + al, -2 * c, 1 - al};
+    case 9:
+      return {1 - al, -2 * c, 1 + al, 1 + al, -2 * c, 1 - al};
   }
   return {};
 }
@@ -49,10 +53,10 @@ struct DesignCase {
 };
 
 const DesignCase kSecondOrder[] = {
-    {0, 6.0, 1000.0, 44100.0, 0.7},   {0, -12.5, 250.0, 48000.0, 4.0},  {1, 9.0, 120.0, 44100.0, 0.707},
-    {1, -6.0, 3000.0, 96000.0, 1.2},  {2, 4.5, 8000.0, 44100.0, 0.5},   {2, -18.0, 500.0, 48000.0, 2.0},
-    {3, 0.0, 18000.0, 44100.0, 0.71}, {3, 3.0, 40.0, 48000.0, 10.0},    {4, 0.0, 30.0, 44100.0, 0.5},
-    {4, 0.0, 12000.0, 192000.0, 3.3}, {7, 0.0, 2000.0, 44100.0, 1.0},   {8, 0.0, 60.0, 48000.0, 8.0},
+    {0, 6.0, 1000.0, 44100.0, 0.7},         {0, -12.5, 250.0, 48000.0, 4.0}, {1, 9.0, 120.0, 44100.0, 0.707},
+    {1, -6.0, 3000.0, 96000.0, 1.2},        {2, 4.5, 8000.0, 44100.0, 0.5},  {2, -18.0, 500.0, 48000.0, 2.0},
+    {3, 0.0, 18000.0, 44100.0, 0.71},       {3, 3.0, 40.0, 48000.0, 10.0},   {4, 0.0, 30.0, 44100.0, 0.5},
+    {4, 0.0, 12000.0, 192000.0, 3.3},       {7, 0.0, 2000.0, 44100.0, 1.0},  {8, 0.0, 60.0, 48000.0, 8.0},
     {9, 0.0, 700.0, 44100.0, 0.5411961001},
 };
 

@@ -1,11 +1,9 @@
+#include "dsp/filters/MAudioFiltersDelay.h"
 #include "dsp/filters/MCrossoverBandQueue.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
-
 #include <vector>
-
-#include "dsp/filters/MAudioFiltersDelay.h"
-#include "support/AllocationCounter.h"
 
 namespace {
 

@@ -1,8 +1,7 @@
 #include "dsp/filters/MDeclickRamps.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 
 namespace {

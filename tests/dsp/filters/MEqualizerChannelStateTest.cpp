@@ -1,7 +1,6 @@
 #include "dsp/filters/MEqualizerChannelState.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 
 namespace {

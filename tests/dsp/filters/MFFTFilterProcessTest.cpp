@@ -1,15 +1,14 @@
 // Overlap-add filtering through band queues: delay, continuity across
 // irregular blocks, agreement with direct convolution.
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <memory>
-#include <random>
-#include <vector>
-
 #include "dsp/filters/MCrossoverBandQueue.h"
 #include "dsp/filters/MFFTFilter.h"
 #include "support/AllocationCounter.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <memory>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -48,8 +47,7 @@ void ExpectImpulseAtLatency(int latency) {
   for (int i = 1; i < int(x.size()); ++i)
     if (std::fabs(x[size_t(i)]) > std::fabs(x[size_t(peak)])) peak = i;
   EXPECT_EQ(peak, latency);
-  for (int j = 0; j < Filter::kernelTaps; ++j)
-    ASSERT_NEAR(x[size_t(Filter::hop + j)], f->kernel[j], 2e-6) << j;
+  for (int j = 0; j < Filter::kernelTaps; ++j) ASSERT_NEAR(x[size_t(Filter::hop + j)], f->kernel[j], 2e-6) << j;
   for (int i = 0; i < Filter::hop; ++i) ASSERT_NEAR(x[size_t(i)], 0.0f, 1e-6) << i;
 }
 

@@ -1,13 +1,11 @@
+#include "dsp/KernelPath.h"
 #include "dsp/filters/MFFTFilter.h"
-
-#include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
+#include <gtest/gtest.h>
 #include <memory>
 #include <vector>
-
-#include "dsp/KernelPath.h"
 
 namespace {
 
@@ -50,7 +48,7 @@ std::complex<double> Packed(const float* s, int k) {
 
 TEST(MFFTFilterTest, LengthsAreOddAndCapped) {
   const int cases[][3] = {{1024, 1025, 512}, {5000, 2049, 1024}, {2049, 2049, 1024}, {2048, 2049, 1024},
-                          {513, 513, 256},   {1, 1, 0},           {0, 1, 0},           {-7, 1, 0}};
+                          {513, 513, 256},   {1, 1, 0},          {0, 1, 0},          {-7, 1, 0}};
   for (const auto& c : cases) {
     auto f = NewFilter();
     f->DesignLowPass(1000.0f, 44100.0f, c[0], -1.0, false);
@@ -121,7 +119,9 @@ TEST(MFFTFilterTest, TheWindowIsReusedWhileTheSpanStaysTheSame) {
   f->window.attenuation = 40.0;  // not compared
   f->DesignLowPass(1000.0f, 44100.0f, 2049, -1.0, true);
   EXPECT_EQ(f->kernel[0], edge);
-  EXPECT_NEAR(f->kernel[0], static_cast<double>(std::sin(1024 * (2.0 * 1000.0f / 44100.0f) * kPi) / (1024 * kPi) * Kaiser(0, 2049)), 1e-9);
+  EXPECT_NEAR(f->kernel[0],
+              static_cast<double>(std::sin(1024 * (2.0 * 1000.0f / 44100.0f) * kPi) / (1024 * kPi) * Kaiser(0, 2049)),
+              1e-9);
 }
 
 TEST(MFFTFilterTest, AnImpulseAtTheStartHasAFlatSpectrum) {
@@ -183,8 +183,8 @@ TEST(MFFTFilterTest, MultiplyByComplementFormsTheBandPassProduct) {
       const std::complex<long double> h = Bin(complement.data(), 2049, k);
       const std::complex<double> hp(static_cast<double>(h.real()) + 1e-15,
                                     k % 2048 == 0 ? 0.0 : static_cast<double>(h.imag()) + 1e-15);
-      const std::complex<double> expected = k % 2048 == 0 ? Packed(before.data(), k) * hp.real()
-                                                          : Packed(before.data(), k) * hp;
+      const std::complex<double> expected =
+          k % 2048 == 0 ? Packed(before.data(), k) * hp.real() : Packed(before.data(), k) * hp;
       const std::complex<double> got = Packed(f->spectrum, k);
       EXPECT_NEAR(got.real(), expected.real(), 2e-5) << k;
       EXPECT_NEAR(got.imag(), expected.imag(), 2e-5) << k;

@@ -1,9 +1,8 @@
-#include <gtest/gtest.h>
+#include "dsp/filters/MFilterCascade.h"
 
 #include <cmath>
+#include <gtest/gtest.h>
 #include <vector>
-
-#include "dsp/filters/MFilterCascade.h"
 
 namespace {
 

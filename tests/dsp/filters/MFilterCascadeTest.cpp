@@ -1,11 +1,9 @@
+#include "dsp/filters/FilterResponse.h"
 #include "dsp/filters/MFilterCascade.h"
-
-#include <gtest/gtest.h>
+#include "foundation/MException.h"
 
 #include <cmath>
-
-#include "dsp/filters/FilterResponse.h"
-#include "foundation/MException.h"
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,8 +1,7 @@
 #include "dsp/filters/MIncrementTrack.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,8 +1,7 @@
-#include <gtest/gtest.h>
-
-#include <vector>
-
 #include "dsp/filters/MMovingAverage.h"
+
+#include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 

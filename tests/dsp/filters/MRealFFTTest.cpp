@@ -1,11 +1,9 @@
+#include "dsp/KernelPath.h"
 #include "dsp/filters/MRealFFT.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <vector>
-
-#include "dsp/KernelPath.h"
 
 namespace {
 

@@ -1,12 +1,10 @@
+#include "dsp/KernelPath.h"
 #include "dsp/filters/MSignalWindow.h"
-
-#include <gtest/gtest.h>
+#include "foundation/MException.h"
 
 #include <cmath>
 #include <functional>
-
-#include "dsp/KernelPath.h"
-#include "foundation/MException.h"
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -29,16 +27,22 @@ long double Beta(double attenuation) { return attenuation >= 20 ? 0.1102L * (att
 long double Shape(int type, int n, int N, double attenuation) {
   const long double t = static_cast<long double>(n) / (N - 1);
   switch (type) {
-    case 0: return 1;
-    case 1: return 0.53836L - 0.46164L * std::cos(2 * kPi * t);
-    case 2: return 0.5L - 0.5L * std::cos(2 * kPi * t);
-    case 3: return 0.42L - 0.5L * std::cos(2 * kPi * t) + 0.08L * std::cos(4 * kPi * t);
-    case 4: return std::sin(kPi * t);
+    case 0:
+      return 1;
+    case 1:
+      return 0.53836L - 0.46164L * std::cos(2 * kPi * t);
+    case 2:
+      return 0.5L - 0.5L * std::cos(2 * kPi * t);
+    case 3:
+      return 0.42L - 0.5L * std::cos(2 * kPi * t) + 0.08L * std::cos(4 * kPi * t);
+    case 4:
+      return std::sin(kPi * t);
     case 5: {
       const long double x = 2 * t - 1;
       return std::fabs(x) < 1e-50L ? 1 : std::sin(x) / x;
     }
-    case 6: return 1 - std::fabs(2 * t - 1);
+    case 6:
+      return 1 - std::fabs(2 * t - 1);
     case 7: {
       const long double m = (N - 1) / 2.0L, d = (n - m) / (0.4L * m);
       return std::exp(-0.5L * d * d);

@@ -1,8 +1,7 @@
 #include "dsp/kernels/PolynomialFills.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <vector>
 
 namespace {

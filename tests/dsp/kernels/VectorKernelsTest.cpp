@@ -1,14 +1,12 @@
+#include "dsp/KernelPath.h"
 #include "dsp/kernels/VectorKernels.h"
-
-#include <gtest/gtest.h>
+#include "platform/dsp/cpu_features.h"
 
 #include <cmath>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <limits>
 #include <vector>
-
-#include "dsp/KernelPath.h"
-#include "platform/dsp/cpu_features.h"
 
 namespace {
 
@@ -62,7 +60,8 @@ TEST(VectorKernelsTest, ElementWiseKernelsFollowTheirFormulasInBothPaths) {
   for (bool sse : {false, true}) {
     ScopedKernelPath path(sse);
     for (const Case& c : Cases()) {
-      SCOPED_TRACE(testing::Message() << PathName(sse) << " n=" << c.n << " dst+" << c.dstOffset << " src+" << c.srcOffset);
+      SCOPED_TRACE(testing::Message() << PathName(sse) << " n=" << c.n << " dst+" << c.dstOffset << " src+"
+                                      << c.srcOffset);
       Block a(c.n, c.srcOffset, 1.5f, 0.37f), b(c.n, c.srcOffset, -2.0f, 0.11f);
 
       Block d(c.n, c.dstOffset, 9.0f, 0.0f);

@@ -1,14 +1,12 @@
 #include "dsp/midi/MMIDIProcessor.h"
-
-#include <gtest/gtest.h>
-
-#include <stdexcept>
-#include <string>
-#include <vector>
-
 #include "foundation/MException.h"
 #include "support/AllocationCounter.h"
 #include "support/MStringPrinting.h"
+
+#include <gtest/gtest.h>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -241,8 +239,7 @@ TEST(MMIDIProcessorTest, MessageValuesAndOffsets) {
   EXPECT_TRUE(midi.Event({0xA4, 60, 127}));
   EXPECT_TRUE(midi.Event({0xD4, 0}));
   EXPECT_FALSE(midi.Event({0xC4, 12}));  // delivered, reported as not handled
-  EXPECT_EQ(midi.calls, (std::vector<std::string>{"aftertouch 60 1.000000", "aftertouch 255 0.000000",
-                                                  "program 12"}));
+  EXPECT_EQ(midi.calls, (std::vector<std::string>{"aftertouch 60 1.000000", "aftertouch 255 0.000000", "program 12"}));
 
   for (int32_t offset : {0, -1, 5}) {
     midi.notes.clear();
@@ -263,9 +260,9 @@ TEST(MMIDIProcessorTest, MalformedAndSystemMessagesAreSkipped) {
       {0xC0},            // truncated program change
       {0x90, 0x80, 64},  // data byte with the top bit set
       {0xB0, 64, 0xFF},
-      {0x3C, 100, 0},    // running-status data without a status byte
-      {0xF0, 1, 2},      // system exclusive
-      {0xF8, 0, 0},      // clock
+      {0x3C, 100, 0},  // running-status data without a status byte
+      {0xF0, 1, 2},    // system exclusive
+      {0xF8, 0, 0},    // clock
   };
   for (const std::vector<uint8_t>& message : bad) EXPECT_FALSE(midi.Event(message)) << message.size();
   EXPECT_FALSE(midi.ProcessMIDIEvent(0, nullptr, 3));
@@ -287,7 +284,7 @@ TEST(MMIDIProcessorTest, ExceptionsInsideHandlersNeverEscape) {
   midi.throwInNote = true;
   EXPECT_TRUE(midi.Event({0x90, 60, 100}));  // the note was understood
   EXPECT_EQ(midi.soundingNotes[0][60], 1);
-  EXPECT_TRUE(midi.Event({0xB0, 123, 0}));    // the sweep is cut short by the throw, not the call
+  EXPECT_TRUE(midi.Event({0xB0, 123, 0}));  // the sweep is cut short by the throw, not the call
   midi.throwInBend = true;
   EXPECT_FALSE(midi.Event({0xE0, 0, 64}));
   SetSystemExceptionSink(previous);
@@ -320,10 +317,8 @@ TEST(MMIDIProcessorTest, GenerateNoteEventBuildsValidBytes) {
     std::vector<uint8_t> bytes;
   };
   const Case cases[] = {
-      {3, 60, 1.0, true, {0x93, 60, 127, 1}},
-      {3, 60, 0.5, true, {0x93, 60, 63, 1}},
-      {0, 1, 0.0, false, {0x80, 1, 0, 1}},
-      {15, 127, 2.0, true, {0x9F, 127, 127, 1}},
+      {3, 60, 1.0, true, {0x93, 60, 127, 1}},   {3, 60, 0.5, true, {0x93, 60, 63, 1}},
+      {0, 1, 0.0, false, {0x80, 1, 0, 1}},      {15, 127, 2.0, true, {0x9F, 127, 127, 1}},
       {19, 200, -1.0, false, {0x83, 72, 0, 1}},  // kept within the status nibble and data range
   };
   for (const Case& c : cases) {
@@ -342,9 +337,9 @@ TEST(MMIDIProcessorTest, ProcessingEventsAllocatesNothing) {
   Plugin midi;
   Child child;
   midi.AttachProcessor(&child);
-  const uint8_t events[][3] = {{0x90, 60, 100}, {0x90, 60, 80},  {0xB0, 64, 127}, {0x80, 60, 0},
-                               {0xE0, 3, 70},   {0xB0, 7, 100},  {0xB0, 64, 0},   {0x80, 60, 0},
-                               {0xD0, 5, 0},    {0xB0, 123, 0},  {0xF8, 0, 0},    {0xB0, 126, 0}};
+  const uint8_t events[][3] = {{0x90, 60, 100}, {0x90, 60, 80}, {0xB0, 64, 127}, {0x80, 60, 0},
+                               {0xE0, 3, 70},   {0xB0, 7, 100}, {0xB0, 64, 0},   {0x80, 60, 0},
+                               {0xD0, 5, 0},    {0xB0, 123, 0}, {0xF8, 0, 0},    {0xB0, 126, 0}};
   vellisant::test::AllocationCounter counter;
   for (int round = 0; round < 20; ++round)
     for (const auto& e : events) midi.ProcessMIDIEvent(round, e, 3);

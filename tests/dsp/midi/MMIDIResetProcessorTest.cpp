@@ -1,7 +1,6 @@
 #include "dsp/midi/MMIDIResetProcessor.h"
 
 #include <gtest/gtest.h>
-
 #include <vector>
 
 namespace {

@@ -1,15 +1,13 @@
 #include "dsp/pitch/MPitchDetectorFFT.h"
-
-#include <gtest/gtest.h>
+#include "support/AllocationCounter.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <limits>
 #include <memory>
 #include <vector>
-
-#include "support/AllocationCounter.h"
 
 namespace {
 
@@ -126,7 +124,7 @@ TEST(MPitchDetectorFFTTest, SinesGiveTheirFrequencyFromTheSecondFrameOn) {
   struct Case {
     double rate, frequency;
   };
-  const Case cases[] = {{44100, 60},  {44100, 100},  {44100, 220},  {44100, 440}, {44100, 1000},
+  const Case cases[] = {{44100, 60},   {44100, 100},  {44100, 220}, {44100, 440}, {44100, 1000},
                         {44100, 1500}, {44100, 1900}, {48000, 330}, {96000, 440}, {8000, 261.63}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.frequency << " Hz");

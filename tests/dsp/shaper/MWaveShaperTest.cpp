@@ -1,9 +1,8 @@
 #include "dsp/shaper/MWaveShaper.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <functional>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -20,8 +19,8 @@ struct ShapeDef {
 
 const ShapeDef kShapes[] = {
     {0, kPi / 2, 2 / kPi, [](double v, double b, double) { return b * std::sin(v); }, kPi / 2},
-    {1, 1.1941918983186133, 1 / 1.1941918983186133, [](double v, double b, double) { return b * (v - 0.15 * v * v - 0.15 * v * v * v); },
-     1.6475629769261144},
+    {1, 1.1941918983186133, 1 / 1.1941918983186133,
+     [](double v, double b, double) { return b * (v - 0.15 * v * v - 0.15 * v * v * v); }, 1.6475629769261144},
     {2, 1.0, 0.5, [](double v, double b, double) { return b * (1 - (v - 1) * (v - 1)); }, 2.0},
     {3, 1.0, 1.0, [](double v, double, double u) { return u / (v * v + 1); }, 2.0},
     {4, kPi, 1 / kPi, [](double v, double b, double) { return b * std::tanh(v); }, 3.1533480949371624},

@@ -1,13 +1,11 @@
 #include "foundation/shared/MAreasGraphItem.h"
-
-#include <gtest/gtest.h>
-
-#include <cstring>
-#include <memory>
-
 #include "streams/MMemoryStream.h"
 #include "streams/xml/MXMLItem.h"
 #include "support/MStringPrinting.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -74,7 +72,8 @@ TEST(MAreasGraphItemTest, LoadingReadsOddTextsAndIgnoresCase) {
   };
   const Case cases[] = {
       {"<Item Enabled=\"7\" Color=\"00FF00\"/>", 3, MColor::FromRGBA(0, 255, 0, 255), 0, 1},
-      {"<Item Enabled=\"-1\" Color=\"00FF0080\" Row=\"-2\" Height=\"3x\"/>", 3, MColor::FromRGBA(0, 255, 0, 128), -2, 3},
+      {"<Item Enabled=\"-1\" Color=\"00FF0080\" Row=\"-2\" Height=\"3x\"/>", 3, MColor::FromRGBA(0, 255, 0, 128), -2,
+       3},
       {"<Item enabled=\"abc\" COLOR=\"#FF8000\" ROW=\"5\"/>", 0, MColor::FromRGBA(0, 0, 0, 255), 5, 1},
       {"<Item Enabled=\"2\" Color=\"-1\" Height=\"4294967298\"/>", 2, MColor::FromRGBA(255, 255, 255, 255), 0, 2},
   };

@@ -1,12 +1,10 @@
 #include "foundation/threads/MControlInvalidator.h"
-
 #include "foundation/threads/MEventProcessor.h"
 #include "foundation/threads/ThreadTestTools.h"
 #include "support/ManualGuiWakeup.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
+#include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -67,11 +65,9 @@ TEST_F(MControlInvalidatorTest, TheWholeControlBecomesDirty) {
     int32_t zoomedWidth, zoomedHeight;
     Rect expected;
   } cases[] = {
-      {100, 20, false, 0, 0, {0, 0, 99, 19}},
-      {100, 20, true, 200, 40, {0, 0, 199, 39}},
+      {100, 20, false, 0, 0, {0, 0, 99, 19}},   {100, 20, true, 200, 40, {0, 0, 199, 39}},
       {100, 20, true, 200, 0, {0, 0, 199, 19}},  // each side separately
-      {100, 20, true, 0, 0, {0, 0, 99, 19}},
-      {0, 0, false, 0, 0, {0, 0, -1, -1}},
+      {100, 20, true, 0, 0, {0, 0, 99, 19}},    {0, 0, false, 0, 0, {0, 0, -1, -1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " zoomed " << c.zoomed);

@@ -1,13 +1,11 @@
-#include "foundation/threads/MERWLock.h"
-
 #include "foundation/MException.h"
+#include "foundation/threads/MERWLock.h"
 #include "foundation/threads/ThreadTestTools.h"
 #include "support/MStringPrinting.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <chrono>
+#include <gtest/gtest.h>
 #include <latch>
 #include <thread>
 #include <vector>

@@ -1,11 +1,9 @@
-#include "foundation/threads/MEvent.h"
-
 #include "foundation/MException.h"
+#include "foundation/threads/MEvent.h"
 #include "foundation/threads/MEventProcessor.h"
 #include "support/MStringPrinting.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <thread>
@@ -97,17 +95,14 @@ TEST_F(MEventTest, HandlersChangingTheListDuringAPass) {
   // Three handlers A, B, C; one of them changes the list when it runs.
   struct Case {
     const char* name;
-    int actor;  // 0 = A, 1 = B, 2 = C
+    int actor;    // 0 = A, 1 = B, 2 = C
     int removed;  // -1: none
     bool addsD;
     std::vector<std::string> expected;
   } cases[] = {
-      {"A removes itself", 0, 0, false, {"A1", "B1", "C1"}},
-      {"B removes itself", 1, 1, false, {"A1", "B1", "C1"}},
-      {"C removes itself", 2, 2, false, {"A1", "B1", "C1"}},
-      {"A removes C", 0, 2, false, {"A1", "B1"}},
-      {"C removes A", 2, 0, false, {"A1", "B1", "C1"}},
-      {"B adds D", 1, -1, true, {"A1", "B1", "C1", "D1"}},
+      {"A removes itself", 0, 0, false, {"A1", "B1", "C1"}}, {"B removes itself", 1, 1, false, {"A1", "B1", "C1"}},
+      {"C removes itself", 2, 2, false, {"A1", "B1", "C1"}}, {"A removes C", 0, 2, false, {"A1", "B1"}},
+      {"C removes A", 2, 0, false, {"A1", "B1", "C1"}},      {"B adds D", 1, -1, true, {"A1", "B1", "C1", "D1"}},
   };
   for (bool posted : {false, true}) {
     for (const Case& c : cases) {

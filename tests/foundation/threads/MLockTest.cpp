@@ -1,13 +1,11 @@
-#include "foundation/threads/MLock.h"
-
 #include "foundation/MException.h"
+#include "foundation/threads/MLock.h"
 #include "foundation/threads/ThreadTestTools.h"
 #include "support/MStringPrinting.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <chrono>
+#include <gtest/gtest.h>
 #include <semaphore>
 #include <thread>
 
@@ -28,9 +26,7 @@ class Holder {
     });
     held_.acquire();
   }
-  ~Holder() {
-    LetGo();
-  }
+  ~Holder() { LetGo(); }
   void LetGo() {
     if (!thread_.joinable()) return;
     letGo_.release();
@@ -179,9 +175,7 @@ TEST(MLockGuard, PairsOneLockWithOneUnlockAndANullLockWithNothing) {
     EXPECT_EQ(lock.unlocks, 0);
   }
   EXPECT_EQ(lock.unlocks, 1);
-  {
-    MLockGuard guard(static_cast<MSynchronizer*>(nullptr), 0);
-  }
+  { MLockGuard guard(static_cast<MSynchronizer*>(nullptr), 0); }
   {
     MLockGuard guard(&lock, 0);
     EXPECT_EQ(lock.lastTimeout, 0);

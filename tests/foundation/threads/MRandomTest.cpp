@@ -1,9 +1,8 @@
 #include "foundation/threads/MRandom.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <thread>
 #include <vector>
 

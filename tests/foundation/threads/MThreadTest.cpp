@@ -1,22 +1,19 @@
-#include "foundation/threads/MThread.h"
-
 #include "foundation/MException.h"
 #include "foundation/threads/MEvent.h"
 #include "foundation/threads/MEventProcessor.h"
+#include "foundation/threads/MThread.h"
 #include "foundation/threads/ThreadTestTools.h"
 #include "support/MStringPrinting.h"
 
-#include <gtest/gtest.h>
-
-#include <sched.h>
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cerrno>
+#include <gtest/gtest.h>
+#include <sched.h>
 #include <semaphore>
 #include <stdexcept>
 #include <string>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -125,10 +122,15 @@ class EndingThread : public MThread {
   int32_t Thread() override {
     ++bodies;
     switch (ending_) {
-      case Returns: return 7;
-      case ThrowsMException: throw MException(MString("body failed"));
-      case ThrowsOther: throw std::runtime_error("not ours");
-      case Blocks: release.acquire(); return 1;
+      case Returns:
+        return 7;
+      case ThrowsMException:
+        throw MException(MString("body failed"));
+      case ThrowsOther:
+        throw std::runtime_error("not ours");
+      case Blocks:
+        release.acquire();
+        return 1;
     }
     return 0;
   }

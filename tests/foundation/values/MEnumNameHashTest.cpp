@@ -1,13 +1,11 @@
-#include "foundation/values/MEnumNameHash.h"
-
 #include "EnumerationNames.h"
 #include "foundation/ExpectMException.h"
+#include "foundation/values/MEnumNameHash.h"
 #include "foundation/values/MEnumerations.h"
 #include "support/MStringPrinting.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
+#include <gtest/gtest.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -118,8 +116,8 @@ TEST(MEnumNameHash, SecondPassChainsIntoTheFirstFreeSlot) {
   // bucket 2 (484, 491 and 494 modulo 3); "c" goes to free slot 0, linked
   // after slot 2.
   static const char* const names[] = {"a", "b", "c"};
-  static constexpr MEnumTable table = {.names = names, .nameCount = 3, .count = 3, .emptyValue = 0,
-                                       .missValue = 0, .missError = nullptr};
+  static constexpr MEnumTable table = {
+      .names = names, .nameCount = 3, .count = 3, .emptyValue = 0, .missValue = 0, .missError = nullptr};
   static uint32_t storage[6];
   static MEnumNameHash hash(table, storage);
   EXPECT_EQ(hash.Parse("C"), 2);
@@ -134,8 +132,8 @@ TEST(MEnumNameHash, SecondPassChainsIntoTheFirstFreeSlot) {
 // must chain them; the expected layout follows the placement rule.
 TEST(MEnumNameHash, BuildPlacesEveryValueOnItsBucketsChain) {
   static const char* const names[] = {"alpha", "beta", nullptr, "gamma", "delta"};
-  static constexpr MEnumTable table = {.names = names, .nameCount = 5, .count = 5, .emptyValue = 0,
-                                       .missValue = 4, .missError = nullptr};
+  static constexpr MEnumTable table = {
+      .names = names, .nameCount = 5, .count = 5, .emptyValue = 0, .missValue = 4, .missError = nullptr};
   static uint32_t storage[10];
   static MEnumNameHash hash(table, storage);
   EXPECT_FALSE(hash.IsBuilt());

@@ -1,7 +1,6 @@
 // The storable base and the behaviour every value gets from MValue.
 
 #include "foundation/values/MStorable.h"
-
 #include "foundation/values/MValueNumber.h"
 #include "streams/xml/MXMLItem.h"
 #include "support/MStringPrinting.h"

@@ -1,11 +1,9 @@
 #include "foundation/values/MUnitValues.h"
-
 #include "streams/xml/MXMLItem.h"
 #include "support/MStringPrinting.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,9 +1,8 @@
 // List values over owner-given names and enumeration values over the name
 // tables.
 
-#include "foundation/values/MValueList.h"
-
 #include "foundation/values/MValueEnum.h"
+#include "foundation/values/MValueList.h"
 #include "streams/xml/MXMLItem.h"
 #include "support/MStringPrinting.h"
 

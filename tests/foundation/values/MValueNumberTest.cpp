@@ -1,12 +1,10 @@
 #include "foundation/values/MValueNumber.h"
-
 #include "streams/xml/MXMLItem.h"
 #include "support/MStringPrinting.h"
 
-#include <gtest/gtest.h>
-
 #include <climits>
 #include <cmath>
+#include <gtest/gtest.h>
 
 namespace {
 

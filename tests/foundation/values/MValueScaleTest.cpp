@@ -1,12 +1,10 @@
-#include "foundation/values/MValueScale.h"
-
 #include "foundation/values/MUnitValues.h"
+#include "foundation/values/MValueScale.h"
 #include "streams/xml/MXMLItem.h"
 #include "support/MStringPrinting.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include "foundation/values/MUnitValues.h"
 #include "foundation/values/ValueTexts.h"
 #include "streams/xml/MXMLItem.h"
-#include "support/MStringPrinting.h"
 #include "support/CommaLocale.h"
+#include "support/MStringPrinting.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,9 @@
-#include "foundation/values/ValueTexts.h"
-
 #include "foundation/MDateTime.h"
+#include "foundation/values/ValueTexts.h"
 #include "support/MStringPrinting.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <ostream>
 
 namespace {

@@ -1,9 +1,8 @@
 #include "platform/dsp/real_fft.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <complex>
+#include <gtest/gtest.h>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -78,7 +77,8 @@ TEST(RealFFTTest, InverseOfABinIsItsCosineAndSine) {
   real_fft_inverse(setup.get(), x.data(), work.data());
   const double pi = 3.14159265358979323846;
   for (int t = 0; t < n; ++t) {
-    const double expected = 0.25 + 0.5 * ((t % 2) ? -1.0 : 1.0) + 2.0 * (std::cos(2 * pi * 3 * t / n) + 2.0 * std::sin(2 * pi * 3 * t / n));
+    const double expected =
+        0.25 + 0.5 * ((t % 2) ? -1.0 : 1.0) + 2.0 * (std::cos(2 * pi * 3 * t / n) + 2.0 * std::sin(2 * pi * 3 * t / n));
     EXPECT_NEAR(x[t], expected, 1e-5) << t;
   }
 }

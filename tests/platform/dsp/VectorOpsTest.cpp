@@ -1,9 +1,8 @@
 #include "platform/dsp/vector_ops.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <complex>
+#include <gtest/gtest.h>
 #include <limits>
 #include <vector>
 

@@ -1,9 +1,8 @@
 #include "platform/dsp/windows.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <functional>
+#include <gtest/gtest.h>
 #include <vector>
 
 namespace vellisant::platform {
@@ -18,14 +17,12 @@ struct WindowCase {
 const double kPi = 3.14159265358979323846;
 
 const WindowCase kCases[] = {
-    {"Hann", window_hann_inplace_f32,
-     [](int n, int N) { return 0.5 - 0.5 * std::cos(2 * kPi * n / (N - 1)); }},
+    {"Hann", window_hann_inplace_f32, [](int n, int N) { return 0.5 - 0.5 * std::cos(2 * kPi * n / (N - 1)); }},
     {"Blackman", window_blackman_inplace_f32,
      [](int n, int N) {
        return 0.42 - 0.5 * std::cos(2 * kPi * n / (N - 1)) + 0.08 * std::cos(4 * kPi * n / (N - 1));
      }},
-    {"Bartlett", window_bartlett_inplace_f32,
-     [](int n, int N) { return 1.0 - std::fabs(2.0 * n / (N - 1) - 1.0); }},
+    {"Bartlett", window_bartlett_inplace_f32, [](int n, int N) { return 1.0 - std::fabs(2.0 * n / (N - 1) - 1.0); }},
 };
 
 TEST(WindowsTest, MultipliesByTheWindowShape) {
@@ -36,8 +33,7 @@ TEST(WindowsTest, MultipliesByTheWindowShape) {
       for (int i = 0; i < length; ++i) x[i] = 1.0f + 0.001f * static_cast<float>(i % 7);
       const std::vector<float> input = x;
       c.apply(x.data(), length);
-      for (int i = 0; i < length; ++i)
-        ASSERT_NEAR(x[i], input[i] * c.weight(i, length), 2e-7) << i;
+      for (int i = 0; i < length; ++i) ASSERT_NEAR(x[i], input[i] * c.weight(i, length), 2e-7) << i;
     }
   }
 }

@@ -1,10 +1,8 @@
+#include "platform/mpeg/MemoryFile.h"
 #include "platform/mpeg/bin_file.h"
 
 #include <gtest/gtest.h>
-
 #include <numeric>
-
-#include "platform/mpeg/MemoryFile.h"
 
 namespace vellisant::platform {
 namespace {

@@ -1,13 +1,13 @@
 #pragma once
 // A bin_file over bytes in memory, seekable or not, for the MPEG layer tests.
 
+#include "platform/mpeg/bin_file.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
-
-#include "platform/mpeg/bin_file.h"
 
 namespace vellisant::test {
 

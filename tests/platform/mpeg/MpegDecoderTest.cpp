@@ -1,12 +1,10 @@
-#include "platform/mpeg/mpeg_decoder.h"
-
-#include <gtest/gtest.h>
-
-#include <cmath>
-
 #include "platform/mpeg/MemoryFile.h"
+#include "platform/mpeg/mpeg_decoder.h"
 #include "platform/mpeg/mpeg_split_stream.h"
 #include "support/Mp3Encoder.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
 
 namespace vellisant::platform {
 namespace {

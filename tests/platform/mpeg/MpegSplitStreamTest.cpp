@@ -1,10 +1,8 @@
+#include "platform/mpeg/MemoryFile.h"
 #include "platform/mpeg/mpeg_split_stream.h"
 
 #include <gtest/gtest.h>
-
 #include <numeric>
-
-#include "platform/mpeg/MemoryFile.h"
 
 namespace vellisant::platform {
 namespace {
@@ -21,9 +19,7 @@ void Mpeg1Pack(Bytes& out) { Append(out, {0, 0, 1, 0xBA, 0x21, 0x00, 0x01, 0x00,
 void Mpeg2Pack(Bytes& out) {
   Append(out, {0, 0, 1, 0xBA, 0x44, 0x00, 0x04, 0x00, 0x04, 0x01, 0x01, 0x89, 0xC3, 0xFA, 0xFF, 0xFF});
 }
-void SystemHeader(Bytes& out) {
-  Append(out, {0, 0, 1, 0xBB, 0x00, 0x06, 0x80, 0x00, 0x01, 0x04, 0xE1, 0xFF});
-}
+void SystemHeader(Bytes& out) { Append(out, {0, 0, 1, 0xBB, 0x00, 0x06, 0x80, 0x00, 0x01, 0x04, 0xE1, 0xFF}); }
 void Packet(Bytes& out, uint8_t id, const Bytes& header, const Bytes& payload) {
   const std::size_t length = header.size() + payload.size();
   Append(out, {0, 0, 1, id, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)});
@@ -44,7 +40,8 @@ Bytes Payload(int n, uint8_t seed) {
 
 Bytes ReadAll(bin_file& file, int piece = 1000) {
   Bytes out, buffer(piece);
-  for (int64_t got; (got = file.read(buffer.data(), piece)) > 0;) out.insert(out.end(), buffer.begin(), buffer.begin() + got);
+  for (int64_t got; (got = file.read(buffer.data(), piece)) > 0;)
+    out.insert(out.end(), buffer.begin(), buffer.begin() + got);
   return out;
 }
 

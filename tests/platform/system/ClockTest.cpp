@@ -1,10 +1,9 @@
-#include <gtest/gtest.h>
+#include "platform/system/clock.h"
 
 #include <cstdlib>
 #include <ctime>
+#include <gtest/gtest.h>
 #include <string>
-
-#include "platform/system/clock.h"
 
 namespace vellisant::platform {
 namespace {

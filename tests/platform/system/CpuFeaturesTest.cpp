@@ -1,8 +1,7 @@
-#include <gtest/gtest.h>
+#include "platform/system/instruction_sets.h"
 
 #include <cpuid.h>
-
-#include "platform/system/instruction_sets.h"
+#include <gtest/gtest.h>
 
 namespace vellisant::platform {
 namespace {

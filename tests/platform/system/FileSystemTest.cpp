@@ -1,16 +1,14 @@
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/system/file_system.h"
+#include "support/TempHome.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <map>
 #include <string>
-
-#include "platform/system/file_system.h"
-#include "support/TempHome.h"
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vellisant::platform {
 namespace {
@@ -57,8 +55,8 @@ TEST_F(FileSystemTest, ListingSkipsOnlyTheDotEntries) {
   ASSERT_EQ(::symlink((folder + "/gone").c_str(), (folder + "/dangling").c_str()), 0);
 
   const std::map<std::string, bool> expected = {
-      {".a", false},  {".dirsettings", false}, {"dangling", false},
-      {"link-to-sub", true}, {"song.wav", false}, {"sub", true},
+      {".a", false},         {".dirsettings", false}, {"dangling", false},
+      {"link-to-sub", true}, {"song.wav", false},     {"sub", true},
   };
   EXPECT_EQ(ListAll(folder), expected);
   EXPECT_TRUE(ListAll(folder + "/sub").count("inner.txt"));

@@ -1,13 +1,11 @@
-#include <gtest/gtest.h>
+#include "platform/system/library_hooks.h"
 
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 #include <limits.h>
 #include <stdlib.h>
-
 #include <string>
 #include <vector>
-
-#include "platform/system/library_hooks.h"
 
 namespace vellisant::platform {
 namespace {

@@ -1,11 +1,10 @@
-#include <gtest/gtest.h>
-
-#include <chrono>
-#include <thread>
-
-#include "platform/system/timed_mutex.h"
 #include "platform/system/recursive_lock.h"
 #include "platform/system/semaphore.h"
+#include "platform/system/timed_mutex.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <thread>
 
 namespace vellisant::platform {
 namespace {
@@ -26,7 +25,10 @@ void OnOtherThread(Body body) {
 TEST(RecursiveLockTest, TryLockFailsOnlyWhileAnotherThreadHoldsIt) {
   recursive_lock lock;
   bool taken = true;
-  OnOtherThread([&] { taken = lock.try_lock(); if (taken) lock.unlock(); });
+  OnOtherThread([&] {
+    taken = lock.try_lock();
+    if (taken) lock.unlock();
+  });
   EXPECT_TRUE(taken) << "a free lock";
 
   lock.lock();
@@ -39,7 +41,10 @@ TEST(RecursiveLockTest, TryLockFailsOnlyWhileAnotherThreadHoldsIt) {
   EXPECT_FALSE(taken) << "still held once";
 
   lock.unlock();
-  OnOtherThread([&] { taken = lock.try_lock(); if (taken) lock.unlock(); });
+  OnOtherThread([&] {
+    taken = lock.try_lock();
+    if (taken) lock.unlock();
+  });
   EXPECT_TRUE(taken) << "two locks, two unlocks: free again";
 }
 
@@ -96,7 +101,10 @@ TEST(MutexTest, IsTakenOverWhenItsOwnerThreadEndsHoldingIt) {
   EXPECT_TRUE(mutex.lock(1000));
   EXPECT_TRUE(mutex.unlock());
   bool taken = false;
-  OnOtherThread([&] { taken = mutex.lock(0); if (taken) mutex.unlock(); });
+  OnOtherThread([&] {
+    taken = mutex.lock(0);
+    if (taken) mutex.unlock();
+  });
   EXPECT_TRUE(taken) << "usable as normal afterwards";
 }
 

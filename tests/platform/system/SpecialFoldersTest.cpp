@@ -1,13 +1,12 @@
-#include <gtest/gtest.h>
+#include "platform/system/special_folders.h"
+#include "support/TempHome.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
-
-#include "platform/system/special_folders.h"
-#include "support/TempHome.h"
 
 namespace vellisant::platform {
 namespace {

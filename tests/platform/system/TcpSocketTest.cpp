@@ -1,15 +1,13 @@
-#include <gtest/gtest.h>
+#include "platform/system/tcp_socket.h"
 
 #include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <string>
-
-#include "platform/system/tcp_socket.h"
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace vellisant::platform {
 namespace {

@@ -1,18 +1,16 @@
-#include <gtest/gtest.h>
-
-#include <sched.h>
-#include <sys/resource.h>
-#include <unistd.h>
+#include "platform/system/semaphore.h"
+#include "platform/system/system_thread.h"
+#include "platform/system/thread_local_slot.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/resource.h>
 #include <thread>
-
-#include "platform/system/semaphore.h"
-#include "platform/system/system_thread.h"
-#include "platform/system/thread_local_slot.h"
+#include <unistd.h>
 
 namespace vellisant::platform {
 namespace {

@@ -4,10 +4,9 @@
 
 #include "shapes/envelope/MEnvelopeComputer.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,31 +67,38 @@ std::vector<KindCase> Kinds() {
   auto add = [&](std::string name, auto make, std::function<double(double)> expected, double tolerance = 1e-12) {
     cases.push_back({std::move(name), [make] { return std::unique_ptr<Item>(make()); }, expected, tolerance});
   };
-  add("Constant", [] { return new Computer::ItemConstant(0.25, Qx); }, [](double) { return 0.25; });
-  add("Linear", [] { return new Computer::ItemLinear(Px, Py, Qx, Qy); },
-      [](double x) { return Py + Dy * U(x); });
+  add(
+      "Constant", [] { return new Computer::ItemConstant(0.25, Qx); }, [](double) { return 0.25; });
+  add(
+      "Linear", [] { return new Computer::ItemLinear(Px, Py, Qx, Qy); }, [](double x) { return Py + Dy * U(x); });
   for (double c : {0.4, -0.6}) {
     const std::string tag = c > 0 ? "+" : "-";
-    add("Exponencial" + tag, [c] { return new Computer::ItemExponencial(Px, Py, Qx, Qy, c); },
+    add(
+        "Exponencial" + tag, [c] { return new Computer::ItemExponencial(Px, Py, Qx, Qy, c); },
         [c](double x) {
           const double e = std::exp(3 * c);
           return Py + Dy * (1 - std::pow(std::fmax(0.0, 1 - std::pow(U(x), e)), 1 / e));
         });
-    add("Quadratic" + tag, [c] { return new Computer::ItemQuadratic(Px, Py, Qx, Qy, c); },
+    add(
+        "Quadratic" + tag, [c] { return new Computer::ItemQuadratic(Px, Py, Qx, Qy, c); },
         [c](double x) {
           const double s = Dy / H * (1 - c), a = (Dy - H * s) / (H * H), t = x - Px;
           return Py + s * t + a * t * t;
         });
-    add("QuadraticSSE" + tag, [c] { return new Computer::ItemQuadraticSSE(Px, Py, Qx, Qy, c); },
+    add(
+        "QuadraticSSE" + tag, [c] { return new Computer::ItemQuadraticSSE(Px, Py, Qx, Qy, c); },
         [c](double x) {
           const double s = Dy / H * (1 - c), a = (Dy - H * s) / (H * H), t = x - Px;
           return Py + s * t + a * t * t;
         });
-    add("FourthOrder" + tag, [c] { return new Computer::ItemFourthOrder(Px, Py, Qx, Qy, c); },
+    add(
+        "FourthOrder" + tag, [c] { return new Computer::ItemFourthOrder(Px, Py, Qx, Qy, c); },
         [c](double x) { return Py + Dy * FourthOrderCurve(U(x), c); });
-    add("FourthOrderSSE" + tag, [c] { return new Computer::ItemFourthOrderSSE(Px, Py, Qx, Qy, c); },
+    add(
+        "FourthOrderSSE" + tag, [c] { return new Computer::ItemFourthOrderSSE(Px, Py, Qx, Qy, c); },
         [c](double x) { return Py + Dy * FourthOrderCurve(U(x), c); });
-    add("Double" + tag, [c] { return new Computer::ItemDouble(Px, Py, Qx, Qy, c); },
+    add(
+        "Double" + tag, [c] { return new Computer::ItemDouble(Px, Py, Qx, Qy, c); },
         [c](double x) {
           const double mx = (Px + Qx) / 2, my = (Py + Qy) / 2;
           if (x < mx) return Py + (my - Py) * FourthOrderCurve((x - Px) / (mx - Px), c);
@@ -106,13 +112,16 @@ std::vector<KindCase> Kinds() {
     auto expected = [cx, c](double x) {
       return BezierAt(Px, Py, Px + H * (cx + 1) / 2, Py + Dy * (c + 1) / 2, Qx, Qy, x);
     };
-    add("Bezier" + tag, [cx, c] { return new Computer::ItemBezier(Px, Py, Qx, Qy, cx, c); }, expected, 1e-10);
-    add("BezierSSE" + tag, [cx, c] { return new Computer::ItemBezierSSE(Px, Py, Qx, Qy, cx, c); }, expected,
-        1e-10);
+    add(
+        "Bezier" + tag, [cx, c] { return new Computer::ItemBezier(Px, Py, Qx, Qy, cx, c); }, expected, 1e-10);
+    add(
+        "BezierSSE" + tag, [cx, c] { return new Computer::ItemBezierSSE(Px, Py, Qx, Qy, cx, c); }, expected, 1e-10);
   }
-  add("Cubic", [] { return new Computer::ItemCubic(Px, Py, 1.5, Qx, Qy, -0.5); },
+  add(
+      "Cubic", [] { return new Computer::ItemCubic(Px, Py, 1.5, Qx, Qy, -0.5); },
       [](double x) { return Hermite(Px, Py, 1.5, Qx, Qy, -0.5, x); });
-  add("CubicSSE", [] { return new Computer::ItemCubicSSE(Px, Py, 1.5, Qx, Qy, -0.5); },
+  add(
+      "CubicSSE", [] { return new Computer::ItemCubicSSE(Px, Py, 1.5, Qx, Qy, -0.5); },
       [](double x) { return Hermite(Px, Py, 1.5, Qx, Qy, -0.5, x); });
   // The pattern kinds, with a positive and a negative curvature (which
   // swaps the levels of all but the pulses, whose swap goes the other way).
@@ -120,20 +129,24 @@ std::vector<KindCase> Kinds() {
     const std::string tag = c > 0 ? "+" : "-";
     const double n = Count(c);
     const double a = c >= 0 ? Py : Qy, b = c >= 0 ? Qy : Py;
-    add("Stairs" + tag, [c] { return new Computer::ItemStairs(Px, Py, Qx, Qy, c); },
+    add(
+        "Stairs" + tag, [c] { return new Computer::ItemStairs(Px, Py, Qx, Qy, c); },
         [n](double x) { return Py + std::floor(U(x) * n) * Dy / n; });
-    add("Pulses" + tag, [c] { return new Computer::ItemPulses(Px, Py, Qx, Qy, c); },
+    add(
+        "Pulses" + tag, [c] { return new Computer::ItemPulses(Px, Py, Qx, Qy, c); },
         [n, c](double x) {
           const bool firstHalf = static_cast<int64_t>(std::floor(U(x) * 2 * n)) % 2 == 0;
           const double first = c > 0 ? Qy : Py, second = c > 0 ? Py : Qy;
           return firstHalf ? first : second;
         });
-    add("Saw" + tag, [c] { return new Computer::ItemSaw(Px, Py, Qx, Qy, c); },
+    add(
+        "Saw" + tag, [c] { return new Computer::ItemSaw(Px, Py, Qx, Qy, c); },
         [n, a, b](double x) {
           const double w = U(x) * n;
           return a + (b - a) * (w - std::floor(w));
         });
-    add("Triangles" + tag, [c] { return new Computer::ItemTriangles(Px, Py, Qx, Qy, c); },
+    add(
+        "Triangles" + tag, [c] { return new Computer::ItemTriangles(Px, Py, Qx, Qy, c); },
         [n, a, b](double x) {
           // Phase in half triangles: even halves rise, odd ones fall.
           const double w = U(x) * (2 * n - 1);
@@ -141,7 +154,8 @@ std::vector<KindCase> Kinds() {
           const bool rising = static_cast<int64_t>(std::floor(w)) % 2 == 0;
           return a + (b - a) * (rising ? f : 1 - f);
         });
-    add("Sines" + tag, [c] { return new Computer::ItemSines(Px, Py, Qx, Qy, c); },
+    add(
+        "Sines" + tag, [c] { return new Computer::ItemSines(Px, Py, Qx, Qy, c); },
         [n, a, b](double x) { return a + (b - a) * (1 - std::cos(U(x) * (2 * n - 1) * kPi)) / 2; });
   }
   return cases;
@@ -189,14 +203,15 @@ TEST_P(EveryKind, CloneAndCopyKeepKindAndParameters) {
   copy->~Item();
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, EveryKind, ::testing::ValuesIn(Kinds()),
-                         [](const auto& info) {
-                           std::string name = info.param.name;
-                           for (char& ch : name)
-                             if (ch == '+') ch = 'P';
-                             else if (ch == '-') ch = 'N';
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Kinds, EveryKind, ::testing::ValuesIn(Kinds()), [](const auto& info) {
+  std::string name = info.param.name;
+  for (char& ch : name)
+    if (ch == '+')
+      ch = 'P';
+    else if (ch == '-')
+      ch = 'N';
+  return name;
+});
 
 // The worked values on the unit segment (0, 0) to (1, 1).
 TEST(EnvelopeItemKinds, WorkedValuesOnTheUnitSegment) {

@@ -1,13 +1,11 @@
-#include "shapes/envelope/MEnvelopeComputer.h"
-
 #include "dsp/kernels/ProcessorFeatures.h"
 #include "foundation/ExpectMException.h"
 #include "shapes/envelope/MEnvelope.h"
+#include "shapes/envelope/MEnvelopeComputer.h"
 #include "support/AllocationCounter.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <typeinfo>
 #include <vector>
 
@@ -71,8 +69,8 @@ TEST(EnvelopeComputerBuild, ChoosesTheKindBySegmentType) {
       {MEnvelope::kSmooth2, 0.9, 0, 1, true, typeid(Computer::ItemCubicSSE)},
       {MEnvelope::kStairs, 0.25, 0, 1, false, typeid(Computer::ItemStairs)},
       {MEnvelope::kStairs, 0.15, 0, 1, false, typeid(Computer::ItemConstant)},  // 64 c^2 rounds to 1
-      {MEnvelope::kPulses, 0.0, 0, 1, false, typeid(Computer::ItemPulses)},    // no neutral test
-      {MEnvelope::kSaw, 0.0, 0, 0, false, typeid(Computer::ItemSaw)},          // no flat test
+      {MEnvelope::kPulses, 0.0, 0, 1, false, typeid(Computer::ItemPulses)},     // no neutral test
+      {MEnvelope::kSaw, 0.0, 0, 0, false, typeid(Computer::ItemSaw)},           // no flat test
       {MEnvelope::kTriangles, 0.3, 0, 1, false, typeid(Computer::ItemTriangles)},
       {MEnvelope::kSines, 0.3, 0, 1, false, typeid(Computer::ItemSines)},
   };
@@ -143,9 +141,9 @@ TEST(EnvelopeComputerSmoothSegments, NeighbourSlopes) {
   EXPECT_NEAR(computer.GetValueAt(1.5), 2.1875, 1e-12);
   EXPECT_NEAR(computer.GetItem(2)->RightSlope(1.0), 1.5, 1e-9);
 
-  computer.SetEnvelope(Envelope(
-      {MakePoint(0, 1, MEnvelope::kSmooth2), MakePoint(1, 0, MEnvelope::kSmooth2), MakePoint(2, 1, MEnvelope::kSmooth2)},
-      0, 2));
+  computer.SetEnvelope(Envelope({MakePoint(0, 1, MEnvelope::kSmooth2), MakePoint(1, 0, MEnvelope::kSmooth2),
+                                 MakePoint(2, 1, MEnvelope::kSmooth2)},
+                                0, 2));
   EXPECT_NEAR(computer.GetItem(1)->LeftSlope(1.0), 0.0, 1e-9);
   EXPECT_NEAR(computer.GetItem(2)->RightSlope(1.0), 0.0, 1e-9);
   // A point above both neighbours keeps the mean secant slope.
@@ -158,9 +156,8 @@ TEST(EnvelopeComputerSmoothSegments, NeighbourSlopes) {
 TEST(EnvelopeComputerSmoothSegments, SegmentSlopes) {
   Sse2Flag flag(false);
   Computer computer;
-  computer.SetEnvelope(Envelope({MakePoint(0, 0), MakePoint(1, 1, MEnvelope::kSmooth1), MakePoint(2, 0.5),
-                                 MakePoint(3, 2.5)},
-                                0, 3));
+  computer.SetEnvelope(
+      Envelope({MakePoint(0, 0), MakePoint(1, 1, MEnvelope::kSmooth1), MakePoint(2, 0.5), MakePoint(3, 2.5)}, 0, 3));
   // Arrives with the slope of the straight first segment (1) and leaves
   // with that of the straight third one (2).
   const Computer::Item* smooth = computer.GetItem(2);
@@ -168,9 +165,8 @@ TEST(EnvelopeComputerSmoothSegments, SegmentSlopes) {
   EXPECT_NEAR(smooth->LeftSlope(2.0), 2.0, 1e-9);
   EXPECT_NEAR(computer.GetValueAt(1.5), 0.75 + 0.125 * (1.0 - 2.0), 1e-9);  // Hermite at the middle
 
-  computer.SetEnvelope(Envelope({MakePoint(0, 0, MEnvelope::kSmooth1), MakePoint(1, 1, MEnvelope::kSmooth1),
-                                 MakePoint(2, 0)},
-                                0, 2));
+  computer.SetEnvelope(
+      Envelope({MakePoint(0, 0, MEnvelope::kSmooth1), MakePoint(1, 1, MEnvelope::kSmooth1), MakePoint(2, 0)}, 0, 2));
   EXPECT_NEAR(computer.GetItem(1)->LeftSlope(1.0), 0.0, 1e-9);
   EXPECT_NEAR(computer.GetItem(2)->RightSlope(1.0), 0.0, 1e-9);
   EXPECT_NEAR(computer.GetValueAt(0.5), 0.5, 1e-12);  // flat ends at both points: the symmetric cubic
@@ -239,9 +235,9 @@ TEST(EnvelopeComputerBlocks, BlocksAgreeWithOneValueLookups) {
     Point bend = MakePoint(0.25, 0.8, MEnvelope::kMode2, 0.6);
     bend.SmoothX1 = 0.4;
     bend.Flags = Point::kLockSides;
-    MEnvelope e = Envelope({MakePoint(0, 0, MEnvelope::kFree1, 0.5, -0.4), bend,
-                            MakePoint(0.55, 0.1, MEnvelope::kSines, 0.3), MakePoint(0.8, 0.6, MEnvelope::kMode3, -0.2),
-                            MakePoint(1, 0.2)});
+    MEnvelope e =
+        Envelope({MakePoint(0, 0, MEnvelope::kFree1, 0.5, -0.4), bend, MakePoint(0.55, 0.1, MEnvelope::kSines, 0.3),
+                  MakePoint(0.8, 0.6, MEnvelope::kMode3, -0.2), MakePoint(1, 0.2)});
     Computer blocks;
     Computer lookups;
     blocks.SetEnvelope(e);
@@ -285,8 +281,8 @@ TEST(EnvelopeComputerBlocks, EmptyBlocksAndItemsNarrowerThanTheStep) {
 
 TEST(EnvelopeComputerLookup, SeekBackFindsTheItemForADecreasingX) {
   Computer computer;
-  computer.SetEnvelope(Envelope({MakePoint(0, 0), MakePoint(0.25, 1), MakePoint(0.5, 0), MakePoint(0.75, 1),
-                                 MakePoint(1, 0)}));
+  computer.SetEnvelope(
+      Envelope({MakePoint(0, 0), MakePoint(0.25, 1), MakePoint(0.5, 0), MakePoint(0.75, 1), MakePoint(1, 0)}));
   const double xs[] = {0.9, 0.1, 0.6, 0.3, 0.8, 0.0, -1.0, 0.25, 0.2};
   for (double x : xs) {
     const double t = std::fmod(std::fmax(x, 0.0), 0.5) / 0.25;
@@ -301,8 +297,8 @@ TEST(EnvelopeComputerLookup, SeekBackFindsTheItemForADecreasingX) {
 
 TEST(EnvelopeComputerStorage, CopiesAreIndependentAndReservedBuildsDoNotAllocate) {
   Computer original;
-  MEnvelope e = Envelope({MakePoint(0, 0, MEnvelope::kMode2, 0.4), MakePoint(0.5, 1, MEnvelope::kSmooth1),
-                          MakePoint(1, 0.2)});
+  MEnvelope e =
+      Envelope({MakePoint(0, 0, MEnvelope::kMode2, 0.4), MakePoint(0.5, 1, MEnvelope::kSmooth1), MakePoint(1, 0.2)});
   original.SetEnvelope(e);
   Computer copy(original);
   Computer assigned;

@@ -1,7 +1,6 @@
 #include "shapes/envelope/MEnvelopeGraphBase.h"
 
 #include <gtest/gtest.h>
-
 #include <vector>
 
 namespace {

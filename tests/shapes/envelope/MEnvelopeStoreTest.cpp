@@ -2,13 +2,11 @@
 // "Point" child per point, defaults left unwritten.
 
 #include "shapes/envelope/MEnvelope.h"
-
 #include "streams/MMemoryStream.h"
 #include "streams/xml/MXMLItem.h"
 #include "support/MStringPrinting.h"
 
 #include <gtest/gtest.h>
-
 #include <map>
 #include <string>
 #include <vector>

@@ -1,11 +1,9 @@
-#include "shapes/envelope/MEnvelope.h"
-
 #include "foundation/ExpectMException.h"
+#include "shapes/envelope/MEnvelope.h"
 #include "support/MStringPrinting.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 #include <string>
 #include <vector>
@@ -56,27 +54,46 @@ TEST(MEnvelopeValidatePoints, Rules) {
       {"empty stays empty", 0, 1, {}, {}},
       {"empty with an inverted range", 1, 0, {}, {}},
       {"ordered points stay", 0, 1, {MakePoint(0, 0, kFixedX), MakePoint(0.4), MakePoint(1, 0, kFixedX)}, {0, 0.4, 1}},
-      {"x clamped into the range, fixed points too", 0, 1,
-       {MakePoint(-0.5, 0, kFixedX), MakePoint(0.5), MakePoint(1.5, 0, kFixedX)}, {0, 0.5, 1}},
-      {"a free point after a fixed one at the same x moves right", 0, 1,
-       {MakePoint(0.3, 0, kFixedX), MakePoint(0.3)}, {0.3, 0.3 + 1e-10}},
-      {"a free point after a locked one at the same x moves right", 0, 1,
-       {MakePoint(0.3, 0, kLocked), MakePoint(0.3)}, {0.3, 0.3 + 1e-10}},
-      {"of two free points at one x the first moves left", 0, 1, {MakePoint(0.3), MakePoint(0.3)},
-       {0.3 - 1e-10, 0.3}},
+      {"x clamped into the range, fixed points too",
+       0,
+       1,
+       {MakePoint(-0.5, 0, kFixedX), MakePoint(0.5), MakePoint(1.5, 0, kFixedX)},
+       {0, 0.5, 1}},
+      {"a free point after a fixed one at the same x moves right",
+       0,
+       1,
+       {MakePoint(0.3, 0, kFixedX), MakePoint(0.3)},
+       {0.3, 0.3 + 1e-10}},
+      {"a free point after a locked one at the same x moves right",
+       0,
+       1,
+       {MakePoint(0.3, 0, kLocked), MakePoint(0.3)},
+       {0.3, 0.3 + 1e-10}},
+      {"of two free points at one x the first moves left", 0, 1, {MakePoint(0.3), MakePoint(0.3)}, {0.3 - 1e-10, 0.3}},
       {"pushed past MaxX a point is deleted", 0, 1, {MakePoint(1, 0, kFixedX), MakePoint(1)}, {1}},
       {"pulled left of a fixed end point at MaxX", 0, 1, {MakePoint(1), MakePoint(1, 0, kFixedX)}, {1 - 1e-10, 1}},
       {"pulled below MinX a point is deleted", 0, 1, {MakePoint(0), MakePoint(0, 0, kFixedX)}, {0}},
-      {"pushed right, then pulled left in one step", 0, 1,
-       {MakePoint(0.5, 0, kFixedX), MakePoint(0.4), MakePoint(0.5, 0, kFixedX)}, {0.5 - 1e-10, 0.5, 0.5}},
-      {"fixed and locked points are never moved", 0, 1,
+      {"pushed right, then pulled left in one step",
+       0,
+       1,
+       {MakePoint(0.5, 0, kFixedX), MakePoint(0.4), MakePoint(0.5, 0, kFixedX)},
+       {0.5 - 1e-10, 0.5, 0.5}},
+      {"fixed and locked points are never moved",
+       0,
+       1,
        {MakePoint(0.6, 0, kFixedX), MakePoint(0.2, 0, kLocked), MakePoint(0.1, 0, kFixedX | kLocked)},
        {0.1, 0.2, 0.6}},
-      {"descending points are spaced, then sorted", 0, 1, {MakePoint(0.8), MakePoint(0.5), MakePoint(0.2)},
+      {"descending points are spaced, then sorted",
+       0,
+       1,
+       {MakePoint(0.8), MakePoint(0.5), MakePoint(0.2)},
        {0.2 - 1e-10, 0.2, 0.5 - 1e-10}},
       {"a stored out-of-order list", 0, 1, {MakePoint(0.5), MakePoint(0.2), MakePoint(0.8)}, {0.2 - 1e-10, 0.2, 0.8}},
       {"an inverted range puts every x at MinX", 1, 0, {MakePoint(0.5, 0, kFixedX)}, {1}},
-      {"spacing is absolute, not relative to the range", 0, 1e6, {MakePoint(5e5, 0, kFixedX), MakePoint(5e5)},
+      {"spacing is absolute, not relative to the range",
+       0,
+       1e6,
+       {MakePoint(5e5, 0, kFixedX), MakePoint(5e5)},
        {5e5, 5e5 + 1e-10}},
       {"a NaN x goes to MinX", 0, 1, {MakePoint(nan, 0, kFixedX), MakePoint(0.5)}, {0, 0.5}},
   };
@@ -113,11 +130,11 @@ TEST(MEnvelopePoint, NeutralCurvatureByTheTypesCurvatures) {
     double c, cx;
     bool neutral;
   } rows[] = {
-      {MEnvelope::kFree1, 0.5, 0.0, false}, {MEnvelope::kFree1, 0.0, 0.5, false},
-      {MEnvelope::kFree1, 0.0, 0.0, true},  {MEnvelope::kMode2, 0.0, 0.9, true},
+      {MEnvelope::kFree1, 0.5, 0.0, false},   {MEnvelope::kFree1, 0.0, 0.5, false},
+      {MEnvelope::kFree1, 0.0, 0.0, true},    {MEnvelope::kMode2, 0.0, 0.9, true},
       {MEnvelope::kMode2, 1e-19, 0.0, false}, {MEnvelope::kMode2, 9e-21, 0.0, true},
-      {MEnvelope::kSmooth1, 1.0, 1.0, true}, {MEnvelope::kSmooth2, -1.0, 1.0, true},
-      {MEnvelope::kStairs, 0.0, 0.0, true},  {MEnvelope::kSines, 0.3, 0.0, false},
+      {MEnvelope::kSmooth1, 1.0, 1.0, true},  {MEnvelope::kSmooth2, -1.0, 1.0, true},
+      {MEnvelope::kStairs, 0.0, 0.0, true},   {MEnvelope::kSines, 0.3, 0.0, false},
   };
   for (const Row& r : rows) {
     Point p;
@@ -163,8 +180,8 @@ TEST(MEnvelopePoint, CurvatureTexts) {
 }
 
 TEST(MEnvelopeTables, NamesAndDescriptions) {
-  const char* names[] = {"Mode 1", "Mode 2", "Mode 3", "Free 1", "Double 1", "Smooth 1",
-                         "Smooth 2", "Stairs", "Pulses", "Saw", "Triangles", "Sines"};
+  const char* names[] = {"Mode 1",   "Mode 2", "Mode 3", "Free 1", "Double 1",  "Smooth 1",
+                         "Smooth 2", "Stairs", "Pulses", "Saw",    "Triangles", "Sines"};
   for (int32_t t = 0; t < 12; ++t) {
     EXPECT_EQ(ToUtf8(MEnvelope::PointTypeName(t)), names[t]);
     EXPECT_EQ(MEnvelope::ParsePointType(MString(names[t]).ToUpperCopy()), t);
@@ -180,8 +197,7 @@ TEST(MEnvelopeTables, NamesAndDescriptions) {
   EXPECT_STREQ(MEnvelope::GetPointTypeInfo(MEnvelope::kMode3)->description, "Very slow, very high curvature freedom.");
   EXPECT_EQ(MEnvelope::GetPointTypeInfo(MEnvelope::kSmooth2)->flags, MEnvelope::kHandleOnCurve);
   EXPECT_EQ(MEnvelope::GetPointTypeInfo(12), nullptr);
-  EXPECT_STREQ(MEnvelope::GetSmoothingTypeInfo(0)->description,
-               "Slower, but usually gives less unnecessary curving.");
+  EXPECT_STREQ(MEnvelope::GetSmoothingTypeInfo(0)->description, "Slower, but usually gives less unnecessary curving.");
   EXPECT_EQ(MEnvelope::GetSmoothingTypeInfo(2), nullptr);
 }
 
@@ -247,8 +263,8 @@ TEST(MEnvelopeOperations, SelectionEndPointsAndDeletion) {
 }
 
 TEST(MEnvelopeOperations, SortingIsStableExceptForFullyFixedPoints) {
-  MEnvelope e = Envelope({MakePoint(0.7, 1), MakePoint(0.3, 2), MakePoint(0.3, 3), MakePoint(0.3, 4, Point::kFixed),
-                          MakePoint(0.1, 5)});
+  MEnvelope e = Envelope(
+      {MakePoint(0.7, 1), MakePoint(0.3, 2), MakePoint(0.3, 3), MakePoint(0.3, 4, Point::kFixed), MakePoint(0.1, 5)});
   e.SortPoints();
   std::vector<double> ys;
   for (const Point* p : e.points) ys.push_back(p->y);

@@ -1,11 +1,9 @@
-#include "shapes/envelope/ShapedSteps.h"
-
 #include "shapes/envelope/MEnvelope.h"
 #include "shapes/envelope/MEnvelopeComputer.h"
-
-#include <gtest/gtest.h>
+#include "shapes/envelope/ShapedSteps.h"
 
 #include <cmath>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -43,9 +41,10 @@ TEST(ShapedSteps, TheShapeValueAtTheDistanceSetsTheSpeed) {
     EXPECT_NEAR(ShapedAttackStepLinear(shape, s, x, k), s + d * Factor(0.5 + d, k), 1e-14) << d;
     EXPECT_NEAR(ShapedReleaseStepLinear(shape, x, s, k), x - d * Factor(0.5 + d, k), 1e-14) << d;
     const double g = Factor(0.5 + d, k);
-    EXPECT_NEAR(ShapedAttackStepLog(shape, s + 0.01, x, k),
-                std::exp(std::log(s + 0.01) * (1 - Factor(0.5 + d - 0.01, k)) + std::log(x) * Factor(0.5 + d - 0.01, k)),
-                1e-13);
+    EXPECT_NEAR(
+        ShapedAttackStepLog(shape, s + 0.01, x, k),
+        std::exp(std::log(s + 0.01) * (1 - Factor(0.5 + d - 0.01, k)) + std::log(x) * Factor(0.5 + d - 0.01, k)),
+        1e-13);
     EXPECT_LE(g, 1.0);
   }
   // A zero shape value leaves only the creep of 1e-10.

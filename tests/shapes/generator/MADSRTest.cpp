@@ -1,13 +1,11 @@
-#include "shapes/generator/MADSR.h"
-
 #include "foundation/ExpectMException.h"
 #include "foundation/threads/MLock.h"
+#include "shapes/generator/MADSR.h"
 #include "streams/xml/MXMLItem.h"
 #include "support/MStringPrinting.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <vector>
 
 namespace {
@@ -143,12 +141,8 @@ TEST(MADSR, CustomShapes) {
   // Scaled by 0.5: 0.5, 0.4, 0.1 on the range 0 to 0.5, then spread: the
   // first keeps its level, the others map 0.1 to 0 and 0.5 to 0.5.
   const double span = 0.5 - 0.1;
-  ExpectPoints(adsr.Envelope, {{0, 0},
-                               {220.5, 1},
-                               {441, 0.5},
-                               {2646, 0.5},
-                               {2646 + 1102.5, (0.4 - 0.1) * 0.5 / span},
-                               {4851, 0}});
+  ExpectPoints(adsr.Envelope,
+               {{0, 0}, {220.5, 1}, {441, 0.5}, {2646, 0.5}, {2646 + 1102.5, (0.4 - 0.1) * 0.5 / span}, {4851, 0}});
   // Switching back keeps the drawn shapes for later.
   adsr.CustomShape = 0;
   adsr.Recalculate();
@@ -207,9 +201,9 @@ TEST(MADSRStore, ClassicAndCustomForms) {
   item.SetAttribute(MString("CustomShape"), MString("1"));
   MXMLStoreContext save(1, &item);
   adsr.Store(save);
-  EXPECT_EQ(AttributeNames(item), (std::vector<std::string>{"Attack", "AttackShape", "Decay", "DecayShape", "Delay",
-                                                            "Hold", "Release", "ReleaseShape", "Smoothing",
-                                                            "Sustain"}));
+  EXPECT_EQ(AttributeNames(item),
+            (std::vector<std::string>{"Attack", "AttackShape", "Decay", "DecayShape", "Delay", "Hold", "Release",
+                                      "ReleaseShape", "Smoothing", "Sustain"}));
   EXPECT_EQ(item.GetSubItemCount(), 0);
 
   MADSR custom;

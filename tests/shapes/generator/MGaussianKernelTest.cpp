@@ -1,10 +1,8 @@
 #include "shapes/generator/MGaussianKernel.h"
-
 #include "support/AllocationCounter.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <vector>
 
 namespace {

@@ -1,13 +1,11 @@
-#include "shapes/generator/MSignalGenerator.h"
-
 #include "foundation/ExpectMException.h"
+#include "shapes/generator/MSignalGenerator.h"
 #include "support/MStringPrinting.h"
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <gtest/gtest.h>
 #include <limits>
 #include <string>
 #include <vector>
@@ -145,7 +143,7 @@ TEST(MSignalGeneratorHarmonics, HarmonicityFavoursConsonantIntervals) {
   const double ratio3 = g.Harmonics.Magnitudes[2] / plain.magnitudes[2];
   const double ratio7 = g.Harmonics.Magnitudes[6] / plain.magnitudes[6];
   const double x3 = 12 * std::log2(3.0) - 19, x7 = 12 * std::log2(7.0) - 34;
-  EXPECT_NEAR(ratio3 / ratio2, 0.8 - 4 * x3 * x3, 1e-5);  // the fifth
+  EXPECT_NEAR(ratio3 / ratio2, 0.8 - 4 * x3 * x3, 1e-5);   // the fifth
   EXPECT_NEAR(ratio7 / ratio2, 0.45 - 4 * x7 * x7, 1e-5);  // the minor seventh, about 0.06
 }
 
@@ -157,9 +155,13 @@ TEST(MSignalGeneratorHarmonics, PostProcessingSteps) {
   };
   const std::vector<Case> cases = {
       {"sharpen", [](auto& h) { h.PostProcessSharpen = 0.5; },
-       [](auto& m, auto&) { for (double& v : m) v = std::pow(v, 2.0); }},
+       [](auto& m, auto&) {
+         for (double& v : m) v = std::pow(v, 2.0);
+       }},
       {"noise", [](auto& h) { h.PostProcessNoise = 0.3; },
-       [](auto& m, Draws& d) { for (int k = 1; k < 256; ++k) m[k] = std::clamp(m[k] + 0.3 * d.NextNoise(), 0.0, 1.0); }},
+       [](auto& m, Draws& d) {
+         for (int k = 1; k < 256; ++k) m[k] = std::clamp(m[k] + 0.3 * d.NextNoise(), 0.0, 1.0);
+       }},
       {"clean", [](auto& h) { h.PostProcessClean = 0.5; },
        [](auto& m, auto&) {
          for (double& v : m) v = v < 0.45 ? 0.0 : v < 0.5 ? (v - 0.45) * 0.5 / 0.05 : v;

@@ -1,14 +1,12 @@
-#include "shapes/generator/MSignalGenerator.h"
-
 #include "foundation/ExpectMException.h"
+#include "shapes/generator/MSignalGenerator.h"
 #include "streams/MMemoryStream.h"
 #include "streams/xml/MXMLItem.h"
 #include "support/MStringPrinting.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -325,7 +323,8 @@ TEST(MSignalGeneratorStorage, OlderHarmonicListsAndEmptyBlocks) {
   EXPECT_EQ(g.Harmonics.Magnitudes[3], 0.0f);  // a missing entry
 
   // "Magnitudes" without "Phases" fails for a positive count.
-  h->GetOrAddSubItem(MString("Magnitudes"))->WriteHexValue(reinterpret_cast<const uint8_t*>(g.Harmonics.Magnitudes), 16, true);
+  h->GetOrAddSubItem(MString("Magnitudes"))
+      ->WriteHexValue(reinterpret_cast<const uint8_t*>(g.Harmonics.Magnitudes), 16, true);
   EXPECT_THROW(MSignalGenerator().Load(element), MException);
 
   MSignalGenerator none;

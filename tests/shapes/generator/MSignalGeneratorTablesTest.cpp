@@ -1,12 +1,10 @@
 #include "shapes/generator/MSignalGenerator.h"
-
 #include "shapes/generator/ShapeFormulas.h"
-
-#include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -15,8 +13,8 @@ namespace {
 using namespace shapeformulas;
 
 TEST(MSignalGeneratorTables, EveryShapeMatchesItsFormula) {
-  const int points[] = {0, 1, 15, 16, 700, 1023, 1024, 2047, 2048, 2049, 3000, 4080, 4095,
-                        4096, 4097, 4111, 5000, 6144, 7000, 8176, 8190, 8191};
+  const int points[] = {0,    1,    15,   16,   700,  1023, 1024, 2047, 2048, 2049, 3000,
+                        4080, 4095, 4096, 4097, 4111, 5000, 6144, 7000, 8176, 8190, 8191};
   for (int shape = 0; shape < 16; ++shape) {
     const float* table = MSignalGenerator::GetBuiltInShape(shape);
     for (int n : points) EXPECT_NEAR(table[n], ExpectedShape(shape, n), 2e-6) << "shape " << shape << " at " << n;
@@ -66,8 +64,8 @@ TEST(MSignalGeneratorTables, Names) {
   EXPECT_STREQ(MSignalGenerator::GetBuiltInShapeName(5), "Sine");
   EXPECT_STREQ(MSignalGenerator::GetBuiltInShapeName(15), "Mess");
   const std::vector<std::pair<int, std::string>> steps = {
-      {0, "Default"},          {2, "Linear down"},      {10, "1/4th down"}, {13, "Step left smooth"},
-      {20, "Sine saw down"},   {21, "Wobble 1"},        {25, "Wobble 1"},   {28, "Wobble 4"},
+      {0, "Default"},          {2, "Linear down"},      {10, "1/4th down"},     {13, "Step left smooth"},
+      {20, "Sine saw down"},   {21, "Wobble 1"},        {25, "Wobble 1"},       {28, "Wobble 4"},
       {29, "Wobble 1 mirror"}, {33, "Wobble 1 mirror"}, {36, "Wobble 4 mirror"}};
   for (const auto& [type, name] : steps) EXPECT_EQ(MSignalGenerator::GetStepTypeName(type), name) << type;
   // Out of range indexes are clamped into the tables.

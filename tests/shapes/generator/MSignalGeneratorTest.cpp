@@ -1,13 +1,11 @@
 #include "shapes/generator/MSignalGenerator.h"
-
 #include "shapes/generator/ShapeFormulas.h"
 #include "support/AllocationCounter.h"
-
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <gtest/gtest.h>
 #include <limits>
 #include <thread>
 #include <vector>
@@ -158,8 +156,8 @@ TEST(MSignalGenerator, PhaseMovesTheWaveLater) {
     double phase;
     int shift;
   };
-  for (const Case c : {Case{0.25, 2048}, Case{1.0, 0}, Case{-1.0, 0}, Case{-0.25, 6144}, Case{2.5, 0},
-                       Case{1e300, 0}}) {
+  for (const Case c :
+       {Case{0.25, 2048}, Case{1.0, 0}, Case{-1.0, 0}, Case{-0.25, 6144}, Case{2.5, 0}, Case{1e300, 0}}) {
     MSignalGenerator g;
     g.Operations.Phase = c.phase;
     g.Recalculate();
@@ -197,7 +195,8 @@ TEST(MSignalGenerator, TimeWarps) {
     g.Operations.Halve = 1.0;
     g.Recalculate();
     // The first half onto 8190 points, the second onto 2.
-    ExpectWave(g, Normalised([](int n) { return n < 8190 ? SineAt(n * 4095.0 / 8189.0) : Sine(n == 8190 ? 4096 : 8191); }),
+    ExpectWave(g,
+               Normalised([](int n) { return n < 8190 ? SineAt(n * 4095.0 / 8189.0) : Sine(n == 8190 ? 4096 : 8191); }),
                2e-5);
   }
 }
@@ -208,8 +207,8 @@ TEST(MSignalGenerator, AddedHarmonicsUseTheShapeBeforeTheOperation) {
   g.Recalculate();
   ExpectWave(g, Normalised([](int n) { return Sine(n) + Sine(2 * n % N); }), 2e-6);
   g.Operations.Harmonic[0] = 0.0;
-  g.Operations.Harmonic[1] = 0.5;          // three times
-  g.Operations.HarmonicPhase[1] = -0.75;   // the remainder keeps its sign: s = -6144
+  g.Operations.Harmonic[1] = 0.5;         // three times
+  g.Operations.HarmonicPhase[1] = -0.75;  // the remainder keeps its sign: s = -6144
   g.Recalculate();
   ExpectWave(g, Normalised([](int n) { return Sine(n) + 0.5 * Sine(((3 * n - 6144) % N + N) % N); }), 2e-6);
 }
@@ -229,11 +228,14 @@ TEST(MSignalGenerator, DrawnTransforms) {
   a.Operations.AmplitudeTransformEnable = 1;
   a.Operations.AmplitudeTransform.GetPoint(0)->y = 0.0;  // v -> (v + 1) / 2
   a.Recalculate();
-  ExpectWave(a, [] {
-    std::vector<double> v = Normalised(Sine);
-    for (double& x : v) x = (x + 1) / 2;
-    return v;
-  }(), 1e-6);
+  ExpectWave(
+      a,
+      [] {
+        std::vector<double> v = Normalised(Sine);
+        for (double& x : v) x = (x + 1) / 2;
+        return v;
+      }(),
+      1e-6);
 }
 
 TEST(MSignalGenerator, SmoothingAndNormalisation) {
@@ -323,7 +325,6 @@ TEST(MSignalGenerator, HostileSettingsNeverReachTheTableAsNaN) {
   }
 }
 
-
 TEST(MSignalGenerator, LookupInterpolatesWithTheGuardEntry) {
   MSignalGenerator g;
   const float* t = g.GetWaveTable();
@@ -382,8 +383,8 @@ TEST(MSignalGenerator, AudioThreadRebuildWaitsForNoLockAndAllocatesNothing) {
     double envelope, step, smoothness, custom;
     int mode;
   };
-  for (const Setting s : {Setting{1, 0, 0, 0, 0}, Setting{0.5, 0.5, 0.7, 0.3, 0}, Setting{0, 1, 0.05, 1, 0},
-                          Setting{0, 0, 0, 0, 1}}) {
+  for (const Setting s :
+       {Setting{1, 0, 0, 0, 0}, Setting{0.5, 0.5, 0.7, 0.3, 0}, Setting{0, 1, 0.05, 1, 0}, Setting{0, 0, 0, 0, 1}}) {
     g.EnvelopeDepth = s.envelope;
     g.StepDepth = s.step;
     g.Smoothness = s.smoothness;

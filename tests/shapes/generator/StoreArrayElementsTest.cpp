@@ -1,11 +1,9 @@
-#include "shapes/generator/StoreArrayElements.h"
-
 #include "foundation/ExpectMException.h"
+#include "shapes/generator/StoreArrayElements.h"
 #include "streams/xml/MXMLItem.h"
 #include "support/MStringPrinting.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 namespace {

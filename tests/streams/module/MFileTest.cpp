@@ -1,21 +1,19 @@
+#include "streams/MEncoding.h"
+#include "streams/StreamTestSupport.h"
 #include "streams/module/MFile.h"
+#include "streams/module/MPath.h"
+#include "support/TempHome.h"
 
-#include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <filesystem>
-#include <vector>
+#include <gtest/gtest.h>
 #include <string>
-
-#include "streams/MEncoding.h"
-#include "streams/module/MPath.h"
-#include "streams/StreamTestSupport.h"
-#include "support/TempHome.h"
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -59,9 +57,14 @@ TEST_F(MFileTest, SystemFoldersFollowTheUsersXdgFolders) {
   EXPECT_EQ(Text(MFile::GetSystemPath(MFile::kUserData)), Home() + "/.config/Quorvane");
 
   // Programs and start menus name no folder here; the rest are absolute.
-  const std::vector<int32_t> refused = {MFile::kProgramFiles, MFile::kComponents, MFile::kStartMenu,
-                                        MFile::kUserStartMenu, MFile::kStartMenuPrograms,
-                                        MFile::kUserStartMenuPrograms, 16, -1};
+  const std::vector<int32_t> refused = {MFile::kProgramFiles,
+                                        MFile::kComponents,
+                                        MFile::kStartMenu,
+                                        MFile::kUserStartMenu,
+                                        MFile::kStartMenuPrograms,
+                                        MFile::kUserStartMenuPrograms,
+                                        16,
+                                        -1};
   for (int32_t kind = -1; kind <= 16; ++kind) {
     if (std::find(refused.begin(), refused.end(), kind) != refused.end()) {
       ExpectFailure([kind] { MFile::GetSystemPath(kind); }, 0, "Could not retrieve system path.");
@@ -229,8 +232,8 @@ TEST_F(MFileListingTest, FindFilesSortsFlatListsAndKeepsTreeOrder) {
   MStringList deep;
   MFile::FindFiles(false, true, MString(Path(Home())), Tree(), true, deep, &filters, nullptr);
   std::vector<std::string> names = Names(deep);
-  EXPECT_EQ(Sorted(names), (std::vector<std::string>{"tree/.dirsettings/inner.mp3", "tree/A.WAV", "tree/b.wav",
-                                                      "tree/sub/deep.mp3"}));
+  EXPECT_EQ(Sorted(names),
+            (std::vector<std::string>{"tree/.dirsettings/inner.mp3", "tree/A.WAV", "tree/b.wav", "tree/sub/deep.mp3"}));
 
   MStringList withFolders;
   MFile::FindFiles(true, true, Tree(), Tree(), true, withFolders, &filters, nullptr);
@@ -268,7 +271,8 @@ TEST_F(MFileListingTest, DeletingATreeReportsFoldersAfterTheirContentsAndKeepsLi
   ASSERT_EQ(::symlink(Name("outside").c_str(), Name("tree/sub/link").c_str()), 0);
   std::vector<std::string> order;
   MFile::ForEachFile(
-      Tree(), [](const MString& path, void* context, bool isFolder) {
+      Tree(),
+      [](const MString& path, void* context, bool isFolder) {
         static_cast<std::vector<std::string>*>(context)->push_back(Text(path) + (isFolder ? "/" : ""));
       },
       &order, false);
@@ -322,13 +326,13 @@ TEST(MFileAddressTest, WebAddressesAreCheckedAndEscaped) {
 }
 
 TEST(MFileAddressTest, MailAddressesAreValidatedAndSubjectsEscaped) {
-  EXPECT_EQ(Text(MFile::PrepareMailAddress(MString("support@example.com"), MString())),
-            "mailto:support@example.com");
-  EXPECT_EQ(Text(MFile::PrepareMailAddress(MString("a.b+c@mail.example.com"), Path("Preset & Gr\xC3\xBC\xC3\x9F""e 50%"))),
+  EXPECT_EQ(Text(MFile::PrepareMailAddress(MString("support@example.com"), MString())), "mailto:support@example.com");
+  EXPECT_EQ(Text(MFile::PrepareMailAddress(MString("a.b+c@mail.example.com"), Path("Preset & Gr\xC3\xBC\xC3\x9F"
+                                                                                   "e 50%"))),
             "mailto:a.b+c@mail.example.com?subject=Preset%20%26%20Gr%C3%BC%C3%9Fe%2050%25");
-  for (const char* bad : {"", "user", "@example.com", "user@", "a@b@c", "user@example.com?bcc=x@y.z",
-                          "user name@example.com", "user@exa mple.com", "user@example.com&cc=x", "-x@y.z\n",
-                          "user@.example.com"}) {
+  for (const char* bad :
+       {"", "user", "@example.com", "user@", "a@b@c", "user@example.com?bcc=x@y.z", "user name@example.com",
+        "user@exa mple.com", "user@example.com&cc=x", "-x@y.z\n", "user@.example.com"}) {
     EXPECT_TRUE(MFile::PrepareMailAddress(Path(bad), MString("s")).IsEmpty()) << bad;
   }
 }

@@ -1,19 +1,3 @@
-#include "streams/module/MModule.h"
-
-#include <gtest/gtest.h>
-#include <dlfcn.h>
-#include <limits.h>
-#include <stdlib.h>
-
-#include <atomic>
-#include <cstdlib>
-#include <filesystem>
-#include <latch>
-#include <stdexcept>
-#include <string>
-#include <thread>
-#include <vector>
-
 #include "foundation/MMemoryFunctions.h"
 #include "foundation/MTaggedValue.h"
 #include "foundation/MTranslationTable.h"
@@ -21,8 +5,22 @@
 #include "streams/MEncoding.h"
 #include "streams/StreamTestSupport.h"
 #include "streams/module/MDynamicLibrary.h"
+#include "streams/module/MModule.h"
 #include "streams/module/MModuleInstance.h"
 #include "support/TempHome.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <latch>
+#include <limits.h>
+#include <stdexcept>
+#include <stdlib.h>
+#include <string>
+#include <thread>
+#include <vector>
 
 extern const uint8_t gBuiltInResourcePack[];
 extern const uint32_t gBuiltInResourcePackSize;
@@ -196,8 +194,9 @@ TEST_F(ModuleLifeTest, AFactoryThatFailsLeavesNoModuleAndNoError) {
 TEST_F(ModuleLifeTest, AnUnreadableBuiltInPackLeavesTheResourcesEmpty) {
   const uint8_t garbage[] = {0, 0, 0, 0, 200, 0, 0, 0, 0, 0, 0, 0, '<'};
   // A header, an index and one entry that points past the blob.
-  const std::string index = "<solution><resources><resource id=\"a\" offset=\"0\" size=\"1\"/>"
-                            "<resource id=\"b\" offset=\"0\" size=\"9\"/></resources></solution>";
+  const std::string index =
+      "<solution><resources><resource id=\"a\" offset=\"0\" size=\"1\"/>"
+      "<resource id=\"b\" offset=\"0\" size=\"9\"/></resources></solution>";
   std::vector<uint8_t> halfGood = {0, 0, 0, 0, static_cast<uint8_t>(index.size()), 0, 0, 0, 1, 0, 0, 0};
   halfGood.insert(halfGood.end(), index.begin(), index.end());
   halfGood.push_back('x');
@@ -387,7 +386,9 @@ TEST_F(MModuleDataTest, AFolderThatCannotBeMadeIsNotAnError) {
 TEST_F(MModuleDataTest, DocumentationComesFromTheModulesFolderOfTheGlobalDataFolder) {
   WriteFile(".config/Quorvane/Data/DocEffects/FPresets.txt", "Presets\r\nare kept\r\nhere.\r\n");
   WriteFile(".config/Quorvane/Data/Doc/FPresets.txt", "the default folder");
-  WriteFile(".config/Quorvane/Data/Doc/Zero.txt", std::string("a\0b\x01" "c\td", 7));
+  WriteFile(".config/Quorvane/Data/Doc/Zero.txt", std::string("a\0b\x01"
+                                                              "c\td",
+                                                              7));
   MModule module;
   EXPECT_EQ(Text(module.LoadDocumentation(MString("FPresets"))), "the default folder");
   EXPECT_EQ(Text(module.LoadDocumentation(MString("Zero"))), "a\nbc\td");

@@ -1,13 +1,11 @@
-#include "streams/module/MPath.h"
-
-#include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <string>
-
 #include "streams/MEncoding.h"
 #include "streams/module/MFile.h"
+#include "streams/module/MPath.h"
 #include "support/TempHome.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -45,41 +43,25 @@ TEST_P(PathTable, GivesTheNormalForm) { EXPECT_EQ(Apply(GetParam()), GetParam().
 INSTANTIATE_TEST_SUITE_P(
     Paths, PathTable,
     ::testing::Values(
-        PathCase{"Normalize", "", "", ""},
-        PathCase{"Normalize", "/Dir/Sub/", "", "/Dir/Sub"},
-        PathCase{"Normalize", "/", "", "/"},
-        PathCase{"Normalize", "/a/../b", "", "/a/../b"},  // steps stay as they are
-        PathCase{"Normalize", "/a//b", "", "/a//b"},
-        PathCase{"Normalize", "/Case/Kept", "", "/Case/Kept"},
+        PathCase{"Normalize", "", "", ""}, PathCase{"Normalize", "/Dir/Sub/", "", "/Dir/Sub"},
+        PathCase{"Normalize", "/", "", "/"}, PathCase{"Normalize", "/a/../b", "", "/a/../b"},  // steps stay as they are
+        PathCase{"Normalize", "/a//b", "", "/a//b"}, PathCase{"Normalize", "/Case/Kept", "", "/Case/Kept"},
         PathCase{"Normalize", "/a\\b", "", "/a\\b"},  // a backslash is a name character here
-        PathCase{"Stored", "Factory\\Bass\\x.xml", "", "Factory/Bass/x.xml"},
-        PathCase{"Join", "/a/", "/b", "/a/b"},
-        PathCase{"Join", "/a/b", "../c", "/a/c"},
-        PathCase{"Join", "/a/b", "../../c", "/c"},
-        PathCase{"Join", "", "x", "x"},
-        PathCase{"Join", "/x", "", "/x"},
-        PathCase{"Join", "..", "..", "../.."},
-        PathCase{"Join", "a", "../b", "b"},
-        PathCase{"Join", "/a/b", "..", "/a/"},
-        PathCase{"Join", "../x/..", "../y", "../x/../../y"},
-        PathCase{"Relative", "/A/b/c.txt", "/A", "b/c.txt"},
+        PathCase{"Stored", "Factory\\Bass\\x.xml", "", "Factory/Bass/x.xml"}, PathCase{"Join", "/a/", "/b", "/a/b"},
+        PathCase{"Join", "/a/b", "../c", "/a/c"}, PathCase{"Join", "/a/b", "../../c", "/c"},
+        PathCase{"Join", "", "x", "x"}, PathCase{"Join", "/x", "", "/x"}, PathCase{"Join", "..", "..", "../.."},
+        PathCase{"Join", "a", "../b", "b"}, PathCase{"Join", "/a/b", "..", "/a/"},
+        PathCase{"Join", "../x/..", "../y", "../x/../../y"}, PathCase{"Relative", "/A/b/c.txt", "/A", "b/c.txt"},
         PathCase{"Relative", "/a/x", "/a/b/c", "../../x"},
         PathCase{"Relative", "/x/y", "/z", "../x/y"},  // the root is shared
         PathCase{"Relative", "/A/b", "/a", "../A/b"},  // case matters
-        PathCase{"Relative", "/a/b", "/a/b", ""},
-        PathCase{"Relative", "rel/x", "/a", "rel/x"},
-        PathCase{"Folder", "file.txt", "", ""},
-        PathCase{"Folder", "/a/b/file.txt", "", "/a/b"},
-        PathCase{"Folder", "/file.txt", "", "/"},
-        PathCase{"Folder", "/", "", ""},
-        PathCase{"FileName", "file.txt", "", "file.txt"},
-        PathCase{"FileName", "/a/b\\c.txt", "", "b\\c.txt"},
-        PathCase{"FileName", "/a/", "", ""},
-        PathCase{"BaseName", "/a/archive.tar.gz", "", "archive.tar"},
-        PathCase{"BaseName", ".profile", "", ""},
-        PathCase{"BaseName", "/a.b/noext", "", "noext"},
-        PathCase{"Extension", "/a/archive.tar.gz", "", "gz"},
-        PathCase{"Extension", "/a.b/noext", "", ""},
+        PathCase{"Relative", "/a/b", "/a/b", ""}, PathCase{"Relative", "rel/x", "/a", "rel/x"},
+        PathCase{"Folder", "file.txt", "", ""}, PathCase{"Folder", "/a/b/file.txt", "", "/a/b"},
+        PathCase{"Folder", "/file.txt", "", "/"}, PathCase{"Folder", "/", "", ""},
+        PathCase{"FileName", "file.txt", "", "file.txt"}, PathCase{"FileName", "/a/b\\c.txt", "", "b\\c.txt"},
+        PathCase{"FileName", "/a/", "", ""}, PathCase{"BaseName", "/a/archive.tar.gz", "", "archive.tar"},
+        PathCase{"BaseName", ".profile", "", ""}, PathCase{"BaseName", "/a.b/noext", "", "noext"},
+        PathCase{"Extension", "/a/archive.tar.gz", "", "gz"}, PathCase{"Extension", "/a.b/noext", "", ""},
         PathCase{"Extension", "/x/Sample.WAV", "", "WAV"},
         PathCase{"ReplaceExtension", "/x/Lib.so", "qrf", "/x/Lib.qrf"},
         PathCase{"ReplaceExtension", "/x.y/Lib", "qrf", "/x.y/Lib.qrf"},

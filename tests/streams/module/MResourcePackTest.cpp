@@ -1,15 +1,13 @@
-#include "streams/module/MResourcePack.h"
-
-#include <gtest/gtest.h>
-#include <zlib.h>
-
-#include <cstdint>
-#include <string>
-#include <vector>
-
 #include "streams/MEncoding.h"
 #include "streams/MMemoryStream.h"
 #include "streams/StreamTestSupport.h"
+#include "streams/module/MResourcePack.h"
+
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+#include <zlib.h>
 
 namespace {
 
@@ -104,20 +102,20 @@ TEST(MResourcePackTest, LoadsInPlaceAndFindsIdsWithoutRegardToCase) {
   EXPECT_EQ(logo->data.GetPosition(), 0);
 
   ExpectFailure([&] { pack.FindResource(MString("mstyle")); }, 0, "Cannot find requested resource (mstyle).");
-  ExpectFailure([&] { pack.FindResource(MString("Eqeqpoint10")); }, 0,
-                "Cannot find requested resource (Eqeqpoint10).");
+  ExpectFailure([&] { pack.FindResource(MString("Eqeqpoint10")); }, 0, "Cannot find requested resource (Eqeqpoint10).");
 }
 
 TEST(MResourcePackTest, OnlyChildrenOfResourcesNamedResourceDeclareResources) {
-  MemoryPack memory(Pack("<solution><resource id=\"outside\" offset=\"0\" size=\"1\"/><resources>"
-                         "<resource id=\"a\" offset=\"0\" size=\"1\"/>"
-                         "<RESOURCEeq id=\"b\" offset=\"1\" size=\"1\"/>"
-                         "<ResourceAnything id=\"c\" offset=\"2\" size=\"1\"/>"
-                         "<resourc id=\"d\" offset=\"3\" size=\"1\"/>"
-                         "<xresource id=\"e\" offset=\"4\" size=\"1\"/>"
-                         "<group><resource id=\"f\" offset=\"5\" size=\"1\"/></group>"
-                         "</resources></solution>",
-                         kBlob));
+  MemoryPack memory(
+      Pack("<solution><resource id=\"outside\" offset=\"0\" size=\"1\"/><resources>"
+           "<resource id=\"a\" offset=\"0\" size=\"1\"/>"
+           "<RESOURCEeq id=\"b\" offset=\"1\" size=\"1\"/>"
+           "<ResourceAnything id=\"c\" offset=\"2\" size=\"1\"/>"
+           "<resourc id=\"d\" offset=\"3\" size=\"1\"/>"
+           "<xresource id=\"e\" offset=\"4\" size=\"1\"/>"
+           "<group><resource id=\"f\" offset=\"5\" size=\"1\"/></group>"
+           "</resources></solution>",
+           kBlob));
   MResourcePack pack;
   pack.LoadFromMemory(memory.source);
   std::vector<std::string> ids;
@@ -128,8 +126,9 @@ TEST(MResourcePackTest, OnlyChildrenOfResourcesNamedResourceDeclareResources) {
 }
 
 TEST(MResourcePackTest, PlainAndCompressedIndexesGiveTheSameEntries) {
-  const std::string index = Index("<resource id=\"one\" offset=\"12abc\" size=\"3\"/>"
-                                  "<resource id=\"two\" offset=\"0\" size=\"0\" compressed=\"0\"/>");
+  const std::string index = Index(
+      "<resource id=\"one\" offset=\"12abc\" size=\"3\"/>"
+      "<resource id=\"two\" offset=\"0\" size=\"0\" compressed=\"0\"/>");
   for (const std::string& stored : {index, Zlib(index)}) {
     MemoryPack memory(Pack(stored, kBlob));
     MResourcePack pack;
@@ -276,9 +275,10 @@ TEST(MResourcePackTest, MissingAttributesAndBadIndexesFailTheLoad) {
 }
 
 TEST(MResourcePackTest, ClearEmptiesEverythingButTheName) {
-  MemoryPack memory(Pack("<solution version=\"1\">text<resources><resource id=\"a\" offset=\"0\" size=\"1\"/>"
-                         "</resources></solution>",
-                         kBlob));
+  MemoryPack memory(
+      Pack("<solution version=\"1\">text<resources><resource id=\"a\" offset=\"0\" size=\"1\"/>"
+           "</resources></solution>",
+           kBlob));
   MResourcePack pack;
   pack.LoadFromMemory(memory.source);
   pack.Clear();

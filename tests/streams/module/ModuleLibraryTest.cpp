@@ -3,17 +3,6 @@
 // its steps) and the plug-in library itself, loaded and unloaded with dlopen
 // and dlclose.
 
-#include <gtest/gtest.h>
-#include <dlfcn.h>
-#include <limits.h>
-#include <stdlib.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <string>
-#include <utility>
-#include <vector>
-
 #include "foundation/MMemoryFunctions.h"
 #include "foundation/MTaggedValue.h"
 #include "streams/MEncoding.h"
@@ -21,6 +10,16 @@
 #include "streams/module/MModuleInstance.h"
 #include "streams/module/libraries/ModuleProbe.h"
 #include "support/TempHome.h"
+
+#include <cstdlib>
+#include <dlfcn.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -89,8 +88,7 @@ struct Probe : Loaded {
   void InitializeLibraryOnce() const { Get<ProbeInitializeLibraryOnceFunction>("ProbeInitializeLibraryOnce")(); }
   void DeleteModuleInstance() const { Get<ProbeDeleteModuleInstanceFunction>("ProbeDeleteModuleInstance")(); }
   void LoadGlobalResources(const std::vector<uint8_t>& pack) const {
-    Get<ProbeLoadGlobalResourcesFunction>("ProbeLoadGlobalResources")(pack.data(),
-                                                                       static_cast<uint32_t>(pack.size()));
+    Get<ProbeLoadGlobalResourcesFunction>("ProbeLoadGlobalResources")(pack.data(), static_cast<uint32_t>(pack.size()));
   }
   MModule* Corlith(MSharedServices* services) const { return Get<CorlithEntry>("CorlithDLLInitialize")(services); }
 };
@@ -172,7 +170,8 @@ TEST(ModuleLibraryTest, LoadsTwiceInTheOrderOfStartUpAndShutDown) {
     EXPECT_EQ(Text(module->GetName()), "ModuleProbe");
     EXPECT_GT(module->GetResources().GetEntryCount(), 0);
     probe.Close();
-    EXPECT_EQ(gSteps, (Steps{"construct", "initialize as the host knows it", "initialized", "destroy while detaching"}));
+    EXPECT_EQ(gSteps,
+              (Steps{"construct", "initialize as the host knows it", "initialized", "destroy while detaching"}));
     EXPECT_FALSE(IsMapped(kProbeFile));
   }
 }
@@ -218,8 +217,9 @@ TEST_F(ModuleSiblingPackTest, TheFileBesideTheLibraryServesWhenTheBuiltInPackCan
   std::filesystem::create_directories(folder);
   const std::string library = folder + "/Copy.so";
   std::filesystem::copy_file(kProbeFile, library);
-  const std::string index = "<solution><resources><resource id=\"fromfile\" offset=\"1\" size=\"2\"/>"
-                            "</resources></solution>";
+  const std::string index =
+      "<solution><resources><resource id=\"fromfile\" offset=\"1\" size=\"2\"/>"
+      "</resources></solution>";
   std::vector<uint8_t> sibling;
   PutWord(sibling, 0);
   PutWord(sibling, static_cast<uint32_t>(index.size()));

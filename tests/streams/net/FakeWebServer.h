@@ -7,11 +7,10 @@
 // Every wait of the server thread is bounded (5 s per socket operation),
 // and the destructor wakes and joins it.
 
-#include <openssl/ssl.h>
-
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <openssl/ssl.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,11 +18,11 @@
 namespace net_test {
 
 struct Exchange {
-  std::string reply;           // sent once the request has been read
-  size_t fillerBytes = 0;      // then this many 'x' bytes
-  bool stall = false;          // read the request, then answer nothing
-  bool replyAtOnce = false;    // answer without reading a request
-  bool closeAtOnce = false;    // hang up as soon as the connection stands
+  std::string reply;         // sent once the request has been read
+  size_t fillerBytes = 0;    // then this many 'x' bytes
+  bool stall = false;        // read the request, then answer nothing
+  bool replyAtOnce = false;  // answer without reading a request
+  bool closeAtOnce = false;  // hang up as soon as the connection stands
 };
 
 class FakeWebServer {

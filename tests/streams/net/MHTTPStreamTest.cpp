@@ -1,12 +1,10 @@
+#include "streams/StreamTestSupport.h"
 #include "streams/net/MHTTPStream.h"
+#include "streams/net/NetTestFixture.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
-
-#include "streams/StreamTestSupport.h"
-#include "streams/net/NetTestFixture.h"
 
 namespace {
 
@@ -44,10 +42,12 @@ TEST_F(MHTTPStreamTest, PostSendsTheExactRequestBytes) {
             "POST /p.php HTTP/1.0\n"
             "Content-Type: application/x-www-form-urlencoded\n"
             "Content-Length: 7\n"
-            "Host: localhost:" + std::to_string(server.Port()) + "\n"
-            "Connection: Close\n"
-            "\n"
-            "a=1&b=2");
+            "Host: localhost:" +
+                std::to_string(server.Port()) +
+                "\n"
+                "Connection: Close\n"
+                "\n"
+                "a=1&b=2");
 }
 
 TEST_F(MHTTPStreamTest, GetEscapesTheQueryAndPostsWithoutVariablesSendNoBody) {
@@ -149,8 +149,8 @@ TEST_F(MHTTPStreamTest, MalformedRepliesFailWithTheirMessages) {
 }
 
 TEST_F(MHTTPStreamTest, RedirectsStayOnTheSameServer) {
-  FakeWebServer target({Exchange{"HTTP/1.0 200 OK\n\nmoved"}, Exchange{"HTTP/1.0 200 OK\n\n"},
-                        Exchange{"HTTP/1.0 200 OK\n\n"}});
+  FakeWebServer target(
+      {Exchange{"HTTP/1.0 200 OK\n\nmoved"}, Exchange{"HTTP/1.0 200 OK\n\n"}, Exchange{"HTTP/1.0 200 OK\n\n"}});
   const std::string elsewhere = "http://127.0.0.1:" + std::to_string(target.Port()) + "/x/y.php";
   FakeWebServer first({Exchange{"HTTP/1.0 302 Found\nLocation: " + elsewhere + "\n\n"},
                        Exchange{"HTTP/1.0 302 Found\nLocation: z.php\n\n"}, Exchange{"HTTP/1.0 200 OK\n\n"},
@@ -210,8 +210,7 @@ TEST_F(MHTTPStreamTest, RedirectsToAnotherHostOrSchemeAreRefused) {
 }
 
 TEST_F(MHTTPStreamTest, OversizedRepliesAreCut) {
-  FakeWebServer server({Exchange{"HTTP/1.0 200 OK\nX: " + std::string(9000, 'a') + "\n\n"},
-                        Exchange{[] {
+  FakeWebServer server({Exchange{"HTTP/1.0 200 OK\nX: " + std::string(9000, 'a') + "\n\n"}, Exchange{[] {
                           std::string reply = "HTTP/1.0 200 OK\n";
                           for (int i = 0; i < 101; ++i) reply += "X: y\n";
                           return reply + "\n";
@@ -220,8 +219,7 @@ TEST_F(MHTTPStreamTest, OversizedRepliesAreCut) {
   ChangeSettings([](MWebSettings& settings) { settings.maxBodyBytes = 4000; });
   MHTTPStream longLine;
   longLine.BeginGetRequest(MString("127.0.0.1"), MString("/"), nullptr, server.Port(), false);
-  ExpectFailure([&] { longLine.SendRequest(1); }, MException::CodeWebReply,
-                "MHTTPStream reply header line too long.");
+  ExpectFailure([&] { longLine.SendRequest(1); }, MException::CodeWebReply, "MHTTPStream reply header line too long.");
   MHTTPStream manyLines;
   manyLines.BeginGetRequest(MString("127.0.0.1"), MString("/"), nullptr, server.Port(), false);
   ExpectFailure([&] { manyLines.SendRequest(1); }, MException::CodeWebReply,

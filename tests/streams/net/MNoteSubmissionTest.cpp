@@ -1,17 +1,15 @@
+#include "streams/MMemoryStream.h"
+#include "streams/StreamTestSupport.h"
 #include "streams/net/MNoteSubmission.h"
-
-#include <gtest/gtest.h>
-#include <openssl/evp.h>
+#include "streams/net/NetTestFixture.h"
+#include "streams/xml/MXMLItem.h"
 
 #include <cstdio>
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "streams/MMemoryStream.h"
-#include "streams/StreamTestSupport.h"
-#include "streams/net/NetTestFixture.h"
-#include "streams/xml/MXMLItem.h"
 
 namespace {
 
@@ -78,7 +76,8 @@ TEST_F(MNoteSubmissionTest, ANoteSendsFourFieldsAndTheBindingHash) {
   EXPECT_EQ(fields[0], (std::pair<std::string, std::string>{"email", "me@example.org"}));
   EXPECT_EQ(fields[1], (std::pair<std::string, std::string>{"text", "It hums & buzzes"}));
   EXPECT_EQ(fields[2], (std::pair<std::string, std::string>{"subject", "VELLISANT (PROG)"}));
-  EXPECT_EQ(fields[3], (std::pair<std::string, std::string>{"hash", ReferenceMD5("271828VELLISANT (PROG)me@example.org")}));
+  EXPECT_EQ(fields[3],
+            (std::pair<std::string, std::string>{"hash", ReferenceMD5("271828VELLISANT (PROG)me@example.org")}));
   // The code itself never travels.
   EXPECT_EQ(server.Requests()[0].find("271828"), std::string::npos);
 
@@ -96,7 +95,9 @@ TEST_F(MNoteSubmissionTest, OnlyA2xxWithAnEmptyBodyIsAcceptance) {
                         Exchange{"HTTP/1.0 200 OK\n\n\x01\x02\x1B"}, Exchange{"HTTP/1.0 403 No\n\nGo away"},
                         Exchange{"HTTP/1.0 200 OK\n\n\n\t\n"}});
   const MString url = Url(server);
-  auto submit = [&] { SubmitNote(url, MString("s"), MString("1"), MString("t"), MString(""), MString(), MString(), false); };
+  auto submit = [&] {
+    SubmitNote(url, MString("s"), MString("1"), MString("t"), MString(""), MString(), MString(), false);
+  };
   ExpectFailure(submit, 0, "Wrong hash.");
   ExpectFailure(submit, 0, "The web server did not accept the message (status 500).");
   submit();  // a body of nothing but dropped control characters
@@ -113,8 +114,7 @@ TEST_F(MNoteSubmissionTest, ServerTextsAreShownPlainAndShort) {
 
   FakeWebServer server({Exchange{"HTTP/1.0 200 OK\n\n\xC3\xA9rror\x07 " + std::string(2000, 'z')}});
   try {
-    SubmitNote(Url(server), MString("s"), MString("1"), MString("t"), MString(""), MString(),
-               MString(), false);
+    SubmitNote(Url(server), MString("s"), MString("1"), MString("t"), MString(""), MString(), MString(), false);
     ADD_FAILURE() << "no exception";
   } catch (const MException& e) {
     EXPECT_EQ(e.GetMessage().GetChar(0), u'\u00E9');

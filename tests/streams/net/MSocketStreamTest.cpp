@@ -1,21 +1,17 @@
+#include "platform/system/tcp_socket.h"
+#include "streams/StreamTestSupport.h"
 #include "streams/net/MSocketStream.h"
-
-#include <gtest/gtest.h>
+#include "streams/net/NetTestFixture.h"
 
 #include <arpa/inet.h>
 #include <dirent.h>
+#include <gtest/gtest.h>
+#include <memory>
 #include <netinet/in.h>
+#include <string>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <memory>
-
-#include <string>
 #include <vector>
-
-#include "platform/system/tcp_socket.h"
-#include "streams/StreamTestSupport.h"
-#include "streams/net/NetTestFixture.h"
 
 namespace {
 
@@ -38,8 +34,7 @@ TEST_F(MSocketStreamTest, WithoutASocket) {
   uint8_t byte = 0;
   ExpectFailure([&] { client.Read(&byte, 0); }, MException::CodeNetworkTransport,
                 "The network socket stream has not been initialized.");
-  ExpectFailure([&] { client.Write(&byte, 1); }, MException::CodeNetworkTransport,
-                "Could not write to socket stream.");
+  ExpectFailure([&] { client.Write(&byte, 1); }, MException::CodeNetworkTransport, "Could not write to socket stream.");
   ExpectFailure([&] { client.Connect(80); }, MException::CodeNetworkTransport,
                 "The network socket stream has not been initialized.");
   ExpectFailure([&] { client.GetPosition(); }, MException::CodeNotImplemented,
@@ -50,8 +45,7 @@ TEST_F(MSocketStreamTest, RefusedConnectNamesHostPortAndCode) {
   const uint16_t port = net_test::ClosedPort();
   MTCPClient client;
   ExpectFailure([&] { client.ConnectTo(port, MString("127.0.0.1")); }, MException::CodeNetworkTransport,
-                "Could not connect to a TCP server (host 127.0.0.1, port " + std::to_string(port) +
-                    ", code -1).");
+                "Could not connect to a TCP server (host 127.0.0.1, port " + std::to_string(port) + ", code -1).");
 }
 
 TEST_F(MSocketStreamTest, NumericHostsNeedNoLookupAndBadNamesFailFirst) {

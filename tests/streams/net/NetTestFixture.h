@@ -2,14 +2,13 @@
 // The fixture of the network tests: a temporary home, a test certificate
 // authority whose certificate the web settings trust, and short time-outs.
 
-#include <gtest/gtest.h>
-
-#include <string>
-
 #include "streams/MEncoding.h"
 #include "streams/net/FakeWebServer.h"
 #include "streams/net/MWebSettings.h"
 #include "support/TempHome.h"
+
+#include <gtest/gtest.h>
+#include <string>
 
 namespace net_test {
 

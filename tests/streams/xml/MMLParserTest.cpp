@@ -1,11 +1,9 @@
+#include "XMLTestTools.h"
 #include "streams/xml/MMLParser.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
-
-#include "XMLTestTools.h"
 
 using xmltest::Text;
 using xmltest::U8;
@@ -116,12 +114,12 @@ TEST(MMLParserText, EntityDecoding) {
     const char* out;
   } cases[] = {
       {"&amp;&lt;&gt;&apos;&quot;", "&<>'\""},
-      {"&AMP;&Lt;", "&<"},         // names ignore case
-      {"a&#10;b", "a\nb"},         // line feed
-      {"a&#13;b", "a\rb"},         // carriage return, as the writer writes it
-      {"&#65;", "&#65;"},          // other numeric references stay
-      {"&ampx", "&"},              // the character after the name goes with it
-      {"&amp;lt;", "&lt;"},        // an inserted ampersand is not decoded again
+      {"&AMP;&Lt;", "&<"},   // names ignore case
+      {"a&#10;b", "a\nb"},   // line feed
+      {"a&#13;b", "a\rb"},   // carriage return, as the writer writes it
+      {"&#65;", "&#65;"},    // other numeric references stay
+      {"&ampx", "&"},        // the character after the name goes with it
+      {"&amp;lt;", "&lt;"},  // an inserted ampersand is not decoded again
       {"& &unknown; &am", "& &unknown; &am"},
   };
   for (const auto& c : cases) EXPECT_EQ(U8(MMLParser<>::DecodeEntities(Text(c.in))), c.out) << c.in;
@@ -135,8 +133,7 @@ TEST(MMLParserText, CDataIsCollapsedTrimmedAndNotDecoded) {
 }
 
 TEST(MMLParserText, CommentsDeclarationsAndInstructionsReportNothing) {
-  LineSource source({"<?xml version=\"1.0\" encoding=\"latin1\"?>", "<!DOCTYPE x [y]>", "<!-- a -->b-->",
-                     "<a/>"});
+  LineSource source({"<?xml version=\"1.0\" encoding=\"latin1\"?>", "<!DOCTYPE x [y]>", "<!-- a -->b-->", "<a/>"});
   Recorder recorder;
   MMLParserInput input(&source);
   EXPECT_TRUE(recorder.Parse(input));

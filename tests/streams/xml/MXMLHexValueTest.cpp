@@ -1,14 +1,12 @@
 // Binary blocks as element text.
 
-#include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
-
-#include <zlib.h>
-
 #include "XMLTestTools.h"
 #include "streams/xml/MXMLItem.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+#include <zlib.h>
 
 using xmltest::Bytes;
 using xmltest::Fill;

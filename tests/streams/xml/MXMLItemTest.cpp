@@ -1,12 +1,10 @@
+#include "XMLTestTools.h"
+#include "foundation/threads/MRandom.h"
 #include "streams/xml/MXMLItem.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
-
-#include "XMLTestTools.h"
-#include "foundation/threads/MRandom.h"
 
 using xmltest::Dump;
 using xmltest::MessageOf;
@@ -69,9 +67,15 @@ TEST(MXMLItemAttributes, NumberTexts) {
   const struct {
     double value;
     const char* text;
-  } doubles[] = {{0.1, "0.1"},       {-2.5, "-2.5"}, {1.0 / 3.0, "0.333333333333"}, {0.0001, "0.0001"},
-                 {0.00001, "1e-05"}, {1e11, "100000000000"}, {123456789012.0, "123456789012"},
-                 {1234567890123.0, "1.23456789012e+12"}, {0.0, "0"}};
+  } doubles[] = {{0.1, "0.1"},
+                 {-2.5, "-2.5"},
+                 {1.0 / 3.0, "0.333333333333"},
+                 {0.0001, "0.0001"},
+                 {0.00001, "1e-05"},
+                 {1e11, "100000000000"},
+                 {123456789012.0, "123456789012"},
+                 {1234567890123.0, "1.23456789012e+12"},
+                 {0.0, "0"}};
   for (const auto& d : doubles) {
     item.SetDoubleAttribute(MString("d"), d.value);
     EXPECT_EQ(U8(item.GetAttributeOrDefault(MString("d"), MString())), d.text) << d.value;
@@ -279,8 +283,11 @@ TEST(MXMLItemMix, DrawsInTheDocumentedOrder) {
     std::string rootValue = d.Coin() ? "theirs" : "mine";
     std::string aDump = "A{x=1}\"\"()";
     switch (d.Die()) {
-      case 1: aDump = "a{x=9}\"\"()"; break;
-      case 0: break;
+      case 1:
+        aDump = "a{x=9}\"\"()";
+        break;
+      case 0:
+        break;
       default: {
         const bool takeValue = d.Coin();  // both values empty
         (void)takeValue;
@@ -289,14 +296,20 @@ TEST(MXMLItemMix, DrawsInTheDocumentedOrder) {
     }
     std::string bDump = "B{}\"b1\"(C{}\"\"())";
     switch (d.Die()) {
-      case 1: bDump = "b{}\"b2\"(c{y=2}\"\"())"; break;
-      case 0: break;
+      case 1:
+        bDump = "b{}\"b2\"(c{y=2}\"\"())";
+        break;
+      case 0:
+        break;
       default: {
         const std::string bValue = d.Coin() ? "b2" : "b1";
         std::string cDump = "C{}\"\"()";
         switch (d.Die()) {
-          case 1: cDump = "c{y=2}\"\"()"; break;
-          case 0: break;
+          case 1:
+            cDump = "c{y=2}\"\"()";
+            break;
+          case 0:
+            break;
           default:
             d.Coin();
             if (d.Coin()) cDump = "C{y=2}\"\"()";
@@ -307,9 +320,8 @@ TEST(MXMLItemMix, DrawsInTheDocumentedOrder) {
     const bool addE = d.Coin();
     const bool takeP = d.Coin();  // other's attributes in name order: P, q
     const bool takeQ = d.Coin();
-    std::string expected = "root{p=" + std::string(takeP ? "8" : "1") + (takeQ ? ",q=7" : "") + "}\"" +
-                           rootValue + "\"(" + aDump + " " + bDump + " D{}\"\"()" +
-                           (addE ? " E{z=5}\"\"()" : "") + ")";
+    std::string expected = "root{p=" + std::string(takeP ? "8" : "1") + (takeQ ? ",q=7" : "") + "}\"" + rootValue +
+                           "\"(" + aDump + " " + bDump + " D{}\"\"()" + (addE ? " E{z=5}\"\"()" : "") + ")";
 
     MRandom::SetState(seed);
     mine.MixRandomly(other, true);

@@ -1,11 +1,10 @@
 // MXMLItem::Load.
 
-#include <gtest/gtest.h>
-
-#include <string>
-
 #include "XMLTestTools.h"
 #include "streams/xml/MXMLItem.h"
+
+#include <gtest/gtest.h>
+#include <string>
 
 using xmltest::CodeOf;
 using xmltest::Dump;

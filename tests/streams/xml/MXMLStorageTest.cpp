@@ -1,17 +1,15 @@
 // The storage forms: files, one zlib stream, the clipboard, hex documents.
 
-#include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
-
-#include <zlib.h>
-
 #include "XMLTestTools.h"
 #include "streams/MStdFileStream.h"
 #include "streams/xml/MClipboard.h"
 #include "streams/xml/MXMLItem.h"
 #include "support/TempHome.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+#include <zlib.h>
 
 using xmltest::Bytes;
 using xmltest::Dump;
@@ -22,8 +20,7 @@ using xmltest::U8;
 
 namespace {
 
-const char kSettingsCompact[] =
-    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<settings><a/>\n<b/>\n<c/>\n</settings>\n";
+const char kSettingsCompact[] = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<settings><a/>\n<b/>\n<c/>\n</settings>\n";
 
 void BuildSettings(MXMLItem& root) {
   for (const char* name : {"a", "b", "c"}) new MXMLItem(&root, MString(name));
@@ -83,8 +80,9 @@ TEST(MXMLCompressed, ValuesAndAttributesSurvive) {
   band->value = Text("some  text");
   MMemoryStream state;
   root.SaveCompressed(state, MString("utf-8"));
-  EXPECT_NE(Inflate(Bytes(state)).find("<Band A=\"1\" b=\"2\" c=\"&amp; &lt; &gt; &apos; &quot; and&#10;a line feed\">"),
-            std::string::npos);
+  EXPECT_NE(
+      Inflate(Bytes(state)).find("<Band A=\"1\" b=\"2\" c=\"&amp; &lt; &gt; &apos; &quot; and&#10;a line feed\">"),
+      std::string::npos);
   MXMLItem back(MString(""));
   state.Seek(0, MStream::kFromBeginning);
   back.LoadCompressed(state);
@@ -148,7 +146,8 @@ TEST(MXMLCompressed, InflatedSizeIsLimited) {
   const std::string packed = Deflate(bomb);
   EXPECT_LT(packed.size(), 200000u);
   MXMLItem item(MString(""));
-  EXPECT_EQ(MessageOf([&] { LoadCompressedText(item, packed); }), "Decompressed data exceeds the limit of 67108864 bytes.");
+  EXPECT_EQ(MessageOf([&] { LoadCompressedText(item, packed); }),
+            "Decompressed data exceeds the limit of 67108864 bytes.");
 }
 
 class MXMLFiles : public vellisant::test::TempHome {};
@@ -159,7 +158,9 @@ TEST_F(MXMLFiles, SaveAndLoadFiles) {
   root.GetSubItemAt(1)->SetAttribute(MString("v"), MString(u"\u00E9"));
   const std::string path = Home() + "/preset.xml";
   root.SaveToFile(Text(path), false, MString("utf-8"));
-  EXPECT_EQ(ReadFile(path), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<settings>\n\t<a/>\n\t<b v=\"\xC3\xA9\"/>\n\t<c/>\n</settings>\n");
+  EXPECT_EQ(
+      ReadFile(path),
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<settings>\n\t<a/>\n\t<b v=\"\xC3\xA9\"/>\n\t<c/>\n</settings>\n");
   MXMLItem back(MString(""));
   back.LoadFromFile(Text(path));
   EXPECT_EQ(Dump(back), Dump(root));

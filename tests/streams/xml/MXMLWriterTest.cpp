@@ -1,11 +1,10 @@
 // MXMLItem::Save and EncodeXMLEntities.
 
-#include <gtest/gtest.h>
-
-#include <string>
-
 #include "XMLTestTools.h"
 #include "streams/xml/MXMLItem.h"
+
+#include <gtest/gtest.h>
+#include <string>
 
 using xmltest::Bytes;
 using xmltest::Dump;
@@ -146,8 +145,7 @@ TEST(MXMLWriter, NamesThatAreNotXMLNamesAreRefusedBeforeWriting) {
 }
 
 TEST(MXMLWriter, EncodeXMLEntities) {
-  EXPECT_EQ(U8(EncodeXMLEntities(Text("<a href='x'>&\"\n\r"))),
-            "&lt;a href=&apos;x&apos;&gt;&amp;&quot;&#10;&#13;");
+  EXPECT_EQ(U8(EncodeXMLEntities(Text("<a href='x'>&\"\n\r"))), "&lt;a href=&apos;x&apos;&gt;&amp;&quot;&#10;&#13;");
   EXPECT_EQ(EncodeXMLEntities(MString(u"\u00E9\u4E2D plain")), MString(u"\u00E9\u4E2D plain"));
 }
 

@@ -2,16 +2,15 @@
 // Helpers of the XML tests: byte streams from and to std::string, and a
 // plain dump of a tree to compare trees without going through the writer.
 
-#include <gtest/gtest.h>
-
-#include <string>
-
 #include "foundation/MException.h"
 #include "foundation/MString.h"
 #include "streams/MEncoding.h"
 #include "streams/MMemoryStream.h"
 #include "streams/xml/MXMLItem.h"
 #include "support/MStringPrinting.h"
+
+#include <gtest/gtest.h>
+#include <string>
 
 namespace xmltest {
 

@@ -1,9 +1,9 @@
 #include "dsp/equalizer/graphs/MAreasGraphSettings.h"
 
+#include "streams/xml/MXMLItem.h"
+
 #include <cmath>
 #include <memory>
-
-#include "streams/xml/MXMLItem.h"
 
 namespace {
 

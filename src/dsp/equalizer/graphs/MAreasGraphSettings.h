@@ -6,12 +6,12 @@
 // Threads: everything is guarded by the settings' own lock; storing holds it
 // for the whole element, so a drawing never sees a half-loaded list.
 
-#include <cstdint>
-
 #include "foundation/MList.h"
 #include "foundation/MString.h"
 #include "foundation/shared/MAreasGraphItem.h"
 #include "foundation/threads/MLock.h"
+
+#include <cstdint>
 
 class MXMLStoreContext;
 
@@ -19,11 +19,11 @@ using MAreasGraphItemList = MOwnedList<MAreasGraphItem, 2>;
 
 struct MAreasGraphSettings {
   MAreasGraphItemList areas;
-  int32_t rowHeight = 20;     // height of one row before the drawer's scaling
-  bool fromTop = false;       // rows counted from the top
-  bool invertRows = false;    // row order reversed
-  bool maximizeRows = true;   // rows stretched to the graph height
-  double alpha = 0.5;         // opacity of the areas
+  int32_t rowHeight = 20;    // height of one row before the drawer's scaling
+  bool fromTop = false;      // rows counted from the top
+  bool invertRows = false;   // row order reversed
+  bool maximizeRows = true;  // rows stretched to the graph height
+  double alpha = 0.5;        // opacity of the areas
   mutable MLock lock;
 };
 

@@ -1,14 +1,12 @@
-#include "dsp/equalizer/graphs/MAreasGraphSettings.h"
-
-#include <gtest/gtest.h>
-
-#include <cstring>
-#include <memory>
-
 #include "dsp/equalizer/MEqualizerProcessor.h"
+#include "dsp/equalizer/graphs/MAreasGraphSettings.h"
 #include "streams/MMemoryStream.h"
 #include "streams/xml/MXMLItem.h"
 #include "support/MStringPrinting.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 

@@ -3,13 +3,13 @@
 
 #include "streams/module/libraries/ModuleProbe.h"
 
-#include <string>
-
 #include "dsp/kernels/ProcessorFeatures.h"
 #include "foundation/MMemoryFunctions.h"
 #include "streams/MEncoding.h"
 #include "streams/module/MModule.h"
 #include "streams/module/MModuleInstance.h"
+
+#include <string>
 
 #define PROBE_EXPORT extern "C" __attribute__((visibility("default")))
 
