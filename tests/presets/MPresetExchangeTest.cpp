@@ -305,6 +305,11 @@ TEST_F(PresetExchangeTest, AReceiveThatFailsStoresOnlyTheAttemptTime) {
   const std::string compressed = Deflate(Document(many));
   const std::string offerHex = Hex(compressed);
   ASSERT_GT(offerHex.size(), 2048u);
+  // A complete document, then more than the zlib stream may inflate.
+  const std::string bomb =
+      Hex(Deflate(Document("<preset name=\"X\" ExchangeIndex=\"9\"/>") + std::string((size_t(64) << 20) + 4096, ' ')));
+  std::string deep = "<preset name=\"X\" ExchangeIndex=\"9\"/>";
+  for (int i = 0; i < 300; ++i) deep = "<Directory Name=\"d\">" + deep + "</Directory>";
   const struct {
     const char* what;
     std::vector<net_test::Exchange> script;  // empty: nothing listens
@@ -320,6 +325,8 @@ TEST_F(PresetExchangeTest, AReceiveThatFailsStoresOnlyTheAttemptTime) {
        0,
        0},
       {"root without anything", {Reply(Offer(""))}, 0, 0},
+      {"inflates beyond the limit", {Reply(bomb)}, 0, 0},
+      {"nested deeper than the reader allows", {Reply(Offer(deep))}, 0, 0},
       {"error status", {Reply(offerHex, "500 Internal Server Error")}, 0, 0},
       {"larger than the reply limit", {Reply(offerHex)}, 2048, 0},
       {"server stalls", {Stall()}, 0, 300},
