@@ -5,6 +5,7 @@
 #include "adapter/AdapterModelTestSupport.h"
 #include "adapter/MMultiParameter.h"
 #include "shapes/envelope/MEnvelope.h"
+#include "support/AllocationCounter.h"
 #include "support/MStringPrinting.h"
 
 #include <cmath>
@@ -224,6 +225,32 @@ TEST_F(MultiParameterTest, ZeroSwitchTimeEndsTheGlideWithinOneBlock) {
   EXPECT_EQ(multi_.moving, 0);
   EXPECT_EQ(plugin_.Value(0), 1.0);
   EXPECT_TRUE(std::isfinite(plugin_.Value(0)));
+}
+
+TEST_F(MultiParameterTest, GlidesAndBankApplicationsAllocateNothing) {
+  SetMode(Mode::Switch);
+  Target(0, 0).shapeEnabled = 1;
+  Target(1, 1).rangeMode = 4;
+  Target(2, 2).useFirstRange = 1;
+  for (auto& block : plugin_.blocks) block->setCalls.reserve(4096);
+  multi_.sampleRate = 48000.0;
+  multi_.switchTimeRecord.asFloat.value = 0.01;
+  multi_.valueRecord.asFloat.value = 1.0;
+  multi_.ProcessSwitch(64);  // warm-up
+  {
+    vellisant::test::AllocationCounter counter;
+    for (int block = 0; block < 200; ++block) {
+      if (block % 50 == 0) multi_.valueRecord.asFloat.value = multi_.valueRecord.asFloat.value.Load() < 0.5 ? 1.0 : 0.0;
+      multi_.ProcessSwitch(64);
+    }
+    SetMode(Mode::Banks);
+    for (int k = 0; k <= 100; ++k) {
+      multi_.valueRecord.asFloat.value = k * 0.01;
+      multi_.ApplyValue(false);
+    }
+    EXPECT_EQ(counter.Allocations(), 0);
+  }
+  EXPECT_GT(plugin_.Writes(0), 120u);  // four glides of eight blocks, then 101 bank values
 }
 
 TEST_F(MultiParameterTest, SortBanksMovesEveryTargetWithItsBanks) {
