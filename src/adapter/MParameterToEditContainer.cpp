@@ -39,7 +39,7 @@ template <class P>
 MParameterToEditContainer<P>::~MParameterToEditContainer() {
   if (ownsLearnMenu != 0) delete learnMenu;
   learnMenu = nullptr;
-  targets.Clear();
+  // The members go next: the extra records, then the targets.
 }
 
 template <class P>

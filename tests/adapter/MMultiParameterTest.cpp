@@ -333,6 +333,26 @@ TEST_F(ValueSearchTest, ValuesOutsideTheMappingEndAtTheUpperEnd) {
   EXPECT_EQ(Find(0.9), 1.0);
 }
 
+TEST_F(ValueSearchTest, AValueInsideAJumpEndsJustBelowTheJump) {
+  // A flat stair that jumps from 0 to 1 at x = 1, mapped over 0..1.
+  MMultiParameterParameter& t = multi_.GetTarget(0);
+  t.rangeMode = 4;
+  t.value.asFloat.value = 0.0;
+  t.maxValue.asFloat.value = 1.0;
+  t.shapeEnabled = 1;
+  t.shape.ClearPoints();
+  MEnvelope::Point p;
+  p.Type = MEnvelope::kStairs;
+  t.shape.AddPoint(p);
+  p.x = 1.0;
+  p.y = 1.0;
+  t.shape.AddPoint(p);
+  t.shapeComputer.SetEnvelope(t.shape);
+  ASSERT_EQ(multi_.MapToFirstTarget(0.999), 0.0);
+  ASSERT_EQ(multi_.MapToFirstTarget(1.0), 1.0);
+  EXPECT_EQ(Find(0.5), std::nextafter(1.0, 0.0));
+}
+
 TEST_F(ValueSearchTest, TypedTextInTheFirstParametersUnitsSetsTheValue) {
   multi_.valueMode = static_cast<uint32_t>(MMultiParameter::ValueMode::ByFirstParameter);
   MString out;
