@@ -2,6 +2,7 @@
 // parsing, defaults, modulation, notification, and the adapter-owned kind.
 
 #include "adapter/MEffectAdapterState.h"
+#include "adapter/MWrapperEditorServices.h"
 #include "adapter/ParameterMainBase.h"
 #include "foundation/values/ValueTexts.h"
 #include "plugin/MAudioPlugin.h"
@@ -327,6 +328,46 @@ TEST_F(WrapperTest, CustomWrapperDeletesOnlyAnOwnedUserObject) {
   delete b;
   EXPECT_FALSE(ownedAlive);
   EXPECT_TRUE(borrowedAlive);
+}
+
+// Records the panel refreshes the wrappers ask for.
+class PanelServices : public MWrapperEditorServices {
+ public:
+  void UpdateParameterControl(MPluginParameters* panel, int32_t index) override { controls.emplace_back(panel, index); }
+  void UpdatePanel(MPluginParameters*) override { ++layouts; }
+  void RefreshEditor(MControl*) override {}
+  void UpdateEditorView(MControl*, View) override {}
+  void InvalidateWholeControl(MControl*) override {}
+  NotifyEvent* GetEditorEvent(MControl*, EditorEvent) override { return nullptr; }
+  ItemEventType* GetItemEvent(MControl*, ItemEvent) override { return nullptr; }
+  NotifyEvent* GetEnvelopeGraphEvent(void*) override { return nullptr; }
+  void NotifyEnvelopeGraphChanged(void*) override {}
+  std::vector<std::pair<MPluginParameters*, int32_t>> controls;
+  int layouts = 0;
+};
+
+TEST_F(WrapperTest, PanelRefreshFollowsThePanelPointer) {
+  PanelServices services;
+  MWrapperEditorServices::Installed() = &services;
+  MPluginParameter r = Float(0.0, 1.0, 0.3, MPluginParameter::ScaleLinear);
+  auto& w = Wrap<ParameterFloatT<ParameterBase>>(r);
+  std::atomic<bool> on{false};
+  MPluginParameter g;
+  g.InitGroup("G", MString(), false, "g", &on);
+  auto& gw = Wrap<ParameterGroupT<ParameterBase>>(g);
+  w.NotifyValueChanged();
+  gw.NotifyValueChanged();
+  EXPECT_TRUE(services.controls.empty());
+  EXPECT_EQ(services.layouts, 0);
+  // The panel made later is found through the adapter's pointer.
+  panel_ = reinterpret_cast<MPluginParameters*>(0x200);
+  w.NotifyValueChanged();
+  gw.NotifyValueChanged();
+  ASSERT_EQ(services.controls.size(), 1u);
+  EXPECT_EQ(services.controls[0].first, panel_);
+  EXPECT_EQ(services.controls[0].second, 7);
+  EXPECT_EQ(services.layouts, 1);
+  MWrapperEditorServices::Installed() = nullptr;
 }
 
 TEST(RoutingTest, HostValuesAreLimitedToTheUnitRange) {
