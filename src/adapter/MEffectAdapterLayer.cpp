@@ -120,6 +120,7 @@ double PeakOf(const float* samples, int32_t count) noexcept {
 MEffectAdapterLayer::MEffectAdapterLayer() {
   receivesMIDI = true;
   pluginPresets.SetOwner(this);
+  pluginPresets.SetId("Vellisant");
 
   for (MPluginParameter* trigger : {&presetTriggerPrevious, &presetTriggerNext}) {
     const bool next = trigger == &presetTriggerNext;
@@ -308,6 +309,10 @@ void MEffectAdapterLayer::Process(float** inputs, float** outputs, int32_t sampl
   CallGuarded("MAudioEffectPluginToAudioPluginAdapter::Process", [&] {
     PrepareForProcessing(inputs, samples);
     if (effect == nullptr) return;
+    // A configuration without buses hands no buffers: the effect would read
+    // through null channels.
+    for (int32_t c = 0; c < effect->channelCount && c < kChannelSlots; ++c)
+      if (inputs[c] == nullptr || outputs[c] == nullptr) return;
     if (effect->info.TakeRecalculation()) effect->Recalculate();
     effect->Process(&processingInfo, inputs, outputs, samples);
     UpdateOutputMeters(outputs, samples);
