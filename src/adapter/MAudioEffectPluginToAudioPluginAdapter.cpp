@@ -2,6 +2,7 @@
 
 #include "adapter/MAdapterEditorServices.h"
 #include "adapter/MTargetRelinking.h"
+#include "adapter/MTargetWriteGuard.h"
 #include "adapter/ParameterMainBase.h"
 #include "adapter/ParameterSpecialMainBase.h"
 #include "foundation/MException.h"
@@ -307,6 +308,8 @@ void MAudioEffectPluginToAudioPluginAdapter::OnMultiParameterValueEvent(MOnNotif
 void MAudioEffectPluginToAudioPluginAdapter::ApplyMultiParameterLocked(MOnNotifyParams& params) {
   const int32_t index = MultiParameterIndexOf(params);
   if (index < 0) return;
+  // The target writes' locks come before the settings lock.
+  MTargetWriteGuard writes(this);
   MOrderedLockGuard guard(settingsLock, MLockLevel::Settings);
   multiParameters[index].ApplyValue(false);
 }
@@ -318,6 +321,7 @@ void MAudioEffectPluginToAudioPluginAdapter::OnMultiParameterButtonClick(MOnClic
   if (services == nullptr || !services->GetMultiParameterButtonIndex(params.source, index)) return;
   if (index < 0 || index >= kMultiParameterCount) return;
   {
+    MTargetWriteGuard writes(this);
     MOrderedLockGuard guard(settingsLock, MLockLevel::Settings);
     multiParameters[index].ApplyValue(true);
   }

@@ -25,9 +25,6 @@ namespace {
 
 constexpr int32_t kNoLimit = std::numeric_limits<int32_t>::max();
 constexpr int32_t kDefaultStoredBlockSize = 256;
-// A record the effect marks as its output gain (decibels); the framework
-// leaves this flag bit free for it.
-constexpr uint32_t kOutputGainFlag = 1u << 13;
 
 const char* const kChannelModeNames[MAudioPlugin::kChannelModeCount] = {
     "Left + Right", "Left", "Right", "Mono", "Stereo", "Mono + Stereo", "Left + Right (neg)", "Surround"};
@@ -313,7 +310,7 @@ void MEffectAdapterLayer::Process(float** inputs, float** outputs, int32_t sampl
     // through null channels.
     for (int32_t c = 0; c < effect->channelCount && c < kChannelSlots; ++c)
       if (inputs[c] == nullptr || outputs[c] == nullptr) return;
-    if (effect->info.TakeRecalculation()) effect->Recalculate();
+    RecalculateIfNeeded(*effect);
     effect->Process(&processingInfo, inputs, outputs, samples);
     UpdateOutputMeters(outputs, samples);
   });
@@ -782,9 +779,9 @@ void MEffectAdapterLayer::StoreActivePresets(MXMLStoreContext& context) {
     MXMLItem& a = *item.GetOrAddSubItem("ActivePreset");
     StoreFlag(context, a, "Edit", activePresetsEdit);
     StoreInt(context, a, "CurrentActivePreset", currentActivePreset, 0);
-    // An index from a document is kept only within the list (or 0).
-    if (context.mode == 0 && (currentActivePreset < 0 || currentActivePreset >= activePresets.GetCount()))
-      currentActivePreset = 0;
+    // The list may be read after the state, so only the lower end is known
+    // here; loading checks the upper one.
+    if (context.mode == 0 && currentActivePreset < 0) currentActivePreset = 0;
   });
 }
 

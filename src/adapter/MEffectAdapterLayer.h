@@ -22,10 +22,12 @@
 //   GUI / host    InitProcessing (plug-in, editor, processing lock, in that
 //                 order, waited for), the settings document, presets, the
 //                 active presets file, learning, the editor hooks.
-//   preset steps  asked for on any thread (RequestPresetStep); done off the
-//                 audio thread by ServicePendingPresetStep: on the GUI
-//                 thread (ProcessUpdate, the posted preset-step event) or on
-//                 whichever service thread calls it.
+//   preset steps  asked for on any thread (RequestPresetStep: an atomic
+//                 store, so the audio thread never posts, allocates or reads
+//                 the presets file); done by ServicePendingPresetStep off
+//                 the audio thread: in ProcessUpdate (the editor's timer and
+//                 the host's idle call), in the preset-step event's handler,
+//                 or on whichever service thread calls it.
 
 #include "foundation/MList.h"
 #include "foundation/MString.h"
@@ -96,6 +98,10 @@ class MEffectAdapterLayer : public MAudioPlugin, public MPresetBase {
   static constexpr uint32_t kLegacyStateVersion = 0x050300;
   static constexpr double kTriggerLevel = 0.6666666666666666;
   static constexpr int32_t kMeterChannels = 8;
+  // The flag of the record an effect marks as its output gain in decibels
+  // (a bit MPluginParameter leaves free); ApplyOutputGainCorrection changes
+  // the first record that carries it.
+  static constexpr uint32_t kOutputGainFlag = 1u << 13;
 
   MEffectAdapterLayer();
   // Deletes the effect host (and so the effect) when one is still set.
@@ -191,7 +197,7 @@ class MEffectAdapterLayer : public MAudioPlugin, public MPresetBase {
   // --- preset steps ------------------------------------------------------------------
   // Any thread, never blocks or allocates: asks for a step to the previous
   // (-1) or next (+1) plug-in preset; a later request before the step is
-  // done replaces it. With a window system the GUI is woken for it.
+  // done replaces it.
   void RequestPresetStep(int32_t delta) noexcept;
   // Off the audio thread: does the step asked for, if any (the presets
   // manager reads its file and loads the preset). Returns whether it stepped.

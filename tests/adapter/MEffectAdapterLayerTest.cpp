@@ -43,7 +43,7 @@ class GainEffect : public MAudioEffectPlugin {
   GainEffect() {
     gain.InitFloat("Output gain", "OutputGain", MString(), -24.0, 12.0, 0.0, MString(), nullptr);
     gain.type = MPluginParameter::TypeFloat;
-    gain.flags.Set(1u << 13);
+    gain.flags.Set(MEffectAdapterLayer::kOutputGainFlag);
     info.parameters = &gain;
     info.parameterCount = 1;
   }
