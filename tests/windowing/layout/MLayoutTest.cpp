@@ -1,7 +1,12 @@
 #include "foundation/MException.h"
 #include "streams/xml/MXMLItem.h"
+#include "support/AllocationCounter.h"
 #include "windowing/layout/LayoutFixture.h"
 #include "windowing/layout/MLayout.h"
+#include "windowing/layout/MLayoutClient.h"
+#include "windowing/layout/MLayoutCorner.h"
+#include "windowing/layout/MLayoutGrid.h"
+#include "windowing/layout/MLayoutSwitch.h"
 
 #include <gtest/gtest.h>
 
@@ -125,6 +130,34 @@ TEST_F(MLayoutBaseTest, SizeComputersClaimWhatTheControlShowsOrNeeds) {
     EXPECT_EQ(minimal.GetWidth(*control), c.minimalW);
     EXPECT_EQ(minimal.GetHeight(*control), c.minimalH);
   }
+}
+
+TEST_F(MLayoutBaseTest, ArrangingAndSizingAllocateNothing) {
+  auto* top = new MLayoutTop(&window);
+  auto* grid = new MLayoutGrid(&window, 3, 0);
+  auto* corner = new MLayoutCorner(&window);
+  auto* overlay = new MLayoutSwitch(&window);
+  auto* column = new MLayoutVertical(&window);
+  for (int32_t i = 0; i < 9; ++i) {
+    top->AppendControl(*Make(10 + i, 10, i % 2, 0));
+    grid->AppendControl(*Make(10, 10 + i, i % 3, i % 2));
+    overlay->AppendControl(*Make(10, 10));
+    column->AppendControl(*Make(10, 10, 0, i % 2));
+  }
+  MXMLItem target(MString("button"));
+  target.SetAttribute(MString("target"), MString("right"));
+  TestControl* banded = Make(10, 10);
+  corner->LoadControlPlacement(*banded, target);
+
+  vellisant::test::AllocationCounter counter;
+  MRect area{0, 0, 399, 299};
+  for (int32_t i = 0; i < window.layouts.GetCount(); ++i) area = MLayout::LayoutAt(window, i)->Arrange(window, area);
+  MLayout::Accumulators current, minimal;
+  for (int32_t i = 0; i < window.layouts.GetCount(); ++i) {
+    MLayout::LayoutAt(window, i)->ComputeCurrentSize(window, current);
+    MLayout::LayoutAt(window, i)->ComputeMinimalSize(window, minimal);
+  }
+  EXPECT_EQ(counter.Allocations(), 0);
 }
 
 }  // namespace
