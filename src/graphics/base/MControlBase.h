@@ -145,6 +145,14 @@ class MControlBase : public MEventTarget {
   MList<MObject*> ownedObjects;
   MControlBase* nextInTraversal = nullptr;
   MControlBase* previousInTraversal = nullptr;
+  // Input state, not owned: the root's focused control, and per control the
+  // child on the way to it, under the pointer and on the capture chain.
+  MControlBase* focusedControl = nullptr;
+  MControlBase* focusedChild = nullptr;
+  MControlBase* hoverChild = nullptr;
+  MControlBase* captureChild = nullptr;
+  // Follows this control's enabled state (a label and its control).
+  MControlBase* linkedControl = nullptr;
 
   // --- kind -------------------------------------------------------------------
   MControlType controlType = MControlType::Control;
