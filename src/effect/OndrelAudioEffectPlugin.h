@@ -13,7 +13,7 @@
 // Load hold the plug-in's lock, so a block never sees half-recalculated
 // filters or line lengths.
 
-#include "adapter/MModulationPluginBase.h"
+#include "adapter/base/MModulationPluginBase.h"
 #include "dsp/filters/IIRStateSet.h"
 #include "dsp/filters/MAudioFilters.h"
 #include "dsp/filters/MAudioFiltersDelay.h"

@@ -1,4 +1,4 @@
-#include "adapter/MSignalGeneratorShape.h"
+#include "adapter/base/MSignalGeneratorShape.h"
 #include "effect/FlangerTestSupport.h"
 #include "effect/OndrelAudioEffectPlugin.h"
 #include "streams/xml/MXMLItem.h"

@@ -14,10 +14,10 @@
 // (RequestStop, then WaitForEnd) in its own destructor, before those
 // members go.
 
+#include "foundation/MEnumerations.h"
 #include "foundation/MObject.h"
 #include "foundation/threads/MEvent.h"
 #include "foundation/threads/MLock.h"
-#include "foundation/values/MEnumerations.h"
 #include "platform/system/system_thread.h"
 
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "foundation/values/MEnumerations.h"
+#include "foundation/MEnumerations.h"
 
 namespace {
 

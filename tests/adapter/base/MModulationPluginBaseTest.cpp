@@ -1,4 +1,4 @@
-#include "adapter/MModulationPluginBase.h"
+#include "adapter/base/MModulationPluginBase.h"
 #include "streams/xml/MXMLItem.h"
 #include "support/MStringPrinting.h"
 #include "support/TempHome.h"

@@ -1,4 +1,4 @@
-#include "foundation/values/MEnumNameHash.h"
+#include "foundation/MEnumNameHash.h"
 
 #include "foundation/MException.h"
 #include "foundation/MStringFormatter.h"

@@ -1,7 +1,7 @@
-#include "EnumerationNames.h"
 #include "foundation/ExpectMException.h"
-#include "foundation/values/MEnumNameHash.h"
-#include "foundation/values/MEnumerations.h"
+#include "foundation/MEnumNameHash.h"
+#include "foundation/MEnumerations.h"
+#include "foundation/values/EnumerationNames.h"
 #include "support/MStringPrinting.h"
 
 #include <atomic>

@@ -7,7 +7,7 @@
 // the plug-in's lock (the loaders hold it), which Prepare makes the
 // generator's lock too.
 
-#include "adapter/MModulationShape.h"
+#include "adapter/base/MModulationShape.h"
 #include "shapes/generator/MSignalGenerator.h"
 #include "streams/xml/MXMLItem.h"
 

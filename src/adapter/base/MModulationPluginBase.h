@@ -21,8 +21,8 @@
 // panel operations that touch the shape hold the plug-in's (re-entrant)
 // lock.
 
-#include "adapter/MModulationShape.h"
-#include "adapter/MSignalGeneratorShape.h"
+#include "adapter/base/MModulationShape.h"
+#include "adapter/base/MSignalGeneratorShape.h"
 #include "dsp/filters/MDeclickRamps.h"
 #include "dsp/midi/MMIDIResetProcessor.h"
 #include "foundation/MException.h"

@@ -1,4 +1,4 @@
-#include "adapter/MAudioEffectPluginHost.h"
+#include "adapter/base/MAudioEffectPluginHost.h"
 #include "effect/OndrelAudioEffectPlugin.h"
 #include "plugin/MAudioEffectPlugin.h"
 #include "plugin/MPluginSystem.h"

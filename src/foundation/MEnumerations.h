@@ -10,7 +10,7 @@
 //   MString name = MEnumNames<MColorOp>::GetName(MColorOp::Alphablend);
 //   MColorOp op = MEnumNames<MColorOp>::ParseName(text);
 
-#include "foundation/values/MEnumNameHash.h"
+#include "foundation/MEnumNameHash.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "adapter/MAudioEffectPluginHost.h"
+#include "adapter/base/MAudioEffectPluginHost.h"
 
 #include "plugin/MAudioEffectPlugin.h"
 #include "plugin/MPlugin.h"
