@@ -503,6 +503,9 @@ class MAudioPlugin : public MAudioPluginAutomation<MMIDIProcessor> {
   // these, never with the fields a configuration change writes first.
   int32_t preparedBlock_ = 0;
   int32_t preparedFactor_ = 1;
+  // The output channels a silent block clears (the cached maximum output
+  // count), readable without the locks.
+  std::atomic<int32_t> silenceChannels_{2};
   // Filter latency of slot 0's up-sampler in host samples, for the host
   // thread's latency queries.
   std::atomic<int32_t> upsamplingLatency_{0};

@@ -140,6 +140,7 @@ void MAudioPlugin::InitProcessing() {
     for (int32_t b = 0; b < inputBuses; ++b) monoCopyBuffers[b].Grow(block);
     preparedFactor_ = factor;
     preparedBlock_ = block;
+    silenceChannels_.store(Clamp(cachedMaxOutputChannelCount, 0, kSlotsPerBus), std::memory_order_relaxed);
   });
 }
 
@@ -213,7 +214,8 @@ MUpsampler& MAudioPlugin::ConfigureUpsampler(int32_t slot) {
 // --- audio thread: no allocation in a steady state, no waiting -------------------
 
 void MAudioPlugin::SilenceOutputs(float** outputs, int32_t samples) {
-  const int32_t channels = Clamp(cachedMaxOutputChannelCount, 0, kSlotsPerBus);
+  // Read without the locks: a block that found them busy comes here.
+  const int32_t channels = silenceChannels_.load(std::memory_order_relaxed);
   for (int32_t c = 0; c < channels; ++c)
     if (outputs[c] != nullptr) dsp::zero_f32(outputs[c], samples);
 }
