@@ -228,8 +228,9 @@ void MAudioPlugin::ProcessAudio(float** inputs, float** outputs, int32_t samples
   TryLock processing(processingLock, MLockLevel::Processing);
   // Not prepared yet (or the last preparation failed): nothing is sized
   // for a block, and the audio thread never sizes anything itself.
-  const int32_t piece = preparedBlock_;
-  if (!plugin.Held() || !processing.Held() || piece <= 0) {
+  const bool held = plugin.Held() && processing.Held();
+  const int32_t piece = held ? preparedBlock_ : 0;
+  if (piece <= 0) {
     // Silence: nothing is added to an accumulating output.
     if (replacing) SilenceOutputs(outputs, samples);
     return;
