@@ -378,10 +378,13 @@ class MModulationPluginBaseT : public MModulationPluginBase_NoSignalGeneratorT<S
     Base::CreateEditorPanel(areas);
     MModulationPanelServices* services = MModulationPanelServices::Installed();
     if (services == nullptr || areas.own == nullptr) return;
-    MLockGuard guard(this->lockRef);
-    shapeEditor = services->CreateShapeEditor(
+    // Built outside the lock (making controls is no short store); only the
+    // pointer is published under it.
+    MControl* editor = services->CreateShapeEditor(
         areas.own, "signaleditor", shape->GetObject(), this->EditorMode(), editorOption,
         TranslateText("<name>Signal graph</name> defines low frequency oscillator shape."), &OnShapeChangedThunk, this);
+    MLockGuard guard(this->lockRef);
+    shapeEditor = editor;
   }
   void ReleaseEditorPanel(MPluginEditorAreas& areas) override {
     Base::ReleaseEditorPanel(areas);
