@@ -20,6 +20,16 @@
 //   plug-in lock -> editor lock -> processing lock -> the effect adapter's
 //   settings locks -> the modulators' and multiparameters' locks; the
 //   update lock is taken alone (nothing is taken while it is held).
+//   ProcessAudio only tries the plug-in and processing locks; a hosted
+//   effect's lockRef is the processing lock (MPlugin.h), so what the effect
+//   locks on the audio thread it takes inside that try. Other threads hold
+//   the processing lock while the configuration changes (InitProcessing)
+//   or to store results they computed before taking it.
+//
+// Real time: InitProcessing sizes and designs everything blocks touch, for
+// the announced host block (SetBlockSize) at the current factor; blocks use
+// that prepared set-up until the next InitProcessing, and a longer host
+// block runs in prepared pieces.
 
 #include "dsp/midi/MMIDIProcessor.h"
 #include "foundation/MArrayQueue.h"
