@@ -251,8 +251,20 @@ void OndrelAudioEffectPlugin::Recalculate() {
   const int32_t mode = parameters[Mode].asEnum.index.Load();
   const bool sinc = info.rampStateRef != nullptr && info.rampStateRef->sinc.Load() != 0;
 
-  MModulationPluginBase::Recalculate();
-  MLockGuard guard(lockRef);
+  const double freeIncrement = FreeIncrement();
+
+  // One short hold for the base's rate and the stores here.
+  bool rateControlChanged = false;
+  {
+    MLockGuard guard(lockRef);
+    rateControlChanged = StoreRate(freeIncrement);
+    Store(high, low, target, preDelay, mode, sinc);
+  }
+  if (rateControlChanged) NotifyAllParametersChanged();
+}
+
+void OndrelAudioEffectPlugin::Store(const MAudioFilters::Filter<double>& high, const MAudioFilters::Filter<double>& low,
+                                    double target, int32_t preDelay, int32_t mode, bool sinc) {
   highPass = high;
   lowPass = low;
   targetRangeSamples = target;

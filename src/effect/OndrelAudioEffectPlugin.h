@@ -95,6 +95,9 @@ class OndrelAudioEffectPlugin : public MModulationPluginBase {
 
  private:
   void ClearChannel(int32_t channel);
+  // Under the lock: a recalculation's results into the block state.
+  void Store(const MAudioFilters::Filter<double>& high, const MAudioFilters::Filter<double>& low, double target,
+             int32_t preDelay, int32_t mode, bool sinc);
   void ProcessPiece(const MPluginProcessingInfo* hostTime, float* const* inputs, float* const* outputs,
                     int32_t samples);
 };

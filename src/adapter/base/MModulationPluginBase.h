@@ -191,26 +191,37 @@ class MModulationPluginBase_NoSignalGeneratorT : public MAudioEffectPlugin {
   // --- any thread: recalculation (a short hold of the plug-in's lock) ---------
   void Recalculate() override {
     if (!(sampleRate > 0.0)) return;
-    MPluginParameter& rate = info.parameters[rateIndex];
-    // In range, so a stray value cannot run the oscillator at nonsense speed.
-    const double freeIncrement = std::pow(10.0, rate.GetEffectiveFloatInRange()) / sampleRate;
+    const double freeIncrement = FreeIncrement();
     bool changed = false;
     {
       MLockGuard guard(lockRef);
-      increment = freeIncrement;
-      hostSync.UpdateSyncRate();
-      const bool syncOn = hostSync.enabled.load(std::memory_order_relaxed);
-      const bool controlEnabled = rate.HasFlag(MPluginParameter::FlagEnabled);
-      if (controlEnabled == syncOn) {
-        rate.flags.Assign(MPluginParameter::FlagEnabled, !syncOn);
-        changed = true;
-      }
+      changed = StoreRate(freeIncrement);
     }
     // Told after the lock is released: the host's handlers take locks of
     // their own.
     if (changed) NotifyAllParametersChanged();
   }
 
+ protected:
+  // The oscillator's free-running increment from the rate record; no lock.
+  double FreeIncrement() const {
+    // In range, so a stray value cannot run the oscillator at nonsense speed.
+    return std::pow(10.0, info.parameters[rateIndex].GetEffectiveFloatInRange()) / sampleRate;
+  }
+  // Under the lock: the increment, the sync rate and the rate control's
+  // enabled state. True when that state changed (the caller then tells the
+  // host, after releasing the lock).
+  bool StoreRate(double freeIncrement) {
+    MPluginParameter& rate = info.parameters[rateIndex];
+    increment = freeIncrement;
+    hostSync.UpdateSyncRate();
+    const bool syncOn = hostSync.enabled.load(std::memory_order_relaxed);
+    if (rate.HasFlag(MPluginParameter::FlagEnabled) != syncOn) return false;
+    rate.flags.Assign(MPluginParameter::FlagEnabled, !syncOn);
+    return true;
+  }
+
+ public:
   // --- audio set-up ---------------------------------------------------------------
   int32_t Prepare(int32_t channels, double rate) override {
     MAudioEffectPlugin::Prepare(channels, rate);
