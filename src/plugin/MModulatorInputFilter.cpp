@@ -54,6 +54,15 @@ void MModulatorInputFilter::DesignQuadraturePair(double fs) {
   }
 }
 
+void MModulatorInputFilter::Reserve(int32_t maxBlock) {
+  // Grown without taking the length, which Process sets per block.
+  for (MFloatBuffer* b : {&bufferA_, &bufferB_, &bufferC_}) {
+    const int32_t length = b->length;
+    b->GrowAtLeast(maxBlock);
+    b->length = length;
+  }
+}
+
 void MModulatorInputFilter::Process(const ChannelStates& states, const float* source, float* destination, int32_t n) {
   if (n <= 0) return;
   const float* current = source;
