@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace dsp = vellisant::platform;
+namespace platform = vellisant::platform;
 
 namespace {
 
@@ -132,20 +132,20 @@ void MGaussianKernel::ConvolveByFFT(float* dst, const float* src, int32_t count)
   }
   float* spectrum = kernelSpectrum_.get();
   if (spectrumSize_ != size) {
-    dsp::zero_f32(spectrum, size);
-    dsp::copy_f32(spectrum, taps_.get(), 2 * n + 1);
+    platform::zero_f32(spectrum, size);
+    platform::copy_f32(spectrum, taps_.get(), 2 * n + 1);
     fft_.Forward(spectrum);
     spectrumSize_ = size;
   }
   float* block = block_.get();
-  dsp::copy_f32(block, src + count - n, n);
-  dsp::copy_f32(block + n, src, count);
-  dsp::copy_f32(block + n + count, src, n);
-  dsp::zero_f32(block + count + 2 * n, size - count - 2 * n);
+  platform::copy_f32(block, src + count - n, n);
+  platform::copy_f32(block + n, src, count);
+  platform::copy_f32(block + n + count, src, n);
+  platform::zero_f32(block + count + 2 * n, size - count - 2 * n);
   fft_.Forward(block);
   block[0] *= spectrum[0];
   block[1] *= spectrum[1];
-  dsp::mul_complex_f32(block + 2, block + 2, spectrum + 2, size / 2 - 1);
+  platform::mul_complex_f32(block + 2, block + 2, spectrum + 2, size / 2 - 1);
   fft_.InverseScaled(block);
   // Output j of the convolution sits at 2n + j of the linear result.
   std::memmove(dst, block + 2 * n, sizeof(float) * size_t(count));
