@@ -441,8 +441,6 @@ void OndrelAudioEffectPlugin::Process(const MPluginProcessingInfo* hostTime, flo
 
 // --- entry -------------------------------------------------------------------------------
 
-extern "C" __attribute__((visibility("default"))) int64_t OndrelAudioEffectPluginInterface(void* object,
-                                                                                           int32_t command,
-                                                                                           MPluginCallArgs& args) {
+VELLISANT_EXPORT int64_t OndrelAudioEffectPluginInterface(void* object, int32_t command, MPluginCallArgs& args) {
   return MPluginEntryFor<OndrelAudioEffectPlugin>(object, command, args);
 }
