@@ -27,6 +27,12 @@ function(vellisant_subsystem name)
   set(target vellisant_${name})
   if(sources)
     add_library(${target} STATIC ${sources})
+    # Only what is marked VELLISANT_EXPORT (platform/system/library_export.h)
+    # can leave the plug-in library.
+    set_target_properties(${target} PROPERTIES
+      CXX_VISIBILITY_PRESET hidden
+      C_VISIBILITY_PRESET hidden
+      VISIBILITY_INLINES_HIDDEN ON)
     target_compile_options(${target} PRIVATE ${VELLISANT_WARNINGS})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/generated)
     target_link_libraries(${target} PUBLIC ${ARG_DEPENDS} ${ARG_PUBLIC_LIBS} Threads::Threads)

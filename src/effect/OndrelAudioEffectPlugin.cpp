@@ -490,8 +490,6 @@ void OndrelAudioEffectPlugin::ProcessPiece(const MPluginProcessingInfo* hostTime
 
 // --- entry -------------------------------------------------------------------------------
 
-extern "C" __attribute__((visibility("default"))) int64_t OndrelAudioEffectPluginInterface(void* object,
-                                                                                           int32_t command,
-                                                                                           MPluginCallArgs& args) {
+VELLISANT_EXPORT int64_t OndrelAudioEffectPluginInterface(void* object, int32_t command, MPluginCallArgs& args) {
   return MPluginEntryFor<OndrelAudioEffectPlugin>(object, command, args);
 }

@@ -21,6 +21,7 @@
 #include "dsp/filters/MAudioFilters.h"
 #include "dsp/filters/MAudioFiltersDelay.h"
 #include "dsp/shaper/MWaveShaper.h"
+#include "platform/system/library_export.h"
 #include "plugin/MPluginCallArgs.h"
 #include "plugin/MPluginParameter.h"
 
@@ -109,6 +110,4 @@ void ConvertTimeParameter(MString& output, MPluginParameter& record, const MStri
 void ConvertPercentParameter(MString& output, MPluginParameter& record, const MString& input);
 
 // The effect's exported entry function (the plug-in entry convention).
-extern "C" __attribute__((visibility("default"))) int64_t OndrelAudioEffectPluginInterface(void* object,
-                                                                                           int32_t command,
-                                                                                           MPluginCallArgs& args);
+VELLISANT_EXPORT int64_t OndrelAudioEffectPluginInterface(void* object, int32_t command, MPluginCallArgs& args);

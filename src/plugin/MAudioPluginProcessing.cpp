@@ -19,7 +19,7 @@
 
 namespace {
 
-namespace dsp = vellisant::platform;
+namespace platform = vellisant::platform;
 
 constexpr float kDenormalOffset = 1e-15f;
 constexpr int32_t kSlotsPerBus = 8;
@@ -217,7 +217,7 @@ void MAudioPlugin::SilenceOutputs(float** outputs, int32_t samples) {
   // Read without the locks: a block that found them busy comes here.
   const int32_t channels = silenceChannels_.load(std::memory_order_relaxed);
   for (int32_t c = 0; c < channels; ++c)
-    if (outputs[c] != nullptr) dsp::zero_f32(outputs[c], samples);
+    if (outputs[c] != nullptr) platform::zero_f32(outputs[c], samples);
 }
 
 void MAudioPlugin::ProcessAudio(float** inputs, float** outputs, int32_t samples, bool replacing) {
@@ -277,13 +277,13 @@ void MAudioPlugin::ProcessBlock(float** hostInputs, float** hostOutputs, int32_t
   if (present < buses) {
     // Buses the host gave no inputs for read silence.
     silenceBuffer.Grow(samples);
-    dsp::zero_f32(silenceBuffer.GetData(), samples);
+    platform::zero_f32(silenceBuffer.GetData(), samples);
     for (int32_t s = present * kSlotsPerBus; s < buses * kSlotsPerBus; ++s) in[s] = silenceBuffer.GetData();
   }
 
   for (int32_t b = 0; b < present; ++b)
     for (int32_t c = 0; c < inChannels; ++c)
-      dsp::add_constant_inplace_f32(in[b * kSlotsPerBus + c], kDenormalOffset, samples);
+      platform::add_constant_inplace_f32(in[b * kSlotsPerBus + c], kDenormalOffset, samples);
 
   if (bypassed) {
     ProcessBypassBlock(in, out, samples, replacing, present, outputBuses, channels);
@@ -313,7 +313,7 @@ void MAudioPlugin::ProcessBlock(float** hostInputs, float** hostOutputs, int32_t
     for (int32_t b = 0; b < outputBuses; ++b) {
       for (int32_t c = 0; c < channels; ++c) {
         const int32_t s = b * kSlotsPerBus + c;
-        dsp::add_inplace_f32(out[s], processingTable_[s], samples);
+        platform::add_inplace_f32(out[s], processingTable_[s], samples);
       }
     }
   } else {
@@ -324,7 +324,7 @@ void MAudioPlugin::ProcessBlock(float** hostInputs, float** hostOutputs, int32_t
       for (int32_t b = 0; b < buses; ++b) {
         for (int32_t c = 0; c < width; ++c) {
           const int32_t s = b * kSlotsPerBus + c;
-          if (in[s] != nullptr) dsp::copy_f32(processingTable_[s], in[s], samples);
+          if (in[s] != nullptr) platform::copy_f32(processingTable_[s], in[s], samples);
         }
       }
       used = processingTable_;
@@ -345,7 +345,7 @@ void MAudioPlugin::ProcessBypassBlock(float** in, float** out, int32_t samples, 
       const int32_t s = b * kSlotsPerBus + c;
       if (replacing) {
         if (dryDelayLength < 1) {
-          if (out[s] != in[s]) dsp::move_f32(out[s], in[s], samples);
+          if (out[s] != in[s]) platform::move_f32(out[s], in[s], samples);
         } else {
           DelayThroughQueue(dryDelayQueues[s], in[s], out[s], samples);
         }
@@ -353,16 +353,16 @@ void MAudioPlugin::ProcessBypassBlock(float** in, float** out, int32_t samples, 
         // Accumulating: the dry signal is added like a processed one.
         float* dry = processingTable_[s];
         if (dryDelayLength < 1)
-          dsp::copy_f32(dry, in[s], samples);
+          platform::copy_f32(dry, in[s], samples);
         else
           DelayThroughQueue(dryDelayQueues[s], in[s], dry, samples);
-        dsp::add_inplace_f32(out[s], dry, samples);
+        platform::add_inplace_f32(out[s], dry, samples);
       }
     }
   }
   if (!replacing) return;
   for (int32_t b = common; b < outputBuses; ++b)
-    for (int32_t c = 0; c < channels; ++c) dsp::zero_f32(out[b * kSlotsPerBus + c], samples);
+    for (int32_t c = 0; c < channels; ++c) platform::zero_f32(out[b * kSlotsPerBus + c], samples);
 }
 
 bool MAudioPlugin::ProcessUpsampledBlock(float** in, float** out, int32_t samples, bool replacing, int32_t buses,

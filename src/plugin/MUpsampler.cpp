@@ -7,7 +7,7 @@
 
 namespace {
 
-namespace dsp = vellisant::platform;
+namespace platform = vellisant::platform;
 
 constexpr float kOffset = 1e-15f;
 // The cascade's corner as a fraction of the host rate: 20 kHz at 44.1 kHz.
@@ -177,7 +177,7 @@ void MUpsampler::Upsample(const float* input, int32_t n) {
       smallFilter_.Process(smallUp_, hi, hi, total);
     }
   }
-  dsp::zero_f32(output_.data, total);
+  platform::zero_f32(output_.data, total);
 }
 
 void MUpsampler::Downsample(float* output, int32_t n, bool accumulate) {
