@@ -303,7 +303,7 @@ void MAudioPlugin::ProcessBlock(float** hostInputs, float** hostOutputs, int32_t
     if (!ProcessUpsampledBlock(in, out, samples, replacing, buses, outputBuses, channels)) {
       if (replacing)
         for (int32_t b = 0; b < outputBuses; ++b)
-          for (int32_t c = 0; c < channels; ++c) dsp::zero_f32(out[b * kSlotsPerBus + c], samples);
+          for (int32_t c = 0; c < channels; ++c) platform::zero_f32(out[b * kSlotsPerBus + c], samples);
       return;
     }
     used = processingTable_;
