@@ -8,7 +8,9 @@
 // Threads: ApplyValue runs on the audio thread (the per-block switch
 // advance) and on GUI threads; every read and write of the targets happens
 // under the multiparameters' lock (GetMultiParametersGlobalLock,
-// re-entrant). The driving value is read before the lock is taken.
+// re-entrant). The driving value is read before the lock is taken. The
+// parameter writes happen under that lock too, so a target's wrapper must
+// not take a lock that comes before it in the lock order (the shape lock).
 
 #include "adapter/MModulationTargetOwner.h"
 #include "adapter/MParameterToEdit.h"

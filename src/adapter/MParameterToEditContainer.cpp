@@ -19,6 +19,66 @@ void DeclareExtra(MPluginParameter& record, int32_t targetNumber, const char* ki
 
 }  // namespace
 
+// --- MParameterToEditContainerBase -----------------------------------------------
+
+MParameterToEditContainerBase::~MParameterToEditContainerBase() {
+  if (ownsLearnMenu != 0) delete learnMenu;
+  learnMenu = nullptr;
+}
+
+MAudioPlugin* MParameterToEditContainerBase::GetPlugin() const {
+  return owner != nullptr ? &owner->GetTargetPlugin() : nullptr;
+}
+
+MString& MParameterToEditContainerBase::FormatTargetValue(MString& out, double value01) {
+  MAudioPlugin* plugin = GetPlugin();
+  int32_t index = 0;
+  if (formatDepth > 0 || plugin == nullptr || !GetFirstTargetIndex(index)) {
+    out = FormatPercents(value01);
+    return out;
+  }
+  ++formatDepth;
+  try {
+    out = plugin->GetParameterValueNameFrom01(index, value01);
+  } catch (...) {
+    --formatDepth;
+    throw;
+  }
+  --formatDepth;
+  return out;
+}
+
+void MParameterToEditContainerBase::ConvertTargetValue(MString& out, MPluginParameter& record, const MString& text) {
+  auto* container = static_cast<MParameterToEditContainerBase*>(record.converterOwner);
+  if (text.IsEmpty()) {
+    if (container != nullptr)
+      container->FormatTargetValue(out, record.asFloat.value.Load());
+    else
+      out = FormatPercents(record.asFloat.value.Load());
+    return;
+  }
+  double parsed = 0.0;
+  MAudioPlugin* plugin = container != nullptr ? container->GetPlugin() : nullptr;
+  int32_t index = 0;
+  if (container == nullptr || container->parseDepth > 0 || plugin == nullptr ||
+      !container->GetFirstTargetIndex(index)) {
+    parsed = MString::ToDouble(text) * 0.01;
+  } else {
+    ++container->parseDepth;
+    try {
+      parsed = plugin->ParseParameterValueName(index, text);
+    } catch (...) {
+      --container->parseDepth;
+      throw;
+    }
+    --container->parseDepth;
+  }
+  if (std::isfinite(parsed)) record.asFloat.value = parsed;
+  out.Clear();
+}
+
+// --- MParameterToEditContainer<P> ----------------------------------------------------
+
 template <class P>
 MParameterToEditContainer<P>::MParameterToEditContainer() {
   for (int32_t k = 0; k < kExtraTargets; ++k) {
@@ -33,13 +93,6 @@ MParameterToEditContainer<P>::MParameterToEditContainer() {
     automationRecords[k + 1][RangeColumn] = &extraRange[k];
   }
   for (MPluginParameter*& record : automationRecords[0]) record = nullptr;
-}
-
-template <class P>
-MParameterToEditContainer<P>::~MParameterToEditContainer() {
-  if (ownsLearnMenu != 0) delete learnMenu;
-  learnMenu = nullptr;
-  targets.Clear();
 }
 
 template <class P>
@@ -97,10 +150,12 @@ void MParameterToEditContainer<P>::KeepFirstTargetOnly() {
 
 template <class P>
 void MParameterToEditContainer<P>::SetTargetConverters(P& target) noexcept {
+  // The converter casts its owner back to the base.
+  MParameterToEditContainerBase* texts = this;
   target.value.converter = &ConvertTargetValue;
-  target.value.converterOwner = this;
+  target.value.converterOwner = texts;
   target.maxValue.converter = &ConvertTargetValue;
-  target.maxValue.converterOwner = this;
+  target.maxValue.converterOwner = texts;
 }
 
 template <class P>
@@ -142,54 +197,10 @@ void MParameterToEditContainer<P>::CopyChangedExtraRecords() noexcept {
 }
 
 template <class P>
-MAudioPlugin* MParameterToEditContainer<P>::GetPlugin() const {
-  return owner != nullptr ? &owner->GetTargetPlugin() : nullptr;
-}
-
-template <class P>
-MString& MParameterToEditContainer<P>::FormatTargetValue(MString& out, double value01) {
-  MAudioPlugin* plugin = GetPlugin();
-  if (formatDepth > 0 || plugin == nullptr || targets.GetCount() == 0) {
-    out = FormatPercents(value01);
-    return out;
-  }
-  ++formatDepth;
-  try {
-    out = plugin->GetParameterValueNameFrom01(targets.GetAt(0)->index, value01);
-  } catch (...) {
-    --formatDepth;
-    throw;
-  }
-  --formatDepth;
-  return out;
-}
-
-template <class P>
-void MParameterToEditContainer<P>::ConvertTargetValue(MString& out, MPluginParameter& record, const MString& text) {
-  auto* container = static_cast<MParameterToEditContainer*>(record.converterOwner);
-  if (text.IsEmpty()) {
-    if (container != nullptr)
-      container->FormatTargetValue(out, record.asFloat.value.Load());
-    else
-      out = FormatPercents(record.asFloat.value.Load());
-    return;
-  }
-  double parsed = 0.0;
-  MAudioPlugin* plugin = container != nullptr ? container->GetPlugin() : nullptr;
-  if (container == nullptr || container->parseDepth > 0 || plugin == nullptr || container->targets.GetCount() == 0) {
-    parsed = MString::ToDouble(text) * 0.01;
-  } else {
-    ++container->parseDepth;
-    try {
-      parsed = plugin->ParseParameterValueName(container->targets.GetAt(0)->index, text);
-    } catch (...) {
-      --container->parseDepth;
-      throw;
-    }
-    --container->parseDepth;
-  }
-  if (std::isfinite(parsed)) record.asFloat.value = parsed;
-  out.Clear();
+bool MParameterToEditContainer<P>::GetFirstTargetIndex(int32_t& index) const {
+  if (targets.GetCount() == 0) return false;
+  index = targets.GetAt(0)->index;
+  return true;
 }
 
 template class MParameterToEditContainer<MLFOParameter>;

@@ -25,23 +25,16 @@
 
 class MAudioPlugin;
 
-template <class P>
-class MParameterToEditContainer : public MEventTarget {
+// What both kinds of container share: the owner, the learn flags, the
+// target-value texts and the driver hooks. The texts need only the first
+// target's parameter index, so one converter serves both kinds.
+class MParameterToEditContainerBase : public MEventTarget {
  public:
-  static constexpr int32_t kExtraTargets = 3;  // targets 2 to 4
-  enum Column : int32_t { ValueColumn = 0, MaxValueColumn = 1, RangeColumn = 2 };
-
-  MParameterToEditContainer();
-  // Deletes an owned learn menu, then the extra records and every target.
-  ~MParameterToEditContainer() override;
-  MParameterToEditContainer(const MParameterToEditContainer&) = delete;
-
-  // Multiparameters only: copies the other's targets (with bank values),
-  // owner and learn flags under the multiparameters' lock; the extra
-  // records, their last seen values, the record table and the learn menu
-  // stay. Throws "Could not acquire mutex." (nothing copied).
-  MParameterToEditContainer& operator=(
-      const MParameterToEditContainer& other) requires std::is_same_v<P, MMultiParameterParameter>;
+  MParameterToEditContainerBase() = default;
+  // Deletes an owned learn menu.
+  ~MParameterToEditContainerBase() override;
+  MParameterToEditContainerBase(const MParameterToEditContainerBase&) = delete;
+  MParameterToEditContainerBase& operator=(const MParameterToEditContainerBase&) = delete;
 
   // --- driver hooks (GUI thread); empty here --------------------------------
   // Closes the driver's editor window.
@@ -50,6 +43,49 @@ class MParameterToEditContainer : public MEventTarget {
   virtual void OpenContextMenu() {}
   // A menu choice the learn menu does not handle.
   virtual void HandleMenuChoice(int32_t choice) { (void)choice; }
+
+  // The parameter index of the first target; false without targets.
+  virtual bool GetFirstTargetIndex(int32_t& index) const = 0;
+
+  // The plug-in of the owner, or null.
+  MAudioPlugin* GetPlugin() const;
+
+  // --- target-value texts (GUI thread) ----------------------------------------
+  // The first target parameter's own text at a normalised value; the
+  // percent text when it comes back here (or without owner or targets).
+  MString& FormatTargetValue(MString& out, double value01);
+  // The converter of targets' Value and MaxValue records (owner: the
+  // container): an empty text gives the display text; a non-empty one is
+  // parsed in the first target parameter's units into the record's value.
+  static void ConvertTargetValue(MString& out, MPluginParameter& record, const MString& text);
+
+  MModulationTargetOwner* owner = nullptr;
+  uint8_t learning = 0;
+  uint8_t clearOnLearn = 0;
+  int32_t formatDepth = 0;
+  int32_t parseDepth = 0;
+  // The "Learn" / "Clear & Learn" menu last shown (the editors build it).
+  MObject* learnMenu = nullptr;
+  uint8_t ownsLearnMenu = 1;
+};
+
+template <class P>
+class MParameterToEditContainer : public MParameterToEditContainerBase {
+ public:
+  static constexpr int32_t kExtraTargets = 3;  // targets 2 to 4
+  enum Column : int32_t { ValueColumn = 0, MaxValueColumn = 1, RangeColumn = 2 };
+
+  MParameterToEditContainer();
+  // The extra records, then every target.
+  ~MParameterToEditContainer() override = default;
+  MParameterToEditContainer(const MParameterToEditContainer&) = delete;
+
+  // Multiparameters only: copies the other's targets (with bank values),
+  // owner and learn flags under the multiparameters' lock; the extra
+  // records, their last seen values, the record table and the learn menu
+  // stay. Throws "Could not acquire mutex." (nothing copied).
+  MParameterToEditContainer& operator=(
+      const MParameterToEditContainer& other) requires std::is_same_v<P, MMultiParameterParameter>;
 
   // --- the target list (caller holds the driver kind's lock) -----------------
   int32_t GetTargetCount() const noexcept { return targets.GetCount(); }
@@ -77,17 +113,7 @@ class MParameterToEditContainer : public MEventTarget {
   // to 4 (those present). The caller holds the driver kind's lock.
   void CopyChangedExtraRecords() noexcept;
 
-  // The plug-in of the owner, or null.
-  MAudioPlugin* GetPlugin() const;
-
-  // --- target-value texts (GUI thread) ----------------------------------------
-  // The first target parameter's own text at a normalised value; the
-  // percent text when it comes back here (or without owner or targets).
-  MString& FormatTargetValue(MString& out, double value01);
-  // The converter of targets' Value and MaxValue records (owner: the
-  // container): an empty text gives the display text; a non-empty one is
-  // parsed in the first target parameter's units into the record's value.
-  static void ConvertTargetValue(MString& out, MPluginParameter& record, const MString& text);
+  bool GetFirstTargetIndex(int32_t& index) const override;
 
   MOwnedList<P, 2> targets;
   MPluginParameter extraValue[kExtraTargets];
@@ -98,14 +124,6 @@ class MParameterToEditContainer : public MEventTarget {
   double lastExtraRange[kExtraTargets];
   // Row 0: the first target's records; rows 1 to 3: the extra records.
   MPluginParameter* automationRecords[kExtraTargets + 1][3];
-  MModulationTargetOwner* owner = nullptr;
-  uint8_t learning = 0;
-  uint8_t clearOnLearn = 0;
-  int32_t formatDepth = 0;
-  int32_t parseDepth = 0;
-  // The "Learn" / "Clear & Learn" menu last shown (the editors build it).
-  MObject* learnMenu = nullptr;
-  uint8_t ownsLearnMenu = 1;
 };
 
 extern template class MParameterToEditContainer<MLFOParameter>;

@@ -5,6 +5,7 @@
 #include "adapter/AdapterModelTestSupport.h"
 #include "adapter/MMultiParameter.h"
 #include "shapes/envelope/MEnvelope.h"
+#include "support/AllocationCounter.h"
 #include "support/MStringPrinting.h"
 
 #include <cmath>
@@ -226,6 +227,32 @@ TEST_F(MultiParameterTest, ZeroSwitchTimeEndsTheGlideWithinOneBlock) {
   EXPECT_TRUE(std::isfinite(plugin_.Value(0)));
 }
 
+TEST_F(MultiParameterTest, GlidesAndBankApplicationsAllocateNothing) {
+  SetMode(Mode::Switch);
+  Target(0, 0).shapeEnabled = 1;
+  Target(1, 1).rangeMode = 4;
+  Target(2, 2).useFirstRange = 1;
+  for (auto& block : plugin_.blocks) block->setCalls.reserve(4096);
+  multi_.sampleRate = 48000.0;
+  multi_.switchTimeRecord.asFloat.value = 0.01;
+  multi_.valueRecord.asFloat.value = 1.0;
+  multi_.ProcessSwitch(64);  // warm-up
+  {
+    vellisant::test::AllocationCounter counter;
+    for (int block = 0; block < 200; ++block) {
+      if (block % 50 == 0) multi_.valueRecord.asFloat.value = multi_.valueRecord.asFloat.value.Load() < 0.5 ? 1.0 : 0.0;
+      multi_.ProcessSwitch(64);
+    }
+    SetMode(Mode::Banks);
+    for (int k = 0; k <= 100; ++k) {
+      multi_.valueRecord.asFloat.value = k * 0.01;
+      multi_.ApplyValue(false);
+    }
+    EXPECT_EQ(counter.Allocations(), 0);
+  }
+  EXPECT_GT(plugin_.Writes(0), 120u);  // four glides of eight blocks, then 101 bank values
+}
+
 TEST_F(MultiParameterTest, SortBanksMovesEveryTargetWithItsBanks) {
   SetMode(Mode::Banks);
   multi_.bankCount = 3;
@@ -304,6 +331,26 @@ TEST_F(ValueSearchTest, RisingAndFallingMappingsAreBothFound) {
 TEST_F(ValueSearchTest, ValuesOutsideTheMappingEndAtTheUpperEnd) {
   EXPECT_EQ(Find(0.1), 1.0);
   EXPECT_EQ(Find(0.9), 1.0);
+}
+
+TEST_F(ValueSearchTest, AValueInsideAJumpEndsJustBelowTheJump) {
+  // A flat stair that jumps from 0 to 1 at x = 1, mapped over 0..1.
+  MMultiParameterParameter& t = multi_.GetTarget(0);
+  t.rangeMode = 4;
+  t.value.asFloat.value = 0.0;
+  t.maxValue.asFloat.value = 1.0;
+  t.shapeEnabled = 1;
+  t.shape.ClearPoints();
+  MEnvelope::Point p;
+  p.Type = MEnvelope::kStairs;
+  t.shape.AddPoint(p);
+  p.x = 1.0;
+  p.y = 1.0;
+  t.shape.AddPoint(p);
+  t.shapeComputer.SetEnvelope(t.shape);
+  ASSERT_EQ(multi_.MapToFirstTarget(0.999), 0.0);
+  ASSERT_EQ(multi_.MapToFirstTarget(1.0), 1.0);
+  EXPECT_EQ(Find(0.5), std::nextafter(1.0, 0.0));
 }
 
 TEST_F(ValueSearchTest, TypedTextInTheFirstParametersUnitsSetsTheValue) {
