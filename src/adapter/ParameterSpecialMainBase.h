@@ -22,6 +22,7 @@
 // on the GUI thread.
 
 #include "adapter/MWrapperEditorServices.h"
+#include "foundation/MException.h"
 #include "foundation/MString.h"
 #include "foundation/MTaggedValue.h"
 #include "foundation/threads/MEvent.h"
@@ -33,7 +34,6 @@
 #include "shapes/generator/MSignalGenerator.h"
 
 #include <cstdint>
-#include <optional>
 
 class MControl;
 // Editor kinds (controls of the window layer).
@@ -42,17 +42,36 @@ class MADSREditor;
 class MEnvelopeGraph;
 class MGraphEditor;
 
-// Holds the shape lock (at its place in the lock order) for a scope, waiting
-// without limit; a null lock holds nothing. Throws "Could not acquire
-// mutex." when the lock is refused.
+// Holds the shape lock for a scope; a null lock holds nothing. A free lock
+// is taken by one try, which cannot deadlock whatever the caller holds (a
+// modulator or multiparameter writing a shape parameter holds its driver
+// lock); only a wait is held to the lock order. Waits without limit; throws
+// "Could not acquire mutex." when the lock is refused.
 class MShapeLockGuard {
  public:
   explicit MShapeLockGuard(MSynchronizer* lock) {
-    if (lock != nullptr) guard_.emplace(*lock, MLockLevel::Shape);
+    if (lock == nullptr) return;
+    if (lock->Lock(MSynchronizer::kNoWait) == 0) {
+      MLockOrder::NoteAcquire(lock, MLockLevel::Shape, false);
+    } else {
+      MLockOrder::NoteAcquire(lock, MLockLevel::Shape, true);
+      if (lock->Lock(MSynchronizer::kWaitForever) != 0) {
+        MLockOrder::NoteRelease(lock);
+        throw MException("Could not acquire mutex.");
+      }
+    }
+    lock_ = lock;
   }
+  ~MShapeLockGuard() {
+    if (lock_ == nullptr) return;
+    lock_->Unlock();
+    MLockOrder::NoteRelease(lock_);
+  }
+  MShapeLockGuard(const MShapeLockGuard&) = delete;
+  MShapeLockGuard& operator=(const MShapeLockGuard&) = delete;
 
  private:
-  std::optional<MOrderedLockGuard> guard_;
+  MSynchronizer* lock_ = nullptr;
 };
 
 class ParameterSpecialMainBase : public MAudioPlugin::AutomationAdapter {

@@ -3,6 +3,7 @@
 // host parameter order of a fresh instance, relinking, learn passes and the
 // teardown order.
 
+#include "adapter/MAdapterEditorServices.h"
 #include "adapter/MAudioEffectPluginToAudioPluginAdapter.h"
 #include "adapter/MTargetRelinking.h"
 #include "adapter/ParameterMainBase.h"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -258,6 +260,62 @@ TEST_F(AdapterTest, EnabledOfAnyModulatorTakesOverAllFour) {
   EXPECT_EQ(adapter_->GetPendingUpdateCount(), 0);
   adapter_->SetParameter(adapter_->Find("LFO 1 - Frequency"), 0.3, false);
   EXPECT_EQ(adapter_->GetPendingUpdateCount(), 1);
+}
+
+// Editor services that answer a button's index and watch the settings lock.
+class ClickServices : public MAdapterEditorServices {
+ public:
+  void RefreshModulatorEditors(MAudioEffectPluginToAudioPluginAdapter&, bool) override {}
+  void RefreshMultiParameterEditors(MAudioEffectPluginToAudioPluginAdapter&) override {}
+  void RefreshControllerEditor(MAudioEffectPluginToAudioPluginAdapter&) override {}
+  void RepaintModulatorButtons(MAudioEffectPluginToAudioPluginAdapter&) override {}
+  void UpdateModulatorNames(MAudioEffectPluginToAudioPluginAdapter&) override {}
+  void UpdateMultiParameterNames(MAudioEffectPluginToAudioPluginAdapter&) override {}
+  void UpdateMultiParameterControl(MAudioEffectPluginToAudioPluginAdapter&, int32_t) override {}
+  void UpdateMultiParameterControls(MAudioEffectPluginToAudioPluginAdapter& adapter, int32_t index) override {
+    updated = index;
+    // Another thread can take the settings lock: it is not held here.
+    std::thread probe([&] {
+      lockFree = adapter.settingsLock.Lock(MSynchronizer::kNoWait) == 0;
+      if (lockFree) adapter.settingsLock.Unlock();
+    });
+    probe.join();
+  }
+  bool GetMultiParameterButtonIndex(MControl* button, int32_t& index) override {
+    if (button == nullptr) return false;
+    index = buttonIndex;
+    return true;
+  }
+  int32_t buttonIndex = 2;
+  int32_t updated = -1;
+  bool lockFree = false;
+};
+
+TEST_F(AdapterTest, MultiParameterButtonClickAppliesThenUpdatesOutsideTheLock) {
+  adapter_->Build();
+  ClickServices services;
+  MAdapterEditorServices::Installed() = &services;
+  MMultiParameter& mp = adapter_->multiParameters[2];
+  const int32_t depth = adapter_->Find("Main parameters - Depth");
+  mp.GetTarget(0).index = depth;
+  mp.GetTarget(0).enabled = 1;
+  mp.GetTarget(0).value.asFloat.value = 0.0;
+  mp.GetTarget(0).maxValue.asFloat.value = 1.0;
+  mp.GetTarget(0).rangeMode = uint32_t(MAdapterRangeMode::Interval);
+  mp.valueRecord.asFloat.value = 1.0;
+  MOnClickParams click;
+  adapter_->OnMultiParameterButtonClick(click);  // no button: nothing
+  EXPECT_EQ(services.updated, -1);
+  click.source = reinterpret_cast<MControl*>(0x300);
+  adapter_->OnMultiParameterButtonClick(click);
+  EXPECT_EQ(services.updated, 2);
+  EXPECT_TRUE(services.lockFree);
+  EXPECT_NEAR(adapter_->GetParameter(depth), 1.0, 1e-9);
+  services.buttonIndex = 9;  // outside the four: left alone
+  services.updated = -1;
+  adapter_->OnMultiParameterButtonClick(click);
+  EXPECT_EQ(services.updated, -1);
+  MAdapterEditorServices::Installed() = nullptr;
 }
 
 // --- relinking and learning ---------------------------------------------------
