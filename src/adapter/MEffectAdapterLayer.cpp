@@ -7,6 +7,7 @@
 #include "foundation/MException.h"
 #include "foundation/threads/MFrameworkStatics.h"
 #include "foundation/threads/MGuiWakeup.h"
+#include "plugin/MAudioPluginAutomationAdapter.h"
 #include "plugin/MAudioPluginEditor.h"
 #include "plugin/MLockOrder.h"
 #include "plugin/MPluginWindowSystem.h"
@@ -483,6 +484,16 @@ void MEffectAdapterLayer::InitProcessingActivePresetsGUI() {
 }
 
 // --- editor hooks (GUI thread) -----------------------------------------------------------
+
+void MEffectAdapterLayer::CreateEditorContents() {
+  CallGuarded("MAudioEffectPluginToAudioPluginAdapter::CreateEditor", [&] {
+    if (MAdapterEditorContents* builder = MAdapterEditorContents::Installed()) builder->Build(Self());
+  });
+}
+
+void MEffectAdapterLayer::SendParameterAutomation(int32_t index) {
+  if (AutomationAdapter* wrapper = Self().wrapperTable.Find(index)) wrapper->SendAllAutomation();
+}
 
 void MEffectAdapterLayer::ReleaseEditorControls() {
   for (MAdapterPeakMeter*& meter : meters) meter = nullptr;

@@ -90,6 +90,23 @@ class MAdapterTopPanel {
   ~MAdapterTopPanel() = default;
 };
 
+// The editor code that builds the adapter's part of the editor (toolbar,
+// user controls, parameter panel, multiparameter and modulator buttons,
+// the special editors). The window layer installs one; while none is
+// installed (no window system) the editor gets no contents.
+class MAdapterEditorContents {
+ public:
+  virtual ~MAdapterEditorContents() = default;
+  // GUI thread, under the plug-in's editor lock.
+  virtual void Build(MAudioEffectPluginToAudioPluginAdapter& adapter) = 0;
+
+  // The installed builder; null while there is no window system.
+  static MAdapterEditorContents*& Installed() {
+    static MAdapterEditorContents* builder = nullptr;
+    return builder;
+  }
+};
+
 class MEffectAdapterLayer : public MAudioPlugin, public MPresetBase {
  public:
   using ProcessingInfo = MPluginProcessingInfo;
@@ -165,6 +182,9 @@ class MEffectAdapterLayer : public MAudioPlugin, public MPresetBase {
   void ResetMeters(float** inputs, float** outputs, int32_t samples, bool replacing) override;
   void PrepareForProcessingOnce(float** inputs, float** outputs, int32_t samples) override;
   bool ApplyOutputGainCorrection(double factor) override;
+  // Builds the contents through the installed builder; an MException is
+  // dropped, any other exception reported, and what was built stays.
+  void CreateEditorContents() override;
   void ReleaseEditorControls() override;
   void SetEditorOpened(bool opened) override;
   void SendAutomation(int32_t index, double value01) override;
@@ -181,6 +201,10 @@ class MEffectAdapterLayer : public MAudioPlugin, public MPresetBase {
   // targets their saved values back and goes off. Throws "Could not acquire
   // mutex." (no modulator touched).
   void RestoreModulatorTargets();
+  // GUI thread, for the parameter panel: the wrapper of the effect's
+  // parameter `index` sends its current values to the host; an index
+  // without a wrapper does nothing.
+  void SendParameterAutomation(int32_t index);
   // Whether the meters are fed: a top panel is bound and a window system
   // exists.
   bool MetersActive() const noexcept;

@@ -491,6 +491,50 @@ TEST_F(FlangerLayerTest, TheSettingsDocumentCarriesTheEffectAndComesBack) {
   EXPECT_GT(root.GetAttributeCount(), 8);  // the effect's own attributes are there too
 }
 
+TEST_F(FlangerLayerTest, ModulatorTargetsGetTheirSavedValuesBack) {
+  int32_t p = 0;
+  while (p < adapter->GetParameterCount() && adapter->GetParameterType(p) != 1) ++p;
+  ASSERT_LT(p, adapter->GetParameterCount());
+  MAdapterLFO& m = adapter->modulators[3];
+  m.GetTarget(0).index = p;
+  m.GetTarget(0).enabled = 1;
+  m.GetTarget(0).valueBackup = 0.25;
+  // Switched off while restoring is asked for: the next block restores.
+  m.restoreWhenDisabled = 1;
+  m.appliedEnabled = 1;
+  adapter->SetParameter(p, 0.75, true);
+  adapter->PrepareForProcessingOnce(nullptr, nullptr, 64);
+  EXPECT_NEAR(adapter->GetParameter(p), 0.25, 1e-6);
+  EXPECT_EQ(m.appliedEnabled, 0);
+  adapter->SetParameter(p, 0.75, true);
+  adapter->PrepareForProcessingOnce(nullptr, nullptr, 64);  // only on the edge
+  EXPECT_NEAR(adapter->GetParameter(p), 0.75, 1e-6);
+
+  // The randomisers' restore: every modulator that is on, then off.
+  m.enabledRecord.asBool.state = 1;
+  adapter->RestoreModulatorTargets();
+  EXPECT_NEAR(adapter->GetParameter(p), 0.25, 1e-6);
+  EXPECT_EQ(m.enabledRecord.asBool.state.Load(), 0);
+}
+
+TEST_F(FlangerLayerTest, ClosingTheEditorDeletesTheDriversWindows) {
+  struct Window : MObject {
+    explicit Window(int32_t& count) : count(count) { ++count; }
+    ~Window() override { --count; }
+    int32_t& count;
+  };
+  int32_t alive = 0;
+  adapter->modulatorEditorHolders[1].Set(new Window(alive), true);
+  adapter->multiParameterEditorHolders[2].Set(new Window(alive), true);
+  adapter->SetEditorOpened(true);
+  EXPECT_EQ(alive, 2);
+  EXPECT_EQ(adapter->effectState.rampState.byte2, 1);
+  adapter->SetEditorOpened(false);
+  EXPECT_EQ(alive, 0);
+  EXPECT_EQ(adapter->effectState.rampState.byte2, 0);
+  EXPECT_FALSE(adapter->editorOpened);
+}
+
 // Meters over a window system stand-in.
 class Meter : public MAdapterPeakMeter {
  public:
