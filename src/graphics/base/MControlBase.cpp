@@ -34,7 +34,14 @@ MControlBase::~MControlBase() {
     }
     layout = nullptr;
   }
-  if (parent && parent->clientControl == this) parent->clientControl = nullptr;
+  if (parent) {
+    // Nothing above may keep pointing at a deleted control.
+    if (parent->clientControl == this) parent->clientControl = nullptr;
+    if (parent->focusedChild == this) parent->focusedChild = nullptr;
+    if (parent->hoverChild == this) parent->hoverChild = nullptr;
+    if (parent->captureChild == this) parent->captureChild = nullptr;
+    if (root->focusedControl == this) root->focusedControl = nullptr;
+  }
   DeleteLayouts();
   clientControl = nullptr;
   // Each child leaves this list in its own destructor.

@@ -12,11 +12,11 @@
 // Threads: GUI thread, under the root's window lock where the caller says so.
 
 #include "foundation/MAttachedDataTable.h"
+#include "foundation/MEnumerations.h"
 #include "foundation/MList.h"
 #include "foundation/MString.h"
 #include "foundation/MVector2DT.h"
 #include "foundation/threads/MEvent.h"
-#include "foundation/values/MEnumerations.h"
 #include "graphics/MRect.h"
 
 #include <cstdint>
@@ -145,6 +145,14 @@ class MControlBase : public MEventTarget {
   MList<MObject*> ownedObjects;
   MControlBase* nextInTraversal = nullptr;
   MControlBase* previousInTraversal = nullptr;
+  // Input state, not owned: the root's focused control, and per control the
+  // child on the way to it, under the pointer and on the capture chain.
+  MControlBase* focusedControl = nullptr;
+  MControlBase* focusedChild = nullptr;
+  MControlBase* hoverChild = nullptr;
+  MControlBase* captureChild = nullptr;
+  // Follows this control's enabled state (a label and its control).
+  MControlBase* linkedControl = nullptr;
 
   // --- kind -------------------------------------------------------------------
   MControlType controlType = MControlType::Control;

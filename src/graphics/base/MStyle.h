@@ -8,14 +8,14 @@
 //
 // MStyle is abstract; the concrete styles live in windowing/styles. The
 // style vocabulary (MControlType, MCaptionType, MStdColor, MStdFont,
-// MStdBitmap, MStdCursor, MStdIcon) is in foundation/values/MEnumerations.h.
+// MStdBitmap, MStdCursor, MStdIcon) is in foundation/MEnumerations.h.
 //
 // Threads: GUI thread. The style has no lock; its tables change only in Load
 // and LoadDefinition.
 
+#include "foundation/MEnumerations.h"
 #include "foundation/MString.h"
 #include "foundation/threads/MEvent.h"
-#include "foundation/values/MEnumerations.h"
 #include "graphics/MColor.h"
 #include "graphics/MRect.h"
 

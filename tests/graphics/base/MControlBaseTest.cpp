@@ -27,6 +27,23 @@ TEST(MControlBaseTree, ChildrenJoinAndLeaveTheirParentAndShareItsRoot) {
   // The window deletes the rest of its tree.
 }
 
+TEST(MControlBaseTree, ADeletedChildLeavesNoPointerBehind) {
+  TestControl window(nullptr);
+  auto* panel = new TestControl(&window);
+  auto* button = new TestControl(panel);
+  panel->hoverChild = button;
+  panel->captureChild = button;
+  panel->focusedChild = button;
+  window.focusedControl = button;
+  panel->SetClientControl(button);
+  delete button;
+  EXPECT_EQ(panel->hoverChild, nullptr);
+  EXPECT_EQ(panel->captureChild, nullptr);
+  EXPECT_EQ(panel->focusedChild, nullptr);
+  EXPECT_EQ(panel->clientControl, nullptr);
+  EXPECT_EQ(window.focusedControl, nullptr);
+}
+
 TEST(MControlBaseTree, IdsAreGivenOrCountedInConstructionOrder) {
   MControlBase parent(nullptr, MString("window"));
   MControlBase first(&parent, MString());
