@@ -38,28 +38,31 @@ inline void BlendRow<MColorOp::Alphablend>(MColor* d, const uint8_t* coverage, i
   BlendRowAlphablend(d, coverage, n, color);
 }
 
-// Mask row v, columns u .. u + n - 1, handed to the row blend sector by
-// sector (a uniform sector as 16 equal bytes).
+// Mask row v, columns u .. u + n - 1: the coverage is gathered from the
+// sectors, whole 16-byte sector rows at a time, and handed to the row blend.
 template <MColorOp Op>
 inline void BlendMaskSpan(MColor* d, const MAlphaMask& mask, int32_t u, int32_t v, int32_t n,
                           const MColor& color) noexcept {
   const MAlphaMaskSector* row = mask.GetSectors() + mask.GetSectorsPerRow() * (v >> 4);
   const int32_t offset = (v & 15) << 4;
-  uint8_t uniform[16];
+  constexpr int32_t kStretch = 256;
+  alignas(16) uint8_t coverage[kStretch];
   while (n > 0) {
-    const MAlphaMaskSector& s = row[u >> 4];
-    const int32_t k = std::min(16 - (u & 15), n);
-    const uint8_t* coverage;
-    if (s.block != nullptr) {
-      coverage = s.block + offset + (u & 15);
-    } else {
-      std::memset(uniform, s.uniform, sizeof uniform);
-      coverage = uniform;
+    const int32_t column = u & 15;
+    const int32_t stretch = std::min(n, kStretch - column);
+    const int32_t sectors = (column + stretch + 15) >> 4;
+    const MAlphaMaskSector* s = row + (u >> 4);
+    for (int32_t j = 0; j < sectors; ++j) {
+      if (s[j].block != nullptr) {
+        std::memcpy(coverage + 16 * j, s[j].block + offset, 16);
+      } else {
+        std::memset(coverage + 16 * j, s[j].uniform, 16);
+      }
     }
-    BlendRow<Op>(d, coverage, k, color);
-    d += k;
-    u += k;
-    n -= k;
+    BlendRow<Op>(d, coverage + column, stretch, color);
+    d += stretch;
+    u += stretch;
+    n -= stretch;
   }
 }
 

@@ -36,10 +36,11 @@ inline std::uint32_t blend_one(std::uint32_t s, std::uint32_t d, std::uint32_t a
   return out;
 }
 
-// mul_un8 of eight 16-bit lanes.
+// mul_un8 of eight 16-bit lanes: (t + (t >> 8)) >> 8 equals (t * 257) >> 16
+// for every 16-bit t, one high multiply.
 inline __m128i mul_lanes(__m128i x, __m128i y) noexcept {
-  __m128i t = _mm_add_epi16(_mm_mullo_epi16(x, y), _mm_set1_epi16(128));
-  return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+  const __m128i t = _mm_add_epi16(_mm_mullo_epi16(x, y), _mm_set1_epi16(128));
+  return _mm_mulhi_epu16(t, _mm_set1_epi16(257));
 }
 
 // Four pixels of a 1:1 row at once; the tail one at a time.
