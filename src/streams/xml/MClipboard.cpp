@@ -4,6 +4,7 @@
 #include "streams/MEncoding.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -64,9 +65,11 @@ MString MClipboard::GetText() {
     return FromUTF8String(reinterpret_cast<const char*>(text.data()), int32_t(text.size()));
   } catch (const MException&) {
   }
-  std::vector<uint8_t> text = read(kFormatText);
-  text.push_back(0);
-  return MString::CreateCopy(reinterpret_cast<const char*>(text.data()));
+  // 8-bit text is Latin-1 (the desktop's STRING): every byte is its own
+  // code point.
+  const std::vector<uint8_t> text = read(kFormatText);
+  const std::u16string wide(text.begin(), text.end());
+  return MString(wide.data(), int32_t(wide.size()));
 }
 
 uint32_t MMemoryClipboard::RegisterFormat(const MString& name) {
