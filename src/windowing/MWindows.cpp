@@ -11,6 +11,8 @@
 namespace {
 
 std::atomic<MWindows*> gInstance{nullptr};
+constinit MWindowsService* gServices[MWindows::kMaxServices] = {};
+constinit int32_t gServiceCount = 0;
 
 void StopThread(MThread& thread, const char* where) noexcept {
   try {
@@ -51,6 +53,12 @@ void MWindows::CreateInstance(MModule* module, MStyle* style, MWindowSystem* win
   if (auto* windowsModule = dynamic_cast<MWindowsModule*>(module)) windowsModule->SetOwnedContext(context);
 }
 
+bool MWindows::RegisterService(MWindowsService* service) noexcept {
+  if (service == nullptr || gServiceCount >= kMaxServices) return false;
+  gServices[gServiceCount++] = service;
+  return true;
+}
+
 MWindows* MWindows::GetInstance() noexcept { return gInstance.load(std::memory_order_acquire); }
 
 void MWindows::SetInstance(MWindows* context) noexcept { gInstance.store(context, std::memory_order_release); }
@@ -70,6 +78,7 @@ MWindows::MWindows(MModule* module, MStyle* style, MWindowSystem* windowSystem)
     }
     SetGuiWakeup(&wakeup_);
     seamsInstalled_ = true;
+    for (int32_t i = 0; i < gServiceCount; ++i) gServices[i]->Install(*this);
     MControlInvalidatorThread& invalidator = GetControlInvalidatorThread();
     invalidator.Start();
     invalidator.SetPriority(MThread::Priority::Idle);
@@ -90,6 +99,7 @@ void MWindows::Release() noexcept {
   // Only after the invalidator thread stopped: nobody calls the wake-up now.
   if (seamsInstalled_) {
     seamsInstalled_ = false;
+    for (int32_t i = gServiceCount - 1; i >= 0; --i) gServices[i]->Remove();
     SetGuiWakeup(nullptr);
     if (clipboard_ && MClipboard::GetProvider() == clipboard_.get()) MClipboard::SetProvider(nullptr);
     if (GetDefaultStyle() == style_) SetDefaultStyle(nullptr);

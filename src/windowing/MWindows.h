@@ -25,9 +25,25 @@ class MModule;
 class MNativeClipboard;
 class MStyle;
 class MWindowSystem;
+class MWindows;
+
+// A service of a higher library that lives as long as the GUI context
+// (the plug-in framework's window services): installed when a context is
+// made, removed when it goes, after its threads have stopped. Remove is
+// called for every registered service, also one whose Install did not run.
+class MWindowsService {
+ public:
+  virtual void Install(MWindows& context) = 0;
+  virtual void Remove() noexcept = 0;
+
+ protected:
+  ~MWindowsService() = default;
+};
 
 class MWindows : public MObject {
  public:
+  static constexpr int32_t kMaxServices = 8;
+
   // Asks the window system to have queued events delivered on the GUI
   // thread, at most once per pass of 10 ms however many requests came.
   class MForceExecuteEventsThread : public MThread {
@@ -54,6 +70,8 @@ class MWindows : public MObject {
   static MWindows* GetInstance() noexcept;
   // A library of the same framework takes the loading library's context.
   static void SetInstance(MWindows* context) noexcept;
+  // At load time, before any context exists; false when the table is full.
+  static bool RegisterService(MWindowsService* service) noexcept;
 
   // Takes ownership of the style and the window system, also when it throws.
   MWindows(MModule* module, MStyle* style, MWindowSystem* windowSystem);
