@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -29,33 +30,63 @@ constexpr std::uint64_t kClipboardTimeoutMs = 2000;
 constexpr std::uint32_t kFormatText = 1;
 constexpr std::uint32_t kFormatUnicodeText = 13;
 
-// Errors of calls that may fail for reasons outside our control (a window
-// the host destroyed, a server without shared memory) are caught around
-// those calls, so that Xlib's default handler never ends the host.
-std::atomic<int> g_trapped_error{0};
+// X errors on our connections never end the host: a host may destroy its
+// window, and ours inside it, at any moment, and Xlib's default handler
+// would exit the process on the next call that names our window. One
+// handler serves every connection of ours, counts their errors and hands
+// those of other connections (the host's) to the handler it replaced.
+std::mutex g_handler_mutex;
+std::vector<Display*> g_displays;
+XErrorHandler g_previous_handler = nullptr;
+std::atomic<unsigned> g_error_count{0};
 
-int trap_handler(Display*, XErrorEvent* error) {
-  g_trapped_error.store(error->error_code ? error->error_code : 1);
-  return 0;
+int error_handler(Display* display, XErrorEvent* error) {
+  bool ours = false;
+  XErrorHandler previous = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(g_handler_mutex);
+    ours = std::find(g_displays.begin(), g_displays.end(), display) != g_displays.end();
+    previous = g_previous_handler;
+  }
+  if (ours) {
+    g_error_count.fetch_add(1);
+    return 0;
+  }
+  return previous ? previous(display, error) : 0;
 }
 
+void register_display(Display* display) {
+  std::lock_guard<std::mutex> lock(g_handler_mutex);
+  if (g_displays.empty()) g_previous_handler = XSetErrorHandler(error_handler);
+  g_displays.push_back(display);
+}
+
+void unregister_display(Display* display) {
+  std::lock_guard<std::mutex> lock(g_handler_mutex);
+  g_displays.erase(std::remove(g_displays.begin(), g_displays.end(), display), g_displays.end());
+  if (!g_displays.empty()) return;
+  // Someone who replaced our handler meanwhile keeps theirs.
+  XErrorHandler current = XSetErrorHandler(g_previous_handler);
+  if (current != error_handler) XSetErrorHandler(current);
+  g_previous_handler = nullptr;
+}
+
+// Tells whether the calls made during its scope failed.
 class error_trap {
  public:
   explicit error_trap(Display* display) : display_(display) {
     XSync(display_, False);
-    g_trapped_error.store(0);
-    previous_ = XSetErrorHandler(trap_handler);
+    start_ = g_error_count.load();
   }
-  ~error_trap() { XSetErrorHandler(previous_); }
   // Waits for the server's answers; true when none was an error.
   bool ok() {
     XSync(display_, False);
-    return g_trapped_error.load() == 0;
+    return g_error_count.load() == start_;
   }
 
  private:
   Display* display_;
-  int (*previous_)(Display*, XErrorEvent*) = nullptr;
+  unsigned start_ = 0;
 };
 
 std::uint32_t modifiers_of(unsigned int state) {
@@ -307,6 +338,7 @@ x11_backend::x11_backend(Display* display)
       screen_(DefaultScreen(display)),
       root_(RootWindow(display, screen_)),
       gui_thread_(std::this_thread::get_id()) {
+  register_display(display_);
   auto atom = [this](const char* name) { return XInternAtom(display_, name, False); };
   wm_protocols_ = atom("WM_PROTOCOLS");
   wm_delete_ = atom("WM_DELETE_WINDOW");
@@ -358,6 +390,8 @@ x11_backend::~x11_backend() {
   for (auto& [id, cursor] : cursors_) XFreeCursor(display_, cursor);
   if (input_method_) XCloseIM(input_method_);
   if (clipboard_owner_) XDestroyWindow(display_, clipboard_owner_);
+  XSync(display_, False);
+  unregister_display(display_);
   XCloseDisplay(display_);
 }
 
@@ -372,10 +406,15 @@ window_id x11_backend::create_window(const window_create_params& params) {
                           EnterWindowMask | LeaveWindowMask | KeyPressMask | KeyReleaseMask | FocusChangeMask;
   attributes.background_pixmap = None;  // the window draws all of itself
   attributes.bit_gravity = NorthWestGravity;
+  // The images are made for the screen's default visual; a host window of
+  // another visual must not lend us its own.
+  attributes.colormap = DefaultColormap(display_, screen_);
+  attributes.border_pixel = 0;
   error_trap trap(display_);
-  const Window window = XCreateWindow(display_, parent, params.rect.left, params.rect.top, unsigned(width),
-                                      unsigned(height), 0, CopyFromParent, InputOutput, CopyFromParent,
-                                      CWEventMask | CWBackPixmap | CWBitGravity, &attributes);
+  const Window window =
+      XCreateWindow(display_, parent, params.rect.left, params.rect.top, unsigned(width), unsigned(height), 0,
+                    DefaultDepth(display_, screen_), InputOutput, DefaultVisual(display_, screen_),
+                    CWEventMask | CWBackPixmap | CWBitGravity | CWColormap | CWBorderPixel, &attributes);
   if (!trap.ok() || window == 0) return 0;
 
   window_state state;
@@ -411,7 +450,10 @@ window_id x11_backend::create_window(const window_create_params& params) {
 
 void x11_backend::destroy_window(window_id window) {
   auto found = windows_.find(Window(window));
-  if (found == windows_.end()) return;
+  if (found == windows_.end()) {
+    drop_events_of(window);
+    return;
+  }
   release_image(found->second);
   if (found->second.input_context) XDestroyIC(found->second.input_context);
   windows_.erase(found);
@@ -993,6 +1035,15 @@ void x11_backend::translate(XEvent& x) {
   event.window = window_id(x.xany.window);
   if (!is_ours(x.xany.window)) return;
   switch (x.type) {
+    case DestroyNotify: {
+      // Destroyed with a host's window: every later call on it is ignored.
+      if (x.xdestroywindow.window != x.xany.window) return;
+      window_state& state = windows_[x.xdestroywindow.window];
+      release_image(state);
+      if (state.input_context) XDestroyIC(state.input_context);
+      windows_.erase(x.xdestroywindow.window);
+      return;
+    }
     case Expose:
       event.kind = event_kind::paint;
       event.area = {x.xexpose.x, x.xexpose.y, x.xexpose.x + x.xexpose.width, x.xexpose.y + x.xexpose.height};

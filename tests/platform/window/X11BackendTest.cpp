@@ -167,6 +167,32 @@ TEST_F(X11BackendTest, AWindowOpensPaintsAndTakesImagesCursorsAndShapes) {
   EXPECT_FALSE(backend->is_visible(window));
 }
 
+TEST_F(X11BackendTest, AnEditorOpensAsAChildOfAForeignWindow) {
+  std::unique_ptr<window_backend> host = Open();
+  std::unique_ptr<window_backend> backend = Open();
+  ASSERT_TRUE(host && backend);
+  window_create_params hostParams;
+  hostParams.rect = {0, 0, 300, 200};
+  const window_id hostWindow = host->create_window(hostParams);
+  host->show(hostWindow);
+  ASSERT_TRUE(WaitFor(*host, [&](const window_event& e) { return e.kind == event_kind::paint; }));
+
+  window_create_params params;
+  params.rect = {5, 5, 105, 55};
+  params.foreign_parent = hostWindow;
+  const window_id editor = backend->create_window(params);
+  ASSERT_NE(editor, 0u);
+  backend->show(editor);
+  EXPECT_TRUE(
+      WaitFor(*backend, [&](const window_event& e) { return e.kind == event_kind::paint && e.window == editor; }));
+  EXPECT_EQ(backend->client_origin(editor),
+            (window_point{host->client_origin(hostWindow).x + 5, host->client_origin(hostWindow).y + 5}));
+  // The host goes first, taking our window with it: our calls stay harmless.
+  host.reset();
+  backend->set_rect(editor, {0, 0, 50, 50});
+  backend->destroy_window(editor);
+}
+
 TEST_F(X11BackendTest, APostFromAnotherThreadWakesTheLoop) {
   std::unique_ptr<window_backend> backend = Open();
   ASSERT_TRUE(backend);
