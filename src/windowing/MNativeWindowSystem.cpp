@@ -19,6 +19,22 @@ namespace {
 constexpr int32_t kPumpLimit = 1024;
 constexpr int32_t kRunLimit = 10;
 
+// Delivery of queued events on the loops' behalf: like the window
+// procedure, a loop drops an MException of a handler and reports others, so
+// one failing handler never ends a loop or reaches the host. The failed
+// call is gone; the calls after it are still delivered.
+void DeliverPendingEvents() noexcept {
+  for (;;) {
+    try {
+      GetGlobalEventProcessor().ProcessPendingEvents();
+      return;
+    } catch (const MException&) {
+    } catch (...) {
+      ReportUnexpectedException("MNativeWindowSystem::DeliverPendingEvents");
+    }
+  }
+}
+
 }  // namespace
 
 MNativeWindowSystem::MNativeWindowSystem(std::unique_ptr<Backend> backend) : backend_(std::move(backend)) {
@@ -184,7 +200,7 @@ int32_t MNativeWindowSystem::PumpMessages() {
       }
     }
   }
-  GetGlobalEventProcessor().ProcessPendingEvents();
+  DeliverPendingEvents();
   return dispatched;
 }
 
@@ -205,7 +221,7 @@ void MNativeWindowSystem::RunModalLoop(MControlBase& window) {
                     event.param2 == reinterpret_cast<uintptr_t>(&window)))
       break;
     DispatchMessage(event);
-    GetGlobalEventProcessor().ProcessPendingEvents();
+    DeliverPendingEvents();
     if (ended()) break;
   }
   finish();
@@ -229,7 +245,7 @@ void MNativeWindowSystem::RunMessageLoop() {
     while (!backend_->next_event(event)) backend_->wait(-1);
     if (event.kind == event_kind::posted && event.message == kMessageQuit && event.window == 0) return;
     DispatchMessage(event);
-    GetGlobalEventProcessor().ProcessPendingEvents();
+    DeliverPendingEvents();
   }
 }
 

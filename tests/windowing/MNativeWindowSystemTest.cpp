@@ -114,6 +114,28 @@ TEST_F(WindowSystemTest, EventsPostedWhileDeliveringAreDeliveredInTheSamePump) {
   EXPECT_EQ(target.seen, (std::vector<int>{1, 2, 3}));
 }
 
+TEST_F(WindowSystemTest, AHandlerThatThrowsLosesOnlyItsOwnCall) {
+  using IndexEvent = MEvent<MOnItemParams<int>, MHandlerNoAdditionals>;
+  struct Target : MEventTarget {
+    std::vector<int> seen;
+    void OnItem(MOnItemParams<int>& params) {
+      seen.push_back(params.item);
+      if (params.item == 1) throw MException(MString("handler failed"));
+      if (params.item == 2) throw 42;
+    }
+  };
+  IndexEvent event;
+  Target target;
+  event.AddHandler(&target, &Target::OnItem);
+  for (int item : {1, 2, 3}) {
+    MOnItemParams<int> params;
+    params.item = item;
+    event.Post(&GetGlobalEventProcessor(), params);
+  }
+  EXPECT_NO_THROW(system->PumpMessages());
+  EXPECT_EQ(target.seen, (std::vector<int>{1, 2, 3}));
+}
+
 TEST_F(WindowSystemTest, ForceExecuteGoesToTheGuiThreadWithoutAWindowAndToTheFirstWindowWithOne) {
   system->SendForceExecuteEvents();
   system->PumpMessages();
