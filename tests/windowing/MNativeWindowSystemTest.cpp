@@ -252,7 +252,9 @@ TEST_F(WindowSystemTest, TimersTickOnTheirIntervalStopAtZeroAndRestartWithTheNew
 
 TEST_F(WindowSystemTest, ATimerStoppedAfterItFellDueIsNotDelivered) {
   CountingControl a, b;
+  // Whichever falls due first stops the other.
   a.onTimer = [&] { system->SetTimer(b, 0); };
+  b.onTimer = [&] { system->SetTimer(a, 0); };
   system->SetTimer(a, 10);
   system->SetTimer(b, 10);
   Backend().advance(10);
