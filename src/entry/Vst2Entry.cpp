@@ -1,6 +1,6 @@
-// The VST 2.4 entry of the plug-in library. Kept in a file of its own: a
-// program that links the host library for tests must not pull in a symbol
-// named main.
+// The VST 2.4 entry of the plug-in library. Compiled only into the plug-in
+// libraries, never into a static library: a test program linking one would
+// take its symbol main for the program's own.
 
 #include "foundation/MException.h"
 #include "host/vst2/MAudioPluginVSTAdapter.h"
