@@ -1,8 +1,8 @@
 #include "platform/vst2/vst2_abi.h"
 
 #include <cstddef>
-#include <utility>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace vst2 = vellisant::platform::vst2;
 
