@@ -40,6 +40,9 @@ int Count(const std::string& text, const std::string& what) {
 
 TEST_F(Vst2ScannerTest, ArdoursScannerListsOneEffectWithFourInputsAndTwoOutputs) {
   if (!std::filesystem::exists(kScanner)) GTEST_SKIP() << "Ardour's scanner is not installed";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer-built library does not load into a host built without it";
+#endif
   int status = 0;
   // The cache it writes goes below the temporary home.
   const std::string output = RunCommand(
