@@ -168,7 +168,7 @@ class MAudioPlugin : public MAudioPluginAutomation<MMIDIProcessor> {
   // default) for an index outside 0 to the total parameter count - 1.
   virtual int32_t GetParameterCount();
   virtual void UpdateEffectParameters();
-  // Values that are not finite are ignored.
+  // Values that are not finite are ignored; others are limited to 0..1.
   virtual void SetParameter(int32_t index, double value01, bool silent);
   // Sets only when the value differs from the current one by more than 1e-7.
   virtual void SetParameterIfChanged(int32_t index, double value01, bool silent);
@@ -219,6 +219,10 @@ class MAudioPlugin : public MAudioPluginAutomation<MMIDIProcessor> {
   virtual void Process(float** inputs, float** outputs, int32_t samples);
   // GUI thread, on the editor's timer.
   virtual void ProcessUpdate();
+  // Update thread, each period while no window system exists: file and XML
+  // work the audio thread asked for (a preset step), which would otherwise
+  // run on the GUI thread. The base does nothing.
+  virtual void ServiceDeferredWork();
   virtual void UpdateProcessingBlockSize(float** inputs, float** outputs, int32_t samples, bool replacing);
   virtual void ResetMeters(float** inputs, float** outputs, int32_t samples, bool replacing);
   virtual void PrepareForProcessingOnce(float** inputs, float** outputs, int32_t samples);
