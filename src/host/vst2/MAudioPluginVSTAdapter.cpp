@@ -7,6 +7,7 @@
 #include "streams/MEncoding.h"
 #include "streams/MMemoryStream.h"
 #include "streams/module/MModuleInstance.h"
+#include "windowing/MWindows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -492,6 +493,9 @@ void MAudioPluginVSTAdapter::ReportLatency() {
 
 int32_t MAudioPluginVSTAdapter::processEvents(const vst2::VstEvents* events) {
   CallGuarded("MAudioPluginVSTAdapter::processEvents", [&] {
+    // The editor shows what the events changed; an atomic flag, so the
+    // audio thread may raise it.
+    if (MWindows* windows = MWindows::GetInstance()) windows->SetUpdateRequested();
     if (events == nullptr || events->numEvents <= 0) return;
     MAudioPlugin& p = *plugin_;
     const auto* info =
