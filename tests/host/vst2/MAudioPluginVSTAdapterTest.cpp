@@ -5,10 +5,14 @@
 
 #include "host/vst2/MAudioPluginVSTAdapter.h"
 #include "host/vst2/Vst2TestPlugin.h"
+#include "platform/offscreen/offscreen_backend.h"
 #include "support/AllocationCounter.h"
+#include "windowing/MNativeWindowSystem.h"
+#include "windowing/MWindows.h"
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
@@ -410,4 +414,37 @@ TEST(MAudioPluginVSTAdapterTest, AStoreThatFailsPartWayKeepsTheSettingsOfBefore)
   EXPECT_EQ(std::memcmp(again, chunk.data(), size_t(size)), 0);
   EXPECT_EQ(adapter->setChunk(nullptr, 10, false), 0);
   EXPECT_EQ(adapter->getChunk(nullptr, false), 0);
+}
+
+// Counts the context's requests to deliver queued events on the GUI thread.
+class CountingWindowSystem : public MNativeWindowSystem {
+ public:
+  CountingWindowSystem() : MNativeWindowSystem(std::make_unique<vellisant::platform::offscreen_backend>()) {}
+  void SendForceExecuteEvents() override {
+    forced.fetch_add(1);
+    MNativeWindowSystem::SendForceExecuteEvents();
+  }
+  std::atomic<int> forced{0};
+};
+
+TEST(MAudioPluginVSTAdapterTest, IncomingMIDIAsksTheGUIContextForAnEditorUpdate) {
+  FakeHost host;
+  auto adapter = MakeAdapter();
+  // Without a context there is nothing to ask.
+  EXPECT_EQ(adapter->processEvents(nullptr), 1);
+  auto* system = new CountingWindowSystem;
+  MWindows::CreateInstance(nullptr, nullptr, system);
+  MWindows* context = MWindows::GetInstance();
+  ASSERT_NE(context, nullptr);
+  struct {
+    std::int32_t numEvents = 0;
+    std::intptr_t reserved = 0;
+    vst2::VstEvent* events[2] = {};
+  } empty;
+  // An empty list asks too; the context's thread passes the request on.
+  EXPECT_EQ(adapter->processEvents(reinterpret_cast<vst2::VstEvents*>(&empty)), 1);
+  for (int i = 0; i < 500 && system->forced.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  EXPECT_GE(system->forced.load(), 1);
+  delete context;
+  MWindows::SetInstance(nullptr);
 }
