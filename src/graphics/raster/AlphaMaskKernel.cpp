@@ -36,7 +36,7 @@ inline __m128i LoadOne(const MColor* d) noexcept {
 }
 inline void StoreOne(MColor* d, __m128i v) noexcept {
   const int32_t bits = _mm_cvtsi128_si32(v);
-  std::memcpy(d, &bits, 4);
+  std::memcpy(static_cast<void*>(d), &bits, 4);
 }
 
 // What every pixel of one colour needs, computed once per kernel call.
@@ -142,10 +142,6 @@ struct Alphablend {
   bool opaque;
 };
 
-}  // namespace
-
-namespace {
-
 // Mask row v, columns u .. u + n - 1, read from the sectors in place.
 // Groups of four pixels start at mask columns that are multiples of 4, so
 // a group never spans two sectors. The first and last pixels outside such
@@ -217,5 +213,3 @@ void AlphaMaskKernel<MColorOp::Alphablend>(MBitmap& target, MRect& rect, const M
   alphamask::Walk(area, mask,
                   [&](MColor* d, int32_t u, int32_t v, int32_t n) { alphamask::BlendSpan(blend, d, mask, u, v, n); });
 }
-
-namespace alphamask {}  // namespace alphamask
