@@ -163,6 +163,12 @@ inline void BlendSpan(const Alphablend& blend, MColor* d, const MAlphaMask& mask
     return;
   }
   auto fourAt = [&](int32_t at) -> uint32_t {
+    const MAlphaMaskSector& s = row[at >> 4];
+    if ((at & 15) <= 12) {
+      uint32_t four = s.uniform * 0x01010101u;
+      if (s.block != nullptr) std::memcpy(&four, s.block + offset + (at & 15), 4);
+      return four;
+    }
     uint32_t four = 0;
     for (int32_t j = 0; j < 4; ++j) four |= uint32_t{coverageAt(at + j)} << (8 * j);
     return four;
