@@ -9,6 +9,7 @@ packages=(
   zlib1g-dev libfreetype-dev libpng-dev libflac-dev libmpg123-dev
   libmp3lame-dev  # MP3 test files are encoded at test time
   libfftw3-dev libssl-dev unicode-data
+  clang-format  # the formatting check of .ci/run
   libpixman-1-dev  # the benchmarks compare the native blends with pixman
 )
 # Extra packages the sanitizer or fuzz configurations want.
