@@ -106,7 +106,7 @@ TEST_F(AlphaMaskKernelTest, UniformSectorsDrawAtTheirValue) {
 // and without run list.
 TEST(AlphaMaskKernelRowTest, AlphablendKernelMatchesThePixelWalk) {
   std::mt19937 random(11);
-  for (int round = 0; round < 60; ++round) {
+  for (int round = 0; round < 120; ++round) {
     MAlphaMask mask;
     mask.Create(1 + random() % 70, 1 + random() % 40);
     const int sectors = mask.GetSectorsPerRow() * mask.GetSectorRows();
@@ -133,6 +133,8 @@ TEST(AlphaMaskKernelRowTest, AlphablendKernelMatchesThePixelWalk) {
     const MRect rect{static_cast<int32_t>(random() % 20) - 5, static_cast<int32_t>(random() % 10) - 3,
                      static_cast<int32_t>(random() % 80), static_cast<int32_t>(random() % 50)};
     const int32_t mx = static_cast<int32_t>(random() % 9) - 3, my = static_cast<int32_t>(random() % 5) - 2;
+    MBitmap wide;
+    wide.CopyFrom(fast);
     MRect clipped = rect;
     AlphaMaskKernel<MColorOp::Alphablend>(fast, clipped, mask, mx, my, color);
     MRect expected = rect;
@@ -147,6 +149,21 @@ TEST(AlphaMaskKernelRowTest, AlphablendKernelMatchesThePixelWalk) {
     ASSERT_EQ(clipped, expected);
     for (int i = 0; i < 80 * 50; ++i) {
       ASSERT_EQ(fast.GetPixels()[i], slow.GetPixels()[i]) << "round " << round << " pixel " << i;
+    }
+    // Both walks, whichever the kernel picked here.
+    MRect again = rect;
+    MBitmap narrow;
+    narrow.CopyFrom(wide);
+    if (alphamask::Clip(narrow, again, mask, mx, my, area)) alphamask::AlphablendWalkSse2(area, mask, color);
+    if (alphamask::HasAvx2()) {
+      again = rect;
+      if (alphamask::Clip(wide, again, mask, mx, my, area)) alphamask::AlphablendWalkAvx2(area, mask, color);
+    } else {
+      wide.CopyFrom(narrow);
+    }
+    for (int i = 0; i < 80 * 50; ++i) {
+      ASSERT_EQ(narrow.GetPixels()[i], slow.GetPixels()[i]) << "four-pixel walk, round " << round << " pixel " << i;
+      ASSERT_EQ(wide.GetPixels()[i], slow.GetPixels()[i]) << "eight-pixel walk, round " << round << " pixel " << i;
     }
   }
 }

@@ -1,5 +1,7 @@
 #include "graphics/raster/AlphaMaskKernel.h"
 
+#include "platform/system/instruction_sets.h"
+
 #include <algorithm>
 #include <emmintrin.h>
 
@@ -210,12 +212,28 @@ inline void BlendSpan(const Alphablend& blend, MColor* d, const MAlphaMask& mask
 
 }  // namespace alphamask
 
+namespace alphamask {
+
+void AlphablendWalkSse2(const ClippedArea& area, const MAlphaMask& mask, const MColor& color) noexcept {
+  const Alphablend blend(color);
+  Walk(area, mask, [&](MColor* d, int32_t u, int32_t v, int32_t n) { BlendSpan(blend, d, mask, u, v, n); });
+}
+
+bool HasAvx2() noexcept {
+  static const bool avx2 = vellisant::platform::detect_instruction_sets().avx2;
+  return avx2;
+}
+
+}  // namespace alphamask
+
 template <>
 void AlphaMaskKernel<MColorOp::Alphablend>(MBitmap& target, MRect& rect, const MAlphaMask& mask, int32_t mx, int32_t my,
                                            const MColor& color) noexcept {
   alphamask::ClippedArea area;
   if (!alphamask::Clip(target, rect, mask, mx, my, area)) return;
-  const alphamask::Alphablend blend(color);
-  alphamask::Walk(area, mask,
-                  [&](MColor* d, int32_t u, int32_t v, int32_t n) { alphamask::BlendSpan(blend, d, mask, u, v, n); });
+  if (alphamask::HasAvx2()) {
+    alphamask::AlphablendWalkAvx2(area, mask, color);
+  } else {
+    alphamask::AlphablendWalkSse2(area, mask, color);
+  }
 }

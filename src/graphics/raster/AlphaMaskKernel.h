@@ -11,7 +11,7 @@
 // with one only the pixels of the runs are. A palettised target is left
 // alone.
 
-#include "foundation/values/MEnumerations.h"
+#include "foundation/MEnumerations.h"
 #include "graphics/MAlphaMask.h"
 #include "graphics/MBitmap.h"
 #include "graphics/MRect.h"
@@ -138,6 +138,12 @@ inline void Walk(const ClippedArea& a, const MAlphaMask& mask, Span span) noexce
     span(a.pixels + (run.row + a.top - a.maskY) * a.width + (u0 + a.left - a.maskX), u0, run.row, u1 - u0 + 1);
   }
 }
+
+// The two walks of AlphaMaskKernel<Alphablend>, four pixels at a time and,
+// where the processor has AVX2, eight; the kernel picks one.
+void AlphablendWalkSse2(const ClippedArea& area, const MAlphaMask& mask, const MColor& color) noexcept;
+void AlphablendWalkAvx2(const ClippedArea& area, const MAlphaMask& mask, const MColor& color) noexcept;
+bool HasAvx2() noexcept;
 
 }  // namespace alphamask
 
