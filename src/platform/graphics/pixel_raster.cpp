@@ -199,8 +199,40 @@ rounded_shape shape_of(const raster_rect& box, bool with_pen, double a, double b
   return {box.left, box.top, box.right - shrink, box.bottom - shrink, a, b};
 }
 
+// Cuts the segment to the area widened by one pixel (Liang-Barsky), so that
+// far-off points cost no long walk; false when nothing of it is inside.
+bool clip_segment(const raster_rect& area, raster_point& p, raster_point& q) noexcept {
+  const double x0 = p.x, y0 = p.y, dx = static_cast<double>(q.x) - p.x, dy = static_cast<double>(q.y) - p.y;
+  double t0 = 0.0, t1 = 1.0;
+  const double edges[4][2] = {{-dx, x0 - (area.left - 1.0)},
+                              {dx, area.right + 0.0 - x0},
+                              {-dy, y0 - (area.top - 1.0)},
+                              {dy, area.bottom + 0.0 - y0}};
+  for (const auto& e : edges) {
+    if (e[0] == 0) {
+      if (e[1] < 0) return false;
+      continue;
+    }
+    const double t = e[1] / e[0];
+    if (e[0] < 0) {
+      t0 = std::max(t0, t);
+    } else {
+      t1 = std::min(t1, t);
+    }
+    if (t0 > t1) return false;
+  }
+  const raster_point a{static_cast<std::int32_t>(std::lround(x0 + t0 * dx)),
+                       static_cast<std::int32_t>(std::lround(y0 + t0 * dy))};
+  const raster_point b{static_cast<std::int32_t>(std::lround(x0 + t1 * dx)),
+                       static_cast<std::int32_t>(std::lround(y0 + t1 * dy))};
+  p = a;
+  q = b;
+  return true;
+}
+
 void line(const pixel_block& dst, const raster_rect& area, raster_point p, raster_point q,
           std::uint32_t pixel) noexcept {
+  if (!clip_segment(area, p, q)) return;
   std::int64_t x = p.x, y = p.y;
   const std::int64_t dx = std::abs(static_cast<std::int64_t>(q.x) - p.x);
   const std::int64_t dy = -std::abs(static_cast<std::int64_t>(q.y) - p.y);
@@ -326,8 +358,10 @@ void draw_polygon(const pixel_block& dst, const raster_rect& clip, const raster_
       std::sort(crossings, crossings + n);
       for (std::int32_t i = 0; i + 1 < n; i += 2) {
         // Pixels whose centre x + 0.5 lies in [crossing, next crossing).
-        const auto x0 = static_cast<std::int32_t>(std::ceil(crossings[i] - 0.5));
-        const auto x1 = static_cast<std::int32_t>(std::ceil(crossings[i + 1] - 0.5)) - 1;
+        // Kept near the area before the conversion: far-off crossings fit.
+        const double low = area.left - 1.0, high = area.right + 1.0;
+        const auto x0 = static_cast<std::int32_t>(std::ceil(std::clamp(crossings[i] - 0.5, low, high)));
+        const auto x1 = static_cast<std::int32_t>(std::ceil(std::clamp(crossings[i + 1] - 0.5, low, high))) - 1;
         span(dst, area, y, x0, x1, *brush);
       }
     }
