@@ -1,9 +1,11 @@
 #include "platform/graphics/pixel_raster.h"
 
+#include "platform/system/instruction_sets.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <emmintrin.h>
+#include <immintrin.h>
 
 namespace vellisant::platform {
 
@@ -77,6 +79,54 @@ void blend_row_sse2(std::uint32_t* d, const std::uint32_t* s, std::int32_t n, st
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), out);
   }
   for (; i < n; ++i) d[i] = blend_one(s[i], d[i], alpha, per_pixel);
+}
+
+// The same eight pixels at a time, for processors with AVX2 (picked at
+// run time); the tail goes to the four-pixel form.
+__attribute__((target("avx2"))) void blend_row_avx2(std::uint32_t* d, const std::uint32_t* s, std::int32_t n,
+                                                    std::uint32_t alpha, bool per_pixel) noexcept {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i ca = _mm256_set1_epi16(static_cast<short>(alpha));
+  const __m256i full = _mm256_set1_epi16(255);
+  const __m256i rounding = _mm256_set1_epi16(128);
+  const __m256i by257 = _mm256_set1_epi16(257);
+  auto mul = [&](__m256i x, __m256i y) __attribute__((target("avx2"))) {
+    return _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(x, y), rounding), by257);
+  };
+  std::int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i sp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+    if (per_pixel && _mm256_testz_si256(sp, sp)) continue;
+    const __m256i dp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+    const __m256i slo = mul(_mm256_unpacklo_epi8(sp, zero), ca);
+    const __m256i shi = mul(_mm256_unpackhi_epi8(sp, zero), ca);
+    __m256i klo, khi;
+    if (per_pixel) {
+      klo = _mm256_sub_epi16(full, _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(slo, 0xFF), 0xFF));
+      khi = _mm256_sub_epi16(full, _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(shi, 0xFF), 0xFF));
+    } else {
+      klo = khi = _mm256_sub_epi16(full, ca);
+    }
+    const __m256i dlo = mul(_mm256_unpacklo_epi8(dp, zero), klo);
+    const __m256i dhi = mul(_mm256_unpackhi_epi8(dp, zero), khi);
+    const __m256i out = _mm256_adds_epu8(_mm256_packus_epi16(slo, shi), _mm256_packus_epi16(dlo, dhi));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), out);
+  }
+  if (i < n) blend_row_sse2(d + i, s + i, n - i, alpha, per_pixel);
+}
+
+bool has_avx2() noexcept {
+  static const bool avx2 = detect_instruction_sets().avx2;
+  return avx2;
+}
+
+void blend_row_fast(std::uint32_t* d, const std::uint32_t* s, std::int32_t n, std::uint32_t alpha,
+                    bool per_pixel) noexcept {
+  if (has_avx2()) {
+    blend_row_avx2(d, s, n, alpha, per_pixel);
+  } else {
+    blend_row_sse2(d, s, n, alpha, per_pixel);
+  }
 }
 
 template <typename Row>
@@ -263,7 +313,7 @@ raster_rect clip_to_block(const pixel_block& block, const raster_rect& clip) noe
 bool blend_premultiplied(const pixel_block& dst, const raster_rect& clip, const raster_rect& dst_area,
                          const pixel_block& src, const raster_rect& src_area, std::uint8_t alpha,
                          bool per_pixel) noexcept {
-  return blend_areas(dst, clip, dst_area, src, src_area, alpha, per_pixel, blend_row_sse2);
+  return blend_areas(dst, clip, dst_area, src, src_area, alpha, per_pixel, blend_row_fast);
 }
 
 bool blend_premultiplied_reference(const pixel_block& dst, const raster_rect& clip, const raster_rect& dst_area,

@@ -329,10 +329,11 @@ TEST_F(AlphaBlendTest, ScaledSourcesTakeTheNearestSample) {
   EXPECT_MEXCEPTION_CODE(dst->BitBlt(5, 5, 2, 1, *src, 0, 0, 0x00EE0086u), "GDI operation error.", 768);
 }
 
-// The four-pixel blend against the plain one, 1:1 at odd widths.
+// The fast blends (eight and four pixels at a time) against the plain one,
+// 1:1 at odd widths.
 TEST(PixelRasterTest, FastBlendMatchesTheReference) {
   std::mt19937 random(3);
-  for (int width : {1, 3, 4, 7, 33}) {
+  for (int width : {1, 3, 4, 7, 12, 33, 64}) {
     std::vector<uint32_t> src(width * 2), fast(width * 2), slow(width * 2);
     for (size_t i = 0; i < src.size(); ++i) {
       const uint32_t a = random() & 255;
