@@ -11,7 +11,7 @@
 // with one only the pixels of the runs are. A palettised target is left
 // alone.
 
-#include "foundation/values/MEnumerations.h"
+#include "foundation/MEnumerations.h"
 #include "graphics/MAlphaMask.h"
 #include "graphics/MBitmap.h"
 #include "graphics/MRect.h"

@@ -13,7 +13,7 @@
 // own. Neither checks the position: kernels pass pixels inside the clip
 // rectangle of a 32-bit target.
 
-#include "foundation/values/MEnumerations.h"
+#include "foundation/MEnumerations.h"
 #include "graphics/MBitmap.h"
 #include "graphics/MColor.h"
 
