@@ -24,6 +24,7 @@
 #include "foundation/MEnumerations.h"
 #include "graphics/MBitmap.h"
 #include "graphics/MRect.h"
+#include "graphics/raster/BitBltKernel.h"
 #include "graphics/raster/BlendPixel.h"
 
 #include <algorithm>
@@ -102,6 +103,8 @@ struct ScaledAxis {
   float step = 0.0f;
 
   float At(int32_t p) const noexcept { return start + static_cast<float>(p - first) * step; }
+  // Successive pixels share source pixels (an enlarging axis).
+  bool Dense() const noexcept { return step < 1.0f; }
 };
 
 // False when nothing of the axis is drawn.
@@ -145,6 +148,7 @@ struct TiledAxis {
   float At(int32_t p) const noexcept {
     return static_cast<float>(source + static_cast<int32_t>((int64_t{p} - origin) % count));
   }
+  bool Dense() const noexcept { return false; }
 };
 
 inline bool MapTiledAxis(int32_t d0, int32_t d1, int32_t s0, int32_t s1, int32_t c0, int32_t c1, int32_t size,
@@ -191,6 +195,71 @@ void Walk(MBitmap& target, const Fetch& fetch, int32_t w, int32_t h, const Colum
   }
 }
 
+// The row forms of the sampler, for a 32-bit source. Column i blends row
+// pixels index[i] and index[i] + 1 with weight t_i on the second, t_i kept
+// four times at spread[4 i] (a pair of columns is one 16-byte vector).
+// BlendColumns makes the horizontal blends of a row (pixel index[i] itself
+// when the source is one pixel wide); BlendRows the vertical blend of two
+// such rows with weight t on the lower; BlendColumnsAndRows both at once,
+// for source rows r (upper) and r + 1 (lower) used by one destination row.
+void BlendColumns(MColor* out, const MColor* row, const int32_t* index, const uint16_t* spread, int32_t n,
+                  bool onePixelWide) noexcept;
+void BlendRows(MColor* out, const MColor* upper, const MColor* lower, int32_t n, int32_t t) noexcept;
+void BlendColumnsAndRows(MColor* out, const MColor* upper, const MColor* lower, const int32_t* index,
+                         const uint16_t* spread, int32_t n, int32_t t) noexcept;
+
+// The same pixels as Walk, row by row: the horizontal blends of a source
+// row are made once and kept while successive destination rows use them.
+// Only for a 32-bit source that is not the target.
+template <MColorOp Op, typename Columns, typename Rows>
+void WalkRows(MBitmap& target, const MBitmap& source, const Columns& columns, const Rows& rows, uint8_t g) noexcept {
+  constexpr int32_t kMax = 1024;
+  const int32_t n = columns.last - columns.first + 1;
+  const int32_t w = source.GetWidth(), h = source.GetHeight();
+  const MColor* pixels = source.GetPixels();
+  int32_t index[kMax];
+  alignas(16) uint16_t spread[4 * kMax];
+  for (int32_t i = 0; i < n; ++i) {
+    const Tap t = AxisTap(columns.At(columns.first + i), w);
+    index[i] = t.index;
+    for (int32_t k = 0; k < 4; ++k) spread[4 * i + k] = static_cast<uint16_t>(t.weight);
+  }
+  MColor buffers[2][kMax];
+  MColor samples[kMax];
+  int32_t keys[2] = {-1, -1};
+  // Slot holding the horizontal blends of source row r, made in the slot
+  // other than `keep` when missing.
+  auto rowOf = [&](int32_t r, int32_t keep) -> int32_t {
+    for (int32_t k = 0; k < 2; ++k) {
+      if (keys[k] == r) return k;
+    }
+    const int32_t k = keep == 0 ? 1 : 0;
+    BlendColumns(buffers[k], pixels + int64_t{r} * w, index, spread, n, w < 2);
+    keys[k] = r;
+    return k;
+  };
+  MColor* d = target.GetPixels() + int64_t{rows.first} * target.GetWidth() + columns.first;
+  for (int32_t y = rows.first; y <= rows.last; ++y, d += target.GetWidth()) {
+    const Tap ty = AxisTap(rows.At(y), h);
+    if (h >= 2 && w >= 2 && !rows.Dense()) {
+      const MColor* row = pixels + int64_t{ty.index} * w;
+      BlendColumnsAndRows(samples, row, row + w, index, spread, n, ty.weight);
+      blit::BlendSourceRow<Op>(d, samples, n, g);
+      continue;
+    }
+    const int32_t upper = rowOf(ty.index, -1);
+    if (h < 2) {
+      // One row: the lower "row" is the unblended pixel.
+      for (int32_t i = 0; i < n; ++i) samples[i] = pixels[int64_t{ty.index} * w + index[i]];
+      BlendRows(samples, buffers[upper], samples, n, ty.weight);
+    } else {
+      const int32_t lower = rowOf(ty.index + 1, upper);
+      BlendRows(samples, buffers[upper], buffers[lower], n, ty.weight);
+    }
+    blit::BlendSourceRow<Op>(d, samples, n, g);
+  }
+}
+
 template <MColorOp Op, typename Columns, typename Rows>
 void Run(MBitmap& target, MRect& rect, const MBitmap& source, const Columns& columns, const Rows& rows,
          uint8_t g) noexcept {
@@ -198,7 +267,11 @@ void Run(MBitmap& target, MRect& rect, const MBitmap& source, const Columns& col
   if (target.GetPixels() == nullptr) return;
   const int32_t w = source.GetWidth(), h = source.GetHeight();
   if (const MColor* pixels = source.GetPixels()) {
-    Walk<Op>(target, DirectPixels{pixels}, w, h, columns, rows, g);
+    if (&source != &target && columns.last - columns.first < 1024) {
+      WalkRows<Op>(target, source, columns, rows, g);
+    } else {
+      Walk<Op>(target, DirectPixels{pixels}, w, h, columns, rows, g);
+    }
   } else if (source.GetPalette() != nullptr && source.GetIndices() != nullptr) {
     Walk<Op>(target, PalettePixels{source.GetPalette(), source.GetIndices()}, w, h, columns, rows, g);
   }

@@ -221,3 +221,37 @@ TEST(MBitmapResizeTest, SizesAndSamples) {
 }
 
 }  // namespace
+
+namespace {
+
+// The row-by-row walk gives, pixel for pixel, what the plain walk gives,
+// enlarging and shrinking, at awkward widths and for sources one pixel
+// wide or high.
+TEST(StretchWalkTest, RowWalkMatchesThePixelWalk) {
+  struct Case {
+    int sw, sh, dw, dh;
+  };
+  const Case cases[] = {{7, 5, 31, 13}, {31, 23, 7, 5},   {1, 9, 5, 17}, {9, 1, 17, 3},
+                        {2, 2, 1, 1},   {13, 11, 13, 11}, {5, 6, 4, 29}, {64, 64, 1023, 2}};
+  uint32_t seed = 12345;
+  auto next = [&seed] { return static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 23); };
+  for (const Case& c : cases) {
+    MBitmap source({c.sw, c.sh}, false);
+    for (int i = 0; i < c.sw * c.sh; ++i) source.GetPixels()[i] = Bgra(next(), next(), next(), next());
+    MBitmap fast({c.dw, c.dh}, false), plain({c.dw, c.dh}, false);
+    for (int i = 0; i < c.dw * c.dh; ++i) fast.GetPixels()[i] = plain.GetPixels()[i] = Bgra(next(), next(), 9, 200);
+    MRect r{0, 0, c.dw - 1, c.dh - 1};
+    StretchBltKernel<MColorOp::Alphablend>(fast, r, source, 0, 0, c.sw - 1.0f, c.sh - 1.0f, Bgra(0, 0, 0, 230));
+    stretch::ScaledAxis columns, rows;
+    ASSERT_TRUE(stretch::MapScaledAxis(0, c.dw - 1, 0, c.sw - 1.0f, 0, c.dw - 1, c.sw, columns));
+    ASSERT_TRUE(stretch::MapScaledAxis(0, c.dh - 1, 0, c.sh - 1.0f, 0, c.dh - 1, c.sh, rows));
+    stretch::Walk<MColorOp::Alphablend>(plain, stretch::DirectPixels{source.GetPixels()}, c.sw, c.sh, columns, rows,
+                                        230);
+    for (int i = 0; i < c.dw * c.dh; ++i) {
+      ASSERT_EQ(fast.GetPixels()[i], plain.GetPixels()[i])
+          << c.sw << "x" << c.sh << " to " << c.dw << "x" << c.dh << " pixel " << i;
+    }
+  }
+}
+
+}  // namespace
