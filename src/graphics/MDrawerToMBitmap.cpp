@@ -41,6 +41,15 @@ constexpr MColor AlphaColor(uint8_t alpha) noexcept { return {0, 0, 0, alpha}; }
 
 bool FitsInt32(int64_t v) noexcept { return v >= INT32_MIN && v <= INT32_MAX; }
 
+// The native layer takes exclusive edges, which an inclusive edge at the
+// end of the 32-bit range does not have, and sizes, which a reversed
+// source does not have: such calls are refused there (drawing nothing)
+// like coordinates beyond the native range.
+bool NativeCanTake(const MRect& dst, const MRect& src) noexcept {
+  return dst.right < INT32_MAX && dst.bottom < INT32_MAX && src.right < INT32_MAX && src.bottom < INT32_MAX &&
+         src.left <= src.right && src.top <= src.bottom;
+}
+
 }  // namespace
 
 MDrawerToMBitmap::~MDrawerToMBitmap() = default;
@@ -59,6 +68,7 @@ void MDrawerToMBitmap::PatBlt(const MRect& dst, MBitmap* src, const MRect& srcRe
   CallGuarded("MDrawerToMBitmap::PatBlt", [&] {
     if (target_ == nullptr || src == nullptr || !PrepareBitmap(*src)) return;
     if (op == MColorOp::Alphablend && target_->HasSysBitmap()) {
+      if (!NativeCanTake(dst, srcRect)) return;
       SelectedContext to(*target_->GetSysBitmap());
       SelectedContext from(*src->GetAlphaSysBitmap());
       to->AlphaBlendTiled(dst.left, dst.top, dst.right, dst.bottom, *from, srcRect.left, srcRect.top, srcRect.right,
@@ -86,7 +96,8 @@ void MDrawerToMBitmap::BitBlt(const MRect& dst, MBitmap* src, MVector2DT<int32_t
     if (op == MColorOp::Alphablend && target_->HasSysBitmap()) {
       const int64_t right = int64_t{srcPos.x} + dst.right - dst.left;
       const int64_t bottom = int64_t{srcPos.y} + dst.bottom - dst.top;
-      if (!FitsInt32(right) || !FitsInt32(bottom)) return;
+      if (right >= INT32_MAX || bottom >= INT32_MAX || !FitsInt32(right) || !FitsInt32(bottom)) return;
+      if (!NativeCanTake(dst, dst)) return;
       SelectedContext to(*target_->GetSysBitmap());
       SelectedContext from(*src->GetAlphaSysBitmap());
       to->AlphaBlend(dst.left, dst.top, dst.right, dst.bottom, *from, srcPos.x, srcPos.y, static_cast<int32_t>(right),
@@ -121,6 +132,7 @@ void MDrawerToMBitmap::StretchBlt(const MRect& dst, MBitmap* src, const MRect& s
       const int64_t sourceWidth = srcRect.Width(), sourceHeight = srcRect.Height();
       if (width < 1 || height < 1 || sourceWidth < 1 || sourceHeight < 1) return;
       if (!FitsInt32(width) || !FitsInt32(height) || !FitsInt32(sourceWidth) || !FitsInt32(sourceHeight)) return;
+      if (!NativeCanTake(dst, srcRect)) return;
       SelectedContext to(*target_->GetSysBitmap());
       SelectedContext from(*src->GetSysBitmap());
       to->StretchBlt(dst.left, dst.top, static_cast<int32_t>(width), static_cast<int32_t>(height), *from, srcRect.left,
@@ -130,6 +142,7 @@ void MDrawerToMBitmap::StretchBlt(const MRect& dst, MBitmap* src, const MRect& s
     }
     if (!PrepareBitmap(*src)) return;
     if (op == MColorOp::Alphablend && target_->HasSysBitmap()) {
+      if (!NativeCanTake(dst, srcRect)) return;
       SelectedContext to(*target_->GetSysBitmap());
       SelectedContext from(*src->GetAlphaSysBitmap());
       to->AlphaBlend(dst.left, dst.top, dst.right, dst.bottom, *from, srcRect.left, srcRect.top, srcRect.right,
@@ -150,7 +163,7 @@ void MDrawerToMBitmap::StretchBltH(const MRect& dst, MBitmap* src, const MRect& 
     if (op == MColorOp::Alphablend && target_->HasSysBitmap()) {
       // A reversed source would step by 0 or backwards for ever.
       const int64_t th = int64_t{srcRect.bottom} - srcRect.top;
-      if (th < 0) return;
+      if (th < 0 || !NativeCanTake(dst, srcRect)) return;
       SelectedContext to(*target_->GetSysBitmap());
       SelectedContext from(*src->GetAlphaSysBitmap());
       for (int64_t y = dst.top; y <= dst.bottom; y += th + 1) {
@@ -173,7 +186,7 @@ void MDrawerToMBitmap::StretchBltV(const MRect& dst, MBitmap* src, const MRect& 
     if (target_ == nullptr || src == nullptr || !PrepareBitmap(*src)) return;
     if (op == MColorOp::Alphablend && target_->HasSysBitmap()) {
       const int64_t tw = int64_t{srcRect.right} - srcRect.left;
-      if (tw < 0) return;
+      if (tw < 0 || !NativeCanTake(dst, srcRect)) return;
       SelectedContext to(*target_->GetSysBitmap());
       SelectedContext from(*src->GetAlphaSysBitmap());
       for (int64_t x = dst.left; x <= dst.right; x += tw + 1) {

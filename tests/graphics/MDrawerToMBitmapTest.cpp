@@ -213,3 +213,44 @@ TEST_F(NativeTargetTest, CopyStretchIsNativeOnlyBetweenSystemBitmaps) {
 }
 
 }  // namespace
+
+namespace {
+
+// Rectangles and positions at the ends of the 32-bit range never write
+// outside the clip rectangle (and, under the sanitizers, never overflow).
+TEST(MDrawerToMBitmapExtremesTest, FarCoordinatesStayInsideTheClip) {
+  constexpr int32_t kMin = INT32_MIN, kMax = INT32_MAX;
+  const MRect rects[] = {{kMin, kMin, kMax, kMax}, {kMax - 1, 0, kMax, 5}, {kMin, 3, kMin + 2, 4},
+                         {-5, -5, 30, 30},         {3, 3, 3, 3},           {kMax, kMax, kMin, kMin}};
+  const MVector2DT<int32_t> positions[] = {{kMin, kMin}, {kMax, 0}, {-3, 2}, {0, kMax}};
+  MBitmap source({7, 5}, true);
+  Fill(source, Bgra(9, 9, 9, 200));
+  for (bool native : {false, true}) {
+    MBitmap target({16, 16}, native);
+    Fill(target, Bgra(1, 2, 3, 4));
+    target.SetClipRect({4, 4, 11, 11});
+    MDrawerToMBitmap drawer(&target);
+    MDrawer view(&drawer, {0, 0});
+    for (MColorOp op : {MColorOp::Copy, MColorOp::Alphablend, MColorOp::Add}) {
+      for (const MRect& d : rects) {
+        for (const MRect& s : rects) {
+          drawer.PatBlt(d, &source, s, 255, op);
+          drawer.StretchBlt(d, &source, s, 255, op);
+          drawer.StretchBltH(d, &source, s, 255, op);
+          drawer.StretchBltV(d, &source, s, 255, op);
+          view.DrawBitmapAligned(d, &source, s, 0, 255, op);
+        }
+        for (MVector2DT<int32_t> p : positions) drawer.BitBlt(d, &source, p, 255, op);
+      }
+    }
+    for (int y = 0; y < 16; ++y) {
+      for (int x = 0; x < 16; ++x) {
+        if (!target.GetClipRect().Contains(x, y)) {
+          ASSERT_EQ(At(target, x, y), Bgra(1, 2, 3, 4)) << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
