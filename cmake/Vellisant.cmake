@@ -27,6 +27,12 @@ function(vellisant_subsystem name)
   set(target vellisant_${name})
   if(sources)
     add_library(${target} STATIC ${sources})
+    # Only what is marked VELLISANT_EXPORT (platform/system/library_export.h)
+    # can leave the plug-in library.
+    set_target_properties(${target} PROPERTIES
+      CXX_VISIBILITY_PRESET hidden
+      C_VISIBILITY_PRESET hidden
+      VISIBILITY_INLINES_HIDDEN ON)
     target_compile_options(${target} PRIVATE ${VELLISANT_WARNINGS})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/generated)
     target_link_libraries(${target} PUBLIC ${ARG_DEPENDS} ${ARG_PUBLIC_LIBS} Threads::Threads)
@@ -38,10 +44,12 @@ function(vellisant_subsystem name)
   add_library(vellisant::${name} ALIAS ${target})
 endfunction()
 
-# vellisant_test_suite(NAME [DEPENDS lib...])
+# vellisant_test_suite(NAME [DEPENDS lib...] [LABEL label])
 # One GoogleTest program per folder under tests/ (recursively), named test_NAME.
+# Its tests carry the LABEL given, if any, as their CTest label (CI selects
+# suites by label: ctest -L).
 function(vellisant_test_suite name)
-  cmake_parse_arguments(ARG "" "DIR" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIR;LABEL" "DEPENDS" ${ARGN})
   if(NOT ARG_DIR)
     set(ARG_DIR ${name})
   endif()
@@ -56,7 +64,11 @@ function(vellisant_test_suite name)
   target_compile_options(${target} PRIVATE ${VELLISANT_WARNINGS})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${target} PRIVATE ${ARG_DEPENDS} vellisant_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  set(label "")
+  if(ARG_LABEL)
+    set(label LABELS ${ARG_LABEL})
+  endif()
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ${label})
 endfunction()
 
 # vellisant_layers(FILE): declares every library of the layer list (see

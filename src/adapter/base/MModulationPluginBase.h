@@ -17,9 +17,13 @@
 //
 // Threads: Process, AdvancePosition and the MIDI reset run on the audio
 // thread; the panel operations, SetRateFromSync and the loaders on the GUI
-// thread. Recalculate, AdvancePosition, ResetPhase, the loaders and the
-// panel operations that touch the shape hold the plug-in's (re-entrant)
-// lock.
+// thread. They share the lock behind lockRef (MPlugin.h says which lock
+// that is). The audio thread only ever tries it: AdvancePosition and
+// ResetPhase leave their change for the next block when it is busy (see
+// ApplyDeferredPosition). Other threads hold it for short stores only:
+// Recalculate computes before it takes the lock, and the loaders read
+// settings and build the shape's table outside it, publishing the result
+// under it.
 
 #include "adapter/base/MModulationShape.h"
 #include "adapter/base/MSignalGeneratorShape.h"
@@ -35,8 +39,10 @@
 #include "plugin/MPlugin.h"
 #include "plugin/MPluginParameter.h"
 #include "plugin/MPluginParameterStorage.h"
+#include "plugin/MTryLockGuard.h"
 #include "streams/xml/MXMLItem.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -182,22 +188,40 @@ class MModulationPluginBase_NoSignalGeneratorT : public MAudioEffectPlugin {
     info.midiProcessor = &midiReset;
   }
 
-  // --- any thread: recalculation (holds the plug-in's lock) -------------------
+  // --- any thread: recalculation (a short hold of the plug-in's lock) ---------
   void Recalculate() override {
     if (!(sampleRate > 0.0)) return;
-    MLockGuard guard(lockRef);
-    MPluginParameter& rate = info.parameters[rateIndex];
-    // In range, so a stray value cannot run the oscillator at nonsense speed.
-    increment = std::pow(10.0, rate.GetEffectiveFloatInRange()) / sampleRate;
-    hostSync.UpdateSyncRate();
-    const bool syncOn = hostSync.enabled.load(std::memory_order_relaxed);
-    const bool controlEnabled = rate.HasFlag(MPluginParameter::FlagEnabled);
-    if (controlEnabled == syncOn) {
-      rate.flags.Assign(MPluginParameter::FlagEnabled, !syncOn);
-      NotifyAllParametersChanged();
+    const double freeIncrement = FreeIncrement();
+    bool changed = false;
+    {
+      MLockGuard guard(lockRef);
+      changed = StoreRate(freeIncrement);
     }
+    // Told after the lock is released: the host's handlers take locks of
+    // their own.
+    if (changed) NotifyAllParametersChanged();
   }
 
+ protected:
+  // The oscillator's free-running increment from the rate record; no lock.
+  double FreeIncrement() const {
+    // In range, so a stray value cannot run the oscillator at nonsense speed.
+    return std::pow(10.0, info.parameters[rateIndex].GetEffectiveFloatInRange()) / sampleRate;
+  }
+  // Under the lock: the increment, the sync rate and the rate control's
+  // enabled state. True when that state changed (the caller then tells the
+  // host, after releasing the lock).
+  bool StoreRate(double freeIncrement) {
+    MPluginParameter& rate = info.parameters[rateIndex];
+    increment = freeIncrement;
+    hostSync.UpdateSyncRate();
+    const bool syncOn = hostSync.enabled.load(std::memory_order_relaxed);
+    if (rate.HasFlag(MPluginParameter::FlagEnabled) != syncOn) return false;
+    rate.flags.Assign(MPluginParameter::FlagEnabled, !syncOn);
+    return true;
+  }
+
+ public:
   // --- audio set-up ---------------------------------------------------------------
   int32_t Prepare(int32_t channels, double rate) override {
     MAudioEffectPlugin::Prepare(channels, rate);
@@ -209,20 +233,40 @@ class MModulationPluginBase_NoSignalGeneratorT : public MAudioEffectPlugin {
   int32_t GetLatency() override { return 0; }
   int32_t GetTailSize() override { return -1; }
 
-  // audio thread: the host skipped `samples`.
+  // audio thread: the host skipped `samples`. While another thread holds
+  // the lock the advance is kept for the next block.
   void AdvancePosition(int32_t samples) override {
-    MLockGuard guard(lockRef);
-    const double next = phase + samples * increment;
-    phase = next - std::floor(next);
+    MTryLockGuard guard(lockRef);
+    if (!guard.Held()) {
+      deferredAdvance_.fetch_add(samples, std::memory_order_relaxed);
+      return;
+    }
+    AdvancePhase(samples);
   }
 
   // --- the effect's ---------------------------------------------------------------
   virtual void InitializeSyncParameters() = 0;
-  // audio thread (MIDI reset) or GUI thread.
+  // audio thread (MIDI reset) or GUI thread. While another thread holds
+  // the lock the reset is kept for the next block.
   virtual void ResetPhase() {
-    MLockGuard guard(lockRef);
+    MTryLockGuard guard(lockRef);
+    if (!guard.Held()) {
+      deferredReset_.store(true, std::memory_order_release);
+      return;
+    }
     phase = midiReset.phase;
   }
+
+  // Audio thread, under the lock at the start of a block: the advances and
+  // the reset that found the lock busy, in that order.
+  void ApplyDeferredPosition() noexcept {
+    if (const int64_t samples = deferredAdvance_.exchange(0, std::memory_order_relaxed); samples != 0)
+      AdvancePhase(samples);
+    if (deferredReset_.exchange(false, std::memory_order_acquire)) phase = midiReset.phase;
+  }
+  // Audio thread: a block that found the lock busy still moves the
+  // oscillator on, at the next block.
+  void DeferAdvance(int32_t samples) noexcept { deferredAdvance_.fetch_add(samples, std::memory_order_relaxed); }
 
   // --- GUI thread: panel -------------------------------------------------------------
   void CreateEditorPanel(MPluginEditorAreas& areas) override {
@@ -291,6 +335,14 @@ class MModulationPluginBase_NoSignalGeneratorT : public MAudioEffectPlugin {
   uint8_t ownsMidiResetEditor = 1;
 
  private:
+  void AdvancePhase(int64_t samples) noexcept {
+    const double next = phase + static_cast<double>(samples) * increment;
+    phase = next - std::floor(next);
+  }
+
+  std::atomic<int64_t> deferredAdvance_{0};
+  std::atomic<bool> deferredReset_{false};
+
   static void OnMIDIResetClicked(void* context) {
     static_cast<MModulationPluginBase_NoSignalGeneratorT*>(context)->OpenMIDIResetEditor();
   }
@@ -320,10 +372,12 @@ class MModulationPluginBaseT : public MModulationPluginBase_NoSignalGeneratorT<S
   }
   virtual void ShapeReplaced() {}
 
+  // Also sizes the shape block for the longest block Process takes.
   int32_t Prepare(int32_t channels, double rate) override {
     Base::Prepare(channels, rate);
     shape->SetLockTarget(this->lockRef);
     MDeclickRamps::Init(declickers, rate);
+    shapeBlock.Ensure(this->maximumBlockSize);
     return 0;
   }
 
@@ -335,10 +389,13 @@ class MModulationPluginBaseT : public MModulationPluginBase_NoSignalGeneratorT<S
     Base::CreateEditorPanel(areas);
     MModulationPanelServices* services = MModulationPanelServices::Installed();
     if (services == nullptr || areas.own == nullptr) return;
-    MLockGuard guard(this->lockRef);
-    shapeEditor = services->CreateShapeEditor(
+    // Built outside the lock (making controls is no short store); only the
+    // pointer is published under it.
+    MControl* editor = services->CreateShapeEditor(
         areas.own, "signaleditor", shape->GetObject(), this->EditorMode(), editorOption,
         TranslateText("<name>Signal graph</name> defines low frequency oscillator shape."), &OnShapeChangedThunk, this);
+    MLockGuard guard(this->lockRef);
+    shapeEditor = editor;
   }
   void ReleaseEditorPanel(MPluginEditorAreas& areas) override {
     Base::ReleaseEditorPanel(areas);
@@ -358,8 +415,9 @@ class MModulationPluginBaseT : public MModulationPluginBase_NoSignalGeneratorT<S
     shape->Save(*item.GetOrAddSubItem("shape"));
     return result;
   }
+  // The shape publishes itself under the lock once built (MModulationShape);
+  // the records are plain values the audio thread reads without it.
   bool Load(MXMLItem& item) override {
-    MLockGuard guard(this->lockRef);
     MXMLItem* child = nullptr;
     for (int32_t i = 0; i < item.GetSubItemCount(); ++i) {
       MXMLItem* sub = item.GetSubItemAt(i);
@@ -419,7 +477,6 @@ class MModulationPluginBase : public MModulationPluginBaseT<MAudioPluginHostSync
   // The shape, the parameters, the MIDI reset settings, then the old forms
   // of the sync length; a found old form recalculates once more.
   bool Load(MXMLItem& item) override {
-    MLockGuard guard(lockRef);
     const bool result = MModulationPluginBaseT<MAudioPluginHostSync>::Load(item);
     if (LoadLegacySyncLength(hostSync, item)) Recalculate();
     return result;

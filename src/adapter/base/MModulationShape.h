@@ -47,7 +47,10 @@ class MModulationShape {
   virtual bool RecalculateIfNeeded() = 0;
   // The lock shape changes take (null: the shape's own).
   virtual void SetLockTarget(MSynchronizer* lock) = 0;
-  // GUI thread: the shape's own settings element.
+  // GUI thread: the shape's own settings element. Load and SetLegacyShape
+  // read and build outside the lock and publish the result under it, so
+  // the audio thread's try finds the lock free but for a short copy; a
+  // Load that fails leaves the shape as it was.
   virtual void Save(MXMLItem& item) = 0;
   virtual void Load(MXMLItem& item) = 0;
   // The shape position stored as "value"; setting it from an old preset

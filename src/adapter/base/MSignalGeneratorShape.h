@@ -3,13 +3,15 @@
 // generator itself is the "Shape" special parameter's object; the bases read
 // its wave table per block and hand its rebuilds to the audio thread.
 //
-// Threads: as MModulationShape. Load, Save and the legacy setting run under
-// the plug-in's lock (the loaders hold it), which Prepare makes the
-// generator's lock too.
+// Threads: as MModulationShape. Prepare makes the plug-in's lock the
+// generator's lock. Load and the legacy setting copy the generator under it,
+// read and rebuild the copy outside it, and copy the result back under it.
 
 #include "adapter/base/MModulationShape.h"
 #include "shapes/generator/MSignalGenerator.h"
 #include "streams/xml/MXMLItem.h"
+
+#include <memory>
 
 class MSignalGeneratorShape final : public MModulationShape {
  public:
@@ -19,12 +21,18 @@ class MSignalGeneratorShape final : public MModulationShape {
     generator.LockTarget = lock != nullptr ? lock : &generator.GeneratorLock;
   }
   void Save(MXMLItem& item) override { generator.Save(item); }
-  void Load(MXMLItem& item) override { generator.Load(item); }
+  void Load(MXMLItem& item) override {
+    std::unique_ptr<MSignalGenerator> built = Detach();
+    built->Load(item);
+    Publish(*built);
+  }
   double GetShapePosition() const override { return generator.ShapePosition; }
   void SetLegacyShape(double position) override {
-    generator.ShapePosition = position;
-    generator.EnvelopeDepth = 0.0;
-    generator.Recalculate();
+    std::unique_ptr<MSignalGenerator> built = Detach();
+    built->ShapePosition = position;
+    built->EnvelopeDepth = 0.0;
+    built->Recalculate();
+    Publish(*built);
   }
   void* GetObject() override { return &generator; }
 
@@ -35,4 +43,15 @@ class MSignalGeneratorShape final : public MModulationShape {
   }
 
   MSignalGenerator generator;
+
+ private:
+  // A copy with a lock of its own, to be changed outside the plug-in's.
+  std::unique_ptr<MSignalGenerator> Detach() {
+    MLockGuard guard(generator.LockTarget);
+    return std::make_unique<MSignalGenerator>(generator);
+  }
+  void Publish(const MSignalGenerator& built) {
+    MLockGuard guard(generator.LockTarget);
+    generator = built;
+  }
 };

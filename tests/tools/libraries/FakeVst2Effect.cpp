@@ -2,6 +2,7 @@
 // (output = input x 2 x gain), its value as the state chunk, controller 7
 // reported back as automation and note-ons echoed to the host after the
 // block. It refuses a host that answers version 0.
+#include "platform/system/library_export.h"
 #include "platform/vst2/vst2_abi.h"
 
 #include <cstddef>
@@ -112,7 +113,7 @@ float GetParameter(vst2::AEffect* effect, std::int32_t index) { return index == 
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) vst2::AEffect* VSTPluginMain(vst2::HostCallback host) {
+VELLISANT_EXPORT vst2::AEffect* VSTPluginMain(vst2::HostCallback host) {
   if (host(nullptr, vst2::audioMasterVersion, 0, 0, nullptr, 0.0f) == 0) return nullptr;
   auto* self = new FakeEffect;
   self->host = host;
