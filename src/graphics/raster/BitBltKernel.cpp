@@ -1,7 +1,10 @@
 #include "graphics/raster/BitBltKernel.h"
 
+#include "platform/system/instruction_sets.h"
+
 #include <cstring>
 #include <emmintrin.h>
+#include <immintrin.h>
 
 namespace blit {
 
@@ -42,7 +45,7 @@ inline __m128i BlendFour(__m128i sp, __m128i dp, __m128i w) noexcept {
 
 }  // namespace
 
-void BlendSourceRowAlphablend(MColor* d, const MColor* s, int32_t n, uint8_t g) noexcept {
+void BlendSourceRowAlphablendSse2(MColor* d, const MColor* s, int32_t n, uint8_t g) noexcept {
   const __m128i constant = _mm_set1_epi32(g);
   const __m128i zero = _mm_setzero_si128();
   const __m128i full = _mm_set1_epi16(255);
@@ -75,6 +78,70 @@ void BlendSourceRowAlphablend(MColor* d, const MColor* s, int32_t n, uint8_t g) 
     Store(d + i, BlendFour(sp, Load(d + i), Weights(sp, constant)));
   }
   for (; i < n; ++i) MPixelOperation<MColorOp::Alphablend>::Apply(d[i], s[i], SourceWeight(s[i], g));
+}
+
+namespace {
+
+__attribute__((target("avx2"))) inline __m256i LoadAvx2(const MColor* p) noexcept {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+__attribute__((target("avx2"))) inline void StoreAvx2(MColor* p, const __m256i& v) noexcept {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+}
+
+// 255 d + (o - d) a modulo 2^16, shifted: the blend of BlendFour.
+__attribute__((target("avx2"))) inline __m256i HalfAvx2(const __m256i& o, const __m256i& d, const __m256i& a) noexcept {
+  const __m256i d255 = _mm256_sub_epi16(_mm256_slli_epi16(d, 8), d);
+  return _mm256_srli_epi16(_mm256_add_epi16(d255, _mm256_mullo_epi16(_mm256_sub_epi16(o, d), a)), 8);
+}
+
+}  // namespace
+
+// Eight pixels a step, for processors with AVX2 (picked at run time); the
+// rest goes to the four-pixel form. In-lane unpacking keeps each weight
+// with its pixel.
+__attribute__((target("avx2"))) void BlendSourceRowAlphablendAvx2(MColor* d, const MColor* s, int32_t n,
+                                                                  uint8_t g) noexcept {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i one = _mm256_set1_epi32(1);
+  const __m256i constant = _mm256_set1_epi32(g);
+  const __m256i opaque = _mm256_set1_epi32(255);
+  const __m256i colourOnes = _mm256_set1_epi32(0x00010101);
+  const __m256i alphaBytes = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i sp = LoadAvx2(s + i);
+    const __m256i w =
+        _mm256_srli_epi32(_mm256_mullo_epi16(_mm256_add_epi32(_mm256_srli_epi32(sp, 24), one), constant), 8);
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(w, zero)) == -1) {
+      StoreAvx2(d + i, _mm256_subs_epu8(LoadAvx2(d + i), colourOnes));
+      continue;
+    }
+    const __m256i dp = LoadAvx2(d + i);
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(w, opaque)) == -1) {
+      StoreAvx2(d + i, _mm256_or_si256(_mm256_andnot_si256(alphaBytes, _mm256_subs_epu8(sp, colourOnes)),
+                                       _mm256_and_si256(alphaBytes, dp)));
+      continue;
+    }
+    const __m256i w16 = _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
+    const __m256i lo =
+        HalfAvx2(_mm256_unpacklo_epi8(sp, zero), _mm256_unpacklo_epi8(dp, zero), _mm256_unpacklo_epi32(w16, w16));
+    const __m256i hi =
+        HalfAvx2(_mm256_unpackhi_epi8(sp, zero), _mm256_unpackhi_epi8(dp, zero), _mm256_unpackhi_epi32(w16, w16));
+    StoreAvx2(d + i, _mm256_or_si256(_mm256_andnot_si256(alphaBytes, _mm256_packus_epi16(lo, hi)),
+                                     _mm256_and_si256(alphaBytes, dp)));
+  }
+  if (i < n) BlendSourceRowAlphablendSse2(d + i, s + i, n - i, g);
+}
+
+void BlendSourceRowAlphablend(MColor* d, const MColor* s, int32_t n, uint8_t g) noexcept {
+  static const bool avx2 = vellisant::platform::detect_instruction_sets().avx2;
+  if (avx2) {
+    BlendSourceRowAlphablendAvx2(d, s, n, g);
+  } else {
+    BlendSourceRowAlphablendSse2(d, s, n, g);
+  }
 }
 
 void BlendSourceRowCopy(MColor* d, const MColor* s, int32_t n, uint8_t g) noexcept {

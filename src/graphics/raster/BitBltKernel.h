@@ -27,8 +27,11 @@ inline void BlendSourceRow(MColor* d, const MColor* s, int32_t n, uint8_t g) noe
   for (int32_t i = 0; i < n; ++i) MPixelOperation<Op>::Apply(d[i], s[i], SourceWeight(s[i], g));
 }
 
-// The four-pixels-at-once forms; same results to the bit.
+// The vector forms; same results to the bit. Alphablend takes eight pixels
+// a step where the processor has AVX2, else four.
 void BlendSourceRowAlphablend(MColor* d, const MColor* s, int32_t n, uint8_t g) noexcept;
+void BlendSourceRowAlphablendSse2(MColor* d, const MColor* s, int32_t n, uint8_t g) noexcept;
+void BlendSourceRowAlphablendAvx2(MColor* d, const MColor* s, int32_t n, uint8_t g) noexcept;
 void BlendSourceRowCopy(MColor* d, const MColor* s, int32_t n, uint8_t g) noexcept;
 
 template <>

@@ -86,17 +86,20 @@ TEST(BlitRowTest, FastRowsMatchThePixelOperation) {
   MColor s[kMax], d[kMax];
   for (int g : {0, 1, 127, 128, 254, 255}) {
     for (int n : {0, 1, 3, 4, 7, 31, 37}) {
-      for (int pass = 0; pass < 3; ++pass) {
+      for (int pass = 0; pass < 6; ++pass) {
         for (int i = 0; i < kMax; ++i) {
-          // Stretches of transparent and opaque pixels between mixed ones.
-          const int kind = (i / 4 + pass) % 3;
+          // Stretches of four and of eight transparent and opaque pixels between
+          // mixed ones.
+          const int kind = (i / (pass < 3 ? 4 : 8) + pass) % 3;
           s[i] = Bgra(i * 7, 255 - i * 3, i * 11, kind == 0 ? 0 : kind == 1 ? 255 : (i * 37 + g) & 255);
           d[i] = Bgra(i * 5, i * 13, 255 - i, i * 17);
         }
-        MColor alpha[kMax], copy[kMax];
+        MColor alpha[kMax], alpha4[kMax], copy[kMax];
         std::copy(d, d + kMax, alpha);
+        std::copy(d, d + kMax, alpha4);
         std::copy(d, d + kMax, copy);
         blit::BlendSourceRowAlphablend(alpha, s, n, static_cast<uint8_t>(g));
+        blit::BlendSourceRowAlphablendSse2(alpha4, s, n, static_cast<uint8_t>(g));
         blit::BlendSourceRowCopy(copy, s, n, static_cast<uint8_t>(g));
         for (int i = 0; i < kMax; ++i) {
           MColor a = d[i], c = d[i];
@@ -105,6 +108,7 @@ TEST(BlitRowTest, FastRowsMatchThePixelOperation) {
             MPixelOperation<MColorOp::Copy>::Apply(c, s[i], SourceWeight(s[i], static_cast<uint8_t>(g)));
           }
           ASSERT_EQ(alpha[i], a) << "g " << g << " n " << n << " i " << i;
+          ASSERT_EQ(alpha4[i], a) << "g " << g << " n " << n << " i " << i;
           ASSERT_EQ(copy[i], c) << "g " << g << " n " << n << " i " << i;
         }
       }
