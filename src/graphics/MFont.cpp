@@ -213,19 +213,17 @@ void MFont::SetSize(double height, double width) {
                                  static_cast<FT_UInt>(static_cast<int64_t>(-height)));
     }
   }
-  int32_t ascent = 0, descent = 0, lineHeight = 0;
+  LineMetrics metrics{0, 0, 0};
   if (error == 0) {
     const FT_Size_Metrics& m = face_->size->metrics;
-    ascent = static_cast<int32_t>(m.ascender / 64);
-    descent = static_cast<int32_t>(-(m.descender / 64));
-    lineHeight = std::max(static_cast<int32_t>(m.height / 64), ascent + descent);
+    metrics = LineMetricsFrom(m.ascender, m.descender, m.height);
   }
-  if (error != 0 || lineHeight <= 0) {
+  if (error != 0 || metrics.lineHeight <= 0) {
     throw MException(TranslateText(MString("Unable to accept required font size.")));
   }
-  ascent_ = ascent;
-  descent_ = descent;
-  lineHeight_ = lineHeight;
+  ascent_ = metrics.ascent;
+  descent_ = metrics.descent;
+  lineHeight_ = metrics.lineHeight;
   size_ = height;
   width_ = width;
 }
@@ -295,7 +293,22 @@ MGlyph* MFont::GetGlyph(char16_t character) {
   return raw;
 }
 
+MFont::LineMetrics MFont::LineMetricsFrom(int64_t ascender, int64_t descender, int64_t height) noexcept {
+  const auto pixels = [](int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v / 64, -INT32_MAX, INT32_MAX));
+  };
+  LineMetrics m{pixels(ascender), -pixels(descender), 0};
+  m.lineHeight = static_cast<int32_t>(
+      std::clamp<int64_t>(std::max<int64_t>(pixels(height), int64_t{m.ascent} + m.descent), INT32_MIN, INT32_MAX));
+  return m;
+}
+
 // The system font list
+
+void MFont::SortByName(MList<MFontDescriptor*>& list) {
+  QuickSortList(list.GetData(), 0, list.GetCount() - 1,
+                [](const MFontDescriptor* a, const MFontDescriptor* b) { return CompareByName(*a, *b); });
+}
 
 const MList<MFontDescriptor*>& MFont::GetSystemFonts() noexcept { return SystemFonts().fonts.GetList(); }
 
@@ -329,8 +342,7 @@ void MFont::ReScanSystemFonts() noexcept {
       FT_Done_Face(face);
       list.fonts.Add(descriptor.release());
     }
-    QuickSortList(list.fonts.GetData(), 0, list.fonts.GetCount() - 1,
-                  [](const MFontDescriptor* a, const MFontDescriptor* b) { return CompareByName(*a, *b); });
+    SortByName(list.fonts.GetList());
   });
 }
 
@@ -341,7 +353,11 @@ const MFontDescriptor& MFont::FindSystemFontDescriptor(const MString& name, bool
     list.scanned = true;
     ReScanSystemFonts();
   }
-  const MList<MFontDescriptor*>& fonts = list.fonts.GetList();
+  return FindDescriptorIn(list.fonts.GetList(), name, bold, italic, acceptOtherStyles);
+}
+
+const MFontDescriptor& MFont::FindDescriptorIn(const MList<MFontDescriptor*>& fonts, const MString& name, bool bold,
+                                               bool italic, bool acceptOtherStyles) {
   int32_t index = MFontDescriptor::BinarySearchByName(0, fonts.GetCount() - 1, fonts, name);
   if (index < 0) ThrowFontNotFound("Font {0} was not found in the system.", name);
   while (index > 0 && CompareNames(fonts[index - 1]->GetName(), name) == 0) --index;

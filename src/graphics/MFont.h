@@ -131,6 +131,19 @@ class MFont : public MFontDescriptor {
   // correct styles." (code 0).
   static const MFontDescriptor& FindSystemFontDescriptor(const MString& name, bool bold, bool italic,
                                                          bool acceptOtherStyles);
+  // The lookup rule of FindSystemFontDescriptor over a list sorted by
+  // CompareByName, and that sort.
+  static const MFontDescriptor& FindDescriptorIn(const MList<MFontDescriptor*>& list, const MString& name, bool bold,
+                                                 bool italic, bool acceptOtherStyles);
+  static void SortByName(MList<MFontDescriptor*>& list);
+  // Line metrics from 26.6 size metrics, each truncated toward zero; the
+  // line height is never below ascent + descent.
+  struct LineMetrics {
+    int32_t ascent;
+    int32_t descent;
+    int32_t lineHeight;
+  };
+  static LineMetrics LineMetricsFrom(int64_t ascender, int64_t descender, int64_t height) noexcept;
   // Appends every face of the font folders (the user's first, recursively)
   // that FreeType can open, then sorts the list. Never throws.
   static void ReScanSystemFonts() noexcept;
