@@ -91,8 +91,8 @@ void MBitmap::LoadTGA(MBitmap& bitmap, MStream& stream, bool system) {
   const bool topDown = (header[17] & 0x20) != 0;
   // Other map entries and depths would leave pixels unset.
   if (mapped && (mapLength > 256 || (entrySize != 24 && entrySize != 32))) ThrowInvalidTga("Invalid TGA header.");
-  if (!mapped && depth != 8 && depth != 16 && depth != 24 && depth != 32) ThrowInvalidTga("Invalid TGA header.");
   if (width <= 0 || height <= 0) return;
+  if (!mapped && depth != 8 && depth != 16 && depth != 24 && depth != 32) ThrowInvalidTga("Invalid TGA header.");
   const int64_t n = int64_t{width} * height;
   if (!mapped) {
     bitmap.Create({width, height}, system);
