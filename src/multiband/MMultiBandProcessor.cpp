@@ -1,5 +1,6 @@
 #include "multiband/MMultiBandProcessor.h"
 
+#include "foundation/MException.h"
 #include "plugin/MPlugin.h"
 
 #include <algorithm>
@@ -19,6 +20,18 @@ void TakeRamp(MPluginParameter& record, double& start, double& end) noexcept {
   } else {
     start = end;
   }
+}
+
+// The band queues hold at most one block of the FFT stage plus one host
+// block waiting in front of it and behind it; filling them once that far
+// makes their storage last, so blocks never grow them.
+void PrepareLinearPhaseState(MLinearPhaseCrossoverChannelState& state, int32_t maxBlock) {
+  const std::vector<float> zeros(size_t(maxBlock) + 2 * MCrossoverBandQueue::kMaxBlock, 0.0f);
+  for (MCrossoverBandQueue& queue : state.bands) {
+    queue.input.Write(zeros.data(), int32_t(zeros.size()));
+    queue.output.Write(zeros.data(), int32_t(zeros.size()));
+  }
+  state.Reset();
 }
 
 }  // namespace
@@ -79,7 +92,7 @@ void MMultiBandProcessor::Prepare(int32_t inputBuses, int32_t outputBuses, int32
       iirStates_[slot]->Prepare(maxBlock);
       iirStates_[slot]->Release();
       if (linearStates_[slot] == nullptr) linearStates_[slot] = std::make_unique<MLinearPhaseCrossoverChannelState>();
-      linearStates_[slot]->Reset();
+      PrepareLinearPhaseState(*linearStates_[slot], maxBlock);
     }
   }
   maxBlock_ = maxBlock;
@@ -110,23 +123,29 @@ void MMultiBandProcessor::ProcessBlock(const MPluginProcessingInfo* info, float*
   }
   bands_.ApplyPendingChanges();
   if (bands_.linearPhaseActive != 0) bands_.linearPhaseCrossoverDesign.BeginBlock();
-  if (n <= maxBlock_) {
-    ProcessPiece(info, inputs, outputs, n);
-    return;
-  }
-  float* in[kSlots] = {};
-  float* out[kSlots] = {};
-  for (int32_t done = 0; done < n; done += maxBlock_) {
-    for (int32_t s = 0; s < kSlots; ++s) {
-      in[s] = inputs[s] != nullptr ? inputs[s] + done : nullptr;
-      out[s] = outputs[s] != nullptr ? outputs[s] + done : nullptr;
+  const bool completed = CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::ProcessBlock", false, [&] {
+    if (n <= maxBlock_) {
+      ProcessPiece(info, inputs, outputs, n);
+      return true;
     }
-    ProcessPiece(info, in, out, std::min(maxBlock_, n - done));
-  }
+    float* in[kSlots] = {};
+    float* out[kSlots] = {};
+    for (int32_t done = 0; done < n; done += maxBlock_) {
+      for (int32_t s = 0; s < kSlots; ++s) {
+        in[s] = inputs[s] != nullptr ? inputs[s] + done : nullptr;
+        out[s] = outputs[s] != nullptr ? outputs[s] + done : nullptr;
+      }
+      ProcessPiece(info, in, out, std::min(maxBlock_, n - done));
+    }
+    return true;
+  });
+  // A failed block (the linear-phase queues out of step) is delivered silent
+  // rather than half processed.
+  if (!completed) Silence(outputs, n);
 }
 
 void MMultiBandProcessor::ProcessPiece(const MPluginProcessingInfo* info, float* const* inputs, float* const* outputs,
-                                       int32_t n) noexcept {
+                                       int32_t n) {
   const int32_t inBuses = inputBuses_;
   const int32_t outBuses = outputBuses_;
   const int32_t channels = channels_;

@@ -65,7 +65,8 @@ class MMultiBandProcessor {
     std::vector<float> bandSum;
   };
 
-  void ProcessPiece(const MPluginProcessingInfo* info, float* const* inputs, float* const* outputs, int32_t n) noexcept;
+  // May throw the linear-phase queues' MException.
+  void ProcessPiece(const MPluginProcessingInfo* info, float* const* inputs, float* const* outputs, int32_t n);
   void Silence(float* const* outputs, int32_t n) noexcept;
 
   MMultiBandBands& bands_;
