@@ -168,7 +168,7 @@ class MAudioPlugin : public MAudioPluginAutomation<MMIDIProcessor> {
   // default) for an index outside 0 to the total parameter count - 1.
   virtual int32_t GetParameterCount();
   virtual void UpdateEffectParameters();
-  // Values that are not finite are ignored.
+  // Values that are not finite are ignored; others are limited to 0..1.
   virtual void SetParameter(int32_t index, double value01, bool silent);
   // Sets only when the value differs from the current one by more than 1e-7.
   virtual void SetParameterIfChanged(int32_t index, double value01, bool silent);
