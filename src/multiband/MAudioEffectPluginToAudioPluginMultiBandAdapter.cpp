@@ -6,6 +6,7 @@
 #include "foundation/MException.h"
 #include "foundation/MTranslationTable.h"
 #include "foundation/threads/MLock.h"
+#include "plugin/MAudioPluginAutomationAdapter.h"
 #include "plugin/MPlugin.h"
 #include "streams/xml/MXMLItem.h"
 
@@ -225,6 +226,37 @@ void Adapter::OnBandEffectAttachEditor() {
 }
 
 void Adapter::OnBandEffectMaxBufferSize() { UpdateMaxBufferSize(); }
+
+// --- band graph handlers -------------------------------------------------------------------
+
+namespace {
+
+void SendAutomationOf(MPluginParameter& record) {
+  if (auto* wrapper = dynamic_cast<MAudioPlugin::AutomationAdapter*>(record.wrapper)) wrapper->SendAllAutomation();
+}
+
+}  // namespace
+
+void Adapter::OnCrossoverMoved(int32_t crossover) {
+  if (crossover < 0 || crossover >= MMultiBandBands::kMaxLimits) return;
+  SendAutomationOf(bands.limits[crossover]);
+  bands.OnGlobalChange(false);
+}
+
+void Adapter::OnBandValueChanged(int32_t band) {
+  if (band < 0 || band >= kMaxBands) return;
+  SendAutomationOf(bands.gains[band]);
+  SendAutomationOf(bands.pans[band]);
+  bands.OnGlobalChange(false);
+}
+
+void Adapter::OnBandValueReset(int32_t band) {
+  if (band < 0 || band >= kMaxBands) return;
+  MPluginParameter& record = bands.editBandPanorama != 0 ? bands.pans[band] : bands.gains[band];
+  record.asFloat.value = 0.0;
+  SendAutomationOf(record);
+  bands.OnGlobalChange(false);
+}
 
 // --- band record wrappers ------------------------------------------------------------------
 

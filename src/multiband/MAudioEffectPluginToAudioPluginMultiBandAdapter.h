@@ -77,6 +77,15 @@ class MAudioEffectPluginToAudioPluginMultiBandAdapter : public MAudioEffectPlugi
   void OnBandEffectAttachEditor() override;
   void OnBandEffectMaxBufferSize() override;
 
+  // --- band graph handlers (GUI thread) --------------------------------------------
+  // A crossover dragged: its value goes to the host, the processing follows.
+  void OnCrossoverMoved(int32_t crossover);
+  // A band's gain or panorama dragged.
+  void OnBandValueChanged(int32_t band);
+  // A band's value reset: its panorama while "EditBandPanorama" is on, else
+  // its gain.
+  void OnBandValueReset(int32_t band);
+
   // --- band record wrappers' change handlers ---------------------------------------
   // Immediate, on the thread that sets the value.
   void OnBandParameterChanged(MOnNotifyParams& params);

@@ -184,3 +184,22 @@ TEST_F(MultiBandTest, TheBandEffectsHostCommandsReachThePlugIn) {
   EXPECT_EQ(adapter->GetBandHost(3)->Dispatch(7, args), 0);
   EXPECT_GE(adapter->maxBlockSize, 1);
 }
+
+TEST_F(MultiBandTest, BandGraphHandlersBringTheProcessingUpToDate) {
+  Make();
+  MMultiBandBands& bands = adapter->GetBands();
+  bands.gains[1].asFloat.value = 6.0;
+  bands.pans[1].asFloat.value = 0.5;
+  adapter->OnBandValueChanged(1);
+  EXPECT_NEAR(bands.gainFactors[1], 1.9952623, 1e-6);
+  EXPECT_EQ(bands.panoramas[1], 0.5);
+  adapter->OnBandValueReset(1);
+  EXPECT_EQ(bands.gainFactors[1], 1.0);
+  EXPECT_EQ(bands.panoramas[1], 0.5);
+  bands.editBandPanorama = 1;
+  adapter->OnBandValueReset(1);
+  EXPECT_EQ(bands.panoramas[1], 0.0);
+  bands.limits[0].asFloat.value = std::log10(150.0);
+  adapter->OnCrossoverMoved(0);
+  EXPECT_NEAR(bands.iirCrossover.Design().lowPass[0].sections[0].frequency, 150.0, 1e-9);
+}
