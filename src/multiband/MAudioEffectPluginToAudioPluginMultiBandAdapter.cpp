@@ -101,7 +101,7 @@ void Adapter::Initialize(const MString& productName, const MString& maker, MPlug
 
     for (int32_t b = 0; b < kMaxBands; ++b) {
       MAudioEffectPluginHost* host = bandHosts[b];
-      MMultiBandWiring::InstallBandHostCallbacks(*host, this);
+      MMultiBandWiring::InstallBandHostCallbacks(*host, &hostListener);
       if (host->info != nullptr && host->info->midiProcessor != nullptr) {
         AttachProcessor(host->info->midiProcessor);
         host->info->midiProcessor->channelMask = (1u << b) | kBandMaskOthers;

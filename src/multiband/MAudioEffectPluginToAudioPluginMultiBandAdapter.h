@@ -33,8 +33,7 @@
 class MAudioEffectPluginHost;
 class MPluginParameters;
 
-class MAudioEffectPluginToAudioPluginMultiBandAdapter : public MAudioEffectPluginToAudioPluginAdapter,
-                                                        public MMultiBandHostListener {
+class MAudioEffectPluginToAudioPluginMultiBandAdapter : public MAudioEffectPluginToAudioPluginAdapter {
  public:
   static constexpr int32_t kMaxBands = MMultiBandBands::kMaxBands;
 
@@ -72,10 +71,13 @@ class MAudioEffectPluginToAudioPluginMultiBandAdapter : public MAudioEffectPlugi
   void ProcessUpdate() override;
 
   // --- band effects' host commands 4 to 7 (the effect's thread) ------------------
-  void OnBandEffectClearUpdates() override;
-  void OnBandEffectParametersChanged() override;
-  void OnBandEffectAttachEditor() override;
-  void OnBandEffectMaxBufferSize() override;
+  void OnBandEffectClearUpdates();
+  void OnBandEffectParametersChanged();
+  void OnBandEffectAttachEditor();
+  void OnBandEffectMaxBufferSize();
+  // The listener the band hosts call (a member, not a base: it stays a
+  // complete object of its own in this large layer).
+  MMultiBandHostListener& GetBandHostListener() noexcept { return hostListener; }
 
   // --- band graph handlers (GUI thread) --------------------------------------------
   // A crossover dragged: its value goes to the host, the processing follows.
@@ -118,6 +120,18 @@ class MAudioEffectPluginToAudioPluginMultiBandAdapter : public MAudioEffectPlugi
     MAudioEffectPluginToAudioPluginMultiBandAdapter& owner_;
   };
 
+  class HostListener : public MMultiBandHostListener {
+   public:
+    explicit HostListener(MAudioEffectPluginToAudioPluginMultiBandAdapter& owner) noexcept : owner_(owner) {}
+    void OnBandEffectClearUpdates() override { owner_.OnBandEffectClearUpdates(); }
+    void OnBandEffectParametersChanged() override { owner_.OnBandEffectParametersChanged(); }
+    void OnBandEffectAttachEditor() override { owner_.OnBandEffectAttachEditor(); }
+    void OnBandEffectMaxBufferSize() override { owner_.OnBandEffectMaxBufferSize(); }
+
+   private:
+    MAudioEffectPluginToAudioPluginMultiBandAdapter& owner_;
+  };
+
   // The wrapper of one band record, registered, with both change handlers.
   void WrapBandRecord(MPluginParameter& record);
   // Band b's effect parameters into its parameter block, prefixed "Band N".
@@ -125,6 +139,7 @@ class MAudioEffectPluginToAudioPluginMultiBandAdapter : public MAudioEffectPlugi
 
   BandSet bands{*this};
   MMultiBandProcessor processor{bands};
+  HostListener hostListener{*this};
   // Kept for the hosts' lifetime: each host names it as its owner.
   MPluginSystem pluginSystem;
   MAudioEffectPluginHost* bandHosts[kMaxBands] = {};  // owned

@@ -178,7 +178,7 @@ TEST_F(MultiBandTest, BlocksThroughSixBandsAllocateNothing) {
 TEST_F(MultiBandTest, TheBandEffectsHostCommandsReachThePlugIn) {
   Make();
   MMultiBandHostListener* listener = MMultiBandWiring::FindListener(*adapter->GetBandHost(3));
-  EXPECT_EQ(listener, static_cast<MMultiBandHostListener*>(adapter.get()));
+  EXPECT_EQ(listener, &adapter->GetBandHostListener());
   adapter->maxBlockSize = 0;
   MPluginCallArgs args;
   EXPECT_EQ(adapter->GetBandHost(3)->Dispatch(7, args), 0);
