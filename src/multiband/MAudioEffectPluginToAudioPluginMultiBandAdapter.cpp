@@ -5,6 +5,7 @@
 #include "adapter/base/MAudioEffectPluginHost.h"
 #include "foundation/MException.h"
 #include "foundation/MTranslationTable.h"
+#include "foundation/threads/MControlInvalidator.h"
 #include "foundation/threads/MLock.h"
 #include "plugin/MAudioPluginAutomationAdapter.h"
 #include "plugin/MPlugin.h"
@@ -160,7 +161,7 @@ void Adapter::InitProcessing_LockedPart() {
   bands.SetSampleRate(sampleRate);
   bands.OnGlobalChange(false);
   processor.Prepare(GetInputBusCount(), GetOutputBusCount(), channels, block);
-  processor.meters.sampleRate = sampleRate;
+  processor.meters.Configure(channels, sampleRate);
   UpdateMaxBufferSize();
 }
 
@@ -207,6 +208,8 @@ void Adapter::ProcessUpdate() {
     if (GetEditor() == nullptr) return;
     const int32_t band = std::min(bands.editedBand.Load(), bands.GetBandCount() - 1);
     if (band >= 0 && bandEffects[band] != nullptr) bandEffects[band]->ProcessUpdate();
+    MMultiBandMeterGroup& meters = processor.meters;
+    if (meters.IsActive() && meters.invalidator != nullptr) meters.invalidator->InvalidateAll();
   });
 }
 

@@ -86,3 +86,16 @@ void MMultiBandMeterGroup::FeedSilence(MPeakMeterLevels* meter, int32_t channels
     if (m >= 0 && m < metered) meter->SetLevel(m, 0.0, samples);
   }
 }
+
+void MMultiBandMeterGroup::Configure(int32_t channels, double rate) noexcept {
+  channelCount = std::max(channels, 0);
+  const int32_t metered = std::min(channelCount, MPeakMeterLevels::kChannels);
+  meteredChannels = metered;
+  firstChannel = std::clamp(firstChannel.Load(), 0, std::max(0, channelCount - metered));
+  sampleRate = rate;
+  for (MPeakMeterLevels* meter : items) {
+    if (meter == nullptr) continue;
+    meter->SetSampleRate(rate);
+    meter->ResetState();
+  }
+}

@@ -17,6 +17,8 @@
 
 #include <cstdint>
 
+class MControlInvalidator;
+
 class MPeakMeterLevels {
  public:
   static constexpr int32_t kChannels = 2;
@@ -77,9 +79,15 @@ struct MMultiBandMeterGroup {
   void Feed(MPeakMeterLevels* meter, float* const* slots, int32_t channels, int32_t samples) const noexcept;
   // The same with silence.
   void FeedSilence(MPeakMeterLevels* meter, int32_t channels, int32_t samples) const noexcept;
+  // A new channel count or rate (processing stopped): the metered window
+  // min(channels, 2) with the first channel kept inside it, the ballistics
+  // for the rate, every meter's state cleared.
+  void Configure(int32_t channels, double rate) noexcept;
 
   // Not owned; null where absent. The editor sets them with audio stopped.
   MPeakMeterLevels* items[kMeterCount] = {};
+  // Repaints the meters' panel (not owned; null while no editor is open).
+  MControlInvalidator* invalidator = nullptr;
   MRelaxedAtomic<uint8_t> active{0};
   double sampleRate = 0.0;
   MRelaxedAtomic<int32_t> meteredChannels{2};  // at most 2

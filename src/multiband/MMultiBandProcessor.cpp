@@ -100,7 +100,6 @@ void MMultiBandProcessor::Prepare(int32_t inputBuses, int32_t outputBuses, int32
     gainStart_[b] = bands_.gainFactors[b];
     panStart_[b] = bands_.panoramas[b];
   }
-  meters.channelCount = channels_;
 }
 
 // --- audio thread: no allocation, no blocking -----------------------------------------

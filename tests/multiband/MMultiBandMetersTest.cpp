@@ -65,3 +65,19 @@ TEST(MPeakMeterLevelsTest, TheBlockPeakIsTheLargestMagnitude) {
   meter.SetLevel(1, std::nan(""), 1);
   EXPECT_EQ(meter.GetHeld(1), 0.0);
 }
+
+TEST(MMultiBandMeterGroupTest, ConfigureKeepsTheWindowInsideTheChannelsAndClearsTheMeters) {
+  MMultiBandMeterGroup group;
+  MPeakMeterLevels meter;
+  meter.SetLevel(0, 0.9, 10);
+  group.items[MMultiBandMeterGroup::FirstBandMeter + 2] = &meter;
+  group.firstChannel = 5;
+  group.Configure(6, 48000.0);
+  EXPECT_EQ(group.meteredChannels, 2);
+  EXPECT_EQ(group.firstChannel, 4);
+  EXPECT_EQ(meter.GetHeld(0), 0.0);
+  EXPECT_EQ(meter.GetHoldSamples(0), 96000);
+  group.Configure(1, 44100.0);
+  EXPECT_EQ(group.meteredChannels, 1);
+  EXPECT_EQ(group.firstChannel, 0);
+}
