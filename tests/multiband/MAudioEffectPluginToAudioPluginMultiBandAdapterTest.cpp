@@ -172,7 +172,8 @@ TEST_F(MultiBandTest, BlocksThroughSixBandsAllocateNothing) {
     adapter->ProcessAudio(in, out, n, true);
   }
   EXPECT_EQ(counter.Allocations(), 0);
-  for (float v : outL) ASSERT_TRUE(std::isfinite(v));
+  // What a listener hears: bounded, no NaN.
+  for (float v : outL) ASSERT_TRUE(std::isfinite(v) && std::fabs(v) < 4.0f) << v;
 }
 
 TEST_F(MultiBandTest, TheBandEffectsHostCommandsReachThePlugIn) {
