@@ -88,6 +88,8 @@ MControl::~MControl() {
     }
     ownedWindows.Clear();
   }
+  // 2. The cached caption content.
+  captionContent.Release();
   // 3. No timer may reach a deleted control, whether or not it was flagged.
   if (MWindowSystem* system = control_window::GetWindowSystem()) system->SetTimer(*this, 0);
   flags.timerRunning = false;
@@ -343,15 +345,7 @@ void MControl::SetVisible(bool visible) {
   if (wasShown && !visible) NotifyHidden();
   if (auto* linked = dynamic_cast<MControl*>(linkedControl)) linked->SetVisible(visible);
   if (!root->flags.laidOut) return;
-  if (!visible) {
-    // The focus leaves a hidden control and everything inside it.
-    for (MControlBase* c = root->focusedControl; c; c = c->parent) {
-      if (c == this) {
-        FocusNextControl();
-        break;
-      }
-    }
-  }
+  if (!visible && HasFocus()) FocusNextControl();
   if (root == this) {
     Invalidate();
     return;
@@ -412,6 +406,7 @@ void MControl::ToggleCollapsed() {
 
 void MControl::SetCaption(const MString& text, MCaptionType type) {
   MSynchronizationGuard guard(Lock(), kExclusive);
+  captionContent.Release();
   if (type == captionType && SameTextNoCase(text, caption)) return;
   caption = text;
   captionType = type;
@@ -659,7 +654,11 @@ void MControl::ClearFocusPath() noexcept {
   }
 }
 
-bool MControl::HasFocus() const noexcept { return root->focusedControl == this; }
+bool MControl::HasFocus() const noexcept {
+  for (const MControlBase* c = root->focusedControl; c; c = c->parent)
+    if (c == this) return true;
+  return false;
+}
 
 void MControl::SetFocus() {
   MSynchronizationGuard guard(Lock(), kExclusive);
@@ -692,12 +691,12 @@ void MControl::FocusNextControl() {
     }
   }
   // Nobody else can take it: nobody has it.
-  if (HasFocus()) {
+  if (MControlBase* old = root->focusedControl; old && HasFocus()) {
     ClearFocusPath();
     root->focusedControl = nullptr;
     MInputEvent event;
     event.type = kInputFocusLost;
-    DispatchEvent(event);
+    old->DispatchEvent(event);
   }
 }
 

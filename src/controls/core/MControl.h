@@ -21,6 +21,7 @@
 #include "foundation/threads/MControlInvalidator.h"
 #include "foundation/threads/MEvent.h"
 #include "foundation/threads/MSynchronizationObject.h"
+#include "foundation/values/MContentRef.h"
 #include "graphics/MColor.h"
 #include "graphics/base/MControlBase.h"
 
@@ -205,6 +206,7 @@ class MControl : public MControlBase, public MControlInvalidator::Control {
   void NotifyHidden();
 
   // --- focus, capture, painting (the parts the core needs) ------------------------
+  // Whether the focused control is this control or inside it.
   bool HasFocus() const noexcept;
   // Gives the focus to the control (null: nobody).
   void SetFocus();
@@ -224,6 +226,8 @@ class MControl : public MControlBase, public MControlInvalidator::Control {
   // Ends a modal window with the result, or closes a modeless one.
   void CloseWithResult(uint32_t result);
   void Cancel() { CloseWithResult(kResultCancel); }
+  // Whether the window may be moved by mouse now.
+  bool CanDragWindow() const noexcept { return flags.draggable && !coreFlags.moveBlocked; }
   void Close() override;
 
   // --- handlers ---------------------------------------------------------------------
@@ -241,7 +245,8 @@ class MControl : public MControlBase, public MControlInvalidator::Control {
   void InvalidateDirtyRect(const MControlInvalidator::Rect& rect) override;
 
   // --- record -------------------------------------------------------------------------
-  MString help;  // STML
+  MString help;                // STML
+  MContentRef captionContent;  // cached by the caption drawing; released on every caption change
   MList<MControlBase*> rootControls;
   MControl* collapseNext = nullptr;  // the collapse ring; null: alone
 

@@ -144,6 +144,63 @@ TEST_F(ControlTest, SetControlsEnabledAndRefreshControlListWalkTheList) {
   EXPECT_EQ(style->recorder->invalidated, (std::vector<MControlBase*>{b, a}));
 }
 
+TEST_F(ControlTest, DisablingOrHidingAPanelMovesTheFocusOutOfIt) {
+  struct Case {
+    const char* name;
+    bool hide;
+  };
+  for (const Case c : {Case{"disable", false}, Case{"hide", true}}) {
+    SCOPED_TRACE(c.name);
+    Probe window(nullptr, MString("w"));
+    Probe* panel = new Probe(&window);
+    Probe* inside = new Probe(panel);
+    Probe* outside = new Probe(&window);
+    MakeWindow(window);
+    window.RebuildTraversalList();
+    inside->SetFocus();
+    EXPECT_TRUE(panel->HasFocus());
+    EXPECT_FALSE(outside->HasFocus());
+    if (c.hide) {
+      panel->SetVisible(false);
+    } else {
+      panel->SetEnabled(false);
+    }
+    EXPECT_EQ(window.focusedControl, outside);
+    // With nothing left to take it, nobody has the focus.
+    outside->SetEnabled(false);
+    EXPECT_EQ(window.focusedControl, nullptr);
+    EXPECT_EQ(outside->Count(kInputFocusLost), 1);
+  }
+}
+
+TEST_F(ControlTest, LayoutSuspendGuardRestoresTheRootsFlag) {
+  Probe window(nullptr, MString("w"));
+  Probe* child = new Probe(&window);
+  window.flags.laidOut = true;
+  try {
+    MLayoutSuspendGuard guard(*child);
+    EXPECT_FALSE(window.flags.laidOut);
+    child->Update();
+    EXPECT_TRUE(style->recorder->invalidated.empty());
+    throw MException(MString("any"));
+  } catch (const MException&) {
+  }
+  EXPECT_TRUE(window.flags.laidOut);
+}
+
+TEST_F(ControlTest, InvalidatorRepaintsThroughTheRendererOnceLaidOut) {
+  Probe window(nullptr, MString("w"), 80, 60);
+  MakeWindow(window, false);
+  MControlInvalidator::Control& view = window;
+  EXPECT_EQ(view.GetInvalidatorSize().width, 80);
+  EXPECT_EQ(view.GetInvalidatorSize().height, 60);
+  view.InvalidateDirtyRect({0, 0, 9, 9});
+  EXPECT_TRUE(style->recorder->invalidated.empty());
+  window.flags.laidOut = true;
+  view.InvalidateDirtyRect({0, 0, 9, 9});
+  EXPECT_EQ(style->recorder->invalidated, (std::vector<MControlBase*>{&window}));
+}
+
 // --- deleting children and the traversal ring --------------------------------------------------
 
 TEST_F(ControlTest, DeletingFromAnIndexSkipsKeptChildren) {
