@@ -4,8 +4,10 @@
 #include "foundation/threads/MEventProcessor.h"
 #include "streams/xml/MXMLItem.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -401,6 +403,13 @@ TEST_F(ControlTest, LoadFromXmlAttributeTable) {
        [](MControl& c) {
          EXPECT_EQ(c.controlType, MControlType::TabSet);
          EXPECT_EQ(c.font, MStdFont::Bold);
+       }},
+      {"attribute names without regard to case",
+       {{"SizeX", "5"}, {"POSY", "6"}},
+       15,
+       [](MControl& c) {
+         EXPECT_EQ(c.size.x, 5);
+         EXPECT_EQ(c.position.y, 6);
        }},
       {"flags",
        {{"visible", "0"},
