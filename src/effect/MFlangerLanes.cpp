@@ -1,0 +1,297 @@
+#include "effect/MFlangerLanes.h"
+
+#include "dsp/kernels/ProcessorFeatures.h"
+
+#include <array>
+#include <emmintrin.h>
+#include <utility>
+
+namespace {
+
+constexpr double kHighPassOffset = static_cast<double>(1e-15f);
+
+// Below this fraction of a table point, adding whole multiples of 128 points
+// to a position cannot round it up into the next point (the sums stay below
+// 4096, where one rounding moves by at most 2^-42): every tap of a read then
+// uses the same row of the phase table.
+constexpr double kRowSafeFraction = 1.0 - 0x1p-40;
+
+inline double Low(__m128d v) { return _mm_cvtsd_f64(v); }
+inline double High(__m128d v) { return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); }
+inline float Low(__m128 v) { return _mm_cvtss_f32(v); }
+inline float High(__m128 v) { return _mm_cvtss_f32(_mm_shuffle_ps(v, v, 1)); }
+inline __m128 Floats(float lane0, float lane1) { return _mm_unpacklo_ps(_mm_set_ss(lane0), _mm_set_ss(lane1)); }
+
+// The biquad of MFlangerBiquad::Run in both lanes.
+struct BiquadLanes {
+  __m128d b0, b1, b2, minusA1, minusA2;
+
+  explicit BiquadLanes(const MFlangerBiquad& q)
+      : b0(_mm_set1_pd(q.b0)),
+        b1(_mm_set1_pd(q.b1)),
+        b2(_mm_set1_pd(q.b2)),
+        minusA1(_mm_set1_pd(q.minusA1)),
+        minusA2(_mm_set1_pd(q.minusA2)) {}
+  __m128d Run(__m128d x, __m128d& z1, __m128d& z2) const {
+    const __m128d y = _mm_add_pd(_mm_mul_pd(b0, x), z1);
+    z1 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(b1, x), _mm_mul_pd(minusA1, y)), z2);
+    z2 = _mm_add_pd(_mm_mul_pd(b2, x), _mm_mul_pd(minusA2, y));
+    return y;
+  }
+};
+
+// One table lookup of InterpolateSinc37: linear between two kernel points.
+inline double Lookup(const double* kernel, double position) {
+  const int32_t j = static_cast<int32_t>(position);
+  const double fraction = position - j;
+  return (1.0 - fraction) * kernel[j] + fraction * kernel[j + 1];
+}
+
+// The 37 products x[n] h(...) of one sinc read, in the order InterpolateSinc37
+// sums them, into p[0 .. 36] (p has room for 38).
+void SincProducts(const float* x, double t, double* p) {
+  const double before = kSincKernelResolution * t;
+  const double after = kSincKernelResolution * (1.0 - t);
+  const int32_t rowBefore = static_cast<int32_t>(before);
+  const int32_t rowAfter = static_cast<int32_t>(after);
+  const double wholeBefore = rowBefore;
+  const double wholeAfter = rowAfter;
+  if (!(before - wholeBefore < kRowSafeFraction && after - wholeAfter < kRowSafeFraction)) {
+    const double* kernel = SincKernel.data();
+    for (int32_t n = 0; n <= kSincHalfTaps; ++n)
+      p[n] = x[n] * Lookup(kernel, kSincKernelResolution * static_cast<double>(kSincHalfTaps - n) + before);
+    for (int32_t n = kSincHalfTaps + 1; n < kSincTaps; ++n)
+      p[n] = x[n] * Lookup(kernel, kSincKernelResolution * static_cast<double>(n - kSincHalfTaps - 1) + after);
+    return;
+  }
+  const __m128d one = _mm_set1_pd(1.0);
+  // Taps 0 .. 18 (and a zero weight at 19, overwritten below): the table
+  // position 128 (18 - n) + before lies in row rowBefore for every tap.
+  {
+    const __m128d start = _mm_set1_pd(before);
+    const __m128d whole = _mm_set1_pd(wholeBefore);
+    const double* k0 = SincKernelByPhase.before[rowBefore];
+    const double* k1 = SincKernelByPhase.before[rowBefore + 1];
+    __m128d offset = _mm_set_pd(kSincKernelResolution * static_cast<double>(kSincHalfTaps - 1),
+                                kSincKernelResolution * static_cast<double>(kSincHalfTaps));
+    const __m128d advance = _mm_set1_pd(-2.0 * kSincKernelResolution);
+    for (int32_t n = 0; n < 20; n += 2) {
+      const __m128d position = _mm_add_pd(offset, start);
+      const __m128d fraction = _mm_sub_pd(position, _mm_add_pd(offset, whole));
+      const __m128d weight = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(one, fraction), _mm_load_pd(k0 + n)),
+                                        _mm_mul_pd(fraction, _mm_load_pd(k1 + n)));
+      const __m128d samples = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(x + n))));
+      _mm_storeu_pd(p + n, _mm_mul_pd(samples, weight));
+      offset = _mm_add_pd(offset, advance);
+    }
+  }
+  // Taps 19 .. 36: position 128 (n - 19) + after, in row rowAfter.
+  {
+    const __m128d start = _mm_set1_pd(after);
+    const __m128d whole = _mm_set1_pd(wholeAfter);
+    const double* k0 = SincKernelByPhase.after[rowAfter];
+    const double* k1 = SincKernelByPhase.after[rowAfter + 1];
+    __m128d offset = _mm_set_pd(static_cast<double>(kSincKernelResolution), 0.0);
+    const __m128d advance = _mm_set1_pd(2.0 * kSincKernelResolution);
+    for (int32_t k = 0; k < kSincHalfTaps; k += 2) {
+      const __m128d position = _mm_add_pd(offset, start);
+      const __m128d fraction = _mm_sub_pd(position, _mm_add_pd(offset, whole));
+      const __m128d weight = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(one, fraction), _mm_load_pd(k0 + k)),
+                                        _mm_mul_pd(fraction, _mm_load_pd(k1 + k)));
+      const float* s = x + kSincHalfTaps + 1 + k;
+      const __m128d samples = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s))));
+      _mm_storeu_pd(p + kSincHalfTaps + 1 + k, _mm_mul_pd(samples, weight));
+      offset = _mm_add_pd(offset, advance);
+    }
+  }
+}
+
+// The 37 samples around a sinc read of the ring m samples off its centre
+// (within the ring, or copied into window where the read wraps), and the
+// read's fraction: the geometry of vibrato_detail::ReadAt and SincRing.
+inline const float* SincWindow(const MVibratoRing& ring, double m, float* window, double& t) {
+  const double q = m + ring.halfWindow + ring.twiceMargin;
+  const int64_t whole = static_cast<int64_t>(q);
+  t = q - static_cast<double>(whole);
+  int64_t index = whole + ring.position;
+  const int64_t length = ring.length;
+  if (length >= kSincTaps) {
+    const int64_t i = vibrato_detail::Reduce(index, length);
+    if (i >= kSincHalfTaps && i + kSincHalfTaps < length) return ring.data + (i - kSincHalfTaps);
+    index = i;
+  }
+  for (int32_t k = 0; k < kSincTaps; ++k)
+    window[k] = ring.data[vibrato_detail::Wrap(index - kSincHalfTaps + length + k, length)];
+  return window;
+}
+
+inline __m128 SincPair(const float* x0, double t0, const float* x1, double t1) {
+  alignas(16) double p0[kSincTaps + 1];
+  alignas(16) double p1[kSincTaps + 1];
+  SincProducts(x0, t0, p0);
+  SincProducts(x1, t1, p1);
+  __m128d sum = _mm_setzero_pd();
+  for (int32_t n = 0; n < kSincTaps; ++n)
+    sum = _mm_add_pd(sum, _mm_unpacklo_pd(_mm_load_sd(p0 + n), _mm_load_sd(p1 + n)));
+  return _mm_cvtpd_ps(sum);
+}
+
+// The saturation step of FlangerSaturate in both lanes.
+inline __m128d SaturateLanes(const MWaveShaper& shaper, __m128d f, double mix, double complement, double asymmetry) {
+  return _mm_set_pd(FlangerSaturate(shaper, High(f), mix, complement, asymmetry),
+                    FlangerSaturate(shaper, Low(f), mix, complement, asymmetry));
+}
+
+template <bool Sinc, bool Dry, bool Saturating, bool Gliding, bool DepthRamping, bool Jet>
+uint32_t LaneLoop(const MFlangerBlock& block, MFlangerChannel* const* channels, const double* const* lfo,
+                  const double* jetPhaseStart, double& rangeRef, double& rangeStepRef, const float* const* input,
+                  float* const* output, int32_t n) {
+  MVibratoRing modulated0 = channels[0]->modulated, modulated1 = channels[1]->modulated;
+  MDelayRing preDelay0 = channels[0]->preDelay, preDelay1 = channels[1]->preDelay;
+  MDelayRing dry0 = channels[0]->dry, dry1 = channels[1]->dry;
+  __m128d lz1 = _mm_set_pd(channels[1]->lowPassZ1, channels[0]->lowPassZ1);
+  __m128d lz2 = _mm_set_pd(channels[1]->lowPassZ2, channels[0]->lowPassZ2);
+  __m128d hz1 = _mm_set_pd(channels[1]->highPassZ1, channels[0]->highPassZ1);
+  __m128d hz2 = _mm_set_pd(channels[1]->highPassZ2, channels[0]->highPassZ2);
+  const BiquadLanes lowPass(block.lowPass);
+  const BiquadLanes highPass(block.highPass);
+  const double target = block.targetRange;
+  const double increment = block.increment;
+  const MShapeTableView shape = block.shape;
+  const MWaveShaper* saturator = block.saturator;
+  const double mix = block.saturation, complement = block.saturationComplement, asymmetry = block.asymmetry;
+  const double* lfo0 = lfo[0];
+  const double* lfo1 = lfo[1];
+  const float* input0 = input[0];
+  const float* input1 = input[1];
+  float* output0 = output[0];
+  float* output1 = output[1];
+  const __m128d one = _mm_set1_pd(1.0);
+  const __m128 tiny = _mm_set1_ps(1e-15f);
+
+  double r = rangeRef;
+  double dr = rangeStepRef;
+  double psi0 = jetPhaseStart[0], psi1 = jetPhaseStart[1];
+  double depth = block.depth.start;
+  double feedback = block.feedback.start;
+  double jet = block.jet.start;
+  double jetPhase = block.jetPhase.start;
+  double dryGain = FlangerDryGain(depth);
+  double wetGain = FlangerWetGain(depth);
+  // Lanes stay all-zero bits while every written value is finite.
+  __m128 guard = _mm_setzero_ps();
+
+  for (int32_t k = 0; k < n; ++k) {
+    const __m128d m = _mm_mul_pd(_mm_sub_pd(_mm_set_pd(lfo1[k], lfo0[k]), one), _mm_set1_pd(r));
+    if constexpr (Gliding) {
+      r = r + dr;
+      if ((dr > 0.0 && r >= target) || (dr <= 0.0 && r < target)) {
+        r = target;
+        dr = 0.0;
+      }
+    }
+    __m128d g = _mm_setzero_pd();
+    if constexpr (Jet) {
+      psi0 = psi0 + increment;
+      psi1 = psi1 + increment;
+      g = _mm_set_pd(FlangerJetGain(shape.ValueAtScaled(psi1 + jetPhase), jet),
+                     FlangerJetGain(shape.ValueAtScaled(psi0 + jetPhase), jet));
+    }
+    __m128 w;
+    if constexpr (Sinc) {
+      float window0[kSincTaps], window1[kSincTaps];
+      double t0, t1;
+      const float* x0 = SincWindow(modulated0, Low(m), window0, t0);
+      const float* x1 = SincWindow(modulated1, High(m), window1, t1);
+      w = SincPair(x0, t0, x1, t1);
+    } else {
+      w = Floats(vibrato_detail::ReadAt<false>(modulated0, Low(m)), vibrato_detail::ReadAt<false>(modulated1, High(m)));
+    }
+    const float x0 = input0[k], x1 = input1[k];
+    const __m128 x = Floats(x0, x1);
+    guard = _mm_or_ps(guard, _mm_sub_ps(x, x));
+    const __m128 p = Floats(preDelay0.Step(x0), preDelay1.Step(x1));
+    const __m128d u = _mm_cvtps_pd(_mm_add_ps(p, tiny));
+    __m128d a = lowPass.Run(u, lz1, lz2);
+    if constexpr (Saturating) a = _mm_add_pd(a, _mm_set1_pd(kHighPassOffset));
+    const __m128d f = highPass.Run(a, hz1, hz2);
+    __m128d v = f;
+    if constexpr (Saturating) v = SaturateLanes(*saturator, f, mix, complement, asymmetry);
+    const __m128d wide = _mm_cvtps_pd(w);
+    const __m128 fed = _mm_add_ps(_mm_cvtpd_ps(_mm_mul_pd(wide, _mm_set1_pd(feedback))), _mm_cvtpd_ps(v));
+    guard = _mm_or_ps(guard, _mm_sub_ps(fed, fed));
+    modulated0.Write(Low(fed));
+    modulated1.Write(High(fed));
+    if constexpr (DepthRamping) {
+      dryGain = FlangerDryGain(depth);
+      wetGain = FlangerWetGain(depth);
+    }
+    __m128 d = x;
+    if constexpr (Dry) d = Floats(dry0.Step(x0), dry1.Step(x1));
+    const __m128d dryPart = _mm_mul_pd(_mm_cvtps_pd(d), _mm_set1_pd(dryGain));
+    __m128d mixed;
+    if constexpr (Jet)
+      mixed = _mm_add_pd(
+          _mm_mul_pd(_mm_mul_pd(_mm_add_pd(_mm_mul_pd(g, _mm_set1_pd(jet)), one), _mm_set1_pd(wetGain)), wide),
+          dryPart);
+    else
+      mixed = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(wetGain), wide), dryPart);
+    const __m128 out = _mm_cvtpd_ps(mixed);
+    guard = _mm_or_ps(guard, _mm_sub_ps(out, out));
+    output0[k] = Low(out);
+    output1[k] = High(out);
+    depth += block.depth.step;
+    feedback += block.feedback.step;
+    if constexpr (Jet) {
+      jet += block.jet.step;
+      jetPhase += block.jetPhase.step;
+    }
+  }
+
+  channels[0]->modulated.position = modulated0.position;
+  channels[1]->modulated.position = modulated1.position;
+  channels[0]->preDelay.position = preDelay0.position;
+  channels[1]->preDelay.position = preDelay1.position;
+  channels[0]->dry.position = dry0.position;
+  channels[1]->dry.position = dry1.position;
+  channels[0]->lowPassZ1 = Low(lz1);
+  channels[1]->lowPassZ1 = High(lz1);
+  channels[0]->lowPassZ2 = Low(lz2);
+  channels[1]->lowPassZ2 = High(lz2);
+  channels[0]->highPassZ1 = Low(hz1);
+  channels[1]->highPassZ1 = High(hz1);
+  channels[0]->highPassZ2 = Low(hz2);
+  channels[1]->highPassZ2 = High(hz2);
+  if constexpr (Gliding) {
+    rangeRef = r;
+    rangeStepRef = dr;
+  }
+  (void)saturator;
+  (void)mix;
+  (void)complement;
+  (void)asymmetry;
+  (void)increment;
+  (void)target;
+  const int finite = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(guard), _mm_setzero_si128())));
+  return static_cast<uint32_t>(finite) & 3u;
+}
+
+template <std::size_t... I>
+constexpr auto MakeLaneLoopTable(std::index_sequence<I...>) {
+  return std::array<MFlangerLaneLoop, sizeof...(I)>{
+      &LaneLoop<(I & 32) != 0, (I & 16) != 0, (I & 8) != 0, (I & 4) != 0, (I & 2) != 0, (I & 1) != 0>...};
+}
+
+}  // namespace
+
+MFlangerLaneLoop SelectFlangerLaneLoop(const MFlangerSelectors& selectors) {
+  static constexpr auto kLoops = MakeLaneLoopTable(std::make_index_sequence<64>{});
+  if (!ProcessorFeatureFlags::SSE2) return nullptr;
+  return kLoops[static_cast<std::size_t>(selectors.Index())];
+}
+
+void InterpolateSinc37Pair(const float* x0, double t0, const float* x1, double t1, float* result) {
+  const __m128 sums = SincPair(x0, t0, x1, t1);
+  result[0] = Low(sums);
+  result[1] = High(sums);
+}
