@@ -106,14 +106,10 @@ void SincProducts(const float* x, double t, double* p) {
   }
 }
 
-// The 37 samples around a sinc read of the ring m samples off its centre
-// (within the ring, or copied into window where the read wraps), and the
-// read's fraction: the geometry of vibrato_detail::ReadAt and SincRing.
-inline const float* SincWindow(const MVibratoRing& ring, double m, float* window, double& t) {
-  const double q = m + ring.halfWindow + ring.twiceMargin;
-  const int64_t whole = static_cast<int64_t>(q);
-  t = q - static_cast<double>(whole);
-  int64_t index = whole + ring.position;
+// The 37 samples around a sinc read at ring index `index` (whole part plus
+// write position, not yet reduced): within the ring, or copied into window
+// where the read wraps; the geometry of vibrato_detail::SincRing.
+inline const float* SincWindowAt(const MVibratoRing& ring, int64_t index, float* window) {
   const int64_t length = ring.length;
   if (length >= kSincTaps) {
     const int64_t i = vibrato_detail::Reduce(index, length);
@@ -136,11 +132,100 @@ inline __m128 SincPair(const float* x0, double t0, const float* x1, double t1) {
   return _mm_cvtpd_ps(sum);
 }
 
-// The saturation step of FlangerSaturate in both lanes.
-inline __m128d SaturateLanes(const MWaveShaper& shaper, __m128d f, double mix, double complement, double asymmetry) {
-  return _mm_set_pd(FlangerSaturate(shaper, High(f), mix, complement, asymmetry),
-                    FlangerSaturate(shaper, Low(f), mix, complement, asymmetry));
+inline __m128d Select(__m128d mask, __m128d yes, __m128d no) {
+  return _mm_or_pd(_mm_and_pd(mask, yes), _mm_andnot_pd(mask, no));
 }
+
+// True for the lanes of a truncation that did not fit 32 bits (or was not a
+// number): cvttpd2dq gives INT32_MIN for them.
+inline bool TruncationFailed(__m128i whole) {
+  return (_mm_movemask_epi8(_mm_cmpeq_epi32(whole, _mm_set1_epi32(INT32_MIN))) & 0xFF) != 0;
+}
+
+// The Catmull-Rom step of vibrato_detail::CatmullRom in every lane.
+[[gnu::always_inline]] inline __m128 CatmullRomLanes(__m128 xm1, __m128 x0, __m128 x1, __m128 x2, __m128 t) {
+  const __m128 half = _mm_set1_ps(0.5f);
+  const __m128 inner = _mm_add_ps(
+      _mm_sub_ps(_mm_add_ps(_mm_mul_ps(x1, _mm_set1_ps(2.0f)), xm1),
+                 _mm_mul_ps(_mm_add_ps(_mm_mul_ps(x0, _mm_set1_ps(5.0f)), x2), half)),
+      _mm_mul_ps(_mm_mul_ps(_mm_add_ps(_mm_sub_ps(_mm_mul_ps(_mm_sub_ps(x0, x1), _mm_set1_ps(3.0f)), xm1), x2), half),
+                 t));
+  return _mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(inner, t), _mm_mul_ps(_mm_sub_ps(x1, xm1), half)), t), x0);
+}
+
+// The four samples x[i - 1] .. x[i + 2] of a cubic read at ring index
+// `index` (not yet reduced), as vibrato_detail::CubicRing takes them.
+[[gnu::always_inline]] inline __m128 CubicTaps(const MDelayRing& ring, int64_t index) {
+  const int64_t length = ring.length;
+  const int64_t i = length >= 4 ? vibrato_detail::Reduce(index, length) : index;
+  const float* x = ring.data;
+  if (i >= 1 && i + 2 < length) return _mm_loadu_ps(x + (i - 1));
+  using vibrato_detail::Wrap;
+  return _mm_setr_ps(x[Wrap(i - 1, length)], x[Wrap(i, length)], x[Wrap(i + 1, length)], x[Wrap(i + 2, length)]);
+}
+
+// The shape table of both lanes at s table points: MShapeTableView::Interpolate.
+[[gnu::always_inline]] inline __m128d InterpolatePair(const float* table, __m128d s) {
+  const __m128d inside = _mm_and_pd(_mm_cmpge_pd(s, _mm_setzero_pd()), _mm_cmplt_pd(s, _mm_set1_pd(1e15)));
+  s = _mm_and_pd(inside, s);
+  const __m128i whole = _mm_cvttpd_epi32(s);
+  if (TruncationFailed(whole))
+    return _mm_set_pd(MShapeTableView::Interpolate(table, High(s)), MShapeTableView::Interpolate(table, Low(s)));
+  const __m128 f = _mm_cvtpd_ps(_mm_sub_pd(s, _mm_cvtepi32_pd(whole)));
+  const __m128i j = _mm_and_si128(whole, _mm_set1_epi32(MShapeTableView::kTableLength - 1));
+  const float* at0 = table + _mm_cvtsi128_si32(j);
+  const float* at1 = table + _mm_cvtsi128_si32(_mm_shuffle_epi32(j, 1));
+  // (t[j0], t[j1], t[j0 + 1], t[j1 + 1])
+  const __m128 points = _mm_unpacklo_ps(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at0))),
+                                        _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at1))));
+  const __m128 value =
+      _mm_add_ps(_mm_mul_ps(_mm_sub_ps(_mm_set1_ps(1.0f), f), points), _mm_mul_ps(f, _mm_movehl_ps(points, points)));
+  return _mm_cvtps_pd(value);
+}
+
+// The saturation step of FlangerSaturate in both lanes; the Pade curve (the
+// flanger's) in the lanes, any other one lane by lane.
+[[gnu::always_inline]] inline __m128d SaturateLanes(const MWaveShaper& shaper, __m128d f, double mix, double complement,
+                                                    double asymmetry) {
+  if (shaper.type != MWaveShaper::PadeTanh)
+    return _mm_set_pd(FlangerSaturate(shaper, High(f), mix, complement, asymmetry),
+                      FlangerSaturate(shaper, Low(f), mix, complement, asymmetry));
+  // MWaveShaper::Process: the curve of |f| with the sign of f.
+  const __m128d sign = _mm_set1_pd(-0.0);
+  const __m128d nonNegative = _mm_cmpge_pd(f, _mm_setzero_pd());
+  const __m128d x = Select(nonNegative, f, _mm_xor_pd(f, sign));
+  const __m128d knee = _mm_set1_pd(shaper.knee);
+  const __m128d normalisation = _mm_set1_pd(shaper.normalisation);
+  const __m128d v = _mm_mul_pd(_mm_set1_pd(shaper.inputScale), _mm_sub_pd(x, knee));
+  const __m128d curve = _mm_div_pd(
+      _mm_mul_pd(_mm_mul_pd(_mm_set1_pd(shaper.outputScale), v), _mm_add_pd(_mm_mul_pd(v, v), _mm_set1_pd(27.0))),
+      _mm_add_pd(_mm_mul_pd(_mm_mul_pd(_mm_set1_pd(9.0), v), v), _mm_set1_pd(27.0)));
+  const __m128d positive = Select(
+      _mm_cmplt_pd(x, knee), _mm_mul_pd(x, normalisation),
+      Select(_mm_cmplt_pd(x, _mm_set1_pd(1.0)), _mm_mul_pd(_mm_add_pd(curve, knee), normalisation), _mm_set1_pd(1.0)));
+  const __m128d shaped = Select(nonNegative, positive, _mm_xor_pd(positive, sign));
+  const __m128d difference = _mm_sub_pd(shaped, f);
+  return _mm_add_pd(
+      _mm_mul_pd(_mm_add_pd(shaped, _mm_mul_pd(_mm_mul_pd(difference, difference), _mm_set1_pd(asymmetry))),
+                 _mm_set1_pd(mix)),
+      _mm_mul_pd(f, _mm_set1_pd(complement)));
+}
+
+// Samples per pass: the loop runs in chunks, each in three passes over the
+// chunk (read points, input chain, then the feedback loop), which keeps the
+// serial work of each short enough to overlap across samples.
+constexpr int32_t kChunk = 128;
+
+// What the first two passes leave for the feedback loop, both lanes side by
+// side per sample.
+struct ChunkValues {
+  alignas(16) double t[kChunk][2];  // read fractions
+  alignas(16) double m[kChunk][2];  // read offsets, for reads the fast path cannot take
+  alignas(16) double jetGain[kChunk][2];
+  alignas(16) int32_t whole[kChunk][2];  // INT32_MIN: the read takes the general path
+  alignas(16) float fed[kChunk][2];      // the input chain's value fed into the line
+  alignas(16) float dry[kChunk][2];
+};
 
 template <bool Sinc, bool Dry, bool Saturating, bool Gliding, bool DepthRamping, bool Jet>
 uint32_t LaneLoop(const MFlangerBlock& block, MFlangerChannel* const* channels, const double* const* lfo,
@@ -160,91 +245,134 @@ uint32_t LaneLoop(const MFlangerBlock& block, MFlangerChannel* const* channels, 
   const MShapeTableView shape = block.shape;
   const MWaveShaper* saturator = block.saturator;
   const double mix = block.saturation, complement = block.saturationComplement, asymmetry = block.asymmetry;
-  const double* lfo0 = lfo[0];
-  const double* lfo1 = lfo[1];
-  const float* input0 = input[0];
-  const float* input1 = input[1];
-  float* output0 = output[0];
-  float* output1 = output[1];
   const __m128d one = _mm_set1_pd(1.0);
+  const __m128d minusOne = _mm_set1_pd(-1.0);
   const __m128 tiny = _mm_set1_ps(1e-15f);
+  const __m128d halfWindow = _mm_set_pd(modulated1.halfWindow, modulated0.halfWindow);
+  const __m128d twiceMargin = _mm_set_pd(modulated1.twiceMargin, modulated0.twiceMargin);
 
+  // Read points and jet: the sweep width, the oscillator phase and the jet
+  // ramps as the one-channel loop advances them.
   double r = rangeRef;
   double dr = rangeStepRef;
-  double psi0 = jetPhaseStart[0], psi1 = jetPhaseStart[1];
+  __m128d psi = _mm_set_pd(jetPhaseStart[1], jetPhaseStart[0]);
+  double readJet = block.jet.start;
+  double jetPhase = block.jetPhase.start;
+  // Feedback loop.
   double depth = block.depth.start;
   double feedback = block.feedback.start;
   double jet = block.jet.start;
-  double jetPhase = block.jetPhase.start;
   double dryGain = FlangerDryGain(depth);
   double wetGain = FlangerWetGain(depth);
   // Lanes stay all-zero bits while every written value is finite.
   __m128 guard = _mm_setzero_ps();
 
-  for (int32_t k = 0; k < n; ++k) {
-    const __m128d m = _mm_mul_pd(_mm_sub_pd(_mm_set_pd(lfo1[k], lfo0[k]), one), _mm_set1_pd(r));
-    if constexpr (Gliding) {
-      r = r + dr;
-      if ((dr > 0.0 && r >= target) || (dr <= 0.0 && r < target)) {
-        r = target;
-        dr = 0.0;
+  ChunkValues values;
+  for (int32_t first = 0; first < n; first += kChunk) {
+    const int32_t count = n - first < kChunk ? n - first : kChunk;
+    const double* lfo0 = lfo[0] + first;
+    const double* lfo1 = lfo[1] + first;
+    const float* input0 = input[0] + first;
+    const float* input1 = input[1] + first;
+    float* output0 = output[0] + first;
+    float* output1 = output[1] + first;
+
+    for (int32_t k = 0; k < count; ++k) {
+      // ClampBlock's clamp: below -1 becomes -1, then above 1 becomes 1 (NaN stays).
+      const __m128d clamped = _mm_min_pd(one, _mm_max_pd(minusOne, _mm_set_pd(lfo1[k], lfo0[k])));
+      const __m128d m = _mm_mul_pd(_mm_sub_pd(clamped, one), _mm_set1_pd(r));
+      if constexpr (Gliding) {
+        r = r + dr;
+        if ((dr > 0.0 && r >= target) || (dr <= 0.0 && r < target)) {
+          r = target;
+          dr = 0.0;
+        }
+      }
+      // vibrato_detail::ReadAt's position and fraction; a truncation that
+      // does not fit 32 bits gives INT32_MIN, which sends the read to the
+      // general path.
+      const __m128d q = _mm_add_pd(_mm_add_pd(m, halfWindow), twiceMargin);
+      const __m128i whole = _mm_cvttpd_epi32(q);
+      _mm_store_pd(values.m[k], m);
+      _mm_store_pd(values.t[k], _mm_sub_pd(q, _mm_cvtepi32_pd(whole)));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(values.whole[k]), whole);
+      if constexpr (Jet) {
+        psi = _mm_add_pd(psi, _mm_set1_pd(increment));
+        const __m128d value = InterpolatePair(
+            shape.table, _mm_mul_pd(_mm_add_pd(psi, _mm_set1_pd(jetPhase)), _mm_set1_pd(shape.lookupScale)));
+        // FlangerJetGain
+        __m128d g = _mm_mul_pd(_mm_add_pd(value, one), _mm_set1_pd(0.5));
+        if (readJet >= 0.0) g = _mm_sub_pd(g, one);
+        _mm_store_pd(values.jetGain[k], g);
+        readJet += block.jet.step;
+        jetPhase += block.jetPhase.step;
       }
     }
-    __m128d g = _mm_setzero_pd();
-    if constexpr (Jet) {
-      psi0 = psi0 + increment;
-      psi1 = psi1 + increment;
-      g = _mm_set_pd(FlangerJetGain(shape.ValueAtScaled(psi1 + jetPhase), jet),
-                     FlangerJetGain(shape.ValueAtScaled(psi0 + jetPhase), jet));
+
+    for (int32_t k = 0; k < count; ++k) {
+      const float x0 = input0[k], x1 = input1[k];
+      const __m128 x = Floats(x0, x1);
+      guard = _mm_or_ps(guard, _mm_sub_ps(x, x));
+      const __m128 p = Floats(preDelay0.Step(x0), preDelay1.Step(x1));
+      const __m128d u = _mm_cvtps_pd(_mm_add_ps(p, tiny));
+      __m128d a = lowPass.Run(u, lz1, lz2);
+      if constexpr (Saturating) a = _mm_add_pd(a, _mm_set1_pd(kHighPassOffset));
+      const __m128d f = highPass.Run(a, hz1, hz2);
+      __m128d v = f;
+      if constexpr (Saturating) v = SaturateLanes(*saturator, f, mix, complement, asymmetry);
+      _mm_storel_pi(reinterpret_cast<__m64*>(values.fed[k]), _mm_cvtpd_ps(v));
+      __m128 d = x;
+      if constexpr (Dry) d = Floats(dry0.Step(x0), dry1.Step(x1));
+      _mm_storel_pi(reinterpret_cast<__m64*>(values.dry[k]), d);
     }
-    __m128 w;
-    if constexpr (Sinc) {
-      float window0[kSincTaps], window1[kSincTaps];
-      double t0, t1;
-      const float* x0 = SincWindow(modulated0, Low(m), window0, t0);
-      const float* x1 = SincWindow(modulated1, High(m), window1, t1);
-      w = SincPair(x0, t0, x1, t1);
-    } else {
-      w = Floats(vibrato_detail::ReadAt<false>(modulated0, Low(m)), vibrato_detail::ReadAt<false>(modulated1, High(m)));
-    }
-    const float x0 = input0[k], x1 = input1[k];
-    const __m128 x = Floats(x0, x1);
-    guard = _mm_or_ps(guard, _mm_sub_ps(x, x));
-    const __m128 p = Floats(preDelay0.Step(x0), preDelay1.Step(x1));
-    const __m128d u = _mm_cvtps_pd(_mm_add_ps(p, tiny));
-    __m128d a = lowPass.Run(u, lz1, lz2);
-    if constexpr (Saturating) a = _mm_add_pd(a, _mm_set1_pd(kHighPassOffset));
-    const __m128d f = highPass.Run(a, hz1, hz2);
-    __m128d v = f;
-    if constexpr (Saturating) v = SaturateLanes(*saturator, f, mix, complement, asymmetry);
-    const __m128d wide = _mm_cvtps_pd(w);
-    const __m128 fed = _mm_add_ps(_mm_cvtpd_ps(_mm_mul_pd(wide, _mm_set1_pd(feedback))), _mm_cvtpd_ps(v));
-    guard = _mm_or_ps(guard, _mm_sub_ps(fed, fed));
-    modulated0.Write(Low(fed));
-    modulated1.Write(High(fed));
-    if constexpr (DepthRamping) {
-      dryGain = FlangerDryGain(depth);
-      wetGain = FlangerWetGain(depth);
-    }
-    __m128 d = x;
-    if constexpr (Dry) d = Floats(dry0.Step(x0), dry1.Step(x1));
-    const __m128d dryPart = _mm_mul_pd(_mm_cvtps_pd(d), _mm_set1_pd(dryGain));
-    __m128d mixed;
-    if constexpr (Jet)
-      mixed = _mm_add_pd(
-          _mm_mul_pd(_mm_mul_pd(_mm_add_pd(_mm_mul_pd(g, _mm_set1_pd(jet)), one), _mm_set1_pd(wetGain)), wide),
-          dryPart);
-    else
-      mixed = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(wetGain), wide), dryPart);
-    const __m128 out = _mm_cvtpd_ps(mixed);
-    guard = _mm_or_ps(guard, _mm_sub_ps(out, out));
-    output0[k] = Low(out);
-    output1[k] = High(out);
-    depth += block.depth.step;
-    feedback += block.feedback.step;
-    if constexpr (Jet) {
-      jet += block.jet.step;
-      jetPhase += block.jetPhase.step;
+
+    for (int32_t k = 0; k < count; ++k) {
+      const int32_t whole0 = values.whole[k][0], whole1 = values.whole[k][1];
+      __m128 w;
+      if (whole0 == INT32_MIN || whole1 == INT32_MIN) {
+        w = Floats(vibrato_detail::ReadAt<Sinc>(modulated0, values.m[k][0]),
+                   vibrato_detail::ReadAt<Sinc>(modulated1, values.m[k][1]));
+      } else if constexpr (Sinc) {
+        float window0[kSincTaps], window1[kSincTaps];
+        const float* x0 = SincWindowAt(modulated0, whole0 + modulated0.position, window0);
+        const float* x1 = SincWindowAt(modulated1, whole1 + modulated1.position, window1);
+        w = SincPair(x0, values.t[k][0], x1, values.t[k][1]);
+      } else {
+        const __m128 t = _mm_cvtpd_ps(_mm_load_pd(values.t[k]));
+        const __m128 a = CubicTaps(modulated0, whole0 + modulated0.position);
+        const __m128 b = CubicTaps(modulated1, whole1 + modulated1.position);
+        const __m128 low = _mm_unpacklo_ps(a, b);   // x[i - 1], x[i] of both lanes
+        const __m128 high = _mm_unpackhi_ps(a, b);  // x[i + 1], x[i + 2]
+        w = CatmullRomLanes(low, _mm_movehl_ps(low, low), high, _mm_movehl_ps(high, high), t);
+      }
+      const __m128d wide = _mm_cvtps_pd(w);
+      const __m128 fedInput = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(values.fed[k])));
+      const __m128 fed = _mm_add_ps(_mm_cvtpd_ps(_mm_mul_pd(wide, _mm_set1_pd(feedback))), fedInput);
+      guard = _mm_or_ps(guard, _mm_sub_ps(fed, fed));
+      modulated0.Write(Low(fed));
+      modulated1.Write(High(fed));
+      if constexpr (DepthRamping) {
+        dryGain = FlangerDryGain(depth);
+        wetGain = FlangerWetGain(depth);
+      }
+      const __m128 d = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(values.dry[k])));
+      const __m128d dryPart = _mm_mul_pd(_mm_cvtps_pd(d), _mm_set1_pd(dryGain));
+      __m128d mixed;
+      if constexpr (Jet)
+        mixed = _mm_add_pd(
+            _mm_mul_pd(_mm_mul_pd(_mm_add_pd(_mm_mul_pd(_mm_load_pd(values.jetGain[k]), _mm_set1_pd(jet)), one),
+                                  _mm_set1_pd(wetGain)),
+                       wide),
+            dryPart);
+      else
+        mixed = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(wetGain), wide), dryPart);
+      const __m128 out = _mm_cvtpd_ps(mixed);
+      guard = _mm_or_ps(guard, _mm_sub_ps(out, out));
+      output0[k] = Low(out);
+      output1[k] = High(out);
+      depth += block.depth.step;
+      feedback += block.feedback.step;
+      if constexpr (Jet) jet += block.jet.step;
     }
   }
 
@@ -272,6 +400,9 @@ uint32_t LaneLoop(const MFlangerBlock& block, MFlangerChannel* const* channels, 
   (void)asymmetry;
   (void)increment;
   (void)target;
+  (void)readJet;
+  (void)jetPhase;
+  (void)jet;
   const int finite = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(guard), _mm_setzero_si128())));
   return static_cast<uint32_t>(finite) & 3u;
 }

@@ -19,7 +19,8 @@ constexpr int32_t kFlangerLanes = 2;
 
 // Two channels' block, with the arguments of MFlangerLoop per lane. Both
 // lanes run from the same range and glide step and store one result back
-// (every channel's sweep width runs the same course). Bit l of the result is
+// (every channel's sweep width runs the same course). The loops clamp the
+// modulator values to [-1, 1] themselves, as ClampBlock does. Bit l of the result is
 // set when lane l read, wrote and sent out only finite values.
 using MFlangerLaneLoop = uint32_t (*)(const MFlangerBlock& block, MFlangerChannel* const* channels,
                                       const double* const* lfo, const double* jetPhaseStart, double& range,

@@ -432,7 +432,8 @@ void OndrelAudioEffectPlugin::Process(const MPluginProcessingInfo* hostTime, flo
       MSampleBlock* values = lanes > 1 ? &laneModulators[l] : nullptr;
       double* filled =
           const_cast<double*>(FillModulatorBlock(channel, channelPhases[l], &increment, n, nullptr, values));
-      ClampBlock(filled, n, -1.0, 1.0);
+      // The lane loops clamp as they read.
+      if (lanes == 1) ClampBlock(filled, n, -1.0, 1.0);
       lfo[l] = filled;
       MFlangerChannel& state = channels[l];
       state.modulated = MVibratoRing::Of(modulatedLines[channel]);
