@@ -3,7 +3,7 @@
 #include "dsp/kernels/ProcessorFeatures.h"
 
 #include <array>
-#include <emmintrin.h>
+#include <immintrin.h>
 #include <utility>
 
 namespace {
@@ -47,64 +47,165 @@ inline double Lookup(const double* kernel, double position) {
   return (1.0 - fraction) * kernel[j] + fraction * kernel[j + 1];
 }
 
-// The 37 products x[n] h(...) of one sinc read, in the order InterpolateSinc37
-// sums them, into p[0 .. 36] (p has room for 38).
-void SincProducts(const float* x, double t, double* p) {
-  const double before = kSincKernelResolution * t;
-  const double after = kSincKernelResolution * (1.0 - t);
-  const int32_t rowBefore = static_cast<int32_t>(before);
-  const int32_t rowAfter = static_cast<int32_t>(after);
-  const double wholeBefore = rowBefore;
-  const double wholeAfter = rowAfter;
-  if (!(before - wholeBefore < kRowSafeFraction && after - wholeAfter < kRowSafeFraction)) {
+// One lane of a sinc read: where its taps lie in the phase table.
+struct SincRead {
+  const float* x;
+  double before, after;  // 128 t and 128 (1 - t), as InterpolateSinc37 has them
+  int32_t rowBefore, rowAfter;
+  bool rowsHold;  // every tap's table position lies in the rows
+
+  SincRead(const float* samples, double t)
+      : x(samples),
+        before(kSincKernelResolution * t),
+        after(kSincKernelResolution * (1.0 - t)),
+        rowBefore(static_cast<int32_t>(before)),
+        rowAfter(static_cast<int32_t>(after)),
+        rowsHold(before - rowBefore < kRowSafeFraction && after - rowAfter < kRowSafeFraction) {}
+
+  // The products InterpolateSinc37 sums, tap by tap, into p[n][lane].
+  void ScalarProducts(double (*p)[2], int32_t lane) const {
     const double* kernel = SincKernel.data();
     for (int32_t n = 0; n <= kSincHalfTaps; ++n)
-      p[n] = x[n] * Lookup(kernel, kSincKernelResolution * static_cast<double>(kSincHalfTaps - n) + before);
+      p[n][lane] = x[n] * Lookup(kernel, kSincKernelResolution * static_cast<double>(kSincHalfTaps - n) + before);
     for (int32_t n = kSincHalfTaps + 1; n < kSincTaps; ++n)
-      p[n] = x[n] * Lookup(kernel, kSincKernelResolution * static_cast<double>(n - kSincHalfTaps - 1) + after);
+      p[n][lane] = x[n] * Lookup(kernel, kSincKernelResolution * static_cast<double>(n - kSincHalfTaps - 1) + after);
+  }
+};
+
+// Two taps' products of one lane: the samples at s times the kernel between
+// rows k0 and k1 at table positions offset + start (offset whole points).
+[[gnu::always_inline]] inline __m128d TapProducts(const float* s, const double* k0, const double* k1, __m128d offset,
+                                                  __m128d start, __m128d whole) {
+  const __m128d position = _mm_add_pd(offset, start);
+  const __m128d fraction = _mm_sub_pd(position, _mm_add_pd(offset, whole));
+  const __m128d weight = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(_mm_set1_pd(1.0), fraction), _mm_load_pd(k0)),
+                                    _mm_mul_pd(fraction, _mm_load_pd(k1)));
+  const __m128d samples = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s))));
+  return _mm_mul_pd(samples, weight);
+}
+
+// The 37 products x[n] h(...) of two lanes' reads, in the order
+// InterpolateSinc37 sums them, into p[n][lane] (p has room for 38 taps).
+void SincProducts(const SincRead& a, const SincRead& b, double (*p)[2]) {
+  if (!a.rowsHold || !b.rowsHold) {
+    a.ScalarProducts(p, 0);
+    b.ScalarProducts(p, 1);
     return;
   }
-  const __m128d one = _mm_set1_pd(1.0);
   // Taps 0 .. 18 (and a zero weight at 19, overwritten below): the table
   // position 128 (18 - n) + before lies in row rowBefore for every tap.
   {
-    const __m128d start = _mm_set1_pd(before);
-    const __m128d whole = _mm_set1_pd(wholeBefore);
-    const double* k0 = SincKernelByPhase.before[rowBefore];
-    const double* k1 = SincKernelByPhase.before[rowBefore + 1];
+    const __m128d startA = _mm_set1_pd(a.before), wholeA = _mm_set1_pd(a.rowBefore);
+    const __m128d startB = _mm_set1_pd(b.before), wholeB = _mm_set1_pd(b.rowBefore);
+    const double* a0 = SincKernelByPhase.before[a.rowBefore];
+    const double* a1 = SincKernelByPhase.before[a.rowBefore + 1];
+    const double* b0 = SincKernelByPhase.before[b.rowBefore];
+    const double* b1 = SincKernelByPhase.before[b.rowBefore + 1];
     __m128d offset = _mm_set_pd(kSincKernelResolution * static_cast<double>(kSincHalfTaps - 1),
                                 kSincKernelResolution * static_cast<double>(kSincHalfTaps));
     const __m128d advance = _mm_set1_pd(-2.0 * kSincKernelResolution);
     for (int32_t n = 0; n < 20; n += 2) {
-      const __m128d position = _mm_add_pd(offset, start);
-      const __m128d fraction = _mm_sub_pd(position, _mm_add_pd(offset, whole));
-      const __m128d weight = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(one, fraction), _mm_load_pd(k0 + n)),
-                                        _mm_mul_pd(fraction, _mm_load_pd(k1 + n)));
-      const __m128d samples = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(x + n))));
-      _mm_storeu_pd(p + n, _mm_mul_pd(samples, weight));
+      const __m128d pa = TapProducts(a.x + n, a0 + n, a1 + n, offset, startA, wholeA);
+      const __m128d pb = TapProducts(b.x + n, b0 + n, b1 + n, offset, startB, wholeB);
+      _mm_store_pd(p[n], _mm_unpacklo_pd(pa, pb));
+      _mm_store_pd(p[n + 1], _mm_unpackhi_pd(pa, pb));
       offset = _mm_add_pd(offset, advance);
     }
   }
   // Taps 19 .. 36: position 128 (n - 19) + after, in row rowAfter.
   {
-    const __m128d start = _mm_set1_pd(after);
-    const __m128d whole = _mm_set1_pd(wholeAfter);
-    const double* k0 = SincKernelByPhase.after[rowAfter];
-    const double* k1 = SincKernelByPhase.after[rowAfter + 1];
+    const __m128d startA = _mm_set1_pd(a.after), wholeA = _mm_set1_pd(a.rowAfter);
+    const __m128d startB = _mm_set1_pd(b.after), wholeB = _mm_set1_pd(b.rowAfter);
+    const double* a0 = SincKernelByPhase.after[a.rowAfter];
+    const double* a1 = SincKernelByPhase.after[a.rowAfter + 1];
+    const double* b0 = SincKernelByPhase.after[b.rowAfter];
+    const double* b1 = SincKernelByPhase.after[b.rowAfter + 1];
     __m128d offset = _mm_set_pd(static_cast<double>(kSincKernelResolution), 0.0);
     const __m128d advance = _mm_set1_pd(2.0 * kSincKernelResolution);
+    constexpr int32_t kFirst = kSincHalfTaps + 1;
     for (int32_t k = 0; k < kSincHalfTaps; k += 2) {
-      const __m128d position = _mm_add_pd(offset, start);
-      const __m128d fraction = _mm_sub_pd(position, _mm_add_pd(offset, whole));
-      const __m128d weight = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(one, fraction), _mm_load_pd(k0 + k)),
-                                        _mm_mul_pd(fraction, _mm_load_pd(k1 + k)));
-      const float* s = x + kSincHalfTaps + 1 + k;
-      const __m128d samples = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s))));
-      _mm_storeu_pd(p + kSincHalfTaps + 1 + k, _mm_mul_pd(samples, weight));
+      const __m128d pa = TapProducts(a.x + kFirst + k, a0 + k, a1 + k, offset, startA, wholeA);
+      const __m128d pb = TapProducts(b.x + kFirst + k, b0 + k, b1 + k, offset, startB, wholeB);
+      _mm_store_pd(p[kFirst + k], _mm_unpacklo_pd(pa, pb));
+      _mm_store_pd(p[kFirst + k + 1], _mm_unpackhi_pd(pa, pb));
       offset = _mm_add_pd(offset, advance);
     }
   }
 }
+
+// The same four taps at a time, for processors with AVX2 (the same IEEE
+// operations per tap, no fused multiply-add).
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) __m256d TapProducts4(const float* s, const double* k0,
+                                                                                   const double* k1, __m256d offset,
+                                                                                   __m256d start, __m256d whole) {
+  const __m256d position = _mm256_add_pd(offset, start);
+  const __m256d fraction = _mm256_sub_pd(position, _mm256_add_pd(offset, whole));
+  const __m256d weight = _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(_mm256_set1_pd(1.0), fraction), _mm256_loadu_pd(k0)),
+                                       _mm256_mul_pd(fraction, _mm256_loadu_pd(k1)));
+  return _mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(s)), weight);
+}
+
+// Stores lanes a and b of four taps as p[n .. n + 3][lane].
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) void StoreTaps4(double (*p)[2], __m256d a, __m256d b) {
+  const __m256d low = _mm256_unpacklo_pd(a, b);   // a0 b0 a2 b2
+  const __m256d high = _mm256_unpackhi_pd(a, b);  // a1 b1 a3 b3
+  _mm256_storeu_pd(p[0], _mm256_permute2f128_pd(low, high, 0x20));
+  _mm256_storeu_pd(p[2], _mm256_permute2f128_pd(low, high, 0x31));
+}
+
+__attribute__((target("avx2"))) void SincProductsAVX2(const SincRead& a, const SincRead& b, double (*p)[2]) {
+  if (!a.rowsHold || !b.rowsHold) {
+    a.ScalarProducts(p, 0);
+    b.ScalarProducts(p, 1);
+    return;
+  }
+  {
+    const __m256d startA = _mm256_set1_pd(a.before), wholeA = _mm256_set1_pd(a.rowBefore);
+    const __m256d startB = _mm256_set1_pd(b.before), wholeB = _mm256_set1_pd(b.rowBefore);
+    const double* a0 = SincKernelByPhase.before[a.rowBefore];
+    const double* a1 = SincKernelByPhase.before[a.rowBefore + 1];
+    const double* b0 = SincKernelByPhase.before[b.rowBefore];
+    const double* b1 = SincKernelByPhase.before[b.rowBefore + 1];
+    constexpr double kR = kSincKernelResolution;
+    __m256d offset = _mm256_setr_pd(kR * kSincHalfTaps, kR * (kSincHalfTaps - 1), kR * (kSincHalfTaps - 2),
+                                    kR * (kSincHalfTaps - 3));
+    const __m256d advance = _mm256_set1_pd(-4.0 * kR);
+    // Taps 0 .. 19, the last a zero weight overwritten below.
+    for (int32_t n = 0; n < 20; n += 4) {
+      StoreTaps4(p + n, TapProducts4(a.x + n, a0 + n, a1 + n, offset, startA, wholeA),
+                 TapProducts4(b.x + n, b0 + n, b1 + n, offset, startB, wholeB));
+      offset = _mm256_add_pd(offset, advance);
+    }
+  }
+  {
+    const __m256d startA = _mm256_set1_pd(a.after), wholeA = _mm256_set1_pd(a.rowAfter);
+    const __m256d startB = _mm256_set1_pd(b.after), wholeB = _mm256_set1_pd(b.rowAfter);
+    const double* a0 = SincKernelByPhase.after[a.rowAfter];
+    const double* a1 = SincKernelByPhase.after[a.rowAfter + 1];
+    const double* b0 = SincKernelByPhase.after[b.rowAfter];
+    const double* b1 = SincKernelByPhase.after[b.rowAfter + 1];
+    constexpr double kR = kSincKernelResolution;
+    __m256d offset = _mm256_setr_pd(0.0, kR, 2.0 * kR, 3.0 * kR);
+    const __m256d advance = _mm256_set1_pd(4.0 * kR);
+    constexpr int32_t kFirst = kSincHalfTaps + 1;
+    // Taps 19 .. 34 four at a time; 35 and 36 two at a time, so that no read
+    // passes the window's last sample.
+    for (int32_t k = 0; k < 16; k += 4) {
+      StoreTaps4(p + kFirst + k, TapProducts4(a.x + kFirst + k, a0 + k, a1 + k, offset, startA, wholeA),
+                 TapProducts4(b.x + kFirst + k, b0 + k, b1 + k, offset, startB, wholeB));
+      offset = _mm256_add_pd(offset, advance);
+    }
+    const __m128d last = _mm256_castpd256_pd128(offset);
+    const __m128d pa = TapProducts(a.x + kFirst + 16, a0 + 16, a1 + 16, last, _mm256_castpd256_pd128(startA),
+                                   _mm256_castpd256_pd128(wholeA));
+    const __m128d pb = TapProducts(b.x + kFirst + 16, b0 + 16, b1 + 16, last, _mm256_castpd256_pd128(startB),
+                                   _mm256_castpd256_pd128(wholeB));
+    _mm_store_pd(p[kFirst + 16], _mm_unpacklo_pd(pa, pb));
+    _mm_store_pd(p[kFirst + 17], _mm_unpackhi_pd(pa, pb));
+  }
+}
+
+using SincProductsFunction = void (*)(const SincRead& a, const SincRead& b, double (*p)[2]);
 
 // The 37 samples around a sinc read at ring index `index` (whole part plus
 // write position, not yet reduced): within the ring, or copied into window
@@ -121,15 +222,37 @@ inline const float* SincWindowAt(const MVibratoRing& ring, int64_t index, float*
   return window;
 }
 
-inline __m128 SincPair(const float* x0, double t0, const float* x1, double t1) {
-  alignas(16) double p0[kSincTaps + 1];
-  alignas(16) double p1[kSincTaps + 1];
-  SincProducts(x0, t0, p0);
-  SincProducts(x1, t1, p1);
+inline __m128 SincPair(SincProductsFunction products, const SincRead& a, const SincRead& b) {
+  alignas(32) double p[kSincTaps + 2][2];
+  products(a, b, p);
   __m128d sum = _mm_setzero_pd();
-  for (int32_t n = 0; n < kSincTaps; ++n)
-    sum = _mm_add_pd(sum, _mm_unpacklo_pd(_mm_load_sd(p0 + n), _mm_load_sd(p1 + n)));
+  for (int32_t n = 0; n < kSincTaps; ++n) sum = _mm_add_pd(sum, _mm_load_pd(p[n]));
   return _mm_cvtpd_ps(sum);
+}
+
+// G samples' sinc reads of both lanes (reads[2 g + lane]), the G sums side
+// by side.
+template <int32_t G>
+inline void SincPairs(SincProductsFunction products, const SincRead* reads, __m128* w) {
+  static_assert(G == 2 || G == 4);
+  alignas(32) double p[G][kSincTaps + 2][2];
+  for (int32_t g = 0; g < G; ++g) products(reads[2 * g], reads[2 * g + 1], p[g]);
+  // Named sums, so that they stay in registers.
+  __m128d sum0 = _mm_setzero_pd(), sum1 = _mm_setzero_pd(), sum2 = _mm_setzero_pd(), sum3 = _mm_setzero_pd();
+  for (int32_t n = 0; n < kSincTaps; ++n) {
+    sum0 = _mm_add_pd(sum0, _mm_load_pd(p[0][n]));
+    sum1 = _mm_add_pd(sum1, _mm_load_pd(p[1][n]));
+    if constexpr (G == 4) {
+      sum2 = _mm_add_pd(sum2, _mm_load_pd(p[G - 2][n]));
+      sum3 = _mm_add_pd(sum3, _mm_load_pd(p[G - 1][n]));
+    }
+  }
+  w[0] = _mm_cvtpd_ps(sum0);
+  w[1] = _mm_cvtpd_ps(sum1);
+  if constexpr (G == 4) {
+    w[2] = _mm_cvtpd_ps(sum2);
+    w[3] = _mm_cvtpd_ps(sum3);
+  }
 }
 
 inline __m128d Select(__m128d mask, __m128d yes, __m128d no) {
@@ -267,6 +390,8 @@ uint32_t LaneLoop(const MFlangerBlock& block, MFlangerChannel* const* channels, 
   // Lanes stay all-zero bits while every written value is finite.
   __m128 guard = _mm_setzero_ps();
 
+  const SincProductsFunction products = ProcessorFeatureFlags::AVX2 ? &SincProductsAVX2 : &SincProducts;
+  (void)products;
   ChunkValues values;
   for (int32_t first = 0; first < n; first += kChunk) {
     const int32_t count = n - first < kChunk ? n - first : kChunk;
@@ -326,25 +451,8 @@ uint32_t LaneLoop(const MFlangerBlock& block, MFlangerChannel* const* channels, 
       _mm_storel_pi(reinterpret_cast<__m64*>(values.dry[k]), d);
     }
 
-    for (int32_t k = 0; k < count; ++k) {
-      const int32_t whole0 = values.whole[k][0], whole1 = values.whole[k][1];
-      __m128 w;
-      if (whole0 == INT32_MIN || whole1 == INT32_MIN) {
-        w = Floats(vibrato_detail::ReadAt<Sinc>(modulated0, values.m[k][0]),
-                   vibrato_detail::ReadAt<Sinc>(modulated1, values.m[k][1]));
-      } else if constexpr (Sinc) {
-        float window0[kSincTaps], window1[kSincTaps];
-        const float* x0 = SincWindowAt(modulated0, whole0 + modulated0.position, window0);
-        const float* x1 = SincWindowAt(modulated1, whole1 + modulated1.position, window1);
-        w = SincPair(x0, values.t[k][0], x1, values.t[k][1]);
-      } else {
-        const __m128 t = _mm_cvtpd_ps(_mm_load_pd(values.t[k]));
-        const __m128 a = CubicTaps(modulated0, whole0 + modulated0.position);
-        const __m128 b = CubicTaps(modulated1, whole1 + modulated1.position);
-        const __m128 low = _mm_unpacklo_ps(a, b);   // x[i - 1], x[i] of both lanes
-        const __m128 high = _mm_unpackhi_ps(a, b);  // x[i + 1], x[i + 2]
-        w = CatmullRomLanes(low, _mm_movehl_ps(low, low), high, _mm_movehl_ps(high, high), t);
-      }
+    // Everything after sample k's read.
+    const auto finish = [&](int32_t k, __m128 w) __attribute__((always_inline)) {
       const __m128d wide = _mm_cvtps_pd(w);
       const __m128 fedInput = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(values.fed[k])));
       const __m128 fed = _mm_add_ps(_mm_cvtpd_ps(_mm_mul_pd(wide, _mm_set1_pd(feedback))), fedInput);
@@ -373,6 +481,64 @@ uint32_t LaneLoop(const MFlangerBlock& block, MFlangerChannel* const* channels, 
       depth += block.depth.step;
       feedback += block.feedback.step;
       if constexpr (Jet) jet += block.jet.step;
+    };
+
+    for (int32_t k = 0; k < count;) {
+      const int32_t whole0 = values.whole[k][0], whole1 = values.whole[k][1];
+      if (whole0 == INT32_MIN || whole1 == INT32_MIN) {
+        finish(k, Floats(vibrato_detail::ReadAt<Sinc>(modulated0, values.m[k][0]),
+                         vibrato_detail::ReadAt<Sinc>(modulated1, values.m[k][1])));
+        ++k;
+        continue;
+      }
+      if constexpr (Sinc) {
+        float window0[kSincTaps], window1[kSincTaps];
+        const SincRead a(SincWindowAt(modulated0, whole0 + modulated0.position, window0), values.t[k][0]);
+        const SincRead b(SincWindowAt(modulated1, whole1 + modulated1.position, window1), values.t[k][1]);
+        // A read m <= 0 samples off the centre ends 2 - floor(m) samples back,
+        // so the read j samples later does not see the writes in between
+        // when m <= 1 - j: up to four sums then run side by side.
+        int32_t group = 1;
+        while (group < 4 && k + group < count) {
+          const int32_t later = k + group;
+          const double limit = 1.0 - group;
+          if (values.whole[later][0] == INT32_MIN || values.whole[later][1] == INT32_MIN ||
+              !(values.m[later][0] <= limit && values.m[later][1] <= limit))
+            break;
+          ++group;
+        }
+        if (group > 1) {
+          if (group == 3) group = 2;
+          float windows[2 * 4][kSincTaps];
+          SincRead reads[2 * 4] = {a, b, a, b, a, b, a, b};
+          int32_t position0 = modulated0.position, position1 = modulated1.position;
+          for (int32_t g = 1; g < group; ++g) {
+            position0 = position0 + 1 >= modulated0.length ? 0 : position0 + 1;
+            position1 = position1 + 1 >= modulated1.length ? 0 : position1 + 1;
+            reads[2 * g] = SincRead(SincWindowAt(modulated0, values.whole[k + g][0] + position0, windows[2 * g]),
+                                    values.t[k + g][0]);
+            reads[2 * g + 1] = SincRead(
+                SincWindowAt(modulated1, values.whole[k + g][1] + position1, windows[2 * g + 1]), values.t[k + g][1]);
+          }
+          __m128 w[4];
+          if (group == 4)
+            SincPairs<4>(products, reads, w);
+          else
+            SincPairs<2>(products, reads, w);
+          for (int32_t g = 0; g < group; ++g) finish(k + g, w[g]);
+          k += group;
+          continue;
+        }
+        finish(k, SincPair(products, a, b));
+      } else {
+        const __m128 t = _mm_cvtpd_ps(_mm_load_pd(values.t[k]));
+        const __m128 a = CubicTaps(modulated0, whole0 + modulated0.position);
+        const __m128 b = CubicTaps(modulated1, whole1 + modulated1.position);
+        const __m128 low = _mm_unpacklo_ps(a, b);   // x[i - 1], x[i] of both lanes
+        const __m128 high = _mm_unpackhi_ps(a, b);  // x[i + 1], x[i + 2]
+        finish(k, CatmullRomLanes(low, _mm_movehl_ps(low, low), high, _mm_movehl_ps(high, high), t));
+      }
+      ++k;
     }
   }
 
@@ -422,7 +588,8 @@ MFlangerLaneLoop SelectFlangerLaneLoop(const MFlangerSelectors& selectors) {
 }
 
 void InterpolateSinc37Pair(const float* x0, double t0, const float* x1, double t1, float* result) {
-  const __m128 sums = SincPair(x0, t0, x1, t1);
+  const __m128 sums =
+      SincPair(ProcessorFeatureFlags::AVX2 ? &SincProductsAVX2 : &SincProducts, SincRead(x0, t0), SincRead(x1, t1));
   result[0] = Low(sums);
   result[1] = High(sums);
 }

@@ -18,14 +18,28 @@ namespace {
 using vellisant::test::FlangerHarness;
 using P = OndrelAudioEffectPlugin;
 
+// The vector paths on (SSE2, with AVX2 when asked and present) or off.
 class ScopedVectorPaths {
  public:
-  explicit ScopedVectorPaths(bool on) : saved_(ProcessorFeatureFlags::SSE2) { ProcessorFeatureFlags::SSE2 = on; }
-  ~ScopedVectorPaths() { ProcessorFeatureFlags::SSE2 = saved_; }
+  explicit ScopedVectorPaths(bool on, bool avx2 = false)
+      : sse2_(ProcessorFeatureFlags::SSE2), avx2_(ProcessorFeatureFlags::AVX2) {
+    ProcessorFeatureFlags::SSE2 = on;
+    ProcessorFeatureFlags::AVX2 = on && avx2 && avx2_;
+  }
+  ~ScopedVectorPaths() {
+    ProcessorFeatureFlags::SSE2 = sse2_;
+    ProcessorFeatureFlags::AVX2 = avx2_;
+  }
 
  private:
-  bool saved_;
+  bool sse2_, avx2_;
 };
+
+// The vector variants this processor runs: SSE2 alone, and with AVX2.
+std::vector<bool> Avx2Variants() {
+  if (ProcessorFeatureFlags::AVX2) return {false, true};
+  return {false};
+}
 
 class FlangerLanesTest : public vellisant::test::TempHome {};
 
@@ -78,7 +92,10 @@ std::vector<std::vector<float>> Input(int channels, int samples) {
 
 TEST_F(FlangerLanesTest, VectorAndScalarPathsGiveTheSameBits) {
   ASSERT_NE(SelectFlangerLaneLoop(MFlangerSelectors{}), nullptr) << "the processor runs no vector path";
-  for (int combination = 0; combination < 16; ++combination) {
+  const std::vector<bool> variants = Avx2Variants();
+  for (size_t run = 0; run < 16 * variants.size(); ++run) {
+    const bool avx2 = variants[run / 16];
+    const int combination = static_cast<int>(run % 16);
     const Combination c{(combination & 1) != 0, (combination & 2) != 0, (combination & 4) != 0, (combination & 8) != 0};
     for (int block : {1, 7, 64, 1024}) {
       for (int channels : {1, 2, 6}) {
@@ -97,44 +114,45 @@ TEST_F(FlangerLanesTest, VectorAndScalarPathsGiveTheSameBits) {
             scalar.Process(a, k * block, block);
           }
           {
-            ScopedVectorPaths on(true);
+            ScopedVectorPaths on(true, avx2);
             vector.Process(b, k * block, block);
           }
         }
         for (int ch = 0; ch < channels; ++ch)
           ASSERT_EQ(std::memcmp(a[ch].data(), b[ch].data(), a[ch].size() * sizeof(float)), 0)
-              << "sinc " << c.sinc << " saturation " << c.saturation << " jet " << c.jet << " ramps " << c.ramps
-              << " block " << block << " channels " << channels << " channel " << ch;
+              << "avx2 " << avx2 << " sinc " << c.sinc << " saturation " << c.saturation << " jet " << c.jet
+              << " ramps " << c.ramps << " block " << block << " channels " << channels << " channel " << ch;
       }
     }
   }
 }
 
 TEST_F(FlangerLanesTest, NonFiniteInputClearsOnlyItsLane) {
-  for (bool sinc : {false, true}) {
-    FlangerHarness scalar, vector;
-    const Combination c{sinc, true, true, false};
-    Configure(scalar, c, 2, P::ModeTape);
-    Configure(vector, c, 2, P::ModeTape);
-    std::vector<std::vector<float>> a = Input(2, 2048);
-    a[1][700] = std::nanf("");
-    a[0][1500] = INFINITY;
-    std::vector<std::vector<float>> b = a;
-    for (int k = 0; k < 8; ++k) {
-      {
-        ScopedVectorPaths off(false);
-        scalar.Process(a, k * 256, 256);
+  for (const bool avx2 : Avx2Variants())
+    for (bool sinc : {false, true}) {
+      FlangerHarness scalar, vector;
+      const Combination c{sinc, true, true, false};
+      Configure(scalar, c, 2, P::ModeTape);
+      Configure(vector, c, 2, P::ModeTape);
+      std::vector<std::vector<float>> a = Input(2, 2048);
+      a[1][700] = std::nanf("");
+      a[0][1500] = INFINITY;
+      std::vector<std::vector<float>> b = a;
+      for (int k = 0; k < 8; ++k) {
+        {
+          ScopedVectorPaths off(false);
+          scalar.Process(a, k * 256, 256);
+        }
+        {
+          ScopedVectorPaths on(true, avx2);
+          vector.Process(b, k * 256, 256);
+        }
       }
-      {
-        ScopedVectorPaths on(true);
-        vector.Process(b, k * 256, 256);
+      for (int ch = 0; ch < 2; ++ch) {
+        ASSERT_EQ(std::memcmp(a[ch].data(), b[ch].data(), a[ch].size() * sizeof(float)), 0) << sinc << " " << ch;
+        for (float v : b[ch]) ASSERT_TRUE(std::isfinite(v));
       }
     }
-    for (int ch = 0; ch < 2; ++ch) {
-      ASSERT_EQ(std::memcmp(a[ch].data(), b[ch].data(), a[ch].size() * sizeof(float)), 0) << sinc << " " << ch;
-      for (float v : b[ch]) ASSERT_TRUE(std::isfinite(v));
-    }
-  }
 }
 
 TEST_F(FlangerLanesTest, SincPairMatchesTheOneLaneSum) {
@@ -150,14 +168,16 @@ TEST_F(FlangerLanesTest, SincPairMatchesTheOneLaneSum) {
     fractions.push_back(point);
   }
   for (int k = 0; k < 500; ++k) fractions.push_back(std::fmod(k * 0.618033988749895, 1.0));
-  for (size_t i = 0; i < fractions.size(); ++i) {
-    const double t0 = fractions[i], t1 = fractions[(i * 7 + 3) % fractions.size()];
-    float pair[2];
-    InterpolateSinc37Pair(x.data(), t0, x.data() + 37, t1, pair);
-    const float one0 = InterpolateSinc37(x.data(), t0), one1 = InterpolateSinc37(x.data() + 37, t1);
-    ASSERT_EQ(std::memcmp(&pair[0], &one0, sizeof(float)), 0) << t0;
-    ASSERT_EQ(std::memcmp(&pair[1], &one1, sizeof(float)), 0) << t1;
-  }
+  for (const bool avx2 : Avx2Variants())
+    for (size_t i = 0; i < fractions.size(); ++i) {
+      ScopedVectorPaths on(true, avx2);
+      const double t0 = fractions[i], t1 = fractions[(i * 7 + 3) % fractions.size()];
+      float pair[2];
+      InterpolateSinc37Pair(x.data(), t0, x.data() + 37, t1, pair);
+      const float one0 = InterpolateSinc37(x.data(), t0), one1 = InterpolateSinc37(x.data() + 37, t1);
+      ASSERT_EQ(std::memcmp(&pair[0], &one0, sizeof(float)), 0) << t0;
+      ASSERT_EQ(std::memcmp(&pair[1], &one1, sizeof(float)), 0) << t1;
+    }
 }
 
 }  // namespace
