@@ -3,6 +3,7 @@
 #include "dsp/kernels/ProcessorFeatures.h"
 
 #include <array>
+#include <cstring>
 #include <immintrin.h>
 #include <utility>
 
@@ -306,38 +307,58 @@ inline bool TruncationFailed(__m128i whole) {
   return _mm_cvtps_pd(value);
 }
 
-// The saturation step of FlangerSaturate in both lanes; the Pade curve (the
-// flanger's) in the lanes, any other one lane by lane.
-[[gnu::always_inline]] inline __m128d SaturateLanes(const MWaveShaper& shaper, __m128d f, double mix, double complement,
-                                                    double asymmetry) {
-  if (shaper.type != MWaveShaper::PadeTanh)
-    return _mm_set_pd(FlangerSaturate(shaper, High(f), mix, complement, asymmetry),
-                      FlangerSaturate(shaper, Low(f), mix, complement, asymmetry));
-  // MWaveShaper::Process: the curve of |f| with the sign of f.
-  const __m128d sign = _mm_set1_pd(-0.0);
-  const __m128d nonNegative = _mm_cmpge_pd(f, _mm_setzero_pd());
-  const __m128d x = Select(nonNegative, f, _mm_xor_pd(f, sign));
-  const __m128d knee = _mm_set1_pd(shaper.knee);
-  const __m128d normalisation = _mm_set1_pd(shaper.normalisation);
-  const __m128d v = _mm_mul_pd(_mm_set1_pd(shaper.inputScale), _mm_sub_pd(x, knee));
-  const __m128d curve = _mm_div_pd(
-      _mm_mul_pd(_mm_mul_pd(_mm_set1_pd(shaper.outputScale), v), _mm_add_pd(_mm_mul_pd(v, v), _mm_set1_pd(27.0))),
-      _mm_add_pd(_mm_mul_pd(_mm_mul_pd(_mm_set1_pd(9.0), v), v), _mm_set1_pd(27.0)));
-  const __m128d positive = Select(
-      _mm_cmplt_pd(x, knee), _mm_mul_pd(x, normalisation),
-      Select(_mm_cmplt_pd(x, _mm_set1_pd(1.0)), _mm_mul_pd(_mm_add_pd(curve, knee), normalisation), _mm_set1_pd(1.0)));
-  const __m128d shaped = Select(nonNegative, positive, _mm_xor_pd(positive, sign));
-  const __m128d difference = _mm_sub_pd(shaped, f);
-  return _mm_add_pd(
-      _mm_mul_pd(_mm_add_pd(shaped, _mm_mul_pd(_mm_mul_pd(difference, difference), _mm_set1_pd(asymmetry))),
-                 _mm_set1_pd(mix)),
-      _mm_mul_pd(f, _mm_set1_pd(complement)));
-}
+// The saturation step of FlangerSaturate in both lanes, its constants held
+// in registers for the block; the Pade curve (the flanger's) in the lanes,
+// any other one lane by lane.
+struct SaturatorLanes {
+  const MWaveShaper& shaper;
+  const bool pade;
+  const double mixValue, complementValue, asymmetryValue;
+  const __m128d knee, normalisation, inputScale, outputScale, mix, complement, asymmetry;
+
+  SaturatorLanes(const MWaveShaper* s, double mixIn, double complementIn, double asymmetryIn)
+      : shaper(*s),
+        pade(s->type == MWaveShaper::PadeTanh),
+        mixValue(mixIn),
+        complementValue(complementIn),
+        asymmetryValue(asymmetryIn),
+        knee(_mm_set1_pd(s->knee)),
+        normalisation(_mm_set1_pd(s->normalisation)),
+        inputScale(_mm_set1_pd(s->inputScale)),
+        outputScale(_mm_set1_pd(s->outputScale)),
+        mix(_mm_set1_pd(mixIn)),
+        complement(_mm_set1_pd(complementIn)),
+        asymmetry(_mm_set1_pd(asymmetryIn)) {}
+
+  [[gnu::always_inline]] __m128d Run(__m128d f) const {
+    if (!pade)
+      return _mm_set_pd(FlangerSaturate(shaper, High(f), mixValue, complementValue, asymmetryValue),
+                        FlangerSaturate(shaper, Low(f), mixValue, complementValue, asymmetryValue));
+    // MWaveShaper::Process: the curve of |f| with the sign of f.
+    const __m128d one = _mm_set1_pd(1.0);
+    const __m128d sign = _mm_set1_pd(-0.0);
+    const __m128d nonNegative = _mm_cmpge_pd(f, _mm_setzero_pd());
+    const __m128d x = Select(nonNegative, f, _mm_xor_pd(f, sign));
+    const __m128d v = _mm_mul_pd(inputScale, _mm_sub_pd(x, knee));
+    const __m128d curve =
+        _mm_div_pd(_mm_mul_pd(_mm_mul_pd(outputScale, v), _mm_add_pd(_mm_mul_pd(v, v), _mm_set1_pd(27.0))),
+                   _mm_add_pd(_mm_mul_pd(_mm_mul_pd(_mm_set1_pd(9.0), v), v), _mm_set1_pd(27.0)));
+    const __m128d positive =
+        Select(_mm_cmplt_pd(x, knee), _mm_mul_pd(x, normalisation),
+               Select(_mm_cmplt_pd(x, one), _mm_mul_pd(_mm_add_pd(curve, knee), normalisation), one));
+    const __m128d shaped = Select(nonNegative, positive, _mm_xor_pd(positive, sign));
+    const __m128d difference = _mm_sub_pd(shaped, f);
+    return _mm_add_pd(_mm_mul_pd(_mm_add_pd(shaped, _mm_mul_pd(_mm_mul_pd(difference, difference), asymmetry)), mix),
+                      _mm_mul_pd(f, complement));
+  }
+};
 
 // Samples per pass: the loop runs in chunks, each in three passes over the
 // chunk (read points, input chain, then the feedback loop), which keeps the
 // serial work of each short enough to overlap across samples.
 constexpr int32_t kChunk = 128;
+// Most cubic reads a run of samples takes before the run's writes.
+constexpr int32_t kCubicRun = 16;
 
 // What the first two passes leave for the feedback loop, both lanes side by
 // side per sample.
@@ -346,9 +367,54 @@ struct ChunkValues {
   alignas(16) double m[kChunk][2];  // read offsets, for reads the fast path cannot take
   alignas(16) double jetGain[kChunk][2];
   alignas(16) int32_t whole[kChunk][2];  // INT32_MIN: the read takes the general path
-  alignas(16) float fed[kChunk][2];      // the input chain's value fed into the line
-  alignas(16) float dry[kChunk][2];
+  alignas(16) int32_t start[kChunk][2];  // cubic: the first tap's index in the ring, or -1 for the general path
+  alignas(16) float preDelayed[2][kChunk];
+  alignas(16) float dry[2][kChunk];
 };
+
+// MDelayRing::Step over a block, out[k] the ring's output for in[k]; in and
+// out lie outside the ring: out is the ring's content oldest first and then
+// the input L samples late, and the ring keeps the last L inputs.
+inline void DelayBlock(MDelayRing& ring, const float* in, float* out, int32_t count) {
+  const auto copy = [](float* to, const float* from, int32_t n) {
+    if (n > 0) std::memcpy(to, from, sizeof(float) * static_cast<size_t>(n));
+  };
+  const int32_t length = ring.length;
+  const int32_t position = ring.position;
+  float* data = ring.data;
+  if (count <= length) {
+    const int32_t first = count < length - position ? count : length - position;
+    copy(out, data + position, first);
+    copy(data + position, in, first);
+    copy(out + first, data, count - first);
+    copy(data, in + first, count - first);
+    ring.position = position + count >= length ? position + count - length : position + count;
+    return;
+  }
+  copy(out, data + position, length - position);
+  copy(out + (length - position), data, position);
+  copy(out + length, in, count - length);
+  // Slot (p + j) mod L of the new position p holds in[count - L + j].
+  const int32_t next = static_cast<int32_t>((static_cast<int64_t>(position) + count) % length);
+  const float* last = in + (count - length);
+  copy(data + next, last, length - next);
+  copy(data, last + (length - next), next);
+  ring.position = next;
+}
+
+// x - x over a block, or-ed into the guard: all-zero bits while x is finite.
+inline __m128 GuardBlock(__m128 guard, const float* x, int32_t count) {
+  int32_t k = 0;
+  for (; k + 4 <= count; k += 4) {
+    const __m128 v = _mm_loadu_ps(x + k);
+    guard = _mm_or_ps(guard, _mm_sub_ps(v, v));
+  }
+  for (; k < count; ++k) {
+    const __m128 v = _mm_set_ss(x[k]);
+    guard = _mm_or_ps(guard, _mm_sub_ps(v, v));
+  }
+  return guard;
+}
 
 template <bool Sinc, bool Dry, bool Saturating, bool Gliding, bool DepthRamping, bool Jet>
 uint32_t LaneLoop(const MFlangerBlock& block, MFlangerChannel* const* channels, const double* const* lfo,
@@ -373,6 +439,13 @@ uint32_t LaneLoop(const MFlangerBlock& block, MFlangerChannel* const* channels, 
   const __m128 tiny = _mm_set1_ps(1e-15f);
   const __m128d halfWindow = _mm_set_pd(modulated1.halfWindow, modulated0.halfWindow);
   const __m128d twiceMargin = _mm_set_pd(modulated1.twiceMargin, modulated0.twiceMargin);
+  const __m128i ones = _mm_set1_epi32(1);
+  const __m128i lengths = _mm_setr_epi32(modulated0.length, modulated1.length, 0, 0);
+  const __m128i lastIndex = _mm_sub_epi32(lengths, ones);
+  const __m128i lastStart = _mm_sub_epi32(lengths, _mm_set1_epi32(2));
+  const __m128i longEnough = _mm_cmpgt_epi32(lengths, _mm_set1_epi32(3));
+  (void)lastStart;
+  (void)longEnough;
 
   // Read points and jet: the sweep width, the oscillator phase and the jet
   // ramps as the one-channel loop advances them.
@@ -389,7 +462,11 @@ uint32_t LaneLoop(const MFlangerBlock& block, MFlangerChannel* const* channels, 
   double wetGain = FlangerWetGain(depth);
   // Lanes stay all-zero bits while every written value is finite.
   __m128 guard = _mm_setzero_ps();
+  // The inputs' guards, one lane's samples in all four of a register.
+  __m128 guard0 = _mm_setzero_ps(), guard1 = _mm_setzero_ps();
 
+  const SaturatorLanes saturate(saturator, mix, complement, asymmetry);
+  (void)saturate;
   const SincProductsFunction products = ProcessorFeatureFlags::AVX2 ? &SincProductsAVX2 : &SincProducts;
   (void)products;
   ChunkValues values;
@@ -402,6 +479,9 @@ uint32_t LaneLoop(const MFlangerBlock& block, MFlangerChannel* const* channels, 
     float* output0 = output[0] + first;
     float* output1 = output[1] + first;
 
+    // The write positions of the lanes at the chunk's samples.
+    __m128i positions = _mm_setr_epi32(modulated0.position, modulated1.position, 0, 0);
+    (void)positions;
     for (int32_t k = 0; k < count; ++k) {
       // ClampBlock's clamp: below -1 becomes -1, then above 1 becomes 1 (NaN stays).
       const __m128d clamped = _mm_min_pd(one, _mm_max_pd(minusOne, _mm_set_pd(lfo1[k], lfo0[k])));
@@ -421,6 +501,20 @@ uint32_t LaneLoop(const MFlangerBlock& block, MFlangerChannel* const* channels, 
       _mm_store_pd(values.m[k], m);
       _mm_store_pd(values.t[k], _mm_sub_pd(q, _mm_cvtepi32_pd(whole)));
       _mm_storel_epi64(reinterpret_cast<__m128i*>(values.whole[k]), whole);
+      if constexpr (!Sinc) {
+        // vibrato_detail::CubicRing's reduction and its test for four taps
+        // within the ring (1 <= i <= L - 3); anything else takes the general
+        // path with the index unreduced.
+        __m128i index = _mm_add_epi32(whole, positions);
+        index = _mm_sub_epi32(index, _mm_and_si128(lengths, _mm_cmpgt_epi32(index, lastIndex)));
+        const __m128i inside = _mm_and_si128(
+            longEnough, _mm_and_si128(_mm_cmpgt_epi32(index, _mm_setzero_si128()), _mm_cmpgt_epi32(lastStart, index)));
+        const __m128i first = _mm_or_si128(_mm_and_si128(inside, _mm_sub_epi32(index, ones)),
+                                           _mm_andnot_si128(inside, _mm_set1_epi32(-1)));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(values.start[k]), first);
+        positions = _mm_add_epi32(positions, ones);
+        positions = _mm_sub_epi32(positions, _mm_and_si128(lengths, _mm_cmpgt_epi32(positions, lastIndex)));
+      }
       if constexpr (Jet) {
         psi = _mm_add_pd(psi, _mm_set1_pd(increment));
         const __m128d value = InterpolatePair(
@@ -434,27 +528,32 @@ uint32_t LaneLoop(const MFlangerBlock& block, MFlangerChannel* const* channels, 
       }
     }
 
-    for (int32_t k = 0; k < count; ++k) {
-      const float x0 = input0[k], x1 = input1[k];
-      const __m128 x = Floats(x0, x1);
-      guard = _mm_or_ps(guard, _mm_sub_ps(x, x));
-      const __m128 p = Floats(preDelay0.Step(x0), preDelay1.Step(x1));
+    // The input chain. Guards by lane: lane 0 in guard0, lane 1 in guard1.
+    guard0 = GuardBlock(guard0, input0, count);
+    guard1 = GuardBlock(guard1, input1, count);
+    DelayBlock(preDelay0, input0, values.preDelayed[0], count);
+    DelayBlock(preDelay1, input1, values.preDelayed[1], count);
+    const float* dryInput0 = input0;
+    const float* dryInput1 = input1;
+    if constexpr (Dry) {
+      DelayBlock(dry0, input0, values.dry[0], count);
+      DelayBlock(dry1, input1, values.dry[1], count);
+      dryInput0 = values.dry[0];
+      dryInput1 = values.dry[1];
+    }
+
+    // Everything after sample k's read, with the input chain, whose serial
+    // filter sums overlap the rest.
+    const auto finish = [&](int32_t k, __m128 w) __attribute__((always_inline)) {
+      const __m128 p = Floats(values.preDelayed[0][k], values.preDelayed[1][k]);
       const __m128d u = _mm_cvtps_pd(_mm_add_ps(p, tiny));
       __m128d a = lowPass.Run(u, lz1, lz2);
       if constexpr (Saturating) a = _mm_add_pd(a, _mm_set1_pd(kHighPassOffset));
       const __m128d f = highPass.Run(a, hz1, hz2);
       __m128d v = f;
-      if constexpr (Saturating) v = SaturateLanes(*saturator, f, mix, complement, asymmetry);
-      _mm_storel_pi(reinterpret_cast<__m64*>(values.fed[k]), _mm_cvtpd_ps(v));
-      __m128 d = x;
-      if constexpr (Dry) d = Floats(dry0.Step(x0), dry1.Step(x1));
-      _mm_storel_pi(reinterpret_cast<__m64*>(values.dry[k]), d);
-    }
-
-    // Everything after sample k's read.
-    const auto finish = [&](int32_t k, __m128 w) __attribute__((always_inline)) {
+      if constexpr (Saturating) v = saturate.Run(f);
+      const __m128 fedInput = _mm_cvtpd_ps(v);
       const __m128d wide = _mm_cvtps_pd(w);
-      const __m128 fedInput = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(values.fed[k])));
       const __m128 fed = _mm_add_ps(_mm_cvtpd_ps(_mm_mul_pd(wide, _mm_set1_pd(feedback))), fedInput);
       guard = _mm_or_ps(guard, _mm_sub_ps(fed, fed));
       modulated0.Write(Low(fed));
@@ -463,7 +562,8 @@ uint32_t LaneLoop(const MFlangerBlock& block, MFlangerChannel* const* channels, 
         dryGain = FlangerDryGain(depth);
         wetGain = FlangerWetGain(depth);
       }
-      const __m128 d = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(values.dry[k])));
+      // Read before output[k] is written: the output may be the input.
+      const __m128 d = Floats(dryInput0[k], dryInput1[k]);
       const __m128d dryPart = _mm_mul_pd(_mm_cvtps_pd(d), _mm_set1_pd(dryGain));
       __m128d mixed;
       if constexpr (Jet)
@@ -531,12 +631,36 @@ uint32_t LaneLoop(const MFlangerBlock& block, MFlangerChannel* const* channels, 
         }
         finish(k, SincPair(products, a, b));
       } else {
-        const __m128 t = _mm_cvtpd_ps(_mm_load_pd(values.t[k]));
-        const __m128 a = CubicTaps(modulated0, whole0 + modulated0.position);
-        const __m128 b = CubicTaps(modulated1, whole1 + modulated1.position);
-        const __m128 low = _mm_unpacklo_ps(a, b);   // x[i - 1], x[i] of both lanes
-        const __m128 high = _mm_unpackhi_ps(a, b);  // x[i + 1], x[i + 2]
-        finish(k, CatmullRomLanes(low, _mm_movehl_ps(low, low), high, _mm_movehl_ps(high, high), t));
+        // A cubic read m samples off the centre ends 1 - floor(m) samples
+        // back: the reads of a run of samples, the j-th with m <= -j, see
+        // none of the run's writes and go first, free of them.
+        int32_t run = 1;
+        while (run < kCubicRun && k + run < count) {
+          const int32_t later = k + run;
+          const double limit = -run;
+          if (values.whole[later][0] == INT32_MIN || values.whole[later][1] == INT32_MIN ||
+              !(values.m[later][0] <= limit && values.m[later][1] <= limit))
+            break;
+          ++run;
+        }
+        __m128 w[kCubicRun];
+        int32_t position0 = modulated0.position, position1 = modulated1.position;
+        for (int32_t j = 0; j < run; ++j) {
+          const __m128 t = _mm_cvtpd_ps(_mm_load_pd(values.t[k + j]));
+          const int32_t first0 = values.start[k + j][0], first1 = values.start[k + j][1];
+          const __m128 a = first0 >= 0 ? _mm_loadu_ps(modulated0.data + first0)
+                                       : CubicTaps(modulated0, values.whole[k + j][0] + position0);
+          const __m128 b = first1 >= 0 ? _mm_loadu_ps(modulated1.data + first1)
+                                       : CubicTaps(modulated1, values.whole[k + j][1] + position1);
+          const __m128 low = _mm_unpacklo_ps(a, b);   // x[i - 1], x[i] of both lanes
+          const __m128 high = _mm_unpackhi_ps(a, b);  // x[i + 1], x[i + 2]
+          w[j] = CatmullRomLanes(low, _mm_movehl_ps(low, low), high, _mm_movehl_ps(high, high), t);
+          position0 = position0 + 1 >= modulated0.length ? 0 : position0 + 1;
+          position1 = position1 + 1 >= modulated1.length ? 0 : position1 + 1;
+        }
+        for (int32_t j = 0; j < run; ++j) finish(k + j, w[j]);
+        k += run;
+        continue;
       }
       ++k;
     }
@@ -569,6 +693,12 @@ uint32_t LaneLoop(const MFlangerBlock& block, MFlangerChannel* const* channels, 
   (void)readJet;
   (void)jetPhase;
   (void)jet;
+  // Both lanes' input guards folded into lanes 0 and 1.
+  guard0 = _mm_or_ps(guard0, _mm_movehl_ps(guard0, guard0));
+  guard0 = _mm_or_ps(guard0, _mm_shuffle_ps(guard0, guard0, 1));
+  guard1 = _mm_or_ps(guard1, _mm_movehl_ps(guard1, guard1));
+  guard1 = _mm_or_ps(guard1, _mm_shuffle_ps(guard1, guard1, 1));
+  guard = _mm_or_ps(guard, _mm_unpacklo_ps(guard0, guard1));
   const int finite = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(guard), _mm_setzero_si128())));
   return static_cast<uint32_t>(finite) & 3u;
 }
