@@ -218,6 +218,14 @@ inline const float* SincWindowAt(const MVibratoRing& ring, int64_t index, float*
     if (i >= kSincHalfTaps && i + kSincHalfTaps < length) return ring.data + (i - kSincHalfTaps);
     index = i;
   }
+  if (length >= kSincTaps) {
+    // Tap k is ring sample (first + k) mod L: two pieces of the ring.
+    const int64_t first = vibrato_detail::Wrap(index - kSincHalfTaps, length);
+    const int64_t head = length - first < kSincTaps ? length - first : kSincTaps;
+    std::memcpy(window, ring.data + first, sizeof(float) * static_cast<size_t>(head));
+    std::memcpy(window + head, ring.data, sizeof(float) * static_cast<size_t>(kSincTaps - head));
+    return window;
+  }
   for (int32_t k = 0; k < kSincTaps; ++k)
     window[k] = ring.data[vibrato_detail::Wrap(index - kSincHalfTaps + length + k, length)];
   return window;
@@ -235,25 +243,27 @@ inline __m128 SincPair(SincProductsFunction products, const SincRead& a, const S
 // by side.
 template <int32_t G>
 inline void SincPairs(SincProductsFunction products, const SincRead* reads, __m128* w) {
-  static_assert(G == 2 || G == 4);
+  static_assert(G == 2 || G == 4 || G == 8);
   alignas(32) double p[G][kSincTaps + 2][2];
   for (int32_t g = 0; g < G; ++g) products(reads[2 * g], reads[2 * g + 1], p[g]);
   // Named sums, so that they stay in registers.
-  __m128d sum0 = _mm_setzero_pd(), sum1 = _mm_setzero_pd(), sum2 = _mm_setzero_pd(), sum3 = _mm_setzero_pd();
+  __m128d s0 = _mm_setzero_pd(), s1 = s0, s2 = s0, s3 = s0, s4 = s0, s5 = s0, s6 = s0, s7 = s0;
   for (int32_t n = 0; n < kSincTaps; ++n) {
-    sum0 = _mm_add_pd(sum0, _mm_load_pd(p[0][n]));
-    sum1 = _mm_add_pd(sum1, _mm_load_pd(p[1][n]));
-    if constexpr (G == 4) {
-      sum2 = _mm_add_pd(sum2, _mm_load_pd(p[G - 2][n]));
-      sum3 = _mm_add_pd(sum3, _mm_load_pd(p[G - 1][n]));
+    s0 = _mm_add_pd(s0, _mm_load_pd(p[0][n]));
+    s1 = _mm_add_pd(s1, _mm_load_pd(p[1][n]));
+    if constexpr (G >= 4) {
+      s2 = _mm_add_pd(s2, _mm_load_pd(p[G > 2 ? 2 : 0][n]));
+      s3 = _mm_add_pd(s3, _mm_load_pd(p[G > 3 ? 3 : 0][n]));
+    }
+    if constexpr (G == 8) {
+      s4 = _mm_add_pd(s4, _mm_load_pd(p[G > 4 ? 4 : 0][n]));
+      s5 = _mm_add_pd(s5, _mm_load_pd(p[G > 5 ? 5 : 0][n]));
+      s6 = _mm_add_pd(s6, _mm_load_pd(p[G > 6 ? 6 : 0][n]));
+      s7 = _mm_add_pd(s7, _mm_load_pd(p[G > 7 ? 7 : 0][n]));
     }
   }
-  w[0] = _mm_cvtpd_ps(sum0);
-  w[1] = _mm_cvtpd_ps(sum1);
-  if constexpr (G == 4) {
-    w[2] = _mm_cvtpd_ps(sum2);
-    w[3] = _mm_cvtpd_ps(sum3);
-  }
+  const __m128d sums[8] = {s0, s1, s2, s3, s4, s5, s6, s7};
+  for (int32_t g = 0; g < G; ++g) w[g] = _mm_cvtpd_ps(sums[g]);
 }
 
 inline __m128d Select(__m128d mask, __m128d yes, __m128d no) {
@@ -359,6 +369,8 @@ struct SaturatorLanes {
 constexpr int32_t kChunk = 128;
 // Most cubic reads a run of samples takes before the run's writes.
 constexpr int32_t kCubicRun = 16;
+// Most sinc sums that run side by side.
+constexpr int32_t kSincGroup = 8;
 
 // What the first two passes leave for the feedback loop, both lanes side by
 // side per sample.
@@ -416,10 +428,11 @@ inline __m128 GuardBlock(__m128 guard, const float* x, int32_t count) {
   return guard;
 }
 
-template <bool Sinc, bool Dry, bool Saturating, bool Gliding, bool DepthRamping, bool Jet>
-uint32_t LaneLoop(const MFlangerBlock& block, MFlangerChannel* const* channels, const double* const* lfo,
-                  const double* jetPhaseStart, double& rangeRef, double& rangeStepRef, const float* const* input,
-                  float* const* output, int32_t n) {
+template <bool Sinc, bool Dry, bool Saturating, bool Gliding, bool DepthRamping, bool Jet, bool Avx2>
+[[gnu::always_inline]] inline uint32_t LaneLoopBody(const MFlangerBlock& block, MFlangerChannel* const* channels,
+                                                    const double* const* lfo, const double* jetPhaseStart,
+                                                    double& rangeRef, double& rangeStepRef, const float* const* input,
+                                                    float* const* output, int32_t n) {
   MVibratoRing modulated0 = channels[0]->modulated, modulated1 = channels[1]->modulated;
   MDelayRing preDelay0 = channels[0]->preDelay, preDelay1 = channels[1]->preDelay;
   MDelayRing dry0 = channels[0]->dry, dry1 = channels[1]->dry;
@@ -444,6 +457,14 @@ uint32_t LaneLoop(const MFlangerBlock& block, MFlangerChannel* const* channels, 
   const __m128i lastIndex = _mm_sub_epi32(lengths, ones);
   const __m128i lastStart = _mm_sub_epi32(lengths, _mm_set1_epi32(2));
   const __m128i longEnough = _mm_cmpgt_epi32(lengths, _mm_set1_epi32(3));
+  // True when the reads of the sample j after the current one, at whole
+  // parts `whole`, lie clear of the j writes in between: taps from `before`
+  // samples before to `after` samples after ring index whole + position,
+  // newest L - whole - after samples back and oldest within the ring.
+  const auto AheadOfWrites = [&](const int32_t* whole, int32_t before, int32_t after, int32_t j) {
+    return whole[0] >= before && whole[0] < modulated0.length - after - j && whole[1] >= before &&
+           whole[1] < modulated1.length - after - j;
+  };
   (void)lastStart;
   (void)longEnough;
 
@@ -467,7 +488,7 @@ uint32_t LaneLoop(const MFlangerBlock& block, MFlangerChannel* const* channels, 
 
   const SaturatorLanes saturate(saturator, mix, complement, asymmetry);
   (void)saturate;
-  const SincProductsFunction products = ProcessorFeatureFlags::AVX2 ? &SincProductsAVX2 : &SincProducts;
+  const SincProductsFunction products = Avx2 ? &SincProductsAVX2 : &SincProducts;
   (void)products;
   ChunkValues values;
   for (int32_t first = 0; first < n; first += kChunk) {
@@ -595,22 +616,17 @@ uint32_t LaneLoop(const MFlangerBlock& block, MFlangerChannel* const* channels, 
         float window0[kSincTaps], window1[kSincTaps];
         const SincRead a(SincWindowAt(modulated0, whole0 + modulated0.position, window0), values.t[k][0]);
         const SincRead b(SincWindowAt(modulated1, whole1 + modulated1.position, window1), values.t[k][1]);
-        // A read m <= 0 samples off the centre ends 2 - floor(m) samples back,
-        // so the read j samples later does not see the writes in between
-        // when m <= 1 - j: up to four sums then run side by side.
+        // Up to eight sums side by side, while each read lies clear of the
+        // writes before it.
         int32_t group = 1;
-        while (group < 4 && k + group < count) {
-          const int32_t later = k + group;
-          const double limit = 1.0 - group;
-          if (values.whole[later][0] == INT32_MIN || values.whole[later][1] == INT32_MIN ||
-              !(values.m[later][0] <= limit && values.m[later][1] <= limit))
-            break;
+        while (group < kSincGroup && k + group < count) {
+          if (!AheadOfWrites(values.whole[k + group], kSincHalfTaps, kSincHalfTaps, group)) break;
           ++group;
         }
         if (group > 1) {
-          if (group == 3) group = 2;
-          float windows[2 * 4][kSincTaps];
-          SincRead reads[2 * 4] = {a, b, a, b, a, b, a, b};
+          group = group >= 8 ? 8 : group >= 4 ? 4 : 2;
+          float windows[2 * kSincGroup][kSincTaps];
+          SincRead reads[2 * kSincGroup] = {a, b, a, b, a, b, a, b, a, b, a, b, a, b, a, b};
           int32_t position0 = modulated0.position, position1 = modulated1.position;
           for (int32_t g = 1; g < group; ++g) {
             position0 = position0 + 1 >= modulated0.length ? 0 : position0 + 1;
@@ -620,8 +636,10 @@ uint32_t LaneLoop(const MFlangerBlock& block, MFlangerChannel* const* channels, 
             reads[2 * g + 1] = SincRead(
                 SincWindowAt(modulated1, values.whole[k + g][1] + position1, windows[2 * g + 1]), values.t[k + g][1]);
           }
-          __m128 w[4];
-          if (group == 4)
+          __m128 w[kSincGroup];
+          if (group == 8)
+            SincPairs<8>(products, reads, w);
+          else if (group == 4)
             SincPairs<4>(products, reads, w);
           else
             SincPairs<2>(products, reads, w);
@@ -631,16 +649,11 @@ uint32_t LaneLoop(const MFlangerBlock& block, MFlangerChannel* const* channels, 
         }
         finish(k, SincPair(products, a, b));
       } else {
-        // A cubic read m samples off the centre ends 1 - floor(m) samples
-        // back: the reads of a run of samples, the j-th with m <= -j, see
-        // none of the run's writes and go first, free of them.
+        // The reads of a run that lie clear of the run's writes go first,
+        // free of them.
         int32_t run = 1;
         while (run < kCubicRun && k + run < count) {
-          const int32_t later = k + run;
-          const double limit = -run;
-          if (values.whole[later][0] == INT32_MIN || values.whole[later][1] == INT32_MIN ||
-              !(values.m[later][0] <= limit && values.m[later][1] <= limit))
-            break;
+          if (!AheadOfWrites(values.whole[k + run], 1, 2, run)) break;
           ++run;
         }
         __m128 w[kCubicRun];
@@ -703,18 +716,45 @@ uint32_t LaneLoop(const MFlangerBlock& block, MFlangerChannel* const* channels, 
   return static_cast<uint32_t>(finite) & 3u;
 }
 
+template <bool Sinc, bool Dry, bool Saturating, bool Gliding, bool DepthRamping, bool Jet>
+uint32_t LaneLoop(const MFlangerBlock& block, MFlangerChannel* const* channels, const double* const* lfo,
+                  const double* jetPhaseStart, double& range, double& rangeStep, const float* const* input,
+                  float* const* output, int32_t n) {
+  return LaneLoopBody<Sinc, Dry, Saturating, Gliding, DepthRamping, Jet, false>(block, channels, lfo, jetPhaseStart,
+                                                                                range, rangeStep, input, output, n);
+}
+
+// The same loops in AVX2 code: the same operations in three-operand form,
+// and the sinc weights four taps at a time.
+template <bool Sinc, bool Dry, bool Saturating, bool Gliding, bool DepthRamping, bool Jet>
+__attribute__((target("avx2"))) uint32_t LaneLoopAVX2(const MFlangerBlock& block, MFlangerChannel* const* channels,
+                                                      const double* const* lfo, const double* jetPhaseStart,
+                                                      double& range, double& rangeStep, const float* const* input,
+                                                      float* const* output, int32_t n) {
+  return LaneLoopBody<Sinc, Dry, Saturating, Gliding, DepthRamping, Jet, true>(block, channels, lfo, jetPhaseStart,
+                                                                               range, rangeStep, input, output, n);
+}
+
 template <std::size_t... I>
 constexpr auto MakeLaneLoopTable(std::index_sequence<I...>) {
   return std::array<MFlangerLaneLoop, sizeof...(I)>{
       &LaneLoop<(I & 32) != 0, (I & 16) != 0, (I & 8) != 0, (I & 4) != 0, (I & 2) != 0, (I & 1) != 0>...};
 }
 
+template <std::size_t... I>
+constexpr auto MakeLaneLoopTableAVX2(std::index_sequence<I...>) {
+  return std::array<MFlangerLaneLoop, sizeof...(I)>{
+      &LaneLoopAVX2<(I & 32) != 0, (I & 16) != 0, (I & 8) != 0, (I & 4) != 0, (I & 2) != 0, (I & 1) != 0>...};
+}
+
 }  // namespace
 
 MFlangerLaneLoop SelectFlangerLaneLoop(const MFlangerSelectors& selectors) {
   static constexpr auto kLoops = MakeLaneLoopTable(std::make_index_sequence<64>{});
+  static constexpr auto kLoopsAVX2 = MakeLaneLoopTableAVX2(std::make_index_sequence<64>{});
   if (!ProcessorFeatureFlags::SSE2) return nullptr;
-  return kLoops[static_cast<std::size_t>(selectors.Index())];
+  const std::size_t index = static_cast<std::size_t>(selectors.Index());
+  return ProcessorFeatureFlags::AVX2 ? kLoopsAVX2[index] : kLoops[index];
 }
 
 void InterpolateSinc37Pair(const float* x0, double t0, const float* x1, double t1, float* result) {
