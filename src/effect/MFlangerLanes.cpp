@@ -361,7 +361,48 @@ struct SaturatorLanes {
     return _mm_add_pd(_mm_mul_pd(_mm_add_pd(shaped, _mm_mul_pd(_mm_mul_pd(difference, difference), asymmetry)), mix),
                       _mm_mul_pd(f, complement));
   }
+
+  // Run over n values (pairs of lanes), into floats.
+  void Block(const double* f, float* v, int32_t n) const {
+    for (int32_t k = 0; k + 2 <= n; k += 2)
+      _mm_storel_pi(reinterpret_cast<__m64*>(v + k), _mm_cvtpd_ps(Run(_mm_loadu_pd(f + k))));
+  }
 };
+
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) __m256d Select4(__m256d mask, __m256d yes, __m256d no) {
+  return _mm256_blendv_pd(no, yes, mask);
+}
+
+// SaturatorLanes::Block four values at a time, for processors with AVX2.
+__attribute__((target("avx2"))) void SaturateBlockAVX2(const SaturatorLanes& s, const double* f, float* v, int32_t n) {
+  if (!s.pade) return s.Block(f, v, n);
+  const MWaveShaper& shaper = s.shaper;
+  const __m256d one = _mm256_set1_pd(1.0), sign = _mm256_set1_pd(-0.0);
+  const __m256d knee = _mm256_set1_pd(shaper.knee), normalisation = _mm256_set1_pd(shaper.normalisation);
+  const __m256d inputScale = _mm256_set1_pd(shaper.inputScale), outputScale = _mm256_set1_pd(shaper.outputScale);
+  const __m256d mix = _mm256_set1_pd(s.mixValue), complement = _mm256_set1_pd(s.complementValue);
+  const __m256d asymmetry = _mm256_set1_pd(s.asymmetryValue);
+  int32_t k = 0;
+  for (; k + 4 <= n; k += 4) {
+    const __m256d x0 = _mm256_loadu_pd(f + k);
+    const __m256d nonNegative = _mm256_cmp_pd(x0, _mm256_setzero_pd(), _CMP_GE_OQ);
+    const __m256d x = Select4(nonNegative, x0, _mm256_xor_pd(x0, sign));
+    const __m256d u = _mm256_mul_pd(inputScale, _mm256_sub_pd(x, knee));
+    const __m256d curve = _mm256_div_pd(
+        _mm256_mul_pd(_mm256_mul_pd(outputScale, u), _mm256_add_pd(_mm256_mul_pd(u, u), _mm256_set1_pd(27.0))),
+        _mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(9.0), u), u), _mm256_set1_pd(27.0)));
+    const __m256d positive = Select4(
+        _mm256_cmp_pd(x, knee, _CMP_LT_OQ), _mm256_mul_pd(x, normalisation),
+        Select4(_mm256_cmp_pd(x, one, _CMP_LT_OQ), _mm256_mul_pd(_mm256_add_pd(curve, knee), normalisation), one));
+    const __m256d shaped = Select4(nonNegative, positive, _mm256_xor_pd(positive, sign));
+    const __m256d difference = _mm256_sub_pd(shaped, x0);
+    const __m256d result = _mm256_add_pd(
+        _mm256_mul_pd(_mm256_add_pd(shaped, _mm256_mul_pd(_mm256_mul_pd(difference, difference), asymmetry)), mix),
+        _mm256_mul_pd(x0, complement));
+    _mm_storeu_ps(v + k, _mm256_cvtpd_ps(result));
+  }
+  s.Block(f + k, v + k, n - k);
+}
 
 // Samples per pass: the loop runs in chunks, each in three passes over the
 // chunk (read points, input chain, then the feedback loop), which keeps the
@@ -378,8 +419,10 @@ struct ChunkValues {
   alignas(16) double t[kChunk][2];  // read fractions
   alignas(16) double m[kChunk][2];  // read offsets, for reads the fast path cannot take
   alignas(16) double jetGain[kChunk][2];
-  alignas(16) int32_t whole[kChunk][2];  // INT32_MIN: the read takes the general path
-  alignas(16) int32_t start[kChunk][2];  // cubic: the first tap's index in the ring, or -1 for the general path
+  alignas(16) int32_t whole[kChunk][2];    // INT32_MIN: the read takes the general path
+  alignas(16) int32_t start[kChunk][2];    // cubic: the first tap's index in the ring, or -1 for the general path
+  alignas(32) double filtered[kChunk][2];  // the input chain before saturation
+  alignas(16) float fed[kChunk][2];        // the input chain's value fed into the line
   alignas(16) float preDelayed[2][kChunk];
   alignas(16) float dry[2][kChunk];
 };
@@ -500,6 +543,20 @@ template <bool Sinc, bool Dry, bool Saturating, bool Gliding, bool DepthRamping,
     float* output0 = output[0] + first;
     float* output1 = output[1] + first;
 
+    // The lines before the filters. Guards by lane: lane 0 in guard0, lane 1 in guard1.
+    guard0 = GuardBlock(guard0, input0, count);
+    guard1 = GuardBlock(guard1, input1, count);
+    DelayBlock(preDelay0, input0, values.preDelayed[0], count);
+    DelayBlock(preDelay1, input1, values.preDelayed[1], count);
+    const float* dryInput0 = input0;
+    const float* dryInput1 = input1;
+    if constexpr (Dry) {
+      DelayBlock(dry0, input0, values.dry[0], count);
+      DelayBlock(dry1, input1, values.dry[1], count);
+      dryInput0 = values.dry[0];
+      dryInput1 = values.dry[1];
+    }
+
     // The write positions of the lanes at the chunk's samples.
     __m128i positions = _mm_setr_epi32(modulated0.position, modulated1.position, 0, 0);
     (void)positions;
@@ -547,33 +604,28 @@ template <bool Sinc, bool Dry, bool Saturating, bool Gliding, bool DepthRamping,
         readJet += block.jet.step;
         jetPhase += block.jetPhase.step;
       }
-    }
-
-    // The input chain. Guards by lane: lane 0 in guard0, lane 1 in guard1.
-    guard0 = GuardBlock(guard0, input0, count);
-    guard1 = GuardBlock(guard1, input1, count);
-    DelayBlock(preDelay0, input0, values.preDelayed[0], count);
-    DelayBlock(preDelay1, input1, values.preDelayed[1], count);
-    const float* dryInput0 = input0;
-    const float* dryInput1 = input1;
-    if constexpr (Dry) {
-      DelayBlock(dry0, input0, values.dry[0], count);
-      DelayBlock(dry1, input1, values.dry[1], count);
-      dryInput0 = values.dry[0];
-      dryInput1 = values.dry[1];
-    }
-
-    // Everything after sample k's read, with the input chain, whose serial
-    // filter sums overlap the rest.
-    const auto finish = [&](int32_t k, __m128 w) __attribute__((always_inline)) {
+      // The input chain, whose serial filter sums overlap the rest.
       const __m128 p = Floats(values.preDelayed[0][k], values.preDelayed[1][k]);
       const __m128d u = _mm_cvtps_pd(_mm_add_ps(p, tiny));
       __m128d a = lowPass.Run(u, lz1, lz2);
       if constexpr (Saturating) a = _mm_add_pd(a, _mm_set1_pd(kHighPassOffset));
       const __m128d f = highPass.Run(a, hz1, hz2);
-      __m128d v = f;
-      if constexpr (Saturating) v = saturate.Run(f);
-      const __m128 fedInput = _mm_cvtpd_ps(v);
+      if constexpr (Saturating)
+        _mm_store_pd(values.filtered[k], f);
+      else
+        _mm_storel_pi(reinterpret_cast<__m64*>(values.fed[k]), _mm_cvtpd_ps(f));
+    }
+
+    // The saturation apart from the filters' serial sums, several samples at once.
+    if constexpr (Saturating) {
+      if constexpr (Avx2)
+        SaturateBlockAVX2(saturate, values.filtered[0], values.fed[0], 2 * count);
+      else
+        saturate.Block(values.filtered[0], values.fed[0], 2 * count);
+    }
+
+    const auto finish = [&](int32_t k, __m128 w) __attribute__((always_inline)) {
+      const __m128 fedInput = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(values.fed[k])));
       const __m128d wide = _mm_cvtps_pd(w);
       const __m128 fed = _mm_add_ps(_mm_cvtpd_ps(_mm_mul_pd(wide, _mm_set1_pd(feedback))), fedInput);
       guard = _mm_or_ps(guard, _mm_sub_ps(fed, fed));
