@@ -276,6 +276,10 @@ inline bool TruncationFailed(__m128i whole) {
   return (_mm_movemask_epi8(_mm_cmpeq_epi32(whole, _mm_set1_epi32(INT32_MIN))) & 0xFF) != 0;
 }
 
+inline bool TruncationFailed4(__m128i whole) {
+  return _mm_movemask_epi8(_mm_cmpeq_epi32(whole, _mm_set1_epi32(INT32_MIN))) != 0;
+}
+
 // The Catmull-Rom step of vibrato_detail::CatmullRom in every lane.
 [[gnu::always_inline]] inline __m128 CatmullRomLanes(__m128 xm1, __m128 x0, __m128 x1, __m128 x2, __m128 t) {
   const __m128 half = _mm_set1_ps(0.5f);
@@ -404,6 +408,54 @@ __attribute__((target("avx2"))) void SaturateBlockAVX2(const SaturatorLanes& s, 
   s.Block(f + k, v + k, n - k);
 }
 
+// FlangerJetGain of both lanes' shape values at the table positions
+// g[2 k + lane], in place, minus offset[k] (1 or 0: no sign change, as the
+// gain is never -0).
+void JetGains(const float* table, double* g, const double* offset, int32_t n) {
+  const __m128d one = _mm_set1_pd(1.0), half = _mm_set1_pd(0.5);
+  for (int32_t k = 0; k < n; ++k) {
+    const __m128d value = InterpolatePair(table, _mm_load_pd(g + 2 * k));
+    _mm_store_pd(g + 2 * k, _mm_sub_pd(_mm_mul_pd(_mm_add_pd(value, one), half), _mm_set1_pd(offset[k])));
+  }
+}
+
+// The same two samples at a time, for processors with AVX2.
+__attribute__((target("avx2"))) void JetGainsAVX2(const float* table, double* g, const double* offset, int32_t n) {
+  const __m256d one = _mm256_set1_pd(1.0), half = _mm256_set1_pd(0.5);
+  const __m256d limit = _mm256_set1_pd(1e15);
+  int32_t k = 0;
+  for (; k + 2 <= n; k += 2) {
+    __m256d s = _mm256_load_pd(g + 2 * k);
+    s = _mm256_and_pd(
+        _mm256_and_pd(_mm256_cmp_pd(s, _mm256_setzero_pd(), _CMP_GE_OQ), _mm256_cmp_pd(s, limit, _CMP_LT_OQ)), s);
+    const __m128i whole = _mm256_cvttpd_epi32(s);
+    __m256d value;
+    if (TruncationFailed4(whole)) {
+      alignas(32) double lanes[4];
+      _mm256_store_pd(lanes, s);
+      for (double& lane : lanes) lane = MShapeTableView::Interpolate(table, lane);
+      value = _mm256_load_pd(lanes);
+    } else {
+      const __m128 f = _mm256_cvtpd_ps(_mm256_sub_pd(s, _mm256_cvtepi32_pd(whole)));
+      const __m128i j = _mm_and_si128(whole, _mm_set1_epi32(MShapeTableView::kTableLength - 1));
+      alignas(16) int32_t at[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(at), j);
+      const __m128 pair0 = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + at[0])));
+      const __m128 pair1 = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + at[1])));
+      const __m128 pair2 = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + at[2])));
+      const __m128 pair3 = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + at[3])));
+      const __m128 low = _mm_unpacklo_ps(pair0, pair1);   // t[j0], t[j1], t[j0 + 1], t[j1 + 1]
+      const __m128 high = _mm_unpacklo_ps(pair2, pair3);  // t[j2], t[j3], t[j2 + 1], t[j3 + 1]
+      const __m128 points = _mm_movelh_ps(low, high);
+      const __m128 next = _mm_movehl_ps(high, low);
+      value = _mm256_cvtps_pd(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(_mm_set1_ps(1.0f), f), points), _mm_mul_ps(f, next)));
+    }
+    const __m256d offsets = _mm256_setr_pd(offset[k], offset[k], offset[k + 1], offset[k + 1]);
+    _mm256_store_pd(g + 2 * k, _mm256_sub_pd(_mm256_mul_pd(_mm256_add_pd(value, one), half), offsets));
+  }
+  JetGains(table, g + 2 * k, offset + k, n - k);
+}
+
 // Samples per pass: the loop runs in chunks, each in three passes over the
 // chunk (read points, input chain, then the feedback loop), which keeps the
 // serial work of each short enough to overlap across samples.
@@ -416,9 +468,10 @@ constexpr int32_t kSincGroup = 8;
 // What the first two passes leave for the feedback loop, both lanes side by
 // side per sample.
 struct ChunkValues {
-  alignas(16) double t[kChunk][2];  // read fractions
-  alignas(16) double m[kChunk][2];  // read offsets, for reads the fast path cannot take
-  alignas(16) double jetGain[kChunk][2];
+  alignas(16) double t[kChunk][2];         // read fractions
+  alignas(16) double m[kChunk][2];         // read offsets, for reads the fast path cannot take
+  alignas(32) double jetGain[kChunk][2];   // the shape table's position, then the jet gain
+  double jetOffset[kChunk];                // FlangerJetGain's 1 for a jet of 0 or more, else 0
   alignas(16) int32_t whole[kChunk][2];    // INT32_MIN: the read takes the general path
   alignas(16) int32_t start[kChunk][2];    // cubic: the first tap's index in the ring, or -1 for the general path
   alignas(32) double filtered[kChunk][2];  // the input chain before saturation
@@ -595,12 +648,10 @@ template <bool Sinc, bool Dry, bool Saturating, bool Gliding, bool DepthRamping,
       }
       if constexpr (Jet) {
         psi = _mm_add_pd(psi, _mm_set1_pd(increment));
-        const __m128d value = InterpolatePair(
-            shape.table, _mm_mul_pd(_mm_add_pd(psi, _mm_set1_pd(jetPhase)), _mm_set1_pd(shape.lookupScale)));
-        // FlangerJetGain
-        __m128d g = _mm_mul_pd(_mm_add_pd(value, one), _mm_set1_pd(0.5));
-        if (readJet >= 0.0) g = _mm_sub_pd(g, one);
-        _mm_store_pd(values.jetGain[k], g);
+        // The table position now, the jet gain in a pass of its own below.
+        _mm_store_pd(values.jetGain[k],
+                     _mm_mul_pd(_mm_add_pd(psi, _mm_set1_pd(jetPhase)), _mm_set1_pd(shape.lookupScale)));
+        values.jetOffset[k] = readJet >= 0.0 ? 1.0 : 0.0;
         readJet += block.jet.step;
         jetPhase += block.jetPhase.step;
       }
@@ -616,6 +667,12 @@ template <bool Sinc, bool Dry, bool Saturating, bool Gliding, bool DepthRamping,
         _mm_storel_pi(reinterpret_cast<__m64*>(values.fed[k]), _mm_cvtpd_ps(f));
     }
 
+    if constexpr (Jet) {
+      if constexpr (Avx2)
+        JetGainsAVX2(shape.table, values.jetGain[0], values.jetOffset, count);
+      else
+        JetGains(shape.table, values.jetGain[0], values.jetOffset, count);
+    }
     // The saturation apart from the filters' serial sums, several samples at once.
     if constexpr (Saturating) {
       if constexpr (Avx2)
