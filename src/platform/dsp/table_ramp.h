@@ -1,6 +1,6 @@
 #pragma once
-// A periodic float table read along a phase ramp, two points at a time in
-// SSE2 lanes with the arithmetic of the one-point read. Audio thread: nothing
+// A periodic float table read along a phase ramp, several points at a time
+// in vector lanes with the arithmetic of the one-point read. Audio thread: nothing
 // here allocates or locks.
 
 #include <cstdint>
@@ -14,6 +14,11 @@ namespace vellisant::platform {
 // of s modulo length and f its fraction, also single. A position that is
 // negative, not a number or from 1e15 on reads point 0.
 void table_ramp_f32(double* dst, const float* table, int32_t length, double start, double step, int32_t n);
+
+// The same two points at a time in SSE2 lanes, and four at a time where the
+// processor runs AVX2 (cpu_runs_avx2; table_ramp_f32 chooses).
+void table_ramp_f32_sse2(double* dst, const float* table, int32_t length, double start, double step, int32_t n);
+void table_ramp_f32_avx2(double* dst, const float* table, int32_t length, double start, double step, int32_t n);
 
 // One point of the same read at s table points.
 inline double table_point_f32(const float* table, int32_t length, double s) {
