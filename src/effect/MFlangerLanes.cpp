@@ -766,19 +766,21 @@ template <bool Sinc, bool Dry, bool Saturating, bool Gliding, bool DepthRamping,
           ++run;
         }
         __m128 w[kCubicRun];
-        int32_t position0 = modulated0.position, position1 = modulated1.position;
+        // The write position j samples on, for the general path.
+        const auto ahead = [](const MDelayRing& ring, int32_t j) {
+          const int32_t position = ring.position + j;
+          return position >= ring.length ? position - ring.length : position;
+        };
         for (int32_t j = 0; j < run; ++j) {
           const __m128 t = _mm_cvtpd_ps(_mm_load_pd(values.t[k + j]));
           const int32_t first0 = values.start[k + j][0], first1 = values.start[k + j][1];
           const __m128 a = first0 >= 0 ? _mm_loadu_ps(modulated0.data + first0)
-                                       : CubicTaps(modulated0, values.whole[k + j][0] + position0);
+                                       : CubicTaps(modulated0, values.whole[k + j][0] + ahead(modulated0, j));
           const __m128 b = first1 >= 0 ? _mm_loadu_ps(modulated1.data + first1)
-                                       : CubicTaps(modulated1, values.whole[k + j][1] + position1);
+                                       : CubicTaps(modulated1, values.whole[k + j][1] + ahead(modulated1, j));
           const __m128 low = _mm_unpacklo_ps(a, b);   // x[i - 1], x[i] of both lanes
           const __m128 high = _mm_unpackhi_ps(a, b);  // x[i + 1], x[i + 2]
           w[j] = CatmullRomLanes(low, _mm_movehl_ps(low, low), high, _mm_movehl_ps(high, high), t);
-          position0 = position0 + 1 >= modulated0.length ? 0 : position0 + 1;
-          position1 = position1 + 1 >= modulated1.length ? 0 : position1 + 1;
         }
         for (int32_t j = 0; j < run; ++j) finish(k + j, w[j]);
         k += run;
