@@ -4,20 +4,35 @@
 # needs no edit here; CONFIGURE_DEPENDS re-runs the glob on every build.
 
 set(VELLISANT_WARNINGS -Wall -Wextra)
+# CI builds with warnings as errors; our code is kept warning-free.
+option(VELLISANT_WERROR "Treat warnings as errors" OFF)
+if(VELLISANT_WERROR)
+  list(APPEND VELLISANT_WARNINGS -Werror)
+endif()
 
-# vellisant_subsystem(NAME [DIR dir] [DEPENDS lib...] [PUBLIC_LIBS lib...])
-# One static library per subsystem folder under src/. Includes are rooted at
-# src/, so code writes #include "foundation/MString.h".
+# vellisant_subsystem(NAME [DIR dir] [EXCLUDE dir...] [DEPENDS lib...] [PUBLIC_LIBS lib...])
+# One static library per subsystem folder under src/, less the folders inside
+# it that are libraries of their own (EXCLUDE). Includes are rooted at src/,
+# so code writes #include "foundation/MString.h".
 function(vellisant_subsystem name)
-  cmake_parse_arguments(ARG "" "DIR" "DEPENDS;PUBLIC_LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIR" "EXCLUDE;DEPENDS;PUBLIC_LIBS" ${ARGN})
   if(NOT ARG_DIR)
     set(ARG_DIR ${name})
   endif()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${PROJECT_SOURCE_DIR}/src/${ARG_DIR}/*.cpp ${PROJECT_SOURCE_DIR}/src/${ARG_DIR}/*.c)
+  foreach(excluded ${ARG_EXCLUDE})
+    list(FILTER sources EXCLUDE REGEX "^${PROJECT_SOURCE_DIR}/src/${excluded}/")
+  endforeach()
   set(target vellisant_${name})
   if(sources)
     add_library(${target} STATIC ${sources})
+    # Only what is marked VELLISANT_EXPORT (platform/system/library_export.h)
+    # can leave the plug-in library.
+    set_target_properties(${target} PROPERTIES
+      CXX_VISIBILITY_PRESET hidden
+      C_VISIBILITY_PRESET hidden
+      VISIBILITY_INLINES_HIDDEN ON)
     target_compile_options(${target} PRIVATE ${VELLISANT_WARNINGS})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/generated)
     target_link_libraries(${target} PUBLIC ${ARG_DEPENDS} ${ARG_PUBLIC_LIBS} Threads::Threads)
@@ -29,10 +44,12 @@ function(vellisant_subsystem name)
   add_library(vellisant::${name} ALIAS ${target})
 endfunction()
 
-# vellisant_test_suite(NAME [DEPENDS lib...])
+# vellisant_test_suite(NAME [DEPENDS lib...] [LABEL label])
 # One GoogleTest program per folder under tests/ (recursively), named test_NAME.
+# Its tests carry the LABEL given, if any, as their CTest label (CI selects
+# suites by label: ctest -L).
 function(vellisant_test_suite name)
-  cmake_parse_arguments(ARG "" "DIR" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIR;LABEL" "DEPENDS" ${ARGN})
   if(NOT ARG_DIR)
     set(ARG_DIR ${name})
   endif()
@@ -47,5 +64,35 @@ function(vellisant_test_suite name)
   target_compile_options(${target} PRIVATE ${VELLISANT_WARNINGS})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${target} PRIVATE ${ARG_DEPENDS} vellisant_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  set(label "")
+  if(ARG_LABEL)
+    set(label LABELS ${ARG_LABEL})
+  endif()
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ${label})
+endfunction()
+
+# vellisant_layers(FILE): declares every library of the layer list (see
+# cmake/layers.txt), each linking the one declared before it.
+function(vellisant_layers file)
+  file(STRINGS ${file} lines REGEX "^[a-z]")
+  set(names "")
+  set(dirs "")
+  foreach(line ${lines})
+    string(REGEX MATCH "^([a-z_]+)[ \t]+([a-z_/]+)" _ "${line}")
+    list(APPEND names ${CMAKE_MATCH_1})
+    list(APPEND dirs ${CMAKE_MATCH_2})
+  endforeach()
+  set(previous "")
+  foreach(name dir IN ZIP_LISTS names dirs)
+    set(excluded "")
+    foreach(other ${dirs})
+      string(FIND "${other}" "${dir}/" at)
+      if(at EQUAL 0)
+        list(APPEND excluded ${other})
+      endif()
+    endforeach()
+    vellisant_subsystem(${name} DIR ${dir} EXCLUDE ${excluded} DEPENDS ${previous})
+    set(previous vellisant_${name})
+  endforeach()
+  set(VELLISANT_LAYERS ${names} PARENT_SCOPE)
 endfunction()

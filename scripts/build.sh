@@ -4,5 +4,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 preset=${1:-release}
 bash scripts/install-deps.sh
-cmake --preset "$preset" >/dev/null
+cmake --preset "$preset" -DVELLISANT_WERROR="${VELLISANT_WERROR:-OFF}" >/dev/null
 cmake --build --preset "$preset"

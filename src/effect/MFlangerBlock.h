@@ -18,7 +18,7 @@
 //
 // Thread: the audio thread; nothing here allocates or locks.
 
-#include "adapter/MModulationShape.h"
+#include "adapter/base/MModulationShape.h"
 #include "dsp/filters/MAudioFilters.h"
 #include "dsp/shaper/MWaveShaper.h"
 #include "effect/VibratoReaders.h"

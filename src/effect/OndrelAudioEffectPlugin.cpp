@@ -4,6 +4,7 @@
 #include "effect/MFlangerLanes.h"
 #include "foundation/MStringFormatter.h"
 #include "foundation/values/ValueTexts.h"
+#include "plugin/MTryLockGuard.h"
 
 #include <algorithm>
 #include <cmath>
@@ -248,17 +249,38 @@ void OndrelAudioEffectPlugin::InitializeSyncParameters() {
 
 void OndrelAudioEffectPlugin::Recalculate() {
   if (!(sampleRate > 0.0)) return;
-  MLockGuard guard(lockRef);
-  MModulationPluginBase::Recalculate();
-
-  DesignBandLimit(highPass, MAudioFilters::HighPass,
-                  std::pow(10.0, parameters[MinFrequency].GetEffectiveFloatInRange()), sampleRate);
-  DesignBandLimit(lowPass, MAudioFilters::LowPass, std::pow(10.0, parameters[MaxFrequency].GetEffectiveFloatInRange()),
+  // Designed before the lock is taken: a block waits for nothing but the
+  // stores below.
+  MAudioFilters::Filter<double> high;
+  MAudioFilters::Filter<double> low;
+  DesignBandLimit(high, MAudioFilters::HighPass, std::pow(10.0, parameters[MinFrequency].GetEffectiveFloatInRange()),
                   sampleRate);
-
+  DesignBandLimit(low, MAudioFilters::LowPass, std::pow(10.0, parameters[MaxFrequency].GetEffectiveFloatInRange()),
+                  sampleRate);
   const double range = sampleRate * parameters[Range].GetEffectiveFloatInRange();
   const double limited = std::min(range, maxRangeSamples);
-  targetRangeSamples = limited >= 1.0 ? limited : 1.0;
+  const double target = limited >= 1.0 ? limited : 1.0;
+  const int32_t preDelay = static_cast<int32_t>(sampleRate * parameters[Delay].GetEffectiveFloatInRange());
+  const int32_t mode = parameters[Mode].asEnum.index.Load();
+  const bool sinc = info.rampStateRef != nullptr && info.rampStateRef->sinc.Load() != 0;
+
+  const double freeIncrement = FreeIncrement();
+
+  // One short hold for the base's rate and the stores here.
+  bool rateControlChanged = false;
+  {
+    MLockGuard guard(lockRef);
+    rateControlChanged = StoreRate(freeIncrement);
+    Store(high, low, target, preDelay, mode, sinc);
+  }
+  if (rateControlChanged) NotifyAllParametersChanged();
+}
+
+void OndrelAudioEffectPlugin::Store(const MAudioFilters::Filter<double>& high, const MAudioFilters::Filter<double>& low,
+                                    double target, int32_t preDelay, int32_t mode, bool sinc) {
+  highPass = high;
+  lowPass = low;
+  targetRangeSamples = target;
   if (rangeSamples == 0.0) {
     rangeSamples = targetRangeSamples;
     rangeStep = 0.0;
@@ -266,9 +288,8 @@ void OndrelAudioEffectPlugin::Recalculate() {
     rangeStep = std::clamp(targetRangeSamples - rangeSamples, -0.01, 0.01);
   }
 
-  const int32_t preDelay = static_cast<int32_t>(sampleRate * parameters[Delay].GetEffectiveFloatInRange());
   int32_t tape = 0;
-  switch (parameters[Mode].asEnum.index.Load()) {
+  switch (mode) {
     case ModeTape2:
       tape = static_cast<int32_t>(rangeSamples);
       break;
@@ -278,7 +299,6 @@ void OndrelAudioEffectPlugin::Recalculate() {
     default:
       break;
   }
-  const bool sinc = info.rampStateRef != nullptr && info.rampStateRef->sinc.Load() != 0;
   dryDelayed = tape >= 1 || sinc ? 1 : 0;
 
   const double margin = std::floor(maxRangeSamples) + 1.0;
@@ -310,6 +330,8 @@ int32_t OndrelAudioEffectPlugin::Prepare(int32_t channels, double rate) {
   targetRangeSamples = 0.0;
   saturationAsymmetry = 1.0;
   saturator.Setup(MWaveShaper::PadeTanh, 0.0);
+  // Sized like the shape block, so that no block grows them.
+  for (MSampleBlock& block : laneModulators) block.Ensure(maximumBlockSize);
   return 0;
 }
 
@@ -329,6 +351,9 @@ void OndrelAudioEffectPlugin::ClearChannel(int32_t c) {
 
 int32_t OndrelAudioEffectPlugin::IsSilent() {
   if (channelCount < 1) return 1;
+  // The lines are being resized elsewhere: not known to be silent.
+  MTryLockGuard guard(lockRef);
+  if (!guard.Held()) return 0;
   for (int32_t c = 0; c < channelCount; ++c) {
     const MAudioFilters::Vibrato<float>& line = modulatedLines[c];
     const float* data = line.GetData();
@@ -340,7 +365,6 @@ int32_t OndrelAudioEffectPlugin::IsSilent() {
 }
 
 bool OndrelAudioEffectPlugin::Load(MXMLItem& item) {
-  MLockGuard guard(lockRef);
   const bool result = MModulationPluginBase::Load(item);
   if (item.HasAttribute("parameterRange")) {
     MPluginParameter& range = parameters[Range];
@@ -356,6 +380,34 @@ bool OndrelAudioEffectPlugin::Load(MXMLItem& item) {
 
 void OndrelAudioEffectPlugin::Process(const MPluginProcessingInfo* hostTime, float* const* inputs,
                                       float* const* outputs, int32_t n) {
+  if (n > maximumBlockSize && maximumBlockSize > 0) {
+    // Longer than prepared for: in pieces, so that nothing grows here. The
+    // ramps of the block finish within its first piece.
+    float* in[kChannels] = {};
+    float* out[kChannels] = {};
+    for (int32_t offset = 0; offset < n; offset += maximumBlockSize) {
+      for (int32_t c = 0; c < channelCount; ++c) {
+        in[c] = inputs[c] + offset;
+        out[c] = outputs[c] + offset;
+      }
+      ProcessPiece(hostTime, in, out, std::min(maximumBlockSize, n - offset));
+    }
+    return;
+  }
+  ProcessPiece(hostTime, inputs, outputs, n);
+}
+
+void OndrelAudioEffectPlugin::ProcessPiece(const MPluginProcessingInfo* hostTime, float* const* inputs,
+                                           float* const* outputs, int32_t n) {
+  // Only a try: while another thread stores a recalculation or a loaded
+  // shape the block is silent, and the oscillator moves on at the next one.
+  MTryLockGuard guard(lockRef);
+  if (!guard.Held()) {
+    for (int32_t c = 0; c < channelCount; ++c) std::fill_n(outputs[c], n, 0.0f);
+    DeferAdvance(n);
+    return;
+  }
+  ApplyDeferredPosition();
   MBlockRampState* rampState = info.rampStateRef;
   if (rampState != nullptr) {
     const int32_t group = rampState->synchronizePhase.Load() != 0 ? 0 : info.phaseGroup;
@@ -374,7 +426,6 @@ void OndrelAudioEffectPlugin::Process(const MPluginProcessingInfo* hostTime, flo
   }
   shapeChanged = shape->RecalculateIfNeeded() ? 1 : 0;
 
-  MLockGuard guard(lockRef);
   const double phaseDifference = parameters[PhaseDifference].GetEffectiveFloat();
   const double saturation = parameters[Saturation].GetEffectiveFloat();
   saturationMix = saturation;
@@ -492,8 +543,6 @@ void OndrelAudioEffectPlugin::Process(const MPluginProcessingInfo* hostTime, flo
 
 // --- entry -------------------------------------------------------------------------------
 
-extern "C" __attribute__((visibility("default"))) int64_t OndrelAudioEffectPluginInterface(void* object,
-                                                                                           int32_t command,
-                                                                                           MPluginCallArgs& args) {
+VELLISANT_EXPORT int64_t OndrelAudioEffectPluginInterface(void* object, int32_t command, MPluginCallArgs& args) {
   return MPluginEntryFor<OndrelAudioEffectPlugin>(object, command, args);
 }

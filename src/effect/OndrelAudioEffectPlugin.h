@@ -9,15 +9,19 @@
 //
 // Threads: Process, Prepare and IsSilent on the audio thread (or with audio
 // stopped); Recalculate on the thread that changed a parameter or the audio
-// thread before a block; Load on the GUI thread. Process, Recalculate and
-// Load hold the plug-in's lock, so a block never sees half-recalculated
-// filters or line lengths.
+// thread before a block; Load on the GUI thread. They share the lock behind
+// lockRef (MPlugin.h), so a block never sees half-recalculated filters or
+// line lengths. The audio thread only tries it: Process delivers a silent
+// block and IsSilent answers "not silent" while another thread holds it.
+// Recalculate designs before taking it and holds it for the stores only;
+// Load holds it only where the shape and the recalculation publish.
 
-#include "adapter/MModulationPluginBase.h"
+#include "adapter/base/MModulationPluginBase.h"
 #include "dsp/filters/IIRStateSet.h"
 #include "dsp/filters/MAudioFilters.h"
 #include "dsp/filters/MAudioFiltersDelay.h"
 #include "dsp/shaper/MWaveShaper.h"
+#include "platform/system/library_export.h"
 #include "plugin/MPluginCallArgs.h"
 #include "plugin/MPluginParameter.h"
 
@@ -61,7 +65,8 @@ class OndrelAudioEffectPlugin : public MModulationPluginBase {
   bool Load(MXMLItem& item) override;
   // Audio set-up: silences the lines and filters, restarts the sweep.
   int32_t Prepare(int32_t channels, double sampleRate) override;
-  // Audio thread: no allocation once the blocks reached their size.
+  // Audio thread: allocates nothing after Prepare; a block longer than
+  // maximumBlockSize runs in pieces.
   void Process(const MPluginProcessingInfo* hostTime, float* const* inputs, float* const* outputs,
                int32_t samples) override;
   // Audio thread: true while every modulated line is silent (below 1e-20).
@@ -94,6 +99,11 @@ class OndrelAudioEffectPlugin : public MModulationPluginBase {
  private:
   void ClearChannel(int32_t channel);
   bool LinesSized(int32_t channel) const;
+  // Under the lock: a recalculation's results into the block state.
+  void Store(const MAudioFilters::Filter<double>& high, const MAudioFilters::Filter<double>& low, double target,
+             int32_t preDelay, int32_t mode, bool sinc);
+  void ProcessPiece(const MPluginProcessingInfo* hostTime, float* const* inputs, float* const* outputs,
+                    int32_t samples);
 };
 
 // The parameters' text converters (record form of MPluginParameter):
@@ -103,6 +113,4 @@ void ConvertTimeParameter(MString& output, MPluginParameter& record, const MStri
 void ConvertPercentParameter(MString& output, MPluginParameter& record, const MString& input);
 
 // The effect's exported entry function (the plug-in entry convention).
-extern "C" __attribute__((visibility("default"))) int64_t OndrelAudioEffectPluginInterface(void* object,
-                                                                                           int32_t command,
-                                                                                           MPluginCallArgs& args);
+VELLISANT_EXPORT int64_t OndrelAudioEffectPluginInterface(void* object, int32_t command, MPluginCallArgs& args);

@@ -4,10 +4,9 @@
 // of its own.
 
 #include "dsp/kernels/ProcessorFeatures.h"
+#include "platform/system/library_export.h"
 #include "platform/system/library_hooks.h"
 #include "streams/module/MModuleInstance.h"
-
-#define VELLISANT_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "plugin/MAudioEffectPlugin.h"
 
+#include <algorithm>
 #include <cmath>
 
 int64_t MAudioEffectPlugin::Dispatch(int32_t command, MPluginCallArgs& args) {
@@ -10,6 +11,8 @@ int64_t MAudioEffectPlugin::Dispatch(int32_t command, MPluginCallArgs& args) {
       // A bad count or rate would size the effect's lines from nonsense.
       if (channels < 0 || channels > kMaxChannels || rate == nullptr || !std::isfinite(*rate) || !(*rate > 0.0))
         return -1;
+      if (const int32_t longest = args.GetInt32(2); longest > 0)
+        maximumBlockSize = std::min(longest, kMaximumBlockLimit);
       const int32_t result = Prepare(channels, *rate);
       Recalculate();
       ResetParameterRamps();

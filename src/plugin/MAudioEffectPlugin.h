@@ -2,7 +2,9 @@
 // The audio-processing effect: an MPlugin that also answers the audio
 // commands 100 to 107 and holds its channel count and sample rate.
 //
-//   100 prepare (entry 0: channels; entry 1: const double* sample rate):
+//   100 prepare (entry 0: channels; entry 1: const double* sample rate;
+//       entry 2, optional: the longest block Process will be handed, which
+//       above 0 replaces maximumBlockSize):
 //       Prepare, Recalculate, ResetParameterRamps -> Prepare's result.
 //       A channel count outside 0..8, a null rate or a rate that is not a
 //       positive number answers -1 and prepares nothing.
@@ -40,15 +42,21 @@ class MAudioEffectPlugin : public MPlugin {
     CommandInitProcessingGUI = 107,
   };
   static constexpr int32_t kMaxChannels = 8;
+  // The longest block an effect is prepared for unless its host says more.
+  static constexpr int32_t kDefaultMaximumBlock = 4096;
+  // The most a host may ask an effect to prepare for.
+  static constexpr int32_t kMaximumBlockLimit = 1 << 20;
 
   int64_t Dispatch(int32_t command, MPluginCallArgs& args) override;
 
   // --- slots 21 to 28 --------------------------------------------------------
-  // Audio set-up (not concurrent with Process). Stores both; 0.
+  // Audio set-up (not concurrent with Process). Stores both; 0. Effects
+  // size what their processing touches for maximumBlockSize here.
   virtual int32_t Prepare(int32_t channels, double sampleRate);
   // GUI thread (command 107).
   virtual void InitProcessingGUI() {}
-  // Audio thread: no allocation, no blocking.
+  // Audio thread: no allocation, no blocking; blocks of up to
+  // maximumBlockSize samples (an effect takes longer ones in pieces).
   virtual void Process(const MPluginProcessingInfo* info, float* const* inputs, float* const* outputs,
                        int32_t samples) = 0;
   // Command 106.
@@ -63,4 +71,7 @@ class MAudioEffectPlugin : public MPlugin {
 
   int32_t channelCount = 0;  // 0 until Prepare
   double sampleRate = 0.0;
+  // Set before Prepare by its host (command 100's entry 2): the processing
+  // core's GetMaximumProcessBlock, or the adapter's sub-block limit.
+  int32_t maximumBlockSize = kDefaultMaximumBlock;
 };

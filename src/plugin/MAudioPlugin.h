@@ -20,6 +20,16 @@
 //   plug-in lock -> editor lock -> processing lock -> the effect adapter's
 //   settings locks -> the modulators' and multiparameters' locks; the
 //   update lock is taken alone (nothing is taken while it is held).
+//   ProcessAudio only tries the plug-in and processing locks; a hosted
+//   effect's lockRef is the processing lock (MPlugin.h), so what the effect
+//   locks on the audio thread it takes inside that try. Other threads hold
+//   the processing lock while the configuration changes (InitProcessing)
+//   or to store results they computed before taking it.
+//
+// Real time: InitProcessing sizes and designs everything blocks touch, for
+// the announced host block (SetBlockSize) at the current factor; blocks use
+// that prepared set-up until the next InitProcessing, and a longer host
+// block runs in prepared pieces.
 
 #include "dsp/midi/MMIDIProcessor.h"
 #include "foundation/MArrayQueue.h"
@@ -57,6 +67,10 @@ class MAudioPlugin : public MAudioPluginAutomation<MMIDIProcessor> {
   static constexpr int32_t kMaxBuses = 16;
   static constexpr int32_t kChannelModeCount = 8;
   static constexpr int32_t kUpdatePeriodMs = 100;
+  // The host block processing is prepared for while none is announced,
+  // and the longest one it is prepared for at all.
+  static constexpr int32_t kDefaultBlockSize = 1024;
+  static constexpr int32_t kMaxPreparedBlockSize = 16384;
 
   // The editor modes the configuration stores by name.
   enum EditorMode : int32_t { Sliders = 0, Knobs = 1, Buttons = 2 };
@@ -154,7 +168,7 @@ class MAudioPlugin : public MAudioPluginAutomation<MMIDIProcessor> {
   // default) for an index outside 0 to the total parameter count - 1.
   virtual int32_t GetParameterCount();
   virtual void UpdateEffectParameters();
-  // Values that are not finite are ignored.
+  // Values that are not finite are ignored; others are limited to 0..1.
   virtual void SetParameter(int32_t index, double value01, bool silent);
   // Sets only when the value differs from the current one by more than 1e-7.
   virtual void SetParameterIfChanged(int32_t index, double value01, bool silent);
@@ -284,7 +298,9 @@ class MAudioPlugin : public MAudioPluginAutomation<MMIDIProcessor> {
   // Audio thread: completes a bus table so that every slot of the first
   // channels-per-bus slots of each bus points at usable memory.
   void FixAudioBuffers(float** channels, int32_t hostChannels, int32_t busCount, bool isInput, int32_t samples);
-  // Audio thread: grows the processing buffers for a block of `samples`.
+  // Sizes the processing buffers for blocks of `samples` (InitProcessing
+  // does so for the prepared block; within it the audio thread's calls
+  // grow nothing).
   void UpdateProcessingBuffers(int32_t samples);
   float** GetProcessingTable() noexcept { return processingTable_; }
 
@@ -307,6 +323,17 @@ class MAudioPlugin : public MAudioPluginAutomation<MMIDIProcessor> {
 
   // The host's rate; processing runs at the up-sampling factor times it.
   void SetSampleRate(double hostRate);
+  // The longest block the host announces (VST 2.4 block size, VST 3
+  // maximum samples per block); 0 or less: none announced. Takes effect at
+  // the next InitProcessing, which sizes everything the audio thread
+  // touches for it; a longer host block is then processed in pieces of
+  // that size.
+  void SetBlockSize(int32_t maxSamples) noexcept { announcedBlockSize = maxSamples; }
+  // The host block InitProcessing prepared for; 0 before the first one.
+  int32_t GetPreparedBlockSize() const noexcept { return preparedBlock_; }
+  // The longest block Process can be handed: the prepared host block times
+  // the prepared up-sampling factor. Effects are prepared for it.
+  int32_t GetMaximumProcessBlock() const noexcept { return preparedBlock_ * preparedFactor_; }
   // The latency the host is told, in host samples: the plug-in's own
   // latency divided by the factor, plus the up-sampling filters'.
   int32_t GetTotalLatency();
@@ -394,6 +421,8 @@ class MAudioPlugin : public MAudioPluginAutomation<MMIDIProcessor> {
   MString hostInterfaceName;
   int32_t requestedChannelMode = 0;  // 0 to 7
   bool requestedSurroundChannels[8] = {true, true, true, true, true, true, true, true};
+  // See SetBlockSize.
+  int32_t announcedBlockSize = 0;
   int32_t maximumSubBlock = 2147483647;
   int32_t interpolationSubBlock = 256;
   // The answer of GetEditorMode when the configuration holds none.
@@ -464,17 +493,29 @@ class MAudioPlugin : public MAudioPluginAutomation<MMIDIProcessor> {
   friend class AutomationUpdateRequestThread;
 
   // Block processing in stages (MAudioPluginProcessing.cpp).
-  void ProcessBlock(float** inputs, float** outputs, int32_t samples, bool replacing);
+  // One piece of at most the prepared block, `offset` samples into the
+  // host's buffers.
+  void ProcessBlock(float** inputs, float** outputs, int32_t offset, int32_t samples, bool replacing);
   void ProcessBypassBlock(float** inputs, float** outputs, int32_t samples, bool replacing, int32_t inputBuses,
                           int32_t outputBuses, int32_t channels);
-  void ProcessUpsampledBlock(float** inputs, float** outputs, int32_t samples, bool replacing, int32_t buses,
+  // False (nothing done) when a slot in use has no prepared up-sampler.
+  bool ProcessUpsampledBlock(float** inputs, float** outputs, int32_t samples, bool replacing, int32_t buses,
                              int32_t outputBuses, int32_t channels);
-  // The slot's up-sampler with the plug-in's factor, quality and host rate.
+  // Set-up only: the slot's up-sampler (created when missing) with the
+  // plug-in's factor, quality and host rate; a changed one is redesigned.
   MUpsampler& ConfigureUpsampler(int32_t slot);
   void SilenceOutputs(float** outputs, int32_t samples);
 
   // One per channel slot, created once and kept.
   std::unique_ptr<MUpsampler> upsamplers_[kChannelSlots];
+  // What InitProcessing prepared: the host block (0: not yet) and the
+  // factor the up-samplers are designed for. The audio thread works with
+  // these, never with the fields a configuration change writes first.
+  int32_t preparedBlock_ = 0;
+  int32_t preparedFactor_ = 1;
+  // The output channels a silent block clears (the cached maximum output
+  // count), readable without the locks.
+  std::atomic<int32_t> silenceChannels_{2};
   // Filter latency of slot 0's up-sampler in host samples, for the host
   // thread's latency queries.
   std::atomic<int32_t> upsamplingLatency_{0};

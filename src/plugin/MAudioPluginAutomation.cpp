@@ -7,6 +7,7 @@
 #include "foundation/threads/MRandom.h"
 #include "plugin/MAudioPluginAutomationAdapter.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -188,7 +189,7 @@ void MAudioPlugin::SetParameter(int32_t index, double value01, bool silent) {
   CallGuarded("MAudioPlugin::SetParameter", [&] {
     int32_t local = 0;
     AutomationAdapter* block = FindAutomationAdapter(index, local);
-    if (block != nullptr && std::isfinite(value01)) block->SetValue(local, value01, silent);
+    if (block != nullptr && std::isfinite(value01)) block->SetValue(local, std::clamp(value01, 0.0, 1.0), silent);
   });
 }
 
@@ -197,6 +198,7 @@ void MAudioPlugin::SetParameterIfChanged(int32_t index, double value01, bool sil
     int32_t local = 0;
     AutomationAdapter* block = FindAutomationAdapter(index, local);
     if (block == nullptr || !std::isfinite(value01)) return;
+    value01 = std::clamp(value01, 0.0, 1.0);
     if (std::fabs(block->GetValue(local) - value01) > 1e-7) block->SetValue(local, value01, silent);
   });
 }

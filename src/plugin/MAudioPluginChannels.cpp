@@ -105,7 +105,8 @@ int32_t MAudioPlugin::GetProcessChannelCount() {
   return cachedOutputChannelCount == 2 ? inputLimit : c;
 }
 
-// audio thread: grows buffers only when a block is longer than any before.
+// audio thread: InitProcessing sized the fill buffers for the prepared block,
+// so the pieces of block processing grow nothing.
 void MAudioPlugin::FixAudioBuffers(float** channels, int32_t hostChannels, int32_t busCount, bool isInput,
                                    int32_t samples) {
   CallGuarded("MAudioPlugin::FixAudioBuffers", [&] {
@@ -140,7 +141,8 @@ void MAudioPlugin::FixAudioBuffers(float** channels, int32_t hostChannels, int32
   });
 }
 
-// audio thread
+// InitProcessing, for the prepared block; on the audio thread a piece of at
+// most that size finds the room there.
 void MAudioPlugin::UpdateProcessingBuffers(int32_t samples) {
   const int32_t m = std::clamp(std::max(cachedOutputChannelCount, cachedMaxOutputChannelCount), 0, 8);
   const int32_t buses = std::clamp(std::max(GetInputBusCount(), GetOutputBusCount()), 0, kMaxBuses);

@@ -4,10 +4,10 @@
 // module. No document is kept: every getter reads its file anew, every
 // setter reads it, changes one entry and writes the whole file back.
 
+#include "foundation/MEnumerations.h"
 #include "foundation/MException.h"
 #include "foundation/MTranslationTable.h"
 #include "foundation/Sorting.h"
-#include "foundation/values/MEnumerations.h"
 #include "plugin/MAudioPlugin.h"
 #include "plugin/MAudioPluginEditor.h"
 #include "plugin/MPluginWindowSystem.h"

@@ -19,7 +19,7 @@
 
 namespace {
 
-namespace dsp = vellisant::platform;
+namespace platform = vellisant::platform;
 
 constexpr float kDenormalOffset = 1e-15f;
 constexpr int32_t kSlotsPerBus = 8;
@@ -90,10 +90,18 @@ void MAudioPlugin::InitProcessing() {
     const int32_t outputBuses = Clamp(GetOutputBusCount(), 0, kMaxBuses);
     const int32_t buses = std::max(inputBuses, outputBuses);
 
+    // Blocks stop until everything below is sized for the new set-up.
+    preparedBlock_ = 0;
+    const int32_t block =
+        std::clamp(announcedBlockSize > 0 ? announcedBlockSize : kDefaultBlockSize, 1, kMaxPreparedBlockSize);
+
+    // Every filter design and every buffer of the up-sampled path happens
+    // here, never on the audio thread.
     for (int32_t b = 0; b < buses; ++b) {
       for (int32_t c = 0; c < channels; ++c) {
         MUpsampler& u = ConfigureUpsampler(b * kSlotsPerBus + c);
         u.Reconfigure();
+        u.Prepare(block);
       }
     }
     if (upsamplers_[0] == nullptr) upsamplers_[0] = std::make_unique<MUpsampler>();
@@ -122,8 +130,17 @@ void MAudioPlugin::InitProcessing() {
     if (analyserActive) {
       analyserLatency = GetTotalLatency();
       outputGainAnalyser.SetInputDelay(analyserLatency);
-      outputGainAnalyser.Prepare(hostSampleRate, channels);
+      outputGainAnalyser.Prepare(hostSampleRate, channels, block);
     }
+
+    // The host-rate scratch of block processing.
+    UpdateProcessingBuffers(block);
+    silenceBuffer.Grow(block);
+    discardBuffer.Grow(block);
+    for (int32_t b = 0; b < inputBuses; ++b) monoCopyBuffers[b].Grow(block);
+    preparedFactor_ = factor;
+    preparedBlock_ = block;
+    silenceChannels_.store(Clamp(cachedMaxOutputChannelCount, 0, kSlotsPerBus), std::memory_order_relaxed);
   });
 }
 
@@ -197,9 +214,10 @@ MUpsampler& MAudioPlugin::ConfigureUpsampler(int32_t slot) {
 // --- audio thread: no allocation in a steady state, no waiting -------------------
 
 void MAudioPlugin::SilenceOutputs(float** outputs, int32_t samples) {
-  const int32_t channels = Clamp(cachedMaxOutputChannelCount, 0, kSlotsPerBus);
+  // Read without the locks: a block that found them busy comes here.
+  const int32_t channels = silenceChannels_.load(std::memory_order_relaxed);
   for (int32_t c = 0; c < channels; ++c)
-    if (outputs[c] != nullptr) dsp::zero_f32(outputs[c], samples);
+    if (outputs[c] != nullptr) platform::zero_f32(outputs[c], samples);
 }
 
 void MAudioPlugin::ProcessAudio(float** inputs, float** outputs, int32_t samples, bool replacing) {
@@ -208,19 +226,31 @@ void MAudioPlugin::ProcessAudio(float** inputs, float** outputs, int32_t samples
   // The processing lock is only held elsewhere while the configuration
   // changes; either way the block cannot be processed now.
   TryLock processing(processingLock, MLockLevel::Processing);
-  if (!plugin.Held() || !processing.Held()) {
+  // Not prepared yet (or the last preparation failed): nothing is sized
+  // for a block, and the audio thread never sizes anything itself.
+  const bool held = plugin.Held() && processing.Held();
+  const int32_t piece = held ? preparedBlock_ : 0;
+  if (piece <= 0) {
     // Silence: nothing is added to an accumulating output.
     if (replacing) SilenceOutputs(outputs, samples);
     return;
   }
   try {
-    ProcessBlock(inputs, outputs, samples, replacing);
+    // A block longer than prepared goes through in prepared pieces, the
+    // musical position moving on with each.
+    const double position = ppqPosition;
+    const double beatsPerSample = hostSampleRate > 0.0 ? tempo / (60.0 * hostSampleRate) : 0.0;
+    for (int32_t offset = 0; offset < samples; offset += piece) {
+      if (offset > 0) ppqPosition = position + offset * beatsPerSample;
+      ProcessBlock(inputs, outputs, offset, std::min(piece, samples - offset), replacing);
+    }
   } catch (const MException&) {
     SilenceOutputs(outputs, samples);
   }
 }
 
-void MAudioPlugin::ProcessBlock(float** hostInputs, float** hostOutputs, int32_t samples, bool replacing) {
+void MAudioPlugin::ProcessBlock(float** hostInputs, float** hostOutputs, int32_t offset, int32_t samples,
+                                bool replacing) {
   const int32_t inputBuses = Clamp(GetInputBusCount(), 0, kMaxBuses);
   const int32_t outputBuses = Clamp(GetOutputBusCount(), 0, kMaxBuses);
   const int32_t buses = std::max(inputBuses, outputBuses);
@@ -235,23 +265,25 @@ void MAudioPlugin::ProcessBlock(float** hostInputs, float** hostOutputs, int32_t
   std::fill(in, in + kChannelSlots, nullptr);
   std::fill(out, out + kChannelSlots, nullptr);
   const int32_t width = Clamp(std::max(channelsPerBus, channels), 0, kSlotsPerBus);
+  auto take = [offset](float* p) { return p != nullptr ? p + offset : nullptr; };
   for (int32_t b = 0; b < inputBuses && hostInputs != nullptr; ++b)
-    std::copy(hostInputs + b * kSlotsPerBus, hostInputs + b * kSlotsPerBus + width, in + b * kSlotsPerBus);
+    std::transform(hostInputs + b * kSlotsPerBus, hostInputs + b * kSlotsPerBus + width, in + b * kSlotsPerBus, take);
   for (int32_t b = 0; b < outputBuses; ++b)
-    std::copy(hostOutputs + b * kSlotsPerBus, hostOutputs + b * kSlotsPerBus + width, out + b * kSlotsPerBus);
+    std::transform(hostOutputs + b * kSlotsPerBus, hostOutputs + b * kSlotsPerBus + width, out + b * kSlotsPerBus,
+                   take);
   const int32_t present = hostInputs != nullptr ? inputBuses : 0;
   if (present > 0) FixAudioBuffers(in, hostInputCount, present, true, samples);
   FixAudioBuffers(out, hostOutputCount, outputBuses, false, samples);
   if (present < buses) {
     // Buses the host gave no inputs for read silence.
     silenceBuffer.Grow(samples);
-    dsp::zero_f32(silenceBuffer.GetData(), samples);
+    platform::zero_f32(silenceBuffer.GetData(), samples);
     for (int32_t s = present * kSlotsPerBus; s < buses * kSlotsPerBus; ++s) in[s] = silenceBuffer.GetData();
   }
 
   for (int32_t b = 0; b < present; ++b)
     for (int32_t c = 0; c < inChannels; ++c)
-      dsp::add_constant_inplace_f32(in[b * kSlotsPerBus + c], kDenormalOffset, samples);
+      platform::add_constant_inplace_f32(in[b * kSlotsPerBus + c], kDenormalOffset, samples);
 
   if (bypassed) {
     ProcessBypassBlock(in, out, samples, replacing, present, outputBuses, channels);
@@ -267,9 +299,13 @@ void MAudioPlugin::ProcessBlock(float** hostInputs, float** hostOutputs, int32_t
   }
 
   float** used = in;
-  const int32_t factor = std::clamp(upsamplingFactor, 1, MUpsampler::kMaxFactor);
-  if (factor >= 2) {
-    ProcessUpsampledBlock(in, out, samples, replacing, buses, outputBuses, channels);
+  if (preparedFactor_ >= 2) {
+    if (!ProcessUpsampledBlock(in, out, samples, replacing, buses, outputBuses, channels)) {
+      if (replacing)
+        for (int32_t b = 0; b < outputBuses; ++b)
+          for (int32_t c = 0; c < channels; ++c) platform::zero_f32(out[b * kSlotsPerBus + c], samples);
+      return;
+    }
     used = processingTable_;
   } else if (!replacing) {
     UpdateProcessingBuffers(samples);
@@ -277,7 +313,7 @@ void MAudioPlugin::ProcessBlock(float** hostInputs, float** hostOutputs, int32_t
     for (int32_t b = 0; b < outputBuses; ++b) {
       for (int32_t c = 0; c < channels; ++c) {
         const int32_t s = b * kSlotsPerBus + c;
-        dsp::add_inplace_f32(out[s], processingTable_[s], samples);
+        platform::add_inplace_f32(out[s], processingTable_[s], samples);
       }
     }
   } else {
@@ -288,7 +324,7 @@ void MAudioPlugin::ProcessBlock(float** hostInputs, float** hostOutputs, int32_t
       for (int32_t b = 0; b < buses; ++b) {
         for (int32_t c = 0; c < width; ++c) {
           const int32_t s = b * kSlotsPerBus + c;
-          if (in[s] != nullptr) dsp::copy_f32(processingTable_[s], in[s], samples);
+          if (in[s] != nullptr) platform::copy_f32(processingTable_[s], in[s], samples);
         }
       }
       used = processingTable_;
@@ -309,7 +345,7 @@ void MAudioPlugin::ProcessBypassBlock(float** in, float** out, int32_t samples, 
       const int32_t s = b * kSlotsPerBus + c;
       if (replacing) {
         if (dryDelayLength < 1) {
-          if (out[s] != in[s]) dsp::move_f32(out[s], in[s], samples);
+          if (out[s] != in[s]) platform::move_f32(out[s], in[s], samples);
         } else {
           DelayThroughQueue(dryDelayQueues[s], in[s], out[s], samples);
         }
@@ -317,34 +353,38 @@ void MAudioPlugin::ProcessBypassBlock(float** in, float** out, int32_t samples, 
         // Accumulating: the dry signal is added like a processed one.
         float* dry = processingTable_[s];
         if (dryDelayLength < 1)
-          dsp::copy_f32(dry, in[s], samples);
+          platform::copy_f32(dry, in[s], samples);
         else
           DelayThroughQueue(dryDelayQueues[s], in[s], dry, samples);
-        dsp::add_inplace_f32(out[s], dry, samples);
+        platform::add_inplace_f32(out[s], dry, samples);
       }
     }
   }
   if (!replacing) return;
   for (int32_t b = common; b < outputBuses; ++b)
-    for (int32_t c = 0; c < channels; ++c) dsp::zero_f32(out[b * kSlotsPerBus + c], samples);
+    for (int32_t c = 0; c < channels; ++c) platform::zero_f32(out[b * kSlotsPerBus + c], samples);
 }
 
-void MAudioPlugin::ProcessUpsampledBlock(float** in, float** out, int32_t samples, bool replacing, int32_t buses,
+bool MAudioPlugin::ProcessUpsampledBlock(float** in, float** out, int32_t samples, bool replacing, int32_t buses,
                                          int32_t outputBuses, int32_t channels) {
+  const int32_t factor = preparedFactor_;
+  // The up-samplers are used as InitProcessing designed them; a setting
+  // changed since waits for the next initialisation.
+  for (int32_t b = 0; b < buses; ++b) {
+    for (int32_t c = 0; c < channels; ++c) {
+      const MUpsampler* u = upsamplers_[b * kSlotsPerBus + c].get();
+      if (u == nullptr || u->GetFactor() != factor || u->GetPreparedBlock() < samples) return false;
+    }
+  }
   for (int32_t b = 0; b < buses; ++b) {
     for (int32_t c = 0; c < channels; ++c) {
       const int32_t s = b * kSlotsPerBus + c;
-      MUpsampler& u = ConfigureUpsampler(s);
-      if (s == 0) {
-        upsamplingLatency_.store(u.GetFactor() >= 2 ? u.GetFilterLatency() / u.GetFactor() : 0,
-                                 std::memory_order_relaxed);
-      }
+      MUpsampler& u = *upsamplers_[s];
       u.Upsample(in[s], samples);
       processingTable_[s] = u.GetInput();
       internalOutputTable[s] = u.GetOutput();
     }
   }
-  const int32_t factor = std::clamp(upsamplingFactor, 1, MUpsampler::kMaxFactor);
   ProcessInternal(processingTable_, internalOutputTable, factor * samples);
   const double clip = GetOutputClipLevel();
   // Every output bus comes back down, not only the first: further buses
@@ -356,6 +396,7 @@ void MAudioPlugin::ProcessUpsampledBlock(float** in, float** out, int32_t sample
       if (clip >= 0.0) ClampFloats(out[s], samples, float(-clip), float(clip));
     }
   }
+  return true;
 }
 
 void MAudioPlugin::ProcessInternal(float** inputs, float** outputs, int32_t samples) {

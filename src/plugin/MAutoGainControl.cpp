@@ -49,8 +49,10 @@ MAutoGainControl::MAutoGainControl() {
   outputWindow_.SetLength(1.0);
 }
 
-void MAutoGainControl::Prepare(double sampleRate, int32_t channels) {
+void MAutoGainControl::Prepare(double sampleRate, int32_t channels, int32_t maxBlock) {
   sampleRate_ = sampleRate;
+  meanSquare_.GrowAtLeast(maxBlock);
+  work_.GrowAtLeast(maxBlock);
   channels_ = std::clamp(channels, int32_t(1), kMaxChannels);
   inputWindow_.SetLength(sampleRate * windowSeconds_);
   outputWindow_.SetLength(sampleRate * windowSeconds_);

@@ -37,8 +37,9 @@ class MAutoGainControl {
 
   // Restarts the analysis: windows of 0.4 s cleared, weighting designed for
   // the rate, filter histories dropped, gain 0 (the next block fades in)
-  // and two seconds of hold-off. channels is limited to 1 .. 8.
-  void Prepare(double sampleRate, int32_t channels);
+  // and two seconds of hold-off. channels is limited to 1 .. 8. Blocks of
+  // up to maxBlock samples are measured without allocating.
+  void Prepare(double sampleRate, int32_t channels, int32_t maxBlock = 0);
 
   // --- audio thread: no allocation once the block size has been seen ------
   void MeasureInput(const float* const* input, int32_t n, int32_t channels);

@@ -10,7 +10,7 @@
 
 namespace {
 
-namespace dsp = vellisant::platform;
+namespace platform = vellisant::platform;
 
 bool IsMidSide(int32_t mode) {
   return mode == MChannelModes::Mono || mode == MChannelModes::Stereo || mode == MChannelModes::MonoStereo;
@@ -93,7 +93,7 @@ void MChannelModes::Prepare(float**& input, float**& output, int32_t n, int32_t 
       if (surround_[c]) {
         compactedOutput_[base + k++] = output[s];
       } else if (b >= inputBuses && output[s] != input[s] && output[s] != nullptr) {
-        dsp::zero_f32(output[s], n);
+        platform::zero_f32(output[s], n);
       }
     }
   }

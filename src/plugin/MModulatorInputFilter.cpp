@@ -7,7 +7,7 @@
 
 namespace {
 
-namespace dsp = vellisant::platform;
+namespace platform = vellisant::platform;
 
 constexpr float kOffset = 1e-15f;
 constexpr double kTwoPi = 6.283185307179586;
@@ -17,7 +17,7 @@ void RunSection(IIRStateSet& state, const MAudioFilters::Filter<double>& section
                 float* destination, int32_t n) {
   state.Update(section);
   state.mixed.Filter(source, destination, n);
-  dsp::add_constant_inplace_f32(destination, kOffset, n);
+  platform::add_constant_inplace_f32(destination, kOffset, n);
 }
 
 }  // namespace
@@ -54,6 +54,15 @@ void MModulatorInputFilter::DesignQuadraturePair(double fs) {
   }
 }
 
+void MModulatorInputFilter::Reserve(int32_t maxBlock) {
+  // Grown without taking the length, which Process sets per block.
+  for (MFloatBuffer* b : {&bufferA_, &bufferB_, &bufferC_}) {
+    const int32_t length = b->length;
+    b->GrowAtLeast(maxBlock);
+    b->length = length;
+  }
+}
+
 void MModulatorInputFilter::Process(const ChannelStates& states, const float* source, float* destination, int32_t n) {
   if (n <= 0) return;
   const float* current = source;
@@ -74,7 +83,7 @@ void MModulatorInputFilter::Process(const ChannelStates& states, const float* so
     current = destination;
   }
   if (!envelopeOn) {
-    if (current != destination) dsp::move_f32(destination, current, n);
+    if (current != destination) platform::move_f32(destination, current, n);
     return;
   }
 
@@ -99,13 +108,13 @@ void MModulatorInputFilter::Process(const ChannelStates& states, const float* so
   const float s3 = static_cast<float>(std::sin(0.75 * kPi));
   const float c3 = static_cast<float>(std::cos(0.75 * kPi));
   MixFloats(c, a, s1, b, c1, n);
-  dsp::abs_f32(destination, c, n);
+  platform::abs_f32(destination, c, n);
   MixFloats(c, a, s3, b, c3, n);
-  dsp::abs_f32(c, c, n);
-  dsp::add_inplace_f32(destination, c, n);
-  dsp::abs_f32(c, a, n);
-  dsp::add_inplace_f32(destination, c, n);
-  dsp::abs_f32(c, b, n);
-  dsp::add_inplace_f32(destination, c, n);
+  platform::abs_f32(c, c, n);
+  platform::add_inplace_f32(destination, c, n);
+  platform::abs_f32(c, a, n);
+  platform::add_inplace_f32(destination, c, n);
+  platform::abs_f32(c, b, n);
+  platform::add_inplace_f32(destination, c, n);
   ScaleFloats(destination, n, kEnvelopeScale);
 }

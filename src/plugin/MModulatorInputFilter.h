@@ -8,7 +8,8 @@
 //
 // Threads: the settings and designs are changed on the modulator's set-up
 // thread under its locks; Process runs on the audio thread and allocates
-// nothing once its scratch buffers have seen the block size.
+// nothing for blocks up to the size given to Reserve (the modulator's
+// preparation reserves the longest block the processing core hands on).
 
 #include "dsp/equalizer/MEqualizerProcessor.h"
 #include "dsp/filters/IIRStateSet.h"
@@ -63,6 +64,9 @@ class MModulatorInputFilter {
   // section at or above half the rate (rates up to about 33 kHz) is
   // designed just below it instead, where an all-pass is still stable.
   void DesignQuadraturePair(double sampleRate);
+
+  // Set-up: scratch room for blocks of up to maxBlock samples.
+  void Reserve(int32_t maxBlock);
 
   // Audio thread: n samples of one channel from source to destination
   // (which may be the source).

@@ -2,6 +2,7 @@
 
 #include "foundation/threads/MRandom.h"
 #include "plugin/MPluginParameterStorage.h"
+#include "plugin/MTryLockGuard.h"
 #include "streams/xml/MXMLItem.h"
 
 #include <cmath>
@@ -184,7 +185,11 @@ void MPlugin::RandomizeGroupsFromPresets() {
 // --- audio thread ----------------------------------------------------------------
 
 void RecalculateIfNeeded(MPlugin& plugin) {
-  if (plugin.info.TakeRecalculation()) plugin.Recalculate();
+  if (!plugin.info.infoFlags.Has(MPluginInfo::InfoFlagRecalculationPending)) return;
+  // Held for the whole recalculation, so its own (re-entrant) take of the
+  // lock cannot wait. Busy: the flag stays for the next block.
+  MTryLockGuard guard(plugin.lockRef);
+  if (guard.Held() && plugin.info.TakeRecalculation()) plugin.Recalculate();
 }
 
 // --- the entry convention ------------------------------------------------------------

@@ -180,15 +180,28 @@ class MPlugin : public MEventTarget {
   MPluginHostCallback hostCallback = nullptr;
   void* host = nullptr;
   MLock lock;
-  // The lock the plug-in's locking operations take: its own, or the effect
-  // adapter's shape lock; null runs them without locking.
+  // The lock the plug-in's locking operations take; null runs them without
+  // locking. Alone, an effect uses its own `lock`. Hosted in the product,
+  // the effect adapter's wrapper factory points it at the processing lock
+  // of the adapter's MAudioPlugin (MAudioPlugin::processingLock), which the
+  // processing core holds for the whole block through its single try: the
+  // effect's audio-thread operations then find it held by their own thread
+  // and never wait. The contract every host of an effect keeps:
+  //   - the audio thread takes it only by a single try (MTryLockGuard);
+  //     what it guards is then skipped or delivered silent, never waited
+  //     for;
+  //   - other threads hold it only to store results computed before they
+  //     took it (designs, loaded settings, built tables); parameter values
+  //     are written without it.
   MSynchronizer* lockRef = &lock;
   MPluginInfo info;
 };
 
 // Audio thread, before the plug-in processes a block: a pending
-// recalculation runs once. The flag is cleared before Recalculate, so a
-// change raised meanwhile is kept for the next block.
+// recalculation runs once, under a single try of the lock behind lockRef;
+// while another thread holds it the recalculation waits for the next
+// block. The flag is cleared before Recalculate, so a change raised
+// meanwhile is kept for the next block.
 void RecalculateIfNeeded(MPlugin& plugin);
 
 namespace plugin_detail {

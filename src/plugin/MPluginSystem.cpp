@@ -7,9 +7,6 @@ MPluginSystem::~MPluginSystem() {
   }
 }
 
-extern "C" {
+VELLISANT_EXPORT int InitDll() { return 1; }
 
-__attribute__((visibility("default"))) int InitDll() { return 1; }
-
-__attribute__((visibility("default"))) int ExitDll() { return 1; }
-}
+VELLISANT_EXPORT int ExitDll() { return 1; }

@@ -15,6 +15,7 @@
 #include "foundation/MString.h"
 #include "foundation/MStringList.h"
 #include "foundation/MTaggedValue.h"
+#include "platform/system/library_export.h"
 
 #include <cstdint>
 
@@ -39,7 +40,5 @@ class MPluginSystem : public MObject {
   MTaggedValue value;
 };
 
-extern "C" {
-int InitDll();
-int ExitDll();
-}
+VELLISANT_EXPORT int InitDll();
+VELLISANT_EXPORT int ExitDll();

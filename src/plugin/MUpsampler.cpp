@@ -3,10 +3,11 @@
 #include "platform/dsp/vector_ops.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
-namespace dsp = vellisant::platform;
+namespace platform = vellisant::platform;
 
 constexpr float kOffset = 1e-15f;
 // The cascade's corner as a fraction of the host rate: 20 kHz at 44.1 kHz.
@@ -70,6 +71,44 @@ void MUpsampler::Reconfigure() {
   } else {
     ReleaseStates();
     DesignLowPassCascade(cascade_, hostRate_ * kCascadeCorner, rate, kCascadeSections);
+  }
+}
+
+namespace {
+
+// A queue that has held `samples` keeps its array: a later Clear or Reset
+// leaves the room in place.
+void ReserveQueue(MArrayQueue<float>& queue, int32_t samples) {
+  if (queue.GetCapacity() >= samples) return;
+  const int32_t queued = queue.GetQueued();
+  static const float kZeros[1024] = {};
+  for (int32_t left = samples - queued; left > 0; left -= 1024) queue.Write(kZeros, left < 1024 ? left : 1024);
+  // Back to what it held; the content past it was zeros only.
+  std::vector<float> keep(size_t(samples), 0.0f);
+  queue.Read(keep.data(), samples);
+  queue.Write(keep.data(), queued);
+}
+
+}  // namespace
+
+void MUpsampler::Prepare(int32_t maxHostBlock) {
+  if (maxHostBlock < 1) maxHostBlock = 1;
+  const int32_t total = factor_ * maxHostBlock;
+  const int32_t inputLength = input_.length;
+  const int32_t outputLength = output_.length;
+  input_.Grow(total);
+  output_.Grow(total);
+  input_.length = inputLength;
+  output_.length = outputLength;
+  if (factor_ < 2 || !highQuality_) return;
+  // A pass holds less than a hop in its input queue and its lead of one
+  // hop plus up to a hop of output beyond the block.
+  if (large_) {
+    for (MArrayQueue<float>* q : {&largeUp_.input, &largeUp_.output, &largeDown_.input, &largeDown_.output})
+      ReserveQueue(*q, total + 2 * LargeFilter::hop);
+  } else {
+    for (MArrayQueue<float>* q : {&smallUp_.input, &smallUp_.output, &smallDown_.input, &smallDown_.output})
+      ReserveQueue(*q, total + 2 * SmallFilter::hop);
   }
 }
 
@@ -138,7 +177,7 @@ void MUpsampler::Upsample(const float* input, int32_t n) {
       smallFilter_.Process(smallUp_, hi, hi, total);
     }
   }
-  dsp::zero_f32(output_.data, total);
+  platform::zero_f32(output_.data, total);
 }
 
 void MUpsampler::Downsample(float* output, int32_t n, bool accumulate) {

@@ -6,10 +6,11 @@
 // internal rate of 200 kHz), whose latency the host is told; otherwise a
 // 20th-order Butterworth cascade with no reported latency.
 //
-// Thread: the audio thread under the owner's processing lock; Reconfigure
-// also runs there when the owner hands it a changed setting. Buffers grow
-// to powers of two and never shrink, so a steady block size allocates
-// nothing. An up-sampler is about 60 KB: keep it on the heap.
+// Thread: the setters, Reconfigure and Prepare belong to the owner's
+// processing initialisation (under its processing lock); Upsample and
+// Downsample to the audio thread. After Prepare(n) blocks of up to n host
+// samples allocate nothing and design nothing. An up-sampler is about
+// 60 KB: keep it on the heap.
 
 #include "dsp/filters/IIRStateSet.h"
 #include "dsp/filters/MCrossoverBandQueue.h"
@@ -47,6 +48,12 @@ class MUpsampler : public MObject {
   // the FIR kernel with fresh queues (a gap of zeros), or the cascade with
   // its histories dropped. Nothing happens at factor 1.
   void Reconfigure();
+
+  // Sizes the high-rate buffers and the filter queues for host blocks of
+  // up to maxHostBlock samples at the current factor; set-up only.
+  void Prepare(int32_t maxHostBlock);
+  // The longest host block Upsample takes without allocating.
+  int32_t GetPreparedBlock() const { return factor_ > 0 ? input_.capacity / factor_ : 0; }
 
   // n host samples in: f n filtered samples in the high-rate input, and f n
   // cleared samples in the high-rate output for the processing to fill.

@@ -12,6 +12,7 @@
 // random-settings operations for mixing. The change event is posted to the
 // global event processor and delivered later on the GUI thread.
 
+#include "foundation/MDateTime.h"
 #include "foundation/MException.h"
 #include "foundation/MObject.h"
 #include "foundation/MString.h"
@@ -200,6 +201,23 @@ class MPresetManagerT : public MPresetManagerBase {
     MPresetStore::Write(root, path);
     outcome.written = true;
     return outcome;
+  }
+
+  // --- online exchange ----------------------------------------------------------
+
+  // The automatic exchange of a preset window that has just read its
+  // presets file into document. Runs only when the user turned the exchange
+  // on (the address is not empty) and the last one is older than the
+  // interval; a failure is dropped. Returns how many presets were added:
+  // above 0 the window reads the file again.
+  int32_t ExchangeOnlineWhenDue(const MXMLItem& document, MControl* parent) {
+    if (exchangeAddress_.IsEmpty()) return 0;
+    if (!IsOnlineExchangeDue(document, exchangeInterval_, GetLocalTime())) return 0;
+    try {
+      return ExchangePresetsOnline(*this, exchangeAddress_, parent);
+    } catch (const MException&) {
+      return 0;
+    }
   }
 
  private:

@@ -1,5 +1,8 @@
 #include "presets/MPresetUserInterface.h"
 
+#include "foundation/MException.h"
+#include "foundation/MTranslationTable.h"
+
 namespace {
 
 MPresetUserInterface gNoWindowSystem;
@@ -18,6 +21,23 @@ bool MPresetUserInterface::ChooseFile(const MPresetFileRequest&, MControl*, MStr
 bool MPresetUserInterface::AskQuestion(const MString&, MControl*) { return false; }
 
 void MPresetUserInterface::ShowError(MControl*, const MString&) {}
+
+std::unique_ptr<MPresetProgress> MPresetUserInterface::OpenProgress(const MString&, MControl*, int32_t) {
+  return std::make_unique<MPresetProgress>();
+}
+
+MPresetProgress::~MPresetProgress() = default;
+
+void MPresetProgress::SetText(const MString&) {}
+
+bool MPresetProgress::IsCancelled() { return false; }
+
+void MPresetProgress::Advance(int32_t) {}
+
+void MPresetProgress::AddProgress(int32_t delta) {
+  if (IsCancelled()) throw MException(TranslateText("Processing has been cancelled."));
+  Advance(delta);
+}
 
 MPresetUserInterface& MPresetUserInterface::Get() { return gInstalled != nullptr ? *gInstalled : gNoWindowSystem; }
 

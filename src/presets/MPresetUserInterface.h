@@ -1,6 +1,7 @@
 #pragma once
 // What the preset operations need of the window system: updating a control
-// after a load, the file dialog, the yes/no question and the error window.
+// after a load, the file dialog, the yes/no question, the error window and
+// the progress window.
 // The controls install their implementation when a window system exists;
 // until then the default answers as "no window system": nothing is shown,
 // no dialog is confirmed. Tests install a fake.
@@ -11,6 +12,7 @@
 #include "streams/module/MFileFilter.h"
 
 #include <cstdint>
+#include <memory>
 
 class MControl;
 class MObject;
@@ -23,6 +25,24 @@ struct MPresetFileRequest {
   MString initialPath;
   MFileFilter filter;
   uint32_t options = 0;
+};
+
+// A modeless progress window with a Cancel button, open until deleted. The
+// "no window system" one shows nothing and is never cancelled.
+class MPresetProgress {
+ public:
+  virtual ~MPresetProgress();
+
+  // Replaces the window's text.
+  virtual void SetText(const MString& text);
+  // Whether the user pressed Cancel.
+  virtual bool IsCancelled();
+  // Moves the bar on by delta units.
+  virtual void Advance(int32_t delta);
+
+  // Throws "Processing has been cancelled." when Cancel was pressed, else
+  // advances.
+  void AddProgress(int32_t delta);
 };
 
 class MPresetUserInterface {
@@ -39,6 +59,9 @@ class MPresetUserInterface {
   virtual bool AskQuestion(const MString& text, MControl* owner);
   // Modal error window.
   virtual void ShowError(MControl* owner, const MString& message);
+  // Opens a progress window over parent with a range of units, shown at
+  // once (modeless, painted before this returns).
+  virtual std::unique_ptr<MPresetProgress> OpenProgress(const MString& text, MControl* parent, int32_t range);
 
   // The installed interface, or the "no window system" one.
   static MPresetUserInterface& Get();

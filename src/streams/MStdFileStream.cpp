@@ -1,13 +1,14 @@
 #include "streams/MStdFileStream.h"
 
 #include "foundation/MStringFormatter.h"
+#include "platform/system/file_system.h"
 #include "streams/MEncoding.h"
 #include "streams/module/MFile.h"
 
 #include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <unistd.h>
+
+namespace platform = vellisant::platform;
 
 namespace {
 
@@ -84,7 +85,7 @@ void MStdFileStream::PrepareRead() {
 
 void MStdFileStream::PrepareWrite() {
   if (lastAccess_ == LastAccess::kRead && readHandle_ == writeHandle_) {
-    ::fseeko(writeHandle_, 0, SEEK_CUR);
+    platform::seek_stream(writeHandle_, 0, SEEK_CUR);
   }
   lastAccess_ = LastAccess::kWrite;
 }
@@ -140,7 +141,7 @@ void MStdFileStream::Seek(int64_t offset, int32_t origin) {
       ThrowStreamError("Could not perform file seek.", MException::CodeDataReadWrite);
   }
   FILE* handle = readHandle_ != nullptr ? readHandle_ : writeHandle_;
-  if (::fseeko(handle, static_cast<off_t>(offset), whence) != 0) {
+  if (platform::seek_stream(handle, offset, whence) != 0) {
     ThrowStreamError("Could not perform file seek.", MException::CodeDataReadWrite);
   }
   lastAccess_ = LastAccess::kNone;
@@ -149,7 +150,7 @@ void MStdFileStream::Seek(int64_t offset, int32_t origin) {
 int64_t MStdFileStream::GetPosition() {
   CheckInitialized();
   FILE* handle = readHandle_ != nullptr ? readHandle_ : writeHandle_;
-  return static_cast<int64_t>(::ftello(handle));
+  return platform::stream_position(handle);
 }
 
 void MStdFileStream::Flush() {
@@ -167,8 +168,8 @@ bool MStdFileStream::IsEnd() {
 void MStdFileStream::Truncate() {
   CheckInitialized();
   int64_t position = GetPosition();
-  if (writeHandle_ == nullptr || std::fflush(writeHandle_) != 0 ||
-      ::ftruncate(::fileno(writeHandle_), static_cast<off_t>(position)) != 0) {
+  if (writeHandle_ == nullptr || std::fflush(writeHandle_) != 0 || position < 0 ||
+      platform::truncate_stream(writeHandle_, static_cast<uint64_t>(position)) != 0) {
     ThrowWithName("Error writing to file \"{0}\". Probably disk full.", fileName_, MException::CodeDataReadWrite);
   }
 }

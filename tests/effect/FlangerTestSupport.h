@@ -2,7 +2,7 @@
 // Fixtures of the flanger suites: a shape with a table the test chooses, and
 // helpers that prepare a flanger and run blocks through its commands.
 
-#include "adapter/MModulationShape.h"
+#include "adapter/base/MModulationShape.h"
 #include "effect/OndrelAudioEffectPlugin.h"
 #include "plugin/MPluginCallArgs.h"
 

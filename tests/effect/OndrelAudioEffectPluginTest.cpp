@@ -1,4 +1,4 @@
-#include "adapter/MSignalGeneratorShape.h"
+#include "adapter/base/MSignalGeneratorShape.h"
 #include "effect/FlangerTestSupport.h"
 #include "effect/OndrelAudioEffectPlugin.h"
 #include "streams/xml/MXMLItem.h"
@@ -341,7 +341,7 @@ TEST_F(FlangerRecalculationTest, ValuesOutsideTheirRangesAreLimited) {
   for (float v : audio[0]) ASSERT_TRUE(std::isfinite(v));
 }
 
-// --- the Parts' numbers on audio ---------------------------------------------------------------
+// --- block processing on audio -----------------------------------------------------------------
 
 TEST_F(FlangerProcessingTest, DepthZeroPassesTheDryPathExactly) {
   const struct {

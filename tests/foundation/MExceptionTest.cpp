@@ -116,10 +116,18 @@ TEST_F(CallGuardedTest, ReportsAnyOtherExceptionWithTheEntrysName) {
 }
 
 TEST(ReportSystemException, WithoutASinkTheReportIsDropped) {
-  MSystemExceptionSink previous = SetSystemExceptionSink(nullptr);
-  ReportSystemException(MString("ignored"));
+  std::vector<std::string> reports;
+  gReports = &reports;
+  const MSystemExceptionSink previous = SetSystemExceptionSink(&CollectReport);
+  EXPECT_EQ(SetSystemExceptionSink(nullptr), &CollectReport) << "the sink in force is handed back";
+  ReportSystemException(MString("dropped"));
   ReportUnexpectedException(MString("X::Y"));
+  EXPECT_EQ(SetSystemExceptionSink(&CollectReport), nullptr);
+  EXPECT_TRUE(reports.empty()) << "nothing is kept for a sink set later";
+  ReportSystemException(MString("delivered"));
   SetSystemExceptionSink(previous);
+  gReports = nullptr;
+  EXPECT_EQ(reports, (std::vector<std::string>{"delivered"}));
 }
 
 TEST(GetLastErrorText, GivesTheSystemsTextOrTheFallback) {

@@ -1,6 +1,7 @@
 // Editor update requests, the automation update thread and the editor's
 // life as far as the plug-in object drives it.
 
+#include "foundation/threads/ThreadTestTools.h"
 #include "plugin/AudioPluginTestSupport.h"
 #include "plugin/MAudioPluginEditor.h"
 #include "plugin/MPluginWindowSystem.h"
@@ -8,9 +9,7 @@
 #include "support/ManualGuiWakeup.h"
 #include "support/TempHome.h"
 
-#include <chrono>
 #include <gtest/gtest.h>
-#include <thread>
 
 namespace {
 
@@ -18,18 +17,9 @@ using vellisant::test::ManualGuiWakeup;
 using vellisant::test::RecordingBlock;
 using vellisant::test::RecordingHostAdapter;
 
-using Clock = std::chrono::steady_clock;
-
-// Waits (bounded) until the condition holds; true when it did.
-template <class Condition>
-bool WaitUntil(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-  const auto end = Clock::now() + limit;
-  while (!condition()) {
-    if (Clock::now() > end) return false;
-    std::this_thread::yield();
-  }
-  return true;
-}
+using vellisant::test::Sleep;
+using vellisant::test::WaitUntil;
+using vellisant::test::WaitUntilAsleepOnFutex;
 
 // A window system that records the editor timers it is asked for.
 class RecordingWindowSystem : public MPluginWindowSystem {
@@ -123,26 +113,26 @@ TEST_F(UpdateTest, WithoutAWindowSystemRequestsWaitInTheList) {
   EXPECT_TRUE(log_.empty());
 }
 
-// A stop during the 100 ms wait ends the thread at once. Each cycle below
-// stops a thread that has just begun its wait; without the wake-up every
-// stop would take most of a period.
+// A stop during the 100 ms wait ends the thread at once: the stop's wake-up
+// ends the wait. Each cycle stops a thread that sleeps in its wait (so no
+// wake-up is left over); had the wait run out its time instead, the stop's
+// wake-up would still be there when the thread has ended.
 TEST_F(UpdateTest, StoppingDoesNotWaitOutThePeriod) {
   ManualGuiWakeup gui;
-  constexpr int kCycles = 5;
-  Clock::duration stopping{};
-  for (int cycle = 0; cycle < kCycles; ++cycle) {
+  MAudioPlugin::AutomationUpdateRequestThread& thread = plugin_.GetUpdateThread();
+  for (int cycle = 0; cycle < 5; ++cycle) {
+    SCOPED_TRACE(cycle);
     const int before = gui.Requests();
     plugin_.StartUpdateThread();
     plugin_.NeedUpdateEditor(&a_);
-    plugin_.GetUpdateThread().Wake();
+    thread.Wake();
     ASSERT_TRUE(WaitUntil([&] { return gui.Requests() > before; }));
-    const auto start = Clock::now();
-    plugin_.GetUpdateThread().RequestStop();
-    ASSERT_TRUE(plugin_.GetUpdateThread().WaitForEnd(MSynchronizer::kWaitForever));
-    stopping += Clock::now() - start;
+    ASSERT_TRUE(WaitUntilAsleepOnFutex(thread.GetSystemThreadId(), Sleep::kWithTimeOut));
+    thread.RequestStop();
+    ASSERT_TRUE(thread.WaitForEnd(MSynchronizer::kWaitForever));
+    EXPECT_FALSE(thread.WaitForWake(0)) << "the stop's wake-up was taken by the wait";
     gui.Pump();
   }
-  EXPECT_LT(stopping, std::chrono::milliseconds(kCycles * MAudioPlugin::kUpdatePeriodMs * 4 / 5));
 }
 
 TEST_F(UpdateTest, ClearingDropsDeliveriesStillQueuedForItsBlocks) {

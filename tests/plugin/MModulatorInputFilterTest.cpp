@@ -98,6 +98,18 @@ TEST(MModulatorInputFilterTest, TheEnvelopeOfASineStaysNearItsAmplitude) {
   EXPECT_EQ(counter.Allocations(), 0);
 }
 
+TEST(MModulatorInputFilterTest, AfterReserveBlocksUpToItsSizeAllocateNothing) {
+  auto filter = std::make_unique<MModulatorInputFilter>();
+  filter->SetSampleRate(48000.0);
+  filter->envelopeOn = true;
+  filter->Reserve(4096);
+  States states;
+  std::vector<float> block(4096, 0.25f);
+  vellisant::test::AllocationCounter counter;
+  for (int32_t n : {1, 64, 4096, 300}) filter->Process(states.View(), block.data(), block.data(), n);
+  EXPECT_EQ(counter.Allocations(), 0);
+}
+
 TEST(MModulatorInputFilterTest, StagesRunInOrderIntoTheDestination) {
   // Low-pass then high-pass at the same corner: the destination holds both,
   // and the source stays untouched.

@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-namespace dsp = vellisant::platform;
+namespace platform = vellisant::platform;
 
 using Processor = MDynamicsProcessorFollower::MAttackReleaseProcessor;
 using State = MDynamicsProcessorFollower::State;
@@ -350,8 +350,8 @@ void MDynamicsProcessorFollower::Process(MAttackReleaseProcessor& p, State& st, 
   }
   st.detected = d;
 
-  dsp::sqrt_inplace_f32(x, n);
-  dsp::add_constant_inplace_f32(x, kFloor, n);
+  platform::sqrt_inplace_f32(x, n);
+  platform::add_constant_inplace_f32(x, kFloor, n);
   st.level += static_cast<double>(kFloor);
 
   const MAttackReleaseProcessor::Curve attack = p.attackCurve;
@@ -366,7 +366,7 @@ void MDynamicsProcessorFollower::Process(MAttackReleaseProcessor& p, State& st, 
     update(p.timeParameters, st);
     x[i] = static_cast<float>(st.level);
   }
-  st.blockMaximum = n > 0 ? dsp::max_f32(x, n) : 0.0;
+  st.blockMaximum = n > 0 ? platform::max_f32(x, n) : 0.0;
 }
 
 // --- settings thread: storage ---------------------------------------------------

@@ -16,7 +16,7 @@
 // nothing and takes no lock. The follower has no lock of its own.
 
 #include "dsp/filters/MMovingAverage.h"
-#include "foundation/values/MEnumerations.h"
+#include "foundation/MEnumerations.h"
 #include "shapes/envelope/MEnvelope.h"
 #include "shapes/envelope/MEnvelopeComputer.h"
 

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-namespace dsp = vellisant::platform;
+namespace platform = vellisant::platform;
 
 namespace {
 
@@ -80,7 +80,7 @@ void RunSection(IIRStateSet& state, const MAudioFilters::Filter<double>& section
                 int32_t n) {
   state.Update(section);
   state.mixed.Filter(in, out, n);
-  dsp::add_constant_inplace_f32(out, kDenormalOffset, n);
+  platform::add_constant_inplace_f32(out, kDenormalOffset, n);
 }
 
 }  // namespace
@@ -176,7 +176,7 @@ void MDynamicsProcessorSideChain::Process(MDynamicsProcessorSideChain& r, Channe
     c = y;
   }
   if (!r.threePhaseFiltering) {
-    if (c != y) dsp::copy_f32(y, c, n);
+    if (c != y) platform::copy_f32(y, c, n);
     return;
   }
 
@@ -200,15 +200,15 @@ void MDynamicsProcessorSideChain::Process(MDynamicsProcessorSideChain& r, Channe
     }
     ScaleVector(m, a, count, s1);
     AddScaledFloats(m, b, count, k1);
-    dsp::abs_f32(out, m, count);
+    platform::abs_f32(out, m, count);
     ScaleVector(m, a, count, s2);
     AddScaledFloats(m, b, count, k2);
-    dsp::abs_f32(m, m, count);
-    dsp::add_inplace_f32(out, m, count);
-    dsp::abs_f32(m, a, count);
-    dsp::add_inplace_f32(out, m, count);
-    dsp::abs_f32(m, b, count);
-    dsp::add_inplace_f32(out, m, count);
+    platform::abs_f32(m, m, count);
+    platform::add_inplace_f32(out, m, count);
+    platform::abs_f32(m, a, count);
+    platform::add_inplace_f32(out, m, count);
+    platform::abs_f32(m, b, count);
+    platform::add_inplace_f32(out, m, count);
     ScaleVector(out, out, count, scale);
   }
 }

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace dsp = vellisant::platform;
+namespace platform = vellisant::platform;
 
 namespace {
 
@@ -280,7 +280,7 @@ void MEqualizerBase::ProcessChannel(ChannelState& state, const float* input, flo
     IIRStateSet& set = state.bandSections[k];
     set.Update(s.bands[k]);
     set.mixed.Filter(source, output, n);
-    dsp::add_constant_inplace_f32(output, kBlockOffset, n);
+    platform::add_constant_inplace_f32(output, kBlockOffset, n);
     source = output;
   }
   const int32_t highPassCount = s.highPassActive ? std::clamp<int32_t>(s.highPass.count, 0, kCutSectionCapacity) : 0;
@@ -288,7 +288,7 @@ void MEqualizerBase::ProcessChannel(ChannelState& state, const float* input, flo
     IIRStateSet& set = state.highPassSections[k];
     set.Update(s.highPass.sections[k]);
     set.mixed.Filter(source, output, n);
-    dsp::add_constant_inplace_f32(output, kBlockOffset, n);
+    platform::add_constant_inplace_f32(output, kBlockOffset, n);
     source = output;
   }
   const int32_t lowPassCount = s.lowPassActive ? std::clamp<int32_t>(s.lowPass.count, 0, kCutSectionCapacity) : 0;
@@ -296,11 +296,11 @@ void MEqualizerBase::ProcessChannel(ChannelState& state, const float* input, flo
     IIRStateSet& set = state.lowPassSections[k];
     set.Update(s.lowPass.sections[k]);
     set.mixed.Filter(source, output, n);
-    dsp::add_constant_inplace_f32(output, kBlockOffset, n);
+    platform::add_constant_inplace_f32(output, kBlockOffset, n);
     source = output;
   }
   if (source != output) {
-    dsp::move_f32(output, source, n);
+    platform::move_f32(output, source, n);
     return;
   }
 
@@ -314,7 +314,7 @@ void MEqualizerBase::ProcessChannel(ChannelState& state, const float* input, flo
     for (int32_t k = 0; k < count; ++k) state.bandSections[k].Release();
     for (int32_t k = 0; k < highPassCount; ++k) state.highPassSections[k].Release();
     for (int32_t k = 0; k < lowPassCount; ++k) state.lowPassSections[k].Release();
-    dsp::zero_f32(output, n);
+    platform::zero_f32(output, n);
   }
 }
 

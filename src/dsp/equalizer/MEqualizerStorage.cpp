@@ -2,7 +2,7 @@
 // owner's corner filters.
 
 #include "dsp/equalizer/MEqualizerBase.h"
-#include "foundation/values/MEnumerations.h"
+#include "foundation/MEnumerations.h"
 #include "streams/xml/MXMLItem.h"
 
 #include <cmath>

@@ -4,7 +4,7 @@
 
 namespace {
 
-namespace dsp = vellisant::platform;
+namespace platform = vellisant::platform;
 
 void Taps(const MAudioFilters::Filter<double>& f, double taps[6]) {
   taps[0] = f.b0;
@@ -15,15 +15,15 @@ void Taps(const MAudioFilters::Filter<double>& f, double taps[6]) {
   taps[5] = f.a2();
 }
 
-bool Load(dsp::biquad_32f* s, const double taps[6], bool create) {
+bool Load(platform::biquad_32f* s, const double taps[6], bool create) {
   float t[6];
   for (int i = 0; i < 6; ++i) t[i] = static_cast<float>(taps[i]);
-  return create ? dsp::biquad_init(s, t) : dsp::biquad_set_taps(s, t);
+  return create ? platform::biquad_init(s, t) : platform::biquad_set_taps(s, t);
 }
 
 template <typename State>
 bool Load(State* s, const double taps[6], bool create) {
-  return create ? dsp::biquad_init(s, taps) : dsp::biquad_set_taps(s, taps);
+  return create ? platform::biquad_init(s, taps) : platform::biquad_set_taps(s, taps);
 }
 
 }  // namespace
@@ -45,17 +45,17 @@ void MBiquadPrimitive<State>::Update(const MAudioFilters::Filter<double>& filter
 template <typename State>
 void MBiquadPrimitive<State>::Filter(const Sample* src, Sample* dst, int32_t n) {
   if (present_) {
-    dsp::biquad_filter(&state_, src, dst, n);
+    platform::biquad_filter(&state_, src, dst, n);
   } else if constexpr (std::is_same_v<Sample, double>) {
-    dsp::move_f64(dst, src, n);
+    platform::move_f64(dst, src, n);
   } else {
-    dsp::move_f32(dst, src, n);
+    platform::move_f32(dst, src, n);
   }
 }
 
-template class MBiquadPrimitive<dsp::biquad_32f>;
-template class MBiquadPrimitive<dsp::biquad_64f>;
-template class MBiquadPrimitive<dsp::biquad_64f_32f>;
+template class MBiquadPrimitive<platform::biquad_32f>;
+template class MBiquadPrimitive<platform::biquad_64f>;
+template class MBiquadPrimitive<platform::biquad_64f_32f>;
 
 void IIRStateSet::Release() {
   single.Release();

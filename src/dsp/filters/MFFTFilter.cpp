@@ -10,7 +10,7 @@
 
 namespace {
 
-namespace dsp = vellisant::platform;
+namespace platform = vellisant::platform;
 
 constexpr double kPi = 3.141592653589793;
 // Kaiser's length estimate 2.285 * 2 pi, with A - 8 = 180 for 188 dB.
@@ -65,7 +65,7 @@ void MFFTFilterT<K, N>::DesignLowPass(float cutoff, float sampleRate, int32_t ma
 template <int32_t K, int32_t N>
 void MFFTFilterT<K, N>::CopyKernel(const MFFTFilterT& source) {
   if (&source == this) return;
-  dsp::copy_f32(kernel, source.kernel, K);
+  platform::copy_f32(kernel, source.kernel, K);
   fullLength = source.fullLength;
   effectiveLength = source.effectiveLength;
   window = source.window;
@@ -74,19 +74,19 @@ void MFFTFilterT<K, N>::CopyKernel(const MFFTFilterT& source) {
 template <int32_t K, int32_t N>
 bool MFFTFilterT<K, N>::EnsureFFT() {
   if (fftSize == N) return setup_ != nullptr;
-  if (setup_) dsp::real_fft_free(setup_);
+  if (setup_) platform::real_fft_free(setup_);
   setup_ = nullptr;
   work_.reset();
   int32_t order = 0;
   for (int32_t size = N; size > 1; size /= 2) ++order;
   fftOrder = order;
-  dsp::real_fft_setup* setup =
-      dsp::real_fft_create(order, divideInverse ? dsp::fft_scaling::divide_inverse_by_n : dsp::fft_scaling::none);
+  platform::real_fft_setup* setup = platform::real_fft_create(
+      order, divideInverse ? platform::fft_scaling::divide_inverse_by_n : platform::fft_scaling::none);
   if (!setup) return false;  // fftSize stays 0: the next call tries again
-  work_.reset(new (std::nothrow) unsigned char[dsp::real_fft_work_size(setup)]);
+  work_.reset(new (std::nothrow) unsigned char[platform::real_fft_work_size(setup)]);
   block_.reset(new (std::nothrow) float[N]);
   if (!work_ || !block_) {
-    dsp::real_fft_free(setup);
+    platform::real_fft_free(setup);
     return false;
   }
   setup_ = setup;
@@ -96,10 +96,10 @@ bool MFFTFilterT<K, N>::EnsureFFT() {
 
 template <int32_t K, int32_t N>
 void MFFTFilterT<K, N>::TransformKernel() {
-  dsp::copy_f32(spectrum, kernel, K);
-  dsp::zero_f32(spectrum + K, N - K);
-  if (EnsureFFT()) dsp::real_fft_forward(setup_, spectrum, work_.get());
-  dsp::add_constant_inplace_f32(spectrum, kSpectrumOffset, N);
+  platform::copy_f32(spectrum, kernel, K);
+  platform::zero_f32(spectrum + K, N - K);
+  if (EnsureFFT()) platform::real_fft_forward(setup_, spectrum, work_.get());
+  platform::add_constant_inplace_f32(spectrum, kSpectrumOffset, N);
 }
 
 template <int32_t K, int32_t N>
@@ -107,28 +107,28 @@ void MFFTFilterT<K, N>::MultiplyByComplement(const MFFTFilterT& lowPass) {
   float block[N];
   Negate(block, lowPass.kernel, K);
   block[lowPass.fullLength / 2] += 1.0f;
-  dsp::zero_f32(block + K, N - K);
+  platform::zero_f32(block + K, N - K);
   if (!EnsureFFT()) return;
-  dsp::real_fft_forward(setup_, block, work_.get());
-  dsp::add_constant_inplace_f32(block, kSpectrumOffset, N);
+  platform::real_fft_forward(setup_, block, work_.get());
+  platform::add_constant_inplace_f32(block, kSpectrumOffset, N);
   spectrum[0] *= block[0];
   spectrum[1] *= block[1];
-  dsp::mul_complex_f32(spectrum + 2, spectrum + 2, block + 2, N / 2 - 1);
+  platform::mul_complex_f32(spectrum + 2, spectrum + 2, block + 2, N / 2 - 1);
 }
 
 template <int32_t K, int32_t N>
 void MFFTFilterT<K, N>::Forward(float* data) {
-  if (EnsureFFT()) dsp::real_fft_forward(setup_, data, work_.get());
+  if (EnsureFFT()) platform::real_fft_forward(setup_, data, work_.get());
 }
 
 template <int32_t K, int32_t N>
 void MFFTFilterT<K, N>::Inverse(float* data) {
-  if (EnsureFFT()) dsp::real_fft_inverse(setup_, data, work_.get());
+  if (EnsureFFT()) platform::real_fft_inverse(setup_, data, work_.get());
 }
 
 template <int32_t K, int32_t N>
 void MFFTFilterT<K, N>::Release() {
-  if (setup_) dsp::real_fft_free(setup_);
+  if (setup_) platform::real_fft_free(setup_);
   setup_ = nullptr;
   work_.reset();
   block_.reset();
@@ -148,23 +148,23 @@ void MFFTFilterT<K, N>::Process(MCrossoverBandQueue& queue, const float* source,
       // Without a transform nothing can be filtered: the hop leaves as silence.
       float* block = overlap;
       queue.input.Read(block, hop);
-      dsp::zero_f32(block, hop);
+      platform::zero_f32(block, hop);
       queue.output.Write(block, hop);
       continue;
     }
     float* block = block_.get();
     queue.input.Read(block, hop);
-    dsp::zero_f32(block + hop, N - hop);
-    dsp::real_fft_forward(setup_, block, work_.get());
-    dsp::add_constant_inplace_f32(block, kSpectrumOffset, N);
+    platform::zero_f32(block + hop, N - hop);
+    platform::real_fft_forward(setup_, block, work_.get());
+    platform::add_constant_inplace_f32(block, kSpectrumOffset, N);
     block[0] *= spectrum[0];
     block[1] *= spectrum[1];
-    dsp::mul_complex_f32(block + 2, block + 2, spectrum + 2, N / 2 - 1);
-    dsp::real_fft_inverse(setup_, block, work_.get());
-    if (std::fabs(outputScale - 1.0f) >= 1e-20f) dsp::mul_constant_inplace_f32(block, outputScale, N);
-    dsp::add_inplace_f32(block, overlap, hop);
+    platform::mul_complex_f32(block + 2, block + 2, spectrum + 2, N / 2 - 1);
+    platform::real_fft_inverse(setup_, block, work_.get());
+    if (std::fabs(outputScale - 1.0f) >= 1e-20f) platform::mul_constant_inplace_f32(block, outputScale, N);
+    platform::add_inplace_f32(block, overlap, hop);
     queue.output.Write(block, hop);
-    dsp::copy_f32(overlap, block + hop, hop);
+    platform::copy_f32(overlap, block + hop, hop);
   }
   queue.output.Read(destination, count);
 }

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <new>
 
-namespace dsp = vellisant::platform;
+namespace platform = vellisant::platform;
 
 MRealFFT::MRealFFT(const MRealFFT& other) : gain(other.gain), divideInverse_(other.divideInverse_) {
   if (other.setup_) Prepare(static_cast<int32_t>(std::log2(static_cast<double>(other.size))));
@@ -30,32 +30,32 @@ MRealFFT::~MRealFFT() { Release(); }
 bool MRealFFT::Prepare(int32_t order) {
   if (setup_ && order >= 0 && order < 31 && size == (int64_t{1} << order)) return true;
   Release();
-  dsp::real_fft_setup* setup =
-      dsp::real_fft_create(order, divideInverse_ ? dsp::fft_scaling::divide_inverse_by_n : dsp::fft_scaling::none);
+  platform::real_fft_setup* setup = platform::real_fft_create(
+      order, divideInverse_ ? platform::fft_scaling::divide_inverse_by_n : platform::fft_scaling::none);
   if (!setup) return false;
-  work_.reset(new (std::nothrow) unsigned char[dsp::real_fft_work_size(setup)]);
+  work_.reset(new (std::nothrow) unsigned char[platform::real_fft_work_size(setup)]);
   if (!work_) {
-    dsp::real_fft_free(setup);
+    platform::real_fft_free(setup);
     return false;
   }
   setup_ = setup;
-  size = dsp::real_fft_size(setup);
+  size = platform::real_fft_size(setup);
   return true;
 }
 
 void MRealFFT::Release() {
-  if (setup_) dsp::real_fft_free(setup_);
+  if (setup_) platform::real_fft_free(setup_);
   setup_ = nullptr;
   work_.reset();
   size = 0;
 }
 
 void MRealFFT::Forward(float* data) {
-  if (setup_) dsp::real_fft_forward(setup_, data, work_.get());
+  if (setup_) platform::real_fft_forward(setup_, data, work_.get());
 }
 
 void MRealFFT::InverseScaled(float* data) {
   if (!setup_) return;
-  dsp::real_fft_inverse(setup_, data, work_.get());
+  platform::real_fft_inverse(setup_, data, work_.get());
   if (std::fabs(static_cast<double>(gain) - 1.0) >= 1e-20) ScaleFloats(data, static_cast<int32_t>(size), gain);
 }

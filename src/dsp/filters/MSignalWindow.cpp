@@ -10,7 +10,7 @@
 
 namespace {
 
-namespace dsp = vellisant::platform;
+namespace platform = vellisant::platform;
 
 constexpr double kPi = 3.141592653589793;
 
@@ -30,13 +30,13 @@ MSignalWindow::MSignalWindow(const MSignalWindow& other)
       sumOfSquares(other.sumOfSquares),
       attenuation(other.attenuation) {
   Resize(other.size);
-  dsp::copy_f32(buffer, other.buffer, size);
+  platform::copy_f32(buffer, other.buffer, size);
 }
 
 MSignalWindow& MSignalWindow::operator=(const MSignalWindow& other) {
   if (this != &other) {
     Resize(other.size);
-    dsp::copy_f32(buffer, other.buffer, size);
+    platform::copy_f32(buffer, other.buffer, size);
     type = other.type;
     length = other.length;
     sum = other.sum;
@@ -53,7 +53,7 @@ void MSignalWindow::Resize(int32_t count) {
   const int32_t wanted = CapacityFor(count);
   if (wanted != capacity) {
     float* fresh = wanted > 0 ? new float[static_cast<size_t>(wanted)]() : nullptr;
-    dsp::copy_f32(fresh, buffer, count < size ? count : size);
+    platform::copy_f32(fresh, buffer, count < size ? count : size);
     delete[] buffer;
     buffer = fresh;
     capacity = wanted;
@@ -88,19 +88,19 @@ void GenerateSignalWindow(MSignalWindow& window, int32_t length, int32_t type) {
   const bool single = n == 1;
   switch (type) {
     case WindowRectangular:
-      dsp::fill_f32(w, 1.0f, n);
+      platform::fill_f32(w, 1.0f, n);
       break;
     case WindowHamming:
       for (int32_t i = 0; i < n; ++i)
         w[i] = single ? 1.0f : static_cast<float>(0.53836 - 0.46164 * std::cos(2.0 * kPi * i * inv));
       break;
     case WindowHann:
-      dsp::fill_f32(w, 1.0f, n);
-      dsp::window_hann_inplace_f32(w, n);
+      platform::fill_f32(w, 1.0f, n);
+      platform::window_hann_inplace_f32(w, n);
       break;
     case WindowBlackman:
-      dsp::fill_f32(w, 1.0f, n);
-      dsp::window_blackman_inplace_f32(w, n);
+      platform::fill_f32(w, 1.0f, n);
+      platform::window_blackman_inplace_f32(w, n);
       break;
     case WindowCosine:
       for (int32_t i = 0; i < n; ++i) w[i] = single ? 1.0f : static_cast<float>(std::sin(kPi * i * inv));
@@ -112,8 +112,8 @@ void GenerateSignalWindow(MSignalWindow& window, int32_t length, int32_t type) {
       }
       break;
     case WindowBartlett:
-      dsp::fill_f32(w, 1.0f, n);
-      dsp::window_bartlett_inplace_f32(w, n);
+      platform::fill_f32(w, 1.0f, n);
+      platform::window_bartlett_inplace_f32(w, n);
       break;
     case WindowGauss: {
       const double m = (static_cast<double>(n) - 1.0) / 2.0;
@@ -139,5 +139,5 @@ void GenerateSignalWindow(MSignalWindow& window, int32_t length, int32_t type) {
       throw MException(MString("Unknown signal window type."));
   }
   window.sum = SumFloats(w, n);
-  window.sumOfSquares = dsp::dot_f32(w, w, n);
+  window.sumOfSquares = platform::dot_f32(w, w, n);
 }

@@ -9,7 +9,7 @@
 
 namespace {
 
-namespace dsp = vellisant::platform;
+namespace platform = vellisant::platform;
 
 bool IsAligned(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 15) == 0; }
 
@@ -327,7 +327,7 @@ void CopyWithGainRamp(float* dst, const float* src, int32_t n, float g, float st
     if (std::fabs(static_cast<double>(g - 1.0f)) >= 1e-20)
       ScaleVector(dst, src, n, g);
     else if (dst != src)
-      dsp::move_f32(dst, src, n);
+      platform::move_f32(dst, src, n);
     return;
   }
   float gain = g;
@@ -349,8 +349,8 @@ void CopyWithGainRamp(float* dst, const float* src, int32_t n, float g, float st
 }
 
 void ConvertInt32ToFloat(float* dst, const int32_t* src, int32_t n, float scale) {
-  dsp::convert_i32_to_f32(dst, src, n);
-  dsp::mul_constant_inplace_f32(dst, scale, n);
+  platform::convert_i32_to_f32(dst, src, n);
+  platform::mul_constant_inplace_f32(dst, scale, n);
 }
 
 void MultiplyFloats(float* dst, const float* a, const float* b, int32_t n) {

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace dsp = vellisant::platform;
+namespace platform = vellisant::platform;
 
 MAudioFFTReader::MAudioFFTReader() { MAudioFFTReader::UpdateSettings(); }
 
@@ -41,7 +41,7 @@ void MAudioFFTReader::Process(const float* samples, int32_t count) {
   while (count > 0) {
     const int32_t room = n - fillCount;
     const int32_t take = count < room ? count : room;
-    dsp::copy_f32(input + fillCount, samples, take);
+    platform::copy_f32(input + fillCount, samples, take);
     fillCount += take;
     samples += take;
     count -= take;
@@ -50,12 +50,12 @@ void MAudioFFTReader::Process(const float* samples, int32_t count) {
     // A frame whose transform could not be planned is skipped, not analysed
     // from stale data.
     if (frameFFT.size == n) {
-      dsp::mul_f32(frame, input, analysisWindow.buffer, n);
+      platform::mul_f32(frame, input, analysisWindow.buffer, n);
       frameFFT.Forward(frame);
-      dsp::add_constant_inplace_f32(frame, 1e-15f, n);
+      platform::add_constant_inplace_f32(frame, 1e-15f, n);
       ProcessFFT(n, frame);
     }
-    dsp::move_f32(input, input + (n - overlapSamples), overlapSamples);
+    platform::move_f32(input, input + (n - overlapSamples), overlapSamples);
     fillCount = overlapSamples;
   }
 }

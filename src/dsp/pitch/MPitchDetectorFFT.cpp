@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace dsp = vellisant::platform;
+namespace platform = vellisant::platform;
 
 MPitchDetectorFFT::MPitchDetectorFFT() { MPitchDetectorFFT::UpdateSettings(); }
 
@@ -47,14 +47,14 @@ void MPitchDetectorFFT::ProcessFFT(int32_t n, float* spectrum) {
   if (bins > kBinCount) bins = kBinCount;
   Analyse(spectrum, bins);
 
-  if (levelThreshold > 0.0 && dsp::max_f32(GetMagnitudes(), bins) < bins * levelThreshold) return;
+  if (levelThreshold > 0.0 && platform::max_f32(GetMagnitudes(), bins) < bins * levelThreshold) return;
   const int32_t b = FindPeakBin(bins);
   if (b < 1) return;
   // The harmonic product can crown a bin that holds nothing but rounding
   // noise when an overtone lands on a strong component above the search
   // range (a lone 2500 Hz tone would read as 833 Hz): the chosen bin must
   // carry at least 1 % of the frame's strongest magnitude.
-  if (!(GetMagnitudes()[b] >= 0.01f * dsp::max_f32(GetMagnitudes(), bins))) return;
+  if (!(GetMagnitudes()[b] >= 0.01f * platform::max_f32(GetMagnitudes(), bins))) return;
   const double f = GetBinFrequencies()[b];
   // Written so that a frequency that is not a number is refused too.
   if (!(f >= minFrequency && f <= maxFrequency)) return;

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace dsp = vellisant::platform;
+namespace platform = vellisant::platform;
 
 namespace {
 
@@ -27,14 +27,14 @@ void MPitchFFTBase<N>::SetAnalysisConstants(double sampleRate, double overlapFra
   minBin = TruncatedBin(N * kLowestSearchFrequency / sampleRate);
   const int32_t top = TruncatedBin(N * kHighestSearchFrequency / sampleRate);
   maxBin = top < kBinCount - 1 ? top : kBinCount - 1;
-  dsp::zero_f64(arrays_->previousPhases, kBinCount);
+  platform::zero_f64(arrays_->previousPhases, kBinCount);
 }
 
 template <int32_t N>
 void MPitchFFTBase<N>::Analyse(const float* spectrum, int32_t n) {
   if (n > kBinCount) n = kBinCount;
   Arrays& a = *arrays_;
-  dsp::phase_complex_f32(a.phases, spectrum, n);
+  platform::phase_complex_f32(a.phases, spectrum, n);
   const int32_t end = maxBin < n ? maxBin : n;
   for (int32_t k = minBin; k < end; ++k) {
     double d = a.phases[k] - a.previousPhases[k] - k * expectedPhaseStep;
@@ -49,7 +49,7 @@ void MPitchFFTBase<N>::Analyse(const float* spectrum, int32_t n) {
     }
     a.binFrequencies[k] = (k + d * overlapFactor / kTwoPi) * binWidth;
   }
-  dsp::magnitude_complex_f32(a.magnitudes, spectrum, n);
+  platform::magnitude_complex_f32(a.magnitudes, spectrum, n);
 }
 
 template <int32_t N>
@@ -58,13 +58,13 @@ int32_t MPitchFFTBase<N>::FindPeakBin(int32_t n) {
   if (n < 1) return -1;
   const float* m = arrays_->magnitudes;
   float* w = arrays_->peakWork;
-  dsp::copy_f32(w, m, n);
-  if (!(dsp::max_f32(w, n) >= 1.0f)) return -1;
+  platform::copy_f32(w, m, n);
+  if (!(platform::max_f32(w, n) >= 1.0f)) return -1;
 
   // Peak skeleton: the falling flanks of every local maximum sink to the
   // floor. The flanks are traced on the magnitudes, so one peak's flank
   // never cuts another's short.
-  const float floor = dsp::min_f32(m, n);
+  const float floor = platform::min_f32(m, n);
   for (int32_t i = 1; i < n - 1; ++i) {
     if (!(m[i] > m[i - 1] && m[i] > m[i + 1])) continue;
     for (int32_t k = i - 1; k >= 0 && m[k] < m[k + 1]; --k) w[k] = floor;
@@ -75,15 +75,15 @@ int32_t MPitchFFTBase<N>::FindPeakBin(int32_t n) {
   const int32_t high = maxBin < n ? maxBin : n;
   if (high <= low) return -1;
   int32_t index = 0;
-  dsp::max_index_f32(w + low, high - low, &index);
+  platform::max_index_f32(w + low, high - low, &index);
   const int32_t p = low + index;
 
   // Harmonic confirmation when another component of at least 1 % of the
   // peak lies below it.
   int32_t start = low;
   const float t = 0.01f * w[p];
-  if (p - 1 > low && dsp::max_f32(w + low, p - 1 - low) >= t) {
-    dsp::copy_f32(w, m, n);
+  if (p - 1 > low && platform::max_f32(w + low, p - 1 - low) >= t) {
+    platform::copy_f32(w, m, n);
     for (int32_t k = p - 1; k >= low; --k)
       if (w[k] < t) w[k] = 0.0f;
     int32_t lowest = p;
@@ -95,11 +95,11 @@ int32_t MPitchFFTBase<N>::FindPeakBin(int32_t n) {
     int32_t j = lowest;
     for (int32_t h = 2; h <= 4; ++h)
       for (j = lowest; j * h < n; ++j) w[j] *= m[j * h];
-    dsp::zero_f32(w + j, n - j);
+    platform::zero_f32(w + j, n - j);
     start = lowest;
   }
 
-  dsp::max_index_f32(w + start, high - start, &index);
+  platform::max_index_f32(w + start, high - start, &index);
   const int32_t q = start + index;
 
   // Octave check: a strong bin half-way down is the fundamental.

@@ -14,10 +14,10 @@
 // (RequestStop, then WaitForEnd) in its own destructor, before those
 // members go.
 
+#include "foundation/MEnumerations.h"
 #include "foundation/MObject.h"
 #include "foundation/threads/MEvent.h"
 #include "foundation/threads/MLock.h"
-#include "foundation/values/MEnumerations.h"
 #include "platform/system/system_thread.h"
 
 #include <atomic>
@@ -66,6 +66,9 @@ class MThread : public MObject {
 
   // The owner's view: whether a system thread belongs to the object.
   bool HasSystemThread() const noexcept { return handle_.is_created(); }
+  // The kernel's id of that thread, 0 without one: for watching it from
+  // outside (diagnostics, tests).
+  pid_t GetSystemThreadId() const noexcept { return handle_.system_id(); }
   // The value the body returned, kNoResult when none (or once collected).
   int32_t GetResult() const noexcept { return result_.load(std::memory_order_acquire); }
   // The exit code of the last collected thread (-1 when the body threw);

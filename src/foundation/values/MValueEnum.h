@@ -12,8 +12,8 @@
 // MAlignment) have no value type; should one be used, an unknown name
 // changes nothing.
 
+#include "foundation/MEnumerations.h"
 #include "foundation/MException.h"
-#include "foundation/values/MEnumerations.h"
 #include "foundation/values/MValue.h"
 #include "streams/xml/MXMLItem.h"
 

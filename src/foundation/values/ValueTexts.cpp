@@ -3,7 +3,7 @@
 #include "foundation/MDateTime.h"
 #include "foundation/MStringFormatter.h"
 #include "foundation/ReferencePitch.h"
-#include "shapes/SignalGeneratorShapeNames.h"
+#include "foundation/values/SignalGeneratorShapeNames.h"
 
 #include <cmath>
 #include <cstdint>

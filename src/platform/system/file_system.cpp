@@ -23,7 +23,10 @@ file_status from_stat(const struct stat& info) {
   status.is_folder = S_ISDIR(info.st_mode);
   status.is_regular_file = S_ISREG(info.st_mode);
   status.size = static_cast<std::uint64_t>(info.st_size);
+  status.is_symbolic_link = S_ISLNK(info.st_mode);
   status.modified_unix_ms = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
+  status.device = static_cast<std::uint64_t>(info.st_dev);
+  status.inode = static_cast<std::uint64_t>(info.st_ino);
   return status;
 }
 
@@ -56,6 +59,13 @@ int rename_without_replacing(const char* from, const char* to) {
 int stat_path(const std::string& path, file_status& status) {
   struct stat info;
   if (::stat(path.c_str(), &info) != 0) return errno;
+  status = from_stat(info);
+  return 0;
+}
+
+int link_stat_path(const std::string& path, file_status& status) {
+  struct stat info;
+  if (::lstat(path.c_str(), &info) != 0) return errno;
   status = from_stat(info);
   return 0;
 }
@@ -157,6 +167,18 @@ int current_folder(std::string& path) {
     if (errno != ERANGE) return errno;
     buffer.resize(buffer.size() * 2);
   }
+}
+
+int seek_stream(std::FILE* stream, std::int64_t offset, int whence) {
+  return error_of(::fseeko(stream, static_cast<off_t>(offset), whence));
+}
+
+std::int64_t stream_position(std::FILE* stream) { return static_cast<std::int64_t>(::ftello(stream)); }
+
+int truncate_stream(std::FILE* stream, std::uint64_t size) {
+  const int descriptor = ::fileno(stream);
+  if (descriptor < 0) return errno;
+  return error_of(::ftruncate(descriptor, static_cast<off_t>(size)));
 }
 
 }  // namespace vellisant::platform

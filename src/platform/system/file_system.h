@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <dirent.h>
 #include <string>
 
@@ -15,12 +16,19 @@ namespace vellisant::platform {
 struct file_status {
   bool is_folder = false;
   bool is_regular_file = false;
+  bool is_symbolic_link = false;  // only ever set by link_stat_path
   std::uint64_t size = 0;
   std::int64_t modified_unix_ms = 0;
+  // Together the identity of the file: two paths with the same pair name
+  // the same file (a link that leads back into a tree shows this way).
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
 };
 
 // stat(2), following symbolic links. ENOENT when nothing is there.
 int stat_path(const std::string& path, file_status& status);
+// lstat(2): the status of the entry itself, a symbolic link not followed.
+int link_stat_path(const std::string& path, file_status& status);
 
 struct folder_entry {
   std::string name;  // without the folder
@@ -70,5 +78,14 @@ int remove_folder(const std::string& path);
 
 // The process's current folder. Nothing here ever changes it.
 int current_folder(std::string& path);
+
+// Open C streams with 64-bit offsets. `whence` is SEEK_SET, SEEK_CUR or
+// SEEK_END; seek_stream returns 0 or the errno value, stream_position the
+// offset or -1.
+int seek_stream(std::FILE* stream, std::int64_t offset, int whence);
+std::int64_t stream_position(std::FILE* stream);
+// Cuts (or extends with zeros) the file under an open stream to `size`
+// bytes; the caller flushes the stream first. 0 or the errno value.
+int truncate_stream(std::FILE* stream, std::uint64_t size);
 
 }  // namespace vellisant::platform

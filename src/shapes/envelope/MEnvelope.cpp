@@ -1,8 +1,8 @@
 #include "shapes/envelope/MEnvelope.h"
 
+#include "foundation/MEnumerations.h"
 #include "foundation/MStringFormatter.h"
 #include "foundation/Sorting.h"
-#include "foundation/values/MEnumerations.h"
 #include "shapes/envelope/MEnvelopeComputer.h"
 #include "streams/xml/MXMLItem.h"
 

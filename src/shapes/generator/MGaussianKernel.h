@@ -8,10 +8,9 @@
 // owner that reserves for its largest width and block can run both on the
 // audio thread.
 
-#include "dsp/filters/MRealFFT.h"
+#include "dsp/filters/MConvolutionFilter.h"
 
 #include <cstdint>
-#include <memory>
 
 class MGaussianKernel {
  public:
@@ -19,9 +18,6 @@ class MGaussianKernel {
   static constexpr int32_t kDirectHalfWidthLimit = 31;
 
   MGaussianKernel() = default;
-  MGaussianKernel(const MGaussianKernel& other);
-  MGaussianKernel& operator=(const MGaussianKernel& other);
-  ~MGaussianKernel();
 
   // Rebuilds the taps when N = ceil(w) differs from the current half width:
   // tap N is 1, taps N +- i are exp(-(2i / w)^2), all divided by their sum.
@@ -39,26 +35,17 @@ class MGaussianKernel {
   int32_t GetHalfWidth() const noexcept { return halfWidth_; }
   int32_t GetTapCount() const noexcept { return 2 * halfWidth_ + 1; }
   // The 2N + 1 taps, centre at index N.
-  const float* GetTaps() const noexcept { return taps_.get(); }
+  const float* GetTaps() const noexcept { return filter_.GetKernel(); }
   // Sum of the taps before normalisation.
   double GetSum() const noexcept { return sum_; }
 
  private:
-  static void Grow(std::unique_ptr<float[]>& block, int32_t& capacity, int32_t needed);
   void ConvolveDirect(float* dst, const float* src, int32_t count);
   void ConvolveByFFT(float* dst, const float* src, int32_t count);
 
   int32_t halfWidth_ = -1;  // no taps yet
-  std::unique_ptr<float[]> taps_;
-  int32_t tapCapacity_ = 0;
-  // The padded block and its spectrum (or, for the direct sum, the padded
-  // copy of the source).
-  std::unique_ptr<float[]> block_;
-  int32_t blockCapacity_ = 0;
-  MRealFFT fft_{true};
-  // The kernel's spectrum for fftSize_ points, valid until the taps change.
-  std::unique_ptr<float[]> kernelSpectrum_;
-  int32_t spectrumCapacity_ = 0;
-  int32_t spectrumSize_ = 0;
+  // The taps, the padded block (for the direct sum the padded copy of the
+  // source) and the kernel's spectrum.
+  MConvolutionFilter filter_{true};
   double sum_ = 1.0;
 };

@@ -12,7 +12,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace dsp = vellisant::platform;
+namespace platform = vellisant::platform;
 
 namespace {
 
@@ -278,7 +278,7 @@ void MSignalGenerator::BuildNormal() {
   auto blend = [](float* w, const float* layer, double d) { MixFloats(w, w, float(1.0 - d), layer, float(d), N); };
 
   if (customFull) {
-    dsp::copy_f32(t.work, t.custom, N);
+    platform::copy_f32(t.work, t.custom, N);
     ApplyOperations();
     return;
   }
@@ -299,7 +299,7 @@ void MSignalGenerator::BuildNormal() {
   }
   if (envelopeFull) {
     if (!customPresent) {
-      dsp::copy_f32(t.work, t.layer, N);
+      platform::copy_f32(t.work, t.layer, N);
       RenderEnvelope(Envelope, t.layer, step);
       AddScaledFloats(t.work, t.layer, N, float(1.0 - StepDepth));
       ApplyOperations();
@@ -329,14 +329,14 @@ void MSignalGenerator::ApplyOperations() {
       int32_t n = int32_t(shift);
       if (n < 0) n += N;
       if (n >= 1 && n <= N - 1) {
-        dsp::copy_f32(s, w, N);
+        platform::copy_f32(s, w, N);
         for (int32_t j = 0; j < N; ++j) w[j] = s[(j - n) & kMask];
       }
     }
   }
 
   if (IsSet(op.Skew)) {
-    dsp::copy_f32(s, w, N);
+    platform::copy_f32(s, w, N);
     const double a = std::pow(3.0, op.Skew);
     const double c3 = 2.0 * a - 2.0;
     const double c2 = 3.0 - 3.0 * a;
@@ -348,7 +348,7 @@ void MSignalGenerator::ApplyOperations() {
   }
 
   if (IsSet(op.FullSkew)) {
-    dsp::copy_f32(s, w, N);
+    platform::copy_f32(s, w, N);
     const double e = std::pow(10.0, std::fabs(op.FullSkew));
     const bool positive = op.FullSkew > 0.0;
     for (int32_t j = 0; j < N; ++j) {
@@ -363,7 +363,7 @@ void MSignalGenerator::ApplyOperations() {
     const double halve = std::clamp(op.Halve, -1.0, 1.0);
     const int32_t n = N / 2 - int32_t(std::trunc(halve * -4094.0));
     if (n != N / 2) {
-      dsp::copy_f32(s, w, N);
+      platform::copy_f32(s, w, N);
       ResampleBlockLinear(w, n, s, N / 2);
       ResampleBlockLinear(w + n, N - n, s + N / 2, N / 2);
     }
@@ -372,7 +372,7 @@ void MSignalGenerator::ApplyOperations() {
   bool anyHarmonic = false;
   for (double amount : op.Harmonic) anyHarmonic = anyHarmonic || IsSet(amount);
   if (anyHarmonic) {
-    dsp::copy_f32(s, w, N);
+    platform::copy_f32(s, w, N);
     for (int32_t h = 2; h <= 8; ++h) {
       const double amount = op.Harmonic[h - 2];
       if (!IsSet(amount)) continue;
@@ -390,7 +390,7 @@ void MSignalGenerator::ApplyOperations() {
   }
 
   if (op.TransformEnable != 0) {
-    dsp::copy_f32(s, w, N);
+    platform::copy_f32(s, w, N);
     RenderEnvelope(op.Transform, t.layer, 1.0 / double(N - 1));
     // The source position spans the same 8191 intervals as the output, so
     // the identity reproduces every point, the last one included.
@@ -422,7 +422,7 @@ void MSignalGenerator::ApplyOperations() {
 
 void MSignalGenerator::BuildHarmonics() {
   float* wave = waveTable_;
-  dsp::zero_f32(wave, N);
+  platform::zero_f32(wave, N);
   const CustomSample& h = Harmonics;
   const int32_t m = std::clamp(h.Count, 0, kHarmonicCount);
   for (int32_t k = 0; k < m; ++k) {
@@ -443,12 +443,12 @@ void MSignalGenerator::ConvertToHarmonics(const float* table) {
   std::memmove(t.work, table, sizeof(float) * N);
   if (!PrepareHarmonicsFFT()) return;
   Harmonics.HarmonicsFFT.Forward(t.work);
-  dsp::add_constant_inplace_f32(t.work, 1e-15f, N);
+  platform::add_constant_inplace_f32(t.work, 1e-15f, N);
   float* magnitudes = t.scratch;
   float* phases = t.layer;
-  dsp::magnitude_complex_f32(magnitudes, t.work + 2, kHarmonicCount);
-  dsp::phase_complex_f32(phases, t.work + 2, kHarmonicCount);
-  dsp::sqrt_inplace_f32(magnitudes, kHarmonicCount);
+  platform::magnitude_complex_f32(magnitudes, t.work + 2, kHarmonicCount);
+  platform::phase_complex_f32(phases, t.work + 2, kHarmonicCount);
+  platform::sqrt_inplace_f32(magnitudes, kHarmonicCount);
   NormalizeToUnitRange(magnitudes, magnitudes, kHarmonicCount);
   for (int32_t k = 0; k < kHarmonicCount; ++k) {
     const float v = std::isfinite(magnitudes[k]) ? magnitudes[k] : 0.0f;

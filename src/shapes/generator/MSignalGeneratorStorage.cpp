@@ -1,9 +1,9 @@
 // The signal generator's settings element: only the current mode's
 // settings are written and read; the other mode's stay in memory.
 
+#include "foundation/MEnumNameHash.h"
+#include "foundation/MEnumerations.h"
 #include "foundation/MException.h"
-#include "foundation/values/MEnumNameHash.h"
-#include "foundation/values/MEnumerations.h"
 #include "shapes/generator/MSignalGenerator.h"
 #include "shapes/generator/StoreArrayElements.h"
 #include "streams/MHexaStream.h"

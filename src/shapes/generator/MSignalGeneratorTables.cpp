@@ -1,7 +1,7 @@
 // The built-in shapes and step curves of the signal generator, built once
 // per process, and the step-sequence renderer that reads them.
 
-#include "shapes/SignalGeneratorShapeNames.h"
+#include "foundation/values/SignalGeneratorShapeNames.h"
 #include "shapes/generator/MSignalGenerator.h"
 
 #include <algorithm>

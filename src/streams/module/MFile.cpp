@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 namespace platform = vellisant::platform;
@@ -43,11 +42,10 @@ bool Status(const MString& path, platform::file_status& status) {
   return platform::stat_path(Native(path), status) == 0;
 }
 
-// lstat: whether the entry itself is a symbolic link (the platform's status
-// follows links).
+// Whether the entry itself is a symbolic link (Status follows links).
 bool IsSymbolicLink(const MString& path) {
-  struct stat info;
-  return ::lstat(Native(path).c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+  platform::file_status status;
+  return platform::link_stat_path(Native(path), status) == 0 && status.is_symbolic_link;
 }
 
 MString SpecialFolder(platform::special_folder kind) {
@@ -335,16 +333,16 @@ namespace {
 
 // Identity of a folder, to notice a link that leads back into the tree.
 struct FolderId {
-  dev_t device;
-  ino_t inode;
+  uint64_t device;
+  uint64_t inode;
 };
 
 bool FolderIdOf(const MString& path, FolderId& id) {
-  struct stat info;
-  if (::stat(Native(path).c_str(), &info) != 0) {
+  platform::file_status status;
+  if (!Status(path, status)) {
     return false;
   }
-  id = FolderId{info.st_dev, info.st_ino};
+  id = FolderId{status.device, status.inode};
   return true;
 }
 

@@ -13,19 +13,33 @@
 namespace {
 
 using vellisant::test::Actor;
-using vellisant::test::StaysFalse;
 using vellisant::test::WaitUntil;
 
 constexpr uint32_t kShared = MERWLock::kShared;
 constexpr uint32_t kExclusive = MERWLock::kExclusive;
 
-// Lets a test see who waits and what the releases answer.
+// Lets a test see who waits, which tries the lock refuses and what the
+// releases answer. A waiter tries again and again; the answer follows from
+// the counters alone, so a try refused after the test has set the scene
+// proves the waiter still waits, and will, until the scene changes.
 class ObservedLock : public MERWLock {
  public:
   std::atomic<int> waiting{0};
-  std::vector<bool> releases;  // written by whoever releases, read after joins
+  std::atomic<int> refused[2] = {0, 0};  // by mode
+  std::vector<bool> releases;            // written by whoever releases, read after joins
+
+  // True once a try of `mode` is refused after this call.
+  bool RefusesAgain(uint32_t mode) {
+    const int before = refused[mode].load();
+    return WaitUntil([&] { return refused[mode].load() > before; });
+  }
 
  protected:
+  bool CanAcquire(uint32_t mode) override {
+    const bool can = MERWLock::CanAcquire(mode);
+    if (!can) ++refused[mode];
+    return can;
+  }
   void BeginWait(uint32_t mode) override {
     MERWLock::BeginWait(mode);
     ++waiting;
@@ -123,12 +137,15 @@ TEST(MERWLock, ANewReaderWaitsBehindAWaitingWriter) {
   writer.Next();
   ASSERT_TRUE(WaitUntil([&] { return lock.waiting == 1; }));
   reader.Next();
-  ASSERT_TRUE(WaitUntil([&] { return lock.waiting == 2; }));
-  EXPECT_TRUE(StaysFalse([&] { return readerGot != 0 || writerGot != 0; }));
+  ASSERT_TRUE(WaitUntil([&] { return lock.refused[kShared] > 0 || readerGot != 0; }));
+  EXPECT_TRUE(lock.RefusesAgain(kExclusive)) << "the writer waits for the holder";
+  EXPECT_EQ(readerGot, 0) << "the reader waits behind the waiting writer";
+  EXPECT_EQ(writerGot, 0);
 
   ASSERT_TRUE(holder.Step());  // the last reader leaves: the writer goes first
-  ASSERT_TRUE(WaitUntil([&] { return writerGot != 0; }));
-  EXPECT_TRUE(StaysFalse([&] { return readerGot != 0; }));
+  ASSERT_TRUE(WaitUntil([&] { return writerGot != 0 || readerGot != 0; }));
+  EXPECT_TRUE(lock.RefusesAgain(kShared)) << "the reader waits while the writer holds";
+  EXPECT_EQ(readerGot, 0);
   ASSERT_TRUE(writer.Step());
   ASSERT_TRUE(WaitUntil([&] { return readerGot != 0; }));
   EXPECT_EQ(writerGot, 1);
@@ -162,10 +179,13 @@ TEST(MERWLock, OfTwoUpgradersTheSecondWaitsUntilTheFirstHasLetGoOfBoth) {
   const int loser = 1 - winner;
   Actor& winning = winner == 0 ? first : second;
   Actor& losing = winner == 0 ? second : first;
-  EXPECT_TRUE(StaysFalse([&] { return got[loser] != 0; })) << "the winner writes";
+  // Only the loser still asks for exclusive access.
+  EXPECT_TRUE(lock.RefusesAgain(kExclusive)) << "the winner writes";
+  EXPECT_EQ(got[loser], 0);
 
   ASSERT_TRUE(winning.Step());  // exclusive released, shared still held
-  EXPECT_TRUE(StaysFalse([&] { return got[loser] != 0; })) << "the winner still reads";
+  EXPECT_TRUE(lock.RefusesAgain(kExclusive)) << "the winner still reads";
+  EXPECT_EQ(got[loser], 0);
 
   ASSERT_TRUE(winning.Step());  // shared released as well
   ASSERT_TRUE(WaitUntil([&] { return got[loser] != 0; }));

@@ -8,11 +8,13 @@
 #include <gtest/gtest.h>
 #include <semaphore>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
-using vellisant::test::StaysFalse;
+using vellisant::test::Sleep;
 using vellisant::test::WaitUntil;
+using vellisant::test::WaitUntilAsleepOnFutex;
 
 // Holds a lock on a thread of its own until told to let go.
 class Holder {
@@ -76,12 +78,17 @@ TEST(MLock, AnyOtherTimeOutWaitsUntilFree) {
     MLock lock;
     Holder holder(lock);
     std::atomic<int> result{99};
+    std::atomic<pid_t> waiterId{0};
     std::thread waiter([&] {
+      waiterId = ::gettid();
       result = lock.Lock(timeout);
       if (result == 0) lock.Unlock();
     });
-    // A real time-out would have given up with a non-zero result by now.
-    EXPECT_TRUE(StaysFalse([&] { return result != 99; }));
+    ASSERT_TRUE(WaitUntil([&] { return waiterId != 0; }));
+    // Asleep on the lock itself with no time-out: only the holder's unlock
+    // can end that wait.
+    EXPECT_TRUE(WaitUntilAsleepOnFutex(waiterId, Sleep::kWithoutTimeOut, &lock, sizeof lock));
+    EXPECT_EQ(result, 99);
     holder.LetGo();
     waiter.join();
     EXPECT_EQ(result, 0);

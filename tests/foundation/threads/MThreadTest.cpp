@@ -18,8 +18,9 @@
 
 namespace {
 
-using vellisant::test::StaysFalse;
+using vellisant::test::Sleep;
 using vellisant::test::WaitUntil;
+using vellisant::test::WaitUntilAsleepOnFutex;
 
 // A framework-shaped body: test the flag, one pass, wait for the period.
 // The period is far longer than any test, so only a wake-up ends a wait.
@@ -78,8 +79,10 @@ TEST(MThread, WakeUpsCountAndEachGivesOnePass) {
   thread.Wake();
   thread.Wake();
   thread.Start();
-  ASSERT_TRUE(WaitUntil([&] { return thread.passes == 4; }));
-  EXPECT_TRUE(StaysFalse([&] { return thread.passes != 4; }));
+  ASSERT_TRUE(WaitUntil([&] { return thread.passes >= 4; }));
+  // Asleep in the period's wait: no wake-up is left, so no fifth pass comes.
+  ASSERT_TRUE(WaitUntilAsleepOnFutex(thread.GetSystemThreadId(), Sleep::kWithTimeOut));
+  EXPECT_EQ(thread.passes, 4);
 }
 
 // Destroying a running object stops it: the body sees the flag at once.
@@ -226,7 +229,9 @@ TEST(MThread, SetPriorityCreatesTheThreadHeldAndLowersIt) {
   PriorityThread thread;
   thread.SetPriority(MThread::Priority::Idle);
   EXPECT_TRUE(thread.HasSystemThread());
-  EXPECT_TRUE(StaysFalse([&] { return thread.ran != 0; })) << "held until Start";
+  // Held at its start gate: asleep without a time-out, before its body.
+  EXPECT_TRUE(WaitUntilAsleepOnFutex(thread.GetSystemThreadId(), Sleep::kWithoutTimeOut));
+  EXPECT_EQ(thread.ran, 0);
   thread.Start();
   ASSERT_TRUE(thread.WaitForEnd(10000));
   EXPECT_EQ(thread.ran, 1);

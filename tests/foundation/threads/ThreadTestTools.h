@@ -1,13 +1,20 @@
 #pragma once
 // Tools of the multi-threaded tests: bounded waits, where the condition is
 // what the test waits for and the bound only keeps a broken build from
-// hanging, and scripted threads that run one step per go-ahead.
+// hanging; the kernel's word on whether a thread sleeps; and scripted
+// threads that run one step per go-ahead.
 
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <fstream>
 #include <functional>
+#include <linux/futex.h>
 #include <semaphore>
+#include <string>
+#include <sys/syscall.h>
+#include <sys/types.h>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -28,17 +35,30 @@ bool WaitUntil(Condition condition, std::chrono::milliseconds bound = kGenerousB
   return true;
 }
 
-// For "this must not happen yet": true when `condition` stayed false for
-// the whole window. A correct build always passes; a broken one is caught
-// when the wrong thing happens within the window.
-template <class Condition>
-bool StaysFalse(Condition condition, std::chrono::milliseconds window = std::chrono::milliseconds(30)) {
-  const auto deadline = std::chrono::steady_clock::now() + window;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (condition()) return false;
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  return !condition();
+enum class Sleep { kWithoutTimeOut, kWithTimeOut };
+
+// The kernel's view of a thread, for "this must not happen yet": true while
+// the thread with kernel id `tid` sleeps on a futex word (inside
+// [begin, begin + size) when begin is given), with or without a time-out as
+// asked. A thread that sleeps there cannot go on until another thread wakes
+// it or, with a time-out, the time passes; so what it would do next has not
+// happened, however slow the machine.
+inline bool AsleepOnFutex(pid_t tid, Sleep kind, const void* begin = nullptr, std::size_t size = 0) {
+  std::ifstream file("/proc/self/task/" + std::to_string(tid) + "/syscall");
+  long number = -1;
+  std::string address, operation, value, timeout;
+  if (!(file >> number >> address >> operation >> value >> timeout) || number != SYS_futex) return false;
+  const auto word = std::stoull(address, nullptr, 16);
+  const auto command = std::stoull(operation, nullptr, 16) & FUTEX_CMD_MASK;
+  if (command != FUTEX_WAIT && command != FUTEX_WAIT_BITSET) return false;
+  if ((std::stoull(timeout, nullptr, 16) != 0) != (kind == Sleep::kWithTimeOut)) return false;
+  const auto start = reinterpret_cast<std::uintptr_t>(begin);
+  return begin == nullptr || (word >= start && word < start + size);
+}
+
+// Waits (bounded) until AsleepOnFutex holds.
+inline bool WaitUntilAsleepOnFutex(pid_t tid, Sleep kind, const void* begin = nullptr, std::size_t size = 0) {
+  return WaitUntil([&] { return AsleepOnFutex(tid, kind, begin, size); });
 }
 
 // One scripted thread: each step waits for its go-ahead, then runs.

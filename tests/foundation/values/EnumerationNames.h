@@ -1,7 +1,7 @@
 // Names of every enumeration in value order, as the stored files use them.
 #pragma once
 
-#include "foundation/values/MEnumerations.h"
+#include "foundation/MEnumerations.h"
 
 #include <cstdint>
 #include <vector>

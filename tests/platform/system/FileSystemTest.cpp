@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
@@ -43,6 +45,69 @@ TEST_F(FileSystemTest, StatTellsFilesFromFoldersAndMissingPaths) {
   EXPECT_TRUE(status.is_folder);
   EXPECT_EQ(stat_path(Home() + "/missing", status), ENOENT);
   EXPECT_EQ(stat_path("", status), ENOENT);
+}
+
+TEST_F(FileSystemTest, LinkStatusSeesTheLinkAndIdentityFollowsIt) {
+  const std::string file = WriteFile("l/target.txt", "abc");
+  const std::string link = Home() + "/l/link";
+  ASSERT_EQ(::symlink(file.c_str(), link.c_str()), 0);
+  ASSERT_EQ(::symlink((Home() + "/l/gone").c_str(), (Home() + "/l/dangling").c_str()), 0);
+
+  file_status own;
+  ASSERT_EQ(link_stat_path(link, own), 0);
+  EXPECT_TRUE(own.is_symbolic_link);
+  EXPECT_FALSE(own.is_regular_file);
+  file_status followed;
+  ASSERT_EQ(stat_path(link, followed), 0);
+  EXPECT_FALSE(followed.is_symbolic_link);
+  EXPECT_TRUE(followed.is_regular_file);
+  EXPECT_EQ(followed.size, 3u);
+
+  file_status direct;
+  ASSERT_EQ(stat_path(file, direct), 0);
+  struct stat info;
+  ASSERT_EQ(::stat(file.c_str(), &info), 0);
+  EXPECT_EQ(direct.device, static_cast<std::uint64_t>(info.st_dev));
+  EXPECT_EQ(direct.inode, static_cast<std::uint64_t>(info.st_ino));
+  EXPECT_EQ(followed.inode, direct.inode) << "the link leads to the same file";
+  EXPECT_NE(own.inode, direct.inode);
+  ASSERT_EQ(link_stat_path(file, own), 0);
+  EXPECT_FALSE(own.is_symbolic_link);
+
+  ASSERT_EQ(link_stat_path(Home() + "/l/dangling", own), 0);
+  EXPECT_TRUE(own.is_symbolic_link);
+  EXPECT_EQ(stat_path(Home() + "/l/dangling", followed), ENOENT);
+  EXPECT_EQ(link_stat_path(Home() + "/l/missing", own), ENOENT);
+}
+
+TEST_F(FileSystemTest, StreamsSeekBeyond32BitsAndTruncate) {
+  const std::string path = WriteFile("s/data.bin", "0123456789");
+  std::FILE* stream = std::fopen(path.c_str(), "r+b");
+  ASSERT_NE(stream, nullptr);
+  EXPECT_EQ(seek_stream(stream, 4, SEEK_SET), 0);
+  EXPECT_EQ(stream_position(stream), 4);
+  EXPECT_EQ(seek_stream(stream, -1, SEEK_END), 0);
+  EXPECT_EQ(stream_position(stream), 9);
+  EXPECT_EQ(seek_stream(stream, -20, SEEK_SET), EINVAL);
+  EXPECT_EQ(stream_position(stream), 9) << "a refused seek moves nothing";
+
+  EXPECT_EQ(truncate_stream(stream, 6), 0);
+  file_status status;
+  ASSERT_EQ(stat_path(path, status), 0);
+  EXPECT_EQ(status.size, 6u);
+  const std::int64_t far = std::int64_t{5} << 30;                          // past what a 32-bit offset holds
+  ASSERT_EQ(truncate_stream(stream, static_cast<std::uint64_t>(far)), 0);  // sparse
+  EXPECT_EQ(seek_stream(stream, 0, SEEK_END), 0);
+  EXPECT_EQ(stream_position(stream), far);
+  ASSERT_EQ(truncate_stream(stream, 3), 0);
+  std::fclose(stream);
+  EXPECT_EQ(ReadFile(path), "012");
+
+  std::FILE* reading = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(reading, nullptr);
+  EXPECT_EQ(truncate_stream(reading, 0), EINVAL) << "read-only descriptor";
+  std::fclose(reading);
+  EXPECT_EQ(ReadFile(path), "012");
 }
 
 TEST_F(FileSystemTest, ListingSkipsOnlyTheDotEntries) {

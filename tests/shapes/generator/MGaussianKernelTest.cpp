@@ -64,6 +64,21 @@ TEST(MGaussianKernel, DirectAndTransformPathsAreTheCircularConvolution) {
   }
 }
 
+// Both widths need the same transform length: the second must not reuse
+// the first one's spectrum.
+TEST(MGaussianKernel, ANewWidthIsTransformedAgainAtTheSameLength) {
+  std::vector<float> x(8192);
+  for (int j = 0; j < 8192; ++j) x[j] = (j % 211) < 30 ? 1.0f : 0.0f;
+  MGaussianKernel kernel;
+  for (double width : {64.0, 200.0}) {
+    kernel.SetWidth(width);
+    const std::vector<float> want = Reference(kernel, x);
+    std::vector<float> got(8192);
+    kernel.ConvolveCircular(got.data(), x.data(), 8192, true);
+    for (int j : {0, 15, 29, 30, 100, 5000, 8191}) EXPECT_NEAR(got[j], want[j], 2e-5) << width << " " << j;
+  }
+}
+
 TEST(MGaussianKernel, ReservedKernelConvolvesWithoutAllocating) {
   MGaussianKernel kernel;
   kernel.Reserve(256, 8192);

@@ -5,13 +5,12 @@
 
 #include "dsp/kernels/ProcessorFeatures.h"
 #include "foundation/MMemoryFunctions.h"
+#include "platform/system/library_export.h"
 #include "streams/MEncoding.h"
 #include "streams/module/MModule.h"
 #include "streams/module/MModuleInstance.h"
 
 #include <string>
-
-#define PROBE_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
 
@@ -44,9 +43,9 @@ const bool gFactoryInstalled = (SetModuleFactory(&MakeProbeModule), true);
 
 }  // namespace
 
-PROBE_EXPORT void ProbeSetRecorder(ProbeRecorder recorder) { gRecorder = recorder; }
+VELLISANT_EXPORT void ProbeSetRecorder(ProbeRecorder recorder) { gRecorder = recorder; }
 
-PROBE_EXPORT void ProbeGetState(ProbeState* state) {
+VELLISANT_EXPORT void ProbeGetState(ProbeState* state) {
   state->instanceHandle = GetLibraryInstanceHandle();
   state->sse = ProcessorFeatureFlags::SSE;
   state->sse2 = ProcessorFeatureFlags::SSE2;
@@ -58,8 +57,8 @@ PROBE_EXPORT void ProbeGetState(ProbeState* state) {
   state->globalLock = &GetGlobalLock();
 }
 
-PROBE_EXPORT void ProbeInitializeLibraryOnce() { InitializeLibraryOnce(); }
+VELLISANT_EXPORT void ProbeInitializeLibraryOnce() { InitializeLibraryOnce(); }
 
-PROBE_EXPORT void ProbeDeleteModuleInstance() { DeleteModuleInstance(); }
+VELLISANT_EXPORT void ProbeDeleteModuleInstance() { DeleteModuleInstance(); }
 
-PROBE_EXPORT void ProbeLoadGlobalResources(const uint8_t* data, uint32_t size) { MLoadGlobalResources(data, size); }
+VELLISANT_EXPORT void ProbeLoadGlobalResources(const uint8_t* data, uint32_t size) { MLoadGlobalResources(data, size); }

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# check-format.sh [FILE...]: fails when a C++ file differs from .clang-format
+# (default: every tracked C++ file).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+if (($#)); then
+  files=("$@")
+else
+  mapfile -t files < <(git ls-files '*.cpp' '*.h' '*.c')
+fi
+((${#files[@]})) || exit 0
+clang-format --dry-run -Werror "${files[@]}"
+echo "check-format: ${#files[@]} files follow .clang-format"

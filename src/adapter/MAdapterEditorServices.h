@@ -1,0 +1,43 @@
+#pragma once
+// What the effect adapter's handlers need of its editors: refreshing the
+// modulator, multiparameter and MIDI settings windows, the driver buttons
+// and a multiparameter's control. The window layer installs an
+// implementation; while none is installed (no window system) there is no
+// editor and the handlers only change the model.
+//
+// Threads: GUI thread only, except Installed(), which any thread may read.
+
+#include <cstdint>
+
+class MAudioEffectPluginToAudioPluginAdapter;
+class MControl;
+
+class MAdapterEditorServices {
+ public:
+  virtual ~MAdapterEditorServices() = default;
+
+  // Refresh of every open modulator editor; with shapes their shape
+  // controls are repainted too.
+  virtual void RefreshModulatorEditors(MAudioEffectPluginToAudioPluginAdapter& adapter, bool shapes) = 0;
+  virtual void RefreshMultiParameterEditors(MAudioEffectPluginToAudioPluginAdapter& adapter) = 0;
+  // The MIDI settings window's controller lists, when it is open.
+  virtual void RefreshControllerEditor(MAudioEffectPluginToAudioPluginAdapter& adapter) = 0;
+  // Repaints the row of modulator buttons, when it exists.
+  virtual void RepaintModulatorButtons(MAudioEffectPluginToAudioPluginAdapter& adapter) = 0;
+  // The captions of the driver buttons ("REC" while learning or recording).
+  virtual void UpdateModulatorNames(MAudioEffectPluginToAudioPluginAdapter& adapter) = 0;
+  virtual void UpdateMultiParameterNames(MAudioEffectPluginToAudioPluginAdapter& adapter) = 0;
+  // The knob or switch of multiparameter `index` (0 to 3), and every
+  // control bound to it.
+  virtual void UpdateMultiParameterControl(MAudioEffectPluginToAudioPluginAdapter& adapter, int32_t index) = 0;
+  virtual void UpdateMultiParameterControls(MAudioEffectPluginToAudioPluginAdapter& adapter, int32_t index) = 0;
+  // The multiparameter index a button carries (its attached data under key
+  // 0); false for a button that carries none.
+  virtual bool GetMultiParameterButtonIndex(MControl* button, int32_t& index) = 0;
+
+  // The installed services; null while there is no window system.
+  static MAdapterEditorServices*& Installed() {
+    static MAdapterEditorServices* services = nullptr;
+    return services;
+  }
+};

@@ -1,0 +1,325 @@
+#include "adapter/MAudioEffectPluginToAudioPluginAdapter.h"
+
+#include "adapter/MAdapterEditorServices.h"
+#include "adapter/MTargetRelinking.h"
+#include "adapter/ParameterMainBase.h"
+#include "adapter/ParameterSpecialMainBase.h"
+#include "foundation/MException.h"
+#include "plugin/MAudioPluginAutomationAdapter.h"
+#include "plugin/MLockOrder.h"
+
+namespace {
+
+using Adapter = MAudioEffectPluginToAudioPluginAdapter;
+using Handler = void (Adapter::*)(MOnNotifyParams&);
+
+MAdapterEditorServices* Services() noexcept { return MAdapterEditorServices::Installed(); }
+
+// The custom wrapper of a record, connected to `handler` (null: none).
+ParameterBaseCustom* WrapRecord(Adapter& adapter, MPluginParameter& record, const MString& prefix, int32_t order,
+                                Handler handler) {
+  auto* wrapper = static_cast<ParameterBaseCustom*>(CreateCustomParameterWrapper(adapter, record, prefix, order));
+  if (wrapper == nullptr) throw MException("Invalid plugin parameter type.");
+  if (handler != nullptr) wrapper->changeEvent.AddHandler(&adapter, handler);
+  return wrapper;
+}
+
+// A special wrapper over an object of the adapter, under its shape lock.
+template <class W, class Object>
+W* WrapSpecial(Adapter& adapter, Object& object, MControl** editorRef, const char* name, const MString& prefix,
+               int32_t count, int32_t order, Handler handler) {
+  auto* wrapper = new W();
+  wrapper->object = &object;
+  wrapper->editorRef = editorRef;
+  wrapper->shapeLock = &adapter.effectState.shapeLock;
+  wrapper->plugin = &adapter;
+  wrapper->name = name;
+  wrapper->blockPrefix = prefix;
+  wrapper->order = order;
+  wrapper->count = count;
+  adapter.RegisterAutomationAdapter(wrapper);
+  wrapper->changeEvent.AddHandler(&adapter, handler);
+  return wrapper;
+}
+
+MString Numbered(const char* stem, int32_t n) { return MString(stem) + IntegerToString(n); }
+
+}  // namespace
+
+MAudioEffectPluginToAudioPluginAdapter::MAudioEffectPluginToAudioPluginAdapter() {
+  receivesMIDI = true;
+  for (MAdapterLFO& modulator : modulators) modulator.owner = this;
+  for (int32_t i = 0; i < kMultiParameterCount; ++i) {
+    multiParameters[i].owner = this;
+    multiParameters[i].number = i;
+  }
+  for (MController& controller : controllers) controller.plugin = this;
+  for (MNoteController& controller : noteControllers) controller.plugin = this;
+}
+
+MAudioEffectPluginToAudioPluginAdapter::~MAudioEffectPluginToAudioPluginAdapter() {
+  // No wrapper may point into the model once its members start to go.
+  DestroyEditor();
+  ClearAutomationAdapters();
+}
+
+// --- editor windows (GUI thread) -----------------------------------------------------
+
+void MAudioEffectPluginToAudioPluginAdapter::ReleaseMultiParameterEditor(int32_t number) {
+  if (number < 0 || number >= kMultiParameterCount) return;
+  multiParameterEditors[number] = nullptr;
+  multiParameterEditorHolders[number].Set(nullptr, true);
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::ReleaseModulatorEditor(int32_t number) {
+  if (number < 0 || number >= kModulatorCount) return;
+  modulatorEditors[number] = nullptr;
+  modulatorEditorHolders[number].Set(nullptr, true);
+}
+
+// --- parameters (GUI thread, processing stopped) -------------------------------------
+
+void MAudioEffectPluginToAudioPluginAdapter::CreateModulatorParameters() {
+  for (int32_t n = 1; n <= kModulatorCount; ++n) {
+    MAdapterLFO& m = modulators[n - 1];
+    const MString prefix = Numbered("LFO ", n);
+    auto wrap = [&](MPluginParameter& record, int32_t order, Handler handler) {
+      return WrapRecord(*this, record, prefix, order, handler);
+    };
+    const Handler refresh = &Adapter::RefreshModulatorEditors;
+    const Handler refreshShapes = &Adapter::RefreshModulatorEditorsAndShapes;
+    const Handler follower = &Adapter::OnFollowerParameterChanged;
+
+    wrap(m.enabledRecord, 0, &Adapter::OnModulatorEnabledChanged);
+    MLFOParameter& first = m.GetTarget(0);
+    wrap(first.value, 0, refresh);
+    wrap(first.maxValue, 3, refresh);
+    wrap(first.range, 0, refresh);
+    for (int32_t k = 0; k < MAdapterLFO::kExtraTargets; ++k) {
+      wrap(m.extraValue[k], kExtraTargetOrder, nullptr);
+      wrap(m.extraMaxValue[k], kExtraTargetOrder, nullptr);
+      wrap(m.extraRange[k], kExtraTargetOrder, nullptr);
+    }
+    wrap(m.frequency, 0, refreshShapes);
+    wrap(m.syncLength, 75, refreshShapes);
+    wrap(m.syncType, 75, refreshShapes);
+    wrap(m.syncPhase, 75, refreshShapes);
+
+    MSignalGenerator& shape = m.shapeGenerator;
+    WrapSpecial<ParameterSignalGeneratorT<ParameterSGBaseCustom>>(*this, shape, &m.shapeEditor, "Shape", prefix, 4, 5,
+                                                                  refresh);
+    WrapSpecial<ParameterSignalGeneratorStepSequencerT<ParameterSGBaseCustom>>(*this, shape, &m.shapeEditor, "Shape",
+                                                                               prefix, 32, 78, refresh);
+    WrapSpecial<ParameterSignalGeneratorStepSequencerTypesT<ParameterSGBaseCustom>>(*this, shape, &m.shapeEditor,
+                                                                                    "Shape", prefix, 32, 78, refresh);
+    WrapSpecial<ParameterSignalGeneratorTransformationsT<ParameterSGBaseCustom>>(*this, shape, &m.shapeEditor, "Shape",
+                                                                                 prefix, 4, 78, refresh);
+    wrap(m.sideChain, 61, refresh);
+    m.automatedValueWrapper = wrap(m.automatedValue, 76, nullptr);
+
+    wrap(m.followerLFOModulation, 10, follower);
+    wrap(m.followerAttack, 5, follower);
+    wrap(m.followerRelease, 5, follower);
+    wrap(m.followerHold, 62, follower);
+    wrap(m.followerRMSLength, 62, follower);
+    wrap(m.followerPhase, 5, follower);
+    wrap(m.followerIntervalSize, 5, follower);
+    wrap(m.followerThreshold, 5, follower);
+    wrap(m.followerLevelMin, 9, follower);
+    wrap(m.followerLevelMax, 9, follower);
+    wrap(m.followerBandPassMin, 6, follower);
+    wrap(m.followerBandPassMax, 6, follower);
+    wrap(m.followerBandPassQ, 6, follower);
+
+    wrap(m.envelope.lfoModulation, 10, refresh);
+    wrap(m.envelope.thresholdOn, 5, refresh);
+    wrap(m.envelope.thresholdOff, 5, refresh);
+    wrap(m.envelope.rmsLength, 5, refresh);
+    wrap(m.envelope.phase, 5, refresh);
+    wrap(m.envelope.intervalSize, 5, refresh);
+    WrapSpecial<ParameterADSRT<ParameterADSRBaseCustom>>(*this, m.envelope.adsr, &m.envelopeEditor, "Envelope", prefix,
+                                                         11, 5, refresh);
+
+    for (MPluginParameter* record : {&m.randomizer.lfoModulation, &m.randomizer.speed, &m.randomizer.smoothness,
+                                     &m.randomizer.phase, &m.randomizer.intervalSize})
+      wrap(*record, 10, refresh);
+
+    MLFO::PitchSettings& p = m.pitch;
+    wrap(p.lfoModulation, 50, refresh);
+    wrap(p.shift.octaves, 50, refresh);
+    wrap(p.shift.semitones, 50, refresh);
+    wrap(p.shift.cents, 50, refresh);
+    wrap(p.minFrequency, 50, refresh);
+    wrap(p.maxFrequency, 50, refresh);
+    wrap(p.minRecognizedFrequency, 54, refresh);
+    wrap(p.maxRecognizedFrequency, 54, refresh);
+    wrap(p.stabilization, 55, refresh);
+    wrap(p.speed, 74, refresh);
+    wrap(p.threshold, 51, refresh);
+    wrap(p.detectionAccuracy, 51, refresh);
+    wrap(p.autoTuneSpeed, 50, refresh);
+    wrap(p.autoTuneDepth, 50, refresh);
+  }
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::CreateMultiParameterParameters() {
+  for (int32_t n = 1; n <= kMultiParameterCount; ++n) {
+    MMultiParameter& mp = multiParameters[n - 1];
+    const MString text = Numbered("MultiParameter ", n);
+    MPluginParameter& value = mp.valueRecord;
+    value.name = text;
+    value.flags.Clear(MPluginParameter::FlagRandomizable);
+
+    // Made directly: the record's own wrapper pointer stays unset.
+    auto* wrapper = new ParameterFloatT<ParameterBaseCustom>();
+    wrapper->definition = &value;
+    wrapper->name = value.name;
+    wrapper->fullName = value.GetFullName();
+    wrapper->plugin = this;
+    wrapper->order = int32_t(value.hostTag);
+    mp.automationBlock = wrapper;
+    wrapper->userObject.SetValue(n - 1);
+    RegisterAutomationAdapter(wrapper);
+    wrapper->changeCallbacks.AddHandler(this, &Adapter::ApplyMultiParameterLocked);
+    wrapper->changeEvent.AddHandler(this, &Adapter::OnMultiParameterValueEvent);
+
+    MMultiParameterParameter& first = mp.GetTarget(0);
+    for (MPluginParameter* record : {&first.value, &first.maxValue, &first.range, &mp.switchTimeRecord}) {
+      record->flags.Clear(MPluginParameter::FlagRandomizable);
+      WrapRecord(*this, *record, text, 3, &Adapter::RefreshMultiParameterEditors)->userObject.SetValue(n - 1);
+    }
+    for (int32_t k = 0; k < MMultiParameter::kExtraTargets; ++k) {
+      WrapRecord(*this, mp.extraValue[k], text, kExtraTargetOrder, &Adapter::RefreshMultiParameterEditors);
+      WrapRecord(*this, mp.extraMaxValue[k], text, kExtraTargetOrder, &Adapter::RefreshMultiParameterEditors);
+      WrapRecord(*this, mp.extraRange[k], text, kExtraTargetOrder, &Adapter::RefreshMultiParameterEditors);
+    }
+  }
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::CreateControllerParameters() {
+  const Handler refresh = &Adapter::RefreshControllerEditor;
+  for (int32_t k = 1; k <= MController::kCount; ++k) {
+    MController& c = controllers[k - 1];
+    const MString text = Numbered("Controller ", k) + MString(" ");
+    for (MPluginParameter* record :
+         {&c.enabledRecord, &c.valueRecord, &c.maxValueRecord, &c.rangeRecord, &c.invertRecord}) {
+      record->name = text + record->name;
+      WrapRecord(*this, *record, "MIDI controllers", kControllerOrder, refresh);
+    }
+  }
+  for (int32_t k = 1; k <= MNoteController::kCount; ++k) {
+    MNoteController& c = noteControllers[k - 1];
+    const MString text = Numbered("Note controller ", k) + MString(" ");
+    for (MPluginParameter* record : {&c.enabledRecord, &c.valueRecord, &c.maxValueRecord}) {
+      record->name = text + record->name;
+      WrapRecord(*this, *record, "MIDI note controllers", kControllerOrder, refresh);
+    }
+  }
+  ready = true;
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::RelinkAllTargets() {
+  if (!effectState.parameterRebuild) return;
+  DestroyTemporaryAutomationAdapters();
+  CreateEffectParameters();
+  IndexAutomationAdapters();
+  for (MAdapterLFO& modulator : modulators) RelinkTargets(modulator, *this);
+  for (MMultiParameter& multiParameter : multiParameters) RelinkTargets(multiParameter, *this);
+  // Controller records are never dropped: an unknown name keeps looking.
+  for (MController& controller : controllers) controller.index = FindParameterByName(controller.name);
+  for (MNoteController& controller : noteControllers) controller.index = FindParameterByName(controller.name);
+  for (int32_t i = 0; i < GetAutomationAdapterCount(); ++i) GetAutomationAdapterAt(i)->AttachEditor();
+}
+
+// --- learn passes (GUI thread) -------------------------------------------------------
+
+void MAudioEffectPluginToAudioPluginAdapter::UpdateCaptions(void* adapter) {
+  MAdapterEditorServices* services = Services();
+  if (services == nullptr) return;
+  auto& self = *static_cast<Adapter*>(adapter);
+  services->UpdateMultiParameterNames(self);
+  services->UpdateModulatorNames(self);
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::StartLearn(MAdapterLFO& modulator, bool clear) {
+  ::StartLearn(modulator, clear, &UpdateCaptions, this);
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::StartLearn(MMultiParameter& multiParameter, bool clear) {
+  ::StartLearn(multiParameter, clear, &UpdateCaptions, this);
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::RemoveUnusedTargets(MAdapterLFO& modulator) {
+  ::RemoveUnusedTargets(modulator, &UpdateCaptions, this);
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::RemoveUnusedTargets(MMultiParameter& multiParameter) {
+  ::RemoveUnusedTargets(multiParameter, &UpdateCaptions, this);
+}
+
+// --- handlers ------------------------------------------------------------------------
+
+int32_t MAudioEffectPluginToAudioPluginAdapter::MultiParameterIndexOf(const MOnNotifyParams& params) noexcept {
+  const auto* wrapper = dynamic_cast<const ParameterBaseCustom*>(params.source);
+  if (wrapper == nullptr || wrapper->userObject.GetKind() != MTaggedValue::KindValue) return -1;
+  const int64_t index = wrapper->userObject.GetValue();
+  return index >= 0 && index < kMultiParameterCount ? int32_t(index) : -1;
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::OnModulatorEnabledChanged(MOnNotifyParams&) {
+  for (MAdapterLFO& modulator : modulators) modulator.appliedEnabled = modulator.enabledRecord.asBool.state.Load();
+  if (MAdapterEditorServices* services = Services()) services->RepaintModulatorButtons(*this);
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::RefreshModulatorEditors(MOnNotifyParams&) {
+  if (MAdapterEditorServices* services = Services()) services->RefreshModulatorEditors(*this, false);
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::RefreshModulatorEditorsAndShapes(MOnNotifyParams&) {
+  if (MAdapterEditorServices* services = Services()) services->RefreshModulatorEditors(*this, true);
+}
+
+// The follower settings change what the audio thread runs: the modulators
+// are prepared again with processing held off (a block meanwhile is
+// delivered silent rather than waiting).
+void MAudioEffectPluginToAudioPluginAdapter::OnFollowerParameterChanged(MOnNotifyParams&) {
+  if (MAdapterEditorServices* services = Services()) services->RefreshModulatorEditors(*this, false);
+  MOrderedLockGuard guard(processingLock, MLockLevel::Processing);
+  const double rate = hostSampleRate * (upsamplingFactor > 1 ? upsamplingFactor : 1);
+  for (MAdapterLFO& modulator : modulators) modulator.PrepareProcessing(rate);
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::RefreshControllerEditor(MOnNotifyParams&) {
+  if (MAdapterEditorServices* services = Services()) services->RefreshControllerEditor(*this);
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::RefreshMultiParameterEditors(MOnNotifyParams&) {
+  if (MAdapterEditorServices* services = Services()) services->RefreshMultiParameterEditors(*this);
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::OnMultiParameterValueEvent(MOnNotifyParams& params) {
+  const int32_t index = MultiParameterIndexOf(params);
+  MAdapterEditorServices* services = Services();
+  if (!ready || index < 0 || services == nullptr) return;
+  services->UpdateMultiParameterControl(*this, index);
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::ApplyMultiParameterLocked(MOnNotifyParams& params) {
+  const int32_t index = MultiParameterIndexOf(params);
+  if (index < 0) return;
+  MOrderedLockGuard guard(settingsLock, MLockLevel::Settings);
+  multiParameters[index].ApplyValue(false);
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::OnMultiParameterButtonClick(MOnClickParams& params) {
+  MAdapterEditorServices* services = Services();
+  int32_t index = -1;
+  // A button without the index is left alone.
+  if (services == nullptr || !services->GetMultiParameterButtonIndex(params.source, index)) return;
+  if (index < 0 || index >= kMultiParameterCount) return;
+  {
+    MOrderedLockGuard guard(settingsLock, MLockLevel::Settings);
+    multiParameters[index].ApplyValue(true);
+  }
+  services->UpdateMultiParameterControls(*this, index);
+}

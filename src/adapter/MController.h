@@ -1,0 +1,58 @@
+#pragma once
+// The adapter's MIDI assignment records: a MIDI controller record (a
+// continuous controller on a channel drives one parameter through a range)
+// and a note controller record (a note on a channel drives one parameter).
+// The adapter holds 32 of each in two member arrays (destroyed, as C++
+// arrays are, from the last element to the first); their processing and
+// storage are the adapter's.
+//
+// Threads: built and changed on the GUI thread; the adapter's MIDI
+// processing reads them under its settings lock.
+
+#include "foundation/MEnumerations.h"
+#include "foundation/MString.h"
+#include "plugin/MPluginParameter.h"
+
+#include <cstdint>
+
+class MAudioPlugin;
+
+class MController {
+ public:
+  static constexpr int32_t kCount = 32;
+
+  // Controller 1 on channel 0 driving parameter index 0 over the whole
+  // range in mode Interval, disabled.
+  MController();
+
+  MPluginParameter enabledRecord;
+  int32_t index = 0;
+  MString name;
+  MPluginParameter valueRecord;
+  MPluginParameter maxValueRecord;
+  MPluginParameter rangeRecord;
+  uint32_t rangeMode = static_cast<uint32_t>(MAdapterRangeMode::Interval);
+  MPluginParameter invertRecord;
+  int32_t channel = 0;
+  int32_t controller = 1;
+  MAudioPlugin* plugin = nullptr;
+};
+
+class MNoteController {
+ public:
+  using Mode = MAdapterNoteControllerMode;
+  static constexpr int32_t kCount = 32;
+
+  // Note 48 on channel 0 in mode "Logarithmic", disabled.
+  MNoteController();
+
+  MPluginParameter enabledRecord;
+  MPluginParameter valueRecord;
+  MPluginParameter maxValueRecord;
+  int32_t index = 0;
+  MString name;
+  uint32_t mode = static_cast<uint32_t>(Mode::Logarithmic);
+  MAudioPlugin* plugin = nullptr;
+  int32_t channel = 0;
+  int32_t note = 48;
+};

@@ -1,0 +1,136 @@
+#include "adapter/MLFO.h"
+
+#include "foundation/threads/MFrameworkStatics.h"
+#include "foundation/threads/MRandom.h"
+#include "plugin/MAudioPlugin.h"
+#include "plugin/MLockOrder.h"
+#include "streams/xml/MXMLItem.h"
+
+#include <cmath>
+
+MLFO::EnvelopeSettings::EnvelopeSettings()
+    : levelInputCoefficient(1.0 - std::exp(-1.0 / 256.0)), levelFeedbackCoefficient(std::exp(-1.0 / 256.0)) {}
+
+MLFO::AutoTuneState::AutoTuneState() {
+  for (uint8_t& note : notes) note = 1;
+}
+
+void MLFO::AutoTuneState::Recalculate() noexcept {
+  const double s = 1.0 - speed;
+  const double d = 1.0 - depth;
+  glideCoefficient = 1.0 / (s * s * s * s * rate + 1.0);
+  depthFactor = d * d * d * d * rate;
+}
+
+MLFO::MLFO() {
+  enabledRecord.type = MPluginParameter::TypeBool;
+  enabledRecord.name = "Enabled";
+  enabledRecord.asBool.defaultState = 0;
+  enabledRecord.asBool.state = 0;
+  follower.state.window.SetLength(1);
+  auto* target = new MLFOParameter();
+  target->valueBackup = -1.0;
+  target->enabled = 0;
+  AddTarget(target);
+}
+
+// --- set-up thread ----------------------------------------------------------------
+
+void MLFO::PrepareProcessing(double rate) {
+  sampleRate = rate;
+  MSynchronizer* settingsLock = owner != nullptr ? &owner->GetSettingsLock() : nullptr;
+  shapeGenerator.LockTarget = settingsLock != nullptr ? settingsLock : &shapeGenerator.GeneratorLock;
+
+  MDynamicsProcessorFollower::ResetState(follower.state);
+  follower.settings.sampleRate = rate;
+  follower.settings.attack = followerAttack.asFloat.value.Load();
+  follower.settings.release = followerRelease.asFloat.value.Load();
+  follower.settings.rmsLength = followerRMSLength.asFloat.value.Load();
+  follower.settings.peakHold = followerHold.asFloat.value.Load();
+  follower.processor.Setup(follower.settings);
+  MDynamicsProcessorFollower::AttachSettings(follower.processor, follower.state);
+
+  inputFilter.SetSampleRate(rate);
+  for (MModulatorChannelState& channel : channelStates) channel.Release();
+
+  envelope.adsr.SampleRate = rate;
+  envelope.adsr.LockTarget = settingsLock;
+  envelope.ResetPlayback();
+  envelope.level = 0.0;
+  envelope.adsr.Recalculate();
+
+  randomizerPosition = 0.0;
+
+  pitch.detector.SetSampleRate(rate);
+  pitch.autoTune.rate = rate;
+  pitch.autoTune.Recalculate();
+}
+
+// --- targets (under the modulators' lock) ------------------------------------------
+
+void MLFO::RestoreTargetValues() {
+  MOrderedLockGuard guard(GetModulatorsGlobalLock(), MLockLevel::Modulators);
+  MAudioPlugin* plugin = GetPlugin();
+  if (enabledRecord.asBool.state.Load() != 0 && plugin != nullptr) {
+    for (MLFOParameter* target : targets) {
+      // A parameter that was not found has no index to write back to.
+      if (target->enabled != 0 && target->valueBackup >= 0.0 && target->index >= 0)
+        plugin->SetParameter(target->index, target->valueBackup, false);
+    }
+  }
+  appliedEnabled = 0;
+  enabledRecord.asBool.state = 0;
+}
+
+void MLFO::SyncTargetRanges() {
+  MOrderedLockGuard guard(GetModulatorsGlobalLock(), MLockLevel::Modulators);
+  CopyChangedExtraRecords();
+}
+
+void MLFO::GenerateRandomTargets(MAudioPlugin& plugin) {
+  MOrderedLockGuard guard(GetModulatorsGlobalLock(), MLockLevel::Modulators);
+  if (targets.GetCount() == 0) AddTarget(new MLFOParameter());
+  KeepFirstTargetOnly();
+  targets.GetAt(0)->PickRandomTarget(plugin);
+  const uint32_t state = MRandom::NextState();
+  const int32_t n = static_cast<int32_t>(std::pow(static_cast<double>((state >> 16) & 255u), 0.25));
+  for (int32_t k = 1; k < n; ++k) {
+    auto* target = new MLFOParameter();
+    targets.Add(target);
+    target->PickRandomTarget(plugin);
+    for (int32_t i = 0; i + 1 < targets.GetCount(); ++i) {
+      if (targets.GetAt(i)->index == target->index) {
+        targets.RemoveAt(targets.GetCount() - 1);
+        break;
+      }
+    }
+  }
+}
+
+// --- storage (GUI thread) --------------------------------------------------------------
+
+void MLFO::StoreTargets(MXMLStoreContext& context, MOwnedList<MLFOParameter, 2>& list, const MString& elementName,
+                        bool clearFirst, MAudioPlugin* plugin) {
+  MXMLItem& item = *context.current;
+  if (context.mode != 0) {
+    for (MLFOParameter* target : list) {
+      MXMLStoreContext child(context.mode, new MXMLItem(&item, elementName));
+      target->Store(child, plugin);
+    }
+    return;
+  }
+  if (clearFirst) list.Clear();
+  for (int32_t i = 0; i < item.GetSubItemCount(); ++i) {
+    MXMLItem* element = item.GetSubItemAt(i);
+    if (!(element->name == elementName)) continue;
+    auto* target = new MLFOParameter();
+    try {
+      MXMLStoreContext child(0, element);
+      target->Store(child, plugin);
+    } catch (...) {
+      delete target;
+      throw;
+    }
+    list.Add(target);
+  }
+}

@@ -1,0 +1,305 @@
+#include "adapter/MMultiParameter.h"
+
+#include "adapter/MAdapterConverters.h"
+#include "foundation/threads/MFrameworkStatics.h"
+#include "foundation/values/ValueTexts.h"
+#include "plugin/MAudioPlugin.h"
+#include "plugin/MLockOrder.h"
+#include "streams/xml/MXMLItem.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr double kParseTolerance = 1e-10;
+constexpr double kParseAcceptance = 1e-8;
+
+void DeclareBool(MPluginParameter& record, const char* name) {
+  record.type = MPluginParameter::TypeBool;
+  record.name = name;
+  record.key = MString();
+  record.help = MString();
+  record.format = MString();
+  record.converter = nullptr;
+  record.asBool.defaultState = 0;
+  record.asBool.state = 0;
+}
+
+// Guards a flag byte against re-entry for one scope.
+class FlagScope {
+ public:
+  explicit FlagScope(uint8_t& flag) : flag_(flag) { flag_ = 1; }
+  ~FlagScope() { flag_ = 0; }
+  FlagScope(const FlagScope&) = delete;
+  FlagScope& operator=(const FlagScope&) = delete;
+
+ private:
+  uint8_t& flag_;
+};
+
+}  // namespace
+
+MMultiParameter::MMultiParameter() {
+  Reset();
+  sampleRate = 0.0;
+  auto* target = new MMultiParameterParameter();
+  target->enabled = 0;
+  AddTarget(target);
+}
+
+void MMultiParameter::ReleaseEditor() {
+  if (owner != nullptr) owner->ReleaseMultiParameterEditor(number);
+}
+
+void MMultiParameter::Reset() {
+  if (targets.GetCount() > 0) {
+    KeepFirstTargetOnly();
+    targets.GetAt(0)->enabled = 0;
+  }
+  DeclareBool(enabledRecord, "Enabled");
+  valueRecord.InitFloat("Value", MString(), MString(), 0.0, 1.0, 0.5, MString(), &GetValueText);
+  valueRecord.scale = MPluginParameter::ScaleLinear;
+  valueRecord.converterOwner = this;
+  switchTimeRecord.InitFloat("Switch time", MString(), MString(), 0.0, 60.0, 1.0, MString(), &ConvertMilliseconds);
+  switchTimeRecord.scale = MPluginParameter::ScaleSquare;
+  mode = static_cast<uint32_t>(Mode::Normal);
+  valueMode = static_cast<uint32_t>(ValueMode::Percents);
+  learning = 0;
+  moving = 0;
+  switchPosition = 0.0;
+  textDepth = 0;
+  applying = 0;
+  bankCount = 4;
+  name = MString();
+  group = MString();
+  info = MString();
+}
+
+// --- application (any thread) --------------------------------------------------
+
+void MMultiParameter::ApplyValue(bool notify) {
+  if (learning != 0) return;
+  const uint32_t currentMode = mode;
+  const bool gliding =
+      currentMode == static_cast<uint32_t>(Mode::Switch) || currentMode == static_cast<uint32_t>(Mode::Trigger);
+  const double u = gliding ? switchPosition : valueRecord.asFloat.value.Load();
+
+  MOrderedLockGuard guard(GetMultiParametersGlobalLock(), MLockLevel::MultiParameters);
+  // Checked under the lock: only a call that comes back on this thread sees
+  // it set, so a concurrent caller waits instead of losing its value.
+  if (applying != 0) return;
+  FlagScope scope(applying);
+  MAudioPlugin* plugin = GetPlugin();
+
+  if (currentMode < static_cast<uint32_t>(Mode::Banks)) {
+    SyncTargetRanges();
+    const MMultiParameterParameter* first = targets.GetCount() > 0 ? targets.GetAt(0) : nullptr;
+    for (int32_t i = 0; i < targets.GetCount(); ++i) {
+      MMultiParameterParameter& target = *targets.GetAt(i);
+      if (target.enabled == 0) continue;
+      const double x = target.Shaped(u);
+      const MParameterToEdit& mapping = (i > 0 && target.useFirstRange != 0) ? *first : target;
+      const double y =
+          ApplyRangeMode(2.0 * x - 1.0, mapping.value.asFloat.value.Load(), mapping.maxValue.asFloat.value.Load(),
+                         mapping.range.asFloat.value.Load(), mapping.rangeMode, target.invert != 0);
+      if (plugin != nullptr && target.index >= 0) plugin->SetParameter(target.index, y, false);
+    }
+  } else {
+    // The banks used are limited to the slots whatever count was stored, and
+    // the position to 0..1, so no index leaves the 33 values.
+    const int32_t count = std::max(1, StoredBankCount(bankCount));
+    const double d = LimitToUnit(u) * (count - 1);
+    const double f0 = std::floor(d);
+    int32_t nearest = static_cast<int32_t>(d - f0 < 0.5 ? f0 : f0 + 1.0);
+    nearest = std::clamp(nearest, 0, count - 1);
+    const int32_t i = std::clamp(static_cast<int32_t>(d), 0, count - 1);
+    const double w = d - i;
+    for (int32_t t = 0; t < targets.GetCount(); ++t) {
+      MMultiParameterParameter& target = *targets.GetAt(t);
+      if (target.enabled == 0) continue;
+      const double y = target.interpolate != 0 ? (1.0 - w) * target.banks[i] + w * target.banks[i + 1]
+                                               : static_cast<double>(target.banks[nearest]);
+      if (plugin != nullptr && target.index >= 0) plugin->SetParameter(target.index, y, false);
+    }
+  }
+  if (notify && automationBlock != nullptr) automationBlock->SendAllAutomation();
+}
+
+void MMultiParameter::SyncTargetRanges() {
+  MOrderedLockGuard guard(GetMultiParametersGlobalLock(), MLockLevel::MultiParameters);
+  CopyChangedExtraRecords();
+}
+
+void MMultiParameter::PushSwitch() {
+  MOrderedLockGuard guard(GetMultiParametersGlobalLock(), MLockLevel::MultiParameters);
+  const bool isSwitch = mode == static_cast<uint32_t>(Mode::Switch);
+  const bool isTrigger = mode == static_cast<uint32_t>(Mode::Trigger);
+  if (moving == 0) {
+    moving = 1;
+    direction = switchPosition < 0.5 ? 1.0 : -1.0;
+  } else if (isSwitch) {
+    direction = -direction;
+  } else if (isTrigger && direction < 0.0) {
+    direction = 1.0;
+  }
+  valueRecord.asFloat.value = (isSwitch && direction > 0.0) ? 1.0 : 0.0;
+}
+
+void MMultiParameter::ProcessSwitch(int32_t samples) {
+  const bool isSwitch = mode == static_cast<uint32_t>(Mode::Switch);
+  const bool isTrigger = mode == static_cast<uint32_t>(Mode::Trigger);
+  if ((!isSwitch && !isTrigger) || learning != 0) return;
+  {
+    MOrderedLockGuard guard(GetMultiParametersGlobalLock(), MLockLevel::MultiParameters);
+    const bool high = GetCurrentValue() >= 0.5;
+    if (isSwitch) {
+      const bool state = moving != 0 ? direction > 0.0 : switchPosition >= 0.5;
+      if (high != state) PushSwitch();
+    } else if (high) {
+      PushSwitch();
+    }
+    if (moving == 0) return;
+    const double duration = switchTimeRecord.asFloat.value.Load() * sampleRate;
+    if (samples > 0) {
+      // A zero (or unusable) glide time reaches the end within this block.
+      const double step = duration > 0.0 && std::isfinite(duration) ? direction * samples / duration : direction * 2.0;
+      switchPosition += step;
+    }
+    if (switchPosition < 0.0) {
+      switchPosition = 0.0;
+      moving = 0;
+    } else if (switchPosition > 1.0) {
+      switchPosition = 1.0;
+      if (isSwitch)
+        moving = 0;
+      else
+        direction = -1.0;
+    }
+  }
+  ApplyValue(false);
+}
+
+// --- bank operations (GUI thread) ------------------------------------------------
+
+void MMultiParameter::SortBanks(int32_t t, bool descending) {
+  {
+    MOrderedLockGuard guard(GetMultiParametersGlobalLock(), MLockLevel::MultiParameters);
+    if (t < 0 || t >= targets.GetCount()) return;
+    const int32_t count = StoredBankCount(bankCount);
+    struct Row {
+      double key;
+      int32_t bank;
+    };
+    Row rows[kMaxBankCount];
+    const MMultiParameterParameter& chosen = *targets.GetAt(t);
+    for (int32_t b = 0; b < count; ++b) rows[b] = {descending ? -chosen.banks[b] : chosen.banks[b], b};
+    std::stable_sort(rows, rows + count, [](const Row& a, const Row& b) { return a.key < b.key; });
+    for (MMultiParameterParameter* target : targets) {
+      float old[MMultiParameterParameter::kBankSlots];
+      std::memcpy(old, target->banks, sizeof(old));
+      for (int32_t b = 0; b < count; ++b) target->banks[b] = old[rows[b].bank];
+    }
+  }
+  ApplyValue(false);
+}
+
+// --- value search and text (GUI thread) ------------------------------------------
+
+double MMultiParameter::MapToFirstTarget(double x) {
+  if (IsBanksMode() || targets.GetCount() == 0) return x;
+  MMultiParameterParameter& first = *targets.GetAt(0);
+  const double u = first.Shaped(x);
+  return ApplyRangeMode(2.0 * u - 1.0, first.value.asFloat.value.Load(), first.maxValue.asFloat.value.Load(),
+                        first.range.asFloat.value.Load(), first.rangeMode, first.invert != 0);
+}
+
+double MMultiParameter::FindValueForTarget(const double& y, double lo, double hi, MMultiParameter& multiParameter,
+                                           const double& tolerance) {
+  double fLo = multiParameter.MapToFirstTarget(lo);
+  while (std::fabs(fLo - y) > tolerance && hi - 1e-20 > lo) {
+    const double mid = (lo + hi) * 0.5;
+    const double fMid = multiParameter.MapToFirstTarget(mid);
+    const double oldLo = lo;
+    const double oldHi = hi;
+    if ((y > fLo) != (fMid > y)) {
+      lo = mid;
+      fLo = fMid;
+    } else {
+      hi = mid;
+    }
+    if (lo == oldLo && hi == oldHi) break;
+  }
+  return lo;
+}
+
+void MMultiParameter::GetValueText(MString& out, MPluginParameter& record, const MString& text) {
+  auto* self = static_cast<MMultiParameter*>(record.converterOwner);
+  const double value = record.asFloat.value.Load();
+  if (self == nullptr) {
+    ConvertPercent(out, record, text);
+    return;
+  }
+  MAudioPlugin* plugin = self->GetPlugin();
+  const bool byFirst = self->valueMode == static_cast<uint32_t>(ValueMode::ByFirstParameter) && plugin != nullptr &&
+                       self->targets.GetCount() > 0 && self->textDepth == 0;
+  const int32_t banks = std::max(1, StoredBankCount(self->bankCount));
+  if (text.IsEmpty()) {
+    if (byFirst) {
+      FlagScope scope(self->textDepth);
+      out = plugin->GetParameterValueNameFrom01(self->targets.GetAt(0)->index, self->MapToFirstTarget(value));
+    } else if (self->IsBanksMode()) {
+      out = DoubleToString((banks - 1) * value + 1.0, 2);
+    } else {
+      out = FormatPercents(value);
+    }
+    return;
+  }
+  out.Clear();
+  if (byFirst) {
+    double wanted = 0.0;
+    {
+      FlagScope scope(self->textDepth);
+      wanted = plugin->ParseParameterValueName(self->targets.GetAt(0)->index, text);
+    }
+    if (!std::isfinite(wanted)) return;
+    const double found = FindValueForTarget(wanted, 0.0, 1.0, *self, kParseTolerance);
+    if (std::fabs(self->MapToFirstTarget(found) - wanted) <= kParseAcceptance) record.asFloat.value = found;
+    return;
+  }
+  const double typed = MString::ToDouble(text);
+  if (!std::isfinite(typed)) return;
+  if (self->IsBanksMode())
+    record.asFloat.value = banks > 1 ? LimitToUnit((typed - 1.0) / (banks - 1)) : 0.0;
+  else
+    record.asFloat.value = typed * 0.01;
+}
+
+// --- storage (GUI thread) ---------------------------------------------------------
+
+void MMultiParameter::StoreTargets(MXMLStoreContext& context, MOwnedList<MMultiParameterParameter, 2>& list,
+                                   const MString& elementName, bool clearFirst, MMultiParameter& multiParameter) {
+  MXMLItem& item = *context.current;
+  if (context.mode != 0) {
+    for (MMultiParameterParameter* target : list) {
+      MXMLStoreContext child(context.mode, new MXMLItem(&item, elementName));
+      target->Store(child, multiParameter);
+    }
+    return;
+  }
+  if (clearFirst) list.Clear();
+  for (int32_t i = 0; i < item.GetSubItemCount(); ++i) {
+    MXMLItem* element = item.GetSubItemAt(i);
+    if (!(element->name == elementName)) continue;
+    auto* target = new MMultiParameterParameter();
+    try {
+      MXMLStoreContext child(0, element);
+      target->Store(child, multiParameter);
+    } catch (...) {
+      delete target;
+      throw;
+    }
+    list.Add(target);
+  }
+}

@@ -1,0 +1,70 @@
+#pragma once
+// Automation of a drawn envelope: X, Y, curvature and smoothness of its
+// first five points (a block of 20; local 4p + k is quantity k of point p).
+// Points the envelope does not have read 0, show no text and ignore writes.
+//
+//   ParameterEnvelopeBase_EnvelopeT: the object is the envelope itself; its
+//     editor is the graph control, and viewRef points at the control that
+//     shows the graph (repainted on refresh).
+//   ParameterEnvelopeBase_GraphT: the object is an envelope graph (the
+//     special record's object is its MEnvelopePresetBase interface), whose
+//     envelope is automated; its editor is the graph editor control.
+//
+// Threads: as the other special wrappers (writes under the shape lock).
+
+#include "adapter/ParameterSpecialMainBase.h"
+#include "presets/MPresetBase.h"
+#include "shapes/envelope/MEnvelope.h"
+
+#include <cstdint>
+
+template <class B>
+class ParameterEnvelopeBase_EnvelopeT : public B {
+ public:
+  MEnvelope* GetEnvelope() const noexcept { return this->object; }
+  // The graph whose change callbacks a write calls: the editor control.
+  void* GetChangedGraph() const noexcept { return this->GetEditor(); }
+  // GUI thread.
+  void RepaintGraph();
+  void ConnectEditor();
+
+  MControl** viewRef = nullptr;  // the effect's graph control, null while it does not exist
+};
+
+template <class B>
+class ParameterEnvelopeBase_GraphT : public B {
+ public:
+  MEnvelope* GetEnvelope() const noexcept { return this->object != nullptr ? this->object->GetEnvelope() : nullptr; }
+  void* GetChangedGraph() const noexcept { return this->object; }
+  void RepaintGraph();
+  void ConnectEditor();
+};
+
+template <class B>
+class ParameterEnvelopeT : public B {
+ public:
+  static constexpr int32_t kPoints = 5;
+  static constexpr int32_t kQuantities = 4;
+  static constexpr int32_t kBlockSize = kPoints * kQuantities;
+
+  void SetValue(int32_t local, double v, bool silent) override;
+  double GetValue(int32_t local) override;
+  MString GetName(int32_t local) override;
+  MString GetValueText(int32_t local) override;
+  MString GetValueTextFrom01(int32_t local, double v) override;
+  double ParseValueText(int32_t local, const MString& text) override;
+  bool IsInterpolated(int32_t) override { return true; }
+  void AttachEditor() override { this->ConnectEditor(); }
+  void NotifyValueChanged() override { this->RepaintGraph(); }
+  void Randomize(double) override {}
+};
+
+using ParameterEnvelopeOfEnvelope =
+    ParameterEnvelopeT<ParameterEnvelopeBase_EnvelopeT<ParameterSpecialBase<MEnvelope, MEnvelopeGraph>>>;
+using ParameterEnvelopeOfGraph =
+    ParameterEnvelopeT<ParameterEnvelopeBase_GraphT<ParameterSpecialBase<MEnvelopePresetBase, MGraphEditor>>>;
+
+extern template class ParameterEnvelopeT<
+    ParameterEnvelopeBase_EnvelopeT<ParameterSpecialBase<MEnvelope, MEnvelopeGraph>>>;
+extern template class ParameterEnvelopeT<
+    ParameterEnvelopeBase_GraphT<ParameterSpecialBase<MEnvelopePresetBase, MGraphEditor>>>;

@@ -1,0 +1,764 @@
+#include "adapter/ParameterSpecialMainBase.h"
+
+#include "foundation/MStringList.h"
+#include "foundation/threads/MRandom.h"
+#include "foundation/values/ValueTexts.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int32_t kStepTypeLast = MSignalGenerator::kStepTypeCount - 1;
+// Step shapes are normalised over 37 steps.
+constexpr double kStepTypeScale = 37.0;
+constexpr int32_t kShapeHarmonics = MSignalGenerator::kAddedHarmonicCount;
+constexpr int32_t kHarmonicLevels = 64;
+constexpr int32_t kHarmonicsBlock = 10 + 2 * kHarmonicLevels;
+
+double Draw() noexcept { return double(MRandom::Next()) / 32767.0; }
+// Not a number reads as 0.
+double Clamp01(double v) noexcept { return !(v > 0.0) ? 0.0 : v > 1.0 ? 1.0 : v; }
+double Bipolar(double v) noexcept { return 2.0 * v - 1.0; }
+double FromBipolar(double x) noexcept { return (x + 1.0) / 2.0; }
+double ParsePercent(const MString& text) { return MString::ToDouble(text) * 0.01; }
+double ParseBipolarPercent(const MString& text) { return (MString::ToDouble(text) * 0.01 + 1.0) / 2.0; }
+double SingleRounded(double x) noexcept { return double(float(x)); }
+MString Numbered(const char* stem, int32_t n) { return MString(stem) + IntegerToString(n); }
+
+int32_t RoundHalfUp(double x) noexcept {
+  const double whole = std::floor(x);
+  return int32_t(whole + (x - whole >= 0.5 ? 1.0 : 0.0));
+}
+
+// Helpers for the editor side; nothing happens without services.
+MWrapperEditorServices* Services() noexcept { return MWrapperEditorServices::Installed(); }
+
+void RefreshView(MControl* editor, MWrapperEditorServices::View view) {
+  MWrapperEditorServices* services = Services();
+  if (editor == nullptr || services == nullptr) return;
+  services->RefreshEditor(editor);
+  services->UpdateEditorView(editor, view);
+}
+
+}  // namespace
+
+// --- common base ------------------------------------------------------------------
+
+ParameterSpecialMainBase::~ParameterSpecialMainBase() = default;
+
+MString ParameterSpecialMainBase::GetID(int32_t) {
+  return ConcatenateWithDash(ConcatenateWithDash(identifier, name), GetIDSuffix());
+}
+
+void ParameterSpecialMainBase::SendValuesToHost(MOnNotifyParams&) { SendAllAutomation(); }
+
+// --- ParameterSignalGeneratorT -------------------------------------------------------
+
+namespace {
+const char* const kGeneratorNames[4] = {"Shape", "Custom morph", "Step sequencer", "Smoothness"};
+
+double* GeneratorField(MSignalGenerator& g, int32_t local) noexcept {
+  switch (local) {
+    case 0:
+      return &g.ShapePosition;
+    case 1:
+      return &g.EnvelopeDepth;
+    case 2:
+      return &g.StepDepth;
+    case 3:
+      return &g.Smoothness;
+    default:
+      return nullptr;
+  }
+}
+
+MString GeneratorText(int32_t local, double x) {
+  if (local == 0) return FormatSignalGeneratorShape(x);
+  if (local >= 1 && local <= 3) return FormatPercents(x);
+  return MString();
+}
+
+// A write changed the table: it is rebuilt before its next use, without a
+// new analysis of the custom sample.
+void MarkChanged(MSignalGenerator& g, bool analyse = false) noexcept {
+  g.AnalysisPending = analyse;
+  g.RecalculatePending = true;
+}
+}  // namespace
+
+template <class B>
+void ParameterSignalGeneratorT<B>::SetValue(int32_t local, double v, bool silent) {
+  MShapeLockGuard guard(this->GetShapeLock());
+  MSignalGenerator& g = *this->object;
+  if (double* field = GeneratorField(g, local)) *field = local == 0 ? 15.0 * v : v;
+  MarkChanged(g);
+  this->NotifyWrite(silent, false);
+}
+
+template <class B>
+double ParameterSignalGeneratorT<B>::GetValue(int32_t local) {
+  const double* field = GeneratorField(*this->object, local);
+  if (field == nullptr) return 0.0;
+  return local == 0 ? *field / 15.0 : *field;
+}
+
+template <class B>
+MString ParameterSignalGeneratorT<B>::GetName(int32_t local) {
+  return local >= 0 && local < 4 ? MString(kGeneratorNames[local]) : MString();
+}
+
+template <class B>
+MString ParameterSignalGeneratorT<B>::GetValueText(int32_t local) {
+  const double* field = GeneratorField(*this->object, local);
+  return field != nullptr ? GeneratorText(local, *field) : MString();
+}
+
+template <class B>
+MString ParameterSignalGeneratorT<B>::GetValueTextFrom01(int32_t local, double v) {
+  return GeneratorText(local, local == 0 ? 15.0 * v : v);
+}
+
+template <class B>
+double ParameterSignalGeneratorT<B>::ParseValueText(int32_t local, const MString& text) {
+  if (local == 0) return MString::ToDouble(text) / 15.0;
+  if (local >= 1 && local <= 3) return ParsePercent(text);
+  return 0.0;
+}
+
+template <class B>
+void ParameterSignalGeneratorT<B>::AttachEditor() {
+  MWrapperEditorServices* services = Services();
+  MControl* editor = this->GetEditor();
+  if (services == nullptr || editor == nullptr) return;
+  ReconnectEditorEvent(services->GetEditorEvent(editor, MWrapperEditorServices::EditorChanged), this,
+                       &ParameterSignalGeneratorT::SendValuesToHost);
+}
+
+template <class B>
+void ParameterSignalGeneratorT<B>::NotifyValueChanged() {
+  RefreshView(this->GetEditor(), MWrapperEditorServices::GeneratorView);
+  this->PostChange();
+}
+
+template <class B>
+void ParameterSignalGeneratorT<B>::Randomize(double amount) {
+  MShapeLockGuard guard(this->GetShapeLock());
+  MSignalGenerator& g = *this->object;
+  g.ShapePosition = 15.0 * Clamp01(g.ShapePosition / 15.0 + (Draw() - 0.5) * 2.0 * amount);
+  g.EnvelopeDepth = Draw();
+  const double u = Draw();
+  g.StepDepth = amount >= 1.0 ? std::pow(u, 20.0) : Clamp01(g.StepDepth + (u - 0.5) * 2.0 * amount * 0.25);
+  g.Recalculate();
+  this->NotifyWrite(false, false);
+}
+
+// --- step values -------------------------------------------------------------------
+
+template <class B>
+void ParameterSignalGeneratorStepSequencerT<B>::SetValue(int32_t local, double v, bool silent) {
+  MShapeLockGuard guard(this->GetShapeLock());
+  MSignalGenerator& g = *this->object;
+  if (local >= 0 && local < MSignalGenerator::kMaxSteps) g.Item[local] = float(Bipolar(v));
+  MarkChanged(g);
+  this->NotifyWrite(silent, false);
+}
+
+template <class B>
+double ParameterSignalGeneratorStepSequencerT<B>::GetValue(int32_t local) {
+  if (local < 0 || local >= MSignalGenerator::kMaxSteps) return 0.0;
+  return FromBipolar(double(this->object->Item[local]));
+}
+
+template <class B>
+MString ParameterSignalGeneratorStepSequencerT<B>::GetName(int32_t local) {
+  return Numbered("Value ", local + 1);
+}
+
+template <class B>
+MString ParameterSignalGeneratorStepSequencerT<B>::GetValueText(int32_t local) {
+  if (local < 0 || local >= MSignalGenerator::kMaxSteps) return MString();
+  return FormatPercents(double(this->object->Item[local]));
+}
+
+template <class B>
+MString ParameterSignalGeneratorStepSequencerT<B>::GetValueTextFrom01(int32_t, double v) {
+  return FormatPercents(double(float(Bipolar(v))));
+}
+
+template <class B>
+double ParameterSignalGeneratorStepSequencerT<B>::ParseValueText(int32_t, const MString& text) {
+  return ParseBipolarPercent(text);
+}
+
+template <class B>
+void ParameterSignalGeneratorStepSequencerT<B>::AttachEditor() {
+  MWrapperEditorServices* services = Services();
+  MControl* editor = this->GetEditor();
+  if (services == nullptr || editor == nullptr) return;
+  ReconnectEditorEvent(services->GetItemEvent(editor, MWrapperEditorServices::StepValueChanged), this,
+                       &ParameterSignalGeneratorStepSequencerT::OnStepChanged);
+}
+
+template <class B>
+void ParameterSignalGeneratorStepSequencerT<B>::OnStepChanged(MOnItemParams<int32_t>& params) {
+  if (params.item >= 0 && params.item < this->count) this->SendAutomation(params.item);
+}
+
+template <class B>
+void ParameterSignalGeneratorStepSequencerT<B>::NotifyValueChanged() {
+  RefreshView(this->GetEditor(), MWrapperEditorServices::StepSequencerView);
+  this->PostChange();
+}
+
+// Step values are not randomised here; the lock is still taken.
+template <class B>
+void ParameterSignalGeneratorStepSequencerT<B>::Randomize(double) {
+  MShapeLockGuard guard(this->GetShapeLock());
+}
+
+// --- step shapes -------------------------------------------------------------------
+
+template <class B>
+void ParameterSignalGeneratorStepSequencerTypesT<B>::SetValue(int32_t local, double v, bool silent) {
+  MShapeLockGuard guard(this->GetShapeLock());
+  MSignalGenerator& g = *this->object;
+  if (local >= 0 && local < MSignalGenerator::kMaxSteps)
+    g.Types[local] = int8_t(std::clamp(RoundHalfUp(kStepTypeScale * Clamp01(v)), 0, kStepTypeLast));
+  MarkChanged(g);
+  this->NotifyWrite(silent, false);
+}
+
+template <class B>
+double ParameterSignalGeneratorStepSequencerTypesT<B>::GetValue(int32_t local) {
+  if (local < 0 || local >= MSignalGenerator::kMaxSteps) return 0.0;
+  return double(this->object->Types[local]) / kStepTypeScale;
+}
+
+template <class B>
+MString ParameterSignalGeneratorStepSequencerTypesT<B>::GetName(int32_t local) {
+  return Numbered("Shape ", local + 1);
+}
+
+template <class B>
+MString ParameterSignalGeneratorStepSequencerTypesT<B>::GetValueText(int32_t local) {
+  if (local < 0 || local >= MSignalGenerator::kMaxSteps) return MString();
+  return MString(MSignalGenerator::GetStepTypeName(this->object->Types[local]));
+}
+
+template <class B>
+MString ParameterSignalGeneratorStepSequencerTypesT<B>::GetValueTextFrom01(int32_t, double v) {
+  return MString(MSignalGenerator::GetStepTypeName(RoundHalfUp(kStepTypeScale * Clamp01(v))));
+}
+
+template <class B>
+double ParameterSignalGeneratorStepSequencerTypesT<B>::ParseValueText(int32_t, const MString& text) {
+  return Clamp01(double(MString::ToInteger(text, 10)) / kStepTypeScale);
+}
+
+template <class B>
+void ParameterSignalGeneratorStepSequencerTypesT<B>::AttachEditor() {
+  MWrapperEditorServices* services = Services();
+  MControl* editor = this->GetEditor();
+  if (services == nullptr || editor == nullptr) return;
+  ReconnectEditorEvent(services->GetItemEvent(editor, MWrapperEditorServices::StepTypeChanged), this,
+                       &ParameterSignalGeneratorStepSequencerTypesT::OnStepChanged);
+}
+
+template <class B>
+void ParameterSignalGeneratorStepSequencerTypesT<B>::OnStepChanged(MOnItemParams<int32_t>& params) {
+  if (params.item >= 0 && params.item < this->count)
+    this->SendAutomationValueWithChange(params.item, GetValue(params.item));
+}
+
+template <class B>
+void ParameterSignalGeneratorStepSequencerTypesT<B>::NotifyValueChanged() {
+  RefreshView(this->GetEditor(), MWrapperEditorServices::StepSequencerView);
+  this->PostChange();
+}
+
+template <class B>
+void ParameterSignalGeneratorStepSequencerTypesT<B>::Randomize(double) {
+  MShapeLockGuard guard(this->GetShapeLock());
+}
+
+// --- transformations ---------------------------------------------------------------
+
+namespace {
+const char* const kTransformationNames[4] = {"Phase", "Skew", "Full skew", "Halve"};
+
+double* TransformationField(MSignalGenerator& g, int32_t local) noexcept {
+  switch (local) {
+    case 0:
+      return &g.Operations.Phase;
+    case 1:
+      return &g.Operations.Skew;
+    case 2:
+      return &g.Operations.FullSkew;
+    case 3:
+      return &g.Operations.Halve;
+    default:
+      return nullptr;
+  }
+}
+}  // namespace
+
+template <class B>
+void ParameterSignalGeneratorTransformationsT<B>::SetValue(int32_t local, double v, bool silent) {
+  MShapeLockGuard guard(this->GetShapeLock());
+  MSignalGenerator& g = *this->object;
+  if (double* field = TransformationField(g, local)) *field = Bipolar(v);
+  MarkChanged(g);
+  this->NotifyWrite(silent, false);
+}
+
+template <class B>
+double ParameterSignalGeneratorTransformationsT<B>::GetValue(int32_t local) {
+  const double* field = TransformationField(*this->object, local);
+  return field != nullptr ? FromBipolar(*field) : 0.0;
+}
+
+template <class B>
+MString ParameterSignalGeneratorTransformationsT<B>::GetName(int32_t local) {
+  return local >= 0 && local < 4 ? MString(kTransformationNames[local]) : MString();
+}
+
+template <class B>
+MString ParameterSignalGeneratorTransformationsT<B>::GetValueText(int32_t local) {
+  const double* field = TransformationField(*this->object, local);
+  return field != nullptr ? FormatPercents(*field) : MString();
+}
+
+template <class B>
+MString ParameterSignalGeneratorTransformationsT<B>::GetValueTextFrom01(int32_t local, double v) {
+  return local >= 0 && local < 4 ? FormatPercents(Bipolar(v)) : MString();
+}
+
+template <class B>
+double ParameterSignalGeneratorTransformationsT<B>::ParseValueText(int32_t local, const MString& text) {
+  return local >= 0 && local < 4 ? ParseBipolarPercent(text) : 0.0;
+}
+
+template <class B>
+void ParameterSignalGeneratorTransformationsT<B>::AttachEditor() {
+  MWrapperEditorServices* services = Services();
+  MControl* editor = this->GetEditor();
+  if (services == nullptr || editor == nullptr) return;
+  ReconnectEditorEvent(services->GetEditorEvent(editor, MWrapperEditorServices::TransformationsChanged), this,
+                       &ParameterSignalGeneratorTransformationsT::SendValuesToHost);
+  ReconnectEditorEvent(services->GetEditorEvent(editor, MWrapperEditorServices::PhaseChanged), this,
+                       &ParameterSignalGeneratorTransformationsT::OnPhaseChanged);
+}
+
+template <class B>
+void ParameterSignalGeneratorTransformationsT<B>::OnPhaseChanged(MOnNotifyParams&) {
+  this->SendAutomation(0);
+}
+
+template <class B>
+void ParameterSignalGeneratorTransformationsT<B>::NotifyValueChanged() {
+  RefreshView(this->GetEditor(), MWrapperEditorServices::GeneratorView);
+  this->PostChange();
+}
+
+// No value changes; the table is rebuilt and the change told.
+template <class B>
+void ParameterSignalGeneratorTransformationsT<B>::Randomize(double) {
+  MShapeLockGuard guard(this->GetShapeLock());
+  this->object->Recalculate();
+  this->NotifyWrite(false, false);
+}
+
+// --- shape harmonics -------------------------------------------------------------
+
+template <class B>
+void ParameterSignalGeneratorShapeHarmonicsT<B>::SetValue(int32_t local, double v, bool silent) {
+  MShapeLockGuard guard(this->GetShapeLock());
+  MSignalGenerator& g = *this->object;
+  const int32_t k = local / 2;
+  if (local >= 0 && k < kShapeHarmonics) {
+    if (local % 2 == 0) {
+      g.Operations.Harmonic[k] = SingleRounded(Bipolar(v));
+    } else {
+      g.Operations.HarmonicPhase[k] = SingleRounded(v);
+    }
+  }
+  MarkChanged(g);
+  this->NotifyWrite(silent, false);
+}
+
+template <class B>
+double ParameterSignalGeneratorShapeHarmonicsT<B>::GetValue(int32_t local) {
+  const int32_t k = local / 2;
+  if (local < 0 || k >= kShapeHarmonics) return 0.0;
+  const MSignalGenerator& g = *this->object;
+  return local % 2 == 0 ? FromBipolar(g.Operations.Harmonic[k]) : g.Operations.HarmonicPhase[k];
+}
+
+template <class B>
+MString ParameterSignalGeneratorShapeHarmonicsT<B>::GetName(int32_t local) {
+  return Numbered(local % 2 == 0 ? "Level " : "Phase ", local / 2 + 1);
+}
+
+template <class B>
+MString ParameterSignalGeneratorShapeHarmonicsT<B>::GetValueText(int32_t local) {
+  const int32_t k = local / 2;
+  if (local < 0 || k >= kShapeHarmonics) return MString();
+  const MSignalGenerator& g = *this->object;
+  return FormatPercents(local % 2 == 0 ? g.Operations.Harmonic[k] : g.Operations.HarmonicPhase[k]);
+}
+
+template <class B>
+MString ParameterSignalGeneratorShapeHarmonicsT<B>::GetValueTextFrom01(int32_t local, double v) {
+  return FormatPercents(SingleRounded(local % 2 == 0 ? Bipolar(v) : v));
+}
+
+template <class B>
+double ParameterSignalGeneratorShapeHarmonicsT<B>::ParseValueText(int32_t local, const MString& text) {
+  return local % 2 == 0 ? ParseBipolarPercent(text) : ParsePercent(text);
+}
+
+template <class B>
+void ParameterSignalGeneratorShapeHarmonicsT<B>::AttachEditor() {
+  MWrapperEditorServices* services = Services();
+  MControl* editor = this->GetEditor();
+  if (services == nullptr || editor == nullptr) return;
+  ReconnectEditorEvent(services->GetItemEvent(editor, MWrapperEditorServices::ShapeHarmonicLevelChanged), this,
+                       &ParameterSignalGeneratorShapeHarmonicsT::OnLevelChanged);
+  ReconnectEditorEvent(services->GetItemEvent(editor, MWrapperEditorServices::ShapeHarmonicPhaseChanged), this,
+                       &ParameterSignalGeneratorShapeHarmonicsT::OnPhaseChanged);
+}
+
+template <class B>
+void ParameterSignalGeneratorShapeHarmonicsT<B>::OnLevelChanged(MOnItemParams<int32_t>& params) {
+  if (params.item >= 0 && params.item < kShapeHarmonics) this->SendAutomation(2 * params.item);
+}
+
+template <class B>
+void ParameterSignalGeneratorShapeHarmonicsT<B>::OnPhaseChanged(MOnItemParams<int32_t>& params) {
+  if (params.item >= 0 && params.item < kShapeHarmonics) this->SendAutomation(2 * params.item + 1);
+}
+
+template <class B>
+void ParameterSignalGeneratorShapeHarmonicsT<B>::NotifyValueChanged() {
+  RefreshView(this->GetEditor(), MWrapperEditorServices::GeneratorView);
+  this->PostChange();
+}
+
+template <class B>
+void ParameterSignalGeneratorShapeHarmonicsT<B>::Randomize(double) {
+  MShapeLockGuard guard(this->GetShapeLock());
+}
+
+// --- harmonics -----------------------------------------------------------------------
+
+namespace {
+struct HarmonicsSetting {
+  const char* name;
+  bool bipolar;
+};
+const HarmonicsSetting kHarmonicsSettings[10] = {
+    {"Generator - Harmonicity", true},    {"Generator - Slope", true},
+    {"Generator - Fullness", false},      {"Generator - Fundamental minimum", false},
+    {"Generator - Sample ratio", false},  {"Post-processor - Sharpen", true},
+    {"Post-processor - Noise", false},    {"Post-processor - Clean", false},
+    {"Post-processor - Compress", false}, {"Post-processor - Harmonize", false},
+};
+
+double* HarmonicsField(MSignalGenerator& g, int32_t local) noexcept {
+  MSignalGenerator::CustomSample& h = g.Harmonics;
+  double* const fields[10] = {&h.Harmonicity,
+                              &h.Slope,
+                              &h.Fullness,
+                              &h.FundamentalMinimum,
+                              &h.SampleRatio,
+                              &h.PostProcessSharpen,
+                              &h.PostProcessNoise,
+                              &h.PostProcessClean,
+                              &h.PostProcessCompress,
+                              &h.PostProcessHarmonize};
+  return local >= 0 && local < 10 ? fields[local] : nullptr;
+}
+
+// Harmonic level or phase k of a local index from 10 on.
+float* HarmonicField(MSignalGenerator& g, int32_t local) noexcept {
+  if (local < 10 || local >= kHarmonicsBlock) return nullptr;
+  const int32_t k = (local - 10) / 2;
+  return (local - 10) % 2 == 0 ? &g.Harmonics.Magnitudes[k] : &g.Harmonics.Phases[k];
+}
+}  // namespace
+
+template <class B>
+void ParameterSignalGeneratorHarmonicsT<B>::SetValue(int32_t local, double v, bool silent) {
+  MShapeLockGuard guard(this->GetShapeLock());
+  MSignalGenerator& g = *this->object;
+  if (double* field = HarmonicsField(g, local)) {
+    *field = kHarmonicsSettings[local].bipolar ? Bipolar(v) : v;
+    MarkChanged(g, true);
+  } else {
+    if (float* level = HarmonicField(g, local)) *level = float(v);
+    MarkChanged(g, false);
+  }
+  this->NotifyWrite(silent, false);
+}
+
+template <class B>
+double ParameterSignalGeneratorHarmonicsT<B>::GetValue(int32_t local) {
+  MSignalGenerator& g = *this->object;
+  if (const double* field = HarmonicsField(g, local))
+    return kHarmonicsSettings[local].bipolar ? FromBipolar(*field) : *field;
+  const float* level = HarmonicField(g, local);
+  return level != nullptr ? double(*level) : 0.0;
+}
+
+template <class B>
+MString ParameterSignalGeneratorHarmonicsT<B>::GetName(int32_t local) {
+  if (local >= 0 && local < 10) return MString(kHarmonicsSettings[local].name);
+  if (local < 10 || local >= kHarmonicsBlock) return MString();
+  return Numbered((local - 10) % 2 == 0 ? "Harmonics - Level " : "Harmonics - Phase ", (local - 10) / 2 + 1);
+}
+
+template <class B>
+MString ParameterSignalGeneratorHarmonicsT<B>::GetValueText(int32_t local) {
+  MSignalGenerator& g = *this->object;
+  if (const double* field = HarmonicsField(g, local)) return FormatPercents(*field);
+  const float* level = HarmonicField(g, local);
+  return level != nullptr ? FormatPercents(double(*level)) : MString();
+}
+
+template <class B>
+MString ParameterSignalGeneratorHarmonicsT<B>::GetValueTextFrom01(int32_t local, double v) {
+  if (local >= 0 && local < 10) return FormatPercents(kHarmonicsSettings[local].bipolar ? Bipolar(v) : v);
+  if (local < 10 || local >= kHarmonicsBlock) return MString();
+  return FormatPercents(double(float(v)));
+}
+
+template <class B>
+double ParameterSignalGeneratorHarmonicsT<B>::ParseValueText(int32_t local, const MString& text) {
+  if (local >= 0 && local < 10 && kHarmonicsSettings[local].bipolar) return ParseBipolarPercent(text);
+  if (local < 0 || local >= kHarmonicsBlock) return 0.0;
+  return ParsePercent(text);
+}
+
+template <class B>
+void ParameterSignalGeneratorHarmonicsT<B>::AttachEditor() {
+  MWrapperEditorServices* services = Services();
+  MControl* editor = this->GetEditor();
+  if (services == nullptr || editor == nullptr) return;
+  ReconnectEditorEvent(services->GetEditorEvent(editor, MWrapperEditorServices::HarmonicsGeneratorChanged), this,
+                       &ParameterSignalGeneratorHarmonicsT::OnGeneratorChanged);
+  ReconnectEditorEvent(services->GetItemEvent(editor, MWrapperEditorServices::HarmonicLevelChanged), this,
+                       &ParameterSignalGeneratorHarmonicsT::OnLevelChanged);
+  ReconnectEditorEvent(services->GetItemEvent(editor, MWrapperEditorServices::HarmonicPhaseChanged), this,
+                       &ParameterSignalGeneratorHarmonicsT::OnPhaseChanged);
+}
+
+template <class B>
+void ParameterSignalGeneratorHarmonicsT<B>::OnGeneratorChanged(MOnNotifyParams&) {
+  for (int32_t local = 0; local < 10; ++local) this->SendAutomation(local);
+}
+
+template <class B>
+void ParameterSignalGeneratorHarmonicsT<B>::OnLevelChanged(MOnItemParams<int32_t>& params) {
+  if (params.item >= 0 && params.item < kHarmonicLevels) this->SendAutomation(10 + 2 * params.item);
+}
+
+template <class B>
+void ParameterSignalGeneratorHarmonicsT<B>::OnPhaseChanged(MOnItemParams<int32_t>& params) {
+  if (params.item >= 0 && params.item < kHarmonicLevels) this->SendAutomation(11 + 2 * params.item);
+}
+
+template <class B>
+void ParameterSignalGeneratorHarmonicsT<B>::NotifyValueChanged() {
+  RefreshView(this->GetEditor(), MWrapperEditorServices::HarmonicsView);
+  this->PostChange();
+}
+
+// GUI thread: the analysis allocates.
+template <class B>
+void ParameterSignalGeneratorHarmonicsT<B>::Randomize(double amount) {
+  MShapeLockGuard guard(this->GetShapeLock());
+  MSignalGenerator& g = *this->object;
+  RandomizeSignalGeneratorHarmonics(g, amount);
+  g.AnalyzeCustomSample();
+  g.Recalculate();
+  this->NotifyWrite(false, false);
+}
+
+void RandomizeSignalGeneratorHarmonics(MSignalGenerator& generator, double amount) {
+  MSignalGenerator::CustomSample& h = generator.Harmonics;
+  const double a = Clamp01(amount);
+  auto move = [a](double value, double lo, double hi) {
+    const double span = hi - lo;
+    if (a >= 1.0) return lo + span * Draw();
+    const double t = (value - lo) / span + (Draw() - 0.5) * 2.0 * a;
+    return lo + span * Clamp01(t);
+  };
+  h.Harmonicity = move(h.Harmonicity, -1.0, 1.0);
+  h.Slope = move(h.Slope, -1.0, 1.0);
+  h.Fullness = move(h.Fullness, 0.0, 1.0);
+  h.FundamentalMinimum = move(h.FundamentalMinimum, 0.0, 1.0);
+  h.Seed = MRandom::NewSeed();
+}
+
+// --- ADSR ----------------------------------------------------------------------------
+
+namespace {
+const char* const kADSRNames[11] = {"Delay",     "Attack",       "Hold",        "Decay",         "Release", "Sustain",
+                                    "Smoothing", "Attack shape", "Decay shape", "Release shape", "Reserved"};
+
+double* ADSRField(MADSR& e, int32_t local) noexcept {
+  double* const fields[10] = {&e.Delay,   &e.Attack,    &e.Hold,        &e.Decay,      &e.Release,
+                              &e.Sustain, &e.Smoothing, &e.AttackShape, &e.DecayShape, &e.ReleaseShape};
+  return local >= 0 && local < 10 ? fields[local] : nullptr;
+}
+
+// Times: 0 to 10 s on a fourth-power law; below 0 reads as 0.
+double TimeToUnit(double seconds) noexcept {
+  const double u = seconds / MADSR::kMaximumTime;
+  return u > 0.0 ? std::pow(u, 0.25) : 0.0;
+}
+double TimeFromUnit(double v) noexcept { return MADSR::kMaximumTime * ((v * v) * (v * v)); }
+
+enum class ADSRKind { Time, Unit, Shape, Reserved };
+ADSRKind KindOf(int32_t local) noexcept {
+  if (local >= 0 && local <= 4) return ADSRKind::Time;
+  if (local == 5 || local == 6) return ADSRKind::Unit;
+  if (local >= 7 && local <= 9) return ADSRKind::Shape;
+  return ADSRKind::Reserved;
+}
+
+double ADSRFromUnit(int32_t local, double v) noexcept {
+  switch (KindOf(local)) {
+    case ADSRKind::Time:
+      return TimeFromUnit(v);
+    case ADSRKind::Shape:
+      return Bipolar(v);
+    default:
+      return v;
+  }
+}
+
+MString ADSRText(int32_t local, double x) {
+  switch (KindOf(local)) {
+    case ADSRKind::Time:
+      return FormatTimeMS(x);
+    case ADSRKind::Reserved:
+      return DoubleToString(x, 6);
+    default:
+      return FormatPercents(x);
+  }
+}
+}  // namespace
+
+template <class B>
+void ParameterADSRT<B>::SetValue(int32_t local, double v, bool silent) {
+  MShapeLockGuard guard(this->GetShapeLock());
+  double* field = ADSRField(*this->object, local);
+  if (field == nullptr) {
+    reserved = v;
+    return;
+  }
+  *field = ADSRFromUnit(local, v);
+  this->object->Recalculate();
+  this->NotifyWrite(silent, true);
+}
+
+template <class B>
+double ParameterADSRT<B>::GetValue(int32_t local) {
+  const double* field = ADSRField(*this->object, local);
+  if (field == nullptr) return reserved;
+  switch (KindOf(local)) {
+    case ADSRKind::Time:
+      return TimeToUnit(*field);
+    case ADSRKind::Shape:
+      return FromBipolar(*field);
+    default:
+      return *field;
+  }
+}
+
+template <class B>
+MString ParameterADSRT<B>::GetName(int32_t local) {
+  return MString(kADSRNames[local >= 0 && local < 10 ? local : 10]);
+}
+
+template <class B>
+MString ParameterADSRT<B>::GetValueText(int32_t local) {
+  const double* field = ADSRField(*this->object, local);
+  return ADSRText(local, field != nullptr ? *field : reserved);
+}
+
+template <class B>
+MString ParameterADSRT<B>::GetValueTextFrom01(int32_t local, double v) {
+  return ADSRText(local, ADSRFromUnit(local, v));
+}
+
+// Times are typed in milliseconds.
+template <class B>
+double ParameterADSRT<B>::ParseValueText(int32_t local, const MString& text) {
+  const double d = MString::ToDouble(text);
+  switch (KindOf(local)) {
+    case ADSRKind::Time:
+      return TimeToUnit(d * 0.001);
+    case ADSRKind::Unit:
+      return d * 0.01;
+    case ADSRKind::Shape:
+      return (d * 0.01 + 1.0) / 2.0;
+    default:
+      return d;
+  }
+}
+
+template <class B>
+void ParameterADSRT<B>::AttachEditor() {
+  MWrapperEditorServices* services = Services();
+  MControl* editor = this->GetEditor();
+  if (services == nullptr || editor == nullptr) return;
+  ReconnectEditorEvent(services->GetEditorEvent(editor, MWrapperEditorServices::EditorChanged), this,
+                       &ParameterADSRT::SendValuesToHost);
+}
+
+template <class B>
+void ParameterADSRT<B>::NotifyValueChanged() {
+  MWrapperEditorServices* services = Services();
+  MControl* editor = this->GetEditor();
+  if (services != nullptr && editor != nullptr) services->RefreshEditor(editor);
+  this->PostChange();
+}
+
+// The same spread whatever the amount; the delay is kept.
+template <class B>
+void ParameterADSRT<B>::Randomize(double) {
+  MShapeLockGuard guard(this->GetShapeLock());
+  MADSR& e = *this->object;
+  auto square = [] {
+    const double u = Draw();
+    return u * u;
+  };
+  e.Attack = 0.1 * square();
+  e.Hold = 0.01 * square();
+  e.Decay = 0.1 * square();
+  e.Release = 10.0 * square();
+  e.Sustain = Draw();
+  e.Smoothing = square();
+  for (double* shape : {&e.AttackShape, &e.DecayShape, &e.ReleaseShape}) {
+    const double magnitude = square();
+    *shape = MRandom::NextCoin() ? -magnitude : magnitude;
+  }
+  e.Recalculate();
+  this->NotifyWrite(false, true);
+}
+
+template class ParameterSignalGeneratorT<ParameterSGBase>;
+template class ParameterSignalGeneratorStepSequencerT<ParameterSGBase>;
+template class ParameterSignalGeneratorStepSequencerTypesT<ParameterSGBase>;
+template class ParameterSignalGeneratorTransformationsT<ParameterSGBase>;
+template class ParameterSignalGeneratorShapeHarmonicsT<ParameterSGBase>;
+template class ParameterSignalGeneratorHarmonicsT<ParameterSGBase>;
+template class ParameterSignalGeneratorT<ParameterSGBaseCustom>;
+template class ParameterSignalGeneratorStepSequencerT<ParameterSGBaseCustom>;
+template class ParameterSignalGeneratorStepSequencerTypesT<ParameterSGBaseCustom>;
+template class ParameterSignalGeneratorTransformationsT<ParameterSGBaseCustom>;
+template class ParameterADSRT<ParameterADSRBase>;
+template class ParameterADSRT<ParameterADSRBaseCustom>;

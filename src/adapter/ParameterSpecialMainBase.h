@@ -1,0 +1,344 @@
+#pragma once
+// Automation wrappers over the inner values of complex parameters: a signal
+// generator (main values, step values, step shapes, transformations, shape
+// harmonics, harmonics) and an ADSR envelope. Each wrapper is a block of
+// several parameters over one object.
+//
+//   ParameterSpecialMainBase: the name, the common answers (float type,
+//     default 0.5, randomizable) and SendValuesToHost.
+//   ParameterSpecialBase<Object, Editor>: an object of a hosted effect;
+//     writes take the lock behind the effect's lockRef and notify the effect.
+//   ParameterSpecialBaseCustom<Object, Editor>: an object of the adapter;
+//     writes take the adapter's shape lock and call the change callbacks.
+//
+// Editor is the kind of editor control the object has; the effect keeps
+// the open editor (null while closed) in the MControl* that editorRef
+// points at. Editors are reached through MWrapperEditorServices; without
+// them every editor counts as closed.
+//
+// Threads: SetValue and Randomize on the caller's thread under the shape
+// lock (a lock that cannot be taken throws "Could not acquire mutex." and
+// changes nothing); reads take no lock; NotifyValueChanged and AttachEditor
+// on the GUI thread.
+
+#include "adapter/MWrapperEditorServices.h"
+#include "foundation/MException.h"
+#include "foundation/MString.h"
+#include "foundation/MTaggedValue.h"
+#include "foundation/threads/MEvent.h"
+#include "foundation/threads/MLock.h"
+#include "plugin/MAudioPluginAutomationAdapter.h"
+#include "plugin/MLockOrder.h"
+#include "plugin/MPlugin.h"
+#include "shapes/generator/MADSR.h"
+#include "shapes/generator/MSignalGenerator.h"
+
+#include <cstdint>
+
+class MControl;
+// Editor kinds (controls of the window layer).
+class MSignalGeneratorEditor;
+class MADSREditor;
+class MEnvelopeGraph;
+class MGraphEditor;
+
+// Holds the shape lock for a scope; a null lock holds nothing. A free lock
+// is taken by one try, which cannot deadlock whatever the caller holds (a
+// modulator or multiparameter writing a shape parameter holds its driver
+// lock); only a wait is held to the lock order. Waits without limit; throws
+// "Could not acquire mutex." when the lock is refused.
+class MShapeLockGuard {
+ public:
+  explicit MShapeLockGuard(MSynchronizer* lock) {
+    if (lock == nullptr) return;
+    if (lock->Lock(MSynchronizer::kNoWait) == 0) {
+      MLockOrder::NoteAcquire(lock, MLockLevel::Shape, false);
+    } else {
+      MLockOrder::NoteAcquire(lock, MLockLevel::Shape, true);
+      if (lock->Lock(MSynchronizer::kWaitForever) != 0) {
+        MLockOrder::NoteRelease(lock);
+        throw MException("Could not acquire mutex.");
+      }
+    }
+    lock_ = lock;
+  }
+  ~MShapeLockGuard() {
+    if (lock_ == nullptr) return;
+    lock_->Unlock();
+    MLockOrder::NoteRelease(lock_);
+  }
+  MShapeLockGuard(const MShapeLockGuard&) = delete;
+  MShapeLockGuard& operator=(const MShapeLockGuard&) = delete;
+
+ private:
+  MSynchronizer* lock_ = nullptr;
+};
+
+class ParameterSpecialMainBase : public MAudioPlugin::AutomationAdapter {
+ public:
+  ~ParameterSpecialMainBase() override;
+
+  // The identifier text and the name, joined by " - ".
+  MString GetID(int32_t local) override;
+  MString GetUnitsText(int32_t) override { return MString(); }
+  void SetModulated(int32_t, bool) override {}
+  int32_t GetType(int32_t) override { return 1; }
+  double GetDefaultValue(int32_t) override { return 0.5; }
+  bool IsRandomizable() override { return true; }
+
+  // GUI thread, an editor's change event: every value of the block to the
+  // host.
+  void SendValuesToHost(MOnNotifyParams& params);
+
+  MString name;
+
+ protected:
+  // The third part of the identifier, empty for most wrappers.
+  virtual MString GetIDSuffix() const { return MString(); }
+};
+
+// Connects `handler` of `target` to an editor event, replacing the target's
+// earlier handlers there (one handler per event however often editors open).
+template <class Event, class T, class Handler>
+void ReconnectEditorEvent(Event* event, T* target, Handler handler) {
+  if (event == nullptr) return;
+  event->RemoveHandler(target);
+  event->AddHandler(target, handler);
+}
+
+template <class Object, class Editor>
+class ParameterSpecialBase : public ParameterSpecialMainBase {
+ public:
+  using ObjectType = Object;
+  static constexpr bool kCustom = false;
+
+  // The open editor, or null.
+  MControl* GetEditor() const noexcept { return editorRef != nullptr ? *editorRef : nullptr; }
+  MSynchronizer* GetShapeLock() const noexcept { return effect != nullptr ? effect->GetLock() : nullptr; }
+  // Under the shape lock: the effect hears of a special change and an editor
+  // refresh is queued while the editor is open. `silent` is ignored.
+  void NotifyWrite(bool /*silent*/, bool /*honourSilent*/) {
+    if (effect != nullptr) effect->ParameterChanged(-1);
+    if (GetEditor() != nullptr && plugin != nullptr) plugin->NeedUpdateEditor(this);
+  }
+  // GUI thread: the part of NotifyValueChanged the kind adds (nothing).
+  void PostChange() {}
+
+  MPlugin* effect = nullptr;  // not owned
+  Object* object = nullptr;   // not owned
+  MControl** editorRef = nullptr;
+};
+
+template <class Object, class Editor>
+class ParameterSpecialBaseCustom : public ParameterSpecialMainBase {
+ public:
+  using ObjectType = Object;
+  using ChangeEvent = MEvent<MOnNotifyParams, MHandlerNoAdditionals>;
+  using ChangeCallbacks = MCallback<MOnNotifyParams, MHandlerNoAdditionals>;
+  static constexpr bool kCustom = true;
+
+  ~ParameterSpecialBaseCustom() override { userObject.Reset(); }
+
+  // The base's own slots carry only the notification.
+  void SetValue(int32_t, double, bool silent) override {
+    MShapeLockGuard guard(shapeLock);
+    NotifyWrite(silent, true);
+  }
+  void NotifyValueChanged() override { PostChange(); }
+  void Randomize(double) override {
+    MShapeLockGuard guard(shapeLock);
+    NotifyWrite(false, true);
+  }
+
+  MControl* GetEditor() const noexcept { return editorRef != nullptr ? *editorRef : nullptr; }
+  MSynchronizer* GetShapeLock() const noexcept { return shapeLock; }
+  // Under the shape lock: an editor refresh is queued while the editor is
+  // open and the change event has a handler (unless silent, where the kind
+  // honours it); the callbacks run in every case.
+  void NotifyWrite(bool silent, bool honourSilent) {
+    if (!(silent && honourSilent) && GetEditor() != nullptr && plugin != nullptr && changeEvent.HasHandlers())
+      plugin->NeedUpdateEditor(this);
+    if (changeCallbacks.HasHandlers()) {
+      MOnNotifyParams params;
+      params.source = this;
+      changeCallbacks.Fire(params);
+    }
+  }
+  // GUI thread: posts the change event (when it has handlers).
+  void PostChange() {
+    MOnNotifyParams params;
+    params.source = this;
+    changeEvent.Post(params);
+  }
+
+  Object* object = nullptr;  // not owned
+  MControl** editorRef = nullptr;
+  MSynchronizer* shapeLock = nullptr;  // the adapter's shape lock
+  ChangeEvent changeEvent;
+  ChangeCallbacks changeCallbacks;
+  MTaggedValue userObject;
+};
+
+// --- signal generator ----------------------------------------------------------
+
+// "Shape", "Custom morph", "Step sequencer", "Smoothness" (block of 4).
+template <class B>
+class ParameterSignalGeneratorT : public B {
+ public:
+  void SetValue(int32_t local, double v, bool silent) override;
+  double GetValue(int32_t local) override;
+  MString GetName(int32_t local) override;
+  MString GetValueText(int32_t local) override;
+  MString GetValueTextFrom01(int32_t local, double v) override;
+  double ParseValueText(int32_t local, const MString& text) override;
+  bool IsInterpolated(int32_t) override { return true; }
+  void AttachEditor() override;
+  void NotifyValueChanged() override;
+  void Randomize(double amount) override;
+};
+
+// "Value 1" to "Value 32": the step values (block of 32).
+template <class B>
+class ParameterSignalGeneratorStepSequencerT : public B {
+ public:
+  void SetValue(int32_t local, double v, bool silent) override;
+  double GetValue(int32_t local) override;
+  MString GetName(int32_t local) override;
+  MString GetValueText(int32_t local) override;
+  MString GetValueTextFrom01(int32_t local, double v) override;
+  double ParseValueText(int32_t local, const MString& text) override;
+  bool IsInterpolated(int32_t) override { return true; }
+  void AttachEditor() override;
+  void NotifyValueChanged() override;
+  void Randomize(double amount) override;
+  // GUI thread, the editor's per-step event.
+  void OnStepChanged(MOnItemParams<int32_t>& params);
+
+ protected:
+  MString GetIDSuffix() const override { return "Step sequencer"; }
+};
+
+// "Shape 1" to "Shape 32": the step shapes (block of 32), limited to the
+// table of step shapes.
+template <class B>
+class ParameterSignalGeneratorStepSequencerTypesT : public B {
+ public:
+  void SetValue(int32_t local, double v, bool silent) override;
+  double GetValue(int32_t local) override;
+  MString GetName(int32_t local) override;
+  MString GetValueText(int32_t local) override;
+  MString GetValueTextFrom01(int32_t local, double v) override;
+  double ParseValueText(int32_t local, const MString& text) override;
+  bool IsInterpolated(int32_t) override { return true; }
+  void AttachEditor() override;
+  void NotifyValueChanged() override;
+  void Randomize(double amount) override;
+  void OnStepChanged(MOnItemParams<int32_t>& params);
+
+ protected:
+  MString GetIDSuffix() const override { return "Step sequencer"; }
+};
+
+// "Phase", "Skew", "Full skew", "Halve" (block of 4).
+template <class B>
+class ParameterSignalGeneratorTransformationsT : public B {
+ public:
+  void SetValue(int32_t local, double v, bool silent) override;
+  double GetValue(int32_t local) override;
+  MString GetName(int32_t local) override;
+  MString GetValueText(int32_t local) override;
+  MString GetValueTextFrom01(int32_t local, double v) override;
+  double ParseValueText(int32_t local, const MString& text) override;
+  bool IsInterpolated(int32_t) override { return true; }
+  void AttachEditor() override;
+  void NotifyValueChanged() override;
+  void Randomize(double amount) override;
+  void OnPhaseChanged(MOnNotifyParams& params);
+
+ protected:
+  MString GetIDSuffix() const override { return "Transformations"; }
+};
+
+// "Level k" and "Phase k" of the seven shape harmonics (block of 14).
+template <class B>
+class ParameterSignalGeneratorShapeHarmonicsT : public B {
+ public:
+  void SetValue(int32_t local, double v, bool silent) override;
+  double GetValue(int32_t local) override;
+  MString GetName(int32_t local) override;
+  MString GetValueText(int32_t local) override;
+  MString GetValueTextFrom01(int32_t local, double v) override;
+  double ParseValueText(int32_t local, const MString& text) override;
+  bool IsInterpolated(int32_t) override { return true; }
+  void AttachEditor() override;
+  void NotifyValueChanged() override;
+  void Randomize(double amount) override;
+  void OnLevelChanged(MOnItemParams<int32_t>& params);
+  void OnPhaseChanged(MOnItemParams<int32_t>& params);
+
+ protected:
+  MString GetIDSuffix() const override { return "Shape harmonics"; }
+};
+
+// The harmonics generator's ten settings and 64 harmonic levels and phases
+// (block of 138).
+template <class B>
+class ParameterSignalGeneratorHarmonicsT : public B {
+ public:
+  void SetValue(int32_t local, double v, bool silent) override;
+  double GetValue(int32_t local) override;
+  MString GetName(int32_t local) override;
+  MString GetValueText(int32_t local) override;
+  MString GetValueTextFrom01(int32_t local, double v) override;
+  double ParseValueText(int32_t local, const MString& text) override;
+  bool IsInterpolated(int32_t) override { return true; }
+  void AttachEditor() override;
+  void NotifyValueChanged() override;
+  void Randomize(double amount) override;
+  void OnGeneratorChanged(MOnNotifyParams& params);
+  void OnLevelChanged(MOnItemParams<int32_t>& params);
+  void OnPhaseChanged(MOnItemParams<int32_t>& params);
+};
+
+// --- ADSR ----------------------------------------------------------------------
+
+// The ten settings of the envelope and a reserved value of the wrapper's
+// own (block of 11).
+template <class B>
+class ParameterADSRT : public B {
+ public:
+  void SetValue(int32_t local, double v, bool silent) override;
+  double GetValue(int32_t local) override;
+  MString GetName(int32_t local) override;
+  MString GetValueText(int32_t local) override;
+  MString GetValueTextFrom01(int32_t local, double v) override;
+  double ParseValueText(int32_t local, const MString& text) override;
+  bool IsInterpolated(int32_t) override { return false; }
+  void AttachEditor() override;
+  void NotifyValueChanged() override;
+  void Randomize(double amount) override;
+
+  double reserved = 0.5;
+};
+
+// Randomises the harmonics generator's settings (and its seed) by up to
+// `amount` (1: anywhere); the caller analyses and recalculates.
+void RandomizeSignalGeneratorHarmonics(MSignalGenerator& generator, double amount);
+
+using ParameterSGBase = ParameterSpecialBase<MSignalGenerator, MSignalGeneratorEditor>;
+using ParameterSGBaseCustom = ParameterSpecialBaseCustom<MSignalGenerator, MSignalGeneratorEditor>;
+using ParameterADSRBase = ParameterSpecialBase<MADSR, MADSREditor>;
+using ParameterADSRBaseCustom = ParameterSpecialBaseCustom<MADSR, MADSREditor>;
+
+extern template class ParameterSignalGeneratorT<ParameterSGBase>;
+extern template class ParameterSignalGeneratorStepSequencerT<ParameterSGBase>;
+extern template class ParameterSignalGeneratorStepSequencerTypesT<ParameterSGBase>;
+extern template class ParameterSignalGeneratorTransformationsT<ParameterSGBase>;
+extern template class ParameterSignalGeneratorShapeHarmonicsT<ParameterSGBase>;
+extern template class ParameterSignalGeneratorHarmonicsT<ParameterSGBase>;
+extern template class ParameterSignalGeneratorT<ParameterSGBaseCustom>;
+extern template class ParameterSignalGeneratorStepSequencerT<ParameterSGBaseCustom>;
+extern template class ParameterSignalGeneratorStepSequencerTypesT<ParameterSGBaseCustom>;
+extern template class ParameterSignalGeneratorTransformationsT<ParameterSGBaseCustom>;
+extern template class ParameterADSRT<ParameterADSRBase>;
+extern template class ParameterADSRT<ParameterADSRBaseCustom>;

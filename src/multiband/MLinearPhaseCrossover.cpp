@@ -1,0 +1,90 @@
+#include "multiband/MLinearPhaseCrossover.h"
+
+MLinearPhaseCrossoverChannelState::MLinearPhaseCrossoverChannelState() { Reset(); }
+
+void MLinearPhaseCrossoverChannelState::Reset() {
+  for (MCrossoverBandQueue& queue : bands) queue.Reset(MCrossoverBandQueue::kMaxBlock);
+  delayA.fill(0.0f);
+  delayB.fill(0.0f);
+}
+
+MLinearPhaseCrossover::MLinearPhaseCrossover() : state_(Pack(0, 0, false)) {
+  for (auto& design : designs_) design = std::make_unique<Design>();
+  current_ = designs_[0].get();
+}
+
+MLinearPhaseCrossover::~MLinearPhaseCrossover() = default;
+
+void MLinearPhaseCrossover::SetBands(int32_t bandCount, const double* frequencies, double sampleRate, bool fixedQ) {
+  if (bandCount <= 1) {
+    // Nothing to split; the filters keep their designs.
+    bandCount = 1;
+  }
+  if (bandCount > MaxBands) bandCount = MaxBands;
+  std::lock_guard<std::mutex> guard(designLock_);
+  const uint32_t seen = state_.load(std::memory_order_acquire);
+  const uint32_t published = seen & 3u;
+  const uint32_t latched = (seen >> 2) & 3u;
+  // Neither the published design nor the one in use: the audio thread only
+  // ever moves to the published one, so this one stays free.
+  uint32_t free = 0;
+  while (free == published || free == latched) ++free;
+  Design& design = *designs_[free];
+  design.bandCount = bandCount;
+  if (bandCount > 1) {
+    const int32_t crossovers = bandCount - 1;
+    for (int32_t i = 0; i < crossovers; ++i) {
+      MFFTFilter& filter = design.filters[i];
+      for (float& tap : filter.kernel) tap = 0.0f;
+      filter.DesignLowPass(static_cast<float>(frequencies[i]), static_cast<float>(sampleRate), 1024,
+                           fixedQ ? frequencies[i] : -1.0, true);
+    }
+    // The top band: unit impulse minus the highest low-pass.
+    MFFTFilter& top = design.filters[bandCount - 1];
+    const MFFTFilter& highest = design.filters[bandCount - 2];
+    top.CopyKernel(highest);
+    const int32_t length = top.fullLength;
+    const int32_t support = top.effectiveLength;
+    for (int32_t k = (length - support) / 2; k < (length + support) / 2; ++k) top.kernel[k] = -top.kernel[k];
+    top.kernel[length / 2] += 1.0f;
+    top.TransformKernel();
+    for (int32_t i = bandCount - 2; i >= 1; --i) {
+      design.filters[i].TransformKernel();
+      design.filters[i].MultiplyByComplement(design.filters[i - 1]);
+    }
+    design.filters[0].TransformKernel();
+  }
+  // Publish; the audio thread may latch the previous design meanwhile,
+  // which changes only the latched index.
+  uint32_t expected = seen;
+  while (!state_.compare_exchange_weak(expected, Pack(free, (expected >> 2) & 3u, true), std::memory_order_acq_rel)) {
+  }
+}
+
+void MLinearPhaseCrossover::BeginBlock() {
+  uint32_t expected = state_.load(std::memory_order_acquire);
+  while ((expected >> 4) & 1u) {
+    const uint32_t published = expected & 3u;
+    if (state_.compare_exchange_weak(expected, Pack(published, published, false), std::memory_order_acq_rel)) {
+      current_ = designs_[published].get();
+      return;
+    }
+  }
+}
+
+void MLinearPhaseCrossover::ProcessBand(MLinearPhaseCrossoverChannelState& state, int32_t band, const float* source,
+                                        float* destination, int32_t n) {
+  const int32_t bands = current_->bandCount;
+  if (band < 0 || band >= bands || n <= 0) return;
+  current_->filters[band].Process(state.bands[band], source, destination, n);
+  if (band == 0 || band == bands - 1) {
+    auto& line = band == 0 ? state.delayA : state.delayB;
+    int32_t& position = band == 0 ? state.positionA : state.positionB;
+    for (int32_t k = 0; k < n; ++k) {
+      const float delayed = line[position];
+      line[position] = destination[k];
+      destination[k] = delayed;
+      if (++position == MLinearPhaseCrossoverChannelState::kDelay) position = 0;
+    }
+  }
+}

@@ -1,0 +1,318 @@
+// Shape wrappers: the value tables of the signal-generator family and the
+// ADSR, their flags, notification, randomisation, the shape lock and the
+// editor connections.
+
+#include "adapter/MWrapperEditorServices.h"
+#include "adapter/ParameterSpecialMainBase.h"
+#include "foundation/threads/MRandom.h"
+#include "foundation/values/ValueTexts.h"
+#include "plugin/MAudioPlugin.h"
+#include "support/MStringPrinting.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+class CountingEffect : public MPlugin {
+ public:
+  void ParameterChanged(int32_t index) override { changed.push_back(index); }
+  std::vector<int32_t> changed;
+};
+
+// Editor services that record what the wrappers ask of them.
+class FakeServices : public MWrapperEditorServices {
+ public:
+  void UpdateParameterControl(MPluginParameters*, int32_t index) override { controls.push_back(index); }
+  void UpdatePanel(MPluginParameters*) override { ++panels; }
+  void RefreshEditor(MControl*) override { ++refreshes; }
+  void UpdateEditorView(MControl*, View view) override { views.push_back(view); }
+  void InvalidateWholeControl(MControl*) override { ++repaints; }
+  NotifyEvent* GetEditorEvent(MControl*, EditorEvent kind) override { return &editorEvents[kind]; }
+  ItemEventType* GetItemEvent(MControl*, ItemEvent kind) override { return &itemEvents[kind]; }
+  NotifyEvent* GetEnvelopeGraphEvent(void*) override { return &graphEvent; }
+  void NotifyEnvelopeGraphChanged(void* graph) override { graphs.push_back(graph); }
+
+  std::vector<int32_t> controls;
+  int panels = 0;
+  int refreshes = 0;
+  int repaints = 0;
+  std::vector<View> views;
+  std::vector<void*> graphs;
+  NotifyEvent editorEvents[4];
+  ItemEventType itemEvents[6];
+  NotifyEvent graphEvent;
+};
+
+// Records what reaches the host.
+class RecordingHost : public MAudioPlugin {
+ public:
+  void SendAutomation(int32_t index, double value01) override { sent.emplace_back(index, value01); }
+  std::vector<std::pair<int32_t, double>> sent;
+};
+
+class SpecialTest : public ::testing::Test {
+ protected:
+  void SetUp() override { effect_.lockRef = &shapeLock_; }
+  void TearDown() override {
+    plugin_.ClearAutomationAdapters();
+    MWrapperEditorServices::Installed() = nullptr;
+  }
+
+  template <class W>
+  W& Wrap(typename W::ObjectType& object, int32_t count) {
+    auto* w = new W();
+    w->effect = &effect_;
+    w->object = &object;
+    w->editorRef = &editor_;
+    w->plugin = &plugin_;
+    w->name = "Shape";
+    w->count = count;
+    plugin_.RegisterAutomationAdapter(w);
+    return *w;
+  }
+
+  RecordingHost plugin_;
+  CountingEffect effect_;
+  MLock shapeLock_;
+  MControl* editor_ = nullptr;
+  MSignalGenerator generator_;
+  MADSR adsr_;
+};
+
+TEST_F(SpecialTest, GeneratorMainValues) {
+  auto& w = Wrap<ParameterSignalGeneratorT<ParameterSGBase>>(generator_, 4);
+  generator_.RecalculatePending = false;
+  generator_.AnalysisPending = true;
+  w.SetValue(0, 0.5, false);
+  EXPECT_DOUBLE_EQ(generator_.ShapePosition, 7.5);
+  EXPECT_DOUBLE_EQ(w.GetValue(0), 0.5);
+  EXPECT_TRUE(generator_.RecalculatePending.load());
+  EXPECT_FALSE(generator_.AnalysisPending.load());
+  EXPECT_EQ(w.GetValueText(0), FormatSignalGeneratorShape(7.5));
+  EXPECT_EQ(w.GetName(1), MString("Custom morph"));
+  EXPECT_DOUBLE_EQ(w.ParseValueText(0, "3"), 0.2);
+  EXPECT_DOUBLE_EQ(w.ParseValueText(3, "40"), 0.4);
+  w.SetValue(3, 0.25, false);
+  EXPECT_DOUBLE_EQ(generator_.Smoothness, 0.25);
+  EXPECT_EQ(w.GetValueText(3), MString("25.0%"));
+  // Outside the block: nothing read or written, but the change is told.
+  EXPECT_EQ(w.GetValue(4), 0.0);
+  EXPECT_EQ(w.GetValueText(4), MString());
+  effect_.changed.clear();
+  w.SetValue(4, 1.0, false);
+  EXPECT_EQ(effect_.changed, std::vector<int32_t>{-1});
+  EXPECT_EQ(w.GetID(0), MString("Shape"));
+  EXPECT_DOUBLE_EQ(w.GetDefaultValue(0), 0.5);
+  EXPECT_TRUE(w.IsInterpolated(0));
+}
+
+TEST_F(SpecialTest, StepValuesAndShapes) {
+  auto& values = Wrap<ParameterSignalGeneratorStepSequencerT<ParameterSGBase>>(generator_, 32);
+  values.SetValue(3, 0.25, false);
+  EXPECT_FLOAT_EQ(generator_.Item[3], -0.5f);
+  EXPECT_DOUBLE_EQ(values.GetValue(3), 0.25);
+  EXPECT_EQ(values.GetName(31), MString("Value 32"));
+  EXPECT_DOUBLE_EQ(values.ParseValueText(0, "-50"), 0.25);
+  EXPECT_EQ(values.GetID(0), MString("Shape - Step sequencer"));
+
+  auto& types = Wrap<ParameterSignalGeneratorStepSequencerTypesT<ParameterSGBase>>(generator_, 32);
+  // Automation is held to the table of step shapes (37 of them, 0 to 36).
+  types.SetValue(0, 1.0, false);
+  EXPECT_EQ(generator_.Types[0], MSignalGenerator::kStepTypeCount - 1);
+  EXPECT_EQ(types.GetValueText(0), MString("Wobble 4 mirror"));
+  types.SetValue(1, 1.0 / 37.0, false);
+  EXPECT_EQ(generator_.Types[1], 1);
+  EXPECT_EQ(types.GetValueText(1), MString("Linear up"));
+  EXPECT_DOUBLE_EQ(types.GetValue(1), 1.0 / 37.0);
+  types.SetValue(2, -4.0, false);
+  EXPECT_EQ(generator_.Types[2], 0);
+  EXPECT_DOUBLE_EQ(types.ParseValueText(0, "74"), 1.0);
+  EXPECT_EQ(types.GetName(0), MString("Shape 1"));
+}
+
+TEST_F(SpecialTest, TransformationsAndHarmonics) {
+  auto& t = Wrap<ParameterSignalGeneratorTransformationsT<ParameterSGBase>>(generator_, 4);
+  t.SetValue(2, 0.75, false);
+  EXPECT_DOUBLE_EQ(generator_.Operations.FullSkew, 0.5);
+  EXPECT_EQ(t.GetName(3), MString("Halve"));
+  EXPECT_EQ(t.GetID(0), MString("Shape - Transformations"));
+
+  auto& s = Wrap<ParameterSignalGeneratorShapeHarmonicsT<ParameterSGBase>>(generator_, 14);
+  s.SetValue(2, 0.3, false);  // level of harmonic 2
+  EXPECT_EQ(generator_.Operations.Harmonic[1], double(float(2 * 0.3 - 1)));
+  s.SetValue(13, 0.1, false);
+  EXPECT_EQ(generator_.Operations.HarmonicPhase[6], double(float(0.1)));
+  EXPECT_EQ(s.GetName(13), MString("Phase 7"));
+  EXPECT_EQ(s.GetID(0), MString("Shape - Shape harmonics"));
+
+  auto& h = Wrap<ParameterSignalGeneratorHarmonicsT<ParameterSGBase>>(generator_, 138);
+  generator_.AnalysisPending = true;
+  h.SetValue(10, 0.3, false);
+  EXPECT_FLOAT_EQ(generator_.Harmonics.Magnitudes[0], 0.3f);
+  EXPECT_FALSE(generator_.AnalysisPending.load());
+  EXPECT_TRUE(generator_.RecalculatePending.load());
+  h.SetValue(1, 0.25, false);  // "Generator - Slope" asks for a new analysis
+  EXPECT_DOUBLE_EQ(generator_.Harmonics.Slope, -0.5);
+  EXPECT_TRUE(generator_.AnalysisPending.load());
+  EXPECT_EQ(h.GetName(137), MString("Harmonics - Phase 64"));
+  EXPECT_EQ(h.GetName(5), MString("Post-processor - Sharpen"));
+  EXPECT_EQ(h.GetValue(138), 0.0);
+  EXPECT_EQ(h.GetValueText(138), MString());
+}
+
+TEST_F(SpecialTest, ADSRTimesSettingsAndReserved) {
+  auto& w = Wrap<ParameterADSRT<ParameterADSRBase>>(adsr_, 11);
+  w.SetValue(1, 0.5, false);
+  EXPECT_DOUBLE_EQ(adsr_.Attack, 0.625);
+  EXPECT_DOUBLE_EQ(w.GetValue(1), 0.5);
+  EXPECT_GT(adsr_.AttackEnd, adsr_.DelayEnd);  // recalculated at once
+  EXPECT_DOUBLE_EQ(w.ParseValueText(1, "625"), 0.5);
+  EXPECT_DOUBLE_EQ(w.ParseValueText(1, "-5"), 0.0);
+  EXPECT_EQ(w.GetValueText(1), FormatTimeMS(0.625));
+  w.SetValue(9, 0.0, false);
+  EXPECT_DOUBLE_EQ(adsr_.ReleaseShape, -1.0);
+  EXPECT_FALSE(w.IsInterpolated(0));
+
+  editor_ = reinterpret_cast<MControl*>(0x100);  // an open editor
+  effect_.changed.clear();
+  w.SetValue(10, 0.2, false);
+  EXPECT_DOUBLE_EQ(w.reserved, 0.2);
+  EXPECT_DOUBLE_EQ(w.GetValue(10), 0.2);
+  EXPECT_EQ(w.GetName(10), MString("Reserved"));
+  EXPECT_TRUE(effect_.changed.empty());
+  EXPECT_EQ(plugin_.GetPendingUpdateCount(), 0);
+  w.SetValue(5, 0.2, false);
+  EXPECT_EQ(plugin_.GetPendingUpdateCount(), 1);
+  editor_ = nullptr;
+}
+
+TEST_F(SpecialTest, ADSRRandomisesFullyWhateverTheAmount) {
+  auto& w = Wrap<ParameterADSRT<ParameterADSRBase>>(adsr_, 11);
+  adsr_.Delay = 0.3;
+  MRandom::SetState(12345);
+  w.Randomize(0.1);
+  const MADSR small = adsr_;
+  MRandom::SetState(12345);
+  w.Randomize(1.0);
+  EXPECT_EQ(small.Attack, adsr_.Attack);
+  EXPECT_EQ(small.Release, adsr_.Release);
+  EXPECT_DOUBLE_EQ(adsr_.Delay, 0.3);
+  // The draws from the formulas: attack 0.1 u², release 10 u².
+  MRandom::SetState(12345);
+  const double u1 = MRandom::Next() / 32767.0;
+  EXPECT_DOUBLE_EQ(adsr_.Attack, 0.1 * u1 * u1);
+  EXPECT_LE(adsr_.Release, 10.0);
+  EXPECT_LE(std::fabs(adsr_.AttackShape), 1.0);
+}
+
+TEST_F(SpecialTest, GeneratorRandomisation) {
+  auto& w = Wrap<ParameterSignalGeneratorT<ParameterSGBase>>(generator_, 4);
+  generator_.ShapePosition = 7.5;
+  generator_.Smoothness = 0.4;
+  MRandom::SetState(777);
+  w.Randomize(0.0);
+  MRandom::SetState(777);
+  const double u1 = MRandom::Next() / 32767.0;
+  const double u2 = MRandom::Next() / 32767.0;
+  EXPECT_DOUBLE_EQ(generator_.ShapePosition, 7.5);
+  EXPECT_DOUBLE_EQ(generator_.EnvelopeDepth, u2);
+  EXPECT_DOUBLE_EQ(generator_.Smoothness, 0.4);
+  (void)u1;
+  // Step values, step shapes and shape harmonics do not randomise.
+  auto& steps = Wrap<ParameterSignalGeneratorStepSequencerT<ParameterSGBase>>(generator_, 32);
+  const float before = generator_.Item[0];
+  effect_.changed.clear();
+  steps.Randomize(1.0);
+  EXPECT_EQ(generator_.Item[0], before);
+  EXPECT_TRUE(effect_.changed.empty());
+}
+
+TEST_F(SpecialTest, WritesWaitForTheShapeLock) {
+  auto& w = Wrap<ParameterSignalGeneratorT<ParameterSGBase>>(generator_, 4);
+  std::atomic<bool> held{false};
+  std::atomic<bool> release{false};
+  std::thread holder([&] {
+    shapeLock_.Lock(MSynchronizer::kWaitForever);
+    held = true;
+    while (!release) std::this_thread::yield();
+    shapeLock_.Unlock();
+  });
+  while (!held) std::this_thread::yield();
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    w.SetValue(1, 0.9, false);
+    done = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(done.load());
+  release = true;
+  writer.join();
+  holder.join();
+  EXPECT_DOUBLE_EQ(generator_.EnvelopeDepth, 0.9);
+}
+
+TEST_F(SpecialTest, EditorConnectionsSendTheirParameters) {
+  FakeServices services;
+  MWrapperEditorServices::Installed() = &services;
+  auto& main = Wrap<ParameterSignalGeneratorT<ParameterSGBase>>(generator_, 4);
+  auto& types = Wrap<ParameterSignalGeneratorStepSequencerTypesT<ParameterSGBase>>(generator_, 32);
+  plugin_.IndexAutomationAdapters();
+  // Closed editor: nothing is connected or refreshed.
+  main.AttachEditor();
+  main.NotifyValueChanged();
+  EXPECT_FALSE(services.editorEvents[MWrapperEditorServices::EditorChanged].HasHandlers());
+  EXPECT_EQ(services.refreshes, 0);
+
+  editor_ = reinterpret_cast<MControl*>(0x100);
+  main.AttachEditor();
+  main.AttachEditor();  // again: still one handler
+  types.AttachEditor();
+  EXPECT_EQ(services.editorEvents[MWrapperEditorServices::EditorChanged].GetHandlerCount(), 1);
+  services.editorEvents[MWrapperEditorServices::EditorChanged].Fire(MOnNotifyParams{});
+  ASSERT_EQ(plugin_.sent.size(), 4u);
+  EXPECT_EQ(plugin_.sent[3].first, 3);
+
+  plugin_.sent.clear();
+  generator_.Types[5] = 2;
+  MOnItemParams<int32_t> step;
+  step.item = 5;
+  services.itemEvents[MWrapperEditorServices::StepTypeChanged].Fire(step);
+  ASSERT_EQ(plugin_.sent.size(), 2u);  // a value beside it first
+  EXPECT_EQ(plugin_.sent[1].first, types.firstIndex + 5);
+  EXPECT_DOUBLE_EQ(plugin_.sent[1].second, 2.0 / 37.0);
+
+  types.NotifyValueChanged();
+  EXPECT_EQ(services.refreshes, 1);
+  EXPECT_EQ(services.views.back(), MWrapperEditorServices::StepSequencerView);
+  editor_ = nullptr;
+}
+
+TEST_F(SpecialTest, CustomADSRHonoursSilentAndCallsBack) {
+  struct Listener : MEventTarget {
+    void OnChange(MOnNotifyParams&) { ++calls; }
+    int calls = 0;
+  } listener;
+  auto* w = new ParameterADSRT<ParameterADSRBaseCustom>();
+  w->object = &adsr_;
+  w->editorRef = &editor_;
+  w->shapeLock = &shapeLock_;
+  w->plugin = &plugin_;
+  w->count = 11;
+  plugin_.RegisterAutomationAdapter(w);
+  w->changeCallbacks.AddHandler(&listener, &Listener::OnChange);
+  w->changeEvent.AddHandler(&listener, &Listener::OnChange);
+  editor_ = reinterpret_cast<MControl*>(0x100);
+  w->SetValue(6, 0.5, true);
+  EXPECT_EQ(listener.calls, 1);
+  EXPECT_EQ(plugin_.GetPendingUpdateCount(), 0);
+  w->SetValue(6, 0.5, false);
+  EXPECT_EQ(listener.calls, 2);
+  EXPECT_EQ(plugin_.GetPendingUpdateCount(), 1);
+  editor_ = nullptr;
+  plugin_.ClearAutomationAdapters();
+}
+
+}  // namespace

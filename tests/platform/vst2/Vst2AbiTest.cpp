@@ -1,0 +1,75 @@
+#include "platform/vst2/vst2_abi.h"
+
+#include <cstddef>
+#include <gtest/gtest.h>
+
+namespace vst2 = vellisant::platform::vst2;
+
+// Sizes and offsets a 64-bit Linux host compiles against; any drift breaks
+// every host silently, so they are pinned here as numbers.
+TEST(Vst2AbiTest, TheEffectRecordHasTheHostsLayout) {
+  EXPECT_EQ(sizeof(vst2::AEffect), 192u);
+  EXPECT_EQ(offsetof(vst2::AEffect, magic), 0u);
+  EXPECT_EQ(offsetof(vst2::AEffect, dispatcher), 8u);
+  EXPECT_EQ(offsetof(vst2::AEffect, process), 16u);
+  EXPECT_EQ(offsetof(vst2::AEffect, setParameter), 24u);
+  EXPECT_EQ(offsetof(vst2::AEffect, getParameter), 32u);
+  EXPECT_EQ(offsetof(vst2::AEffect, numPrograms), 40u);
+  EXPECT_EQ(offsetof(vst2::AEffect, numParams), 44u);
+  EXPECT_EQ(offsetof(vst2::AEffect, numInputs), 48u);
+  EXPECT_EQ(offsetof(vst2::AEffect, numOutputs), 52u);
+  EXPECT_EQ(offsetof(vst2::AEffect, flags), 56u);
+  EXPECT_EQ(offsetof(vst2::AEffect, reserved1), 64u);
+  EXPECT_EQ(offsetof(vst2::AEffect, reserved2), 72u);
+  EXPECT_EQ(offsetof(vst2::AEffect, initialDelay), 80u);
+  EXPECT_EQ(offsetof(vst2::AEffect, realQualities), 84u);
+  EXPECT_EQ(offsetof(vst2::AEffect, offQualities), 88u);
+  EXPECT_EQ(offsetof(vst2::AEffect, ioRatio), 92u);
+  EXPECT_EQ(offsetof(vst2::AEffect, object), 96u);
+  EXPECT_EQ(offsetof(vst2::AEffect, user), 104u);
+  EXPECT_EQ(offsetof(vst2::AEffect, uniqueID), 112u);
+  EXPECT_EQ(offsetof(vst2::AEffect, version), 116u);
+  EXPECT_EQ(offsetof(vst2::AEffect, processReplacing), 120u);
+  EXPECT_EQ(offsetof(vst2::AEffect, processDoubleReplacing), 128u);
+  EXPECT_EQ(offsetof(vst2::AEffect, future), 136u);
+  EXPECT_EQ(vst2::kEffectMagic, 0x56737450);  // "VstP"
+}
+
+TEST(Vst2AbiTest, TimeInfoAndEventRecordsHaveTheHostsLayout) {
+  EXPECT_EQ(sizeof(vst2::VstTimeInfo), 88u);
+  EXPECT_EQ(offsetof(vst2::VstTimeInfo, ppqPos), 24u);
+  EXPECT_EQ(offsetof(vst2::VstTimeInfo, barStartPos), 40u);
+  EXPECT_EQ(offsetof(vst2::VstTimeInfo, cycleEndPos), 56u);
+  EXPECT_EQ(offsetof(vst2::VstTimeInfo, timeSigNumerator), 64u);
+  EXPECT_EQ(offsetof(vst2::VstTimeInfo, flags), 84u);
+  // The request masks of the processing call and of incoming MIDI.
+  EXPECT_EQ(vst2::kVstTransportChanged | vst2::kVstTransportPlaying | vst2::kVstTransportCycleActive |
+                vst2::kVstAutomationWriting | vst2::kVstAutomationReading | vst2::kVstPpqPosValid |
+                vst2::kVstTempoValid | vst2::kVstBarsValid | vst2::kVstCyclePosValid | vst2::kVstTimeSigValid,
+            0x3EC7);
+  EXPECT_EQ(vst2::kVstPpqPosValid | vst2::kVstTempoValid | vst2::kVstBarsValid | vst2::kVstTimeSigValid, 0x2E00);
+
+  EXPECT_EQ(sizeof(vst2::VstEvent), 32u);
+  EXPECT_EQ(sizeof(vst2::VstMidiEvent), 32u);
+  EXPECT_EQ(offsetof(vst2::VstMidiEvent, deltaFrames), 8u);
+  EXPECT_EQ(offsetof(vst2::VstMidiEvent, noteLength), 16u);
+  EXPECT_EQ(offsetof(vst2::VstMidiEvent, midiData), 24u);
+  EXPECT_EQ(offsetof(vst2::VstMidiEvent, detune), 28u);
+  EXPECT_EQ(offsetof(vst2::VstMidiEvent, noteOffVelocity), 29u);
+  EXPECT_EQ(offsetof(vst2::VstEvents, reserved), 8u);
+  EXPECT_EQ(offsetof(vst2::VstEvents, events), 16u);
+}
+
+TEST(Vst2AbiTest, PinSpeakerAndRectangleRecordsHaveTheHostsLayout) {
+  EXPECT_EQ(sizeof(vst2::VstPinProperties), 128u);
+  EXPECT_EQ(offsetof(vst2::VstPinProperties, flags), 64u);
+  EXPECT_EQ(offsetof(vst2::VstPinProperties, arrangementType), 68u);
+  EXPECT_EQ(offsetof(vst2::VstPinProperties, shortLabel), 72u);
+  EXPECT_EQ(sizeof(vst2::VstSpeakerProperties), 112u);
+  EXPECT_EQ(offsetof(vst2::VstSpeakerProperties, name), 16u);
+  EXPECT_EQ(offsetof(vst2::VstSpeakerProperties, type), 80u);
+  EXPECT_EQ(sizeof(vst2::VstSpeakerArrangement), 8u + 8u * 112u);
+  EXPECT_EQ(offsetof(vst2::VstSpeakerArrangement, speakers), 8u);
+  EXPECT_EQ(sizeof(vst2::ERect), 8u);
+  EXPECT_EQ(offsetof(vst2::ERect, right), 6u);
+}

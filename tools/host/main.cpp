@@ -1,0 +1,164 @@
+// vellisant-host: loads a VST 2.4 plug-in library as a host does and shows
+// what a host sees, or renders audio through it.
+//
+//   vellisant-host info PLUGIN
+//   vellisant-host render PLUGIN OUT.wav [--in IN.wav] [--rate R] [--block N]
+//       [--seconds S] [--set INDEX=VALUE]... [--state-in FILE]
+//       [--state-out FILE] [--note KEY]
+#include "host/Vst2Host.h"
+#include "host/Vst2Render.h"
+#include "host/WavFile.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+using namespace vellisant::tools;
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: vellisant-host info PLUGIN\n"
+               "       vellisant-host render PLUGIN OUT.wav [--in IN.wav] [--rate R] [--block N] [--seconds S]\n"
+               "                      [--set INDEX=VALUE]... [--state-in FILE] [--state-out FILE] [--note KEY]\n");
+  return 2;
+}
+
+std::string FourCharacters(std::int32_t id) {
+  std::string text;
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    const char c = static_cast<char>((id >> shift) & 0xFF);
+    text += (c >= 32 && c < 127) ? c : '?';
+  }
+  return text;
+}
+
+int Info(Vst2Host& host) {
+  host.Start(48000.0, 512);
+  const auto id = host.Identity();
+  std::printf("name: %s\nvendor: %s\nproduct: %s\nunique id: %s\nversion: %d\n", id.effectName.c_str(),
+              id.vendor.c_str(), id.product.c_str(), FourCharacters(id.uniqueID).c_str(), id.version);
+  std::printf("inputs: %d\noutputs: %d\nprograms: %d\nflags: 0x%x\nlatency: %d\ntail: %ld\n", id.inputs, id.outputs,
+              id.programs, id.flags, id.initialDelay, static_cast<long>(host.TailSize()));
+  std::printf("parameters: %d\n", id.parameters);
+  for (std::int32_t i = 0; i < id.parameters; ++i) {
+    std::printf("  %d: %s = %s %s (%g)\n", i, host.ParameterName(i).c_str(), host.ParameterDisplay(i).c_str(),
+                host.ParameterLabel(i).c_str(), static_cast<double>(host.GetParameter(i)));
+  }
+  return 0;
+}
+
+bool ReadFile(const std::string& path, std::vector<unsigned char>& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
+}
+
+int Render(Vst2Host& host, int argc, char** argv) {
+  if (argc < 1) return Usage();
+  const std::string outPath = argv[0];
+  std::string inPath, stateIn, stateOut;
+  double rate = 48000.0, seconds = 4.0;
+  std::int32_t block = 512, note = -1;
+  std::vector<std::pair<std::int32_t, float>> settings;
+  for (int i = 1; i < argc; ++i) {
+    const std::string option = argv[i];
+    if (i + 1 >= argc) return Usage();
+    const std::string value = argv[++i];
+    if (option == "--in") {
+      inPath = value;
+    } else if (option == "--rate") {
+      rate = std::atof(value.c_str());
+    } else if (option == "--block") {
+      block = std::atoi(value.c_str());
+    } else if (option == "--seconds") {
+      seconds = std::atof(value.c_str());
+    } else if (option == "--set") {
+      const auto equals = value.find('=');
+      if (equals == std::string::npos) return Usage();
+      settings.emplace_back(std::atoi(value.substr(0, equals).c_str()),
+                            static_cast<float>(std::atof(value.substr(equals + 1).c_str())));
+    } else if (option == "--state-in") {
+      stateIn = value;
+    } else if (option == "--state-out") {
+      stateOut = value;
+    } else if (option == "--note") {
+      note = std::atoi(value.c_str());
+    } else {
+      return Usage();
+    }
+  }
+  if (block < 1 || block > 65536 || !(rate >= 8000.0 && rate <= 768000.0)) {
+    std::fprintf(stderr, "vellisant-host: block size 1 to 65536 and a sample rate of 8 to 768 kHz\n");
+    return 2;
+  }
+  WavAudio input;
+  std::string error;
+  if (!inPath.empty()) {
+    if (!ReadWav(inPath, input, error)) {
+      std::fprintf(stderr, "vellisant-host: %s\n", error.c_str());
+      return 1;
+    }
+    rate = input.sampleRate;
+  } else {
+    input = DemoSignal(rate, seconds);
+  }
+  host.Start(rate, block);
+  if (!stateIn.empty()) {
+    std::vector<unsigned char> chunk;
+    if (!ReadFile(stateIn, chunk)) {
+      std::fprintf(stderr, "vellisant-host: cannot read %s\n", stateIn.c_str());
+      return 1;
+    }
+    host.SetChunk(chunk);
+  }
+  for (const auto& [index, value] : settings) host.SetParameter(index, value);
+  if (note >= 0 && note < 128) {
+    host.SendMidi({{0, {0x90, static_cast<unsigned char>(note), 100}}});
+  }
+  Vst2RenderOptions options;
+  options.block = block;
+  const bool longFile = input.Frames() > static_cast<std::size_t>(rate * 30.0);
+  options.progress = [longFile, last = -1](std::size_t done, std::size_t total) mutable {
+    if (!longFile || total == 0) return;
+    const int percent = static_cast<int>(100 * done / total);
+    if (percent != last) std::fprintf(stderr, "\rrendering: %3d%%%s", percent, done == total ? "\n" : "");
+    last = percent;
+  };
+  const WavAudio output = RenderThrough(host, input, options);
+  if (!WriteWav(outPath, output, error)) {
+    std::fprintf(stderr, "vellisant-host: %s\n", error.c_str());
+    return 1;
+  }
+  if (!stateOut.empty()) {
+    const auto chunk = host.GetChunk();
+    std::ofstream out(stateOut, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(chunk.data()), static_cast<std::streamsize>(chunk.size()));
+    if (!out) {
+      std::fprintf(stderr, "vellisant-host: cannot write %s\n", stateOut.c_str());
+      return 1;
+    }
+  }
+  std::printf("rendered %zu frames of %zu channels at %g Hz into %s\n", output.Frames(), output.channels.size(), rate,
+              outPath.c_str());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) return Usage();
+  const std::string command = argv[1];
+  Vst2Host host;
+  if (command != "info" && command != "render") return Usage();
+  if (!host.Load(argv[2])) {
+    std::fprintf(stderr, "vellisant-host: %s\n", host.Error().c_str());
+    return 1;
+  }
+  return command == "info" ? Info(host) : Render(host, argc - 3, argv + 3);
+}
