@@ -459,7 +459,7 @@ __attribute__((target("avx2"))) void JetGainsAVX2(const float* table, double* g,
 // Samples per pass: the loop runs in chunks, each in three passes over the
 // chunk (read points, input chain, then the feedback loop), which keeps the
 // serial work of each short enough to overlap across samples.
-constexpr int32_t kChunk = 128;
+constexpr int32_t kChunk = 64;
 // Most cubic reads a run of samples takes before the run's writes.
 constexpr int32_t kCubicRun = 16;
 // Most sinc sums that run side by side.
