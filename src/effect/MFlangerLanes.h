@@ -1,13 +1,16 @@
 #pragma once
 // The flanger's loops for two channels of one band at once, one channel in
-// each lane of the SSE2 registers. Every lane performs the same IEEE
-// operations in the same order as the one-channel loops of MFlangerBlock.h,
-// so the output is bit-identical to theirs; running two channels side by side
-// only overlaps their serial filter chains and sinc sums.
+// each lane of the vector registers (SSE2; AVX2-encoded where the processor
+// has it). Every lane performs the same IEEE operations in the same order as
+// the one-channel loops of MFlangerBlock.h, so the output is bit-identical to
+// theirs; only the schedule differs. A block runs in chunks, each in passes:
+// the read points, the jet gains and the input chain (pre-delay, filters),
+// then the saturation several samples at once, then the feedback loop, where
+// reads that cannot see the writes between them (the read point lies far
+// enough back) go ahead of those writes, several sinc sums side by side.
 //
-// The sinc reader's weights come from the kernel laid out by read phase: row
-// j of the table holds the kernel at j, j + 128, j + 256 ... points, so that
-// the taps of one read are neighbours in memory.
+// The sinc reader's weights come from the kernel laid out by read phase
+// (SincKernelByPhase), so that the taps of one read are neighbours in memory.
 //
 // Thread: the audio thread; nothing here allocates or locks.
 
