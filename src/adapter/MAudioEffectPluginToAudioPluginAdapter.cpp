@@ -307,6 +307,8 @@ void MAudioEffectPluginToAudioPluginAdapter::OnMultiParameterValueEvent(MOnNotif
 void MAudioEffectPluginToAudioPluginAdapter::ApplyMultiParameterLocked(MOnNotifyParams& params) {
   const int32_t index = MultiParameterIndexOf(params);
   if (index < 0) return;
+  // The effects' lock, which the target writes take, comes first.
+  MOrderedLockGuard processing(processingLock, MLockLevel::Processing);
   MOrderedLockGuard guard(settingsLock, MLockLevel::Settings);
   multiParameters[index].ApplyValue(false);
 }
@@ -318,6 +320,7 @@ void MAudioEffectPluginToAudioPluginAdapter::OnMultiParameterButtonClick(MOnClic
   if (services == nullptr || !services->GetMultiParameterButtonIndex(params.source, index)) return;
   if (index < 0 || index >= kMultiParameterCount) return;
   {
+    MOrderedLockGuard processing(processingLock, MLockLevel::Processing);
     MOrderedLockGuard guard(settingsLock, MLockLevel::Settings);
     multiParameters[index].ApplyValue(true);
   }

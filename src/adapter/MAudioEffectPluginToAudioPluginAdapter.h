@@ -20,6 +20,7 @@
 #include "adapter/CreateEffectParameterWrappers.h"
 #include "adapter/MAdapterLFO.h"
 #include "adapter/MController.h"
+#include "adapter/MEffectAdapterLayer.h"
 #include "adapter/MEffectAdapterState.h"
 #include "adapter/MModulationTargetOwner.h"
 #include "adapter/MMultiParameter.h"
@@ -32,7 +33,9 @@
 
 class MControl;
 
-class MAudioEffectPluginToAudioPluginAdapter : public MAudioPlugin, public MEventTarget, public MModulationTargetOwner {
+class MAudioEffectPluginToAudioPluginAdapter : public MEffectAdapterLayer,
+                                               public MEventTarget,
+                                               public MModulationTargetOwner {
  public:
   static constexpr int32_t kModulatorCount = 4;
   static constexpr int32_t kMultiParameterCount = 4;
@@ -52,9 +55,6 @@ class MAudioEffectPluginToAudioPluginAdapter : public MAudioPlugin, public MEven
   void ReleaseModulatorEditor(int32_t number);
 
   // --- parameters (GUI thread, processing stopped) ----------------------------
-  // Wraps the hosted effects' parameters; the adapters that host effects
-  // replace it.
-  virtual void CreateEffectParameters() {}
   void CreateModulatorParameters();
   void CreateMultiParameterParameters();
   void CreateControllerParameters();

@@ -1,5 +1,6 @@
 #include "adapter/MLFO.h"
 
+#include "adapter/MTargetWriteGuard.h"
 #include "foundation/threads/MFrameworkStatics.h"
 #include "foundation/threads/MRandom.h"
 #include "plugin/MAudioPlugin.h"
@@ -69,6 +70,8 @@ void MLFO::PrepareProcessing(double rate) {
 // --- targets (under the modulators' lock) ------------------------------------------
 
 void MLFO::RestoreTargetValues() {
+  // The writes may take the effects' and the shape lock: those first.
+  MTargetWriteGuard writes(owner);
   MOrderedLockGuard guard(GetModulatorsGlobalLock(), MLockLevel::Modulators);
   MAudioPlugin* plugin = GetPlugin();
   if (enabledRecord.asBool.state.Load() != 0 && plugin != nullptr) {

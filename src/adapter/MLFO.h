@@ -9,7 +9,7 @@
 // Threads: PrepareProcessing runs on the set-up thread while the adapter
 // holds its processing locks; the target operations run under the
 // modulators' lock (GetModulatorsGlobalLock), RestoreTargetValues writing
-// the parameters while it holds it; GenerateRandomTargets and
+// the parameters while it holds it (after MTargetWriteGuard's locks); GenerateRandomTargets and
 // PickRandomTarget draw from the shared generator on the GUI thread.
 
 #include "adapter/MModulationTargetOwner.h"

@@ -1,6 +1,7 @@
 #include "adapter/MMultiParameter.h"
 
 #include "adapter/MAdapterConverters.h"
+#include "adapter/MTargetWriteGuard.h"
 #include "foundation/threads/MFrameworkStatics.h"
 #include "foundation/values/ValueTexts.h"
 #include "plugin/MAudioPlugin.h"
@@ -86,6 +87,9 @@ void MMultiParameter::ApplyValue(bool notify) {
       currentMode == static_cast<uint32_t>(Mode::Switch) || currentMode == static_cast<uint32_t>(Mode::Trigger);
   const double u = gliding ? switchPosition : valueRecord.asFloat.value.Load();
 
+  // A target's write may take the effects' lock or the shape lock, which
+  // come before this one: they are taken first.
+  MTargetWriteGuard writes(owner);
   MOrderedLockGuard guard(GetMultiParametersGlobalLock(), MLockLevel::MultiParameters);
   // Checked under the lock: only a call that comes back on this thread sees
   // it set, so a concurrent caller waits instead of losing its value.

@@ -9,8 +9,9 @@
 // advance) and on GUI threads; every read and write of the targets happens
 // under the multiparameters' lock (GetMultiParametersGlobalLock,
 // re-entrant). The driving value is read before the lock is taken. The
-// parameter writes happen under that lock too, so a target's wrapper must
-// not take a lock that comes before it in the lock order (the shape lock).
+// parameter writes happen under that lock too; the locks a write can take
+// below it (MTargetWriteGuard) are taken before it. On the audio thread the
+// caller has already made its single tries of them, so none is waited for.
 
 #include "adapter/MModulationTargetOwner.h"
 #include "adapter/MParameterToEdit.h"

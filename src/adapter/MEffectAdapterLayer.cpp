@@ -1,0 +1,893 @@
+#include "adapter/MEffectAdapterLayer.h"
+
+#include "adapter/CreateEffectParameterWrappers.h"
+#include "adapter/MAudioEffectPluginToAudioPluginAdapter.h"
+#include "adapter/MTargetWriteGuard.h"
+#include "adapter/base/MAudioEffectPluginHost.h"
+#include "foundation/MException.h"
+#include "foundation/threads/MFrameworkStatics.h"
+#include "foundation/threads/MGuiWakeup.h"
+#include "plugin/MAudioPluginAutomationAdapter.h"
+#include "plugin/MAudioPluginEditor.h"
+#include "plugin/MLockOrder.h"
+#include "plugin/MPluginWindowSystem.h"
+#include "streams/MHexaStream.h"
+#include "streams/MMemoryStream.h"
+#include "streams/module/MFile.h"
+#include "streams/module/MPath.h"
+#include "streams/xml/MXMLItem.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+namespace {
+
+constexpr int32_t kNoLimit = std::numeric_limits<int32_t>::max();
+constexpr int32_t kDefaultStoredBlockSize = 256;
+
+const char* const kChannelModeNames[MAudioPlugin::kChannelModeCount] = {
+    "Left + Right", "Left", "Right", "Mono", "Stereo", "Mono + Stereo", "Left + Right (neg)", "Surround"};
+// Mono, Stereo and Mono + Stereo work on mid and side.
+const bool kMidSideModes[MAudioPlugin::kChannelModeCount] = {false, false, false, true, true, true, false, false};
+
+bool EqualNoCase(const MString& a, const MString& b) {
+  return a.GetLength() == b.GetLength() && MString::CompareRange(a, 0, b, 0, a.GetLength()) == 0;
+}
+
+MString ChannelModeName(int32_t mode) {
+  return mode >= 0 && mode < MAudioPlugin::kChannelModeCount ? MString(kChannelModeNames[mode]) : MString();
+}
+
+int32_t ChannelModeFromName(const MString& name) {
+  for (int32_t m = 0; m < MAudioPlugin::kChannelModeCount; ++m)
+    if (EqualNoCase(name, MString(kChannelModeNames[m]))) return m;
+  return 0;
+}
+
+int32_t ToInt(const MString& text) {
+  const int64_t v = MString::ToInteger(text, 10);
+  return int32_t(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
+// An integer attribute that is left out at its default and loads as its
+// default when missing.
+void StoreInt(MXMLStoreContext& context, MXMLItem& item, const char* name, int32_t& value, int32_t defaultValue) {
+  if (context.mode != 0) {
+    if (value != defaultValue)
+      item.SetIntAttribute(name, value);
+    else
+      item.RemoveAttribute(name);
+  } else {
+    value = item.HasAttribute(name) ? ToInt(item.GetAttribute()) : defaultValue;
+  }
+}
+
+void StoreFlag(MXMLStoreContext& context, MXMLItem& item, const char* name, bool& value) {
+  int32_t v = value ? 1 : 0;
+  StoreInt(context, item, name, v, 0);
+  value = v != 0;
+}
+
+// An integer attribute that is always written and only read when present.
+void StoreAlways(MXMLStoreContext& context, MXMLItem& item, const char* name, int32_t& value) {
+  if (context.mode != 0)
+    item.SetIntAttribute(name, value);
+  else if (item.HasAttribute(name))
+    value = ToInt(item.GetAttribute());
+}
+
+// The processing lock and the editor lock with the plug-in lock first, in
+// the documented order, waited for; released in reverse.
+class PluginLocks {
+ public:
+  PluginLocks(MAudioPlugin& plugin, bool all)
+      : plugin_(plugin, MLockLevel::Plugin),
+        editor_(plugin, MLockLevel::Editor, all),
+        processing_(plugin, MLockLevel::Processing, all) {}
+
+ private:
+  struct One {
+    One(MAudioPlugin& plugin, MLockLevel level, bool take = true) {
+      if (!take) return;
+      MSynchronizer& lock = level == MLockLevel::Plugin   ? plugin.pluginLock
+                            : level == MLockLevel::Editor ? plugin.editorLock
+                                                          : plugin.processingLock;
+      guard.emplace(lock, level);
+    }
+    std::optional<MOrderedLockGuard> guard;
+  };
+  One plugin_;
+  One editor_;
+  One processing_;
+};
+
+// The peak magnitude of a block (0 for an empty one).
+double PeakOf(const float* samples, int32_t count) noexcept {
+  float peak = 0.0f;
+  if (samples == nullptr) return 0.0;
+  for (int32_t i = 0; i < count; ++i) peak = std::max(peak, std::fabs(samples[i]));
+  return std::isfinite(peak) ? double(peak) : 0.0;
+}
+
+}  // namespace
+
+// --- construction and destruction ------------------------------------------------------
+
+MEffectAdapterLayer::MEffectAdapterLayer() {
+  receivesMIDI = true;
+  pluginPresets.SetOwner(this);
+  pluginPresets.SetId("Vellisant");
+
+  for (MPluginParameter* trigger : {&presetTriggerPrevious, &presetTriggerNext}) {
+    const bool next = trigger == &presetTriggerNext;
+    trigger->InitFloat(next ? "Preset trigger - next" : "Preset trigger - previous", MString(), MString(), 0.0, 1.0,
+                       0.0, MString(), nullptr);
+    trigger->type = MPluginParameter::TypeFloat;
+    trigger->asFloat.value = 0.0;
+    trigger->asFloat.previousValue = 0.0;
+    trigger->flags.Clear(MPluginParameter::FlagRandomizable);
+  }
+
+  handlers_.layer = this;
+  MGlobalLockGuard lock;
+  presetStepEvent.AddHandler(&handlers_, &Handlers::OnPresetStep);
+  guiReinitEvent.AddHandler(&handlers_, &Handlers::OnGuiReinit);
+}
+
+MEffectAdapterLayer::~MEffectAdapterLayer() {
+  CallGuarded("MAudioEffectPluginToAudioPluginAdapter::~MAudioEffectPluginToAudioPluginAdapter", [&] {
+    if (effectHost != nullptr) DestroyEditor();
+    ClearAutomationAdapters();
+    delete effectHost;
+  });
+  effectHost = nullptr;
+  effect = nullptr;
+}
+
+MAudioEffectPluginToAudioPluginAdapter& MEffectAdapterLayer::Self() noexcept {
+  return static_cast<MAudioEffectPluginToAudioPluginAdapter&>(*this);
+}
+
+void MEffectAdapterLayer::SetEffectHost(MAudioEffectPluginHost* host, MAudioEffectPlugin* hostedEffect) {
+  if (effectHost != nullptr && effectHost != host) delete effectHost;
+  effectHost = host;
+  effect = hostedEffect;
+  if (effect != nullptr) effect->lockRef = &processingLock;
+}
+
+void MEffectAdapterLayer::CreateEffectParameters() {
+  if (effectHost == nullptr || effect == nullptr) return;
+  MAudioEffectPluginToAudioPluginAdapter& self = Self();
+  CreateEffectParameterWrappers(self.effectState, *effectHost, *effect, self.wrapperTable, nullptr, MString());
+  // What the effect locks on the audio thread it takes inside the core's try.
+  effect->lockRef = &processingLock;
+}
+
+// --- channel counts, latency, tail -------------------------------------------------------
+
+int32_t MEffectAdapterLayer::GetInputChannelCount() { return std::max(1, MAudioPlugin::GetInputChannelCount()); }
+int32_t MEffectAdapterLayer::GetProcessChannelCount() { return std::max(1, MAudioPlugin::GetProcessChannelCount()); }
+int32_t MEffectAdapterLayer::GetOutputChannelCount() { return std::max(1, MAudioPlugin::GetOutputChannelCount()); }
+int32_t MEffectAdapterLayer::GetMaxOutputChannelCount() {
+  return std::max(1, MAudioPlugin::GetMaxOutputChannelCount());
+}
+
+int32_t MEffectAdapterLayer::GetInputBusCount() {
+  const int32_t buses = MAudioPlugin::GetInputBusCount();
+  if (effectHost == nullptr || effectHost->info == nullptr) return buses;
+  return std::min(buses, effectHost->info->words[1]);
+}
+
+int32_t MEffectAdapterLayer::GetLatency() { return effect != nullptr ? effect->GetLatency() : 0; }
+int32_t MEffectAdapterLayer::GetTailSize() { return effect != nullptr ? effect->GetTailSize() : 0; }
+
+void MEffectAdapterLayer::UpdateEffectParameters() {
+  if (effect != nullptr) effect->Recalculate();
+}
+
+void MEffectAdapterLayer::UpdateEditorLayout() {
+  if (GetEditor() != nullptr) GetEditor()->Update();
+}
+
+bool MEffectAdapterLayer::UpdateMaxBufferSize() {
+  return CallGuarded("MAudioEffectPluginToAudioPluginAdapter::UpdateMaxBufferSize", false, [&] {
+    const int32_t largest =
+        effectHost != nullptr && effectHost->info != nullptr ? effectHost->info->phaseWords[1] : kNoLimit;
+    maxBlockSize = std::max(1, largest);
+    return true;
+  });
+}
+
+// --- block processing (audio thread) ---------------------------------------------------
+
+bool MEffectAdapterLayer::MetersActive() const noexcept {
+  return topPanel != nullptr && GetPluginWindowSystem() != nullptr;
+}
+
+void MEffectAdapterLayer::SyncSwitch(int32_t number) {
+  MMultiParameter& mp = Self().multiParameters[number];
+  const bool below = mp.GetCurrentValue() < 0.5;
+  bool state = false;
+  if (mp.mode == uint32_t(MMultiParameter::Mode::Switch))
+    state = mp.moving != 0 ? mp.direction > 0.0 : mp.switchPosition >= 0.5;
+  if ((!state) != below) mp.PushSwitch();
+}
+
+void MEffectAdapterLayer::UpdateProcessingBlockSize(float**, float**, int32_t, bool) {
+  MAudioEffectPluginToAudioPluginAdapter& self = Self();
+  subBlocksNeeded = false;
+  if (modulationEnabled) {
+    for (MAdapterLFO& m : self.modulators)
+      if (m.enabledRecord.asBool.state.Load() != 0 && m.learning == 0) subBlocksNeeded = true;
+  }
+  for (int32_t i = 0; i < MAudioEffectPluginToAudioPluginAdapter::kMultiParameterCount; ++i) {
+    MMultiParameter& mp = self.multiParameters[i];
+    if (mp.mode != uint32_t(MMultiParameter::Mode::Switch) && mp.mode != uint32_t(MMultiParameter::Mode::Trigger))
+      continue;
+    // One try: a multiparameter the GUI is changing is looked at next block.
+    MSynchronizer& lock = GetMultiParametersGlobalLock();
+    MLockOrder::NoteAcquire(&lock, MLockLevel::MultiParameters, false);
+    if (lock.Lock(MSynchronizer::kNoWait) == 0) {
+      CallGuarded("MAudioEffectPluginToAudioPluginAdapter::PrepareForProcessing", [&] { SyncSwitch(i); });
+      lock.Unlock();
+    }
+    MLockOrder::NoteRelease(&lock);
+    if (mp.moving != 0 && mp.learning == 0) {
+      subBlocksNeeded = true;
+      break;
+    }
+  }
+  const int32_t limit = subBlocksNeeded ? modulationBlockSize : kNoLimit;
+  maximumSubBlock = maxBlockSize > 0 ? std::min(maxBlockSize, limit) : limit;
+  interpolationSubBlock = modulationBlockSize;
+}
+
+void MEffectAdapterLayer::PrepareForProcessing(float** inputs, int32_t samples) {
+  CallGuarded("MAudioEffectPluginToAudioPluginAdapter::PrepareForProcessing", [&] {
+    MAudioEffectPluginToAudioPluginAdapter& self = Self();
+    if (self.effectState.hostTimeWanted) {
+      processingInfo.tempo = tempo;
+      if (playing) {
+        processingInfo.position = ppqPosition;
+        processingInfo.barStart = barStart;
+        processingInfo.numerator = timeSignatureNumerator;
+        processingInfo.denominator = timeSignatureDenominator;
+      } else {
+        processingInfo.position = -1.0;
+        processingInfo.barStart = -1.0;
+        processingInfo.numerator = -1;
+        processingInfo.denominator = -1;
+      }
+    }
+    if (modulationEnabled) {
+      for (int32_t i = 0; i < MAudioEffectPluginToAudioPluginAdapter::kModulatorCount; ++i) {
+        MAdapterLFO& m = self.modulators[i];
+        if (m.enabledRecord.asBool.state.Load() != 0 && m.learning == 0)
+          RunModulator(i, processingInfo, inputs, samples, GetInputChannelCount());
+      }
+    }
+    for (MMultiParameter& mp : self.multiParameters) {
+      if (mp.mode != uint32_t(MMultiParameter::Mode::Switch) && mp.mode != uint32_t(MMultiParameter::Mode::Trigger))
+        continue;
+      if (mp.learning != 0) continue;
+      // The glide writes targets: the locks those writes can take, then the
+      // multiparameters' lock, each tried once. Busy: the glide waits a block.
+      MTargetWriteGuard writes(&self, true);
+      if (!writes.IsHeld()) continue;
+      MSynchronizer& lock = GetMultiParametersGlobalLock();
+      MLockOrder::NoteAcquire(&lock, MLockLevel::MultiParameters, false);
+      if (lock.Lock(MSynchronizer::kNoWait) != 0) {
+        MLockOrder::NoteRelease(&lock);
+        continue;
+      }
+      mp.ProcessSwitch(samples);
+      lock.Unlock();
+      MLockOrder::NoteRelease(&lock);
+    }
+    if (!MetersActive()) return;
+    const int32_t channels = GetInputChannelCount();
+    MAdapterPeakMeter* input = meters[InputMeter];
+    for (int32_t c = 0; c < channels && c < kChannelSlots; ++c) {
+      if (c < meterFirst || c >= meterFirst + meterShown || input == nullptr) continue;
+      input->AddLevel(c - meterFirst, samples > 0 ? PeakOf(inputs[c], samples) : 0.0, samples);
+    }
+    if (MAudioPlugin::GetInputBusCount() == 2 && meters[SideChainMeter] != nullptr) {
+      const bool sideChain = GetInputBusCount() == 2;
+      for (int32_t c = meterFirst; c < meterFirst + meterShown && c + kMeterChannels < kChannelSlots; ++c) {
+        const double peak = sideChain && samples > 0 ? PeakOf(inputs[kMeterChannels + c], samples) : 0.0;
+        meters[SideChainMeter]->AddLevel(c - meterFirst, peak, samples);
+      }
+    }
+  });
+}
+
+void MEffectAdapterLayer::Process(float** inputs, float** outputs, int32_t samples) {
+  CallGuarded("MAudioEffectPluginToAudioPluginAdapter::Process", [&] {
+    PrepareForProcessing(inputs, samples);
+    if (effect == nullptr) return;
+    // A configuration without buses hands no buffers: the effect would read
+    // through null channels.
+    for (int32_t c = 0; c < effect->channelCount && c < kChannelSlots; ++c)
+      if (inputs[c] == nullptr || outputs[c] == nullptr) return;
+    RecalculateIfNeeded(*effect);
+    effect->Process(&processingInfo, inputs, outputs, samples);
+    UpdateOutputMeters(outputs, samples);
+  });
+}
+
+void MEffectAdapterLayer::UpdateOutputMeters(float** outputs, int32_t samples) {
+  CallGuarded("MAudioEffectPluginToAudioPluginAdapter::PrepareForProcessing", [&] {
+    MBlockRampState& state = Self().effectState.rampState;
+    state.ResetFourRamps();
+    if (!MetersActive()) return;
+    const int32_t channels = GetInputChannelCount();
+    for (int32_t c = meterFirst; c < meterFirst + meterShown && c < channels && c < kChannelSlots; ++c) {
+      if (meters[OutputMeter] != nullptr && outputs[c] != nullptr)
+        meters[OutputMeter]->AddSamples(c - meterFirst, outputs[c], samples);
+      if (gainMeterFollowsGains && meters[GainMeter] != nullptr && c < MBlockRampState::kGainCount)
+        meters[GainMeter]->AddLevel(c - meterFirst, state.channelGains[c].Load(), samples);
+    }
+  });
+}
+
+void MEffectAdapterLayer::ResetMeters(float**, float**, int32_t, bool) {
+  if (!MetersActive()) return;
+  for (MAdapterPeakMeter* meter : meters)
+    if (meter != nullptr) meter->UpdateDisplay();
+  topPanel->InvalidateMeters();
+  Self().effectState.rampState.ResetEightGains();
+}
+
+void MEffectAdapterLayer::PrepareForProcessingOnce(float**, float**, int32_t) {
+  CallGuarded("MAudioEffectPluginToAudioPluginAdapter::PrepareForProcessingOnce", [&] {
+    for (MPluginParameter* trigger : {&presetTriggerPrevious, &presetTriggerNext}) {
+      const double value = trigger->asFloat.value.Load();
+      if (trigger->asFloat.previousValue.Load() < kTriggerLevel && !(kTriggerLevel > value))
+        RequestPresetStep(trigger == &presetTriggerNext ? 1 : -1);
+      if (trigger->type == MPluginParameter::TypeFloat) trigger->asFloat.previousValue = value;
+    }
+    // The step itself reads the presets file: ServicePendingPresetStep does
+    // it off this thread.
+    if (!modulationEnabled) return;
+    MAudioEffectPluginToAudioPluginAdapter& self = Self();
+    for (MAdapterLFO& m : self.modulators) {
+      const uint8_t enabled = m.enabledRecord.asBool.state.Load();
+      if (enabled == 0 && m.appliedEnabled != 0 && m.restoreWhenDisabled != 0) {
+        // The writes may take the shape lock: one try, else the next block.
+        MTargetWriteGuard writes(&self, true);
+        if (!writes.IsHeld()) continue;
+        MSynchronizer& lock = GetModulatorsGlobalLock();
+        MLockOrder::NoteAcquire(&lock, MLockLevel::Modulators, false);
+        if (lock.Lock(MSynchronizer::kNoWait) != 0) {
+          MLockOrder::NoteRelease(&lock);
+          continue;
+        }
+        for (MLFOParameter* target : m.targets)
+          if (target->enabled != 0 && target->valueBackup >= 0.0 && target->index >= 0)
+            SetParameter(target->index, target->valueBackup, false);
+        lock.Unlock();
+        MLockOrder::NoteRelease(&lock);
+      }
+      m.appliedEnabled = enabled;
+    }
+  });
+}
+
+bool MEffectAdapterLayer::ApplyOutputGainCorrection(double factor) {
+  if (effect == nullptr || effect->info.parameterCount <= 0 || !(factor > 0.0) || !std::isfinite(factor)) return false;
+  for (int32_t i = 0; i < effect->info.parameterCount; ++i) {
+    MPluginParameter& record = effect->info.parameters[i];
+    if (!record.HasFlag(kOutputGainFlag)) continue;
+    const double value = record.asFloat.value.Load() + 20.0 * std::log10(factor);
+    record.asFloat.value = std::clamp(value, record.asFloat.minimum, record.asFloat.maximum);
+    if (GetEditor() != nullptr) GetEditor()->Update();
+    return true;
+  }
+  return false;
+}
+
+void MEffectAdapterLayer::ProcessUpdate() {
+  CallGuarded("MAudioEffectPluginToAudioPluginAdapter::ProcessUpdate", [&] {
+    ServicePendingPresetStep();
+    if (GetEditor() != nullptr && effect != nullptr) effect->ProcessUpdate();
+  });
+}
+
+void MEffectAdapterLayer::ServiceDeferredWork() {
+  CallGuarded("MAudioEffectPluginToAudioPluginAdapter::ServiceDeferredWork", [&] { ServicePendingPresetStep(); });
+}
+
+void MEffectAdapterLayer::RestoreModulatorTargets() {
+  MOrderedLockGuard guard(processingLock, MLockLevel::Processing);
+  for (MAdapterLFO& m : Self().modulators) m.RestoreTargetValues();
+}
+
+// --- re-initialisation ---------------------------------------------------------------------
+
+void MEffectAdapterLayer::InitProcessing() {
+  CallGuarded("MAudioEffectPluginToAudioPluginAdapter::InitProcessing", [&] {
+    {
+      PluginLocks locks(*this, true);
+      InitProcessingLocked();
+    }
+    CallGuarded("MAudioEffectPluginToAudioPluginAdapter::InitProcessing_UnLockedPart",
+                [&] { InitProcessing_UnLockedPart(); });
+    UpdateLatency();
+    if (editorAttached) {
+      MGlobalLockGuard lock;
+      if (guiReinitEvent.HasHandlers()) guiReinitEvent.Post(MOnNotifyParams{});
+    }
+    if (MGuiWakeup* wakeup = GetGuiWakeup()) wakeup->RequestEventPump();
+  });
+}
+
+void MEffectAdapterLayer::InitProcessingLocked() {
+  CallGuarded("MAudioEffectPluginToAudioPluginAdapter::InitProcessing_LockedPart",
+              [&] { InitProcessing_LockedPart(); });
+  InitProcessingActivePresets();
+}
+
+void MEffectAdapterLayer::InitProcessing_LockedPart() {
+  MAudioPlugin::InitProcessing();
+  heldNotes = 0;
+  MAudioEffectPluginToAudioPluginAdapter& self = Self();
+  MBlockRampState& state = self.effectState.rampState;
+  midSide = activeChannelMode >= 0 && activeChannelMode < kChannelModeCount && kMidSideModes[activeChannelMode];
+  state.byte1 = midSide ? 1 : 0;
+  state.editorMode = &editorMode;
+  if (effect != nullptr) {
+    effect->Prepare(std::clamp(GetProcessChannelCount(), 0, MAudioEffectPlugin::kMaxChannels), sampleRate);
+    effect->Recalculate();
+    effect->ResetParameterRamps();
+    UpdateMaxBufferSize();
+  }
+  for (MAdapterLFO& m : self.modulators) m.PrepareProcessing(sampleRate);
+  for (MMultiParameter& mp : self.multiParameters) mp.sampleRate = sampleRate;
+}
+
+void MEffectAdapterLayer::InitProcessingActivePresets() {
+  CallGuarded("MAudioEffectPluginToAudioPluginAdapter::InitProcessingActivePresets", [&] {
+    meterTotal = GetProcessChannelCount();
+    meterFirst = std::max(0, std::min(meterFirst, meterTotal - kMeterChannels));
+    meterShown = std::min(meterTotal, kMeterChannels);
+    for (MAdapterPeakMeter* meter : meters)
+      if (meter != nullptr) meter->SetChannelCount(meterShown);
+    if (topPanel != nullptr) topPanel->InvalidateMeters();
+    for (MAdapterPeakMeter* meter : meters)
+      if (meter != nullptr) meter->SetSampleRate(&meterSampleRate);
+    if (std::fabs(sampleRate - meterSampleRate) >= 1e-50) {
+      meterSampleRate = sampleRate;
+      for (MAdapterPeakMeter* meter : meters)
+        if (meter != nullptr) meter->SetSampleRate(&meterSampleRate);
+    }
+    for (MAdapterPeakMeter* meter : meters)
+      if (meter != nullptr) meter->ResetLevels();
+    if (topPanel != nullptr) topPanel->InvalidateMeters();
+  });
+}
+
+void MEffectAdapterLayer::Handlers::OnPresetStep(MOnNotifyParams& params) { layer->OnPresetStep(params); }
+void MEffectAdapterLayer::Handlers::OnGuiReinit(MOnNotifyParams& params) { layer->InitProcessingGUI(params); }
+
+void MEffectAdapterLayer::InitProcessingGUI(MOnNotifyParams&) {
+  CallGuarded("MAudioEffectPluginToAudioPluginAdapter::InitProcessingGUI", [&] {
+    if (effect != nullptr) effect->InitProcessingGUI();
+    InitProcessingActivePresetsGUI();
+  });
+}
+
+void MEffectAdapterLayer::InitProcessingActivePresetsGUI() {
+  CallGuarded("MAudioEffectPluginToAudioPluginAdapter::InitProcessingActivePresets", [&] {
+    if (!MetersActive()) return;
+    for (MAdapterPeakMeter* meter : meters)
+      if (meter != nullptr) meter->InitGUI();
+    topPanel->UpdateMeterLayout();
+  });
+}
+
+// --- editor hooks (GUI thread) -----------------------------------------------------------
+
+void MEffectAdapterLayer::CreateEditorContents() {
+  CallGuarded("MAudioEffectPluginToAudioPluginAdapter::CreateEditor", [&] {
+    if (MAdapterEditorContents* builder = MAdapterEditorContents::Installed()) builder->Build(Self());
+  });
+}
+
+void MEffectAdapterLayer::SendParameterAutomation(int32_t index) {
+  if (AutomationAdapter* wrapper = Self().wrapperTable.Find(index)) wrapper->SendAllAutomation();
+}
+
+void MEffectAdapterLayer::ReleaseEditorControls() {
+  for (MAdapterPeakMeter*& meter : meters) meter = nullptr;
+  topPanel = nullptr;
+}
+
+void MEffectAdapterLayer::SetEditorOpened(bool opened) {
+  MAudioPlugin::SetEditorOpened(opened);
+  MAudioEffectPluginToAudioPluginAdapter& self = Self();
+  self.effectState.rampState.byte2 = opened ? 1 : 0;
+  if (opened) return;
+  for (int32_t n = 0; n < MAudioEffectPluginToAudioPluginAdapter::kModulatorCount; ++n) self.ReleaseModulatorEditor(n);
+  for (int32_t n = 0; n < MAudioEffectPluginToAudioPluginAdapter::kMultiParameterCount; ++n)
+    self.ReleaseMultiParameterEditor(n);
+}
+
+// --- automation relay and learning -------------------------------------------------------
+
+namespace {
+
+template <class Container, class Record>
+void Learn(Container& owner, MSynchronizer& lock, MLockLevel level, MAudioPlugin& plugin, int32_t index, double v) {
+  if (owner.learning == 0) return;
+  MOrderedLockGuard guard(lock, level);
+  Record* found = nullptr;
+  for (int32_t i = 0; i < owner.GetTargetCount(); ++i)
+    if (owner.GetTarget(i).index == index) {
+      found = &owner.GetTarget(i);
+      break;
+    }
+  if (found == nullptr) {
+    auto* record = new Record();
+    record->index = index;
+    record->name = plugin.GetParameterID(index);
+    record->valueBackup = plugin.GetParameter(index);
+    record->value.asFloat.value = 0.5;
+    record->maxValue.asFloat.value = 0.5;
+    record->learnedMinimum = -1.0;
+    record->learnedMaximum = -1.0;
+    owner.AddTarget(record);
+    found = record;
+  }
+  if (found->learnedMinimum < -0.5) {
+    found->learnedMinimum = found->learnedMaximum = v;
+  } else if (!(std::fabs(found->learnedMinimum - v) < 1e-50 && std::fabs(found->learnedMaximum - v) < 1e-50)) {
+    found->learnedMinimum = std::min(found->learnedMinimum, v);
+    found->learnedMaximum = std::max(found->learnedMaximum, v);
+    found->value.asFloat.value = found->learnedMinimum;
+    found->maxValue.asFloat.value = found->learnedMaximum;
+    found->range.asFloat.value = found->learnedMaximum - found->learnedMinimum;
+    found->rangeMode = uint32_t(MAdapterRangeMode::Interval);
+  }
+}
+
+}  // namespace
+
+void MEffectAdapterLayer::SendAutomation(int32_t index, double value01) {
+  MAudioPlugin::SendAutomation(index, value01);
+  MAudioEffectPluginToAudioPluginAdapter& self = Self();
+  for (MAdapterLFO& m : self.modulators)
+    Learn<MLFO, MLFOParameter>(m, GetModulatorsGlobalLock(), MLockLevel::Modulators, *this, index, value01);
+  for (MMultiParameter& mp : self.multiParameters)
+    Learn<MMultiParameter, MMultiParameterParameter>(mp, GetMultiParametersGlobalLock(), MLockLevel::MultiParameters,
+                                                     *this, index, value01);
+}
+
+// --- preset steps ----------------------------------------------------------------------------
+
+void MEffectAdapterLayer::RequestPresetStep(int32_t delta) noexcept {
+  pendingPresetStep.store(delta, std::memory_order_release);
+}
+
+bool MEffectAdapterLayer::ServicePendingPresetStep() {
+  const int32_t step = pendingPresetStep.exchange(0, std::memory_order_acq_rel);
+  if (step == 0) return false;
+  pluginPresets.StepPreset(step, nullptr);
+  return true;
+}
+
+void MEffectAdapterLayer::OnPresetStep(MOnNotifyParams&) {
+  CallGuarded("MAudioEffectPluginToAudioPluginAdapter::OnPresetStep", [&] { ServicePendingPresetStep(); });
+}
+
+// --- plug-in presets --------------------------------------------------------------------------
+
+bool MEffectAdapterLayer::GetPresetName(const MXMLItem& element, MContentRef& caption) {
+  return GetPresetCaption(element, caption);
+}
+
+bool MEffectAdapterLayer::SavePreset(MXMLItem& element, uint32_t presetCount, MControl* parent, bool skipQuestion) {
+  (void)parent;
+  (void)skipQuestion;
+  // Without a text-entry window the proposed name is taken.
+  if (!element.HasAttribute("name"))
+    element.SetAttribute("name", MString("Preset ") + IntegerToString(presetCount + 1));
+  MXMLStoreContext context(1, &element);
+  StoreSettings(context);
+  return true;
+}
+
+bool MEffectAdapterLayer::LoadPreset(MXMLItem& element, MControl*) {
+  MXMLStoreContext context(0, &element);
+  StoreSettings(context);
+  SendAllParametersToHost();
+  return true;
+}
+
+// --- settings document ---------------------------------------------------------------------------
+
+void MEffectAdapterLayer::Store(MXMLStoreContext& context) {
+  CallGuarded("MAudioEffectPluginToAudioPluginAdapter::Store", [&] {
+    MXMLItem& item = *context.current;
+    MAudioEffectPluginToAudioPluginAdapter& self = Self();
+    const bool loading = context.mode == 0;
+    if (loading)
+      for (int32_t n = 0; n < MAudioEffectPluginToAudioPluginAdapter::kMultiParameterCount; ++n)
+        self.ReleaseMultiParameterEditor(n);
+
+    if (!loading) {
+      item.SetIntAttribute("Version", stateVersion);
+      item.SetAttribute("ChannelMode", ChannelModeName(requestedChannelMode));
+    } else {
+      stateVersion =
+          item.HasAttribute("Version") ? uint32_t(MString::ToInteger(item.GetAttribute(), 10)) : kLegacyStateVersion;
+      if (item.HasAttribute("ChannelMode")) requestedChannelMode = ChannelModeFromName(item.GetAttribute());
+    }
+    if (requestedChannelMode == 7) {
+      if (!loading) {
+        MString flags;
+        for (bool on : requestedSurroundChannels) flags = flags + MString(on ? "1" : "0");
+        item.SetAttribute("SurroundChannelsEnable", flags);
+      } else if (item.HasAttribute("SurroundChannelsEnable")) {
+        const MString flags = item.GetAttribute();
+        for (int32_t i = 0; i < flags.GetLength() && i < 8; ++i) requestedSurroundChannels[i] = flags.GetChar(i) != '0';
+      }
+    }
+    if (loading && item.HasAttribute("EnableSurroundProcessing"))
+      requestedChannelMode = ToInt(item.GetAttribute()) != 0 ? 7 : 0;
+    if (requestedChannelMode == 7 && channelsPerBus < 3) requestedChannelMode = 0;
+
+    StoreFlag(context, item, "ControllersEnabled", controllersEnabled);
+    StoreFlag(context, item, "NoteControllersEnabled", noteControllersEnabled);
+    MXMLItem& presetController = *item.GetOrAddSubItem("PreviousNextPresetController");
+    StoreFlag(context, presetController, "Enabled", presetChangeController.enabled);
+    StoreInt(context, presetController, "Controller", presetChangeController.controller, 0);
+    StoreInt(context, presetController, "Channel", presetChangeController.channel, 0);
+    StoreFlag(context, item, "Bypass", bypassed);
+    StoreInt(context, item, "MaxLFOBlockSize", modulationBlockSize, kDefaultStoredBlockSize);
+    StoreSettings(context);
+  });
+}
+
+void MEffectAdapterLayer::StoreSettings(MXMLStoreContext& context) {
+  CallGuarded("MAudioEffectPluginToAudioPluginAdapter::StoreSettings", [&] {
+    const bool loading = context.mode == 0;
+    {
+      PluginLocks locks(*this, loading);
+      if (effect != nullptr) {
+        if (loading)
+          effect->Load(*context.current);
+        else
+          effect->Save(*context.current);
+      }
+      StoreStandardSettings(context);
+      if (loading) {
+        UpdateEffectParameters();
+        InitProcessing();
+      }
+    }
+    MAudioPlugin::Store(context);
+    if (loading) ActualiseAfterLoading();
+  });
+}
+
+void MEffectAdapterLayer::StoreStandardSettings(MXMLStoreContext& context) {
+  CallGuarded("MAudioEffectPluginToAudioPluginAdapter::StoreStandardSettings", [&] {
+    StoreLFO(context);
+    StoreControllers(context);
+    StoreMultiParameters(context);
+    StoreActivePresets(context);
+    int32_t index = pluginPresets.GetCurrentPreset();
+    StoreCurrentPresetIndex(index, context);
+    pluginPresets.SetCurrentPreset(std::max(-1, index));
+    MXMLItem& item = *context.current;
+    MBlockRampState& state = Self().effectState.rampState;
+    int32_t sinc = state.sinc.Load();
+    StoreAlways(context, item, "Sinc", sinc);
+    state.sinc = sinc != 0 ? 1 : 0;
+    int32_t synchronize = state.synchronizePhase.Load();
+    StoreAlways(context, item, "SynchronizePhase", synchronize);
+    state.synchronizePhase = synchronize;
+  });
+}
+
+void MEffectAdapterLayer::StoreCurrentPresetIndex(int32_t& index, MXMLStoreContext& context) {
+  StoreAlways(context, *context.current, "CurrentPresetIndex", index);
+}
+
+namespace {
+
+// Whether a driver with these targets is worth an element: more than one
+// target, or one that is switched on.
+template <class Container>
+bool WorthStoring(Container& driver) {
+  const int32_t count = driver.GetTargetCount();
+  return count > 1 || (count == 1 && driver.GetTarget(0).enabled != 0);
+}
+
+}  // namespace
+
+void MEffectAdapterLayer::StoreLFO(MXMLStoreContext& context) {
+  CallGuarded("MAudioEffectPluginToAudioPluginAdapter::StoreLFO", [&] {
+    MXMLItem& e = *context.current->GetOrAddSubItem("LFOs");
+    MAudioEffectPluginToAudioPluginAdapter& self = Self();
+    for (int32_t i = 0; i < MAudioEffectPluginToAudioPluginAdapter::kModulatorCount; ++i) {
+      const MString name = MString("LFO") + IntegerToString(i);
+      if (context.mode != 0) {
+        if (e.HasSubItem(name)) MXMLItem::Delete(e.GetSubItem());
+        if (!WorthStoring(self.modulators[i])) continue;
+        MXMLStoreContext child(context.mode, new MXMLItem(&e, name));
+        StoreModulatorElement(i, child);
+      } else if (e.HasSubItem(name)) {
+        MXMLStoreContext child(0, e.GetSubItem());
+        StoreModulatorElement(i, child);
+      } else {
+        ResetModulator(i);
+      }
+    }
+    if (context.mode != 0) {
+      if (modulationEnabled)
+        e.RemoveAttribute("Enabled");
+      else
+        e.SetAttribute("Enabled", "0");
+    } else {
+      modulationEnabled = !e.HasAttribute("Enabled") || ToInt(e.GetAttribute()) != 0;
+    }
+  });
+}
+
+void MEffectAdapterLayer::StoreMultiParameters(MXMLStoreContext& context) {
+  CallGuarded("MAudioEffectPluginToAudioPluginAdapter::StoreMultiParameters", [&] {
+    MXMLItem& e = *context.current->GetOrAddSubItem("MultiParameters");
+    MAudioEffectPluginToAudioPluginAdapter& self = Self();
+    for (int32_t i = 0; i < MAudioEffectPluginToAudioPluginAdapter::kMultiParameterCount; ++i) {
+      const MString name = MString("MultiParameter") + IntegerToString(i);
+      if (context.mode != 0) {
+        if (e.HasSubItem(name)) MXMLItem::Delete(e.GetSubItem());
+        if (!WorthStoring(self.multiParameters[i])) continue;
+        MXMLStoreContext child(context.mode, new MXMLItem(&e, name));
+        StoreMultiParameterElement(i, child);
+      } else if (e.HasSubItem(name)) {
+        MXMLStoreContext child(0, e.GetSubItem());
+        StoreMultiParameterElement(i, child);
+      } else {
+        ResetMultiParameter(i);
+      }
+    }
+  });
+}
+
+void MEffectAdapterLayer::StoreModulatorElement(int32_t number, MXMLStoreContext& context) {
+  MAdapterLFO& m = Self().modulators[number];
+  MOrderedLockGuard guard(GetModulatorsGlobalLock(), MLockLevel::Modulators);
+  MLFO::StoreTargets(context, m.targets, "Parameter", true, this);
+  if (context.mode == 0) {
+    if (m.GetTargetCount() == 0) m.AddTarget(new MLFOParameter());
+    m.SetAllTargetConverters();
+    m.PointFirstRow();
+  }
+}
+
+void MEffectAdapterLayer::ResetModulator(int32_t number) { Self().modulators[number].ResetSettings(); }
+
+void MEffectAdapterLayer::StoreMultiParameterElement(int32_t number, MXMLStoreContext& context) {
+  MMultiParameter& mp = Self().multiParameters[number];
+  MOrderedLockGuard guard(GetMultiParametersGlobalLock(), MLockLevel::MultiParameters);
+  MMultiParameter::StoreTargets(context, mp.targets, "Parameter", true, mp);
+  if (context.mode == 0) {
+    if (mp.GetTargetCount() == 0) mp.AddTarget(new MMultiParameterParameter());
+    mp.SetAllTargetConverters();
+    mp.PointFirstRow();
+  }
+}
+
+void MEffectAdapterLayer::ResetMultiParameter(int32_t number) { Self().multiParameters[number].Reset(); }
+
+void MEffectAdapterLayer::StoreActivePresets(MXMLStoreContext& context) {
+  CallGuarded("MAudioEffectPluginToAudioPluginAdapter::StoreActivePresets", [&] {
+    MXMLItem& item = *context.current;
+    if (context.mode == 0 && !item.HasSubItem("ActivePreset")) {
+      activePresetsEdit = true;
+      return;
+    }
+    MXMLItem& a = *item.GetOrAddSubItem("ActivePreset");
+    StoreFlag(context, a, "Edit", activePresetsEdit);
+    StoreInt(context, a, "CurrentActivePreset", currentActivePreset, 0);
+    // The list may be read after the state, so only the lower end is known
+    // here; loading checks the upper one.
+    if (context.mode == 0 && currentActivePreset < 0) currentActivePreset = 0;
+  });
+}
+
+void MEffectAdapterLayer::ActualiseAfterLoading() {
+  CallGuarded("MAudioEffectPluginToAudioPluginAdapter::ActualiseAfterLoading", [&] {
+    if (GetEditor() != nullptr) GetEditor()->Update();
+    ActualiseActivePresetsAfterLoading();
+  });
+}
+
+void MEffectAdapterLayer::ActualiseActivePresetsAfterLoading() {
+  CallGuarded("MAudioEffectPluginToAudioPluginAdapter::ActualiseActivePresetsAfterLoading", [&] {
+    if (GetEditor() == nullptr || topPanel == nullptr) return;
+    topPanel->ApplyActivePresetsEdit(activePresetsEdit);
+    appliedActivePresetsEdit = activePresetsEdit;
+    GetEditor()->Update();
+    topPanel->RefreshSelector();
+  });
+}
+
+// --- active presets file -----------------------------------------------------------------------
+
+MString MEffectAdapterLayer::GetActivePresetsPath() const {
+  return JoinPath(MFile::GetSystemPath(MFile::kUserData), MString("Vellisant") + MString("presets.active"));
+}
+
+void MEffectAdapterLayer::ReadActivePresets(bool loadFirst) {
+  ReadActivePresetsFrom(GetActivePresetsPath(), loadFirst);
+}
+
+void MEffectAdapterLayer::ReadActivePresetsFrom(const MString& path, bool loadFirst) {
+  if (loadFirst) {
+    activePresetsEdit = false;
+    appliedActivePresetsEdit = false;
+  }
+  MXMLItem document{MString()};
+  document.LoadFromFile(path);
+  const MString prefix = document.GetAttributeOrDefault("NamePrefix", MString());
+  activePresetNamePrefix = prefix;
+  for (int32_t i = 0; i < document.GetSubItemCount(); ++i) {
+    MXMLItem& child = *document.GetSubItemAt(i);
+    if (!EqualNoCase(child.GetName(), MString("preset"))) continue;
+    activePresets.Add(MAttribute(prefix + child.GetAttributeOrDefault("Name", MString()), child.GetValue()));
+  }
+  if (loadFirst) {
+    currentActivePreset = 0;
+    LoadActivePreset();
+  }
+}
+
+void MEffectAdapterLayer::LoadActivePreset() {
+  CallGuarded("LoadActivePreset", [&] {
+    const int32_t index = currentActivePreset;
+    if (index < 0 || index >= activePresets.GetCount()) return;
+    const MString body = activePresets.GetAt(index).value;
+    // The whole body is decoded before anything is loaded, so a damaged one
+    // changes nothing.
+    MMemoryStream bytes;
+    bytes.WriteString(body);
+    bytes.Seek(0, MStream::kFromBeginning);
+    MHexaStream hex(&bytes);
+    MXMLItem document{MString()};
+    document.LoadCompressed(hex);
+    MXMLStoreContext context(0, &document);
+    StoreSettings(context);
+    SetDefaultMultiParameterControllers();
+    currentActivePreset = index;
+    activePresetsEdit = false;
+    if (topPanel != nullptr && GetEditor() != nullptr) {
+      topPanel->ApplyActivePresetsEdit(false);
+      appliedActivePresetsEdit = false;
+    }
+  });
+}
+
+void MEffectAdapterLayer::SetDefaultMultiParameterControllers() {
+  MAudioEffectPluginToAudioPluginAdapter& self = Self();
+  auto assign = [&](MController& slot, int32_t k, int32_t controller) {
+    slot.name = MString("MultiParameter ") + IntegerToString(k);
+    slot.valueRecord.asFloat.value = 0.0;
+    slot.maxValueRecord.asFloat.value = 1.0;
+    slot.rangeMode = uint32_t(MAdapterRangeMode::Interval);
+    if (controller >= 0) slot.controller = controller;
+    slot.index = FindParameterByName(slot.name);
+  };
+  if (self.controllers[0].enabledRecord.asBool.state.Load() == 0) assign(self.controllers[0], 1, -1);
+  int32_t s = 1;
+  for (int32_t k = 1; k <= MAudioEffectPluginToAudioPluginAdapter::kMultiParameterCount && s < MController::kCount;
+       ++k) {
+    if (self.multiParameters[k - 1].name.IsEmpty()) continue;
+    if (self.controllers[s].enabledRecord.asBool.state.Load() == 0) assign(self.controllers[s], k, 20 + s);
+    ++s;
+  }
+}
