@@ -198,10 +198,11 @@ void MAdapterLFO::MIDIReset::Reset() {
 void MAdapterLFO::ProcessNote(const MMIDIProcessorBase::NoteEvent& event) {
   if (mode != ModeMIDIEnvelope || envelopeTrigger != TriggerMIDI) return;
   int32_t& held = envelope.playback.gate;
-  if (event.on && event.noteCount <= 1) {
+  // The channel's count of sounding notes after the event.
+  if (event.on && event.channelCount <= 1) {
     if (held == 0) TriggerEnvelope(0);
     ++held;
-  } else if (!event.on && event.noteCount == 0 && held > 0) {
+  } else if (!event.on && event.channelCount == 0 && held > 0) {
     if (--held == 0) ReleaseEnvelope(0);
   }
 }

@@ -63,6 +63,18 @@ class MAudioEffectPluginToAudioPluginAdapter : public MEffectAdapterLayer,
   // the controller records by name, and reconnects open editors.
   void RelinkAllTargets();
 
+  // --- the modulators -----------------------------------------------------------
+  // Set-up (the processing locks held): the layer's preparation, then each
+  // modulator's engine for the rate and the longest block the core hands
+  // on, joined to the ramp state's phase-sync groups.
+  void InitProcessing_LockedPart() override;
+  // Audio thread: one block of modulator `number`.
+  void RunModulator(int32_t number, const ProcessingInfo& info, float** inputs, int32_t samples,
+                    int32_t channels) override;
+  // The full modulator element; a missing element resets the modulator.
+  void StoreModulatorElement(int32_t number, MXMLStoreContext& context) override;
+  void ResetModulator(int32_t number) override;
+
   // --- learn passes (GUI thread) --------------------------------------------
   void StartLearn(MAdapterLFO& modulator, bool clear);
   void StartLearn(MMultiParameter& multiParameter, bool clear);
