@@ -5,7 +5,9 @@
 
 #include "adapter/AdapterModelTestSupport.h"
 #include "adapter/MAdapterLFO.h"
+#include "adapter/ParameterSpecialMainBase.h"
 #include "foundation/threads/MFrameworkStatics.h"
+#include "foundation/threads/MRandom.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -374,6 +376,40 @@ TEST(LevelDetector, WeightingBandsAboveNyquistPassAndAllPassesStayStable) {
   MDynamicsProcessorSideChain again;
   MAdapterLFO::PrepareLevelDetector(again, 96000.0);
   for (int32_t k = 0; k < 8; ++k) EXPECT_EQ(again.quadrature[k].b0, detector.quadrature[k].b0);
+}
+
+TEST(HarmonicsRandomizer, JitterKeepsTheSeedAndFullDrawsFollowTheGenerator) {
+  const uint32_t saved = MRandom::GetState();
+  MSignalGenerator g;
+  g.Harmonics.Seed = 77;
+  g.Harmonics.Harmonicity = 0.99;
+  MRandom::SetState(12345);
+  RandomizeSignalGeneratorHarmonics(g, 0.5);
+  EXPECT_EQ(g.Harmonics.Seed, 77u);
+  EXPECT_LE(g.Harmonics.Harmonicity, 1.0);
+  // Full draws: the generator's draws replayed in their order.
+  MRandom::SetState(999);
+  uint32_t s = 999;
+  auto draw = [&s]() {
+    s = s * 214013u + 2531011u;
+    return double((s >> 16) & 32767u) / 32767.0;
+  };
+  RandomizeSignalGeneratorHarmonics(g, 1.0);
+  EXPECT_DOUBLE_EQ(g.Harmonics.Harmonicity, 2.0 * std::sqrt(draw()) - 1.0);
+  const double slope = draw();
+  EXPECT_DOUBLE_EQ(g.Harmonics.Slope, 2.0 * slope * slope - 1.0);
+  EXPECT_DOUBLE_EQ(g.Harmonics.Fullness, draw());
+  EXPECT_DOUBLE_EQ(g.Harmonics.FundamentalMinimum, std::sqrt(draw()));
+  const double first = draw();
+  EXPECT_DOUBLE_EQ(g.Harmonics.PostProcessSharpen, first > 0.5 ? -1.0 : 2.0 * draw() - 1.0);
+  int zeros = 0;
+  for (int k = 0; k < 400; ++k) {
+    RandomizeSignalGeneratorHarmonics(g, 1.0);
+    zeros += g.Harmonics.PostProcessNoise == 0.0;
+  }
+  EXPECT_GT(zeros, 150);
+  EXPECT_LT(zeros, 250);
+  MRandom::SetState(saved);
 }
 
 }  // namespace
