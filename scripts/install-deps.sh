@@ -10,6 +10,9 @@ packages=(
   libmp3lame-dev  # MP3 test files are encoded at test time
   libfftw3-dev libssl-dev unicode-data
   clang-format  # the formatting check of .ci/run
+  libpixman-1-dev  # the benchmarks compare the native blends with pixman
+  libx11-dev libxext-dev libxcursor-dev libxrandr-dev  # the editor's X11 backend
+  xvfb  # the X11 smoke test runs on a virtual display
 )
 # Extra packages the sanitizer or fuzz configurations want.
 if [[ "${VELLISANT_WITH_CLANG:-0}" == 1 ]]; then

@@ -2,7 +2,6 @@
 
 #include "adapter/MAdapterEditorServices.h"
 #include "adapter/MTargetRelinking.h"
-#include "adapter/MTargetWriteGuard.h"
 #include "adapter/ParameterMainBase.h"
 #include "adapter/ParameterSpecialMainBase.h"
 #include "foundation/MException.h"
@@ -310,8 +309,8 @@ void MAudioEffectPluginToAudioPluginAdapter::OnMultiParameterValueEvent(MOnNotif
 void MAudioEffectPluginToAudioPluginAdapter::ApplyMultiParameterLocked(MOnNotifyParams& params) {
   const int32_t index = MultiParameterIndexOf(params);
   if (index < 0) return;
-  // The target writes' locks come before the settings lock.
-  MTargetWriteGuard writes(this);
+  // The effects' lock, which the target writes take, comes first.
+  MOrderedLockGuard processing(processingLock, MLockLevel::Processing);
   MOrderedLockGuard guard(settingsLock, MLockLevel::Settings);
   multiParameters[index].ApplyValue(false);
 }
@@ -323,7 +322,7 @@ void MAudioEffectPluginToAudioPluginAdapter::OnMultiParameterButtonClick(MOnClic
   if (services == nullptr || !services->GetMultiParameterButtonIndex(params.source, index)) return;
   if (index < 0 || index >= kMultiParameterCount) return;
   {
-    MTargetWriteGuard writes(this);
+    MOrderedLockGuard processing(processingLock, MLockLevel::Processing);
     MOrderedLockGuard guard(settingsLock, MLockLevel::Settings);
     multiParameters[index].ApplyValue(true);
   }

@@ -149,8 +149,8 @@ class MEffectAdapterLayer : public MAudioPlugin, public MPresetBase {
     (void)band;
     (void)code;
   }
-  // The modulator engine's per-block run of modulator `number`; empty until
-  // the engine exists.
+  // The modulator engine's per-block run of modulator `number` (audio
+  // thread: it may only try its locks); empty until the engine exists.
   virtual void RunModulator(int32_t number, const ProcessingInfo& info, float** inputs, int32_t samples,
                             int32_t channels) {
     (void)number, (void)info, (void)inputs, (void)samples, (void)channels;

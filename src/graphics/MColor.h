@@ -3,6 +3,10 @@
 // opaque), and its text form of eight hexadecimal digits RRGGBBAA used by
 // style definitions, presets, settings and the clipboard.
 //
+// Hue, saturation and value are bytes: the hue runs on a circle of 256
+// steps (0 red, 85 green, 170 blue), value is the largest channel. All
+// conversions are integer and exact to the bit: drawn looks depend on them.
+//
 // Header-only so that settings code below the graphics layer can store
 // colours without linking it.
 
@@ -61,6 +65,75 @@ struct MColor {
         .AddArgument(static_cast<int64_t>(color.blue))
         .AddArgument(static_cast<int64_t>(color.alpha))
         .GetResult();
+  }
+
+  // Sets blue, green and red from hue, saturation and value; alpha stays.
+  constexpr void SetHSV(uint8_t hue, uint8_t saturation, uint8_t value) noexcept {
+    const int32_t s = saturation;
+    const int32_t v = value;
+    if (s == 0) {
+      blue = green = red = value;
+      return;
+    }
+    const int32_t q = 6 * hue;
+    const int32_t sector = q >> 8;
+    const int32_t f = q & 255;
+    const auto p = static_cast<uint8_t>(((255 - s) * (v + 1)) >> 8);
+    const int32_t ramp = (sector & 1) ? f : 255 - f;
+    const auto m = static_cast<uint8_t>(((255 - (((s + 1) * ramp) >> 8)) * (v + 1)) >> 8);
+    switch (sector) {
+      case 0:
+        red = value, green = m, blue = p;
+        break;
+      case 1:
+        red = m, green = value, blue = p;
+        break;
+      case 2:
+        red = p, green = value, blue = m;
+        break;
+      case 3:
+        red = p, green = m, blue = value;
+        break;
+      case 4:
+        red = m, green = p, blue = value;
+        break;
+      default:
+        red = value, green = p, blue = m;
+        break;
+    }
+  }
+
+  // The largest channel.
+  static constexpr uint8_t ValueOf(const MColor& c) noexcept {
+    uint8_t v = c.red > c.green ? c.red : c.green;
+    return v > c.blue ? v : c.blue;
+  }
+  // 0 for grey, otherwise floor((max - min) * 255 / max).
+  static constexpr uint8_t SaturationOf(const MColor& c) noexcept {
+    const int32_t v = ValueOf(c);
+    int32_t p = c.red < c.green ? c.red : c.green;
+    p = p < c.blue ? p : c.blue;
+    const int32_t d = v - p;
+    return d == 0 ? 0 : static_cast<uint8_t>(d * 255 / v);
+  }
+  // 0 for grey; red is tested first, then green. The quotient is truncated
+  // toward zero before the hue is taken modulo 256.
+  static constexpr uint8_t HueOf(const MColor& c) noexcept {
+    const int32_t r = c.red, g = c.green, b = c.blue;
+    const int32_t v = ValueOf(c);
+    int32_t p = r < g ? r : g;
+    p = p < b ? p : b;
+    const int32_t d = v - p;
+    if (d == 0) return 0;
+    int32_t h;
+    if (r == v) {
+      h = (g - b) * 255 / (6 * d);
+    } else if (g == v) {
+      h = (b - r) * 255 / (6 * d) + 85;
+    } else {
+      h = (r - g) * 255 / (6 * d) + 170;
+    }
+    return static_cast<uint8_t>(h & 255);
   }
 
   friend bool operator==(const MColor&, const MColor&) = default;

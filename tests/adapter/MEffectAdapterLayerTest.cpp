@@ -460,6 +460,25 @@ TEST_F(FlangerLayerTest, BlocksRunThroughTheEffectWithoutAllocating) {
   EXPECT_EQ(adapter->GetLatency(), adapter->GetEffect()->GetLatency());
 }
 
+TEST_F(FlangerLayerTest, TheProcessingInfoFollowsTheHostTime) {
+  adapter->tempo = 100.0;
+  adapter->ppqPosition = 12.5;
+  adapter->barStart = 12.0;
+  adapter->timeSignatureNumerator = 3;
+  adapter->timeSignatureDenominator = 8;
+  adapter->playing = false;
+  adapter->PrepareForProcessing(in, 64);
+  EXPECT_EQ(adapter->processingInfo.tempo, 100.0);
+  EXPECT_EQ(adapter->processingInfo.position, -1.0);
+  EXPECT_EQ(adapter->processingInfo.numerator, -1);
+  adapter->playing = true;
+  adapter->PrepareForProcessing(in, 64);
+  EXPECT_EQ(adapter->processingInfo.position, 12.5);
+  EXPECT_EQ(adapter->processingInfo.barStart, 12.0);
+  EXPECT_EQ(adapter->processingInfo.numerator, 3);
+  EXPECT_EQ(adapter->processingInfo.denominator, 8);
+}
+
 TEST_F(FlangerLayerTest, APendingPresetStepIsDoneOffTheAudioThread) {
   MXMLItem root(adapter->pluginPresets.GetRootName());
   for (const char* name : {"one", "two"}) {
@@ -594,6 +613,25 @@ TEST_F(FlangerLayerTest, MetersAreFedOnlyWhileBoundAndAWindowSystemExists) {
   adapter->ResetMeters(in, out, 64, true);
   EXPECT_EQ(input.displays, 1);
   EXPECT_GT(panel.invalidations, before);
+
+  // One input bus: no side-chain level; two buses while the effect takes
+  // one: silence on the side-chain meter.
+  Meter sideChain;
+  adapter->meters[Adapter::SideChainMeter] = &sideChain;
+  adapter->PrepareForProcessing(in, 64);
+  EXPECT_TRUE(sideChain.levels.empty());
+  for (const char* name : {"Sidechain L", "Sidechain R"}) adapter->inputChannelNames.Add(name);
+  ASSERT_EQ(adapter->GetInputBusCount(), 1);  // the flanger declares one
+  adapter->PrepareForProcessing(in, 64);
+  ASSERT_EQ(sideChain.levels.size(), 2u);
+  EXPECT_EQ(sideChain.levels[0].second, 0.0);
+  EXPECT_EQ(sideChain.levels[1].second, 0.0);
+
+  // The meters' window stays within the processed channels.
+  adapter->meterFirst = 5;
+  adapter->InitProcessing();
+  EXPECT_EQ(adapter->meterFirst, 0);
+  EXPECT_EQ(adapter->meterShown, 2);
 
   // Released controls: nothing is fed any more.
   adapter->ReleaseEditorControls();

@@ -211,7 +211,8 @@ TEST(MXMLClipboard, CopiesGoThroughTheClipboardInterface) {
   MXMLItem back(MString(""));
   back.LoadFromClipboard(7);
   EXPECT_EQ(Dump(back), Dump(root));
-  EXPECT_EQ(MessageOf([&] { back.LoadFromClipboard(8); }), "No data present in clipboard. ");
+  EXPECT_EQ(MessageOf([&] { back.LoadFromClipboard(8); }),
+            "No data present in clipboard. The clipboard holds no data of the format.");
   EXPECT_EQ(Dump(back), Dump(root)) << "a failed paste changes nothing";
 
   clipboard.SetData(9, reinterpret_cast<const uint8_t*>(" \n "), 3);

@@ -1,0 +1,3 @@
+#include "graphics/MBaseBitmap.h"
+
+MBaseBitmap::~MBaseBitmap() = default;

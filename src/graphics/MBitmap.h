@@ -1,0 +1,127 @@
+#pragma once
+// The 32-bit image every window and control paints into: pixels of bytes
+// blue, green, red, alpha (an MColor), top-down, rows without padding, so
+// pixel (x, y) is element y * width + x. Colour channels are stored
+// straight; only the alpha system bitmap holds premultiplied copies.
+//
+// A bitmap keeps its pixels in memory of its own or in its system bitmap
+// (created with the system flag), which native drawing contexts draw into.
+// A palettised bitmap keeps one index byte per pixel and 256 palette
+// entries; it has no 32-bit pixels (GetPixels is null), so operations on
+// 32-bit pixels read it through its palette as a source and leave it alone
+// as a target.
+//
+// A bitmap has no lock; its owner serialises access.
+
+#include "foundation/MVector2DT.h"
+#include "graphics/MBaseBitmap.h"
+#include "graphics/MColor.h"
+#include "graphics/native/MSysBitmap.h"
+
+#include <cstdint>
+
+class MAlphaMask;
+
+class MBitmap : public MBaseBitmap {
+ public:
+  MBitmap() noexcept = default;
+  MBitmap(MVector2DT<int32_t> size, bool system);
+  ~MBitmap() override;
+
+  // (Re)creates a 32-bit pixel store; nothing happens when the bitmap is
+  // 32-bit and already has the size (the system flag is not compared). A
+  // size below 1 leaves the bitmap empty; one above the limits fails like
+  // an allocation ("Out of memory."), leaving it empty. Pixels are not
+  // initialised. With the system flag the pixels are the system bitmap's;
+  // when that fails: "Could not create system bitmap with direct access.".
+  void Create(MVector2DT<int32_t> size, bool system);
+  // (Re)creates a palettised bitmap whose index bytes are its system
+  // bitmap's; nothing happens when it is palettised with that size already.
+  void CreatePalettised(MVector2DT<int32_t> size, const MColor* palette256);
+  // Frees everything; the bitmap becomes empty.
+  void Destroy();
+  // The clip becomes r cut to the bitmap (it may end up empty); the system
+  // bitmap keeps r itself for the clip region of native drawing.
+  void SetClipRect(const MRect& r);
+
+  // Becomes a plain copy (never a system bitmap) of the source, destroying
+  // what it held first.
+  virtual void CopyFrom(const MBitmap& source);
+  // Copies source pixels unchanged onto the destination rectangle, clipped
+  // (in place) to the clip rectangle and the source. A palettised source is
+  // read through its palette; a palettised target is left alone.
+  void CopyRectFrom(MRect& destination, const MBitmap& source, MVector2DT<int32_t> sourcePosition);
+  // The mask becomes the bitmap's alpha channel, written by the sector rule.
+  virtual void GetAlphaMask(MAlphaMask& mask) const;
+  // Gives the bitmap a system bitmap holding a copy of its pixels; nothing
+  // for a bitmap whose pixels are its system bitmap already. A failed
+  // native bitmap leaves a system bitmap without handle.
+  virtual void CreateSysBitmap();
+  // Makes the premultiplied copy for native alpha blending: each colour
+  // channel (c * alpha) >> 8. Throws "Could not create system bitmap with
+  // alpha." when the native bitmap cannot be made.
+  virtual void CreateAlphaSysBitmap();
+  virtual void ReleaseAlphaSysBitmap();
+  void FlipVertical();
+  // Reads a native bitmap into a plain 32-bit store; one whose alpha bytes
+  // are all 0 becomes opaque. False (and empty) when it cannot be read.
+  bool CreateFromSysBitmap(const MSysBitmap& sys);
+  // Reads an icon's colour bitmap and makes the pixels its mask marks
+  // transparent. False (and empty) for a monochrome or unreadable icon.
+  bool CreateFromIcon(const vellisant::platform::native_icon* icon);
+
+  // Colour transforms of all pixels (or of the palette), ignoring the clip.
+  // Every pixel takes the colour's hue; the colour's alpha mixes the result
+  // with the old pixel. Alpha stays.
+  void Colorize(const MColor& color);
+  // The same with the colour's hue and saturation.
+  void ColorizeHueAndSaturation(const MColor& color);
+  // Saturation becomes trunc(S * factor) + offset, clamped to 0..255.
+  void AdjustSaturation(int32_t offset, float factor);
+  // Inside the clip rectangle each colour channel c becomes
+  // trunc((c - 127) * contrast / 255) + brightness + 127, clamped; contrast
+  // is in 255ths. Palettised bitmaps are left alone.
+  void ChangeContrastAndBrightness(int32_t contrast, int32_t brightness);
+
+  bool IsEmpty() const noexcept { return width_ == 0; }
+  bool IsPalettised() const noexcept { return palettised_; }
+  // The 32-bit pixels; null when empty or palettised.
+  MColor* GetPixels() noexcept { return palettised_ ? nullptr : pixels_; }
+  const MColor* GetPixels() const noexcept { return palettised_ ? nullptr : pixels_; }
+  // The 256 palette entries and the index bytes; null unless palettised.
+  MColor* GetPalette() noexcept;
+  const MColor* GetPalette() const noexcept;
+  uint8_t* GetIndices() noexcept;
+  const uint8_t* GetIndices() const noexcept;
+  // The colour of pixel (x, y), through the palette when palettised.
+  MColor GetColorAt(int32_t x, int32_t y) const noexcept;
+
+  MSysBitmap* GetSysBitmap() const noexcept { return sysBitmap_; }
+  MSysBitmap* GetAlphaSysBitmap() const noexcept { return alphaSysBitmap_; }
+  bool HasSysBitmap() const noexcept { return sysBitmap_ != nullptr; }
+  // True when the pixels are the system bitmap's memory.
+  bool ArePixelsSystemMemory() const noexcept { return pixelsInSysBitmap_; }
+
+  // Starts of the next integer and floating-point lines.
+  MVector2DT<int32_t>& CurrentPosition() noexcept { return position_; }
+  MVector2DT<double>& CurrentPositionF() noexcept { return positionF_; }
+
+ private:
+  struct PaletteBlock;
+
+  void SetWholeClip() noexcept;
+
+  bool palettised_ = false;
+  bool pixelsInSysBitmap_ = false;
+  MColor* pixels_ = nullptr;         // 32-bit mode
+  PaletteBlock* palette_ = nullptr;  // palettised mode
+  MSysBitmap* sysBitmap_ = nullptr;
+  MSysBitmap* alphaSysBitmap_ = nullptr;
+  MVector2DT<int32_t> position_;
+  MVector2DT<double> positionF_;
+};
+
+// The equalizer's six point images, made when the library starts.
+extern MBitmap EqualizerPointBitmaps[6];
+// Their colours: SetHSV with saturation 100 and alpha 255.
+extern const MColor EqualizerPointColors[10];
