@@ -8,6 +8,7 @@
 #include "adapter/ParameterSpecialMainBase.h"
 #include "foundation/threads/MFrameworkStatics.h"
 #include "foundation/threads/MRandom.h"
+#include "support/AllocationCounter.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -141,6 +142,33 @@ TEST_F(LFOEngineTest, SecondTargetWithFirstRangeKeepsItsOwnInvert) {
   Run();
   EXPECT_NEAR(plugin_.Value(0), 0.2 + 1.0 * 0.4, 1e-12);
   EXPECT_NEAR(plugin_.Value(1), 0.2 + 0.0 * 0.4, 1e-12);
+}
+
+TEST_F(LFOEngineTest, BlocksOfEveryModeAllocateNothing) {
+  DriveParameterZero();
+  auto* second = new MLFOParameter();
+  second->index = 1;
+  second->enabled = 1;
+  second->shapeEnabled = 1;
+  second->shape.AddEndPoints(0.0, 1.0);
+  second->shapeComputer.SetEnvelope(second->shape);
+  lfo_->AddTarget(second);
+  for (size_t k = 0; k < audio_[0].size(); ++k) audio_[0][k] = float(0.4 * std::sin(0.07 * double(k)));
+  lfo_->followerBandPassMin.asFloat.value = 2.0;  // the band-pass runs
+  lfo_->autoTuneEnable = 1;
+  lfo_->automationW = 1;
+  info_.tempo = 120.0;
+  // The test parameters log every write: room for all of them first.
+  for (auto& block : plugin_.blocks) block->setCalls.reserve(10000);
+  for (uint32_t mode = 0; mode <= MAdapterLFO::ModePitch; ++mode) {
+    lfo_->mode = mode;
+    lfo_->envelopeTrigger = MAdapterLFO::TriggerAudio;
+    Run(kBlock, 2);  // settings handed on once
+    vellisant::test::AllocationCounter counter;
+    for (int32_t k = 0; k < 200; ++k) Run(kBlock, 2);
+    lfo_->ProcessBlock(info_, slots_, 4000, 2);  // longer than the prepared block
+    EXPECT_EQ(counter.Allocations(), 0) << mode;
+  }
 }
 
 TEST_F(LFOEngineTest, TableValueInterpolatesTheWaveTable) {
