@@ -82,7 +82,9 @@ class MAdapterLFO : public MLFO {
   // side-chain bus), channels the channels of each bus (at most 8). Takes
   // the modulators' lock (and the locks target writes need) by one try
   // each: when the GUI holds one, the target automation or the target
-  // writes wait for the next block. Never allocates, never waits.
+  // writes wait for the next block. Never allocates, never waits. With
+  // "AutomationW" the value goes to the host adapter's SendAutomation
+  // (MAudioPlugin's, past the adapter's learning relay).
   void ProcessBlock(const MPluginProcessingInfo& info, float* const* inputs, int32_t n, int32_t channels);
   // The value of the last block, -1 to 1.
   double GetOutputValue() const noexcept { return outputValue; }

@@ -303,8 +303,13 @@ void MAdapterLFO::ProcessBlock(const MPluginProcessingInfo& info, float* const* 
 
   if (automationW != 0) {
     automatedValue.asFloat.value = (v + 1.0) * 0.5;
-    // The host adapter queues what it is sent on this thread.
-    if (automatedValueWrapper != nullptr) automatedValueWrapper->SendAllAutomation();
+    // Straight to the host adapter, which queues what the audio thread
+    // sends: the plug-in's own relay of automation (learning) may wait for
+    // the modulators' lock and allocate, so it is passed by.
+    MAudioPlugin::AutomationAdapter* block = automatedValueWrapper;
+    if (block != nullptr && block->plugin != nullptr)
+      for (int32_t local = 0; local < block->count; ++local)
+        block->plugin->MAudioPlugin::SendAutomation(block->firstIndex + local, block->GetValue(local));
   }
   WriteTargetsTry(v);
   previousEnabled = enabledRecord.asBool.state.Load();

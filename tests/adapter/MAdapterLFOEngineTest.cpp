@@ -113,6 +113,28 @@ TEST_F(LFOEngineTest, AutomationReadHoldsThePhaseAndFollowsTheRecord) {
   EXPECT_DOUBLE_EQ(lfo_->automatedValue.asFloat.value.Load(), (lfo_->GetOutputValue() + 1.0) / 2.0);
 }
 
+TEST(LFOEngineAutomation, WrittenValueBypassesThePluginsAutomationRelay) {
+  class RelayPlugin : public TargetPlugin {
+   public:
+    RelayPlugin() : TargetPlugin({"Depth"}) {}
+    void SendAutomation(int32_t index, double value01) override {
+      relayed = true;
+      TargetPlugin::SendAutomation(index, value01);
+    }
+    bool relayed = false;
+  } plugin;
+  MAdapterLFO lfo;
+  lfo.owner = &plugin;
+  lfo.PrepareEngine(kRate, kBlock);
+  lfo.automationW = 1;
+  lfo.automatedValueWrapper = plugin.blocks[0].get();
+  MPluginProcessingInfo info;
+  float* slots[16] = {};
+  lfo.ProcessBlock(info, slots, kBlock, 0);
+  EXPECT_FALSE(plugin.relayed);
+  EXPECT_DOUBLE_EQ(lfo.automatedValue.asFloat.value.Load(), (lfo.GetOutputValue() + 1.0) / 2.0);
+}
+
 TEST_F(LFOEngineTest, TargetsSkipWhileTheGuiHoldsTheModulatorsLock) {
   DriveParameterZero();
   MSynchronizer& lock = GetModulatorsGlobalLock();
