@@ -114,6 +114,17 @@ class MAdapterLFO : public MLFO {
   // The MIDI reset: the phase jumps to the reset's phase while on.
   void ResetPhase() noexcept;
 
+  // --- target editing (GUI thread) ---------------------------------------------
+  // The editor's target handlers after its parameter selector: parameter
+  // is the chosen index, negative when the selection was cancelled (then
+  // nothing changes). Under the plug-in's processing lock and the
+  // modulators' lock, with the modulator off meanwhile. ChangeTarget first
+  // gives the old parameter its saved value (when it has one) and returns
+  // false for a position outside the list; AddTargetAfter inserts a new
+  // target after `position` and returns the new selected position.
+  bool ChangeTarget(int32_t position, int32_t parameter);
+  int32_t AddTargetAfter(int32_t position, int32_t parameter);
+
   // --- stored form (MAdapterLFOStore.cpp), GUI / host thread ------------------
   // Reads or writes the modulator element; full adds "Enabled" and the
   // targets. Loading clears learning.

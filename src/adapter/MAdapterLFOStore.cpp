@@ -2,13 +2,16 @@
 // modulator clipboard and the single-modulator preset.
 
 #include "adapter/MAdapterLFO.h"
+#include "adapter/MTargetWriteGuard.h"
 #include "foundation/threads/MFrameworkStatics.h"
 #include "plugin/MAudioPlugin.h"
 #include "plugin/MLockOrder.h"
 #include "streams/xml/MXMLItem.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -312,4 +315,69 @@ bool MAdapterLFO::LoadPreset(MXMLItem& element) {
   MXMLStoreContext context(0, &element);
   Store(context, false);
   return true;
+}
+
+// --- target editing ------------------------------------------------------------------------
+
+namespace {
+
+// The locks of a target edit in their order, with the modulator switched
+// off for the change and its state given back afterwards.
+class TargetEdit {
+ public:
+  explicit TargetEdit(MAdapterLFO& m)
+      : m_(m),
+        processing_(m.GetPlugin() != nullptr ? &m.GetPlugin()->processingLock : nullptr),
+        writes_(m.owner),
+        guard_(GetModulatorsGlobalLock(), MLockLevel::Modulators),
+        enabled_(m.enabledRecord.asBool.state.Load()) {
+    m_.enabledRecord.asBool.state = 0;
+  }
+  ~TargetEdit() { m_.enabledRecord.asBool.state = enabled_; }
+  TargetEdit(const TargetEdit&) = delete;
+  TargetEdit& operator=(const TargetEdit&) = delete;
+
+ private:
+  struct Processing {
+    explicit Processing(MSynchronizer* lock) {
+      if (lock != nullptr) guard.emplace(*lock, MLockLevel::Processing);
+    }
+    std::optional<MOrderedLockGuard> guard;
+  };
+  MAdapterLFO& m_;
+  Processing processing_;
+  MTargetWriteGuard writes_;
+  MOrderedLockGuard guard_;
+  uint8_t enabled_;
+};
+
+void PointAt(MLFOParameter& target, MAudioPlugin& plugin, int32_t parameter) {
+  target.index = parameter;
+  target.name = plugin.GetParameterID(parameter);
+  target.valueBackup = plugin.GetParameter(parameter);
+}
+
+}  // namespace
+
+bool MAdapterLFO::ChangeTarget(int32_t position, int32_t parameter) {
+  MAudioPlugin* plugin = GetPlugin();
+  if (parameter < 0 || plugin == nullptr) return false;
+  TargetEdit edit(*this);
+  if (position < 0 || position >= GetTargetCount()) return false;
+  MLFOParameter& target = GetTarget(position);
+  if (target.valueBackup >= 0.0 && target.index >= 0) plugin->SetParameter(target.index, target.valueBackup, false);
+  PointAt(target, *plugin, parameter);
+  return true;
+}
+
+int32_t MAdapterLFO::AddTargetAfter(int32_t position, int32_t parameter) {
+  MAudioPlugin* plugin = GetPlugin();
+  if (parameter < 0 || plugin == nullptr) return position;
+  TargetEdit edit(*this);
+  const int32_t selected = std::clamp(position + 1, 0, GetTargetCount());
+  auto* target = new MLFOParameter();
+  target->valueBackup = -1.0;
+  PointAt(*target, *plugin, parameter);
+  InsertTarget(selected, target);
+  return selected;
 }

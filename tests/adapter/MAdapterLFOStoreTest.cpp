@@ -190,4 +190,28 @@ TEST_F(LFOStoreTest, PresetLoadKeepsEnabledAndTargets) {
   EXPECT_EQ(other_.GetTarget(0).index, 2);
 }
 
+TEST_F(LFOStoreTest, TargetEditsRestoreTheOldParameterOnlyWithASavedValue) {
+  lfo_.enabledRecord.asBool.state = 1;
+  lfo_.GetTarget(0).index = 0;
+  lfo_.GetTarget(0).valueBackup = -1.0;
+  plugin_.SetParameter(2, 0.7, true);
+  const size_t writes = plugin_.AllWrites();
+  EXPECT_FALSE(lfo_.ChangeTarget(0, -1));  // cancelled
+  EXPECT_EQ(lfo_.GetTarget(0).index, 0);
+  EXPECT_TRUE(lfo_.ChangeTarget(0, 2));
+  EXPECT_EQ(plugin_.AllWrites(), writes);  // no saved value: parameter 0 untouched
+  EXPECT_EQ(lfo_.GetTarget(0).index, 2);
+  EXPECT_DOUBLE_EQ(lfo_.GetTarget(0).valueBackup, 0.7);
+  EXPECT_EQ(lfo_.enabledRecord.asBool.state.Load(), 1);
+  plugin_.SetParameter(2, 0.2, true);
+  EXPECT_TRUE(lfo_.ChangeTarget(0, 1));
+  EXPECT_DOUBLE_EQ(plugin_.Value(2), 0.7);  // the old parameter got its saved value
+  EXPECT_EQ(lfo_.AddTargetAfter(0, -1), 0);
+  EXPECT_EQ(lfo_.GetTargetCount(), 1);
+  EXPECT_EQ(lfo_.AddTargetAfter(0, 2), 1);
+  ASSERT_EQ(lfo_.GetTargetCount(), 2);
+  EXPECT_EQ(lfo_.GetTarget(1).index, 2);
+  EXPECT_EQ(ToUtf8(lfo_.GetTarget(1).name), ToUtf8(plugin_.GetParameterID(2)));
+}
+
 }  // namespace
