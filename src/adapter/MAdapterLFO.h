@@ -229,5 +229,8 @@ class MAdapterLFO : public MLFO {
   double Project(bool project, double y, const MPluginParameter& phaseShift, const MPluginParameter& size,
                  bool clampBoth) const noexcept;
   void UpdateTargetAutomationTry();
+  // False while another thread holds the envelope's lock: its computer is
+  // not read then.
+  bool envelopeReadable_ = true;
   void WriteTargetsTry(double v);
 };

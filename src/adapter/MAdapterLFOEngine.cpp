@@ -23,26 +23,35 @@ double ClampSigned(double x) noexcept { return x < -1.0 ? -1.0 : (x > 1.0 ? 1.0 
 // A non-finite value from a damaged setting or signal becomes `fallback`.
 double Finite(double x, double fallback) noexcept { return std::isfinite(x) ? x : fallback; }
 
-// One try of the modulators' lock, recorded in the lock order.
-class ModulatorsTry {
+// One try of a lock, recorded in the lock order; a null lock counts as held.
+class TryGuard {
  public:
-  ModulatorsTry() : lock_(GetModulatorsGlobalLock()) {
-    MLockOrder::NoteAcquire(&lock_, MLockLevel::Modulators, false);
-    held_ = lock_.Lock(MSynchronizer::kNoWait) == 0;
-    if (!held_) MLockOrder::NoteRelease(&lock_);
+  TryGuard(MSynchronizer* lock, MLockLevel level) : lock_(lock) {
+    if (lock_ == nullptr) return;
+    MLockOrder::NoteAcquire(lock_, level, false);
+    held_ = lock_->Lock(MSynchronizer::kNoWait) == 0;
+    if (!held_) {
+      MLockOrder::NoteRelease(lock_);
+      lock_ = nullptr;
+    }
   }
-  ~ModulatorsTry() {
-    if (!held_) return;
-    lock_.Unlock();
-    MLockOrder::NoteRelease(&lock_);
+  ~TryGuard() {
+    if (lock_ == nullptr || !held_) return;
+    lock_->Unlock();
+    MLockOrder::NoteRelease(lock_);
   }
-  ModulatorsTry(const ModulatorsTry&) = delete;
-  ModulatorsTry& operator=(const ModulatorsTry&) = delete;
+  TryGuard(const TryGuard&) = delete;
+  TryGuard& operator=(const TryGuard&) = delete;
   bool IsHeld() const noexcept { return held_; }
 
  private:
-  MSynchronizer& lock_;
-  bool held_ = false;
+  MSynchronizer* lock_;
+  bool held_ = true;
+};
+
+class ModulatorsTry : public TryGuard {
+ public:
+  ModulatorsTry() : TryGuard(&GetModulatorsGlobalLock(), MLockLevel::Modulators) {}
 };
 
 }  // namespace
@@ -127,6 +136,8 @@ double MAdapterLFO::EnvelopeValueAt(double position) noexcept {
   // Outside the envelope (finished, or the unset start) it is silent; the
   // computer is never asked beyond its last item.
   if (!(position >= 0.0) || position >= envelope.adsr.ReleaseEnd) return 0.0;
+  // While the envelope is being rebuilt the last level holds.
+  if (!envelopeReadable_) return envelopeLevel;
   return envelope.adsr.EnvelopeComputer.GetValueAt(position);
 }
 
@@ -161,7 +172,7 @@ void MAdapterLFO::TriggerEnvelope(int32_t offset) noexcept {
   const double value = EnvelopeValueAt(run.position);
   const double a0 = adsr.DelayEnd;
   const double a1 = adsr.AttackEnd;
-  if (adsr.CustomShape == 0 && std::fabs(adsr.AttackShape) < kTiny) {
+  if (!envelopeReadable_ || (adsr.CustomShape == 0 && std::fabs(adsr.AttackShape) < kTiny)) {
     run.position = a0 + (a1 - a0) * value;
   } else {
     double lo = a0;
@@ -197,6 +208,9 @@ void MAdapterLFO::MIDIReset::Reset() {
 
 void MAdapterLFO::ProcessNote(const MMIDIProcessorBase::NoteEvent& event) {
   if (mode != ModeMIDIEnvelope || envelopeTrigger != TriggerMIDI) return;
+  // The envelope is rebuilt under its lock: one try, else it is not read.
+  TryGuard access(envelope.adsr.LockTarget, MLockLevel::Shape);
+  envelopeReadable_ = access.IsHeld();
   int32_t& held = envelope.playback.gate;
   // The channel's count of sounding notes after the event.
   if (event.on && event.channelCount <= 1) {
@@ -205,6 +219,7 @@ void MAdapterLFO::ProcessNote(const MMIDIProcessorBase::NoteEvent& event) {
   } else if (!event.on && event.channelCount == 0 && held > 0) {
     if (--held == 0) ReleaseEnvelope(0);
   }
+  envelopeReadable_ = true;
 }
 
 void MAdapterLFO::ResetPhase() noexcept {
@@ -405,6 +420,8 @@ double MAdapterLFO::ProcessFollower(float* const* in, int32_t n, int32_t channel
 }
 
 double MAdapterLFO::ProcessEnvelopeMode(float* const* in, int32_t n, int32_t channels, double lfo) {
+  TryGuard access(envelope.adsr.LockTarget, MLockLevel::Shape);
+  envelopeReadable_ = access.IsHeld();
   if (envelopeTrigger == TriggerAudio) {
     const double length = envelope.rmsLength.asFloat.value.Load() * sampleRate;
     const double c = std::fabs(length) < kTiny ? 0.0 : std::exp(-1.0 / length);
@@ -439,6 +456,7 @@ double MAdapterLFO::ProcessEnvelopeMode(float* const* in, int32_t n, int32_t cha
     }
   }
   envelopeLevel = Clamp01(Finite(AdvanceEnvelope(n), 0.0));
+  envelopeReadable_ = true;
   const double x = Project(envelopeProject != 0, envelopeLevel, envelope.phase, envelope.intervalSize, true);
   const double k = envelope.lfoModulation.asFloat.value.Load();
   return (1.0 - k) * x + k * lfo;

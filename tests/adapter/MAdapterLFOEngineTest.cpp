@@ -352,6 +352,26 @@ TEST_F(LFOEngineTest, MidiEnvelopeStartsWithTheFirstNoteAndReleasesAfterTheLast)
   EXPECT_GE(lfo_->envelope.playback.position, adsr.SustainEnd);
 }
 
+TEST_F(LFOEngineTest, EnvelopeHoldsItsLevelWhileTheGuiRebuildsIt) {
+  lfo_->mode = MAdapterLFO::ModeMIDIEnvelope;
+  lfo_->envelopeTrigger = MAdapterLFO::TriggerMIDI;
+  MMIDIProcessorBase::NoteEvent note;
+  note.on = true;
+  note.channelCount = 1;
+  lfo_->midiReset.ProcessNote(note);
+  for (int32_t k = 0; k < 5; ++k) Run();
+  const double level = lfo_->envelopeLevel;
+  ASSERT_GT(level, 0.0);
+  MSynchronizer& lock = plugin_.GetSettingsLock();
+  ASSERT_EQ(lock.Lock(MSynchronizer::kWaitForever), 0);
+  std::thread audio([&] { Run(); });
+  audio.join();
+  lock.Unlock();
+  EXPECT_EQ(lfo_->envelopeLevel, level);
+  Run();
+  EXPECT_NE(lfo_->envelopeLevel, level);
+}
+
 TEST_F(LFOEngineTest, RetriggerInDecayRestartsTheAttackFromTheLevelReached) {
   MADSR& adsr = lfo_->envelope.adsr;
   lfo_->TriggerEnvelope(0);
