@@ -395,6 +395,10 @@ void MEffectAdapterLayer::ProcessUpdate() {
   });
 }
 
+void MEffectAdapterLayer::ServiceDeferredWork() {
+  CallGuarded("MAudioEffectPluginToAudioPluginAdapter::ServiceDeferredWork", [&] { ServicePendingPresetStep(); });
+}
+
 void MEffectAdapterLayer::RestoreModulatorTargets() {
   MOrderedLockGuard guard(processingLock, MLockLevel::Processing);
   for (MAdapterLFO& m : Self().modulators) m.RestoreTargetValues();

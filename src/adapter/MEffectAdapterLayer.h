@@ -27,7 +27,8 @@
 //                 the presets file); done by ServicePendingPresetStep off
 //                 the audio thread: in ProcessUpdate (the editor's timer and
 //                 the host's idle call), in the preset-step event's handler,
-//                 or on whichever service thread calls it.
+//                 or, without a window system, on the update thread
+//                 (ServiceDeferredWork).
 
 #include "foundation/MList.h"
 #include "foundation/MString.h"
@@ -178,6 +179,7 @@ class MEffectAdapterLayer : public MAudioPlugin, public MPresetBase {
   int32_t GetTailSize() override;
   void Process(float** inputs, float** outputs, int32_t samples) override;
   void ProcessUpdate() override;
+  void ServiceDeferredWork() override;
   void UpdateProcessingBlockSize(float** inputs, float** outputs, int32_t samples, bool replacing) override;
   void ResetMeters(float** inputs, float** outputs, int32_t samples, bool replacing) override;
   void PrepareForProcessingOnce(float** inputs, float** outputs, int32_t samples) override;

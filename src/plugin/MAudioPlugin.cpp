@@ -111,6 +111,8 @@ double MAudioPlugin::GetOutputClipLevel() { return -1.0; }
 void MAudioPlugin::ProcessBypassed(float*, int32_t, int32_t) {}
 void MAudioPlugin::Process(float**, float**, int32_t) {}
 void MAudioPlugin::ProcessUpdate() {}
+
+void MAudioPlugin::ServiceDeferredWork() {}
 void MAudioPlugin::UpdateProcessingBlockSize(float**, float**, int32_t, bool) {}
 void MAudioPlugin::ResetMeters(float**, float**, int32_t, bool) {}
 void MAudioPlugin::PrepareForProcessingOnce(float**, float**, int32_t) {}

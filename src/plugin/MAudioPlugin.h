@@ -219,6 +219,10 @@ class MAudioPlugin : public MAudioPluginAutomation<MMIDIProcessor> {
   virtual void Process(float** inputs, float** outputs, int32_t samples);
   // GUI thread, on the editor's timer.
   virtual void ProcessUpdate();
+  // Update thread, each period while no window system exists: file and XML
+  // work the audio thread asked for (a preset step), which would otherwise
+  // run on the GUI thread. The base does nothing.
+  virtual void ServiceDeferredWork();
   virtual void UpdateProcessingBlockSize(float** inputs, float** outputs, int32_t samples, bool replacing);
   virtual void ResetMeters(float** inputs, float** outputs, int32_t samples, bool replacing);
   virtual void PrepareForProcessingOnce(float** inputs, float** outputs, int32_t samples);

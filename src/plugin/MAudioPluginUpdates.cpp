@@ -26,9 +26,13 @@ MAudioPlugin::AutomationUpdateRequestThread::~AutomationUpdateRequestThread() {
 int32_t MAudioPlugin::AutomationUpdateRequestThread::Thread() {
   while (!IsStopRequested()) {
     MAudioPlugin* plugin = owner;
-    // Without a window system nothing is posted: requests wait in the list.
-    if (plugin != nullptr && plugin->GetPendingUpdateCount() > 0) {
-      if (MGuiWakeup* wakeup = GetGuiWakeup()) {
+    // Without a window system nothing is posted: requests wait in the list,
+    // and the deferred work runs here instead of on a GUI thread.
+    if (plugin != nullptr) {
+      MGuiWakeup* wakeup = GetGuiWakeup();
+      if (wakeup == nullptr) {
+        CallGuarded("MAudioPlugin::ServiceDeferredWork", [&] { plugin->ServiceDeferredWork(); });
+      } else if (plugin->GetPendingUpdateCount() > 0) {
         updateEvent.Post(MOnNotifyParams{});
         wakeup->RequestEventPump();
       }

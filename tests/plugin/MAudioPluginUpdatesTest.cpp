@@ -9,6 +9,7 @@
 #include "support/ManualGuiWakeup.h"
 #include "support/TempHome.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
 
 namespace {
@@ -133,6 +134,33 @@ TEST_F(UpdateTest, StoppingDoesNotWaitOutThePeriod) {
     EXPECT_FALSE(thread.WaitForWake(0)) << "the stop's wake-up was taken by the wait";
     gui.Pump();
   }
+}
+
+// Work the audio thread defers (a preset step) runs on the update thread
+// only while no window system exists; with one it is the GUI thread's.
+TEST_F(UpdateTest, DeferredWorkRunsOnTheUpdateThreadOnlyWithoutAWindowSystem) {
+  struct DeferringPlugin : MAudioPlugin {
+    std::atomic<int> passes{0};
+    void ServiceDeferredWork() override { ++passes; }
+  };
+  {
+    DeferringPlugin plugin;
+    plugin.StartUpdateThread();
+    plugin.GetUpdateThread().Wake();
+    ASSERT_TRUE(WaitUntil([&] { return plugin.passes.load() > 0; }));
+  }
+  ManualGuiWakeup gui;
+  DeferringPlugin plugin;
+  RecordingBlock block{1};
+  block.owned = false;
+  plugin.RegisterAutomationAdapter(&block);
+  plugin.IndexAutomationAdapters();
+  plugin.StartUpdateThread();
+  plugin.NeedUpdateEditor(&block);
+  plugin.GetUpdateThread().Wake();
+  ASSERT_TRUE(WaitUntil([&] { return gui.Requests() > 0; }));
+  EXPECT_EQ(plugin.passes.load(), 0);
+  plugin.ClearAutomationAdapters();
 }
 
 TEST_F(UpdateTest, ClearingDropsDeliveriesStillQueuedForItsBlocks) {
