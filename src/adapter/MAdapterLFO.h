@@ -24,6 +24,7 @@
 #include "presets/MPresetBase.h"
 #include "presets/MPresetManagerT.h"
 
+#include <atomic>
 #include <cstdint>
 
 class MAdapterLFO;
@@ -82,9 +83,12 @@ class MAdapterLFO : public MLFO {
   // side-chain bus), channels the channels of each bus (at most 8). Takes
   // the modulators' lock (and the locks target writes need) by one try
   // each: when the GUI holds one, the target automation or the target
-  // writes wait for the next block. Never allocates, never waits. With
-  // "AutomationW" the value goes to the host adapter's SendAutomation
-  // (MAudioPlugin's, past the adapter's learning relay).
+  // writes wait for the next block. Never allocates, never waits, never
+  // calls into the host: with "AutomationW" the value is written into the
+  // record and marked for FlushAutomation.
+  // GUI / host thread (the adapter's update): sends the automated value to
+  // the host when a block wrote one since the last call.
+  void FlushAutomation();
   void ProcessBlock(const MPluginProcessingInfo& info, float* const* inputs, int32_t n, int32_t channels);
   // The value of the last block, -1 to 1.
   double GetOutputValue() const noexcept { return outputValue; }
@@ -206,6 +210,7 @@ class MAdapterLFO : public MLFO {
   double envelopeLevel = 0.0;   // [0, 1]
   double lastPitchValue = 0.0;  // -1 to 1
   double outputValue = 0.0;     // the last block's value
+  std::atomic<bool> automationPending{false};
   // The adapter's four phase-sync groups (null: no groups).
   MIncrementTrack (*phaseGroups)[kIncrementTrackCount] = nullptr;
   // The band-pass channel states of the follower, one per channel slot.

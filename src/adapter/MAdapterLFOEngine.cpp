@@ -318,16 +318,16 @@ void MAdapterLFO::ProcessBlock(const MPluginProcessingInfo& info, float* const* 
 
   if (automationW != 0) {
     automatedValue.asFloat.value = (v + 1.0) * 0.5;
-    // Straight to the host adapter, which queues what the audio thread
-    // sends: the plug-in's own relay of automation (learning) may wait for
-    // the modulators' lock and allocate, so it is passed by.
-    MAudioPlugin::AutomationAdapter* block = automatedValueWrapper;
-    if (block != nullptr && block->plugin != nullptr)
-      for (int32_t local = 0; local < block->count; ++local)
-        block->plugin->MAudioPlugin::SendAutomation(block->firstIndex + local, block->GetValue(local));
+    // The host hears of it from the adapter's update off this thread.
+    automationPending.store(true, std::memory_order_release);
   }
   WriteTargetsTry(v);
   previousEnabled = enabledRecord.asBool.state.Load();
+}
+
+void MAdapterLFO::FlushAutomation() {
+  if (!automationPending.exchange(false, std::memory_order_acq_rel)) return;
+  if (automatedValueWrapper != nullptr) automatedValueWrapper->SendAllAutomation();
 }
 
 // --- signal modes ---------------------------------------------------------------------------

@@ -360,3 +360,8 @@ void MAudioEffectPluginToAudioPluginAdapter::ResetModulator(int32_t number) {
   if (number < 0 || number >= kModulatorCount) return;
   modulators[number].ResetSettings();
 }
+
+void MAudioEffectPluginToAudioPluginAdapter::ProcessUpdate() {
+  MEffectAdapterLayer::ProcessUpdate();
+  for (MAdapterLFO& m : modulators) m.FlushAutomation();
+}

@@ -74,6 +74,9 @@ class MAudioEffectPluginToAudioPluginAdapter : public MEffectAdapterLayer,
   // The full modulator element; a missing element resets the modulator.
   void StoreModulatorElement(int32_t number, MXMLStoreContext& context) override;
   void ResetModulator(int32_t number) override;
+  // The layer's update, then the automated values the modulators wrote
+  // since the last one go to the host.
+  void ProcessUpdate() override;
 
   // --- randomisation (GUI thread) ----------------------------------------------
   // One coin: random modulators, or every modulator restores its targets

@@ -113,7 +113,7 @@ TEST_F(LFOEngineTest, AutomationReadHoldsThePhaseAndFollowsTheRecord) {
   EXPECT_DOUBLE_EQ(lfo_->automatedValue.asFloat.value.Load(), (lfo_->GetOutputValue() + 1.0) / 2.0);
 }
 
-TEST(LFOEngineAutomation, WrittenValueBypassesThePluginsAutomationRelay) {
+TEST(LFOEngineAutomation, WrittenValueReachesTheHostOnlyThroughTheFlush) {
   class RelayPlugin : public TargetPlugin {
    public:
     RelayPlugin() : TargetPlugin({"Depth"}) {}
@@ -128,11 +128,18 @@ TEST(LFOEngineAutomation, WrittenValueBypassesThePluginsAutomationRelay) {
   lfo.PrepareEngine(kRate, kBlock);
   lfo.automationW = 1;
   lfo.automatedValueWrapper = plugin.blocks[0].get();
+  plugin.blocks[0]->plugin = &plugin;
   MPluginProcessingInfo info;
   float* slots[16] = {};
   lfo.ProcessBlock(info, slots, kBlock, 0);
+  lfo.ProcessBlock(info, slots, kBlock, 0);
   EXPECT_FALSE(plugin.relayed);
   EXPECT_DOUBLE_EQ(lfo.automatedValue.asFloat.value.Load(), (lfo.GetOutputValue() + 1.0) / 2.0);
+  lfo.FlushAutomation();
+  EXPECT_TRUE(plugin.relayed);
+  plugin.relayed = false;
+  lfo.FlushAutomation();  // nothing new
+  EXPECT_FALSE(plugin.relayed);
 }
 
 TEST_F(LFOEngineTest, TargetsSkipWhileTheGuiHoldsTheModulatorsLock) {
