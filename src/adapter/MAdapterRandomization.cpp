@@ -106,7 +106,7 @@ void MAudioEffectPluginToAudioPluginAdapter::GenerateRandomSettingsForMultiParam
   for (MMultiParameter& mp : multiParameters) {
     if (mp.name.IsEmpty()) continue;
     mp.valueRecord.Randomize(amount, true);
-    MTargetWriteGuard writes(this);
+    // The processing lock, which the target writes take, is held already.
     MOrderedLockGuard guard(settingsLock, MLockLevel::Settings);
     mp.ApplyValue(true);
   }
