@@ -14,6 +14,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -145,6 +146,58 @@ TEST_F(RandomizationTest, AllModulatorsPresetResetsAModulatorWithoutChild) {
   EXPECT_EQ(adapter_->modulators[0].mode, uint32_t(MAdapterLFO::ModeRandom));
   EXPECT_EQ(third.mode, uint32_t(MAdapterLFO::ModeNormal));
   EXPECT_DOUBLE_EQ(third.frequency.asFloat.value.Load(), 0.1);
+}
+
+// The processing path: the adapter prepares the engines and runs them per
+// block, and a running modulator moves its target.
+class ModulatorProcessingPath : public vellisant::test::TempHome {};
+
+TEST_F(ModulatorProcessingPath, ARunningModulatorDrivesItsTargetInEachBlock) {
+  {
+    MPluginSystem system;
+    auto adapter = std::make_unique<MAudioEffectPluginToAudioPluginAdapter>();
+    MAudioEffectPluginHost* host = nullptr;
+    ASSERT_EQ(MAudioEffectPluginHost::Create(&system, "band", &OndrelAudioEffectPluginInterface, host), 0);
+    MPluginCallArgs args;
+    auto* effect = ResultToPointer<OndrelAudioEffectPlugin>(host->SendCommand(MPlugin::CommandGetObject, args));
+    adapter->SetEffectHost(host, effect);
+    adapter->CreateEffectParameters();
+    adapter->CreateModulatorParameters();
+    adapter->CreateMultiParameterParameters();
+    adapter->CreateControllerParameters();
+    adapter->IndexAutomationAdapters();
+    for (const char* name : {"In L", "In R"}) adapter->inputChannelNames.Add(name);
+    for (const char* name : {"Out L", "Out R"}) adapter->outputChannelNames.Add(name);
+    adapter->SetSampleRate(48000.0);
+    adapter->SetChannels(2, 2);
+    adapter->InitProcessing();
+
+    MAdapterLFO& m = adapter->modulators[1];
+    EXPECT_EQ(m.sampleRate, 48000.0);
+    EXPECT_EQ(m.index, 1);
+    EXPECT_EQ(m.phaseGroups, &adapter->effectState.rampState.ramps);
+    int32_t target = -1;
+    for (int32_t i = 0; i < adapter->GetTotalParameterCount() && target < 0; ++i) {
+      adapter->SetParameter(i, 0.3125, true);
+      if (std::fabs(adapter->GetParameter(i) - 0.3125) < 1e-9) target = i;
+    }
+    ASSERT_GE(target, 0);
+    m.GetTarget(0).index = target;
+    m.GetTarget(0).enabled = 1;
+    m.GetTarget(0).value.asFloat.value = 0.5;
+    m.GetTarget(0).range.asFloat.value = 1.0;
+    m.frequency.asFloat.value = 1.0;
+    m.enabledRecord.asBool.state = 1;
+    std::vector<float> l(256), r(256), outL(256), outR(256);
+    float* in[MAudioPlugin::kChannelSlots] = {l.data(), r.data()};
+    float* out[MAudioPlugin::kChannelSlots] = {outL.data(), outR.data()};
+    adapter->ProcessAudio(in, out, 256, true);
+    // Eight sub-blocks of 32 samples: the phase moved by 256 samples.
+    EXPECT_NEAR(m.phase, 256.0 / 48000.0, 1e-12);
+    const double last = m.TableValue(224.0 / 48000.0);
+    EXPECT_NEAR(adapter->GetParameter(target), 0.5 + 0.5 * last, 1e-6);
+    adapter.reset();
+  }
 }
 
 }  // namespace
