@@ -16,6 +16,7 @@
 #include FT_BITMAP_H
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -205,7 +206,11 @@ void MFont::SetEmulatedStyle(bool bold, bool italic) {
 void MFont::SetSize(double height, double width) {
   ClearGlyphCache();
   FT_Error error = FT_Err_Invalid_Face_Handle;
-  if (face_ != nullptr) {
+  // Sizes beyond FreeType's range (and NaN) are refused like any it rejects.
+  const auto inRange = [](double v) { return std::isfinite(v) && std::fabs(v) < 32768; };
+  if (!inRange(height) || !inRange(width)) {
+    error = FT_Err_Invalid_Pixel_Size;
+  } else if (face_ != nullptr) {
     if (height >= 0 && width >= 0) {
       error = FT_Set_Char_Size(face_, static_cast<FT_F26Dot6>(width * 64), static_cast<FT_F26Dot6>(height * 64), 0, 0);
     } else {

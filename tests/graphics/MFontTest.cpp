@@ -6,6 +6,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -172,6 +173,13 @@ TEST_F(MFontTest, GlyphsAreRenderedOncePerSize) {
   font.SetSize(12, 0);
   EXPECT_GT(font.GetAscent(), 0);
   EXPECT_GE(font.GetLineHeight(), font.GetAscent() + font.GetDescent());
+  // A refused size keeps the metrics and the stored size.
+  const int32_t lineHeight = font.GetLineHeight();
+  for (double bad : {std::nan(""), 1e12}) {
+    EXPECT_MEXCEPTION_CODE(font.SetSize(bad, 0), "Unable to accept required font size.", 0);
+    EXPECT_EQ(font.GetLineHeight(), lineHeight);
+    EXPECT_EQ(font.GetSize(), 12);
+  }
 
   MGlyph* a = font.GetGlyph(u'a');
   EXPECT_EQ(font.GetGlyph(u'a'), a);
