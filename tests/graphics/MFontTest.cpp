@@ -1,5 +1,7 @@
 #include "GraphicsTestSupport.h"
+#include "graphics/AlignedTextOut.h"
 #include "graphics/MAlphaMask.h"
+#include "graphics/MBitmap.h"
 #include "graphics/MFont.h"
 #include "streams/module/MModule.h"
 #include "support/MStringPrinting.h"
@@ -221,4 +223,39 @@ TEST_F(MFontTest, SystemFontsAreScannedOnceAndFoundWithoutRegardToCase) {
   font.FindSystemFont(MString("DejaVu Sans Mono"), true, true, true);
   EXPECT_EQ(Transform(font), (std::vector<FT_Fixed>{0x10000, 0x4000, 0, 0x10000}));
   EXPECT_TRUE(font.IsItalic());
+}
+
+TEST_F(MFontTest, DrawnTextIsEachGlyphMaskAtItsPlace) {
+  MFont font;
+  LoadDejaVu(font, "DejaVuSans.ttf");
+  font.SetSize(12, 0);
+  font.characterSpacing = 1;
+  MBitmap target({60, 30}, false);
+  const MColor back = Bgra(1, 2, 3, 4);
+  Fill(target, back);
+  const MColor ink = Bgra(200, 100, 50, 255);
+  AlignedTextOutToBitmap(&target, 0, &font, {5, 7, 59, 29}, MString("Hi!"), 0, ink, MColorOp::Copy);
+
+  // Expected: every covered mask pixel at (pen + left + u, line top + top + v)
+  // becomes the colour with alpha ((255 + 1) * coverage) >> 8; nothing else changes.
+  MBitmap expected({60, 30}, false);
+  Fill(expected, back);
+  int32_t pen = 5;
+  for (char16_t c : {u'H', u'i', u'!'}) {
+    const MGlyph* g = font.GetGlyph(c);
+    ASSERT_NE(g->mask, nullptr);
+    for (int v = 0; v < g->mask->GetHeight(); ++v) {
+      for (int u = 0; u < g->mask->GetWidth(); ++u) {
+        const int coverage = g->mask->GetCoverage(u, v);
+        if (coverage == 0) continue;
+        At(expected, pen + g->left + u, 7 + g->top + v) = Bgra(200, 100, 50, (256 * coverage) >> 8);
+      }
+    }
+    pen += g->advanceX + font.characterSpacing;
+  }
+  int differing = 0;
+  for (int y = 0; y < 30; ++y) {
+    for (int x = 0; x < 60; ++x) differing += At(target, x, y) == At(expected, x, y) ? 0 : 1;
+  }
+  EXPECT_EQ(differing, 0);
 }
