@@ -6,8 +6,9 @@
 // arrays are, from the last element to the first); their processing and
 // storage are the adapter's.
 //
-// Threads: built and changed on the GUI thread; the adapter's MIDI
-// processing reads them under its settings lock.
+// Threads: built and changed on the GUI thread (and the thread that loads
+// the state); the adapter's MIDI processing reads them on the audio thread
+// without a lock (an edit changes single fields).
 
 #include "foundation/MEnumerations.h"
 #include "foundation/MString.h"
@@ -16,6 +17,7 @@
 #include <cstdint>
 
 class MAudioPlugin;
+class MXMLStoreContext;
 
 class MController {
  public:
@@ -24,6 +26,11 @@ class MController {
   // Controller 1 on channel 0 driving parameter index 0 over the whole
   // range in mode Interval, disabled.
   MController();
+
+  // One record through the context's element (mode 1 saves, 0 loads).
+  // Loading finds the parameter by name through `plugin` (-1 when none or
+  // without plug-in).
+  void Store(MXMLStoreContext& context, MAudioPlugin* plugin);
 
   MPluginParameter enabledRecord;
   int32_t index = 0;
@@ -45,6 +52,9 @@ class MNoteController {
 
   // Note 48 on channel 0 in mode "Logarithmic", disabled.
   MNoteController();
+
+  // As MController::Store.
+  void Store(MXMLStoreContext& context, MAudioPlugin* plugin);
 
   MPluginParameter enabledRecord;
   MPluginParameter valueRecord;
