@@ -129,7 +129,7 @@ void Adapter::AttachMIDIController(const MString& parameterName) {
     if (found < 0) throw MException(MString(), MString("Sorry, all controllers are already in use."), 0);
     MController& c = controllers[found];
     c.name = parameterName;
-    c.index = FindParameterByName(parameterName);
+    c.index = FindControllerParameter(this, parameterName);
     c.valueRecord.asFloat.value = 0.0;
     c.maxValueRecord.asFloat.value = 1.0;
     c.channel = 0;

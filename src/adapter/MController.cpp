@@ -81,11 +81,15 @@ void LoadBool(MXMLItem& item, const char* name, MPluginParameter& record) {
   record.asBool.state = LoadInt(item, name, 0) != 0 ? 1 : 0;
 }
 
-int32_t FindParameter(MAudioPlugin* plugin, const MString& name) {
-  return plugin != nullptr ? plugin->FindParameterByName(name) : -1;
-}
-
 }  // namespace
+
+int32_t FindControllerParameter(MAudioPlugin* plugin, const MString& name) {
+  if (plugin == nullptr || name.IsEmpty()) return -1;
+  const int32_t exact = plugin->FindParameterByExactName(name);
+  if (exact >= 0) return exact;
+  const int32_t tolerant = plugin->FindParameterByName(name);
+  return tolerant > 0 ? tolerant : -1;
+}
 
 void MController::Store(MXMLStoreContext& context, MAudioPlugin* owner) {
   MXMLItem& item = *context.current;
@@ -103,7 +107,7 @@ void MController::Store(MXMLStoreContext& context, MAudioPlugin* owner) {
   }
   LoadBool(item, "Enabled", enabledRecord);
   name = item.GetAttributeOrDefault("ParameterName", MString());
-  index = FindParameter(owner, name);
+  index = FindControllerParameter(owner, name);
   valueRecord.asFloat.value = LoadUnit(item, "Value", 0.0);
   maxValueRecord.asFloat.value = LoadUnit(item, "MaxValue", 0.0);
   rangeRecord.asFloat.value = LoadUnit(item, "Range", 1.0);
@@ -130,7 +134,7 @@ void MNoteController::Store(MXMLStoreContext& context, MAudioPlugin* owner) {
   }
   LoadBool(item, "Enabled", enabledRecord);
   name = item.GetAttributeOrDefault("ParameterName", MString());
-  index = FindParameter(owner, name);
+  index = FindControllerParameter(owner, name);
   mode = item.HasAttribute("Mode") ? static_cast<uint32_t>(MEnumNames<Mode>::ParseName(item.GetAttribute()))
                                    : static_cast<uint32_t>(Mode::Logarithmic);
   if (item.HasAttribute("Logarithmic"))

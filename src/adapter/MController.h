@@ -19,6 +19,12 @@
 class MAudioPlugin;
 class MXMLStoreContext;
 
+// The parameter a controller record names: the exact identifier, else the
+// plug-in's tolerant match; -1 for an empty name, without plug-in, or when
+// only the tolerant lookup's fallback (parameter 0, chosen when nothing is
+// similar) would answer.
+int32_t FindControllerParameter(MAudioPlugin* plugin, const MString& name);
+
 class MController {
  public:
   static constexpr int32_t kCount = 32;
