@@ -8,6 +8,8 @@
 #include "plugin/MAudioPluginAutomationAdapter.h"
 #include "plugin/MLockOrder.h"
 
+#include <algorithm>
+
 namespace {
 
 using Adapter = MAudioEffectPluginToAudioPluginAdapter;
@@ -325,4 +327,41 @@ void MAudioEffectPluginToAudioPluginAdapter::OnMultiParameterButtonClick(MOnClic
     multiParameters[index].ApplyValue(true);
   }
   services->UpdateMultiParameterControls(*this, index);
+}
+
+// --- the modulators -------------------------------------------------------------------
+
+void MAudioEffectPluginToAudioPluginAdapter::InitProcessing_LockedPart() {
+  MEffectAdapterLayer::InitProcessing_LockedPart();
+  const int32_t block = std::max(GetMaximumProcessBlock(), announcedBlockSize);
+  for (int32_t i = 0; i < kModulatorCount; ++i) {
+    MAdapterLFO& m = modulators[i];
+    m.index = i;
+    m.phaseGroups = &effectState.rampState.ramps;
+    m.PrepareEngine(sampleRate, block);
+  }
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::RunModulator(int32_t number, const ProcessingInfo& info, float** inputs,
+                                                          int32_t samples, int32_t channels) {
+  if (number < 0 || number >= kModulatorCount) return;
+  MAdapterLFO& m = modulators[number];
+  // Not prepared yet: the engine needs a rate.
+  if (!(m.sampleRate > 0.0)) return;
+  m.ProcessBlock(info, inputs, samples, channels);
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::StoreModulatorElement(int32_t number, MXMLStoreContext& context) {
+  if (number < 0 || number >= kModulatorCount) return;
+  modulators[number].Store(context, true);
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::ResetModulator(int32_t number) {
+  if (number < 0 || number >= kModulatorCount) return;
+  modulators[number].ResetSettings();
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::ProcessUpdate() {
+  MEffectAdapterLayer::ProcessUpdate();
+  for (MAdapterLFO& m : modulators) m.FlushAutomation();
 }

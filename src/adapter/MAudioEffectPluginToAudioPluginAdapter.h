@@ -66,6 +66,47 @@ class MAudioEffectPluginToAudioPluginAdapter : public MEffectAdapterLayer,
   // the controller records by name, and reconnects open editors.
   void RelinkAllTargets();
 
+  // --- the modulators -----------------------------------------------------------
+  // Set-up (the processing locks held): the layer's preparation, then each
+  // modulator's engine for the rate and the longest block the core hands
+  // on, joined to the ramp state's phase-sync groups.
+  void InitProcessing_LockedPart() override;
+  // Audio thread: one block of modulator `number`.
+  void RunModulator(int32_t number, const ProcessingInfo& info, float** inputs, int32_t samples,
+                    int32_t channels) override;
+  // The full modulator element; a missing element resets the modulator.
+  void StoreModulatorElement(int32_t number, MXMLStoreContext& context) override;
+  void ResetModulator(int32_t number) override;
+  // The layer's update, then the automated values the modulators wrote
+  // since the last one go to the host.
+  void ProcessUpdate() override;
+
+  // --- randomisation (GUI thread) ----------------------------------------------
+  // One coin: random modulators, or every modulator restores its targets
+  // and goes off.
+  virtual void GenerateRandomModulation();
+  // Under the plug-in, editor and processing locks: every parameter block
+  // randomised by the amount, at 1.0 the modulation too, then processing
+  // re-initialised.
+  virtual void GenerateRandomSettings(double amount);
+  // Settings mixed from the plug-in presets' randomizer folder; the mixing
+  // count (0: nothing changed).
+  virtual int32_t GenerateRandomSettingsSmart();
+  // The values of the named multiparameters randomised and applied.
+  virtual void GenerateRandomSettingsForMultiParameters(double amount);
+  // Under the processing lock: 0 to 3 modulators (one draw) get random
+  // targets and settings and run; the others restore their targets and go
+  // off.
+  void RandomizeModulators();
+  // One modulator's random targets and settings: its targets restored
+  // while it is on, random targets, settings mixed from its presets'
+  // randomizer folder, targets whose parameter is gone dropped, the current
+  // values taken as saved values.
+  void OnRandomizeModulator(MAdapterLFO& modulator);
+  // Every modulator that is on gives its enabled targets their saved
+  // values; the modulators stay on.
+  void RestoreModulatedParameters();
+
   // --- learn passes (GUI thread) --------------------------------------------
   void StartLearn(MAdapterLFO& modulator, bool clear);
   void StartLearn(MMultiParameter& multiParameter, bool clear);

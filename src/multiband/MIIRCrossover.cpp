@@ -23,14 +23,18 @@ void MIIRCrossoverChannelState::Release() {
   for (auto& cascade : bypassAllPass) cascade.Release();
 }
 
-void MIIRCrossover::RunCascade(const IIRCrossoverDesign::Cascade& cascade, MIIRCascadeState64& state,
-                               const double* source, double* destination, int32_t n) {
-  const double* from = source;
+namespace {
+
+// The sections of one cascade in turn, each after the first filtering the
+// destination in place, with the anti-denormal offset after every section.
+template <typename Sample, typename CascadeState>
+void RunSections(const IIRCrossoverDesign::Cascade& cascade, CascadeState& state, const Sample* source,
+                 Sample* destination, int32_t n) {
+  const Sample* from = source;
   for (int32_t i = 0; i < cascade.count; ++i) {
-    MBiquadState64f& section = state.sections[i];
-    section.Update(cascade.sections[i]);
-    section.Filter(from, destination, n);
-    for (int32_t k = 0; k < n; ++k) destination[k] += 1e-15;
+    state.sections[i].Update(cascade.sections[i]);
+    state.sections[i].Filter(from, destination, n);
+    for (int32_t k = 0; k < n; ++k) destination[k] += static_cast<Sample>(1e-15);
     from = destination;
   }
   if (cascade.count == 0 && source != destination) {
@@ -38,19 +42,16 @@ void MIIRCrossover::RunCascade(const IIRCrossoverDesign::Cascade& cascade, MIIRC
   }
 }
 
+}  // namespace
+
+void MIIRCrossover::RunCascade(const IIRCrossoverDesign::Cascade& cascade, MIIRCascadeState64& state,
+                               const double* source, double* destination, int32_t n) {
+  RunSections(cascade, state, source, destination, n);
+}
+
 void MIIRCrossover::RunCascadeFloat(const IIRCrossoverDesign::Cascade& cascade, MIIRCascadeStateFloat& state,
                                     const float* source, float* destination, int32_t n) {
-  const float* from = source;
-  for (int32_t i = 0; i < cascade.count; ++i) {
-    MBiquadState64f32f& section = state.sections[i];
-    section.Update(cascade.sections[i]);
-    section.Filter(from, destination, n);
-    for (int32_t k = 0; k < n; ++k) destination[k] += 1e-15f;
-    from = destination;
-  }
-  if (cascade.count == 0 && source != destination) {
-    for (int32_t k = 0; k < n; ++k) destination[k] = source[k];
-  }
+  RunSections(cascade, state, source, destination, n);
 }
 
 void MIIRCrossover::ProcessBand(MIIRCrossoverChannelState& state, int32_t band, const double* source,

@@ -68,7 +68,9 @@ bool Vst2Host::Load(const std::string& path) {
 void Vst2Host::Unload() {
   if (effect_ != nullptr) {
     if (resumed_) Suspend();
-    if (opened_) Dispatch(vst2::effClose);
+    // Every effect the entry made is closed, opened or not: effClose is
+    // what ends its life.
+    Dispatch(vst2::effClose);
     effect_ = nullptr;
   }
   opened_ = false;

@@ -140,6 +140,7 @@ enum HostOpcodes : std::int32_t {
   audioMasterVersion = 1,
   audioMasterCurrentId = 2,
   audioMasterIdle = 3,
+  audioMasterWantMidi = 6,  // value 1: the plug-in wants MIDI events
   audioMasterGetTime = 7,
   audioMasterProcessEvents = 8,
   audioMasterIOChanged = 13,
@@ -165,6 +166,8 @@ enum HostOpcodes : std::int32_t {
 // Field sizes of the texts the host's buffers take, terminating zero
 // included.
 constexpr int kVstMaxParamStrLen = 8;
+// What hosts give in practice for parameter texts, and what plug-ins write.
+constexpr int kVstExtMaxParamStrLen = 32;
 constexpr int kVstMaxProgNameLen = 24;
 constexpr int kVstMaxEffectNameLen = 32;
 constexpr int kVstMaxVendorStrLen = 64;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace vst2 = vellisant::platform::vst2;
 
@@ -72,4 +73,49 @@ TEST(Vst2AbiTest, PinSpeakerAndRectangleRecordsHaveTheHostsLayout) {
   EXPECT_EQ(offsetof(vst2::VstSpeakerArrangement, speakers), 8u);
   EXPECT_EQ(sizeof(vst2::ERect), 8u);
   EXPECT_EQ(offsetof(vst2::ERect, right), 6u);
+}
+
+// The numbers both sides send: a wrong one reaches the wrong service.
+TEST(Vst2AbiTest, OpcodeNumbersAndFieldSizesAreTheHostsOnes) {
+  const std::pair<std::int32_t, std::int32_t> effect[] = {
+      {vst2::effOpen, 0},
+      {vst2::effClose, 1},
+      {vst2::effGetParamLabel, 6},
+      {vst2::effGetParamDisplay, 7},
+      {vst2::effGetParamName, 8},
+      {vst2::effSetSampleRate, 10},
+      {vst2::effSetBlockSize, 11},
+      {vst2::effMainsChanged, 12},
+      {vst2::effEditGetRect, 13},
+      {vst2::effGetChunk, 23},
+      {vst2::effSetChunk, 24},
+      {vst2::effProcessEvents, 25},
+      {vst2::effCanBeAutomated, 26},
+      {vst2::effGetInputProperties, 33},
+      {vst2::effGetOutputProperties, 34},
+      {vst2::effGetPlugCategory, 35},
+      {vst2::effSetSpeakerArrangement, 42},
+      {vst2::effGetEffectName, 45},
+      {vst2::effGetVendorString, 47},
+      {vst2::effGetProductString, 48},
+      {vst2::effGetVendorVersion, 49},
+      {vst2::effCanDo, 51},
+      {vst2::effGetTailSize, 52},
+      {vst2::effGetVstVersion, 58},
+      {vst2::effGetSpeakerArrangement, 69},
+      {vst2::effStartProcess, 71},
+      {vst2::effStopProcess, 72},
+  };
+  for (const auto& [opcode, number] : effect) EXPECT_EQ(opcode, number);
+  const std::pair<std::int32_t, std::int32_t> host[] = {
+      {vst2::audioMasterAutomate, 0},    {vst2::audioMasterVersion, 1},       {vst2::audioMasterWantMidi, 6},
+      {vst2::audioMasterGetTime, 7},     {vst2::audioMasterProcessEvents, 8}, {vst2::audioMasterIOChanged, 13},
+      {vst2::audioMasterSizeWindow, 15},
+  };
+  for (const auto& [opcode, number] : host) EXPECT_EQ(opcode, number);
+  EXPECT_EQ(vst2::kVstMaxEffectNameLen, 32);
+  EXPECT_EQ(vst2::kVstMaxVendorStrLen, 64);
+  EXPECT_EQ(vst2::kVstMaxProductStrLen, 64);
+  EXPECT_EQ(vst2::kVstMaxLabelLen, 64);
+  EXPECT_EQ(vst2::kVstExtMaxParamStrLen, 32);
 }

@@ -1,0 +1,50 @@
+#pragma once
+// The live plug-in instances of one host interface. The module lives while
+// instances do: the first instance starts the framework, the last one to go
+// deletes the module, and the next instance starts it again.
+//
+// Threads: hosts create and delete instances on their main thread, but two
+// hosts in one process (or a host's scanning threads) may do so at once, so
+// starting, counting and deleting the module all happen under one lock,
+// GetInstanceLock, which a host entry holds from the framework start-up
+// until its instance is counted.
+
+#include "foundation/threads/MLock.h"
+
+#include <atomic>
+#include <cstdint>
+
+class MPluginInstanceCount {
+ public:
+  constexpr MPluginInstanceCount() noexcept = default;
+  MPluginInstanceCount(const MPluginInstanceCount&) = delete;
+  MPluginInstanceCount& operator=(const MPluginInstanceCount&) = delete;
+
+  // Under the instance lock.
+  void Raise() noexcept;
+  // Under the instance lock; deletes the module when the count reaches 0.
+  void Lower() noexcept;
+  int32_t Get() const noexcept { return count_.load(std::memory_order_acquire); }
+
+ private:
+  std::atomic<int32_t> count_{0};
+};
+
+// The lock of start-up, counting and module deletion; re-entrant.
+MLock& GetInstanceLock() noexcept;
+
+// The count of live VST 2.4 adapters.
+MPluginInstanceCount& GetVST2InstanceCount() noexcept;
+
+// Raises a count for the life of the holder (a member of each adapter, so
+// that a constructor that fails part-way lowers it again).
+class MPluginInstanceToken {
+ public:
+  explicit MPluginInstanceToken(MPluginInstanceCount& count) noexcept : count_(count) { count_.Raise(); }
+  ~MPluginInstanceToken() { count_.Lower(); }
+  MPluginInstanceToken(const MPluginInstanceToken&) = delete;
+  MPluginInstanceToken& operator=(const MPluginInstanceToken&) = delete;
+
+ private:
+  MPluginInstanceCount& count_;
+};

@@ -1,0 +1,48 @@
+#include "host/MPluginStateDocument.h"
+
+#include "foundation/MException.h"
+#include "plugin/MAudioPlugin.h"
+#include "streams/MMemoryStream.h"
+#include "streams/xml/MXMLItem.h"
+
+namespace {
+
+constexpr uint32_t kSave = 1;
+constexpr uint32_t kLoad = 0;
+
+void StoreInto(MAudioPlugin& plugin, MXMLItem& root, uint32_t mode) {
+  MXMLStoreContext context(mode, &root);
+  plugin.Store(context);
+}
+
+}  // namespace
+
+void SaveStateDocument(MAudioPlugin& plugin, MMemoryStream& out) {
+  MXMLItem root(MString("settings"));
+  StoreInto(plugin, root, kSave);
+  root.SaveCompressed(out, MString("utf-8"));
+}
+
+bool LoadStateDocument(MAudioPlugin& plugin, MMemoryStream& in) {
+  MXMLItem document(MString("settings"));
+  MXMLItem previous(MString("settings"));
+  try {
+    document.LoadCompressed(in);
+    // A document that parses but fails part-way through loading would
+    // leave a mixture of old and new settings: the settings of before are
+    // kept to go back to.
+    StoreInto(plugin, previous, kSave);
+  } catch (const MException&) {
+    return false;
+  }
+  try {
+    StoreInto(plugin, document, kLoad);
+    return true;
+  } catch (const MException&) {
+    CallGuarded("LoadStateDocument", [&] { StoreInto(plugin, previous, kLoad); });
+    return false;
+  } catch (...) {
+    CallGuarded("LoadStateDocument", [&] { StoreInto(plugin, previous, kLoad); });
+    throw;
+  }
+}

@@ -1,0 +1,21 @@
+#pragma once
+// The plug-in state as hosts keep it with their projects: one zlib stream
+// (level 9) of a compact UTF-8 XML document with root "settings", whose
+// content the plug-in's Store writes and reads. Shared by the host
+// interfaces' chunk and state calls.
+//
+// Threads: the host's GUI or main thread; Store takes the plug-in's locks
+// itself where it touches what processing uses.
+
+class MAudioPlugin;
+class MMemoryStream;
+
+// Appends the compressed document of the plug-in's current settings to
+// `out`. Throws on failure.
+void SaveStateDocument(MAudioPlugin& plugin, MMemoryStream& out);
+
+// Reads a compressed document from `in` (from its position) and loads it.
+// False when the bytes are not a well-formed document or loading fails; the
+// plug-in then keeps the settings it had. Only an exception that is not an
+// MException leaves it, after the settings of before are back.
+bool LoadStateDocument(MAudioPlugin& plugin, MMemoryStream& in);

@@ -1,0 +1,601 @@
+#include "host/vst2/MAudioPluginVSTAdapter.h"
+
+#include "foundation/MException.h"
+#include "foundation/MSharedBuffer.h"
+#include "host/MPluginCreation.h"
+#include "host/MPluginStateDocument.h"
+#include "streams/MEncoding.h"
+#include "streams/MMemoryStream.h"
+#include "streams/module/MModuleInstance.h"
+#include "windowing/MWindows.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <type_traits>
+
+namespace Vst2 {
+
+namespace vst2 = vellisant::platform::vst2;
+
+namespace {
+
+constexpr int32_t kUniqueID = vst2::FourCharacters('X', 'q', 'r', 'n');
+// Hosts older than VST 2.3 know only stereo pins.
+constexpr std::intptr_t kFirstMultiBusVersion = 2300;
+constexpr std::intptr_t kFirstVST2Version = 100;
+
+// The time information a block asks for, and what incoming MIDI needs.
+constexpr std::int32_t kBlockTimeRequest = vst2::kVstTransportChanged | vst2::kVstTransportPlaying |
+                                           vst2::kVstTransportCycleActive | vst2::kVstAutomationWriting |
+                                           vst2::kVstAutomationReading | vst2::kVstPpqPosValid | vst2::kVstTempoValid |
+                                           vst2::kVstBarsValid | vst2::kVstCyclePosValid | vst2::kVstTimeSigValid;
+constexpr std::int32_t kMIDITimeRequest =
+    vst2::kVstPpqPosValid | vst2::kVstTempoValid | vst2::kVstBarsValid | vst2::kVstTimeSigValid;
+
+// Writes `text` as UTF-8 into a host field of `field` bytes: cut to fit
+// with its terminating zero, never inside a character.
+void CopyToHost(const MString& text, char* destination, std::size_t field) {
+  if (destination == nullptr || field == 0) return;
+  const std::string bytes = ToUTF8String(text);
+  std::size_t n = std::min(bytes.size(), field - 1);
+  if (n < bytes.size()) {
+    while (n > 0 && (static_cast<unsigned char>(bytes[n]) & 0xC0) == 0x80) --n;
+  }
+  std::memcpy(destination, bytes.data(), n);
+  destination[n] = '\0';
+}
+
+void ClearHostText(char* destination) {
+  if (destination != nullptr) destination[0] = '\0';
+}
+
+// The host's bar start, rounded half up to a multiple of 1/q quarter note,
+// q from the time signature's denominator.
+double RoundBarStart(double barStartPos, int32_t denominator) {
+  const int32_t q = std::max(1, denominator / 4);
+  const double x = double(q) * barStartPos;
+  const double whole = std::floor(x);
+  return (x - whole >= 0.5 ? whole + 1.0 : whole) / double(q);
+}
+
+// The adapter whose SendAutomation is inside its host call on this thread.
+thread_local const MAudioPluginVSTAdapter* tSendingAutomation = nullptr;
+
+// The pointers of an event list: as many as it holds events, however many
+// the declaration shows.
+template <typename List, typename Pointer>
+Pointer* EventPointers(List* list) {
+  using Byte = std::conditional_t<std::is_const_v<List>, const unsigned char, unsigned char>;
+  return reinterpret_cast<Pointer*>(reinterpret_cast<Byte*>(list) + offsetof(vst2::VstEvents, events));
+}
+
+MAudioPluginVSTAdapter* Of(vst2::AEffect* effect) {
+  return effect != nullptr ? static_cast<MAudioPluginVSTAdapter*>(effect->object) : nullptr;
+}
+
+}  // namespace
+
+// --- construction -----------------------------------------------------------
+
+MAudioPluginVSTAdapter::MAudioPluginVSTAdapter(vst2::HostCallback audioMaster, std::unique_ptr<MAudioPlugin> plugin)
+    : instance_(GetVST2InstanceCount()),
+      plugin_(std::move(plugin)),
+      audioMaster_(audioMaster),
+      outgoingRecords_(std::make_unique<vst2::VstMidiEvent[]>(kOutgoingMIDICapacity)),
+      outgoingList_(std::make_unique<unsigned char[]>(offsetof(vst2::VstEvents, events) +
+                                                      kOutgoingMIDICapacity * sizeof(vst2::VstEvent*))) {
+  if (plugin_ == nullptr) throw MException(MString("No plug-in object."));
+  // The effect record as the host first sees it: one input, two outputs,
+  // replacing processing; counts and flags follow below.
+  effect_.magic = vst2::kEffectMagic;
+  effect_.dispatcher = &Dispatcher;
+  effect_.process = &ProcessThunk;
+  effect_.setParameter = &SetParameterThunk;
+  effect_.getParameter = &GetParameterThunk;
+  effect_.processReplacing = &ProcessReplacingThunk;
+  effect_.numPrograms = 0;
+  effect_.numParams = plugin_->GetParameterCount();
+  effect_.numInputs = 1;
+  effect_.numOutputs = 2;
+  effect_.ioRatio = 1.0f;
+  effect_.object = this;
+  effect_.uniqueID = kUniqueID;
+  effect_.version = 1;
+
+  lastMusicalPosition_ = 0.0;
+  plugin_->hostAdapter = this;
+
+  if (audioMaster_ != nullptr) {
+    MAudioPlugin& p = *plugin_;
+    int32_t in = p.inputChannelNames.GetCount();
+    int32_t out = p.outputChannelNames.GetCount();
+    std::intptr_t version = CallHost(vst2::audioMasterVersion, 0, 0, nullptr, 0.0f);
+    if (version == 0) version = 1;
+    if (version < kFirstMultiBusVersion && in > 0) {
+      const int32_t perBus = std::max(1, p.channelsPerBus);
+      in = std::min(in, (in / perBus) * 2);
+      out = std::min(out, 2);
+      while (p.inputChannelNames.GetCount() > in) p.inputChannelNames.RemoveAt(p.inputChannelNames.GetCount() - 1);
+      while (p.outputChannelNames.GetCount() > out) p.outputChannelNames.RemoveAt(p.outputChannelNames.GetCount() - 1);
+      p.channelsPerBus = 2;
+    }
+    if (version < kFirstVST2Version) in = std::max(in, 2);
+    effect_.numInputs = in;
+    effect_.numOutputs = out;
+
+    effect_.flags |= vst2::effFlagsCanReplacing | vst2::effFlagsProgramChunks;
+    if (p.receivesMIDI && p.inputChannelNames.IsEmpty())
+      effect_.flags |= vst2::effFlagsIsSynth;
+    else
+      effect_.flags &= ~vst2::effFlagsIsSynth;
+
+    ReportLatency();
+    resume();
+  }
+  plugin_->InitProcessing();
+}
+
+MAudioPluginVSTAdapter::~MAudioPluginVSTAdapter() {
+  CallGuarded("MAudioPluginVSTAdapter::~MAudioPluginVSTAdapter", [&] {
+    if (plugin_ != nullptr) plugin_->hostAdapter = nullptr;
+    plugin_.reset();
+  });
+  MMemoryStream::ReleaseSharedBuffer(chunk_);
+  // instance_ goes last: the count is lowered, the module deleted with the
+  // last instance.
+}
+
+MAudioPluginVSTAdapter* CreateVSTInstance(vst2::HostCallback audioMaster) {
+  return CallGuarded("VST Plugin main", static_cast<MAudioPluginVSTAdapter*>(nullptr),
+                     [&]() -> MAudioPluginVSTAdapter* {
+                       // Held until the instance is counted, so that the last
+                       // instance of another thread cannot delete the module
+                       // in between.
+                       MLockGuard guard(GetInstanceLock());
+                       InitializeLibraryOnce();
+                       std::unique_ptr<MAudioPlugin> plugin(CreatePluginObject());
+                       if (plugin == nullptr) return nullptr;
+                       return new MAudioPluginVSTAdapter(audioMaster, std::move(plugin));
+                     });
+}
+
+std::intptr_t MAudioPluginVSTAdapter::CallHost(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr,
+                                               float opt) {
+  return audioMaster_ != nullptr ? audioMaster_(&effect_, opcode, index, value, ptr, opt) : 0;
+}
+
+// --- the record's entries -----------------------------------------------------
+
+std::intptr_t MAudioPluginVSTAdapter::Dispatcher(vst2::AEffect* effect, std::int32_t opcode, std::int32_t index,
+                                                 std::intptr_t value, void* ptr, float opt) {
+  MAudioPluginVSTAdapter* adapter = Of(effect);
+  if (adapter == nullptr) return 0;
+  if (opcode == vst2::effClose) {
+    CallGuarded("MAudioPluginVSTAdapter::close", [&] { delete adapter; });
+    return 1;
+  }
+  return CallGuarded("MAudioPluginVSTAdapter::dispatcher", std::intptr_t(0),
+                     [&] { return adapter->Dispatch(opcode, index, value, ptr, opt); });
+}
+
+void MAudioPluginVSTAdapter::ProcessThunk(vst2::AEffect* effect, float** inputs, float** outputs,
+                                          std::int32_t sampleFrames) {
+  if (MAudioPluginVSTAdapter* adapter = Of(effect)) adapter->process(inputs, outputs, sampleFrames);
+}
+
+void MAudioPluginVSTAdapter::ProcessReplacingThunk(vst2::AEffect* effect, float** inputs, float** outputs,
+                                                   std::int32_t sampleFrames) {
+  if (MAudioPluginVSTAdapter* adapter = Of(effect)) adapter->processReplacing(inputs, outputs, sampleFrames);
+}
+
+void MAudioPluginVSTAdapter::SetParameterThunk(vst2::AEffect* effect, std::int32_t index, float value) {
+  if (MAudioPluginVSTAdapter* adapter = Of(effect)) adapter->setParameter(index, value);
+}
+
+float MAudioPluginVSTAdapter::GetParameterThunk(vst2::AEffect* effect, std::int32_t index) {
+  MAudioPluginVSTAdapter* adapter = Of(effect);
+  return adapter != nullptr ? adapter->getParameter(index) : 0.0f;
+}
+
+std::intptr_t MAudioPluginVSTAdapter::Dispatch(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr,
+                                               float opt) {
+  char* text = static_cast<char*>(ptr);
+  switch (opcode) {
+    case vst2::effOpen:
+      return 0;
+    case vst2::effGetProgram:
+    case vst2::effSetProgram:
+    case vst2::effSetProgramName:
+      return 0;
+    case vst2::effGetProgramName:
+      ClearHostText(text);
+      return 0;
+    case vst2::effGetParamLabel:
+      getParameterLabel(index, text);
+      return 0;
+    case vst2::effGetParamDisplay:
+      getParameterDisplay(index, text);
+      return 0;
+    case vst2::effGetParamName:
+      getParameterName(index, text);
+      return 0;
+    case vst2::effSetSampleRate:
+      setSampleRate(opt);
+      return 0;
+    case vst2::effSetBlockSize:
+      setBlockSize(static_cast<int32_t>(std::clamp<std::intptr_t>(value, 0, std::numeric_limits<int32_t>::max())));
+      return 0;
+    case vst2::effMainsChanged:
+      if (value != 0)
+        resume();
+      else
+        suspend();
+      return 0;
+    case vst2::effGetChunk:
+      return getChunk(static_cast<void**>(ptr), index != 0);
+    case vst2::effSetChunk:
+      if (value < 0 || value > std::numeric_limits<int32_t>::max()) return 0;
+      return setChunk(ptr, static_cast<int32_t>(value), index != 0);
+    case vst2::effProcessEvents:
+      return processEvents(static_cast<const vst2::VstEvents*>(ptr));
+    case vst2::effCanBeAutomated:
+      return index >= 0 && index < effect_.numParams ? 1 : 0;
+    case vst2::effGetInputProperties:
+      return getInputProperties(index, static_cast<vst2::VstPinProperties*>(ptr)) ? 1 : 0;
+    case vst2::effGetOutputProperties:
+      return getOutputProperties(index, static_cast<vst2::VstPinProperties*>(ptr)) ? 1 : 0;
+    case vst2::effGetPlugCategory:
+      return (effect_.flags & vst2::effFlagsIsSynth) != 0 ? vst2::kPlugCategSynth : vst2::kPlugCategUnknown;
+    case vst2::effSetSpeakerArrangement:
+      return setSpeakerArrangement(reinterpret_cast<vst2::VstSpeakerArrangement*>(value),
+                                   static_cast<vst2::VstSpeakerArrangement*>(ptr))
+                 ? 1
+                 : 0;
+    case vst2::effGetSpeakerArrangement:
+      return getSpeakerArrangement(reinterpret_cast<vst2::VstSpeakerArrangement**>(value),
+                                   static_cast<vst2::VstSpeakerArrangement**>(ptr))
+                 ? 1
+                 : 0;
+    case vst2::effGetEffectName:
+      return getEffectName(text) ? 1 : 0;
+    case vst2::effGetVendorString:
+      return getVendorString(text) ? 1 : 0;
+    case vst2::effGetProductString:
+      return getProductString(text) ? 1 : 0;
+    case vst2::effGetVendorVersion:
+      return getVendorVersion();
+    case vst2::effCanDo:
+      return canDo(static_cast<const char*>(ptr));
+    case vst2::effGetVstVersion:
+      return vst2::kVstVersion;
+    default:
+      // No editor, no programs, no bypass, no offline processing, no double
+      // precision, no tail report: what an effect without them answers.
+      return 0;
+  }
+}
+
+// --- GUI / host thread ------------------------------------------------------------
+
+void MAudioPluginVSTAdapter::resume() {
+  CallGuarded("MAudioPluginVSTAdapter::resume", [&] {
+    if ((effect_.flags & vst2::effFlagsIsSynth) != 0 || canDo("receiveVstMidiEvent") == vst2::kCanDoYes)
+      CallHost(vst2::audioMasterWantMidi, 0, 1, nullptr, 0.0f);
+    plugin_->SetBlockSize(blockSize_);
+    plugin_->InitProcessing();
+  });
+}
+
+void MAudioPluginVSTAdapter::setSampleRate(float rate) {
+  CallGuarded("MAudioPluginVSTAdapter::setSampleRate", [&] {
+    sampleRate_ = rate;
+    if (!(rate > 100.0f) || !std::isfinite(rate)) return;
+    plugin_->SetSampleRate(double(rate));
+    plugin_->SetBlockSize(blockSize_);
+    plugin_->InitProcessing();
+  });
+}
+
+void MAudioPluginVSTAdapter::setBlockSize(int32_t blockSize) {
+  blockSize_ = blockSize;
+  plugin_->SetBlockSize(blockSize);
+}
+
+void MAudioPluginVSTAdapter::setParameter(int32_t index, float value) {
+  CallGuarded("MAudioPluginVSTAdapter::setParameter", [&] {
+    if (tSendingAutomation == this) return;
+    plugin_->SetParameter(index, double(value), false);
+  });
+}
+
+float MAudioPluginVSTAdapter::getParameter(int32_t index) {
+  return CallGuarded("MAudioPluginVSTAdapter::getParameter", 0.0f,
+                     [&] { return static_cast<float>(plugin_->GetParameter(index)); });
+}
+
+void MAudioPluginVSTAdapter::getParameterName(int32_t index, char* text) {
+  ClearHostText(text);
+  CallGuarded("MAudioPluginVSTAdapter::getParameterName",
+              [&] { CopyToHost(plugin_->GetParameterID(index), text, kParameterTextField); });
+}
+
+void MAudioPluginVSTAdapter::getParameterDisplay(int32_t index, char* text) {
+  ClearHostText(text);
+  CallGuarded("MAudioPluginVSTAdapter::getParameterDisplay",
+              [&] { CopyToHost(plugin_->GetParameterValueName(index), text, kParameterTextField); });
+}
+
+void MAudioPluginVSTAdapter::getParameterLabel(int32_t index, char* text) {
+  ClearHostText(text);
+  CallGuarded("MAudioPluginVSTAdapter::getParameterLabel",
+              [&] { CopyToHost(plugin_->GetParameterUnitsName(index), text, kParameterTextField); });
+}
+
+int32_t MAudioPluginVSTAdapter::getChunk(void** data, bool) {
+  if (data == nullptr) return 0;
+  *data = nullptr;
+  return CallGuarded("MAudioPluginVSTAdapter::getChunk", int32_t(0), [&] {
+    MMemoryStream stream;
+    SaveStateDocument(*plugin_, stream);
+    stream.Compact();
+    MSharedBuffer* buffer = stream.GetSharedBuffer();
+    MMemoryStream::ReleaseSharedBuffer(chunk_);
+    chunk_ = buffer;
+    *data = chunk_->GetData();
+    return static_cast<int32_t>(chunk_->GetSize());
+  });
+}
+
+int32_t MAudioPluginVSTAdapter::setChunk(void* data, int32_t byteSize, bool) {
+  if (data == nullptr || byteSize <= 0) return 0;
+  return CallGuarded("MAudioPluginVSTAdapter::setChunk", int32_t(0), [&] {
+    MMemoryStream stream;
+    // Only read: the host's bytes are neither copied nor written.
+    stream.AttachBuffer(static_cast<uint8_t*>(data), byteSize);
+    return LoadStateDocument(*plugin_, stream) ? int32_t(1) : int32_t(0);
+  });
+}
+
+bool MAudioPluginVSTAdapter::GetPinProperties(int32_t index, bool input, vst2::VstPinProperties* properties) {
+  if (properties == nullptr || index < 0) return false;
+  const MStringList& names = input ? plugin_->inputChannelNames : plugin_->outputChannelNames;
+  if (index >= names.GetCount()) return false;
+  CopyToHost(names[index], properties->label, vst2::kVstMaxLabelLen);
+  switch (plugin_->channelsPerBus) {
+    case 1:
+      properties->flags = vst2::kVstPinIsActive;
+      properties->arrangementType = vst2::kSpeakerArrMono;
+      break;
+    case 2:
+      properties->flags = vst2::kVstPinIsActive | vst2::kVstPinIsStereo;
+      properties->arrangementType = vst2::kSpeakerArrStereo;
+      break;
+    default:
+      properties->flags = vst2::kVstPinIsActive | vst2::kVstPinUseSpeaker;
+      properties->arrangementType = vst2::kSpeakerArr80Music;
+      break;
+  }
+  return true;
+}
+
+bool MAudioPluginVSTAdapter::getInputProperties(int32_t index, vst2::VstPinProperties* properties) {
+  return CallGuarded("MAudioPluginVSTAdapter::getInputProperties", false,
+                     [&] { return GetPinProperties(index, true, properties); });
+}
+
+bool MAudioPluginVSTAdapter::getOutputProperties(int32_t index, vst2::VstPinProperties* properties) {
+  return CallGuarded("MAudioPluginVSTAdapter::getOutputProperties", false,
+                     [&] { return GetPinProperties(index, false, properties); });
+}
+
+bool MAudioPluginVSTAdapter::setSpeakerArrangement(vst2::VstSpeakerArrangement* input,
+                                                   vst2::VstSpeakerArrangement* output) {
+  return CallGuarded("MAudioPluginVSTAdapter::setSpeakerArrangement", false, [&] {
+    MAudioPlugin& p = *plugin_;
+    const int32_t inNames = p.inputChannelNames.GetCount();
+    const int32_t outNames = p.outputChannelNames.GetCount();
+    if (input != nullptr && (input->numChannels < 0 || input->numChannels > inNames)) return false;
+    if (output != nullptr && (output->numChannels < 0 || output->numChannels > outNames)) return false;
+    const int32_t perBus = std::max(1, p.channelsPerBus);
+    int32_t inputs = -1;
+    if (inNames / perBus == 0)
+      inputs = 0;
+    else if (input != nullptr)
+      inputs = std::min(input->numChannels, perBus);
+    const int32_t outputs = output != nullptr ? std::max(1, std::min(output->numChannels, perBus)) : 1;
+    p.SetChannels(inputs, outputs);
+    return true;
+  });
+}
+
+bool MAudioPluginVSTAdapter::getSpeakerArrangement(vst2::VstSpeakerArrangement** input,
+                                                   vst2::VstSpeakerArrangement** output) {
+  if (input != nullptr) *input = nullptr;
+  if (output != nullptr) *output = nullptr;
+  return false;
+}
+
+bool MAudioPluginVSTAdapter::getEffectName(char* text) {
+  ClearHostText(text);
+  return CallGuarded("MAudioPluginVSTAdapter::getEffectName", false, [&] {
+    if (text == nullptr) return false;
+    CopyToHost(plugin_->pluginName, text, vst2::kVstMaxEffectNameLen);
+    return true;
+  });
+}
+
+bool MAudioPluginVSTAdapter::getProductString(char* text) {
+  ClearHostText(text);
+  return CallGuarded("MAudioPluginVSTAdapter::getProductString", false, [&] {
+    if (text == nullptr) return false;
+    CopyToHost(plugin_->pluginName, text, vst2::kVstMaxProductStrLen);
+    return true;
+  });
+}
+
+bool MAudioPluginVSTAdapter::getVendorString(char* text) {
+  ClearHostText(text);
+  return CallGuarded("MAudioPluginVSTAdapter::getVendorString", false, [&] {
+    if (text == nullptr) return false;
+    CopyToHost(plugin_->makerName, text, vst2::kVstMaxVendorStrLen);
+    return true;
+  });
+}
+
+int32_t MAudioPluginVSTAdapter::canDo(const char* text) {
+  if (text == nullptr) return int32_t(vst2::kCanDoDontKnow);
+  auto is = [text](const char* what) { return std::strcmp(text, what) == 0; };
+  if (is("receiveVstEvents") || is("receiveVstEvent") || is("receiveVstMidiEvents") || is("receiveVstMidiEvent"))
+    return int32_t(plugin_->receivesMIDI ? vst2::kCanDoYes : vst2::kCanDoNo);
+  if (is("sendVstEvents") || is("sendVstEvent") || is("sendVstMidiEvents") || is("sendVstMidiEvent"))
+    return int32_t(plugin_->sendsMIDI ? vst2::kCanDoYes : vst2::kCanDoNo);
+  if (is("plugAsChannelInsert") || is("canMono") || is("plugAsSend") || is("receiveVstTimeInfo"))
+    return int32_t(vst2::kCanDoYes);
+  if (is("bypass")) return int32_t(vst2::kCanDoNo);
+  return int32_t(vst2::kCanDoDontKnow);
+}
+
+int32_t MAudioPluginVSTAdapter::getAutomationState() { return plugin_->GetParameterCount() > 0 ? 4 : 0; }
+
+// --- MAudioPluginAdapter -----------------------------------------------------------
+
+void MAudioPluginVSTAdapter::SendAutomation(int32_t index, double value01) {
+  if (index < 0 || index >= effect_.numParams) return;
+  // The host may echo the value through setParameter on this thread, inside
+  // the call; only that echo is ignored.
+  const MAudioPluginVSTAdapter* previous = tSendingAutomation;
+  tSendingAutomation = this;
+  CallHost(vst2::audioMasterAutomate, index, 0, nullptr, static_cast<float>(value01));
+  tSendingAutomation = previous;
+}
+
+void MAudioPluginVSTAdapter::GenerateMIDIEvent(int32_t sampleOffset, const uint8_t (&midiBytes)[4]) {
+  vst2::VstMidiEvent event{};
+  event.type = vst2::kVstMidiType;
+  event.byteSize = sizeof(vst2::VstMidiEvent);
+  event.deltaFrames = sampleOffset;
+  std::memcpy(event.midiData, midiBytes, 4);
+  outgoingMIDI_.Push(event);
+}
+
+void MAudioPluginVSTAdapter::ReportLatency() {
+  CallGuarded("MAudioPluginVSTAdapter::ReportLatency", [&] {
+    effect_.initialDelay = plugin_->GetTotalLatency();
+    CallHost(vst2::audioMasterIOChanged, 0, 0, nullptr, 0.0f);
+  });
+}
+
+// --- audio thread: no allocation, no blocking ------------------------------------
+
+int32_t MAudioPluginVSTAdapter::processEvents(const vst2::VstEvents* events) {
+  CallGuarded("MAudioPluginVSTAdapter::processEvents", [&] {
+    // The editor shows what the events changed; an atomic flag, so the
+    // audio thread may raise it.
+    if (MWindows* windows = MWindows::GetInstance()) windows->SetUpdateRequested();
+    if (events == nullptr || events->numEvents <= 0) return;
+    MAudioPlugin& p = *plugin_;
+    const auto* info =
+        reinterpret_cast<const vst2::VstTimeInfo*>(CallHost(vst2::audioMasterGetTime, 0, kMIDITimeRequest, nullptr, 0));
+    if (info != nullptr) {
+      p.ppqPosition = info->ppqPos;
+      p.tempo = info->tempo;
+      p.timeSignatureNumerator = info->timeSigNumerator;
+      p.timeSignatureDenominator = info->timeSigDenominator;
+      p.barStart = RoundBarStart(info->barStartPos, info->timeSigDenominator);
+    }
+    const vst2::VstEvent* const* pointers = EventPointers<const vst2::VstEvents, vst2::VstEvent* const>(events);
+    for (int32_t i = 0; i < events->numEvents; ++i) {
+      const vst2::VstEvent* event = pointers[i];
+      if (event == nullptr || event->type != vst2::kVstMidiType) continue;
+      const auto* midi = reinterpret_cast<const vst2::VstMidiEvent*>(event);
+      uint8_t bytes[4];
+      std::memcpy(bytes, midi->midiData, 4);
+      p.ProcessMIDIEvent(midi->deltaFrames, bytes, 4);
+    }
+  });
+  return 1;
+}
+
+void MAudioPluginVSTAdapter::process(float** inputs, float** outputs, int32_t sampleFrames) {
+  PerformProcessing(inputs, outputs, sampleFrames, false);
+}
+
+void MAudioPluginVSTAdapter::processReplacing(float** inputs, float** outputs, int32_t sampleFrames) {
+  PerformProcessing(inputs, outputs, sampleFrames, true);
+}
+
+void MAudioPluginVSTAdapter::PerformProcessing(float** inputs, float** outputs, int32_t sampleFrames, bool replacing) {
+  if (sampleFrames <= 0 || outputs == nullptr) return;
+  CallGuarded("MAudioPluginVSTAdapter::PerformProcessing", [&] {
+    PrepareProcessing();
+    MAudioPlugin& p = *plugin_;
+    const int32_t perBus = std::clamp(p.channelsPerBus, 1, 8);
+    // Always into the processing core's eight slots per bus, and never more
+    // of the host's pointers than the effect record announced.
+    if (inputs != nullptr) RepackBuses(inputs, effect_.numInputs, p.inputChannelNames.GetCount(), perBus, inputSlots_);
+    RepackBuses(outputs, effect_.numOutputs, p.outputChannelNames.GetCount(), perBus, outputSlots_);
+    p.ProcessAudio(inputs != nullptr ? inputSlots_ : nullptr, outputSlots_, sampleFrames, replacing);
+  });
+  CallGuarded("MAudioPluginVSTAdapter::FlushOutputEvents", [&] { FlushOutputEvents(); });
+}
+
+void MAudioPluginVSTAdapter::RepackBuses(float** host, int32_t hostCount, int32_t names, int32_t channelsPerBus,
+                                         float** slots) const {
+  std::fill(slots, slots + kSlots, nullptr);
+  const int32_t buses = std::min(names / channelsPerBus, MAudioPlugin::kMaxBuses);
+  for (int32_t b = 0; b < buses; ++b) {
+    const int32_t first = b * channelsPerBus;
+    if (first >= hostCount || host[first] == nullptr) continue;
+    float** group = slots + b * 8;
+    const int32_t present = std::min(channelsPerBus, hostCount - first);
+    for (int32_t c = 0; c < present; ++c) group[c] = host[first + c];
+    // The core may read past the bus's channels: those slots repeat its last
+    // channel.
+    for (int32_t c = present; c < 8; ++c) group[c] = group[present - 1];
+  }
+}
+
+void MAudioPluginVSTAdapter::PrepareProcessing() {
+  MAudioPlugin& p = *plugin_;
+  if (!p.followsHostTime) return;
+  const auto* info =
+      reinterpret_cast<const vst2::VstTimeInfo*>(CallHost(vst2::audioMasterGetTime, 0, kBlockTimeRequest, nullptr, 0));
+  if (info == nullptr) return;
+  p.ppqPosition = info->ppqPos;
+  p.tempo = info->tempo;
+  p.timeSignatureNumerator = info->timeSigNumerator;
+  p.timeSignatureDenominator = info->timeSigDenominator;
+  p.barStart = RoundBarStart(info->barStartPos, info->timeSigDenominator);
+  if (info->cycleEndPos - 1e-20 > info->cycleStartPos) {
+    p.cycleStart = info->cycleStartPos;
+    p.cycleEnd = info->cycleEndPos;
+  } else {
+    p.cycleStart = -1.0;
+    p.cycleEnd = -1.0;
+  }
+  if ((info->flags & vst2::kVstTransportPlaying) != 0) {
+    // A jump of more than two quarter notes keeps the previous state for
+    // one block.
+    if (!(std::fabs(lastMusicalPosition_ - info->ppqPos) > 2.0)) p.playing = true;
+    lastMusicalPosition_ = info->ppqPos;
+  } else {
+    p.playing = false;
+  }
+}
+
+void MAudioPluginVSTAdapter::FlushOutputEvents() {
+  const uint32_t count = outgoingMIDI_.PopAll(outgoingRecords_.get(), kOutgoingMIDICapacity);
+  if (count == 0) return;
+  auto* list = reinterpret_cast<vst2::VstEvents*>(outgoingList_.get());
+  list->numEvents = static_cast<std::int32_t>(count);
+  list->reserved = 0;
+  vst2::VstEvent** pointers = EventPointers<vst2::VstEvents, vst2::VstEvent*>(list);
+  for (uint32_t i = 0; i < count; ++i) pointers[i] = reinterpret_cast<vst2::VstEvent*>(&outgoingRecords_[i]);
+  CallHost(vst2::audioMasterProcessEvents, 0, 0, list, 0.0f);
+}
+
+}  // namespace Vst2

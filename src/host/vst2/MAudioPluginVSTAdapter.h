@@ -1,0 +1,147 @@
+#pragma once
+// The VST 2.4 face of one plug-in instance: owns the plug-in object, fills
+// the effect record the host holds, turns the host's dispatcher opcodes and
+// processing calls into calls of MAudioPlugin, and carries what the plug-in
+// sends back (automation, MIDI, latency) to the host. The plug-in has no
+// editor here: the editor opcodes answer as for an effect without one.
+//
+// Threads, as marked on each group below: the host's main / GUI thread for
+// set-up, texts, parameters and state; the audio thread for processing and
+// incoming MIDI. The host deletes the adapter with effClose.
+
+#include "host/MPluginInstanceCount.h"
+#include "host/vst2/MVSTMIDIEventQueue.h"
+#include "platform/vst2/vst2_abi.h"
+#include "plugin/MAudioPlugin.h"
+#include "plugin/MAudioPluginAdapter.h"
+
+#include <cstdint>
+#include <memory>
+
+class MSharedBuffer;
+
+namespace Vst2 {
+
+class MAudioPluginVSTAdapter final : public MAudioPluginAdapter {
+ public:
+  // The texts' room in the host's buffers, terminating zero included.
+  static constexpr int32_t kParameterTextField = 25;  // 24 characters
+  // Events the plug-in may send per block; more are dropped.
+  static constexpr uint32_t kOutgoingMIDICapacity = 2048;
+
+  // Host thread. Takes the plug-in (already initialised) and counts the
+  // instance; throws when the adapter cannot be made, the plug-in deleted
+  // and the instance not counted then.
+  MAudioPluginVSTAdapter(vellisant::platform::vst2::HostCallback audioMaster, std::unique_ptr<MAudioPlugin> plugin);
+  // Deletes the plug-in, then lowers the instance count (the module goes
+  // with the last instance).
+  ~MAudioPluginVSTAdapter();
+  MAudioPluginVSTAdapter(const MAudioPluginVSTAdapter&) = delete;
+  MAudioPluginVSTAdapter& operator=(const MAudioPluginVSTAdapter&) = delete;
+
+  vellisant::platform::vst2::AEffect* getAeffect() noexcept { return &effect_; }
+  MAudioPlugin& GetPlugin() noexcept { return *plugin_; }
+
+  // --- GUI / host thread: may block ------------------------------------------
+
+  void resume();
+  void suspend() {}
+  void setSampleRate(float rate);
+  // The longest block the host will send; prepared at the next resume.
+  void setBlockSize(int32_t blockSize);
+  void setParameter(int32_t index, float value);
+  float getParameter(int32_t index);
+  void getParameterName(int32_t index, char* text);
+  void getParameterDisplay(int32_t index, char* text);
+  void getParameterLabel(int32_t index, char* text);
+  // The state document (programs and banks are the same); *data stays valid
+  // until the next getChunk or the adapter's end. 0 when none can be made.
+  int32_t getChunk(void** data, bool isPreset);
+  // 1 when the bytes were loaded; 0, and nothing changed, when they are not
+  // a state document.
+  int32_t setChunk(void* data, int32_t byteSize, bool isPreset);
+  bool getInputProperties(int32_t index, vellisant::platform::vst2::VstPinProperties* properties);
+  bool getOutputProperties(int32_t index, vellisant::platform::vst2::VstPinProperties* properties);
+  bool setSpeakerArrangement(vellisant::platform::vst2::VstSpeakerArrangement* input,
+                             vellisant::platform::vst2::VstSpeakerArrangement* output);
+  bool getSpeakerArrangement(vellisant::platform::vst2::VstSpeakerArrangement** input,
+                             vellisant::platform::vst2::VstSpeakerArrangement** output);
+  bool getEffectName(char* text);
+  bool getProductString(char* text);
+  bool getVendorString(char* text);
+  int32_t getVendorVersion() { return 1; }
+  int32_t canDo(const char* text);
+  // 4 (read and write) with parameters, else 0; the host is not asked.
+  int32_t getAutomationState();
+
+  // --- audio thread: no allocation, no blocking ------------------------------
+
+  int32_t processEvents(const vellisant::platform::vst2::VstEvents* events);
+  void process(float** inputs, float** outputs, int32_t sampleFrames);
+  void processReplacing(float** inputs, float** outputs, int32_t sampleFrames);
+  void PerformProcessing(float** inputs, float** outputs, int32_t sampleFrames, bool replacing);
+
+  // --- MAudioPluginAdapter ---------------------------------------------------
+
+  // Any thread; the host's echo of the value is ignored.
+  void SendAutomation(int32_t index, double value01) override;
+  void SendBypassAutomation(bool) override {}
+  // Any thread; never blocks or allocates. Sent to the host after the next
+  // block.
+  void GenerateMIDIEvent(int32_t sampleOffset, const uint8_t (&midiBytes)[4]) override;
+  // Host thread.
+  void ReportLatency() override;
+  bool ChangeEditorSize(const MVector2DT<int32_t>&) override { return false; }
+
+  // The outgoing events dropped because the queue was full.
+  uint64_t GetDroppedMIDICount() const noexcept { return outgoingMIDI_.GetDroppedCount(); }
+
+ private:
+  static constexpr int32_t kSlots = MAudioPlugin::kChannelSlots;
+
+  // The record's entries; each finds the adapter through effect->object.
+  static std::intptr_t Dispatcher(vellisant::platform::vst2::AEffect* effect, std::int32_t opcode, std::int32_t index,
+                                  std::intptr_t value, void* ptr, float opt);
+  static void ProcessThunk(vellisant::platform::vst2::AEffect* effect, float** inputs, float** outputs,
+                           std::int32_t sampleFrames);
+  static void ProcessReplacingThunk(vellisant::platform::vst2::AEffect* effect, float** inputs, float** outputs,
+                                    std::int32_t sampleFrames);
+  static void SetParameterThunk(vellisant::platform::vst2::AEffect* effect, std::int32_t index, float value);
+  static float GetParameterThunk(vellisant::platform::vst2::AEffect* effect, std::int32_t index);
+  std::intptr_t Dispatch(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr, float opt);
+
+  std::intptr_t CallHost(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr, float opt);
+  bool GetPinProperties(int32_t index, bool input, vellisant::platform::vst2::VstPinProperties* properties);
+
+  // Audio thread.
+  void PrepareProcessing();
+  void FlushOutputEvents();
+  // The host's pointers, as many as the effect record announced, into
+  // groups of eight slots per bus.
+  void RepackBuses(float** host, int32_t hostCount, int32_t names, int32_t channelsPerBus, float** slots) const;
+
+  // First, so that it is lowered last, after the plug-in is gone.
+  MPluginInstanceToken instance_;
+  std::unique_ptr<MAudioPlugin> plugin_;
+  vellisant::platform::vst2::HostCallback audioMaster_ = nullptr;
+  vellisant::platform::vst2::AEffect effect_{};
+  float sampleRate_ = 44100.0f;
+  int32_t blockSize_ = 1024;
+  MSharedBuffer* chunk_ = nullptr;  // the last chunk handed to the host
+  double lastMusicalPosition_ = 0.0;
+
+  MVSTMIDIEventQueue outgoingMIDI_{kOutgoingMIDICapacity};
+  // What FlushOutputEvents hands to the host: the records and one list of
+  // pointers to them, sized once.
+  std::unique_ptr<vellisant::platform::vst2::VstMidiEvent[]> outgoingRecords_;
+  std::unique_ptr<unsigned char[]> outgoingList_;
+
+  float* inputSlots_[kSlots] = {};
+  float* outputSlots_[kSlots] = {};
+};
+
+// Host thread: starts the framework when needed and makes one adapter
+// around a new plug-in object; null when that fails.
+MAudioPluginVSTAdapter* CreateVSTInstance(vellisant::platform::vst2::HostCallback audioMaster);
+
+}  // namespace Vst2

@@ -1,0 +1,450 @@
+// The VST 2.4 adapter in this process, around the test plug-in, with a fake
+// host callback: what the effect record tells hosts of each age, the bus
+// repacking, the host time, the echo of automation, the outgoing MIDI
+// queue and the state container's failure paths.
+
+#include "host/vst2/MAudioPluginVSTAdapter.h"
+#include "host/vst2/Vst2TestPlugin.h"
+#include "platform/offscreen/offscreen_backend.h"
+#include "support/AllocationCounter.h"
+#include "windowing/MNativeWindowSystem.h"
+#include "windowing/MWindows.h"
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace vst2 = vellisant::platform::vst2;
+using vellisant::test::Vst2TestPlugin;
+using Vst2::MAudioPluginVSTAdapter;
+
+namespace {
+
+// What the fake host answers and records; one at a time.
+struct FakeHost {
+  FakeHost() {
+    current = this;
+    midi.reserve(4096);
+    automation.reserve(64);
+    time.tempo = 120.0;
+    time.timeSigNumerator = 4;
+    time.timeSigDenominator = 4;
+  }
+  ~FakeHost() { current = nullptr; }
+
+  static std::intptr_t Callback(vst2::AEffect* effect, std::int32_t opcode, std::int32_t index, std::intptr_t value,
+                                void* ptr, float opt) {
+    FakeHost* host = current;
+    if (host == nullptr) return 0;
+    switch (opcode) {
+      case vst2::audioMasterVersion:
+        return host->version;
+      case vst2::audioMasterGetTime:
+        ++host->timeRequests;
+        host->lastTimeMask = value;
+        return host->giveTime ? reinterpret_cast<std::intptr_t>(&host->time) : 0;
+      case vst2::audioMasterProcessEvents: {
+        ++host->eventLists;
+        const auto* list = static_cast<const vst2::VstEvents*>(ptr);
+        const auto* const* events = reinterpret_cast<const vst2::VstEvent* const*>(
+            reinterpret_cast<const unsigned char*>(list) + offsetof(vst2::VstEvents, events));
+        for (std::int32_t i = 0; i < list->numEvents; ++i)
+          host->midi.push_back(*reinterpret_cast<const vst2::VstMidiEvent*>(events[i]));
+        return 1;
+      }
+      case vst2::audioMasterAutomate:
+        host->automation.push_back({index, opt});
+        // Hosts echo the value back into the effect.
+        if (effect != nullptr && effect->setParameter != nullptr) effect->setParameter(effect, index, 0.0f);
+        return 0;
+      case vst2::audioMasterWantMidi:
+        ++host->wantMidi;
+        return 1;
+      default:
+        return 0;
+    }
+  }
+
+  static inline FakeHost* current = nullptr;
+  std::intptr_t version = vst2::kVstVersion;
+  vst2::VstTimeInfo time{};
+  bool giveTime = true;
+  int timeRequests = 0;
+  std::intptr_t lastTimeMask = 0;
+  int eventLists = 0;
+  int wantMidi = 0;
+  std::vector<vst2::VstMidiEvent> midi;
+  std::vector<std::pair<std::int32_t, float>> automation;
+};
+
+// Hears only the side-chain: out L and R are slots 8 and 9.
+class SideChainPlugin : public Vst2TestPlugin {
+ public:
+  void Process(float** inputs, float** outputs, int32_t samples) override {
+    for (int32_t c = 0; c < 2; ++c)
+      for (int32_t i = 0; i < samples; ++i) outputs[c][i] = inputs[8 + c][i];
+  }
+};
+
+std::unique_ptr<MAudioPluginVSTAdapter> MakeAdapter(std::unique_ptr<Vst2TestPlugin> plugin = nullptr) {
+  if (plugin == nullptr) plugin = std::make_unique<Vst2TestPlugin>();
+  auto adapter = std::make_unique<MAudioPluginVSTAdapter>(&FakeHost::Callback, std::move(plugin));
+  adapter->setSampleRate(48000.0f);
+  adapter->setBlockSize(256);
+  adapter->resume();
+  return adapter;
+}
+
+Vst2TestPlugin& PluginOf(MAudioPluginVSTAdapter& adapter) { return static_cast<Vst2TestPlugin&>(adapter.GetPlugin()); }
+
+// Host buffers for blocks of 32 samples: constant inputs (1, 2, 3, 4 on
+// the four pins); the last output samples.
+struct Pins {
+  static constexpr int32_t n = 32;
+  Pins() {
+    for (int32_t c = 0; c < 4; ++c) in[size_t(c)].assign(n, float(c + 1));
+    outL.assign(n, 0.0f);
+    outR.assign(n, 0.0f);
+  }
+  std::array<float, 2> Process(MAudioPluginVSTAdapter& adapter, bool sideChainMissing = false) {
+    float* inputs[] = {in[0].data(), in[1].data(), sideChainMissing ? nullptr : in[2].data(), in[3].data()};
+    float* outputs[] = {outL.data(), outR.data()};
+    adapter.processReplacing(inputs, outputs, n);
+    return {outL[n - 1], outR[n - 1]};
+  }
+  std::array<std::vector<float>, 4> in;
+  std::vector<float> outL, outR;
+};
+
+std::array<float, 2> ProcessConstants(MAudioPluginVSTAdapter& adapter, bool sideChainMissing = false) {
+  Pins pins;
+  return pins.Process(adapter, sideChainMissing);
+}
+
+}  // namespace
+
+TEST(MAudioPluginVSTAdapterTest, TheEffectRecordFollowsTheHostsVersion) {
+  struct Case {
+    std::intptr_t version;
+    int inputNames, outputNames, channelsPerBus;
+    std::int32_t inputs, outputs, channelsPerBusAfter;
+  };
+  const Case cases[] = {
+      {2400, 4, 2, 2, 4, 2, 2},   // today's hosts see every pin
+      {2200, 4, 2, 2, 4, 2, 2},   // stereo main and side-chain
+      {2200, 16, 8, 8, 4, 2, 2},  // two eight-channel buses as stereo pairs
+      {0, 4, 2, 2, 4, 2, 2},      // no answer counts as version 1: below 2300
+      {50, 1, 2, 1, 2, 2, 2},     // a VST 1 host gets two inputs
+  };
+  for (const Case& c : cases) {
+    FakeHost host;
+    host.version = c.version;
+    auto plugin = std::make_unique<Vst2TestPlugin>();
+    plugin->inputChannelNames.Clear();
+    plugin->outputChannelNames.Clear();
+    for (int i = 0; i < c.inputNames; ++i) plugin->inputChannelNames.Add(MString::FromInteger(i));
+    for (int i = 0; i < c.outputNames; ++i) plugin->outputChannelNames.Add(MString::FromInteger(i));
+    plugin->channelsPerBus = c.channelsPerBus;
+    MAudioPluginVSTAdapter adapter(&FakeHost::Callback, std::move(plugin));
+    const vst2::AEffect& effect = *adapter.getAeffect();
+    EXPECT_EQ(effect.numInputs, c.inputs) << c.version << " " << c.inputNames;
+    EXPECT_EQ(effect.numOutputs, c.outputs) << c.version << " " << c.inputNames;
+    EXPECT_EQ(adapter.GetPlugin().channelsPerBus, c.channelsPerBusAfter) << c.version;
+    EXPECT_EQ(effect.uniqueID, vst2::FourCharacters('X', 'q', 'r', 'n'));
+    EXPECT_EQ(effect.magic, vst2::kEffectMagic);
+    EXPECT_EQ(effect.object, &adapter);
+    // resume in the constructor asked for MIDI: the plug-in takes it.
+    EXPECT_EQ(host.wantMidi, 1);
+  }
+}
+
+TEST(MAudioPluginVSTAdapterTest, ASynthHasNoInputNamesAndTakesMIDI) {
+  FakeHost host;
+  auto plugin = std::make_unique<Vst2TestPlugin>();
+  plugin->inputChannelNames.Clear();
+  MAudioPluginVSTAdapter adapter(&FakeHost::Callback, std::move(plugin));
+  EXPECT_NE(adapter.getAeffect()->flags & vst2::effFlagsIsSynth, 0);
+  EXPECT_EQ(adapter.getAeffect()->dispatcher(adapter.getAeffect(), vst2::effGetPlugCategory, 0, 0, nullptr, 0.0f),
+            vst2::kPlugCategSynth);
+}
+
+TEST(MAudioPluginVSTAdapterTest, TheSideChainBusReachesItsOwnSlots) {
+  FakeHost host;
+  auto adapter = MakeAdapter(std::make_unique<SideChainPlugin>());
+  // Host pointers 2 and 3 become slots 8 and 9.
+  const auto out = ProcessConstants(*adapter);
+  EXPECT_NEAR(out[0], 3.0f, 1e-6f);
+  EXPECT_NEAR(out[1], 4.0f, 1e-6f);
+  // A side-chain whose first pointer is null is silent.
+  const auto missing = ProcessConstants(*adapter, true);
+  EXPECT_NEAR(missing[0], 0.0f, 1e-6f);
+  EXPECT_NEAR(missing[1], 0.0f, 1e-6f);
+}
+
+TEST(MAudioPluginVSTAdapterTest, ABlockOfNoSamplesAsksNothingAndSendsNothing) {
+  FakeHost host;
+  auto adapter = MakeAdapter();
+  host.timeRequests = 0;
+  const uint8_t note[4] = {0x90, 60, 100, 0};
+  adapter->GenerateMIDIEvent(0, note);
+  float buffer[4] = {};
+  float* pins[] = {buffer, buffer, buffer, buffer};
+  adapter->processReplacing(pins, pins, 0);
+  adapter->processReplacing(pins, nullptr, 4);
+  EXPECT_EQ(host.timeRequests, 0);
+  EXPECT_EQ(host.eventLists, 0);
+  adapter->processReplacing(pins, pins, 4);
+  EXPECT_EQ(host.timeRequests, 1);
+  EXPECT_EQ(host.lastTimeMask, 0x3EC7);
+  EXPECT_EQ(host.eventLists, 1);
+}
+
+TEST(MAudioPluginVSTAdapterTest, HostTimeBarStartCycleAndPlaying) {
+  FakeHost host;
+  auto adapter = MakeAdapter();
+  Vst2TestPlugin& plugin = PluginOf(*adapter);
+  auto block = [&](double ppq, bool playing) {
+    host.time.ppqPos = ppq;
+    host.time.flags = playing ? vst2::kVstTransportPlaying : 0;
+    ProcessConstants(*adapter);
+  };
+
+  // Rounded half up to a multiple of 1/q quarter note, q = denominator / 4
+  // (at least 1).
+  struct BarCase {
+    int32_t denominator;
+    double hostBarStart, barStart;
+  };
+  for (const BarCase& c : {BarCase{8, 3.24, 3.0}, BarCase{8, 3.25, 3.5}, BarCase{8, 3.76, 4.0}, BarCase{2, 2.5, 3.0},
+                           BarCase{2, 2.49, 2.0}, BarCase{16, 1.124, 1.0}, BarCase{16, 1.125, 1.25}}) {
+    host.time.timeSigDenominator = c.denominator;
+    host.time.barStartPos = c.hostBarStart;
+    block(0.0, false);
+    EXPECT_DOUBLE_EQ(plugin.barStart, c.barStart) << c.denominator << " " << c.hostBarStart;
+    EXPECT_EQ(plugin.timeSignatureDenominator, c.denominator);
+  }
+
+  host.time.cycleStartPos = 4.0;
+  host.time.cycleEndPos = 4.0;
+  block(0.0, false);
+  EXPECT_EQ(plugin.cycleStart, -1.0);
+  EXPECT_EQ(plugin.cycleEnd, -1.0);
+  host.time.cycleEndPos = 8.0;
+  block(0.0, false);
+  EXPECT_EQ(plugin.cycleStart, 4.0);
+  EXPECT_EQ(plugin.cycleEnd, 8.0);
+
+  // A jump of more than two quarter notes keeps the playing state for one
+  // block.
+  block(10.0, true);
+  EXPECT_FALSE(plugin.playing);
+  block(13.0, true);
+  EXPECT_FALSE(plugin.playing);
+  block(14.5, true);
+  EXPECT_TRUE(plugin.playing);
+  EXPECT_EQ(plugin.ppqPosition, 14.5);
+  block(15.0, false);
+  EXPECT_FALSE(plugin.playing);
+  block(35.0, true);
+  EXPECT_FALSE(plugin.playing);
+  block(35.5, true);
+  EXPECT_TRUE(plugin.playing);
+
+  // No time from the host: the fields keep their values.
+  host.giveTime = false;
+  host.time.tempo = 90.0;
+  block(50.0, true);
+  EXPECT_EQ(plugin.ppqPosition, 35.5);
+  EXPECT_EQ(plugin.tempo, 120.0);
+}
+
+TEST(MAudioPluginVSTAdapterTest, TheHostsEchoOfAutomationIsIgnored) {
+  FakeHost host;
+  auto adapter = MakeAdapter();
+  vst2::AEffect* effect = adapter->getAeffect();
+  effect->setParameter(effect, 1, 0.25f);
+  EXPECT_FLOAT_EQ(effect->getParameter(effect, 1), 0.25f);
+  // The fake host sets 0 from inside the automation call; the plug-in's
+  // value stays.
+  adapter->SendAutomation(1, 0.75);
+  ASSERT_EQ(host.automation.size(), 1u);
+  EXPECT_EQ(host.automation[0].first, 1);
+  EXPECT_FLOAT_EQ(host.automation[0].second, 0.75f);
+  EXPECT_FLOAT_EQ(effect->getParameter(effect, 1), 0.25f);
+  // Outside the parameters nothing reaches the host.
+  adapter->SendAutomation(4, 0.5);
+  adapter->SendAutomation(-1, 0.5);
+  EXPECT_EQ(host.automation.size(), 1u);
+  // After the call the host's changes count again.
+  effect->setParameter(effect, 1, 0.5f);
+  EXPECT_FLOAT_EQ(effect->getParameter(effect, 1), 0.5f);
+}
+
+TEST(MAudioPluginVSTAdapterTest, SpeakerArrangementsAndSampleRates) {
+  FakeHost host;
+  auto adapter = MakeAdapter();
+  vst2::VstSpeakerArrangement in{}, out{};
+  in.numChannels = 2;
+  out.numChannels = 3;
+  EXPECT_FALSE(adapter->setSpeakerArrangement(&in, &out));
+  out.numChannels = 2;
+  EXPECT_TRUE(adapter->setSpeakerArrangement(&in, &out));
+  in.numChannels = 5;
+  EXPECT_FALSE(adapter->setSpeakerArrangement(&in, &out));
+  vst2::VstSpeakerArrangement* given[2] = {&in, &out};
+  EXPECT_FALSE(adapter->getSpeakerArrangement(&given[0], &given[1]));
+  EXPECT_EQ(given[0], nullptr);
+  EXPECT_EQ(given[1], nullptr);
+
+  EXPECT_DOUBLE_EQ(adapter->GetPlugin().hostSampleRate, 48000.0);
+  adapter->setSampleRate(0.0f);
+  adapter->setSampleRate(100.0f);
+  EXPECT_DOUBLE_EQ(adapter->GetPlugin().hostSampleRate, 48000.0);
+  adapter->setSampleRate(96000.0f);
+  EXPECT_DOUBLE_EQ(adapter->GetPlugin().hostSampleRate, 96000.0);
+  // The announced block is prepared at the next resume.
+  adapter->setBlockSize(2048);
+  adapter->resume();
+  EXPECT_EQ(adapter->GetPlugin().GetPreparedBlockSize(), 2048);
+}
+
+TEST(MAudioPluginVSTAdapterTest, OutgoingMIDIKeepsOrderAcrossThreadsWithoutAllocating) {
+  FakeHost host;
+  auto adapter = MakeAdapter();
+  const uint8_t a[4] = {0x90, 60, 100, 0}, b[4] = {0xB0, 7, 64, 0}, c[4] = {0x80, 60, 0, 0};
+  adapter->GenerateMIDIEvent(5, a);
+  adapter->GenerateMIDIEvent(1, b);
+  adapter->GenerateMIDIEvent(9, c);
+  ProcessConstants(*adapter);
+  ASSERT_EQ(host.eventLists, 1);
+  ASSERT_EQ(host.midi.size(), 3u);
+  EXPECT_EQ(host.midi[0].deltaFrames, 5);
+  EXPECT_EQ(static_cast<uint8_t>(host.midi[1].midiData[0]), 0xB0);
+  EXPECT_EQ(host.midi[2].deltaFrames, 9);
+  for (const auto& event : host.midi) {
+    EXPECT_EQ(event.type, vst2::kVstMidiType);
+    EXPECT_EQ(event.byteSize, 32);
+    EXPECT_EQ(event.flags, 0);
+    EXPECT_EQ(event.midiData[3], 0);
+  }
+
+  // Other threads append while blocks run; every event arrives, each
+  // thread's in its order, and the audio thread allocates nothing.
+  host.midi.clear();
+  constexpr int kThreads = 3, kEach = 300;
+  std::atomic<bool> go{false};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      while (!go.load()) std::this_thread::yield();
+      for (int i = 0; i < kEach; ++i) {
+        const uint8_t message[4] = {uint8_t(0x90 + t), uint8_t(i % 128), uint8_t(i / 128), 0};
+        adapter->GenerateMIDIEvent(i, message);
+        if (i % 50 == 0) std::this_thread::yield();
+      }
+    });
+  }
+  const uint8_t note[4] = {0x90, 40, 100, 0};
+  vst2::VstMidiEvent incoming{};
+  incoming.type = vst2::kVstMidiType;
+  incoming.byteSize = sizeof(incoming);
+  std::memcpy(incoming.midiData, note, 3);
+  struct {
+    std::int32_t numEvents = 1;
+    std::intptr_t reserved = 0;
+    vst2::VstEvent* events[2] = {};
+  } list;
+  list.events[0] = reinterpret_cast<vst2::VstEvent*>(&incoming);
+  {
+    Pins pins;
+    vellisant::test::AllocationCounter counter;
+    go.store(true);
+    for (int i = 0; i < 200; ++i) {
+      adapter->processEvents(reinterpret_cast<vst2::VstEvents*>(&list));
+      pins.Process(*adapter);
+    }
+    EXPECT_EQ(counter.Allocations(), 0);
+  }
+  for (auto& thread : threads) thread.join();
+  ProcessConstants(*adapter);
+  EXPECT_EQ(adapter->GetDroppedMIDICount(), 0u);
+  std::array<int, kThreads> next{};
+  int echoes = 0;
+  for (const auto& event : host.midi) {
+    const int channel = static_cast<uint8_t>(event.midiData[0]) - 0x90;
+    if (event.midiData[1] == 52 && channel == 0 && event.deltaFrames == 0) {
+      ++echoes;  // the test plug-in's echo of the incoming note
+      continue;
+    }
+    ASSERT_GE(channel, 0);
+    ASSERT_LT(channel, kThreads);
+    EXPECT_EQ(event.deltaFrames, next[size_t(channel)]) << channel;
+    next[size_t(channel)] = event.deltaFrames + 1;
+  }
+  EXPECT_EQ(echoes, 200);
+  for (int n : next) EXPECT_EQ(n, kEach);
+}
+
+TEST(MAudioPluginVSTAdapterTest, AStoreThatFailsPartWayKeepsTheSettingsOfBefore) {
+  FakeHost host;
+  auto adapter = MakeAdapter();
+  Vst2TestPlugin& plugin = PluginOf(*adapter);
+  plugin.parameters->values[0].store(0.75);
+  void* data = nullptr;
+  const int32_t size = adapter->getChunk(&data, false);
+  ASSERT_GT(size, 0);
+  const std::vector<uint8_t> chunk(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+  plugin.parameters->values[0].store(0.1);
+  plugin.parameters->values[1].store(0.2);
+  plugin.failNextLoad = true;
+  std::vector<uint8_t> copy = chunk;
+  EXPECT_EQ(adapter->setChunk(copy.data(), int32_t(copy.size()), false), 0);
+  EXPECT_DOUBLE_EQ(plugin.parameters->values[0].load(), 0.1);
+  EXPECT_DOUBLE_EQ(plugin.parameters->values[1].load(), 0.2);
+  EXPECT_EQ(adapter->setChunk(copy.data(), int32_t(copy.size()), true), 1);
+  EXPECT_DOUBLE_EQ(plugin.parameters->values[0].load(), 0.75);
+  // A second chunk replaces the first; its pointer is the valid one.
+  void* again = nullptr;
+  EXPECT_EQ(adapter->getChunk(&again, true), size);
+  EXPECT_EQ(std::memcmp(again, chunk.data(), size_t(size)), 0);
+  EXPECT_EQ(adapter->setChunk(nullptr, 10, false), 0);
+  EXPECT_EQ(adapter->getChunk(nullptr, false), 0);
+}
+
+// Counts the context's requests to deliver queued events on the GUI thread.
+class CountingWindowSystem : public MNativeWindowSystem {
+ public:
+  CountingWindowSystem() : MNativeWindowSystem(std::make_unique<vellisant::platform::offscreen_backend>()) {}
+  void SendForceExecuteEvents() override {
+    forced.fetch_add(1);
+    MNativeWindowSystem::SendForceExecuteEvents();
+  }
+  std::atomic<int> forced{0};
+};
+
+TEST(MAudioPluginVSTAdapterTest, IncomingMIDIAsksTheGUIContextForAnEditorUpdate) {
+  FakeHost host;
+  auto adapter = MakeAdapter();
+  // Without a context there is nothing to ask.
+  EXPECT_EQ(adapter->processEvents(nullptr), 1);
+  auto* system = new CountingWindowSystem;
+  MWindows::CreateInstance(nullptr, nullptr, system);
+  MWindows* context = MWindows::GetInstance();
+  ASSERT_NE(context, nullptr);
+  struct {
+    std::int32_t numEvents = 0;
+    std::intptr_t reserved = 0;
+    vst2::VstEvent* events[2] = {};
+  } empty;
+  // An empty list asks too; the context's thread passes the request on.
+  EXPECT_EQ(adapter->processEvents(reinterpret_cast<vst2::VstEvents*>(&empty)), 1);
+  for (int i = 0; i < 500 && system->forced.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  EXPECT_GE(system->forced.load(), 1);
+  delete context;
+  MWindows::SetInstance(nullptr);
+}
