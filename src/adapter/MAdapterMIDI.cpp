@@ -179,16 +179,6 @@ void Adapter::DeliverMIDIReports() {
   }
 }
 
-void Adapter::ProcessUpdate() {
-  MEffectAdapterLayer::ProcessUpdate();
-  CallGuarded("MAudioEffectPluginToAudioPluginAdapter::ProcessUpdate", [&] { DeliverMIDIReports(); });
-}
-
-void Adapter::ServiceDeferredWork() {
-  MEffectAdapterLayer::ServiceDeferredWork();
-  CallGuarded("MAudioEffectPluginToAudioPluginAdapter::ServiceDeferredWork", [&] { DeliverMIDIReports(); });
-}
-
 void Adapter::ApplyControllers(int32_t controller, uint8_t channel, double value, bool noteOn) {
   if (!controllersEnabled) return;
   const double m = 2.0 * value - 1.0;

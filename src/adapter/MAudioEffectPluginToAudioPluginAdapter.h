@@ -193,9 +193,7 @@ class MAudioEffectPluginToAudioPluginAdapter : public MEffectAdapterLayer,
   using ReceivedEvent = MEvent<MOnItemParams<MVector2DT<int32_t>>, MHandlerNoAdditionals>;
   ReceivedEvent controllerReceivedEvent;
   ReceivedEvent noteReceivedEvent;
-  void DeliverMIDIReports();
-  void ProcessUpdate() override;
-  void ServiceDeferredWork() override;
+  void DeliverMIDIReports() override;
 
   // --- the model, in the order of its teardown's reverse ---------------------
   // The first settings lock: around multiparameter changes and processing
