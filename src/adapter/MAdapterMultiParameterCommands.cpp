@@ -1,10 +1,12 @@
 // The adapter's multiparameter element routine and the commands of the
 // multiparameter editor and context menu, as model operations (GUI thread).
 
+#include "adapter/MAdapterConverters.h"
 #include "adapter/MAdapterEditorServices.h"
 #include "adapter/MAudioEffectPluginToAudioPluginAdapter.h"
 #include "foundation/MException.h"
 #include "foundation/threads/MFrameworkStatics.h"
+#include "foundation/threads/MRandom.h"
 #include "foundation/values/ValueTexts.h"
 #include "plugin/MLockOrder.h"
 #include "streams/xml/MClipboard.h"
@@ -170,4 +172,48 @@ void Adapter::ChangeMultiParameterTarget(int32_t number, int32_t selected) {
     target.valueBackup = GetParameter(chosen);
   }
   RefreshEditors(*this);
+}
+
+void Adapter::RandomizeMultiParameterBank(int32_t number, int32_t bank) {
+  if (number < 0 || number >= kMultiParameterCount) return;
+  MMultiParameter& mp = multiParameters[number];
+  const int32_t banks = std::clamp(mp.bankCount, 2, MMultiParameter::kMaxBankCount);
+  if (bank < 0 || bank >= banks) return;
+
+  MXMLItem settings(MString("settings"));
+  MXMLStoreContext saveSettings(1, &settings);
+  StoreSettings(saveSettings);
+  MXMLItem before(MString("MultiParameter"));
+  MXMLStoreContext saveBefore(1, &before);
+  mp.Store(saveBefore);
+
+  const int32_t n = GenerateRandomSettingsSmart();
+  if (n == 0 || uint16_t((MRandom::NextState() >> 16) % uint32_t(n)) == 0) GenerateRandomSettings(1.0);
+
+  MXMLStoreContext loadBefore(0, &before);
+  mp.Store(loadBefore);
+  {
+    MOrderedLockGuard guard(GetMultiParametersGlobalLock(), MLockLevel::MultiParameters);
+    for (int32_t i = 0; i < mp.GetTargetCount(); ++i) {
+      MMultiParameterParameter& target = mp.GetTarget(i);
+      if (target.index >= 0) target.banks[bank] = static_cast<float>(LimitToUnit(GetParameter(target.index)));
+    }
+  }
+  MXMLItem after(MString("MultiParameter"));
+  MXMLStoreContext saveAfter(1, &after);
+  mp.Store(saveAfter);
+  MXMLStoreContext loadSettings(0, &settings);
+  StoreSettings(loadSettings);
+  MXMLStoreContext loadAfter(0, &after);
+  mp.Store(loadAfter);
+
+  mp.valueRecord.asFloat.value = double(bank) / double(banks - 1);
+  {
+    // The target writes take the processing lock first, then the settings
+    // lock, as every other application does.
+    MOrderedLockGuard processing(processingLock, MLockLevel::Processing);
+    MOrderedLockGuard guard(settingsLock, MLockLevel::Settings);
+    mp.ApplyValue(false);
+  }
+  RenameButtons(*this);
 }

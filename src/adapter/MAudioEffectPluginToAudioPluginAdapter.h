@@ -148,6 +148,11 @@ class MAudioEffectPluginToAudioPluginAdapter : public MEffectAdapterLayer,
   // inserts after `selected` and returns the new position (-1: cancelled),
   // change replaces the selected target's parameter.
   int32_t AddMultiParameterTarget(int32_t number, int32_t selected);
+  // The editor's bank button: bank `bank` of every target takes its
+  // parameter's value in a randomised plug-in state; everything else is
+  // given back, then the multiparameter moves to that bank and applies. A
+  // bank outside the bank count does nothing.
+  void RandomizeMultiParameterBank(int32_t number, int32_t bank);
   void ChangeMultiParameterTarget(int32_t number, int32_t selected);
   // The parameter selector ("Select parameter"): the chosen index or a
   // negative number when cancelled. Without a window system nothing is

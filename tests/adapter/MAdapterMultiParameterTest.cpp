@@ -288,3 +288,33 @@ TEST_F(MultiParameterElementTest, AddingAndChangingTargets) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MultiParameterElementTest, RandomBankKeepsOnlyTheNewBank) {
+  MMultiParameter& mp = a->multiParameters[0];
+  mp.name = "Banked";
+  mp.mode = uint32_t(Mode::Banks);
+  mp.bankCount = 3;
+  MMultiParameterParameter& t = Target(mp, 0, depth);
+  t.banks[0] = 0.11f, t.banks[1] = 0.22f, t.banks[2] = 0.33f;
+  a->controllers[5].enabledRecord.asBool.state = 1;
+  a->controllers[5].controller = 77;
+
+  a->RandomizeMultiParameterBank(0, 2);
+  EXPECT_DOUBLE_EQ(mp.valueRecord.asFloat.value.Load(), 1.0);
+  EXPECT_EQ(mp.name, MString("Banked"));
+  EXPECT_FLOAT_EQ(mp.GetTarget(0).banks[0], 0.11f);
+  EXPECT_FLOAT_EQ(mp.GetTarget(0).banks[1], 0.22f);
+  // The applied bank is what the parameter now holds.
+  EXPECT_NEAR(a->GetParameter(depth), mp.GetTarget(0).banks[2], 1e-6);
+  EXPECT_EQ(a->controllers[5].controller, 77);
+
+  a->RandomizeMultiParameterBank(0, 0);
+  EXPECT_DOUBLE_EQ(mp.valueRecord.asFloat.value.Load(), 0.0);
+  EXPECT_FLOAT_EQ(mp.GetTarget(0).banks[1], 0.22f);
+  a->RandomizeMultiParameterBank(0, 3);  // outside the bank count
+  EXPECT_DOUBLE_EQ(mp.valueRecord.asFloat.value.Load(), 0.0);
+}
+
+}  // namespace
