@@ -18,5 +18,5 @@ void SetAttributeU64(MXMLItem& element, const MString& name, uint64_t value) {
     digits[--n] = char('0' + value % 10);
     value /= 10;
   } while (value != 0);
-  element.SetAttribute(name, MString(digits + n));
+  element.SetAttribute(name, MString::CreateCopy(digits + n));
 }

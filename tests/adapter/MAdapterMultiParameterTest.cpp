@@ -54,7 +54,7 @@ class MultiParameterElementTest : public vellisant::test::FlangerAdapterTest {
         static const char digits[] = "0123456789ABCDEF";
         const uint8_t b = uint8_t(bits >> (8 * k));
         const char pair[3] = {digits[b >> 4], digits[b & 15], 0};
-        text = text + MString(pair);
+        text = text + MString::CreateCopy(pair);
       }
     }
     return text;
