@@ -378,3 +378,28 @@ TEST_F(AdapterMIDITest, AttachingAController) {
 }
 
 }  // namespace
+
+namespace {
+
+// A controller on a multiparameter drives the multiparameter's targets from
+// the audio thread, without allocating and without waiting.
+TEST_F(AdapterMIDITest, AControllerOnAMultiParameterDrivesItsTargets) {
+  a->ready = true;
+  MMultiParameter& mp = a->multiParameters[0];
+  MMultiParameterParameter& target = mp.GetTarget(0);
+  target.index = depth;
+  target.name = a->GetParameterID(depth);
+  target.enabled = 1;
+  target.rangeMode = uint32_t(MAdapterRangeMode::Interval);
+  target.value.asFloat.value = 0.0;
+  target.maxValue.asFloat.value = 1.0;
+  MController& c = Controller(0, 0, 7);
+  c.index = a->FindParameterByExactName("MultiParameter 1");
+  a->Midi({0xB0, 7, 0});
+  vellisant::test::AllocationCounter counter;
+  a->Midi({0xB0, 7, 127});
+  EXPECT_EQ(counter.Allocations(), 0);
+  EXPECT_NEAR(Depth(), 1.0, 1e-6);
+}
+
+}  // namespace
