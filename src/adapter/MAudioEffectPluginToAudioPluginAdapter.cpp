@@ -228,8 +228,8 @@ void MAudioEffectPluginToAudioPluginAdapter::RelinkAllTargets() {
   for (MAdapterLFO& modulator : modulators) RelinkTargets(modulator, *this);
   for (MMultiParameter& multiParameter : multiParameters) RelinkTargets(multiParameter, *this);
   // Controller records are never dropped: an unknown name keeps looking.
-  for (MController& controller : controllers) controller.index = FindParameterByName(controller.name);
-  for (MNoteController& controller : noteControllers) controller.index = FindParameterByName(controller.name);
+  for (MController& controller : controllers) controller.index = FindControllerParameter(this, controller.name);
+  for (MNoteController& controller : noteControllers) controller.index = FindControllerParameter(this, controller.name);
   for (int32_t i = 0; i < GetAutomationAdapterCount(); ++i) GetAutomationAdapterAt(i)->AttachEditor();
 }
 
