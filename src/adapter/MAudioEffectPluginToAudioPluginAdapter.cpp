@@ -50,7 +50,11 @@ MString Numbered(const char* stem, int32_t n) { return MString(stem) + IntegerTo
 
 MAudioEffectPluginToAudioPluginAdapter::MAudioEffectPluginToAudioPluginAdapter() {
   receivesMIDI = true;
-  for (MAdapterLFO& modulator : modulators) modulator.owner = this;
+  for (MAdapterLFO& modulator : modulators) {
+    modulator.owner = this;
+    // Incoming notes restart the modulators (and drive their MIDI envelopes).
+    AttachProcessor(&modulator.midiReset);
+  }
   for (int32_t i = 0; i < kMultiParameterCount; ++i) {
     multiParameters[i].owner = this;
     multiParameters[i].number = i;

@@ -72,6 +72,17 @@ TEST_F(AdapterMIDITest, ControllerSequences) {
   }
 }
 
+TEST_F(AdapterMIDITest, NotesReachTheModulators) {
+  MAdapterLFO& m = a->modulators[2];
+  m.mode = MAdapterLFO::ModeMIDIEnvelope;
+  m.envelopeTrigger = MAdapterLFO::TriggerMIDI;
+  ASSERT_EQ(m.envelope.playback.gate, 0);
+  a->Midi({0x90, 60, 100});
+  EXPECT_NE(m.envelope.playback.gate, 0);
+  a->Midi({0x80, 60, 0});
+  EXPECT_EQ(m.envelope.playback.gate, 0);
+}
+
 TEST_F(AdapterMIDITest, RecordsThatMustNotWrite) {
   a->SetParameter(depth, kUntouched, false);
   Controller(0, 0, 7).enabledRecord.asBool.state = 0;
