@@ -63,8 +63,6 @@ class MFontDescriptor : public MObject {
   MString filePath_;
   MString name_;
   uint8_t styleFlags_ = 0;
-
-  friend class MFontTestAccess;
 };
 
 // The cached glyph of one character.
