@@ -2,6 +2,7 @@
 #include "GraphicsTestSupport.h"
 #include "graphics/AlignedTextOut.h"
 #include "graphics/MBitmap.h"
+#include "graphics/MDrawerToMBitmap.h"
 #include "graphics/MTextLayout.h"
 #include "graphics/raster/GlyphKernel.h"
 
@@ -143,4 +144,12 @@ TEST_F(AlignedTextOutTest, EveryOperationDrawsThroughItsMaskKernel) {
                          MColorOp::AddAndOverflow);
   EXPECT_EQ(At(target, 0, 0), (MColor{110, 120, 130, 255}));
   EXPECT_EQ(At(target, 1, 0), kBack);
+}
+
+TEST_F(AlignedTextOutTest, TheBitmapDrawerDrawsTextThroughTheSameOutput) {
+  FakeFont font(3, 8, 10);
+  MDrawerToMBitmap drawer(&target);
+  drawer.AlignedTextOut(&font, {2, 4, 39, 19}, MString("ab c"), 0, kWhite, MColorOp::Copy);
+  EXPECT_EQ(ColumnsOf(4, kWhite), (std::vector<int>{2, 5, 11}));
+  EXPECT_EQ(CountNot(kBack), 3);
 }
