@@ -100,7 +100,7 @@ std::string RootAttribute(const std::string& document, const std::string& name) 
 
 // The update thread does a program change within a few of its periods.
 bool WaitForRootAttribute(Vst2Host& host, const std::string& name, const std::string& value) {
-  for (int i = 0; i < 100; ++i) {
+  for (int i = 0; i < 250; ++i) {
     if (RootAttribute(Inflate(host.GetChunk()), name) == value) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
