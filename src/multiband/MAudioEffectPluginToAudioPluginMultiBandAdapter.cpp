@@ -205,6 +205,7 @@ void Adapter::ProcessBypassed(float* buffer, int32_t samples, int32_t channel) {
 void Adapter::ProcessUpdate() {
   MAudioEffectPluginToAudioPluginAdapter::ProcessUpdate();
   CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::ProcessUpdate", [&] {
+    bands.ServiceLinearPhaseRedesign();
     if (GetEditor() == nullptr) return;
     const int32_t band = std::min(bands.editedBand.Load(), bands.GetBandCount() - 1);
     if (band >= 0 && bandEffects[band] != nullptr) bandEffects[band]->ProcessUpdate();
