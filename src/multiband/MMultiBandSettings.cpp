@@ -135,9 +135,7 @@ void ClearElement(MXMLItem& item) {
 
 // The band element "band" + i: found by name without regard to case, or
 // appended.
-MXMLItem& BandElement(MXMLItem& item, int32_t i) {
-  return *item.GetOrAddSubItem(MString("band") + IntegerToString(i));
-}
+MXMLItem& BandElement(MXMLItem& item, int32_t i) { return *item.GetOrAddSubItem(MString("band") + IntegerToString(i)); }
 
 }  // namespace
 
