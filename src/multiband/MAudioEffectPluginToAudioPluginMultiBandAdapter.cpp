@@ -148,6 +148,10 @@ void Adapter::RebuildParameterIndex() {
 
 void Adapter::InitProcessing_LockedPart() {
   MAudioEffectPluginToAudioPluginAdapter::InitProcessing_LockedPart();
+  CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::InitProcessing_LockedPart", [&] { PrepareBands(); });
+}
+
+void Adapter::PrepareBands() {
   const int32_t channels = std::clamp(GetProcessChannelCount(), 0, MAudioEffectPlugin::kMaxChannels);
   int32_t block = GetMaximumProcessBlock();
   if (block <= 0) block = MAudioEffectPlugin::kDefaultMaximumBlock;
@@ -159,10 +163,21 @@ void Adapter::InitProcessing_LockedPart() {
     effect->ResetParameterRamps();
   }
   bands.SetSampleRate(sampleRate);
-  bands.OnGlobalChange(false);
+  // Designs the crossover for the rate and the layout (the linear-phase
+  // kernels here, off the audio thread) and settles the solo flags.
+  bands.OnGlobalChange(true);
+  // Silent crossover memories and band ramps at rest for the first block.
   processor.Prepare(GetInputBusCount(), GetOutputBusCount(), channels, block);
   processor.meters.Configure(channels, sampleRate);
   UpdateMaxBufferSize();
+}
+
+void Adapter::InitProcessingGUI(MOnNotifyParams& params) {
+  CallGuarded("MAudioEffectPluginToAudioPluginAdapter::InitProcessingGUI", [&] {
+    for (MAudioEffectPlugin* effect : bandEffects)
+      if (effect != nullptr) effect->InitProcessingGUI();
+  });
+  MAudioEffectPluginToAudioPluginAdapter::InitProcessingGUI(params);
 }
 
 bool Adapter::UpdateMaxBufferSize() {

@@ -65,6 +65,9 @@ class MAudioEffectPluginToAudioPluginMultiBandAdapter : public MAudioEffectPlugi
   void InitProcessing_LockedPart() override;
   // The smallest maximum block size of the active band effects, at least 1.
   bool UpdateMaxBufferSize() override;
+  // GUI thread (posted by InitProcessing): every band effect's hook, then
+  // the adapter's.
+  void InitProcessingGUI(MOnNotifyParams& params) override;
 
   // --- latency, tail and parameter overrides ---------------------------------------
   // The largest latency of the active band effects, plus the linear-phase
@@ -184,6 +187,9 @@ class MAudioEffectPluginToAudioPluginMultiBandAdapter : public MAudioEffectPlugi
   void WrapBandRecord(MPluginParameter& record);
   // Band b's effect parameters into its parameter block, prefixed "Band N".
   void WrapBandEffect(int32_t band);
+  // The band effects, crossovers, band buffers and meters prepared for the
+  // rate, the channels and the longest block (the locks held).
+  void PrepareBands();
 
   BandSet bands{*this};
   MMultiBandProcessor processor{bands};
