@@ -283,4 +283,8 @@ void Adapter::OnBandParameterChanged(MOnNotifyParams&) { bands.OnBandParameterCh
 
 void Adapter::OnBandParameterEditorUpdate(MOnNotifyParams&) {
   // The band graph repaints from the records when the band editor exists.
+  // On the GUI thread: a limit the host moved while linear phase is active
+  // gets its kernels here, whether or not an editor is open.
+  CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::OnBandParameterEditorUpdate",
+              [&] { bands.ServiceLinearPhaseRedesign(); });
 }

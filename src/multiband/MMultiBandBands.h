@@ -97,7 +97,12 @@ class MMultiBandBands {
   // --- any thread --------------------------------------------------------------
   // A band limit, gain or panorama record changed: the next block brings
   // the mix state and the crossover up to date. Never blocks or designs.
-  void OnBandParameterChanged() noexcept { changed_.store(true, std::memory_order_release); }
+  // While linear phase is active it also asks for the redesign that a
+  // non-audio thread makes (ServiceLinearPhaseRedesign).
+  void OnBandParameterChanged() noexcept {
+    changed_.store(true, std::memory_order_release);
+    if (linearPhaseActive.Load() != 0) linearRedesign_.store(true, std::memory_order_release);
+  }
 
   // --- audio thread ------------------------------------------------------------
   // Start of a block: when a change was marked, recomputes the gain factors

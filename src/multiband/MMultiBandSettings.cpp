@@ -334,9 +334,11 @@ void Adapter::StoreSettings(MXMLStoreContext& context) {
     MAudioPlugin::Store(context);
     completed = true;
   });
-  if (!completed || !loading) return;
+  if (!loading) return;
   CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::StoreSettings", [&] {
-    ActualiseAfterLoading();
+    if (completed) ActualiseAfterLoading();
+    // Also after a failed load: the values read so far (a band count among
+    // them) must not meet a crossover designed for the old layout.
     bands.OnGlobalChange(true);
   });
 }

@@ -242,3 +242,19 @@ TEST_F(MultiBandTest, TheLinearPhaseSplitDelaysEveryBandBy3072SamplesAndReportsI
   EXPECT_EQ(adapter->GetLatency(), 0);
   EXPECT_EQ(adapter->GetTotalLatency(), 0);
 }
+
+TEST_F(MultiBandTest, AnAutomatedLimitUnderLinearPhaseIsRedesignedByTheUpdateNotTheBlock) {
+  Make();
+  adapter->GetBands().linearPhaseCrossover = 1;
+  Start();
+  MMultiBandBands& bands = adapter->GetBands();
+  EXPECT_FALSE(bands.LinearPhaseRedesignPending());
+  adapter->SetParameter(9, 0.8, false);  // "Band limit 1"
+  adapter->ProcessAudio(in, out, 512, true);
+  EXPECT_TRUE(bands.LinearPhaseRedesignPending());
+  adapter->ProcessUpdate();
+  EXPECT_FALSE(bands.LinearPhaseRedesignPending());
+  adapter->SetParameter(9, 0.7, false);
+  adapter->ServiceDeferredWork();
+  EXPECT_FALSE(bands.LinearPhaseRedesignPending());
+}

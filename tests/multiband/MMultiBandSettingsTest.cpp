@@ -262,6 +262,8 @@ TEST_F(MultiBandSettingsTest, AMuteChildWithoutValueEndsTheLoadThere) {
   Load(*adapter, *document);
   EXPECT_EQ(adapter->GetBands().GetBandCount(), 2);  // read before the failure
   EXPECT_EQ(adapter->GetBands().link, 1);            // after it: untouched
+  // The crossover follows the band count that was read.
+  EXPECT_EQ(adapter->GetBands().iirCrossover.BandCount(), 2);
 }
 
 TEST_F(MultiBandSettingsTest, APresetKeepsTheZeroAndHundredPercentButtons) {
