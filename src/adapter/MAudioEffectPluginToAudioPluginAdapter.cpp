@@ -50,7 +50,11 @@ MString Numbered(const char* stem, int32_t n) { return MString(stem) + IntegerTo
 
 MAudioEffectPluginToAudioPluginAdapter::MAudioEffectPluginToAudioPluginAdapter() {
   receivesMIDI = true;
-  for (MAdapterLFO& modulator : modulators) modulator.owner = this;
+  for (MAdapterLFO& modulator : modulators) {
+    modulator.owner = this;
+    // Incoming notes restart the modulators (and drive their MIDI envelopes).
+    AttachProcessor(&modulator.midiReset);
+  }
   for (int32_t i = 0; i < kMultiParameterCount; ++i) {
     multiParameters[i].owner = this;
     multiParameters[i].number = i;
@@ -228,8 +232,8 @@ void MAudioEffectPluginToAudioPluginAdapter::RelinkAllTargets() {
   for (MAdapterLFO& modulator : modulators) RelinkTargets(modulator, *this);
   for (MMultiParameter& multiParameter : multiParameters) RelinkTargets(multiParameter, *this);
   // Controller records are never dropped: an unknown name keeps looking.
-  for (MController& controller : controllers) controller.index = FindParameterByName(controller.name);
-  for (MNoteController& controller : noteControllers) controller.index = FindParameterByName(controller.name);
+  for (MController& controller : controllers) controller.index = FindControllerParameter(this, controller.name);
+  for (MNoteController& controller : noteControllers) controller.index = FindControllerParameter(this, controller.name);
   for (int32_t i = 0; i < GetAutomationAdapterCount(); ++i) GetAutomationAdapterAt(i)->AttachEditor();
 }
 
