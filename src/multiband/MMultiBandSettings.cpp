@@ -8,6 +8,7 @@
 #include "plugin/MAudioPluginEditor.h"
 #include "plugin/MLockOrder.h"
 #include "streams/xml/MXMLItem.h"
+#include "windowing/MWindows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +20,7 @@ namespace {
 using Adapter = MAudioEffectPluginToAudioPluginMultiBandAdapter;
 
 constexpr int32_t kLinearPhaseLatency = MLinearPhaseCrossover::kLatency;
+constexpr uint8_t kAltKey = 0x20;
 
 // The plug-in lock, and with `all` the editor and processing locks after
 // it, waited for; released in reverse.
@@ -196,7 +198,13 @@ bool Adapter::ApplyOutputGainCorrection(double factor) {
 
 void Adapter::SendAutomation(int32_t index, double value01) {
   MEffectAdapterLayer::SendAutomation(index, value01);
-  if (bands.link == 0) return;
+  bool linked = bands.link != 0;
+  if (!linked && GetEditor() != nullptr) {
+    // Alt held over the editor links for this one change.
+    uint8_t keys = 0;
+    linked = (GetMouseKeyFlags(keys) & kAltKey) != 0;
+  }
+  if (!linked) return;
   CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::SendAutomation", [&] {
     const MString id = GetParameterID(index);
     if (id.GetLength() < 6 || !SameNoCase(id.Mid(0, 5), MString("band "))) return;
