@@ -444,3 +444,43 @@ TEST_F(Vst3AdapterTest, EveryInterfaceIsTheSameObjectWithOneCount) {
   EXPECT_EQ(adapter->queryInterface(vst3::IBStream::iid.bytes, &none), vst3::kNoInterface);
   EXPECT_EQ(none, nullptr);
 }
+
+TEST_F(Vst3AdapterTest, TheProcessContextSetsTheHostTimeFields) {
+  vst3::ProcessContext context{};
+  using C = vst3::ProcessContext;
+  context.state = C::kPlaying | C::kProjectTimeMusicValid | C::kTempoValid | C::kTimeSigValid | C::kBarPositionValid |
+                  C::kCycleActive;
+  context.projectTimeMusic = 4.0;
+  context.tempo = 90.0;
+  context.timeSigNumerator = 6;
+  context.timeSigDenominator = 8;
+  context.barPositionMusic = 3.3;  // to a multiple of 1/2: 3.5
+  context.cycleStartMusic = 2.0;
+  context.cycleEndMusic = 6.0;
+  vst3::ProcessData data = Data();
+  data.processContext = &context;
+  plugin->playing = false;
+  adapter->process(data);
+  EXPECT_DOUBLE_EQ(plugin->ppqPosition, 4.0);
+  EXPECT_DOUBLE_EQ(plugin->tempo, 90.0);
+  EXPECT_EQ(plugin->timeSignatureNumerator, 6);
+  EXPECT_EQ(plugin->timeSignatureDenominator, 8);
+  EXPECT_DOUBLE_EQ(plugin->barStart, 3.5);
+  EXPECT_DOUBLE_EQ(plugin->cycleStart, 2.0);
+  EXPECT_DOUBLE_EQ(plugin->cycleEnd, 6.0);
+  // From the start (0) to 4 is a jump: playing keeps its value once.
+  EXPECT_FALSE(plugin->playing);
+  context.projectTimeMusic = 4.5;
+  context.cycleEndMusic = 2.0;  // an empty cycle counts as none
+  data = Data();
+  data.processContext = &context;
+  adapter->process(data);
+  EXPECT_TRUE(plugin->playing);
+  EXPECT_DOUBLE_EQ(plugin->cycleStart, -1.0);
+  context.state = 0;
+  data = Data();
+  data.processContext = &context;
+  adapter->process(data);
+  EXPECT_FALSE(plugin->playing);
+  EXPECT_DOUBLE_EQ(plugin->ppqPosition, 4.5);
+}
