@@ -7,6 +7,7 @@
 #include "graphics/native/MNativeDC.h"
 #include "graphics/raster/AlphaMaskKernel.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstring>
@@ -76,21 +77,20 @@ void BM_PixmanOverSolidMask(benchmark::State& state) {
   pixman_image_unref(dst);
 }
 
-// Anti-aliased discs on a 512 x 512 mask: empty and full sectors with
-// blocks along the edges, like large glyphs and symbols.
-constexpr int kMaskSide = 512;
-
+// Anti-aliased discs in cells of 64 x 64, radius 24: empty and full
+// sectors with blocks along the edges, as symbols and large glyphs have.
+// Masks of one cell (a symbol) and of 8 x 8 cells.
 uint8_t DiscCoverage(int u, int v) {
-  const int cu = (u / 128) * 128 + 64, cv = (v / 128) * 128 + 64;
+  const int cu = (u / 64) * 64 + 32, cv = (v / 64) * 64 + 32;
   const double d = std::hypot(u + 0.5 - cu, v + 0.5 - cv);
-  const double c = 48.0 - d;
+  const double c = 24.0 - d;
   return static_cast<uint8_t>(c <= 0 ? 0 : c >= 1 ? 255 : std::lround(c * 255));
 }
 
-void MakeMask(MAlphaMask& mask, bool runList) {
-  mask.Create(kMaskSide, kMaskSide);
-  for (int v = 0; v < kMaskSide; ++v) {
-    for (int u = 0; u < kMaskSide; ++u) mask.SetCoverage(u, v, DiscCoverage(u, v));
+void MakeMask(MAlphaMask& mask, int side, bool runList) {
+  mask.Create(side, side);
+  for (int v = 0; v < side; ++v) {
+    for (int u = 0; u < side; ++u) mask.SetCoverage(u, v, DiscCoverage(u, v));
   }
   // Whole sectors of one value back to single bytes, as stored masks keep
   // them.
@@ -111,46 +111,55 @@ void MakeMask(MAlphaMask& mask, bool runList) {
 const MColor kSolid{160, 80, 40, 255};
 
 void BM_AlphaMaskKernelAlphablend(benchmark::State& state) {
-  const bool runList = state.range(0) != 0;
+  const int side = static_cast<int>(state.range(0));
+  const bool runList = state.range(1) != 0;
   MAlphaMask mask;
-  MakeMask(mask, runList);
-  MBitmap target({kMaskSide, kMaskSide}, false);
+  MakeMask(mask, side, runList);
+  MBitmap target({side, side}, false);
   FillTarget(target);
   for (auto _ : state) {
-    MRect r{0, 0, kMaskSide - 1, kMaskSide - 1};
+    MRect r{0, 0, side - 1, side - 1};
     AlphaMaskKernel<MColorOp::Alphablend>(target, r, mask, 0, 0, kSolid);
     benchmark::DoNotOptimize(target.GetPixels());
   }
-  state.SetItemsProcessed(state.iterations() * kMaskSide * kMaskSide);
+  state.SetItemsProcessed(state.iterations() * side * side);
 }
 
 void BM_PixmanOverA8Mask(benchmark::State& state) {
-  std::vector<uint8_t> coverage(kMaskSide * kMaskSide);
-  for (int v = 0; v < kMaskSide; ++v) {
-    for (int u = 0; u < kMaskSide; ++u) coverage[v * kMaskSide + u] = DiscCoverage(u, v);
+  const int side = static_cast<int>(state.range(0));
+  std::vector<uint8_t> coverage(side * side);
+  for (int v = 0; v < side; ++v) {
+    for (int u = 0; u < side; ++u) coverage[v * side + u] = DiscCoverage(u, v);
   }
-  MBitmap target({kMaskSide, kMaskSide}, false);
+  MBitmap target({side, side}, false);
   FillTarget(target);
-  pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, kMaskSide, kMaskSide,
-                                                 reinterpret_cast<uint32_t*>(target.GetPixels()), kMaskSide * 4);
-  pixman_image_t* mask = pixman_image_create_bits(PIXMAN_a8, kMaskSide, kMaskSide,
-                                                  reinterpret_cast<uint32_t*>(coverage.data()), kMaskSide);
+  pixman_image_t* dst =
+      pixman_image_create_bits(PIXMAN_a8r8g8b8, side, side, reinterpret_cast<uint32_t*>(target.GetPixels()), side * 4);
+  pixman_image_t* mask =
+      pixman_image_create_bits(PIXMAN_a8, side, side, reinterpret_cast<uint32_t*>(coverage.data()), side);
   const pixman_color_t solid{static_cast<uint16_t>(kSolid.red * 257), static_cast<uint16_t>(kSolid.green * 257),
                              static_cast<uint16_t>(kSolid.blue * 257), 0xFFFF};
   pixman_image_t* src = pixman_image_create_solid_fill(&solid);
   for (auto _ : state) {
-    pixman_image_composite32(PIXMAN_OP_OVER, src, mask, dst, 0, 0, 0, 0, 0, 0, kMaskSide, kMaskSide);
+    pixman_image_composite32(PIXMAN_OP_OVER, src, mask, dst, 0, 0, 0, 0, 0, 0, side, side);
     benchmark::DoNotOptimize(target.GetPixels());
   }
-  state.SetItemsProcessed(state.iterations() * kMaskSide * kMaskSide);
+  state.SetItemsProcessed(state.iterations() * side * side);
   pixman_image_unref(src);
   pixman_image_unref(mask);
   pixman_image_unref(dst);
 }
 
-BENCHMARK(BM_NativeAlphaBlend)->Args({64, 64})->Args({1024, 768});
-BENCHMARK(BM_PixmanOverSolidMask)->Args({64, 64})->Args({1024, 768});
-BENCHMARK(BM_AlphaMaskKernelAlphablend)->ArgName("runlist")->Arg(0)->Arg(1);
-BENCHMARK(BM_PixmanOverA8Mask);
+// The shortest of the repetitions is the least disturbed by other work on
+// the machine: run with --benchmark_repetitions=N.
+double Shortest(const std::vector<double>& times) { return *std::min_element(times.begin(), times.end()); }
+
+BENCHMARK(BM_NativeAlphaBlend)->Args({64, 64})->Args({1024, 768})->ComputeStatistics("min", Shortest);
+BENCHMARK(BM_PixmanOverSolidMask)->Args({64, 64})->Args({1024, 768})->ComputeStatistics("min", Shortest);
+BENCHMARK(BM_AlphaMaskKernelAlphablend)
+    ->ArgNames({"side", "runlist"})
+    ->ArgsProduct({{64, 512}, {0, 1}})
+    ->ComputeStatistics("min", Shortest);
+BENCHMARK(BM_PixmanOverA8Mask)->ArgName("side")->Arg(64)->Arg(512)->ComputeStatistics("min", Shortest);
 
 }  // namespace

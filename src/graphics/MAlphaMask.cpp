@@ -99,7 +99,10 @@ void MAlphaMask::Load(MStream& stream) {
   uint8_t skipped[12];
   ReadChecked(stream, skipped, 4);  // the sector counts
   ReadChecked(stream, skipped, 8);  // two spare integers
-  if (!IsSizeAllowed(width, height)) ThrowInvalidContents("Invalid alpha mask size.");
+  if (!IsSizeAllowed(width, height)) {
+    FreeAll();
+    ThrowInvalidContents("Invalid alpha mask size.");
+  }
   Create(static_cast<int32_t>(width), static_cast<int32_t>(height));
   const int32_t count = int32_t{sectorsPerRow_} * sectorRows_;
   for (int32_t i = 0; i < count; ++i) {

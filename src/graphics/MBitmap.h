@@ -63,6 +63,15 @@ class MBitmap : public MBaseBitmap {
   virtual void CreateAlphaSysBitmap();
   virtual void ReleaseAlphaSysBitmap();
   void FlipVertical();
+  // The bilinear sample at (x, y), expected in 0 .. width - 1 and
+  // 0 .. height - 1: two horizontal blends and one vertical, weights out
+  // of 255 shifted by 8 (so a constant byte v comes back as v - 2).
+  // Transparent black for an empty bitmap.
+  MColor SampleBilinear(float x, float y) const noexcept;
+  // Rescales the pixels bilinearly to the new size (a system bitmap); to
+  // (0, 0) the bitmap becomes a plain copy of itself, to any other size
+  // below 1 it becomes empty. The attached data and positions stay.
+  void Resize(MVector2DT<int32_t> newSize);
   // Reads a native bitmap into a plain 32-bit store; one whose alpha bytes
   // are all 0 becomes opaque. False (and empty) when it cannot be read.
   bool CreateFromSysBitmap(const MSysBitmap& sys);

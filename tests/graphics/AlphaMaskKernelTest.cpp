@@ -100,24 +100,70 @@ TEST_F(AlphaMaskKernelTest, UniformSectorsDrawAtTheirValue) {
   EXPECT_EQ(At(big, 16, 15), Bgra(99, 99, 99, 50));
 }
 
-// The four-pixel Alphablend row against the per-pixel operation, at odd
-// widths and every alpha.
-TEST(AlphaMaskKernelRowTest, FastAlphablendMatchesThePixelOperation) {
-  std::mt19937 random(7);
-  for (int n : {0, 1, 3, 4, 7, 31, 33}) {
-    for (int alpha : {0, 1, 127, 254, 255}) {
-      std::vector<MColor> fast(n), slow(n);
-      std::vector<uint8_t> coverage(n);
-      for (int i = 0; i < n; ++i) {
-        fast[i] = slow[i] = Bgra(random() & 255, random() & 255, random() & 255, random() & 255);
-        coverage[i] = static_cast<uint8_t>(random() & 255);
+// The Alphablend kernel, which reads sectors in place four pixels at a
+// time, against the per-pixel operation over the clipped rectangle: masks of
+// uniform (0, 255, other) and block sectors, odd positions and widths, with
+// and without run list.
+TEST(AlphaMaskKernelRowTest, AlphablendKernelMatchesThePixelWalk) {
+  std::mt19937 random(11);
+  for (int round = 0; round < 120; ++round) {
+    MAlphaMask mask;
+    mask.Create(1 + random() % 70, 1 + random() % 40);
+    const int sectors = mask.GetSectorsPerRow() * mask.GetSectorRows();
+    for (int i = 0; i < sectors; ++i) {
+      const int kind = random() % 4;
+      if (kind < 3) {
+        mask.GetSectors()[i].uniform = kind == 0 ? 0 : kind == 1 ? 255 : static_cast<uint8_t>(random());
+        continue;
       }
-      const MColor color = Bgra(random() & 255, random() & 255, random() & 255, alpha);
-      alphamask::BlendRowAlphablend(fast.data(), coverage.data(), n, color);
-      for (int i = 0; i < n; ++i) {
-        MPixelOperation<MColorOp::Alphablend>::Apply(slow[i], color, SolidWeight(color, coverage[i]));
-        ASSERT_EQ(fast[i], slow[i]) << "n " << n << " alpha " << alpha << " i " << i;
+      const int su = (i % mask.GetSectorsPerRow()) * 16, sv = (i / mask.GetSectorsPerRow()) * 16;
+      for (int v = sv; v < std::min(sv + 16, mask.GetHeight()); ++v) {
+        for (int u = su; u < std::min(su + 16, mask.GetWidth()); ++u) {
+          const int pick = random() % 3;
+          mask.SetCoverage(u, v, pick == 0 ? 0 : pick == 1 ? 255 : static_cast<uint8_t>(random()));
+        }
       }
+    }
+    if (round % 2 == 1) mask.BuildRunList();
+    MBitmap fast({80, 50}, false), slow({80, 50}, false);
+    for (int i = 0; i < 80 * 50; ++i) {
+      fast.GetPixels()[i] = slow.GetPixels()[i] = Bgra(random() & 255, random() & 255, random() & 255, random() & 255);
+    }
+    const MColor color = Bgra(random() & 255, random() & 255, random() & 255, round % 3 == 0 ? 255 : random() & 255);
+    const MRect rect{static_cast<int32_t>(random() % 20) - 5, static_cast<int32_t>(random() % 10) - 3,
+                     static_cast<int32_t>(random() % 80), static_cast<int32_t>(random() % 50)};
+    const int32_t mx = static_cast<int32_t>(random() % 9) - 3, my = static_cast<int32_t>(random() % 5) - 2;
+    MBitmap wide;
+    wide.CopyFrom(fast);
+    MRect clipped = rect;
+    AlphaMaskKernel<MColorOp::Alphablend>(fast, clipped, mask, mx, my, color);
+    MRect expected = rect;
+    alphamask::ClippedArea area;
+    if (alphamask::Clip(slow, expected, mask, mx, my, area)) {
+      alphamask::Walk(area, mask, [&](MColor* d, int32_t u, int32_t v, int32_t n) {
+        for (int32_t i = 0; i < n; ++i) {
+          MPixelOperation<MColorOp::Alphablend>::Apply(d[i], color, SolidWeight(color, mask.GetCoverage(u + i, v)));
+        }
+      });
+    }
+    ASSERT_EQ(clipped, expected);
+    for (int i = 0; i < 80 * 50; ++i) {
+      ASSERT_EQ(fast.GetPixels()[i], slow.GetPixels()[i]) << "round " << round << " pixel " << i;
+    }
+    // Both walks, whichever the kernel picked here.
+    MRect again = rect;
+    MBitmap narrow;
+    narrow.CopyFrom(wide);
+    if (alphamask::Clip(narrow, again, mask, mx, my, area)) alphamask::AlphablendWalkSse2(area, mask, color);
+    if (alphamask::HasAvx2()) {
+      again = rect;
+      if (alphamask::Clip(wide, again, mask, mx, my, area)) alphamask::AlphablendWalkAvx2(area, mask, color);
+    } else {
+      wide.CopyFrom(narrow);
+    }
+    for (int i = 0; i < 80 * 50; ++i) {
+      ASSERT_EQ(narrow.GetPixels()[i], slow.GetPixels()[i]) << "four-pixel walk, round " << round << " pixel " << i;
+      ASSERT_EQ(wide.GetPixels()[i], slow.GetPixels()[i]) << "eight-pixel walk, round " << round << " pixel " << i;
     }
   }
 }

@@ -121,6 +121,8 @@ TEST(MAlphaMaskTest, RefusesBadStreams) {
     huge.Header(side, 16).Text("MASK");
     EXPECT_MEXCEPTION_CODE(mask.LoadFromMemory(huge.bytes.data(), static_cast<uint32_t>(huge.bytes.size())),
                            "Invalid file contents. Invalid alpha mask size.", 256);
+    EXPECT_EQ(mask.GetWidth(), 0);
+    EXPECT_EQ(mask.GetSectors(), nullptr);
   }
   MaskStream pixels;
   pixels.Header(16384, 16384).Text("MASK");  // 2^28 pixels

@@ -29,15 +29,6 @@ inline void BlendRow(MColor* d, const uint8_t* coverage, int32_t n, const MColor
   for (int32_t i = 0; i < n; ++i) MPixelOperation<Op>::Apply(d[i], color, SolidWeight(color, coverage[i]));
 }
 
-// The four-pixels-at-once form of Alphablend; same results to the bit.
-void BlendRowAlphablend(MColor* d, const uint8_t* coverage, int32_t n, const MColor& color) noexcept;
-
-template <>
-inline void BlendRow<MColorOp::Alphablend>(MColor* d, const uint8_t* coverage, int32_t n,
-                                           const MColor& color) noexcept {
-  BlendRowAlphablend(d, coverage, n, color);
-}
-
 // Mask row v, columns u .. u + n - 1: the coverage is gathered from the
 // sectors, whole 16-byte sector rows at a time, and handed to the row blend.
 template <MColorOp Op>
@@ -68,10 +59,20 @@ inline void BlendMaskSpan(MColor* d, const MAlphaMask& mask, int32_t u, int32_t 
 
 }  // namespace alphamask
 
-template <MColorOp Op>
-void AlphaMaskKernel(MBitmap& target, MRect& rect, const MAlphaMask& mask, int32_t mx, int32_t my,
-                     const MColor& color) noexcept {
-  if (rect.left > rect.right || rect.top > rect.bottom) return;
+namespace alphamask {
+
+// The rectangle after clipping, with the mask pixel on its top-left corner.
+struct ClippedArea {
+  MColor* pixels;
+  int64_t width;  // of the target
+  int32_t left, top, right, bottom;
+  int32_t maskX, maskY;
+};
+
+// Clips in place; false when nothing is to be drawn.
+inline bool Clip(MBitmap& target, MRect& rect, const MAlphaMask& mask, int32_t mx, int32_t my,
+                 ClippedArea& area) noexcept {
+  if (rect.left > rect.right || rect.top > rect.bottom) return false;
   const MRect& clip = target.GetClipRect();
   // 64-bit steps: positions far outside give no overflow.
   int64_t left = rect.left, top = rect.top, right = rect.right, bottom = rect.bottom, x = mx, y = my;
@@ -99,31 +100,65 @@ void AlphaMaskKernel(MBitmap& target, MRect& rect, const MAlphaMask& mask, int32
           static_cast<int32_t>(std::clamp<int64_t>(top, INT32_MIN, INT32_MAX)),
           static_cast<int32_t>(std::clamp<int64_t>(right, INT32_MIN, INT32_MAX)),
           static_cast<int32_t>(std::clamp<int64_t>(bottom, INT32_MIN, INT32_MAX))};
-  if (right < left || bottom < top) return;
-  MColor* pixels = target.GetPixels();
-  if (pixels == nullptr) return;
-  const int64_t width = target.GetWidth();
-  const int32_t maskX = static_cast<int32_t>(x), maskY = static_cast<int32_t>(y);
-  const int32_t l = static_cast<int32_t>(left), t = static_cast<int32_t>(top);
+  if (right < left || bottom < top) return false;
+  area.pixels = target.GetPixels();
+  if (area.pixels == nullptr) return false;
+  area.width = target.GetWidth();
+  area.left = rect.left;
+  area.top = rect.top;
+  area.right = rect.right;
+  area.bottom = rect.bottom;
+  area.maskX = static_cast<int32_t>(x);
+  area.maskY = static_cast<int32_t>(y);
+  return true;
+}
+
+// Hands span(target pixel, mask u, mask v, count) every row of the area,
+// or with a run list every run cut to the area.
+template <typename Span>
+inline void Walk(const ClippedArea& a, const MAlphaMask& mask, Span span) noexcept {
   const MAlphaMaskRunList* runs = mask.GetRunList();
   if (runs == nullptr) {
-    const int32_t n = static_cast<int32_t>(right - left + 1);
-    for (int32_t row = t; row <= bottom; ++row) {
-      alphamask::BlendMaskSpan<Op>(pixels + row * width + l, mask, maskX, maskY + (row - t), n, color);
+    const int32_t n = a.right - a.left + 1;
+    for (int32_t row = a.top; row <= a.bottom; ++row) {
+      span(a.pixels + row * a.width + a.left, a.maskX, a.maskY + (row - a.top), n);
     }
     return;
   }
-  const int32_t lastU = static_cast<int32_t>(right - left) + maskX;
-  const int32_t lastV = static_cast<int32_t>(bottom - top) + maskY;
+  const int32_t lastU = a.right - a.left + a.maskX;
+  const int32_t lastV = a.bottom - a.top + a.maskY;
   int32_t i = 0;
-  while (i < runs->count && runs->runs[i].row < maskY) ++i;
+  while (i < runs->count && runs->runs[i].row < a.maskY) ++i;
   for (; i < runs->count; ++i) {
     const MAlphaMaskRun& run = runs->runs[i];
     if (run.row > lastV) break;
-    const int32_t u0 = std::max(run.first, maskX);
+    const int32_t u0 = std::max(run.first, a.maskX);
     const int32_t u1 = std::min(run.last, lastU);
     if (u0 > u1) continue;
-    MColor* d = pixels + (run.row + t - maskY) * width + (u0 + l - maskX);
-    alphamask::BlendMaskSpan<Op>(d, mask, u0, run.row, u1 - u0 + 1, color);
+    span(a.pixels + (run.row + a.top - a.maskY) * a.width + (u0 + a.left - a.maskX), u0, run.row, u1 - u0 + 1);
   }
 }
+
+// The two walks of AlphaMaskKernel<Alphablend>, four pixels at a time and,
+// where the processor has AVX2, eight; the kernel picks one.
+void AlphablendWalkSse2(const ClippedArea& area, const MAlphaMask& mask, const MColor& color) noexcept;
+void AlphablendWalkAvx2(const ClippedArea& area, const MAlphaMask& mask, const MColor& color) noexcept;
+bool HasAvx2() noexcept;
+
+}  // namespace alphamask
+
+template <MColorOp Op>
+void AlphaMaskKernel(MBitmap& target, MRect& rect, const MAlphaMask& mask, int32_t mx, int32_t my,
+                     const MColor& color) noexcept {
+  alphamask::ClippedArea area;
+  if (!alphamask::Clip(target, rect, mask, mx, my, area)) return;
+  alphamask::Walk(area, mask, [&](MColor* d, int32_t u, int32_t v, int32_t n) {
+    alphamask::BlendMaskSpan<Op>(d, mask, u, v, n, color);
+  });
+}
+
+// Alphablend, the operation of text, has a four-pixels-at-once form with the
+// same results to the bit.
+template <>
+void AlphaMaskKernel<MColorOp::Alphablend>(MBitmap& target, MRect& rect, const MAlphaMask& mask, int32_t mx, int32_t my,
+                                           const MColor& color) noexcept;

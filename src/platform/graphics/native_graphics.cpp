@@ -42,6 +42,12 @@ stock_objects& stock() noexcept {
 
 std::atomic<window_surface_provider> g_surface_provider{nullptr};
 
+// The exclusive end of a start and a size, kept inside 32 bits.
+std::int32_t end_of(std::int32_t start, std::int32_t size) noexcept {
+  const std::int64_t end = static_cast<std::int64_t>(start) + size;
+  return end > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(end);
+}
+
 template <typename Draw>
 bool for_each_clip(native_context* context, Draw draw) noexcept {
   if (context == nullptr || context->kind != native_kind::context) return false;
@@ -405,8 +411,8 @@ bool stretch_blt(native_context* target, std::int32_t x, std::int32_t y, std::in
   if (width < 0 || height < 0 || swidth < 0 || sheight < 0) return false;
   if (width == 0 || height == 0 || swidth == 0 || sheight == 0) return is_context(target);
   const pixel_block src = source->bitmap->block();
-  const raster_rect dst_area{x, y, x + width, y + height};
-  const raster_rect src_area{sx, sy, sx + swidth, sy + sheight};
+  const raster_rect dst_area{x, y, end_of(x, width), end_of(y, height)};
+  const raster_rect src_area{sx, sy, end_of(sx, swidth), end_of(sy, sheight)};
   bool ok = true;
   const bool reached = for_each_clip(target, [&](const pixel_block& block, const raster_rect& clip) {
     ok = copy_stretched(block, clip, dst_area, src, src_area) && ok;
@@ -420,11 +426,11 @@ bool alpha_blend(native_context* target, std::int32_t x, std::int32_t y, std::in
   if (!is_context(source) || source->bitmap == nullptr) return false;
   if (width <= 0 || height <= 0 || swidth <= 0 || sheight <= 0) return false;
   const pixel_block src = source->bitmap->block();
-  const raster_rect src_area{sx, sy, sx + swidth, sy + sheight};
+  const raster_rect src_area{sx, sy, end_of(sx, swidth), end_of(sy, sheight)};
   if (src.pixels == nullptr || sx < 0 || sy < 0 || src_area.right > src.width || src_area.bottom > src.height) {
     return false;
   }
-  const raster_rect dst_area{x, y, x + width, y + height};
+  const raster_rect dst_area{x, y, end_of(x, width), end_of(y, height)};
   return for_each_clip(target, [&](const pixel_block& block, const raster_rect& clip) {
     blend_premultiplied(block, clip, dst_area, src, src_area, constant_alpha, per_pixel);
   });

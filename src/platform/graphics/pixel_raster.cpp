@@ -1,9 +1,11 @@
 #include "platform/graphics/pixel_raster.h"
 
+#include "platform/system/instruction_sets.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <emmintrin.h>
+#include <immintrin.h>
 
 namespace vellisant::platform {
 
@@ -77,6 +79,54 @@ void blend_row_sse2(std::uint32_t* d, const std::uint32_t* s, std::int32_t n, st
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), out);
   }
   for (; i < n; ++i) d[i] = blend_one(s[i], d[i], alpha, per_pixel);
+}
+
+// The same eight pixels at a time, for processors with AVX2 (picked at
+// run time); the tail goes to the four-pixel form.
+__attribute__((target("avx2"))) void blend_row_avx2(std::uint32_t* d, const std::uint32_t* s, std::int32_t n,
+                                                    std::uint32_t alpha, bool per_pixel) noexcept {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i ca = _mm256_set1_epi16(static_cast<short>(alpha));
+  const __m256i full = _mm256_set1_epi16(255);
+  const __m256i rounding = _mm256_set1_epi16(128);
+  const __m256i by257 = _mm256_set1_epi16(257);
+  auto mul = [&](__m256i x, __m256i y) __attribute__((target("avx2"))) {
+    return _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(x, y), rounding), by257);
+  };
+  std::int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i sp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+    if (per_pixel && _mm256_testz_si256(sp, sp)) continue;
+    const __m256i dp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+    const __m256i slo = mul(_mm256_unpacklo_epi8(sp, zero), ca);
+    const __m256i shi = mul(_mm256_unpackhi_epi8(sp, zero), ca);
+    __m256i klo, khi;
+    if (per_pixel) {
+      klo = _mm256_sub_epi16(full, _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(slo, 0xFF), 0xFF));
+      khi = _mm256_sub_epi16(full, _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(shi, 0xFF), 0xFF));
+    } else {
+      klo = khi = _mm256_sub_epi16(full, ca);
+    }
+    const __m256i dlo = mul(_mm256_unpacklo_epi8(dp, zero), klo);
+    const __m256i dhi = mul(_mm256_unpackhi_epi8(dp, zero), khi);
+    const __m256i out = _mm256_adds_epu8(_mm256_packus_epi16(slo, shi), _mm256_packus_epi16(dlo, dhi));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), out);
+  }
+  if (i < n) blend_row_sse2(d + i, s + i, n - i, alpha, per_pixel);
+}
+
+bool has_avx2() noexcept {
+  static const bool avx2 = detect_instruction_sets().avx2;
+  return avx2;
+}
+
+void blend_row_fast(std::uint32_t* d, const std::uint32_t* s, std::int32_t n, std::uint32_t alpha,
+                    bool per_pixel) noexcept {
+  if (has_avx2()) {
+    blend_row_avx2(d, s, n, alpha, per_pixel);
+  } else {
+    blend_row_sse2(d, s, n, alpha, per_pixel);
+  }
 }
 
 template <typename Row>
@@ -199,8 +249,40 @@ rounded_shape shape_of(const raster_rect& box, bool with_pen, double a, double b
   return {box.left, box.top, box.right - shrink, box.bottom - shrink, a, b};
 }
 
+// Cuts the segment to the area widened by one pixel (Liang-Barsky), so that
+// far-off points cost no long walk; false when nothing of it is inside.
+bool clip_segment(const raster_rect& area, raster_point& p, raster_point& q) noexcept {
+  const double x0 = p.x, y0 = p.y, dx = static_cast<double>(q.x) - p.x, dy = static_cast<double>(q.y) - p.y;
+  double t0 = 0.0, t1 = 1.0;
+  const double edges[4][2] = {{-dx, x0 - (area.left - 1.0)},
+                              {dx, area.right + 0.0 - x0},
+                              {-dy, y0 - (area.top - 1.0)},
+                              {dy, area.bottom + 0.0 - y0}};
+  for (const auto& e : edges) {
+    if (e[0] == 0) {
+      if (e[1] < 0) return false;
+      continue;
+    }
+    const double t = e[1] / e[0];
+    if (e[0] < 0) {
+      t0 = std::max(t0, t);
+    } else {
+      t1 = std::min(t1, t);
+    }
+    if (t0 > t1) return false;
+  }
+  const raster_point a{static_cast<std::int32_t>(std::lround(x0 + t0 * dx)),
+                       static_cast<std::int32_t>(std::lround(y0 + t0 * dy))};
+  const raster_point b{static_cast<std::int32_t>(std::lround(x0 + t1 * dx)),
+                       static_cast<std::int32_t>(std::lround(y0 + t1 * dy))};
+  p = a;
+  q = b;
+  return true;
+}
+
 void line(const pixel_block& dst, const raster_rect& area, raster_point p, raster_point q,
           std::uint32_t pixel) noexcept {
+  if (!clip_segment(area, p, q)) return;
   std::int64_t x = p.x, y = p.y;
   const std::int64_t dx = std::abs(static_cast<std::int64_t>(q.x) - p.x);
   const std::int64_t dy = -std::abs(static_cast<std::int64_t>(q.y) - p.y);
@@ -231,7 +313,7 @@ raster_rect clip_to_block(const pixel_block& block, const raster_rect& clip) noe
 bool blend_premultiplied(const pixel_block& dst, const raster_rect& clip, const raster_rect& dst_area,
                          const pixel_block& src, const raster_rect& src_area, std::uint8_t alpha,
                          bool per_pixel) noexcept {
-  return blend_areas(dst, clip, dst_area, src, src_area, alpha, per_pixel, blend_row_sse2);
+  return blend_areas(dst, clip, dst_area, src, src_area, alpha, per_pixel, blend_row_fast);
 }
 
 bool blend_premultiplied_reference(const pixel_block& dst, const raster_rect& clip, const raster_rect& dst_area,
@@ -326,8 +408,10 @@ void draw_polygon(const pixel_block& dst, const raster_rect& clip, const raster_
       std::sort(crossings, crossings + n);
       for (std::int32_t i = 0; i + 1 < n; i += 2) {
         // Pixels whose centre x + 0.5 lies in [crossing, next crossing).
-        const auto x0 = static_cast<std::int32_t>(std::ceil(crossings[i] - 0.5));
-        const auto x1 = static_cast<std::int32_t>(std::ceil(crossings[i + 1] - 0.5)) - 1;
+        // Kept near the area before the conversion: far-off crossings fit.
+        const double low = area.left - 1.0, high = area.right + 1.0;
+        const auto x0 = static_cast<std::int32_t>(std::ceil(std::clamp(crossings[i] - 0.5, low, high)));
+        const auto x1 = static_cast<std::int32_t>(std::ceil(std::clamp(crossings[i + 1] - 0.5, low, high))) - 1;
         span(dst, area, y, x0, x1, *brush);
       }
     }

@@ -141,6 +141,30 @@ TEST_F(MNativeDCTest, PolygonFillsByTheEvenOddRule) {
   dc->SelectObject(none);
 }
 
+TEST_F(MNativeDCTest, FarOffPolygonPointsAreCutNotWalked) {
+  MBitmap small({9, 9}, true);
+  Fill(small, Bgra(0, 0, 0, 0));
+  DrawingContext dc(small);
+  MNativePen pen(1, penColor);
+  MNativeBrush brush(brushColor);
+  dc->SelectObjectChecked(pen);
+  dc->SelectObjectChecked(brush);
+  // Covers the whole bitmap; its edges lie far outside.
+  const MVector2DT<int32_t> points[] = {{-2000000000, -2000000000}, {2000000000, -2000000000}, {0, 2000000000}};
+  dc->Polygon(points, 3);
+  EXPECT_EQ(At(small, 0, 0), brushPixel);
+  EXPECT_EQ(At(small, 8, 8), brushPixel);
+  // A line through the bitmap from far away is drawn where it crosses it.
+  Fill(small, Bgra(0, 0, 0, 0));
+  const MVector2DT<int32_t> sliver[] = {{-2000000000, 4}, {2000000000, 4}};
+  dc->Polygon(sliver, 2);
+  EXPECT_EQ(At(small, 0, 4), penPixel);
+  EXPECT_EQ(At(small, 8, 4), penPixel);
+  EXPECT_EQ(At(small, 4, 3), Bgra(0, 0, 0, 0));
+  dc->SelectObject(brush);
+  dc->SelectObject(pen);
+}
+
 TEST_F(MNativeDCTest, FocusRectIsADottedXorFrame) {
   Fill(bitmap, Bgra(10, 20, 30, 40));
   DrawingContext dc(bitmap);
@@ -305,10 +329,11 @@ TEST_F(AlphaBlendTest, ScaledSourcesTakeTheNearestSample) {
   EXPECT_MEXCEPTION_CODE(dst->BitBlt(5, 5, 2, 1, *src, 0, 0, 0x00EE0086u), "GDI operation error.", 768);
 }
 
-// The four-pixel blend against the plain one, 1:1 at odd widths.
+// The fast blends (eight and four pixels at a time) against the plain one,
+// 1:1 at odd widths.
 TEST(PixelRasterTest, FastBlendMatchesTheReference) {
   std::mt19937 random(3);
-  for (int width : {1, 3, 4, 7, 33}) {
+  for (int width : {1, 3, 4, 7, 12, 33, 64}) {
     std::vector<uint32_t> src(width * 2), fast(width * 2), slow(width * 2);
     for (size_t i = 0; i < src.size(); ++i) {
       const uint32_t a = random() & 255;
