@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <emmintrin.h>
 
 namespace polygonfill {
 
@@ -85,6 +86,36 @@ void Spans(const MPolygonEdge* e, int32_t n, const MRect& clip, Paint&& paint) {
   }
 }
 
+// Paints columns first..last of one row at full coverage.
+template <MColorOp Op>
+inline void PaintSpan(MColor* line, int32_t first, int32_t last, const MColor& color, int32_t weight) noexcept {
+  for (int32_t x = first; x <= last; ++x) MPixelOperation<Op>::Apply(line[x], color, weight);
+}
+
+// Alphablend four pixels at a time, to the bit the same as the formula:
+// each colour channel (o * w + d * (255 - w)) >> 8 in 16-bit lanes (the
+// sum stays below 65536), the alpha lane multiplied by 256 so it comes back
+// unchanged.
+template <>
+inline void PaintSpan<MColorOp::Alphablend>(MColor* line, int32_t first, int32_t last, const MColor& color,
+                                            int32_t weight) noexcept {
+  const int16_t keep = static_cast<int16_t>(255 - weight);
+  const __m128i mul = _mm_setr_epi16(keep, keep, keep, 256, keep, keep, keep, 256);
+  const auto add16 = [&](int c) { return static_cast<int16_t>(c * weight); };
+  const __m128i add = _mm_setr_epi16(add16(color.blue), add16(color.green), add16(color.red), 0, add16(color.blue),
+                                     add16(color.green), add16(color.red), 0);
+  const __m128i zero = _mm_setzero_si128();
+  int32_t x = first;
+  for (; last - x >= 3; x += 4) {
+    __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + x));
+    const __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), mul), add), 8);
+    const __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), mul), add), 8);
+    d = _mm_packus_epi16(lo, hi);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(line + x), d);
+  }
+  for (; x <= last; ++x) MPixelOperation<MColorOp::Alphablend>::Apply(line[x], color, weight);
+}
+
 }  // namespace polygonfill
 
 template <MColorOp Op>
@@ -108,7 +139,7 @@ void PolygonSpanKernel(MBitmap& bitmap, MPolygonEdgeList& table, const MColor& c
     if (row >= clip.top) {
       MColor* line = pixels + row * width;
       polygonfill::Spans(active.GetData(), active.GetCount(), clip, [&](int32_t first, int32_t last) {
-        for (int32_t x = first; x <= last; ++x) MPixelOperation<Op>::Apply(line[x], color, weight);
+        polygonfill::PaintSpan<Op>(line, first, last, color, weight);
       });
     }
     for (int32_t i = 0; i < active.GetCount();) {

@@ -104,4 +104,17 @@ TEST_F(FillPolygonKernelTest, CopyWritesTheAlphaAndAddAndOverflowWraps) {
   EXPECT_EQ(At(bitmap, 2, 1), Bgra(4, 15, 10, 17));
 }
 
+TEST(PolygonSpan, FastAlphablendSpansMatchThePixelFormula) {
+  const MColor colours[] = {Bgra(0, 0, 0, 0), Bgra(255, 255, 255, 255), Bgra(10, 200, 77, 128), Bgra(255, 1, 128, 7)};
+  for (const MColor& colour : colours) {
+    for (int width = 0; width <= 9; ++width) {
+      MColor fast[12], slow[12];
+      for (int i = 0; i < 12; ++i) fast[i] = slow[i] = Bgra(i * 23, 255 - i * 19, i * 7 + 100, i * 31);
+      polygonfill::PaintSpan<MColorOp::Alphablend>(fast, 1, width, colour, colour.alpha);
+      for (int x = 1; x <= width; ++x) MPixelOperation<MColorOp::Alphablend>::Apply(slow[x], colour, colour.alpha);
+      for (int i = 0; i < 12; ++i) EXPECT_EQ(fast[i], slow[i]) << "width " << width << " pixel " << i;
+    }
+  }
+}
+
 }  // namespace
