@@ -48,6 +48,19 @@ class MDrawerToMBitmap : public MDrawer {
   void AlignedTextOut(MFont* font, const MRect& rect, const MString& text, uint8_t flags, MColor color,
                       MColorOp op) override;
 
+  // Lines and polygons (MDrawerToMBitmapLines.cpp). The pens are the
+  // target's; an operation outside 1..16 leaves them where they were.
+  void MoveTo(MVector2DT<int32_t> point) override;
+  void LineTo(MVector2DT<int32_t> point, MColor color, MColorOp op) override;
+  void MoveToF(MVector2DT<double> point) override;
+  void LineToF(MVector2DT<double> point, MColor color, MColorOp op) override;
+  // The native path draws a closed outline and leaves the pen; the
+  // software path draws an open chain and leaves the pen on the last point.
+  void PolyLine(const MPointList& points, MColor color, MColorOp op) override;
+  // The native path fills even-odd, the software path by its span rule;
+  // they agree for outlines that do not cross themselves.
+  void FillPolygon(const MPointList& points, MColor color, MColorOp op) override;
+
   MColor GetPixel(MVector2DT<int32_t> point) const override;
   void SetPixel(MVector2DT<int32_t> point, MColor color) override;
 
