@@ -118,6 +118,8 @@ class window_backend {
   // Also stops the window's timers and drops its queued events.
   virtual void destroy_window(window_id window) = 0;
   virtual void set_foreign_parent(window_id window, std::uint64_t parent) = 0;
+  // The owner stays below the window and minimizes with it (0: none).
+  virtual void set_owner(window_id window, window_id owner) = 0;
   virtual void set_title(window_id window, const std::string& title) = 0;
   virtual void set_rect(window_id window, const window_box& rect) = 0;
   virtual window_box get_rect(window_id window) = 0;
@@ -140,6 +142,12 @@ class window_backend {
                          const window_box& area) = 0;
   // Queues a paint event for the area.
   virtual void invalidate(window_id window, const window_box& area) = 0;
+  // Inverts the outline of the box (one pixel wide) on the whole screen,
+  // over every window; the same call again restores the screen.
+  virtual void invert_frame(const window_box& box) = 0;
+  // The title (UTF-8) of the top-level window under the pointer, of any
+  // program; empty when there is none or it has no title.
+  virtual std::string title_under_pointer() = 0;
 
   // --- pointer and cursors (GUI thread unless said) --------------------------
   virtual window_point pointer_position() = 0;

@@ -237,9 +237,12 @@ class x11_backend final : public window_backend {
   window_id create_window(const window_create_params& params) override;
   void destroy_window(window_id window) override;
   void set_foreign_parent(window_id window, std::uint64_t parent) override;
+  void set_owner(window_id window, window_id owner) override;
   void set_title(window_id window, const std::string& title) override;
   void set_rect(window_id window, const window_box& rect) override;
   window_box get_rect(window_id window) override;
+  void invert_frame(const window_box& box) override;
+  std::string title_under_pointer() override;
   void show(window_id window) override;
   void hide(window_id window) override;
   bool is_visible(window_id window) override;
@@ -474,6 +477,14 @@ void x11_backend::set_foreign_parent(window_id window, std::uint64_t parent) {
   if (trap.ok()) found->second.foreign = parent != 0;
 }
 
+void x11_backend::set_owner(window_id window, window_id owner) {
+  if (!is_ours(Window(window))) return;
+  if (owner != 0 && is_ours(Window(owner)))
+    XSetTransientForHint(display_, Window(window), Window(owner));
+  else
+    XDeleteProperty(display_, Window(window), XA_WM_TRANSIENT_FOR);
+}
+
 void x11_backend::set_title(window_id window, const std::string& title) {
   if (!is_ours(Window(window))) return;
   XStoreName(display_, Window(window), title.c_str());
@@ -549,6 +560,52 @@ window_id x11_backend::foreground_window() {
   int revert = 0;
   XGetInputFocus(display_, &focus, &revert);
   return is_ours(focus) ? window_id(focus) : 0;
+}
+
+void x11_backend::invert_frame(const window_box& box) {
+  if (box.empty()) return;
+  XGCValues values{};
+  values.function = GXxor;
+  values.foreground = 0xFFFFFFu;
+  values.subwindow_mode = IncludeInferiors;
+  GC gc = XCreateGC(display_, root_, GCFunction | GCForeground | GCSubwindowMode, &values);
+  if (gc == nullptr) return;
+  const int width = box.right - box.left;
+  const int height = box.bottom - box.top;
+  XRectangle lines[4] = {{short(box.left), short(box.top), (unsigned short)width, 1},
+                         {short(box.left), short(box.bottom - 1), (unsigned short)width, 1},
+                         {short(box.left), short(box.top + 1), 1, (unsigned short)std::max(0, height - 2)},
+                         {short(box.right - 1), short(box.top + 1), 1, (unsigned short)std::max(0, height - 2)}};
+  // A frame one pixel high or wide must not invert its line twice.
+  int count = 4;
+  if (height == 1) count = 1;
+  if (width == 1 && height > 1) {
+    lines[1] = lines[2];
+    count = 2;
+  }
+  XFillRectangles(display_, root_, gc, lines, count);
+  XFreeGC(display_, gc);
+  XFlush(display_);
+}
+
+std::string x11_backend::title_under_pointer() {
+  Window root = 0, child = 0;
+  int rx = 0, ry = 0, wx = 0, wy = 0;
+  unsigned mask = 0;
+  if (!XQueryPointer(display_, root_, &root, &child, &rx, &ry, &wx, &wy, &mask) || child == 0) return {};
+  // The frame of a window manager holds the client; look below it for a name.
+  for (int depth = 0; depth < 4 && child != 0; ++depth) {
+    char* name = nullptr;
+    if (XFetchName(display_, child, &name) && name != nullptr) {
+      std::string title(name);
+      XFree(name);
+      if (!title.empty()) return title;
+    }
+    Window next = 0;
+    if (!XQueryPointer(display_, child, &root, &next, &rx, &ry, &wx, &wy, &mask)) break;
+    child = next;
+  }
+  return {};
 }
 
 void x11_backend::set_shape(window_id window, const std::uint8_t* mask, std::int32_t width, std::int32_t height,
