@@ -185,11 +185,12 @@ int64_t Handle(MNativeWindowSystem& system, const Event& event, MControlBase& ro
       const int32_t width = event.area.right - event.area.left;
       const int32_t height = event.area.bottom - event.area.top;
       if (width < 0 || height < 0 || system.IsWindowMinimized(root)) return 0;
-      if (root.size.x != width || root.size.y != height) {
-        root.Resize(width, height);
-        // A new size redraws the whole window.
+      if (root.size.x != width || root.size.y != height) root.Resize(width, height);
+      // A window whose size differs from its image is redrawn whole.
+      const MWindowDescriptor* descriptor = MWindowDescriptor::Of(root);
+      if (descriptor != nullptr &&
+          (descriptor->backBuffer.GetWidth() != width || descriptor->backBuffer.GetHeight() != height))
         system.GetBackend().invalidate(event.window, {0, 0, width, height});
-      }
       return 0;
     }
     case event_kind::focus_in:
