@@ -42,7 +42,9 @@ MBitmap* MRenderer_MBitmap::GetImage(MControlBase& control) noexcept {
 
 bool MRenderer_MBitmap::InvalidateRect(MControlBase& control, const MRect& rect) {
   MRect& pending = control.pendingDirtyRect;
-  if (Inside(rect, pending)) return false;
+  // An empty rectangle is never "already recorded": it still asks for a
+  // repaint of what is pending.
+  if (!rect.IsEmpty() && Inside(rect, pending)) return false;
   if (!pending.IsEmpty()) {
     if (!rect.IsEmpty()) pending = BoundingBox(pending, rect);
   } else {
