@@ -3,6 +3,7 @@
 // events it gets and answers whether it handles them, and a style whose
 // renderer is the bitmap renderer, with controls that paint one colour.
 
+#include "foundation/MStringList.h"
 #include "graphics/MBitmap.h"
 #include "graphics/MDrawerToMBitmap.h"
 #include "graphics/base/MInputEvent.h"
