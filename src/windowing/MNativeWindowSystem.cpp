@@ -7,6 +7,7 @@
 #include "graphics/base/MControlBase.h"
 #include "platform/window/window_backend.h"
 #include "platform/x11/x11_backend.h"
+#include "streams/MEncoding.h"
 #include "windowing/MCursor.h"
 #include "windowing/MWindowControl.h"
 #include "windowing/MWindowDescriptor.h"
@@ -39,37 +40,6 @@ void DeliverPendingEvents() noexcept {
       ReportUnexpectedException("MNativeWindowSystem::DeliverPendingEvents");
     }
   }
-}
-
-std::string ToUtf8(const MString& text) {
-  std::string out;
-  const int32_t n = text.GetLength();
-  for (int32_t i = 0; i < n; ++i) {
-    uint32_t c = text.GetChar(i);
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < n) {
-      const uint32_t low = text.GetChar(i + 1);
-      if (low >= 0xDC00 && low < 0xE000) {
-        c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-        ++i;
-      }
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
 }
 
 MRect ToInclusive(const window_box& box) { return {box.left, box.top, box.right - 1, box.bottom - 1}; }
@@ -209,7 +179,7 @@ void MNativeWindowSystem::CreateWindow(MControlBase& window, const MString& titl
   }
   if (window.windowLock == nullptr) window.windowLock = new MERWLock;
   vellisant::platform::window_create_params params;
-  params.title = ToUtf8(title);
+  params.title = ToUTF8String(title);
   params.rect = {position.x, position.y, position.x + size.x, position.y + size.y};
   params.taskbar = taskbar;
   {
@@ -276,7 +246,7 @@ void MNativeWindowSystem::SetWindowTitle(MControlBase& window) {
   std::string title;
   {
     MSynchronizationGuard guard(window.root->windowLock, MERWLock::kShared);
-    title = ToUtf8(window.caption);
+    title = ToUTF8String(window.caption);
   }
   backend_->set_title(id, title);
 }

@@ -8,6 +8,8 @@
 #include "graphics/base/MInputEvent.h"
 #include "graphics/base/MRenderer.h"
 #include "platform/window/window_backend.h"
+#include "streams/MEncoding.h"
+#include "streams/module/MFile.h"
 #include "windowing/MWindowControl.h"
 #include "windowing/MWindowDescriptor.h"
 #include "windowing/MWindows.h"
@@ -177,9 +179,20 @@ int64_t Handle(MNativeWindowSystem& system, const Event& event, MControlBase& ro
                 std::max(area.bottom, pending.bottom)};
       }
       if (area.IsEmpty()) return 0;
-      MLockGuard guard(system.GetPaintLock());
-      system.PaintWindow(root, {area.left, area.top, area.right + 1, area.bottom + 1});
+      {
+        MLockGuard guard(system.GetPaintLock());
+        system.PaintWindow(root, {area.left, area.top, area.right + 1, area.bottom + 1});
+      }
+      system.GetBackend().accept_files(event.window, root.flags.acceptsFiles);
       return 0;
+    }
+    case event_kind::files_dropped: {
+      MStringList files;
+      for (const std::string& path : event.files) {
+        if (path.empty()) break;
+        files.Add(MFile::NormalizePath(FromUTF8String(path)));
+      }
+      return MWindowControl::DropFiles(root, files) ? 1 : 0;
     }
     case event_kind::configure: {
       const int32_t width = event.area.right - event.area.left;

@@ -2,6 +2,7 @@
 // closing, private messages and the input gate.
 
 #include "foundation/threads/MEventProcessor.h"
+#include "support/MStringPrinting.h"
 #include "windowing/MWindowControl.h"
 #include "windowing/MWindowProc.h"
 #include "windowing/WindowTestControls.h"
@@ -266,6 +267,35 @@ TEST_F(WindowProcTest, DroppedFilesGoToTheFirstAcceptingControlUnderThePointer) 
   child.dropped = -1;
   EXPECT_FALSE(MWindowControl::DropFiles(root, files));
   EXPECT_EQ(child.dropped, -1);
+}
+
+}  // namespace
+}  // namespace vellisant::test
+
+namespace vellisant::test {
+namespace {
+
+TEST_F(WindowProcTest, DroppedFilesArriveNormalisedAndPaintingOpensTheWindowToDrops) {
+  InputControl child(&root);
+  child.size = {40, 30};
+  child.flags.acceptsFiles = true;
+  root.flags.acceptsFiles = true;
+  platform::window_event paint;
+  paint.kind = event_kind::paint;
+  paint.window = id;
+  paint.area = {0, 0, 4, 4};
+  Inject(paint);
+  EXPECT_TRUE(Backend().find(id)->accepts_files);
+
+  Backend().set_pointer_position({100 + 3, 50 + 3});
+  platform::window_event drop;
+  drop.kind = event_kind::files_dropped;
+  drop.window = id;
+  drop.files = {"/tmp/x/../a.wav", "/tmp/b/"};
+  Inject(drop);
+  ASSERT_EQ(child.dropped, 2);
+  EXPECT_EQ(child.droppedFiles[1], MString("/tmp/b"));
+  EXPECT_EQ(root.dropped, -1);
 }
 
 }  // namespace

@@ -60,6 +60,8 @@ class InputControl : public PaintingControl {
   void EndHover() override { ++hoverEnds; }
   bool OnFilesDropped(const MStringList& files) override {
     dropped = files.GetCount();
+    droppedFiles.clear();
+    for (int32_t i = 0; i < files.GetCount(); ++i) droppedFiles.push_back(files[i]);
     return takesFiles;
   }
 
@@ -76,6 +78,7 @@ class InputControl : public PaintingControl {
   int32_t closes = 0;
   int32_t hoverEnds = 0;
   int32_t dropped = -1;
+  std::vector<MString> droppedFiles;
   bool takesFiles = true;
 };
 

@@ -40,6 +40,10 @@ void offscreen_backend::destroy_window(window_id window) {
   drop_events_of(window);
 }
 
+void offscreen_backend::accept_files(window_id window, bool on) {
+  if (auto found = windows_.find(window); found != windows_.end()) found->second.accepts_files = on;
+}
+
 void offscreen_backend::invert_frame(const window_box& box) {
   if (box.empty()) return;
   auto flip = [this](std::int32_t x, std::int32_t y) {

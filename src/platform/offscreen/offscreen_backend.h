@@ -24,6 +24,7 @@ class offscreen_backend final : public window_backend {
     window_box rect;
     std::uint64_t parent = 0;
     window_id owner = 0;
+    bool accepts_files = false;
     bool visible = false;
     bool minimized = false;
     cursor_id cursor = 0;
@@ -57,6 +58,7 @@ class offscreen_backend final : public window_backend {
                  const window_box& area) override;
   void invalidate(window_id window, const window_box& area) override;
   void invert_frame(const window_box& box) override;
+  void accept_files(window_id window, bool on) override;
   std::string title_under_pointer() override { return title_under_pointer_; }
 
   window_point pointer_position() override { return pointer_; }

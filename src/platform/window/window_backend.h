@@ -75,6 +75,7 @@ enum class event_kind : std::uint8_t {
   close_request,  // the user asked the desktop to close the window
   timer,          // param1: the timer's identifier
   posted,         // message, param1, param2 as posted
+  files_dropped,  // files: the paths dropped onto the window (UTF-8)
 };
 
 struct window_event {
@@ -92,6 +93,7 @@ struct window_event {
   std::uint32_t character = 0;  // a Unicode code point; 0 for none
   std::int32_t wheel_delta = 0;
   std::uint64_t time_ms = 0;  // the backend's clock
+  std::vector<std::string> files;
 };
 
 struct window_create_params {
@@ -140,6 +142,8 @@ class window_backend {
   // top-down, `width` pixels each) to the same place of the window.
   virtual void put_image(window_id window, const std::uint32_t* pixels, std::int32_t width, std::int32_t height,
                          const window_box& area) = 0;
+  // Whether the desktop may drop files onto the window.
+  virtual void accept_files(window_id window, bool on) = 0;
   // Queues a paint event for the area.
   virtual void invalidate(window_id window, const window_box& area) = 0;
   // Inverts the outline of the box (one pixel wide) on the whole screen,
