@@ -45,6 +45,8 @@ class MDrawerToMBitmap : public MDrawer {
   void StretchBlt(const MRect& dst, MBitmap* src, const MRect& srcRect, uint8_t alpha, MColorOp op) override;
   void StretchBltH(const MRect& dst, MBitmap* src, const MRect& srcRect, uint8_t alpha, MColorOp op) override;
   void StretchBltV(const MRect& dst, MBitmap* src, const MRect& srcRect, uint8_t alpha, MColorOp op) override;
+  void AlignedTextOut(MFont* font, const MRect& rect, const MString& text, uint8_t flags, MColor color,
+                      MColorOp op) override;
 
   MColor GetPixel(MVector2DT<int32_t> point) const override;
   void SetPixel(MVector2DT<int32_t> point, MColor color) override;
