@@ -364,7 +364,18 @@ void MNativeWindowSystem::ShowWindow(MControlBase& window) {
     return;
   }
   if (backend_->is_minimized(id)) backend_->restore(id);
+  UpdateSizeLimits(window);
   backend_->show(id);
+}
+
+void MNativeWindowSystem::UpdateSizeLimits(MControlBase& window) {
+  const WindowId id = GetWindowId(&window);
+  if (id == 0) return;
+  const MControlBase& root = *window.root;
+  const vellisant::platform::window_point minimum{root.minimalSize.x, root.minimalSize.y};
+  const vellisant::platform::window_point maximum{root.flags.maximalWidth ? root.maximalSize.x : root.minimalSize.x,
+                                                  root.flags.maximalHeight ? root.maximalSize.y : root.minimalSize.y};
+  backend_->set_size_limits(id, minimum, maximum);
 }
 
 void MNativeWindowSystem::HideWindow(MControlBase& window) {

@@ -90,6 +90,10 @@ class MNativeWindowSystem : public MWindowSystem {
   void PaintWindow(MControlBase& window, const MRect& area);
   MLock& GetPaintLock() noexcept { return paintLock_; }
 
+  // Hands the root's size limits to the desktop: its minimal size, and its
+  // maximal size in the directions it may grow (else again the minimal).
+  void UpdateSizeLimits(MControlBase& window);
+
   // Resizes only the system window of a root, leaving the control alone.
   void ResizeSystemWindow(MControlBase& window, Point size);
 

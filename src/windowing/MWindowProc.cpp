@@ -153,6 +153,7 @@ void Posted(MNativeWindowSystem& system, const Event& event, MControlBase& root)
     }
     case kMessageShow:
       if (system.GetBackend().is_minimized(event.window)) system.GetBackend().restore(event.window);
+      system.UpdateSizeLimits(root);
       system.GetBackend().show(event.window);
       return;
     case kMessageHide:

@@ -101,6 +101,15 @@ TEST_F(WindowTest, ControlMinimizeTakesModalOwnersAlongUnlessOneForbidsIt) {
   system->DestroyWindow(owner);
 }
 
+TEST_F(WindowTest, ShowingHandsTheRootsLimitsToTheDesktopAndFixedDirectionsKeepTheMinimum) {
+  root.minimalSize = {20, 10};
+  root.maximalSize = {300, 200};
+  root.flags.maximalWidth = true;
+  system->ShowWindow(root);
+  EXPECT_EQ(Backend().find(id)->minimum_size, (platform::window_point{20, 10}));
+  EXPECT_EQ(Backend().find(id)->maximum_size, (platform::window_point{300, 10}));
+}
+
 TEST_F(WindowTest, ShowFromAWorkerThreadShowsOnlyWhenTheGuiThreadPumps) {
   std::thread worker([&] { system->ShowWindow(root); });
   worker.join();

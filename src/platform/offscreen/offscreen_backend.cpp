@@ -40,6 +40,13 @@ void offscreen_backend::destroy_window(window_id window) {
   drop_events_of(window);
 }
 
+void offscreen_backend::set_size_limits(window_id window, window_point minimum, window_point maximum) {
+  auto found = windows_.find(window);
+  if (found == windows_.end()) return;
+  found->second.minimum_size = minimum;
+  found->second.maximum_size = maximum;
+}
+
 void offscreen_backend::accept_files(window_id window, bool on) {
   if (auto found = windows_.find(window); found != windows_.end()) found->second.accepts_files = on;
 }

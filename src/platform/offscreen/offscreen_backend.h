@@ -25,6 +25,8 @@ class offscreen_backend final : public window_backend {
     std::uint64_t parent = 0;
     window_id owner = 0;
     bool accepts_files = false;
+    window_point minimum_size;
+    window_point maximum_size;
     bool visible = false;
     bool minimized = false;
     cursor_id cursor = 0;
@@ -59,6 +61,7 @@ class offscreen_backend final : public window_backend {
   void invalidate(window_id window, const window_box& area) override;
   void invert_frame(const window_box& box) override;
   void accept_files(window_id window, bool on) override;
+  void set_size_limits(window_id window, window_point minimum, window_point maximum) override;
   std::string title_under_pointer() override { return title_under_pointer_; }
 
   window_point pointer_position() override { return pointer_; }

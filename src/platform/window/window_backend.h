@@ -142,6 +142,8 @@ class window_backend {
   // top-down, `width` pixels each) to the same place of the window.
   virtual void put_image(window_id window, const std::uint32_t* pixels, std::int32_t width, std::int32_t height,
                          const window_box& area) = 0;
+  // The sizes the desktop may give the window when the user resizes it.
+  virtual void set_size_limits(window_id window, window_point minimum, window_point maximum) = 0;
   // Whether the desktop may drop files onto the window.
   virtual void accept_files(window_id window, bool on) = 0;
   // Queues a paint event for the area.

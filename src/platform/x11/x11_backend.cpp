@@ -288,6 +288,7 @@ class x11_backend final : public window_backend {
   void set_rect(window_id window, const window_box& rect) override;
   window_box get_rect(window_id window) override;
   void accept_files(window_id window, bool on) override;
+  void set_size_limits(window_id window, window_point minimum, window_point maximum) override;
   void invert_frame(const window_box& box) override;
   std::string title_under_pointer() override;
   void show(window_id window) override;
@@ -627,6 +628,20 @@ window_id x11_backend::foreground_window() {
   int revert = 0;
   XGetInputFocus(display_, &focus, &revert);
   return is_ours(focus) ? window_id(focus) : 0;
+}
+
+void x11_backend::set_size_limits(window_id window, window_point minimum, window_point maximum) {
+  if (!is_ours(Window(window))) return;
+  XSizeHints size{};
+  long supplied = 0;
+  XGetWMNormalHints(display_, Window(window), &size, &supplied);
+  size.flags |= PMinSize | PMaxSize;
+  size.min_width = std::max(1, minimum.x);
+  size.min_height = std::max(1, minimum.y);
+  // The maximum never falls below the minimum: the minimum wins.
+  size.max_width = std::max(size.min_width, std::min(maximum.x, 32767));
+  size.max_height = std::max(size.min_height, std::min(maximum.y, 32767));
+  XSetWMNormalHints(display_, Window(window), &size);
 }
 
 void x11_backend::accept_files(window_id window, bool on) {
