@@ -4,6 +4,7 @@
 
 #include "graphics/base/MInputEvent.h"
 #include "platform/window/XvfbTest.h"
+#include "support/MStringPrinting.h"
 #include "windowing/MNativeWindowSystem.h"
 #include "windowing/MWindowDescriptor.h"
 #include "windowing/MWindows.h"
@@ -12,6 +13,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace vellisant::test {
 namespace {
@@ -122,6 +124,70 @@ TEST_F(X11WindowSystemTest, AnAttachedWindowIsAChildOfTheHostsWindow) {
   EXPECT_TRUE(PumpUntil([&] { return !isChild(); }));
   system->DestroyWindow(root);
   XDestroyWindow(display, host);
+  XCloseDisplay(display);
+}
+
+TEST_F(X11WindowSystemTest, FilesDroppedByAnotherProgramArriveAsDecodedPaths) {
+  InputControl root;
+  root.size = {64, 24};
+  root.flags.acceptsFiles = true;
+  system->CreateWindow(root, MString(), false, {40, 30}, {64, 24});
+  system->ShowWindow(root);
+  const Window ours = Window(system->GetWindowHandle(root));
+
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  const Window source = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 10, 10, 0, 0, 0);
+  auto atom = [&](const char* name) { return XInternAtom(display, name, False); };
+  const Atom selection = atom("XdndSelection"), uriList = atom("text/uri-list"), finished = atom("XdndFinished");
+  XSetSelectionOwner(display, selection, source, CurrentTime);
+  auto send = [&](const char* type, long l1, long l2) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = ours;
+    e.xclient.message_type = atom(type);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = long(source);
+    e.xclient.data.l[1] = l1;
+    e.xclient.data.l[2] = l2;
+    e.xclient.data.l[4] = long(atom("XdndActionCopy"));
+    XSendEvent(display, ours, False, NoEventMask, &e);
+    XFlush(display);
+  };
+  send("XdndEnter", 5L << 24, long(uriList));
+  send("XdndPosition", 0, (50L << 16) | 40);
+  send("XdndDrop", 0, CurrentTime);
+
+  bool acknowledged = false;
+  const std::string list = "# from a file manager\r\nfile:///tmp/a%20b.wav\r\nfile://host/tmp/c/\r\nhttp://x/y\r\n";
+  EXPECT_TRUE(PumpUntil([&] {
+    while (XPending(display) > 0) {
+      XEvent e;
+      XNextEvent(display, &e);
+      if (e.type == SelectionRequest) {
+        const XSelectionRequestEvent& r = e.xselectionrequest;
+        XChangeProperty(display, r.requestor, r.property, uriList, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(list.data()), int(list.size()));
+        XEvent reply{};
+        reply.xselection.type = SelectionNotify;
+        reply.xselection.requestor = r.requestor;
+        reply.xselection.selection = r.selection;
+        reply.xselection.target = r.target;
+        reply.xselection.property = r.property;
+        reply.xselection.time = r.time;
+        XSendEvent(display, r.requestor, False, NoEventMask, &reply);
+        XFlush(display);
+      } else if (e.type == ClientMessage && e.xclient.message_type == finished) {
+        acknowledged = e.xclient.data.l[1] == 1;
+      }
+    }
+    return root.dropped >= 0 && acknowledged;
+  }));
+  ASSERT_EQ(root.droppedFiles.size(), 2u);
+  EXPECT_EQ(root.droppedFiles[0], MString("/tmp/a b.wav"));
+  EXPECT_EQ(root.droppedFiles[1], MString("/tmp/c"));
+  system->DestroyWindow(root);
+  XDestroyWindow(display, source);
   XCloseDisplay(display);
 }
 
