@@ -84,7 +84,7 @@ void FillRectangleKernel(MBitmap& target, MRect& rect, const MColor& color) noex
   rect = MRect::Intersect(rect, target.GetClipRect());
   const shapes::Painter<Op> painter(target, color);
   if (!painter.CanDraw() || rect.IsEmpty()) return;
-  for (int32_t y = rect.top; y <= rect.bottom; ++y) painter.Run(rect.left, rect.right, y);
+  painter.Block(rect.left, rect.right, rect.top, rect.bottom);
 }
 
 inline void FillRectangleDirect(MBitmap& target, const MRect& rect, const MColor& color) noexcept {
@@ -92,6 +92,5 @@ inline void FillRectangleDirect(MBitmap& target, const MRect& rect, const MColor
   MColor* pixels = target.GetPixels();
   if (pixels == nullptr || r.IsEmpty()) return;
   const int64_t width = target.GetWidth();
-  const int32_t n = r.right - r.left + 1;
-  for (int32_t y = r.top; y <= r.bottom; ++y) std::fill_n(pixels + y * width + r.left, n, color);
+  shapes::FillBlock(pixels + r.top * width + r.left, width, int64_t{r.right} - r.left + 1, r.bottom - r.top + 1, color);
 }

@@ -19,9 +19,17 @@
 
 namespace shapes {
 
-// n pixels of one row blended with the colour at weight a (0..255), four or
-// eight at a time; the same results to the bit as the per-pixel operation.
-void AlphablendRun(MColor* d, int32_t n, const MColor& color, int32_t a) noexcept;
+// Rows of n pixels, `rows` of them `stride` pixels apart: blended with the
+// colour at weight a (0..255), or set to the colour (all four bytes). Four
+// or, where the processor has AVX2, eight pixels at a time, with the same
+// results to the bit as the per-pixel operation.
+void AlphablendBlock(MColor* d, int64_t stride, int64_t n, int32_t rows, const MColor& color, int32_t a) noexcept;
+void FillBlock(MColor* d, int64_t stride, int64_t n, int32_t rows, const MColor& color) noexcept;
+// The two forms they choose between; the AVX2 ones only where it is there.
+void AlphablendBlockSse2(MColor* d, int64_t stride, int64_t n, int32_t rows, const MColor& color, int32_t a) noexcept;
+void FillBlockSse2(MColor* d, int64_t stride, int64_t n, int32_t rows, const MColor& color) noexcept;
+void AlphablendBlockAvx2(MColor* d, int64_t stride, int64_t n, int32_t rows, const MColor& color, int32_t a) noexcept;
+void FillBlockAvx2(MColor* d, int64_t stride, int64_t n, int32_t rows, const MColor& color) noexcept;
 
 // The pixel of a point given in 64 bits, when it lies inside the clip.
 inline bool Inside(const MRect& clip, int64_t x, int64_t y) noexcept {
@@ -42,15 +50,21 @@ class Painter {
   }
 
   // Columns first .. last of row y at coverage 255.
-  void Run(int32_t first, int32_t last, int32_t y) const noexcept {
-    MColor* d = pixels_ + y * width_ + first;
-    const int32_t n = last - first + 1;
+  void Run(int32_t first, int32_t last, int32_t y) const noexcept { Block(first, last, y, y); }
+
+  // Columns first .. last of rows top .. bottom at coverage 255.
+  void Block(int32_t first, int32_t last, int32_t top, int32_t bottom) const noexcept {
+    MColor* d = pixels_ + top * width_ + first;
+    const int64_t n = int64_t{last} - first + 1;
+    const int32_t rows = bottom - top + 1;
     if constexpr (Op == MColorOp::Copy) {
-      std::fill_n(d, n, MColor{color_.blue, color_.green, color_.red, static_cast<uint8_t>(full_)});
+      FillBlock(d, width_, n, rows, MColor{color_.blue, color_.green, color_.red, static_cast<uint8_t>(full_)});
     } else if constexpr (Op == MColorOp::Alphablend) {
-      AlphablendRun(d, n, color_, full_);
+      AlphablendBlock(d, width_, n, rows, color_, full_);
     } else {
-      for (int32_t i = 0; i < n; ++i) MPixelOperation<Op>::Apply(d[i], color_, full_);
+      for (int32_t row = 0; row < rows; ++row, d += width_) {
+        for (int64_t i = 0; i < n; ++i) MPixelOperation<Op>::Apply(d[i], color_, full_);
+      }
     }
   }
 
