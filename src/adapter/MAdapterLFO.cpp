@@ -88,6 +88,12 @@ constexpr Converter kLogFrequency = &ConvertLogFrequencyParameter;
 
 MAdapterLFO::MAdapterLFO() {
   hostSync.InitializeParameters(syncGroup, syncLength, syncType, syncPhase, MString());
+  midiReset.lfo = this;
+  presets.SetOwner(this);
+  // Room for the usual blocks; PrepareEngine grows it to the announced one.
+  powerBuffer.GrowAtLeast(kDefaultWorkBlock);
+  channelBuffer.GrowAtLeast(kDefaultWorkBlock);
+  workBlock = kDefaultWorkBlock;
   ResetSettings();
 }
 

@@ -8,6 +8,8 @@
 #include "plugin/MAudioPluginAutomationAdapter.h"
 #include "plugin/MLockOrder.h"
 
+#include <algorithm>
+
 namespace {
 
 using Adapter = MAudioEffectPluginToAudioPluginAdapter;
@@ -48,7 +50,11 @@ MString Numbered(const char* stem, int32_t n) { return MString(stem) + IntegerTo
 
 MAudioEffectPluginToAudioPluginAdapter::MAudioEffectPluginToAudioPluginAdapter() {
   receivesMIDI = true;
-  for (MAdapterLFO& modulator : modulators) modulator.owner = this;
+  for (MAdapterLFO& modulator : modulators) {
+    modulator.owner = this;
+    // Incoming notes restart the modulators (and drive their MIDI envelopes).
+    AttachProcessor(&modulator.midiReset);
+  }
   for (int32_t i = 0; i < kMultiParameterCount; ++i) {
     multiParameters[i].owner = this;
     multiParameters[i].number = i;
@@ -226,8 +232,8 @@ void MAudioEffectPluginToAudioPluginAdapter::RelinkAllTargets() {
   for (MAdapterLFO& modulator : modulators) RelinkTargets(modulator, *this);
   for (MMultiParameter& multiParameter : multiParameters) RelinkTargets(multiParameter, *this);
   // Controller records are never dropped: an unknown name keeps looking.
-  for (MController& controller : controllers) controller.index = FindParameterByName(controller.name);
-  for (MNoteController& controller : noteControllers) controller.index = FindParameterByName(controller.name);
+  for (MController& controller : controllers) controller.index = FindControllerParameter(this, controller.name);
+  for (MNoteController& controller : noteControllers) controller.index = FindControllerParameter(this, controller.name);
   for (int32_t i = 0; i < GetAutomationAdapterCount(); ++i) GetAutomationAdapterAt(i)->AttachEditor();
 }
 
@@ -325,4 +331,41 @@ void MAudioEffectPluginToAudioPluginAdapter::OnMultiParameterButtonClick(MOnClic
     multiParameters[index].ApplyValue(true);
   }
   services->UpdateMultiParameterControls(*this, index);
+}
+
+// --- the modulators -------------------------------------------------------------------
+
+void MAudioEffectPluginToAudioPluginAdapter::InitProcessing_LockedPart() {
+  MEffectAdapterLayer::InitProcessing_LockedPart();
+  const int32_t block = std::max(GetMaximumProcessBlock(), announcedBlockSize);
+  for (int32_t i = 0; i < kModulatorCount; ++i) {
+    MAdapterLFO& m = modulators[i];
+    m.index = i;
+    m.phaseGroups = &effectState.rampState.ramps;
+    m.PrepareEngine(sampleRate, block);
+  }
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::RunModulator(int32_t number, const ProcessingInfo& info, float** inputs,
+                                                          int32_t samples, int32_t channels) {
+  if (number < 0 || number >= kModulatorCount) return;
+  MAdapterLFO& m = modulators[number];
+  // Not prepared yet: the engine needs a rate.
+  if (!(m.sampleRate > 0.0)) return;
+  m.ProcessBlock(info, inputs, samples, channels);
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::StoreModulatorElement(int32_t number, MXMLStoreContext& context) {
+  if (number < 0 || number >= kModulatorCount) return;
+  modulators[number].Store(context, true);
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::ResetModulator(int32_t number) {
+  if (number < 0 || number >= kModulatorCount) return;
+  modulators[number].ResetSettings();
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::ProcessUpdate() {
+  MEffectAdapterLayer::ProcessUpdate();
+  for (MAdapterLFO& m : modulators) m.FlushAutomation();
 }

@@ -25,13 +25,16 @@
 #include "adapter/MModulationTargetOwner.h"
 #include "adapter/MMultiParameter.h"
 #include "foundation/MTaggedValue.h"
+#include "foundation/MVector2DT.h"
 #include "foundation/threads/MEvent.h"
 #include "foundation/threads/MLock.h"
 #include "plugin/MAudioPlugin.h"
 
+#include <atomic>
 #include <cstdint>
 
 class MControl;
+class MXMLItem;
 
 class MAudioEffectPluginToAudioPluginAdapter : public MEffectAdapterLayer,
                                                public MEventTarget,
@@ -63,6 +66,47 @@ class MAudioEffectPluginToAudioPluginAdapter : public MEffectAdapterLayer,
   // the controller records by name, and reconnects open editors.
   void RelinkAllTargets();
 
+  // --- the modulators -----------------------------------------------------------
+  // Set-up (the processing locks held): the layer's preparation, then each
+  // modulator's engine for the rate and the longest block the core hands
+  // on, joined to the ramp state's phase-sync groups.
+  void InitProcessing_LockedPart() override;
+  // Audio thread: one block of modulator `number`.
+  void RunModulator(int32_t number, const ProcessingInfo& info, float** inputs, int32_t samples,
+                    int32_t channels) override;
+  // The full modulator element; a missing element resets the modulator.
+  void StoreModulatorElement(int32_t number, MXMLStoreContext& context) override;
+  void ResetModulator(int32_t number) override;
+  // The layer's update, then the automated values the modulators wrote
+  // since the last one go to the host.
+  void ProcessUpdate() override;
+
+  // --- randomisation (GUI thread) ----------------------------------------------
+  // One coin: random modulators, or every modulator restores its targets
+  // and goes off.
+  virtual void GenerateRandomModulation();
+  // Under the plug-in, editor and processing locks: every parameter block
+  // randomised by the amount, at 1.0 the modulation too, then processing
+  // re-initialised.
+  virtual void GenerateRandomSettings(double amount);
+  // Settings mixed from the plug-in presets' randomizer folder; the mixing
+  // count (0: nothing changed).
+  virtual int32_t GenerateRandomSettingsSmart();
+  // The values of the named multiparameters randomised and applied.
+  virtual void GenerateRandomSettingsForMultiParameters(double amount);
+  // Under the processing lock: 0 to 3 modulators (one draw) get random
+  // targets and settings and run; the others restore their targets and go
+  // off.
+  void RandomizeModulators();
+  // One modulator's random targets and settings: its targets restored
+  // while it is on, random targets, settings mixed from its presets'
+  // randomizer folder, targets whose parameter is gone dropped, the current
+  // values taken as saved values.
+  void OnRandomizeModulator(MAdapterLFO& modulator);
+  // Every modulator that is on gives its enabled targets their saved
+  // values; the modulators stay on.
+  void RestoreModulatedParameters();
+
   // --- learn passes (GUI thread) --------------------------------------------
   void StartLearn(MAdapterLFO& modulator, bool clear);
   void StartLearn(MMultiParameter& multiParameter, bool clear);
@@ -85,6 +129,77 @@ class MAudioEffectPluginToAudioPluginAdapter : public MEffectAdapterLayer,
   // with host notification, then updates its controls after the lock.
   void OnMultiParameterButtonClick(MOnClickParams& params);
 
+  // --- multiparameter elements and commands (GUI / host thread) ------------
+  void StoreMultiParameterElement(int32_t number, MXMLStoreContext& context) override;
+  // The multiparameter's context-menu command: 10 attaches a MIDI
+  // controller (an MException goes to the error hook), 20 to 23 move it to
+  // position 0 to 3 (the others shift by one); others do nothing.
+  void OnMultiParameterMenuCommand(int32_t number, int32_t command);
+  // Moves the settings of multiparameter `from` to position `to` (both
+  // limited to 0..3), the ones between shifting by one.
+  void ReorderMultiParameter(int32_t from, int32_t to);
+  // The editor's clipboard commands: the element "MultiParameter" in the
+  // format "QuorvaneMultiParameter". A paste without data in the format
+  // throws the reader's exception and changes nothing.
+  void CopyMultiParameter(int32_t number);
+  void PasteMultiParameter(int32_t number);
+  // The editor's target commands at the selected position: the parameter
+  // chosen through the selector (a negative choice changes nothing); add
+  // inserts after `selected` and returns the new position (-1: cancelled),
+  // change replaces the selected target's parameter.
+  int32_t AddMultiParameterTarget(int32_t number, int32_t selected);
+  // The editor's bank button: bank `bank` of every target takes its
+  // parameter's value in a randomised plug-in state; everything else is
+  // given back, then the multiparameter moves to that bank and applies. A
+  // bank outside the bank count does nothing.
+  void RandomizeMultiParameterBank(int32_t number, int32_t bank);
+  void ChangeMultiParameterTarget(int32_t number, int32_t selected);
+  // The parameter selector ("Select parameter"): the chosen index or a
+  // negative number when cancelled. Without a window system nothing is
+  // chosen; the window layer (and tests) replace it.
+  virtual int32_t SelectParameter(int32_t preselected);
+  // Shows an error over the editor window; without one it is dropped.
+  virtual void ShowError(const MString& message);
+
+  // --- MIDI controller records (GUI / host thread) ---------------------------
+  // "Controllers" and "NoteControllers" children of the context element;
+  // an MException ends it quietly where it occurred.
+  void StoreControllers(MXMLStoreContext& context) override;
+  static void StoreControllerList(MXMLStoreContext& context, MController* records, const MString& prefix, int32_t first,
+                                  MAudioPlugin* plugin);
+  static void StoreNoteControllerList(MXMLStoreContext& context, MNoteController* records, const MString& prefix,
+                                      int32_t first, MAudioPlugin* plugin);
+  // A controller record drives the named parameter (an existing record of
+  // that name is reused unchanged) and the MIDI settings window opens on it
+  // learning. Throws "Sorry, all controllers are already in use." when no
+  // record is free (nothing changed but the global switch).
+  void AttachMIDIController(const MString& parameterName);
+  // Opens the MIDI settings window with record `index` (-1: none) selected.
+  // Without a window system only the request is kept.
+  virtual void OpenControllerEditor(int32_t index, bool learn);
+
+  // --- MIDI (audio thread) -----------------------------------------------------
+  // The records are read without a lock. Parameter writes first make single
+  // tries of every lock a write can reach; when one is busy the event sets
+  // no parameter (it still reaches the processors, trigger and reports).
+  void ProcessNote(const NoteEvent& event) override;
+  void ProcessAftertouch(int32_t offset, double position, uint8_t channel, uint8_t note, double pressure) override;
+  void ProcessPitchBend(int32_t offset, double position, uint8_t channel, double bend) override;
+  bool ProcessMIDIController(int32_t offset, double position, uint8_t channel, uint8_t controller,
+                             double value) override;
+  // The parameter value a Linear or Logarithmic note controller gives a
+  // note with a bend in semitones.
+  static double NoteControllerValue(const MNoteController& record, int32_t note, double bend) noexcept;
+
+  // Learning reports: (channel 1 to 16, number). The audio thread queues
+  // them in a fixed ring (a full ring drops reports); the GUI thread's
+  // update, or the update thread without a window system, posts them to
+  // the events' handlers.
+  using ReceivedEvent = MEvent<MOnItemParams<MVector2DT<int32_t>>, MHandlerNoAdditionals>;
+  ReceivedEvent controllerReceivedEvent;
+  ReceivedEvent noteReceivedEvent;
+  void DeliverMIDIReports() override;
+
   // --- the model, in the order of its teardown's reverse ---------------------
   // The first settings lock: around multiparameter changes and processing
   // set-up.
@@ -99,11 +214,31 @@ class MAudioEffectPluginToAudioPluginAdapter : public MEffectAdapterLayer,
   MMultiParameter multiParameters[kMultiParameterCount];
   MController controllers[MController::kCount];
   MNoteController noteControllers[MNoteController::kCount];
+  int32_t lastNote = 0;
+  // The MIDI settings window last asked for: open, its selected record and
+  // whether it learns.
+  bool controllerEditorOpen = false;
+  int32_t controllerEditorSelection = -1;
+  bool controllerEditorLearning = false;
   // Set once the parameters exist; the value events update controls only
   // then.
   bool ready = false;
 
  private:
+  struct MIDIReport {
+    bool note;
+    int32_t channel;
+    int32_t number;
+  };
+  static constexpr uint32_t kReportSlots = 256;
+  void Report(bool note, int32_t channel, int32_t number) noexcept;
+  void ApplyControllers(int32_t controller, uint8_t channel, double value, bool noteOn);
+  void PresetTrigger(int32_t controller, uint8_t channel, double value) noexcept;
+
+  MIDIReport reports_[kReportSlots] = {};
+  std::atomic<uint32_t> reportHead_{0};  // written by the audio thread
+  std::atomic<uint32_t> reportTail_{0};  // written by the delivering thread
+
   // The multiparameter whose index a wrapper carries, or -1.
   static int32_t MultiParameterIndexOf(const MOnNotifyParams& params) noexcept;
   static void UpdateCaptions(void* adapter);

@@ -6,8 +6,9 @@
 // arrays are, from the last element to the first); their processing and
 // storage are the adapter's.
 //
-// Threads: built and changed on the GUI thread; the adapter's MIDI
-// processing reads them under its settings lock.
+// Threads: built and changed on the GUI thread (and the thread that loads
+// the state); the adapter's MIDI processing reads them on the audio thread
+// without a lock (an edit changes single fields).
 
 #include "foundation/MEnumerations.h"
 #include "foundation/MString.h"
@@ -16,6 +17,13 @@
 #include <cstdint>
 
 class MAudioPlugin;
+class MXMLStoreContext;
+
+// The parameter a controller record names: the exact identifier, else the
+// plug-in's tolerant match; -1 for an empty name, without plug-in, or when
+// only the tolerant lookup's fallback (parameter 0, chosen when nothing is
+// similar) would answer.
+int32_t FindControllerParameter(MAudioPlugin* plugin, const MString& name);
 
 class MController {
  public:
@@ -24,6 +32,11 @@ class MController {
   // Controller 1 on channel 0 driving parameter index 0 over the whole
   // range in mode Interval, disabled.
   MController();
+
+  // One record through the context's element (mode 1 saves, 0 loads).
+  // Loading finds the parameter by name through `plugin` (-1 when none or
+  // without plug-in).
+  void Store(MXMLStoreContext& context, MAudioPlugin* plugin);
 
   MPluginParameter enabledRecord;
   int32_t index = 0;
@@ -45,6 +58,9 @@ class MNoteController {
 
   // Note 48 on channel 0 in mode "Logarithmic", disabled.
   MNoteController();
+
+  // As MController::Store.
+  void Store(MXMLStoreContext& context, MAudioPlugin* plugin);
 
   MPluginParameter enabledRecord;
   MPluginParameter valueRecord;

@@ -391,12 +391,16 @@ bool MEffectAdapterLayer::ApplyOutputGainCorrection(double factor) {
 void MEffectAdapterLayer::ProcessUpdate() {
   CallGuarded("MAudioEffectPluginToAudioPluginAdapter::ProcessUpdate", [&] {
     ServicePendingPresetStep();
+    DeliverMIDIReports();
     if (GetEditor() != nullptr && effect != nullptr) effect->ProcessUpdate();
   });
 }
 
 void MEffectAdapterLayer::ServiceDeferredWork() {
-  CallGuarded("MAudioEffectPluginToAudioPluginAdapter::ServiceDeferredWork", [&] { ServicePendingPresetStep(); });
+  CallGuarded("MAudioEffectPluginToAudioPluginAdapter::ServiceDeferredWork", [&] {
+    ServicePendingPresetStep();
+    DeliverMIDIReports();
+  });
 }
 
 void MEffectAdapterLayer::RestoreModulatorTargets() {

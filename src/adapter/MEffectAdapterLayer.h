@@ -156,6 +156,9 @@ class MEffectAdapterLayer : public MAudioPlugin, public MPresetBase {
                             int32_t channels) {
     (void)number, (void)info, (void)inputs, (void)samples, (void)channels;
   }
+  // The learning reports the MIDI processing queued go to their handlers
+  // (ProcessUpdate and the deferred work); nothing here.
+  virtual void DeliverMIDIReports() {}
   // The element routines of one modulator, one multiparameter and the
   // controller lists; their element formats belong to the modulator,
   // multiparameter and controller code, which replaces these.

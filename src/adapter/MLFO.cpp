@@ -7,6 +7,7 @@
 #include "plugin/MLockOrder.h"
 #include "streams/xml/MXMLItem.h"
 
+#include <algorithm>
 #include <cmath>
 
 MLFO::EnvelopeSettings::EnvelopeSettings()
@@ -21,6 +22,48 @@ void MLFO::AutoTuneState::Recalculate() noexcept {
   const double d = 1.0 - depth;
   glideCoefficient = 1.0 / (s * s * s * s * rate + 1.0);
   depthFactor = d * d * d * d * rate;
+}
+
+double MLFO::AutoTuneState::Process(double note, int32_t n) noexcept {
+  inputPitch = note;
+  const double rounded = std::floor(note + 0.5);
+  if (!(rounded >= 0.0 && rounded < 2147483647.0)) {
+    outputPitch = note;
+    targetNote = -1;
+    return outputPitch;
+  }
+  const int32_t c = static_cast<int32_t>(rounded);
+  int32_t found = c;
+  if (notes[c % 12] == 0) {
+    // Nearest enabled note, on the side the input leans to first.
+    const int32_t d = note > c ? 1 : -1;
+    found = -1;
+    for (int32_t t = 0; t < 11; ++t) {
+      const int32_t step = t / 2 + 1;
+      const int32_t candidate = (t % 2 == 0) ? c + d * step : c - d * step;
+      if (notes[((candidate % 12) + 12) % 12] != 0) {
+        found = candidate;
+        break;
+      }
+    }
+  }
+  if (found < 0) {
+    outputPitch = note;
+    targetNote = -1;
+    return outputPitch;
+  }
+  if (found != targetNote) {
+    correctionAmount = 0.0;
+    smoothedDeviation = 0.0;
+  }
+  targetNote = found;
+  const double blocks = n > 0 ? static_cast<double>(n) : 0.0;
+  const double e = (blocks > 0.0 && depthFactor / blocks != 0.0) ? std::exp(-blocks / depthFactor) : 0.0;
+  smoothedDeviation = (1.0 - e) * (note - found) + e * smoothedDeviation;
+  const double progress = correctionAmount;
+  outputPitch = note - progress * smoothedDeviation;
+  correctionAmount = std::min(1.0, progress + blocks * glideCoefficient);
+  return outputPitch;
 }
 
 MLFO::MLFO() {

@@ -74,12 +74,17 @@ class MLFO : public MParameterToEditContainer<MLFOParameter> {
     MPluginParameter cents;
   };
 
-  // The auto-tune state of the pitch mode.
+  // The auto-tune state of the pitch mode: pulls a tracked note (a real
+  // MIDI note number) towards the nearest enabled note of the scale.
   struct AutoTuneState {
     AutoTuneState();
     // From speed, depth and rate: glide 1 / ((1 - speed)^4 rate + 1),
     // depth factor (1 - depth)^4 rate.
     void Recalculate() noexcept;
+    // Audio thread: one block of n samples at the input note; the result is
+    // outputPitch. A negative note, or one with no enabled note within 11
+    // steps, passes unchanged and clears the target.
+    double Process(double note, int32_t n) noexcept;
 
     double speed = 0.5;
     double depth = 0.5;
@@ -91,6 +96,7 @@ class MLFO : public MParameterToEditContainer<MLFOParameter> {
     uint8_t notes[12];  // one per semitone of the octave
     double glideCoefficient = 1.0;
     double depthFactor = 0.0;
+    int32_t targetNote = -1;  // the scale note pulled to; -1: none
   };
 
   struct PitchSettings {

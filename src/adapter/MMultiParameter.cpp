@@ -2,6 +2,8 @@
 
 #include "adapter/MAdapterConverters.h"
 #include "adapter/MTargetWriteGuard.h"
+#include "foundation/MEnumNameHash.h"
+#include "foundation/MException.h"
 #include "foundation/threads/MFrameworkStatics.h"
 #include "foundation/values/ValueTexts.h"
 #include "plugin/MAudioPlugin.h"
@@ -306,4 +308,103 @@ void MMultiParameter::StoreTargets(MXMLStoreContext& context, MOwnedList<MMultiP
     }
     list.Add(target);
   }
+}
+
+namespace {
+
+constexpr double kTiny = 1e-50;
+
+void SaveText(MXMLItem& item, const char* key, const MString& text) {
+  if (text.IsEmpty())
+    item.RemoveAttribute(key);
+  else
+    item.SetAttribute(key, text);
+}
+
+void SaveDecimal(MXMLItem& item, const char* key, double value) { item.SetAttribute(key, DoubleToString(value, 12)); }
+
+}  // namespace
+
+void MMultiParameter::Store(MXMLStoreContext& context) {
+  MXMLItem& item = *context.current;
+  if (context.mode != 0) {
+    SaveText(item, "Name", name);
+    if (enabledRecord.asBool.state.Load() != 0)
+      item.SetIntAttribute("Enabled", 1);
+    else
+      item.RemoveAttribute("Enabled");
+    SaveText(item, "Group", group);
+    SaveText(item, "Info", info);
+    item.SetAttribute("Mode", MEnumNames<Mode>::GetName(static_cast<Mode>(mode)));
+    item.SetAttribute("ValueMode", MEnumNames<ValueMode>::GetName(static_cast<ValueMode>(valueMode)));
+    const double switchTime = switchTimeRecord.asFloat.value.Load();
+    if (std::fabs(switchTime - 1.0) >= kTiny)
+      SaveDecimal(item, "SwitchTime", switchTime);
+    else
+      item.RemoveAttribute("SwitchTime");
+    SaveDecimal(item, "Value", valueRecord.asFloat.value.Load());
+    const double defaultValue = valueRecord.asFloat.defaultValue;
+    if (std::fabs(defaultValue - 0.5) >= kTiny)
+      SaveDecimal(item, "DefaultValue", defaultValue);
+    else
+      item.RemoveAttribute("DefaultValue");
+    if (IsBanksMode() && bankCount != 4)
+      item.SetIntAttribute("BankCount", bankCount);
+    else
+      item.RemoveAttribute("BankCount");
+    MOrderedLockGuard guard(GetMultiParametersGlobalLock(), MLockLevel::MultiParameters);
+    StoreTargets(context, targets, "Parameter", false, *this);
+    return;
+  }
+
+  name = item.GetAttributeOrDefault("Name", MString());
+  enabledRecord.asBool.state = item.HasAttribute("Enabled") && MString::ToInteger(item.GetAttribute()) != 0 ? 1 : 0;
+  group = item.GetAttributeOrDefault("Group", MString());
+  info = item.GetAttributeOrDefault("Info", MString());
+  mode = item.HasAttribute("Mode") ? static_cast<uint32_t>(MEnumNames<Mode>::ParseName(item.GetAttribute())) : 0u;
+  valueMode = item.HasAttribute("ValueMode")
+                  ? static_cast<uint32_t>(MEnumNames<ValueMode>::ParseName(item.GetAttribute()))
+                  : 0u;
+  // Outside input: stored numbers are kept inside their records' ranges.
+  auto number = [&](const char* key, double absent, double lo, double hi) {
+    if (!item.HasAttribute(key)) return absent;
+    const double v = MString::ToDouble(item.GetAttribute());
+    return std::isfinite(v) ? std::clamp(v, lo, hi) : absent;
+  };
+  switchTimeRecord.asFloat.value = number("SwitchTime", 1.0, 0.0, 60.0);
+  valueRecord.asFloat.value = number("Value", valueRecord.asFloat.value.Load(), 0.0, 1.0);
+  valueRecord.asFloat.defaultValue = number("DefaultValue", 0.5, 0.0, 1.0);
+  if (IsBanksMode() && item.HasAttribute("BankCount"))
+    bankCount = std::clamp(static_cast<int32_t>(MString::ToInteger(item.GetAttribute())), 2, kMaxBankCount);
+  else if (IsBanksMode())
+    bankCount = 4;
+
+  {
+    MOrderedLockGuard guard(GetMultiParametersGlobalLock(), MLockLevel::MultiParameters);
+    if (targets.GetCount() == 0) AddTarget(new MMultiParameterParameter());
+    bool hasChildren = false;
+    for (int32_t i = 0; i < item.GetSubItemCount() && !hasChildren; ++i)
+      hasChildren = item.GetSubItemAt(i)->name == MString("Parameter");
+    if (hasChildren) {
+      // Read in full before anything replaces the first target, so a damaged
+      // child leaves the targets as they were.
+      MOwnedList<MMultiParameterParameter, 2> loaded;
+      StoreTargets(context, loaded, "Parameter", false, *this);
+      if (loaded.GetCount() < 1) throw MException(MString(), MString("Index out of range."), 0);
+      KeepFirstTargetOnly();
+      *targets.GetAt(0) = *loaded.GetAt(0);
+      for (int32_t i = 1; i < loaded.GetCount(); ++i) {
+        auto* target = new MMultiParameterParameter();
+        *target = *loaded.GetAt(i);
+        AddTarget(target);
+      }
+    } else {
+      KeepFirstTargetOnly();
+      targets.GetAt(0)->Store(context, *this);
+    }
+    SetAllTargetConverters();
+    PointFirstRow();
+  }
+  moving = 0;
+  switchPosition = valueRecord.asFloat.value.Load() >= 0.5 ? 1.0 : 0.0;
 }

@@ -81,6 +81,14 @@ class MMultiParameter : public MParameterToEditContainer<MMultiParameterParamete
   // back with FindValueForTarget (kept only within 1e-8 of the typed value).
   static void GetValueText(MString& out, MPluginParameter& record, const MString& text);
 
+  // The multiparameter's element (mode 1 saves, 0 loads): its attributes,
+  // then one "Parameter" child per target (an element without children is
+  // the older one-target form). Loading keeps the first target's object,
+  // stops the switch at the side of the loaded value and throws "Value
+  // doesn't have correct format." for bank data of the wrong length (the
+  // attributes read before stay). A loaded bank count is limited to 2..32.
+  void Store(MXMLStoreContext& context);
+
   // Loads or saves a target list, one child element per target (exact
   // name, document order). Loading with clearFirst empties the list first;
   // loaded targets are appended as they are (the caller sets converters).

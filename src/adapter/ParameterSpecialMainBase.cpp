@@ -587,18 +587,40 @@ void ParameterSignalGeneratorHarmonicsT<B>::Randomize(double amount) {
 
 void RandomizeSignalGeneratorHarmonics(MSignalGenerator& generator, double amount) {
   MSignalGenerator::CustomSample& h = generator.Harmonics;
-  const double a = Clamp01(amount);
-  auto move = [a](double value, double lo, double hi) {
-    const double span = hi - lo;
-    if (a >= 1.0) return lo + span * Draw();
-    const double t = (value - lo) / span + (Draw() - 0.5) * 2.0 * a;
-    return lo + span * Clamp01(t);
+  if (amount >= 1.0) {
+    // Fresh values, drawn in this order.
+    h.Harmonicity = 2.0 * std::sqrt(Draw()) - 1.0;
+    const double slope = Draw();
+    h.Slope = 2.0 * slope * slope - 1.0;
+    h.Fullness = Draw();
+    h.FundamentalMinimum = std::sqrt(Draw());
+    h.Seed = MRandom::NewSeed();
+    // Each post-process step is off half of the time.
+    auto half = []() { return Draw() > 0.5 ? 0.0 : Draw(); };
+    h.PostProcessSharpen = 2.0 * half() - 1.0;
+    h.PostProcessNoise = half();
+    h.PostProcessClean = half();
+    h.PostProcessCompress = half();
+    h.PostProcessHarmonize = half();
+    h.SampleRatio = half();
+    return;
+  }
+  // Jitter by a signed draw times the amount; the seed stays.
+  const double a = amount > 0.0 ? amount : 0.0;
+  auto jitter = [a](double& value, double lo, double hi) {
+    const double signedDraw = (double(MRandom::Next()) - 16383.0) / 16384.0;
+    value = std::clamp(value + signedDraw * a, lo, hi);
   };
-  h.Harmonicity = move(h.Harmonicity, -1.0, 1.0);
-  h.Slope = move(h.Slope, -1.0, 1.0);
-  h.Fullness = move(h.Fullness, 0.0, 1.0);
-  h.FundamentalMinimum = move(h.FundamentalMinimum, 0.0, 1.0);
-  h.Seed = MRandom::NewSeed();
+  jitter(h.Harmonicity, -1.0, 1.0);
+  jitter(h.Slope, -1.0, 1.0);
+  jitter(h.Fullness, 0.0, 1.0);
+  jitter(h.FundamentalMinimum, 0.0, 1.0);
+  jitter(h.PostProcessSharpen, -1.0, 1.0);
+  jitter(h.PostProcessNoise, 0.0, 1.0);
+  jitter(h.PostProcessClean, 0.0, 1.0);
+  jitter(h.PostProcessCompress, 0.0, 1.0);
+  jitter(h.PostProcessHarmonize, 0.0, 1.0);
+  jitter(h.SampleRatio, 0.0, 1.0);
 }
 
 // --- ADSR ----------------------------------------------------------------------------

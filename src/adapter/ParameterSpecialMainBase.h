@@ -321,8 +321,10 @@ class ParameterADSRT : public B {
   double reserved = 0.5;
 };
 
-// Randomises the harmonics generator's settings (and its seed) by up to
-// `amount` (1: anywhere); the caller analyses and recalculates.
+// Randomises the harmonics generator's settings: an amount of 1 or more
+// draws them afresh with a new seed (each post-process step and the sample
+// ratio off half of the time), a smaller one moves each but the seed by up
+// to the amount. The caller analyses and recalculates.
 void RandomizeSignalGeneratorHarmonics(MSignalGenerator& generator, double amount);
 
 using ParameterSGBase = ParameterSpecialBase<MSignalGenerator, MSignalGeneratorEditor>;

@@ -1,6 +1,7 @@
 #include "effect/OndrelAudioEffectPlugin.h"
 
 #include "effect/MFlangerBlock.h"
+#include "effect/MFlangerLanes.h"
 #include "foundation/MStringFormatter.h"
 #include "foundation/values/ValueTexts.h"
 #include "plugin/MTryLockGuard.h"
@@ -67,6 +68,18 @@ void DesignBandLimit(MAudioFilters::Filter<double>& filter, int32_t type, double
   filter.sampleRate = sampleRate;
   filter.q = 0.7;
   filter.ComputeCoefficients(std::pow(10.0, 0.0 * 0.5 * 0.05));
+}
+
+// True when a channel's output overlaps another channel's input in the lanes
+// starting at c, so that running them side by side would read what the
+// one-at-a-time order had already overwritten (or not yet).
+bool CrossesChannels(float* const* inputs, float* const* outputs, int32_t c, int32_t n) {
+  const auto at = [](const float* p) { return reinterpret_cast<uintptr_t>(p); };
+  const uintptr_t bytes = static_cast<uintptr_t>(n) * sizeof(float);
+  for (int32_t o = c; o < c + kFlangerLanes; ++o)
+    for (int32_t i = c; i < c + kFlangerLanes; ++i)
+      if (o != i && at(outputs[o]) < at(inputs[i]) + bytes && at(inputs[i]) < at(outputs[o]) + bytes) return true;
+  return false;
 }
 
 void ZeroLine(MAudioFilters::Delay<float>& line) {
@@ -317,7 +330,13 @@ int32_t OndrelAudioEffectPlugin::Prepare(int32_t channels, double rate) {
   targetRangeSamples = 0.0;
   saturationAsymmetry = 1.0;
   saturator.Setup(MWaveShaper::PadeTanh, 0.0);
+  // Sized like the shape block, so that no block grows them.
+  for (MSampleBlock& block : laneModulators) block.Ensure(maximumBlockSize);
   return 0;
+}
+
+bool OndrelAudioEffectPlugin::LinesSized(int32_t c) const {
+  return modulatedLines[c].GetQueued() >= 1 && preDelayLines[c].GetQueued() >= 1 && dryLines[c].GetQueued() >= 1;
 }
 
 void OndrelAudioEffectPlugin::ClearChannel(int32_t c) {
@@ -436,50 +455,84 @@ void OndrelAudioEffectPlugin::ProcessPiece(const MPluginProcessingInfo* hostTime
   selectors.depthRamping = block.depth.step != 0.0;
   selectors.jet = std::fabs(block.jet.start) >= kTiny || std::fabs(block.jet.step) >= kTiny;
   const MFlangerLoop loop = SelectFlangerLoop(selectors);
+  const MFlangerLaneLoop laneLoop = SelectFlangerLaneLoop(selectors);
 
   double offset = phaseDifference < 0.0 ? -8.0 * phaseDifference : 0.0;
   double lastRange = rangeSamples;
   double lastStep = rangeStep;
-  for (int32_t c = 0; c < channelCount; ++c) {
-    const double channelPhase = phase + offset;
-    offset += phaseDifference;
-    if (modulatedLines[c].GetQueued() < 1 || preDelayLines[c].GetQueued() < 1 || dryLines[c].GetQueued() < 1) {
+  int32_t c = 0;
+  while (c < channelCount) {
+    int32_t lanes = 1;
+    if (laneLoop != nullptr && c + 1 < channelCount && LinesSized(c) && LinesSized(c + 1) &&
+        !CrossesChannels(inputs, outputs, c, n))
+      lanes = kFlangerLanes;
+    MFlangerChannel channels[kFlangerLanes];
+    MFlangerChannel* channelPointers[kFlangerLanes];
+    const double* lfo[kFlangerLanes];
+    double channelPhases[kFlangerLanes];
+    bool sized = true;
+    for (int32_t l = 0; l < lanes; ++l) {
+      const int32_t channel = c + l;
+      channelPhases[l] = phase + offset;
+      offset += phaseDifference;
+      if (!LinesSized(channel)) {
+        sized = false;
+        break;
+      }
+      // The lanes need a block of modulator values each.
+      MSampleBlock* values = lanes > 1 ? &laneModulators[l] : nullptr;
+      double* filled =
+          const_cast<double*>(FillModulatorBlock(channel, channelPhases[l], &increment, n, nullptr, values));
+      // The lane loops clamp as they read.
+      if (lanes == 1) ClampBlock(filled, n, -1.0, 1.0);
+      lfo[l] = filled;
+      MFlangerChannel& state = channels[l];
+      state.modulated = MVibratoRing::Of(modulatedLines[channel]);
+      state.preDelay = MDelayRing::Of(preDelayLines[channel]);
+      state.dry = MDelayRing::Of(dryLines[channel]);
+      state.lowPassZ1 = lowPassStates[channel].words[0];
+      state.lowPassZ2 = lowPassStates[channel].words[2];
+      state.highPassZ1 = highPassStates[channel].words[0];
+      state.highPassZ2 = highPassStates[channel].words[2];
+      channelPointers[l] = &state;
+    }
+    if (!sized) {
       // Prepared without the recalculation that sizes the lines: dry.
       if (outputs[c] != inputs[c]) std::copy_n(inputs[c], n, outputs[c]);
+      ++c;
       continue;
     }
-    double* lfo = const_cast<double*>(FillModulatorBlock(c, channelPhase, &increment, n, nullptr, nullptr));
-    ClampBlock(lfo, n, -1.0, 1.0);
-
-    MFlangerChannel channel;
-    channel.modulated = MVibratoRing::Of(modulatedLines[c]);
-    channel.preDelay = MDelayRing::Of(preDelayLines[c]);
-    channel.dry = MDelayRing::Of(dryLines[c]);
-    channel.lowPassZ1 = lowPassStates[c].words[0];
-    channel.lowPassZ2 = lowPassStates[c].words[2];
-    channel.highPassZ1 = highPassStates[c].words[0];
-    channel.highPassZ2 = highPassStates[c].words[2];
     double range = rangeSamples;
     double step = rangeStep;
-    const bool finite = loop(block, channel, lfo, channelPhase, range, step, inputs[c], outputs[c], n);
-    channel.modulated.StoreTo(modulatedLines[c]);
-    channel.preDelay.StoreTo(preDelayLines[c]);
-    channel.dry.StoreTo(dryLines[c]);
-    lowPassStates[c].words[0] = channel.lowPassZ1;
-    lowPassStates[c].words[2] = channel.lowPassZ2;
-    highPassStates[c].words[0] = channel.highPassZ1;
-    highPassStates[c].words[2] = channel.highPassZ2;
+    uint32_t finite;
+    if (lanes > 1) {
+      finite = laneLoop(block, channelPointers, lfo, channelPhases, range, step, inputs + c, outputs + c, n);
+    } else {
+      finite = loop(block, channels[0], lfo[0], channelPhases[0], range, step, inputs[c], outputs[c], n) ? 1u : 0u;
+    }
     lastRange = range;
     lastStep = step;
-    if (!finite) {
-      // Runaway feedback (or a non-finite input) reached the line or the
-      // output: the channel starts again from silence, and what it would
-      // have sent out is silenced.
-      ClearChannel(c);
-      float* out = outputs[c];
-      for (int32_t k = 0; k < n; ++k)
-        if (!std::isfinite(out[k])) out[k] = 0.0f;
+    for (int32_t l = 0; l < lanes; ++l) {
+      const int32_t channel = c + l;
+      const MFlangerChannel& state = channels[l];
+      state.modulated.StoreTo(modulatedLines[channel]);
+      state.preDelay.StoreTo(preDelayLines[channel]);
+      state.dry.StoreTo(dryLines[channel]);
+      lowPassStates[channel].words[0] = state.lowPassZ1;
+      lowPassStates[channel].words[2] = state.lowPassZ2;
+      highPassStates[channel].words[0] = state.highPassZ1;
+      highPassStates[channel].words[2] = state.highPassZ2;
+      if ((finite >> l & 1u) == 0) {
+        // Runaway feedback (or a non-finite input) reached the line or the
+        // output: the channel starts again from silence, and what it would
+        // have sent out is silenced.
+        ClearChannel(channel);
+        float* out = outputs[channel];
+        for (int32_t k = 0; k < n; ++k)
+          if (!std::isfinite(out[k])) out[k] = 0.0f;
+      }
     }
+    c += lanes;
   }
   if (selectors.gliding) {
     rangeSamples = lastRange;

@@ -93,9 +93,12 @@ class OndrelAudioEffectPlugin : public MModulationPluginBase {
   double saturationComplement = 0.0;  // 1 - mix
   double saturationAsymmetry = 0.0;
   uint8_t dryDelayed = 0;
+  // The modulator values of channels that run side by side.
+  MSampleBlock laneModulators[2];
 
  private:
   void ClearChannel(int32_t channel);
+  bool LinesSized(int32_t channel) const;
   // Under the lock: a recalculation's results into the block state.
   void Store(const MAudioFilters::Filter<double>& high, const MAudioFilters::Filter<double>& low, double target,
              int32_t preDelay, int32_t mode, bool sinc);

@@ -49,6 +49,27 @@ inline double Lookup(const double* kernel, double position) {
 
 const std::array<double, kSincKernelLength> SincKernel = BuildSincKernel();
 
+namespace {
+
+MSincPhaseTable phaseTable;
+
+// After SincKernel in this file, so that it is built first.
+bool FillPhaseTable() {
+  for (int32_t j = 0; j <= kSincKernelResolution; ++j)
+    for (int32_t n = 0; n < MSincPhaseTable::kRowLength; ++n)
+      phaseTable.before[j][n] = n <= kSincHalfTaps ? SincKernel[j + kSincKernelResolution * (kSincHalfTaps - n)] : 0.0;
+  for (int32_t j = 0; j <= kSincKernelResolution + 1; ++j)
+    for (int32_t k = 0; k < MSincPhaseTable::kRowLength; ++k)
+      phaseTable.after[j][k] = k < kSincHalfTaps ? SincKernel[j + kSincKernelResolution * k] : 0.0;
+  return true;
+}
+
+const bool phaseTableFilled = FillPhaseTable();
+
+}  // namespace
+
+const MSincPhaseTable& SincKernelByPhase = phaseTable;
+
 double SincKernelAt(double d) { return Lookup(SincKernel.data(), kSincKernelResolution * d); }
 
 float InterpolateSinc37(const float* x, double t) {

@@ -18,6 +18,18 @@ constexpr int32_t kSincHalfTaps = 18;
 
 extern const std::array<double, kSincKernelLength> SincKernel;
 
+// The kernel by read phase, so that one read fetches neighbouring taps'
+// weights with vector loads: row j of `before` holds h at j + 128 (18 - n)
+// table points for n = 0 .. 18 (the taps at and before the read point, in tap
+// order), row j of `after` h at j + 128 k for k = 0 .. 17. Rows end in zeros.
+struct MSincPhaseTable {
+  static constexpr int32_t kRowLength = 20;
+  alignas(16) double before[kSincKernelResolution + 1][kRowLength];
+  alignas(16) double after[kSincKernelResolution + 2][kRowLength];
+};
+
+extern const MSincPhaseTable& SincKernelByPhase;
+
 // The kernel at distance d (0 <= d < 19.24) by linear interpolation in the
 // table.
 double SincKernelAt(double d);

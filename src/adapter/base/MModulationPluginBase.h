@@ -34,6 +34,7 @@
 #include "foundation/MTranslationTable.h"
 #include "foundation/threads/MLock.h"
 #include "foundation/values/ValueTexts.h"
+#include "platform/dsp/table_ramp.h"
 #include "plugin/MAudioEffectPlugin.h"
 #include "plugin/MAudioPluginHostSync.h"
 #include "plugin/MPlugin.h"
@@ -443,13 +444,9 @@ class MModulationPluginBaseT : public MModulationPluginBase_NoSignalGeneratorT<S
     if (ramps == nullptr) ramps = declickers;
     if (buffer == nullptr) buffer = &shapeBlock;
     double* values = buffer->Ensure(n);
+    // table.ValueAt at start, start + increment, ... (two at a time).
     const MShapeTableView table = shape->GetTable();
-    double p = start;
-    const double step = *phaseIncrement;
-    for (int32_t k = 0; k < n; ++k) {
-      values[k] = table.ValueAt(p);
-      p = p + step;
-    }
+    vellisant::platform::table_ramp_f32(values, table.table, MShapeTableView::kTableLength, start, *phaseIncrement, n);
     const MBlockRampState* rampState = this->info.rampStateRef;
     if (rampState != nullptr && rampState->declick.Load() == 0) return values;
     if (shapeChanged != 0) ramps[c].pending = 1;

@@ -8,6 +8,7 @@ bool ProcessorFeatureFlags::SSE3 = false;
 bool ProcessorFeatureFlags::SSSE3 = false;
 bool ProcessorFeatureFlags::SSE41 = false;
 bool ProcessorFeatureFlags::SSE42 = false;
+bool ProcessorFeatureFlags::AVX2 = false;
 
 uint32_t GetProcessorFeaturesECX() { return vellisant::platform::cpuid_leaf1_ecx(); }
 uint32_t GetProcessorFeaturesEDX() { return vellisant::platform::cpuid_leaf1_edx(); }
@@ -21,6 +22,7 @@ void ProcessorFeatureFlags::Detect() {
   SSSE3 = (ecx >> 9) & 1;
   SSE41 = (ecx >> 19) & 1;
   SSE42 = (ecx >> 20) & 1;
+  AVX2 = vellisant::platform::cpu_runs_avx2();
 }
 
 namespace {

@@ -14,6 +14,9 @@ struct ProcessorFeatureFlags {
   static bool SSSE3;
   static bool SSE41;
   static bool SSE42;
+  // AVX2 usable (the system saves the 256-bit registers): the flanger's
+  // sinc weights four taps at a time.
+  static bool AVX2;
 
   // Fills the flags from the feature readers below. Runs by itself during
   // static initialisation of the library; calling it again is harmless.

@@ -60,8 +60,10 @@ void MWaveShaper::Setup(int32_t type, double kneeValue) {
     inputScale *= shape.inputFactor;
     outputScale *= shape.outputFactor;
     curve = shape.curve;
+    this->type = type;
   } else {
     curve = IdentityCurve;
+    this->type = -1;
   }
   normalisation = 1.0 / (curve(*this, 1.0 - kneeValue) + kneeValue);
 }

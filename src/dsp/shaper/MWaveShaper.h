@@ -26,6 +26,7 @@ struct MWaveShaper {
   double inputScale = 1.0;     // a
   double outputScale = 1.0;    // b (not used by Rational)
   Curve curve = nullptr;
+  int32_t type = -1;  // the chosen ShapeType; -1 for the identity curve
 
   // Starts as the identity curve (a clip to +-1) until Setup chooses one.
   MWaveShaper() { Setup(-1, 0.0); }

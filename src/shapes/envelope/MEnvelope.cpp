@@ -296,11 +296,10 @@ void MEnvelope::ScaleYToRange() noexcept {
   }
   const double span = highest - lowest;
   if (!(span > 1e-20)) return;
+  // Every point, the first too: nothing stored depends on a first point
+  // left outside the range, and it would start the curve off its scale.
   const double scale = (MaxY - MinY) / span;
-  for (int32_t i = 1; i < points.GetCount(); ++i) {
-    Point* p = points.GetAt(i);
-    p->y = MinY + (p->y - lowest) * scale;
-  }
+  for (Point* p : points) p->y = MinY + (p->y - lowest) * scale;
 }
 
 // --- stored form ------------------------------------------------------------------

@@ -130,8 +130,8 @@ class MEnvelope {
   void AssignPoints(const MEnvelope& other);
   // Appends copies of other's points.
   void AppendPoints(const MEnvelope& other);
-  // When the points' y span more than 1e-20, maps the y of every point after
-  // the first linearly from [lowest, highest] onto [MinY, MaxY].
+  // When the points' y span more than 1e-20, maps the y of every point
+  // linearly from [lowest, highest] onto [MinY, MaxY].
   void ScaleYToRange() noexcept;
 
   // Loads (context mode 0) or saves the settings as attributes of the

@@ -308,7 +308,7 @@ TEST(MEnvelopeOperations, CopyingAppendingAndScaling) {
   copy.GetPoint(3)->x = 2;
   EXPECT_EQ(b.GetPoint(3)->x, 0.5);
 
-  // The first point keeps its y; the others spread over the Y range.
+  // Every point, the first too, spreads over the Y range.
   MEnvelope s = Envelope({MakePoint(0, 0.5), MakePoint(0.5, 0.3), MakePoint(1, 0.1)});
   s.MinY = 0;
   s.MaxY = 0.5;
@@ -320,6 +320,7 @@ TEST(MEnvelopeOperations, CopyingAppendingAndScaling) {
   s.MaxY = 1;
   s.GetPoint(1)->y = 0.25;
   s.ScaleYToRange();  // onto the range, also when it does not start at 0
+  EXPECT_NEAR(s.GetPoint(0)->y, 1, 1e-15);
   EXPECT_NEAR(s.GetPoint(1)->y, -1 + 2 * 0.25 / 0.5, 1e-15);
   EXPECT_NEAR(s.GetPoint(2)->y, -1, 1e-15);
   MEnvelope flat = Envelope({MakePoint(0, 0.3), MakePoint(1, 0.3)});

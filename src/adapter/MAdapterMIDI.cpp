@@ -1,0 +1,298 @@
+// The adapter's MIDI: the controller and note-controller records' storage,
+// attaching a controller to a parameter, the four MIDI operations and the
+// learning reports.
+
+#include "adapter/MAdapterEditorServices.h"
+#include "adapter/MAdapterXMLHelpers.h"
+#include "adapter/MAudioEffectPluginToAudioPluginAdapter.h"
+#include "foundation/MException.h"
+#include "foundation/threads/MFrameworkStatics.h"
+#include "foundation/values/ValueTexts.h"
+#include "plugin/MLockOrder.h"
+#include "streams/xml/MXMLItem.h"
+#include "streams/xml/MXMLText.h"
+
+#include <cmath>
+
+namespace {
+
+using Adapter = MAudioEffectPluginToAudioPluginAdapter;
+
+constexpr double kNoteReference = 523.2511306011972;  // 440 x 2^0.25: this system's note 60
+constexpr double kLog10Of20 = 1.3010299956639813;
+
+bool On(const MPluginParameter& record) { return record.asBool.state.Load() != 0; }
+
+// Every lock a parameter write from MIDI can reach, in lock order, each
+// tried once; none is waited for. Busy: nothing held, IsHeld() false.
+class MIDIWriteLocks {
+ public:
+  explicit MIDIWriteLocks(Adapter& adapter) {
+    MSynchronizer* wanted[] = {&adapter.processingLock, &adapter.settingsLock, &adapter.GetSettingsLock(),
+                               &GetModulatorsGlobalLock(), &GetMultiParametersGlobalLock()};
+    const MLockLevel levels[] = {MLockLevel::Processing, MLockLevel::Settings, MLockLevel::Shape,
+                                 MLockLevel::Modulators, MLockLevel::MultiParameters};
+    for (int32_t i = 0; i < 5; ++i) {
+      MLockOrder::NoteAcquire(wanted[i], levels[i], false);
+      if (wanted[i]->Lock(MSynchronizer::kNoWait) != 0) {
+        MLockOrder::NoteRelease(wanted[i]);
+        Release();
+        return;
+      }
+      locks_[count_++] = wanted[i];
+    }
+    held_ = true;
+  }
+  ~MIDIWriteLocks() { Release(); }
+  MIDIWriteLocks(const MIDIWriteLocks&) = delete;
+  MIDIWriteLocks& operator=(const MIDIWriteLocks&) = delete;
+  bool IsHeld() const noexcept { return held_; }
+
+ private:
+  void Release() noexcept {
+    while (count_ > 0) {
+      MSynchronizer* lock = locks_[--count_];
+      lock->Unlock();
+      MLockOrder::NoteRelease(lock);
+    }
+  }
+  MSynchronizer* locks_[5] = {};
+  int32_t count_ = 0;
+  bool held_ = false;
+};
+
+bool ChannelMatches(int32_t recordChannel, uint8_t channel) noexcept {
+  return recordChannel == 0 || recordChannel == int32_t(channel) + 1;
+}
+
+}  // namespace
+
+// --- controller records' storage ---------------------------------------------------
+
+void Adapter::StoreControllers(MXMLStoreContext& context) {
+  CallGuarded("MAudioEffectPluginToAudioPluginAdapter::StoreControllers", [&] {
+    MXMLStoreContext list(context.mode, context.current->GetOrAddSubItem("Controllers"));
+    StoreControllerList(list, controllers, "Controller", 0, this);
+    MXMLStoreContext notes(context.mode, context.current->GetOrAddSubItem("NoteControllers"));
+    StoreNoteControllerList(notes, noteControllers, "NoteController", 0, this);
+  });
+}
+
+namespace {
+
+template <class Record>
+void StoreRecords(MXMLStoreContext& context, Record* records, const MString& prefix, int32_t first,
+                  MAudioPlugin* plugin) {
+  MXMLItem& list = *context.current;
+  for (int32_t i = 0; i < Record::kCount; ++i) {
+    Record& record = records[i];
+    const MString name = prefix + IntegerToString(first + i);
+    if (context.mode != 0) {
+      RemoveSubItemsByName(list, name);
+      if (!On(record.enabledRecord)) continue;
+      MXMLStoreContext child(context.mode, new MXMLItem(&list, name));
+      record.Store(child, plugin);
+    } else if (list.HasSubItem(name)) {
+      MXMLStoreContext child(0, list.GetSubItem());
+      record.Store(child, plugin);
+    } else {
+      record.enabledRecord.asBool.state = 0;
+    }
+  }
+}
+
+}  // namespace
+
+void Adapter::StoreControllerList(MXMLStoreContext& context, MController* records, const MString& prefix, int32_t first,
+                                  MAudioPlugin* plugin) {
+  StoreRecords(context, records, prefix, first, plugin);
+}
+
+void Adapter::StoreNoteControllerList(MXMLStoreContext& context, MNoteController* records, const MString& prefix,
+                                      int32_t first, MAudioPlugin* plugin) {
+  StoreRecords(context, records, prefix, first, plugin);
+}
+
+// --- attaching (GUI thread) ----------------------------------------------------------
+
+void Adapter::AttachMIDIController(const MString& parameterName) {
+  if (!controllersEnabled) {
+    controllersEnabled = true;
+    for (MController& c : controllers) c.enabledRecord.asBool.state = 0;
+  }
+  int32_t found = -1;
+  for (int32_t i = 0; i < MController::kCount && found < 0; ++i)
+    if (MXMLText::EqualNoCase(controllers[i].name, parameterName)) found = i;
+  if (found < 0) {
+    for (int32_t i = 0; i < MController::kCount && found < 0; ++i)
+      if (!On(controllers[i].enabledRecord)) found = i;
+    if (found < 0) throw MException(MString(), MString("Sorry, all controllers are already in use."), 0);
+    MController& c = controllers[found];
+    c.name = parameterName;
+    c.index = FindControllerParameter(this, parameterName);
+    c.valueRecord.asFloat.value = 0.0;
+    c.maxValueRecord.asFloat.value = 1.0;
+    c.channel = 0;
+    c.controller = 1;
+    c.invertRecord.asBool.state = 0;
+    c.rangeMode = uint32_t(MAdapterRangeMode::Interval);
+    c.enabledRecord.asBool.state = 1;
+  }
+  OpenControllerEditor(found, true);
+}
+
+void Adapter::OpenControllerEditor(int32_t index, bool learn) {
+  controllerEditorOpen = true;
+  controllerEditorSelection = index;
+  controllerEditorLearning = learn;
+  if (MAdapterEditorServices* services = MAdapterEditorServices::Installed()) services->RefreshControllerEditor(*this);
+}
+
+// --- MIDI (audio thread) -------------------------------------------------------------
+
+double Adapter::NoteControllerValue(const MNoteController& record, int32_t note, double bend) noexcept {
+  const double f = std::exp2((note + bend - 60.0) / 12.0) * kNoteReference;
+  const double x = record.mode == uint32_t(MNoteController::Mode::Linear) ? (f - 20.0) / 19980.0
+                                                                          : (std::log10(f) - kLog10Of20) / 3.0;
+  const double lo = record.valueRecord.asFloat.value.Load();
+  const double hi = record.maxValueRecord.asFloat.value.Load();
+  return lo + (hi - lo) * x;
+}
+
+void Adapter::Report(bool note, int32_t channel, int32_t number) noexcept {
+  const uint32_t head = reportHead_.load(std::memory_order_relaxed);
+  if (head - reportTail_.load(std::memory_order_acquire) >= kReportSlots) return;
+  reports_[head % kReportSlots] = {note, channel, number};
+  reportHead_.store(head + 1, std::memory_order_release);
+}
+
+void Adapter::DeliverMIDIReports() {
+  uint32_t tail = reportTail_.load(std::memory_order_relaxed);
+  const uint32_t head = reportHead_.load(std::memory_order_acquire);
+  while (tail != head) {
+    const MIDIReport report = reports_[tail % kReportSlots];
+    reportTail_.store(++tail, std::memory_order_release);
+    ReceivedEvent& event = report.note ? noteReceivedEvent : controllerReceivedEvent;
+    MOnItemParams<MVector2DT<int32_t>> params;
+    params.item = MVector2DT<int32_t>(report.channel, report.number);
+    if (event.HasHandlers()) event.Post(params);
+  }
+}
+
+void Adapter::ApplyControllers(int32_t controller, uint8_t channel, double value, bool noteOn) {
+  if (!controllersEnabled) return;
+  const double m = 2.0 * value - 1.0;
+  MIDIWriteLocks locks(*this);
+  if (!locks.IsHeld()) return;
+  for (MController& c : controllers) {
+    if (!On(c.enabledRecord) || !ChannelMatches(c.channel, channel)) continue;
+    const bool matches =
+        controller == 130 ? (c.controller == 130 || (noteOn && c.controller == 131)) : c.controller == controller;
+    if (!matches || c.index < 0) continue;
+    const double v = ApplyRangeMode(m, c.valueRecord.asFloat.value.Load(), c.maxValueRecord.asFloat.value.Load(),
+                                    c.rangeRecord.asFloat.value.Load(), c.rangeMode, On(c.invertRecord));
+    SetParameter(c.index, v, false);
+  }
+}
+
+void Adapter::PresetTrigger(int32_t controller, uint8_t channel, double value) noexcept {
+  PresetChangeController& trigger = presetChangeController;
+  if (!trigger.enabled || !ChannelMatches(trigger.channel, channel) || trigger.controller != controller) return;
+  const double previous = trigger.lastValue;
+  if (previous >= 1.0 / 3.0 && value < 1.0 / 3.0)
+    RequestPresetStep(-1);
+  else if (previous < 2.0 / 3.0 && value >= 2.0 / 3.0)
+    RequestPresetStep(+1);
+  trigger.lastValue = value;
+}
+
+bool Adapter::ProcessMIDIController(int32_t offset, double position, uint8_t channel, uint8_t controller,
+                                    double value) {
+  CallGuarded("MAudioEffectPluginToAudioPluginAdapter::ProcessMIDIController", [&] {
+    MMIDIProcessor::ProcessMIDIController(offset, position, channel, controller, value);
+    ApplyControllers(controller, channel, value, false);
+    PresetTrigger(controller, channel, value);
+    Report(false, channel + 1, controller);
+  });
+  return true;
+}
+
+void Adapter::ProcessAftertouch(int32_t offset, double position, uint8_t channel, uint8_t note, double pressure) {
+  CallGuarded("MAudioEffectPluginToAudioPluginAdapter::ProcessAftertouch", [&] {
+    MMIDIProcessorBase::ProcessAftertouch(offset, position, channel, note, pressure);
+    ApplyControllers(128, channel, pressure, false);
+    PresetTrigger(128, channel, pressure);
+    Report(false, channel + 1, 128);
+  });
+}
+
+void Adapter::ProcessPitchBend(int32_t offset, double position, uint8_t channel, double bend) {
+  CallGuarded("MAudioEffectPluginToAudioPluginAdapter::ProcessPitchBend", [&] {
+    // Stores the bend and passes the event on.
+    MMIDIProcessorBase::ProcessPitchBend(offset, position, channel, bend);
+    const double v = (bend + 1.0) * 0.5;
+    ApplyControllers(129, channel, v, false);
+    PresetTrigger(129, channel, v);
+    if (noteControllersEnabled && heldNotes > 0) {
+      MIDIWriteLocks locks(*this);
+      if (locks.IsHeld()) {
+        for (MNoteController& n : noteControllers) {
+          if (!On(n.enabledRecord) || !ChannelMatches(n.channel, channel) || n.index < 0) continue;
+          if (n.mode > uint32_t(MNoteController::Mode::Logarithmic)) continue;
+          SetParameter(n.index, NoteControllerValue(n, lastNote, bend), false);
+        }
+      }
+    }
+    Report(false, channel + 1, 129);
+  });
+}
+
+void Adapter::ProcessNote(const NoteEvent& event) {
+  CallGuarded("MAudioEffectPluginToAudioPluginAdapter::ProcessNote", [&] {
+    MMIDIProcessorBase::ProcessNote(event);
+    const uint8_t channel = event.channel;
+    ApplyControllers(130, channel, event.velocity, event.on);
+    PresetChangeController& trigger = presetChangeController;
+    if (trigger.enabled && ChannelMatches(trigger.channel, channel) &&
+        (trigger.controller == 130 || (event.on && trigger.controller == 131)))
+      RequestPresetStep(+1);
+    Report(false, channel + 1, 131);
+    if (noteControllersEnabled) {
+      heldNotes += event.on ? 1 : -1;
+      MIDIWriteLocks locks(*this);
+      for (MNoteController& n : noteControllers) {
+        if (!locks.IsHeld()) break;
+        if (!On(n.enabledRecord) || !ChannelMatches(n.channel, channel) || n.index < 0) continue;
+        const double lo = n.valueRecord.asFloat.value.Load();
+        const double hi = n.maxValueRecord.asFloat.value.Load();
+        using Mode = MNoteController::Mode;
+        switch (static_cast<Mode>(n.mode)) {
+          case Mode::Linear:
+          case Mode::Logarithmic:
+            if (event.on) {
+              SetParameter(n.index, NoteControllerValue(n, event.note, pitchBend), false);
+              lastNote = event.note;
+            }
+            break;
+          case Mode::OnOff:
+          case Mode::OnOffAllOctaves: {
+            const bool same = n.mode == uint32_t(Mode::OnOff) ? int32_t(event.note) == n.note
+                                                              : int32_t(event.note) % 12 == ((n.note % 12) + 12) % 12;
+            if (same) SetParameter(n.index, event.on ? hi : lo, false);
+            break;
+          }
+          case Mode::Switch:
+          case Mode::SwitchAllOctaves: {
+            const bool same = n.mode == uint32_t(Mode::Switch) ? int32_t(event.note) == n.note
+                                                               : int32_t(event.note) % 12 == ((n.note % 12) + 12) % 12;
+            if (same && event.on) SetParameter(n.index, GetParameter(n.index) >= 0.5 ? lo : hi, false);
+            break;
+          }
+          default:
+            break;
+        }
+      }
+    }
+    Report(true, channel + 1, event.note);
+  });
+}

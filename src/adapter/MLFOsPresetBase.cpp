@@ -1,0 +1,35 @@
+#include "adapter/MLFOsPresetBase.h"
+
+#include "adapter/MAudioEffectPluginToAudioPluginAdapter.h"
+#include "plugin/MLockOrder.h"
+#include "streams/xml/MXMLItem.h"
+
+namespace {
+
+MString ChildName(int32_t i) { return MString("LFO") + IntegerToString(i); }
+
+}  // namespace
+
+bool MLFOsPresetBase::SaveNewPreset(MXMLItem& element) {
+  for (int32_t i = 0; i < MAudioEffectPluginToAudioPluginAdapter::kModulatorCount; ++i) {
+    MXMLStoreContext child(1, element.GetOrAddSubItem(ChildName(i)));
+    adapter_.modulators[i].Store(child, true);
+  }
+  return true;
+}
+
+bool MLFOsPresetBase::LoadPreset(MXMLItem& element) {
+  {
+    MOrderedLockGuard processing(adapter_.processingLock, MLockLevel::Processing);
+    for (int32_t i = 0; i < MAudioEffectPluginToAudioPluginAdapter::kModulatorCount; ++i) {
+      const MString name = ChildName(i);
+      if (element.HasSubItem(name)) {
+        MXMLStoreContext child(0, element.GetSubItem());
+        adapter_.modulators[i].Store(child, true);
+      } else {
+        adapter_.modulators[i].ResetSettings();
+      }
+    }
+  }
+  return true;
+}

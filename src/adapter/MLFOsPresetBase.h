@@ -1,0 +1,24 @@
+#pragma once
+// The all-modulators preset: one child "LFO" followed by the index (0 to
+// 3) per modulator, each the modulator's full element.
+//
+// Threads: the GUI thread. Saving takes no lock; loading holds the plug-in's
+// processing lock (waited for; "Could not acquire mutex." when it fails).
+
+class MAudioEffectPluginToAudioPluginAdapter;
+class MXMLItem;
+
+class MLFOsPresetBase {
+ public:
+  explicit MLFOsPresetBase(MAudioEffectPluginToAudioPluginAdapter& adapter) : adapter_(adapter) {}
+
+  // Writes every modulator into its child (fetched or added); always true.
+  // Asking the user for the preset's name is the preset window's.
+  bool SaveNewPreset(MXMLItem& element);
+  // Loads each modulator from its child; a modulator without one is reset
+  // to its defaults. Always true.
+  bool LoadPreset(MXMLItem& element);
+
+ private:
+  MAudioEffectPluginToAudioPluginAdapter& adapter_;
+};

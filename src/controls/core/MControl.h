@@ -1,0 +1,300 @@
+#pragma once
+// The base of every control and window of the editor: the control record on
+// MControlBase with its events, the lock discipline of the root's window
+// lock, the tree services (enabling, effective state, deleting children,
+// the traversal ring), the notifications, the XML properties, the setters
+// with their update rule, visibility, collapsing, captions, styles and the
+// destructor.
+//
+// Locks: operations that change a control take its root's window lock (an
+// MERWLock) exclusively, readers take it shared; before the root becomes a
+// window it has no lock and nothing is locked. Only the GUI thread takes the
+// lock exclusively; the control invalidator and the automation readers take
+// it shared. Posting uses the global event lock and may happen under the
+// window lock.
+//
+// Threads: GUI thread unless an operation says otherwise.
+
+#include "controls/core/MInputEvent.h"
+#include "foundation/MList.h"
+#include "foundation/MString.h"
+#include "foundation/threads/MControlInvalidator.h"
+#include "foundation/threads/MEvent.h"
+#include "foundation/threads/MSynchronizationObject.h"
+#include "foundation/values/MContentRef.h"
+#include "graphics/MColor.h"
+#include "graphics/base/MControlBase.h"
+
+#include <atomic>
+#include <cstdint>
+
+class MBitmap;
+class MDrawer;
+class MStyle;
+class MXMLItem;
+
+// The record of a children-enabled switch event (the sync panel's switch).
+struct MOnEnableChildrenParams {
+  MEventProcessor* processor = nullptr;
+  MObject* source = nullptr;
+  bool enabled = false;
+};
+
+// What the core reads of a caption-button description held in ownedObjects.
+class MCaptionButtonInfo {
+ public:
+  virtual bool IsCaptionButtonVisible() const = 0;
+  virtual MString GetHelp() const = 0;
+
+ protected:
+  ~MCaptionButtonInfo() = default;
+};
+
+class MControl : public MControlBase, public MControlInvalidator::Control {
+ public:
+  using ClickEvent = MEvent<MOnClickParams, MHandlerNoAdditionals>;
+  using NotifyEvent = MEvent<MOnNotifyParams, MHandlerNoAdditionals>;
+  using NotifyCallback = MCallback<MOnNotifyParams, MHandlerNoAdditionals>;
+
+  // Modal result of a window closed by its caption's Close button.
+  static constexpr uint32_t kResultCancel = 2;
+  // Caption-button flag of the help button.
+  static constexpr uint32_t kHelpButton = 8;
+
+  // Any thread: the process-wide switches copied into every new control.
+  static std::atomic<bool> documentationMode;
+  static std::atomic<bool> closeWhenDeactivatedDefault;
+  // Creates the controls and layouts of an element's children under the
+  // parent (the XML loader installs it); none: children are skipped.
+  using ChildLoader = void (*)(MControl& parent, MXMLItem& item, bool addToLayout);
+  static std::atomic<ChildLoader> childLoader;
+
+  // Appends the control to the parent's children (none: a top-level
+  // control); an empty id takes the next number of the process-wide counter.
+  MControl(MControl* parent, const MString& id);
+
+  // --- the 40 virtual operations, in their order ---------------------------------
+  // 0: unlinks the control from its window, layout and parent and deletes its
+  // layouts, caption buttons and children.
+  ~MControl() override;
+  // 1: the 38 properties, then the child elements to the loader. Throws
+  // "Invalid MAlignment identifier to parse ({0})." for an unknown
+  // "layoutplacement"; what came before stays applied.
+  virtual void LoadFromXML(MXMLItem& item);
+  // 2, 3: the natural size of what the control shows (0 x 0 here).
+  virtual void GetContentSize(int32_t& width, int32_t& height);
+  virtual void GetSize(int32_t& width, int32_t& height);
+  // 4: bit 1 horizontal, bit 2 vertical; for a window, whether it may grow.
+  uint8_t GetPlasticDirections() override;
+  // 5, 6 (6 throws "Service "compute plastic control size" is not
+  // implemented." here).
+  Point GetSizeLimits() override;
+  int32_t ComputePlasticSize(int32_t axis, int32_t length) override;
+  // 7: empty.
+  virtual void AdjustContentSize(int32_t& width, int32_t& height);
+  // 8: the style data of the control (client rectangles) and its help flag.
+  virtual void UpdateStyle();
+  // 9: empty; after a window was resized for a collapse change.
+  virtual void ExternalHook(Point oldSize, Point newSize);
+  // 10: the style colour of an index in the current draw state.
+  virtual MColor& GetColor(MColor& color, MStdColor index);
+  // 11 to 13.
+  uint8_t GetDrawState() override;
+  void DrawBackground(MDrawer& drawer) override;
+  void DrawContent(MDrawer& drawer) override;
+  // 14: repaints the control.
+  virtual void Refresh();
+  // 15 to 17: help (false, nothing here).
+  virtual void CollectHelpItems(MXMLItem& help);
+  virtual bool HasHelpPage();
+  virtual void ShowHelp(MControl* control);
+  // 18: any thread: queues the change notification for the GUI thread;
+  // nothing without handlers. 19: fires it at once.
+  virtual void PostNotify();
+  virtual void Notify();
+  // 20 to 22: whether the event was used (not here).
+  virtual bool PreHandleEvent(MControl* child, const MInputEvent& event);
+  virtual bool HandleInput(const MInputEvent& event);
+  virtual bool HandleEvent(const MInputEvent& event);
+  // 23: whether the window may close (yes here).
+  bool RequestClose() override;
+  // 24: empty; after every change of the collapsed flag.
+  virtual void OnCollapsedChanged();
+  // 25 to 28: hover and cursor.
+  void OnMouseLeave() override;
+  virtual void OnMouseEnter();
+  void EndHover() override;
+  virtual MStdCursor GetCursor(int32_t x, int32_t y);
+  // 29: fires the closed notification at once.
+  virtual void NotifyClosed();
+  // 30 to 35: windows.
+  virtual uint32_t ShowModal(MControl* owner);
+  virtual void ShowModeless(MControl* owner);
+  virtual void BeginResize(int32_t x, int32_t y, uint8_t zone);
+  virtual void BeginMove(int32_t x, int32_t y);
+  void Resize(int32_t width, int32_t height) override;
+  // Bits 1 left, 2 right, 4 top, 8 bottom (none here).
+  virtual uint8_t& HitTestBorder(uint8_t& zone, int32_t x, int32_t y);
+  // 36: handed to the parent; false without one.
+  bool OnFilesDropped(const MStringList& files) override;
+  // 37: when the window is laid out, repaints the control.
+  void OnTimer() override;
+  // 38, 39: saved state (nothing here; true when something was written).
+  virtual bool SaveState(MXMLItem& item);
+  virtual void LoadState(MXMLItem& item);
+
+  // --- the update rule ---------------------------------------------------------------
+  // Nothing before the window's first layout; the root re-lays out its
+  // window, any other visible control repaints and refreshes its style data.
+  void Update() override;
+  // Before the first layout it only stores the flag.
+  void SetVisible(bool visible) override;
+
+  // --- setters (each under the exclusive window lock) ---------------------------------
+  void SetEnabled(bool enabled);
+  void SetCollapsed(bool collapsed);
+  void ToggleCollapsed();
+  // A text that differs only in letter case, with the same type, counts as
+  // unchanged.
+  void SetCaption(const MString& text, MCaptionType type);
+  void SetCaptionType(MCaptionType type);
+  void SetShowHelp(uint32_t helpFlags);
+  void SetHelp(const MString& text);
+  void SetFont(MStdFont font);
+  void SetControlType(MControlType type);
+  // Button (6) or no background (1); no lock, no repaint.
+  void SetButtonLook(bool button) noexcept;
+  void SetClientControl(MControl* child);
+  // The control owns it from now on.
+  void AddOwnedObject(MObject* captionButton);
+  void SetDefaultButton();
+  void AddToRootWindowList(MControl* control);
+  // The root's style; null: the default style.
+  void SetStyle(MStyle* style);
+  void SetStyleFrom(MControl* other);
+  // The next window layout detects the minimal sizes again.
+  void InvalidateMinimalSize();
+  // Joins the collapse ring of `other`: the controls of a ring share the
+  // collapsed flag.
+  void JoinCollapseRing(MControl& other) noexcept;
+
+  // --- tree ----------------------------------------------------------------------------
+  MControl* GetParent() const noexcept { return static_cast<MControl*>(parent); }
+  MControl* GetRootControl() const noexcept { return static_cast<MControl*>(root); }
+  MControl* GetChild(int32_t index) const { return static_cast<MControl*>(children.GetAt(index)); }
+  // Shared lock.
+  bool IsEffectivelyEnabled();
+  // No lock: the control and its ancestors visible, and a positive current
+  // size.
+  bool IsEffectivelyVisible() const noexcept;
+  // Deletes the children from index `from` on (keeping those flagged kept
+  // when from > 0); true when the window's focused control went with them.
+  bool DeleteChildren(uint32_t from);
+  // The traversal ring of the control's tree in depth-first pre-order.
+  void RebuildTraversalList();
+  // Links c after p, then c's descendants depth first; answers the last
+  // control linked.
+  static MControlBase* LinkTraversalSubtree(MControlBase* c, MControlBase* p) noexcept;
+  // Clears the help button's flag when nothing here has help to show.
+  void UpdateHelpFlag();
+  // Refreshes the style data of the control and its visible descendants
+  // when the window is laid out.
+  void UpdateStyleRecursive();
+  // Detaches the style data of the tree before the style changes.
+  void RefreshStyleRecursive();
+  // Tells the control and its visible descendants that they are hidden.
+  void NotifyHidden();
+
+  // --- focus, capture, painting (the parts the core needs) ------------------------
+  // Whether the focused control is this control or inside it.
+  bool HasFocus() const noexcept;
+  // Gives the focus to the control (null: nobody).
+  void SetFocus();
+  // Moves the focus to the next control of the traversal ring that can take
+  // it; nobody has it when there is none.
+  void FocusNextControl();
+  bool CanTakeFocus();
+  bool HasMouseCapture() const noexcept;
+  void ReleaseMouse();
+  // Repaints the whole control when its window is laid out and the control
+  // is shown.
+  void Invalidate();
+  // Lays out the whole window.
+  void UpdateWindowLayout();
+
+  // --- windows ----------------------------------------------------------------------
+  // Ends a modal window with the result, or closes a modeless one.
+  void CloseWithResult(uint32_t result);
+  void Cancel() { CloseWithResult(kResultCancel); }
+  // Whether the window may be moved by mouse now.
+  bool CanDragWindow() const noexcept { return flags.draggable && !coreFlags.moveBlocked; }
+  void Close() override;
+
+  // --- handlers ---------------------------------------------------------------------
+  // The caption's Close button: RequestClose, then Cancel.
+  void CloseByButton(MOnClickParams& params);
+  void ToggleCollapsedHandler(MOnClickParams& params);
+  // The sync panel's switch: the flag becomes childrenEnabled, the control
+  // updates, and the record goes on to enableChildren's handlers.
+  void OnEnableChildrenEvent(MOnEnableChildrenParams& params);
+
+  // --- MControlInvalidator::Control -------------------------------------------------
+  Size GetInvalidatorSize() const noexcept override;
+  bool IsInvalidatorZoomed() const noexcept override;
+  Size GetInvalidatorZoomedSize() const noexcept override;
+  void InvalidateDirtyRect(const MControlInvalidator::Rect& rect) override;
+
+  // --- record -------------------------------------------------------------------------
+  MString help;                // STML
+  MContentRef captionContent;  // cached by the caption drawing; released on every caption change
+  MList<MControlBase*> rootControls;
+  MControl* collapseNext = nullptr;  // the collapse ring; null: alone
+
+  ClickEvent clicked;
+  ClickEvent rightClicked;
+  ClickEvent middleClicked;
+  ClickEvent pressed;
+  ClickEvent doubleClicked;
+  ClickEvent rightDoubleClicked;
+  ClickEvent middleDoubleClicked;
+  NotifyEvent changed;
+  NotifyCallback firstCallback;
+  NotifyEvent closed;
+  NotifyCallback secondCallback;
+  MOnKeyboardShortcut keyboardShortcuts;
+  MEvent<MOnEnableChildrenParams, MHandlerNoAdditionals> enableChildren;
+
+  MBitmap* backgroundBitmap = nullptr;  // root only, not owned
+  int32_t dragRect[4] = {0, 0, 0, 0};   // root only: x, y, width, height
+
+  // Flags beyond those of the control base.
+  struct CoreFlags {
+    bool askBeforeClosing = false;
+    bool closeWhenDeactivated = true;  // the process-wide default
+    bool sizeFromStyle = true;
+    bool moveBlocked = false;
+    bool minimalSizeDetected = false;
+    // Window state.
+    bool window = false;
+    bool dragging = false;
+    bool stateLoaded = false;
+    bool placementRestored = false;
+  } coreFlags;
+
+ protected:
+  // Exclusive and shared holds of the root's window lock (none before the
+  // root is a window).
+  MSynchronizationObject* Lock() const noexcept { return root->windowLock; }
+
+ private:
+  bool DeleteChild(MControlBase* child);
+  // Repaints a rectangle of the control (control coordinates).
+  void InvalidateArea(const MRect& rect);
+  void LeaveRings() noexcept;
+  void ClearFocusPath() noexcept;
+};
+
+// SetEnabled for each control in list order, each under its own lock.
+void SetControlsEnabled(const MList<MControl*>& controls, bool enabled);
+// Refresh for each control in list order.
+void RefreshControlList(const MList<MControl*>& controls);

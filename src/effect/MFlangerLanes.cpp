@@ -1,0 +1,876 @@
+#include "effect/MFlangerLanes.h"
+
+#include "dsp/kernels/ProcessorFeatures.h"
+
+#include <array>
+#include <cstring>
+#include <immintrin.h>
+#include <utility>
+
+namespace {
+
+constexpr double kHighPassOffset = static_cast<double>(1e-15f);
+
+// Below this fraction of a table point, adding whole multiples of 128 points
+// to a position cannot round it up into the next point (the sums stay below
+// 4096, where one rounding moves by at most 2^-42): every tap of a read then
+// uses the same row of the phase table.
+constexpr double kRowSafeFraction = 1.0 - 0x1p-40;
+
+inline double Low(__m128d v) { return _mm_cvtsd_f64(v); }
+inline double High(__m128d v) { return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); }
+inline float Low(__m128 v) { return _mm_cvtss_f32(v); }
+inline float High(__m128 v) { return _mm_cvtss_f32(_mm_shuffle_ps(v, v, 1)); }
+inline __m128 Floats(float lane0, float lane1) { return _mm_unpacklo_ps(_mm_set_ss(lane0), _mm_set_ss(lane1)); }
+
+// The biquad of MFlangerBiquad::Run in both lanes.
+struct BiquadLanes {
+  __m128d b0, b1, b2, minusA1, minusA2;
+
+  explicit BiquadLanes(const MFlangerBiquad& q)
+      : b0(_mm_set1_pd(q.b0)),
+        b1(_mm_set1_pd(q.b1)),
+        b2(_mm_set1_pd(q.b2)),
+        minusA1(_mm_set1_pd(q.minusA1)),
+        minusA2(_mm_set1_pd(q.minusA2)) {}
+  __m128d Run(__m128d x, __m128d& z1, __m128d& z2) const {
+    const __m128d y = _mm_add_pd(_mm_mul_pd(b0, x), z1);
+    z1 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(b1, x), _mm_mul_pd(minusA1, y)), z2);
+    z2 = _mm_add_pd(_mm_mul_pd(b2, x), _mm_mul_pd(minusA2, y));
+    return y;
+  }
+};
+
+// One table lookup of InterpolateSinc37: linear between two kernel points.
+inline double Lookup(const double* kernel, double position) {
+  const int32_t j = static_cast<int32_t>(position);
+  const double fraction = position - j;
+  return (1.0 - fraction) * kernel[j] + fraction * kernel[j + 1];
+}
+
+// One lane of a sinc read: where its taps lie in the phase table.
+struct SincRead {
+  const float* x;
+  double before, after;  // 128 t and 128 (1 - t), as InterpolateSinc37 has them
+  int32_t rowBefore, rowAfter;
+  bool rowsHold;  // every tap's table position lies in the rows
+
+  SincRead(const float* samples, double t)
+      : x(samples),
+        before(kSincKernelResolution * t),
+        after(kSincKernelResolution * (1.0 - t)),
+        rowBefore(static_cast<int32_t>(before)),
+        rowAfter(static_cast<int32_t>(after)),
+        rowsHold(before - rowBefore < kRowSafeFraction && after - rowAfter < kRowSafeFraction) {}
+
+  // The products InterpolateSinc37 sums, tap by tap, into p[n][lane].
+  void ScalarProducts(double (*p)[2], int32_t lane) const {
+    const double* kernel = SincKernel.data();
+    for (int32_t n = 0; n <= kSincHalfTaps; ++n)
+      p[n][lane] = x[n] * Lookup(kernel, kSincKernelResolution * static_cast<double>(kSincHalfTaps - n) + before);
+    for (int32_t n = kSincHalfTaps + 1; n < kSincTaps; ++n)
+      p[n][lane] = x[n] * Lookup(kernel, kSincKernelResolution * static_cast<double>(n - kSincHalfTaps - 1) + after);
+  }
+};
+
+// Two taps' products of one lane: the samples at s times the kernel between
+// rows k0 and k1 at table positions offset + start (offset whole points).
+[[gnu::always_inline]] inline __m128d TapProducts(const float* s, const double* k0, const double* k1, __m128d offset,
+                                                  __m128d start, __m128d whole) {
+  const __m128d position = _mm_add_pd(offset, start);
+  const __m128d fraction = _mm_sub_pd(position, _mm_add_pd(offset, whole));
+  const __m128d weight = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(_mm_set1_pd(1.0), fraction), _mm_load_pd(k0)),
+                                    _mm_mul_pd(fraction, _mm_load_pd(k1)));
+  const __m128d samples = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s))));
+  return _mm_mul_pd(samples, weight);
+}
+
+// The 37 products x[n] h(...) of two lanes' reads, in the order
+// InterpolateSinc37 sums them, into p[n][lane] (p has room for 38 taps).
+void SincProducts(const SincRead& a, const SincRead& b, double (*p)[2]) {
+  if (!a.rowsHold || !b.rowsHold) {
+    a.ScalarProducts(p, 0);
+    b.ScalarProducts(p, 1);
+    return;
+  }
+  // Taps 0 .. 18 (and a zero weight at 19, overwritten below): the table
+  // position 128 (18 - n) + before lies in row rowBefore for every tap.
+  {
+    const __m128d startA = _mm_set1_pd(a.before), wholeA = _mm_set1_pd(a.rowBefore);
+    const __m128d startB = _mm_set1_pd(b.before), wholeB = _mm_set1_pd(b.rowBefore);
+    const double* a0 = SincKernelByPhase.before[a.rowBefore];
+    const double* a1 = SincKernelByPhase.before[a.rowBefore + 1];
+    const double* b0 = SincKernelByPhase.before[b.rowBefore];
+    const double* b1 = SincKernelByPhase.before[b.rowBefore + 1];
+    __m128d offset = _mm_set_pd(kSincKernelResolution * static_cast<double>(kSincHalfTaps - 1),
+                                kSincKernelResolution * static_cast<double>(kSincHalfTaps));
+    const __m128d advance = _mm_set1_pd(-2.0 * kSincKernelResolution);
+    for (int32_t n = 0; n < 20; n += 2) {
+      const __m128d pa = TapProducts(a.x + n, a0 + n, a1 + n, offset, startA, wholeA);
+      const __m128d pb = TapProducts(b.x + n, b0 + n, b1 + n, offset, startB, wholeB);
+      _mm_store_pd(p[n], _mm_unpacklo_pd(pa, pb));
+      _mm_store_pd(p[n + 1], _mm_unpackhi_pd(pa, pb));
+      offset = _mm_add_pd(offset, advance);
+    }
+  }
+  // Taps 19 .. 36: position 128 (n - 19) + after, in row rowAfter.
+  {
+    const __m128d startA = _mm_set1_pd(a.after), wholeA = _mm_set1_pd(a.rowAfter);
+    const __m128d startB = _mm_set1_pd(b.after), wholeB = _mm_set1_pd(b.rowAfter);
+    const double* a0 = SincKernelByPhase.after[a.rowAfter];
+    const double* a1 = SincKernelByPhase.after[a.rowAfter + 1];
+    const double* b0 = SincKernelByPhase.after[b.rowAfter];
+    const double* b1 = SincKernelByPhase.after[b.rowAfter + 1];
+    __m128d offset = _mm_set_pd(static_cast<double>(kSincKernelResolution), 0.0);
+    const __m128d advance = _mm_set1_pd(2.0 * kSincKernelResolution);
+    constexpr int32_t kFirst = kSincHalfTaps + 1;
+    for (int32_t k = 0; k < kSincHalfTaps; k += 2) {
+      const __m128d pa = TapProducts(a.x + kFirst + k, a0 + k, a1 + k, offset, startA, wholeA);
+      const __m128d pb = TapProducts(b.x + kFirst + k, b0 + k, b1 + k, offset, startB, wholeB);
+      _mm_store_pd(p[kFirst + k], _mm_unpacklo_pd(pa, pb));
+      _mm_store_pd(p[kFirst + k + 1], _mm_unpackhi_pd(pa, pb));
+      offset = _mm_add_pd(offset, advance);
+    }
+  }
+}
+
+// The same four taps at a time, for processors with AVX2 (the same IEEE
+// operations per tap, no fused multiply-add).
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) __m256d TapProducts4(const float* s, const double* k0,
+                                                                                   const double* k1, __m256d offset,
+                                                                                   __m256d start, __m256d whole) {
+  const __m256d position = _mm256_add_pd(offset, start);
+  const __m256d fraction = _mm256_sub_pd(position, _mm256_add_pd(offset, whole));
+  const __m256d weight = _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(_mm256_set1_pd(1.0), fraction), _mm256_loadu_pd(k0)),
+                                       _mm256_mul_pd(fraction, _mm256_loadu_pd(k1)));
+  return _mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(s)), weight);
+}
+
+// Stores lanes a and b of four taps as p[n .. n + 3][lane].
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) void StoreTaps4(double (*p)[2], __m256d a, __m256d b) {
+  const __m256d low = _mm256_unpacklo_pd(a, b);   // a0 b0 a2 b2
+  const __m256d high = _mm256_unpackhi_pd(a, b);  // a1 b1 a3 b3
+  _mm256_storeu_pd(p[0], _mm256_permute2f128_pd(low, high, 0x20));
+  _mm256_storeu_pd(p[2], _mm256_permute2f128_pd(low, high, 0x31));
+}
+
+__attribute__((target("avx2"))) void SincProductsAVX2(const SincRead& a, const SincRead& b, double (*p)[2]) {
+  if (!a.rowsHold || !b.rowsHold) {
+    a.ScalarProducts(p, 0);
+    b.ScalarProducts(p, 1);
+    return;
+  }
+  {
+    const __m256d startA = _mm256_set1_pd(a.before), wholeA = _mm256_set1_pd(a.rowBefore);
+    const __m256d startB = _mm256_set1_pd(b.before), wholeB = _mm256_set1_pd(b.rowBefore);
+    const double* a0 = SincKernelByPhase.before[a.rowBefore];
+    const double* a1 = SincKernelByPhase.before[a.rowBefore + 1];
+    const double* b0 = SincKernelByPhase.before[b.rowBefore];
+    const double* b1 = SincKernelByPhase.before[b.rowBefore + 1];
+    constexpr double kR = kSincKernelResolution;
+    __m256d offset = _mm256_setr_pd(kR * kSincHalfTaps, kR * (kSincHalfTaps - 1), kR * (kSincHalfTaps - 2),
+                                    kR * (kSincHalfTaps - 3));
+    const __m256d advance = _mm256_set1_pd(-4.0 * kR);
+    // Taps 0 .. 19, the last a zero weight overwritten below.
+    for (int32_t n = 0; n < 20; n += 4) {
+      StoreTaps4(p + n, TapProducts4(a.x + n, a0 + n, a1 + n, offset, startA, wholeA),
+                 TapProducts4(b.x + n, b0 + n, b1 + n, offset, startB, wholeB));
+      offset = _mm256_add_pd(offset, advance);
+    }
+  }
+  {
+    const __m256d startA = _mm256_set1_pd(a.after), wholeA = _mm256_set1_pd(a.rowAfter);
+    const __m256d startB = _mm256_set1_pd(b.after), wholeB = _mm256_set1_pd(b.rowAfter);
+    const double* a0 = SincKernelByPhase.after[a.rowAfter];
+    const double* a1 = SincKernelByPhase.after[a.rowAfter + 1];
+    const double* b0 = SincKernelByPhase.after[b.rowAfter];
+    const double* b1 = SincKernelByPhase.after[b.rowAfter + 1];
+    constexpr double kR = kSincKernelResolution;
+    __m256d offset = _mm256_setr_pd(0.0, kR, 2.0 * kR, 3.0 * kR);
+    const __m256d advance = _mm256_set1_pd(4.0 * kR);
+    constexpr int32_t kFirst = kSincHalfTaps + 1;
+    // Taps 19 .. 34 four at a time; 35 and 36 two at a time, so that no read
+    // passes the window's last sample.
+    for (int32_t k = 0; k < 16; k += 4) {
+      StoreTaps4(p + kFirst + k, TapProducts4(a.x + kFirst + k, a0 + k, a1 + k, offset, startA, wholeA),
+                 TapProducts4(b.x + kFirst + k, b0 + k, b1 + k, offset, startB, wholeB));
+      offset = _mm256_add_pd(offset, advance);
+    }
+    const __m128d last = _mm256_castpd256_pd128(offset);
+    const __m128d pa = TapProducts(a.x + kFirst + 16, a0 + 16, a1 + 16, last, _mm256_castpd256_pd128(startA),
+                                   _mm256_castpd256_pd128(wholeA));
+    const __m128d pb = TapProducts(b.x + kFirst + 16, b0 + 16, b1 + 16, last, _mm256_castpd256_pd128(startB),
+                                   _mm256_castpd256_pd128(wholeB));
+    _mm_store_pd(p[kFirst + 16], _mm_unpacklo_pd(pa, pb));
+    _mm_store_pd(p[kFirst + 17], _mm_unpackhi_pd(pa, pb));
+  }
+}
+
+using SincProductsFunction = void (*)(const SincRead& a, const SincRead& b, double (*p)[2]);
+
+// The 37 samples around a sinc read at ring index `index` (whole part plus
+// write position, not yet reduced): within the ring, or copied into window
+// where the read wraps; the geometry of vibrato_detail::SincRing.
+inline const float* SincWindowAt(const MVibratoRing& ring, int64_t index, float* window) {
+  const int64_t length = ring.length;
+  if (length >= kSincTaps) {
+    const int64_t i = vibrato_detail::Reduce(index, length);
+    if (i >= kSincHalfTaps && i + kSincHalfTaps < length) return ring.data + (i - kSincHalfTaps);
+    index = i;
+  }
+  if (length >= kSincTaps) {
+    // Tap k is ring sample (first + k) mod L: two pieces of the ring.
+    const int64_t first = vibrato_detail::Wrap(index - kSincHalfTaps, length);
+    const int64_t head = length - first < kSincTaps ? length - first : kSincTaps;
+    std::memcpy(window, ring.data + first, sizeof(float) * static_cast<size_t>(head));
+    std::memcpy(window + head, ring.data, sizeof(float) * static_cast<size_t>(kSincTaps - head));
+    return window;
+  }
+  for (int32_t k = 0; k < kSincTaps; ++k)
+    window[k] = ring.data[vibrato_detail::Wrap(index - kSincHalfTaps + length + k, length)];
+  return window;
+}
+
+inline __m128 SincPair(SincProductsFunction products, const SincRead& a, const SincRead& b) {
+  alignas(32) double p[kSincTaps + 2][2];
+  products(a, b, p);
+  __m128d sum = _mm_setzero_pd();
+  for (int32_t n = 0; n < kSincTaps; ++n) sum = _mm_add_pd(sum, _mm_load_pd(p[n]));
+  return _mm_cvtpd_ps(sum);
+}
+
+// G samples' sinc reads of both lanes (reads[2 g + lane]), the G sums side
+// by side.
+template <int32_t G>
+inline void SincPairs(SincProductsFunction products, const SincRead* reads, __m128* w) {
+  static_assert(G == 2 || G == 4 || G == 8);
+  alignas(32) double p[G][kSincTaps + 2][2];
+  for (int32_t g = 0; g < G; ++g) products(reads[2 * g], reads[2 * g + 1], p[g]);
+  // Named sums, so that they stay in registers.
+  __m128d s0 = _mm_setzero_pd(), s1 = s0, s2 = s0, s3 = s0, s4 = s0, s5 = s0, s6 = s0, s7 = s0;
+  for (int32_t n = 0; n < kSincTaps; ++n) {
+    s0 = _mm_add_pd(s0, _mm_load_pd(p[0][n]));
+    s1 = _mm_add_pd(s1, _mm_load_pd(p[1][n]));
+    if constexpr (G >= 4) {
+      s2 = _mm_add_pd(s2, _mm_load_pd(p[G > 2 ? 2 : 0][n]));
+      s3 = _mm_add_pd(s3, _mm_load_pd(p[G > 3 ? 3 : 0][n]));
+    }
+    if constexpr (G == 8) {
+      s4 = _mm_add_pd(s4, _mm_load_pd(p[G > 4 ? 4 : 0][n]));
+      s5 = _mm_add_pd(s5, _mm_load_pd(p[G > 5 ? 5 : 0][n]));
+      s6 = _mm_add_pd(s6, _mm_load_pd(p[G > 6 ? 6 : 0][n]));
+      s7 = _mm_add_pd(s7, _mm_load_pd(p[G > 7 ? 7 : 0][n]));
+    }
+  }
+  const __m128d sums[8] = {s0, s1, s2, s3, s4, s5, s6, s7};
+  for (int32_t g = 0; g < G; ++g) w[g] = _mm_cvtpd_ps(sums[g]);
+}
+
+inline __m128d Select(__m128d mask, __m128d yes, __m128d no) {
+  return _mm_or_pd(_mm_and_pd(mask, yes), _mm_andnot_pd(mask, no));
+}
+
+// True for the lanes of a truncation that did not fit 32 bits (or was not a
+// number): cvttpd2dq gives INT32_MIN for them.
+inline bool TruncationFailed(__m128i whole) {
+  return (_mm_movemask_epi8(_mm_cmpeq_epi32(whole, _mm_set1_epi32(INT32_MIN))) & 0xFF) != 0;
+}
+
+inline bool TruncationFailed4(__m128i whole) {
+  return _mm_movemask_epi8(_mm_cmpeq_epi32(whole, _mm_set1_epi32(INT32_MIN))) != 0;
+}
+
+// The Catmull-Rom step of vibrato_detail::CatmullRom in every lane.
+[[gnu::always_inline]] inline __m128 CatmullRomLanes(__m128 xm1, __m128 x0, __m128 x1, __m128 x2, __m128 t) {
+  const __m128 half = _mm_set1_ps(0.5f);
+  const __m128 inner = _mm_add_ps(
+      _mm_sub_ps(_mm_add_ps(_mm_mul_ps(x1, _mm_set1_ps(2.0f)), xm1),
+                 _mm_mul_ps(_mm_add_ps(_mm_mul_ps(x0, _mm_set1_ps(5.0f)), x2), half)),
+      _mm_mul_ps(_mm_mul_ps(_mm_add_ps(_mm_sub_ps(_mm_mul_ps(_mm_sub_ps(x0, x1), _mm_set1_ps(3.0f)), xm1), x2), half),
+                 t));
+  return _mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(inner, t), _mm_mul_ps(_mm_sub_ps(x1, xm1), half)), t), x0);
+}
+
+// The four samples x[i - 1] .. x[i + 2] of a cubic read at ring index
+// `index` (not yet reduced), as vibrato_detail::CubicRing takes them.
+[[gnu::always_inline]] inline __m128 CubicTaps(const MDelayRing& ring, int64_t index) {
+  const int64_t length = ring.length;
+  const int64_t i = length >= 4 ? vibrato_detail::Reduce(index, length) : index;
+  const float* x = ring.data;
+  if (i >= 1 && i + 2 < length) return _mm_loadu_ps(x + (i - 1));
+  using vibrato_detail::Wrap;
+  return _mm_setr_ps(x[Wrap(i - 1, length)], x[Wrap(i, length)], x[Wrap(i + 1, length)], x[Wrap(i + 2, length)]);
+}
+
+// The shape table of both lanes at s table points: MShapeTableView::Interpolate.
+[[gnu::always_inline]] inline __m128d InterpolatePair(const float* table, __m128d s) {
+  const __m128d inside = _mm_and_pd(_mm_cmpge_pd(s, _mm_setzero_pd()), _mm_cmplt_pd(s, _mm_set1_pd(1e15)));
+  s = _mm_and_pd(inside, s);
+  const __m128i whole = _mm_cvttpd_epi32(s);
+  if (TruncationFailed(whole))
+    return _mm_set_pd(MShapeTableView::Interpolate(table, High(s)), MShapeTableView::Interpolate(table, Low(s)));
+  const __m128 f = _mm_cvtpd_ps(_mm_sub_pd(s, _mm_cvtepi32_pd(whole)));
+  const __m128i j = _mm_and_si128(whole, _mm_set1_epi32(MShapeTableView::kTableLength - 1));
+  const float* at0 = table + _mm_cvtsi128_si32(j);
+  const float* at1 = table + _mm_cvtsi128_si32(_mm_shuffle_epi32(j, 1));
+  // (t[j0], t[j1], t[j0 + 1], t[j1 + 1])
+  const __m128 points = _mm_unpacklo_ps(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at0))),
+                                        _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at1))));
+  const __m128 value =
+      _mm_add_ps(_mm_mul_ps(_mm_sub_ps(_mm_set1_ps(1.0f), f), points), _mm_mul_ps(f, _mm_movehl_ps(points, points)));
+  return _mm_cvtps_pd(value);
+}
+
+// The saturation step of FlangerSaturate in both lanes, its constants held
+// in registers for the block; the Pade curve (the flanger's) in the lanes,
+// any other one lane by lane.
+struct SaturatorLanes {
+  const MWaveShaper& shaper;
+  const bool pade;
+  const double mixValue, complementValue, asymmetryValue;
+  const __m128d knee, normalisation, inputScale, outputScale, mix, complement, asymmetry;
+
+  SaturatorLanes(const MWaveShaper* s, double mixIn, double complementIn, double asymmetryIn)
+      : shaper(*s),
+        pade(s->type == MWaveShaper::PadeTanh),
+        mixValue(mixIn),
+        complementValue(complementIn),
+        asymmetryValue(asymmetryIn),
+        knee(_mm_set1_pd(s->knee)),
+        normalisation(_mm_set1_pd(s->normalisation)),
+        inputScale(_mm_set1_pd(s->inputScale)),
+        outputScale(_mm_set1_pd(s->outputScale)),
+        mix(_mm_set1_pd(mixIn)),
+        complement(_mm_set1_pd(complementIn)),
+        asymmetry(_mm_set1_pd(asymmetryIn)) {}
+
+  [[gnu::always_inline]] __m128d Run(__m128d f) const {
+    if (!pade)
+      return _mm_set_pd(FlangerSaturate(shaper, High(f), mixValue, complementValue, asymmetryValue),
+                        FlangerSaturate(shaper, Low(f), mixValue, complementValue, asymmetryValue));
+    // MWaveShaper::Process: the curve of |f| with the sign of f.
+    const __m128d one = _mm_set1_pd(1.0);
+    const __m128d sign = _mm_set1_pd(-0.0);
+    const __m128d nonNegative = _mm_cmpge_pd(f, _mm_setzero_pd());
+    const __m128d x = Select(nonNegative, f, _mm_xor_pd(f, sign));
+    const __m128d v = _mm_mul_pd(inputScale, _mm_sub_pd(x, knee));
+    const __m128d curve =
+        _mm_div_pd(_mm_mul_pd(_mm_mul_pd(outputScale, v), _mm_add_pd(_mm_mul_pd(v, v), _mm_set1_pd(27.0))),
+                   _mm_add_pd(_mm_mul_pd(_mm_mul_pd(_mm_set1_pd(9.0), v), v), _mm_set1_pd(27.0)));
+    const __m128d positive =
+        Select(_mm_cmplt_pd(x, knee), _mm_mul_pd(x, normalisation),
+               Select(_mm_cmplt_pd(x, one), _mm_mul_pd(_mm_add_pd(curve, knee), normalisation), one));
+    const __m128d shaped = Select(nonNegative, positive, _mm_xor_pd(positive, sign));
+    const __m128d difference = _mm_sub_pd(shaped, f);
+    return _mm_add_pd(_mm_mul_pd(_mm_add_pd(shaped, _mm_mul_pd(_mm_mul_pd(difference, difference), asymmetry)), mix),
+                      _mm_mul_pd(f, complement));
+  }
+
+  // Run over n values (pairs of lanes), into floats.
+  void Block(const double* f, float* v, int32_t n) const {
+    for (int32_t k = 0; k + 2 <= n; k += 2)
+      _mm_storel_pi(reinterpret_cast<__m64*>(v + k), _mm_cvtpd_ps(Run(_mm_loadu_pd(f + k))));
+  }
+};
+
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) __m256d Select4(__m256d mask, __m256d yes, __m256d no) {
+  return _mm256_blendv_pd(no, yes, mask);
+}
+
+// SaturatorLanes::Block four values at a time, for processors with AVX2.
+__attribute__((target("avx2"))) void SaturateBlockAVX2(const SaturatorLanes& s, const double* f, float* v, int32_t n) {
+  if (!s.pade) return s.Block(f, v, n);
+  const MWaveShaper& shaper = s.shaper;
+  const __m256d one = _mm256_set1_pd(1.0), sign = _mm256_set1_pd(-0.0);
+  const __m256d knee = _mm256_set1_pd(shaper.knee), normalisation = _mm256_set1_pd(shaper.normalisation);
+  const __m256d inputScale = _mm256_set1_pd(shaper.inputScale), outputScale = _mm256_set1_pd(shaper.outputScale);
+  const __m256d mix = _mm256_set1_pd(s.mixValue), complement = _mm256_set1_pd(s.complementValue);
+  const __m256d asymmetry = _mm256_set1_pd(s.asymmetryValue);
+  int32_t k = 0;
+  for (; k + 4 <= n; k += 4) {
+    const __m256d x0 = _mm256_loadu_pd(f + k);
+    const __m256d nonNegative = _mm256_cmp_pd(x0, _mm256_setzero_pd(), _CMP_GE_OQ);
+    const __m256d x = Select4(nonNegative, x0, _mm256_xor_pd(x0, sign));
+    const __m256d u = _mm256_mul_pd(inputScale, _mm256_sub_pd(x, knee));
+    const __m256d curve = _mm256_div_pd(
+        _mm256_mul_pd(_mm256_mul_pd(outputScale, u), _mm256_add_pd(_mm256_mul_pd(u, u), _mm256_set1_pd(27.0))),
+        _mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(9.0), u), u), _mm256_set1_pd(27.0)));
+    const __m256d positive = Select4(
+        _mm256_cmp_pd(x, knee, _CMP_LT_OQ), _mm256_mul_pd(x, normalisation),
+        Select4(_mm256_cmp_pd(x, one, _CMP_LT_OQ), _mm256_mul_pd(_mm256_add_pd(curve, knee), normalisation), one));
+    const __m256d shaped = Select4(nonNegative, positive, _mm256_xor_pd(positive, sign));
+    const __m256d difference = _mm256_sub_pd(shaped, x0);
+    const __m256d result = _mm256_add_pd(
+        _mm256_mul_pd(_mm256_add_pd(shaped, _mm256_mul_pd(_mm256_mul_pd(difference, difference), asymmetry)), mix),
+        _mm256_mul_pd(x0, complement));
+    _mm_storeu_ps(v + k, _mm256_cvtpd_ps(result));
+  }
+  s.Block(f + k, v + k, n - k);
+}
+
+// FlangerJetGain of both lanes' shape values at the table positions
+// g[2 k + lane], in place, minus offset[k] (1 or 0: no sign change, as the
+// gain is never -0).
+void JetGains(const float* table, double* g, const double* offset, int32_t n) {
+  const __m128d one = _mm_set1_pd(1.0), half = _mm_set1_pd(0.5);
+  for (int32_t k = 0; k < n; ++k) {
+    const __m128d value = InterpolatePair(table, _mm_load_pd(g + 2 * k));
+    _mm_store_pd(g + 2 * k, _mm_sub_pd(_mm_mul_pd(_mm_add_pd(value, one), half), _mm_set1_pd(offset[k])));
+  }
+}
+
+// The same two samples at a time, for processors with AVX2.
+__attribute__((target("avx2"))) void JetGainsAVX2(const float* table, double* g, const double* offset, int32_t n) {
+  const __m256d one = _mm256_set1_pd(1.0), half = _mm256_set1_pd(0.5);
+  const __m256d limit = _mm256_set1_pd(1e15);
+  int32_t k = 0;
+  for (; k + 2 <= n; k += 2) {
+    __m256d s = _mm256_load_pd(g + 2 * k);
+    s = _mm256_and_pd(
+        _mm256_and_pd(_mm256_cmp_pd(s, _mm256_setzero_pd(), _CMP_GE_OQ), _mm256_cmp_pd(s, limit, _CMP_LT_OQ)), s);
+    const __m128i whole = _mm256_cvttpd_epi32(s);
+    __m256d value;
+    if (TruncationFailed4(whole)) {
+      alignas(32) double lanes[4];
+      _mm256_store_pd(lanes, s);
+      for (double& lane : lanes) lane = MShapeTableView::Interpolate(table, lane);
+      value = _mm256_load_pd(lanes);
+    } else {
+      const __m128 f = _mm256_cvtpd_ps(_mm256_sub_pd(s, _mm256_cvtepi32_pd(whole)));
+      const __m128i j = _mm_and_si128(whole, _mm_set1_epi32(MShapeTableView::kTableLength - 1));
+      alignas(16) int32_t at[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(at), j);
+      const __m128 pair0 = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + at[0])));
+      const __m128 pair1 = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + at[1])));
+      const __m128 pair2 = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + at[2])));
+      const __m128 pair3 = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + at[3])));
+      const __m128 low = _mm_unpacklo_ps(pair0, pair1);   // t[j0], t[j1], t[j0 + 1], t[j1 + 1]
+      const __m128 high = _mm_unpacklo_ps(pair2, pair3);  // t[j2], t[j3], t[j2 + 1], t[j3 + 1]
+      const __m128 points = _mm_movelh_ps(low, high);
+      const __m128 next = _mm_movehl_ps(high, low);
+      value = _mm256_cvtps_pd(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(_mm_set1_ps(1.0f), f), points), _mm_mul_ps(f, next)));
+    }
+    const __m256d offsets = _mm256_setr_pd(offset[k], offset[k], offset[k + 1], offset[k + 1]);
+    _mm256_store_pd(g + 2 * k, _mm256_sub_pd(_mm256_mul_pd(_mm256_add_pd(value, one), half), offsets));
+  }
+  JetGains(table, g + 2 * k, offset + k, n - k);
+}
+
+// Samples per pass: the loop runs in chunks, each in three passes over the
+// chunk (read points, input chain, then the feedback loop), which keeps the
+// serial work of each short enough to overlap across samples.
+constexpr int32_t kChunk = 64;
+// Most cubic reads a run of samples takes before the run's writes.
+constexpr int32_t kCubicRun = 16;
+// Most sinc sums that run side by side.
+constexpr int32_t kSincGroup = 8;
+
+// What the first two passes leave for the feedback loop, both lanes side by
+// side per sample.
+struct ChunkValues {
+  alignas(16) double t[kChunk][2];         // read fractions
+  alignas(16) double m[kChunk][2];         // read offsets, for reads the fast path cannot take
+  alignas(32) double jetGain[kChunk][2];   // the shape table's position, then the jet gain
+  double jetOffset[kChunk];                // FlangerJetGain's 1 for a jet of 0 or more, else 0
+  alignas(16) int32_t whole[kChunk][2];    // INT32_MIN: the read takes the general path
+  alignas(16) int32_t start[kChunk][2];    // cubic: the first tap's index in the ring, or -1 for the general path
+  alignas(32) double filtered[kChunk][2];  // the input chain before saturation
+  alignas(16) float fed[kChunk][2];        // the input chain's value fed into the line
+  alignas(16) float preDelayed[2][kChunk];
+  alignas(16) float dry[2][kChunk];
+};
+
+// MDelayRing::Step over a block, out[k] the ring's output for in[k]; in and
+// out lie outside the ring: out is the ring's content oldest first and then
+// the input L samples late, and the ring keeps the last L inputs.
+inline void DelayBlock(MDelayRing& ring, const float* in, float* out, int32_t count) {
+  const auto copy = [](float* to, const float* from, int32_t n) {
+    if (n > 0) std::memcpy(to, from, sizeof(float) * static_cast<size_t>(n));
+  };
+  const int32_t length = ring.length;
+  const int32_t position = ring.position;
+  float* data = ring.data;
+  if (count <= length) {
+    const int32_t first = count < length - position ? count : length - position;
+    copy(out, data + position, first);
+    copy(data + position, in, first);
+    copy(out + first, data, count - first);
+    copy(data, in + first, count - first);
+    ring.position = position + count >= length ? position + count - length : position + count;
+    return;
+  }
+  copy(out, data + position, length - position);
+  copy(out + (length - position), data, position);
+  copy(out + length, in, count - length);
+  // Slot (p + j) mod L of the new position p holds in[count - L + j].
+  const int32_t next = static_cast<int32_t>((static_cast<int64_t>(position) + count) % length);
+  const float* last = in + (count - length);
+  copy(data + next, last, length - next);
+  copy(data, last + (length - next), next);
+  ring.position = next;
+}
+
+// x - x over a block, or-ed into the guard: all-zero bits while x is finite.
+inline __m128 GuardBlock(__m128 guard, const float* x, int32_t count) {
+  int32_t k = 0;
+  for (; k + 4 <= count; k += 4) {
+    const __m128 v = _mm_loadu_ps(x + k);
+    guard = _mm_or_ps(guard, _mm_sub_ps(v, v));
+  }
+  for (; k < count; ++k) {
+    const __m128 v = _mm_set_ss(x[k]);
+    guard = _mm_or_ps(guard, _mm_sub_ps(v, v));
+  }
+  return guard;
+}
+
+template <bool Sinc, bool Dry, bool Saturating, bool Gliding, bool DepthRamping, bool Jet, bool Avx2>
+[[gnu::always_inline]] inline uint32_t LaneLoopBody(const MFlangerBlock& block, MFlangerChannel* const* channels,
+                                                    const double* const* lfo, const double* jetPhaseStart,
+                                                    double& rangeRef, double& rangeStepRef, const float* const* input,
+                                                    float* const* output, int32_t n) {
+  MVibratoRing modulated0 = channels[0]->modulated, modulated1 = channels[1]->modulated;
+  MDelayRing preDelay0 = channels[0]->preDelay, preDelay1 = channels[1]->preDelay;
+  MDelayRing dry0 = channels[0]->dry, dry1 = channels[1]->dry;
+  __m128d lz1 = _mm_set_pd(channels[1]->lowPassZ1, channels[0]->lowPassZ1);
+  __m128d lz2 = _mm_set_pd(channels[1]->lowPassZ2, channels[0]->lowPassZ2);
+  __m128d hz1 = _mm_set_pd(channels[1]->highPassZ1, channels[0]->highPassZ1);
+  __m128d hz2 = _mm_set_pd(channels[1]->highPassZ2, channels[0]->highPassZ2);
+  const BiquadLanes lowPass(block.lowPass);
+  const BiquadLanes highPass(block.highPass);
+  const double target = block.targetRange;
+  const double increment = block.increment;
+  const MShapeTableView shape = block.shape;
+  const MWaveShaper* saturator = block.saturator;
+  const double mix = block.saturation, complement = block.saturationComplement, asymmetry = block.asymmetry;
+  const __m128d one = _mm_set1_pd(1.0);
+  const __m128d minusOne = _mm_set1_pd(-1.0);
+  const __m128 tiny = _mm_set1_ps(1e-15f);
+  const __m128d halfWindow = _mm_set_pd(modulated1.halfWindow, modulated0.halfWindow);
+  const __m128d twiceMargin = _mm_set_pd(modulated1.twiceMargin, modulated0.twiceMargin);
+  const __m128i ones = _mm_set1_epi32(1);
+  const __m128i lengths = _mm_setr_epi32(modulated0.length, modulated1.length, 0, 0);
+  const __m128i lastIndex = _mm_sub_epi32(lengths, ones);
+  const __m128i lastStart = _mm_sub_epi32(lengths, _mm_set1_epi32(2));
+  const __m128i longEnough = _mm_cmpgt_epi32(lengths, _mm_set1_epi32(3));
+  // True when the reads of the sample j after the current one, at whole
+  // parts `whole`, lie clear of the j writes in between: taps from `before`
+  // samples before to `after` samples after ring index whole + position,
+  // newest L - whole - after samples back and oldest within the ring.
+  const auto AheadOfWrites = [&](const int32_t* whole, int32_t before, int32_t after, int32_t j) {
+    return whole[0] >= before && whole[0] < modulated0.length - after - j && whole[1] >= before &&
+           whole[1] < modulated1.length - after - j;
+  };
+  (void)lastStart;
+  (void)longEnough;
+
+  // Read points and jet: the sweep width, the oscillator phase and the jet
+  // ramps as the one-channel loop advances them.
+  double r = rangeRef;
+  double dr = rangeStepRef;
+  __m128d psi = _mm_set_pd(jetPhaseStart[1], jetPhaseStart[0]);
+  double readJet = block.jet.start;
+  double jetPhase = block.jetPhase.start;
+  // Feedback loop.
+  double depth = block.depth.start;
+  double feedback = block.feedback.start;
+  double jet = block.jet.start;
+  double dryGain = FlangerDryGain(depth);
+  double wetGain = FlangerWetGain(depth);
+  // Lanes stay all-zero bits while every written value is finite.
+  __m128 guard = _mm_setzero_ps();
+  // The inputs' guards, one lane's samples in all four of a register.
+  __m128 guard0 = _mm_setzero_ps(), guard1 = _mm_setzero_ps();
+
+  const SaturatorLanes saturate(saturator, mix, complement, asymmetry);
+  (void)saturate;
+  const SincProductsFunction products = Avx2 ? &SincProductsAVX2 : &SincProducts;
+  (void)products;
+  ChunkValues values;
+  for (int32_t first = 0; first < n; first += kChunk) {
+    const int32_t count = n - first < kChunk ? n - first : kChunk;
+    const double* lfo0 = lfo[0] + first;
+    const double* lfo1 = lfo[1] + first;
+    const float* input0 = input[0] + first;
+    const float* input1 = input[1] + first;
+    float* output0 = output[0] + first;
+    float* output1 = output[1] + first;
+
+    // The lines before the filters. Guards by lane: lane 0 in guard0, lane 1 in guard1.
+    guard0 = GuardBlock(guard0, input0, count);
+    guard1 = GuardBlock(guard1, input1, count);
+    DelayBlock(preDelay0, input0, values.preDelayed[0], count);
+    DelayBlock(preDelay1, input1, values.preDelayed[1], count);
+    const float* dryInput0 = input0;
+    const float* dryInput1 = input1;
+    if constexpr (Dry) {
+      DelayBlock(dry0, input0, values.dry[0], count);
+      DelayBlock(dry1, input1, values.dry[1], count);
+      dryInput0 = values.dry[0];
+      dryInput1 = values.dry[1];
+    }
+
+    // The write positions of the lanes at the chunk's samples.
+    __m128i positions = _mm_setr_epi32(modulated0.position, modulated1.position, 0, 0);
+    (void)positions;
+    for (int32_t k = 0; k < count; ++k) {
+      // ClampBlock's clamp: below -1 becomes -1, then above 1 becomes 1 (NaN stays).
+      const __m128d clamped = _mm_min_pd(one, _mm_max_pd(minusOne, _mm_set_pd(lfo1[k], lfo0[k])));
+      const __m128d m = _mm_mul_pd(_mm_sub_pd(clamped, one), _mm_set1_pd(r));
+      if constexpr (Gliding) {
+        r = r + dr;
+        if ((dr > 0.0 && r >= target) || (dr <= 0.0 && r < target)) {
+          r = target;
+          dr = 0.0;
+        }
+      }
+      // vibrato_detail::ReadAt's position and fraction; a truncation that
+      // does not fit 32 bits gives INT32_MIN, which sends the read to the
+      // general path.
+      const __m128d q = _mm_add_pd(_mm_add_pd(m, halfWindow), twiceMargin);
+      const __m128i whole = _mm_cvttpd_epi32(q);
+      _mm_store_pd(values.m[k], m);
+      _mm_store_pd(values.t[k], _mm_sub_pd(q, _mm_cvtepi32_pd(whole)));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(values.whole[k]), whole);
+      if constexpr (!Sinc) {
+        // vibrato_detail::CubicRing's reduction and its test for four taps
+        // within the ring (1 <= i <= L - 3); anything else takes the general
+        // path with the index unreduced.
+        __m128i index = _mm_add_epi32(whole, positions);
+        index = _mm_sub_epi32(index, _mm_and_si128(lengths, _mm_cmpgt_epi32(index, lastIndex)));
+        const __m128i inside = _mm_and_si128(
+            longEnough, _mm_and_si128(_mm_cmpgt_epi32(index, _mm_setzero_si128()), _mm_cmpgt_epi32(lastStart, index)));
+        const __m128i first = _mm_or_si128(_mm_and_si128(inside, _mm_sub_epi32(index, ones)),
+                                           _mm_andnot_si128(inside, _mm_set1_epi32(-1)));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(values.start[k]), first);
+        positions = _mm_add_epi32(positions, ones);
+        positions = _mm_sub_epi32(positions, _mm_and_si128(lengths, _mm_cmpgt_epi32(positions, lastIndex)));
+      }
+      if constexpr (Jet) {
+        psi = _mm_add_pd(psi, _mm_set1_pd(increment));
+        // The table position now, the jet gain in a pass of its own below.
+        _mm_store_pd(values.jetGain[k],
+                     _mm_mul_pd(_mm_add_pd(psi, _mm_set1_pd(jetPhase)), _mm_set1_pd(shape.lookupScale)));
+        values.jetOffset[k] = readJet >= 0.0 ? 1.0 : 0.0;
+        readJet += block.jet.step;
+        jetPhase += block.jetPhase.step;
+      }
+      // The input chain, whose serial filter sums overlap the rest.
+      const __m128 p = Floats(values.preDelayed[0][k], values.preDelayed[1][k]);
+      const __m128d u = _mm_cvtps_pd(_mm_add_ps(p, tiny));
+      __m128d a = lowPass.Run(u, lz1, lz2);
+      if constexpr (Saturating) a = _mm_add_pd(a, _mm_set1_pd(kHighPassOffset));
+      const __m128d f = highPass.Run(a, hz1, hz2);
+      if constexpr (Saturating)
+        _mm_store_pd(values.filtered[k], f);
+      else
+        _mm_storel_pi(reinterpret_cast<__m64*>(values.fed[k]), _mm_cvtpd_ps(f));
+    }
+
+    if constexpr (Jet) {
+      if constexpr (Avx2)
+        JetGainsAVX2(shape.table, values.jetGain[0], values.jetOffset, count);
+      else
+        JetGains(shape.table, values.jetGain[0], values.jetOffset, count);
+    }
+    // The saturation apart from the filters' serial sums, several samples at once.
+    if constexpr (Saturating) {
+      if constexpr (Avx2)
+        SaturateBlockAVX2(saturate, values.filtered[0], values.fed[0], 2 * count);
+      else
+        saturate.Block(values.filtered[0], values.fed[0], 2 * count);
+    }
+
+    const auto finish = [&](int32_t k, __m128 w) __attribute__((always_inline)) {
+      const __m128 fedInput = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(values.fed[k])));
+      const __m128d wide = _mm_cvtps_pd(w);
+      const __m128 fed = _mm_add_ps(_mm_cvtpd_ps(_mm_mul_pd(wide, _mm_set1_pd(feedback))), fedInput);
+      guard = _mm_or_ps(guard, _mm_sub_ps(fed, fed));
+      modulated0.Write(Low(fed));
+      modulated1.Write(High(fed));
+      if constexpr (DepthRamping) {
+        dryGain = FlangerDryGain(depth);
+        wetGain = FlangerWetGain(depth);
+      }
+      // Read before output[k] is written: the output may be the input.
+      const __m128 d = Floats(dryInput0[k], dryInput1[k]);
+      const __m128d dryPart = _mm_mul_pd(_mm_cvtps_pd(d), _mm_set1_pd(dryGain));
+      __m128d mixed;
+      if constexpr (Jet)
+        mixed = _mm_add_pd(
+            _mm_mul_pd(_mm_mul_pd(_mm_add_pd(_mm_mul_pd(_mm_load_pd(values.jetGain[k]), _mm_set1_pd(jet)), one),
+                                  _mm_set1_pd(wetGain)),
+                       wide),
+            dryPart);
+      else
+        mixed = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(wetGain), wide), dryPart);
+      const __m128 out = _mm_cvtpd_ps(mixed);
+      guard = _mm_or_ps(guard, _mm_sub_ps(out, out));
+      output0[k] = Low(out);
+      output1[k] = High(out);
+      depth += block.depth.step;
+      feedback += block.feedback.step;
+      if constexpr (Jet) jet += block.jet.step;
+    };
+
+    for (int32_t k = 0; k < count;) {
+      const int32_t whole0 = values.whole[k][0], whole1 = values.whole[k][1];
+      if (whole0 == INT32_MIN || whole1 == INT32_MIN) {
+        finish(k, Floats(vibrato_detail::ReadAt<Sinc>(modulated0, values.m[k][0]),
+                         vibrato_detail::ReadAt<Sinc>(modulated1, values.m[k][1])));
+        ++k;
+        continue;
+      }
+      if constexpr (Sinc) {
+        float window0[kSincTaps], window1[kSincTaps];
+        const SincRead a(SincWindowAt(modulated0, whole0 + modulated0.position, window0), values.t[k][0]);
+        const SincRead b(SincWindowAt(modulated1, whole1 + modulated1.position, window1), values.t[k][1]);
+        // Up to eight sums side by side, while each read lies clear of the
+        // writes before it.
+        int32_t group = 1;
+        while (group < kSincGroup && k + group < count) {
+          if (!AheadOfWrites(values.whole[k + group], kSincHalfTaps, kSincHalfTaps, group)) break;
+          ++group;
+        }
+        if (group > 1) {
+          group = group >= 8 ? 8 : group >= 4 ? 4 : 2;
+          float windows[2 * kSincGroup][kSincTaps];
+          SincRead reads[2 * kSincGroup] = {a, b, a, b, a, b, a, b, a, b, a, b, a, b, a, b};
+          int32_t position0 = modulated0.position, position1 = modulated1.position;
+          for (int32_t g = 1; g < group; ++g) {
+            position0 = position0 + 1 >= modulated0.length ? 0 : position0 + 1;
+            position1 = position1 + 1 >= modulated1.length ? 0 : position1 + 1;
+            reads[2 * g] = SincRead(SincWindowAt(modulated0, values.whole[k + g][0] + position0, windows[2 * g]),
+                                    values.t[k + g][0]);
+            reads[2 * g + 1] = SincRead(
+                SincWindowAt(modulated1, values.whole[k + g][1] + position1, windows[2 * g + 1]), values.t[k + g][1]);
+          }
+          __m128 w[kSincGroup];
+          if (group == 8)
+            SincPairs<8>(products, reads, w);
+          else if (group == 4)
+            SincPairs<4>(products, reads, w);
+          else
+            SincPairs<2>(products, reads, w);
+          for (int32_t g = 0; g < group; ++g) finish(k + g, w[g]);
+          k += group;
+          continue;
+        }
+        finish(k, SincPair(products, a, b));
+      } else {
+        // The reads of a run that lie clear of the run's writes go first,
+        // free of them.
+        int32_t run = 1;
+        while (run < kCubicRun && k + run < count) {
+          if (!AheadOfWrites(values.whole[k + run], 1, 2, run)) break;
+          ++run;
+        }
+        __m128 w[kCubicRun];
+        // The write position j samples on, for the general path.
+        const auto ahead = [](const MDelayRing& ring, int32_t j) {
+          const int32_t position = ring.position + j;
+          return position >= ring.length ? position - ring.length : position;
+        };
+        for (int32_t j = 0; j < run; ++j) {
+          const __m128 t = _mm_cvtpd_ps(_mm_load_pd(values.t[k + j]));
+          const int32_t first0 = values.start[k + j][0], first1 = values.start[k + j][1];
+          const __m128 a = first0 >= 0 ? _mm_loadu_ps(modulated0.data + first0)
+                                       : CubicTaps(modulated0, values.whole[k + j][0] + ahead(modulated0, j));
+          const __m128 b = first1 >= 0 ? _mm_loadu_ps(modulated1.data + first1)
+                                       : CubicTaps(modulated1, values.whole[k + j][1] + ahead(modulated1, j));
+          const __m128 low = _mm_unpacklo_ps(a, b);   // x[i - 1], x[i] of both lanes
+          const __m128 high = _mm_unpackhi_ps(a, b);  // x[i + 1], x[i + 2]
+          w[j] = CatmullRomLanes(low, _mm_movehl_ps(low, low), high, _mm_movehl_ps(high, high), t);
+        }
+        for (int32_t j = 0; j < run; ++j) finish(k + j, w[j]);
+        k += run;
+        continue;
+      }
+      ++k;
+    }
+  }
+
+  channels[0]->modulated.position = modulated0.position;
+  channels[1]->modulated.position = modulated1.position;
+  channels[0]->preDelay.position = preDelay0.position;
+  channels[1]->preDelay.position = preDelay1.position;
+  channels[0]->dry.position = dry0.position;
+  channels[1]->dry.position = dry1.position;
+  channels[0]->lowPassZ1 = Low(lz1);
+  channels[1]->lowPassZ1 = High(lz1);
+  channels[0]->lowPassZ2 = Low(lz2);
+  channels[1]->lowPassZ2 = High(lz2);
+  channels[0]->highPassZ1 = Low(hz1);
+  channels[1]->highPassZ1 = High(hz1);
+  channels[0]->highPassZ2 = Low(hz2);
+  channels[1]->highPassZ2 = High(hz2);
+  if constexpr (Gliding) {
+    rangeRef = r;
+    rangeStepRef = dr;
+  }
+  (void)saturator;
+  (void)mix;
+  (void)complement;
+  (void)asymmetry;
+  (void)increment;
+  (void)target;
+  (void)readJet;
+  (void)jetPhase;
+  (void)jet;
+  // Both lanes' input guards folded into lanes 0 and 1.
+  guard0 = _mm_or_ps(guard0, _mm_movehl_ps(guard0, guard0));
+  guard0 = _mm_or_ps(guard0, _mm_shuffle_ps(guard0, guard0, 1));
+  guard1 = _mm_or_ps(guard1, _mm_movehl_ps(guard1, guard1));
+  guard1 = _mm_or_ps(guard1, _mm_shuffle_ps(guard1, guard1, 1));
+  guard = _mm_or_ps(guard, _mm_unpacklo_ps(guard0, guard1));
+  const int finite = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(guard), _mm_setzero_si128())));
+  return static_cast<uint32_t>(finite) & 3u;
+}
+
+template <bool Sinc, bool Dry, bool Saturating, bool Gliding, bool DepthRamping, bool Jet>
+uint32_t LaneLoop(const MFlangerBlock& block, MFlangerChannel* const* channels, const double* const* lfo,
+                  const double* jetPhaseStart, double& range, double& rangeStep, const float* const* input,
+                  float* const* output, int32_t n) {
+  return LaneLoopBody<Sinc, Dry, Saturating, Gliding, DepthRamping, Jet, false>(block, channels, lfo, jetPhaseStart,
+                                                                                range, rangeStep, input, output, n);
+}
+
+// The same loops in AVX2 code: the same operations in three-operand form,
+// and the sinc weights four taps at a time.
+template <bool Sinc, bool Dry, bool Saturating, bool Gliding, bool DepthRamping, bool Jet>
+__attribute__((target("avx2"))) uint32_t LaneLoopAVX2(const MFlangerBlock& block, MFlangerChannel* const* channels,
+                                                      const double* const* lfo, const double* jetPhaseStart,
+                                                      double& range, double& rangeStep, const float* const* input,
+                                                      float* const* output, int32_t n) {
+  return LaneLoopBody<Sinc, Dry, Saturating, Gliding, DepthRamping, Jet, true>(block, channels, lfo, jetPhaseStart,
+                                                                               range, rangeStep, input, output, n);
+}
+
+template <std::size_t... I>
+constexpr auto MakeLaneLoopTable(std::index_sequence<I...>) {
+  return std::array<MFlangerLaneLoop, sizeof...(I)>{
+      &LaneLoop<(I & 32) != 0, (I & 16) != 0, (I & 8) != 0, (I & 4) != 0, (I & 2) != 0, (I & 1) != 0>...};
+}
+
+template <std::size_t... I>
+constexpr auto MakeLaneLoopTableAVX2(std::index_sequence<I...>) {
+  return std::array<MFlangerLaneLoop, sizeof...(I)>{
+      &LaneLoopAVX2<(I & 32) != 0, (I & 16) != 0, (I & 8) != 0, (I & 4) != 0, (I & 2) != 0, (I & 1) != 0>...};
+}
+
+}  // namespace
+
+MFlangerLaneLoop SelectFlangerLaneLoop(const MFlangerSelectors& selectors) {
+  static constexpr auto kLoops = MakeLaneLoopTable(std::make_index_sequence<64>{});
+  static constexpr auto kLoopsAVX2 = MakeLaneLoopTableAVX2(std::make_index_sequence<64>{});
+  if (!ProcessorFeatureFlags::SSE2) return nullptr;
+  const std::size_t index = static_cast<std::size_t>(selectors.Index());
+  return ProcessorFeatureFlags::AVX2 ? kLoopsAVX2[index] : kLoops[index];
+}
+
+void InterpolateSinc37Pair(const float* x0, double t0, const float* x1, double t1, float* result) {
+  const __m128 sums =
+      SincPair(ProcessorFeatureFlags::AVX2 ? &SincProductsAVX2 : &SincProducts, SincRead(x0, t0), SincRead(x1, t1));
+  result[0] = Low(sums);
+  result[1] = High(sums);
+}

@@ -1,0 +1,270 @@
+#include "multiband/MAudioEffectPluginToAudioPluginMultiBandAdapter.h"
+
+#include "adapter/CreateEffectParameterWrappers.h"
+#include "adapter/ParameterMainBase.h"
+#include "adapter/base/MAudioEffectPluginHost.h"
+#include "foundation/MException.h"
+#include "foundation/MTranslationTable.h"
+#include "foundation/threads/MControlInvalidator.h"
+#include "foundation/threads/MLock.h"
+#include "plugin/MAudioPluginAutomationAdapter.h"
+#include "plugin/MPlugin.h"
+#include "streams/xml/MXMLItem.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+using Adapter = MAudioEffectPluginToAudioPluginMultiBandAdapter;
+
+constexpr uint32_t kBandMaskOthers = 0xFFFFFFC0u;
+
+}  // namespace
+
+// --- GUI / host thread: may block -----------------------------------------------------
+
+Adapter::MAudioEffectPluginToAudioPluginMultiBandAdapter() {
+  bands.SetProcessingLock(&processingLock);
+  MXMLItem configuration{MString("Configuration")};
+  LoadGlobalConfiguration(configuration);
+  bands.CreateDefaultBands(MMultiBandBands::ReadDefaultBandCount(configuration), false);
+}
+
+Adapter::~MAudioEffectPluginToAudioPluginMultiBandAdapter() {
+  CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::~MAudioEffectPluginToAudioPluginMultiBandAdapter", [&] {
+    ClearAutomationAdapters();
+    if (bandHosts[0] != nullptr) DestroyEditor();
+    for (int32_t b = 0; b < kMaxBands; ++b) {
+      processor.SetEffect(b, nullptr);
+      bands.SetEffect(b, nullptr);
+      bandEffects[b] = nullptr;
+      delete bandHosts[b];
+      bandHosts[b] = nullptr;
+    }
+  });
+}
+
+void Adapter::WrapBandRecord(MPluginParameter& record) {
+  auto* wrapper = static_cast<ParameterBaseCustom*>(
+      CreateCustomParameterWrapper(*this, record, MString(), int32_t(record.hostTag)));
+  if (wrapper == nullptr) return;
+  wrapper->changeCallbacks.AddHandler(this, &Adapter::OnBandParameterChanged);
+  MGlobalLockGuard lock;
+  wrapper->changeEvent.AddHandler(this, &Adapter::OnBandParameterEditorUpdate);
+}
+
+void Adapter::WrapBandEffect(int32_t band) {
+  MAudioEffectPluginHost* host = bandHosts[band];
+  MAudioEffectPlugin* effect = bandEffects[band];
+  if (host == nullptr || effect == nullptr) return;
+  const MString prefix = TranslateText("Band") + MString(" ") + MString::FromInteger(band + 1);
+  CreateEffectParameterWrappers(effectState, *host, *effect, wrapperTable, &bandPanels[band], prefix);
+  // What the effect locks on the audio thread it takes inside the core's try.
+  effect->lockRef = &processingLock;
+}
+
+void Adapter::Initialize(const MString& productName, const MString& maker, MPluginEntry factory, const int32_t* size) {
+  CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::Initialize", [&] {
+    for (MPluginParameter* record : {&bands.dryWet, &bands.inputGain, &bands.outputGain}) {
+      record->flags.Clear(MPluginParameter::FlagRandomizable);
+      CreateCustomParameterWrapper(*this, *record, MString(), int32_t(record->hostTag));
+    }
+    for (MPluginParameter& gain : bands.gains) WrapBandRecord(gain);
+    for (MPluginParameter& limit : bands.limits) WrapBandRecord(limit);
+
+    for (int32_t b = 0; b < kMaxBands; ++b) {
+      MAudioEffectPluginHost* host = nullptr;
+      if (MAudioEffectPluginHost::Create(&pluginSystem, productName, factory, host) != 0 || host == nullptr) {
+        throw MException("Error creating plugin.");
+      }
+      bandHosts[b] = host;
+      MPluginCallArgs none;
+      const int64_t object = host->SendCommand(MPlugin::CommandGetObject, none);
+      bandEffects[b] = object != 0 && object != -1 ? ResultToPointer<MAudioEffectPlugin>(object) : nullptr;
+      bands.SetEffect(b, bandEffects[b]);
+      processor.SetEffect(b, bandEffects[b]);
+      bands.mute[b] = 0;
+      bands.bypass[b] = 0;
+    }
+
+    if (size != nullptr) {
+      editorSize[0] = size[0];
+      editorSize[1] = size[1];
+    }
+    pluginName = productName;
+    makerName = maker;
+
+    const MPluginInfo* first = bandHosts[0]->info;
+    MMultiBandWiring::InitChannelNames(inputChannelNames, outputChannelNames, channelsPerBus, GetSurroundEnabled(),
+                                       first != nullptr ? first->words[0] : 1);
+    if (first != nullptr && first->infoFlags.Has(MPluginInfo::InfoFlagMultiband9)) gainMeterFollowsGains = true;
+
+    for (int32_t b = 0; b < kMaxBands; ++b) {
+      MAudioEffectPluginHost* host = bandHosts[b];
+      MMultiBandWiring::InstallBandHostCallbacks(*host, &hostListener);
+      if (host->info != nullptr && host->info->midiProcessor != nullptr) {
+        AttachProcessor(host->info->midiProcessor);
+        host->info->midiProcessor->channelMask = (1u << b) | kBandMaskOthers;
+      }
+      WrapBandEffect(b);
+    }
+
+    if (bandEffects[0] != nullptr) {
+      bands.defaultEffectState = std::make_unique<MXMLItem>(MString("effect"));
+      bandEffects[0]->Save(*bands.defaultEffectState);
+    }
+
+    CreateModulatorParameters();
+    CreateMultiParameterParameters();
+    CreateControllerParameters();
+    for (MPluginParameter* trigger : {&presetTriggerPrevious, &presetTriggerNext}) {
+      CreateCustomParameterWrapper(*this, *trigger, MString(), int32_t(trigger->hostTag));
+    }
+    for (MPluginParameter& pan : bands.pans) WrapBandRecord(pan);
+
+    RebuildParameterIndex();
+
+    editorMode = GetEditorMode();
+    const bool defaultsLoaded = LoadDefaultSettings();
+    CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::Initialize",
+                [&] { ReadActivePresets(!defaultsLoaded); });
+    UpdateMaxBufferSize();
+    bands.OnGlobalChange(true);
+  });
+}
+
+void Adapter::CreateEffectParameters() {
+  const int32_t count = bands.GetBandCount();
+  for (int32_t b = 0; b < count && b < kMaxBands; ++b) WrapBandEffect(b);
+}
+
+void Adapter::RebuildParameterIndex() {
+  sortBlocksByOrder = automationCompatibilityMode;
+  IndexAutomationAdapters();
+}
+
+// --- processing set-up (the caller holds the plug-in's locks) ----------------------------
+
+void Adapter::InitProcessing_LockedPart() {
+  MAudioEffectPluginToAudioPluginAdapter::InitProcessing_LockedPart();
+  const int32_t channels = std::clamp(GetProcessChannelCount(), 0, MAudioEffectPlugin::kMaxChannels);
+  int32_t block = GetMaximumProcessBlock();
+  if (block <= 0) block = MAudioEffectPlugin::kDefaultMaximumBlock;
+  for (MAudioEffectPlugin* effect : bandEffects) {
+    if (effect == nullptr) continue;
+    effect->maximumBlockSize = block;
+    effect->Prepare(channels, sampleRate);
+    effect->Recalculate();
+    effect->ResetParameterRamps();
+  }
+  bands.SetSampleRate(sampleRate);
+  bands.OnGlobalChange(false);
+  processor.Prepare(GetInputBusCount(), GetOutputBusCount(), channels, block);
+  processor.meters.Configure(channels, sampleRate);
+  UpdateMaxBufferSize();
+}
+
+bool Adapter::UpdateMaxBufferSize() {
+  return CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::UpdateMaxBufferSize", false, [&] {
+    int32_t smallest = 0x7FFFFFFF;
+    const int32_t count = bands.GetBandCount();
+    for (int32_t b = 0; b < count && b < kMaxBands; ++b) {
+      if (bandHosts[b] != nullptr && bandHosts[b]->info != nullptr) {
+        smallest = std::min(smallest, bandHosts[b]->info->phaseWords[1]);
+      }
+    }
+    maxBlockSize = std::max(1, smallest);
+    return true;
+  });
+}
+
+// --- audio thread: no allocation, no blocking ---------------------------------------------
+
+void Adapter::Process(float** inputs, float** outputs, int32_t samples) {
+  CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::Process", [&] {
+    const bool meters = processor.meters.IsActive();
+    if (meters) processor.FeedMeter(MMultiBandMeterGroup::InputMeter, inputs, samples);
+    PrepareForProcessing(inputs, samples);
+    ProcessBlock(inputs, outputs, samples);
+    UpdateOutputMeters(outputs, samples);
+    if (meters) processor.FeedMeter(MMultiBandMeterGroup::OutputMeter, outputs, samples);
+  });
+}
+
+void Adapter::ProcessBlock(float** inputs, float** outputs, int32_t samples) {
+  processor.ProcessBlock(&processingInfo, inputs, outputs, samples);
+}
+
+void Adapter::ProcessBypassed(float* buffer, int32_t samples, int32_t channel) {
+  processor.ProcessBypassed(buffer, samples, channel);
+}
+
+// --- GUI thread ----------------------------------------------------------------------------
+
+void Adapter::ProcessUpdate() {
+  MAudioEffectPluginToAudioPluginAdapter::ProcessUpdate();
+  CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::ProcessUpdate", [&] {
+    if (GetEditor() == nullptr) return;
+    const int32_t band = std::min(bands.editedBand.Load(), bands.GetBandCount() - 1);
+    if (band >= 0 && bandEffects[band] != nullptr) bandEffects[band]->ProcessUpdate();
+    MMultiBandMeterGroup& meters = processor.meters;
+    if (meters.IsActive() && meters.invalidator != nullptr) meters.invalidator->InvalidateAll();
+  });
+}
+
+// --- band effects' host commands -----------------------------------------------------------
+
+void Adapter::OnBandEffectClearUpdates() { DestroyTemporaryAutomationAdapters(); }
+
+void Adapter::OnBandEffectParametersChanged() {
+  if (effectState.temporaryParameters == 0) return;
+  effectState.parameterRebuild = true;
+  RelinkAllTargets();
+}
+
+void Adapter::OnBandEffectAttachEditor() {
+  if (effectState.temporaryParameters == 0) return;
+  for (int32_t i = 0; i < GetAutomationAdapterCount(); ++i) GetAutomationAdapterAt(i)->AttachEditor();
+}
+
+void Adapter::OnBandEffectMaxBufferSize() { UpdateMaxBufferSize(); }
+
+// --- band graph handlers -------------------------------------------------------------------
+
+namespace {
+
+void SendAutomationOf(MPluginParameter& record) {
+  if (auto* wrapper = dynamic_cast<MAudioPlugin::AutomationAdapter*>(record.wrapper)) wrapper->SendAllAutomation();
+}
+
+}  // namespace
+
+void Adapter::OnCrossoverMoved(int32_t crossover) {
+  if (crossover < 0 || crossover >= MMultiBandBands::kMaxLimits) return;
+  SendAutomationOf(bands.limits[crossover]);
+  bands.OnGlobalChange(false);
+}
+
+void Adapter::OnBandValueChanged(int32_t band) {
+  if (band < 0 || band >= kMaxBands) return;
+  SendAutomationOf(bands.gains[band]);
+  SendAutomationOf(bands.pans[band]);
+  bands.OnGlobalChange(false);
+}
+
+void Adapter::OnBandValueReset(int32_t band) {
+  if (band < 0 || band >= kMaxBands) return;
+  MPluginParameter& record = bands.editBandPanorama != 0 ? bands.pans[band] : bands.gains[band];
+  record.asFloat.value = 0.0;
+  SendAutomationOf(record);
+  bands.OnGlobalChange(false);
+}
+
+// --- band record wrappers ------------------------------------------------------------------
+
+void Adapter::OnBandParameterChanged(MOnNotifyParams&) { bands.OnBandParameterChanged(); }
+
+void Adapter::OnBandParameterEditorUpdate(MOnNotifyParams&) {
+  // The band graph repaints from the records when the band editor exists.
+}

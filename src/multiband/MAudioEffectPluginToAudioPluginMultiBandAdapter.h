@@ -1,0 +1,148 @@
+#pragma once
+// The multiband plug-in layer over the effect adapter: six instances of the
+// band effect (one per possible band, created through the effect's exported
+// factory), the band set (global mix records, band limits, gains and
+// panoramas, mute, solo and bypass, the crossovers) and the band
+// processing, with the band parameters registered as host parameters.
+//
+// Host parameter order (registration order, unless the automation
+// compatibility mode sorts by order keys): "Dry/wet", "Input gain", "Output
+// gain", the six band gains, the five band limits, band effects 1 to 6
+// (prefixed "Band N"), the adapter's modulation, MIDI and multiparameter
+// parameters, the two preset triggers, the six band panoramas.
+//
+// Threads:
+//   GUI / host thread  construction, Initialize, destruction, the band
+//                      operations (processing lock, waited for),
+//                      CreateEffectParameters, InitProcessing.
+//   audio thread       Process, ProcessBlock, ProcessBypassed: inside the
+//                      core's tries of the plug-in and processing locks; no
+//                      allocation, no waiting.
+//   any thread         a band record's wrapper value change only marks the
+//                      band set changed; the next block redesigns.
+
+#include "adapter/MAudioEffectPluginToAudioPluginAdapter.h"
+#include "multiband/MMultiBandBands.h"
+#include "multiband/MMultiBandProcessor.h"
+#include "multiband/MMultiBandWiring.h"
+#include "plugin/MPluginCallArgs.h"
+#include "plugin/MPluginSystem.h"
+
+#include <cstdint>
+
+class MAudioEffectPluginHost;
+class MPluginParameters;
+
+class MAudioEffectPluginToAudioPluginMultiBandAdapter : public MAudioEffectPluginToAudioPluginAdapter {
+ public:
+  static constexpr int32_t kMaxBands = MMultiBandBands::kMaxBands;
+
+  // The band set with "DefaultBandCount" of the global configuration (3
+  // when it has none, limited to 1 .. 6) and its default layout.
+  MAudioEffectPluginToAudioPluginMultiBandAdapter();
+  // Clears the automation blocks, closes the editor and deletes the six
+  // band hosts (and so the effects) before the adapter layer goes.
+  ~MAudioEffectPluginToAudioPluginMultiBandAdapter() override;
+
+  // GUI / host thread, once: six effect hosts through `factory`, the
+  // wrappers, channel names, band host callbacks, MIDI processor masks and
+  // the parameter numbering. An MException (such as "Error creating
+  // plugin.") ends it early, leaving the later steps undone; nothing is
+  // thrown out of it.
+  void Initialize(const MString& productName, const MString& makerName, MPluginEntry factory,
+                  const int32_t* editorSize);
+
+  // Bands 1 .. B wrapped anew (the adapter's temporary-wrapper rebuild).
+  void CreateEffectParameters() override;
+  // Renumbers all parameters; sorted by order keys only in the automation
+  // compatibility mode. Never while the audio thread processes.
+  void RebuildParameterIndex();
+
+  // --- processing set-up (under the plug-in's locks) ----------------------------
+  void InitProcessing_LockedPart() override;
+  // The smallest maximum block size of the active band effects, at least 1.
+  bool UpdateMaxBufferSize() override;
+
+  // --- audio thread ----------------------------------------------------------------
+  void Process(float** inputs, float** outputs, int32_t samples) override;
+  virtual void ProcessBlock(float** inputs, float** outputs, int32_t samples);
+  void ProcessBypassed(float* buffer, int32_t samples, int32_t channel) override;
+  // GUI thread: the preset steps, then the selected band effect's editor update.
+  void ProcessUpdate() override;
+
+  // --- band effects' host commands 4 to 7 (the effect's thread) ------------------
+  void OnBandEffectClearUpdates();
+  void OnBandEffectParametersChanged();
+  void OnBandEffectAttachEditor();
+  void OnBandEffectMaxBufferSize();
+  // The listener the band hosts call (a member, not a base: it stays a
+  // complete object of its own in this large layer).
+  MMultiBandHostListener& GetBandHostListener() noexcept { return hostListener; }
+
+  // --- band graph handlers (GUI thread) --------------------------------------------
+  // A crossover dragged: its value goes to the host, the processing follows.
+  void OnCrossoverMoved(int32_t crossover);
+  // A band's gain or panorama dragged.
+  void OnBandValueChanged(int32_t band);
+  // A band's value reset: its panorama while "EditBandPanorama" is on, else
+  // its gain.
+  void OnBandValueReset(int32_t band);
+
+  // --- band record wrappers' change handlers ---------------------------------------
+  // Immediate, on the thread that sets the value.
+  void OnBandParameterChanged(MOnNotifyParams& params);
+  // GUI thread (posted).
+  void OnBandParameterEditorUpdate(MOnNotifyParams& params);
+
+  MMultiBandBands& GetBands() noexcept { return bands; }
+  MMultiBandProcessor& GetBandProcessor() noexcept { return processor; }
+  MAudioEffectPluginHost* GetBandHost(int32_t band) const noexcept {
+    return band >= 0 && band < kMaxBands ? bandHosts[band] : nullptr;
+  }
+  MAudioEffectPlugin* GetBandEffect(int32_t band) const noexcept {
+    return band >= 0 && band < kMaxBands ? bandEffects[band] : nullptr;
+  }
+
+  // Set by the product layer: the host parameters sorted by order keys.
+  bool automationCompatibilityMode = false;
+  int32_t editorSize[2] = {650, 0};
+
+ protected:
+  // The band set, with its hooks in this layer.
+  class BandSet : public MMultiBandBands {
+   public:
+    explicit BandSet(MAudioEffectPluginToAudioPluginMultiBandAdapter& owner) noexcept : owner_(owner) {}
+
+   protected:
+    void OnBandChange(int32_t band, int32_t code) override { owner_.OnBandChange(band, code); }
+
+   private:
+    MAudioEffectPluginToAudioPluginMultiBandAdapter& owner_;
+  };
+
+  class HostListener : public MMultiBandHostListener {
+   public:
+    explicit HostListener(MAudioEffectPluginToAudioPluginMultiBandAdapter& owner) noexcept : owner_(owner) {}
+    void OnBandEffectClearUpdates() override { owner_.OnBandEffectClearUpdates(); }
+    void OnBandEffectParametersChanged() override { owner_.OnBandEffectParametersChanged(); }
+    void OnBandEffectAttachEditor() override { owner_.OnBandEffectAttachEditor(); }
+    void OnBandEffectMaxBufferSize() override { owner_.OnBandEffectMaxBufferSize(); }
+
+   private:
+    MAudioEffectPluginToAudioPluginMultiBandAdapter& owner_;
+  };
+
+  // The wrapper of one band record, registered, with both change handlers.
+  void WrapBandRecord(MPluginParameter& record);
+  // Band b's effect parameters into its parameter block, prefixed "Band N".
+  void WrapBandEffect(int32_t band);
+
+  BandSet bands{*this};
+  MMultiBandProcessor processor{bands};
+  HostListener hostListener{*this};
+  // Kept for the hosts' lifetime: each host names it as its owner.
+  MPluginSystem pluginSystem;
+  MAudioEffectPluginHost* bandHosts[kMaxBands] = {};  // owned
+  MAudioEffectPlugin* bandEffects[kMaxBands] = {};    // owned through their hosts
+  MPluginParameters* bandPanels[kMaxBands] = {};
+};

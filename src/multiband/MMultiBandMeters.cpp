@@ -1,0 +1,101 @@
+#include "multiband/MMultiBandMeters.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The single-precision value of 1e-15, added against denormal powers.
+constexpr double kPowerFloor = 1.0000000036274937e-15;
+
+}  // namespace
+
+MPeakMeterLevels::MPeakMeterLevels() {
+  for (Follower& follower : followers_) follower.coefficient = std::exp(-1.0 / 256.0);
+}
+
+void MPeakMeterLevels::SetSampleRate(double rate) noexcept {
+  const double tau = 0.3 * rate;
+  for (int32_t c = 0; c < kChannels; ++c) {
+    followers_[c].coefficient = std::fabs(tau) < 1e-50 ? 0.0 : std::exp(-1.0 / tau);
+    holds_[c].holdSamples = static_cast<int32_t>(2.0 * rate);
+  }
+}
+
+void MPeakMeterLevels::ResetState() noexcept {
+  for (int32_t c = 0; c < kChannels; ++c) {
+    followers_[c].power = 0.0;
+    holds_[c].held = 0.0;
+    holds_[c].counter = 0;
+  }
+}
+
+void MPeakMeterLevels::SetLevel(int32_t channel, double level, int32_t samples) noexcept {
+  if (channel < 0 || channel >= kChannels) return;
+  if (!std::isfinite(level)) level = 0.0;
+  Follower& follower = followers_[channel];
+  const double decayed = follower.power.Load() * std::pow(follower.coefficient, static_cast<double>(samples));
+  follower.power = std::max(level * level, decayed) + kPowerFloor;
+  Hold& hold = holds_[channel];
+  if (level > hold.held.Load()) {
+    hold.held = level;
+    hold.counter = 0;
+  } else {
+    hold.counter += samples;
+    if (hold.counter >= hold.holdSamples) {
+      hold.held = level;
+      hold.counter = 0;
+    }
+  }
+}
+
+void MPeakMeterLevels::ProcessBlock(int32_t channel, const float* samples, int32_t count) noexcept {
+  SetLevel(channel, BlockPeak(samples, count), count);
+}
+
+double MPeakMeterLevels::BlockPeak(const float* samples, int32_t count) noexcept {
+  if (samples == nullptr || count < 1) return 0.0;
+  float peak = 0.0f;
+  for (int32_t i = 0; i < count; ++i) peak = std::max(peak, std::fabs(samples[i]));
+  return static_cast<double>(peak);
+}
+
+double MPeakMeterLevels::DisplayLevel(int32_t channel) const noexcept {
+  return std::sqrt(std::sqrt(followers_[channel].power.Load()));
+}
+
+double MPeakMeterLevels::DisplayHold(int32_t channel) const noexcept { return std::sqrt(holds_[channel].held.Load()); }
+
+void MMultiBandMeterGroup::Feed(MPeakMeterLevels* meter, float* const* slots, int32_t channels,
+                                int32_t samples) const noexcept {
+  if (meter == nullptr) return;
+  const int32_t first = firstChannel;
+  const int32_t metered = meteredChannels;
+  for (int32_t c = 0; c < channels; ++c) {
+    const int32_t m = c - first;
+    if (m >= 0 && m < metered && slots[c] != nullptr) meter->ProcessBlock(m, slots[c], samples);
+  }
+}
+
+void MMultiBandMeterGroup::FeedSilence(MPeakMeterLevels* meter, int32_t channels, int32_t samples) const noexcept {
+  if (meter == nullptr) return;
+  const int32_t first = firstChannel;
+  const int32_t metered = meteredChannels;
+  for (int32_t c = 0; c < channels; ++c) {
+    const int32_t m = c - first;
+    if (m >= 0 && m < metered) meter->SetLevel(m, 0.0, samples);
+  }
+}
+
+void MMultiBandMeterGroup::Configure(int32_t channels, double rate) noexcept {
+  channelCount = std::max(channels, 0);
+  const int32_t metered = std::min(channelCount, MPeakMeterLevels::kChannels);
+  meteredChannels = metered;
+  firstChannel = std::clamp(firstChannel.Load(), 0, std::max(0, channelCount - metered));
+  sampleRate = rate;
+  for (MPeakMeterLevels* meter : items) {
+    if (meter == nullptr) continue;
+    meter->SetSampleRate(rate);
+    meter->ResetState();
+  }
+}

@@ -1,0 +1,96 @@
+#pragma once
+// The band editor's peak meters as the audio path feeds them: per meter and
+// channel a power follower (0.3 s decay) and a peak hold (2 s), fed with
+// block peaks or levels; and the group record of the ten meters (0 input,
+// 1 output, 4 .. 9 bands 1 .. 6; 2 and 3 are never fed here) with the
+// window of metered channels. The meter controls read the display values.
+//
+// Threads:
+//   audio thread  ProcessBlock, SetLevel: no allocation, no lock; one pass
+//                 over the block and a constant amount per channel.
+//   GUI thread    SetSampleRate, ResetState (with the owner's locks, audio
+//                 stopped), DisplayLevel, DisplayHold, the group's set-up.
+// The power and the held level are single 64-bit values read and written
+// whole; a reader sees the old or the new one.
+
+#include "plugin/MRelaxedAtomic.h"
+
+#include <cstdint>
+
+class MControlInvalidator;
+
+class MPeakMeterLevels {
+ public:
+  static constexpr int32_t kChannels = 2;
+
+  MPeakMeterLevels();
+
+  // Ballistics for `rate`: coefficient exp(-1 / (0.3 rate)), hold 2 rate
+  // samples. Until called they run on 256-sample constants.
+  void SetSampleRate(double rate) noexcept;
+  // Zeroes followers and holds.
+  void ResetState() noexcept;
+
+  // Audio thread. A level for a block of `samples` samples.
+  void SetLevel(int32_t channel, double level, int32_t samples) noexcept;
+  // Audio thread. The block's peak (0 for no samples), then SetLevel.
+  void ProcessBlock(int32_t channel, const float* samples, int32_t count) noexcept;
+
+  // GUI thread: the bar's level (square root of the decaying peak
+  // amplitude) and the held peak's place (its square root), 0 .. 1 at full
+  // scale.
+  double DisplayLevel(int32_t channel) const noexcept;
+  double DisplayHold(int32_t channel) const noexcept;
+  double GetPower(int32_t channel) const noexcept { return followers_[channel].power.Load(); }
+  double GetHeld(int32_t channel) const noexcept { return holds_[channel].held.Load(); }
+  int32_t GetHoldSamples(int32_t channel) const noexcept { return holds_[channel].holdSamples; }
+  double GetCoefficient(int32_t channel) const noexcept { return followers_[channel].coefficient; }
+
+  // The largest absolute value of `count` samples, 0 for none.
+  static double BlockPeak(const float* samples, int32_t count) noexcept;
+
+ private:
+  struct Follower {
+    MRelaxedAtomic<double> power{0.0};
+    double coefficient = 0.0;
+  };
+  struct Hold {
+    MRelaxedAtomic<double> held{0.0};
+    int32_t counter = 0;
+    int32_t holdSamples = 256;
+  };
+  Follower followers_[kChannels];
+  Hold holds_[kChannels];
+};
+
+// The group record of the band meters; a member of the multiband object.
+struct MMultiBandMeterGroup {
+  static constexpr int32_t kMeterCount = 10;
+  enum Meter : int32_t { InputMeter = 0, OutputMeter = 1, FirstBandMeter = 4 };
+
+  // Set while the band editor shows the meters (its panel is bound and a
+  // window system exists); the audio path feeds nothing otherwise.
+  bool IsActive() const noexcept { return active.Load() != 0; }
+  MPeakMeterLevels* BandMeter(int32_t band) const noexcept {
+    return band >= 0 && band < 6 ? items[FirstBandMeter + band] : nullptr;
+  }
+  // Feeds `meter` with channels first .. first + metered - 1 of bus 0 (of
+  // the `channels` there), numbered from 0. Audio thread.
+  void Feed(MPeakMeterLevels* meter, float* const* slots, int32_t channels, int32_t samples) const noexcept;
+  // The same with silence.
+  void FeedSilence(MPeakMeterLevels* meter, int32_t channels, int32_t samples) const noexcept;
+  // A new channel count or rate (processing stopped): the metered window
+  // min(channels, 2) with the first channel kept inside it, the ballistics
+  // for the rate, every meter's state cleared.
+  void Configure(int32_t channels, double rate) noexcept;
+
+  // Not owned; null where absent. The editor sets them with audio stopped.
+  MPeakMeterLevels* items[kMeterCount] = {};
+  // Repaints the meters' panel (not owned; null while no editor is open).
+  MControlInvalidator* invalidator = nullptr;
+  MRelaxedAtomic<uint8_t> active{0};
+  double sampleRate = 0.0;
+  MRelaxedAtomic<int32_t> meteredChannels{2};  // at most 2
+  int32_t channelCount = 2;
+  MRelaxedAtomic<int32_t> firstChannel{0};  // written by the GUI's channel menu
+};

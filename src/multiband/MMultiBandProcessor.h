@@ -1,0 +1,91 @@
+#pragma once
+// The audio path of the multiband layer: input gain, output gain and dry/wet
+// ramped across the block, the split into B bands (IIR or linear-phase
+// crossover), band gain and panorama, each band's effect, band dry/wet,
+// bypass, mute, the band sum and the band meters.
+//
+// Channel slots: every pointer table has 128 slots, slot = bus * 8 +
+// channel; every bus has C channels.
+//
+// Threads:
+//   GUI / host   Prepare, SetEffect: with processing stopped (the owner holds
+//                the processing lock). Prepare sizes every buffer and
+//                channel state for the longest block.
+//   audio thread ProcessBlock, ProcessBypassed, FeedMeter: no allocation, no
+//                lock; they read the band set's records and flags as they
+//                are (a change shows at the next read). A block longer than
+//                prepared runs in prepared pieces; before the first Prepare
+//                the outputs are silenced.
+
+#include "multiband/MIIRCrossover.h"
+#include "multiband/MLinearPhaseCrossover.h"
+#include "multiband/MMultiBandBands.h"
+#include "multiband/MMultiBandMeters.h"
+#include "plugin/MAudioEffectPlugin.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class MMultiBandProcessor {
+ public:
+  static constexpr int32_t kSlots = 128;
+  static constexpr int32_t kSlotsPerBus = 8;
+  static constexpr int32_t kMaxBands = MMultiBandBands::kMaxBands;
+
+  explicit MMultiBandProcessor(MMultiBandBands& bands);
+  ~MMultiBandProcessor();
+  MMultiBandProcessor(const MMultiBandProcessor&) = delete;
+  MMultiBandProcessor& operator=(const MMultiBandProcessor&) = delete;
+
+  // --- set-up (processing stopped) ---------------------------------------------
+  // Band b's effect (not owned; null: the band passes its input).
+  void SetEffect(int32_t band, MAudioEffectPlugin* effect) noexcept;
+  // Sizes the band buffers and crossover states of every slot for blocks of
+  // up to maxBlock samples, silences the crossover memory and starts the
+  // band gain and panorama ramps at their current values. May allocate.
+  void Prepare(int32_t inputBuses, int32_t outputBuses, int32_t channels, int32_t maxBlock);
+  int32_t GetPreparedBlock() const noexcept { return maxBlock_; }
+
+  // --- audio thread --------------------------------------------------------------
+  void ProcessBlock(const MPluginProcessingInfo* info, float** inputs, float** outputs, int32_t n) noexcept;
+  // A bypassed channel through the IIR crossover's all-pass chain, in place
+  // (nothing with one band or the linear-phase crossover).
+  void ProcessBypassed(float* buffer, int32_t n, int32_t slot) noexcept;
+  // Input or output meter: channels of bus 0 while the meters are active.
+  void FeedMeter(int32_t meter, float* const* slots, int32_t n) noexcept;
+
+  MMultiBandMeterGroup meters;
+
+ private:
+  struct SlotBuffers {
+    std::vector<double> work;
+    std::vector<float> bandInput;
+    std::vector<float> bandOutput;
+    std::vector<float> bandSum;
+  };
+
+  // May throw the linear-phase queues' MException.
+  void ProcessPiece(const MPluginProcessingInfo* info, float* const* inputs, float* const* outputs, int32_t n);
+  void Silence(float* const* outputs, int32_t n) noexcept;
+
+  MMultiBandBands& bands_;
+  MAudioEffectPlugin* effects_[kMaxBands] = {};
+  int32_t inputBuses_ = 0;
+  int32_t outputBuses_ = 0;
+  int32_t channels_ = 0;
+  int32_t maxBlock_ = 0;
+  SlotBuffers buffers_[kSlots];
+  std::unique_ptr<MIIRCrossoverChannelState> iirStates_[kSlots];
+  std::unique_ptr<MLinearPhaseCrossoverChannelState> linearStates_[kSlots];
+  // The band gain factors and panoramas at the start of the next block.
+  double gainStart_[kMaxBands] = {1.0, 1.0, 1.0, 1.0, 1.0, 1.0};
+  double panStart_[kMaxBands] = {};
+};
+
+// Sample i of dst becomes src[i] * (gain + i * step), in float; a step
+// within 1e-20 of 0 is a constant (a copy when the gain is within 1e-20 of
+// 1; nothing at all when dst is src).
+void ScaleWithRamp(float* dst, const float* src, int32_t n, float gain, float step) noexcept;
+// The pan law over a channel pair, panorama p0 + i * step for sample i.
+void PanPair(float* left, float* right, int32_t n, double p0, double step) noexcept;

@@ -1,0 +1,104 @@
+#include "platform/dsp/table_ramp.h"
+
+#include "platform/dsp/cpu_features.h"
+
+#include <immintrin.h>
+
+namespace vellisant::platform {
+
+void table_ramp_f32_sse2(double* dst, const float* table, int32_t length, double start, double step, int32_t n) {
+  const double scale = length;
+  const __m128d scales = _mm_set1_pd(scale);
+  const __m128d limit = _mm_set1_pd(1e15);
+  const __m128i mask = _mm_set1_epi32(length - 1);
+  const __m128i failed = _mm_set1_epi32(INT32_MIN);
+  const __m128 ones = _mm_set1_ps(1.0f);
+  double p = start;
+  int32_t k = 0;
+  for (; k + 2 <= n; k += 2) {
+    const double p0 = p;
+    const double p1 = p0 + step;
+    p = p1 + step;
+    __m128d s = _mm_mul_pd(scales, _mm_set_pd(p1, p0));
+    s = _mm_and_pd(_mm_and_pd(_mm_cmpge_pd(s, _mm_setzero_pd()), _mm_cmplt_pd(s, limit)), s);
+    // cvttpd2dq gives INT32_MIN for a position past 32 bits: the one-point read.
+    const __m128i whole = _mm_cvttpd_epi32(s);
+    if ((_mm_movemask_epi8(_mm_cmpeq_epi32(whole, failed)) & 0xFF) != 0) {
+      dst[k] = table_point_f32(table, length, scale * p0);
+      dst[k + 1] = table_point_f32(table, length, scale * p1);
+      continue;
+    }
+    const __m128 f = _mm_cvtpd_ps(_mm_sub_pd(s, _mm_cvtepi32_pd(whole)));
+    const __m128i j = _mm_and_si128(whole, mask);
+    const float* at0 = table + _mm_cvtsi128_si32(j);
+    const float* at1 = table + _mm_cvtsi128_si32(_mm_shuffle_epi32(j, 1));
+    // (t[j0], t[j1], t[j0 + 1], t[j1 + 1])
+    const __m128 points = _mm_unpacklo_ps(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at0))),
+                                          _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at1))));
+    const __m128 value =
+        _mm_add_ps(_mm_mul_ps(_mm_sub_ps(ones, f), points), _mm_mul_ps(f, _mm_movehl_ps(points, points)));
+    _mm_storeu_pd(dst + k, _mm_cvtps_pd(value));
+  }
+  for (; k < n; ++k) {
+    dst[k] = table_point_f32(table, length, scale * p);
+    p = p + step;
+  }
+}
+
+__attribute__((target("avx2"))) void table_ramp_f32_avx2(double* dst, const float* table, int32_t length, double start,
+                                                         double step, int32_t n) {
+  const double scale = length;
+  const __m256d scales = _mm256_set1_pd(scale);
+  const __m256d limit = _mm256_set1_pd(1e15);
+  const __m128i mask = _mm_set1_epi32(length - 1);
+  const __m128i failed = _mm_set1_epi32(INT32_MIN);
+  const __m128 ones = _mm_set1_ps(1.0f);
+  double p = start;
+  int32_t k = 0;
+  for (; k + 4 <= n; k += 4) {
+    const double p0 = p;
+    const double p1 = p0 + step;
+    const double p2 = p1 + step;
+    const double p3 = p2 + step;
+    p = p3 + step;
+    __m256d s = _mm256_mul_pd(scales, _mm256_setr_pd(p0, p1, p2, p3));
+    s = _mm256_and_pd(
+        _mm256_and_pd(_mm256_cmp_pd(s, _mm256_setzero_pd(), _CMP_GE_OQ), _mm256_cmp_pd(s, limit, _CMP_LT_OQ)), s);
+    const __m128i whole = _mm256_cvttpd_epi32(s);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(whole, failed)) != 0) {
+      dst[k] = table_point_f32(table, length, scale * p0);
+      dst[k + 1] = table_point_f32(table, length, scale * p1);
+      dst[k + 2] = table_point_f32(table, length, scale * p2);
+      dst[k + 3] = table_point_f32(table, length, scale * p3);
+      continue;
+    }
+    const __m128 f = _mm256_cvtpd_ps(_mm256_sub_pd(s, _mm256_cvtepi32_pd(whole)));
+    alignas(16) int32_t at[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(at), _mm_and_si128(whole, mask));
+    const __m128 pair0 = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + at[0])));
+    const __m128 pair1 = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + at[1])));
+    const __m128 pair2 = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + at[2])));
+    const __m128 pair3 = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + at[3])));
+    const __m128 low = _mm_unpacklo_ps(pair0, pair1);   // t[j0], t[j1], t[j0 + 1], t[j1 + 1]
+    const __m128 high = _mm_unpacklo_ps(pair2, pair3);  // t[j2], t[j3], t[j2 + 1], t[j3 + 1]
+    const __m128 value =
+        _mm_add_ps(_mm_mul_ps(_mm_sub_ps(ones, f), _mm_movelh_ps(low, high)), _mm_mul_ps(f, _mm_movehl_ps(high, low)));
+    _mm256_storeu_pd(dst + k, _mm256_cvtps_pd(value));
+  }
+  table_ramp_f32_sse2(dst + k, table, length, p, step, n - k);
+}
+
+namespace {
+
+const bool runsAvx2 = cpu_runs_avx2();
+
+}  // namespace
+
+void table_ramp_f32(double* dst, const float* table, int32_t length, double start, double step, int32_t n) {
+  if (runsAvx2)
+    table_ramp_f32_avx2(dst, table, length, start, step, n);
+  else
+    table_ramp_f32_sse2(dst, table, length, start, step, n);
+}
+
+}  // namespace vellisant::platform

@@ -1,0 +1,123 @@
+#pragma once
+// Controls on the off-screen backend: a GUI context whose style has a
+// renderer that records what it is told, controls that record the events
+// they get and what their virtual operations were asked, and windows made
+// the way the window code will make them (a window lock, a bound system
+// window, laid out on request).
+
+#include "controls/core/MControl.h"
+#include "foundation/threads/MERWLock.h"
+#include "graphics/base/MRenderer.h"
+#include "graphics/base/TestStyle.h"
+#include "platform/offscreen/offscreen_backend.h"
+#include "windowing/MNativeWindowSystem.h"
+#include "windowing/MWindows.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+namespace vellisant::test {
+
+class RecordingRenderer : public MRenderer {
+ public:
+  void SetOwner(void*) override {}
+  void Reserved() override {}
+  bool InvalidateRect(MControlBase& control, const MRect&) override {
+    invalidated.push_back(&control);
+    return true;
+  }
+  void DrawControl(MControlBase&, const MRect&) override {}
+  MDrawer* CreateDrawer(MControlBase&) override { return nullptr; }
+  void ReleaseDrawer(MControlBase&, MDrawer*) override {}
+  void UpdateBitmap(MBitmap&) override {}
+  void CreateBitmap(MBitmap&, MVector2DT<int32_t>) override {}
+  void OnControlHidden(MControlBase& control) override { hidden.push_back(&control); }
+  void ReleaseControlBitmap(MControlBase& control) override { released.push_back(&control); }
+
+  void Clear() {
+    invalidated.clear();
+    hidden.clear();
+    released.clear();
+  }
+
+  std::vector<MControlBase*> invalidated;
+  std::vector<MControlBase*> hidden;
+  std::vector<MControlBase*> released;
+};
+
+class RecordingStyle : public TestStyle {
+ public:
+  RecordingStyle() { renderer_ = recorder = new RecordingRenderer; }
+  void ReleaseCaptionButtons(MControlBase& control) override { captionReleases.push_back(&control); }
+
+  RecordingRenderer* recorder;
+  std::vector<MControlBase*> captionReleases;
+};
+
+class Probe : public MControl {
+ public:
+  explicit Probe(MControl* parent, const MString& id = MString(), int32_t width = 100, int32_t height = 50)
+      : MControl(parent, id) {
+    size = {width, height};
+  }
+  bool DispatchEvent(const MInputEvent& event) override {
+    events.push_back(event.type);
+    return false;
+  }
+  void OnCollapsedChanged() override { ++collapseChanges; }
+  void ExternalHook(Point oldSize, Point newSize) override { hooks.push_back({oldSize, newSize}); }
+  bool RequestClose() override { return mayClose; }
+  void Close() override { ++closes; }
+  bool HasHelpPage() override { return helpPage; }
+
+  // How many events of a type arrived.
+  int32_t Count(uint32_t type) const {
+    int32_t n = 0;
+    for (uint32_t each : events) n += each == type ? 1 : 0;
+    return n;
+  }
+
+  std::vector<uint32_t> events;
+  std::vector<std::pair<Point, Point>> hooks;
+  int32_t collapseChanges = 0;
+  int32_t closes = 0;
+  bool mayClose = true;
+  bool helpPage = false;
+};
+
+class ControlTest : public ::testing::Test {
+ protected:
+  ControlTest() {
+    backend = new platform::offscreen_backend;
+    system = new MNativeWindowSystem(std::unique_ptr<platform::window_backend>(backend));
+    MWindows::CreateInstance(nullptr, style, system);
+    context = MWindows::GetInstance();
+  }
+  ~ControlTest() override {
+    delete context;
+    MWindows::SetInstance(nullptr);
+  }
+
+  // Gives the root a window lock and a system window of the size, as the
+  // window code does, and lays it out when asked.
+  uint64_t MakeWindow(MControl& rootControl, bool laidOut = true) {
+    rootControl.windowLock = new MERWLock;
+    platform::window_create_params params;
+    params.rect = {10, 20, 10 + rootControl.size.x, 20 + rootControl.size.y};
+    const uint64_t id = backend->create_window(params);
+    system->BindWindow(rootControl, id);
+    rootControl.flags.windowCreated = true;
+    rootControl.flags.laidOut = laidOut;
+    return id;
+  }
+
+  platform::window_box WindowRect(uint64_t id) { return backend->get_rect(id); }
+
+  RecordingStyle* style = new RecordingStyle;
+  platform::offscreen_backend* backend = nullptr;
+  MNativeWindowSystem* system = nullptr;
+  MWindows* context = nullptr;
+};
+
+}  // namespace vellisant::test

@@ -1,0 +1,206 @@
+#include "adapter/base/MAudioEffectPluginHost.h"
+#include "effect/OndrelAudioEffectPlugin.h"
+#include "multiband/MAudioEffectPluginToAudioPluginMultiBandAdapter.h"
+#include "plugin/MPlugin.h"
+#include "streams/module/MModuleInstance.h"
+#include "streams/xml/MXMLItem.h"
+#include "support/AllocationCounter.h"
+#include "support/MStringPrinting.h"
+#include "support/TempHome.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Adapter = MAudioEffectPluginToAudioPluginMultiBandAdapter;
+using vellisant::test::ToUtf8;
+
+const int32_t kEditorSize[2] = {650, 0};
+
+// The flanger's entry, refusing every creation after the first `allowed`.
+int32_t allowedCreations = 0;
+int64_t LimitedEntry(void* object, int32_t command, MPluginCallArgs& args) {
+  if (object == nullptr && command == MPlugin::CommandAttachHost && allowedCreations-- <= 0) return 0;
+  return OndrelAudioEffectPluginInterface(object, command, args);
+}
+
+class MultiBandTest : public vellisant::test::TempHome {
+ protected:
+  void SetUp() override {
+    TempHome::SetUp();
+    MCreateModuleInstance();
+    ASSERT_NE(GetModuleInstance(), nullptr);
+    GetModuleInstance()->SetName("Vellisant");
+  }
+  void TearDown() override {
+    adapter.reset();
+    DeleteModuleInstance();
+    TempHome::TearDown();
+  }
+  void WriteDefaultBandCount(const char* text) {
+    WriteFile(
+        ".config/Quorvane/Vellisant/GlobalConfiguration.xml",
+        std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Configuration DefaultBandCount=\"") + text + "\"/>");
+  }
+  void Make() {
+    adapter = std::make_unique<Adapter>();
+    adapter->Initialize("Vellisant", "Quorvane", &OndrelAudioEffectPluginInterface, kEditorSize);
+  }
+  void Start(int32_t block = 512) {
+    adapter->SetSampleRate(48000.0);
+    adapter->SetBlockSize(block);
+    adapter->SetChannels(2, 2);
+    adapter->InitProcessing();
+  }
+  std::string Name(int32_t index) { return ToUtf8(adapter->GetParameterName(index)); }
+
+  std::unique_ptr<Adapter> adapter;
+  std::vector<float> l = std::vector<float>(512), r = std::vector<float>(512);
+  std::vector<float> outL = std::vector<float>(512), outR = std::vector<float>(512);
+  float* in[MAudioPlugin::kChannelSlots] = {l.data(), r.data()};
+  float* out[MAudioPlugin::kChannelSlots] = {outL.data(), outR.data()};
+};
+
+}  // namespace
+
+TEST_F(MultiBandTest, TheBandCountComesFromTheGlobalConfiguration) {
+  for (const auto& [text, expected] :
+       std::vector<std::pair<const char*, int32_t>>{{nullptr, 3}, {"1", 1}, {"5", 5}, {"12", 6}, {"none", 3}}) {
+    if (text != nullptr) WriteDefaultBandCount(text);
+    Adapter fresh;
+    EXPECT_EQ(fresh.GetBands().GetBandCount(), expected) << (text ? text : "(missing)");
+  }
+}
+
+TEST_F(MultiBandTest, InitializeMakesSixEffectsAndTheHostParameterOrder) {
+  WriteDefaultBandCount("1");
+  Make();
+  for (int32_t b = 0; b < 6; ++b) {
+    ASSERT_NE(adapter->GetBandEffect(b), nullptr) << b;
+    EXPECT_EQ(adapter->GetBandHost(b)->name, MString("Vellisant"));
+  }
+  EXPECT_EQ(Name(0), "Dry/wet");
+  EXPECT_EQ(Name(1), "Input gain");
+  EXPECT_EQ(Name(2), "Output gain");
+  for (int32_t b = 1; b <= 6; ++b) EXPECT_EQ(Name(2 + b), "Band gain " + std::to_string(b));
+  for (int32_t i = 1; i <= 5; ++i) EXPECT_EQ(Name(8 + i), "Band limit " + std::to_string(i));
+  const int32_t total = adapter->GetTotalParameterCount();
+  for (int32_t b = 1; b <= 6; ++b) EXPECT_EQ(Name(total - 7 + b), "Band panorama " + std::to_string(b));
+  // Every band effect's parameters follow, in band order, whatever B.
+  int32_t previous = 13;
+  for (int32_t b = 1; b <= 6; ++b) {
+    const MString id = MString("Band ") + MString::FromInteger(b) + " - Main parameters - Depth";
+    const int32_t index = adapter->FindParameterByExactName(id);
+    EXPECT_GT(index, previous) << b;
+    previous = index;
+  }
+  EXPECT_EQ(ToUtf8(adapter->GetParameterID(14)), "Band 1 - Main parameters - Mode");
+  EXPECT_EQ(ToUtf8(adapter->inputChannelNames[0]), "In L");
+  EXPECT_EQ(ToUtf8(adapter->outputChannelNames[1]), "Out R");
+  EXPECT_EQ(adapter->pluginName, MString("Vellisant"));
+  // Only the band limits stay randomisable.
+  EXPECT_FALSE(adapter->GetBands().dryWet.flags.Has(MPluginParameter::FlagRandomizable));
+  EXPECT_TRUE(adapter->GetBands().limits[0].flags.Has(MPluginParameter::FlagRandomizable));
+}
+
+TEST_F(MultiBandTest, WhenTheSecondEffectCannotBeCreatedInitializeStopsThere) {
+  allowedCreations = 1;
+  adapter = std::make_unique<Adapter>();
+  adapter->Initialize("Vellisant", "Quorvane", &LimitedEntry, kEditorSize);
+  EXPECT_NE(adapter->GetBandHost(0), nullptr);
+  EXPECT_EQ(adapter->GetBandHost(1), nullptr);
+  // Only the mix and band records were wrapped; nothing was numbered or named.
+  EXPECT_EQ(adapter->GetAutomationAdapterCount(), 14);
+  EXPECT_EQ(adapter->inputChannelNames.GetCount(), 0);
+}
+
+TEST_F(MultiBandTest, OneBandAtDryWetZeroPassesTheInputThroughThePlugIn) {
+  WriteDefaultBandCount("1");
+  Make();
+  Start();
+  adapter->SetParameter(0, 0.0, true);
+  for (int32_t block = 0; block < 8; ++block) {
+    for (int32_t i = 0; i < 512; ++i) {
+      l[size_t(i)] = float(std::sin(0.01 * (block * 512 + i)));
+      r[size_t(i)] = float(0.5 * std::cos(0.03 * (block * 512 + i)));
+    }
+    adapter->ProcessAudio(in, out, 512, true);
+    // The first block ramps from the old dry/wet.
+    if (block == 0) continue;
+    for (int32_t i = 0; i < 512; ++i) {
+      ASSERT_EQ(outL[size_t(i)], l[size_t(i)]) << block << ":" << i;
+      ASSERT_EQ(outR[size_t(i)], r[size_t(i)]) << block << ":" << i;
+    }
+  }
+}
+
+TEST_F(MultiBandTest, MutingTheOnlyBandSilencesTheOutput) {
+  WriteDefaultBandCount("1");
+  Make();
+  Start();
+  adapter->GetBands().mute[0] = 1;
+  std::fill(l.begin(), l.end(), 0.5f);
+  std::fill(r.begin(), r.end(), 0.5f);
+  adapter->ProcessAudio(in, out, 512, true);
+  for (int32_t i = 0; i < 512; ++i) ASSERT_EQ(outL[size_t(i)], 0.0f) << i;
+}
+
+TEST_F(MultiBandTest, ABandLimitAutomatedByTheHostRedesignsAtTheNextBlock) {
+  Make();
+  Start();
+  MMultiBandBands& bands = adapter->GetBands();
+  const double before = bands.iirCrossover.Design().lowPass[0].sections[0].b0;
+  adapter->SetParameter(9, 0.8, false);  // "Band limit 1"
+  EXPECT_EQ(bands.iirCrossover.Design().lowPass[0].sections[0].b0, before);
+  adapter->ProcessAudio(in, out, 512, true);
+  EXPECT_NE(bands.iirCrossover.Design().lowPass[0].sections[0].b0, before);
+}
+
+TEST_F(MultiBandTest, BlocksThroughSixBandsAllocateNothing) {
+  WriteDefaultBandCount("6");
+  Make();
+  Start();
+  for (int32_t i = 0; i < 512; ++i) l[size_t(i)] = r[size_t(i)] = float(std::sin(0.05 * i));
+  adapter->ProcessAudio(in, out, 512, true);
+  vellisant::test::AllocationCounter counter;
+  for (int32_t n : {512, 1, 100, 512, 37}) {
+    adapter->SetParameter(10, 0.3 + n * 1e-4, true);
+    adapter->ProcessAudio(in, out, n, true);
+  }
+  EXPECT_EQ(counter.Allocations(), 0);
+  // What a listener hears: bounded, no NaN.
+  for (float v : outL) ASSERT_TRUE(std::isfinite(v) && std::fabs(v) < 4.0f) << v;
+}
+
+TEST_F(MultiBandTest, TheBandEffectsHostCommandsReachThePlugIn) {
+  Make();
+  MMultiBandHostListener* listener = MMultiBandWiring::FindListener(*adapter->GetBandHost(3));
+  EXPECT_EQ(listener, &adapter->GetBandHostListener());
+  adapter->maxBlockSize = 0;
+  MPluginCallArgs args;
+  EXPECT_EQ(adapter->GetBandHost(3)->Dispatch(7, args), 0);
+  EXPECT_GE(adapter->maxBlockSize, 1);
+}
+
+TEST_F(MultiBandTest, BandGraphHandlersBringTheProcessingUpToDate) {
+  Make();
+  MMultiBandBands& bands = adapter->GetBands();
+  bands.gains[1].asFloat.value = 6.0;
+  bands.pans[1].asFloat.value = 0.5;
+  adapter->OnBandValueChanged(1);
+  EXPECT_NEAR(bands.gainFactors[1], 1.9952623, 1e-6);
+  EXPECT_EQ(bands.panoramas[1], 0.5);
+  adapter->OnBandValueReset(1);
+  EXPECT_EQ(bands.gainFactors[1], 1.0);
+  EXPECT_EQ(bands.panoramas[1], 0.5);
+  bands.editBandPanorama = 1;
+  adapter->OnBandValueReset(1);
+  EXPECT_EQ(bands.panoramas[1], 0.0);
+  bands.limits[0].asFloat.value = std::log10(150.0);
+  adapter->OnCrossoverMoved(0);
+  EXPECT_NEAR(bands.iirCrossover.Design().lowPass[0].sections[0].frequency, 150.0, 1e-9);
+}

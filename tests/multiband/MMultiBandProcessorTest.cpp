@@ -1,0 +1,335 @@
+#include "effect/OndrelAudioEffectPlugin.h"
+#include "multiband/MMultiBandProcessor.h"
+#include "support/AllocationCounter.h"
+
+#include <cmath>
+#include <complex>
+#include <gtest/gtest.h>
+#include <memory>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+constexpr double kRate = 48000.0;
+
+// Negates its input and counts its calls: shows whether a band's effect
+// ran and whether its output or its input was used.
+class NegatingEffect : public MAudioEffectPlugin {
+ public:
+  void Process(const MPluginProcessingInfo*, float* const* in, float* const* out, int32_t n) override {
+    ++calls;
+    for (int32_t c = 0; c < 2; ++c) {
+      if (in[c] == nullptr || out[c] == nullptr) continue;
+      for (int32_t i = 0; i < n; ++i) out[c][i] = -in[c][i];
+    }
+  }
+  int32_t calls = 0;
+};
+
+// A stereo multiband path (one bus in, one out) with pass-through bands,
+// prepared for blocks of up to `block` samples; host buffers of `capacity`.
+struct Path {
+  explicit Path(int32_t block = 512, int32_t capacity = 16384, int32_t channels = 2) : processor(bands) {
+    bands.SetSampleRate(kRate);
+    bands.OnGlobalChange(true);
+    processor.Prepare(1, 1, channels, block);
+    for (int32_t c = 0; c < channels; ++c) {
+      in[c].assign(size_t(capacity), 0.0f);
+      out[c].assign(size_t(capacity), 0.0f);
+      inputs[c] = in[c].data();
+      outputs[c] = out[c].data();
+    }
+  }
+  void Layout(int32_t count, std::vector<double> hz, int32_t mode) {
+    bands.bandCount = count;
+    for (size_t i = 0; i < hz.size(); ++i) bands.limits[i].asFloat.value = std::log10(hz[i]);
+    bands.crossoverMode = mode;
+    bands.OnGlobalChange(true);
+  }
+  void Run(int32_t n) { processor.ProcessBlock(&info, inputs, outputs, n); }
+
+  MMultiBandBands bands;
+  MMultiBandProcessor processor;
+  MPluginProcessingInfo info;
+  std::vector<float> in[2], out[2];
+  float* inputs[128] = {};
+  float* outputs[128] = {};
+};
+
+std::complex<double> Response(const std::vector<float>& h, double f) {
+  const double w = 2.0 * std::numbers::pi * f / kRate;
+  std::complex<double> sum = 0.0;
+  for (size_t n = 0; n < h.size(); ++n) sum += double(h[n]) * std::polar(1.0, -w * double(n));
+  return sum;
+}
+
+double Decibels(std::complex<double> h) { return 20.0 * std::log10(std::abs(h)); }
+
+std::unique_ptr<OndrelAudioEffectPlugin> PreparedFlanger(int32_t block) {
+  auto flanger = std::make_unique<OndrelAudioEffectPlugin>();
+  flanger->parameters[OndrelAudioEffectPlugin::Feedback].asFloat.value = 0.6;
+  MPluginCallArgs args;
+  args.SetValue(0, 2);
+  args.SetPointer(1, &kRate);
+  args.SetValue(2, block);
+  flanger->Dispatch(MAudioEffectPlugin::CommandPrepare, args);
+  return flanger;
+}
+
+void Sine(std::vector<float>& v, double hz, double amplitude = 0.5) {
+  for (size_t i = 0; i < v.size(); ++i)
+    v[i] = float(amplitude * std::sin(2.0 * std::numbers::pi * hz * double(i) / kRate));
+}
+
+}  // namespace
+
+TEST(MMultiBandProcessorTest, TheBandSumIsAllPassInEveryModeForTwoToSixBands) {
+  const std::vector<double> hz = {200.0, 800.0, 2500.0, 6000.0, 12000.0};
+  for (int32_t mode = 0; mode <= 5; ++mode) {
+    for (int32_t count = 2; count <= 6; ++count) {
+      Path path(16384);
+      path.Layout(count, hz, mode);
+      path.in[0][0] = 1.0f;
+      path.Run(16384);
+      double worst = 0.0;
+      for (double f = 20.0; f <= 20000.0; f *= 1.12)
+        worst = std::max(worst, std::fabs(Decibels(Response(path.out[0], f))));
+      EXPECT_LT(worst, 0.01) << "mode " << mode << ", " << count << " bands";
+    }
+  }
+}
+
+TEST(MMultiBandProcessorTest, ALowBandMutedInATwoBandLinkwitzRileySplitIsSixDecibelsDownAtTheCrossover) {
+  Path path(16384);
+  path.Layout(2, {1000.0}, 1);
+  path.bands.mute[0] = 1;
+  path.in[0][0] = 1.0f;
+  path.Run(16384);
+  EXPECT_NEAR(Decibels(Response(path.out[0], 1000.0)), -6.02, 0.05);
+  EXPECT_NEAR(Decibels(Response(path.out[0], 16000.0)), 0.0, 0.05);
+  EXPECT_LT(Decibels(Response(path.out[0], 62.5)), -90.0);
+}
+
+TEST(MMultiBandProcessorTest, OneBandAtDryWetZeroPassesTheInputSampleForSample) {
+  Path path(256);
+  path.Layout(1, {}, 1);
+  auto flanger = PreparedFlanger(256);
+  path.processor.SetEffect(0, flanger.get());
+  // Band gain and panorama do nothing while the dry/wet affects them.
+  path.bands.gains[0].asFloat.value = 6.0;
+  path.bands.pans[0].asFloat.value = 0.5;
+  path.bands.OnGlobalChange(false);
+  path.bands.dryWet.asFloat.value = 0.0;
+  path.bands.dryWet.asFloat.previousValue = 0.0;
+  path.processor.Prepare(1, 1, 2, 256);
+  Sine(path.in[0], 440.0);
+  Sine(path.in[1], 1234.5, 0.8);
+  for (int32_t done = 0; done < 4096; done += 256) {
+    float* in[128] = {path.in[0].data() + done, path.in[1].data() + done};
+    float* out[128] = {path.out[0].data() + done, path.out[1].data() + done};
+    path.processor.ProcessBlock(&path.info, in, out, 256);
+  }
+  for (int32_t c = 0; c < 2; ++c) {
+    for (int32_t i = 0; i < 4096; ++i) ASSERT_EQ(path.out[c][size_t(i)], path.in[c][size_t(i)]) << c << ":" << i;
+  }
+}
+
+TEST(MMultiBandProcessorTest, InputAndOutputGainRampLinearlyAcrossOneBlock) {
+  for (const bool output : {false, true}) {
+    SCOPED_TRACE(output ? "output gain" : "input gain");
+    Path path(64);
+    path.Layout(1, {}, 1);
+    std::fill(path.in[0].begin(), path.in[0].end(), 0.25f);
+    (output ? path.bands.outputGain : path.bands.inputGain).asFloat.value = 6.0;
+    const int32_t n = 64;
+    path.Run(n);
+    const float g0 = 1.0f;
+    const float step = float((std::pow(10.0, 0.3) - 1.0) / n);
+    for (int32_t i = 0; i < n; ++i) ASSERT_EQ(path.out[0][size_t(i)], 0.25f * (g0 + float(i) * step)) << i;
+    // The next block is constant at 10^0.3.
+    path.Run(n);
+    for (int32_t i = 0; i < n; ++i) ASSERT_EQ(path.out[0][size_t(i)], 0.25f * float(std::pow(10.0, 0.3))) << i;
+  }
+}
+
+TEST(MMultiBandProcessorTest, ThePanLawMovesOneChannelIntoTheOther) {
+  struct Case {
+    double pan;
+    float left, right;
+  };
+  const Case cases[] = {{0.0, 0.5f, 0.25f}, {1.0, 0.0f, 0.75f}, {-1.0, 0.75f, 0.0f}, {0.5, 0.25f, 0.5f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pan);
+    Path path(64);
+    path.Layout(1, {}, 1);
+    path.bands.pans[0].asFloat.value = c.pan;
+    path.bands.OnGlobalChange(false);
+    path.processor.Prepare(1, 1, 2, 64);  // no ramp from the old panorama
+    std::fill(path.in[0].begin(), path.in[0].end(), 0.5f);
+    std::fill(path.in[1].begin(), path.in[1].end(), 0.25f);
+    path.Run(64);
+    EXPECT_EQ(path.out[0][10], c.left);
+    EXPECT_EQ(path.out[1][10], c.right);
+  }
+  // With other than two channels no panorama applies.
+  Path mono(64, 16384, 1);
+  mono.Layout(1, {}, 1);
+  mono.bands.pans[0].asFloat.value = 1.0;
+  mono.bands.OnGlobalChange(false);
+  mono.processor.Prepare(1, 1, 1, 64);
+  std::fill(mono.in[0].begin(), mono.in[0].end(), 0.5f);
+  mono.Run(64);
+  EXPECT_EQ(mono.out[0][10], 0.5f);
+}
+
+TEST(MMultiBandProcessorTest, MuteBypassAndTheFlagsThatForceDryWet) {
+  NegatingEffect effects[2];
+  struct Case {
+    const char* what;
+    int32_t bands;
+    bool mute0, bypass0, dryWet0, dryWet100;
+    double dryWet;
+    float expected;  // for an input of 0.5 at DC, after the crossover settles
+  };
+  const Case cases[] = {
+      {"one band, effect", 1, false, false, false, false, 1.0, -0.5f},
+      {"one band muted is silent", 1, true, false, false, false, 1.0, 0.0f},
+      {"one band bypassed passes its input", 1, false, true, false, false, 1.0, 0.5f},
+      {"DryWet0 wins over the record", 1, false, false, true, false, 1.0, 0.5f},
+      {"DryWet100 wins over the record", 1, false, false, false, true, 0.0, -0.5f},
+      {"half wet", 1, false, false, false, false, 0.5, 0.0f},
+      {"two bands, the low one muted: DC is gone", 2, true, false, false, false, 1.0, 0.0f},
+      {"two bands, the low one bypassed: DC as it came", 2, false, true, false, false, 1.0, 0.5f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Path path(4096);
+    path.Layout(c.bands, {1000.0}, 1);
+    effects[0].calls = effects[1].calls = 0;
+    path.processor.SetEffect(0, &effects[0]);
+    path.processor.SetEffect(1, &effects[1]);
+    path.bands.mute[0] = c.mute0 ? 1 : 0;
+    path.bands.bypass[0] = c.bypass0 ? 1 : 0;
+    path.bands.dryWet0 = c.dryWet0 ? 1 : 0;
+    path.bands.dryWet100 = c.dryWet100 ? 1 : 0;
+    path.bands.dryWet.asFloat.value = c.dryWet;
+    path.bands.dryWet.asFloat.previousValue = c.dryWet;
+    std::fill(path.in[0].begin(), path.in[0].end(), 0.5f);
+    std::fill(path.in[1].begin(), path.in[1].end(), 0.5f);
+    path.Run(4096);
+    EXPECT_NEAR(path.out[0][4095], c.expected, 1e-4);
+    EXPECT_NEAR(path.out[1][4095], c.expected, 1e-4);
+    // A muted or bypassed band's effect still runs.
+    EXPECT_EQ(effects[0].calls, 1);
+  }
+}
+
+TEST(MMultiBandProcessorTest, AnExpandedBandGetsTheWholeInput) {
+  Path path(4096);
+  path.Layout(3, {200.0, 2000.0}, 1);
+  path.bands.expandedBand = 1;
+  path.bands.mute[0] = 1;
+  path.bands.mute[2] = 1;
+  Sine(path.in[0], 60.0);
+  path.Run(4096);
+  // 60 Hz is far below band 1, yet it comes through unsplit.
+  for (int32_t i = 0; i < 4096; i += 97) ASSERT_EQ(path.out[0][size_t(i)], path.in[0][size_t(i)]);
+}
+
+TEST(MMultiBandProcessorTest, TheMetersGetTheInputTheOutputAndEachBandsResult) {
+  Path path(256);
+  path.Layout(2, {1000.0}, 1);
+  MPeakMeterLevels input, output, low, high;
+  auto& group = path.processor.meters;
+  group.items[MMultiBandMeterGroup::InputMeter] = &input;
+  group.items[MMultiBandMeterGroup::OutputMeter] = &output;
+  group.items[MMultiBandMeterGroup::FirstBandMeter] = &low;
+  group.items[MMultiBandMeterGroup::FirstBandMeter + 1] = &high;
+  path.bands.mute[1] = 1;
+  std::fill(path.in[0].begin(), path.in[0].end(), 0.5f);
+  std::fill(path.in[1].begin(), path.in[1].end(), -0.75f);
+  // Inactive: nothing is fed.
+  path.processor.FeedMeter(MMultiBandMeterGroup::InputMeter, path.inputs, 256);
+  path.Run(256);
+  EXPECT_EQ(input.GetHeld(0), 0.0);
+  EXPECT_EQ(low.GetHeld(0), 0.0);
+
+  group.active = 1;
+  path.processor.FeedMeter(MMultiBandMeterGroup::InputMeter, path.inputs, 256);
+  path.Run(256);
+  path.processor.FeedMeter(MMultiBandMeterGroup::OutputMeter, path.outputs, 256);
+  EXPECT_EQ(input.GetHeld(0), 0.5);
+  EXPECT_EQ(input.GetHeld(1), 0.75);
+  EXPECT_GT(low.GetHeld(1), 0.7);
+  EXPECT_EQ(high.GetHeld(0), 0.0);  // muted: fed silence
+  EXPECT_NEAR(output.GetHeld(1), low.GetHeld(1), 1e-6);
+
+  // The channel window: the meters' channel 0 is bus 0's channel 1.
+  MPeakMeterLevels shifted;
+  group.items[MMultiBandMeterGroup::InputMeter] = &shifted;
+  group.firstChannel = 1;
+  path.processor.FeedMeter(MMultiBandMeterGroup::InputMeter, path.inputs, 256);
+  EXPECT_EQ(shifted.GetHeld(0), 0.75);
+  EXPECT_EQ(shifted.GetHeld(1), 0.0);
+}
+
+TEST(MMultiBandProcessorTest, ABypassedChannelRunsThroughTheAllPassChain) {
+  Path path(4096);
+  path.Layout(1, {}, 2);
+  std::vector<float> buffer(4096, 0.0f);
+  buffer[0] = 1.0f;
+  path.processor.ProcessBypassed(buffer.data(), 4096, 0);
+  EXPECT_EQ(buffer[0], 1.0f);  // one band: untouched
+  EXPECT_EQ(buffer[1], 0.0f);
+
+  path.Layout(3, {200.0, 2000.0}, 2);
+  path.in[0][0] = 1.0f;
+  path.Run(4096);
+  path.processor.ProcessBypassed(buffer.data(), 4096, 0);
+  for (int32_t i = 0; i < 4096; ++i) ASSERT_NEAR(buffer[size_t(i)], path.out[0][size_t(i)], 1e-5) << i;
+}
+
+TEST(MMultiBandProcessorTest, BlocksAfterPreparationAllocateNothing) {
+  for (const bool linear : {false, true}) {
+    SCOPED_TRACE(linear ? "linear phase" : "IIR");
+    Path path(512, 4096);
+    std::unique_ptr<OndrelAudioEffectPlugin> flangers[6];
+    for (int32_t b = 0; b < 6; ++b) {
+      flangers[b] = PreparedFlanger(512);
+      path.processor.SetEffect(b, flangers[b].get());
+    }
+    path.bands.linearPhaseCrossover = linear ? 1 : 0;
+    path.Layout(6, {100.0, 300.0, 1000.0, 3000.0, 8000.0}, 3);
+    path.processor.Prepare(1, 1, 2, 512);
+    Sine(path.in[0], 440.0);
+    Sine(path.in[1], 880.0);
+    MPeakMeterLevels meters[10];
+    for (int32_t m = 0; m < 10; ++m) path.processor.meters.items[m] = &meters[m];
+    path.processor.meters.active = 1;
+    vellisant::test::AllocationCounter counter;
+    for (int32_t n : {1, 64, 512, 37, 1500, 512}) {
+      // A band limit and a gain moving between blocks, as a modulator does.
+      path.bands.limits[2].asFloat.value = std::log10(900.0 + n);
+      path.bands.gains[3].asFloat.value = n % 7;
+      path.bands.OnBandParameterChanged();
+      path.bands.inputGain.asFloat.value = n % 5;
+      path.bands.dryWet.asFloat.value = (n % 3) / 3.0;
+      path.Run(n);
+    }
+    EXPECT_EQ(counter.Allocations(), 0);
+    for (int32_t i = 0; i < 1500; ++i) ASSERT_TRUE(std::isfinite(path.out[0][size_t(i)])) << i;
+  }
+}
+
+TEST(MMultiBandProcessorTest, ABlockLongerThanPreparedRunsInPreparedPieces) {
+  Path path(64, 1000);
+  path.Layout(3, {200.0, 2000.0}, 1);
+  Path whole(1000, 1000);
+  whole.Layout(3, {200.0, 2000.0}, 1);
+  Sine(path.in[0], 300.0);
+  Sine(whole.in[0], 300.0);
+  path.Run(1000);
+  whole.Run(1000);
+  for (int32_t i = 0; i < 1000; ++i) ASSERT_NEAR(path.out[0][size_t(i)], whole.out[0][size_t(i)], 1e-6) << i;
+}

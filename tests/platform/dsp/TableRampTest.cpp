@@ -1,0 +1,49 @@
+#include "platform/dsp/cpu_features.h"
+#include "platform/dsp/table_ramp.h"
+
+#include <cmath>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <limits>
+#include <vector>
+
+namespace {
+
+using vellisant::platform::table_point_f32;
+using Ramp = void (*)(double*, const float*, int32_t, double, double, int32_t);
+
+// The read point by point, straight from its definition.
+double Point(const std::vector<float>& table, double s) {
+  if (!(s >= 0.0 && s < 1e15)) s = 0.0;
+  const long long i = static_cast<long long>(s);
+  const float f = static_cast<float>(s - static_cast<double>(i));
+  return (1.0f - f) * table[i % 64] + f * table[i % 64 + 1];
+}
+
+TEST(TableRampTest, PairsReadLikeSinglePoints) {
+  std::vector<float> table(65);
+  for (int i = 0; i < 64; ++i) table[i] = static_cast<float>(std::sin(0.3 * i) + 0.01 * i);
+  table[64] = table[0];
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    double start, step;
+  } ramps[] = {{0.0, 0.001},      {0.37, 0.013}, {-0.02, 0.0031}, {3.5e7, 1.0 / 3},
+               {1e13 / 64, 1e11}, {nan, 0.01},   {0.9, -0.05},    {5.0, std::numeric_limits<double>::infinity()}};
+  std::vector<Ramp> variants = {&vellisant::platform::table_ramp_f32, &vellisant::platform::table_ramp_f32_sse2};
+  if (vellisant::platform::cpu_runs_avx2()) variants.push_back(&vellisant::platform::table_ramp_f32_avx2);
+  for (const Ramp ramp : variants)
+    for (const auto& r : ramps)
+      for (int n : {0, 1, 2, 7, 64}) {
+        std::vector<double> got(n, -7.0);
+        ramp(got.data(), table.data(), 64, r.start, r.step, n);
+        double p = r.start;
+        for (int k = 0; k < n; ++k) {
+          const double expected = Point(table, 64 * p);
+          ASSERT_EQ(std::memcmp(&got[k], &expected, sizeof(double)), 0) << r.start << " " << r.step << " " << k;
+          ASSERT_EQ(table_point_f32(table.data(), 64, 64 * p), expected);
+          p = p + r.step;
+        }
+      }
+}
+
+}  // namespace
