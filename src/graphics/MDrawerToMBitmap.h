@@ -45,6 +45,8 @@ class MDrawerToMBitmap : public MDrawer {
   void StretchBlt(const MRect& dst, MBitmap* src, const MRect& srcRect, uint8_t alpha, MColorOp op) override;
   void StretchBltH(const MRect& dst, MBitmap* src, const MRect& srcRect, uint8_t alpha, MColorOp op) override;
   void StretchBltV(const MRect& dst, MBitmap* src, const MRect& srcRect, uint8_t alpha, MColorOp op) override;
+  void AlignedTextOut(MFont* font, const MRect& rect, const MString& text, uint8_t flags, MColor color,
+                      MColorOp op) override;
 
   // Shapes. Outlines and filled rounded rectangles and circles go native
   // only for Copy or Alphablend of alpha 240 and above (drawn opaque there);
