@@ -33,7 +33,9 @@ struct BuiltInTables {
   float steps[MSignalGenerator::kStepTypeCount][C];
 };
 
-// Written once under the once-flag, read-only afterwards.
+// Written once under the once-flag, read-only afterwards; freed when the
+// library is unloaded (a host may load and unload it many times).
+std::unique_ptr<BuiltInTables> gTablesOwner;
 BuiltInTables* gTables = nullptr;
 std::once_flag gTablesOnce;
 std::atomic<double> gDefaultShapePosition{-1.0};
@@ -149,8 +151,8 @@ void MSignalGenerator::InitializeTables() {
     auto tables = std::make_unique<BuiltInTables>();
     BuildShapes(*tables);
     BuildSteps(*tables);
-    // Never freed: the tables serve every generator until the process ends.
-    gTables = tables.release();
+    gTables = tables.get();
+    gTablesOwner = std::move(tables);
   });
 }
 
