@@ -93,6 +93,12 @@ class MBitmap : public MBaseBitmap {
   // trunc((c - 127) * contrast / 255) + brightness + 127, clamped; contrast
   // is in 255ths. Palettised bitmaps are left alone.
   void ChangeContrastAndBrightness(int32_t contrast, int32_t brightness);
+  // Softens the interior in place toward the mean of each pixel's four
+  // neighbours, by amount (0 to 1; weight trunc(amount * 255) & 255),
+  // ignoring the clip; the border rows and columns stay. In place: the
+  // neighbours above and left are already softened. Bitmaps under 3 x 3
+  // and palettised ones are left alone.
+  void Smooth(float amount);
 
   // Image files. LoadPNG reads from the stream's position: true-colour and
   // grey-with-alpha images become 32-bit system bitmaps, palette and grey
