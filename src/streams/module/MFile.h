@@ -123,6 +123,9 @@ class MFile {
   static MString GetRelativePath(const MString& path, const MString& base);
   // Text after the file name's last '.', case kept; empty without one.
   static MString GetExtension(const MString& path);
+  // The name without its extension and the dot before it; whole when the
+  // extension is empty.
+  static MString RemoveExtension(const MString& name);
   // A path stored by older files, with '\' separators, in '/' form.
   static MString ConvertStoredPath(const MString& path);
 };

@@ -184,3 +184,9 @@ MString MFile::GetExtension(const MString& path) {
   int32_t dot = name.FindLast(u'.');
   return dot < 0 ? MString() : name.Mid(dot + 1, name.GetLength() - dot - 1);
 }
+
+MString MFile::RemoveExtension(const MString& name) {
+  const MString extension = GetExtension(name);
+  if (extension.IsEmpty()) return name;
+  return name.Mid(0, name.GetLength() - extension.GetLength() - 1);
+}
