@@ -3,14 +3,12 @@
 #include "foundation/MEnumerations.h"
 #include "foundation/MException.h"
 #include "graphics/MBitmap.h"
+#include "platform/system/file_system.h"
 #include "streams/MEncoding.h"
 #include "streams/MMemoryStream.h"
 #include "streams/xml/MXMLItem.h"
 
-#include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -19,10 +17,7 @@ const char kIconFileName[] = ".directoryicon";
 const char kSettingsFileName[] = ".dirsettings";
 
 // An existing folder that may be listed; the empty path is the root.
-bool IsReadableFolder(const std::string& path) {
-  struct stat status {};
-  return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && ::access(path.c_str(), R_OK | X_OK) == 0;
-}
+bool IsReadableFolder(const std::string& path) { return vellisant::platform::can_list_folder(path) == 0; }
 
 std::string NativeFolder(const MString& path) {
   std::string native = ToUTF8String(path);
@@ -30,34 +25,8 @@ std::string NativeFolder(const MString& path) {
   return native.empty() ? std::string("/") : native;
 }
 
-// Reads a regular file (links followed) of at most `limit` bytes whole.
-// FIFOs, devices and sockets are refused before they are opened, and the
-// open does not wait, so a file swapped for a FIFO meanwhile cannot block.
 bool ReadSmallRegularFile(const std::string& path, int64_t limit, std::vector<uint8_t>& data) {
-  struct stat status {};
-  if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > limit) return false;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return false;
-  bool ok = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size <= limit;
-  data.clear();
-  if (ok) {
-    data.resize(static_cast<size_t>(limit) + 1);
-    size_t filled = 0;
-    while (filled < data.size()) {
-      const ssize_t got = ::read(fd, data.data() + filled, data.size() - filled);
-      if (got < 0) {
-        ok = false;
-        break;
-      }
-      if (got == 0) break;
-      filled += static_cast<size_t>(got);
-    }
-    // A file that grew past the limit since the check is refused too.
-    ok = ok && filled <= static_cast<size_t>(limit);
-    data.resize(filled);
-  }
-  ::close(fd);
-  return ok;
+  return limit >= 0 && vellisant::platform::read_small_regular_file(path, uint64_t(limit), data) == 0;
 }
 
 uint32_t ReadBigEndian32(const uint8_t* bytes) {

@@ -181,4 +181,48 @@ int truncate_stream(std::FILE* stream, std::uint64_t size) {
   return error_of(::ftruncate(descriptor, static_cast<off_t>(size)));
 }
 
+int can_list_folder(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return errno;
+  if (!S_ISDIR(status.st_mode)) return errno = ENOTDIR;
+  return ::access(path.c_str(), R_OK | X_OK) == 0 ? 0 : errno;
+}
+
+int read_small_regular_file(const std::string& path, std::uint64_t limit, std::vector<std::uint8_t>& data) {
+  data.clear();
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return errno;
+  if (!S_ISREG(status.st_mode)) return errno = EINVAL;
+  if (static_cast<std::uint64_t>(status.st_size) > limit) return errno = EFBIG;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return errno;
+  int error = 0;
+  // Checked again on the open file: it may have been swapped meanwhile.
+  if (::fstat(fd, &status) != 0) {
+    error = errno;
+  } else if (!S_ISREG(status.st_mode)) {
+    error = EINVAL;
+  } else if (static_cast<std::uint64_t>(status.st_size) > limit) {
+    error = EFBIG;
+  }
+  if (error == 0) {
+    data.resize(static_cast<std::size_t>(limit) + 1);
+    std::size_t filled = 0;
+    while (filled < data.size()) {
+      const ssize_t got = ::read(fd, data.data() + filled, data.size() - filled);
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        error = errno;
+        break;
+      }
+      if (got == 0) break;
+      filled += static_cast<std::size_t>(got);
+    }
+    if (error == 0 && filled > limit) error = EFBIG;
+    data.resize(error == 0 ? filled : 0);
+  }
+  ::close(fd);
+  return errno = error;
+}
+
 }  // namespace vellisant::platform

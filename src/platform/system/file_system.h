@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <dirent.h>
 #include <string>
+#include <vector>
 
 namespace vellisant::platform {
 
@@ -29,6 +30,13 @@ struct file_status {
 int stat_path(const std::string& path, file_status& status);
 // lstat(2): the status of the entry itself, a symbolic link not followed.
 int link_stat_path(const std::string& path, file_status& status);
+// 0 when path is a folder this process may list and enter.
+int can_list_folder(const std::string& path);
+// Reads a regular file (links followed) of at most `limit` bytes whole.
+// FIFOs, devices and sockets are refused (EINVAL) before they are opened,
+// the open does not wait, and a file that grew past the limit meanwhile is
+// refused (EFBIG).
+int read_small_regular_file(const std::string& path, std::uint64_t limit, std::vector<std::uint8_t>& data);
 
 struct folder_entry {
   std::string name;  // without the folder
