@@ -95,7 +95,11 @@ void MSTML::Clear() {
 void MSTML::SetText(const MString& text) {
   Clear();
   // Help texts are a few kilobytes; anything past the limit is dropped.
-  MMLParserInput input(text.GetLength() > kMaxTextLength ? text.Mid(0, kMaxTextLength) : text);
+  MString source = text.GetLength() > kMaxTextLength ? text.Mid(0, kMaxTextLength) : text;
+  // The shared tokenizer decodes character references; the mark-up has none,
+  // so every ampersand is handed over as the reference that decodes to it.
+  if (source.Find(u'&') >= 0) source.ReplaceChar(u'&', MString("&amp;"));
+  MMLParserInput input(source);
   Parse(input);
 }
 

@@ -1,5 +1,6 @@
 #include "foundation/MException.h"
 #include "graphics/MBitmap.h"
+#include "graphics/MDrawer.h"
 #include "richtext/MSTML.h"
 #include "richtext/MSTMLDump.h"
 #include "richtext/MSTMLValues.h"
@@ -35,38 +36,43 @@ class STMLDumpTest : public testing::TestWithParam<DumpCase> {};
 
 TEST_P(STMLDumpTest, ParsesIntoTheExpectedBlocks) { EXPECT_EQ(Parse(GetParam().text), GetParam().dump); }
 
-INSTANTIATE_TEST_SUITE_P(Styles, STMLDumpTest,
-                         testing::Values(
-                             // A closing tag pops whatever the stack's top is: the large font goes.
-                             DumpCase{"<b><l1>large</b> bold",
-                                      "p align=3\n"
-                                      "  run font=4 color=-1 alpha=255 \"large\"\n"
-                                      "  run font=1 color=-1 alpha=255 \" bold\"\n"},
-                             // A stray closing tag never removes the base entry.
-                             DumpCase{"</b>plain", "p align=3\n  run font=-1 color=-1 alpha=255 \"plain\"\n"},
-                             DumpCase{"<b>{0}</b><p>{1}",
-                                      "p align=3\n"
-                                      "  run font=1 color=-1 alpha=255 \"{0}\"\n"
-                                      "  run font=-1 color=-1 alpha=255 \"\"\n"
-                                      "p align=3\n"
-                                      "  run font=-1 color=-1 alpha=255 \"{1}\"\n"},
-                             DumpCase{"<cred><alpha value=300><ci>x</ci></alpha>y<alpha>z",
-                                      "p align=3\n"
-                                      "  run font=-1 color=5 alpha=44 highlight \"x\"\n"
-                                      "  run font=-1 color=5 alpha=255 \"y\"\n"
-                                      "  run font=-1 color=5 alpha=255 \"z\"\n"},
-                             // Leading blanks of a paragraph go; a blank after a style tag stays.
-                             DumpCase{"<left>  first <i> second",
-                                      "p align=0\n"
-                                      "  run font=-1 color=-1 alpha=255 \"first \"\n"
-                                      "  run font=2 color=-1 alpha=255 \" second\"\n"},
-                             DumpCase{"<justify><s/></justify>", "p align=3\n  run font=-1 color=-1 alpha=255 \"\"\n"},
-                             DumpCase{"<p/><p><i><cgreen>x",
-                                      "p align=3\n  run font=-1 color=-1 alpha=255 \"\"\n"
-                                      "p align=3\n  run font=2 color=6 alpha=255 \"x\"\n"},
-                             DumpCase{"<unknown a=1>text</unknown>",
-                                      "p align=3\n  run font=-1 color=-1 alpha=255 \"text\"\n"},
-                             DumpCase{"", ""}));
+INSTANTIATE_TEST_SUITE_P(
+    Styles, STMLDumpTest,
+    testing::Values(
+        // A closing tag pops whatever the stack's top is: the large font goes.
+        DumpCase{"<b><l1>large</b> bold",
+                 "p align=3\n"
+                 "  run font=4 color=-1 alpha=255 \"large\"\n"
+                 "  run font=1 color=-1 alpha=255 \" bold\"\n"},
+        // A stray closing tag never removes the base entry.
+        DumpCase{"</b>plain", "p align=3\n  run font=-1 color=-1 alpha=255 \"plain\"\n"},
+        DumpCase{"<b>{0}</b><p>{1}",
+                 "p align=3\n"
+                 "  run font=1 color=-1 alpha=255 \"{0}\"\n"
+                 "  run font=-1 color=-1 alpha=255 \"\"\n"
+                 "p align=3\n"
+                 "  run font=-1 color=-1 alpha=255 \"{1}\"\n"},
+        DumpCase{"<cred><alpha value=300><ci>x</ci></alpha>y<alpha>z",
+                 "p align=3\n"
+                 "  run font=-1 color=5 alpha=44 highlight \"x\"\n"
+                 "  run font=-1 color=5 alpha=255 \"y\"\n"
+                 "  run font=-1 color=5 alpha=255 \"z\"\n"},
+        // Leading blanks of a paragraph go; a blank after a style tag stays.
+        DumpCase{"<left>  first <i> second",
+                 "p align=0\n"
+                 "  run font=-1 color=-1 alpha=255 \"first \"\n"
+                 "  run font=2 color=-1 alpha=255 \" second\"\n"},
+        DumpCase{"<justify><s/></justify>", "p align=3\n  run font=-1 color=-1 alpha=255 \"\"\n"},
+        DumpCase{"<p/><p><i><cgreen>x",
+                 "p align=3\n  run font=-1 color=-1 alpha=255 \"\"\n"
+                 "p align=3\n  run font=2 color=6 alpha=255 \"x\"\n"},
+        // No character references: an ampersand stays as written.
+        DumpCase{"a &amp; b &lt;<img id=&#>",
+                 "p align=3\n  run font=-1 color=-1 alpha=255 \"a &amp; b &lt;\"\n"
+                 "  run font=-1 color=-1 alpha=255 [img number=8998 w=0px h=0px align=0 valign=1] \" \"\n"
+                 "  run font=-1 color=-1 alpha=255 \"\"\n"},
+        DumpCase{"<unknown a=1>text</unknown>", "p align=3\n  run font=-1 color=-1 alpha=255 \"text\"\n"},
+        DumpCase{"", ""}));
 
 INSTANTIATE_TEST_SUITE_P(
     Blocks, STMLDumpTest,
@@ -299,6 +305,39 @@ TEST(STMLDocument, LimitsCutLongInput) {
   // Further blocks are refused, plain text included.
   document.AppendPlainText(MString("x"));
   EXPECT_LE(document.children.GetCount(), MSTML::kMaxBlocks);
+}
+
+}  // namespace
+
+namespace {
+
+// Answers one icon and one bitmap, and records what it was asked.
+class StandardImageDrawer : public MDrawer {
+ public:
+  MBitmap* GetIcon(MStdIcon which) const override {
+    askedIcon = int32_t(which);
+    return &icon;
+  }
+  MBitmap* GetBitmap(MStdBitmap which) const override {
+    askedBitmap = int32_t(which);
+    return &bitmap;
+  }
+  mutable MBitmap icon;
+  mutable MBitmap bitmap;
+  mutable int32_t askedIcon = -1;
+  mutable int32_t askedBitmap = -1;
+};
+
+TEST(STMLDocument, FindImageAsksTheDrawerForStandardImages) {
+  MSTML document;
+  StandardImageDrawer drawer;
+  ASSERT_TRUE(document.AddImage(0x01020304, MSTMLImageEntry::kStdIcon, nullptr, 44));
+  ASSERT_TRUE(document.AddImage(9, MSTMLImageEntry::kStdBitmap, nullptr, 3));
+  EXPECT_EQ(document.FindImage(0x01020304, &drawer), &drawer.icon);
+  EXPECT_EQ(drawer.askedIcon, 44);
+  EXPECT_EQ(document.FindImage(9, &drawer), &drawer.bitmap);
+  EXPECT_EQ(drawer.askedBitmap, 3);
+  EXPECT_EQ(document.FindImage(10, &drawer), nullptr);
 }
 
 }  // namespace
