@@ -17,10 +17,12 @@
 #include "graphics/MBaseBitmap.h"
 #include "graphics/MColor.h"
 #include "graphics/native/MSysBitmap.h"
+#include "streams/module/MResourcePack.h"
 
 #include <cstdint>
 
 class MAlphaMask;
+class MStream;
 
 class MBitmap : public MBaseBitmap {
  public:
@@ -91,6 +93,34 @@ class MBitmap : public MBaseBitmap {
   // trunc((c - 127) * contrast / 255) + brightness + 127, clamped; contrast
   // is in 255ths. Palettised bitmaps are left alone.
   void ChangeContrastAndBrightness(int32_t contrast, int32_t brightness);
+  // Softens the interior in place toward the mean of each pixel's four
+  // neighbours, by amount (0 to 1; weight trunc(amount * 255) & 255),
+  // ignoring the clip; the border rows and columns stay. In place: the
+  // neighbours above and left are already softened. Bitmaps under 3 x 3
+  // and palettised ones are left alone.
+  void Smooth(float amount);
+
+  // Image files. LoadPNG reads from the stream's position: true-colour and
+  // grey-with-alpha images become 32-bit system bitmaps, palette and grey
+  // ones palettised bitmaps (grey over a grey ramp); 16-bit, packed and
+  // interlaced images are normalised to those forms. Every libpng failure,
+  // a short stream and an image beyond the size limits throw "Error loading
+  // a PNG file."; the bitmap keeps the rows read so far.
+  static void LoadPNG(MBitmap& bitmap, MStream& stream);
+  // Writes 8-bit RGBA, or a palette image of 256 entries (with all 256
+  // alphas when one is not 255). Throws "Empty image cannot be saved to
+  // PNG." for an empty bitmap and "Error loading a PNG file." on a failure
+  // of libpng or of the stream.
+  static void SavePNG(const MBitmap& bitmap, MStream& stream);
+  // Reads a TGA image (true-colour of 8, 16, 24 or 32 bits, or colour-mapped
+  // with entries of 24 or 32 bits, raw or run-length encoded); system: an
+  // image without colour map becomes a system bitmap. Throws "Invalid file
+  // contents. " followed by "No TGA header present." or "Invalid TGA
+  // header." (code 256), or the stream read error; zero or negative sizes
+  // give an empty bitmap.
+  static void LoadTGA(MBitmap& bitmap, MStream& stream, bool system);
+  // The same from a resource pack entry, inflated when stored compressed.
+  static void LoadTGAResource(MBitmap& bitmap, MResourcePack::Entry& entry, bool system);
 
   bool IsEmpty() const noexcept { return width_ == 0; }
   bool IsPalettised() const noexcept { return palettised_; }

@@ -1,6 +1,7 @@
 #include "graphics/MDrawerToMBitmap.h"
 
 #include "foundation/MException.h"
+#include "graphics/AlignedTextOut.h"
 #include "graphics/MAlphaMask.h"
 #include "graphics/MBitmap.h"
 #include "graphics/native/MNativeDC.h"
@@ -237,4 +238,9 @@ bool MDrawerToMBitmap::PrepareBitmap(MBitmap& bitmap) {
     if (bitmap.GetAlphaSysBitmap() == nullptr) bitmap.CreateAlphaSysBitmap();
     return true;
   });
+}
+
+void MDrawerToMBitmap::AlignedTextOut(MFont* font, const MRect& rect, const MString& text, uint8_t flags, MColor color,
+                                      MColorOp op) {
+  AlignedTextOutToBitmap(target_, GetTextShadowStrength(), font, rect, text, flags, color, op);
 }

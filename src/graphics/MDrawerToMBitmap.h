@@ -45,6 +45,36 @@ class MDrawerToMBitmap : public MDrawer {
   void StretchBlt(const MRect& dst, MBitmap* src, const MRect& srcRect, uint8_t alpha, MColorOp op) override;
   void StretchBltH(const MRect& dst, MBitmap* src, const MRect& srcRect, uint8_t alpha, MColorOp op) override;
   void StretchBltV(const MRect& dst, MBitmap* src, const MRect& srcRect, uint8_t alpha, MColorOp op) override;
+  void AlignedTextOut(MFont* font, const MRect& rect, const MString& text, uint8_t flags, MColor color,
+                      MColorOp op) override;
+
+  // Lines and polygons (MDrawerToMBitmapLines.cpp). The pens are the
+  // target's; an operation outside 1..16 leaves them where they were.
+  void MoveTo(MVector2DT<int32_t> point) override;
+  void LineTo(MVector2DT<int32_t> point, MColor color, MColorOp op) override;
+  void MoveToF(MVector2DT<double> point) override;
+  void LineToF(MVector2DT<double> point, MColor color, MColorOp op) override;
+  // The native path draws a closed outline and leaves the pen; the
+  // software path draws an open chain and leaves the pen on the last point.
+  void PolyLine(const MPointList& points, MColor color, MColorOp op) override;
+  // The native path fills even-odd, the software path by its span rule;
+  // they agree for outlines that do not cross themselves.
+  void FillPolygon(const MPointList& points, MColor color, MColorOp op) override;
+  // Shapes. Outlines and filled rounded rectangles and circles go native
+  // only for Copy or Alphablend of alpha 240 and above (drawn opaque there);
+  // rounded rectangles, circles and discs also need the native flag. There
+  // a rounded rectangle's radius is its corner ellipse's size, so the
+  // corners have half the radius the kernels give them.
+  void Rectangle(const MRect& rect, MColor color, MColorOp op) override;
+  // Copy and opaque Alphablend write the colour's four bytes as they are.
+  void FillRectangle(const MRect& rect, MColor color, MColorOp op) override;
+  // One FillRectangle per row (direction other than 1) or column (1), the
+  // colours mixed by weights out of 255 and a shift by 8.
+  void FillRectangleGradient(const MRect& rect, MColor from, MColor to, int32_t direction, MColorOp op) override;
+  void RoundRectangle(const MRect& rect, int32_t radius, MColor color, MColorOp op) override;
+  void FillRoundRectangle(const MRect& rect, int32_t radius, MColor color, MColorOp op) override;
+  void Circle(MVector2DT<int32_t> centre, int32_t radius, MColor color, MColorOp op) override;
+  void FillCircle(MVector2DT<int32_t> centre, int32_t radius, MColor color, MColorOp op) override;
 
   MColor GetPixel(MVector2DT<int32_t> point) const override;
   void SetPixel(MVector2DT<int32_t> point, MColor color) override;

@@ -148,6 +148,10 @@ void Adapter::RebuildParameterIndex() {
 
 void Adapter::InitProcessing_LockedPart() {
   MAudioEffectPluginToAudioPluginAdapter::InitProcessing_LockedPart();
+  CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::InitProcessing_LockedPart", [&] { PrepareBands(); });
+}
+
+void Adapter::PrepareBands() {
   const int32_t channels = std::clamp(GetProcessChannelCount(), 0, MAudioEffectPlugin::kMaxChannels);
   int32_t block = GetMaximumProcessBlock();
   if (block <= 0) block = MAudioEffectPlugin::kDefaultMaximumBlock;
@@ -159,10 +163,21 @@ void Adapter::InitProcessing_LockedPart() {
     effect->ResetParameterRamps();
   }
   bands.SetSampleRate(sampleRate);
-  bands.OnGlobalChange(false);
+  // Designs the crossover for the rate and the layout (the linear-phase
+  // kernels here, off the audio thread) and settles the solo flags.
+  bands.OnGlobalChange(true);
+  // Silent crossover memories and band ramps at rest for the first block.
   processor.Prepare(GetInputBusCount(), GetOutputBusCount(), channels, block);
   processor.meters.Configure(channels, sampleRate);
   UpdateMaxBufferSize();
+}
+
+void Adapter::InitProcessingGUI(MOnNotifyParams& params) {
+  CallGuarded("MAudioEffectPluginToAudioPluginAdapter::InitProcessingGUI", [&] {
+    for (MAudioEffectPlugin* effect : bandEffects)
+      if (effect != nullptr) effect->InitProcessingGUI();
+  });
+  MAudioEffectPluginToAudioPluginAdapter::InitProcessingGUI(params);
 }
 
 bool Adapter::UpdateMaxBufferSize() {
@@ -205,6 +220,7 @@ void Adapter::ProcessBypassed(float* buffer, int32_t samples, int32_t channel) {
 void Adapter::ProcessUpdate() {
   MAudioEffectPluginToAudioPluginAdapter::ProcessUpdate();
   CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::ProcessUpdate", [&] {
+    bands.ServiceLinearPhaseRedesign();
     if (GetEditor() == nullptr) return;
     const int32_t band = std::min(bands.editedBand.Load(), bands.GetBandCount() - 1);
     if (band >= 0 && bandEffects[band] != nullptr) bandEffects[band]->ProcessUpdate();
@@ -267,4 +283,8 @@ void Adapter::OnBandParameterChanged(MOnNotifyParams&) { bands.OnBandParameterCh
 
 void Adapter::OnBandParameterEditorUpdate(MOnNotifyParams&) {
   // The band graph repaints from the records when the band editor exists.
+  // On the GUI thread: a limit the host moved while linear phase is active
+  // gets its kernels here, whether or not an editor is open.
+  CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::OnBandParameterEditorUpdate",
+              [&] { bands.ServiceLinearPhaseRedesign(); });
 }

@@ -27,11 +27,14 @@
 #include "multiband/MMultiBandWiring.h"
 #include "plugin/MPluginCallArgs.h"
 #include "plugin/MPluginSystem.h"
+#include "plugin/MRelaxedAtomic.h"
 
 #include <cstdint>
 
 class MAudioEffectPluginHost;
 class MPluginParameters;
+class MXMLStoreContext;
+class MControl;
 
 class MAudioEffectPluginToAudioPluginMultiBandAdapter : public MAudioEffectPluginToAudioPluginAdapter {
  public:
@@ -62,6 +65,54 @@ class MAudioEffectPluginToAudioPluginMultiBandAdapter : public MAudioEffectPlugi
   void InitProcessing_LockedPart() override;
   // The smallest maximum block size of the active band effects, at least 1.
   bool UpdateMaxBufferSize() override;
+  // GUI thread (posted by InitProcessing): every band effect's hook, then
+  // the adapter's.
+  void InitProcessingGUI(MOnNotifyParams& params) override;
+
+  // --- latency, tail and parameter overrides ---------------------------------------
+  // The largest latency of the active band effects, plus the linear-phase
+  // crossover's 3072 samples while it splits (B > 1).
+  int32_t GetLatency() override;
+  // Band 1's tail (negative: endless) plus the crossover's ringing.
+  int32_t GetTailSize() override;
+  void UpdateEffectParameters() override;
+  void SetParameter(int32_t index, double value01, bool silent) override;
+  void SetParameterIfChanged(int32_t index, double value01, bool silent) override;
+  // Parameters of band effects above B are not in use.
+  bool IsParameterUsed(int32_t index) override;
+  // "Output gain" raised by the factor in decibels, within its range; false
+  // for a factor that is not positive and finite.
+  bool ApplyOutputGainCorrection(double factor) override;
+  // The host, the learning drivers, and with "Link" the same parameter of
+  // every other active band.
+  void SendAutomation(int32_t index, double value01) override;
+  // Update thread without a window system: the layer's work, then a
+  // linear-phase redesign asked for by the audio thread.
+  void ServiceDeferredWork() override;
+
+  // --- settings document (GUI / host thread) -----------------------------------------
+  // Both directions: the band layout keys, the band effects' "band" + i
+  // elements (a document without "band0" is a single-band document), the
+  // standard settings. Counts from a document are limited to 1 .. 6 and
+  // limit values to their range; nothing is thrown out of it.
+  void StoreSettings(MXMLStoreContext& context) override;
+  // The six flags under name + (first + k), each also readable from a child
+  // element of exactly that name (its required "value").
+  static void StoreBandFlags(MXMLStoreContext& context, MRelaxedAtomic<uint8_t>* flags, const char* name,
+                             int32_t first);
+  // A plug-in preset: the settings document, then every parameter to the
+  // host; the 0 % and 100 % buttons stay as they were.
+  bool LoadPreset(MXMLItem& element, MControl* requester) override;
+
+  // --- randomisation (GUI thread; the plug-in's three locks) ------------------------
+  void GenerateRandomModulation() override;
+  // The adapter's randomisation, then the limits in ascending order and the
+  // band gains and panoramas of the active bands at 0.
+  void GenerateRandomSettings(double amount) override;
+  int32_t GenerateRandomSettingsSmart() override;
+  // The four modulators pointed at the band limits (kind 0: neighbouring
+  // intervals, 1: random intervals), the band gains (2) or panoramas (3).
+  void RandomizeBandParameters(int32_t kind);
 
   // --- audio thread ----------------------------------------------------------------
   void Process(float** inputs, float** outputs, int32_t samples) override;
@@ -136,6 +187,9 @@ class MAudioEffectPluginToAudioPluginMultiBandAdapter : public MAudioEffectPlugi
   void WrapBandRecord(MPluginParameter& record);
   // Band b's effect parameters into its parameter block, prefixed "Band N".
   void WrapBandEffect(int32_t band);
+  // The band effects, crossovers, band buffers and meters prepared for the
+  // rate, the channels and the longest block (the locks held).
+  void PrepareBands();
 
   BandSet bands{*this};
   MMultiBandProcessor processor{bands};

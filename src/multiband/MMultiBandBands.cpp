@@ -6,6 +6,7 @@
 #include "plugin/MPlugin.h"
 #include "streams/xml/MXMLItem.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -136,10 +137,9 @@ void MMultiBandBands::OnGlobalChange(bool recomputeSolo) {
     changed_.store(false, std::memory_order_relaxed);
     const bool linear = linearPhaseCrossover != 0;
     if (linear) {
-      const int32_t count = bandCount;
-      double frequencies[kMaxLimits];
-      for (int32_t i = 0; i < count - 1; ++i) frequencies[i] = GetLimitFrequency(i);
-      linearPhaseCrossoverDesign.SetBands(count, frequencies, sampleRate_, linearPhaseCrossoverFixedQ != 0);
+      std::lock_guard<std::mutex> design(designLock_);
+      linearRedesign_.store(false, std::memory_order_relaxed);
+      DesignLinearPhase();
     } else {
       DesignIIR();
     }
@@ -147,6 +147,21 @@ void MMultiBandBands::OnGlobalChange(bool recomputeSolo) {
     UpdateMixState();
     OnBandChange(-1, -1);
   });
+}
+
+void MMultiBandBands::DesignLinearPhase() {
+  const int32_t count = std::clamp(bandCount.Load(), 1, kMaxBands);
+  double frequencies[kMaxLimits];
+  for (int32_t i = 0; i < count - 1; ++i) frequencies[i] = GetLimitFrequency(i);
+  linearPhaseCrossoverDesign.SetBands(count, frequencies, sampleRate_, linearPhaseCrossoverFixedQ != 0);
+}
+
+bool MMultiBandBands::ServiceLinearPhaseRedesign() {
+  if (!linearRedesign_.exchange(false, std::memory_order_acq_rel)) return false;
+  std::lock_guard<std::mutex> design(designLock_);
+  if (linearPhaseActive == 0) return false;
+  DesignLinearPhase();
+  return true;
 }
 
 void MMultiBandBands::CopyBand(int32_t from, int32_t to) {
@@ -249,10 +264,13 @@ void MMultiBandBands::OnBandButtonClicked(int32_t band, int32_t button) {
 void MMultiBandBands::ApplyPendingChanges() noexcept {
   if (!changed_.exchange(false, std::memory_order_acquire)) return;
   UpdateMixState();
-  // The linear-phase design is made off the audio thread (OnGlobalChange).
+  // The linear-phase design is made off the audio thread: this only asks
+  // for it; the current kernels stay until the new ones are published.
   if (linearPhaseCrossover == 0) {
     DesignIIR();
     linearPhaseActive = 0;
+  } else if (linearPhaseActive != 0) {
+    linearRedesign_.store(true, std::memory_order_release);
   }
 }
 

@@ -30,6 +30,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 class MPlugin;
 class MXMLItem;
@@ -96,12 +97,25 @@ class MMultiBandBands {
   // --- any thread --------------------------------------------------------------
   // A band limit, gain or panorama record changed: the next block brings
   // the mix state and the crossover up to date. Never blocks or designs.
-  void OnBandParameterChanged() noexcept { changed_.store(true, std::memory_order_release); }
+  // While linear phase is active it also asks for the redesign that a
+  // non-audio thread makes (ServiceLinearPhaseRedesign).
+  void OnBandParameterChanged() noexcept {
+    changed_.store(true, std::memory_order_release);
+    if (linearPhaseActive.Load() != 0) linearRedesign_.store(true, std::memory_order_release);
+  }
 
   // --- audio thread ------------------------------------------------------------
   // Start of a block: when a change was marked, recomputes the gain factors
   // and panoramas and redesigns the IIR crossover (linear phase off).
   void ApplyPendingChanges() noexcept;
+
+  // --- off the audio thread (GUI idle, update thread) ---------------------------
+  // The linear-phase redesign a block asked for (a limit moved by
+  // automation or a modulator while linear phase is active): designed here
+  // and taken by the audio thread at a later block start. Returns whether
+  // it designed. Never waits for the processing lock.
+  bool ServiceLinearPhaseRedesign();
+  bool LinearPhaseRedesignPending() const noexcept { return linearRedesign_.load(std::memory_order_acquire); }
 
   int32_t GetBandCount() const noexcept { return bandCount.Load(); }
   double GetLimitFrequency(int32_t i) const noexcept;
@@ -171,7 +185,16 @@ class MMultiBandBands {
   void CopyBand(int32_t from, int32_t to);
   void ResetBand(int32_t band);
 
+  // The linear-phase design from the records (the caller holds designLock_).
+  void DesignLinearPhase();
+
   MLock ownLock_;
+  // Around reading the layout and designing the linear-phase crossover, so
+  // a deferred redesign never publishes a layout older than one
+  // OnGlobalChange designed. Taken after the processing lock; the audio
+  // thread never takes it.
+  std::mutex designLock_;
+  std::atomic<bool> linearRedesign_{false};
   MSynchronizer* lock_ = &ownLock_;
   MPlugin* effects_[kMaxBands] = {};
   MRelaxedAtomic<double> sampleRate_{44100.0};

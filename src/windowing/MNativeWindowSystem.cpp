@@ -1,17 +1,24 @@
 #include "windowing/MNativeWindowSystem.h"
 
 #include "foundation/MException.h"
+#include "foundation/threads/MERWLock.h"
 #include "foundation/threads/MEventProcessor.h"
+#include "graphics/MAlphaMask.h"
 #include "graphics/base/MControlBase.h"
 #include "platform/window/window_backend.h"
 #include "platform/x11/x11_backend.h"
+#include "streams/MEncoding.h"
 #include "windowing/MCursor.h"
+#include "windowing/MWindowControl.h"
+#include "windowing/MWindowDescriptor.h"
+#include "windowing/MWindowProc.h"
 #include "windowing/MWindows.h"
 
 #include <cstdio>
 #include <limits>
 
 using vellisant::platform::event_kind;
+using vellisant::platform::window_box;
 using vellisant::platform::window_event;
 
 namespace {
@@ -33,6 +40,21 @@ void DeliverPendingEvents() noexcept {
       ReportUnexpectedException("MNativeWindowSystem::DeliverPendingEvents");
     }
   }
+}
+
+MRect ToInclusive(const window_box& box) { return {box.left, box.top, box.right - 1, box.bottom - 1}; }
+window_box ToBox(const MRect& rect) { return {rect.left, rect.top, rect.right + 1, rect.bottom + 1}; }
+
+MRect Union(const MRect& a, const MRect& b) {
+  if (a.IsEmpty()) return b;
+  if (b.IsEmpty()) return a;
+  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+}
+
+// The size the window is drawn at: the zoomed one while zoomed.
+MVector2DT<int32_t> WindowSize(const MControlBase& window) {
+  if (window.flags.zoomed && (window.zoomedSize.x != 0 || window.zoomedSize.y != 0)) return window.zoomedSize;
+  return window.size;
 }
 
 }  // namespace
@@ -131,6 +153,8 @@ void MNativeWindowSystem::UnbindWindow(WindowId window) {
 
 MNativeWindowSystem::WindowId MNativeWindowSystem::GetWindowId(const MControlBase* control) const {
   if (control == nullptr) return 0;
+  if (const MWindowDescriptor* descriptor = MWindowDescriptor::Of(*control->root))
+    if (descriptor->window != 0) return descriptor->window;
   std::lock_guard<std::mutex> lock(mutex_);
   auto found = windows_.find(control->root != nullptr ? control->root : control);
   return found == windows_.end() ? 0 : found->second;
@@ -141,6 +165,319 @@ MControlBase* MNativeWindowSystem::GetControl(WindowId window) const {
   std::lock_guard<std::mutex> lock(mutex_);
   auto found = controls_.find(window);
   return found == controls_.end() ? nullptr : found->second;
+}
+
+// --- windows ---------------------------------------------------------------------------------
+
+void MNativeWindowSystem::CreateWindow(MControlBase& window, const MString& title, bool taskbar, Point position,
+                                       Point size) {
+  MWindowDescriptor* descriptor = new MWindowDescriptor;
+  if (MTaggedValue* old = window.attachedData.Get(MWindowDescriptor::kKey)) {
+    *old = MTaggedValue::FromOwned(descriptor);
+  } else if (window.attachedData.Set(MWindowDescriptor::kKey, MTaggedValue::FromOwned(descriptor)) < 0) {
+    throw MException(MString("Could not create window."));
+  }
+  if (window.windowLock == nullptr) window.windowLock = new MERWLock;
+  vellisant::platform::window_create_params params;
+  params.title = ToUTF8String(title);
+  params.rect = {position.x, position.y, position.x + size.x, position.y + size.y};
+  params.taskbar = taskbar;
+  {
+    MessageLoopCounter counter(*this, false);
+    descriptor->window = backend_->create_window(params);
+  }
+  // A refused window leaves the descriptor without one: every operation
+  // then ignores the control, and the caller learns it here.
+  if (descriptor->window == 0) throw MException(MString("Could not create window."));
+  window.position = position;
+  window.flags.windowCreated = true;
+  BindWindow(window, descriptor->window);
+}
+
+void MNativeWindowSystem::DestroyWindow(MControlBase& window) {
+  MWindowDescriptor* descriptor = MWindowDescriptor::Of(window);
+  if (descriptor == nullptr) {
+    // A window bound without a descriptor.
+    if (const WindowId id = GetWindowId(&window)) {
+      UnbindWindow(id);
+      MessageLoopCounter counter(*this, false);
+      backend_->destroy_window(id);
+    }
+    return;
+  }
+  if (descriptor->window != 0) {
+    UnbindWindow(descriptor->window);
+    MessageLoopCounter counter(*this, false);
+    backend_->destroy_window(descriptor->window);
+  }
+  window.attachedData.Get(MWindowDescriptor::kKey)->Reset();
+  window.flags.windowCreated = false;
+}
+
+void MNativeWindowSystem::SetParentWindow(MControlBase& window, MControlBase* owner, bool parent) {
+  if (!parent) return;
+  const WindowId id = GetWindowId(&window);
+  if (id == 0) return;
+  backend_->set_owner(id, owner ? GetWindowId(owner) : 0);
+  window.flags.parentedToOwner = owner != nullptr;
+}
+
+void MNativeWindowSystem::AttachToParentWindow(MControlBase& window, uint64_t host) {
+  MessageLoopCounter counter(*this, false);
+  MWindowDescriptor* descriptor = MWindowDescriptor::Of(window);
+  if (descriptor == nullptr || descriptor->window == 0) return;
+  backend_->set_foreign_parent(descriptor->window, host);
+  descriptor->host = host;
+  window.flags.attachedToHost = host != 0;
+}
+
+uint64_t MNativeWindowSystem::GetWindowHandle(const MControlBase& window) { return GetWindowId(&window); }
+
+bool MNativeWindowSystem::IsWindowVisible(MControlBase& window) {
+  MessageLoopCounter counter(*this, false);
+  const WindowId id = GetWindowId(&window);
+  return id != 0 && backend_->is_visible(id);
+}
+
+void MNativeWindowSystem::SetWindowTitle(MControlBase& window) {
+  MessageLoopCounter counter(*this, false);
+  const WindowId id = GetWindowId(&window);
+  if (id == 0) return;
+  std::string title;
+  {
+    MSynchronizationGuard guard(window.root->windowLock, MERWLock::kShared);
+    title = ToUTF8String(window.caption);
+  }
+  backend_->set_title(id, title);
+}
+
+void MNativeWindowSystem::SetWindowPosition(MControlBase& window, Point position) {
+  MessageLoopCounter counter(*this, false);
+  const WindowId id = GetWindowId(&window);
+  if (id == 0) return;
+  const window_box r = backend_->get_rect(id);
+  backend_->set_rect(id, {position.x, position.y, position.x + (r.right - r.left), position.y + (r.bottom - r.top)});
+  window.position = position;
+}
+
+void MNativeWindowSystem::ResizeSystemWindow(MControlBase& window, Point size) {
+  const WindowId id = GetWindowId(&window);
+  if (id == 0) return;
+  const window_box r = backend_->get_rect(id);
+  backend_->set_rect(id, {r.left, r.top, r.left + size.x, r.top + size.y});
+}
+
+void MNativeWindowSystem::SetWindowSize(MControlBase& window, Point size) {
+  MessageLoopCounter counter(*this, false);
+  if (GetWindowId(&window) == 0) return;
+  window.Resize(size.x, size.y);
+  ResizeSystemWindow(window, size);
+}
+
+void MNativeWindowSystem::SetWindowRect(MControlBase& window, const MRect& rect) {
+  MessageLoopCounter counter(*this, false);
+  const WindowId id = GetWindowId(&window);
+  if (id == 0) return;
+  window.position = {rect.left, rect.top};
+  window.Resize(int32_t(rect.Width()), int32_t(rect.Height()));
+  backend_->set_rect(id, ToBox(rect));
+}
+
+void MNativeWindowSystem::SetWindowShape(MControlBase& window, const MAlphaMask& mask) {
+  MessageLoopCounter counter(*this, false);
+  const WindowId id = GetWindowId(&window);
+  if (id == 0) return;
+  const int32_t width = mask.GetWidth();
+  const int32_t height = mask.GetHeight();
+  std::vector<uint8_t> bytes(size_t(std::max(0, width)) * size_t(std::max(0, height)));
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x) bytes[size_t(y) * size_t(width) + size_t(x)] = mask.GetCoverage(x, y);
+  // An empty mask leaves an empty region: nothing of the window stays.
+  static const uint8_t kNothing = 0;
+  if (bytes.empty())
+    backend_->set_shape(id, &kNothing, 1, 1, 100);
+  else
+    backend_->set_shape(id, bytes.data(), width, height, 100);
+}
+
+MRect& MNativeWindowSystem::GetWindowRect(MRect& rect, MControlBase& window) {
+  MessageLoopCounter counter(*this, false);
+  const WindowId id = GetWindowId(&window);
+  rect = id == 0 ? MRect::Empty() : ToInclusive(backend_->get_rect(id));
+  return rect;
+}
+
+void MNativeWindowSystem::MaximizeWindow(MControlBase& window) {
+  MessageLoopCounter counter(*this, false);
+  MWindowDescriptor* descriptor = MWindowDescriptor::Of(window);
+  if (descriptor == nullptr || descriptor->window == 0 || descriptor->maximized) return;
+  descriptor->maximized = true;
+  const window_box r = backend_->get_rect(descriptor->window);
+  descriptor->savedRect = ToInclusive(r);
+  const Point centre{r.left + (r.right - r.left) / 2, r.top + (r.bottom - r.top) / 2};
+  MRect area;
+  GetMonitorWorkArea(area, &centre);
+  if (area.IsEmpty()) return;
+  backend_->set_rect(descriptor->window, ToBox(area));
+  backend_->invalidate(descriptor->window, {0, 0, int32_t(area.Width()), int32_t(area.Height())});
+}
+
+void MNativeWindowSystem::RestoreWindow(MControlBase& window) {
+  MessageLoopCounter counter(*this, false);
+  MWindowDescriptor* descriptor = MWindowDescriptor::Of(window);
+  if (descriptor == nullptr || descriptor->window == 0) return;
+  if (backend_->is_minimized(descriptor->window)) {
+    backend_->restore(descriptor->window);
+    descriptor->maximized = false;
+    return;
+  }
+  if (!descriptor->maximized) return;
+  descriptor->maximized = false;
+  const MRect saved = descriptor->savedRect;
+  if (saved.IsEmpty()) return;
+  backend_->set_rect(descriptor->window, ToBox(saved));
+  backend_->invalidate(descriptor->window, {0, 0, int32_t(saved.Width()), int32_t(saved.Height())});
+}
+
+void MNativeWindowSystem::MinimizeWindow(MControlBase& window) {
+  MessageLoopCounter counter(*this, false);
+  if (const WindowId id = GetWindowId(&window)) backend_->minimize(id);
+}
+
+bool MNativeWindowSystem::IsWindowMaximized(MControlBase& window) {
+  MessageLoopCounter counter(*this, false);
+  const MWindowDescriptor* descriptor = MWindowDescriptor::Of(window);
+  return descriptor != nullptr && descriptor->maximized;
+}
+
+bool MNativeWindowSystem::IsWindowMinimized(MControlBase& window) {
+  const WindowId id = GetWindowId(&window);
+  return id != 0 && backend_->is_minimized(id);
+}
+
+void MNativeWindowSystem::ShowWindow(MControlBase& window) {
+  MessageLoopCounter counter(*this, false);
+  const WindowId id = GetWindowId(&window);
+  if (id == 0) return;
+  if (!IsGuiThread()) {
+    backend_->post(id, kMessageShow, 0, reinterpret_cast<uintptr_t>(&window));
+    return;
+  }
+  if (backend_->is_minimized(id)) backend_->restore(id);
+  UpdateSizeLimits(window);
+  backend_->show(id);
+}
+
+void MNativeWindowSystem::UpdateSizeLimits(MControlBase& window) {
+  const WindowId id = GetWindowId(&window);
+  if (id == 0) return;
+  const MControlBase& root = *window.root;
+  const vellisant::platform::window_point minimum{root.minimalSize.x, root.minimalSize.y};
+  const vellisant::platform::window_point maximum{root.flags.maximalWidth ? root.maximalSize.x : root.minimalSize.x,
+                                                  root.flags.maximalHeight ? root.maximalSize.y : root.minimalSize.y};
+  backend_->set_size_limits(id, minimum, maximum);
+}
+
+void MNativeWindowSystem::HideWindow(MControlBase& window) {
+  MessageLoopCounter counter(*this, false);
+  const WindowId id = GetWindowId(&window);
+  if (id == 0) return;
+  backend_->hide(id);
+  if (owner_ != nullptr) owner_->mouseIgnoreDeadline = backend_->now_ms() + 100;
+}
+
+void MNativeWindowSystem::ActivateWindow(MControlBase& window) {
+  MessageLoopCounter counter(*this, false);
+  const WindowId id = GetWindowId(&window);
+  if (id == 0) return;
+  backend_->capture_pointer(0);
+  backend_->activate(id);
+}
+
+void MNativeWindowSystem::DrawDragFrame(void*, int32_t x, int32_t y, int32_t width, int32_t height) {
+  MessageLoopCounter counter(*this, false);
+  for (int32_t i = 0; i < 4; ++i) {
+    const window_box box{x + i, y + i, x + width - i + 1, y + height - i + 1};
+    if (box.empty()) break;
+    backend_->invert_frame(box);
+  }
+}
+
+void MNativeWindowSystem::InvalidateWindowRect(MControlBase& control, const MRect& area, bool now) {
+  const WindowId id = GetWindowId(&control);
+  if (id == 0) return;
+  if (!now) {
+    backend_->post(id, kMessageInvalidate, 0, reinterpret_cast<uintptr_t>(&control));
+    return;
+  }
+  const window_box box{area.left, area.top, area.right, area.bottom};
+  if (box.empty()) return;
+  if (MWindowDescriptor* descriptor = MWindowDescriptor::Of(*control.root))
+    descriptor->invalid = Union(descriptor->invalid, ToInclusive(box));
+  backend_->invalidate(id, box);
+}
+
+void MNativeWindowSystem::UpdateWindow(MControlBase& control) {
+  MessageLoopCounter counter(*this, false);
+  MControlBase& root = *control.root;
+  MWindowDescriptor* descriptor = MWindowDescriptor::Of(root);
+  if (descriptor == nullptr || descriptor->window == 0 || descriptor->invalid.IsEmpty()) return;
+  const MRect area = descriptor->invalid;
+  descriptor->invalid = MRect::Empty();
+  MLockGuard guard(paintLock_);
+  PaintWindow(root, {area.left, area.top, area.right + 1, area.bottom + 1});
+}
+
+MDrawer* MNativeWindowSystem::GetWindowDrawer(MControlBase& control) {
+  MWindowDescriptor* descriptor = MWindowDescriptor::Of(*control.root);
+  if (descriptor == nullptr) return nullptr;
+  descriptor->SetClipRect({0, 0, descriptor->backBuffer.GetWidth() - 1, descriptor->backBuffer.GetHeight() - 1});
+  return descriptor;
+}
+
+bool MNativeWindowSystem::CopyWindowImage(MControlBase& window, MBitmap& image) {
+  MControlBase& root = *window.root;
+  MWindowDescriptor* descriptor = MWindowDescriptor::Of(root);
+  if (descriptor == nullptr || descriptor->window == 0) return false;
+  MWindowControl::InvalidateWholeWindow(root);
+  const MVector2DT<int32_t> size = WindowSize(root);
+  {
+    MLockGuard guard(paintLock_);
+    PaintWindow(root, {0, 0, size.x, size.y});
+  }
+  image.Destroy();
+  image.CopyFrom(descriptor->backBuffer);
+  if (MColor* pixels = image.GetPixels()) {
+    const int64_t count = int64_t(image.GetWidth()) * image.GetHeight();
+    for (int64_t i = 0; i < count; ++i) pixels[i].alpha = 255;
+  } else if (MColor* palette = image.GetPalette()) {
+    for (int32_t i = 0; i < 256; ++i) palette[i].alpha = 255;
+  }
+  return true;
+}
+
+void MNativeWindowSystem::PaintWindow(MControlBase& window, const MRect& area) {
+  if (area.right <= area.left && area.bottom <= area.top) return;
+  MWindowDescriptor* descriptor = MWindowDescriptor::Of(window);
+  if (descriptor == nullptr || descriptor->window == 0) return;
+  const MVector2DT<int32_t> size = WindowSize(window);
+  if (size.x < 1 || size.y < 1) return;
+  MBitmap& buffer = descriptor->backBuffer;
+  if (buffer.GetWidth() != size.x || buffer.GetHeight() != size.y) {
+    buffer.Create(size, true);
+    MWindowControl::InvalidateWholeWindow(window);
+  }
+  MWindowControl::CollectRepaintAreas(window, nullptr);
+  try {
+    MWindowControl::DrawDirtyControls(window);
+  } catch (const MException&) {
+  } catch (...) {
+    ReportUnexpectedException("MWindowSystemMSWindows::PaintWindow");
+  }
+  const window_box box{std::max(0, area.left), std::max(0, area.top), std::min(size.x, area.right),
+                       std::min(size.y, area.bottom)};
+  if (box.empty() || buffer.GetPixels() == nullptr) return;
+  backend_->put_image(descriptor->window, reinterpret_cast<const uint32_t*>(buffer.GetPixels()), size.x, size.y, box);
 }
 
 // --- loops ---------------------------------------------------------------------------------
@@ -159,27 +496,19 @@ uint32_t MNativeWindowSystem::MessageOf(const Event& event) {
 }
 
 void MNativeWindowSystem::DispatchMessage(const Event& event) {
-  CallGuarded("MNativeWindowSystem::DispatchMessage", [&] {
-    switch (event.kind) {
-      case event_kind::posted:
-        // Loops and counted operations deliver queued events themselves
-        // after each message.
-        if (event.message == kMessageForceExecute && GetMessageLoopCounter() == 0)
-          GetGlobalEventProcessor().ProcessPendingEvents();
-        break;
-      case event_kind::timer: {
-        bool running = false;
-        {
-          std::lock_guard<std::mutex> lock(mutex_);
-          running = timers_.count(reinterpret_cast<const MControlBase*>(event.param1)) != 0;
-        }
-        // A timer stopped after it fell due is not delivered.
-        if (running) reinterpret_cast<MControlBase*>(event.param1)->OnTimer();
-        break;
+  CallGuarded("MWindowProc (messages)", [&] {
+    if (event.kind == event_kind::timer) {
+      bool running = false;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        running = timers_.count(reinterpret_cast<const MControlBase*>(event.param1)) != 0;
       }
-      default:
-        break;
+      // A timer stopped after it fell due is not delivered.
+      if (running) reinterpret_cast<MControlBase*>(event.param1)->OnTimer();
+      if (GetMessageLoopCounter() <= 0) GetGlobalEventProcessor().ProcessPendingEvents();
+      return;
     }
+    MWindowProc(*this, event);
   });
 }
 

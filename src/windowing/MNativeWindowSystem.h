@@ -56,19 +56,74 @@ class MNativeWindowSystem : public MWindowSystem {
   uint8_t& GetModifierState(uint8_t& state) override;
   void SetTimer(MControlBase& control, int32_t intervalMs) override;
 
+  void CreateWindow(MControlBase& window, const MString& title, bool taskbar, Point position, Point size) override;
+  void DestroyWindow(MControlBase& window) override;
+  void SetParentWindow(MControlBase& window, MControlBase* owner, bool parent) override;
+  void AttachToParentWindow(MControlBase& window, uint64_t host) override;
+  uint64_t GetWindowHandle(const MControlBase& window) override;
+  bool IsWindowVisible(MControlBase& window) override;
+  void SetWindowTitle(MControlBase& window) override;
+  void SetWindowPosition(MControlBase& window, Point position) override;
+  void SetWindowSize(MControlBase& window, Point size) override;
+  void SetWindowRect(MControlBase& window, const MRect& rect) override;
+  void SetWindowShape(MControlBase& window, const MAlphaMask& mask) override;
+  MRect& GetWindowRect(MRect& rect, MControlBase& window) override;
+  void MaximizeWindow(MControlBase& window) override;
+  void RestoreWindow(MControlBase& window) override;
+  void MinimizeWindow(MControlBase& window) override;
+  bool IsWindowMaximized(MControlBase& window) override;
+  bool IsWindowMinimized(MControlBase& window) override;
+  void ShowWindow(MControlBase& window) override;
+  void HideWindow(MControlBase& window) override;
+  void ActivateWindow(MControlBase& window) override;
+  void DrawDragFrame(void* ignored, int32_t x, int32_t y, int32_t width, int32_t height) override;
+  void InvalidateWindowRect(MControlBase& control, const MRect& area, bool now) override;
+  void UpdateWindow(MControlBase& control) override;
+  MDrawer* GetWindowDrawer(MControlBase& control) override;
+  bool CopyWindowImage(MControlBase& window, MBitmap& image) override;
+
+  // Draws the dirty controls of the root into its back buffer (a new one
+  // when the window's size changed, drawn whole) and copies the area (window
+  // client coordinates, right and bottom exclusive) onto the window. Called
+  // by the window procedure under the paint lock. Drawing failures end
+  // here; the copy's pass on.
+  void PaintWindow(MControlBase& window, const MRect& area);
+  MLock& GetPaintLock() noexcept { return paintLock_; }
+
+  // Hands the root's size limits to the desktop: its minimal size, and its
+  // maximal size in the directions it may grow (else again the minimal).
+  void UpdateSizeLimits(MControlBase& window);
+
+  // Resizes only the system window of a root, leaving the control alone.
+  void ResizeSystemWindow(MControlBase& window, Point size);
+
   int GetConnectionDescriptor() const override;
   int GetWakeDescriptor() const override;
   int64_t GetNextTimerDeadline() const override;
   uint64_t GetTimeMs() const override;
 
-  // The window procedure's share of one message: the force-execute
-  // message delivers queued events unless a counted operation runs, a timer
-  // reaches its control's OnTimer. Exceptions end here (an MException is
-  // dropped, any other reported).
+  // One message through the window procedure (MWindowProc): input becomes
+  // control events, paints paint, private messages are served; queued
+  // events are delivered afterwards unless a counted operation runs.
+  // Nothing thrown leaves it.
   virtual void DispatchMessage(const Event& event);
 
+  // Clicks of one button within this time (ms) and distance (pixels, each
+  // axis) make a double click.
+  static constexpr uint64_t kDoubleClickMs = 400;
+  static constexpr int32_t kDoubleClickDistance = 4;
+  // The press before, for double clicks; the window procedure keeps it.
+  struct LastPress {
+    WindowId window = 0;
+    uint32_t button = 0;
+    uint64_t time = 0;
+    Point position;
+  } lastPress;
+
   // Windows of the backend and their root controls. CreateWindow binds the
-  // window it makes; a control is bound to one window at a time.
+  // window it makes (the window procedure finds its control here); a
+  // control is bound to one window at a time. GetWindowId takes the
+  // control's descriptor first.
   void BindWindow(MControlBase& control, WindowId window);
   void UnbindWindow(WindowId window);
   // 0 without a window.

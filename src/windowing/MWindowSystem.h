@@ -23,8 +23,11 @@
 #include <cstdint>
 #include <thread>
 
+class MAlphaMask;
+class MBitmap;
 class MControlBase;
 class MCursor;
+class MDrawer;
 class MWindows;
 
 // Message numbers of the window system's own messages.
@@ -82,6 +85,58 @@ class MWindowSystem : public MObject {
   virtual void EnableInput(bool mouse, bool keyboard) = 0;
   // The control of our window that has the keyboard focus, or null.
   virtual MControlBase* GetForegroundControl() = 0;
+
+  // --- windows of root controls -----------------------------------------------
+  // Operations other than CreateWindow and DestroyWindow ignore a control
+  // without a window. Positions are screen coordinates; rectangles are
+  // inclusive unless said otherwise.
+  //
+  // Attaches a descriptor and makes the (hidden) system window.
+  virtual void CreateWindow(MControlBase& window, const MString& title, bool taskbar, Point position, Point size) = 0;
+  // Destroys the system window and the descriptor; nothing without one.
+  virtual void DestroyWindow(MControlBase& window) = 0;
+  // Only with `parent`: the owner's window (none: the desktop) owns this one.
+  virtual void SetParentWindow(MControlBase& window, MControlBase* owner, bool parent) = 0;
+  // Embeds the window into a host's window (0: back to the desktop).
+  virtual void AttachToParentWindow(MControlBase& window, uint64_t host) = 0;
+  // 0 without a window.
+  virtual uint64_t GetWindowHandle(const MControlBase& window) = 0;
+  virtual bool IsWindowVisible(MControlBase& window) = 0;
+  // The title becomes the control's caption.
+  virtual void SetWindowTitle(MControlBase& window) = 0;
+  virtual void SetWindowPosition(MControlBase& window, Point position) = 0;
+  // Resizes the control (Resize), then the system window.
+  virtual void SetWindowSize(MControlBase& window, Point size) = 0;
+  virtual void SetWindowRect(MControlBase& window, const MRect& rect) = 0;
+  // Pixels of the mask below 100 are cut out of the window.
+  virtual void SetWindowShape(MControlBase& window, const MAlphaMask& mask) = 0;
+  virtual MRect& GetWindowRect(MRect& rect, MControlBase& window) = 0;
+  // Emulated: the window covers the work area of its monitor.
+  virtual void MaximizeWindow(MControlBase& window) = 0;
+  // From minimized back to the size before; from maximized back to the
+  // rectangle before.
+  virtual void RestoreWindow(MControlBase& window) = 0;
+  virtual void MinimizeWindow(MControlBase& window) = 0;
+  virtual bool IsWindowMaximized(MControlBase& window) = 0;
+  virtual bool IsWindowMinimized(MControlBase& window) = 0;
+  // Any thread: off the GUI thread the window is shown when the GUI thread
+  // takes the posted show message.
+  virtual void ShowWindow(MControlBase& window) = 0;
+  // Mouse buttons and the wheel are ignored for 100 ms afterwards.
+  virtual void HideWindow(MControlBase& window) = 0;
+  virtual void ActivateWindow(MControlBase& window) = 0;
+  // Inverts a frame four pixels thick on the screen, outer corners (x, y)
+  // and (x + width, y + height); the same call again erases it.
+  virtual void DrawDragFrame(void* ignored, int32_t x, int32_t y, int32_t width, int32_t height) = 0;
+  // Root-window client coordinates, right and bottom exclusive. With `now`
+  // the area waits for the next paint (UpdateWindow paints it at once);
+  // without, any thread: the whole control repaints on the GUI thread.
+  virtual void InvalidateWindowRect(MControlBase& control, const MRect& area, bool now) = 0;
+  virtual void UpdateWindow(MControlBase& control) = 0;
+  // The drawer over the root window's back buffer, clipped to all of it.
+  virtual MDrawer* GetWindowDrawer(MControlBase& control) = 0;
+  // Repaints the whole window and copies its image, every alpha 255.
+  virtual bool CopyWindowImage(MControlBase& window, MBitmap& image) = 0;
 
   // --- loops --------------------------------------------------------------------
   // Dispatches waiting messages (at most 1024, and no more than 10 paint,

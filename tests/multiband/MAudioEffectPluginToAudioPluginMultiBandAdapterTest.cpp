@@ -204,3 +204,57 @@ TEST_F(MultiBandTest, BandGraphHandlersBringTheProcessingUpToDate) {
   adapter->OnCrossoverMoved(0);
   EXPECT_NEAR(bands.iirCrossover.Design().lowPass[0].sections[0].frequency, 150.0, 1e-9);
 }
+
+TEST_F(MultiBandTest, TheLinearPhaseSplitDelaysEveryBandBy3072SamplesAndReportsIt) {
+  WriteDefaultBandCount("2");
+  Make();
+  MMultiBandBands& bands = adapter->GetBands();
+  // The dry band signal only: the crossover's own response reaches the output.
+  bands.dryWet0 = 1;
+  bands.linearPhaseCrossover = 1;
+  Start();
+  EXPECT_EQ(adapter->GetLatency(), 3072);
+  EXPECT_EQ(adapter->GetTotalLatency(), 3072);
+  // Noise first, so the preparation has filter memory to clear.
+  for (int32_t i = 0; i < 512; ++i) l[size_t(i)] = r[size_t(i)] = float(std::sin(1.7 * i));
+  for (int32_t k = 0; k < 4; ++k) adapter->ProcessAudio(in, out, 512, true);
+  adapter->InitProcessing();
+  std::vector<float> heard;
+  for (int32_t k = 0; k < 12; ++k) {
+    std::fill(l.begin(), l.end(), 0.0f);
+    std::fill(r.begin(), r.end(), 0.0f);
+    if (k == 0) l[0] = r[0] = 1.0f;
+    adapter->ProcessAudio(in, out, 512, true);
+    heard.insert(heard.end(), outL.begin(), outL.end());
+  }
+  for (size_t n = 0; n < heard.size(); ++n) {
+    if (n < 2560) {
+      ASSERT_EQ(heard[n], 0.0f) << n;
+    } else if (n == 3072) {
+      ASSERT_NEAR(heard[n], 1.0f, 1e-4f);
+    } else {
+      ASSERT_LT(std::fabs(heard[n]), 1e-4f) << n;
+    }
+  }
+  // One band splits nothing and delays nothing.
+  bands.CreateDefaultBands(1, true);
+  adapter->InitProcessing();
+  EXPECT_EQ(adapter->GetLatency(), 0);
+  EXPECT_EQ(adapter->GetTotalLatency(), 0);
+}
+
+TEST_F(MultiBandTest, AnAutomatedLimitUnderLinearPhaseIsRedesignedByTheUpdateNotTheBlock) {
+  Make();
+  adapter->GetBands().linearPhaseCrossover = 1;
+  Start();
+  MMultiBandBands& bands = adapter->GetBands();
+  EXPECT_FALSE(bands.LinearPhaseRedesignPending());
+  adapter->SetParameter(9, 0.8, false);  // "Band limit 1"
+  adapter->ProcessAudio(in, out, 512, true);
+  EXPECT_TRUE(bands.LinearPhaseRedesignPending());
+  adapter->ProcessUpdate();
+  EXPECT_FALSE(bands.LinearPhaseRedesignPending());
+  adapter->SetParameter(9, 0.7, false);
+  adapter->ServiceDeferredWork();
+  EXPECT_FALSE(bands.LinearPhaseRedesignPending());
+}

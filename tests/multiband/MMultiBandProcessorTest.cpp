@@ -333,3 +333,86 @@ TEST(MMultiBandProcessorTest, ABlockLongerThanPreparedRunsInPreparedPieces) {
   whole.Run(1000);
   for (int32_t i = 0; i < 1000; ++i) ASSERT_NEAR(path.out[0][size_t(i)], whole.out[0][size_t(i)], 1e-6) << i;
 }
+
+TEST(MMultiBandProcessorTest, AnImpulseThroughTheLinearPhaseSplitReturnsWholeAfter3072Samples) {
+  for (const int32_t block : {1, 512, 8192}) {
+    SCOPED_TRACE(block);
+    Path path(block, 16384);
+    path.bands.linearPhaseCrossover = 1;
+    path.Layout(2, {1000.0}, 1);
+    path.processor.Prepare(1, 1, 2, block);
+    path.in[0][0] = 1.0f;
+    for (int32_t done = 0; done < 16384; done += block) {
+      float* in[128] = {path.inputs[0] + done, path.inputs[1] + done};
+      float* out[128] = {path.outputs[0] + done, path.outputs[1] + done};
+      path.processor.ProcessBlock(&path.info, in, out, block);
+    }
+    for (int32_t n = 0; n < 16384; ++n) {
+      const float y = path.out[0][size_t(n)];
+      if (n == 3072) {
+        ASSERT_NEAR(y, 1.0f, 1e-4f);
+      } else {
+        ASSERT_LT(std::fabs(y), 1e-4f) << n;
+      }
+      // Both bands are outer bands: nothing before the pre-roll and their delay.
+      if (n < 2560) {
+        ASSERT_EQ(y, 0.0f) << n;
+      }
+    }
+  }
+}
+
+TEST(MMultiBandProcessorTest, TheLinearPhaseMiddleBandIsSilentForTheFirst2048Samples) {
+  Path path(512, 8192);
+  path.bands.linearPhaseCrossover = 1;
+  path.Layout(3, {300.0, 3000.0}, 1);
+  for (int32_t i = 0; i < 8192; ++i) path.in[0][size_t(i)] = float(std::sin(0.07 * i) + 0.3 * std::sin(0.9 * i));
+  struct Case {
+    int32_t audible;
+    int32_t silent;
+  };
+  for (const Case c : {Case{1, 2048}, Case{0, 2560}, Case{2, 2560}}) {
+    SCOPED_TRACE(c.audible);
+    for (int32_t b = 0; b < 3; ++b) path.bands.mute[b] = b == c.audible ? 0 : 1;
+    path.processor.Prepare(1, 1, 2, 512);
+    for (int32_t done = 0; done < 8192; done += 512) {
+      float* in[128] = {path.inputs[0] + done, path.inputs[1] + done};
+      float* out[128] = {path.outputs[0] + done, path.outputs[1] + done};
+      path.processor.ProcessBlock(&path.info, in, out, 512);
+    }
+    for (int32_t n = 0; n < c.silent; ++n) ASSERT_EQ(path.out[0][size_t(n)], 0.0f) << n;
+    double later = 0.0;
+    for (int32_t n = c.silent; n < 8192; ++n) later = std::max(later, double(std::fabs(path.out[0][size_t(n)])));
+    EXPECT_GT(later, 1e-3);
+  }
+}
+
+TEST(MMultiBandProcessorTest, ALimitMovedWhileLinearPhaseIsRedesignedOffTheAudioThread) {
+  // A 3 kHz tone through the low band of a split at 1 kHz is stopped; once
+  // the split moves to 12 kHz and is redesigned it passes.
+  Path path(512, 512);
+  path.bands.linearPhaseCrossover = 1;
+  path.Layout(2, {1000.0}, 1);
+  path.bands.mute[1] = 1;
+  int64_t t = 0;
+  auto level = [&](int32_t blocks) {
+    double peak = 0.0;
+    for (int32_t k = 0; k < blocks; ++k) {
+      for (int32_t i = 0; i < 512; ++i, ++t)
+        path.in[0][size_t(i)] = float(0.5 * std::sin(2.0 * std::numbers::pi * 3000.0 * double(t) / kRate));
+      path.Run(512);
+      if (k >= blocks - 4)
+        for (float y : path.out[0]) peak = std::max(peak, double(std::fabs(y)));
+    }
+    return peak;
+  };
+  EXPECT_LT(level(16), 0.01);
+  path.bands.limits[0].asFloat.value = std::log10(12000.0);
+  path.bands.OnBandParameterChanged();
+  // The audio thread only asks for the design; the old kernels stay.
+  EXPECT_LT(level(16), 0.01);
+  EXPECT_TRUE(path.bands.LinearPhaseRedesignPending());
+  EXPECT_TRUE(path.bands.ServiceLinearPhaseRedesign());
+  EXPECT_FALSE(path.bands.ServiceLinearPhaseRedesign());
+  EXPECT_GT(level(16), 0.45);
+}

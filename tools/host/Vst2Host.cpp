@@ -197,8 +197,16 @@ std::intptr_t Vst2Host::SetChunk(const std::vector<unsigned char>& chunk) const 
   return Dispatch(vst2::effSetChunk, 0, static_cast<std::intptr_t>(copy.size()), copy.data());
 }
 
+std::vector<Vst2Automation> Vst2Host::Automations() const {
+  std::lock_guard<std::mutex> guard(automationsLock_);
+  return automations_;
+}
+
 void Vst2Host::ClearReports() {
-  automations_.clear();
+  {
+    std::lock_guard<std::mutex> guard(automationsLock_);
+    automations_.clear();
+  }
   midiOut_.clear();
   ioChanged_ = 0;
 }
@@ -218,9 +226,11 @@ std::intptr_t Vst2Host::Answer(std::int32_t opcode, std::int32_t index, std::int
   switch (opcode) {
     case vst2::audioMasterVersion:
       return hostVersion_;
-    case vst2::audioMasterAutomate:
+    case vst2::audioMasterAutomate: {
+      std::lock_guard<std::mutex> guard(automationsLock_);
       automations_.push_back({index, opt});
       return 0;
+    }
     case vst2::audioMasterGetTime:
       return reinterpret_cast<std::intptr_t>(&timeInfo_);
     case vst2::audioMasterProcessEvents: {

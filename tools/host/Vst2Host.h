@@ -10,6 +10,7 @@
 #include "platform/vst2/vst2_abi.h"
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -92,7 +93,9 @@ class Vst2Host {
   void SetHostVersion(std::intptr_t version) { hostVersion_ = version; }
 
   // What the plug-in sent back.
-  const std::vector<Vst2Automation>& Automations() const { return automations_; }
+  // A copy: plug-ins report automation from any thread (a preset switch
+  // off the audio thread, for one).
+  std::vector<Vst2Automation> Automations() const;
   const std::vector<platform::vst2::VstMidiEvent>& MidiOut() const { return midiOut_; }
   std::int32_t IOChangedCount() const { return ioChanged_; }
   void ClearReports();
@@ -113,6 +116,7 @@ class Vst2Host {
   std::int32_t maxBlock_ = 512;
   std::intptr_t hostVersion_ = platform::vst2::kVstVersion;
   platform::vst2::VstTimeInfo timeInfo_{};
+  mutable std::mutex automationsLock_;
   std::vector<Vst2Automation> automations_;
   std::vector<platform::vst2::VstMidiEvent> midiOut_;
   std::int32_t ioChanged_ = 0;

@@ -1,12 +1,14 @@
 // vellisant-host: loads a VST 2.4 plug-in library as a host does and shows
-// what a host sees, or renders audio through it.
+// what a host sees, or renders audio through it; a VST 3 bundle (a folder
+// ending in .vst3) is shown as a VST 3 host sees it.
 //
-//   vellisant-host info PLUGIN
+//   vellisant-host info PLUGIN|BUNDLE.vst3
 //   vellisant-host render PLUGIN OUT.wav [--in IN.wav] [--rate R] [--block N]
 //       [--seconds S] [--set INDEX=VALUE]... [--state-in FILE]
 //       [--state-out FILE] [--note KEY]
 #include "host/Vst2Host.h"
 #include "host/Vst2Render.h"
+#include "host/Vst3Host.h"
 #include "host/WavFile.h"
 
 #include <cstdio>
@@ -22,7 +24,7 @@ namespace {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: vellisant-host info PLUGIN\n"
+               "usage: vellisant-host info PLUGIN|BUNDLE.vst3\n"
                "       vellisant-host render PLUGIN OUT.wav [--in IN.wav] [--rate R] [--block N] [--seconds S]\n"
                "                      [--set INDEX=VALUE]... [--state-in FILE] [--state-out FILE] [--note KEY]\n");
   return 2;
@@ -149,11 +151,50 @@ int Render(Vst2Host& host, int argc, char** argv) {
   return 0;
 }
 
+bool IsBundle(const std::string& path) { return path.size() > 5 && path.compare(path.size() - 5, 5, ".vst3") == 0; }
+
+int Vst3Info(const std::string& path) {
+  Vst3Host host;
+  if (!host.Open(path)) {
+    std::fprintf(stderr, "vellisant-host: %s\n", host.Error().c_str());
+    return 1;
+  }
+  const Vst3FactoryInfo factory = host.FactoryInfo();
+  std::printf("vendor: %s\nurl: %s\nemail: %s\nflags: 0x%x\nclasses: %d\n", factory.vendor.c_str(), factory.url.c_str(),
+              factory.email.c_str(), factory.flags, factory.classes);
+  for (const Vst3ClassInfo& c : factory.classInfo) {
+    std::printf("  %s: %s, %s, version %s, %s\n", c.name.c_str(), c.category.c_str(), c.subCategories.c_str(),
+                c.version.c_str(), c.sdkVersion.c_str());
+  }
+  if (!host.Create()) {
+    std::printf("no instance: %s\n", host.Error().c_str());
+    return 0;
+  }
+  host.Start(48000.0, 512);
+  const char* kinds[2][2] = {{"audio inputs", "audio outputs"}, {"event inputs", "event outputs"}};
+  for (int type = 0; type < 2; ++type) {
+    for (int dir = 0; dir < 2; ++dir) {
+      std::printf("%s:", kinds[type][dir]);
+      for (const std::string& name : host.BusNames(type, dir)) std::printf(" \"%s\"", name.c_str());
+      std::printf("\n");
+    }
+  }
+  std::printf("latency: %u\ntail: %u\n", host.Processor()->getLatencySamples(), host.Processor()->getTailSamples());
+  const auto parameters = host.Parameters();
+  std::printf("parameters: %zu\n", parameters.size());
+  for (const auto& p : parameters) {
+    std::printf("  %u: %s (steps %d, default %g, flags 0x%x)\n", p.id, ToUTF8(p.title, 128).c_str(), p.stepCount,
+                p.defaultNormalizedValue, static_cast<unsigned>(p.flags));
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) return Usage();
   const std::string command = argv[1];
+  if (command == "info" && IsBundle(argv[2])) return Vst3Info(argv[2]);
   Vst2Host host;
   if (command != "info" && command != "render") return Usage();
   if (!host.Load(argv[2])) {

@@ -1,13 +1,159 @@
-// vellisant-render: the project's own host tool. Until the plug-in exports its
-// host entry points it reports what the build produced.
+// vellisant-render: renders a WAV file (by default the built-in demo signal)
+// through the built Vellisant.so, as a host's offline export does, and
+// writes the result as a 32-bit float WAV file.
+//
+//   vellisant-render [IN.wav [OUT.wav]] [--plugin PATH] [--set INDEX=VALUE]...
+//                    [--block N] [--rate R] [--seconds S]
+//
+// Without IN.wav (or with "-") the demo signal is rendered; OUT.wav defaults
+// to "vellisant-render.wav" in the current folder. The library is taken
+// from --plugin, else looked for beside this program and in the build
+// tree's src folder. Values given with --set are normalised (0 to 1).
+#include "host/Vst2Host.h"
+#include "host/Vst2Render.h"
+#include "host/WavFile.h"
+
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+using namespace vellisant::tools;
+
+namespace {
+
+constexpr const char* kLibraryName = "Vellisant.so";
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: vellisant-render [IN.wav|- [OUT.wav]] [--plugin PATH] [--set INDEX=VALUE]...\n"
+               "                        [--block N] [--rate R] [--seconds S]\n");
+  return 2;
+}
+
+// The library beside this program (an installed copy) or in the build
+// tree (tools/ and src/ are siblings there).
+std::string FindLibrary() {
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return {};
+  const std::filesystem::path folder = self.parent_path();
+  for (const auto& candidate : {folder / kLibraryName, folder.parent_path() / "src" / kLibraryName}) {
+    if (std::filesystem::is_regular_file(candidate, error)) return candidate.string();
+  }
+  return {};
+}
+
+bool ParseNumber(const std::string& text, double& value) {
+  char* end = nullptr;
+  value = std::strtod(text.c_str(), &end);
+  return !text.empty() && end != nullptr && *end == '\0' && std::isfinite(value);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  (void)argc;
-  (void)argv;
-  std::printf(
-      "Vellisant %s: framework libraries built; the plug-in's host entry points are "
-      "not built yet, so there is nothing to render.\n",
-      VELLISANT_VERSION);
+  std::vector<std::string> positional;
+  std::string libraryPath;
+  std::vector<std::pair<std::int32_t, float>> settings;
+  double rate = 48000.0, seconds = 6.0, number = 0.0;
+  std::int32_t block = 512;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument.size() < 2 || argument.compare(0, 2, "--") != 0) {
+      positional.push_back(argument);
+      continue;
+    }
+    if (argument == "--help") return Usage(), 0;
+    if (i + 1 >= argc) return Usage();
+    const std::string value = argv[++i];
+    if (argument == "--plugin") {
+      libraryPath = value;
+    } else if (argument == "--set") {
+      const auto equals = value.find('=');
+      double index = 0.0, setting = 0.0;
+      if (equals == std::string::npos || !ParseNumber(value.substr(0, equals), index) ||
+          !ParseNumber(value.substr(equals + 1), setting) || index < 0 || setting < 0.0 || setting > 1.0)
+        return Usage();
+      settings.emplace_back(static_cast<std::int32_t>(index), static_cast<float>(setting));
+    } else if (argument == "--block" && ParseNumber(value, number) && number >= 1 && number <= 65536) {
+      block = static_cast<std::int32_t>(number);
+    } else if (argument == "--rate" && ParseNumber(value, number) && number >= 8000 && number <= 768000) {
+      rate = number;
+    } else if (argument == "--seconds" && ParseNumber(value, number) && number > 0 && number <= 3600) {
+      seconds = number;
+    } else {
+      return Usage();
+    }
+  }
+  if (positional.size() > 2) return Usage();
+  const std::string inPath = positional.empty() || positional[0] == "-" ? std::string() : positional[0];
+  const std::string outPath = positional.size() > 1 ? positional[1] : "vellisant-render.wav";
+  if (libraryPath.empty()) libraryPath = FindLibrary();
+  if (libraryPath.empty()) {
+    std::fprintf(stderr, "vellisant-render: %s not found beside this program; give it with --plugin\n", kLibraryName);
+    return 1;
+  }
+
+  WavAudio input;
+  std::string error;
+  if (!inPath.empty()) {
+    if (!ReadWav(inPath, input, error)) {
+      std::fprintf(stderr, "vellisant-render: %s\n", error.c_str());
+      return 1;
+    }
+    rate = input.sampleRate;
+  } else {
+    input = DemoSignal(rate, seconds);
+  }
+
+  Vst2Host host;
+  if (!host.Load(libraryPath)) {
+    std::fprintf(stderr, "vellisant-render: %s: %s\n", libraryPath.c_str(), host.Error().c_str());
+    return 1;
+  }
+  host.Start(rate, block);
+  const Vst2Identity identity = host.Identity();
+  for (const auto& [index, value] : settings) {
+    if (index >= identity.parameters) {
+      std::fprintf(stderr, "vellisant-render: parameter %d does not exist (the plug-in has %d)\n", index,
+                   identity.parameters);
+      return 2;
+    }
+    host.SetParameter(index, value);
+    std::printf("%s = %s %s\n", host.ParameterName(index).c_str(), host.ParameterDisplay(index).c_str(),
+                host.ParameterLabel(index).c_str());
+  }
+
+  Vst2RenderOptions options;
+  options.block = block;
+  // A progress line for files longer than ten seconds.
+  const bool longFile = double(input.Frames()) > rate * 10.0;
+  options.progress = [longFile, last = -1](std::size_t done, std::size_t total) mutable {
+    if (!longFile || total == 0) return;
+    const int percent = static_cast<int>(100 * done / total);
+    if (percent != last) std::fprintf(stderr, "\rrendering: %3d%%%s", percent, done >= total ? "\n" : "");
+    last = percent;
+  };
+  const WavAudio output = RenderThrough(host, input, options);
+  for (const auto& channel : output.channels) {
+    for (float sample : channel) {
+      if (!std::isfinite(sample)) {
+        std::fprintf(stderr, "vellisant-render: the plug-in gave samples that are not finite\n");
+        return 1;
+      }
+    }
+  }
+  if (!WriteWav(outPath, output, error)) {
+    std::fprintf(stderr, "vellisant-render: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("%s by %s: rendered %s (%zu frames, %zu channels, %g Hz) into %s\n", identity.effectName.c_str(),
+              identity.vendor.c_str(), inPath.empty() ? "the demo signal" : inPath.c_str(), output.Frames(),
+              output.channels.size(), rate, outPath.c_str());
   return 0;
 }

@@ -15,7 +15,6 @@
 //
 // Threads: GUI thread unless an operation says otherwise.
 
-#include "controls/core/MInputEvent.h"
 #include "foundation/MList.h"
 #include "foundation/MString.h"
 #include "foundation/threads/MControlInvalidator.h"
@@ -24,6 +23,7 @@
 #include "foundation/values/MContentRef.h"
 #include "graphics/MColor.h"
 #include "graphics/base/MControlBase.h"
+#include "graphics/base/MInputEvent.h"
 
 #include <atomic>
 #include <cstdint>

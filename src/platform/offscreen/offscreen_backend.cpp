@@ -40,6 +40,33 @@ void offscreen_backend::destroy_window(window_id window) {
   drop_events_of(window);
 }
 
+void offscreen_backend::set_size_limits(window_id window, window_point minimum, window_point maximum) {
+  auto found = windows_.find(window);
+  if (found == windows_.end()) return;
+  found->second.minimum_size = minimum;
+  found->second.maximum_size = maximum;
+}
+
+void offscreen_backend::accept_files(window_id window, bool on) {
+  if (auto found = windows_.find(window); found != windows_.end()) found->second.accepts_files = on;
+}
+
+void offscreen_backend::invert_frame(const window_box& box) {
+  if (box.empty()) return;
+  auto flip = [this](std::int32_t x, std::int32_t y) {
+    const auto pixel = std::make_pair(x, y);
+    if (!inverted_.erase(pixel)) inverted_.insert(pixel);
+  };
+  for (std::int32_t x = box.left; x < box.right; ++x) {
+    flip(x, box.top);
+    if (box.bottom - 1 != box.top) flip(x, box.bottom - 1);
+  }
+  for (std::int32_t y = box.top + 1; y < box.bottom - 1; ++y) {
+    flip(box.left, y);
+    if (box.right - 1 != box.left) flip(box.right - 1, y);
+  }
+}
+
 const offscreen_backend::window_record* offscreen_backend::find(window_id window) const {
   auto found = windows_.find(window);
   return found == windows_.end() ? nullptr : &found->second;
@@ -47,6 +74,10 @@ const offscreen_backend::window_record* offscreen_backend::find(window_id window
 
 void offscreen_backend::set_foreign_parent(window_id window, std::uint64_t parent) {
   if (auto found = windows_.find(window); found != windows_.end()) found->second.parent = parent;
+}
+
+void offscreen_backend::set_owner(window_id window, window_id owner) {
+  if (auto found = windows_.find(window); found != windows_.end()) found->second.owner = owner;
 }
 
 void offscreen_backend::set_title(window_id window, const std::string& title) {

@@ -12,6 +12,8 @@
 
 #include <atomic>
 #include <map>
+#include <set>
+#include <utility>
 
 namespace vellisant::platform {
 
@@ -21,6 +23,10 @@ class offscreen_backend final : public window_backend {
     window_create_params params;
     window_box rect;
     std::uint64_t parent = 0;
+    window_id owner = 0;
+    bool accepts_files = false;
+    window_point minimum_size;
+    window_point maximum_size;
     bool visible = false;
     bool minimized = false;
     cursor_id cursor = 0;
@@ -36,6 +42,7 @@ class offscreen_backend final : public window_backend {
   window_id create_window(const window_create_params& params) override;
   void destroy_window(window_id window) override;
   void set_foreign_parent(window_id window, std::uint64_t parent) override;
+  void set_owner(window_id window, window_id owner) override;
   void set_title(window_id window, const std::string& title) override;
   void set_rect(window_id window, const window_box& rect) override;
   window_box get_rect(window_id window) override;
@@ -52,6 +59,10 @@ class offscreen_backend final : public window_backend {
   void put_image(window_id window, const std::uint32_t* pixels, std::int32_t width, std::int32_t height,
                  const window_box& area) override;
   void invalidate(window_id window, const window_box& area) override;
+  void invert_frame(const window_box& box) override;
+  void accept_files(window_id window, bool on) override;
+  void set_size_limits(window_id window, window_point minimum, window_point maximum) override;
+  std::string title_under_pointer() override { return title_under_pointer_; }
 
   window_point pointer_position() override { return pointer_; }
   void set_pointer_position(window_point screen) override { pointer_ = screen; }
@@ -89,6 +100,9 @@ class offscreen_backend final : public window_backend {
   const std::vector<std::uint32_t>* cursor_pixels(cursor_id cursor) const;
   // Makes the next clipboard reads or writes fail with the reason.
   void fail_clipboard(const std::string& why) { clipboard_failure_ = why; }
+  void set_title_under_pointer(std::string title) { title_under_pointer_ = std::move(title); }
+  // The screen pixels that are inverted now (x, y).
+  const std::set<std::pair<std::int32_t, std::int32_t>>& inverted() const noexcept { return inverted_; }
 
  protected:
   void read_native_events() override {}
@@ -108,6 +122,8 @@ class offscreen_backend final : public window_backend {
   std::map<std::string, std::uint32_t> formats_;
   std::map<std::uint32_t, std::vector<std::uint8_t>> clipboard_;
   std::string clipboard_failure_;
+  std::string title_under_pointer_;
+  std::set<std::pair<std::int32_t, std::int32_t>> inverted_;
 };
 
 }  // namespace vellisant::platform

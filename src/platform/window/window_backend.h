@@ -75,6 +75,7 @@ enum class event_kind : std::uint8_t {
   close_request,  // the user asked the desktop to close the window
   timer,          // param1: the timer's identifier
   posted,         // message, param1, param2 as posted
+  files_dropped,  // files: the paths dropped onto the window (UTF-8)
 };
 
 struct window_event {
@@ -92,6 +93,7 @@ struct window_event {
   std::uint32_t character = 0;  // a Unicode code point; 0 for none
   std::int32_t wheel_delta = 0;
   std::uint64_t time_ms = 0;  // the backend's clock
+  std::vector<std::string> files;
 };
 
 struct window_create_params {
@@ -118,6 +120,8 @@ class window_backend {
   // Also stops the window's timers and drops its queued events.
   virtual void destroy_window(window_id window) = 0;
   virtual void set_foreign_parent(window_id window, std::uint64_t parent) = 0;
+  // The owner stays below the window and minimizes with it (0: none).
+  virtual void set_owner(window_id window, window_id owner) = 0;
   virtual void set_title(window_id window, const std::string& title) = 0;
   virtual void set_rect(window_id window, const window_box& rect) = 0;
   virtual window_box get_rect(window_id window) = 0;
@@ -138,8 +142,18 @@ class window_backend {
   // top-down, `width` pixels each) to the same place of the window.
   virtual void put_image(window_id window, const std::uint32_t* pixels, std::int32_t width, std::int32_t height,
                          const window_box& area) = 0;
+  // The sizes the desktop may give the window when the user resizes it.
+  virtual void set_size_limits(window_id window, window_point minimum, window_point maximum) = 0;
+  // Whether the desktop may drop files onto the window.
+  virtual void accept_files(window_id window, bool on) = 0;
   // Queues a paint event for the area.
   virtual void invalidate(window_id window, const window_box& area) = 0;
+  // Inverts the outline of the box (one pixel wide) on the whole screen,
+  // over every window; the same call again restores the screen.
+  virtual void invert_frame(const window_box& box) = 0;
+  // The title (UTF-8) of the top-level window under the pointer, of any
+  // program; empty when there is none or it has no title.
+  virtual std::string title_under_pointer() = 0;
 
   // --- pointer and cursors (GUI thread unless said) --------------------------
   virtual window_point pointer_position() = 0;

@@ -205,6 +205,52 @@ std::uint32_t virtual_key_of(KeySym sym) {
 }
 
 // The code points of UTF-8 text (malformed bytes are skipped).
+// The local paths of a text/uri-list: "file:" URIs only (any host part
+// dropped), percent escapes decoded; comments and other schemes skipped.
+std::vector<std::string> paths_of_uri_list(const std::string& list) {
+  std::vector<std::string> paths;
+  std::size_t start = 0;
+  while (start < list.size()) {
+    std::size_t end = list.find('\n', start);
+    if (end == std::string::npos) end = list.size();
+    std::string line = list.substr(start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == '#' || line.compare(0, 5, "file:") != 0) continue;
+    std::string rest = line.substr(5);
+    if (rest.compare(0, 2, "//") == 0) {
+      const std::size_t slash = rest.find('/', 2);
+      if (slash == std::string::npos) continue;
+      rest = rest.substr(slash);
+    }
+    std::string path;
+    bool bad = false;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+      if (rest[i] != '%') {
+        path += rest[i];
+        continue;
+      }
+      auto hex = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+      };
+      const int high = i + 2 < rest.size() ? hex(rest[i + 1]) : -1;
+      const int low = i + 2 < rest.size() ? hex(rest[i + 2]) : -1;
+      // A broken escape or an encoded NUL makes no usable path.
+      if (high < 0 || low < 0 || (high == 0 && low == 0)) {
+        bad = true;
+        break;
+      }
+      path += char(high * 16 + low);
+      i += 2;
+    }
+    if (!bad && !path.empty() && path[0] == '/') paths.push_back(path);
+  }
+  return paths;
+}
+
 std::vector<std::uint32_t> code_points(const char* text, int length) {
   std::vector<std::uint32_t> points;
   for (int i = 0; i < length;) {
@@ -237,9 +283,14 @@ class x11_backend final : public window_backend {
   window_id create_window(const window_create_params& params) override;
   void destroy_window(window_id window) override;
   void set_foreign_parent(window_id window, std::uint64_t parent) override;
+  void set_owner(window_id window, window_id owner) override;
   void set_title(window_id window, const std::string& title) override;
   void set_rect(window_id window, const window_box& rect) override;
   window_box get_rect(window_id window) override;
+  void accept_files(window_id window, bool on) override;
+  void set_size_limits(window_id window, window_point minimum, window_point maximum) override;
+  void invert_frame(const window_box& box) override;
+  std::string title_under_pointer() override;
   void show(window_id window) override;
   void hide(window_id window) override;
   bool is_visible(window_id window) override;
@@ -324,6 +375,15 @@ class x11_backend final : public window_backend {
   Atom wm_protocols_, wm_delete_, wm_state_, clipboard_, targets_, utf8_string_, incr_, workarea_;
   Atom transfer_property_, net_wm_name_, net_wm_type_, net_wm_type_utility_, net_wm_type_normal_, net_wm_state_,
       net_wm_state_above_, net_wm_state_skip_taskbar_, motif_hints_;
+  Atom xdnd_aware_, xdnd_enter_, xdnd_position_, xdnd_status_, xdnd_leave_, xdnd_drop_, xdnd_finished_, xdnd_selection_,
+      xdnd_action_copy_, uri_list_, xdnd_property_;
+  // The drag in progress over one of our windows.
+  Window drop_source_ = 0;
+  Window drop_target_ = 0;
+  long drop_version_ = 0;
+
+  void handle_xdnd(const XClientMessageEvent& message);
+  void finish_drop(Window target, bool accepted);
 
   // What we hold on the clipboard.
   bool owns_clipboard_ = false;
@@ -356,6 +416,17 @@ x11_backend::x11_backend(Display* display)
   net_wm_state_ = atom("_NET_WM_STATE");
   net_wm_state_above_ = atom("_NET_WM_STATE_ABOVE");
   net_wm_state_skip_taskbar_ = atom("_NET_WM_STATE_SKIP_TASKBAR");
+  xdnd_aware_ = atom("XdndAware");
+  xdnd_enter_ = atom("XdndEnter");
+  xdnd_position_ = atom("XdndPosition");
+  xdnd_status_ = atom("XdndStatus");
+  xdnd_leave_ = atom("XdndLeave");
+  xdnd_drop_ = atom("XdndDrop");
+  xdnd_finished_ = atom("XdndFinished");
+  xdnd_selection_ = atom("XdndSelection");
+  xdnd_action_copy_ = atom("XdndActionCopy");
+  uri_list_ = atom("text/uri-list");
+  xdnd_property_ = atom("VELLISANT_XDND");
   motif_hints_ = atom("_MOTIF_WM_HINTS");
 
   int major = 0, minor = 0;
@@ -474,6 +545,14 @@ void x11_backend::set_foreign_parent(window_id window, std::uint64_t parent) {
   if (trap.ok()) found->second.foreign = parent != 0;
 }
 
+void x11_backend::set_owner(window_id window, window_id owner) {
+  if (!is_ours(Window(window))) return;
+  if (owner != 0 && is_ours(Window(owner)))
+    XSetTransientForHint(display_, Window(window), Window(owner));
+  else
+    XDeleteProperty(display_, Window(window), XA_WM_TRANSIENT_FOR);
+}
+
 void x11_backend::set_title(window_id window, const std::string& title) {
   if (!is_ours(Window(window))) return;
   XStoreName(display_, Window(window), title.c_str());
@@ -549,6 +628,121 @@ window_id x11_backend::foreground_window() {
   int revert = 0;
   XGetInputFocus(display_, &focus, &revert);
   return is_ours(focus) ? window_id(focus) : 0;
+}
+
+void x11_backend::set_size_limits(window_id window, window_point minimum, window_point maximum) {
+  if (!is_ours(Window(window))) return;
+  XSizeHints size{};
+  long supplied = 0;
+  XGetWMNormalHints(display_, Window(window), &size, &supplied);
+  size.flags |= PMinSize | PMaxSize;
+  size.min_width = std::max(1, minimum.x);
+  size.min_height = std::max(1, minimum.y);
+  // The maximum never falls below the minimum: the minimum wins.
+  size.max_width = std::max(size.min_width, std::min(maximum.x, 32767));
+  size.max_height = std::max(size.min_height, std::min(maximum.y, 32767));
+  XSetWMNormalHints(display_, Window(window), &size);
+}
+
+void x11_backend::accept_files(window_id window, bool on) {
+  if (!is_ours(Window(window))) return;
+  if (on) {
+    const long version = 5;
+    XChangeProperty(display_, Window(window), xdnd_aware_, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&version), 1);
+  } else {
+    XDeleteProperty(display_, Window(window), xdnd_aware_);
+  }
+}
+
+void x11_backend::finish_drop(Window target, bool accepted) {
+  if (drop_source_ == 0) return;
+  XEvent reply{};
+  reply.xclient.type = ClientMessage;
+  reply.xclient.window = drop_source_;
+  reply.xclient.message_type = xdnd_finished_;
+  reply.xclient.format = 32;
+  reply.xclient.data.l[0] = long(target);
+  reply.xclient.data.l[1] = accepted ? 1 : 0;
+  reply.xclient.data.l[2] = accepted ? long(xdnd_action_copy_) : 0;
+  XSendEvent(display_, drop_source_, False, NoEventMask, &reply);
+  XFlush(display_);
+  drop_source_ = 0;
+  drop_target_ = 0;
+}
+
+void x11_backend::handle_xdnd(const XClientMessageEvent& message) {
+  const Window source = Window(message.data.l[0]);
+  if (message.message_type == xdnd_enter_) {
+    drop_source_ = source;
+    drop_target_ = message.window;
+    drop_version_ = (message.data.l[1] >> 24) & 0xFF;
+  } else if (message.message_type == xdnd_position_) {
+    if (source != drop_source_) return;
+    XEvent reply{};
+    reply.xclient.type = ClientMessage;
+    reply.xclient.window = source;
+    reply.xclient.message_type = xdnd_status_;
+    reply.xclient.format = 32;
+    reply.xclient.data.l[0] = long(message.window);
+    reply.xclient.data.l[1] = 1;  // we take it; the control decides at the drop
+    reply.xclient.data.l[4] = long(xdnd_action_copy_);
+    XSendEvent(display_, source, False, NoEventMask, &reply);
+    XFlush(display_);
+  } else if (message.message_type == xdnd_leave_) {
+    if (source == drop_source_) drop_source_ = drop_target_ = 0;
+  } else if (message.message_type == xdnd_drop_) {
+    if (source != drop_source_) return;
+    const Time time = drop_version_ >= 1 ? Time(message.data.l[2]) : CurrentTime;
+    XConvertSelection(display_, xdnd_selection_, uri_list_, xdnd_property_, message.window, time);
+    XFlush(display_);
+  }
+}
+
+void x11_backend::invert_frame(const window_box& box) {
+  if (box.empty()) return;
+  XGCValues values{};
+  values.function = GXxor;
+  values.foreground = 0xFFFFFFu;
+  values.subwindow_mode = IncludeInferiors;
+  GC gc = XCreateGC(display_, root_, GCFunction | GCForeground | GCSubwindowMode, &values);
+  if (gc == nullptr) return;
+  const int width = box.right - box.left;
+  const int height = box.bottom - box.top;
+  XRectangle lines[4] = {{short(box.left), short(box.top), (unsigned short)width, 1},
+                         {short(box.left), short(box.bottom - 1), (unsigned short)width, 1},
+                         {short(box.left), short(box.top + 1), 1, (unsigned short)std::max(0, height - 2)},
+                         {short(box.right - 1), short(box.top + 1), 1, (unsigned short)std::max(0, height - 2)}};
+  // A frame one pixel high or wide must not invert its line twice.
+  int count = 4;
+  if (height == 1) count = 1;
+  if (width == 1 && height > 1) {
+    lines[1] = lines[2];
+    count = 2;
+  }
+  XFillRectangles(display_, root_, gc, lines, count);
+  XFreeGC(display_, gc);
+  XFlush(display_);
+}
+
+std::string x11_backend::title_under_pointer() {
+  Window root = 0, child = 0;
+  int rx = 0, ry = 0, wx = 0, wy = 0;
+  unsigned mask = 0;
+  if (!XQueryPointer(display_, root_, &root, &child, &rx, &ry, &wx, &wy, &mask) || child == 0) return {};
+  // The frame of a window manager holds the client; look below it for a name.
+  for (int depth = 0; depth < 4 && child != 0; ++depth) {
+    char* name = nullptr;
+    if (XFetchName(display_, child, &name) && name != nullptr) {
+      std::string title(name);
+      XFree(name);
+      if (!title.empty()) return title;
+    }
+    Window next = 0;
+    if (!XQueryPointer(display_, child, &root, &next, &rx, &ry, &wx, &wy, &mask)) break;
+    child = next;
+  }
+  return {};
 }
 
 void x11_backend::set_shape(window_id window, const std::uint8_t* mask, std::int32_t width, std::int32_t height,
@@ -1135,7 +1329,32 @@ void x11_backend::translate(XEvent& x) {
       if (XIC context = windows_[x.xfocus.window].input_context)
         x.type == FocusIn ? XSetICFocus(context) : XUnsetICFocus(context);
       break;
+    case SelectionNotify: {
+      if (x.xselection.property != xdnd_property_ || Window(x.xselection.requestor) != drop_target_) return;
+      Atom type = 0;
+      int format = 0;
+      unsigned long count = 0, after = 0;
+      unsigned char* data = nullptr;
+      std::string list;
+      // At most 1 MiB of names.
+      if (XGetWindowProperty(display_, drop_target_, xdnd_property_, 0, 1 << 18, True, AnyPropertyType, &type, &format,
+                             &count, &after, &data) == Success &&
+          data != nullptr && format == 8)
+        list.assign(reinterpret_cast<const char*>(data), count);
+      if (data) XFree(data);
+      event.window = window_id(drop_target_);
+      event.files = paths_of_uri_list(list);
+      finish_drop(drop_target_, !event.files.empty());
+      if (event.files.empty()) return;
+      event.kind = event_kind::files_dropped;
+      break;
+    }
     case ClientMessage:
+      if (x.xclient.message_type == xdnd_enter_ || x.xclient.message_type == xdnd_position_ ||
+          x.xclient.message_type == xdnd_leave_ || x.xclient.message_type == xdnd_drop_) {
+        handle_xdnd(x.xclient);
+        return;
+      }
       if (x.xclient.message_type != wm_protocols_ || Atom(x.xclient.data.l[0]) != wm_delete_) return;
       event.kind = event_kind::close_request;
       break;

@@ -8,11 +8,13 @@
 // A plain value class: copies are deep. Not synchronised; owners guard an
 // envelope that two threads can reach.
 
+#include "foundation/MEnumerations.h"
 #include "foundation/MList.h"
 #include "foundation/MString.h"
 
 #include <cstdint>
 
+class MDrawer;
 class MXMLStoreContext;
 
 class MEnvelope {
@@ -125,6 +127,12 @@ class MEnvelope {
   // allocates). Throws "Invalid control point type." for a type outside the
   // table.
   double GetValueAt(double x) const;
+
+  // Draws the curve across the drawer (columns 1 to width - 2, rows 0 at
+  // MaxY to height - 2 at MinY) with double-precision lines in the
+  // drawer's colour 1 and the operation; a drawer 2 pixels wide or high, or
+  // less, gets nothing. GUI thread: it allocates.
+  void DrawPreviewCurve(MDrawer& drawer, MColorOp op) const;
 
   // Replaces the points by copies of other's; ranges and settings stay.
   void AssignPoints(const MEnvelope& other);

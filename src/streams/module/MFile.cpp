@@ -154,6 +154,8 @@ void OpenAddress(const MString& address) {
 
 // Folders
 
+void MFile::GetDriveList(MStringList& list) { list.Add(MString("/")); }
+
 MString MFile::GetCurrentDirectory() {
   std::string folder;
   if (platform::current_folder(folder) != 0 || folder.empty()) {

@@ -56,6 +56,9 @@ class MFile {
   // folder here: kProgramFiles, kComponents and the four start menus.
   static MString GetSystemPath(int32_t kind);
   static MString GetCurrentDirectory();
+  // Appends the roots of the file system in the system's order: here the
+  // one root "/".
+  static void GetDriveList(MStringList& list);
 
   // True for the empty path (the top of all folders).
   static bool Exists(const MString& path);

@@ -737,6 +737,9 @@ TEST_F(ControlTest, SharedReadersAndTheGuiThreadsNestedExclusiveHoldsDoNotDeadlo
       reads += b->IsEffectivelyVisible() ? 1 : 2;
     }
   });
+  // The reader holds the lock once before the GUI thread starts, so the
+  // holds below really meet a running reader.
+  while (reads.load() == 0) std::this_thread::yield();
   // The GUI thread: setters that nest exclusive and shared holds.
   for (int32_t i = 0; i < 2000; ++i) {
     MSynchronizationGuard outer(window.windowLock, MERWLock::kShared);
@@ -746,7 +749,6 @@ TEST_F(ControlTest, SharedReadersAndTheGuiThreadsNestedExclusiveHoldsDoNotDeadlo
   }
   stop = true;
   reader.join();
-  EXPECT_GT(reads.load(), 0);
   EXPECT_TRUE(a->flags.enabled && b->flags.enabled);
 }
 

@@ -1,6 +1,7 @@
 // A real host's view: Ardour's plug-in scanner (Debian package "ardour")
 // loads the test library, which is built from the real entry and host
-// layer, and indexes it. Skipped where the scanner is not installed.
+// layer, and the product library itself, and indexes them. Skipped where
+// the scanner is not installed.
 
 #include "support/TempHome.h"
 
@@ -36,18 +37,13 @@ int Count(const std::string& text, const std::string& what) {
   return count;
 }
 
-}  // namespace
-
-TEST_F(Vst2ScannerTest, ArdoursScannerListsOneEffectWithFourInputsAndTwoOutputs) {
-  if (!std::filesystem::exists(kScanner)) GTEST_SKIP() << "Ardour's scanner is not installed";
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "a sanitizer-built library does not load into a host built without it";
-#endif
+// The scanner's verdict on one library: one effect, "Vellisant" by
+// "Quorvane", 4 inputs and 2 outputs, "Xqrn", no error.
+void ExpectIndexedByArdour(const std::string& library) {
   int status = 0;
   // The cache it writes goes below the temporary home.
-  const std::string output = RunCommand(
-      std::string("LD_LIBRARY_PATH=/usr/lib/ardour7 ") + kScanner + " -f -v '" + VELLISANT_VST2_TEST_LIBRARY + "' 2>&1",
-      status);
+  const std::string output =
+      RunCommand(std::string("LD_LIBRARY_PATH=/usr/lib/ardour7 ") + kScanner + " -f -v '" + library + "' 2>&1", status);
   EXPECT_EQ(status, 0) << output;
   EXPECT_EQ(Count(output, "Found Plugin"), 1) << output;
   EXPECT_EQ(Count(output, "<VST2Info "), 1) << output;
@@ -57,4 +53,30 @@ TEST_F(Vst2ScannerTest, ArdoursScannerListsOneEffectWithFourInputsAndTwoOutputs)
   EXPECT_NE(output.find("n_outputs=\"2\""), std::string::npos) << output;
   EXPECT_NE(output.find("id=\"1483829870\""), std::string::npos) << output;  // "Xqrn"
   EXPECT_EQ(output.find("[ERROR]"), std::string::npos) << output;
+}
+
+bool ScannerUsable(std::string& why) {
+  if (!std::filesystem::exists(kScanner)) {
+    why = "Ardour's scanner is not installed";
+    return false;
+  }
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  why = "a sanitizer-built library does not load into a host built without it";
+  return false;
+#endif
+  return true;
+}
+
+}  // namespace
+
+TEST_F(Vst2ScannerTest, ArdoursScannerListsOneEffectWithFourInputsAndTwoOutputs) {
+  std::string why;
+  if (!ScannerUsable(why)) GTEST_SKIP() << why;
+  ExpectIndexedByArdour(VELLISANT_VST2_TEST_LIBRARY);
+}
+
+TEST_F(Vst2ScannerTest, ArdoursScannerIndexesTheProductLibrary) {
+  std::string why;
+  if (!ScannerUsable(why)) GTEST_SKIP() << why;
+  ExpectIndexedByArdour(VELLISANT_PLUGIN_FILE);
 }

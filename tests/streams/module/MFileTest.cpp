@@ -2,6 +2,7 @@
 #include "streams/StreamTestSupport.h"
 #include "streams/module/MFile.h"
 #include "streams/module/MPath.h"
+#include "support/MStringPrinting.h"
 #include "support/TempHome.h"
 
 #include <algorithm>
@@ -335,6 +336,15 @@ TEST(MFileAddressTest, MailAddressesAreValidatedAndSubjectsEscaped) {
         "user@exa mple.com", "user@example.com&cc=x", "-x@y.z\n", "user@.example.com"}) {
     EXPECT_TRUE(MFile::PrepareMailAddress(Path(bad), MString("s")).IsEmpty()) << bad;
   }
+}
+
+TEST(MFileDriveList, AppendsTheOneRoot) {
+  MStringList list;
+  list.Add(MString("kept"));
+  MFile::GetDriveList(list);
+  ASSERT_EQ(list.GetCount(), 2);
+  EXPECT_EQ(vellisant::test::ToUtf8(list[0]), "kept");
+  EXPECT_EQ(vellisant::test::ToUtf8(list[1]), "/");
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 #pragma once
 // One mouse, keyboard, focus or state event handed to a control.
-// Positions are root-window coordinates.
+// Positions are root-window coordinates. The window procedure fills the
+// types 0 to 10 and 13 to 18; the controls make the others.
 
 #include <cstdint>
 
-class MControl;
+class MControlBase;
 
 enum MInputEventType : uint32_t {
   kInputLeftDown = 0,
@@ -35,10 +36,10 @@ struct MInputEvent {
   uint32_t type = 0;
   int32_t x = 0;
   int32_t y = 0;
-  uint32_t modifiers = 0;       // 1 left, 2 middle, 4 right button, 16 Ctrl, 32 Alt, 64 Shift
-  uint32_t key = 0;             // virtual-key code of 13 and 14
-  uint32_t character = 0;       // UTF-16 unit of 15
-  int32_t wheelDelta = 0;       // 120 per notch
-  bool on = false;              // 18: the window gained (true) or lost the focus
-  MControl* control = nullptr;  // 18: the control that receives the focus
+  uint32_t modifiers = 0;           // 1 left, 2 middle, 4 right button, 16 Ctrl, 32 Alt, 64 Shift
+  uint32_t key = 0;                 // virtual-key code of 13 and 14
+  uint32_t character = 0;           // UTF-16 unit of 15
+  int32_t wheelDelta = 0;           // 120 per notch
+  bool on = false;                  // 18: the window gained (true) or lost the focus
+  MControlBase* control = nullptr;  // 18: the root of ours that receives the focus, or null
 };

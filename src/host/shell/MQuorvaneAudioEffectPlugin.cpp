@@ -1,0 +1,270 @@
+#include "host/shell/MQuorvaneAudioEffectPlugin.h"
+
+#include "adapter/base/MAudioEffectPluginHost.h"
+#include "effect/OndrelAudioEffectPlugin.h"
+#include "foundation/MException.h"
+#include "foundation/threads/MRandom.h"
+#include "host/shell/MStyleConfiguration.h"
+#include "multiband/MMultiBandWiring.h"
+#include "plugin/MAudioPluginEditor.h"
+#include "plugin/MPlugin.h"
+#include "streams/module/MModuleInstance.h"
+#include "streams/xml/MClipboard.h"
+#include "windowing/MWindows.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr uint32_t kSave = 1;
+constexpr uint32_t kLoad = 0;
+constexpr const char* kClipboardFormat = "MAudioPluginSettings";
+
+MString SlotName(int32_t slot) { return MString("Preset") + MString::FromInteger(slot); }
+
+// A base-10 attribute read as an integer; `fallback` when absent or not a
+// number.
+int64_t ReadInteger(MXMLItem& item, const char* name, int64_t fallback) {
+  if (!item.HasAttribute(MString(name))) return fallback;
+  const MString text = item.GetAttribute();
+  return text.IsEmpty() ? fallback : MString::ToInteger(text, 10);
+}
+
+}  // namespace
+
+// --- host / GUI thread: may block --------------------------------------------------------
+
+MQuorvaneAudioEffectPlugin::MQuorvaneAudioEffectPlugin() {
+  for (auto& slot : slots_) slot = std::make_unique<MXMLItem>(MString("settings"));
+  upsamplingFactor = upsampling_;
+  MXMLItem configuration{MString("Configuration")};
+  LoadGlobalConfiguration(configuration);
+  automationCompatibilityMode =
+      MString::ToInteger(configuration.GetAttributeOrDefault(MString("AutomationCompatibilityMode"), MString("1")),
+                         10) != 0;
+  defaultEditorMode = Knobs;
+}
+
+MQuorvaneAudioEffectPlugin::~MQuorvaneAudioEffectPlugin() {
+  // The update thread services this layer's deferred work: it must be gone
+  // before the layer is.
+  GetUpdateThread().RequestStop();
+  GetUpdateThread().WaitForEnd(MSynchronizer::kWaitForever);
+}
+
+void MQuorvaneAudioEffectPlugin::Initialize(const MString& productName, const MString& makerName, MPluginEntry factory,
+                                            const int32_t* editorSize) {
+  CallGuarded("MQuorvaneAudioEffectPlugin::Initialize", [&] {
+    MAudioEffectPluginToAudioPluginMultiBandAdapter::Initialize(productName, makerName, factory, editorSize);
+    // The product offers the side-chain bus its modulators' followers read,
+    // whatever the band effect's description names.
+    const MPluginInfo* first = GetBandHost(0) != nullptr ? GetBandHost(0)->info : nullptr;
+    const int32_t inputBuses = std::max<int32_t>(kInputBuses, first != nullptr ? first->words[0] : 1);
+    inputChannelNames.Clear();
+    outputChannelNames.Clear();
+    MMultiBandWiring::InitChannelNames(inputChannelNames, outputChannelNames, channelsPerBus, GetSurroundEnabled(),
+                                       inputBuses);
+    MLockGuard guard(slotsLock_);
+    presetIndex_ = 0;
+    selectedSlot_ = 0;
+    previousSlot_ = -1;
+    SaveLiveSettingsInto(*slots_[0]);
+    for (int32_t i = 1; i < kSlotCount; ++i) slots_[i]->Assign(*slots_[0]);
+  });
+  // Without a window system nothing else runs the deferred work (program
+  // changes, preset steps): the update thread does, from the start.
+  CallGuarded("MQuorvaneAudioEffectPlugin::Initialize", [&] { StartUpdateThread(); });
+}
+
+MAudioPlugin* MQuorvaneAudioEffectPlugin::CreateProductPluginObject() {
+  auto plugin = std::make_unique<MQuorvaneAudioEffectPlugin>();
+  const int32_t editorSize[2] = {650, 0};
+  plugin->Initialize(MString("Vellisant"), MString("Quorvane"), &OndrelAudioEffectPluginInterface, editorSize);
+  if (plugin->GetBandEffect(0) == nullptr) throw MException(MString("Error creating plugin."));
+  plugin->pluginPresets.SetId(MString("Vellisant"));
+  plugin->pluginPresets.SetOwner(plugin.get());
+  plugin->pluginPresets.SetView(nullptr);
+  return plugin.release();
+}
+
+void MQuorvaneAudioEffectPlugin::SaveLiveSettingsInto(MXMLItem& tree) {
+  MXMLStoreContext context(kSave, &tree);
+  StoreSettings(context);
+}
+
+void MQuorvaneAudioEffectPlugin::LoadLiveSettingsFrom(MXMLItem& tree) {
+  MXMLStoreContext context(kLoad, &tree);
+  StoreSettings(context);
+}
+
+void MQuorvaneAudioEffectPlugin::Store(MXMLStoreContext& context) {
+  CallGuarded("MQuorvaneAudioEffectPlugin::Store", [&] {
+    MXMLItem& item = *context.current;
+    const bool loading = context.mode == kLoad;
+    MLockGuard guard(slotsLock_);
+    if (!loading) {
+      item.SetIntAttribute(MString("upsampling"), upsampling_);
+      item.SetIntAttribute(MString("hqupsampling"), highQualityUpsampling ? 1 : 0);
+      item.SetIntAttribute(MString("AGC"), automaticGainCompensation ? 1 : 0);
+      item.SetIntAttribute(MString("PresetIndex"), presetIndex_);
+    } else {
+      // Out-of-range stored values are limited to what the product has.
+      const int64_t factor = ReadInteger(item, "upsampling", upsampling_);
+      upsampling_ = int32_t(std::clamp<int64_t>(factor, kMinUpsampling, kMaxUpsampling));
+      highQualityUpsampling = ReadInteger(item, "hqupsampling", 1) != 0;
+      UpdateUpsamplingFactor();
+      automaticGainCompensation = ReadInteger(item, "AGC", automaticGainCompensation ? 1 : 0) != 0;
+      const int64_t index = ReadInteger(item, "PresetIndex", presetIndex_);
+      if (index >= 0 && index < kSlotCount) presetIndex_ = int32_t(index);
+    }
+    selectedSlot_ = presetIndex_;
+    for (int32_t i = 0; i < kSlotCount; ++i) {
+      if (i == presetIndex_) continue;
+      const MString name = SlotName(i);
+      if (!loading) {
+        MXMLItem* child = item.GetOrAddSubItem(name);
+        child->Assign(*slots_[i]);
+        child->name = name;
+      } else if (item.HasSubItem(name)) {
+        slots_[i]->Assign(*item.GetSubItem());
+      }
+    }
+    // A program change recorded before this load is overtaken by it.
+    if (loading) pendingSlot_.store(-1, std::memory_order_release);
+    MAudioEffectPluginToAudioPluginMultiBandAdapter::Store(context);
+  });
+}
+
+void MQuorvaneAudioEffectPlugin::UpdateUpsamplingFactor() { upsamplingFactor = upsampling_; }
+
+void MQuorvaneAudioEffectPlugin::SetUpsamplingFactor(int32_t factor) {
+  upsampling_ = std::clamp(factor, kMinUpsampling, kMaxUpsampling);
+  UpdateUpsamplingFactor();
+  InitProcessing();
+}
+
+void MQuorvaneAudioEffectPlugin::SetSelectedSlot(int32_t slot) noexcept {
+  if (slot >= 0 && slot < kSlotCount) selectedSlot_ = slot;
+}
+
+void MQuorvaneAudioEffectPlugin::CopySlot(int32_t slot, MXMLItem& into) {
+  if (slot < 0 || slot >= kSlotCount) return;
+  MLockGuard guard(slotsLock_);
+  into.Assign(*slots_[slot]);
+}
+
+void MQuorvaneAudioEffectPlugin::OnChangePreset() {
+  CallGuarded("MQuorvaneAudioEffectPlugin::OnChangePreset", [&] {
+    MLockGuard guard(slotsLock_);
+    ChangePresetLocked();
+  });
+}
+
+void MQuorvaneAudioEffectPlugin::ChangePresetLocked() {
+  if (selectedSlot_ < 0 || selectedSlot_ >= kSlotCount) selectedSlot_ = presetIndex_;
+  if (selectedSlot_ == presetIndex_) return;
+  slots_[presetIndex_]->Assign(MXMLItem(MString("settings")));
+  SaveLiveSettingsInto(*slots_[presetIndex_]);
+  previousSlot_ = presetIndex_;
+  presetIndex_ = selectedSlot_;
+  LoadLiveSettingsFrom(*slots_[presetIndex_]);
+  SendAllParametersToHost();
+}
+
+// --- off the audio thread: the recorded work --------------------------------------------
+
+bool MQuorvaneAudioEffectPlugin::ServicePendingSlotChange() {
+  return CallGuarded("MQuorvaneAudioEffectPlugin::OnChangePreset", false, [&] {
+    MLockGuard guard(slotsLock_);
+    const int32_t slot = pendingSlot_.exchange(-1, std::memory_order_acq_rel);
+    if (slot < 0 || slot >= kSlotCount) return false;
+    selectedSlot_ = slot;
+    ChangePresetLocked();
+    return true;
+  });
+}
+
+void MQuorvaneAudioEffectPlugin::ProcessUpdate() {
+  MAudioEffectPluginToAudioPluginMultiBandAdapter::ProcessUpdate();
+  ServicePendingSlotChange();
+}
+
+void MQuorvaneAudioEffectPlugin::ServiceDeferredWork() {
+  MAudioEffectPluginToAudioPluginMultiBandAdapter::ServiceDeferredWork();
+  ServicePendingSlotChange();
+}
+
+// --- audio thread: no allocation, no blocking ------------------------------------------
+
+void MQuorvaneAudioEffectPlugin::ProcessProgramChange(int32_t sampleOffset, double time, uint8_t channel,
+                                                      uint8_t program) {
+  MAudioEffectPluginToAudioPluginMultiBandAdapter::ProcessProgramChange(sampleOffset, time, channel, program);
+  pendingSlot_.store(int32_t(program % kSlotCount), std::memory_order_release);
+}
+
+// --- GUI thread: the editor header's handlers ---------------------------------------------
+
+void MQuorvaneAudioEffectPlugin::OnCopySettings() {
+  CallGuarded("MQuorvaneAudioEffectPlugin::OnCopySettings", [&] {
+    MXMLItem element{MString(kClipboardFormat)};
+    SaveLiveSettingsInto(element);
+    element.SaveToClipboard(MClipboard::RegisterFormat(MString(kClipboardFormat)));
+  });
+}
+
+void MQuorvaneAudioEffectPlugin::OnPasteSettings() {
+  CallGuarded("MQuorvaneAudioEffectPlugin::OnPasteSettings", [&] {
+    MXMLItem element{MString(kClipboardFormat)};
+    // No data of the format, or data that is not XML: nothing is loaded.
+    element.LoadFromClipboard(MClipboard::RegisterFormat(MString(kClipboardFormat)));
+    LoadLiveSettingsFrom(element);
+  });
+}
+
+void MQuorvaneAudioEffectPlugin::OnRandomize() {
+  uint8_t keys = 0;
+  OnRandomize(GetMouseKeyFlags(keys));
+}
+
+void MQuorvaneAudioEffectPlugin::OnRandomize(uint8_t keys) {
+  CallGuarded("MQuorvaneAudioEffectPlugin::OnRandomize", [&] {
+    if ((keys & kKeyShift) != 0) {
+      if (undoAvailable_) {
+        undoAvailable_ = false;
+        LoadLiveSettingsFrom(randomizeUndo_);
+      }
+      return;
+    }
+    randomizeUndo_.Assign(MXMLItem(MString("settings")));
+    SaveLiveSettingsInto(randomizeUndo_);
+    undoAvailable_ = true;
+    const bool ctrl = (keys & kKeyCtrl) != 0;
+    const double amount = ctrl ? 0.1 : 1.0;
+    if (activePresets.GetCount() > 0 && !activePresetsEdit) {
+      GenerateRandomSettingsForMultiParameters(amount);
+      return;
+    }
+    if (ctrl || (keys & kKeyAlt) != 0) {
+      GenerateRandomSettings(amount);
+    } else {
+      const int32_t n = GenerateRandomSettingsSmart();
+      if (n == 0 || (((MRandom::NextState() >> 16) % uint32_t(n)) & 0xFFFFu) == 0) GenerateRandomSettings(1.0);
+    }
+    if (GetEditor() != nullptr) GetEditor()->Update();
+  });
+}
+
+// --- GUI thread: the window system ---------------------------------------------------------
+
+bool MQuorvaneAudioEffectPlugin::InitializeMWindows() {
+  if (styleConfiguration_ == nullptr) {
+    MModule* module = GetModuleInstance();
+    MString path;
+    CallGuarded("MQuorvaneAudioEffectPlugin::InitializeMWindows", [&] {
+      if (module != nullptr) path = StyleConfigurationPath(*module);
+    });
+    styleConfiguration_ = std::make_unique<MXMLItem>(MString(kStyleConfigurationRoot));
+    LoadStyleConfiguration(path, *styleConfiguration_);
+  }
+  return MAudioEffectPluginToAudioPluginMultiBandAdapter::InitializeMWindows();
+}

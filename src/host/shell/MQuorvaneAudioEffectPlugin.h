@@ -1,0 +1,124 @@
+#pragma once
+// The product: the multiband flanger plug-in with eight preset slots (A to
+// H) for instant comparison, selected by the host's program changes, the
+// product's stored settings, copy and paste of the whole settings through
+// the clipboard, and randomisation with a one-step undo.
+//
+// Threads:
+//   audio thread      ProcessProgramChange: passes the event on and only
+//                     records the slot asked for (an atomic store).
+//   off the audio     the slot switch itself (XML save and load): in
+//   thread            ProcessUpdate (the editor's timer, the host's idle
+//                     call) or, without a window system, on the update
+//                     thread (ServiceDeferredWork).
+//   host thread       Store (the state container), Initialize.
+//   GUI thread        the editor header's handlers (OnCopySettings,
+//                     OnPasteSettings, OnRandomize, OnChangePreset).
+// The slot trees are guarded by the slot lock, taken before any of the
+// plug-in's locks, so a switch on the update thread and a state call of
+// the host never meet half-way.
+
+#include "foundation/threads/MLock.h"
+#include "multiband/MAudioEffectPluginToAudioPluginMultiBandAdapter.h"
+#include "streams/xml/MXMLItem.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+class MQuorvaneAudioEffectPlugin : public MAudioEffectPluginToAudioPluginMultiBandAdapter {
+ public:
+  static constexpr int32_t kSlotCount = 8;
+  // The main input and the side-chain.
+  static constexpr int32_t kInputBuses = 2;
+  static constexpr int32_t kMinUpsampling = 1;
+  static constexpr int32_t kMaxUpsampling = 16;
+  // Modifier bits of the randomize click (the window system's).
+  static constexpr uint8_t kKeyCtrl = 16;
+  static constexpr uint8_t kKeyAlt = 32;
+  static constexpr uint8_t kKeyShift = 64;
+
+  MQuorvaneAudioEffectPlugin();
+  // Stops the update thread first: it calls into this layer.
+  ~MQuorvaneAudioEffectPlugin() override;
+
+  // Host thread, once after construction: the multiband plug-in, then all
+  // eight slots hold the initial settings with A current. Nothing is
+  // thrown out of it.
+  void Initialize(const MString& productName, const MString& makerName, MPluginEntry factory,
+                  const int32_t* editorSize);
+
+  // Host thread: the product's attributes and the stored slots, then the
+  // adapter's settings.
+  void Store(MXMLStoreContext& context) override;
+
+  // Audio thread: passes the event to the attached processors and records
+  // program modulo 8 as the slot to switch to; never allocates or waits.
+  void ProcessProgramChange(int32_t sampleOffset, double time, uint8_t channel, uint8_t program) override;
+
+  // Off the audio thread: the adapter's deferred work, then a recorded slot
+  // switch.
+  void ProcessUpdate() override;
+  void ServiceDeferredWork() override;
+  // Does the recorded slot switch, if any; whether it switched.
+  bool ServicePendingSlotChange();
+
+  // GUI thread: makes the selected slot current.
+  void OnChangePreset();
+  // GUI thread: the header's copy and paste buttons ("MAudioPluginSettings"
+  // on the clipboard). Paste without such data loads nothing.
+  void OnCopySettings();
+  void OnPasteSettings();
+  // GUI thread: the randomize button with the modifier keys of the click;
+  // the overload without keys reads them from the window system.
+  void OnRandomize();
+  void OnRandomize(uint8_t keys);
+
+  // Whether the window system can be used (the product's style is read
+  // first: the style configuration file, or its defaults).
+  bool InitializeMWindows() override;
+
+  // --- state, for the editor header and tests -----------------------------
+  int32_t GetCurrentSlot() const noexcept { return presetIndex_; }
+  int32_t GetSelectedSlot() const noexcept { return selectedSlot_; }
+  int32_t GetPreviousSlot() const noexcept { return previousSlot_; }
+  // GUI thread: what the header's slot selector writes.
+  void SetSelectedSlot(int32_t slot) noexcept;
+  // The slot a program change asked for and not yet switched to, or -1.
+  int32_t GetPendingSlot() const noexcept { return pendingSlot_.load(std::memory_order_acquire); }
+  // A copy of slot i's settings tree (under the slot lock).
+  void CopySlot(int32_t slot, MXMLItem& into);
+  int32_t GetUpsamplingFactor() const noexcept { return upsampling_; }
+  // GUI thread: a new factor (limited to 1 .. 16) for the processing.
+  void SetUpsamplingFactor(int32_t factor);
+  // The header's AGC control; stored as "AGC".
+  bool automaticGainCompensation = false;
+  bool IsRandomizeUndoAvailable() const noexcept { return undoAvailable_; }
+  // The style configuration read by InitializeMWindows (null before).
+  const MXMLItem* GetStyleConfiguration() const noexcept { return styleConfiguration_.get(); }
+
+  // The product's plug-in object for the host interfaces: made,
+  // initialised with the product's name, maker, effect and editor size,
+  // its presets manager set up. Failures are thrown.
+  static MAudioPlugin* CreateProductPluginObject();
+
+ private:
+  // The up-sampling factor goes to the processing (next InitProcessing).
+  void UpdateUpsamplingFactor();
+  void SaveLiveSettingsInto(MXMLItem& tree);
+  void LoadLiveSettingsFrom(MXMLItem& tree);
+  // Under the slot lock.
+  void ChangePresetLocked();
+
+  MLock slotsLock_;
+  int32_t presetIndex_ = 0;
+  int32_t selectedSlot_ = 0;
+  int32_t previousSlot_ = -1;
+  std::unique_ptr<MXMLItem> slots_[kSlotCount];
+  // -1: none asked for; else the slot of the last program change.
+  std::atomic<int32_t> pendingSlot_{-1};
+  int32_t upsampling_ = 1;
+  MXMLItem randomizeUndo_{MString("settings")};
+  bool undoAvailable_ = false;
+  std::unique_ptr<MXMLItem> styleConfiguration_;
+};

@@ -1,0 +1,31 @@
+#pragma once
+// The user's choice of look, kept in "Style.cfg" in the module's own data
+// folder: root "StyleConfiguration" with the style's name ("Style"), its
+// four main colours ("maincolor0" .. "maincolor3", eight hexadecimal
+// digits each) and its size factors ("ResizeX", "ResizeY"), written and
+// read by the style itself. A file that is missing or does not parse gives
+// the default configuration; the file is then left as it is.
+//
+// Threads: the editor's GUI thread.
+
+#include "streams/module/MModule.h"
+#include "streams/xml/MXMLItem.h"
+
+inline constexpr const char* kStyleConfigurationRoot = "StyleConfiguration";
+inline constexpr const char* kStyleConfigurationFile = "Style.cfg";
+
+// The file in the module's own data folder (created when missing).
+MString StyleConfigurationPath(const MModule& module);
+
+// Replaces `configuration` by the default: "Style" "Default (light)" and
+// the four default colours.
+void SetDefaultStyleConfiguration(MXMLItem& configuration);
+
+// Reads the file into `configuration`; false, with the default
+// configuration in it, when the file is missing, cannot be read, does not
+// parse or has another root. Never throws.
+bool LoadStyleConfiguration(const MString& path, MXMLItem& configuration);
+
+// Writes the configuration as the file (UTF-8, the declaration line first),
+// replacing it. Throws the stream's MException when it cannot be written.
+void SaveStyleConfiguration(const MString& path, const MXMLItem& configuration);

@@ -1,0 +1,849 @@
+#include "host/vst3/MAudioPluginVST3Adapter.h"
+
+#include "foundation/MException.h"
+#include "foundation/MSharedBuffer.h"
+#include "host/MPluginCreation.h"
+#include "host/MPluginStateDocument.h"
+#include "plugin/MTryLockGuard.h"
+#include "streams/MEncoding.h"
+#include "streams/MMemoryStream.h"
+#include "streams/module/MModuleInstance.h"
+#include "windowing/MWindows.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+namespace vst3 = vellisant::platform::vst3;
+using vst3::kInvalidArgument;
+using vst3::kNoInterface;
+using vst3::kNotImplemented;
+using vst3::kResultFalse;
+using vst3::kResultOk;
+using vst3::kResultTrue;
+
+namespace {
+
+constinit MPluginInstanceCount gVST3Instances;
+
+// The adapter whose process call runs on this thread: what the plug-in
+// sends from there goes into the block's output lists.
+thread_local const MAudioPluginVST3Adapter* tProcessing = nullptr;
+
+struct ProcessingScope {
+  explicit ProcessingScope(const MAudioPluginVST3Adapter* adapter) noexcept : previous(tProcessing) {
+    tProcessing = adapter;
+  }
+  ~ProcessingScope() { tProcessing = previous; }
+  const MAudioPluginVST3Adapter* previous;
+};
+
+constexpr int32_t kStateReadPiece = 1024;
+
+// Writes `text` into a host string of `room` characters, cut to fit with
+// its terminating zero.
+void CopyToHost(const MString& text, vst3::TChar* destination, int32_t room) {
+  if (destination == nullptr || room <= 0) return;
+  const int32_t n = std::min(text.GetLength(), room - 1);
+  for (int32_t i = 0; i < n; ++i) destination[i] = text.GetChar(i);
+  destination[n] = 0;
+}
+
+void CopyToHost(const std::u16string& text, vst3::TChar* destination, int32_t room) {
+  const size_t n = std::min(text.size(), size_t(room - 1));
+  std::copy_n(text.data(), n, destination);
+  destination[n] = 0;
+}
+
+std::u16string Wide(const MString& text) {
+  std::u16string wide;
+  wide.reserve(size_t(text.GetLength()));
+  for (int32_t i = 0; i < text.GetLength(); ++i) wide.push_back(text.GetChar(i));
+  return wide;
+}
+
+// A host's zero-terminated text, read no further than one String128.
+MString FromHost(const vst3::TChar* text) {
+  int32_t n = 0;
+  while (n < 128 && text[n] != 0) ++n;
+  return MString(text, n);
+}
+
+double RoundBarStart(double barStart, int32_t denominator) {
+  const int32_t q = std::max(1, denominator / 4);
+  const double x = double(q) * barStart;
+  const double whole = std::floor(x);
+  return (x - whole >= 0.5 ? whole + 1.0 : whole) / double(q);
+}
+
+// Note velocities are the data byte over 127, the byte read as signed.
+constexpr float kVelocityFactor = 0.007874016f;
+
+}  // namespace
+
+MPluginInstanceCount& GetVST3InstanceCount() noexcept { return gVST3Instances; }
+
+// --- construction -----------------------------------------------------------
+
+MAudioPluginVST3Adapter::MAudioPluginVST3Adapter(std::unique_ptr<MAudioPlugin> plugin)
+    : instance_(GetVST3InstanceCount()),
+      plugin_(std::move(plugin)),
+      outgoingRecords_(std::make_unique<vst3::Event[]>(kOutgoingEventCapacity)) {
+  if (plugin_ == nullptr) throw MException(MString("No plug-in object."));
+}
+
+MAudioPluginVST3Adapter::~MAudioPluginVST3Adapter() {
+  CallGuarded("MAudioPluginVST3Adapter::~MAudioPluginVST3Adapter", [&] {
+    if (hostContext_ != nullptr) hostContext_->release();
+    hostContext_ = nullptr;
+    if (plugin_ != nullptr) plugin_->hostAdapter = nullptr;
+    plugin_.reset();
+  });
+  // instance_ goes last: the count is lowered, the module deleted with the
+  // last instance.
+}
+
+vst3::FUnknown* CreateVST3Instance(void*) {
+  return CallGuarded("VST3 Plugin main", static_cast<vst3::FUnknown*>(nullptr), [&]() -> vst3::FUnknown* {
+    // Held until the instance is counted, so that the last instance of
+    // another thread cannot delete the module in between.
+    MLockGuard guard(GetInstanceLock());
+    InitializeLibraryOnce();
+    std::unique_ptr<MAudioPlugin> plugin(CreatePluginObject());
+    if (plugin == nullptr) return nullptr;
+    auto* adapter = new MAudioPluginVST3Adapter(std::move(plugin));
+    return static_cast<vst3::IAudioProcessor*>(adapter);
+  });
+}
+
+// --- FUnknown ---------------------------------------------------------------------
+
+vst3::tresult MAudioPluginVST3Adapter::queryInterface(const TUID iid, void** obj) {
+  if (obj == nullptr) return kInvalidArgument;
+  void* answer = nullptr;
+  if (vst3::SameID(iid, vst3::FUnknown::iid) || vst3::SameID(iid, vst3::IPluginBase::iid) ||
+      vst3::SameID(iid, vst3::IComponent::iid))
+    answer = static_cast<vst3::IComponent*>(this);
+  else if (vst3::SameID(iid, vst3::IAudioProcessor::iid))
+    answer = static_cast<vst3::IAudioProcessor*>(this);
+  else if (vst3::SameID(iid, vst3::IEditController::iid))
+    answer = static_cast<vst3::IEditController*>(this);
+  else if (vst3::SameID(iid, vst3::IEditController2::iid))
+    answer = static_cast<vst3::IEditController2*>(this);
+  else if (vst3::SameID(iid, vst3::IUnitInfo::iid))
+    answer = static_cast<vst3::IUnitInfo*>(this);
+  else if (vst3::SameID(iid, vst3::IMidiMapping::iid))
+    answer = static_cast<vst3::IMidiMapping*>(this);
+  else if (vst3::SameID(iid, vst3::IConnectionPoint::iid))
+    answer = static_cast<vst3::IConnectionPoint*>(this);
+  *obj = answer;
+  if (answer == nullptr) return kNoInterface;
+  addRef();
+  return kResultOk;
+}
+
+vst3::uint32 MAudioPluginVST3Adapter::addRef() { return references_.fetch_add(1, std::memory_order_acq_rel) + 1; }
+
+vst3::uint32 MAudioPluginVST3Adapter::release() {
+  const uint32 left = references_.fetch_sub(1, std::memory_order_acq_rel) - 1;
+  if (left == 0) {
+    // The instance count and the module go with the object, under the
+    // lock that creation holds.
+    MLockGuard guard(GetInstanceLock());
+    delete this;
+  }
+  return left;
+}
+
+// --- IPluginBase ------------------------------------------------------------------
+
+vst3::tresult MAudioPluginVST3Adapter::initialize(FUnknown* context) {
+  // The controller route after the component route, or a host's repeat.
+  if (initialized_) return kResultOk;
+  return CallGuarded("MAudioPluginVST3Adapter::initialize", kResultOk, [&] {
+    initialized_ = true;
+    hostContext_ = context;
+    if (hostContext_ != nullptr) hostContext_->addRef();
+    MAudioPlugin& p = *plugin_;
+    lastMusicalPosition_ = 0.0;
+    sendingAutomation_.store(0);
+    p.hostAdapter = this;
+    activating_ = false;
+    inputArrangement_ = vst3::speaker::kStereo;
+    outputArrangement_ = vst3::speaker::kStereo;
+    p.SetChannels(2, 2);
+    CreateBuses();
+    eventInputs_.clear();
+    eventOutputs_.clear();
+    if (p.receivesMIDI) eventInputs_.push_back(Bus{u"Midi In", vst3::kMain, vst3::kDefaultActive, 16, 0, true});
+    if (p.sendsMIDI) eventOutputs_.push_back(Bus{u"Midi Out", vst3::kMain, vst3::kDefaultActive, 16, 0, true});
+    RegisterParameters();
+    p.SetSampleRate(44100.0);
+    p.InitProcessing();
+    return kResultOk;
+  });
+}
+
+vst3::tresult MAudioPluginVST3Adapter::terminate() {
+  return CallGuarded("MAudioPluginVST3Adapter::terminate", kResultOk, [&] {
+    if (!initialized_) return kResultOk;
+    initialized_ = false;
+    audioInputs_.clear();
+    audioOutputs_.clear();
+    eventInputs_.clear();
+    eventOutputs_.clear();
+    parameters_.clear();
+    controllerValues_.clear();
+    handler_ = nullptr;
+    peer_ = nullptr;
+    if (hostContext_ != nullptr) hostContext_->release();
+    hostContext_ = nullptr;
+    return kResultOk;
+  });
+}
+
+void MAudioPluginVST3Adapter::CreateBuses() {
+  MAudioPlugin& p = *plugin_;
+  const int32 perBus = std::max(1, p.channelsPerBus);
+  const int32 inBuses = p.inputChannelNames.GetCount() / perBus;
+  const int32 outBuses = p.outputChannelNames.GetCount() / perBus;
+  audioInputs_.clear();
+  audioOutputs_.clear();
+  const int32 inChannels = vst3::SpeakerCount(inputArrangement_);
+  const int32 outChannels = vst3::SpeakerCount(outputArrangement_);
+  if (inBuses == 1 || inBuses == 2)
+    audioInputs_.push_back(Bus{u"Stereo In", vst3::kMain, vst3::kDefaultActive, inChannels, inputArrangement_, true});
+  if (inBuses == 2) audioInputs_.push_back(Bus{u"Sidechain", vst3::kAux, 0, inChannels, inputArrangement_, false});
+  if (outBuses == 1) {
+    audioOutputs_.push_back(
+        Bus{u"Stereo Out", vst3::kMain, vst3::kDefaultActive, outChannels, outputArrangement_, true});
+  } else {
+    for (int32 b = 0; b < outBuses; ++b)
+      audioOutputs_.push_back(Bus{u"Stereo Out " + Wide(MString::FromInteger(b + 1)), vst3::kMain, vst3::kDefaultActive,
+                                  outChannels, outputArrangement_, true});
+  }
+}
+
+void MAudioPluginVST3Adapter::RegisterParameters() {
+  MAudioPlugin& p = *plugin_;
+  const int32 n = std::max(0, p.GetParameterCount());
+  pluginParameterCount_ = n;
+  parameters_.clear();
+  parameters_.reserve(size_t(n) + 1 + kControllerCount);
+  auto add = [&](ParamID id, const MString& title, int32 steps, double value, int32 flags) {
+    vst3::ParameterInfo info{};
+    info.id = id;
+    CopyToHost(title, info.title, 128);
+    info.stepCount = steps;
+    info.defaultNormalizedValue = value;
+    info.unitId = vst3::kRootUnitId;
+    info.flags = flags;
+    parameters_.push_back(info);
+  };
+  for (int32 i = 0; i < n; ++i)
+    add(ParamID(i), p.GetParameterID(i), p.GetParameterType(i) == 4 ? 1 : 0,
+        double(static_cast<float>(p.GetParameterDefaultValue(i))), vst3::ParameterInfo::kCanAutomate);
+  add(kBypassID, MString("Bypass"), 1, 0.0, vst3::ParameterInfo::kCanAutomate | vst3::ParameterInfo::kIsBypass);
+  for (int32 k = 0; k < kControllerCount; ++k)
+    add(kFirstControllerID + ParamID(k), MString("Controller ") + MString::FromInteger(k + 1), 0, 0.0, 0);
+  controllerValues_.assign(parameters_.size(), 0.0);
+  for (size_t i = 0; i < parameters_.size(); ++i) controllerValues_[i] = parameters_[i].defaultNormalizedValue;
+  // Sized here, on the host thread, for every registered parameter: the
+  // audio thread then never allocates for them.
+  pending_.Resize(parameters_.size());
+  outgoingValues_.Resize(parameters_.size());
+}
+
+int32_t MAudioPluginVST3Adapter::IndexOf(ParamID id) const {
+  const int32 n = pluginParameterCount_;
+  if (id < ParamID(n)) return int32(id);
+  if (id == kBypassID) return n;
+  if (id >= kFirstControllerID && id < kFirstControllerID + ParamID(kControllerCount))
+    return n + 1 + int32(id - kFirstControllerID);
+  return -1;
+}
+
+MAudioPluginVST3Adapter::ParamID MAudioPluginVST3Adapter::IDAt(int32 index) const {
+  const int32 n = pluginParameterCount_;
+  if (index < n) return ParamID(index);
+  if (index == n) return kBypassID;
+  return kFirstControllerID + ParamID(index - n - 1);
+}
+
+void MAudioPluginVST3Adapter::ValueTable::Resize(size_t n) {
+  values.assign(n, 0.0);
+  set.assign(n, 0);
+  list.clear();
+  list.reserve(n);
+}
+
+void MAudioPluginVST3Adapter::ValueTable::Put(int32 index, ParamValue value) noexcept {
+  if (index < 0 || size_t(index) >= values.size()) return;
+  values[size_t(index)] = value;
+  if (set[size_t(index)] == 0) {
+    set[size_t(index)] = 1;
+    list.push_back(index);  // within the reserved room: never allocates
+  }
+}
+
+// --- IComponent ---------------------------------------------------------------
+
+vst3::tresult MAudioPluginVST3Adapter::getControllerClassId(TUID) { return kResultFalse; }
+
+vst3::tresult MAudioPluginVST3Adapter::setIoMode(vst3::IoMode) { return kNotImplemented; }
+
+std::vector<MAudioPluginVST3Adapter::Bus>* MAudioPluginVST3Adapter::BusList(int32 type, int32 dir) {
+  if (type == vst3::kAudio)
+    return dir == vst3::kInput ? &audioInputs_ : dir == vst3::kOutput ? &audioOutputs_ : nullptr;
+  if (type == vst3::kEvent)
+    return dir == vst3::kInput ? &eventInputs_ : dir == vst3::kOutput ? &eventOutputs_ : nullptr;
+  return nullptr;
+}
+
+vst3::int32 MAudioPluginVST3Adapter::getBusCount(vst3::MediaType type, vst3::BusDirection dir) {
+  const std::vector<Bus>* list = BusList(type, dir);
+  return list != nullptr ? int32(list->size()) : 0;
+}
+
+vst3::tresult MAudioPluginVST3Adapter::getBusInfo(vst3::MediaType type, vst3::BusDirection dir, int32 index,
+                                                  vst3::BusInfo& bus) {
+  const std::vector<Bus>* list = BusList(type, dir);
+  if (list == nullptr || index < 0 || index >= int32(list->size())) return kInvalidArgument;
+  const Bus& b = (*list)[size_t(index)];
+  bus.mediaType = type;
+  bus.direction = dir;
+  bus.channelCount = b.channels;
+  CopyToHost(b.name, bus.name, 128);
+  bus.busType = b.busType;
+  bus.flags = b.flags;
+  return kResultTrue;
+}
+
+vst3::tresult MAudioPluginVST3Adapter::getRoutingInfo(vst3::RoutingInfo&, vst3::RoutingInfo&) {
+  return kNotImplemented;
+}
+
+vst3::tresult MAudioPluginVST3Adapter::activateBus(vst3::MediaType type, vst3::BusDirection dir, int32 index,
+                                                   TBool state) {
+  std::vector<Bus>* list = BusList(type, dir);
+  if (list == nullptr || index < 0 || index >= int32(list->size())) return kInvalidArgument;
+  (*list)[size_t(index)].active = state != 0;
+  return kResultTrue;
+}
+
+vst3::tresult MAudioPluginVST3Adapter::setActive(TBool state) {
+  return CallGuarded("MAudioPluginVST3Adapter::setActive", kResultOk, [&] {
+    activating_ = true;
+    struct Done {
+      bool& flag;
+      ~Done() { flag = false; }
+    } done{activating_};
+    if (state != 0) plugin_->InitProcessing();
+    return kResultOk;
+  });
+}
+
+vst3::tresult MAudioPluginVST3Adapter::getState(IBStream* state) {
+  if (state == nullptr) return kInvalidArgument;
+  return CallGuarded("MAudioPluginVST3Adapter::getState", kResultFalse, [&] {
+    MMemoryStream stream;
+    SaveStateDocument(*plugin_, stream);
+    stream.Compact();
+    MSharedBuffer* buffer = stream.GetSharedBuffer();
+    struct Release {
+      MSharedBuffer*& buffer;
+      ~Release() { MMemoryStream::ReleaseSharedBuffer(buffer); }
+    } release{buffer};
+    if (buffer == nullptr || buffer->GetSize() > uint32_t(std::numeric_limits<int32>::max())) return kResultFalse;
+    return state->write(buffer->GetData(), int32(buffer->GetSize()), nullptr);
+  });
+}
+
+vst3::tresult MAudioPluginVST3Adapter::setState(IBStream* state) {
+  if (state == nullptr) return kInvalidArgument;
+  return CallGuarded("MAudioPluginVST3Adapter::setState", kResultFalse, [&] {
+    MMemoryStream stream;
+    uint8_t piece[kStateReadPiece];
+    for (;;) {
+      int32 read = 0;
+      if (state->read(piece, kStateReadPiece, &read) != kResultOk || read < 1) break;
+      // A host that reports more than it was asked for is not believed.
+      stream.Write(piece, std::min(read, kStateReadPiece));
+    }
+    stream.Seek(0, MStream::kFromBeginning);
+    return LoadStateDocument(*plugin_, stream) ? kResultOk : kResultFalse;
+  });
+}
+
+// --- IAudioProcessor ---------------------------------------------------------------
+
+vst3::tresult MAudioPluginVST3Adapter::setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
+                                                          SpeakerArrangement* outputs, int32 numOuts) {
+  if ((numIns > 0 && inputs == nullptr) || (numOuts > 0 && outputs == nullptr)) return kInvalidArgument;
+  return CallGuarded("MAudioPluginVST3Adapter::setBusArrangements", kResultFalse, [&] {
+    MAudioPlugin& p = *plugin_;
+    SpeakerArrangement in = inputArrangement_;
+    SpeakerArrangement out = outputArrangement_;
+    if (numIns > 0) in = inputs[0];
+    if (numOuts > 0) out = outputs[0];
+    int32 maxIn = 0, maxOut = 0;
+    for (int32 i = 0; i < numIns; ++i) maxIn = std::max(maxIn, vst3::SpeakerCount(inputs[i]));
+    for (int32 i = 0; i < numOuts; ++i) maxOut = std::max(maxOut, vst3::SpeakerCount(outputs[i]));
+    const int32 perBus = p.channelsPerBus;
+    const SpeakerArrangement adapted = perBus == 2 ? vst3::speaker::kStereo : vst3::speaker::k80Music;
+    if (perBus < maxIn) in = adapted;
+    if (perBus < maxOut) out = adapted;
+    if (in == inputArrangement_ && out == outputArrangement_) return kResultOk;
+    inputArrangement_ = in;
+    outputArrangement_ = out;
+    CreateBuses();
+    if (maxIn > perBus || maxOut > perBus) return kResultFalse;
+    p.SetChannels(maxIn, maxOut);
+    return kResultOk;
+  });
+}
+
+vst3::tresult MAudioPluginVST3Adapter::getBusArrangement(vst3::BusDirection dir, int32 index, SpeakerArrangement& arr) {
+  const std::vector<Bus>* list = BusList(vst3::kAudio, dir);
+  if (list == nullptr || index < 0 || index >= int32(list->size())) return kInvalidArgument;
+  arr = (*list)[size_t(index)].arrangement;
+  return kResultTrue;
+}
+
+vst3::tresult MAudioPluginVST3Adapter::canProcessSampleSize(int32 symbolicSampleSize) {
+  return symbolicSampleSize == vst3::kSample32 ? kResultTrue : kResultFalse;
+}
+
+vst3::uint32 MAudioPluginVST3Adapter::getLatencySamples() {
+  return CallGuarded("MAudioPluginVST3Adapter::getLatencySamples", uint32(0),
+                     [&] { return uint32(std::max(0, plugin_->GetTotalLatency())); });
+}
+
+vst3::uint32 MAudioPluginVST3Adapter::getTailSamples() {
+  return CallGuarded("MAudioPluginVST3Adapter::getTailSamples", uint32(0), [&] {
+    const int32_t tail = plugin_->GetTotalTailSize();
+    return tail < 0 ? vst3::kInfiniteTail : uint32(tail);
+  });
+}
+
+vst3::tresult MAudioPluginVST3Adapter::setupProcessing(vst3::ProcessSetup& setup) {
+  if (canProcessSampleSize(setup.symbolicSampleSize) != kResultTrue) return kResultFalse;
+  return CallGuarded("MAudioPluginVST3Adapter::setupProcessing", kResultOk, [&] {
+    MAudioPlugin& p = *plugin_;
+    // The longest block, so that processing is prepared for what the host
+    // will send and never sizes anything on the audio thread.
+    p.SetBlockSize(setup.maxSamplesPerBlock);
+    if (setup.sampleRate > 100.0 && std::isfinite(setup.sampleRate)) {
+      p.SetSampleRate(std::floor(setup.sampleRate + 0.5));
+    }
+    p.InitProcessing();
+    setup_ = setup;
+    return kResultOk;
+  });
+}
+
+vst3::tresult MAudioPluginVST3Adapter::setProcessing(TBool) { return kNotImplemented; }
+
+// --- process: audio thread ---------------------------------------------------------------
+
+vst3::tresult MAudioPluginVST3Adapter::process(vst3::ProcessData& data) {
+  CallGuarded("MAudioPluginVST3Adapter::process", [&] {
+    ProcessingScope scope(this);
+    // Also in a block without samples: hosts send those to hand over
+    // parameter changes alone.
+    ApplyParameterChanges(data.inputParameterChanges);
+    if (data.numSamples > 0) {
+      MAudioPlugin& p = *plugin_;
+      if (data.processContext != nullptr && p.followsHostTime) ReadTransport(*data.processContext);
+      if (data.inputEvents != nullptr) DeliverEvents(*data.inputEvents);
+      if ((data.numInputs > 0 || data.numOutputs > 0) && data.symbolicSampleSize == vst3::kSample32) ProcessBuses(data);
+    }
+    FlushOutgoing(data);
+  });
+  return kResultOk;
+}
+
+void MAudioPluginVST3Adapter::ApplyParameterChanges(vst3::IParameterChanges* changes) {
+  MAudioPlugin& p = *plugin_;
+  // Neither lock is waited for: the GUI holds them while it changes
+  // settings. What meets a busy lock is kept for the next block.
+  MTryLockGuard pluginLock(&p.pluginLock);
+  MTryLockGuard processingLock(pluginLock.Held() ? &p.processingLock : nullptr);
+  const bool held = pluginLock.Held() && processingLock.Held();
+  if (held && !pending_.list.empty()) {
+    for (int32 index : pending_.list) {
+      pending_.set[size_t(index)] = 0;
+      ApplyParameterChange(IDAt(index), pending_.values[size_t(index)]);
+    }
+    pending_.list.clear();
+  }
+  if (changes == nullptr) return;
+  const int32 count = changes->getParameterCount();
+  for (int32 i = 0; i < count; ++i) {
+    vst3::IParamValueQueue* queue = changes->getParameterData(i);
+    if (queue == nullptr) continue;
+    const int32 points = queue->getPointCount();
+    if (points <= 0) continue;
+    int32 offset = 0;
+    ParamValue value = 0.0;
+    if (queue->getPoint(points - 1, offset, value) != kResultOk || !std::isfinite(value)) continue;
+    value = std::clamp(value, 0.0, 1.0);
+    const ParamID id = queue->getParameterId();
+    if (held)
+      ApplyParameterChange(id, value);
+    else
+      KeepPending(id, value);
+  }
+}
+
+void MAudioPluginVST3Adapter::KeepPending(ParamID id, ParamValue value) { pending_.Put(IndexOf(id), value); }
+
+// Under the plug-in and processing locks.
+void MAudioPluginVST3Adapter::ApplyParameterChange(ParamID id, ParamValue value) {
+  MAudioPlugin& p = *plugin_;
+  if (id == kBypassID) {
+    p.bypassed = value > 0.5;
+  } else if (id >= kFirstControllerID && id < kFirstControllerID + ParamID(kControllerCount)) {
+    const int32 k = int32(id - kFirstControllerID);
+    if (k == vst3::kPitchBend)
+      p.ProcessPitchBend(0, p.ppqPosition, 0, 2.0 * value - 1.0);
+    else
+      p.ProcessMIDIController(0, p.ppqPosition, 0, uint8_t(k), value);
+  } else if (id < ParamID(pluginParameterCount_)) {
+    if (sendingAutomation_.load(std::memory_order_acquire) != 0) return;
+    p.SetParameterIfChanged(int32(id), value, false);
+  }
+}
+
+void MAudioPluginVST3Adapter::ReadTransport(const vst3::ProcessContext& context) {
+  MAudioPlugin& p = *plugin_;
+  const uint32 state = context.state;
+  if ((state & vst3::ProcessContext::kProjectTimeMusicValid) != 0) p.ppqPosition = context.projectTimeMusic;
+  if ((state & vst3::ProcessContext::kTempoValid) != 0) p.tempo = context.tempo;
+  if ((state & vst3::ProcessContext::kTimeSigValid) != 0) {
+    p.timeSignatureNumerator = context.timeSigNumerator;
+    p.timeSignatureDenominator = context.timeSigDenominator;
+  }
+  if ((state & vst3::ProcessContext::kBarPositionValid) != 0)
+    p.barStart = RoundBarStart(context.barPositionMusic, context.timeSigDenominator);
+  if ((state & vst3::ProcessContext::kCycleActive) != 0 && context.cycleEndMusic - 1e-20 > context.cycleStartMusic) {
+    p.cycleStart = context.cycleStartMusic;
+    p.cycleEnd = context.cycleEndMusic;
+  } else {
+    p.cycleStart = -1.0;
+    p.cycleEnd = -1.0;
+  }
+  if ((state & vst3::ProcessContext::kPlaying) != 0) {
+    // A jump of more than two quarter notes keeps the previous state for
+    // one block.
+    if (!(std::fabs(lastMusicalPosition_ - p.ppqPosition) > 2.0)) p.playing = true;
+    lastMusicalPosition_ = p.ppqPosition;
+  } else {
+    p.playing = false;
+  }
+}
+
+void MAudioPluginVST3Adapter::DeliverEvents(vst3::IEventList& events) {
+  MAudioPlugin& p = *plugin_;
+  // The editor shows what the events changed; an atomic flag, so the audio
+  // thread may raise it.
+  if (MWindows* windows = MWindows::GetInstance()) windows->SetUpdateRequested();
+  const int32 count = events.getEventCount();
+  for (int32 i = 0; i < count; ++i) {
+    vst3::Event event{};
+    if (events.getEvent(i, event) != kResultOk) continue;
+    const double position = p.followsHostTime && p.hostSampleRate > 0.0
+                                ? p.ppqPosition + double(event.sampleOffset) * p.tempo / (p.hostSampleRate * 60.0)
+                                : 0.0;
+    switch (event.type) {
+      case vst3::Event::kNoteOnEvent:
+      case vst3::Event::kNoteOffEvent: {
+        const bool on = event.type == vst3::Event::kNoteOnEvent;
+        const int16 channel = on ? event.noteOn.channel : event.noteOff.channel;
+        const int16 pitch = on ? event.noteOn.pitch : event.noteOff.pitch;
+        const float velocity = on ? event.noteOn.velocity : event.noteOff.velocity;
+        if (channel < 0 || channel > 15 || pitch < 0 || pitch > 127) break;
+        MMIDIProcessorBase::NoteEvent note;
+        note.sampleOffset = event.sampleOffset;
+        note.position = position;
+        note.channel = uint8_t(channel);
+        note.note = uint8_t(pitch);
+        note.velocity = std::isfinite(velocity) ? std::clamp(double(velocity), 0.0, 1.0) : 0.0;
+        note.on = on;
+        p.ProcessNotePerform(note);
+        break;
+      }
+      case vst3::Event::kDataEvent:
+        if (event.data.bytes != nullptr && event.data.size > 0)
+          p.ProcessMIDIEvent(
+              event.sampleOffset, event.data.bytes,
+              int32_t(std::min<uint32_t>(event.data.size, uint32_t(std::numeric_limits<int32_t>::max()))));
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void MAudioPluginVST3Adapter::ProcessBuses(vst3::ProcessData& data) {
+  MAudioPlugin& p = *plugin_;
+  const int32 perBus = std::max(1, p.channelsPerBus);
+  float* inputs[MAudioPlugin::kChannelSlots] = {};
+  float* outputs[MAudioPlugin::kChannelSlots] = {};
+  // Only the buses and channels the host passed, at most eight per bus.
+  auto pack = [](const vst3::AudioBusBuffers* buses, int32 hostBuses, int32 ownBuses, float** slots) {
+    const int32 n = std::min({hostBuses, ownBuses, MAudioPlugin::kMaxBuses});
+    for (int32 b = 0; b < n && buses != nullptr; ++b) {
+      const vst3::AudioBusBuffers& bus = buses[b];
+      if (bus.channelBuffers32 == nullptr) continue;
+      const int32 channels = std::clamp(bus.numChannels, 0, kMaxChannelsPerBus);
+      for (int32 c = 0; c < channels; ++c) slots[b * 8 + c] = bus.channelBuffers32[c];
+    }
+  };
+  pack(data.inputs, data.numInputs, p.inputChannelNames.GetCount() / perBus, inputs);
+  pack(data.outputs, data.numOutputs, p.outputChannelNames.GetCount() / perBus, outputs);
+  p.ProcessAudio(inputs, outputs, data.numSamples, true);
+}
+
+void MAudioPluginVST3Adapter::FlushOutgoing(vst3::ProcessData& data) {
+  if (data.outputEvents != nullptr) {
+    const uint32_t count = outgoingEvents_.PopAll(outgoingRecords_.get(), kOutgoingEventCapacity);
+    for (uint32_t i = 0; i < count; ++i) data.outputEvents->addEvent(outgoingRecords_[i]);
+  }
+  // Without an output list the values wait for the next block.
+  if (data.outputParameterChanges != nullptr && !outgoingValues_.list.empty()) {
+    for (int32 index : outgoingValues_.list) {
+      outgoingValues_.set[size_t(index)] = 0;
+      int32 queueIndex = 0;
+      const ParamID id = IDAt(index);
+      if (vst3::IParamValueQueue* queue = data.outputParameterChanges->addParameterData(id, queueIndex)) {
+        int32 pointIndex = 0;
+        queue->addPoint(0, outgoingValues_.values[size_t(index)], pointIndex);
+      }
+    }
+    outgoingValues_.list.clear();
+  }
+}
+
+// --- IEditController -------------------------------------------------------------------
+
+vst3::tresult MAudioPluginVST3Adapter::setComponentState(IBStream*) { return kNotImplemented; }
+
+vst3::int32 MAudioPluginVST3Adapter::getParameterCount() { return int32(parameters_.size()); }
+
+vst3::tresult MAudioPluginVST3Adapter::getParameterInfo(int32 paramIndex, vst3::ParameterInfo& info) {
+  if (paramIndex < 0 || paramIndex >= int32(parameters_.size())) return kResultFalse;
+  info = parameters_[size_t(paramIndex)];
+  return kResultTrue;
+}
+
+vst3::tresult MAudioPluginVST3Adapter::getParamStringByValue(ParamID id, ParamValue valueNormalized, String128 string) {
+  if (string == nullptr) return kInvalidArgument;
+  string[0] = 0;
+  const int32 index = IndexOf(id);
+  if (index < 0 || size_t(index) >= parameters_.size()) return kResultFalse;
+  return CallGuarded("MAudioPluginVST3Adapter::getParamStringByValue", kResultFalse, [&] {
+    MString text;
+    if (index < pluginParameterCount_)
+      text = plugin_->GetParameterValueNameFrom01(int32(id), valueNormalized);
+    else if (id == kBypassID)
+      text = MString(valueNormalized > 0.5 ? "On" : "Off");
+    else
+      text = MString::FromFormat("%.3f", std::isfinite(valueNormalized) ? valueNormalized : 0.0);
+    CopyToHost(text, string, 128);
+    return kResultOk;
+  });
+}
+
+vst3::tresult MAudioPluginVST3Adapter::getParamValueByString(ParamID id, TChar* string, ParamValue& valueNormalized) {
+  if (string == nullptr) return kInvalidArgument;
+  const int32 index = IndexOf(id);
+  if (index < 0 || size_t(index) >= parameters_.size()) return kResultFalse;
+  return CallGuarded("MAudioPluginVST3Adapter::getParamValueByString", kResultFalse, [&] {
+    const MString text = FromHost(string);
+    if (index < pluginParameterCount_) {
+      valueNormalized = plugin_->ParseParameterValueName(int32(id), text);
+      return kResultOk;
+    }
+    const std::string bytes = ToUTF8String(text);
+    if (id == kBypassID && (bytes == "On" || bytes == "Off")) {
+      valueNormalized = bytes == "On" ? 1.0 : 0.0;
+      return kResultOk;
+    }
+    char* end = nullptr;
+    const double value = std::strtod(bytes.c_str(), &end);
+    if (end == bytes.c_str() || !std::isfinite(value)) return kResultFalse;
+    valueNormalized = std::clamp(value, 0.0, 1.0);
+    return kResultOk;
+  });
+}
+
+vst3::ParamValue MAudioPluginVST3Adapter::normalizedParamToPlain(ParamID, ParamValue valueNormalized) {
+  return valueNormalized;
+}
+
+vst3::ParamValue MAudioPluginVST3Adapter::plainParamToNormalized(ParamID, ParamValue plainValue) { return plainValue; }
+
+vst3::ParamValue MAudioPluginVST3Adapter::getParamNormalized(ParamID id) {
+  if (id == kBypassID) return plugin_->bypassed ? 1.0 : 0.0;
+  if (id < ParamID(std::max(0, plugin_->GetParameterCount()))) return plugin_->GetParameter(int32(id));
+  return 0.0;
+}
+
+vst3::tresult MAudioPluginVST3Adapter::setParamNormalized(ParamID id, ParamValue value) {
+  const int32 index = IndexOf(id);
+  if (index < 0 || size_t(index) >= controllerValues_.size() || !std::isfinite(value)) return kResultFalse;
+  controllerValues_[size_t(index)] = std::clamp(value, 0.0, 1.0);
+  return kResultTrue;
+}
+
+vst3::tresult MAudioPluginVST3Adapter::setComponentHandler(vst3::IComponentHandler* handler) {
+  handler_ = handler;
+  return kResultOk;
+}
+
+vst3::IPlugView* MAudioPluginVST3Adapter::createView(FIDString) { return nullptr; }
+
+// --- IEditController2 -------------------------------------------------------------------
+
+vst3::tresult MAudioPluginVST3Adapter::setKnobMode(vst3::KnobMode mode) {
+  knobMode_ = mode;
+  return kResultTrue;
+}
+
+vst3::tresult MAudioPluginVST3Adapter::openHelp(TBool) { return kResultFalse; }
+vst3::tresult MAudioPluginVST3Adapter::openAboutBox(TBool) { return kResultFalse; }
+
+// --- IUnitInfo -------------------------------------------------------------------------------
+
+vst3::int32 MAudioPluginVST3Adapter::getUnitCount() { return 1; }
+
+vst3::tresult MAudioPluginVST3Adapter::getUnitInfo(int32 unitIndex, vst3::UnitInfo& info) {
+  if (unitIndex != 0) return kResultFalse;
+  info.id = vst3::kRootUnitId;
+  info.parentUnitId = vst3::kNoParentUnitId;
+  CopyToHost(std::u16string(u"Root"), info.name, 128);
+  info.programListId = vst3::kNoProgramListId;
+  return kResultTrue;
+}
+
+vst3::int32 MAudioPluginVST3Adapter::getProgramListCount() { return 0; }
+vst3::tresult MAudioPluginVST3Adapter::getProgramListInfo(int32, vst3::ProgramListInfo&) { return kResultFalse; }
+vst3::tresult MAudioPluginVST3Adapter::getProgramName(vst3::ProgramListID, int32, String128) { return kResultFalse; }
+vst3::tresult MAudioPluginVST3Adapter::getProgramInfo(vst3::ProgramListID, int32, const vst3::char8*, String128) {
+  return kResultFalse;
+}
+vst3::tresult MAudioPluginVST3Adapter::hasProgramPitchNames(vst3::ProgramListID, int32) { return kResultFalse; }
+vst3::tresult MAudioPluginVST3Adapter::getProgramPitchName(vst3::ProgramListID, int32, int16, String128) {
+  return kResultFalse;
+}
+vst3::UnitID MAudioPluginVST3Adapter::getSelectedUnit() { return vst3::kRootUnitId; }
+vst3::tresult MAudioPluginVST3Adapter::selectUnit(vst3::UnitID) { return kResultTrue; }
+vst3::tresult MAudioPluginVST3Adapter::getUnitByBus(vst3::MediaType, vst3::BusDirection, int32, int32, vst3::UnitID&) {
+  return kResultFalse;
+}
+vst3::tresult MAudioPluginVST3Adapter::setUnitProgramData(int32, int32, IBStream*) { return kResultFalse; }
+
+// --- IMidiMapping --------------------------------------------------------------------------
+
+vst3::tresult MAudioPluginVST3Adapter::getMidiControllerAssignment(int32, int16, vst3::CtrlNumber midiControllerNumber,
+                                                                   ParamID& id) {
+  // Controllers outside the 130 have no parameter.
+  if (midiControllerNumber < 0 || midiControllerNumber >= kControllerCount) return kResultFalse;
+  id = kFirstControllerID + ParamID(midiControllerNumber);
+  return kResultOk;
+}
+
+// --- IConnectionPoint ------------------------------------------------------------------------
+
+vst3::tresult MAudioPluginVST3Adapter::connect(vst3::IConnectionPoint* other) {
+  if (other == nullptr) return kInvalidArgument;
+  if (peer_ != nullptr) return kResultFalse;
+  peer_ = other;
+  return kResultOk;
+}
+
+vst3::tresult MAudioPluginVST3Adapter::disconnect(vst3::IConnectionPoint* other) {
+  if (peer_ == nullptr || other != peer_) return kResultFalse;
+  peer_ = nullptr;
+  return kResultOk;
+}
+
+vst3::tresult MAudioPluginVST3Adapter::notify(vst3::IMessage* message) {
+  return message == nullptr ? kInvalidArgument : kResultFalse;
+}
+
+// --- MAudioPluginAdapter -----------------------------------------------------------------------
+
+void MAudioPluginVST3Adapter::SendAutomation(int32_t index, double value01) {
+  CallGuarded("MAudioPluginVST3Adapter::SendAutomation", [&] {
+    if (index < 0 || index >= pluginParameterCount_ || !std::isfinite(value01)) return;
+    if (tProcessing == this) {
+      outgoingValues_.Put(index, std::clamp(value01, 0.0, 1.0));
+      return;
+    }
+    vst3::IComponentHandler* handler = handler_;
+    if (handler == nullptr) return;
+    sendingAutomation_.store(1, std::memory_order_release);
+    handler->beginEdit(ParamID(index));
+    handler->performEdit(ParamID(index), value01);
+    handler->endEdit(ParamID(index));
+    sendingAutomation_.store(0, std::memory_order_release);
+  });
+}
+
+void MAudioPluginVST3Adapter::SendBypassAutomation(bool on) {
+  CallGuarded("MAudioPluginVST3Adapter::SendBypassAutomation", [&] {
+    if (tProcessing == this) {
+      outgoingValues_.Put(IndexOf(kBypassID), on ? 1.0 : 0.0);
+      return;
+    }
+    vst3::IComponentHandler* handler = handler_;
+    if (handler == nullptr) return;
+    sendingAutomation_.store(1, std::memory_order_release);
+    handler->beginEdit(kBypassID);
+    handler->performEdit(kBypassID, on ? 1.0 : 0.0);
+    handler->endEdit(kBypassID);
+    sendingAutomation_.store(0, std::memory_order_release);
+  });
+}
+
+void MAudioPluginVST3Adapter::GenerateMIDIEvent(int32_t sampleOffset, const uint8_t (&midiBytes)[4]) {
+  const uint8_t status = midiBytes[0] & 0xF0;
+  // Notes only: VST 3 output here carries nothing else.
+  if (status != 0x90 && status != 0x80) return;
+  vst3::Event event{};
+  event.busIndex = 0;
+  event.sampleOffset = sampleOffset;
+  const int16 channel = int16(midiBytes[0] & 15);
+  const int16 pitch = int16(static_cast<int8_t>(midiBytes[1]));
+  const float velocity = float(static_cast<int8_t>(midiBytes[2])) * kVelocityFactor;
+  if (status == 0x90) {
+    event.type = vst3::Event::kNoteOnEvent;
+    event.noteOn.channel = channel;
+    event.noteOn.pitch = pitch;
+    event.noteOn.tuning = 0.0f;
+    event.noteOn.velocity = velocity;
+    event.noteOn.length = 0;
+    event.noteOn.noteId = -1;
+  } else {
+    event.type = vst3::Event::kNoteOffEvent;
+    event.noteOff.channel = channel;
+    event.noteOff.pitch = pitch;
+    event.noteOff.velocity = velocity;
+    event.noteOff.noteId = -1;
+    event.noteOff.tuning = 0.0f;
+  }
+  outgoingEvents_.Push(event);
+}
+
+void MAudioPluginVST3Adapter::ReportLatency() {
+  CallGuarded("MAudioPluginVST3Adapter::ReportLatency", [&] {
+    // While setActive runs the host reads the latency afterwards; from the
+    // audio thread the handler is never called.
+    if (activating_ || handler_ == nullptr || tProcessing == this) return;
+    handler_->restartComponent(vst3::kLatencyChanged);
+  });
+}

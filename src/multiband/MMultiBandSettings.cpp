@@ -1,0 +1,363 @@
+// The multiband layer's settings document, its latency and tail reports and
+// the parameter overrides that cover every band.
+
+#include "adapter/base/MAudioEffectPluginHost.h"
+#include "foundation/MException.h"
+#include "foundation/MString.h"
+#include "multiband/MAudioEffectPluginToAudioPluginMultiBandAdapter.h"
+#include "plugin/MAudioPluginEditor.h"
+#include "plugin/MLockOrder.h"
+#include "streams/xml/MXMLItem.h"
+#include "windowing/MWindows.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+namespace {
+
+using Adapter = MAudioEffectPluginToAudioPluginMultiBandAdapter;
+
+constexpr int32_t kLinearPhaseLatency = MLinearPhaseCrossover::kLatency;
+constexpr uint8_t kAltKey = 0x20;
+
+// The plug-in lock, and with `all` the editor and processing locks after
+// it, waited for; released in reverse.
+class SettingsLocks {
+ public:
+  SettingsLocks(MAudioPlugin& plugin, bool all) : plugin_(std::in_place, plugin.pluginLock, MLockLevel::Plugin) {
+    if (!all) return;
+    editor_.emplace(plugin.editorLock, MLockLevel::Editor);
+    processing_.emplace(plugin.processingLock, MLockLevel::Processing);
+  }
+  ~SettingsLocks() {
+    processing_.reset();
+    editor_.reset();
+    plugin_.reset();
+  }
+
+ private:
+  std::optional<MOrderedLockGuard> plugin_;
+  std::optional<MOrderedLockGuard> editor_;
+  std::optional<MOrderedLockGuard> processing_;
+};
+
+int32_t ToInt32(const MString& text) {
+  const int64_t v = MString::ToInteger(text, 10);
+  return int32_t(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
+bool SameNoCase(const MString& a, const MString& b) {
+  if (a.GetLength() != b.GetLength()) return false;
+  for (int32_t i = 0; i < a.GetLength(); ++i) {
+    char16_t x = a.GetChar(i), y = b.GetChar(i);
+    if (x >= u'A' && x <= u'Z') x = char16_t(x - u'A' + u'a');
+    if (y >= u'A' && y <= u'Z') y = char16_t(y - u'A' + u'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// The direct child whose name is exactly `name` (case counts), or null.
+MXMLItem* ExactChild(const MXMLItem& item, const MString& name) {
+  for (int32_t i = 0; i < item.GetSubItemCount(); ++i) {
+    MXMLItem* child = item.GetSubItemAt(i);
+    if (child->GetName() == name) return child;
+  }
+  return nullptr;
+}
+
+// A flag byte: always written; read when present, else `absent` (negative:
+// unchanged).
+void StoreFlagByte(MXMLStoreContext& context, const char* key, MRelaxedAtomic<uint8_t>& flag, int32_t absent) {
+  MXMLItem& item = *context.current;
+  if (context.mode != 0) {
+    item.SetIntAttribute(key, flag.Load() != 0 ? 1 : 0);
+  } else if (item.HasAttribute(key)) {
+    flag = ToInt32(item.GetAttribute()) != 0 ? 1 : 0;
+  } else if (absent >= 0) {
+    flag = uint8_t(absent);
+  }
+}
+
+// A flag written only when set (removed otherwise); absent loads 0.
+void StoreFlagWhenSet(MXMLStoreContext& context, const char* key, MRelaxedAtomic<uint8_t>& flag) {
+  MXMLItem& item = *context.current;
+  if (context.mode != 0) {
+    if (flag.Load() != 0)
+      item.SetIntAttribute(key, 1);
+    else
+      item.RemoveAttribute(key);
+  } else {
+    flag = item.HasAttribute(key) && ToInt32(item.GetAttribute()) != 0 ? 1 : 0;
+  }
+}
+
+// A record's value written always and read when present; a value from a
+// document that is no finite number is ignored, others are kept within the
+// record's range. The ramp start follows the value in both directions.
+void StoreValueAlways(MXMLStoreContext& context, const MString& key, MPluginParameter& record) {
+  MXMLItem& item = *context.current;
+  auto& v = record.asFloat;
+  if (context.mode != 0) {
+    item.SetDoubleAttribute(key, v.value.Load());
+  } else if (item.HasAttribute(key)) {
+    const double read = MString::ToDouble(item.GetAttribute());
+    if (std::isfinite(read)) v.value = std::clamp(read, v.minimum, v.maximum);
+  }
+}
+
+// A record's value written only when it differs from `neutral` by 1e-50 or
+// more (removed otherwise); absent loads `neutral`.
+void StoreValueUnlessNeutral(MXMLStoreContext& context, const char* key, MPluginParameter& record, double neutral) {
+  MXMLItem& item = *context.current;
+  auto& v = record.asFloat;
+  if (context.mode != 0) {
+    if (std::fabs(v.value.Load() - neutral) >= 1e-50)
+      item.SetDoubleAttribute(key, v.value.Load());
+    else
+      item.RemoveAttribute(key);
+  } else if (item.HasAttribute(key)) {
+    const double read = MString::ToDouble(item.GetAttribute());
+    v.value = std::isfinite(read) ? std::clamp(read, v.minimum, v.maximum) : neutral;
+  } else {
+    v.value = neutral;
+  }
+}
+
+void SettleRamp(MPluginParameter& record) { record.asFloat.previousValue = record.asFloat.value.Load(); }
+
+// Empties an element for a band effect's save.
+void ClearElement(MXMLItem& item) {
+  while (item.GetAttributeCount() > 0) item.RemoveAttribute(item.GetAttributeAt(0).name);
+  item.value.Clear();
+  item.DeleteSubItems();
+}
+
+// The band element "band" + i: found by name without regard to case, or
+// appended.
+MXMLItem& BandElement(MXMLItem& item, int32_t i) { return *item.GetOrAddSubItem(MString("band") + IntegerToString(i)); }
+
+}  // namespace
+
+// --- latency, tail, parameter overrides --------------------------------------------------
+
+int32_t Adapter::GetLatency() {
+  const int32_t count = std::clamp(bands.GetBandCount(), 1, kMaxBands);
+  int32_t latency = 0;
+  for (int32_t b = 0; b < count; ++b)
+    if (bandEffects[b] != nullptr) latency = std::max(latency, bandEffects[b]->GetLatency());
+  if (bands.linearPhaseActive != 0 && count > 1) latency += kLinearPhaseLatency;
+  return latency;
+}
+
+int32_t Adapter::GetTailSize() {
+  const int32_t tail = bandEffects[0] != nullptr ? bandEffects[0]->GetTailSize() : 0;
+  if (tail < 0) return -1;
+  if (bands.GetBandCount() <= 1) return tail;
+  // The FFT blocks of the linear-phase split ring two samples longer than
+  // the IIR filters are counted.
+  const int32_t ringing = bands.linearPhaseActive != 0 ? 4098 : 4096;
+  return tail > std::numeric_limits<int32_t>::max() - ringing ? std::numeric_limits<int32_t>::max() : tail + ringing;
+}
+
+void Adapter::UpdateEffectParameters() {
+  const int32_t count = std::clamp(bands.GetBandCount(), 1, kMaxBands);
+  for (int32_t b = 0; b < count; ++b)
+    if (bandEffects[b] != nullptr) bandEffects[b]->Recalculate();
+}
+
+void Adapter::SetParameter(int32_t index, double value01, bool silent) {
+  MAudioPlugin::SetParameter(index, value01, silent);
+  OnBandChange(-1, -1);
+}
+
+void Adapter::SetParameterIfChanged(int32_t index, double value01, bool silent) {
+  MAudioPlugin::SetParameterIfChanged(index, value01, silent);
+  OnBandChange(-1, -1);
+}
+
+bool Adapter::IsParameterUsed(int32_t index) {
+  return CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::IsParameterUsed", true, [&] {
+    const MString id = GetParameterID(index);
+    const int32_t p = id.FindNoCase(MString("Band "));
+    // The band gains, limits and panoramas have a word there: 0, in use.
+    if (p >= 0) return MString::ToInteger(id.Mid(p + 5, id.GetLength()), 10) <= bands.GetBandCount();
+    return true;
+  });
+}
+
+bool Adapter::ApplyOutputGainCorrection(double factor) {
+  if (!(factor > 0.0) || !std::isfinite(factor)) return false;
+  auto& v = bands.outputGain.asFloat;
+  v.value = std::clamp(v.value.Load() + 20.0 * std::log10(factor), v.minimum, v.maximum);
+  if (GetEditor() != nullptr) GetEditor()->Update();
+  return true;
+}
+
+void Adapter::SendAutomation(int32_t index, double value01) {
+  MEffectAdapterLayer::SendAutomation(index, value01);
+  bool linked = bands.link != 0;
+  if (!linked && GetEditor() != nullptr) {
+    // Alt held over the editor links for this one change.
+    uint8_t keys = 0;
+    linked = (GetMouseKeyFlags(keys) & kAltKey) != 0;
+  }
+  if (!linked) return;
+  CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::SendAutomation", [&] {
+    const MString id = GetParameterID(index);
+    if (id.GetLength() < 6 || !SameNoCase(id.Mid(0, 5), MString("band "))) return;
+    const int32_t count = std::clamp(bands.GetBandCount(), 1, kMaxBands);
+    const int32_t own = int32_t(id.GetChar(5)) - int32_t(u'1');
+    if (own < 0 || own >= count) return;
+    const MString tail = id.Mid(6, id.GetLength());
+    const MString head = id.Mid(0, 5);
+    for (int32_t k = 0; k < count; ++k) {
+      if (k == own) continue;
+      const MString other = head + IntegerToString(k + 1) + tail;
+      const int32_t target = FindParameterByExactName(other);
+      if (target < 0 || target == index) continue;
+      // Silent: the host hears of it once, below.
+      MAudioPlugin::SetParameter(target, value01, true);
+      MEffectAdapterLayer::SendAutomation(target, value01);
+    }
+    UpdateEffectParameters();
+  });
+}
+
+void Adapter::ServiceDeferredWork() {
+  MAudioEffectPluginToAudioPluginAdapter::ServiceDeferredWork();
+  CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::ServiceDeferredWork",
+              [&] { bands.ServiceLinearPhaseRedesign(); });
+}
+
+// --- settings document ------------------------------------------------------------------
+
+void Adapter::StoreBandFlags(MXMLStoreContext& context, MRelaxedAtomic<uint8_t>* flags, const char* name,
+                             int32_t first) {
+  MXMLItem& item = *context.current;
+  for (int32_t k = 0; k < kMaxBands; ++k) {
+    const MString key = MString(name) + IntegerToString(first + k);
+    if (context.mode != 0) {
+      item.SetIntAttribute(key, flags[k].Load() != 0 ? 1 : 0);
+    } else if (MXMLItem* child = ExactChild(item, key)) {
+      flags[k] = ToInt32(child->GetRequiredAttribute("value")) != 0 ? 1 : 0;
+    } else {
+      flags[k] = item.HasAttribute(key) && ToInt32(item.GetAttribute()) != 0 ? 1 : 0;
+    }
+  }
+}
+
+void Adapter::StoreSettings(MXMLStoreContext& context) {
+  bool completed = false;
+  const bool loading = context.mode == 0;
+  CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::StoreSettings", [&] {
+    {
+      SettingsLocks locks(*this, loading);
+      MXMLItem& item = *context.current;
+
+      // "CrossoverMode" by name, no case; an unknown name is the first.
+      if (!loading) {
+        const int32_t mode = std::clamp(bands.crossoverMode.Load(), 0, 5);
+        item.SetAttribute("CrossoverMode", MMultiBandBands::kCrossoverModeNames[mode]);
+      } else if (item.HasAttribute("CrossoverMode")) {
+        const MString name = item.GetAttribute();
+        int32_t mode = 0;
+        for (int32_t m = 0; m < 6; ++m)
+          if (SameNoCase(name, MString(MMultiBandBands::kCrossoverModeNames[m]))) mode = m;
+        bands.crossoverMode = mode;
+      } else {
+        bands.crossoverMode = 1;
+      }
+      StoreFlagByte(context, "LinearPhaseCrossover", bands.linearPhaseCrossover, -1);
+      StoreFlagByte(context, "LinearPhaseCrossoverFixedQ", bands.linearPhaseCrossoverFixedQ, -1);
+      StoreFlagByte(context, "DryWetAffectsInputGain", bands.dryWetAffectsInputGain, 0);
+      if (!loading) {
+        if (bands.dryWetAffectsInputPan != 0)
+          item.RemoveAttribute("DryWetAffectsInputPan");
+        else
+          item.SetIntAttribute("DryWetAffectsInputPan", 0);
+      } else {
+        bands.dryWetAffectsInputPan =
+            !item.HasAttribute("DryWetAffectsInputPan") || ToInt32(item.GetAttribute()) != 0 ? 1 : 0;
+      }
+      // The per-band loops below run for this count: a document's count is
+      // kept within the six band slots.
+      if (!loading) {
+        item.SetIntAttribute("BandCount", std::clamp(bands.GetBandCount(), 1, kMaxBands));
+      } else if (item.HasAttribute("BandCount")) {
+        bands.bandCount = std::clamp(ToInt32(item.GetAttribute()), 1, kMaxBands);
+      }
+      const int32_t count = std::clamp(bands.GetBandCount(), 1, kMaxBands);
+      StoreBandFlags(context, bands.mute, "Mute", 0);
+      StoreBandFlags(context, bands.bypass, "Bypass", 0);
+      StoreFlagByte(context, "Link", bands.link, -1);
+      for (int32_t i = 0; i < count - 1; ++i)
+        StoreValueAlways(context, MString("Limit") + IntegerToString(i), bands.limits[i]);
+      for (int32_t i = 0; i < count; ++i) {
+        StoreValueAlways(context, MString("Gain") + IntegerToString(i), bands.gains[i]);
+        StoreValueAlways(context, MString("Pan") + IntegerToString(i), bands.pans[i]);
+        SettleRamp(bands.gains[i]);
+        SettleRamp(bands.pans[i]);
+      }
+      StoreFlagWhenSet(context, "EditBandPanorama", bands.editBandPanorama);
+      StoreValueUnlessNeutral(context, "DryWet", bands.dryWet, 1.0);
+      StoreFlagWhenSet(context, "DryWet0", bands.dryWet0);
+      StoreFlagWhenSet(context, "DryWet100", bands.dryWet100);
+      SettleRamp(bands.dryWet);
+      StoreValueUnlessNeutral(context, "InputGain", bands.inputGain, 0.0);
+      SettleRamp(bands.inputGain);
+      StoreValueUnlessNeutral(context, "OutputGain", bands.outputGain, 0.0);
+      SettleRamp(bands.outputGain);
+
+      if (!loading) {
+        for (int32_t i = 0; i < count; ++i) {
+          MXMLItem& element = BandElement(item, i);
+          ClearElement(element);
+          if (bandEffects[i] != nullptr) bandEffects[i]->Save(element);
+        }
+      } else {
+        CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::StoreSettings plugins", [&] {
+          if (ExactChild(item, MString("band0")) != nullptr) {
+            for (int32_t i = 0; i < count; ++i) {
+              MXMLItem& element = BandElement(item, i);
+              if (bandEffects[i] != nullptr) bandEffects[i]->Load(element);
+            }
+          } else {
+            // A single-band document: the effect's settings sit on the element.
+            bands.bandCount = 1;
+            if (bandEffects[0] != nullptr) bandEffects[0]->Load(item);
+          }
+        });
+      }
+      StoreStandardSettings(context);
+
+      if (loading) {
+        restartInterpolation = true;
+        UpdateEffectParameters();
+        InitProcessing();
+      }
+    }
+    MAudioPlugin::Store(context);
+    completed = true;
+  });
+  if (!loading) return;
+  CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::StoreSettings", [&] {
+    if (completed) ActualiseAfterLoading();
+    // Also after a failed load: the values read so far (a band count among
+    // them) must not meet a crossover designed for the old layout.
+    bands.OnGlobalChange(true);
+  });
+}
+
+bool Adapter::LoadPreset(MXMLItem& element, MControl*) {
+  const uint8_t zero = bands.dryWet0.Load();
+  const uint8_t full = bands.dryWet100.Load();
+  MXMLStoreContext context(0, &element);
+  StoreSettings(context);
+  CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::LoadPreset", [&] { SendAllParametersToHost(); });
+  bands.dryWet0 = zero;
+  bands.dryWet100 = full;
+  return true;
+}

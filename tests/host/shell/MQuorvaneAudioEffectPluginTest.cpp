@@ -1,0 +1,319 @@
+#include "host/shell/MQuorvaneAudioEffectPlugin.h"
+#include "host/shell/MQuorvaneModule.h"
+#include "host/shell/MStyleConfiguration.h"
+#include "plugin/MAudioPluginAdapter.h"
+#include "streams/MMemoryStream.h"
+#include "streams/module/MModuleInstance.h"
+#include "streams/xml/MClipboard.h"
+#include "support/AllocationCounter.h"
+#include "support/MStringPrinting.h"
+#include "support/TempHome.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Product = MQuorvaneAudioEffectPlugin;
+
+// The document text of an element (compact form).
+std::string Text(const MXMLItem& item) {
+  MMemoryStream stream;
+  item.Save(stream, true, MString("utf-8"));
+  std::string text(static_cast<std::size_t>(stream.GetSize()), '\0');
+  stream.Seek(0, MStream::kFromBeginning);
+  stream.Read(reinterpret_cast<uint8_t*>(text.data()), static_cast<int32_t>(text.size()));
+  return text;
+}
+
+// Counts what the plug-in sends to its host.
+class CountingHost : public MAudioPluginAdapter {
+ public:
+  void SendAutomation(int32_t, double) override { ++automations; }
+  void SendBypassAutomation(bool) override {}
+  void GenerateMIDIEvent(int32_t, const uint8_t (&)[4]) override {}
+  void ReportLatency() override {}
+  bool ChangeEditorSize(const MVector2DT<int32_t>&) override { return false; }
+  int automations = 0;
+};
+
+class ProductTest : public vellisant::test::TempHome {
+ protected:
+  void SetUp() override {
+    TempHome::SetUp();
+    MCreateModuleInstance();
+    ASSERT_NE(GetModuleInstance(), nullptr);
+    GetModuleInstance()->SetName("Vellisant");
+    plugin.reset(static_cast<Product*>(Product::CreateProductPluginObject()));
+    // The tests do the deferred work themselves, at the moments they choose.
+    plugin->GetUpdateThread().RequestStop();
+    plugin->GetUpdateThread().WaitForEnd(MSynchronizer::kWaitForever);
+    plugin->hostAdapter = &host;
+    plugin->SetSampleRate(48000.0);
+    plugin->SetBlockSize(256);
+    plugin->SetChannels(2, 2);
+    plugin->InitProcessing();
+  }
+  void TearDown() override {
+    plugin.reset();
+    MClipboard::SetProvider(nullptr);
+    DeleteModuleInstance();
+    TempHome::TearDown();
+  }
+
+  std::string Saved() {
+    MXMLItem root{MString("settings")};
+    MXMLStoreContext context(1, &root);
+    plugin->Store(context);
+    return Text(root);
+  }
+  void Load(const std::string& document) {
+    MMemoryStream stream;
+    stream.Write(reinterpret_cast<const uint8_t*>(document.data()), static_cast<int32_t>(document.size()));
+    stream.Seek(0, MStream::kFromBeginning);
+    MXMLItem root{MString("settings")};
+    ASSERT_TRUE(root.Load(stream));
+    MXMLStoreContext context(0, &root);
+    plugin->Store(context);
+  }
+  // What StoreSettings writes of the live settings.
+  std::string Live() {
+    MXMLItem root{MString("settings")};
+    MXMLStoreContext context(1, &root);
+    plugin->StoreSettings(context);
+    return Text(root);
+  }
+  std::string Slot(int32_t slot) {
+    MXMLItem tree{MString("settings")};
+    plugin->CopySlot(slot, tree);
+    return Text(tree);
+  }
+  void ProgramChange(uint8_t program) {
+    const uint8_t message[3] = {0xC0, program, 0};
+    plugin->ProcessMIDIEvent(0, message, 3);
+  }
+
+  CountingHost host;
+  std::unique_ptr<Product> plugin;
+};
+
+}  // namespace
+
+TEST_F(ProductTest, AfterInitializeEverySlotHoldsTheInitialSettingsAndSlotAIsNotStored) {
+  EXPECT_EQ(plugin->pluginName, MString("Vellisant"));
+  EXPECT_EQ(plugin->makerName, MString("Quorvane"));
+  EXPECT_EQ(plugin->editorSize[0], 650);
+  EXPECT_EQ(plugin->editorSize[1], 0);
+  EXPECT_EQ(plugin->pluginPresets.GetId(), MString("Vellisant"));
+  EXPECT_TRUE(plugin->automationCompatibilityMode);  // "1" when the configuration has none
+  EXPECT_EQ(plugin->defaultEditorMode, MAudioPlugin::Knobs);
+  EXPECT_EQ(plugin->inputChannelNames.GetCount(), 4);
+  EXPECT_EQ(plugin->GetCurrentSlot(), 0);
+  EXPECT_EQ(plugin->GetPreviousSlot(), -1);
+
+  MXMLItem root{MString("settings")};
+  MXMLStoreContext context(1, &root);
+  plugin->Store(context);
+  ASSERT_TRUE(root.HasAttribute(MString("PresetIndex")));
+  EXPECT_EQ(root.GetAttribute(), MString("0"));
+  EXPECT_FALSE(root.HasSubItem(MString("Preset0")));
+  const std::string initial = Slot(0);
+  for (int32_t i = 1; i < 8; ++i) {
+    const MString name = MString("Preset") + MString::FromInteger(i);
+    ASSERT_TRUE(root.HasSubItem(name)) << i;
+    MXMLItem copy{MString("settings")};
+    copy.Assign(*root.GetSubItem());
+    copy.name = MString("settings");
+    EXPECT_EQ(Text(copy), initial) << i;
+  }
+}
+
+TEST_F(ProductTest, LoadingKeepsWhatTheDocumentLeavesOut) {
+  Load(R"(<settings upsampling="4" hqupsampling="0" AGC="1" PresetIndex="3"/>)");
+  EXPECT_EQ(plugin->GetUpsamplingFactor(), 4);
+  EXPECT_EQ(plugin->upsamplingFactor, 4);
+  EXPECT_FALSE(plugin->highQualityUpsampling);
+  EXPECT_TRUE(plugin->automaticGainCompensation);
+  EXPECT_EQ(plugin->GetCurrentSlot(), 3);
+  EXPECT_EQ(plugin->GetSelectedSlot(), 3);
+
+  // No "PresetIndex", "upsampling" or "AGC": kept; no "hqupsampling": on.
+  Load(R"(<settings/>)");
+  EXPECT_EQ(plugin->GetCurrentSlot(), 3);
+  EXPECT_EQ(plugin->GetUpsamplingFactor(), 4);
+  EXPECT_TRUE(plugin->automaticGainCompensation);
+  EXPECT_TRUE(plugin->highQualityUpsampling);
+
+  // Stored values outside the ranges: the factor limited, the slot kept.
+  Load(R"(<settings upsampling="99" PresetIndex="12"/>)");
+  EXPECT_EQ(plugin->GetUpsamplingFactor(), 16);
+  EXPECT_EQ(plugin->GetCurrentSlot(), 3);
+  Load(R"(<settings upsampling="-5" PresetIndex="-1"/>)");
+  EXPECT_EQ(plugin->GetUpsamplingFactor(), 1);
+  EXPECT_EQ(plugin->GetCurrentSlot(), 3);
+}
+
+TEST_F(ProductTest, AProgramChangeIsOnlyRecordedOnTheAudioThreadAndSwitchedLater) {
+  // Program 10 selects C (10 modulo 8); nothing is allocated for it.
+  {
+    vellisant::test::AllocationCounter allocations;
+    ProgramChange(10);
+    EXPECT_EQ(allocations.Allocations(), 0);
+  }
+  EXPECT_EQ(plugin->GetPendingSlot(), 2);
+  EXPECT_EQ(plugin->GetCurrentSlot(), 0);
+  EXPECT_EQ(host.automations, 0);
+
+  EXPECT_TRUE(plugin->ServicePendingSlotChange());
+  EXPECT_EQ(plugin->GetCurrentSlot(), 2);
+  EXPECT_EQ(plugin->GetPreviousSlot(), 0);
+  EXPECT_EQ(plugin->GetPendingSlot(), -1);
+  EXPECT_EQ(host.automations, plugin->GetParameterCount());
+  EXPECT_FALSE(plugin->ServicePendingSlotChange());
+
+  // A change to the current slot changes nothing and sends nothing.
+  host.automations = 0;
+  ProgramChange(2);
+  plugin->ServiceDeferredWork();
+  EXPECT_EQ(plugin->GetCurrentSlot(), 2);
+  EXPECT_EQ(plugin->GetPreviousSlot(), 0);
+  EXPECT_EQ(host.automations, 0);
+
+  // Program 8 selects A again, done by the update work.
+  ProgramChange(8);
+  plugin->ProcessUpdate();
+  EXPECT_EQ(plugin->GetCurrentSlot(), 0);
+}
+
+TEST_F(ProductTest, SwitchingAToBToARestoresTheSettingsOfA) {
+  plugin->effectState.rampState.sinc = 1;
+  const std::string a = Live();
+  plugin->SetSelectedSlot(1);
+  plugin->OnChangePreset();
+  EXPECT_EQ(plugin->GetCurrentSlot(), 1);
+  EXPECT_EQ(plugin->effectState.rampState.sinc.Load(), 0);
+  EXPECT_EQ(Slot(0), a);
+  plugin->SetSelectedSlot(0);
+  plugin->OnChangePreset();
+  EXPECT_EQ(plugin->effectState.rampState.sinc.Load(), 1);
+  EXPECT_EQ(Live(), a);
+}
+
+TEST_F(ProductTest, AStateLoadOvertakesARecordedProgramChange) {
+  const std::string document = Saved();
+  ProgramChange(5);
+  Load(document);
+  EXPECT_FALSE(plugin->ServicePendingSlotChange());
+  EXPECT_EQ(plugin->GetCurrentSlot(), 0);
+}
+
+TEST_F(ProductTest, RandomizeKeepsOneUndoStep) {
+  const std::string before = Live();
+  // Shift without an undo step does nothing.
+  plugin->OnRandomize(Product::kKeyShift);
+  EXPECT_FALSE(plugin->IsRandomizeUndoAvailable());
+  EXPECT_EQ(Live(), before);
+
+  plugin->OnRandomize(Product::kKeyAlt);
+  EXPECT_TRUE(plugin->IsRandomizeUndoAvailable());
+  plugin->OnRandomize(Product::kKeyShift);
+  EXPECT_FALSE(plugin->IsRandomizeUndoAvailable());
+  EXPECT_EQ(Live(), before);
+  plugin->OnRandomize(Product::kKeyShift);
+  EXPECT_EQ(Live(), before);
+}
+
+TEST_F(ProductTest, CopyAndPasteGoThroughTheClipboard) {
+  // Without a clipboard neither does anything.
+  plugin->OnCopySettings();
+  plugin->OnPasteSettings();
+
+  MMemoryClipboard clipboard;
+  MClipboard::SetProvider(&clipboard);
+  // Paste with no data of the format loads nothing.
+  plugin->effectState.rampState.sinc = 1;
+  plugin->OnPasteSettings();
+  EXPECT_EQ(plugin->effectState.rampState.sinc.Load(), 1);
+
+  plugin->OnCopySettings();
+  const std::string copied = Live();
+  plugin->effectState.rampState.sinc = 0;
+  plugin->OnPasteSettings();
+  EXPECT_EQ(plugin->effectState.rampState.sinc.Load(), 1);
+  EXPECT_EQ(Live(), copied);
+
+  // Data of the format that is not XML loads nothing.
+  const std::string junk = "not a document";
+  clipboard.SetData(MClipboard::RegisterFormat(MString("MAudioPluginSettings")),
+                    reinterpret_cast<const uint8_t*>(junk.data()), int32_t(junk.size()));
+  plugin->effectState.rampState.sinc = 0;
+  plugin->OnPasteSettings();
+  EXPECT_EQ(plugin->effectState.rampState.sinc.Load(), 0);
+}
+
+TEST_F(ProductTest, TheStyleConfigurationFileAndItsDefaults) {
+  const MString path = StyleConfigurationPath(*GetModuleInstance());
+  auto expectDefaults = [](MXMLItem& configuration) {
+    EXPECT_EQ(configuration.name, MString("StyleConfiguration"));
+    EXPECT_EQ(configuration.GetAttributeOrDefault(MString("Style"), MString()), MString("Default (light)"));
+    EXPECT_EQ(configuration.GetAttributeOrDefault(MString("maincolor0"), MString()), MString("506B87FF"));
+    EXPECT_EQ(configuration.GetAttributeOrDefault(MString("maincolor1"), MString()), MString("0A09E8FF"));
+    EXPECT_EQ(configuration.GetAttributeOrDefault(MString("maincolor2"), MString()), MString("EDA50BDC"));
+    EXPECT_EQ(configuration.GetAttributeOrDefault(MString("maincolor3"), MString()), MString("1277E3A6"));
+    EXPECT_EQ(configuration.GetAttributeCount(), 5);
+  };
+  {
+    // Missing: the defaults, and nothing is written.
+    MXMLItem configuration{MString("x")};
+    EXPECT_FALSE(LoadStyleConfiguration(path, configuration));
+    expectDefaults(configuration);
+    EXPECT_TRUE(ReadFile(vellisant::test::ToUtf8(path)).empty());
+  }
+  {
+    // Not well-formed: the defaults in memory, the file left as it is.
+    const std::string broken = "<StyleConfiguration Style=\"Dark\"";
+    std::ofstream(vellisant::test::ToUtf8(path), std::ios::binary) << broken;
+    MXMLItem configuration{MString("x")};
+    EXPECT_FALSE(LoadStyleConfiguration(path, configuration));
+    expectDefaults(configuration);
+    EXPECT_EQ(ReadFile(vellisant::test::ToUtf8(path)), broken);
+  }
+  {
+    // Written and read back with the size factors.
+    MXMLItem configuration{MString("StyleConfiguration")};
+    SetDefaultStyleConfiguration(configuration);
+    configuration.SetAttribute(MString("Style"), MString("Default (dark)"));
+    configuration.SetDoubleAttribute(MString("ResizeX"), 1.25);
+    configuration.SetDoubleAttribute(MString("ResizeY"), 1.5);
+    SaveStyleConfiguration(path, configuration);
+    const std::string file = ReadFile(vellisant::test::ToUtf8(path));
+    EXPECT_EQ(file.rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?>", 0), 0u) << file;
+    MXMLItem loaded{MString("x")};
+    EXPECT_TRUE(LoadStyleConfiguration(path, loaded));
+    EXPECT_EQ(loaded.GetAttributeOrDefault(MString("Style"), MString()), MString("Default (dark)"));
+    EXPECT_EQ(loaded.GetAttributeOrDefault(MString("ResizeX"), MString()), MString("1.25"));
+    EXPECT_EQ(loaded.GetAttributeOrDefault(MString("ResizeY"), MString()), MString("1.5"));
+  }
+  // The product reads it when the window system is first asked for.
+  EXPECT_FALSE(plugin->InitializeMWindows());
+  ASSERT_NE(plugin->GetStyleConfiguration(), nullptr);
+  EXPECT_EQ(const_cast<MXMLItem*>(plugin->GetStyleConfiguration())->GetAttributeOrDefault(MString("Style"), MString()),
+            MString("Default (dark)"));
+}
+
+class ModuleTest : public vellisant::test::TempHome {};
+
+TEST_F(ModuleTest, InitializeNamesTheDocumentationAndItsThreeSources) {
+  MQuorvaneModule module;
+  module.Initialize();
+  module.Initialize();
+  EXPECT_EQ(module.GetDocumentationName(), MString("DocEffects"));
+  const MStringList& sources = MQuorvaneModule::GetDocumentationSources();
+  ASSERT_EQ(sources.GetCount(), 3);
+  EXPECT_EQ(sources[0], MString("C:/GENDOC_LFO.txt"));
+  EXPECT_EQ(sources[1], MString("C:/GENDOC_MULTIPARAM.txt"));
+  EXPECT_EQ(sources[2], MString("C:/GENDOC_MIDI.txt"));
+}

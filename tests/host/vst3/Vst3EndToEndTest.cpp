@@ -1,0 +1,244 @@
+// The VST 3 test bundle, built like the plug-in from the real entries and
+// host layer with the test plug-in, loaded and driven by the host tool as a
+// Linux host does; and the real bundle's factory.
+
+#include "host/Vst3Host.h"
+
+#include <cmath>
+#include <cstring>
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <set>
+
+namespace vst3 = vellisant::platform::vst3;
+using namespace vellisant::tools;
+
+namespace {
+
+template <typename T>
+T Probe(void* library, const char* name) {
+  return reinterpret_cast<T>(::dlsym(library, name));
+}
+
+void ExpectProductFactory(const Vst3FactoryInfo& info) {
+  EXPECT_EQ(info.vendor, "Quorvane");
+  EXPECT_EQ(info.flags, vst3::PFactoryInfo::kUnicode);
+  EXPECT_TRUE(info.unicode);
+  ASSERT_EQ(info.classes, 1);
+  ASSERT_EQ(info.classInfo.size(), 1u);
+  const Vst3ClassInfo& c = info.classInfo[0];
+  EXPECT_EQ(c.name, "Vellisant");
+  EXPECT_EQ(c.category, "Audio Module Class");
+  EXPECT_EQ(c.subCategories, "Fx|Modulation");
+  EXPECT_EQ(c.version, "7.10");
+  EXPECT_EQ(c.sdkVersion, "VST 3.5.2");
+  EXPECT_EQ(c.vendor, "");
+  EXPECT_EQ(c.cardinality, 0x7FFFFFFF);
+  EXPECT_EQ(c.classFlags, 0u);
+}
+
+class Vst3EndToEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(host.Open(VELLISANT_VST3_TEST_BUNDLE)) << host.Error(); }
+  Vst3Host host;
+};
+
+}  // namespace
+
+TEST_F(Vst3EndToEndTest, TheFactoryAnnouncesOneClassAndIsTheSameOnASecondCall) {
+  ExpectProductFactory(host.FactoryInfo());
+  auto getFactory = Probe<vst3::GetFactoryProc>(host.Library(), "GetPluginFactory");
+  vst3::IPluginFactory* again = getFactory();
+  EXPECT_EQ(again, host.Factory());
+  EXPECT_EQ(again->release(), 1u);
+  void* obj = &obj;
+  const char unknownClass[16] = {1, 2, 3};
+  EXPECT_EQ(host.Factory()->createInstance(unknownClass, vst3::IComponent::iid.bytes, &obj), vst3::kNoInterface);
+  EXPECT_EQ(obj, nullptr);
+}
+
+TEST_F(Vst3EndToEndTest, OneObjectServesEveryInterfaceAndTheLastReleaseEndsIt) {
+  auto live = Probe<int (*)()>(host.Library(), "Vst3TestLivePlugins");
+  auto count = Probe<int (*)()>(host.Library(), "Vst3TestInstanceCount");
+  auto module = Probe<int (*)()>(host.Library(), "Vst3TestModuleExists");
+  ASSERT_TRUE(live && count && module);
+  ASSERT_TRUE(host.Create()) << host.Error();
+  EXPECT_EQ(live(), 1);
+  EXPECT_EQ(count(), 1);
+  EXPECT_EQ(module(), 1);
+  vst3::IMidiMapping* mapping = nullptr;
+  ASSERT_EQ(host.Component()->queryInterface(vst3::IMidiMapping::iid.bytes, reinterpret_cast<void**>(&mapping)),
+            vst3::kResultOk);
+  vst3::IUnitInfo* units = nullptr;
+  ASSERT_EQ(host.Controller()->queryInterface(vst3::IUnitInfo::iid.bytes, reinterpret_cast<void**>(&units)),
+            vst3::kResultOk);
+  EXPECT_EQ(units->getUnitCount(), 1);
+  // component (creation) + controller + processor + these two
+  EXPECT_EQ(units->release(), 4u);
+  EXPECT_EQ(mapping->release(), 3u);
+  // A second instance made and released without initialize leaves the
+  // first and the module alone.
+  vst3::PClassInfo info{};
+  host.Factory()->getClassInfo(0, &info);
+  vst3::IComponent* second = nullptr;
+  ASSERT_EQ(host.Factory()->createInstance(info.cid, vst3::IComponent::iid.bytes, reinterpret_cast<void**>(&second)),
+            vst3::kResultOk);
+  EXPECT_EQ(count(), 2);
+  EXPECT_EQ(second->release(), 0u);
+  EXPECT_EQ(count(), 1);
+  EXPECT_EQ(module(), 1);
+  host.Destroy();
+  EXPECT_EQ(live(), 0);
+  EXPECT_EQ(count(), 0);
+  EXPECT_EQ(module(), 0);
+  // And the next instance starts the framework again.
+  ASSERT_TRUE(host.Create());
+  EXPECT_EQ(module(), 1);
+}
+
+TEST_F(Vst3EndToEndTest, ParametersAndBusesAsAHostReadsThem) {
+  ASSERT_TRUE(host.Create()) << host.Error();
+  const auto parameters = host.Parameters();
+  ASSERT_EQ(parameters.size(), 4u + 1u + 130u);
+  std::set<vst3::ParamID> ids;
+  for (const auto& p : parameters) {
+    ids.insert(p.id);
+    if (p.id == 32767) {
+      EXPECT_EQ(p.flags & vst3::ParameterInfo::kIsBypass, vst3::ParameterInfo::kIsBypass);
+    }
+  }
+  EXPECT_EQ(ids.size(), parameters.size());
+  for (vst3::ParamID id = 10000; id <= 10129; ++id) EXPECT_TRUE(ids.count(id)) << id;
+  EXPECT_TRUE(ids.count(32767));
+  EXPECT_EQ(host.BusNames(vst3::kAudio, vst3::kInput), (std::vector<std::string>{"Stereo In", "Sidechain"}));
+  EXPECT_EQ(host.BusNames(vst3::kAudio, vst3::kOutput), (std::vector<std::string>{"Stereo Out"}));
+  EXPECT_EQ(host.BusNames(vst3::kEvent, vst3::kInput), (std::vector<std::string>{"Midi In"}));
+}
+
+TEST_F(Vst3EndToEndTest, ProcessingWithQueuesEventsTransportAndState) {
+  ASSERT_TRUE(host.Create()) << host.Error();
+  ASSERT_TRUE(host.Start(48000.0, 256));
+  EXPECT_EQ(host.Processor()->getLatencySamples(), 64u);
+  auto controller = Probe<int (*)()>(host.Library(), "Vst3TestLastController");
+  auto controllerValue = Probe<double (*)()>(host.Library(), "Vst3TestLastControllerValue");
+  auto hold = Probe<void (*)(int)>(host.Library(), "Vst3TestHoldPluginLock");
+  ASSERT_TRUE(controller && controllerValue && hold);
+
+  std::vector<float> inL(256, 0.25f), inR(256, 0.25f), outL(256), outR(256);
+  float* ins[2] = {inL.data(), inR.data()};
+  float* outs[2] = {outL.data(), outR.data()};
+  vst3::AudioBusBuffers inBus{2, 0, {}}, outBus{2, 0, {}};
+  inBus.channelBuffers32 = ins;
+  outBus.channelBuffers32 = outs;
+  Vst3ParameterChanges changes, outChanges;
+  Vst3EventList events, outEvents;
+  vst3::ProcessContext context{};
+  context.state =
+      vst3::ProcessContext::kPlaying | vst3::ProcessContext::kTempoValid | vst3::ProcessContext::kProjectTimeMusicValid;
+  context.tempo = 120.0;
+  context.sampleRate = 48000.0;
+  vst3::ProcessData data{};
+  data.symbolicSampleSize = vst3::kSample32;
+  data.numSamples = 256;
+  data.numInputs = 1;  // no side-chain bus given
+  data.numOutputs = 1;
+  data.inputs = &inBus;
+  data.outputs = &outBus;
+  data.inputParameterChanges = &changes;
+  data.outputParameterChanges = &outChanges;
+  data.inputEvents = &events;
+  data.outputEvents = &outEvents;
+  data.processContext = &context;
+
+  changes.Add(0, {{0, 0.1}, {128, 1.0}});  // gain 2
+  changes.Add(10001, {{0, 0.5}});
+  vst3::Event note{};
+  note.type = vst3::Event::kNoteOnEvent;
+  note.noteOn = {0, 64, 0.0f, 0.5f, 0, -1};
+  events.events.push_back(note);
+  ASSERT_EQ(host.Process(data), vst3::kResultOk);
+  EXPECT_FLOAT_EQ(outL[200], 0.5f);
+  EXPECT_EQ(controller(), 1);
+  EXPECT_DOUBLE_EQ(controllerValue(), 0.5);
+  ASSERT_EQ(outEvents.events.size(), 1u);
+  EXPECT_EQ(outEvents.events[0].noteOn.pitch, 76);
+  EXPECT_DOUBLE_EQ(host.Controller()->getParamNormalized(0), 1.0);
+
+  // A change while the GUI holds the plug-in's lock waits for the next block.
+  hold(1);
+  changes.queues.clear();
+  events.events.clear();
+  changes.Add(0, {{0, 0.25}});
+  host.Process(data);
+  hold(0);
+  EXPECT_DOUBLE_EQ(host.Controller()->getParamNormalized(0), 1.0);
+  changes.queues.clear();
+  host.Process(data);
+  EXPECT_DOUBLE_EQ(host.Controller()->getParamNormalized(0), 0.25);
+
+  // State: saved in one stream, loaded from 100-byte pieces.
+  const std::vector<unsigned char> state = host.GetState();
+  ASSERT_FALSE(state.empty());
+  changes.Add(0, {{0, 0.75}});
+  host.Process(data);
+  EXPECT_DOUBLE_EQ(host.Controller()->getParamNormalized(0), 0.75);
+  EXPECT_EQ(host.SetState(state, 100), vst3::kResultOk);
+  EXPECT_DOUBLE_EQ(host.Controller()->getParamNormalized(0), 0.25);
+  EXPECT_EQ(host.SetState({1, 2, 3}, 100), vst3::kResultFalse);
+  EXPECT_DOUBLE_EQ(host.Controller()->getParamNormalized(0), 0.25);
+}
+
+// The real bundle: its factory speaks for the product and makes it.
+TEST(Vst3BundleTest, TheRealBundleMakesTheProduct) {
+  Vst3Host host;
+  ASSERT_TRUE(host.Open(VELLISANT_VST3_BUNDLE)) << host.Error();
+  ExpectProductFactory(host.FactoryInfo());
+  ASSERT_TRUE(host.Create()) << host.Error();
+  EXPECT_EQ(host.BusNames(vst3::kAudio, vst3::kInput), (std::vector<std::string>{"Stereo In", "Sidechain"}));
+  EXPECT_EQ(host.BusNames(vst3::kAudio, vst3::kOutput), (std::vector<std::string>{"Stereo Out"}));
+  EXPECT_EQ(host.BusNames(vst3::kEvent, vst3::kInput), (std::vector<std::string>{"Midi In"}));
+  std::set<vst3::ParamID> ids;
+  for (const auto& p : host.Parameters()) {
+    EXPECT_TRUE(ids.insert(p.id).second) << "id " << p.id << " twice";
+    if (p.id == 32767) {
+      EXPECT_EQ(p.flags & vst3::ParameterInfo::kIsBypass, vst3::ParameterInfo::kIsBypass);
+    }
+  }
+  EXPECT_TRUE(ids.count(32767));
+  for (vst3::ParamID id = 10000; id <= 10129; ++id) EXPECT_TRUE(ids.count(id)) << id;
+
+  ASSERT_TRUE(host.Start(48000.0, 512));
+  std::vector<float> inL(512), inR(512), outL(512), outR(512);
+  float* ins[2] = {inL.data(), inR.data()};
+  float* outs[2] = {outL.data(), outR.data()};
+  vst3::AudioBusBuffers inBus{2, 0, {}}, outBus{2, 0, {}};
+  inBus.channelBuffers32 = ins;
+  outBus.channelBuffers32 = outs;
+  vst3::ProcessData data{};
+  data.symbolicSampleSize = vst3::kSample32;
+  data.numInputs = 1;
+  data.numOutputs = 1;
+  data.inputs = &inBus;
+  data.outputs = &outBus;
+  double energy = 0.0;
+  for (int32_t block = 0; block < 40; ++block) {
+    for (int32_t i = 0; i < 512; ++i) inL[i] = inR[i] = 0.5f * std::sin(0.05f * float(block * 512 + i));
+    data.numSamples = 512;
+    ASSERT_EQ(host.Process(data), vst3::kResultOk);
+    for (int32_t i = 0; i < 512; ++i) {
+      ASSERT_TRUE(std::isfinite(outL[i]) && std::isfinite(outR[i])) << "block " << block;
+      energy += double(outL[i]) * outL[i];
+    }
+  }
+  EXPECT_GT(energy, 1.0);
+
+  // The state goes out in one stream and comes back from 100-byte pieces.
+  const std::vector<unsigned char> state = host.GetState();
+  ASSERT_GT(state.size(), 2u);
+  EXPECT_EQ(state[0], 0x78);
+  EXPECT_EQ(state[1], 0xDA);
+  EXPECT_EQ(host.SetState(state, 100), vst3::kResultOk);
+  EXPECT_EQ(host.GetState(), state);
+  EXPECT_EQ(host.SetState({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 100), vst3::kResultFalse);
+  EXPECT_EQ(host.GetState(), state);
+}

@@ -1,0 +1,468 @@
+#include "effect/OndrelAudioEffectPlugin.h"
+#include "foundation/threads/MRandom.h"
+#include "multiband/MAudioEffectPluginToAudioPluginMultiBandAdapter.h"
+#include "streams/MMemoryStream.h"
+#include "streams/module/MModuleInstance.h"
+#include "streams/xml/MXMLItem.h"
+#include "support/MStringPrinting.h"
+#include "support/TempHome.h"
+
+#include <cmath>
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Adapter = MAudioEffectPluginToAudioPluginMultiBandAdapter;
+using vellisant::test::ToUtf8;
+
+const int32_t kEditorSize[2] = {650, 0};
+
+// Gives the tests the band effect slots, to put effects with other
+// latencies and tails in.
+class TestAdapter : public Adapter {
+ public:
+  using Adapter::bandEffects;
+};
+
+class FixedEffect : public MAudioEffectPlugin {
+ public:
+  int32_t GetLatency() override { return latency; }
+  int32_t GetTailSize() override { return tail; }
+  void Process(const MPluginProcessingInfo*, float* const*, float* const*, int32_t) override {}
+  int32_t latency = 0;
+  int32_t tail = 0;
+};
+
+std::unique_ptr<MXMLItem> Parse(const std::string& text) {
+  auto root = std::make_unique<MXMLItem>(MString("settings"));
+  MMemoryStream stream;
+  stream.Write(reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()));
+  stream.Seek(0, MStream::kFromBeginning);
+  EXPECT_TRUE(root->Load(stream)) << text;
+  return root;
+}
+
+// The attributes of an element as "name=value" lines, in the writer's order.
+std::vector<std::string> Attributes(const MXMLItem& item) {
+  std::vector<std::string> all;
+  for (int32_t i = 0; i < item.GetAttributeCount(); ++i)
+    all.push_back(ToUtf8(item.GetAttributeAt(i).name) + "=" + ToUtf8(item.GetAttributeAt(i).value));
+  return all;
+}
+
+std::set<std::string> ChildNames(const MXMLItem& item) {
+  std::set<std::string> names;
+  for (int32_t i = 0; i < item.GetSubItemCount(); ++i) names.insert(ToUtf8(item.GetSubItemAt(i)->GetName()));
+  return names;
+}
+
+class MultiBandSettingsTest : public vellisant::test::TempHome {
+ protected:
+  void SetUp() override {
+    TempHome::SetUp();
+    MCreateModuleInstance();
+    ASSERT_NE(GetModuleInstance(), nullptr);
+    GetModuleInstance()->SetName("Vellisant");
+  }
+  void TearDown() override {
+    DeleteModuleInstance();
+    TempHome::TearDown();
+  }
+  static std::unique_ptr<TestAdapter> Make() {
+    auto adapter = std::make_unique<TestAdapter>();
+    adapter->Initialize("Vellisant", "Quorvane", &OndrelAudioEffectPluginInterface, kEditorSize);
+    return adapter;
+  }
+  static void Load(Adapter& adapter, MXMLItem& document) {
+    MXMLStoreContext context(0, &document);
+    adapter.StoreSettings(context);
+  }
+  static std::unique_ptr<MXMLItem> Save(Adapter& adapter) {
+    auto document = std::make_unique<MXMLItem>(MString("settings"));
+    MXMLStoreContext context(1, document.get());
+    adapter.StoreSettings(context);
+    return document;
+  }
+  static double Limit(Adapter& adapter, int32_t i) { return adapter.GetBands().limits[i].asFloat.value.Load(); }
+};
+
+}  // namespace
+
+TEST_F(MultiBandSettingsTest, AThreeBandSaveWritesTheKeysOfItsBandsOnly) {
+  auto adapter = Make();
+  adapter->GetBands().CreateDefaultBands(3, true);
+  const auto document = Save(*adapter);
+  EXPECT_EQ(document->GetAttributeOrDefault("BandCount", ""), MString("3"));
+  EXPECT_EQ(document->GetAttributeOrDefault("CrossoverMode", ""), MString("24dB/oct"));
+  for (const char* key : {"Limit0", "Limit1", "Gain0", "Gain1", "Gain2", "Pan0", "Pan1", "Pan2", "LinearPhaseCrossover",
+                          "LinearPhaseCrossoverFixedQ", "DryWetAffectsInputGain", "Link"})
+    EXPECT_TRUE(document->HasAttribute(key)) << key;
+  for (int32_t i = 0; i < 6; ++i) {
+    EXPECT_TRUE(document->HasAttribute(MString("Mute") + IntegerToString(i))) << i;
+    EXPECT_TRUE(document->HasAttribute(MString("Bypass") + IntegerToString(i))) << i;
+  }
+  // At their neutral values the optional keys are left out.
+  for (const char* key : {"Limit2", "Gain3", "Pan3", "DryWet", "InputGain", "OutputGain", "EditBandPanorama", "DryWet0",
+                          "DryWet100", "DryWetAffectsInputPan"})
+    EXPECT_FALSE(document->HasAttribute(key)) << key;
+  const std::set<std::string> children = ChildNames(*document);
+  for (const char* band : {"band0", "band1", "band2"}) EXPECT_TRUE(children.count(band)) << band;
+  EXPECT_FALSE(children.count("band3"));
+  // The standard settings follow on the same element.
+  EXPECT_TRUE(children.count("LFOs"));
+  EXPECT_TRUE(document->HasAttribute("SynchronizePhase"));
+}
+
+// Each fixture document is loaded, checked, then saved and the save loaded
+// into a fresh plug-in and saved again: the two saves must agree.
+TEST_F(MultiBandSettingsTest, FixtureDocumentsLoadAsDocumentedAndRoundTrip) {
+  struct Fixture {
+    const char* name;
+    std::string text;
+    std::function<void(Adapter&, MXMLItem&)> check;
+  };
+  const std::string bands2 = "<band0/><band1/>";
+  const std::vector<Fixture> fixtures = {
+      {"slope name in capitals", "<settings CrossoverMode=\"96DB/OCT\" BandCount=\"2\">" + bands2 + "</settings>",
+       [](Adapter& a, MXMLItem&) { EXPECT_EQ(a.GetBands().crossoverMode, 4); }},
+      {"empty slope name", "<settings CrossoverMode=\"\" BandCount=\"2\">" + bands2 + "</settings>",
+       [](Adapter& a, MXMLItem&) { EXPECT_EQ(a.GetBands().crossoverMode, 0); }},
+      {"no slope, no options, no mix values", "<settings BandCount=\"2\">" + bands2 + "</settings>",
+       [](Adapter& a, MXMLItem&) {
+         MMultiBandBands& b = a.GetBands();
+         EXPECT_EQ(b.crossoverMode, 1);
+         EXPECT_EQ(b.dryWetAffectsInputGain, 0);
+         EXPECT_EQ(b.dryWetAffectsInputPan, 1);
+         EXPECT_EQ(b.dryWet.asFloat.value.Load(), 1.0);
+         EXPECT_EQ(b.inputGain.asFloat.value.Load(), 0.0);
+         EXPECT_EQ(b.outputGain.asFloat.value.Load(), 0.0);
+         EXPECT_EQ(b.editBandPanorama, 0);
+       }},
+      {"pan option off, mix values set",
+       "<settings BandCount=\"2\" DryWetAffectsInputPan=\"0\" DryWetAffectsInputGain=\"1\" DryWet=\"0.25\" "
+       "InputGain=\"-6.5\" OutputGain=\"3\" EditBandPanorama=\"1\" DryWet100=\"1\">" +
+           bands2 + "</settings>",
+       [](Adapter& a, MXMLItem&) {
+         MMultiBandBands& b = a.GetBands();
+         EXPECT_EQ(b.dryWetAffectsInputPan, 0);
+         EXPECT_EQ(b.dryWetAffectsInputGain, 1);
+         EXPECT_EQ(b.dryWet.asFloat.value.Load(), 0.25);
+         EXPECT_EQ(b.dryWet.asFloat.previousValue.Load(), 0.25);  // no ramp from the old value
+         EXPECT_EQ(b.inputGain.asFloat.value.Load(), -6.5);
+         EXPECT_EQ(b.outputGain.asFloat.value.Load(), 3.0);
+         EXPECT_EQ(b.editBandPanorama, 1);
+         EXPECT_EQ(b.dryWet100, 1);
+       }},
+      {"single-band document", "<settings BandCount=\"4\" Gain0=\"5\"/>",
+       [](Adapter& a, MXMLItem&) { EXPECT_EQ(a.GetBands().GetBandCount(), 1); }},
+      {"a child named Band0 is not band0", "<settings BandCount=\"3\"><Band0/></settings>",
+       [](Adapter& a, MXMLItem&) { EXPECT_EQ(a.GetBands().GetBandCount(), 1); }},
+      {"fewer band elements than bands", "<settings BandCount=\"4\">" + bands2 + "</settings>",
+       [](Adapter& a, MXMLItem& document) {
+         EXPECT_EQ(a.GetBands().GetBandCount(), 4);
+         const std::set<std::string> children = ChildNames(document);
+         EXPECT_TRUE(children.count("band2") && children.count("band3"));
+       }},
+      {"a mute child element wins over the attribute",
+       "<settings BandCount=\"3\" Mute2=\"0\"><Mute2 value=\"1\"/><band0/><band1/><band2/></settings>",
+       [](Adapter& a, MXMLItem&) { EXPECT_EQ(a.GetBands().mute[2], 1); }},
+      {"mutes give the solo flags",
+       "<settings BandCount=\"3\" Mute0=\"1\" Mute2=\"1\"><band0/><band1/><band2/></settings>",
+       [](Adapter& a, MXMLItem&) {
+         EXPECT_EQ(a.GetBands().solo[0], 0);
+         EXPECT_EQ(a.GetBands().solo[1], 1);
+         EXPECT_EQ(a.GetBands().solo[2], 0);
+       }},
+      {"no mutes, no solo", "<settings BandCount=\"3\"><band0/><band1/><band2/></settings>",
+       [](Adapter& a, MXMLItem&) {
+         for (int32_t i = 0; i < 6; ++i) EXPECT_EQ(a.GetBands().solo[i], 0) << i;
+       }},
+      {"band count above six", "<settings BandCount=\"99\" Limit4=\"3\" Gain5=\"2\"><band0/></settings>",
+       [](Adapter& a, MXMLItem& document) {
+         EXPECT_EQ(a.GetBands().GetBandCount(), 6);
+         EXPECT_EQ(a.GetBands().gains[5].asFloat.value.Load(), 2.0);
+         EXPECT_TRUE(ChildNames(document).count("band5"));
+         EXPECT_FALSE(ChildNames(document).count("band6"));
+       }},
+      {"band count below one", "<settings BandCount=\"-3\"><band0/></settings>",
+       [](Adapter& a, MXMLItem&) { EXPECT_EQ(a.GetBands().GetBandCount(), 1); }},
+      {"band count no number", "<settings BandCount=\"many\"><band0/></settings>",
+       [](Adapter& a, MXMLItem&) { EXPECT_EQ(a.GetBands().GetBandCount(), 1); }},
+      {"limits and gains outside their ranges",
+       "<settings BandCount=\"3\" Limit0=\"1e9\" Limit1=\"nan\" Gain0=\"-100\" Pan1=\"7\"><band0/><band1/><band2/>"
+       "</settings>",
+       [](Adapter& a, MXMLItem&) {
+         MMultiBandBands& b = a.GetBands();
+         EXPECT_EQ(Limit(a, 0), MMultiBandBands::kMaxLimit);
+         EXPECT_TRUE(std::isfinite(Limit(a, 1)));
+         EXPECT_EQ(b.gains[0].asFloat.value.Load(), -24.0);
+         EXPECT_EQ(b.pans[1].asFloat.value.Load(), 1.0);
+       }},
+      {"linear phase and its fixed Q",
+       "<settings BandCount=\"2\" LinearPhaseCrossover=\"1\" LinearPhaseCrossoverFixedQ=\"1\" Link=\"1\" "
+       "Limit0=\"3\">" +
+           bands2 + "</settings>",
+       [](Adapter& a, MXMLItem&) {
+         MMultiBandBands& b = a.GetBands();
+         EXPECT_EQ(b.linearPhaseCrossover, 1);
+         EXPECT_EQ(b.linearPhaseActive, 1);
+         EXPECT_EQ(b.linearPhaseCrossoverFixedQ, 1);
+         EXPECT_EQ(b.link, 1);
+         EXPECT_EQ(Limit(a, 0), 3.0);
+       }},
+  };
+  auto adapter = Make();
+  auto again = Make();
+  for (const Fixture& fixture : fixtures) {
+    SCOPED_TRACE(fixture.name);
+    adapter->GetBands().CreateDefaultBands(3, true);
+    for (int32_t i = 0; i < 6; ++i) adapter->GetBands().mute[i] = 0;
+    adapter->GetBands().linearPhaseCrossover = 0;
+    auto document = Parse(fixture.text);
+    Load(*adapter, *document);
+    fixture.check(*adapter, *document);
+    const auto first = Save(*adapter);
+    Load(*again, *first);
+    const auto second = Save(*again);
+    EXPECT_EQ(Attributes(*first), Attributes(*second));
+    EXPECT_EQ(ChildNames(*first), ChildNames(*second));
+  }
+}
+
+TEST_F(MultiBandSettingsTest, BandEffectsTravelInTheirElementsAndASingleBandDocumentReachesBandOne) {
+  auto adapter = Make();
+  adapter->GetBands().CreateDefaultBands(2, true);
+  MPluginParameter& depth = adapter->GetBandEffect(1)->info.parameters[2];
+  const double changed = depth.asFloat.minimum + 0.37 * (depth.asFloat.maximum - depth.asFloat.minimum);
+  depth.asFloat.value = changed;
+  const auto document = Save(*adapter);
+  auto copy = Make();
+  Load(*copy, *document);
+  EXPECT_EQ(copy->GetBandEffect(1)->info.parameters[2].asFloat.value.Load(), changed);
+  EXPECT_NE(copy->GetBandEffect(0)->info.parameters[2].asFloat.value.Load(), changed);
+
+  // The effect's own settings directly on the element: band 1 reads them.
+  MXMLItem single{MString("settings")};
+  adapter->GetBandEffect(1)->Save(single);
+  Load(*copy, single);
+  EXPECT_EQ(copy->GetBands().GetBandCount(), 1);
+  EXPECT_EQ(copy->GetBandEffect(0)->info.parameters[2].asFloat.value.Load(), changed);
+}
+
+TEST_F(MultiBandSettingsTest, AMuteChildWithoutValueEndsTheLoadThere) {
+  auto adapter = Make();
+  adapter->GetBands().link = 1;
+  auto document = Parse("<settings BandCount=\"2\" Link=\"0\"><Mute1/><band0/><band1/></settings>");
+  Load(*adapter, *document);
+  EXPECT_EQ(adapter->GetBands().GetBandCount(), 2);  // read before the failure
+  EXPECT_EQ(adapter->GetBands().link, 1);            // after it: untouched
+  // The crossover follows the band count that was read.
+  EXPECT_EQ(adapter->GetBands().iirCrossover.BandCount(), 2);
+}
+
+TEST_F(MultiBandSettingsTest, APresetKeepsTheZeroAndHundredPercentButtons) {
+  auto adapter = Make();
+  auto document = Parse("<settings BandCount=\"2\" DryWet0=\"1\"><band0/><band1/></settings>");
+  adapter->GetBands().dryWet100 = 1;
+  adapter->LoadPreset(*document, nullptr);
+  EXPECT_EQ(adapter->GetBands().dryWet100, 1);
+  EXPECT_EQ(adapter->GetBands().dryWet0, 0);
+  EXPECT_EQ(adapter->GetBands().GetBandCount(), 2);
+}
+
+TEST_F(MultiBandSettingsTest, LatencyAndTailCoverTheBandsAndTheCrossover) {
+  auto adapter = Make();
+  FixedEffect slow, tailing, endless;
+  slow.latency = 100;
+  tailing.tail = 500;
+  endless.tail = -1;
+  MMultiBandBands& bands = adapter->GetBands();
+  adapter->bandEffects[0] = &tailing;
+  adapter->bandEffects[1] = &slow;
+  struct Case {
+    int32_t bandCount;
+    bool linear;
+    int32_t latency;
+    int32_t tail;
+  };
+  for (const Case& c : {Case{1, true, 0, 500}, Case{2, true, 100 + 3072, 500 + 4098}, Case{2, false, 100, 500 + 4096},
+                        Case{4, false, 100, 500 + 4096}, Case{4, true, 100 + 3072, 500 + 4098}}) {
+    SCOPED_TRACE(std::to_string(c.bandCount) + (c.linear ? " linear" : " IIR"));
+    bands.bandCount = c.bandCount;
+    bands.linearPhaseCrossover = c.linear ? 1 : 0;
+    bands.OnGlobalChange(false);
+    EXPECT_EQ(adapter->GetLatency(), c.latency);
+    EXPECT_EQ(adapter->GetTailSize(), c.tail);
+  }
+  adapter->bandEffects[0] = &endless;
+  EXPECT_EQ(adapter->GetTailSize(), -1);
+}
+
+TEST_F(MultiBandSettingsTest, ParametersOfBandsAboveTheCountAreNotInUse) {
+  auto adapter = Make();
+  adapter->GetBands().CreateDefaultBands(3, true);
+  for (int32_t b = 1; b <= 6; ++b) {
+    const int32_t index =
+        adapter->FindParameterByExactName(MString("Band ") + IntegerToString(b) + " - Main parameters - Depth");
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(adapter->IsParameterUsed(index), b <= 3) << b;
+  }
+  EXPECT_TRUE(adapter->IsParameterUsed(adapter->FindParameterByExactName("Band gain 6")));
+  EXPECT_TRUE(adapter->IsParameterUsed(0));
+}
+
+TEST_F(MultiBandSettingsTest, OutputGainCorrectionAddsDecibelsWithinTheRange) {
+  auto adapter = Make();
+  auto& gain = adapter->GetBands().outputGain.asFloat;
+  EXPECT_TRUE(adapter->ApplyOutputGainCorrection(2.0));
+  EXPECT_NEAR(gain.value.Load(), 6.0206, 1e-4);
+  for (int32_t i = 0; i < 4; ++i) adapter->ApplyOutputGainCorrection(2.0);
+  EXPECT_EQ(gain.value.Load(), 24.0);
+  for (double bad : {0.0, -1.0, std::nan("")}) EXPECT_FALSE(adapter->ApplyOutputGainCorrection(bad)) << bad;
+  EXPECT_EQ(gain.value.Load(), 24.0);
+}
+
+TEST_F(MultiBandSettingsTest, ALinkedBandParameterMovesTheSameParameterOfEveryActiveBand) {
+  auto adapter = Make();
+  adapter->GetBands().CreateDefaultBands(4, true);
+  adapter->GetBands().link = 1;
+  auto depth = [&](int32_t band) {
+    return adapter->FindParameterByExactName(MString("Band ") + IntegerToString(band) + " - Main parameters - Depth");
+  };
+  const double before5 = adapter->GetParameter(depth(5));
+  adapter->SetParameter(depth(2), 0.75, true);
+  adapter->SendAutomation(depth(2), 0.75);
+  for (int32_t b = 1; b <= 4; ++b) EXPECT_NEAR(adapter->GetParameter(depth(b)), 0.75, 1e-9) << b;
+  EXPECT_EQ(adapter->GetParameter(depth(5)), before5);
+  // Without the link nothing else moves.
+  adapter->GetBands().link = 0;
+  adapter->SetParameter(depth(1), 0.25, true);
+  adapter->SendAutomation(depth(1), 0.25);
+  EXPECT_NEAR(adapter->GetParameter(depth(3)), 0.75, 1e-9);
+}
+
+// --- band randomisation ------------------------------------------------------------------
+
+namespace {
+
+struct TargetView {
+  std::string name;
+  uint32_t rangeMode;
+  double value;
+  double maxValue;
+  double depth;
+};
+
+std::vector<std::vector<TargetView>> Targets(Adapter& adapter) {
+  std::vector<std::vector<TargetView>> all;
+  for (MAdapterLFO& m : adapter.modulators) {
+    std::vector<TargetView> list;
+    if (m.enabledRecord.asBool.state.Load() != 0) {
+      for (int32_t j = 0; j < m.GetTargetCount(); ++j) {
+        MLFOParameter& t = m.GetTarget(j);
+        list.push_back({ToUtf8(t.name), t.rangeMode, t.value.asFloat.value.Load(), t.maxValue.asFloat.value.Load(),
+                        t.range.asFloat.value.Load()});
+      }
+    }
+    all.push_back(list);
+  }
+  return all;
+}
+
+}  // namespace
+
+TEST_F(MultiBandSettingsTest, BandLimitModulationKeepsNeighbouringLimitsApart) {
+  auto adapter = Make();
+  adapter->GetBands().CreateDefaultBands(4, true);
+  for (uint32_t seed : {1u, 77u, 123456u}) {
+    SCOPED_TRACE(seed);
+    MRandom::SetState(seed);
+    adapter->RandomizeBandParameters(0);
+    const auto targets = Targets(*adapter);
+    std::map<int32_t, std::pair<double, double>> intervals;
+    for (const auto& list : targets) {
+      for (const TargetView& t : list) {
+        ASSERT_EQ(t.name.rfind("Band limit ", 0), 0u) << t.name;
+        EXPECT_EQ(t.rangeMode, uint32_t(MAdapterRangeMode::Interval));
+        const int32_t limit = std::stoi(t.name.substr(11));
+        EXPECT_TRUE(intervals.emplace(limit, std::make_pair(t.value, t.maxValue)).second) << "limit taken twice";
+      }
+    }
+    // Every limit once, each within its own slice of 0 .. 1, in order.
+    ASSERT_EQ(intervals.size(), 3u);
+    double previousTop = 0.0;
+    for (const auto& [limit, range] : intervals) {
+      EXPECT_LT(range.first, range.second) << limit;
+      EXPECT_GE(range.first, previousTop) << limit;
+      EXPECT_GT(range.first, 0.0);
+      EXPECT_LT(range.second, 1.0);
+      previousTop = range.second;
+    }
+    EXPECT_FALSE(targets[0].empty());
+    EXPECT_EQ(adapter->modulators[0].restoreWhenDisabled, 1);
+    // The same seed gives the same modulation.
+    MRandom::SetState(seed);
+    adapter->RandomizeBandParameters(0);
+    EXPECT_EQ(Targets(*adapter).size(), targets.size());
+    for (size_t m = 0; m < targets.size(); ++m) {
+      ASSERT_EQ(Targets(*adapter)[m].size(), targets[m].size());
+      for (size_t j = 0; j < targets[m].size(); ++j) {
+        EXPECT_EQ(Targets(*adapter)[m][j].name, targets[m][j].name);
+        EXPECT_EQ(Targets(*adapter)[m][j].value, targets[m][j].value);
+      }
+    }
+  }
+}
+
+TEST_F(MultiBandSettingsTest, BandGainAndPanoramaModulationAndTheOneBandCase) {
+  auto adapter = Make();
+  adapter->GetBands().CreateDefaultBands(3, true);
+  MRandom::SetState(99);
+  adapter->RandomizeBandParameters(2);
+  std::set<std::string> names;
+  for (const auto& list : Targets(*adapter)) {
+    for (const TargetView& t : list) {
+      EXPECT_EQ(t.name.rfind("Band gain ", 0), 0u) << t.name;
+      EXPECT_EQ(t.rangeMode, uint32_t(MAdapterRangeMode::FullRange));
+      EXPECT_EQ(t.value, 0.5);
+      // ((draw & 7) * 0.1 + 0.3), halved for gains.
+      EXPECT_GE(t.depth, 0.15 - 1e-12);
+      EXPECT_LE(t.depth, 0.5 + 1e-12);
+      names.insert(t.name);
+    }
+  }
+  EXPECT_EQ(names, (std::set<std::string>{"Band gain 1", "Band gain 2", "Band gain 3"}));
+
+  adapter->GetBands().CreateDefaultBands(1, true);
+  for (int32_t kind : {0, 1}) {
+    adapter->RandomizeBandParameters(kind);
+    for (MAdapterLFO& m : adapter->modulators) EXPECT_EQ(m.enabledRecord.asBool.state.Load(), 0) << kind;
+  }
+  adapter->RandomizeBandParameters(3);
+  const auto targets = Targets(*adapter);
+  ASSERT_EQ(targets[0].size(), 1u);
+  EXPECT_EQ(targets[0][0].name, "Band panorama 1");
+  for (size_t m = 1; m < targets.size(); ++m) EXPECT_TRUE(targets[m].empty()) << m;
+}
+
+TEST_F(MultiBandSettingsTest, RandomSettingsLeaveLimitsAscendingAndBandsNeutral) {
+  auto adapter = Make();
+  adapter->GetBands().CreateDefaultBands(5, true);
+  for (uint32_t seed : {3u, 4242u}) {
+    MRandom::SetState(seed);
+    adapter->GetBands().gains[2].asFloat.value = 7.0;
+    adapter->GetBands().pans[4].asFloat.value = -0.5;
+    adapter->GenerateRandomSettings(1.0);
+    for (int32_t i = 0; i + 1 < 4; ++i) EXPECT_LE(Limit(*adapter, i), Limit(*adapter, i + 1)) << seed << ":" << i;
+    for (int32_t b = 0; b < 5; ++b) {
+      EXPECT_EQ(adapter->GetBands().gains[b].asFloat.value.Load(), 0.0);
+      EXPECT_EQ(adapter->GetBands().pans[b].asFloat.value.Load(), 0.0);
+    }
+  }
+}

@@ -1,0 +1,227 @@
+// Windows of root controls on the off-screen backend: the descriptor,
+// geometry, maximizing, showing and hiding, painting from the back buffer.
+
+#include "graphics/MAlphaMask.h"
+#include "windowing/MWindowControl.h"
+#include "windowing/MWindowDescriptor.h"
+#include "windowing/WindowTestControls.h"
+
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace vellisant::test {
+namespace {
+
+using platform::window_box;
+
+TEST_F(WindowTest, CreateAttachesADescriptorAndDestroyRemovesWindowAndDescriptor) {
+  MWindowDescriptor* descriptor = MWindowDescriptor::Of(root);
+  ASSERT_NE(descriptor, nullptr);
+  EXPECT_EQ(descriptor->window, id);
+  EXPECT_EQ(descriptor->savedRect, MRect::Empty());
+  EXPECT_FALSE(descriptor->maximized);
+  ASSERT_NE(Backend().find(id), nullptr);
+  EXPECT_EQ(Backend().find(id)->rect, (window_box{100, 50, 140, 80}));
+  EXPECT_FALSE(Backend().find(id)->visible);
+  EXPECT_FALSE(Backend().find(id)->params.taskbar);
+  EXPECT_EQ(system->GetControl(id), &root);
+  EXPECT_NE(root.windowLock, nullptr);
+
+  system->DestroyWindow(root);
+  EXPECT_EQ(MWindowDescriptor::Of(root), nullptr);
+  EXPECT_EQ(Backend().find(id), nullptr);
+  EXPECT_EQ(system->GetControl(id), nullptr);
+  system->DestroyWindow(root);  // nothing left: nothing happens
+  system->MaximizeWindow(root);
+  EXPECT_FALSE(system->IsWindowMaximized(root));
+}
+
+TEST_F(WindowTest, GeometrySlotsMoveSizeAndReportInclusiveRectangles) {
+  system->SetWindowPosition(root, {7, 9});
+  EXPECT_EQ(Backend().find(id)->rect, (window_box{7, 9, 47, 39}));
+  EXPECT_EQ(root.position, (MWindowSystem::Point{7, 9}));
+  system->SetWindowSize(root, {60, 20});
+  EXPECT_EQ(root.size, (MWindowSystem::Point{60, 20}));
+  EXPECT_EQ(Backend().find(id)->rect, (window_box{7, 9, 67, 29}));
+  system->SetWindowRect(root, {1, 2, 10, 20});
+  EXPECT_EQ(root.size, (MWindowSystem::Point{10, 19}));
+  MRect rect;
+  EXPECT_EQ(system->GetWindowRect(rect, root), (MRect{1, 2, 10, 20}));
+
+  root.caption = MString("Mixer");
+  system->SetWindowTitle(root);
+  EXPECT_EQ(Backend().find(id)->params.title, "Mixer");
+}
+
+TEST_F(WindowTest, MaximizeThenRestoreGivesBackTheExactRectangle) {
+  system->MaximizeWindow(root);
+  EXPECT_TRUE(system->IsWindowMaximized(root));
+  EXPECT_EQ(Backend().find(id)->rect, (window_box{0, 0, 1920, 1040}));  // the work area
+  system->MaximizeWindow(root);                                         // already maximized: the saved rectangle stays
+  system->RestoreWindow(root);
+  EXPECT_FALSE(system->IsWindowMaximized(root));
+  EXPECT_EQ(Backend().find(id)->rect, (window_box{100, 50, 140, 80}));
+}
+
+TEST_F(WindowTest, MinimizeThenRestoreOfAMaximizedWindowKeepsItsSizeAndClearsTheFlag) {
+  system->MaximizeWindow(root);
+  system->MinimizeWindow(root);
+  EXPECT_TRUE(system->IsWindowMinimized(root));
+  system->RestoreWindow(root);
+  EXPECT_FALSE(system->IsWindowMinimized(root));
+  EXPECT_FALSE(system->IsWindowMaximized(root));
+  EXPECT_EQ(Backend().find(id)->rect, (window_box{0, 0, 1920, 1040}));
+}
+
+TEST_F(WindowTest, ControlMinimizeTakesModalOwnersAlongUnlessOneForbidsIt) {
+  InputControl owner;
+  system->CreateWindow(owner, MString("Owner"), true, {0, 0}, {10, 10});
+  root.owner = &owner;
+  root.flags.modal = true;
+  root.flags.moving = true;
+  MWindowControl::MinimizeWindow(root);
+  EXPECT_TRUE(system->IsWindowMinimized(root));
+  EXPECT_TRUE(system->IsWindowMinimized(owner));
+  EXPECT_FALSE(root.flags.moving);
+
+  system->RestoreWindow(root);
+  system->RestoreWindow(owner);
+  owner.flags.noMinimize = true;
+  MWindowControl::MinimizeWindow(root);
+  EXPECT_FALSE(system->IsWindowMinimized(root));
+
+  // Restoring from the controls needs a resizable window.
+  system->MinimizeWindow(root);
+  MWindowControl::RestoreWindow(root);
+  EXPECT_TRUE(system->IsWindowMinimized(root));
+  root.flags.maximalWidth = true;
+  MWindowControl::RestoreWindow(root);
+  EXPECT_FALSE(system->IsWindowMinimized(root));
+  root.owner = nullptr;
+  system->DestroyWindow(owner);
+}
+
+TEST_F(WindowTest, ShowingHandsTheRootsLimitsToTheDesktopAndFixedDirectionsKeepTheMinimum) {
+  root.minimalSize = {20, 10};
+  root.maximalSize = {300, 200};
+  root.flags.maximalWidth = true;
+  system->ShowWindow(root);
+  EXPECT_EQ(Backend().find(id)->minimum_size, (platform::window_point{20, 10}));
+  EXPECT_EQ(Backend().find(id)->maximum_size, (platform::window_point{300, 10}));
+}
+
+TEST_F(WindowTest, ShowFromAWorkerThreadShowsOnlyWhenTheGuiThreadPumps) {
+  std::thread worker([&] { system->ShowWindow(root); });
+  worker.join();
+  EXPECT_FALSE(Backend().find(id)->visible);
+  system->PumpMessages();
+  EXPECT_TRUE(Backend().find(id)->visible);
+}
+
+TEST_F(WindowTest, ClicksAndWheelWithin100MsAfterHideReachNoControlButMovesDo) {
+  using platform::event_kind;
+  root.flags.windowActive = true;
+  system->ShowWindow(root);
+  system->HideWindow(root);
+  EXPECT_FALSE(Backend().find(id)->visible);
+  Backend().advance(99);
+  Inject(Pointer(event_kind::button_down, 5, 5, 1));
+  Inject(Pointer(event_kind::wheel, 5, 5));
+  Inject(Pointer(event_kind::motion, 6, 6));
+  EXPECT_EQ(root.Types(), (std::vector<uint32_t>{kInputMove}));
+  Backend().advance(1);
+  Inject(Pointer(event_kind::button_up, 5, 5, 1));
+  EXPECT_EQ(root.Types(), (std::vector<uint32_t>{kInputMove, kInputLeftUp}));
+}
+
+TEST_F(WindowTest, AResizedWindowGetsANewBackBufferAndIsDrawnWhole) {
+  root.color = {10, 20, 30, 255};
+  system->ShowWindow(root);
+  system->PumpMessages();
+  MWindowDescriptor* descriptor = MWindowDescriptor::Of(root);
+  EXPECT_EQ(descriptor->backBuffer.GetWidth(), 40);
+  EXPECT_EQ(Backend().find(id)->image.at(29 * 40 + 39), 0xFF1E140Au);
+
+  root.color = {1, 2, 3, 255};
+  root.visibleRect = {0, 0, 59, 44};
+  system->SetWindowRect(root, {100, 50, 159, 94});
+  system->PumpMessages();
+  EXPECT_EQ(descriptor->backBuffer.GetWidth(), 60);
+  EXPECT_EQ(descriptor->backBuffer.GetHeight(), 45);
+  const std::vector<uint32_t>& image = Backend().find(id)->image;
+  ASSERT_EQ(image.size(), 60u * 45u);
+  EXPECT_TRUE(std::all_of(image.begin(), image.end(), [](uint32_t p) { return p == 0xFF030201u; }));
+}
+
+TEST_F(WindowTest, InvalidateNowWaitsForUpdateWindowAndTheDeferredFormRepaintsTheControl) {
+  root.color = {0, 0, 200, 255};
+  system->InvalidateWindowRect(root, {0, 0, 40, 30}, true);
+  system->UpdateWindow(root);  // paints at once, before any pump
+  EXPECT_EQ(root.backgrounds, 1);
+  EXPECT_EQ(Backend().find(id)->image.at(0), 0xFFC80000u);
+
+  PaintingControl child(&root, {0, 200, 0, 255});
+  child.position = {10, 10};
+  child.size = {5, 5};
+  child.visibleRect = {0, 0, 4, 4};
+  child.UpdateAbsolutePosition();
+  std::thread worker([&] { system->InvalidateWindowRect(child, {}, false); });
+  worker.join();
+  EXPECT_EQ(child.backgrounds, 0);
+  system->PumpMessages();
+  EXPECT_EQ(child.backgrounds, 1);
+  EXPECT_EQ(Backend().find(id)->image.at(12 * 40 + 12), 0xFF00C800u);
+}
+
+TEST_F(WindowTest, CopyWindowImagePaintsEverythingAndMakesItOpaque) {
+  root.color = {9, 8, 7, 100};
+  MBitmap image;
+  EXPECT_TRUE(system->CopyWindowImage(root, image));
+  ASSERT_EQ(image.GetWidth(), 40);
+  EXPECT_EQ(image.GetPixels()[5].blue, 9);
+  EXPECT_EQ(image.GetPixels()[5].alpha, 255);
+}
+
+TEST_F(WindowTest, AShapeBelowTheThresholdEverywhereLeavesNothing) {
+  MAlphaMask mask;
+  mask.Create(4, 2);
+  for (int32_t x = 0; x < 4; ++x) mask.SetCoverage(x, 0, 99);
+  mask.SetCoverage(2, 1, 100);
+  system->SetWindowShape(root, mask);
+  EXPECT_EQ(Backend().find(id)->shape, (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 1, 0}));
+  mask.SetCoverage(2, 1, 0);
+  system->SetWindowShape(root, mask);
+  const std::vector<uint8_t>& shape = Backend().find(id)->shape;
+  EXPECT_TRUE(std::none_of(shape.begin(), shape.end(), [](uint8_t kept) { return kept != 0; }));
+}
+
+TEST_F(WindowTest, DragFrameIsFourPixelsThickAndTheSecondCallErasesIt) {
+  system->DrawDragFrame(nullptr, 10, 20, 9, 9);
+  const auto& inverted = Backend().inverted();
+  EXPECT_TRUE(inverted.count({10, 20}));
+  EXPECT_TRUE(inverted.count({19, 29}));  // (x + w, y + h) is inside
+  EXPECT_TRUE(inverted.count({13, 23}));  // the fourth ring
+  EXPECT_FALSE(inverted.count({14, 24}));
+  system->DrawDragFrame(nullptr, 10, 20, 9, 9);
+  EXPECT_TRUE(Backend().inverted().empty());
+}
+
+TEST_F(WindowTest, EmbeddingRecordsTheHostAndOwnersBecomeOwnersOnlyWhenAsked) {
+  system->AttachToParentWindow(root, 0x4242);
+  EXPECT_EQ(Backend().find(id)->parent, 0x4242u);
+  EXPECT_EQ(MWindowDescriptor::Of(root)->host, 0x4242u);
+  EXPECT_TRUE(root.flags.attachedToHost);
+  system->AttachToParentWindow(root, 0);
+  EXPECT_EQ(Backend().find(id)->parent, 0u);
+
+  InputControl owner;
+  system->CreateWindow(owner, MString(), false, {0, 0}, {5, 5});
+  system->SetParentWindow(root, &owner, false);
+  EXPECT_EQ(Backend().find(id)->owner, 0u);
+  system->SetParentWindow(root, &owner, true);
+  EXPECT_EQ(Backend().find(id)->owner, system->GetWindowHandle(owner));
+  system->DestroyWindow(owner);
+}
+
+}  // namespace
+}  // namespace vellisant::test
