@@ -127,10 +127,15 @@ MBitmap* MSTML::FindImage(uint32_t number, const MDrawer* drawer) const {
     switch (entry.kind) {
       case MSTMLImageEntry::kObject:
         return entry.image;
+      // Only numbers the mark-up can name reach the style's tables.
       case MSTMLImageEntry::kStdIcon:
-        return drawer != nullptr ? drawer->GetIcon(static_cast<MStdIcon>(entry.standard)) : nullptr;
+        return drawer != nullptr && entry.standard >= 0 && entry.standard < kStdIconCount
+                   ? drawer->GetIcon(static_cast<MStdIcon>(entry.standard))
+                   : nullptr;
       case MSTMLImageEntry::kStdBitmap:
-        return drawer != nullptr ? drawer->GetBitmap(static_cast<MStdBitmap>(entry.standard)) : nullptr;
+        return drawer != nullptr && entry.standard >= 0 && entry.standard < kStdBitmapCount
+                   ? drawer->GetBitmap(static_cast<MStdBitmap>(entry.standard))
+                   : nullptr;
       default:
         return nullptr;
     }

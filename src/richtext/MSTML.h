@@ -45,6 +45,10 @@ class MSTML : public MSTMLContainer, public MMLParser<MAttribute, MXMLAttributeL
   // Replayed tags per text, so that sets naming each other several times
   // cannot multiply without end below the depth bound.
   static constexpr int32_t kMaxReplayedTags = 1 << 20;
+  // Standard image numbers the mark-up names ("controlname" is icon 53;
+  // "arrow", "wait" and "cross" are bitmaps 5 to 7).
+  static constexpr int32_t kStdIconCount = 54;
+  static constexpr int32_t kStdBitmapCount = 8;
 
   MSTML();
   // Copies the blocks (cloned), the image table (images shared) and the

@@ -338,6 +338,13 @@ TEST(STMLDocument, FindImageAsksTheDrawerForStandardImages) {
   EXPECT_EQ(document.FindImage(9, &drawer), &drawer.bitmap);
   EXPECT_EQ(drawer.askedBitmap, 3);
   EXPECT_EQ(document.FindImage(10, &drawer), nullptr);
+  // Numbers outside the standard tables never reach the style.
+  ASSERT_TRUE(document.AddImage(11, MSTMLImageEntry::kStdIcon, nullptr, 54));
+  ASSERT_TRUE(document.AddImage(12, MSTMLImageEntry::kStdBitmap, nullptr, -1));
+  EXPECT_EQ(document.FindImage(11, &drawer), nullptr);
+  EXPECT_EQ(document.FindImage(12, &drawer), nullptr);
+  EXPECT_EQ(drawer.askedIcon, 44);
+  EXPECT_EQ(drawer.askedBitmap, 3);
 }
 
 }  // namespace
