@@ -158,6 +158,13 @@ INSTANTIATE_TEST_SUITE_P(TagSets, STMLDumpTest,
                                       "p align=3\n"
                                       "  run font=2 color=7 alpha=7 \"a\"\n"
                                       "  run font=-1 color=-1 alpha=255 \"b\"\n"},
+                             // Text inside a recording is shown; a tagset opened while recording
+                             // starts the next set.
+                             DumpCase{"<tagset name=a>shown<b><tagset name=c><i></tagset><a>x</a><c>y",
+                                      "p align=3\n"
+                                      "  run font=-1 color=-1 alpha=255 \"shown\"\n"
+                                      "  run font=1 color=-1 alpha=255 \"x\"\n"
+                                      "  run font=2 color=-1 alpha=255 \"y\"\n"},
                              DumpCase{"<TagSet Name=Loud><B></TAGSET><loud>a</LOUD>",
                                       "p align=3\n"
                                       "  run font=1 color=-1 alpha=255 \"a\"\n"
