@@ -1,0 +1,6 @@
+#include "richtext/MAttributeSet.h"
+
+MAttributeSet::~MAttributeSet() {
+  tags.Clear();
+  name.Release();
+}

@@ -1,0 +1,223 @@
+#pragma once
+// The items of a parsed rich-text document: a vertical stack of blocks
+// (paragraphs, table rows of cells, drawable objects), each owning its
+// subtree. The parser (MSTML) builds them; the layout code sizes and paints
+// them through the virtual operations below.
+//
+// Threads: the owner's thread (GUI), one operation at a time; no lock.
+
+#include "foundation/MList.h"
+#include "foundation/MObject.h"
+#include "foundation/MString.h"
+#include "foundation/MVector2DT.h"
+#include "graphics/MColor.h"
+#include "graphics/MRect.h"
+
+#include <cstdint>
+
+class MDrawer;
+class MSTML;
+
+// A length as written in the mark-up; only the field the kind names is used.
+struct MSTMLSize {
+  static constexpr int32_t kPixels = 0;
+  static constexpr int32_t kPercent = 1;
+  static constexpr int32_t kStyleSize = 2;
+
+  int32_t kind = kPixels;
+  int32_t value = 0;
+  int32_t styleSize = 0;  // the metric number asked of the drawer
+};
+
+// What every layout and paint operation is handed.
+struct MSTMLContext {
+  MSTML* document = nullptr;  // for image lookups
+  MDrawer* drawer = nullptr;
+  int32_t defaultFont = 0;
+  MColor defaultColor;
+};
+
+class MSTMLItem : public MObject {
+ public:
+  MSTMLItem() = default;
+  MSTMLItem(const MSTMLItem&) = default;
+  MSTMLItem& operator=(const MSTMLItem&) = delete;
+  ~MSTMLItem() override = default;
+
+  // Deep copy, owned by the caller; the base item has none.
+  virtual MSTMLItem* Clone() const;
+  // Lays the item out for a width and an available height; stores and
+  // returns its height.
+  virtual int32_t Layout(MSTMLContext& context, MVector2DT<int32_t> size);
+  virtual int32_t MeasureHeight(MSTMLContext& context, int32_t width, int32_t& usedWidth);
+  virtual int32_t GetMinWidth(MSTMLContext& context);
+  virtual int32_t GetLineHeight(MSTMLContext& context);
+  // `inverted` carries the inversion of the enclosing items.
+  virtual void Draw(MSTMLContext& context, const MRect& rect, bool inverted);
+  virtual bool IsWrapping() const;
+
+  int32_t height = 0;  // written by Layout
+  uint8_t invert = 0;
+  uint8_t fillAlpha = 0;
+  MColor fillColor;  // alpha 0: no fill
+};
+
+class MSTMLContainer : public MSTMLItem {
+ public:
+  MSTMLContainer() = default;
+  MSTMLContainer(const MSTMLContainer& other);
+  ~MSTMLContainer() override = default;
+
+  // A plain container with clones of the children.
+  MSTMLItem* Clone() const override;
+  bool IsWrapping() const override;
+
+  // Owned, laid out top to bottom.
+  MOwnedList<MSTMLItem, 2> children;
+};
+
+class MSTMLObject;
+
+// One stretch of a paragraph: styled text, or an inline object shown as the
+// single text " ".
+struct MSTMLRun {
+  MSTMLRun() = default;
+  // The object is cloned, the text shared (copy on write).
+  MSTMLRun(const MSTMLRun& other);
+  MSTMLRun& operator=(const MSTMLRun&) = delete;
+  ~MSTMLRun();
+
+  MSTMLObject* object = nullptr;  // owned; null for text
+  MString text;
+  int32_t font = -1;   // MStdFont; -1: the context's default
+  int32_t color = -1;  // MStdColor; -1: the context's default
+  uint8_t alpha = 255;
+  bool highlight = false;
+};
+
+class MSTMLParagraph : public MSTMLItem {
+ public:
+  static constexpr uint8_t kAlignmentMask = 3;  // 0 left, 1 center, 2 right, 3 justify
+  static constexpr uint8_t kSingleLine = 16;
+
+  MSTMLParagraph() = default;
+  MSTMLParagraph(const MSTMLParagraph& other) = default;
+  ~MSTMLParagraph() override = default;
+
+  MSTMLItem* Clone() const override;
+  bool IsWrapping() const override;
+
+  int32_t GetAlignment() const { return flags & kAlignmentMask; }
+
+  MOwnedList<MSTMLRun, 2> runs;
+  uint8_t flags = 0;
+};
+
+class MSTMLTableCell : public MSTMLContainer {
+ public:
+  MSTMLTableCell();
+  MSTMLTableCell(const MSTMLTableCell& other) = default;
+  ~MSTMLTableCell() override = default;
+
+  MSTMLItem* Clone() const override;
+
+  int32_t assignedWidth = 0;  // written by the row's layout
+  MSTMLSize width;
+  uint16_t padding = 2;
+  uint8_t borderAlpha = 255;
+  uint16_t border = 0;
+  int32_t verticalPlacement = 0;  // MVerticalObjectLayout
+  uint8_t autoSize = 0;
+};
+
+// Its children are cells.
+class MSTMLTableRow : public MSTMLContainer {
+ public:
+  MSTMLTableRow() = default;
+  // Each child is copied as a cell with its children cloned.
+  MSTMLTableRow(const MSTMLTableRow& other);
+  ~MSTMLTableRow() override = default;
+
+  MSTMLItem* Clone() const override;
+
+  MSTMLSize height;
+  uint16_t padding = 0;
+  uint8_t borderAlpha = 255;
+  uint16_t border = 0;
+  uint16_t cellSpacing = 0;
+};
+
+class MSTMLObject : public MSTMLItem {
+ public:
+  MSTMLObject() = default;
+  MSTMLObject(const MSTMLObject& other) = default;
+  ~MSTMLObject() override = default;
+
+  // The natural size of the object.
+  virtual MVector2DT<int32_t> GetSize(MSTMLContext& context);
+  virtual void DrawContent(MSTMLContext& context, const MRect& rect, bool inverted) = 0;
+
+  MSTMLSize width;
+  MSTMLSize height;
+  int32_t horizontalPlacement = 0;  // MHorizontalObjectLayout
+  int32_t verticalPlacement = 1;    // MVerticalObjectLayout; Center
+};
+
+class MSTMLLine : public MSTMLObject {
+ public:
+  MSTMLLine();
+  MSTMLLine(const MSTMLLine& other) = default;
+
+  MSTMLItem* Clone() const override;
+  void DrawContent(MSTMLContext& context, const MRect& rect, bool inverted) override;
+
+  int32_t size = 1;
+  int32_t color = 1;  // MStdColor (shape); -1: the context's default
+  int32_t alpha = 200;
+  int32_t horizontalSpace = 6;
+  int32_t verticalSpace = 6;
+};
+
+class MSTMLRectangle : public MSTMLObject {
+ public:
+  MSTMLRectangle() = default;
+  MSTMLRectangle(const MSTMLRectangle& other) = default;
+
+  MSTMLItem* Clone() const override;
+  void DrawContent(MSTMLContext& context, const MRect& rect, bool inverted) override;
+
+  MColor fillColor = MColor::FromRGBA(255, 0, 0, 255);
+  MColor borderColor;  // alpha 0: no frame
+};
+
+class MSTMLIndicator : public MSTMLObject {
+ public:
+  MSTMLIndicator() = default;
+  MSTMLIndicator(const MSTMLIndicator& other) = default;
+
+  MSTMLItem* Clone() const override;
+  void DrawContent(MSTMLContext& context, const MRect& rect, bool inverted) override;
+
+  MColor barColor = MColor::FromRGBA(255, 0, 0, 255);
+  MColor borderColor = MColor::FromRGBA(0, 0, 0, 255);
+  double value = 0.0;
+  double minimum = 0.0;
+  double maximum = 1.0;
+  double middle = 0.0;
+};
+
+class MSTMLImage : public MSTMLObject {
+ public:
+  static constexpr int32_t kRegistered = 0;
+  static constexpr int32_t kStdIcon = 1;
+  static constexpr int32_t kStdBitmap = 2;
+
+  MSTMLImage() = default;
+  MSTMLImage(const MSTMLImage& other) = default;
+
+  MSTMLItem* Clone() const override;
+  void DrawContent(MSTMLContext& context, const MRect& rect, bool inverted) override;
+
+  int32_t sourceKind = kRegistered;
+  int32_t number = 0;
+};
