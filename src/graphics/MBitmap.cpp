@@ -3,6 +3,7 @@
 #include "foundation/MException.h"
 #include "foundation/MList.h"
 #include "foundation/MTranslationTable.h"
+#include "graphics/raster/BlockClip.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -164,30 +165,9 @@ void MBitmap::CopyFrom(const MBitmap& source) {
 void MBitmap::CopyRectFrom(MRect& d, const MBitmap& source, MVector2DT<int32_t> sourcePosition) {
   int32_t sx = sourcePosition.x, sy = sourcePosition.y;
   if (d.left > d.right || d.top > d.bottom) return;
-  // 64-bit steps: positions far outside give no overflow.
-  int64_t left = d.left, top = d.top, right = d.right, bottom = d.bottom, x = sx, y = sy;
-  if (left < clip_.left) {
-    x += clip_.left - left;
-    left = clip_.left;
-  }
-  if (top < clip_.top) {
-    y += clip_.top - top;
-    top = clip_.top;
-  }
-  if (x < 0) {
-    left -= x;
-    x = 0;
-  }
-  if (y < 0) {
-    top -= y;
-    y = 0;
-  }
-  if (right > clip_.right) right = clip_.right;
-  if (bottom > clip_.bottom) bottom = clip_.bottom;
-  if (right - left + x >= source.width_) right = source.width_ - x + left - 1;
-  if (bottom - top + y >= source.height_) bottom = source.height_ - y + top - 1;
-  d = {static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(right),
-       static_cast<int32_t>(bottom)};
+  const MBlockClip c = ClipBlockTransfer(d, clip_, sx, sy, source.width_, source.height_);
+  d = c.ToRect();
+  const int64_t left = c.left, top = c.top, right = c.right, bottom = c.bottom, x = c.x, y = c.y;
   if (right < left || bottom < top) return;
   if (palettised_ || pixels_ == nullptr) return;
   const int32_t w = static_cast<int32_t>(right - left + 1);

@@ -16,6 +16,7 @@
 #include "graphics/MBitmap.h"
 #include "graphics/MRect.h"
 #include "graphics/raster/BlendPixel.h"
+#include "graphics/raster/BlockClip.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -74,32 +75,9 @@ inline bool Clip(MBitmap& target, MRect& rect, const MAlphaMask& mask, int32_t m
                  ClippedArea& area) noexcept {
   if (rect.left > rect.right || rect.top > rect.bottom) return false;
   const MRect& clip = target.GetClipRect();
-  // 64-bit steps: positions far outside give no overflow.
-  int64_t left = rect.left, top = rect.top, right = rect.right, bottom = rect.bottom, x = mx, y = my;
-  if (left < clip.left) {
-    x += clip.left - left;
-    left = clip.left;
-  }
-  if (top < clip.top) {
-    y += clip.top - top;
-    top = clip.top;
-  }
-  if (x < 0) {
-    left -= x;
-    x = 0;
-  }
-  if (y < 0) {
-    top -= y;
-    y = 0;
-  }
-  if (right > clip.right) right = clip.right;
-  if (bottom > clip.bottom) bottom = clip.bottom;
-  if (right - left + x >= mask.GetWidth()) right = mask.GetWidth() - x + left - 1;
-  if (bottom - top + y >= mask.GetHeight()) bottom = mask.GetHeight() - y + top - 1;
-  rect = {static_cast<int32_t>(std::clamp<int64_t>(left, INT32_MIN, INT32_MAX)),
-          static_cast<int32_t>(std::clamp<int64_t>(top, INT32_MIN, INT32_MAX)),
-          static_cast<int32_t>(std::clamp<int64_t>(right, INT32_MIN, INT32_MAX)),
-          static_cast<int32_t>(std::clamp<int64_t>(bottom, INT32_MIN, INT32_MAX))};
+  const MBlockClip c = ClipBlockTransfer(rect, clip, mx, my, mask.GetWidth(), mask.GetHeight());
+  rect = c.ToRect();
+  const int64_t left = c.left, top = c.top, right = c.right, bottom = c.bottom, x = c.x, y = c.y;
   if (right < left || bottom < top) return false;
   area.pixels = target.GetPixels();
   if (area.pixels == nullptr) return false;

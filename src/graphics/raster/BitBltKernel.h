@@ -15,6 +15,7 @@
 #include "graphics/MBitmap.h"
 #include "graphics/MRect.h"
 #include "graphics/raster/BlendPixel.h"
+#include "graphics/raster/BlockClip.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -72,33 +73,10 @@ void BitBltKernel(MBitmap& target, MRect& rect, const MBitmap& source, MVector2D
                   const MColor& color) noexcept {
   if (rect.left > rect.right || rect.top > rect.bottom) return;
   const MRect& clip = target.GetClipRect();
-  // 64-bit steps: positions far outside give no overflow.
-  int64_t left = rect.left, top = rect.top, right = rect.right, bottom = rect.bottom;
-  int64_t x = sourcePosition.x, y = sourcePosition.y;
-  if (left < clip.left) {
-    x += clip.left - left;
-    left = clip.left;
-  }
-  if (top < clip.top) {
-    y += clip.top - top;
-    top = clip.top;
-  }
-  if (x < 0) {
-    left -= x;
-    x = 0;
-  }
-  if (y < 0) {
-    top -= y;
-    y = 0;
-  }
-  if (right > clip.right) right = clip.right;
-  if (bottom > clip.bottom) bottom = clip.bottom;
-  if (right - left + x >= source.GetWidth()) right = source.GetWidth() - x + left - 1;
-  if (bottom - top + y >= source.GetHeight()) bottom = source.GetHeight() - y + top - 1;
-  rect = {static_cast<int32_t>(std::clamp<int64_t>(left, INT32_MIN, INT32_MAX)),
-          static_cast<int32_t>(std::clamp<int64_t>(top, INT32_MIN, INT32_MAX)),
-          static_cast<int32_t>(std::clamp<int64_t>(right, INT32_MIN, INT32_MAX)),
-          static_cast<int32_t>(std::clamp<int64_t>(bottom, INT32_MIN, INT32_MAX))};
+  const MBlockClip c =
+      ClipBlockTransfer(rect, clip, sourcePosition.x, sourcePosition.y, source.GetWidth(), source.GetHeight());
+  rect = c.ToRect();
+  const int64_t left = c.left, top = c.top, right = c.right, bottom = c.bottom, x = c.x, y = c.y;
   if (right < left || bottom < top) return;
   MColor* pixels = target.GetPixels();
   if (pixels == nullptr) return;

@@ -1,48 +1,11 @@
 #pragma once
-// The outgoing MIDI queue of a VST 2.4 adapter: a bounded ring that any
-// thread may append to without a lock or an allocation, emptied by the
-// audio thread after each block. All its memory is taken at construction.
-//
-// Threads: Push from any number of threads; PopAll from one thread at a
-// time (the audio thread). A full queue drops the event and counts it.
+// The outgoing MIDI queue of the VST 2.4 adapter.
 
+#include "host/MEventRing.h"
 #include "platform/vst2/vst2_abi.h"
-
-#include <atomic>
-#include <cstdint>
-#include <memory>
 
 namespace Vst2 {
 
-class MVSTMIDIEventQueue {
- public:
-  // Rounded up to a power of two.
-  explicit MVSTMIDIEventQueue(uint32_t capacity);
-  MVSTMIDIEventQueue(const MVSTMIDIEventQueue&) = delete;
-  MVSTMIDIEventQueue& operator=(const MVSTMIDIEventQueue&) = delete;
-
-  // Any thread; never blocks, never allocates. False when the queue is full.
-  bool Push(const vellisant::platform::vst2::VstMidiEvent& event) noexcept;
-  // Consumer thread: moves up to `room` events, oldest first, into `out`;
-  // answers how many.
-  uint32_t PopAll(vellisant::platform::vst2::VstMidiEvent* out, uint32_t room) noexcept;
-
-  uint32_t GetCapacity() const noexcept { return mask_ + 1; }
-  uint64_t GetDroppedCount() const noexcept { return dropped_.load(std::memory_order_relaxed); }
-
- private:
-  // A cell is free for the producer that claims position p when its
-  // sequence is p, and holds that producer's event once it is p + 1.
-  struct Cell {
-    std::atomic<uint64_t> sequence{0};
-    vellisant::platform::vst2::VstMidiEvent event{};
-  };
-
-  std::unique_ptr<Cell[]> cells_;
-  uint32_t mask_ = 0;
-  alignas(64) std::atomic<uint64_t> tail_{0};  // next position a producer claims
-  alignas(64) uint64_t head_ = 0;              // next position the consumer reads
-  std::atomic<uint64_t> dropped_{0};
-};
+using MVSTMIDIEventQueue = MEventRing<vellisant::platform::vst2::VstMidiEvent>;
 
 }  // namespace Vst2
