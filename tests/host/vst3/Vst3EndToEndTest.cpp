@@ -9,6 +9,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <set>
+#include <zlib.h>
 
 namespace vst3 = vellisant::platform::vst3;
 using namespace vellisant::tools;
@@ -241,4 +242,44 @@ TEST(Vst3BundleTest, TheRealBundleMakesTheProduct) {
   EXPECT_EQ(host.GetState(), state);
   EXPECT_EQ(host.SetState({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 100), vst3::kResultFalse);
   EXPECT_EQ(host.GetState(), state);
+}
+
+namespace {
+
+std::string Inflate(const std::vector<unsigned char>& bytes) {
+  std::string text(1 << 22, '\0');
+  uLongf size = text.size();
+  if (uncompress(reinterpret_cast<Bytef*>(text.data()), &size, bytes.data(), bytes.size()) != Z_OK) return {};
+  text.resize(size);
+  return text;
+}
+
+std::vector<unsigned char> Deflate(const std::string& text) {
+  std::vector<unsigned char> bytes(compressBound(text.size()));
+  uLongf size = bytes.size();
+  compress2(bytes.data(), &size, reinterpret_cast<const Bytef*>(text.data()), text.size(), 9);
+  bytes.resize(size);
+  return bytes;
+}
+
+}  // namespace
+
+// A state that turns the linear-phase crossover on makes the bundle report
+// the crossover's 3072 samples; turning it off again takes them back.
+TEST(Vst3BundleTest, TheLinearPhaseCrossoverReportsItsLatency) {
+  Vst3Host host;
+  ASSERT_TRUE(host.Open(VELLISANT_VST3_BUNDLE)) << host.Error();
+  ASSERT_TRUE(host.Create()) << host.Error();
+  ASSERT_TRUE(host.Start(48000.0, 512));
+  const uint32_t plain = host.Processor()->getLatencySamples();
+  std::string document = Inflate(host.GetState());
+  const std::string off = "LinearPhaseCrossover=\"0\"";
+  const size_t at = document.find(off);
+  ASSERT_NE(at, std::string::npos);
+  document.replace(at, off.size(), "LinearPhaseCrossover=\"1\"");
+  ASSERT_EQ(host.SetState(Deflate(document), 100), vst3::kResultOk);
+  EXPECT_EQ(host.Processor()->getLatencySamples(), plain + 3072u);
+  document.replace(at, off.size(), off);
+  ASSERT_EQ(host.SetState(Deflate(document), 100), vst3::kResultOk);
+  EXPECT_EQ(host.Processor()->getLatencySamples(), plain);
 }
