@@ -81,6 +81,8 @@ class MBaseStyle : public MStyle {
 
   // Throws "Style resources have not been loaded." without a pack.
   MResourcePack& GetStyleResources();
+  // The renderer told of changed bitmaps; null before LoadDefinition.
+  MRenderer* GetStyleRenderer() const noexcept { return renderer_; }
 
   // Tables, filled by LoadDefinition.
   MCursor cursors[kCursorCount];

@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+class MBaseStyle;
 class MXMLItem;
 
 struct MStyleBitmapLayout {
@@ -39,6 +40,10 @@ struct MStyleBitmapLayout {
 
 struct MStyleSizedBitmap : MStyleBitmapLayout {
   MBitmap bitmap;
+
+  // Reads one "image" element: layout over defaults, the bitmap named by
+  // the required "id", then contrast, saturation and colourising.
+  static void Load(MStyleSizedBitmap& target, const MXMLItem& element, MBaseStyle& style, MStyleBitmapLayout defaults);
 };
 
 // The image attributes shared by MStyleImage and MStyleImageDefaults.
@@ -73,6 +78,10 @@ class MStyleImage : public MStyleImageAttributes {
   static void Clear(MStyleImage& image);
   static void ClearBitmaps(MStyleImage& image);
   static void CopyBitmaps(MStyleImage& target, const MStyleImage& source);
+  // Reads one state element with its "image" children; the defaults'
+  // layout part takes the element's layout attributes.
+  static void LoadFromXML(MStyleImage& image, const MXMLItem& element, MBaseStyle& style,
+                          MStyleImageDefaults& defaults);
 
   // The first sized bitmap, in definition order, that fits the rectangle;
   // null when none does.
