@@ -8,6 +8,7 @@
 #include "windowing/styles/MStyleImage.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -16,13 +17,47 @@ bool SameNoCase(const MString& a, const MString& b) {
   return a.GetLength() == b.GetLength() && MString::CompareRange(a, 0, b, 0, a.GetLength()) == 0;
 }
 
+// The leading decimal number of text (sign, digits, fraction, exponent);
+// 0 when there is none. "inf", "nan" and hexadecimal forms are not numbers
+// here, so a style file cannot steer the conversions below out of range.
+float LeadingDecimal(const MString& text) {
+  const int32_t n = text.GetLength();
+  auto digit = [&](int32_t i) { return i < n && text[i] >= u'0' && text[i] <= u'9'; };
+  int32_t i = 0;
+  if (i < n && (text[i] == u'-' || text[i] == u'+')) ++i;
+  const int32_t start = i;
+  while (digit(i)) ++i;
+  if (i < n && text[i] == u'.') {
+    ++i;
+    while (digit(i)) ++i;
+  }
+  if (i == start || (i == start + 1 && text[start] == u'.')) return 0.0f;
+  if (i < n && (text[i] == u'e' || text[i] == u'E')) {
+    int32_t j = i + 1;
+    if (j < n && (text[j] == u'-' || text[j] == u'+')) ++j;
+    if (digit(j)) {
+      while (digit(j)) ++j;
+      i = j;
+    }
+  }
+  const double v = MString::ToDouble(text.Mid(0, i));
+  if (!std::isfinite(v)) return 0.0f;
+  return static_cast<float>(std::clamp(v, -1e30, 1e30));
+}
+
 // The attribute's leading decimal number; def when missing.
 float ReadReal(const MXMLItem& e, const char* key, float def) {
   const MString name(key);
   for (int32_t i = 0, n = e.GetAttributeCount(); i < n; ++i)
-    if (SameNoCase(e.GetAttributeAt(i).name, name))
-      return static_cast<float>(MString::ToDouble(e.GetAttributeAt(i).value));
+    if (SameNoCase(e.GetAttributeAt(i).name, name)) return LeadingDecimal(e.GetAttributeAt(i).value);
   return def;
+}
+
+// trunc(v), saturated to the 32-bit range.
+int32_t Truncate(float v) {
+  if (v >= 2147483520.0f) return INT32_MAX;
+  if (v <= -2147483520.0f) return INT32_MIN;
+  return static_cast<int32_t>(v);
 }
 
 // Applies the main-colour amounts of layout to bitmap; true when any did.
@@ -85,12 +120,12 @@ void MStyleSizedBitmap::Load(MStyleSizedBitmap& target, const MXMLItem& element,
   bool changed = false;
   const float c = ReadReal(element, "changecontrast", 1.0f), b = ReadReal(element, "changebrightness", 0.0f);
   if (std::fabs(c - 1.0f) >= 1e-20f || std::fabs(b) >= 1e-20f) {
-    target.bitmap.ChangeContrastAndBrightness(static_cast<int32_t>(c * 255.0f), static_cast<int32_t>(b * 255.0f));
+    target.bitmap.ChangeContrastAndBrightness(Truncate(c * 255.0f), Truncate(b * 255.0f));
     changed = true;
   }
   const float a = ReadReal(element, "changesaturation", 0.0f), m = ReadReal(element, "multiplysaturation", 1.0f);
   if (std::fabs(a) >= 1e-20f || std::fabs(m - 1.0f) >= 1e-20f) {
-    target.bitmap.AdjustSaturation(static_cast<int32_t>(a), m);
+    target.bitmap.AdjustSaturation(Truncate(a), m);
     changed = true;
   }
   changed |= ColorizeBitmap(style, target, target.bitmap);

@@ -143,6 +143,10 @@ TEST_F(MStyleBitmapTest, ContrastBrightnessAndSaturation) {
   EXPECT_EQ(LoadPixel(pixel, {{"changecontrast", "2"}}), MColor::FromRGBA(73, 173, 255, 77));
   // + trunc(0.5 * 255) = 127.
   EXPECT_EQ(LoadPixel(pixel, {{"changebrightness", "0.5xyz"}}), MColor::FromRGBA(227, 255, 255, 77));
+  // Texts that are no decimal number read 0; huge numbers saturate.
+  EXPECT_EQ(LoadPixel(pixel, {{"changecontrast", "nan"}}), MColor::FromRGBA(127, 127, 127, 77));
+  EXPECT_EQ(LoadPixel(pixel, {{"changebrightness", "0x40"}}), pixel);
+  EXPECT_EQ(LoadPixel(pixel, {{"changebrightness", "1e40"}}), MColor::FromRGBA(255, 255, 255, 77));
   EXPECT_EQ(LoadPixel(pixel, {{"multiplysaturation", "0"}}), MColor::FromRGBA(200, 200, 200, 77));
   EXPECT_EQ(LoadPixel(MColor::FromRGBA(90, 90, 90, 255), {{"changesaturation", "255"}}),
             MColor::FromRGBA(90, 0, 0, 255));
