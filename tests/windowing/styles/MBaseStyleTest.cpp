@@ -131,6 +131,30 @@ TEST_F(MBaseStyleTest, SizesAndCaption) {
   EXPECT_FALSE(style.IsInCaption(control, 0, 2));
 }
 
+TEST_F(MBaseStyleTest, FrameGeometryUsesTheBorderKindsAndTheWindowMetrics) {
+  control.size = {100, 80};
+  control.captionType = MCaptionType::Normal;
+  MRect outer, inner;
+  style.GetClientRects(control, outer, inner);
+  EXPECT_EQ(outer, (MRect{3, 20, 96, 75}));
+  EXPECT_EQ(inner, (MRect{1, 20, 98, 77}));
+  int32_t w = 0, h = 0;
+  style.ComputeOuterSize(control, 50, 30, w, h, MStyle::kInnerFrame);
+  EXPECT_EQ(w, 52);
+  EXPECT_EQ(h, 20 + 2 + 30);
+  style.GetCollapsedSize(control, w, h);
+  EXPECT_EQ(w, 0);
+  EXPECT_EQ(h, 20);
+  control.captionType = MCaptionType::None;
+  style.GetCollapsedSize(control, w, h);
+  EXPECT_EQ(h, 4);
+  control.flags.topLevel = true;
+  style.metrics[static_cast<int>(MStdMetric::WindowBorderSizeX)] = 7;
+  style.metrics[static_cast<int>(MStdMetric::WindowBorderSizeY)] = 6;
+  EXPECT_EQ(style.AddFrameSize(control, false, 10), 24);
+  EXPECT_EQ(style.SubtractFrameSize(control, true, 20), 8);
+}
+
 TEST_F(MBaseStyleTest, AFailedLoadKeepsThePreviousResources) {
   EXPECT_THROW(style.GetStyleResources(), MException);
   MMemoryStream empty;
