@@ -64,6 +64,8 @@ MAudioEffectPluginToAudioPluginAdapter::MAudioEffectPluginToAudioPluginAdapter()
 }
 
 MAudioEffectPluginToAudioPluginAdapter::~MAudioEffectPluginToAudioPluginAdapter() {
+  // The update thread runs this layer's deferred work: gone before the layer.
+  StopUpdateThread();
   // No wrapper may point into the model once its members start to go.
   DestroyEditor();
   ClearAutomationAdapters();

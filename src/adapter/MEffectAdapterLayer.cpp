@@ -117,6 +117,7 @@ double PeakOf(const float* samples, int32_t count) noexcept {
 
 MEffectAdapterLayer::MEffectAdapterLayer() {
   receivesMIDI = true;
+  EnableDeferredWork();
   pluginPresets.SetOwner(this);
   pluginPresets.SetId("Vellisant");
 
@@ -137,6 +138,7 @@ MEffectAdapterLayer::MEffectAdapterLayer() {
 }
 
 MEffectAdapterLayer::~MEffectAdapterLayer() {
+  StopUpdateThread();
   CallGuarded("MAudioEffectPluginToAudioPluginAdapter::~MAudioEffectPluginToAudioPluginAdapter", [&] {
     if (effectHost != nullptr) DestroyEditor();
     ClearAutomationAdapters();

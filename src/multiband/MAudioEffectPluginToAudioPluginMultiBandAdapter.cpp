@@ -32,6 +32,7 @@ Adapter::MAudioEffectPluginToAudioPluginMultiBandAdapter() {
 }
 
 Adapter::~MAudioEffectPluginToAudioPluginMultiBandAdapter() {
+  StopUpdateThread();  // it runs this layer's deferred work
   CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::~MAudioEffectPluginToAudioPluginMultiBandAdapter", [&] {
     ClearAutomationAdapters();
     if (bandHosts[0] != nullptr) DestroyEditor();

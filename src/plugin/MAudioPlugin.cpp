@@ -54,8 +54,7 @@ MAudioPlugin::~MAudioPlugin() {
   interpolatedParameters.Clear();
   exactNames_.Clear();
   tolerantNames_.Clear();
-  updateThread_.RequestStop();
-  updateThread_.WaitForEnd(MSynchronizer::kWaitForever);
+  StopUpdateThread();
   DropPendingUpdates();
   for (int32_t i = automationAdapters_.GetCount() - 1; i >= 0; --i) {
     AutomationAdapter* block = automationAdapters_[i];

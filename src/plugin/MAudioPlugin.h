@@ -281,6 +281,14 @@ class MAudioPlugin : public MAudioPluginAutomation<MMIDIProcessor> {
   // Sets the thread's owner and starts it when it has no system thread yet.
   // Throws MException when the thread cannot be created.
   void StartUpdateThread();
+  // Stops and joins the update thread. A class whose ServiceDeferredWork the
+  // thread may run calls this first in its destructor, so the thread never
+  // calls into a part already destroyed; safe to repeat.
+  void StopUpdateThread();
+  // Lets the update thread run ServiceDeferredWork (off until a class that
+  // has deferred work turns it on in its constructor).
+  void EnableDeferredWork() noexcept { deferredWorkEnabled_.store(true, std::memory_order_release); }
+  bool IsDeferredWorkEnabled() const noexcept { return deferredWorkEnabled_.load(std::memory_order_acquire); }
   AutomationUpdateRequestThread& GetUpdateThread() noexcept { return updateThread_; }
 
   // --- lookup by name (GUI / host thread; not concurrently with a rebuild) --
@@ -556,6 +564,7 @@ class MAudioPlugin : public MAudioPluginAutomation<MMIDIProcessor> {
   std::vector<AutomationAdapter*> pendingUpdates_;
   std::vector<AutomationAdapter*> deliveredUpdates_;  // spare room for pendingUpdates_; under the update lock
   std::atomic<int32_t> pendingCount_{0};
+  std::atomic<bool> deferredWorkEnabled_{false};
   AutomationUpdateRequestThread updateThread_;
 
   bool exactNamesBuilt_ = false;

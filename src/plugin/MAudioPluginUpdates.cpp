@@ -31,7 +31,8 @@ int32_t MAudioPlugin::AutomationUpdateRequestThread::Thread() {
     if (plugin != nullptr) {
       MGuiWakeup* wakeup = GetGuiWakeup();
       if (wakeup == nullptr) {
-        CallGuarded("MAudioPlugin::ServiceDeferredWork", [&] { plugin->ServiceDeferredWork(); });
+        if (plugin->IsDeferredWorkEnabled())
+          CallGuarded("MAudioPlugin::ServiceDeferredWork", [&] { plugin->ServiceDeferredWork(); });
       } else if (plugin->GetPendingUpdateCount() > 0) {
         updateEvent.Post(MOnNotifyParams{});
         wakeup->RequestEventPump();
@@ -69,6 +70,11 @@ void MAudioPlugin::NeedUpdateEditor(AutomationAdapter* block) {
     pendingUpdates_.push_back(block);
     pendingCount_.store(int32_t(pendingUpdates_.size()), std::memory_order_release);
   });
+}
+
+void MAudioPlugin::StopUpdateThread() {
+  updateThread_.RequestStop();
+  updateThread_.WaitForEnd(MSynchronizer::kWaitForever);
 }
 
 void MAudioPlugin::StartUpdateThread() {

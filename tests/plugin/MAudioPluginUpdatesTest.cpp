@@ -140,6 +140,8 @@ TEST_F(UpdateTest, StoppingDoesNotWaitOutThePeriod) {
 // only while no window system exists; with one it is the GUI thread's.
 TEST_F(UpdateTest, DeferredWorkRunsOnTheUpdateThreadOnlyWithoutAWindowSystem) {
   struct DeferringPlugin : MAudioPlugin {
+    DeferringPlugin() { EnableDeferredWork(); }
+    ~DeferringPlugin() override { StopUpdateThread(); }
     std::atomic<int> passes{0};
     void ServiceDeferredWork() override { ++passes; }
   };

@@ -48,8 +48,7 @@ MQuorvaneAudioEffectPlugin::MQuorvaneAudioEffectPlugin() {
 MQuorvaneAudioEffectPlugin::~MQuorvaneAudioEffectPlugin() {
   // The update thread services this layer's deferred work: it must be gone
   // before the layer is.
-  GetUpdateThread().RequestStop();
-  GetUpdateThread().WaitForEnd(MSynchronizer::kWaitForever);
+  StopUpdateThread();
 }
 
 void MQuorvaneAudioEffectPlugin::Initialize(const MString& productName, const MString& makerName, MPluginEntry factory,
