@@ -82,43 +82,44 @@ vst3::tresult MVST3PluginFactory::getFactoryInfo(vst3::PFactoryInfo* info) {
 
 vst3::int32 MVST3PluginFactory::countClasses() { return 1; }
 
+namespace {
+
+// The one class's record, in each of the factory's three forms.
+template <typename Info>
+void FillClassInfo(Info& info) {
+  std::memcpy(info.cid, MVST3PluginFactory::kClassID.bytes, 16);
+  info.cardinality = vst3::kManyInstances;
+  Fill(info.category, kCategory);
+  Fill(info.name, kName);
+}
+
+template <typename Info>
+void FillClassInfo2(Info& info) {
+  FillClassInfo(info);
+  info.classFlags = 0;
+  Fill(info.subCategories, kSubCategories);
+  Fill(info.vendor, "");
+  Fill(info.version, kVersion);
+  Fill(info.sdkVersion, kSDKVersion);
+}
+
+}  // namespace
+
 vst3::tresult MVST3PluginFactory::getClassInfo(int32 index, vst3::PClassInfo* info) {
-  if (info == nullptr) return vst3::kInvalidArgument;
-  if (index != 0) return vst3::kInvalidArgument;
-  std::memcpy(info->cid, kClassID.bytes, 16);
-  info->cardinality = vst3::kManyInstances;
-  Fill(info->category, kCategory);
-  Fill(info->name, kName);
+  if (info == nullptr || index != 0) return vst3::kInvalidArgument;
+  FillClassInfo(*info);
   return vst3::kResultOk;
 }
 
 vst3::tresult MVST3PluginFactory::getClassInfo2(int32 index, vst3::PClassInfo2* info) {
-  if (info == nullptr) return vst3::kInvalidArgument;
-  if (index != 0) return vst3::kInvalidArgument;
-  std::memcpy(info->cid, kClassID.bytes, 16);
-  info->cardinality = vst3::kManyInstances;
-  Fill(info->category, kCategory);
-  Fill(info->name, kName);
-  info->classFlags = 0;
-  Fill(info->subCategories, kSubCategories);
-  Fill(info->vendor, "");
-  Fill(info->version, kVersion);
-  Fill(info->sdkVersion, kSDKVersion);
+  if (info == nullptr || index != 0) return vst3::kInvalidArgument;
+  FillClassInfo2(*info);
   return vst3::kResultOk;
 }
 
 vst3::tresult MVST3PluginFactory::getClassInfoUnicode(int32 index, vst3::PClassInfoW* info) {
-  if (info == nullptr) return vst3::kInvalidArgument;
-  if (index != 0) return vst3::kInvalidArgument;
-  std::memcpy(info->cid, kClassID.bytes, 16);
-  info->cardinality = vst3::kManyInstances;
-  Fill(info->category, kCategory);
-  Fill(info->name, kName);
-  info->classFlags = 0;
-  Fill(info->subCategories, kSubCategories);
-  Fill(info->vendor, "");
-  Fill(info->version, kVersion);
-  Fill(info->sdkVersion, kSDKVersion);
+  if (info == nullptr || index != 0) return vst3::kInvalidArgument;
+  FillClassInfo2(*info);
   return vst3::kResultOk;
 }
 
