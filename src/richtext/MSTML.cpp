@@ -529,3 +529,30 @@ void MSTML::DrawInto(MDrawer& drawer, const MRect& rect, int32_t font, MColor co
   Layout(context, {MSTMLLayoutSupport::Clamp32(rect.Width()), MSTMLLayoutSupport::Clamp32(rect.Height())});
   MSTMLContainer::Draw(context, rect, false);
 }
+
+int32_t MSTML::ComputeHeightForWidth(MDrawer& drawer, int32_t width, int32_t* widest, int32_t font) {
+  MSTMLContext context{this, &drawer, font == -1 ? 0 : font, drawer.GetColor(MStdColor::Text)};
+  int64_t sum = 0;
+  int32_t widestUsed = 0;
+  for (MSTMLItem* block : children) {
+    int32_t used = 0;
+    sum += block->MeasureHeight(context, width, used);
+    widestUsed = std::max(widestUsed, used);
+  }
+  if (widest != nullptr) *widest = widestUsed;
+  return MSTMLLayoutSupport::Clamp32(sum);
+}
+
+int32_t MSTML::GetNaturalHeight(MDrawer& drawer, int32_t font) {
+  MSTMLContext context{this, &drawer, font == -1 ? 0 : font, drawer.GetColor(MStdColor::Text)};
+  int64_t sum = 0;
+  for (MSTMLItem* block : children) sum += block->GetLineHeight(context);
+  return MSTMLLayoutSupport::Clamp32(sum);
+}
+
+int32_t MSTML::GetMinimalWidth(MDrawer& drawer, int32_t font) {
+  MSTMLContext context{this, &drawer, font == -1 ? 0 : font, drawer.GetColor(MStdColor::Text)};
+  int32_t widest = 0;
+  for (MSTMLItem* block : children) widest = std::max(widest, block->GetMinWidth(context));
+  return widest;
+}

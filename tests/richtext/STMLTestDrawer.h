@@ -2,7 +2,8 @@
 // A drawer for the rich-text layout tests: fixed-advance fonts (font 0 and
 // the control's font: 10 pixels a character, ascent 8, 10 high; bold: 12
 // wide, ascent 12, 16 high; the others like font 0), a colour table, style
-// metrics and one icon of a chosen size. It records what is drawn.
+// metrics and one icon of a chosen size. It records what is drawn and
+// keeps the clip rectangle it is given.
 
 #include "graphics/FakeFont.h"
 #include "graphics/MBitmap.h"
@@ -55,6 +56,22 @@ class STMLTestDrawer : public MDrawer {
   MBitmap* GetIcon(MStdIcon) const override { return &icon; }
   MBitmap* GetBitmap(MStdBitmap) const override { return &icon; }
   MRect GetClipRect() const override { return clip; }
+  void SetClipRect(const MRect& r) override {
+    clip = r;
+    clips.push_back(r);
+  }
+  void AlignedTextOut(MFont*, const MRect& r, const MString& text, uint8_t flags, MColor c, MColorOp) override {
+    calls.push_back({"text", r, c, c, flags});
+    texts.push_back(text);
+  }
+  void DrawBitmapAligned(const MRect& r, MBitmap* bitmap, const MRect& src, uint8_t flags, uint8_t a,
+                         MColorOp) override {
+    calls.push_back({"image", r, {}, {}, a});
+    lastSource = src;
+    lastPlacement = flags;
+    lastBitmap = bitmap;
+    if (bitmap != nullptr && bitmap->GetWidth() > 0 && bitmap->GetHeight() > 0) lastPixel = bitmap->GetPixels()[0];
+  }
 
   void FillRectangle(const MRect& r, MColor c, MColorOp) override { calls.push_back({"fill", r, c, c, c.alpha}); }
   void FillRectangleGradient(const MRect& r, MColor f, MColor t, int32_t, MColorOp) override {
@@ -91,7 +108,12 @@ class STMLTestDrawer : public MDrawer {
   mutable MBitmap icon;
   MRect clip{-100000, -100000, 100000, 100000};
   std::vector<STMLCall> calls;
+  std::vector<MRect> clips;
+  std::vector<MString> texts;
   MRect lastSource;
+  uint8_t lastPlacement = 0;
+  MBitmap* lastBitmap = nullptr;
+  MColor lastPixel{};
 };
 
 }  // namespace vellisant::test
