@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <gtest/gtest.h>
+#include <memory>
 #include <ostream>
 #include <vector>
 
@@ -252,6 +253,31 @@ TEST(STMLGradientPixels, BlackShadesToGrey16InTheMiddleRow) {
   EXPECT_NEAR(At(bitmap, 1, 4).red, 16, 1);
   EXPECT_NEAR(At(bitmap, 1, 5).red, 16, 1);
   EXPECT_EQ(At(bitmap, 1, 8).red, 0);
+}
+
+// The fixed fonts' glyphs are one covered pixel at the pen: a smoke image
+// of a centred line through the bitmap drawer.
+class PixelDrawer : public MDrawerToMBitmap {
+ public:
+  explicit PixelDrawer(MBitmap* target) : MDrawerToMBitmap(target) {}
+  MFont* GetFont(MStdFont) const override { return font.get(); }
+  MColor GetColor(MStdColor) const override { return MColor::FromRGBA(0, 0, 0, 255); }
+  std::unique_ptr<FakeFont> font = std::make_unique<FakeFont>(10, 8, 10);
+};
+
+TEST(STMLPixels, CentredLineDrawsItsGlyphs) {
+  MBitmap bitmap({40, 10}, false);
+  Fill(bitmap, MColor::FromRGBA(255, 255, 255, 255));
+  PixelDrawer drawer(&bitmap);
+  MSTML document;
+  document.SetText(MString("<center>ab"));
+  document.DrawInto(drawer, R(0, 0, 39, 9), -1, MColor{});
+  // (40 - 20 + 1) >> 1 = 10.
+  EXPECT_EQ(At(bitmap, 10, 0).red, 0);
+  EXPECT_EQ(At(bitmap, 20, 0).red, 0);
+  EXPECT_EQ(At(bitmap, 0, 0).red, 255);
+  EXPECT_EQ(At(bitmap, 11, 0).red, 255);
+  EXPECT_EQ(At(bitmap, 10, 1).red, 255);
 }
 
 TEST_F(STMLLayout, FillAlphaIsHexadecimalOfTheTextColour) {
