@@ -209,7 +209,7 @@ void PlaceAxis(MSTMLContext& context, const MSTMLSize& size, bool vertical, int3
   length = natural;
   if (IsExplicit(size)) {
     if (size.kind == MSTMLSize::kPercent) {
-      length = std::max<int64_t>(int64_t{size.value} * space / 100, natural);
+      length = std::max<int64_t>(int64_t{size.value} * Clamp32(space) / 100, natural);
     } else {
       length = std::max<int64_t>(natural, std::min<int64_t>(ResolveLength(context, size, vertical), space));
     }

@@ -65,7 +65,8 @@ int64_t MSTMLTableRow::Distribute(MSTMLContext& context, int64_t width) {
   const int64_t fixed = ComputeFixedWidths(context);
   for (int32_t i = 0; i < children.GetCount(); ++i) {
     MSTMLTableCell* cell = GetCell(i);
-    if (cell->IsPercent()) cell->assignedWidth = Clamp32(int64_t{cell->width.value} * (width - fixed) / 100);
+    // The share is clamped to 32 bits so that the product stays in 64.
+    if (cell->IsPercent()) cell->assignedWidth = Clamp32(int64_t{cell->width.value} * Clamp32(width - fixed) / 100);
   }
   return fixed;
 }
