@@ -405,7 +405,6 @@ void MContentData::DrawImage(const MContentRef& content, MDrawer& drawer, const 
                              MColorOp::Alphablend);
     return;
   }
-  if (imageMode == kMaskImage) return;
   auto* bitmap = const_cast<MBitmap*>(static_cast<const MBitmap*>(ResolveImage(*this, content, drawer)));
   if (bitmap == nullptr || bitmap->GetWidth() < 1 || bitmap->GetHeight() < 1) return;
   drawer.DrawBitmapAligned(rect, bitmap, MRect{0, 0, bitmap->GetWidth() - 1, bitmap->GetHeight() - 1}, placement, alpha,
