@@ -46,6 +46,12 @@ class MCaptionButtonInfo {
  public:
   virtual bool IsCaptionButtonVisible() const = 0;
   virtual MString GetHelp() const = 0;
+  // A switchable button keeps its on/off state in the control state under
+  // its name; others have none.
+  virtual bool IsSwitchable() const { return false; }
+  virtual MString GetCaptionButtonName() const { return MString(); }
+  virtual bool IsSwitchedOn() const { return false; }
+  virtual void SetSwitchedOn(bool) {}
 
  protected:
   ~MCaptionButtonInfo() = default;
@@ -162,7 +168,11 @@ class MControl : public MControlBase, public MControlInvalidator::Control {
   bool OnFilesDropped(const MStringList& files) override;
   // 37: when the window is laid out, repaints the control at once.
   void OnTimer() override;
-  // 38, 39: saved state (nothing here; true when something was written).
+  // 38, 39: saved state. SaveState writes the collapsed flag, the
+  // switchable caption buttons, a root's placement and the children's
+  // sub-items (dropped again when a child writes nothing that counts);
+  // true when something that counts was written. LoadState restores them,
+  // a root's placement only when it lies near the monitor's work area.
   virtual bool SaveState(MXMLItem& item);
   virtual void LoadState(MXMLItem& item);
 
@@ -402,7 +412,12 @@ class MControl : public MControlBase, public MControlInvalidator::Control {
   void ApplyStyleDefaultSizes();
   // Centres the window on its owner's monitor (without one: its own).
   void CenterOnMonitor();
-  // The control state file of the window (nothing here).
+  // The control state file of the window: "<root id>.winstate" in the
+  // module's own data folder; empty (no file) for an id that is not a
+  // plain file name. Saving replaces the file whole; loading reads at most
+  // 1 MiB and applies nothing of a file that does not parse. Errors are
+  // swallowed: the window keeps its state.
+  MString GetStateFilePath();
   void SaveStateFile();
   void LoadStateFile();
 
@@ -482,6 +497,9 @@ class MControl : public MControlBase, public MControlInvalidator::Control {
   void LeaveRings() noexcept;
   void ClearFocusPath() noexcept;
 };
+
+// A switchable caption button's state from the item: non-zero is on.
+void LoadCaptionButtonState(MCaptionButtonInfo& button, MXMLItem& item);
 
 // Restores the forced cursor a modal dialog saved (-1: none) and refreshes
 // the cursor of the foreground window.
