@@ -114,5 +114,94 @@ TEST_F(X11InputTest, LeavingTheWindowClearsTheHoverChain) {
   EXPECT_FALSE(button->flags.hovered);
 }
 
+// Windows of ours and a window of a second client that takes the focus.
+class X11FocusTest : public platform::XvfbTest {
+ protected:
+  void SetUp() override {
+    XvfbTest::SetUp();
+    if (IsSkipped() || HasFailure()) return;
+    system = MNativeWindowSystem::CreateX11();
+    MWindows::CreateInstance(nullptr, new RecordingStyle, system);
+    context = MWindows::GetInstance();
+    user = XOpenDisplay(nullptr);
+    ASSERT_NE(user, nullptr);
+  }
+  void TearDown() override {
+    popup.reset();
+    sub.reset();
+    if (user) XCloseDisplay(user);
+    delete context;
+    MWindows::SetInstance(nullptr);
+  }
+  template <class Done>
+  bool PumpUntil(Done done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+      system->PumpMessages();
+      if (done()) return true;
+      system->GetBackend().wait(20);
+    }
+    return false;
+  }
+  void PumpFor(int32_t ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+      system->PumpMessages();
+      system->GetBackend().wait(10);
+    }
+  }
+  // Shows the window modeless and waits until it has the keyboard focus.
+  void ShowFocused(MControl& window, MControl* ownerWindow) {
+    window.ShowModeless(ownerWindow);
+    ASSERT_TRUE(PumpUntil([&] { return system->IsWindowVisible(window); }));
+    const uint64_t id = system->GetWindowHandle(window);
+    ASSERT_TRUE(PumpUntil([&] {
+      window.ActivateWindow();
+      return system->GetBackend().foreground_window() == id;
+    }));
+    ASSERT_TRUE(PumpUntil([&] { return window.flags.systemFocus; }));
+  }
+  std::unique_ptr<MControl> Make(const char* name, MControl* ownerWindow, int32_t x) {
+    auto window = std::make_unique<MControl>(nullptr, MString(name));
+    window->InitAsWindow(ownerWindow, MString(name), false, {x, 40}, {120, 80});
+    window->flags.autosavestate = false;
+    window->flags.movetoscreencenter = false;
+    return window;
+  }
+
+  MNativeWindowSystem* system = nullptr;
+  MWindows* context = nullptr;
+  Display* user = nullptr;
+  std::unique_ptr<MControl> popup;
+  std::unique_ptr<MControl> sub;
+};
+
+TEST_F(X11FocusTest, FocusTakenByAnotherClientClosesADeactivatingPopUpWithCancel) {
+  popup = Make("popup", nullptr, 40);
+  ShowFocused(*popup, nullptr);
+  const Window other = XCreateSimpleWindow(user, DefaultRootWindow(user), 400, 400, 60, 60, 0, 0, 0);
+  XMapWindow(user, other);
+  XSync(user, False);
+  XWindowAttributes attributes{};
+  for (int i = 0; i < 200 && (XGetWindowAttributes(user, other, &attributes), attributes.map_state != IsViewable); ++i)
+    PumpFor(10);
+  XSetInputFocus(user, other, RevertToParent, CurrentTime);
+  XSync(user, False);
+  ASSERT_TRUE(PumpUntil([&] { return !popup->flags.open; }));
+  EXPECT_EQ(popup->modalResult, 2u);
+  EXPECT_FALSE(system->IsWindowVisible(*popup));
+}
+
+TEST_F(X11FocusTest, APopUpWhoseOwnedWindowTookTheFocusStaysOpen) {
+  popup = Make("popup", nullptr, 40);
+  ShowFocused(*popup, nullptr);
+  sub = Make("sub", popup.get(), 300);
+  ShowFocused(*sub, popup.get());
+  EXPECT_FALSE(popup->flags.systemFocus);
+  PumpFor(200);
+  EXPECT_TRUE(popup->flags.open);
+  EXPECT_TRUE(system->IsWindowVisible(*popup));
+}
+
 }  // namespace
 }  // namespace vellisant::test
