@@ -2,6 +2,7 @@
 // through the XTest extension from a second connection, as a user would.
 #include "ControlFixture.h"
 #include "controls/core/MControl.h"
+#include "foundation/MStringList.h"
 #include "foundation/threads/MERWLock.h"
 #include "platform/window/XvfbTest.h"
 
@@ -201,6 +202,96 @@ TEST_F(X11FocusTest, APopUpWhoseOwnedWindowTookTheFocusStaysOpen) {
   PumpFor(200);
   EXPECT_TRUE(popup->flags.open);
   EXPECT_TRUE(system->IsWindowVisible(*popup));
+}
+
+// Takes dropped files when it is told to, else hands them on as the base
+// does.
+class DropTarget : public MControl {
+ public:
+  DropTarget(MControl* parent, const char* name) : MControl(parent, MString(name)) {}
+  bool OnFilesDropped(const MStringList& files) override {
+    seen = files.GetCount();
+    if (handles) return true;
+    return MControl::OnFilesDropped(files);
+  }
+  bool handles = false;
+  int32_t seen = -1;
+};
+
+TEST_F(X11FocusTest, FilesDroppedFromAnotherClientClimbToTheParentThatTakesThem) {
+  auto window = std::make_unique<DropTarget>(nullptr, "drop");
+  window->handles = true;
+  auto* child = new DropTarget(window.get(), "child");
+  child->position = {10, 10};
+  child->size = {60, 40};
+  child->flags.acceptsFiles = true;
+  window->InitAsWindow(nullptr, MString("Drop"), false, {60, 60}, {200, 120});
+  window->flags.autosavestate = false;
+  window->flags.movetoscreencenter = false;
+  window->flags.acceptsFiles = true;
+  window->OpenWindow();
+  ASSERT_TRUE(PumpUntil([&] { return system->IsWindowVisible(*window); }));
+  const uint64_t target = system->GetWindowHandle(*window);
+  system->GetBackend().accept_files(target, true);
+  MRect rect;
+  system->GetWindowRect(rect, *window);
+  // The pointer over the child, as at the end of a drag.
+  XTestFakeMotionEvent(user, -1, rect.left + 30, rect.top + 25, CurrentTime);
+  XSync(user, False);
+  PumpFor(50);
+
+  auto atom = [&](const char* name) { return XInternAtom(user, name, False); };
+  const Window source = XCreateSimpleWindow(user, DefaultRootWindow(user), 0, 0, 10, 10, 0, 0, 0);
+  XSetSelectionOwner(user, atom("XdndSelection"), source, CurrentTime);
+  auto send = [&](const char* type, long l1, long l2, long l3, long l4) {
+    XEvent message{};
+    message.xclient.type = ClientMessage;
+    message.xclient.window = Window(target);
+    message.xclient.message_type = atom(type);
+    message.xclient.format = 32;
+    message.xclient.data.l[0] = long(source);
+    message.xclient.data.l[1] = l1;
+    message.xclient.data.l[2] = l2;
+    message.xclient.data.l[3] = l3;
+    message.xclient.data.l[4] = l4;
+    XSendEvent(user, Window(target), False, NoEventMask, &message);
+    XSync(user, False);
+  };
+  send("XdndEnter", 5L << 24, long(atom("text/uri-list")), 0, 0);
+  send("XdndPosition", 0, long((rect.left + 30) << 16 | (rect.top + 25)), CurrentTime, long(atom("XdndActionCopy")));
+  send("XdndDrop", 0, CurrentTime, 0, 0);
+
+  // Serve the target's request for the names, then wait for the finish.
+  const std::string names = "file:///tmp/one.wav\r\nfile:///tmp/two%20b.wav\r\n";
+  bool finished = false, accepted = false;
+  ASSERT_TRUE(PumpUntil([&] {
+    while (XPending(user) > 0) {
+      XEvent event;
+      XNextEvent(user, &event);
+      if (event.type == SelectionRequest) {
+        const XSelectionRequestEvent& request = event.xselectionrequest;
+        XChangeProperty(user, request.requestor, request.property, request.target, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(names.data()), int(names.size()));
+        XEvent reply{};
+        reply.xselection.type = SelectionNotify;
+        reply.xselection.requestor = request.requestor;
+        reply.xselection.selection = request.selection;
+        reply.xselection.target = request.target;
+        reply.xselection.property = request.property;
+        reply.xselection.time = request.time;
+        XSendEvent(user, request.requestor, False, NoEventMask, &reply);
+        XSync(user, False);
+      } else if (event.type == ClientMessage && event.xclient.message_type == atom("XdndFinished")) {
+        finished = true;
+        accepted = event.xclient.data.l[1] != 0;
+      }
+    }
+    return finished && window->seen >= 0;
+  }));
+  EXPECT_TRUE(accepted);
+  EXPECT_EQ(child->seen, 2);
+  EXPECT_EQ(window->seen, 2);
+  XDestroyWindow(user, source);
 }
 
 }  // namespace
