@@ -1041,6 +1041,9 @@ void MControl::PreProcessEvent(const MInputEvent& event) {
     case kInputSystemFocus: {
       MSynchronizationGuard guard(Lock(), kExclusive);
       flags.systemFocus = event.on;
+      // The window procedure reads the same state as the window-active flag
+      // to let mouse input into the window.
+      flags.windowActive = event.on;
       if (event.on) UpdateCursorFromMouse();
       return;
     }
@@ -1703,7 +1706,7 @@ void MControl::SetOwner(MControl* newOwner) {
   owner = resolved;
   if (resolved) {
     resolved->ownedWindows.Add(this);
-    SetStyleFrom(static_cast<MControl*>(resolved));
+    SetStyleFrom(dynamic_cast<MControl*>(resolved));
   }
   if (MWindowSystem* system = control_window::GetWindowSystem())
     system->SetParentWindow(*this, resolved, flags.parentedToOwner);

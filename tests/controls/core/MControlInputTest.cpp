@@ -390,10 +390,10 @@ TEST_F(InputTest, SystemFocusFollowsEvent18) {
   event.type = kInputSystemFocus;
   event.on = true;
   root.SendEvent(event);
-  EXPECT_TRUE(root.flags.systemFocus);
+  EXPECT_TRUE(root.flags.systemFocus && root.flags.windowActive);
   event.on = false;
   root.SendEvent(event);
-  EXPECT_FALSE(root.flags.systemFocus);
+  EXPECT_FALSE(root.flags.systemFocus || root.flags.windowActive);
 }
 
 TEST_F(InputTest, HidingNotifiesTheVisibleDescendants) {

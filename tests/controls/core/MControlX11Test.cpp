@@ -46,11 +46,14 @@ class X11InputTest : public platform::XvfbTest {
     system->CreateWindow(*root, MString("Input"), false, {100, 100}, {200, 100});
     root->flags.windowCreated = true;
     root->flags.laidOut = true;
-    // Activation is the window code's; input reaches an active window.
-    root->flags.windowActive = true;
     root->UpdateStyleRecursive();
     system->ShowWindow(*root);
     ASSERT_TRUE(PumpUntil([&] { return system->IsWindowVisible(*root); }));
+    // Mouse input reaches an active window: the focus makes it one.
+    ASSERT_TRUE(PumpUntil([&] {
+      system->ActivateWindow(*root);
+      return root->flags.windowActive;
+    }));
     MRect rect;
     system->GetWindowRect(rect, *root);
     origin = {rect.left, rect.top};
