@@ -11,6 +11,7 @@
 #include "streams/xml/MXMLItem.h"
 #include "windowing/MWindows.h"
 #include "windowing/styles/MStyleBitmap.h"
+#include "windowing/styles/MStyleDefinitions.h"
 
 #include <algorithm>
 #include <climits>
@@ -72,64 +73,6 @@ const char* const kMetricNames[MBaseStyle::kMetricCount] = {
     "windowbordersizey",
 };
 
-const MString* FindValue(const MXMLItem& e, const MString& key) {
-  for (int32_t i = 0, n = e.GetAttributeCount(); i < n; ++i) {
-    const MAttribute& a = e.GetAttributeAt(i);
-    if (a.name.GetLength() == key.GetLength() && MString::CompareRange(a.name, 0, key, 0, key.GetLength()) == 0)
-      return &a.value;  // no case
-  }
-  return nullptr;
-}
-
-bool SameNoCase(const MString& a, const MString& b) {
-  return a.GetLength() == b.GetLength() && MString::CompareRange(a, 0, b, 0, a.GetLength()) == 0;
-}
-
-const MXMLItem* FindChild(const MXMLItem& e, const MString& name) {
-  for (int32_t i = 0, n = e.GetSubItemCount(); i < n; ++i)
-    if (SameNoCase(e.GetSubItemAt(i)->GetName(), name)) return e.GetSubItemAt(i);
-  return nullptr;
-}
-
-// Integers saturate at the 32-bit range instead of wrapping.
-int32_t ReadInt(const MXMLItem& e, const MString& key, int32_t def) {
-  const MString* v = FindValue(e, key);
-  if (v == nullptr) return def;
-  const int32_t n = v->GetLength();
-  int32_t i = (n > 0 && (*v)[0] == u'-') ? 1 : 0;
-  const bool negative = i == 1;
-  int64_t value = 0;
-  for (; i < n && (*v)[i] >= u'0' && (*v)[i] <= u'9'; ++i)
-    value = std::min<int64_t>(value * 10 + ((*v)[i] - u'0'), 1LL << 32);
-  value = negative ? -value : value;
-  return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
-}
-
-int32_t ReadInt(const MXMLItem& e, const char* key, int32_t def) { return ReadInt(e, MString(key), def); }
-
-// A text that is not a finite number reads as 0, as one with no number does.
-double ToFinite(const MString& text) {
-  const double v = MString::ToDouble(text);
-  return std::isfinite(v) ? v : 0.0;
-}
-
-double ReadReal(const MXMLItem& e, const char* key, double def) {
-  const MString* v = FindValue(e, MString(key));
-  return v ? ToFinite(*v) : def;
-}
-
-MColor ReadColor(const MXMLItem& e, const char* key, const char* def) {
-  const MString* v = FindValue(e, MString(key));
-  return MColor::FromHexString(v ? *v : MString(def));
-}
-
-// trunc(v) saturated to the 32-bit range.
-int32_t Truncate(double v) {
-  if (!(v > -2147483648.0)) return std::isnan(v) ? 0 : INT32_MIN;
-  if (v >= 2147483647.0) return INT32_MAX;
-  return static_cast<int32_t>(v);
-}
-
 void Invert(MBitmap& bitmap) {
   MColor* p = bitmap.IsPalettised() ? bitmap.GetPalette() : bitmap.GetPixels();
   if (p == nullptr) return;
@@ -144,6 +87,8 @@ void Invert(MBitmap& bitmap) {
 MString TypeName(int32_t type) { return MEnumNames<MControlType>::GetName(static_cast<MControlType>(type)); }
 
 }  // namespace
+
+using namespace style_xml;
 
 MBaseStyle::MBaseStyle() = default;
 
@@ -224,7 +169,8 @@ void MBaseStyle::LoadDefinition(MWindows* context) {
   for (int32_t i = 0; i < kColorCount; ++i)
     colors[i] = MColor::FromHexString(colorItem.GetRequiredAttribute(MString(kColors[i])));
   static const char* const kFactors[] = {"disabledalpha", "focusedalpha", "highlightedalpha", "clickedalpha"};
-  for (int32_t i = 0; i < 4; ++i) alphaFactors[i] = static_cast<float>(ReadReal(colorItem, kFactors[i], 1.0));
+  for (int32_t i = 0; i < 4; ++i)
+    alphaFactors[i] = static_cast<float>(std::clamp(ReadReal(colorItem, kFactors[i], 1.0), -1e30, 1e30));
 
   MXMLItem& rendering = *root.GetOrAddSubItem(MString("contentrendering"));
   for (int32_t t = 0; t < kControlTypeCount; ++t) {

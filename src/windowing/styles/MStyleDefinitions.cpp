@@ -16,13 +16,6 @@ bool SameNoCase(const MString& a, const MString& b) {
   return a.GetLength() == b.GetLength() && MString::CompareRange(a, 0, b, 0, a.GetLength()) == 0;
 }
 
-const MString* Find(const MXMLItem& e, const char* key) {
-  const MString name(key);
-  for (int32_t i = 0, n = e.GetAttributeCount(); i < n; ++i)
-    if (SameNoCase(e.GetAttributeAt(i).name, name)) return &e.GetAttributeAt(i).value;
-  return nullptr;
-}
-
 int32_t ParseInt(const MString& v) {
   const int32_t n = v.GetLength();
   int32_t i = (n > 0 && v[0] == u'-') ? 1 : 0;
@@ -34,29 +27,38 @@ int32_t ParseInt(const MString& v) {
 
 }  // namespace
 
-const MXMLItem* FindChild(const MXMLItem& e, const char* name) {
-  const MString key(name);
-  for (int32_t i = 0, n = e.GetSubItemCount(); i < n; ++i)
-    if (SameNoCase(e.GetSubItemAt(i)->GetName(), key)) return e.GetSubItemAt(i);
+const MString* FindValue(const MXMLItem& e, const MString& key) {
+  for (int32_t i = 0, n = e.GetAttributeCount(); i < n; ++i)
+    if (SameNoCase(e.GetAttributeAt(i).name, key)) return &e.GetAttributeAt(i).value;
   return nullptr;
 }
 
-int32_t ReadInt(const MXMLItem& e, const char* key, int32_t def) {
-  const MString* v = Find(e, key);
+const MXMLItem* FindChild(const MXMLItem& e, const MString& name) {
+  for (int32_t i = 0, n = e.GetSubItemCount(); i < n; ++i)
+    if (SameNoCase(e.GetSubItemAt(i)->GetName(), name)) return e.GetSubItemAt(i);
+  return nullptr;
+}
+
+const MXMLItem* FindChild(const MXMLItem& e, const char* name) { return FindChild(e, MString(name)); }
+
+int32_t ReadInt(const MXMLItem& e, const MString& key, int32_t def) {
+  const MString* v = FindValue(e, key);
   return v ? ParseInt(*v) : def;
 }
+
+int32_t ReadInt(const MXMLItem& e, const char* key, int32_t def) { return ReadInt(e, MString(key), def); }
 
 int32_t ReadRequiredInt(const MXMLItem& e, const char* key) { return ParseInt(e.GetRequiredAttribute(MString(key))); }
 
 double ReadReal(const MXMLItem& e, const char* key, double def) {
-  const MString* v = Find(e, key);
+  const MString* v = FindValue(e, MString(key));
   if (v == nullptr) return def;
   const double d = MString::ToDouble(*v);
   return std::isfinite(d) ? d : 0.0;
 }
 
 MColor ReadColor(const MXMLItem& e, const char* key, const char* def) {
-  const MString* v = Find(e, key);
+  const MString* v = FindValue(e, MString(key));
   return MColor::FromHexString(v ? *v : MString(def));
 }
 

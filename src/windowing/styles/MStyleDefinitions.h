@@ -7,6 +7,7 @@
 // required attribute ({0}).".
 
 #include "foundation/MEnumerations.h"
+#include "foundation/MString.h"
 #include "graphics/MColor.h"
 #include "windowing/styles/MStyleImage.h"
 
@@ -95,7 +96,10 @@ struct MStyleItemListDefinition {
 // Attribute readers shared by the definition readers: names without regard
 // to case; integers are the leading decimal number, saturated.
 namespace style_xml {
+const MString* FindValue(const MXMLItem& element, const MString& key);
+const MXMLItem* FindChild(const MXMLItem& element, const MString& name);
 const MXMLItem* FindChild(const MXMLItem& element, const char* name);
+int32_t ReadInt(const MXMLItem& element, const MString& key, int32_t def);
 int32_t ReadInt(const MXMLItem& element, const char* key, int32_t def);
 int32_t ReadRequiredInt(const MXMLItem& element, const char* key);
 // A text that is not a finite number reads as 0.
