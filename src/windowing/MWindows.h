@@ -73,7 +73,9 @@ class MWindows : public MObject {
   // At load time, before any context exists; false when the table is full.
   static bool RegisterService(MWindowsService* service) noexcept;
 
-  // Takes ownership of the style and the window system, also when it throws.
+  // Takes ownership of the style and the window system, also when it throws;
+  // without a style it makes a textured one. The style's LoadDefinition runs
+  // with the context, and its failure ends the construction.
   MWindows(MModule* module, MStyle* style, MWindowSystem* windowSystem);
   // Stops the threads, removes the seams, deletes the style and then the
   // window system.
