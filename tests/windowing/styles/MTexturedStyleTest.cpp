@@ -1,11 +1,14 @@
 #include "foundation/MException.h"
 #include "graphics/base/MControlBase.h"
 #include "streams/module/MModule.h"
+#include "streams/module/MResourcePack.h"
 #include "support/MStringPrinting.h"
 #include "windowing/styles/MStyleImage.h"
 #include "windowing/styles/MTexturedStyle.h"
 #include "windowing/styles/StyleDefinitionFixture.h"
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
@@ -23,6 +26,12 @@ std::string Message(const std::function<void()>& body) {
   }
   return "no exception";
 }
+
+// Shows which pack each font's bytes are kept in.
+class InspectedStyle : public MTexturedStyle {
+ public:
+  const MResourcePack* FontPack(MStdFont font) const { return fontMemory_[static_cast<int>(font)].get(); }
+};
 
 class MTexturedStyleTest : public ::testing::Test {
  protected:
@@ -44,7 +53,7 @@ class MTexturedStyleTest : public ::testing::Test {
 
   MModule module;  // FreeType
   StyleDefinition definition;
-  MTexturedStyle style;
+  InspectedStyle style;
 };
 
 TEST_F(MTexturedStyleTest, FontsWithoutLarge4ReadLarge3ThreeTimesAndFacesFallBackToThePackFont) {
@@ -355,6 +364,68 @@ TEST_F(MTexturedStyleTest, ClientRectsAndCollapsedSizes) {
   panel.captionType = MCaptionType::None;
   style.GetCollapsedSize(panel, w, h);
   EXPECT_EQ(h, 8);
+}
+
+TEST_F(MTexturedStyleTest, IconsCursorsAndColours) {
+  definition.rootAttributes = "inverticons=\"1\" maincolor1=\"10203040\"";
+  definition.resources["iconclose"] = Tga(3, 2, 200, 100, 50, 128);
+  definition.resources["bitmapyes"] = Tga(4, 4, 200, 100, 50, 128);
+  definition.resources["cursorwait"] = Tga(5, 6);
+  definition.resourceAttributes["cursorwait"] = "hotx=\"3\" hoty=\"4\" minalpha=\"90\"";
+  definition.elements["colors"] =
+      "<colors text=\"FFFFFFFF\" shape=\"C0C0C0\" highlight=\"00FF00FF\" light=\"FFFFFFFF\" dark=\"000000FF\""
+      " red=\"FF0000FF\" green=\"00FF00FF\" blue=\"0000FFFF\" disabledalpha=\"0.5\" clickedalpha=\"nan\"/>";
+  Build();
+  const MBitmap* close = style.GetIcon(MStdIcon::Close, nullptr, 0);
+  ASSERT_EQ(close->GetWidth(), 3);
+  EXPECT_EQ(close->GetPixels()[0], MColor::FromRGBA(55, 155, 205, 128));  // inverted, alpha kept
+  EXPECT_EQ(style.GetBitmap(MStdBitmap::Yes, nullptr, 0)->GetPixels()[0], MColor::FromRGBA(200, 100, 50, 128));
+  const MBitmap* missing = style.GetIcon(MStdIcon::Phone, nullptr, 0);
+  EXPECT_EQ(missing->GetWidth(), 1);
+  EXPECT_EQ(missing->GetPixels()[0].alpha, 0);
+  const MCursor* wait = style.GetCursor(MStdCursor::Wait);
+  ASSERT_NE(wait->image, nullptr);
+  EXPECT_EQ(wait->image->GetWidth(), 5);
+  EXPECT_EQ((std::vector<int>{wait->hotSpotX, wait->hotSpotY, wait->alphaThreshold}), (std::vector<int>{3, 4, 90}));
+  const MCursor* arrow = style.GetCursor(MStdCursor::Arrow);
+  EXPECT_EQ((std::vector<int>{arrow->hotSpotX, arrow->hotSpotY, arrow->alphaThreshold}), (std::vector<int>{0, 0, 50}));
+  EXPECT_EQ(style.colors[1], MColor::FromRGBA(192, 192, 192, 255));
+  EXPECT_FLOAT_EQ(style.alphaFactors[MBaseStyle::kDisabledFactor], 0.5f);
+  EXPECT_FLOAT_EQ(style.alphaFactors[MBaseStyle::kFocusedFactor], 1.0f);
+  EXPECT_FLOAT_EQ(style.alphaFactors[MBaseStyle::kClickedFactor], 0.0f);  // no number
+  EXPECT_EQ(style.mainColors[1], MColor::FromRGBA(0x10, 0x20, 0x30, 0x40));
+  EXPECT_EQ(style.mainColors[0], MColor::FromRGBA(255, 255, 255, 255));
+  // The definition gained the parts it lacked.
+  MXMLItem& rendering = *style.GetStyleResources().GetRequiredSubItem(MString("contentrendering"));
+  EXPECT_EQ(rendering.GetSubItemCount(), MBaseStyle::kControlTypeCount);
+}
+
+TEST_F(MTexturedStyleTest, FontsFromThePackOutliveTheNextLoad) {
+  definition.elements["fonts"] =
+      "<fonts><normal id=\"font\" spacebetweenchars=\"2\"/><bold id=\"font\" bold=\"1\"/><italic id=\"font\"/>"
+      "<small id=\"font\"/><large1 id=\"font\"/><large2 id=\"font\"/><large3 id=\"font\"/></fonts>";
+  Build();
+  EXPECT_EQ(Font(MStdFont::Normal).characterSpacing, 2);
+  // A new definition replaces the pack before the look is rebuilt; the
+  // fonts still read the bytes of the old one, which the style keeps.
+  const MResourcePack* first = &style.GetStyleResources();
+  const auto* base = Font(MStdFont::Normal).GetFace()->stream->base;
+  StyleDefinition().LoadInto(style);
+  ASSERT_EQ(style.FontPack(MStdFont::Normal), first);
+  EXPECT_NE(&style.GetStyleResources(), first);
+  EXPECT_GE(base, first->GetBlob());
+  EXPECT_LT(base, first->GetBlob() + first->GetBlobSize());
+  Font(MStdFont::Normal).ClearGlyphCache();
+  EXPECT_GT(Font(MStdFont::Normal).GetGlyph(u'A')->advanceX, 0);
+  EXPECT_GT(Font(MStdFont::Bold).GetTextWidth(MString("Bold")), 0);
+  // A face from the system needs no pack.
+  definition.elements["fonts"] =
+      "<fonts><normal id=\"font\"><face name=\"DejaVu Sans Book\"/></normal><bold id=\"font\"/>"
+      "<italic id=\"font\"/><small id=\"font\"/><large1 id=\"font\"/><large2 id=\"font\"/>"
+      "<large3 id=\"font\"/></fonts>";
+  Build();
+  EXPECT_EQ(style.FontPack(MStdFont::Normal), nullptr);
+  EXPECT_EQ(style.FontPack(MStdFont::Bold), &style.GetStyleResources());
 }
 
 TEST_F(MTexturedStyleTest, TheDescription) {

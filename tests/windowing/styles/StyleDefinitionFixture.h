@@ -46,6 +46,8 @@ struct StyleDefinition {
   std::string extra;
   // Resource id -> bytes, in addition to the cursors and "font".
   std::map<std::string, std::string> resources;
+  // Resource id -> further attributes of its index element.
+  std::map<std::string, std::string> resourceAttributes;
 
   static std::string Set(const std::string& tag, const std::string& attributes = "") {
     return "<" + tag + " " + attributes + "><normal/></" + tag + ">";
@@ -129,7 +131,8 @@ struct StyleDefinition {
     std::string blob;
     for (const auto& [id, bytes] : all) {
       index += "<resource id=\"" + id + "\" offset=\"" + std::to_string(blob.size()) + "\" size=\"" +
-               std::to_string(bytes.size()) + "\"/>";
+               std::to_string(bytes.size()) + "\" " +
+               (resourceAttributes.count(id) ? resourceAttributes.at(id) : std::string()) + "/>";
       blob += bytes;
     }
     index += "</resources></style>";
