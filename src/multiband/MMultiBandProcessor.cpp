@@ -85,6 +85,7 @@ void MMultiBandProcessor::Prepare(int32_t inputBuses, int32_t outputBuses, int32
       const int32_t slot = bus * kSlotsPerBus + c;
       SlotBuffers& buffers = buffers_[slot];
       if (buffers.work.size() < size) buffers.work.assign(size, 0.0);
+      if (buffers.split.size() < size * kMaxBands) buffers.split.assign(size * kMaxBands, 0.0);
       if (buffers.bandInput.size() < size) buffers.bandInput.assign(size, 0.0f);
       if (buffers.bandOutput.size() < size) buffers.bandOutput.assign(size, 0.0f);
       if (buffers.bandSum.size() < size) buffers.bandSum.assign(size, 0.0f);
@@ -111,6 +112,29 @@ void MMultiBandProcessor::Silence(float* const* outputs, int32_t n) noexcept {
       if (out != nullptr) std::fill(out, out + n, 0.0f);
     }
   }
+}
+
+void MMultiBandProcessor::SplitIIR(float* const* inputs, int32_t bandCount, int32_t n) noexcept {
+  MIIRCrossoverChannelState* states[kSlots];
+  const double* sources[kSlots];
+  double* splits[kSlots][kMaxBands];
+  double* const* bands[kSlots];
+  int32_t count = 0;
+  for (int32_t bus = 0; bus < inputBuses_; ++bus) {
+    for (int32_t c = 0; c < channels_; ++c) {
+      const int32_t slot = bus * kSlotsPerBus + c;
+      SlotBuffers& buffers = buffers_[slot];
+      double* work = buffers.work.data();
+      const float* input = inputs[slot];
+      for (int32_t i = 0; i < n; ++i) work[i] = input != nullptr ? static_cast<double>(input[i]) : 0.0;
+      for (int32_t b = 0; b < kMaxBands; ++b) splits[count][b] = buffers.split.data() + size_t(b) * size_t(maxBlock_);
+      states[count] = iirStates_[slot].get();
+      sources[count] = work;
+      bands[count] = splits[count];
+      ++count;
+    }
+  }
+  bands_.iirCrossover.ProcessBands(states, sources, bands, count, bandCount, n, SelectIIRLaneKind());
 }
 
 void MMultiBandProcessor::ProcessBlock(const MPluginProcessingInfo* info, float** inputs, float** outputs,
@@ -175,6 +199,8 @@ void MMultiBandProcessor::ProcessPiece(const MPluginProcessingInfo* info, float*
     }
   }
 
+  if (split && !expanded && !linear) SplitIIR(inputs, bandCount, n);
+
   // Input and output gain.
   double inStart = 0.0, inEnd = 0.0, outStart = 0.0, outEnd = 0.0;
   TakeRamp(bands_.inputGain, inStart, inEnd);
@@ -237,11 +263,8 @@ void MMultiBandProcessor::ProcessPiece(const MPluginProcessingInfo* info, float*
       for (int32_t bus = 0; bus < inBuses; ++bus) {
         for (int32_t c = 0; c < channels; ++c) {
           const int32_t slot = bus * kSlotsPerBus + c;
-          double* work = buffers_[slot].work.data();
-          const float* input = inputs[slot];
-          for (int32_t i = 0; i < n; ++i) work[i] = input != nullptr ? static_cast<double>(input[i]) : 0.0;
-          bands_.iirCrossover.ProcessBand(*iirStates_[slot], b, work, work, n);
-          ConvertWithGainRamp(bandInputs[slot], work, n, gain, gStep);
+          const double* band = buffers_[slot].split.data() + size_t(b) * size_t(maxBlock_);
+          ConvertWithGainRamp(bandInputs[slot], band, n, gain, gStep);
         }
       }
     } else {
