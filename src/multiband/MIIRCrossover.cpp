@@ -103,6 +103,7 @@ constexpr int32_t kMaxAllPassSections = kMaxSections * (kMaxBands - 2);
 // Channels scheduled together: enough to fill the lanes, small enough for
 // the stack.
 constexpr int32_t kChannelChunk = 4;
+constexpr int32_t kPassSections = 3;
 
 // A run of sections one lane works through: from source, each section after
 // the first filtering the previous one's output. Only the all-pass chain
@@ -152,7 +153,7 @@ void RunLaneGroup(const Lane* const* lanes, int32_t laneCount, int32_t width, bo
   biquad_64f copies[MIIRLanePass::kMaxSections][MIIRLanePass::kMaxLanes];
   for (;;) {
     int32_t first = -1;
-    int32_t sections = MIIRLanePass::kMaxSections;
+    int32_t sections = kPassSections;
     for (int32_t l = 0; l < laneCount; ++l) {
       if (segment[l] >= lanes[l]->count) continue;
       if (first < 0) first = l;

@@ -4,6 +4,10 @@
 
 #include <immintrin.h>
 
+// The AVX-typed helpers below are only ever inlined into AVX2 functions, so
+// no AVX value crosses a call boundary; GCC warns about the ABI regardless.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace {
 
 using vellisant::platform::biquad_64f;
