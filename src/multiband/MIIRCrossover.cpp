@@ -103,7 +103,6 @@ constexpr int32_t kMaxAllPassSections = kMaxSections * (kMaxBands - 2);
 // Channels scheduled together: enough to fill the lanes, small enough for
 // the stack.
 constexpr int32_t kChannelChunk = 4;
-constexpr int32_t kPassSections = 3;
 
 // A run of sections one lane works through: from source, each section after
 // the first filtering the previous one's output. Only the all-pass chain
@@ -153,13 +152,20 @@ void RunLaneGroup(const Lane* const* lanes, int32_t laneCount, int32_t width, bo
   biquad_64f copies[MIIRLanePass::kMaxSections][MIIRLanePass::kMaxLanes];
   for (;;) {
     int32_t first = -1;
-    int32_t sections = kPassSections;
+    int32_t sections = 2 * MIIRLanePass::kMaxSections;
     for (int32_t l = 0; l < laneCount; ++l) {
       if (segment[l] >= lanes[l]->count) continue;
       if (first < 0) first = l;
       sections = std::min(sections, lanes[l]->segments[segment[l]].count - position[l]);
     }
     if (first < 0) return;
+    // Five or six left: two passes of about half rather than one of four
+    // and a single section, whose recursion nothing else would overlap.
+    if (sections == 5 || sections == 6) {
+      sections = 3;
+    } else if (sections > MIIRLanePass::kMaxSections) {
+      sections = MIIRLanePass::kMaxSections;
+    }
     MIIRLanePass pass;
     pass.sections = sections;
     pass.storeEach = each;
@@ -198,14 +204,19 @@ void RunLaneGroup(const Lane* const* lanes, int32_t laneCount, int32_t width, bo
   }
 }
 
-// Runs every lane, `width` at a time in the order given.
+// Runs every lane, `width` at a time in the order given; a group of two or
+// fewer runs in two lanes.
 void RunLanes(const Lane* lanes, int32_t count, bool each, MIIRLaneKind kind, int32_t n) {
   const int32_t width = kind == MIIRLaneKind::AVX2 ? 4 : 2;
   for (int32_t i = 0; i < count; i += width) {
     const Lane* group[MIIRLanePass::kMaxLanes] = {};
     const int32_t size = std::min(width, count - i);
     for (int32_t l = 0; l < size; ++l) group[l] = &lanes[i + l];
-    RunLaneGroup(group, size, width, each, kind, n);
+    if (size <= 2) {
+      RunLaneGroup(group, size, 2, each, MIIRLaneKind::SSE2, n);
+    } else {
+      RunLaneGroup(group, size, width, each, kind, n);
+    }
   }
 }
 

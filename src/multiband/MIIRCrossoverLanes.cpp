@@ -72,9 +72,9 @@ struct Lanes4 {
   __attribute__((target("avx2"))) static V Mul(V a, V b) { return _mm256_mul_pd(a, b); }
 };
 
-// G sections of every lane, sample by sample. Per lane and section this is
-// y = b0 x + b1 x1 + b2 x2 - a1 y1 - a2 y2 in biquad_filter's order, then
-// the section's output y + 1e-15, which is the next section's input.
+// G sections of every lane, sample by sample (three at a time). Per lane
+// and section: y = b0 x + b1 x1 + b2 x2 - a1 y1 - a2 y2 in biquad_filter's
+// order, then the section's output y + 1e-15, the next section's input.
 template <typename L, int G, bool Each>
 inline void PassBody(const MIIRLanePass& pass, int32_t n) {
   using V = typename L::V;
@@ -95,13 +95,40 @@ inline void PassBody(const MIIRLanePass& pass, int32_t n) {
     for (int l = 0; l < L::kLanes; ++l) destination[g][l] = pass.destination[Each ? g : G - 1][l];
   }
   const V offset = L::Set1(1e-15);
-  for (int32_t k = 0; k < n; ++k) {
+#define VELLISANT_SECTION(x, xm1, xm2, ym1, ym2)                                                               \
+  L::Sub(L::Sub(L::Add(L::Add(L::Mul(b0[g], x), L::Mul(b1[g], xm1)), L::Mul(b2[g], xm2)), L::Mul(a1[g], ym1)), \
+         L::Mul(a2[g], ym2))
+  // Three samples per turn: the two-sample delay lines then move on by
+  // renaming rather than by register copies.
+  int32_t k = 0;
+  for (; k + 2 < n; k += 3) {
+    V xa = L::Load(pass.source, k);
+    V xb = L::Load(pass.source, k + 1);
+    V xc = L::Load(pass.source, k + 2);
+#pragma GCC unroll 4
+    for (int g = 0; g < G; ++g) {
+      const V ya = VELLISANT_SECTION(xa, x1[g], x2[g], y1[g], y2[g]);
+      const V yb = VELLISANT_SECTION(xb, xa, x1[g], ya, y1[g]);
+      const V yc = VELLISANT_SECTION(xc, xb, xa, yb, ya);
+      x2[g] = xb;
+      x1[g] = xc;
+      y2[g] = yb;
+      y1[g] = yc;
+      xa = L::Add(ya, offset);
+      xb = L::Add(yb, offset);
+      xc = L::Add(yc, offset);
+      if (Each || g == G - 1) {
+        L::Store(destination[g], k, xa);
+        L::Store(destination[g], k + 1, xb);
+        L::Store(destination[g], k + 2, xc);
+      }
+    }
+  }
+  for (; k < n; ++k) {
     V x = L::Load(pass.source, k);
 #pragma GCC unroll 4
     for (int g = 0; g < G; ++g) {
-      const V y = L::Sub(
-          L::Sub(L::Add(L::Add(L::Mul(b0[g], x), L::Mul(b1[g], x1[g])), L::Mul(b2[g], x2[g])), L::Mul(a1[g], y1[g])),
-          L::Mul(a2[g], y2[g]));
+      const V y = VELLISANT_SECTION(x, x1[g], x2[g], y1[g], y2[g]);
       x2[g] = x1[g];
       x1[g] = x;
       y2[g] = y1[g];
@@ -110,6 +137,7 @@ inline void PassBody(const MIIRLanePass& pass, int32_t n) {
       if (Each || g == G - 1) L::Store(destination[g], k, x);
     }
   }
+#undef VELLISANT_SECTION
 #pragma GCC unroll 4
   for (int g = 0; g < G; ++g) {
     biquad_64f* const* s = pass.state[g];
