@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <immintrin.h>
 
 void MIIRCrossoverChannelState::Prepare(int32_t maxBlock) {
   if (maxBlock > 0 && static_cast<size_t>(maxBlock) > work.size()) {
@@ -339,9 +340,18 @@ void MIIRCrossover::ProcessBypassed(MIIRCrossoverChannelState& state, float* sam
 
 void ConvertWithGainRamp(float* destination, const double* source, int32_t n, float gain, float step) {
   if (std::fabs(step) < 1e-20f) {
-    for (int32_t k = 0; k < n; ++k) destination[k] = static_cast<float>(source[k]);
-    if (std::fabs(gain - 1.0f) >= 1e-20f) {
-      for (int32_t k = 0; k < n; ++k) destination[k] *= gain;
+    // Four at a time: the same roundings and products as one at a time.
+    const bool scaled = std::fabs(gain - 1.0f) >= 1e-20f;
+    const __m128 g = _mm_set1_ps(scaled ? gain : 1.0f);
+    int32_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+      const __m128 v =
+          _mm_movelh_ps(_mm_cvtpd_ps(_mm_loadu_pd(source + k)), _mm_cvtpd_ps(_mm_loadu_pd(source + k + 2)));
+      _mm_storeu_ps(destination + k, scaled ? _mm_mul_ps(v, g) : v);
+    }
+    for (; k < n; ++k) {
+      destination[k] = static_cast<float>(source[k]);
+      if (scaled) destination[k] *= gain;
     }
     return;
   }
