@@ -110,10 +110,10 @@ constexpr int32_t kChannelChunk = 4;
 // stores every section's output (destinations[i]); a band chain stores to
 // destinations[0].
 struct Segment {
-  const double* source = nullptr;
-  biquad_64f* const* sections = nullptr;
-  double* const* destinations = nullptr;
-  int32_t count = 0;
+  const double* source;
+  biquad_64f* const* sections;
+  double* const* destinations;
+  int32_t count;
 };
 
 struct Lane {
