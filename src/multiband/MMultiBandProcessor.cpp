@@ -262,6 +262,8 @@ void MMultiBandProcessor::ProcessPiece(const MPluginProcessingInfo* info, float*
     }
   }
 
+  // Every band sets the same slots of this table.
+  float* results[kSlots] = {};
   for (int32_t b = 0; b < bandCount; ++b) {
     // Band gain ramp.
     const double gs = gainStart_[b];
@@ -350,7 +352,6 @@ void MMultiBandProcessor::ProcessPiece(const MPluginProcessingInfo* info, float*
     // Band dry/wet, bypass, mute, sum, meters.
     const bool bypassed = bands_.bypass[b] != 0;
     const bool muted = bands_.mute[b] != 0;
-    float* results[kSlots] = {};
     for (int32_t bus = 0; bus < outBuses; ++bus) {
       for (int32_t c = 0; c < channels; ++c) {
         const int32_t slot = bus * kSlotsPerBus + c;
