@@ -12,6 +12,7 @@ packages=(
   clang-format  # the formatting check of .ci/run
   libpixman-1-dev  # the benchmarks compare the native blends with pixman
   libcairo2-dev  # the text, line, polygon and shape benchmarks run beside cairo's image surface
+  libpango1.0-dev  # the rich-text layout benchmark runs beside Pango
   fonts-dejavu-core  # the pinned font file of the glyph tests
   libx11-dev libxext-dev libxcursor-dev libxrandr-dev  # the editor's X11 backend
   xvfb  # the X11 smoke test runs on a virtual display

@@ -86,13 +86,17 @@ class MControl : public MControlBase, public MControlInvalidator::Control {
   virtual void GetSize(int32_t& width, int32_t& height);
   // 4: bit 1 horizontal, bit 2 vertical; for a window, whether it may grow.
   uint8_t GetPlasticDirections() override;
-  // 5, 6 (6 throws "Service "compute plastic control size" is not
-  // implemented." here).
+  // 5: the sizes the control needs now (layouts' current needs, the
+  // client control's current size); grows the size to them, stores them as
+  // the minimal size and answers them. 6 throws "Service "compute plastic
+  // control size" is not implemented." here.
   Point GetSizeLimits() override;
   int32_t ComputePlasticSize(int32_t axis, int32_t length) override;
-  // 7: empty.
-  virtual void AdjustContentSize(int32_t& width, int32_t& height);
-  // 8: the style data of the control (client rectangles) and its help flag.
+  // 7: empty; a control may move the edges of its inner and client
+  // rectangles (control coordinates) after the style computed them.
+  virtual void AdjustContentSize(MRect& inner, MRect& client);
+  // 8: the help flag, the style's data, the client arrangement and the
+  // visible rectangle (control coordinates; empty when fully clipped).
   virtual void UpdateStyle();
   // 9: empty; after a window was resized for a collapse change.
   virtual void ExternalHook(Point oldSize, Point newSize);
@@ -137,7 +141,7 @@ class MControl : public MControlBase, public MControlInvalidator::Control {
   virtual uint8_t& HitTestBorder(uint8_t& zone, int32_t x, int32_t y);
   // 36: handed to the parent; false without one.
   bool OnFilesDropped(const MStringList& files) override;
-  // 37: when the window is laid out, repaints the control.
+  // 37: when the window is laid out, repaints the control at once.
   void OnTimer() override;
   // 38, 39: saved state (nothing here; true when something was written).
   virtual bool SaveState(MXMLItem& item);
@@ -205,7 +209,44 @@ class MControl : public MControlBase, public MControlInvalidator::Control {
   // Tells the control and its visible descendants that they are hidden.
   void NotifyHidden();
 
-  // --- focus, capture, painting (the parts the core needs) ------------------------
+  // --- geometry and sizing -----------------------------------------------------------
+  // innerRect and clientRect from the style, then the control's own
+  // adjustment; contentRect becomes the client rectangle.
+  void UpdateClientRect();
+  // The client rectangle, the collapsed children's sizes, the layouts in
+  // list order and the client control's place.
+  void ArrangeClientArea();
+  // Stores the size and tells whoever must follow: a root re-lays out and
+  // resizes its system window, a layout-placed control its parent, any
+  // other control repaints. Nothing when the size is unchanged.
+  void SetSize(Point newSize);
+  // The style's default size; no minimal size. No lock.
+  void ResetSizeFromStyle();
+  // Minimal sizes of the tree, children first, and sizes grown to them.
+  void DetectMinimalSize();
+  // Raises width and height to a plastic size that suits the root's
+  // monitor; never lowers them.
+  void FitPlasticSize(int32_t& width, int32_t& height);
+  // The work area of the monitor that holds the centre of the control (a
+  // root: its screen rectangle); null: the primary monitor's. Empty without
+  // a window system. No lock.
+  static MRect& GetMonitorWorkArea(MRect& area, const MControlBase* control);
+  MRect& GetRootMonitorWorkArea(MRect& area);
+
+  // --- painting -----------------------------------------------------------------------
+  // Any thread. Adds the rectangle (control coordinates) to what the
+  // renderer holds pending, under the render lock; true when the window
+  // system must be told.
+  bool InvalidateInRenderer(const MRect& rect);
+  // Repaints the visible part of the control once its window is laid out.
+  void Invalidate();
+  // Any thread, no window lock: repaints the part of the control (control
+  // coordinates, inclusive) that is visible; the rectangle is cut to it.
+  void InvalidateRect(MRect& rect);
+  // Paints what is pending in the window now.
+  void UpdateWindowNow();
+
+  // --- focus, capture (the parts the core needs) ----------------------------------
   // Whether the focused control is this control or inside it.
   bool HasFocus() const noexcept;
   // Gives the focus to the control (null: nobody).
@@ -216,9 +257,6 @@ class MControl : public MControlBase, public MControlInvalidator::Control {
   bool CanTakeFocus();
   bool HasMouseCapture() const noexcept;
   void ReleaseMouse();
-  // Repaints the whole control when its window is laid out and the control
-  // is shown.
-  void Invalidate();
   // Lays out the whole window.
   void UpdateWindowLayout();
 
@@ -288,8 +326,12 @@ class MControl : public MControlBase, public MControlInvalidator::Control {
 
  private:
   bool DeleteChild(MControlBase* child);
-  // Repaints a rectangle of the control (control coordinates).
-  void InvalidateArea(const MRect& rect);
+  // Steps shared by DetectMinimalSize (minimal: the minimal sizes of what
+  // the control holds) and GetSizeLimits (the current sizes): the outer
+  // size the control needs.
+  Point ComputeNeededSize(bool minimal);
+  // Whether the window is laid out and the control is shown with a size.
+  bool IsPaintable() const noexcept;
   void LeaveRings() noexcept;
   void ClearFocusPath() noexcept;
 };
