@@ -8,9 +8,9 @@
 //
 // Threads: the design changes on whatever thread redesigns; the audio
 // thread picks up every changed section through its change count at its
-// next block and keeps the filter memory. ProcessBand, RunCascade and
-// ProcessBypassed run on the audio thread and allocate nothing once the
-// channel state is prepared for the block size.
+// next block and keeps the filter memory. ProcessBand, ProcessBands,
+// RunCascade and ProcessBypassed run on the audio thread and allocate
+// nothing once the channel state is prepared for the block size.
 
 #include "dsp/filters/IIRCrossoverDesign.h"
 #include "dsp/filters/IIRStateSet.h"

@@ -60,7 +60,8 @@ class MMultiBandProcessor {
  private:
   struct SlotBuffers {
     std::vector<double> work;
-    // The IIR split's bands, kMaxBands runs of the prepared block.
+    // The IIR split's bands: kMaxBands runs of the prepared block, spaced a
+    // little wider than the block.
     std::vector<double> split;
     std::vector<float> bandInput;
     std::vector<float> bandOutput;
