@@ -29,6 +29,7 @@
 #include <cstdint>
 
 class MBitmap;
+class MCursor;
 class MDrawer;
 class MStyle;
 class MXMLItem;
@@ -124,11 +125,17 @@ class MControl : public MControlBase, public MControlInvalidator::Control {
   bool RequestClose() override;
   // 24: empty; after every change of the collapsed flag.
   virtual void OnCollapsedChanged();
-  // 25 to 28: hover and cursor.
+  // 25 to 28: hover and cursor. Entering and leaving set the hovered flag
+  // and hand the control event 11 or 12; leaving also clears the hover
+  // chain below; ending the hover ends it below first.
   void OnMouseLeave() override;
   virtual void OnMouseEnter();
   void EndHover() override;
-  virtual MStdCursor GetCursor(int32_t x, int32_t y);
+  // Control coordinates. A cursor object of the control's own goes into
+  // `custom` (null on entry); without one the style's object for the
+  // answer is shown. Here: a root's resize cursor of the border zone, link
+  // for a link control, a passive control's parent's cursor, else arrow.
+  virtual MStdCursor GetCursor(int32_t x, int32_t y, MCursor*& custom);
   // 29: fires the closed notification at once.
   virtual void NotifyClosed();
   // 30 to 35: windows.
@@ -246,17 +253,82 @@ class MControl : public MControlBase, public MControlInvalidator::Control {
   // Paints what is pending in the window now.
   void UpdateWindowNow();
 
-  // --- focus, capture (the parts the core needs) ----------------------------------
+  // --- input ------------------------------------------------------------------------
+  // The entry for events from outside the tree: DispatchEvent.
+  bool SendEvent(const MInputEvent& event);
+  // Routes the event (positions in window coordinates): mouse events to the
+  // capture chain or the child under the pointer, keys along the focus
+  // path, then the control's own turn; what nobody handled goes to the
+  // keyboard shortcuts, the root control list and the F1 help. Whether the
+  // event was handled. The router holds no lock while handlers run.
+  bool DispatchEvent(const MInputEvent& event) override;
+  // The core's state changes around the control's own handler: focus,
+  // capture, pressed flags and repaints before; releases, repaints and the
+  // click notifications (posted) after. PostProcessEvent answers `handled`.
+  void PreProcessEvent(const MInputEvent& event);
+  bool PostProcessEvent(const MInputEvent& event, bool handled);
+  // Window coordinates: the first visible child hit (of two overlapping,
+  // the earlier), or null; the innermost visible descendant hit, or this.
+  MControl* GetChildAt(int32_t x, int32_t y);
+  MControl* GetDeepestChildAt(int32_t x, int32_t y);
+  // Window coordinates: the style's hit test of the control.
+  bool HitTest(int32_t x, int32_t y) override;
+
+  // --- hover and capture --------------------------------------------------------------
+  // Window coordinates; the child under the point (null: looked up).
+  void UpdateHover(int32_t x, int32_t y, MControl* child);
+  void SetHoverChild(MControlBase* child);
+  // The control takes the mouse: every ancestor's captureChild leads down
+  // to it and the root captures the system's pointer.
+  void CaptureMouse();
+  // `parent`'s captureChild becomes `child`, and so on up to the root.
+  static void SetCaptureChild(MControlBase& parent, MControlBase* child);
+  // Clears the chain from the parent up and releases the system's pointer.
+  void ReleaseMouse();
+  static void ClearCaptureChain(MControlBase& control);
+  // Whether the control itself (not one below it) holds the mouse.
+  bool HasMouseCapture() const noexcept;
+
+  // --- focus --------------------------------------------------------------------------
   // Whether the focused control is this control or inside it.
   bool HasFocus() const noexcept;
-  // Gives the focus to the control (null: nobody).
-  void SetFocus();
-  // Moves the focus to the next control of the traversal ring that can take
-  // it; nobody has it when there is none.
-  void FocusNextControl();
+  // Tab stop, effectively enabled, accepting input and shown with a size;
+  // while the window is not yet shown, shown is not asked.
   bool CanTakeFocus();
-  bool HasMouseCapture() const noexcept;
-  void ReleaseMouse();
+  // Along the traversal ring: the first control that can take the focus;
+  // this control when the search comes round; null without a ring.
+  MControl* FindNextFocusable();
+  MControl* FindPreviousFocusable();
+  // Gives the control the focus when it can take it: the old focused
+  // control gets event 17, then this one event 16, whose dispatch result
+  // is answered (false when refused).
+  bool SetFocus();
+  // Focus to the next (previous) control that can take it; when none can
+  // and this one cannot either, nobody has the focus.
+  void FocusNextControl();
+  void FocusPreviousControl();
+  // NotifyHidden under the exclusive lock.
+  void NotifyHiddenRecursive();
+
+  // --- cursor -------------------------------------------------------------------------
+  // Control coordinates: shows the forced cursor, else the control's while
+  // the root has the system focus, else the arrow.
+  void UpdateCursor(int32_t x, int32_t y);
+  // The cursor of the deepest control under the pointer, when the pointer
+  // is over the window.
+  void UpdateCursorFromMouse();
+  void UpdateCursor() override { UpdateCursorFromMouse(); }
+  // Root-window coordinates of the pointer.
+  Point& GetCursorPosition(Point& point);
+  // Moves the pointer to the point (control coordinates); refused (false) in
+  // tablet mode.
+  bool SetCursorPosition(Point point);
+  // Screen coordinates of the control's top-left corner.
+  Point GetScreenPosition();
+  // Any thread: whether the plug-in runs in tablet mode (the plug-in layer
+  // installs it; none: not).
+  using TabletModeQuery = bool (*)() noexcept;
+  static std::atomic<TabletModeQuery> tabletModeQuery;
   // Lays out the whole window.
   void UpdateWindowLayout();
 
@@ -326,6 +398,12 @@ class MControl : public MControlBase, public MControlInvalidator::Control {
 
  private:
   bool DeleteChild(MControlBase* child);
+  // The final stage of the routing for an event nobody handled below.
+  bool FinishEvent(const MInputEvent& event, bool handled);
+  // The control's own turn: pre-processing, handler, post-processing.
+  bool OwnTurn(const MInputEvent& event);
+  // Event 11 or 12 at the pointer, with the modifiers of now.
+  void SendHoverEvent(uint32_t type);
   // Steps shared by DetectMinimalSize (minimal: the minimal sizes of what
   // the control holds) and GetSizeLimits (the current sizes): the outer
   // size the control needs.
@@ -335,6 +413,18 @@ class MControl : public MControlBase, public MControlInvalidator::Control {
   void LeaveRings() noexcept;
   void ClearFocusPath() noexcept;
 };
+
+// Restores the forced cursor a modal dialog saved (-1: none) and refreshes
+// the cursor of the foreground window.
+void RestoreCursorOverride(int32_t saved);
+
+// Posts a key-down shortcut: the first entry that matches (button bits
+// ignored) gets the record through the processor; false without a match.
+bool PostIfMatching(MOnKeyboardShortcut& shortcuts, MEventProcessor* processor,
+                    const MOnKeyboardShortcutParams& params);
+// Whether an entry of kind 0 matches the key with the modifiers as they are,
+// button bits included (the key-up test).
+bool MatchesWithButtons(MOnKeyboardShortcut& shortcuts, uint32_t key, uint32_t modifiers);
 
 // SetEnabled for each control in list order, each under its own lock.
 void SetControlsEnabled(const MList<MControl*>& controls, bool enabled);

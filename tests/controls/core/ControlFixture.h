@@ -106,7 +106,11 @@ class RecordingWindowSystem : public MNativeWindowSystem {
     MNativeWindowSystem::TrackMouseLeave(window, on);
   }
 
+  // The cursor objects of test styles have no image for the desktop.
+  void SetCursor(MControlBase*, MCursor& cursor) override { lastCursor = &cursor; }
+
   std::vector<MRect> windowRects;
+  MCursor* lastCursor = nullptr;
   std::vector<bool> captures;
   std::vector<bool> leaveTracking;
   uint32_t kind = 3;

@@ -157,7 +157,8 @@ TEST_F(ControlTest, DisablingOrHidingAPanelMovesTheFocusOutOfIt) {
     Probe* panel = new Probe(&window);
     Probe* inside = new Probe(panel);
     Probe* outside = new Probe(&window);
-    MakeWindow(window);
+    // Shown: hidden controls of a window being built could still take it.
+    backend->show(MakeWindow(window));
     window.RebuildTraversalList();
     inside->SetFocus();
     EXPECT_TRUE(panel->HasFocus());
