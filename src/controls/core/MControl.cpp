@@ -1,13 +1,22 @@
 #include "controls/core/MControl.h"
 
+#include "controls/core/MControlDialogs.h"
 #include "controls/core/MControlWindowBridge.h"
 #include "foundation/MEnumerations.h"
+#include "foundation/MTranslationTable.h"
 #include "foundation/threads/MERWLock.h"
 #include "foundation/threads/MEventProcessor.h"
 #include "graphics/MBitmap.h"
 #include "graphics/MDrawer.h"
 #include "graphics/base/MRenderer.h"
 #include "graphics/base/MStyle.h"
+#include "platform/system/file_system.h"
+#include "streams/MEncoding.h"
+#include "streams/MMemoryStream.h"
+#include "streams/MStdFileStream.h"
+#include "streams/module/MFile.h"
+#include "streams/module/MModuleInstance.h"
+#include "streams/module/MPath.h"
 #include "streams/xml/MXMLItem.h"
 #include "windowing/MWindowSystem.h"
 #include "windowing/MWindows.h"
@@ -309,19 +318,9 @@ void MControl::CollectHelpItems(MXMLItem&) {}
 
 bool MControl::HasHelpPage() { return false; }
 
-void MControl::ShowHelp(MControl*) {}
-
 void MControl::PostNotify() { changed.Post(MOnNotifyParams{nullptr, this}); }
 
 void MControl::Notify() { changed.Fire(MOnNotifyParams{nullptr, this}); }
-
-bool MControl::PreHandleEvent(MControl*, const MInputEvent&) { return false; }
-
-bool MControl::HandleInput(const MInputEvent&) { return false; }
-
-bool MControl::HandleEvent(const MInputEvent&) { return false; }
-
-bool MControl::RequestClose() { return true; }
 
 void MControl::OnCollapsedChanged() {}
 
@@ -405,18 +404,6 @@ MStdCursor MControl::GetCursor(int32_t x, int32_t y, MCursor*& custom) {
 
 void MControl::NotifyClosed() { closed.Fire(MOnNotifyParams{nullptr, this}); }
 
-uint32_t MControl::ShowModal(MControl*) { return 0; }
-
-void MControl::ShowModeless(MControl*) {}
-
-void MControl::BeginResize(int32_t, int32_t, uint8_t) {}
-
-void MControl::BeginMove(int32_t, int32_t) {}
-
-void MControl::Resize(int32_t width, int32_t height) { MControlBase::Resize(width, height); }
-
-uint8_t& MControl::HitTestBorder(uint8_t& zone, int32_t, int32_t) { return zone = 0; }
-
 bool MControl::OnFilesDropped(const MStringList& files) { return MControlBase::OnFilesDropped(files); }
 
 void MControl::OnTimer() {
@@ -425,10 +412,6 @@ void MControl::OnTimer() {
   Invalidate();
   UpdateWindowNow();
 }
-
-bool MControl::SaveState(MXMLItem&) { return false; }
-
-void MControl::LoadState(MXMLItem&) {}
 
 // --- the update rule ----------------------------------------------------------------------------
 
@@ -991,8 +974,10 @@ bool MControl::FinishEvent(const MInputEvent& event, bool handled) {
         }
       }
     }
-    if (flags.f1Help && type == kInputKeyDown && event.key == kKeyF1)
-      GetDeepestChildAt(event.x, event.y)->ShowHelp(nullptr);
+    if (flags.f1Help && type == kInputKeyDown && event.key == kKeyF1) {
+      MControl* deepest = GetDeepestChildAt(event.x, event.y);
+      deepest->ShowHelp(deepest);
+    }
   }
   if (!flags.exemptFromParentSwitch && root->flags.moveByCaption && type <= kInputMiddleDown) return true;
   return handled;
@@ -1056,6 +1041,9 @@ void MControl::PreProcessEvent(const MInputEvent& event) {
     case kInputSystemFocus: {
       MSynchronizationGuard guard(Lock(), kExclusive);
       flags.systemFocus = event.on;
+      // The window procedure reads the same state as the window-active flag
+      // to let mouse input into the window.
+      flags.windowActive = event.on;
       if (event.on) UpdateCursorFromMouse();
       return;
     }
@@ -1273,12 +1261,6 @@ void MControl::UpdateWindowNow() {
   MSynchronizationGuard guard(Lock(), kShared);
   if (!root->flags.laidOut) return;
   if (MWindowSystem* system = control_window::GetWindowSystem()) system->UpdateWindow(*root);
-}
-
-void MControl::UpdateWindowLayout() {
-  MSynchronizationGuard guard(Lock(), kExclusive);
-  { MLayoutSuspendGuard suspended(*this); }
-  flags.laidOut = true;
 }
 
 // --- geometry and sizing -------------------------------------------------------------------------
@@ -1521,17 +1503,6 @@ MRect& MControl::GetRootMonitorWorkArea(MRect& area) { return GetMonitorWorkArea
 
 // --- windows ------------------------------------------------------------------------------------
 
-void MControl::CloseWithResult(uint32_t result) {
-  MWindowSystem* system = control_window::GetWindowSystem();
-  if (root->flags.modal && system) {
-    system->EndModal(*root, result);
-  } else {
-    root->Close();
-  }
-}
-
-void MControl::Close() {}
-
 // --- handlers -----------------------------------------------------------------------------------
 
 void MControl::CloseByButton(MOnClickParams&) {
@@ -1572,4 +1543,809 @@ void SetControlsEnabled(const MList<MControl*>& controls, bool enabled) {
 
 void RefreshControlList(const MList<MControl*>& controls) {
   for (MControl* control : controls) control->Refresh();
+}
+
+// --- default input handling ---------------------------------------------------------------------
+
+namespace {
+
+constexpr uint32_t kKeyTab = 9;
+constexpr uint32_t kKeyEscape = 27;
+constexpr uint32_t kKeyLeft = 37;
+constexpr uint32_t kKeyUp = 38;
+constexpr uint32_t kKeyRight = 39;
+constexpr uint32_t kKeyDown = 40;
+constexpr uint32_t kShift = 64;
+constexpr uint32_t kKindLive = 2;
+
+bool IsArrow(uint32_t key) { return key >= kKeyLeft && key <= kKeyDown; }
+
+bool ResizesLive() {
+  uint32_t kind = 0;
+  if (MWindowSystem* system = control_window::GetWindowSystem()) system->GetKind(kind);
+  return (kind & kKindLive) != 0;
+}
+
+}  // namespace
+
+bool MControl::PreHandleEvent(MControl*, const MInputEvent& event) {
+  switch (event.type) {
+    case kInputLeftUp:
+      if (root != this || !EndWindowDrag(event.x, event.y)) return false;
+      HandleEvent(event);
+      return true;
+    case kInputMove:
+      if (root != this || !TrackWindowDrag(event.x, event.y)) return false;
+      HandleEvent(event);
+      return true;
+    case kInputKeyDown:
+    case kInputKeyUp:
+      // The shortcuts are the final stage's, where the focused control has
+      // seen its keys first.
+      UpdateCursorFromMouse();
+      return false;
+    default:
+      return false;
+  }
+}
+
+bool MControl::HandleInput(const MInputEvent& event) {
+  MSynchronizationGuard guard(Lock(), kShared);
+  if (root != this || event.type != kInputLeftDown) return false;
+  const int32_t x = event.x - windowPosition.x, y = event.y - windowPosition.y;
+  if (!flags.collapsed && !backgroundBitmap && (flags.resizableX || flags.resizableY)) {
+    uint8_t zone = 0;
+    if (HitTestBorder(zone, x, y) != 0) {
+      ClearCaptureChain(*this);
+      BeginResize(event.x, event.y, zone);
+      return true;
+    }
+  }
+  if (!CanDragWindow()) return false;
+  if (flags.moveByCaption && !IsInCaption(x, y)) return false;
+  ClearCaptureChain(*this);
+  BeginMove(event.x, event.y);
+  return true;
+}
+
+bool MControl::HandleEvent(const MInputEvent& event) {
+  MSynchronizationGuard guard(Lock(), kShared);
+  MControl& top = *GetRootControl();
+  switch (event.type) {
+    case kInputKeyDown:
+      if (event.key == kKeyTab) {
+        if ((event.modifiers & kShift) != 0) {
+          FocusPreviousControl();
+        } else {
+          FocusNextControl();
+        }
+        return true;
+      }
+      if (event.key == kKeyEscape) {
+        if (!top.flags.closeonescape) return false;
+        if (top.RequestClose()) top.Cancel();
+        return true;
+      }
+      if (event.key == kKeyLeft || event.key == kKeyUp) {
+        FocusPreviousControl();
+        return true;
+      }
+      if (event.key == kKeyRight || event.key == kKeyDown) {
+        FocusNextControl();
+        return true;
+      }
+      return false;
+    case kInputKeyUp:
+      return event.key == kKeyTab || IsArrow(event.key) || (event.key == kKeyEscape && top.flags.closeonescape);
+    case kInputSystemFocus:
+      if (!event.on && root == this) {
+        MSynchronizationGuard exclusive(Lock(), kExclusive);
+        if (coreFlags.closeWhenDeactivated && coreFlags.window && !HasOpenOwnedWindow()) CloseWithResult(kResultCancel);
+      }
+      return false;
+    default:
+      return false;
+  }
+}
+
+bool MControl::RequestClose() {
+  if (!coreFlags.askBeforeClosing) return true;
+  MControlDialogs* dialogs = GetControlDialogs();
+  // Nothing to ask with: the close goes ahead, as it would without the flag.
+  if (!dialogs) return true;
+  return dialogs->AskYesNo(this, MString(), TranslateText(MString("Are you sure you want to close the application?")));
+}
+
+void MControl::ShowHelp(MControl* control) {
+  if (root != this) {
+    GetRootControl()->ShowHelp(control);
+    return;
+  }
+  if (MControlDialogs* dialogs = GetControlDialogs()) dialogs->ShowHelpWindow(control ? *control : *this);
+}
+
+// --- window life cycle --------------------------------------------------------------------------
+
+void MControl::InitAsWindow(MControl* newOwner, const MString& title, bool applicationWindow, Point at, Point extent,
+                            uint32_t) {
+  if (!windowLock) windowLock = new MERWLock;
+  if (newOwner && newOwner->root->style) SetStyle(newOwner->root->style);
+  root = this;
+  flags.resizableX = flags.resizableY = true;
+  flags.topLevel = true;
+  if (controlType == MControlType::Empty || controlType == MControlType::NoBackground ||
+      controlType == MControlType::Control)
+    controlType = MControlType::Window;
+  if (captionType == MCaptionType::None) captionType = MCaptionType::Large;
+  position = at;
+  MStyle* style = GetStyle();
+  size = {std::max(style ? style->ScaleX(extent.x) : extent.x, 1),
+          std::max(style ? style->ScaleY(extent.y) : extent.y, 1)};
+  {
+    MSynchronizationGuard guard(Lock(), kExclusive);
+    flags.tabstop = false;
+    coreFlags.window = false;
+    caption = title;
+    if (MWindowSystem* system = control_window::GetWindowSystem())
+      system->CreateWindow(*this, caption, applicationWindow, position, size);
+    SetOwner(newOwner);
+    flags.windowCreated = true;
+  }
+  if (MWindows* context = MWindows::GetInstance()) context->AddWindow(this);
+  AddToRootWindowList(this);
+}
+
+void MControl::SetOwner(MControl* newOwner) {
+  MSynchronizationGuard guard(Lock(), kExclusive);
+  MControlBase* resolved = newOwner ? newOwner->root : nullptr;
+  if (resolved == owner) return;
+  if (owner) {
+    for (int32_t i = owner->ownedWindows.GetCount() - 1; i >= 0; --i)
+      if (owner->ownedWindows[i] == this) owner->ownedWindows.RemoveAt(i);
+  }
+  owner = resolved;
+  if (resolved) {
+    resolved->ownedWindows.Add(this);
+    SetStyleFrom(dynamic_cast<MControl*>(resolved));
+  }
+  if (MWindowSystem* system = control_window::GetWindowSystem())
+    system->SetParentWindow(*this, resolved, flags.parentedToOwner);
+}
+
+void MControl::SyncFromSystemWindow(bool applySize) {
+  MRect rect;
+  {
+    MSynchronizationGuard guard(Lock(), kShared);
+    MWindowSystem* system = control_window::GetWindowSystem();
+    if (!system) return;
+    system->GetWindowRect(rect, *this);
+  }
+  if (rect.IsEmpty()) return;
+  position = {rect.left, rect.top};
+  const Point extent{rect.right - rect.left + 1, rect.bottom - rect.top + 1};
+  if (!applySize) return;
+  if (flags.collapsed) {
+    if (collapsedSize == extent) return;
+    collapsedSize = extent;
+  } else {
+    SetSize({std::max(extent.x, minimalSize.x), std::max(extent.y, minimalSize.y)});
+  }
+  Update();
+}
+
+void MControl::OpenWindow() {
+  {
+    MSynchronizationGuard guard(Lock(), kExclusive);
+    flags.open = true;
+    flags.visible = true;
+  }
+  const bool laidOut = flags.laidOut;
+  {
+    MLayoutSuspendGuard suspended(*this);
+    SyncFromSystemWindow(true);
+  }
+  if (laidOut) {
+    Update();
+  } else {
+    UpdateWindowLayout();
+  }
+  {
+    MSynchronizationGuard guard(Lock(), kExclusive);
+    if (!focusedControl)
+      if (MControl* first = FindNextFocusable(); first && first != this) first->SetFocus();
+  }
+  if (MWindowSystem* system = control_window::GetWindowSystem()) system->ShowWindow(*this);
+  MList<MControlBase*> owned = ownedWindows;
+  for (MControlBase* each : owned) {
+    auto* window = dynamic_cast<MControl*>(each);
+    if (window && window->flags.open) window->OpenWindow();
+  }
+}
+
+namespace {
+
+// Steps 1 to 4 of both displays; answers whether there is a loop to run.
+void BeginDisplay(MControl& window, MControl* newOwner, bool modeless) {
+  const bool closeWhenDeactivated = window.coreFlags.closeWhenDeactivated;
+  {
+    MSynchronizationGuard guard(window.GetWindowLock(), MERWLock::kExclusive);
+    if (newOwner != MControl::KeepOwner()) window.SetOwner(newOwner);
+    window.coreFlags.window = true;
+    window.flags.modeless = modeless;
+    window.flags.modal = !modeless;
+    window.coreFlags.closeWhenDeactivated = false;
+    window.modalResult = 0;
+  }
+  {
+    MSynchronizationGuard guard(window.GetWindowLock(), MERWLock::kShared);
+    window.OpenWindow();
+    window.ActivateWindow();
+  }
+  if (closeWhenDeactivated) window.coreFlags.closeWhenDeactivated = true;
+}
+
+}  // namespace
+
+uint32_t MControl::ShowModal(MControl* newOwner) {
+  BeginDisplay(*this, newOwner, false);
+  // The lock is not held here: other windows and the invalidator work on.
+  if (MWindowSystem* system = control_window::GetWindowSystem()) system->RunModalLoop(*this);
+  {
+    MSynchronizationGuard guard(Lock(), kExclusive);
+    coreFlags.window = false;
+    flags.open = false;
+    flags.modal = false;
+  }
+  {
+    MSynchronizationGuard guard(Lock(), kShared);
+    CloseWindow();
+    if (auto* ownerWindow = dynamic_cast<MControl*>(owner)) {
+      ownerWindow->modalResult = 0;
+      ownerWindow->ActivateWindow();
+    }
+  }
+  return modalResult;
+}
+
+void MControl::ShowModeless(MControl* newOwner) { BeginDisplay(*this, newOwner, true); }
+
+void MControl::CloseWithResult(uint32_t result) {
+  MControl& window = *GetRootControl();
+  MSynchronizationGuard guard(Lock(), kExclusive);
+  if (!window.coreFlags.window) {
+    window.Close();
+  } else if (window.flags.modeless) {
+    window.modalResult = result;
+    window.Close();
+  } else if (MWindowSystem* system = control_window::GetWindowSystem()) {
+    system->EndModal(window, result);
+  } else if (window.modalResult == 0) {
+    window.modalResult = result;
+  }
+}
+
+void MControl::Cancel() {
+  MControl& window = *GetRootControl();
+  MList<MControlBase*> owned = window.ownedWindows;
+  for (MControlBase* each : owned)
+    if (auto* ownedWindow = dynamic_cast<MControl*>(each)) ownedWindow->Cancel();
+  window.CloseWithResult(kResultCancel);
+}
+
+void MControl::Close() {
+  MSynchronizationGuard guard(Lock(), kExclusive);
+  MList<MControlBase*> owned = ownedWindows;
+  for (MControlBase* each : owned) each->Close();
+  if (!flags.visible) return;
+  CloseWindow();
+  flags.open = false;
+  if (auto* ownerWindow = dynamic_cast<MControl*>(owner)) ownerWindow->ActivateWindow();
+  NotifyClosed();
+}
+
+void MControl::CloseWindow() {
+  MSynchronizationGuard guard(Lock(), kExclusive);
+  coreFlags.window = false;
+  if (root == this && flags.autosavestate && !(coreFlags.saveOnlyOnOK && modalResult > 1)) SaveStateFile();
+  MList<MControlBase*> owned = ownedWindows;
+  for (MControlBase* each : owned)
+    if (auto* ownedWindow = dynamic_cast<MControl*>(each)) ownedWindow->CloseWindow();
+  ReleaseMouse();
+  if (MWindowSystem* system = control_window::GetWindowSystem()) system->HideWindow(*this);
+  flags.visible = false;
+  NotifyHidden();
+}
+
+void MControl::UpdateWindowLayout() {
+  MSynchronizationGuard guard(Lock(), kExclusive);
+  flags.laidOut = false;
+  bool loadedNow = false;
+  if (flags.autosavestate && !coreFlags.stateLoaded) {
+    LoadStateFile();
+    coreFlags.stateLoaded = true;
+    loadedNow = true;
+  }
+  MStyle* style = GetStyle();
+  if (flags.collapsed && style) {
+    int32_t w = 0, h = 0;
+    style->GetCollapsedSize(*this, w, h);
+    collapsedSize = {w, h};
+  }
+  RebuildTraversalList();
+  if (!coreFlags.sizesAdapted) {
+    UpdateAdaptSizeLimits();
+    coreFlags.sizesAdapted = true;
+  }
+  if (flags.autodetectminimalsize && !coreFlags.minimalSizeDetected) {
+    ApplyStyleDefaultSizes();
+    DetectMinimalSize();
+    coreFlags.minimalSizeDetected = true;
+    const uint8_t directions = GetPlasticDirections();
+    flags.resizableX = (directions & 1) != 0;
+    flags.resizableY = (directions & 2) != 0;
+  }
+  flags.laidOut = true;
+  // Windows stay rectangular unless a style gives them a shape.
+  if (style) style->UpdateWindowShape(*this);
+  UpdateStyleRecursive();
+  if (flags.movetoscreencenter) {
+    if (!(loadedNow && coreFlags.placementRestored)) CenterOnMonitor();
+    flags.movetoscreencenter = false;
+  }
+  Invalidate();
+  UpdateCursorFromMouse();
+}
+
+void MControl::UpdateAdaptSizeLimits() {
+  for (MControlBase* child : children)
+    if (auto* control = dynamic_cast<MControl*>(child)) control->UpdateAdaptSizeLimits();
+  if (flags.adaptsize) GetSizeLimits();
+}
+
+void MControl::ApplyStyleDefaultSizes() {
+  MSynchronizationGuard guard(Lock(), kExclusive);
+  if (flags.layoutPlaced && coreFlags.sizeFromStyle) {
+    int32_t w = 0, h = 0;
+    if (MStyle* style = GetStyle()) style->GetDefaultSize(*this, w, h);
+    size = {w, h};
+  }
+  for (MControlBase* child : children)
+    if (auto* control = dynamic_cast<MControl*>(child)) control->ApplyStyleDefaultSizes();
+}
+
+void MControl::CenterOnMonitor() {
+  MSynchronizationGuard guard(Lock(), kShared);
+  MRect area;
+  GetMonitorWorkArea(area, owner ? owner : this);
+  if (area.IsEmpty()) return;
+  const Point at{(area.left + area.right) / 2 - GetCurrentWidth() / 2,
+                 (area.top + area.bottom) / 2 - GetCurrentHeight() / 2};
+  position = at;
+  if (MWindowSystem* system = control_window::GetWindowSystem()) system->SetWindowPosition(*this, at);
+}
+
+// --- moving and resizing ------------------------------------------------------------------------
+
+bool MControl::IsInCaption(int32_t x, int32_t y) {
+  MSynchronizationGuard guard(Lock(), kShared);
+  MStyle* style = GetStyle();
+  return style && style->IsInCaption(*this, x, y);
+}
+
+uint8_t& MControl::HitTestBorder(uint8_t& zone, int32_t x, int32_t y) {
+  MSynchronizationGuard guard(Lock(), kShared);
+  zone = 0;
+  MWindowSystem* system = control_window::GetWindowSystem();
+  if (flags.collapsed || backgroundBitmap || (!flags.resizableX && !flags.resizableY) ||
+      (system && system->IsWindowMaximized(*this)))
+    return zone;
+  const int32_t w = GetCurrentWidth(), h = GetCurrentHeight(), g = borderGrabWidth;
+  const int32_t band = std::min(x, w - x) <= 4 * g && std::min(y, h - y) <= 4 * g ? 4 * g : g;
+  if (flags.resizableX) {
+    if (x > w - band) {
+      zone |= 2;
+    } else if (x < band && !flags.attachedToHost) {
+      zone |= 1;
+    }
+  }
+  if (flags.resizableY) {
+    if (y > h - band) {
+      zone |= 8;
+    } else if (y < band && !flags.attachedToHost) {
+      zone |= 4;
+    }
+  }
+  // The border band under a child belongs to the child.
+  if (zone != 0 && GetChildAt(x + windowPosition.x, y + windowPosition.y)) zone = 0;
+  return zone;
+}
+
+void MControl::ComputeResizeRect(int32_t x, int32_t y) {
+  auto axis = [](uint8_t zone, uint8_t low, uint8_t high, int32_t at, int32_t origin, int32_t length, int32_t minimum,
+                 int32_t maximum, bool resizable, int32_t& start, int32_t& extent) {
+    if (zone & low) {
+      start = origin + at;
+      extent = length - at;
+      if (extent < minimum) {
+        // The opposite edge stays.
+        extent = minimum;
+        start = origin + length - minimum;
+      }
+    } else if (zone & high) {
+      start = origin;
+      extent = at;
+    } else {
+      start = origin;
+      extent = length;
+    }
+    extent = std::max(minimum, std::min(resizable ? maximum : minimum, extent));
+  };
+  axis(resizeZone, 1, 2, x, position.x, size.x, minimalSize.x, maximalSize.x, flags.resizableX, dragRect[0],
+       dragRect[2]);
+  axis(resizeZone, 4, 8, y, position.y, size.y, minimalSize.y, maximalSize.y, flags.resizableY, dragRect[1],
+       dragRect[3]);
+}
+
+void MControl::BeginMove(int32_t x, int32_t y) {
+  MSynchronizationGuard guard(Lock(), kExclusive);
+  MWindowSystem* system = control_window::GetWindowSystem();
+  if (system && system->IsWindowMaximized(*this)) return;
+  if (system) {
+    MRect rect;
+    system->GetWindowRect(rect, *this);
+    if (!rect.IsEmpty()) position = {rect.left, rect.top};
+  }
+  dragRect[0] = x;
+  dragRect[1] = y;
+  flags.moving = true;
+  flags.mouseTracking = true;
+  coreFlags.dragging = true;
+  CaptureMouse();
+}
+
+void MControl::BeginResize(int32_t x, int32_t y, uint8_t zone) {
+  MSynchronizationGuard guard(Lock(), kExclusive);
+  MWindowSystem* system = control_window::GetWindowSystem();
+  if (system && system->IsWindowMaximized(*this)) return;
+  if (system) {
+    MRect rect;
+    system->GetWindowRect(rect, *this);
+    if (!rect.IsEmpty()) position = {rect.left, rect.top};
+  }
+  resizeZone = zone;
+  ComputeResizeRect(x, y);
+  if (!ResizesLive()) DrawDragFrame();
+  flags.mouseTracking = true;
+  coreFlags.dragging = true;
+  CaptureMouse();
+}
+
+namespace {
+
+// The resize rectangle applied: a window in a host only changes its size.
+void ApplyDragRect(MControl& window) {
+  if (window.flags.attachedToHost) {
+    window.SetSize({window.dragRect[2], window.dragRect[3]});
+  } else {
+    window.SetWindowRect({window.dragRect[0], window.dragRect[1], window.dragRect[0] + window.dragRect[2] - 1,
+                          window.dragRect[1] + window.dragRect[3] - 1});
+  }
+}
+
+}  // namespace
+
+bool MControl::TrackWindowDrag(int32_t x, int32_t y) {
+  MSynchronizationGuard guard(Lock(), kShared);
+  if (!flags.moving && resizeZone == 0) return false;
+  MSynchronizationGuard exclusive(Lock(), kExclusive);
+  if (flags.moving) {
+    if (MWindowSystem* system = control_window::GetWindowSystem())
+      system->SetWindowPosition(*this, {x - dragRect[0] + position.x, y - dragRect[1] + position.y});
+    return true;
+  }
+  if (!ResizesLive()) {
+    EraseDragFrame();
+    ComputeResizeRect(x, y);
+    DrawDragFrame();
+  } else {
+    ComputeResizeRect(x, y);
+    ApplyDragRect(*this);
+  }
+  return true;
+}
+
+bool MControl::EndWindowDrag(int32_t x, int32_t y) {
+  MSynchronizationGuard guard(Lock(), kExclusive);
+  if (flags.moving) {
+    flags.moving = false;
+    flags.mouseTracking = false;
+    coreFlags.dragging = false;
+    ReleaseMouse();
+    return true;
+  }
+  if (resizeZone == 0) return false;
+  if (!ResizesLive()) EraseDragFrame();
+  ComputeResizeRect(x, y);
+  ApplyDragRect(*this);
+  Invalidate();
+  UpdateWindowNow();
+  resizeZone = 0;
+  flags.mouseTracking = false;
+  coreFlags.dragging = false;
+  ReleaseMouse();
+  return true;
+}
+
+void MControl::DrawDragFrame() {
+  MWindowSystem* system = control_window::GetWindowSystem();
+  if (!system || coreFlags.frameShown) return;
+  system->DrawDragFrame(nullptr, dragRect[0], dragRect[1], dragRect[2], dragRect[3]);
+  coreFlags.frameShown = true;
+}
+
+void MControl::EraseDragFrame() {
+  MWindowSystem* system = control_window::GetWindowSystem();
+  if (!system || !coreFlags.frameShown) return;
+  // Drawing the same frame again inverts it back.
+  system->DrawDragFrame(nullptr, dragRect[0], dragRect[1], dragRect[2], dragRect[3]);
+  coreFlags.frameShown = false;
+}
+
+void MControl::SetWindowRect(const MRect& rect) {
+  MSynchronizationGuard guard(Lock(), kShared);
+  if (MWindowSystem* system = control_window::GetWindowSystem()) system->SetWindowRect(*this, rect);
+}
+
+void MControl::Maximize() {
+  MSynchronizationGuard guard(Lock(), kExclusive);
+  if (!flags.resizableX && !flags.resizableY) return;
+  if (MWindowSystem* system = control_window::GetWindowSystem()) {
+    system->SetMouseCapture(this, false);
+    system->MaximizeWindow(*this);
+  }
+  resizeZone = 0;
+  flags.moving = false;
+}
+
+void MControl::Resize(int32_t width, int32_t height) {
+  MSynchronizationGuard guard(Lock(), kExclusive);
+  if (size == Point{width, height}) return;
+  if (!flags.collapsed) {
+    MLayoutSuspendGuard suspended(*this);
+    SetSize({std::max(width, minimalSize.x), std::max(height, minimalSize.y)});
+  }
+  if (root->flags.laidOut) Update();
+}
+
+// --- modal windows and activation ---------------------------------------------------------------
+
+MControl* MControl::FindModalOwnedWindow(MControlBase& window) {
+  MSynchronizationGuard guard(window.GetWindowLock(), kShared);
+  for (MControlBase* each : window.ownedWindows) {
+    auto* owned = dynamic_cast<MControl*>(each);
+    if (!owned) continue;
+    if (owned->flags.modal && owned->IsEffectivelyVisible()) return owned;
+    if (MControl* found = FindModalOwnedWindow(*owned)) return found;
+  }
+  return nullptr;
+}
+
+MControl* MControl::FindInnermostModalWindow(MControlBase& window) {
+  MControl* last = nullptr;
+  for (MControl* found = FindModalOwnedWindow(window); found; found = FindModalOwnedWindow(*found)) last = found;
+  return last;
+}
+
+MControlBase* MControl::GetTopModalWindow() {
+  MSynchronizationGuard guard(Lock(), kShared);
+  MControlBase* window = root;
+  while (!window->flags.modal && window->owner) window = window->owner;
+  return FindInnermostModalWindow(*window);
+}
+
+void MControl::ActivateWindow() {
+  MSynchronizationGuard guard(Lock(), kShared);
+  MControlBase* top = GetTopModalWindow();
+  if (MWindowSystem* system = control_window::GetWindowSystem()) system->ActivateWindow(top ? *top->root : *root);
+}
+
+void MControl::AttachToParentWindow(uint64_t host) {
+  if (MWindowSystem* system = control_window::GetWindowSystem()) system->AttachToParentWindow(*this, host);
+  flags.attachedToHost = host != 0;
+}
+
+bool MControl::IsWindowVisible() { return control_window::IsWindowVisible(*root); }
+
+bool MControl::HasOpenOwnedWindow() {
+  MSynchronizationGuard guard(Lock(), kShared);
+  for (MControlBase* each : ownedWindows) {
+    auto* owned = dynamic_cast<MControl*>(each);
+    if (owned && owned->coreFlags.window && owned->IsEffectivelyVisible()) return true;
+  }
+  return false;
+}
+
+// --- saved state --------------------------------------------------------------------------------
+
+namespace {
+
+constexpr int64_t kMaxStateFileSize = 1 << 20;
+
+MString Flag(bool on) { return MString(on ? "1" : "0"); }
+
+// A decimal attribute saturated to 32 bits.
+int32_t ReadInt(MXMLItem& item, const char* name, int32_t defaultValue) {
+  const MString text = item.GetAttributeOrDefault(MString(name), MString::FromInteger(defaultValue));
+  const int64_t value = MString::ToInteger(text, 10);
+  return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+// An id that names a file of its own in the data folder, and nothing else.
+bool IsPlainFileName(const MString& id) {
+  const int32_t length = id.GetLength();
+  if (length == 0 || id == MString(".") || id == MString("..")) return false;
+  for (int32_t i = 0; i < length; ++i) {
+    const uint32_t c = id[i];
+    if (c < 0x20 || c == 0x7F || c == '/' || c == '\\') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool MControl::SaveState(MXMLItem& item) {
+  MSynchronizationGuard guard(Lock(), kShared);
+  bool answer = false;
+  if (flags.collapsable) {
+    item.SetAttribute(MString("collapsed"), Flag(flags.collapsed));
+    answer = true;
+  }
+  for (MObject* object : ownedObjects) {
+    auto* button = dynamic_cast<MCaptionButtonInfo*>(object);
+    if (button && button->IsSwitchable())
+      item.SetAttribute(button->GetCaptionButtonName(), Flag(button->IsSwitchedOn()));
+  }
+  if (root == this) {
+    if (flags.savewindowpos) {
+      item.SetIntAttribute(MString("windowposx"), position.x);
+      item.SetIntAttribute(MString("windowposy"), position.y);
+      answer = true;
+    }
+    if (flags.savewindowsize) {
+      MWindowSystem* system = control_window::GetWindowSystem();
+      if (system && system->IsWindowMaximized(*this)) {
+        item.SetAttribute(MString("maximized"), MString("1"));
+      } else {
+        item.RemoveAttribute(MString("maximized"));
+        item.SetIntAttribute(MString("windowsizex"), size.x);
+        item.SetIntAttribute(MString("windowsizey"), size.y);
+      }
+    }
+  }
+  if (flags.savesubcontrolstate) {
+    for (MControlBase* child : children) {
+      auto* control = dynamic_cast<MControl*>(child);
+      if (!control || !control->flags.enablesavestate) continue;
+      MXMLItem* sub = item.GetOrAddSubItem(control->id);
+      if (control->SaveState(*sub)) {
+        answer = true;
+      } else {
+        MXMLItem::Delete(sub);
+      }
+    }
+  }
+  return answer;
+}
+
+void LoadCaptionButtonState(MCaptionButtonInfo& button, MXMLItem& item) {
+  if (!button.IsSwitchable()) return;
+  const bool current = button.IsSwitchedOn();
+  const MString text = item.GetAttributeOrDefault(button.GetCaptionButtonName(), Flag(current));
+  const bool on = MString::ToInteger(text, 10) != 0;
+  if (on != current) button.SetSwitchedOn(on);
+}
+
+void MControl::LoadState(MXMLItem& item) {
+  MSynchronizationGuard guard(Lock(), kExclusive);
+  if (flags.collapsable) SetCollapsed(ReadInt(item, "collapsed", flags.collapsed ? 1 : 0) != 0);
+  if (flags.savesubcontrolstate)
+    for (MObject* object : ownedObjects)
+      if (auto* button = dynamic_cast<MCaptionButtonInfo*>(object)) LoadCaptionButtonState(*button, item);
+  if (root == this && (flags.savewindowpos || flags.savewindowsize))
+    [&] {
+      if (ReadInt(item, "maximized", 0) != 0) {
+        Maximize();
+        coreFlags.placementRestored = true;
+        return;
+      }
+      if (ReadInt(item, "windowposx", INT32_MAX) == INT32_MAX) return;
+      int64_t x = ReadInt(item, "windowposx", position.x);
+      int64_t y = ReadInt(item, "windowposy", position.y);
+      if (!coreFlags.minimalSizeDetected) DetectMinimalSize();
+      // A size below the minimal one (or below 1) is no size to restore.
+      int64_t w = std::max({ReadInt(item, "windowsizex", size.x), minimalSize.x, 1});
+      int64_t h = std::max({ReadInt(item, "windowsizey", size.y), minimalSize.y, 1});
+      MWindowSystem* system = control_window::GetWindowSystem();
+      if (!system) return;
+      const MWindowSystem::Point centre{int32_t((2 * x + w - 1) / 2), int32_t((2 * y + h - 1) / 2)};
+      MRect area;
+      system->GetMonitorWorkArea(area, &centre);
+      if (area.IsEmpty()) return;
+      const int64_t W = int64_t(area.right) - area.left + 1, H = int64_t(area.bottom) - area.top + 1;
+      if (x < -W || y < -H || x + w - 1 >= 2 * W || y + h - 1 >= 2 * H) return;
+      if (x + w - 1 > area.right) x -= x + w - 1 - area.right;
+      if (x < area.left) x = area.left;
+      if (y + h - 1 > area.bottom) y -= y + h - 1 - area.bottom;
+      if (y < area.top) y = area.top;
+      x = std::max<int64_t>(x, 0);
+      y = std::max<int64_t>(y, 0);
+      position = {int32_t(x), int32_t(y)};
+      size = {int32_t(std::min(w, W)), int32_t(std::min(h, H))};
+      if (flags.collapsed)
+        if (MStyle* style = GetStyle()) {
+          int32_t cw = 0, ch = 0;
+          style->GetCollapsedSize(*this, cw, ch);
+          collapsedSize = {cw, ch};
+        }
+      SetWindowRect({position.x, position.y, position.x + GetCurrentWidth() - 1, position.y + GetCurrentHeight() - 1});
+      coreFlags.placementRestored = true;
+    }();
+  if (!flags.savesubcontrolstate) return;
+  for (MControlBase* child : children) {
+    auto* control = dynamic_cast<MControl*>(child);
+    if (!control || !control->flags.enablesavestate) continue;
+    // Element names match without regard to case.
+    if (item.HasSubItem(control->id)) control->LoadState(*item.GetSubItem());
+  }
+}
+
+MString MControl::GetStateFilePath() {
+  MSynchronizationGuard guard(Lock(), kShared);
+  const MString name = root->id;
+  if (!IsPlainFileName(name)) return MString();
+  MModule* module = nullptr;
+  if (MWindows* context = MWindows::GetInstance()) module = context->GetModule();
+  if (!module) module = GetModuleInstance();
+  if (!module) return MString();
+  return JoinPath(module->GetOwnDataPath(), name + MString(".winstate"));
+}
+
+void MControl::SaveStateFile() {
+  try {
+    const MString path = GetStateFilePath();
+    if (path.IsEmpty()) return;
+    MXMLItem item(MString("ControlState"));
+    {
+      MSynchronizationGuard guard(Lock(), kShared);
+      GetRootControl()->SaveState(item);
+    }
+    MMemoryStream stream;
+    item.Save(stream, true, MString("utf-8"));
+    const int64_t length = stream.GetSize();
+    stream.Seek(0, 0);
+    const uint8_t* data = length > 0 ? stream.GetCurrentData() : nullptr;
+    const MString folder = MFile::NormalizePath(JoinPath(path, MString("..")));
+    if (!MFile::DirectoryExists(folder)) MFile::CreatePath(folder);
+    // A new file beside the old one, renamed over it once written whole:
+    // a crash or a full disk leaves the old state.
+    vellisant::platform::replace_file_contents(ToUTF8String(path), data, std::size_t(length));
+  } catch (const MException&) {
+    // The window closes normally without its state.
+  }
+}
+
+void MControl::LoadStateFile() {
+  MSynchronizationGuard guard(Lock(), kExclusive);
+  try {
+    const MString path = GetStateFilePath();
+    if (path.IsEmpty() || !MFile::Exists(path) || MFile::IsFolder(path)) return;
+    MStdFileStream file(path, MStdFileStream::kRead);
+    if (file.GetSize() > kMaxStateFileSize) return;
+    MXMLItem item(MString("ControlState"));
+    // A document that does not parse throws: nothing of it is applied.
+    if (!item.Load(file)) return;
+    GetRootControl()->LoadState(item);
+  } catch (const MException&) {
+    // The window keeps its state.
+  }
 }

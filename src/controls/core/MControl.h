@@ -46,6 +46,12 @@ class MCaptionButtonInfo {
  public:
   virtual bool IsCaptionButtonVisible() const = 0;
   virtual MString GetHelp() const = 0;
+  // A switchable button keeps its on/off state in the control state under
+  // its name; others have none.
+  virtual bool IsSwitchable() const { return false; }
+  virtual MString GetCaptionButtonName() const { return MString(); }
+  virtual bool IsSwitchedOn() const { return false; }
+  virtual void SetSwitchedOn(bool) {}
 
  protected:
   ~MCaptionButtonInfo() = default;
@@ -112,16 +118,22 @@ class MControl : public MControlBase, public MControlInvalidator::Control {
   // 15 to 17: help (false, nothing here).
   virtual void CollectHelpItems(MXMLItem& help);
   virtual bool HasHelpPage();
+  // A control hands it to its root; the root opens the help window for
+  // `control` through the dialog seam.
   virtual void ShowHelp(MControl* control);
   // 18: any thread: queues the change notification for the GUI thread;
   // nothing without handlers. 19: fires it at once.
   virtual void PostNotify();
   virtual void Notify();
-  // 20 to 22: whether the event was used (not here).
+  // 20 to 22: whether the event was used. PreHandleEvent: a root feeds a
+  // move or release to its window drag; keys refresh the cursor.
+  // HandleEvent: Tab and arrows move the focus, Escape cancels where
+  // configured, a deactivated pop-up ends with 2.
   virtual bool PreHandleEvent(MControl* child, const MInputEvent& event);
   virtual bool HandleInput(const MInputEvent& event);
   virtual bool HandleEvent(const MInputEvent& event);
-  // 23: whether the window may close (yes here).
+  // 23: whether the window may close: without ask-before-closing yes, else
+  // the user's answer to the question.
   bool RequestClose() override;
   // 24: empty; after every change of the collapsed flag.
   virtual void OnCollapsedChanged();
@@ -138,19 +150,29 @@ class MControl : public MControlBase, public MControlInvalidator::Control {
   virtual MStdCursor GetCursor(int32_t x, int32_t y, MCursor*& custom);
   // 29: fires the closed notification at once.
   virtual void NotifyClosed();
-  // 30 to 35: windows.
+  // 30 to 35: windows. ShowModal opens the window over the owner (null:
+  // none; KeepOwner(): the current one), runs the modal loop without the
+  // window lock and answers the modal result; ShowModeless returns at once.
   virtual uint32_t ShowModal(MControl* owner);
   virtual void ShowModeless(MControl* owner);
+  // Window coordinates; nothing for a maximized window.
   virtual void BeginResize(int32_t x, int32_t y, uint8_t zone);
   virtual void BeginMove(int32_t x, int32_t y);
+  // The size raised to the minimal size, then the window re-laid out;
+  // nothing when unchanged or collapsed.
   void Resize(int32_t width, int32_t height) override;
-  // Bits 1 left, 2 right, 4 top, 8 bottom (none here).
+  // Control coordinates; bits 1 left, 2 right, 4 top, 8 bottom of a root's
+  // border band, none where a child lies.
   virtual uint8_t& HitTestBorder(uint8_t& zone, int32_t x, int32_t y);
   // 36: handed to the parent; false without one.
   bool OnFilesDropped(const MStringList& files) override;
   // 37: when the window is laid out, repaints the control at once.
   void OnTimer() override;
-  // 38, 39: saved state (nothing here; true when something was written).
+  // 38, 39: saved state. SaveState writes the collapsed flag, the
+  // switchable caption buttons, a root's placement and the children's
+  // sub-items (dropped again when a child writes nothing that counts);
+  // true when something that counts was written. LoadState restores them,
+  // a root's placement only when it lies near the monitor's work area.
   virtual bool SaveState(MXMLItem& item);
   virtual void LoadState(MXMLItem& item);
 
@@ -329,16 +351,75 @@ class MControl : public MControlBase, public MControlInvalidator::Control {
   // installs it; none: not).
   using TabletModeQuery = bool (*)() noexcept;
   static std::atomic<TabletModeQuery> tabletModeQuery;
-  // Lays out the whole window.
+  // Lays out the whole window: the state file once, collapsed size,
+  // traversal ring, adapted sizes, minimal sizes once, shape, style data,
+  // centring once, repaint and cursor.
   void UpdateWindowLayout();
 
   // --- windows ----------------------------------------------------------------------
-  // Ends a modal window with the result, or closes a modeless one.
+  // The owner argument of ShowModal and ShowModeless that keeps the owner.
+  static MControl* KeepOwner() noexcept { return reinterpret_cast<MControl*>(~uintptr_t(0)); }
+  // Makes the control a top-level window with a hidden system window.
+  void InitAsWindow(MControl* owner, const MString& title, bool applicationWindow, Point at, Point extent,
+                    uint32_t option = 0);
+  // The owner's root window owns this one (null: none).
+  void SetOwner(MControl* newOwner);
+  // Position (and with applySize the size) from the system window.
+  void SyncFromSystemWindow(bool applySize);
+  // Lays out, focuses, shows the window and reopens its open owned windows.
+  void OpenWindow();
+  // Ends a modal window with the result (the first result holds), or
+  // closes a window that is not modal.
   void CloseWithResult(uint32_t result);
-  void Cancel() { CloseWithResult(kResultCancel); }
-  // Whether the window may be moved by mouse now.
-  bool CanDragWindow() const noexcept { return flags.draggable && !coreFlags.moveBlocked; }
+  // Cancels the owned windows, then this one with result 2.
+  void Cancel();
+  // Closes the owned windows for good, then hides this one, clears its open
+  // flag and fires the closed notification.
   void Close() override;
+  // Hides the window and its owned windows (which stay open for a reopen),
+  // saving the state file where configured.
+  void CloseWindow();
+  // Whether the window may be moved by mouse now.
+  bool CanDragWindow() const noexcept { return flags.draggable && !flags.attachedToHost && !coreFlags.moveBlocked; }
+  // Control coordinates: the style's caption test.
+  bool IsInCaption(int32_t x, int32_t y);
+  // dragRect from resizeZone for the pointer (window coordinates).
+  void ComputeResizeRect(int32_t x, int32_t y);
+  // The pointer moved or was released during a move or resize; whether it
+  // was one.
+  bool TrackWindowDrag(int32_t x, int32_t y);
+  bool EndWindowDrag(int32_t x, int32_t y);
+  void DrawDragFrame();
+  void EraseDragFrame();
+  // Screen rectangle, inclusive.
+  void SetWindowRect(const MRect& rect);
+  void Maximize();
+  // The innermost open modal window owned (depth first) by the window.
+  static MControl* FindModalOwnedWindow(MControlBase& window);
+  static MControl* FindInnermostModalWindow(MControlBase& window);
+  MControlBase* GetTopModalWindow() override;
+  // Activates the window, or the innermost modal window above it.
+  void ActivateWindow() override;
+  // Into the host's window (0: back to the desktop).
+  void AttachToParentWindow(uint64_t host);
+  bool IsWindowVisible();
+  // Whether an owned window is shown as a window, visible and sized.
+  bool HasOpenOwnedWindow();
+  // Children first: every control with adaptsize recomputes its limits.
+  void UpdateAdaptSizeLimits();
+  // Parents first: layout-placed controls that take their size from the
+  // style get the style's default size.
+  void ApplyStyleDefaultSizes();
+  // Centres the window on its owner's monitor (without one: its own).
+  void CenterOnMonitor();
+  // The control state file of the window: "<root id>.winstate" in the
+  // module's own data folder; empty (no file) for an id that is not a
+  // plain file name. Saving replaces the file whole; loading reads at most
+  // 1 MiB and applies nothing of a file that does not parse. Errors are
+  // swallowed: the window keeps its state.
+  MString GetStateFilePath();
+  void SaveStateFile();
+  void LoadStateFile();
 
   // --- handlers ---------------------------------------------------------------------
   // The caption's Close button: RequestClose, then Cancel.
@@ -389,6 +470,9 @@ class MControl : public MControlBase, public MControlInvalidator::Control {
     bool dragging = false;
     bool stateLoaded = false;
     bool placementRestored = false;
+    bool sizesAdapted = false;
+    bool saveOnlyOnOK = false;
+    bool frameShown = false;  // the drag frame is on the screen
   } coreFlags;
 
  protected:
@@ -413,6 +497,9 @@ class MControl : public MControlBase, public MControlInvalidator::Control {
   void LeaveRings() noexcept;
   void ClearFocusPath() noexcept;
 };
+
+// A switchable caption button's state from the item: non-zero is on.
+void LoadCaptionButtonState(MCaptionButtonInfo& button, MXMLItem& item);
 
 // Restores the forced cursor a modal dialog saved (-1: none) and refreshes
 // the cursor of the foreground window.

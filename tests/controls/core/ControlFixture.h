@@ -80,8 +80,14 @@ class RecordingStyle : public TestStyle {
   }
   int32_t ProcessEvent(MControlBase&, const MInputEvent&) override { return consumeEvents ? 1 : 0; }
 
+  void GetCollapsedSize(const MControlBase&, int32_t& width, int32_t& height) override {
+    width = collapsed.x;
+    height = collapsed.y;
+  }
+
   int32_t captionHeight = 0;
   bool consumeEvents = false;
+  MControlBase::Point collapsed;  // the collapsed size of every control
 
   RecordingRenderer* recorder;
   std::vector<MControlBase*> captionReleases;
@@ -169,7 +175,10 @@ class ControlTest : public ::testing::Test {
     const uint64_t id = backend->create_window(params);
     system->BindWindow(rootControl, id);
     rootControl.flags.windowCreated = true;
-    // The rectangles of a layout pass, also for a window laid out later.
+    // Sizes as the first layout pass left them; later passes only refresh
+    // the rectangles, also for a window laid out later.
+    rootControl.coreFlags.minimalSizeDetected = true;
+    rootControl.coreFlags.sizesAdapted = true;
     rootControl.flags.laidOut = true;
     rootControl.UpdateStyleRecursive();
     rootControl.flags.laidOut = laidOut;

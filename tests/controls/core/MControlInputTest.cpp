@@ -390,10 +390,10 @@ TEST_F(InputTest, SystemFocusFollowsEvent18) {
   event.type = kInputSystemFocus;
   event.on = true;
   root.SendEvent(event);
-  EXPECT_TRUE(root.flags.systemFocus);
+  EXPECT_TRUE(root.flags.systemFocus && root.flags.windowActive);
   event.on = false;
   root.SendEvent(event);
-  EXPECT_FALSE(root.flags.systemFocus);
+  EXPECT_FALSE(root.flags.systemFocus || root.flags.windowActive);
 }
 
 TEST_F(InputTest, HidingNotifiesTheVisibleDescendants) {
@@ -410,7 +410,7 @@ class CursorTest : public InputTest {
  protected:
   CursorTest() {
     // The fixture's style stays the context's; the window takes this one.
-    root.SetStyle(&cursorStyle);
+    root.style = &cursorStyle;
     root.UpdateStyleRecursive();
     backend->set_foreground(window);
     root.flags.systemFocus = true;
@@ -431,7 +431,7 @@ class CursorTest : public InputTest {
 TEST_F(CursorTest, ControlsShowTheirCursorsOnlyWithTheSystemFocus) {
   button->own = int32_t(MStdCursor::IBeam);
   EXPECT_EQ(At(20, 15), MStdCursor::IBeam);
-  EXPECT_EQ(At(180, 90), MStdCursor::Arrow);
+  EXPECT_EQ(At(150, 60), MStdCursor::Arrow);
   root.flags.systemFocus = false;
   EXPECT_EQ(At(20, 15), MStdCursor::Arrow);
 }
@@ -454,7 +454,7 @@ TEST_F(CursorTest, AForcedWaitCursorShowsEverywhereAndItsEndRecomputesAtOnce) {
   {
     MWaitCursor wait;
     EXPECT_EQ(Shown(), MStdCursor::Wait);
-    EXPECT_EQ(At(180, 90), MStdCursor::Wait);
+    EXPECT_EQ(At(150, 60), MStdCursor::Wait);
     EXPECT_EQ(At(20, 15), MStdCursor::Wait);
     system->lastCursor = nullptr;
   }

@@ -574,6 +574,8 @@ TEST_F(ControlTest, CollapsingARootWithoutCollapsedSizeResizesToTheNormalSize) {
 TEST_F(ControlTest, CollapsingARootTakesTheCollapsedSizePerAxisAndExpandingRestores) {
   Probe window(nullptr, MString("w"), 120, 90);
   window.collapsedSize = {0, 20};
+  // The window layout takes the collapsed size from the style.
+  style->collapsed = {0, 20};
   const uint64_t id = MakeWindow(window);
   window.SetCollapsed(true);
   platform::window_box rect = WindowRect(id);
