@@ -48,7 +48,7 @@ MScrollBar::MScrollBar(MControl* parent, const MString& id, int32_t orientation,
   flags.hoverLook = true;
   layoutPlacement = 0;
   SetOrientation(orientation);
-  position = Clamp(position_);
+  scrollPosition = Clamp(position_);
 }
 
 int32_t MScrollBar::Clamp(int64_t wanted) const noexcept {
@@ -69,7 +69,7 @@ void MScrollBar::LoadFromXML(MXMLItem& item) {
   ReadInteger(item, "mmax", maximum);
   ReadInteger(item, "pagesize", pageSize);
   ReadInteger(item, "increase", step);
-  ReadInteger(item, "position", position);
+  ReadInteger(item, "position", scrollPosition);
 }
 
 bool MScrollBar::SaveState(MXMLItem& item) {
@@ -77,7 +77,7 @@ bool MScrollBar::SaveState(MXMLItem& item) {
   MSynchronizationGuard guard(Lock(), kShared);
   item.SetIntAttribute(MString("mmin"), minimum);
   item.SetIntAttribute(MString("mmax"), maximum);
-  item.SetIntAttribute(MString("pos"), position);
+  item.SetIntAttribute(MString("pos"), scrollPosition);
   item.SetIntAttribute(MString("pagesize"), pageSize);
   return true;
 }
@@ -86,7 +86,7 @@ void MScrollBar::LoadState(MXMLItem& item) {
   MSynchronizationGuard guard(Lock(), kExclusive);
   MControl::LoadState(item);
   const int32_t page = ReadStateInteger(item, "pagesize", pageSize);
-  const int32_t pos = ReadStateInteger(item, "pos", position);
+  const int32_t pos = ReadStateInteger(item, "pos", scrollPosition);
   const int32_t high = ReadStateInteger(item, "mmax", maximum);
   const int32_t low = ReadStateInteger(item, "mmin", minimum);
   SetRange(low, high, pos, page, false);
@@ -102,7 +102,7 @@ void MScrollBar::SetRange(int32_t minimum_, int32_t maximum_, int32_t position_,
     const int64_t units = int64_t(maximum) - minimum + 1;
     pageSize = Saturate(std::max<int64_t>(std::min<int64_t>(pageSize_, units), 0));
     const int64_t last = int64_t(maximum) - pageSize + 1;
-    position = Saturate(std::max<int64_t>(std::min<int64_t>(position_, last), minimum));
+    scrollPosition = Saturate(std::max<int64_t>(std::min<int64_t>(position_, last), minimum));
     SetEnabled(int64_t(minimum) + pageSize <= maximum);
     Invalidate();
   }
@@ -113,8 +113,8 @@ void MScrollBar::SetPosition(int32_t position_, bool notify) {
   {
     MSynchronizationGuard guard(Lock(), kExclusive);
     const int32_t clamped = Clamp(position_);
-    if (clamped == position) return;
-    position = clamped;
+    if (clamped == scrollPosition) return;
+    scrollPosition = clamped;
     Invalidate();
   }
   if (notify) PostNotify();
@@ -122,7 +122,7 @@ void MScrollBar::SetPosition(int32_t position_, bool notify) {
 
 void MScrollBar::MoveBy(int64_t delta, bool notify) {
   MSynchronizationGuard guard(Lock(), kExclusive);
-  SetPosition(Clamp(int64_t(position) + delta), notify);
+  SetPosition(Clamp(int64_t(scrollPosition) + delta), notify);
 }
 
 void MScrollBar::LineUp(bool notify) { MoveBy(-int64_t(step), notify); }

@@ -48,14 +48,16 @@ class MScrollBar : public MControl {
   void SetOrientation(int32_t orientation);
   bool IsHorizontal() const noexcept { return controlType == MControlType::HScrollBar; }
 
-  int32_t GetPosition() const noexcept { return position; }
+  int32_t GetPosition() const noexcept { return scrollPosition; }
   int32_t GetPageSize() const noexcept { return pageSize; }
   int32_t GetMinimum() const noexcept { return minimum; }
   int32_t GetMaximum() const noexcept { return maximum; }
   int32_t GetStep() const noexcept { return step; }
   void SetStep(int32_t value) noexcept { step = value; }
 
-  int32_t position = 0;
+  // The first unit of the page (the control's place is MControlBase's
+  // position).
+  int32_t scrollPosition = 0;
   int32_t pageSize = 0;
   int32_t minimum = 0;
   int32_t maximum = 0;

@@ -16,7 +16,7 @@ class ScrollBarTest : public ArrangeTest {
   ScrollBarTest() {
     window.size = {200, 200};
     bar = new MScrollBar(&window, MString("bar"), 2, 0, 99, 0, 20, 1);
-    bar->position = 0;
+    bar->scrollPosition = 0;
     bar->changed.AddHandler(&listener, &NotifyListener::OnNotify);
     windowId = MakeWindow(window);
     Deliver();
@@ -56,7 +56,7 @@ TEST_F(ScrollBarTest, SetRangeCutsPageAndPositionAndEnablesWhenThePageIsSmaller)
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.minimum << ".." << c.maximum << " at " << c.position << " page " << c.page);
     bar->SetRange(c.minimum, c.maximum, c.position, c.page, false);
-    EXPECT_EQ(bar->position, c.wantPosition);
+    EXPECT_EQ(bar->scrollPosition, c.wantPosition);
     EXPECT_EQ(bar->pageSize, c.wantPage);
     EXPECT_EQ(bar->flags.enabled, c.enabled);
   }
@@ -65,17 +65,17 @@ TEST_F(ScrollBarTest, SetRangeCutsPageAndPositionAndEnablesWhenThePageIsSmaller)
 TEST_F(ScrollBarTest, ExtremeRangesNeitherOverflowNorLeaveTheRange) {
   bar->SetRange(INT32_MIN, INT32_MAX, INT32_MAX, INT32_MAX, false);
   EXPECT_EQ(bar->pageSize, INT32_MAX);
-  EXPECT_EQ(bar->position, 1);
+  EXPECT_EQ(bar->scrollPosition, 1);
   EXPECT_TRUE(bar->flags.enabled);
   bar->step = INT32_MAX;
   bar->LineDown(false);
-  EXPECT_EQ(bar->position, 1);
+  EXPECT_EQ(bar->scrollPosition, 1);
   bar->SetRange(INT32_MIN, INT32_MAX, 0, 10, false);
   bar->step = INT32_MAX;
   for (int i = 0; i < 3; ++i) bar->LineUp(false);
-  EXPECT_EQ(bar->position, INT32_MIN);
+  EXPECT_EQ(bar->scrollPosition, INT32_MIN);
   bar->End(false);
-  EXPECT_EQ(bar->position, INT32_MAX - 9);
+  EXPECT_EQ(bar->scrollPosition, INT32_MAX - 9);
 }
 
 TEST_F(ScrollBarTest, SetPositionRepaintsAndNotifiesOnlyOnAChange) {
@@ -90,7 +90,7 @@ TEST_F(ScrollBarTest, SetPositionRepaintsAndNotifiesOnlyOnAChange) {
   EXPECT_EQ(Notified(), 1u);
   bar->SetPosition(41, false);
   EXPECT_EQ(Notified(), 0u);
-  EXPECT_EQ(bar->position, 41);
+  EXPECT_EQ(bar->scrollPosition, 41);
 }
 
 TEST_F(ScrollBarTest, MovesClampAtBothEnds) {
@@ -108,7 +108,7 @@ TEST_F(ScrollBarTest, MovesClampAtBothEnds) {
   for (const Case& c : cases) {
     bar->SetRange(0, c.maximum, c.start, c.page, false);
     (bar->*c.move)(false);
-    EXPECT_EQ(bar->position, c.want) << "0.." << c.maximum << " page " << c.page << " from " << c.start;
+    EXPECT_EQ(bar->scrollPosition, c.want) << "0.." << c.maximum << " page " << c.page << " from " << c.start;
   }
 }
 
@@ -126,7 +126,7 @@ TEST_F(ScrollBarTest, ResetLeavesTheWholeRangeDisabledAndMovesTheFocusOn) {
   EXPECT_EQ(bar->minimum, 0);
   EXPECT_EQ(bar->maximum, 100);
   EXPECT_EQ(bar->pageSize, 100);
-  EXPECT_EQ(bar->position, 0);
+  EXPECT_EQ(bar->scrollPosition, 0);
   EXPECT_FALSE(bar->flags.enabled);
   EXPECT_NE(window.focusedControl, bar);
 }
@@ -143,7 +143,7 @@ TEST_F(ScrollBarTest, WheelMovesByRoundedNotchesTimesTheStep) {
     bar->SetRange(0, 199, 50, 20, false);
     bar->step = c.step;
     EXPECT_TRUE(bar->HandleEvent(Wheel(c.delta)));
-    EXPECT_EQ(bar->position, c.want) << "delta " << c.delta << " step " << c.step;
+    EXPECT_EQ(bar->scrollPosition, c.want) << "delta " << c.delta << " step " << c.step;
   }
   // A horizontal bar moves the other way: a positive delta scrolls right.
   Notified();
@@ -151,7 +151,7 @@ TEST_F(ScrollBarTest, WheelMovesByRoundedNotchesTimesTheStep) {
   bar->SetRange(0, 199, 50, 20, false);
   bar->step = 1;
   bar->HandleEvent(Wheel(240));
-  EXPECT_EQ(bar->position, 52);
+  EXPECT_EQ(bar->scrollPosition, 52);
   EXPECT_EQ(Notified(), 1u);
 }
 
@@ -171,7 +171,7 @@ TEST_F(ScrollBarTest, KeysStepAndPageByOrientation) {
     bar->SetRange(0, 199, 50, 20, false);
     bar->step = c.step;
     EXPECT_TRUE(bar->HandleEvent(Key(kInputKeyDown, c.key)));
-    EXPECT_EQ(bar->position, c.want) << "orientation " << c.orientation << " key " << c.key << " step " << c.step;
+    EXPECT_EQ(bar->scrollPosition, c.want) << "orientation " << c.orientation << " key " << c.key << " step " << c.step;
   }
 }
 
@@ -180,7 +180,7 @@ TEST_F(ScrollBarTest, KeyUpOfTheScrollKeysIsConsumedWithoutAction) {
   for (uint32_t key = kPageUp; key <= kDown; ++key) {
     EXPECT_TRUE(bar->HandleEvent(Key(kInputKeyUp, key))) << key;
   }
-  EXPECT_EQ(bar->position, 50);
+  EXPECT_EQ(bar->scrollPosition, 50);
   EXPECT_FALSE(bar->HandleEvent(Key(kInputKeyUp, 65)));
   EXPECT_EQ(Notified(), 0u);
 }
@@ -224,7 +224,7 @@ TEST_F(ScrollBarTest, OrientationSetsTypeRatiosAndTheStyleSize) {
 
 TEST_F(ScrollBarTest, ConstructorClampsThePositionKeepsThePageAndIsNoTabStop) {
   MScrollBar made(&window, MString(), 1, 0, 99, 95, 20, 3);
-  EXPECT_EQ(made.position, 80);
+  EXPECT_EQ(made.scrollPosition, 80);
   EXPECT_EQ(made.pageSize, 20);
   EXPECT_EQ(made.step, 3);
   EXPECT_EQ(made.grabOffset, -1);
@@ -234,7 +234,7 @@ TEST_F(ScrollBarTest, ConstructorClampsThePositionKeepsThePageAndIsNoTabStop) {
   EXPECT_TRUE(made.flags.hoverLook);
   EXPECT_TRUE(made.IsHorizontal());
   MScrollBar below(&window, MString(), 2, 10, 99, 3, 200, 1);
-  EXPECT_EQ(below.position, 10);
+  EXPECT_EQ(below.scrollPosition, 10);
   EXPECT_EQ(below.pageSize, 200);
 }
 
@@ -262,7 +262,7 @@ TEST_F(ScrollBarTest, XmlStoresTheNumbersUnclampedAndVerticalByDefault) {
     EXPECT_EQ(loaded.maximum, 40);
     EXPECT_EQ(loaded.pageSize, 90);
     EXPECT_EQ(loaded.step, 7);
-    EXPECT_EQ(loaded.position, 300);
+    EXPECT_EQ(loaded.scrollPosition, 300);
   }
 }
 
@@ -279,7 +279,7 @@ TEST_F(ScrollBarTest, StateRoundTripsAndLoadingClamps) {
   bar->LoadState(saved);
   EXPECT_EQ(bar->minimum, -10);
   EXPECT_EQ(bar->maximum, 500);
-  EXPECT_EQ(bar->position, 123);
+  EXPECT_EQ(bar->scrollPosition, 123);
   EXPECT_EQ(bar->pageSize, 40);
 
   // A page above the range becomes the whole range and disables the bar.
@@ -289,7 +289,7 @@ TEST_F(ScrollBarTest, StateRoundTripsAndLoadingClamps) {
   wide.SetAttribute(MString("pagesize"), MString("500"));
   bar->LoadState(wide);
   EXPECT_EQ(bar->pageSize, 100);
-  EXPECT_EQ(bar->position, 0);
+  EXPECT_EQ(bar->scrollPosition, 0);
   EXPECT_FALSE(bar->flags.enabled);
   EXPECT_EQ(Notified(), 0u);
 
@@ -299,7 +299,7 @@ TEST_F(ScrollBarTest, StateRoundTripsAndLoadingClamps) {
   bar->LoadState(empty);
   EXPECT_EQ(bar->minimum, 3);
   EXPECT_EQ(bar->maximum, 60);
-  EXPECT_EQ(bar->position, 20);
+  EXPECT_EQ(bar->scrollPosition, 20);
   EXPECT_EQ(bar->pageSize, 10);
 }
 
