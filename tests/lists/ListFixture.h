@@ -15,6 +15,17 @@
 
 namespace vellisant::test {
 
+// Keeps the clip rectangle and the draw state it is given.
+class StateDrawer : public MDrawer {
+ public:
+  MDrawState GetDrawState() const override { return state; }
+  void SetDrawState(MDrawState value) override { state = value; }
+  MRect GetClipRect() const override { return clip; }
+  void SetClipRect(const MRect& rect) override { clip = rect; }
+  MDrawState state = 0;
+  MRect clip = MRect::Empty();
+};
+
 class LendingRenderer : public RecordingRenderer {
  public:
   MDrawer* CreateDrawer(MControlBase&) override { return &drawer; }
