@@ -206,7 +206,7 @@ class MControl : public MControlBase, public MControlInvalidator::Control {
   void SetStyle(MStyle* style);
   void SetStyleFrom(MControl* other);
   // The next window layout detects the minimal sizes again.
-  void InvalidateMinimalSize();
+  void InvalidateMinimalSize() override;
   // Joins the collapse ring of `other`: the controls of a ring share the
   // collapsed flag.
   void JoinCollapseRing(MControl& other) noexcept;
