@@ -478,6 +478,14 @@ struct ChunkValues {
   alignas(16) float fed[kChunk][2];        // the input chain's value fed into the line
   alignas(16) float preDelayed[2][kChunk];
   alignas(16) float dry[2][kChunk];
+  // The ramps at each sample, as the one-channel loop advances them.
+  alignas(32) double feedback[kChunk];
+  alignas(32) double dryGain[kChunk];  // while the depth ramps
+  alignas(32) double wetGain[kChunk];
+  alignas(32) double jet[kChunk];
+  // Bit k: sample k's cubic read lies clear of the writes of up to kChunk - 1
+  // samples before it (both lanes).
+  uint64_t clear;
 };
 
 // MDelayRing::Step over a block, out[k] the ring's output for in[k]; in and
@@ -571,12 +579,11 @@ template <bool Sinc, bool Dry, bool Saturating, bool Gliding, bool DepthRamping,
   __m128d psi = _mm_set_pd(jetPhaseStart[1], jetPhaseStart[0]);
   double readJet = block.jet.start;
   double jetPhase = block.jetPhase.start;
-  // Feedback loop.
-  double depth = block.depth.start;
-  double feedback = block.feedback.start;
-  double jet = block.jet.start;
-  double dryGain = FlangerDryGain(depth);
-  double wetGain = FlangerWetGain(depth);
+  double readFeedback = block.feedback.start;
+  double readDepth = block.depth.start;
+  // Fixed while the depth does not ramp.
+  const double dryGain = FlangerDryGain(block.depth.start);
+  const double wetGain = FlangerWetGain(block.depth.start);
   // Lanes stay all-zero bits while every written value is finite.
   __m128 guard = _mm_setzero_ps();
   // The inputs' guards, one lane's samples in all four of a register.
@@ -646,7 +653,15 @@ template <bool Sinc, bool Dry, bool Saturating, bool Gliding, bool DepthRamping,
         positions = _mm_add_epi32(positions, ones);
         positions = _mm_sub_epi32(positions, _mm_and_si128(lengths, _mm_cmpgt_epi32(positions, lastIndex)));
       }
+      values.feedback[k] = readFeedback;
+      readFeedback += block.feedback.step;
+      if constexpr (DepthRamping) {
+        values.dryGain[k] = FlangerDryGain(readDepth);
+        values.wetGain[k] = FlangerWetGain(readDepth);
+        readDepth += block.depth.step;
+      }
       if constexpr (Jet) {
+        values.jet[k] = readJet;
         psi = _mm_add_pd(psi, _mm_set1_pd(increment));
         // The table position now, the jet gain in a pass of its own below.
         _mm_store_pd(values.jetGain[k],
@@ -684,33 +699,32 @@ template <bool Sinc, bool Dry, bool Saturating, bool Gliding, bool DepthRamping,
     const auto finish = [&](int32_t k, __m128 w) __attribute__((always_inline)) {
       const __m128 fedInput = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(values.fed[k])));
       const __m128d wide = _mm_cvtps_pd(w);
-      const __m128 fed = _mm_add_ps(_mm_cvtpd_ps(_mm_mul_pd(wide, _mm_set1_pd(feedback))), fedInput);
+      const __m128 fed = _mm_add_ps(_mm_cvtpd_ps(_mm_mul_pd(wide, _mm_set1_pd(values.feedback[k]))), fedInput);
       guard = _mm_or_ps(guard, _mm_sub_ps(fed, fed));
       modulated0.Write(Low(fed));
       modulated1.Write(High(fed));
+      double dryGainNow = dryGain, wetGainNow = wetGain;
       if constexpr (DepthRamping) {
-        dryGain = FlangerDryGain(depth);
-        wetGain = FlangerWetGain(depth);
+        dryGainNow = values.dryGain[k];
+        wetGainNow = values.wetGain[k];
       }
       // Read before output[k] is written: the output may be the input.
       const __m128 d = Floats(dryInput0[k], dryInput1[k]);
-      const __m128d dryPart = _mm_mul_pd(_mm_cvtps_pd(d), _mm_set1_pd(dryGain));
+      const __m128d dryPart = _mm_mul_pd(_mm_cvtps_pd(d), _mm_set1_pd(dryGainNow));
       __m128d mixed;
       if constexpr (Jet)
         mixed = _mm_add_pd(
-            _mm_mul_pd(_mm_mul_pd(_mm_add_pd(_mm_mul_pd(_mm_load_pd(values.jetGain[k]), _mm_set1_pd(jet)), one),
-                                  _mm_set1_pd(wetGain)),
-                       wide),
+            _mm_mul_pd(
+                _mm_mul_pd(_mm_add_pd(_mm_mul_pd(_mm_load_pd(values.jetGain[k]), _mm_set1_pd(values.jet[k])), one),
+                           _mm_set1_pd(wetGainNow)),
+                wide),
             dryPart);
       else
-        mixed = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(wetGain), wide), dryPart);
+        mixed = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(wetGainNow), wide), dryPart);
       const __m128 out = _mm_cvtpd_ps(mixed);
       guard = _mm_or_ps(guard, _mm_sub_ps(out, out));
       output0[k] = Low(out);
       output1[k] = High(out);
-      depth += block.depth.step;
-      feedback += block.feedback.step;
-      if constexpr (Jet) jet += block.jet.step;
     };
 
     for (int32_t k = 0; k < count;) {
@@ -816,7 +830,7 @@ template <bool Sinc, bool Dry, bool Saturating, bool Gliding, bool DepthRamping,
   (void)target;
   (void)readJet;
   (void)jetPhase;
-  (void)jet;
+  (void)readDepth;
   // Both lanes' input guards folded into lanes 0 and 1.
   guard0 = _mm_or_ps(guard0, _mm_movehl_ps(guard0, guard0));
   guard0 = _mm_or_ps(guard0, _mm_shuffle_ps(guard0, guard0, 1));

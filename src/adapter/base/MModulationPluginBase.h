@@ -454,6 +454,22 @@ class MModulationPluginBaseT : public MModulationPluginBase_NoSignalGeneratorT<S
     return values;
   }
 
+  // The same for channels c and c + 1 from start0 and start1 into buffers
+  // 0 and 1 (the base's declickers), both phase sums side by side.
+  void FillModulatorBlocks(int32_t c, double start0, double start1, double phaseIncrement, int32_t n,
+                           MSampleBlock* buffers) {
+    double* values0 = buffers[0].Ensure(n);
+    double* values1 = buffers[1].Ensure(n);
+    const MShapeTableView table = shape->GetTable();
+    vellisant::platform::table_ramp_f32_pair(values0, values1, table.table, MShapeTableView::kTableLength, start0,
+                                             start1, phaseIncrement, n);
+    const MBlockRampState* rampState = this->info.rampStateRef;
+    if (rampState != nullptr && rampState->declick.Load() == 0) return;
+    if (shapeChanged != 0) declickers[c].pending = declickers[c + 1].pending = 1;
+    ApplyDeclickRamp(declickers[c], values0, n);
+    ApplyDeclickRamp(declickers[c + 1], values1, n);
+  }
+
   std::unique_ptr<MModulationShape> shapeOwner;
   MModulationShape* shape;
   MControl* shapeEditor = nullptr;
