@@ -483,9 +483,6 @@ struct ChunkValues {
   alignas(32) double dryGain[kChunk];  // while the depth ramps
   alignas(32) double wetGain[kChunk];
   alignas(32) double jet[kChunk];
-  // Bit k: sample k's cubic read lies clear of the writes of up to kChunk - 1
-  // samples before it (both lanes).
-  uint64_t clear;
 };
 
 // MDelayRing::Step over a block, out[k] the ring's output for in[k]; in and
@@ -531,6 +528,230 @@ inline __m128 GuardBlock(__m128 guard, const float* x, int32_t count) {
   }
   return guard;
 }
+
+// The Catmull-Rom step of CatmullRomLanes in eight lanes: four samples of
+// both channels.
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) __m256 CatmullRom8(__m256 xm1, __m256 x0, __m256 x1,
+                                                                                 __m256 x2, __m256 t) {
+  const __m256 half = _mm256_set1_ps(0.5f);
+  const __m256 inner = _mm256_add_ps(
+      _mm256_sub_ps(_mm256_add_ps(_mm256_mul_ps(x1, _mm256_set1_ps(2.0f)), xm1),
+                    _mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(x0, _mm256_set1_ps(5.0f)), x2), half)),
+      _mm256_mul_ps(
+          _mm256_mul_ps(
+              _mm256_add_ps(_mm256_sub_ps(_mm256_mul_ps(_mm256_sub_ps(x0, x1), _mm256_set1_ps(3.0f)), xm1), x2), half),
+          t));
+  return _mm256_add_ps(
+      _mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(inner, t), _mm256_mul_ps(_mm256_sub_ps(x1, xm1), half)), t), x0);
+}
+
+// (x[0], x[0], x[1], x[1]): a per-sample value for two samples of both lanes.
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) __m256d Spread(const double* x) {
+  return _mm256_permute4x64_pd(_mm256_castpd128_pd256(_mm_loadu_pd(x)), 0x50);
+}
+
+// Four samples written into a ring (MDelayRing::Write four times).
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) void WriteFour(MDelayRing& ring, __m128 v) {
+  if (ring.position + 4 < ring.length) {
+    _mm_storeu_ps(ring.data + ring.position, v);
+    ring.position += 4;
+    return;
+  }
+  alignas(16) float x[4];
+  _mm_store_ps(x, v);
+  for (const float sample : x) ring.Write(sample);
+}
+
+#define MFLANGER_AVX2 [[gnu::always_inline]] inline __attribute__((target("avx2")))
+
+// The feedback pass of one chunk of the cubic reader for processors with
+// AVX2. Runs of samples whose reads lie clear of the run's writes read
+// first, four samples of both lanes at a time, then feed the line and mix
+// four at a time, with the operations of the one-sample steps.
+template <bool Jet, bool DepthRamping>
+struct CubicFeedbackAVX2 {
+  MVibratoRing& modulated0;
+  MVibratoRing& modulated1;
+  const ChunkValues& values;
+  const float* dry0;
+  const float* dry1;
+  float* output0;
+  float* output1;
+  double dryGain, wetGain;
+  __m256 guard;
+
+  // The write position j samples on, for the general path.
+  static int32_t Ahead(const MDelayRing& ring, int32_t j) {
+    const int32_t position = ring.position + j;
+    return position >= ring.length ? position - ring.length : position;
+  }
+
+  // One sample of both lanes, the steps of the one-sample loop.
+  MFLANGER_AVX2 void Finish1(int32_t k, __m128 w) {
+    const __m128d one = _mm_set1_pd(1.0);
+    const __m128 fedInput = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(values.fed[k])));
+    const __m128d wide = _mm_cvtps_pd(w);
+    const __m128 fed = _mm_add_ps(_mm_cvtpd_ps(_mm_mul_pd(wide, _mm_set1_pd(values.feedback[k]))), fedInput);
+    guard = _mm256_or_ps(guard, _mm256_castps128_ps256(_mm_sub_ps(fed, fed)));
+    modulated0.Write(Low(fed));
+    modulated1.Write(High(fed));
+    double dryGainNow = dryGain, wetGainNow = wetGain;
+    if constexpr (DepthRamping) {
+      dryGainNow = values.dryGain[k];
+      wetGainNow = values.wetGain[k];
+    }
+    const __m128 d = Floats(dry0[k], dry1[k]);
+    const __m128d dryPart = _mm_mul_pd(_mm_cvtps_pd(d), _mm_set1_pd(dryGainNow));
+    __m128d mixed;
+    if constexpr (Jet)
+      mixed = _mm_add_pd(
+          _mm_mul_pd(_mm_mul_pd(_mm_add_pd(_mm_mul_pd(_mm_load_pd(values.jetGain[k]), _mm_set1_pd(values.jet[k])), one),
+                                _mm_set1_pd(wetGainNow)),
+                     wide),
+          dryPart);
+    else
+      mixed = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(wetGainNow), wide), dryPart);
+    const __m128 out = _mm_cvtpd_ps(mixed);
+    guard = _mm256_or_ps(guard, _mm256_castps128_ps256(_mm_sub_ps(out, out)));
+    output0[k] = Low(out);
+    output1[k] = High(out);
+  }
+
+  // Finish1's mix for samples k and k + 1, lane l of sample k + i in 2 i + l.
+  MFLANGER_AVX2 __m256d Mix2(int32_t k, __m256d wide, __m128 d) const {
+    const __m256d dryGains = DepthRamping ? Spread(values.dryGain + k) : _mm256_set1_pd(dryGain);
+    const __m256d wetGains = DepthRamping ? Spread(values.wetGain + k) : _mm256_set1_pd(wetGain);
+    const __m256d dryPart = _mm256_mul_pd(_mm256_cvtps_pd(d), dryGains);
+    if constexpr (Jet)
+      return _mm256_add_pd(
+          _mm256_mul_pd(
+              _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(values.jetGain[k]), Spread(values.jet + k)),
+                                          _mm256_set1_pd(1.0)),
+                            wetGains),
+              wide),
+          dryPart);
+    else
+      return _mm256_add_pd(_mm256_mul_pd(wetGains, wide), dryPart);
+  }
+
+  // Finish1 for samples k .. k + 3.
+  MFLANGER_AVX2 void Finish4(int32_t k, __m256 w) {
+    const __m256i byLane = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+    const __m256d wide01 = _mm256_cvtps_pd(_mm256_castps256_ps128(w));
+    const __m256d wide23 = _mm256_cvtps_pd(_mm256_extractf128_ps(w, 1));
+    const __m256 fed =
+        _mm256_add_ps(_mm256_set_m128(_mm256_cvtpd_ps(_mm256_mul_pd(wide23, Spread(values.feedback + k + 2))),
+                                      _mm256_cvtpd_ps(_mm256_mul_pd(wide01, Spread(values.feedback + k)))),
+                      _mm256_loadu_ps(values.fed[k]));
+    guard = _mm256_or_ps(guard, _mm256_sub_ps(fed, fed));
+    const __m256 fedByLane = _mm256_permutevar8x32_ps(fed, byLane);
+    WriteFour(modulated0, _mm256_castps256_ps128(fedByLane));
+    WriteFour(modulated1, _mm256_extractf128_ps(fedByLane, 1));
+    // Read before the outputs are written: an output may be its input.
+    const __m128 d0 = _mm_loadu_ps(dry0 + k), d1 = _mm_loadu_ps(dry1 + k);
+    const __m256 out = _mm256_set_m128(_mm256_cvtpd_ps(Mix2(k + 2, wide23, _mm_unpackhi_ps(d0, d1))),
+                                       _mm256_cvtpd_ps(Mix2(k, wide01, _mm_unpacklo_ps(d0, d1))));
+    guard = _mm256_or_ps(guard, _mm256_sub_ps(out, out));
+    const __m256 outByLane = _mm256_permutevar8x32_ps(out, byLane);
+    _mm_storeu_ps(output0 + k, _mm256_castps256_ps128(outByLane));
+    _mm_storeu_ps(output1 + k, _mm256_extractf128_ps(outByLane, 1));
+  }
+
+  // The taps of sample k's read in lane `lane`, j samples into the run.
+  static const float* Taps(const MVibratoRing& ring, const ChunkValues& values, int32_t k, int32_t lane, int32_t j,
+                           float* spare) {
+    const int32_t first = values.start[k][lane];
+    if (first >= 0) return ring.data + first;
+    _mm_storeu_ps(spare, CubicTaps(ring, values.whole[k][lane] + Ahead(ring, j)));
+    return spare;
+  }
+
+  // clear[k]: the most writes before sample k that its taps in both lanes
+  // lie clear of (whole >= 1 and whole < L - 2 - j), 0 for none.
+  MFLANGER_AVX2 void ClearReads(int32_t* clear, int32_t count) const {
+    const int32_t last0 = modulated0.length - 2, last1 = modulated1.length - 2;
+    const __m256i last = _mm256_setr_epi32(last0, last1, last0, last1, last0, last1, last0, last1);
+    const __m256i pairs = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+    for (int32_t k = 0; k < count; k += 4) {
+      const __m256i whole = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(values.whole[k]));
+      __m256i room = _mm256_and_si256(_mm256_cmpgt_epi32(whole, _mm256_setzero_si256()), _mm256_sub_epi32(last, whole));
+      room = _mm256_permutevar8x32_epi32(room, pairs);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(clear + k),
+                       _mm_min_epi32(_mm256_castsi256_si128(room), _mm256_extracti128_si256(room, 1)));
+    }
+  }
+
+  // The chunk's count samples; the guard of what was written, lanes 0 and 1.
+  MFLANGER_AVX2 __m128 Run(int32_t count) {
+    guard = _mm256_setzero_ps();
+    alignas(16) int32_t clear[kChunk];
+    ClearReads(clear, count);
+    alignas(32) float w[kChunk][2];
+    for (int32_t k = 0; k < count;) {
+      if (values.whole[k][0] == INT32_MIN || values.whole[k][1] == INT32_MIN) {
+        Finish1(k, Floats(vibrato_detail::ReadAt<false>(modulated0, values.m[k][0]),
+                          vibrato_detail::ReadAt<false>(modulated1, values.m[k][1])));
+        ++k;
+        continue;
+      }
+      // This sample and the following ones clear of the run's writes.
+      int32_t run = 1;
+      while (run < count - k && clear[k + run] > run) ++run;
+      int32_t j = 0;
+      for (; j + 4 <= run; j += 4) {
+        const int32_t s = k + j;
+        alignas(16) float spare[8][4];
+        const float* at[8];
+        for (int32_t i = 0; i < 4; ++i) {
+          at[2 * i] = Taps(modulated0, values, s + i, 0, j + i, spare[2 * i]);
+          at[2 * i + 1] = Taps(modulated1, values, s + i, 1, j + i, spare[2 * i + 1]);
+        }
+        const __m256 t = _mm256_set_m128(_mm256_cvtpd_ps(_mm256_loadu_pd(values.t[s + 2])),
+                                         _mm256_cvtpd_ps(_mm256_loadu_pd(values.t[s])));
+        // Sample i of lane l in register lane 2 i + l (samples 2 and 3 in the upper half).
+        const __m256 lo0 = _mm256_loadu2_m128(at[4], at[0]), lo1 = _mm256_loadu2_m128(at[5], at[1]);
+        const __m256 hi0 = _mm256_loadu2_m128(at[6], at[2]), hi1 = _mm256_loadu2_m128(at[7], at[3]);
+        const __m256d u0 = _mm256_castps_pd(_mm256_unpacklo_ps(lo0, lo1));
+        const __m256d u1 = _mm256_castps_pd(_mm256_unpacklo_ps(hi0, hi1));
+        const __m256d v0 = _mm256_castps_pd(_mm256_unpackhi_ps(lo0, lo1));
+        const __m256d v1 = _mm256_castps_pd(_mm256_unpackhi_ps(hi0, hi1));
+        _mm256_store_ps(
+            w[j],
+            CatmullRom8(_mm256_castpd_ps(_mm256_unpacklo_pd(u0, u1)), _mm256_castpd_ps(_mm256_unpackhi_pd(u0, u1)),
+                        _mm256_castpd_ps(_mm256_unpacklo_pd(v0, v1)), _mm256_castpd_ps(_mm256_unpackhi_pd(v0, v1)), t));
+      }
+      for (; j < run; ++j) {
+        alignas(16) float spare[2][4];
+        const __m128 a = _mm_loadu_ps(Taps(modulated0, values, k + j, 0, j, spare[0]));
+        const __m128 b = _mm_loadu_ps(Taps(modulated1, values, k + j, 1, j, spare[1]));
+        const __m128 t = _mm_cvtpd_ps(_mm_load_pd(values.t[k + j]));
+        const __m128 low = _mm_unpacklo_ps(a, b);   // x[i - 1], x[i] of both lanes
+        const __m128 high = _mm_unpackhi_ps(a, b);  // x[i + 1], x[i + 2]
+        _mm_storel_pi(reinterpret_cast<__m64*>(w[j]),
+                      CatmullRomLanes(low, _mm_movehl_ps(low, low), high, _mm_movehl_ps(high, high), t));
+      }
+      j = 0;
+      for (; j + 4 <= run; j += 4) Finish4(k + j, _mm256_load_ps(w[j]));
+      for (; j < run; ++j) Finish1(k + j, _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(w[j]))));
+      k += run;
+    }
+    const __m128 folded = _mm_or_ps(_mm256_castps256_ps128(guard), _mm256_extractf128_ps(guard, 1));
+    return _mm_or_ps(folded, _mm_movehl_ps(folded, folded));
+  }
+};
+
+// One chunk's feedback pass through CubicFeedbackAVX2.
+template <bool Jet, bool DepthRamping>
+__attribute__((target("avx2"))) __m128 CubicFeedbackChunkAVX2(MVibratoRing& modulated0, MVibratoRing& modulated1,
+                                                              const ChunkValues& values, const float* dry0,
+                                                              const float* dry1, float* output0, float* output1,
+                                                              int32_t count, double dryGain, double wetGain) {
+  CubicFeedbackAVX2<Jet, DepthRamping> pass{modulated0, modulated1, values,  dry0,    dry1,
+                                            output0,    output1,    dryGain, wetGain, _mm256_setzero_ps()};
+  return pass.Run(count);
+}
+
+#undef MFLANGER_AVX2
 
 template <bool Sinc, bool Dry, bool Saturating, bool Gliding, bool DepthRamping, bool Jet, bool Avx2>
 [[gnu::always_inline]] inline uint32_t LaneLoopBody(const MFlangerBlock& block, MFlangerChannel* const* channels,
@@ -727,6 +948,12 @@ template <bool Sinc, bool Dry, bool Saturating, bool Gliding, bool DepthRamping,
       output1[k] = High(out);
     };
 
+    if constexpr (!Sinc && Avx2) {
+      guard = _mm_or_ps(guard,
+                        CubicFeedbackChunkAVX2<Jet, DepthRamping>(modulated0, modulated1, values, dryInput0, dryInput1,
+                                                                  output0, output1, count, dryGain, wetGain));
+      continue;
+    }
     for (int32_t k = 0; k < count;) {
       const int32_t whole0 = values.whole[k][0], whole1 = values.whole[k][1];
       if (whole0 == INT32_MIN || whole1 == INT32_MIN) {
