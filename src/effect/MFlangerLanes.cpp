@@ -751,6 +751,77 @@ __attribute__((target("avx2"))) __m128 CubicFeedbackChunkAVX2(MVibratoRing& modu
   return pass.Run(count);
 }
 
+// The read points of a chunk (values.m, t, whole and, for the cubic reader,
+// start) at a fixed sweep width r, as the one-sample pass computes them,
+// four samples of both lanes at a time for processors with AVX2.
+template <bool Sinc>
+__attribute__((target("avx2"))) void ReadPointsAVX2(ChunkValues& values, const double* lfo0, const double* lfo1,
+                                                    int32_t count, double r, const MVibratoRing& modulated0,
+                                                    const MVibratoRing& modulated1, int32_t position0,
+                                                    int32_t position1) {
+  const __m256d one = _mm256_set1_pd(1.0), minusOne = _mm256_set1_pd(-1.0), width = _mm256_set1_pd(r);
+  const __m256d halfWindow =
+      _mm256_setr_pd(modulated0.halfWindow, modulated1.halfWindow, modulated0.halfWindow, modulated1.halfWindow);
+  const __m256d twiceMargin =
+      _mm256_setr_pd(modulated0.twiceMargin, modulated1.twiceMargin, modulated0.twiceMargin, modulated1.twiceMargin);
+  const int32_t length0 = modulated0.length, length1 = modulated1.length;
+  const __m128i lengths = _mm_setr_epi32(length0, length1, length0, length1);
+  const __m128i ones = _mm_set1_epi32(1);
+  const __m128i lastIndex = _mm_sub_epi32(lengths, ones);
+  const __m128i lastStart = _mm_sub_epi32(lengths, _mm_set1_epi32(2));
+  const __m128i longEnough = _mm_cmpgt_epi32(lengths, _mm_set1_epi32(3));
+  const auto next = [](int32_t position, int32_t length) {
+    return position + 1 > length - 1 ? position + 1 - length : position + 1;
+  };
+  // The write positions at samples k and k + 1 of both lanes.
+  __m128i positions = _mm_setr_epi32(position0, position1, next(position0, length0), next(position1, length1));
+  const __m128i two = _mm_set1_epi32(2);
+  // Two samples of both lanes at a time: lane l of sample k + i in 2 i + l.
+  int32_t k = 0;
+  for (; k + 2 <= count; k += 2) {
+    const __m128d a = _mm_loadu_pd(lfo0 + k), b = _mm_loadu_pd(lfo1 + k);
+    const __m256d lfo = _mm256_set_m128d(_mm_unpackhi_pd(a, b), _mm_unpacklo_pd(a, b));
+    const __m256d clamped = _mm256_min_pd(one, _mm256_max_pd(minusOne, lfo));
+    const __m256d m = _mm256_mul_pd(_mm256_sub_pd(clamped, one), width);
+    const __m256d q = _mm256_add_pd(_mm256_add_pd(m, halfWindow), twiceMargin);
+    const __m128i whole = _mm256_cvttpd_epi32(q);
+    _mm256_storeu_pd(values.m[k], m);
+    _mm256_storeu_pd(values.t[k], _mm256_sub_pd(q, _mm256_cvtepi32_pd(whole)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(values.whole[k]), whole);
+    if constexpr (!Sinc) {
+      __m128i index = _mm_add_epi32(whole, positions);
+      index = _mm_sub_epi32(index, _mm_and_si128(lengths, _mm_cmpgt_epi32(index, lastIndex)));
+      const __m128i inside = _mm_and_si128(
+          longEnough, _mm_and_si128(_mm_cmpgt_epi32(index, _mm_setzero_si128()), _mm_cmpgt_epi32(lastStart, index)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(values.start[k]),
+                       _mm_or_si128(_mm_and_si128(inside, _mm_sub_epi32(index, ones)),
+                                    _mm_andnot_si128(inside, _mm_set1_epi32(-1))));
+      positions = _mm_add_epi32(positions, two);
+      positions = _mm_sub_epi32(positions, _mm_and_si128(lengths, _mm_cmpgt_epi32(positions, lastIndex)));
+    }
+  }
+  if (k < count) {
+    // The last odd sample: lanes 0 and 1 of the same steps.
+    const __m128d clamped = _mm_min_pd(_mm_set1_pd(1.0), _mm_max_pd(_mm_set1_pd(-1.0), _mm_set_pd(lfo1[k], lfo0[k])));
+    const __m128d m = _mm_mul_pd(_mm_sub_pd(clamped, _mm_set1_pd(1.0)), _mm_set1_pd(r));
+    const __m128d q =
+        _mm_add_pd(_mm_add_pd(m, _mm256_castpd256_pd128(halfWindow)), _mm256_castpd256_pd128(twiceMargin));
+    const __m128i whole = _mm_cvttpd_epi32(q);
+    _mm_store_pd(values.m[k], m);
+    _mm_store_pd(values.t[k], _mm_sub_pd(q, _mm_cvtepi32_pd(whole)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(values.whole[k]), whole);
+    if constexpr (!Sinc) {
+      __m128i index = _mm_add_epi32(whole, positions);
+      index = _mm_sub_epi32(index, _mm_and_si128(lengths, _mm_cmpgt_epi32(index, lastIndex)));
+      const __m128i inside = _mm_and_si128(
+          longEnough, _mm_and_si128(_mm_cmpgt_epi32(index, _mm_setzero_si128()), _mm_cmpgt_epi32(lastStart, index)));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(values.start[k]),
+                       _mm_or_si128(_mm_and_si128(inside, _mm_sub_epi32(index, ones)),
+                                    _mm_andnot_si128(inside, _mm_set1_epi32(-1))));
+    }
+  }
+}
+
 #undef MFLANGER_AVX2
 
 template <bool Sinc, bool Dry, bool Saturating, bool Gliding, bool DepthRamping, bool Jet, bool Avx2>
@@ -841,38 +912,45 @@ template <bool Sinc, bool Dry, bool Saturating, bool Gliding, bool DepthRamping,
     // The write positions of the lanes at the chunk's samples.
     __m128i positions = _mm_setr_epi32(modulated0.position, modulated1.position, 0, 0);
     (void)positions;
+    // At a fixed sweep width the read points go first, several samples at once.
+    constexpr bool pointsFirst = Avx2 && !Gliding;
+    if constexpr (pointsFirst)
+      ReadPointsAVX2<Sinc>(values, lfo0, lfo1, count, r, modulated0, modulated1, modulated0.position,
+                           modulated1.position);
     for (int32_t k = 0; k < count; ++k) {
-      // ClampBlock's clamp: below -1 becomes -1, then above 1 becomes 1 (NaN stays).
-      const __m128d clamped = _mm_min_pd(one, _mm_max_pd(minusOne, _mm_set_pd(lfo1[k], lfo0[k])));
-      const __m128d m = _mm_mul_pd(_mm_sub_pd(clamped, one), _mm_set1_pd(r));
-      if constexpr (Gliding) {
-        r = r + dr;
-        if ((dr > 0.0 && r >= target) || (dr <= 0.0 && r < target)) {
-          r = target;
-          dr = 0.0;
+      if constexpr (!pointsFirst) {
+        // ClampBlock's clamp: below -1 becomes -1, then above 1 becomes 1 (NaN stays).
+        const __m128d clamped = _mm_min_pd(one, _mm_max_pd(minusOne, _mm_set_pd(lfo1[k], lfo0[k])));
+        const __m128d m = _mm_mul_pd(_mm_sub_pd(clamped, one), _mm_set1_pd(r));
+        if constexpr (Gliding) {
+          r = r + dr;
+          if ((dr > 0.0 && r >= target) || (dr <= 0.0 && r < target)) {
+            r = target;
+            dr = 0.0;
+          }
         }
-      }
-      // vibrato_detail::ReadAt's position and fraction; a truncation that
-      // does not fit 32 bits gives INT32_MIN, which sends the read to the
-      // general path.
-      const __m128d q = _mm_add_pd(_mm_add_pd(m, halfWindow), twiceMargin);
-      const __m128i whole = _mm_cvttpd_epi32(q);
-      _mm_store_pd(values.m[k], m);
-      _mm_store_pd(values.t[k], _mm_sub_pd(q, _mm_cvtepi32_pd(whole)));
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(values.whole[k]), whole);
-      if constexpr (!Sinc) {
-        // vibrato_detail::CubicRing's reduction and its test for four taps
-        // within the ring (1 <= i <= L - 3); anything else takes the general
-        // path with the index unreduced.
-        __m128i index = _mm_add_epi32(whole, positions);
-        index = _mm_sub_epi32(index, _mm_and_si128(lengths, _mm_cmpgt_epi32(index, lastIndex)));
-        const __m128i inside = _mm_and_si128(
-            longEnough, _mm_and_si128(_mm_cmpgt_epi32(index, _mm_setzero_si128()), _mm_cmpgt_epi32(lastStart, index)));
-        const __m128i first = _mm_or_si128(_mm_and_si128(inside, _mm_sub_epi32(index, ones)),
-                                           _mm_andnot_si128(inside, _mm_set1_epi32(-1)));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(values.start[k]), first);
-        positions = _mm_add_epi32(positions, ones);
-        positions = _mm_sub_epi32(positions, _mm_and_si128(lengths, _mm_cmpgt_epi32(positions, lastIndex)));
+        // vibrato_detail::ReadAt's position and fraction; a truncation that
+        // does not fit 32 bits gives INT32_MIN, which sends the read to the
+        // general path.
+        const __m128d q = _mm_add_pd(_mm_add_pd(m, halfWindow), twiceMargin);
+        const __m128i whole = _mm_cvttpd_epi32(q);
+        _mm_store_pd(values.m[k], m);
+        _mm_store_pd(values.t[k], _mm_sub_pd(q, _mm_cvtepi32_pd(whole)));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(values.whole[k]), whole);
+        if constexpr (!Sinc) {
+          // vibrato_detail::CubicRing's reduction and its test for four taps
+          // within the ring (1 <= i <= L - 3); anything else takes the general
+          // path with the index unreduced.
+          __m128i index = _mm_add_epi32(whole, positions);
+          index = _mm_sub_epi32(index, _mm_and_si128(lengths, _mm_cmpgt_epi32(index, lastIndex)));
+          const __m128i inside = _mm_and_si128(longEnough, _mm_and_si128(_mm_cmpgt_epi32(index, _mm_setzero_si128()),
+                                                                         _mm_cmpgt_epi32(lastStart, index)));
+          const __m128i first = _mm_or_si128(_mm_and_si128(inside, _mm_sub_epi32(index, ones)),
+                                             _mm_andnot_si128(inside, _mm_set1_epi32(-1)));
+          _mm_storel_epi64(reinterpret_cast<__m128i*>(values.start[k]), first);
+          positions = _mm_add_epi32(positions, ones);
+          positions = _mm_sub_epi32(positions, _mm_and_si128(lengths, _mm_cmpgt_epi32(positions, lastIndex)));
+        }
       }
       values.feedback[k] = readFeedback;
       readFeedback += block.feedback.step;
