@@ -128,7 +128,6 @@ __attribute__((target("avx2"))) void table_ramp_f32_pair_avx2(double* dst0, doub
   const double scale = length;
   const __m256d scales = _mm256_set1_pd(scale);
   const __m128d steps = _mm_set1_pd(step);
-  const __m256d limit = _mm256_set1_pd(1e15);
   const __m256i mask = _mm256_set1_epi32(length - 1);
   const __m256i failed = _mm256_set1_epi32(INT32_MIN);
   const __m256 ones = _mm256_set1_ps(1.0f);
@@ -139,23 +138,31 @@ __attribute__((target("avx2"))) void table_ramp_f32_pair_avx2(double* dst0, doub
     const __m128d p1 = _mm_add_pd(p, steps);
     const __m128d p2 = _mm_add_pd(p1, steps);
     const __m128d p3 = _mm_add_pd(p2, steps);
-    __m256d s01 = _mm256_mul_pd(scales, _mm256_set_m128d(p1, p));
-    __m256d s23 = _mm256_mul_pd(scales, _mm256_set_m128d(p3, p2));
-    s01 = _mm256_and_pd(
-        _mm256_and_pd(_mm256_cmp_pd(s01, _mm256_setzero_pd(), _CMP_GE_OQ), _mm256_cmp_pd(s01, limit, _CMP_LT_OQ)), s01);
-    s23 = _mm256_and_pd(
-        _mm256_and_pd(_mm256_cmp_pd(s23, _mm256_setzero_pd(), _CMP_GE_OQ), _mm256_cmp_pd(s23, limit, _CMP_LT_OQ)), s23);
-    const __m256i whole = _mm256_set_m128i(_mm256_cvttpd_epi32(s23), _mm256_cvttpd_epi32(s01));
-    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(whole, failed)) != 0) {
+    const __m256d s01 = _mm256_mul_pd(scales, _mm256_set_m128d(p1, p));
+    const __m256d s23 = _mm256_mul_pd(scales, _mm256_set_m128d(p3, p2));
+    const __m128i whole01 = _mm256_cvttpd_epi32(s01), whole23 = _mm256_cvttpd_epi32(s23);
+    const __m256i whole = _mm256_set_m128i(whole23, whole01);
+    // A negative position (or -0), one past 32 bits or not a number: the
+    // one-point reads, which know what to do with it.
+    if ((_mm256_movemask_pd(s01) | _mm256_movemask_pd(s23)) != 0 ||
+        _mm256_movemask_epi8(_mm256_cmpeq_epi32(whole, failed)) != 0) {
       table_ramp_f32_pair_sse2(dst0 + k, dst1 + k, table, length, _mm_cvtsd_f64(p),
                                _mm_cvtsd_f64(_mm_unpackhi_pd(p, p)), step, 4);
     } else {
-      const __m256 f =
-          _mm256_set_m128(_mm256_cvtpd_ps(_mm256_sub_pd(s23, _mm256_cvtepi32_pd(_mm256_extracti128_si256(whole, 1)))),
-                          _mm256_cvtpd_ps(_mm256_sub_pd(s01, _mm256_cvtepi32_pd(_mm256_castsi256_si128(whole)))));
-      const __m256i j = _mm256_and_si256(whole, mask);
-      const __m256 points = _mm256_i32gather_ps(table, j, 4);
-      const __m256 next = _mm256_i32gather_ps(table + 1, j, 4);
+      const __m256 f = _mm256_set_m128(_mm256_cvtpd_ps(_mm256_sub_pd(s23, _mm256_cvtepi32_pd(whole23))),
+                                       _mm256_cvtpd_ps(_mm256_sub_pd(s01, _mm256_cvtepi32_pd(whole01))));
+      alignas(32) int32_t at[8];
+      _mm256_store_si256(reinterpret_cast<__m256i*>(at), _mm256_and_si256(whole, mask));
+      const auto pair = [table](int32_t j) {
+        return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + j)));
+      };
+      // (t[j0], t[j1], t[j0 + 1], t[j1 + 1]) per two points
+      const __m128 q01 = _mm_unpacklo_ps(pair(at[0]), pair(at[1]));
+      const __m128 q23 = _mm_unpacklo_ps(pair(at[2]), pair(at[3]));
+      const __m128 q45 = _mm_unpacklo_ps(pair(at[4]), pair(at[5]));
+      const __m128 q67 = _mm_unpacklo_ps(pair(at[6]), pair(at[7]));
+      const __m256 points = _mm256_set_m128(_mm_movelh_ps(q45, q67), _mm_movelh_ps(q01, q23));
+      const __m256 next = _mm256_set_m128(_mm_movehl_ps(q67, q45), _mm_movehl_ps(q23, q01));
       const __m256 value = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(ones, f), points), _mm256_mul_ps(f, next));
       // value: dst0, dst1 of sample k, then of k + 1, k + 2, k + 3.
       const __m256 byRamp = _mm256_permutevar8x32_ps(value, _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7));
