@@ -3,6 +3,7 @@
 #include "dsp/kernels/ProcessorFeatures.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 #include <immintrin.h>
 #include <utility>
@@ -684,8 +685,10 @@ struct CubicFeedbackAVX2 {
   // The chunk's count samples; the guard of what was written, lanes 0 and 1.
   MFLANGER_AVX2 __m128 Run(int32_t count) {
     guard = _mm256_setzero_ps();
-    alignas(16) int32_t clear[kChunk];
+    // Eight more than a chunk, none clear, for the run search.
+    alignas(16) int32_t clear[kChunk + 8];
     ClearReads(clear, count);
+    for (int32_t k = count; k < count + 8; ++k) clear[k] = 0;
     alignas(32) float w[kChunk][2];
     for (int32_t k = 0; k < count;) {
       if (values.whole[k][0] == INT32_MIN || values.whole[k][1] == INT32_MIN) {
@@ -695,16 +698,35 @@ struct CubicFeedbackAVX2 {
         continue;
       }
       // This sample and the following ones clear of the run's writes.
+      // clear[k + j] > j, eight samples at a time.
       int32_t run = 1;
-      while (run < count - k && clear[k + run] > run) ++run;
+      while (run < count - k) {
+        const __m256i room = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(clear + k + run));
+        const __m256i need = _mm256_add_epi32(_mm256_set1_epi32(run), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        const uint32_t fits =
+            static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(room, need))));
+        const int32_t more = std::countr_zero(~fits);
+        run += more;
+        if (more < 8) break;
+      }
+      if (run > count - k) run = count - k;
       int32_t j = 0;
       for (; j + 4 <= run; j += 4) {
         const int32_t s = k + j;
         alignas(16) float spare[8][4];
         const float* at[8];
-        for (int32_t i = 0; i < 4; ++i) {
-          at[2 * i] = Taps(modulated0, values, s + i, 0, j + i, spare[2 * i]);
-          at[2 * i + 1] = Taps(modulated1, values, s + i, 1, j + i, spare[2 * i + 1]);
+        const __m256i starts = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(values.start[s]));
+        if (_mm256_movemask_ps(_mm256_castsi256_ps(starts)) == 0) {
+          // Every read within its ring.
+          for (int32_t i = 0; i < 4; ++i) {
+            at[2 * i] = modulated0.data + values.start[s + i][0];
+            at[2 * i + 1] = modulated1.data + values.start[s + i][1];
+          }
+        } else {
+          for (int32_t i = 0; i < 4; ++i) {
+            at[2 * i] = Taps(modulated0, values, s + i, 0, j + i, spare[2 * i]);
+            at[2 * i + 1] = Taps(modulated1, values, s + i, 1, j + i, spare[2 * i + 1]);
+          }
         }
         const __m256 t = _mm256_set_m128(_mm256_cvtpd_ps(_mm256_loadu_pd(values.t[s + 2])),
                                          _mm256_cvtpd_ps(_mm256_loadu_pd(values.t[s])));
