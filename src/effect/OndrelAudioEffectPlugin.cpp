@@ -503,9 +503,7 @@ void OndrelAudioEffectPlugin::ProcessPiece(const MPluginProcessingInfo* hostTime
     }
     if (lanes > 1) {
       // A block of modulator values per lane; the lane loops clamp as they read.
-      FillModulatorBlocks(c, channelPhases[0], channelPhases[1], increment, n, laneModulators);
-      lfo[0] = laneModulators[0].data;
-      lfo[1] = laneModulators[1].data;
+      FillModulatorBlocks(c, channelPhases[0], channelPhases[1], increment, n, laneModulators, lfo);
     }
     double range = rangeSamples;
     double step = rangeStep;
