@@ -457,6 +457,43 @@ __attribute__((target("avx2"))) void JetGainsAVX2(const float* table, double* g,
   JetGains(table, g + 2 * k, offset + k, n - k);
 }
 
+// JetGainsAVX2 where both lanes hold the same positions (channels at one
+// phase): lane 0 of four samples at a time, its gains into both lanes.
+__attribute__((target("avx2"))) void JetGainsSharedAVX2(const float* table, double* g, const double* offset,
+                                                        int32_t n) {
+  const __m256d one = _mm256_set1_pd(1.0), half = _mm256_set1_pd(0.5);
+  const __m256i failed = _mm256_set1_epi32(INT32_MIN);
+  const __m128i mask = _mm_set1_epi32(MShapeTableView::kTableLength - 1);
+  int32_t k = 0;
+  for (; k + 4 <= n; k += 4) {
+    // Lane 0 of samples k .. k + 3.
+    __m256d s =
+        _mm256_permute4x64_pd(_mm256_unpacklo_pd(_mm256_load_pd(g + 2 * k), _mm256_load_pd(g + 2 * k + 4)), 0xD8);
+    s = _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(s, _mm256_setzero_pd(), _CMP_GE_OQ),
+                                    _mm256_cmp_pd(s, _mm256_set1_pd(1e15), _CMP_LT_OQ)),
+                      s);
+    const __m128i whole = _mm256_cvttpd_epi32(s);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(whole, _mm256_castsi256_si128(failed))) != 0) {
+      JetGains(table, g + 2 * k, offset + k, 4);
+      continue;
+    }
+    const __m128 f = _mm256_cvtpd_ps(_mm256_sub_pd(s, _mm256_cvtepi32_pd(whole)));
+    const __m128i j = _mm_and_si128(whole, mask);
+    const auto pair = [table](int32_t at) {
+      return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + at)));
+    };
+    const __m128 low = _mm_unpacklo_ps(pair(_mm_cvtsi128_si32(j)), pair(_mm_extract_epi32(j, 1)));
+    const __m128 high = _mm_unpacklo_ps(pair(_mm_extract_epi32(j, 2)), pair(_mm_extract_epi32(j, 3)));
+    const __m256d value =
+        _mm256_cvtps_pd(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(_mm_set1_ps(1.0f), f), _mm_movelh_ps(low, high)),
+                                   _mm_mul_ps(f, _mm_movehl_ps(high, low))));
+    const __m256d gains = _mm256_sub_pd(_mm256_mul_pd(_mm256_add_pd(value, one), half), _mm256_loadu_pd(offset + k));
+    _mm256_store_pd(g + 2 * k, _mm256_permute4x64_pd(gains, 0x50));
+    _mm256_store_pd(g + 2 * k + 4, _mm256_permute4x64_pd(gains, 0xFA));
+  }
+  JetGains(table, g + 2 * k, offset + k, n - k);
+}
+
 // Samples per pass: the loop runs in chunks, each in three passes over the
 // chunk (read points, input chain, then the feedback loop), which keeps the
 // serial work of each short enough to overlap across samples.
@@ -891,6 +928,9 @@ template <bool Sinc, bool Dry, bool Saturating, bool Gliding, bool DepthRamping,
   double r = rangeRef;
   double dr = rangeStepRef;
   __m128d psi = _mm_set_pd(jetPhaseStart[1], jetPhaseStart[0]);
+  // Both lanes' jet phases run the same course from the same start.
+  const bool jetShared = std::memcmp(&jetPhaseStart[0], &jetPhaseStart[1], sizeof(double)) == 0;
+  (void)jetShared;
   double readJet = block.jet.start;
   double jetPhase = block.jetPhase.start;
   double readFeedback = block.feedback.start;
@@ -1004,9 +1044,12 @@ template <bool Sinc, bool Dry, bool Saturating, bool Gliding, bool DepthRamping,
     }
 
     if constexpr (Jet) {
-      if constexpr (Avx2)
-        JetGainsAVX2(shape.table, values.jetGain[0], values.jetOffset, count);
-      else
+      if constexpr (Avx2) {
+        if (jetShared)
+          JetGainsSharedAVX2(shape.table, values.jetGain[0], values.jetOffset, count);
+        else
+          JetGainsAVX2(shape.table, values.jetGain[0], values.jetOffset, count);
+      } else
         JetGains(shape.table, values.jetGain[0], values.jetOffset, count);
     }
     // The saturation apart from the filters' serial sums, several samples at once.
