@@ -49,7 +49,6 @@ __attribute__((target("avx2"))) void table_ramp_f32_avx2(double* dst, const floa
                                                          double step, int32_t n) {
   const double scale = length;
   const __m256d scales = _mm256_set1_pd(scale);
-  const __m256d limit = _mm256_set1_pd(1e15);
   const __m128i mask = _mm_set1_epi32(length - 1);
   const __m128i failed = _mm_set1_epi32(INT32_MIN);
   const __m128 ones = _mm_set1_ps(1.0f);
@@ -61,11 +60,11 @@ __attribute__((target("avx2"))) void table_ramp_f32_avx2(double* dst, const floa
     const double p2 = p1 + step;
     const double p3 = p2 + step;
     p = p3 + step;
-    __m256d s = _mm256_mul_pd(scales, _mm256_setr_pd(p0, p1, p2, p3));
-    s = _mm256_and_pd(
-        _mm256_and_pd(_mm256_cmp_pd(s, _mm256_setzero_pd(), _CMP_GE_OQ), _mm256_cmp_pd(s, limit, _CMP_LT_OQ)), s);
+    const __m256d s = _mm256_mul_pd(scales, _mm256_setr_pd(p0, p1, p2, p3));
     const __m128i whole = _mm256_cvttpd_epi32(s);
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(whole, failed)) != 0) {
+    // A negative position (or -0), one past 32 bits or not a number: the
+    // one-point reads, which know what to do with it.
+    if (_mm256_movemask_pd(s) != 0 || _mm_movemask_epi8(_mm_cmpeq_epi32(whole, failed)) != 0) {
       dst[k] = table_point_f32(table, length, scale * p0);
       dst[k + 1] = table_point_f32(table, length, scale * p1);
       dst[k + 2] = table_point_f32(table, length, scale * p2);
