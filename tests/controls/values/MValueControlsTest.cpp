@@ -4,6 +4,7 @@
 #include "controls/values/MTracker.h"
 #include "controls/values/MValueButton.h"
 #include "controls/values/ValueFixture.h"
+#include "richtext/STMLTestDrawer.h"
 #include "windowing/layout/MLayoutGrid.h"
 
 namespace vellisant::test {
@@ -19,6 +20,7 @@ RealValue* Real(double start, double maximum = 1000) {
 double Of(MControlValue* control, bool second = false) {
   return static_cast<RealValue*>(second ? control->GetSecondValue() : control->GetValue())->GetValue();
 }
+MValue* Int(int start) { return new IntValue(MValueLink<int>::Holding(start), 0, 10); }
 int Step(MControlValue* control) { return static_cast<ListValue*>(control->GetValue())->GetValue(); }
 
 std::vector<MString> Choices(int32_t n) {
@@ -348,6 +350,53 @@ TEST_F(ValueControlTest, AKnobSpansTwoCellsAndLeavesTheNextEmpty) {
   RealValue* unused = Real(0);
   EXPECT_EQ(CreateValueControl(root, 3, MContentRef(), MString("z"), unused, true), nullptr);
   delete unused;
+}
+
+}  // namespace
+}  // namespace vellisant::test
+
+namespace vellisant::test {
+namespace {
+
+// Hands out drawers that measure with fixed-width fonts.
+class MeasuringRenderer : public RecordingRenderer {
+ public:
+  MDrawer* CreateDrawer(MControlBase&) override { return new STMLTestDrawer; }
+  void ReleaseDrawer(MControlBase&, MDrawer* drawer) override { delete drawer; }
+};
+
+class MeasuringStyle : public ValueStyle {
+ public:
+  MeasuringStyle() {
+    delete renderer_;
+    renderer_ = recorder = new MeasuringRenderer;
+  }
+};
+
+TEST_F(ValueControlTest, AKnobDrawsItsCaptionAboveItsValueAndMeasuresBoth) {
+  auto* knob = Place(new MKnob(&root, MString("k"), Int(5), true), {120, 41});
+  knob->SetCaption(MContentRef::FromText(MString("Rate"), 24));
+  STMLTestDrawer drawer;
+  knob->DrawContent(drawer);
+  ASSERT_EQ(drawer.texts.size(), 2u);
+  EXPECT_EQ(drawer.texts[0], MString("Rate"));
+  EXPECT_EQ(drawer.texts[1], MString("5"));
+
+  MeasuringStyle measuring;
+  root.style = &measuring;
+  int32_t shortWidth = 0, height = 0, longWidth = 0;
+  knob->GetContentSize(shortWidth, height);
+  knob->SetCaption(MContentRef::FromText(MString("A much longer caption"), 24));
+  knob->GetContentSize(longWidth, height);
+  int32_t captionWidth = 0, captionHeight = 0;
+  {
+    STMLTestDrawer measure;
+    const MContentRef caption = knob->GetCaption();
+    caption.GetData().ComputeSize(caption, measure, captionWidth, captionHeight);
+  }
+  EXPECT_GT(longWidth, shortWidth);
+  EXPECT_EQ(longWidth, captionWidth);
+  root.style = &valueStyle;
 }
 
 }  // namespace
