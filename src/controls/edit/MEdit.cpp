@@ -230,20 +230,6 @@ void MEdit::UpdateStyle() {
   UpdateTextLines();
 }
 
-bool MEdit::HandleEvent(const MInputEvent& event) {
-  switch (event.type) {
-    case kInputFocusGained:
-      ShowCaret();
-      break;
-    case kInputFocusLost:
-      HideCaret();
-      break;
-    default:
-      break;
-  }
-  return MControl::HandleEvent(event);
-}
-
 void MEdit::ShowCaret() {
   MSynchronizationGuard guard(Lock(), kExclusive);
   caretShown = true;

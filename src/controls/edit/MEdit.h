@@ -22,6 +22,7 @@
 #include "foundation/MList.h"
 #include "graphics/MAlphaMask.h"
 
+#include <atomic>
 #include <cstdint>
 
 class MButton;
@@ -55,8 +56,10 @@ class MEdit : public MControl {
   void UpdateStyle() override;
   // Text, selection (inverted) and caret inside the text rectangle.
   void DrawContent(MDrawer& drawer) override;
-  // Focus gained and lost start and stop the caret's blinking; everything
-  // else is the control's.
+  // Caret placement and drag selection, word selection by double click,
+  // the editing keys, typed characters through the filter and the maximum
+  // length, the wheel of a multi-line edit, the context menu and the
+  // caret's blinking while focused.
   bool HandleEvent(const MInputEvent& event) override;
   MStdCursor GetCursor(int32_t x, int32_t y, MCursor*& custom) override;
   // "text", except for an edit with a mask character: a hidden entry is not
@@ -125,6 +128,33 @@ class MEdit : public MControl {
   // The scroll bars' change events: the view follows their positions.
   void OnScrollBarChange(MOnNotifyParams& params);
 
+  // --- clipboard and context menu -------------------------------------------------------------
+  // The selection as Unicode text (format 13); nothing without a selection
+  // or with a mask character. False when the clipboard failed (the error is
+  // shown).
+  bool CopyToClipboard();
+  // Replaces the selection by the clipboard's text, filtered, cut to the
+  // maximum length; a single line takes control characters as spaces.
+  void PasteFromClipboard();
+
+  struct MenuEntry {
+    const char* caption;  // translated by the menu
+    MStdIcon icon;
+    int32_t value;
+    bool enabled;
+  };
+  static constexpr int32_t kMenuEntries = 4;
+  // "Copy", "Paste", "Cut" and "Clear" with their enabling rules.
+  void GetContextMenuEntries(MenuEntry (&entries)[kMenuEntries]);
+  // The chosen entry's value: 0 copy, 1 paste, 2 cut (copy, then delete; a
+  // masked field only deletes), 3 clear; any other value does nothing.
+  void OnContextMenuChosen(int32_t value);
+  // Shows the entries as the edit's context menu and calls
+  // OnContextMenuChosen when it closes; the menus' library installs it
+  // (none: no menu).
+  using ContextMenuHook = void (*)(MEdit& edit, const MenuEntry* entries, int32_t count);
+  static std::atomic<ContextMenuHook> contextMenuHook;
+
   // --- options --------------------------------------------------------------------------------
   void SetWrapLines(bool on);
   void SetReadOnly(bool on);
@@ -171,6 +201,17 @@ class MEdit : public MControl {
   virtual void OnKeyButton(MOnClickParams& params);
 
  private:
+  bool HandleKeyDown(const MInputEvent& event);
+  bool HandleKeyUp(const MInputEvent& event);
+  // Caret moves end alike: extend the selection with Shift, else clear it,
+  // then scroll to the caret.
+  void FinishCaretMove(bool shift);
+  // The caret to the same pixel column of another line.
+  void MoveToLine(int32_t target, bool shift);
+  // Delete and Backspace end alike, also when nothing was removed.
+  void FinishDeletion();
+  void SelectWordAt(int32_t x, int32_t y);
+  void ShowError(const MString& message);
   // Sum of the characters' widths (advance plus spacing).
   static int32_t Width(MFont& font, const MString& text, int32_t from, int32_t count);
   void LayOutUnwrapped(MFont& font, const MString& copy);
