@@ -3,6 +3,7 @@
 #include "controls/arrange/MScrollBar.h"
 #include "controls/buttons/MButton.h"
 #include "controls/core/MControlWindowBridge.h"
+#include "controls/edit/MKeyboardControl.h"
 #include "foundation/threads/MERWLock.h"
 #include "graphics/MDrawer.h"
 #include "graphics/MFont.h"
@@ -106,7 +107,47 @@ MMultiLineEdit::MMultiLineEdit(MControl* parent, const MString& id, const MStrin
   layoutRatio.y = 100;
 }
 
-void MEdit::OnKeyButton(MOnClickParams&) {}
+void MEdit::OnKeyButton(MOnClickParams&) { ShowKeyboard(); }
+
+void MEdit::ShowKeyboard() {
+  auto* keyboard = new MKeyboardControl(nullptr, MString("Keyboard"), charFilter, editFlags.multiLine);
+  if (keyboardWindowOwned) delete keyboardWindow;
+  keyboardWindow = keyboard;
+  keyboardWindowOwned = true;
+  auto* copy = new MEdit(keyboard, MString("Edit"), GetText(), false);
+  {
+    MSynchronizationGuard guard(Lock(), kShared);
+    copy->font = MStdFont::Large1;
+    copy->caret = caret;
+    copy->selectionAnchor = selectionAnchor;
+    copy->selectionEnd = selectionEnd;
+    copy->charFilter = charFilter;
+    copy->maskChar = maskChar;
+    copy->editFlags = editFlags;
+    copy->maxLength = maxLength;
+    copy->minimalClientSize = minimalClientSize;
+  }
+  keyboard->topLayout->AppendControl(*copy);
+  keyboard->edit = copy;
+  auto* close = new MButton(keyboard, MString("Close"), MButton::kClose);
+  close->flags.tabstop = false;
+  keyboard->bottomLayout->AppendControl(*close);
+  keyboard->InitAsWindow(GetRootControl(), MString("Keyboard"), false, {0, 0}, {0, 0});
+  keyboard->Update();
+  keyboard->flags.autosavestate = false;
+  keyboard->coreFlags.closeWhenDeactivated = true;
+  keyboard->flags.movetoscreencenter = false;
+  keyboard->flags.moveByCaption = false;
+  keyboard->DetectMinimalSize();
+  keyboard->flags.autodetectminimalsize = false;
+  const Point at = GetScreenPosition();
+  MRect work;
+  GetMonitorWorkArea(work, this);
+  keyboard->SetWindowRect(
+      MKeyboardControl::PlaceOver({at.x, at.y, at.x + size.x - 1, at.y + size.y - 1}, keyboard->size, work));
+  copy->SetFocus();
+  keyboard->ShowModeless(this);
+}
 
 // --- XML and state --------------------------------------------------------------------------------
 

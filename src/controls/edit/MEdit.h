@@ -155,6 +155,10 @@ class MEdit : public MControl {
   using ContextMenuHook = void (*)(MEdit& edit, const MenuEntry* entries, int32_t count);
   static std::atomic<ContextMenuHook> contextMenuHook;
 
+  // Opens the on-screen keyboard window over the edit, with a copy of the
+  // edit that takes the typing; a window opened before is deleted.
+  void ShowKeyboard();
+
   // --- options --------------------------------------------------------------------------------
   void SetWrapLines(bool on);
   void SetReadOnly(bool on);

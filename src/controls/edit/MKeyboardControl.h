@@ -7,14 +7,36 @@
 // Threads: GUI thread.
 
 #include "controls/core/MControl.h"
+#include "foundation/MCharFilter.h"
+#include "graphics/MAlphaMask.h"
 
 #include <cstdint>
 
+class MCheckBoxGroup;
 class MEdit;
+class MLayoutBottom;
+class MLayoutTop;
 
 class MKeyboardControl : public MControl {
  public:
-  MKeyboardControl(MControl* parent, const MString& id);
+  // Sections by the filter's classes (23 without a filter): the caps column
+  // and the letters for letters or hexadecimal letters, the numbers for
+  // digits, the special keys always (Tab and Enter only for a multi-line
+  // edit) and the special characters for digits, signs and all others.
+  // Keys the filter rejects are disabled.
+  MKeyboardControl(MControl* parent, const MString& id, const MCharFilter::Interface* filter, bool multiLine);
+  ~MKeyboardControl() override;
+  // Draws nothing of its own: the keys are its children.
+  void DrawContent(MDrawer& drawer) override;
+
+  // A row of character keys in a container under `section`, with borders of
+  // the indents left and right.
+  void AddKeyRow(MControl& section, const char* row, const MCharFilter::Interface* filter, int32_t leftIndent,
+                 int32_t rightIndent);
+  // The keyboard window's place for an edit at `edit` (screen, inclusive)
+  // and a keyboard of the size: centred over the edit's top edge, then moved
+  // into the work area per axis.
+  static MRect PlaceOver(const MRect& edit, Point size, const MRect& workArea);
 
   // A character key: with automatic capitals the case follows the text
   // before the caret (capital at the start and after '.', '!' or '?',
@@ -29,10 +51,17 @@ class MKeyboardControl : public MControl {
   // up to the caret or the selection).
   static char16_t AutoCapital(char16_t upper, const MString& before, int32_t end);
 
-  bool autoCaps = false;
-  bool capsLock = false;
-  MControl* firstTarget = nullptr;  // may be null
-  MEdit* edit = nullptr;            // may be null
+  // Linked to the caps-mode check boxes; one of the three is on.
+  uint8_t autoCaps = 1;
+  uint8_t capsLock = 0;
+  uint8_t noCaps = 0;
+  MCheckBoxGroup* capsGroup = nullptr;
+  MAlphaMask enterIcon;
+  MAlphaMask backspaceIcon;
+  MLayoutTop* topLayout = nullptr;        // the keyboard window's copy edit
+  MLayoutBottom* bottomLayout = nullptr;  // the keyboard window's Close button
+  MControl* firstTarget = nullptr;        // may be null
+  MEdit* edit = nullptr;                  // may be null
 
  private:
   void Send(MInputEvent& event);

@@ -514,7 +514,8 @@ class KeyboardKeysTest : public EditTest {
  protected:
   KeyboardKeysTest() {
     edit = &Single("", 300);
-    keyboard = new MKeyboardControl(&window, MString("keyboard"));
+    keyboard = new MKeyboardControl(&window, MString("keyboard"), nullptr, false);
+    keyboard->autoCaps = 0;
     sink = new Sink(keyboard, MString("sink"));
     key = new MControl(keyboard, MString("key"));
     keyboard->firstTarget = sink;
