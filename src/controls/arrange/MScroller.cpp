@@ -36,12 +36,10 @@ MScroller::MScroller(MControl* parent, const MString& id, uint8_t scrollBars, MC
   verticalBar->step = kScrollStep;
   verticalBar->SetVisible((scrollBars & 2) != 0);
   corner->GetRightBand().AppendControl(*verticalBar);
+  // Not a tab stop, passive, type "empty", the style's default size and
+  // help when a child has some.
   container = new MContainer(this, MString("container"));
-  container->flags.tabstop = false;
-  container->flags.passive = true;
-  container->controlType = MControlType::Empty;
-  container->flags.container = true;
-  container->ResetSizeFromStyle();
+  container->minimalSize = {0, 0};
   // The container is larger than the view by design: it must not raise the
   // scroller's own minimal size.
   flags.childrenExtendMinimalSize = false;

@@ -7,17 +7,12 @@
 //
 // Threads: GUI thread; the layout pass holds the root's window lock.
 
+#include "controls/content/MPanel.h"
 #include "controls/core/MControl.h"
 
 #include <cstdint>
 
 class MScrollBar;
-
-// A panel that uses the control's operations unchanged.
-class MContainer : public MControl {
- public:
-  using MControl::MControl;
-};
 
 class MScroller : public MControl {
  public:

@@ -1,6 +1,7 @@
 #include "controls/arrange/MZoomer.h"
 
 #include "controls/arrange/MScrollBar.h"
+#include "controls/buttons/MButton.h"
 #include "foundation/MTranslationTable.h"
 #include "foundation/threads/MERWLock.h"
 #include "streams/xml/MXMLItem.h"
@@ -67,9 +68,10 @@ void MZoomer::CreateChildren(int32_t orientation, uint8_t buttons) {
     zoomInButton = CreateButton("ZoomIn", MStdIcon::ZoomIn, &MZoomer::OnZoomIn, horizontal);
 }
 
-MControl* MZoomer::CreateButton(const char* id, MStdIcon, void (MZoomer::*handler)(MOnClickParams&), bool horizontal) {
-  auto* button = new MControl(this, MString(id));
-  button->clicked.AddHandler(this, handler);
+MButton* MZoomer::CreateButton(const char* id, MStdIcon icon, void (MZoomer::*handler)(MOnClickParams&),
+                               bool horizontal) {
+  auto* button =
+      new MButton(this, MString(id), MContentRef::FromIcon(icon, 0), MHandlerNoAdditionals::Make(this, handler));
   button->controlType = MControlType::NoBackground;
   button->flags.useparenthelp = true;
   button->flags.tabstop = false;

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+class MButton;
 class MScrollBar;
 
 class MZoomer : public MControl {
@@ -63,9 +64,9 @@ class MZoomer : public MControl {
 
   MScrollBar* scrollBar = nullptr;
   // The buttons; null where the full constructor was not asked for one.
-  MControl* zoomInButton = nullptr;
-  MControl* zoomOutButton = nullptr;
-  MControl* zoomDefaultButton = nullptr;
+  MButton* zoomInButton = nullptr;
+  MButton* zoomOutButton = nullptr;
+  MButton* zoomDefaultButton = nullptr;
   double minimum = 0.0;
   double maximum = 1.0;
   double minimumPage = 0.1;
@@ -81,5 +82,5 @@ class MZoomer : public MControl {
  private:
   void InitZoomer();
   void CreateChildren(int32_t orientation, uint8_t buttons);
-  MControl* CreateButton(const char* id, MStdIcon icon, void (MZoomer::*handler)(MOnClickParams&), bool horizontal);
+  MButton* CreateButton(const char* id, MStdIcon icon, void (MZoomer::*handler)(MOnClickParams&), bool horizontal);
 };

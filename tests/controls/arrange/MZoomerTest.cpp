@@ -1,6 +1,7 @@
 #include "ArrangeFixture.h"
 #include "controls/arrange/MScrollBar.h"
 #include "controls/arrange/MZoomer.h"
+#include "controls/buttons/MButton.h"
 #include "windowing/layout/MLayoutSide.h"
 
 #include <cmath>
@@ -22,7 +23,7 @@ class ZoomerTest : public ArrangeTest {
     zoomer->size = {200, 20};
     return zoomer;
   }
-  static void Click(MControl* button) { button->clicked.Fire(MOnClickParams{nullptr, button, 0, 0}); }
+  static void Click(MButton* button) { button->onClick.Fire(MOnClickParams{nullptr, button, 0, 0}); }
   size_t Notified() {
     Deliver();
     const size_t n = listener.senders.size();
@@ -147,6 +148,31 @@ TEST_F(ZoomerTest, ScrollingMovesTheStartAndUpdatesLinksAndNotifies) {
   EXPECT_NE(std::find(painted.begin(), painted.end(), view), painted.end());
 }
 
+TEST_F(ZoomerTest, AMouseClickOnTheZoomInButtonZoomsAfterDelivery) {
+  MZoomer* zoomer = Make(0, 10, 1);
+  zoomer->position = {0, 0};
+  zoomer->size = {200, 20};
+  // The test style draws no icons: the buttons get a size of their own.
+  for (MButton* each : {zoomer->zoomInButton, zoomer->zoomOutButton, zoomer->zoomDefaultButton}) each->size = {16, 16};
+  const uint64_t id = MakeWindow(window);
+  backend->show(id);
+  MButton* button = zoomer->zoomInButton;
+  ASSERT_GT(button->size.x, 0);
+  const int32_t x = button->windowPosition.x + button->size.x / 2, y = button->windowPosition.y + button->size.y / 2;
+  for (uint32_t type : {uint32_t(kInputLeftDown), uint32_t(kInputLeftUp)}) {
+    backend->set_pointer_position({10 + x, 20 + y});
+    MInputEvent event;
+    event.type = type;
+    event.x = x;
+    event.y = y;
+    event.modifiers = type == kInputLeftDown ? 1 : 0;
+    window.SendEvent(event);
+  }
+  Deliver();
+  EXPECT_DOUBLE_EQ(zoomer->page, 8);
+  EXPECT_DOUBLE_EQ(zoomer->start, 1);
+}
+
 TEST_F(ZoomerTest, FullConstructorMakesOnlyTheAskedButtonsBesideTheBar) {
   MZoomer* zoomer = Make(0, 1, 0.1, 2, MZoomer::kZoomInButton);
   EXPECT_NE(zoomer->zoomInButton, nullptr);
@@ -188,6 +214,19 @@ TEST_F(ZoomerTest, XmlZoomerHasAllButtonsAndAVerticalBarByDefault) {
     EXPECT_NE(zoomer.zoomDefaultButton, nullptr);
     EXPECT_EQ(zoomer.zoomInButton->id, MString("ZoomIn"));
     EXPECT_EQ(zoomer.zoomDefaultButton->controlType, MControlType::NoBackground);
+    const struct {
+      MButton* button;
+      MStdIcon icon;
+    } faces[] = {{zoomer.zoomInButton, MStdIcon::ZoomIn},
+                 {zoomer.zoomOutButton, MStdIcon::ZoomOut},
+                 {zoomer.zoomDefaultButton, MStdIcon::ZoomDefault}};
+    for (const auto& face : faces) {
+      const MContentData& data = face.button->GetContent().GetData();
+      EXPECT_EQ(data.imageMode, MContentData::kIconImage);
+      EXPECT_EQ(data.imageNumber, int32_t(face.icon));
+      EXPECT_FALSE(face.button->flags.tabstop);
+      EXPECT_TRUE(face.button->flags.useparenthelp);
+    }
     ASSERT_EQ(zoomer.layouts.GetCount(), 3);
     for (int32_t i = 0; i < 3; ++i) {
       auto* side = dynamic_cast<MLayoutSide*>(zoomer.layouts.GetAt(i));
