@@ -48,6 +48,13 @@ double KeepInRange(double value, double minimum, double maximum) noexcept {
   return value < minimum ? minimum : (value > maximum ? maximum : value);
 }
 
+// MProgressBar::GetRelativePosition without taking the window lock again:
+// the update holds it already.
+double Relative(const MProgressBar& bar, double position) noexcept {
+  if (bar.minimum == bar.maximum) return 1.0;
+  return (position - bar.minimum) / (bar.maximum - bar.minimum);
+}
+
 MContentRef MultiLineText(const MString& text) {
   MContentRef content = MContentRef::FromText(text, kSingleLineCentred);
   content.GetWritableData().textFlags = kMultiLine;
@@ -220,18 +227,25 @@ void MProgressWindow::ShowLevels() {
   for (int32_t i = levelCount - 1; i >= 0; --i) {
     carry = carry * levelScales[i] + levelValues[i];
     progressBars[i]->SetPosition(carry);
-    carry = progressBars[i]->GetPosition();
+    carry = Relative(*progressBars[i], progressBars[i]->value);
   }
   if (restartPending_) {
-    startFraction = progressBars[0]->GetPosition();
+    startFraction = carry;
     restartPending_ = false;
   }
 }
 
 void MProgressWindow::UpdateProgress() {
   CheckCancelled();
-  ShowLevels();
-  UpdateTimeText();
+  {
+    // One holding for the whole update, so that the bars and lines take
+    // the lock again inside it. Its release does not yield: a tight loop
+    // would pay a system call per step, and readers waiting meanwhile get
+    // the lock at the latest in the next pump, which holds it shared.
+    MSynchronizationGuard guard(GetWindowLock(), kExclusive | MSynchronizationObject::kNoYieldOnRelease);
+    ShowLevels();
+    UpdateTimeText();
+  }
   const uint64_t now = NowMs();
   const uint64_t since = now >= lastPumpTime ? now - lastPumpTime : lastPumpTime - now;
   if (since < kPumpIntervalMs) return;
@@ -247,15 +261,26 @@ void MProgressWindow::Pump() {
 
 void MProgressWindow::UpdateTimeText() {
   if (!progressFlags.showTime) return;
+  if (!customStatisticsText.IsEmpty() && !(customStatisticsText == shownCustomText_)) {
+    customStatisticsLine->SetContent(MultiLineText(customStatisticsText));
+    shownCustomText_ = customStatisticsText;
+  }
   const double p = progressBars[0]->GetPosition();
   const double p0 = startFraction;
   double f = p;
   if (std::fabs(p0 - 1.0) >= kUnchanged) f = std::clamp((p - p0) / (1.0 - p0), 0.0, 1.0);
   const uint64_t now = NowMs();
   const int64_t elapsed = now >= startTime ? int64_t((now - startTime) / 1000) : 0;
+  const bool hasEstimate = f > kNoEstimateBelow;
+  const int64_t estimated = hasEstimate ? int64_t(std::trunc(double(elapsed) / f)) : 0;
+  // The three figures decide the text; a work loop reports far more often
+  // than they change.
+  if (shownTimes_.valid && shownTimes_.elapsed == elapsed && shownTimes_.hasEstimate == hasEstimate &&
+      shownTimes_.estimated == estimated)
+    return;
+  shownTimes_ = {true, elapsed, hasEstimate, estimated};
   MString estimatedText, remainingText;
-  if (f > kNoEstimateBelow) {
-    const int64_t estimated = int64_t(std::trunc(double(elapsed) / f));
+  if (hasEstimate) {
     estimatedText = FormatDuration(estimated);
     remainingText = FormatDuration(estimated - elapsed);
   }
@@ -265,7 +290,6 @@ void MProgressWindow::UpdateTimeText() {
                            .AddArgument(remainingText)
                            .GetResult();
   statisticsLine->SetContent(MultiLineText(text));
-  if (!customStatisticsText.IsEmpty()) customStatisticsLine->SetContent(MultiLineText(customStatisticsText));
 }
 
 void MProgressWindow::UpdateStyle() {

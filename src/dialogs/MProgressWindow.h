@@ -103,6 +103,14 @@ class MProgressWindow : public MControl {
   void Pump();
   // The start fraction follows the bars once they show a restart.
   bool restartPending_ = false;
+  // The figures the statistics line shows now.
+  struct ShownTimes {
+    bool valid = false;
+    int64_t elapsed = 0;
+    bool hasEstimate = false;
+    int64_t estimated = 0;
+  } shownTimes_;
+  MString shownCustomText_;
 };
 
 // "{0} days, {1} hours", "{0} hours, {1} min" or "{0} min, {1} sec" by the
