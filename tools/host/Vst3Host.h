@@ -143,6 +143,8 @@ class Vst3Host {
   bool Create();
   // setupProcessing and setActive(true), as hosts do before processing.
   bool Start(double sampleRate, std::int32_t maxBlock);
+  // setProcessing(false) and setActive(false); Start may follow.
+  void Stop();
   // One block of replacing processing, with the buses given.
   vst3::tresult Process(vst3::ProcessData& data);
   // setActive(false), terminate, release; safe to repeat.
