@@ -10,6 +10,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <numeric>
 #include <set>
@@ -98,6 +101,20 @@ TEST_F(Validation, IdentityAndParameterInfo) {
   ASSERT_NE(again, nullptr);
   ASSERT_EQ(again->ParameterCount(), count);
   for (std::int32_t i = 0; i < count; ++i) EXPECT_EQ(again->ParameterName(i), plugin->ParameterName(i)) << i;
+}
+
+// With VELLISANT_FUZZ_CORPUS set, the states the battery makes become seeds
+// of the state fuzz targets (scripts/fuzz.sh).
+void WriteSeed(const std::vector<unsigned char>& bytes, const std::string& name) {
+  const char* root = std::getenv("VELLISANT_FUZZ_CORPUS");
+  if (root == nullptr || *root == '\0') return;
+  const std::string folder =
+      std::string(root) + (CurrentSettings().format == Format::kVst2 ? "/vst2_chunk" : "/vst3_state");
+  std::filesystem::create_directories(folder);
+  std::ofstream file(folder + "/" + name, std::ios::binary);
+  // The VST 3 target takes its stream piece size from the first byte.
+  if (CurrentSettings().format == Format::kVst3) file.put(char(6));
+  file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 // Faults the battery found that are still open; --strict checks them too.
@@ -202,6 +219,8 @@ TEST_F(Validation, StateRestoredIntoANewInstanceGivesTheSameDocumentAndOutput) {
     ASSERT_FALSE(state.empty());
     const std::string document = StateText(state);
     ASSERT_FALSE(document.empty());
+    WriteSeed(state, "state-" + std::to_string(round));
+    WriteSeed({document.begin(), document.end()}, "document-" + std::to_string(round));
 
     auto second = Make();
     ASSERT_NE(second, nullptr);

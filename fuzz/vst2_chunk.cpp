@@ -1,0 +1,46 @@
+// Feeds arbitrary bytes to the plug-in library's VST 2.4 chunk entry, as a
+// host restoring a project does. A refused chunk must leave the state as it
+// was; an accepted one must give a state that processes to finite output.
+
+#include "FuzzHome.h"
+#include "host/Vst2Host.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+vellisant::tools::Vst2Host* host = nullptr;
+std::vector<unsigned char> current;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  UseTemporaryHome();
+  host = new vellisant::tools::Vst2Host;
+  if (!host->Load(VELLISANT_PLUGIN_FILE)) std::abort();
+  host->Start(48000.0, 64);
+  current = host->GetChunk();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > (1 << 20)) return 0;
+  const std::vector<unsigned char> chunk(data, data + size);
+  if (host->SetChunk(chunk) == 0) {
+    if (host->GetChunk() != current) __builtin_trap();
+    return 0;
+  }
+  current = host->GetChunk();
+  float in[64] = {}, out[2][64];
+  in[0] = 1.0f;
+  float* inputs[] = {in, in, in, in};
+  float* outputs[] = {out[0], out[1]};
+  host->Process(inputs, outputs, 64);
+  for (const auto& channel : out)
+    for (float x : channel)
+      if (!std::isfinite(x)) __builtin_trap();
+  return 0;
+}
