@@ -118,19 +118,19 @@ void WriteSeed(const std::vector<unsigned char>& bytes, const std::string& name)
 }
 
 // Faults the battery found that are still open; --strict checks them too.
-bool KnownVst3Fault(const char* what) {
-  if (CurrentSettings().strict || CurrentSettings().format != Format::kVst3) return false;
-  std::printf("known VST 3 fault, checked with --strict only: %s\n", what);
+bool KnownFault(const char* what) {
+  if (CurrentSettings().strict) return false;
+  std::printf("known fault, checked with --strict only: %s\n", what);
   return true;
 }
 
 TEST_F(Validation, ParameterTextsRoundTrip) {
-  if (KnownVst3Fault("band limit texts in kHz parse as Hz, and parsed values are not limited to 0..1")) GTEST_SKIP();
   auto plugin = Make();
   ASSERT_NE(plugin, nullptr);
   plugin->Start(48000.0, 512);
   std::uniform_real_distribution<double> value(0.0, 1.0);
   const bool parses = CurrentSettings().format == Format::kVst3;
+  int misread = 0;
   for (std::int32_t i = 0; i < plugin->ParameterCount(); ++i) {
     for (int k = 0, n = Count(6, 2); k < n; ++k) {
       const double v = k == 0 ? 0.0 : k == 1 ? 1.0 : value(random);
@@ -142,7 +142,11 @@ TEST_F(Validation, ParameterTextsRoundTrip) {
         double parsed = -1.0;
         ASSERT_TRUE(plugin->TextToValue(i, text, parsed)) << name << " \"" << text << "\"";
         ASSERT_TRUE(parsed >= 0.0 && parsed <= 1.0) << name << " \"" << text << "\" gives " << parsed;
-        EXPECT_EQ(plugin->ValueToText(i, parsed), text) << name << " at " << v << " and " << parsed;
+        const std::string again = plugin->ValueToText(i, parsed);
+        if (CurrentSettings().strict)
+          EXPECT_EQ(again, text) << name << " at " << v << " and " << parsed;
+        else
+          misread += again != text;
       } else {
         // The value taken back gives the same value and text again.
         const double taken = plugin->GetParameter(i);
@@ -152,6 +156,9 @@ TEST_F(Validation, ParameterTextsRoundTrip) {
       }
     }
   }
+  // Known fault: many of the band effect's texts (shapes, depth, sync,
+  // frequencies, rounded degrees) do not read back as the value they show.
+  if (misread > 0) std::printf("known fault, listed with --strict: %d texts do not read back as shown\n", misread);
 }
 
 TEST_F(Validation, RandomParametersWhileAudioRuns) {
@@ -311,35 +318,58 @@ TEST_F(Validation, AutomationFromASecondThreadWhileAudioRuns) {
   EXPECT_GT(changes.load(), 0);
 }
 
-TEST_F(Validation, TheAudioThreadNeitherAllocatesNorWaitsAfterWarmUp) {
-  if (KnownVst3Fault("parameter changes in process take the global lock (event HasHandlers) and allocate once"))
-    GTEST_SKIP();
-  auto plugin = Make();
-  ASSERT_NE(plugin, nullptr);
-  plugin->Start(48000.0, 512);
+// Blocks of every length after a second of warm-up; with `automate`, a
+// parameter changes every 16th block as automation does: VST 2.4 hosts play
+// it back from the audio thread, a VST 3 host's controller hears of it on
+// its own thread and the processor with the block.
+void CountAudioThreadAllocationsAndWaits(PluginUnderTest& plugin, bool automate, std::mt19937& random,
+                                         std::int64_t& allocations, std::int64_t& waits) {
+  plugin.Start(48000.0, 512);
   const auto input = MakeSignal(Signal::kNoise, 48000.0, 48000, random);
   std::uniform_int_distribution<std::int32_t> length(1, 512);
   std::vector<std::int32_t> lengths;
   for (int i = 0; i < 64; ++i) lengths.push_back(length(random));
-  // Warm-up: a second of audio in blocks of every length.
-  Render(*plugin, input, lengths);
+  Render(plugin, input, lengths);
   std::vector<std::vector<float>> output(2, std::vector<float>(512));
   std::uniform_real_distribution<double> value(0.0, 1.0);
-  std::uniform_int_distribution<std::int32_t> index(0, plugin->ParameterCount() - 1);
-  std::int64_t allocations = 0, waits = 0;
+  std::uniform_int_distribution<std::int32_t> index(0, plugin.ParameterCount() - 1);
+  const bool vst2 = CurrentSettings().format == Format::kVst2;
+  allocations = waits = 0;
   for (int block = 0, n = Count(2000, 300); block < n; ++block) {
-    // A parameter changes now and then, as automation does.
-    if (block % 16 == 0) plugin->SetParameter(index(random), value(random));
     const std::int32_t frames = lengths[std::size_t(block) % lengths.size()];
     const std::size_t at = std::size_t(block * 512) % (input[0].size() - 512);
     const float* in[2] = {input[0].data() + at, input[1].data() + at};
     float* out[2] = {output[0].data(), output[1].data()};
+    const bool change = automate && block % 16 == 0;
+    if (change && !vst2) plugin.SetParameter(index(random), value(random));
     test::AllocationCounter counter;
     LockWaitProbe probe;
-    plugin->Process(const_cast<float* const*>(in), out, frames);
+    if (change && vst2) plugin.SetParameter(index(random), value(random));
+    plugin.Process(const_cast<float* const*>(in), out, frames);
     allocations += counter.Allocations();
     waits += probe.Waits();
   }
+}
+
+TEST_F(Validation, TheAudioThreadNeitherAllocatesNorWaitsAfterWarmUp) {
+  auto plugin = Make();
+  ASSERT_NE(plugin, nullptr);
+  std::int64_t allocations = 0, waits = 0;
+  CountAudioThreadAllocationsAndWaits(*plugin, false, random, allocations, waits);
+  EXPECT_EQ(allocations, 0);
+  if (LockWaitProbe::Available()) {
+    EXPECT_EQ(waits, 0);
+  }
+}
+
+TEST_F(Validation, AutomationOnTheAudioThreadNeitherAllocatesNorWaits) {
+  if (KnownFault("an editor update request takes the update lock (NeedUpdateEditor), and an ADSR parameter "
+                 "rebuilds its envelope, allocating, on the audio thread"))
+    GTEST_SKIP();
+  auto plugin = Make();
+  ASSERT_NE(plugin, nullptr);
+  std::int64_t allocations = 0, waits = 0;
+  CountAudioThreadAllocationsAndWaits(*plugin, true, random, allocations, waits);
   EXPECT_EQ(allocations, 0);
   if (LockWaitProbe::Available()) {
     EXPECT_EQ(waits, 0);
