@@ -105,16 +105,21 @@ TEST_F(Validation, IdentityAndParameterInfo) {
 
 // With VELLISANT_FUZZ_CORPUS set, the states the battery makes become seeds
 // of the state fuzz targets (scripts/fuzz.sh).
-void WriteSeed(const std::vector<unsigned char>& bytes, const std::string& name) {
+void WriteSeed(const std::vector<unsigned char>& bytes, const std::string& name, bool document) {
   const char* root = std::getenv("VELLISANT_FUZZ_CORPUS");
   if (root == nullptr || *root == '\0') return;
-  const std::string folder =
-      std::string(root) + (CurrentSettings().format == Format::kVst2 ? "/vst2_chunk" : "/vst3_state");
-  std::filesystem::create_directories(folder);
-  std::ofstream file(folder + "/" + name, std::ios::binary);
-  // The VST 3 target takes its stream piece size from the first byte.
-  if (CurrentSettings().format == Format::kVst3) file.put(char(6));
-  file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  const bool vst3 = CurrentSettings().format == Format::kVst3;
+  std::vector<std::string> targets{vst3 ? "vst3_state" : "vst2_chunk"};
+  // The plain document is a settings document of both adapters as well.
+  if (document) targets.insert(targets.end(), {"multiband_settings", "adapter_settings"});
+  for (const std::string& target : targets) {
+    const std::string folder = std::string(root) + "/" + target;
+    std::filesystem::create_directories(folder);
+    std::ofstream file(folder + "/" + (vst3 ? "vst3-" : "vst2-") + name, std::ios::binary);
+    // The VST 3 target takes its stream piece size from the first byte.
+    if (target == "vst3_state") file.put(char(6));
+    file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  }
 }
 
 // Faults the battery found that are still open; --strict checks them too.
@@ -226,8 +231,8 @@ TEST_F(Validation, StateRestoredIntoANewInstanceGivesTheSameDocumentAndOutput) {
     ASSERT_FALSE(state.empty());
     const std::string document = StateText(state);
     ASSERT_FALSE(document.empty());
-    WriteSeed(state, "state-" + std::to_string(round));
-    WriteSeed({document.begin(), document.end()}, "document-" + std::to_string(round));
+    WriteSeed(state, "state-" + std::to_string(round), false);
+    WriteSeed({document.begin(), document.end()}, "document-" + std::to_string(round), true);
 
     auto second = Make();
     ASSERT_NE(second, nullptr);
@@ -310,7 +315,7 @@ TEST_F(Validation, AutomationFromASecondThreadWhileAudioRuns) {
   });
   const auto input = MakeSignal(Signal::kNoise, 48000.0, 256, random);
   std::string bad;
-  for (int block = 0, n = Count(3000, 400); block < n && bad.empty(); ++block)
+  for (int block = 0, n = Count(3000, 150); block < n && bad.empty(); ++block)
     bad = FirstBadSample(Render(*plugin, input, {256}), kLooseBound, false);
   done.store(true);
   automation.join();

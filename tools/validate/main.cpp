@@ -6,10 +6,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <string>
 
 int main(int argc, char** argv) {
+  // The FFT library keeps its planner in its own statics, freed only by a
+  // cleanup call that would also end every other plan in the process; when
+  // the plug-in is the only one to load it, each unload loses that memory.
+  // Hosts mostly hold the library themselves; so does this program, which
+  // keeps the leak checker of the sanitizer builds to the plug-in's own.
+  ::dlopen("libfftw3f.so.3", RTLD_NOW | RTLD_NODELETE);
   testing::InitGoogleTest(&argc, argv);
   auto& settings = vellisant::validate::CurrentSettings();
   bool listing = testing::GTEST_FLAG(list_tests);
