@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -15,6 +16,15 @@ namespace {
 vellisant::tools::Vst2Host* host = nullptr;
 std::vector<unsigned char> current;
 unsigned refusals = 0;
+
+unsigned CheckEvery() {
+  static const unsigned every = [] {
+    const char* text = std::getenv("VELLISANT_FUZZ_CHECK_EVERY");
+    const long value = text != nullptr ? std::atol(text) : 256;
+    return value > 0 ? unsigned(value) : 256u;
+  }();
+  return every;
+}
 
 }  // namespace
 
@@ -32,12 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<unsigned char> chunk(data, data + size);
   if (host->SetChunk(chunk) == 0) {
     // Saving the whole document costs far more than a refusal: checked on
-    // every 256th refusal only. A change a refusal made stays until the
-    // next accepted state, so it is still found, only later.
-    if (++refusals % 256 == 0 && host->GetChunk() != current) __builtin_trap();
+    // every 256th refusal only (VELLISANT_FUZZ_CHECK_EVERY=1 to replay one
+    // input). A change a refusal made stays until the next accepted state,
+    // so it is still found, only later.
+    if (++refusals % CheckEvery() == 0 && host->GetChunk() != current) __builtin_trap();
     return 0;
   }
-  current = host->GetChunk();
   float in[64] = {}, out[2][64];
   in[0] = 1.0f;
   float* inputs[] = {in, in, in, in};
@@ -46,5 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const auto& channel : out)
     for (float x : channel)
       if (!std::isfinite(x)) __builtin_trap();
+  // Taken after the block: processing may bring a loaded state in line
+  // (bands that follow the first band's oscillator take its rate).
+  current = host->GetChunk();
   return 0;
 }

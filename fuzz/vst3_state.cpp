@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 namespace vst3 = vellisant::platform::vst3;
@@ -18,6 +19,15 @@ namespace {
 vellisant::tools::Vst3Host* host = nullptr;
 std::vector<unsigned char> current;
 unsigned refusals = 0;
+
+unsigned CheckEvery() {
+  static const unsigned every = [] {
+    const char* text = std::getenv("VELLISANT_FUZZ_CHECK_EVERY");
+    const long value = text != nullptr ? std::atol(text) : 256;
+    return value > 0 ? unsigned(value) : 256u;
+  }();
+  return every;
+}
 
 }  // namespace
 
@@ -35,12 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<unsigned char> state(data + 1, data + size);
   if (host->SetState(state, piece) != vst3::kResultOk) {
     // Saving the whole document costs far more than a refusal: checked on
-    // every 256th refusal only. A change a refusal made stays until the
-    // next accepted state, so it is still found, only later.
-    if (++refusals % 256 == 0 && host->GetState() != current) __builtin_trap();
+    // every 256th refusal only (VELLISANT_FUZZ_CHECK_EVERY=1 to replay one
+    // input). A change a refusal made stays until the next accepted state,
+    // so it is still found, only later.
+    if (++refusals % CheckEvery() == 0 && host->GetState() != current) __builtin_trap();
     return 0;
   }
-  current = host->GetState();
   float in[64] = {}, outL[64], outR[64];
   in[0] = 1.0f;
   float* ins[2] = {in, in};
@@ -58,5 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   host->Process(process);
   for (int i = 0; i < 64; ++i)
     if (!std::isfinite(outL[i]) || !std::isfinite(outR[i])) __builtin_trap();
+  // Taken after the block: processing may bring a loaded state in line
+  // (bands that follow the first band's oscillator take its rate).
+  current = host->GetState();
   return 0;
 }

@@ -52,7 +52,7 @@ class Vst3MemoryStream : public Vst3HostObject<vst3::IBStream> {
   std::int32_t writeCalls = 0;
 };
 
-class Vst3ParamValueQueue : public Vst3HostObject<vst3::IParamValueQueue> {
+class Vst3ParamValueQueue final : public Vst3HostObject<vst3::IParamValueQueue> {
  public:
   vst3::ParamID getParameterId() override { return id; }
   vst3::int32 getPointCount() override { return vst3::int32(points.size()); }

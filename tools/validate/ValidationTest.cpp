@@ -257,6 +257,30 @@ TEST_F(Validation, StateRestoredIntoANewInstanceGivesTheSameDocumentAndOutput) {
   }
 }
 
+// Hosts restore a project or switch a preset through the state while audio
+// runs: what was loaded is what the next blocks play and what is saved.
+TEST_F(Validation, AStateLoadedWhileRunningStaysAsLoaded) {
+  auto source = Make();
+  ASSERT_NE(source, nullptr);
+  auto plugin = Make();
+  ASSERT_NE(plugin, nullptr);
+  plugin->Start(48000.0, 512);
+  const auto noise = MakeSignal(Signal::kNoise, 48000.0, 2048, random);
+  Render(*plugin, noise, {512});
+  for (int round = 0, n = Count(3, 1); round < n; ++round) {
+    Randomise(*source);
+    const std::string document = StateText(source->SaveState());
+    ASSERT_TRUE(plugin->LoadState(source->SaveState())) << "round " << round;
+    Render(*plugin, noise, {512});
+    const std::string after = StateText(plugin->SaveState());
+    std::size_t at = 0;
+    while (at < after.size() && at < document.size() && after[at] == document[at]) ++at;
+    EXPECT_EQ(after, document) << "round " << round
+                               << ", first difference: " << document.substr(at > 60 ? at - 60 : 0, 120) << " | "
+                               << after.substr(at > 60 ? at - 60 : 0, 120);
+  }
+}
+
 TEST_F(Validation, RandomOrTruncatedStateChangesNothing) {
   auto plugin = Make();
   ASSERT_NE(plugin, nullptr);
