@@ -48,7 +48,7 @@ class Panel : public MControlBase {
 struct Window {
   Window() {
     system = new MNativeWindowSystem(std::make_unique<vellisant::platform::offscreen_backend>());
-    MWindows::CreateInstance(nullptr, nullptr, system);
+    MWindows::CreateInstance(nullptr, new vellisant::test::TestStyle, system);
     root = std::make_unique<Panel>(nullptr, MColor{20, 20, 20, 255});
     root->style = &style;
     root->controlType = MControlType::Window;

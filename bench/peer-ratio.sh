@@ -44,6 +44,39 @@ while [ "$round" -le "$ROUNDS" ]; do
   round=$((round + 1))
 done
 
+# The whole multiband Process, six stereo bands, IIR crossover, cubic
+# reader, 48 kHz: its real-time factor (fastest of the rounds) against its
+# goal, with the crossover's share read off the split timed alone.
+cmake --build "$BUILD_DIR" --target bench_MultiBandProcess >/dev/null
+round=1
+while [ "$round" -le "$ROUNDS" ]; do
+  "$BUILD_DIR/bench/bench_MultiBandProcess" --benchmark_filter='BM_MultiBandProcess/bands:6/|BM_MultiBandIIRSplit/bands:6/.*kind:[12]$' \
+    --benchmark_min_time=0.3 --benchmark_format=json >"$work/multiband.$round.json" 2>/dev/null
+  round=$((round + 1))
+done
+python3 - "$work" <<'MULTIBAND'
+import glob, json, sys
+
+work = sys.argv[1]
+best = {}
+for path in glob.glob(f"{work}/multiband.*.json"):
+    for b in json.load(open(path))["benchmarks"]:
+        if "realtime" in b:
+            best[b["name"]] = max(best.get(b["name"], 0.0), b["realtime"])
+kind = 2 if any(k.endswith("/kind:2") for k in best) else 1
+for block in (64, 256, 512):
+    whole = best[f"BM_MultiBandProcess/bands:6/block:{block}"]
+    split = best[f"BM_MultiBandIIRSplit/bands:6/block:{block}/kind:{kind}"]
+    print(f"six-band multiband Process, block {block}: {whole:6.1f}x real time; "
+          f"IIR split alone {split:6.1f}x, about {100.0 * whole / split:.0f}% of the time")
+whole = best["BM_MultiBandProcess/bands:6/block:256"]
+met = whole >= 100.0
+print(f"{'six-band multiband Process (block 256): real-time factor':48s} {whole:8.3f}  goal >= 100    "
+      f"{'met' if met else 'MISSED'}")
+if not met:
+    open(f"{work}/multiband.missed", "w").close()
+MULTIBAND
+
 python3 - "$work" "$PEER_FRAMES" <<'EOF'
 import glob, json, sys
 
@@ -84,3 +117,4 @@ for label, value, relation, goal in rows:
 print("(six bands: six stereo flanger instances, until the multiband processing lands)")
 sys.exit(1 if missed else 0)
 EOF
+[ ! -e "$work/multiband.missed" ]

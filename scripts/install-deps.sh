@@ -12,9 +12,11 @@ packages=(
   clang-format  # the formatting check of .ci/run
   libpixman-1-dev  # the benchmarks compare the native blends with pixman
   libcairo2-dev  # the text, line, polygon and shape benchmarks run beside cairo's image surface
-  fonts-dejavu-core  # the pinned font file of the glyph tests
+  libpango1.0-dev  # the rich-text layout benchmark runs beside Pango
+  fonts-dejavu-core  # the pinned font file of the glyph tests and the default style's fallback font
   libx11-dev libxext-dev libxcursor-dev libxrandr-dev  # the editor's X11 backend
   xvfb  # the X11 smoke test runs on a virtual display
+  libxtst-dev  # the controls' X11 tests drive the pointer through XTest
 )
 # Extra packages the sanitizer or fuzz configurations want.
 if [[ "${VELLISANT_WITH_CLANG:-0}" == 1 ]]; then

@@ -79,6 +79,16 @@ class MAttachedDataTable {
     return -1;
   }
 
+  // Frees the key's entry (deleting an owned object); false when absent.
+  // Lookups probe every entry, so a freed one breaks no chain.
+  bool Remove(uint32_t key) noexcept {
+    const int32_t i = Find(key);
+    if (i < 0) return false;
+    entries_[i].value.Reset();
+    entries_[i].key = kFreeKey;
+    return true;
+  }
+
   uint32_t GetKeyAt(int32_t index) const noexcept { return entries_[index].key; }
   MTaggedValue& GetValueAt(int32_t index) noexcept { return entries_[index].value; }
 

@@ -8,12 +8,13 @@
 //
 // Threads: the design changes on whatever thread redesigns; the audio
 // thread picks up every changed section through its change count at its
-// next block and keeps the filter memory. ProcessBand, RunCascade and
-// ProcessBypassed run on the audio thread and allocate nothing once the
-// channel state is prepared for the block size.
+// next block and keeps the filter memory. ProcessBand, ProcessBands,
+// RunCascade and ProcessBypassed run on the audio thread and allocate
+// nothing once the channel state is prepared for the block size.
 
 #include "dsp/filters/IIRCrossoverDesign.h"
 #include "dsp/filters/IIRStateSet.h"
+#include "multiband/MIIRCrossoverLanes.h"
 
 #include <cstdint>
 #include <vector>
@@ -71,6 +72,14 @@ class MIIRCrossover {
   // all-pass chain runs on from band to band. Audio thread.
   void ProcessBand(MIIRCrossoverChannelState& state, int32_t band, const double* source, double* destination,
                    int32_t n) const;
+  // Bands 0 .. bandCount - 1 of several channels at once: bands[c][b]
+  // receives band b of channel c, the same samples ProcessBand gives for the
+  // bands in ascending order. Sources are left as they are and must not be
+  // one of the band buffers. The vector kinds run the channels and the band
+  // chains side by side in lanes (AVX2 only where the processor has it).
+  // Audio thread; allocates nothing once the states are prepared for n.
+  void ProcessBands(MIIRCrossoverChannelState* const* states, const double* const* sources, double* const* const* bands,
+                    int32_t channels, int32_t bandCount, int32_t n, MIIRLaneKind kind) const;
   // A bypassed channel through the all-pass chain of every crossover, in
   // place, so it stays in phase with the split channels. Audio thread.
   void ProcessBypassed(MIIRCrossoverChannelState& state, float* samples, int32_t n) const;

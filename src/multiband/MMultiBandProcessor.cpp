@@ -5,10 +5,34 @@
 
 #include <algorithm>
 #include <cmath>
+#include <immintrin.h>
 
 namespace {
 
 float* At(const std::vector<float>& buffer) { return const_cast<float*>(buffer.data()); }
+
+// The distance between two bands in a split buffer: a little more than the
+// block, so the same sample of neighbouring bands never lies a multiple of
+// 4 KiB apart (loads would wait on unrelated stores).
+size_t SplitStride(int32_t maxBlock) { return size_t(maxBlock) + 24; }
+
+// dst[i] += src[i] in float, four at a time (the same additions).
+void AddTo(float* dst, const float* src, int32_t n) noexcept {
+  int32_t i = 0;
+  for (; i + 4 <= n; i += 4) _mm_storeu_ps(dst + i, _mm_add_ps(_mm_loadu_ps(dst + i), _mm_loadu_ps(src + i)));
+  for (; i < n; ++i) dst[i] += src[i];
+}
+
+// The input in double, two at a time (exact).
+void Widen(double* dst, const float* src, int32_t n) noexcept {
+  int32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m128 v = _mm_loadu_ps(src + i);
+    _mm_storeu_pd(dst + i, _mm_cvtps_pd(v));
+    _mm_storeu_pd(dst + i + 2, _mm_cvtps_pd(_mm_movehl_ps(v, v)));
+  }
+  for (; i < n; ++i) dst[i] = static_cast<double>(src[i]);
+}
 
 // One record's block ramp: the block starts at the value the previous block
 // ended with; the record's previous value then follows.
@@ -85,6 +109,9 @@ void MMultiBandProcessor::Prepare(int32_t inputBuses, int32_t outputBuses, int32
       const int32_t slot = bus * kSlotsPerBus + c;
       SlotBuffers& buffers = buffers_[slot];
       if (buffers.work.size() < size) buffers.work.assign(size, 0.0);
+      if (buffers.split.size() < SplitStride(maxBlock) * kMaxBands) {
+        buffers.split.assign(SplitStride(maxBlock) * kMaxBands, 0.0);
+      }
       if (buffers.bandInput.size() < size) buffers.bandInput.assign(size, 0.0f);
       if (buffers.bandOutput.size() < size) buffers.bandOutput.assign(size, 0.0f);
       if (buffers.bandSum.size() < size) buffers.bandSum.assign(size, 0.0f);
@@ -111,6 +138,34 @@ void MMultiBandProcessor::Silence(float* const* outputs, int32_t n) noexcept {
       if (out != nullptr) std::fill(out, out + n, 0.0f);
     }
   }
+}
+
+void MMultiBandProcessor::SplitIIR(float* const* inputs, int32_t bandCount, int32_t n) noexcept {
+  MIIRCrossoverChannelState* states[kSlots];
+  const double* sources[kSlots];
+  double* splits[kSlots][kMaxBands];
+  double* const* bands[kSlots];
+  int32_t count = 0;
+  for (int32_t bus = 0; bus < inputBuses_; ++bus) {
+    for (int32_t c = 0; c < channels_; ++c) {
+      const int32_t slot = bus * kSlotsPerBus + c;
+      SlotBuffers& buffers = buffers_[slot];
+      double* work = buffers.work.data();
+      const float* input = inputs[slot];
+      if (input != nullptr) {
+        Widen(work, input, n);
+      } else {
+        std::fill_n(work, n, 0.0);
+      }
+      for (int32_t b = 0; b < kMaxBands; ++b)
+        splits[count][b] = buffers.split.data() + size_t(b) * SplitStride(maxBlock_);
+      states[count] = iirStates_[slot].get();
+      sources[count] = work;
+      bands[count] = splits[count];
+      ++count;
+    }
+  }
+  bands_.iirCrossover.ProcessBands(states, sources, bands, count, bandCount, n, SelectIIRLaneKind());
 }
 
 void MMultiBandProcessor::ProcessBlock(const MPluginProcessingInfo* info, float** inputs, float** outputs,
@@ -175,6 +230,8 @@ void MMultiBandProcessor::ProcessPiece(const MPluginProcessingInfo* info, float*
     }
   }
 
+  if (split && !expanded && !linear) SplitIIR(inputs, bandCount, n);
+
   // Input and output gain.
   double inStart = 0.0, inEnd = 0.0, outStart = 0.0, outEnd = 0.0;
   TakeRamp(bands_.inputGain, inStart, inEnd);
@@ -205,6 +262,8 @@ void MMultiBandProcessor::ProcessPiece(const MPluginProcessingInfo* info, float*
     }
   }
 
+  // Every band sets the same slots of this table.
+  float* results[kSlots] = {};
   for (int32_t b = 0; b < bandCount; ++b) {
     // Band gain ramp.
     const double gs = gainStart_[b];
@@ -237,11 +296,8 @@ void MMultiBandProcessor::ProcessPiece(const MPluginProcessingInfo* info, float*
       for (int32_t bus = 0; bus < inBuses; ++bus) {
         for (int32_t c = 0; c < channels; ++c) {
           const int32_t slot = bus * kSlotsPerBus + c;
-          double* work = buffers_[slot].work.data();
-          const float* input = inputs[slot];
-          for (int32_t i = 0; i < n; ++i) work[i] = input != nullptr ? static_cast<double>(input[i]) : 0.0;
-          bands_.iirCrossover.ProcessBand(*iirStates_[slot], b, work, work, n);
-          ConvertWithGainRamp(bandInputs[slot], work, n, gain, gStep);
+          const double* band = buffers_[slot].split.data() + size_t(b) * SplitStride(maxBlock_);
+          ConvertWithGainRamp(bandInputs[slot], band, n, gain, gStep);
         }
       }
     } else {
@@ -296,7 +352,6 @@ void MMultiBandProcessor::ProcessPiece(const MPluginProcessingInfo* info, float*
     // Band dry/wet, bypass, mute, sum, meters.
     const bool bypassed = bands_.bypass[b] != 0;
     const bool muted = bands_.mute[b] != 0;
-    float* results[kSlots] = {};
     for (int32_t bus = 0; bus < outBuses; ++bus) {
       for (int32_t c = 0; c < channels; ++c) {
         const int32_t slot = bus * kSlotsPerBus + c;
@@ -320,7 +375,7 @@ void MMultiBandProcessor::ProcessPiece(const MPluginProcessingInfo* info, float*
           if (!split) std::fill_n(outputs[slot], n, 0.0f);
         } else if (split) {
           float* sum = At(buffers_[slot].bandSum);
-          for (int32_t i = 0; i < n; ++i) sum[i] += result[i];
+          AddTo(sum, result, n);
         } else if (bypassed && result != outputs[slot]) {
           std::copy_n(result, n, outputs[slot]);
         }

@@ -60,6 +60,9 @@ class MMultiBandProcessor {
  private:
   struct SlotBuffers {
     std::vector<double> work;
+    // The IIR split's bands: kMaxBands runs of the prepared block, spaced a
+    // little wider than the block.
+    std::vector<double> split;
     std::vector<float> bandInput;
     std::vector<float> bandOutput;
     std::vector<float> bandSum;
@@ -68,6 +71,9 @@ class MMultiBandProcessor {
   // May throw the linear-phase queues' MException.
   void ProcessPiece(const MPluginProcessingInfo* info, float* const* inputs, float* const* outputs, int32_t n);
   void Silence(float* const* outputs, int32_t n) noexcept;
+  // Every band of every input channel through the IIR crossover, into the
+  // slots' split buffers.
+  void SplitIIR(float* const* inputs, int32_t bandCount, int32_t n) noexcept;
 
   MMultiBandBands& bands_;
   MAudioEffectPlugin* effects_[kMaxBands] = {};

@@ -2,6 +2,7 @@
 
 #include "plugin/MAudioPlugin.h"
 
+#include "controls/core/MControl.h"
 #include "foundation/MException.h"
 #include "foundation/Sorting.h"
 #include "foundation/threads/MGuiWakeup.h"
@@ -19,6 +20,14 @@
 namespace {
 
 std::atomic<int8_t> gTabletMode{0};
+
+bool TabletModeOn() noexcept { return gTabletMode.load(std::memory_order_relaxed) != 0; }
+
+// The controls sit below this layer, so they ask through the query.
+[[maybe_unused]] const bool gTabletModeQueryInstalled = [] {
+  MControl::tabletModeQuery.store(&TabletModeOn, std::memory_order_release);
+  return true;
+}();
 
 }  // namespace
 

@@ -2,7 +2,11 @@
 
 #include "foundation/MEnumerations.h"
 #include "graphics/MDrawer.h"
+#include "richtext/MSTMLLineLayout.h"
 #include "richtext/MSTMLValues.h"
+
+#include <algorithm>
+#include <climits>
 
 using namespace MSTMLValues;
 
@@ -491,4 +495,64 @@ void MSTML::InsertObject(MSTMLObject* object) {
   last->text = MString(" ");
   last->object = object;
   UpdateRun();
+}
+
+int32_t MSTML::ComputeWidthForHeight(MDrawer& drawer, int32_t height, int32_t font) {
+  MSTMLContext context{this, &drawer, font == -1 ? 0 : font, drawer.GetColor(MStdColor::Text)};
+  int32_t lo = 0, hi = 0;
+  for (MSTMLItem* block : children) {
+    lo = std::max(lo, block->GetMinWidth(context));
+    int32_t used = 0;
+    block->MeasureHeight(context, INT32_MAX, used);
+    hi = std::max(hi, used);
+  }
+  if (int64_t{hi} - lo < 2) return hi;
+  while (int64_t{hi} - lo > 1) {
+    const int32_t mid = int32_t((int64_t{hi} + lo) / 2);
+    int64_t sum = 0;
+    for (MSTMLItem* block : children) {
+      int32_t used = 0;
+      sum += block->MeasureHeight(context, mid, used);
+    }
+    if (sum <= height) {
+      hi = mid;
+    } else {
+      lo = mid;
+    }
+  }
+  return hi;
+}
+
+void MSTML::DrawInto(MDrawer& drawer, const MRect& rect, int32_t font, MColor color) {
+  MSTMLContext context{this, &drawer, font == -1 ? 0 : font,
+                       color.alpha != 0 ? color : drawer.GetColor(MStdColor::Text)};
+  Layout(context, {MSTMLLayoutSupport::Clamp32(rect.Width()), MSTMLLayoutSupport::Clamp32(rect.Height())});
+  MSTMLContainer::Draw(context, rect, false);
+}
+
+int32_t MSTML::ComputeHeightForWidth(MDrawer& drawer, int32_t width, int32_t* widest, int32_t font) {
+  MSTMLContext context{this, &drawer, font == -1 ? 0 : font, drawer.GetColor(MStdColor::Text)};
+  int64_t sum = 0;
+  int32_t widestUsed = 0;
+  for (MSTMLItem* block : children) {
+    int32_t used = 0;
+    sum += block->MeasureHeight(context, width, used);
+    widestUsed = std::max(widestUsed, used);
+  }
+  if (widest != nullptr) *widest = widestUsed;
+  return MSTMLLayoutSupport::Clamp32(sum);
+}
+
+int32_t MSTML::GetNaturalHeight(MDrawer& drawer, int32_t font) {
+  MSTMLContext context{this, &drawer, font == -1 ? 0 : font, drawer.GetColor(MStdColor::Text)};
+  int64_t sum = 0;
+  for (MSTMLItem* block : children) sum += block->GetLineHeight(context);
+  return MSTMLLayoutSupport::Clamp32(sum);
+}
+
+int32_t MSTML::GetMinimalWidth(MDrawer& drawer, int32_t font) {
+  MSTMLContext context{this, &drawer, font == -1 ? 0 : font, drawer.GetColor(MStdColor::Text)};
+  int32_t widest = 0;
+  for (MSTMLItem* block : children) widest = std::max(widest, block->GetMinWidth(context));
+  return widest;
 }

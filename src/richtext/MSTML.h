@@ -74,6 +74,23 @@ class MSTML : public MSTMLContainer, public MMLParser<MAttribute, MXMLAttributeL
   MBitmap* FindImage(uint32_t number, const MDrawer* drawer) const;
   const MSTMLImageEntry& GetImageEntry(int32_t index) const { return images_[index]; }
 
+  // The narrowest width at which the blocks need no more than the height
+  // (font -1 counts as 0): bisection between the widest unbreakable part
+  // and the unwrapped width.
+  int32_t ComputeWidthForHeight(MDrawer& drawer, int32_t height, int32_t font);
+  // The blocks' heights at the width, summed (font -1 counts as 0); the
+  // widest width a block uses goes to widest when given.
+  int32_t ComputeHeightForWidth(MDrawer& drawer, int32_t width, int32_t* widest, int32_t font);
+  // The sum of the blocks' line heights: the height a control sizes the
+  // document with.
+  int32_t GetNaturalHeight(MDrawer& drawer, int32_t font);
+  // The largest of the blocks' minimum widths.
+  int32_t GetMinimalWidth(MDrawer& drawer, int32_t font);
+  // Lays the document out for the rectangle and draws it there: the text
+  // in the font given (-1 counts as 0) and in the colour given when its
+  // alpha is not 0, otherwise in the drawer's text colour.
+  void DrawInto(MDrawer& drawer, const MRect& rect, int32_t font, MColor color);
+
   void SetSingleLineDefault(bool on) { singleLineDefault_ = on ? 1 : 0; }
   bool GetSingleLineDefault() const { return singleLineDefault_ != 0; }
 

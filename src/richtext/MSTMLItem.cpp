@@ -1,5 +1,17 @@
 #include "richtext/MSTMLItem.h"
 
+#include "foundation/MEnumerations.h"
+#include "graphics/MBitmap.h"
+#include "graphics/MDrawer.h"
+#include "richtext/MSTML.h"
+#include "richtext/MSTMLLineLayout.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+using namespace MSTMLLayoutSupport;
+
 MSTMLItem* MSTMLItem::Clone() const { return nullptr; }
 int32_t MSTMLItem::Layout(MSTMLContext&, MVector2DT<int32_t>) { return 0; }
 int32_t MSTMLItem::MeasureHeight(MSTMLContext&, int32_t, int32_t& usedWidth) {
@@ -42,18 +54,273 @@ MSTMLItem* MSTMLTableCell::Clone() const { return new MSTMLTableCell(*this); }
 MSTMLTableRow::MSTMLTableRow(const MSTMLTableRow& other) = default;
 MSTMLItem* MSTMLTableRow::Clone() const { return new MSTMLTableRow(*this); }
 
+MSTMLItem* MSTMLLine::Clone() const { return new MSTMLLine(*this); }
+MSTMLItem* MSTMLRectangle::Clone() const { return new MSTMLRectangle(*this); }
+MSTMLItem* MSTMLIndicator::Clone() const { return new MSTMLIndicator(*this); }
+MSTMLItem* MSTMLImage::Clone() const { return new MSTMLImage(*this); }
+MSTMLLine::MSTMLLine() { width = {MSTMLSize::kPercent, 100, 0}; }
+
+// --- backgrounds ------------------------------------------------------------
+
+MColor MSTMLItem::InvertChannels(MColor color) {
+  color.red = uint8_t(255 - color.red);
+  color.green = uint8_t(255 - color.green);
+  color.blue = uint8_t(255 - color.blue);
+  return color;
+}
+
+MColor MSTMLItem::InvertBrightness(MColor color) {
+  const uint8_t value = MColor::ValueOf(color);
+  color.SetHSV(MColor::HueOf(color), MColor::SaturationOf(color), uint8_t(255 - value));
+  return color;
+}
+
+void MSTMLItem::FillTwoPartGradient(MDrawer& drawer, const MRect& rect, MColor color) {
+  if (rect.IsEmpty()) return;
+  const int32_t v = MColor::ValueOf(color);
+  const int32_t shifted = v < 128 ? v + 16 : v - 16;
+  MColor middle = color;
+  if (v == 0) {
+    middle.red = middle.green = middle.blue = uint8_t(shifted);
+  } else {
+    middle.red = uint8_t(color.red * shifted / v);
+    middle.green = uint8_t(color.green * shifted / v);
+    middle.blue = uint8_t(color.blue * shifted / v);
+  }
+  const int32_t split = int32_t((int64_t{rect.top} + rect.bottom) / 2);
+  drawer.FillRectangleGradient(MRect{rect.left, rect.top, rect.right, split}, color, middle, 2, MColorOp::Alphablend);
+  if (split < rect.bottom) {
+    drawer.FillRectangleGradient(MRect{rect.left, split + 1, rect.right, rect.bottom}, middle, color, 2,
+                                 MColorOp::Alphablend);
+  }
+}
+
+bool MSTMLItem::DrawBackground(MSTMLContext& context, MRect rect, bool inverted, int32_t border,
+                               uint8_t borderAlpha) const {
+  if (context.drawer == nullptr) return inverted;
+  MDrawer& drawer = *context.drawer;
+  MColor text = drawer.GetColor(MStdColor::Text);
+  if (inverted) text = InvertChannels(text);
+  MColor fill;
+  bool result = inverted;
+  if (invert == 0) {
+    if (border > 0) {
+      MColor frame = text;
+      frame.alpha = ScaleAlpha(text.alpha, borderAlpha);
+      for (int32_t i = 0; i < border && !rect.IsEmpty(); ++i) {
+        drawer.Rectangle(rect, frame, MColorOp::Alphablend);
+        rect = MRect{rect.left + 1, rect.top + 1, rect.right - 1, rect.bottom - 1};
+      }
+    }
+    if (fillAlpha == 0) {
+      if (fillColor.alpha == 0) return inverted;
+      fill = inverted ? InvertBrightness(fillColor) : fillColor;
+    } else {
+      fill = text;
+      fill.alpha = ScaleAlpha(text.alpha, fillAlpha);
+    }
+  } else {
+    // The frame's place stays empty: an inverted item is all fill.
+    if (border > 0) {
+      const int32_t b = std::min(border, 1 << 20);
+      rect = MRect{rect.left + b, rect.top + b, rect.right - b, rect.bottom - b};
+    }
+    fill = text;
+    fill.alpha = ScaleAlpha(text.alpha, 255);
+    result = !inverted;
+  }
+  FillTwoPartGradient(drawer, rect, fill);
+  return result;
+}
+
+// --- containers -------------------------------------------------------------
+
+int32_t MSTMLContainer::Layout(MSTMLContext& context, MVector2DT<int32_t> size) {
+  int64_t sum = 0;
+  for (MSTMLItem* child : children) {
+    const int32_t remaining = Clamp32(std::max<int64_t>(0, int64_t{size.y} - sum));
+    sum += child->Layout(context, {size.x, remaining});
+  }
+  height = Clamp32(std::min<int64_t>(size.y, sum));
+  return height;
+}
+
+int32_t MSTMLContainer::MeasureHeight(MSTMLContext& context, int32_t width, int32_t& usedWidth) {
+  int64_t sum = 0;
+  usedWidth = 0;
+  for (MSTMLItem* child : children) {
+    int32_t used = 0;
+    sum += child->MeasureHeight(context, width, used);
+    usedWidth = std::max(usedWidth, used);
+  }
+  return Clamp32(sum);
+}
+
+int32_t MSTMLContainer::GetMinWidth(MSTMLContext& context) {
+  int32_t widest = 0;
+  for (MSTMLItem* child : children) widest = std::max(widest, child->GetMinWidth(context));
+  return widest;
+}
+
+int32_t MSTMLContainer::GetLineHeight(MSTMLContext& context) {
+  int64_t sum = 0;
+  for (MSTMLItem* child : children) sum += child->GetLineHeight(context);
+  return Clamp32(sum);
+}
+
+void MSTMLContainer::Draw(MSTMLContext& context, const MRect& rect, bool inverted) {
+  const bool contentsInverted = DrawBackground(context, rect, inverted, 0, 255);
+  const int32_t clipBottom = ClipBottom(context);
+  int64_t y = rect.top;
+  for (MSTMLItem* child : children) {
+    if (y > clipBottom) break;
+    child->Draw(context, MRect{rect.left, Clamp32(y), rect.right, Clamp32(y + child->height - 1)}, contentsInverted);
+    y += child->height;
+  }
+}
+
+// --- objects ----------------------------------------------------------------
+
 MVector2DT<int32_t> MSTMLObject::GetSize(MSTMLContext&) { return {0, 0}; }
 
-// The objects are painted by the layout code; until then they draw nothing.
-MSTMLLine::MSTMLLine() { width = {MSTMLSize::kPercent, 100, 0}; }
-MSTMLItem* MSTMLLine::Clone() const { return new MSTMLLine(*this); }
-void MSTMLLine::DrawContent(MSTMLContext&, const MRect&, bool) {}
+int32_t MSTMLObject::Layout(MSTMLContext& context, MVector2DT<int32_t>) {
+  int32_t h = GetSize(context).y;
+  if (IsExplicit(height) && height.kind != MSTMLSize::kPercent) h = std::max(h, ResolveLength(context, height, true));
+  MSTMLItem::height = h;
+  return h;
+}
 
-MSTMLItem* MSTMLRectangle::Clone() const { return new MSTMLRectangle(*this); }
-void MSTMLRectangle::DrawContent(MSTMLContext&, const MRect&, bool) {}
+int32_t MSTMLObject::MeasureHeight(MSTMLContext& context, int32_t, int32_t& usedWidth) {
+  const MVector2DT<int32_t> size = GetSize(context);
+  usedWidth = size.x;
+  return size.y;
+}
 
-MSTMLItem* MSTMLIndicator::Clone() const { return new MSTMLIndicator(*this); }
-void MSTMLIndicator::DrawContent(MSTMLContext&, const MRect&, bool) {}
+int32_t MSTMLObject::GetMinWidth(MSTMLContext& context) { return GetSize(context).x; }
+int32_t MSTMLObject::GetLineHeight(MSTMLContext& context) { return GetSize(context).y; }
 
-MSTMLItem* MSTMLImage::Clone() const { return new MSTMLImage(*this); }
-void MSTMLImage::DrawContent(MSTMLContext&, const MRect&, bool) {}
+namespace {
+
+// One axis of the box: its length from the explicit size or the natural
+// one, and its start by the placement (0 start, 2 end, others centre).
+void PlaceAxis(MSTMLContext& context, const MSTMLSize& size, bool vertical, int32_t natural, int32_t first,
+               int32_t last, int32_t placement, int64_t& start, int64_t& length) {
+  const int64_t space = int64_t{last} - first + 1;
+  length = natural;
+  if (IsExplicit(size)) {
+    if (size.kind == MSTMLSize::kPercent) {
+      length = std::max<int64_t>(int64_t{size.value} * Clamp32(space) / 100, natural);
+    } else {
+      length = std::max<int64_t>(natural, std::min<int64_t>(ResolveLength(context, size, vertical), space));
+    }
+  }
+  start = first;
+  if (length < space && placement != 0) {
+    start = placement == 2 ? int64_t{last} - length + 1 : (int64_t{first} - length + last) / 2;
+  }
+}
+
+}  // namespace
+
+MRect MSTMLObject::PlaceBox(MSTMLContext& context, const MRect& rect) {
+  const MVector2DT<int32_t> natural = GetSize(context);
+  int64_t x = 0, y = 0, w = 0, h = 0;
+  PlaceAxis(context, width, false, natural.x, rect.left, rect.right, horizontalPlacement, x, w);
+  PlaceAxis(context, height, true, natural.y, rect.top, rect.bottom, verticalPlacement, y, h);
+  return MRect{Clamp32(std::max<int64_t>(rect.left, x)), Clamp32(std::max<int64_t>(rect.top, y)),
+               Clamp32(std::min<int64_t>(rect.right, x + w - 1)), Clamp32(std::min<int64_t>(rect.bottom, y + h - 1))};
+}
+
+void MSTMLObject::Draw(MSTMLContext& context, const MRect& rect, bool inverted) {
+  DrawContent(context, PlaceBox(context, rect), inverted);
+}
+
+MVector2DT<int32_t> MSTMLLine::GetSize(MSTMLContext&) {
+  return {Clamp32(2 * int64_t{horizontalSpace} + 1), Clamp32(int64_t{size} + 2 * int64_t{verticalSpace})};
+}
+
+void MSTMLLine::DrawContent(MSTMLContext& context, const MRect& rect, bool inverted) {
+  if (context.drawer == nullptr || size <= 0) return;
+  MColor c = color == -1 ? context.defaultColor : MSTMLLayoutSupport::GetColor(context, color);
+  const int64_t product = (int64_t{c.alpha} + 1) * alpha;
+  if (product < 256) return;
+  c.alpha = uint8_t(std::min<int64_t>(product >> 8, 255));
+  if (inverted) c = InvertChannels(c);
+  const int64_t top = (int64_t{rect.top} + rect.bottom - size) / 2;
+  context.drawer->FillRectangle(MRect{Clamp32(int64_t{rect.left} + horizontalSpace), Clamp32(top),
+                                      Clamp32(int64_t{rect.right} - horizontalSpace), Clamp32(top + size - 1)},
+                                c, MColorOp::Alphablend);
+}
+
+MVector2DT<int32_t> MSTMLRectangle::GetSize(MSTMLContext&) { return {1, 1}; }
+
+void MSTMLRectangle::DrawContent(MSTMLContext& context, const MRect& rect, bool) {
+  if (context.drawer == nullptr || rect.IsEmpty()) return;
+  MRect box = rect;
+  if (borderColor.alpha != 0) {
+    context.drawer->Rectangle(box, borderColor, MColorOp::Alphablend);
+    box = MRect{box.left + 1, box.top + 1, box.right - 1, box.bottom - 1};
+  }
+  if (fillColor.alpha != 0 && !box.IsEmpty()) context.drawer->FillRectangle(box, fillColor, MColorOp::Alphablend);
+}
+
+MVector2DT<int32_t> MSTMLIndicator::GetSize(MSTMLContext&) { return {1, 1}; }
+
+void MSTMLIndicator::DrawContent(MSTMLContext& context, const MRect& rect, bool) {
+  if (context.drawer == nullptr || rect.IsEmpty()) return;
+  MDrawer& drawer = *context.drawer;
+  const double span = double(rect.right) - rect.left;
+  // A range without extent (or not a number) puts both positions at the
+  // left edge; positions far outside the box are held where the drawer
+  // clips them anyway.
+  const auto position = [&](double v) -> int32_t {
+    const double t = (v - minimum) * span / (maximum - minimum);
+    if (!std::isfinite(t)) return rect.left;
+    return Clamp32(int64_t{rect.left} + int64_t(std::clamp(t, -1e9, 1e9)));
+  };
+  const double clamped = value < minimum ? minimum : value > maximum ? maximum : value;
+  const int32_t xm = position(middle);
+  const int32_t xv = position(clamped);
+  if (barColor.alpha != 0) {
+    FillTwoPartGradient(drawer, MRect{std::min(xm, xv), rect.top + 1, std::max(xm, xv), rect.bottom - 1}, barColor);
+  }
+  if (borderColor.alpha != 0) {
+    const MRect frame{rect.left + 1, rect.top + 1, rect.right - 1, rect.bottom - 1};
+    if (frame.IsEmpty()) return;
+    drawer.Rectangle(frame, borderColor, MColorOp::Alphablend);
+    const MRect line{Clamp32(int64_t{xm} - 1), frame.top + 1, Clamp32(int64_t{xm} + 1), frame.bottom - 1};
+    if (!line.IsEmpty()) drawer.FillRectangle(line, borderColor, MColorOp::Alphablend);
+  }
+}
+
+MBitmap* MSTMLImage::FindBitmap(const MSTMLContext& context) const {
+  switch (sourceKind) {
+    case kRegistered:
+      return context.document != nullptr ? context.document->FindImage(uint32_t(number), context.drawer) : nullptr;
+    case kStdIcon:
+      return context.drawer != nullptr && number >= 0 && number < MSTML::kStdIconCount
+                 ? context.drawer->GetIcon(static_cast<MStdIcon>(number))
+                 : nullptr;
+    case kStdBitmap:
+      return context.drawer != nullptr && number >= 0 && number < MSTML::kStdBitmapCount
+                 ? context.drawer->GetBitmap(static_cast<MStdBitmap>(number))
+                 : nullptr;
+    default:
+      return nullptr;
+  }
+}
+
+MVector2DT<int32_t> MSTMLImage::GetSize(MSTMLContext& context) {
+  const MBitmap* image = FindBitmap(context);
+  return image != nullptr ? MVector2DT<int32_t>{image->GetWidth(), image->GetHeight()} : MVector2DT<int32_t>{0, 0};
+}
+
+void MSTMLImage::DrawContent(MSTMLContext& context, const MRect& rect, bool) {
+  MBitmap* image = FindBitmap(context);
+  if (image == nullptr || context.drawer == nullptr || rect.IsEmpty() || image->GetWidth() < 1 ||
+      image->GetHeight() < 1)
+    return;
+  const uint8_t alpha = uint8_t(std::clamp(context.drawer->GetStateMetric(), 0, 255));
+  context.drawer->StretchBlt(rect, image, MRect{0, 0, image->GetWidth() - 1, image->GetHeight() - 1}, alpha,
+                             MColorOp::Alphablend);
+}

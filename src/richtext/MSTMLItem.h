@@ -15,6 +15,7 @@
 
 #include <cstdint>
 
+class MBitmap;
 class MDrawer;
 class MSTML;
 
@@ -56,6 +57,18 @@ class MSTMLItem : public MObject {
   virtual void Draw(MSTMLContext& context, const MRect& rect, bool inverted);
   virtual bool IsWrapping() const;
 
+  // Draws the item's frame (border pixels wide, in the text colour) and
+  // background into rect shrunk by the frame, and answers the inversion
+  // state of the item's contents.
+  bool DrawBackground(MSTMLContext& context, MRect rect, bool inverted, int32_t border, uint8_t borderAlpha) const;
+  // The same hue and saturation at value 255 - value; alpha stays.
+  static MColor InvertBrightness(MColor color);
+  // Red, green and blue become 255 - each; alpha stays.
+  static MColor InvertChannels(MColor color);
+  // Top half from the colour to a brighter (dark colours) or darker one,
+  // bottom half back; in the colour's alpha.
+  static void FillTwoPartGradient(MDrawer& drawer, const MRect& rect, MColor color);
+
   int32_t height = 0;  // written by Layout
   uint8_t invert = 0;
   uint8_t fillAlpha = 0;
@@ -70,6 +83,11 @@ class MSTMLContainer : public MSTMLItem {
 
   // A plain container with clones of the children.
   MSTMLItem* Clone() const override;
+  int32_t Layout(MSTMLContext& context, MVector2DT<int32_t> size) override;
+  int32_t MeasureHeight(MSTMLContext& context, int32_t width, int32_t& usedWidth) override;
+  int32_t GetMinWidth(MSTMLContext& context) override;
+  int32_t GetLineHeight(MSTMLContext& context) override;
+  void Draw(MSTMLContext& context, const MRect& rect, bool inverted) override;
   bool IsWrapping() const override;
 
   // Owned, laid out top to bottom.
@@ -105,9 +123,15 @@ class MSTMLParagraph : public MSTMLItem {
   ~MSTMLParagraph() override = default;
 
   MSTMLItem* Clone() const override;
+  int32_t Layout(MSTMLContext& context, MVector2DT<int32_t> size) override;
+  int32_t MeasureHeight(MSTMLContext& context, int32_t width, int32_t& usedWidth) override;
+  int32_t GetMinWidth(MSTMLContext& context) override;
+  int32_t GetLineHeight(MSTMLContext& context) override;
+  void Draw(MSTMLContext& context, const MRect& rect, bool inverted) override;
   bool IsWrapping() const override;
 
   int32_t GetAlignment() const { return flags & kAlignmentMask; }
+  bool IsSingleLine() const { return (flags & kSingleLine) != 0; }
 
   MOwnedList<MSTMLRun, 2> runs;
   uint8_t flags = 0;
@@ -120,6 +144,15 @@ class MSTMLTableCell : public MSTMLContainer {
   ~MSTMLTableCell() override = default;
 
   MSTMLItem* Clone() const override;
+  int32_t Layout(MSTMLContext& context, MVector2DT<int32_t> size) override;
+  int32_t MeasureHeight(MSTMLContext& context, int32_t width, int32_t& usedWidth) override;
+  int32_t GetMinWidth(MSTMLContext& context) override;
+  int32_t GetLineHeight(MSTMLContext& context) override;
+  void Draw(MSTMLContext& context, const MRect& rect, bool inverted) override;
+
+  // padding + border
+  int32_t GetFrame() const { return int32_t(padding) + border; }
+  bool IsPercent() const { return autoSize == 0 && width.kind == MSTMLSize::kPercent; }
 
   int32_t assignedWidth = 0;  // written by the row's layout
   MSTMLSize width;
@@ -139,6 +172,21 @@ class MSTMLTableRow : public MSTMLContainer {
   ~MSTMLTableRow() override = default;
 
   MSTMLItem* Clone() const override;
+  int32_t Layout(MSTMLContext& context, MVector2DT<int32_t> size) override;
+  int32_t MeasureHeight(MSTMLContext& context, int32_t width, int32_t& usedWidth) override;
+  int32_t GetMinWidth(MSTMLContext& context) override;
+  int32_t GetLineHeight(MSTMLContext& context) override;
+  void Draw(MSTMLContext& context, const MRect& rect, bool inverted) override;
+
+  // padding + border
+  int32_t GetFrame() const { return int32_t(padding) + border; }
+  // Gives every cell its assigned width for an inner width (cell spacing
+  // already taken off); answers the fixed cells' sum.
+  int64_t Distribute(MSTMLContext& context, int64_t width);
+  // Sizes the fixed and auto-size cells and shares the unclaimed
+  // percentages out once; answers the fixed cells' sum.
+  int64_t ComputeFixedWidths(MSTMLContext& context);
+  MSTMLTableCell* GetCell(int32_t index) const { return static_cast<MSTMLTableCell*>(children.GetAt(index)); }
 
   MSTMLSize height;
   uint16_t padding = 0;
@@ -157,6 +205,16 @@ class MSTMLObject : public MSTMLItem {
   virtual MVector2DT<int32_t> GetSize(MSTMLContext& context);
   virtual void DrawContent(MSTMLContext& context, const MRect& rect, bool inverted) = 0;
 
+  int32_t Layout(MSTMLContext& context, MVector2DT<int32_t> size) override;
+  int32_t MeasureHeight(MSTMLContext& context, int32_t width, int32_t& usedWidth) override;
+  int32_t GetMinWidth(MSTMLContext& context) override;
+  int32_t GetLineHeight(MSTMLContext& context) override;
+  // Places the box (PlaceBox) and draws the content into it.
+  void Draw(MSTMLContext& context, const MRect& rect, bool inverted) override;
+  // The object's box in a rectangle: its explicit or natural size, placed
+  // by its alignment, clipped to the rectangle.
+  MRect PlaceBox(MSTMLContext& context, const MRect& rect);
+
   MSTMLSize width;
   MSTMLSize height;
   int32_t horizontalPlacement = 0;  // MHorizontalObjectLayout
@@ -169,6 +227,7 @@ class MSTMLLine : public MSTMLObject {
   MSTMLLine(const MSTMLLine& other) = default;
 
   MSTMLItem* Clone() const override;
+  MVector2DT<int32_t> GetSize(MSTMLContext& context) override;
   void DrawContent(MSTMLContext& context, const MRect& rect, bool inverted) override;
 
   int32_t size = 1;
@@ -184,6 +243,7 @@ class MSTMLRectangle : public MSTMLObject {
   MSTMLRectangle(const MSTMLRectangle& other) = default;
 
   MSTMLItem* Clone() const override;
+  MVector2DT<int32_t> GetSize(MSTMLContext& context) override;
   void DrawContent(MSTMLContext& context, const MRect& rect, bool inverted) override;
 
   MColor fillColor = MColor::FromRGBA(255, 0, 0, 255);
@@ -196,6 +256,7 @@ class MSTMLIndicator : public MSTMLObject {
   MSTMLIndicator(const MSTMLIndicator& other) = default;
 
   MSTMLItem* Clone() const override;
+  MVector2DT<int32_t> GetSize(MSTMLContext& context) override;
   void DrawContent(MSTMLContext& context, const MRect& rect, bool inverted) override;
 
   MColor barColor = MColor::FromRGBA(255, 0, 0, 255);
@@ -216,7 +277,10 @@ class MSTMLImage : public MSTMLObject {
   MSTMLImage(const MSTMLImage& other) = default;
 
   MSTMLItem* Clone() const override;
+  MVector2DT<int32_t> GetSize(MSTMLContext& context) override;
   void DrawContent(MSTMLContext& context, const MRect& rect, bool inverted) override;
+  // The image shown, or null.
+  MBitmap* FindBitmap(const MSTMLContext& context) const;
 
   int32_t sourceKind = kRegistered;
   int32_t number = 0;

@@ -2,11 +2,15 @@
 
 #include "foundation/MException.h"
 #include "foundation/threads/MControlInvalidator.h"
+#include "foundation/threads/MERWLock.h"
 #include "graphics/base/MControlBase.h"
 #include "graphics/base/MStyle.h"
 #include "windowing/MNativeClipboard.h"
 #include "windowing/MNativeWindowSystem.h"
 #include "windowing/MWindowsModule.h"
+#include "windowing/styles/MTexturedStyle.h"
+
+#include <vector>
 
 namespace {
 
@@ -68,7 +72,8 @@ MWindows::MWindows(MModule* module, MStyle* style, MWindowSystem* windowSystem)
   try {
     if (windowSystem_ == nullptr) windowSystem_ = MNativeWindowSystem::CreateX11();
     windowSystem_->RegisterWindowClass(this);
-    if (style_ != nullptr) style_->LoadDefinition(this);
+    if (style_ == nullptr) style_ = new MTexturedStyle;
+    style_->LoadDefinition(this);
     // The seams go in before the threads start, so the invalidator thread
     // finds the wake-up from its first pass.
     SetDefaultStyle(style_);
@@ -136,6 +141,27 @@ MControlBase* MWindows::GetFirstWindow() const {
 int32_t MWindows::GetWindowCount() const {
   MLockGuard lock(windowsLock_);
   return windows_.GetCount();
+}
+
+void MWindows::UpdateWindowsOfStyle(MStyle* style) {
+  if (style == nullptr) style = style_;
+  // A copy of the list: an update may open or close windows.
+  std::vector<MControlBase*> windows;
+  {
+    MLockGuard lock(windowsLock_);
+    for (int32_t i = 0; i < windows_.GetCount(); ++i) windows.push_back(windows_[i]);
+  }
+  for (MControlBase* window : windows) {
+    {
+      MLockGuard lock(windowsLock_);
+      bool listed = false;
+      for (int32_t i = 0; i < windows_.GetCount() && !listed; ++i) listed = windows_[i] == window;
+      if (!listed) continue;
+    }
+    if ((window->style != nullptr ? window->style : style_) != style) continue;
+    MSynchronizationGuard guard(window->GetWindowLock(), MERWLock::kExclusive);
+    window->InvalidateMinimalSize();
+  }
 }
 
 // --- the wait cursor and the modifier state ----------------------------------------------

@@ -61,8 +61,8 @@ class MWindows : public MObject {
   };
 
   // When there is no context yet: makes one with the arguments (a null
-  // window system: the X11 one; a null style: the textured style once it
-  // exists, none until then) and, when the module is an MWindowsModule,
+  // window system: the X11 one; a null style: a textured style with the
+  // fallback definition) and, when the module is an MWindowsModule,
   // marks it as the context's owner. Otherwise nothing. A failure leaves no
   // context and passes the MException on.
   static void CreateInstance(MModule* module, MStyle* style, MWindowSystem* windowSystem);
@@ -73,7 +73,9 @@ class MWindows : public MObject {
   // At load time, before any context exists; false when the table is full.
   static bool RegisterService(MWindowsService* service) noexcept;
 
-  // Takes ownership of the style and the window system, also when it throws.
+  // Takes ownership of the style and the window system, also when it throws;
+  // without a style it makes a textured one. The style's LoadDefinition runs
+  // with the context, and its failure ends the construction.
   MWindows(MModule* module, MStyle* style, MWindowSystem* windowSystem);
   // Stops the threads, removes the seams, deletes the style and then the
   // window system.
@@ -105,6 +107,11 @@ class MWindows : public MObject {
   void RemoveWindow(MControlBase* window);
   MControlBase* GetFirstWindow() const;
   int32_t GetWindowCount() const;
+  // After a style was rebuilt: every window using it (null: the default
+  // style, which also serves windows without a style of their own) detects
+  // its minimal sizes anew and is laid out again, each under its own
+  // exclusive lock, one at a time. GUI thread.
+  void UpdateWindowsOfStyle(MStyle* style);
 
   // The backend's time (ms) before which mouse buttons and the wheel are
   // ignored; 0 none. GUI thread.

@@ -1,6 +1,7 @@
 // The two configuration files: locations, defaults, every getter and
 // setter, and what broken or odd files give.
 
+#include "controls/core/MControl.h"
 #include "plugin/AudioPluginTestSupport.h"
 #include "plugin/MAudioPluginEditor.h"
 #include "plugin/MPluginWindowSystem.h"
@@ -145,6 +146,15 @@ TEST_F(ConfigurationTest, TabletModeRoundTripsAsASignedInteger) {
   plugin_.LoadTabletMode();
   EXPECT_EQ(GetTabletMode(), -3);
   SetTabletMode(0);
+}
+
+TEST_F(ConfigurationTest, TheControlsSeeTheTabletModeFlag) {
+  const MControl::TabletModeQuery query = MControl::tabletModeQuery.load();
+  ASSERT_NE(query, nullptr);
+  SetTabletMode(1);
+  EXPECT_TRUE(query());
+  SetTabletMode(0);
+  EXPECT_FALSE(query());
 }
 
 TEST_F(ConfigurationTest, DefaultSizeUsesTheNameWithoutBlanks) {

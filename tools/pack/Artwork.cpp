@@ -256,4 +256,279 @@ Image DrawEqPoint(int number) {
   return canvas.Take();
 }
 
+namespace {
+
+using Points = std::vector<std::pair<float, float>>;
+
+// Signed distance to a closed polygon (even-odd inside).
+Shape Polygon(Points points) {
+  return [points = std::move(points)](float x, float y) {
+    float best = 1e9f;
+    bool inside = false;
+    for (size_t i = 0, j = points.size() - 1; i < points.size(); j = i++) {
+      const auto [xi, yi] = points[i];
+      const auto [xj, yj] = points[j];
+      best = std::min(best, SegmentDistance(x, y, xj, yj, xi, yi));
+      if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) inside = !inside;
+    }
+    return inside ? -best : best;
+  };
+}
+
+Shape Grown(Shape shape, float by) {
+  return [shape = std::move(shape), by](float x, float y) { return shape(x, y) - by; };
+}
+
+Shape Union(Shape a, Shape b) {
+  return [a = std::move(a), b = std::move(b)](float x, float y) { return std::min(a(x, y), b(x, y)); };
+}
+
+Color Grey(float v, float a = 1.0f) { return Color{v, v, v, a}; }
+
+// The shape filled from top to bottom with a vertical blend of two colours.
+void FillGradient(Canvas& canvas, int height, const Shape& shape, Color top, Color bottom) {
+  for (int row = 0; row < height; ++row) {
+    const float t = height > 1 ? row / float(height - 1) : 0.0f;
+    const Color c{top.r + (bottom.r - top.r) * t, top.g + (bottom.g - top.g) * t, top.b + (bottom.b - top.b) * t,
+                  top.a + (bottom.a - top.a) * t};
+    canvas.Fill([&shape, row](float x, float y) { return (y >= row && y < row + 1) ? shape(x, y) : 1e9f; }, c);
+  }
+}
+
+// A bordered, rounded plate with a vertical blend: the look of most parts.
+Image Plate(int w, int h, float radius, float top, float bottom, float border, float alpha = 1.0f) {
+  Canvas canvas(w, h, true);
+  canvas.Fill(RoundedBox(0, 0, float(w), float(h), radius), Grey(border, alpha));
+  FillGradient(canvas, h, RoundedBox(1, 1, w - 1.0f, h - 1.0f, std::max(radius - 1.0f, 0.0f)), Grey(top, alpha),
+               Grey(bottom, alpha));
+  return canvas.Take();
+}
+
+Image Check(int size, float ink) {
+  Canvas canvas(size, size, true);
+  const float s = size / 14.0f;
+  canvas.Fill(Polyline({{3.2f * s, 7.2f * s}, {6.0f * s, 10.2f * s}, {11.0f * s, 3.8f * s}}, 2.0f * s), Grey(ink));
+  return canvas.Take();
+}
+
+Image Dash(int size, float ink) {
+  Canvas canvas(size, size, true);
+  canvas.Fill(Polyline({{size * 0.28f, size * 0.5f}, {size * 0.72f, size * 0.5f}}, size / 7.0f), Grey(ink));
+  return canvas.Take();
+}
+
+Image Empty(int w, int h) { return Canvas(w, h, true).Take(); }
+
+Image Grip(int w, int h) {
+  Canvas canvas(w, h, true);
+  canvas.Fill(RoundedBox(0, 0, float(w), float(h), 2), Grey(0.45f, 0.6f));
+  const bool across = w > h;
+  for (int i = -1; i <= 1; ++i) {
+    const float cx = w / 2.0f + (across ? i * 4.0f : 0.0f), cy = h / 2.0f + (across ? 0.0f : i * 4.0f);
+    canvas.Fill(Disc(cx, cy, 1.1f), Grey(0.9f));
+  }
+  return canvas.Take();
+}
+
+Image Knob(int size) {
+  Canvas canvas(size, size, true);
+  const float c = size / 2.0f;
+  canvas.Fill(Disc(c, c, c - 0.5f), Grey(0.3f));
+  FillGradient(canvas, size, Disc(c, c, c - 2.5f), Grey(0.9f), Grey(0.6f));
+  canvas.Fill(Ring(c, c, c - 2.5f, 1.0f), Grey(0.4f, 0.7f));
+  return canvas.Take();
+}
+
+}  // namespace
+
+std::vector<StyleImage> DrawStyleImages() {
+  std::vector<StyleImage> images;
+  auto add = [&](const char* id, Image image) { images.push_back({id, std::move(image)}); };
+  add("windowbg", Plate(24, 24, 0, 0.62f, 0.52f, 0.35f));
+  add("framebg", Plate(24, 24, 5, 0.80f, 0.72f, 0.45f));
+  add("controlbg", Plate(24, 24, 3, 0.86f, 0.80f, 0.50f));
+  add("editbg", Plate(24, 24, 3, 0.22f, 0.28f, 0.50f));
+  add("menubg", Plate(24, 24, 3, 0.78f, 0.74f, 0.40f));
+  add("caption", Plate(24, 20, 4, 0.70f, 0.50f, 0.30f));
+  add("buttonn", Plate(24, 20, 4, 0.90f, 0.68f, 0.35f));
+  add("buttonh", Plate(24, 20, 4, 0.98f, 0.78f, 0.40f));
+  add("buttonc", Plate(24, 20, 4, 0.60f, 0.76f, 0.30f));
+  add("capbutton", Plate(14, 14, 3, 0.80f, 0.62f, 0.30f));
+  add("capbuttonh", Plate(14, 14, 3, 0.95f, 0.75f, 0.35f));
+  add("checkbox", Plate(14, 14, 2, 0.95f, 0.85f, 0.35f));
+  add("checkon", Check(14, 0.15f));
+  add("checkoff", Empty(14, 14));
+  add("checkgrayed", Dash(14, 0.45f));
+  {
+    Canvas radio(14, 14, true);
+    radio.Fill(Disc(7, 7, 6.5f), Grey(0.35f));
+    FillGradient(radio, 14, Disc(7, 7, 5.5f), Grey(0.95f), Grey(0.85f));
+    add("radio", radio.Take());
+    Canvas on(14, 14, true);
+    on.Fill(Disc(7, 7, 3.0f), Grey(0.15f));
+    add("radioon", on.Take());
+  }
+  add("trackbg", Plate(24, 8, 3, 0.30f, 0.40f, 0.20f));
+  add("trackthumb", Plate(10, 18, 3, 0.95f, 0.72f, 0.30f));
+  add("trackvalue", Plate(40, 16, 3, 0.25f, 0.30f, 0.45f));
+  add("progressbg", Plate(24, 12, 3, 0.28f, 0.36f, 0.20f));
+  add("progressfill", Plate(24, 12, 3, 0.92f, 0.70f, 0.40f));
+  add("knobface", Knob(40));
+  add("rotatorbg", Knob(32));
+  {
+    Canvas pointer(4, 16, true);
+    pointer.Fill(RoundedBox(0, 0, 4, 16, 2), Grey(0.15f));
+    add("knobpointer", pointer.Take());
+  }
+  add("hscrollbg", Plate(24, 12, 4, 0.35f, 0.42f, 0.25f));
+  add("hscrollthumb", Plate(24, 12, 4, 0.90f, 0.70f, 0.35f));
+  add("vscrollbg", Plate(12, 24, 4, 0.38f, 0.38f, 0.25f));
+  add("vscrollthumb", Plate(12, 24, 4, 0.85f, 0.80f, 0.35f));
+  add("tabline", Plate(24, 4, 0, 0.45f, 0.45f, 0.45f));
+  add("tab", Plate(24, 20, 4, 0.70f, 0.60f, 0.35f));
+  add("tabsel", Plate(24, 20, 4, 0.92f, 0.80f, 0.40f));
+  add("itemcheckon", Check(12, 0.9f));
+  add("itemcheckoff", Empty(12, 12));
+  add("itemcheckgrayed", Dash(12, 0.6f));
+  {
+    Canvas selector(16, 16, true);
+    selector.Fill(RoundedBox(0, 0, 16, 16, 3), Grey(1.0f, 0.25f));
+    add("itemsel", selector.Take());
+    Canvas selected(16, 16, true);
+    selected.Fill(RoundedBox(0, 0, 16, 16, 3), Grey(1.0f, 0.5f));
+    add("itemselected", selected.Take());
+  }
+  add("vsplit", Grip(6, 24));
+  add("hsplit", Grip(24, 6));
+  return images;
+}
+
+Image DrawStyleIcon(const std::string& name) {
+  Canvas canvas(16, 16, true);
+  const Color ink = kLight;
+  auto stroke = [&](Points points, float width = 1.8f) { canvas.Fill(Polyline(std::move(points), width), ink); };
+  auto fill = [&](Points points) { canvas.Fill(Polygon(std::move(points)), ink); };
+  if (name == "left" || name == "collapse") {
+    fill({{10.5f, 3}, {10.5f, 13}, {4.5f, 8}});
+  } else if (name == "right" || name == "play") {
+    fill({{5.5f, 3}, {5.5f, 13}, {11.5f, 8}});
+  } else if (name == "up") {
+    fill({{3, 10.5f}, {13, 10.5f}, {8, 4.5f}});
+  } else if (name == "down") {
+    fill({{3, 5.5f}, {13, 5.5f}, {8, 11.5f}});
+  } else if (name == "moveup") {
+    stroke({{8, 13}, {8, 3}});
+    stroke({{4, 7}, {8, 3}, {12, 7}});
+  } else if (name == "movedown") {
+    stroke({{8, 3}, {8, 13}});
+    stroke({{4, 9}, {8, 13}, {12, 9}});
+  } else if (name == "add" || name == "plus" || name == "zoomin") {
+    stroke({{8, 3}, {8, 13}});
+    stroke({{3, 8}, {13, 8}});
+  } else if (name == "minus" || name == "zoomout" || name == "minimize") {
+    stroke({{3, 8}, {13, 8}});
+  } else if (name == "delete" || name == "close" || name == "cancel" || name == "mul" || name == "deletefile") {
+    stroke({{4, 4}, {12, 12}});
+    stroke({{12, 4}, {4, 12}});
+  } else if (name == "div") {
+    stroke({{3, 8}, {13, 8}});
+    canvas.Fill(Disc(8, 4, 1.3f), ink);
+    canvas.Fill(Disc(8, 12, 1.3f), ink);
+  } else if (name == "ok" || name == "checkboxon" || name == "enable") {
+    stroke({{3.5f, 8.5f}, {6.5f, 11.5f}, {12.5f, 4.5f}}, 2.0f);
+  } else if (name == "maximize") {
+    canvas.Fill(Polyline({{3, 3}, {13, 3}, {13, 13}, {3, 13}, {3, 3}}, 1.4f), ink);
+    stroke({{3, 4}, {13, 4}});
+  } else if (name == "unmaximize") {
+    canvas.Fill(Polyline({{5, 3}, {13, 3}, {13, 10}}, 1.2f), ink);
+    canvas.Fill(Polyline({{3, 6}, {10, 6}, {10, 13}, {3, 13}, {3, 6}}, 1.2f), ink);
+  } else if (name == "help") {
+    canvas.Fill(Polyline({{5, 5.5f}, {6, 3.5f}, {8, 3}, {10, 3.5f}, {11, 5.5f}, {8, 8}, {8, 10}}, 1.8f), ink);
+    canvas.Fill(Disc(8, 13, 1.2f), ink);
+  } else if (name == "checkboxoff") {
+    canvas.Fill(Polyline({{3, 3}, {13, 3}, {13, 13}, {3, 13}, {3, 3}}, 1.2f), ink);
+  } else if (name == "checkboxgrayed") {
+    canvas.Fill(Polyline({{3, 3}, {13, 3}, {13, 13}, {3, 13}, {3, 3}}, 1.2f), ink);
+    stroke({{5.5f, 8}, {10.5f, 8}});
+  } else if (name == "bullet1" || name == "bullet2" || name == "bullet3") {
+    canvas.Fill(Disc(8, 8, name == "bullet1" ? 3.0f : name == "bullet2" ? 2.4f : 1.8f), ink);
+  } else if (name == "pause") {
+    stroke({{5.5f, 3}, {5.5f, 13}}, 2.4f);
+    stroke({{10.5f, 3}, {10.5f, 13}}, 2.4f);
+  } else if (name == "list" || name == "report") {
+    for (float y : {4.0f, 8.0f, 12.0f}) stroke({{3, y}, {13, y}}, 1.4f);
+  } else if (name == "eye") {
+    canvas.Fill(Polyline({{2, 8}, {5, 5}, {8, 4}, {11, 5}, {14, 8}, {11, 11}, {8, 12}, {5, 11}, {2, 8}}, 1.3f), ink);
+    canvas.Fill(Disc(8, 8, 2.0f), ink);
+  } else if (name == "directory" || name == "directoryup" || name == "load") {
+    fill({{2, 4}, {7, 4}, {8, 5.5f}, {14, 5.5f}, {14, 13}, {2, 13}});
+  } else if (name == "save" || name == "saveas") {
+    canvas.Fill(Polyline({{3, 3}, {13, 3}, {13, 13}, {3, 13}, {3, 3}}, 1.4f), ink);
+    canvas.Fill(RoundedBox(5, 3, 11, 7, 0), ink);
+  } else if (name == "zoomdefault") {
+    canvas.Fill(Ring(7, 7, 4, 1.4f), ink);
+    stroke({{10, 10}, {13.5f, 13.5f}}, 2.0f);
+  } else if (name == "bullet" || name == "default") {
+    canvas.Fill(Ring(8, 8, 4.5f, 1.6f), ink);
+  } else {
+    return Image{};
+  }
+  return canvas.Take();
+}
+
+Image DrawCursor(const std::string& name, int& hotX, int& hotY) {
+  Canvas canvas(32, 32, true);
+  const Color outline = kLight, ink = kInk;
+  // Every cursor is an ink shape with a light outline, so it shows on any
+  // background.
+  auto draw = [&](const Shape& shape) {
+    canvas.Fill(Grown(shape, 1.2f), outline);
+    canvas.Fill(shape, ink);
+  };
+  const Points arrow = {{1, 1}, {1, 17}, {5, 13}, {8, 20}, {10.5f, 19}, {7.5f, 12}, {13, 12}};
+  hotX = hotY = 16;
+  if (name == "arrow" || name == "link" || name == "selection") {
+    hotX = hotY = 1;
+    draw(Polygon(arrow));
+    if (name == "link") draw(Disc(20, 22, 4));
+    if (name == "selection") draw(Polyline({{16, 16}, {28, 16}, {28, 28}, {16, 28}, {16, 16}}, 1.2f));
+  } else if (name == "wait") {
+    draw(Polygon({{9, 4}, {23, 4}, {16, 16}, {23, 28}, {9, 28}, {16, 16}}));
+  } else if (name == "cross") {
+    draw(Union(Polyline({{16, 4}, {16, 28}}, 1.5f), Polyline({{4, 16}, {28, 16}}, 1.5f)));
+  } else if (name == "ibeam") {
+    draw(Union(Polyline({{16, 6}, {16, 26}}, 1.5f),
+               Union(Polyline({{12, 5}, {20, 5}}, 1.5f), Polyline({{12, 27}, {20, 27}}, 1.5f))));
+  } else if (name == "no") {
+    draw(Union(Ring(16, 16, 9, 2.5f), Polyline({{10, 22}, {22, 10}}, 2.5f)));
+  } else if (name == "pen") {
+    hotX = 2;
+    hotY = 29;
+    draw(Polygon({{2, 29}, {4, 22}, {22, 4}, {27, 9}, {9, 27}}));
+  } else if (name == "eraser") {
+    hotX = 6;
+    hotY = 26;
+    draw(Polygon({{4, 22}, {18, 8}, {26, 16}, {12, 30}}));
+  } else if (name == "move" || name == "size") {
+    draw(Union(Polyline({{16, 5}, {16, 27}}, 1.5f), Polyline({{5, 16}, {27, 16}}, 1.5f)));
+    draw(Polygon({{16, 2}, {20, 7}, {12, 7}}));
+    draw(Polygon({{16, 30}, {20, 25}, {12, 25}}));
+    draw(Polygon({{2, 16}, {7, 12}, {7, 20}}));
+    draw(Polygon({{30, 16}, {25, 12}, {25, 20}}));
+  } else if (name == "arrowud") {
+    draw(Polyline({{16, 6}, {16, 26}}, 1.5f));
+    draw(Polygon({{16, 2}, {21, 8}, {11, 8}}));
+    draw(Polygon({{16, 30}, {21, 24}, {11, 24}}));
+  } else if (name == "arrowlr") {
+    draw(Polyline({{6, 16}, {26, 16}}, 1.5f));
+    draw(Polygon({{2, 16}, {8, 11}, {8, 21}}));
+    draw(Polygon({{30, 16}, {24, 11}, {24, 21}}));
+  } else if (name == "hollow") {
+    draw(Ring(16, 16, 7, 1.5f));
+  } else {
+    throw std::invalid_argument("unknown cursor " + name);
+  }
+  return canvas.Take();
+}
+
 }  // namespace pack

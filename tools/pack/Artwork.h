@@ -27,4 +27,18 @@ Image DrawFilterIcon(const std::string& filter);  // 26 x 16
 // number 0: the plain point; 1 to 10: a numbered band point.
 Image DrawEqPoint(int number);  // 19 x 19
 
+// The images of the default style definition. Control images are drawn in
+// greys that the style tints towards its main colours.
+struct StyleImage {
+  std::string id;
+  Image image;
+};
+std::vector<StyleImage> DrawStyleImages();
+// The 53 standard icons by name ("left" ... "phone"), 16 x 16; names without
+// a drawing give an empty image (the style then uses a transparent one).
+Image DrawStyleIcon(const std::string& name);
+// The 14 standard cursors by name ("arrow" ... "hollow"), 32 x 32, with
+// their hot spots.
+Image DrawCursor(const std::string& name, int& hotX, int& hotY);
+
 }  // namespace pack

@@ -1,16 +1,20 @@
 // Builds the library's built-in resource pack: draws its images, lays them
 // out back to back in the blob, writes the plain-XML index that names and
 // locates them, and emits the pack as a C++ array for the library (and, when
-// asked, as a .qrf file).
+// asked, as a .qrf file); or builds the default style definition with the
+// given font file as the fallback of its installed faces.
 //
 //   vellisant-pack <output.cpp> [<output.qrf>]
+//   vellisant-pack --style <font file> <mstyle.qrf>
 
 #include "Artwork.h"
+#include "StyleDefinition.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -92,11 +96,28 @@ void WriteBinary(const std::string& path, const std::vector<uint8_t>& pack) {
   if (!out.flush()) throw std::runtime_error("cannot write " + path);
 }
 
+std::vector<uint8_t> ReadBinary(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in.good() && !in.eof()) throw std::runtime_error("cannot read " + path);
+  if (bytes.empty()) throw std::runtime_error("empty or missing " + path);
+  return bytes;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--style") {
+    try {
+      WriteBinary(argv[3], pack::BuildStylePack(ReadBinary(argv[2])));
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "%s: %s\n", argv[0], e.what());
+      return 1;
+    }
+    return 0;
+  }
   if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "usage: %s <output.cpp> [<output.qrf>]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s <output.cpp> [<output.qrf>] | --style <font file> <mstyle.qrf>\n", argv[0]);
     return 2;
   }
   try {

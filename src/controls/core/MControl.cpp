@@ -1,24 +1,41 @@
 #include "controls/core/MControl.h"
 
+#include "controls/core/MControlDialogs.h"
 #include "controls/core/MControlWindowBridge.h"
 #include "foundation/MEnumerations.h"
+#include "foundation/MTranslationTable.h"
 #include "foundation/threads/MERWLock.h"
+#include "foundation/threads/MEventProcessor.h"
+#include "graphics/MBitmap.h"
+#include "graphics/MDrawer.h"
 #include "graphics/base/MRenderer.h"
 #include "graphics/base/MStyle.h"
+#include "platform/system/file_system.h"
+#include "streams/MEncoding.h"
+#include "streams/MMemoryStream.h"
+#include "streams/MStdFileStream.h"
+#include "streams/module/MFile.h"
+#include "streams/module/MModuleInstance.h"
+#include "streams/module/MPath.h"
 #include "streams/xml/MXMLItem.h"
 #include "windowing/MWindowSystem.h"
 #include "windowing/MWindows.h"
+#include "windowing/layout/MLayout.h"
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 
 std::atomic<bool> MControl::documentationMode{false};
 std::atomic<bool> MControl::closeWhenDeactivatedDefault{true};
 std::atomic<MControl::ChildLoader> MControl::childLoader{nullptr};
+std::atomic<MControl::TabletModeQuery> MControl::tabletModeQuery{nullptr};
 
 namespace {
 
 constexpr uint32_t kShared = MERWLock::kShared;
 constexpr uint32_t kExclusive = MERWLock::kExclusive;
+constexpr uint32_t kKeyF1 = 112;
 
 MRenderer* RendererOf(MControlBase& control) {
   MStyle* style = control.GetStyle();
@@ -235,23 +252,35 @@ void MControl::GetSize(int32_t& width, int32_t& height) {
 
 uint8_t MControl::GetPlasticDirections() { return MControlBase::GetPlasticDirections(); }
 
-MControl::Point MControl::GetSizeLimits() { return MControlBase::GetSizeLimits(); }
+MControl::Point MControl::GetSizeLimits() {
+  MSynchronizationGuard guard(Lock(), kExclusive);
+  const Point needed = ComputeNeededSize(false);
+  SetSize({std::max(size.x, needed.x), std::max(size.y, needed.y)});
+  minimalSize = needed;
+  return needed;
+}
 
 int32_t MControl::ComputePlasticSize(int32_t axis, int32_t length) {
   return MControlBase::ComputePlasticSize(axis, length);
 }
 
-void MControl::AdjustContentSize(int32_t&, int32_t&) {}
+void MControl::AdjustContentSize(MRect&, MRect&) {}
 
 void MControl::UpdateStyle() {
   MSynchronizationGuard guard(Lock(), kExclusive);
-  if (MStyle* style = GetStyle()) {
-    style->PrepareControl(*this);
-    style->GetClientRects(*this, innerRect, clientRect);
-    contentRect = clientRect;
-  }
+  if (captionType != MCaptionType::None && (helpFlags & kHelpButton) != 0 && !flags.useparenthelp) UpdateHelpFlag();
+  if (MStyle* style = GetStyle()) style->PrepareControl(*this);
   flags.styleCurrent = true;
-  UpdateHelpFlag();
+  ArrangeClientArea();
+  if (root == this || parent == nullptr) {
+    visibleRect = {0, 0, GetCurrentWidth() - 1, GetCurrentHeight() - 1};
+    return;
+  }
+  MRect r = GetRectInParent();
+  if (!flags.overlaycontrol) r = MRect::Intersect(r, flags.layoutPlaced ? parent->contentRect : parent->clientRect);
+  r = MRect::Intersect(r, parent->visibleRect);
+  const Point origin = GetOriginInParent();
+  visibleRect = r.Offset(-origin.x, -origin.y);
 }
 
 void MControl::ExternalHook(Point, Point) {}
@@ -261,9 +290,23 @@ MColor& MControl::GetColor(MColor& color, MStdColor index) {
   return style ? style->GetColor(color, index, this, GetDrawState()) : color;
 }
 
-uint8_t MControl::GetDrawState() { return MControlBase::GetDrawState(); }
+uint8_t MControl::GetDrawState() {
+  uint8_t state = IsEffectivelyEnabled() ? kDrawStateEnabled : 0;
+  if (flags.hoverLook && flags.hovered) state |= kDrawStateHighlighted;
+  {
+    MSynchronizationGuard guard(Lock(), kShared);
+    if (root->focusedControl == this) state |= kDrawStateFocused;
+  }
+  if (flags.pressedLook && flags.leftPressed) state |= kDrawStateClicked;
+  return state;
+}
 
 void MControl::DrawBackground(MDrawer& drawer) {
+  if (root == this && backgroundBitmap != nullptr) {
+    const MRect target{0, 0, backgroundBitmap->GetWidth() - 1, backgroundBitmap->GetHeight() - 1};
+    drawer.BitBlt(target, backgroundBitmap, {0, 0}, 255, MColorOp::Copy);
+    return;
+  }
   if (MStyle* style = GetStyle()) style->DrawControlBackground(*this, drawer);
 }
 
@@ -275,53 +318,100 @@ void MControl::CollectHelpItems(MXMLItem&) {}
 
 bool MControl::HasHelpPage() { return false; }
 
-void MControl::ShowHelp(MControl*) {}
-
 void MControl::PostNotify() { changed.Post(MOnNotifyParams{nullptr, this}); }
 
 void MControl::Notify() { changed.Fire(MOnNotifyParams{nullptr, this}); }
 
-bool MControl::PreHandleEvent(MControl*, const MInputEvent&) { return false; }
-
-bool MControl::HandleInput(const MInputEvent&) { return false; }
-
-bool MControl::HandleEvent(const MInputEvent&) { return false; }
-
-bool MControl::RequestClose() { return true; }
-
 void MControl::OnCollapsedChanged() {}
 
-void MControl::OnMouseLeave() {}
+void MControl::OnMouseLeave() {
+  MSynchronizationGuard guard(Lock(), kExclusive);
+  if (captureChild) captureChild->OnMouseLeave();
+  flags.hovered = false;
+  captureChild = nullptr;
+  for (MControlBase* c = this; c;) {
+    MControlBase* next = c->hoverChild;
+    c->hoverChild = nullptr;
+    c->flags.hovered = false;
+    c = next;
+  }
+  SendHoverEvent(kInputMouseLeave);
+  Point at;
+  GetCursorPosition(at);
+  UpdateHover(at.x, at.y, nullptr);
+}
 
-void MControl::OnMouseEnter() {}
+void MControl::OnMouseEnter() {
+  MSynchronizationGuard guard(Lock(), kExclusive);
+  flags.hovered = true;
+  if (parent) parent->hoverChild = this;
+  SendHoverEvent(kInputMouseEnter);
+  if (root == this)
+    if (MWindowSystem* system = control_window::GetWindowSystem()) system->TrackMouseLeave(*this, true);
+}
 
-void MControl::EndHover() {}
+void MControl::EndHover() {
+  MSynchronizationGuard guard(Lock(), kExclusive);
+  if (root == this)
+    if (MWindowSystem* system = control_window::GetWindowSystem()) system->TrackMouseLeave(*this, false);
+  if (MControlBase* child = hoverChild) {
+    child->EndHover();
+    hoverChild = nullptr;
+  }
+  flags.hovered = false;
+  captureChild = nullptr;
+  if (parent && parent->hoverChild == this) parent->hoverChild = nullptr;
+  SendHoverEvent(kInputMouseLeave);
+}
 
-MStdCursor MControl::GetCursor(int32_t, int32_t) { return MStdCursor::Arrow; }
+void MControl::SendHoverEvent(uint32_t type) {
+  MInputEvent event;
+  event.type = type;
+  Point at;
+  GetCursorPosition(at);
+  event.x = at.x;
+  event.y = at.y;
+  if (MWindowSystem* system = control_window::GetWindowSystem()) {
+    uint8_t modifiers = 0;
+    event.modifiers = system->GetModifierState(modifiers);
+  }
+  // The control's own: routed, the event would reach the child under the
+  // pointer as well, which enters and leaves by itself.
+  MStyle* style = GetStyle();
+  if (style && style->ProcessEvent(*this, event) != 0) return;
+  OwnTurn(event);
+}
+
+MStdCursor MControl::GetCursor(int32_t x, int32_t y, MCursor*& custom) {
+  MSynchronizationGuard guard(Lock(), kShared);
+  if (root == this) {
+    uint8_t zone = 0;
+    HitTestBorder(zone, x, y);
+    const bool horizontal = (zone & 3) != 0, vertical = (zone & 12) != 0;
+    if (horizontal && vertical) return MStdCursor::Size;
+    if (horizontal) return MStdCursor::ArrowLR;
+    if (vertical) return MStdCursor::ArrowUD;
+    return MStdCursor::Arrow;
+  }
+  if (flags.link) return MStdCursor::Link;
+  if (flags.passive && parent) {
+    if (auto* parentControl = GetParent())
+      return parentControl->GetCursor(x + windowPosition.x - parent->windowPosition.x,
+                                      y + windowPosition.y - parent->windowPosition.y, custom);
+  }
+  return MStdCursor::Arrow;
+}
 
 void MControl::NotifyClosed() { closed.Fire(MOnNotifyParams{nullptr, this}); }
-
-uint32_t MControl::ShowModal(MControl*) { return 0; }
-
-void MControl::ShowModeless(MControl*) {}
-
-void MControl::BeginResize(int32_t, int32_t, uint8_t) {}
-
-void MControl::BeginMove(int32_t, int32_t) {}
-
-void MControl::Resize(int32_t width, int32_t height) { MControlBase::Resize(width, height); }
-
-uint8_t& MControl::HitTestBorder(uint8_t& zone, int32_t, int32_t) { return zone = 0; }
 
 bool MControl::OnFilesDropped(const MStringList& files) { return MControlBase::OnFilesDropped(files); }
 
 void MControl::OnTimer() {
-  if (root->flags.laidOut) Invalidate();
+  MSynchronizationGuard guard(Lock(), kShared);
+  if (!root->flags.laidOut) return;
+  Invalidate();
+  UpdateWindowNow();
 }
-
-bool MControl::SaveState(MXMLItem&) { return false; }
-
-void MControl::LoadState(MXMLItem&) {}
 
 // --- the update rule ----------------------------------------------------------------------------
 
@@ -353,7 +443,8 @@ void MControl::SetVisible(bool visible) {
   auto* parentControl = GetParent();
   if (!parentControl || !parentControl->IsEffectivelyVisible()) return;
   if (!flags.layoutPlaced && layout == nullptr) {
-    parentControl->InvalidateArea(oldRect);
+    MRect area = oldRect;
+    parentControl->InvalidateRect(area);
   } else {
     parentControl->Update();
   }
@@ -660,12 +751,41 @@ bool MControl::HasFocus() const noexcept {
   return false;
 }
 
-void MControl::SetFocus() {
+bool MControl::CanTakeFocus() {
+  MSynchronizationGuard guard(Lock(), kShared);
+  if (root == this || !flags.tabstop || !flags.acceptsInput || !IsEffectivelyEnabled()) return false;
+  if (IsEffectivelyVisible()) return true;
+  // A window being built assigns its focus before it is shown.
+  return !control_window::IsWindowVisible(*root);
+}
+
+namespace {
+
+MControl* FindFocusable(MControl& start, bool forward) {
+  MSynchronizationGuard guard(start.GetWindowLock(), MERWLock::kShared);
+  for (MControlBase* c = forward ? start.nextInTraversal : start.previousInTraversal; c;
+       c = forward ? c->nextInTraversal : c->previousInTraversal) {
+    if (c == &start) return &start;
+    auto* control = dynamic_cast<MControl*>(c);
+    if (control && control->CanTakeFocus()) return control;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+MControl* MControl::FindNextFocusable() { return FindFocusable(*this, true); }
+
+MControl* MControl::FindPreviousFocusable() { return FindFocusable(*this, false); }
+
+bool MControl::SetFocus() {
   MSynchronizationGuard guard(Lock(), kExclusive);
+  if (root == this) ActivateWindow();
   MControlBase* old = root->focusedControl;
-  if (old == this) return;
+  if (old == this || !CanTakeFocus()) return false;
   ClearFocusPath();
   root->focusedControl = this;
+  focusedChild = nullptr;
   for (MControlBase* c = this; c->parent; c = c->parent) c->parent->focusedChild = c;
   MInputEvent event;
   if (old) {
@@ -673,26 +793,27 @@ void MControl::SetFocus() {
     old->DispatchEvent(event);
   }
   event.type = kInputFocusGained;
-  DispatchEvent(event);
+  return DispatchEvent(event);
 }
 
-bool MControl::CanTakeFocus() {
-  return root != this && flags.tabstop && flags.acceptsInput && IsEffectivelyVisible() && IsEffectivelyEnabled();
-}
+namespace {
 
-void MControl::FocusNextControl() {
-  MSynchronizationGuard guard(Lock(), kExclusive);
-  if (!nextInTraversal) GetRootControl()->RebuildTraversalList();
-  for (MControlBase* c = nextInTraversal; c && c != this; c = c->nextInTraversal) {
-    auto* control = dynamic_cast<MControl*>(c);
-    if (control && control->CanTakeFocus()) {
-      control->SetFocus();
-      return;
-    }
+void MoveFocus(MControl& from, bool forward) {
+  MSynchronizationGuard guard(from.GetWindowLock(), MERWLock::kExclusive);
+  if (!from.nextInTraversal) from.GetRootControl()->RebuildTraversalList();
+  MControl* next = forward ? from.FindNextFocusable() : from.FindPreviousFocusable();
+  if (next && (next != &from || from.CanTakeFocus())) {
+    next->SetFocus();
+    return;
   }
-  // Nobody else can take it: nobody has it.
-  if (MControlBase* old = root->focusedControl; old && HasFocus()) {
-    ClearFocusPath();
+  // Nobody can take it: nobody has it.
+  MControlBase* root = from.root;
+  if (MControlBase* old = root->focusedControl; old && from.HasFocus()) {
+    for (MControlBase* c = root; c;) {
+      MControlBase* below = c->focusedChild;
+      c->focusedChild = nullptr;
+      c = below;
+    }
     root->focusedControl = nullptr;
     MInputEvent event;
     event.type = kInputFocusLost;
@@ -700,52 +821,687 @@ void MControl::FocusNextControl() {
   }
 }
 
-bool MControl::HasMouseCapture() const noexcept {
-  if (!root->captureChild) return false;
-  const MControlBase* c = root;
-  while (c->captureChild && c->captureChild != c) c = c->captureChild;
-  return c == this;
+}  // namespace
+
+void MControl::FocusNextControl() { MoveFocus(*this, true); }
+
+void MControl::FocusPreviousControl() { MoveFocus(*this, false); }
+
+void MControl::NotifyHiddenRecursive() {
+  MSynchronizationGuard guard(Lock(), kExclusive);
+  NotifyHidden();
+}
+
+// --- capture ------------------------------------------------------------------------------------
+
+namespace {
+
+void SetSystemCapture(MControlBase& root, bool on) {
+  if (MWindowSystem* system = control_window::GetWindowSystem()) system->SetMouseCapture(&root, on);
+}
+
+}  // namespace
+
+void MControl::CaptureMouse() {
+  MSynchronizationGuard guard(Lock(), kExclusive);
+  captureChild = nullptr;
+  if (parent) {
+    SetCaptureChild(*parent, this);
+  } else {
+    SetSystemCapture(*this, true);
+  }
+}
+
+void MControl::SetCaptureChild(MControlBase& parentControl, MControlBase* child) {
+  MSynchronizationGuard guard(parentControl.GetWindowLock(), kExclusive);
+  for (MControlBase *p = &parentControl, *c = child; p; c = p, p = p->parent) {
+    p->captureChild = c;
+    if (p->hoverChild != c) {
+      if (p->hoverChild) p->hoverChild->EndHover();
+      p->hoverChild = c;
+    }
+    if (!p->parent) SetSystemCapture(*p, true);
+  }
 }
 
 void MControl::ReleaseMouse() {
   MSynchronizationGuard guard(Lock(), kExclusive);
-  for (MControlBase* c = root; c;) {
-    MControlBase* next = c->captureChild;
-    c->captureChild = nullptr;
-    c = next == c ? nullptr : next;
+  if (parent) {
+    ClearCaptureChain(*parent);
+  } else {
+    SetSystemCapture(*this, false);
   }
-  if (MWindowSystem* system = control_window::GetWindowSystem()) system->SetMouseCapture(root, false);
 }
 
-void MControl::InvalidateArea(const MRect& rect) {
+void MControl::ClearCaptureChain(MControlBase& control) {
+  MSynchronizationGuard guard(control.GetWindowLock(), kExclusive);
+  for (MControlBase* p = &control; p; p = p->parent) {
+    p->captureChild = nullptr;
+    if (!p->parent) SetSystemCapture(*p, false);
+  }
+}
+
+bool MControl::HasMouseCapture() const noexcept {
   MSynchronizationGuard guard(Lock(), kShared);
-  if (!root->flags.laidOut || !IsEffectivelyVisible() || rect.IsEmpty()) return;
-  MRenderer* renderer = RendererOf(*this);
-  if (!renderer) return;
-  RenderLockGuard render;
-  renderer->InvalidateRect(*this, rect);
+  return parent && parent->captureChild == this && !captureChild;
 }
 
-void MControl::Invalidate() { InvalidateArea(MRect{0, 0, GetCurrentWidth() - 1, GetCurrentHeight() - 1}); }
+// --- input routing ------------------------------------------------------------------------------
 
-void MControl::UpdateWindowLayout() {
+bool MControl::SendEvent(const MInputEvent& event) { return DispatchEvent(event); }
+
+namespace {
+
+bool IsMouse(uint32_t type) { return type <= kInputMouseLeave; }
+bool IsKey(uint32_t type) { return type >= kInputKeyDown && type <= kInputCharacter; }
+
+}  // namespace
+
+bool MControl::DispatchEvent(const MInputEvent& event) {
+  MStyle* style = GetStyle();
+  const uint32_t type = event.type;
+  if (IsMouse(type)) {
+    MControl* child = GetChildAt(event.x, event.y);
+    const bool eligible = child && child->IsEffectivelyEnabled() && child->flags.acceptsInput;
+    if (type <= kInputWheel) UpdateHover(event.x, event.y, child);
+    if (style && style->ProcessEvent(*this, event) != 0) return true;
+    if (PreHandleEvent(child, event)) return FinishEvent(event, false);
+    MControlBase* capture = nullptr;
+    {
+      MSynchronizationGuard guard(Lock(), kShared);
+      capture = captureChild;
+    }
+    if (capture) return capture->DispatchEvent(event) || FinishEvent(event, false);
+    bool toChild = false;
+    if (eligible && child->IsEffectivelyVisible() && !HasMouseCapture()) {
+      toChild = true;
+      if (child->DispatchEvent(event)) return true;
+    }
+    bool handled = false;
+    const bool own = (type != kInputLeftUp || flags.leftPressed) && (type != kInputRightUp || flags.rightPressed) &&
+                     (type != kInputMiddleUp || flags.middlePressed);
+    if (own) handled = OwnTurn(event);
+    if (!toChild) UpdateCursor(event.x - windowPosition.x, event.y - windowPosition.y);
+    return handled || FinishEvent(event, false);
+  }
+  if (IsKey(type)) {
+    if (style && style->ProcessEvent(*this, event) != 0) return true;
+    MControlBase* child = nullptr;
+    {
+      MSynchronizationGuard guard(Lock(), kShared);
+      child = focusedChild;
+    }
+    if (PreHandleEvent(dynamic_cast<MControl*>(child), event)) return true;
+    if (root->focusedControl && child) return child->DispatchEvent(event) || FinishEvent(event, false);
+    return OwnTurn(event) || FinishEvent(event, false);
+  }
+  if (style && style->ProcessEvent(*this, event) != 0) return true;
+  return OwnTurn(event) || FinishEvent(event, false);
+}
+
+bool MControl::OwnTurn(const MInputEvent& event) {
+  PreProcessEvent(event);
+  const bool handled = HandleEvent(event);
+  return PostProcessEvent(event, handled);
+}
+
+bool MControl::FinishEvent(const MInputEvent& event, bool handled) {
+  const uint32_t type = event.type;
+  if (type == kInputKeyDown) {
+    MOnKeyboardShortcutParams params;
+    params.source = this;
+    params.keyCode = event.key;
+    params.modifiers = event.modifiers;
+    params.x = event.x;
+    params.y = event.y;
+    params.kind = 0;
+    handled = PostIfMatching(keyboardShortcuts, &GetGlobalEventProcessor(), params);
+  } else if (type == kInputKeyUp) {
+    handled = MatchesWithButtons(keyboardShortcuts, event.key, event.modifiers);
+  }
+  if (root == this) {
+    if (!handled) {
+      MList<MControlBase*> list;
+      {
+        MSynchronizationGuard guard(Lock(), kShared);
+        list = rootControls;
+      }
+      for (MControlBase* each : list) {
+        auto* control = dynamic_cast<MControl*>(each);
+        if (control && control->HandleInput(event)) {
+          handled = true;
+          break;
+        }
+      }
+    }
+    if (flags.f1Help && type == kInputKeyDown && event.key == kKeyF1) {
+      MControl* deepest = GetDeepestChildAt(event.x, event.y);
+      deepest->ShowHelp(deepest);
+    }
+  }
+  if (!flags.exemptFromParentSwitch && root->flags.moveByCaption && type <= kInputMiddleDown) return true;
+  return handled;
+}
+
+namespace {
+
+bool OverInner(const MControl& control, const MInputEvent& event) {
+  return control.innerRect.Contains(event.x - control.windowPosition.x, event.y - control.windowPosition.y);
+}
+
+void PostClick(MControl::ClickEvent& click, MControl& control, const MInputEvent& event) {
+  if (!OverInner(control, event)) return;
+  click.Post(MOnClickParams{nullptr, &control, event.x, event.y});
+}
+
+}  // namespace
+
+void MControl::PreProcessEvent(const MInputEvent& event) {
+  const bool hoverRepaint = flags.hoverLook && !flags.passive;
+  switch (event.type) {
+    case kInputLeftDown:
+    case kInputRightDown:
+    case kInputMiddleDown: {
+      MSynchronizationGuard guard(Lock(), kExclusive);
+      SetFocus();
+      if (event.type == kInputLeftDown && flags.link) PostClick(pressed, *this, event);
+      if (event.type != kInputLeftDown || !flags.noCaptureOnPress) CaptureMouse();
+      (event.type == kInputLeftDown    ? flags.leftPressed
+       : event.type == kInputRightDown ? flags.rightPressed
+                                       : flags.middlePressed) = true;
+      if (hoverRepaint) Invalidate();
+      return;
+    }
+    case kInputLeftDoubleClick:
+    case kInputRightDoubleClick:
+    case kInputMiddleDoubleClick: {
+      MSynchronizationGuard guard(Lock(), kExclusive);
+      CaptureMouse();
+      (event.type == kInputLeftDoubleClick    ? flags.leftPressed
+       : event.type == kInputRightDoubleClick ? flags.rightPressed
+                                              : flags.middlePressed) = true;
+      if (hoverRepaint) Invalidate();
+      return;
+    }
+    case kInputMouseEnter: {
+      MSynchronizationGuard guard(Lock(), kShared);
+      if (hoverRepaint) Invalidate();
+      return;
+    }
+    case kInputFocusGained: {
+      MSynchronizationGuard guard(Lock(), kShared);
+      if (!flags.passive) Invalidate();
+      return;
+    }
+    case kInputFocusLost: {
+      MSynchronizationGuard guard(Lock(), kExclusive);
+      if (!flags.passive) Invalidate();
+      return;
+    }
+    case kInputSystemFocus: {
+      MSynchronizationGuard guard(Lock(), kExclusive);
+      flags.systemFocus = event.on;
+      // The window procedure reads the same state as the window-active flag
+      // to let mouse input into the window.
+      flags.windowActive = event.on;
+      if (event.on) UpdateCursorFromMouse();
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+bool MControl::PostProcessEvent(const MInputEvent& event, bool handled) {
   MSynchronizationGuard guard(Lock(), kExclusive);
-  { MLayoutSuspendGuard suspended(*this); }
-  flags.laidOut = true;
+  const bool hoverRepaint = flags.hoverLook && !flags.passive;
+  switch (event.type) {
+    case kInputLeftUp:
+    case kInputRightUp:
+    case kInputMiddleUp:
+      (event.type == kInputLeftUp    ? flags.leftPressed
+       : event.type == kInputRightUp ? flags.rightPressed
+                                     : flags.middlePressed) = false;
+      ReleaseMouse();
+      if (hoverRepaint) Invalidate();
+      PostClick(event.type == kInputLeftUp    ? clicked
+                : event.type == kInputRightUp ? rightClicked
+                                              : middleClicked,
+                *this, event);
+      break;
+    case kInputLeftDoubleClick:
+      PostClick(doubleClicked, *this, event);
+      break;
+    case kInputRightDoubleClick:
+      PostClick(rightDoubleClicked, *this, event);
+      break;
+    case kInputMiddleDoubleClick:
+      PostClick(middleDoubleClicked, *this, event);
+      break;
+    case kInputMouseLeave:
+      flags.leftPressed = flags.rightPressed = flags.middlePressed = false;
+      if (hoverRepaint) Invalidate();
+      break;
+    default:
+      break;
+  }
+  return handled;
 }
+
+MControl* MControl::GetChildAt(int32_t x, int32_t y) {
+  MSynchronizationGuard guard(Lock(), kShared);
+  MStyle* style = GetStyle();
+  for (MControlBase* child : children) {
+    if (!child->flags.visible) continue;
+    const int32_t cx = x - child->windowPosition.x, cy = y - child->windowPosition.y;
+    const bool hit = style ? style->HitTest(*child, cx, cy) : child->visibleRect.Contains(cx, cy);
+    if (hit)
+      if (auto* control = dynamic_cast<MControl*>(child)) return control;
+  }
+  return nullptr;
+}
+
+MControl* MControl::GetDeepestChildAt(int32_t x, int32_t y) {
+  MControl* found = this;
+  while (MControl* child = found->GetChildAt(x, y)) found = child;
+  return found;
+}
+
+bool MControl::HitTest(int32_t x, int32_t y) {
+  MSynchronizationGuard guard(Lock(), kShared);
+  const int32_t cx = x - windowPosition.x, cy = y - windowPosition.y;
+  MStyle* style = GetStyle();
+  return style ? style->HitTest(*this, cx, cy) : visibleRect.Contains(cx, cy);
+}
+
+void MControl::UpdateHover(int32_t x, int32_t y, MControl* child) {
+  if (captureChild || flags.mouseTracking || HasMouseCapture()) return;
+  MSynchronizationGuard guard(Lock(), kExclusive);
+  if (!child) child = GetChildAt(x, y);
+  SetHoverChild(child);
+  uint32_t kind = 0;
+  if (MWindowSystem* system = control_window::GetWindowSystem()) system->GetKind(kind);
+  if ((kind & 1) != 0) {
+    if (!flags.hovered) OnMouseEnter();
+    return;
+  }
+  const bool hit = HitTest(x, y);
+  if (hit && !flags.hovered) {
+    OnMouseEnter();
+  } else if (!hit && flags.hovered) {
+    OnMouseLeave();
+  }
+}
+
+void MControl::SetHoverChild(MControlBase* child) {
+  MSynchronizationGuard guard(Lock(), kExclusive);
+  if (child == hoverChild) return;
+  if (MControlBase* old = hoverChild) old->EndHover();
+  hoverChild = child;
+}
+
+// --- cursor -------------------------------------------------------------------------------------
+
+void MControl::UpdateCursor(int32_t x, int32_t y) {
+  MSynchronizationGuard guard(Lock(), kShared);
+  MWindows* context = MWindows::GetInstance();
+  MWindowSystem* system = context ? context->GetWindowSystem() : nullptr;
+  MStyle* style = GetStyle();
+  if (!system || !style) return;
+  MCursor* cursor = nullptr;
+  if (const int32_t forced = context->GetForcedCursor(); forced >= 0) {
+    cursor = style->GetCursor(static_cast<MStdCursor>(forced));
+  } else if (root->flags.systemFocus) {
+    const MStdCursor standard = GetCursor(x, y, cursor);
+    if (!cursor) cursor = style->GetCursor(standard);
+  } else {
+    cursor = style->GetCursor(MStdCursor::Arrow);
+  }
+  if (cursor) system->SetCursor(this, *cursor);
+}
+
+void MControl::UpdateCursorFromMouse() {
+  MControl& top = *GetRootControl();
+  MSynchronizationGuard guard(Lock(), kShared);
+  Point at;
+  top.GetCursorPosition(at);
+  if (!top.HitTest(at.x, at.y)) return;
+  MControl* deepest = top.GetDeepestChildAt(at.x, at.y);
+  deepest->UpdateCursor(at.x - deepest->windowPosition.x, at.y - deepest->windowPosition.y);
+}
+
+MControl::Point& MControl::GetCursorPosition(Point& point) {
+  MSynchronizationGuard guard(Lock(), kShared);
+  point = {0, 0};
+  if (MWindowSystem* system = control_window::GetWindowSystem()) system->GetCursorClientPos(*root, point);
+  return point;
+}
+
+bool MControl::SetCursorPosition(Point point) {
+  MSynchronizationGuard guard(Lock(), kShared);
+  if (TabletModeQuery query = tabletModeQuery.load(std::memory_order_acquire); query && query()) return false;
+  MWindowSystem* system = control_window::GetWindowSystem();
+  return system && system->SetCursorPos(*root, {point.x + windowPosition.x, point.y + windowPosition.y});
+}
+
+MControl::Point MControl::GetScreenPosition() {
+  MSynchronizationGuard guard(Lock(), kShared);
+  Point screen, client;
+  if (MWindowSystem* system = control_window::GetWindowSystem()) system->GetCursorScreenPos(screen);
+  GetCursorPosition(client);
+  return {screen.x - client.x + windowPosition.x, screen.y - client.y + windowPosition.y};
+}
+
+void RestoreCursorOverride(int32_t saved) {
+  MWindows* context = MWindows::GetInstance();
+  if (!context) return;
+  context->SetForcedCursor(saved);
+  MWindowSystem* system = context->GetWindowSystem();
+  if (!system) return;
+  if (auto* control = dynamic_cast<MControl*>(system->GetForegroundControl())) control->UpdateCursorFromMouse();
+}
+
+// --- keyboard shortcuts -------------------------------------------------------------------------
+
+bool PostIfMatching(MOnKeyboardShortcut& shortcuts, MEventProcessor* processor,
+                    const MOnKeyboardShortcutParams& params) {
+  // Posting asks the table for a match (button bits removed) under the
+  // global event lock and queues the record once.
+  return shortcuts.Post(processor, params);
+}
+
+bool MatchesWithButtons(MOnKeyboardShortcut& shortcuts, uint32_t key, uint32_t modifiers) {
+  return shortcuts.AnyHandler([key, modifiers](const MKeyboardShortcut& entry) {
+    if (entry.kind != 0 || entry.keyCode != key) return false;
+    const uint32_t held = modifiers & 0xFF;
+    if (entry.modifiersAtLeast != 0) return (held & entry.modifiers) == entry.modifiers;
+    return held == entry.modifiers;
+  });
+}
+
+// --- painting -----------------------------------------------------------------------------------
+
+bool MControl::IsPaintable() const noexcept { return root->flags.laidOut && IsEffectivelyVisible(); }
+
+bool MControl::InvalidateInRenderer(const MRect& rect) {
+  if (rect.IsEmpty()) return false;
+  RenderLockGuard render;
+  MRenderer* renderer = RendererOf(*this);
+  return renderer != nullptr && renderer->InvalidateRect(*this, rect);
+}
+
+namespace {
+
+// The window system takes root-window rectangles with exclusive right and
+// bottom edges.
+void InvalidateInWindow(MControl& control, const MRect& rect) {
+  MWindowSystem* system = control_window::GetWindowSystem();
+  if (system == nullptr) return;
+  const MControl::Point at = control.windowPosition;
+  system->InvalidateWindowRect(
+      control, {at.x + rect.left, at.y + rect.top, at.x + rect.right + 1, at.y + rect.bottom + 1}, true);
+}
+
+}  // namespace
+
+void MControl::Invalidate() {
+  MSynchronizationGuard guard(Lock(), kShared);
+  if (!IsPaintable() || !InvalidateInRenderer(visibleRect)) return;
+  InvalidateInWindow(*this, visibleRect);
+}
+
+void MControl::InvalidateRect(MRect& rect) {
+  if (!IsPaintable()) return;
+  rect = MRect::Intersect(rect, visibleRect);
+  if (!InvalidateInRenderer(rect)) return;
+  InvalidateInWindow(*this, rect);
+}
+
+void MControl::UpdateWindowNow() {
+  MSynchronizationGuard guard(Lock(), kShared);
+  if (!root->flags.laidOut) return;
+  if (MWindowSystem* system = control_window::GetWindowSystem()) system->UpdateWindow(*root);
+}
+
+// --- geometry and sizing -------------------------------------------------------------------------
+
+void MControl::UpdateClientRect() {
+  MSynchronizationGuard guard(Lock(), kExclusive);
+  if (MStyle* style = GetStyle()) style->GetClientRects(*this, innerRect, clientRect);
+  AdjustContentSize(innerRect, clientRect);
+  contentRect = clientRect;
+}
+
+void MControl::ArrangeClientArea() {
+  MSynchronizationGuard guard(Lock(), kExclusive);
+  UpdateClientRect();
+  UpdateAbsolutePosition();
+  MStyle* style = GetStyle();
+  if (style) {
+    for (MControlBase* child : children) {
+      if (!child->flags.collapsed) continue;
+      int32_t w = 0, h = 0;
+      style->GetCollapsedSize(*child, w, h);
+      child->collapsedSize = {w, h};
+    }
+  }
+  MRect rest = clientRect;
+  for (int32_t i = 0; i < layouts.GetCount(); ++i) rest = MLayout::LayoutAt(*this, i)->Arrange(*this, rest);
+  clientRect = rest;
+  innerRect = MRect::Intersect(innerRect, clientRect);
+  if (clientControl) MLayout::PlaceInCell(*clientControl, clientRect);
+}
+
+void MControl::SetSize(Point newSize) {
+  MSynchronizationGuard guard(Lock(), kExclusive);
+  if (newSize == size) return;
+  const Point oldSize = size;
+  size = newSize;
+  if (root == this) {
+    if (flags.laidOut) Update();
+    if (flags.windowCreated) {
+      control_window::SetWindowSize(*this, {GetCurrentWidth(), GetCurrentHeight()});
+      ExternalHook(oldSize, newSize);
+    }
+    return;
+  }
+  if (!root->flags.laidOut) return;
+  MControl* parentControl = GetParent();
+  if (flags.layoutPlaced && parentControl) {
+    parentControl->UpdateStyleRecursive();
+    parentControl->Invalidate();
+  } else {
+    Invalidate();
+  }
+}
+
+void MControl::ResetSizeFromStyle() {
+  int32_t w = 0, h = 0;
+  if (MStyle* style = GetStyle()) style->GetDefaultSize(*this, w, h);
+  size = {w, h};
+  minimalSize = {0, 0};
+}
+
+MControl::Point MControl::ComputeNeededSize(bool minimal) {
+  MStyle* style = GetStyle();
+  MLayout::Accumulators sums;
+  for (int32_t i = 0; i < layouts.GetCount(); ++i) {
+    MLayout* each = MLayout::LayoutAt(*this, i);
+    if (!minimal) {
+      each->ComputeCurrentSize(*this, sums);
+    } else if (flags.layoutMinimalSizes) {
+      each->ComputeMinimalSize(*this, sums);
+    }
+  }
+  int32_t minW = sums.innerWidth, minH = sums.innerHeight;
+  int32_t extraW = sums.usedWidth, extraH = sums.usedHeight;
+  if (minimalClientSize.x != 0) minW = std::max(minW, style ? style->ScaleX(minimalClientSize.x) : minimalClientSize.x);
+  if (minimalClientSize.y != 0) minH = std::max(minH, style ? style->ScaleY(minimalClientSize.y) : minimalClientSize.y);
+
+  bool counted = false;
+  if (clientControl && clientControl->flags.visible) {
+    counted = true;
+    MControlBase& client = *clientControl;
+    if (!client.flags.plastic) {
+      minW = std::max(minW, minimal ? client.minimalSize.x : client.GetCurrentWidth());
+      minH = std::max(minH, minimal ? client.minimalSize.y : client.GetCurrentHeight());
+    } else {
+      // A keeps the height and asks for the width, B keeps the width and
+      // asks for the height; the smaller growth wins, B on a tie.
+      const int32_t hA = std::max(client.minimalSize.y, minH);
+      const int32_t wA = std::max(client.GetPlasticCrossSize(1, hA), minW);
+      const int32_t wB = std::max(client.minimalSize.x, minW);
+      const int32_t hB = std::max(client.GetPlasticCrossSize(0, wB), minH);
+      const int64_t growthA = int64_t(std::max(wA - minW, 0)) + std::max(hA - minH, 0);
+      const int64_t growthB = int64_t(std::max(wB - minW, 0)) + std::max(hB - minH, 0);
+      if (growthA < growthB) {
+        minW = wA;
+        minH = hA;
+      } else {
+        minW = wB;
+        minH = hB;
+      }
+    }
+    minW += 2 * client.layoutBorder.x;
+    minH += 2 * client.layoutBorder.y;
+  }
+  if (flags.childrenExtendMinimalSize) {
+    for (MControlBase* child : children) {
+      if (!child->flags.visible || child->flags.layoutPlaced || child->flags.overlaycontrol) continue;
+      counted = true;
+      minW = std::max(minW, child->position.x + child->GetCurrentWidth());
+      minH = std::max(minH, child->position.y + child->GetCurrentHeight());
+    }
+  }
+  if (flags.plasticadaptsize) {
+    FitPlasticSize(minW, minH);
+  } else {
+    int32_t w = 0, h = 0;
+    if (minimal) {
+      GetContentSize(w, h);
+    } else {
+      GetSize(w, h);
+    }
+    minW = std::max(minW, w);
+    minH = std::max(minH, h);
+  }
+  if (!counted) {
+    extraW -= sums.trailLeft + sums.trailRight;
+    extraH -= sums.trailTop + sums.trailBottom;
+  }
+  int32_t totalW = extraW + minW, totalH = extraH + minH;
+  if (!style) return {totalW, totalH};
+  int32_t styleW = 0, styleH = 0;
+  style->GetMinimalSize(*this, styleW, styleH);
+  totalW = std::max(totalW, styleW);
+  totalH = std::max(totalH, styleH);
+  Point outer;
+  style->ComputeOuterSize(*this, totalW, totalH, outer.x, outer.y, MStyle::kInnerFrame);
+  return outer;
+}
+
+void MControl::DetectMinimalSize() {
+  for (MControlBase* child : children)
+    if (auto* control = dynamic_cast<MControl*>(child)) control->DetectMinimalSize();
+  Point needed = ComputeNeededSize(true);
+  MSynchronizationGuard guard(Lock(), kExclusive);
+  if (flags.autodetectminimalsize) {
+    if (flags.keepMinimalSize) {
+      needed = minimalSize;
+    } else {
+      minimalSize = needed;
+    }
+  }
+  if (flags.minimalSizeAsLayoutRatio) layoutRatio = minimalSize;
+  if (!flags.growToMinimalSize || flags.overlaycontrol) return;
+  Point grown = flags.fitToMinimalSize ? needed : Point{std::max(needed.x, size.x), std::max(needed.y, size.y)};
+  if (root == this && !flags.rootKeepsSize) {
+    const uint8_t directions = GetPlasticDirections();
+    if ((directions & 1) == 0) grown.x = needed.x;
+    if ((directions & 2) == 0) grown.y = needed.y;
+  }
+  SetSize(grown);
+}
+
+namespace {
+
+// Restores the plastic flag however the fitting ends.
+class PlasticScope {
+ public:
+  explicit PlasticScope(MControlBase& control) noexcept : control_(control), was_(control.flags.plastic) {
+    control.flags.plastic = true;
+  }
+  ~PlasticScope() { control_.flags.plastic = was_; }
+  PlasticScope(const PlasticScope&) = delete;
+  PlasticScope& operator=(const PlasticScope&) = delete;
+
+ private:
+  MControlBase& control_;
+  bool was_;
+};
+
+int32_t RoundHalfUp(double value) {
+  const double rounded = std::floor(value + 0.5);
+  if (!(rounded > double(INT32_MIN))) return INT32_MIN;
+  if (rounded >= double(INT32_MAX)) return INT32_MAX;
+  return static_cast<int32_t>(rounded);
+}
+
+}  // namespace
+
+void MControl::FitPlasticSize(int32_t& width, int32_t& height) {
+  MSynchronizationGuard guard(Lock(), kExclusive);
+  PlasticScope plastic(*this);
+  int32_t w0 = 0, h0 = 0;
+  GetContentSize(w0, h0);
+  h0 = ComputePlasticSize(0, w0);
+  MRect area;
+  GetRootMonitorWorkArea(area);
+  const int32_t areaW = area.IsEmpty() ? 0 : area.right - area.left + 1;
+  // A headless monitor list has no height: 1 keeps the ratio finite.
+  const int32_t areaH = area.IsEmpty() ? 1 : std::max(area.bottom - area.top + 1, 1);
+  const double ratio = double(areaW) / double(areaH) * double(aspectFactor);
+  MStyle* style = GetStyle();
+  const int32_t innerW = style ? style->SubtractFrameSize(*this, false, areaW) : areaW;
+  int32_t h1 = ComputePlasticSize(0, innerW);
+  int32_t w1 = ComputePlasticSize(1, h1);
+  for (int round = 0; round < 4; ++round) {
+    const int32_t n = RoundHalfUp(h0 * ratio + h1 * ratio);
+    int32_t hm = ComputePlasticSize(0, n / 2);
+    int32_t wm = ComputePlasticSize(1, hm);
+    if (wm == w0 || wm == w1) {
+      hm = ComputePlasticSize(0, int32_t((int64_t(w0) + w1) / 2));
+      wm = ComputePlasticSize(1, hm);
+    }
+    double e0 = h0 * ratio / std::max(w0, 1);
+    double e1 = h1 * ratio / std::max(w1, 1);
+    if (e0 < 1) e0 = e0 > 0 ? 1 / e0 : HUGE_VAL;
+    if (e1 < 1) e1 = e1 > 0 ? 1 / e1 : HUGE_VAL;
+    if (e1 < e0) {
+      w0 = wm;
+      h0 = hm;
+    } else {
+      w1 = wm;
+      h1 = hm;
+    }
+  }
+  width = std::max(width, w1);
+  height = std::max(height, h1);
+}
+
+MRect& MControl::GetMonitorWorkArea(MRect& area, const MControlBase* control) {
+  area = MRect::Empty();
+  MWindowSystem* system = control_window::GetWindowSystem();
+  if (system == nullptr) return area;
+  if (control == nullptr) return system->GetMonitorWorkArea(area, nullptr);
+  const MRect r = control->GetRectInParent();
+  const MWindowSystem::Point centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  return system->GetMonitorWorkArea(area, &centre);
+}
+
+MRect& MControl::GetRootMonitorWorkArea(MRect& area) { return GetMonitorWorkArea(area, root); }
 
 // --- windows ------------------------------------------------------------------------------------
-
-void MControl::CloseWithResult(uint32_t result) {
-  MWindowSystem* system = control_window::GetWindowSystem();
-  if (root->flags.modal && system) {
-    system->EndModal(*root, result);
-  } else {
-    root->Close();
-  }
-}
-
-void MControl::Close() {}
 
 // --- handlers -----------------------------------------------------------------------------------
 
@@ -775,7 +1531,8 @@ MControlInvalidator::Control::Size MControl::GetInvalidatorZoomedSize() const no
 }
 
 void MControl::InvalidateDirtyRect(const MControlInvalidator::Rect& rect) {
-  InvalidateArea(MRect{rect.left, rect.top, rect.right, rect.bottom});
+  MRect area{rect.left, rect.top, rect.right, rect.bottom};
+  InvalidateRect(area);
 }
 
 // --- lists --------------------------------------------------------------------------------------
@@ -786,4 +1543,809 @@ void SetControlsEnabled(const MList<MControl*>& controls, bool enabled) {
 
 void RefreshControlList(const MList<MControl*>& controls) {
   for (MControl* control : controls) control->Refresh();
+}
+
+// --- default input handling ---------------------------------------------------------------------
+
+namespace {
+
+constexpr uint32_t kKeyTab = 9;
+constexpr uint32_t kKeyEscape = 27;
+constexpr uint32_t kKeyLeft = 37;
+constexpr uint32_t kKeyUp = 38;
+constexpr uint32_t kKeyRight = 39;
+constexpr uint32_t kKeyDown = 40;
+constexpr uint32_t kShift = 64;
+constexpr uint32_t kKindLive = 2;
+
+bool IsArrow(uint32_t key) { return key >= kKeyLeft && key <= kKeyDown; }
+
+bool ResizesLive() {
+  uint32_t kind = 0;
+  if (MWindowSystem* system = control_window::GetWindowSystem()) system->GetKind(kind);
+  return (kind & kKindLive) != 0;
+}
+
+}  // namespace
+
+bool MControl::PreHandleEvent(MControl*, const MInputEvent& event) {
+  switch (event.type) {
+    case kInputLeftUp:
+      if (root != this || !EndWindowDrag(event.x, event.y)) return false;
+      HandleEvent(event);
+      return true;
+    case kInputMove:
+      if (root != this || !TrackWindowDrag(event.x, event.y)) return false;
+      HandleEvent(event);
+      return true;
+    case kInputKeyDown:
+    case kInputKeyUp:
+      // The shortcuts are the final stage's, where the focused control has
+      // seen its keys first.
+      UpdateCursorFromMouse();
+      return false;
+    default:
+      return false;
+  }
+}
+
+bool MControl::HandleInput(const MInputEvent& event) {
+  MSynchronizationGuard guard(Lock(), kShared);
+  if (root != this || event.type != kInputLeftDown) return false;
+  const int32_t x = event.x - windowPosition.x, y = event.y - windowPosition.y;
+  if (!flags.collapsed && !backgroundBitmap && (flags.resizableX || flags.resizableY)) {
+    uint8_t zone = 0;
+    if (HitTestBorder(zone, x, y) != 0) {
+      ClearCaptureChain(*this);
+      BeginResize(event.x, event.y, zone);
+      return true;
+    }
+  }
+  if (!CanDragWindow()) return false;
+  if (flags.moveByCaption && !IsInCaption(x, y)) return false;
+  ClearCaptureChain(*this);
+  BeginMove(event.x, event.y);
+  return true;
+}
+
+bool MControl::HandleEvent(const MInputEvent& event) {
+  MSynchronizationGuard guard(Lock(), kShared);
+  MControl& top = *GetRootControl();
+  switch (event.type) {
+    case kInputKeyDown:
+      if (event.key == kKeyTab) {
+        if ((event.modifiers & kShift) != 0) {
+          FocusPreviousControl();
+        } else {
+          FocusNextControl();
+        }
+        return true;
+      }
+      if (event.key == kKeyEscape) {
+        if (!top.flags.closeonescape) return false;
+        if (top.RequestClose()) top.Cancel();
+        return true;
+      }
+      if (event.key == kKeyLeft || event.key == kKeyUp) {
+        FocusPreviousControl();
+        return true;
+      }
+      if (event.key == kKeyRight || event.key == kKeyDown) {
+        FocusNextControl();
+        return true;
+      }
+      return false;
+    case kInputKeyUp:
+      return event.key == kKeyTab || IsArrow(event.key) || (event.key == kKeyEscape && top.flags.closeonescape);
+    case kInputSystemFocus:
+      if (!event.on && root == this) {
+        MSynchronizationGuard exclusive(Lock(), kExclusive);
+        if (coreFlags.closeWhenDeactivated && coreFlags.window && !HasOpenOwnedWindow()) CloseWithResult(kResultCancel);
+      }
+      return false;
+    default:
+      return false;
+  }
+}
+
+bool MControl::RequestClose() {
+  if (!coreFlags.askBeforeClosing) return true;
+  MControlDialogs* dialogs = GetControlDialogs();
+  // Nothing to ask with: the close goes ahead, as it would without the flag.
+  if (!dialogs) return true;
+  return dialogs->AskYesNo(this, MString(), TranslateText(MString("Are you sure you want to close the application?")));
+}
+
+void MControl::ShowHelp(MControl* control) {
+  if (root != this) {
+    GetRootControl()->ShowHelp(control);
+    return;
+  }
+  if (MControlDialogs* dialogs = GetControlDialogs()) dialogs->ShowHelpWindow(control ? *control : *this);
+}
+
+// --- window life cycle --------------------------------------------------------------------------
+
+void MControl::InitAsWindow(MControl* newOwner, const MString& title, bool applicationWindow, Point at, Point extent,
+                            uint32_t) {
+  if (!windowLock) windowLock = new MERWLock;
+  if (newOwner && newOwner->root->style) SetStyle(newOwner->root->style);
+  root = this;
+  flags.resizableX = flags.resizableY = true;
+  flags.topLevel = true;
+  if (controlType == MControlType::Empty || controlType == MControlType::NoBackground ||
+      controlType == MControlType::Control)
+    controlType = MControlType::Window;
+  if (captionType == MCaptionType::None) captionType = MCaptionType::Large;
+  position = at;
+  MStyle* style = GetStyle();
+  size = {std::max(style ? style->ScaleX(extent.x) : extent.x, 1),
+          std::max(style ? style->ScaleY(extent.y) : extent.y, 1)};
+  {
+    MSynchronizationGuard guard(Lock(), kExclusive);
+    flags.tabstop = false;
+    coreFlags.window = false;
+    caption = title;
+    if (MWindowSystem* system = control_window::GetWindowSystem())
+      system->CreateWindow(*this, caption, applicationWindow, position, size);
+    SetOwner(newOwner);
+    flags.windowCreated = true;
+  }
+  if (MWindows* context = MWindows::GetInstance()) context->AddWindow(this);
+  AddToRootWindowList(this);
+}
+
+void MControl::SetOwner(MControl* newOwner) {
+  MSynchronizationGuard guard(Lock(), kExclusive);
+  MControlBase* resolved = newOwner ? newOwner->root : nullptr;
+  if (resolved == owner) return;
+  if (owner) {
+    for (int32_t i = owner->ownedWindows.GetCount() - 1; i >= 0; --i)
+      if (owner->ownedWindows[i] == this) owner->ownedWindows.RemoveAt(i);
+  }
+  owner = resolved;
+  if (resolved) {
+    resolved->ownedWindows.Add(this);
+    SetStyleFrom(dynamic_cast<MControl*>(resolved));
+  }
+  if (MWindowSystem* system = control_window::GetWindowSystem())
+    system->SetParentWindow(*this, resolved, flags.parentedToOwner);
+}
+
+void MControl::SyncFromSystemWindow(bool applySize) {
+  MRect rect;
+  {
+    MSynchronizationGuard guard(Lock(), kShared);
+    MWindowSystem* system = control_window::GetWindowSystem();
+    if (!system) return;
+    system->GetWindowRect(rect, *this);
+  }
+  if (rect.IsEmpty()) return;
+  position = {rect.left, rect.top};
+  const Point extent{rect.right - rect.left + 1, rect.bottom - rect.top + 1};
+  if (!applySize) return;
+  if (flags.collapsed) {
+    if (collapsedSize == extent) return;
+    collapsedSize = extent;
+  } else {
+    SetSize({std::max(extent.x, minimalSize.x), std::max(extent.y, minimalSize.y)});
+  }
+  Update();
+}
+
+void MControl::OpenWindow() {
+  {
+    MSynchronizationGuard guard(Lock(), kExclusive);
+    flags.open = true;
+    flags.visible = true;
+  }
+  const bool laidOut = flags.laidOut;
+  {
+    MLayoutSuspendGuard suspended(*this);
+    SyncFromSystemWindow(true);
+  }
+  if (laidOut) {
+    Update();
+  } else {
+    UpdateWindowLayout();
+  }
+  {
+    MSynchronizationGuard guard(Lock(), kExclusive);
+    if (!focusedControl)
+      if (MControl* first = FindNextFocusable(); first && first != this) first->SetFocus();
+  }
+  if (MWindowSystem* system = control_window::GetWindowSystem()) system->ShowWindow(*this);
+  MList<MControlBase*> owned = ownedWindows;
+  for (MControlBase* each : owned) {
+    auto* window = dynamic_cast<MControl*>(each);
+    if (window && window->flags.open) window->OpenWindow();
+  }
+}
+
+namespace {
+
+// Steps 1 to 4 of both displays; answers whether there is a loop to run.
+void BeginDisplay(MControl& window, MControl* newOwner, bool modeless) {
+  const bool closeWhenDeactivated = window.coreFlags.closeWhenDeactivated;
+  {
+    MSynchronizationGuard guard(window.GetWindowLock(), MERWLock::kExclusive);
+    if (newOwner != MControl::KeepOwner()) window.SetOwner(newOwner);
+    window.coreFlags.window = true;
+    window.flags.modeless = modeless;
+    window.flags.modal = !modeless;
+    window.coreFlags.closeWhenDeactivated = false;
+    window.modalResult = 0;
+  }
+  {
+    MSynchronizationGuard guard(window.GetWindowLock(), MERWLock::kShared);
+    window.OpenWindow();
+    window.ActivateWindow();
+  }
+  if (closeWhenDeactivated) window.coreFlags.closeWhenDeactivated = true;
+}
+
+}  // namespace
+
+uint32_t MControl::ShowModal(MControl* newOwner) {
+  BeginDisplay(*this, newOwner, false);
+  // The lock is not held here: other windows and the invalidator work on.
+  if (MWindowSystem* system = control_window::GetWindowSystem()) system->RunModalLoop(*this);
+  {
+    MSynchronizationGuard guard(Lock(), kExclusive);
+    coreFlags.window = false;
+    flags.open = false;
+    flags.modal = false;
+  }
+  {
+    MSynchronizationGuard guard(Lock(), kShared);
+    CloseWindow();
+    if (auto* ownerWindow = dynamic_cast<MControl*>(owner)) {
+      ownerWindow->modalResult = 0;
+      ownerWindow->ActivateWindow();
+    }
+  }
+  return modalResult;
+}
+
+void MControl::ShowModeless(MControl* newOwner) { BeginDisplay(*this, newOwner, true); }
+
+void MControl::CloseWithResult(uint32_t result) {
+  MControl& window = *GetRootControl();
+  MSynchronizationGuard guard(Lock(), kExclusive);
+  if (!window.coreFlags.window) {
+    window.Close();
+  } else if (window.flags.modeless) {
+    window.modalResult = result;
+    window.Close();
+  } else if (MWindowSystem* system = control_window::GetWindowSystem()) {
+    system->EndModal(window, result);
+  } else if (window.modalResult == 0) {
+    window.modalResult = result;
+  }
+}
+
+void MControl::Cancel() {
+  MControl& window = *GetRootControl();
+  MList<MControlBase*> owned = window.ownedWindows;
+  for (MControlBase* each : owned)
+    if (auto* ownedWindow = dynamic_cast<MControl*>(each)) ownedWindow->Cancel();
+  window.CloseWithResult(kResultCancel);
+}
+
+void MControl::Close() {
+  MSynchronizationGuard guard(Lock(), kExclusive);
+  MList<MControlBase*> owned = ownedWindows;
+  for (MControlBase* each : owned) each->Close();
+  if (!flags.visible) return;
+  CloseWindow();
+  flags.open = false;
+  if (auto* ownerWindow = dynamic_cast<MControl*>(owner)) ownerWindow->ActivateWindow();
+  NotifyClosed();
+}
+
+void MControl::CloseWindow() {
+  MSynchronizationGuard guard(Lock(), kExclusive);
+  coreFlags.window = false;
+  if (root == this && flags.autosavestate && !(coreFlags.saveOnlyOnOK && modalResult > 1)) SaveStateFile();
+  MList<MControlBase*> owned = ownedWindows;
+  for (MControlBase* each : owned)
+    if (auto* ownedWindow = dynamic_cast<MControl*>(each)) ownedWindow->CloseWindow();
+  ReleaseMouse();
+  if (MWindowSystem* system = control_window::GetWindowSystem()) system->HideWindow(*this);
+  flags.visible = false;
+  NotifyHidden();
+}
+
+void MControl::UpdateWindowLayout() {
+  MSynchronizationGuard guard(Lock(), kExclusive);
+  flags.laidOut = false;
+  bool loadedNow = false;
+  if (flags.autosavestate && !coreFlags.stateLoaded) {
+    LoadStateFile();
+    coreFlags.stateLoaded = true;
+    loadedNow = true;
+  }
+  MStyle* style = GetStyle();
+  if (flags.collapsed && style) {
+    int32_t w = 0, h = 0;
+    style->GetCollapsedSize(*this, w, h);
+    collapsedSize = {w, h};
+  }
+  RebuildTraversalList();
+  if (!coreFlags.sizesAdapted) {
+    UpdateAdaptSizeLimits();
+    coreFlags.sizesAdapted = true;
+  }
+  if (flags.autodetectminimalsize && !coreFlags.minimalSizeDetected) {
+    ApplyStyleDefaultSizes();
+    DetectMinimalSize();
+    coreFlags.minimalSizeDetected = true;
+    const uint8_t directions = GetPlasticDirections();
+    flags.resizableX = (directions & 1) != 0;
+    flags.resizableY = (directions & 2) != 0;
+  }
+  flags.laidOut = true;
+  // Windows stay rectangular unless a style gives them a shape.
+  if (style) style->UpdateWindowShape(*this);
+  UpdateStyleRecursive();
+  if (flags.movetoscreencenter) {
+    if (!(loadedNow && coreFlags.placementRestored)) CenterOnMonitor();
+    flags.movetoscreencenter = false;
+  }
+  Invalidate();
+  UpdateCursorFromMouse();
+}
+
+void MControl::UpdateAdaptSizeLimits() {
+  for (MControlBase* child : children)
+    if (auto* control = dynamic_cast<MControl*>(child)) control->UpdateAdaptSizeLimits();
+  if (flags.adaptsize) GetSizeLimits();
+}
+
+void MControl::ApplyStyleDefaultSizes() {
+  MSynchronizationGuard guard(Lock(), kExclusive);
+  if (flags.layoutPlaced && coreFlags.sizeFromStyle) {
+    int32_t w = 0, h = 0;
+    if (MStyle* style = GetStyle()) style->GetDefaultSize(*this, w, h);
+    size = {w, h};
+  }
+  for (MControlBase* child : children)
+    if (auto* control = dynamic_cast<MControl*>(child)) control->ApplyStyleDefaultSizes();
+}
+
+void MControl::CenterOnMonitor() {
+  MSynchronizationGuard guard(Lock(), kShared);
+  MRect area;
+  GetMonitorWorkArea(area, owner ? owner : this);
+  if (area.IsEmpty()) return;
+  const Point at{(area.left + area.right) / 2 - GetCurrentWidth() / 2,
+                 (area.top + area.bottom) / 2 - GetCurrentHeight() / 2};
+  position = at;
+  if (MWindowSystem* system = control_window::GetWindowSystem()) system->SetWindowPosition(*this, at);
+}
+
+// --- moving and resizing ------------------------------------------------------------------------
+
+bool MControl::IsInCaption(int32_t x, int32_t y) {
+  MSynchronizationGuard guard(Lock(), kShared);
+  MStyle* style = GetStyle();
+  return style && style->IsInCaption(*this, x, y);
+}
+
+uint8_t& MControl::HitTestBorder(uint8_t& zone, int32_t x, int32_t y) {
+  MSynchronizationGuard guard(Lock(), kShared);
+  zone = 0;
+  MWindowSystem* system = control_window::GetWindowSystem();
+  if (flags.collapsed || backgroundBitmap || (!flags.resizableX && !flags.resizableY) ||
+      (system && system->IsWindowMaximized(*this)))
+    return zone;
+  const int32_t w = GetCurrentWidth(), h = GetCurrentHeight(), g = borderGrabWidth;
+  const int32_t band = std::min(x, w - x) <= 4 * g && std::min(y, h - y) <= 4 * g ? 4 * g : g;
+  if (flags.resizableX) {
+    if (x > w - band) {
+      zone |= 2;
+    } else if (x < band && !flags.attachedToHost) {
+      zone |= 1;
+    }
+  }
+  if (flags.resizableY) {
+    if (y > h - band) {
+      zone |= 8;
+    } else if (y < band && !flags.attachedToHost) {
+      zone |= 4;
+    }
+  }
+  // The border band under a child belongs to the child.
+  if (zone != 0 && GetChildAt(x + windowPosition.x, y + windowPosition.y)) zone = 0;
+  return zone;
+}
+
+void MControl::ComputeResizeRect(int32_t x, int32_t y) {
+  auto axis = [](uint8_t zone, uint8_t low, uint8_t high, int32_t at, int32_t origin, int32_t length, int32_t minimum,
+                 int32_t maximum, bool resizable, int32_t& start, int32_t& extent) {
+    if (zone & low) {
+      start = origin + at;
+      extent = length - at;
+      if (extent < minimum) {
+        // The opposite edge stays.
+        extent = minimum;
+        start = origin + length - minimum;
+      }
+    } else if (zone & high) {
+      start = origin;
+      extent = at;
+    } else {
+      start = origin;
+      extent = length;
+    }
+    extent = std::max(minimum, std::min(resizable ? maximum : minimum, extent));
+  };
+  axis(resizeZone, 1, 2, x, position.x, size.x, minimalSize.x, maximalSize.x, flags.resizableX, dragRect[0],
+       dragRect[2]);
+  axis(resizeZone, 4, 8, y, position.y, size.y, minimalSize.y, maximalSize.y, flags.resizableY, dragRect[1],
+       dragRect[3]);
+}
+
+void MControl::BeginMove(int32_t x, int32_t y) {
+  MSynchronizationGuard guard(Lock(), kExclusive);
+  MWindowSystem* system = control_window::GetWindowSystem();
+  if (system && system->IsWindowMaximized(*this)) return;
+  if (system) {
+    MRect rect;
+    system->GetWindowRect(rect, *this);
+    if (!rect.IsEmpty()) position = {rect.left, rect.top};
+  }
+  dragRect[0] = x;
+  dragRect[1] = y;
+  flags.moving = true;
+  flags.mouseTracking = true;
+  coreFlags.dragging = true;
+  CaptureMouse();
+}
+
+void MControl::BeginResize(int32_t x, int32_t y, uint8_t zone) {
+  MSynchronizationGuard guard(Lock(), kExclusive);
+  MWindowSystem* system = control_window::GetWindowSystem();
+  if (system && system->IsWindowMaximized(*this)) return;
+  if (system) {
+    MRect rect;
+    system->GetWindowRect(rect, *this);
+    if (!rect.IsEmpty()) position = {rect.left, rect.top};
+  }
+  resizeZone = zone;
+  ComputeResizeRect(x, y);
+  if (!ResizesLive()) DrawDragFrame();
+  flags.mouseTracking = true;
+  coreFlags.dragging = true;
+  CaptureMouse();
+}
+
+namespace {
+
+// The resize rectangle applied: a window in a host only changes its size.
+void ApplyDragRect(MControl& window) {
+  if (window.flags.attachedToHost) {
+    window.SetSize({window.dragRect[2], window.dragRect[3]});
+  } else {
+    window.SetWindowRect({window.dragRect[0], window.dragRect[1], window.dragRect[0] + window.dragRect[2] - 1,
+                          window.dragRect[1] + window.dragRect[3] - 1});
+  }
+}
+
+}  // namespace
+
+bool MControl::TrackWindowDrag(int32_t x, int32_t y) {
+  MSynchronizationGuard guard(Lock(), kShared);
+  if (!flags.moving && resizeZone == 0) return false;
+  MSynchronizationGuard exclusive(Lock(), kExclusive);
+  if (flags.moving) {
+    if (MWindowSystem* system = control_window::GetWindowSystem())
+      system->SetWindowPosition(*this, {x - dragRect[0] + position.x, y - dragRect[1] + position.y});
+    return true;
+  }
+  if (!ResizesLive()) {
+    EraseDragFrame();
+    ComputeResizeRect(x, y);
+    DrawDragFrame();
+  } else {
+    ComputeResizeRect(x, y);
+    ApplyDragRect(*this);
+  }
+  return true;
+}
+
+bool MControl::EndWindowDrag(int32_t x, int32_t y) {
+  MSynchronizationGuard guard(Lock(), kExclusive);
+  if (flags.moving) {
+    flags.moving = false;
+    flags.mouseTracking = false;
+    coreFlags.dragging = false;
+    ReleaseMouse();
+    return true;
+  }
+  if (resizeZone == 0) return false;
+  if (!ResizesLive()) EraseDragFrame();
+  ComputeResizeRect(x, y);
+  ApplyDragRect(*this);
+  Invalidate();
+  UpdateWindowNow();
+  resizeZone = 0;
+  flags.mouseTracking = false;
+  coreFlags.dragging = false;
+  ReleaseMouse();
+  return true;
+}
+
+void MControl::DrawDragFrame() {
+  MWindowSystem* system = control_window::GetWindowSystem();
+  if (!system || coreFlags.frameShown) return;
+  system->DrawDragFrame(nullptr, dragRect[0], dragRect[1], dragRect[2], dragRect[3]);
+  coreFlags.frameShown = true;
+}
+
+void MControl::EraseDragFrame() {
+  MWindowSystem* system = control_window::GetWindowSystem();
+  if (!system || !coreFlags.frameShown) return;
+  // Drawing the same frame again inverts it back.
+  system->DrawDragFrame(nullptr, dragRect[0], dragRect[1], dragRect[2], dragRect[3]);
+  coreFlags.frameShown = false;
+}
+
+void MControl::SetWindowRect(const MRect& rect) {
+  MSynchronizationGuard guard(Lock(), kShared);
+  if (MWindowSystem* system = control_window::GetWindowSystem()) system->SetWindowRect(*this, rect);
+}
+
+void MControl::Maximize() {
+  MSynchronizationGuard guard(Lock(), kExclusive);
+  if (!flags.resizableX && !flags.resizableY) return;
+  if (MWindowSystem* system = control_window::GetWindowSystem()) {
+    system->SetMouseCapture(this, false);
+    system->MaximizeWindow(*this);
+  }
+  resizeZone = 0;
+  flags.moving = false;
+}
+
+void MControl::Resize(int32_t width, int32_t height) {
+  MSynchronizationGuard guard(Lock(), kExclusive);
+  if (size == Point{width, height}) return;
+  if (!flags.collapsed) {
+    MLayoutSuspendGuard suspended(*this);
+    SetSize({std::max(width, minimalSize.x), std::max(height, minimalSize.y)});
+  }
+  if (root->flags.laidOut) Update();
+}
+
+// --- modal windows and activation ---------------------------------------------------------------
+
+MControl* MControl::FindModalOwnedWindow(MControlBase& window) {
+  MSynchronizationGuard guard(window.GetWindowLock(), kShared);
+  for (MControlBase* each : window.ownedWindows) {
+    auto* owned = dynamic_cast<MControl*>(each);
+    if (!owned) continue;
+    if (owned->flags.modal && owned->IsEffectivelyVisible()) return owned;
+    if (MControl* found = FindModalOwnedWindow(*owned)) return found;
+  }
+  return nullptr;
+}
+
+MControl* MControl::FindInnermostModalWindow(MControlBase& window) {
+  MControl* last = nullptr;
+  for (MControl* found = FindModalOwnedWindow(window); found; found = FindModalOwnedWindow(*found)) last = found;
+  return last;
+}
+
+MControlBase* MControl::GetTopModalWindow() {
+  MSynchronizationGuard guard(Lock(), kShared);
+  MControlBase* window = root;
+  while (!window->flags.modal && window->owner) window = window->owner;
+  return FindInnermostModalWindow(*window);
+}
+
+void MControl::ActivateWindow() {
+  MSynchronizationGuard guard(Lock(), kShared);
+  MControlBase* top = GetTopModalWindow();
+  if (MWindowSystem* system = control_window::GetWindowSystem()) system->ActivateWindow(top ? *top->root : *root);
+}
+
+void MControl::AttachToParentWindow(uint64_t host) {
+  if (MWindowSystem* system = control_window::GetWindowSystem()) system->AttachToParentWindow(*this, host);
+  flags.attachedToHost = host != 0;
+}
+
+bool MControl::IsWindowVisible() { return control_window::IsWindowVisible(*root); }
+
+bool MControl::HasOpenOwnedWindow() {
+  MSynchronizationGuard guard(Lock(), kShared);
+  for (MControlBase* each : ownedWindows) {
+    auto* owned = dynamic_cast<MControl*>(each);
+    if (owned && owned->coreFlags.window && owned->IsEffectivelyVisible()) return true;
+  }
+  return false;
+}
+
+// --- saved state --------------------------------------------------------------------------------
+
+namespace {
+
+constexpr int64_t kMaxStateFileSize = 1 << 20;
+
+MString Flag(bool on) { return MString(on ? "1" : "0"); }
+
+// A decimal attribute saturated to 32 bits.
+int32_t ReadInt(MXMLItem& item, const char* name, int32_t defaultValue) {
+  const MString text = item.GetAttributeOrDefault(MString(name), MString::FromInteger(defaultValue));
+  const int64_t value = MString::ToInteger(text, 10);
+  return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+// An id that names a file of its own in the data folder, and nothing else.
+bool IsPlainFileName(const MString& id) {
+  const int32_t length = id.GetLength();
+  if (length == 0 || id == MString(".") || id == MString("..")) return false;
+  for (int32_t i = 0; i < length; ++i) {
+    const uint32_t c = id[i];
+    if (c < 0x20 || c == 0x7F || c == '/' || c == '\\') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool MControl::SaveState(MXMLItem& item) {
+  MSynchronizationGuard guard(Lock(), kShared);
+  bool answer = false;
+  if (flags.collapsable) {
+    item.SetAttribute(MString("collapsed"), Flag(flags.collapsed));
+    answer = true;
+  }
+  for (MObject* object : ownedObjects) {
+    auto* button = dynamic_cast<MCaptionButtonInfo*>(object);
+    if (button && button->IsSwitchable())
+      item.SetAttribute(button->GetCaptionButtonName(), Flag(button->IsSwitchedOn()));
+  }
+  if (root == this) {
+    if (flags.savewindowpos) {
+      item.SetIntAttribute(MString("windowposx"), position.x);
+      item.SetIntAttribute(MString("windowposy"), position.y);
+      answer = true;
+    }
+    if (flags.savewindowsize) {
+      MWindowSystem* system = control_window::GetWindowSystem();
+      if (system && system->IsWindowMaximized(*this)) {
+        item.SetAttribute(MString("maximized"), MString("1"));
+      } else {
+        item.RemoveAttribute(MString("maximized"));
+        item.SetIntAttribute(MString("windowsizex"), size.x);
+        item.SetIntAttribute(MString("windowsizey"), size.y);
+      }
+    }
+  }
+  if (flags.savesubcontrolstate) {
+    for (MControlBase* child : children) {
+      auto* control = dynamic_cast<MControl*>(child);
+      if (!control || !control->flags.enablesavestate) continue;
+      MXMLItem* sub = item.GetOrAddSubItem(control->id);
+      if (control->SaveState(*sub)) {
+        answer = true;
+      } else {
+        MXMLItem::Delete(sub);
+      }
+    }
+  }
+  return answer;
+}
+
+void LoadCaptionButtonState(MCaptionButtonInfo& button, MXMLItem& item) {
+  if (!button.IsSwitchable()) return;
+  const bool current = button.IsSwitchedOn();
+  const MString text = item.GetAttributeOrDefault(button.GetCaptionButtonName(), Flag(current));
+  const bool on = MString::ToInteger(text, 10) != 0;
+  if (on != current) button.SetSwitchedOn(on);
+}
+
+void MControl::LoadState(MXMLItem& item) {
+  MSynchronizationGuard guard(Lock(), kExclusive);
+  if (flags.collapsable) SetCollapsed(ReadInt(item, "collapsed", flags.collapsed ? 1 : 0) != 0);
+  if (flags.savesubcontrolstate)
+    for (MObject* object : ownedObjects)
+      if (auto* button = dynamic_cast<MCaptionButtonInfo*>(object)) LoadCaptionButtonState(*button, item);
+  if (root == this && (flags.savewindowpos || flags.savewindowsize))
+    [&] {
+      if (ReadInt(item, "maximized", 0) != 0) {
+        Maximize();
+        coreFlags.placementRestored = true;
+        return;
+      }
+      if (ReadInt(item, "windowposx", INT32_MAX) == INT32_MAX) return;
+      int64_t x = ReadInt(item, "windowposx", position.x);
+      int64_t y = ReadInt(item, "windowposy", position.y);
+      if (!coreFlags.minimalSizeDetected) DetectMinimalSize();
+      // A size below the minimal one (or below 1) is no size to restore.
+      int64_t w = std::max({ReadInt(item, "windowsizex", size.x), minimalSize.x, 1});
+      int64_t h = std::max({ReadInt(item, "windowsizey", size.y), minimalSize.y, 1});
+      MWindowSystem* system = control_window::GetWindowSystem();
+      if (!system) return;
+      const MWindowSystem::Point centre{int32_t((2 * x + w - 1) / 2), int32_t((2 * y + h - 1) / 2)};
+      MRect area;
+      system->GetMonitorWorkArea(area, &centre);
+      if (area.IsEmpty()) return;
+      const int64_t W = int64_t(area.right) - area.left + 1, H = int64_t(area.bottom) - area.top + 1;
+      if (x < -W || y < -H || x + w - 1 >= 2 * W || y + h - 1 >= 2 * H) return;
+      if (x + w - 1 > area.right) x -= x + w - 1 - area.right;
+      if (x < area.left) x = area.left;
+      if (y + h - 1 > area.bottom) y -= y + h - 1 - area.bottom;
+      if (y < area.top) y = area.top;
+      x = std::max<int64_t>(x, 0);
+      y = std::max<int64_t>(y, 0);
+      position = {int32_t(x), int32_t(y)};
+      size = {int32_t(std::min(w, W)), int32_t(std::min(h, H))};
+      if (flags.collapsed)
+        if (MStyle* style = GetStyle()) {
+          int32_t cw = 0, ch = 0;
+          style->GetCollapsedSize(*this, cw, ch);
+          collapsedSize = {cw, ch};
+        }
+      SetWindowRect({position.x, position.y, position.x + GetCurrentWidth() - 1, position.y + GetCurrentHeight() - 1});
+      coreFlags.placementRestored = true;
+    }();
+  if (!flags.savesubcontrolstate) return;
+  for (MControlBase* child : children) {
+    auto* control = dynamic_cast<MControl*>(child);
+    if (!control || !control->flags.enablesavestate) continue;
+    // Element names match without regard to case.
+    if (item.HasSubItem(control->id)) control->LoadState(*item.GetSubItem());
+  }
+}
+
+MString MControl::GetStateFilePath() {
+  MSynchronizationGuard guard(Lock(), kShared);
+  const MString name = root->id;
+  if (!IsPlainFileName(name)) return MString();
+  MModule* module = nullptr;
+  if (MWindows* context = MWindows::GetInstance()) module = context->GetModule();
+  if (!module) module = GetModuleInstance();
+  if (!module) return MString();
+  return JoinPath(module->GetOwnDataPath(), name + MString(".winstate"));
+}
+
+void MControl::SaveStateFile() {
+  try {
+    const MString path = GetStateFilePath();
+    if (path.IsEmpty()) return;
+    MXMLItem item(MString("ControlState"));
+    {
+      MSynchronizationGuard guard(Lock(), kShared);
+      GetRootControl()->SaveState(item);
+    }
+    MMemoryStream stream;
+    item.Save(stream, true, MString("utf-8"));
+    const int64_t length = stream.GetSize();
+    stream.Seek(0, 0);
+    const uint8_t* data = length > 0 ? stream.GetCurrentData() : nullptr;
+    const MString folder = MFile::NormalizePath(JoinPath(path, MString("..")));
+    if (!MFile::DirectoryExists(folder)) MFile::CreatePath(folder);
+    // A new file beside the old one, renamed over it once written whole:
+    // a crash or a full disk leaves the old state.
+    vellisant::platform::replace_file_contents(ToUTF8String(path), data, std::size_t(length));
+  } catch (const MException&) {
+    // The window closes normally without its state.
+  }
+}
+
+void MControl::LoadStateFile() {
+  MSynchronizationGuard guard(Lock(), kExclusive);
+  try {
+    const MString path = GetStateFilePath();
+    if (path.IsEmpty() || !MFile::Exists(path) || MFile::IsFolder(path)) return;
+    MStdFileStream file(path, MStdFileStream::kRead);
+    if (file.GetSize() > kMaxStateFileSize) return;
+    MXMLItem item(MString("ControlState"));
+    // A document that does not parse throws: nothing of it is applied.
+    if (!item.Load(file)) return;
+    GetRootControl()->LoadState(item);
+  } catch (const MException&) {
+    // The window keeps its state.
+  }
 }

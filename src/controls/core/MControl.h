@@ -29,6 +29,7 @@
 #include <cstdint>
 
 class MBitmap;
+class MCursor;
 class MDrawer;
 class MStyle;
 class MXMLItem;
@@ -45,6 +46,12 @@ class MCaptionButtonInfo {
  public:
   virtual bool IsCaptionButtonVisible() const = 0;
   virtual MString GetHelp() const = 0;
+  // A switchable button keeps its on/off state in the control state under
+  // its name; others have none.
+  virtual bool IsSwitchable() const { return false; }
+  virtual MString GetCaptionButtonName() const { return MString(); }
+  virtual bool IsSwitchedOn() const { return false; }
+  virtual void SetSwitchedOn(bool) {}
 
  protected:
   ~MCaptionButtonInfo() = default;
@@ -86,13 +93,17 @@ class MControl : public MControlBase, public MControlInvalidator::Control {
   virtual void GetSize(int32_t& width, int32_t& height);
   // 4: bit 1 horizontal, bit 2 vertical; for a window, whether it may grow.
   uint8_t GetPlasticDirections() override;
-  // 5, 6 (6 throws "Service "compute plastic control size" is not
-  // implemented." here).
+  // 5: the sizes the control needs now (layouts' current needs, the
+  // client control's current size); grows the size to them, stores them as
+  // the minimal size and answers them. 6 throws "Service "compute plastic
+  // control size" is not implemented." here.
   Point GetSizeLimits() override;
   int32_t ComputePlasticSize(int32_t axis, int32_t length) override;
-  // 7: empty.
-  virtual void AdjustContentSize(int32_t& width, int32_t& height);
-  // 8: the style data of the control (client rectangles) and its help flag.
+  // 7: empty; a control may move the edges of its inner and client
+  // rectangles (control coordinates) after the style computed them.
+  virtual void AdjustContentSize(MRect& inner, MRect& client);
+  // 8: the help flag, the style's data, the client arrangement and the
+  // visible rectangle (control coordinates; empty when fully clipped).
   virtual void UpdateStyle();
   // 9: empty; after a window was resized for a collapse change.
   virtual void ExternalHook(Point oldSize, Point newSize);
@@ -107,39 +118,61 @@ class MControl : public MControlBase, public MControlInvalidator::Control {
   // 15 to 17: help (false, nothing here).
   virtual void CollectHelpItems(MXMLItem& help);
   virtual bool HasHelpPage();
+  // A control hands it to its root; the root opens the help window for
+  // `control` through the dialog seam.
   virtual void ShowHelp(MControl* control);
   // 18: any thread: queues the change notification for the GUI thread;
   // nothing without handlers. 19: fires it at once.
   virtual void PostNotify();
   virtual void Notify();
-  // 20 to 22: whether the event was used (not here).
+  // 20 to 22: whether the event was used. PreHandleEvent: a root feeds a
+  // move or release to its window drag; keys refresh the cursor.
+  // HandleEvent: Tab and arrows move the focus, Escape cancels where
+  // configured, a deactivated pop-up ends with 2.
   virtual bool PreHandleEvent(MControl* child, const MInputEvent& event);
   virtual bool HandleInput(const MInputEvent& event);
   virtual bool HandleEvent(const MInputEvent& event);
-  // 23: whether the window may close (yes here).
+  // 23: whether the window may close: without ask-before-closing yes, else
+  // the user's answer to the question.
   bool RequestClose() override;
   // 24: empty; after every change of the collapsed flag.
   virtual void OnCollapsedChanged();
-  // 25 to 28: hover and cursor.
+  // 25 to 28: hover and cursor. Entering and leaving set the hovered flag
+  // and hand the control event 11 or 12; leaving also clears the hover
+  // chain below; ending the hover ends it below first.
   void OnMouseLeave() override;
   virtual void OnMouseEnter();
   void EndHover() override;
-  virtual MStdCursor GetCursor(int32_t x, int32_t y);
+  // Control coordinates. A cursor object of the control's own goes into
+  // `custom` (null on entry); without one the style's object for the
+  // answer is shown. Here: a root's resize cursor of the border zone, link
+  // for a link control, a passive control's parent's cursor, else arrow.
+  virtual MStdCursor GetCursor(int32_t x, int32_t y, MCursor*& custom);
   // 29: fires the closed notification at once.
   virtual void NotifyClosed();
-  // 30 to 35: windows.
+  // 30 to 35: windows. ShowModal opens the window over the owner (null:
+  // none; KeepOwner(): the current one), runs the modal loop without the
+  // window lock and answers the modal result; ShowModeless returns at once.
   virtual uint32_t ShowModal(MControl* owner);
   virtual void ShowModeless(MControl* owner);
+  // Window coordinates; nothing for a maximized window.
   virtual void BeginResize(int32_t x, int32_t y, uint8_t zone);
   virtual void BeginMove(int32_t x, int32_t y);
+  // The size raised to the minimal size, then the window re-laid out;
+  // nothing when unchanged or collapsed.
   void Resize(int32_t width, int32_t height) override;
-  // Bits 1 left, 2 right, 4 top, 8 bottom (none here).
+  // Control coordinates; bits 1 left, 2 right, 4 top, 8 bottom of a root's
+  // border band, none where a child lies.
   virtual uint8_t& HitTestBorder(uint8_t& zone, int32_t x, int32_t y);
   // 36: handed to the parent; false without one.
   bool OnFilesDropped(const MStringList& files) override;
-  // 37: when the window is laid out, repaints the control.
+  // 37: when the window is laid out, repaints the control at once.
   void OnTimer() override;
-  // 38, 39: saved state (nothing here; true when something was written).
+  // 38, 39: saved state. SaveState writes the collapsed flag, the
+  // switchable caption buttons, a root's placement and the children's
+  // sub-items (dropped again when a child writes nothing that counts);
+  // true when something that counts was written. LoadState restores them,
+  // a root's placement only when it lies near the monitor's work area.
   virtual bool SaveState(MXMLItem& item);
   virtual void LoadState(MXMLItem& item);
 
@@ -173,7 +206,7 @@ class MControl : public MControlBase, public MControlInvalidator::Control {
   void SetStyle(MStyle* style);
   void SetStyleFrom(MControl* other);
   // The next window layout detects the minimal sizes again.
-  void InvalidateMinimalSize();
+  void InvalidateMinimalSize() override;
   // Joins the collapse ring of `other`: the controls of a ring share the
   // collapsed flag.
   void JoinCollapseRing(MControl& other) noexcept;
@@ -205,30 +238,188 @@ class MControl : public MControlBase, public MControlInvalidator::Control {
   // Tells the control and its visible descendants that they are hidden.
   void NotifyHidden();
 
-  // --- focus, capture, painting (the parts the core needs) ------------------------
+  // --- geometry and sizing -----------------------------------------------------------
+  // innerRect and clientRect from the style, then the control's own
+  // adjustment; contentRect becomes the client rectangle.
+  void UpdateClientRect();
+  // The client rectangle, the collapsed children's sizes, the layouts in
+  // list order and the client control's place.
+  void ArrangeClientArea();
+  // Stores the size and tells whoever must follow: a root re-lays out and
+  // resizes its system window, a layout-placed control its parent, any
+  // other control repaints. Nothing when the size is unchanged.
+  void SetSize(Point newSize);
+  // The style's default size; no minimal size. No lock.
+  void ResetSizeFromStyle();
+  // Minimal sizes of the tree, children first, and sizes grown to them.
+  void DetectMinimalSize();
+  // Raises width and height to a plastic size that suits the root's
+  // monitor; never lowers them.
+  void FitPlasticSize(int32_t& width, int32_t& height);
+  // The work area of the monitor that holds the centre of the control (a
+  // root: its screen rectangle); null: the primary monitor's. Empty without
+  // a window system. No lock.
+  static MRect& GetMonitorWorkArea(MRect& area, const MControlBase* control);
+  MRect& GetRootMonitorWorkArea(MRect& area);
+
+  // --- painting -----------------------------------------------------------------------
+  // Any thread. Adds the rectangle (control coordinates) to what the
+  // renderer holds pending, under the render lock; true when the window
+  // system must be told.
+  bool InvalidateInRenderer(const MRect& rect);
+  // Repaints the visible part of the control once its window is laid out.
+  void Invalidate();
+  // Any thread, no window lock: repaints the part of the control (control
+  // coordinates, inclusive) that is visible; the rectangle is cut to it.
+  void InvalidateRect(MRect& rect);
+  // Paints what is pending in the window now.
+  void UpdateWindowNow();
+
+  // --- input ------------------------------------------------------------------------
+  // The entry for events from outside the tree: DispatchEvent.
+  bool SendEvent(const MInputEvent& event);
+  // Routes the event (positions in window coordinates): mouse events to the
+  // capture chain or the child under the pointer, keys along the focus
+  // path, then the control's own turn; what nobody handled goes to the
+  // keyboard shortcuts, the root control list and the F1 help. Whether the
+  // event was handled. The router holds no lock while handlers run.
+  bool DispatchEvent(const MInputEvent& event) override;
+  // The core's state changes around the control's own handler: focus,
+  // capture, pressed flags and repaints before; releases, repaints and the
+  // click notifications (posted) after. PostProcessEvent answers `handled`.
+  void PreProcessEvent(const MInputEvent& event);
+  bool PostProcessEvent(const MInputEvent& event, bool handled);
+  // Window coordinates: the first visible child hit (of two overlapping,
+  // the earlier), or null; the innermost visible descendant hit, or this.
+  MControl* GetChildAt(int32_t x, int32_t y);
+  MControl* GetDeepestChildAt(int32_t x, int32_t y);
+  // Window coordinates: the style's hit test of the control.
+  bool HitTest(int32_t x, int32_t y) override;
+
+  // --- hover and capture --------------------------------------------------------------
+  // Window coordinates; the child under the point (null: looked up).
+  void UpdateHover(int32_t x, int32_t y, MControl* child);
+  void SetHoverChild(MControlBase* child);
+  // The control takes the mouse: every ancestor's captureChild leads down
+  // to it and the root captures the system's pointer.
+  void CaptureMouse();
+  // `parent`'s captureChild becomes `child`, and so on up to the root.
+  static void SetCaptureChild(MControlBase& parent, MControlBase* child);
+  // Clears the chain from the parent up and releases the system's pointer.
+  void ReleaseMouse();
+  static void ClearCaptureChain(MControlBase& control);
+  // Whether the control itself (not one below it) holds the mouse.
+  bool HasMouseCapture() const noexcept;
+
+  // --- focus --------------------------------------------------------------------------
   // Whether the focused control is this control or inside it.
   bool HasFocus() const noexcept;
-  // Gives the focus to the control (null: nobody).
-  void SetFocus();
-  // Moves the focus to the next control of the traversal ring that can take
-  // it; nobody has it when there is none.
-  void FocusNextControl();
+  // Tab stop, effectively enabled, accepting input and shown with a size;
+  // while the window is not yet shown, shown is not asked.
   bool CanTakeFocus();
-  bool HasMouseCapture() const noexcept;
-  void ReleaseMouse();
-  // Repaints the whole control when its window is laid out and the control
-  // is shown.
-  void Invalidate();
-  // Lays out the whole window.
+  // Along the traversal ring: the first control that can take the focus;
+  // this control when the search comes round; null without a ring.
+  MControl* FindNextFocusable();
+  MControl* FindPreviousFocusable();
+  // Gives the control the focus when it can take it: the old focused
+  // control gets event 17, then this one event 16, whose dispatch result
+  // is answered (false when refused).
+  bool SetFocus();
+  // Focus to the next (previous) control that can take it; when none can
+  // and this one cannot either, nobody has the focus.
+  void FocusNextControl();
+  void FocusPreviousControl();
+  // NotifyHidden under the exclusive lock.
+  void NotifyHiddenRecursive();
+
+  // --- cursor -------------------------------------------------------------------------
+  // Control coordinates: shows the forced cursor, else the control's while
+  // the root has the system focus, else the arrow.
+  void UpdateCursor(int32_t x, int32_t y);
+  // The cursor of the deepest control under the pointer, when the pointer
+  // is over the window.
+  void UpdateCursorFromMouse();
+  void UpdateCursor() override { UpdateCursorFromMouse(); }
+  // Root-window coordinates of the pointer.
+  Point& GetCursorPosition(Point& point);
+  // Moves the pointer to the point (control coordinates); refused (false) in
+  // tablet mode.
+  bool SetCursorPosition(Point point);
+  // Screen coordinates of the control's top-left corner.
+  Point GetScreenPosition();
+  // Any thread: whether the plug-in runs in tablet mode (the plug-in layer
+  // installs it; none: not).
+  using TabletModeQuery = bool (*)() noexcept;
+  static std::atomic<TabletModeQuery> tabletModeQuery;
+  // Lays out the whole window: the state file once, collapsed size,
+  // traversal ring, adapted sizes, minimal sizes once, shape, style data,
+  // centring once, repaint and cursor.
   void UpdateWindowLayout();
 
   // --- windows ----------------------------------------------------------------------
-  // Ends a modal window with the result, or closes a modeless one.
+  // The owner argument of ShowModal and ShowModeless that keeps the owner.
+  static MControl* KeepOwner() noexcept { return reinterpret_cast<MControl*>(~uintptr_t(0)); }
+  // Makes the control a top-level window with a hidden system window.
+  void InitAsWindow(MControl* owner, const MString& title, bool applicationWindow, Point at, Point extent,
+                    uint32_t option = 0);
+  // The owner's root window owns this one (null: none).
+  void SetOwner(MControl* newOwner);
+  // Position (and with applySize the size) from the system window.
+  void SyncFromSystemWindow(bool applySize);
+  // Lays out, focuses, shows the window and reopens its open owned windows.
+  void OpenWindow();
+  // Ends a modal window with the result (the first result holds), or
+  // closes a window that is not modal.
   void CloseWithResult(uint32_t result);
-  void Cancel() { CloseWithResult(kResultCancel); }
-  // Whether the window may be moved by mouse now.
-  bool CanDragWindow() const noexcept { return flags.draggable && !coreFlags.moveBlocked; }
+  // Cancels the owned windows, then this one with result 2.
+  void Cancel();
+  // Closes the owned windows for good, then hides this one, clears its open
+  // flag and fires the closed notification.
   void Close() override;
+  // Hides the window and its owned windows (which stay open for a reopen),
+  // saving the state file where configured.
+  void CloseWindow();
+  // Whether the window may be moved by mouse now.
+  bool CanDragWindow() const noexcept { return flags.draggable && !flags.attachedToHost && !coreFlags.moveBlocked; }
+  // Control coordinates: the style's caption test.
+  bool IsInCaption(int32_t x, int32_t y);
+  // dragRect from resizeZone for the pointer (window coordinates).
+  void ComputeResizeRect(int32_t x, int32_t y);
+  // The pointer moved or was released during a move or resize; whether it
+  // was one.
+  bool TrackWindowDrag(int32_t x, int32_t y);
+  bool EndWindowDrag(int32_t x, int32_t y);
+  void DrawDragFrame();
+  void EraseDragFrame();
+  // Screen rectangle, inclusive.
+  void SetWindowRect(const MRect& rect);
+  void Maximize();
+  // The innermost open modal window owned (depth first) by the window.
+  static MControl* FindModalOwnedWindow(MControlBase& window);
+  static MControl* FindInnermostModalWindow(MControlBase& window);
+  MControlBase* GetTopModalWindow() override;
+  // Activates the window, or the innermost modal window above it.
+  void ActivateWindow() override;
+  // Into the host's window (0: back to the desktop).
+  void AttachToParentWindow(uint64_t host);
+  bool IsWindowVisible();
+  // Whether an owned window is shown as a window, visible and sized.
+  bool HasOpenOwnedWindow();
+  // Children first: every control with adaptsize recomputes its limits.
+  void UpdateAdaptSizeLimits();
+  // Parents first: layout-placed controls that take their size from the
+  // style get the style's default size.
+  void ApplyStyleDefaultSizes();
+  // Centres the window on its owner's monitor (without one: its own).
+  void CenterOnMonitor();
+  // The control state file of the window: "<root id>.winstate" in the
+  // module's own data folder; empty (no file) for an id that is not a
+  // plain file name. Saving replaces the file whole; loading reads at most
+  // 1 MiB and applies nothing of a file that does not parse. Errors are
+  // swallowed: the window keeps its state.
+  MString GetStateFilePath();
+  void SaveStateFile();
+  void LoadStateFile();
 
   // --- handlers ---------------------------------------------------------------------
   // The caption's Close button: RequestClose, then Cancel.
@@ -279,6 +470,9 @@ class MControl : public MControlBase, public MControlInvalidator::Control {
     bool dragging = false;
     bool stateLoaded = false;
     bool placementRestored = false;
+    bool sizesAdapted = false;
+    bool saveOnlyOnOK = false;
+    bool frameShown = false;  // the drag frame is on the screen
   } coreFlags;
 
  protected:
@@ -288,11 +482,36 @@ class MControl : public MControlBase, public MControlInvalidator::Control {
 
  private:
   bool DeleteChild(MControlBase* child);
-  // Repaints a rectangle of the control (control coordinates).
-  void InvalidateArea(const MRect& rect);
+  // The final stage of the routing for an event nobody handled below.
+  bool FinishEvent(const MInputEvent& event, bool handled);
+  // The control's own turn: pre-processing, handler, post-processing.
+  bool OwnTurn(const MInputEvent& event);
+  // Event 11 or 12 at the pointer, with the modifiers of now.
+  void SendHoverEvent(uint32_t type);
+  // Steps shared by DetectMinimalSize (minimal: the minimal sizes of what
+  // the control holds) and GetSizeLimits (the current sizes): the outer
+  // size the control needs.
+  Point ComputeNeededSize(bool minimal);
+  // Whether the window is laid out and the control is shown with a size.
+  bool IsPaintable() const noexcept;
   void LeaveRings() noexcept;
   void ClearFocusPath() noexcept;
 };
+
+// A switchable caption button's state from the item: non-zero is on.
+void LoadCaptionButtonState(MCaptionButtonInfo& button, MXMLItem& item);
+
+// Restores the forced cursor a modal dialog saved (-1: none) and refreshes
+// the cursor of the foreground window.
+void RestoreCursorOverride(int32_t saved);
+
+// Posts a key-down shortcut: the first entry that matches (button bits
+// ignored) gets the record through the processor; false without a match.
+bool PostIfMatching(MOnKeyboardShortcut& shortcuts, MEventProcessor* processor,
+                    const MOnKeyboardShortcutParams& params);
+// Whether an entry of kind 0 matches the key with the modifiers as they are,
+// button bits included (the key-up test).
+bool MatchesWithButtons(MOnKeyboardShortcut& shortcuts, uint32_t key, uint32_t modifiers);
 
 // SetEnabled for each control in list order, each under its own lock.
 void SetControlsEnabled(const MList<MControl*>& controls, bool enabled);

@@ -199,6 +199,13 @@ class HandlerList {
     return false;
   }
 
+  template <class F>
+  bool AnyEntry(F& test) const {
+    for (const H& entry : entries_)
+      if (test(entry)) return true;
+    return false;
+  }
+
   // Marks every running pass as ended: the list is going away.
   void EndPasses() noexcept {
     for (Pass* pass = passes_; pass != nullptr; pass = pass->outer) pass->ended = true;
@@ -419,6 +426,13 @@ class MEvent : public MEventBase, public MEventTarget {
   int32_t GetPendingCount() const {
     MGlobalLockGuard lock;
     return pending_.GetCount();
+  }
+  // Whether the test holds for a handler entry, under the global lock; the
+  // test must not touch the event.
+  template <class F>
+  bool AnyHandler(F test) const {
+    MGlobalLockGuard lock;
+    return handlers_.AnyEntry(test);
   }
 
   // Calls every handler now, on this thread, with the record's processor

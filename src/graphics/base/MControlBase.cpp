@@ -126,6 +126,8 @@ void MControlBase::SetVisible(bool visible) { flags.visible = visible; }
 
 void MControlBase::Update() {}
 
+void MControlBase::InvalidateMinimalSize() { Update(); }
+
 MStyle* MControlBase::GetStyle() const noexcept { return root->style ? root->style : GetDefaultStyle(); }
 
 MControlBase::Point MControlBase::GetOriginInParent() const noexcept {

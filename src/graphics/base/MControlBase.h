@@ -94,6 +94,9 @@ class MControlBase : public MEventTarget {
   virtual void SetVisible(bool visible);
   // Re-lays out and repaints the control's window after a state change.
   virtual void Update();
+  // Forgets the detected minimal sizes so that the next window layout
+  // detects them again, then updates. Here: Update alone.
+  virtual void InvalidateMinimalSize();
 
   // --- tree and look ----------------------------------------------------------
   MString GetID() const { return id; }

@@ -39,8 +39,36 @@ class MBaseStyle : public MStyle {
   };
   enum AlphaFactor { kDisabledFactor, kFocusedFactor, kHighlightedFactor, kClickedFactor };
 
+  // Style file names and the fallback definition.
+  static constexpr const char* kStyleFileExtensions = "qrf";
+  static constexpr const char* kFallbackResourceId = "mstyle";
+  static constexpr const char* kFallbackFileName = "mstyle.qrf";
+  // Attempts at a font size the font refuses (each 0.9 times the last height).
+  static constexpr int32_t kMaxFontSizeTries = 50;
+  // The range of the size factors.
+  static constexpr double kMinResize = 0.5;
+  static constexpr double kMaxResize = 4.0;
+
   MBaseStyle();
   ~MBaseStyle() override;
+
+  // Stores the context, loads the fallback definition when there is none
+  // and rebuilds every table from the definition's root, in the order of
+  // the keys. A failure passes on; what was read before it stays new.
+  void LoadDefinition(MWindows* context) override;
+  // Writes maincolor0 to 3 (those present), ResizeX and ResizeY of the
+  // configuration into the definition's root.
+  void LoadConfiguration(MXMLItem& configuration) override;
+  // The root's main colours (required) and the factors the look was built
+  // with.
+  void StoreConfiguration(MXMLItem& configuration) override;
+  // The "mstyle" resource of the context's module, else mstyle.qrf beside
+  // the module, else in the current folder. Throws "No style definition
+  // has been found." when none is there.
+  void LoadDefaultDefinition();
+  // A factor that is not a finite number above 0 is 1.0; others are held
+  // to [kMinResize, kMaxResize].
+  static double SanitizeResize(double factor) noexcept;
 
   // Reads a new pack; on failure the previous one stays and the error
   // passes on. The tables are not rebuilt (LoadDefinition does).
@@ -103,5 +131,14 @@ class MBaseStyle : public MStyle {
   // A top-level window takes the window border metrics whatever the kind.
   void GetFrameBorder(const MControlBase& control, uint8_t kind, int32_t& x, int32_t& y);
 
-  std::unique_ptr<MResourcePack> resources_;
+  std::shared_ptr<MResourcePack> resources_;
+  // The pack whose bytes a font loaded from memory reads, kept while the
+  // font uses them (a later Load replaces resources_).
+  std::shared_ptr<MResourcePack> fontMemory_[kFontCount];
+
+ private:
+  void LoadControlSizes(MXMLItem& root);
+  void LoadMetrics(MXMLItem& root);
+  void LoadFonts(MXMLItem& root);
+  void LoadCursors();
 };

@@ -27,11 +27,7 @@ int32_t ReadInt(const MXMLItem& e, const char* key, int32_t def) {
 uint8_t ReadFill(const MXMLItem& e, const char* key, uint8_t def) {
   const MString* v = Find(e, key);
   if (!v || v->IsEmpty()) return def;
-  const MString& text = *v;
-  static const char* const kNames[] = {"Stretch", "HPattern", "VPattern", "Pattern", "None"};
-  for (uint8_t n = 0; n < 5; ++n)
-    if (SameNoCase(text, MString(kNames[n]))) return n;
-  throw MException(MString("Invalid MBitmapFill identifier to parse (") + text + MString(")."));
+  return ParseBitmapFill(*v);
 }
 
 MColor ReadColor(const MXMLItem& e, const char* key, MColor def) {
@@ -83,6 +79,14 @@ void DrawColours(const MStyleImage& image, MDrawer& drawer, const MRect& r, uint
 }
 
 }  // namespace
+
+uint8_t ParseBitmapFill(const MString& text) {
+  if (text.IsEmpty()) return 0;
+  static const char* const kNames[] = {"Stretch", "HPattern", "VPattern", "Pattern", "None"};
+  for (uint8_t n = 0; n < 5; ++n)
+    if (SameNoCase(text, MString(kNames[n]))) return n;
+  throw MException(MString("Invalid MBitmapFill identifier to parse (") + text + MString(")."));
+}
 
 void MStyleBitmapLayout::LoadFromXML(MStyleBitmapLayout& target, const MXMLItem& e, const MStyleBitmapLayout& d) {
   const MStyleBitmapLayout def = d;  // target and defaults may be one record
@@ -230,4 +234,35 @@ void DrawStateImageAligned(const MStyleStateImage& set, MDrawer& drawer, const M
   uint8_t alpha = 0;
   const MStyleImage& image = set.Choose(drawState, alpha);
   DrawBitmapDefinitionAligned(image, drawer, rect, alignment, alpha);
+}
+
+void MStyleStateImage::LoadFromXML(MStyleStateImage& set, const MXMLItem& element, MBaseStyle& style) {
+  MStyleImageDefaults defaults;
+  MStyleBitmapLayout::LoadFromXML(defaults.layout, element, defaults.layout);
+  MStyleImage::LoadAttributes(defaults.image, element, defaults.image);
+
+  MStyleImageDefaults copy = defaults;
+  MStyleImage::LoadFromXML(set.images[Normal], *element.GetRequiredSubItem(MString("normal")), style, copy);
+  set.alphas[Normal] = static_cast<uint8_t>(ReadInt(element, "normalalpha", 255));
+
+  static const char* const kStates[] = {"focused", "hl", "focusedhl", "clicked", "clickedhl", "disabled"};
+  static const char* const kAlphas[] = {"Focusedalpha", "HLalpha",        "FocusedHLalpha",
+                                        "Clickedalpha", "ClickedHLalpha", "Disabledalpha"};
+  for (int32_t s = 0; s < 6; ++s) {
+    MStyleImage& image = set.images[Focused + s];
+    const MXMLItem* child = nullptr;
+    for (int32_t i = 0, n = element.GetSubItemCount(); i < n && child == nullptr; ++i)
+      if (SameNoCase(element.GetSubItemAt(i)->GetName(), MString(kStates[s]))) child = element.GetSubItemAt(i);
+    if (child != nullptr) {
+      copy = defaults;
+      MStyleImage::LoadFromXML(image, *child, style, copy);
+    } else {
+      MStyleImage::Clear(image);
+    }
+    set.alphas[Focused + s] = static_cast<uint8_t>(ReadInt(element, kAlphas[s], 255));
+  }
+  set.borderx = ReadInt(element, "borderx", 0);
+  set.bordery = ReadInt(element, "bordery", 0);
+  set.contentoffsetx = ReadInt(element, "contentoffsetx", 0);
+  set.contentoffsety = ReadInt(element, "contentoffsety", 0);
 }

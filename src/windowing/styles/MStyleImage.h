@@ -23,6 +23,11 @@
 class MBaseStyle;
 class MXMLItem;
 
+// An MBitmapFill name (no case): Stretch 0, HPattern 1, VPattern 2,
+// Pattern 3, None 4; empty gives Stretch. Throws "Invalid MBitmapFill
+// identifier to parse ({0})." for any other text.
+uint8_t ParseBitmapFill(const MString& text);
+
 struct MStyleBitmapLayout {
   int32_t minw = 0;
   int32_t minh = 0;
@@ -103,6 +108,12 @@ struct MStyleStateImage {
 
   // The image a draw state shows and the alpha it is drawn with.
   const MStyleImage& Choose(MDrawState drawState, uint8_t& alpha) const;
+
+  // Reads a control element: its own layout and image attributes are the
+  // defaults of its states; "normal" is required, the other states are
+  // optional and cleared when absent; then the state alphas, borders and
+  // content offsets.
+  static void LoadFromXML(MStyleStateImage& set, const MXMLItem& element, MBaseStyle& style);
 };
 
 // Draws an image into rect (which is inset in place by the rectangle

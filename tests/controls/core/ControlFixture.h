@@ -13,6 +13,7 @@
 #include "windowing/MNativeWindowSystem.h"
 #include "windowing/MWindows.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -23,8 +24,20 @@ class RecordingRenderer : public MRenderer {
  public:
   void SetOwner(void*) override {}
   void Reserved() override {}
-  bool InvalidateRect(MControlBase& control, const MRect&) override {
+  // With `dedupe`, a rectangle inside what the control holds pending adds
+  // nothing (false), as the bitmap renderer answers.
+  bool InvalidateRect(MControlBase& control, const MRect& rect) override {
     invalidated.push_back(&control);
+    rects.push_back(rect);
+    if (!dedupe) return true;
+    MRect& pending = control.pendingDirtyRect;
+    if (control.pendingDirty && pending.left <= rect.left && pending.top <= rect.top && rect.right <= pending.right &&
+        rect.bottom <= pending.bottom)
+      return false;
+    pending = control.pendingDirty ? MRect{std::min(pending.left, rect.left), std::min(pending.top, rect.top),
+                                           std::max(pending.right, rect.right), std::max(pending.bottom, rect.bottom)}
+                                   : rect;
+    control.pendingDirty = true;
     return true;
   }
   void DrawControl(MControlBase&, const MRect&) override {}
@@ -37,11 +50,14 @@ class RecordingRenderer : public MRenderer {
 
   void Clear() {
     invalidated.clear();
+    rects.clear();
     hidden.clear();
     released.clear();
   }
 
   std::vector<MControlBase*> invalidated;
+  std::vector<MRect> rects;
+  bool dedupe = false;
   std::vector<MControlBase*> hidden;
   std::vector<MControlBase*> released;
 };
@@ -50,9 +66,60 @@ class RecordingStyle : public TestStyle {
  public:
   RecordingStyle() { renderer_ = recorder = new RecordingRenderer; }
   void ReleaseCaptionButtons(MControlBase& control) override { captionReleases.push_back(&control); }
+  // A frame of `frame` pixels on every side; the client area is the rest
+  // less the caption height.
+  void GetClientRects(const MControlBase& control, MRect& outer, MRect& inner) override {
+    const int32_t w = control.GetCurrentWidth(), h = control.GetCurrentHeight();
+    outer = {frame, frame, w - 1 - frame, h - 1 - frame};
+    inner = outer;
+    if (control.captionType != MCaptionType::None) inner.top += captionHeight;
+  }
+  // The base style's test: the visible part of the control.
+  bool HitTest(const MControlBase& control, int32_t x, int32_t y) override {
+    return control.visibleRect.Contains(x, y);
+  }
+  int32_t ProcessEvent(MControlBase&, const MInputEvent&) override { return consumeEvents ? 1 : 0; }
+
+  void GetCollapsedSize(const MControlBase&, int32_t& width, int32_t& height) override {
+    width = collapsed.x;
+    height = collapsed.y;
+  }
+
+  int32_t captionHeight = 0;
+  bool consumeEvents = false;
+  MControlBase::Point collapsed;  // the collapsed size of every control
 
   RecordingRenderer* recorder;
   std::vector<MControlBase*> captionReleases;
+};
+
+// Records the rectangles that reach the window system and answers a kind
+// the test may change.
+class RecordingWindowSystem : public MNativeWindowSystem {
+ public:
+  using MNativeWindowSystem::MNativeWindowSystem;
+  void InvalidateWindowRect(MControlBase& control, const MRect& area, bool now) override {
+    windowRects.push_back(area);
+    MNativeWindowSystem::InvalidateWindowRect(control, area, now);
+  }
+  uint32_t& GetKind(uint32_t& value) override { return value = kind; }
+  void SetMouseCapture(MControlBase* window, bool on) override {
+    captures.push_back(on);
+    MNativeWindowSystem::SetMouseCapture(window, on);
+  }
+  void TrackMouseLeave(MControlBase& window, bool on) override {
+    leaveTracking.push_back(on);
+    MNativeWindowSystem::TrackMouseLeave(window, on);
+  }
+
+  // The cursor objects of test styles have no image for the desktop.
+  void SetCursor(MControlBase*, MCursor& cursor) override { lastCursor = &cursor; }
+
+  std::vector<MRect> windowRects;
+  MCursor* lastCursor = nullptr;
+  std::vector<bool> captures;
+  std::vector<bool> leaveTracking;
+  uint32_t kind = 3;
 };
 
 class Probe : public MControl {
@@ -90,7 +157,7 @@ class ControlTest : public ::testing::Test {
  protected:
   ControlTest() {
     backend = new platform::offscreen_backend;
-    system = new MNativeWindowSystem(std::unique_ptr<platform::window_backend>(backend));
+    system = new RecordingWindowSystem(std::unique_ptr<platform::window_backend>(backend));
     MWindows::CreateInstance(nullptr, style, system);
     context = MWindows::GetInstance();
   }
@@ -108,6 +175,12 @@ class ControlTest : public ::testing::Test {
     const uint64_t id = backend->create_window(params);
     system->BindWindow(rootControl, id);
     rootControl.flags.windowCreated = true;
+    // Sizes as the first layout pass left them; later passes only refresh
+    // the rectangles, also for a window laid out later.
+    rootControl.coreFlags.minimalSizeDetected = true;
+    rootControl.coreFlags.sizesAdapted = true;
+    rootControl.flags.laidOut = true;
+    rootControl.UpdateStyleRecursive();
     rootControl.flags.laidOut = laidOut;
     return id;
   }
@@ -116,7 +189,7 @@ class ControlTest : public ::testing::Test {
 
   RecordingStyle* style = new RecordingStyle;
   platform::offscreen_backend* backend = nullptr;
-  MNativeWindowSystem* system = nullptr;
+  RecordingWindowSystem* system = nullptr;
   MWindows* context = nullptr;
 };
 

@@ -157,7 +157,8 @@ TEST_F(ControlTest, DisablingOrHidingAPanelMovesTheFocusOutOfIt) {
     Probe* panel = new Probe(&window);
     Probe* inside = new Probe(panel);
     Probe* outside = new Probe(&window);
-    MakeWindow(window);
+    // Shown: hidden controls of a window being built could still take it.
+    backend->show(MakeWindow(window));
     window.RebuildTraversalList();
     inside->SetFocus();
     EXPECT_TRUE(panel->HasFocus());
@@ -573,6 +574,8 @@ TEST_F(ControlTest, CollapsingARootWithoutCollapsedSizeResizesToTheNormalSize) {
 TEST_F(ControlTest, CollapsingARootTakesTheCollapsedSizePerAxisAndExpandingRestores) {
   Probe window(nullptr, MString("w"), 120, 90);
   window.collapsedSize = {0, 20};
+  // The window layout takes the collapsed size from the style.
+  style->collapsed = {0, 20};
   const uint64_t id = MakeWindow(window);
   window.SetCollapsed(true);
   platform::window_box rect = WindowRect(id);

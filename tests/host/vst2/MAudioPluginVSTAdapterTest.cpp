@@ -3,6 +3,7 @@
 // repacking, the host time, the echo of automation, the outgoing MIDI
 // queue and the state container's failure paths.
 
+#include "graphics/base/TestStyle.h"
 #include "host/vst2/MAudioPluginVSTAdapter.h"
 #include "host/vst2/Vst2TestPlugin.h"
 #include "platform/offscreen/offscreen_backend.h"
@@ -433,7 +434,8 @@ TEST(MAudioPluginVSTAdapterTest, IncomingMIDIAsksTheGUIContextForAnEditorUpdate)
   // Without a context there is nothing to ask.
   EXPECT_EQ(adapter->processEvents(nullptr), 1);
   auto* system = new CountingWindowSystem;
-  MWindows::CreateInstance(nullptr, nullptr, system);
+  // A style of its own: without one the context loads the style definition.
+  MWindows::CreateInstance(nullptr, new vellisant::test::TestStyle, system);
   MWindows* context = MWindows::GetInstance();
   ASSERT_NE(context, nullptr);
   struct {

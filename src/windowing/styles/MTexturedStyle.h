@@ -1,0 +1,139 @@
+#pragma once
+// The style of the editor: every control kind is drawn from state images
+// that the style definition gives per kind, with caption records for the
+// kinds that carry captions and a per-kind table of borders and content
+// offsets. The definition is one of the installed style files (chosen by
+// the configuration's "Style") or the fallback definition.
+//
+// Threads: GUI thread; callers re-apply the style to their windows under
+// each window's lock after LoadDefinition.
+
+#include "foundation/MAttachedDataTable.h"
+#include "foundation/MString.h"
+#include "graphics/MBitmap.h"
+#include "graphics/MColor.h"
+#include "windowing/styles/MBaseStyle.h"
+#include "windowing/styles/MStyleDefinitions.h"
+#include "windowing/styles/MStyleImage.h"
+
+#include <cstdint>
+
+// What the style keeps on a caption-button record: its tag table (the
+// controls' caption buttons derive from it).
+class MStyleCaptionButtonRecord {
+ public:
+  MAttachedDataTable<8> attachedData;
+
+ protected:
+  ~MStyleCaptionButtonRecord() = default;
+};
+
+class MTexturedStyle : public MBaseStyle {
+ public:
+  static constexpr uint32_t kCaptionInstanceKey = MakeAttachedDataKey("CCDE");
+  static constexpr uint32_t kCaptionButtonKey = MakeAttachedDataKey("CSBC");
+  static constexpr const char* kTexturedStylesFolder = "MTexturedStyles";
+  static constexpr const char* kDefaultStyleName = "Default";
+
+  // The control the style made for one of a control's own caption buttons,
+  // kept on the caption-button record under "CSBC" (owned: the control
+  // goes with the tag).
+  class SpecialCaptionButtonTag : public MObject {
+   public:
+    ~SpecialCaptionButtonTag() override;
+    MControlBase* button = nullptr;
+  };
+
+  // The caption data of one control, kept on it under "CCDE"; it owns the
+  // object it holds (the caption panel).
+  class ControlCaptionInstance : public MObject {
+   public:
+    ~ControlCaptionInstance() override;
+    MObject* panel = nullptr;
+  };
+
+  struct TypeRecord {
+    int32_t borderWidth = 0;
+    int32_t borderHeight = 0;
+    int32_t contentOffsetX = 0;
+    int32_t contentOffsetY = 0;
+  };
+
+  MTexturedStyle();
+  ~MTexturedStyle() override;
+
+  void GetDescription(MStyleDescription& description) override;
+  // The override when set; else "MTexturedStyles" in the user's data folder
+  // of the maker when that exists, otherwise in the common one (not made).
+  MString GetStylesFolderName() override;
+  // Loads the definition file the configuration's "Style" names (a plain
+  // base name; anything else counts as absent), else "Default", else the
+  // first file of the styles folder, and writes the configuration into it.
+  // Throws "No styles are available. Please reinstall the software." when
+  // the folder has none.
+  void LoadConfiguration(MXMLItem& configuration) override;
+  void StoreConfiguration(MXMLItem& configuration) override;
+  // The base tables, then every textured definition, the size raises and
+  // the type table. The rotator and knob blocks fail alone.
+  void LoadDefinition(MWindows* context) override;
+
+  void GetClientRects(const MControlBase& control, MRect& outer, MRect& inner) override;
+  void GetCollapsedSize(const MControlBase& control, int32_t& width, int32_t& height) override;
+  MControlBase* GetCaptionButtonControl(MControlBase& control, MObject* captionButton) override;
+  void DrawControlBackground(MControlBase& control, MDrawer& drawer) override;
+  void ReleaseCaptionButtons(MControlBase& control) override;
+  void OffsetPressedContent(const MControlBase& control, MRect& rect) override;
+  double GetTrackerValueAt(const MControlBase& control, int32_t position) override;
+  MRect& GetTrackerValueRect(MRect& rect, const MControlBase& control) override;
+  int32_t HandleScrollBarMouse(MControlBase& control, const MInputEvent& event) override;
+  MStdCursor GetScrollBarCursor(const MControlBase& control, int32_t x, int32_t y, MStdCursor& cursor) override;
+  void DrawItemCheckBox(MControlBase& control, MDrawer& drawer, uint8_t checkState, const MRect& rect) override;
+  void DrawItemBackground(MControlBase& control, MDrawer& drawer, const MRect& rect, uint8_t flags,
+                          bool selected) override;
+  void DrawTreeExpander(MControlBase& control, MDrawer& drawer, const MRect& rect, int32_t value1, int32_t value2,
+                        int32_t value3) override;
+  void DrawTreeLine(MControlBase& control, MDrawer& drawer, int32_t x1, int32_t y1, int32_t x2, int32_t y2) override;
+  void DrawTabItem(MControlBase& control, MDrawer& drawer, const MRect& rect, bool selected) override;
+  void DrawMenuBarItem(MControlBase& control, MDrawer& drawer, const MRect& rect, bool selected, bool enabled) override;
+  void DrawSplitterBar(MControlBase& control, MDrawer& drawer, const MRect& rect, int32_t orientation,
+                       bool pressed) override;
+  // withoutTopBorder: top-level windows leave the top border out.
+  int32_t GetCaptionHeight(MControlType type, MCaptionType caption, bool withoutTopBorder) override;
+  void GetBorderSize(MControlType type, uint8_t kind, int32_t& width, int32_t& height) override;
+
+  // The caption record of a control kind and caption kind, or null.
+  MStyleCaption* GetCaption(MControlType type, MCaptionType caption);
+  // The kind's minimal and default sizes grow to the natural size of the
+  // set's normal image.
+  void RaiseControlSizes(MControlType type, const MStyleStateImage& image);
+  // name + "." + extension.
+  static MString JoinStyleFileName(const MString& name, const MString& extension);
+
+  const MString& GetCurrentStyleName() const noexcept { return currentStyleName_; }
+
+  MStyleFrameDefinition window, panel, control, menu, edit;
+  MStyleButtonDefinition button, captionbutton;
+  enum CheckBoxImage { kCheckBoxImage, kCheckBoxOn, kCheckBoxOff, kCheckBoxGrayed, kCheckBoxImageCount };
+  MStyleStateImage checkBoxImages[kCheckBoxImageCount];
+  MStyleStateImage radioButtonImages[kCheckBoxImageCount];
+  MStyleSliderDefinition tracker, progressbar;
+  MStyleRotaryDefinition rotator, knob;
+  MStyleScrollBarDefinition hscrollbar, vscrollbar;
+  MStyleItemListDefinition tabset, menubar;
+  MBitmap itemCheckBoxOn, itemCheckBoxOff, itemCheckBoxGrayed;
+  uint8_t itemCheckBoxAlpha = 255;
+  MStyleStateImage listSelector, listSelectedItem;
+  MStyleStateImage menuSelector, menuSelectedItem;
+  MColor treeLineColor = MColor::FromRGBA(0, 0, 0, 160);
+  MColor treeFillColor = MColor::FromRGBA(192, 192, 192, 192);
+  int32_t treeCrossOffset = 3;
+  MStyleStateImage vSplitterImage, hSplitterImage;
+  TypeRecord typeTable[kControlTypeCount];
+
+ private:
+  void LoadTexturedDefinitions(MXMLItem& root);
+  void FillTypeTable();
+
+  MString currentStyleName_;
+  MString defaultStyleName_;
+};
