@@ -1,21 +1,27 @@
 #!/usr/bin/env bash
-# fuzz.sh BUILD_DIR RUNS: runs every fuzz target of BUILD_DIR (built with
-# -DVELLISANT_FUZZ=ON) for RUNS executions (10 s at most) from its seeds: fuzz/corpus/NAME
-# and, when the tests made one, $VELLISANT_FUZZ_CORPUS/NAME. What a run
-# adds goes to a scratch folder; the seeds are never changed.
+# fuzz.sh [SECONDS]: builds the libFuzzer targets with clang (ASan + UBSan)
+# and runs each for a while (default 30 s) from its seed corpus in
+# fuzz/corpus/NAME, and from $VELLISANT_FUZZ_CORPUS/NAME when the tests made
+# seeds there. With VELLISANT_FUZZ_RUNS set, each run also stops after that
+# many executions (CI's short fixed runs). Findings are left as crash-* files
+# in build/fuzz/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:?build folder}
-runs=${2:-10000}
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-for target in "$build"/fuzz/fuzz_*; do
-  [[ -x $target ]] || continue
-  name=${target##*/fuzz_}
+seconds=${1:-30}
+VELLISANT_WITH_CLANG=1 bash scripts/install-deps.sh
+cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DVELLISANT_FUZZ=ON -DVELLISANT_SANITIZE=address,undefined \
+  -DVELLISANT_BUILD_TESTS=OFF -DVELLISANT_BUILD_BENCH=OFF
+for source in fuzz/*.cpp; do
+  name=$(basename "$source" .cpp)
+  cmake --build build/fuzz --target "fuzz_$name"
+  work="build/fuzz/corpus/$name"
+  mkdir -p "$work"
   seeds=()
-  [[ -d fuzz/corpus/$name ]] && seeds+=("fuzz/corpus/$name")
+  [[ -d "fuzz/corpus/$name" ]] && seeds=("$PWD/fuzz/corpus/$name")
   [[ -n ${VELLISANT_FUZZ_CORPUS:-} && -d $VELLISANT_FUZZ_CORPUS/$name ]] && seeds+=("$VELLISANT_FUZZ_CORPUS/$name")
-  mkdir -p "$scratch/$name"
-  echo "fuzz_$name: $runs runs"
-  "$target" -runs="$runs" -max_total_time=10 -max_len=65536 -timeout=10 "$scratch/$name" "${seeds[@]}" 2>&1 | tail -n 3
+  limit=()
+  [[ -n ${VELLISANT_FUZZ_RUNS:-} ]] && limit=(-runs="$VELLISANT_FUZZ_RUNS")
+  (cd build/fuzz && "./fuzz/fuzz_$name" -max_total_time="$seconds" "${limit[@]}" -timeout=10 "../../$work" "${seeds[@]}")
 done
