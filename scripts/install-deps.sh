@@ -16,7 +16,7 @@ packages=(
   fonts-dejavu-core  # the pinned font file of the glyph tests and the default style's fallback font
   libx11-dev libxext-dev libxcursor-dev libxrandr-dev  # the editor's X11 backend
   xvfb  # the X11 smoke test runs on a virtual display
-  libxtst-dev  # the controls' X11 tests drive the pointer through XTest
+  libxtst-dev  # the controls' and dialogs' X11 tests drive the pointer and keyboard through XTest
 )
 # Extra packages the sanitizer or fuzz configurations want.
 if [[ "${VELLISANT_WITH_CLANG:-0}" == 1 ]]; then

@@ -67,6 +67,9 @@ struct MColor {
         .GetResult();
   }
 
+  // The text form of the colour clipboard: ToHexString's eight digits.
+  static MString ToHexText(const MColor& color) { return ToHexString(color); }
+
   // Sets blue, green and red from hue, saturation and value; alpha stays.
   constexpr void SetHSV(uint8_t hue, uint8_t saturation, uint8_t value) noexcept {
     const int32_t s = saturation;

@@ -3,6 +3,8 @@
 #include "plugin/MAudioPlugin.h"
 
 #include "controls/core/MControl.h"
+#include "controls/core/MControlDialogs.h"
+#include "dialogs/MMessageDialogWindow.h"
 #include "foundation/MException.h"
 #include "foundation/Sorting.h"
 #include "foundation/threads/MGuiWakeup.h"
@@ -134,7 +136,17 @@ bool MAudioPlugin::IsParameterUsed(int32_t) { return true; }
 
 // --- the editor's life -----------------------------------------------------------
 
-bool MAudioPlugin::InitializeMWindows() { return GetPluginWindowSystem() != nullptr; }
+bool MAudioPlugin::InitializeMWindows() {
+  if (GetPluginWindowSystem() == nullptr) return false;
+  // The controls ask their questions and show their errors through the
+  // message dialogs, which sit above them; installed once per process.
+  [[maybe_unused]] static const bool dialogsInstalled = [] {
+    static MMessageDialogSeam dialogs(GetControlDialogs());
+    SetControlDialogs(&dialogs);
+    return true;
+  }();
+  return true;
+}
 
 MAudioPlugin::MEditor* MAudioPlugin::CreateEditorWindow(MEditor* parent, const MString& name) {
   return new MEditor(parent, name, this);

@@ -1,6 +1,8 @@
 // Editor update requests, the automation update thread and the editor's
 // life as far as the plug-in object drives it.
 
+#include "controls/core/MControlDialogs.h"
+#include "dialogs/MMessageDialogWindow.h"
 #include "foundation/threads/ThreadTestTools.h"
 #include "plugin/AudioPluginTestSupport.h"
 #include "plugin/MAudioPluginEditor.h"
@@ -222,6 +224,8 @@ TEST_F(EditorTest, NeedsAWindowSystemAndIsCreatedOnce) {
   EXPECT_TRUE(plugin.CreateEditor());
   ASSERT_NE(plugin.GetEditor(), nullptr);
   EXPECT_TRUE(plugin.GetUpdateThread().HasSystemThread());
+  // The controls' questions and errors now reach the message dialogs.
+  EXPECT_NE(dynamic_cast<MMessageDialogSeam*>(GetControlDialogs()), nullptr);
   EXPECT_FALSE(plugin.CreateEditor());
   EXPECT_EQ(plugin.contents, 1);
 

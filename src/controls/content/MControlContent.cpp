@@ -120,6 +120,8 @@ void MControlContent::SetText(const MString& text) {
 MStatic::MStatic(MControl* parent, const MString& id, const MContentRef& content, bool stretch)
     : MControlContent(parent, id, content) {
   flags.tabstop = false;
+  // A static shows its parent's cursor.
+  flags.passive = true;
   controlType = MControlType::Static;
   if (!stretch) layoutRatio.x = 0;
   ResetSizeFromStyle();

@@ -1,0 +1,69 @@
+#pragma once
+// The item records of list boxes. Every record starts with the flag byte
+// that list, tree and menu items share; the list box template reads an item
+// through a small contract that each record type supplies (statically, by
+// name): GetFlags, GetCheckState/SetCheckState, SetSelected, GetContent,
+// GetName, ClearLoadedState and HidesCurrentText. Record types whose check
+// state lives elsewhere (the adapter's controller items) hide the check
+// accessors with their own.
+
+#include "foundation/MString.h"
+#include "foundation/MTaggedValue.h"
+#include "foundation/values/MContentRef.h"
+
+#include <cstdint>
+
+class MListBoxItemBaseWithFeatures {
+ public:
+  static constexpr uint8_t kCheckMask = 3;
+  static constexpr uint8_t kEnabled = 4;
+  static constexpr uint8_t kSelected = 8;
+  static constexpr uint8_t kOpen = 16;
+  static constexpr uint8_t kHasCheckBox = 32;
+
+  uint8_t GetFlags() const noexcept { return flags; }
+  uint8_t GetCheckState() const noexcept { return flags & kCheckMask; }
+  void SetCheckState(uint8_t state) noexcept { flags = uint8_t((flags & ~kCheckMask) | (state & kCheckMask)); }
+  void SetSelected(bool selected) noexcept { flags = uint8_t(selected ? flags | kSelected : flags & ~kSelected); }
+  bool IsEnabled() const noexcept { return (GetFlags() & kEnabled) != 0; }
+  bool IsSelected() const noexcept { return (flags & kSelected) != 0; }
+  bool HasCheckBox() const noexcept { return (flags & kHasCheckBox) != 0; }
+  // The key of saved state and of FindItemByName; empty: never saved, never
+  // found.
+  MString GetName() const { return MString(); }
+  // What restoring a saved state clears before it applies the state.
+  void ClearLoadedState() noexcept { flags = uint8_t(flags & ~(kCheckMask | kSelected)); }
+  // Whether the current item's text reads as empty (a file item's status).
+  bool HidesCurrentText() const noexcept { return false; }
+
+  uint8_t flags = kEnabled;
+};
+
+// An item showing a shared content; its text is the content's text.
+class MListBoxItem : public MListBoxItemBaseWithFeatures {
+ public:
+  MListBoxItem() = default;
+  explicit MListBoxItem(const MContentRef& content_) : content(content_) {}
+  // 24: single line, centred vertically.
+  explicit MListBoxItem(const MString& text) : content(MContentRef::FromText(text, 24)) {}
+
+  // `current`: asked for the current item (the same look here).
+  MContentRef GetContent(bool current) const;
+  MString GetName() const;
+
+  MContentRef content;
+  MTaggedValue userValue;  // kind 2: owned, deleted with the item
+};
+
+// An item holding a string; its content is made from the text when needed.
+class MStringListBoxItem : public MListBoxItemBaseWithFeatures {
+ public:
+  MStringListBoxItem() = default;
+  explicit MStringListBoxItem(const MString& text_) : text(text_) {}
+
+  MContentRef GetContent(bool current) const;
+  MString GetName() const { return text; }
+
+  MString text;
+  MTaggedValue userValue;  // kind 2: owned, deleted with the item
+};
