@@ -208,6 +208,33 @@ TEST_F(ListInputTest, ArrowsStepByColumnsAndRowsInAFixedHeightGrid) {
   }
 }
 
+TEST_F(ListInputTest, LeftAndRightFollowTheRowAcrossMeasuredColumns) {
+  // Two columns 50 wide of 20-pixel items run column by column: 0 to 2 in
+  // the first, 3 to 5 and part of 6 in the second.
+  auto* list = Place(new MListBox(&window, MString("measured")), 100, 60);
+  list->itemHeight = 0;
+  list->columnCount = 2;
+  for (const char* text : {"a", "b", "c", "d", "e", "f", "g", "h"})
+    list->AddItem(new MListBoxItem(HeightContent(text, 20)));
+  list->Refresh();
+  ASSERT_EQ(list->visibleCount, 7);
+  struct Case {
+    int32_t start;
+    uint32_t key;
+    int32_t current;
+  };
+  for (const Case& c :
+       {Case{4, kLeft, 1}, Case{1, kRight, 4}, Case{4, kRight, 6}, Case{1, kLeft, 0}, Case{5, kLeft, 2}}) {
+    list->SetFirstVisible(0);
+    list->SetSelected(c.start, false);
+    MInputEvent event;
+    event.type = kInputKeyDown;
+    event.key = c.key;
+    EXPECT_TRUE(list->HandleEvent(event)) << c.key << " from " << c.start;
+    EXPECT_EQ(list->selectedIndex, c.current) << c.key << " from " << c.start;
+  }
+}
+
 TEST_F(ListInputTest, LeftAndRightInOneColumnKeepTheFocus) {
   List* list = Ten(100);
   List* other = TenItems(100, 100);
