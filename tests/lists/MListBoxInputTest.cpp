@@ -597,9 +597,14 @@ TEST_F(ListInputTest, DraggedSelectionsPackTowardTheEndTheyMoveTo) {
     int32_t current_after;
   };
   const Case cases[] = {
-      {{2, 5}, 5, 8, {5, 8}, "abdegchifj", 8}, {{5, 8}, 5, 7, {7, 9}, "abcdeghfji", 7},
-      {{1, 3}, 3, 9, {7, 9}, "acefghibjd", 9}, {{3, 6}, 3, 0, {0, 3}, "dabgcefhij", 0},
+      {{2, 5}, 5, 8, {5, 8}, "abdegchifj", 8},
+      {{5, 8}, 5, 7, {7, 9}, "abcdeghfji", 7},
+      {{1, 3}, 3, 9, {7, 9}, "acefghibjd", 9},
+      {{3, 6}, 3, 0, {0, 3}, "dabgcefhij", 0},
       {{0, 4}, 4, 2, {0, 2}, "abecdfghij", 2},
+      // Item 9 cannot move on, so item 7 stops at 8: the dragged item stays
+      // current rather than the target index.
+      {{7, 9}, 7, 9, {8, 9}, "abcdefgihj", 8},
   };
   for (const Case& c : cases) {
     List* list = Ten(200, List::kMultiSelect | List::kItemMovable);
