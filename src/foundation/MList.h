@@ -130,6 +130,23 @@ class MList {
     return element;
   }
 
+  // Takes the element at `from` out and puts it at `to`; the elements in
+  // between shift one place toward `from`. Both positions are clamped into
+  // the list; nothing happens on an empty list.
+  void Move(int32_t from, int32_t to) noexcept {
+    if (count_ == 0) return;
+    from = from < 0 ? 0 : (from >= count_ ? count_ - 1 : from);
+    to = to < 0 ? 0 : (to >= count_ ? count_ - 1 : to);
+    if (from == to) return;
+    T element(std::move(data_[from]));
+    if (from < to) {
+      for (int32_t i = from; i < to; ++i) data_[i] = std::move(data_[i + 1]);
+    } else {
+      for (int32_t i = from; i > to; --i) data_[i] = std::move(data_[i - 1]);
+    }
+    data_[to] = std::move(element);
+  }
+
   // Releases every element and frees the array; capacity and count 0.
   void Clear() noexcept {
     for (int32_t i = 0; i < count_; ++i) data_[i].~T();

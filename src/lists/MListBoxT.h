@@ -17,13 +17,16 @@
 #include "controls/arrange/MScrollBar.h"
 #include "controls/core/MControl.h"
 #include "foundation/MList.h"
+#include "foundation/MTranslationTable.h"
 #include "foundation/Sorting.h"
 #include "foundation/threads/MERWLock.h"
 #include "graphics/MDrawer.h"
+#include "graphics/base/MInputEvent.h"
 #include "graphics/base/MRenderer.h"
 #include "graphics/base/MStyle.h"
 #include "lists/MListBoxItem.h"
 #include "streams/xml/MXMLItem.h"
+#include "windowing/MSystemEvent.h"
 #include "windowing/layout/MLayout.h"
 #include "windowing/layout/MLayoutSide.h"
 
@@ -462,6 +465,115 @@ class MListBoxT<MList<Item, N>> : public MControl {
     if (!r.IsEmpty()) InvalidateRect(r);
   }
 
+  // --- input --------------------------------------------------------------------------------
+  // Mouse presses, releases, moves and wheel turns and keys; what the list
+  // does not use goes on to the control's own handling. A list without items
+  // hands over everything.
+  bool HandleEvent(const MInputEvent& event) override {
+    {
+      MSynchronizationGuard guard(Lock(), MERWLock::kShared);
+      if (GetCount() == 0) return MControl::HandleEvent(event);
+    }
+    switch (event.type) {
+      case kInputLeftDown:
+        return Press(event, false);
+      case kInputLeftUp:
+        return Release(event);
+      case kInputMove:
+        if ((options & kSelectOnMove) != 0) return Press(event, true);
+        return DragStep(event);
+      case kInputWheel:
+        return Wheel(event);
+      case kInputKeyDown:
+        return KeyDown(event);
+      case kInputKeyUp:
+        return ClosingKey(event);
+      default:
+        return MControl::HandleEvent(event);
+    }
+  }
+
+  // Applies an index that a click, a key or the wheel points at; invalid
+  // indexes are dropped, never clamped. Releases do nothing here (menus
+  // choose their item on them).
+  virtual void SelectFromInput(const MInputEvent& event, int32_t index) {
+    {
+      MSynchronizationGuard guard(Lock(), MERWLock::kExclusive);
+      if (event.type == kInputLeftUp || !Valid(index)) return;
+      if ((options & kMultiSelect) == 0) {
+        SetSelected(index, true);
+        return;
+      }
+      const bool ctrl = (event.modifiers & kCtrlHeld) != 0, shift = (event.modifiers & kShiftHeld) != 0;
+      if (index != selectedIndex && !ctrl) SelectAll(false, false);
+      if (shift) {
+        // The anchor stays where the range began, and the view stays put.
+        const int32_t low = std::min(anchorIndex, index), high = std::max(anchorIndex, index);
+        for (int32_t k = low; k <= high; ++k) SetItemSelected(k, true, false);
+        InvalidateItem(index);
+        InvalidateItem(selectedIndex);
+        selectedIndex = index;
+      } else {
+        const bool selected = ((*items)[index]->GetFlags() & Item::kSelected) != 0;
+        if (ctrl) {
+          SetItemSelected(index, !selected, false);
+        } else if (index != selectedIndex) {
+          SetItemSelected(index, true, false);
+        }
+        InvalidateItem(index);
+        SetSelected(index, false);
+      }
+    }
+    // Also when nothing changed: a click on the current item reports the
+    // selection it kept.
+    onSelectionChange.Post(MOnNotifyParams{nullptr, this});
+  }
+
+  // Control coordinates: over a check box, whether it can be toggled.
+  MStdCursor GetCursor(int32_t x, int32_t y, MCursor*& custom) override {
+    {
+      MSynchronizationGuard guard(Lock(), MERWLock::kShared);
+      const int32_t index = GetItemAt(x, y);
+      if (Valid(index) && (options & kItemChecks) != 0) {
+        const uint8_t f = (*items)[index]->GetFlags();
+        if ((f & Item::kHasCheckBox) != 0 && GetCheckBoxRect(index).Contains(x, y))
+          return (f & Item::kEnabled) != 0 ? MStdCursor::Link : MStdCursor::No;
+      }
+    }
+    return MControl::GetCursor(x, y, custom);
+  }
+
+  void CollectHelpItems(MXMLItem& node) override {
+    MControl::CollectHelpItems(node);
+    MSynchronizationGuard guard(Lock(), MERWLock::kShared);
+    if (!help.IsEmpty()) node.SetAttribute(MString("info"), TranslateText(help));
+    const bool multi = (options & kMultiSelect) != 0, movable = (options & kItemMovable) != 0;
+    node.SetAttribute(MString("controlname"), TranslateText(MString(multi ? "Multi-selection listbox" : "Listbox")));
+    const struct {
+      bool shown;
+      const char* text;
+    } lines[] = {
+        {true,
+         "<control>Left mouse button</control> selects an item. If you click on a check-box, the item will be "
+         "checked/unchecked."},
+        {movable, "<control>Left mouse button drag</control> changes the order of items by moving selected item(s)."},
+        {true, "<control>Mouse-wheel</control> scrolls the view."},
+        {true,
+         "<control>Arrow keys</control>, <control>page-up</control> and <control>page-down</control> move the "
+         "selection."},
+        // Enter, not Space: Space has no meaning in a list box.
+        {true, "<control>Enter</control> checks or unchecks selected item(s)."},
+        {true, "<control>Home</control> key selects the first item, <control>End</control> selects the last one."},
+        {multi, "<control>Click with Ctrl</control> switches items selection state."},
+        {multi, "<control>Click with Shift</control> selects all items from the clicked one to the selected one."},
+    };
+    for (const auto& line : lines) {
+      if (!line.shown) continue;
+      auto* entry = new MXMLItem(&node, MString("controlitem"));
+      entry->value = TranslateText(MString(line.text));
+    }
+  }
+
   // --- painting -------------------------------------------------------------------------------
   void DrawContent(MDrawer& drawer) override {
     MSynchronizationGuard guard(Lock(), MERWLock::kShared);
@@ -629,6 +741,222 @@ class MListBoxT<MList<Item, N>> : public MControl {
   int32_t ClientWidth() const noexcept { return clientRect.right - clientRect.left + 1; }
   int32_t CheckBoxSize(MStyle* style) const {
     return style ? style->GetMetric(MStdMetric::ListBoxItemCheckBoxSize) : 0;
+  }
+
+  static constexpr uint32_t kKeyEnter = 13;
+  static constexpr uint32_t kKeyPageUp = 33;
+  static constexpr uint32_t kKeyPageDown = 34;
+  static constexpr uint32_t kKeyEnd = 35;
+  static constexpr uint32_t kKeyHome = 36;
+  static constexpr uint32_t kKeyLeft = 37;
+  static constexpr uint32_t kKeyUp = 38;
+  static constexpr uint32_t kKeyRight = 39;
+  static constexpr uint32_t kKeyDown = 40;
+  static constexpr uint32_t kKeyA = 65;
+  static constexpr uint32_t kCtrlHeld = 16;
+  static constexpr uint32_t kShiftHeld = 64;
+
+  Point ControlPoint(const MInputEvent& event) const noexcept {
+    return {event.x - windowPosition.x, event.y - windowPosition.y};
+  }
+  bool InContent(const Point& p) const noexcept { return clientRect.Contains(p.x, p.y); }
+  void PostEvent(NotifyEvent& event) { event.Post(MOnNotifyParams{nullptr, this}); }
+
+  // A left press, or any move of a list that selects on moving (which never
+  // toggles a check box).
+  bool Press(const MInputEvent& event, bool move) {
+    MSynchronizationGuard guard(Lock(), MERWLock::kExclusive);
+    moved = 0;
+    const Point p = ControlPoint(event);
+    if (!InContent(p)) return true;
+    pressed = 1;
+    const int32_t index = GetItemAt(p.x, p.y);
+    if (!Valid(index)) return true;
+    const uint8_t f = (*items)[index]->GetFlags();
+    if (!move && (options & kItemChecks) != 0 && (f & Item::kHasCheckBox) != 0 &&
+        GetCheckBoxRect(index).Contains(p.x, p.y)) {
+      ToggleItemCheck(index, true);
+      return true;
+    }
+    if ((options & kSkipDisabledItems) != 0 && (f & Item::kEnabled) == 0) return true;
+    SelectFromInput(event, index);
+    return true;
+  }
+
+  bool Release(const MInputEvent& event) {
+    const Point p = ControlPoint(event);
+    {
+      MSynchronizationGuard guard(Lock(), MERWLock::kExclusive);
+      pressed = 0;
+      if (moved != 0) {
+        PostEvent(onItemsDrop);
+        moved = 0;
+      }
+      if (InContent(p)) {
+        const int32_t index = GetItemAt(p.x, p.y);
+        if (Valid(index) && index == selectedIndex) SelectFromInput(event, index);
+        return true;
+      }
+    }
+    return MControl::HandleEvent(event);
+  }
+
+  // No threshold: the first move over another item moves the items. Points
+  // above or below the content aim at the items beyond the view.
+  bool DragStep(const MInputEvent& event) {
+    MSynchronizationGuard guard(Lock(), MERWLock::kExclusive);
+    if (pressed == 0 || (options & kItemMovable) == 0) return true;
+    const Point p = ControlPoint(event);
+    const int32_t target = GetItemAt(p.x, p.y);
+    if (!Valid(target) || target == selectedIndex) return true;
+    const int32_t count = GetCount();
+    int32_t current = target;
+    if ((options & kMultiSelect) == 0) {
+      items->Move(selectedIndex, target);
+    } else {
+      // Every selected item moves by d, in order, packing against the end it
+      // moves toward; walking from that end leaves the items not yet visited
+      // where they are.
+      const Item* currentItem = (*items)[selectedIndex];
+      const bool carried = (currentItem->GetFlags() & Item::kSelected) != 0;
+      const int32_t d = target - selectedIndex;
+      bool changed = false;
+      if (d >= 0) {
+        int32_t limit = count - 1;
+        for (int32_t k = count - 1; k >= 0; --k) {
+          if (((*items)[k]->GetFlags() & Item::kSelected) == 0) continue;
+          const int32_t t = std::clamp(std::min(limit, k + d), 0, count - 1);
+          changed = changed || t != k;
+          items->Move(k, t);
+          limit = t - 1;
+        }
+      } else {
+        int32_t floor = 0;
+        for (int32_t k = 0; k < count; ++k) {
+          if (((*items)[k]->GetFlags() & Item::kSelected) == 0) continue;
+          const int32_t t = std::clamp(std::max(floor, k + d), 0, count - 1);
+          changed = changed || t != k;
+          items->Move(k, t);
+          floor = t + 1;
+        }
+      }
+      // Packed against the end, nothing moved: the current item stays the
+      // one being dragged and no move is reported.
+      if (!changed) return true;
+      // The dragged item stays current even where packing stopped it short
+      // of the target.
+      if (carried)
+        for (int32_t k = 0; k < count; ++k)
+          if ((*items)[k] == currentItem) current = k;
+    }
+    selectedIndex = anchorIndex = current;
+    EnsureItemVisible(current);
+    Invalidate();
+    PostEvent(onItemsMove);
+    moved = 1;
+    return true;
+  }
+
+  bool Wheel(const MInputEvent& event) {
+    MSynchronizationGuard guard(Lock(), MERWLock::kShared);
+    if ((options & kSelectOnMove) != 0) return true;
+    if (scrollBar->IsEffectivelyVisible()) {
+      // The list follows the bar through its change notification.
+      scrollBar->HandleEvent(event);
+      return true;
+    }
+    const int32_t steps = MSystemEvent::GetWheelSteps(event.wheelDelta);
+    SelectFromInput(event, selectedIndex - steps * (itemHeight > 0 ? columnCount : 1));
+    return true;
+  }
+
+  bool KeyDown(const MInputEvent& event) {
+    const int32_t step = itemHeight > 0 ? columnCount : 1;
+    switch (event.key) {
+      case kKeyEnter:
+        return EnterDown(event);
+      case kKeyPageUp:
+      case kKeyPageDown:
+      case kKeyEnd:
+      case kKeyHome: {
+        MSynchronizationGuard guard(Lock(), MERWLock::kExclusive);
+        const int32_t index = event.key == kKeyPageUp     ? selectedIndex - visibleCount
+                              : event.key == kKeyPageDown ? selectedIndex + visibleCount
+                              : event.key == kKeyEnd      ? GetCount() - 1
+                                                          : 0;
+        SelectFromInput(event, index);
+        return true;
+      }
+      case kKeyUp:
+      case kKeyDown: {
+        MSynchronizationGuard guard(Lock(), MERWLock::kShared);
+        SelectFromInput(event, event.key == kKeyUp ? selectedIndex - step : selectedIndex + step);
+        return true;
+      }
+      case kKeyLeft:
+      case kKeyRight: {
+        MSynchronizationGuard guard(Lock(), MERWLock::kShared);
+        if (columnCount > 1) SelectFromInput(event, ColumnNeighbour(event.key == kKeyLeft));
+        return ClosingKey(event);
+      }
+      case kKeyA:
+        if ((options & kMultiSelect) != 0 && (event.modifiers & kCtrlHeld) != 0) {
+          SelectAll(true, true);
+          return true;
+        }
+        return ClosingKey(event);
+      default:
+        return ClosingKey(event);
+    }
+  }
+
+  // The item beside the current one in the previous or the next column.
+  int32_t ColumnNeighbour(bool left) {
+    if (itemHeight > 0) return left ? selectedIndex - 1 : selectedIndex + 1;
+    // Items run column by column: the item at the same height one column
+    // over, else the first or the last visible item.
+    const MRect r = GetItemRect(selectedIndex);
+    const int32_t mid = (r.left + r.right) / 2;
+    if (left) return r.left >= clientRect.left + columnWidth ? GetItemAt(mid - columnWidth, r.top) : firstVisibleIndex;
+    return r.right <= clientRect.right - columnWidth ? GetItemAt(mid + columnWidth, r.top)
+                                                     : firstVisibleIndex + visibleCount - 1;
+  }
+
+  bool EnterDown(const MInputEvent& event) {
+    {
+      MSynchronizationGuard guard(Lock(), MERWLock::kShared);
+      if ((options & kMultiSelect) != 0) {
+        if (Valid(selectedIndex))
+          SetItemSelected(selectedIndex, ((*items)[selectedIndex]->GetFlags() & Item::kSelected) == 0, true);
+        return true;
+      }
+      if (CurrentShowsCheckBox()) {
+        ToggleItemCheck(selectedIndex, true);
+        return true;
+      }
+      if (onItemEnter.Post(MOnNotifyParams{nullptr, this})) return true;
+    }
+    return ClosingKey(event);
+  }
+
+  bool CurrentShowsCheckBox() {
+    return (options & kItemChecks) != 0 && Valid(selectedIndex) &&
+           ((*items)[selectedIndex]->GetFlags() & Item::kHasCheckBox) != 0;
+  }
+
+  // Key up, and the keys down that the list leaves alone: Enter where the
+  // list acts on it and the navigation keys stay here, so they never move
+  // the focus out of a list that has items.
+  bool ClosingKey(const MInputEvent& event) {
+    if (event.key == kKeyEnter) {
+      {
+        MSynchronizationGuard guard(Lock(), MERWLock::kShared);
+        if ((options & kMultiSelect) != 0 || onItemEnter.HasHandlers() || CurrentShowsCheckBox()) return true;
+      }
+      return MControl::HandleEvent(event);
+    }
+    if (event.key >= kKeyPageUp && event.key <= kKeyDown) return true;
+    return MControl::HandleEvent(event);
   }
 
   static bool Read(MXMLItem& item, const char* name, int32_t& value) {

@@ -71,6 +71,34 @@ TEST(MList, InsertAndRemoveKeepTheOrderOfTheOthers) {
   EXPECT_EQ(list.GetCount(), 3);
 }
 
+TEST(MList, MoveShiftsTheElementsBetweenAndClampsBothPositions) {
+  struct Case {
+    int32_t from, to;
+    std::vector<int> expected;
+  };
+  const Case cases[] = {
+      {1, 3, {0, 2, 3, 1, 4}},  {3, 1, {0, 3, 1, 2, 4}},  {2, 2, {0, 1, 2, 3, 4}},
+      {-4, 9, {1, 2, 3, 4, 0}}, {7, -1, {4, 0, 1, 2, 3}},
+  };
+  for (const Case& c : cases) {
+    MList<int> list;
+    for (int i = 0; i < 5; ++i) list.Add(i);
+    list.Move(c.from, c.to);
+    EXPECT_EQ(Contents(list), c.expected) << c.from << " to " << c.to;
+  }
+  MList<int> empty;
+  empty.Move(0, 3);
+  EXPECT_EQ(empty.GetCount(), 0);
+
+  // Elements with their own storage arrive intact.
+  MList<MString> strings;
+  for (const char* text : {"a", "b", "c"}) strings.Add(text);
+  strings.Move(0, 2);
+  EXPECT_EQ(strings[0], MString("b"));
+  EXPECT_EQ(strings[1], MString("c"));
+  EXPECT_EQ(strings[2], MString("a"));
+}
+
 TEST(MList, ValueListsReleaseTheirStrings) {
   MString shared(u"shared text");
   ASSERT_EQ(shared.GetRefCount(), 1);

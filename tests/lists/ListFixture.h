@@ -141,7 +141,7 @@ class ListTest : public ::testing::Test {
   MStringListBox* TenItems(int32_t clientWidth, int32_t clientHeight) {
     auto* list = new MStringListBox(&window, MString("list"));
     for (char c = 'a'; c <= 'j'; ++c) {
-      auto* item = new MStringListBoxItem(MString(std::string(1, c).c_str()));
+      auto* item = new MStringListBoxItem(MString::CreateCopy(std::string(1, c).c_str()));
       item->flags |= MListBoxItemBaseWithFeatures::kHasCheckBox;
       list->AddItem(item);
     }
