@@ -3,6 +3,7 @@
 #include "dsp/kernels/ProcessorFeatures.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 #include <immintrin.h>
 #include <utility>
@@ -456,6 +457,43 @@ __attribute__((target("avx2"))) void JetGainsAVX2(const float* table, double* g,
   JetGains(table, g + 2 * k, offset + k, n - k);
 }
 
+// JetGainsAVX2 where both lanes hold the same positions (channels at one
+// phase): lane 0 of four samples at a time, its gains into both lanes.
+__attribute__((target("avx2"))) void JetGainsSharedAVX2(const float* table, double* g, const double* offset,
+                                                        int32_t n) {
+  const __m256d one = _mm256_set1_pd(1.0), half = _mm256_set1_pd(0.5);
+  const __m256i failed = _mm256_set1_epi32(INT32_MIN);
+  const __m128i mask = _mm_set1_epi32(MShapeTableView::kTableLength - 1);
+  int32_t k = 0;
+  for (; k + 4 <= n; k += 4) {
+    // Lane 0 of samples k .. k + 3.
+    __m256d s =
+        _mm256_permute4x64_pd(_mm256_unpacklo_pd(_mm256_load_pd(g + 2 * k), _mm256_load_pd(g + 2 * k + 4)), 0xD8);
+    s = _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(s, _mm256_setzero_pd(), _CMP_GE_OQ),
+                                    _mm256_cmp_pd(s, _mm256_set1_pd(1e15), _CMP_LT_OQ)),
+                      s);
+    const __m128i whole = _mm256_cvttpd_epi32(s);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(whole, _mm256_castsi256_si128(failed))) != 0) {
+      JetGains(table, g + 2 * k, offset + k, 4);
+      continue;
+    }
+    const __m128 f = _mm256_cvtpd_ps(_mm256_sub_pd(s, _mm256_cvtepi32_pd(whole)));
+    const __m128i j = _mm_and_si128(whole, mask);
+    const auto pair = [table](int32_t at) {
+      return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + at)));
+    };
+    const __m128 low = _mm_unpacklo_ps(pair(_mm_cvtsi128_si32(j)), pair(_mm_extract_epi32(j, 1)));
+    const __m128 high = _mm_unpacklo_ps(pair(_mm_extract_epi32(j, 2)), pair(_mm_extract_epi32(j, 3)));
+    const __m256d value =
+        _mm256_cvtps_pd(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(_mm_set1_ps(1.0f), f), _mm_movelh_ps(low, high)),
+                                   _mm_mul_ps(f, _mm_movehl_ps(high, low))));
+    const __m256d gains = _mm256_sub_pd(_mm256_mul_pd(_mm256_add_pd(value, one), half), _mm256_loadu_pd(offset + k));
+    _mm256_store_pd(g + 2 * k, _mm256_permute4x64_pd(gains, 0x50));
+    _mm256_store_pd(g + 2 * k + 4, _mm256_permute4x64_pd(gains, 0xFA));
+  }
+  JetGains(table, g + 2 * k, offset + k, n - k);
+}
+
 // Samples per pass: the loop runs in chunks, each in three passes over the
 // chunk (read points, input chain, then the feedback loop), which keeps the
 // serial work of each short enough to overlap across samples.
@@ -478,6 +516,11 @@ struct ChunkValues {
   alignas(16) float fed[kChunk][2];        // the input chain's value fed into the line
   alignas(16) float preDelayed[2][kChunk];
   alignas(16) float dry[2][kChunk];
+  // The ramps at each sample, as the one-channel loop advances them.
+  alignas(32) double feedback[kChunk];
+  alignas(32) double dryGain[kChunk];  // while the depth ramps
+  alignas(32) double wetGain[kChunk];
+  alignas(32) double jet[kChunk];
 };
 
 // MDelayRing::Step over a block, out[k] the ring's output for in[k]; in and
@@ -524,6 +567,322 @@ inline __m128 GuardBlock(__m128 guard, const float* x, int32_t count) {
   return guard;
 }
 
+// The Catmull-Rom step of CatmullRomLanes in eight lanes: four samples of
+// both channels.
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) __m256 CatmullRom8(__m256 xm1, __m256 x0, __m256 x1,
+                                                                                 __m256 x2, __m256 t) {
+  const __m256 half = _mm256_set1_ps(0.5f);
+  const __m256 inner = _mm256_add_ps(
+      _mm256_sub_ps(_mm256_add_ps(_mm256_mul_ps(x1, _mm256_set1_ps(2.0f)), xm1),
+                    _mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(x0, _mm256_set1_ps(5.0f)), x2), half)),
+      _mm256_mul_ps(
+          _mm256_mul_ps(
+              _mm256_add_ps(_mm256_sub_ps(_mm256_mul_ps(_mm256_sub_ps(x0, x1), _mm256_set1_ps(3.0f)), xm1), x2), half),
+          t));
+  return _mm256_add_ps(
+      _mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(inner, t), _mm256_mul_ps(_mm256_sub_ps(x1, xm1), half)), t), x0);
+}
+
+// (x[0], x[0], x[1], x[1]): a per-sample value for two samples of both lanes.
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) __m256d Spread(const double* x) {
+  return _mm256_permute4x64_pd(_mm256_castpd128_pd256(_mm_loadu_pd(x)), 0x50);
+}
+
+// Four samples written into a ring (MDelayRing::Write four times).
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) void WriteFour(MDelayRing& ring, __m128 v) {
+  if (ring.position + 4 < ring.length) {
+    _mm_storeu_ps(ring.data + ring.position, v);
+    ring.position += 4;
+    return;
+  }
+  alignas(16) float x[4];
+  _mm_store_ps(x, v);
+  for (const float sample : x) ring.Write(sample);
+}
+
+#define MFLANGER_AVX2 [[gnu::always_inline]] inline __attribute__((target("avx2")))
+
+// The feedback pass of one chunk of the cubic reader for processors with
+// AVX2. Runs of samples whose reads lie clear of the run's writes read
+// first, four samples of both lanes at a time, then feed the line and mix
+// four at a time, with the operations of the one-sample steps.
+template <bool Jet, bool DepthRamping>
+struct CubicFeedbackAVX2 {
+  MVibratoRing& modulated0;
+  MVibratoRing& modulated1;
+  const ChunkValues& values;
+  const float* dry0;
+  const float* dry1;
+  float* output0;
+  float* output1;
+  double dryGain, wetGain;
+  __m256 guard;
+
+  // The write position j samples on, for the general path.
+  static int32_t Ahead(const MDelayRing& ring, int32_t j) {
+    const int32_t position = ring.position + j;
+    return position >= ring.length ? position - ring.length : position;
+  }
+
+  // One sample of both lanes, the steps of the one-sample loop.
+  MFLANGER_AVX2 void Finish1(int32_t k, __m128 w) {
+    const __m128d one = _mm_set1_pd(1.0);
+    const __m128 fedInput = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(values.fed[k])));
+    const __m128d wide = _mm_cvtps_pd(w);
+    const __m128 fed = _mm_add_ps(_mm_cvtpd_ps(_mm_mul_pd(wide, _mm_set1_pd(values.feedback[k]))), fedInput);
+    guard = _mm256_or_ps(guard, _mm256_castps128_ps256(_mm_sub_ps(fed, fed)));
+    modulated0.Write(Low(fed));
+    modulated1.Write(High(fed));
+    double dryGainNow = dryGain, wetGainNow = wetGain;
+    if constexpr (DepthRamping) {
+      dryGainNow = values.dryGain[k];
+      wetGainNow = values.wetGain[k];
+    }
+    const __m128 d = Floats(dry0[k], dry1[k]);
+    const __m128d dryPart = _mm_mul_pd(_mm_cvtps_pd(d), _mm_set1_pd(dryGainNow));
+    __m128d mixed;
+    if constexpr (Jet)
+      mixed = _mm_add_pd(
+          _mm_mul_pd(_mm_mul_pd(_mm_add_pd(_mm_mul_pd(_mm_load_pd(values.jetGain[k]), _mm_set1_pd(values.jet[k])), one),
+                                _mm_set1_pd(wetGainNow)),
+                     wide),
+          dryPart);
+    else
+      mixed = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(wetGainNow), wide), dryPart);
+    const __m128 out = _mm_cvtpd_ps(mixed);
+    guard = _mm256_or_ps(guard, _mm256_castps128_ps256(_mm_sub_ps(out, out)));
+    output0[k] = Low(out);
+    output1[k] = High(out);
+  }
+
+  // Finish1's mix for samples k and k + 1, lane l of sample k + i in 2 i + l.
+  MFLANGER_AVX2 __m256d Mix2(int32_t k, __m256d wide, __m128 d) const {
+    const __m256d dryGains = DepthRamping ? Spread(values.dryGain + k) : _mm256_set1_pd(dryGain);
+    const __m256d wetGains = DepthRamping ? Spread(values.wetGain + k) : _mm256_set1_pd(wetGain);
+    const __m256d dryPart = _mm256_mul_pd(_mm256_cvtps_pd(d), dryGains);
+    if constexpr (Jet)
+      return _mm256_add_pd(
+          _mm256_mul_pd(
+              _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(values.jetGain[k]), Spread(values.jet + k)),
+                                          _mm256_set1_pd(1.0)),
+                            wetGains),
+              wide),
+          dryPart);
+    else
+      return _mm256_add_pd(_mm256_mul_pd(wetGains, wide), dryPart);
+  }
+
+  // Finish1 for samples k .. k + 3.
+  MFLANGER_AVX2 void Finish4(int32_t k, __m256 w) {
+    const __m256i byLane = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+    const __m256d wide01 = _mm256_cvtps_pd(_mm256_castps256_ps128(w));
+    const __m256d wide23 = _mm256_cvtps_pd(_mm256_extractf128_ps(w, 1));
+    const __m256 fed =
+        _mm256_add_ps(_mm256_set_m128(_mm256_cvtpd_ps(_mm256_mul_pd(wide23, Spread(values.feedback + k + 2))),
+                                      _mm256_cvtpd_ps(_mm256_mul_pd(wide01, Spread(values.feedback + k)))),
+                      _mm256_loadu_ps(values.fed[k]));
+    guard = _mm256_or_ps(guard, _mm256_sub_ps(fed, fed));
+    const __m256 fedByLane = _mm256_permutevar8x32_ps(fed, byLane);
+    WriteFour(modulated0, _mm256_castps256_ps128(fedByLane));
+    WriteFour(modulated1, _mm256_extractf128_ps(fedByLane, 1));
+    // Read before the outputs are written: an output may be its input.
+    const __m128 d0 = _mm_loadu_ps(dry0 + k), d1 = _mm_loadu_ps(dry1 + k);
+    const __m256 out = _mm256_set_m128(_mm256_cvtpd_ps(Mix2(k + 2, wide23, _mm_unpackhi_ps(d0, d1))),
+                                       _mm256_cvtpd_ps(Mix2(k, wide01, _mm_unpacklo_ps(d0, d1))));
+    guard = _mm256_or_ps(guard, _mm256_sub_ps(out, out));
+    const __m256 outByLane = _mm256_permutevar8x32_ps(out, byLane);
+    _mm_storeu_ps(output0 + k, _mm256_castps256_ps128(outByLane));
+    _mm_storeu_ps(output1 + k, _mm256_extractf128_ps(outByLane, 1));
+  }
+
+  // The taps of sample k's read in lane `lane`, j samples into the run.
+  static const float* Taps(const MVibratoRing& ring, const ChunkValues& values, int32_t k, int32_t lane, int32_t j,
+                           float* spare) {
+    const int32_t first = values.start[k][lane];
+    if (first >= 0) return ring.data + first;
+    _mm_storeu_ps(spare, CubicTaps(ring, values.whole[k][lane] + Ahead(ring, j)));
+    return spare;
+  }
+
+  // clear[k]: the most writes before sample k that its taps in both lanes
+  // lie clear of (whole >= 1 and whole < L - 2 - j), 0 for none.
+  MFLANGER_AVX2 void ClearReads(int32_t* clear, int32_t count) const {
+    const int32_t last0 = modulated0.length - 2, last1 = modulated1.length - 2;
+    const __m256i last = _mm256_setr_epi32(last0, last1, last0, last1, last0, last1, last0, last1);
+    const __m256i pairs = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+    for (int32_t k = 0; k < count; k += 4) {
+      const __m256i whole = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(values.whole[k]));
+      __m256i room = _mm256_and_si256(_mm256_cmpgt_epi32(whole, _mm256_setzero_si256()), _mm256_sub_epi32(last, whole));
+      room = _mm256_permutevar8x32_epi32(room, pairs);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(clear + k),
+                       _mm_min_epi32(_mm256_castsi256_si128(room), _mm256_extracti128_si256(room, 1)));
+    }
+  }
+
+  // The chunk's count samples; the guard of what was written, lanes 0 and 1.
+  MFLANGER_AVX2 __m128 Run(int32_t count) {
+    guard = _mm256_setzero_ps();
+    // Eight more than a chunk, none clear, for the run search.
+    alignas(16) int32_t clear[kChunk + 8];
+    ClearReads(clear, count);
+    for (int32_t k = count; k < count + 8; ++k) clear[k] = 0;
+    alignas(32) float w[kChunk][2];
+    for (int32_t k = 0; k < count;) {
+      if (values.whole[k][0] == INT32_MIN || values.whole[k][1] == INT32_MIN) {
+        Finish1(k, Floats(vibrato_detail::ReadAt<false>(modulated0, values.m[k][0]),
+                          vibrato_detail::ReadAt<false>(modulated1, values.m[k][1])));
+        ++k;
+        continue;
+      }
+      // This sample and the following ones clear of the run's writes.
+      // clear[k + j] > j, eight samples at a time.
+      int32_t run = 1;
+      while (run < count - k) {
+        const __m256i room = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(clear + k + run));
+        const __m256i need = _mm256_add_epi32(_mm256_set1_epi32(run), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        const uint32_t fits =
+            static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(room, need))));
+        const int32_t more = std::countr_zero(~fits);
+        run += more;
+        if (more < 8) break;
+      }
+      if (run > count - k) run = count - k;
+      int32_t j = 0;
+      for (; j + 4 <= run; j += 4) {
+        const int32_t s = k + j;
+        alignas(16) float spare[8][4];
+        const float* at[8];
+        const __m256i starts = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(values.start[s]));
+        if (_mm256_movemask_ps(_mm256_castsi256_ps(starts)) == 0) {
+          // Every read within its ring.
+          for (int32_t i = 0; i < 4; ++i) {
+            at[2 * i] = modulated0.data + values.start[s + i][0];
+            at[2 * i + 1] = modulated1.data + values.start[s + i][1];
+          }
+        } else {
+          for (int32_t i = 0; i < 4; ++i) {
+            at[2 * i] = Taps(modulated0, values, s + i, 0, j + i, spare[2 * i]);
+            at[2 * i + 1] = Taps(modulated1, values, s + i, 1, j + i, spare[2 * i + 1]);
+          }
+        }
+        const __m256 t = _mm256_set_m128(_mm256_cvtpd_ps(_mm256_loadu_pd(values.t[s + 2])),
+                                         _mm256_cvtpd_ps(_mm256_loadu_pd(values.t[s])));
+        // Sample i of lane l in register lane 2 i + l (samples 2 and 3 in the upper half).
+        const __m256 lo0 = _mm256_loadu2_m128(at[4], at[0]), lo1 = _mm256_loadu2_m128(at[5], at[1]);
+        const __m256 hi0 = _mm256_loadu2_m128(at[6], at[2]), hi1 = _mm256_loadu2_m128(at[7], at[3]);
+        const __m256d u0 = _mm256_castps_pd(_mm256_unpacklo_ps(lo0, lo1));
+        const __m256d u1 = _mm256_castps_pd(_mm256_unpacklo_ps(hi0, hi1));
+        const __m256d v0 = _mm256_castps_pd(_mm256_unpackhi_ps(lo0, lo1));
+        const __m256d v1 = _mm256_castps_pd(_mm256_unpackhi_ps(hi0, hi1));
+        _mm256_store_ps(
+            w[j],
+            CatmullRom8(_mm256_castpd_ps(_mm256_unpacklo_pd(u0, u1)), _mm256_castpd_ps(_mm256_unpackhi_pd(u0, u1)),
+                        _mm256_castpd_ps(_mm256_unpacklo_pd(v0, v1)), _mm256_castpd_ps(_mm256_unpackhi_pd(v0, v1)), t));
+      }
+      for (; j < run; ++j) {
+        alignas(16) float spare[2][4];
+        const __m128 a = _mm_loadu_ps(Taps(modulated0, values, k + j, 0, j, spare[0]));
+        const __m128 b = _mm_loadu_ps(Taps(modulated1, values, k + j, 1, j, spare[1]));
+        const __m128 t = _mm_cvtpd_ps(_mm_load_pd(values.t[k + j]));
+        const __m128 low = _mm_unpacklo_ps(a, b);   // x[i - 1], x[i] of both lanes
+        const __m128 high = _mm_unpackhi_ps(a, b);  // x[i + 1], x[i + 2]
+        _mm_storel_pi(reinterpret_cast<__m64*>(w[j]),
+                      CatmullRomLanes(low, _mm_movehl_ps(low, low), high, _mm_movehl_ps(high, high), t));
+      }
+      j = 0;
+      for (; j + 4 <= run; j += 4) Finish4(k + j, _mm256_load_ps(w[j]));
+      for (; j < run; ++j) Finish1(k + j, _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(w[j]))));
+      k += run;
+    }
+    const __m128 folded = _mm_or_ps(_mm256_castps256_ps128(guard), _mm256_extractf128_ps(guard, 1));
+    return _mm_or_ps(folded, _mm_movehl_ps(folded, folded));
+  }
+};
+
+// One chunk's feedback pass through CubicFeedbackAVX2.
+template <bool Jet, bool DepthRamping>
+__attribute__((target("avx2"))) __m128 CubicFeedbackChunkAVX2(MVibratoRing& modulated0, MVibratoRing& modulated1,
+                                                              const ChunkValues& values, const float* dry0,
+                                                              const float* dry1, float* output0, float* output1,
+                                                              int32_t count, double dryGain, double wetGain) {
+  CubicFeedbackAVX2<Jet, DepthRamping> pass{modulated0, modulated1, values,  dry0,    dry1,
+                                            output0,    output1,    dryGain, wetGain, _mm256_setzero_ps()};
+  return pass.Run(count);
+}
+
+// The read points of a chunk (values.m, t, whole and, for the cubic reader,
+// start) at a fixed sweep width r, as the one-sample pass computes them,
+// four samples of both lanes at a time for processors with AVX2.
+template <bool Sinc>
+__attribute__((target("avx2"))) void ReadPointsAVX2(ChunkValues& values, const double* lfo0, const double* lfo1,
+                                                    int32_t count, double r, const MVibratoRing& modulated0,
+                                                    const MVibratoRing& modulated1, int32_t position0,
+                                                    int32_t position1) {
+  const __m256d one = _mm256_set1_pd(1.0), minusOne = _mm256_set1_pd(-1.0), width = _mm256_set1_pd(r);
+  const __m256d halfWindow =
+      _mm256_setr_pd(modulated0.halfWindow, modulated1.halfWindow, modulated0.halfWindow, modulated1.halfWindow);
+  const __m256d twiceMargin =
+      _mm256_setr_pd(modulated0.twiceMargin, modulated1.twiceMargin, modulated0.twiceMargin, modulated1.twiceMargin);
+  const int32_t length0 = modulated0.length, length1 = modulated1.length;
+  const __m128i lengths = _mm_setr_epi32(length0, length1, length0, length1);
+  const __m128i ones = _mm_set1_epi32(1);
+  const __m128i lastIndex = _mm_sub_epi32(lengths, ones);
+  const __m128i lastStart = _mm_sub_epi32(lengths, _mm_set1_epi32(2));
+  const __m128i longEnough = _mm_cmpgt_epi32(lengths, _mm_set1_epi32(3));
+  const auto next = [](int32_t position, int32_t length) {
+    return position + 1 > length - 1 ? position + 1 - length : position + 1;
+  };
+  // The write positions at samples k and k + 1 of both lanes.
+  __m128i positions = _mm_setr_epi32(position0, position1, next(position0, length0), next(position1, length1));
+  const __m128i two = _mm_set1_epi32(2);
+  // Two samples of both lanes at a time: lane l of sample k + i in 2 i + l.
+  int32_t k = 0;
+  for (; k + 2 <= count; k += 2) {
+    const __m128d a = _mm_loadu_pd(lfo0 + k), b = _mm_loadu_pd(lfo1 + k);
+    const __m256d lfo = _mm256_set_m128d(_mm_unpackhi_pd(a, b), _mm_unpacklo_pd(a, b));
+    const __m256d clamped = _mm256_min_pd(one, _mm256_max_pd(minusOne, lfo));
+    const __m256d m = _mm256_mul_pd(_mm256_sub_pd(clamped, one), width);
+    const __m256d q = _mm256_add_pd(_mm256_add_pd(m, halfWindow), twiceMargin);
+    const __m128i whole = _mm256_cvttpd_epi32(q);
+    _mm256_storeu_pd(values.m[k], m);
+    _mm256_storeu_pd(values.t[k], _mm256_sub_pd(q, _mm256_cvtepi32_pd(whole)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(values.whole[k]), whole);
+    if constexpr (!Sinc) {
+      __m128i index = _mm_add_epi32(whole, positions);
+      index = _mm_sub_epi32(index, _mm_and_si128(lengths, _mm_cmpgt_epi32(index, lastIndex)));
+      const __m128i inside = _mm_and_si128(
+          longEnough, _mm_and_si128(_mm_cmpgt_epi32(index, _mm_setzero_si128()), _mm_cmpgt_epi32(lastStart, index)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(values.start[k]),
+                       _mm_or_si128(_mm_and_si128(inside, _mm_sub_epi32(index, ones)),
+                                    _mm_andnot_si128(inside, _mm_set1_epi32(-1))));
+      positions = _mm_add_epi32(positions, two);
+      positions = _mm_sub_epi32(positions, _mm_and_si128(lengths, _mm_cmpgt_epi32(positions, lastIndex)));
+    }
+  }
+  if (k < count) {
+    // The last odd sample: lanes 0 and 1 of the same steps.
+    const __m128d clamped = _mm_min_pd(_mm_set1_pd(1.0), _mm_max_pd(_mm_set1_pd(-1.0), _mm_set_pd(lfo1[k], lfo0[k])));
+    const __m128d m = _mm_mul_pd(_mm_sub_pd(clamped, _mm_set1_pd(1.0)), _mm_set1_pd(r));
+    const __m128d q =
+        _mm_add_pd(_mm_add_pd(m, _mm256_castpd256_pd128(halfWindow)), _mm256_castpd256_pd128(twiceMargin));
+    const __m128i whole = _mm_cvttpd_epi32(q);
+    _mm_store_pd(values.m[k], m);
+    _mm_store_pd(values.t[k], _mm_sub_pd(q, _mm_cvtepi32_pd(whole)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(values.whole[k]), whole);
+    if constexpr (!Sinc) {
+      __m128i index = _mm_add_epi32(whole, positions);
+      index = _mm_sub_epi32(index, _mm_and_si128(lengths, _mm_cmpgt_epi32(index, lastIndex)));
+      const __m128i inside = _mm_and_si128(
+          longEnough, _mm_and_si128(_mm_cmpgt_epi32(index, _mm_setzero_si128()), _mm_cmpgt_epi32(lastStart, index)));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(values.start[k]),
+                       _mm_or_si128(_mm_and_si128(inside, _mm_sub_epi32(index, ones)),
+                                    _mm_andnot_si128(inside, _mm_set1_epi32(-1))));
+    }
+  }
+}
+
+#undef MFLANGER_AVX2
+
 template <bool Sinc, bool Dry, bool Saturating, bool Gliding, bool DepthRamping, bool Jet, bool Avx2>
 [[gnu::always_inline]] inline uint32_t LaneLoopBody(const MFlangerBlock& block, MFlangerChannel* const* channels,
                                                     const double* const* lfo, const double* jetPhaseStart,
@@ -569,14 +928,16 @@ template <bool Sinc, bool Dry, bool Saturating, bool Gliding, bool DepthRamping,
   double r = rangeRef;
   double dr = rangeStepRef;
   __m128d psi = _mm_set_pd(jetPhaseStart[1], jetPhaseStart[0]);
+  // Both lanes' jet phases run the same course from the same start.
+  const bool jetShared = std::memcmp(&jetPhaseStart[0], &jetPhaseStart[1], sizeof(double)) == 0;
+  (void)jetShared;
   double readJet = block.jet.start;
   double jetPhase = block.jetPhase.start;
-  // Feedback loop.
-  double depth = block.depth.start;
-  double feedback = block.feedback.start;
-  double jet = block.jet.start;
-  double dryGain = FlangerDryGain(depth);
-  double wetGain = FlangerWetGain(depth);
+  double readFeedback = block.feedback.start;
+  double readDepth = block.depth.start;
+  // Fixed while the depth does not ramp.
+  const double dryGain = FlangerDryGain(block.depth.start);
+  const double wetGain = FlangerWetGain(block.depth.start);
   // Lanes stay all-zero bits while every written value is finite.
   __m128 guard = _mm_setzero_ps();
   // The inputs' guards, one lane's samples in all four of a register.
@@ -613,40 +974,55 @@ template <bool Sinc, bool Dry, bool Saturating, bool Gliding, bool DepthRamping,
     // The write positions of the lanes at the chunk's samples.
     __m128i positions = _mm_setr_epi32(modulated0.position, modulated1.position, 0, 0);
     (void)positions;
+    // At a fixed sweep width the read points go first, several samples at once.
+    constexpr bool pointsFirst = Avx2 && !Gliding;
+    if constexpr (pointsFirst)
+      ReadPointsAVX2<Sinc>(values, lfo0, lfo1, count, r, modulated0, modulated1, modulated0.position,
+                           modulated1.position);
     for (int32_t k = 0; k < count; ++k) {
-      // ClampBlock's clamp: below -1 becomes -1, then above 1 becomes 1 (NaN stays).
-      const __m128d clamped = _mm_min_pd(one, _mm_max_pd(minusOne, _mm_set_pd(lfo1[k], lfo0[k])));
-      const __m128d m = _mm_mul_pd(_mm_sub_pd(clamped, one), _mm_set1_pd(r));
-      if constexpr (Gliding) {
-        r = r + dr;
-        if ((dr > 0.0 && r >= target) || (dr <= 0.0 && r < target)) {
-          r = target;
-          dr = 0.0;
+      if constexpr (!pointsFirst) {
+        // ClampBlock's clamp: below -1 becomes -1, then above 1 becomes 1 (NaN stays).
+        const __m128d clamped = _mm_min_pd(one, _mm_max_pd(minusOne, _mm_set_pd(lfo1[k], lfo0[k])));
+        const __m128d m = _mm_mul_pd(_mm_sub_pd(clamped, one), _mm_set1_pd(r));
+        if constexpr (Gliding) {
+          r = r + dr;
+          if ((dr > 0.0 && r >= target) || (dr <= 0.0 && r < target)) {
+            r = target;
+            dr = 0.0;
+          }
+        }
+        // vibrato_detail::ReadAt's position and fraction; a truncation that
+        // does not fit 32 bits gives INT32_MIN, which sends the read to the
+        // general path.
+        const __m128d q = _mm_add_pd(_mm_add_pd(m, halfWindow), twiceMargin);
+        const __m128i whole = _mm_cvttpd_epi32(q);
+        _mm_store_pd(values.m[k], m);
+        _mm_store_pd(values.t[k], _mm_sub_pd(q, _mm_cvtepi32_pd(whole)));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(values.whole[k]), whole);
+        if constexpr (!Sinc) {
+          // vibrato_detail::CubicRing's reduction and its test for four taps
+          // within the ring (1 <= i <= L - 3); anything else takes the general
+          // path with the index unreduced.
+          __m128i index = _mm_add_epi32(whole, positions);
+          index = _mm_sub_epi32(index, _mm_and_si128(lengths, _mm_cmpgt_epi32(index, lastIndex)));
+          const __m128i inside = _mm_and_si128(longEnough, _mm_and_si128(_mm_cmpgt_epi32(index, _mm_setzero_si128()),
+                                                                         _mm_cmpgt_epi32(lastStart, index)));
+          const __m128i first = _mm_or_si128(_mm_and_si128(inside, _mm_sub_epi32(index, ones)),
+                                             _mm_andnot_si128(inside, _mm_set1_epi32(-1)));
+          _mm_storel_epi64(reinterpret_cast<__m128i*>(values.start[k]), first);
+          positions = _mm_add_epi32(positions, ones);
+          positions = _mm_sub_epi32(positions, _mm_and_si128(lengths, _mm_cmpgt_epi32(positions, lastIndex)));
         }
       }
-      // vibrato_detail::ReadAt's position and fraction; a truncation that
-      // does not fit 32 bits gives INT32_MIN, which sends the read to the
-      // general path.
-      const __m128d q = _mm_add_pd(_mm_add_pd(m, halfWindow), twiceMargin);
-      const __m128i whole = _mm_cvttpd_epi32(q);
-      _mm_store_pd(values.m[k], m);
-      _mm_store_pd(values.t[k], _mm_sub_pd(q, _mm_cvtepi32_pd(whole)));
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(values.whole[k]), whole);
-      if constexpr (!Sinc) {
-        // vibrato_detail::CubicRing's reduction and its test for four taps
-        // within the ring (1 <= i <= L - 3); anything else takes the general
-        // path with the index unreduced.
-        __m128i index = _mm_add_epi32(whole, positions);
-        index = _mm_sub_epi32(index, _mm_and_si128(lengths, _mm_cmpgt_epi32(index, lastIndex)));
-        const __m128i inside = _mm_and_si128(
-            longEnough, _mm_and_si128(_mm_cmpgt_epi32(index, _mm_setzero_si128()), _mm_cmpgt_epi32(lastStart, index)));
-        const __m128i first = _mm_or_si128(_mm_and_si128(inside, _mm_sub_epi32(index, ones)),
-                                           _mm_andnot_si128(inside, _mm_set1_epi32(-1)));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(values.start[k]), first);
-        positions = _mm_add_epi32(positions, ones);
-        positions = _mm_sub_epi32(positions, _mm_and_si128(lengths, _mm_cmpgt_epi32(positions, lastIndex)));
+      values.feedback[k] = readFeedback;
+      readFeedback += block.feedback.step;
+      if constexpr (DepthRamping) {
+        values.dryGain[k] = FlangerDryGain(readDepth);
+        values.wetGain[k] = FlangerWetGain(readDepth);
+        readDepth += block.depth.step;
       }
       if constexpr (Jet) {
+        values.jet[k] = readJet;
         psi = _mm_add_pd(psi, _mm_set1_pd(increment));
         // The table position now, the jet gain in a pass of its own below.
         _mm_store_pd(values.jetGain[k],
@@ -668,9 +1044,12 @@ template <bool Sinc, bool Dry, bool Saturating, bool Gliding, bool DepthRamping,
     }
 
     if constexpr (Jet) {
-      if constexpr (Avx2)
-        JetGainsAVX2(shape.table, values.jetGain[0], values.jetOffset, count);
-      else
+      if constexpr (Avx2) {
+        if (jetShared)
+          JetGainsSharedAVX2(shape.table, values.jetGain[0], values.jetOffset, count);
+        else
+          JetGainsAVX2(shape.table, values.jetGain[0], values.jetOffset, count);
+      } else
         JetGains(shape.table, values.jetGain[0], values.jetOffset, count);
     }
     // The saturation apart from the filters' serial sums, several samples at once.
@@ -684,35 +1063,40 @@ template <bool Sinc, bool Dry, bool Saturating, bool Gliding, bool DepthRamping,
     const auto finish = [&](int32_t k, __m128 w) __attribute__((always_inline)) {
       const __m128 fedInput = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(values.fed[k])));
       const __m128d wide = _mm_cvtps_pd(w);
-      const __m128 fed = _mm_add_ps(_mm_cvtpd_ps(_mm_mul_pd(wide, _mm_set1_pd(feedback))), fedInput);
+      const __m128 fed = _mm_add_ps(_mm_cvtpd_ps(_mm_mul_pd(wide, _mm_set1_pd(values.feedback[k]))), fedInput);
       guard = _mm_or_ps(guard, _mm_sub_ps(fed, fed));
       modulated0.Write(Low(fed));
       modulated1.Write(High(fed));
+      double dryGainNow = dryGain, wetGainNow = wetGain;
       if constexpr (DepthRamping) {
-        dryGain = FlangerDryGain(depth);
-        wetGain = FlangerWetGain(depth);
+        dryGainNow = values.dryGain[k];
+        wetGainNow = values.wetGain[k];
       }
       // Read before output[k] is written: the output may be the input.
       const __m128 d = Floats(dryInput0[k], dryInput1[k]);
-      const __m128d dryPart = _mm_mul_pd(_mm_cvtps_pd(d), _mm_set1_pd(dryGain));
+      const __m128d dryPart = _mm_mul_pd(_mm_cvtps_pd(d), _mm_set1_pd(dryGainNow));
       __m128d mixed;
       if constexpr (Jet)
         mixed = _mm_add_pd(
-            _mm_mul_pd(_mm_mul_pd(_mm_add_pd(_mm_mul_pd(_mm_load_pd(values.jetGain[k]), _mm_set1_pd(jet)), one),
-                                  _mm_set1_pd(wetGain)),
-                       wide),
+            _mm_mul_pd(
+                _mm_mul_pd(_mm_add_pd(_mm_mul_pd(_mm_load_pd(values.jetGain[k]), _mm_set1_pd(values.jet[k])), one),
+                           _mm_set1_pd(wetGainNow)),
+                wide),
             dryPart);
       else
-        mixed = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(wetGain), wide), dryPart);
+        mixed = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(wetGainNow), wide), dryPart);
       const __m128 out = _mm_cvtpd_ps(mixed);
       guard = _mm_or_ps(guard, _mm_sub_ps(out, out));
       output0[k] = Low(out);
       output1[k] = High(out);
-      depth += block.depth.step;
-      feedback += block.feedback.step;
-      if constexpr (Jet) jet += block.jet.step;
     };
 
+    if constexpr (!Sinc && Avx2) {
+      guard = _mm_or_ps(guard,
+                        CubicFeedbackChunkAVX2<Jet, DepthRamping>(modulated0, modulated1, values, dryInput0, dryInput1,
+                                                                  output0, output1, count, dryGain, wetGain));
+      continue;
+    }
     for (int32_t k = 0; k < count;) {
       const int32_t whole0 = values.whole[k][0], whole1 = values.whole[k][1];
       if (whole0 == INT32_MIN || whole1 == INT32_MIN) {
@@ -816,7 +1200,7 @@ template <bool Sinc, bool Dry, bool Saturating, bool Gliding, bool DepthRamping,
   (void)target;
   (void)readJet;
   (void)jetPhase;
-  (void)jet;
+  (void)readDepth;
   // Both lanes' input guards folded into lanes 0 and 1.
   guard0 = _mm_or_ps(guard0, _mm_movehl_ps(guard0, guard0));
   guard0 = _mm_or_ps(guard0, _mm_shuffle_ps(guard0, guard0, 1));

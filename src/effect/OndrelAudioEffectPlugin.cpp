@@ -479,13 +479,12 @@ void OndrelAudioEffectPlugin::ProcessPiece(const MPluginProcessingInfo* hostTime
         sized = false;
         break;
       }
-      // The lanes need a block of modulator values each.
-      MSampleBlock* values = lanes > 1 ? &laneModulators[l] : nullptr;
-      double* filled =
-          const_cast<double*>(FillModulatorBlock(channel, channelPhases[l], &increment, n, nullptr, values));
-      // The lane loops clamp as they read.
-      if (lanes == 1) ClampBlock(filled, n, -1.0, 1.0);
-      lfo[l] = filled;
+      if (lanes == 1) {
+        double* filled =
+            const_cast<double*>(FillModulatorBlock(channel, channelPhases[l], &increment, n, nullptr, nullptr));
+        ClampBlock(filled, n, -1.0, 1.0);
+        lfo[l] = filled;
+      }
       MFlangerChannel& state = channels[l];
       state.modulated = MVibratoRing::Of(modulatedLines[channel]);
       state.preDelay = MDelayRing::Of(preDelayLines[channel]);
@@ -501,6 +500,10 @@ void OndrelAudioEffectPlugin::ProcessPiece(const MPluginProcessingInfo* hostTime
       if (outputs[c] != inputs[c]) std::copy_n(inputs[c], n, outputs[c]);
       ++c;
       continue;
+    }
+    if (lanes > 1) {
+      // A block of modulator values per lane; the lane loops clamp as they read.
+      FillModulatorBlocks(c, channelPhases[0], channelPhases[1], increment, n, laneModulators, lfo);
     }
     double range = rangeSamples;
     double step = rangeStep;

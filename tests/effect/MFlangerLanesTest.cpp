@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <numbers>
 #include <vector>
 
 namespace {
@@ -153,6 +154,43 @@ TEST_F(FlangerLanesTest, NonFiniteInputClearsOnlyItsLane) {
         for (float v : b[ch]) ASSERT_TRUE(std::isfinite(v));
       }
     }
+}
+
+// Channels at one phase share their modulator block, also while a shape
+// change fades in; a phase difference switched on mid-way parts them again.
+TEST_F(FlangerLanesTest, ChannelsAtOnePhaseGiveTheSameBitsThroughShapeChanges) {
+  const auto other = [](double x) { return 0.9 * std::cos(2 * std::numbers::pi * x); };
+  for (const bool avx2 : Avx2Variants())
+    for (bool sinc : {false, true})
+      for (int block : {7, 64}) {
+        FlangerHarness scalar, vector;
+        const Combination c{sinc, false, true, false};
+        Configure(scalar, c, 6, P::ModeTape);
+        Configure(vector, c, 6, P::ModeTape);
+        const int blocks = 6000 / block;
+        std::vector<std::vector<float>> a = Input(6, blocks * block);
+        std::vector<std::vector<float>> b = a;
+        for (int k = 0; k < blocks; ++k) {
+          for (FlangerHarness* f : {&scalar, &vector}) {
+            f->Set(P::PhaseDifference, k < blocks / 2 ? 0.0 : 0.25);
+            if (k % 23 == 3) {
+              f->shape->Fill(k % 2 ? other : vellisant::test::FixtureWave);
+              f->shape->pending = true;
+            }
+          }
+          {
+            ScopedVectorPaths off(false);
+            scalar.Process(a, k * block, block);
+          }
+          {
+            ScopedVectorPaths on(true, avx2);
+            vector.Process(b, k * block, block);
+          }
+        }
+        for (int ch = 0; ch < 6; ++ch)
+          ASSERT_EQ(std::memcmp(a[ch].data(), b[ch].data(), a[ch].size() * sizeof(float)), 0)
+              << "avx2 " << avx2 << " sinc " << sinc << " block " << block << " channel " << ch;
+      }
 }
 
 TEST_F(FlangerLanesTest, SincPairMatchesTheOneLaneSum) {

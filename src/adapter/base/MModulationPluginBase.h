@@ -113,6 +113,14 @@ class MSampleBlock {
   int32_t count = 0;
 };
 
+// True when two declickers would change a block alike (every field equal, bit for bit).
+inline bool SameDeclickState(const MDeclickRamp& a, const MDeclickRamp& b) {
+  const auto same = [](const auto& x, const auto& y) { return std::memcmp(&x, &y, sizeof(x)) == 0; };
+  return same(a.previous2, b.previous2) && same(a.previous1, b.previous1) && same(a.offset, b.offset) &&
+         same(a.step, b.step) && a.pending == b.pending && a.remaining == b.remaining &&
+         same(a.inverseLength, b.inverseLength) && a.length == b.length;
+}
+
 // Smooths a block in place after a jump: the difference between the
 // straight continuation of the last two values of the previous block and
 // the new first value fades out linearly over the ramp's length.
@@ -452,6 +460,40 @@ class MModulationPluginBaseT : public MModulationPluginBase_NoSignalGeneratorT<S
     if (shapeChanged != 0) ramps[c].pending = 1;
     ApplyDeclickRamp(ramps[c], values, n);
     return values;
+  }
+
+  // The same for channels c and c + 1 from start0 and start1 into buffers
+  // 0 and 1 (the base's declickers), both phase sums side by side; values
+  // receives the two blocks. Channels at the same phase with declickers in
+  // the same state share one block.
+  void FillModulatorBlocks(int32_t c, double start0, double start1, double phaseIncrement, int32_t n,
+                           MSampleBlock* buffers, const double** values) {
+    double* values0 = buffers[0].Ensure(n);
+    double* values1 = buffers[1].Ensure(n);
+    const MShapeTableView table = shape->GetTable();
+    const MBlockRampState* rampState = this->info.rampStateRef;
+    const bool declick = rampState == nullptr || rampState->declick.Load() != 0;
+    MDeclickRamp& ramp0 = declickers[c];
+    MDeclickRamp& ramp1 = declickers[c + 1];
+    if (shapeChanged != 0 && declick) ramp0.pending = ramp1.pending = 1;
+    const bool samePhase = std::memcmp(&start0, &start1, sizeof(double)) == 0;
+    if (samePhase && (!declick || SameDeclickState(ramp0, ramp1))) {
+      vellisant::platform::table_ramp_f32(values0, table.table, MShapeTableView::kTableLength, start0, phaseIncrement,
+                                          n);
+      if (declick) {
+        ApplyDeclickRamp(ramp0, values0, n);
+        ramp1 = ramp0;
+      }
+      values[0] = values[1] = values0;
+      return;
+    }
+    vellisant::platform::table_ramp_f32_pair(values0, values1, table.table, MShapeTableView::kTableLength, start0,
+                                             start1, phaseIncrement, n);
+    values[0] = values0;
+    values[1] = values1;
+    if (!declick) return;
+    ApplyDeclickRamp(ramp0, values0, n);
+    ApplyDeclickRamp(ramp1, values1, n);
   }
 
   std::unique_ptr<MModulationShape> shapeOwner;

@@ -49,7 +49,6 @@ __attribute__((target("avx2"))) void table_ramp_f32_avx2(double* dst, const floa
                                                          double step, int32_t n) {
   const double scale = length;
   const __m256d scales = _mm256_set1_pd(scale);
-  const __m256d limit = _mm256_set1_pd(1e15);
   const __m128i mask = _mm_set1_epi32(length - 1);
   const __m128i failed = _mm_set1_epi32(INT32_MIN);
   const __m128 ones = _mm_set1_ps(1.0f);
@@ -61,11 +60,11 @@ __attribute__((target("avx2"))) void table_ramp_f32_avx2(double* dst, const floa
     const double p2 = p1 + step;
     const double p3 = p2 + step;
     p = p3 + step;
-    __m256d s = _mm256_mul_pd(scales, _mm256_setr_pd(p0, p1, p2, p3));
-    s = _mm256_and_pd(
-        _mm256_and_pd(_mm256_cmp_pd(s, _mm256_setzero_pd(), _CMP_GE_OQ), _mm256_cmp_pd(s, limit, _CMP_LT_OQ)), s);
+    const __m256d s = _mm256_mul_pd(scales, _mm256_setr_pd(p0, p1, p2, p3));
     const __m128i whole = _mm256_cvttpd_epi32(s);
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(whole, failed)) != 0) {
+    // A negative position (or -0), one past 32 bits or not a number: the
+    // one-point reads, which know what to do with it.
+    if (_mm256_movemask_pd(s) != 0 || _mm_movemask_epi8(_mm_cmpeq_epi32(whole, failed)) != 0) {
       dst[k] = table_point_f32(table, length, scale * p0);
       dst[k + 1] = table_point_f32(table, length, scale * p1);
       dst[k + 2] = table_point_f32(table, length, scale * p2);
@@ -88,6 +87,93 @@ __attribute__((target("avx2"))) void table_ramp_f32_avx2(double* dst, const floa
   table_ramp_f32_sse2(dst + k, table, length, p, step, n - k);
 }
 
+void table_ramp_f32_pair_sse2(double* dst0, double* dst1, const float* table, int32_t length, double start0,
+                              double start1, double step, int32_t n) {
+  const double scale = length;
+  const __m128d scales = _mm_set1_pd(scale);
+  const __m128d steps = _mm_set1_pd(step);
+  const __m128d limit = _mm_set1_pd(1e15);
+  const __m128i mask = _mm_set1_epi32(length - 1);
+  const __m128i failed = _mm_set1_epi32(INT32_MIN);
+  const __m128 ones = _mm_set1_ps(1.0f);
+  // Lane 0 the phase of dst0, lane 1 that of dst1.
+  __m128d p = _mm_set_pd(start1, start0);
+  for (int32_t k = 0; k < n; ++k) {
+    __m128d s = _mm_mul_pd(scales, p);
+    s = _mm_and_pd(_mm_and_pd(_mm_cmpge_pd(s, _mm_setzero_pd()), _mm_cmplt_pd(s, limit)), s);
+    const __m128i whole = _mm_cvttpd_epi32(s);
+    if ((_mm_movemask_epi8(_mm_cmpeq_epi32(whole, failed)) & 0xFF) != 0) {
+      dst0[k] = table_point_f32(table, length, scale * _mm_cvtsd_f64(p));
+      dst1[k] = table_point_f32(table, length, scale * _mm_cvtsd_f64(_mm_unpackhi_pd(p, p)));
+    } else {
+      const __m128 f = _mm_cvtpd_ps(_mm_sub_pd(s, _mm_cvtepi32_pd(whole)));
+      const __m128i j = _mm_and_si128(whole, mask);
+      const float* at0 = table + _mm_cvtsi128_si32(j);
+      const float* at1 = table + _mm_cvtsi128_si32(_mm_shuffle_epi32(j, 1));
+      const __m128 points = _mm_unpacklo_ps(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at0))),
+                                            _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at1))));
+      const __m128d value = _mm_cvtps_pd(
+          _mm_add_ps(_mm_mul_ps(_mm_sub_ps(ones, f), points), _mm_mul_ps(f, _mm_movehl_ps(points, points))));
+      _mm_storel_pd(dst0 + k, value);
+      _mm_storeh_pd(dst1 + k, value);
+    }
+    p = _mm_add_pd(p, steps);
+  }
+}
+
+__attribute__((target("avx2"))) void table_ramp_f32_pair_avx2(double* dst0, double* dst1, const float* table,
+                                                              int32_t length, double start0, double start1, double step,
+                                                              int32_t n) {
+  const double scale = length;
+  const __m256d scales = _mm256_set1_pd(scale);
+  const __m128d steps = _mm_set1_pd(step);
+  const __m256i mask = _mm256_set1_epi32(length - 1);
+  const __m256i failed = _mm256_set1_epi32(INT32_MIN);
+  const __m256 ones = _mm256_set1_ps(1.0f);
+  __m128d p = _mm_set_pd(start1, start0);
+  int32_t k = 0;
+  // Four samples of both ramps: lanes (dst0, dst1) of sample k, k + 1, ...
+  for (; k + 4 <= n; k += 4) {
+    const __m128d p1 = _mm_add_pd(p, steps);
+    const __m128d p2 = _mm_add_pd(p1, steps);
+    const __m128d p3 = _mm_add_pd(p2, steps);
+    const __m256d s01 = _mm256_mul_pd(scales, _mm256_set_m128d(p1, p));
+    const __m256d s23 = _mm256_mul_pd(scales, _mm256_set_m128d(p3, p2));
+    const __m128i whole01 = _mm256_cvttpd_epi32(s01), whole23 = _mm256_cvttpd_epi32(s23);
+    const __m256i whole = _mm256_set_m128i(whole23, whole01);
+    // A negative position (or -0), one past 32 bits or not a number: the
+    // one-point reads, which know what to do with it.
+    if ((_mm256_movemask_pd(s01) | _mm256_movemask_pd(s23)) != 0 ||
+        _mm256_movemask_epi8(_mm256_cmpeq_epi32(whole, failed)) != 0) {
+      table_ramp_f32_pair_sse2(dst0 + k, dst1 + k, table, length, _mm_cvtsd_f64(p),
+                               _mm_cvtsd_f64(_mm_unpackhi_pd(p, p)), step, 4);
+    } else {
+      const __m256 f = _mm256_set_m128(_mm256_cvtpd_ps(_mm256_sub_pd(s23, _mm256_cvtepi32_pd(whole23))),
+                                       _mm256_cvtpd_ps(_mm256_sub_pd(s01, _mm256_cvtepi32_pd(whole01))));
+      alignas(32) int32_t at[8];
+      _mm256_store_si256(reinterpret_cast<__m256i*>(at), _mm256_and_si256(whole, mask));
+      const auto pair = [table](int32_t j) {
+        return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + j)));
+      };
+      // (t[j0], t[j1], t[j0 + 1], t[j1 + 1]) per two points
+      const __m128 q01 = _mm_unpacklo_ps(pair(at[0]), pair(at[1]));
+      const __m128 q23 = _mm_unpacklo_ps(pair(at[2]), pair(at[3]));
+      const __m128 q45 = _mm_unpacklo_ps(pair(at[4]), pair(at[5]));
+      const __m128 q67 = _mm_unpacklo_ps(pair(at[6]), pair(at[7]));
+      const __m256 points = _mm256_set_m128(_mm_movelh_ps(q45, q67), _mm_movelh_ps(q01, q23));
+      const __m256 next = _mm256_set_m128(_mm_movehl_ps(q67, q45), _mm_movehl_ps(q23, q01));
+      const __m256 value = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(ones, f), points), _mm256_mul_ps(f, next));
+      // value: dst0, dst1 of sample k, then of k + 1, k + 2, k + 3.
+      const __m256 byRamp = _mm256_permutevar8x32_ps(value, _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7));
+      _mm256_storeu_pd(dst0 + k, _mm256_cvtps_pd(_mm256_castps256_ps128(byRamp)));
+      _mm256_storeu_pd(dst1 + k, _mm256_cvtps_pd(_mm256_extractf128_ps(byRamp, 1)));
+    }
+    p = _mm_add_pd(p3, steps);
+  }
+  table_ramp_f32_pair_sse2(dst0 + k, dst1 + k, table, length, _mm_cvtsd_f64(p), _mm_cvtsd_f64(_mm_unpackhi_pd(p, p)),
+                           step, n - k);
+}
+
 namespace {
 
 const bool runsAvx2 = cpu_runs_avx2();
@@ -99,6 +185,14 @@ void table_ramp_f32(double* dst, const float* table, int32_t length, double star
     table_ramp_f32_avx2(dst, table, length, start, step, n);
   else
     table_ramp_f32_sse2(dst, table, length, start, step, n);
+}
+
+void table_ramp_f32_pair(double* dst0, double* dst1, const float* table, int32_t length, double start0, double start1,
+                         double step, int32_t n) {
+  if (runsAvx2)
+    table_ramp_f32_pair_avx2(dst0, dst1, table, length, start0, start1, step, n);
+  else
+    table_ramp_f32_pair_sse2(dst0, dst1, table, length, start0, start1, step, n);
 }
 
 }  // namespace vellisant::platform

@@ -20,6 +20,16 @@ void table_ramp_f32(double* dst, const float* table, int32_t length, double star
 void table_ramp_f32_sse2(double* dst, const float* table, int32_t length, double start, double step, int32_t n);
 void table_ramp_f32_avx2(double* dst, const float* table, int32_t length, double start, double step, int32_t n);
 
+// Two ramps of the same step at once (two channels a phase apart): dst0
+// from start0 and dst1 from start1, each exactly as table_ramp_f32 gives it;
+// the two phase sums run side by side in vector lanes.
+void table_ramp_f32_pair(double* dst0, double* dst1, const float* table, int32_t length, double start0, double start1,
+                         double step, int32_t n);
+void table_ramp_f32_pair_sse2(double* dst0, double* dst1, const float* table, int32_t length, double start0,
+                              double start1, double step, int32_t n);
+void table_ramp_f32_pair_avx2(double* dst0, double* dst1, const float* table, int32_t length, double start0,
+                              double start1, double step, int32_t n);
+
 // One point of the same read at s table points.
 inline double table_point_f32(const float* table, int32_t length, double s) {
   if (!(s >= 0.0 && s < 1e15)) s = 0.0;

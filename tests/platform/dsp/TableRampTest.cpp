@@ -46,4 +46,33 @@ TEST(TableRampTest, PairsReadLikeSinglePoints) {
       }
 }
 
+// Both ramps of a pair read as two single ramps would, whichever lane
+// leaves the table's range.
+TEST(TableRampTest, TwoRampsReadLikeOneEach) {
+  std::vector<float> table(65);
+  for (int i = 0; i < 64; ++i) table[i] = static_cast<float>(std::cos(0.21 * i) - 0.02 * i);
+  table[64] = table[0];
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    double start0, start1, step;
+  } ramps[] = {{0.0, 0.25, 0.001}, {0.37, -0.4, 0.013}, {3.5e7, 0.1, 1.0 / 3}, {1e13 / 64, 0.5, 1e11},
+               {nan, 0.2, 0.01},   {0.9, 1.7, -0.05},   {0.1, 2e14 / 64, 3e11}};
+  using Pair = void (*)(double*, double*, const float*, int32_t, double, double, double, int32_t);
+  std::vector<Pair> variants = {&vellisant::platform::table_ramp_f32_pair,
+                                &vellisant::platform::table_ramp_f32_pair_sse2};
+  if (vellisant::platform::cpu_runs_avx2()) variants.push_back(&vellisant::platform::table_ramp_f32_pair_avx2);
+  for (const Pair pair : variants)
+    for (const auto& r : ramps)
+      for (int n : {0, 1, 3, 4, 9, 64}) {
+        std::vector<double> got0(n, -7.0), got1(n, -7.0), expected0(n), expected1(n);
+        pair(got0.data(), got1.data(), table.data(), 64, r.start0, r.start1, r.step, n);
+        vellisant::platform::table_ramp_f32_sse2(expected0.data(), table.data(), 64, r.start0, r.step, n);
+        vellisant::platform::table_ramp_f32_sse2(expected1.data(), table.data(), 64, r.start1, r.step, n);
+        for (int k = 0; k < n; ++k) {
+          ASSERT_EQ(std::memcmp(&got0[k], &expected0[k], sizeof(double)), 0) << r.start0 << " " << k;
+          ASSERT_EQ(std::memcmp(&got1[k], &expected1[k], sizeof(double)), 0) << r.start1 << " " << k;
+        }
+      }
+}
+
 }  // namespace
