@@ -1,0 +1,3 @@
+#include "lists/MTreeControl.h"
+
+template class MTreeControlT<MTreeControlItem>;

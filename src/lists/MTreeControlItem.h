@@ -1,0 +1,43 @@
+#pragma once
+// The plain tree item: a content shown in its row, an optional owned user
+// object and a list of owned children. The tree control template reads any
+// item record through the same members and operations (statically, by
+// name): parent, nextSibling, previousSibling, depth, children, flags,
+// IsLeaf, EnsureChildren, SetOpen, GetContent and GetText. Record types
+// that fill their children lazily supply their own EnsureChildren, IsLeaf
+// and SetOpen.
+
+#include "foundation/MList.h"
+#include "foundation/MString.h"
+#include "foundation/MTaggedValue.h"
+#include "foundation/values/MContentRef.h"
+#include "lists/MListBoxItem.h"
+
+#include <cstdint>
+
+class MTreeControlItem : public MListBoxItemBaseWithFeatures {
+ public:
+  MTreeControlItem() { flags = kEnabled | kOpen | kHasCheckBox; }
+  explicit MTreeControlItem(const MContentRef& content_) : MTreeControlItem() { content = content_; }
+  MTreeControlItem(const MTreeControlItem&) = delete;
+  MTreeControlItem& operator=(const MTreeControlItem&) = delete;
+  ~MTreeControlItem() { DeleteAllSubItems(); }
+
+  bool IsLeaf() const noexcept { return children.GetCount() < 1; }
+  void EnsureChildren() noexcept {}
+  void SetOpen(bool open) noexcept { flags = uint8_t(open ? flags | kOpen : flags & ~kOpen); }
+  bool IsOpen() const noexcept { return (flags & kOpen) != 0; }
+  MContentRef GetContent() const { return content; }
+  MString GetText() const;
+
+  // Deletes every child with everything below it; the list is empty after.
+  void DeleteAllSubItems() noexcept;
+
+  MTreeControlItem* parent = nullptr;
+  MTreeControlItem* nextSibling = nullptr;
+  MTreeControlItem* previousSibling = nullptr;
+  int32_t depth = 0;
+  MList<MTreeControlItem*> children;  // owned, in display order
+  MContentRef content;
+  MTaggedValue value;  // kind 2: owned, deleted with the item
+};
