@@ -3,6 +3,7 @@
 #include "controls/buttons/MButton.h"
 #include "controls/buttons/MCheckBox.h"
 #include "controls/content/MControlContent.h"
+#include "dialogs/MCursorOverrideScope.h"
 #include "foundation/MEnumerations.h"
 #include "foundation/MTranslationTable.h"
 #include "foundation/threads/MERWLock.h"
@@ -20,30 +21,6 @@ constexpr uint32_t kExclusive = MERWLock::kExclusive;
 // One line (16), vertically centred (8); without the line bit it wraps.
 constexpr uint8_t kSingleLineCentred = 24;
 constexpr uint8_t kWrappedCentred = 8;
-
-// Clears the GUI context's cursor override for the life of a box, so that
-// a busy cursor set by the caller does not stay over it, and puts the
-// caller's back when the box is gone, however the call ends.
-class CursorOverrideScope {
- public:
-  CursorOverrideScope() {
-    if (MWindows* context = MWindows::GetInstance()) saved_ = context->GetForcedCursor();
-    RestoreCursorOverride(-1);
-  }
-  ~CursorOverrideScope() {
-    try {
-      RestoreCursorOverride(saved_);
-    } catch (...) {
-      // The override itself is back before the cursor refresh can fail;
-      // the next pointer move shows the right cursor.
-    }
-  }
-  CursorOverrideScope(const CursorOverrideScope&) = delete;
-  CursorOverrideScope& operator=(const CursorOverrideScope&) = delete;
-
- private:
-  int32_t saved_ = -1;
-};
 
 MString TitleOr(const MString& title, const char* fallback) {
   return title.IsEmpty() ? TranslateText(MString(fallback)) : title;
@@ -129,7 +106,7 @@ MMessageDialogWindow::MMessageDialogWindow(MControl* owner, const MString& title
 MMessageDialogWindow::~MMessageDialogWindow() = default;
 
 void MMessageDialogWindow::ShowInformation(const MContentRef& text, MControl* owner, const MString& title) {
-  CursorOverrideScope cursor;
+  MCursorOverrideScope cursor;
   MMessageDialogWindow dialog(owner, TitleOr(title, "Information"), text,
                               MContentRef::FromStdBitmap(MStdBitmap::Notice, 0), 1, 0);
   MContentRef face;
@@ -139,7 +116,7 @@ void MMessageDialogWindow::ShowInformation(const MContentRef& text, MControl* ow
 }
 
 void MMessageDialogWindow::ShowError(const MContentRef& text, MControl* owner, const MString& title) {
-  CursorOverrideScope cursor;
+  MCursorOverrideScope cursor;
   MMessageDialogWindow dialog(owner, TitleOr(title, "Error"), text,
                               MContentRef::FromStdBitmap(MStdBitmap::Exclamation, 0), 1, 0);
   SetButton(dialog, 0,
@@ -150,7 +127,7 @@ void MMessageDialogWindow::ShowError(const MContentRef& text, MControl* owner, c
 
 bool MMessageDialogWindow::ShowQuestion(const MContentRef& text, MControl* owner, bool yesIsDefault,
                                         const MString& title) {
-  CursorOverrideScope cursor;
+  MCursorOverrideScope cursor;
   MMessageDialogWindow dialog(owner, TitleOr(title, "Question"), text,
                               MContentRef::FromStdBitmap(MStdBitmap::Question, 0), 2, yesIsDefault ? 0 : 1);
   SetYesNo(dialog);
@@ -159,7 +136,7 @@ bool MMessageDialogWindow::ShowQuestion(const MContentRef& text, MControl* owner
 
 bool MMessageDialogWindow::ShowQuestionNeverAgain(const MContentRef& text, bool& neverAgain, MControl* owner,
                                                   bool yesIsDefault, const MString& title) {
-  CursorOverrideScope cursor;
+  MCursorOverrideScope cursor;
   // Outlives the dialog, whose check box writes it.
   uint8_t ticked = 0;
   MMessageDialogWindow dialog(owner, TitleOr(title, "Question"), text,

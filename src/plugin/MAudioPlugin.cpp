@@ -4,6 +4,7 @@
 
 #include "controls/core/MControl.h"
 #include "controls/core/MControlDialogs.h"
+#include "dialogs/MEditTextDialog.h"
 #include "dialogs/MMessageDialogWindow.h"
 #include "foundation/MException.h"
 #include "foundation/Sorting.h"
@@ -139,9 +140,11 @@ bool MAudioPlugin::IsParameterUsed(int32_t) { return true; }
 bool MAudioPlugin::InitializeMWindows() {
   if (GetPluginWindowSystem() == nullptr) return false;
   // The controls ask their questions and show their errors through the
-  // message dialogs, which sit above them; installed once per process.
+  // message dialogs and their text entries through the text-entry dialog,
+  // which sit above them; installed once per process.
   [[maybe_unused]] static const bool dialogsInstalled = [] {
-    static MMessageDialogSeam dialogs(GetControlDialogs());
+    static MTextEntrySeam texts(GetControlDialogs());
+    static MMessageDialogSeam dialogs(&texts);
     SetControlDialogs(&dialogs);
     return true;
   }();
