@@ -339,6 +339,9 @@ class MControl : public MControlBase, public MControlInvalidator::Control {
   // The cursor of the deepest control under the pointer, when the pointer
   // is over the window.
   void UpdateCursorFromMouse();
+  // Saves the root window's image as a new picture in the user's pictures
+  // folder; a failure is shown in an error window owned by the control.
+  void SaveScreenshot();
   void UpdateCursor() override { UpdateCursorFromMouse(); }
   // Root-window coordinates of the pointer.
   Point& GetCursorPosition(Point& point);
