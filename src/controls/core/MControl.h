@@ -397,6 +397,16 @@ class MControl : public MControlBase, public MControlInvalidator::Control {
   // Screen rectangle, inclusive.
   void SetWindowRect(const MRect& rect);
   void Maximize();
+  // The root window's state as the window system reports it.
+  bool IsMaximized();
+  // Restores a maximized window, maximizes any other.
+  void ToggleMaximize();
+  void Minimize();
+  // False for a window inside a host's window and for a window shown as an
+  // owned window of one (checked up the owner chain).
+  bool CanMinimize();
+  // Every layout destroyed, under the exclusive window lock.
+  void DeleteLayouts();
   // The innermost open modal window owned (depth first) by the window.
   static MControl* FindModalOwnedWindow(MControlBase& window);
   static MControl* FindInnermostModalWindow(MControlBase& window);
