@@ -2096,6 +2096,43 @@ void MControl::SetWindowRect(const MRect& rect) {
   if (MWindowSystem* system = control_window::GetWindowSystem()) system->SetWindowRect(*this, rect);
 }
 
+bool MControl::IsMaximized() {
+  MSynchronizationGuard guard(Lock(), kShared);
+  MWindowSystem* system = control_window::GetWindowSystem();
+  return system != nullptr && system->IsWindowMaximized(*GetRootControl());
+}
+
+void MControl::ToggleMaximize() {
+  if (IsMaximized()) {
+    MSynchronizationGuard guard(Lock(), kExclusive);
+    if (MWindowSystem* system = control_window::GetWindowSystem()) system->RestoreWindow(*GetRootControl());
+    return;
+  }
+  GetRootControl()->Maximize();
+}
+
+void MControl::Minimize() {
+  MSynchronizationGuard guard(Lock(), kExclusive);
+  if (MWindowSystem* system = control_window::GetWindowSystem()) system->MinimizeWindow(*GetRootControl());
+}
+
+bool MControl::CanMinimize() {
+  MSynchronizationGuard guard(Lock(), kShared);
+  // The owner chain of owned windows is finite; the bound guards a ring.
+  const MControlBase* window = root;
+  for (int32_t depth = 0; window != nullptr && depth < 1000; ++depth) {
+    if (window->flags.attachedToHost) return false;
+    if (!window->flags.ownedWindow) return true;
+    window = window->owner ? window->owner->root : nullptr;
+  }
+  return true;
+}
+
+void MControl::DeleteLayouts() {
+  MSynchronizationGuard guard(Lock(), kExclusive);
+  MControlBase::DeleteLayouts();
+}
+
 void MControl::Maximize() {
   MSynchronizationGuard guard(Lock(), kExclusive);
   if (!flags.resizableX && !flags.resizableY) return;

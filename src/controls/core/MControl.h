@@ -339,6 +339,9 @@ class MControl : public MControlBase, public MControlInvalidator::Control {
   // The cursor of the deepest control under the pointer, when the pointer
   // is over the window.
   void UpdateCursorFromMouse();
+  // Saves the root window's image as a new picture in the user's pictures
+  // folder; a failure is shown in an error window owned by the control.
+  void SaveScreenshot();
   void UpdateCursor() override { UpdateCursorFromMouse(); }
   // Root-window coordinates of the pointer.
   Point& GetCursorPosition(Point& point);
@@ -394,6 +397,16 @@ class MControl : public MControlBase, public MControlInvalidator::Control {
   // Screen rectangle, inclusive.
   void SetWindowRect(const MRect& rect);
   void Maximize();
+  // The root window's state as the window system reports it.
+  bool IsMaximized();
+  // Restores a maximized window, maximizes any other.
+  void ToggleMaximize();
+  void Minimize();
+  // False for a window inside a host's window and for a window shown as an
+  // owned window of one (checked up the owner chain).
+  bool CanMinimize();
+  // Every layout destroyed, under the exclusive window lock.
+  void DeleteLayouts();
   // The innermost open modal window owned (depth first) by the window.
   static MControl* FindModalOwnedWindow(MControlBase& window);
   static MControl* FindInnermostModalWindow(MControlBase& window);
