@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # fuzz.sh [SECONDS]: builds the libFuzzer targets with clang (ASan + UBSan)
 # and runs each for a while (default 30 s) from its seed corpus in
-# fuzz/corpus/NAME. Findings are left as crash-* files in build/fuzz/.
+# fuzz/corpus/NAME, and from $VELLISANT_FUZZ_CORPUS/NAME when the tests made
+# seeds there. With VELLISANT_FUZZ_RUNS set, each run also stops after that
+# many executions (CI's short fixed runs). Findings are left as crash-* files
+# in build/fuzz/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-30}
@@ -16,6 +19,9 @@ for source in fuzz/*.cpp; do
   work="build/fuzz/corpus/$name"
   mkdir -p "$work"
   seeds=()
-  [[ -d "fuzz/corpus/$name" ]] && seeds=("fuzz/corpus/$name")
-  (cd build/fuzz && "./fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=10 "../../$work" "${seeds[@]/#/../../}")
+  [[ -d "fuzz/corpus/$name" ]] && seeds=("$PWD/fuzz/corpus/$name")
+  [[ -n ${VELLISANT_FUZZ_CORPUS:-} && -d $VELLISANT_FUZZ_CORPUS/$name ]] && seeds+=("$VELLISANT_FUZZ_CORPUS/$name")
+  limit=()
+  [[ -n ${VELLISANT_FUZZ_RUNS:-} ]] && limit=(-runs="$VELLISANT_FUZZ_RUNS")
+  (cd build/fuzz && "./fuzz/fuzz_$name" -max_total_time="$seconds" "${limit[@]}" -timeout=10 "../../$work" "${seeds[@]}")
 done

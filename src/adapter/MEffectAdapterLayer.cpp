@@ -650,7 +650,9 @@ void MEffectAdapterLayer::Store(MXMLStoreContext& context) {
     StoreFlag(context, presetController, "Enabled", presetChangeController.enabled);
     StoreInt(context, presetController, "Controller", presetChangeController.controller, 0);
     StoreInt(context, presetController, "Channel", presetChangeController.channel, 0);
-    StoreFlag(context, item, "Bypass", bypassed);
+    bool bypass = bypassed;
+    StoreFlag(context, item, "Bypass", bypass);
+    bypassed = bypass;
     StoreInt(context, item, "MaxLFOBlockSize", modulationBlockSize, kDefaultStoredBlockSize);
     StoreSettings(context);
   });

@@ -105,7 +105,7 @@ MParameterToEditContainer<P>& MParameterToEditContainer<P>::operator=(
     while (targets.GetCount() > theirs) targets.RemoveAt(targets.GetCount() - 1);
     for (int32_t i = 0; i < targets.GetCount(); ++i) *targets.GetAt(i) = *other.targets.GetAt(i);
     for (int32_t i = targets.GetCount(); i < theirs; ++i) {
-      targets.Add(new MMultiParameterParameter());
+      targets.Add(new P());  // P is MMultiParameterParameter (clang 14 builds it for every P)
       *targets.GetAt(i) = *other.targets.GetAt(i);
     }
   } else {

@@ -5,7 +5,24 @@
 #include "foundation/values/ValueTexts.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+
+namespace {
+
+// Parameter fields that the audio thread reads without the shape lock
+// (the parameter ramps) while the host's thread writes them under it: read
+// and written whole, never torn.
+template <class T>
+T LoadField(const T& field) {
+  return std::atomic_ref<T>(const_cast<T&>(field)).load(std::memory_order_relaxed);
+}
+template <class T>
+void StoreField(T& field, T value) {
+  std::atomic_ref<T>(field).store(value, std::memory_order_relaxed);
+}
+
+}  // namespace
 
 namespace {
 
@@ -91,7 +108,7 @@ template <class B>
 void ParameterSignalGeneratorT<B>::SetValue(int32_t local, double v, bool silent) {
   MShapeLockGuard guard(this->GetShapeLock());
   MSignalGenerator& g = *this->object;
-  if (double* field = GeneratorField(g, local)) *field = local == 0 ? 15.0 * v : v;
+  if (double* field = GeneratorField(g, local)) StoreField(*field, local == 0 ? 15.0 * v : v);
   MarkChanged(g);
   this->NotifyWrite(silent, false);
 }
@@ -100,7 +117,7 @@ template <class B>
 double ParameterSignalGeneratorT<B>::GetValue(int32_t local) {
   const double* field = GeneratorField(*this->object, local);
   if (field == nullptr) return 0.0;
-  return local == 0 ? *field / 15.0 : *field;
+  return local == 0 ? LoadField(*field) / 15.0 : LoadField(*field);
 }
 
 template <class B>
@@ -159,7 +176,8 @@ template <class B>
 void ParameterSignalGeneratorStepSequencerT<B>::SetValue(int32_t local, double v, bool silent) {
   MShapeLockGuard guard(this->GetShapeLock());
   MSignalGenerator& g = *this->object;
-  if (local >= 0 && local < MSignalGenerator::kMaxSteps) g.Item[local] = float(Bipolar(v));
+  // The audio thread reads the steps without the shape lock (GetValue).
+  if (local >= 0 && local < MSignalGenerator::kMaxSteps) StoreField(g.Item[local], float(Bipolar(v)));
   MarkChanged(g);
   this->NotifyWrite(silent, false);
 }
@@ -167,7 +185,7 @@ void ParameterSignalGeneratorStepSequencerT<B>::SetValue(int32_t local, double v
 template <class B>
 double ParameterSignalGeneratorStepSequencerT<B>::GetValue(int32_t local) {
   if (local < 0 || local >= MSignalGenerator::kMaxSteps) return 0.0;
-  return FromBipolar(double(this->object->Item[local]));
+  return FromBipolar(double(LoadField(this->object->Item[local])));
 }
 
 template <class B>
@@ -224,7 +242,7 @@ void ParameterSignalGeneratorStepSequencerTypesT<B>::SetValue(int32_t local, dou
   MShapeLockGuard guard(this->GetShapeLock());
   MSignalGenerator& g = *this->object;
   if (local >= 0 && local < MSignalGenerator::kMaxSteps)
-    g.Types[local] = int8_t(std::clamp(RoundHalfUp(kStepTypeScale * Clamp01(v)), 0, kStepTypeLast));
+    StoreField(g.Types[local], int8_t(std::clamp(RoundHalfUp(kStepTypeScale * Clamp01(v)), 0, kStepTypeLast)));
   MarkChanged(g);
   this->NotifyWrite(silent, false);
 }
@@ -232,7 +250,7 @@ void ParameterSignalGeneratorStepSequencerTypesT<B>::SetValue(int32_t local, dou
 template <class B>
 double ParameterSignalGeneratorStepSequencerTypesT<B>::GetValue(int32_t local) {
   if (local < 0 || local >= MSignalGenerator::kMaxSteps) return 0.0;
-  return double(this->object->Types[local]) / kStepTypeScale;
+  return double(LoadField(this->object->Types[local])) / kStepTypeScale;
 }
 
 template <class B>
@@ -307,7 +325,7 @@ template <class B>
 void ParameterSignalGeneratorTransformationsT<B>::SetValue(int32_t local, double v, bool silent) {
   MShapeLockGuard guard(this->GetShapeLock());
   MSignalGenerator& g = *this->object;
-  if (double* field = TransformationField(g, local)) *field = Bipolar(v);
+  if (double* field = TransformationField(g, local)) StoreField(*field, Bipolar(v));
   MarkChanged(g);
   this->NotifyWrite(silent, false);
 }
@@ -315,7 +333,7 @@ void ParameterSignalGeneratorTransformationsT<B>::SetValue(int32_t local, double
 template <class B>
 double ParameterSignalGeneratorTransformationsT<B>::GetValue(int32_t local) {
   const double* field = TransformationField(*this->object, local);
-  return field != nullptr ? FromBipolar(*field) : 0.0;
+  return field != nullptr ? FromBipolar(LoadField(*field)) : 0.0;
 }
 
 template <class B>
@@ -378,9 +396,9 @@ void ParameterSignalGeneratorShapeHarmonicsT<B>::SetValue(int32_t local, double 
   const int32_t k = local / 2;
   if (local >= 0 && k < kShapeHarmonics) {
     if (local % 2 == 0) {
-      g.Operations.Harmonic[k] = SingleRounded(Bipolar(v));
+      StoreField(g.Operations.Harmonic[k], SingleRounded(Bipolar(v)));
     } else {
-      g.Operations.HarmonicPhase[k] = SingleRounded(v);
+      StoreField(g.Operations.HarmonicPhase[k], SingleRounded(v));
     }
   }
   MarkChanged(g);
@@ -392,7 +410,7 @@ double ParameterSignalGeneratorShapeHarmonicsT<B>::GetValue(int32_t local) {
   const int32_t k = local / 2;
   if (local < 0 || k >= kShapeHarmonics) return 0.0;
   const MSignalGenerator& g = *this->object;
-  return local % 2 == 0 ? FromBipolar(g.Operations.Harmonic[k]) : g.Operations.HarmonicPhase[k];
+  return local % 2 == 0 ? FromBipolar(LoadField(g.Operations.Harmonic[k])) : LoadField(g.Operations.HarmonicPhase[k]);
 }
 
 template <class B>
@@ -493,10 +511,10 @@ void ParameterSignalGeneratorHarmonicsT<B>::SetValue(int32_t local, double v, bo
   MShapeLockGuard guard(this->GetShapeLock());
   MSignalGenerator& g = *this->object;
   if (double* field = HarmonicsField(g, local)) {
-    *field = kHarmonicsSettings[local].bipolar ? Bipolar(v) : v;
+    StoreField(*field, kHarmonicsSettings[local].bipolar ? Bipolar(v) : v);
     MarkChanged(g, true);
   } else {
-    if (float* level = HarmonicField(g, local)) *level = float(v);
+    if (float* level = HarmonicField(g, local)) StoreField(*level, float(v));
     MarkChanged(g, false);
   }
   this->NotifyWrite(silent, false);
@@ -506,9 +524,9 @@ template <class B>
 double ParameterSignalGeneratorHarmonicsT<B>::GetValue(int32_t local) {
   MSignalGenerator& g = *this->object;
   if (const double* field = HarmonicsField(g, local))
-    return kHarmonicsSettings[local].bipolar ? FromBipolar(*field) : *field;
+    return kHarmonicsSettings[local].bipolar ? FromBipolar(LoadField(*field)) : LoadField(*field);
   const float* level = HarmonicField(g, local);
-  return level != nullptr ? double(*level) : 0.0;
+  return level != nullptr ? double(LoadField(*level)) : 0.0;
 }
 
 template <class B>
@@ -678,10 +696,10 @@ void ParameterADSRT<B>::SetValue(int32_t local, double v, bool silent) {
   MShapeLockGuard guard(this->GetShapeLock());
   double* field = ADSRField(*this->object, local);
   if (field == nullptr) {
-    reserved = v;
+    StoreField(reserved, v);
     return;
   }
-  *field = ADSRFromUnit(local, v);
+  StoreField(*field, ADSRFromUnit(local, v));
   this->object->Recalculate();
   this->NotifyWrite(silent, true);
 }
@@ -689,14 +707,14 @@ void ParameterADSRT<B>::SetValue(int32_t local, double v, bool silent) {
 template <class B>
 double ParameterADSRT<B>::GetValue(int32_t local) {
   const double* field = ADSRField(*this->object, local);
-  if (field == nullptr) return reserved;
+  if (field == nullptr) return LoadField(reserved);
   switch (KindOf(local)) {
     case ADSRKind::Time:
-      return TimeToUnit(*field);
+      return TimeToUnit(LoadField(*field));
     case ADSRKind::Shape:
-      return FromBipolar(*field);
+      return FromBipolar(LoadField(*field));
     default:
-      return *field;
+      return LoadField(*field);
   }
 }
 

@@ -281,8 +281,11 @@ void ConvertBandLimit(MString& output, MPluginParameter& record, const MString& 
     output = FormatLogFrequency(record.asFloat.value.Load());
     return;
   }
-  const double hz = MString::ToDouble(input);
-  if (std::isfinite(hz) && hz > 0.0) record.asFloat.value = std::log10(hz);
+  double hz = MString::ToDouble(input);
+  // Limits from 1 kHz on are shown in kHz ("14.7 kHz"), and read back so.
+  if (input.FindNoCase(MString("khz")) >= 0) hz *= 1000.0;
+  if (std::isfinite(hz) && hz > 0.0)
+    record.asFloat.value = std::clamp(std::log10(hz), record.asFloat.minimum, record.asFloat.maximum);
   output.Clear();
 }
 

@@ -44,6 +44,7 @@
 #include "plugin/MAutoGainControl.h"
 #include "plugin/MChannelModes.h"
 #include "plugin/MParameterNameTable.h"
+#include "plugin/MRelaxedAtomic.h"
 #include "plugin/MUpsampler.h"
 #include "streams/xml/MXMLItem.h"
 
@@ -425,7 +426,9 @@ class MAudioPlugin : public MAudioPluginAutomation<MMIDIProcessor> {
   bool outputGainAnalysis = false;
   MAudioPluginAdapter* hostAdapter = nullptr;  // not owned
   bool playing = false;
-  bool bypassed = false;
+  // Written by the audio thread (a VST 3 bypass change comes with a block)
+  // and read by the host's controller thread.
+  MRelaxedAtomic<bool> bypassed = false;
   double hostSampleRate = 44100.0;
   bool editorAttached = false;
   bool editorOpened = false;

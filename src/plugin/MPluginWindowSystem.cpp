@@ -27,8 +27,11 @@ class PluginWindowServices final : public MPluginWindowSystem, public MWindowsSe
   void Remove() noexcept override {
     if (GetPluginWindowSystem() == this) SetPluginWindowSystem(nullptr);
     if (context_ != nullptr) {
-      for (auto& [editor, ticker] : tickers_)
+      // Not a structured binding: clang before 16 cannot capture one.
+      for (auto& entry : tickers_) {
+        auto& ticker = entry.second;
         CallGuarded("PluginWindowServices::Remove", [&] { context_->GetWindowSystem()->SetTimer(*ticker, 0); });
+      }
     }
     tickers_.clear();
     context_ = nullptr;

@@ -315,3 +315,27 @@ TEST(MMultiBandBandsTest, ALimitChangeRedesignsOnlyAtTheNextBlockStart) {
   EXPECT_NE(bands.iirCrossover.Design().lowPass[0].sections[0].b0, before);
   EXPECT_NEAR(bands.gainFactors[0], 1.9952623, 1e-6);
 }
+
+// A limit's text reads back as the frequency it shows, kHz included, and
+// no text takes a limit outside 20 Hz .. 20 kHz.
+TEST(MMultiBandBandsTest, ALimitTextReadsBackAsTheFrequencyItShows) {
+  Bands bands;
+  MPluginParameter& limit = bands.limits[0];
+  const std::pair<const char*, double> cases[] = {
+      {"250 Hz", std::log10(250.0)},     {"14.7 kHz", std::log10(14700.0)}, {"1.00kHz", 3.0},
+      {"20.0 kHz", std::log10(20000.0)}, {"5 Hz", std::log10(20.0)},        {"100 kHz", std::log10(20000.0)},
+  };
+  for (const auto& [text, expected] : cases) {
+    MString output;
+    ConvertBandLimit(output, limit, MString(text));
+    EXPECT_NEAR(limit.asFloat.value.Load(), expected, 1e-12) << text;
+    EXPECT_TRUE(output.IsEmpty()) << text;
+  }
+  // What is shown parses back to itself.
+  limit.asFloat.value = std::log10(14700.0);
+  MString shown;
+  ConvertBandLimit(shown, limit, MString());
+  MString ignored;
+  ConvertBandLimit(ignored, limit, shown);
+  EXPECT_NEAR(limit.asFloat.value.Load(), std::log10(14700.0), 1e-3);
+}

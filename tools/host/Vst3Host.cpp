@@ -282,6 +282,13 @@ bool Vst3Host::Start(double sampleRate, std::int32_t maxBlock) {
   return active_;
 }
 
+void Vst3Host::Stop() {
+  if (component_ == nullptr || !active_) return;
+  processor_->setProcessing(0);
+  component_->setActive(0);
+  active_ = false;
+}
+
 vst3::tresult Vst3Host::Process(vst3::ProcessData& data) {
   return processor_ != nullptr ? processor_->process(data) : vst3::kNotInitialized;
 }

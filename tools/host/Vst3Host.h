@@ -52,7 +52,7 @@ class Vst3MemoryStream : public Vst3HostObject<vst3::IBStream> {
   std::int32_t writeCalls = 0;
 };
 
-class Vst3ParamValueQueue : public Vst3HostObject<vst3::IParamValueQueue> {
+class Vst3ParamValueQueue final : public Vst3HostObject<vst3::IParamValueQueue> {
  public:
   vst3::ParamID getParameterId() override { return id; }
   vst3::int32 getPointCount() override { return vst3::int32(points.size()); }
@@ -143,6 +143,8 @@ class Vst3Host {
   bool Create();
   // setupProcessing and setActive(true), as hosts do before processing.
   bool Start(double sampleRate, std::int32_t maxBlock);
+  // setProcessing(false) and setActive(false); Start may follow.
+  void Stop();
   // One block of replacing processing, with the buses given.
   vst3::tresult Process(vst3::ProcessData& data);
   // setActive(false), terminate, release; safe to repeat.

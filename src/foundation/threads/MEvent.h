@@ -27,6 +27,7 @@
 #include "foundation/threads/MEventProcessor.h"
 #include "foundation/threads/MLock.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -167,8 +168,14 @@ class HandlerList {
   HandlerList& operator=(const HandlerList&) = delete;
 
   int32_t GetCount() const noexcept { return entries_.GetCount(); }
+  // The count as of the last change, readable without any lock: for a
+  // "has it handlers?" from the audio thread, which must not wait.
+  int32_t PublishedCount() const noexcept { return published_.load(std::memory_order_acquire); }
   const H& GetAt(int32_t index) const noexcept { return entries_[index]; }
-  void Add(const H& entry) { entries_.Add(entry); }
+  void Add(const H& entry) {
+    entries_.Add(entry);
+    published_.store(entries_.GetCount(), std::memory_order_release);
+  }
 
   // Removes every entry of `target`, keeping the order of the others;
   // returns how many went.
@@ -177,6 +184,7 @@ class HandlerList {
     for (int32_t i = entries_.GetCount() - 1; i >= 0; --i) {
       if (entries_[i].target != target) continue;
       entries_.RemoveAt(i);
+      published_.store(entries_.GetCount(), std::memory_order_release);
       ++removed;
       for (Pass* pass = passes_; pass != nullptr; pass = pass->outer)
         if (i < pass->next) --pass->next;
@@ -248,6 +256,7 @@ class HandlerList {
   };
 
   MList<H> entries_;
+  std::atomic<int32_t> published_{0};
   Pass* passes_ = nullptr;  // the innermost running pass
 };
 
@@ -408,10 +417,8 @@ class MEvent : public MEventBase, public MEventTarget {
     if (handlers_.RemoveTarget(target) > 0) target->RemoveEvent(this);
   }
 
-  bool HasHandlers() const {
-    MGlobalLockGuard lock;
-    return handlers_.GetCount() > 0;
-  }
+  // Any thread, never waits (the answer is a snapshot either way).
+  bool HasHandlers() const noexcept { return handlers_.PublishedCount() > 0; }
   int32_t GetHandlerCount() const {
     MGlobalLockGuard lock;
     return handlers_.GetCount();

@@ -664,7 +664,10 @@ vst3::tresult MAudioPluginVST3Adapter::getParamValueByString(ParamID id, TChar* 
   return CallGuarded("MAudioPluginVST3Adapter::getParamValueByString", kResultFalse, [&] {
     const MString text = FromHost(string);
     if (index < pluginParameterCount_) {
-      valueNormalized = plugin_->ParseParameterValueName(int32(id), text);
+      // Normalised for the host whatever the text names.
+      const double parsed = plugin_->ParseParameterValueName(int32(id), text);
+      if (!std::isfinite(parsed)) return kResultFalse;
+      valueNormalized = std::clamp(parsed, 0.0, 1.0);
       return kResultOk;
     }
     const std::string bytes = ToUTF8String(text);

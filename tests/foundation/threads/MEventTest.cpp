@@ -3,6 +3,7 @@
 #include "foundation/threads/MEventProcessor.h"
 #include "support/MStringPrinting.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -394,3 +395,30 @@ TEST(MCallback, FiresWithoutTrackingItsTargets) {
 }
 
 }  // namespace
+
+// The audio thread asks whether an event has handlers: the answer follows
+// every add and remove, and comes while another thread holds the global
+// lock, which event bookkeeping on the GUI thread takes.
+TEST_F(MEventTest, HasHandlersAnswersWithoutWaitingForTheGlobalLock) {
+  IndexEvent event;
+  Recorder first(log, "A");
+  Recorder second(log, "B");
+  event.AddHandler(&first, &Recorder::OnItem);
+  event.AddHandler(&second, &Recorder::OnItem);
+  event.RemoveHandler(&first);
+  std::atomic<bool> held{false}, release{false};
+  std::thread holder([&] {
+    MGlobalLockGuard lock;
+    held = true;
+    while (!release) std::this_thread::yield();
+  });
+  while (!held) std::this_thread::yield();
+  std::atomic<int> answer{-1};
+  std::thread asker([&] { answer = event.HasHandlers() ? 1 : 0; });
+  asker.join();  // would never return while the lock is held, had it waited
+  release = true;
+  holder.join();
+  EXPECT_EQ(answer, 1);
+  event.RemoveHandler(&second);
+  EXPECT_FALSE(event.HasHandlers());
+}

@@ -193,6 +193,13 @@ TEST_F(Vst3AdapterTest, ParametersBypassAndControllersAreRegistered) {
   std::u16string off = u"Off";
   EXPECT_EQ(adapter->getParamValueByString(32767, off.data(), value), vst3::kResultOk);
   EXPECT_DOUBLE_EQ(value, 0.0);
+  // A text naming a value outside the range still gives a normalised value.
+  for (const auto& [typed, normalised] : {std::pair<std::u16string, double>{u"7", 1.0}, {u"-3", 0.0}}) {
+    std::u16string writable = typed;
+    value = -1.0;
+    EXPECT_EQ(adapter->getParamValueByString(0, writable.data(), value), vst3::kResultOk);
+    EXPECT_DOUBLE_EQ(value, normalised);
+  }
   EXPECT_EQ(adapter->getParamStringByValue(20000, 0.5, text), vst3::kResultFalse);
 
   // The plug-in's tail is endless.

@@ -1,0 +1,75 @@
+// Feeds arbitrary bytes to the plug-in bundle's VST 3 setState, as a host
+// restoring a project does, in stream pieces of a size the first byte
+// picks. A refused state must leave the state as it was; an accepted one
+// must give a state that processes to finite output.
+
+#include "FuzzHome.h"
+#include "host/Vst3Host.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+namespace vst3 = vellisant::platform::vst3;
+
+namespace {
+
+vellisant::tools::Vst3Host* host = nullptr;
+std::vector<unsigned char> current;
+unsigned refusals = 0;
+
+unsigned CheckEvery() {
+  static const unsigned every = [] {
+    const char* text = std::getenv("VELLISANT_FUZZ_CHECK_EVERY");
+    const long value = text != nullptr ? std::atol(text) : 256;
+    return value > 0 ? unsigned(value) : 256u;
+  }();
+  return every;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  UseTemporaryHome();
+  host = new vellisant::tools::Vst3Host;
+  if (!host->Open(VELLISANT_VST3_BUNDLE) || !host->Create() || !host->Start(48000.0, 64)) std::abort();
+  current = host->GetState();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0 || size > (1 << 20)) return 0;
+  const std::int32_t piece = 1 + data[0] * 16;
+  const std::vector<unsigned char> state(data + 1, data + size);
+  if (host->SetState(state, piece) != vst3::kResultOk) {
+    // Saving the whole document costs far more than a refusal: checked on
+    // every 256th refusal only (VELLISANT_FUZZ_CHECK_EVERY=1 to replay one
+    // input). A change a refusal made stays until the next accepted state,
+    // so it is still found, only later.
+    if (++refusals % CheckEvery() == 0 && host->GetState() != current) __builtin_trap();
+    return 0;
+  }
+  float in[64] = {}, outL[64], outR[64];
+  in[0] = 1.0f;
+  float* ins[2] = {in, in};
+  float* outs[2] = {outL, outR};
+  vst3::AudioBusBuffers inBus{2, 0, {}}, outBus{2, 0, {}};
+  inBus.channelBuffers32 = ins;
+  outBus.channelBuffers32 = outs;
+  vst3::ProcessData process{};
+  process.symbolicSampleSize = vst3::kSample32;
+  process.numSamples = 64;
+  process.numInputs = 1;
+  process.numOutputs = 1;
+  process.inputs = &inBus;
+  process.outputs = &outBus;
+  host->Process(process);
+  for (int i = 0; i < 64; ++i)
+    if (!std::isfinite(outL[i]) || !std::isfinite(outR[i])) __builtin_trap();
+  // Taken after the block: processing may bring a loaded state in line
+  // (bands that follow the first band's oscillator take its rate).
+  current = host->GetState();
+  return 0;
+}

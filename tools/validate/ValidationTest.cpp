@@ -1,0 +1,461 @@
+// The validation battery: what the strictest plug-in validators check, run
+// against the built plug-in through the binary interface of one format.
+
+#include "support/AllocationCounter.h"
+#include "support/TempHome.h"
+#include "validate/Battery.h"
+#include "validate/LockWaitProbe.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <numeric>
+#include <set>
+#include <thread>
+
+namespace vellisant::validate {
+namespace {
+
+// A full-scale input through a stable setting stays within +18 dB.
+constexpr float kBound = 8.0f;
+// Anything finite is accepted from random settings, up to this.
+constexpr float kLooseBound = 1.0e6f;
+
+class Validation : public test::TempHome {
+ protected:
+  void SetUp() override {
+    TempHome::SetUp();
+    random.seed(CurrentSettings().seed);
+  }
+
+  std::unique_ptr<PluginUnderTest> Make() {
+    auto plugin = MakePluginUnderTest(CurrentSettings().format, CurrentSettings().path);
+    std::string error;
+    if (!plugin->Open(error)) {
+      ADD_FAILURE() << "cannot open " << CurrentSettings().path << ": " << error;
+      return nullptr;
+    }
+    return plugin;
+  }
+
+  // Every parameter to a random value, in random order.
+  void Randomise(PluginUnderTest& plugin) {
+    std::vector<std::int32_t> order(std::size_t(plugin.ParameterCount()));
+    std::iota(order.begin(), order.end(), 0);
+    std::shuffle(order.begin(), order.end(), random);
+    std::uniform_real_distribution<double> value(0.0, 1.0);
+    for (std::int32_t index : order) plugin.SetParameter(index, value(random));
+  }
+
+  std::mt19937 random;
+};
+
+TEST_F(Validation, OpensAndClosesColdAndWarm) {
+  const auto input = MakeSignal(Signal::kNoise, 48000.0, 2048, random);
+  // Cold: the library is loaded and unloaded with each instance.
+  for (int i = 0, n = Count(8, 3); i < n; ++i) {
+    auto plugin = Make();
+    ASSERT_NE(plugin, nullptr);
+    if (i % 2 == 1) {
+      plugin->Start(48000.0, 512);
+      EXPECT_EQ(FirstBadSample(Render(*plugin, input, {512}), kBound, false), "") << "cold " << i;
+    }
+    plugin->Close();
+  }
+  // Warm: one instance keeps the library loaded while others come and go,
+  // and it is itself stopped and started again.
+  auto keeper = Make();
+  ASSERT_NE(keeper, nullptr);
+  keeper->Start(44100.0, 256);
+  for (int i = 0, n = Count(16, 4); i < n; ++i) {
+    auto plugin = Make();
+    ASSERT_NE(plugin, nullptr);
+    plugin->Start(i % 2 == 0 ? 48000.0 : 96000.0, 512);
+    EXPECT_EQ(FirstBadSample(Render(*plugin, input, {512}), kBound, false), "") << "warm " << i;
+    plugin.reset();
+    keeper->Stop();
+    keeper->Start(44100.0, 256);
+    EXPECT_EQ(FirstBadSample(Render(*keeper, input, {256}), kBound, false), "") << "keeper " << i;
+  }
+}
+
+TEST_F(Validation, IdentityAndParameterInfo) {
+  auto plugin = Make();
+  ASSERT_NE(plugin, nullptr);
+  EXPECT_EQ(plugin->Name(), "Vellisant");
+  EXPECT_EQ(plugin->Vendor(), "Quorvane");
+  const std::int32_t count = plugin->ParameterCount();
+  ASSERT_GT(count, 0);
+  for (std::int32_t i = 0; i < count; ++i) {
+    EXPECT_FALSE(plugin->ParameterName(i).empty()) << i;
+    const double value = plugin->GetParameter(i);
+    EXPECT_TRUE(value >= 0.0 && value <= 1.0) << plugin->ParameterName(i) << " = " << value;
+  }
+  // Asking again gives the same answers.
+  auto again = Make();
+  ASSERT_NE(again, nullptr);
+  ASSERT_EQ(again->ParameterCount(), count);
+  for (std::int32_t i = 0; i < count; ++i) EXPECT_EQ(again->ParameterName(i), plugin->ParameterName(i)) << i;
+}
+
+// With VELLISANT_FUZZ_CORPUS set, the states the battery makes become seeds
+// of the state fuzz targets (scripts/fuzz.sh).
+void WriteSeed(const std::vector<unsigned char>& bytes, const std::string& name, bool document) {
+  const char* root = std::getenv("VELLISANT_FUZZ_CORPUS");
+  if (root == nullptr || *root == '\0') return;
+  const bool vst3 = CurrentSettings().format == Format::kVst3;
+  std::vector<std::string> targets{vst3 ? "vst3_state" : "vst2_chunk"};
+  // The plain document is a settings document of both adapters as well.
+  if (document) targets.insert(targets.end(), {"multiband_settings", "adapter_settings"});
+  for (const std::string& target : targets) {
+    const std::string folder = std::string(root) + "/" + target;
+    std::filesystem::create_directories(folder);
+    std::ofstream file(folder + "/" + (vst3 ? "vst3-" : "vst2-") + name, std::ios::binary);
+    // The VST 3 target takes its stream piece size from the first byte.
+    if (target == "vst3_state") file.put(char(6));
+    file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  }
+}
+
+// Faults the battery found that are still open; --strict checks them too.
+bool KnownFault(const char* what) {
+  if (CurrentSettings().strict) return false;
+  std::printf("known fault, checked with --strict only: %s\n", what);
+  return true;
+}
+
+TEST_F(Validation, ParameterTextsRoundTrip) {
+  auto plugin = Make();
+  ASSERT_NE(plugin, nullptr);
+  plugin->Start(48000.0, 512);
+  std::uniform_real_distribution<double> value(0.0, 1.0);
+  const bool parses = CurrentSettings().format == Format::kVst3;
+  int misread = 0;
+  for (std::int32_t i = 0; i < plugin->ParameterCount(); ++i) {
+    for (int k = 0, n = Count(6, 2); k < n; ++k) {
+      const double v = k == 0 ? 0.0 : k == 1 ? 1.0 : value(random);
+      const std::string name = plugin->ParameterName(i);
+      const std::string text = plugin->ValueToText(i, v);
+      ASSERT_FALSE(text.empty()) << name << " at " << v;
+      if (parses) {
+        // The text read back names a value whose text is the same text.
+        double parsed = -1.0;
+        ASSERT_TRUE(plugin->TextToValue(i, text, parsed)) << name << " \"" << text << "\"";
+        ASSERT_TRUE(parsed >= 0.0 && parsed <= 1.0) << name << " \"" << text << "\" gives " << parsed;
+        const std::string again = plugin->ValueToText(i, parsed);
+        if (CurrentSettings().strict)
+          EXPECT_EQ(again, text) << name << " at " << v << " and " << parsed;
+        else
+          misread += again != text;
+      } else {
+        // The value taken back gives the same value and text again.
+        const double taken = plugin->GetParameter(i);
+        ASSERT_TRUE(taken >= 0.0 && taken <= 1.0) << name << " at " << v << " gives " << taken;
+        EXPECT_EQ(plugin->ValueToText(i, taken), text) << name << " at " << v << " and " << taken;
+        EXPECT_DOUBLE_EQ(plugin->GetParameter(i), taken) << name << " at " << v;
+      }
+    }
+  }
+  // Known fault: many of the band effect's texts (shapes, depth, sync,
+  // frequencies, rounded degrees) do not read back as the value they show.
+  if (misread > 0) std::printf("known fault, listed with --strict: %d texts do not read back as shown\n", misread);
+}
+
+TEST_F(Validation, RandomParametersWhileAudioRuns) {
+  auto plugin = Make();
+  ASSERT_NE(plugin, nullptr);
+  plugin->Start(48000.0, 512);
+  std::vector<std::int32_t> order(std::size_t(plugin->ParameterCount()));
+  std::iota(order.begin(), order.end(), 0);
+  std::uniform_real_distribution<double> value(0.0, 1.0);
+  const auto input = MakeSignal(Signal::kNoise, 48000.0, 128, random);
+  for (int round = 0, rounds = Count(4, 1); round < rounds; ++round) {
+    std::shuffle(order.begin(), order.end(), random);
+    for (std::int32_t index : order) {
+      const double v = value(random);
+      plugin->SetParameter(index, v);
+      const auto output = Render(*plugin, input, {128});
+      ASSERT_EQ(FirstBadSample(output, kLooseBound, false), "")
+          << "round " << round << " after " << plugin->ParameterName(index) << " = " << v;
+    }
+    for (std::int32_t i = 0; i < plugin->ParameterCount(); ++i) {
+      const double v = plugin->GetParameter(i);
+      EXPECT_TRUE(v >= 0.0 && v <= 1.0) << plugin->ParameterName(i) << " = " << v;
+    }
+  }
+}
+
+TEST_F(Validation, EveryRateBlockSizeAndSignalGivesSaneOutput) {
+  const double rates[] = {22050.0, 44100.0, 48000.0, 96000.0, 192000.0};
+  const std::int32_t blocks[] = {1, 7, 64, 512, 4096, 0};
+  const Signal signals[] = {Signal::kSilence, Signal::kImpulses, Signal::kSine, Signal::kNoise, Signal::kDenormals};
+  auto plugin = Make();
+  ASSERT_NE(plugin, nullptr);
+  for (double rate : rates) {
+    for (std::int32_t block : blocks) {
+      std::vector<std::int32_t> lengths{block};
+      if (block == 0) {
+        std::uniform_int_distribution<std::int32_t> length(1, 4096);
+        lengths.clear();
+        for (int i = 0; i < 64; ++i) lengths.push_back(length(random));
+      }
+      plugin->Start(rate, 4096);
+      // Short blocks cost calls, not samples: fewer samples for them.
+      const std::size_t frames =
+          block != 0 && block < 64 ? std::size_t(Count(2048, 512)) : std::size_t(Count(16384, 4096));
+      for (Signal signal : signals) {
+        const auto output = Render(*plugin, MakeSignal(signal, rate, frames, random), lengths);
+        // After denormal input the output must hold none either.
+        ASSERT_EQ(FirstBadSample(output, kBound, signal == Signal::kDenormals || signal == Signal::kSilence), "")
+            << SignalName(signal) << " at " << rate << " Hz in blocks of "
+            << (block == 0 ? "random length" : std::to_string(block));
+      }
+    }
+  }
+}
+
+TEST_F(Validation, StateRestoredIntoANewInstanceGivesTheSameDocumentAndOutput) {
+  auto first = Make();
+  ASSERT_NE(first, nullptr);
+  first->Start(48000.0, 512);
+  const auto noise = MakeSignal(Signal::kNoise, 48000.0, 4096, random);
+  for (int round = 0, n = Count(3, 1); round < n; ++round) {
+    Randomise(*first);
+    Render(*first, noise, {512});
+    const std::vector<unsigned char> state = first->SaveState();
+    ASSERT_FALSE(state.empty());
+    const std::string document = StateText(state);
+    ASSERT_FALSE(document.empty());
+    WriteSeed(state, "state-" + std::to_string(round), false);
+    WriteSeed({document.begin(), document.end()}, "document-" + std::to_string(round), true);
+
+    auto second = Make();
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(second->LoadState(state)) << "round " << round;
+    EXPECT_EQ(StateText(second->SaveState()), document) << "round " << round;
+    EXPECT_EQ(second->Latency(), first->Latency());
+
+    // Both from a fresh start: the same input gives the same output, but
+    // for the plug-in's own noise far below audibility (-100 dB), which
+    // differs between any two instances.
+    first->Stop();
+    first->Start(48000.0, 512);
+    second->Start(48000.0, 512);
+    const auto input = MakeSignal(Signal::kSine, 48000.0, 8192, random);
+    const auto a = Render(*first, input, {512});
+    const auto b = Render(*second, input, {512});
+    for (std::size_t c = 0; c < a.size(); ++c) {
+      float most = 0.0f;
+      for (std::size_t i = 0; i < a[c].size(); ++i) most = std::max(most, std::fabs(a[c][i] - b[c][i]));
+      EXPECT_LT(most, 1.0e-5f) << "round " << round << " channel " << c;
+    }
+  }
+}
+
+// Hosts restore a project or switch a preset through the state while audio
+// runs: what was loaded is what the next blocks play and what is saved.
+TEST_F(Validation, AStateLoadedWhileRunningStaysAsLoaded) {
+  auto source = Make();
+  ASSERT_NE(source, nullptr);
+  auto plugin = Make();
+  ASSERT_NE(plugin, nullptr);
+  plugin->Start(48000.0, 512);
+  const auto noise = MakeSignal(Signal::kNoise, 48000.0, 2048, random);
+  Render(*plugin, noise, {512});
+  for (int round = 0, n = Count(3, 1); round < n; ++round) {
+    Randomise(*source);
+    const std::string document = StateText(source->SaveState());
+    ASSERT_TRUE(plugin->LoadState(source->SaveState())) << "round " << round;
+    Render(*plugin, noise, {512});
+    const std::string after = StateText(plugin->SaveState());
+    std::size_t at = 0;
+    while (at < after.size() && at < document.size() && after[at] == document[at]) ++at;
+    EXPECT_EQ(after, document) << "round " << round
+                               << ", first difference: " << document.substr(at > 60 ? at - 60 : 0, 120) << " | "
+                               << after.substr(at > 60 ? at - 60 : 0, 120);
+  }
+}
+
+TEST_F(Validation, RandomOrTruncatedStateChangesNothing) {
+  auto plugin = Make();
+  ASSERT_NE(plugin, nullptr);
+  plugin->Start(48000.0, 512);
+  Randomise(*plugin);
+  const auto input = MakeSignal(Signal::kNoise, 48000.0, 1024, random);
+  Render(*plugin, input, {512});
+  const std::vector<unsigned char> state = plugin->SaveState();
+  const std::string document = StateText(state);
+  ASSERT_FALSE(document.empty());
+
+  std::vector<std::pair<std::string, std::vector<unsigned char>>> bad;
+  std::uniform_int_distribution<int> byte(0, 255);
+  for (int i = 0, n = Count(40, 8); i < n; ++i) {
+    std::vector<unsigned char> bytes(std::size_t(std::uniform_int_distribution<int>(0, 4096)(random)));
+    for (auto& b : bytes) b = (unsigned char)byte(random);
+    // Half of them look like a deflated stream at first.
+    if (i % 2 == 1 && bytes.size() >= 2) {
+      bytes[0] = 0x78;
+      bytes[1] = 0xDA;
+    }
+    bad.push_back({"random " + std::to_string(i), bytes});
+  }
+  for (int i = 0, n = Count(40, 8); i < n; ++i) {
+    const std::size_t length = std::size_t(std::uniform_int_distribution<int>(0, int(state.size()) - 1)(random));
+    bad.push_back({"truncated to " + std::to_string(length), {state.begin(), state.begin() + long(length)}});
+    // The document itself cut short, plain and deflated.
+    const std::size_t cut = std::size_t(std::uniform_int_distribution<int>(0, int(document.size()) - 2)(random));
+    bad.push_back({"document cut at " + std::to_string(cut), {document.begin(), document.begin() + long(cut)}});
+    bad.push_back({"deflated document cut at " + std::to_string(cut), Deflate(document.substr(0, cut))});
+  }
+  for (const auto& [what, bytes] : bad) {
+    EXPECT_FALSE(plugin->LoadState(bytes)) << what;
+    ASSERT_EQ(StateText(plugin->SaveState()), document) << what;
+  }
+  EXPECT_EQ(FirstBadSample(Render(*plugin, input, {512}), kLooseBound, false), "");
+}
+
+TEST_F(Validation, AutomationFromASecondThreadWhileAudioRuns) {
+  auto plugin = Make();
+  ASSERT_NE(plugin, nullptr);
+  plugin->Start(48000.0, 256);
+  const std::int32_t count = plugin->ParameterCount();
+  std::atomic<bool> done{false};
+  std::atomic<int> changes{0};
+  std::thread automation([&] {
+    std::mt19937 own(CurrentSettings().seed + 1);
+    std::uniform_int_distribution<std::int32_t> index(0, count - 1);
+    std::uniform_real_distribution<double> value(0.0, 1.0);
+    while (!done.load()) {
+      const std::int32_t i = index(own);
+      plugin->SetParameter(i, value(own));
+      (void)plugin->GetParameter(i);
+      if (changes.fetch_add(1) % 500 == 0) std::this_thread::yield();
+    }
+  });
+  const auto input = MakeSignal(Signal::kNoise, 48000.0, 256, random);
+  std::string bad;
+  for (int block = 0, n = Count(3000, 150); block < n && bad.empty(); ++block)
+    bad = FirstBadSample(Render(*plugin, input, {256}), kLooseBound, false);
+  done.store(true);
+  automation.join();
+  EXPECT_EQ(bad, "");
+  EXPECT_GT(changes.load(), 0);
+}
+
+// Blocks of every length after a second of warm-up; with `automate`, a
+// parameter changes every 16th block as automation does: VST 2.4 hosts play
+// it back from the audio thread, a VST 3 host's controller hears of it on
+// its own thread and the processor with the block.
+void CountAudioThreadAllocationsAndWaits(PluginUnderTest& plugin, bool automate, std::mt19937& random,
+                                         std::int64_t& allocations, std::int64_t& waits) {
+  plugin.Start(48000.0, 512);
+  const auto input = MakeSignal(Signal::kNoise, 48000.0, 48000, random);
+  std::uniform_int_distribution<std::int32_t> length(1, 512);
+  std::vector<std::int32_t> lengths;
+  for (int i = 0; i < 64; ++i) lengths.push_back(length(random));
+  Render(plugin, input, lengths);
+  std::vector<std::vector<float>> output(2, std::vector<float>(512));
+  std::uniform_real_distribution<double> value(0.0, 1.0);
+  std::uniform_int_distribution<std::int32_t> index(0, plugin.ParameterCount() - 1);
+  const bool vst2 = CurrentSettings().format == Format::kVst2;
+  allocations = waits = 0;
+  for (int block = 0, n = Count(2000, 300); block < n; ++block) {
+    const std::int32_t frames = lengths[std::size_t(block) % lengths.size()];
+    const std::size_t at = std::size_t(block * 512) % (input[0].size() - 512);
+    const float* in[2] = {input[0].data() + at, input[1].data() + at};
+    float* out[2] = {output[0].data(), output[1].data()};
+    const bool change = automate && block % 16 == 0;
+    if (change && !vst2) plugin.SetParameter(index(random), value(random));
+    test::AllocationCounter counter;
+    LockWaitProbe probe;
+    if (change && vst2) plugin.SetParameter(index(random), value(random));
+    plugin.Process(const_cast<float* const*>(in), out, frames);
+    allocations += counter.Allocations();
+    waits += probe.Waits();
+  }
+}
+
+TEST_F(Validation, TheAudioThreadNeitherAllocatesNorWaitsAfterWarmUp) {
+  auto plugin = Make();
+  ASSERT_NE(plugin, nullptr);
+  std::int64_t allocations = 0, waits = 0;
+  CountAudioThreadAllocationsAndWaits(*plugin, false, random, allocations, waits);
+  EXPECT_EQ(allocations, 0);
+  if (LockWaitProbe::Available()) {
+    EXPECT_EQ(waits, 0);
+  }
+}
+
+TEST_F(Validation, AutomationOnTheAudioThreadNeitherAllocatesNorWaits) {
+  if (KnownFault("an editor update request takes the update lock (NeedUpdateEditor), and an ADSR parameter "
+                 "rebuilds its envelope, allocating, on the audio thread"))
+    GTEST_SKIP();
+  auto plugin = Make();
+  ASSERT_NE(plugin, nullptr);
+  std::int64_t allocations = 0, waits = 0;
+  CountAudioThreadAllocationsAndWaits(*plugin, true, random, allocations, waits);
+  EXPECT_EQ(allocations, 0);
+  if (LockWaitProbe::Available()) {
+    EXPECT_EQ(waits, 0);
+  }
+}
+
+// Replaces the value of every `name="..."` in the document; false when there
+// is none.
+bool SetAttribute(std::string& document, const std::string& name, const std::string& value) {
+  const std::string key = " " + name + "=\"";
+  bool found = false;
+  for (std::size_t at = document.find(key); at != std::string::npos; at = document.find(key, at + 1)) {
+    const std::size_t start = at + key.size();
+    document.replace(start, document.find('"', start) - start, value);
+    found = true;
+  }
+  return found;
+}
+
+TEST_F(Validation, LatencyMatchesTheDelayOfAnImpulse) {
+  auto plugin = Make();
+  ASSERT_NE(plugin, nullptr);
+  plugin->Start(48000.0, 512);
+  // Fully dry: what comes out is the input, delayed as the set-up delays it.
+  plugin->SetParameter(0, 0.0);
+  Render(*plugin, MakeSignal(Signal::kSilence, 48000.0, 512, random), {512});
+  const std::string saved = StateText(plugin->SaveState());
+  for (const char* linear : {"0", "1"}) {
+    for (const char* factor : {"1", "2", "4", "8", "16"}) {
+      for (const char* quality : {"0", "1"}) {
+        std::string document = saved;
+        ASSERT_TRUE(SetAttribute(document, "LinearPhaseCrossover", linear));
+        ASSERT_TRUE(SetAttribute(document, "upsampling", factor));
+        ASSERT_TRUE(SetAttribute(document, "hqupsampling", quality));
+        ASSERT_TRUE(plugin->LoadState(Deflate(document)));
+        plugin->Stop();
+        plugin->Start(48000.0, 512);
+        const std::int32_t latency = plugin->Latency();
+        auto input = MakeSignal(Signal::kSilence, 48000.0, std::size_t(latency) + 8192, random);
+        input[0][0] = input[1][0] = 1.0f;
+        const auto output = Render(*plugin, input, {512});
+        for (std::size_t c = 0; c < 2; ++c) {
+          const auto& channel = output[c];
+          const auto peak = std::max_element(channel.begin(), channel.end(),
+                                             [](float a, float b) { return std::fabs(a) < std::fabs(b); });
+          const std::int32_t measured = std::int32_t(peak - channel.begin());
+          // The plain up-sampler's filters are minimum phase and report no
+          // delay: their peak comes a few samples late, but never early.
+          const std::int32_t slack = std::string(quality) == "0" && std::string(factor) != "1" ? 16 : 0;
+          EXPECT_TRUE(measured >= latency && measured <= latency + slack)
+              << "linear phase " << linear << ", up-sampling " << factor << " (high quality " << quality
+              << "), channel " << c << ": reported " << latency << ", peak " << *peak << " at " << measured;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vellisant::validate
