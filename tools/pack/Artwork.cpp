@@ -531,4 +531,60 @@ Image DrawCursor(const std::string& name, int& hotX, int& hotY) {
   return canvas.Take();
 }
 
+std::vector<uint8_t> EncodeMask(const Mask& mask) {
+  std::vector<uint8_t> out;
+  const auto word = [&out](uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  };
+  const int perRow = (mask.width + 15) / 16, rows = (mask.height + 15) / 16;
+  word(static_cast<uint32_t>(mask.width));
+  word(static_cast<uint32_t>(mask.height));
+  word(static_cast<uint32_t>(perRow) | static_cast<uint32_t>(rows) << 16);
+  word(0);
+  word(0);
+  for (int sy = 0; sy < rows; ++sy) {
+    for (int sx = 0; sx < perRow; ++sx) {
+      word(1);
+      // The part of a sector beyond the mask's edges is never read: 0.
+      for (int v = sy * 16; v < sy * 16 + 16; ++v) {
+        for (int u = sx * 16; u < sx * 16 + 16; ++u) {
+          const bool inside = u < mask.width && v < mask.height;
+          out.push_back(inside ? mask.coverage[static_cast<size_t>(v) * mask.width + u] : 0);
+        }
+      }
+    }
+  }
+  out.insert(out.end(), {'M', 'A', 'S', 'K'});
+  return out;
+}
+
+Mask DrawKeyboardMask(const std::string& kind) {
+  constexpr int kWidth = 24, kHeight = 12;
+  Canvas canvas(kWidth, kHeight, true);
+  const Color ink{1, 1, 1, 1};
+  if (kind == "Key") {
+    // A keyboard: its outline with rounded corners, two rows of seven keys
+    // and a spacebar, one pixel apart.
+    canvas.Glyph({".######################.", "#......................#", "#.##.##.##.##.##.##.##.#",
+                  "#.##.##.##.##.##.##.##.#", "#......................#", "#.##.##.##.##.##.##.##.#",
+                  "#.##.##.##.##.##.##.##.#", "#......................#", "#.....############.....#",
+                  "#.....############.....#", "#......................#", ".######################."},
+                 0, 0, ink);
+  } else if (kind == "Backspace") {
+    // An arrow pointing left along the middle.
+    canvas.Fill(Union(Polyline({{7, 6}, {21, 6}}, 2), Polygon({{1.5f, 6}, {8, 1}, {8, 11}})), ink);
+  } else if (kind == "Enter") {
+    // Down from the top right, then left to the arrow's head.
+    canvas.Fill(Union(Polyline({{21, 2}, {21, 7}, {7, 7}}, 2), Polygon({{1.5f, 7}, {7.5f, 2.5f}, {7.5f, 11.5f}})), ink);
+  } else {
+    throw std::invalid_argument("unknown keyboard symbol " + kind);
+  }
+  const Image image = canvas.Take();
+  Mask mask{kWidth, kHeight, {}};
+  for (size_t i = 0; i < static_cast<size_t>(kWidth) * kHeight; ++i) {
+    mask.coverage.push_back(static_cast<uint8_t>(std::lround(std::clamp(image.rgba[i * 4 + 3], 0.0f, 1.0f) * 255)));
+  }
+  return mask;
+}
+
 }  // namespace pack

@@ -41,4 +41,18 @@ Image DrawStyleIcon(const std::string& name);
 // their hot spots.
 Image DrawCursor(const std::string& name, int& hotX, int& hotY);
 
+// An 8-bit coverage image (0 uncovered, 255 covered), top row first.
+struct Mask {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> coverage;
+};
+
+// The library's alpha-mask stream with every sector stored as a 256-byte
+// block (a 24 x 12 mask: 544 bytes).
+std::vector<uint8_t> EncodeMask(const Mask& mask);
+// The symbols of the edit's keyboard button and the on-screen keyboard:
+// kind "Key" (a keyboard), "Enter" or "Backspace" (their arrows); 24 x 12.
+Mask DrawKeyboardMask(const std::string& kind);
+
 }  // namespace pack

@@ -44,6 +44,10 @@ std::vector<Resource> DrawResources() {
     resources.push_back({"resourceEq", "Eqeqpoint" + (number == 0 ? std::string() : std::to_string(number)),
                          pack::EncodeTGA(pack::DrawEqPoint(number))});
   }
+  for (const char* kind : {"Key", "Enter", "Backspace"}) {
+    resources.push_back(
+        {"resourceKeyboard", std::string("Keyboard") + kind, pack::EncodeMask(pack::DrawKeyboardMask(kind))});
+  }
   return resources;
 }
 

@@ -42,28 +42,6 @@ void SetControlTimer(MControlBase& control, int32_t interval) {
   if (MWindowSystem* system = control_window::GetWindowSystem()) system->SetTimer(control, interval);
 }
 
-// The key icon: a keyboard outline with three rows of keys, 32 x 16, so that
-// both sectors of the mask carry a block.
-void DrawKeyIcon(MAlphaMask& mask) {
-  constexpr int32_t w = 32, h = 16;
-  mask.Create(w, h);
-  for (int32_t x = 1; x < w - 1; ++x) {
-    mask.SetCoverage(x, 1, 255);
-    mask.SetCoverage(x, h - 2, 255);
-  }
-  for (int32_t y = 1; y < h - 1; ++y) {
-    mask.SetCoverage(1, y, 255);
-    mask.SetCoverage(w - 2, y, 255);
-  }
-  const int32_t rowTops[] = {4, 7};
-  for (int32_t top : rowTops)
-    for (int32_t x = 4; x + 2 <= w - 4; x += 4)
-      for (int32_t dy = 0; dy < 2; ++dy)
-        for (int32_t dx = 0; dx < 2; ++dx) mask.SetCoverage(x + dx, top + dy, 255);
-  for (int32_t x = 8; x < w - 8; ++x)
-    for (int32_t y = 10; y < 12; ++y) mask.SetCoverage(x, y, 255);
-}
-
 }  // namespace
 
 // --- construction ---------------------------------------------------------------------------------
@@ -83,7 +61,7 @@ MEdit::MEdit(MControl* parent, const MString& id, const MString& text_, bool key
   layoutRatio.y = 0;
   ResetSizeFromStyle();
   if (!keyboardButton) return;
-  DrawKeyIcon(keyIcon);
+  MKeyboardControl::LoadIcon(keyIcon, "KeyboardKey");
   keyButton = new MButton(this, MString("Key"), MContentRef::FromBitmapObject(&keyIcon, 0, 0),
                           MButton::Handler::Make(this, &MEdit::OnKeyButton));
   keyButton->controlType = MControlType::Button;

@@ -5,8 +5,12 @@
 #include "controls/content/MPanel.h"
 #include "controls/core/MControlWindowBridge.h"
 #include "controls/edit/MEdit.h"
+#include "foundation/MException.h"
 #include "foundation/threads/MERWLock.h"
+#include "streams/module/MModule.h"
+#include "streams/module/MModuleInstance.h"
 #include "windowing/MWindowSystem.h"
+#include "windowing/MWindows.h"
 #include "windowing/layout/MLayoutOccupyBorder.h"
 #include "windowing/layout/MLayoutSide.h"
 
@@ -35,20 +39,6 @@ constexpr uint32_t kKeyDelete = 46;
 constexpr uint32_t kShapeColor = 1;
 constexpr uint32_t kIconLeftOfText = 1;
 
-// A left-pointing arrow, 32 x 16 (two sectors); with `hook` it comes down
-// from the right first, as on an Enter key.
-void DrawArrow(MAlphaMask& mask, bool hook) {
-  mask.Create(32, 16);
-  const int32_t y = hook ? 11 : 8;
-  for (int32_t x = 6; x < 26; ++x) mask.SetCoverage(x, y, 255);
-  for (int32_t d = 1; d < 5; ++d) {
-    mask.SetCoverage(6 + d, y - d, 255);
-    mask.SetCoverage(6 + d, y + d < 16 ? y + d : 15, 255);
-  }
-  if (hook)
-    for (int32_t v = 3; v <= y; ++v) mask.SetCoverage(25, v, 255);
-}
-
 // A panel without background that holds a section or a row.
 MContainer* NewContainer(MControl& parent, const char* id, int32_t ratioX) {
   auto* container = new MContainer(&parent, MString::CreateCopy(id));
@@ -76,8 +66,8 @@ MKeyboardControl::MKeyboardControl(MControl* parent, const MString& id, const MC
   topLayout = new MLayoutTop(this);
   bottomLayout = new MLayoutBottom(this);
   auto* sections = new MLayoutLeft(this);
-  DrawArrow(enterIcon, true);
-  DrawArrow(backspaceIcon, false);
+  LoadIcon(enterIcon, "KeyboardEnter");
+  LoadIcon(backspaceIcon, "KeyboardBackspace");
   capsGroup = new MCheckBoxGroup;
   const uint8_t mask = filter ? filter->GetClasses() : 23;
 
@@ -182,6 +172,21 @@ void MKeyboardControl::AddKeyRow(MControl& section, const char* row, const MChar
     keys->AppendControl(*key);
     if (filter && !filter->Accepts(c)) key->SetEnabled(false);
   }
+}
+
+void MKeyboardControl::LoadIcon(MAlphaMask& mask, const char* resourceId) {
+  MModule* module = nullptr;
+  if (MWindows* context = MWindows::GetInstance()) module = context->GetModule();
+  if (!module) module = GetModuleInstance();
+  try {
+    if (module) {
+      mask.Load(module->GetResources().FindResource(MString(resourceId))->OpenForReading());
+      return;
+    }
+  } catch (const MException&) {
+    // A half-read mask is not shown: it goes empty like a missing one.
+  }
+  mask.Create(0, 0);
 }
 
 MRect MKeyboardControl::PlaceOver(const MRect& edit, Point size, const MRect& work) {

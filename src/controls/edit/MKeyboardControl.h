@@ -37,6 +37,11 @@ class MKeyboardControl : public MControl {
   // and a keyboard of the size: centred over the edit's top edge, then moved
   // into the work area per axis.
   static MRect PlaceOver(const MRect& edit, Point size, const MRect& workArea);
+  // Reads one of the key symbols from the module's resources
+  // ("KeyboardKey", "KeyboardEnter", "KeyboardBackspace"). Without a module,
+  // or with a resource missing or unreadable, the mask is left empty and
+  // the button shows no symbol.
+  static void LoadIcon(MAlphaMask& mask, const char* resourceId);
 
   // A character key: with automatic capitals the case follows the text
   // before the caret (capital at the start and after '.', '!' or '?',

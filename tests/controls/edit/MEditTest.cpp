@@ -90,7 +90,7 @@ TEST_F(EditTest, ConstructionMakesTheHiddenBarsAndTheDefaults) {
   ASSERT_NE(edit->keyButton, nullptr);
   EXPECT_EQ(edit->keyButton->id, MString("Key"));
   EXPECT_FALSE(edit->keyButton->flags.tabstop);
-  EXPECT_EQ(edit->keyIcon.GetWidth(), 32);
+  EXPECT_EQ(edit->keyButton->GetContent().GetData().image, &edit->keyIcon);
   EXPECT_EQ(edit->layoutRatio.y, 0);
   MCursor* none = nullptr;
   EXPECT_EQ(edit->GetCursor(0, 0, none), MStdCursor::IBeam);

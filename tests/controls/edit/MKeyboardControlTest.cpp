@@ -3,8 +3,15 @@
 #include "controls/edit/MComboEdit.h"
 #include "controls/edit/MKeyboardControl.h"
 #include "foundation/MException.h"
+#include "streams/MMemoryStream.h"
+#include "streams/module/MModule.h"
+#include "streams/module/MModuleInstance.h"
 
+#include <algorithm>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 using namespace vellisant::test;
 
@@ -139,6 +146,191 @@ TEST_F(KeyboardTest, TheKeyButtonOpensTheKeyboardWindowAndASecondOpeningReplaces
   edit->ShowKeyboard();
   EXPECT_NE(edit->keyboardWindow, nullptr);
   EXPECT_TRUE(edit->keyboardWindowOwned);
+}
+
+// --- the key symbols ---------------------------------------------------------------------------
+
+// A module whose resources are the built-in pack, or a pack of the test's
+// own (its bytes kept here: a pack is read in place).
+class KeyboardIconTest : public KeyboardTest {
+ protected:
+  KeyboardIconTest() {
+    MCreateModuleInstance();
+    LoadGlobalResourcePack();
+  }
+  ~KeyboardIconTest() override { DeleteModuleInstance(); }
+
+  static MResourcePack& Resources() { return GetModuleInstance()->GetResources(); }
+  static std::vector<uint8_t> BuiltIn(const char* id) {
+    MMemoryStream& data = Resources().FindResource(MString(id))->GetMemoryStream();
+    return std::vector<uint8_t>(data.GetCurrentData(), data.GetCurrentData() + data.GetSize());
+  }
+  void UsePack(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& resources) {
+    std::string index = "<?xml version=\"1.0\" encoding=\"utf-8\"?><solution><resources>";
+    std::vector<uint8_t> blob;
+    for (const auto& [id, bytes] : resources) {
+      index += "<resourceKeyboard id=\"" + id + "\" offset=\"" + std::to_string(blob.size()) + "\" size=\"" +
+               std::to_string(bytes.size()) + "\"/>";
+      blob.insert(blob.end(), bytes.begin(), bytes.end());
+    }
+    index += "</resources></solution>";
+    packBytes.clear();
+    for (uint32_t word : {0u, uint32_t(index.size()), uint32_t(blob.size())})
+      for (int i = 0; i < 4; ++i) packBytes.push_back(uint8_t(word >> (8 * i)));
+    packBytes.insert(packBytes.end(), index.begin(), index.end());
+    packBytes.insert(packBytes.end(), blob.begin(), blob.end());
+    source.AttachBuffer(packBytes.data(), int32_t(packBytes.size()));
+    Resources().LoadFromMemory(source);
+  }
+
+  std::vector<uint8_t> packBytes;
+  MMemoryStream source;
+};
+
+bool Covered(const MAlphaMask& mask, int32_t u, int32_t v) { return mask.GetCoverage(u, v) >= 128; }
+
+// The column with the most covered pixels (the arrow's head).
+int32_t TallestColumn(const MAlphaMask& mask) {
+  int32_t best = -1, bestCount = -1;
+  for (int32_t u = 0; u < mask.GetWidth(); ++u) {
+    int32_t count = 0;
+    for (int32_t v = 0; v < mask.GetHeight(); ++v) count += Covered(mask, u, v);
+    if (count > bestCount) best = u, bestCount = count;
+  }
+  return best;
+}
+
+// The longest horizontal run of covered pixels in any of the rows.
+int32_t LongestRun(const MAlphaMask& mask, int32_t firstRow, int32_t lastRow) {
+  int32_t longest = 0;
+  for (int32_t v = firstRow; v <= lastRow; ++v) {
+    for (int32_t u = 0, run = 0; u < mask.GetWidth(); ++u) {
+      run = Covered(mask, u, v) ? run + 1 : 0;
+      longest = std::max(longest, run);
+    }
+  }
+  return longest;
+}
+
+TEST_F(KeyboardIconTest, TheBuiltInSymbolsAre24By12MasksWithBothSectorsStoredAsBlocks) {
+  for (const char* id : {"KeyboardKey", "KeyboardEnter", "KeyboardBackspace"}) {
+    SCOPED_TRACE(id);
+    const std::vector<uint8_t> bytes = BuiltIn(id);
+    ASSERT_EQ(bytes.size(), 544u);
+    const auto word = [&bytes](size_t at) {
+      return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
+             uint32_t(bytes[at + 3]) << 24;
+    };
+    EXPECT_EQ(word(0), 24u);
+    EXPECT_EQ(word(4), 12u);
+    EXPECT_EQ(word(8), 2u | 1u << 16);  // two sectors in one row
+    EXPECT_EQ(word(12), 0u);
+    EXPECT_EQ(word(16), 0u);
+    EXPECT_EQ(word(20), 1u);   // first sector: a block
+    EXPECT_EQ(word(280), 1u);  // second sector: a block
+    EXPECT_EQ(std::memcmp(&bytes[540], "MASK", 4), 0);
+    MAlphaMask mask;
+    MKeyboardControl::LoadIcon(mask, id);
+    EXPECT_EQ(mask.GetWidth(), 24);
+    EXPECT_EQ(mask.GetHeight(), 12);
+    // None of the symbols fills its corners.
+    for (auto [u, v] : {std::pair{0, 0}, {23, 0}, {0, 11}, {23, 11}})
+      EXPECT_FALSE(Covered(mask, u, v)) << u << "," << v;
+  }
+}
+
+TEST_F(KeyboardIconTest, TheArrowsPointLeftAndTheKeySymbolIsAKeyboard) {
+  MAlphaMask backspace, enter, key;
+  MKeyboardControl::LoadIcon(backspace, "KeyboardBackspace");
+  MKeyboardControl::LoadIcon(enter, "KeyboardEnter");
+  MKeyboardControl::LoadIcon(key, "KeyboardKey");
+  ASSERT_EQ(backspace.GetWidth(), 24);
+  ASSERT_EQ(enter.GetWidth(), 24);
+  ASSERT_EQ(key.GetWidth(), 24);
+
+  // Backspace: a shaft along the middle rows, its head on the left.
+  EXPECT_GE(LongestRun(backspace, 5, 6), 12);
+  EXPECT_TRUE(Covered(backspace, 12, 5) || Covered(backspace, 12, 6));
+  EXPECT_LT(TallestColumn(backspace), 12);
+  EXPECT_FALSE(Covered(backspace, 12, 0));
+  EXPECT_FALSE(Covered(backspace, 12, 11));
+
+  // Enter: down on the right, then left along the lower half to its head.
+  EXPECT_GE(LongestRun(enter, 6, 11), 12);
+  EXPECT_LT(TallestColumn(enter), 12);
+  bool hook = false;
+  for (int32_t u = 18; u < 24; ++u)
+    for (int32_t v = 0; v < 5; ++v) hook = hook || Covered(enter, u, v);
+  EXPECT_TRUE(hook);
+  for (int32_t u = 9; u < 18; ++u) EXPECT_FALSE(Covered(enter, u, 2)) << u;  // nothing above the shaft between
+
+  // Key: an outline round a board of separate keys.
+  for (auto [u, v] : {std::pair{12, 0}, {12, 11}, {0, 6}, {23, 6}}) EXPECT_TRUE(Covered(key, u, v)) << u << "," << v;
+  int32_t keysInRow = 0;
+  for (int32_t u = 2; u < 22; ++u) keysInRow += Covered(key, u, 2) && !Covered(key, u - 1, 2);
+  EXPECT_GE(keysInRow, 3);
+}
+
+TEST_F(KeyboardIconTest, TheKeyboardAndTheEditShowTheSymbolsOfTheModule) {
+  MKeyboardControl& keyboard = Make(nullptr, true);
+  EXPECT_EQ(keyboard.enterIcon.GetWidth(), 24);
+  EXPECT_EQ(keyboard.backspaceIcon.GetHeight(), 12);
+  EXPECT_EQ(static_cast<MButton*>(Find(keyboard, "Enter"))->GetContent().GetData().image, &keyboard.enterIcon);
+  EXPECT_EQ(static_cast<MButton*>(Find(keyboard, "BackSpace"))->GetContent().GetData().image, &keyboard.backspaceIcon);
+  auto* edit = new MEdit(&window, MString("e"), MString(), true);
+  EXPECT_EQ(edit->keyIcon.GetWidth(), 24);
+  EXPECT_EQ(edit->keyIcon.GetHeight(), 12);
+  EXPECT_EQ(edit->keyButton->GetContent().GetData().image, &edit->keyIcon);
+}
+
+TEST_F(KeyboardIconTest, AMissingOrMalformedSymbolLeavesAnEmptyMask) {
+  const std::vector<uint8_t> good = BuiltIn("KeyboardEnter");
+  const auto changed = [&good](size_t at, const char* bytes, size_t count) {
+    std::vector<uint8_t> copy = good;
+    std::memcpy(&copy[at], bytes, count);
+    return copy;
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> pack;
+  };
+  const std::vector<Case> cases = {
+      {"missing", {{"Other", good}}},
+      {"empty", {{"KeyboardEnter", {}}}},
+      {"cut in the header", {{"KeyboardEnter", std::vector<uint8_t>(good.begin(), good.begin() + 10)}}},
+      {"cut inside a block", {{"KeyboardEnter", std::vector<uint8_t>(good.begin(), good.begin() + 300)}}},
+      {"cut in the terminator", {{"KeyboardEnter", std::vector<uint8_t>(good.begin(), good.end() - 1)}}},
+      {"unknown sector kind", {{"KeyboardEnter", changed(280, "\x02", 1)}}},
+      {"wrong terminator", {{"KeyboardEnter", changed(540, "MASX", 4)}}},
+      {"huge size", {{"KeyboardEnter", changed(0, "\xff\xff\xff\x7f", 4)}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UsePack(c.pack);
+    MAlphaMask mask;
+    mask.Create(5, 5);  // what was there before goes
+    MKeyboardControl::LoadIcon(mask, "KeyboardEnter");
+    EXPECT_EQ(mask.GetWidth(), 0);
+    EXPECT_EQ(mask.GetHeight(), 0);
+    EXPECT_EQ(mask.GetSectors(), nullptr);
+  }
+  // The controls are built all the same, their buttons showing text only.
+  MKeyboardControl& keyboard = Make(nullptr, true);
+  EXPECT_EQ(keyboard.enterIcon.GetWidth(), 0);
+  EXPECT_EQ(keyboard.backspaceIcon.GetWidth(), 0);
+  EXPECT_NE(Find(keyboard, "Enter"), nullptr);
+  auto* edit = new MEdit(&window, MString("e"), MString(), true);
+  EXPECT_EQ(edit->keyIcon.GetWidth(), 0);
+  EXPECT_NE(edit->keyButton, nullptr);
+}
+
+TEST_F(KeyboardTest, WithoutAModuleTheSymbolsAreEmpty) {
+  ASSERT_EQ(GetModuleInstance(), nullptr);
+  MKeyboardControl& keyboard = Make(nullptr, true);
+  EXPECT_EQ(keyboard.enterIcon.GetWidth(), 0);
+  EXPECT_EQ(keyboard.backspaceIcon.GetWidth(), 0);
+  auto* edit = new MEdit(&window, MString("e"), MString(), true);
+  EXPECT_EQ(edit->keyIcon.GetWidth(), 0);
 }
 
 // --- the combo edit ---------------------------------------------------------------------------------

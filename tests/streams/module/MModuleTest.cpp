@@ -14,6 +14,7 @@
 #include <dlfcn.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <latch>
 #include <limits.h>
 #include <stdexcept>
@@ -235,7 +236,16 @@ TEST_F(ModuleLifeTest, TheBuiltInPackHoldsEveryImageTheEditorsAskFor) {
                                        "Eqeqpoint4", "Eqeqpoint5", "Eqeqpoint6", "Eqeqpoint7",
                                        "Eqeqpoint8", "Eqeqpoint9", "Eqeqpoint10"};
   for (const std::string& id : points) images.push_back({id.c_str(), 19, 19, true});
-  EXPECT_EQ(pack.GetEntryCount(), static_cast<int32_t>(images.size()));
+  // The symbols of the edit's keyboard button and of the on-screen keyboard,
+  // 24 x 12 alpha masks.
+  const char* masks[] = {"KeyboardKey", "KeyboardEnter", "KeyboardBackspace"};
+  EXPECT_EQ(pack.GetEntryCount(), static_cast<int32_t>(images.size() + std::size(masks)));
+  for (const char* id : masks) {
+    SCOPED_TRACE(id);
+    MResourcePack::Entry* entry = pack.FindResource(MString(id));
+    EXPECT_FALSE(entry->compressed);
+    EXPECT_EQ(entry->GetMemoryStream().GetSize(), 544);
+  }
 
   for (const Image& image : images) {
     SCOPED_TRACE(image.id);
