@@ -810,34 +810,47 @@ __attribute__((target("avx2"))) __m128 CubicFeedbackChunkAVX2(MVibratoRing& modu
   return pass.Run(count);
 }
 
+// Inlined only once its caller lies inside a function for AVX2 processors.
+#define MFLANGER_AVX2_CALLED inline __attribute__((target("avx2")))
+
 // The read points of a chunk (values.m, t, whole and, for the cubic reader,
 // start) at a fixed sweep width r, as the one-sample pass computes them,
-// four samples of both lanes at a time for processors with AVX2.
+// two samples of both lanes at a time for processors with AVX2; the steps
+// can run inside another pass, whose latency they fill.
 template <bool Sinc>
-__attribute__((target("avx2"))) void ReadPointsAVX2(ChunkValues& values, const double* lfo0, const double* lfo1,
-                                                    int32_t count, double r, const MVibratoRing& modulated0,
-                                                    const MVibratoRing& modulated1, int32_t position0,
-                                                    int32_t position1) {
-  const __m256d one = _mm256_set1_pd(1.0), minusOne = _mm256_set1_pd(-1.0), width = _mm256_set1_pd(r);
-  const __m256d halfWindow =
-      _mm256_setr_pd(modulated0.halfWindow, modulated1.halfWindow, modulated0.halfWindow, modulated1.halfWindow);
-  const __m256d twiceMargin =
-      _mm256_setr_pd(modulated0.twiceMargin, modulated1.twiceMargin, modulated0.twiceMargin, modulated1.twiceMargin);
-  const int32_t length0 = modulated0.length, length1 = modulated1.length;
-  const __m128i lengths = _mm_setr_epi32(length0, length1, length0, length1);
-  const __m128i ones = _mm_set1_epi32(1);
-  const __m128i lastIndex = _mm_sub_epi32(lengths, ones);
-  const __m128i lastStart = _mm_sub_epi32(lengths, _mm_set1_epi32(2));
-  const __m128i longEnough = _mm_cmpgt_epi32(lengths, _mm_set1_epi32(3));
-  const auto next = [](int32_t position, int32_t length) {
-    return position + 1 > length - 1 ? position + 1 - length : position + 1;
-  };
+struct ReadPointsAVX2 {
+  ChunkValues& values;
+  const double* lfo0;
+  const double* lfo1;
+  __m256d width, halfWindow, twiceMargin;
+  __m128i lengths, lastIndex, lastStart, longEnough;
   // The write positions at samples k and k + 1 of both lanes.
-  __m128i positions = _mm_setr_epi32(position0, position1, next(position0, length0), next(position1, length1));
-  const __m128i two = _mm_set1_epi32(2);
-  // Two samples of both lanes at a time: lane l of sample k + i in 2 i + l.
-  int32_t k = 0;
-  for (; k + 2 <= count; k += 2) {
+  __m128i positions;
+
+  MFLANGER_AVX2_CALLED ReadPointsAVX2(ChunkValues& valuesIn, const double* lfo0In, const double* lfo1In, double r,
+                                      const MVibratoRing& modulated0, const MVibratoRing& modulated1, int32_t position0,
+                                      int32_t position1)
+      : values(valuesIn), lfo0(lfo0In), lfo1(lfo1In) {
+    width = _mm256_set1_pd(r);
+    halfWindow =
+        _mm256_setr_pd(modulated0.halfWindow, modulated1.halfWindow, modulated0.halfWindow, modulated1.halfWindow);
+    twiceMargin =
+        _mm256_setr_pd(modulated0.twiceMargin, modulated1.twiceMargin, modulated0.twiceMargin, modulated1.twiceMargin);
+    const int32_t length0 = modulated0.length, length1 = modulated1.length;
+    lengths = _mm_setr_epi32(length0, length1, length0, length1);
+    lastIndex = _mm_sub_epi32(lengths, _mm_set1_epi32(1));
+    lastStart = _mm_sub_epi32(lengths, _mm_set1_epi32(2));
+    longEnough = _mm_cmpgt_epi32(lengths, _mm_set1_epi32(3));
+    const auto next = [](int32_t position, int32_t length) {
+      return position + 1 > length - 1 ? position + 1 - length : position + 1;
+    };
+    positions = _mm_setr_epi32(position0, position1, next(position0, length0), next(position1, length1));
+  }
+
+  // Samples k and k + 1: lane l of sample k + i in 2 i + l.
+  MFLANGER_AVX2_CALLED void Two(int32_t k) {
+    const __m256d one = _mm256_set1_pd(1.0), minusOne = _mm256_set1_pd(-1.0);
+    const __m128i ones = _mm_set1_epi32(1);
     const __m128d a = _mm_loadu_pd(lfo0 + k), b = _mm_loadu_pd(lfo1 + k);
     const __m256d lfo = _mm256_set_m128d(_mm_unpackhi_pd(a, b), _mm_unpacklo_pd(a, b));
     const __m256d clamped = _mm256_min_pd(one, _mm256_max_pd(minusOne, lfo));
@@ -855,14 +868,16 @@ __attribute__((target("avx2"))) void ReadPointsAVX2(ChunkValues& values, const d
       _mm_storeu_si128(reinterpret_cast<__m128i*>(values.start[k]),
                        _mm_or_si128(_mm_and_si128(inside, _mm_sub_epi32(index, ones)),
                                     _mm_andnot_si128(inside, _mm_set1_epi32(-1))));
-      positions = _mm_add_epi32(positions, two);
+      positions = _mm_add_epi32(positions, _mm_set1_epi32(2));
       positions = _mm_sub_epi32(positions, _mm_and_si128(lengths, _mm_cmpgt_epi32(positions, lastIndex)));
     }
   }
-  if (k < count) {
-    // The last odd sample: lanes 0 and 1 of the same steps.
+
+  // The last odd sample k: lanes 0 and 1 of the same steps.
+  MFLANGER_AVX2_CALLED void One(int32_t k) {
+    const __m128i ones = _mm_set1_epi32(1);
     const __m128d clamped = _mm_min_pd(_mm_set1_pd(1.0), _mm_max_pd(_mm_set1_pd(-1.0), _mm_set_pd(lfo1[k], lfo0[k])));
-    const __m128d m = _mm_mul_pd(_mm_sub_pd(clamped, _mm_set1_pd(1.0)), _mm_set1_pd(r));
+    const __m128d m = _mm_mul_pd(_mm_sub_pd(clamped, _mm_set1_pd(1.0)), _mm256_castpd256_pd128(width));
     const __m128d q =
         _mm_add_pd(_mm_add_pd(m, _mm256_castpd256_pd128(halfWindow)), _mm256_castpd256_pd128(twiceMargin));
     const __m128i whole = _mm_cvttpd_epi32(q);
@@ -879,9 +894,17 @@ __attribute__((target("avx2"))) void ReadPointsAVX2(ChunkValues& values, const d
                                     _mm_andnot_si128(inside, _mm_set1_epi32(-1))));
     }
   }
-}
+
+  // The chunk's count samples in a pass of their own.
+  MFLANGER_AVX2_CALLED void Run(int32_t count) {
+    int32_t k = 0;
+    for (; k + 2 <= count; k += 2) Two(k);
+    if (k < count) One(k);
+  }
+};
 
 #undef MFLANGER_AVX2
+#undef MFLANGER_AVX2_CALLED
 
 template <bool Sinc, bool Dry, bool Saturating, bool Gliding, bool DepthRamping, bool Jet, bool Avx2>
 [[gnu::always_inline]] inline uint32_t LaneLoopBody(const MFlangerBlock& block, MFlangerChannel* const* channels,
@@ -976,10 +999,8 @@ template <bool Sinc, bool Dry, bool Saturating, bool Gliding, bool DepthRamping,
     (void)positions;
     // At a fixed sweep width the read points go first, several samples at once.
     constexpr bool pointsFirst = Avx2 && !Gliding;
-    if constexpr (pointsFirst)
-      ReadPointsAVX2<Sinc>(values, lfo0, lfo1, count, r, modulated0, modulated1, modulated0.position,
-                           modulated1.position);
-    for (int32_t k = 0; k < count; ++k) {
+    // One sample's ramps and input chain.
+    const auto chain = [&](int32_t k) __attribute__((always_inline)) {
       if constexpr (!pointsFirst) {
         // ClampBlock's clamp: below -1 becomes -1, then above 1 becomes 1 (NaN stays).
         const __m128d clamped = _mm_min_pd(one, _mm_max_pd(minusOne, _mm_set_pd(lfo1[k], lfo0[k])));
@@ -1041,6 +1062,24 @@ template <bool Sinc, bool Dry, bool Saturating, bool Gliding, bool DepthRamping,
         _mm_store_pd(values.filtered[k], f);
       else
         _mm_storel_pi(reinterpret_cast<__m64*>(values.fed[k]), _mm_cvtpd_ps(f));
+    };
+    if constexpr (pointsFirst) {
+      // The read points two samples at a time within the input chain's pass,
+      // in the shadow of its serial filter sums.
+      ReadPointsAVX2<Sinc> points(values, lfo0, lfo1, r, modulated0, modulated1, modulated0.position,
+                                  modulated1.position);
+      int32_t k = 0;
+      for (; k + 2 <= count; k += 2) {
+        points.Two(k);
+        chain(k);
+        chain(k + 1);
+      }
+      if (k < count) {
+        points.One(k);
+        chain(k);
+      }
+    } else {
+      for (int32_t k = 0; k < count; ++k) chain(k);
     }
 
     if constexpr (Jet) {
@@ -1222,10 +1261,9 @@ uint32_t LaneLoop(const MFlangerBlock& block, MFlangerChannel* const* channels, 
 // The same loops in AVX2 code: the same operations in three-operand form,
 // and the sinc weights four taps at a time.
 template <bool Sinc, bool Dry, bool Saturating, bool Gliding, bool DepthRamping, bool Jet>
-__attribute__((target("avx2"))) uint32_t LaneLoopAVX2(const MFlangerBlock& block, MFlangerChannel* const* channels,
-                                                      const double* const* lfo, const double* jetPhaseStart,
-                                                      double& range, double& rangeStep, const float* const* input,
-                                                      float* const* output, int32_t n) {
+__attribute__((target("avx2"), flatten)) uint32_t LaneLoopAVX2(
+    const MFlangerBlock& block, MFlangerChannel* const* channels, const double* const* lfo, const double* jetPhaseStart,
+    double& range, double& rangeStep, const float* const* input, float* const* output, int32_t n) {
   return LaneLoopBody<Sinc, Dry, Saturating, Gliding, DepthRamping, Jet, true>(block, channels, lfo, jetPhaseStart,
                                                                                range, rangeStep, input, output, n);
 }

@@ -45,6 +45,39 @@ void table_ramp_f32_sse2(double* dst, const float* table, int32_t length, double
   }
 }
 
+namespace {
+
+// Four serial phase sums from p on as candidates p + j d, checked against
+// the serial step (see table_ramp_f32_avx2).
+struct PhaseCandidates {
+  __m256d p;                    // the phase of the next four samples' first, in every lane
+  __m256d before, after, four;  // (0, d, 2d, 3d), (d, 2d, 3d, 4d), 4d
+
+  __attribute__((target("avx2"))) PhaseCandidates(double start, double step) {
+    const double d = (start + step) - start;
+    p = _mm256_set1_pd(start);
+    before = _mm256_mul_pd(_mm256_set1_pd(d), _mm256_setr_pd(0.0, 1.0, 2.0, 3.0));
+    after = _mm256_mul_pd(_mm256_set1_pd(d), _mm256_setr_pd(1.0, 2.0, 3.0, 4.0));
+    four = _mm256_set1_pd(4.0 * d);
+  }
+
+  // The four phases from p (lane 0 p itself) when each candidate is the
+  // serial sum of the one before and step, bit for bit; p then moves on.
+  [[gnu::always_inline]] inline __attribute__((target("avx2"))) bool Next(__m256d& ramp, __m256d steps) {
+    const __m256d now = _mm256_blend_pd(_mm256_add_pd(p, before), p, 1);
+    const __m256d next = _mm256_add_pd(p, after);
+    const __m256i same = _mm256_cmpeq_epi64(_mm256_castpd_si256(_mm256_add_pd(now, steps)), _mm256_castpd_si256(next));
+    if (_mm256_movemask_pd(_mm256_castsi256_pd(same)) != 0xF) return false;
+    ramp = now;
+    p = _mm256_add_pd(p, four);
+    return true;
+  }
+
+  __attribute__((target("avx2"))) double Current() const { return _mm256_cvtsd_f64(p); }
+};
+
+}  // namespace
+
 __attribute__((target("avx2"))) void table_ramp_f32_avx2(double* dst, const float* table, int32_t length, double start,
                                                          double step, int32_t n) {
   const double scale = length;
@@ -52,23 +85,31 @@ __attribute__((target("avx2"))) void table_ramp_f32_avx2(double* dst, const floa
   const __m128i mask = _mm_set1_epi32(length - 1);
   const __m128i failed = _mm_set1_epi32(INT32_MIN);
   const __m128 ones = _mm_set1_ps(1.0f);
-  double p = start;
+  const __m256d steps = _mm256_set1_pd(step);
+  // The serial sum p_k = p_(k-1) + step four samples at a time without its
+  // chain: candidates p + j d (d the first step's increment, constant within
+  // a binade) are kept only where every one is, bit for bit, the sum of the
+  // one before plus step, which by induction makes them the serial sums.
+  PhaseCandidates phases(start, step);
   int32_t k = 0;
   for (; k + 4 <= n; k += 4) {
-    const double p0 = p;
-    const double p1 = p0 + step;
-    const double p2 = p1 + step;
-    const double p3 = p2 + step;
-    p = p3 + step;
-    const __m256d s = _mm256_mul_pd(scales, _mm256_setr_pd(p0, p1, p2, p3));
+    __m256d ramp;
+    if (!phases.Next(ramp, steps)) {
+      const double p0 = phases.Current();
+      const double p1 = p0 + step;
+      const double p2 = p1 + step;
+      const double p3 = p2 + step;
+      ramp = _mm256_setr_pd(p0, p1, p2, p3);
+      phases = PhaseCandidates(p3 + step, step);
+    }
+    const __m256d s = _mm256_mul_pd(scales, ramp);
     const __m128i whole = _mm256_cvttpd_epi32(s);
     // A negative position (or -0), one past 32 bits or not a number: the
     // one-point reads, which know what to do with it.
     if (_mm256_movemask_pd(s) != 0 || _mm_movemask_epi8(_mm_cmpeq_epi32(whole, failed)) != 0) {
-      dst[k] = table_point_f32(table, length, scale * p0);
-      dst[k + 1] = table_point_f32(table, length, scale * p1);
-      dst[k + 2] = table_point_f32(table, length, scale * p2);
-      dst[k + 3] = table_point_f32(table, length, scale * p3);
+      alignas(32) double phase[4];
+      _mm256_store_pd(phase, ramp);
+      for (int32_t j = 0; j < 4; ++j) dst[k + j] = table_point_f32(table, length, scale * phase[j]);
       continue;
     }
     const __m128 f = _mm256_cvtpd_ps(_mm256_sub_pd(s, _mm256_cvtepi32_pd(whole)));
@@ -84,7 +125,7 @@ __attribute__((target("avx2"))) void table_ramp_f32_avx2(double* dst, const floa
         _mm_add_ps(_mm_mul_ps(_mm_sub_ps(ones, f), _mm_movelh_ps(low, high)), _mm_mul_ps(f, _mm_movehl_ps(high, low)));
     _mm256_storeu_pd(dst + k, _mm256_cvtps_pd(value));
   }
-  table_ramp_f32_sse2(dst + k, table, length, p, step, n - k);
+  table_ramp_f32_sse2(dst + k, table, length, phases.Current(), step, n - k);
 }
 
 void table_ramp_f32_pair_sse2(double* dst0, double* dst1, const float* table, int32_t length, double start0,

@@ -27,13 +27,26 @@ TEST(TableRampTest, PairsReadLikeSinglePoints) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const struct {
     double start, step;
-  } ramps[] = {{0.0, 0.001},      {0.37, 0.013}, {-0.02, 0.0031}, {3.5e7, 1.0 / 3},
-               {1e13 / 64, 1e11}, {nan, 0.01},   {0.9, -0.05},    {5.0, std::numeric_limits<double>::infinity()}};
+  } ramps[] = {{0.0, 0.001},
+               {0.37, 0.013},
+               {-0.02, 0.0031},
+               {3.5e7, 1.0 / 3},
+               {1e13 / 64, 1e11},
+               {nan, 0.01},
+               {0.9, -0.05},
+               {5.0, std::numeric_limits<double>::infinity()},
+               // Long ramps across binades, a step whose rounding ties, signed zeros.
+               {0.0, 1.0 / 48000},
+               {0.4999, 3.7e-7},
+               {0.5, 0x1.8p-53},
+               {-0.0, 0.0},
+               {-0.0, -0.0},
+               {1e-300, 1e-310}};
   std::vector<Ramp> variants = {&vellisant::platform::table_ramp_f32, &vellisant::platform::table_ramp_f32_sse2};
   if (vellisant::platform::cpu_runs_avx2()) variants.push_back(&vellisant::platform::table_ramp_f32_avx2);
   for (const Ramp ramp : variants)
     for (const auto& r : ramps)
-      for (int n : {0, 1, 2, 7, 64}) {
+      for (int n : {0, 1, 2, 7, 64, 1000}) {
         std::vector<double> got(n, -7.0);
         ramp(got.data(), table.data(), 64, r.start, r.step, n);
         double p = r.start;
