@@ -17,8 +17,8 @@ constexpr uint8_t kVerticalBarOnly = 2;
 
 }  // namespace
 
-MContentViewer::MContentViewer(MControl* parent, const MString& id, const MContentRef& shown, bool autoSize)
-    : MViewer(parent, id, kVerticalBarOnly, MControlType::Panel) {
+MViewer::MViewer(MControl* parent, const MString& id, const MContentRef& shown, bool autoSize)
+    : MScroller(parent, id, kVerticalBarOnly, MControlType::Panel) {
   {
     MSynchronizationGuard guard(GetWindowLock(), kExclusive);
     new MLayoutOccupyBorder(this, 10, 10, 10, 10);
@@ -65,7 +65,7 @@ MViewerWindow::MViewerWindow(MControl* owner, const MString& id, const MContentR
   flags.parentedToOwner = owner != nullptr;
   InitAsWindow(owner, title.IsEmpty() ? TranslateText(MString("Information")) : title, applicationWindow, {0, 0},
                {1, 1});
-  viewer = new MContentViewer(this, MString("viewer"), content, true);
+  viewer = new MViewer(this, MString("viewer"), content, true);
   viewer->SetControlType(MControlType::NoBackground);
   viewer->Invalidate();
   {

@@ -22,7 +22,7 @@
 class MStaticMultiLine;
 
 // The viewer with its content. It keeps the scroller's operations.
-class MContentViewer : public MViewer {
+class MViewer : public MScroller {
  public:
   // A vertical bar only, borders of 10 all round, and the content in the
   // plastic multi-line static "static" (minimal client width 200). With
@@ -30,7 +30,7 @@ class MContentViewer : public MViewer {
   // shaped after half the work area of the monitor that holds the viewer
   // now (ComputeAutoSize); it is not computed again later. The content is
   // shared, never changed.
-  MContentViewer(MControl* parent, const MString& id, const MContentRef& content, bool autoSize);
+  MViewer(MControl* parent, const MString& id, const MContentRef& content, bool autoSize);
 
   // The auto size for a content of natural size (width, height), with
   // H and V half the work area's width and height, and `heightForWidth`
@@ -54,13 +54,13 @@ class MViewerWindow : public MWindow {
   MViewerWindow(MControl* owner, const MString& id, const MContentRef& content, const MString& title,
                 bool applicationWindow);
 
-  MContentViewer* viewer = nullptr;
+  MViewer* viewer = nullptr;
   std::optional<MOkCancelButtonBar> buttons;  // OK alone
 };
 
 template <class HeightForWidth>
-MControlBase::Point MContentViewer::ComputeAutoSize(int32_t w, int32_t h, int32_t H, int32_t V,
-                                                    HeightForWidth heightForWidth) {
+MControlBase::Point MViewer::ComputeAutoSize(int32_t w, int32_t h, int32_t H, int32_t V,
+                                             HeightForWidth heightForWidth) {
   if (w > H) {
     int32_t used = 0;
     h = heightForWidth(H, used);

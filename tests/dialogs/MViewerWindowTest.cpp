@@ -57,7 +57,7 @@ class ViewerTest : public DialogTest {
     MWindow window(nullptr, MString("w"));
     window.flags.autosavestate = false;
     window.InitAsWindow(nullptr, MString("W"), true, at, {10, 10});
-    auto* viewer = new MContentViewer(&window, MString("viewer"), Wrapped(text), true);
+    auto* viewer = new MViewer(&window, MString("viewer"), Wrapped(text), true);
     EXPECT_EQ(viewer->minimalClientSize, viewer->content->minimalClientSize);
     return viewer->minimalClientSize;
   }
@@ -89,7 +89,7 @@ TEST(ViewerAutoSize, WrapsWideContentToHalfTheWidthAndOtherwiseKeepsTheAreaInThe
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const int64_t area = int64_t(c.w) * c.h;
-    const Point got = MContentViewer::ComputeAutoSize(c.w, c.h, c.H, c.V, [&](int32_t width, int32_t& used) {
+    const Point got = MViewer::ComputeAutoSize(c.w, c.h, c.H, c.V, [&](int32_t width, int32_t& used) {
       used = std::min(width, c.w);
       const int64_t lines = (area / used + 19) / 20;
       return int32_t(std::max<int64_t>(lines, c.h / 20) * 20);
@@ -127,7 +127,7 @@ TEST_F(ViewerTest, TheViewerScrollsVerticallyInsideBordersOf10AndShowsTheSharedC
   window.flags.autosavestate = false;
   window.InitAsWindow(nullptr, MString("W"), true, {0, 0}, {10, 10});
   const MContentRef content = MContentRef::FromText(MString("Help"), 24);
-  auto* viewer = new MContentViewer(&window, MString("help"), content, false);
+  auto* viewer = new MViewer(&window, MString("help"), content, false);
   EXPECT_EQ(Text(viewer->GetID()), "help");
   EXPECT_EQ(viewer->controlType, MControlType::Panel);
   EXPECT_TRUE(viewer->verticalBar->flags.visible);

@@ -45,9 +45,3 @@ class MScroller : public MControl {
  private:
   void OnBarChanged(MOnNotifyParams& params);
 };
-
-// The system's viewer window: a scroller with the same operations.
-class MViewer : public MScroller {
- public:
-  using MScroller::MScroller;
-};
