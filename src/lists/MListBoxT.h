@@ -24,6 +24,7 @@
 #include "graphics/base/MInputEvent.h"
 #include "graphics/base/MRenderer.h"
 #include "graphics/base/MStyle.h"
+#include "graphics/base/MVirtualKeys.h"
 #include "lists/MListBoxItem.h"
 #include "streams/xml/MXMLItem.h"
 #include "windowing/MSystemEvent.h"
@@ -743,16 +744,6 @@ class MListBoxT<MList<Item, N>> : public MControl {
     return style ? style->GetMetric(MStdMetric::ListBoxItemCheckBoxSize) : 0;
   }
 
-  static constexpr uint32_t kKeyEnter = 13;
-  static constexpr uint32_t kKeyPageUp = 33;
-  static constexpr uint32_t kKeyPageDown = 34;
-  static constexpr uint32_t kKeyEnd = 35;
-  static constexpr uint32_t kKeyHome = 36;
-  static constexpr uint32_t kKeyLeft = 37;
-  static constexpr uint32_t kKeyUp = 38;
-  static constexpr uint32_t kKeyRight = 39;
-  static constexpr uint32_t kKeyDown = 40;
-  static constexpr uint32_t kKeyA = 65;
   static constexpr uint32_t kCtrlHeld = 16;
   static constexpr uint32_t kShiftHeld = 64;
 

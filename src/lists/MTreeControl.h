@@ -25,6 +25,7 @@
 #include "graphics/MDrawer.h"
 #include "graphics/base/MInputEvent.h"
 #include "graphics/base/MStyle.h"
+#include "graphics/base/MVirtualKeys.h"
 #include "lists/MTreeControlItem.h"
 #include "streams/xml/MXMLItem.h"
 #include "windowing/MSystemEvent.h"
@@ -607,15 +608,6 @@ class MTreeControlT : public MControl {
   NotifyEvent onFirstVisibleChange;
 
  protected:
-  static constexpr uint32_t kKeyEnter = 13;
-  static constexpr uint32_t kKeySpace = 32;
-  static constexpr uint32_t kKeyPageUp = 33;
-  static constexpr uint32_t kKeyPageDown = 34;
-  static constexpr uint32_t kKeyEnd = 35;
-  static constexpr uint32_t kKeyHome = 36;
-  static constexpr uint32_t kKeyUp = 38;
-  static constexpr uint32_t kKeyDown = 40;
-
   static bool IsOwnKey(uint32_t key) noexcept {
     return key == kKeyEnter || key == kKeySpace || (key >= kKeyPageUp && key <= kKeyHome) || key == kKeyUp ||
            key == kKeyDown;

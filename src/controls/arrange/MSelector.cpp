@@ -6,6 +6,7 @@
 #include "graphics/MDrawer.h"
 #include "graphics/MDrawerUsingStyle.h"
 #include "graphics/base/MInputEvent.h"
+#include "graphics/base/MVirtualKeys.h"
 #include "streams/xml/MXMLItem.h"
 
 #include <algorithm>
@@ -15,8 +16,6 @@ namespace {
 
 constexpr uint32_t kShared = MERWLock::kShared;
 constexpr uint32_t kExclusive = MERWLock::kExclusive;
-constexpr uint32_t kKeyLeft = 37;
-constexpr uint32_t kKeyRight = 39;
 
 int32_t Clamp(int32_t index, int32_t count) { return count <= 0 ? 0 : std::clamp(index, 0, count - 1); }
 

@@ -12,6 +12,7 @@
 #include "graphics/MDrawerUsingStyle.h"
 #include "graphics/base/MInputEvent.h"
 #include "graphics/base/MStyle.h"
+#include "graphics/base/MVirtualKeys.h"
 #include "streams/xml/MXMLItem.h"
 #include "windowing/layout/MLayoutSide.h"
 
@@ -21,8 +22,6 @@ namespace {
 
 constexpr uint32_t kShared = MERWLock::kShared;
 constexpr uint32_t kExclusive = MERWLock::kExclusive;
-constexpr uint32_t kKeyLeft = 37;
-constexpr uint32_t kKeyRight = 39;
 // A tab's check box shows at full strength when on, faint when off.
 constexpr uint8_t kCheckOnAlpha = 255;
 constexpr uint8_t kCheckOffAlpha = 60;

@@ -6,6 +6,7 @@
 #include "foundation/threads/MSynchronizationObject.h"
 #include "graphics/MDrawer.h"
 #include "graphics/base/MStyle.h"
+#include "graphics/base/MVirtualKeys.h"
 #include "richtext/MSTML.h"
 #include "richtext/MSTMLItem.h"
 #include "streams/xml/MXMLItem.h"
@@ -17,7 +18,6 @@ namespace {
 
 constexpr uint32_t kShared = MERWLock::kShared;
 constexpr uint32_t kExclusive = MERWLock::kExclusive;
-constexpr uint32_t kKeyEnter = 13;
 
 // Optional "-", decimal digits up to the first other character; none: 0.
 int32_t ToNumber(const MString& text) {

@@ -4,6 +4,7 @@
 #include "foundation/threads/MERWLock.h"
 #include "foundation/threads/MSynchronizationObject.h"
 #include "graphics/base/MStyle.h"
+#include "graphics/base/MVirtualKeys.h"
 #include "richtext/MSTML.h"
 #include "streams/xml/MXMLItem.h"
 
@@ -13,7 +14,6 @@ namespace {
 
 constexpr uint32_t kShared = MERWLock::kShared;
 constexpr uint32_t kExclusive = MERWLock::kExclusive;
-constexpr uint32_t kKeyEnter = 13;
 
 int64_t ToNumber(const MString& text) { return MString::ToInteger(text, 10); }
 

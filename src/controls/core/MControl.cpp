@@ -10,6 +10,7 @@
 #include "graphics/MDrawer.h"
 #include "graphics/base/MRenderer.h"
 #include "graphics/base/MStyle.h"
+#include "graphics/base/MVirtualKeys.h"
 #include "platform/system/file_system.h"
 #include "streams/MEncoding.h"
 #include "streams/MMemoryStream.h"
@@ -35,7 +36,6 @@ namespace {
 
 constexpr uint32_t kShared = MERWLock::kShared;
 constexpr uint32_t kExclusive = MERWLock::kExclusive;
-constexpr uint32_t kKeyF1 = 112;
 
 MRenderer* RendererOf(MControlBase& control) {
   MStyle* style = control.GetStyle();
@@ -1549,12 +1549,6 @@ void RefreshControlList(const MList<MControl*>& controls) {
 
 namespace {
 
-constexpr uint32_t kKeyTab = 9;
-constexpr uint32_t kKeyEscape = 27;
-constexpr uint32_t kKeyLeft = 37;
-constexpr uint32_t kKeyUp = 38;
-constexpr uint32_t kKeyRight = 39;
-constexpr uint32_t kKeyDown = 40;
 constexpr uint32_t kShift = 64;
 constexpr uint32_t kKindLive = 2;
 

@@ -2,17 +2,13 @@
 
 #include "controls/buttons/MButton.h"
 #include "foundation/threads/MERWLock.h"
+#include "graphics/base/MVirtualKeys.h"
 #include "streams/xml/MXMLItem.h"
 #include "windowing/layout/MLayoutSide.h"
 
 std::atomic<MComboEdit::DropDownHook> MComboEdit::dropDownHook{nullptr};
 
-namespace {
-
-constexpr uint32_t kKeyUp = 38;
-constexpr uint32_t kKeyDown = 40;
-
-}  // namespace
+namespace {}  // namespace
 
 MComboEdit::MComboEdit(MControl* parent, const MString& id) : MEdit(parent, id, MString(), true) { CreateDropDown(); }
 

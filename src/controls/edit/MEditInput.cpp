@@ -7,6 +7,7 @@
 #include "foundation/MException.h"
 #include "foundation/threads/MERWLock.h"
 #include "graphics/MFont.h"
+#include "graphics/base/MVirtualKeys.h"
 #include "streams/MEncoding.h"
 #include "streams/xml/MClipboard.h"
 
@@ -21,20 +22,6 @@ constexpr uint32_t kExclusive = MERWLock::kExclusive;
 
 constexpr uint32_t kCtrl = 16;
 constexpr uint32_t kShift = 64;
-
-constexpr uint32_t kKeyBackspace = 8;
-constexpr uint32_t kKeyTab = 9;
-constexpr uint32_t kKeyEnter = 13;
-constexpr uint32_t kKeySpace = 32;
-constexpr uint32_t kKeyPageUp = 33;
-constexpr uint32_t kKeyPageDown = 34;
-constexpr uint32_t kKeyEnd = 35;
-constexpr uint32_t kKeyHome = 36;
-constexpr uint32_t kKeyLeft = 37;
-constexpr uint32_t kKeyUp = 38;
-constexpr uint32_t kKeyRight = 39;
-constexpr uint32_t kKeyDown = 40;
-constexpr uint32_t kKeyDelete = 46;
 
 constexpr uint32_t kFormatUnicodeText = 13;
 

@@ -7,6 +7,7 @@
 #include "controls/edit/MEdit.h"
 #include "foundation/MException.h"
 #include "foundation/threads/MERWLock.h"
+#include "graphics/base/MVirtualKeys.h"
 #include "streams/module/MModule.h"
 #include "streams/module/MModuleInstance.h"
 #include "windowing/MWindowSystem.h"
@@ -19,7 +20,6 @@
 namespace {
 
 constexpr uint32_t kShared = MERWLock::kShared;
-constexpr uint32_t kKeyTab = 9;
 constexpr uint32_t kCtrl = 16;
 
 char16_t ToSmall(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; }
@@ -33,9 +33,6 @@ bool IsLetterOrDigit(char16_t c) {
 namespace {
 
 constexpr uint8_t kTextFlags = 24;
-constexpr uint32_t kKeyBackspace = 8;
-constexpr uint32_t kKeyEnter = 13;
-constexpr uint32_t kKeyDelete = 46;
 constexpr uint32_t kShapeColor = 1;
 constexpr uint32_t kIconLeftOfText = 1;
 

@@ -6,6 +6,7 @@
 #include "graphics/MDrawer.h"
 #include "graphics/MDrawerUsingStyle.h"
 #include "graphics/base/MInputEvent.h"
+#include "graphics/base/MVirtualKeys.h"
 #include "streams/xml/MXMLItem.h"
 
 #include <algorithm>
@@ -17,8 +18,6 @@ constexpr uint32_t kExclusive = MERWLock::kExclusive;
 constexpr uint32_t kMiddleButton = 2;
 constexpr uint32_t kCtrl = 16;
 constexpr uint32_t kShift = 64;
-constexpr uint32_t kKeyBackspace = 8, kKeyEscape = 27, kKeyEnd = 35, kKeyHome = 36, kKeyLeft = 37, kKeyUp = 38,
-                   kKeyRight = 39, kKeyDown = 40;
 
 // The caption is drawn and measured bold when the control's font is the
 // normal one.

@@ -4,6 +4,7 @@
 #include "foundation/threads/MERWLock.h"
 #include "foundation/threads/MSynchronizationObject.h"
 #include "graphics/base/MInputEvent.h"
+#include "graphics/base/MVirtualKeys.h"
 #include "streams/xml/MXMLItem.h"
 #include "windowing/layout/MLayoutSide.h"
 
@@ -11,7 +12,6 @@ namespace {
 
 constexpr uint32_t kShared = MERWLock::kShared;
 constexpr uint32_t kExclusive = MERWLock::kExclusive;
-constexpr uint32_t kKeyEnter = 13, kKeyUp = 38, kKeyDown = 40;
 
 MRepeaterButton* MakeArrow(MSwitcher& switcher, const char* id, MStdIcon icon,
                            void (MSwitcher::*handler)(MOnClickParams&)) {

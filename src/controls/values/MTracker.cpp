@@ -5,6 +5,7 @@
 #include "foundation/threads/MSynchronizationObject.h"
 #include "graphics/base/MInputEvent.h"
 #include "graphics/base/MStyle.h"
+#include "graphics/base/MVirtualKeys.h"
 #include "streams/xml/MXMLItem.h"
 
 namespace {
@@ -12,8 +13,6 @@ namespace {
 constexpr uint32_t kShared = MERWLock::kShared;
 constexpr uint32_t kLeftButton = 1, kRightButton = 4;
 constexpr uint32_t kCtrl = 16, kAlt = 32, kShift = 64;
-constexpr uint32_t kKeyBackspace = 8, kKeyEscape = 27, kKeyEnd = 35, kKeyHome = 36, kKeyLeft = 37, kKeyUp = 38,
-                   kKeyRight = 39, kKeyDown = 40;
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include "foundation/threads/MERWLock.h"
 #include "foundation/threads/MSynchronizationObject.h"
 #include "graphics/base/MInputEvent.h"
+#include "graphics/base/MVirtualKeys.h"
 #include "streams/xml/MXMLItem.h"
 #include "windowing/layout/MLayoutGrid.h"
 
@@ -17,7 +18,6 @@ constexpr uint32_t kShared = MERWLock::kShared;
 constexpr uint32_t kExclusive = MERWLock::kExclusive;
 constexpr uint32_t kMiddleButton = 2;
 constexpr uint32_t kCtrl = 16, kShift = 64;
-constexpr uint32_t kKeyEnd = 35, kKeyHome = 36, kKeyLeft = 37, kKeyUp = 38, kKeyRight = 39, kKeyDown = 40;
 // Values with 1 to this many choices open the menu on a click.
 constexpr int32_t kMenuChoices = 19;
 
