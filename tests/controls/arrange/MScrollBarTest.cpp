@@ -94,20 +94,27 @@ TEST_F(ScrollBarTest, SetPositionRepaintsAndNotifiesOnlyOnAChange) {
 }
 
 TEST_F(ScrollBarTest, MovesClampAtBothEnds) {
+  // Plain functions rather than member pointers: GCC's null check misreads
+  // a call through a member pointer.
+  using Move = void (*)(MScrollBar&);
+  const Move end = [](MScrollBar& b) { b.End(false); };
+  const Move home = [](MScrollBar& b) { b.Home(false); };
+  const Move pageDown = [](MScrollBar& b) { b.PageDown(false); };
+  const Move pageUp = [](MScrollBar& b) { b.PageUp(false); };
+  const Move lineUp = [](MScrollBar& b) { b.LineUp(false); };
+  const Move lineDown = [](MScrollBar& b) { b.LineDown(false); };
   struct Case {
     int32_t maximum, page, start;
-    void (MScrollBar::*move)(bool);
+    Move move;
     int32_t want;
   };
   const Case cases[] = {
-      {99, 20, 10, &MScrollBar::End, 80},      {100, 10, 10, &MScrollBar::End, 91},
-      {100, 10, 50, &MScrollBar::Home, 0},     {99, 20, 10, &MScrollBar::PageDown, 30},
-      {99, 20, 70, &MScrollBar::PageDown, 80}, {99, 20, 10, &MScrollBar::PageUp, 0},
-      {99, 20, 10, &MScrollBar::LineUp, 9},    {99, 20, 80, &MScrollBar::LineDown, 80},
+      {99, 20, 10, end, 80},      {100, 10, 10, end, 91},  {100, 10, 50, home, 0},  {99, 20, 10, pageDown, 30},
+      {99, 20, 70, pageDown, 80}, {99, 20, 10, pageUp, 0}, {99, 20, 10, lineUp, 9}, {99, 20, 80, lineDown, 80},
   };
   for (const Case& c : cases) {
     bar->SetRange(0, c.maximum, c.start, c.page, false);
-    (bar->*c.move)(false);
+    c.move(*bar);
     EXPECT_EQ(bar->scrollPosition, c.want) << "0.." << c.maximum << " page " << c.page << " from " << c.start;
   }
 }
