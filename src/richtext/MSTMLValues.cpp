@@ -53,7 +53,7 @@ int32_t ParseWithExtras(const MString& name, const char* const* extras, int32_t 
   return 0;
 }
 
-const char* const kStyleSizeNames[] = {
+const char* const kStyleSizeNames[kStyleSizeCount] = {
     "deflayoutspace",
     "scrollerlayoutspace",
     "xspaceinmcontent",
@@ -112,10 +112,14 @@ MSTMLSize ReadSize(const MString& text) {
 
 int32_t FindStyleSizeByName(const MString& name) {
   if (name.IsEmpty()) return 0;
-  for (int32_t i = 0; i < int32_t(sizeof(kStyleSizeNames) / sizeof(kStyleSizeNames[0])); ++i) {
+  for (int32_t i = 0; i < kStyleSizeCount; ++i) {
     if (EqualsNoCase(name, kStyleSizeNames[i])) return i;
   }
   return 0;
+}
+
+const char* GetStyleSizeName(int32_t index) {
+  return index >= 0 && index < kStyleSizeCount ? kStyleSizeNames[index] : nullptr;
 }
 
 int32_t ParseVerticalPlacement(const MString& name) {

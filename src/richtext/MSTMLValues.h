@@ -26,6 +26,10 @@ MSTMLSize ReadSize(const MString& text);
 
 // The metric number of a style size name; 0 when empty or unknown.
 int32_t FindStyleSizeByName(const MString& name);
+// The style size names in metric order, as a style definition's root names
+// them; GetStyleSizeName answers null outside 0 .. kStyleSizeCount - 1.
+inline constexpr int32_t kStyleSizeCount = 27;
+const char* GetStyleSizeName(int32_t index);
 
 // Name readers of the enumerations; 0 when empty or unknown.
 int32_t ParseVerticalPlacement(const MString& name);

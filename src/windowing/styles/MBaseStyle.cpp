@@ -3,6 +3,7 @@
 #include "foundation/MException.h"
 #include "graphics/base/MControlBase.h"
 #include "graphics/base/MRenderer.h"
+#include "richtext/MSTMLValues.h"
 #include "streams/MStdFileStream.h"
 #include "streams/module/MFile.h"
 #include "streams/module/MModule.h"
@@ -42,36 +43,7 @@ bool IsTable(MControlType type) { return static_cast<int32_t>(type) < MBaseStyle
 
 int32_t Index(MControlType type) { return static_cast<int32_t>(type); }
 
-// The metric names in MStdMetric order, as the definition's root names them.
-const char* const kMetricNames[MBaseStyle::kMetricCount] = {
-    "deflayoutspace",
-    "scrollerlayoutspace",
-    "xspaceinmcontent",
-    "yspaceinmcontent",
-    "xborderinmcontent",
-    "yborderinmcontent",
-    "defaultlistboxitemheight",
-    "listboxitemcheckboxsize",
-    "defaulttreeitemheight",
-    "treeitemcheckboxsize",
-    "alphaenabled",
-    "alphadisabled",
-    "tabsetleftsize",
-    "tabsetrightsize",
-    "tabsetoverlapsize",
-    "menubarleftsize",
-    "menubarrightsize",
-    "menubaroverlapsize",
-    "checkboxiconsize",
-    "maxstdiconsizex",
-    "maxstdiconsizey",
-    "maxstdbitmapsizex",
-    "maxstdbitmapsizey",
-    "hsplittersize",
-    "vsplittersize",
-    "windowbordersizex",
-    "windowbordersizey",
-};
+static_assert(MBaseStyle::kMetricCount == MSTMLValues::kStyleSizeCount, "the metrics are the style sizes");
 
 void Invert(MBitmap& bitmap) {
   MColor* p = bitmap.IsPalettised() ? bitmap.GetPalette() : bitmap.GetPixels();
@@ -197,7 +169,7 @@ void MBaseStyle::LoadControlSizes(MXMLItem& root) {
 }
 
 void MBaseStyle::LoadMetrics(MXMLItem& root) {
-  for (int32_t i = 0; i < kMetricCount; ++i) metrics[i] = ReadInt(root, kMetricNames[i], 0);
+  for (int32_t i = 0; i < kMetricCount; ++i) metrics[i] = ReadInt(root, MSTMLValues::GetStyleSizeName(i), 0);
   const int32_t box = metrics[static_cast<int32_t>(MStdMetric::CheckBoxIconSize)];
   for (Size* sizes : {defaultSizes, minimalSizes}) {
     Size& c = sizes[Index(MControlType::CheckBox)];
