@@ -230,6 +230,13 @@ class MMenuT<MList<Item, N>> : public MListBoxT<MList<Item, N>> {
     return Base::HandleEvent(event);
   }
 
+  // A release reaches the menu also when the press happened elsewhere (on
+  // what opened the menu): the release alone chooses.
+  bool DispatchEvent(const MInputEvent& event) override {
+    if (event.type == kInputLeftUp && !this->flags.leftPressed && HandleEvent(event)) return true;
+    return Base::DispatchEvent(event);
+  }
+
   // The list's selection, then a release chooses the item.
   void SelectFromInput(const MInputEvent& event, int32_t index) override {
     MSynchronizationGuard guard(this->Lock(), MERWLock::kShared);
