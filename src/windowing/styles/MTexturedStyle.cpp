@@ -15,6 +15,8 @@
 #include "windowing/styles/MStyleBitmap.h"
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 
 using namespace style_xml;
 
@@ -52,6 +54,40 @@ void NaturalSize(const MStyleStateImage& set, int32_t& width, int32_t& height) {
 MTexturedStyle::SpecialCaptionButtonTag::~SpecialCaptionButtonTag() { delete button; }
 
 MTexturedStyle::ControlCaptionInstance::~ControlCaptionInstance() { delete panel; }
+
+namespace {
+std::atomic<MTexturedStyle::ControlServices*> gControlServices{nullptr};
+}  // namespace
+
+void MTexturedStyle::SetControlServices(ControlServices* services) noexcept {
+  gControlServices.store(services, std::memory_order_release);
+}
+
+MTexturedStyle::ControlServices* MTexturedStyle::GetControlServices() noexcept {
+  return gControlServices.load(std::memory_order_acquire);
+}
+
+void MTexturedStyle::ControlCaptionInstance::Update(MTexturedStyle& style, MControlBase& control) {
+  if (ControlServices* services = GetControlServices()) services->UpdateCaption(*this, style, control);
+}
+
+MTexturedStyle::ControlCaptionInstance* MTexturedStyle::FindCaptionInstance(MControlBase& control) noexcept {
+  MTaggedValue* tag = control.attachedData.Get(kCaptionInstanceKey);
+  return tag ? dynamic_cast<ControlCaptionInstance*>(tag->GetObject()) : nullptr;
+}
+
+void MTexturedStyle::PrepareControl(MControlBase& control) {
+  MBaseStyle::PrepareControl(control);
+  ControlCaptionInstance* instance = FindCaptionInstance(control);
+  ControlServices* services = GetControlServices();
+  if (instance == nullptr && services != nullptr && GetCaption(control.controlType, control.captionType) != nullptr) {
+    auto made = std::make_unique<ControlCaptionInstance>();
+    made->panel = services->CreateCaptionPanel(*made, *this, control);
+    instance = made.get();
+    if (control.attachedData.Set(kCaptionInstanceKey, MTaggedValue::FromOwned(made.release())) < 0) return;
+  }
+  if (instance != nullptr) instance->Update(*this, control);
+}
 
 MTexturedStyle::MTexturedStyle() : defaultStyleName_(kDefaultStyleName) {}
 
@@ -340,8 +376,9 @@ void MTexturedStyle::ReleaseCaptionButtons(MControlBase& c) {
     if (auto* record = dynamic_cast<MStyleCaptionButtonRecord*>(c.ownedObjects[i]))
       record->attachedData.Remove(kCaptionButtonKey);
   if (auto* instance = dynamic_cast<ControlCaptionInstance*>(tag->GetObject())) {
-    delete instance->panel;
+    MControlBase* panel = instance->panel;
     instance->panel = nullptr;
+    delete panel;
   }
   c.attachedData.Remove(kCaptionInstanceKey);
 }
