@@ -34,6 +34,16 @@ MCaptionButton* RecordOf(MControlBase& button) {
 
 }  // namespace
 
+// --- the buttons ------------------------------------------------------------------------------
+
+MCaptionBarButton::MCaptionBarButton(MControl* panel, const MString& id, const MContentRef& content,
+                                     const Handler& handler, MControlBase** slot)
+    : MButton(panel, id, content, handler), slot_(slot) {}
+
+MCaptionBarButton::~MCaptionBarButton() {
+  if (slot_ != nullptr && *slot_ == this) *slot_ = nullptr;
+}
+
 // --- the panel --------------------------------------------------------------------------------
 
 MCaptionPanel::MCaptionPanel(MControl& control, Instance& instance)
@@ -44,16 +54,8 @@ MCaptionPanel::MCaptionPanel(MControl& control, Instance& instance)
 }
 
 MCaptionPanel::~MCaptionPanel() {
-  for (int32_t i = children.GetCount() - 1; i >= 0; --i) {
-    if (i >= children.GetCount()) continue;
-    // Removing the record's tag deletes the button, which leaves this list.
-    if (MCaptionButton* record = RecordOf(*children.GetAt(i)))
-      record->attachedData.Remove(MTexturedStyle::kCaptionButtonKey);
-  }
   if (instance_->panel == this) {
     instance_->panel = nullptr;
-    instance_->closeButton = instance_->minimizeButton = instance_->maximizeButton = nullptr;
-    instance_->helpButton = instance_->collapseButton = nullptr;
     instance_->buttonCount = 0;
   }
 }
@@ -114,7 +116,7 @@ MButton* AddCaptionButton(MTexturedStyle::ControlCaptionInstance& instance, MCon
     button->SetContent(content);
     button->SetVisible(true);
   } else {
-    button = new MButton(panel, name, content, click);
+    button = new MCaptionBarButton(panel, name, content, click, &slot);
     slot = button;
     {
       MSynchronizationGuard guard(button->GetWindowLock(), kExclusive);

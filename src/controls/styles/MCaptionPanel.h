@@ -9,6 +9,7 @@
 //
 // Threads: GUI thread.
 
+#include "controls/buttons/MButton.h"
 #include "controls/content/MPanel.h"
 #include "foundation/threads/MEvent.h"
 #include "foundation/values/MContentRef.h"
@@ -16,7 +17,18 @@
 
 #include <cstdint>
 
-class MButton;
+// A button of the caption row. Whoever keeps it (the caption instance or
+// the tag on a caption-button record) is told when it goes first, however
+// it goes.
+class MCaptionBarButton : public MButton {
+ public:
+  MCaptionBarButton(MControl* panel, const MString& id, const MContentRef& content, const Handler& handler,
+                    MControlBase** slot);
+  ~MCaptionBarButton() override;
+
+ private:
+  MControlBase** slot_;
+};
 
 // The panel acts on the control that owns it (its parent); every handler of
 // the caption buttons is the panel's, so none outlives it.
@@ -28,8 +40,7 @@ class MCaptionPanel : public MPanel {
   // minimal size; an overlay control, in no layout or size computation of
   // its owner.
   MCaptionPanel(MControl& control, Instance& instance);
-  // Takes the control's own caption buttons' controls along (their records
-  // let go of them) and clears the instance's pointers.
+  // The instance lets go of the panel; the buttons go with it.
   ~MCaptionPanel() override;
 
   MControl& GetOwnerControl() const noexcept { return *GetParent(); }

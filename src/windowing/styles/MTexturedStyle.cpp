@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <memory>
 
 using namespace style_xml;
 
@@ -78,15 +77,20 @@ MTexturedStyle::ControlCaptionInstance* MTexturedStyle::FindCaptionInstance(MCon
 
 void MTexturedStyle::PrepareControl(MControlBase& control) {
   MBaseStyle::PrepareControl(control);
-  ControlCaptionInstance* instance = FindCaptionInstance(control);
   ControlServices* services = GetControlServices();
-  if (instance == nullptr && services != nullptr && GetCaption(control.controlType, control.captionType) != nullptr) {
-    auto made = std::make_unique<ControlCaptionInstance>();
-    made->panel = services->CreateCaptionPanel(*made, *this, control);
-    instance = made.get();
-    if (control.attachedData.Set(kCaptionInstanceKey, MTaggedValue::FromOwned(made.release())) < 0) return;
+  if (services == nullptr) return;
+  ControlCaptionInstance* instance = FindCaptionInstance(control);
+  const bool hasCaption = GetCaption(control.controlType, control.captionType) != nullptr;
+  if (instance == nullptr) {
+    if (!hasCaption) return;
+    instance = new ControlCaptionInstance;
+    // A full table has deleted it.
+    if (control.attachedData.Set(kCaptionInstanceKey, MTaggedValue::FromOwned(instance)) < 0) return;
   }
-  if (instance != nullptr) instance->Update(*this, control);
+  // A panel deleted with the control's children is made again.
+  if (instance->panel == nullptr && hasCaption)
+    instance->panel = services->CreateCaptionPanel(*instance, *this, control);
+  if (instance->panel != nullptr) instance->Update(*this, control);
 }
 
 MTexturedStyle::MTexturedStyle() : defaultStyleName_(kDefaultStyleName) {}
