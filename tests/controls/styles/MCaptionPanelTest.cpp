@@ -63,7 +63,8 @@ class CaptionPanelTest : public ControlTest {
     SetControlDialogs(&dialogs);
   }
   ~CaptionPanelTest() override {
-    windows.clear();
+    // Owned windows (made after their owners) go first.
+    while (!windows.empty()) windows.pop_back();
     SetControlDialogs(nullptr);
   }
   void SetUp() override {
