@@ -2,6 +2,7 @@
 
 #include "controls/core/MControlDialogs.h"
 #include "controls/core/MControlWindowBridge.h"
+#include "controls/styles/MTexturedControlServices.h"
 #include "foundation/MEnumerations.h"
 #include "foundation/MTranslationTable.h"
 #include "foundation/threads/MERWLock.h"
@@ -84,6 +85,8 @@ bool SameTextNoCase(const MString& a, const MString& b) {
 // --- construction -------------------------------------------------------------------------------
 
 MControl::MControl(MControl* parent, const MString& id) : MControlBase(parent, id) {
+  // The textured style reaches its control-level bodies through these.
+  [[maybe_unused]] static const bool servicesInstalled = (MTexturedControlServices::Install(), true);
   flags.documentationMode = documentationMode.load(std::memory_order_relaxed);
   coreFlags.closeWhenDeactivated = closeWhenDeactivatedDefault.load(std::memory_order_relaxed);
 }
