@@ -1,9 +1,28 @@
 #include "controls/core/MXmlLoader.h"
 
+#include "controls/arrange/MScrollBar.h"
+#include "controls/arrange/MSplitter.h"
+#include "controls/arrange/MTabSet.h"
+#include "controls/arrange/MZoomer.h"
+#include "controls/buttons/MButton.h"
+#include "controls/buttons/MCheckBox.h"
+#include "controls/buttons/MColorButton.h"
+#include "controls/content/MControlContent.h"
+#include "controls/content/MPanel.h"
+#include "controls/edit/MComboEdit.h"
+#include "controls/edit/MEdit.h"
+#include "controls/values/MKnob.h"
+#include "controls/values/MProgressBar.h"
+#include "controls/values/MSwitcher.h"
+#include "controls/values/MTracker.h"
+#include "foundation/MEnumerations.h"
 #include "foundation/MException.h"
 #include "foundation/MTranslationTable.h"
 #include "foundation/Sorting.h"
+#include "foundation/values/MUnitValues.h"
 #include "foundation/values/MValue.h"
+#include "foundation/values/MValueEnum.h"
+#include "foundation/values/MValueNumber.h"
 #include "streams/xml/MXMLItem.h"
 #include "windowing/layout/MLayoutClient.h"
 #include "windowing/layout/MLayoutCorner.h"
@@ -68,6 +87,22 @@ int32_t SearchByHalving(int32_t first, int32_t last, const Loader::Bucket<C>& bu
       first = middle + 1;
   }
   return -1;
+}
+
+// The content of a control made without one: the empty text.
+MContentRef EmptyContent() { return MContentRef::FromText(MString(), 24); }
+
+MValueLink<double> Holding(double start) { return MValueLink<double>::Holding(start); }
+
+template <class T, class S, int minimum, int maximum>
+MValueNumber<T, S, std::is_integral_v<T> ? 1 : 0, 0>* NewNumber() {
+  return new MValueNumber < T, S, std::is_integral_v<T> ? 1 : 0,
+         0 > (MValueLink<T>::Holding(T(0)), T(minimum), T(maximum));
+}
+
+template <class E>
+MValueEnum<E>* NewEnum() {
+  return new MValueEnum<E>(MValueLink<int>::Holding(0));
 }
 
 }  // namespace
@@ -173,5 +208,74 @@ void MControl::MXmlLoader::RegisterOwnNames() {
   Register<Layout<MLayoutOccupyBorder>>("occupyborder",
                                         [](MControl* parent) { return new MLayoutOccupyBorder(parent, 0, 0, 0, 0); });
 
+  // The controls, each with its neutral arguments: no content, value or
+  // handler of its own, the keyboard button on the edits.
   Register<Control<MControl>>("control");
+  Register<Control<MPanel>>("panel", [](MControl* parent) { return new MPanel(parent, MString(), true); });
+  Register<Control<MContainer>>("container");
+  Register<Control<MStatic>>("static",
+                             [](MControl* parent) { return new MStatic(parent, MString(), EmptyContent(), false); });
+  Register<Control<MStaticMultiLine>>(
+      "multilinestatic", [](MControl* parent) { return new MStaticMultiLine(parent, MString(), MString(), 8); });
+  Register<Control<MButton>>("button", [](MControl* parent) { return new MButton(parent, MString(), EmptyContent()); });
+  Register<Control<MRepeaterButton>>(
+      "repeaterbutton", [](MControl* parent) { return new MRepeaterButton(parent, MString(), EmptyContent()); });
+  Register<Control<MCheckBox>>("checkbox", [](MControl* parent) {
+    return new MCheckBox(parent, MString(), EmptyContent(), MValueLink<uint8_t>());
+  });
+  Register<Control<MComboEdit>>("comboedit");
+  Register<Control<MEdit>>("edit", [](MControl* parent) { return new MEdit(parent, MString(), MString(), true); });
+  Register<Control<MMultiLineEdit>>(
+      "multilineedit", [](MControl* parent) { return new MMultiLineEdit(parent, MString(), MString(), true); });
+  Register<Control<MTabSet>>("tabset", [](MControl* parent) { return new MTabSet(parent, MString(), false); });
+  Register<Control<MProgressBar>>("progressbar");
+  Register<Control<MScrollBar>>(
+      "scrollbar", [](MControl* parent) { return new MScrollBar(parent, MString(), 2, 0, 100, 0, 10, 1); });
+  Register<Control<MTracker>>("tracker",
+                              [](MControl* parent) { return new MTracker(parent, MString(), nullptr, false); });
+  Register<Control<MRotator>>("rotator",
+                              [](MControl* parent) { return new MRotator(parent, MString(), nullptr, false); });
+  Register<Control<MKnob>>("knob", [](MControl* parent) { return new MKnob(parent, MString(), nullptr, false); });
+  Register<Control<MZoomer>>("zoomer");
+  Register<Control<MSplitter>>("splitter", [](MControl* parent) { return new MSplitter(parent, MString(), false); });
+  Register<Control<MSwitcher>>("switcher",
+                               [](MControl* parent) { return new MSwitcher(parent, MString(), nullptr, false); });
+  Register<Control<MColorSelectButton>>("colorselectbutton", [](MControl* parent) {
+    return new MColorSelectButton(parent, MString(), MValueLink<MColor>());
+  });
+
+  // The values, each owning its variable at the initial value.
+  Register<Value<MValueNumber<int, int, 1, 0>>>("int", &NewNumber<int, int, 0, 100>);
+  Register<Value<MValueNumber<int, int, 1, 0>>>("int32", &NewNumber<int, int, 0, 100>);
+  Register<Value<MValueNumber<long long, long long, 1, 0>>>("int64", &NewNumber<long long, long long, 0, 100>);
+  Register<Value<MValueNumber<short, int, 1, 0>>>("int16", &NewNumber<short, int, 0, 100>);
+  Register<Value<MValueNumber<float, double, 0, 0>>>("float", &NewNumber<float, double, 0, 100>);
+  Register<Value<MValueNumber<double, double, 0, 0>>>("double", &NewNumber<double, double, 0, 100>);
+  Register<Value<MValueStepDouble>>("stepdouble", [] { return new MValueStepDouble(); });
+  Register<Value<MValuePercents>>("percents", [] { return new MValuePercents(Holding(0.0), 0.0, 1.0); });
+  Register<Value<MValueSignalGeneratorShape>>("signalgeneratorshape",
+                                              [] { return new MValueSignalGeneratorShape(Holding(5.0)); });
+  Register<Value<MValueFrequency>>("frequency", [] { return new MValueFrequency(Holding(1000.0), 20.0, 20000.0); });
+  Register<Value<MValueFrequencyLog>>("frequencylog",
+                                      [] { return new MValueFrequencyLog(Holding(2.0), Log10Of20Hz, Log10Of20000Hz); });
+  Register<Value<MValueFrequencyLinear>>("frequencylinear",
+                                         [] { return new MValueFrequencyLinear(Holding(1000.0), 20.0, 20000.0); });
+  Register<Value<MValueVolume>>("volume", [] { return new MValueVolume(Holding(1.0), 0.0, 1.0); });
+  Register<Value<MValuePan>>("panorama", [] { return new MValuePan(Holding(0.0), -1.0, 1.0); });
+  Register<Value<MValuePitch>>("pitch", [] { return new MValuePitch(Holding(1.0), 0.25, 4.0); });
+  Register<Value<MValueTimeMS>>("timems", [] { return new MValueTimeMS(Holding(1.0), 0.0, 1.0); });
+  Register<Value<MValueEnum<MStdIcon>>>("stdicon", &NewEnum<MStdIcon>);
+  Register<Value<MValueEnum<MStdBitmap>>>("stdbitmap", &NewEnum<MStdBitmap>);
+  Register<Value<MValueEnum<MStdCursor>>>("stdcursor", &NewEnum<MStdCursor>);
+  Register<Value<MValueEnum<MStdFont>>>("stdfont", &NewEnum<MStdFont>);
+  Register<Value<MValueEnum<MStdColor>>>("stdcolor", &NewEnum<MStdColor>);
+  Register<Value<MValueEnum<MHorizontalObjectLayout>>>("horizontalobjectlayout", &NewEnum<MHorizontalObjectLayout>);
+  Register<Value<MValueEnum<MVerticalObjectLayout>>>("verticalobjectlayout", &NewEnum<MVerticalObjectLayout>);
+  Register<Value<MValueEnum<MLocaleLanguage>>>("language", &NewEnum<MLocaleLanguage>);
+  Register<Value<MValueEnum<MLocaleCountry>>>("country", &NewEnum<MLocaleCountry>);
+  Register<Value<MValueEnum<MThreadPriority>>>("threadpriority", &NewEnum<MThreadPriority>);
+  Register<Value<MValueEnum<MControlType>>>("controltype", &NewEnum<MControlType>);
+  Register<Value<MValueEnum<MCaptionType>>>("captiontype", &NewEnum<MCaptionType>);
+  Register<Value<MValueEnum<MModalValue>>>("modalvalue", &NewEnum<MModalValue>);
+  Register<Value<MValueEnum<MCheckBoxState>>>("checkboxstate", &NewEnum<MCheckBoxState>);
 }
