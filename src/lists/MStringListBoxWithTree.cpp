@@ -62,6 +62,8 @@ MStringListBoxWithTree::MStringListBoxWithTree(MControl* parent, const MString& 
 }
 
 MStringListBoxWithTree::~MStringListBoxWithTree() {
+  // The invalidator may still paint the lists meanwhile.
+  MSynchronizationGuard guard(Lock(), kExclusive);
   DestroyStringMapHash(groupIndex);
   ClearTaggedStringList(entries);
   ClearItems(shownItems);
@@ -108,25 +110,25 @@ void MStringListBoxWithTree::AddItem(MStringList path, uint64_t value) {
   if (count == 0) return;
   MSynchronizationGuard guard(Lock(), kExclusive);
   MTreeControlItem* group = tree->rootItem;
-  if (count > 1) {
-    MStringList groups;
-    for (int32_t i = 0; i < count - 1; ++i) groups.Add(path[i]);
-    const MString key = groups.Join(MString("#"));
-    if (MTreeControlItem** found = groupIndex.Find(key)) {
-      group = *found;
-    } else {
-      MString prefix;
-      for (int32_t i = 0; i < count - 1; ++i) {
-        if (i > 0) prefix.Append(MString("#"));
-        prefix.Append(path[i]);
-        if (MTreeControlItem** known = groupIndex.Find(prefix)) {
-          group = *known;
-          continue;
-        }
-        group = MakeGroup(group, path[i]);
-        groupIndex.Insert(prefix, group);
-        ++groupCount;
+  MStringList groups;
+  for (int32_t i = 0; i < count - 1; ++i) groups.Add(path[i]);
+  // An empty group path, as a name split at a leading separator gives, is
+  // the root's.
+  const MString key = groups.Join(MString("#"));
+  if (MTreeControlItem** found = key.IsEmpty() ? nullptr : groupIndex.Find(key)) {
+    group = *found;
+  } else if (!key.IsEmpty()) {
+    MString prefix;
+    for (int32_t i = 0; i < count - 1; ++i) {
+      if (i > 0) prefix.Append(MString("#"));
+      prefix.Append(path[i]);
+      if (MTreeControlItem** known = groupIndex.Find(prefix)) {
+        group = *known;
+        continue;
       }
+      group = MakeGroup(group, path[i]);
+      groupIndex.Insert(prefix, group);
+      ++groupCount;
     }
   }
   auto* entry = new Entry{group, path[count - 1], value};

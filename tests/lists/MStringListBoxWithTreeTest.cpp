@@ -150,13 +150,19 @@ TEST_F(StringTreeTest, AnExistingGroupIsReusedAndAGroupPathMakesEveryMissingPref
   EXPECT_EQ(Group("LFO 1"), lfo);
   EXPECT_EQ(Group("LFO 1#Shape"), Child(lfo, 0));
   EXPECT_EQ(box->groupCount, 2);
-  // Paths match without regard to letter case; an entry without a group
-  // belongs to the root; an empty path adds nothing.
+  // Paths match without regard to letter case; an entry without a group or
+  // with an empty group path belongs to the root; an empty path adds
+  // nothing.
   box->AddItem(MStringList(), 99);
-  ASSERT_EQ(box->entries.GetCount(), 4);
+  Fill(*box, {{{"", "Solo"}, 14}});
+  ASSERT_EQ(box->entries.GetCount(), 5);
   EXPECT_EQ(box->entries[1]->group, lfo);
   EXPECT_EQ(box->entries[2]->group, lfo);
   EXPECT_EQ(box->entries[3]->group, root);
+  EXPECT_EQ(box->entries[4]->group, root);
+  EXPECT_EQ(Text(box->entries[4]->text), "Solo");
+  EXPECT_EQ(box->groupCount, 2);
+  EXPECT_EQ(root->children.GetCount(), 1);
 }
 
 TEST_F(StringTreeTest, TheListsShowExactlyTheSelectedGroupsEntriesInTheOrderOfAdding) {
