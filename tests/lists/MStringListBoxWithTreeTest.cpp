@@ -357,6 +357,7 @@ class StringTreeWindowTest : public DialogTest {
   // A double click at (x, y) of the list's client area, as the system
   // reports it; the posted events are delivered before it returns.
   static void DoubleClick(MControl& window, MStringListBox& list, int32_t x, int32_t y) {
+    EXPECT_TRUE(list.clientRect.Contains(list.clientRect.left + x, list.clientRect.top + y));
     x += list.windowPosition.x + list.clientRect.left;
     y += list.windowPosition.y + list.clientRect.top;
     for (uint32_t type : {kInputLeftDown, kInputLeftUp, kInputLeftDoubleClick, kInputLeftUp})
@@ -399,7 +400,8 @@ TEST_F(StringTreeWindowTest, ADoubleClickOnAnEntryOrBelowTheEntriesEndsTheWindow
     int64_t choice;
   } cases[] = {
       {"entry", true, 11, 0, 1, 10},
-      {"below the entries", true, 22, 8, 1, 22},
+      // The press below the entries makes the last one current.
+      {"below the entries", true, 20, 8, 1, 22},
       {"entry of the single list", false, 2, 1, 1, 2},
       {"below the single list's entries", false, 1, 8, 1, 2},
   };
