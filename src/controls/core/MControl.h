@@ -413,6 +413,13 @@ class MControl : public MControlBase, public MControlInvalidator::Control {
   MControlBase* GetTopModalWindow() override;
   // Activates the window, or the innermost modal window above it.
   void ActivateWindow() override;
+  // Puts the window's top-left corner at the screen point, moved left and
+  // up by what sticks out of the work area of the point's monitor; the left
+  // and top edges win for a window larger than the work area.
+  void MovePopupInsideWorkArea(Point screen);
+  // Dispatches the event to the target; mouse positions move from the
+  // source's window coordinates to the target's.
+  static bool ForwardEvent(MControl& source, MControl& target, const MInputEvent& event);
   // Into the host's window (0: back to the desktop).
   void AttachToParentWindow(uint64_t host);
   bool IsWindowVisible();
