@@ -314,8 +314,6 @@ void MControl::DrawContent(MDrawer&) {}
 
 void MControl::Refresh() { Invalidate(); }
 
-void MControl::CollectHelpItems(MXMLItem&) {}
-
 bool MControl::HasHelpPage() { return false; }
 
 void MControl::PostNotify() { changed.Post(MOnNotifyParams{nullptr, this}); }
