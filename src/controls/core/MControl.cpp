@@ -2,6 +2,7 @@
 
 #include "controls/core/MControlDialogs.h"
 #include "controls/core/MControlWindowBridge.h"
+#include "controls/core/MXmlLoader.h"
 #include "foundation/MEnumerations.h"
 #include "foundation/MTranslationTable.h"
 #include "foundation/threads/MERWLock.h"
@@ -29,7 +30,6 @@
 
 std::atomic<bool> MControl::documentationMode{false};
 std::atomic<bool> MControl::closeWhenDeactivatedDefault{true};
-std::atomic<MControl::ChildLoader> MControl::childLoader{nullptr};
 std::atomic<MControl::TabletModeQuery> MControl::tabletModeQuery{nullptr};
 
 namespace {
@@ -240,7 +240,7 @@ void MControl::LoadFromXML(MXMLItem& item) {
   ReadFlag(item, "savewindowsize", flags.savewindowsize);
   ReadFlag(item, "enablesavestate", flags.enablesavestate);
   ReadFlag(item, "savesubcontrolstate", flags.savesubcontrolstate);
-  if (ChildLoader loader = childLoader.load(std::memory_order_acquire)) loader(*this, item, false);
+  MXmlLoader::LoadControls(this, &item, false);
 }
 
 void MControl::GetContentSize(int32_t& width, int32_t& height) { width = height = 0; }

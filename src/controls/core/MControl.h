@@ -71,10 +71,8 @@ class MControl : public MControlBase, public MControlInvalidator::Control {
   // Any thread: the process-wide switches copied into every new control.
   static std::atomic<bool> documentationMode;
   static std::atomic<bool> closeWhenDeactivatedDefault;
-  // Creates the controls and layouts of an element's children under the
-  // parent (the XML loader installs it); none: children are skipped.
-  using ChildLoader = void (*)(MControl& parent, MXMLItem& item, bool addToLayout);
-  static std::atomic<ChildLoader> childLoader;
+  // The registry of element names of control descriptions (MXmlLoader.h).
+  class MXmlLoader;
 
   // Appends the control to the parent's children (none: a top-level
   // control); an empty id takes the next number of the process-wide counter.
