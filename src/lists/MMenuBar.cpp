@@ -63,6 +63,12 @@ Bar::MMenuBarT(MControl* parent, const MString& id) : MControl(parent, id) {
 }
 
 Bar::~MMenuBarT() {
+  // An open drop-down the bar does not own must not report to it later.
+  for (Item* item : items)
+    if (item->menu && item->menu->ownerBar == this) {
+      MMenu::CloseChain(item->menu);
+      item->menu->ownerBar = nullptr;
+    }
   for (Item* item : items) delete item;
   items.Clear();
 }
