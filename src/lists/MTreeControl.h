@@ -112,7 +112,7 @@ class MTreeControlT : public MControl {
     MSynchronizationGuard guard(Lock(), MERWLock::kShared);
     if (!rootItem) return nullptr;
     if ((options & kShowRoot) != 0) return rootItem;
-    return HasChildren(rootItem) ? rootItem->children[0] : nullptr;
+    return FirstChild(rootItem);
   }
 
   I* GetFirstVisibleItem() {
@@ -125,7 +125,8 @@ class MTreeControlT : public MControl {
   I* GetNextVisibleItem(I* item) {
     MSynchronizationGuard guard(Lock(), MERWLock::kShared);
     if (!item) return nullptr;
-    if (IsOpen(item) && HasChildren(item)) return item->children[0];
+    if (IsOpen(item))
+      if (I* child = FirstChild(item)) return child;
     for (I* it = item; it; it = it->parent)
       if (it->nextSibling) return it->nextSibling;
     return nullptr;
@@ -137,7 +138,12 @@ class MTreeControlT : public MControl {
     MSynchronizationGuard guard(Lock(), MERWLock::kShared);
     if (!item) return nullptr;
     if (I* p = item->previousSibling) {
-      while (IsOpen(p) && HasChildren(p)) p = p->children[p->children.GetCount() - 1];
+      while (IsOpen(p))
+        if (I* last = LastChild(p)) {
+          p = last;
+        } else {
+          break;
+        }
       return p;
     }
     if (item->parent == rootItem && (options & kShowRoot) == 0) return nullptr;
@@ -254,11 +260,14 @@ class MTreeControlT : public MControl {
       if (!item || !HasChildren(item)) return;
       if (!IsOpen(item)) {
         item->SetOpen(true);
-        EnsureItemVisible(item->children[item->children.GetCount() - 1]);
+        // A lazy folder may turn out empty once listed.
+        if (I* last = LastChild(item)) EnsureItemVisible(last);
         EnsureItemVisible(item);
       } else {
-        // Closing may discard the children: the selection leaves them first.
+        // Closing may discard the children: the selection and the first
+        // row leave them first.
         if (selectedItem && IsInside(selectedItem, item)) selectedItem = item;
+        if (!ChildrenKept() && firstVisibleItem && IsInside(firstVisibleItem, item)) firstVisibleItem = item;
         item->SetOpen(false);
       }
       Refresh();
@@ -780,9 +789,25 @@ class MTreeControlT : public MControl {
            key == kKeyDown;
   }
   static bool IsOpen(const I* item) noexcept { return (item->flags & kOpen) != 0; }
+  // Whether the item has (or, not listed yet, is known to have) children:
+  // lazy items answer without listing.
   static bool HasChildren(I* item) {
-    item->EnsureChildren();
+    if (ChildrenKept()) item->EnsureChildren();
     return !item->IsLeaf();
+  }
+  // The children themselves, listed first when needed; null when none.
+  static I* FirstChild(I* item) {
+    item->EnsureChildren();
+    return item->children.GetCount() > 0 ? item->children[0] : nullptr;
+  }
+  static I* LastChild(I* item) {
+    item->EnsureChildren();
+    return item->children.GetCount() > 0 ? item->children[item->children.GetCount() - 1] : nullptr;
+  }
+  // Plain items keep their children while closed; lazy ones tell whether
+  // theirs exist.
+  static constexpr bool ChildrenKept() noexcept {
+    return !requires(const I* item) { item->ChildrenAvailable(); };
   }
   // The item itself or one of its descendants.
   static bool IsInside(const I* item, const I* ancestor) noexcept {
@@ -800,10 +825,10 @@ class MTreeControlT : public MControl {
     return MListBoxItemBaseWithFeatures::ReadNumber(element.GetAttributeOrDefault(MString(name), MString("0")));
   }
   static bool ChildrenAvailable(const I* item) noexcept {
-    if constexpr (requires { item->ChildrenAvailable(); })
-      return item->ChildrenAvailable();
-    else
+    if constexpr (ChildrenKept())
       return true;
+    else
+      return item->ChildrenAvailable();
   }
 
   void PostSelectionChange() { onSelectionChange.Post(MOnNotifyParams{nullptr, this}); }

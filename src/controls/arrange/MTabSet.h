@@ -25,11 +25,14 @@ class MRepeaterButton;
 // One tab: the page it brings forward (not owned, may be null), what it
 // shows, the width of its content area and an optional check box.
 struct MTabSetItem {
+  // A content of its own; no check box rectangle until the tab is drawn.
+  MTabSetItem() { content.GetWritableData(); }
+
   MControl* page = nullptr;
   MContentRef content;
   int32_t width = 0;
-  bool* check = nullptr;  // null: no check box
-  MRect checkRect;        // written when the tab is drawn
+  bool* check = nullptr;             // null: no check box
+  MRect checkRect = MRect::Empty();  // written when the tab is drawn
 };
 
 class MTabSet : public MControl {

@@ -6,17 +6,22 @@
 // Threads: GUI thread.
 
 #include "controls/core/MControl.h"
-#include "foundation/MAttachedDataTable.h"
+#include "foundation/MVector2DT.h"
 #include "foundation/values/MValue.h"
+#include "windowing/styles/MTexturedStyle.h"
 
 #include <cstdint>
 
-class MCaptionButton : public MEventTarget, public MCaptionButtonInfo {
+// Its tag table is the style record's: the style keeps the button control
+// it makes for the description there.
+class MCaptionButton : public MEventTarget, public MCaptionButtonInfo, public MStyleCaptionButtonRecord {
  public:
   static constexpr uint16_t kVisible = 1;
   static constexpr uint16_t kSwitchable = 2;
   static constexpr uint16_t kUnswitchable = 4;
   static constexpr uint16_t kHasSwitchedContent = 8;
+  // The caption leaves a gap before the button when another comes first.
+  static constexpr uint16_t kGapBefore = 16;
   static constexpr uint16_t kEnabled = 32;
 
   // Visible, unswitchable and enabled; switchable as asked. An outside
@@ -40,7 +45,8 @@ class MCaptionButton : public MEventTarget, public MCaptionButtonInfo {
   MValueLink<bool> switchedLink;
   MString name;
   MString help;
-  MAttachedDataTable<8> attachedData;
+  // The minimal client size of the button control.
+  MVector2DT<int32_t> size;
   MEvent<MOnItemParams<MCaptionButton*>, MHandlerNoAdditionals> onClick;
 };
 

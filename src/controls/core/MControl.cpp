@@ -3,6 +3,7 @@
 #include "controls/core/MControlDialogs.h"
 #include "controls/core/MControlWindowBridge.h"
 #include "controls/core/MXmlLoader.h"
+#include "controls/styles/MTexturedControlServices.h"
 #include "foundation/MEnumerations.h"
 #include "foundation/MTranslationTable.h"
 #include "foundation/threads/MERWLock.h"
@@ -84,6 +85,8 @@ bool SameTextNoCase(const MString& a, const MString& b) {
 // --- construction -------------------------------------------------------------------------------
 
 MControl::MControl(MControl* parent, const MString& id) : MControlBase(parent, id) {
+  // The textured style reaches its control-level bodies through these.
+  [[maybe_unused]] static const bool servicesInstalled = (MTexturedControlServices::Install(), true);
   flags.documentationMode = documentationMode.load(std::memory_order_relaxed);
   coreFlags.closeWhenDeactivated = closeWhenDeactivatedDefault.load(std::memory_order_relaxed);
 }
@@ -313,8 +316,6 @@ void MControl::DrawBackground(MDrawer& drawer) {
 void MControl::DrawContent(MDrawer&) {}
 
 void MControl::Refresh() { Invalidate(); }
-
-void MControl::CollectHelpItems(MXMLItem&) {}
 
 bool MControl::HasHelpPage() { return false; }
 

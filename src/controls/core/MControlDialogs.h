@@ -22,6 +22,10 @@ class MControlDialogs {
   virtual void ShowError(MControl* owner, const MString& caption, const MString& message) = 0;
   // A modal text entry; `text` is the proposal and, on OK (true), the answer.
   virtual bool EnterText(MControl* owner, const MString& caption, const MString& prompt, MString& text) = 0;
+  // Writes the HTML documentation of the control's window (the Help caption
+  // button clicked with Ctrl, Alt and Shift). Nothing until the
+  // documentation generator provides it.
+  virtual void WriteDocumentation(MControl& control) { (void)control; }
 
  protected:
   ~MControlDialogs() = default;

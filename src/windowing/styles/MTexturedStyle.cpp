@@ -15,6 +15,7 @@
 #include "windowing/styles/MStyleBitmap.h"
 
 #include <algorithm>
+#include <atomic>
 
 using namespace style_xml;
 
@@ -52,6 +53,45 @@ void NaturalSize(const MStyleStateImage& set, int32_t& width, int32_t& height) {
 MTexturedStyle::SpecialCaptionButtonTag::~SpecialCaptionButtonTag() { delete button; }
 
 MTexturedStyle::ControlCaptionInstance::~ControlCaptionInstance() { delete panel; }
+
+namespace {
+std::atomic<MTexturedStyle::ControlServices*> gControlServices{nullptr};
+}  // namespace
+
+void MTexturedStyle::SetControlServices(ControlServices* services) noexcept {
+  gControlServices.store(services, std::memory_order_release);
+}
+
+MTexturedStyle::ControlServices* MTexturedStyle::GetControlServices() noexcept {
+  return gControlServices.load(std::memory_order_acquire);
+}
+
+void MTexturedStyle::ControlCaptionInstance::Update(MTexturedStyle& style, MControlBase& control) {
+  if (ControlServices* services = GetControlServices()) services->UpdateCaption(*this, style, control);
+}
+
+MTexturedStyle::ControlCaptionInstance* MTexturedStyle::FindCaptionInstance(MControlBase& control) noexcept {
+  MTaggedValue* tag = control.attachedData.Get(kCaptionInstanceKey);
+  return tag ? dynamic_cast<ControlCaptionInstance*>(tag->GetObject()) : nullptr;
+}
+
+void MTexturedStyle::PrepareControl(MControlBase& control) {
+  MBaseStyle::PrepareControl(control);
+  ControlServices* services = GetControlServices();
+  if (services == nullptr) return;
+  ControlCaptionInstance* instance = FindCaptionInstance(control);
+  const bool hasCaption = GetCaption(control.controlType, control.captionType) != nullptr;
+  if (instance == nullptr) {
+    if (!hasCaption) return;
+    instance = new ControlCaptionInstance;
+    // A full table has deleted it.
+    if (control.attachedData.Set(kCaptionInstanceKey, MTaggedValue::FromOwned(instance)) < 0) return;
+  }
+  // A panel deleted with the control's children is made again.
+  if (instance->panel == nullptr && hasCaption)
+    instance->panel = services->CreateCaptionPanel(*instance, *this, control);
+  if (instance->panel != nullptr) instance->Update(*this, control);
+}
 
 MTexturedStyle::MTexturedStyle() : defaultStyleName_(kDefaultStyleName) {}
 
@@ -340,8 +380,9 @@ void MTexturedStyle::ReleaseCaptionButtons(MControlBase& c) {
     if (auto* record = dynamic_cast<MStyleCaptionButtonRecord*>(c.ownedObjects[i]))
       record->attachedData.Remove(kCaptionButtonKey);
   if (auto* instance = dynamic_cast<ControlCaptionInstance*>(tag->GetObject())) {
-    delete instance->panel;
+    MControlBase* panel = instance->panel;
     instance->panel = nullptr;
+    delete panel;
   }
   c.attachedData.Remove(kCaptionInstanceKey);
 }

@@ -32,6 +32,9 @@ class MTexturedStyle : public MBaseStyle {
  public:
   static constexpr uint32_t kCaptionInstanceKey = MakeAttachedDataKey("CCDE");
   static constexpr uint32_t kCaptionButtonKey = MakeAttachedDataKey("CSBC");
+  // On a button control made for a caption-button record: the record (not
+  // owned).
+  static constexpr uint32_t kCaptionButtonBackKey = MakeAttachedDataKey("CCBI");
   static constexpr const char* kTexturedStylesFolder = "MTexturedStyles";
   static constexpr const char* kDefaultStyleName = "Default";
 
@@ -44,13 +47,46 @@ class MTexturedStyle : public MBaseStyle {
     MControlBase* button = nullptr;
   };
 
-  // The caption data of one control, kept on it under "CCDE"; it owns the
-  // object it holds (the caption panel).
+  class ControlCaptionInstance;
+
+  // The bodies the style reaches in the controls library, which sits above
+  // this one and installs them once before its first control is prepared.
+  // Without them a caption gets no panel.
+  class ControlServices {
+   public:
+    // Makes the caption panel of a new instance as a child of the control
+    // and answers it.
+    virtual MControlBase* CreateCaptionPanel(ControlCaptionInstance& instance, MTexturedStyle& style,
+                                             MControlBase& control) = 0;
+    // Places the panel and rebuilds its buttons.
+    virtual void UpdateCaption(ControlCaptionInstance& instance, MTexturedStyle& style, MControlBase& control) = 0;
+
+   protected:
+    ~ControlServices() = default;
+  };
+  // Any thread; the services must outlive every style.
+  static void SetControlServices(ControlServices* services) noexcept;
+  static ControlServices* GetControlServices() noexcept;
+
+  // The caption data of one control, kept on it under "CCDE". It owns the
+  // panel; the buttons are the panel's children (null: not made yet). The
+  // panel clears these pointers when it goes first.
   class ControlCaptionInstance : public MObject {
    public:
     ~ControlCaptionInstance() override;
-    MObject* panel = nullptr;
+    // Through the installed services; nothing without them.
+    void Update(MTexturedStyle& style, MControlBase& control);
+
+    MControlBase* panel = nullptr;
+    MControlBase* closeButton = nullptr;
+    MControlBase* minimizeButton = nullptr;
+    MControlBase* maximizeButton = nullptr;
+    MControlBase* helpButton = nullptr;
+    MControlBase* collapseButton = nullptr;
+    int32_t buttonCount = 0;  // buttons added in the current refresh
   };
+  // The instance attached to the control, or null.
+  static ControlCaptionInstance* FindCaptionInstance(MControlBase& control) noexcept;
 
   struct TypeRecord {
     int32_t borderWidth = 0;
@@ -77,6 +113,10 @@ class MTexturedStyle : public MBaseStyle {
   // the type table. The rotator and knob blocks fail alone.
   void LoadDefinition(MWindows* context) override;
 
+  // The base style's inverted-colours decision, then the caption instance:
+  // made when the style has a caption record for the control's kinds and
+  // it has none, refreshed whenever it exists.
+  void PrepareControl(MControlBase& control) override;
   void GetClientRects(const MControlBase& control, MRect& outer, MRect& inner) override;
   void GetCollapsedSize(const MControlBase& control, int32_t& width, int32_t& height) override;
   MControlBase* GetCaptionButtonControl(MControlBase& control, MObject* captionButton) override;

@@ -325,3 +325,18 @@ TEST_F(TabSetTest, TheHelpNamesTheTabSetWithItsFourLines) {
 
 }  // namespace
 }  // namespace vellisant::test
+
+namespace {
+
+TEST(TabSetItem, ANewTabHoldsAContentOfItsOwnAndAnEmptyCheckRectangle) {
+  MTabSetItem tab;
+  ASSERT_FALSE(tab.content.IsNull());
+  EXPECT_EQ(tab.content.GetRefCount(), 1);
+  EXPECT_EQ(tab.page, nullptr);
+  EXPECT_EQ(tab.width, 0);
+  EXPECT_EQ(tab.check, nullptr);
+  EXPECT_TRUE(tab.checkRect.IsEmpty());
+  EXPECT_FALSE(tab.checkRect.Contains(0, 0));
+}
+
+}  // namespace
