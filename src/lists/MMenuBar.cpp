@@ -3,7 +3,6 @@
 #include "foundation/Sorting.h"
 #include "foundation/threads/MERWLock.h"
 #include "graphics/MDrawer.h"
-#include "graphics/MTextLayout.h"
 #include "graphics/base/MRenderer.h"
 #include "graphics/base/MStyle.h"
 #include "graphics/base/MVirtualKeys.h"
@@ -23,12 +22,6 @@ bool HasItemChildren(MXMLItem& element) {
   for (int32_t i = 0; i < element.GetSubItemCount(); ++i)
     if (IsItem(*element.GetSubItemAt(i))) return true;
   return false;
-}
-
-// Whether the content may wrap into more lines at a given height.
-bool CanWrap(const MContentData& data) {
-  if ((data.flags & (MContentData::kSTML | MContentData::kCustom)) != 0) return true;
-  return (data.flags & MContentData::kText) != 0 && (data.textFlags & MTextLayout::kSingleLine) == 0;
 }
 
 }  // namespace
@@ -97,7 +90,7 @@ void Bar::MeasureItems(int32_t height) {
       data.ComputeSize(item->content, *drawer, w, c);
       item->width = w;
       item->height = c;
-      if (c < height && CanWrap(data)) {
+      if (c < height && data.CanWrap(item->content)) {
         item->width = std::max(w, data.MeasureWidthForHeight(item->content, *drawer, height));
         item->height = height;
       }
