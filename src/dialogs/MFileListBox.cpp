@@ -1,6 +1,8 @@
 #include "dialogs/MFileListBox.h"
 
+#include "dialogs/MFileOperations.h"
 #include "dialogs/MPathIcon.h"
+#include "foundation/MException.h"
 #include "foundation/MStringList.h"
 #include "foundation/Sorting.h"
 #include "streams/module/MFile.h"
@@ -116,4 +118,92 @@ void MFileListBox::RemoveItemAt(int32_t index, bool detach) {
   Item* item = (*items)[index];
   items->RemoveAt(index);
   if (!detach) delete item;
+}
+
+MString MFileListBox::FirstExtension() const {
+  if (filter)
+    for (const MFileFilter* each : *filter)
+      if (each && each->extensions.GetCount() > 0) return each->GetDefaultExtension();
+  return MString();
+}
+
+void MFileListBox::ListAgain() noexcept {
+  try {
+    SetFolder(folder, filter);
+  } catch (const MException&) {
+  }
+}
+
+void MFileListBox::OnRename(MOnClickParams&) {
+  const MString path = GetCurrentItemPath();
+  if (path.IsEmpty()) return;
+  const MString shown = GetSelectedName();
+  const bool isFolder = MFile::IsFolder(path);
+  MString name = shown;
+  if (!MFileOperations::AskName(this, isFolder ? "Rename directory \"{0}\" to" : "Rename file \"{0}\" to", shown, name))
+    return;
+  if (!isFolder && HasSingleExtension() && !name.IsEmpty()) name = name + MString(".") + FirstExtension();
+  if (!MFileOperations::IsUsableName(name)) {
+    MFileOperations::RefuseName(this, name);
+    return;
+  }
+  try {
+    MSynchronizationGuard guard(Lock(), MERWLock::kExclusive);
+    // The dialog let other events run: the entry must still be the one.
+    if (GetCurrentItemPath() != path) return;
+    try {
+      MFile::RenameFile(path, JoinPath(GetFolderOfPath(path), name));
+    } catch (const MException&) {
+      ListAgain();
+      throw;
+    }
+    Item* item = GetCurrentItem();
+    item->name = name;
+    item->displayText = GetDisplayText(*item);
+    ResortItems();
+    const int32_t index = FindItemByName(name);
+    if (index >= 0) {
+      SetSelected(index, false);
+      if (HasOption(kMultiSelect)) {
+        SelectAll(false, false);
+        SetItemSelected(index, true, false);
+      }
+    }
+    Refresh();
+  } catch (const MException& failure) {
+    MFileOperations::ShowFailure(this, failure);
+  }
+}
+
+void MFileListBox::OnDelete(MOnClickParams&) {
+  const MString path = GetCurrentItemPath();
+  if (path.IsEmpty()) return;
+  const bool isFolder = !MFileOperations::IsLink(path) && MFile::IsFolder(path);
+  if (isFolder && MFileOperations::IsProtectedFolder(path)) {
+    MFileOperations::RefuseDelete(this);
+    return;
+  }
+  if (!MFileOperations::Confirm(this,
+                                isFolder ? "Are you sure you want to delete directory \"{0}\" and all subdirectories?"
+                                         : "Are you sure you want to delete file \"{0}\"?",
+                                GetSelectedName()))
+    return;
+  try {
+    MSynchronizationGuard guard(Lock(), MERWLock::kExclusive);
+    if (GetCurrentItemPath() != path) return;
+    try {
+      if (isFolder) {
+        MFileOperations::DeleteTree(path);
+      } else {
+        MFile::DeleteFile(path);
+      }
+    } catch (const MException&) {
+      ListAgain();
+      throw;
+    }
+    RemoveItemAt(selectedIndex, false);
+    Refresh();
+  } catch (const MException& failure) {
+    MFileOperations::ShowFailure(this, failure);
+  }
 }

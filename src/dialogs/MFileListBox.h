@@ -60,6 +60,16 @@ class MFileListBox : public MListBoxT<MList<MFileListBoxItem, 2>> {
   // range." for a bad index, with nothing changed.
   void RemoveItemAt(int32_t index, bool detach);
 
+  // The buttons under the list. Each asks first and does nothing without a
+  // current item; a refused name or folder, or a failure, is shown to the
+  // user, and after a failure the folder is listed again. Rename: under a
+  // single-extension filter a file's name is edited without its extension,
+  // which is put back. Delete: a symbolic link goes as a file (the link
+  // only); a folder with everything in it (never "/", the home folder or a
+  // folder above it).
+  void OnRename(MOnClickParams& params);
+  void OnDelete(MOnClickParams& params);
+
   MString folder;
   bool showFolders = false;
   bool loadIcons = false;
@@ -70,4 +80,9 @@ class MFileListBox : public MListBoxT<MList<MFileListBoxItem, 2>> {
 
  private:
   bool HasSingleExtension() const noexcept;
+  // The first extension of the first filter record that has one.
+  MString FirstExtension() const;
+  // Lists the folder again after a failed change; its own failure is
+  // dropped (the first one is being shown).
+  void ListAgain() noexcept;
 };
