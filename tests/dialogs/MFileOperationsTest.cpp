@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace vellisant::test {
@@ -273,6 +274,33 @@ TEST_F(FileOperationsTest, DeletingAFolderRemovesItsFilesButNoFolderALinkLeadsTo
   EXPECT_FALSE(Exists("root/Other/link"));
   EXPECT_EQ(ReadFile(Path("outside/keep.wav")), "keep");
   EXPECT_EQ(list->GetCount(), 0);
+}
+
+TEST_F(FileOperationsTest, ADeleteThatFailsHalfWayShowsTheErrorAndListsWhatRemains) {
+  fs::create_directories(Path("root/Music/Locked"));
+  WriteFile("root/Music/a.wav", "a");
+  WriteFile("root/Music/Locked/b.wav", "b");
+  ::chmod(Home().c_str(), 0755);
+  ::chmod(Path("root/Music").c_str(), 0777);
+  ::chmod(Path("root/Music/Locked").c_str(), 0555);
+  // Root deletes everything: the delete runs as an ordinary user, who may
+  // empty Music but neither Locked nor the folder that holds Music.
+  EXPECT_EXIT(
+      {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::_Exit(3);
+        Select("Music");
+        answers->Button(0);
+        answers->Button(0);
+        Run(&MDirectoryTreeControl::OnDelete);
+        if (answers->seen.size() != 2 || answers->seen[1].find("Could not") == std::string::npos) std::_Exit(4);
+        if (!fs::is_directory(Path("root/Music/Locked"))) std::_Exit(5);
+        // The tree shows what is left, the selection on the folder above.
+        if (tree->selectedItem != tree->rootItem) std::_Exit(6);
+        if (!tree->FindItemByRelativePath(MString("Music/Locked"), false)) std::_Exit(7);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  ::chmod(Path("root/Music/Locked").c_str(), 0755);
 }
 
 TEST_F(FileOperationsTest, TheRootTheTopAndTheHomeFolderAreNeverDeleted) {
