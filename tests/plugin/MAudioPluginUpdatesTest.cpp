@@ -2,6 +2,7 @@
 // life as far as the plug-in object drives it.
 
 #include "controls/core/MControlDialogs.h"
+#include "controls/core/MXmlLoader.h"
 #include "dialogs/MMessageDialogWindow.h"
 #include "foundation/threads/ThreadTestTools.h"
 #include "plugin/AudioPluginTestSupport.h"
@@ -226,6 +227,9 @@ TEST_F(EditorTest, NeedsAWindowSystemAndIsCreatedOnce) {
   EXPECT_TRUE(plugin.GetUpdateThread().HasSystemThread());
   // The controls' questions and errors now reach the message dialogs.
   EXPECT_NE(dynamic_cast<MMessageDialogSeam*>(GetControlDialogs()), nullptr);
+  // Window descriptions can name the lists' and the dialogs' controls.
+  for (const char* name : {"listbox", "treecontrol", "menubar", "directorytree", "filelistbox"})
+    EXPECT_NE(MControl::MXmlLoader::FindCreator(MString(name)), nullptr) << name;
   EXPECT_FALSE(plugin.CreateEditor());
   EXPECT_EQ(plugin.contents, 1);
 
