@@ -400,10 +400,17 @@ void MTexturedStyle::OffsetPressedContent(const MControlBase& c, MRect& rect) {
 
 // The control-level bodies come through the control services; without
 // them nothing is drawn and the answers are neutral.
-void MTexturedStyle::DrawControlBackground(MControlBase&, MDrawer&) {}
+void MTexturedStyle::DrawControlBackground(MControlBase& control, MDrawer& drawer) {
+  if (ControlServices* services = GetControlServices()) services->DrawControlBackground(*this, control, drawer);
+}
 
-int32_t MTexturedStyle::HandleScrollBarMouse(MControlBase&, const MInputEvent&) { return 0; }
+int32_t MTexturedStyle::HandleScrollBarMouse(MControlBase& control, const MInputEvent& event) {
+  ControlServices* services = GetControlServices();
+  return services ? services->HandleScrollBarMouse(*this, control, event) : 0;
+}
 
-MStdCursor MTexturedStyle::GetScrollBarCursor(const MControlBase&, int32_t, int32_t, MStdCursor& cursor) {
+MStdCursor MTexturedStyle::GetScrollBarCursor(const MControlBase& control, int32_t x, int32_t y, MStdCursor& cursor) {
+  if (ControlServices* services = GetControlServices())
+    cursor = services->GetScrollBarCursor(*this, control, x, y, cursor);
   return cursor;
 }

@@ -60,6 +60,11 @@ class MTexturedStyle : public MBaseStyle {
                                              MControlBase& control) = 0;
     // Places the panel and rebuilds its buttons.
     virtual void UpdateCaption(ControlCaptionInstance& instance, MTexturedStyle& style, MControlBase& control) = 0;
+    // The control's background by its control type.
+    virtual void DrawControlBackground(MTexturedStyle& style, MControlBase& control, MDrawer& drawer) = 0;
+    virtual int32_t HandleScrollBarMouse(MTexturedStyle& style, MControlBase& control, const MInputEvent& event) = 0;
+    virtual MStdCursor GetScrollBarCursor(MTexturedStyle& style, const MControlBase& control, int32_t x, int32_t y,
+                                          MStdCursor cursor) = 0;
 
    protected:
     ~ControlServices() = default;
