@@ -1,4 +1,5 @@
 #include "controls/arrange/MScrollBar.h"
+#include "controls/buttons/MCheckBox.h"
 #include "controls/core/ControlFixture.h"
 #include "controls/styles/MTexturedControlServices.h"
 #include "graphics/MDrawer.h"
@@ -292,6 +293,69 @@ TEST_F(ScrollBarLogicTest, CursorByPlace) {
   for (const auto& c : cases) EXPECT_EQ(bar.GetCursorAt(10, c.x, 6), c.cursor) << c.x;
   bar.dragging = 1;
   EXPECT_EQ(bar.GetCursorAt(10, 5, 6), MStdCursor::Move);
+}
+
+TEST_F(BackgroundTest, CheckBoxesTakeTheRadioImagesInAGroupAndTheirOwnSymbolFirst) {
+  const MColor radio = MColor::FromRGBA(1, 2, 3, 255), check = MColor::FromRGBA(4, 5, 6, 255);
+  const MColor on = MColor::FromRGBA(7, 8, 9, 255);
+  Paint(textured.radioButtonImages[MTexturedStyle::kCheckBoxImage], radio);
+  Paint(textured.checkBoxImages[MTexturedStyle::kCheckBoxImage], check);
+  Paint(textured.checkBoxImages[MTexturedStyle::kCheckBoxOn], on);
+  uint8_t state = 1;
+  MCheckBox box(nullptr, MString("box"), MContentRef(), MValueLink<uint8_t>(&state));
+  box.style = &textured;
+  box.size = {60, 16};
+  services.DrawControlBackground(textured, box, drawer);
+  ASSERT_EQ(drawer.fills.size(), 2u);
+  EXPECT_EQ(drawer.fills[0].color, check);
+  EXPECT_EQ(drawer.fills[1].color, on);  // the "on" symbol for state 1
+  EXPECT_EQ(drawer.fills[1].rect.left, 0);
+  EXPECT_EQ(drawer.fills[1].rect.right, textured.GetMetric(MStdMetric::CheckBoxIconSize));
+
+  MCheckBoxGroup group;
+  box.group = &group;
+  drawer.fills.clear();
+  services.DrawControlBackground(textured, box, drawer);
+  ASSERT_FALSE(drawer.fills.empty());
+  EXPECT_EQ(drawer.fills[0].color, radio);
+  box.group = nullptr;
+}
+
+TEST_F(BackgroundTest, RotatorImageScaledIntoTheControlAndThePointerFromItsCentre) {
+  const MColor image = MColor::FromRGBA(11, 0, 0, 255), selector = MColor::FromRGBA(12, 0, 0, 255);
+  Paint(textured.rotator.image, image);
+  Paint(textured.rotator.selector, selector);
+  Paint(textured.rotator.valueButton, MColor{});
+  textured.rotator.image.images[MStyleStateImage::Normal].width = 40;
+  textured.rotator.image.images[MStyleStateImage::Normal].height = 40;
+  textured.rotator.selector.images[MStyleStateImage::Normal].width = 4;
+  textured.rotator.selector.images[MStyleStateImage::Normal].height = 4;
+  textured.rotator.valueButton.images[MStyleStateImage::Normal].height = 0;
+  textured.rotator.baseAngle = std::acos(-1.0) / 4;
+  textured.rotator.selectorRatio = 0.5;
+  Probe rotator(nullptr, MString("r"), 100, 60);
+  rotator.style = &textured;
+  rotator.controlType = MControlType::Rotator;
+  services.DrawControlBackground(textured, rotator, drawer);
+  ASSERT_EQ(drawer.fills.size(), 2u);
+  // 40 x 40 scaled by min(100 / 40, 60 / 40) = 1.5: half sizes 30 around (50, 30).
+  EXPECT_TRUE(SameRect(drawer.fills[0].rect, {20, 0, 80, 60}));
+  // Value 0: a = -pi/4; N(N(30 x -0.7071) x 0.5) = N(-10.5) = -10, N(N(21.2) x 0.5) = N(10.5) = 11.
+  EXPECT_TRUE(SameRect(drawer.fills[1].rect, {50 - 10 - 2, 30 + 11 - 2, 50 - 10 + 1, 30 + 11 + 1}));
+}
+
+TEST_F(BackgroundTest, ScrollBarLocatorLiesOnTheUpdatedThumb) {
+  const MColor locator = MColor::FromRGBA(13, 0, 0, 255);
+  Paint(textured.hscrollbar.locator, locator);
+  textured.hscrollbar.arrowSize = 10;
+  textured.hscrollbar.minimalLocatorLength = 20;
+  MScrollBar bar(nullptr, MString("bar"), 1, 0, 99, 50, 1, 1);
+  bar.style = &textured;
+  bar.size = {100, 12};
+  services.DrawControlBackground(textured, bar, drawer);
+  ASSERT_FALSE(drawer.fills.empty());
+  EXPECT_EQ(drawer.fills.back().color, locator);
+  EXPECT_TRUE(SameRect(drawer.fills.back().rect, {41, 0, 60, 11}));
 }
 
 }  // namespace
