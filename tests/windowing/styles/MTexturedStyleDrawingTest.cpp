@@ -30,6 +30,7 @@ class RecordingDrawer : public MDrawer {
     lines.push_back({pen, point});
     pen = point;
   }
+  void FillRectangle(const MRect& rect, MColor color, MColorOp) override { fills.push_back({rect, color}); }
   MColor GetPixel(MVector2DT<int32_t> point) const override {
     auto it = pixels.find({point.x, point.y});
     return it == pixels.end() ? MColor{} : it->second;
@@ -50,7 +51,20 @@ class RecordingDrawer : public MDrawer {
   MVector2DT<int32_t> pen;
   std::vector<std::pair<MVector2DT<int32_t>, MVector2DT<int32_t>>> lines;
   std::map<std::pair<int32_t, int32_t>, MColor> pixels;
+  std::vector<std::pair<MRect, MColor>> fills;
 };
+
+// Every state image of the set a flat colour: normal, disabled and clicked
+// told apart by their red.
+void Paint(MStyleStateImage& set, uint8_t tag) {
+  for (int i = 0; i < MStyleStateImage::StateCount; ++i) {
+    MStyleImage& image = set.images[i];
+    image.Gradient = 0;
+    image.defined = 1;
+    const uint8_t red = i == MStyleStateImage::Disabled ? 1 : i == MStyleStateImage::Clicked ? 2 : 0;
+    image.color = MColor::FromRGBA(red, tag, 0, 255);
+  }
+}
 
 class TexturedServicesTest : public ::testing::Test {
  protected:
@@ -186,6 +200,56 @@ TEST_F(TexturedServicesTest, DottedLineAlternatesItsTwoAlphasByTheParityOfXPlusY
   drawer.clip = {0, 0, 3, 99};
   style.DrawTreeLine(control, drawer, 2, 5, 6, 5);
   EXPECT_EQ(drawer.pixels.size(), 2u);
+}
+
+TEST_F(TexturedServicesTest, ItemBackgroundsSelectedThenCurrentAndDisabledWithoutTheEnabledFlag) {
+  Paint(style.listSelectedItem, 1);
+  Paint(style.listSelector, 2);
+  Paint(style.menuSelectedItem, 3);
+  Paint(style.menuSelector, 4);
+  const struct {
+    MControlType type;
+    uint8_t flags;
+    bool current;
+    std::vector<std::pair<uint8_t, uint8_t>> drawn;  // set tag, state red
+  } cases[] = {
+      {MControlType::ListBox, 4 | 8, true, {{1, 0}, {2, 0}}},
+      {MControlType::ListBox, 4, true, {{2, 0}}},
+      {MControlType::ListBox, 8, false, {{1, 1}}},
+      {MControlType::Menu, 4 | 8, true, {{3, 0}, {4, 0}}},
+      {MControlType::TreeControl, 4, false, {}},
+  };
+  for (const auto& c : cases) {
+    control.controlType = c.type;
+    drawer.fills.clear();
+    style.DrawItemBackground(control, drawer, {0, 0, 9, 9}, c.flags, c.current);
+    std::vector<std::pair<uint8_t, uint8_t>> drawn;
+    for (const auto& fill : drawer.fills) drawn.push_back({fill.second.green, fill.second.red});
+    EXPECT_EQ(drawn, c.drawn) << int(c.type) << " " << int(c.flags);
+  }
+}
+
+TEST_F(TexturedServicesTest, TabMenuBarAndSplitterItemsPickTheirSetAndState) {
+  Paint(style.tabset.item, 1);
+  Paint(style.tabset.selectedItem, 2);
+  Paint(style.menubar.item, 3);
+  Paint(style.menubar.selectedItem, 4);
+  Paint(style.vSplitterImage, 5);
+  Paint(style.hSplitterImage, 6);
+  const auto last = [&] { return std::make_pair(drawer.fills.back().second.green, drawer.fills.back().second.red); };
+  style.DrawTabItem(control, drawer, {0, 0, 9, 9}, true);
+  EXPECT_EQ(last(), std::make_pair(uint8_t(2), uint8_t(0)));
+  style.DrawTabItem(control, drawer, {0, 0, 9, 9}, false);
+  EXPECT_EQ(last(), std::make_pair(uint8_t(1), uint8_t(0)));
+  style.DrawMenuBarItem(control, drawer, {0, 0, 9, 9}, false, false);
+  EXPECT_EQ(last(), std::make_pair(uint8_t(3), uint8_t(1)));
+  style.DrawMenuBarItem(control, drawer, {0, 0, 9, 9}, true, true);
+  EXPECT_EQ(last(), std::make_pair(uint8_t(4), uint8_t(0)));
+  style.DrawSplitterBar(control, drawer, {0, 0, 9, 9}, 2, true);
+  EXPECT_EQ(last(), std::make_pair(uint8_t(5), uint8_t(2)));
+  drawer.state = kDrawStateEnabled | kDrawStateClicked;
+  style.DrawSplitterBar(control, drawer, {0, 0, 9, 9}, 1, false);
+  EXPECT_EQ(last(), std::make_pair(uint8_t(6), uint8_t(0)));
 }
 
 }  // namespace
