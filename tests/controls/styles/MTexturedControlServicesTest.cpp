@@ -2,6 +2,8 @@
 #include "controls/buttons/MCheckBox.h"
 #include "controls/core/ControlFixture.h"
 #include "controls/styles/MTexturedControlServices.h"
+#include "controls/values/MTracker.h"
+#include "foundation/values/MValueNumber.h"
 #include "graphics/MDrawer.h"
 #include "graphics/MFont.h"
 #include "graphics/base/MInputEvent.h"
@@ -25,7 +27,7 @@ class RecordingDrawer : public MDrawer {
   MRect GetClipRect() const override { return clip; }
   void SetClipRect(const MRect& rect) override { clip = rect; }
   MColor GetColor(MStdColor) const override { return MColor::FromRGBA(10, 20, 30, 99); }
-  void FillRectangle(const MRect& rect, MColor color, MColorOp) override { fills.push_back({rect, color}); }
+  void FillRectangle(const MRect& rect, MColor color, MColorOp) override { fills.push_back({rect, color, clip}); }
   void FillPolygon(const MPointList& points, MColor color, MColorOp op) override {
     polygon.assign(points.begin(), points.end());
     polygonColor = color;
@@ -37,6 +39,7 @@ class RecordingDrawer : public MDrawer {
   struct Fill {
     MRect rect;
     MColor color;
+    MRect clip;  // at the time of the fill
   };
   MRect clip{0, 0, 999, 999};
   std::vector<Fill> fills;
@@ -356,6 +359,31 @@ TEST_F(BackgroundTest, ScrollBarLocatorLiesOnTheUpdatedThumb) {
   ASSERT_FALSE(drawer.fills.empty());
   EXPECT_EQ(drawer.fills.back().color, locator);
   EXPECT_TRUE(SameRect(drawer.fills.back().rect, {41, 0, 60, 11}));
+}
+
+TEST_F(BackgroundTest, TrackerSelectorSpansItsValuesOrFromZeroToItsOneValue) {
+  using RealValue = MValueNumber<double, double, 0, 0>;
+  const MColor selector = MColor::FromRGBA(14, 0, 0, 255);
+  Paint(textured.tracker.selector, selector);
+  textured.tracker.borderSize = 0;
+  textured.tracker.enableValueButton = 0;
+  const struct {
+    bool two;
+    int32_t left, right;  // trunc(99 x 0.25), trunc(99 x 0.5)
+  } cases[] = {{true, 24, 49}, {false, 0, 24}};
+  for (const auto& c : cases) {
+    auto* low = new RealValue(MValueLink<double>::Holding(250), 0, 1000);
+    auto* high = c.two ? new RealValue(MValueLink<double>::Holding(500), 0, 1000) : nullptr;
+    MTracker tracker(nullptr, MString("t"), low, true, high, true);
+    tracker.style = &textured;
+    tracker.size = {100, 10};
+    drawer.fills.clear();
+    services.DrawControlBackground(textured, tracker, drawer);
+    ASSERT_FALSE(drawer.fills.empty());
+    EXPECT_EQ(drawer.fills.back().color, selector);
+    EXPECT_EQ(drawer.fills.back().clip.left, c.left) << c.two;
+    EXPECT_EQ(drawer.fills.back().clip.right, c.right) << c.two;
+  }
 }
 
 }  // namespace
