@@ -6,12 +6,20 @@
 // GetName, ClearLoadedState and HidesCurrentText. Record types whose check
 // state lives elsewhere (the adapter's controller items) hide the check
 // accessors with their own.
+//
+// Item descriptions in XML: "check" sets the check state to the number's
+// two low bits; "hascheckbox", "enabled", "selected" (and a tree item's
+// "open") set their bit when the number's low byte is not zero and clear it
+// otherwise; an absent attribute leaves the bit. The content attributes are
+// the content's own.
 
 #include "foundation/MString.h"
 #include "foundation/MTaggedValue.h"
 #include "foundation/values/MContentRef.h"
 
 #include <cstdint>
+
+class MXMLItem;
 
 class MListBoxItemBaseWithFeatures {
  public:
@@ -36,6 +44,19 @@ class MListBoxItemBaseWithFeatures {
   // Whether the current item's text reads as empty (a file item's status).
   bool HidesCurrentText() const noexcept { return false; }
 
+  // A number of an XML description or a saved state: an optional '-' and
+  // decimal digits up to the first other character (none: 0), held to the
+  // 32-bit range before any mask sees it.
+  static int32_t ReadNumber(const MString& text) noexcept;
+  // The attribute's number; false (value untouched) when it is absent.
+  static bool ReadNumber(MXMLItem& element, const char* name, int32_t& value);
+  // "check", then each named flag attribute onto its bit.
+  struct FlagAttribute {
+    const char* name;
+    uint8_t bit;
+  };
+  void LoadFlagsFromXML(MXMLItem& element, const FlagAttribute* attributes, int32_t count);
+
   uint8_t flags = kEnabled;
 };
 
@@ -50,6 +71,9 @@ class MListBoxItem : public MListBoxItemBaseWithFeatures {
   // `current`: asked for the current item (the same look here).
   MContentRef GetContent(bool current) const;
   MString GetName() const;
+  // The content (made this item's own first), then "check",
+  // "hascheckbox", "enabled" and "selected".
+  void LoadFromXML(MXMLItem& element);
 
   MContentRef content;
   MTaggedValue userValue;  // kind 2: owned, deleted with the item

@@ -1023,8 +1023,15 @@ class MListBoxT<MList<Item, N>> : public MControl {
   }
 };
 
-// The plain list box of content items.
-using MListBox = MListBoxT<MList<MListBoxItem, 2>>;
+// The plain list box of content items; its description may carry them.
+class MListBox : public MListBoxT<MList<MListBoxItem, 2>> {
+ public:
+  using MListBoxT::MListBoxT;
+  // The list's attributes, then one new item per "item" element, appended
+  // after those the list holds; "selected" then makes that index current
+  // without the selection event.
+  void LoadFromXML(MXMLItem& item) override;
+};
 // The list of string items.
 using MStringListBox = MListBoxT<MList<MStringListBoxItem, 2>>;
 

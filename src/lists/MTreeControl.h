@@ -21,6 +21,7 @@
 #include "foundation/MException.h"
 #include "foundation/MList.h"
 #include "foundation/MTranslationTable.h"
+#include "foundation/Sorting.h"
 #include "foundation/threads/MERWLock.h"
 #include "graphics/MDrawer.h"
 #include "graphics/base/MInputEvent.h"
@@ -79,9 +80,7 @@ class MTreeControlT : public MControl {
   // whole subtree.
   void ResetRoot() requires std::is_same_v<I, MTreeControlItem> {
     MSynchronizationGuard guard(Lock(), MERWLock::kExclusive);
-    MContentRef content = MContentRef::FromText(MString(), 24);
-    content.GetWritableData().alignment = 1;
-    auto* fresh = new MTreeControlItem(content);
+    auto* fresh = new MTreeControlItem(MTreeControlItem::NewContent());
     if ((options & kOwnsRoot) != 0) delete rootItem;
     rootItem = fresh;
     selectedItem = firstVisibleItem = nullptr;
@@ -113,7 +112,7 @@ class MTreeControlT : public MControl {
     MSynchronizationGuard guard(Lock(), MERWLock::kShared);
     if (!rootItem) return nullptr;
     if ((options & kShowRoot) != 0) return rootItem;
-    return HasChildren(rootItem) ? rootItem->children[0] : nullptr;
+    return FirstChild(rootItem);
   }
 
   I* GetFirstVisibleItem() {
@@ -126,7 +125,8 @@ class MTreeControlT : public MControl {
   I* GetNextVisibleItem(I* item) {
     MSynchronizationGuard guard(Lock(), MERWLock::kShared);
     if (!item) return nullptr;
-    if (IsOpen(item) && HasChildren(item)) return item->children[0];
+    if (IsOpen(item))
+      if (I* child = FirstChild(item)) return child;
     for (I* it = item; it; it = it->parent)
       if (it->nextSibling) return it->nextSibling;
     return nullptr;
@@ -138,7 +138,12 @@ class MTreeControlT : public MControl {
     MSynchronizationGuard guard(Lock(), MERWLock::kShared);
     if (!item) return nullptr;
     if (I* p = item->previousSibling) {
-      while (IsOpen(p) && HasChildren(p)) p = p->children[p->children.GetCount() - 1];
+      while (IsOpen(p))
+        if (I* last = LastChild(p)) {
+          p = last;
+        } else {
+          break;
+        }
       return p;
     }
     if (item->parent == rootItem && (options & kShowRoot) == 0) return nullptr;
@@ -255,11 +260,14 @@ class MTreeControlT : public MControl {
       if (!item || !HasChildren(item)) return;
       if (!IsOpen(item)) {
         item->SetOpen(true);
-        EnsureItemVisible(item->children[item->children.GetCount() - 1]);
+        // A lazy folder may turn out empty once listed.
+        if (I* last = LastChild(item)) EnsureItemVisible(last);
         EnsureItemVisible(item);
       } else {
-        // Closing may discard the children: the selection leaves them first.
+        // Closing may discard the children: the selection and the first
+        // row leave them first.
         if (selectedItem && IsInside(selectedItem, item)) selectedItem = item;
+        if (!ChildrenKept() && firstVisibleItem && IsInside(firstVisibleItem, item)) firstVisibleItem = item;
         item->SetOpen(false);
       }
       Refresh();
@@ -515,6 +523,174 @@ class MTreeControlT : public MControl {
     }
   }
 
+  // --- XML and saved state --------------------------------------------------------------------
+  // Any non-zero "showroot" or "itemchecks" sets its option, zero clears it.
+  // The rows follow at the next style update or refresh.
+  void LoadFromXML(MXMLItem& item) override {
+    MControl::LoadFromXML(item);
+    MSynchronizationGuard guard(Lock(), MERWLock::kExclusive);
+    int32_t value = 0;
+    if (MListBoxItemBaseWithFeatures::ReadNumber(item, "showroot", value)) SetOption(kShowRoot, value != 0);
+    if (MListBoxItemBaseWithFeatures::ReadNumber(item, "itemchecks", value)) SetOption(kItemChecks, value != 0);
+    if (MListBoxItemBaseWithFeatures::ReadNumber(item, "itemheight", value)) itemHeight = value;
+    if (MListBoxItemBaseWithFeatures::ReadNumber(item, "minvisiblerows", value)) minVisibleRows = value;
+  }
+
+  // The element is rewritten whole: the control's own state, the paths
+  // "selected" and "firstvisible", the root's "check" and "open" on the
+  // element itself and an "item" element per child that has anything to
+  // keep. True when anything of that was written.
+  bool SaveState(MXMLItem& item) override {
+    MSynchronizationGuard guard(Lock(), MERWLock::kShared);
+    item.DeleteSubItems();
+    while (item.GetAttributeCount() > 0) item.RemoveAttribute(item.GetAttributeAt(0).name);
+    item.value = MString();
+    bool written = MControl::SaveState(item);
+    written = SaveItemStatePath(selectedItem, item, MString("selected")) || written;
+    written = SaveItemStatePath(GetFirstVisibleItem(), item, MString("firstvisible")) || written;
+    if (rootItem) {
+      // A hidden root is always open.
+      if ((options & kShowRoot) == 0) rootItem->SetOpen(true);
+      written = SaveItemState(rootItem, item) || written;
+    }
+    return written;
+  }
+
+  // Every check and open bit is cleared first; what the element names is
+  // set again. The selection is posted; the rows follow at the next row
+  // update.
+  void LoadState(MXMLItem& item) override {
+    MControl::LoadState(item);
+    I* selection = nullptr;
+    {
+      MSynchronizationGuard guard(Lock(), MERWLock::kExclusive);
+      if (!rootItem) return;
+      selectedItem = firstVisibleItem = nullptr;
+      ResetItemStates(rootItem);
+      LoadItemState(rootItem, item);
+      selection = FindItemByStatePath(item, MString("selected"));
+      if (selection == rootItem && (options & kShowRoot) == 0) selection = nullptr;
+      I* first = FindItemByStatePath(item, MString("firstvisible"));
+      if (!(first == rootItem && (options & kShowRoot) == 0)) firstVisibleItem = first;
+    }
+    if (selection) SetSelected(selection, true);
+  }
+
+  // The item's "check" and "open" onto `element`, its children's states as
+  // "item" elements below it; children of a closed item only while item
+  // checks are on (for their checks). True when anything was written.
+  virtual bool SaveItemState(I* item, MXMLItem& element) {
+    bool written = SaveItemCheck(item, element);
+    if (IsOpen(item)) {
+      element.SetAttribute(MString("open"), MString("1"));
+      written = true;
+    } else if ((options & kItemChecks) == 0) {
+      return written;
+    }
+    item->EnsureChildren();
+    for (int32_t i = 0; i < item->children.GetCount(); ++i) {
+      I* child = item->children[i];
+      const MString id = child->GetText();
+      if (id.IsEmpty()) continue;
+      auto* entry = new MXMLItem(&element, MString("item"));
+      // Children never filled are not filled for their state: they have
+      // only their check to keep.
+      const bool saved = ChildrenAvailable(child) ? SaveItemState(child, *entry) : SaveItemCheck(child, *entry);
+      if (!saved) {
+        MXMLItem::Delete(entry);
+        continue;
+      }
+      entry->SetAttribute(MString("id"), id);
+      written = true;
+    }
+    return written;
+  }
+
+  // The check state (item checks on), the open bit from the low byte of
+  // "open", then each "item" element onto the child it names.
+  virtual void LoadItemState(I* item, MXMLItem& element) {
+    MSynchronizationGuard guard(Lock(), MERWLock::kExclusive);
+    if ((options & kItemChecks) != 0) SetCheck(item, ReadState(element, "check"));
+    item->SetOpen((ReadState(element, "open") & 0xFF) != 0);
+    const MString itemName("item");
+    for (int32_t i = 0; i < element.GetSubItemCount(); ++i) {
+      MXMLItem* sub = element.GetSubItemAt(i);
+      if (CompareNames(sub->GetName(), itemName) != 0) continue;
+      const int32_t index = FindChildIndexById(item, sub->GetAttributeOrDefault(MString("id"), MString()));
+      if (index >= 0) LoadItemState(item->children[index], *sub);
+    }
+  }
+
+  // A path element `name` under `element`: one "item" with "id" per level
+  // from the root's child down to the item (empty texts left out; the root
+  // itself is an empty element). Nothing for a null item; true when a step
+  // was written.
+  bool SaveItemStatePath(I* item, MXMLItem& element, const MString& name) {
+    MSynchronizationGuard guard(Lock(), MERWLock::kShared);
+    if (!item) return false;
+    MList<I*> steps;
+    for (I* it = item; it && it != rootItem; it = it->parent)
+      if (!it->GetText().IsEmpty()) steps.Add(it);
+    auto* path = new MXMLItem(&element, name);
+    for (int32_t i = steps.GetCount() - 1; i >= 0; --i)
+      (new MXMLItem(path, MString("item")))->SetAttribute(MString("id"), steps[i]->GetText());
+    return steps.GetCount() > 0;
+  }
+
+  // Follows the path element `name` from the root as far as its steps
+  // match and answers the deepest item reached: the root for a missing or
+  // empty path (a missing one is added, empty). Null without a root.
+  I* FindItemByStatePath(MXMLItem& element, const MString& name) {
+    MSynchronizationGuard guard(Lock(), MERWLock::kExclusive);
+    if (!rootItem) return nullptr;
+    MXMLItem* path = element.GetOrAddSubItem(name);
+    I* current = rootItem;
+    const MString itemName("item");
+    for (int32_t i = 0; i < path->GetSubItemCount(); ++i) {
+      MXMLItem* step = path->GetSubItemAt(i);
+      if (CompareNames(step->GetName(), itemName) != 0) continue;
+      const int32_t index = FindChildIndexById(current, step->GetAttributeOrDefault(MString("id"), MString()));
+      if (index < 0) break;
+      current = current->children[index];
+    }
+    return current;
+  }
+
+  // The child whose text is exactly the id, else the first whose text
+  // differs from it only in letter case: siblings such as "Music" and
+  // "music" each find their own state. -1 for an empty id or no match.
+  int32_t FindChildIndexById(I* item, const MString& id) {
+    if (!item || id.IsEmpty()) return -1;
+    item->EnsureChildren();
+    int32_t loose = -1;
+    for (int32_t i = 0; i < item->children.GetCount(); ++i) {
+      const MString text = item->children[i]->GetText();
+      if (text.IsEmpty()) continue;
+      if (text == id) return i;
+      if (loose < 0 && CompareNames(text, id) == 0) loose = i;
+    }
+    return loose;
+  }
+
+  // "check" = "1" for any check state but 0 (a third state too) while item
+  // checks are on.
+  bool SaveItemCheck(I* item, MXMLItem& element) {
+    if ((options & kItemChecks) == 0 || (item->flags & kCheckMask) == 0) return false;
+    element.SetAttribute(MString("check"), MString("1"));
+    return true;
+  }
+
+  // Unchecks and closes the item and every descendant that exists; lazy
+  // children are not made for this.
+  void ResetItemStates(I* item) {
+    MSynchronizationGuard guard(Lock(), MERWLock::kExclusive);
+    if (!item) return;
+    SetCheck(item, 0);
+    item->SetOpen(false);
+    if (!ChildrenAvailable(item)) return;
+    for (int32_t i = 0; i < item->children.GetCount(); ++i) ResetItemStates(item->children[i]);
+  }
+
   // --- painting -------------------------------------------------------------------------------
   void DrawContent(MDrawer& drawer) override {
     MSynchronizationGuard guard(Lock(), MERWLock::kShared);
@@ -613,9 +789,25 @@ class MTreeControlT : public MControl {
            key == kKeyDown;
   }
   static bool IsOpen(const I* item) noexcept { return (item->flags & kOpen) != 0; }
+  // Whether the item has (or, not listed yet, is known to have) children:
+  // lazy items answer without listing.
   static bool HasChildren(I* item) {
-    item->EnsureChildren();
+    if (ChildrenKept()) item->EnsureChildren();
     return !item->IsLeaf();
+  }
+  // The children themselves, listed first when needed; null when none.
+  static I* FirstChild(I* item) {
+    item->EnsureChildren();
+    return item->children.GetCount() > 0 ? item->children[0] : nullptr;
+  }
+  static I* LastChild(I* item) {
+    item->EnsureChildren();
+    return item->children.GetCount() > 0 ? item->children[item->children.GetCount() - 1] : nullptr;
+  }
+  // Plain items keep their children while closed; lazy ones tell whether
+  // theirs exist.
+  static constexpr bool ChildrenKept() noexcept {
+    return !requires(const I* item) { item->ChildrenAvailable(); };
   }
   // The item itself or one of its descendants.
   static bool IsInside(const I* item, const I* ancestor) noexcept {
@@ -625,6 +817,20 @@ class MTreeControlT : public MControl {
   }
   int32_t Column(const I* item) const noexcept { return item->depth + ((options & kShowRoot) != 0 ? 1 : 0); }
   int32_t ClientHeight() const noexcept { return clientRect.bottom - clientRect.top + 1; }
+  static void SetCheck(I* item, int32_t state) noexcept {
+    item->flags = uint8_t((item->flags & ~kCheckMask) | (state & kCheckMask));
+  }
+  // A number of the saved state; absent: 0.
+  static int32_t ReadState(MXMLItem& element, const char* name) {
+    return MListBoxItemBaseWithFeatures::ReadNumber(element.GetAttributeOrDefault(MString(name), MString("0")));
+  }
+  static bool ChildrenAvailable(const I* item) noexcept {
+    if constexpr (ChildrenKept())
+      return true;
+    else
+      return item->ChildrenAvailable();
+  }
+
   void PostSelectionChange() { onSelectionChange.Post(MOnNotifyParams{nullptr, this}); }
 
   void MoveTo(I* item) {
@@ -650,7 +856,17 @@ class MTreeControlT : public MControl {
   }
 };
 
-using MTreeControl = MTreeControlT<MTreeControlItem>;
+// The plain tree; its description may carry the items.
+class MTreeControl : public MTreeControlT<MTreeControlItem> {
+ public:
+  using MTreeControlT::MTreeControlT;
+  // The tree's attributes, then a new root loaded from the first "item"
+  // element (an empty one is appended when there is none); the tree owns
+  // its items from then on. The item marked "selected" last in document
+  // order becomes the selection without the selection event, unless it is a
+  // hidden root.
+  void LoadFromXML(MXMLItem& item) override;
+};
 
 // Compiled once, in MTreeControl.cpp.
 extern template class MTreeControlT<MTreeControlItem>;

@@ -5,7 +5,8 @@
 // name): parent, nextSibling, previousSibling, depth, children, flags,
 // IsLeaf, EnsureChildren, SetOpen, GetContent and GetText. Record types
 // that fill their children lazily supply their own EnsureChildren, IsLeaf
-// and SetOpen.
+// and SetOpen, and ChildrenAvailable (whether the children exist now,
+// without making them); without it the children always exist.
 
 #include "foundation/MList.h"
 #include "foundation/MString.h"
@@ -32,6 +33,17 @@ class MTreeControlItem : public MListBoxItemBaseWithFeatures {
 
   // Deletes every child with everything below it; the list is empty after.
   void DeleteAllSubItems() noexcept;
+
+  // The content of a new item from code or XML: single line, centred
+  // vertically (24), aligned left (1).
+  static MContentRef NewContent();
+  // A new item (flags 0x34, a new content) linked as the last child.
+  MTreeControlItem* AppendChild();
+  // The content (made this item's own first), "check", "hascheckbox",
+  // "enabled" and "open", then one new child per "item" element, loaded
+  // alike. Answers the item whose "selected" is not zero, the last one in
+  // document order; null when none is.
+  MTreeControlItem* LoadFromXML(MXMLItem& element);
 
   MTreeControlItem* parent = nullptr;
   MTreeControlItem* nextSibling = nullptr;

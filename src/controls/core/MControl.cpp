@@ -2,6 +2,7 @@
 
 #include "controls/core/MControlDialogs.h"
 #include "controls/core/MControlWindowBridge.h"
+#include "controls/core/MXmlLoader.h"
 #include "controls/styles/MTexturedControlServices.h"
 #include "foundation/MEnumerations.h"
 #include "foundation/MTranslationTable.h"
@@ -30,7 +31,6 @@
 
 std::atomic<bool> MControl::documentationMode{false};
 std::atomic<bool> MControl::closeWhenDeactivatedDefault{true};
-std::atomic<MControl::ChildLoader> MControl::childLoader{nullptr};
 std::atomic<MControl::TabletModeQuery> MControl::tabletModeQuery{nullptr};
 
 namespace {
@@ -243,7 +243,7 @@ void MControl::LoadFromXML(MXMLItem& item) {
   ReadFlag(item, "savewindowsize", flags.savewindowsize);
   ReadFlag(item, "enablesavestate", flags.enablesavestate);
   ReadFlag(item, "savesubcontrolstate", flags.savesubcontrolstate);
-  if (ChildLoader loader = childLoader.load(std::memory_order_acquire)) loader(*this, item, false);
+  MXmlLoader::LoadControls(this, &item, false);
 }
 
 void MControl::GetContentSize(int32_t& width, int32_t& height) { width = height = 0; }
@@ -316,8 +316,6 @@ void MControl::DrawBackground(MDrawer& drawer) {
 void MControl::DrawContent(MDrawer&) {}
 
 void MControl::Refresh() { Invalidate(); }
-
-void MControl::CollectHelpItems(MXMLItem&) {}
 
 bool MControl::HasHelpPage() { return false; }
 
@@ -2181,6 +2179,36 @@ void MControl::ActivateWindow() {
   MSynchronizationGuard guard(Lock(), kShared);
   MControlBase* top = GetTopModalWindow();
   if (MWindowSystem* system = control_window::GetWindowSystem()) system->ActivateWindow(top ? *top->root : *root);
+}
+
+void MControl::MovePopupInsideWorkArea(Point screen) {
+  MSynchronizationGuard guard(Lock(), kExclusive);
+  MWindowSystem* system = control_window::GetWindowSystem();
+  if (!system) return;
+  MRect area;
+  system->GetMonitorWorkArea(area, &screen);
+  Point at = screen;
+  if (!area.IsEmpty()) {
+    const int32_t w = GetCurrentWidth(), h = GetCurrentHeight();
+    if (at.x + w - 1 > area.right) at.x -= at.x + w - 1 - area.right;
+    if (at.x < area.left) at.x = area.left;
+    if (at.y + h - 1 > area.bottom) at.y -= at.y + h - 1 - area.bottom;
+    if (at.y < area.top) at.y = area.top;
+  }
+  system->SetWindowPosition(*this, at);
+  position = at;
+}
+
+bool MControl::ForwardEvent(MControl& source, MControl& target, const MInputEvent& event) {
+  MInputEvent forwarded = event;
+  if (event.type < kInputKeyDown) {
+    // Window coordinates: the windows' places on the screen tell them apart.
+    const MControlBase& from = *source.root;
+    const MControlBase& to = *target.root;
+    forwarded.x = event.x + from.position.x - to.position.x;
+    forwarded.y = event.y + from.position.y - to.position.y;
+  }
+  return target.DispatchEvent(forwarded);
 }
 
 void MControl::AttachToParentWindow(uint64_t host) {

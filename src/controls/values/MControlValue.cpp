@@ -3,6 +3,7 @@
 #include "controls/buttons/MButton.h"
 #include "controls/core/MControlDialogs.h"
 #include "controls/core/MControlWindowBridge.h"
+#include "controls/core/MXmlLoader.h"
 #include "foundation/MTranslationTable.h"
 #include "foundation/threads/MERWLock.h"
 #include "foundation/threads/MSynchronizationObject.h"
@@ -82,8 +83,6 @@ std::vector<int32_t> GetValueMenuLayouts(const std::vector<MString>& keys) {
 
 // --- construction --------------------------------------------------------------------------
 
-std::atomic<MControlValue::ValueCreator> MControlValue::valueCreator{nullptr};
-
 MControlValue::MControlValue(MControl* parent, const MString& id, MValue* value, bool ownsValue, MValue* secondValue,
                              bool ownsSecondValue)
     : MControlContent(parent, id), value_(value), secondValue_(secondValue) {
@@ -110,10 +109,11 @@ void MControlValue::LoadFromXML(MXMLItem& item) {
   {
     MSynchronizationGuard guard(Lock(), kExclusive);
     DeleteOwnedValues();
-    const ValueCreator create = valueCreator.load(std::memory_order_acquire);
-    if (create && item.HasSubItem(MString("value"))) value_ = create(*item.GetSubItem());
-    if (create && item.HasSubItem(MString("maxvalue"))) secondValue_ = create(*item.GetSubItem());
+    // Owned before they exist, so a "maxvalue" without "type" cannot leak
+    // the value made before it.
     valueFlags.ownsValue = valueFlags.ownsSecondValue = true;
+    if (item.HasSubItem(MString("value"))) value_ = MXmlLoader::CreateValue(item.GetSubItem());
+    if (item.HasSubItem(MString("maxvalue"))) secondValue_ = MXmlLoader::CreateValue(item.GetSubItem());
   }
   Refresh();
 }
@@ -414,10 +414,8 @@ double MControlValue::GetPositionOf(bool second) {
 
 void MControlValue::SetHelpEntries(MXMLItem& item, const char* name, const char* description,
                                    const std::vector<const char*>& lines) {
-  if (!help.IsEmpty()) item.SetAttribute(MString("info"), help);
-  item.SetAttribute(MString("controlname"), TranslateText(MString(name)));
-  item.SetAttribute(MString("control"), TranslateText(MString(description)));
-  for (const char* line : lines) (new MXMLItem(&item, MString("controlitem")))->value = TranslateText(MString(line));
+  MControl::CollectHelpItems(item);
+  AddKindHelp(item, name, description, lines);
 }
 
 bool MControlValue::IsShiftHeld() {

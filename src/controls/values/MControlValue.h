@@ -15,7 +15,6 @@
 #include "controls/content/MControlContent.h"
 #include "foundation/values/MValue.h"
 
-#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -58,12 +57,6 @@ std::vector<int32_t> GetValueMenuLayouts(const std::vector<MString>& keys);
 
 class MControlValue : public MControlContent {
  public:
-  // The value creator of the XML loader: a new value for an element by its
-  // "type", or null for an unregistered type. The loader installs it; none:
-  // no value is created.
-  using ValueCreator = MValue* (*)(MXMLItem& item);
-  static std::atomic<ValueCreator> valueCreator;
-
   // The owned flags say which values the control deletes. An empty content
   // (alignment "left,top"); with a value, refreshed at once.
   MControlValue(MControl* parent, const MString& id, MValue* value, bool ownsValue, MValue* secondValue,
@@ -72,7 +65,8 @@ class MControlValue : public MControlContent {
   ~MControlValue() override;
 
   // The control's and the content's properties; the owned values go, the
-  // first "value" and "maxvalue" children become the values (owned).
+  // first "value" and "maxvalue" children become the values (owned) by
+  // their "type" (an unregistered type: no value).
   void LoadFromXML(MXMLItem& item) override;
   void UpdateStyle() override;
   // The value bar (when its opacity is above 0), then the content.

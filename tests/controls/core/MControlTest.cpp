@@ -479,20 +479,15 @@ TEST_F(ControlTest, UnknownPlacementThrowsAfterTheAttributesBeforeIt) {
   EXPECT_TRUE(control->caption.IsEmpty());
 }
 
-TEST_F(ControlTest, ChildElementsGoToTheInstalledLoader) {
-  static int32_t calls = 0;
-  calls = 0;
-  MControl::childLoader.store([](MControl&, MXMLItem& item, bool addToLayout) {
-    EXPECT_FALSE(addToLayout);
-    calls += item.GetSubItemCount();
-  });
+TEST_F(ControlTest, ChildElementsGoToTheLoaderAsFreeChildren) {
   MControl control(nullptr, MString("c"));
   MXMLItem item(MString("control"));
-  item.GetOrAddSubItem(MString("button"));
+  item.GetOrAddSubItem(MString("control"))->SetAttribute(MString("id"), MString("inner"));
+  item.GetOrAddSubItem(MString("item"));
   control.LoadFromXML(item);
-  MControl::childLoader.store(nullptr);
-  EXPECT_EQ(calls, 1);
-  EXPECT_TRUE(control.children.IsEmpty());
+  ASSERT_EQ(control.children.GetCount(), 1);
+  EXPECT_EQ(control.GetChild(0)->GetID(), MString("inner"));
+  EXPECT_FALSE(control.GetChild(0)->flags.layoutPlaced);
 }
 
 // --- the update rule, visibility and collapsing ------------------------------------------------

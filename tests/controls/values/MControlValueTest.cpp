@@ -16,16 +16,6 @@ MValue* Int(int start, int minimum = 0, int maximum = 10) {
 }
 int Of(MValue* value) { return static_cast<IntValue*>(value)->GetValue(); }
 
-// The XML loader's value types, as far as these tests need them.
-MValue* CreateTestValue(MXMLItem& item) {
-  if (item.GetAttributeOrDefault(MString("type"), MString()) == MString("int")) {
-    auto* value = new IntValue(MValueLink<int>::Holding(0), 0, 10);
-    value->LoadProperties(item);
-    return value;
-  }
-  return nullptr;
-}
-
 MControlValue* Plain(MControl& parent, MValue* value, MValue* second = nullptr) {
   return new MControlValue(&parent, MString("v"), value, true, second, second != nullptr);
 }
@@ -145,7 +135,6 @@ TEST_F(ValueTest, TheValueBarCoversTheRoundedShareOfTheClientWidth) {
 // --- XML and state ---------------------------------------------------------------------------
 
 TEST_F(ValueTest, XmlValuesComeFromTheRegisteredTypesOnly) {
-  MControlValue::valueCreator.store(&CreateTestValue);
   auto* control = Place(Plain(root, Int(1)));
   MXMLItem element(MString("tracker"));
   MXMLItem* value = new MXMLItem(&element, MString("Value"));
@@ -161,7 +150,7 @@ TEST_F(ValueTest, XmlValuesComeFromTheRegisteredTypesOnly) {
   EXPECT_EQ(ContentText(*control), MString("4 .. 6"));
 
   MXMLItem unknown(MString("tracker"));
-  (new MXMLItem(&unknown, MString("value")))->SetAttribute(MString("type"), MString("frequency"));
+  (new MXMLItem(&unknown, MString("value")))->SetAttribute(MString("type"), MString("nosuchtype"));
   control->LoadFromXML(unknown);
   EXPECT_EQ(control->GetValue(), nullptr);
   EXPECT_EQ(control->GetSecondValue(), nullptr);
@@ -402,7 +391,6 @@ TEST_F(ValueTest, TheCursorsFollowModeShiftAndPlace) {
 }
 
 TEST_F(ValueTest, ASecondValueHidesTheMenuAndTheSwitchersLink) {
-  MControlValue::valueCreator.store(&CreateTestValue);
   auto* switcher = Place(new MSwitcher(&root, MString("s"), Int(1), true));
   EXPECT_TRUE(switcher->HasValueMenu());
   MXMLItem element(MString("switcher"));

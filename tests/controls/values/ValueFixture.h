@@ -149,7 +149,6 @@ class ValueTest : public ControlTest {
     Deliver();
     SetValueMenuServices(nullptr);
     SetControlDialogs(nullptr);
-    MControlValue::valueCreator.store(nullptr);
   }
   // Places the control at (10, 10) with the size, lays the window out and
   // forgets what that repainted.

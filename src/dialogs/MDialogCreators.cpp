@@ -1,0 +1,13 @@
+#include "dialogs/MDialogCreators.h"
+
+#include "controls/core/MXmlLoader.h"
+#include "dialogs/MDirectoryTreeControl.h"
+
+void MDialogCreators::Install() { MControl::MXmlLoader::AddRegistrar(&RegisterAll); }
+
+void MDialogCreators::RegisterAll() {
+  using Loader = MControl::MXmlLoader;
+  Loader::Register<Loader::Control<MDirectoryTreeControl>>("directorytree", [](MControl* parent) {
+    return new MDirectoryTreeControl(parent, MString(), MString(), false, true);
+  });
+}

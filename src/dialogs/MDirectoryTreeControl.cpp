@@ -1,0 +1,133 @@
+#include "dialogs/MDirectoryTreeControl.h"
+
+#include "foundation/MEnumerations.h"
+#include "foundation/MTranslationTable.h"
+#include "graphics/MBitmap.h"
+#include "streams/module/MFile.h"
+#include "streams/module/MPath.h"
+
+#include <algorithm>
+
+namespace {
+
+// The child named `name`: exactly, else the first equal but for case.
+MDirectoryTreeDynamic* FindChild(MDirectoryTreeDynamic* item, const MString& name) {
+  MDirectoryTreeDynamic* loose = nullptr;
+  for (MDirectoryTreeDynamic* child : item->children) {
+    if (child->name == name) return child;
+    if (!loose && CompareNames(child->name, name) == 0) loose = child;
+  }
+  return loose;
+}
+
+}  // namespace
+
+MDirectoryTreeControl::MDirectoryTreeControl(MControl* parent, const MString& id, const MString& rootPath,
+                                             bool showFiles, bool loadIcons)
+    : MTreeControlT(parent, id) {
+  if (loadIcons) SetItemHeight(std::max(itemHeight, 18));
+  rootItem = new Item(rootPath, showFiles, loadIcons);
+  rootItem->SetOpen(true);
+  InstallRootContent();
+}
+
+MDirectoryTreeControl::~MDirectoryTreeControl() {
+  for (MBitmap* icon : driveIcons) delete icon;
+  driveIcons.Clear();
+  if (ownsDrivesMenu) delete drivesMenu;
+  drivesMenu = nullptr;
+}
+
+void MDirectoryTreeControl::InstallRootContent() {
+  MContentRef content = MContentRef::FromText(TranslateText(MString("Root")), 24);
+  content.GetWritableData().font = static_cast<int32_t>(MStdFont::Italic);
+  MSynchronizationGuard guard(Lock(), MERWLock::kExclusive);
+  rootContent = content;
+  if (rootItem) rootItem->rootContent = content;
+}
+
+void MDirectoryTreeControl::SetRootPath(const MString& path, bool post) {
+  {
+    MSynchronizationGuard guard(Lock(), MERWLock::kExclusive);
+    const uint8_t options = rootItem ? rootItem->options : 0;
+    auto* fresh = new Item(path, (options & Item::kShowFiles) != 0, (options & Item::kLoadIcons) != 0);
+    DeleteItem(rootItem, false);
+    rootItem = fresh;
+    selectedItem = firstVisibleItem = nullptr;
+    if (root->flags.laidOut) {
+      Refresh();
+      Invalidate();
+    }
+    rootItem->SetOpen(true);
+    InstallRootContent();
+    Refresh();
+  }
+  if (!post) return;
+  PostNotify();
+  PostSelectionChange();
+}
+
+MString MDirectoryTreeControl::GetItemPath(Item* item) {
+  MSynchronizationGuard guard(Lock(), MERWLock::kShared);
+  if (!item) return GetRootPath();
+  return item->GetPath();
+}
+
+MString MDirectoryTreeControl::GetSelectedPath() {
+  MSynchronizationGuard guard(Lock(), MERWLock::kShared);
+  return GetItemPath(selectedItem);
+}
+
+MString MDirectoryTreeControl::GetRootPath() {
+  MSynchronizationGuard guard(Lock(), MERWLock::kShared);
+  return rootItem ? rootItem->GetPath() : MString();
+}
+
+MString MDirectoryTreeControl::GetSelectedRelativePath() {
+  MSynchronizationGuard guard(Lock(), MERWLock::kShared);
+  MString path;
+  for (Item* it = selectedItem; it && it != rootItem; it = it->parent) path = JoinPath(it->name, path);
+  return path;
+}
+
+MDirectoryTreeControl::Item* MDirectoryTreeControl::FindItemByRelativePath(const MString& relativePath, bool nearest) {
+  MSynchronizationGuard guard(Lock(), MERWLock::kShared);
+  if (!rootItem) return nullptr;
+  MStringList parts;
+  if (rootItem->basePath.IsEmpty() && relativePath.GetLength() > 0 && relativePath.GetChar(0) == u'/')
+    parts.Add(MString("/"));
+  relativePath.Split(u'/', parts);
+  Item* node = rootItem;
+  node->EnsureChildren();
+  for (int32_t i = 0; i < parts.GetCount(); ++i) {
+    Item* child = FindChild(node, parts[i]);
+    if (!child) return nearest ? node : nullptr;
+    node = child;
+    node->EnsureChildren();
+  }
+  return node;
+}
+
+void MDirectoryTreeControl::SelectPath(const MString& relativePath, bool post) {
+  MSynchronizationGuard guard(Lock(), MERWLock::kExclusive);
+  Item* item = FindItemByRelativePath(relativePath, true);
+  if (!item) return;
+  for (Item* p = item->parent; p; p = p->parent) p->SetOpen(true);
+  Invalidate();
+  Refresh();
+  EnsureItemVisible(item);
+  SetSelected(item, post);
+}
+
+void MDirectoryTreeControl::OnSpecialFolder(MOnClickParams& params) {
+  if (!params.source) return;
+  const MTaggedValue* place = params.source->attachedData.Get(0);
+  if (!place) return;
+  const int64_t number = place->GetValue();
+  SetRootPath(number < 0 ? MString() : MFile::GetSystemPath(int32_t(number)), true);
+}
+
+void MDirectoryTreeControl::OnDriveChosen(int32_t chosenIndex) {
+  if (chosenIndex < 0 || chosenIndex >= drivePaths.GetCount()) return;
+  SetRootPath(drivePaths[chosenIndex], true);
+}

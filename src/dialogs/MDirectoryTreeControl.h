@@ -1,0 +1,65 @@
+#pragma once
+// The folder tree of the file browser: the tree control over lazily listed
+// folder items, with a root that can be replaced at any time (a folder, a
+// standard place, or the empty path: the whole file system, whose first
+// level is "/"), selection by a path relative to the root, full paths of
+// items, and the storage of the file selector's drives menu.
+//
+// Names are matched as the file system keeps them: an exact match first,
+// else the first that differs only in letter case.
+//
+// Threads: GUI thread; lookups take the window lock shared, changes
+// exclusively. Listings run synchronously under it.
+
+#include "dialogs/MDirectoryTreeDynamic.h"
+#include "foundation/MStringList.h"
+#include "lists/MTreeControl.h"
+
+#include <cstdint>
+
+class MBitmap;
+
+class MDirectoryTreeControl : public MTreeControlT<MDirectoryTreeDynamic> {
+ public:
+  using Item = MDirectoryTreeDynamic;
+
+  // With icons the rows are at least 18 (unscaled) high. The root is open.
+  MDirectoryTreeControl(MControl* parent, const MString& id, const MString& rootPath, bool showFiles, bool loadIcons);
+  ~MDirectoryTreeControl() override;
+
+  // A new root of `path` with the old root's options; every item, the
+  // selection and the first row go. With `post`, the change notification
+  // and the selection event (no item) are posted.
+  void SetRootPath(const MString& path, bool post);
+  // Full paths; null: the root's.
+  MString GetItemPath(Item* item);
+  // The root's path when nothing is selected.
+  MString GetSelectedPath();
+  // Empty for the whole file system.
+  MString GetRootPath();
+  // The names below the root down to the selection, joined; empty for the
+  // root or no selection.
+  MString GetSelectedRelativePath();
+  // Walks the "/"-separated names from the root, listing as it goes. A
+  // name that is missing gives the deepest folder reached (`nearest`) or
+  // null. Under the whole file system a leading "/" is the first name.
+  Item* FindItemByRelativePath(const MString& relativePath, bool nearest);
+  // Opens the ancestors of the deepest folder the path reaches and selects
+  // it.
+  void SelectPath(const MString& relativePath, bool post);
+  // A standard-place button (its place number attached under key 0):
+  // negative the whole file system, else the system folder of that number.
+  void OnSpecialFolder(MOnClickParams& params);
+  // The drives menu's chosen entry; a negative index (cancelled) or one
+  // beyond the list changes nothing.
+  void OnDriveChosen(int32_t chosenIndex);
+
+  MContentRef rootContent;         // "Root" in italics
+  MControl* drivesMenu = nullptr;  // built by the file selector
+  bool ownsDrivesMenu = true;
+  MStringList drivePaths;      // per drives-menu entry
+  MList<MBitmap*> driveIcons;  // owned
+
+ private:
+  void InstallRootContent();
+};
