@@ -386,4 +386,27 @@ TEST_F(BackgroundTest, TrackerSelectorSpansItsValuesOrFromZeroToItsOneValue) {
   }
 }
 
+TEST_F(BackgroundTest, KnobImageAtItsWidthValueButtonOverAllAndThePointerFromTheImageCentre) {
+  const MColor image = MColor::FromRGBA(21, 0, 0, 255), button = MColor::FromRGBA(22, 0, 0, 255);
+  const MColor selector = MColor::FromRGBA(23, 0, 0, 255);
+  Paint(textured.knob.image, image);
+  Paint(textured.knob.valueButton, button);
+  Paint(textured.knob.selector, selector);
+  textured.knob.image.images[MStyleStateImage::Normal].width = 30;
+  textured.knob.valueButton.images[MStyleStateImage::Normal].bitmaps.clear();
+  textured.knob.selector.images[MStyleStateImage::Normal].width = 4;
+  textured.knob.selector.images[MStyleStateImage::Normal].height = 4;
+  textured.knob.baseAngle = std::acos(-1.0) / 4;
+  textured.knob.selectorRatio = 0.5;
+  Probe knob(nullptr, MString("k"), 60, 40);
+  knob.style = &textured;
+  knob.controlType = MControlType::Knob;
+  services.DrawControlBackground(textured, knob, drawer);
+  ASSERT_EQ(drawer.fills.size(), 3u);
+  EXPECT_TRUE(SameRect(drawer.fills[0].rect, {0, 0, 29, 39}));
+  EXPECT_TRUE(SameRect(drawer.fills[1].rect, {0, 0, 59, 39}));
+  // Centre (15, 20), half sizes 15 and 20, value 0: N(N(-10.6) x 0.5) = -5, N(N(14.1) x 0.5) = 7.
+  EXPECT_TRUE(SameRect(drawer.fills[2].rect, {15 - 5 - 2, 20 + 7 - 2, 15 - 5 + 1, 20 + 7 + 1}));
+}
+
 }  // namespace
