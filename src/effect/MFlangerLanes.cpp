@@ -4,6 +4,7 @@
 
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <immintrin.h>
 #include <utility>
@@ -378,35 +379,74 @@ struct SaturatorLanes {
   return _mm256_blendv_pd(no, yes, mask);
 }
 
-// SaturatorLanes::Block four values at a time, for processors with AVX2.
-__attribute__((target("avx2"))) void SaturateBlockAVX2(const SaturatorLanes& s, const double* f, float* v, int32_t n) {
-  if (!s.pade) return s.Block(f, v, n);
+// MWaveShaper::Process takes the curve of |f| and gives it the sign of f.
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) __m256d Magnitude4(__m256d f, __m256d& nonNegative) {
+  nonNegative = _mm256_cmp_pd(f, _mm256_setzero_pd(), _CMP_GE_OQ);
+  return Select4(nonNegative, f, _mm256_xor_pd(f, _mm256_set1_pd(-0.0)));
+}
+
+// SaturatorLanes::Block four values at a time, for processors with AVX2, in
+// three passes over the block: the curve's numerator and denominator, the
+// quotient and the shaped value, then the mix. Each pass's dependent chain
+// is short, so that many values are in flight at once; scratch holds 2 n
+// values. Plain: the knee is +0 and the scales and the asymmetry are 1 (the
+// flanger's curve), where the steps they take change no bits and are left
+// out: x - 0 and 1 x are x, and no magnitude lies below a knee of 0.
+template <bool Plain>
+__attribute__((target("avx2"))) void SaturatePassesAVX2(const SaturatorLanes& s, const double* f, float* v, int32_t n,
+                                                        double* scratch) {
   const MWaveShaper& shaper = s.shaper;
   const __m256d one = _mm256_set1_pd(1.0), sign = _mm256_set1_pd(-0.0);
   const __m256d knee = _mm256_set1_pd(shaper.knee), normalisation = _mm256_set1_pd(shaper.normalisation);
   const __m256d inputScale = _mm256_set1_pd(shaper.inputScale), outputScale = _mm256_set1_pd(shaper.outputScale);
   const __m256d mix = _mm256_set1_pd(s.mixValue), complement = _mm256_set1_pd(s.complementValue);
   const __m256d asymmetry = _mm256_set1_pd(s.asymmetryValue);
-  int32_t k = 0;
-  for (; k + 4 <= n; k += 4) {
+  const int32_t whole = n & ~3;
+  double* numerator = scratch;
+  double* denominator = scratch + n;
+  for (int32_t k = 0; k < whole; k += 4) {
+    __m256d nonNegative;
+    const __m256d x = Magnitude4(_mm256_loadu_pd(f + k), nonNegative);
+    const __m256d u = Plain ? x : _mm256_mul_pd(inputScale, _mm256_sub_pd(x, knee));
+    const __m256d scaled = Plain ? u : _mm256_mul_pd(outputScale, u);
+    _mm256_storeu_pd(numerator + k, _mm256_mul_pd(scaled, _mm256_add_pd(_mm256_mul_pd(u, u), _mm256_set1_pd(27.0))));
+    _mm256_storeu_pd(denominator + k,
+                     _mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(9.0), u), u), _mm256_set1_pd(27.0)));
+  }
+  // The shaped values over the numerators.
+  for (int32_t k = 0; k < whole; k += 4) {
+    __m256d nonNegative;
+    const __m256d x = Magnitude4(_mm256_loadu_pd(f + k), nonNegative);
+    const __m256d curve = _mm256_div_pd(_mm256_loadu_pd(numerator + k), _mm256_loadu_pd(denominator + k));
+    const __m256d inCurve =
+        Select4(_mm256_cmp_pd(x, one, _CMP_LT_OQ), _mm256_mul_pd(_mm256_add_pd(curve, knee), normalisation), one);
+    const __m256d positive =
+        Plain ? inCurve : Select4(_mm256_cmp_pd(x, knee, _CMP_LT_OQ), _mm256_mul_pd(x, normalisation), inCurve);
+    _mm256_storeu_pd(numerator + k, Select4(nonNegative, positive, _mm256_xor_pd(positive, sign)));
+  }
+  for (int32_t k = 0; k < whole; k += 4) {
     const __m256d x0 = _mm256_loadu_pd(f + k);
-    const __m256d nonNegative = _mm256_cmp_pd(x0, _mm256_setzero_pd(), _CMP_GE_OQ);
-    const __m256d x = Select4(nonNegative, x0, _mm256_xor_pd(x0, sign));
-    const __m256d u = _mm256_mul_pd(inputScale, _mm256_sub_pd(x, knee));
-    const __m256d curve = _mm256_div_pd(
-        _mm256_mul_pd(_mm256_mul_pd(outputScale, u), _mm256_add_pd(_mm256_mul_pd(u, u), _mm256_set1_pd(27.0))),
-        _mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(9.0), u), u), _mm256_set1_pd(27.0)));
-    const __m256d positive = Select4(
-        _mm256_cmp_pd(x, knee, _CMP_LT_OQ), _mm256_mul_pd(x, normalisation),
-        Select4(_mm256_cmp_pd(x, one, _CMP_LT_OQ), _mm256_mul_pd(_mm256_add_pd(curve, knee), normalisation), one));
-    const __m256d shaped = Select4(nonNegative, positive, _mm256_xor_pd(positive, sign));
+    const __m256d shaped = _mm256_loadu_pd(numerator + k);
     const __m256d difference = _mm256_sub_pd(shaped, x0);
-    const __m256d result = _mm256_add_pd(
-        _mm256_mul_pd(_mm256_add_pd(shaped, _mm256_mul_pd(_mm256_mul_pd(difference, difference), asymmetry)), mix),
-        _mm256_mul_pd(x0, complement));
+    const __m256d square = _mm256_mul_pd(difference, difference);
+    const __m256d result =
+        _mm256_add_pd(_mm256_mul_pd(_mm256_add_pd(shaped, Plain ? square : _mm256_mul_pd(square, asymmetry)), mix),
+                      _mm256_mul_pd(x0, complement));
     _mm_storeu_ps(v + k, _mm256_cvtpd_ps(result));
   }
-  s.Block(f + k, v + k, n - k);
+  s.Block(f + whole, v + whole, n - whole);
+}
+
+__attribute__((target("avx2"))) void SaturateBlockAVX2(const SaturatorLanes& s, const double* f, float* v, int32_t n,
+                                                       double* scratch) {
+  if (!s.pade) return s.Block(f, v, n);
+  const MWaveShaper& shaper = s.shaper;
+  const bool plain = shaper.knee == 0.0 && !std::signbit(shaper.knee) && shaper.inputScale == 1.0 &&
+                     shaper.outputScale == 1.0 && s.asymmetryValue == 1.0;
+  if (plain)
+    SaturatePassesAVX2<true>(s, f, v, n, scratch);
+  else
+    SaturatePassesAVX2<false>(s, f, v, n, scratch);
 }
 
 // FlangerJetGain of both lanes' shape values at the table positions
@@ -494,6 +534,15 @@ __attribute__((target("avx2"))) void JetGainsSharedAVX2(const float* table, doub
   JetGains(table, g + 2 * k, offset + k, n - k);
 }
 
+// FlangerJetGain's 1 for a jet of 0 or more, else 0, for n samples' jets.
+__attribute__((target("avx2"))) void JetOffsetsAVX2(const double* jet, double* offset, int32_t n) {
+  int32_t k = 0;
+  for (; k + 4 <= n; k += 4)
+    _mm256_storeu_pd(offset + k, _mm256_and_pd(_mm256_cmp_pd(_mm256_loadu_pd(jet + k), _mm256_setzero_pd(), _CMP_GE_OQ),
+                                               _mm256_set1_pd(1.0)));
+  for (; k < n; ++k) offset[k] = jet[k] >= 0.0 ? 1.0 : 0.0;
+}
+
 // Samples per pass: the loop runs in chunks, each in three passes over the
 // chunk (read points, input chain, then the feedback loop), which keeps the
 // serial work of each short enough to overlap across samples.
@@ -513,7 +562,8 @@ struct ChunkValues {
   alignas(16) int32_t whole[kChunk][2];    // INT32_MIN: the read takes the general path
   alignas(16) int32_t start[kChunk][2];    // cubic: the first tap's index in the ring, or -1 for the general path
   alignas(32) double filtered[kChunk][2];  // the input chain before saturation
-  alignas(16) float fed[kChunk][2];        // the input chain's value fed into the line
+  alignas(32) double saturationScratch[2][kChunk][2];
+  alignas(16) float fed[kChunk][2];  // the input chain's value fed into the line
   alignas(16) float preDelayed[2][kChunk];
   alignas(16) float dry[2][kChunk];
   // The ramps at each sample, as the one-channel loop advances them.
@@ -1048,7 +1098,7 @@ template <bool Sinc, bool Dry, bool Saturating, bool Gliding, bool DepthRamping,
         // The table position now, the jet gain in a pass of its own below.
         _mm_store_pd(values.jetGain[k],
                      _mm_mul_pd(_mm_add_pd(psi, _mm_set1_pd(jetPhase)), _mm_set1_pd(shape.lookupScale)));
-        values.jetOffset[k] = readJet >= 0.0 ? 1.0 : 0.0;
+        if constexpr (!Avx2) values.jetOffset[k] = readJet >= 0.0 ? 1.0 : 0.0;
         readJet += block.jet.step;
         jetPhase += block.jetPhase.step;
       }
@@ -1084,6 +1134,7 @@ template <bool Sinc, bool Dry, bool Saturating, bool Gliding, bool DepthRamping,
 
     if constexpr (Jet) {
       if constexpr (Avx2) {
+        JetOffsetsAVX2(values.jet, values.jetOffset, count);
         if (jetShared)
           JetGainsSharedAVX2(shape.table, values.jetGain[0], values.jetOffset, count);
         else
@@ -1094,7 +1145,7 @@ template <bool Sinc, bool Dry, bool Saturating, bool Gliding, bool DepthRamping,
     // The saturation apart from the filters' serial sums, several samples at once.
     if constexpr (Saturating) {
       if constexpr (Avx2)
-        SaturateBlockAVX2(saturate, values.filtered[0], values.fed[0], 2 * count);
+        SaturateBlockAVX2(saturate, values.filtered[0], values.fed[0], 2 * count, values.saturationScratch[0][0]);
       else
         saturate.Block(values.filtered[0], values.fed[0], 2 * count);
     }
