@@ -65,13 +65,13 @@ struct SincRead {
         rowAfter(static_cast<int32_t>(after)),
         rowsHold(before - rowBefore < kRowSafeFraction && after - rowAfter < kRowSafeFraction) {}
 
-  // The products InterpolateSinc37 sums, tap by tap, into p[n][lane].
-  void ScalarProducts(double (*p)[2], int32_t lane) const {
+  // The products InterpolateSinc37 sums, tap by tap, into p[stride n].
+  void ScalarProducts(double* p, int32_t stride) const {
     const double* kernel = SincKernel.data();
     for (int32_t n = 0; n <= kSincHalfTaps; ++n)
-      p[n][lane] = x[n] * Lookup(kernel, kSincKernelResolution * static_cast<double>(kSincHalfTaps - n) + before);
+      p[stride * n] = x[n] * Lookup(kernel, kSincKernelResolution * static_cast<double>(kSincHalfTaps - n) + before);
     for (int32_t n = kSincHalfTaps + 1; n < kSincTaps; ++n)
-      p[n][lane] = x[n] * Lookup(kernel, kSincKernelResolution * static_cast<double>(n - kSincHalfTaps - 1) + after);
+      p[stride * n] = x[n] * Lookup(kernel, kSincKernelResolution * static_cast<double>(n - kSincHalfTaps - 1) + after);
   }
 };
 
@@ -91,8 +91,8 @@ struct SincRead {
 // InterpolateSinc37 sums them, into p[n][lane] (p has room for 38 taps).
 void SincProducts(const SincRead& a, const SincRead& b, double (*p)[2]) {
   if (!a.rowsHold || !b.rowsHold) {
-    a.ScalarProducts(p, 0);
-    b.ScalarProducts(p, 1);
+    a.ScalarProducts(&p[0][0], 2);
+    b.ScalarProducts(&p[0][1], 2);
     return;
   }
   // Taps 0 .. 18 (and a zero weight at 19, overwritten below): the table
@@ -158,8 +158,8 @@ void SincProducts(const SincRead& a, const SincRead& b, double (*p)[2]) {
 
 __attribute__((target("avx2"))) void SincProductsAVX2(const SincRead& a, const SincRead& b, double (*p)[2]) {
   if (!a.rowsHold || !b.rowsHold) {
-    a.ScalarProducts(p, 0);
-    b.ScalarProducts(p, 1);
+    a.ScalarProducts(&p[0][0], 2);
+    b.ScalarProducts(&p[0][1], 2);
     return;
   }
   {
@@ -205,6 +205,80 @@ __attribute__((target("avx2"))) void SincProductsAVX2(const SincRead& a, const S
                                    _mm256_castpd256_pd128(wholeB));
     _mm_store_pd(p[kFirst + 16], _mm_unpacklo_pd(pa, pb));
     _mm_store_pd(p[kFirst + 17], _mm_unpackhi_pd(pa, pb));
+  }
+}
+
+// One read's 37 products as SincProductsAVX2 forms them, in tap order into
+// q[0 .. 36] (q has room for 40).
+__attribute__((target("avx2"))) void ReadProductsAVX2(const SincRead& a, double* q) {
+  // Taps 37 .. 39 are padding, read but never added.
+  _mm256_storeu_pd(q + 36, _mm256_setzero_pd());
+  if (!a.rowsHold) {
+    a.ScalarProducts(q, 1);
+    return;
+  }
+  constexpr double kR = kSincKernelResolution;
+  {
+    const __m256d start = _mm256_set1_pd(a.before), whole = _mm256_set1_pd(a.rowBefore);
+    const double* k0 = SincKernelByPhase.before[a.rowBefore];
+    const double* k1 = SincKernelByPhase.before[a.rowBefore + 1];
+    __m256d offset = _mm256_setr_pd(kR * kSincHalfTaps, kR * (kSincHalfTaps - 1), kR * (kSincHalfTaps - 2),
+                                    kR * (kSincHalfTaps - 3));
+    // Taps 0 .. 19, the last a zero weight overwritten below.
+    for (int32_t n = 0; n < 20; n += 4) {
+      _mm256_storeu_pd(q + n, TapProducts4(a.x + n, k0 + n, k1 + n, offset, start, whole));
+      offset = _mm256_add_pd(offset, _mm256_set1_pd(-4.0 * kR));
+    }
+  }
+  {
+    const __m256d start = _mm256_set1_pd(a.after), whole = _mm256_set1_pd(a.rowAfter);
+    const double* k0 = SincKernelByPhase.after[a.rowAfter];
+    const double* k1 = SincKernelByPhase.after[a.rowAfter + 1];
+    __m256d offset = _mm256_setr_pd(0.0, kR, 2.0 * kR, 3.0 * kR);
+    constexpr int32_t kFirst = kSincHalfTaps + 1;
+    for (int32_t k = 0; k < 16; k += 4) {
+      _mm256_storeu_pd(q + kFirst + k, TapProducts4(a.x + kFirst + k, k0 + k, k1 + k, offset, start, whole));
+      offset = _mm256_add_pd(offset, _mm256_set1_pd(4.0 * kR));
+    }
+    _mm_storeu_pd(q + kFirst + 16, TapProducts(a.x + kFirst + 16, k0 + 16, k1 + 16, _mm256_castpd256_pd128(offset),
+                                               _mm256_castpd256_pd128(start), _mm256_castpd256_pd128(whole)));
+  }
+}
+
+// SincPairs for processors with AVX2: each read's products in a row of its
+// own, then the sums of four reads (two samples of both lanes) in the lanes
+// of one register, the rows turned into registers of one tap of every read
+// four taps at a time and added in tap order, the G / 2 sums side by side.
+template <int32_t G>
+__attribute__((target("avx2"))) void SincPairsAVX2(const SincRead* reads, __m128* w) {
+  constexpr int32_t kSums = G / 2;
+  alignas(32) double q[2 * G][40];
+  for (int32_t i = 0; i < 2 * G; ++i) ReadProductsAVX2(reads[i], q[i]);
+  __m256d sums[kSums];
+  for (int32_t s = 0; s < kSums; ++s) sums[s] = _mm256_setzero_pd();
+    // Taps n .. n + 3 of every read, then tap 36 alone.
+#pragma GCC unroll 1
+  for (int32_t n = 0; n <= kSincTaps; n += 4) {
+    const bool four = n + 4 <= kSincTaps;
+#pragma GCC unroll 4
+    for (int32_t s = 0; s < kSums; ++s) {
+      const __m256d r0 = _mm256_load_pd(q[4 * s] + n), r1 = _mm256_load_pd(q[4 * s + 1] + n);
+      const __m256d r2 = _mm256_load_pd(q[4 * s + 2] + n), r3 = _mm256_load_pd(q[4 * s + 3] + n);
+      const __m256d low01 = _mm256_unpacklo_pd(r0, r1), high01 = _mm256_unpackhi_pd(r0, r1);
+      const __m256d low23 = _mm256_unpacklo_pd(r2, r3), high23 = _mm256_unpackhi_pd(r2, r3);
+      __m256d sum = _mm256_add_pd(sums[s], _mm256_permute2f128_pd(low01, low23, 0x20));
+      if (four) {
+        sum = _mm256_add_pd(sum, _mm256_permute2f128_pd(high01, high23, 0x20));
+        sum = _mm256_add_pd(sum, _mm256_permute2f128_pd(low01, low23, 0x31));
+        sum = _mm256_add_pd(sum, _mm256_permute2f128_pd(high01, high23, 0x31));
+      }
+      sums[s] = sum;
+    }
+  }
+  for (int32_t s = 0; s < kSums; ++s) {
+    const __m128 values = _mm256_cvtpd_ps(sums[s]);
+    w[2 * s] = values;
+    w[2 * s + 1] = _mm_movehl_ps(values, values);
   }
 }
 
@@ -1220,7 +1294,14 @@ template <bool Sinc, bool Dry, bool Saturating, bool Gliding, bool DepthRamping,
                 SincWindowAt(modulated1, values.whole[k + g][1] + position1, windows[2 * g + 1]), values.t[k + g][1]);
           }
           __m128 w[kSincGroup];
-          if (group == 8)
+          if constexpr (Avx2) {
+            if (group == 8)
+              SincPairsAVX2<8>(reads, w);
+            else if (group == 4)
+              SincPairsAVX2<4>(reads, w);
+            else
+              SincPairsAVX2<2>(reads, w);
+          } else if (group == 8)
             SincPairs<8>(products, reads, w);
           else if (group == 4)
             SincPairs<4>(products, reads, w);
