@@ -459,31 +459,30 @@ struct SaturatorLanes {
   return Select4(nonNegative, f, _mm256_xor_pd(f, _mm256_set1_pd(-0.0)));
 }
 
-// SaturatorLanes::Block four values at a time, for processors with AVX2, in
-// three passes over the block: the curve's numerator and denominator, the
-// quotient and the shaped value, then the mix. Each pass's dependent chain
-// is short, so that many values are in flight at once; scratch holds 2 n
-// values. Plain: the knee is +0 and the scales and the asymmetry are 1 (the
-// flanger's curve), where the steps they take change no bits and are left
-// out: x - 0 and 1 x are x, and no magnitude lies below a knee of 0.
-template <bool Plain>
-__attribute__((target("avx2"))) void SaturatePassesAVX2(const SaturatorLanes& s, const double* f, float* v, int32_t n,
-                                                        double* scratch) {
+// SaturatorLanes::Block four values at a time for processors with AVX2, for
+// the flanger's curve: Pade, a knee of +0, scales and asymmetry of 1, where
+// the steps the knee, the scales and the asymmetry take change no bits and
+// are left out (x - 0 and 1 x are x, and no magnitude lies below a knee of
+// 0); any other curve runs SaturatorLanes::Block. Three passes over the
+// block, each with a short dependent chain so that many values are in
+// flight at once: the curve's numerator and denominator, the quotient and
+// the shaped value, then the mix. scratch holds 2 n values.
+__attribute__((target("avx2"))) void SaturateBlockAVX2(const SaturatorLanes& s, const double* f, float* v, int32_t n,
+                                                       double* scratch) {
   const MWaveShaper& shaper = s.shaper;
+  const bool plain = s.pade && shaper.knee == 0.0 && !std::signbit(shaper.knee) && shaper.inputScale == 1.0 &&
+                     shaper.outputScale == 1.0 && s.asymmetryValue == 1.0;
+  if (!plain) return s.Block(f, v, n);
   const __m256d one = _mm256_set1_pd(1.0), sign = _mm256_set1_pd(-0.0);
   const __m256d knee = _mm256_set1_pd(shaper.knee), normalisation = _mm256_set1_pd(shaper.normalisation);
-  const __m256d inputScale = _mm256_set1_pd(shaper.inputScale), outputScale = _mm256_set1_pd(shaper.outputScale);
   const __m256d mix = _mm256_set1_pd(s.mixValue), complement = _mm256_set1_pd(s.complementValue);
-  const __m256d asymmetry = _mm256_set1_pd(s.asymmetryValue);
   const int32_t whole = n & ~3;
   double* numerator = scratch;
   double* denominator = scratch + n;
   for (int32_t k = 0; k < whole; k += 4) {
     __m256d nonNegative;
-    const __m256d x = Magnitude4(_mm256_loadu_pd(f + k), nonNegative);
-    const __m256d u = Plain ? x : _mm256_mul_pd(inputScale, _mm256_sub_pd(x, knee));
-    const __m256d scaled = Plain ? u : _mm256_mul_pd(outputScale, u);
-    _mm256_storeu_pd(numerator + k, _mm256_mul_pd(scaled, _mm256_add_pd(_mm256_mul_pd(u, u), _mm256_set1_pd(27.0))));
+    const __m256d u = Magnitude4(_mm256_loadu_pd(f + k), nonNegative);
+    _mm256_storeu_pd(numerator + k, _mm256_mul_pd(u, _mm256_add_pd(_mm256_mul_pd(u, u), _mm256_set1_pd(27.0))));
     _mm256_storeu_pd(denominator + k,
                      _mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(9.0), u), u), _mm256_set1_pd(27.0)));
   }
@@ -492,35 +491,20 @@ __attribute__((target("avx2"))) void SaturatePassesAVX2(const SaturatorLanes& s,
     __m256d nonNegative;
     const __m256d x = Magnitude4(_mm256_loadu_pd(f + k), nonNegative);
     const __m256d curve = _mm256_div_pd(_mm256_loadu_pd(numerator + k), _mm256_loadu_pd(denominator + k));
-    const __m256d inCurve =
-        Select4(_mm256_cmp_pd(x, one, _CMP_LT_OQ), _mm256_mul_pd(_mm256_add_pd(curve, knee), normalisation), one);
     const __m256d positive =
-        Plain ? inCurve : Select4(_mm256_cmp_pd(x, knee, _CMP_LT_OQ), _mm256_mul_pd(x, normalisation), inCurve);
+        Select4(_mm256_cmp_pd(x, one, _CMP_LT_OQ), _mm256_mul_pd(_mm256_add_pd(curve, knee), normalisation), one);
     _mm256_storeu_pd(numerator + k, Select4(nonNegative, positive, _mm256_xor_pd(positive, sign)));
   }
   for (int32_t k = 0; k < whole; k += 4) {
     const __m256d x0 = _mm256_loadu_pd(f + k);
     const __m256d shaped = _mm256_loadu_pd(numerator + k);
     const __m256d difference = _mm256_sub_pd(shaped, x0);
-    const __m256d square = _mm256_mul_pd(difference, difference);
     const __m256d result =
-        _mm256_add_pd(_mm256_mul_pd(_mm256_add_pd(shaped, Plain ? square : _mm256_mul_pd(square, asymmetry)), mix),
+        _mm256_add_pd(_mm256_mul_pd(_mm256_add_pd(shaped, _mm256_mul_pd(difference, difference)), mix),
                       _mm256_mul_pd(x0, complement));
     _mm_storeu_ps(v + k, _mm256_cvtpd_ps(result));
   }
   s.Block(f + whole, v + whole, n - whole);
-}
-
-__attribute__((target("avx2"))) void SaturateBlockAVX2(const SaturatorLanes& s, const double* f, float* v, int32_t n,
-                                                       double* scratch) {
-  if (!s.pade) return s.Block(f, v, n);
-  const MWaveShaper& shaper = s.shaper;
-  const bool plain = shaper.knee == 0.0 && !std::signbit(shaper.knee) && shaper.inputScale == 1.0 &&
-                     shaper.outputScale == 1.0 && s.asymmetryValue == 1.0;
-  if (plain)
-    SaturatePassesAVX2<true>(s, f, v, n, scratch);
-  else
-    SaturatePassesAVX2<false>(s, f, v, n, scratch);
 }
 
 // FlangerJetGain of both lanes' shape values at the table positions
