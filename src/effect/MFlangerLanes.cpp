@@ -460,29 +460,30 @@ struct SaturatorLanes {
 }
 
 // SaturatorLanes::Block four values at a time for processors with AVX2, for
-// the flanger's curve: Pade, a knee of +0, scales and asymmetry of 1, where
-// the steps the knee, the scales and the asymmetry take change no bits and
-// are left out (x - 0 and 1 x are x, and no magnitude lies below a knee of
-// 0); any other curve runs SaturatorLanes::Block. Three passes over the
-// block, each with a short dependent chain so that many values are in
-// flight at once: the curve's numerator and denominator, the quotient and
-// the shaped value, then the mix. scratch holds 2 n values.
+// the flanger's curve: Pade, a knee of +0 and an asymmetry of 1, where the
+// steps the knee and the asymmetry take change no bits and are left out
+// (x - 0 is x, 1 y is y, and no magnitude lies below a knee of 0); any other
+// curve runs SaturatorLanes::Block. Three passes over the block, each with a
+// short dependent chain so that many values are in flight at once: the
+// curve's numerator and denominator, the quotient and the shaped value, then
+// the mix. scratch holds 2 n values.
 __attribute__((target("avx2"))) void SaturateBlockAVX2(const SaturatorLanes& s, const double* f, float* v, int32_t n,
                                                        double* scratch) {
   const MWaveShaper& shaper = s.shaper;
-  const bool plain = s.pade && shaper.knee == 0.0 && !std::signbit(shaper.knee) && shaper.inputScale == 1.0 &&
-                     shaper.outputScale == 1.0 && s.asymmetryValue == 1.0;
+  const bool plain = s.pade && shaper.knee == 0.0 && !std::signbit(shaper.knee) && s.asymmetryValue == 1.0;
   if (!plain) return s.Block(f, v, n);
   const __m256d one = _mm256_set1_pd(1.0), sign = _mm256_set1_pd(-0.0);
   const __m256d knee = _mm256_set1_pd(shaper.knee), normalisation = _mm256_set1_pd(shaper.normalisation);
+  const __m256d inputScale = _mm256_set1_pd(shaper.inputScale), outputScale = _mm256_set1_pd(shaper.outputScale);
   const __m256d mix = _mm256_set1_pd(s.mixValue), complement = _mm256_set1_pd(s.complementValue);
   const int32_t whole = n & ~3;
   double* numerator = scratch;
   double* denominator = scratch + n;
   for (int32_t k = 0; k < whole; k += 4) {
     __m256d nonNegative;
-    const __m256d u = Magnitude4(_mm256_loadu_pd(f + k), nonNegative);
-    _mm256_storeu_pd(numerator + k, _mm256_mul_pd(u, _mm256_add_pd(_mm256_mul_pd(u, u), _mm256_set1_pd(27.0))));
+    const __m256d u = _mm256_mul_pd(inputScale, Magnitude4(_mm256_loadu_pd(f + k), nonNegative));
+    _mm256_storeu_pd(numerator + k, _mm256_mul_pd(_mm256_mul_pd(outputScale, u),
+                                                  _mm256_add_pd(_mm256_mul_pd(u, u), _mm256_set1_pd(27.0))));
     _mm256_storeu_pd(denominator + k,
                      _mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(9.0), u), u), _mm256_set1_pd(27.0)));
   }
