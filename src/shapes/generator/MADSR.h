@@ -70,6 +70,18 @@ class MADSR {
   MSynchronizer* LockTarget = nullptr;
 
  private:
+  // The classic envelope has 4 to 7 points. Ready point lists of each
+  // count, made with the object, let a change of the count (a parameter
+  // change on the audio thread) swap lists instead of allocating: the slot
+  // of the count Envelope has is empty, the others hold their count.
+  static constexpr int32_t kClassicMinPoints = 4;
+  static constexpr int32_t kClassicMaxPoints = 7;
+  using PointList = MOwnedList<MEnvelope::Point, 2>;
+  void FillClassicLists();
+  // Brings Envelope to `count` points, from the ready lists when it can.
+  void UseClassicList(int32_t count);
   void BuildClassic();
   void BuildCustom();
+
+  PointList classicLists_[kClassicMaxPoints - kClassicMinPoints + 1];
 };
