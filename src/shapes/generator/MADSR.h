@@ -10,7 +10,9 @@
 // gives the sustain a fixed 0.05 s.
 //
 // Threads: Recalculate holds LockTarget when one is set; otherwise the owner
-// serialises changes and playback. Store takes no lock.
+// serialises changes and playback. Store takes no lock. Once built, the
+// classic form recalculates without allocating (a parameter change on the
+// audio thread); the custom form copies the drawn envelopes.
 
 #include "shapes/envelope/MEnvelope.h"
 #include "shapes/envelope/MEnvelopeComputer.h"
