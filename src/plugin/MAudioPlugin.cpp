@@ -9,6 +9,7 @@
 #include "foundation/MException.h"
 #include "foundation/Sorting.h"
 #include "foundation/threads/MGuiWakeup.h"
+#include "lists/MMenuServices.h"
 #include "plugin/MAudioPluginAutomationAdapter.h"
 #include "plugin/MAudioPluginEditor.h"
 #include "plugin/MLockOrder.h"
@@ -148,6 +149,8 @@ bool MAudioPlugin::InitializeMWindows() {
     SetControlDialogs(&dialogs);
     return true;
   }();
+  // The menus reach the controls' pop-ups the same way.
+  InstallMenuServices();
   return true;
 }
 

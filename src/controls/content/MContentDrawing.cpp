@@ -329,6 +329,19 @@ int32_t MContentData::GetNaturalHeight(const MContentRef& content, MDrawer& draw
   return Clamp32(h + 2 * int64_t{q.by});
 }
 
+bool MContentData::CanWrap(const MContentRef& content) const {
+  if ((flags & kCustom) != 0) {
+    if (drawFunction != nullptr || customDrawer == nullptr) return false;
+    return customDrawer->CanWrap(content);
+  }
+  if ((flags & kSTML) != 0) {
+    const MSTML* stml = DocumentOf(*this);
+    return stml != nullptr && stml->IsWrapping();
+  }
+  if ((flags & kText) != 0) return (textFlags & MTextLayout::kSingleLine) == 0;
+  return false;
+}
+
 int32_t MContentData::GetMinimalWidth(const MContentRef& content, MDrawer& drawer) const {
   const Quantities q = Gather(*this, content, drawer);
   int64_t w = 0;

@@ -314,8 +314,6 @@ void MControl::DrawContent(MDrawer&) {}
 
 void MControl::Refresh() { Invalidate(); }
 
-void MControl::CollectHelpItems(MXMLItem&) {}
-
 bool MControl::HasHelpPage() { return false; }
 
 void MControl::PostNotify() { changed.Post(MOnNotifyParams{nullptr, this}); }
@@ -2178,6 +2176,36 @@ void MControl::ActivateWindow() {
   MSynchronizationGuard guard(Lock(), kShared);
   MControlBase* top = GetTopModalWindow();
   if (MWindowSystem* system = control_window::GetWindowSystem()) system->ActivateWindow(top ? *top->root : *root);
+}
+
+void MControl::MovePopupInsideWorkArea(Point screen) {
+  MSynchronizationGuard guard(Lock(), kExclusive);
+  MWindowSystem* system = control_window::GetWindowSystem();
+  if (!system) return;
+  MRect area;
+  system->GetMonitorWorkArea(area, &screen);
+  Point at = screen;
+  if (!area.IsEmpty()) {
+    const int32_t w = GetCurrentWidth(), h = GetCurrentHeight();
+    if (at.x + w - 1 > area.right) at.x -= at.x + w - 1 - area.right;
+    if (at.x < area.left) at.x = area.left;
+    if (at.y + h - 1 > area.bottom) at.y -= at.y + h - 1 - area.bottom;
+    if (at.y < area.top) at.y = area.top;
+  }
+  system->SetWindowPosition(*this, at);
+  position = at;
+}
+
+bool MControl::ForwardEvent(MControl& source, MControl& target, const MInputEvent& event) {
+  MInputEvent forwarded = event;
+  if (event.type < kInputKeyDown) {
+    // Window coordinates: the windows' places on the screen tell them apart.
+    const MControlBase& from = *source.root;
+    const MControlBase& to = *target.root;
+    forwarded.x = event.x + from.position.x - to.position.x;
+    forwarded.y = event.y + from.position.y - to.position.y;
+  }
+  return target.DispatchEvent(forwarded);
 }
 
 void MControl::AttachToParentWindow(uint64_t host) {

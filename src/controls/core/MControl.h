@@ -27,6 +27,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <span>
 
 class MBitmap;
 class MCursor;
@@ -115,7 +116,8 @@ class MControl : public MControlBase, public MControlInvalidator::Control {
   void DrawContent(MDrawer& drawer) override;
   // 14: repaints the control.
   virtual void Refresh();
-  // 15 to 17: help (false, nothing here).
+  // 15 to 17: help. CollectHelpItems adds the control's entries to the help
+  // item: here only "info", the help text untranslated, when there is one.
   virtual void CollectHelpItems(MXMLItem& help);
   virtual bool HasHelpPage();
   // A control hands it to its root; the root opens the help window for
@@ -210,6 +212,15 @@ class MControl : public MControlBase, public MControlInvalidator::Control {
   // Joins the collapse ring of `other`: the controls of a ring share the
   // collapsed flag.
   void JoinCollapseRing(MControl& other) noexcept;
+
+  // --- help and documentation ------------------------------------------------------------
+  // The F1 walk: this control first, then its parent while the control just
+  // asked uses its parent's help and is not a root, each asked once.
+  void CollectHelpWithParents(MXMLItem& help);
+  // The ids from the outermost ancestor down to the control joined by "_",
+  // empty ids left out, each cut to its last maxCharacters (negative: no
+  // limit); empty for no control. Names documentation pictures.
+  static MString GetIDPath(const MControl* control, int32_t maxCharacters);
 
   // --- tree ----------------------------------------------------------------------------
   MControl* GetParent() const noexcept { return static_cast<MControl*>(parent); }
@@ -413,6 +424,13 @@ class MControl : public MControlBase, public MControlInvalidator::Control {
   MControlBase* GetTopModalWindow() override;
   // Activates the window, or the innermost modal window above it.
   void ActivateWindow() override;
+  // Puts the window's top-left corner at the screen point, moved left and
+  // up by what sticks out of the work area of the point's monitor; the left
+  // and top edges win for a window larger than the work area.
+  void MovePopupInsideWorkArea(Point screen);
+  // Dispatches the event to the target; mouse positions move from the
+  // source's window coordinates to the target's.
+  static bool ForwardEvent(MControl& source, MControl& target, const MInputEvent& event);
   // Into the host's window (0: back to the desktop).
   void AttachToParentWindow(uint64_t host);
   bool IsWindowVisible();
@@ -492,6 +510,10 @@ class MControl : public MControlBase, public MControlInvalidator::Control {
   // Exclusive and shared holds of the root's window lock (none before the
   // root is a window).
   MSynchronizationObject* Lock() const noexcept { return root->windowLock; }
+  // Sets "controlname" and "control" of a control kind and appends one
+  // "controlitem" child per usage line, each text translated.
+  static void AddKindHelp(MXMLItem& help, const char* name, const char* description,
+                          std::span<const char* const> lines);
 
  private:
   bool DeleteChild(MControlBase* child);

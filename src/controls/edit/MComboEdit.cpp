@@ -48,6 +48,19 @@ bool MComboEdit::HandleEvent(const MInputEvent& event) {
   return MEdit::HandleEvent(event);
 }
 
+void MComboEdit::CollectHelpItems(MXMLItem& help) {
+  // The edit's part takes the same shared hold again on this thread.
+  MSynchronizationGuard guard(Lock(), MERWLock::kShared);
+  MEdit::CollectHelpItems(help);
+  static const char* const kLines[] = {
+      "<control>Up, Down or Space key</control> or a click on the button shows the menu.",
+  };
+  AddKindHelp(help, "Combo-edit",
+              "Combo-edit control is editable like normal editor, however you can use button located on the right "
+              "side to show a menu containing predefined values ",
+              kLines);
+}
+
 void MComboEdit::OnMenuButtonClick(MOnClickParams&) {
   if (DropDownHook hook = dropDownHook.load(std::memory_order_acquire)) hook(*this);
 }

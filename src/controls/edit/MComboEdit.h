@@ -25,6 +25,9 @@ class MComboEdit : public MEdit {
   // Up and Down open the list, also in a read-only or multi-line combo
   // edit; everything else is MEdit's.
   bool HandleEvent(const MInputEvent& event) override;
+  // The edit's help, then "Combo-edit" over its name and description and
+  // the line of the list after the edit's lines.
+  void CollectHelpItems(MXMLItem& help) override;
 
   // Replaces the entries, in list order.
   void SetItems(const MStringList& texts);

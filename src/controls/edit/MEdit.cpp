@@ -197,6 +197,24 @@ void MEdit::LoadFromXML(MXMLItem& item) {
   }
 }
 
+void MEdit::CollectHelpItems(MXMLItem& help) {
+  MSynchronizationGuard guard(Lock(), kShared);
+  static const char* const kLines[] = {
+      "<control>Shift+arrows/home/end</control> modifies selection.",
+      "<control>Ctrl+C</control> copies selected text to clipboard.",
+      "<control>Ctrl+V</control> pastes text from clipboard replacing selected text or inserting it into current "
+      "cursor position.",
+      "<control>Ctrl+A</control> selects the whole text.",
+      "<control>Ctrl+Tab</control> inserts a tabulator character. This combination is provided because tab key alone "
+      "moves keyboard focus to the next control.",
+  };
+  MControl::CollectHelpItems(help);
+  AddKindHelp(help, "Edit",
+              "Edit control provides standard way to specify any kind of text string. It can have limited length or "
+              "limited set of allowed characters. ",
+              kLines);
+}
+
 bool MEdit::SaveState(MXMLItem& item) {
   MControl::SaveState(item);
   MSynchronizationGuard guard(Lock(), kExclusive);

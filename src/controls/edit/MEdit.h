@@ -62,6 +62,8 @@ class MEdit : public MControl {
   // caret's blinking while focused.
   bool HandleEvent(const MInputEvent& event) override;
   MStdCursor GetCursor(int32_t x, int32_t y, MCursor*& custom) override;
+  // "Edit" with the five lines of the editing keys (also a multi-line edit).
+  void CollectHelpItems(MXMLItem& help) override;
   // "text", except for an edit with a mask character: a hidden entry is not
   // written into the state file. Always true: an edit's item is kept.
   bool SaveState(MXMLItem& item) override;

@@ -414,10 +414,8 @@ double MControlValue::GetPositionOf(bool second) {
 
 void MControlValue::SetHelpEntries(MXMLItem& item, const char* name, const char* description,
                                    const std::vector<const char*>& lines) {
-  if (!help.IsEmpty()) item.SetAttribute(MString("info"), help);
-  item.SetAttribute(MString("controlname"), TranslateText(MString(name)));
-  item.SetAttribute(MString("control"), TranslateText(MString(description)));
-  for (const char* line : lines) (new MXMLItem(&item, MString("controlitem")))->value = TranslateText(MString(line));
+  MControl::CollectHelpItems(item);
+  AddKindHelp(item, name, description, lines);
 }
 
 bool MControlValue::IsShiftHeld() {

@@ -1,6 +1,5 @@
 #include "controls/values/MProgressBar.h"
 
-#include "foundation/MTranslationTable.h"
 #include "foundation/threads/MERWLock.h"
 #include "foundation/threads/MSynchronizationObject.h"
 #include "graphics/MDrawer.h"
@@ -99,9 +98,9 @@ void MProgressBar::DrawContent(MDrawer& drawer) {
 
 void MProgressBar::CollectHelpItems(MXMLItem& item) {
   MSynchronizationGuard guard(Lock(), kShared);
-  if (!help.IsEmpty()) item.SetAttribute(MString("info"), help);
-  item.SetAttribute(MString("controlname"), TranslateText(MString("Progress-bar")));
-  item.SetAttribute(MString("control"), TranslateText(MString("Progressbar shows state during a time consuming "
-                                                              "operation. The operation shall finish when the "
-                                                              "percentage reaches 100%.")));
+  MControl::CollectHelpItems(item);
+  AddKindHelp(item, "Progress-bar",
+              "Progressbar shows state during a time consuming operation. The operation shall finish when the "
+              "percentage reaches 100%.",
+              {});
 }

@@ -10,6 +10,7 @@ int32_t MContentDrawer::WidthForHeight(const MContentRef&, MDrawer&, int32_t) { 
 int32_t MContentDrawer::HeightForWidth(const MContentRef&, MDrawer&, int32_t, int32_t*) { return 0; }
 int32_t MContentDrawer::MinimalWidth(const MContentRef&, MDrawer&) { return 0; }
 int32_t MContentDrawer::NaturalHeight(const MContentRef&, MDrawer&) { return 0; }
+bool MContentDrawer::CanWrap(const MContentRef&) { return false; }
 
 MContentDocument::~MContentDocument() = default;
 

@@ -45,6 +45,8 @@ class MContentDrawer {
   virtual int32_t HeightForWidth(const MContentRef& content, MDrawer& drawer, int32_t width, int32_t* usedWidth);
   virtual int32_t MinimalWidth(const MContentRef& content, MDrawer& drawer);
   virtual int32_t NaturalHeight(const MContentRef& content, MDrawer& drawer);
+  // Whether the drawing can trade width for height; false here.
+  virtual bool CanWrap(const MContentRef& content);
 };
 
 // The owner of a content's rich-text document (controls/content makes it).
@@ -140,6 +142,11 @@ class MContentData {
                                 int32_t* usedWidth = nullptr) const;
   int32_t GetNaturalHeight(const MContentRef& content, MDrawer& drawer) const;
   int32_t GetMinimalWidth(const MContentRef& content, MDrawer& drawer) const;
+  // Whether the content can trade width for height (lists measure the width
+  // for their height only then): a custom drawing without draw callback
+  // asks its drawer, a document whether any item wraps, a text unless it
+  // is single line; images and empty contents cannot.
+  bool CanWrap(const MContentRef& content) const;
   // The larger of the spacing field and the style's spacing for the icon
   // position.
   int32_t GetTextImageSpacing(MDrawer& drawer) const;

@@ -389,3 +389,8 @@ void MXMLTreeIterator::DeleteCurrent() {
 MString MXMLStoreContext::GetAttribute(const MString& key) const {
   return current ? current->GetAttributeOrDefault(key, MString()) : MString();
 }
+
+MString MXMLStoreContext::GetCachedAttribute() const {
+  if (!current) Throw("There is no attribute in the cache. Previous call to HasAttribute probably did not succeed.");
+  return current->GetAttribute();
+}

@@ -177,6 +177,9 @@ class MXMLStoreContext {
 
   // The current item's attribute, or empty text when it has none.
   MString GetAttribute(const MString& name) const;
+  // The attribute the last successful HasAttribute on the current item
+  // found; throws without one (also without a current item).
+  MString GetCachedAttribute() const;
 
   uint32_t mode;
   MXMLItem* current;

@@ -439,3 +439,97 @@ TEST_F(ContentTest, BorderXAloneDrawsWithoutVerticalBorder) {
 }
 
 }  // namespace
+
+// --- wrapping -----------------------------------------------------------------
+
+class WrapDrawer : public MContentDrawer {
+ public:
+  explicit WrapDrawer(bool wraps) : wraps_(wraps) {}
+  MContentDrawer* Clone() const override { return new WrapDrawer(wraps_); }
+  void Draw(const MContentRef&, MDrawer&, const MRect&) override {}
+  bool CanWrap(const MContentRef& content) override {
+    asked = &content;
+    return wraps_;
+  }
+  const MContentRef* asked = nullptr;
+
+ private:
+  bool wraps_;
+};
+
+TEST(ContentWrap, OnlyContentsThatTradeWidthForHeightCanWrap) {
+  struct Case {
+    const char* name;
+    MContentRef (*make)();
+    bool wraps;
+  };
+  const Case cases[] = {
+      {"single-line text", [] { return MContentRef::FromText(MString("a b"), 24); }, false},
+      {"text", [] { return MContentRef::FromText(MString("a b"), 8); }, true},
+      {"text beside an icon", [] { return MContentRef::FromTextAndIcon(MString("a b"), MStdIcon::Down, 0); }, true},
+      {"image only", [] { return MContentRef::FromIcon(MStdIcon::Down, 0); }, false},
+      {"empty",
+       [] {
+         MContentRef content;
+         content.GetWritableData();
+         return content;
+       },
+       false},
+      {"draw callback",
+       [] {
+         MContentRef content;
+         content.GetWritableData().SetCustomDrawFunction(&DrawNothing);
+         return content;
+       },
+       false},
+      {"draw callback beside a wrapping drawer",
+       [] {
+         MContentRef content;
+         content.GetWritableData().SetCustomDrawer(new WrapDrawer(true), true);
+         content.GetWritableData().SetCustomDrawFunction(&DrawNothing);
+         return content;
+       },
+       false},
+      {"drawer that cannot wrap",
+       [] {
+         MContentRef content;
+         content.GetWritableData().SetCustomDrawer(new WrapDrawer(false), true);
+         return content;
+       },
+       false},
+      {"drawer that wraps",
+       [] {
+         MContentRef content;
+         content.GetWritableData().SetCustomDrawer(new WrapDrawer(true), true);
+         return content;
+       },
+       true},
+      {"document",
+       [] {
+         MContentRef content;
+         content.GetWritableData().SetSTML(MString("<p>a<p>b"));
+         return content;
+       },
+       true},
+      {"single-line document",
+       [] {
+         MContentRef content;
+         content.GetWritableData().textFlags = 24;
+         content.GetWritableData().SetSTML(MString("a b"));
+         return content;
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    const MContentRef content = c.make();
+    EXPECT_EQ(content.GetData().CanWrap(content), c.wraps) << c.name;
+  }
+}
+
+TEST(ContentWrap, TheDrawerIsAskedWithTheContent) {
+  MContentRef content;
+  auto* drawer = new WrapDrawer(true);
+  content.GetWritableData().SetCustomDrawer(drawer, true);
+  EXPECT_TRUE(content.GetData().CanWrap(content));
+  EXPECT_EQ(drawer->asked, &content);
+}

@@ -2,6 +2,7 @@
 #include "foundation/ExpectMException.h"
 #include "shapes/envelope/MEnvelope.h"
 #include "shapes/envelope/MEnvelopeComputer.h"
+#include "shapes/envelope/MEnvelopeComputerItems.h"
 #include "support/AllocationCounter.h"
 
 #include <cmath>
@@ -326,6 +327,42 @@ TEST(EnvelopeComputerStorage, CopiesAreIndependentAndReservedBuildsDoNotAllocate
   float block[64];
   audio.ComputeBlockFloat(block, 0, 1.0 / 64, 64);
   EXPECT_EQ(counter.Allocations(), 0);
+}
+
+// Constants 1 to 5 on the fifths of 0..1, appended one by one.
+void FiveConstants(Computer& computer) {
+  for (int k = 1; k <= 5; ++k)
+    computer.Append<Computer::ItemConstant>(double(k), k == 5 ? Computer::kUnlimited : 0.2 * k);
+}
+
+TEST(EnvelopeComputerStorage, CopiesCloneEverySegmentAndAssignmentReplacesThem) {
+  Computer five;
+  FiveConstants(five);
+  five.GetValueAt(0.5);
+  Computer copy(five);
+  ASSERT_EQ(copy.GetItemCount(), 5);
+  EXPECT_EQ(copy.GetPosition(), 0.5);
+  EXPECT_EQ(copy.GetCursor(), five.GetCursor());
+  for (int32_t i = 0; i < 5; ++i) EXPECT_NE(copy.GetItem(i), five.GetItem(i)) << i;
+
+  Computer three;
+  three.Append<Computer::ItemLinear>(0.0, 0.0, 0.25, 0.25);
+  three.Append<Computer::ItemLinear>(0.25, 0.25, 0.5, 0.75);
+  three.Append<Computer::ItemLinear>(0.5, 0.75, 1.0, 2.25);
+  five = three;
+  three.Clear();
+  ASSERT_EQ(five.GetItemCount(), 3);
+  for (const auto& [x, want] : {std::pair{0.1, 0.1}, {0.4, 0.55}, {0.8, 1.65}})
+    EXPECT_NEAR(five.GetValueAt(x), want, 1e-12) << x;
+
+  // The copy kept its own segments, and so does a computer assigned to itself.
+  Computer same(copy);
+  const Computer& alias = same;
+  same = alias;
+  for (Computer* each : {&same, &copy}) {
+    ASSERT_EQ(each->GetItemCount(), 5);
+    for (int k = 1; k <= 5; ++k) EXPECT_EQ(each->GetValueAt(0.2 * k - 0.1), double(k)) << k;
+  }
 }
 
 }  // namespace

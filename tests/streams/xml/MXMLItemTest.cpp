@@ -370,4 +370,19 @@ TEST(MXMLStoreContext, ReadsTheCurrentItemAndOwnsItsRoot) {
   EXPECT_EQ(U8(context.GetAttribute(MString("depth"))), "");
 }
 
+TEST(MXMLStoreContext, CachedAttributeIsTheOneTheLastSuccessfulLookupFound) {
+  const std::string none =
+      "There is no attribute in the cache. Previous call to HasAttribute probably did not succeed.";
+  MXMLStoreContext context(0, nullptr);
+  EXPECT_EQ(MessageOf([&] { context.GetCachedAttribute(); }), none);
+  MXMLItem item(MString("Smoothing"));
+  item.SetAttribute(MString("Length"), MString("12"));
+  context.current = &item;
+  EXPECT_EQ(MessageOf([&] { context.GetCachedAttribute(); }), none);
+  ASSERT_TRUE(item.HasAttribute(MString("length")));
+  EXPECT_EQ(U8(context.GetCachedAttribute()), "12");
+  EXPECT_FALSE(item.HasAttribute(MString("Depth")));
+  EXPECT_EQ(MessageOf([&] { context.GetCachedAttribute(); }), none);
+}
+
 }  // namespace

@@ -1,0 +1,3 @@
+#include "lists/MMenu.h"
+
+MControl* AsControl(MMenu* menu) noexcept { return menu; }

@@ -1,0 +1,3 @@
+#include "lists/MMenuT.h"
+
+template class MMenuT<MList<MMenuItem, 2>>;
