@@ -50,6 +50,7 @@ MCaptionPanel::MCaptionPanel(MControl& control, Instance& instance)
     : MPanel(&control, MString("CaptionPanel"), false), instance_(&instance) {
   minimalSize = {0, 0};
   flags.overlaycontrol = true;
+  flags.captionPanel = true;
   doubleClicked.AddHandler(this, &MCaptionPanel::OnCaptionDoubleClick);
 }
 
