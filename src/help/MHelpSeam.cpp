@@ -1,10 +1,10 @@
 #include "help/MHelpSeam.h"
 
+#include "help/MContextHelp.h"
 #include "help/MDocumentationPage.h"
 
-void MHelpSeam::ShowHelpWindow(MControl& control) {
-  if (others_ != nullptr) others_->ShowHelpWindow(control);
-}
+// The request carries no mode here: the help shows when there is some.
+void MHelpSeam::ShowHelpWindow(MControl& control) { ShowContextHelp(&control, 0); }
 
 bool MHelpSeam::AskYesNo(MControl* owner, const MString& caption, const MString& question) {
   return others_ != nullptr && others_->AskYesNo(owner, caption, question);
