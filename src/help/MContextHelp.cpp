@@ -179,6 +179,7 @@ const char* const kBrowserHelp =
 
 uint32_t RunHelpWindow(const MContentRef& content, MControl* parent, const MString& title, bool withBrowserButton) {
   MCursorOverrideScope cursor;
+  if (parent != nullptr && !parent->coreFlags.window) parent = nullptr;
   MViewerWindow window(parent, MString("help"), content, title, false);
   window.minimalClientSize.x = 400;
   window.flags.autosavestate = false;

@@ -3,6 +3,7 @@
 
 #include "controls/core/MControlDialogs.h"
 #include "dialogs/MMessageDialogWindow.h"
+#include "help/MHelpSeam.h"
 #include "foundation/threads/ThreadTestTools.h"
 #include "plugin/AudioPluginTestSupport.h"
 #include "plugin/MAudioPluginEditor.h"
@@ -224,8 +225,9 @@ TEST_F(EditorTest, NeedsAWindowSystemAndIsCreatedOnce) {
   EXPECT_TRUE(plugin.CreateEditor());
   ASSERT_NE(plugin.GetEditor(), nullptr);
   EXPECT_TRUE(plugin.GetUpdateThread().HasSystemThread());
-  // The controls' questions and errors now reach the message dialogs.
-  EXPECT_NE(dynamic_cast<MMessageDialogSeam*>(GetControlDialogs()), nullptr);
+  // The controls' help and documentation reach the help seam, which hands
+  // questions and errors on to the message dialogs.
+  EXPECT_NE(dynamic_cast<MHelpSeam*>(GetControlDialogs()), nullptr);
   EXPECT_FALSE(plugin.CreateEditor());
   EXPECT_EQ(plugin.contents, 1);
 

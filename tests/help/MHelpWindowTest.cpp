@@ -1,0 +1,73 @@
+#include "controls/buttons/MButton.h"
+#include "dialogs/DialogFixture.h"
+#include "dialogs/MViewerWindow.h"
+#include "help/MContextHelp.h"
+#include "richtext/STMLTestDrawer.h"
+#include "windowing/layout/MLayoutSide.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+namespace vellisant::test {
+namespace {
+
+class MeasuringRenderer : public RecordingRenderer {
+ public:
+  MDrawer* CreateDrawer(MControlBase&) override {
+    auto* drawer = new STMLTestDrawer;
+    drawer->fonts[0] = std::make_unique<FakeFont>(10, 16, 20);
+    return drawer;
+  }
+  void ReleaseDrawer(MControlBase&, MDrawer* drawer) override { delete drawer; }
+};
+
+class MeasuringStyle : public RecordingStyle {
+ public:
+  MRenderer* GetRenderer(const MControlBase&) override { return &measuring; }
+  MeasuringRenderer measuring;
+};
+
+class HelpWindowTest : public DialogTest {
+ protected:
+  MStyle* MakeStyle() override { return new MeasuringStyle; }
+};
+
+TEST_F(HelpWindowTest, TheHelpWindowPutsViewInWebBrowserBeforeOk) {
+  MControl control(nullptr, MString("Quorvane Flanger"));
+  control.size = {10, 10};
+  control.help = MString("Own text");
+  bool checked = false;
+  During<MViewerWindow>([&](MViewerWindow& window) {
+    checked = true;
+    EXPECT_EQ(ToUTF8String(window.GetID()), "help");
+    EXPECT_EQ(window.minimalClientSize.x, 400);
+    EXPECT_FALSE(window.flags.autosavestate);
+    ASSERT_TRUE(window.buttons.has_value());
+    MLayoutBottom& row = *window.buttons->layout;
+    ASSERT_EQ(row.GetControlCount(), 2);
+    auto* generate = dynamic_cast<MButton*>(row.GetControlAt(0));
+    ASSERT_NE(generate, nullptr);
+    EXPECT_EQ(ToUTF8String(generate->GetID()), "Generate");
+    EXPECT_EQ(int32_t(generate->modalValue), 3);
+    EXPECT_EQ(row.GetControlAt(1), window.buttons->okButton);
+  });
+  ShowContextHelp(&control, 0);
+  EXPECT_TRUE(checked);
+}
+
+TEST_F(HelpWindowTest, NoHelpShowsTheSorryWindowOnlyWhenAsked) {
+  MControl control(nullptr, MString("c"));
+  bool shown = false;
+  During<MViewerWindow>([&](MViewerWindow& window) {
+    shown = true;
+    EXPECT_FALSE(window.buttons->layout->GetControlCount() == 2);
+  });
+  ShowContextHelp(&control, 0);
+  EXPECT_FALSE(shown);
+  ShowContextHelp(&control, 1);
+  EXPECT_TRUE(shown);
+}
+
+}  // namespace
+}  // namespace vellisant::test
