@@ -69,5 +69,31 @@ TEST_F(HelpWindowTest, NoHelpShowsTheSorryWindowOnlyWhenAsked) {
   EXPECT_TRUE(shown);
 }
 
+// The desktop's opener replaced by a script on the PATH that writes its
+// argument count and arguments into a file of the home.
+TEST_F(HelpWindowTest, ViewInWebBrowserWritesThePageAndHandsItsPathToTheOpener) {
+  const std::string opened = Home() + "/opened";
+  WriteFile("bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"" + opened + ".part\" && mv \"" + opened +
+                                ".part\" \"" + opened + "\"\n");
+  std::filesystem::permissions(Home() + "/bin/xdg-open", std::filesystem::perms::owner_all);
+  const char* path = std::getenv("PATH");
+  const std::string savedPath = path ? path : "";
+  ::setenv("PATH", (Home() + "/bin:" + savedPath).c_str(), 1);
+
+  MControl control(nullptr, MString("Quorvane Flanger"));
+  control.size = {10, 10};
+  control.help = MString("Own text");
+  During<MViewerWindow>([&](MViewerWindow& window) { window.CloseWithResult(3); });
+  ShowContextHelp(&control, 0);
+  for (int i = 0; i < 500 && !std::filesystem::exists(opened); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ::setenv("PATH", savedPath.c_str(), 1);
+
+  const std::string page = ToUTF8String(ResolveRelativePath(module->GetOwnDataPath(), MString("Documentations"))) +
+                           "/Flanger/Flanger_documentation.htm";
+  EXPECT_EQ(ReadFile(opened), "1\n" + page + "\n");
+  EXPECT_NE(ReadFile(page).find("<title>"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace vellisant::test
