@@ -3,8 +3,10 @@
 #include "help/MContextHelp.h"
 #include "help/MDocumentationPage.h"
 
-// The request carries no mode here: the help shows when there is some.
+// F1: the help shows when there is some.
 void MHelpSeam::ShowHelpWindow(MControl& control) { ShowContextHelp(&control, 0); }
+
+void MHelpSeam::ShowExplicitHelp(MControl& control) { ShowContextHelp(&control, 1); }
 
 bool MHelpSeam::AskYesNo(MControl* owner, const MString& caption, const MString& question) {
   return others_ != nullptr && others_->AskYesNo(owner, caption, question);

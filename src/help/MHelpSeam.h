@@ -9,6 +9,7 @@ class MHelpSeam final : public MControlDialogs {
   explicit MHelpSeam(MControlDialogs* others = nullptr) noexcept : others_(others) {}
 
   void ShowHelpWindow(MControl& control) override;
+  void ShowExplicitHelp(MControl& control) override;
   bool AskYesNo(MControl* owner, const MString& caption, const MString& question) override;
   void ShowError(MControl* owner, const MString& caption, const MString& message) override;
   bool EnterText(MControl* owner, const MString& caption, const MString& prompt, MString& text) override;

@@ -2,6 +2,7 @@
 #include "dialogs/DialogFixture.h"
 #include "dialogs/MViewerWindow.h"
 #include "help/MContextHelp.h"
+#include "help/MHelpSeam.h"
 #include "richtext/STMLTestDrawer.h"
 #include "windowing/layout/MLayoutSide.h"
 
@@ -66,6 +67,15 @@ TEST_F(HelpWindowTest, NoHelpShowsTheSorryWindowOnlyWhenAsked) {
   ShowContextHelp(&control, 0);
   EXPECT_FALSE(shown);
   ShowContextHelp(&control, 1);
+  EXPECT_TRUE(shown);
+
+  // Through the seam: F1 stays silent, the caption's Help button asks.
+  shown = false;
+  MHelpSeam seam;
+  During<MViewerWindow>([&](MViewerWindow&) { shown = true; });
+  seam.ShowHelpWindow(control);
+  EXPECT_FALSE(shown);
+  seam.ShowExplicitHelp(control);
   EXPECT_TRUE(shown);
 }
 

@@ -84,7 +84,7 @@ void MCaptionPanel::OnHelp(MOnClickParams&) {
     if (MControlDialogs* dialogs = GetControlDialogs()) dialogs->WriteDocumentation(control);
     return;
   }
-  control.ShowHelp(&control);
+  if (MControlDialogs* dialogs = GetControlDialogs()) dialogs->ShowExplicitHelp(control);
 }
 
 void MCaptionPanel::OnHelpRightClick(MOnClickParams&) { OnHelpButtonRightClick(GetOwnerControl()); }
