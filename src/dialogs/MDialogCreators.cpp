@@ -2,6 +2,7 @@
 
 #include "controls/core/MXmlLoader.h"
 #include "dialogs/MDirectoryTreeControl.h"
+#include "dialogs/MFileListBox.h"
 
 void MDialogCreators::Install() { MControl::MXmlLoader::AddRegistrar(&RegisterAll); }
 
@@ -10,4 +11,6 @@ void MDialogCreators::RegisterAll() {
   Loader::Register<Loader::Control<MDirectoryTreeControl>>("directorytree", [](MControl* parent) {
     return new MDirectoryTreeControl(parent, MString(), MString(), false, true);
   });
+  Loader::Register<Loader::Control<MFileListBox>>(
+      "filelistbox", [](MControl* parent) { return new MFileListBox(parent, MString(), false, true); });
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The dialogs' names in control descriptions: "directorytree" (an empty
-// root path, the whole file system, no files, icons on), built under its
-// parent with an empty id, read from its element and, inside a layout
-// element, appended to the parent's last layout with its placement read.
+// root path, the whole file system, no files, icons on) and "filelistbox"
+// (no folders, icons on), each built under its parent with an empty id,
+// read from its element and, inside a layout element, appended to the
+// parent's last layout with its placement read.
 //
 // Threads: GUI thread, like the registry.
 

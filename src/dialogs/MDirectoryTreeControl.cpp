@@ -1,6 +1,8 @@
 #include "dialogs/MDirectoryTreeControl.h"
 
+#include "dialogs/MFileOperations.h"
 #include "foundation/MEnumerations.h"
+#include "foundation/MException.h"
 #include "foundation/MTranslationTable.h"
 #include "graphics/MBitmap.h"
 #include "streams/module/MFile.h"
@@ -130,4 +132,103 @@ void MDirectoryTreeControl::OnSpecialFolder(MOnClickParams& params) {
 void MDirectoryTreeControl::OnDriveChosen(int32_t chosenIndex) {
   if (chosenIndex < 0 || chosenIndex >= drivePaths.GetCount()) return;
   SetRootPath(drivePaths[chosenIndex], true);
+}
+
+void MDirectoryTreeControl::Relist(Item* folder) {
+  MSynchronizationGuard guard(Lock(), MERWLock::kExclusive);
+  if (!folder) return;
+  bool moved = false;
+  if (selectedItem && selectedItem != folder && IsInside(selectedItem, folder)) {
+    selectedItem = folder;
+    moved = true;
+  }
+  if (firstVisibleItem && firstVisibleItem != folder && IsInside(firstVisibleItem, folder)) firstVisibleItem = folder;
+  folder->DeleteChildren();
+  folder->fillState = 0;
+  Refresh();
+  if (moved) PostSelectionChange();
+}
+
+void MDirectoryTreeControl::OnCreate(MOnClickParams&) {
+  if (!selectedItem) return;
+  MString name;
+  if (!MFileOperations::AskName(this, "Enter new directory name", MString(), name)) return;
+  if (!MFileOperations::IsUsableFolderPath(name)) {
+    MFileOperations::RefuseName(this, name);
+    return;
+  }
+  try {
+    MSynchronizationGuard guard(Lock(), MERWLock::kExclusive);
+    Item* folder = selectedItem;
+    if (!folder) return;
+    const MString path = JoinPath(GetItemPath(folder), name);
+    try {
+      MFile::CreatePath(path);
+    } catch (const MException&) {
+      Relist(folder);
+      throw;
+    }
+    Relist(folder);
+    SelectPath(MFile::GetRelativePath(path, GetRootPath()), true);
+    Refresh();
+  } catch (const MException& failure) {
+    MFileOperations::ShowFailure(this, failure);
+  }
+}
+
+void MDirectoryTreeControl::OnRename(MOnClickParams&) {
+  Item* item = selectedItem;
+  if (!item || item == rootItem) return;
+  MString name = item->name;
+  if (!MFileOperations::AskName(this, "Rename directory \"{0}\" to", item->name, name)) return;
+  if (!MFileOperations::IsUsableName(name)) {
+    MFileOperations::RefuseName(this, name);
+    return;
+  }
+  try {
+    MSynchronizationGuard guard(Lock(), MERWLock::kExclusive);
+    // The dialog let other events run: the folder must still be the one.
+    if (selectedItem != item) return;
+    const MString oldPath = GetItemPath(item);
+    try {
+      MFile::RenameFile(oldPath, JoinPath(GetFolderOfPath(oldPath), name));
+    } catch (const MException&) {
+      Relist(item->parent);
+      throw;
+    }
+    item->name = name;
+    InvalidateItem(item);
+  } catch (const MException& failure) {
+    MFileOperations::ShowFailure(this, failure);
+  }
+}
+
+void MDirectoryTreeControl::OnDelete(MOnClickParams&) {
+  Item* item = selectedItem;
+  if (!item) return;
+  const MString path = GetItemPath(item);
+  if (item == rootItem || MFileOperations::IsProtectedFolder(path)) {
+    MFileOperations::RefuseDelete(this);
+    return;
+  }
+  if (!MFileOperations::Confirm(this, "Are you sure you want to delete directory \"{0}\" and all subdirectories?",
+                                item->name))
+    return;
+  try {
+    MSynchronizationGuard guard(Lock(), MERWLock::kExclusive);
+    if (selectedItem != item) return;
+    try {
+      MFileOperations::DeleteTree(path);
+    } catch (const MException&) {
+      // What is gone stays gone; the parent shows what remains.
+      Relist(item->parent);
+      throw;
+    }
+    DeleteItem(item, false);
+    Refresh();
+  } catch (const MException& failure) {
+    MFileOperations::ShowFailure(this, failure);
+    return;
+  }
+  PostSelectionChange();
 }

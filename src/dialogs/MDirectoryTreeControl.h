@@ -54,6 +54,17 @@ class MDirectoryTreeControl : public MTreeControlT<MDirectoryTreeDynamic> {
   // beyond the list changes nothing.
   void OnDriveChosen(int32_t chosenIndex);
 
+  // The buttons under the tree. Each asks first and does nothing without a
+  // selected folder; a refused name or folder, or a failure, is shown to
+  // the user, and after a failure the folder concerned is listed again.
+  // Create: a new folder (or nested folders) under the selected one, then
+  // selected. Rename: the selected folder (never the root). Delete: the
+  // selected folder with everything in it (never the root, "/", the home
+  // folder or a folder above it).
+  void OnCreate(MOnClickParams& params);
+  void OnRename(MOnClickParams& params);
+  void OnDelete(MOnClickParams& params);
+
   MContentRef rootContent;         // "Root" in italics
   MControl* drivesMenu = nullptr;  // built by the file selector
   bool ownsDrivesMenu = true;
@@ -62,4 +73,7 @@ class MDirectoryTreeControl : public MTreeControlT<MDirectoryTreeDynamic> {
 
  private:
   void InstallRootContent();
+  // Forgets a folder's children and probe, so they are read again; a
+  // selection or first row inside moves to the folder.
+  void Relist(Item* folder);
 };

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <immintrin.h>
 #include <utility>
@@ -64,13 +65,13 @@ struct SincRead {
         rowAfter(static_cast<int32_t>(after)),
         rowsHold(before - rowBefore < kRowSafeFraction && after - rowAfter < kRowSafeFraction) {}
 
-  // The products InterpolateSinc37 sums, tap by tap, into p[n][lane].
-  void ScalarProducts(double (*p)[2], int32_t lane) const {
+  // The products InterpolateSinc37 sums, tap by tap, into p[stride n].
+  void ScalarProducts(double* p, int32_t stride) const {
     const double* kernel = SincKernel.data();
     for (int32_t n = 0; n <= kSincHalfTaps; ++n)
-      p[n][lane] = x[n] * Lookup(kernel, kSincKernelResolution * static_cast<double>(kSincHalfTaps - n) + before);
+      p[stride * n] = x[n] * Lookup(kernel, kSincKernelResolution * static_cast<double>(kSincHalfTaps - n) + before);
     for (int32_t n = kSincHalfTaps + 1; n < kSincTaps; ++n)
-      p[n][lane] = x[n] * Lookup(kernel, kSincKernelResolution * static_cast<double>(n - kSincHalfTaps - 1) + after);
+      p[stride * n] = x[n] * Lookup(kernel, kSincKernelResolution * static_cast<double>(n - kSincHalfTaps - 1) + after);
   }
 };
 
@@ -90,8 +91,8 @@ struct SincRead {
 // InterpolateSinc37 sums them, into p[n][lane] (p has room for 38 taps).
 void SincProducts(const SincRead& a, const SincRead& b, double (*p)[2]) {
   if (!a.rowsHold || !b.rowsHold) {
-    a.ScalarProducts(p, 0);
-    b.ScalarProducts(p, 1);
+    a.ScalarProducts(&p[0][0], 2);
+    b.ScalarProducts(&p[0][1], 2);
     return;
   }
   // Taps 0 .. 18 (and a zero weight at 19, overwritten below): the table
@@ -157,8 +158,8 @@ void SincProducts(const SincRead& a, const SincRead& b, double (*p)[2]) {
 
 __attribute__((target("avx2"))) void SincProductsAVX2(const SincRead& a, const SincRead& b, double (*p)[2]) {
   if (!a.rowsHold || !b.rowsHold) {
-    a.ScalarProducts(p, 0);
-    b.ScalarProducts(p, 1);
+    a.ScalarProducts(&p[0][0], 2);
+    b.ScalarProducts(&p[0][1], 2);
     return;
   }
   {
@@ -204,6 +205,80 @@ __attribute__((target("avx2"))) void SincProductsAVX2(const SincRead& a, const S
                                    _mm256_castpd256_pd128(wholeB));
     _mm_store_pd(p[kFirst + 16], _mm_unpacklo_pd(pa, pb));
     _mm_store_pd(p[kFirst + 17], _mm_unpackhi_pd(pa, pb));
+  }
+}
+
+// One read's 37 products as SincProductsAVX2 forms them, in tap order into
+// q[0 .. 36] (q has room for 40).
+__attribute__((target("avx2"))) void ReadProductsAVX2(const SincRead& a, double* q) {
+  // Taps 37 .. 39 are padding, read but never added.
+  _mm256_storeu_pd(q + 36, _mm256_setzero_pd());
+  if (!a.rowsHold) {
+    a.ScalarProducts(q, 1);
+    return;
+  }
+  constexpr double kR = kSincKernelResolution;
+  {
+    const __m256d start = _mm256_set1_pd(a.before), whole = _mm256_set1_pd(a.rowBefore);
+    const double* k0 = SincKernelByPhase.before[a.rowBefore];
+    const double* k1 = SincKernelByPhase.before[a.rowBefore + 1];
+    __m256d offset = _mm256_setr_pd(kR * kSincHalfTaps, kR * (kSincHalfTaps - 1), kR * (kSincHalfTaps - 2),
+                                    kR * (kSincHalfTaps - 3));
+    // Taps 0 .. 19, the last a zero weight overwritten below.
+    for (int32_t n = 0; n < 20; n += 4) {
+      _mm256_storeu_pd(q + n, TapProducts4(a.x + n, k0 + n, k1 + n, offset, start, whole));
+      offset = _mm256_add_pd(offset, _mm256_set1_pd(-4.0 * kR));
+    }
+  }
+  {
+    const __m256d start = _mm256_set1_pd(a.after), whole = _mm256_set1_pd(a.rowAfter);
+    const double* k0 = SincKernelByPhase.after[a.rowAfter];
+    const double* k1 = SincKernelByPhase.after[a.rowAfter + 1];
+    __m256d offset = _mm256_setr_pd(0.0, kR, 2.0 * kR, 3.0 * kR);
+    constexpr int32_t kFirst = kSincHalfTaps + 1;
+    for (int32_t k = 0; k < 16; k += 4) {
+      _mm256_storeu_pd(q + kFirst + k, TapProducts4(a.x + kFirst + k, k0 + k, k1 + k, offset, start, whole));
+      offset = _mm256_add_pd(offset, _mm256_set1_pd(4.0 * kR));
+    }
+    _mm_storeu_pd(q + kFirst + 16, TapProducts(a.x + kFirst + 16, k0 + 16, k1 + 16, _mm256_castpd256_pd128(offset),
+                                               _mm256_castpd256_pd128(start), _mm256_castpd256_pd128(whole)));
+  }
+}
+
+// SincPairs for processors with AVX2: each read's products in a row of its
+// own, then the sums of four reads (two samples of both lanes) in the lanes
+// of one register, the rows turned into registers of one tap of every read
+// four taps at a time and added in tap order, the G / 2 sums side by side.
+template <int32_t G>
+__attribute__((target("avx2"))) void SincPairsAVX2(const SincRead* reads, __m128* w) {
+  constexpr int32_t kSums = G / 2;
+  alignas(32) double q[2 * G][40];
+  for (int32_t i = 0; i < 2 * G; ++i) ReadProductsAVX2(reads[i], q[i]);
+  __m256d sums[kSums];
+  for (int32_t s = 0; s < kSums; ++s) sums[s] = _mm256_setzero_pd();
+    // Taps n .. n + 3 of every read, then tap 36 alone.
+#pragma GCC unroll 1
+  for (int32_t n = 0; n <= kSincTaps; n += 4) {
+    const bool four = n + 4 <= kSincTaps;
+#pragma GCC unroll 4
+    for (int32_t s = 0; s < kSums; ++s) {
+      const __m256d r0 = _mm256_load_pd(q[4 * s] + n), r1 = _mm256_load_pd(q[4 * s + 1] + n);
+      const __m256d r2 = _mm256_load_pd(q[4 * s + 2] + n), r3 = _mm256_load_pd(q[4 * s + 3] + n);
+      const __m256d low01 = _mm256_unpacklo_pd(r0, r1), high01 = _mm256_unpackhi_pd(r0, r1);
+      const __m256d low23 = _mm256_unpacklo_pd(r2, r3), high23 = _mm256_unpackhi_pd(r2, r3);
+      __m256d sum = _mm256_add_pd(sums[s], _mm256_permute2f128_pd(low01, low23, 0x20));
+      if (four) {
+        sum = _mm256_add_pd(sum, _mm256_permute2f128_pd(high01, high23, 0x20));
+        sum = _mm256_add_pd(sum, _mm256_permute2f128_pd(low01, low23, 0x31));
+        sum = _mm256_add_pd(sum, _mm256_permute2f128_pd(high01, high23, 0x31));
+      }
+      sums[s] = sum;
+    }
+  }
+  for (int32_t s = 0; s < kSums; ++s) {
+    const __m128 values = _mm256_cvtpd_ps(sums[s]);
+    w[2 * s] = values;
+    w[2 * s + 1] = _mm_movehl_ps(values, values);
   }
 }
 
@@ -378,35 +453,59 @@ struct SaturatorLanes {
   return _mm256_blendv_pd(no, yes, mask);
 }
 
-// SaturatorLanes::Block four values at a time, for processors with AVX2.
-__attribute__((target("avx2"))) void SaturateBlockAVX2(const SaturatorLanes& s, const double* f, float* v, int32_t n) {
-  if (!s.pade) return s.Block(f, v, n);
+// MWaveShaper::Process takes the curve of |f| and gives it the sign of f.
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) __m256d Magnitude4(__m256d f, __m256d& nonNegative) {
+  nonNegative = _mm256_cmp_pd(f, _mm256_setzero_pd(), _CMP_GE_OQ);
+  return Select4(nonNegative, f, _mm256_xor_pd(f, _mm256_set1_pd(-0.0)));
+}
+
+// SaturatorLanes::Block four values at a time for processors with AVX2, for
+// the flanger's curve: Pade, a knee of +0 and an asymmetry of 1, where the
+// steps the knee and the asymmetry take change no bits and are left out
+// (x - 0 is x, 1 y is y, and no magnitude lies below a knee of 0); any other
+// curve runs SaturatorLanes::Block. Three passes over the block, each with a
+// short dependent chain so that many values are in flight at once: the
+// curve's numerator and denominator, the quotient and the shaped value, then
+// the mix. scratch holds 2 n values.
+__attribute__((target("avx2"))) void SaturateBlockAVX2(const SaturatorLanes& s, const double* f, float* v, int32_t n,
+                                                       double* scratch) {
   const MWaveShaper& shaper = s.shaper;
+  const bool plain = s.pade && shaper.knee == 0.0 && !std::signbit(shaper.knee) && s.asymmetryValue == 1.0;
+  if (!plain) return s.Block(f, v, n);
   const __m256d one = _mm256_set1_pd(1.0), sign = _mm256_set1_pd(-0.0);
   const __m256d knee = _mm256_set1_pd(shaper.knee), normalisation = _mm256_set1_pd(shaper.normalisation);
   const __m256d inputScale = _mm256_set1_pd(shaper.inputScale), outputScale = _mm256_set1_pd(shaper.outputScale);
   const __m256d mix = _mm256_set1_pd(s.mixValue), complement = _mm256_set1_pd(s.complementValue);
-  const __m256d asymmetry = _mm256_set1_pd(s.asymmetryValue);
-  int32_t k = 0;
-  for (; k + 4 <= n; k += 4) {
+  const int32_t whole = n & ~3;
+  double* numerator = scratch;
+  double* denominator = scratch + n;
+  for (int32_t k = 0; k < whole; k += 4) {
+    __m256d nonNegative;
+    const __m256d u = _mm256_mul_pd(inputScale, Magnitude4(_mm256_loadu_pd(f + k), nonNegative));
+    _mm256_storeu_pd(numerator + k, _mm256_mul_pd(_mm256_mul_pd(outputScale, u),
+                                                  _mm256_add_pd(_mm256_mul_pd(u, u), _mm256_set1_pd(27.0))));
+    _mm256_storeu_pd(denominator + k,
+                     _mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(9.0), u), u), _mm256_set1_pd(27.0)));
+  }
+  // The shaped values over the numerators.
+  for (int32_t k = 0; k < whole; k += 4) {
+    __m256d nonNegative;
+    const __m256d x = Magnitude4(_mm256_loadu_pd(f + k), nonNegative);
+    const __m256d curve = _mm256_div_pd(_mm256_loadu_pd(numerator + k), _mm256_loadu_pd(denominator + k));
+    const __m256d positive =
+        Select4(_mm256_cmp_pd(x, one, _CMP_LT_OQ), _mm256_mul_pd(_mm256_add_pd(curve, knee), normalisation), one);
+    _mm256_storeu_pd(numerator + k, Select4(nonNegative, positive, _mm256_xor_pd(positive, sign)));
+  }
+  for (int32_t k = 0; k < whole; k += 4) {
     const __m256d x0 = _mm256_loadu_pd(f + k);
-    const __m256d nonNegative = _mm256_cmp_pd(x0, _mm256_setzero_pd(), _CMP_GE_OQ);
-    const __m256d x = Select4(nonNegative, x0, _mm256_xor_pd(x0, sign));
-    const __m256d u = _mm256_mul_pd(inputScale, _mm256_sub_pd(x, knee));
-    const __m256d curve = _mm256_div_pd(
-        _mm256_mul_pd(_mm256_mul_pd(outputScale, u), _mm256_add_pd(_mm256_mul_pd(u, u), _mm256_set1_pd(27.0))),
-        _mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(9.0), u), u), _mm256_set1_pd(27.0)));
-    const __m256d positive = Select4(
-        _mm256_cmp_pd(x, knee, _CMP_LT_OQ), _mm256_mul_pd(x, normalisation),
-        Select4(_mm256_cmp_pd(x, one, _CMP_LT_OQ), _mm256_mul_pd(_mm256_add_pd(curve, knee), normalisation), one));
-    const __m256d shaped = Select4(nonNegative, positive, _mm256_xor_pd(positive, sign));
+    const __m256d shaped = _mm256_loadu_pd(numerator + k);
     const __m256d difference = _mm256_sub_pd(shaped, x0);
-    const __m256d result = _mm256_add_pd(
-        _mm256_mul_pd(_mm256_add_pd(shaped, _mm256_mul_pd(_mm256_mul_pd(difference, difference), asymmetry)), mix),
-        _mm256_mul_pd(x0, complement));
+    const __m256d result =
+        _mm256_add_pd(_mm256_mul_pd(_mm256_add_pd(shaped, _mm256_mul_pd(difference, difference)), mix),
+                      _mm256_mul_pd(x0, complement));
     _mm_storeu_ps(v + k, _mm256_cvtpd_ps(result));
   }
-  s.Block(f + k, v + k, n - k);
+  s.Block(f + whole, v + whole, n - whole);
 }
 
 // FlangerJetGain of both lanes' shape values at the table positions
@@ -494,6 +593,15 @@ __attribute__((target("avx2"))) void JetGainsSharedAVX2(const float* table, doub
   JetGains(table, g + 2 * k, offset + k, n - k);
 }
 
+// FlangerJetGain's 1 for a jet of 0 or more, else 0, for n samples' jets.
+__attribute__((target("avx2"))) void JetOffsetsAVX2(const double* jet, double* offset, int32_t n) {
+  int32_t k = 0;
+  for (; k + 4 <= n; k += 4)
+    _mm256_storeu_pd(offset + k, _mm256_and_pd(_mm256_cmp_pd(_mm256_loadu_pd(jet + k), _mm256_setzero_pd(), _CMP_GE_OQ),
+                                               _mm256_set1_pd(1.0)));
+  for (; k < n; ++k) offset[k] = jet[k] >= 0.0 ? 1.0 : 0.0;
+}
+
 // Samples per pass: the loop runs in chunks, each in three passes over the
 // chunk (read points, input chain, then the feedback loop), which keeps the
 // serial work of each short enough to overlap across samples.
@@ -513,7 +621,8 @@ struct ChunkValues {
   alignas(16) int32_t whole[kChunk][2];    // INT32_MIN: the read takes the general path
   alignas(16) int32_t start[kChunk][2];    // cubic: the first tap's index in the ring, or -1 for the general path
   alignas(32) double filtered[kChunk][2];  // the input chain before saturation
-  alignas(16) float fed[kChunk][2];        // the input chain's value fed into the line
+  alignas(32) double saturationScratch[2][kChunk][2];
+  alignas(16) float fed[kChunk][2];  // the input chain's value fed into the line
   alignas(16) float preDelayed[2][kChunk];
   alignas(16) float dry[2][kChunk];
   // The ramps at each sample, as the one-channel loop advances them.
@@ -1048,7 +1157,7 @@ template <bool Sinc, bool Dry, bool Saturating, bool Gliding, bool DepthRamping,
         // The table position now, the jet gain in a pass of its own below.
         _mm_store_pd(values.jetGain[k],
                      _mm_mul_pd(_mm_add_pd(psi, _mm_set1_pd(jetPhase)), _mm_set1_pd(shape.lookupScale)));
-        values.jetOffset[k] = readJet >= 0.0 ? 1.0 : 0.0;
+        if constexpr (!Avx2) values.jetOffset[k] = readJet >= 0.0 ? 1.0 : 0.0;
         readJet += block.jet.step;
         jetPhase += block.jetPhase.step;
       }
@@ -1084,6 +1193,7 @@ template <bool Sinc, bool Dry, bool Saturating, bool Gliding, bool DepthRamping,
 
     if constexpr (Jet) {
       if constexpr (Avx2) {
+        JetOffsetsAVX2(values.jet, values.jetOffset, count);
         if (jetShared)
           JetGainsSharedAVX2(shape.table, values.jetGain[0], values.jetOffset, count);
         else
@@ -1094,7 +1204,7 @@ template <bool Sinc, bool Dry, bool Saturating, bool Gliding, bool DepthRamping,
     // The saturation apart from the filters' serial sums, several samples at once.
     if constexpr (Saturating) {
       if constexpr (Avx2)
-        SaturateBlockAVX2(saturate, values.filtered[0], values.fed[0], 2 * count);
+        SaturateBlockAVX2(saturate, values.filtered[0], values.fed[0], 2 * count, values.saturationScratch[0][0]);
       else
         saturate.Block(values.filtered[0], values.fed[0], 2 * count);
     }
@@ -1169,7 +1279,14 @@ template <bool Sinc, bool Dry, bool Saturating, bool Gliding, bool DepthRamping,
                 SincWindowAt(modulated1, values.whole[k + g][1] + position1, windows[2 * g + 1]), values.t[k + g][1]);
           }
           __m128 w[kSincGroup];
-          if (group == 8)
+          if constexpr (Avx2) {
+            if (group == 8)
+              SincPairsAVX2<8>(reads, w);
+            else if (group == 4)
+              SincPairsAVX2<4>(reads, w);
+            else
+              SincPairsAVX2<2>(reads, w);
+          } else if (group == 8)
             SincPairs<8>(products, reads, w);
           else if (group == 4)
             SincPairs<4>(products, reads, w);

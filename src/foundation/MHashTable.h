@@ -85,3 +85,11 @@ class MHashTable {
   int32_t count_ = 0;
   MTaggedValue owner_;
 };
+
+// The teardown of the 32-bucket string maps: the total count becomes 0,
+// every entry's texts are released and every bucket's array freed, and an
+// owned object goes with the map. The map stays usable, empty.
+template <class Value>
+void DestroyStringMapHash(MHashTable<MString, Value, 32>& map) noexcept {
+  map.Clear();
+}

@@ -119,6 +119,9 @@ class MString {
   int32_t FindNoCase(const MString& needle, int32_t start = 0) const noexcept;
   // Appends the parts between separators to `list` (MStringList.h).
   void Split(char16_t separator, MStringList& list) const;
+  // Appends the pieces between occurrences of `separator` (A-Z case
+  // ignored) to `parts` (MStringList.h).
+  void SplitAtText(const MString& separator, MStringList& parts) const;
 
   // --- comparison and hashing ---------------------------------------------
   // Up to n characters of a from startA and b from startB, without regard to

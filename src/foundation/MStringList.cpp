@@ -50,3 +50,18 @@ void MString::Split(char16_t separator, MStringList& list) const {
     start = next + 1;
   }
 }
+
+void MString::SplitAtText(const MString& separator, MStringList& parts) const {
+  const int32_t length = GetLength();
+  int32_t position = 0;
+  while (position < length) {
+    const int32_t next = FindNoCase(separator, position);
+    if (next < 0) {
+      parts.Add(Mid(position, length - position));
+      return;
+    }
+    parts.Add(Mid(position, next - position));
+    // A separator at the very end leaves no empty last piece.
+    position = next + separator.GetLength();
+  }
+}

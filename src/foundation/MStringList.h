@@ -6,6 +6,9 @@
 // separators to a list (which is not emptied first). Leading separators give
 // nothing, separators in a row give empty parts, and a trailing separator
 // gives no empty last part: ",a,,b," gives "a", "" and "b".
+// MString::SplitAtText does the same at a separator text found without
+// regard to A-Z case, except that a leading separator gives an empty first
+// part: " - a - b - " split at " - " gives "", "a" and "b".
 
 #include "foundation/MList.h"
 #include "foundation/MString.h"

@@ -1,5 +1,6 @@
 #pragma once
-// The lists' names in control descriptions: "listbox" and "treecontrol",
+// The lists' names in control descriptions: "listbox", "treecontrol" and
+// "menubar",
 // each built under its parent with an empty id, read from its element and,
 // inside a layout element, appended to the parent's last layout with its
 // placement read (unless it made itself the parent's client control).

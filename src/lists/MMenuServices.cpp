@@ -1,18 +1,28 @@
 #include "lists/MMenuServices.h"
 
+#include "controls/arrange/MTabSet.h"
+#include "controls/edit/MComboEdit.h"
 #include "controls/edit/MEdit.h"
 #include "controls/values/MControlValue.h"
 #include "foundation/MAttachedDataTable.h"
 #include "foundation/MTranslationTable.h"
+#include "lists/MComboEditMenu.h"
 #include "lists/MMenu.h"
+#include "lists/MWindowMenu.h"
 
 #include <atomic>
 
 namespace {
 
-// Where an edit keeps its context menu: deleted with the edit or replaced
-// by the next one.
-constexpr uint32_t kEditMenuKey = MakeAttachedDataKey("EdCM");
+// Where a tab set keeps its tab menu and a combo edit its drop-down: owned,
+// deleted with the control or replaced by the next one.
+constexpr uint32_t kTabMenuKey = MakeAttachedDataKey("TbMn");
+constexpr uint32_t kDropDownKey = MakeAttachedDataKey("CbDD");
+
+void Keep(MControl& control, uint32_t key, MObject* menu) {
+  control.attachedData.Remove(key);
+  control.attachedData.Set(key, MTaggedValue::FromOwned(menu));
+}
 
 // Hands a menu's end to a control; owned by the menu, so it never outlives
 // it, and the menu never outlives the control that owns it.
@@ -23,15 +33,38 @@ class ChoiceLink : public MEventTarget {
     menu.closed.AddHandler(this, &ChoiceLink::OnClosed);
   }
   void OnClosed(MOnNotifyParams&) {
-    const uint64_t value = menu_.chosenValue;
-    // Values beyond an index are no choice of these menus.
-    (control_.*chosen_)(value > uint64_t(INT32_MAX) ? -1 : int32_t(value));
+    // Signed: -1 is no choice; values beyond an index are none either.
+    const int64_t value = int64_t(menu_.chosenValue);
+    (control_.*chosen_)(value < 0 || value > INT32_MAX ? -1 : int32_t(value));
   }
 
  private:
   MMenu& menu_;
   C& control_;
   void (C::*chosen_)(int32_t);
+};
+
+// The combo edit's choice: the index of the chosen proposal among the
+// combo's texts, -1 when none was chosen or the texts changed meanwhile.
+class DropDownLink : public MEventTarget {
+ public:
+  DropDownLink(MComboEditMenu& menu, MComboEdit& combo) : menu_(menu), combo_(combo) {
+    menu.closed.AddHandler(this, &DropDownLink::OnClosed);
+  }
+  void OnClosed(MOnNotifyParams&) {
+    int32_t index = -1;
+    if (int64_t(menu_.chosenValue) >= 0 && menu_.chosenItem) {
+      for (int32_t i = 0; i < menu_.GetCount(); ++i)
+        if (menu_.GetItemPointer(i) == menu_.chosenItem) index = i;
+      const MStringList& texts = combo_.GetItems();
+      if (index >= texts.GetCount() || (index >= 0 && texts.GetAt(index) != menu_.chosenItem->text)) index = -1;
+    }
+    combo_.OnMenuClosed(index);
+  }
+
+ private:
+  MComboEditMenu& menu_;
+  MComboEdit& combo_;
 };
 
 class ValueMenuServices final : public MValueMenuServices {
@@ -44,7 +77,7 @@ class ValueMenuServices final : public MValueMenuServices {
     if (MMenu* m = AsMenu(&menu))
       m->AddOwnedObject(new ChoiceLink<MControlValue>(*m, control, &MControlValue::OnValueMenuChosen));
   }
-  MControl* CreateWindowMenu(const MString&) override { return nullptr; }
+  MControl* CreateWindowMenu(const MString& id) override { return new MWindowMenu(id); }
   void MovePopupInsideWorkArea(MControl& popup, MControlBase::Point screen) override {
     popup.MovePopupInsideWorkArea(screen);
   }
@@ -59,10 +92,34 @@ void ShowEditContextMenu(MEdit& edit, const MEdit::MenuEntry* entries, int32_t c
     menu->AddItem(item);
   }
   menu->AddOwnedObject(new ChoiceLink<MEdit>(*menu, edit, &MEdit::OnContextMenuChosen));
-  // The previous menu goes first.
-  edit.attachedData.Remove(kEditMenuKey);
-  edit.attachedData.Set(kEditMenuKey, MTaggedValue::FromOwned(menu));
+  if (edit.contextMenuOwned) delete edit.contextMenu;
+  edit.contextMenu = menu;
+  edit.contextMenuOwned = true;
   menu->ShowModeless(&edit);
+}
+
+// The drop-down holds its own copies of the texts, made as it opens, so a
+// change of the texts while it is open never shows a deleted entry.
+void ShowComboDropDown(MComboEdit& combo) {
+  auto* menu = new MComboEditMenu(nullptr, MString());
+  for (int32_t i = 0; i < combo.GetItems().GetCount(); ++i)
+    menu->AddItem(new MComboEditMenuItem(combo.GetItems().GetAt(i)));
+  menu->AddOwnedObject(new DropDownLink(*menu, combo));
+  Keep(combo, kDropDownKey, menu);
+  menu->ShowModeless(&combo);
+}
+
+bool OpenTabMenu(MTabSet& tabSet, int32_t, int32_t) {
+  auto* menu = new MMenu(nullptr, MString("MTabSetContextMenu"));
+  {
+    MSynchronizationGuard guard(tabSet.GetWindowLock(), MERWLock::kShared);
+    for (int32_t i = 0; i < tabSet.tabs.GetCount(); ++i)
+      menu->AddItem(new MMenuItem(tabSet.tabs[i]->content, uint64_t(i)));
+  }
+  menu->AddOwnedObject(new ChoiceLink<MTabSet>(*menu, tabSet, &MTabSet::OnTabMenuClosed));
+  Keep(tabSet, kTabMenuKey, menu);
+  menu->ShowModeless(&tabSet);
+  return true;
 }
 
 }  // namespace
@@ -75,4 +132,6 @@ void InstallMenuServices() {
   static ValueMenuServices valueMenus;
   SetValueMenuServices(&valueMenus);
   MEdit::contextMenuHook.store(&ShowEditContextMenu, std::memory_order_release);
+  MComboEdit::dropDownHook.store(&ShowComboDropDown, std::memory_order_release);
+  MTabSet::tabMenuOpener.store(&OpenTabMenu, std::memory_order_release);
 }

@@ -71,6 +71,12 @@ class MMenuT<MList<Item, N>> : public MListBoxT<MList<Item, N>> {
     this->SetCaptionType(MCaptionType::None);
   }
 
+  // A menu deleted while in a chain leaves no link to itself behind.
+  ~MMenuT() override {
+    if (parentMenu && parentMenu->childMenu == this) parentMenu->childMenu = nullptr;
+    if (childMenu && childMenu->parentMenu == this) childMenu->parentMenu = nullptr;
+  }
+
   // Appends a disabled item showing a line; never chosen, skipped by the
   // mouse.
   void AddSeparator() {

@@ -4,12 +4,14 @@
 
 #include "controls/core/MControl.h"
 #include "controls/core/MControlDialogs.h"
+#include "dialogs/MDialogCreators.h"
 #include "dialogs/MEditTextDialog.h"
 #include "dialogs/MMessageDialogWindow.h"
 #include "foundation/MException.h"
 #include "foundation/Sorting.h"
 #include "foundation/threads/MGuiWakeup.h"
 #include "help/MHelpSeam.h"
+#include "lists/MListCreators.h"
 #include "lists/MMenuServices.h"
 #include "plugin/MAudioPluginAutomationAdapter.h"
 #include "plugin/MAudioPluginEditor.h"
@@ -151,8 +153,11 @@ bool MAudioPlugin::InitializeMWindows() {
     SetControlDialogs(&dialogs);
     return true;
   }();
-  // The menus reach the controls' pop-ups the same way.
+  // The menus reach the controls' pop-ups the same way, and the lists' and
+  // dialogs' names join the control descriptions' registry.
   InstallMenuServices();
+  MListCreators::Install();
+  MDialogCreators::Install();
   return true;
 }
 

@@ -28,9 +28,13 @@ class DialogWindowSystem : public RecordingWindowSystem {
   using RecordingWindowSystem::RecordingWindowSystem;
   void RunModalLoop(MControlBase& window) override {
     if (failModalLoop) throw MException(MString("Could not acquire mutex."));
+    if (beforeModalLoop) beforeModalLoop();
     RecordingWindowSystem::RunModalLoop(window);
   }
   bool failModalLoop = false;
+  // Runs as each modal window starts its loop (a script of several
+  // dialogs posts its next step here).
+  std::function<void()> beforeModalLoop;
 };
 
 // Runs a call from the event processor.

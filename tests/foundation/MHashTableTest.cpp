@@ -66,4 +66,24 @@ TEST(MHashTable, ClearEmptiesAndResetsTheOwner) {
   EXPECT_TRUE(table.GetOwner().IsEmpty());
 }
 
+TEST(MHashTable, DestroyingAStringMapFreesEveryBucketAndTheOwnedObject) {
+  int deaths = 0;
+  MHashTable<MString, MString, 32> map;
+  for (const char* key : {"a", "b", "A#B", "Global", "LFO 1#Shape"}) map.Insert(MString::CreateCopy(key), "text");
+  map.GetOwner().SetOwned(new Tracked(&deaths));
+  DestroyStringMapHash(map);
+  EXPECT_EQ(map.GetCount(), 0);
+  for (int32_t b = 0; b < 32; ++b) {
+    EXPECT_EQ(map.GetBucket(b).GetCount(), 0) << b;
+    EXPECT_EQ(map.GetBucket(b).GetCapacity(), 0) << b;
+    EXPECT_EQ(map.GetBucket(b).GetData(), nullptr) << b;
+  }
+  EXPECT_EQ(deaths, 1);
+  EXPECT_EQ(map.GetOwner().GetKind(), MTaggedValue::KindEmpty);
+  // A map that never held anything goes the same way.
+  MHashTable<MString, MString, 32> empty;
+  DestroyStringMapHash(empty);
+  EXPECT_EQ(empty.GetCount(), 0);
+}
+
 }  // namespace

@@ -33,6 +33,36 @@ TEST(MStringSplit, PartsBetweenSeparators) {
   EXPECT_EQ(Texts(list), (std::vector<std::string>{"kept", "x", "y"}));
 }
 
+TEST(MStringSplitAtText, PiecesBetweenSeparatorTexts) {
+  struct Case {
+    const char16_t* text;
+    const char* separator;
+    std::vector<std::string> parts;
+  } cases[] = {
+      {u"A - B - C", " - ", {"A", "B", "C"}},
+      {u" - A", " - ", {"", "A"}},
+      {u"A - ", " - ", {"A"}},
+      {u"", " - ", {}},
+      {u"A -  - B", " - ", {"A", "", "B"}},
+      {u" - ", " - ", {""}},
+      {u"A-B", " - ", {"A-B"}},
+      // Found without regard to letter case.
+      {u"Band X Gain x Pan", " x ", {"Band", "Gain", "Pan"}},
+      {u"LFO 1 and Depth", " AND ", {"LFO 1", "Depth"}},
+      // An empty separator is never found.
+      {u"abc", "", {"abc"}},
+  };
+  for (const Case& c : cases) {
+    MStringList list;
+    MString(c.text).SplitAtText(MString(c.separator), list);
+    EXPECT_EQ(Texts(list), c.parts) << vellisant::test::ToUtf8(MString(c.text)) << " at '" << c.separator << "'";
+  }
+  MStringList list;
+  list.Add("kept");
+  MString("x - y").SplitAtText(MString(" - "), list);  // appends, does not empty the list
+  EXPECT_EQ(Texts(list), (std::vector<std::string>{"kept", "x", "y"}));
+}
+
 TEST(MStringList, JoinRemoveAndCapacity) {
   MStringList list;
   EXPECT_TRUE(list.Join(", ").IsEmpty());

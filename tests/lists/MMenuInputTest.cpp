@@ -1,5 +1,6 @@
 #include "MenuFixture.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -270,6 +271,21 @@ TEST_F(MenuInputTest, ForwardedMouseEventsMoveToTheTargetsWindow) {
   EXPECT_EQ(bar.events[0].y, 6 + 150 - 400);
   EXPECT_EQ(bar.events[1].x, 5);
   EXPECT_EQ(bar.events[1].y, 6);
+}
+
+TEST_F(MenuInputTest, AnOpenSubmenuDeletedWithItsItemLeavesNoLinkBehind) {
+  MMenu& root = Root();
+  root.SetSelected(1, false);
+  Key(root, kRight);
+  ASSERT_EQ(root.childMenu, sub);
+  // Its owner deletes it while it is open.
+  auto found = std::find_if(menus.begin(), menus.end(), [&](const auto& m) { return m.get() == sub; });
+  ASSERT_NE(found, menus.end());
+  menus.erase(found);
+  root.GetItemPointer(1)->submenu = nullptr;
+  EXPECT_EQ(root.childMenu, nullptr);
+  Key(root, kEscape);
+  EXPECT_EQ(root.modalResult, 2u);
 }
 
 TEST_F(MenuInputTest, TheCursorIsALinkOverItemsAndNoOverAnEmptyMenu) {

@@ -52,9 +52,19 @@ class MenuStyle : public ArrangeStyle {
   int32_t GetMetric(MStdMetric metric) override {
     if (metric == MStdMetric::DefaultListBoxItemHeight) return 20;
     if (metric == MStdMetric::ListBoxItemCheckBoxSize) return 13;
+    if (metric == MStdMetric::MenuBarLeftSize || metric == MStdMetric::MenuBarRightSize) return 4;
+    if (metric == MStdMetric::MenuBarOverlapSize) return 2;
     return ArrangeStyle::GetMetric(metric);
   }
+  struct BarCell {
+    MRect rect;
+    bool hot, enabled;
+  };
+  void DrawMenuBarItem(MControlBase&, MDrawer&, const MRect& rect, bool hot, bool enabled) override {
+    cells.push_back({rect, hot, enabled});
+  }
   IconRenderer* renderer;
+  std::vector<BarCell> cells;
 };
 
 // A caption `width` wide with lines `lineHeight` high; at a narrower width

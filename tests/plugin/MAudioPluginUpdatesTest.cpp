@@ -2,9 +2,10 @@
 // life as far as the plug-in object drives it.
 
 #include "controls/core/MControlDialogs.h"
+#include "controls/core/MXmlLoader.h"
 #include "dialogs/MMessageDialogWindow.h"
-#include "help/MHelpSeam.h"
 #include "foundation/threads/ThreadTestTools.h"
+#include "help/MHelpSeam.h"
 #include "plugin/AudioPluginTestSupport.h"
 #include "plugin/MAudioPluginEditor.h"
 #include "plugin/MPluginWindowSystem.h"
@@ -228,6 +229,9 @@ TEST_F(EditorTest, NeedsAWindowSystemAndIsCreatedOnce) {
   // The controls' help and documentation reach the help seam, which hands
   // questions and errors on to the message dialogs.
   EXPECT_NE(dynamic_cast<MHelpSeam*>(GetControlDialogs()), nullptr);
+  // Window descriptions can name the lists' and the dialogs' controls.
+  for (const char* name : {"listbox", "treecontrol", "menubar", "directorytree", "filelistbox"})
+    EXPECT_NE(MControl::MXmlLoader::FindCreator(MString(name)), nullptr) << name;
   EXPECT_FALSE(plugin.CreateEditor());
   EXPECT_EQ(plugin.contents, 1);
 

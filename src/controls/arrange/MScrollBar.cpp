@@ -221,3 +221,92 @@ MStdCursor MScrollBar::GetCursor(int32_t x, int32_t y, MCursor*&) {
   if (MStyle* style = GetStyle()) cursor = style->GetScrollBarCursor(*this, x, y, cursor);
   return cursor;
 }
+
+// --- the style's logic --------------------------------------------------------------------------
+
+int32_t MScrollBar::HandleMouse(int32_t a, const MInputEvent& event) {
+  MSynchronizationGuard guard(Lock(), kExclusive);
+  const int32_t length = GetLength();
+  const int32_t raw = IsHorizontal() ? event.x - windowPosition.x : event.y - windowPosition.y;
+  const int32_t p = std::clamp(raw, 0, std::max(0, length - 1));
+  // The release only ends a drag: a click on an arrow moves one step.
+  if (event.type == kInputLeftUp) {
+    grabOffset = -1;
+    dragging = 0;
+    return 1;
+  }
+  if (dragging == 0) {
+    if (p < a) {
+      LineUp(true);
+      return 1;
+    }
+    if (p > length - a) {
+      LineDown(true);
+      return 1;
+    }
+    if (p < thumbStart || p > thumbEnd) {
+      grabOffset = -1;
+      p < thumbStart ? PageUp(true) : PageDown(true);
+      return 1;
+    }
+  }
+  if (event.type == kInputLeftDown) {
+    dragging = 1;
+    grabOffset = p - thumbStart;
+  } else if (event.type == kInputMove) {
+    if (grabOffset == -1) {
+      if (p < thumbStart) {
+        PageUp(true);
+      } else if (p > thumbEnd) {
+        PageDown(true);
+      }
+    } else if (length - 2 * a > 0) {
+      const double range = double(maximum) - double(minimum) + 1.0;
+      const double wanted = std::trunc(range * double(p - grabOffset - a) / double(length - 2 * a));
+      SetPosition(Clamp(int64_t(minimum) + int64_t(wanted)), true);
+    }
+  }
+  return 1;
+}
+
+void MScrollBar::UpdateThumb(int32_t a, int32_t m) {
+  MSynchronizationGuard guard(Lock(), kExclusive);
+  const double n = double(maximum) - double(minimum) + 1.0;
+  double f0 = 0.0, f1 = 1.0;
+  if (n > 0) {
+    f0 = std::clamp((double(scrollPosition) - minimum) / n, 0.0, 1.0);
+    f1 = std::clamp((double(scrollPosition) - minimum + pageSize) / n, 0.0, 1.0);
+  }
+  const double track = double(GetLength()) - 2.0 * a;
+  double s = f0 * track, e = f1 * track;
+  if (e - s + 1 < m) {
+    const double d = (m - (e - s + 1)) / 2;
+    e += d;
+    s -= d;
+    if (s < 0) {
+      e += -s;
+      s = 0;
+    }
+    if (e > track) {
+      s -= e - track;
+      e = track;
+    }
+    if (s < 0) s = 0;
+  }
+  // Half up.
+  const auto round = [](double x) {
+    const double whole = std::floor(x);
+    return int32_t(whole) + (x - whole >= 0.5 ? 1 : 0);
+  };
+  thumbStart = round(s) + a;
+  thumbEnd = round(e) + a;
+}
+
+MStdCursor MScrollBar::GetCursorAt(int32_t a, int32_t x, int32_t y) const {
+  if (dragging != 0) return MStdCursor::Move;
+  const int32_t p = IsHorizontal() ? x : y;
+  const int32_t length = GetLength();
+  if (p < a || p > length - a) return MStdCursor::Link;
+  if (p < thumbStart || p > thumbEnd) return MStdCursor::Arrow;
+  return MStdCursor::Move;
+}

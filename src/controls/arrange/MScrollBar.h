@@ -48,6 +48,20 @@ class MScrollBar : public MControl {
   void SetOrientation(int32_t orientation);
   bool IsHorizontal() const noexcept { return controlType == MControlType::HScrollBar; }
 
+  // The style's press, release and drag logic with arrows of `arrowSize`
+  // pixels: a press on an arrow steps, on the track pages, on the thumb
+  // starts the drag; a move steps or pages likewise, or drags the thumb;
+  // the release only ends a drag. Answers 1.
+  int32_t HandleMouse(int32_t arrowSize, const MInputEvent& event);
+  // Thumb start and end (pixels along the bar) from position and page,
+  // at least `minimalLength` long and kept inside the track.
+  void UpdateThumb(int32_t arrowSize, int32_t minimalLength);
+  // The cursor over a point (control coordinates): move while dragging,
+  // link over an arrow, arrow over the track, move over the thumb.
+  MStdCursor GetCursorAt(int32_t arrowSize, int32_t x, int32_t y) const;
+  // The bar's length along its direction.
+  int32_t GetLength() const noexcept { return IsHorizontal() ? GetCurrentWidth() : GetCurrentHeight(); }
+
   int32_t GetPosition() const noexcept { return scrollPosition; }
   int32_t GetPageSize() const noexcept { return pageSize; }
   int32_t GetMinimum() const noexcept { return minimum; }

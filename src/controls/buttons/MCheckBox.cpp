@@ -127,6 +127,13 @@ uint8_t MCheckBox::GetState() {
   return *stateLink.target;
 }
 
+MBitmap* MCheckBox::GetStateImage(uint8_t state, uint8_t& alpha) {
+  MSynchronizationGuard guard(Lock(), kShared);
+  if (state > 2) return nullptr;
+  alpha = stateAlphas[state];
+  return stateImages[state];
+}
+
 // --- with a description ---------------------------------------------------------------------
 
 MCheckBoxWithInfo::MCheckBoxWithInfo(MControl* parent, const MString& id, const MString& caption,

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 
+class MBitmap;
 class MCheckBoxGroup;
 
 class MCheckBox : public MControlContent {
@@ -48,8 +49,14 @@ class MCheckBox : public MControlContent {
   // off), then the change notification.
   void Toggle(int32_t x, int32_t y);
   uint8_t GetState();
+  // Shared lock: the box's own symbol for a state (0 off, 1 on, 2 grayed)
+  // and its alpha; null when it has none (the style's symbol is drawn).
+  MBitmap* GetStateImage(uint8_t state, uint8_t& alpha);
 
   MValueLink<uint8_t> stateLink;
+  // Own symbols per state, not owned; null: the style's.
+  MBitmap* stateImages[3] = {};
+  uint8_t stateAlphas[3] = {255, 255, 255};
   uint8_t defaultState = 0;
   MCheckBoxGroup* group = nullptr;
   bool threeState = false;

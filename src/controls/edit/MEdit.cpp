@@ -70,6 +70,8 @@ MEdit::MEdit(MControl* parent, const MString& id, const MString& text_, bool key
 }
 
 MEdit::~MEdit() {
+  // A keyboard window closing now has nothing to hand back.
+  keyboardEdit = nullptr;
   if (keyboardWindowOwned) delete keyboardWindow;
   if (contextMenuOwned) delete contextMenu;
   // The key button shows keyIcon, a member: it goes before the mask does.
@@ -88,23 +90,14 @@ MMultiLineEdit::MMultiLineEdit(MControl* parent, const MString& id, const MStrin
 void MEdit::OnKeyButton(MOnClickParams&) { ShowKeyboard(); }
 
 void MEdit::ShowKeyboard() {
+  keyboardEdit = nullptr;
   auto* keyboard = new MKeyboardControl(nullptr, MString("Keyboard"), charFilter, editFlags.multiLine);
   if (keyboardWindowOwned) delete keyboardWindow;
   keyboardWindow = keyboard;
   keyboardWindowOwned = true;
-  auto* copy = new MEdit(keyboard, MString("Edit"), GetText(), false);
-  {
-    MSynchronizationGuard guard(Lock(), kShared);
-    copy->font = MStdFont::Large1;
-    copy->caret = caret;
-    copy->selectionAnchor = selectionAnchor;
-    copy->selectionEnd = selectionEnd;
-    copy->charFilter = charFilter;
-    copy->maskChar = maskChar;
-    copy->editFlags = editFlags;
-    copy->maxLength = maxLength;
-    copy->minimalClientSize = minimalClientSize;
-  }
+  auto* copy = new MEdit(keyboard, MString("Edit"), MString(), false);
+  CopyStateFrom(*this, *copy);
+  keyboardEdit = copy;
   keyboard->topLayout->AppendControl(*copy);
   keyboard->edit = copy;
   auto* close = new MButton(keyboard, MString("Close"), MButton::kClose);
@@ -124,7 +117,39 @@ void MEdit::ShowKeyboard() {
   keyboard->SetWindowRect(
       MKeyboardControl::PlaceOver({at.x, at.y, at.x + size.x - 1, at.y + size.y - 1}, keyboard->size, work));
   copy->SetFocus();
+  keyboard->closed.AddHandler(this, &MEdit::OnKeyboardClosed);
   keyboard->ShowModeless(this);
+}
+
+void MEdit::CopyStateFrom(MEdit& source, MEdit& target) {
+  target.SetText(source.GetText());
+  MEdit::EditFlags options;
+  {
+    MSynchronizationGuard guard(source.Lock(), kShared);
+    options = source.editFlags;
+    MSynchronizationGuard targetGuard(target.Lock(), kExclusive);
+    target.font = source.font;
+    target.caret = source.caret;
+    target.selectionAnchor = source.selectionAnchor;
+    target.selectionEnd = source.selectionEnd;
+    target.maxLength = source.maxLength;
+    target.charFilter = source.charFilter;
+    target.maskChar = source.maskChar;
+    target.minimalClientSize = source.minimalClientSize;
+    target.Invalidate();
+  }
+  target.SetMultiLine(options.multiLine);
+  target.UpdateScrollBars();
+  target.SetWrapLines(options.wrapLines);
+  target.SetCenterText(options.centerText);
+  MSynchronizationGuard guard(target.Lock(), kExclusive);
+  target.editFlags.clipboard = options.clipboard;
+}
+
+void MEdit::OnKeyboardClosed(MOnNotifyParams&) {
+  if (!keyboardEdit) return;
+  CopyStateFrom(*keyboardEdit, *this);
+  PostNotify();
 }
 
 // --- XML and state --------------------------------------------------------------------------------

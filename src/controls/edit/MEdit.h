@@ -158,8 +158,17 @@ class MEdit : public MControl {
   static std::atomic<ContextMenuHook> contextMenuHook;
 
   // Opens the on-screen keyboard window over the edit, with a copy of the
-  // edit that takes the typing; a window opened before is deleted.
+  // edit that takes the typing; a window opened before is deleted. When the
+  // window closes the copy's state comes back (OnKeyboardClosed).
   void ShowKeyboard();
+  // The target takes the source's text, font, caret, selection, length
+  // limit, character filter, mask character, minimal client size and its
+  // multi-line, wrap, centring and clipboard options; never the read-only
+  // option.
+  static void CopyStateFrom(MEdit& source, MEdit& target);
+  // The keyboard window's closed notification: the keyboard's edit is
+  // copied back into this edit, then the change notification is posted.
+  void OnKeyboardClosed(MOnNotifyParams& params);
 
   // --- options --------------------------------------------------------------------------------
   void SetWrapLines(bool on);
@@ -193,6 +202,7 @@ class MEdit : public MControl {
   bool contextMenuOwned = true;
   MControl* keyboardWindow = nullptr;
   bool keyboardWindowOwned = true;
+  MEdit* keyboardEdit = nullptr;  // the keyboard window's edit while it lives
 
   struct EditFlags {
     bool wrapLines = true;

@@ -69,11 +69,14 @@ struct MOnItemParams {
   T item{};
 };
 
+// A menu bar's choice: a drop-down's entry (menu and item), or a pressed
+// bar item without a drop-down (menu and item null, barItem the bar item).
 struct MOnMenuParams {
   MEventProcessor* processor = nullptr;
   MMenuBar* source = nullptr;
   MMenu* menu = nullptr;
   MMenuItem* item = nullptr;
+  MObject* barItem = nullptr;
 };
 
 struct MOnStringParams {

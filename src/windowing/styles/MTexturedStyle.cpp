@@ -30,8 +30,9 @@ bool IsPlainStyleName(const MString& name) {
   return name.Find(u'/') < 0 && name.Find(u'\\') < 0 && name.FindNoCase(MString("..")) < 0;
 }
 
-// The natural size of a set's normal image.
-void NaturalSize(const MStyleStateImage& set, int32_t& width, int32_t& height) {
+}  // namespace
+
+void MTexturedStyle::NaturalSize(const MStyleStateImage& set, int32_t& width, int32_t& height) {
   const MStyleImage& image = set.images[MStyleStateImage::Normal];
   width = height = 0;
   if (image.bitmaps.empty()) {
@@ -47,8 +48,6 @@ void NaturalSize(const MStyleStateImage& set, int32_t& width, int32_t& height) {
     height = image.bitmaps.back()->bitmap.GetHeight();
   }
 }
-
-}  // namespace
 
 MTexturedStyle::SpecialCaptionButtonTag::~SpecialCaptionButtonTag() { delete button; }
 
@@ -399,33 +398,19 @@ void MTexturedStyle::OffsetPressedContent(const MControlBase& c, MRect& rect) {
   rect.bottom += definition->contentmovey;
 }
 
-// Control backgrounds and the per-kind services come with the controls
-// that use them; meanwhile they draw nothing and answer neutrally.
-void MTexturedStyle::DrawControlBackground(MControlBase&, MDrawer&) {}
-
-double MTexturedStyle::GetTrackerValueAt(const MControlBase&, int32_t) { return 0.0; }
-
-MRect& MTexturedStyle::GetTrackerValueRect(MRect& rect, const MControlBase&) {
-  rect = {0, 0, -1, -1};
-  return rect;
+// The control-level bodies come through the control services; without
+// them nothing is drawn and the answers are neutral.
+void MTexturedStyle::DrawControlBackground(MControlBase& control, MDrawer& drawer) {
+  if (ControlServices* services = GetControlServices()) services->DrawControlBackground(*this, control, drawer);
 }
 
-int32_t MTexturedStyle::HandleScrollBarMouse(MControlBase&, const MInputEvent&) { return 0; }
+int32_t MTexturedStyle::HandleScrollBarMouse(MControlBase& control, const MInputEvent& event) {
+  ControlServices* services = GetControlServices();
+  return services ? services->HandleScrollBarMouse(*this, control, event) : 0;
+}
 
-MStdCursor MTexturedStyle::GetScrollBarCursor(const MControlBase&, int32_t, int32_t, MStdCursor& cursor) {
+MStdCursor MTexturedStyle::GetScrollBarCursor(const MControlBase& control, int32_t x, int32_t y, MStdCursor& cursor) {
+  if (ControlServices* services = GetControlServices())
+    cursor = services->GetScrollBarCursor(*this, control, x, y, cursor);
   return cursor;
 }
-
-void MTexturedStyle::DrawItemCheckBox(MControlBase&, MDrawer&, uint8_t, const MRect&) {}
-
-void MTexturedStyle::DrawItemBackground(MControlBase&, MDrawer&, const MRect&, uint8_t, bool) {}
-
-void MTexturedStyle::DrawTreeExpander(MControlBase&, MDrawer&, const MRect&, int32_t, int32_t, int32_t) {}
-
-void MTexturedStyle::DrawTreeLine(MControlBase&, MDrawer&, int32_t, int32_t, int32_t, int32_t) {}
-
-void MTexturedStyle::DrawTabItem(MControlBase&, MDrawer&, const MRect&, bool) {}
-
-void MTexturedStyle::DrawMenuBarItem(MControlBase&, MDrawer&, const MRect&, bool, bool) {}
-
-void MTexturedStyle::DrawSplitterBar(MControlBase&, MDrawer&, const MRect&, int32_t, bool) {}

@@ -60,6 +60,11 @@ class MTexturedStyle : public MBaseStyle {
                                              MControlBase& control) = 0;
     // Places the panel and rebuilds its buttons.
     virtual void UpdateCaption(ControlCaptionInstance& instance, MTexturedStyle& style, MControlBase& control) = 0;
+    // The control's background by its control type.
+    virtual void DrawControlBackground(MTexturedStyle& style, MControlBase& control, MDrawer& drawer) = 0;
+    virtual int32_t HandleScrollBarMouse(MTexturedStyle& style, MControlBase& control, const MInputEvent& event) = 0;
+    virtual MStdCursor GetScrollBarCursor(MTexturedStyle& style, const MControlBase& control, int32_t x, int32_t y,
+                                          MStdCursor cursor) = 0;
 
    protected:
     ~ControlServices() = default;
@@ -140,6 +145,25 @@ class MTexturedStyle : public MBaseStyle {
   // withoutTopBorder: top-level windows leave the top border out.
   int32_t GetCaptionHeight(MControlType type, MCaptionType caption, bool withoutTopBorder) override;
   void GetBorderSize(MControlType type, uint8_t kind, int32_t& width, int32_t& height) override;
+
+  // Item flags of DrawItemBackground.
+  static constexpr uint8_t kItemEnabled = 4;
+  static constexpr uint8_t kItemSelected = 8;
+
+  // 1.0, or the disabled factor without the enabled bit, times the focused,
+  // highlighted and clicked factors for those bits.
+  float GetStateAlphaFactor(MDrawState state) const noexcept;
+  // The natural width of the slider's value box when the slider has one,
+  // the control shows its value and 1.3 times that width fits `width`;
+  // else 0.
+  static int32_t GetValueBoxWidth(const MStyleSliderDefinition& slider, const MControlBase& control, int32_t width);
+  // A tracker or progress bar in `rect`: the value box at the right, the
+  // background around the selector span from..to (normalised), the
+  // selector over it; the drawer's clip is restored.
+  static void DrawSlider(const MStyleSliderDefinition& slider, MDrawer& drawer, const MControlBase& control,
+                         double from, double to, const MRect& rect, MDrawState state);
+  // The natural size of a set's normal image.
+  static void NaturalSize(const MStyleStateImage& set, int32_t& width, int32_t& height);
 
   // The caption record of a control kind and caption kind, or null.
   MStyleCaption* GetCaption(MControlType type, MCaptionType caption);
