@@ -5,6 +5,7 @@
 #include "controls/core/MXmlLoader.h"
 #include "dialogs/MMessageDialogWindow.h"
 #include "foundation/threads/ThreadTestTools.h"
+#include "help/MHelpSeam.h"
 #include "plugin/AudioPluginTestSupport.h"
 #include "plugin/MAudioPluginEditor.h"
 #include "plugin/MPluginWindowSystem.h"
@@ -279,8 +280,9 @@ TEST_F(EditorTest, NeedsAWindowSystemAndIsCreatedOnce) {
   EXPECT_TRUE(plugin.CreateEditor());
   ASSERT_NE(plugin.GetEditor(), nullptr);
   EXPECT_TRUE(plugin.GetUpdateThread().HasSystemThread());
-  // The controls' questions and errors now reach the message dialogs.
-  EXPECT_NE(dynamic_cast<MMessageDialogSeam*>(GetControlDialogs()), nullptr);
+  // The controls' help and documentation reach the help seam, which hands
+  // questions and errors on to the message dialogs.
+  EXPECT_NE(dynamic_cast<MHelpSeam*>(GetControlDialogs()), nullptr);
   // Window descriptions can name the lists' and the dialogs' controls.
   for (const char* name : {"listbox", "treecontrol", "menubar", "directorytree", "filelistbox"})
     EXPECT_NE(MControl::MXmlLoader::FindCreator(MString(name)), nullptr) << name;
