@@ -1,4 +1,5 @@
 #include "controls/buttons/MButton.h"
+#include "controls/core/MControlDialogs.h"
 #include "dialogs/DialogFixture.h"
 #include "dialogs/MViewerWindow.h"
 #include "help/MContextHelp.h"
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 namespace vellisant::test {
 namespace {
@@ -103,6 +105,36 @@ TEST_F(HelpWindowTest, ViewInWebBrowserWritesThePageAndHandsItsPathToTheOpener) 
                            "/Flanger/Flanger_documentation.htm";
   EXPECT_EQ(ReadFile(opened), "1\n" + page + "\n");
   EXPECT_NE(ReadFile(page).find("<title>"), std::string::npos);
+}
+
+// An error window that records what it is asked to show.
+class RecordingErrors : public MControlDialogs {
+ public:
+  void ShowHelpWindow(MControl&) override {}
+  bool AskYesNo(MControl*, const MString&, const MString&) override { return false; }
+  void ShowError(MControl*, const MString&, const MString& message) override { errors.push_back(message); }
+  bool EnterText(MControl*, const MString&, const MString&, MString&) override { return false; }
+  std::vector<MString> errors;
+};
+
+TEST_F(HelpWindowTest, APageThatCannotBeWrittenShowsItsErrorAndOpensNothing) {
+  // A file where the documentation folder belongs: nothing can be created.
+  const std::string documentations =
+      ToUTF8String(ResolveRelativePath(module->GetOwnDataPath(), MString("Documentations")));
+  std::filesystem::create_directories(std::filesystem::path(documentations).parent_path());
+  std::ofstream(documentations) << "in the way";
+  RecordingErrors errors;
+  MControlDialogs* previous = GetControlDialogs();
+  SetControlDialogs(&errors);
+  MControl control(nullptr, MString("Quorvane Flanger"));
+  control.size = {10, 10};
+  control.help = MString("Own text");
+  During<MViewerWindow>([&](MViewerWindow& window) { window.CloseWithResult(3); });
+  ShowContextHelp(&control, 0);
+  SetControlDialogs(previous);
+  ASSERT_EQ(errors.errors.size(), 1u);
+  EXPECT_FALSE(errors.errors[0].IsEmpty());
+  EXPECT_FALSE(std::filesystem::exists(documentations + "/Flanger"));
 }
 
 }  // namespace
