@@ -271,9 +271,15 @@ TEST_F(InputTest, F1OpensTheHelpOfTheControlUnderThePointerEvenWhenAShortcutTook
   EXPECT_EQ(listener.shortcuts.size(), 1u);
   EXPECT_EQ(button->helps, 1);
   EXPECT_EQ(root.helps, 0);
+  // Ctrl+F1 and Shift+F1 serve where another program takes F1.
+  for (uint32_t modifiers : {16u, 64u}) {
+    event.modifiers = modifiers;
+    root.SendEvent(event);
+  }
+  EXPECT_EQ(button->helps, 3);
   root.flags.f1Help = false;
   root.SendEvent(event);
-  EXPECT_EQ(button->helps, 1);
+  EXPECT_EQ(button->helps, 3);
 }
 
 TEST_F(InputTest, TheRootControlListGetsWhatNobodyHandled) {
