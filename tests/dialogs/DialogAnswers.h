@@ -75,13 +75,17 @@ class Answers : public MEventTarget {
       system.SendForceExecuteEvents();
     };
   }
+  // A step is taken off before it runs, so that a dialog it opens gets
+  // the next one.
   void Run(MOnNotifyParams&) {
     auto* front = dynamic_cast<MControl*>(system.GetForegroundControl());
-    if (!steps.empty() && steps.front()(front)) {
+    if (!steps.empty()) {
+      auto step = std::move(steps.front());
       steps.pop_front();
-    } else if (front && front->flags.modal) {
-      front->CloseWithResult(99);
+      if (step(front)) return;
+      steps.push_front(std::move(step));
     }
+    if (front && front->flags.modal) front->CloseWithResult(99);
   }
 
   DialogWindowSystem& system;
