@@ -61,6 +61,12 @@ bool AnythingAt(const MString& path) {
   return vellisant::platform::link_stat_path(ToUTF8String(path), status) == 0;
 }
 
+// Something to open: a link counts as what it leads to.
+bool OpenableAt(const MString& path) {
+  vellisant::platform::file_status status;
+  return vellisant::platform::stat_path(ToUTF8String(path), status) == 0;
+}
+
 bool IsFolderAt(const MString& path) {
   vellisant::platform::file_status status;
   return vellisant::platform::stat_path(ToUTF8String(path), status) == 0 && status.is_folder;
@@ -298,7 +304,7 @@ void MFileDialog::OnOK(MOnClickParams&) {
     ShowSelectAFile();
     return;
   }
-  if (!saveMode && !AnythingAt(path)) {
+  if (!saveMode && !OpenableAt(path)) {
     ShowSelectAFile();
     return;
   }

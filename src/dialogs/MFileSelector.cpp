@@ -7,6 +7,8 @@
 #include "foundation/MTranslationTable.h"
 #include "foundation/threads/MERWLock.h"
 #include "foundation/threads/MSynchronizationObject.h"
+#include "platform/system/file_system.h"
+#include "streams/MEncoding.h"
 #include "streams/module/MFile.h"
 #include "streams/module/MPath.h"
 #include "streams/xml/MXMLItem.h"
@@ -24,7 +26,9 @@ int32_t CountExtensions(const MFileFilterList& filterList) {
 
 // A folder to list: the whole file system's top, or a folder that exists and
 // can be read.
-bool IsUsableFolder(const MString& path) { return path.IsEmpty() || MFile::DirectoryExists(path); }
+bool IsUsableFolder(const MString& path) {
+  return path.IsEmpty() || vellisant::platform::can_list_folder(ToUTF8String(path)) == 0;
+}
 
 // Hands the list's left click on as the selector's selection change, posted
 // when it came posted.

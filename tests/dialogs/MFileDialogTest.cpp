@@ -246,6 +246,49 @@ TEST_F(FileDialogTest, CancelSavesNothingAndOKSavesPathNameAndFilter) {
   EXPECT_NE(state.find("FileName=\"beat.wav\""), std::string::npos) << state;
 }
 
+TEST_F(FileDialogTest, ASavedPathIsRestoredOnlyAfterTheCallerChoseOne) {
+  fs::create_directories(root + "/Other");
+  struct Case {
+    const char* saved;
+    const char* callerPath;  // null: the caller sets none
+    const char* shown;
+    bool error;
+  } cases[] = {{"Other", "Music", "Other", false}, {"Gone", "Music", "Music", true}, {"Other", nullptr, "", false}};
+  for (const Case& test : cases) {
+    WriteState(std::string("Path=\"") + test.saved + "\" FileName=\"Kick.wav\"");
+    MFileDialog& d = Make(true);
+    if (test.callerPath) d.SetPath(MString(test.callerPath), false);
+    std::string path;
+    // The error box opens while the dialog lays itself out.
+    if (test.error) answers->Button(0);
+    answers->Window<MFileDialog>([&path](MFileDialog& w) { path = Text(w.GetPath()); });
+    answers->Start();
+    d.ShowModal(nullptr);
+    EXPECT_EQ(path, test.shown) << test.saved;
+    EXPECT_EQ(answers->seen, test.error ? std::vector<std::string>{kNotAccessible} : std::vector<std::string>{})
+        << test.saved;
+    EXPECT_EQ(Text(d.fileNameEdit->GetText()), "Kick.wav") << test.saved;
+    answers->seen.clear();
+    answers->steps.clear();
+  }
+}
+
+TEST_F(FileDialogTest, TheTreeUpdatesThePathEditAndAFolderActivatedInTheListDoesNot) {
+  MFileDialog& d = Make(false);
+  d.selector->list->showFolders = true;
+  d.SetPath(MString(), false);
+  d.selector->tree->SelectPath(MString("Music"), true);
+  GetGlobalEventProcessor().ProcessPendingEvents();
+  EXPECT_EQ(Text(d.pathEdit->GetText()), "Music");
+  d.SetPath(MString(), false);
+  MFileListBox& list = *d.selector->list;
+  list.SetSelected(list.FindItemByName(MString("Music")), false);
+  list.doubleClicked.Fire(MOnClickParams{nullptr, &list});
+  GetGlobalEventProcessor().ProcessPendingEvents();
+  EXPECT_EQ(Text(d.GetPath()), "Music");
+  EXPECT_EQ(Text(d.pathEdit->GetText()), "");
+}
+
 TEST_F(FileDialogTest, ASavedFilterIndexOutsideTheFiltersSelectsTheFirst) {
   struct Case {
     const char* saved;

@@ -1,9 +1,14 @@
 #include "DialogFixture.h"
 #include "controls/arrange/MSplitter.h"
+#include "controls/core/MXmlLoader.h"
+#include "dialogs/MDialogCreators.h"
 #include "dialogs/MDirectoryTreeControl.h"
 #include "dialogs/MFileListBox.h"
 #include "dialogs/MFileSelector.h"
 #include "foundation/threads/MEventProcessor.h"
+#include "lists/MMenu.h"
+#include "lists/MMenuServices.h"
+#include "streams/MMemoryStream.h"
 #include "streams/module/MFileFilter.h"
 #include "streams/xml/MXMLItem.h"
 
@@ -112,6 +117,39 @@ TEST_F(FileSelectorTest, TheWholeFileSystemGetsThePlacesRowAndDrivesStartWithSla
   whole->tree->ShowDrivesMenu();
   ASSERT_NE(whole->tree->drivesMenu, nullptr);
   EXPECT_EQ(whole->tree->drivePaths.GetCount(), drives.GetCount());
+}
+
+TEST_F(FileSelectorTest, AChosenDriveBecomesTheRootAndACancelChangesNothing) {
+  MFileSelector* whole = Make(nullptr, MFileSelector::kDefault, "");
+  MDirectoryTreeControl& tree = *whole->tree;
+  tree.ShowDrivesMenu();
+  MMenu* menu = AsMenu(tree.drivesMenu);
+  ASSERT_NE(menu, nullptr);
+  menu->chosenValue = MMenu::kNoValue;
+  menu->NotifyClosed();
+  EXPECT_EQ(Text(tree.GetRootPath()), "");
+  menu->chosenValue = 0;
+  menu->NotifyClosed();
+  EXPECT_EQ(Text(tree.GetRootPath()), "/");
+}
+
+TEST_F(FileSelectorTest, TheDescriptionNameBuildsASelectorOfTheWholeFileSystem) {
+  MDialogCreators::Install();
+  MMemoryStream stream;
+  const std::string text = "<window><MFileSelector id=\"files\"/></window>";
+  stream.Write(reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()));
+  stream.Seek(0, 0);
+  MXMLItem description(MString("document"));
+  description.Load(stream);
+  MControl::MXmlLoader::LoadControls(window.get(), &description, false);
+  ASSERT_EQ(window->children.GetCount(), 1);
+  auto* selector = dynamic_cast<MFileSelector*>(window->children[0]);
+  ASSERT_NE(selector, nullptr);
+  EXPECT_EQ(Text(selector->id), "files");
+  EXPECT_EQ(Text(selector->GetRootPath()), "");
+  EXPECT_EQ(selector->filters, nullptr);
+  EXPECT_TRUE(selector->list->loadIcons);
+  EXPECT_NE(Child(*selector->tree, "Drives"), nullptr);
 }
 
 TEST_F(FileSelectorTest, MountPointsBelowTheRemovablePlacesInTableOrder) {
