@@ -105,5 +105,34 @@ TEST_F(MenuX11Test, TheChainLivesWhileTheFocusStaysInsideIt) {
   EXPECT_FALSE(Shown(*sub));
 }
 
+TEST_F(MenuX11Test, PointerFocusDoesNotEndAMenuOpenedUnderThePointer) {
+  // No window manager and the focus following the pointer: the menu opens
+  // under it, and taking the focus explicitly must not count as losing it.
+  XWarpPointer(user, None, DefaultRootWindow(user), 0, 0, 0, 0, 300, 300);
+  XSetInputFocus(user, PointerRoot, RevertToPointerRoot, CurrentTime);
+  XSync(user, False);
+  sub = std::make_unique<MMenu>(nullptr, MString());
+  sub->AddItem(new MMenuItem(Caption(60, 12), 10));
+  root = std::make_unique<MMenu>(nullptr, MString());
+  auto* opener = new MMenuItem(Caption(60, 12), 1);
+  opener->submenu = sub.get();
+  root->AddItem(opener);
+  root->ShowModeless(nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return Shown(*root); }));
+  ASSERT_TRUE(PumpUntil([&] {
+    if (!Focused(*root)) root->ActivateWindow();
+    return Focused(*root);
+  }));
+  MInputEvent right;
+  right.type = kInputKeyDown;
+  right.key = 39;
+  root->SendEvent(right);
+  ASSERT_TRUE(PumpUntil([&] { return Shown(*sub) && Focused(*sub); }));
+  PumpFor(200);
+  EXPECT_EQ(root->modalResult, 0u);
+  EXPECT_TRUE(Shown(*root));
+  EXPECT_TRUE(Shown(*sub));
+}
+
 }  // namespace
 }  // namespace vellisant::test

@@ -1325,6 +1325,9 @@ void x11_backend::translate(XEvent& x) {
     case FocusIn:
     case FocusOut:
       if (x.xfocus.mode == NotifyGrab || x.xfocus.mode == NotifyUngrab) return;
+      // With the focus following the pointer (no window manager) windows under
+      // it get pseudo focus changes; only real ones move the keyboard focus.
+      if (x.xfocus.detail == NotifyPointer) return;
       event.kind = x.type == FocusIn ? event_kind::focus_in : event_kind::focus_out;
       if (XIC context = windows_[x.xfocus.window].input_context)
         x.type == FocusIn ? XSetICFocus(context) : XUnsetICFocus(context);
