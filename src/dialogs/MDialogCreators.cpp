@@ -2,10 +2,14 @@
 
 #include "controls/core/MXmlLoader.h"
 #include "dialogs/MDirectoryTreeControl.h"
+#include "dialogs/MFileDialog.h"
 #include "dialogs/MFileListBox.h"
 #include "dialogs/MFileSelector.h"
 
-void MDialogCreators::Install() { MControl::MXmlLoader::AddRegistrar(&RegisterAll); }
+void MDialogCreators::Install() {
+  MControl::MXmlLoader::AddRegistrar(&RegisterAll);
+  MFileDialog::InstallSaveFileQuery();
+}
 
 void MDialogCreators::RegisterAll() {
   using Loader = MControl::MXmlLoader;

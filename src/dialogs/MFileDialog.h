@@ -32,6 +32,10 @@ class MXMLItem;
 
 class MFileDialog : public MControl {
  public:
+  // The save question of the code above the dialogs answered by this
+  // dialog (the whole file system as root, the start folder not fixed).
+  static void InstallSaveFileQuery() noexcept;
+
   // `filters` may be null and is not owned; `flags` go on to the selector
   // (128 also hides the path edit).
   MFileDialog(const MString& id, bool saveMode, const MString& title, const MString& rootPath,

@@ -1,9 +1,11 @@
 #include "DialogAnswers.h"
 #include "DialogFixture.h"
+#include "dialogs/MDialogCreators.h"
 #include "dialogs/MDirectoryTreeControl.h"
 #include "dialogs/MFileDialog.h"
 #include "dialogs/MFileListBox.h"
 #include "dialogs/MFileSelector.h"
+#include "dialogs/MSaveFileQuery.h"
 #include "foundation/threads/MEventProcessor.h"
 #include "streams/module/MFileFilter.h"
 
@@ -287,6 +289,33 @@ TEST_F(FileDialogTest, TheTreeUpdatesThePathEditAndAFolderActivatedInTheListDoes
   GetGlobalEventProcessor().ProcessPendingEvents();
   EXPECT_EQ(Text(d.GetPath()), "Music");
   EXPECT_EQ(Text(d.pathEdit->GetText()), "");
+}
+
+TEST_F(FileDialogTest, TheSaveQueryAsksThroughTheDialogFromTheStartFolder) {
+  MDialogCreators::Install();
+  MSaveFileQuery* query = GetSaveFileQuery();
+  ASSERT_NE(query, nullptr);
+  MSaveFileRequest request;
+  request.dialogID = MString("savequery");
+  request.title = MString("Save");
+  request.filterDescription = MString("HTM files");
+  request.extensions = MString("htm");
+  request.options = 118;
+  request.startFolder = FromUTF8String(root + "/Music");
+  answers->Window<MFileDialog>([](MFileDialog& w) {
+    TypeName(w, "doc");
+    ClickOK(w);
+  });
+  answers->Start();
+  MString path;
+  EXPECT_TRUE(query->AskSavePath(nullptr, request, path));
+  EXPECT_EQ(Text(path), root + "/Music/doc.htm");
+  // Cancel: no path.
+  answers->Window<MFileDialog>([](MFileDialog& w) { w.CloseWithResult(2); });
+  MString none;
+  EXPECT_FALSE(query->AskSavePath(nullptr, request, none));
+  EXPECT_EQ(Text(none), "");
+  SetSaveFileQuery(nullptr);
 }
 
 TEST_F(FileDialogTest, ASavedFilterIndexOutsideTheFiltersSelectsTheFirst) {
