@@ -2,9 +2,14 @@
 
 #include "controls/core/MXmlLoader.h"
 #include "dialogs/MDirectoryTreeControl.h"
+#include "dialogs/MFileDialog.h"
 #include "dialogs/MFileListBox.h"
+#include "dialogs/MFileSelector.h"
 
-void MDialogCreators::Install() { MControl::MXmlLoader::AddRegistrar(&RegisterAll); }
+void MDialogCreators::Install() {
+  MControl::MXmlLoader::AddRegistrar(&RegisterAll);
+  MFileDialog::InstallSaveFileQuery();
+}
 
 void MDialogCreators::RegisterAll() {
   using Loader = MControl::MXmlLoader;
@@ -13,4 +18,9 @@ void MDialogCreators::RegisterAll() {
   });
   Loader::Register<Loader::Control<MFileListBox>>(
       "filelistbox", [](MControl* parent) { return new MFileListBox(parent, MString(), false, true); });
+  // Descriptions name it either way.
+  for (const char* name : {"fileselector", "MFileSelector"})
+    Loader::Register<Loader::Control<MFileSelector>>(name, [](MControl* parent) {
+      return new MFileSelector(parent, MString(), MString(), nullptr, MFileSelector::kDefault);
+    });
 }

@@ -1,14 +1,26 @@
 #include "dialogs/MDirectoryTreeControl.h"
 
+#include "controls/buttons/MButton.h"
 #include "dialogs/MFileOperations.h"
+#include "dialogs/MPathIcon.h"
 #include "foundation/MEnumerations.h"
 #include "foundation/MException.h"
+#include "foundation/MTaggedValue.h"
 #include "foundation/MTranslationTable.h"
+#include "foundation/threads/MERWLock.h"
+#include "foundation/threads/MSynchronizationObject.h"
 #include "graphics/MBitmap.h"
+#include "lists/MMenu.h"
+#include "lists/MMenuServices.h"
+#include "platform/system/file_system.h"
+#include "streams/MEncoding.h"
 #include "streams/module/MFile.h"
 #include "streams/module/MPath.h"
+#include "windowing/layout/MLayoutSide.h"
 
 #include <algorithm>
+#include <climits>
+#include <vector>
 
 namespace {
 
@@ -231,4 +243,112 @@ void MDirectoryTreeControl::OnDelete(MOnClickParams&) {
     return;
   }
   PostSelectionChange();
+}
+
+void ParseMountPoints(const std::string& table, MStringList& points) {
+  size_t start = 0;
+  while (start < table.size()) {
+    size_t end = table.find('\n', start);
+    if (end == std::string::npos) end = table.size();
+    const std::string line = table.substr(start, end - start);
+    start = end + 1;
+    const size_t first = line.find(' ');
+    if (first == std::string::npos) continue;
+    const size_t second = line.find(' ', first + 1);
+    const std::string field =
+        line.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
+    // Blanks, tabs and backslashes of a mount point are written as octal.
+    std::string point;
+    for (size_t i = 0; i < field.size(); ++i) {
+      if (field[i] == '\\' && i + 3 < field.size() + 1) {
+        const std::string digits = field.substr(i + 1, 3);
+        if (digits.size() == 3 && digits.find_first_not_of("01234567") == std::string::npos) {
+          point += char(std::stoi(digits, nullptr, 8));
+          i += 3;
+          continue;
+        }
+      }
+      point += field[i];
+    }
+    for (const std::string under : {"/media/", "/mnt/", "/run/media/"}) {
+      if (point.size() > under.size() && point.compare(0, under.size(), under) == 0) {
+        points.Add(FromUTF8String(point));
+        break;
+      }
+    }
+  }
+}
+
+void ListLogicalDrives(MStringList& drives) {
+  drives.Add(MString("/"));
+  std::vector<std::uint8_t> data;
+  if (vellisant::platform::read_small_regular_file("/proc/self/mounts", 1 << 20, data) != 0) return;
+  MStringList points;
+  ParseMountPoints(std::string(data.begin(), data.end()), points);
+  for (int32_t i = 0; i < points.GetCount(); ++i)
+    if (vellisant::platform::can_list_folder(ToUTF8String(points[i])) == 0) drives.Add(points[i]);
+}
+
+void MDirectoryTreeControl::AddButtons(MLayout* layout, bool noBackground) {
+  MLayout* row = layout;
+  if (!row) {
+    MSynchronizationGuard guard(Lock(), MERWLock::kExclusive);
+    row = new MLayoutBottom(this);
+  }
+  MakeBrowserButton(this, *row, "Create", "create", noBackground)
+      ->onClick.AddHandler(this, &MDirectoryTreeControl::OnCreate);
+  MakeBrowserButton(this, *row, "Rename", "rename", noBackground)
+      ->onClick.AddHandler(this, &MDirectoryTreeControl::OnRename);
+  MakeBrowserButton(this, *row, "Delete", "delete", noBackground)
+      ->onClick.AddHandler(this, &MDirectoryTreeControl::OnDelete);
+  if (!GetRootPath().IsEmpty()) return;
+  MLayout* places = nullptr;
+  {
+    MSynchronizationGuard guard(Lock(), MERWLock::kExclusive);
+    places = new MLayoutBottom(this);
+  }
+  const struct {
+    const char* text;
+    int32_t place;
+  } kPlaces[] = {{"Root", -1}, {"Documents", 4}, {"Home", 2}, {"Desktop", 12}};
+  for (const auto& place : kPlaces) {
+    MButton* button = MakeBrowserButton(this, *places, place.text, place.text, noBackground);
+    button->attachedData.Set(0, MTaggedValue::FromValue(place.place));
+    button->onClick.AddHandler(this, &MDirectoryTreeControl::OnSpecialFolder);
+  }
+  MakeBrowserButton(this, *places, "Drives", "Drives", noBackground)
+      ->onClick.AddHandler(this, &MDirectoryTreeControl::OnDrivesButton);
+}
+
+void MDirectoryTreeControl::OnDrivesButton(MOnClickParams&) { ShowDrivesMenu(); }
+
+void MDirectoryTreeControl::ShowDrivesMenu() {
+  drivePaths.Clear();
+  ListLogicalDrives(drivePaths);
+  if (ownsDrivesMenu) delete drivesMenu;
+  drivesMenu = nullptr;
+  for (MBitmap* icon : driveIcons) delete icon;
+  driveIcons.Clear();
+  auto* menu = new MMenu(this, MString("DrivesMenu"));
+  drivesMenu = AsControl(menu);
+  ownsDrivesMenu = true;
+  for (int32_t i = 0; i < drivePaths.GetCount(); ++i) {
+    auto* icon = new MBitmap;
+    driveIcons.Add(icon);
+    LoadPathIcon(drivePaths[i], *icon, 16, MString());
+    MMenuItem* item = icon->GetWidth() > 0
+                          ? new MMenuItem(drivePaths[i], icon, uint64_t(i), true)
+                          : new MMenuItem(drivePaths[i], int32_t(MStdIcon::Directory), uint64_t(i), true);
+    MSynchronizationGuard guard(menu->GetWindowLock(), MERWLock::kExclusive);
+    menu->AddItem(item);
+  }
+  menu->closed.AddHandler(this, &MDirectoryTreeControl::OnDrivesMenuClosed);
+  menu->ShowModeless(this);
+}
+
+void MDirectoryTreeControl::OnDrivesMenuClosed(MOnNotifyParams&) {
+  MMenu* menu = AsMenu(drivesMenu);
+  if (!menu) return;
+  const int64_t value = int64_t(menu->chosenValue);
+  OnDriveChosen(value < 0 || value > INT32_MAX ? -1 : int32_t(value));
 }

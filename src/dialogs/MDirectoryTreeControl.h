@@ -16,8 +16,18 @@
 #include "lists/MTreeControl.h"
 
 #include <cstdint>
+#include <string>
 
 class MBitmap;
+class MLayout;
+
+// The roots the drives menu offers: "/", then the mount points below
+// /media, /mnt and /run/media in the kernel's mount table that can be
+// listed, in table order.
+void ListLogicalDrives(MStringList& drives);
+// The same from a mount table's text (one mount a line, the mount point
+// the second field, octal escapes for blanks); readability not checked.
+void ParseMountPoints(const std::string& table, MStringList& points);
 
 class MDirectoryTreeControl : public MTreeControlT<MDirectoryTreeDynamic> {
  public:
@@ -65,6 +75,14 @@ class MDirectoryTreeControl : public MTreeControlT<MDirectoryTreeDynamic> {
   void OnRename(MOnClickParams& params);
   void OnDelete(MOnClickParams& params);
 
+  // "Create", "Rename" and "Delete" into `layout` (null: a new bottom row),
+  // without tab stop; under the whole file system a second row with
+  // "Root", "Documents", "Home", "Desktop" and "Drives".
+  void AddButtons(MLayout* layout, bool noBackground);
+  // Lists the drives anew into a fresh menu shown under the tree; the
+  // chosen one becomes the root.
+  void ShowDrivesMenu();
+
   MContentRef rootContent;         // "Root" in italics
   MControl* drivesMenu = nullptr;  // built by the file selector
   bool ownsDrivesMenu = true;
@@ -73,6 +91,8 @@ class MDirectoryTreeControl : public MTreeControlT<MDirectoryTreeDynamic> {
 
  private:
   void InstallRootContent();
+  void OnDrivesButton(MOnClickParams& params);
+  void OnDrivesMenuClosed(MOnNotifyParams& params);
   // Forgets a folder's children and probe, so they are read again; a
   // selection or first row inside moves to the folder.
   void Relist(Item* folder);

@@ -1,12 +1,16 @@
 #include "dialogs/MFileListBox.h"
 
+#include "controls/buttons/MButton.h"
 #include "dialogs/MFileOperations.h"
 #include "dialogs/MPathIcon.h"
 #include "foundation/MException.h"
 #include "foundation/MStringList.h"
 #include "foundation/Sorting.h"
+#include "foundation/threads/MERWLock.h"
+#include "foundation/threads/MSynchronizationObject.h"
 #include "streams/module/MFile.h"
 #include "streams/module/MPath.h"
+#include "windowing/layout/MLayoutSide.h"
 
 #include <algorithm>
 
@@ -206,4 +210,14 @@ void MFileListBox::OnDelete(MOnClickParams&) {
   } catch (const MException& failure) {
     MFileOperations::ShowFailure(this, failure);
   }
+}
+
+void MFileListBox::AddButtons(MLayout* layout, bool noBackground) {
+  MLayout* row = layout;
+  if (!row) {
+    MSynchronizationGuard guard(GetWindowLock(), MERWLock::kExclusive);
+    row = new MLayoutBottom(this);
+  }
+  MakeBrowserButton(this, *row, "Rename", "rename", noBackground)->onClick.AddHandler(this, &MFileListBox::OnRename);
+  MakeBrowserButton(this, *row, "Delete", "delete", noBackground)->onClick.AddHandler(this, &MFileListBox::OnDelete);
 }

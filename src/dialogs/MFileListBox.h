@@ -16,6 +16,8 @@
 
 #include <cstdint>
 
+class MLayout;
+
 class MFileListBoxItem : public MListBoxItemBaseWithFeatures {
  public:
   MFileListBoxItem() { flags = kEnabled | kHasCheckBox; }
@@ -69,6 +71,9 @@ class MFileListBox : public MListBoxT<MList<MFileListBoxItem, 2>> {
   // folder above it).
   void OnRename(MOnClickParams& params);
   void OnDelete(MOnClickParams& params);
+  // "Rename" and "Delete" into `layout` (null: a new bottom row), without
+  // tab stop.
+  void AddButtons(MLayout* layout, bool noBackground);
 
   MString folder;
   bool showFolders = false;

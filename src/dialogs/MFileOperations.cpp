@@ -1,5 +1,6 @@
 #include "dialogs/MFileOperations.h"
 
+#include "controls/buttons/MButton.h"
 #include "controls/core/MControl.h"
 #include "dialogs/MEditTextDialog.h"
 #include "dialogs/MMessageDialogWindow.h"
@@ -8,11 +9,14 @@
 #include "foundation/MStringFormatter.h"
 #include "foundation/MStringList.h"
 #include "foundation/MTranslationTable.h"
+#include "foundation/threads/MERWLock.h"
+#include "foundation/threads/MSynchronizationObject.h"
 #include "foundation/values/MContentRef.h"
 #include "platform/system/file_system.h"
 #include "platform/system/special_folders.h"
 #include "streams/MEncoding.h"
 #include "streams/module/MFile.h"
+#include "windowing/layout/MLayout.h"
 
 #include <string>
 
@@ -97,4 +101,13 @@ bool MFileOperations::IsLink(const MString& path) {
 
 void MFileOperations::ShowFailure(MControl* owner, const MException& failure) {
   MMessageDialogWindow::ShowError(MContentRef::FromText(failure.GetMessage(), 24), owner);
+}
+
+MButton* MakeBrowserButton(MControl* owner, MLayout& row, const char* text, const char* id, bool noBackground) {
+  auto* button = new MButton(owner, MString(id), MContentRef::FromText(TranslateText(MString(text)), 24));
+  button->SetButtonLook(!noBackground);
+  button->flags.tabstop = false;
+  MSynchronizationGuard guard(owner->GetWindowLock(), MERWLock::kExclusive);
+  row.AppendControl(*button);
+  return button;
 }

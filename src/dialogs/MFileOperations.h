@@ -44,3 +44,11 @@ class MFileOperations {
   // The exception's message as plain text.
   static void ShowFailure(MControl* owner, const MException& failure);
 };
+
+class MButton;
+class MLayout;
+
+// A button of the browser's rows: translated text, no tab stop, the plain
+// look with `noBackground`, appended to the row; the caller connects its
+// click event.
+MButton* MakeBrowserButton(MControl* owner, MLayout& row, const char* text, const char* id, bool noBackground);
