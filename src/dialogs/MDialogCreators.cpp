@@ -18,9 +18,7 @@ void MDialogCreators::RegisterAll() {
   });
   Loader::Register<Loader::Control<MFileListBox>>(
       "filelistbox", [](MControl* parent) { return new MFileListBox(parent, MString(), false, true); });
-  // Descriptions name it either way.
-  for (const char* name : {"fileselector", "MFileSelector"})
-    Loader::Register<Loader::Control<MFileSelector>>(name, [](MControl* parent) {
-      return new MFileSelector(parent, MString(), MString(), nullptr, MFileSelector::kDefault);
-    });
+  Loader::Register<Loader::Control<MFileSelector>>("fileselector", [](MControl* parent) {
+    return new MFileSelector(parent, MString(), MString(), nullptr, MFileSelector::kDefault);
+  });
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The dialogs' names in control descriptions: "directorytree" (an empty
 // root path, the whole file system, no files, icons on), "filelistbox"
-// (no folders, icons on) and "fileselector" or "MFileSelector" (an empty
+// (no folders, icons on) and "fileselector" (an empty
 // root, no filters, the usual flags), each built under its parent with an empty id,
 // read from its element and, inside a layout element, appended to the
 // parent's last layout with its placement read.

@@ -136,7 +136,7 @@ TEST_F(FileSelectorTest, AChosenDriveBecomesTheRootAndACancelChangesNothing) {
 TEST_F(FileSelectorTest, TheDescriptionNameBuildsASelectorOfTheWholeFileSystem) {
   MDialogCreators::Install();
   MMemoryStream stream;
-  const std::string text = "<window><MFileSelector id=\"files\"/></window>";
+  const std::string text = "<window><fileselector id=\"files\"/></window>";
   stream.Write(reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()));
   stream.Seek(0, 0);
   MXMLItem description(MString("document"));

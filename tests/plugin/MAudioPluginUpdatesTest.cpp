@@ -284,7 +284,7 @@ TEST_F(EditorTest, NeedsAWindowSystemAndIsCreatedOnce) {
   // questions and errors on to the message dialogs.
   EXPECT_NE(dynamic_cast<MHelpSeam*>(GetControlDialogs()), nullptr);
   // Window descriptions can name the lists' and the dialogs' controls.
-  for (const char* name : {"listbox", "treecontrol", "menubar", "directorytree", "filelistbox"})
+  for (const char* name : {"listbox", "treecontrol", "menubar", "directorytree", "filelistbox", "fileselector"})
     EXPECT_NE(MControl::MXmlLoader::FindCreator(MString(name)), nullptr) << name;
   EXPECT_FALSE(plugin.CreateEditor());
   EXPECT_EQ(plugin.contents, 1);
