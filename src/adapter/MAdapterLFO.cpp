@@ -22,7 +22,8 @@ void ConvertDegrees(MString& output, MPluginParameter& record, const MString& in
     output = FormatDegrees(record.asFloat.value.Load());
     return;
   }
-  StoreTyped(record, MString::ToDouble(input) * 0.002777777777777778);
+  double phase = 0.0;
+  if (ParseDegrees(input, phase)) StoreTyped(record, phase);
   output.Clear();
 }
 
@@ -43,7 +44,11 @@ void ConvertDecibels(MString& output, MPluginParameter& record, const MString& i
     output = FormatVolumeDecibels(record.asFloat.value.Load());
     return;
   }
-  StoreTyped(record, std::pow(10.0, MString::ToDouble(input) * 0.05));
+  // The text shown for no level at all reads back as none.
+  if (input.FindNoCase(MString("silence")) >= 0)
+    StoreTyped(record, 0.0);
+  else
+    StoreTyped(record, std::pow(10.0, MString::ToDouble(input) * 0.05));
   output.Clear();
 }
 

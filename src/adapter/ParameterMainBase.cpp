@@ -148,7 +148,9 @@ double ParseInteger(const MPluginParameter& record, const MString& text) {
     copy.converter(ignored, copy, text);
     x = copy.asInteger.value.Load();
   } else {
-    x = double(MString::ToInteger(text, 10));
+    // Signed formats show a '+' before positive numbers.
+    const bool plus = text.GetLength() > 0 && text[0] == u'+';
+    x = double(MString::ToInteger(plus ? text.Mid(1, MString::kWholeLength) : text, 10));
   }
   return IntegerToUnit(record, x);
 }
@@ -166,6 +168,16 @@ double ParseEnum(const MPluginParameter& record, const MString& text) {
       return EnumToUnit(record, i);
   }
   return 0.0;
+}
+
+double ParseSwitch(const MString& text) {
+  const auto is = [&text](const char* word) {
+    const MString name(word);
+    return name.GetLength() == text.GetLength() && MString::CompareRange(name, 0, text, 0, MString::kWholeLength) == 0;
+  };
+  if (is("On")) return 1.0;
+  if (is("Off")) return 0.0;
+  return MString::ToDouble(text);
 }
 
 }  // namespace parameter_law

@@ -61,6 +61,8 @@ MString EnumTextOf(const MPluginParameter& record, int32_t index);
 double ParseFloat(const MPluginParameter& record, const MString& text);
 double ParseInteger(const MPluginParameter& record, const MString& text);
 double ParseEnum(const MPluginParameter& record, const MString& text);
+// A switch: the shown "On" and "Off" (any case), otherwise the leading number.
+double ParseSwitch(const MString& text);
 }  // namespace parameter_law
 
 class ParameterMainBase : public MAudioPlugin::AutomationAdapter {
@@ -251,6 +253,7 @@ class ParameterBoolT : public B {
   double GetValue(int32_t) override { return this->definition->asBool.state.Load() != 0 ? 1.0 : 0.0; }
   MString GetValueText(int32_t) override { return this->definition->asBool.state.Load() != 0 ? "On" : "Off"; }
   MString GetValueTextFrom01(int32_t, double v) override { return v < 0.5 ? "Off" : "On"; }
+  double ParseValueText(int32_t, const MString& text) override { return parameter_law::ParseSwitch(text); }
   bool IsInterpolated(int32_t) override { return false; }
   int32_t GetType(int32_t) override { return MPluginParameter::TypeBool; }
 };
@@ -274,6 +277,7 @@ class ParameterGroupT : public B {
   }
   MString GetValueText(int32_t local) override { return GetValue(local) >= 0.5 ? "On" : "Off"; }
   MString GetValueTextFrom01(int32_t, double v) override { return v < 0.5 ? "Off" : "On"; }
+  double ParseValueText(int32_t, const MString& text) override { return parameter_law::ParseSwitch(text); }
   bool IsInterpolated(int32_t) override { return false; }
   int32_t GetType(int32_t) override { return MPluginParameter::TypeBool; }
   void NotifyValueChanged() override;

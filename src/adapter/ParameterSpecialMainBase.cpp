@@ -138,7 +138,12 @@ MString ParameterSignalGeneratorT<B>::GetValueTextFrom01(int32_t local, double v
 
 template <class B>
 double ParameterSignalGeneratorT<B>::ParseValueText(int32_t local, const MString& text) {
-  if (local == 0) return MString::ToDouble(text) / 15.0;
+  if (local == 0) {
+    // The shape text names the shapes it blends; a number is a position.
+    double position = 0.0;
+    if (!ParseSignalGeneratorShape(text, position)) position = MString::ToDouble(text);
+    return position / 15.0;
+  }
   if (local >= 1 && local <= 3) return ParsePercent(text);
   return 0.0;
 }
@@ -271,6 +276,12 @@ MString ParameterSignalGeneratorStepSequencerTypesT<B>::GetValueTextFrom01(int32
 
 template <class B>
 double ParameterSignalGeneratorStepSequencerTypesT<B>::ParseValueText(int32_t, const MString& text) {
+  // The shown name reads back as its shape; a number is the shape's number.
+  for (int32_t type = 0; type <= kStepTypeLast; ++type) {
+    const MString name(MSignalGenerator::GetStepTypeName(type));
+    if (name.GetLength() == text.GetLength() && MString::CompareRange(name, 0, text, 0, MString::kWholeLength) == 0)
+      return double(type) / kStepTypeScale;
+  }
   return Clamp01(double(MString::ToInteger(text, 10)) / kStepTypeScale);
 }
 

@@ -109,7 +109,17 @@ void ConvertDepthMix(MString& output, MPluginParameter& record, const MString& i
                  .GetResult();
     return;
   }
-  StoreTyped(record, input, 0.01);
+  // The shown form reads back to the depth it shows: at full wet the dry
+  // part tells how far beyond 1 the depth is. A lone number is the wet part.
+  const int32_t comma = input.Find(u',');
+  const double wet = MString::ToDouble(input);
+  if (comma >= 0 && input.FindNoCase(MString("dry"), comma) >= 0 && std::fabs(wet) >= 100.0) {
+    const double dry = MString::ToDouble(input.Mid(comma + 1, MString::kWholeLength));
+    const double depth = (wet < 0.0 ? -1.0 : 1.0) * (2.0 - 0.01 * dry);
+    if (std::isfinite(depth)) record.asFloat.value = depth;
+  } else {
+    StoreTyped(record, input, 0.01);
+  }
   output.Clear();
 }
 

@@ -3,6 +3,7 @@
 // objects are made, before a host can enter. Compiled only into the
 // product's library.
 
+#include "help/MDocumentationPage.h"
 #include "host/MPluginCreation.h"
 #include "host/shell/MQuorvaneAudioEffectPlugin.h"
 #include "host/shell/MQuorvaneModule.h"
@@ -11,5 +12,13 @@
 namespace {
 
 const bool gProductInstalled = (SetPluginObjectFactory(&MQuorvaneAudioEffectPlugin::CreateProductPluginObject), true);
+
+// The product's extra documentation sections, read from the documentation
+// folder when present; the list goes with the library's static objects.
+const bool gDocumentationSections = [] {
+  MStringList& files = DocumentationSectionFiles();
+  for (const char* name : {"GENDOC_LFO.txt", "GENDOC_MULTIPARAM.txt", "GENDOC_MIDI.txt"}) files.Add(MString(name));
+  return true;
+}();
 
 }  // namespace

@@ -32,7 +32,10 @@ class ChoiceLink : public MEventTarget {
   ChoiceLink(MMenu& menu, C& control, void (C::*chosen)(int32_t)) : menu_(menu), control_(control), chosen_(chosen) {
     menu.closed.AddHandler(this, &ChoiceLink::OnClosed);
   }
-  void OnClosed(MOnNotifyParams&) {
+  void OnClosed(MOnNotifyParams& params) {
+    // A menu deleted while shown closes from its base's destructor, when it
+    // is no menu any more and its control may be going too: no choice then.
+    if (dynamic_cast<MMenu*>(params.source) == nullptr) return;
     // Signed: -1 is no choice; values beyond an index are none either.
     const int64_t value = int64_t(menu_.chosenValue);
     (control_.*chosen_)(value < 0 || value > INT32_MAX ? -1 : int32_t(value));
@@ -51,7 +54,8 @@ class DropDownLink : public MEventTarget {
   DropDownLink(MComboEditMenu& menu, MComboEdit& combo) : menu_(menu), combo_(combo) {
     menu.closed.AddHandler(this, &DropDownLink::OnClosed);
   }
-  void OnClosed(MOnNotifyParams&) {
+  void OnClosed(MOnNotifyParams& params) {
+    if (dynamic_cast<MComboEditMenu*>(params.source) == nullptr) return;  // deleted while shown
     int32_t index = -1;
     if (int64_t(menu_.chosenValue) >= 0 && menu_.chosenItem) {
       for (int32_t i = 0; i < menu_.GetCount(); ++i)

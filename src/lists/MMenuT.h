@@ -300,11 +300,13 @@ class MMenuT<MList<Item, N>> : public MListBoxT<MList<Item, N>> {
     this->ActivateWindow();
   }
 
-  // Hides the menu and every menu below it, clearing the links down.
+  // Hides the menu and every menu below it, clearing the links both ways:
+  // a closed menu is in no chain, and may outlive the menus above it.
   static void CloseChain(MMenuT* menu) {
     while (menu) {
       MMenuT* next = menu->childMenu;
       menu->childMenu = nullptr;
+      menu->parentMenu = nullptr;
       menu->CloseWindow();
       menu = next;
     }

@@ -294,7 +294,10 @@ void ConvertBandPanorama(MString& output, MPluginParameter& record, const MStrin
     output = FormatPan(record.asFloat.value.Load());
     return;
   }
-  const double typed = MString::ToDouble(input);
-  if (std::isfinite(typed)) record.asFloat.value = typed;
+  // A shown text reads back as the panorama it shows; a plain number is
+  // taken as it is.
+  double pan = 0.0;
+  if (!ParsePan(input, pan)) pan = MString::ToDouble(input);
+  if (std::isfinite(pan)) record.asFloat.value = pan;
   output.Clear();
 }

@@ -11,6 +11,7 @@
 #include "foundation/MException.h"
 #include "foundation/Sorting.h"
 #include "foundation/threads/MGuiWakeup.h"
+#include "help/MHelpSeam.h"
 #include "lists/MListCreators.h"
 #include "lists/MMenuServices.h"
 #include "plugin/MAudioPluginAutomationAdapter.h"
@@ -148,7 +149,8 @@ bool MAudioPlugin::InitializeMWindows() {
   // which sit above them; installed once per process.
   [[maybe_unused]] static const bool dialogsInstalled = [] {
     static MTextEntrySeam texts(GetControlDialogs());
-    static MMessageDialogSeam dialogs(&texts);
+    static MMessageDialogSeam messages(&texts);
+    static MHelpSeam dialogs(&messages);
     SetControlDialogs(&dialogs);
     return true;
   }();

@@ -38,6 +38,7 @@
 #include "foundation/MStringList.h"
 #include "foundation/MVector2DT.h"
 #include "foundation/threads/MEvent.h"
+#include "foundation/threads/MEventRing.h"
 #include "foundation/threads/MLock.h"
 #include "foundation/threads/MThread.h"
 #include "plugin/MAudioPluginAdapter.h"
@@ -68,6 +69,8 @@ class MAudioPlugin : public MAudioPluginAutomation<MMIDIProcessor> {
   static constexpr int32_t kMaxBuses = 16;
   static constexpr int32_t kChannelModeCount = 8;
   static constexpr int32_t kUpdatePeriodMs = 100;
+  // Room for editor update requests before the blocks are numbered.
+  static constexpr uint32_t kMinimumUpdateRing = 64;
   // The host block processing is prepared for while none is announced,
   // and the longest one it is prepared for at all.
   static constexpr int32_t kDefaultBlockSize = 1024;
@@ -551,9 +554,12 @@ class MAudioPlugin : public MAudioPluginAutomation<MMIDIProcessor> {
   void BuildTolerantNameTable();
   // Empties the pending updates and cancels queued deliveries.
   void DropPendingUpdates();
-  // The pending lists hold each block at most once: room for every block
-  // means that a request never allocates.
+  // Room in the ring for every registered block. Replacing the ring runs
+  // while the blocks are renumbered, not while audio runs.
   void ReservePendingUpdates();
+  // Under the update lock: the next pending block (its flag cleared), or
+  // null when none is left; after the ring, the flagged blocks it missed.
+  AutomationAdapter* TakePendingUpdate();
 
   MEditor* editor_ = nullptr;  // owned
   MXMLItem defaultPresetsDocument_{MString()};
@@ -562,11 +568,22 @@ class MAudioPlugin : public MAudioPluginAutomation<MMIDIProcessor> {
   int32_t hostParameterCount_ = 0;
   MList<AutomationAdapter*, 2> automationAdapters_;
 
-  // Guards pendingUpdates_; taken alone (MLockLevel::Update).
+  // Editor update requests: a block is queued once until its delivery (its
+  // own flag says so), so a ring with room for every block never fills.
+  // Requests never lock; the update lock (MLockLevel::Update, taken alone)
+  // lets one thread at a time empty or replace the ring.
   MLock updateLock_;
-  std::vector<AutomationAdapter*> pendingUpdates_;
-  std::vector<AutomationAdapter*> deliveredUpdates_;  // spare room for pendingUpdates_; under the update lock
-  std::atomic<int32_t> pendingCount_{0};
+  // The current ring is the last made; a replaced one stays, as a request racing
+  // the replacement may still land in it (the overflow flag sends the next
+  // delivery looking for it).
+  std::unique_ptr<MEventRing<AutomationAdapter*>> firstUpdateRing_ =
+      std::make_unique<MEventRing<AutomationAdapter*>>(kMinimumUpdateRing);
+  std::vector<std::unique_ptr<MEventRing<AutomationAdapter*>>> updateRings_;  // the larger ones, in order
+  std::atomic<MEventRing<AutomationAdapter*>*> updateRing_{firstUpdateRing_.get()};
+  // Set when a request found the ring full: the next delivery looks at the
+  // flag of every registered block.
+  std::atomic<bool> updateOverflow_{false};
+  std::atomic<int32_t> pendingCount_{0};  // blocks whose flag is set
   std::atomic<bool> deferredWorkEnabled_{false};
   AutomationUpdateRequestThread updateThread_;
 

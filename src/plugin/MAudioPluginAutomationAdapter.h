@@ -13,6 +13,7 @@
 #include "foundation/threads/MEvent.h"
 #include "plugin/MAudioPlugin.h"
 
+#include <atomic>
 #include <cstdint>
 
 class MAudioPlugin::AutomationAdapter : public MAudioPluginAutomation<MEventTarget> {
@@ -66,4 +67,9 @@ class MAudioPlugin::AutomationAdapter : public MAudioPluginAutomation<MEventTarg
   MString blockPrefix;  // first part of every identifier of the block
   MString identifier;   // what GetID answers
   int32_t order = 0;    // numbering sorts by it
+
+ private:
+  friend class MAudioPlugin;
+  // Set while an editor update of the block is pending.
+  std::atomic<bool> editorUpdatePending_{false};
 };

@@ -140,7 +140,7 @@ void ConvertPhaseParameter(MString& output, MPluginParameter& record, const MStr
     output = FormatDegrees(record.asFloat.value);
     return;
   }
-  const double degrees = MString::ToDouble(input);
-  if (std::isfinite(degrees)) record.asFloat.value = degrees / 360.0;
+  double phase = 0.0;
+  if (ParseDegrees(input, phase)) record.asFloat.value = phase;
   output.Clear();
 }

@@ -1,17 +1,16 @@
 // MAudioPlugin: editor update requests and the automation update thread.
 //
-// Any thread records that a block changed (NeedUpdateEditor); the update
-// thread looks every 100 ms and, when something is pending and a window
-// system exists, posts one event; its handler on the GUI thread takes the
-// whole set and lets each block refresh its controls. Many changes of one
-// block within a period cost one refresh.
+// Any thread records that a block changed (NeedUpdateEditor), without a
+// lock or an allocation; the update thread looks every 100 ms and, when
+// something is pending and a window system exists, posts one event; its
+// handler on the GUI thread lets each pending block refresh its controls, in
+// the order they asked. Many changes of one block within a period cost one
+// refresh.
 
 #include "foundation/MException.h"
 #include "foundation/threads/MGuiWakeup.h"
 #include "plugin/MAudioPluginAutomationAdapter.h"
 #include "plugin/MLockOrder.h"
-
-#include <algorithm>
 
 MAudioPlugin::AutomationUpdateRequestThread::AutomationUpdateRequestThread() {
   updateEvent.AddHandler(this, &AutomationUpdateRequestThread::OnUpdateRequested);
@@ -47,29 +46,50 @@ int32_t MAudioPlugin::AutomationUpdateRequestThread::Thread() {
 void MAudioPlugin::AutomationUpdateRequestThread::OnUpdateRequested(MOnNotifyParams&) {
   MAudioPlugin* plugin = owner;
   if (plugin == nullptr) return;
-  // Swapping keeps the lock short and gives the list its room back without
-  // allocating, so requests from the audio thread never allocate.
-  std::vector<AutomationAdapter*> taken;
-  {
-    MOrderedLockGuard lock(plugin->updateLock_, MLockLevel::Update);
-    taken.swap(plugin->pendingUpdates_);
-    plugin->pendingUpdates_.swap(plugin->deliveredUpdates_);
-    plugin->pendingCount_.store(0, std::memory_order_release);
+  // One block at a time and the lock let go before each refresh: a refresh
+  // may ask for updates again or rebuild the blocks. What is asked for
+  // during the delivery waits for the next one.
+  for (int32_t left = plugin->pendingCount_.load(std::memory_order_acquire); left > 0; --left) {
+    AutomationAdapter* block = nullptr;
+    {
+      MOrderedLockGuard lock(plugin->updateLock_, MLockLevel::Update);
+      block = plugin->TakePendingUpdate();
+    }
+    if (block == nullptr) break;
+    block->NotifyValueChanged();
   }
-  for (AutomationAdapter* block : taken) block->NotifyValueChanged();
-  taken.clear();
-  MOrderedLockGuard lock(plugin->updateLock_, MLockLevel::Update);
-  if (plugin->deliveredUpdates_.capacity() < taken.capacity()) plugin->deliveredUpdates_.swap(taken);
 }
 
+MAudioPlugin::AutomationAdapter* MAudioPlugin::TakePendingUpdate() {
+  MEventRing<AutomationAdapter*>& ring = *updateRing_.load(std::memory_order_acquire);
+  AutomationAdapter* block = nullptr;
+  while (ring.PopAll(&block, 1) == 1) {
+    // A block the overflow search delivered already is queued still.
+    if (block->editorUpdatePending_.exchange(false, std::memory_order_acq_rel)) {
+      pendingCount_.fetch_sub(1, std::memory_order_acq_rel);
+      return block;
+    }
+  }
+  // Cleared before the search: an overflow during it is not lost.
+  if (!updateOverflow_.exchange(false, std::memory_order_acq_rel)) return nullptr;
+  for (AutomationAdapter* candidate : automationAdapters_) {
+    if (candidate->editorUpdatePending_.exchange(false, std::memory_order_acq_rel)) {
+      pendingCount_.fetch_sub(1, std::memory_order_acq_rel);
+      updateOverflow_.store(true, std::memory_order_release);  // more may wait
+      return candidate;
+    }
+  }
+  return nullptr;
+}
+
+// Any thread, the audio thread among them: neither locks nor allocates.
 void MAudioPlugin::NeedUpdateEditor(AutomationAdapter* block) {
-  CallGuarded("MAudioPlugin::NeedUpdateEditor", [&] {
-    if (block == nullptr) return;
-    MOrderedLockGuard lock(updateLock_, MLockLevel::Update);
-    if (std::find(pendingUpdates_.begin(), pendingUpdates_.end(), block) != pendingUpdates_.end()) return;
-    pendingUpdates_.push_back(block);
-    pendingCount_.store(int32_t(pendingUpdates_.size()), std::memory_order_release);
-  });
+  if (block == nullptr) return;
+  if (block->editorUpdatePending_.exchange(true, std::memory_order_acq_rel)) return;
+  pendingCount_.fetch_add(1, std::memory_order_acq_rel);
+  // Full only when more blocks ask than were registered: the flag stays and
+  // the delivery looks for it.
+  if (!updateRing_.load(std::memory_order_acquire)->Push(block)) updateOverflow_.store(true, std::memory_order_release);
 }
 
 void MAudioPlugin::StopUpdateThread() {
@@ -88,16 +108,23 @@ void MAudioPlugin::DropPendingUpdates() {
   CallGuarded("MAudioPlugin::DropPendingUpdates", [&] {
     updateThread_.updateEvent.CancelPending();
     MOrderedLockGuard lock(updateLock_, MLockLevel::Update);
-    pendingUpdates_.clear();
-    pendingCount_.store(0, std::memory_order_release);
+    updateOverflow_.store(true, std::memory_order_release);  // clears every flag, also of blocks the ring missed
+    while (TakePendingUpdate() != nullptr) {
+    }
   });
 }
 
 void MAudioPlugin::ReservePendingUpdates() {
   CallGuarded("MAudioPlugin::ReservePendingUpdates", [&] {
-    const size_t blocks = size_t(automationAdapters_.GetCount());
+    const uint32_t blocks = uint32_t(automationAdapters_.GetCount());
     MOrderedLockGuard lock(updateLock_, MLockLevel::Update);
-    pendingUpdates_.reserve(blocks);
-    deliveredUpdates_.reserve(blocks);
+    MEventRing<AutomationAdapter*>* old = updateRing_.load(std::memory_order_acquire);
+    if (blocks <= old->GetCapacity()) return;
+    updateRings_.push_back(std::make_unique<MEventRing<AutomationAdapter*>>(blocks));
+    MEventRing<AutomationAdapter*>* ring = updateRings_.back().get();
+    AutomationAdapter* block = nullptr;
+    while (old->PopAll(&block, 1) == 1) ring->Push(block);
+    updateRing_.store(ring, std::memory_order_release);
+    updateOverflow_.store(true, std::memory_order_release);
   });
 }

@@ -148,6 +148,11 @@ TEST_F(AdapterTest, ModulatorTextsAndTypedValues) {
   EXPECT_DOUBLE_EQ(m.followerBandPassMin.asFloat.value.Load(), 3.0);
   type(m.followerThreshold, "abc");  // no number: 0 dB
   EXPECT_DOUBLE_EQ(m.followerThreshold.asFloat.value.Load(), 1.0);
+  // Shown texts read back as what they show.
+  type(m.followerThreshold, "silence");
+  EXPECT_DOUBLE_EQ(m.followerThreshold.asFloat.value.Load(), 0.0);
+  type(m.followerPhase, "44\u00B0 (12.2%)");
+  EXPECT_NEAR(m.followerPhase.asFloat.value.Load(), 0.122, 1e-12);
   type(m.frequency, "0.5");
   EXPECT_DOUBLE_EQ(m.frequency.asFloat.value.Load(), 0.5);
 }

@@ -96,6 +96,13 @@ TEST_F(WrapperTest, IntegerRoundsHalvesUpAndEnumSplitsEqualBins) {
   iw.SetValue(0, 0.45, false);
   EXPECT_EQ(i.asInteger.value.Load(), 5);
   EXPECT_EQ(iw.GetValueText(0), MString("5"));
+  // A signed format's text reads back as its number.
+  i.asInteger.minimum = -10;
+  i.format = "{+0}";
+  iw.SetValue(0, 0.85, false);
+  EXPECT_EQ(iw.GetValueText(0), MString("+7"));
+  EXPECT_DOUBLE_EQ(iw.ParseValueText(0, "+7"), 0.85);
+  EXPECT_DOUBLE_EQ(iw.ParseValueText(0, "-3"), 0.35);
 
   MPluginParameter e;
   e.InitEnum("E", "E", MString(), kThree, 3, 1, nullptr);
@@ -137,6 +144,14 @@ TEST_F(WrapperTest, BoolAndGroupSwitchAtOneHalf) {
   EXPECT_TRUE(on.load());
   EXPECT_DOUBLE_EQ(gw.GetValue(0), 1.0);
   EXPECT_DOUBLE_EQ(gw.GetDefaultValue(0), 0.5);
+
+  // The shown texts read back as the switch they show.
+  for (MAudioPlugin::AutomationAdapter* w :
+       {static_cast<MAudioPlugin::AutomationAdapter*>(&bw), static_cast<MAudioPlugin::AutomationAdapter*>(&gw)}) {
+    EXPECT_DOUBLE_EQ(w->ParseValueText(0, "On"), 1.0);
+    EXPECT_DOUBLE_EQ(w->ParseValueText(0, "off"), 0.0);
+    EXPECT_DOUBLE_EQ(w->ParseValueText(0, "1"), 1.0);
+  }
 }
 
 TEST_F(WrapperTest, TextsWithConverterOrFormatLeaveTheRecordAlone) {

@@ -95,6 +95,9 @@ TEST_F(SpecialTest, GeneratorMainValues) {
   EXPECT_EQ(w.GetName(1), MString("Custom morph"));
   EXPECT_DOUBLE_EQ(w.ParseValueText(0, "3"), 0.2);
   EXPECT_DOUBLE_EQ(w.ParseValueText(3, "40"), 0.4);
+  // The shape texts read back as the position they show.
+  EXPECT_DOUBLE_EQ(w.ParseValueText(0, "Mess"), 1.0);
+  EXPECT_DOUBLE_EQ(w.ParseValueText(0, "50% Sine, 50% Harmonics"), 5.5 / 15.0);
   w.SetValue(3, 0.25, false);
   EXPECT_DOUBLE_EQ(generator_.Smoothness, 0.25);
   EXPECT_EQ(w.GetValueText(3), MString("25.0%"));
@@ -130,6 +133,10 @@ TEST_F(SpecialTest, StepValuesAndShapes) {
   types.SetValue(2, -4.0, false);
   EXPECT_EQ(generator_.Types[2], 0);
   EXPECT_DOUBLE_EQ(types.ParseValueText(0, "74"), 1.0);
+  EXPECT_DOUBLE_EQ(types.ParseValueText(0, "Linear up"), 1.0 / 37.0);
+  EXPECT_DOUBLE_EQ(types.ParseValueText(0, "Saw down"), 18.0 / 37.0);
+  // A name two shapes share reads as the first of them, shown the same.
+  EXPECT_DOUBLE_EQ(types.ParseValueText(0, "Wobble 4 mirror"), 32.0 / 37.0);
   EXPECT_EQ(types.GetName(0), MString("Shape 1"));
 }
 

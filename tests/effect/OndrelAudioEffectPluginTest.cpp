@@ -153,6 +153,11 @@ TEST_F(FlangerParametersTest, ConverterTexts) {
   for (const auto& m : mixes) {
     depth.asFloat.value = m.value;
     EXPECT_EQ(Display(depth), MString(m.text)) << m.value;
+    // Each shown text reads back as the depth it shows.
+    depth.asFloat.value = 0.0;
+    Type(depth, m.text);
+    EXPECT_NEAR(depth.asFloat.value, m.value, 0.0051) << m.text;  // whole percents
+    EXPECT_EQ(Display(depth), MString(m.text));
   }
   Type(depth, "50");
   EXPECT_DOUBLE_EQ(depth.asFloat.value, 0.5);
@@ -167,10 +172,18 @@ TEST_F(FlangerParametersTest, ConverterTexts) {
   EXPECT_EQ(Display(minimum), MString("440 Hz"));
   minimum.asFloat.value = std::log10(15000.0);
   EXPECT_EQ(Display(minimum), MString("15.0 kHz"));
+  minimum.asFloat.value = 0.0;
+  Type(minimum, "15.0 kHz");
+  EXPECT_DOUBLE_EQ(minimum.asFloat.value, std::log10(15000.0));
 
   MPluginParameter& phase = f->parameters[P::PhaseDifference];
   Type(phase, "90");
   EXPECT_DOUBLE_EQ(phase.asFloat.value, 0.25);
+  // The shown percent is finer than the whole degrees: 44 degrees and
+  // 12.2 % leave 0.1215 to 0.1225, whose middle reads back as the text.
+  Type(phase, "44\u00B0 (12.2%)");
+  EXPECT_NEAR(phase.asFloat.value, 0.122, 1e-12);
+  EXPECT_EQ(Display(phase), MString(u"44\u00B0 (12.2%)"));
   MPluginParameter& range = f->parameters[P::Range];
   Type(range, "1.6");
   EXPECT_DOUBLE_EQ(range.asFloat.value, 0.0016);

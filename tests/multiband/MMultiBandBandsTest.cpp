@@ -101,6 +101,28 @@ TEST(MMultiBandBandsTest, ConstructionGivesTheRecordsAndThreeDefaultBands) {
   EXPECT_FALSE(bands.inputGain.flags.Has(MPluginParameter::FlagRandomizable));
 }
 
+// A panorama text reads back as the panorama it shows; a plain number is
+// the panorama itself.
+TEST(MMultiBandBandsTest, PanoramaTextsReadBackAsShown) {
+  MPluginParameter record;
+  record.InitFloat("Band panorama 1", "pan1", "", -1.0, 1.0, 0.0, "", &ConvertBandPanorama);
+  const struct {
+    double pan;
+    const char* text;
+  } cases[] = {{0.0, "center"}, {-0.13, "13% left"}, {0.29, "29% right"}, {1.0, "100% right"}, {-1.0, "100% left"}};
+  for (const auto& c : cases) {
+    MString out;
+    record.asFloat.value = 0.5;
+    ConvertBandPanorama(out, record, MString(c.text));
+    EXPECT_NEAR(record.asFloat.value.Load(), c.pan, 0.01) << c.text;
+    ConvertBandPanorama(out, record, MString());
+    EXPECT_EQ(out, MString(c.text));
+  }
+  MString out;
+  ConvertBandPanorama(out, record, MString("-0.25"));
+  EXPECT_DOUBLE_EQ(record.asFloat.value.Load(), -0.25);
+}
+
 TEST(MMultiBandBandsTest, TheDefaultBandCountComesFromTheConfigurationWithinOneToSix) {
   const std::pair<const char*, int32_t> cases[] = {
       {nullptr, 3}, {"1", 1}, {"6", 6},           {"4", 4},    {"0", 1},

@@ -5,16 +5,21 @@
 #include "controls/core/MXmlLoader.h"
 #include "dialogs/MMessageDialogWindow.h"
 #include "foundation/threads/ThreadTestTools.h"
+#include "help/MHelpSeam.h"
 #include "plugin/AudioPluginTestSupport.h"
 #include "plugin/MAudioPluginEditor.h"
 #include "plugin/MPluginWindowSystem.h"
 #include "support/AllocationCounter.h"
 #include "support/ManualGuiWakeup.h"
 #include "support/TempHome.h"
+#include "validate/LockWaitProbe.h"
 #include "windowing/styles/MStyleDefinitionFile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -82,19 +87,69 @@ TEST_F(UpdateTest, EachPendingBlockIsNotifiedOnceInRequestOrder) {
 }
 
 // The audio thread asks for updates of modulated parameters: once the
-// blocks are numbered, asking never allocates, also after deliveries.
-TEST_F(UpdateTest, RequestsAfterNumberingNeverAllocate) {
+// blocks are numbered, asking never allocates, also after deliveries, and
+// never waits for a lock.
+TEST_F(UpdateTest, RequestsAfterNumberingNeitherAllocateNorWait) {
   for (int round = 0; round < 3; ++round) {
     {
       vellisant::test::AllocationCounter counter;
+      vellisant::validate::LockWaitProbe probe;
       plugin_.NeedUpdateEditor(&a_);
       plugin_.NeedUpdateEditor(&b_);
       plugin_.NeedUpdateEditor(&a_);
       EXPECT_EQ(counter.Allocations(), 0) << "round " << round;
+      if (vellisant::validate::LockWaitProbe::Available()) {
+        EXPECT_EQ(probe.Waits(), 0) << "round " << round;
+      }
     }
     Deliver();
   }
   EXPECT_EQ(log_.size(), 6u);
+}
+
+// More blocks ask than the requests have room for before numbering: none
+// is lost, and the ones that found room come first, in request order.
+TEST(UpdateRequests, RequestsBeyondTheRoomAreDeliveredToo) {
+  const int blocks = int(MAudioPlugin::kMinimumUpdateRing) + 6;
+  std::vector<RecordingBlock*> log;
+  std::vector<std::unique_ptr<RecordingBlock>> owned;
+  MAudioPlugin plugin;
+  for (int i = 0; i < blocks; ++i) {
+    owned.push_back(std::make_unique<RecordingBlock>(1));
+    owned.back()->owned = false;
+    owned.back()->notificationLog = &log;
+    plugin.RegisterAutomationAdapter(owned.back().get());
+  }
+  plugin.GetUpdateThread().owner = &plugin;
+  for (int i = blocks - 1; i >= 0; --i) plugin.NeedUpdateEditor(owned[size_t(i)].get());
+  EXPECT_EQ(plugin.GetPendingUpdateCount(), blocks);
+  plugin.GetUpdateThread().updateEvent.Fire(MOnNotifyParams{});
+  ASSERT_EQ(log.size(), size_t(blocks));
+  for (size_t i = 0; i < MAudioPlugin::kMinimumUpdateRing; ++i) EXPECT_EQ(log[i], owned[size_t(blocks) - 1 - i].get());
+  std::sort(log.begin(), log.end());
+  EXPECT_EQ(std::unique(log.begin(), log.end()), log.end());
+  EXPECT_EQ(plugin.GetPendingUpdateCount(), 0);
+  plugin.ClearAutomationAdapters();
+}
+
+// Requests from a second thread while the GUI thread delivers: nothing
+// stays pending unseen, and later requests are heard again.
+TEST_F(UpdateTest, RequestsDuringDeliveriesAreNeverLost) {
+  std::atomic<bool> done{false};
+  std::thread audio([&] {
+    for (int i = 0; i < 20000; ++i) plugin_.NeedUpdateEditor(i % 3 == 0 ? &b_ : &a_);
+    done.store(true);
+  });
+  while (!done.load()) Deliver();
+  audio.join();
+  Deliver();
+  EXPECT_EQ(plugin_.GetPendingUpdateCount(), 0);
+  log_.clear();
+  plugin_.NeedUpdateEditor(&b_);
+  plugin_.NeedUpdateEditor(&a_);
+  EXPECT_EQ(plugin_.GetPendingUpdateCount(), 2);
+  Deliver();
+  EXPECT_EQ(log_, (std::vector<RecordingBlock*>{&b_, &a_}));
 }
 
 TEST_F(UpdateTest, ARunningThreadPostsPendingRequestsToTheGuiThread) {
@@ -226,8 +281,9 @@ TEST_F(EditorTest, NeedsAWindowSystemAndIsCreatedOnce) {
   EXPECT_TRUE(plugin.CreateEditor());
   ASSERT_NE(plugin.GetEditor(), nullptr);
   EXPECT_TRUE(plugin.GetUpdateThread().HasSystemThread());
-  // The controls' questions and errors now reach the message dialogs.
-  EXPECT_NE(dynamic_cast<MMessageDialogSeam*>(GetControlDialogs()), nullptr);
+  // The controls' help and documentation reach the help seam, which hands
+  // questions and errors on to the message dialogs.
+  EXPECT_NE(dynamic_cast<MHelpSeam*>(GetControlDialogs()), nullptr);
   // Window descriptions can name the lists' and the dialogs' controls.
   for (const char* name : {"listbox", "treecontrol", "menubar", "directorytree", "filelistbox"})
     EXPECT_NE(MControl::MXmlLoader::FindCreator(MString(name)), nullptr) << name;

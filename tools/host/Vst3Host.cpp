@@ -36,7 +36,7 @@ std::string Text(const char* field, std::size_t room) { return std::string(field
 vst3::tresult Vst3MemoryStream::read(void* buffer, vst3::int32 numBytes, vst3::int32* numBytesRead) {
   if (buffer == nullptr || numBytes < 0) return vst3::kInvalidArgument;
   const std::size_t n = std::min({std::size_t(numBytes), std::size_t(readPiece), bytes.size() - position});
-  std::memcpy(buffer, bytes.data() + position, n);
+  if (n > 0) std::memcpy(buffer, bytes.data() + position, n);  // an empty stream has no data to point at
   position += n;
   if (numBytesRead != nullptr) *numBytesRead = vst3::int32(n);
   return vst3::kResultOk;

@@ -16,7 +16,8 @@ struct Settings {
   std::string path;
   // Smaller counts for the sanitizer builds.
   bool quick = false;
-  // Runs the checks of faults known and not yet mended too.
+  // Texts read back must also be written the same where a value sits on
+  // the edge between two precisions of the display.
   bool strict = false;
   std::uint32_t seed = 20261227;
 };

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -122,11 +123,27 @@ void WriteSeed(const std::vector<unsigned char>& bytes, const std::string& name,
   }
 }
 
-// Faults the battery found that are still open; --strict checks them too.
-bool KnownFault(const char* what) {
-  if (CurrentSettings().strict) return false;
-  std::printf("known fault, checked with --strict only: %s\n", what);
-  return true;
+// A text as its words and numbers; a number's sign and zeros after the
+// point do not count ("+0.00 dB" is "0 dB", "10.0 ms" is "10 ms").
+std::vector<std::string> ShownParts(const std::string& text) {
+  std::vector<std::string> parts;
+  for (std::size_t i = 0; i < text.size();) {
+    char* end = nullptr;
+    const double number = std::strtod(text.c_str() + i, &end);
+    const bool numeric = end != text.c_str() + i &&
+                         (std::isdigit((unsigned char)text[i]) || text[i] == '-' || text[i] == '+' || text[i] == '.');
+    if (numeric) {
+      char buffer[32];
+      std::snprintf(buffer, sizeof buffer, "%.9g", number == 0.0 ? 0.0 : number);
+      parts.push_back(buffer);
+      i = std::size_t(end - text.c_str());
+    } else {
+      if (parts.empty() || parts.back().empty() || std::isdigit((unsigned char)parts.back().back()))
+        parts.push_back("");
+      parts.back() += text[i++];
+    }
+  }
+  return parts;
 }
 
 TEST_F(Validation, ParameterTextsRoundTrip) {
@@ -135,7 +152,7 @@ TEST_F(Validation, ParameterTextsRoundTrip) {
   plugin->Start(48000.0, 512);
   std::uniform_real_distribution<double> value(0.0, 1.0);
   const bool parses = CurrentSettings().format == Format::kVst3;
-  int misread = 0;
+  int reformatted = 0;
   for (std::int32_t i = 0; i < plugin->ParameterCount(); ++i) {
     for (int k = 0, n = Count(6, 2); k < n; ++k) {
       const double v = k == 0 ? 0.0 : k == 1 ? 1.0 : value(random);
@@ -143,7 +160,10 @@ TEST_F(Validation, ParameterTextsRoundTrip) {
       const std::string text = plugin->ValueToText(i, v);
       ASSERT_FALSE(text.empty()) << name << " at " << v;
       if (parses) {
-        // The text read back names a value whose text is the same text.
+        // The text read back names a value whose text is the same text:
+        // the same words and numbers; only --strict also asks for the same
+        // writing where a value sits on the edge between two precisions of
+        // the display ("10.0 ms" of 9.99 ms reads back as 10 ms, shown "10 ms").
         double parsed = -1.0;
         ASSERT_TRUE(plugin->TextToValue(i, text, parsed)) << name << " \"" << text << "\"";
         ASSERT_TRUE(parsed >= 0.0 && parsed <= 1.0) << name << " \"" << text << "\" gives " << parsed;
@@ -151,7 +171,9 @@ TEST_F(Validation, ParameterTextsRoundTrip) {
         if (CurrentSettings().strict)
           EXPECT_EQ(again, text) << name << " at " << v << " and " << parsed;
         else
-          misread += again != text;
+          EXPECT_EQ(ShownParts(again), ShownParts(text))
+              << name << " at " << v << " and " << parsed << ": \"" << text << "\" reads back as \"" << again << "\"";
+        reformatted += again != text;
       } else {
         // The value taken back gives the same value and text again.
         const double taken = plugin->GetParameter(i);
@@ -161,9 +183,8 @@ TEST_F(Validation, ParameterTextsRoundTrip) {
       }
     }
   }
-  // Known fault: many of the band effect's texts (shapes, depth, sync,
-  // frequencies, rounded degrees) do not read back as the value they show.
-  if (misread > 0) std::printf("known fault, listed with --strict: %d texts do not read back as shown\n", misread);
+  if (reformatted > 0 && !CurrentSettings().strict)
+    std::printf("%d texts read back in another writing of the same value (listed with --strict)\n", reformatted);
 }
 
 TEST_F(Validation, RandomParametersWhileAudioRuns) {
@@ -392,9 +413,6 @@ TEST_F(Validation, TheAudioThreadNeitherAllocatesNorWaitsAfterWarmUp) {
 }
 
 TEST_F(Validation, AutomationOnTheAudioThreadNeitherAllocatesNorWaits) {
-  if (KnownFault("an editor update request takes the update lock (NeedUpdateEditor), and an ADSR parameter "
-                 "rebuilds its envelope, allocating, on the audio thread"))
-    GTEST_SKIP();
   auto plugin = Make();
   ASSERT_NE(plugin, nullptr);
   std::int64_t allocations = 0, waits = 0;

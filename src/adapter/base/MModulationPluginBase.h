@@ -527,7 +527,8 @@ inline void ConvertLogFrequencyParameter(MString& output, MPluginParameter& reco
     output = FormatFrequencyWithSeparator(std::pow(10.0, record.asFloat.value.Load()), " ");
     return;
   }
-  const double hz = MString::ToDouble(input);
+  // High frequencies are shown in kilohertz and read back so.
+  const double hz = MString::ToDouble(input) * (input.FindNoCase(MString("khz")) >= 0 ? 1000.0 : 1.0);
   if (hz > 0.0 && std::isfinite(hz)) record.asFloat.value = std::log10(hz);
   output.Clear();
 }

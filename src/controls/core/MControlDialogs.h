@@ -17,6 +17,9 @@ class MControlDialogs {
   // Shows the help of the control (the one under the pointer or the one
   // that asked) in the GUI context's help window.
   virtual void ShowHelpWindow(MControl& control) = 0;
+  // The same asked for explicitly (the caption's Help button): the user is
+  // told when the control has no help. Here: ShowHelpWindow.
+  virtual void ShowExplicitHelp(MControl& control) { ShowHelpWindow(control); }
   // A modal yes/no question over the owner (null: none); true for yes.
   virtual bool AskYesNo(MControl* owner, const MString& caption, const MString& question) = 0;
   virtual void ShowError(MControl* owner, const MString& caption, const MString& message) = 0;

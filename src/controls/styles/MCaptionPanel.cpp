@@ -50,6 +50,7 @@ MCaptionPanel::MCaptionPanel(MControl& control, Instance& instance)
     : MPanel(&control, MString("CaptionPanel"), false), instance_(&instance) {
   minimalSize = {0, 0};
   flags.overlaycontrol = true;
+  flags.captionPanel = true;
   doubleClicked.AddHandler(this, &MCaptionPanel::OnCaptionDoubleClick);
 }
 
@@ -83,7 +84,7 @@ void MCaptionPanel::OnHelp(MOnClickParams&) {
     if (MControlDialogs* dialogs = GetControlDialogs()) dialogs->WriteDocumentation(control);
     return;
   }
-  control.ShowHelp(&control);
+  if (MControlDialogs* dialogs = GetControlDialogs()) dialogs->ShowExplicitHelp(control);
 }
 
 void MCaptionPanel::OnHelpRightClick(MOnClickParams&) { OnHelpButtonRightClick(GetOwnerControl()); }

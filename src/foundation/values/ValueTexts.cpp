@@ -45,6 +45,29 @@ MString ShapeName(int32_t index) {
   return name ? MString(name) : MString();
 }
 
+bool SameText(const MString& a, const MString& b) {
+  return a.GetLength() == b.GetLength() && MString::CompareRange(a, 0, b, 0, MString::kWholeLength) == 0;
+}
+
+// The shape named by the text from `start` to `end`, spaces around it
+// ignored; -1 when none is.
+int32_t ShapeIndex(const MString& text, int32_t start, int32_t end) {
+  while (start < end && text[start] == u' ') ++start;
+  while (end > start && text[end - 1] == u' ') --end;
+  const MString name = text.Mid(start, end - start);
+  for (int32_t i = 0; i < SignalGeneratorShapeCount; ++i)
+    if (SameText(name, ShapeName(i))) return i;
+  return -1;
+}
+
+bool StartsWithNumber(const MString& text) {
+  int32_t i = 0;
+  while (i < text.GetLength() && text[i] == u' ') ++i;
+  if (i < text.GetLength() && (text[i] == u'-' || text[i] == u'+')) ++i;
+  if (i < text.GetLength() && text[i] == u'.') ++i;
+  return i < text.GetLength() && text[i] >= u'0' && text[i] <= u'9';
+}
+
 }  // namespace
 
 MString FormatPercents(double ratio) { return Format1(std::fabs(ratio) < 0.01 ? "{0.2}%" : "{0.1}%", ratio * 100.0); }
@@ -105,6 +128,35 @@ MString FormatPan(double pan) {
   return MStringFormatter::Create("{0}% right").AddArgument(Saturate(pan * 100.0)).GetResult();
 }
 
+bool ParsePan(const MString& text, double& pan) {
+  if (SameText(text, MString("center"))) {
+    pan = 0.0;
+    return true;
+  }
+  const bool left = text.FindNoCase(MString("% left")) >= 0;
+  if (!StartsWithNumber(text) || (!left && text.FindNoCase(MString("% right")) < 0)) return false;
+  const double n = MString::ToDouble(text);
+  if (!std::isfinite(n)) return false;
+  // The text shows the whole percent below the size.
+  const double size = std::fabs(n) >= 100.0 ? 1.0 : (std::fabs(n) + 0.5) * 0.01;
+  pan = left ? -size : size;
+  return true;
+}
+
+bool ParseDegrees(const MString& text, double& phase) {
+  if (!StartsWithNumber(text)) return false;
+  const double degrees = MString::ToDouble(text);
+  if (!std::isfinite(degrees)) return false;
+  phase = degrees / 360.0;
+  const int32_t open = text.Find(u'(');
+  if (open < 0 || text.Find(u'%', open) < 0) return true;
+  const double percent = MString::ToDouble(text.Mid(open + 1, MString::kWholeLength));
+  const double low = std::fmax((degrees - 0.5) / 360.0, (percent - 0.05) * 0.01);
+  const double high = std::fmin((degrees + 0.5) / 360.0, (percent + 0.05) * 0.01);
+  if (low <= high) phase = 0.5 * (low + high);
+  return true;
+}
+
 MString FormatDegrees(double phase) {
   MString degree(kDegreeSign);
   if (std::fabs(phase) < 1e-50) return MStringFormatter::Create("0{0} (0%)").AddArgument(degree).GetResult();
@@ -156,6 +208,27 @@ MString FormatSignalGeneratorShape(double position) {
       .AddArgument(q)
       .AddArgument(ShapeName(i + 1))
       .GetResult();
+}
+
+bool ParseSignalGeneratorShape(const MString& text, double& position) {
+  const int32_t comma = text.Find(u',');
+  const int32_t firstPercent = text.Find(u'%');
+  if (comma < 0) {
+    const int32_t i = ShapeIndex(text, 0, text.GetLength());
+    if (i < 0) return false;
+    position = double(i);
+    return true;
+  }
+  // "a% First, b% Second": the second share is the fraction past the first.
+  const int32_t secondPercent = text.Find(u'%', comma);
+  if (firstPercent < 0 || firstPercent > comma || secondPercent < 0) return false;
+  const int32_t first = ShapeIndex(text, firstPercent + 1, comma);
+  const int32_t second = ShapeIndex(text, secondPercent + 1, text.GetLength());
+  if (first < 0 || second != first + 1) return false;
+  const double share = MString::ToDouble(text.Mid(comma + 1, secondPercent - comma - 1));
+  if (!std::isfinite(share)) return false;
+  position = double(first) + std::fmin(std::fmax(share, 0.0), 100.0) * 0.01;
+  return true;
 }
 
 // --- date and time texts --------------------------------------------------------

@@ -29,9 +29,16 @@ MString FormatFrequencyAsNote(double hz);
 
 // Panorama -1 (left) to +1 (right): "center", "50% left", "25% right".
 MString FormatPan(double pan);
+// The panorama a FormatPan text shows (the middle of the whole percent it
+// stands for); false for a text of another form.
+bool ParsePan(const MString& text, double& pan);
 
 // Phase, 1.0 = one turn: "90° (25.0%)".
 MString FormatDegrees(double phase);
+// The phase of a typed number of degrees; for a FormatDegrees text, the
+// middle of the phases that show as it (the percent is the finer part).
+// False when the text has no number.
+bool ParseDegrees(const MString& text, double& phase);
 
 // Seconds shown in milliseconds: "0.050 ms", "5.0 ms", "2500 ms".
 MString FormatTimeMS(double seconds);
@@ -42,3 +49,6 @@ MString FormatMIDINote(int note);
 // Shape position 0 to 15: a shape name, or a blend of two neighbours
 // "70% Sine power 8, 30% Sine power 4"; 15 and above are "Mess".
 MString FormatSignalGeneratorShape(double position);
+// The position a FormatSignalGeneratorShape text shows; false for a text
+// that names no shape.
+bool ParseSignalGeneratorShape(const MString& text, double& position);

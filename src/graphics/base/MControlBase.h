@@ -286,6 +286,14 @@ class MControlBase : public MEventTarget {
     bool ownInversion = false;    // set while a part is drawn inverted
     bool invertedColors = false;  // written by the style's PrepareControl
     bool showValue = false;       // a tracker shows its value
+    // Help and documentation: listed in the parent's help and the
+    // documentation; stands for its parts there; the plug-in's editor
+    // window; a caption panel made by the style; sub-controls described.
+    bool listedInHelp = true;
+    bool helpGroup = false;
+    bool mainEditorWindow = false;
+    bool captionPanel = false;
+    bool describeSubControls = true;
   } flags;
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 // The outgoing MIDI queue of the VST 2.4 adapter.
 
-#include "host/MEventRing.h"
+#include "foundation/threads/MEventRing.h"
 #include "platform/vst2/vst2_abi.h"
 
 namespace Vst2 {

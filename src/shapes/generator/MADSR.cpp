@@ -4,6 +4,7 @@
 #include "streams/xml/MXMLItem.h"
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -69,6 +70,33 @@ MADSR::MADSR() {
   peak.Flags = Point::kLockSides | Point::kProportional;
   EnvelopeAttack.points.InsertAt(1, new Point(peak));
   EnvelopeRelease.AddEndPoints(1.0, 0.0);
+  FillClassicLists();
+}
+
+void MADSR::FillClassicLists() {
+  for (int32_t count = kClassicMinPoints; count <= kClassicMaxPoints; ++count) {
+    PointList& list = classicLists_[count - kClassicMinPoints];
+    list.Clear();
+    if (count == Envelope.GetPointCount()) continue;
+    for (int32_t i = 0; i < count; ++i) list.Add(new Point);
+  }
+  // The computer's room for the largest envelope.
+  EnvelopeComputer.Reserve(kClassicMaxPoints);
+}
+
+void MADSR::UseClassicList(int32_t count) {
+  const int32_t current = Envelope.GetPointCount();
+  if (current == count) return;
+  PointList& wanted = classicLists_[count - kClassicMinPoints];
+  if (wanted.GetCount() != count) return;  // SetPoints makes them
+  std::swap(Envelope.points, wanted);
+  // The list given back goes to its own slot; one of no classic count (a
+  // custom shape's) or one whose slot is taken is let go.
+  if (current >= kClassicMinPoints && current <= kClassicMaxPoints &&
+      classicLists_[current - kClassicMinPoints].IsEmpty())
+    std::swap(wanted, classicLists_[current - kClassicMinPoints]);
+  else
+    wanted.Clear();
 }
 
 MADSR::MADSR(const MADSR& other)
@@ -94,7 +122,9 @@ MADSR::MADSR(const MADSR& other)
       CustomShape(other.CustomShape),
       EnvelopeAttack(other.EnvelopeAttack),
       EnvelopeRelease(other.EnvelopeRelease),
-      LockTarget(nullptr) {}
+      LockTarget(nullptr) {
+  FillClassicLists();
+}
 
 MADSR& MADSR::operator=(const MADSR& other) {
   if (this == &other) return *this;
@@ -123,6 +153,7 @@ MADSR& MADSR::operator=(const MADSR& other) {
   EnvelopeAttack = static_cast<MEnvelope&&>(copy.EnvelopeAttack);
   EnvelopeRelease = static_cast<MEnvelope&&>(copy.EnvelopeRelease);
   LockTarget = lock;
+  FillClassicLists();
   return *this;
 }
 
@@ -154,6 +185,7 @@ void MADSR::BuildClassic() {
   if (std::fabs(Sustain - 1.0) >= 1e-50) points[count++] = Generated(DecayEnd, Sustain, 0.0, Smoothing, 0.0);
   points[count++] = Generated(SustainEnd, Sustain, ReleaseShape, 0.0, 0.0);
   points[count++] = Generated(ReleaseEnd, 0.0, 0.0, 0.0, 0.0);
+  UseClassicList(count);
   SetPoints(Envelope, points, count);
   Envelope.MinX = 0.0;
   Envelope.MaxX = ReleaseEnd;

@@ -10,7 +10,9 @@
 // gives the sustain a fixed 0.05 s.
 //
 // Threads: Recalculate holds LockTarget when one is set; otherwise the owner
-// serialises changes and playback. Store takes no lock.
+// serialises changes and playback. Store takes no lock. Once built, the
+// classic form recalculates without allocating (a parameter change on the
+// audio thread); the custom form copies the drawn envelopes.
 
 #include "shapes/envelope/MEnvelope.h"
 #include "shapes/envelope/MEnvelopeComputer.h"
@@ -70,6 +72,18 @@ class MADSR {
   MSynchronizer* LockTarget = nullptr;
 
  private:
+  // The classic envelope has 4 to 7 points. Ready point lists of each
+  // count, made with the object, let a change of the count (a parameter
+  // change on the audio thread) swap lists instead of allocating: the slot
+  // of the count Envelope has is empty, the others hold their count.
+  static constexpr int32_t kClassicMinPoints = 4;
+  static constexpr int32_t kClassicMaxPoints = 7;
+  using PointList = MOwnedList<MEnvelope::Point, 2>;
+  void FillClassicLists();
+  // Brings Envelope to `count` points, from the ready lists when it can.
+  void UseClassicList(int32_t count);
   void BuildClassic();
   void BuildCustom();
+
+  PointList classicLists_[kClassicMaxPoints - kClassicMinPoints + 1];
 };

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <ostream>
 
 namespace {
@@ -99,6 +100,38 @@ TEST_P(ValueTexts, GiveTheUnitText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ValueTexts, testing::ValuesIn(kTextCases));
+
+// Shown texts read back as what they show; other texts are refused.
+TEST(ValueTexts, ShownTextsReadBack) {
+  const struct {
+    bool (*parse)(const MString&, double&);
+    const char16_t* text;
+    bool read;
+    double value;
+  } cases[] = {
+      {ParsePan, u"center", true, 0.0},
+      {ParsePan, u"13% left", true, -0.135},  // the middle of the percent shown
+      {ParsePan, u"100% right", true, 1.0},
+      {ParsePan, u"0.3", false, 0.0},
+      {ParseDegrees, u"90", true, 0.25},
+      {ParseDegrees, u"45\u00B0 (12.5%)", true, 0.125},
+      {ParseDegrees, u"-36\u00B0 (-10.0%)", true, -0.1},
+      {ParseDegrees, u"inf", false, 0.0},
+      {ParseSignalGeneratorShape, u"Sine", true, 5.0},
+      {ParseSignalGeneratorShape, u"Mess", true, 15.0},
+      {ParseSignalGeneratorShape, u"30% Sine, 70% Harmonics", true, 5.7},
+      {ParseSignalGeneratorShape, u"50% Noise, 50% Mess", true, 14.5},
+      {ParseSignalGeneratorShape, u"30% Sine, 70% Triangle", false, 0.0},  // not neighbours
+      {ParseSignalGeneratorShape, u"3", false, 0.0},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    double value = 0.0;
+    EXPECT_EQ(cases[i].parse(MString(cases[i].text), value), cases[i].read) << "case " << i;
+    if (cases[i].read) {
+      EXPECT_NEAR(value, cases[i].value, 1e-12) << "case " << i;
+    }
+  }
+}
 
 TEST(ValueTexts, DateAndTime) {
   MDateTime moment;

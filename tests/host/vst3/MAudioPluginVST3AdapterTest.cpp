@@ -423,6 +423,9 @@ TEST_F(Vst3AdapterTest, StateRoundTripsThroughSmallPiecesAndBadStateIsAnError) {
   garbage.bytes = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
   EXPECT_EQ(adapter->setState(&garbage), vst3::kResultFalse);
   EXPECT_DOUBLE_EQ(plugin->GetParameter(0), 0.125);
+  Vst3MemoryStream empty;  // no bytes to read from at all
+  EXPECT_EQ(adapter->setState(&empty), vst3::kResultFalse);
+  EXPECT_DOUBLE_EQ(plugin->GetParameter(0), 0.125);
   plugin->failNextLoad = true;
   pieces.position = 0;
   plugin->SetParameter(0, 0.5, false);

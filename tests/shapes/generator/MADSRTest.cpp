@@ -2,6 +2,7 @@
 #include "foundation/threads/MLock.h"
 #include "shapes/generator/MADSR.h"
 #include "streams/xml/MXMLItem.h"
+#include "support/AllocationCounter.h"
 #include "support/MStringPrinting.h"
 
 #include <cmath>
@@ -109,6 +110,46 @@ TEST(MADSR, OptionalPointsAndCurvatures) {
   EXPECT_EQ(adsr.Envelope.GetPoint(2)->SmoothX2, 0.0);
   EXPECT_EQ(adsr.Envelope.GetPoint(2)->c, 0.0);
   EXPECT_EQ(adsr.Envelope.GetPoint(0)->c, -0.5);
+}
+
+// A parameter change on the audio thread recalculates: after the first
+// build, moving between every point count allocates nothing, in the
+// object and in a copy of it.
+TEST(MADSR, RecalculatingAnyClassicEnvelopeAgainAllocatesNothing) {
+  struct Case {
+    double delay, hold, sustain;
+    std::vector<XY> points;  // at 1000 Hz, attack 0.2 s, decay 0.3 s, release 0.4 s
+  };
+  const std::vector<Case> cases = {
+      {0.0, 0.0, 0.4, {{0, 0}, {200, 1}, {500, 0.4}, {550, 0.4}, {950, 0}}},
+      {0.1, 0.05, 0.4, {{0, 0}, {100, 0}, {300, 1}, {350, 1}, {650, 0.4}, {700, 0.4}, {1100, 0}}},
+      {0.0, 0.0, 1.0, {{0, 0}, {200, 1}, {550, 1}, {950, 0}}},
+      {0.1, 0.0, 0.4, {{0, 0}, {100, 0}, {300, 1}, {600, 0.4}, {650, 0.4}, {1050, 0}}},
+      {0.0, 0.0, 0.4, {{0, 0}, {200, 1}, {500, 0.4}, {550, 0.4}, {950, 0}}},
+      {0.0, 0.0, 1.0, {{0, 0}, {200, 1}, {550, 1}, {950, 0}}},
+      {0.1, 0.05, 0.4, {{0, 0}, {100, 0}, {300, 1}, {350, 1}, {650, 0.4}, {700, 0.4}, {1100, 0}}},
+  };
+  MADSR adsr;
+  adsr.SampleRate = 1000;
+  adsr.Attack = 0.2;
+  adsr.Decay = 0.3;
+  adsr.Release = 0.4;
+  adsr.Smoothing = 0.25;
+  adsr.Recalculate();
+  MADSR copy(adsr);
+  for (MADSR* object : {&adsr, &copy}) {
+    for (size_t i = 0; i < cases.size(); ++i) {
+      SCOPED_TRACE(i);
+      object->Delay = cases[i].delay;
+      object->Hold = cases[i].hold;
+      object->Sustain = cases[i].sustain;
+      vellisant::test::AllocationCounter counter;
+      object->Recalculate();
+      EXPECT_EQ(counter.Allocations(), 0);
+      ExpectPoints(object->Envelope, cases[i].points);
+      EXPECT_NEAR(object->EnvelopeComputer.GetValueAt(cases[i].points.back().x + 1), 0.0, 1e-12);
+    }
+  }
 }
 
 TEST(MADSR, CustomShapes) {

@@ -1,11 +1,11 @@
 #pragma once
-// The outgoing event queue of a host adapter (VST 2.4 MIDI, VST 3 notes): a
-// bounded ring that any thread may append to without a lock or an
-// allocation, emptied by the audio thread after each block. All its memory
-// is taken at construction.
+// A bounded ring that any thread may append to without a lock or an
+// allocation: the outgoing event queues of the host adapters (emptied by the
+// audio thread after each block) and the plug-in's editor update requests
+// (emptied by the GUI thread). All its memory is taken at construction.
 //
 // Threads: Push from any number of threads; PopAll from one thread at a
-// time (the audio thread). A full queue drops the event and counts it.
+// time. A full queue drops the event and counts it.
 
 #include <atomic>
 #include <cstdint>
