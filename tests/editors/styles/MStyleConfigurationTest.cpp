@@ -150,10 +150,10 @@ TEST_F(StyleConfigurationTest, TheWindowsHoldTheirControlsAndHelp) {
       EXPECT_EQ(Text(b.caption), "Main color " + std::to_string(i));
       EXPECT_EQ(Text(b.help), "<name>Color button</name> shows a color editor to configure particular color.");
       EXPECT_FALSE(b.flags.enablesavestate);
-      ASSERT_NE(b.linkedControl, nullptr);
-      EXPECT_EQ(Text(static_cast<MControl*>(b.linkedControl)->GetID()),
-                "maincoloreditor" + std::to_string(i) + "Label");
-      (void)labels;
+      auto* label = dynamic_cast<MStatic*>(b.linkedControl);
+      ASSERT_NE(label, nullptr);
+      const MContentRef shown = label->GetContent();
+      EXPECT_EQ(Text(shown.GetData().GetText(shown)), labels[i]);
       EXPECT_EQ(b.parent, static_cast<MControlBase*>(w.colorPanel));
     }
     EXPECT_EQ(w.loadButton, nullptr);
