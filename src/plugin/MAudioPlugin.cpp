@@ -7,6 +7,7 @@
 #include "dialogs/MDialogCreators.h"
 #include "dialogs/MEditTextDialog.h"
 #include "dialogs/MMessageDialogWindow.h"
+#include "editors/styles/MBaseStyleConfiguration.h"
 #include "foundation/MException.h"
 #include "foundation/Sorting.h"
 #include "foundation/threads/MGuiWakeup.h"
@@ -158,6 +159,8 @@ bool MAudioPlugin::InitializeMWindows() {
   InstallMenuServices();
   MListCreators::Install();
   MDialogCreators::Install();
+  // The styles open their configuration windows, which sit above them.
+  MBaseStyleConfiguration::Install();
   return true;
 }
 

@@ -13,6 +13,7 @@
 #include "support/ManualGuiWakeup.h"
 #include "support/TempHome.h"
 #include "validate/LockWaitProbe.h"
+#include "windowing/styles/MStyleDefinitionFile.h"
 
 #include <algorithm>
 #include <atomic>
@@ -286,6 +287,9 @@ TEST_F(EditorTest, NeedsAWindowSystemAndIsCreatedOnce) {
   // Window descriptions can name the lists' and the dialogs' controls.
   for (const char* name : {"listbox", "treecontrol", "menubar", "directorytree", "filelistbox", "fileselector"})
     EXPECT_NE(MControl::MXmlLoader::FindCreator(MString(name)), nullptr) << name;
+  // The styles open their configuration windows.
+  EXPECT_NE(GetBaseStyleConfigurator(), nullptr);
+  EXPECT_NE(GetTexturedStyleConfigurator(), nullptr);
   EXPECT_FALSE(plugin.CreateEditor());
   EXPECT_EQ(plugin.contents, 1);
 

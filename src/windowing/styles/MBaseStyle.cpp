@@ -12,6 +12,7 @@
 #include "streams/xml/MXMLItem.h"
 #include "windowing/MWindows.h"
 #include "windowing/styles/MStyleBitmap.h"
+#include "windowing/styles/MStyleDefinitionFile.h"
 #include "windowing/styles/MStyleDefinitions.h"
 
 #include <algorithm>
@@ -294,6 +295,11 @@ void MBaseStyle::StoreConfiguration(MXMLItem& configuration) {
 }
 
 void MBaseStyle::Save(MStream& stream) { GetStyleResources().Save(stream); }
+
+bool MBaseStyle::Configure(MControlBase* owner) {
+  MStyleConfigurator configure = GetBaseStyleConfigurator();
+  return configure != nullptr && configure(*this, owner);
+}
 
 MResourcePack& MBaseStyle::GetStyleResources() {
   if (!resources_) throw MException(MString("Style resources have not been loaded."));

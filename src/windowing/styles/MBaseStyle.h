@@ -74,6 +74,9 @@ class MBaseStyle : public MStyle {
   // passes on. The tables are not rebuilt (LoadDefinition does).
   void Load(MStream& stream) override;
   void Save(MStream& stream) override;
+  // The installed configuration window (MStyleDefinitionFile.h); false
+  // without one.
+  bool Configure(MControlBase* owner) override;
 
   MBitmap* GetIcon(MStdIcon icon, const MControlBase* control, uint8_t drawState) override;
   MBitmap* GetBitmap(MStdBitmap bitmap, const MControlBase* control, uint8_t drawState) override;

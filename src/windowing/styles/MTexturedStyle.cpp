@@ -13,6 +13,7 @@
 #include "windowing/MRenderer_MBitmap.h"
 #include "windowing/MWindows.h"
 #include "windowing/styles/MStyleBitmap.h"
+#include "windowing/styles/MStyleDefinitionFile.h"
 
 #include <algorithm>
 #include <atomic>
@@ -147,6 +148,11 @@ void MTexturedStyle::LoadConfiguration(MXMLItem& configuration) {
 void MTexturedStyle::StoreConfiguration(MXMLItem& configuration) {
   MBaseStyle::StoreConfiguration(configuration);
   configuration.SetAttribute(MString("Style"), currentStyleName_);
+}
+
+bool MTexturedStyle::Configure(MControlBase* owner) {
+  MStyleConfigurator configure = GetTexturedStyleConfigurator();
+  return configure != nullptr && configure(*this, owner);
 }
 
 void MTexturedStyle::LoadDefinition(MWindows* context) {

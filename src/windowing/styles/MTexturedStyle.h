@@ -114,6 +114,8 @@ class MTexturedStyle : public MBaseStyle {
   // the folder has none.
   void LoadConfiguration(MXMLItem& configuration) override;
   void StoreConfiguration(MXMLItem& configuration) override;
+  // The installed textured configuration window; false without one.
+  bool Configure(MControlBase* owner) override;
   // The base tables, then every textured definition, the size raises and
   // the type table. The rotator and knob blocks fail alone.
   void LoadDefinition(MWindows* context) override;
