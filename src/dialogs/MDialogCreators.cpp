@@ -8,7 +8,7 @@
 
 void MDialogCreators::Install() {
   MControl::MXmlLoader::AddRegistrar(&RegisterAll);
-  MFileDialog::InstallSaveFileQuery();
+  MFileDialog::InstallFileQueries();
 }
 
 void MDialogCreators::RegisterAll() {

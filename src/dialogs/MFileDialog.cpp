@@ -9,6 +9,7 @@
 #include "dialogs/MFileOperations.h"
 #include "dialogs/MFileSelector.h"
 #include "dialogs/MMessageDialogWindow.h"
+#include "dialogs/MOpenFileQuery.h"
 #include "dialogs/MSaveFileQuery.h"
 #include "foundation/MEnumerations.h"
 #include "foundation/MStringFormatter.h"
@@ -73,27 +74,44 @@ bool IsFolderAt(const MString& path) {
   return vellisant::platform::stat_path(ToUTF8String(path), status) == 0 && status.is_folder;
 }
 
+// Both questions carry the same fields; only the dialog's mode differs.
+template <class Request>
+bool AskThroughDialog(MControl* owner, const Request& request, bool save, MString& path) {
+  MFileFilter filter = MFileFilter::Build(request.filterDescription, request.extensions);
+  MFileFilterList filterList;
+  if (!filter.description.IsEmpty() || filter.extensions.GetCount() > 0) filterList.Add(&filter);
+  const uint16_t options = request.options != 0 ? uint16_t(request.options) : uint16_t(118);
+  MFileDialog dialog(request.dialogID, save, request.title, MString(),
+                     filterList.GetCount() > 0 ? &filterList : nullptr, options);
+  if (!request.startFolder.IsEmpty()) dialog.SetPath(request.startFolder, false);
+  if (dialog.ShowModal(owner ? owner : MControl::KeepOwner()) != 1) return false;
+  path = dialog.GetFilePath();
+  return true;
+}
+
 class SaveFileQuery final : public MSaveFileQuery {
  public:
   bool AskSavePath(MControl* owner, const MSaveFileRequest& request, MString& path) override {
-    MFileFilter filter = MFileFilter::Build(request.filterDescription, request.extensions);
-    MFileFilterList filterList;
-    if (!filter.description.IsEmpty() || filter.extensions.GetCount() > 0) filterList.Add(&filter);
-    const uint16_t options = request.options != 0 ? uint16_t(request.options) : uint16_t(118);
-    MFileDialog dialog(request.dialogID, true, request.title, MString(),
-                       filterList.GetCount() > 0 ? &filterList : nullptr, options);
-    if (!request.startFolder.IsEmpty()) dialog.SetPath(request.startFolder, false);
-    if (dialog.ShowModal(owner ? owner : MControl::KeepOwner()) != 1) return false;
-    path = dialog.GetFilePath();
-    return true;
+    return AskThroughDialog(owner, request, true, path);
+  }
+};
+
+class OpenFileQuery final : public MOpenFileQuery {
+ public:
+  bool AskOpenPath(MControl* owner, const MOpenFileRequest& request, MString& path) override {
+    return AskThroughDialog(owner, request, false, path);
   }
 };
 
 SaveFileQuery gSaveFileQuery;
+OpenFileQuery gOpenFileQuery;
 
 }  // namespace
 
-void MFileDialog::InstallSaveFileQuery() noexcept { SetSaveFileQuery(&gSaveFileQuery); }
+void MFileDialog::InstallFileQueries() noexcept {
+  SetSaveFileQuery(&gSaveFileQuery);
+  SetOpenFileQuery(&gOpenFileQuery);
+}
 
 MFileDialog::MFileDialog(const MString& id, bool saveMode_, const MString& title, const MString& rootPath,
                          const MFileFilterList* filterList, uint16_t selectorFlags)

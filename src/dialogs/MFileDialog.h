@@ -32,9 +32,9 @@ class MXMLItem;
 
 class MFileDialog : public MControl {
  public:
-  // The save question of the code above the dialogs answered by this
-  // dialog (the whole file system as root, the start folder not fixed).
-  static void InstallSaveFileQuery() noexcept;
+  // The open and save questions of the code above the dialogs answered by
+  // this dialog (the whole file system as root, the start folder not fixed).
+  static void InstallFileQueries() noexcept;
 
   // `filters` may be null and is not owned; `flags` go on to the selector
   // (128 also hides the path edit).

@@ -5,6 +5,7 @@
 #include "dialogs/MFileDialog.h"
 #include "dialogs/MFileListBox.h"
 #include "dialogs/MFileSelector.h"
+#include "dialogs/MOpenFileQuery.h"
 #include "dialogs/MSaveFileQuery.h"
 #include "foundation/threads/MEventProcessor.h"
 #include "streams/module/MFileFilter.h"
@@ -316,6 +317,28 @@ TEST_F(FileDialogTest, TheSaveQueryAsksThroughTheDialogFromTheStartFolder) {
   EXPECT_FALSE(query->AskSavePath(nullptr, request, none));
   EXPECT_EQ(Text(none), "");
   SetSaveFileQuery(nullptr);
+}
+
+TEST_F(FileDialogTest, TheOpenQueryAnswersWithTheChosenExistingFile) {
+  MDialogCreators::Install();
+  MOpenFileQuery* query = GetOpenFileQuery();
+  ASSERT_NE(query, nullptr);
+  MOpenFileRequest request;
+  request.dialogID = MString("openquery");
+  request.title = MString("Load");
+  request.filterDescription = MString("Sounds");
+  request.extensions = MString("wav");
+  request.startFolder = FromUTF8String(root + "/Music");
+  answers->Window<MFileDialog>([](MFileDialog& w) {
+    EXPECT_EQ(w.fileNameEdit, nullptr);  // an open dialog
+    Choose(w, "Kick");
+    ClickOK(w);
+  });
+  answers->Start();
+  MString path;
+  EXPECT_TRUE(query->AskOpenPath(nullptr, request, path));
+  EXPECT_EQ(Text(path), root + "/Music/Kick.wav");
+  SetOpenFileQuery(nullptr);
 }
 
 TEST_F(FileDialogTest, ASavedFilterIndexOutsideTheFiltersSelectsTheFirst) {
