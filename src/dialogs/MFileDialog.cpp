@@ -7,10 +7,9 @@
 #include "dialogs/MDirectoryTreeControl.h"
 #include "dialogs/MFileListBox.h"
 #include "dialogs/MFileOperations.h"
+#include "dialogs/MFileQuery.h"
 #include "dialogs/MFileSelector.h"
 #include "dialogs/MMessageDialogWindow.h"
-#include "dialogs/MOpenFileQuery.h"
-#include "dialogs/MSaveFileQuery.h"
 #include "foundation/MEnumerations.h"
 #include "foundation/MStringFormatter.h"
 #include "foundation/MStringList.h"
@@ -74,9 +73,8 @@ bool IsFolderAt(const MString& path) {
   return vellisant::platform::stat_path(ToUTF8String(path), status) == 0 && status.is_folder;
 }
 
-// Both questions carry the same fields; only the dialog's mode differs.
-template <class Request>
-bool AskThroughDialog(MControl* owner, const Request& request, bool save, MString& path) {
+// Both questions carry the same request; only the dialog's mode differs.
+bool AskThroughDialog(MControl* owner, const MFileRequest& request, bool save, MString& path) {
   MFileFilter filter = MFileFilter::Build(request.filterDescription, request.extensions);
   MFileFilterList filterList;
   if (!filter.description.IsEmpty() || filter.extensions.GetCount() > 0) filterList.Add(&filter);
@@ -91,14 +89,14 @@ bool AskThroughDialog(MControl* owner, const Request& request, bool save, MStrin
 
 class SaveFileQuery final : public MSaveFileQuery {
  public:
-  bool AskSavePath(MControl* owner, const MSaveFileRequest& request, MString& path) override {
+  bool AskSavePath(MControl* owner, const MFileRequest& request, MString& path) override {
     return AskThroughDialog(owner, request, true, path);
   }
 };
 
 class OpenFileQuery final : public MOpenFileQuery {
  public:
-  bool AskOpenPath(MControl* owner, const MOpenFileRequest& request, MString& path) override {
+  bool AskOpenPath(MControl* owner, const MFileRequest& request, MString& path) override {
     return AskThroughDialog(owner, request, false, path);
   }
 };

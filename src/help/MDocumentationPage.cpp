@@ -2,7 +2,7 @@
 
 #include "controls/core/MControl.h"
 #include "controls/core/MControlDialogs.h"
-#include "dialogs/MSaveFileQuery.h"
+#include "dialogs/MFileQuery.h"
 #include "foundation/MException.h"
 #include "foundation/MTranslationTable.h"
 #include "graphics/MBitmap.h"
@@ -325,7 +325,7 @@ void RunDocumentationCommand(MControl& control) {
     ShowError(control, NoFileDialogMessage());
     return;
   }
-  MSaveFileRequest request;
+  MFileRequest request;
   request.dialogID = MString("generatedocumentation");
   request.title = MString("Generate documentation");
   request.filterDescription = MString("HTM files");

@@ -4,9 +4,8 @@
 #include "dialogs/MDirectoryTreeControl.h"
 #include "dialogs/MFileDialog.h"
 #include "dialogs/MFileListBox.h"
+#include "dialogs/MFileQuery.h"
 #include "dialogs/MFileSelector.h"
-#include "dialogs/MOpenFileQuery.h"
-#include "dialogs/MSaveFileQuery.h"
 #include "foundation/threads/MEventProcessor.h"
 #include "streams/module/MFileFilter.h"
 
@@ -296,7 +295,7 @@ TEST_F(FileDialogTest, TheSaveQueryAsksThroughTheDialogFromTheStartFolder) {
   MDialogCreators::Install();
   MSaveFileQuery* query = GetSaveFileQuery();
   ASSERT_NE(query, nullptr);
-  MSaveFileRequest request;
+  MFileRequest request;
   request.dialogID = MString("savequery");
   request.title = MString("Save");
   request.filterDescription = MString("HTM files");
@@ -323,7 +322,7 @@ TEST_F(FileDialogTest, TheOpenQueryAnswersWithTheChosenExistingFile) {
   MDialogCreators::Install();
   MOpenFileQuery* query = GetOpenFileQuery();
   ASSERT_NE(query, nullptr);
-  MOpenFileRequest request;
+  MFileRequest request;
   request.dialogID = MString("openquery");
   request.title = MString("Load");
   request.filterDescription = MString("Sounds");

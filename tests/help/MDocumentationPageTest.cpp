@@ -1,5 +1,5 @@
 #include "HelpFixture.h"
-#include "dialogs/MSaveFileQuery.h"
+#include "dialogs/MFileQuery.h"
 #include "help/MDocumentationPage.h"
 #include "help/MHelpSeam.h"
 
@@ -199,13 +199,13 @@ TEST_F(DocumentationPageTest, FailuresAreShownAsErrorsOwnedByTheControl) {
 
 class ScriptedSave : public MSaveFileQuery {
  public:
-  bool AskSavePath(MControl* owner, const MSaveFileRequest& asked, MString& chosen) override {
+  bool AskSavePath(MControl* owner, const MFileRequest& asked, MString& chosen) override {
     owners.push_back(owner);
     request = asked;
     chosen = path;
     return answer;
   }
-  MSaveFileRequest request;
+  MFileRequest request;
   std::vector<MControl*> owners;
   MString path;
   bool answer = true;

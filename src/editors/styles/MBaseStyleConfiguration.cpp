@@ -6,8 +6,7 @@
 #include "controls/content/MPanel.h"
 #include "controls/core/MControlDialogs.h"
 #include "controls/values/MTracker.h"
-#include "dialogs/MOpenFileQuery.h"
-#include "dialogs/MSaveFileQuery.h"
+#include "dialogs/MFileQuery.h"
 #include "foundation/MEnumerations.h"
 #include "foundation/MException.h"
 #include "foundation/MStringFormatter.h"
@@ -164,7 +163,7 @@ void MBaseStyleConfiguration::OnLoadDefinition(MOnClickParams&) {
     ShowFileError(this, NoOpenFileDialogMessage());
     return;
   }
-  MOpenFileRequest request;
+  MFileRequest request;
   request.dialogID = MString(kFileDialogID);
   request.title = T("Load style definition");
   request.filterDescription = T("Style definition files");
@@ -199,7 +198,7 @@ void MBaseStyleConfiguration::OnSaveDefinition(MOnClickParams&) {
     ShowFileError(this, NoFileDialogMessage());
     return;
   }
-  MSaveFileRequest request;
+  MFileRequest request;
   request.dialogID = MString(kFileDialogID);
   request.title = T("Save style definition");
   request.filterDescription = T("Style definition files");

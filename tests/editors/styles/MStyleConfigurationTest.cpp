@@ -5,8 +5,7 @@
 #include "controls/core/MControlDialogs.h"
 #include "controls/values/MTracker.h"
 #include "dialogs/DialogFixture.h"
-#include "dialogs/MOpenFileQuery.h"
-#include "dialogs/MSaveFileQuery.h"
+#include "dialogs/MFileQuery.h"
 #include "editors/styles/MBaseStyleConfiguration.h"
 #include "streams/module/MResourcePack.h"
 #include "streams/xml/MXMLItem.h"
@@ -44,11 +43,11 @@ struct AskedDialog {
 };
 class ScriptedFileDialog final : public MOpenFileQuery, public MSaveFileQuery {
  public:
-  bool AskOpenPath(MControl*, const MOpenFileRequest& r, MString& path) override {
+  bool AskOpenPath(MControl*, const MFileRequest& r, MString& path) override {
     asked.push_back({Text(r.dialogID), Text(r.title), Text(r.filterDescription), Text(r.extensions), r.options});
     return Answer(path);
   }
-  bool AskSavePath(MControl*, const MSaveFileRequest& r, MString& path) override {
+  bool AskSavePath(MControl*, const MFileRequest& r, MString& path) override {
     asked.push_back({Text(r.dialogID), Text(r.title), Text(r.filterDescription), Text(r.extensions), r.options});
     return Answer(path);
   }
