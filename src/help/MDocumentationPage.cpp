@@ -234,7 +234,7 @@ void WritePage(MControl& control, MStream& stream, const MString& imagesFolder, 
   const MControl* root = control.GetRootControl();
   if (root == nullptr || root->owner == nullptr) {
     for (int i = 0; i < 4; ++i) WriteLine(stream, MString());
-    WriteLine(stream, MString("<br /><h1>Control specification</h1><br />"));
+    WriteLine(stream, MString("<br /><h1>Control reference</h1><br />"));
     WriteLine(stream, MString());
     WriteLine(stream, TranslateText(MString(kHint)));
     for (int32_t b = 0; b < ControlTypeSections::kBucketCount; ++b) {

@@ -63,7 +63,7 @@ class DocumentationPageTest : public HelpTest {
         "\n\n<h3><img src=\"images/Main_knob.png\" />\nKnob</h3>\n<p>\n<span class=\"name\">Knob</span> turns\n</p>"
         "\n\n<h3><img src=\"images/Main_tiny.png\" />\n</h3>\n<p>\nSmall\n</p>";
     page += raw;
-    page += "\n\n\n\n<br /><h1>Control specification</h1><br />\n\n" + hint + "\n";
+    page += "\n\n\n\n<br /><h1>Control reference</h1><br />\n\n" + hint + "\n";
     page +=
         "<h2>Knob</h2>\n\n<img src=\"images/controls/Main_knob.png\" align=\"center\" />\n\n"
         "<div class=\"controltypeinfo\">Round</div>\n\n<ul></ul>\n\n\n";
@@ -133,7 +133,7 @@ TEST_F(DocumentationPageTest, AnOwnedWindowHasNoCatalogue) {
   window->owner = &owner;
   const std::string page = Generate();
   window->owner = nullptr;
-  EXPECT_EQ(page.find("Control specification"), std::string::npos);
+  EXPECT_EQ(page.find("Control reference"), std::string::npos);
   EXPECT_NE(page.find("Small\n</p>\n</body>\n</html>\n"), std::string::npos) << page;
 }
 
