@@ -6,6 +6,7 @@
 // fixed-height figures run at 3 000 and 10 000 items and must not grow with
 // the count.
 
+#include "QuietRenderer.h"
 #include "foundation/values/MContentRef.h"
 #include "graphics/MDrawer.h"
 #include "graphics/MFont.h"
@@ -45,21 +46,6 @@ class MeasureDrawer : public MDrawer {
   MDrawState state = 1;
 };
 
-class LendingRenderer : public MRenderer {
- public:
-  void SetOwner(void*) override {}
-  void Reserved() override {}
-  bool InvalidateRect(MControlBase&, const MRect&) override { return false; }
-  void DrawControl(MControlBase&, const MRect&) override {}
-  MDrawer* CreateDrawer(MControlBase&) override { return &drawer; }
-  void ReleaseDrawer(MControlBase&, MDrawer*) override {}
-  void UpdateBitmap(MBitmap&) override {}
-  void CreateBitmap(MBitmap&, MVector2DT<int32_t>) override {}
-  void OnControlHidden(MControlBase&) override {}
-  void ReleaseControlBitmap(MControlBase&) override {}
-  MeasureDrawer drawer;
-};
-
 class BenchStyle : public vellisant::test::TestStyle {
  public:
   MRenderer* GetRenderer(const MControlBase&) override { return &renderer; }
@@ -68,7 +54,7 @@ class BenchStyle : public vellisant::test::TestStyle {
     if (metric == MStdMetric::ListBoxItemCheckBoxSize) return 13;
     return 0;
   }
-  LendingRenderer renderer;
+  QuietRenderer<MeasureDrawer> renderer;
 };
 
 // A list of `count` items outside any window, its client area set as the

@@ -6,6 +6,7 @@
 // linearly (3 000 against 10 000 items: about 3.3 times), never with its
 // square.
 
+#include "QuietRenderer.h"
 #include "graphics/MDrawer.h"
 #include "graphics/base/MInputEvent.h"
 #include "graphics/base/MRenderer.h"
@@ -28,21 +29,6 @@ class ClipDrawer : public MDrawer {
   MDrawState state = 1;
 };
 
-class QuietRenderer : public MRenderer {
- public:
-  void SetOwner(void*) override {}
-  void Reserved() override {}
-  bool InvalidateRect(MControlBase&, const MRect&) override { return false; }
-  void DrawControl(MControlBase&, const MRect&) override {}
-  MDrawer* CreateDrawer(MControlBase&) override { return &drawer; }
-  void ReleaseDrawer(MControlBase&, MDrawer*) override {}
-  void UpdateBitmap(MBitmap&) override {}
-  void CreateBitmap(MBitmap&, MVector2DT<int32_t>) override {}
-  void OnControlHidden(MControlBase&) override {}
-  void ReleaseControlBitmap(MControlBase&) override {}
-  ClipDrawer drawer;
-};
-
 class BenchStyle : public vellisant::test::TestStyle {
  public:
   MRenderer* GetRenderer(const MControlBase&) override { return &renderer; }
@@ -51,7 +37,7 @@ class BenchStyle : public vellisant::test::TestStyle {
     if (metric == MStdMetric::TreeItemCheckBoxSize) return 13;
     return 0;
   }
-  QuietRenderer renderer;
+  QuietRenderer<ClipDrawer> renderer;
 };
 
 MTreeControlItem* Link(MTreeControlItem* parent, const std::string& text) {
