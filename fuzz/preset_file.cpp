@@ -2,6 +2,7 @@
 // folders, the preset order, each preset's caption and plain form. Every
 // named plain preset must pack and unpack to the same elements.
 
+#include "XmlShape.h"
 #include "foundation/MException.h"
 #include "foundation/values/MContentRef.h"
 #include "presets/MPresetPacking.h"
@@ -11,18 +12,6 @@
 
 #include <cstddef>
 #include <cstdint>
-
-namespace {
-
-bool SameShape(const MXMLItem& a, const MXMLItem& b) {
-  if (MString::CompareRange(a.name, 0, b.name, 0, MString::kWholeLength) != 0) return false;
-  if (a.GetAttributeCount() != b.GetAttributeCount() || a.GetSubItemCount() != b.GetSubItemCount()) return false;
-  for (int32_t i = 0; i < a.GetSubItemCount(); ++i)
-    if (!SameShape(*a.GetSubItemAt(i), *b.GetSubItemAt(i))) return false;
-  return true;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1 << 18)) return 0;

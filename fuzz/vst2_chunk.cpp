@@ -3,6 +3,7 @@
 // was; an accepted one must give a state that processes to finite output.
 
 #include "FuzzHome.h"
+#include "StateFuzz.h"
 #include "host/Vst2Host.h"
 
 #include <cmath>
@@ -16,15 +17,6 @@ namespace {
 vellisant::tools::Vst2Host* host = nullptr;
 std::vector<unsigned char> current;
 unsigned refusals = 0;
-
-unsigned CheckEvery() {
-  static const unsigned every = [] {
-    const char* text = std::getenv("VELLISANT_FUZZ_CHECK_EVERY");
-    const long value = text != nullptr ? std::atol(text) : 256;
-    return value > 0 ? unsigned(value) : 256u;
-  }();
-  return every;
-}
 
 }  // namespace
 

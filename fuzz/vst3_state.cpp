@@ -4,6 +4,7 @@
 // must give a state that processes to finite output.
 
 #include "FuzzHome.h"
+#include "StateFuzz.h"
 #include "host/Vst3Host.h"
 
 #include <cmath>
@@ -19,15 +20,6 @@ namespace {
 vellisant::tools::Vst3Host* host = nullptr;
 std::vector<unsigned char> current;
 unsigned refusals = 0;
-
-unsigned CheckEvery() {
-  static const unsigned every = [] {
-    const char* text = std::getenv("VELLISANT_FUZZ_CHECK_EVERY");
-    const long value = text != nullptr ? std::atol(text) : 256;
-    return value > 0 ? unsigned(value) : 256u;
-  }();
-  return every;
-}
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 // state arrives (zlib or plain XML), and to the tokenizer as one whole text.
 // A document that loads must save and load again with the same elements.
 
+#include "XmlShape.h"
 #include "foundation/MException.h"
 #include "streams/MEncoding.h"
 #include "streams/MMemoryStream.h"
@@ -18,15 +19,6 @@ class NullParser : public MMLParser<> {
   bool Element(const MString&, MXMLAttributeList&, bool) override { return false; }
   bool Text(const MString&) override { return false; }
 };
-
-bool SameShape(const MXMLItem& a, const MXMLItem& b) {
-  if (MString::CompareRange(a.name, 0, b.name, 0, MString::kWholeLength) != 0) return false;
-  if (a.GetAttributeCount() != b.GetAttributeCount() || a.GetSubItemCount() != b.GetSubItemCount()) return false;
-  for (int32_t i = 0; i < a.GetSubItemCount(); ++i) {
-    if (!SameShape(*a.GetSubItemAt(i), *b.GetSubItemAt(i))) return false;
-  }
-  return true;
-}
 
 }  // namespace
 
