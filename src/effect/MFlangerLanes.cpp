@@ -1015,6 +1015,329 @@ struct ReadPointsAVX2 {
 #undef MFLANGER_AVX2
 #undef MFLANGER_AVX2_CALLED
 
+// --- The cubic reader at a fixed sweep width, for processors with AVX2 ---
+//
+// The same steps as LaneLoopBody with its values laid out channel by
+// channel, so that four samples of one channel sit side by side: the read
+// points, the feedback and the mix take them with plain loads and stores,
+// and runs of reads whose first taps follow each other load their taps
+// directly. The low-pass of sample k and the high-pass of sample k - 1 share
+// one register (lanes 0, 1 the low-pass of both channels, 2, 3 the
+// high-pass), each lane with its own taps, so that both filters of both
+// channels take one set of operations per sample; a chunk's first step
+// leaves the high-pass alone and one more step at its end runs only the
+// high-pass.
+
+#define MFLANGER_AVX2 [[gnu::always_inline]] inline __attribute__((target("avx2")))
+
+struct CubicChunk {
+  alignas(32) double m[2][kChunk];             // read offsets, for reads the fast path cannot take
+  alignas(32) float t[2][kChunk];              // read fractions
+  alignas(32) int32_t whole[2][kChunk];        // INT32_MIN: the general path
+  alignas(32) double filtered[2][kChunk + 8];  // the input chain, from index 4 on (3 takes a discarded step)
+  alignas(32) double scratch[2 * kChunk + 8];  // the saturation's
+  alignas(32) float fed[2][kChunk + 4];        // the input chain's value fed into the line
+  alignas(32) float preDelayed[2][kChunk];
+  alignas(32) float dry[2][kChunk];
+  alignas(32) double feedback[kChunk];  // the ramps at each sample
+  alignas(32) double dryGain[kChunk];
+  alignas(32) double wetGain[kChunk];
+  alignas(32) double jet[kChunk];
+  alignas(32) double jetGain[2][kChunk];  // the shape table's position, then the jet gain
+};
+
+// Both channels' low-pass (lanes 0, 1) and high-pass (lanes 2, 3):
+// MFlangerBiquad::Run in every lane.
+struct SkewedBiquads {
+  __m256d b0, b1, b2, minusA1, minusA2;
+
+  MFLANGER_AVX2 SkewedBiquads(const MFlangerBiquad& low, const MFlangerBiquad& high)
+      : b0(_mm256_setr_pd(low.b0, low.b0, high.b0, high.b0)),
+        b1(_mm256_setr_pd(low.b1, low.b1, high.b1, high.b1)),
+        b2(_mm256_setr_pd(low.b2, low.b2, high.b2, high.b2)),
+        minusA1(_mm256_setr_pd(low.minusA1, low.minusA1, high.minusA1, high.minusA1)),
+        minusA2(_mm256_setr_pd(low.minusA2, low.minusA2, high.minusA2, high.minusA2)) {}
+  MFLANGER_AVX2 __m256d Run(__m256d x, __m256d& z1, __m256d& z2) const {
+    const __m256d y = _mm256_add_pd(_mm256_mul_pd(b0, x), z1);
+    z1 = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(b1, x), _mm256_mul_pd(minusA1, y)), z2);
+    z2 = _mm256_add_pd(_mm256_mul_pd(b2, x), _mm256_mul_pd(minusA2, y));
+    return y;
+  }
+};
+
+// One channel's read points four samples at a time (values.m, t, whole),
+// the steps of ReadPointsAVX2.
+struct CubicReadPoints {
+  __m256d width, halfWindow, twiceMargin;
+
+  MFLANGER_AVX2 CubicReadPoints(double r, const MVibratoRing& ring)
+      : width(_mm256_set1_pd(r)),
+        halfWindow(_mm256_set1_pd(ring.halfWindow)),
+        twiceMargin(_mm256_set1_pd(ring.twiceMargin)) {}
+
+  MFLANGER_AVX2 void Four(const double* lfo, double* m, float* t, int32_t* whole) const {
+    const __m256d one = _mm256_set1_pd(1.0);
+    const __m256d clamped = _mm256_min_pd(one, _mm256_max_pd(_mm256_set1_pd(-1.0), _mm256_loadu_pd(lfo)));
+    const __m256d offset = _mm256_mul_pd(_mm256_sub_pd(clamped, one), width);
+    const __m256d q = _mm256_add_pd(_mm256_add_pd(offset, halfWindow), twiceMargin);
+    const __m128i w = _mm256_cvttpd_epi32(q);
+    _mm256_storeu_pd(m, offset);
+    _mm_storeu_ps(t, _mm256_cvtpd_ps(_mm256_sub_pd(q, _mm256_cvtepi32_pd(w))));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(whole), w);
+  }
+
+  // One sample: lane 0 of the same steps.
+  MFLANGER_AVX2 void One(const double* lfo, double* m, float* t, int32_t* whole) const {
+    const __m128d one = _mm_set1_pd(1.0);
+    const __m128d clamped = _mm_min_pd(one, _mm_max_pd(_mm_set1_pd(-1.0), _mm_load_sd(lfo)));
+    const __m128d offset = _mm_mul_pd(_mm_sub_pd(clamped, one), _mm256_castpd256_pd128(width));
+    const __m128d q =
+        _mm_add_pd(_mm_add_pd(offset, _mm256_castpd256_pd128(halfWindow)), _mm256_castpd256_pd128(twiceMargin));
+    const __m128i w = _mm_cvttpd_epi32(q);
+    _mm_store_sd(m, offset);
+    _mm_store_ss(t, _mm_cvtpd_ps(_mm_sub_pd(q, _mm_cvtepi32_pd(w))));
+    *whole = _mm_cvtsi128_si32(w);
+  }
+};
+
+// JetGains over one channel's n table positions in g, in place, with the
+// jets of the samples: four at a time, the rest one by one.
+__attribute__((target("avx2"))) void JetGainRowAVX2(const float* table, double* g, const double* jet, int32_t n) {
+  const __m256d one = _mm256_set1_pd(1.0), half = _mm256_set1_pd(0.5);
+  const __m128i mask = _mm_set1_epi32(MShapeTableView::kTableLength - 1);
+  int32_t k = 0;
+  for (; k + 4 <= n; k += 4) {
+    __m256d s = _mm256_loadu_pd(g + k);
+    s = _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(s, _mm256_setzero_pd(), _CMP_GE_OQ),
+                                    _mm256_cmp_pd(s, _mm256_set1_pd(1e15), _CMP_LT_OQ)),
+                      s);
+    const __m128i whole = _mm256_cvttpd_epi32(s);
+    __m256d value;
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(whole, _mm_set1_epi32(INT32_MIN))) != 0) {
+      alignas(32) double lanes[4];
+      _mm256_store_pd(lanes, s);
+      for (double& lane : lanes) lane = MShapeTableView::Interpolate(table, lane);
+      value = _mm256_load_pd(lanes);
+    } else {
+      const __m128 f = _mm256_cvtpd_ps(_mm256_sub_pd(s, _mm256_cvtepi32_pd(whole)));
+      const __m128i j = _mm_and_si128(whole, mask);
+      const auto pair = [table](int32_t at) {
+        return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + at)));
+      };
+      const __m128 low = _mm_unpacklo_ps(pair(_mm_cvtsi128_si32(j)), pair(_mm_extract_epi32(j, 1)));
+      const __m128 high = _mm_unpacklo_ps(pair(_mm_extract_epi32(j, 2)), pair(_mm_extract_epi32(j, 3)));
+      value = _mm256_cvtps_pd(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(_mm_set1_ps(1.0f), f), _mm_movelh_ps(low, high)),
+                                         _mm_mul_ps(f, _mm_movehl_ps(high, low))));
+    }
+    // FlangerJetGain's 1 for a jet of 0 or more (no sign change: the gain is never -0).
+    const __m256d offsets =
+        _mm256_and_pd(_mm256_cmp_pd(_mm256_loadu_pd(jet + k), _mm256_setzero_pd(), _CMP_GE_OQ), one);
+    _mm256_storeu_pd(g + k, _mm256_sub_pd(_mm256_mul_pd(_mm256_add_pd(value, one), half), offsets));
+  }
+  for (; k < n; ++k) g[k] = FlangerJetGain(MShapeTableView::Interpolate(table, g[k]), jet[k]);
+}
+
+// The feedback pass of one chunk, four samples of both channels at a time
+// where their reads lie clear of the group's writes, else sample by sample.
+// The lines' state lives in locals, so that stores into the lines and the
+// outputs never make the compiler reload it.
+template <bool Jet, bool DepthRamping>
+struct CubicFeedbackByChannel {
+  MVibratoRing* modulated;  // both channels
+  const CubicChunk& values;
+  const float* dry[2];
+  float* output[2];
+  const double* jetGain[2];
+  double dryGain, wetGain;
+  __m128 guard[2];
+
+  MFLANGER_AVX2 void Run(int32_t count) {
+    float* const data0 = modulated[0].data;
+    float* const data1 = modulated[1].data;
+    const int32_t length0 = modulated[0].length, length1 = modulated[1].length;
+    int32_t position0 = modulated[0].position, position1 = modulated[1].position;
+    __m128 guard0 = guard[0], guard1 = guard[1];
+    const float* const dry0 = dry[0];
+    const float* const dry1 = dry[1];
+    float* const output0 = output[0];
+    float* const output1 = output[1];
+    const double* const jetGain0 = jetGain[0];
+    const double* const jetGain1 = jetGain[1];
+    // Lanes 0 .. 3 channel 0 at samples k .. k + 3, lanes 4 .. 7 channel 1.
+    const __m256i lengths = _mm256_setr_m128i(_mm_set1_epi32(length0), _mm_set1_epi32(length1));
+    const __m256i lastIndex = _mm256_sub_epi32(lengths, _mm256_set1_epi32(1));
+    const __m256i lastStart = _mm256_sub_epi32(lengths, _mm256_set1_epi32(2));
+    const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 0, 1, 2, 3);
+    // The write positions at samples k .. k + 3 (the lines hold 8 samples or more).
+    const auto wrap = [&](__m256i p) __attribute__((always_inline, target("avx2"))) {
+      return _mm256_sub_epi32(p, _mm256_and_si256(lengths, _mm256_cmpgt_epi32(p, lastIndex)));
+    };
+    __m256i positions =
+        wrap(_mm256_add_epi32(_mm256_setr_m128i(_mm_set1_epi32(position0), _mm_set1_epi32(position1)), steps));
+    const auto ahead = [](int32_t position, int32_t length, int32_t j) {
+      const int32_t p = position + j;
+      return p >= length ? p - length : p;
+    };
+    const auto write1 = [](float* data, int32_t& position, int32_t length, float x) {
+      data[position] = x;
+      if (++position >= length) position = 0;
+    };
+    const auto write4 = [&](float* data, int32_t& position, int32_t length, __m128 v)
+        __attribute__((always_inline, target("avx2"))) {
+      if (position + 4 < length) {
+        _mm_storeu_ps(data + position, v);
+        position += 4;
+        return;
+      }
+      alignas(16) float x[4];
+      _mm_store_ps(x, v);
+      for (const float sample : x) write1(data, position, length, sample);
+    };
+    // The mix of one channel's four samples from its reads.
+    const auto mix4 = [&](int32_t k, __m256d wide, const float* dryIn, const double* gains, __m256d dryGains,
+                          __m256d wetGains) __attribute__((always_inline, target("avx2"))) {
+      const __m256d dryPart = _mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(dryIn + k)), dryGains);
+      __m256d mixed;
+      if constexpr (Jet)
+        mixed = _mm256_add_pd(
+            _mm256_mul_pd(
+                _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(gains + k), _mm256_loadu_pd(values.jet + k)),
+                                            _mm256_set1_pd(1.0)),
+                              wetGains),
+                wide),
+            dryPart);
+      else
+        mixed = _mm256_add_pd(_mm256_mul_pd(wetGains, wide), dryPart);
+      return _mm256_cvtpd_ps(mixed);
+    };
+    // One channel's sample k from its read w, the one-sample loop's steps.
+    const auto finish1 = [&](int32_t k, int32_t c, float w, float* data, int32_t& position, int32_t length, __m128& g)
+        __attribute__((always_inline, target("avx2"))) {
+      const double wide = w;
+      const float fed = static_cast<float>(wide * values.feedback[k]) + values.fed[c][k];
+      g = _mm_or_ps(g, _mm_set_ss(fed - fed));
+      write1(data, position, length, fed);
+      const double dryNow = DepthRamping ? values.dryGain[k] : dryGain;
+      const double wetNow = DepthRamping ? values.wetGain[k] : wetGain;
+      const double dryPart = static_cast<double>((c == 0 ? dry0 : dry1)[k]) * dryNow;
+      float out;
+      if constexpr (Jet)
+        out = static_cast<float>(((c == 0 ? jetGain0 : jetGain1)[k] * values.jet[k] + 1.0) * wetNow * wide + dryPart);
+      else
+        out = static_cast<float>(wetNow * wide + dryPart);
+      g = _mm_or_ps(g, _mm_set_ss(out - out));
+      (c == 0 ? output0 : output1)[k] = out;
+    };
+    // Sample k alone, after every earlier write.
+    const auto single = [&](int32_t k) __attribute__((always_inline, target("avx2"))) {
+      float w[2];
+      const MDelayRing ring0{data0, length0, position0}, ring1{data1, length1, position1};
+      const int32_t whole0 = values.whole[0][k], whole1 = values.whole[1][k];
+      if (whole0 == INT32_MIN || whole1 == INT32_MIN) {
+        MVibratoRing line0 = modulated[0], line1 = modulated[1];
+        line0.position = position0;
+        line1.position = position1;
+        w[0] = vibrato_detail::ReadAt<false>(line0, values.m[0][k]);
+        w[1] = vibrato_detail::ReadAt<false>(line1, values.m[1][k]);
+      } else {
+        const __m128 a = CubicTaps(ring0, static_cast<int64_t>(whole0) + position0);
+        const __m128 b = CubicTaps(ring1, static_cast<int64_t>(whole1) + position1);
+        const __m128 low = _mm_unpacklo_ps(a, b);   // x[i - 1], x[i] of both channels
+        const __m128 high = _mm_unpackhi_ps(a, b);  // x[i + 1], x[i + 2]
+        const __m128 v = CatmullRomLanes(low, _mm_movehl_ps(low, low), high, _mm_movehl_ps(high, high),
+                                         Floats(values.t[0][k], values.t[1][k]));
+        w[0] = Low(v);
+        w[1] = High(v);
+      }
+      finish1(k, 0, w[0], data0, position0, length0, guard0);
+      finish1(k, 1, w[1], data1, position1, length1, guard1);
+      positions = wrap(_mm256_add_epi32(positions, _mm256_set1_epi32(1)));
+    };
+
+    int32_t k = 0;
+    for (; k + 4 <= count; k += 4) {
+      const __m256i whole = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(values.whole[1] + k),
+                                                reinterpret_cast<const __m128i*>(values.whole[0] + k));
+      // Sample k + i's taps lie clear of the i writes before it in the
+      // group: 1 <= whole and whole < L - 2 - i.
+      const __m256i room =
+          _mm256_and_si256(_mm256_cmpgt_epi32(whole, _mm256_setzero_si256()), _mm256_sub_epi32(lastStart, whole));
+      if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(room, steps))) != 0xFF) {
+        for (int32_t i = 0; i < 4; ++i) single(k + i);
+        continue;
+      }
+      // vibrato_detail::CubicRing's index and its test for four taps within the ring.
+      const __m256i index = wrap(_mm256_add_epi32(whole, positions));
+      const __m256i inside =
+          _mm256_and_si256(_mm256_cmpgt_epi32(index, _mm256_setzero_si256()), _mm256_cmpgt_epi32(lastStart, index));
+      const __m256i first = _mm256_permutevar8x32_epi32(index, _mm256_setr_epi32(0, 0, 0, 0, 4, 4, 4, 4));
+      __m256 xm1, x0, x1, x2;
+      if (_mm256_movemask_ps(_mm256_castsi256_ps(inside)) == 0xFF &&
+          _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(index, _mm256_add_epi32(first, steps)))) == 0xFF) {
+        // Each sample's taps one on from the last sample's: the taps in order.
+        const float* a = data0 + (_mm256_cvtsi256_si32(index) - 1);
+        const float* b = data1 + (_mm256_extract_epi32(index, 4) - 1);
+        xm1 = _mm256_loadu2_m128(b, a);
+        x0 = _mm256_loadu2_m128(b + 1, a + 1);
+        x1 = _mm256_loadu2_m128(b + 2, a + 2);
+        x2 = _mm256_loadu2_m128(b + 3, a + 3);
+      } else {
+        // Sample i's taps in row i, both channels, then turned into columns.
+        alignas(32) int32_t at[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
+        const MDelayRing ring0{data0, length0, position0}, ring1{data1, length1, position1};
+        __m256 rows[4];
+        for (int32_t i = 0; i < 4; ++i) {
+          const __m128 a =
+              at[i] >= 1 && at[i] + 2 < length0
+                  ? _mm_loadu_ps(data0 + (at[i] - 1))
+                  : CubicTaps(ring0, static_cast<int64_t>(values.whole[0][k + i]) + ahead(position0, length0, i));
+          const __m128 b =
+              at[4 + i] >= 1 && at[4 + i] + 2 < length1
+                  ? _mm_loadu_ps(data1 + (at[4 + i] - 1))
+                  : CubicTaps(ring1, static_cast<int64_t>(values.whole[1][k + i]) + ahead(position1, length1, i));
+          rows[i] = _mm256_set_m128(b, a);
+        }
+        const __m256 low01 = _mm256_unpacklo_ps(rows[0], rows[1]), low23 = _mm256_unpacklo_ps(rows[2], rows[3]);
+        const __m256 high01 = _mm256_unpackhi_ps(rows[0], rows[1]), high23 = _mm256_unpackhi_ps(rows[2], rows[3]);
+        xm1 = _mm256_castpd_ps(_mm256_unpacklo_pd(_mm256_castps_pd(low01), _mm256_castps_pd(low23)));
+        x0 = _mm256_castpd_ps(_mm256_unpackhi_pd(_mm256_castps_pd(low01), _mm256_castps_pd(low23)));
+        x1 = _mm256_castpd_ps(_mm256_unpacklo_pd(_mm256_castps_pd(high01), _mm256_castps_pd(high23)));
+        x2 = _mm256_castpd_ps(_mm256_unpackhi_pd(_mm256_castps_pd(high01), _mm256_castps_pd(high23)));
+      }
+      const __m256 w = CatmullRom8(xm1, x0, x1, x2, _mm256_loadu2_m128(values.t[1] + k, values.t[0] + k));
+      // The writes and the mix, with the operations of the one-sample steps.
+      const __m256d feedback = _mm256_loadu_pd(values.feedback + k);
+      const __m256d dryGains = DepthRamping ? _mm256_loadu_pd(values.dryGain + k) : _mm256_set1_pd(dryGain);
+      const __m256d wetGains = DepthRamping ? _mm256_loadu_pd(values.wetGain + k) : _mm256_set1_pd(wetGain);
+      const __m256d wide0 = _mm256_cvtps_pd(_mm256_castps256_ps128(w));
+      const __m256d wide1 = _mm256_cvtps_pd(_mm256_extractf128_ps(w, 1));
+      const __m128 fed0 = _mm_add_ps(_mm256_cvtpd_ps(_mm256_mul_pd(wide0, feedback)), _mm_loadu_ps(values.fed[0] + k));
+      const __m128 fed1 = _mm_add_ps(_mm256_cvtpd_ps(_mm256_mul_pd(wide1, feedback)), _mm_loadu_ps(values.fed[1] + k));
+      guard0 = _mm_or_ps(guard0, _mm_sub_ps(fed0, fed0));
+      guard1 = _mm_or_ps(guard1, _mm_sub_ps(fed1, fed1));
+      write4(data0, position0, length0, fed0);
+      write4(data1, position1, length1, fed1);
+      // Each channel's dry input is read before its output is written: they may be one.
+      const __m128 out0 = mix4(k, wide0, dry0, jetGain0, dryGains, wetGains);
+      guard0 = _mm_or_ps(guard0, _mm_sub_ps(out0, out0));
+      _mm_storeu_ps(output0 + k, out0);
+      const __m128 out1 = mix4(k, wide1, dry1, jetGain1, dryGains, wetGains);
+      guard1 = _mm_or_ps(guard1, _mm_sub_ps(out1, out1));
+      _mm_storeu_ps(output1 + k, out1);
+      positions = wrap(_mm256_add_epi32(positions, _mm256_set1_epi32(4)));
+    }
+    for (; k < count; ++k) single(k);
+
+    modulated[0].position = position0;
+    modulated[1].position = position1;
+    guard[0] = guard0;
+    guard[1] = guard1;
+  }
+};
+
+#undef MFLANGER_AVX2
+
 template <bool Sinc, bool Dry, bool Saturating, bool Gliding, bool DepthRamping, bool Jet, bool Avx2>
 [[gnu::always_inline]] inline uint32_t LaneLoopBody(const MFlangerBlock& block, MFlangerChannel* const* channels,
                                                     const double* const* lfo, const double* jetPhaseStart,
@@ -1367,6 +1690,207 @@ template <bool Sinc, bool Dry, bool Saturating, bool Gliding, bool DepthRamping,
   return static_cast<uint32_t>(finite) & 3u;
 }
 
+// LaneLoopAVX2 for the cubic reader at a fixed sweep width, through
+// CubicChunk's layout; lines shorter than 8 samples take LaneLoopBody.
+template <bool Dry, bool Saturating, bool DepthRamping, bool Jet>
+__attribute__((target("avx2"))) uint32_t CubicLaneLoopAVX2(const MFlangerBlock& block, MFlangerChannel* const* channels,
+                                                           const double* const* lfo, const double* jetPhaseStart,
+                                                           double& range, double& rangeStep, const float* const* input,
+                                                           float* const* output, int32_t n) {
+  if (channels[0]->modulated.length < 8 || channels[1]->modulated.length < 8)
+    return LaneLoopBody<false, Dry, Saturating, false, DepthRamping, Jet, true>(block, channels, lfo, jetPhaseStart,
+                                                                                range, rangeStep, input, output, n);
+  MVibratoRing modulated[2] = {channels[0]->modulated, channels[1]->modulated};
+  MDelayRing preDelay[2] = {channels[0]->preDelay, channels[1]->preDelay};
+  MDelayRing dryLine[2] = {channels[0]->dry, channels[1]->dry};
+  // Lanes 0, 1: the low-pass of both channels; 2, 3: their high-pass.
+  __m256d z1 =
+      _mm256_setr_pd(channels[0]->lowPassZ1, channels[1]->lowPassZ1, channels[0]->highPassZ1, channels[1]->highPassZ1);
+  __m256d z2 =
+      _mm256_setr_pd(channels[0]->lowPassZ2, channels[1]->lowPassZ2, channels[0]->highPassZ2, channels[1]->highPassZ2);
+  const SkewedBiquads filters(block.lowPass, block.highPass);
+  const MShapeTableView shape = block.shape;
+  const SaturatorLanes saturate(block.saturator, block.saturation, block.saturationComplement, block.asymmetry);
+  (void)saturate;
+  const __m128 tiny = _mm_set1_ps(1e-15f);
+  const __m128d highPassOffset = _mm_set1_pd(Saturating ? kHighPassOffset : 0.0);
+
+  double readFeedback = block.feedback.start;
+  double readDepth = block.depth.start;
+  double readJet = block.jet.start;
+  double jetPhase = block.jetPhase.start;
+  __m128d psi = _mm_set_pd(jetPhaseStart[1], jetPhaseStart[0]);
+  // Both channels' jet phases run the same course from the same start.
+  const bool jetShared = std::memcmp(&jetPhaseStart[0], &jetPhaseStart[1], sizeof(double)) == 0;
+  const __m128d increment = _mm_set1_pd(block.increment);
+  const __m128d lookupScale = _mm_set1_pd(shape.lookupScale);
+  (void)readDepth;
+  (void)readJet;
+  (void)jetPhase;
+  (void)jetShared;
+
+  CubicChunk values;
+  CubicFeedbackByChannel<Jet, DepthRamping> pass{modulated,
+                                                 values,
+                                                 {nullptr, nullptr},
+                                                 {nullptr, nullptr},
+                                                 {values.jetGain[0], jetShared ? values.jetGain[0] : values.jetGain[1]},
+                                                 FlangerDryGain(block.depth.start),
+                                                 FlangerWetGain(block.depth.start),
+                                                 {_mm_setzero_ps(), _mm_setzero_ps()}};
+  __m128 inputGuard[2] = {_mm_setzero_ps(), _mm_setzero_ps()};
+
+  for (int32_t first = 0; first < n; first += kChunk) {
+    const int32_t count = n - first < kChunk ? n - first : kChunk;
+    const float* in[2] = {input[0] + first, input[1] + first};
+    float* out[2] = {output[0] + first, output[1] + first};
+    const float* dryIn[2] = {in[0], in[1]};
+    for (int32_t c = 0; c < 2; ++c) {
+      inputGuard[c] = GuardBlock(inputGuard[c], in[c], count);
+      DelayBlock(preDelay[c], in[c], values.preDelayed[c], count);
+      if constexpr (Dry) {
+        DelayBlock(dryLine[c], in[c], values.dry[c], count);
+        dryIn[c] = values.dry[c];
+      }
+    }
+    CubicReadPoints points0(range, modulated[0]), points1(range, modulated[1]);
+    const double* lfo0 = lfo[0] + first;
+    const double* lfo1 = lfo[1] + first;
+    double* filtered0 = values.filtered[0] + 4;
+    double* filtered1 = values.filtered[1] + 4;
+
+    // One sample's ramps.
+    const auto ramps = [&](int32_t k) __attribute__((always_inline, target("avx2"))) {
+      values.feedback[k] = readFeedback;
+      readFeedback += block.feedback.step;
+      if constexpr (DepthRamping) {
+        values.dryGain[k] = FlangerDryGain(readDepth);
+        values.wetGain[k] = FlangerWetGain(readDepth);
+        readDepth += block.depth.step;
+      }
+      if constexpr (Jet) {
+        values.jet[k] = readJet;
+        psi = _mm_add_pd(psi, increment);
+        // The table position now, the jet gain in a pass of its own below.
+        const __m128d position = _mm_mul_pd(_mm_add_pd(psi, _mm_set1_pd(jetPhase)), lookupScale);
+        _mm_storel_pd(values.jetGain[0] + k, position);
+        _mm_storeh_pd(values.jetGain[1] + k, position);
+        readJet += block.jet.step;
+        jetPhase += block.jetPhase.step;
+      }
+    };
+    // One filter step: the low-pass of the sample whose input is in the
+    // low half of u, the high-pass of the one before.
+    __m128d lowPassOut = _mm_setzero_pd();
+    const auto step = [&](__m256d x) __attribute__((always_inline, target("avx2"))) {
+      const __m256d y = filters.Run(x, z1, z2);
+      lowPassOut = _mm_add_pd(_mm256_castpd256_pd128(y), highPassOffset);
+      return y;
+    };
+    // The chunk's first step has no sample for the high-pass yet: its lanes keep their state.
+    const __m256d held1 = z1, held2 = z2;
+    bool fresh = true;
+    const auto settleFirst = [&]() __attribute__((always_inline, target("avx2"))) {
+      if (fresh) {
+        z1 = _mm256_blend_pd(z1, held1, 0xC);
+        z2 = _mm256_blend_pd(z2, held2, 0xC);
+        fresh = false;
+      }
+    };
+
+    int32_t k = 0;
+    for (; k + 4 <= count; k += 4) {
+      points0.Four(lfo0 + k, values.m[0] + k, values.t[0] + k, values.whole[0] + k);
+      points1.Four(lfo1 + k, values.m[1] + k, values.t[1] + k, values.whole[1] + k);
+      ramps(k);
+      ramps(k + 1);
+      ramps(k + 2);
+      ramps(k + 3);
+      // Both channels' inputs, sample by sample.
+      const __m128 p0 = _mm_loadu_ps(values.preDelayed[0] + k), p1 = _mm_loadu_ps(values.preDelayed[1] + k);
+      const __m256d u01 = _mm256_cvtps_pd(_mm_add_ps(_mm_unpacklo_ps(p0, p1), tiny));
+      const __m256d u23 = _mm256_cvtps_pd(_mm_add_ps(_mm_unpackhi_ps(p0, p1), tiny));
+      const __m256d y0 = step(_mm256_insertf128_pd(u01, lowPassOut, 1));
+      settleFirst();
+      const __m256d y1 = step(_mm256_permute2f128_pd(u01, _mm256_castpd128_pd256(lowPassOut), 0x21));
+      const __m256d y2 = step(_mm256_insertf128_pd(u23, lowPassOut, 1));
+      const __m256d y3 = step(_mm256_permute2f128_pd(u23, _mm256_castpd128_pd256(lowPassOut), 0x21));
+      // The high-pass outputs of samples k - 1 .. k + 2, channel by channel.
+      const __m256d f01 = _mm256_permute2f128_pd(y0, y1, 0x31), f23 = _mm256_permute2f128_pd(y2, y3, 0x31);
+      _mm256_storeu_pd(filtered0 + k - 1, _mm256_permute4x64_pd(_mm256_unpacklo_pd(f01, f23), 0xD8));
+      _mm256_storeu_pd(filtered1 + k - 1, _mm256_permute4x64_pd(_mm256_unpackhi_pd(f01, f23), 0xD8));
+    }
+    for (; k < count; ++k) {
+      points0.One(lfo0 + k, values.m[0] + k, values.t[0] + k, values.whole[0] + k);
+      points1.One(lfo1 + k, values.m[1] + k, values.t[1] + k, values.whole[1] + k);
+      ramps(k);
+      const __m128d u = _mm_cvtps_pd(_mm_add_ps(Floats(values.preDelayed[0][k], values.preDelayed[1][k]), tiny));
+      const __m256d y = step(_mm256_insertf128_pd(_mm256_castpd128_pd256(u), lowPassOut, 1));
+      settleFirst();
+      const __m128d f = _mm256_extractf128_pd(y, 1);
+      _mm_storel_pd(filtered0 + k - 1, f);
+      _mm_storeh_pd(filtered1 + k - 1, f);
+    }
+    {
+      // The high-pass of the chunk's last sample; the low-pass lanes keep their state.
+      const __m256d before1 = z1, before2 = z2;
+      const __m128d f = _mm256_extractf128_pd(step(_mm256_insertf128_pd(_mm256_setzero_pd(), lowPassOut, 1)), 1);
+      z1 = _mm256_blend_pd(z1, before1, 0x3);
+      z2 = _mm256_blend_pd(z2, before2, 0x3);
+      _mm_storel_pd(filtered0 + count - 1, f);
+      _mm_storeh_pd(filtered1 + count - 1, f);
+    }
+
+    if constexpr (Jet) {
+      JetGainRowAVX2(shape.table, values.jetGain[0], values.jet, count);
+      if (!jetShared) JetGainRowAVX2(shape.table, values.jetGain[1], values.jet, count);
+    }
+    if constexpr (Saturating) {
+      // The saturation takes pairs: an odd count saturates one more, unused value.
+      const int32_t even = (count + 1) & ~1;
+      filtered0[count] = filtered1[count] = 0.0;
+      SaturateBlockAVX2(saturate, filtered0, values.fed[0], even, values.scratch);
+      SaturateBlockAVX2(saturate, filtered1, values.fed[1], even, values.scratch);
+    } else {
+      for (int32_t c = 0; c < 2; ++c) {
+        const double* f = values.filtered[c] + 4;
+        float* fed = values.fed[c];
+        int32_t i = 0;
+        for (; i + 4 <= count; i += 4) _mm_storeu_ps(fed + i, _mm256_cvtpd_ps(_mm256_loadu_pd(f + i)));
+        for (; i < count; ++i) fed[i] = static_cast<float>(f[i]);
+      }
+    }
+
+    pass.dry[0] = dryIn[0];
+    pass.dry[1] = dryIn[1];
+    pass.output[0] = out[0];
+    pass.output[1] = out[1];
+    pass.Run(count);
+  }
+
+  for (int32_t c = 0; c < 2; ++c) {
+    channels[c]->modulated.position = modulated[c].position;
+    channels[c]->preDelay.position = preDelay[c].position;
+    channels[c]->dry.position = dryLine[c].position;
+  }
+  alignas(32) double state1[4], state2[4];
+  _mm256_store_pd(state1, z1);
+  _mm256_store_pd(state2, z2);
+  for (int32_t c = 0; c < 2; ++c) {
+    channels[c]->lowPassZ1 = state1[c];
+    channels[c]->lowPassZ2 = state2[c];
+    channels[c]->highPassZ1 = state1[2 + c];
+    channels[c]->highPassZ2 = state2[2 + c];
+  }
+  uint32_t finite = 0;
+  for (int32_t c = 0; c < 2; ++c) {
+    const __m128 g = _mm_or_ps(inputGuard[c], pass.guard[c]);
+    if (_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(g), _mm_setzero_si128()))) == 0xF)
+      finite |= 1u << c;
+  }
+  return finite;
+}
+
 template <bool Sinc, bool Dry, bool Saturating, bool Gliding, bool DepthRamping, bool Jet>
 uint32_t LaneLoop(const MFlangerBlock& block, MFlangerChannel* const* channels, const double* const* lfo,
                   const double* jetPhaseStart, double& range, double& rangeStep, const float* const* input,
@@ -1394,7 +1918,9 @@ constexpr auto MakeLaneLoopTable(std::index_sequence<I...>) {
 template <std::size_t... I>
 constexpr auto MakeLaneLoopTableAVX2(std::index_sequence<I...>) {
   return std::array<MFlangerLaneLoop, sizeof...(I)>{
-      &LaneLoopAVX2<(I & 32) != 0, (I & 16) != 0, (I & 8) != 0, (I & 4) != 0, (I & 2) != 0, (I & 1) != 0>...};
+      (I & 32) == 0 && (I & 4) == 0
+          ? &CubicLaneLoopAVX2<(I & 16) != 0, (I & 8) != 0, (I & 2) != 0, (I & 1) != 0>
+          : &LaneLoopAVX2<(I & 32) != 0, (I & 16) != 0, (I & 8) != 0, (I & 4) != 0, (I & 2) != 0, (I & 1) != 0>...};
 }
 
 }  // namespace
