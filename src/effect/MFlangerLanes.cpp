@@ -1031,19 +1031,24 @@ struct ReadPointsAVX2 {
 #define MFLANGER_AVX2 [[gnu::always_inline]] inline __attribute__((target("avx2")))
 
 struct CubicChunk {
-  alignas(32) double m[2][kChunk];             // read offsets, for reads the fast path cannot take
-  alignas(32) float t[2][kChunk];              // read fractions
-  alignas(32) int32_t whole[2][kChunk];        // INT32_MIN: the general path
-  alignas(32) double filtered[2][kChunk + 8];  // the input chain, from index 4 on (3 takes a discarded step)
-  alignas(32) double scratch[2 * kChunk + 8];  // the saturation's
-  alignas(32) float fed[2][kChunk + 4];        // the input chain's value fed into the line
+  alignas(32) double m[2][kChunk];       // read offsets, for reads the fast path cannot take
+  alignas(32) float t[2][kChunk];        // read fractions
+  alignas(32) int32_t whole[2][kChunk];  // INT32_MIN: the general path
+  // The input chain's value fed into the line, from index 4 on (3 takes a
+  // chunk's first, discarded high-pass step).
+  alignas(32) float fedRows[2][kChunk + 8];
   alignas(32) float preDelayed[2][kChunk];
   alignas(32) float dry[2][kChunk];
   alignas(32) double feedback[kChunk];  // the ramps at each sample
   alignas(32) double dryGain[kChunk];
   alignas(32) double wetGain[kChunk];
   alignas(32) double jet[kChunk];
-  alignas(32) double jetGain[2][kChunk];  // the shape table's position, then the jet gain
+  alignas(32) double filteredRows[2][kChunk + 8];  // the input chain before the saturation, as fedRows
+  alignas(32) double jetPosition[2][kChunk];       // the shape table's positions
+  float* Fed(int32_t c) { return fedRows[c] + 4; }
+  const float* Fed(int32_t c) const { return fedRows[c] + 4; }
+  double* Filtered(int32_t c) { return filteredRows[c] + 4; }
+  const double* Filtered(int32_t c) const { return filteredRows[c] + 4; }
 };
 
 // Both channels' low-pass (lanes 0, 1) and high-pass (lanes 2, 3):
@@ -1100,54 +1105,85 @@ struct CubicReadPoints {
   }
 };
 
-// JetGains over one channel's n table positions in g, in place, with the
-// jets of the samples: four at a time, the rest one by one.
-__attribute__((target("avx2"))) void JetGainRowAVX2(const float* table, double* g, const double* jet, int32_t n) {
+// FlangerJetGain of the shape's values at four table positions s, with the
+// jets of their samples (JetGains' steps).
+MFLANGER_AVX2 __m256d JetGains4(const float* table, __m256d s, __m256d jet) {
   const __m256d one = _mm256_set1_pd(1.0), half = _mm256_set1_pd(0.5);
-  const __m128i mask = _mm_set1_epi32(MShapeTableView::kTableLength - 1);
-  int32_t k = 0;
-  for (; k + 4 <= n; k += 4) {
-    __m256d s = _mm256_loadu_pd(g + k);
-    s = _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(s, _mm256_setzero_pd(), _CMP_GE_OQ),
-                                    _mm256_cmp_pd(s, _mm256_set1_pd(1e15), _CMP_LT_OQ)),
-                      s);
-    const __m128i whole = _mm256_cvttpd_epi32(s);
-    __m256d value;
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(whole, _mm_set1_epi32(INT32_MIN))) != 0) {
-      alignas(32) double lanes[4];
-      _mm256_store_pd(lanes, s);
-      for (double& lane : lanes) lane = MShapeTableView::Interpolate(table, lane);
-      value = _mm256_load_pd(lanes);
-    } else {
-      const __m128 f = _mm256_cvtpd_ps(_mm256_sub_pd(s, _mm256_cvtepi32_pd(whole)));
-      const __m128i j = _mm_and_si128(whole, mask);
-      const auto pair = [table](int32_t at) {
-        return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + at)));
-      };
-      const __m128 low = _mm_unpacklo_ps(pair(_mm_cvtsi128_si32(j)), pair(_mm_extract_epi32(j, 1)));
-      const __m128 high = _mm_unpacklo_ps(pair(_mm_extract_epi32(j, 2)), pair(_mm_extract_epi32(j, 3)));
-      value = _mm256_cvtps_pd(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(_mm_set1_ps(1.0f), f), _mm_movelh_ps(low, high)),
-                                         _mm_mul_ps(f, _mm_movehl_ps(high, low))));
-    }
-    // FlangerJetGain's 1 for a jet of 0 or more (no sign change: the gain is never -0).
-    const __m256d offsets =
-        _mm256_and_pd(_mm256_cmp_pd(_mm256_loadu_pd(jet + k), _mm256_setzero_pd(), _CMP_GE_OQ), one);
-    _mm256_storeu_pd(g + k, _mm256_sub_pd(_mm256_mul_pd(_mm256_add_pd(value, one), half), offsets));
+  s = _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(s, _mm256_setzero_pd(), _CMP_GE_OQ),
+                                  _mm256_cmp_pd(s, _mm256_set1_pd(1e15), _CMP_LT_OQ)),
+                    s);
+  const __m128i whole = _mm256_cvttpd_epi32(s);
+  __m256d value;
+  if (_mm_movemask_epi8(_mm_cmpeq_epi32(whole, _mm_set1_epi32(INT32_MIN))) != 0) {
+    alignas(32) double lanes[4];
+    _mm256_store_pd(lanes, s);
+    for (double& lane : lanes) lane = MShapeTableView::Interpolate(table, lane);
+    value = _mm256_load_pd(lanes);
+  } else {
+    const __m128 f = _mm256_cvtpd_ps(_mm256_sub_pd(s, _mm256_cvtepi32_pd(whole)));
+    const __m128i j = _mm_and_si128(whole, _mm_set1_epi32(MShapeTableView::kTableLength - 1));
+    const auto pair = [table](int32_t at) {
+      return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + at)));
+    };
+    const __m128 low = _mm_unpacklo_ps(pair(_mm_cvtsi128_si32(j)), pair(_mm_extract_epi32(j, 1)));
+    const __m128 high = _mm_unpacklo_ps(pair(_mm_extract_epi32(j, 2)), pair(_mm_extract_epi32(j, 3)));
+    value = _mm256_cvtps_pd(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(_mm_set1_ps(1.0f), f), _mm_movelh_ps(low, high)),
+                                       _mm_mul_ps(f, _mm_movehl_ps(high, low))));
   }
-  for (; k < n; ++k) g[k] = FlangerJetGain(MShapeTableView::Interpolate(table, g[k]), jet[k]);
+  // FlangerJetGain's 1 for a jet of 0 or more (no sign change: the gain is never -0).
+  const __m256d offsets = _mm256_and_pd(_mm256_cmp_pd(jet, _mm256_setzero_pd(), _CMP_GE_OQ), one);
+  return _mm256_sub_pd(_mm256_mul_pd(_mm256_add_pd(value, one), half), offsets);
 }
+
+// SaturateBlockAVX2's steps for four values of the flanger's curve (Pade,
+// knee +0, asymmetry 1), in one pass.
+struct PlainSaturation4 {
+  __m256d normalisation, inputScale, outputScale, mix, complement;
+
+  MFLANGER_AVX2 explicit PlainSaturation4(const SaturatorLanes& s)
+      : normalisation(_mm256_set1_pd(s.shaper.normalisation)),
+        inputScale(_mm256_set1_pd(s.shaper.inputScale)),
+        outputScale(_mm256_set1_pd(s.shaper.outputScale)),
+        mix(_mm256_set1_pd(s.mixValue)),
+        complement(_mm256_set1_pd(s.complementValue)) {}
+  static bool Applies(const SaturatorLanes& s) {
+    return s.pade && s.shaper.knee == 0.0 && !std::signbit(s.shaper.knee) && s.asymmetryValue == 1.0;
+  }
+  MFLANGER_AVX2 __m256d Run(__m256d f) const {
+    const __m256d one = _mm256_set1_pd(1.0);
+    __m256d nonNegative;
+    const __m256d x = Magnitude4(f, nonNegative);
+    const __m256d u = _mm256_mul_pd(inputScale, x);
+    const __m256d numerator =
+        _mm256_mul_pd(_mm256_mul_pd(outputScale, u), _mm256_add_pd(_mm256_mul_pd(u, u), _mm256_set1_pd(27.0)));
+    const __m256d denominator =
+        _mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(9.0), u), u), _mm256_set1_pd(27.0));
+    const __m256d curve = _mm256_div_pd(numerator, denominator);
+    // The knee of +0 added as SaturateBlockAVX2 adds it.
+    const __m256d positive = Select4(_mm256_cmp_pd(x, one, _CMP_LT_OQ),
+                                     _mm256_mul_pd(_mm256_add_pd(curve, _mm256_setzero_pd()), normalisation), one);
+    const __m256d shaped = Select4(nonNegative, positive, _mm256_xor_pd(positive, _mm256_set1_pd(-0.0)));
+    const __m256d difference = _mm256_sub_pd(shaped, f);
+    return _mm256_add_pd(_mm256_mul_pd(_mm256_add_pd(shaped, _mm256_mul_pd(difference, difference)), mix),
+                         _mm256_mul_pd(f, complement));
+  }
+};
 
 // The feedback pass of one chunk, four samples of both channels at a time
 // where their reads lie clear of the group's writes, else sample by sample.
 // The lines' state lives in locals, so that stores into the lines and the
 // outputs never make the compiler reload it.
-template <bool Jet, bool DepthRamping>
+template <bool Saturating, bool Jet, bool DepthRamping>
 struct CubicFeedbackByChannel {
   MVibratoRing* modulated;  // both channels
   const CubicChunk& values;
   const float* dry[2];
   float* output[2];
-  const double* jetGain[2];
+  const float* table;  // the shape's
+  bool jetShared;      // both channels at one jet phase: channel 0's positions serve both
+  const SaturatorLanes& saturate;
+  const PlainSaturation4& plain;
+  bool plainSaturation;
   double dryGain, wetGain;
   __m128 guard[2];
 
@@ -1161,8 +1197,8 @@ struct CubicFeedbackByChannel {
     const float* const dry1 = dry[1];
     float* const output0 = output[0];
     float* const output1 = output[1];
-    const double* const jetGain0 = jetGain[0];
-    const double* const jetGain1 = jetGain[1];
+    const double* const position0Row = values.jetPosition[0];
+    const double* const position1Row = jetShared ? values.jetPosition[0] : values.jetPosition[1];
     // Lanes 0 .. 3 channel 0 at samples k .. k + 3, lanes 4 .. 7 channel 1.
     const __m256i lengths = _mm256_setr_m128i(_mm_set1_epi32(length0), _mm_set1_epi32(length1));
     const __m256i lastIndex = _mm256_sub_epi32(lengths, _mm256_set1_epi32(1));
@@ -1194,15 +1230,14 @@ struct CubicFeedbackByChannel {
       for (const float sample : x) write1(data, position, length, sample);
     };
     // The mix of one channel's four samples from its reads.
-    const auto mix4 = [&](int32_t k, __m256d wide, const float* dryIn, const double* gains, __m256d dryGains,
+    const auto mix4 = [&](int32_t k, __m256d wide, const float* dryIn, __m256d gains, __m256d dryGains,
                           __m256d wetGains) __attribute__((always_inline, target("avx2"))) {
       const __m256d dryPart = _mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(dryIn + k)), dryGains);
       __m256d mixed;
       if constexpr (Jet)
         mixed = _mm256_add_pd(
             _mm256_mul_pd(
-                _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(gains + k), _mm256_loadu_pd(values.jet + k)),
-                                            _mm256_set1_pd(1.0)),
+                _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(gains, _mm256_loadu_pd(values.jet + k)), _mm256_set1_pd(1.0)),
                               wetGains),
                 wide),
             dryPart);
@@ -1211,10 +1246,10 @@ struct CubicFeedbackByChannel {
       return _mm256_cvtpd_ps(mixed);
     };
     // One channel's sample k from its read w, the one-sample loop's steps.
-    const auto finish1 = [&](int32_t k, int32_t c, float w, float* data, int32_t& position, int32_t length, __m128& g)
-        __attribute__((always_inline, target("avx2"))) {
+    const auto finish1 = [&](int32_t k, int32_t c, float w, float fedInput, double gain, float* data, int32_t& position,
+                             int32_t length, __m128& g) __attribute__((always_inline, target("avx2"))) {
       const double wide = w;
-      const float fed = static_cast<float>(wide * values.feedback[k]) + values.fed[c][k];
+      const float fed = static_cast<float>(wide * values.feedback[k]) + fedInput;
       g = _mm_or_ps(g, _mm_set_ss(fed - fed));
       write1(data, position, length, fed);
       const double dryNow = DepthRamping ? values.dryGain[k] : dryGain;
@@ -1222,11 +1257,39 @@ struct CubicFeedbackByChannel {
       const double dryPart = static_cast<double>((c == 0 ? dry0 : dry1)[k]) * dryNow;
       float out;
       if constexpr (Jet)
-        out = static_cast<float>(((c == 0 ? jetGain0 : jetGain1)[k] * values.jet[k] + 1.0) * wetNow * wide + dryPart);
+        out = static_cast<float>((gain * values.jet[k] + 1.0) * wetNow * wide + dryPart);
       else
         out = static_cast<float>(wetNow * wide + dryPart);
       g = _mm_or_ps(g, _mm_set_ss(out - out));
       (c == 0 ? output0 : output1)[k] = out;
+    };
+    // The input chain's value fed into the lines at sample k (both channels),
+    // saturated here rather than beside the filters' serial sums.
+    const auto fedPair = [&](int32_t k) __attribute__((always_inline, target("avx2"))) {
+      if constexpr (Saturating)
+        return _mm_cvtpd_ps(saturate.Run(_mm_set_pd(values.Filtered(1)[k], values.Filtered(0)[k])));
+      else
+        return Floats(values.Fed(0)[k], values.Fed(1)[k]);
+    };
+    const auto fed4 = [&](int32_t c, int32_t k) __attribute__((always_inline, target("avx2"))) {
+      if constexpr (Saturating) {
+        const __m256d f = _mm256_loadu_pd(values.Filtered(c) + k);
+        return _mm256_cvtpd_ps(plainSaturation ? plain.Run(f)
+                                               : _mm256_set_m128d(saturate.Run(_mm256_extractf128_pd(f, 1)),
+                                                                  saturate.Run(_mm256_castpd256_pd128(f))));
+      } else {
+        return _mm_loadu_ps(values.Fed(c) + k);
+      }
+    };
+    // The jet gains of one sample, both channels.
+    const auto gains1 = [&](int32_t k, double* gain) __attribute__((always_inline)) {
+      if constexpr (Jet) {
+        gain[0] = FlangerJetGain(MShapeTableView::Interpolate(table, position0Row[k]), values.jet[k]);
+        gain[1] =
+            jetShared ? gain[0] : FlangerJetGain(MShapeTableView::Interpolate(table, position1Row[k]), values.jet[k]);
+      } else {
+        gain[0] = gain[1] = 0.0;
+      }
     };
     // Sample k alone, after every earlier write.
     const auto single = [&](int32_t k) __attribute__((always_inline, target("avx2"))) {
@@ -1249,8 +1312,11 @@ struct CubicFeedbackByChannel {
         w[0] = Low(v);
         w[1] = High(v);
       }
-      finish1(k, 0, w[0], data0, position0, length0, guard0);
-      finish1(k, 1, w[1], data1, position1, length1, guard1);
+      const __m128 fed = fedPair(k);
+      double gain[2];
+      gains1(k, gain);
+      finish1(k, 0, w[0], Low(fed), gain[0], data0, position0, length0, guard0);
+      finish1(k, 1, w[1], High(fed), gain[1], data1, position1, length1, guard1);
       positions = wrap(_mm256_add_epi32(positions, _mm256_set1_epi32(1)));
     };
 
@@ -1312,17 +1378,23 @@ struct CubicFeedbackByChannel {
       const __m256d wetGains = DepthRamping ? _mm256_loadu_pd(values.wetGain + k) : _mm256_set1_pd(wetGain);
       const __m256d wide0 = _mm256_cvtps_pd(_mm256_castps256_ps128(w));
       const __m256d wide1 = _mm256_cvtps_pd(_mm256_extractf128_ps(w, 1));
-      const __m128 fed0 = _mm_add_ps(_mm256_cvtpd_ps(_mm256_mul_pd(wide0, feedback)), _mm_loadu_ps(values.fed[0] + k));
-      const __m128 fed1 = _mm_add_ps(_mm256_cvtpd_ps(_mm256_mul_pd(wide1, feedback)), _mm_loadu_ps(values.fed[1] + k));
+      const __m128 fed0 = _mm_add_ps(_mm256_cvtpd_ps(_mm256_mul_pd(wide0, feedback)), fed4(0, k));
+      const __m128 fed1 = _mm_add_ps(_mm256_cvtpd_ps(_mm256_mul_pd(wide1, feedback)), fed4(1, k));
       guard0 = _mm_or_ps(guard0, _mm_sub_ps(fed0, fed0));
       guard1 = _mm_or_ps(guard1, _mm_sub_ps(fed1, fed1));
       write4(data0, position0, length0, fed0);
       write4(data1, position1, length1, fed1);
       // Each channel's dry input is read before its output is written: they may be one.
-      const __m128 out0 = mix4(k, wide0, dry0, jetGain0, dryGains, wetGains);
+      __m256d gain0 = _mm256_setzero_pd(), gain1 = gain0;
+      if constexpr (Jet) {
+        const __m256d jets = _mm256_loadu_pd(values.jet + k);
+        gain0 = JetGains4(table, _mm256_loadu_pd(position0Row + k), jets);
+        gain1 = jetShared ? gain0 : JetGains4(table, _mm256_loadu_pd(position1Row + k), jets);
+      }
+      const __m128 out0 = mix4(k, wide0, dry0, gain0, dryGains, wetGains);
       guard0 = _mm_or_ps(guard0, _mm_sub_ps(out0, out0));
       _mm_storeu_ps(output0 + k, out0);
-      const __m128 out1 = mix4(k, wide1, dry1, jetGain1, dryGains, wetGains);
+      const __m128 out1 = mix4(k, wide1, dry1, gain1, dryGains, wetGains);
       guard1 = _mm_or_ps(guard1, _mm_sub_ps(out1, out1));
       _mm_storeu_ps(output1 + k, out1);
       positions = wrap(_mm256_add_epi32(positions, _mm256_set1_epi32(4)));
@@ -1711,7 +1783,10 @@ __attribute__((target("avx2"))) uint32_t CubicLaneLoopAVX2(const MFlangerBlock& 
   const SkewedBiquads filters(block.lowPass, block.highPass);
   const MShapeTableView shape = block.shape;
   const SaturatorLanes saturate(block.saturator, block.saturation, block.saturationComplement, block.asymmetry);
-  (void)saturate;
+  const bool plainSaturation = Saturating && PlainSaturation4::Applies(saturate);
+  const PlainSaturation4 plain(saturate);
+  (void)plainSaturation;
+  (void)plain;
   const __m128 tiny = _mm_set1_ps(1e-15f);
   const __m128d highPassOffset = _mm_set1_pd(Saturating ? kHighPassOffset : 0.0);
 
@@ -1730,14 +1805,18 @@ __attribute__((target("avx2"))) uint32_t CubicLaneLoopAVX2(const MFlangerBlock& 
   (void)jetShared;
 
   CubicChunk values;
-  CubicFeedbackByChannel<Jet, DepthRamping> pass{modulated,
-                                                 values,
-                                                 {nullptr, nullptr},
-                                                 {nullptr, nullptr},
-                                                 {values.jetGain[0], jetShared ? values.jetGain[0] : values.jetGain[1]},
-                                                 FlangerDryGain(block.depth.start),
-                                                 FlangerWetGain(block.depth.start),
-                                                 {_mm_setzero_ps(), _mm_setzero_ps()}};
+  CubicFeedbackByChannel<Saturating, Jet, DepthRamping> pass{modulated,
+                                                             values,
+                                                             {nullptr, nullptr},
+                                                             {nullptr, nullptr},
+                                                             shape.table,
+                                                             jetShared,
+                                                             saturate,
+                                                             plain,
+                                                             plainSaturation,
+                                                             FlangerDryGain(block.depth.start),
+                                                             FlangerWetGain(block.depth.start),
+                                                             {_mm_setzero_ps(), _mm_setzero_ps()}};
   __m128 inputGuard[2] = {_mm_setzero_ps(), _mm_setzero_ps()};
 
   for (int32_t first = 0; first < n; first += kChunk) {
@@ -1756,10 +1835,8 @@ __attribute__((target("avx2"))) uint32_t CubicLaneLoopAVX2(const MFlangerBlock& 
     CubicReadPoints points0(range, modulated[0]), points1(range, modulated[1]);
     const double* lfo0 = lfo[0] + first;
     const double* lfo1 = lfo[1] + first;
-    double* filtered0 = values.filtered[0] + 4;
-    double* filtered1 = values.filtered[1] + 4;
 
-    // One sample's ramps.
+    // One sample's ramps; with the jet, the shape table's positions of both channels.
     const auto ramps = [&](int32_t k) __attribute__((always_inline, target("avx2"))) {
       values.feedback[k] = readFeedback;
       readFeedback += block.feedback.step;
@@ -1768,15 +1845,33 @@ __attribute__((target("avx2"))) uint32_t CubicLaneLoopAVX2(const MFlangerBlock& 
         values.wetGain[k] = FlangerWetGain(readDepth);
         readDepth += block.depth.step;
       }
+      __m128d position = _mm_setzero_pd();
       if constexpr (Jet) {
         values.jet[k] = readJet;
         psi = _mm_add_pd(psi, increment);
-        // The table position now, the jet gain in a pass of its own below.
-        const __m128d position = _mm_mul_pd(_mm_add_pd(psi, _mm_set1_pd(jetPhase)), lookupScale);
-        _mm_storel_pd(values.jetGain[0] + k, position);
-        _mm_storeh_pd(values.jetGain[1] + k, position);
+        position = _mm_mul_pd(_mm_add_pd(psi, _mm_set1_pd(jetPhase)), lookupScale);
         readJet += block.jet.step;
         jetPhase += block.jetPhase.step;
+      }
+      return position;
+    };
+    // The input chain's output for four samples of one channel (from k - 1
+    // on), and for one sample of both: what the line is fed, or the value
+    // the feedback pass saturates.
+    const auto feed4 = [&](int32_t c, int32_t k, __m256d f) __attribute__((always_inline, target("avx2"))) {
+      if constexpr (Saturating)
+        _mm256_storeu_pd(values.Filtered(c) + k, f);
+      else
+        _mm_storeu_ps(values.Fed(c) + k, _mm256_cvtpd_ps(f));
+    };
+    const auto feed1 = [&](int32_t k, __m128d f) __attribute__((always_inline, target("avx2"))) {
+      if constexpr (Saturating) {
+        _mm_storel_pd(values.Filtered(0) + k, f);
+        _mm_storeh_pd(values.Filtered(1) + k, f);
+      } else {
+        const __m128 v = _mm_cvtpd_ps(f);
+        values.Fed(0)[k] = Low(v);
+        values.Fed(1)[k] = High(v);
       }
     };
     // One filter step: the low-pass of the sample whose input is in the
@@ -1802,10 +1897,13 @@ __attribute__((target("avx2"))) uint32_t CubicLaneLoopAVX2(const MFlangerBlock& 
     for (; k + 4 <= count; k += 4) {
       points0.Four(lfo0 + k, values.m[0] + k, values.t[0] + k, values.whole[0] + k);
       points1.Four(lfo1 + k, values.m[1] + k, values.t[1] + k, values.whole[1] + k);
-      ramps(k);
-      ramps(k + 1);
-      ramps(k + 2);
-      ramps(k + 3);
+      const __m128d position0 = ramps(k), position1 = ramps(k + 1), position2 = ramps(k + 2), position3 = ramps(k + 3);
+      if constexpr (Jet) {
+        _mm256_storeu_pd(values.jetPosition[0] + k, _mm256_set_m128d(_mm_unpacklo_pd(position2, position3),
+                                                                     _mm_unpacklo_pd(position0, position1)));
+        _mm256_storeu_pd(values.jetPosition[1] + k, _mm256_set_m128d(_mm_unpackhi_pd(position2, position3),
+                                                                     _mm_unpackhi_pd(position0, position1)));
+      }
       // Both channels' inputs, sample by sample.
       const __m128 p0 = _mm_loadu_ps(values.preDelayed[0] + k), p1 = _mm_loadu_ps(values.preDelayed[1] + k);
       const __m256d u01 = _mm256_cvtps_pd(_mm_add_ps(_mm_unpacklo_ps(p0, p1), tiny));
@@ -1817,19 +1915,21 @@ __attribute__((target("avx2"))) uint32_t CubicLaneLoopAVX2(const MFlangerBlock& 
       const __m256d y3 = step(_mm256_permute2f128_pd(u23, _mm256_castpd128_pd256(lowPassOut), 0x21));
       // The high-pass outputs of samples k - 1 .. k + 2, channel by channel.
       const __m256d f01 = _mm256_permute2f128_pd(y0, y1, 0x31), f23 = _mm256_permute2f128_pd(y2, y3, 0x31);
-      _mm256_storeu_pd(filtered0 + k - 1, _mm256_permute4x64_pd(_mm256_unpacklo_pd(f01, f23), 0xD8));
-      _mm256_storeu_pd(filtered1 + k - 1, _mm256_permute4x64_pd(_mm256_unpackhi_pd(f01, f23), 0xD8));
+      feed4(0, k - 1, _mm256_permute4x64_pd(_mm256_unpacklo_pd(f01, f23), 0xD8));
+      feed4(1, k - 1, _mm256_permute4x64_pd(_mm256_unpackhi_pd(f01, f23), 0xD8));
     }
     for (; k < count; ++k) {
       points0.One(lfo0 + k, values.m[0] + k, values.t[0] + k, values.whole[0] + k);
       points1.One(lfo1 + k, values.m[1] + k, values.t[1] + k, values.whole[1] + k);
-      ramps(k);
+      const __m128d position = ramps(k);
+      if constexpr (Jet) {
+        _mm_storel_pd(values.jetPosition[0] + k, position);
+        _mm_storeh_pd(values.jetPosition[1] + k, position);
+      }
       const __m128d u = _mm_cvtps_pd(_mm_add_ps(Floats(values.preDelayed[0][k], values.preDelayed[1][k]), tiny));
       const __m256d y = step(_mm256_insertf128_pd(_mm256_castpd128_pd256(u), lowPassOut, 1));
       settleFirst();
-      const __m128d f = _mm256_extractf128_pd(y, 1);
-      _mm_storel_pd(filtered0 + k - 1, f);
-      _mm_storeh_pd(filtered1 + k - 1, f);
+      feed1(k - 1, _mm256_extractf128_pd(y, 1));
     }
     {
       // The high-pass of the chunk's last sample; the low-pass lanes keep their state.
@@ -1837,28 +1937,7 @@ __attribute__((target("avx2"))) uint32_t CubicLaneLoopAVX2(const MFlangerBlock& 
       const __m128d f = _mm256_extractf128_pd(step(_mm256_insertf128_pd(_mm256_setzero_pd(), lowPassOut, 1)), 1);
       z1 = _mm256_blend_pd(z1, before1, 0x3);
       z2 = _mm256_blend_pd(z2, before2, 0x3);
-      _mm_storel_pd(filtered0 + count - 1, f);
-      _mm_storeh_pd(filtered1 + count - 1, f);
-    }
-
-    if constexpr (Jet) {
-      JetGainRowAVX2(shape.table, values.jetGain[0], values.jet, count);
-      if (!jetShared) JetGainRowAVX2(shape.table, values.jetGain[1], values.jet, count);
-    }
-    if constexpr (Saturating) {
-      // The saturation takes pairs: an odd count saturates one more, unused value.
-      const int32_t even = (count + 1) & ~1;
-      filtered0[count] = filtered1[count] = 0.0;
-      SaturateBlockAVX2(saturate, filtered0, values.fed[0], even, values.scratch);
-      SaturateBlockAVX2(saturate, filtered1, values.fed[1], even, values.scratch);
-    } else {
-      for (int32_t c = 0; c < 2; ++c) {
-        const double* f = values.filtered[c] + 4;
-        float* fed = values.fed[c];
-        int32_t i = 0;
-        for (; i + 4 <= count; i += 4) _mm_storeu_ps(fed + i, _mm256_cvtpd_ps(_mm256_loadu_pd(f + i)));
-        for (; i < count; ++i) fed[i] = static_cast<float>(f[i]);
-      }
+      feed1(count - 1, f);
     }
 
     pass.dry[0] = dryIn[0];
