@@ -1042,9 +1042,7 @@ struct CubicChunk {
   alignas(32) double feedback[kChunk];  // the ramps at each sample
   alignas(32) double dryGain[kChunk];
   alignas(32) double wetGain[kChunk];
-  alignas(32) double jet[kChunk];
   alignas(32) double filteredRows[2][kChunk + 8];  // the input chain before the saturation, as fedRows
-  alignas(32) double jetPosition[2][kChunk];       // the shape table's positions
   float* Fed(int32_t c) { return fedRows[c] + 4; }
   const float* Fed(int32_t c) const { return fedRows[c] + 4; }
   double* Filtered(int32_t c) { return filteredRows[c] + 4; }
@@ -1180,7 +1178,12 @@ struct CubicFeedbackByChannel {
   const float* dry[2];
   float* output[2];
   const float* table;  // the shape's
-  bool jetShared;      // both channels at one jet phase: channel 0's positions serve both
+  bool jetShared;      // both channels at one jet phase: channel 0's gains serve both
+  // The jet's oscillator phases and ramps, advanced sample by sample as the
+  // one-channel loop advances them.
+  const MFlangerBlock& block;
+  __m128d psi;
+  double readJet, jetPhase;
   const SaturatorLanes& saturate;
   const PlainSaturation4& plain;
   bool plainSaturation;
@@ -1197,8 +1200,17 @@ struct CubicFeedbackByChannel {
     const float* const dry1 = dry[1];
     float* const output0 = output[0];
     float* const output1 = output[1];
-    const double* const position0Row = values.jetPosition[0];
-    const double* const position1Row = jetShared ? values.jetPosition[0] : values.jetPosition[1];
+    const __m128d increment = _mm_set1_pd(block.increment);
+    const __m128d lookupScale = _mm_set1_pd(block.shape.lookupScale);
+    // One sample's jet: its ramp value, and the shape table's positions of both channels.
+    const auto jetStep = [&](double& jet) __attribute__((always_inline, target("avx2"))) {
+      jet = readJet;
+      psi = _mm_add_pd(psi, increment);
+      const __m128d position = _mm_mul_pd(_mm_add_pd(psi, _mm_set1_pd(jetPhase)), lookupScale);
+      readJet += block.jet.step;
+      jetPhase += block.jetPhase.step;
+      return position;
+    };
     // Lanes 0 .. 3 channel 0 at samples k .. k + 3, lanes 4 .. 7 channel 1.
     const __m256i lengths = _mm256_setr_m128i(_mm_set1_epi32(length0), _mm_set1_epi32(length1));
     const __m256i lastIndex = _mm256_sub_epi32(lengths, _mm256_set1_epi32(1));
@@ -1230,24 +1242,23 @@ struct CubicFeedbackByChannel {
       for (const float sample : x) write1(data, position, length, sample);
     };
     // The mix of one channel's four samples from its reads.
-    const auto mix4 = [&](int32_t k, __m256d wide, const float* dryIn, __m256d gains, __m256d dryGains,
+    const auto mix4 = [&](int32_t k, __m256d wide, const float* dryIn, __m256d gains, __m256d jets, __m256d dryGains,
                           __m256d wetGains) __attribute__((always_inline, target("avx2"))) {
       const __m256d dryPart = _mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(dryIn + k)), dryGains);
       __m256d mixed;
       if constexpr (Jet)
         mixed = _mm256_add_pd(
-            _mm256_mul_pd(
-                _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(gains, _mm256_loadu_pd(values.jet + k)), _mm256_set1_pd(1.0)),
-                              wetGains),
-                wide),
+            _mm256_mul_pd(_mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(gains, jets), _mm256_set1_pd(1.0)), wetGains),
+                          wide),
             dryPart);
       else
         mixed = _mm256_add_pd(_mm256_mul_pd(wetGains, wide), dryPart);
       return _mm256_cvtpd_ps(mixed);
     };
     // One channel's sample k from its read w, the one-sample loop's steps.
-    const auto finish1 = [&](int32_t k, int32_t c, float w, float fedInput, double gain, float* data, int32_t& position,
-                             int32_t length, __m128& g) __attribute__((always_inline, target("avx2"))) {
+    const auto finish1 = [&](int32_t k, int32_t c, float w, float fedInput, double gain, double jet, float* data,
+                             int32_t& position, int32_t length, __m128& g)
+        __attribute__((always_inline, target("avx2"))) {
       const double wide = w;
       const float fed = static_cast<float>(wide * values.feedback[k]) + fedInput;
       g = _mm_or_ps(g, _mm_set_ss(fed - fed));
@@ -1257,7 +1268,7 @@ struct CubicFeedbackByChannel {
       const double dryPart = static_cast<double>((c == 0 ? dry0 : dry1)[k]) * dryNow;
       float out;
       if constexpr (Jet)
-        out = static_cast<float>((gain * values.jet[k] + 1.0) * wetNow * wide + dryPart);
+        out = static_cast<float>((gain * jet + 1.0) * wetNow * wide + dryPart);
       else
         out = static_cast<float>(wetNow * wide + dryPart);
       g = _mm_or_ps(g, _mm_set_ss(out - out));
@@ -1281,14 +1292,13 @@ struct CubicFeedbackByChannel {
         return _mm_loadu_ps(values.Fed(c) + k);
       }
     };
-    // The jet gains of one sample, both channels.
-    const auto gains1 = [&](int32_t k, double* gain) __attribute__((always_inline)) {
+    // The jet gains of one sample, both channels, and its jet.
+    const auto gains1 = [&](double* gain, double& jet) __attribute__((always_inline, target("avx2"))) {
+      gain[0] = gain[1] = jet = 0.0;
       if constexpr (Jet) {
-        gain[0] = FlangerJetGain(MShapeTableView::Interpolate(table, position0Row[k]), values.jet[k]);
-        gain[1] =
-            jetShared ? gain[0] : FlangerJetGain(MShapeTableView::Interpolate(table, position1Row[k]), values.jet[k]);
-      } else {
-        gain[0] = gain[1] = 0.0;
+        const __m128d position = jetStep(jet);
+        gain[0] = FlangerJetGain(MShapeTableView::Interpolate(table, Low(position)), jet);
+        gain[1] = jetShared ? gain[0] : FlangerJetGain(MShapeTableView::Interpolate(table, High(position)), jet);
       }
     };
     // Sample k alone, after every earlier write.
@@ -1313,10 +1323,10 @@ struct CubicFeedbackByChannel {
         w[1] = High(v);
       }
       const __m128 fed = fedPair(k);
-      double gain[2];
-      gains1(k, gain);
-      finish1(k, 0, w[0], Low(fed), gain[0], data0, position0, length0, guard0);
-      finish1(k, 1, w[1], High(fed), gain[1], data1, position1, length1, guard1);
+      double gain[2], jet;
+      gains1(gain, jet);
+      finish1(k, 0, w[0], Low(fed), gain[0], jet, data0, position0, length0, guard0);
+      finish1(k, 1, w[1], High(fed), gain[1], jet, data1, position1, length1, guard1);
       positions = wrap(_mm256_add_epi32(positions, _mm256_set1_epi32(1)));
     };
 
@@ -1385,16 +1395,20 @@ struct CubicFeedbackByChannel {
       write4(data0, position0, length0, fed0);
       write4(data1, position1, length1, fed1);
       // Each channel's dry input is read before its output is written: they may be one.
-      __m256d gain0 = _mm256_setzero_pd(), gain1 = gain0;
+      __m256d gain0 = _mm256_setzero_pd(), gain1 = gain0, jets = gain0;
       if constexpr (Jet) {
-        const __m256d jets = _mm256_loadu_pd(values.jet + k);
-        gain0 = JetGains4(table, _mm256_loadu_pd(position0Row + k), jets);
-        gain1 = jetShared ? gain0 : JetGains4(table, _mm256_loadu_pd(position1Row + k), jets);
+        double jet[4];
+        const __m128d at0 = jetStep(jet[0]), at1 = jetStep(jet[1]), at2 = jetStep(jet[2]), at3 = jetStep(jet[3]);
+        jets = _mm256_setr_pd(jet[0], jet[1], jet[2], jet[3]);
+        gain0 = JetGains4(table, _mm256_set_m128d(_mm_unpacklo_pd(at2, at3), _mm_unpacklo_pd(at0, at1)), jets);
+        gain1 = jetShared
+                    ? gain0
+                    : JetGains4(table, _mm256_set_m128d(_mm_unpackhi_pd(at2, at3), _mm_unpackhi_pd(at0, at1)), jets);
       }
-      const __m128 out0 = mix4(k, wide0, dry0, gain0, dryGains, wetGains);
+      const __m128 out0 = mix4(k, wide0, dry0, gain0, jets, dryGains, wetGains);
       guard0 = _mm_or_ps(guard0, _mm_sub_ps(out0, out0));
       _mm_storeu_ps(output0 + k, out0);
-      const __m128 out1 = mix4(k, wide1, dry1, gain1, dryGains, wetGains);
+      const __m128 out1 = mix4(k, wide1, dry1, gain1, jets, dryGains, wetGains);
       guard1 = _mm_or_ps(guard1, _mm_sub_ps(out1, out1));
       _mm_storeu_ps(output1 + k, out1);
       positions = wrap(_mm256_add_epi32(positions, _mm256_set1_epi32(4)));
@@ -1792,17 +1806,9 @@ __attribute__((target("avx2"))) uint32_t CubicLaneLoopAVX2(const MFlangerBlock& 
 
   double readFeedback = block.feedback.start;
   double readDepth = block.depth.start;
-  double readJet = block.jet.start;
-  double jetPhase = block.jetPhase.start;
-  __m128d psi = _mm_set_pd(jetPhaseStart[1], jetPhaseStart[0]);
   // Both channels' jet phases run the same course from the same start.
   const bool jetShared = std::memcmp(&jetPhaseStart[0], &jetPhaseStart[1], sizeof(double)) == 0;
-  const __m128d increment = _mm_set1_pd(block.increment);
-  const __m128d lookupScale = _mm_set1_pd(shape.lookupScale);
   (void)readDepth;
-  (void)readJet;
-  (void)jetPhase;
-  (void)jetShared;
 
   CubicChunk values;
   CubicFeedbackByChannel<Saturating, Jet, DepthRamping> pass{modulated,
@@ -1811,6 +1817,10 @@ __attribute__((target("avx2"))) uint32_t CubicLaneLoopAVX2(const MFlangerBlock& 
                                                              {nullptr, nullptr},
                                                              shape.table,
                                                              jetShared,
+                                                             block,
+                                                             _mm_set_pd(jetPhaseStart[1], jetPhaseStart[0]),
+                                                             block.jet.start,
+                                                             block.jetPhase.start,
                                                              saturate,
                                                              plain,
                                                              plainSaturation,
@@ -1845,15 +1855,6 @@ __attribute__((target("avx2"))) uint32_t CubicLaneLoopAVX2(const MFlangerBlock& 
         values.wetGain[k] = FlangerWetGain(readDepth);
         readDepth += block.depth.step;
       }
-      __m128d position = _mm_setzero_pd();
-      if constexpr (Jet) {
-        values.jet[k] = readJet;
-        psi = _mm_add_pd(psi, increment);
-        position = _mm_mul_pd(_mm_add_pd(psi, _mm_set1_pd(jetPhase)), lookupScale);
-        readJet += block.jet.step;
-        jetPhase += block.jetPhase.step;
-      }
-      return position;
     };
     // The input chain's output for four samples of one channel (from k - 1
     // on), and for one sample of both: what the line is fed, or the value
@@ -1897,13 +1898,10 @@ __attribute__((target("avx2"))) uint32_t CubicLaneLoopAVX2(const MFlangerBlock& 
     for (; k + 4 <= count; k += 4) {
       points0.Four(lfo0 + k, values.m[0] + k, values.t[0] + k, values.whole[0] + k);
       points1.Four(lfo1 + k, values.m[1] + k, values.t[1] + k, values.whole[1] + k);
-      const __m128d position0 = ramps(k), position1 = ramps(k + 1), position2 = ramps(k + 2), position3 = ramps(k + 3);
-      if constexpr (Jet) {
-        _mm256_storeu_pd(values.jetPosition[0] + k, _mm256_set_m128d(_mm_unpacklo_pd(position2, position3),
-                                                                     _mm_unpacklo_pd(position0, position1)));
-        _mm256_storeu_pd(values.jetPosition[1] + k, _mm256_set_m128d(_mm_unpackhi_pd(position2, position3),
-                                                                     _mm_unpackhi_pd(position0, position1)));
-      }
+      ramps(k);
+      ramps(k + 1);
+      ramps(k + 2);
+      ramps(k + 3);
       // Both channels' inputs, sample by sample.
       const __m128 p0 = _mm_loadu_ps(values.preDelayed[0] + k), p1 = _mm_loadu_ps(values.preDelayed[1] + k);
       const __m256d u01 = _mm256_cvtps_pd(_mm_add_ps(_mm_unpacklo_ps(p0, p1), tiny));
@@ -1921,11 +1919,7 @@ __attribute__((target("avx2"))) uint32_t CubicLaneLoopAVX2(const MFlangerBlock& 
     for (; k < count; ++k) {
       points0.One(lfo0 + k, values.m[0] + k, values.t[0] + k, values.whole[0] + k);
       points1.One(lfo1 + k, values.m[1] + k, values.t[1] + k, values.whole[1] + k);
-      const __m128d position = ramps(k);
-      if constexpr (Jet) {
-        _mm_storel_pd(values.jetPosition[0] + k, position);
-        _mm_storeh_pd(values.jetPosition[1] + k, position);
-      }
+      ramps(k);
       const __m128d u = _mm_cvtps_pd(_mm_add_ps(Floats(values.preDelayed[0][k], values.preDelayed[1][k]), tiny));
       const __m256d y = step(_mm256_insertf128_pd(_mm256_castpd128_pd256(u), lowPassOut, 1));
       settleFirst();
