@@ -1202,6 +1202,10 @@ struct CubicFeedbackByChannel {
     float* const output1 = output[1];
     const __m128d increment = _mm_set1_pd(block.increment);
     const __m128d lookupScale = _mm_set1_pd(block.shape.lookupScale);
+    const bool jetSteady = block.jet.step == 0.0 && block.jetPhase.step == 0.0;
+    const __m128d steadyPhase = _mm_set1_pd(jetPhase);
+    (void)jetSteady;
+    (void)steadyPhase;
     // One sample's jet: its ramp value, and the shape table's positions of both channels.
     const auto jetStep = [&](double& jet) __attribute__((always_inline, target("avx2"))) {
       jet = readJet;
@@ -1397,9 +1401,27 @@ struct CubicFeedbackByChannel {
       // Each channel's dry input is read before its output is written: they may be one.
       __m256d gain0 = _mm256_setzero_pd(), gain1 = gain0, jets = gain0;
       if constexpr (Jet) {
-        double jet[4];
-        const __m128d at0 = jetStep(jet[0]), at1 = jetStep(jet[1]), at2 = jetStep(jet[2]), at3 = jetStep(jet[3]);
-        jets = _mm256_setr_pd(jet[0], jet[1], jet[2], jet[3]);
+        __m128d at0, at1, at2, at3;
+        if (jetSteady) {
+          // Neither ramp moves: the jet and its phase stay (a -0 that the
+          // sums would turn into +0 gives the same gains and mix).
+          jets = _mm256_set1_pd(readJet);
+          psi = _mm_add_pd(psi, increment);
+          at0 = _mm_mul_pd(_mm_add_pd(psi, steadyPhase), lookupScale);
+          psi = _mm_add_pd(psi, increment);
+          at1 = _mm_mul_pd(_mm_add_pd(psi, steadyPhase), lookupScale);
+          psi = _mm_add_pd(psi, increment);
+          at2 = _mm_mul_pd(_mm_add_pd(psi, steadyPhase), lookupScale);
+          psi = _mm_add_pd(psi, increment);
+          at3 = _mm_mul_pd(_mm_add_pd(psi, steadyPhase), lookupScale);
+        } else {
+          double jet[4];
+          at0 = jetStep(jet[0]);
+          at1 = jetStep(jet[1]);
+          at2 = jetStep(jet[2]);
+          at3 = jetStep(jet[3]);
+          jets = _mm256_setr_pd(jet[0], jet[1], jet[2], jet[3]);
+        }
         gain0 = JetGains4(table, _mm256_set_m128d(_mm_unpacklo_pd(at2, at3), _mm_unpacklo_pd(at0, at1)), jets);
         gain1 = jetShared
                     ? gain0
