@@ -36,9 +36,13 @@ trap 'rm -rf "$work"' EXIT
 filter='BM_FlangerProcess/sinc:[01]/saturation:0/jet:0/block:1024$|BM_FlangerProcess/sinc:[01]/saturation:1/jet:1/block:1024$|BM_FlangerSixBandsRealTimeFactor/sinc:0/'
 round=1
 while [ "$round" -le "$ROUNDS" ]; do
-  # Time for PEER_FRAMES stereo frames, the last field but one.
-  lv2bench -n "$PEER_FRAMES" -b "$PEER_BLOCK" -f "$PEER" | awk -v uri="$PEER" '$NF == uri { print $(NF - 1) }' \
-    >>"$work/peer"
+  # Time for PEER_FRAMES stereo frames, the last field but one. The peer's
+  # time varies by up to a factor of two from one process to the next
+  # (where its buffers land), so it runs three times a round.
+  for _ in 1 2 3; do
+    lv2bench -n "$PEER_FRAMES" -b "$PEER_BLOCK" -f "$PEER" | awk -v uri="$PEER" '$NF == uri { print $(NF - 1) }' \
+      >>"$work/peer"
+  done
   "$BUILD_DIR/bench/bench_FlangerProcess" --benchmark_filter="$filter" --benchmark_min_time=0.3 \
     --benchmark_format=json >"$work/ours.$round.json" 2>/dev/null
   round=$((round + 1))
@@ -114,7 +118,7 @@ for label, value, relation, goal in rows:
     met = value <= goal if relation == "<=" else value >= goal
     missed += not met
     print(f"{label:48s} {value:8.3f}  goal {relation} {goal:<6g} {'met' if met else 'MISSED'}")
-print("(six bands: six stereo flanger instances, until the multiband processing lands)")
+print("(six stereo instances side by side; the whole six-band multiband Process is measured above)")
 sys.exit(1 if missed else 0)
 EOF
 [ ! -e "$work/multiband.missed" ]
