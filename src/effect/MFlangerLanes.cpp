@@ -519,37 +519,38 @@ void JetGains(const float* table, double* g, const double* offset, int32_t n) {
   }
 }
 
+// MShapeTableView::Interpolate at four table positions s, clamped first
+// as InterpolatePair clamps them.
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) __m256d ShapeValues4(const float* table, __m256d s) {
+  s = _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(s, _mm256_setzero_pd(), _CMP_GE_OQ),
+                                  _mm256_cmp_pd(s, _mm256_set1_pd(1e15), _CMP_LT_OQ)),
+                    s);
+  const __m128i whole = _mm256_cvttpd_epi32(s);
+  if (TruncationFailed4(whole)) {
+    alignas(32) double lanes[4];
+    _mm256_store_pd(lanes, s);
+    for (double& lane : lanes) lane = MShapeTableView::Interpolate(table, lane);
+    return _mm256_load_pd(lanes);
+  }
+  const __m128 f = _mm256_cvtpd_ps(_mm256_sub_pd(s, _mm256_cvtepi32_pd(whole)));
+  const __m128i j = _mm_and_si128(whole, _mm_set1_epi32(MShapeTableView::kTableLength - 1));
+  const auto pair = [table](int32_t at) {
+    return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + at)));
+  };
+  const __m128 low =
+      _mm_unpacklo_ps(pair(_mm_cvtsi128_si32(j)), pair(_mm_extract_epi32(j, 1)));  // t[j0], t[j1], t[j0 + 1], t[j1 + 1]
+  const __m128 high = _mm_unpacklo_ps(pair(_mm_extract_epi32(j, 2)),
+                                      pair(_mm_extract_epi32(j, 3)));  // t[j2], t[j3], t[j2 + 1], t[j3 + 1]
+  return _mm256_cvtps_pd(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(_mm_set1_ps(1.0f), f), _mm_movelh_ps(low, high)),
+                                    _mm_mul_ps(f, _mm_movehl_ps(high, low))));
+}
+
 // The same two samples at a time, for processors with AVX2.
 __attribute__((target("avx2"))) void JetGainsAVX2(const float* table, double* g, const double* offset, int32_t n) {
   const __m256d one = _mm256_set1_pd(1.0), half = _mm256_set1_pd(0.5);
-  const __m256d limit = _mm256_set1_pd(1e15);
   int32_t k = 0;
   for (; k + 2 <= n; k += 2) {
-    __m256d s = _mm256_load_pd(g + 2 * k);
-    s = _mm256_and_pd(
-        _mm256_and_pd(_mm256_cmp_pd(s, _mm256_setzero_pd(), _CMP_GE_OQ), _mm256_cmp_pd(s, limit, _CMP_LT_OQ)), s);
-    const __m128i whole = _mm256_cvttpd_epi32(s);
-    __m256d value;
-    if (TruncationFailed4(whole)) {
-      alignas(32) double lanes[4];
-      _mm256_store_pd(lanes, s);
-      for (double& lane : lanes) lane = MShapeTableView::Interpolate(table, lane);
-      value = _mm256_load_pd(lanes);
-    } else {
-      const __m128 f = _mm256_cvtpd_ps(_mm256_sub_pd(s, _mm256_cvtepi32_pd(whole)));
-      const __m128i j = _mm_and_si128(whole, _mm_set1_epi32(MShapeTableView::kTableLength - 1));
-      alignas(16) int32_t at[4];
-      _mm_store_si128(reinterpret_cast<__m128i*>(at), j);
-      const __m128 pair0 = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + at[0])));
-      const __m128 pair1 = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + at[1])));
-      const __m128 pair2 = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + at[2])));
-      const __m128 pair3 = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + at[3])));
-      const __m128 low = _mm_unpacklo_ps(pair0, pair1);   // t[j0], t[j1], t[j0 + 1], t[j1 + 1]
-      const __m128 high = _mm_unpacklo_ps(pair2, pair3);  // t[j2], t[j3], t[j2 + 1], t[j3 + 1]
-      const __m128 points = _mm_movelh_ps(low, high);
-      const __m128 next = _mm_movehl_ps(high, low);
-      value = _mm256_cvtps_pd(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(_mm_set1_ps(1.0f), f), points), _mm_mul_ps(f, next)));
-    }
+    const __m256d value = ShapeValues4(table, _mm256_load_pd(g + 2 * k));
     const __m256d offsets = _mm256_setr_pd(offset[k], offset[k], offset[k + 1], offset[k + 1]);
     _mm256_store_pd(g + 2 * k, _mm256_sub_pd(_mm256_mul_pd(_mm256_add_pd(value, one), half), offsets));
   }
@@ -631,6 +632,20 @@ struct ChunkValues {
   alignas(32) double wetGain[kChunk];
   alignas(32) double jet[kChunk];
 };
+
+// The feedback and depth ramps at sample k into values, advanced as the
+// one-channel loop advances them.
+template <bool DepthRamping, typename Values>
+[[gnu::always_inline]] inline void RecordRamps(const MFlangerBlock& block, Values& values, int32_t k, double& feedback,
+                                               double& depth) {
+  values.feedback[k] = feedback;
+  feedback += block.feedback.step;
+  if constexpr (DepthRamping) {
+    values.dryGain[k] = FlangerDryGain(depth);
+    values.wetGain[k] = FlangerWetGain(depth);
+    depth += block.depth.step;
+  }
+}
 
 // MDelayRing::Step over a block, out[k] the ring's output for in[k]; in and
 // out lie outside the ring: out is the ring's content oldest first and then
@@ -1107,27 +1122,7 @@ struct CubicReadPoints {
 // jets of their samples (JetGains' steps).
 MFLANGER_AVX2 __m256d JetGains4(const float* table, __m256d s, __m256d jet) {
   const __m256d one = _mm256_set1_pd(1.0), half = _mm256_set1_pd(0.5);
-  s = _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(s, _mm256_setzero_pd(), _CMP_GE_OQ),
-                                  _mm256_cmp_pd(s, _mm256_set1_pd(1e15), _CMP_LT_OQ)),
-                    s);
-  const __m128i whole = _mm256_cvttpd_epi32(s);
-  __m256d value;
-  if (_mm_movemask_epi8(_mm_cmpeq_epi32(whole, _mm_set1_epi32(INT32_MIN))) != 0) {
-    alignas(32) double lanes[4];
-    _mm256_store_pd(lanes, s);
-    for (double& lane : lanes) lane = MShapeTableView::Interpolate(table, lane);
-    value = _mm256_load_pd(lanes);
-  } else {
-    const __m128 f = _mm256_cvtpd_ps(_mm256_sub_pd(s, _mm256_cvtepi32_pd(whole)));
-    const __m128i j = _mm_and_si128(whole, _mm_set1_epi32(MShapeTableView::kTableLength - 1));
-    const auto pair = [table](int32_t at) {
-      return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + at)));
-    };
-    const __m128 low = _mm_unpacklo_ps(pair(_mm_cvtsi128_si32(j)), pair(_mm_extract_epi32(j, 1)));
-    const __m128 high = _mm_unpacklo_ps(pair(_mm_extract_epi32(j, 2)), pair(_mm_extract_epi32(j, 3)));
-    value = _mm256_cvtps_pd(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(_mm_set1_ps(1.0f), f), _mm_movelh_ps(low, high)),
-                                       _mm_mul_ps(f, _mm_movehl_ps(high, low))));
-  }
+  const __m256d value = ShapeValues4(table, s);
   // FlangerJetGain's 1 for a jet of 0 or more (no sign change: the gain is never -0).
   const __m256d offsets = _mm256_and_pd(_mm256_cmp_pd(jet, _mm256_setzero_pd(), _CMP_GE_OQ), one);
   return _mm256_sub_pd(_mm256_mul_pd(_mm256_add_pd(value, one), half), offsets);
@@ -1575,13 +1570,7 @@ template <bool Sinc, bool Dry, bool Saturating, bool Gliding, bool DepthRamping,
           positions = _mm_sub_epi32(positions, _mm_and_si128(lengths, _mm_cmpgt_epi32(positions, lastIndex)));
         }
       }
-      values.feedback[k] = readFeedback;
-      readFeedback += block.feedback.step;
-      if constexpr (DepthRamping) {
-        values.dryGain[k] = FlangerDryGain(readDepth);
-        values.wetGain[k] = FlangerWetGain(readDepth);
-        readDepth += block.depth.step;
-      }
+      RecordRamps<DepthRamping>(block, values, k, readFeedback, readDepth);
       if constexpr (Jet) {
         values.jet[k] = readJet;
         psi = _mm_add_pd(psi, _mm_set1_pd(increment));
@@ -1868,15 +1857,8 @@ __attribute__((target("avx2"))) uint32_t CubicLaneLoopAVX2(const MFlangerBlock& 
     const double* lfo0 = lfo[0] + first;
     const double* lfo1 = lfo[1] + first;
 
-    // One sample's ramps; with the jet, the shape table's positions of both channels.
     const auto ramps = [&](int32_t k) __attribute__((always_inline, target("avx2"))) {
-      values.feedback[k] = readFeedback;
-      readFeedback += block.feedback.step;
-      if constexpr (DepthRamping) {
-        values.dryGain[k] = FlangerDryGain(readDepth);
-        values.wetGain[k] = FlangerWetGain(readDepth);
-        readDepth += block.depth.step;
-      }
+      RecordRamps<DepthRamping>(block, values, k, readFeedback, readDepth);
     };
     // The input chain's output for four samples of one channel (from k - 1
     // on), and for one sample of both: what the line is fed, or the value
