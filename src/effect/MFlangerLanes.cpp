@@ -355,7 +355,8 @@ struct SincChunkReads {
   alignas(16) int32_t rowAfter[N][2];
   // x[0]'s index in the ring where all 37 taps lie within it, else -1.
   alignas(16) int32_t first[N][2];
-  alignas(16) int32_t hold[N];  // every tap of both lanes' reads uses the rows
+  alignas(16) int32_t hold[N];    // every tap of both lanes' reads uses the rows
+  alignas(16) int32_t shared[N];  // both lanes read at the same fraction (the same bits)
   // The most writes before sample k that both its reads lie clear of
   // (AheadOfWrites with 18 taps either side); zero past the chunk.
   alignas(32) int32_t clear[N + 8];
@@ -408,8 +409,12 @@ __attribute__((target("avx2"))) void SincSetupAVX2(SincChunkReads<N>& s, const d
     // L - 18 - whole writes for a whole part of 18 or more, else none.
     __m128i room = _mm_and_si128(_mm_cmpgt_epi32(wk, _mm_set1_epi32(kSincHalfTaps - 1)), _mm_sub_epi32(lastCentre, wk));
     room = _mm_min_epi32(room, _mm_shuffle_epi32(room, _MM_SHUFFLE(2, 3, 0, 1)));
+    const __m256i bits = _mm256_castpd_si256(tk);
+    const int same = _mm256_movemask_pd(
+        _mm256_castsi256_pd(_mm256_cmpeq_epi64(bits, _mm256_shuffle_epi32(bits, _MM_SHUFFLE(1, 0, 3, 2)))));
     s.clear[k] = _mm_cvtsi128_si32(room);
     s.hold[k] = (hold & 3) == 3;
+    s.shared[k] = (same & 3) == 3;
     if (two) {
       _mm256_storeu_pd(s.before[k], before);
       _mm256_storeu_pd(s.after[k], after);
@@ -420,6 +425,7 @@ __attribute__((target("avx2"))) void SincSetupAVX2(SincChunkReads<N>& s, const d
       _mm_storeu_si128(reinterpret_cast<__m128i*>(s.first[k]), first);
       s.clear[k + 1] = _mm_extract_epi32(room, 2);
       s.hold[k + 1] = (hold & 12) == 12;
+      s.shared[k + 1] = (same & 12) == 12;
     } else {
       _mm_store_pd(s.before[k], _mm256_castpd256_pd128(before));
       _mm_store_pd(s.after[k], _mm256_castpd256_pd128(after));
@@ -457,89 +463,248 @@ __attribute__((target("avx2"))) void SincSetupAVX2(SincChunkReads<N>& s, const d
   if (taps == 4) sum = _mm_add_pd(sum, _mm256_extractf128_pd(high, 1));
 }
 
-// The sums of R reads (R = 2, 4, 8 or 16; read i is lane i mod 2 of sample
-// i / 2 from sample k on) from the setup in s, with the products of
-// ReadProductsAVX2 kept in registers: four taps of four reads at a time,
-// turned into registers of one tap of every read and added in tap order.
-// w[g] gets sample g's sums of both lanes.
-template <int32_t R, int32_t N>
-__attribute__((target("avx2"))) void SincSumsAVX2(const SincChunkReads<N>& s, int32_t k, const float* const* x,
-                                                  __m128* w) {
+// The fractions of TapProducts4 at table positions offset + start, rows
+// `whole`; weights from them and the rows k0 and k1 as TapProducts4 forms
+// them.
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) __m256d Fractions4(__m256d offset, __m256d start,
+                                                                                 __m256d whole) {
+  return _mm256_sub_pd(_mm256_add_pd(offset, start), _mm256_add_pd(offset, whole));
+}
+
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) __m256d Weights4(const double* k0, const double* k1,
+                                                                               __m256d fraction, __m256d complement) {
+  return _mm256_add_pd(_mm256_mul_pd(complement, _mm256_loadu_pd(k0)), _mm256_mul_pd(fraction, _mm256_loadu_pd(k1)));
+}
+
+// Four and two samples of a window as doubles.
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) __m256d Samples4(const float* x) {
+  return _mm256_cvtps_pd(_mm_loadu_ps(x));
+}
+[[gnu::always_inline]] inline __m128d Samples2(const float* x) {
+  return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(x))));
+}
+
+// The sums of Q reads (Q = 2 or 4: both lanes of sample k, then of sample
+// k + 1) from the setup in s, with the products of ReadProductsAVX2 kept in
+// registers: four taps of every read at a time, turned into registers of one
+// tap of every read and added in tap order. Shared: both lanes of a sample
+// read at one point, whose weights are formed once. w[g] gets the sums of
+// sample k + g.
+template <bool Shared, int32_t Q, int32_t N>
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) void SincQuadAVX2(const SincChunkReads<N>& s, int32_t k,
+                                                                                const float* const* x, __m128* w) {
   constexpr double kR = kSincKernelResolution;
   constexpr int32_t kFirst = kSincHalfTaps + 1;
   constexpr int32_t kRow = MSincPhaseTable::kRowLength;
-  constexpr int32_t kQuad = R < 4 ? R : 4;
+  // The reads that form weights, and the one whose weights read j takes.
+  constexpr int32_t kOwn = Shared ? Q / 2 : Q;
+  constexpr int32_t kStep = Shared ? 2 : 1;
   const double* before = s.before[k];
   const double* after = s.after[k];
   const double* wholeBefore = s.wholeBefore[k];
   const double* wholeAfter = s.wholeAfter[k];
   const int32_t* rowBefore = s.rowBefore[k];
   const int32_t* rowAfter = s.rowAfter[k];
-#pragma GCC unroll 1
-  for (int32_t i = 0; i < R; i += kQuad) {
-    // The products of taps n .. n + 3 of the quad's reads, by read.
-    __m256d p[kQuad];
-    // One tap of every read, the sum in register lane j for read i + j.
-    __m256d sum = _mm256_setzero_pd();
-    __m128d pair = _mm_setzero_pd();
-    // Taps n .. n + `taps` - 1 of p into the sums, in tap order.
-    const auto add = [&](int32_t taps) __attribute__((always_inline, target("avx2"))) {
-      if constexpr (kQuad == 4)
-        AddTaps4(sum, p, taps);
-      else
-        AddTaps2(pair, p, taps);
-    };
-    {
-      const double* k0[kQuad];
-#pragma GCC unroll 8
-      for (int32_t j = 0; j < kQuad; ++j) k0[j] = SincKernelByPhase.before[rowBefore[i + j]];
-// Taps 0 .. 18; tap 19's product is formed but not added.
-#pragma GCC unroll 8
-      for (int32_t n = 0; n < 20; n += 4) {
-        const __m256d offset = _mm256_setr_pd(kR * (kSincHalfTaps - n), kR * (kSincHalfTaps - n - 1),
-                                              kR * (kSincHalfTaps - n - 2), kR * (kSincHalfTaps - n - 3));
-#pragma GCC unroll 8
-        for (int32_t j = 0; j < kQuad; ++j)
-          p[j] = TapProducts4(x[i + j] + n, k0[j] + n, k0[j] + kRow + n, offset, _mm256_set1_pd(before[i + j]),
-                              _mm256_set1_pd(wholeBefore[i + j]));
-        add(n + 4 <= kSincHalfTaps ? 4 : 3);
-      }
+  __m256d p[Q], weight[kOwn], fraction[kOwn], complement[kOwn];
+  __m256d sum = _mm256_setzero_pd();
+  __m128d pair = _mm_setzero_pd();
+  // Products of taps n .. n + 3, the first `taps` of them into the sums.
+  const auto products = [&](int32_t n, int32_t taps) __attribute__((always_inline, target("avx2"))) {
+#pragma GCC unroll 4
+    for (int32_t j = 0; j < Q; ++j) p[j] = _mm256_mul_pd(Samples4(x[j] + n), weight[j / kStep]);
+    if constexpr (Q == 4)
+      AddTaps4(sum, p, taps);
+    else
+      AddTaps2(pair, p, taps);
+  };
+  {
+    const double* k0[kOwn];
+    __m256d start[kOwn], whole[kOwn];
+#pragma GCC unroll 4
+    for (int32_t j = 0; j < kOwn; ++j) {
+      k0[j] = SincKernelByPhase.before[rowBefore[j * kStep]];
+      start[j] = _mm256_set1_pd(before[j * kStep]);
+      whole[j] = _mm256_set1_pd(wholeBefore[j * kStep]);
     }
-    {
-      const double* k0[kQuad];
+    // Taps 0 .. 18; tap 19's product is formed but not added.
 #pragma GCC unroll 8
-      for (int32_t j = 0; j < kQuad; ++j) k0[j] = SincKernelByPhase.after[rowAfter[i + j]];
-// Taps 19 .. 34 four at a time.
-#pragma GCC unroll 8
-      for (int32_t n = 0; n < 16; n += 4) {
-        const __m256d offset = _mm256_setr_pd(kR * n, kR * (n + 1), kR * (n + 2), kR * (n + 3));
-#pragma GCC unroll 8
-        for (int32_t j = 0; j < kQuad; ++j)
-          p[j] = TapProducts4(x[i + j] + kFirst + n, k0[j] + n, k0[j] + kRow + n, offset, _mm256_set1_pd(after[i + j]),
-                              _mm256_set1_pd(wholeAfter[i + j]));
-        add(4);
+    for (int32_t n = 0; n < 20; n += 4) {
+      const __m256d offset = _mm256_setr_pd(kR * (kSincHalfTaps - n), kR * (kSincHalfTaps - n - 1),
+                                            kR * (kSincHalfTaps - n - 2), kR * (kSincHalfTaps - n - 3));
+#pragma GCC unroll 4
+      for (int32_t j = 0; j < kOwn; ++j) {
+        const __m256d f = Fractions4(offset, start[j], whole[j]);
+        weight[j] = Weights4(k0[j] + n, k0[j] + kRow + n, f, _mm256_sub_pd(_mm256_set1_pd(1.0), f));
       }
-      // Taps 35 and 36, so that no read passes the window's last sample.
-      const __m128d offset = _mm_setr_pd(kR * 16, kR * 17);
-      __m128d last[kQuad];
-#pragma GCC unroll 8
-      for (int32_t j = 0; j < kQuad; ++j)
-        last[j] = TapProducts(x[i + j] + kFirst + 16, k0[j] + 16, k0[j] + kRow + 16, offset, _mm_set1_pd(after[i + j]),
-                              _mm_set1_pd(wholeAfter[i + j]));
-      if constexpr (kQuad == 4) {
-        const __m256d a = _mm256_set_m128d(last[2], last[0]), b = _mm256_set_m128d(last[3], last[1]);
-        sum = _mm256_add_pd(sum, _mm256_unpacklo_pd(a, b));
-        sum = _mm256_add_pd(sum, _mm256_unpackhi_pd(a, b));
-        const __m128 values = _mm256_cvtpd_ps(sum);
-        w[i / 2] = values;
-        w[i / 2 + 1] = _mm_movehl_ps(values, values);
-      } else {
-        pair = _mm_add_pd(pair, _mm_unpacklo_pd(last[0], last[1]));
-        pair = _mm_add_pd(pair, _mm_unpackhi_pd(last[0], last[1]));
-        w[i / 2] = _mm_cvtpd_ps(pair);
-      }
+      products(n, n + 4 <= kSincHalfTaps ? 4 : 3);
     }
   }
+  {
+    const double* k0[kOwn];
+    __m256d start[kOwn], whole[kOwn];
+#pragma GCC unroll 4
+    for (int32_t j = 0; j < kOwn; ++j) {
+      k0[j] = SincKernelByPhase.after[rowAfter[j * kStep]];
+      start[j] = _mm256_set1_pd(after[j * kStep]);
+      whole[j] = _mm256_set1_pd(wholeAfter[j * kStep]);
+    }
+    // Taps 19 .. 34 four at a time. Taps 27 .. 30 and 31 .. 34 lie at 1024
+    // to 1920 table points, all in one binade, where each position rounds
+    // start alike: the same fractions.
+#pragma GCC unroll 8
+    for (int32_t n = 0; n < 16; n += 4) {
+      const __m256d offset = _mm256_setr_pd(kR * n, kR * (n + 1), kR * (n + 2), kR * (n + 3));
+#pragma GCC unroll 4
+      for (int32_t j = 0; j < kOwn; ++j) {
+        if (n != 12) {
+          fraction[j] = Fractions4(offset, start[j], whole[j]);
+          complement[j] = _mm256_sub_pd(_mm256_set1_pd(1.0), fraction[j]);
+        }
+        weight[j] = Weights4(k0[j] + n, k0[j] + kRow + n, fraction[j], complement[j]);
+      }
+      products(kFirst + n, 4);
+    }
+    // Taps 35 and 36, so that no read passes the window's last sample.
+    const __m128d offset = _mm_setr_pd(kR * 16, kR * 17);
+    __m128d last[Q];
+#pragma GCC unroll 4
+    for (int32_t j = 0; j < Q; ++j) {
+      // TapProducts' steps.
+      const __m128d position = _mm_add_pd(offset, _mm256_castpd256_pd128(start[j / kStep]));
+      const __m128d f = _mm_sub_pd(position, _mm_add_pd(offset, _mm256_castpd256_pd128(whole[j / kStep])));
+      const __m128d weights = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(_mm_set1_pd(1.0), f), _mm_load_pd(k0[j / kStep] + 16)),
+                                         _mm_mul_pd(f, _mm_load_pd(k0[j / kStep] + kRow + 16)));
+      last[j] = _mm_mul_pd(Samples2(x[j] + kFirst + 16), weights);
+    }
+    if constexpr (Q == 4) {
+      const __m256d a = _mm256_set_m128d(last[2], last[0]), b = _mm256_set_m128d(last[3], last[1]);
+      sum = _mm256_add_pd(sum, _mm256_unpacklo_pd(a, b));
+      sum = _mm256_add_pd(sum, _mm256_unpackhi_pd(a, b));
+      const __m128 values = _mm256_cvtpd_ps(sum);
+      w[0] = values;
+      w[1] = _mm_movehl_ps(values, values);
+    } else {
+      pair = _mm_add_pd(pair, _mm_unpacklo_pd(last[0], last[1]));
+      pair = _mm_add_pd(pair, _mm_unpackhi_pd(last[0], last[1]));
+      w[0] = _mm_cvtpd_ps(pair);
+    }
+  }
+}
+
+// SincQuadAVX2 for R reads (R = 4, 8 or 16; read i is lane i mod 2 of
+// sample k + i / 2), four reads to a sum, the R / 4 sums side by side so
+// that their serial additions overlap.
+template <bool Shared, int32_t R, int32_t N>
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) void SincQuadsAVX2(const SincChunkReads<N>& s, int32_t k,
+                                                                                 const float* const* x, __m128* w) {
+  constexpr double kR = kSincKernelResolution;
+  constexpr int32_t kFirst = kSincHalfTaps + 1;
+  constexpr int32_t kRow = MSincPhaseTable::kRowLength;
+  constexpr int32_t kSums = R / 4;
+  // The reads that form weights, and the one whose weights read j takes.
+  constexpr int32_t kStep = Shared ? 2 : 1;
+  constexpr int32_t kOwn = R / kStep;
+  const double* before = s.before[k];
+  const double* after = s.after[k];
+  const double* wholeBefore = s.wholeBefore[k];
+  const double* wholeAfter = s.wholeAfter[k];
+  const int32_t* rowBefore = s.rowBefore[k];
+  const int32_t* rowAfter = s.rowAfter[k];
+  __m256d sums[kSums];
+#pragma GCC unroll 4
+  for (int32_t q = 0; q < kSums; ++q) sums[q] = _mm256_setzero_pd();
+  const double* k0[kOwn];
+  __m256d fraction[kOwn], complement[kOwn];
+  // Sum q's products of taps n .. n + 3 with the weights of its reads.
+  const auto add = [&](int32_t q, int32_t n, const __m256d* weight, int32_t taps)
+      __attribute__((always_inline, target("avx2"))) {
+    __m256d p[4];
+#pragma GCC unroll 4
+    for (int32_t j = 0; j < 4; ++j) p[j] = _mm256_mul_pd(Samples4(x[4 * q + j] + n), weight[j / kStep]);
+    AddTaps4(sums[q], p, taps);
+  };
+#pragma GCC unroll 16
+  for (int32_t j = 0; j < kOwn; ++j) k0[j] = SincKernelByPhase.before[rowBefore[j * kStep]];
+    // Taps 0 .. 18; tap 19's product is formed but not added.
+#pragma GCC unroll 8
+  for (int32_t n = 0; n < 20; n += 4) {
+    const __m256d offset = _mm256_setr_pd(kR * (kSincHalfTaps - n), kR * (kSincHalfTaps - n - 1),
+                                          kR * (kSincHalfTaps - n - 2), kR * (kSincHalfTaps - n - 3));
+#pragma GCC unroll 4
+    for (int32_t q = 0; q < kSums; ++q) {
+      __m256d weight[4 / kStep];
+#pragma GCC unroll 4
+      for (int32_t m = 0; m < 4 / kStep; ++m) {
+        const int32_t j = q * (4 / kStep) + m;
+        const __m256d f = Fractions4(offset, _mm256_set1_pd(before[j * kStep]), _mm256_set1_pd(wholeBefore[j * kStep]));
+        weight[m] = Weights4(k0[j] + n, k0[j] + kRow + n, f, _mm256_sub_pd(_mm256_set1_pd(1.0), f));
+      }
+      add(q, n, weight, n + 4 <= kSincHalfTaps ? 4 : 3);
+    }
+  }
+#pragma GCC unroll 16
+  for (int32_t j = 0; j < kOwn; ++j) k0[j] = SincKernelByPhase.after[rowAfter[j * kStep]];
+    // Taps 19 .. 34 four at a time. Taps 27 .. 30 and 31 .. 34 lie at 1024 to
+    // 1920 table points, all in one binade, where each position rounds start
+    // alike: the same fractions.
+#pragma GCC unroll 8
+  for (int32_t n = 0; n < 16; n += 4) {
+    const __m256d offset = _mm256_setr_pd(kR * n, kR * (n + 1), kR * (n + 2), kR * (n + 3));
+#pragma GCC unroll 4
+    for (int32_t q = 0; q < kSums; ++q) {
+      __m256d weight[4 / kStep];
+#pragma GCC unroll 4
+      for (int32_t m = 0; m < 4 / kStep; ++m) {
+        const int32_t j = q * (4 / kStep) + m;
+        if (n != 12) {
+          fraction[j] = Fractions4(offset, _mm256_set1_pd(after[j * kStep]), _mm256_set1_pd(wholeAfter[j * kStep]));
+          complement[j] = _mm256_sub_pd(_mm256_set1_pd(1.0), fraction[j]);
+        }
+        weight[m] = Weights4(k0[j] + n, k0[j] + kRow + n, fraction[j], complement[j]);
+      }
+      add(q, kFirst + n, weight, 4);
+    }
+  }
+  // Taps 35 and 36, so that no read passes the window's last sample.
+  const __m128d offset = _mm_setr_pd(kR * 16, kR * 17);
+#pragma GCC unroll 4
+  for (int32_t q = 0; q < kSums; ++q) {
+    __m128d last[4];
+#pragma GCC unroll 4
+    for (int32_t i = 0; i < 4; ++i) {
+      const int32_t j = (4 * q + i) / kStep;
+      // TapProducts' steps.
+      const __m128d position = _mm_add_pd(offset, _mm_set1_pd(after[j * kStep]));
+      const __m128d f = _mm_sub_pd(position, _mm_add_pd(offset, _mm_set1_pd(wholeAfter[j * kStep])));
+      const __m128d weights = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(_mm_set1_pd(1.0), f), _mm_load_pd(k0[j] + 16)),
+                                         _mm_mul_pd(f, _mm_load_pd(k0[j] + kRow + 16)));
+      last[i] = _mm_mul_pd(Samples2(x[4 * q + i] + kFirst + 16), weights);
+    }
+    const __m256d a = _mm256_set_m128d(last[2], last[0]), b = _mm256_set_m128d(last[3], last[1]);
+    __m256d sum = _mm256_add_pd(sums[q], _mm256_unpacklo_pd(a, b));
+    sum = _mm256_add_pd(sum, _mm256_unpackhi_pd(a, b));
+    const __m128 values = _mm256_cvtpd_ps(sum);
+    w[2 * q] = values;
+    w[2 * q + 1] = _mm_movehl_ps(values, values);
+  }
+}
+
+// The sums of R reads (R = 2, 4, 8 or 16; read i is lane i mod 2 of sample
+// k + i / 2).
+template <int32_t R, int32_t N>
+__attribute__((target("avx2"))) void SincSumsAVX2(const SincChunkReads<N>& s, int32_t k, const float* const* x,
+                                                  __m128* w) {
+  bool shared = true;
+  for (int32_t g = 0; g < R / 2; ++g) shared = shared && s.shared[k + g] != 0;
+  if constexpr (R == 2) {
+    if (shared)
+      SincQuadAVX2<true, 2>(s, k, x, w);
+    else
+      SincQuadAVX2<false, 2>(s, k, x, w);
+  } else if (shared)
+    SincQuadsAVX2<true, R>(s, k, x, w);
+  else
+    SincQuadsAVX2<false, R>(s, k, x, w);
 }
 
 // The sinc reads of sample k and of the samples after it that lie clear of
