@@ -707,6 +707,37 @@ __attribute__((target("avx2"))) void SincSumsAVX2(const SincChunkReads<N>& s, in
     SincQuadsAVX2<false, R>(s, k, x, w);
 }
 
+// InterpolateSinc37Group for processors with AVX2: the reads' setup as the
+// chunk's, their sums through SincSumsAVX2 where every tap keeps its rows.
+__attribute__((target("avx2"))) void SincGroupSumsAVX2(const float* const* x, const double* t, int32_t samples,
+                                                       float* result) {
+  constexpr int32_t kMostSamples = 8;
+  alignas(32) double fractions[kMostSamples][2];
+  alignas(16) int32_t whole[kMostSamples][2] = {};
+  SincChunkReads<kMostSamples> s;
+  std::memcpy(fractions, t, sizeof(double) * 2 * static_cast<size_t>(samples));
+  const MVibratoRing none;  // no ring: every window comes from x
+  SincSetupAVX2(s, fractions, whole, none, none, samples);
+  bool hold = true;
+  for (int32_t g = 0; g < samples; ++g) hold = hold && s.hold[g] != 0;
+  __m128 w[kMostSamples];
+  if (!hold)
+    for (int32_t g = 0; g < samples; ++g)
+      w[g] = SincPair(&SincProducts, SincRead(x[2 * g], t[2 * g]), SincRead(x[2 * g + 1], t[2 * g + 1]));
+  else if (samples == 8)
+    SincSumsAVX2<16>(s, 0, x, w);
+  else if (samples == 4)
+    SincSumsAVX2<8>(s, 0, x, w);
+  else if (samples == 2)
+    SincSumsAVX2<4>(s, 0, x, w);
+  else
+    SincSumsAVX2<2>(s, 0, x, w);
+  for (int32_t g = 0; g < samples; ++g) {
+    result[2 * g] = Low(w[g]);
+    result[2 * g + 1] = High(w[g]);
+  }
+}
+
 // The sinc reads of sample k and of the samples after it that lie clear of
 // the writes before them, up to eight side by side: their sums into w, the
 // number of samples read returned. Sample k's reads take no general path.
@@ -1844,4 +1875,12 @@ void InterpolateSinc37Pair(const float* x0, double t0, const float* x1, double t
       SincPair(ProcessorFeatureFlags::AVX2 ? &SincProductsAVX2 : &SincProducts, SincRead(x0, t0), SincRead(x1, t1));
   result[0] = Low(sums);
   result[1] = High(sums);
+}
+
+void InterpolateSinc37Group(const float* const* x, const double* t, int32_t samples, float* result) {
+  if (!ProcessorFeatureFlags::AVX2) {
+    for (int32_t i = 0; i < 2 * samples; ++i) result[i] = InterpolateSinc37(x[i], t[i]);
+    return;
+  }
+  SincGroupSumsAVX2(x, t, samples, result);
 }
