@@ -342,6 +342,461 @@ inline void SincPairs(SincProductsFunction products, const SincRead* reads, __m1
   for (int32_t g = 0; g < G; ++g) w[g] = _mm_cvtpd_ps(sums[g]);
 }
 
+// The setup of a chunk's sinc reads per sample and lane, worked out for the
+// whole chunk before its feedback pass: SincRead's values, where the taps
+// lie in the ring and how many writes each sample's reads lie clear of.
+template <int32_t N>
+struct SincChunkReads {
+  alignas(32) double before[N][2];       // 128 t
+  alignas(32) double after[N][2];        // 128 (1 - t)
+  alignas(32) double wholeBefore[N][2];  // the rows as doubles
+  alignas(32) double wholeAfter[N][2];
+  alignas(16) int32_t rowBefore[N][2];
+  alignas(16) int32_t rowAfter[N][2];
+  // x[0]'s index in the ring where all 37 taps lie within it, else -1.
+  alignas(16) int32_t first[N][2];
+  alignas(16) int32_t hold[N];    // every tap of both lanes' reads uses the rows
+  alignas(16) int32_t shared[N];  // both lanes read at the same fraction (the same bits)
+  // The most writes before sample k that both its reads lie clear of
+  // (AheadOfWrites with 18 taps either side); zero past the chunk.
+  alignas(32) int32_t clear[N + 8];
+};
+
+// SincChunkReads of the chunk's count samples (read fractions t, whole
+// parts `whole`), two samples of both lanes at a time for processors with
+// AVX2, with the operations of SincRead and SincWindowAt.
+template <int32_t N>
+__attribute__((target("avx2"))) void SincSetupAVX2(SincChunkReads<N>& s, const double (*t)[2],
+                                                   const int32_t (*whole)[2], const MVibratoRing& ring0,
+                                                   const MVibratoRing& ring1, int32_t count) {
+  const int32_t length0 = ring0.length, length1 = ring1.length;
+  const __m128i lengths = _mm_setr_epi32(length0, length1, length0, length1);
+  const __m128i lastIndex = _mm_sub_epi32(lengths, _mm_set1_epi32(1));
+  const __m128i lastCentre = _mm_sub_epi32(lengths, _mm_set1_epi32(kSincHalfTaps));
+  // Rings that hold a whole window, short enough that index sums fit 32 bits.
+  const __m128i usable = _mm_and_si128(_mm_cmpgt_epi32(lengths, _mm_set1_epi32(kSincTaps - 1)),
+                                       _mm_cmpgt_epi32(_mm_set1_epi32(1 << 30), lengths));
+  const auto next = [](int32_t position, int32_t length) { return position + 1 >= length ? 0 : position + 1; };
+  // The write positions at samples k and k + 1.
+  __m128i positions =
+      _mm_setr_epi32(ring0.position, ring1.position, next(ring0.position, length0), next(ring1.position, length1));
+  const __m256d resolution = _mm256_set1_pd(kSincKernelResolution), one = _mm256_set1_pd(1.0);
+  const __m256d safe = _mm256_set1_pd(kRowSafeFraction);
+  const __m128i halfTaps = _mm_set1_epi32(kSincHalfTaps);
+  for (int32_t k = 0; k < count; k += 2) {
+    const bool two = k + 1 < count;
+    const __m256d tk = two ? _mm256_loadu_pd(t[k]) : _mm256_zextpd128_pd256(_mm_load_pd(t[k]));
+    const __m128i wk = two ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(whole[k]))
+                           : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(whole[k]));
+    const __m256d before = _mm256_mul_pd(resolution, tk);
+    const __m256d after = _mm256_mul_pd(resolution, _mm256_sub_pd(one, tk));
+    const __m128i rowBefore = _mm256_cvttpd_epi32(before), rowAfter = _mm256_cvttpd_epi32(after);
+    const __m256d wholeBefore = _mm256_cvtepi32_pd(rowBefore), wholeAfter = _mm256_cvtepi32_pd(rowAfter);
+    const int hold =
+        _mm256_movemask_pd(_mm256_and_pd(_mm256_cmp_pd(_mm256_sub_pd(before, wholeBefore), safe, _CMP_LT_OQ),
+                                         _mm256_cmp_pd(_mm256_sub_pd(after, wholeAfter), safe, _CMP_LT_OQ)));
+    // A whole part within [0, L) gives an index below 2 L, which one
+    // subtraction reduces as vibrato_detail::Reduce does.
+    const __m128i inRange =
+        _mm_and_si128(usable, _mm_and_si128(_mm_cmpgt_epi32(wk, _mm_set1_epi32(-1)), _mm_cmpgt_epi32(lengths, wk)));
+    __m128i index = _mm_add_epi32(wk, positions);
+    index = _mm_sub_epi32(index, _mm_and_si128(lengths, _mm_cmpgt_epi32(index, lastIndex)));
+    const __m128i inside = _mm_and_si128(
+        inRange,
+        _mm_and_si128(_mm_cmpgt_epi32(index, _mm_set1_epi32(kSincHalfTaps - 1)), _mm_cmpgt_epi32(lastCentre, index)));
+    const __m128i first = _mm_or_si128(_mm_and_si128(inside, _mm_sub_epi32(index, halfTaps)),
+                                       _mm_andnot_si128(inside, _mm_set1_epi32(-1)));
+    // L - 18 - whole writes for a whole part of 18 or more, else none.
+    __m128i room = _mm_and_si128(_mm_cmpgt_epi32(wk, _mm_set1_epi32(kSincHalfTaps - 1)), _mm_sub_epi32(lastCentre, wk));
+    room = _mm_min_epi32(room, _mm_shuffle_epi32(room, _MM_SHUFFLE(2, 3, 0, 1)));
+    const __m256i bits = _mm256_castpd_si256(tk);
+    const int same = _mm256_movemask_pd(
+        _mm256_castsi256_pd(_mm256_cmpeq_epi64(bits, _mm256_shuffle_epi32(bits, _MM_SHUFFLE(1, 0, 3, 2)))));
+    s.clear[k] = _mm_cvtsi128_si32(room);
+    s.hold[k] = (hold & 3) == 3;
+    s.shared[k] = (same & 3) == 3;
+    if (two) {
+      _mm256_storeu_pd(s.before[k], before);
+      _mm256_storeu_pd(s.after[k], after);
+      _mm256_storeu_pd(s.wholeBefore[k], wholeBefore);
+      _mm256_storeu_pd(s.wholeAfter[k], wholeAfter);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(s.rowBefore[k]), rowBefore);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(s.rowAfter[k]), rowAfter);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(s.first[k]), first);
+      s.clear[k + 1] = _mm_extract_epi32(room, 2);
+      s.hold[k + 1] = (hold & 12) == 12;
+      s.shared[k + 1] = (same & 12) == 12;
+    } else {
+      _mm_store_pd(s.before[k], _mm256_castpd256_pd128(before));
+      _mm_store_pd(s.after[k], _mm256_castpd256_pd128(after));
+      _mm_store_pd(s.wholeBefore[k], _mm256_castpd256_pd128(wholeBefore));
+      _mm_store_pd(s.wholeAfter[k], _mm256_castpd256_pd128(wholeAfter));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(s.rowBefore[k]), rowBefore);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(s.rowAfter[k]), rowAfter);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(s.first[k]), first);
+    }
+    positions = _mm_add_epi32(positions, _mm_set1_epi32(2));
+    positions = _mm_sub_epi32(positions, _mm_and_si128(lengths, _mm_cmpgt_epi32(positions, lastIndex)));
+  }
+  for (int32_t k = count; k < count + 8; ++k) s.clear[k] = 0;
+}
+
+// Products p[j] of taps n .. n + 3 of reads j = 0 .. 3 into the sums of the
+// four reads (lane j), the first `taps` of them in tap order.
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) void AddTaps4(__m256d& sum, const __m256d* p,
+                                                                            int32_t taps) {
+  const __m256d low01 = _mm256_unpacklo_pd(p[0], p[1]), high01 = _mm256_unpackhi_pd(p[0], p[1]);
+  const __m256d low23 = _mm256_unpacklo_pd(p[2], p[3]), high23 = _mm256_unpackhi_pd(p[2], p[3]);
+  sum = _mm256_add_pd(sum, _mm256_permute2f128_pd(low01, low23, 0x20));
+  sum = _mm256_add_pd(sum, _mm256_permute2f128_pd(high01, high23, 0x20));
+  sum = _mm256_add_pd(sum, _mm256_permute2f128_pd(low01, low23, 0x31));
+  if (taps == 4) sum = _mm256_add_pd(sum, _mm256_permute2f128_pd(high01, high23, 0x31));
+}
+
+// The same for two reads.
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) void AddTaps2(__m128d& sum, const __m256d* p,
+                                                                            int32_t taps) {
+  const __m256d low = _mm256_unpacklo_pd(p[0], p[1]), high = _mm256_unpackhi_pd(p[0], p[1]);
+  sum = _mm_add_pd(sum, _mm256_castpd256_pd128(low));
+  sum = _mm_add_pd(sum, _mm256_castpd256_pd128(high));
+  sum = _mm_add_pd(sum, _mm256_extractf128_pd(low, 1));
+  if (taps == 4) sum = _mm_add_pd(sum, _mm256_extractf128_pd(high, 1));
+}
+
+// The fractions of TapProducts4 at table positions offset + start, rows
+// `whole`; weights from them and the rows k0 and k1 as TapProducts4 forms
+// them.
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) __m256d Fractions4(__m256d offset, __m256d start,
+                                                                                 __m256d whole) {
+  return _mm256_sub_pd(_mm256_add_pd(offset, start), _mm256_add_pd(offset, whole));
+}
+
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) __m256d Weights4(const double* k0, const double* k1,
+                                                                               __m256d fraction, __m256d complement) {
+  return _mm256_add_pd(_mm256_mul_pd(complement, _mm256_loadu_pd(k0)), _mm256_mul_pd(fraction, _mm256_loadu_pd(k1)));
+}
+
+// Four and two samples of a window as doubles.
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) __m256d Samples4(const float* x) {
+  return _mm256_cvtps_pd(_mm_loadu_ps(x));
+}
+[[gnu::always_inline]] inline __m128d Samples2(const float* x) {
+  return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(x))));
+}
+
+// The sums of Q reads (Q = 2 or 4: both lanes of sample k, then of sample
+// k + 1) from the setup in s, with the products of ReadProductsAVX2 kept in
+// registers: four taps of every read at a time, turned into registers of one
+// tap of every read and added in tap order. Shared: both lanes of a sample
+// read at one point, whose weights are formed once. w[g] gets the sums of
+// sample k + g.
+template <bool Shared, int32_t Q, int32_t N>
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) void SincQuadAVX2(const SincChunkReads<N>& s, int32_t k,
+                                                                                const float* const* x, __m128* w) {
+  constexpr double kR = kSincKernelResolution;
+  constexpr int32_t kFirst = kSincHalfTaps + 1;
+  constexpr int32_t kRow = MSincPhaseTable::kRowLength;
+  // The reads that form weights, and the one whose weights read j takes.
+  constexpr int32_t kOwn = Shared ? Q / 2 : Q;
+  constexpr int32_t kStep = Shared ? 2 : 1;
+  const double* before = s.before[k];
+  const double* after = s.after[k];
+  const double* wholeBefore = s.wholeBefore[k];
+  const double* wholeAfter = s.wholeAfter[k];
+  const int32_t* rowBefore = s.rowBefore[k];
+  const int32_t* rowAfter = s.rowAfter[k];
+  __m256d p[Q], weight[kOwn], fraction[kOwn], complement[kOwn];
+  __m256d sum = _mm256_setzero_pd();
+  __m128d pair = _mm_setzero_pd();
+  // Products of taps n .. n + 3, the first `taps` of them into the sums.
+  const auto products = [&](int32_t n, int32_t taps) __attribute__((always_inline, target("avx2"))) {
+#pragma GCC unroll 4
+    for (int32_t j = 0; j < Q; ++j) p[j] = _mm256_mul_pd(Samples4(x[j] + n), weight[j / kStep]);
+    if constexpr (Q == 4)
+      AddTaps4(sum, p, taps);
+    else
+      AddTaps2(pair, p, taps);
+  };
+  {
+    const double* k0[kOwn];
+    __m256d start[kOwn], whole[kOwn];
+#pragma GCC unroll 4
+    for (int32_t j = 0; j < kOwn; ++j) {
+      k0[j] = SincKernelByPhase.before[rowBefore[j * kStep]];
+      start[j] = _mm256_set1_pd(before[j * kStep]);
+      whole[j] = _mm256_set1_pd(wholeBefore[j * kStep]);
+    }
+    // Taps 0 .. 18; tap 19's product is formed but not added.
+#pragma GCC unroll 8
+    for (int32_t n = 0; n < 20; n += 4) {
+      const __m256d offset = _mm256_setr_pd(kR * (kSincHalfTaps - n), kR * (kSincHalfTaps - n - 1),
+                                            kR * (kSincHalfTaps - n - 2), kR * (kSincHalfTaps - n - 3));
+#pragma GCC unroll 4
+      for (int32_t j = 0; j < kOwn; ++j) {
+        const __m256d f = Fractions4(offset, start[j], whole[j]);
+        weight[j] = Weights4(k0[j] + n, k0[j] + kRow + n, f, _mm256_sub_pd(_mm256_set1_pd(1.0), f));
+      }
+      products(n, n + 4 <= kSincHalfTaps ? 4 : 3);
+    }
+  }
+  {
+    const double* k0[kOwn];
+    __m256d start[kOwn], whole[kOwn];
+#pragma GCC unroll 4
+    for (int32_t j = 0; j < kOwn; ++j) {
+      k0[j] = SincKernelByPhase.after[rowAfter[j * kStep]];
+      start[j] = _mm256_set1_pd(after[j * kStep]);
+      whole[j] = _mm256_set1_pd(wholeAfter[j * kStep]);
+    }
+    // Taps 19 .. 34 four at a time. Taps 27 .. 30 and 31 .. 34 lie at 1024
+    // to 1920 table points, all in one binade, where each position rounds
+    // start alike: the same fractions.
+#pragma GCC unroll 8
+    for (int32_t n = 0; n < 16; n += 4) {
+      const __m256d offset = _mm256_setr_pd(kR * n, kR * (n + 1), kR * (n + 2), kR * (n + 3));
+#pragma GCC unroll 4
+      for (int32_t j = 0; j < kOwn; ++j) {
+        if (n != 12) {
+          fraction[j] = Fractions4(offset, start[j], whole[j]);
+          complement[j] = _mm256_sub_pd(_mm256_set1_pd(1.0), fraction[j]);
+        }
+        weight[j] = Weights4(k0[j] + n, k0[j] + kRow + n, fraction[j], complement[j]);
+      }
+      products(kFirst + n, 4);
+    }
+    // Taps 35 and 36, so that no read passes the window's last sample.
+    const __m128d offset = _mm_setr_pd(kR * 16, kR * 17);
+    __m128d last[Q];
+#pragma GCC unroll 4
+    for (int32_t j = 0; j < Q; ++j) {
+      // TapProducts' steps.
+      const __m128d position = _mm_add_pd(offset, _mm256_castpd256_pd128(start[j / kStep]));
+      const __m128d f = _mm_sub_pd(position, _mm_add_pd(offset, _mm256_castpd256_pd128(whole[j / kStep])));
+      const __m128d weights = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(_mm_set1_pd(1.0), f), _mm_load_pd(k0[j / kStep] + 16)),
+                                         _mm_mul_pd(f, _mm_load_pd(k0[j / kStep] + kRow + 16)));
+      last[j] = _mm_mul_pd(Samples2(x[j] + kFirst + 16), weights);
+    }
+    if constexpr (Q == 4) {
+      const __m256d a = _mm256_set_m128d(last[2], last[0]), b = _mm256_set_m128d(last[3], last[1]);
+      sum = _mm256_add_pd(sum, _mm256_unpacklo_pd(a, b));
+      sum = _mm256_add_pd(sum, _mm256_unpackhi_pd(a, b));
+      const __m128 values = _mm256_cvtpd_ps(sum);
+      w[0] = values;
+      w[1] = _mm_movehl_ps(values, values);
+    } else {
+      pair = _mm_add_pd(pair, _mm_unpacklo_pd(last[0], last[1]));
+      pair = _mm_add_pd(pair, _mm_unpackhi_pd(last[0], last[1]));
+      w[0] = _mm_cvtpd_ps(pair);
+    }
+  }
+}
+
+// SincQuadAVX2 for R reads (R = 4, 8 or 16; read i is lane i mod 2 of
+// sample k + i / 2), four reads to a sum, the R / 4 sums side by side so
+// that their serial additions overlap.
+template <bool Shared, int32_t R, int32_t N>
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) void SincQuadsAVX2(const SincChunkReads<N>& s, int32_t k,
+                                                                                 const float* const* x, __m128* w) {
+  constexpr double kR = kSincKernelResolution;
+  constexpr int32_t kFirst = kSincHalfTaps + 1;
+  constexpr int32_t kRow = MSincPhaseTable::kRowLength;
+  constexpr int32_t kSums = R / 4;
+  // The reads that form weights, and the one whose weights read j takes.
+  constexpr int32_t kStep = Shared ? 2 : 1;
+  constexpr int32_t kOwn = R / kStep;
+  const double* before = s.before[k];
+  const double* after = s.after[k];
+  const double* wholeBefore = s.wholeBefore[k];
+  const double* wholeAfter = s.wholeAfter[k];
+  const int32_t* rowBefore = s.rowBefore[k];
+  const int32_t* rowAfter = s.rowAfter[k];
+  __m256d sums[kSums];
+#pragma GCC unroll 4
+  for (int32_t q = 0; q < kSums; ++q) sums[q] = _mm256_setzero_pd();
+  const double* k0[kOwn];
+  __m256d fraction[kOwn], complement[kOwn];
+  // Sum q's products of taps n .. n + 3 with the weights of its reads.
+  const auto add = [&](int32_t q, int32_t n, const __m256d* weight, int32_t taps)
+      __attribute__((always_inline, target("avx2"))) {
+    __m256d p[4];
+#pragma GCC unroll 4
+    for (int32_t j = 0; j < 4; ++j) p[j] = _mm256_mul_pd(Samples4(x[4 * q + j] + n), weight[j / kStep]);
+    AddTaps4(sums[q], p, taps);
+  };
+#pragma GCC unroll 16
+  for (int32_t j = 0; j < kOwn; ++j) k0[j] = SincKernelByPhase.before[rowBefore[j * kStep]];
+    // Taps 0 .. 18; tap 19's product is formed but not added.
+#pragma GCC unroll 8
+  for (int32_t n = 0; n < 20; n += 4) {
+    const __m256d offset = _mm256_setr_pd(kR * (kSincHalfTaps - n), kR * (kSincHalfTaps - n - 1),
+                                          kR * (kSincHalfTaps - n - 2), kR * (kSincHalfTaps - n - 3));
+#pragma GCC unroll 4
+    for (int32_t q = 0; q < kSums; ++q) {
+      __m256d weight[4 / kStep];
+#pragma GCC unroll 4
+      for (int32_t m = 0; m < 4 / kStep; ++m) {
+        const int32_t j = q * (4 / kStep) + m;
+        const __m256d f = Fractions4(offset, _mm256_set1_pd(before[j * kStep]), _mm256_set1_pd(wholeBefore[j * kStep]));
+        weight[m] = Weights4(k0[j] + n, k0[j] + kRow + n, f, _mm256_sub_pd(_mm256_set1_pd(1.0), f));
+      }
+      add(q, n, weight, n + 4 <= kSincHalfTaps ? 4 : 3);
+    }
+  }
+#pragma GCC unroll 16
+  for (int32_t j = 0; j < kOwn; ++j) k0[j] = SincKernelByPhase.after[rowAfter[j * kStep]];
+    // Taps 19 .. 34 four at a time. Taps 27 .. 30 and 31 .. 34 lie at 1024 to
+    // 1920 table points, all in one binade, where each position rounds start
+    // alike: the same fractions.
+#pragma GCC unroll 8
+  for (int32_t n = 0; n < 16; n += 4) {
+    const __m256d offset = _mm256_setr_pd(kR * n, kR * (n + 1), kR * (n + 2), kR * (n + 3));
+#pragma GCC unroll 4
+    for (int32_t q = 0; q < kSums; ++q) {
+      __m256d weight[4 / kStep];
+#pragma GCC unroll 4
+      for (int32_t m = 0; m < 4 / kStep; ++m) {
+        const int32_t j = q * (4 / kStep) + m;
+        if (n != 12) {
+          fraction[j] = Fractions4(offset, _mm256_set1_pd(after[j * kStep]), _mm256_set1_pd(wholeAfter[j * kStep]));
+          complement[j] = _mm256_sub_pd(_mm256_set1_pd(1.0), fraction[j]);
+        }
+        weight[m] = Weights4(k0[j] + n, k0[j] + kRow + n, fraction[j], complement[j]);
+      }
+      add(q, kFirst + n, weight, 4);
+    }
+  }
+  // Taps 35 and 36, so that no read passes the window's last sample.
+  const __m128d offset = _mm_setr_pd(kR * 16, kR * 17);
+#pragma GCC unroll 4
+  for (int32_t q = 0; q < kSums; ++q) {
+    __m128d last[4];
+#pragma GCC unroll 4
+    for (int32_t i = 0; i < 4; ++i) {
+      const int32_t j = (4 * q + i) / kStep;
+      // TapProducts' steps.
+      const __m128d position = _mm_add_pd(offset, _mm_set1_pd(after[j * kStep]));
+      const __m128d f = _mm_sub_pd(position, _mm_add_pd(offset, _mm_set1_pd(wholeAfter[j * kStep])));
+      const __m128d weights = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(_mm_set1_pd(1.0), f), _mm_load_pd(k0[j] + 16)),
+                                         _mm_mul_pd(f, _mm_load_pd(k0[j] + kRow + 16)));
+      last[i] = _mm_mul_pd(Samples2(x[4 * q + i] + kFirst + 16), weights);
+    }
+    const __m256d a = _mm256_set_m128d(last[2], last[0]), b = _mm256_set_m128d(last[3], last[1]);
+    __m256d sum = _mm256_add_pd(sums[q], _mm256_unpacklo_pd(a, b));
+    sum = _mm256_add_pd(sum, _mm256_unpackhi_pd(a, b));
+    const __m128 values = _mm256_cvtpd_ps(sum);
+    w[2 * q] = values;
+    w[2 * q + 1] = _mm_movehl_ps(values, values);
+  }
+}
+
+// The sums of R reads (R = 2, 4, 8 or 16; read i is lane i mod 2 of sample
+// k + i / 2).
+template <int32_t R, int32_t N>
+__attribute__((target("avx2"))) void SincSumsAVX2(const SincChunkReads<N>& s, int32_t k, const float* const* x,
+                                                  __m128* w) {
+  bool shared = true;
+  for (int32_t g = 0; g < R / 2; ++g) shared = shared && s.shared[k + g] != 0;
+  if constexpr (R == 2) {
+    if (shared)
+      SincQuadAVX2<true, 2>(s, k, x, w);
+    else
+      SincQuadAVX2<false, 2>(s, k, x, w);
+  } else if (shared)
+    SincQuadsAVX2<true, R>(s, k, x, w);
+  else
+    SincQuadsAVX2<false, R>(s, k, x, w);
+}
+
+// InterpolateSinc37Group for processors with AVX2: the reads' setup as the
+// chunk's, their sums through SincSumsAVX2 where every tap keeps its rows.
+__attribute__((target("avx2"))) void SincGroupSumsAVX2(const float* const* x, const double* t, int32_t samples,
+                                                       float* result) {
+  constexpr int32_t kMostSamples = 8;
+  alignas(32) double fractions[kMostSamples][2];
+  alignas(16) int32_t whole[kMostSamples][2] = {};
+  SincChunkReads<kMostSamples> s;
+  std::memcpy(fractions, t, sizeof(double) * 2 * static_cast<size_t>(samples));
+  const MVibratoRing none;  // no ring: every window comes from x
+  SincSetupAVX2(s, fractions, whole, none, none, samples);
+  bool hold = true;
+  for (int32_t g = 0; g < samples; ++g) hold = hold && s.hold[g] != 0;
+  __m128 w[kMostSamples];
+  if (!hold)
+    for (int32_t g = 0; g < samples; ++g)
+      w[g] = SincPair(&SincProducts, SincRead(x[2 * g], t[2 * g]), SincRead(x[2 * g + 1], t[2 * g + 1]));
+  else if (samples == 8)
+    SincSumsAVX2<16>(s, 0, x, w);
+  else if (samples == 4)
+    SincSumsAVX2<8>(s, 0, x, w);
+  else if (samples == 2)
+    SincSumsAVX2<4>(s, 0, x, w);
+  else
+    SincSumsAVX2<2>(s, 0, x, w);
+  for (int32_t g = 0; g < samples; ++g) {
+    result[2 * g] = Low(w[g]);
+    result[2 * g + 1] = High(w[g]);
+  }
+}
+
+// The sinc reads of sample k and of the samples after it that lie clear of
+// the writes before them, up to eight side by side: their sums into w, the
+// number of samples read returned. Sample k's reads take no general path.
+template <int32_t N>
+__attribute__((target("avx2"))) int32_t SincGroupAVX2(const SincChunkReads<N>& s, const double (*t)[2],
+                                                      const int32_t (*whole)[2], const MVibratoRing& ring0,
+                                                      const MVibratoRing& ring1, int32_t k, __m128* w) {
+  // clear[k + j] > j for j = 1 .. 8.
+  const __m256i room = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.clear + k + 1));
+  const uint32_t fits = static_cast<uint32_t>(
+      _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(room, _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 8)))));
+  const int32_t clear = 1 + std::countr_zero(~fits);
+  const int32_t group = clear >= 8 ? 8 : clear >= 4 ? 4 : clear >= 2 ? 2 : 1;
+  constexpr int32_t kMostReads = 8;  // samples
+  float windows[2 * kMostReads][kSincTaps];
+  const float* x[2 * kMostReads];
+  int32_t position0 = ring0.position, position1 = ring1.position;
+  bool hold = true;
+  for (int32_t g = 0; g < group; ++g) {
+    if (g > 0) {
+      position0 = position0 + 1 >= ring0.length ? 0 : position0 + 1;
+      position1 = position1 + 1 >= ring1.length ? 0 : position1 + 1;
+    }
+    const int32_t first0 = s.first[k + g][0], first1 = s.first[k + g][1];
+    x[2 * g] = first0 >= 0 ? ring0.data + first0
+                           : SincWindowAt(ring0, static_cast<int64_t>(whole[k + g][0]) + position0, windows[2 * g]);
+    x[2 * g + 1] = first1 >= 0
+                       ? ring1.data + first1
+                       : SincWindowAt(ring1, static_cast<int64_t>(whole[k + g][1]) + position1, windows[2 * g + 1]);
+    hold = hold && s.hold[k + g] != 0;
+  }
+  if (!hold) {
+    // Some tap crosses into the next row: the reads' general path.
+    const SincRead a(x[0], t[k][0]), b(x[1], t[k][1]);
+    if (group == 1) {
+      w[0] = SincPair(&SincProductsAVX2, a, b);
+      return 1;
+    }
+    SincRead reads[2 * kMostReads] = {a, b, a, b, a, b, a, b, a, b, a, b, a, b, a, b};
+    for (int32_t i = 2; i < 2 * group; ++i) reads[i] = SincRead(x[i], t[k + i / 2][i % 2]);
+    if (group == 8)
+      SincPairsAVX2<8>(reads, w);
+    else if (group == 4)
+      SincPairsAVX2<4>(reads, w);
+    else
+      SincPairsAVX2<2>(reads, w);
+    return group;
+  }
+  if (group == 8)
+    SincSumsAVX2<16>(s, k, x, w);
+  else if (group == 4)
+    SincSumsAVX2<8>(s, k, x, w);
+  else if (group == 2)
+    SincSumsAVX2<4>(s, k, x, w);
+  else
+    SincSumsAVX2<2>(s, k, x, w);
+  return group;
+}
+
 inline __m128d Select(__m128d mask, __m128d yes, __m128d no) {
   return _mm_or_pd(_mm_and_pd(mask, yes), _mm_andnot_pd(mask, no));
 }
@@ -631,6 +1086,7 @@ struct ChunkValues {
   alignas(32) double dryGain[kChunk];  // while the depth ramps
   alignas(32) double wetGain[kChunk];
   alignas(32) double jet[kChunk];
+  SincChunkReads<kChunk> sinc;  // the sinc reads' setup, for processors with AVX2
 };
 
 // The feedback and depth ramps at sample k into values, advanced as the
@@ -1666,6 +2122,7 @@ template <bool Sinc, bool Dry, bool Saturating, bool Gliding, bool DepthRamping,
                                                                   output0, output1, count, dryGain, wetGain));
       continue;
     }
+    if constexpr (Sinc && Avx2) SincSetupAVX2(values.sinc, values.t, values.whole, modulated0, modulated1, count);
     for (int32_t k = 0; k < count;) {
       const int32_t whole0 = values.whole[k][0], whole1 = values.whole[k][1];
       if (whole0 == INT32_MIN || whole1 == INT32_MIN) {
@@ -1674,7 +2131,13 @@ template <bool Sinc, bool Dry, bool Saturating, bool Gliding, bool DepthRamping,
         ++k;
         continue;
       }
-      if constexpr (Sinc) {
+      if constexpr (Sinc && Avx2) {
+        __m128 w[kSincGroup];
+        const int32_t group = SincGroupAVX2(values.sinc, values.t, values.whole, modulated0, modulated1, k, w);
+        for (int32_t g = 0; g < group; ++g) finish(k + g, w[g]);
+        k += group;
+        continue;
+      } else if constexpr (Sinc) {
         float window0[kSincTaps], window1[kSincTaps];
         const SincRead a(SincWindowAt(modulated0, whole0 + modulated0.position, window0), values.t[k][0]);
         const SincRead b(SincWindowAt(modulated1, whole1 + modulated1.position, window1), values.t[k][1]);
@@ -2015,4 +2478,12 @@ void InterpolateSinc37Pair(const float* x0, double t0, const float* x1, double t
       SincPair(ProcessorFeatureFlags::AVX2 ? &SincProductsAVX2 : &SincProducts, SincRead(x0, t0), SincRead(x1, t1));
   result[0] = Low(sums);
   result[1] = High(sums);
+}
+
+void InterpolateSinc37Group(const float* const* x, const double* t, int32_t samples, float* result) {
+  if (!ProcessorFeatureFlags::AVX2) {
+    for (int32_t i = 0; i < 2 * samples; ++i) result[i] = InterpolateSinc37(x[i], t[i]);
+    return;
+  }
+  SincGroupSumsAVX2(x, t, samples, result);
 }

@@ -35,3 +35,8 @@ MFlangerLaneLoop SelectFlangerLaneLoop(const MFlangerSelectors& selectors);
 // The 37-tap sinc sums of two lanes: samples x0 and x1 (37 each) read at t0
 // and t1, the same values InterpolateSinc37 gives for each.
 void InterpolateSinc37Pair(const float* x0, double t0, const float* x1, double t1, float* result);
+
+// The same for `samples` samples (1, 2, 4 or 8) of two lanes side by side,
+// as the lane loops read them: read i of x and t is lane i mod 2 of sample
+// i / 2, its sum into result[i].
+void InterpolateSinc37Group(const float* const* x, const double* t, int32_t samples, float* result);

@@ -218,4 +218,39 @@ TEST_F(FlangerLanesTest, SincPairMatchesTheOneLaneSum) {
     }
 }
 
+// Groups of samples read side by side, both lanes at their own fractions or
+// at one (whose weights are formed once), at the fractions where positions
+// can round into the next table point and elsewhere.
+TEST_F(FlangerLanesTest, SincGroupsMatchTheOneLaneSum) {
+  std::vector<float> x(37 * 16);
+  for (size_t i = 0; i < x.size(); ++i) x[i] = static_cast<float>(std::sin(0.37 * i) * (i % 7 == 0 ? 2.5 : 0.6));
+  std::vector<double> fractions = {0.0, 0.5, 0.999999, std::nextafter(1.0, 0.0), 0x1p-40, 1.0 - 0x1p-40};
+  for (int j = 1; j < 128; ++j) {
+    const double point = j / 128.0;
+    fractions.push_back(std::nextafter(point, 0.0));
+    fractions.push_back(point - 1e-13);
+    fractions.push_back(point);
+    fractions.push_back(std::nextafter(point, 1.0));
+  }
+  for (int k = 0; k < 300; ++k) fractions.push_back(std::fmod(k * 0.618033988749895, 1.0));
+  const float* windows[16];
+  for (int r = 0; r < 16; ++r) windows[r] = x.data() + 37 * r;
+  for (const bool avx2 : Avx2Variants())
+    for (int samples : {1, 2, 4, 8})
+      for (bool shared : {false, true})
+        for (size_t i = 0; i < fractions.size(); ++i) {
+          ScopedVectorPaths on(true, avx2);
+          double t[16];
+          for (int r = 0; r < 2 * samples; ++r)
+            t[r] = shared && r % 2 == 1 ? t[r - 1] : fractions[(i + 53 * static_cast<size_t>(r)) % fractions.size()];
+          float sums[16];
+          InterpolateSinc37Group(windows, t, samples, sums);
+          for (int r = 0; r < 2 * samples; ++r) {
+            const float one = InterpolateSinc37(windows[r], t[r]);
+            ASSERT_EQ(std::memcmp(&sums[r], &one, sizeof(float)), 0)
+                << "avx2 " << avx2 << " samples " << samples << " shared " << shared << " read " << r << " t " << t[r];
+          }
+        }
+}
+
 }  // namespace
