@@ -490,21 +490,46 @@ __attribute__((target("avx2"))) void SincSetupAVX2(SincChunkReads<N>& s, const d
 // tap of every read and added in tap order. Shared: both lanes of a sample
 // read at one point, whose weights are formed once. w[g] gets the sums of
 // sample k + g.
+// The whole table points that taps n .. n + 3 lie off a read's start: in
+// the half before the read point 128 (18 - n), after it 128 (n - 19) from tap 19.
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) __m256d BeforeOffsets4(int32_t n) {
+  constexpr double kR = kSincKernelResolution;
+  return _mm256_setr_pd(kR * (kSincHalfTaps - n), kR * (kSincHalfTaps - n - 1), kR * (kSincHalfTaps - n - 2),
+                        kR * (kSincHalfTaps - n - 3));
+}
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) __m256d AfterOffsets4(int32_t n) {
+  constexpr double kR = kSincKernelResolution;
+  return _mm256_setr_pd(kR * n, kR * (n + 1), kR * (n + 2), kR * (n + 3));
+}
+
+// One sample's setup in a chunk's SincChunkReads, as the sums take it.
+constexpr int32_t kSincFirstAfter = kSincHalfTaps + 1;  // the first tap of the table's after half
+constexpr int32_t kSincRowLength = MSincPhaseTable::kRowLength;
+struct SincReadsAt {
+  const double* before;
+  const double* after;
+  const double* wholeBefore;
+  const double* wholeAfter;
+  const int32_t* rowBefore;
+  const int32_t* rowAfter;
+
+  template <int32_t N>
+  SincReadsAt(const SincChunkReads<N>& s, int32_t k)
+      : before(s.before[k]),
+        after(s.after[k]),
+        wholeBefore(s.wholeBefore[k]),
+        wholeAfter(s.wholeAfter[k]),
+        rowBefore(s.rowBefore[k]),
+        rowAfter(s.rowAfter[k]) {}
+};
+
 template <bool Shared, int32_t Q, int32_t N>
 [[gnu::always_inline]] inline __attribute__((target("avx2"))) void SincQuadAVX2(const SincChunkReads<N>& s, int32_t k,
                                                                                 const float* const* x, __m128* w) {
-  constexpr double kR = kSincKernelResolution;
-  constexpr int32_t kFirst = kSincHalfTaps + 1;
-  constexpr int32_t kRow = MSincPhaseTable::kRowLength;
   // The reads that form weights, and the one whose weights read j takes.
   constexpr int32_t kOwn = Shared ? Q / 2 : Q;
   constexpr int32_t kStep = Shared ? 2 : 1;
-  const double* before = s.before[k];
-  const double* after = s.after[k];
-  const double* wholeBefore = s.wholeBefore[k];
-  const double* wholeAfter = s.wholeAfter[k];
-  const int32_t* rowBefore = s.rowBefore[k];
-  const int32_t* rowAfter = s.rowAfter[k];
+  const SincReadsAt r(s, k);
   __m256d p[Q], weight[kOwn], fraction[kOwn], complement[kOwn];
   __m256d sum = _mm256_setzero_pd();
   __m128d pair = _mm_setzero_pd();
@@ -517,55 +542,52 @@ template <bool Shared, int32_t Q, int32_t N>
     else
       AddTaps2(pair, p, taps);
   };
-  {
-    const double* k0[kOwn];
-    __m256d start[kOwn], whole[kOwn];
+  // Each own read's rows of one half of the table, its start and its whole part.
+  const double* k0[kOwn];
+  __m256d start[kOwn], whole[kOwn];
+  const auto half = [&](const auto& table, const int32_t* row, const double* startAt, const double* wholeAt)
+      __attribute__((always_inline, target("avx2"))) {
 #pragma GCC unroll 4
     for (int32_t j = 0; j < kOwn; ++j) {
-      k0[j] = SincKernelByPhase.before[rowBefore[j * kStep]];
-      start[j] = _mm256_set1_pd(before[j * kStep]);
-      whole[j] = _mm256_set1_pd(wholeBefore[j * kStep]);
+      k0[j] = table[row[j * kStep]];
+      start[j] = _mm256_set1_pd(startAt[j * kStep]);
+      whole[j] = _mm256_set1_pd(wholeAt[j * kStep]);
     }
+  };
+  {
+    half(SincKernelByPhase.before, r.rowBefore, r.before, r.wholeBefore);
     // Taps 0 .. 18; tap 19's product is formed but not added.
 #pragma GCC unroll 8
     for (int32_t n = 0; n < 20; n += 4) {
-      const __m256d offset = _mm256_setr_pd(kR * (kSincHalfTaps - n), kR * (kSincHalfTaps - n - 1),
-                                            kR * (kSincHalfTaps - n - 2), kR * (kSincHalfTaps - n - 3));
+      const __m256d offset = BeforeOffsets4(n);
 #pragma GCC unroll 4
       for (int32_t j = 0; j < kOwn; ++j) {
         const __m256d f = Fractions4(offset, start[j], whole[j]);
-        weight[j] = Weights4(k0[j] + n, k0[j] + kRow + n, f, _mm256_sub_pd(_mm256_set1_pd(1.0), f));
+        weight[j] = Weights4(k0[j] + n, k0[j] + kSincRowLength + n, f, _mm256_sub_pd(_mm256_set1_pd(1.0), f));
       }
       products(n, n + 4 <= kSincHalfTaps ? 4 : 3);
     }
   }
   {
-    const double* k0[kOwn];
-    __m256d start[kOwn], whole[kOwn];
-#pragma GCC unroll 4
-    for (int32_t j = 0; j < kOwn; ++j) {
-      k0[j] = SincKernelByPhase.after[rowAfter[j * kStep]];
-      start[j] = _mm256_set1_pd(after[j * kStep]);
-      whole[j] = _mm256_set1_pd(wholeAfter[j * kStep]);
-    }
+    half(SincKernelByPhase.after, r.rowAfter, r.after, r.wholeAfter);
     // Taps 19 .. 34 four at a time. Taps 27 .. 30 and 31 .. 34 lie at 1024
     // to 1920 table points, all in one binade, where each position rounds
     // start alike: the same fractions.
 #pragma GCC unroll 8
     for (int32_t n = 0; n < 16; n += 4) {
-      const __m256d offset = _mm256_setr_pd(kR * n, kR * (n + 1), kR * (n + 2), kR * (n + 3));
+      const __m256d offset = AfterOffsets4(n);
 #pragma GCC unroll 4
       for (int32_t j = 0; j < kOwn; ++j) {
         if (n != 12) {
           fraction[j] = Fractions4(offset, start[j], whole[j]);
           complement[j] = _mm256_sub_pd(_mm256_set1_pd(1.0), fraction[j]);
         }
-        weight[j] = Weights4(k0[j] + n, k0[j] + kRow + n, fraction[j], complement[j]);
+        weight[j] = Weights4(k0[j] + n, k0[j] + kSincRowLength + n, fraction[j], complement[j]);
       }
-      products(kFirst + n, 4);
+      products(kSincFirstAfter + n, 4);
     }
     // Taps 35 and 36, so that no read passes the window's last sample.
-    const __m128d offset = _mm_setr_pd(kR * 16, kR * 17);
+    const __m128d offset = _mm_setr_pd(kSincKernelResolution * 16, kSincKernelResolution * 17);
     __m128d last[Q];
 #pragma GCC unroll 4
     for (int32_t j = 0; j < Q; ++j) {
@@ -573,8 +595,8 @@ template <bool Shared, int32_t Q, int32_t N>
       const __m128d position = _mm_add_pd(offset, _mm256_castpd256_pd128(start[j / kStep]));
       const __m128d f = _mm_sub_pd(position, _mm_add_pd(offset, _mm256_castpd256_pd128(whole[j / kStep])));
       const __m128d weights = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(_mm_set1_pd(1.0), f), _mm_load_pd(k0[j / kStep] + 16)),
-                                         _mm_mul_pd(f, _mm_load_pd(k0[j / kStep] + kRow + 16)));
-      last[j] = _mm_mul_pd(Samples2(x[j] + kFirst + 16), weights);
+                                         _mm_mul_pd(f, _mm_load_pd(k0[j / kStep] + kSincRowLength + 16)));
+      last[j] = _mm_mul_pd(Samples2(x[j] + kSincFirstAfter + 16), weights);
     }
     if constexpr (Q == 4) {
       const __m256d a = _mm256_set_m128d(last[2], last[0]), b = _mm256_set_m128d(last[3], last[1]);
@@ -597,19 +619,11 @@ template <bool Shared, int32_t Q, int32_t N>
 template <bool Shared, int32_t R, int32_t N>
 [[gnu::always_inline]] inline __attribute__((target("avx2"))) void SincQuadsAVX2(const SincChunkReads<N>& s, int32_t k,
                                                                                  const float* const* x, __m128* w) {
-  constexpr double kR = kSincKernelResolution;
-  constexpr int32_t kFirst = kSincHalfTaps + 1;
-  constexpr int32_t kRow = MSincPhaseTable::kRowLength;
   constexpr int32_t kSums = R / 4;
   // The reads that form weights, and the one whose weights read j takes.
   constexpr int32_t kStep = Shared ? 2 : 1;
   constexpr int32_t kOwn = R / kStep;
-  const double* before = s.before[k];
-  const double* after = s.after[k];
-  const double* wholeBefore = s.wholeBefore[k];
-  const double* wholeAfter = s.wholeAfter[k];
-  const int32_t* rowBefore = s.rowBefore[k];
-  const int32_t* rowAfter = s.rowAfter[k];
+  const SincReadsAt r(s, k);
   __m256d sums[kSums];
 #pragma GCC unroll 4
   for (int32_t q = 0; q < kSums; ++q) sums[q] = _mm256_setzero_pd();
@@ -624,32 +638,32 @@ template <bool Shared, int32_t R, int32_t N>
     AddTaps4(sums[q], p, taps);
   };
 #pragma GCC unroll 16
-  for (int32_t j = 0; j < kOwn; ++j) k0[j] = SincKernelByPhase.before[rowBefore[j * kStep]];
+  for (int32_t j = 0; j < kOwn; ++j) k0[j] = SincKernelByPhase.before[r.rowBefore[j * kStep]];
     // Taps 0 .. 18; tap 19's product is formed but not added.
 #pragma GCC unroll 8
   for (int32_t n = 0; n < 20; n += 4) {
-    const __m256d offset = _mm256_setr_pd(kR * (kSincHalfTaps - n), kR * (kSincHalfTaps - n - 1),
-                                          kR * (kSincHalfTaps - n - 2), kR * (kSincHalfTaps - n - 3));
+    const __m256d offset = BeforeOffsets4(n);
 #pragma GCC unroll 4
     for (int32_t q = 0; q < kSums; ++q) {
       __m256d weight[4 / kStep];
 #pragma GCC unroll 4
       for (int32_t m = 0; m < 4 / kStep; ++m) {
         const int32_t j = q * (4 / kStep) + m;
-        const __m256d f = Fractions4(offset, _mm256_set1_pd(before[j * kStep]), _mm256_set1_pd(wholeBefore[j * kStep]));
-        weight[m] = Weights4(k0[j] + n, k0[j] + kRow + n, f, _mm256_sub_pd(_mm256_set1_pd(1.0), f));
+        const __m256d f =
+            Fractions4(offset, _mm256_set1_pd(r.before[j * kStep]), _mm256_set1_pd(r.wholeBefore[j * kStep]));
+        weight[m] = Weights4(k0[j] + n, k0[j] + kSincRowLength + n, f, _mm256_sub_pd(_mm256_set1_pd(1.0), f));
       }
       add(q, n, weight, n + 4 <= kSincHalfTaps ? 4 : 3);
     }
   }
 #pragma GCC unroll 16
-  for (int32_t j = 0; j < kOwn; ++j) k0[j] = SincKernelByPhase.after[rowAfter[j * kStep]];
+  for (int32_t j = 0; j < kOwn; ++j) k0[j] = SincKernelByPhase.after[r.rowAfter[j * kStep]];
     // Taps 19 .. 34 four at a time. Taps 27 .. 30 and 31 .. 34 lie at 1024 to
     // 1920 table points, all in one binade, where each position rounds start
     // alike: the same fractions.
 #pragma GCC unroll 8
   for (int32_t n = 0; n < 16; n += 4) {
-    const __m256d offset = _mm256_setr_pd(kR * n, kR * (n + 1), kR * (n + 2), kR * (n + 3));
+    const __m256d offset = AfterOffsets4(n);
 #pragma GCC unroll 4
     for (int32_t q = 0; q < kSums; ++q) {
       __m256d weight[4 / kStep];
@@ -657,16 +671,16 @@ template <bool Shared, int32_t R, int32_t N>
       for (int32_t m = 0; m < 4 / kStep; ++m) {
         const int32_t j = q * (4 / kStep) + m;
         if (n != 12) {
-          fraction[j] = Fractions4(offset, _mm256_set1_pd(after[j * kStep]), _mm256_set1_pd(wholeAfter[j * kStep]));
+          fraction[j] = Fractions4(offset, _mm256_set1_pd(r.after[j * kStep]), _mm256_set1_pd(r.wholeAfter[j * kStep]));
           complement[j] = _mm256_sub_pd(_mm256_set1_pd(1.0), fraction[j]);
         }
-        weight[m] = Weights4(k0[j] + n, k0[j] + kRow + n, fraction[j], complement[j]);
+        weight[m] = Weights4(k0[j] + n, k0[j] + kSincRowLength + n, fraction[j], complement[j]);
       }
-      add(q, kFirst + n, weight, 4);
+      add(q, kSincFirstAfter + n, weight, 4);
     }
   }
   // Taps 35 and 36, so that no read passes the window's last sample.
-  const __m128d offset = _mm_setr_pd(kR * 16, kR * 17);
+  const __m128d offset = _mm_setr_pd(kSincKernelResolution * 16, kSincKernelResolution * 17);
 #pragma GCC unroll 4
   for (int32_t q = 0; q < kSums; ++q) {
     __m128d last[4];
@@ -674,11 +688,11 @@ template <bool Shared, int32_t R, int32_t N>
     for (int32_t i = 0; i < 4; ++i) {
       const int32_t j = (4 * q + i) / kStep;
       // TapProducts' steps.
-      const __m128d position = _mm_add_pd(offset, _mm_set1_pd(after[j * kStep]));
-      const __m128d f = _mm_sub_pd(position, _mm_add_pd(offset, _mm_set1_pd(wholeAfter[j * kStep])));
+      const __m128d position = _mm_add_pd(offset, _mm_set1_pd(r.after[j * kStep]));
+      const __m128d f = _mm_sub_pd(position, _mm_add_pd(offset, _mm_set1_pd(r.wholeAfter[j * kStep])));
       const __m128d weights = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(_mm_set1_pd(1.0), f), _mm_load_pd(k0[j] + 16)),
-                                         _mm_mul_pd(f, _mm_load_pd(k0[j] + kRow + 16)));
-      last[i] = _mm_mul_pd(Samples2(x[4 * q + i] + kFirst + 16), weights);
+                                         _mm_mul_pd(f, _mm_load_pd(k0[j] + kSincRowLength + 16)));
+      last[i] = _mm_mul_pd(Samples2(x[4 * q + i] + kSincFirstAfter + 16), weights);
     }
     const __m256d a = _mm256_set_m128d(last[2], last[0]), b = _mm256_set_m128d(last[3], last[1]);
     __m256d sum = _mm256_add_pd(sums[q], _mm256_unpacklo_pd(a, b));
