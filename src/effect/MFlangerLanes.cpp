@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <immintrin.h>
+#include <type_traits>
 #include <utility>
 
 namespace {
@@ -484,12 +485,6 @@ __attribute__((target("avx2"))) void SincSetupAVX2(SincChunkReads<N>& s, const d
   return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(x))));
 }
 
-// The sums of Q reads (Q = 2 or 4: both lanes of sample k, then of sample
-// k + 1) from the setup in s, with the products of ReadProductsAVX2 kept in
-// registers: four taps of every read at a time, turned into registers of one
-// tap of every read and added in tap order. Shared: both lanes of a sample
-// read at one point, whose weights are formed once. w[g] gets the sums of
-// sample k + g.
 // The whole table points that taps n .. n + 3 lie off a read's start: in
 // the half before the read point 128 (18 - n), after it 128 (n - 19) from tap 19.
 [[gnu::always_inline]] inline __attribute__((target("avx2"))) __m256d BeforeOffsets4(int32_t n) {
@@ -523,88 +518,98 @@ struct SincReadsAt {
         rowAfter(s.rowAfter[k]) {}
 };
 
-template <bool Shared, int32_t Q, int32_t N>
-[[gnu::always_inline]] inline __attribute__((target("avx2"))) void SincQuadAVX2(const SincChunkReads<N>& s, int32_t k,
-                                                                                const float* const* x, __m128* w) {
+// The sums of R reads (R = 2, 4, 8 or 16; read i is lane i mod 2 of sample
+// k + i / 2) from the setup in s, with the products of ReadProductsAVX2 kept
+// in registers: four taps of every read at a time, turned into registers of
+// one tap of every read and added in tap order, up to four reads to a sum and
+// the sums side by side so that their serial additions overlap. Shared: both
+// lanes of a sample read at one point, whose weights are formed once. w[g]
+// gets the sums of sample k + g.
+template <bool Shared, int32_t R, int32_t N>
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) void SincReadSumsAVX2(const SincChunkReads<N>& s,
+                                                                                    int32_t k, const float* const* x,
+                                                                                    __m128* w) {
+  constexpr int32_t kReads = R < 4 ? R : 4;  // reads to a sum
+  constexpr int32_t kSums = R / kReads;
   // The reads that form weights, and the one whose weights read j takes.
-  constexpr int32_t kOwn = Shared ? Q / 2 : Q;
   constexpr int32_t kStep = Shared ? 2 : 1;
+  constexpr int32_t kOwn = R / kStep;
+  constexpr int32_t kOwnPerSum = kReads / kStep;
   const SincReadsAt r(s, k);
-  __m256d p[Q], weight[kOwn], fraction[kOwn], complement[kOwn];
-  __m256d sum = _mm256_setzero_pd();
-  __m128d pair = _mm_setzero_pd();
-  // Products of taps n .. n + 3, the first `taps` of them into the sums.
-  const auto products = [&](int32_t n, int32_t taps) __attribute__((always_inline, target("avx2"))) {
+  __m256d sums[kSums];
 #pragma GCC unroll 4
-    for (int32_t j = 0; j < Q; ++j) p[j] = _mm256_mul_pd(Samples4(x[j] + n), weight[j / kStep]);
-    if constexpr (Q == 4)
-      AddTaps4(sum, p, taps);
+  for (int32_t q = 0; q < kSums; ++q) sums[q] = _mm256_setzero_pd();
+  __m128d pair = _mm_setzero_pd();  // the sum of two reads
+  const double* k0[kOwn];
+  __m256d fraction[kOwn], complement[kOwn];
+  // Sum q's products of taps first .. first + 3 with the weights of its
+  // reads, the first `taps` of them.
+  const auto add = [&](int32_t q, int32_t first, const __m256d* weight, int32_t taps)
+      __attribute__((always_inline, target("avx2"))) {
+    __m256d p[kReads];
+#pragma GCC unroll 4
+    for (int32_t j = 0; j < kReads; ++j) p[j] = _mm256_mul_pd(Samples4(x[kReads * q + j] + first), weight[j / kStep]);
+    if constexpr (kReads == 4)
+      AddTaps4(sums[q], p, taps);
     else
       AddTaps2(pair, p, taps);
   };
-  // Each own read's rows of one half of the table, its start and its whole part.
-  const double* k0[kOwn];
-  __m256d start[kOwn], whole[kOwn];
-  const auto half = [&](const auto& table, const int32_t* row, const double* startAt, const double* wholeAt)
-      __attribute__((always_inline, target("avx2"))) {
+  // One half of the table, four taps at a time: before the read point taps
+  // 0 .. 18 (tap 19's product is formed but not added), after it taps
+  // 19 .. 34. Taps 27 .. 30 and 31 .. 34 lie at 1024 to 1920 table points,
+  // all in one binade, where each position rounds start alike: the same
+  // fractions.
+  const auto half = [&](auto afterHalf) __attribute__((always_inline, target("avx2"))) {
+    constexpr bool kAfter = decltype(afterHalf)::value;
+    const int32_t* row = kAfter ? r.rowAfter : r.rowBefore;
+    const double* start = kAfter ? r.after : r.before;
+    const double* whole = kAfter ? r.wholeAfter : r.wholeBefore;
+#pragma GCC unroll 16
+    for (int32_t j = 0; j < kOwn; ++j)
+      k0[j] = (kAfter ? SincKernelByPhase.after : SincKernelByPhase.before)[row[j * kStep]];
+#pragma GCC unroll 8
+    for (int32_t n = 0; n < (kAfter ? 16 : 20); n += 4) {
+      const __m256d offset = kAfter ? AfterOffsets4(n) : BeforeOffsets4(n);
 #pragma GCC unroll 4
-    for (int32_t j = 0; j < kOwn; ++j) {
-      k0[j] = table[row[j * kStep]];
-      start[j] = _mm256_set1_pd(startAt[j * kStep]);
-      whole[j] = _mm256_set1_pd(wholeAt[j * kStep]);
+      for (int32_t q = 0; q < kSums; ++q) {
+        __m256d weight[kOwnPerSum];
+#pragma GCC unroll 4
+        for (int32_t m = 0; m < kOwnPerSum; ++m) {
+          const int32_t j = q * kOwnPerSum + m;
+          if (!kAfter || n != 12) {
+            fraction[j] = Fractions4(offset, _mm256_set1_pd(start[j * kStep]), _mm256_set1_pd(whole[j * kStep]));
+            complement[j] = _mm256_sub_pd(_mm256_set1_pd(1.0), fraction[j]);
+          }
+          weight[m] = Weights4(k0[j] + n, k0[j] + kSincRowLength + n, fraction[j], complement[j]);
+        }
+        add(q, kAfter ? kSincFirstAfter + n : n, weight, kAfter || n + 4 <= kSincHalfTaps ? 4 : 3);
+      }
     }
   };
-  {
-    half(SincKernelByPhase.before, r.rowBefore, r.before, r.wholeBefore);
-    // Taps 0 .. 18; tap 19's product is formed but not added.
-#pragma GCC unroll 8
-    for (int32_t n = 0; n < 20; n += 4) {
-      const __m256d offset = BeforeOffsets4(n);
+  half(std::false_type{});
+  half(std::true_type{});
+  // Taps 35 and 36, so that no read passes the window's last sample.
+  const __m128d offset = _mm_setr_pd(kSincKernelResolution * 16, kSincKernelResolution * 17);
 #pragma GCC unroll 4
-      for (int32_t j = 0; j < kOwn; ++j) {
-        const __m256d f = Fractions4(offset, start[j], whole[j]);
-        weight[j] = Weights4(k0[j] + n, k0[j] + kSincRowLength + n, f, _mm256_sub_pd(_mm256_set1_pd(1.0), f));
-      }
-      products(n, n + 4 <= kSincHalfTaps ? 4 : 3);
-    }
-  }
-  {
-    half(SincKernelByPhase.after, r.rowAfter, r.after, r.wholeAfter);
-    // Taps 19 .. 34 four at a time. Taps 27 .. 30 and 31 .. 34 lie at 1024
-    // to 1920 table points, all in one binade, where each position rounds
-    // start alike: the same fractions.
-#pragma GCC unroll 8
-    for (int32_t n = 0; n < 16; n += 4) {
-      const __m256d offset = AfterOffsets4(n);
+  for (int32_t q = 0; q < kSums; ++q) {
+    __m128d last[kReads];
 #pragma GCC unroll 4
-      for (int32_t j = 0; j < kOwn; ++j) {
-        if (n != 12) {
-          fraction[j] = Fractions4(offset, start[j], whole[j]);
-          complement[j] = _mm256_sub_pd(_mm256_set1_pd(1.0), fraction[j]);
-        }
-        weight[j] = Weights4(k0[j] + n, k0[j] + kSincRowLength + n, fraction[j], complement[j]);
-      }
-      products(kSincFirstAfter + n, 4);
-    }
-    // Taps 35 and 36, so that no read passes the window's last sample.
-    const __m128d offset = _mm_setr_pd(kSincKernelResolution * 16, kSincKernelResolution * 17);
-    __m128d last[Q];
-#pragma GCC unroll 4
-    for (int32_t j = 0; j < Q; ++j) {
+    for (int32_t i = 0; i < kReads; ++i) {
+      const int32_t j = (kReads * q + i) / kStep;
       // TapProducts' steps.
-      const __m128d position = _mm_add_pd(offset, _mm256_castpd256_pd128(start[j / kStep]));
-      const __m128d f = _mm_sub_pd(position, _mm_add_pd(offset, _mm256_castpd256_pd128(whole[j / kStep])));
-      const __m128d weights = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(_mm_set1_pd(1.0), f), _mm_load_pd(k0[j / kStep] + 16)),
-                                         _mm_mul_pd(f, _mm_load_pd(k0[j / kStep] + kSincRowLength + 16)));
-      last[j] = _mm_mul_pd(Samples2(x[j] + kSincFirstAfter + 16), weights);
+      const __m128d position = _mm_add_pd(offset, _mm_set1_pd(r.after[j * kStep]));
+      const __m128d f = _mm_sub_pd(position, _mm_add_pd(offset, _mm_set1_pd(r.wholeAfter[j * kStep])));
+      const __m128d weights = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(_mm_set1_pd(1.0), f), _mm_load_pd(k0[j] + 16)),
+                                         _mm_mul_pd(f, _mm_load_pd(k0[j] + kSincRowLength + 16)));
+      last[i] = _mm_mul_pd(Samples2(x[kReads * q + i] + kSincFirstAfter + 16), weights);
     }
-    if constexpr (Q == 4) {
+    if constexpr (kReads == 4) {
       const __m256d a = _mm256_set_m128d(last[2], last[0]), b = _mm256_set_m128d(last[3], last[1]);
-      sum = _mm256_add_pd(sum, _mm256_unpacklo_pd(a, b));
+      __m256d sum = _mm256_add_pd(sums[q], _mm256_unpacklo_pd(a, b));
       sum = _mm256_add_pd(sum, _mm256_unpackhi_pd(a, b));
       const __m128 values = _mm256_cvtpd_ps(sum);
-      w[0] = values;
-      w[1] = _mm_movehl_ps(values, values);
+      w[2 * q] = values;
+      w[2 * q + 1] = _mm_movehl_ps(values, values);
     } else {
       pair = _mm_add_pd(pair, _mm_unpacklo_pd(last[0], last[1]));
       pair = _mm_add_pd(pair, _mm_unpackhi_pd(last[0], last[1]));
@@ -613,112 +618,17 @@ template <bool Shared, int32_t Q, int32_t N>
   }
 }
 
-// SincQuadAVX2 for R reads (R = 4, 8 or 16; read i is lane i mod 2 of
-// sample k + i / 2), four reads to a sum, the R / 4 sums side by side so
-// that their serial additions overlap.
-template <bool Shared, int32_t R, int32_t N>
-[[gnu::always_inline]] inline __attribute__((target("avx2"))) void SincQuadsAVX2(const SincChunkReads<N>& s, int32_t k,
-                                                                                 const float* const* x, __m128* w) {
-  constexpr int32_t kSums = R / 4;
-  // The reads that form weights, and the one whose weights read j takes.
-  constexpr int32_t kStep = Shared ? 2 : 1;
-  constexpr int32_t kOwn = R / kStep;
-  const SincReadsAt r(s, k);
-  __m256d sums[kSums];
-#pragma GCC unroll 4
-  for (int32_t q = 0; q < kSums; ++q) sums[q] = _mm256_setzero_pd();
-  const double* k0[kOwn];
-  __m256d fraction[kOwn], complement[kOwn];
-  // Sum q's products of taps n .. n + 3 with the weights of its reads.
-  const auto add = [&](int32_t q, int32_t n, const __m256d* weight, int32_t taps)
-      __attribute__((always_inline, target("avx2"))) {
-    __m256d p[4];
-#pragma GCC unroll 4
-    for (int32_t j = 0; j < 4; ++j) p[j] = _mm256_mul_pd(Samples4(x[4 * q + j] + n), weight[j / kStep]);
-    AddTaps4(sums[q], p, taps);
-  };
-#pragma GCC unroll 16
-  for (int32_t j = 0; j < kOwn; ++j) k0[j] = SincKernelByPhase.before[r.rowBefore[j * kStep]];
-    // Taps 0 .. 18; tap 19's product is formed but not added.
-#pragma GCC unroll 8
-  for (int32_t n = 0; n < 20; n += 4) {
-    const __m256d offset = BeforeOffsets4(n);
-#pragma GCC unroll 4
-    for (int32_t q = 0; q < kSums; ++q) {
-      __m256d weight[4 / kStep];
-#pragma GCC unroll 4
-      for (int32_t m = 0; m < 4 / kStep; ++m) {
-        const int32_t j = q * (4 / kStep) + m;
-        const __m256d f =
-            Fractions4(offset, _mm256_set1_pd(r.before[j * kStep]), _mm256_set1_pd(r.wholeBefore[j * kStep]));
-        weight[m] = Weights4(k0[j] + n, k0[j] + kSincRowLength + n, f, _mm256_sub_pd(_mm256_set1_pd(1.0), f));
-      }
-      add(q, n, weight, n + 4 <= kSincHalfTaps ? 4 : 3);
-    }
-  }
-#pragma GCC unroll 16
-  for (int32_t j = 0; j < kOwn; ++j) k0[j] = SincKernelByPhase.after[r.rowAfter[j * kStep]];
-    // Taps 19 .. 34 four at a time. Taps 27 .. 30 and 31 .. 34 lie at 1024 to
-    // 1920 table points, all in one binade, where each position rounds start
-    // alike: the same fractions.
-#pragma GCC unroll 8
-  for (int32_t n = 0; n < 16; n += 4) {
-    const __m256d offset = AfterOffsets4(n);
-#pragma GCC unroll 4
-    for (int32_t q = 0; q < kSums; ++q) {
-      __m256d weight[4 / kStep];
-#pragma GCC unroll 4
-      for (int32_t m = 0; m < 4 / kStep; ++m) {
-        const int32_t j = q * (4 / kStep) + m;
-        if (n != 12) {
-          fraction[j] = Fractions4(offset, _mm256_set1_pd(r.after[j * kStep]), _mm256_set1_pd(r.wholeAfter[j * kStep]));
-          complement[j] = _mm256_sub_pd(_mm256_set1_pd(1.0), fraction[j]);
-        }
-        weight[m] = Weights4(k0[j] + n, k0[j] + kSincRowLength + n, fraction[j], complement[j]);
-      }
-      add(q, kSincFirstAfter + n, weight, 4);
-    }
-  }
-  // Taps 35 and 36, so that no read passes the window's last sample.
-  const __m128d offset = _mm_setr_pd(kSincKernelResolution * 16, kSincKernelResolution * 17);
-#pragma GCC unroll 4
-  for (int32_t q = 0; q < kSums; ++q) {
-    __m128d last[4];
-#pragma GCC unroll 4
-    for (int32_t i = 0; i < 4; ++i) {
-      const int32_t j = (4 * q + i) / kStep;
-      // TapProducts' steps.
-      const __m128d position = _mm_add_pd(offset, _mm_set1_pd(r.after[j * kStep]));
-      const __m128d f = _mm_sub_pd(position, _mm_add_pd(offset, _mm_set1_pd(r.wholeAfter[j * kStep])));
-      const __m128d weights = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(_mm_set1_pd(1.0), f), _mm_load_pd(k0[j] + 16)),
-                                         _mm_mul_pd(f, _mm_load_pd(k0[j] + kSincRowLength + 16)));
-      last[i] = _mm_mul_pd(Samples2(x[4 * q + i] + kSincFirstAfter + 16), weights);
-    }
-    const __m256d a = _mm256_set_m128d(last[2], last[0]), b = _mm256_set_m128d(last[3], last[1]);
-    __m256d sum = _mm256_add_pd(sums[q], _mm256_unpacklo_pd(a, b));
-    sum = _mm256_add_pd(sum, _mm256_unpackhi_pd(a, b));
-    const __m128 values = _mm256_cvtpd_ps(sum);
-    w[2 * q] = values;
-    w[2 * q + 1] = _mm_movehl_ps(values, values);
-  }
-}
-
-// The sums of R reads (R = 2, 4, 8 or 16; read i is lane i mod 2 of sample
-// k + i / 2).
+// SincReadSumsAVX2, with the weights formed once where every sample's lanes
+// read at one point.
 template <int32_t R, int32_t N>
 __attribute__((target("avx2"))) void SincSumsAVX2(const SincChunkReads<N>& s, int32_t k, const float* const* x,
                                                   __m128* w) {
   bool shared = true;
   for (int32_t g = 0; g < R / 2; ++g) shared = shared && s.shared[k + g] != 0;
-  if constexpr (R == 2) {
-    if (shared)
-      SincQuadAVX2<true, 2>(s, k, x, w);
-    else
-      SincQuadAVX2<false, 2>(s, k, x, w);
-  } else if (shared)
-    SincQuadsAVX2<true, R>(s, k, x, w);
+  if (shared)
+    SincReadSumsAVX2<true, R>(s, k, x, w);
   else
-    SincQuadsAVX2<false, R>(s, k, x, w);
+    SincReadSumsAVX2<false, R>(s, k, x, w);
 }
 
 // InterpolateSinc37Group for processors with AVX2: the reads' setup as the
@@ -911,6 +821,12 @@ struct SaturatorLanes {
                       _mm_mul_pd(f, complement));
   }
 
+  // The flanger's own curve: Pade, a knee of +0 and an asymmetry of 1, where
+  // the knee's and the asymmetry's steps change no bits.
+  bool FlangerCurve() const {
+    return pade && shaper.knee == 0.0 && !std::signbit(shaper.knee) && asymmetryValue == 1.0;
+  }
+
   // Run over n values (pairs of lanes), into floats.
   void Block(const double* f, float* v, int32_t n) const {
     for (int32_t k = 0; k + 2 <= n; k += 2)
@@ -939,8 +855,7 @@ struct SaturatorLanes {
 __attribute__((target("avx2"))) void SaturateBlockAVX2(const SaturatorLanes& s, const double* f, float* v, int32_t n,
                                                        double* scratch) {
   const MWaveShaper& shaper = s.shaper;
-  const bool plain = s.pade && shaper.knee == 0.0 && !std::signbit(shaper.knee) && s.asymmetryValue == 1.0;
-  if (!plain) return s.Block(f, v, n);
+  if (!s.FlangerCurve()) return s.Block(f, v, n);
   const __m256d one = _mm256_set1_pd(1.0), sign = _mm256_set1_pd(-0.0);
   const __m256d knee = _mm256_set1_pd(shaper.knee), normalisation = _mm256_set1_pd(shaper.normalisation);
   const __m256d inputScale = _mm256_set1_pd(shaper.inputScale), outputScale = _mm256_set1_pd(shaper.outputScale);
@@ -1006,10 +921,9 @@ void JetGains(const float* table, double* g, const double* offset, int32_t n) {
   const auto pair = [table](int32_t at) {
     return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + at)));
   };
-  const __m128 low =
-      _mm_unpacklo_ps(pair(_mm_cvtsi128_si32(j)), pair(_mm_extract_epi32(j, 1)));  // t[j0], t[j1], t[j0 + 1], t[j1 + 1]
-  const __m128 high = _mm_unpacklo_ps(pair(_mm_extract_epi32(j, 2)),
-                                      pair(_mm_extract_epi32(j, 3)));  // t[j2], t[j3], t[j2 + 1], t[j3 + 1]
+  // (t[j0], t[j1], t[j0 + 1], t[j1 + 1]) and the same of j2 and j3.
+  const __m128 low = _mm_unpacklo_ps(pair(_mm_cvtsi128_si32(j)), pair(_mm_extract_epi32(j, 1)));
+  const __m128 high = _mm_unpacklo_ps(pair(_mm_extract_epi32(j, 2)), pair(_mm_extract_epi32(j, 3)));
   return _mm256_cvtps_pd(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(_mm_set1_ps(1.0f), f), _mm_movelh_ps(low, high)),
                                     _mm_mul_ps(f, _mm_movehl_ps(high, low))));
 }
@@ -1031,32 +945,13 @@ __attribute__((target("avx2"))) void JetGainsAVX2(const float* table, double* g,
 __attribute__((target("avx2"))) void JetGainsSharedAVX2(const float* table, double* g, const double* offset,
                                                         int32_t n) {
   const __m256d one = _mm256_set1_pd(1.0), half = _mm256_set1_pd(0.5);
-  const __m256i failed = _mm256_set1_epi32(INT32_MIN);
-  const __m128i mask = _mm_set1_epi32(MShapeTableView::kTableLength - 1);
   int32_t k = 0;
   for (; k + 4 <= n; k += 4) {
     // Lane 0 of samples k .. k + 3.
-    __m256d s =
+    const __m256d s =
         _mm256_permute4x64_pd(_mm256_unpacklo_pd(_mm256_load_pd(g + 2 * k), _mm256_load_pd(g + 2 * k + 4)), 0xD8);
-    s = _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(s, _mm256_setzero_pd(), _CMP_GE_OQ),
-                                    _mm256_cmp_pd(s, _mm256_set1_pd(1e15), _CMP_LT_OQ)),
-                      s);
-    const __m128i whole = _mm256_cvttpd_epi32(s);
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(whole, _mm256_castsi256_si128(failed))) != 0) {
-      JetGains(table, g + 2 * k, offset + k, 4);
-      continue;
-    }
-    const __m128 f = _mm256_cvtpd_ps(_mm256_sub_pd(s, _mm256_cvtepi32_pd(whole)));
-    const __m128i j = _mm_and_si128(whole, mask);
-    const auto pair = [table](int32_t at) {
-      return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + at)));
-    };
-    const __m128 low = _mm_unpacklo_ps(pair(_mm_cvtsi128_si32(j)), pair(_mm_extract_epi32(j, 1)));
-    const __m128 high = _mm_unpacklo_ps(pair(_mm_extract_epi32(j, 2)), pair(_mm_extract_epi32(j, 3)));
-    const __m256d value =
-        _mm256_cvtps_pd(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(_mm_set1_ps(1.0f), f), _mm_movelh_ps(low, high)),
-                                   _mm_mul_ps(f, _mm_movehl_ps(high, low))));
-    const __m256d gains = _mm256_sub_pd(_mm256_mul_pd(_mm256_add_pd(value, one), half), _mm256_loadu_pd(offset + k));
+    const __m256d gains =
+        _mm256_sub_pd(_mm256_mul_pd(_mm256_add_pd(ShapeValues4(table, s), one), half), _mm256_loadu_pd(offset + k));
     _mm256_store_pd(g + 2 * k, _mm256_permute4x64_pd(gains, 0x50));
     _mm256_store_pd(g + 2 * k + 4, _mm256_permute4x64_pd(gains, 0xFA));
   }
@@ -1182,16 +1077,27 @@ inline __m128 GuardBlock(__m128 guard, const float* x, int32_t count) {
   return _mm256_permute4x64_pd(_mm256_castpd128_pd256(_mm_loadu_pd(x)), 0x50);
 }
 
-// Four samples written into a ring (MDelayRing::Write four times).
-[[gnu::always_inline]] inline __attribute__((target("avx2"))) void WriteFour(MDelayRing& ring, __m128 v) {
-  if (ring.position + 4 < ring.length) {
-    _mm_storeu_ps(ring.data + ring.position, v);
-    ring.position += 4;
+// Four samples written into a ring given by its parts (MDelayRing::Write
+// four times).
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) void WriteFour(float* data, int32_t& position,
+                                                                             int32_t length, __m128 v) {
+  if (position + 4 < length) {
+    _mm_storeu_ps(data + position, v);
+    position += 4;
     return;
   }
   alignas(16) float x[4];
   _mm_store_ps(x, v);
-  for (const float sample : x) ring.Write(sample);
+  for (const float sample : x) {
+    data[position] = sample;
+    if (++position >= length) position = 0;
+  }
+}
+
+// A ring's write position j samples on.
+inline int32_t PositionAhead(int32_t position, int32_t length, int32_t j) {
+  const int32_t p = position + j;
+  return p >= length ? p - length : p;
 }
 
 #define MFLANGER_AVX2 [[gnu::always_inline]] inline __attribute__((target("avx2")))
@@ -1211,12 +1117,6 @@ struct CubicFeedbackAVX2 {
   float* output1;
   double dryGain, wetGain;
   __m256 guard;
-
-  // The write position j samples on, for the general path.
-  static int32_t Ahead(const MDelayRing& ring, int32_t j) {
-    const int32_t position = ring.position + j;
-    return position >= ring.length ? position - ring.length : position;
-  }
 
   // One sample of both lanes, the steps of the one-sample loop.
   MFLANGER_AVX2 void Finish1(int32_t k, __m128 w) {
@@ -1277,8 +1177,8 @@ struct CubicFeedbackAVX2 {
                       _mm256_loadu_ps(values.fed[k]));
     guard = _mm256_or_ps(guard, _mm256_sub_ps(fed, fed));
     const __m256 fedByLane = _mm256_permutevar8x32_ps(fed, byLane);
-    WriteFour(modulated0, _mm256_castps256_ps128(fedByLane));
-    WriteFour(modulated1, _mm256_extractf128_ps(fedByLane, 1));
+    WriteFour(modulated0.data, modulated0.position, modulated0.length, _mm256_castps256_ps128(fedByLane));
+    WriteFour(modulated1.data, modulated1.position, modulated1.length, _mm256_extractf128_ps(fedByLane, 1));
     // Read before the outputs are written: an output may be its input.
     const __m128 d0 = _mm_loadu_ps(dry0 + k), d1 = _mm_loadu_ps(dry1 + k);
     const __m256 out = _mm256_set_m128(_mm256_cvtpd_ps(Mix2(k + 2, wide23, _mm_unpackhi_ps(d0, d1))),
@@ -1294,7 +1194,7 @@ struct CubicFeedbackAVX2 {
                            float* spare) {
     const int32_t first = values.start[k][lane];
     if (first >= 0) return ring.data + first;
-    _mm_storeu_ps(spare, CubicTaps(ring, values.whole[k][lane] + Ahead(ring, j)));
+    _mm_storeu_ps(spare, CubicTaps(ring, values.whole[k][lane] + PositionAhead(ring.position, ring.length, j)));
     return spare;
   }
 
@@ -1609,9 +1509,6 @@ struct PlainSaturation4 {
         outputScale(_mm256_set1_pd(s.shaper.outputScale)),
         mix(_mm256_set1_pd(s.mixValue)),
         complement(_mm256_set1_pd(s.complementValue)) {}
-  static bool Applies(const SaturatorLanes& s) {
-    return s.pade && s.shaper.knee == 0.0 && !std::signbit(s.shaper.knee) && s.asymmetryValue == 1.0;
-  }
   MFLANGER_AVX2 __m256d Run(__m256d f) const {
     const __m256d one = _mm256_set1_pd(1.0);
     __m256d nonNegative;
@@ -1691,24 +1588,9 @@ struct CubicFeedbackByChannel {
     };
     __m256i positions =
         wrap(_mm256_add_epi32(_mm256_setr_m128i(_mm_set1_epi32(position0), _mm_set1_epi32(position1)), steps));
-    const auto ahead = [](int32_t position, int32_t length, int32_t j) {
-      const int32_t p = position + j;
-      return p >= length ? p - length : p;
-    };
     const auto write1 = [](float* data, int32_t& position, int32_t length, float x) {
       data[position] = x;
       if (++position >= length) position = 0;
-    };
-    const auto write4 = [&](float* data, int32_t& position, int32_t length, __m128 v)
-        __attribute__((always_inline, target("avx2"))) {
-      if (position + 4 < length) {
-        _mm_storeu_ps(data + position, v);
-        position += 4;
-        return;
-      }
-      alignas(16) float x[4];
-      _mm_store_ps(x, v);
-      for (const float sample : x) write1(data, position, length, sample);
     };
     // The mix of one channel's four samples from its reads.
     const auto mix4 = [&](int32_t k, __m256d wide, const float* dryIn, __m256d gains, __m256d jets, __m256d dryGains,
@@ -1833,14 +1715,14 @@ struct CubicFeedbackByChannel {
         const MDelayRing ring0{data0, length0, position0}, ring1{data1, length1, position1};
         __m256 rows[4];
         for (int32_t i = 0; i < 4; ++i) {
-          const __m128 a =
-              at[i] >= 1 && at[i] + 2 < length0
-                  ? _mm_loadu_ps(data0 + (at[i] - 1))
-                  : CubicTaps(ring0, static_cast<int64_t>(values.whole[0][k + i]) + ahead(position0, length0, i));
-          const __m128 b =
-              at[4 + i] >= 1 && at[4 + i] + 2 < length1
-                  ? _mm_loadu_ps(data1 + (at[4 + i] - 1))
-                  : CubicTaps(ring1, static_cast<int64_t>(values.whole[1][k + i]) + ahead(position1, length1, i));
+          const __m128 a = at[i] >= 1 && at[i] + 2 < length0
+                               ? _mm_loadu_ps(data0 + (at[i] - 1))
+                               : CubicTaps(ring0, static_cast<int64_t>(values.whole[0][k + i]) +
+                                                      PositionAhead(position0, length0, i));
+          const __m128 b = at[4 + i] >= 1 && at[4 + i] + 2 < length1
+                               ? _mm_loadu_ps(data1 + (at[4 + i] - 1))
+                               : CubicTaps(ring1, static_cast<int64_t>(values.whole[1][k + i]) +
+                                                      PositionAhead(position1, length1, i));
           rows[i] = _mm256_set_m128(b, a);
         }
         const __m256 low01 = _mm256_unpacklo_ps(rows[0], rows[1]), low23 = _mm256_unpacklo_ps(rows[2], rows[3]);
@@ -1861,8 +1743,8 @@ struct CubicFeedbackByChannel {
       const __m128 fed1 = _mm_add_ps(_mm256_cvtpd_ps(_mm256_mul_pd(wide1, feedback)), fed4(1, k));
       guard0 = _mm_or_ps(guard0, _mm_sub_ps(fed0, fed0));
       guard1 = _mm_or_ps(guard1, _mm_sub_ps(fed1, fed1));
-      write4(data0, position0, length0, fed0);
-      write4(data1, position1, length1, fed1);
+      WriteFour(data0, position0, length0, fed0);
+      WriteFour(data1, position1, length1, fed1);
       // Each channel's dry input is read before its output is written: they may be one.
       __m256d gain0 = _mm256_setzero_pd(), gain1 = gain0, jets = gain0;
       if constexpr (Jet) {
@@ -1973,8 +1855,6 @@ template <bool Sinc, bool Dry, bool Saturating, bool Gliding, bool DepthRamping,
 
   const SaturatorLanes saturate(saturator, mix, complement, asymmetry);
   (void)saturate;
-  const SincProductsFunction products = Avx2 ? &SincProductsAVX2 : &SincProducts;
-  (void)products;
   ChunkValues values;
   for (int32_t first = 0; first < n; first += kChunk) {
     const int32_t count = n - first < kChunk ? n - first : kChunk;
@@ -2176,24 +2056,17 @@ template <bool Sinc, bool Dry, bool Saturating, bool Gliding, bool DepthRamping,
                 SincWindowAt(modulated1, values.whole[k + g][1] + position1, windows[2 * g + 1]), values.t[k + g][1]);
           }
           __m128 w[kSincGroup];
-          if constexpr (Avx2) {
-            if (group == 8)
-              SincPairsAVX2<8>(reads, w);
-            else if (group == 4)
-              SincPairsAVX2<4>(reads, w);
-            else
-              SincPairsAVX2<2>(reads, w);
-          } else if (group == 8)
-            SincPairs<8>(products, reads, w);
+          if (group == 8)
+            SincPairs<8>(&SincProducts, reads, w);
           else if (group == 4)
-            SincPairs<4>(products, reads, w);
+            SincPairs<4>(&SincProducts, reads, w);
           else
-            SincPairs<2>(products, reads, w);
+            SincPairs<2>(&SincProducts, reads, w);
           for (int32_t g = 0; g < group; ++g) finish(k + g, w[g]);
           k += group;
           continue;
         }
-        finish(k, SincPair(products, a, b));
+        finish(k, SincPair(&SincProducts, a, b));
       } else {
         // The reads of a run that lie clear of the run's writes go first,
         // free of them.
@@ -2203,18 +2076,17 @@ template <bool Sinc, bool Dry, bool Saturating, bool Gliding, bool DepthRamping,
           ++run;
         }
         __m128 w[kCubicRun];
-        // The write position j samples on, for the general path.
-        const auto ahead = [](const MDelayRing& ring, int32_t j) {
-          const int32_t position = ring.position + j;
-          return position >= ring.length ? position - ring.length : position;
-        };
         for (int32_t j = 0; j < run; ++j) {
           const __m128 t = _mm_cvtpd_ps(_mm_load_pd(values.t[k + j]));
           const int32_t first0 = values.start[k + j][0], first1 = values.start[k + j][1];
-          const __m128 a = first0 >= 0 ? _mm_loadu_ps(modulated0.data + first0)
-                                       : CubicTaps(modulated0, values.whole[k + j][0] + ahead(modulated0, j));
-          const __m128 b = first1 >= 0 ? _mm_loadu_ps(modulated1.data + first1)
-                                       : CubicTaps(modulated1, values.whole[k + j][1] + ahead(modulated1, j));
+          const __m128 a = first0 >= 0
+                               ? _mm_loadu_ps(modulated0.data + first0)
+                               : CubicTaps(modulated0, values.whole[k + j][0] +
+                                                           PositionAhead(modulated0.position, modulated0.length, j));
+          const __m128 b = first1 >= 0
+                               ? _mm_loadu_ps(modulated1.data + first1)
+                               : CubicTaps(modulated1, values.whole[k + j][1] +
+                                                           PositionAhead(modulated1.position, modulated1.length, j));
           const __m128 low = _mm_unpacklo_ps(a, b);   // x[i - 1], x[i] of both lanes
           const __m128 high = _mm_unpackhi_ps(a, b);  // x[i + 1], x[i + 2]
           w[j] = CatmullRomLanes(low, _mm_movehl_ps(low, low), high, _mm_movehl_ps(high, high), t);
@@ -2285,7 +2157,7 @@ __attribute__((target("avx2"))) uint32_t CubicLaneLoopAVX2(const MFlangerBlock& 
   const SkewedBiquads filters(block.lowPass, block.highPass);
   const MShapeTableView shape = block.shape;
   const SaturatorLanes saturate(block.saturator, block.saturation, block.saturationComplement, block.asymmetry);
-  const bool plainSaturation = Saturating && PlainSaturation4::Applies(saturate);
+  const bool plainSaturation = Saturating && saturate.FlangerCurve();
   const PlainSaturation4 plain(saturate);
   (void)plainSaturation;
   (void)plain;
