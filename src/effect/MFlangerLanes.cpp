@@ -519,23 +519,21 @@ struct SincReadsAt {
 };
 
 // The sums of R reads (R = 2, 4, 8 or 16; read i is lane i mod 2 of sample
-// k + i / 2) from the setup in s, with the products of ReadProductsAVX2 kept
+// i / 2 from r's sample on) from the setup in r, with the products of ReadProductsAVX2 kept
 // in registers: four taps of every read at a time, turned into registers of
 // one tap of every read and added in tap order, up to four reads to a sum and
 // the sums side by side so that their serial additions overlap. Shared: both
 // lanes of a sample read at one point, whose weights are formed once. w[g]
-// gets the sums of sample k + g.
-template <bool Shared, int32_t R, int32_t N>
-[[gnu::always_inline]] inline __attribute__((target("avx2"))) void SincReadSumsAVX2(const SincChunkReads<N>& s,
-                                                                                    int32_t k, const float* const* x,
-                                                                                    __m128* w) {
+// gets the sums of sample g.
+template <bool Shared, int32_t R>
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) void SincReadSumsAVX2(const SincReadsAt& r,
+                                                                                    const float* const* x, __m128* w) {
   constexpr int32_t kReads = R < 4 ? R : 4;  // reads to a sum
   constexpr int32_t kSums = R / kReads;
   // The reads that form weights, and the one whose weights read j takes.
   constexpr int32_t kStep = Shared ? 2 : 1;
   constexpr int32_t kOwn = R / kStep;
   constexpr int32_t kOwnPerSum = kReads / kStep;
-  const SincReadsAt r(s, k);
   __m256d sums[kSums];
 #pragma GCC unroll 4
   for (int32_t q = 0; q < kSums; ++q) sums[q] = _mm256_setzero_pd();
@@ -620,15 +618,15 @@ template <bool Shared, int32_t R, int32_t N>
 
 // SincReadSumsAVX2, with the weights formed once where every sample's lanes
 // read at one point.
-template <int32_t R, int32_t N>
-__attribute__((target("avx2"))) void SincSumsAVX2(const SincChunkReads<N>& s, int32_t k, const float* const* x,
+template <int32_t R>
+__attribute__((target("avx2"))) void SincSumsAVX2(const SincReadsAt& r, const int32_t* shared, const float* const* x,
                                                   __m128* w) {
-  bool shared = true;
-  for (int32_t g = 0; g < R / 2; ++g) shared = shared && s.shared[k + g] != 0;
-  if (shared)
-    SincReadSumsAVX2<true, R>(s, k, x, w);
+  bool all = true;
+  for (int32_t g = 0; g < R / 2; ++g) all = all && shared[g] != 0;
+  if (all)
+    SincReadSumsAVX2<true, R>(r, x, w);
   else
-    SincReadSumsAVX2<false, R>(s, k, x, w);
+    SincReadSumsAVX2<false, R>(r, x, w);
 }
 
 // InterpolateSinc37Group for processors with AVX2: the reads' setup as the
@@ -649,13 +647,13 @@ __attribute__((target("avx2"))) void SincGroupSumsAVX2(const float* const* x, co
     for (int32_t g = 0; g < samples; ++g)
       w[g] = SincPair(&SincProducts, SincRead(x[2 * g], t[2 * g]), SincRead(x[2 * g + 1], t[2 * g + 1]));
   else if (samples == 8)
-    SincSumsAVX2<16>(s, 0, x, w);
+    SincSumsAVX2<16>(SincReadsAt(s, 0), s.shared, x, w);
   else if (samples == 4)
-    SincSumsAVX2<8>(s, 0, x, w);
+    SincSumsAVX2<8>(SincReadsAt(s, 0), s.shared, x, w);
   else if (samples == 2)
-    SincSumsAVX2<4>(s, 0, x, w);
+    SincSumsAVX2<4>(SincReadsAt(s, 0), s.shared, x, w);
   else
-    SincSumsAVX2<2>(s, 0, x, w);
+    SincSumsAVX2<2>(SincReadsAt(s, 0), s.shared, x, w);
   for (int32_t g = 0; g < samples; ++g) {
     result[2 * g] = Low(w[g]);
     result[2 * g + 1] = High(w[g]);
@@ -711,13 +709,13 @@ __attribute__((target("avx2"))) int32_t SincGroupAVX2(const SincChunkReads<N>& s
     return group;
   }
   if (group == 8)
-    SincSumsAVX2<16>(s, k, x, w);
+    SincSumsAVX2<16>(SincReadsAt(s, k), s.shared + k, x, w);
   else if (group == 4)
-    SincSumsAVX2<8>(s, k, x, w);
+    SincSumsAVX2<8>(SincReadsAt(s, k), s.shared + k, x, w);
   else if (group == 2)
-    SincSumsAVX2<4>(s, k, x, w);
+    SincSumsAVX2<4>(SincReadsAt(s, k), s.shared + k, x, w);
   else
-    SincSumsAVX2<2>(s, k, x, w);
+    SincSumsAVX2<2>(SincReadsAt(s, k), s.shared + k, x, w);
   return group;
 }
 
@@ -729,10 +727,6 @@ inline __m128d Select(__m128d mask, __m128d yes, __m128d no) {
 // number): cvttpd2dq gives INT32_MIN for them.
 inline bool TruncationFailed(__m128i whole) {
   return (_mm_movemask_epi8(_mm_cmpeq_epi32(whole, _mm_set1_epi32(INT32_MIN))) & 0xFF) != 0;
-}
-
-inline bool TruncationFailed4(__m128i whole) {
-  return _mm_movemask_epi8(_mm_cmpeq_epi32(whole, _mm_set1_epi32(INT32_MIN))) != 0;
 }
 
 // The Catmull-Rom step of vibrato_detail::CatmullRom in every lane.
@@ -903,27 +897,28 @@ void JetGains(const float* table, double* g, const double* offset, int32_t n) {
   }
 }
 
-// MShapeTableView::Interpolate at four table positions s, clamped first
-// as InterpolatePair clamps them.
+// MShapeTableView::Interpolate at four table positions s. Positions from +0
+// up to 2^31 need none of its clamping; any other (with the sign bit set,
+// not a number or far off) sends all four through Interpolate.
 [[gnu::always_inline]] inline __attribute__((target("avx2"))) __m256d ShapeValues4(const float* table, __m256d s) {
-  s = _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(s, _mm256_setzero_pd(), _CMP_GE_OQ),
-                                  _mm256_cmp_pd(s, _mm256_set1_pd(1e15), _CMP_LT_OQ)),
-                    s);
-  const __m128i whole = _mm256_cvttpd_epi32(s);
-  if (TruncationFailed4(whole)) {
+  const __m256d outside = _mm256_or_pd(s, _mm256_cmp_pd(s, _mm256_set1_pd(2147483648.0), _CMP_NLT_UQ));
+  if (__builtin_expect(_mm256_movemask_pd(outside) != 0, 0)) {
     alignas(32) double lanes[4];
     _mm256_store_pd(lanes, s);
     for (double& lane : lanes) lane = MShapeTableView::Interpolate(table, lane);
     return _mm256_load_pd(lanes);
   }
+  const __m128i whole = _mm256_cvttpd_epi32(s);
   const __m128 f = _mm256_cvtpd_ps(_mm256_sub_pd(s, _mm256_cvtepi32_pd(whole)));
   const __m128i j = _mm_and_si128(whole, _mm_set1_epi32(MShapeTableView::kTableLength - 1));
-  const auto pair = [table](int32_t at) {
+  const auto pair = [table](uint32_t at) {
     return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + at)));
   };
   // (t[j0], t[j1], t[j0 + 1], t[j1 + 1]) and the same of j2 and j3.
-  const __m128 low = _mm_unpacklo_ps(pair(_mm_cvtsi128_si32(j)), pair(_mm_extract_epi32(j, 1)));
-  const __m128 high = _mm_unpacklo_ps(pair(_mm_extract_epi32(j, 2)), pair(_mm_extract_epi32(j, 3)));
+  const __m128 low = _mm_unpacklo_ps(pair(static_cast<uint32_t>(_mm_cvtsi128_si32(j))),
+                                     pair(static_cast<uint32_t>(_mm_extract_epi32(j, 1))));
+  const __m128 high = _mm_unpacklo_ps(pair(static_cast<uint32_t>(_mm_extract_epi32(j, 2))),
+                                      pair(static_cast<uint32_t>(_mm_extract_epi32(j, 3))));
   return _mm256_cvtps_pd(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(_mm_set1_ps(1.0f), f), _mm_movelh_ps(low, high)),
                                     _mm_mul_ps(f, _mm_movehl_ps(high, low))));
 }
@@ -1428,6 +1423,9 @@ struct CubicChunk {
   alignas(32) double dryGain[kChunk];
   alignas(32) double wetGain[kChunk];
   alignas(32) double filteredRows[2][kChunk + 8];  // the input chain before the saturation, as fedRows
+  alignas(32) double jet[kChunk];                  // while the jet ramps
+  alignas(32) double jetPosition[2][kChunk];  // the jet oscillator's phases, or while a jet ramp moves its positions
+  alignas(32) double wetMix[2][kChunk];       // the wet gain with the jet's factor, (g j + 1) w
   float* Fed(int32_t c) { return fedRows[c] + 4; }
   const float* Fed(int32_t c) const { return fedRows[c] + 4; }
   double* Filtered(int32_t c) { return filteredRows[c] + 4; }
@@ -1488,18 +1486,12 @@ struct CubicReadPoints {
   }
 };
 
-// FlangerJetGain of the shape's values at four table positions s, with the
-// jets of their samples (JetGains' steps).
-MFLANGER_AVX2 __m256d JetGains4(const float* table, __m256d s, __m256d jet) {
-  const __m256d one = _mm256_set1_pd(1.0), half = _mm256_set1_pd(0.5);
-  const __m256d value = ShapeValues4(table, s);
-  // FlangerJetGain's 1 for a jet of 0 or more (no sign change: the gain is never -0).
-  const __m256d offsets = _mm256_and_pd(_mm256_cmp_pd(jet, _mm256_setzero_pd(), _CMP_GE_OQ), one);
-  return _mm256_sub_pd(_mm256_mul_pd(_mm256_add_pd(value, one), half), offsets);
-}
-
-// SaturateBlockAVX2's steps for four values of the flanger's curve (Pade,
-// knee +0, asymmetry 1), in one pass.
+// FlangerSaturate for four values of the flanger's curve (Pade, knee +0,
+// asymmetry 1). Two of MWaveShaper::Process's steps are cut short where no
+// bit of the result changes: the magnitude just clears the sign bit (so -0
+// reads as +0), and the knee of +0 is not added (which only turns a curve
+// of -0 into +0). Each can only flip the sign of a shaped zero s, and s is
+// only ever added to (s - f)^2, which is +0 or more.
 struct PlainSaturation4 {
   __m256d normalisation, inputScale, outputScale, mix, complement;
 
@@ -1510,22 +1502,132 @@ struct PlainSaturation4 {
         mix(_mm256_set1_pd(s.mixValue)),
         complement(_mm256_set1_pd(s.complementValue)) {}
   MFLANGER_AVX2 __m256d Run(__m256d f) const {
-    const __m256d one = _mm256_set1_pd(1.0);
-    __m256d nonNegative;
-    const __m256d x = Magnitude4(f, nonNegative);
+    const __m256d sign = _mm256_set1_pd(-0.0);
+    const __m256d negative = _mm256_andnot_pd(_mm256_cmp_pd(f, _mm256_setzero_pd(), _CMP_GE_OQ), sign);
+    const __m256d x = _mm256_andnot_pd(sign, f);
     const __m256d u = _mm256_mul_pd(inputScale, x);
     const __m256d numerator =
         _mm256_mul_pd(_mm256_mul_pd(outputScale, u), _mm256_add_pd(_mm256_mul_pd(u, u), _mm256_set1_pd(27.0)));
     const __m256d denominator =
         _mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(9.0), u), u), _mm256_set1_pd(27.0));
-    const __m256d curve = _mm256_div_pd(numerator, denominator);
-    // The knee of +0 added as SaturateBlockAVX2 adds it.
-    const __m256d positive = Select4(_mm256_cmp_pd(x, one, _CMP_LT_OQ),
-                                     _mm256_mul_pd(_mm256_add_pd(curve, _mm256_setzero_pd()), normalisation), one);
-    const __m256d shaped = Select4(nonNegative, positive, _mm256_xor_pd(positive, _mm256_set1_pd(-0.0)));
+    const __m256d positive =
+        Select4(_mm256_cmp_pd(x, _mm256_set1_pd(1.0), _CMP_LT_OQ),
+                _mm256_mul_pd(_mm256_div_pd(numerator, denominator), normalisation), _mm256_set1_pd(1.0));
+    const __m256d shaped = _mm256_xor_pd(positive, negative);
     const __m256d difference = _mm256_sub_pd(shaped, f);
     return _mm256_add_pd(_mm256_mul_pd(_mm256_add_pd(shaped, _mm256_mul_pd(difference, difference)), mix),
                          _mm256_mul_pd(f, complement));
+  }
+};
+
+// The input chain's values of a chunk saturated, both channels, into the
+// values the lines are fed: a pass of its own, whose quotients overlap
+// rather than wait beside the feedback's serial steps.
+MFLANGER_AVX2 void SaturateChunk(const SaturatorLanes& saturate, const PlainSaturation4& plain, bool plainSaturation,
+                                 CubicChunk& values, int32_t count) {
+  const int32_t whole = count & ~3;
+  if (plainSaturation) {
+    const PlainSaturation4 curve = plain;
+    for (int32_t c = 0; c < 2; ++c) {
+      const double* const f = values.Filtered(c);
+      float* const v = values.Fed(c);
+      for (int32_t k = 0; k < whole; k += 4) _mm_storeu_ps(v + k, _mm256_cvtpd_ps(curve.Run(_mm256_loadu_pd(f + k))));
+    }
+  } else {
+    for (int32_t c = 0; c < 2; ++c) saturate.Block(values.Filtered(c), values.Fed(c), whole);
+  }
+  for (int32_t k = whole; k < count; ++k) {
+    const __m128 v = _mm_cvtpd_ps(saturate.Run(_mm_set_pd(values.Filtered(1)[k], values.Filtered(0)[k])));
+    values.Fed(0)[k] = Low(v);
+    values.Fed(1)[k] = High(v);
+  }
+}
+
+// The jet's factors of the wet gain for a chunk, (g j + 1) w with g the jet
+// gain at the jet oscillator's phase: the phases and ramps advanced sample by
+// sample as the one-channel loop advances them, then the gains four at a
+// time. Channel 0's row serves both channels when they run at one phase.
+struct CubicJetMix {
+  const MFlangerBlock& block;
+  const float* table;  // the shape's
+  bool shared;
+  __m128d psi;  // both channels' oscillator phases
+  double readJet, jetPhase;
+  // Neither ramp moves: the jet and its phase stay (a -0 that the sums would
+  // turn into +0 gives the same gains and mix), and the phases alone are
+  // recorded, their positions formed four at a time.
+  bool steady;
+
+  // The steady oscillator's phases at samples k .. k + n - 1, recorded
+  // beside the filters' longer serial steps, which hide the phases' own.
+  MFLANGER_AVX2 void Phases(CubicChunk& values, int32_t k, int32_t n) {
+    if (!steady) return;
+    const __m128d increment = _mm_set1_pd(block.increment);
+#pragma GCC unroll 4
+    for (int32_t i = k; i < k + n; ++i) {
+      psi = _mm_add_pd(psi, increment);
+      _mm_storel_pd(values.jetPosition[0] + i, psi);
+      _mm_storeh_pd(values.jetPosition[1] + i, psi);
+    }
+  }
+
+  // The factors of samples k .. k + 3 in the first Rows rows, from their
+  // recorded phases (Steady) or positions.
+  template <bool Steady, int32_t Rows, bool DepthRamping>
+  MFLANGER_AVX2 void Four(CubicChunk& values, int32_t k, double wetGain) const {
+    const __m256d one = _mm256_set1_pd(1.0), half = _mm256_set1_pd(0.5);
+    const __m256d jets = Steady ? _mm256_set1_pd(readJet) : _mm256_loadu_pd(values.jet + k);
+    // FlangerJetGain's 1 for a jet of 0 or more.
+    const __m256d offsets = _mm256_and_pd(_mm256_cmp_pd(jets, _mm256_setzero_pd(), _CMP_GE_OQ), one);
+    const __m256d wet = DepthRamping ? _mm256_loadu_pd(values.wetGain + k) : _mm256_set1_pd(wetGain);
+    for (int32_t c = 0; c < Rows; ++c) {
+      const __m256d row = _mm256_loadu_pd(values.jetPosition[c] + k);
+      const __m256d at =
+          Steady ? _mm256_mul_pd(_mm256_add_pd(row, _mm256_set1_pd(jetPhase)), _mm256_set1_pd(block.shape.lookupScale))
+                 : row;
+      const __m256d gains = _mm256_sub_pd(_mm256_mul_pd(_mm256_add_pd(ShapeValues4(table, at), one), half), offsets);
+      _mm256_storeu_pd(values.wetMix[c] + k, _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(gains, jets), one), wet));
+    }
+  }
+
+  template <bool DepthRamping>
+  MFLANGER_AVX2 void Run(CubicChunk& values, int32_t count, double wetGain) {
+    const int32_t rows = shared ? 1 : 2;
+    const int32_t whole = count & ~3;
+    if (!steady) {
+      const __m128d increment = _mm_set1_pd(block.increment), scale = _mm_set1_pd(block.shape.lookupScale);
+      for (int32_t k = 0; k < count; ++k) {
+        values.jet[k] = readJet;
+        psi = _mm_add_pd(psi, increment);
+        const __m128d at = _mm_mul_pd(_mm_add_pd(psi, _mm_set1_pd(jetPhase)), scale);
+        _mm_storel_pd(values.jetPosition[0] + k, at);
+        _mm_storeh_pd(values.jetPosition[1] + k, at);
+        readJet += block.jet.step;
+        jetPhase += block.jetPhase.step;
+      }
+    }
+    const auto fours = [&](auto steadyRamps, auto rowCount) __attribute__((always_inline, target("avx2"))) {
+      for (int32_t k = 0; k < whole; k += 4)
+        Four<decltype(steadyRamps)::value, decltype(rowCount)::value, DepthRamping>(values, k, wetGain);
+    };
+    using One = std::integral_constant<int32_t, 1>;
+    using Two = std::integral_constant<int32_t, 2>;
+    if (steady && shared)
+      fours(std::true_type{}, One{});
+    else if (steady)
+      fours(std::true_type{}, Two{});
+    else if (shared)
+      fours(std::false_type{}, One{});
+    else
+      fours(std::false_type{}, Two{});
+    for (int32_t c = 0; c < rows; ++c)
+      for (int32_t k = whole; k < count; ++k) {
+        const double jet = steady ? readJet : values.jet[k];
+        const double at =
+            steady ? (values.jetPosition[c][k] + jetPhase) * block.shape.lookupScale : values.jetPosition[c][k];
+        const double wet = DepthRamping ? values.wetGain[k] : wetGain;
+        values.wetMix[c][k] = (FlangerJetGain(MShapeTableView::Interpolate(table, at), jet) * jet + 1.0) * wet;
+      }
   }
 };
 
@@ -1533,22 +1635,13 @@ struct PlainSaturation4 {
 // where their reads lie clear of the group's writes, else sample by sample.
 // The lines' state lives in locals, so that stores into the lines and the
 // outputs never make the compiler reload it.
-template <bool Saturating, bool Jet, bool DepthRamping>
+template <bool Jet, bool DepthRamping>
 struct CubicFeedbackByChannel {
   MVibratoRing* modulated;  // both channels
   const CubicChunk& values;
   const float* dry[2];
   float* output[2];
-  const float* table;  // the shape's
-  bool jetShared;      // both channels at one jet phase: channel 0's gains serve both
-  // The jet's oscillator phases and ramps, advanced sample by sample as the
-  // one-channel loop advances them.
-  const MFlangerBlock& block;
-  __m128d psi;
-  double readJet, jetPhase;
-  const SaturatorLanes& saturate;
-  const PlainSaturation4& plain;
-  bool plainSaturation;
+  bool jetShared;  // both channels at one jet phase: channel 0's wet factors serve both
   double dryGain, wetGain;
   __m128 guard[2];
 
@@ -1562,21 +1655,8 @@ struct CubicFeedbackByChannel {
     const float* const dry1 = dry[1];
     float* const output0 = output[0];
     float* const output1 = output[1];
-    const __m128d increment = _mm_set1_pd(block.increment);
-    const __m128d lookupScale = _mm_set1_pd(block.shape.lookupScale);
-    const bool jetSteady = block.jet.step == 0.0 && block.jetPhase.step == 0.0;
-    const __m128d steadyPhase = _mm_set1_pd(jetPhase);
-    (void)jetSteady;
-    (void)steadyPhase;
-    // One sample's jet: its ramp value, and the shape table's positions of both channels.
-    const auto jetStep = [&](double& jet) __attribute__((always_inline, target("avx2"))) {
-      jet = readJet;
-      psi = _mm_add_pd(psi, increment);
-      const __m128d position = _mm_mul_pd(_mm_add_pd(psi, _mm_set1_pd(jetPhase)), lookupScale);
-      readJet += block.jet.step;
-      jetPhase += block.jetPhase.step;
-      return position;
-    };
+    const double* const wetMix0 = values.wetMix[0];
+    const double* const wetMix1 = values.wetMix[jetShared ? 0 : 1];
     // Lanes 0 .. 3 channel 0 at samples k .. k + 3, lanes 4 .. 7 channel 1.
     const __m256i lengths = _mm256_setr_m128i(_mm_set1_epi32(length0), _mm_set1_epi32(length1));
     const __m256i lastIndex = _mm256_sub_epi32(lengths, _mm256_set1_epi32(1));
@@ -1593,64 +1673,24 @@ struct CubicFeedbackByChannel {
       if (++position >= length) position = 0;
     };
     // The mix of one channel's four samples from its reads.
-    const auto mix4 = [&](int32_t k, __m256d wide, const float* dryIn, __m256d gains, __m256d jets, __m256d dryGains,
-                          __m256d wetGains) __attribute__((always_inline, target("avx2"))) {
+    const auto mix4 = [&](int32_t k, __m256d wide, const float* dryIn, __m256d dryGains, __m256d wetGains)
+        __attribute__((always_inline, target("avx2"))) {
       const __m256d dryPart = _mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(dryIn + k)), dryGains);
-      __m256d mixed;
-      if constexpr (Jet)
-        mixed = _mm256_add_pd(
-            _mm256_mul_pd(_mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(gains, jets), _mm256_set1_pd(1.0)), wetGains),
-                          wide),
-            dryPart);
-      else
-        mixed = _mm256_add_pd(_mm256_mul_pd(wetGains, wide), dryPart);
-      return _mm256_cvtpd_ps(mixed);
+      return _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(wetGains, wide), dryPart));
     };
     // One channel's sample k from its read w, the one-sample loop's steps.
-    const auto finish1 = [&](int32_t k, int32_t c, float w, float fedInput, double gain, double jet, float* data,
-                             int32_t& position, int32_t length, __m128& g)
-        __attribute__((always_inline, target("avx2"))) {
+    const auto finish1 = [&](int32_t k, int32_t c, float w, float fedInput, float* data, int32_t& position,
+                             int32_t length, __m128& g) __attribute__((always_inline, target("avx2"))) {
       const double wide = w;
       const float fed = static_cast<float>(wide * values.feedback[k]) + fedInput;
       g = _mm_or_ps(g, _mm_set_ss(fed - fed));
       write1(data, position, length, fed);
       const double dryNow = DepthRamping ? values.dryGain[k] : dryGain;
-      const double wetNow = DepthRamping ? values.wetGain[k] : wetGain;
+      const double wetNow = Jet ? (c == 0 ? wetMix0 : wetMix1)[k] : DepthRamping ? values.wetGain[k] : wetGain;
       const double dryPart = static_cast<double>((c == 0 ? dry0 : dry1)[k]) * dryNow;
-      float out;
-      if constexpr (Jet)
-        out = static_cast<float>((gain * jet + 1.0) * wetNow * wide + dryPart);
-      else
-        out = static_cast<float>(wetNow * wide + dryPart);
+      const float out = static_cast<float>(wetNow * wide + dryPart);
       g = _mm_or_ps(g, _mm_set_ss(out - out));
       (c == 0 ? output0 : output1)[k] = out;
-    };
-    // The input chain's value fed into the lines at sample k (both channels),
-    // saturated here rather than beside the filters' serial sums.
-    const auto fedPair = [&](int32_t k) __attribute__((always_inline, target("avx2"))) {
-      if constexpr (Saturating)
-        return _mm_cvtpd_ps(saturate.Run(_mm_set_pd(values.Filtered(1)[k], values.Filtered(0)[k])));
-      else
-        return Floats(values.Fed(0)[k], values.Fed(1)[k]);
-    };
-    const auto fed4 = [&](int32_t c, int32_t k) __attribute__((always_inline, target("avx2"))) {
-      if constexpr (Saturating) {
-        const __m256d f = _mm256_loadu_pd(values.Filtered(c) + k);
-        return _mm256_cvtpd_ps(plainSaturation ? plain.Run(f)
-                                               : _mm256_set_m128d(saturate.Run(_mm256_extractf128_pd(f, 1)),
-                                                                  saturate.Run(_mm256_castpd256_pd128(f))));
-      } else {
-        return _mm_loadu_ps(values.Fed(c) + k);
-      }
-    };
-    // The jet gains of one sample, both channels, and its jet.
-    const auto gains1 = [&](double* gain, double& jet) __attribute__((always_inline, target("avx2"))) {
-      gain[0] = gain[1] = jet = 0.0;
-      if constexpr (Jet) {
-        const __m128d position = jetStep(jet);
-        gain[0] = FlangerJetGain(MShapeTableView::Interpolate(table, Low(position)), jet);
-        gain[1] = jetShared ? gain[0] : FlangerJetGain(MShapeTableView::Interpolate(table, High(position)), jet);
-      }
     };
     // Sample k alone, after every earlier write.
     const auto single = [&](int32_t k) __attribute__((always_inline, target("avx2"))) {
@@ -1673,11 +1713,8 @@ struct CubicFeedbackByChannel {
         w[0] = Low(v);
         w[1] = High(v);
       }
-      const __m128 fed = fedPair(k);
-      double gain[2], jet;
-      gains1(gain, jet);
-      finish1(k, 0, w[0], Low(fed), gain[0], jet, data0, position0, length0, guard0);
-      finish1(k, 1, w[1], High(fed), gain[1], jet, data1, position1, length1, guard1);
+      finish1(k, 0, w[0], values.Fed(0)[k], data0, position0, length0, guard0);
+      finish1(k, 1, w[1], values.Fed(1)[k], data1, position1, length1, guard1);
       positions = wrap(_mm256_add_epi32(positions, _mm256_set1_epi32(1)));
     };
 
@@ -1736,48 +1773,23 @@ struct CubicFeedbackByChannel {
       // The writes and the mix, with the operations of the one-sample steps.
       const __m256d feedback = _mm256_loadu_pd(values.feedback + k);
       const __m256d dryGains = DepthRamping ? _mm256_loadu_pd(values.dryGain + k) : _mm256_set1_pd(dryGain);
-      const __m256d wetGains = DepthRamping ? _mm256_loadu_pd(values.wetGain + k) : _mm256_set1_pd(wetGain);
+      const __m256d wetGains0 = Jet            ? _mm256_loadu_pd(wetMix0 + k)
+                                : DepthRamping ? _mm256_loadu_pd(values.wetGain + k)
+                                               : _mm256_set1_pd(wetGain);
+      const __m256d wetGains1 = Jet ? _mm256_loadu_pd(wetMix1 + k) : wetGains0;
       const __m256d wide0 = _mm256_cvtps_pd(_mm256_castps256_ps128(w));
       const __m256d wide1 = _mm256_cvtps_pd(_mm256_extractf128_ps(w, 1));
-      const __m128 fed0 = _mm_add_ps(_mm256_cvtpd_ps(_mm256_mul_pd(wide0, feedback)), fed4(0, k));
-      const __m128 fed1 = _mm_add_ps(_mm256_cvtpd_ps(_mm256_mul_pd(wide1, feedback)), fed4(1, k));
+      const __m128 fed0 = _mm_add_ps(_mm256_cvtpd_ps(_mm256_mul_pd(wide0, feedback)), _mm_loadu_ps(values.Fed(0) + k));
+      const __m128 fed1 = _mm_add_ps(_mm256_cvtpd_ps(_mm256_mul_pd(wide1, feedback)), _mm_loadu_ps(values.Fed(1) + k));
       guard0 = _mm_or_ps(guard0, _mm_sub_ps(fed0, fed0));
       guard1 = _mm_or_ps(guard1, _mm_sub_ps(fed1, fed1));
       WriteFour(data0, position0, length0, fed0);
       WriteFour(data1, position1, length1, fed1);
       // Each channel's dry input is read before its output is written: they may be one.
-      __m256d gain0 = _mm256_setzero_pd(), gain1 = gain0, jets = gain0;
-      if constexpr (Jet) {
-        __m128d at0, at1, at2, at3;
-        if (jetSteady) {
-          // Neither ramp moves: the jet and its phase stay (a -0 that the
-          // sums would turn into +0 gives the same gains and mix).
-          jets = _mm256_set1_pd(readJet);
-          psi = _mm_add_pd(psi, increment);
-          at0 = _mm_mul_pd(_mm_add_pd(psi, steadyPhase), lookupScale);
-          psi = _mm_add_pd(psi, increment);
-          at1 = _mm_mul_pd(_mm_add_pd(psi, steadyPhase), lookupScale);
-          psi = _mm_add_pd(psi, increment);
-          at2 = _mm_mul_pd(_mm_add_pd(psi, steadyPhase), lookupScale);
-          psi = _mm_add_pd(psi, increment);
-          at3 = _mm_mul_pd(_mm_add_pd(psi, steadyPhase), lookupScale);
-        } else {
-          double jet[4];
-          at0 = jetStep(jet[0]);
-          at1 = jetStep(jet[1]);
-          at2 = jetStep(jet[2]);
-          at3 = jetStep(jet[3]);
-          jets = _mm256_setr_pd(jet[0], jet[1], jet[2], jet[3]);
-        }
-        gain0 = JetGains4(table, _mm256_set_m128d(_mm_unpacklo_pd(at2, at3), _mm_unpacklo_pd(at0, at1)), jets);
-        gain1 = jetShared
-                    ? gain0
-                    : JetGains4(table, _mm256_set_m128d(_mm_unpackhi_pd(at2, at3), _mm_unpackhi_pd(at0, at1)), jets);
-      }
-      const __m128 out0 = mix4(k, wide0, dry0, gain0, jets, dryGains, wetGains);
+      const __m128 out0 = mix4(k, wide0, dry0, dryGains, wetGains0);
       guard0 = _mm_or_ps(guard0, _mm_sub_ps(out0, out0));
       _mm_storeu_ps(output0 + k, out0);
-      const __m128 out1 = mix4(k, wide1, dry1, gain1, jets, dryGains, wetGains);
+      const __m128 out1 = mix4(k, wide1, dry1, dryGains, wetGains1);
       guard1 = _mm_or_ps(guard1, _mm_sub_ps(out1, out1));
       _mm_storeu_ps(output1 + k, out1);
       positions = wrap(_mm256_add_epi32(positions, _mm256_set1_epi32(4)));
@@ -2171,22 +2183,22 @@ __attribute__((target("avx2"))) uint32_t CubicLaneLoopAVX2(const MFlangerBlock& 
   (void)readDepth;
 
   CubicChunk values;
-  CubicFeedbackByChannel<Saturating, Jet, DepthRamping> pass{modulated,
-                                                             values,
-                                                             {nullptr, nullptr},
-                                                             {nullptr, nullptr},
-                                                             shape.table,
-                                                             jetShared,
-                                                             block,
-                                                             _mm_set_pd(jetPhaseStart[1], jetPhaseStart[0]),
-                                                             block.jet.start,
-                                                             block.jetPhase.start,
-                                                             saturate,
-                                                             plain,
-                                                             plainSaturation,
-                                                             FlangerDryGain(block.depth.start),
-                                                             FlangerWetGain(block.depth.start),
-                                                             {_mm_setzero_ps(), _mm_setzero_ps()}};
+  CubicFeedbackByChannel<Jet, DepthRamping> pass{modulated,
+                                                 values,
+                                                 {nullptr, nullptr},
+                                                 {nullptr, nullptr},
+                                                 jetShared,
+                                                 FlangerDryGain(block.depth.start),
+                                                 FlangerWetGain(block.depth.start),
+                                                 {_mm_setzero_ps(), _mm_setzero_ps()}};
+  CubicJetMix jetMix{block,
+                     shape.table,
+                     jetShared,
+                     _mm_set_pd(jetPhaseStart[1], jetPhaseStart[0]),
+                     block.jet.start,
+                     block.jetPhase.start,
+                     block.jet.step == 0.0 && block.jetPhase.step == 0.0};
+  (void)jetMix;
   __m128 inputGuard[2] = {_mm_setzero_ps(), _mm_setzero_ps()};
 
   for (int32_t first = 0; first < n; first += kChunk) {
@@ -2255,6 +2267,7 @@ __attribute__((target("avx2"))) uint32_t CubicLaneLoopAVX2(const MFlangerBlock& 
       ramps(k + 1);
       ramps(k + 2);
       ramps(k + 3);
+      if constexpr (Jet) jetMix.Phases(values, k, 4);
       // Both channels' inputs, sample by sample.
       const __m128 p0 = _mm_loadu_ps(values.preDelayed[0] + k), p1 = _mm_loadu_ps(values.preDelayed[1] + k);
       const __m256d u01 = _mm256_cvtps_pd(_mm_add_ps(_mm_unpacklo_ps(p0, p1), tiny));
@@ -2273,6 +2286,7 @@ __attribute__((target("avx2"))) uint32_t CubicLaneLoopAVX2(const MFlangerBlock& 
       points0.One(lfo0 + k, values.m[0] + k, values.t[0] + k, values.whole[0] + k);
       points1.One(lfo1 + k, values.m[1] + k, values.t[1] + k, values.whole[1] + k);
       ramps(k);
+      if constexpr (Jet) jetMix.Phases(values, k, 1);
       const __m128d u = _mm_cvtps_pd(_mm_add_ps(Floats(values.preDelayed[0][k], values.preDelayed[1][k]), tiny));
       const __m256d y = step(_mm256_insertf128_pd(_mm256_castpd128_pd256(u), lowPassOut, 1));
       settleFirst();
@@ -2287,6 +2301,8 @@ __attribute__((target("avx2"))) uint32_t CubicLaneLoopAVX2(const MFlangerBlock& 
       feed1(count - 1, f);
     }
 
+    if constexpr (Saturating) SaturateChunk(saturate, plain, plainSaturation, values, count);
+    if constexpr (Jet) jetMix.Run<DepthRamping>(values, count, pass.wetGain);
     pass.dry[0] = dryIn[0];
     pass.dry[1] = dryIn[1];
     pass.output[0] = out[0];
