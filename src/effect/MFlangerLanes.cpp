@@ -518,13 +518,13 @@ struct SincReadsAt {
         rowAfter(s.rowAfter[k]) {}
 };
 
-// The sums of R reads (R = 2, 4, 8 or 16; read i is lane i mod 2 of sample
-// i / 2 from r's sample on) from the setup in r, with the products of ReadProductsAVX2 kept
-// in registers: four taps of every read at a time, turned into registers of
-// one tap of every read and added in tap order, up to four reads to a sum and
-// the sums side by side so that their serial additions overlap. Shared: both
-// lanes of a sample read at one point, whose weights are formed once. w[g]
-// gets the sums of sample g.
+// The sums of R reads (R = 2, 4, 8 or 16; read i is lane i mod 2 of the
+// i / 2-th sample from r's on) from the setup in r, with the products of
+// ReadProductsAVX2 kept in registers: four taps of every read at a time,
+// turned into registers of one tap of every read and added in tap order, up
+// to four reads to a sum and the sums side by side so that their serial
+// additions overlap. Shared: both lanes of a sample read at one point, whose
+// weights are formed once. w[g] gets the sums of the g-th sample.
 template <bool Shared, int32_t R>
 [[gnu::always_inline]] inline __attribute__((target("avx2"))) void SincReadSumsAVX2(const SincReadsAt& r,
                                                                                     const float* const* x, __m128* w) {
@@ -2198,7 +2198,6 @@ __attribute__((target("avx2"))) uint32_t CubicLaneLoopAVX2(const MFlangerBlock& 
                      block.jet.start,
                      block.jetPhase.start,
                      block.jet.step == 0.0 && block.jetPhase.step == 0.0};
-  (void)jetMix;
   __m128 inputGuard[2] = {_mm_setzero_ps(), _mm_setzero_ps()};
 
   for (int32_t first = 0; first < n; first += kChunk) {
