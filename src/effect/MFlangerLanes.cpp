@@ -897,30 +897,47 @@ void JetGains(const float* table, double* g, const double* offset, int32_t n) {
   }
 }
 
-// MShapeTableView::Interpolate at four table positions s. Positions from +0
-// up to 2^31 need none of its clamping; any other (with the sign bit set,
-// not a number or far off) sends all four through Interpolate.
+// MShapeTableView::Interpolate's last step at four table indices j (already
+// wrapped) and fractions f.
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) __m256d ShapeLookup4(const float* table, const int32_t* j,
+                                                                                   __m128 f) {
+  const auto pair = [table](int32_t at) {
+    return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + at)));
+  };
+  // (t[j0], t[j1], t[j0 + 1], t[j1 + 1]) and the same of j2 and j3.
+  const __m128 low = _mm_unpacklo_ps(pair(j[0]), pair(j[1]));
+  const __m128 high = _mm_unpacklo_ps(pair(j[2]), pair(j[3]));
+  return _mm256_cvtps_pd(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(_mm_set1_ps(1.0f), f), _mm_movelh_ps(low, high)),
+                                    _mm_mul_ps(f, _mm_movehl_ps(high, low))));
+}
+
+// Positions from +0 up to 2^31 need none of MShapeTableView::Interpolate's
+// clamping: the sign bits of the result's lanes mark any other (with the
+// sign bit set, not a number or far off).
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) __m256d ShapeOutside4(__m256d s) {
+  return _mm256_or_pd(s, _mm256_cmp_pd(s, _mm256_set1_pd(2147483648.0), _CMP_NLT_UQ));
+}
+
+// Interpolate's index and fraction of four positions inside its range.
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) __m128 ShapeIndices4(__m256d s, int32_t* j) {
+  const __m128i whole = _mm256_cvttpd_epi32(s);
+  _mm_store_si128(reinterpret_cast<__m128i*>(j),
+                  _mm_and_si128(whole, _mm_set1_epi32(MShapeTableView::kTableLength - 1)));
+  return _mm256_cvtpd_ps(_mm256_sub_pd(s, _mm256_cvtepi32_pd(whole)));
+}
+
+// MShapeTableView::Interpolate at four table positions s; any outside its
+// fast range sends all four through Interpolate.
 [[gnu::always_inline]] inline __attribute__((target("avx2"))) __m256d ShapeValues4(const float* table, __m256d s) {
-  const __m256d outside = _mm256_or_pd(s, _mm256_cmp_pd(s, _mm256_set1_pd(2147483648.0), _CMP_NLT_UQ));
-  if (__builtin_expect(_mm256_movemask_pd(outside) != 0, 0)) {
+  if (__builtin_expect(_mm256_movemask_pd(ShapeOutside4(s)) != 0, 0)) {
     alignas(32) double lanes[4];
     _mm256_store_pd(lanes, s);
     for (double& lane : lanes) lane = MShapeTableView::Interpolate(table, lane);
     return _mm256_load_pd(lanes);
   }
-  const __m128i whole = _mm256_cvttpd_epi32(s);
-  const __m128 f = _mm256_cvtpd_ps(_mm256_sub_pd(s, _mm256_cvtepi32_pd(whole)));
-  const __m128i j = _mm_and_si128(whole, _mm_set1_epi32(MShapeTableView::kTableLength - 1));
-  const auto pair = [table](uint32_t at) {
-    return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + at)));
-  };
-  // (t[j0], t[j1], t[j0 + 1], t[j1 + 1]) and the same of j2 and j3.
-  const __m128 low = _mm_unpacklo_ps(pair(static_cast<uint32_t>(_mm_cvtsi128_si32(j))),
-                                     pair(static_cast<uint32_t>(_mm_extract_epi32(j, 1))));
-  const __m128 high = _mm_unpacklo_ps(pair(static_cast<uint32_t>(_mm_extract_epi32(j, 2))),
-                                      pair(static_cast<uint32_t>(_mm_extract_epi32(j, 3))));
-  return _mm256_cvtps_pd(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(_mm_set1_ps(1.0f), f), _mm_movelh_ps(low, high)),
-                                    _mm_mul_ps(f, _mm_movehl_ps(high, low))));
+  alignas(16) int32_t j[4];
+  const __m128 f = ShapeIndices4(s, j);
+  return ShapeLookup4(table, j, f);
 }
 
 // The same two samples at a time, for processors with AVX2.
@@ -1426,6 +1443,9 @@ struct CubicChunk {
   alignas(32) double jet[kChunk];                  // while the jet ramps
   alignas(32) double jetPosition[2][kChunk];  // the jet oscillator's phases, or while a jet ramp moves its positions
   alignas(32) double wetMix[2][kChunk];       // the wet gain with the jet's factor, (g j + 1) w
+  alignas(32) double quotients[kChunk];       // the saturation's, one channel at a time
+  alignas(32) int32_t jetIndex[2][kChunk];    // the shape table's indices and fractions at jetPosition
+  alignas(32) float jetFraction[2][kChunk];
   float* Fed(int32_t c) { return fedRows[c] + 4; }
   const float* Fed(int32_t c) const { return fedRows[c] + 4; }
   double* Filtered(int32_t c) { return filteredRows[c] + 4; }
@@ -1501,18 +1521,21 @@ struct PlainSaturation4 {
         outputScale(_mm256_set1_pd(s.shaper.outputScale)),
         mix(_mm256_set1_pd(s.mixValue)),
         complement(_mm256_set1_pd(s.complementValue)) {}
-  MFLANGER_AVX2 __m256d Run(__m256d f) const {
-    const __m256d sign = _mm256_set1_pd(-0.0);
-    const __m256d negative = _mm256_andnot_pd(_mm256_cmp_pd(f, _mm256_setzero_pd(), _CMP_GE_OQ), sign);
-    const __m256d x = _mm256_andnot_pd(sign, f);
-    const __m256d u = _mm256_mul_pd(inputScale, x);
+  // The curve's quotient for |f| < 1.
+  MFLANGER_AVX2 __m256d Quotient(__m256d f) const {
+    const __m256d u = _mm256_mul_pd(inputScale, _mm256_andnot_pd(_mm256_set1_pd(-0.0), f));
     const __m256d numerator =
         _mm256_mul_pd(_mm256_mul_pd(outputScale, u), _mm256_add_pd(_mm256_mul_pd(u, u), _mm256_set1_pd(27.0)));
     const __m256d denominator =
         _mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(9.0), u), u), _mm256_set1_pd(27.0));
-    const __m256d positive =
-        Select4(_mm256_cmp_pd(x, _mm256_set1_pd(1.0), _CMP_LT_OQ),
-                _mm256_mul_pd(_mm256_div_pd(numerator, denominator), normalisation), _mm256_set1_pd(1.0));
+    return _mm256_div_pd(numerator, denominator);
+  }
+  // The value fed, from f and its Quotient.
+  MFLANGER_AVX2 __m256d Finish(__m256d f, __m256d quotient) const {
+    const __m256d sign = _mm256_set1_pd(-0.0);
+    const __m256d negative = _mm256_andnot_pd(_mm256_cmp_pd(f, _mm256_setzero_pd(), _CMP_GE_OQ), sign);
+    const __m256d positive = Select4(_mm256_cmp_pd(_mm256_andnot_pd(sign, f), _mm256_set1_pd(1.0), _CMP_LT_OQ),
+                                     _mm256_mul_pd(quotient, normalisation), _mm256_set1_pd(1.0));
     const __m256d shaped = _mm256_xor_pd(positive, negative);
     const __m256d difference = _mm256_sub_pd(shaped, f);
     return _mm256_add_pd(_mm256_mul_pd(_mm256_add_pd(shaped, _mm256_mul_pd(difference, difference)), mix),
@@ -1531,7 +1554,12 @@ MFLANGER_AVX2 void SaturateChunk(const SaturatorLanes& saturate, const PlainSatu
     for (int32_t c = 0; c < 2; ++c) {
       const double* const f = values.Filtered(c);
       float* const v = values.Fed(c);
-      for (int32_t k = 0; k < whole; k += 4) _mm_storeu_ps(v + k, _mm256_cvtpd_ps(curve.Run(_mm256_loadu_pd(f + k))));
+      // The quotients in a pass of their own: the rest of the curve, waiting
+      // on the division, would otherwise hold back the next quotients.
+      for (int32_t k = 0; k < whole; k += 4)
+        _mm256_store_pd(values.quotients + k, curve.Quotient(_mm256_load_pd(f + k)));
+      for (int32_t k = 0; k < whole; k += 4)
+        _mm_store_ps(v + k, _mm256_cvtpd_ps(curve.Finish(_mm256_load_pd(f + k), _mm256_load_pd(values.quotients + k))));
     }
   } else {
     for (int32_t c = 0; c < 2; ++c) saturate.Block(values.Filtered(c), values.Fed(c), whole);
@@ -1563,6 +1591,14 @@ struct CubicJetMix {
   MFLANGER_AVX2 void Phases(CubicChunk& values, int32_t k, int32_t n) {
     if (!steady) return;
     const __m128d increment = _mm_set1_pd(block.increment);
+    if (shared) {
+#pragma GCC unroll 4
+      for (int32_t i = k; i < k + n; ++i) {
+        psi = _mm_add_pd(psi, increment);
+        _mm_storel_pd(values.jetPosition[0] + i, psi);
+      }
+      return;
+    }
 #pragma GCC unroll 4
     for (int32_t i = k; i < k + n; ++i) {
       psi = _mm_add_pd(psi, increment);
@@ -1571,29 +1607,45 @@ struct CubicJetMix {
     }
   }
 
-  // The factors of samples k .. k + 3 in the first Rows rows, from their
-  // recorded phases (Steady) or positions.
+  // The factors of samples 0 .. whole - 1 in the first Rows rows, from their
+  // recorded phases (Steady) or positions, in three passes (the table's
+  // indices, its values, the factors): each is a short chain of steps, so
+  // that many samples' chains overlap. False, with no factor formed, where a
+  // position needs Interpolate's clamping.
   template <bool Steady, int32_t Rows, bool DepthRamping>
-  MFLANGER_AVX2 void Four(CubicChunk& values, int32_t k, double wetGain) const {
+  MFLANGER_AVX2 bool Passes(CubicChunk& values, int32_t whole, double wetGain) const {
+    __m256d outside = _mm256_setzero_pd();
+    for (int32_t c = 0; c < Rows; ++c)
+      for (int32_t k = 0; k < whole; k += 4) {
+        const __m256d row = _mm256_load_pd(values.jetPosition[c] + k);
+        const __m256d at = Steady ? _mm256_mul_pd(_mm256_add_pd(row, _mm256_set1_pd(jetPhase)),
+                                                  _mm256_set1_pd(block.shape.lookupScale))
+                                  : row;
+        outside = _mm256_or_pd(outside, ShapeOutside4(at));
+        _mm_store_ps(values.jetFraction[c] + k, ShapeIndices4(at, values.jetIndex[c] + k));
+      }
+    if (_mm256_movemask_pd(outside) != 0) return false;
+    for (int32_t c = 0; c < Rows; ++c)
+      for (int32_t k = 0; k < whole; k += 4)
+        _mm256_store_pd(values.wetMix[c] + k,
+                        ShapeLookup4(table, values.jetIndex[c] + k, _mm_load_ps(values.jetFraction[c] + k)));
     const __m256d one = _mm256_set1_pd(1.0), half = _mm256_set1_pd(0.5);
-    const __m256d jets = Steady ? _mm256_set1_pd(readJet) : _mm256_loadu_pd(values.jet + k);
-    // FlangerJetGain's 1 for a jet of 0 or more.
-    const __m256d offsets = _mm256_and_pd(_mm256_cmp_pd(jets, _mm256_setzero_pd(), _CMP_GE_OQ), one);
-    const __m256d wet = DepthRamping ? _mm256_loadu_pd(values.wetGain + k) : _mm256_set1_pd(wetGain);
-    for (int32_t c = 0; c < Rows; ++c) {
-      const __m256d row = _mm256_loadu_pd(values.jetPosition[c] + k);
-      const __m256d at =
-          Steady ? _mm256_mul_pd(_mm256_add_pd(row, _mm256_set1_pd(jetPhase)), _mm256_set1_pd(block.shape.lookupScale))
-                 : row;
-      const __m256d gains = _mm256_sub_pd(_mm256_mul_pd(_mm256_add_pd(ShapeValues4(table, at), one), half), offsets);
-      _mm256_storeu_pd(values.wetMix[c] + k, _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(gains, jets), one), wet));
+    for (int32_t k = 0; k < whole; k += 4) {
+      const __m256d jets = Steady ? _mm256_set1_pd(readJet) : _mm256_load_pd(values.jet + k);
+      const __m256d offsets = _mm256_and_pd(_mm256_cmp_pd(jets, _mm256_setzero_pd(), _CMP_GE_OQ), one);
+      const __m256d wet = DepthRamping ? _mm256_load_pd(values.wetGain + k) : _mm256_set1_pd(wetGain);
+      for (int32_t c = 0; c < Rows; ++c) {
+        const __m256d gains =
+            _mm256_sub_pd(_mm256_mul_pd(_mm256_add_pd(_mm256_load_pd(values.wetMix[c] + k), one), half), offsets);
+        _mm256_store_pd(values.wetMix[c] + k, _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(gains, jets), one), wet));
+      }
     }
+    return true;
   }
 
   template <bool DepthRamping>
   MFLANGER_AVX2 void Run(CubicChunk& values, int32_t count, double wetGain) {
     const int32_t rows = shared ? 1 : 2;
-    const int32_t whole = count & ~3;
     if (!steady) {
       const __m128d increment = _mm_set1_pd(block.increment), scale = _mm_set1_pd(block.shape.lookupScale);
       for (int32_t k = 0; k < count; ++k) {
@@ -1606,20 +1658,18 @@ struct CubicJetMix {
         jetPhase += block.jetPhase.step;
       }
     }
-    const auto fours = [&](auto steadyRamps, auto rowCount) __attribute__((always_inline, target("avx2"))) {
-      for (int32_t k = 0; k < whole; k += 4)
-        Four<decltype(steadyRamps)::value, decltype(rowCount)::value, DepthRamping>(values, k, wetGain);
+    const auto passes = [&](auto steadyRamps, auto rowCount) __attribute__((always_inline, target("avx2"))) {
+      return Passes<decltype(steadyRamps)::value, decltype(rowCount)::value, DepthRamping>(values, count & ~3, wetGain);
     };
     using One = std::integral_constant<int32_t, 1>;
     using Two = std::integral_constant<int32_t, 2>;
-    if (steady && shared)
-      fours(std::true_type{}, One{});
-    else if (steady)
-      fours(std::true_type{}, Two{});
-    else if (shared)
-      fours(std::false_type{}, One{});
-    else
-      fours(std::false_type{}, Two{});
+    const bool formed = steady && shared ? passes(std::true_type{}, One{})
+                        : steady         ? passes(std::true_type{}, Two{})
+                        : shared         ? passes(std::false_type{}, One{})
+                                         : passes(std::false_type{}, Two{});
+    // The rest one sample at a time: the last few, or all where a position
+    // is out of the passes' range.
+    const int32_t whole = formed ? count & ~3 : 0;
     for (int32_t c = 0; c < rows; ++c)
       for (int32_t k = whole; k < count; ++k) {
         const double jet = steady ? readJet : values.jet[k];
