@@ -1632,6 +1632,7 @@ struct CubicJetMix {
     const __m256d one = _mm256_set1_pd(1.0), half = _mm256_set1_pd(0.5);
     for (int32_t k = 0; k < whole; k += 4) {
       const __m256d jets = Steady ? _mm256_set1_pd(readJet) : _mm256_load_pd(values.jet + k);
+      // FlangerJetGain's 1 for a jet of 0 or more.
       const __m256d offsets = _mm256_and_pd(_mm256_cmp_pd(jets, _mm256_setzero_pd(), _CMP_GE_OQ), one);
       const __m256d wet = DepthRamping ? _mm256_load_pd(values.wetGain + k) : _mm256_set1_pd(wetGain);
       for (int32_t c = 0; c < Rows; ++c) {
