@@ -505,8 +505,8 @@ void MTabSet::CollectHelpItems(MXMLItem& help) {
                                           "alternatives.")));
   static const char* const kLines[] = {
       "<control>Left mouse button</control> selects a tab.",
-      "<control>Right mouse button</control> shows a menu containing all of the tabs. This can be useful when there "
-      "are too many of them and cannot fit in the control.",
+      ("<control>Right mouse button</control> shows a menu containing all of the tabs. This can be useful when there "
+       "are too many of them and cannot fit in the control."),
       "<control>Left and right arrows</control> select neighboring tab.",
       "Click on one of the buttons on the border to scroll in the control and show currently invisible tabs.",
   };

@@ -47,6 +47,7 @@ class MZoomer : public MControl {
   // writes the linked values; with notify posts the change notification and
   // repaints the linked control.
   void Update(bool notify);
+  using MControl::Update;
   // Both keep the view's centre.
   void ZoomIn(bool notify);
   void ZoomOut(bool notify);
