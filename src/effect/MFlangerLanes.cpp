@@ -940,14 +940,19 @@ void JetGains(const float* table, double* g, const double* offset, int32_t n) {
   return ShapeLookup4(table, j, f);
 }
 
+// FlangerJetGain of four shape values, less their offsets (1 for a jet of
+// 0 or more, else 0: no sign change, as the gain is never -0).
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) __m256d JetGains4(__m256d value, __m256d offsets) {
+  return _mm256_sub_pd(_mm256_mul_pd(_mm256_add_pd(value, _mm256_set1_pd(1.0)), _mm256_set1_pd(0.5)), offsets);
+}
+
 // The same two samples at a time, for processors with AVX2.
 __attribute__((target("avx2"))) void JetGainsAVX2(const float* table, double* g, const double* offset, int32_t n) {
-  const __m256d one = _mm256_set1_pd(1.0), half = _mm256_set1_pd(0.5);
   int32_t k = 0;
   for (; k + 2 <= n; k += 2) {
     const __m256d value = ShapeValues4(table, _mm256_load_pd(g + 2 * k));
     const __m256d offsets = _mm256_setr_pd(offset[k], offset[k], offset[k + 1], offset[k + 1]);
-    _mm256_store_pd(g + 2 * k, _mm256_sub_pd(_mm256_mul_pd(_mm256_add_pd(value, one), half), offsets));
+    _mm256_store_pd(g + 2 * k, JetGains4(value, offsets));
   }
   JetGains(table, g + 2 * k, offset + k, n - k);
 }
@@ -956,14 +961,12 @@ __attribute__((target("avx2"))) void JetGainsAVX2(const float* table, double* g,
 // phase): lane 0 of four samples at a time, its gains into both lanes.
 __attribute__((target("avx2"))) void JetGainsSharedAVX2(const float* table, double* g, const double* offset,
                                                         int32_t n) {
-  const __m256d one = _mm256_set1_pd(1.0), half = _mm256_set1_pd(0.5);
   int32_t k = 0;
   for (; k + 4 <= n; k += 4) {
     // Lane 0 of samples k .. k + 3.
     const __m256d s =
         _mm256_permute4x64_pd(_mm256_unpacklo_pd(_mm256_load_pd(g + 2 * k), _mm256_load_pd(g + 2 * k + 4)), 0xD8);
-    const __m256d gains =
-        _mm256_sub_pd(_mm256_mul_pd(_mm256_add_pd(ShapeValues4(table, s), one), half), _mm256_loadu_pd(offset + k));
+    const __m256d gains = JetGains4(ShapeValues4(table, s), _mm256_loadu_pd(offset + k));
     _mm256_store_pd(g + 2 * k, _mm256_permute4x64_pd(gains, 0x50));
     _mm256_store_pd(g + 2 * k + 4, _mm256_permute4x64_pd(gains, 0xFA));
   }
@@ -1629,15 +1632,14 @@ struct CubicJetMix {
       for (int32_t k = 0; k < whole; k += 4)
         _mm256_store_pd(values.wetMix[c] + k,
                         ShapeLookup4(table, values.jetIndex[c] + k, _mm_load_ps(values.jetFraction[c] + k)));
-    const __m256d one = _mm256_set1_pd(1.0), half = _mm256_set1_pd(0.5);
+    const __m256d one = _mm256_set1_pd(1.0);
     for (int32_t k = 0; k < whole; k += 4) {
       const __m256d jets = Steady ? _mm256_set1_pd(readJet) : _mm256_load_pd(values.jet + k);
       // FlangerJetGain's 1 for a jet of 0 or more.
       const __m256d offsets = _mm256_and_pd(_mm256_cmp_pd(jets, _mm256_setzero_pd(), _CMP_GE_OQ), one);
       const __m256d wet = DepthRamping ? _mm256_load_pd(values.wetGain + k) : _mm256_set1_pd(wetGain);
       for (int32_t c = 0; c < Rows; ++c) {
-        const __m256d gains =
-            _mm256_sub_pd(_mm256_mul_pd(_mm256_add_pd(_mm256_load_pd(values.wetMix[c] + k), one), half), offsets);
+        const __m256d gains = JetGains4(_mm256_load_pd(values.wetMix[c] + k), offsets);
         _mm256_store_pd(values.wetMix[c] + k, _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(gains, jets), one), wet));
       }
     }
