@@ -5,12 +5,12 @@
 // per content).
 
 #include "controls/content/MContentDrawing.h"
-#include "foundation/values/MContentRef.h"
 #include "graphics/MBitmap.h"
 #include "graphics/MDrawer.h"
 #include "graphics/MFont.h"
 #include "graphics/base/MStyle.h"
 #include "streams/module/MModule.h"
+#include "values/MContentRef.h"
 
 #include <benchmark/benchmark.h>
 #include <filesystem>

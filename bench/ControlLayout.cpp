@@ -5,10 +5,10 @@
 // repaint of the window, on the off-screen backend. Goal: the full pass in
 // under 16 ms.
 #include "controls/core/MControl.h"
+#include "display/offscreen/offscreen_backend.h"
 #include "foundation/threads/MERWLock.h"
 #include "graphics/MFont.h"
 #include "graphics/base/TestStyle.h"
-#include "platform/offscreen/offscreen_backend.h"
 #include "streams/module/MModule.h"
 #include "windowing/MNativeWindowSystem.h"
 #include "windowing/MRenderer_MBitmap.h"

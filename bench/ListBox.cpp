@@ -7,13 +7,13 @@
 // the count.
 
 #include "QuietRenderer.h"
-#include "foundation/values/MContentRef.h"
 #include "graphics/MDrawer.h"
 #include "graphics/MFont.h"
 #include "graphics/base/MRenderer.h"
 #include "graphics/base/TestStyle.h"
 #include "lists/MListBoxT.h"
 #include "streams/module/MModule.h"
+#include "values/MContentRef.h"
 
 #include <benchmark/benchmark.h>
 #include <filesystem>

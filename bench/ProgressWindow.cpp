@@ -4,9 +4,9 @@
 // loop that only adds the same delta. The ratio is the overhead per call
 // over the bare step.
 #include "dialogs/MProgressWindow.h"
-#include "foundation/values/MContentRef.h"
+#include "display/offscreen/offscreen_backend.h"
 #include "graphics/base/TestStyle.h"
-#include "platform/offscreen/offscreen_backend.h"
+#include "values/MContentRef.h"
 #include "windowing/MNativeWindowSystem.h"
 #include "windowing/MWindows.h"
 

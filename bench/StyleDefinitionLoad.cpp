@@ -4,9 +4,9 @@
 // window makes it (the configuration written into the definition, the
 // style rebuilt, one window laid out again). Reading the pack itself from
 // memory runs beside them as the reference the others are set against.
+#include "display/offscreen/offscreen_backend.h"
 #include "foundation/threads/MERWLock.h"
 #include "graphics/base/MControlBase.h"
-#include "platform/offscreen/offscreen_backend.h"
 #include "streams/MMemoryStream.h"
 #include "streams/MStdFileStream.h"
 #include "streams/module/MModule.h"

@@ -3,12 +3,12 @@
 // upload) and the repaint of one 48 x 48 control. The composition alone
 // (every control's image copied into the window image) runs beside pixman
 // copying the same rectangles; the ratio is our time over pixman's.
+#include "display/offscreen/offscreen_backend.h"
 #include "graphics/MBitmap.h"
 #include "graphics/MDrawerToMBitmap.h"
 #include "graphics/base/MControlBase.h"
 #include "graphics/base/MStyle.h"
 #include "graphics/base/TestStyle.h"
-#include "platform/offscreen/offscreen_backend.h"
 #include "windowing/MNativeWindowSystem.h"
 #include "windowing/MRenderer_MBitmap.h"
 #include "windowing/MWindowControl.h"

@@ -11,11 +11,11 @@
 #include "controls/core/MXmlLoader.h"
 #include "controls/values/MKnob.h"
 #include "controls/values/MTracker.h"
-#include "foundation/values/MUnitValues.h"
 #include "graphics/base/TestStyle.h"
 #include "streams/MMemoryStream.h"
 #include "streams/module/MModule.h"
 #include "streams/xml/MXMLItem.h"
+#include "values/MUnitValues.h"
 #include "windowing/layout/MLayoutGrid.h"
 #include "windowing/layout/MLayoutSide.h"
 

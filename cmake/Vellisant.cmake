@@ -44,16 +44,20 @@ function(vellisant_subsystem name)
   add_library(vellisant::${name} ALIAS ${target})
 endfunction()
 
-# vellisant_test_suite(NAME [DEPENDS lib...] [LABEL label])
-# One GoogleTest program per folder under tests/ (recursively), named test_NAME.
-# Its tests carry the LABEL given, if any, as their CTest label (CI selects
-# suites by label: ctest -L).
+# vellisant_test_suite(NAME [DIR dir] [EXCLUDE dir...] [DEPENDS lib...] [LABEL label])
+# One GoogleTest program per folder under tests/ (recursively, less the
+# folders of other suites inside it, EXCLUDE), named test_NAME. Its tests
+# carry the LABEL given, if any, as their CTest label (CI selects suites by
+# label: ctest -L).
 function(vellisant_test_suite name)
-  cmake_parse_arguments(ARG "" "DIR;LABEL" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIR;LABEL" "DEPENDS;EXCLUDE" ${ARGN})
   if(NOT ARG_DIR)
     set(ARG_DIR ${name})
   endif()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${ARG_DIR}/*.cpp)
+  foreach(excluded ${ARG_EXCLUDE})
+    list(FILTER sources EXCLUDE REGEX "^${PROJECT_SOURCE_DIR}/tests/${excluded}/")
+  endforeach()
   # Sources below a "libraries" folder build shared libraries the suite loads.
   list(FILTER sources EXCLUDE REGEX "/libraries/")
   if(NOT sources)
@@ -71,18 +75,19 @@ function(vellisant_test_suite name)
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ${label})
 endfunction()
 
-# vellisant_layers(FILE): declares every library of the layer list (see
-# cmake/layers.txt), each linking the one declared before it.
-function(vellisant_layers file)
+# vellisant_libraries(FILE): declares every library of the library graph
+# (see cmake/libraries.txt), each linking the libraries it names as used.
+function(vellisant_libraries file)
   file(STRINGS ${file} lines REGEX "^[a-z]")
   set(names "")
   set(dirs "")
   foreach(line ${lines})
-    string(REGEX MATCH "^([a-z_]+)[ \t]+([a-z_/]+)" _ "${line}")
-    list(APPEND names ${CMAKE_MATCH_1})
-    list(APPEND dirs ${CMAKE_MATCH_2})
+    string(REGEX REPLACE "[ \t]+" ";" fields "${line}")
+    list(POP_FRONT fields name dir wing)
+    list(APPEND names ${name})
+    list(APPEND dirs ${dir})
+    set(_uses_${name} ${fields})
   endforeach()
-  set(previous "")
   foreach(name dir IN ZIP_LISTS names dirs)
     set(excluded "")
     foreach(other ${dirs})
@@ -91,8 +96,8 @@ function(vellisant_layers file)
         list(APPEND excluded ${other})
       endif()
     endforeach()
-    vellisant_subsystem(${name} DIR ${dir} EXCLUDE ${excluded} DEPENDS ${previous})
-    set(previous vellisant_${name})
+    list(TRANSFORM _uses_${name} PREPEND vellisant_ OUTPUT_VARIABLE uses)
+    vellisant_subsystem(${name} DIR ${dir} EXCLUDE ${excluded} DEPENDS ${uses})
   endforeach()
-  set(VELLISANT_LAYERS ${names} PARENT_SCOPE)
+  set(VELLISANT_LIBRARIES ${names} PARENT_SCOPE)
 endfunction()

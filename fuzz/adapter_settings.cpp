@@ -6,8 +6,8 @@
 #include "SettingsFuzz.h"
 #include "adapter/CreateEffectParameterWrappers.h"
 #include "adapter/MAudioEffectPluginToAudioPluginAdapter.h"
-#include "adapter/base/MAudioEffectPluginHost.h"
 #include "effect/OndrelAudioEffectPlugin.h"
+#include "modulation/MAudioEffectPluginHost.h"
 #include "plugin/MPluginSystem.h"
 
 namespace {

@@ -4,11 +4,11 @@
 
 #include "XmlShape.h"
 #include "foundation/MException.h"
-#include "foundation/values/MContentRef.h"
 #include "presets/MPresetPacking.h"
 #include "presets/MPresetTree.h"
 #include "streams/MMemoryStream.h"
 #include "streams/xml/MXMLItem.h"
+#include "values/MContentRef.h"
 
 #include <cstddef>
 #include <cstdint>

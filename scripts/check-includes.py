@@ -1,54 +1,106 @@
 #!/usr/bin/env python3
-"""Rejects an #include that points up the library order of cmake/layers.txt.
+"""Holds the code to the library graph of cmake/libraries.txt.
 
 Each source file under src/ belongs to the library whose folder is the
 longest prefix of its path; an include of "folder/..." belongs likewise. A
-file may include its own library and those declared before it. src/entry is
-the plug-in library itself and may include anything.
+file may include its own library and those its library uses, directly or
+through them. The check also rejects a cycle, a library that names one it
+never includes, a folder inside another library's folder that is not an
+editor/ half, and a use across the wings: "base" uses only base, "audio"
+and "gui" use base and their own wing, "top" may use any. src/entry is the
+plug-in library itself and may include anything.
 """
 import pathlib
 import re
 import sys
 
 root = pathlib.Path(__file__).resolve().parent.parent
-layers = []
-for line in (root / "cmake/layers.txt").read_text().splitlines():
-    if re.match(r"^[a-z]", line):
-        name, folder = line.split()[:2]
-        layers.append((name, folder))
-rank = {folder: i for i, (_, folder) in enumerate(layers)}
+graph = root / "cmake/libraries.txt"
+libraries = {}  # name -> (folder, wing, uses)
+faults = []
+for number, line in enumerate(graph.read_text().splitlines(), 1):
+    if not re.match(r"^[a-z]", line):
+        continue
+    name, folder, wing, *uses = line.split()
+    if wing not in ("base", "audio", "gui", "top"):
+        faults.append(f"cmake/libraries.txt:{number}: {name} has no wing base, audio, gui or top")
+    libraries[name] = (folder, wing, uses)
+folder_of = {name: entry[0] for name, entry in libraries.items()}
+name_of = {folder: name for name, folder in folder_of.items()}
+
+for name, (folder, wing, uses) in libraries.items():
+    for used in uses:
+        if used not in libraries:
+            faults.append(f"cmake/libraries.txt: {name} uses {used}, which is not declared")
+            continue
+        allowed = {"base": ("base",), "audio": ("base", "audio"), "gui": ("base", "gui")}.get(wing)
+        if allowed is not None and libraries[used][1] not in allowed:
+            faults.append(f"cmake/libraries.txt: {name} ({wing}) uses {used} ({libraries[used][1]})")
+    for other in folder_of.values():
+        if other != folder and other.startswith(folder + "/") and not other.endswith("/editor"):
+            faults.append(f"cmake/libraries.txt: {name_of[other]} sits inside the folder of {name}")
+
+# What each library reaches; a library that reaches itself is on a cycle.
+reach = {}
+
+
+def reached(name, path=()):
+    if name in path:
+        faults.append("cmake/libraries.txt: cycle " + " -> ".join(path + (name,)))
+        return set()
+    if name not in reach:
+        found = set()
+        for used in libraries[name][2]:
+            if used in libraries:
+                found |= {used} | reached(used, path + (name,))
+        reach[name] = found
+    return reach[name]
+
+
+for name in libraries:
+    reached(name)
 
 
 def library_of(path):
     best = None
-    for folder in rank:
+    for folder in name_of:
         if path == folder or path.startswith(folder + "/"):
             if best is None or len(folder) > len(best):
                 best = folder
-    return best
+    return None if best is None else name_of[best]
 
 
 include = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
-faults = []
+included = {name: set() for name in libraries}
 for source in sorted((root / "src").rglob("*")):
-    if source.suffix not in (".h", ".cpp", ".c", ".inc") or not source.is_file():
+    if source.suffix not in (".h", ".cpp", ".c", ".inc", ".inl") or not source.is_file():
         continue
     relative = source.relative_to(root / "src").as_posix()
     own = library_of(relative)
     if own is None:
+        if not relative.startswith("entry/"):
+            faults.append(f"src/{relative}: belongs to no library of cmake/libraries.txt")
         continue
     for number, text in enumerate(source.read_text(errors="replace").splitlines(), 1):
         match = include.match(text)
         if not match:
             continue
         target = library_of(match.group(1))
-        if target is not None and rank[target] > rank[own]:
-            faults.append(f"src/{relative}:{number}: {layers[rank[own]][0]} includes "
-                          f"{match.group(1)} of {layers[rank[target]][0]}, declared above it")
+        if target is None or target == own:
+            continue
+        included[own].add(target)
+        if target not in reach[own]:
+            faults.append(f"src/{relative}:{number}: {own} includes {match.group(1)} of {target}, "
+                          f"which {own} does not use")
+
+for name, (_, _, uses) in libraries.items():
+    for used in uses:
+        if used in libraries and used not in included[name]:
+            faults.append(f"cmake/libraries.txt: {name} names {used} but includes none of it")
 
 for fault in faults:
     print(fault)
 if faults:
-    print(f"check-includes: {len(faults)} include(s) against the order of cmake/layers.txt")
+    print(f"check-includes: {len(faults)} fault(s) against the graph of cmake/libraries.txt")
     sys.exit(1)
-print("check-includes: every include follows the order of cmake/layers.txt")
+print("check-includes: every include follows the graph of cmake/libraries.txt")

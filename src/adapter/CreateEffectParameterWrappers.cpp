@@ -3,8 +3,8 @@
 #include "adapter/ParameterEnvelopeT.h"
 #include "adapter/ParameterMainBase.h"
 #include "adapter/ParameterSpecialMainBase.h"
-#include "adapter/base/MAudioEffectPluginHost.h"
 #include "foundation/MException.h"
+#include "modulation/MAudioEffectPluginHost.h"
 #include "plugin/MPlugin.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "adapter/MAdapterConverters.h"
 
-#include "foundation/values/ValueTexts.h"
 #include "plugin/MPluginParameter.h"
+#include "values/ValueTexts.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
 #include "adapter/MAdapterLFO.h"
 
 #include "adapter/MAdapterConverters.h"
-#include "adapter/base/MModulationPluginBase.h"
-#include "foundation/values/ValueTexts.h"
+#include "modulation/MModulationPluginBase.h"
+#include "values/ValueTexts.h"
 
 #include <cmath>
 

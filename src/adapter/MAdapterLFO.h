@@ -13,9 +13,9 @@
 // thread.
 
 #include "adapter/MLFO.h"
-#include "dsp/dynamics/MDynamicsProcessorSideChain.h"
 #include "dsp/filters/MIncrementTrack.h"
 #include "dsp/midi/MMIDIResetProcessor.h"
+#include "dynamics/MDynamicsProcessorSideChain.h"
 #include "plugin/MAudioEffectPlugin.h"
 #include "plugin/MAudioPluginAutomationAdapter.h"
 #include "plugin/MAudioPluginHostSync.h"

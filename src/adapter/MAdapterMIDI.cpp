@@ -7,10 +7,10 @@
 #include "adapter/MAudioEffectPluginToAudioPluginAdapter.h"
 #include "foundation/MException.h"
 #include "foundation/threads/MFrameworkStatics.h"
-#include "foundation/values/ValueTexts.h"
 #include "plugin/MLockOrder.h"
 #include "streams/xml/MXMLItem.h"
 #include "streams/xml/MXMLText.h"
+#include "values/ValueTexts.h"
 
 #include <cmath>
 

@@ -7,10 +7,10 @@
 #include "foundation/MException.h"
 #include "foundation/threads/MFrameworkStatics.h"
 #include "foundation/threads/MRandom.h"
-#include "foundation/values/ValueTexts.h"
 #include "plugin/MLockOrder.h"
 #include "streams/xml/MClipboard.h"
 #include "streams/xml/MXMLItem.h"
+#include "values/ValueTexts.h"
 
 #include <algorithm>
 #include <memory>

@@ -5,10 +5,10 @@
 #include "foundation/MEnumNameHash.h"
 #include "foundation/MException.h"
 #include "foundation/threads/MFrameworkStatics.h"
-#include "foundation/values/ValueTexts.h"
 #include "plugin/MAudioPlugin.h"
 #include "plugin/MLockOrder.h"
 #include "streams/xml/MXMLItem.h"
+#include "values/ValueTexts.h"
 
 #include <algorithm>
 #include <cmath>

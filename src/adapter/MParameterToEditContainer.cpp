@@ -2,9 +2,9 @@
 
 #include "adapter/MAdapterConverters.h"
 #include "foundation/threads/MFrameworkStatics.h"
-#include "foundation/values/ValueTexts.h"
 #include "plugin/MAudioPlugin.h"
 #include "plugin/MLockOrder.h"
+#include "values/ValueTexts.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include "adapter/ParameterEnvelopeT.h"
 
 #include "foundation/MStringFormatter.h"
-#include "foundation/values/ValueTexts.h"
+#include "values/ValueTexts.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "foundation/MStringList.h"
 #include "foundation/threads/MRandom.h"
-#include "foundation/values/ValueTexts.h"
+#include "values/ValueTexts.h"
 
 #include <algorithm>
 #include <atomic>

@@ -21,8 +21,8 @@
 #include "foundation/MList.h"
 #include "foundation/MString.h"
 #include "foundation/MTaggedValue.h"
-#include "foundation/values/MContentRef.h"
 #include "graphics/MBitmap.h"
+#include "values/MContentRef.h"
 
 #include <cstdint>
 

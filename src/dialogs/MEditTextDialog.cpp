@@ -8,8 +8,8 @@
 #include "foundation/MEnumerations.h"
 #include "foundation/threads/MERWLock.h"
 #include "foundation/threads/MSynchronizationObject.h"
-#include "foundation/values/MValue.h"
 #include "graphics/MRect.h"
+#include "values/MValue.h"
 #include "windowing/layout/MLayoutClient.h"
 #include "windowing/layout/MLayoutSide.h"
 

@@ -20,7 +20,7 @@
 #include "foundation/MCharFilter.h"
 #include "foundation/MString.h"
 #include "foundation/threads/MEvent.h"
-#include "foundation/values/MContentRef.h"
+#include "values/MContentRef.h"
 
 class MButton;
 class MEdit;

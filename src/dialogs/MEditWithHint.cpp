@@ -2,9 +2,9 @@
 
 #include "foundation/threads/MERWLock.h"
 #include "foundation/threads/MSynchronizationObject.h"
-#include "graphics/MColor.h"
 #include "graphics/MDrawer.h"
 #include "graphics/MRect.h"
+#include "values/MColor.h"
 
 namespace {
 

@@ -16,7 +16,6 @@
 #include "foundation/MTranslationTable.h"
 #include "foundation/threads/MERWLock.h"
 #include "foundation/threads/MSynchronizationObject.h"
-#include "foundation/values/MContentRef.h"
 #include "graphics/MRect.h"
 #include "lists/MMenu.h"
 #include "platform/system/file_system.h"
@@ -24,6 +23,7 @@
 #include "streams/module/MFile.h"
 #include "streams/module/MPath.h"
 #include "streams/xml/MXMLItem.h"
+#include "values/MContentRef.h"
 #include "windowing/layout/MLayoutSide.h"
 
 #include <climits>

@@ -11,11 +11,11 @@
 #include "foundation/MTranslationTable.h"
 #include "foundation/threads/MERWLock.h"
 #include "foundation/threads/MSynchronizationObject.h"
-#include "foundation/values/MContentRef.h"
 #include "platform/system/file_system.h"
 #include "platform/system/special_folders.h"
 #include "streams/MEncoding.h"
 #include "streams/module/MFile.h"
+#include "values/MContentRef.h"
 #include "windowing/layout/MLayout.h"
 
 #include <string>

@@ -8,8 +8,8 @@
 #include "foundation/MTranslationTable.h"
 #include "foundation/threads/MERWLock.h"
 #include "foundation/threads/MSynchronizationObject.h"
-#include "foundation/values/MValue.h"
 #include "graphics/MRect.h"
+#include "values/MValue.h"
 #include "windowing/MWindows.h"
 #include "windowing/layout/MLayoutSide.h"
 

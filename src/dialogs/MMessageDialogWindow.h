@@ -19,7 +19,7 @@
 #include "controls/core/MControl.h"
 #include "controls/core/MControlDialogs.h"
 #include "foundation/MString.h"
-#include "foundation/values/MContentRef.h"
+#include "values/MContentRef.h"
 
 #include <cstdint>
 

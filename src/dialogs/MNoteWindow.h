@@ -17,7 +17,7 @@
 #include "controls/content/MPanel.h"
 #include "controls/core/MOkCancelButtonBar.h"
 #include "foundation/MString.h"
-#include "foundation/values/MContentRef.h"
+#include "values/MContentRef.h"
 
 #include <optional>
 

@@ -12,7 +12,7 @@
 #include "foundation/MTranslationTable.h"
 #include "foundation/threads/MERWLock.h"
 #include "foundation/threads/MSynchronizationObject.h"
-#include "graphics/MColor.h"
+#include "values/MColor.h"
 #include "windowing/MWindowSystem.h"
 #include "windowing/MWindows.h"
 #include "windowing/layout/MLayoutClient.h"

@@ -18,10 +18,10 @@
 //
 // Thread: the audio thread; nothing here allocates or locks.
 
-#include "adapter/base/MModulationShape.h"
 #include "dsp/filters/MAudioFilters.h"
 #include "dsp/shaper/MWaveShaper.h"
 #include "effect/VibratoReaders.h"
+#include "modulation/MModulationShape.h"
 
 #include <cstdint>
 

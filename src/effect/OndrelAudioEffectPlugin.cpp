@@ -3,8 +3,8 @@
 #include "effect/MFlangerBlock.h"
 #include "effect/MFlangerLanes.h"
 #include "foundation/MStringFormatter.h"
-#include "foundation/values/ValueTexts.h"
 #include "plugin/MTryLockGuard.h"
+#include "values/ValueTexts.h"
 
 #include <algorithm>
 #include <cmath>

@@ -16,11 +16,11 @@
 // Recalculate designs before taking it and holds it for the stores only;
 // Load holds it only where the shape and the recalculation publish.
 
-#include "adapter/base/MModulationPluginBase.h"
 #include "dsp/filters/IIRStateSet.h"
 #include "dsp/filters/MAudioFilters.h"
 #include "dsp/filters/MAudioFiltersDelay.h"
 #include "dsp/shaper/MWaveShaper.h"
+#include "modulation/MModulationPluginBase.h"
 #include "platform/system/library_export.h"
 #include "plugin/MPluginCallArgs.h"
 #include "plugin/MPluginParameter.h"

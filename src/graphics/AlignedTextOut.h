@@ -11,8 +11,8 @@
 
 #include "foundation/MEnumerations.h"
 #include "foundation/MString.h"
-#include "graphics/MColor.h"
 #include "graphics/MRect.h"
+#include "values/MColor.h"
 
 #include <cstdint>
 

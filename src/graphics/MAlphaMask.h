@@ -10,7 +10,7 @@
 // bytes "MASK". Integers little-endian.
 
 #include "graphics/MBaseBitmap.h"
-#include "graphics/MColor.h"
+#include "values/MColor.h"
 
 #include <cstdint>
 

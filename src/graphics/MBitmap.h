@@ -15,9 +15,9 @@
 
 #include "foundation/MVector2DT.h"
 #include "graphics/MBaseBitmap.h"
-#include "graphics/MColor.h"
 #include "graphics/native/MSysBitmap.h"
 #include "streams/module/MResourcePack.h"
+#include "values/MColor.h"
 
 #include <cstdint>
 

@@ -20,8 +20,8 @@
 #include "foundation/MObject.h"
 #include "foundation/MString.h"
 #include "foundation/MVector2DT.h"
-#include "graphics/MColor.h"
 #include "graphics/MRect.h"
+#include "values/MColor.h"
 
 #include <cstdint>
 

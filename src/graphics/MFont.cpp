@@ -6,6 +6,7 @@
 #include "foundation/MTranslationTable.h"
 #include "foundation/Sorting.h"
 #include "graphics/MAlphaMask.h"
+#include "graphics/MFontEngine.h"
 #include "platform/system/special_folders.h"
 #include "streams/MEncoding.h"
 #include "streams/module/MFile.h"

@@ -9,8 +9,8 @@
 // looks the same whichever end is given first.
 
 #include "foundation/MVector2DT.h"
-#include "graphics/MColor.h"
 #include "graphics/MRect.h"
+#include "values/MColor.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
-// The drawing half of the envelope preview (MEnvelope::DrawPreviewCurve
-// samples the envelope and hands the values here, since the shape models
-// sit above the graphics layer): a double-precision polyline across the
+// The drawing half of the envelope preview (the shapes' editor half samples
+// the envelope and hands the values here, so any value curve can use it): a
+// double-precision polyline across the
 // drawer through columns 1 to w and rows 0 (maxY) to h (minY), where w and
 // h are the drawer's width and height less 2, in the drawer's colour 1.
 

@@ -15,7 +15,7 @@
 
 #include "foundation/MString.h"
 #include "foundation/MTaggedValue.h"
-#include "foundation/values/MContentRef.h"
+#include "values/MContentRef.h"
 
 #include <cstdint>
 

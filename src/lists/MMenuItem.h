@@ -9,8 +9,8 @@
 #include "foundation/MString.h"
 #include "foundation/MTaggedValue.h"
 #include "foundation/threads/MEvent.h"
-#include "foundation/values/MContentRef.h"
 #include "lists/MListBoxItem.h"
+#include "values/MContentRef.h"
 
 #include <cstdint>
 

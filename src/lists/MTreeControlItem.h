@@ -11,8 +11,8 @@
 #include "foundation/MList.h"
 #include "foundation/MString.h"
 #include "foundation/MTaggedValue.h"
-#include "foundation/values/MContentRef.h"
 #include "lists/MListBoxItem.h"
+#include "values/MContentRef.h"
 
 #include <cstdint>
 

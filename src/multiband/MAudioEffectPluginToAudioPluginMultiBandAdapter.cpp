@@ -2,11 +2,11 @@
 
 #include "adapter/CreateEffectParameterWrappers.h"
 #include "adapter/ParameterMainBase.h"
-#include "adapter/base/MAudioEffectPluginHost.h"
 #include "foundation/MException.h"
 #include "foundation/MTranslationTable.h"
 #include "foundation/threads/MControlInvalidator.h"
 #include "foundation/threads/MLock.h"
+#include "modulation/MAudioEffectPluginHost.h"
 #include "plugin/MAudioPluginAutomationAdapter.h"
 #include "plugin/MPlugin.h"
 #include "streams/xml/MXMLItem.h"

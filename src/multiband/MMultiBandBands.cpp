@@ -2,9 +2,9 @@
 
 #include "adapter/MAdapterConverters.h"
 #include "foundation/MException.h"
-#include "foundation/values/ValueTexts.h"
 #include "plugin/MPlugin.h"
 #include "streams/xml/MXMLItem.h"
+#include "values/ValueTexts.h"
 
 #include <algorithm>
 #include <cmath>

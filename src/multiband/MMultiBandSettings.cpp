@@ -1,14 +1,14 @@
 // The multiband layer's settings document, its latency and tail reports and
 // the parameter overrides that cover every band.
 
-#include "adapter/base/MAudioEffectPluginHost.h"
 #include "foundation/MException.h"
 #include "foundation/MString.h"
+#include "modulation/MAudioEffectPluginHost.h"
 #include "multiband/MAudioEffectPluginToAudioPluginMultiBandAdapter.h"
 #include "plugin/MAudioPluginEditor.h"
 #include "plugin/MLockOrder.h"
+#include "plugin/MPluginWindowSystem.h"
 #include "streams/xml/MXMLItem.h"
-#include "windowing/MWindows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -201,8 +201,7 @@ void Adapter::SendAutomation(int32_t index, double value01) {
   bool linked = bands.link != 0;
   if (!linked && GetEditor() != nullptr) {
     // Alt held over the editor links for this one change.
-    uint8_t keys = 0;
-    linked = (GetMouseKeyFlags(keys) & kAltKey) != 0;
+    linked = (GetPluginMouseKeyFlags() & kAltKey) != 0;
   }
   if (!linked) return;
   CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::SendAutomation", [&] {

@@ -2,22 +2,13 @@
 
 #include "plugin/MAudioPlugin.h"
 
-#include "controls/core/MControl.h"
-#include "controls/core/MControlDialogs.h"
-#include "dialogs/MDialogCreators.h"
-#include "dialogs/MEditTextDialog.h"
-#include "dialogs/MMessageDialogWindow.h"
-#include "editors/styles/MBaseStyleConfiguration.h"
 #include "foundation/MException.h"
 #include "foundation/Sorting.h"
 #include "foundation/threads/MGuiWakeup.h"
-#include "help/MHelpSeam.h"
-#include "lists/MListCreators.h"
-#include "lists/MMenuServices.h"
 #include "plugin/MAudioPluginAutomationAdapter.h"
 #include "plugin/MAudioPluginEditor.h"
 #include "plugin/MLockOrder.h"
-#include "plugin/MPluginWindowSystem.h"
+#include "plugin/MPluginEditorServices.h"
 #include "streams/module/MModuleInstance.h"
 #include "streams/module/MResourcePack.h"
 
@@ -28,14 +19,6 @@
 namespace {
 
 std::atomic<int8_t> gTabletMode{0};
-
-bool TabletModeOn() noexcept { return gTabletMode.load(std::memory_order_relaxed) != 0; }
-
-// The controls sit below this layer, so they ask through the query.
-[[maybe_unused]] const bool gTabletModeQueryInstalled = [] {
-  MControl::tabletModeQuery.store(&TabletModeOn, std::memory_order_release);
-  return true;
-}();
 
 }  // namespace
 
@@ -143,25 +126,8 @@ bool MAudioPlugin::IsParameterUsed(int32_t) { return true; }
 // --- the editor's life -----------------------------------------------------------
 
 bool MAudioPlugin::InitializeMWindows() {
-  if (GetPluginWindowSystem() == nullptr) return false;
-  // The controls ask their questions and show their errors through the
-  // message dialogs and their text entries through the text-entry dialog,
-  // which sit above them; installed once per process.
-  [[maybe_unused]] static const bool dialogsInstalled = [] {
-    static MTextEntrySeam texts(GetControlDialogs());
-    static MMessageDialogSeam messages(&texts);
-    static MHelpSeam dialogs(&messages);
-    SetControlDialogs(&dialogs);
-    return true;
-  }();
-  // The menus reach the controls' pop-ups the same way, and the lists' and
-  // dialogs' names join the control descriptions' registry.
-  InstallMenuServices();
-  MListCreators::Install();
-  MDialogCreators::Install();
-  // The styles open their configuration windows, which sit above them.
-  MBaseStyleConfiguration::Install();
-  return true;
+  MPluginEditorServices* editor = MPluginEditorServices::Installed();
+  return editor != nullptr && editor->InitializeMWindows(*this);
 }
 
 MAudioPlugin::MEditor* MAudioPlugin::CreateEditorWindow(MEditor* parent, const MString& name) {

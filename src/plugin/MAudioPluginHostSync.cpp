@@ -2,8 +2,8 @@
 
 #include "dsp/filters/MIncrementTrack.h"
 #include "foundation/MTranslationTable.h"
-#include "foundation/values/ValueTexts.h"
 #include "streams/xml/MXMLItem.h"
+#include "values/ValueTexts.h"
 
 #include <cmath>
 

@@ -1,9 +1,10 @@
 #pragma once
 // What the plug-in framework asks of the window system: the primary work
-// area and the editor's timer. The window system installs its services when
-// it is built and removes them when it goes; while none are installed there
-// is no window system, and the plug-in works without one (no timer, no
-// limit from the screen, no editor).
+// area, the editor's timer, the modifier keys and the wake-up of the GUI
+// thread. The plug-in's editor half (plugin/editor) installs its services
+// when a window system is built and removes them when it goes; while none
+// are installed there is no window system, and the plug-in works without
+// one (no timer, no limit from the screen, no keys, no editor).
 
 #include <cstdint>
 
@@ -22,6 +23,12 @@ class MPluginWindowSystem {
   // GUI thread: timer ticks every periodMs for the object (0 stops them);
   // the window system calls OnTimer of the editor on each tick.
   virtual void SetTimer(const void* editor, int32_t periodMs) = 0;
+  // GUI thread: the mouse buttons and modifier keys held now (bit 0x20 Alt,
+  // as the window system's GetMouseKeyFlags); none by default.
+  virtual uint8_t GetMouseKeyFlags() { return 0; }
+  // Any thread: asks the GUI thread to run the editor's pending updates
+  // soon (the window system's update request); nothing by default.
+  virtual void RequestUpdate() {}
 
  protected:
   ~MPluginWindowSystem() = default;
@@ -30,3 +37,5 @@ class MPluginWindowSystem {
 // The installed services; null while no window system exists.
 MPluginWindowSystem* GetPluginWindowSystem() noexcept;
 void SetPluginWindowSystem(MPluginWindowSystem* services) noexcept;
+// The installed services' GetMouseKeyFlags; 0 without a window system.
+uint8_t GetPluginMouseKeyFlags();

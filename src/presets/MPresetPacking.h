@@ -5,7 +5,7 @@
 
 #include "foundation/MList.h"
 #include "foundation/MString.h"
-#include "foundation/values/MContentRef.h"
+#include "values/MContentRef.h"
 
 #include <cstdint>
 

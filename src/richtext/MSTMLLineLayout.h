@@ -8,9 +8,9 @@
 // are measured at width 2147483647.
 
 #include "foundation/MString.h"
-#include "graphics/MColor.h"
 #include "graphics/MRect.h"
 #include "richtext/MSTMLItem.h"
+#include "values/MColor.h"
 
 #include <cstdint>
 

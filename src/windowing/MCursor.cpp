@@ -1,8 +1,8 @@
 #include "windowing/MCursor.h"
 
+#include "display/window/window_backend.h"
 #include "foundation/MException.h"
 #include "graphics/MBitmap.h"
-#include "platform/window/window_backend.h"
 
 #include <vector>
 

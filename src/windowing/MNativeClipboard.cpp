@@ -1,7 +1,7 @@
 #include "windowing/MNativeClipboard.h"
 
+#include "display/window/window_backend.h"
 #include "foundation/MException.h"
-#include "platform/window/window_backend.h"
 #include "streams/MEncoding.h"
 
 using vellisant::platform::clipboard_status;

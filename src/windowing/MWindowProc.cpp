@@ -1,5 +1,6 @@
 #include "windowing/MWindowProc.h"
 
+#include "display/window/window_backend.h"
 #include "foundation/MException.h"
 #include "foundation/threads/MERWLock.h"
 #include "foundation/threads/MEventProcessor.h"
@@ -7,7 +8,6 @@
 #include "graphics/base/MControlBase.h"
 #include "graphics/base/MInputEvent.h"
 #include "graphics/base/MRenderer.h"
-#include "platform/window/window_backend.h"
 #include "streams/MEncoding.h"
 #include "streams/module/MFile.h"
 #include "windowing/MWindowControl.h"

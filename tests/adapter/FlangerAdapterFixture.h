@@ -4,8 +4,8 @@
 // answers nextSelection; errors shown are collected.
 
 #include "adapter/MAudioEffectPluginToAudioPluginAdapter.h"
-#include "adapter/base/MAudioEffectPluginHost.h"
 #include "effect/OndrelAudioEffectPlugin.h"
+#include "modulation/MAudioEffectPluginHost.h"
 #include "plugin/MPluginSystem.h"
 #include "support/TempHome.h"
 

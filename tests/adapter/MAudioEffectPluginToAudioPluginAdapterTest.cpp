@@ -8,12 +8,12 @@
 #include "adapter/MTargetRelinking.h"
 #include "adapter/ParameterMainBase.h"
 #include "adapter/ParameterSpecialMainBase.h"
-#include "adapter/base/MAudioEffectPluginHost.h"
 #include "effect/OndrelAudioEffectPlugin.h"
-#include "foundation/values/ValueTexts.h"
+#include "modulation/MAudioEffectPluginHost.h"
 #include "plugin/MPluginSystem.h"
 #include "support/MStringPrinting.h"
 #include "support/TempHome.h"
+#include "values/ValueTexts.h"
 
 #include <cmath>
 #include <fstream>

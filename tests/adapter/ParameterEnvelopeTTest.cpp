@@ -2,9 +2,9 @@
 // missing points, neighbour limits, locks and notification.
 
 #include "adapter/ParameterEnvelopeT.h"
-#include "foundation/values/ValueTexts.h"
 #include "plugin/MAudioPlugin.h"
 #include "support/MStringPrinting.h"
+#include "values/ValueTexts.h"
 
 #include <gtest/gtest.h>
 #include <vector>

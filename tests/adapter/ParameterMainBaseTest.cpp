@@ -4,10 +4,10 @@
 #include "adapter/MEffectAdapterState.h"
 #include "adapter/MWrapperEditorServices.h"
 #include "adapter/ParameterMainBase.h"
-#include "foundation/values/ValueTexts.h"
 #include "plugin/MAudioPlugin.h"
 #include "plugin/MPlugin.h"
 #include "support/MStringPrinting.h"
+#include "values/ValueTexts.h"
 
 #include <atomic>
 #include <cmath>

@@ -5,9 +5,9 @@
 #include "adapter/MWrapperEditorServices.h"
 #include "adapter/ParameterSpecialMainBase.h"
 #include "foundation/threads/MRandom.h"
-#include "foundation/values/ValueTexts.h"
 #include "plugin/MAudioPlugin.h"
 #include "support/MStringPrinting.h"
+#include "values/ValueTexts.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

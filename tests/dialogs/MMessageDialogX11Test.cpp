@@ -3,7 +3,7 @@
 // connection, as a user would.
 #include "controls/core/ControlFixture.h"
 #include "dialogs/MMessageDialogWindow.h"
-#include "platform/window/XvfbTest.h"
+#include "display/window/XvfbTest.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

@@ -2,8 +2,8 @@
 // Fixtures of the flanger suites: a shape with a table the test chooses, and
 // helpers that prepare a flanger and run blocks through its commands.
 
-#include "adapter/base/MModulationShape.h"
 #include "effect/OndrelAudioEffectPlugin.h"
+#include "modulation/MModulationShape.h"
 #include "plugin/MPluginCallArgs.h"
 
 #include <cmath>

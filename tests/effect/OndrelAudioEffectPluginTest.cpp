@@ -1,6 +1,6 @@
-#include "adapter/base/MSignalGeneratorShape.h"
 #include "effect/FlangerTestSupport.h"
 #include "effect/OndrelAudioEffectPlugin.h"
+#include "modulation/MSignalGeneratorShape.h"
 #include "streams/xml/MXMLItem.h"
 #include "support/AllocationCounter.h"
 #include "support/MStringPrinting.h"

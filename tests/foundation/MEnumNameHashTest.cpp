@@ -1,8 +1,8 @@
 #include "foundation/ExpectMException.h"
 #include "foundation/MEnumNameHash.h"
 #include "foundation/MEnumerations.h"
-#include "foundation/values/EnumerationNames.h"
 #include "support/MStringPrinting.h"
+#include "values/EnumerationNames.h"
 
 #include <atomic>
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 
 #include "foundation/MException.h"
 #include "graphics/MBitmap.h"
-#include "graphics/MColor.h"
 #include "support/MStringPrinting.h"
+#include "values/MColor.h"
 
 #include <gtest/gtest.h>
 #include <ostream>

@@ -1,6 +1,6 @@
 #include "GraphicsTestSupport.h"
+#include "display/graphics/native_graphics.h"
 #include "graphics/MBitmap.h"
-#include "platform/graphics/native_graphics.h"
 
 #include <cstring>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "GraphicsTestSupport.h"
 #include "graphics/MBitmap.h"
-#include "graphics/MColor.h"
+#include "values/MColor.h"
 
 #include <gtest/gtest.h>
 

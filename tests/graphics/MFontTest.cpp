@@ -3,6 +3,7 @@
 #include "graphics/MAlphaMask.h"
 #include "graphics/MBitmap.h"
 #include "graphics/MFont.h"
+#include "graphics/MFontEngine.h"
 #include "streams/module/MModule.h"
 #include "support/MStringPrinting.h"
 

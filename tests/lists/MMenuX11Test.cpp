@@ -1,7 +1,7 @@
 // A menu chain on a real X server: the focus moves between the menus of the
 // chain and then to a window of a second client.
 #include "MenuFixture.h"
-#include "platform/window/XvfbTest.h"
+#include "display/window/XvfbTest.h"
 
 #include <X11/Xlib.h>
 #include <chrono>

@@ -1,5 +1,5 @@
-#include "adapter/base/MAudioEffectPluginHost.h"
 #include "effect/OndrelAudioEffectPlugin.h"
+#include "modulation/MAudioEffectPluginHost.h"
 #include "multiband/MAudioEffectPluginToAudioPluginMultiBandAdapter.h"
 #include "plugin/MPlugin.h"
 #include "streams/module/MModuleInstance.h"

@@ -1,5 +1,5 @@
-#include "adapter/base/MAudioEffectPluginHost.h"
 #include "effect/OndrelAudioEffectPlugin.h"
+#include "modulation/MAudioEffectPluginHost.h"
 #include "multiband/MMultiBandWiring.h"
 #include "plugin/MPluginSystem.h"
 #include "support/MStringPrinting.h"

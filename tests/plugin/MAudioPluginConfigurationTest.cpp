@@ -1,9 +1,9 @@
 // The two configuration files: locations, defaults, every getter and
 // setter, and what broken or odd files give.
 
-#include "controls/core/MControl.h"
 #include "plugin/AudioPluginTestSupport.h"
 #include "plugin/MAudioPluginEditor.h"
+#include "plugin/MPluginEditorServices.h"
 #include "plugin/MPluginWindowSystem.h"
 #include "streams/module/MModuleInstance.h"
 #include "streams/xml/MXMLItem.h"
@@ -33,12 +33,20 @@ class SettingsPlugin : public MAudioPlugin {
   int stores = 0;
 };
 
-class WorkArea : public MPluginWindowSystem {
+// A window system, and an editor half that lets the plug-in use it.
+class WorkArea : public MPluginWindowSystem, public MPluginEditorServices {
  public:
-  WorkArea() { SetPluginWindowSystem(this); }
-  ~WorkArea() { SetPluginWindowSystem(nullptr); }
+  WorkArea() {
+    SetPluginWindowSystem(this);
+    MPluginEditorServices::Installed() = this;
+  }
+  ~WorkArea() {
+    MPluginEditorServices::Installed() = nullptr;
+    SetPluginWindowSystem(nullptr);
+  }
   Rect GetMonitorWorkArea() override { return {100, 50, 1919, 1079}; }
   void SetTimer(const void*, int32_t) override {}
+  bool InitializeMWindows(MAudioPlugin&) override { return true; }
 };
 
 class ConfigurationTest : public vellisant::test::TempHome {
@@ -146,15 +154,6 @@ TEST_F(ConfigurationTest, TabletModeRoundTripsAsASignedInteger) {
   plugin_.LoadTabletMode();
   EXPECT_EQ(GetTabletMode(), -3);
   SetTabletMode(0);
-}
-
-TEST_F(ConfigurationTest, TheControlsSeeTheTabletModeFlag) {
-  const MControl::TabletModeQuery query = MControl::tabletModeQuery.load();
-  ASSERT_NE(query, nullptr);
-  SetTabletMode(1);
-  EXPECT_TRUE(query());
-  SetTabletMode(0);
-  EXPECT_FALSE(query());
 }
 
 TEST_F(ConfigurationTest, DefaultSizeUsesTheNameWithoutBlanks) {

@@ -2,8 +2,8 @@
 // through the slots and PaintWindow reaches the screen pixel for pixel, and
 // an embedded window becomes a child of the host's window.
 
+#include "display/window/XvfbTest.h"
 #include "graphics/base/MInputEvent.h"
-#include "platform/window/XvfbTest.h"
 #include "support/MStringPrinting.h"
 #include "windowing/MNativeWindowSystem.h"
 #include "windowing/MWindowDescriptor.h"

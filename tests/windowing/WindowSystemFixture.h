@@ -4,9 +4,9 @@
 // timer ticks and cursor updates. A guard timer far in the future ends any
 // loop that would otherwise wait for ever, and says so.
 
+#include "display/offscreen/offscreen_backend.h"
+#include "display/window/window_backend.h"
 #include "graphics/base/TestStyle.h"
-#include "platform/offscreen/offscreen_backend.h"
-#include "platform/window/window_backend.h"
 #include "windowing/MNativeWindowSystem.h"
 #include "windowing/MWindows.h"
 

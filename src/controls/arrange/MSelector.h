@@ -11,8 +11,8 @@
 
 #include "controls/core/MControl.h"
 #include "foundation/MList.h"
-#include "foundation/values/MContentRef.h"
-#include "foundation/values/MValue.h"
+#include "values/MContentRef.h"
+#include "values/MValue.h"
 
 #include <cstdint>
 

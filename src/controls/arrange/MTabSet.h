@@ -13,9 +13,9 @@
 
 #include "controls/core/MControl.h"
 #include "foundation/MList.h"
-#include "foundation/values/MContentRef.h"
-#include "foundation/values/MValue.h"
 #include "graphics/MRect.h"
+#include "values/MContentRef.h"
+#include "values/MValue.h"
 
 #include <atomic>
 #include <cstdint>

@@ -13,7 +13,7 @@
 
 #include "controls/content/MControlContent.h"
 #include "foundation/MEnumerations.h"
-#include "foundation/values/MValue.h"
+#include "values/MValue.h"
 
 #include <cstdint>
 

@@ -7,7 +7,7 @@
 
 #include "controls/core/MControl.h"
 #include "foundation/MVector2DT.h"
-#include "foundation/values/MValue.h"
+#include "values/MValue.h"
 #include "windowing/styles/MTexturedStyle.h"
 
 #include <cstdint>

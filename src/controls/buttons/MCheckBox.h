@@ -12,7 +12,7 @@
 #include "controls/content/MControlContent.h"
 #include "foundation/MEnumerations.h"
 #include "foundation/MList.h"
-#include "foundation/values/MValue.h"
+#include "values/MValue.h"
 
 #include <cstdint>
 

@@ -5,7 +5,7 @@
 // Threads: GUI thread; colour and link changes take the root's window lock.
 
 #include "controls/buttons/MButton.h"
-#include "graphics/MColor.h"
+#include "values/MColor.h"
 
 class MColorButton : public MButton {
  public:

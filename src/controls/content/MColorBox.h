@@ -7,7 +7,7 @@
 // Threads: GUI thread; drawing under the root's window lock.
 
 #include "controls/content/MControlContent.h"
-#include "graphics/MColor.h"
+#include "values/MColor.h"
 
 #include <cstdint>
 

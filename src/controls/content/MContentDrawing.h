@@ -1,13 +1,13 @@
 #pragma once
-// The parts of a content (foundation/values/MContentRef.h) that need a
+// The parts of a content (values/MContentRef.h) that need a
 // drawer: the owner of its rich-text document, the text measures its
 // sizing uses, and (defined beside them) MContentData's measuring, drawing
 // and XML reading.
 //
 // Threads: the GUI thread, as the drawer that is given.
 
-#include "foundation/values/MContentRef.h"
 #include "graphics/MTextLayout.h"
+#include "values/MContentRef.h"
 
 #include <cstdint>
 

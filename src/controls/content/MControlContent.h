@@ -9,8 +9,8 @@
 
 #include "controls/core/MControl.h"
 #include "foundation/threads/MLock.h"
-#include "foundation/values/MContentRef.h"
 #include "graphics/MRect.h"
+#include "values/MContentRef.h"
 
 #include <cstdint>
 

@@ -20,10 +20,10 @@
 #include "foundation/threads/MControlInvalidator.h"
 #include "foundation/threads/MEvent.h"
 #include "foundation/threads/MSynchronizationObject.h"
-#include "foundation/values/MContentRef.h"
-#include "graphics/MColor.h"
 #include "graphics/base/MControlBase.h"
 #include "graphics/base/MInputEvent.h"
+#include "values/MColor.h"
+#include "values/MContentRef.h"
 
 #include <atomic>
 #include <cstdint>

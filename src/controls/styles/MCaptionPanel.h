@@ -12,7 +12,7 @@
 #include "controls/buttons/MButton.h"
 #include "controls/content/MPanel.h"
 #include "foundation/threads/MEvent.h"
-#include "foundation/values/MContentRef.h"
+#include "values/MContentRef.h"
 #include "windowing/styles/MTexturedStyle.h"
 
 #include <cstdint>

@@ -13,7 +13,7 @@
 // Threads: GUI thread.
 
 #include "controls/content/MControlContent.h"
-#include "foundation/values/MValue.h"
+#include "values/MValue.h"
 
 #include <cstdint>
 #include <vector>

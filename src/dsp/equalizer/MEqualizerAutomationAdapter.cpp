@@ -3,7 +3,7 @@
 #include "dsp/equalizer/MEqualizerBase.h"
 #include "foundation/MStringFormatter.h"
 #include "foundation/MStringList.h"
-#include "foundation/values/ValueTexts.h"
+#include "values/ValueTexts.h"
 
 #include <algorithm>
 #include <cmath>

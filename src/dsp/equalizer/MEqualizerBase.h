@@ -20,7 +20,7 @@
 #include "foundation/MObject.h"
 #include "foundation/MString.h"
 #include "foundation/threads/MLock.h"
-#include "foundation/values/MValueNumber.h"
+#include "values/MValueNumber.h"
 
 #include <cstdint>
 

@@ -16,8 +16,8 @@
 #include "foundation/MEnumerations.h"
 #include "foundation/MString.h"
 #include "foundation/threads/MEvent.h"
-#include "graphics/MColor.h"
 #include "graphics/MRect.h"
+#include "values/MColor.h"
 
 #include <cstdint>
 

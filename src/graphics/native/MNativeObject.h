@@ -9,10 +9,10 @@
 // Failures are MExceptions; a wrapper whose creation failed keeps a record
 // without a handle, and selecting it fails as "not initialized".
 
+#include "display/graphics/native_graphics.h"
 #include "foundation/MObject.h"
-#include "graphics/MColor.h"
 #include "graphics/MRect.h"
-#include "platform/graphics/native_graphics.h"
+#include "values/MColor.h"
 
 #include <cstdint>
 

@@ -15,7 +15,7 @@
 
 #include "foundation/MEnumerations.h"
 #include "graphics/MBitmap.h"
-#include "graphics/MColor.h"
+#include "values/MColor.h"
 
 #include <cstdint>
 

@@ -18,9 +18,9 @@
 
 #include "foundation/MEnumerations.h"
 #include "graphics/MBitmap.h"
-#include "graphics/MColor.h"
 #include "graphics/MRect.h"
 #include "graphics/raster/ShapePainter.h"
+#include "values/MColor.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -23,10 +23,10 @@
 
 #include "foundation/MEnumerations.h"
 #include "graphics/MBitmap.h"
-#include "graphics/MColor.h"
 #include "graphics/MRect.h"
 #include "graphics/raster/CircleKernel.h"
 #include "graphics/raster/ShapePainter.h"
+#include "values/MColor.h"
 
 #include <algorithm>
 #include <cmath>

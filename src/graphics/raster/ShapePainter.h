@@ -10,9 +10,9 @@
 
 #include "foundation/MEnumerations.h"
 #include "graphics/MBitmap.h"
-#include "graphics/MColor.h"
 #include "graphics/MRect.h"
 #include "graphics/raster/BlendPixel.h"
+#include "values/MColor.h"
 
 #include <algorithm>
 #include <cstdint>

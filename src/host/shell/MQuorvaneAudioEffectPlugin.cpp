@@ -1,16 +1,16 @@
 #include "host/shell/MQuorvaneAudioEffectPlugin.h"
 
-#include "adapter/base/MAudioEffectPluginHost.h"
 #include "effect/OndrelAudioEffectPlugin.h"
 #include "foundation/MException.h"
 #include "foundation/threads/MRandom.h"
 #include "host/shell/MStyleConfiguration.h"
+#include "modulation/MAudioEffectPluginHost.h"
 #include "multiband/MMultiBandWiring.h"
 #include "plugin/MAudioPluginEditor.h"
 #include "plugin/MPlugin.h"
+#include "plugin/MPluginWindowSystem.h"
 #include "streams/module/MModuleInstance.h"
 #include "streams/xml/MClipboard.h"
-#include "windowing/MWindows.h"
 
 #include <algorithm>
 
@@ -220,10 +220,7 @@ void MQuorvaneAudioEffectPlugin::OnPasteSettings() {
   });
 }
 
-void MQuorvaneAudioEffectPlugin::OnRandomize() {
-  uint8_t keys = 0;
-  OnRandomize(GetMouseKeyFlags(keys));
-}
+void MQuorvaneAudioEffectPlugin::OnRandomize() { OnRandomize(GetPluginMouseKeyFlags()); }
 
 void MQuorvaneAudioEffectPlugin::OnRandomize(uint8_t keys) {
   CallGuarded("MQuorvaneAudioEffectPlugin::OnRandomize", [&] {

@@ -4,10 +4,10 @@
 #include "foundation/MSharedBuffer.h"
 #include "host/MPluginCreation.h"
 #include "host/MPluginStateDocument.h"
+#include "plugin/MPluginWindowSystem.h"
 #include "streams/MEncoding.h"
 #include "streams/MMemoryStream.h"
 #include "streams/module/MModuleInstance.h"
-#include "windowing/MWindows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -495,7 +495,7 @@ int32_t MAudioPluginVSTAdapter::processEvents(const vst2::VstEvents* events) {
   CallGuarded("MAudioPluginVSTAdapter::processEvents", [&] {
     // The editor shows what the events changed; an atomic flag, so the
     // audio thread may raise it.
-    if (MWindows* windows = MWindows::GetInstance()) windows->SetUpdateRequested();
+    if (MPluginWindowSystem* windows = GetPluginWindowSystem()) windows->RequestUpdate();
     if (events == nullptr || events->numEvents <= 0) return;
     MAudioPlugin& p = *plugin_;
     const auto* info =

@@ -4,11 +4,11 @@
 #include "foundation/MSharedBuffer.h"
 #include "host/MPluginCreation.h"
 #include "host/MPluginStateDocument.h"
+#include "plugin/MPluginWindowSystem.h"
 #include "plugin/MTryLockGuard.h"
 #include "streams/MEncoding.h"
 #include "streams/MMemoryStream.h"
 #include "streams/module/MModuleInstance.h"
-#include "windowing/MWindows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -549,7 +549,7 @@ void MAudioPluginVST3Adapter::DeliverEvents(vst3::IEventList& events) {
   MAudioPlugin& p = *plugin_;
   // The editor shows what the events changed; an atomic flag, so the audio
   // thread may raise it.
-  if (MWindows* windows = MWindows::GetInstance()) windows->SetUpdateRequested();
+  if (MPluginWindowSystem* windows = GetPluginWindowSystem()) windows->RequestUpdate();
   const int32 count = events.getEventCount();
   for (int32 i = 0; i < count; ++i) {
     vst3::Event event{};

@@ -4,6 +4,7 @@
 #include "foundation/MStringFormatter.h"
 #include "foundation/Sorting.h"
 #include "shapes/envelope/MEnvelopeComputer.h"
+#include "shapes/envelope/MEnvelopePreviewDrawing.h"
 #include "streams/xml/MXMLItem.h"
 
 #include <cmath>
@@ -194,6 +195,11 @@ int32_t MEnvelope::CountSelectedPoints() const noexcept {
   for (const Point* p : points)
     if ((p->Flags & Point::kSelected) != 0) ++selected;
   return selected;
+}
+
+void MEnvelope::DrawPreviewCurve(MDrawer& drawer, MColorOp op) const {
+  if (MEnvelopePreviewDrawing* drawing = MEnvelopePreviewDrawing::Installed())
+    drawing->DrawPreviewCurve(*this, drawer, op);
 }
 
 void MEnvelope::SelectAllPoints() noexcept {

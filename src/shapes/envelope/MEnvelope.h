@@ -131,7 +131,8 @@ class MEnvelope {
   // Draws the curve across the drawer (columns 1 to width - 2, rows 0 at
   // MaxY to height - 2 at MinY) with double-precision lines in the
   // drawer's colour 1 and the operation; a drawer 2 pixels wide or high, or
-  // less, gets nothing. GUI thread: it allocates.
+  // less, gets nothing. Drawn by the shapes' editor half (nothing without
+  // it). GUI thread: it allocates.
   void DrawPreviewCurve(MDrawer& drawer, MColorOp op) const;
 
   // Replaces the points by copies of other's; ranges and settings stay.

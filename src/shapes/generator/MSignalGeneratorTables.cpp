@@ -1,8 +1,8 @@
 // The built-in shapes and step curves of the signal generator, built once
 // per process, and the step-sequence renderer that reads them.
 
-#include "foundation/values/SignalGeneratorShapeNames.h"
 #include "shapes/generator/MSignalGenerator.h"
+#include "values/SignalGeneratorShapeNames.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,8 +1,5 @@
 #include "streams/module/MModule.h"
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-
 #include "foundation/MException.h"
 #include "foundation/MMemoryFunctions.h"
 #include "foundation/MTaggedValue.h"
@@ -27,8 +24,12 @@ namespace {
 // Process-wide: the module's start-up state, set by the constructor and
 // ended by the destructor of the module that completed it.
 std::atomic<bool> gSubsystemsInitialized{false};
-std::atomic<FT_Library> gFreeTypeLibrary{nullptr};
 std::atomic<MFontListRelease> gFontListRelease{nullptr};
+
+// Filled while the static objects are made, before any module exists.
+constexpr int32_t kMaxSubsystems = 8;
+MModuleSubsystem gSubsystems[kMaxSubsystems] = {};
+int32_t gSubsystemCount = 0;
 
 // The maker's folder below the user's application data.
 MString MakerUserFolder() { return MFile::GetSystemPath(MFile::kUserData); }
@@ -41,7 +42,11 @@ void CreateFolderQuietly(const MString& path) {
 
 }  // namespace
 
-FT_LibraryRec_* GetFreeTypeLibrary() noexcept { return gFreeTypeLibrary.load(std::memory_order_acquire); }
+bool RegisterModuleSubsystem(MModuleSubsystem subsystem) noexcept {
+  if (subsystem.start == nullptr || subsystem.stop == nullptr || gSubsystemCount >= kMaxSubsystems) return false;
+  gSubsystems[gSubsystemCount++] = subsystem;
+  return true;
+}
 
 bool AreModuleSubsystemsInitialized() noexcept { return gSubsystemsInitialized.load(std::memory_order_acquire); }
 
@@ -54,12 +59,7 @@ void SetSystemFontListRelease(MFontListRelease release) noexcept {
 MModule::MModule() : documentationFolder_("Doc") {
   CallGuarded("MModule::MModule", [] {
     platform::start_shell_services();
-    // A second module in one process shares the first one's library.
-    if (gFreeTypeLibrary.load(std::memory_order_acquire) == nullptr) {
-      FT_Library library = nullptr;
-      FT_Init_FreeType(&library);  // the font code finds out when it has none
-      gFreeTypeLibrary.store(library, std::memory_order_release);
-    }
+    for (int32_t i = 0; i < gSubsystemCount; ++i) gSubsystems[i].start();
     gSubsystemsInitialized.store(true, std::memory_order_release);
   });
 }
@@ -67,11 +67,9 @@ MModule::MModule() : documentationFolder_("Doc") {
 MModule::~MModule() {
   CallGuarded("MModule::~MModule", [] {
     if (gSubsystemsInitialized.exchange(false, std::memory_order_acq_rel)) {
-      // The fonts hold faces of the library: they go first.
+      // The fonts hold faces of the font engine: they go first.
       if (MFontListRelease release = gFontListRelease.load(std::memory_order_acquire)) release();
-      if (FT_Library library = gFreeTypeLibrary.exchange(nullptr, std::memory_order_acq_rel)) {
-        FT_Done_FreeType(library);
-      }
+      for (int32_t i = gSubsystemCount - 1; i >= 0; --i) gSubsystems[i].stop();
     }
     // The code pages are static tables: nothing to release.
     DeleteTranslationTable();

@@ -3,8 +3,9 @@
 // for the library's whole life (its own path and name, the built-in
 // resource pack, the console stream, the table of named functions that other
 // libraries of the framework may call), and whose construction and
-// destruction bracket the framework's use of the FreeType library. How the
-// module comes into being and goes is in MModuleInstance.h.
+// destruction bracket the process-wide subsystems the libraries above
+// register (the font code's FreeType library). How the module comes into
+// being and goes is in MModuleInstance.h.
 //
 // The module's files live below the maker's user folder,
 // $XDG_CONFIG_HOME/Quorvane (~/.config/Quorvane): a folder per module and
@@ -25,7 +26,6 @@
 class MDynamicLibrary;
 class MModule;
 class MTaggedValue;
-struct FT_LibraryRec_;
 
 // A loaded file (the library or the program), named by its load address;
 // null when unknown.
@@ -42,10 +42,11 @@ class MModule : public MObject {
 
   // Empty fields and the documentation folder "Doc", then the framework's
   // start-up: the desktop's component services (nothing on Linux) and the
-  // FreeType library. Never throws.
+  // registered subsystems. Never throws.
   MModule();
-  // Releases the system font list and FreeType, the translation table and
-  // the component services, then the fields in reverse order.
+  // Releases the system font list and stops the registered subsystems, the
+  // translation table and the component services, then the fields in
+  // reverse order.
   ~MModule() override;
   MModule(const MModule&) = delete;
   MModule& operator=(const MModule&) = delete;
@@ -116,12 +117,23 @@ class MModule : public MObject {
   MInstanceHandle instanceHandle_ = nullptr;
 };
 
-// The FreeType library the module opened; null before and after.
-FT_LibraryRec_* GetFreeTypeLibrary() noexcept;
+// A process-wide subsystem of a library above the module (the font code's
+// FreeType library): started by the first module's start-up, stopped by the
+// destructor of the module that completed it, after the font list's
+// release. A second module in one process shares what the first started.
+struct MModuleSubsystem {
+  void (*start)() noexcept;
+  void (*stop)() noexcept;
+};
+// Registers a subsystem, while the library's static objects are made, before
+// any module exists; started in the order registered, stopped in reverse.
+// False when the table (8 entries) is full.
+bool RegisterModuleSubsystem(MModuleSubsystem subsystem) noexcept;
+
 // Whether a module's start-up completed and its destructor has yet to run.
 bool AreModuleSubsystemsInitialized() noexcept;
 
 // The font code installs the release of its system font list, which the
-// module's destructor runs before it closes FreeType.
+// module's destructor runs before it stops the subsystems.
 using MFontListRelease = void (*)() noexcept;
 void SetSystemFontListRelease(MFontListRelease release) noexcept;

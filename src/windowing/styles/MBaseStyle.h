@@ -5,9 +5,9 @@
 // caption heights and frame borders and draws the controls.
 
 #include "graphics/MBitmap.h"
-#include "graphics/MColor.h"
 #include "graphics/MFont.h"
 #include "graphics/base/MStyle.h"
+#include "values/MColor.h"
 #include "windowing/MCursor.h"
 
 #include <cstdint>

@@ -8,7 +8,7 @@
 
 #include "foundation/MEnumerations.h"
 #include "foundation/MString.h"
-#include "graphics/MColor.h"
+#include "values/MColor.h"
 #include "windowing/styles/MStyleImage.h"
 
 #include <cstdint>

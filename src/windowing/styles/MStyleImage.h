@@ -11,10 +11,10 @@
 
 #include "foundation/MEnumerations.h"
 #include "graphics/MBitmap.h"
-#include "graphics/MColor.h"
 #include "graphics/MDrawer.h"
 #include "graphics/MRect.h"
 #include "graphics/base/MStyle.h"
+#include "values/MColor.h"
 
 #include <cstdint>
 #include <memory>

@@ -11,7 +11,7 @@
 #include "foundation/MAttachedDataTable.h"
 #include "foundation/MString.h"
 #include "graphics/MBitmap.h"
-#include "graphics/MColor.h"
+#include "values/MColor.h"
 #include "windowing/styles/MBaseStyle.h"
 #include "windowing/styles/MStyleDefinitions.h"
 #include "windowing/styles/MStyleImage.h"

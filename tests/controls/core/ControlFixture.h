@@ -6,10 +6,10 @@
 // window, laid out on request).
 
 #include "controls/core/MControl.h"
+#include "display/offscreen/offscreen_backend.h"
 #include "foundation/threads/MERWLock.h"
 #include "graphics/base/MRenderer.h"
 #include "graphics/base/TestStyle.h"
-#include "platform/offscreen/offscreen_backend.h"
 #include "windowing/MNativeWindowSystem.h"
 #include "windowing/MWindows.h"
 

@@ -2,9 +2,9 @@
 // through the XTest extension from a second connection, as a user would.
 #include "ControlFixture.h"
 #include "controls/core/MControl.h"
+#include "display/window/XvfbTest.h"
 #include "foundation/MStringList.h"
 #include "foundation/threads/MERWLock.h"
-#include "platform/window/XvfbTest.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>

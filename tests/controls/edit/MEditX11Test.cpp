@@ -2,7 +2,7 @@
 // beyond ASCII and line feeds: each connection lives on its own thread,
 // which serves the clipboard requests of the other while it waits.
 #include "controls/edit/MEdit.h"
-#include "platform/window/XvfbTest.h"
+#include "display/window/XvfbTest.h"
 #include "streams/xml/MClipboard.h"
 #include "windowing/MNativeClipboard.h"
 

@@ -3,11 +3,11 @@
 #include "controls/core/ControlFixture.h"
 #include "controls/styles/MTexturedControlServices.h"
 #include "controls/values/MTracker.h"
-#include "foundation/values/MValueNumber.h"
 #include "graphics/MDrawer.h"
 #include "graphics/MFont.h"
 #include "graphics/base/MInputEvent.h"
 #include "streams/module/MModule.h"
+#include "values/MValueNumber.h"
 #include "windowing/styles/MTexturedStyle.h"
 #include "windowing/styles/StyleDefinitionFixture.h"
 

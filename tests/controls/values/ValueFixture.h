@@ -9,8 +9,8 @@
 #include "controls/values/MControlValue.h"
 #include "foundation/MStringList.h"
 #include "foundation/threads/MEventProcessor.h"
-#include "foundation/values/MValueList.h"
-#include "foundation/values/MValueNumber.h"
+#include "values/MValueList.h"
+#include "values/MValueNumber.h"
 #include "windowing/layout/MLayout.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "../GraphicsTestSupport.h"
+#include "display/graphics/pixel_raster.h"
 #include "graphics/MBitmap.h"
 #include "graphics/native/MNativeDC.h"
-#include "platform/graphics/pixel_raster.h"
 
 #include <gtest/gtest.h>
 #include <random>

@@ -1,5 +1,4 @@
 #include "host/shell/MQuorvaneAudioEffectPlugin.h"
-#include "host/shell/MQuorvaneModule.h"
 #include "host/shell/MStyleConfiguration.h"
 #include "plugin/MAudioPluginAdapter.h"
 #include "streams/MMemoryStream.h"
@@ -302,18 +301,4 @@ TEST_F(ProductTest, TheStyleConfigurationFileAndItsDefaults) {
   ASSERT_NE(plugin->GetStyleConfiguration(), nullptr);
   EXPECT_EQ(const_cast<MXMLItem*>(plugin->GetStyleConfiguration())->GetAttributeOrDefault(MString("Style"), MString()),
             MString("Default (dark)"));
-}
-
-class ModuleTest : public vellisant::test::TempHome {};
-
-TEST_F(ModuleTest, InitializeNamesTheDocumentationAndItsThreeSources) {
-  MQuorvaneModule module;
-  module.Initialize();
-  module.Initialize();
-  EXPECT_EQ(module.GetDocumentationName(), MString("DocEffects"));
-  const MStringList& sources = MQuorvaneModule::GetDocumentationSources();
-  ASSERT_EQ(sources.GetCount(), 3);
-  EXPECT_EQ(sources[0], MString("C:/GENDOC_LFO.txt"));
-  EXPECT_EQ(sources[1], MString("C:/GENDOC_MULTIPARAM.txt"));
-  EXPECT_EQ(sources[2], MString("C:/GENDOC_MIDI.txt"));
 }

@@ -3,10 +3,11 @@
 // repacking, the host time, the echo of automation, the outgoing MIDI
 // queue and the state container's failure paths.
 
+#include "display/offscreen/offscreen_backend.h"
 #include "graphics/base/TestStyle.h"
 #include "host/vst2/MAudioPluginVSTAdapter.h"
 #include "host/vst2/Vst2TestPlugin.h"
-#include "platform/offscreen/offscreen_backend.h"
+#include "plugin/editor/MPluginEditorHalf.h"
 #include "support/AllocationCounter.h"
 #include "windowing/MNativeWindowSystem.h"
 #include "windowing/MWindows.h"
@@ -433,6 +434,8 @@ TEST(MAudioPluginVSTAdapterTest, IncomingMIDIAsksTheGUIContextForAnEditorUpdate)
   auto adapter = MakeAdapter();
   // Without a context there is nothing to ask.
   EXPECT_EQ(adapter->processEvents(nullptr), 1);
+  // The plug-in's window services carry the request to the context.
+  InstallPluginEditor();
   auto* system = new CountingWindowSystem;
   // A style of its own: without one the context loads the style definition.
   MWindows::CreateInstance(nullptr, new vellisant::test::TestStyle, system);

@@ -268,25 +268,6 @@ TEST_F(ModuleLifeTest, TheBuiltInPackHoldsEveryImageTheEditorsAskFor) {
   EXPECT_EQ(Text(style->GetRequiredAttribute(MString("filename"))), "mstyle.qrf");
 }
 
-bool gFreeTypeOpenAtRelease = false;
-void ReleaseFonts() noexcept { gFreeTypeOpenAtRelease = GetFreeTypeLibrary() != nullptr; }
-
-TEST_F(ModuleLifeTest, TheModuleBracketsFreeTypeAndReleasesWhatTheFrameworkHeld) {
-  EXPECT_EQ(GetFreeTypeLibrary(), nullptr);
-  InitializeLibraryOnce();
-  EXPECT_NE(GetFreeTypeLibrary(), nullptr);
-  EXPECT_TRUE(AreModuleSubsystemsInitialized());
-  SetSystemFontListRelease(&ReleaseFonts);
-  SetTranslationTable(new MTranslationTable);
-
-  gFreeTypeOpenAtRelease = false;
-  DeleteModuleInstance();
-  EXPECT_TRUE(gFreeTypeOpenAtRelease);  // the fonts went before the library
-  EXPECT_EQ(GetFreeTypeLibrary(), nullptr);
-  EXPECT_FALSE(AreModuleSubsystemsInitialized());
-  EXPECT_EQ(GetTranslationTable(), nullptr);
-}
-
 // Named functions
 
 std::vector<std::string> gCalls;

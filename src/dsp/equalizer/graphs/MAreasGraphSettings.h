@@ -6,9 +6,9 @@
 // Threads: everything is guarded by the settings' own lock; storing holds it
 // for the whole element, so a drawing never sees a half-loaded list.
 
+#include "dsp/equalizer/graphs/MAreasGraphItem.h"
 #include "foundation/MList.h"
 #include "foundation/MString.h"
-#include "foundation/shared/MAreasGraphItem.h"
 #include "foundation/threads/MLock.h"
 
 #include <cstdint>

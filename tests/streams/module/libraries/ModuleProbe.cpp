@@ -5,6 +5,7 @@
 
 #include "dsp/kernels/ProcessorFeatures.h"
 #include "foundation/MMemoryFunctions.h"
+#include "graphics/MFontEngine.h"
 #include "platform/system/library_export.h"
 #include "streams/MEncoding.h"
 #include "streams/module/MModule.h"

@@ -1,0 +1,57 @@
+#pragma once
+// The signal generator as the modulation bases' oscillator shape: the
+// generator itself is the "Shape" special parameter's object; the bases read
+// its wave table per block and hand its rebuilds to the audio thread.
+//
+// Threads: as MModulationShape. Prepare makes the plug-in's lock the
+// generator's lock. Load and the legacy setting copy the generator under it,
+// read and rebuild the copy outside it, and copy the result back under it.
+
+#include "modulation/MModulationShape.h"
+#include "shapes/generator/MSignalGenerator.h"
+#include "streams/xml/MXMLItem.h"
+
+#include <memory>
+
+class MSignalGeneratorShape final : public MModulationShape {
+ public:
+  MShapeTableView GetTable() const override { return MShapeTableView{generator.GetWaveTable(), generator.LookupScale}; }
+  bool RecalculateIfNeeded() override { return generator.RecalculateIfNeeded(); }
+  void SetLockTarget(MSynchronizer* lock) override {
+    generator.LockTarget = lock != nullptr ? lock : &generator.GeneratorLock;
+  }
+  void Save(MXMLItem& item) override { generator.Save(item); }
+  void Load(MXMLItem& item) override {
+    std::unique_ptr<MSignalGenerator> built = Detach();
+    built->Load(item);
+    Publish(*built);
+  }
+  double GetShapePosition() const override { return generator.ShapePosition; }
+  void SetLegacyShape(double position) override {
+    std::unique_ptr<MSignalGenerator> built = Detach();
+    built->ShapePosition = position;
+    built->EnvelopeDepth = 0.0;
+    built->Recalculate();
+    Publish(*built);
+  }
+  void* GetObject() override { return &generator; }
+
+  // The special record's randomizer: a shape mixed from the generator's
+  // randomizer presets.
+  static void RandomizeFromPresets(void* object) {
+    static_cast<MSignalGenerator*>(object)->GetPresetManager().RandomizeFromPresets();
+  }
+
+  MSignalGenerator generator;
+
+ private:
+  // A copy with a lock of its own, to be changed outside the plug-in's.
+  std::unique_ptr<MSignalGenerator> Detach() {
+    MLockGuard guard(generator.LockTarget);
+    return std::make_unique<MSignalGenerator>(generator);
+  }
+  void Publish(const MSignalGenerator& built) {
+    MLockGuard guard(generator.LockTarget);
+    generator = built;
+  }
+};

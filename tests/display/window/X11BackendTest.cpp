@@ -1,0 +1,173 @@
+// The X11 backend on a real X server (Xvfb, see XvfbTest).
+
+#include "display/window/XvfbTest.h"
+#include "display/window/window_backend.h"
+#include "display/x11/x11_backend.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace vellisant::platform {
+namespace {
+
+using X11BackendTest = XvfbTest;
+
+TEST_F(X11BackendTest, AWindowOpensPaintsAndTakesImagesCursorsAndShapes) {
+  std::unique_ptr<window_backend> backend = Open();
+  ASSERT_TRUE(backend);
+  EXPECT_STREQ(backend->description(), "X11 window-system");
+  EXPECT_GE(backend->connection_descriptor(), 0);
+  const std::vector<monitor_info> monitors = backend->monitors();
+  ASSERT_FALSE(monitors.empty());
+  EXPECT_EQ(monitors[0].bounds, (window_box{0, 0, 1024, 768}));
+
+  window_create_params params;
+  params.title = "Vellisant smoke test";
+  params.rect = {10, 20, 110, 100};
+  const window_id window = backend->create_window(params);
+  ASSERT_NE(window, 0u);
+  backend->show(window);
+  EXPECT_TRUE(
+      WaitFor(*backend, [&](const window_event& e) { return e.kind == event_kind::paint && e.window == window; }));
+  EXPECT_TRUE(backend->is_visible(window));
+  const window_box rect = backend->get_rect(window);
+  EXPECT_EQ(rect.right - rect.left, 100);
+  EXPECT_EQ(rect.bottom - rect.top, 80);
+
+  std::vector<uint32_t> pixels(100 * 80, 0xFF336699u);
+  backend->put_image(window, pixels.data(), 100, 80, {0, 0, 100, 80});
+  backend->put_image(window, pixels.data(), 100, 80, {10, 10, 20, 20});
+
+  const std::vector<uint32_t> arrow(16 * 16, 0xFF000000u);
+  const cursor_id cursor = backend->create_cursor(arrow.data(), 16, 16, 0, 0);
+  EXPECT_NE(cursor, 0u);
+  backend->set_cursor(window, cursor);
+  std::vector<uint8_t> mask(100 * 80, 255);
+  mask[0] = 0;
+  backend->set_shape(window, mask.data(), 100, 80, 100);
+  backend->set_pointer_position({30, 40});
+  EXPECT_EQ(backend->pointer_position(), (window_point{30, 40}));
+  backend->hide(window);
+  backend->destroy_cursor(cursor);
+  backend->destroy_window(window);
+  EXPECT_FALSE(backend->is_visible(window));
+}
+
+TEST_F(X11BackendTest, AnEditorOpensAsAChildOfAForeignWindow) {
+  std::unique_ptr<window_backend> host = Open();
+  std::unique_ptr<window_backend> backend = Open();
+  ASSERT_TRUE(host && backend);
+  window_create_params hostParams;
+  hostParams.rect = {0, 0, 300, 200};
+  const window_id hostWindow = host->create_window(hostParams);
+  host->show(hostWindow);
+  ASSERT_TRUE(WaitFor(*host, [&](const window_event& e) { return e.kind == event_kind::paint; }));
+
+  window_create_params params;
+  params.rect = {5, 5, 105, 55};
+  params.foreign_parent = hostWindow;
+  const window_id editor = backend->create_window(params);
+  ASSERT_NE(editor, 0u);
+  backend->show(editor);
+  EXPECT_TRUE(
+      WaitFor(*backend, [&](const window_event& e) { return e.kind == event_kind::paint && e.window == editor; }));
+  EXPECT_EQ(backend->client_origin(editor),
+            (window_point{host->client_origin(hostWindow).x + 5, host->client_origin(hostWindow).y + 5}));
+  // The host goes first, taking our window with it: our calls stay harmless.
+  host.reset();
+  backend->set_rect(editor, {0, 0, 50, 50});
+  backend->destroy_window(editor);
+}
+
+TEST_F(X11BackendTest, APostFromAnotherThreadWakesTheLoop) {
+  std::unique_ptr<window_backend> backend = Open();
+  ASSERT_TRUE(backend);
+  window_event event;
+  while (backend->next_event(event)) {
+  }
+  std::thread other([&] { backend->post(0, 1025, 0, 0); });
+  other.join();
+  pollfd fd = {backend->wake_descriptor(), POLLIN, 0};
+  ASSERT_EQ(::poll(&fd, 1, 10000), 1);
+  ASSERT_TRUE(backend->next_event(event));
+  EXPECT_EQ(event.kind, event_kind::posted);
+  EXPECT_EQ(event.message, 1025u);
+}
+
+TEST_F(X11BackendTest, TheClipboardIsReadInProcessAndFromAnotherConnectionAlsoInPieces) {
+  std::unique_ptr<window_backend> reader = Open();
+  ASSERT_TRUE(reader);
+  const uint32_t format = reader->register_format("QuorvaneColor");
+  EXPECT_EQ(reader->register_format("QuorvaneColor"), format);
+
+  std::string why;
+  std::vector<uint8_t> data;
+  const std::vector<uint8_t> text = {'c', 'o', 'l', 'o', 'u', 'r'};
+  ASSERT_EQ(reader->clipboard_set(format, text.data(), text.size(), why), clipboard_status::ok) << why;
+  ASSERT_EQ(reader->clipboard_get(format, data, why), clipboard_status::ok) << why;
+  EXPECT_EQ(data, text);
+  EXPECT_EQ(reader->clipboard_get(13, data, why), clipboard_status::no_data);
+
+  // Another connection owns the clipboard and answers from its own thread;
+  // a block larger than one request goes in pieces.
+  std::vector<uint8_t> large(6u << 20);
+  for (size_t i = 0; i < large.size(); ++i) large[i] = uint8_t(i * 7 + (i >> 12));
+  std::atomic<int> stage{0};
+  std::thread owner([&] {
+    std::unique_ptr<window_backend> backend = Open();
+    std::string reason;
+    const std::string utf8 =
+        "Gr\xC3\xBC\xC3\x9F"
+        "e";
+    backend->clipboard_set(13, reinterpret_cast<const uint8_t*>(utf8.data()), utf8.size(), reason);
+    stage = 1;
+    window_event event;
+    while (stage < 3) {
+      if (stage == 2) {
+        backend->clipboard_set(format, large.data(), large.size(), reason);
+        stage = 3;
+        break;
+      }
+      while (backend->next_event(event)) {
+      }
+      backend->wait(20);
+    }
+    while (stage < 4) {
+      while (backend->next_event(event)) {
+      }
+      backend->wait(20);
+    }
+  });
+  while (stage < 1) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(reader->clipboard_get(13, data, why), clipboard_status::ok) << why;
+  EXPECT_EQ(std::string(data.begin(), data.end()),
+            "Gr\xC3\xBC\xC3\x9F"
+            "e");
+  EXPECT_EQ(reader->clipboard_get(1, data, why), clipboard_status::no_data) << why;
+  stage = 2;
+  while (stage < 3) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  data.clear();
+  EXPECT_EQ(reader->clipboard_get(format, data, why), clipboard_status::ok) << why;
+  EXPECT_TRUE(data == large) << "read " << data.size() << " bytes";
+  stage = 4;
+  owner.join();
+  // The owner's connection is gone, and the clipboard with it.
+  EXPECT_EQ(reader->clipboard_get(format, data, why), clipboard_status::no_data);
+}
+
+}  // namespace
+}  // namespace vellisant::platform
