@@ -336,7 +336,7 @@ void MMultiBandProcessor::ProcessPiece(const MPluginProcessingInfo* info, float*
     // The band's effect.
     MAudioEffectPlugin* effect = effects_[b];
     if (effect != nullptr) {
-      if (effect->info.TakeRecalculation()) effect->Recalculate();
+      RecalculateIfNeeded(*effect);
       effect->Process(info, bandInputs, bandOutputs, n);
     } else {
       for (int32_t slot = 0; slot < kSlots; ++slot) {

@@ -12,8 +12,11 @@
 //                the processing lock). Prepare sizes every buffer and
 //                channel state for the longest block.
 //   audio thread ProcessBlock, ProcessBypassed, FeedMeter: no allocation, no
-//                lock; they read the band set's records and flags as they
-//                are (a change shows at the next read). A block longer than
+//                wait: a band's pending recalculation runs under a single
+//                try of its effect's lock (RecalculateIfNeeded) and waits
+//                for the next block while another thread holds it. They
+//                read the band set's records and flags as they are (a
+//                change shows at the next read). A block longer than
 //                prepared runs in prepared pieces; before the first Prepare
 //                the outputs are silenced.
 
