@@ -6,7 +6,6 @@
 #include "graphics/MDrawer.h"
 #include "graphics/MDrawerUsingStyle.h"
 #include "graphics/base/MInputEvent.h"
-#include "graphics/base/MVirtualKeys.h"
 #include "streams/xml/MXMLItem.h"
 
 #include <algorithm>
@@ -56,6 +55,7 @@ MStdCursor MRotator::GetCursor(int32_t, int32_t, MCursor*&) {
 bool MRotator::HandleEvent(const MInputEvent& event) { return HandleRotaryEvent(event, false); }
 
 bool MRotator::HandleRotaryEvent(const MInputEvent& event, bool textPart) {
+  static constexpr KeyRules kKeys{.restoreDuringDrag = true};
   const bool shift = (event.modifiers & kShift) != 0;
   const bool entry = valueFlags.textEntry && (shift || textPart);
   switch (event.type) {
@@ -84,33 +84,8 @@ bool MRotator::HandleRotaryEvent(const MInputEvent& event, bool textPart) {
       StepValue(WheelSteps(event.wheelDelta));
       return true;
     case kInputKeyDown:
-      switch (event.key) {
-        case kKeyBackspace:
-        case kKeyEscape:
-          if (!valueFlags.dragging) break;
-          RestoreSavedPosition(false);
-          return true;
-        case kKeyEnd:
-          SetNormalizedValue(1.0);
-          return true;
-        case kKeyHome:
-          SetNormalizedValue(0.0);
-          return true;
-        case kKeyLeft:
-        case kKeyDown:
-          StepValue(-1);
-          return true;
-        case kKeyUp:
-        case kKeyRight:
-          StepValue(1);
-          return true;
-        default:
-          break;
-      }
-      break;
     case kInputKeyUp:
-      if ((event.key == kKeyBackspace || event.key == kKeyEscape) && valueFlags.dragging) return true;
-      if (event.key >= kKeyEnd && event.key <= kKeyDown) return true;
+      if (HandleValueKey(event, kKeys)) return true;
       break;
     default:
       break;
