@@ -17,6 +17,7 @@ constexpr uint32_t kExclusive = MERWLock::kExclusive;
 constexpr uint32_t kMiddleButton = 2;
 constexpr uint32_t kCtrl = 16;
 constexpr uint32_t kShift = 64;
+constexpr uint8_t kCaptionTextFlags = 25;  // centred both ways, single line
 
 // The caption is drawn and measured bold when the control's font is the
 // normal one.
@@ -119,7 +120,7 @@ void MKnob::SetCaption(const MContentRef& content) {
     MLockGuard lock(contentLock_);
     caption_.Assign(content);
     AdjustContent(&caption_);
-    caption_.GetWritableData().textFlags = 25;
+    caption_.GetWritableData().textFlags = kCaptionTextFlags;
   }
   Invalidate();
 }
