@@ -1,12 +1,12 @@
 #include "controls/arrange/MSelector.h"
 
+#include "controls/arrange/NeighbourKeys.h"
 #include "controls/buttons/MButton.h"
 #include "foundation/threads/MERWLock.h"
 #include "foundation/threads/MSynchronizationObject.h"
 #include "graphics/MDrawer.h"
 #include "graphics/MDrawerUsingStyle.h"
 #include "graphics/base/MInputEvent.h"
-#include "graphics/base/MVirtualKeys.h"
 #include "streams/xml/MXMLItem.h"
 
 #include <algorithm>
@@ -231,20 +231,12 @@ bool MSelector::HandleEvent(const MInputEvent& event) {
     case kInputMouseLeave:
       SetHover(-1);
       return true;
-    case kInputKeyDown: {
-      if (event.key != kKeyLeft && event.key != kKeyRight) break;
-      int32_t next = -1;
-      {
-        MSynchronizationGuard guard(Lock(), kShared);
-        const int32_t current = *selection.target;
-        if (event.key == kKeyLeft && current > 0) next = current - 1;
-        if (event.key == kKeyRight && current < items.GetCount() - 1) next = current + 1;
-      }
-      if (next >= 0) SetSelected(MValueLink<int32_t>::Holding(next), true);
-      return true;
-    }
+    case kInputKeyDown:
     case kInputKeyUp:
-      if (event.key == kKeyLeft || event.key == kKeyRight) return true;
+      if (HandleNeighbourKeys(
+              *this, event, selection, [this] { return items.GetCount(); },
+              [this](int32_t next) { SetSelected(MValueLink<int32_t>::Holding(next), true); }))
+        return true;
       break;
     default:
       break;

@@ -1,5 +1,6 @@
 #include "controls/arrange/MTabSet.h"
 
+#include "controls/arrange/NeighbourKeys.h"
 #include "controls/buttons/MButton.h"
 #include "foundation/MException.h"
 #include "foundation/MTranslationTable.h"
@@ -12,7 +13,6 @@
 #include "graphics/MDrawerUsingStyle.h"
 #include "graphics/base/MInputEvent.h"
 #include "graphics/base/MStyle.h"
-#include "graphics/base/MVirtualKeys.h"
 #include "streams/xml/MXMLItem.h"
 #include "windowing/layout/MLayoutSide.h"
 
@@ -429,20 +429,12 @@ bool MTabSet::HandleEvent(const MInputEvent& event) {
     case kInputMove:
       updateHover();
       return true;
-    case kInputKeyDown: {
-      if (event.key != kKeyLeft && event.key != kKeyRight) break;
-      int32_t next = -1;
-      {
-        MSynchronizationGuard guard(Lock(), kShared);
-        const int32_t current = *selection.target;
-        if (event.key == kKeyLeft && current > 0) next = current - 1;
-        if (event.key == kKeyRight && current < tabs.GetCount() - 1) next = current + 1;
-      }
-      if (next >= 0) SetSelection(MValueLink<int32_t>::Holding(next), true);
-      return true;
-    }
+    case kInputKeyDown:
     case kInputKeyUp:
-      if (event.key == kKeyLeft || event.key == kKeyRight) return true;
+      if (HandleNeighbourKeys(
+              *this, event, selection, [this] { return tabs.GetCount(); },
+              [this](int32_t next) { SetSelection(MValueLink<int32_t>::Holding(next), true); }))
+        return true;
       break;
     default:
       break;

@@ -8,6 +8,8 @@
 #include "foundation/threads/MERWLock.h"
 #include "foundation/threads/MSynchronizationObject.h"
 #include "graphics/MDrawer.h"
+#include "graphics/base/MInputEvent.h"
+#include "graphics/base/MVirtualKeys.h"
 #include "streams/xml/MXMLItem.h"
 #include "windowing/MWindowSystem.h"
 #include "windowing/MWindows.h"
@@ -33,6 +35,24 @@ bool SameKey(const MString& a, const MString& b) noexcept {
 }
 
 bool IsLetter(char16_t c) noexcept { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
+
+enum class KeyMove : uint8_t { ToMaximum, ToMinimum, StepDown, StepUp };
+
+struct ValueKey {
+  uint32_t key;
+  KeyMove move;
+};
+
+constexpr ValueKey kValueKeys[] = {
+    {kKeyEnd, KeyMove::ToMaximum}, {kKeyHome, KeyMove::ToMinimum}, {kKeyLeft, KeyMove::StepDown},
+    {kKeyDown, KeyMove::StepDown}, {kKeyUp, KeyMove::StepUp},      {kKeyRight, KeyMove::StepUp},
+};
+
+const ValueKey* FindValueKey(uint32_t key) noexcept {
+  for (const ValueKey& each : kValueKeys)
+    if (each.key == key) return &each;
+  return nullptr;
+}
 
 }  // namespace
 
@@ -404,6 +424,38 @@ void MControlValue::RestoreSavedPosition(bool second) {
     Refresh();
   }
   PostNotify();
+}
+
+bool MControlValue::HandleValueKey(const MInputEvent& event, const KeyRules& rules, bool second) {
+  const bool restoring = event.key == kKeyBackspace || event.key == kKeyEscape;
+  if (event.type == kInputKeyUp) {
+    if (restoring) return rules.restoreDuringDrag && valueFlags.dragging;
+    return FindValueKey(event.key) != nullptr;
+  }
+  if (event.type != kInputKeyDown) return false;
+  if (restoring) {
+    if (!(rules.restoreDuringDrag && valueFlags.dragging) && !(rules.restoreWhileTracking && valueFlags.trackingOrMenu))
+      return false;
+    RestoreSavedPosition(second);
+    return true;
+  }
+  const ValueKey* found = FindValueKey(event.key);
+  if (found == nullptr) return false;
+  switch (found->move) {
+    case KeyMove::ToMaximum:
+      SetNormalizedValue(1.0, second);
+      break;
+    case KeyMove::ToMinimum:
+      SetNormalizedValue(0.0, second);
+      break;
+    case KeyMove::StepDown:
+      StepValue(-1, second);
+      break;
+    case KeyMove::StepUp:
+      StepValue(1, second);
+      break;
+  }
+  return true;
 }
 
 double MControlValue::GetPositionOf(bool second) {

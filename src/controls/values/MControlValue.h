@@ -149,6 +149,21 @@ class MControlValue : public MControlContent {
   void DragStep(const MInputEvent& event, int32_t factor, bool second);
   // The value's position at the press again; refreshes and notifies.
   void RestoreSavedPosition(bool second);
+  // What Backspace and Escape do in a control; End, Home and the arrow keys
+  // act alike in every value control.
+  struct KeyRules {
+    // They put back the position saved at the press while a relative drag
+    // runs; their release is swallowed then.
+    bool restoreDuringDrag = false;
+    // They do so while absolute tracking runs too (the release is not
+    // swallowed then).
+    bool restoreWhileTracking = false;
+  };
+  // The value keys of a key-down or key-up event, acting on the second value
+  // with `second`: End and Home the ends of the range, Left and Down one step
+  // down, Up and Right one step up, their releases swallowed; then Backspace
+  // and Escape by the rules. False: no value key, the default handling's.
+  bool HandleValueKey(const MInputEvent& event, const KeyRules& rules, bool second = false);
   // The position of a value now (0 without it).
   double GetPositionOf(bool second);
   // Wheel notches: the sign below 120, else delta / 120 truncated.

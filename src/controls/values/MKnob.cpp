@@ -6,7 +6,6 @@
 #include "graphics/MDrawer.h"
 #include "graphics/MDrawerUsingStyle.h"
 #include "graphics/base/MInputEvent.h"
-#include "graphics/base/MVirtualKeys.h"
 #include "streams/xml/MXMLItem.h"
 
 #include <algorithm>
@@ -18,6 +17,7 @@ constexpr uint32_t kExclusive = MERWLock::kExclusive;
 constexpr uint32_t kMiddleButton = 2;
 constexpr uint32_t kCtrl = 16;
 constexpr uint32_t kShift = 64;
+constexpr uint8_t kCaptionTextFlags = 25;  // centred both ways, single line
 
 // The caption is drawn and measured bold when the control's font is the
 // normal one.
@@ -56,6 +56,7 @@ MStdCursor MRotator::GetCursor(int32_t, int32_t, MCursor*&) {
 bool MRotator::HandleEvent(const MInputEvent& event) { return HandleRotaryEvent(event, false); }
 
 bool MRotator::HandleRotaryEvent(const MInputEvent& event, bool textPart) {
+  static constexpr KeyRules kKeys{.restoreDuringDrag = true};
   const bool shift = (event.modifiers & kShift) != 0;
   const bool entry = valueFlags.textEntry && (shift || textPart);
   switch (event.type) {
@@ -84,33 +85,8 @@ bool MRotator::HandleRotaryEvent(const MInputEvent& event, bool textPart) {
       StepValue(WheelSteps(event.wheelDelta));
       return true;
     case kInputKeyDown:
-      switch (event.key) {
-        case kKeyBackspace:
-        case kKeyEscape:
-          if (!valueFlags.dragging) break;
-          RestoreSavedPosition(false);
-          return true;
-        case kKeyEnd:
-          SetNormalizedValue(1.0);
-          return true;
-        case kKeyHome:
-          SetNormalizedValue(0.0);
-          return true;
-        case kKeyLeft:
-        case kKeyDown:
-          StepValue(-1);
-          return true;
-        case kKeyUp:
-        case kKeyRight:
-          StepValue(1);
-          return true;
-        default:
-          break;
-      }
-      break;
     case kInputKeyUp:
-      if ((event.key == kKeyBackspace || event.key == kKeyEscape) && valueFlags.dragging) return true;
-      if (event.key >= kKeyEnd && event.key <= kKeyDown) return true;
+      if (HandleValueKey(event, kKeys)) return true;
       break;
     default:
       break;
@@ -144,7 +120,7 @@ void MKnob::SetCaption(const MContentRef& content) {
     MLockGuard lock(contentLock_);
     caption_.Assign(content);
     AdjustContent(&caption_);
-    caption_.GetWritableData().textFlags = 25;
+    caption_.GetWritableData().textFlags = kCaptionTextFlags;
   }
   Invalidate();
 }

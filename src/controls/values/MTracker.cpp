@@ -5,7 +5,6 @@
 #include "foundation/threads/MSynchronizationObject.h"
 #include "graphics/base/MInputEvent.h"
 #include "graphics/base/MStyle.h"
-#include "graphics/base/MVirtualKeys.h"
 #include "streams/xml/MXMLItem.h"
 
 namespace {
@@ -47,6 +46,7 @@ MStdCursor MTracker::GetCursor(int32_t x, int32_t y, MCursor*& custom) {
 }
 
 bool MTracker::HandleEvent(const MInputEvent& event) {
+  static constexpr KeyRules kKeys{.restoreDuringDrag = true, .restoreWhileTracking = true};
   const Point at = ToLocal(event);
   const bool interval = secondValue_ != nullptr;
   // Keys and the wheel address the upper end with Alt.
@@ -121,33 +121,8 @@ bool MTracker::HandleEvent(const MInputEvent& event) {
       StepValue(4 * WheelSteps(event.wheelDelta), selected);
       return true;
     case kInputKeyDown:
-      switch (event.key) {
-        case kKeyBackspace:
-        case kKeyEscape:
-          if (!valueFlags.dragging && !valueFlags.trackingOrMenu) break;
-          RestoreSavedPosition(selected);
-          return true;
-        case kKeyEnd:
-          SetNormalizedValue(1.0, selected);
-          return true;
-        case kKeyHome:
-          SetNormalizedValue(0.0, selected);
-          return true;
-        case kKeyLeft:
-        case kKeyDown:
-          StepValue(-1, selected);
-          return true;
-        case kKeyUp:
-        case kKeyRight:
-          StepValue(1, selected);
-          return true;
-        default:
-          break;
-      }
-      break;
     case kInputKeyUp:
-      if ((event.key == kKeyBackspace || event.key == kKeyEscape) && valueFlags.dragging) return true;
-      if (event.key >= kKeyEnd && event.key <= kKeyDown) return true;
+      if (HandleValueKey(event, kKeys, selected)) return true;
       break;
     default:
       break;

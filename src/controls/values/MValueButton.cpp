@@ -6,7 +6,6 @@
 #include "foundation/threads/MERWLock.h"
 #include "foundation/threads/MSynchronizationObject.h"
 #include "graphics/base/MInputEvent.h"
-#include "graphics/base/MVirtualKeys.h"
 #include "streams/xml/MXMLItem.h"
 #include "windowing/layout/MLayoutGrid.h"
 
@@ -60,6 +59,8 @@ bool MValueButton::StepValue(int32_t delta) {
 }
 
 bool MValueButton::HandleEvent(const MInputEvent& event) {
+  // No position is kept from the press: Backspace and Escape restore nothing.
+  static constexpr KeyRules kKeys{};
   const bool ctrl = (event.modifiers & kCtrl) != 0;
   const bool shiftEntry = valueFlags.textEntry && (event.modifiers & kShift) != 0;
   switch (event.type) {
@@ -103,27 +104,8 @@ bool MValueButton::HandleEvent(const MInputEvent& event) {
       MControlValue::StepValue(WheelSteps(event.wheelDelta));
       return true;
     case kInputKeyDown:
-      switch (event.key) {
-        case kKeyEnd:
-          SetNormalizedValue(1.0);
-          return true;
-        case kKeyHome:
-          SetNormalizedValue(0.0);
-          return true;
-        case kKeyLeft:
-        case kKeyDown:
-          MControlValue::StepValue(-1);
-          return true;
-        case kKeyUp:
-        case kKeyRight:
-          MControlValue::StepValue(1);
-          return true;
-        default:
-          break;
-      }
-      break;
     case kInputKeyUp:
-      if (event.key >= kKeyEnd && event.key <= kKeyDown) return true;
+      if (HandleValueKey(event, kKeys)) return true;
       break;
     default:
       break;

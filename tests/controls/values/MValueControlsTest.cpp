@@ -287,6 +287,68 @@ TEST_F(ValueControlTest, AValueButtonDoubleClickEntersTextAndIgnoresEscape) {
   Send(kInputLeftUp, 10, 10);
 }
 
+// --- the keys of the dragging controls ------------------------------------------------------
+
+// End, Home and the arrows act alike in all of them; Backspace and Escape
+// restore the press value, and their release is swallowed, only in those that
+// keep a position from the press.
+TEST_F(ValueControlTest, TheValueControlsShareTheirKeysButForTheRestoringOnes) {
+  constexpr uint32_t kBackspace = 8, kLeftKey = 37, kRightKey = 39;
+  struct Kind {
+    const char* what;
+    MControlValue* (*make)(MControl& parent);
+    uint32_t dragModifiers;  // what a left press needs to drag relatively
+    double dragged;          // after a drag 10 pixels up from 500
+    bool restores;
+  };
+  const Kind kinds[] = {
+      {"rotator", [](MControl& p) -> MControlValue* { return new MRotator(&p, MString("c"), Real(500), true); }, 0, 540,
+       true},
+      {"knob", [](MControl& p) -> MControlValue* { return new MKnob(&p, MString("c"), Real(500), true); }, 0, 540,
+       true},
+      {"tracker", [](MControl& p) -> MControlValue* { return new MTracker(&p, MString("c"), Real(500), true); }, kCtrl,
+       510, true},
+      {"value button",
+       [](MControl& p) -> MControlValue* { return new MValueButton(&p, MString("c"), Real(500), true); }, 0, 540,
+       false},
+  };
+  struct KeyCase {
+    uint32_t key;
+    double expected;
+  };
+  const KeyCase keys[] = {{kEnd, 1000}, {kHome, 0}, {kLeftKey, 499}, {kDown, 499}, {kUp, 501}, {kRightKey, 501}};
+  for (const Kind& kind : kinds) {
+    for (const KeyCase& c : keys) {
+      MControlValue* control = Place(kind.make(root), {120, 40});
+      control->SetFocus();
+      EXPECT_TRUE(Key(c.key)) << kind.what << " " << c.key;
+      EXPECT_EQ(Of(control), c.expected) << kind.what << " " << c.key;
+      EXPECT_TRUE(Key(c.key, 0, kInputKeyUp)) << kind.what << " " << c.key;
+      EXPECT_EQ(Of(control), c.expected) << kind.what << " " << c.key;
+      delete control;
+    }
+    MControlValue* control = Place(kind.make(root), {120, 40});
+    control->SetFocus();
+    Send(kInputLeftDown, 10, 30, kLeft | kind.dragModifiers);
+    Send(kInputMove, 10, 20, kLeft | kind.dragModifiers);
+    EXPECT_EQ(Of(control), kind.dragged) << kind.what;
+    EXPECT_EQ(Key(kBackspace, kLeft), kind.restores) << kind.what;
+    EXPECT_EQ(Of(control), kind.restores ? 500 : kind.dragged) << kind.what;
+    EXPECT_EQ(Key(kEscape, kLeft, kInputKeyUp), kind.restores) << kind.what;
+    Send(kInputLeftUp, 10, 20);
+    delete control;
+  }
+
+  // Tracking is no relative drag: Escape restores, its release is not swallowed.
+  auto* tracker = Place(new MTracker(&root, MString("t"), Real(500), true), {101, 20});
+  tracker->SetFocus();
+  Send(kInputLeftDown, 10, 10, kLeft);
+  EXPECT_TRUE(Key(kEscape, kLeft));
+  EXPECT_EQ(Of(tracker), 500);
+  EXPECT_FALSE(Key(kEscape, kLeft, kInputKeyUp));
+  Send(kInputLeftUp, 10, 10);
+}
+
 // --- switcher --------------------------------------------------------------------------------
 
 TEST_F(ValueControlTest, ASwitcherWithoutChoicesStillSteps) {
