@@ -21,14 +21,13 @@
 // changes nothing); reads take no lock; NotifyValueChanged and AttachEditor
 // on the GUI thread.
 
+#include "adapter/MShapeLockGuard.h"
 #include "adapter/MWrapperEditorServices.h"
-#include "foundation/MException.h"
 #include "foundation/MString.h"
 #include "foundation/MTaggedValue.h"
 #include "foundation/threads/MEvent.h"
 #include "foundation/threads/MLock.h"
 #include "plugin/MAudioPluginAutomationAdapter.h"
-#include "plugin/MLockOrder.h"
 #include "plugin/MPlugin.h"
 #include "shapes/generator/MADSR.h"
 #include "shapes/generator/MSignalGenerator.h"
@@ -41,38 +40,6 @@ class MSignalGeneratorEditor;
 class MADSREditor;
 class MEnvelopeGraph;
 class MGraphEditor;
-
-// Holds the shape lock for a scope; a null lock holds nothing. A free lock
-// is taken by one try, which cannot deadlock whatever the caller holds (a
-// modulator or multiparameter writing a shape parameter holds its driver
-// lock); only a wait is held to the lock order. Waits without limit; throws
-// "Could not acquire mutex." when the lock is refused.
-class MShapeLockGuard {
- public:
-  explicit MShapeLockGuard(MSynchronizer* lock) {
-    if (lock == nullptr) return;
-    if (lock->Lock(MSynchronizer::kNoWait) == 0) {
-      MLockOrder::NoteAcquire(lock, MLockLevel::Shape, false);
-    } else {
-      MLockOrder::NoteAcquire(lock, MLockLevel::Shape, true);
-      if (lock->Lock(MSynchronizer::kWaitForever) != 0) {
-        MLockOrder::NoteRelease(lock);
-        throw MException("Could not acquire mutex.");
-      }
-    }
-    lock_ = lock;
-  }
-  ~MShapeLockGuard() {
-    if (lock_ == nullptr) return;
-    lock_->Unlock();
-    MLockOrder::NoteRelease(lock_);
-  }
-  MShapeLockGuard(const MShapeLockGuard&) = delete;
-  MShapeLockGuard& operator=(const MShapeLockGuard&) = delete;
-
- private:
-  MSynchronizer* lock_ = nullptr;
-};
 
 class ParameterSpecialMainBase : public MAudioPlugin::AutomationAdapter {
  public:
