@@ -16,7 +16,7 @@
 
 namespace {
 
-using Adapter = MAudioEffectPluginToAudioPluginAdapter;
+using EffectAdapter = MAudioEffectPluginToAudioPluginAdapter;
 
 constexpr double kNoteReference = 523.2511306011972;  // 440 x 2^0.25: this system's note 60
 constexpr double kLog10Of20 = 1.3010299956639813;
@@ -27,7 +27,7 @@ bool On(const MPluginParameter& record) { return record.asBool.state.Load() != 0
 // tried once; none is waited for. Busy: nothing held, IsHeld() false.
 class MIDIWriteLocks {
  public:
-  explicit MIDIWriteLocks(Adapter& adapter) {
+  explicit MIDIWriteLocks(EffectAdapter& adapter) {
     MSynchronizer* wanted[] = {&adapter.processingLock, &adapter.settingsLock, &adapter.GetSettingsLock(),
                                &GetModulatorsGlobalLock(), &GetMultiParametersGlobalLock()};
     const MLockLevel levels[] = {MLockLevel::Processing, MLockLevel::Settings, MLockLevel::Shape,
@@ -69,7 +69,7 @@ bool ChannelMatches(int32_t recordChannel, uint8_t channel) noexcept {
 
 // --- controller records' storage ---------------------------------------------------
 
-void Adapter::StoreControllers(MXMLStoreContext& context) {
+void EffectAdapter::StoreControllers(MXMLStoreContext& context) {
   CallGuarded("MAudioEffectPluginToAudioPluginAdapter::StoreControllers", [&] {
     MXMLStoreContext list(context.mode, context.current->GetOrAddSubItem("Controllers"));
     StoreControllerList(list, controllers, "Controller", 0, this);
@@ -103,19 +103,19 @@ void StoreRecords(MXMLStoreContext& context, Record* records, const MString& pre
 
 }  // namespace
 
-void Adapter::StoreControllerList(MXMLStoreContext& context, MController* records, const MString& prefix, int32_t first,
-                                  MAudioPlugin* plugin) {
+void EffectAdapter::StoreControllerList(MXMLStoreContext& context, MController* records, const MString& prefix,
+                                        int32_t first, MAudioPlugin* plugin) {
   StoreRecords(context, records, prefix, first, plugin);
 }
 
-void Adapter::StoreNoteControllerList(MXMLStoreContext& context, MNoteController* records, const MString& prefix,
-                                      int32_t first, MAudioPlugin* plugin) {
+void EffectAdapter::StoreNoteControllerList(MXMLStoreContext& context, MNoteController* records, const MString& prefix,
+                                            int32_t first, MAudioPlugin* plugin) {
   StoreRecords(context, records, prefix, first, plugin);
 }
 
 // --- attaching (GUI thread) ----------------------------------------------------------
 
-void Adapter::AttachMIDIController(const MString& parameterName) {
+void EffectAdapter::AttachMIDIController(const MString& parameterName) {
   if (!controllersEnabled) {
     controllersEnabled = true;
     for (MController& c : controllers) c.enabledRecord.asBool.state = 0;
@@ -141,7 +141,7 @@ void Adapter::AttachMIDIController(const MString& parameterName) {
   OpenControllerEditor(found, true);
 }
 
-void Adapter::OpenControllerEditor(int32_t index, bool learn) {
+void EffectAdapter::OpenControllerEditor(int32_t index, bool learn) {
   controllerEditorOpen = true;
   controllerEditorSelection = index;
   controllerEditorLearning = learn;
@@ -150,7 +150,7 @@ void Adapter::OpenControllerEditor(int32_t index, bool learn) {
 
 // --- MIDI (audio thread) -------------------------------------------------------------
 
-double Adapter::NoteControllerValue(const MNoteController& record, int32_t note, double bend) noexcept {
+double EffectAdapter::NoteControllerValue(const MNoteController& record, int32_t note, double bend) noexcept {
   const double f = std::exp2((note + bend - 60.0) / 12.0) * kNoteReference;
   const double x = record.mode == uint32_t(MNoteController::Mode::Linear) ? (f - 20.0) / 19980.0
                                                                           : (std::log10(f) - kLog10Of20) / 3.0;
@@ -159,14 +159,14 @@ double Adapter::NoteControllerValue(const MNoteController& record, int32_t note,
   return lo + (hi - lo) * x;
 }
 
-void Adapter::Report(bool note, int32_t channel, int32_t number) noexcept {
+void EffectAdapter::Report(bool note, int32_t channel, int32_t number) noexcept {
   const uint32_t head = reportHead_.load(std::memory_order_relaxed);
   if (head - reportTail_.load(std::memory_order_acquire) >= kReportSlots) return;
   reports_[head % kReportSlots] = {note, channel, number};
   reportHead_.store(head + 1, std::memory_order_release);
 }
 
-void Adapter::DeliverMIDIReports() {
+void EffectAdapter::DeliverMIDIReports() {
   uint32_t tail = reportTail_.load(std::memory_order_relaxed);
   const uint32_t head = reportHead_.load(std::memory_order_acquire);
   while (tail != head) {
@@ -179,7 +179,7 @@ void Adapter::DeliverMIDIReports() {
   }
 }
 
-void Adapter::ApplyControllers(int32_t controller, uint8_t channel, double value, bool noteOn) {
+void EffectAdapter::ApplyControllers(int32_t controller, uint8_t channel, double value, bool noteOn) {
   if (!controllersEnabled) return;
   const double m = 2.0 * value - 1.0;
   MIDIWriteLocks locks(*this);
@@ -195,7 +195,7 @@ void Adapter::ApplyControllers(int32_t controller, uint8_t channel, double value
   }
 }
 
-void Adapter::PresetTrigger(int32_t controller, uint8_t channel, double value) noexcept {
+void EffectAdapter::PresetTrigger(int32_t controller, uint8_t channel, double value) noexcept {
   PresetChangeController& trigger = presetChangeController;
   if (!trigger.enabled || !ChannelMatches(trigger.channel, channel) || trigger.controller != controller) return;
   const double previous = trigger.lastValue;
@@ -206,8 +206,8 @@ void Adapter::PresetTrigger(int32_t controller, uint8_t channel, double value) n
   trigger.lastValue = value;
 }
 
-bool Adapter::ProcessMIDIController(int32_t offset, double position, uint8_t channel, uint8_t controller,
-                                    double value) {
+bool EffectAdapter::ProcessMIDIController(int32_t offset, double position, uint8_t channel, uint8_t controller,
+                                          double value) {
   CallGuarded("MAudioEffectPluginToAudioPluginAdapter::ProcessMIDIController", [&] {
     MMIDIProcessor::ProcessMIDIController(offset, position, channel, controller, value);
     ApplyControllers(controller, channel, value, false);
@@ -217,7 +217,7 @@ bool Adapter::ProcessMIDIController(int32_t offset, double position, uint8_t cha
   return true;
 }
 
-void Adapter::ProcessAftertouch(int32_t offset, double position, uint8_t channel, uint8_t note, double pressure) {
+void EffectAdapter::ProcessAftertouch(int32_t offset, double position, uint8_t channel, uint8_t note, double pressure) {
   CallGuarded("MAudioEffectPluginToAudioPluginAdapter::ProcessAftertouch", [&] {
     MMIDIProcessorBase::ProcessAftertouch(offset, position, channel, note, pressure);
     ApplyControllers(128, channel, pressure, false);
@@ -226,7 +226,7 @@ void Adapter::ProcessAftertouch(int32_t offset, double position, uint8_t channel
   });
 }
 
-void Adapter::ProcessPitchBend(int32_t offset, double position, uint8_t channel, double bend) {
+void EffectAdapter::ProcessPitchBend(int32_t offset, double position, uint8_t channel, double bend) {
   CallGuarded("MAudioEffectPluginToAudioPluginAdapter::ProcessPitchBend", [&] {
     // Stores the bend and passes the event on.
     MMIDIProcessorBase::ProcessPitchBend(offset, position, channel, bend);
@@ -247,7 +247,7 @@ void Adapter::ProcessPitchBend(int32_t offset, double position, uint8_t channel,
   });
 }
 
-void Adapter::ProcessNote(const NoteEvent& event) {
+void EffectAdapter::ProcessNote(const NoteEvent& event) {
   CallGuarded("MAudioEffectPluginToAudioPluginAdapter::ProcessNote", [&] {
     MMIDIProcessorBase::ProcessNote(event);
     const uint8_t channel = event.channel;

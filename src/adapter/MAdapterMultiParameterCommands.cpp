@@ -17,16 +17,16 @@
 
 namespace {
 
-using Adapter = MAudioEffectPluginToAudioPluginAdapter;
+using EffectAdapter = MAudioEffectPluginToAudioPluginAdapter;
 
 constexpr const char* kClipboardFormat = "QuorvaneMultiParameter";
 
-void RenameButtons(Adapter& adapter) {
+void RenameButtons(EffectAdapter& adapter) {
   if (MAdapterEditorServices* services = MAdapterEditorServices::Installed())
     services->UpdateMultiParameterNames(adapter);
 }
 
-void RefreshEditors(Adapter& adapter) {
+void RefreshEditors(EffectAdapter& adapter) {
   if (MAdapterEditorServices* services = MAdapterEditorServices::Installed())
     services->RefreshMultiParameterEditors(adapter);
 }
@@ -48,19 +48,19 @@ class EnabledOff {
 
 }  // namespace
 
-void Adapter::StoreMultiParameterElement(int32_t number, MXMLStoreContext& context) {
+void EffectAdapter::StoreMultiParameterElement(int32_t number, MXMLStoreContext& context) {
   if (number < 0 || number >= kMultiParameterCount) return;
   multiParameters[number].Store(context);
 }
 
-int32_t Adapter::SelectParameter(int32_t preselected) {
+int32_t EffectAdapter::SelectParameter(int32_t preselected) {
   (void)preselected;
   return -1;
 }
 
-void Adapter::ShowError(const MString& message) { (void)message; }
+void EffectAdapter::ShowError(const MString& message) { (void)message; }
 
-void Adapter::OnMultiParameterMenuCommand(int32_t number, int32_t command) {
+void EffectAdapter::OnMultiParameterMenuCommand(int32_t number, int32_t command) {
   if (number < 0 || number >= kMultiParameterCount) return;
   if (command == 10) {
     try {
@@ -73,7 +73,7 @@ void Adapter::OnMultiParameterMenuCommand(int32_t number, int32_t command) {
   }
 }
 
-void Adapter::ReorderMultiParameter(int32_t from, int32_t to) {
+void EffectAdapter::ReorderMultiParameter(int32_t from, int32_t to) {
   from = std::clamp(from, 0, kMultiParameterCount - 1);
   to = std::clamp(to, 0, kMultiParameterCount - 1);
   std::unique_ptr<MXMLItem> elements[kMultiParameterCount];
@@ -95,7 +95,7 @@ void Adapter::ReorderMultiParameter(int32_t from, int32_t to) {
   RenameButtons(*this);
 }
 
-void Adapter::CopyMultiParameter(int32_t number) {
+void EffectAdapter::CopyMultiParameter(int32_t number) {
   if (number < 0 || number >= kMultiParameterCount) return;
   MOrderedLockGuard guard(GetMultiParametersGlobalLock(), MLockLevel::MultiParameters);
   const uint32_t format = MClipboard::RegisterFormat(MString(kClipboardFormat));
@@ -105,7 +105,7 @@ void Adapter::CopyMultiParameter(int32_t number) {
   root.SaveToClipboard(format);
 }
 
-void Adapter::PasteMultiParameter(int32_t number) {
+void EffectAdapter::PasteMultiParameter(int32_t number) {
   if (number < 0 || number >= kMultiParameterCount) return;
   MMultiParameter& mp = multiParameters[number];
   {
@@ -131,7 +131,7 @@ void Adapter::PasteMultiParameter(int32_t number) {
   RenameButtons(*this);
 }
 
-int32_t Adapter::AddMultiParameterTarget(int32_t number, int32_t selected) {
+int32_t EffectAdapter::AddMultiParameterTarget(int32_t number, int32_t selected) {
   if (number < 0 || number >= kMultiParameterCount) return -1;
   const int32_t chosen = SelectParameter(0);
   if (chosen < 0) return -1;
@@ -151,7 +151,7 @@ int32_t Adapter::AddMultiParameterTarget(int32_t number, int32_t selected) {
   return position;
 }
 
-void Adapter::ChangeMultiParameterTarget(int32_t number, int32_t selected) {
+void EffectAdapter::ChangeMultiParameterTarget(int32_t number, int32_t selected) {
   if (number < 0 || number >= kMultiParameterCount) return;
   MMultiParameter& mp = multiParameters[number];
   int32_t preselected = 0;
@@ -174,7 +174,7 @@ void Adapter::ChangeMultiParameterTarget(int32_t number, int32_t selected) {
   RefreshEditors(*this);
 }
 
-void Adapter::RandomizeMultiParameterBank(int32_t number, int32_t bank) {
+void EffectAdapter::RandomizeMultiParameterBank(int32_t number, int32_t bank) {
   if (number < 0 || number >= kMultiParameterCount) return;
   MMultiParameter& mp = multiParameters[number];
   const int32_t banks = std::clamp(mp.bankCount, 2, MMultiParameter::kMaxBankCount);

@@ -12,13 +12,13 @@
 
 namespace {
 
-using Adapter = MAudioEffectPluginToAudioPluginAdapter;
-using Handler = void (Adapter::*)(MOnNotifyParams&);
+using EffectAdapter = MAudioEffectPluginToAudioPluginAdapter;
+using Handler = void (EffectAdapter::*)(MOnNotifyParams&);
 
 MAdapterEditorServices* Services() noexcept { return MAdapterEditorServices::Installed(); }
 
 // The custom wrapper of a record, connected to `handler` (null: none).
-ParameterBaseCustom* WrapRecord(Adapter& adapter, MPluginParameter& record, const MString& prefix, int32_t order,
+ParameterBaseCustom* WrapRecord(EffectAdapter& adapter, MPluginParameter& record, const MString& prefix, int32_t order,
                                 Handler handler) {
   auto* wrapper = static_cast<ParameterBaseCustom*>(CreateCustomParameterWrapper(adapter, record, prefix, order));
   if (wrapper == nullptr) throw MException("Invalid plugin parameter type.");
@@ -28,7 +28,7 @@ ParameterBaseCustom* WrapRecord(Adapter& adapter, MPluginParameter& record, cons
 
 // A special wrapper over an object of the adapter, under its shape lock.
 template <class W, class Object>
-W* WrapSpecial(Adapter& adapter, Object& object, MControl** editorRef, const char* name, const MString& prefix,
+W* WrapSpecial(EffectAdapter& adapter, Object& object, MControl** editorRef, const char* name, const MString& prefix,
                int32_t count, int32_t order, Handler handler) {
   auto* wrapper = new W();
   wrapper->object = &object;
@@ -94,11 +94,11 @@ void MAudioEffectPluginToAudioPluginAdapter::CreateModulatorParameters() {
     auto wrap = [&](MPluginParameter& record, int32_t order, Handler handler) {
       return WrapRecord(*this, record, prefix, order, handler);
     };
-    const Handler refresh = &Adapter::RefreshModulatorEditors;
-    const Handler refreshShapes = &Adapter::RefreshModulatorEditorsAndShapes;
-    const Handler follower = &Adapter::OnFollowerParameterChanged;
+    const Handler refresh = &EffectAdapter::RefreshModulatorEditors;
+    const Handler refreshShapes = &EffectAdapter::RefreshModulatorEditorsAndShapes;
+    const Handler follower = &EffectAdapter::OnFollowerParameterChanged;
 
-    wrap(m.enabledRecord, 0, &Adapter::OnModulatorEnabledChanged);
+    wrap(m.enabledRecord, 0, &EffectAdapter::OnModulatorEnabledChanged);
     MLFOParameter& first = m.GetTarget(0);
     wrap(first.value, 0, refresh);
     wrap(first.maxValue, 3, refresh);
@@ -188,24 +188,24 @@ void MAudioEffectPluginToAudioPluginAdapter::CreateMultiParameterParameters() {
     mp.automationBlock = wrapper;
     wrapper->userObject.SetValue(n - 1);
     RegisterAutomationAdapter(wrapper);
-    wrapper->changeCallbacks.AddHandler(this, &Adapter::ApplyMultiParameterLocked);
-    wrapper->changeEvent.AddHandler(this, &Adapter::OnMultiParameterValueEvent);
+    wrapper->changeCallbacks.AddHandler(this, &EffectAdapter::ApplyMultiParameterLocked);
+    wrapper->changeEvent.AddHandler(this, &EffectAdapter::OnMultiParameterValueEvent);
 
     MMultiParameterParameter& first = mp.GetTarget(0);
     for (MPluginParameter* record : {&first.value, &first.maxValue, &first.range, &mp.switchTimeRecord}) {
       record->flags.Clear(MPluginParameter::FlagRandomizable);
-      WrapRecord(*this, *record, text, 3, &Adapter::RefreshMultiParameterEditors)->userObject.SetValue(n - 1);
+      WrapRecord(*this, *record, text, 3, &EffectAdapter::RefreshMultiParameterEditors)->userObject.SetValue(n - 1);
     }
     for (int32_t k = 0; k < MMultiParameter::kExtraTargets; ++k) {
-      WrapRecord(*this, mp.extraValue[k], text, kExtraTargetOrder, &Adapter::RefreshMultiParameterEditors);
-      WrapRecord(*this, mp.extraMaxValue[k], text, kExtraTargetOrder, &Adapter::RefreshMultiParameterEditors);
-      WrapRecord(*this, mp.extraRange[k], text, kExtraTargetOrder, &Adapter::RefreshMultiParameterEditors);
+      WrapRecord(*this, mp.extraValue[k], text, kExtraTargetOrder, &EffectAdapter::RefreshMultiParameterEditors);
+      WrapRecord(*this, mp.extraMaxValue[k], text, kExtraTargetOrder, &EffectAdapter::RefreshMultiParameterEditors);
+      WrapRecord(*this, mp.extraRange[k], text, kExtraTargetOrder, &EffectAdapter::RefreshMultiParameterEditors);
     }
   }
 }
 
 void MAudioEffectPluginToAudioPluginAdapter::CreateControllerParameters() {
-  const Handler refresh = &Adapter::RefreshControllerEditor;
+  const Handler refresh = &EffectAdapter::RefreshControllerEditor;
   for (int32_t k = 1; k <= MController::kCount; ++k) {
     MController& c = controllers[k - 1];
     const MString text = Numbered("Controller ", k) + MString(" ");
@@ -244,7 +244,7 @@ void MAudioEffectPluginToAudioPluginAdapter::RelinkAllTargets() {
 void MAudioEffectPluginToAudioPluginAdapter::UpdateCaptions(void* adapter) {
   MAdapterEditorServices* services = Services();
   if (services == nullptr) return;
-  auto& self = *static_cast<Adapter*>(adapter);
+  auto& self = *static_cast<EffectAdapter*>(adapter);
   services->UpdateMultiParameterNames(self);
   services->UpdateModulatorNames(self);
 }

@@ -30,11 +30,8 @@ void ParameterEnvelopeBase_EnvelopeT<B>::RepaintGraph() {
 }
 
 template <class B>
-void ParameterEnvelopeBase_EnvelopeT<B>::ConnectEditor() {
-  MWrapperEditorServices* services = Services();
-  MControl* editor = this->GetEditor();
-  if (services == nullptr || editor == nullptr) return;
-  ReconnectEditorEvent(services->GetEditorEvent(editor, MWrapperEditorServices::EditorChanged), this,
+void ParameterEnvelopeBase_EnvelopeT<B>::ConnectEditor(MWrapperEditorServices& services, MControl* editor) {
+  ReconnectEditorEvent(services.GetEditorEvent(editor, MWrapperEditorServices::EditorChanged), this,
                        &ParameterEnvelopeBase_EnvelopeT::SendValuesToHost);
 }
 
@@ -46,21 +43,19 @@ void ParameterEnvelopeBase_GraphT<B>::RepaintGraph() {
 }
 
 template <class B>
-void ParameterEnvelopeBase_GraphT<B>::ConnectEditor() {
-  MWrapperEditorServices* services = Services();
-  if (services == nullptr || this->GetEditor() == nullptr || this->object == nullptr) return;
-  ReconnectEditorEvent(services->GetEnvelopeGraphEvent(this->object), this,
+void ParameterEnvelopeBase_GraphT<B>::ConnectEditor(MWrapperEditorServices& services, MControl*) {
+  if (this->object == nullptr) return;
+  ReconnectEditorEvent(services.GetEnvelopeGraphEvent(this->object), this,
                        &ParameterEnvelopeBase_GraphT::SendValuesToHost);
 }
 
 // --- the 20 parameters ---------------------------------------------------------------
 
 template <class B>
-void ParameterEnvelopeT<B>::SetValue(int32_t local, double v, bool silent) {
-  MShapeLockGuard guard(this->GetShapeLock());
+bool ParameterEnvelopeT<B>::WriteValue(int32_t local, double v) {
   MEnvelope* envelope = this->GetEnvelope();
   MEnvelope::Point* point = PointOf(envelope, local);
-  if (point == nullptr) return;
+  if (point == nullptr) return false;
   const int32_t p = local / 4;
   const bool locked = (point->Flags & MEnvelope::Point::kLocked) != 0;
   switch (local % 4) {
@@ -94,6 +89,11 @@ void ParameterEnvelopeT<B>::SetValue(int32_t local, double v, bool silent) {
       break;
   }
   // A dropped write is still told, as the editor would tell it.
+  return true;
+}
+
+template <class B>
+void ParameterEnvelopeT<B>::NotifyStored(bool silent) {
   this->NotifyWrite(silent, false);
   MWrapperEditorServices* services = Services();
   void* graph = this->GetChangedGraph();

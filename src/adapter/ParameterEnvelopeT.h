@@ -9,9 +9,13 @@
 //   ParameterEnvelopeBase_GraphT: the object is an envelope graph (the
 //     special record's object is its MEnvelopePresetBase interface), whose
 //     envelope is automated; its editor is the graph editor control.
+//   ParameterEnvelopeT over either: the 20 parameters, in the frame of
+//     ParameterSpecialBlockT.
 //
 // Threads: as the other special wrappers (writes under the shape lock).
 
+#include "adapter/MWrapperEditorServices.h"
+#include "adapter/ParameterSpecialBlockT.h"
 #include "adapter/ParameterSpecialMainBase.h"
 #include "presets/MPresetBase.h"
 #include "shapes/envelope/MEnvelope.h"
@@ -26,7 +30,7 @@ class ParameterEnvelopeBase_EnvelopeT : public B {
   void* GetChangedGraph() const noexcept { return this->GetEditor(); }
   // GUI thread.
   void RepaintGraph();
-  void ConnectEditor();
+  void ConnectEditor(MWrapperEditorServices& services, MControl* editor);
 
   MControl** viewRef = nullptr;  // the effect's graph control, null while it does not exist
 };
@@ -37,26 +41,30 @@ class ParameterEnvelopeBase_GraphT : public B {
   MEnvelope* GetEnvelope() const noexcept { return this->object != nullptr ? this->object->GetEnvelope() : nullptr; }
   void* GetChangedGraph() const noexcept { return this->object; }
   void RepaintGraph();
-  void ConnectEditor();
+  void ConnectEditor(MWrapperEditorServices& services, MControl* editor);
 };
 
 template <class B>
-class ParameterEnvelopeT : public B {
+class ParameterEnvelopeT : public ParameterSpecialBlockT<ParameterEnvelopeT<B>, B> {
  public:
   static constexpr int32_t kPoints = 5;
   static constexpr int32_t kQuantities = 4;
   static constexpr int32_t kBlockSize = kPoints * kQuantities;
 
-  void SetValue(int32_t local, double v, bool silent) override;
   double GetValue(int32_t local) override;
   MString GetName(int32_t local) override;
   MString GetValueText(int32_t local) override;
   MString GetValueTextFrom01(int32_t local, double v) override;
   double ParseValueText(int32_t local, const MString& text) override;
-  bool IsInterpolated(int32_t) override { return true; }
-  void AttachEditor() override { this->ConnectEditor(); }
-  void NotifyValueChanged() override { this->RepaintGraph(); }
+  // The points are not randomised, and the shape lock is not taken.
   void Randomize(double) override {}
+
+ private:
+  friend ParameterSpecialBlockT<ParameterEnvelopeT, B>;
+  bool WriteValue(int32_t local, double v);
+  // The graph's change callbacks hear of a write too.
+  void NotifyStored(bool silent);
+  void RefreshEditor() { this->RepaintGraph(); }
 };
 
 using ParameterEnvelopeOfEnvelope =

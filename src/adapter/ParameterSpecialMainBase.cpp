@@ -51,13 +51,6 @@ int32_t RoundHalfUp(double x) noexcept {
 // Helpers for the editor side; nothing happens without services.
 MWrapperEditorServices* Services() noexcept { return MWrapperEditorServices::Installed(); }
 
-void RefreshView(MControl* editor, MWrapperEditorServices::View view) {
-  MWrapperEditorServices* services = Services();
-  if (editor == nullptr || services == nullptr) return;
-  services->RefreshEditor(editor);
-  services->UpdateEditorView(editor, view);
-}
-
 }  // namespace
 
 // --- common base ------------------------------------------------------------------
@@ -105,12 +98,11 @@ void MarkChanged(MSignalGenerator& g, bool analyse = false) noexcept {
 }  // namespace
 
 template <class B>
-void ParameterSignalGeneratorT<B>::SetValue(int32_t local, double v, bool silent) {
-  MShapeLockGuard guard(this->GetShapeLock());
+bool ParameterSignalGeneratorT<B>::WriteValue(int32_t local, double v) {
   MSignalGenerator& g = *this->object;
   if (double* field = GeneratorField(g, local)) StoreField(*field, local == 0 ? 15.0 * v : v);
   MarkChanged(g);
-  this->NotifyWrite(silent, false);
+  return true;
 }
 
 template <class B>
@@ -149,42 +141,31 @@ double ParameterSignalGeneratorT<B>::ParseValueText(int32_t local, const MString
 }
 
 template <class B>
-void ParameterSignalGeneratorT<B>::AttachEditor() {
-  MWrapperEditorServices* services = Services();
-  MControl* editor = this->GetEditor();
-  if (services == nullptr || editor == nullptr) return;
-  ReconnectEditorEvent(services->GetEditorEvent(editor, MWrapperEditorServices::EditorChanged), this,
+void ParameterSignalGeneratorT<B>::ConnectEditor(MWrapperEditorServices& services, MControl* editor) {
+  ReconnectEditorEvent(services.GetEditorEvent(editor, MWrapperEditorServices::EditorChanged), this,
                        &ParameterSignalGeneratorT::SendValuesToHost);
 }
 
 template <class B>
-void ParameterSignalGeneratorT<B>::NotifyValueChanged() {
-  RefreshView(this->GetEditor(), MWrapperEditorServices::GeneratorView);
-  this->PostChange();
-}
-
-template <class B>
-void ParameterSignalGeneratorT<B>::Randomize(double amount) {
-  MShapeLockGuard guard(this->GetShapeLock());
+bool ParameterSignalGeneratorT<B>::RandomizeValues(double amount) {
   MSignalGenerator& g = *this->object;
   g.ShapePosition = 15.0 * Clamp01(g.ShapePosition / 15.0 + (Draw() - 0.5) * 2.0 * amount);
   g.EnvelopeDepth = Draw();
   const double u = Draw();
   g.StepDepth = amount >= 1.0 ? std::pow(u, 20.0) : Clamp01(g.StepDepth + (u - 0.5) * 2.0 * amount * 0.25);
   g.Recalculate();
-  this->NotifyWrite(false, false);
+  return true;
 }
 
 // --- step values -------------------------------------------------------------------
 
 template <class B>
-void ParameterSignalGeneratorStepSequencerT<B>::SetValue(int32_t local, double v, bool silent) {
-  MShapeLockGuard guard(this->GetShapeLock());
+bool ParameterSignalGeneratorStepSequencerT<B>::WriteValue(int32_t local, double v) {
   MSignalGenerator& g = *this->object;
   // The audio thread reads the steps without the shape lock (GetValue).
   if (local >= 0 && local < MSignalGenerator::kMaxSteps) StoreField(g.Item[local], float(Bipolar(v)));
   MarkChanged(g);
-  this->NotifyWrite(silent, false);
+  return true;
 }
 
 template <class B>
@@ -215,11 +196,8 @@ double ParameterSignalGeneratorStepSequencerT<B>::ParseValueText(int32_t, const 
 }
 
 template <class B>
-void ParameterSignalGeneratorStepSequencerT<B>::AttachEditor() {
-  MWrapperEditorServices* services = Services();
-  MControl* editor = this->GetEditor();
-  if (services == nullptr || editor == nullptr) return;
-  ReconnectEditorEvent(services->GetItemEvent(editor, MWrapperEditorServices::StepValueChanged), this,
+void ParameterSignalGeneratorStepSequencerT<B>::ConnectEditor(MWrapperEditorServices& services, MControl* editor) {
+  ReconnectEditorEvent(services.GetItemEvent(editor, MWrapperEditorServices::StepValueChanged), this,
                        &ParameterSignalGeneratorStepSequencerT::OnStepChanged);
 }
 
@@ -228,28 +206,15 @@ void ParameterSignalGeneratorStepSequencerT<B>::OnStepChanged(MOnItemParams<int3
   if (params.item >= 0 && params.item < this->count) this->SendAutomation(params.item);
 }
 
-template <class B>
-void ParameterSignalGeneratorStepSequencerT<B>::NotifyValueChanged() {
-  RefreshView(this->GetEditor(), MWrapperEditorServices::StepSequencerView);
-  this->PostChange();
-}
-
-// Step values are not randomised here; the lock is still taken.
-template <class B>
-void ParameterSignalGeneratorStepSequencerT<B>::Randomize(double) {
-  MShapeLockGuard guard(this->GetShapeLock());
-}
-
 // --- step shapes -------------------------------------------------------------------
 
 template <class B>
-void ParameterSignalGeneratorStepSequencerTypesT<B>::SetValue(int32_t local, double v, bool silent) {
-  MShapeLockGuard guard(this->GetShapeLock());
+bool ParameterSignalGeneratorStepSequencerTypesT<B>::WriteValue(int32_t local, double v) {
   MSignalGenerator& g = *this->object;
   if (local >= 0 && local < MSignalGenerator::kMaxSteps)
     StoreField(g.Types[local], int8_t(std::clamp(RoundHalfUp(kStepTypeScale * Clamp01(v)), 0, kStepTypeLast)));
   MarkChanged(g);
-  this->NotifyWrite(silent, false);
+  return true;
 }
 
 template <class B>
@@ -286,11 +251,8 @@ double ParameterSignalGeneratorStepSequencerTypesT<B>::ParseValueText(int32_t, c
 }
 
 template <class B>
-void ParameterSignalGeneratorStepSequencerTypesT<B>::AttachEditor() {
-  MWrapperEditorServices* services = Services();
-  MControl* editor = this->GetEditor();
-  if (services == nullptr || editor == nullptr) return;
-  ReconnectEditorEvent(services->GetItemEvent(editor, MWrapperEditorServices::StepTypeChanged), this,
+void ParameterSignalGeneratorStepSequencerTypesT<B>::ConnectEditor(MWrapperEditorServices& services, MControl* editor) {
+  ReconnectEditorEvent(services.GetItemEvent(editor, MWrapperEditorServices::StepTypeChanged), this,
                        &ParameterSignalGeneratorStepSequencerTypesT::OnStepChanged);
 }
 
@@ -298,17 +260,6 @@ template <class B>
 void ParameterSignalGeneratorStepSequencerTypesT<B>::OnStepChanged(MOnItemParams<int32_t>& params) {
   if (params.item >= 0 && params.item < this->count)
     this->SendAutomationValueWithChange(params.item, GetValue(params.item));
-}
-
-template <class B>
-void ParameterSignalGeneratorStepSequencerTypesT<B>::NotifyValueChanged() {
-  RefreshView(this->GetEditor(), MWrapperEditorServices::StepSequencerView);
-  this->PostChange();
-}
-
-template <class B>
-void ParameterSignalGeneratorStepSequencerTypesT<B>::Randomize(double) {
-  MShapeLockGuard guard(this->GetShapeLock());
 }
 
 // --- transformations ---------------------------------------------------------------
@@ -333,12 +284,11 @@ double* TransformationField(MSignalGenerator& g, int32_t local) noexcept {
 }  // namespace
 
 template <class B>
-void ParameterSignalGeneratorTransformationsT<B>::SetValue(int32_t local, double v, bool silent) {
-  MShapeLockGuard guard(this->GetShapeLock());
+bool ParameterSignalGeneratorTransformationsT<B>::WriteValue(int32_t local, double v) {
   MSignalGenerator& g = *this->object;
   if (double* field = TransformationField(g, local)) StoreField(*field, Bipolar(v));
   MarkChanged(g);
-  this->NotifyWrite(silent, false);
+  return true;
 }
 
 template <class B>
@@ -369,13 +319,10 @@ double ParameterSignalGeneratorTransformationsT<B>::ParseValueText(int32_t local
 }
 
 template <class B>
-void ParameterSignalGeneratorTransformationsT<B>::AttachEditor() {
-  MWrapperEditorServices* services = Services();
-  MControl* editor = this->GetEditor();
-  if (services == nullptr || editor == nullptr) return;
-  ReconnectEditorEvent(services->GetEditorEvent(editor, MWrapperEditorServices::TransformationsChanged), this,
+void ParameterSignalGeneratorTransformationsT<B>::ConnectEditor(MWrapperEditorServices& services, MControl* editor) {
+  ReconnectEditorEvent(services.GetEditorEvent(editor, MWrapperEditorServices::TransformationsChanged), this,
                        &ParameterSignalGeneratorTransformationsT::SendValuesToHost);
-  ReconnectEditorEvent(services->GetEditorEvent(editor, MWrapperEditorServices::PhaseChanged), this,
+  ReconnectEditorEvent(services.GetEditorEvent(editor, MWrapperEditorServices::PhaseChanged), this,
                        &ParameterSignalGeneratorTransformationsT::OnPhaseChanged);
 }
 
@@ -384,25 +331,17 @@ void ParameterSignalGeneratorTransformationsT<B>::OnPhaseChanged(MOnNotifyParams
   this->SendAutomation(0);
 }
 
-template <class B>
-void ParameterSignalGeneratorTransformationsT<B>::NotifyValueChanged() {
-  RefreshView(this->GetEditor(), MWrapperEditorServices::GeneratorView);
-  this->PostChange();
-}
-
 // No value changes; the table is rebuilt and the change told.
 template <class B>
-void ParameterSignalGeneratorTransformationsT<B>::Randomize(double) {
-  MShapeLockGuard guard(this->GetShapeLock());
+bool ParameterSignalGeneratorTransformationsT<B>::RandomizeValues(double) {
   this->object->Recalculate();
-  this->NotifyWrite(false, false);
+  return true;
 }
 
 // --- shape harmonics -------------------------------------------------------------
 
 template <class B>
-void ParameterSignalGeneratorShapeHarmonicsT<B>::SetValue(int32_t local, double v, bool silent) {
-  MShapeLockGuard guard(this->GetShapeLock());
+bool ParameterSignalGeneratorShapeHarmonicsT<B>::WriteValue(int32_t local, double v) {
   MSignalGenerator& g = *this->object;
   const int32_t k = local / 2;
   if (local >= 0 && k < kShapeHarmonics) {
@@ -413,7 +352,7 @@ void ParameterSignalGeneratorShapeHarmonicsT<B>::SetValue(int32_t local, double 
     }
   }
   MarkChanged(g);
-  this->NotifyWrite(silent, false);
+  return true;
 }
 
 template <class B>
@@ -448,13 +387,10 @@ double ParameterSignalGeneratorShapeHarmonicsT<B>::ParseValueText(int32_t local,
 }
 
 template <class B>
-void ParameterSignalGeneratorShapeHarmonicsT<B>::AttachEditor() {
-  MWrapperEditorServices* services = Services();
-  MControl* editor = this->GetEditor();
-  if (services == nullptr || editor == nullptr) return;
-  ReconnectEditorEvent(services->GetItemEvent(editor, MWrapperEditorServices::ShapeHarmonicLevelChanged), this,
+void ParameterSignalGeneratorShapeHarmonicsT<B>::ConnectEditor(MWrapperEditorServices& services, MControl* editor) {
+  ReconnectEditorEvent(services.GetItemEvent(editor, MWrapperEditorServices::ShapeHarmonicLevelChanged), this,
                        &ParameterSignalGeneratorShapeHarmonicsT::OnLevelChanged);
-  ReconnectEditorEvent(services->GetItemEvent(editor, MWrapperEditorServices::ShapeHarmonicPhaseChanged), this,
+  ReconnectEditorEvent(services.GetItemEvent(editor, MWrapperEditorServices::ShapeHarmonicPhaseChanged), this,
                        &ParameterSignalGeneratorShapeHarmonicsT::OnPhaseChanged);
 }
 
@@ -466,17 +402,6 @@ void ParameterSignalGeneratorShapeHarmonicsT<B>::OnLevelChanged(MOnItemParams<in
 template <class B>
 void ParameterSignalGeneratorShapeHarmonicsT<B>::OnPhaseChanged(MOnItemParams<int32_t>& params) {
   if (params.item >= 0 && params.item < kShapeHarmonics) this->SendAutomation(2 * params.item + 1);
-}
-
-template <class B>
-void ParameterSignalGeneratorShapeHarmonicsT<B>::NotifyValueChanged() {
-  RefreshView(this->GetEditor(), MWrapperEditorServices::GeneratorView);
-  this->PostChange();
-}
-
-template <class B>
-void ParameterSignalGeneratorShapeHarmonicsT<B>::Randomize(double) {
-  MShapeLockGuard guard(this->GetShapeLock());
 }
 
 // --- harmonics -----------------------------------------------------------------------
@@ -518,8 +443,7 @@ float* HarmonicField(MSignalGenerator& g, int32_t local) noexcept {
 }  // namespace
 
 template <class B>
-void ParameterSignalGeneratorHarmonicsT<B>::SetValue(int32_t local, double v, bool silent) {
-  MShapeLockGuard guard(this->GetShapeLock());
+bool ParameterSignalGeneratorHarmonicsT<B>::WriteValue(int32_t local, double v) {
   MSignalGenerator& g = *this->object;
   if (double* field = HarmonicsField(g, local)) {
     StoreField(*field, kHarmonicsSettings[local].bipolar ? Bipolar(v) : v);
@@ -528,7 +452,7 @@ void ParameterSignalGeneratorHarmonicsT<B>::SetValue(int32_t local, double v, bo
     if (float* level = HarmonicField(g, local)) StoreField(*level, float(v));
     MarkChanged(g, false);
   }
-  this->NotifyWrite(silent, false);
+  return true;
 }
 
 template <class B>
@@ -570,15 +494,12 @@ double ParameterSignalGeneratorHarmonicsT<B>::ParseValueText(int32_t local, cons
 }
 
 template <class B>
-void ParameterSignalGeneratorHarmonicsT<B>::AttachEditor() {
-  MWrapperEditorServices* services = Services();
-  MControl* editor = this->GetEditor();
-  if (services == nullptr || editor == nullptr) return;
-  ReconnectEditorEvent(services->GetEditorEvent(editor, MWrapperEditorServices::HarmonicsGeneratorChanged), this,
+void ParameterSignalGeneratorHarmonicsT<B>::ConnectEditor(MWrapperEditorServices& services, MControl* editor) {
+  ReconnectEditorEvent(services.GetEditorEvent(editor, MWrapperEditorServices::HarmonicsGeneratorChanged), this,
                        &ParameterSignalGeneratorHarmonicsT::OnGeneratorChanged);
-  ReconnectEditorEvent(services->GetItemEvent(editor, MWrapperEditorServices::HarmonicLevelChanged), this,
+  ReconnectEditorEvent(services.GetItemEvent(editor, MWrapperEditorServices::HarmonicLevelChanged), this,
                        &ParameterSignalGeneratorHarmonicsT::OnLevelChanged);
-  ReconnectEditorEvent(services->GetItemEvent(editor, MWrapperEditorServices::HarmonicPhaseChanged), this,
+  ReconnectEditorEvent(services.GetItemEvent(editor, MWrapperEditorServices::HarmonicPhaseChanged), this,
                        &ParameterSignalGeneratorHarmonicsT::OnPhaseChanged);
 }
 
@@ -597,21 +518,14 @@ void ParameterSignalGeneratorHarmonicsT<B>::OnPhaseChanged(MOnItemParams<int32_t
   if (params.item >= 0 && params.item < kHarmonicLevels) this->SendAutomation(11 + 2 * params.item);
 }
 
-template <class B>
-void ParameterSignalGeneratorHarmonicsT<B>::NotifyValueChanged() {
-  RefreshView(this->GetEditor(), MWrapperEditorServices::HarmonicsView);
-  this->PostChange();
-}
-
 // GUI thread: the analysis allocates.
 template <class B>
-void ParameterSignalGeneratorHarmonicsT<B>::Randomize(double amount) {
-  MShapeLockGuard guard(this->GetShapeLock());
+bool ParameterSignalGeneratorHarmonicsT<B>::RandomizeValues(double amount) {
   MSignalGenerator& g = *this->object;
   RandomizeSignalGeneratorHarmonics(g, amount);
   g.AnalyzeCustomSample();
   g.Recalculate();
-  this->NotifyWrite(false, false);
+  return true;
 }
 
 void RandomizeSignalGeneratorHarmonics(MSignalGenerator& generator, double amount) {
@@ -703,16 +617,15 @@ MString ADSRText(int32_t local, double x) {
 }  // namespace
 
 template <class B>
-void ParameterADSRT<B>::SetValue(int32_t local, double v, bool silent) {
-  MShapeLockGuard guard(this->GetShapeLock());
+bool ParameterADSRT<B>::WriteValue(int32_t local, double v) {
   double* field = ADSRField(*this->object, local);
   if (field == nullptr) {
     StoreField(reserved, v);
-    return;
+    return false;
   }
   StoreField(*field, ADSRFromUnit(local, v));
   this->object->Recalculate();
-  this->NotifyWrite(silent, true);
+  return true;
 }
 
 template <class B>
@@ -762,26 +675,21 @@ double ParameterADSRT<B>::ParseValueText(int32_t local, const MString& text) {
 }
 
 template <class B>
-void ParameterADSRT<B>::AttachEditor() {
-  MWrapperEditorServices* services = Services();
-  MControl* editor = this->GetEditor();
-  if (services == nullptr || editor == nullptr) return;
-  ReconnectEditorEvent(services->GetEditorEvent(editor, MWrapperEditorServices::EditorChanged), this,
+void ParameterADSRT<B>::ConnectEditor(MWrapperEditorServices& services, MControl* editor) {
+  ReconnectEditorEvent(services.GetEditorEvent(editor, MWrapperEditorServices::EditorChanged), this,
                        &ParameterADSRT::SendValuesToHost);
 }
 
 template <class B>
-void ParameterADSRT<B>::NotifyValueChanged() {
+void ParameterADSRT<B>::RefreshEditor() {
   MWrapperEditorServices* services = Services();
   MControl* editor = this->GetEditor();
   if (services != nullptr && editor != nullptr) services->RefreshEditor(editor);
-  this->PostChange();
 }
 
 // The same spread whatever the amount; the delay is kept.
 template <class B>
-void ParameterADSRT<B>::Randomize(double) {
-  MShapeLockGuard guard(this->GetShapeLock());
+bool ParameterADSRT<B>::RandomizeValues(double) {
   MADSR& e = *this->object;
   auto square = [] {
     const double u = Draw();
@@ -798,7 +706,7 @@ void ParameterADSRT<B>::Randomize(double) {
     *shape = MRandom::NextCoin() ? -magnitude : magnitude;
   }
   e.Recalculate();
-  this->NotifyWrite(false, true);
+  return true;
 }
 
 template class ParameterSignalGeneratorT<ParameterSGBase>;

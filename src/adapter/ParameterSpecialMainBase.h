@@ -10,6 +10,8 @@
 //     writes take the lock behind the effect's lockRef and notify the effect.
 //   ParameterSpecialBaseCustom<Object, Editor>: an object of the adapter;
 //     writes take the adapter's shape lock and call the change callbacks.
+//   The typed blocks below, over either: each puts its value laws, editor
+//     events and randomisation into the frame of ParameterSpecialBlockT.
 //
 // Editor is the kind of editor control the object has; the effect keeps
 // the open editor (null while closed) in the MControl* that editorRef
@@ -21,14 +23,14 @@
 // changes nothing); reads take no lock; NotifyValueChanged and AttachEditor
 // on the GUI thread.
 
+#include "adapter/MShapeLockGuard.h"
 #include "adapter/MWrapperEditorServices.h"
-#include "foundation/MException.h"
+#include "adapter/ParameterSpecialBlockT.h"
 #include "foundation/MString.h"
 #include "foundation/MTaggedValue.h"
 #include "foundation/threads/MEvent.h"
 #include "foundation/threads/MLock.h"
 #include "plugin/MAudioPluginAutomationAdapter.h"
-#include "plugin/MLockOrder.h"
 #include "plugin/MPlugin.h"
 #include "shapes/generator/MADSR.h"
 #include "shapes/generator/MSignalGenerator.h"
@@ -41,38 +43,6 @@ class MSignalGeneratorEditor;
 class MADSREditor;
 class MEnvelopeGraph;
 class MGraphEditor;
-
-// Holds the shape lock for a scope; a null lock holds nothing. A free lock
-// is taken by one try, which cannot deadlock whatever the caller holds (a
-// modulator or multiparameter writing a shape parameter holds its driver
-// lock); only a wait is held to the lock order. Waits without limit; throws
-// "Could not acquire mutex." when the lock is refused.
-class MShapeLockGuard {
- public:
-  explicit MShapeLockGuard(MSynchronizer* lock) {
-    if (lock == nullptr) return;
-    if (lock->Lock(MSynchronizer::kNoWait) == 0) {
-      MLockOrder::NoteAcquire(lock, MLockLevel::Shape, false);
-    } else {
-      MLockOrder::NoteAcquire(lock, MLockLevel::Shape, true);
-      if (lock->Lock(MSynchronizer::kWaitForever) != 0) {
-        MLockOrder::NoteRelease(lock);
-        throw MException("Could not acquire mutex.");
-      }
-    }
-    lock_ = lock;
-  }
-  ~MShapeLockGuard() {
-    if (lock_ == nullptr) return;
-    lock_->Unlock();
-    MLockOrder::NoteRelease(lock_);
-  }
-  MShapeLockGuard(const MShapeLockGuard&) = delete;
-  MShapeLockGuard& operator=(const MShapeLockGuard&) = delete;
-
- private:
-  MSynchronizer* lock_ = nullptr;
-};
 
 class ParameterSpecialMainBase : public MAudioPlugin::AutomationAdapter {
  public:
@@ -183,121 +153,135 @@ class ParameterSpecialBaseCustom : public ParameterSpecialMainBase {
 
 // "Shape", "Custom morph", "Step sequencer", "Smoothness" (block of 4).
 template <class B>
-class ParameterSignalGeneratorT : public B {
+class ParameterSignalGeneratorT : public ParameterSpecialBlockT<ParameterSignalGeneratorT<B>, B> {
  public:
-  void SetValue(int32_t local, double v, bool silent) override;
   double GetValue(int32_t local) override;
   MString GetName(int32_t local) override;
   MString GetValueText(int32_t local) override;
   MString GetValueTextFrom01(int32_t local, double v) override;
   double ParseValueText(int32_t local, const MString& text) override;
-  bool IsInterpolated(int32_t) override { return true; }
-  void AttachEditor() override;
-  void NotifyValueChanged() override;
-  void Randomize(double amount) override;
+
+ private:
+  friend ParameterSpecialBlockT<ParameterSignalGeneratorT, B>;
+  bool WriteValue(int32_t local, double v);
+  bool RandomizeValues(double amount);
+  void ConnectEditor(MWrapperEditorServices& services, MControl* editor);
+  void RefreshEditor() { RefreshEditorView(this->GetEditor(), MWrapperEditorServices::GeneratorView); }
 };
 
-// "Value 1" to "Value 32": the step values (block of 32).
+// "Value 1" to "Value 32": the step values (block of 32), not randomised.
 template <class B>
-class ParameterSignalGeneratorStepSequencerT : public B {
+class ParameterSignalGeneratorStepSequencerT
+    : public ParameterSpecialBlockT<ParameterSignalGeneratorStepSequencerT<B>, B> {
  public:
-  void SetValue(int32_t local, double v, bool silent) override;
   double GetValue(int32_t local) override;
   MString GetName(int32_t local) override;
   MString GetValueText(int32_t local) override;
   MString GetValueTextFrom01(int32_t local, double v) override;
   double ParseValueText(int32_t local, const MString& text) override;
-  bool IsInterpolated(int32_t) override { return true; }
-  void AttachEditor() override;
-  void NotifyValueChanged() override;
-  void Randomize(double amount) override;
   // GUI thread, the editor's per-step event.
   void OnStepChanged(MOnItemParams<int32_t>& params);
 
  protected:
   MString GetIDSuffix() const override { return "Step sequencer"; }
+
+ private:
+  friend ParameterSpecialBlockT<ParameterSignalGeneratorStepSequencerT, B>;
+  bool WriteValue(int32_t local, double v);
+  void ConnectEditor(MWrapperEditorServices& services, MControl* editor);
+  void RefreshEditor() { RefreshEditorView(this->GetEditor(), MWrapperEditorServices::StepSequencerView); }
 };
 
 // "Shape 1" to "Shape 32": the step shapes (block of 32), limited to the
-// table of step shapes.
+// table of step shapes; not randomised.
 template <class B>
-class ParameterSignalGeneratorStepSequencerTypesT : public B {
+class ParameterSignalGeneratorStepSequencerTypesT
+    : public ParameterSpecialBlockT<ParameterSignalGeneratorStepSequencerTypesT<B>, B> {
  public:
-  void SetValue(int32_t local, double v, bool silent) override;
   double GetValue(int32_t local) override;
   MString GetName(int32_t local) override;
   MString GetValueText(int32_t local) override;
   MString GetValueTextFrom01(int32_t local, double v) override;
   double ParseValueText(int32_t local, const MString& text) override;
-  bool IsInterpolated(int32_t) override { return true; }
-  void AttachEditor() override;
-  void NotifyValueChanged() override;
-  void Randomize(double amount) override;
   void OnStepChanged(MOnItemParams<int32_t>& params);
 
  protected:
   MString GetIDSuffix() const override { return "Step sequencer"; }
+
+ private:
+  friend ParameterSpecialBlockT<ParameterSignalGeneratorStepSequencerTypesT, B>;
+  bool WriteValue(int32_t local, double v);
+  void ConnectEditor(MWrapperEditorServices& services, MControl* editor);
+  void RefreshEditor() { RefreshEditorView(this->GetEditor(), MWrapperEditorServices::StepSequencerView); }
 };
 
 // "Phase", "Skew", "Full skew", "Halve" (block of 4).
 template <class B>
-class ParameterSignalGeneratorTransformationsT : public B {
+class ParameterSignalGeneratorTransformationsT
+    : public ParameterSpecialBlockT<ParameterSignalGeneratorTransformationsT<B>, B> {
  public:
-  void SetValue(int32_t local, double v, bool silent) override;
   double GetValue(int32_t local) override;
   MString GetName(int32_t local) override;
   MString GetValueText(int32_t local) override;
   MString GetValueTextFrom01(int32_t local, double v) override;
   double ParseValueText(int32_t local, const MString& text) override;
-  bool IsInterpolated(int32_t) override { return true; }
-  void AttachEditor() override;
-  void NotifyValueChanged() override;
-  void Randomize(double amount) override;
   void OnPhaseChanged(MOnNotifyParams& params);
 
  protected:
   MString GetIDSuffix() const override { return "Transformations"; }
+
+ private:
+  friend ParameterSpecialBlockT<ParameterSignalGeneratorTransformationsT, B>;
+  bool WriteValue(int32_t local, double v);
+  bool RandomizeValues(double amount);
+  void ConnectEditor(MWrapperEditorServices& services, MControl* editor);
+  void RefreshEditor() { RefreshEditorView(this->GetEditor(), MWrapperEditorServices::GeneratorView); }
 };
 
-// "Level k" and "Phase k" of the seven shape harmonics (block of 14).
+// "Level k" and "Phase k" of the seven shape harmonics (block of 14), not
+// randomised.
 template <class B>
-class ParameterSignalGeneratorShapeHarmonicsT : public B {
+class ParameterSignalGeneratorShapeHarmonicsT
+    : public ParameterSpecialBlockT<ParameterSignalGeneratorShapeHarmonicsT<B>, B> {
  public:
-  void SetValue(int32_t local, double v, bool silent) override;
   double GetValue(int32_t local) override;
   MString GetName(int32_t local) override;
   MString GetValueText(int32_t local) override;
   MString GetValueTextFrom01(int32_t local, double v) override;
   double ParseValueText(int32_t local, const MString& text) override;
-  bool IsInterpolated(int32_t) override { return true; }
-  void AttachEditor() override;
-  void NotifyValueChanged() override;
-  void Randomize(double amount) override;
   void OnLevelChanged(MOnItemParams<int32_t>& params);
   void OnPhaseChanged(MOnItemParams<int32_t>& params);
 
  protected:
   MString GetIDSuffix() const override { return "Shape harmonics"; }
+
+ private:
+  friend ParameterSpecialBlockT<ParameterSignalGeneratorShapeHarmonicsT, B>;
+  bool WriteValue(int32_t local, double v);
+  void ConnectEditor(MWrapperEditorServices& services, MControl* editor);
+  void RefreshEditor() { RefreshEditorView(this->GetEditor(), MWrapperEditorServices::GeneratorView); }
 };
 
 // The harmonics generator's ten settings and 64 harmonic levels and phases
 // (block of 138).
 template <class B>
-class ParameterSignalGeneratorHarmonicsT : public B {
+class ParameterSignalGeneratorHarmonicsT : public ParameterSpecialBlockT<ParameterSignalGeneratorHarmonicsT<B>, B> {
  public:
-  void SetValue(int32_t local, double v, bool silent) override;
   double GetValue(int32_t local) override;
   MString GetName(int32_t local) override;
   MString GetValueText(int32_t local) override;
   MString GetValueTextFrom01(int32_t local, double v) override;
   double ParseValueText(int32_t local, const MString& text) override;
-  bool IsInterpolated(int32_t) override { return true; }
-  void AttachEditor() override;
-  void NotifyValueChanged() override;
-  void Randomize(double amount) override;
   void OnGeneratorChanged(MOnNotifyParams& params);
   void OnLevelChanged(MOnItemParams<int32_t>& params);
   void OnPhaseChanged(MOnItemParams<int32_t>& params);
+
+ private:
+  friend ParameterSpecialBlockT<ParameterSignalGeneratorHarmonicsT, B>;
+  bool WriteValue(int32_t local, double v);
+  bool RandomizeValues(double amount);
+  void ConnectEditor(MWrapperEditorServices& services, MControl* editor);
+  void RefreshEditor() { RefreshEditorView(this->GetEditor(), MWrapperEditorServices::HarmonicsView); }
 };
 
 // --- ADSR ----------------------------------------------------------------------
@@ -305,20 +289,26 @@ class ParameterSignalGeneratorHarmonicsT : public B {
 // The ten settings of the envelope and a reserved value of the wrapper's
 // own (block of 11).
 template <class B>
-class ParameterADSRT : public B {
+class ParameterADSRT : public ParameterSpecialBlockT<ParameterADSRT<B>, B> {
  public:
-  void SetValue(int32_t local, double v, bool silent) override;
   double GetValue(int32_t local) override;
   MString GetName(int32_t local) override;
   MString GetValueText(int32_t local) override;
   MString GetValueTextFrom01(int32_t local, double v) override;
   double ParseValueText(int32_t local, const MString& text) override;
   bool IsInterpolated(int32_t) override { return false; }
-  void AttachEditor() override;
-  void NotifyValueChanged() override;
-  void Randomize(double amount) override;
 
   double reserved = 0.5;
+
+ private:
+  friend ParameterSpecialBlockT<ParameterADSRT, B>;
+  bool WriteValue(int32_t local, double v);
+  bool RandomizeValues(double amount);
+  // A silent write to the adapter's own envelope queues no editor refresh.
+  void NotifyStored(bool silent) { this->NotifyWrite(silent, true); }
+  void ConnectEditor(MWrapperEditorServices& services, MControl* editor);
+  // The editor's Refresh only: it has no views to re-lay out.
+  void RefreshEditor();
 };
 
 // Randomises the harmonics generator's settings: an amount of 1 or more

@@ -16,7 +16,7 @@
 
 namespace {
 
-using Adapter = MAudioEffectPluginToAudioPluginMultiBandAdapter;
+using MultiBandAdapter = MAudioEffectPluginToAudioPluginMultiBandAdapter;
 
 constexpr uint32_t kBandMaskOthers = 0xFFFFFFC0u;
 
@@ -24,14 +24,14 @@ constexpr uint32_t kBandMaskOthers = 0xFFFFFFC0u;
 
 // --- GUI / host thread: may block -----------------------------------------------------
 
-Adapter::MAudioEffectPluginToAudioPluginMultiBandAdapter() {
+MultiBandAdapter::MAudioEffectPluginToAudioPluginMultiBandAdapter() {
   bands.SetProcessingLock(&processingLock);
   MXMLItem configuration{MString("Configuration")};
   LoadGlobalConfiguration(configuration);
   bands.CreateDefaultBands(MMultiBandBands::ReadDefaultBandCount(configuration), false);
 }
 
-Adapter::~MAudioEffectPluginToAudioPluginMultiBandAdapter() {
+MultiBandAdapter::~MAudioEffectPluginToAudioPluginMultiBandAdapter() {
   StopUpdateThread();  // it runs this layer's deferred work
   CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::~MAudioEffectPluginToAudioPluginMultiBandAdapter", [&] {
     ClearAutomationAdapters();
@@ -46,16 +46,16 @@ Adapter::~MAudioEffectPluginToAudioPluginMultiBandAdapter() {
   });
 }
 
-void Adapter::WrapBandRecord(MPluginParameter& record) {
+void MultiBandAdapter::WrapBandRecord(MPluginParameter& record) {
   auto* wrapper = static_cast<ParameterBaseCustom*>(
       CreateCustomParameterWrapper(*this, record, MString(), int32_t(record.hostTag)));
   if (wrapper == nullptr) return;
-  wrapper->changeCallbacks.AddHandler(this, &Adapter::OnBandParameterChanged);
+  wrapper->changeCallbacks.AddHandler(this, &MultiBandAdapter::OnBandParameterChanged);
   MGlobalLockGuard lock;
-  wrapper->changeEvent.AddHandler(this, &Adapter::OnBandParameterEditorUpdate);
+  wrapper->changeEvent.AddHandler(this, &MultiBandAdapter::OnBandParameterEditorUpdate);
 }
 
-void Adapter::WrapBandEffect(int32_t band) {
+void MultiBandAdapter::WrapBandEffect(int32_t band) {
   MAudioEffectPluginHost* host = bandHosts[band];
   MAudioEffectPlugin* effect = bandEffects[band];
   if (host == nullptr || effect == nullptr) return;
@@ -65,7 +65,8 @@ void Adapter::WrapBandEffect(int32_t band) {
   effect->lockRef = &processingLock;
 }
 
-void Adapter::Initialize(const MString& productName, const MString& maker, MPluginEntry factory, const int32_t* size) {
+void MultiBandAdapter::Initialize(const MString& productName, const MString& maker, MPluginEntry factory,
+                                  const int32_t* size) {
   CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::Initialize", [&] {
     for (MPluginParameter* record : {&bands.dryWet, &bands.inputGain, &bands.outputGain}) {
       record->flags.Clear(MPluginParameter::FlagRandomizable);
@@ -135,24 +136,24 @@ void Adapter::Initialize(const MString& productName, const MString& maker, MPlug
   });
 }
 
-void Adapter::CreateEffectParameters() {
+void MultiBandAdapter::CreateEffectParameters() {
   const int32_t count = bands.GetBandCount();
   for (int32_t b = 0; b < count && b < kMaxBands; ++b) WrapBandEffect(b);
 }
 
-void Adapter::RebuildParameterIndex() {
+void MultiBandAdapter::RebuildParameterIndex() {
   sortBlocksByOrder = automationCompatibilityMode;
   IndexAutomationAdapters();
 }
 
 // --- processing set-up (the caller holds the plug-in's locks) ----------------------------
 
-void Adapter::InitProcessing_LockedPart() {
+void MultiBandAdapter::InitProcessing_LockedPart() {
   MAudioEffectPluginToAudioPluginAdapter::InitProcessing_LockedPart();
   CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::InitProcessing_LockedPart", [&] { PrepareBands(); });
 }
 
-void Adapter::PrepareBands() {
+void MultiBandAdapter::PrepareBands() {
   const int32_t channels = std::clamp(GetProcessChannelCount(), 0, MAudioEffectPlugin::kMaxChannels);
   int32_t block = GetMaximumProcessBlock();
   if (block <= 0) block = MAudioEffectPlugin::kDefaultMaximumBlock;
@@ -173,7 +174,7 @@ void Adapter::PrepareBands() {
   UpdateMaxBufferSize();
 }
 
-void Adapter::InitProcessingGUI(MOnNotifyParams& params) {
+void MultiBandAdapter::InitProcessingGUI(MOnNotifyParams& params) {
   CallGuarded("MAudioEffectPluginToAudioPluginAdapter::InitProcessingGUI", [&] {
     for (MAudioEffectPlugin* effect : bandEffects)
       if (effect != nullptr) effect->InitProcessingGUI();
@@ -181,7 +182,7 @@ void Adapter::InitProcessingGUI(MOnNotifyParams& params) {
   MAudioEffectPluginToAudioPluginAdapter::InitProcessingGUI(params);
 }
 
-bool Adapter::UpdateMaxBufferSize() {
+bool MultiBandAdapter::UpdateMaxBufferSize() {
   return CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::UpdateMaxBufferSize", false, [&] {
     int32_t smallest = 0x7FFFFFFF;
     const int32_t count = bands.GetBandCount();
@@ -197,7 +198,7 @@ bool Adapter::UpdateMaxBufferSize() {
 
 // --- audio thread: no allocation, no blocking ---------------------------------------------
 
-void Adapter::Process(float** inputs, float** outputs, int32_t samples) {
+void MultiBandAdapter::Process(float** inputs, float** outputs, int32_t samples) {
   CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::Process", [&] {
     const bool meters = processor.meters.IsActive();
     if (meters) processor.FeedMeter(MMultiBandMeterGroup::InputMeter, inputs, samples);
@@ -208,17 +209,17 @@ void Adapter::Process(float** inputs, float** outputs, int32_t samples) {
   });
 }
 
-void Adapter::ProcessBlock(float** inputs, float** outputs, int32_t samples) {
+void MultiBandAdapter::ProcessBlock(float** inputs, float** outputs, int32_t samples) {
   processor.ProcessBlock(&processingInfo, inputs, outputs, samples);
 }
 
-void Adapter::ProcessBypassed(float* buffer, int32_t samples, int32_t channel) {
+void MultiBandAdapter::ProcessBypassed(float* buffer, int32_t samples, int32_t channel) {
   processor.ProcessBypassed(buffer, samples, channel);
 }
 
 // --- GUI thread ----------------------------------------------------------------------------
 
-void Adapter::ProcessUpdate() {
+void MultiBandAdapter::ProcessUpdate() {
   MAudioEffectPluginToAudioPluginAdapter::ProcessUpdate();
   CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::ProcessUpdate", [&] {
     bands.ServiceLinearPhaseRedesign();
@@ -232,20 +233,20 @@ void Adapter::ProcessUpdate() {
 
 // --- band effects' host commands -----------------------------------------------------------
 
-void Adapter::OnBandEffectClearUpdates() { DestroyTemporaryAutomationAdapters(); }
+void MultiBandAdapter::OnBandEffectClearUpdates() { DestroyTemporaryAutomationAdapters(); }
 
-void Adapter::OnBandEffectParametersChanged() {
+void MultiBandAdapter::OnBandEffectParametersChanged() {
   if (effectState.temporaryParameters == 0) return;
   effectState.parameterRebuild = true;
   RelinkAllTargets();
 }
 
-void Adapter::OnBandEffectAttachEditor() {
+void MultiBandAdapter::OnBandEffectAttachEditor() {
   if (effectState.temporaryParameters == 0) return;
   for (int32_t i = 0; i < GetAutomationAdapterCount(); ++i) GetAutomationAdapterAt(i)->AttachEditor();
 }
 
-void Adapter::OnBandEffectMaxBufferSize() { UpdateMaxBufferSize(); }
+void MultiBandAdapter::OnBandEffectMaxBufferSize() { UpdateMaxBufferSize(); }
 
 // --- band graph handlers -------------------------------------------------------------------
 
@@ -257,20 +258,20 @@ void SendAutomationOf(MPluginParameter& record) {
 
 }  // namespace
 
-void Adapter::OnCrossoverMoved(int32_t crossover) {
+void MultiBandAdapter::OnCrossoverMoved(int32_t crossover) {
   if (crossover < 0 || crossover >= MMultiBandBands::kMaxLimits) return;
   SendAutomationOf(bands.limits[crossover]);
   bands.OnGlobalChange(false);
 }
 
-void Adapter::OnBandValueChanged(int32_t band) {
+void MultiBandAdapter::OnBandValueChanged(int32_t band) {
   if (band < 0 || band >= kMaxBands) return;
   SendAutomationOf(bands.gains[band]);
   SendAutomationOf(bands.pans[band]);
   bands.OnGlobalChange(false);
 }
 
-void Adapter::OnBandValueReset(int32_t band) {
+void MultiBandAdapter::OnBandValueReset(int32_t band) {
   if (band < 0 || band >= kMaxBands) return;
   MPluginParameter& record = bands.editBandPanorama != 0 ? bands.pans[band] : bands.gains[band];
   record.asFloat.value = 0.0;
@@ -280,9 +281,9 @@ void Adapter::OnBandValueReset(int32_t band) {
 
 // --- band record wrappers ------------------------------------------------------------------
 
-void Adapter::OnBandParameterChanged(MOnNotifyParams&) { bands.OnBandParameterChanged(); }
+void MultiBandAdapter::OnBandParameterChanged(MOnNotifyParams&) { bands.OnBandParameterChanged(); }
 
-void Adapter::OnBandParameterEditorUpdate(MOnNotifyParams&) {
+void MultiBandAdapter::OnBandParameterEditorUpdate(MOnNotifyParams&) {
   // The band graph repaints from the records when the band editor exists.
   // On the GUI thread: a limit the host moved while linear phase is active
   // gets its kernels here, whether or not an editor is open.

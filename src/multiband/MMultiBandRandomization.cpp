@@ -14,7 +14,7 @@
 
 namespace {
 
-using Adapter = MAudioEffectPluginToAudioPluginMultiBandAdapter;
+using MultiBandAdapter = MAudioEffectPluginToAudioPluginMultiBandAdapter;
 
 // The plug-in, editor and processing locks in their order, waited for.
 struct AllLocks {
@@ -34,7 +34,7 @@ double Uniform() noexcept { return double(Draw() & 0x7FFFu) / 32767.0; }
 
 }  // namespace
 
-void Adapter::GenerateRandomModulation() {
+void MultiBandAdapter::GenerateRandomModulation() {
   const uint32_t k = Draw() % 6;
   if (k == 0) {
     RestoreModulatorTargets();
@@ -47,7 +47,7 @@ void Adapter::GenerateRandomModulation() {
   }
 }
 
-void Adapter::GenerateRandomSettings(double amount) {
+void MultiBandAdapter::GenerateRandomSettings(double amount) {
   AllLocks locks(*this);
   MAudioEffectPluginToAudioPluginAdapter::GenerateRandomSettings(amount);
   const int32_t count = std::clamp(bands.GetBandCount(), 1, kMaxBands);
@@ -62,7 +62,7 @@ void Adapter::GenerateRandomSettings(double amount) {
   bands.OnGlobalChange(false);
 }
 
-int32_t Adapter::GenerateRandomSettingsSmart() {
+int32_t MultiBandAdapter::GenerateRandomSettingsSmart() {
   AllLocks locks(*this);
   const int32_t count = std::clamp(bands.GetBandCount(), 1, kMaxBands);
   for (int32_t b = 0; b < count; ++b) {
@@ -77,7 +77,7 @@ int32_t Adapter::GenerateRandomSettingsSmart() {
   return 0x10000;
 }
 
-void Adapter::RandomizeBandParameters(int32_t kind) {
+void MultiBandAdapter::RandomizeBandParameters(int32_t kind) {
   if (kind < 0 || kind > 3) return;
   {
     AllLocks locks(*this);

@@ -17,7 +17,7 @@
 
 namespace {
 
-using Adapter = MAudioEffectPluginToAudioPluginMultiBandAdapter;
+using MultiBandAdapter = MAudioEffectPluginToAudioPluginMultiBandAdapter;
 
 constexpr int32_t kLinearPhaseLatency = MLinearPhaseCrossover::kLatency;
 constexpr uint8_t kAltKey = 0x20;
@@ -143,7 +143,7 @@ MXMLItem& BandElement(MXMLItem& item, int32_t i) { return *item.GetOrAddSubItem(
 
 // --- latency, tail, parameter overrides --------------------------------------------------
 
-int32_t Adapter::GetLatency() {
+int32_t MultiBandAdapter::GetLatency() {
   const int32_t count = std::clamp(bands.GetBandCount(), 1, kMaxBands);
   int32_t latency = 0;
   for (int32_t b = 0; b < count; ++b)
@@ -152,7 +152,7 @@ int32_t Adapter::GetLatency() {
   return latency;
 }
 
-int32_t Adapter::GetTailSize() {
+int32_t MultiBandAdapter::GetTailSize() {
   const int32_t tail = bandEffects[0] != nullptr ? bandEffects[0]->GetTailSize() : 0;
   if (tail < 0) return -1;
   if (bands.GetBandCount() <= 1) return tail;
@@ -162,23 +162,23 @@ int32_t Adapter::GetTailSize() {
   return tail > std::numeric_limits<int32_t>::max() - ringing ? std::numeric_limits<int32_t>::max() : tail + ringing;
 }
 
-void Adapter::UpdateEffectParameters() {
+void MultiBandAdapter::UpdateEffectParameters() {
   const int32_t count = std::clamp(bands.GetBandCount(), 1, kMaxBands);
   for (int32_t b = 0; b < count; ++b)
     if (bandEffects[b] != nullptr) bandEffects[b]->Recalculate();
 }
 
-void Adapter::SetParameter(int32_t index, double value01, bool silent) {
+void MultiBandAdapter::SetParameter(int32_t index, double value01, bool silent) {
   MAudioPlugin::SetParameter(index, value01, silent);
   OnBandChange(-1, -1);
 }
 
-void Adapter::SetParameterIfChanged(int32_t index, double value01, bool silent) {
+void MultiBandAdapter::SetParameterIfChanged(int32_t index, double value01, bool silent) {
   MAudioPlugin::SetParameterIfChanged(index, value01, silent);
   OnBandChange(-1, -1);
 }
 
-bool Adapter::IsParameterUsed(int32_t index) {
+bool MultiBandAdapter::IsParameterUsed(int32_t index) {
   return CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::IsParameterUsed", true, [&] {
     const MString id = GetParameterID(index);
     const int32_t p = id.FindNoCase(MString("Band "));
@@ -188,7 +188,7 @@ bool Adapter::IsParameterUsed(int32_t index) {
   });
 }
 
-bool Adapter::ApplyOutputGainCorrection(double factor) {
+bool MultiBandAdapter::ApplyOutputGainCorrection(double factor) {
   if (!(factor > 0.0) || !std::isfinite(factor)) return false;
   auto& v = bands.outputGain.asFloat;
   v.value = std::clamp(v.value.Load() + 20.0 * std::log10(factor), v.minimum, v.maximum);
@@ -196,7 +196,7 @@ bool Adapter::ApplyOutputGainCorrection(double factor) {
   return true;
 }
 
-void Adapter::SendAutomation(int32_t index, double value01) {
+void MultiBandAdapter::SendAutomation(int32_t index, double value01) {
   MEffectAdapterLayer::SendAutomation(index, value01);
   bool linked = bands.link != 0;
   if (!linked && GetEditor() != nullptr) {
@@ -225,7 +225,7 @@ void Adapter::SendAutomation(int32_t index, double value01) {
   });
 }
 
-void Adapter::ServiceDeferredWork() {
+void MultiBandAdapter::ServiceDeferredWork() {
   MAudioEffectPluginToAudioPluginAdapter::ServiceDeferredWork();
   CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::ServiceDeferredWork",
               [&] { bands.ServiceLinearPhaseRedesign(); });
@@ -233,8 +233,8 @@ void Adapter::ServiceDeferredWork() {
 
 // --- settings document ------------------------------------------------------------------
 
-void Adapter::StoreBandFlags(MXMLStoreContext& context, MRelaxedAtomic<uint8_t>* flags, const char* name,
-                             int32_t first) {
+void MultiBandAdapter::StoreBandFlags(MXMLStoreContext& context, MRelaxedAtomic<uint8_t>* flags, const char* name,
+                                      int32_t first) {
   MXMLItem& item = *context.current;
   for (int32_t k = 0; k < kMaxBands; ++k) {
     const MString key = MString(name) + IntegerToString(first + k);
@@ -248,7 +248,7 @@ void Adapter::StoreBandFlags(MXMLStoreContext& context, MRelaxedAtomic<uint8_t>*
   }
 }
 
-void Adapter::StoreSettings(MXMLStoreContext& context) {
+void MultiBandAdapter::StoreSettings(MXMLStoreContext& context) {
   bool completed = false;
   const bool loading = context.mode == 0;
   CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::StoreSettings", [&] {
@@ -350,7 +350,7 @@ void Adapter::StoreSettings(MXMLStoreContext& context) {
   });
 }
 
-bool Adapter::LoadPreset(MXMLItem& element, MControl*) {
+bool MultiBandAdapter::LoadPreset(MXMLItem& element, MControl*) {
   const uint8_t zero = bands.dryWet0.Load();
   const uint8_t full = bands.dryWet100.Load();
   MXMLStoreContext context(0, &element);

@@ -29,7 +29,7 @@
 
 namespace {
 
-using Adapter = MAudioEffectPluginToAudioPluginAdapter;
+using EffectAdapter = MAudioEffectPluginToAudioPluginAdapter;
 
 std::string Utf8(const MString& text) {
   std::string out;
@@ -55,7 +55,7 @@ class LayerTest : public vellisant::test::TempHome {
  protected:
   void SetUp() override {
     TempHome::SetUp();
-    adapter = std::make_unique<Adapter>();
+    adapter = std::make_unique<EffectAdapter>();
   }
   void TearDown() override {
     adapter.reset();
@@ -85,7 +85,7 @@ class LayerTest : public vellisant::test::TempHome {
     MXMLStoreContext context(0, &root);
     adapter->Store(context);
   }
-  std::unique_ptr<Adapter> adapter;
+  std::unique_ptr<EffectAdapter> adapter;
 };
 
 TEST_F(LayerTest, AFreshAdapterHasItsDefaults) {
@@ -127,7 +127,7 @@ TEST_F(LayerTest, SettingsDocumentsLoadAndSaveAsTheTableSays) {
       {"ChannelMode=\"Stereo\" EnableSurroundProcessing=\"1\"", "", "328448|Left + Right|-|-|1111|0|0|0"},
   };
   for (const Row& row : rows) {
-    adapter = std::make_unique<Adapter>();
+    adapter = std::make_unique<EffectAdapter>();
     Load(row.attributes, row.children);
     EXPECT_EQ(Save(), row.saved) << row.attributes;
   }
@@ -398,7 +398,7 @@ class FlangerLayerTest : public vellisant::test::TempHome {
  protected:
   void SetUp() override {
     TempHome::SetUp();
-    adapter = std::make_unique<Adapter>();
+    adapter = std::make_unique<EffectAdapter>();
     MAudioEffectPluginHost* host = nullptr;
     ASSERT_EQ(MAudioEffectPluginHost::Create(&system, "band", &OndrelAudioEffectPluginInterface, host), 0);
     MPluginCallArgs args;
@@ -426,7 +426,7 @@ class FlangerLayerTest : public vellisant::test::TempHome {
     }
   }
   MPluginSystem system;
-  std::unique_ptr<Adapter> adapter;
+  std::unique_ptr<EffectAdapter> adapter;
   std::vector<float> l = std::vector<float>(512), r = std::vector<float>(512);
   std::vector<float> outL = std::vector<float>(512), outR = std::vector<float>(512);
   float* in[MAudioPlugin::kChannelSlots] = {l.data(), r.data()};
@@ -588,8 +588,8 @@ class Screens : public MPluginWindowSystem {
 TEST_F(FlangerLayerTest, MetersAreFedOnlyWhileBoundAndAWindowSystemExists) {
   Meter input, output;
   Panel panel;
-  adapter->meters[Adapter::InputMeter] = &input;
-  adapter->meters[Adapter::OutputMeter] = &output;
+  adapter->meters[EffectAdapter::InputMeter] = &input;
+  adapter->meters[EffectAdapter::OutputMeter] = &output;
   adapter->topPanel = &panel;
   Blocks(1, 64);
   EXPECT_TRUE(input.levels.empty());  // no window system
@@ -617,7 +617,7 @@ TEST_F(FlangerLayerTest, MetersAreFedOnlyWhileBoundAndAWindowSystemExists) {
   // One input bus: no side-chain level; two buses while the effect takes
   // one: silence on the side-chain meter.
   Meter sideChain;
-  adapter->meters[Adapter::SideChainMeter] = &sideChain;
+  adapter->meters[EffectAdapter::SideChainMeter] = &sideChain;
   adapter->PrepareForProcessing(in, 64);
   EXPECT_TRUE(sideChain.levels.empty());
   for (const char* name : {"Sidechain L", "Sidechain R"}) adapter->inputChannelNames.Add(name);

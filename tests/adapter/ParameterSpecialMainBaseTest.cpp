@@ -5,16 +5,23 @@
 #include "adapter/MWrapperEditorServices.h"
 #include "adapter/ParameterSpecialMainBase.h"
 #include "foundation/threads/MRandom.h"
+#include "foundation/threads/ThreadTestTools.h"
 #include "plugin/MAudioPlugin.h"
 #include "support/MStringPrinting.h"
 #include "values/ValueTexts.h"
 
+#include <atomic>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
+
+using vellisant::test::Sleep;
+using vellisant::test::WaitUntil;
+using vellisant::test::WaitUntilAsleepOnFutex;
 
 class CountingEffect : public MPlugin {
  public:
@@ -249,11 +256,16 @@ TEST_F(SpecialTest, WritesWaitForTheShapeLock) {
   });
   while (!held) std::this_thread::yield();
   std::atomic<bool> done{false};
+  std::atomic<pid_t> writerId{0};
   std::thread writer([&] {
+    writerId = ::gettid();
     w.SetValue(1, 0.9, false);
     done = true;
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(WaitUntil([&] { return writerId != 0; }));
+  // Asleep on the shape lock itself with no time-out: only the holder's
+  // unlock can end that wait, so the write cannot have happened yet.
+  EXPECT_TRUE(WaitUntilAsleepOnFutex(writerId, Sleep::kWithoutTimeOut, &shapeLock_, sizeof shapeLock_));
   EXPECT_FALSE(done.load());
   release = true;
   writer.join();

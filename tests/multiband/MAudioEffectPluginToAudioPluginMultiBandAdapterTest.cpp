@@ -16,7 +16,7 @@
 
 namespace {
 
-using Adapter = MAudioEffectPluginToAudioPluginMultiBandAdapter;
+using MultiBandAdapter = MAudioEffectPluginToAudioPluginMultiBandAdapter;
 using vellisant::test::ToUtf8;
 
 const int32_t kEditorSize[2] = {650, 0};
@@ -47,7 +47,7 @@ class MultiBandTest : public vellisant::test::TempHome {
         std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Configuration DefaultBandCount=\"") + text + "\"/>");
   }
   void Make() {
-    adapter = std::make_unique<Adapter>();
+    adapter = std::make_unique<MultiBandAdapter>();
     adapter->Initialize("Vellisant", "Quorvane", &OndrelAudioEffectPluginInterface, kEditorSize);
   }
   void Start(int32_t block = 512) {
@@ -58,7 +58,7 @@ class MultiBandTest : public vellisant::test::TempHome {
   }
   std::string Name(int32_t index) { return ToUtf8(adapter->GetParameterName(index)); }
 
-  std::unique_ptr<Adapter> adapter;
+  std::unique_ptr<MultiBandAdapter> adapter;
   std::vector<float> l = std::vector<float>(512), r = std::vector<float>(512);
   std::vector<float> outL = std::vector<float>(512), outR = std::vector<float>(512);
   float* in[MAudioPlugin::kChannelSlots] = {l.data(), r.data()};
@@ -71,7 +71,7 @@ TEST_F(MultiBandTest, TheBandCountComesFromTheGlobalConfiguration) {
   for (const auto& [text, expected] :
        std::vector<std::pair<const char*, int32_t>>{{nullptr, 3}, {"1", 1}, {"5", 5}, {"12", 6}, {"none", 3}}) {
     if (text != nullptr) WriteDefaultBandCount(text);
-    Adapter fresh;
+    MultiBandAdapter fresh;
     EXPECT_EQ(fresh.GetBands().GetBandCount(), expected) << (text ? text : "(missing)");
   }
 }
@@ -109,7 +109,7 @@ TEST_F(MultiBandTest, InitializeMakesSixEffectsAndTheHostParameterOrder) {
 
 TEST_F(MultiBandTest, WhenTheSecondEffectCannotBeCreatedInitializeStopsThere) {
   allowedCreations = 1;
-  adapter = std::make_unique<Adapter>();
+  adapter = std::make_unique<MultiBandAdapter>();
   adapter->Initialize("Vellisant", "Quorvane", &LimitedEntry, kEditorSize);
   EXPECT_NE(adapter->GetBandHost(0), nullptr);
   EXPECT_EQ(adapter->GetBandHost(1), nullptr);

@@ -18,16 +18,16 @@
 
 namespace {
 
-using Adapter = MAudioEffectPluginToAudioPluginMultiBandAdapter;
+using MultiBandAdapter = MAudioEffectPluginToAudioPluginMultiBandAdapter;
 using vellisant::test::ToUtf8;
 
 const int32_t kEditorSize[2] = {650, 0};
 
 // Gives the tests the band effect slots, to put effects with other
 // latencies and tails in.
-class TestAdapter : public Adapter {
+class TestAdapter : public MultiBandAdapter {
  public:
-  using Adapter::bandEffects;
+  using MultiBandAdapter::bandEffects;
 };
 
 class FixedEffect : public MAudioEffectPlugin {
@@ -79,17 +79,19 @@ class MultiBandSettingsTest : public vellisant::test::TempHome {
     adapter->Initialize("Vellisant", "Quorvane", &OndrelAudioEffectPluginInterface, kEditorSize);
     return adapter;
   }
-  static void Load(Adapter& adapter, MXMLItem& document) {
+  static void Load(MultiBandAdapter& adapter, MXMLItem& document) {
     MXMLStoreContext context(0, &document);
     adapter.StoreSettings(context);
   }
-  static std::unique_ptr<MXMLItem> Save(Adapter& adapter) {
+  static std::unique_ptr<MXMLItem> Save(MultiBandAdapter& adapter) {
     auto document = std::make_unique<MXMLItem>(MString("settings"));
     MXMLStoreContext context(1, document.get());
     adapter.StoreSettings(context);
     return document;
   }
-  static double Limit(Adapter& adapter, int32_t i) { return adapter.GetBands().limits[i].asFloat.value.Load(); }
+  static double Limit(MultiBandAdapter& adapter, int32_t i) {
+    return adapter.GetBands().limits[i].asFloat.value.Load();
+  }
 };
 
 }  // namespace
@@ -125,16 +127,16 @@ TEST_F(MultiBandSettingsTest, FixtureDocumentsLoadAsDocumentedAndRoundTrip) {
   struct Fixture {
     const char* name;
     std::string text;
-    std::function<void(Adapter&, MXMLItem&)> check;
+    std::function<void(MultiBandAdapter&, MXMLItem&)> check;
   };
   const std::string bands2 = "<band0/><band1/>";
   const std::vector<Fixture> fixtures = {
       {"slope name in capitals", "<settings CrossoverMode=\"96DB/OCT\" BandCount=\"2\">" + bands2 + "</settings>",
-       [](Adapter& a, MXMLItem&) { EXPECT_EQ(a.GetBands().crossoverMode, 4); }},
+       [](MultiBandAdapter& a, MXMLItem&) { EXPECT_EQ(a.GetBands().crossoverMode, 4); }},
       {"empty slope name", "<settings CrossoverMode=\"\" BandCount=\"2\">" + bands2 + "</settings>",
-       [](Adapter& a, MXMLItem&) { EXPECT_EQ(a.GetBands().crossoverMode, 0); }},
+       [](MultiBandAdapter& a, MXMLItem&) { EXPECT_EQ(a.GetBands().crossoverMode, 0); }},
       {"no slope, no options, no mix values", "<settings BandCount=\"2\">" + bands2 + "</settings>",
-       [](Adapter& a, MXMLItem&) {
+       [](MultiBandAdapter& a, MXMLItem&) {
          MMultiBandBands& b = a.GetBands();
          EXPECT_EQ(b.crossoverMode, 1);
          EXPECT_EQ(b.dryWetAffectsInputGain, 0);
@@ -148,7 +150,7 @@ TEST_F(MultiBandSettingsTest, FixtureDocumentsLoadAsDocumentedAndRoundTrip) {
        "<settings BandCount=\"2\" DryWetAffectsInputPan=\"0\" DryWetAffectsInputGain=\"1\" DryWet=\"0.25\" "
        "InputGain=\"-6.5\" OutputGain=\"3\" EditBandPanorama=\"1\" DryWet100=\"1\">" +
            bands2 + "</settings>",
-       [](Adapter& a, MXMLItem&) {
+       [](MultiBandAdapter& a, MXMLItem&) {
          MMultiBandBands& b = a.GetBands();
          EXPECT_EQ(b.dryWetAffectsInputPan, 0);
          EXPECT_EQ(b.dryWetAffectsInputGain, 1);
@@ -160,44 +162,44 @@ TEST_F(MultiBandSettingsTest, FixtureDocumentsLoadAsDocumentedAndRoundTrip) {
          EXPECT_EQ(b.dryWet100, 1);
        }},
       {"single-band document", "<settings BandCount=\"4\" Gain0=\"5\"/>",
-       [](Adapter& a, MXMLItem&) { EXPECT_EQ(a.GetBands().GetBandCount(), 1); }},
+       [](MultiBandAdapter& a, MXMLItem&) { EXPECT_EQ(a.GetBands().GetBandCount(), 1); }},
       {"a child named Band0 is not band0", "<settings BandCount=\"3\"><Band0/></settings>",
-       [](Adapter& a, MXMLItem&) { EXPECT_EQ(a.GetBands().GetBandCount(), 1); }},
+       [](MultiBandAdapter& a, MXMLItem&) { EXPECT_EQ(a.GetBands().GetBandCount(), 1); }},
       {"fewer band elements than bands", "<settings BandCount=\"4\">" + bands2 + "</settings>",
-       [](Adapter& a, MXMLItem& document) {
+       [](MultiBandAdapter& a, MXMLItem& document) {
          EXPECT_EQ(a.GetBands().GetBandCount(), 4);
          const std::set<std::string> children = ChildNames(document);
          EXPECT_TRUE(children.count("band2") && children.count("band3"));
        }},
       {"a mute child element wins over the attribute",
        "<settings BandCount=\"3\" Mute2=\"0\"><Mute2 value=\"1\"/><band0/><band1/><band2/></settings>",
-       [](Adapter& a, MXMLItem&) { EXPECT_EQ(a.GetBands().mute[2], 1); }},
+       [](MultiBandAdapter& a, MXMLItem&) { EXPECT_EQ(a.GetBands().mute[2], 1); }},
       {"mutes give the solo flags",
        "<settings BandCount=\"3\" Mute0=\"1\" Mute2=\"1\"><band0/><band1/><band2/></settings>",
-       [](Adapter& a, MXMLItem&) {
+       [](MultiBandAdapter& a, MXMLItem&) {
          EXPECT_EQ(a.GetBands().solo[0], 0);
          EXPECT_EQ(a.GetBands().solo[1], 1);
          EXPECT_EQ(a.GetBands().solo[2], 0);
        }},
       {"no mutes, no solo", "<settings BandCount=\"3\"><band0/><band1/><band2/></settings>",
-       [](Adapter& a, MXMLItem&) {
+       [](MultiBandAdapter& a, MXMLItem&) {
          for (int32_t i = 0; i < 6; ++i) EXPECT_EQ(a.GetBands().solo[i], 0) << i;
        }},
       {"band count above six", "<settings BandCount=\"99\" Limit4=\"3\" Gain5=\"2\"><band0/></settings>",
-       [](Adapter& a, MXMLItem& document) {
+       [](MultiBandAdapter& a, MXMLItem& document) {
          EXPECT_EQ(a.GetBands().GetBandCount(), 6);
          EXPECT_EQ(a.GetBands().gains[5].asFloat.value.Load(), 2.0);
          EXPECT_TRUE(ChildNames(document).count("band5"));
          EXPECT_FALSE(ChildNames(document).count("band6"));
        }},
       {"band count below one", "<settings BandCount=\"-3\"><band0/></settings>",
-       [](Adapter& a, MXMLItem&) { EXPECT_EQ(a.GetBands().GetBandCount(), 1); }},
+       [](MultiBandAdapter& a, MXMLItem&) { EXPECT_EQ(a.GetBands().GetBandCount(), 1); }},
       {"band count no number", "<settings BandCount=\"many\"><band0/></settings>",
-       [](Adapter& a, MXMLItem&) { EXPECT_EQ(a.GetBands().GetBandCount(), 1); }},
+       [](MultiBandAdapter& a, MXMLItem&) { EXPECT_EQ(a.GetBands().GetBandCount(), 1); }},
       {"limits and gains outside their ranges",
        "<settings BandCount=\"3\" Limit0=\"1e9\" Limit1=\"nan\" Gain0=\"-100\" Pan1=\"7\"><band0/><band1/><band2/>"
        "</settings>",
-       [](Adapter& a, MXMLItem&) {
+       [](MultiBandAdapter& a, MXMLItem&) {
          MMultiBandBands& b = a.GetBands();
          EXPECT_EQ(Limit(a, 0), MMultiBandBands::kMaxLimit);
          EXPECT_TRUE(std::isfinite(Limit(a, 1)));
@@ -208,7 +210,7 @@ TEST_F(MultiBandSettingsTest, FixtureDocumentsLoadAsDocumentedAndRoundTrip) {
        "<settings BandCount=\"2\" LinearPhaseCrossover=\"1\" LinearPhaseCrossoverFixedQ=\"1\" Link=\"1\" "
        "Limit0=\"3\">" +
            bands2 + "</settings>",
-       [](Adapter& a, MXMLItem&) {
+       [](MultiBandAdapter& a, MXMLItem&) {
          MMultiBandBands& b = a.GetBands();
          EXPECT_EQ(b.linearPhaseCrossover, 1);
          EXPECT_EQ(b.linearPhaseActive, 1);
@@ -359,7 +361,7 @@ struct TargetView {
   double depth;
 };
 
-std::vector<std::vector<TargetView>> Targets(Adapter& adapter) {
+std::vector<std::vector<TargetView>> Targets(MultiBandAdapter& adapter) {
   std::vector<std::vector<TargetView>> all;
   for (MAdapterLFO& m : adapter.modulators) {
     std::vector<TargetView> list;

@@ -9,9 +9,9 @@
 #include "controls/core/MControl.h"
 #include "foundation/threads/MERWLock.h"
 #include "foundation/threads/MSynchronizationObject.h"
-#include "foundation/values/MValue.h"
 #include "graphics/base/MInputEvent.h"
 #include "graphics/base/MVirtualKeys.h"
+#include "values/MValue.h"
 
 #include <cstdint>
 

@@ -10,7 +10,7 @@
 
 namespace {
 
-using Adapter = MEqualizerBase::AutomationAdapterType;
+using EqualizerAdapter = MEqualizerBase::AutomationAdapterType;
 
 constexpr double kXSpan = MEqualizerBase::kMaxX - MEqualizerBase::kMinX;
 
@@ -23,7 +23,7 @@ double Clamp01(double v) { return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0
 
 }  // namespace
 
-void Adapter::SetValue(int32_t k, double v, bool silent) {
+void EqualizerAdapter::SetValue(int32_t k, double v, bool silent) {
   if (k < 0 || k >= kParameterCount || std::isnan(v)) return;
   v = std::clamp(v, 0.0, 1.0);
   {
@@ -37,11 +37,11 @@ void Adapter::SetValue(int32_t k, double v, bool silent) {
   if (plugin != nullptr) plugin->NeedUpdateEditor(*this);
 }
 
-void Adapter::SetValueIfChanged(int32_t k, double v, bool silent) {
+void EqualizerAdapter::SetValueIfChanged(int32_t k, double v, bool silent) {
   if (std::fabs(GetValue(k) - v) >= 1e-50) SetValue(k, v, silent);
 }
 
-double Adapter::GetValue(int32_t k) const {
+double EqualizerAdapter::GetValue(int32_t k) const {
   if (k < 0 || k >= kParameterCount) return 0.0;
   auto lock = equalizer_.LockBands();
   const BandPoint* band = equalizer_.GetBand(k / kParametersPerBand);
@@ -50,17 +50,17 @@ double Adapter::GetValue(int32_t k) const {
 
 double MEqualizerBase::NormalizedValue(const BandPoint& band, int32_t kind) noexcept {
   switch (kind) {
-    case Adapter::Enable:
+    case EqualizerAdapter::Enable:
       return band.enabled ? 1.0 : 0.0;
-    case Adapter::Frequency:
+    case EqualizerAdapter::Frequency:
       return (band.x - kMinX) / kXSpan;
-    case Adapter::Gain:
+    case EqualizerAdapter::Gain:
       return (band.y + 24.0) / 48.0;
-    case Adapter::Q:
+    case EqualizerAdapter::Q:
       return band.width;
-    case Adapter::Type:
+    case EqualizerAdapter::Type:
       return band.type / 8.0;
-    case Adapter::HarmonicsDepth:
+    case EqualizerAdapter::HarmonicsDepth:
       return (band.harmonicsDepth + 1.0) / 2.0;
     default:
       return (band.harmonicsSemitones - 1.0) / 47.0;
@@ -69,22 +69,22 @@ double MEqualizerBase::NormalizedValue(const BandPoint& band, int32_t kind) noex
 
 void MEqualizerBase::ApplyNormalized(BandPoint& band, int32_t kind, double v) noexcept {
   switch (kind) {
-    case Adapter::Enable:
+    case EqualizerAdapter::Enable:
       band.enabled = v >= 0.5;
       break;
-    case Adapter::Frequency:
+    case EqualizerAdapter::Frequency:
       band.x = kMinX + v * kXSpan;
       break;
-    case Adapter::Gain:
+    case EqualizerAdapter::Gain:
       band.y = 48.0 * v - 24.0;
       break;
-    case Adapter::Q:
+    case EqualizerAdapter::Q:
       band.width = v;
       break;
-    case Adapter::Type:
+    case EqualizerAdapter::Type:
       band.type = std::clamp<int32_t>(static_cast<int32_t>(std::floor(8.0 * v + 0.5)), 0, kLastBandType);
       break;
-    case Adapter::HarmonicsDepth:
+    case EqualizerAdapter::HarmonicsDepth:
       band.harmonicsDepth = 2.0 * v - 1.0;
       break;
     default:
@@ -95,31 +95,31 @@ void MEqualizerBase::ApplyNormalized(BandPoint& band, int32_t kind, double v) no
 
 MString MEqualizerBase::FieldText(const BandPoint& band, int32_t kind) {
   switch (kind) {
-    case Adapter::Enable:
+    case EqualizerAdapter::Enable:
       return MString(band.enabled ? "On" : "Off");
-    case Adapter::Frequency:
+    case EqualizerAdapter::Frequency:
       return FormatLogFrequency(band.x);
-    case Adapter::Gain:
+    case EqualizerAdapter::Gain:
       return MStringFormatter::Create(MString("{+0.2} dB")).AddArgument(band.y).GetResult();
-    case Adapter::Q:
+    case EqualizerAdapter::Q:
       return DoubleToString(WidthToQ(band.width), 6);
-    case Adapter::Type:
+    case EqualizerAdapter::Type:
       return FormatBandTypeCaption(band.type, 1, MString(" "));
-    case Adapter::HarmonicsDepth:
+    case EqualizerAdapter::HarmonicsDepth:
       return FormatPercents(band.harmonicsDepth);
     default:
       return MStringFormatter::Create(MString("{0.02}")).AddArgument(band.harmonicsSemitones).GetResult();
   }
 }
 
-MString Adapter::GetValueText(int32_t k) const {
+MString EqualizerAdapter::GetValueText(int32_t k) const {
   if (k < 0 || k >= kParameterCount) return MString();
   auto lock = equalizer_.LockBands();
   const BandPoint* band = equalizer_.GetBand(k / kParametersPerBand);
   return band != nullptr ? FieldText(*band, k % kParametersPerBand) : MString();
 }
 
-MString Adapter::GetValueTextFrom01(int32_t k, double v) const {
+MString EqualizerAdapter::GetValueTextFrom01(int32_t k, double v) const {
   if (k < 0 || k >= kParameterCount) return MString();
   BandPoint band;
   {
@@ -130,14 +130,14 @@ MString Adapter::GetValueTextFrom01(int32_t k, double v) const {
   return FieldText(band, k % kParametersPerBand);
 }
 
-MString Adapter::GetName(int32_t k) const {
+MString EqualizerAdapter::GetName(int32_t k) const {
   if (k < 0 || k >= kParameterCount) return MString();
   const MString number = IntegerToString(k / kParametersPerBand + 1);
   return ConcatenateWithDash(MString("Equalizer band ") + number,
                              MString(kKindLabels[k % kParametersPerBand]) + number);
 }
 
-double Adapter::ParseValueText(int32_t k, const MString& text) const {
+double EqualizerAdapter::ParseValueText(int32_t k, const MString& text) const {
   if (k < 0 || k >= kParameterCount) return 0.0;
   switch (k % kParametersPerBand) {
     case Enable:
@@ -157,12 +157,12 @@ double Adapter::ParseValueText(int32_t k, const MString& text) const {
   }
 }
 
-bool Adapter::IsContinuous(int32_t k) const noexcept {
+bool EqualizerAdapter::IsContinuous(int32_t k) const noexcept {
   const int32_t kind = k % kParametersPerBand;
   return k >= 0 && k < kParameterCount && kind != Enable && kind != Type;
 }
 
-void Adapter::NotifyValueChanged() { equalizer_.RefreshBands(); }
+void EqualizerAdapter::NotifyValueChanged() { equalizer_.RefreshBands(); }
 
 MEqualizerBase::MValueQ::MValueQ(BandPoint* band)
     : MValueNumber(band != nullptr ? MValueLink<double>(&band->width) : MValueLink<double>::Holding(DefaultWidth()),

@@ -11,7 +11,7 @@
 namespace {
 
 using Equalizer = MEqualizerProcessor<6, 0, 0>;
-using Adapter = MEqualizerBase::AutomationAdapterType;
+using EqualizerAdapter = MEqualizerBase::AutomationAdapterType;
 
 TEST(MEqualizerBaseTest, DefaultBandSet) {
   auto eq = std::make_unique<Equalizer>();
@@ -103,7 +103,7 @@ TEST(MEqualizerBaseTest, QAndWidthLaws) {
 
 TEST(MEqualizerAdapterTest, NamesAndNumbering) {
   auto eq = std::make_unique<Equalizer>();
-  Adapter& a = eq->GetAutomationAdapter();
+  EqualizerAdapter& a = eq->GetAutomationAdapter();
   EXPECT_EQ(a.GetParameterCount(), 42);
   EXPECT_EQ(a.GetName(9), MString("Equalizer band 2 - Gain 2"));
   EXPECT_EQ(a.GetName(10), MString("Equalizer band 2 - Q 2"));
@@ -120,7 +120,7 @@ TEST(MEqualizerAdapterTest, NamesAndNumbering) {
 
 TEST(MEqualizerAdapterTest, ValuesMapToTheBandFields) {
   auto eq = std::make_unique<Equalizer>();
-  Adapter& a = eq->GetAutomationAdapter();
+  EqualizerAdapter& a = eq->GetAutomationAdapter();
   auto& b = *eq->GetBand(1);  // parameters 7 to 13
   a.SetValue(7, 0.5, true);
   EXPECT_TRUE(b.enabled);
@@ -161,7 +161,7 @@ TEST(MEqualizerAdapterTest, ValuesMapToTheBandFields) {
 
 TEST(MEqualizerAdapterTest, ParsingReadsTheLeadingNumberInTheKindsUnit) {
   auto eq = std::make_unique<Equalizer>();
-  Adapter& a = eq->GetAutomationAdapter();
+  EqualizerAdapter& a = eq->GetAutomationAdapter();
   struct Case {
     int k;
     const char* text;
@@ -195,7 +195,7 @@ TEST(MEqualizerAdapterTest, ParsingReadsTheLeadingNumberInTheKindsUnit) {
 
 struct RecordingHost : MEqualizerBase::AutomationHost, MEqualizerBase::EditorLink {
   void SendAutomation(int32_t index, double value) override { sent.emplace_back(index, value); }
-  void NeedUpdateEditor(Adapter&) override { ++editorUpdates; }
+  void NeedUpdateEditor(EqualizerAdapter&) override { ++editorUpdates; }
   void RefreshBand(int32_t band) override { refreshed.push_back(band); }
   void RefreshAllBands() override { ++allRefreshes; }
   void OpenBandWindow(int32_t band) override { opened.push_back(band); }
@@ -216,7 +216,7 @@ TEST(MEqualizerAdapterTest, BandEditsReportOnlyChangedParametersToARegisteredPlu
   eq->OnBandPointChanged(3);
   EXPECT_TRUE(host.sent.empty());
 
-  Adapter& a = eq->GetAutomationAdapter();
+  EqualizerAdapter& a = eq->GetAutomationAdapter();
   a.plugin = &host;
   a.firstGlobalIndex = 100;
   eq->SetEditorLink(&host);

@@ -1,0 +1,8 @@
+#include "adapter/ParameterSpecialBlockT.h"
+
+void RefreshEditorView(MControl* editor, MWrapperEditorServices::View view) {
+  MWrapperEditorServices* services = MWrapperEditorServices::Installed();
+  if (editor == nullptr || services == nullptr) return;
+  services->RefreshEditor(editor);
+  services->UpdateEditorView(editor, view);
+}
