@@ -56,11 +56,7 @@
 
 class MXMLStoreContext;
 
-// The layer that plug-ins and their parameter blocks share.
-template <class Base>
-class MAudioPluginAutomation : public Base {};
-
-class MAudioPlugin : public MAudioPluginAutomation<MMIDIProcessor> {
+class MAudioPlugin : public MMIDIProcessor {
  public:
   class AutomationAdapter;  // MAudioPluginAutomationAdapter.h
   class MEditor;            // MAudioPluginEditor.h

@@ -16,7 +16,7 @@
 #include <atomic>
 #include <cstdint>
 
-class MAudioPlugin::AutomationAdapter : public MAudioPluginAutomation<MEventTarget> {
+class MAudioPlugin::AutomationAdapter : public MEventTarget {
  public:
   AutomationAdapter() noexcept = default;
   ~AutomationAdapter() override;
