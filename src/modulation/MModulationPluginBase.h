@@ -1,16 +1,14 @@
 #pragma once
-// The layers between MAudioEffectPlugin and an effect driven by a
-// low-frequency oscillator:
+// The base of an effect driven by a low-frequency oscillator, on top of
+// MAudioEffectPlugin:
+//   - the oscillator's phase and increment, the free rate parameter (log10
+//     of Hz), the host synchronisation and the MIDI reset processor that
+//     restarts the phase;
+//   - the oscillator's shape (the "Shape" special parameter), its storage,
+//     the per-channel block of shape values with its de-click ramps;
+//   - the loader that also reads old sync settings.
 //
-//   MModulationPluginBase_NoSignalGeneratorT<Sync>: the oscillator's phase
-//     and increment, the free rate parameter (log10 of Hz), the host
-//     synchronisation and the MIDI reset processor that restarts the phase.
-//   MModulationPluginBaseT<Sync>: the oscillator's shape (the "Shape"
-//     special parameter), its storage, the per-channel block of shape values
-//     with its de-click ramps.
-//   MModulationPluginBase: the loader that also reads old sync settings.
-//
-// The editor controls these layers add (two buttons, the shape editor, the
+// The editor controls this base adds (two buttons, the shape editor, the
 // MIDI reset window) come from the window system through
 // MModulationPanelServices; without one (no window system) the panel
 // operations keep only their state.
@@ -158,8 +156,7 @@ inline void ApplyDeclickRamp(MDeclickRamp& ramp, double* values, int32_t n) {
 // of Hz above 0 becomes its log10, anything else leaves the value.
 inline void ConvertLogFrequencyParameter(MString& output, MPluginParameter& record, const MString& input);
 
-template <class Sync>
-class MModulationPluginBase_NoSignalGeneratorT : public MAudioEffectPlugin {
+class MModulationPluginBase : public MAudioEffectPlugin {
  public:
   // Restarts the owner's oscillator on a note that passes the settings.
   class MIDIResetProcessorType final : public MMIDIResetProcessor {
@@ -168,11 +165,13 @@ class MModulationPluginBase_NoSignalGeneratorT : public MAudioEffectPlugin {
     void Reset() override {
       if (owner != nullptr) owner->ResetPhase();
     }
-    MModulationPluginBase_NoSignalGeneratorT* owner = nullptr;
+    MModulationPluginBase* owner = nullptr;
   };
 
-  MModulationPluginBase_NoSignalGeneratorT() = default;
-  ~MModulationPluginBase_NoSignalGeneratorT() override {
+  MModulationPluginBase() : shapeOwner(std::make_unique<MSignalGeneratorShape>()), shape(shapeOwner.get()) {
+    MDeclickRamps::Init(declickers, 44100.0);
+  }
+  ~MModulationPluginBase() override {
     if (ownsMidiResetEditor != 0) delete midiResetEditor;
     midiResetEditor = nullptr;
   }
@@ -196,6 +195,17 @@ class MModulationPluginBase_NoSignalGeneratorT : public MAudioEffectPlugin {
     midiReset.owner = this;
     info.midiProcessor = &midiReset;
   }
+
+  // Replaces the oscillator's shape (set-up, before processing); the
+  // effect re-points its special record in ShapeReplaced.
+  void SetShape(std::unique_ptr<MModulationShape> replacement) {
+    MLockGuard guard(lockRef);
+    shapeOwner = std::move(replacement);
+    shape = shapeOwner.get();
+    shape->SetLockTarget(lockRef);
+    ShapeReplaced();
+  }
+  virtual void ShapeReplaced() {}
 
   // --- any thread: recalculation (a short hold of the plug-in's lock) ---------
   void Recalculate() override {
@@ -232,10 +242,15 @@ class MModulationPluginBase_NoSignalGeneratorT : public MAudioEffectPlugin {
 
  public:
   // --- audio set-up ---------------------------------------------------------------
+  // Restarts the oscillator and sizes the shape block for the longest block
+  // Process takes.
   int32_t Prepare(int32_t channels, double rate) override {
     MAudioEffectPlugin::Prepare(channels, rate);
     phase = 0.0;
     increment = 0.0;
+    shape->SetLockTarget(lockRef);
+    MDeclickRamps::Init(declickers, rate);
+    shapeBlock.Ensure(maximumBlockSize);
     return 0;
   }
   int32_t IsSilent() override { return 1; }
@@ -265,6 +280,8 @@ class MModulationPluginBase_NoSignalGeneratorT : public MAudioEffectPlugin {
     }
     phase = midiReset.phase;
   }
+  // The hook for shape edits (the editor's three values).
+  virtual void ShapeEdited(double /*a*/, double /*b*/, double /*c*/) {}
 
   // Audio thread, under the lock at the start of a block: the advances and
   // the reset that found the lock busy, in that order.
@@ -278,27 +295,21 @@ class MModulationPluginBase_NoSignalGeneratorT : public MAudioEffectPlugin {
   void DeferAdvance(int32_t samples) noexcept { deferredAdvance_.fetch_add(samples, std::memory_order_relaxed); }
 
   // --- GUI thread: panel -------------------------------------------------------------
+  // The two buttons in the sync group, then the shape editor in the own area.
   void CreateEditorPanel(MPluginEditorAreas& areas) override {
-    editorPanel = areas.own;
-    MModulationPanelServices* services = MModulationPanelServices::Installed();
-    MControl* group = info.parameters[syncIndex].panelControl;
-    if (services == nullptr || group == nullptr) return;
-    services->AddButton(group, TranslateText("MIDI reset"), "MIDIReset",
-                        TranslateText("<name>MIDI reset button</name> displays settings for MIDI reset feature, which "
-                                      "can reset the LFO based on incoming MIDI notes."),
-                        &OnMIDIResetClicked, this);
-    const MString name = info.parameters[rateIndex].name;
-    services->AddButton(group, TranslateText("Set ") + TranslateText(name), "SetAsRate",
-                        TranslateText("<name>Set ") + TranslateText(name) +
-                            TranslateText(" button</name> sets the <reference>") + TranslateText(name) +
-                            TranslateText("</reference> parameter used when sync is disabled according to current sync "
-                                          "speed. This is useful when you want to leave the oscillator nonsynced, "
-                                          "however you want to start with current synced speed."),
-                        &OnSetRateClicked, this);
+    AddSyncButtons(areas);
+    AddShapeEditor(areas);
   }
   void ReleaseEditorPanel(MPluginEditorAreas& /*areas*/) override {
     MLockGuard guard(lockRef);
     editorPanel = nullptr;
+    shapeEditor = nullptr;
+  }
+  void OnShapeChanged(double a, double b, double c) {
+    ShapeEdited(a, b, c);
+    MPluginCallArgs args;
+    SendCommand(MPlugin::HostCommandSpecialParameterChanged, args);
+    Recalculate();
   }
 
   void OpenMIDIResetEditor() {
@@ -313,9 +324,7 @@ class MModulationPluginBase_NoSignalGeneratorT : public MAudioEffectPlugin {
 
   // The adapter's current editor mode (0 Sliders, 1 Knobs, 2 Buttons); 0
   // without a ramp state or a mode in it.
-  int32_t EditorMode() const noexcept {
-    return this->info.rampStateRef != nullptr ? this->info.rampStateRef->GetEditorMode() : 0;
-  }
+  int32_t EditorMode() const noexcept { return info.rampStateRef != nullptr ? info.rampStateRef->GetEditorMode() : 0; }
 
   // The rate record follows the speed the oscillator runs at now.
   void SetRateFromSync() {
@@ -325,6 +334,7 @@ class MModulationPluginBase_NoSignalGeneratorT : public MAudioEffectPlugin {
     NotifyParameterChanged(rateIndex);
   }
 
+  // --- GUI thread: storage --------------------------------------------------------------
   // GUI thread, under the settings' owner: the "MIDIReset" element.
   void StoreState(MXMLStoreContext& context) override {
     if (context.current == nullptr) return;
@@ -332,100 +342,15 @@ class MModulationPluginBase_NoSignalGeneratorT : public MAudioEffectPlugin {
     MXMLStoreContext child(context.mode, item);
     midiReset.Store(child);
   }
-
-  Sync hostSync;
-  double phase = 0.0;      // cycles, [0, 1)
-  double increment = 0.0;  // cycles per sample
-  MControl* editorPanel = nullptr;
-  int32_t rateIndex = 0;
-  int32_t syncIndex = 0;
-  MIDIResetProcessorType midiReset;
-  MObject* midiResetEditor = nullptr;
-  uint8_t ownsMidiResetEditor = 1;
-
- private:
-  void AdvancePhase(int64_t samples) noexcept {
-    const double next = phase + static_cast<double>(samples) * increment;
-    phase = next - std::floor(next);
-  }
-
-  std::atomic<int64_t> deferredAdvance_{0};
-  std::atomic<bool> deferredReset_{false};
-
-  static void OnMIDIResetClicked(void* context) {
-    static_cast<MModulationPluginBase_NoSignalGeneratorT*>(context)->OpenMIDIResetEditor();
-  }
-  static void OnSetRateClicked(void* context) {
-    static_cast<MModulationPluginBase_NoSignalGeneratorT*>(context)->SetRateFromSync();
-  }
-};
-
-template <class Sync>
-class MModulationPluginBaseT : public MModulationPluginBase_NoSignalGeneratorT<Sync> {
-  using Base = MModulationPluginBase_NoSignalGeneratorT<Sync>;
-
- public:
-  MModulationPluginBaseT() : shapeOwner(std::make_unique<MSignalGeneratorShape>()), shape(shapeOwner.get()) {
-    MDeclickRamps::Init(declickers, 44100.0);
-  }
-  ~MModulationPluginBaseT() override = default;
-
-  // Replaces the oscillator's shape (set-up, before processing); the
-  // effect re-points its special record in ShapeReplaced.
-  void SetShape(std::unique_ptr<MModulationShape> replacement) {
-    MLockGuard guard(this->lockRef);
-    shapeOwner = std::move(replacement);
-    shape = shapeOwner.get();
-    shape->SetLockTarget(this->lockRef);
-    ShapeReplaced();
-  }
-  virtual void ShapeReplaced() {}
-
-  // Also sizes the shape block for the longest block Process takes.
-  int32_t Prepare(int32_t channels, double rate) override {
-    Base::Prepare(channels, rate);
-    shape->SetLockTarget(this->lockRef);
-    MDeclickRamps::Init(declickers, rate);
-    shapeBlock.Ensure(this->maximumBlockSize);
-    return 0;
-  }
-
-  // The hook for shape edits (the editor's three values).
-  virtual void ShapeEdited(double /*a*/, double /*b*/, double /*c*/) {}
-
-  // --- GUI thread: panel -------------------------------------------------------------
-  void CreateEditorPanel(MPluginEditorAreas& areas) override {
-    Base::CreateEditorPanel(areas);
-    MModulationPanelServices* services = MModulationPanelServices::Installed();
-    if (services == nullptr || areas.own == nullptr) return;
-    // Built outside the lock (making controls is no short store); only the
-    // pointer is published under it.
-    MControl* editor = services->CreateShapeEditor(
-        areas.own, "signaleditor", shape->GetObject(), this->EditorMode(), editorOption,
-        TranslateText("<name>Signal graph</name> defines low frequency oscillator shape."), &OnShapeChangedThunk, this);
-    MLockGuard guard(this->lockRef);
-    shapeEditor = editor;
-  }
-  void ReleaseEditorPanel(MPluginEditorAreas& areas) override {
-    Base::ReleaseEditorPanel(areas);
-    MLockGuard guard(this->lockRef);
-    shapeEditor = nullptr;
-  }
-  void OnShapeChanged(double a, double b, double c) {
-    ShapeEdited(a, b, c);
-    MPluginCallArgs args;
-    this->SendCommand(MPlugin::HostCommandSpecialParameterChanged, args);
-    this->Recalculate();
-  }
-
-  // --- GUI thread: storage --------------------------------------------------------------
   bool Save(MXMLItem& item) override {
     const bool result = MPlugin::Save(item);
     shape->Save(*item.GetOrAddSubItem("shape"));
     return result;
   }
-  // The shape publishes itself under the lock once built (MModulationShape);
-  // the records are plain values the audio thread reads without it.
+  // The shape, the parameters, the MIDI reset settings, then the old forms
+  // of the sync length; a found old form recalculates once more. The shape
+  // publishes itself under the lock once built (MModulationShape); the
+  // records are plain values the audio thread reads without it.
   bool Load(MXMLItem& item) override {
     MXMLItem* child = nullptr;
     for (int32_t i = 0; i < item.GetSubItemCount(); ++i) {
@@ -441,7 +366,9 @@ class MModulationPluginBaseT : public MModulationPluginBase_NoSignalGeneratorT<S
       const MString current = DoubleToString(shape->GetShapePosition(), 6);
       shape->SetLegacyShape(MString::ToDouble(item.GetAttributeOrDefault("shape", current)));
     }
-    return MPlugin::Load(item);
+    const bool result = MPlugin::Load(item);
+    if (LoadLegacySyncLength(hostSync, item)) Recalculate();
+    return result;
   }
 
   // --- audio thread -------------------------------------------------------------------------
@@ -455,7 +382,7 @@ class MModulationPluginBaseT : public MModulationPluginBase_NoSignalGeneratorT<S
     // table.ValueAt at start, start + increment, ... (two at a time).
     const MShapeTableView table = shape->GetTable();
     vellisant::platform::table_ramp_f32(values, table.table, MShapeTableView::kTableLength, start, *phaseIncrement, n);
-    const MBlockRampState* rampState = this->info.rampStateRef;
+    const MBlockRampState* rampState = info.rampStateRef;
     if (rampState != nullptr && rampState->declick.Load() == 0) return values;
     if (shapeChanged != 0) ramps[c].pending = 1;
     ApplyDeclickRamp(ramps[c], values, n);
@@ -471,7 +398,7 @@ class MModulationPluginBaseT : public MModulationPluginBase_NoSignalGeneratorT<S
     double* values0 = buffers[0].Ensure(n);
     double* values1 = buffers[1].Ensure(n);
     const MShapeTableView table = shape->GetTable();
-    const MBlockRampState* rampState = this->info.rampStateRef;
+    const MBlockRampState* rampState = info.rampStateRef;
     const bool declick = rampState == nullptr || rampState->declick.Load() != 0;
     MDeclickRamp& ramp0 = declickers[c];
     MDeclickRamp& ramp1 = declickers[c + 1];
@@ -496,6 +423,18 @@ class MModulationPluginBaseT : public MModulationPluginBase_NoSignalGeneratorT<S
     ApplyDeclickRamp(ramp1, values1, n);
   }
 
+  // --- the oscillator ---------------------------------------------------------------------
+  MAudioPluginHostSync hostSync;
+  double phase = 0.0;      // cycles, [0, 1)
+  double increment = 0.0;  // cycles per sample
+  MControl* editorPanel = nullptr;
+  int32_t rateIndex = 0;
+  int32_t syncIndex = 0;
+  MIDIResetProcessorType midiReset;
+  MObject* midiResetEditor = nullptr;
+  uint8_t ownsMidiResetEditor = 1;
+
+  // --- its shape ----------------------------------------------------------------------------
   std::unique_ptr<MModulationShape> shapeOwner;
   MModulationShape* shape;
   MControl* shapeEditor = nullptr;
@@ -506,19 +445,50 @@ class MModulationPluginBaseT : public MModulationPluginBase_NoSignalGeneratorT<S
   MDeclickRamp declickers[MDeclickRamps::kChannels];
 
  private:
-  static void OnShapeChangedThunk(void* context, double a, double b, double c) {
-    static_cast<MModulationPluginBaseT*>(context)->OnShapeChanged(a, b, c);
-  }
-};
+  std::atomic<int64_t> deferredAdvance_{0};
+  std::atomic<bool> deferredReset_{false};
 
-class MModulationPluginBase : public MModulationPluginBaseT<MAudioPluginHostSync> {
- public:
-  // The shape, the parameters, the MIDI reset settings, then the old forms
-  // of the sync length; a found old form recalculates once more.
-  bool Load(MXMLItem& item) override {
-    const bool result = MModulationPluginBaseT<MAudioPluginHostSync>::Load(item);
-    if (LoadLegacySyncLength(hostSync, item)) Recalculate();
-    return result;
+  void AdvancePhase(int64_t samples) noexcept {
+    const double next = phase + static_cast<double>(samples) * increment;
+    phase = next - std::floor(next);
+  }
+
+  // The "MIDI reset" and "Set <rate>" buttons in the sync group's panel control.
+  void AddSyncButtons(MPluginEditorAreas& areas) {
+    editorPanel = areas.own;
+    MModulationPanelServices* services = MModulationPanelServices::Installed();
+    MControl* group = info.parameters[syncIndex].panelControl;
+    if (services == nullptr || group == nullptr) return;
+    services->AddButton(group, TranslateText("MIDI reset"), "MIDIReset",
+                        TranslateText("<name>MIDI reset button</name> displays settings for MIDI reset feature, which "
+                                      "can reset the LFO based on incoming MIDI notes."),
+                        &OnMIDIResetClicked, this);
+    const MString name = info.parameters[rateIndex].name;
+    services->AddButton(group, TranslateText("Set ") + TranslateText(name), "SetAsRate",
+                        TranslateText("<name>Set ") + TranslateText(name) +
+                            TranslateText(" button</name> sets the <reference>") + TranslateText(name) +
+                            TranslateText("</reference> parameter used when sync is disabled according to current sync "
+                                          "speed. This is useful when you want to leave the oscillator nonsynced, "
+                                          "however you want to start with current synced speed."),
+                        &OnSetRateClicked, this);
+  }
+  // The shape editor in the own area; its pointer is published under the lock.
+  void AddShapeEditor(MPluginEditorAreas& areas) {
+    MModulationPanelServices* services = MModulationPanelServices::Installed();
+    if (services == nullptr || areas.own == nullptr) return;
+    // Built outside the lock (making controls is no short store); only the
+    // pointer is published under it.
+    MControl* editor = services->CreateShapeEditor(
+        areas.own, "signaleditor", shape->GetObject(), EditorMode(), editorOption,
+        TranslateText("<name>Signal graph</name> defines low frequency oscillator shape."), &OnShapeChangedThunk, this);
+    MLockGuard guard(lockRef);
+    shapeEditor = editor;
+  }
+
+  static void OnMIDIResetClicked(void* context) { static_cast<MModulationPluginBase*>(context)->OpenMIDIResetEditor(); }
+  static void OnSetRateClicked(void* context) { static_cast<MModulationPluginBase*>(context)->SetRateFromSync(); }
+  static void OnShapeChangedThunk(void* context, double a, double b, double c) {
+    static_cast<MModulationPluginBase*>(context)->OnShapeChanged(a, b, c);
   }
 };
 
