@@ -10,6 +10,76 @@
 // answering for a run of consecutive global indices; the operations below
 // find the block that owns an index and call it with the local index.
 //
+// The route of a host's parameter change. The product's object is the
+// tower MQuorvaneAudioEffectPlugin > MAudioEffectPluginToAudioPluginMultiBandAdapter
+// > MAudioEffectPluginToAudioPluginAdapter > MEffectAdapterLayer > MAudioPlugin
+// > MMIDIProcessor. Of the parameter operations only the multiband adapter
+// replaces any (SetParameter, SetParameterIfChanged); the other layers
+// inherit MAudioPlugin's. Paths are under src/.
+//
+//   VST 2.4, host thread (main / GUI): the effect record's setParameter,
+//     SetParameterThunk > MAudioPluginVSTAdapter::setParameter
+//     (host/vst2/MAudioPluginVSTAdapter.cpp), drops the host's echo of our
+//     own SendAutomation and calls SetParameter(index, value, false).
+//   VST 3: setParamNormalized (host thread, host/vst3/MAudioPluginVST3Adapter.cpp)
+//     only keeps the controller's copy (controllerValues_). The plug-in gets
+//     the value in process (audio thread): ApplyParameterChanges takes each
+//     queue's last point, limited to 0..1, and under single tries of the
+//     plug-in and processing locks ApplyParameterChange calls
+//     SetParameterIfChanged(index, value, false); while the locks are busy
+//     the value waits in pending_ for the next process call.
+//   Then, on that thread and taking no further lock, layer by layer:
+//     MQuorvaneAudioEffectPlugin (host/shell): no override.
+//     MAudioEffectPluginToAudioPluginMultiBandAdapter::SetParameter /
+//       SetParameterIfChanged (multiband/MMultiBandSettings.cpp):
+//       MAudioPlugin's, then OnBandChange(-1, -1).
+//     MAudioEffectPluginToAudioPluginAdapter (adapter): no override.
+//     MEffectAdapterLayer::OnBandChange (adapter/MEffectAdapterLayer.h): the
+//       hook the multiband adapter calls; empty.
+//     MAudioPlugin::SetParameter / SetParameterIfChanged
+//       (plugin/MAudioPluginAutomation.cpp): a value that is not finite is
+//       ignored, others are limited to 0..1; FindAutomationAdapter gives the
+//       block and the local index; block->SetValue(local, value, silent)
+//       (SetParameterIfChanged only when GetValue differs by more than 1e-7).
+//     MMIDIProcessor (dsp/midi): not on this route.
+//   The block of a band's flanger parameter is its wrapper
+//     (adapter/ParameterMainBase.h): ParameterFloatT<ParameterBase>::SetValue
+//     (ParameterIntT, ParameterEnumT, ParameterBoolT, ParameterGroupT alike)
+//     writes the record, OndrelAudioEffectPlugin::parameters[i] (its
+//     modulated value while a modulator or the core's ramp holds it), then
+//     ParameterBase::AfterWrite (adapter/ParameterMainBase.cpp), unless
+//     silent: MPlugin::ParameterChanged (empty; the flanger does not replace
+//     it); for a record with FlagRecalculateOnChange
+//     MPluginInfo::RaiseRecalculation, which sets the recalculation flag
+//     (plugin/MPlugin.h); NeedUpdateEditor (plugin/MAudioPluginUpdates.cpp),
+//     whose refresh the update thread posts to the GUI thread.
+//   Audio thread, the next block (VST 3: the same process call): the host's
+//     process (VST 2.4 PerformProcessing, VST 3 ProcessBuses) > ProcessAudio,
+//     inside its tries of the plug-in and processing locks > ProcessBlock >
+//     ProcessInternal (through ProcessUpsampledBlock when up-sampling) >
+//     Process, that is MAudioEffectPluginToAudioPluginMultiBandAdapter::Process
+//     (multiband/MAudioEffectPluginToAudioPluginMultiBandAdapter.cpp) >
+//     ProcessBlock > MMultiBandProcessor::ProcessBlock > ProcessPiece
+//     (multiband/MMultiBandProcessor.cpp), for each active band:
+//     RecalculateIfNeeded (plugin/MPlugin.cpp) clears the flag under a try
+//       of the effect's lock (the processing lock, so held already) and calls
+//       OndrelAudioEffectPlugin::Recalculate (effect/OndrelAudioEffectPlugin.cpp):
+//       band-limit filters, range target and line lengths, stored with the
+//       oscillator's rate (MModulationPluginBase::StoreRate) and by Store,
+//       which also sets the range glide rangeStep;
+//     OndrelAudioEffectPlugin::Process > ProcessPiece: TakeRamp ramps Depth,
+//       Feedback, Jet and Jet phase (records that do not recalculate) from
+//       their previous value to the new one across the block; the loops of
+//       effect/MFlangerBlock.cpp and MFlangerLanes.cpp step the ramps and the
+//       glide per sample.
+//   Records with FlagInterpolated (Phase difference, Delay, Min and Max
+//     frequency) the core ramps as well, in a block longer than
+//     interpolationSubBlock: MAudioPlugin::InterpolationPrepare,
+//     InterpolationProcess and InterpolationFinish
+//     (plugin/MAudioPluginProcessing.cpp) write the steps between sub-blocks
+//     through silent SetValue calls and call UpdateEffectParameters (the
+//     multiband adapter's: every active band's Recalculate).
+//
 // Threads, as marked on each group below:
 //   audio thread  block processing, FixAudioBuffers; no allocation in a
 //                 steady state, no waiting on a lock the GUI holds;
