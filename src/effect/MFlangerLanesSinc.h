@@ -115,7 +115,7 @@ inline void SincProducts(const SincRead& a, const SincRead& b, double (*p)[2]) {
 }
 
 // SincProducts four taps at a time, for processors with AVX2; in
-// MFlangerLanesSincAVX2.cpp.
+// MFlangerLanesSincReadsAVX2.cpp.
 __attribute__((target("avx2"))) void SincProductsAVX2(const SincRead& a, const SincRead& b, double (*p)[2]);
 
 using SincProductsFunction = void (*)(const SincRead& a, const SincRead& b, double (*p)[2]);
@@ -151,7 +151,20 @@ inline __m128 SincPair(SincProductsFunction products, const SincRead& a, const S
   return _mm_cvtpd_ps(sum);
 }
 
-// InterpolateSinc37Group for processors with AVX2; in MFlangerLanesSincAVX2.cpp.
+// One chunk's feedback pass of the sinc reader's AVX2 loops, with the
+// operations of LaneLoopBody's steps: the chunk's reads set up, then sample
+// by sample the reads of up to eight samples that lie clear of the writes
+// before them, side by side. Returns the guard of the values written (all
+// zero bits while they are finite). In MFlangerLanesSincReadsAVX2.cpp for
+// each jet and depth ramp: once rather than inside each of the 32 loops,
+// which would take minutes to compile; it runs once a chunk.
+template <bool Jet, bool DepthRamping>
+__attribute__((target("avx2"))) __m128 SincFeedbackChunkAVX2(MVibratoRing& modulated0, MVibratoRing& modulated1,
+                                                             ChunkValues& values, const float* dry0, const float* dry1,
+                                                             float* output0, float* output1, int32_t count,
+                                                             double dryGain, double wetGain);
+
+// InterpolateSinc37Group for processors with AVX2; in MFlangerLanesSincReadsAVX2.cpp.
 __attribute__((target("avx2"))) void SincGroupSumsAVX2(const float* const* x, const double* t, int32_t samples,
                                                        float* result);
 
