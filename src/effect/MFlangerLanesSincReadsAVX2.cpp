@@ -1,0 +1,561 @@
+// The sinc reader's reads for processors with AVX2 (MFlangerLanes.h): the
+// products of a read's taps four at a time, the setup of a chunk's reads,
+// the sums of up to eight samples' reads side by side, and with them a
+// chunk's feedback pass for the sinc reader's AVX2 loops
+// (MFlangerLanesSincAVX2.cpp); and InterpolateSinc37Group's AVX2 form.
+//
+// Thread: the audio thread; nothing here allocates or locks.
+
+#include "effect/MFlangerLanesLoopBody.h"
+#include "effect/MFlangerLanesSinc.h"
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <immintrin.h>
+#include <type_traits>
+
+namespace flanger_lanes {
+
+namespace {
+
+// TapProducts four taps at a time, for processors with AVX2 (the same IEEE
+// operations per tap, no fused multiply-add).
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) __m256d TapProducts4(const float* s, const double* k0,
+                                                                                   const double* k1, __m256d offset,
+                                                                                   __m256d start, __m256d whole) {
+  const __m256d position = _mm256_add_pd(offset, start);
+  const __m256d fraction = _mm256_sub_pd(position, _mm256_add_pd(offset, whole));
+  const __m256d weight = _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(_mm256_set1_pd(1.0), fraction), _mm256_loadu_pd(k0)),
+                                       _mm256_mul_pd(fraction, _mm256_loadu_pd(k1)));
+  return _mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(s)), weight);
+}
+
+// Stores lanes a and b of four taps as p[n .. n + 3][lane].
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) void StoreTaps4(double (*p)[2], __m256d a, __m256d b) {
+  const __m256d low = _mm256_unpacklo_pd(a, b);   // a0 b0 a2 b2
+  const __m256d high = _mm256_unpackhi_pd(a, b);  // a1 b1 a3 b3
+  _mm256_storeu_pd(p[0], _mm256_permute2f128_pd(low, high, 0x20));
+  _mm256_storeu_pd(p[2], _mm256_permute2f128_pd(low, high, 0x31));
+}
+
+// One read's 37 products as SincProductsAVX2 forms them, in tap order into
+// q[0 .. 36] (q has room for 40).
+__attribute__((target("avx2"))) void ReadProductsAVX2(const SincRead& a, double* q) {
+  // Taps 37 .. 39 are padding, read but never added.
+  _mm256_storeu_pd(q + 36, _mm256_setzero_pd());
+  if (!a.rowsHold) {
+    a.ScalarProducts(q, 1);
+    return;
+  }
+  constexpr double kR = kSincKernelResolution;
+  {
+    const __m256d start = _mm256_set1_pd(a.before), whole = _mm256_set1_pd(a.rowBefore);
+    const double* k0 = SincKernelByPhase.before[a.rowBefore];
+    const double* k1 = SincKernelByPhase.before[a.rowBefore + 1];
+    __m256d offset = _mm256_setr_pd(kR * kSincHalfTaps, kR * (kSincHalfTaps - 1), kR * (kSincHalfTaps - 2),
+                                    kR * (kSincHalfTaps - 3));
+    // Taps 0 .. 19, the last a zero weight overwritten below.
+    for (int32_t n = 0; n < 20; n += 4) {
+      _mm256_storeu_pd(q + n, TapProducts4(a.x + n, k0 + n, k1 + n, offset, start, whole));
+      offset = _mm256_add_pd(offset, _mm256_set1_pd(-4.0 * kR));
+    }
+  }
+  {
+    const __m256d start = _mm256_set1_pd(a.after), whole = _mm256_set1_pd(a.rowAfter);
+    const double* k0 = SincKernelByPhase.after[a.rowAfter];
+    const double* k1 = SincKernelByPhase.after[a.rowAfter + 1];
+    __m256d offset = _mm256_setr_pd(0.0, kR, 2.0 * kR, 3.0 * kR);
+    constexpr int32_t kFirst = kSincHalfTaps + 1;
+    for (int32_t k = 0; k < 16; k += 4) {
+      _mm256_storeu_pd(q + kFirst + k, TapProducts4(a.x + kFirst + k, k0 + k, k1 + k, offset, start, whole));
+      offset = _mm256_add_pd(offset, _mm256_set1_pd(4.0 * kR));
+    }
+    _mm_storeu_pd(q + kFirst + 16, TapProducts(a.x + kFirst + 16, k0 + 16, k1 + 16, _mm256_castpd256_pd128(offset),
+                                               _mm256_castpd256_pd128(start), _mm256_castpd256_pd128(whole)));
+  }
+}
+
+// SincPairs for processors with AVX2: each read's products in a row of its
+// own, then the sums of four reads (two samples of both lanes) in the lanes
+// of one register, the rows turned into registers of one tap of every read
+// four taps at a time and added in tap order, the G / 2 sums side by side.
+template <int32_t G>
+__attribute__((target("avx2"))) void SincPairsAVX2(const SincRead* reads, __m128* w) {
+  constexpr int32_t kSums = G / 2;
+  alignas(32) double q[2 * G][40];
+  for (int32_t i = 0; i < 2 * G; ++i) ReadProductsAVX2(reads[i], q[i]);
+  __m256d sums[kSums];
+  for (int32_t s = 0; s < kSums; ++s) sums[s] = _mm256_setzero_pd();
+    // Taps n .. n + 3 of every read, then tap 36 alone.
+#pragma GCC unroll 1
+  for (int32_t n = 0; n <= kSincTaps; n += 4) {
+    const bool four = n + 4 <= kSincTaps;
+#pragma GCC unroll 4
+    for (int32_t s = 0; s < kSums; ++s) {
+      const __m256d r0 = _mm256_load_pd(q[4 * s] + n), r1 = _mm256_load_pd(q[4 * s + 1] + n);
+      const __m256d r2 = _mm256_load_pd(q[4 * s + 2] + n), r3 = _mm256_load_pd(q[4 * s + 3] + n);
+      const __m256d low01 = _mm256_unpacklo_pd(r0, r1), high01 = _mm256_unpackhi_pd(r0, r1);
+      const __m256d low23 = _mm256_unpacklo_pd(r2, r3), high23 = _mm256_unpackhi_pd(r2, r3);
+      __m256d sum = _mm256_add_pd(sums[s], _mm256_permute2f128_pd(low01, low23, 0x20));
+      if (four) {
+        sum = _mm256_add_pd(sum, _mm256_permute2f128_pd(high01, high23, 0x20));
+        sum = _mm256_add_pd(sum, _mm256_permute2f128_pd(low01, low23, 0x31));
+        sum = _mm256_add_pd(sum, _mm256_permute2f128_pd(high01, high23, 0x31));
+      }
+      sums[s] = sum;
+    }
+  }
+  for (int32_t s = 0; s < kSums; ++s) {
+    const __m128 values = _mm256_cvtpd_ps(sums[s]);
+    w[2 * s] = values;
+    w[2 * s + 1] = _mm_movehl_ps(values, values);
+  }
+}
+
+// SincChunkReads of the chunk's count samples (read fractions t, whole
+// parts `whole`), two samples of both lanes at a time for processors with
+// AVX2, with the operations of SincRead and SincWindowAt.
+template <int32_t N>
+__attribute__((target("avx2"))) void SincSetupAVX2(SincChunkReads<N>& s, const double (*t)[2],
+                                                   const int32_t (*whole)[2], const MVibratoRing& ring0,
+                                                   const MVibratoRing& ring1, int32_t count) {
+  const int32_t length0 = ring0.length, length1 = ring1.length;
+  const __m128i lengths = _mm_setr_epi32(length0, length1, length0, length1);
+  const __m128i lastIndex = _mm_sub_epi32(lengths, _mm_set1_epi32(1));
+  const __m128i lastCentre = _mm_sub_epi32(lengths, _mm_set1_epi32(kSincHalfTaps));
+  // Rings that hold a whole window, short enough that index sums fit 32 bits.
+  const __m128i usable = _mm_and_si128(_mm_cmpgt_epi32(lengths, _mm_set1_epi32(kSincTaps - 1)),
+                                       _mm_cmpgt_epi32(_mm_set1_epi32(1 << 30), lengths));
+  const auto next = [](int32_t position, int32_t length) { return position + 1 >= length ? 0 : position + 1; };
+  // The write positions at samples k and k + 1.
+  __m128i positions =
+      _mm_setr_epi32(ring0.position, ring1.position, next(ring0.position, length0), next(ring1.position, length1));
+  const __m256d resolution = _mm256_set1_pd(kSincKernelResolution), one = _mm256_set1_pd(1.0);
+  const __m256d safe = _mm256_set1_pd(kRowSafeFraction);
+  const __m128i halfTaps = _mm_set1_epi32(kSincHalfTaps);
+  for (int32_t k = 0; k < count; k += 2) {
+    const bool two = k + 1 < count;
+    const __m256d tk = two ? _mm256_loadu_pd(t[k]) : _mm256_zextpd128_pd256(_mm_load_pd(t[k]));
+    const __m128i wk = two ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(whole[k]))
+                           : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(whole[k]));
+    const __m256d before = _mm256_mul_pd(resolution, tk);
+    const __m256d after = _mm256_mul_pd(resolution, _mm256_sub_pd(one, tk));
+    const __m128i rowBefore = _mm256_cvttpd_epi32(before), rowAfter = _mm256_cvttpd_epi32(after);
+    const __m256d wholeBefore = _mm256_cvtepi32_pd(rowBefore), wholeAfter = _mm256_cvtepi32_pd(rowAfter);
+    const int hold =
+        _mm256_movemask_pd(_mm256_and_pd(_mm256_cmp_pd(_mm256_sub_pd(before, wholeBefore), safe, _CMP_LT_OQ),
+                                         _mm256_cmp_pd(_mm256_sub_pd(after, wholeAfter), safe, _CMP_LT_OQ)));
+    // A whole part within [0, L) gives an index below 2 L, which one
+    // subtraction reduces as vibrato_detail::Reduce does.
+    const __m128i inRange =
+        _mm_and_si128(usable, _mm_and_si128(_mm_cmpgt_epi32(wk, _mm_set1_epi32(-1)), _mm_cmpgt_epi32(lengths, wk)));
+    __m128i index = _mm_add_epi32(wk, positions);
+    index = _mm_sub_epi32(index, _mm_and_si128(lengths, _mm_cmpgt_epi32(index, lastIndex)));
+    const __m128i inside = _mm_and_si128(
+        inRange,
+        _mm_and_si128(_mm_cmpgt_epi32(index, _mm_set1_epi32(kSincHalfTaps - 1)), _mm_cmpgt_epi32(lastCentre, index)));
+    const __m128i first = _mm_or_si128(_mm_and_si128(inside, _mm_sub_epi32(index, halfTaps)),
+                                       _mm_andnot_si128(inside, _mm_set1_epi32(-1)));
+    // L - 18 - whole writes for a whole part of 18 or more, else none.
+    __m128i room = _mm_and_si128(_mm_cmpgt_epi32(wk, _mm_set1_epi32(kSincHalfTaps - 1)), _mm_sub_epi32(lastCentre, wk));
+    room = _mm_min_epi32(room, _mm_shuffle_epi32(room, _MM_SHUFFLE(2, 3, 0, 1)));
+    const __m256i bits = _mm256_castpd_si256(tk);
+    const int same = _mm256_movemask_pd(
+        _mm256_castsi256_pd(_mm256_cmpeq_epi64(bits, _mm256_shuffle_epi32(bits, _MM_SHUFFLE(1, 0, 3, 2)))));
+    s.clear[k] = _mm_cvtsi128_si32(room);
+    s.hold[k] = (hold & 3) == 3;
+    s.shared[k] = (same & 3) == 3;
+    if (two) {
+      _mm256_storeu_pd(s.before[k], before);
+      _mm256_storeu_pd(s.after[k], after);
+      _mm256_storeu_pd(s.wholeBefore[k], wholeBefore);
+      _mm256_storeu_pd(s.wholeAfter[k], wholeAfter);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(s.rowBefore[k]), rowBefore);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(s.rowAfter[k]), rowAfter);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(s.first[k]), first);
+      s.clear[k + 1] = _mm_extract_epi32(room, 2);
+      s.hold[k + 1] = (hold & 12) == 12;
+      s.shared[k + 1] = (same & 12) == 12;
+    } else {
+      _mm_store_pd(s.before[k], _mm256_castpd256_pd128(before));
+      _mm_store_pd(s.after[k], _mm256_castpd256_pd128(after));
+      _mm_store_pd(s.wholeBefore[k], _mm256_castpd256_pd128(wholeBefore));
+      _mm_store_pd(s.wholeAfter[k], _mm256_castpd256_pd128(wholeAfter));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(s.rowBefore[k]), rowBefore);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(s.rowAfter[k]), rowAfter);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(s.first[k]), first);
+    }
+    positions = _mm_add_epi32(positions, _mm_set1_epi32(2));
+    positions = _mm_sub_epi32(positions, _mm_and_si128(lengths, _mm_cmpgt_epi32(positions, lastIndex)));
+  }
+  for (int32_t k = count; k < count + 8; ++k) s.clear[k] = 0;
+}
+
+// Products p[j] of taps n .. n + 3 of reads j = 0 .. 3 into the sums of the
+// four reads (lane j), the first `taps` of them in tap order.
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) void AddTaps4(__m256d& sum, const __m256d* p,
+                                                                            int32_t taps) {
+  const __m256d low01 = _mm256_unpacklo_pd(p[0], p[1]), high01 = _mm256_unpackhi_pd(p[0], p[1]);
+  const __m256d low23 = _mm256_unpacklo_pd(p[2], p[3]), high23 = _mm256_unpackhi_pd(p[2], p[3]);
+  sum = _mm256_add_pd(sum, _mm256_permute2f128_pd(low01, low23, 0x20));
+  sum = _mm256_add_pd(sum, _mm256_permute2f128_pd(high01, high23, 0x20));
+  sum = _mm256_add_pd(sum, _mm256_permute2f128_pd(low01, low23, 0x31));
+  if (taps == 4) sum = _mm256_add_pd(sum, _mm256_permute2f128_pd(high01, high23, 0x31));
+}
+
+// The same for two reads.
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) void AddTaps2(__m128d& sum, const __m256d* p,
+                                                                            int32_t taps) {
+  const __m256d low = _mm256_unpacklo_pd(p[0], p[1]), high = _mm256_unpackhi_pd(p[0], p[1]);
+  sum = _mm_add_pd(sum, _mm256_castpd256_pd128(low));
+  sum = _mm_add_pd(sum, _mm256_castpd256_pd128(high));
+  sum = _mm_add_pd(sum, _mm256_extractf128_pd(low, 1));
+  if (taps == 4) sum = _mm_add_pd(sum, _mm256_extractf128_pd(high, 1));
+}
+
+// The fractions of TapProducts4 at table positions offset + start, rows
+// `whole`; weights from them and the rows k0 and k1 as TapProducts4 forms
+// them.
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) __m256d Fractions4(__m256d offset, __m256d start,
+                                                                                 __m256d whole) {
+  return _mm256_sub_pd(_mm256_add_pd(offset, start), _mm256_add_pd(offset, whole));
+}
+
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) __m256d Weights4(const double* k0, const double* k1,
+                                                                               __m256d fraction, __m256d complement) {
+  return _mm256_add_pd(_mm256_mul_pd(complement, _mm256_loadu_pd(k0)), _mm256_mul_pd(fraction, _mm256_loadu_pd(k1)));
+}
+
+// Four and two samples of a window as doubles.
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) __m256d Samples4(const float* x) {
+  return _mm256_cvtps_pd(_mm_loadu_ps(x));
+}
+[[gnu::always_inline]] inline __m128d Samples2(const float* x) {
+  return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(x))));
+}
+
+// The whole table points that taps n .. n + 3 lie off a read's start: in
+// the half before the read point 128 (18 - n), after it 128 (n - 19) from tap 19.
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) __m256d BeforeOffsets4(int32_t n) {
+  constexpr double kR = kSincKernelResolution;
+  return _mm256_setr_pd(kR * (kSincHalfTaps - n), kR * (kSincHalfTaps - n - 1), kR * (kSincHalfTaps - n - 2),
+                        kR * (kSincHalfTaps - n - 3));
+}
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) __m256d AfterOffsets4(int32_t n) {
+  constexpr double kR = kSincKernelResolution;
+  return _mm256_setr_pd(kR * n, kR * (n + 1), kR * (n + 2), kR * (n + 3));
+}
+
+// One sample's setup in a chunk's SincChunkReads, as the sums take it.
+constexpr int32_t kSincFirstAfter = kSincHalfTaps + 1;  // the first tap of the table's after half
+constexpr int32_t kSincRowLength = MSincPhaseTable::kRowLength;
+struct SincReadsAt {
+  const double* before;
+  const double* after;
+  const double* wholeBefore;
+  const double* wholeAfter;
+  const int32_t* rowBefore;
+  const int32_t* rowAfter;
+
+  template <int32_t N>
+  SincReadsAt(const SincChunkReads<N>& s, int32_t k)
+      : before(s.before[k]),
+        after(s.after[k]),
+        wholeBefore(s.wholeBefore[k]),
+        wholeAfter(s.wholeAfter[k]),
+        rowBefore(s.rowBefore[k]),
+        rowAfter(s.rowAfter[k]) {}
+};
+
+// The sums of R reads (R = 2, 4, 8 or 16; read i is lane i mod 2 of the
+// i / 2-th sample from r's on) from the setup in r, with the products of
+// ReadProductsAVX2 kept in registers: four taps of every read at a time,
+// turned into registers of one tap of every read and added in tap order, up
+// to four reads to a sum and the sums side by side so that their serial
+// additions overlap. Shared: both lanes of a sample read at one point, whose
+// weights are formed once. w[g] gets the sums of the g-th sample.
+template <bool Shared, int32_t R>
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) void SincReadSumsAVX2(const SincReadsAt& r,
+                                                                                    const float* const* x, __m128* w) {
+  constexpr int32_t kReads = R < 4 ? R : 4;  // reads to a sum
+  constexpr int32_t kSums = R / kReads;
+  // The reads that form weights, and the one whose weights read j takes.
+  constexpr int32_t kStep = Shared ? 2 : 1;
+  constexpr int32_t kOwn = R / kStep;
+  constexpr int32_t kOwnPerSum = kReads / kStep;
+  __m256d sums[kSums];
+#pragma GCC unroll 4
+  for (int32_t q = 0; q < kSums; ++q) sums[q] = _mm256_setzero_pd();
+  __m128d pair = _mm_setzero_pd();  // the sum of two reads
+  const double* k0[kOwn];
+  __m256d fraction[kOwn], complement[kOwn];
+  // Sum q's products of taps first .. first + 3 with the weights of its
+  // reads, the first `taps` of them.
+  const auto add = [&](int32_t q, int32_t first, const __m256d* weight, int32_t taps)
+      __attribute__((always_inline, target("avx2"))) {
+    __m256d p[kReads];
+#pragma GCC unroll 4
+    for (int32_t j = 0; j < kReads; ++j) p[j] = _mm256_mul_pd(Samples4(x[kReads * q + j] + first), weight[j / kStep]);
+    if constexpr (kReads == 4)
+      AddTaps4(sums[q], p, taps);
+    else
+      AddTaps2(pair, p, taps);
+  };
+  // One half of the table, four taps at a time: before the read point taps
+  // 0 .. 18 (tap 19's product is formed but not added), after it taps
+  // 19 .. 34. Taps 27 .. 30 and 31 .. 34 lie at 1024 to 1920 table points,
+  // all in one binade, where each position rounds start alike: the same
+  // fractions.
+  const auto half = [&](auto afterHalf) __attribute__((always_inline, target("avx2"))) {
+    constexpr bool kAfter = decltype(afterHalf)::value;
+    const int32_t* row = kAfter ? r.rowAfter : r.rowBefore;
+    const double* start = kAfter ? r.after : r.before;
+    const double* whole = kAfter ? r.wholeAfter : r.wholeBefore;
+#pragma GCC unroll 16
+    for (int32_t j = 0; j < kOwn; ++j)
+      k0[j] = (kAfter ? SincKernelByPhase.after : SincKernelByPhase.before)[row[j * kStep]];
+#pragma GCC unroll 8
+    for (int32_t n = 0; n < (kAfter ? 16 : 20); n += 4) {
+      const __m256d offset = kAfter ? AfterOffsets4(n) : BeforeOffsets4(n);
+#pragma GCC unroll 4
+      for (int32_t q = 0; q < kSums; ++q) {
+        __m256d weight[kOwnPerSum];
+#pragma GCC unroll 4
+        for (int32_t m = 0; m < kOwnPerSum; ++m) {
+          const int32_t j = q * kOwnPerSum + m;
+          if (!kAfter || n != 12) {
+            fraction[j] = Fractions4(offset, _mm256_set1_pd(start[j * kStep]), _mm256_set1_pd(whole[j * kStep]));
+            complement[j] = _mm256_sub_pd(_mm256_set1_pd(1.0), fraction[j]);
+          }
+          weight[m] = Weights4(k0[j] + n, k0[j] + kSincRowLength + n, fraction[j], complement[j]);
+        }
+        add(q, kAfter ? kSincFirstAfter + n : n, weight, kAfter || n + 4 <= kSincHalfTaps ? 4 : 3);
+      }
+    }
+  };
+  half(std::false_type{});
+  half(std::true_type{});
+  // Taps 35 and 36, so that no read passes the window's last sample.
+  const __m128d offset = _mm_setr_pd(kSincKernelResolution * 16, kSincKernelResolution * 17);
+#pragma GCC unroll 4
+  for (int32_t q = 0; q < kSums; ++q) {
+    __m128d last[kReads];
+#pragma GCC unroll 4
+    for (int32_t i = 0; i < kReads; ++i) {
+      const int32_t j = (kReads * q + i) / kStep;
+      // TapProducts' steps.
+      const __m128d position = _mm_add_pd(offset, _mm_set1_pd(r.after[j * kStep]));
+      const __m128d f = _mm_sub_pd(position, _mm_add_pd(offset, _mm_set1_pd(r.wholeAfter[j * kStep])));
+      const __m128d weights = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(_mm_set1_pd(1.0), f), _mm_load_pd(k0[j] + 16)),
+                                         _mm_mul_pd(f, _mm_load_pd(k0[j] + kSincRowLength + 16)));
+      last[i] = _mm_mul_pd(Samples2(x[kReads * q + i] + kSincFirstAfter + 16), weights);
+    }
+    if constexpr (kReads == 4) {
+      const __m256d a = _mm256_set_m128d(last[2], last[0]), b = _mm256_set_m128d(last[3], last[1]);
+      __m256d sum = _mm256_add_pd(sums[q], _mm256_unpacklo_pd(a, b));
+      sum = _mm256_add_pd(sum, _mm256_unpackhi_pd(a, b));
+      const __m128 values = _mm256_cvtpd_ps(sum);
+      w[2 * q] = values;
+      w[2 * q + 1] = _mm_movehl_ps(values, values);
+    } else {
+      pair = _mm_add_pd(pair, _mm_unpacklo_pd(last[0], last[1]));
+      pair = _mm_add_pd(pair, _mm_unpackhi_pd(last[0], last[1]));
+      w[0] = _mm_cvtpd_ps(pair);
+    }
+  }
+}
+
+// SincReadSumsAVX2, with the weights formed once where every sample's lanes
+// read at one point.
+template <int32_t R>
+__attribute__((target("avx2"))) void SincSumsAVX2(const SincReadsAt& r, const int32_t* shared, const float* const* x,
+                                                  __m128* w) {
+  bool all = true;
+  for (int32_t g = 0; g < R / 2; ++g) all = all && shared[g] != 0;
+  if (all)
+    SincReadSumsAVX2<true, R>(r, x, w);
+  else
+    SincReadSumsAVX2<false, R>(r, x, w);
+}
+
+// The sinc reads of sample k and of the samples after it that lie clear of
+// the writes before them, up to eight side by side: their sums into w, the
+// number of samples read returned. Sample k's reads take no general path.
+template <int32_t N>
+__attribute__((target("avx2"))) int32_t SincGroupAVX2(const SincChunkReads<N>& s, const double (*t)[2],
+                                                      const int32_t (*whole)[2], const MVibratoRing& ring0,
+                                                      const MVibratoRing& ring1, int32_t k, __m128* w) {
+  // clear[k + j] > j for j = 1 .. 8.
+  const __m256i room = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.clear + k + 1));
+  const uint32_t fits = static_cast<uint32_t>(
+      _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(room, _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 8)))));
+  const int32_t clear = 1 + std::countr_zero(~fits);
+  const int32_t group = clear >= 8 ? 8 : clear >= 4 ? 4 : clear >= 2 ? 2 : 1;
+  constexpr int32_t kMostReads = 8;  // samples
+  float windows[2 * kMostReads][kSincTaps];
+  const float* x[2 * kMostReads];
+  int32_t position0 = ring0.position, position1 = ring1.position;
+  bool hold = true;
+  for (int32_t g = 0; g < group; ++g) {
+    if (g > 0) {
+      position0 = position0 + 1 >= ring0.length ? 0 : position0 + 1;
+      position1 = position1 + 1 >= ring1.length ? 0 : position1 + 1;
+    }
+    const int32_t first0 = s.first[k + g][0], first1 = s.first[k + g][1];
+    x[2 * g] = first0 >= 0 ? ring0.data + first0
+                           : SincWindowAt(ring0, static_cast<int64_t>(whole[k + g][0]) + position0, windows[2 * g]);
+    x[2 * g + 1] = first1 >= 0
+                       ? ring1.data + first1
+                       : SincWindowAt(ring1, static_cast<int64_t>(whole[k + g][1]) + position1, windows[2 * g + 1]);
+    hold = hold && s.hold[k + g] != 0;
+  }
+  if (!hold) {
+    // Some tap crosses into the next row: the reads' general path.
+    const SincRead a(x[0], t[k][0]), b(x[1], t[k][1]);
+    if (group == 1) {
+      w[0] = SincPair(&SincProductsAVX2, a, b);
+      return 1;
+    }
+    SincRead reads[2 * kMostReads] = {a, b, a, b, a, b, a, b, a, b, a, b, a, b, a, b};
+    for (int32_t i = 2; i < 2 * group; ++i) reads[i] = SincRead(x[i], t[k + i / 2][i % 2]);
+    if (group == 8)
+      SincPairsAVX2<8>(reads, w);
+    else if (group == 4)
+      SincPairsAVX2<4>(reads, w);
+    else
+      SincPairsAVX2<2>(reads, w);
+    return group;
+  }
+  if (group == 8)
+    SincSumsAVX2<16>(SincReadsAt(s, k), s.shared + k, x, w);
+  else if (group == 4)
+    SincSumsAVX2<8>(SincReadsAt(s, k), s.shared + k, x, w);
+  else if (group == 2)
+    SincSumsAVX2<4>(SincReadsAt(s, k), s.shared + k, x, w);
+  else
+    SincSumsAVX2<2>(SincReadsAt(s, k), s.shared + k, x, w);
+  return group;
+}
+
+}  // namespace
+
+// SincProducts four taps at a time (the same IEEE operations per tap, no
+// fused multiply-add).
+__attribute__((target("avx2"))) void SincProductsAVX2(const SincRead& a, const SincRead& b, double (*p)[2]) {
+  if (!a.rowsHold || !b.rowsHold) {
+    a.ScalarProducts(&p[0][0], 2);
+    b.ScalarProducts(&p[0][1], 2);
+    return;
+  }
+  {
+    const __m256d startA = _mm256_set1_pd(a.before), wholeA = _mm256_set1_pd(a.rowBefore);
+    const __m256d startB = _mm256_set1_pd(b.before), wholeB = _mm256_set1_pd(b.rowBefore);
+    const double* a0 = SincKernelByPhase.before[a.rowBefore];
+    const double* a1 = SincKernelByPhase.before[a.rowBefore + 1];
+    const double* b0 = SincKernelByPhase.before[b.rowBefore];
+    const double* b1 = SincKernelByPhase.before[b.rowBefore + 1];
+    constexpr double kR = kSincKernelResolution;
+    __m256d offset = _mm256_setr_pd(kR * kSincHalfTaps, kR * (kSincHalfTaps - 1), kR * (kSincHalfTaps - 2),
+                                    kR * (kSincHalfTaps - 3));
+    const __m256d advance = _mm256_set1_pd(-4.0 * kR);
+    // Taps 0 .. 19, the last a zero weight overwritten below.
+    for (int32_t n = 0; n < 20; n += 4) {
+      StoreTaps4(p + n, TapProducts4(a.x + n, a0 + n, a1 + n, offset, startA, wholeA),
+                 TapProducts4(b.x + n, b0 + n, b1 + n, offset, startB, wholeB));
+      offset = _mm256_add_pd(offset, advance);
+    }
+  }
+  {
+    const __m256d startA = _mm256_set1_pd(a.after), wholeA = _mm256_set1_pd(a.rowAfter);
+    const __m256d startB = _mm256_set1_pd(b.after), wholeB = _mm256_set1_pd(b.rowAfter);
+    const double* a0 = SincKernelByPhase.after[a.rowAfter];
+    const double* a1 = SincKernelByPhase.after[a.rowAfter + 1];
+    const double* b0 = SincKernelByPhase.after[b.rowAfter];
+    const double* b1 = SincKernelByPhase.after[b.rowAfter + 1];
+    constexpr double kR = kSincKernelResolution;
+    __m256d offset = _mm256_setr_pd(0.0, kR, 2.0 * kR, 3.0 * kR);
+    const __m256d advance = _mm256_set1_pd(4.0 * kR);
+    constexpr int32_t kFirst = kSincHalfTaps + 1;
+    // Taps 19 .. 34 four at a time; 35 and 36 two at a time, so that no read
+    // passes the window's last sample.
+    for (int32_t k = 0; k < 16; k += 4) {
+      StoreTaps4(p + kFirst + k, TapProducts4(a.x + kFirst + k, a0 + k, a1 + k, offset, startA, wholeA),
+                 TapProducts4(b.x + kFirst + k, b0 + k, b1 + k, offset, startB, wholeB));
+      offset = _mm256_add_pd(offset, advance);
+    }
+    const __m128d last = _mm256_castpd256_pd128(offset);
+    const __m128d pa = TapProducts(a.x + kFirst + 16, a0 + 16, a1 + 16, last, _mm256_castpd256_pd128(startA),
+                                   _mm256_castpd256_pd128(wholeA));
+    const __m128d pb = TapProducts(b.x + kFirst + 16, b0 + 16, b1 + 16, last, _mm256_castpd256_pd128(startB),
+                                   _mm256_castpd256_pd128(wholeB));
+    _mm_store_pd(p[kFirst + 16], _mm_unpacklo_pd(pa, pb));
+    _mm_store_pd(p[kFirst + 17], _mm_unpackhi_pd(pa, pb));
+  }
+}
+
+// InterpolateSinc37Group for processors with AVX2: the reads' setup as the
+// chunk's, their sums through SincSumsAVX2 where every tap keeps its rows.
+__attribute__((target("avx2"))) void SincGroupSumsAVX2(const float* const* x, const double* t, int32_t samples,
+                                                       float* result) {
+  constexpr int32_t kMostSamples = 8;
+  alignas(32) double fractions[kMostSamples][2];
+  alignas(16) int32_t whole[kMostSamples][2] = {};
+  SincChunkReads<kMostSamples> s;
+  std::memcpy(fractions, t, sizeof(double) * 2 * static_cast<size_t>(samples));
+  const MVibratoRing none;  // no ring: every window comes from x
+  SincSetupAVX2(s, fractions, whole, none, none, samples);
+  bool hold = true;
+  for (int32_t g = 0; g < samples; ++g) hold = hold && s.hold[g] != 0;
+  __m128 w[kMostSamples];
+  if (!hold)
+    for (int32_t g = 0; g < samples; ++g)
+      w[g] = SincPair(&SincProducts, SincRead(x[2 * g], t[2 * g]), SincRead(x[2 * g + 1], t[2 * g + 1]));
+  else if (samples == 8)
+    SincSumsAVX2<16>(SincReadsAt(s, 0), s.shared, x, w);
+  else if (samples == 4)
+    SincSumsAVX2<8>(SincReadsAt(s, 0), s.shared, x, w);
+  else if (samples == 2)
+    SincSumsAVX2<4>(SincReadsAt(s, 0), s.shared, x, w);
+  else
+    SincSumsAVX2<2>(SincReadsAt(s, 0), s.shared, x, w);
+  for (int32_t g = 0; g < samples; ++g) {
+    result[2 * g] = Low(w[g]);
+    result[2 * g + 1] = High(w[g]);
+  }
+}
+
+template <bool Jet, bool DepthRamping>
+__attribute__((target("avx2"), flatten)) __m128 SincFeedbackChunkAVX2(MVibratoRing& modulated0,
+                                                                      MVibratoRing& modulated1, ChunkValues& values,
+                                                                      const float* dry0, const float* dry1,
+                                                                      float* output0, float* output1, int32_t count,
+                                                                      double dryGain, double wetGain) {
+  // The lines' state in locals for the chunk, their positions stored back.
+  MVibratoRing line0 = modulated0, line1 = modulated1;
+  __m128 guard = _mm_setzero_ps();
+  const LaneFinish<Jet, DepthRamping> finish{line0,   line1,   values,  dry0,    dry1,
+                                             output0, output1, dryGain, wetGain, guard};
+  SincSetupAVX2(values.sinc, values.t, values.whole, line0, line1, count);
+  FeedbackSamples<true>(
+      finish, values, count, [&](int32_t k) __attribute__((always_inline)) {
+        __m128 w[kSincGroup];
+        const int32_t group = SincGroupAVX2(values.sinc, values.t, values.whole, line0, line1, k, w);
+        for (int32_t g = 0; g < group; ++g) finish(k + g, w[g]);
+        return group;
+      });
+  modulated0.position = line0.position;
+  modulated1.position = line1.position;
+  return guard;
+}
+
+#define MFLANGER_SINC_FEEDBACK_CHUNK(Jet, DepthRamping)                                                              \
+  template __m128 SincFeedbackChunkAVX2<Jet, DepthRamping>(MVibratoRing&, MVibratoRing&, ChunkValues&, const float*, \
+                                                           const float*, float*, float*, int32_t, double, double)
+MFLANGER_SINC_FEEDBACK_CHUNK(false, false);
+MFLANGER_SINC_FEEDBACK_CHUNK(false, true);
+MFLANGER_SINC_FEEDBACK_CHUNK(true, false);
+MFLANGER_SINC_FEEDBACK_CHUNK(true, true);
+#undef MFLANGER_SINC_FEEDBACK_CHUNK
+
+}  // namespace flanger_lanes
