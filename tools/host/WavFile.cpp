@@ -136,18 +136,18 @@ bool ReadWav(const std::string& path, WavAudio& audio, std::string& error, WavFi
       const std::uint64_t claimedFrames = size / frameBytes;
       found.claimedDataBytes = size;
       // Room for what the file holds after this header, whatever the header
-      // claims; the reads below stop at the file's end either way.
-      std::uint64_t frames = claimedFrames;
+      // claims; the reads below stop at the file's end either way, and a
+      // stream of unknown size (a pipe) grows the channels as it comes.
+      audio.sampleRate = rate;
+      audio.channels.assign(channels, std::vector<float>());
       const std::streamoff at = in.tellg();
       std::error_code sizeError;
       const std::uintmax_t fileBytes = std::filesystem::file_size(path, sizeError);
       if (!sizeError && at >= 0) {
         const std::uint64_t held = fileBytes > static_cast<std::uintmax_t>(at) ? fileBytes - at : 0;
-        frames = std::min<std::uint64_t>(frames, held / frameBytes);
+        const auto frames = static_cast<std::size_t>(std::min<std::uint64_t>(claimedFrames, held / frameBytes));
+        for (auto& channel : audio.channels) channel.reserve(frames);
       }
-      audio.sampleRate = rate;
-      audio.channels.assign(channels, std::vector<float>());
-      for (auto& channel : audio.channels) channel.reserve(static_cast<std::size_t>(frames));
       std::vector<unsigned char> buffer(kFramesPerRead * frameBytes);
       std::uint64_t left = claimedFrames;
       while (left > 0) {
