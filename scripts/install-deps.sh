@@ -17,6 +17,7 @@ packages=(
   libx11-dev libxext-dev libxcursor-dev libxrandr-dev  # the editor's X11 backend
   xvfb  # the X11 smoke test runs on a virtual display
   libxtst-dev  # the controls' and dialogs' X11 tests drive the pointer and keyboard through XTest
+  sox  # the render tool's tests read its output files with a second reader
 )
 # Extra packages the sanitizer or fuzz configurations want.
 if [[ "${VELLISANT_WITH_CLANG:-0}" == 1 ]]; then

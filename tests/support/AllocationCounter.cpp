@@ -9,15 +9,22 @@ namespace {
 // including before main and during thread start-up.
 thread_local int64_t tAllocations = 0;
 thread_local int tActiveCounters = 0;
+thread_local std::size_t tLargest = 0;
+
+void Count(std::size_t size) {
+  if (tActiveCounters == 0) return;
+  ++tAllocations;
+  if (size > tLargest) tLargest = size;
+}
 
 void* Allocate(std::size_t size) {
-  if (tActiveCounters > 0) ++tAllocations;
+  Count(size);
   if (size == 0) size = 1;
   return std::malloc(size);
 }
 
 void* AllocateAligned(std::size_t size, std::align_val_t alignment) {
-  if (tActiveCounters > 0) ++tAllocations;
+  Count(size);
   std::size_t align = static_cast<std::size_t>(alignment);
   if (align < sizeof(void*)) align = sizeof(void*);
   void* block = nullptr;
@@ -47,11 +54,19 @@ void* AllocateAlignedOrThrow(std::size_t size, std::align_val_t alignment) {
 
 namespace vellisant::test {
 
-AllocationCounter::AllocationCounter() : start_(tAllocations) { ++tActiveCounters; }
+AllocationCounter::AllocationCounter() : start_(tAllocations), outerLargest_(tLargest) {
+  ++tActiveCounters;
+  tLargest = 0;
+}
 
-AllocationCounter::~AllocationCounter() { --tActiveCounters; }
+AllocationCounter::~AllocationCounter() {
+  --tActiveCounters;
+  if (outerLargest_ > tLargest) tLargest = outerLargest_;
+}
 
 int64_t AllocationCounter::Allocations() const { return tAllocations - start_; }
+
+std::size_t AllocationCounter::LargestAllocation() const { return tLargest; }
 
 }  // namespace vellisant::test
 

@@ -150,6 +150,13 @@ std::string Vst2Host::ParameterName(std::int32_t index) const { return Text(vst2
 std::string Vst2Host::ParameterDisplay(std::int32_t index) const { return Text(vst2::effGetParamDisplay, index, 64); }
 std::string Vst2Host::ParameterLabel(std::int32_t index) const { return Text(vst2::effGetParamLabel, index, 64); }
 
+std::string Vst2Host::InputLabel(std::int32_t index) const {
+  vst2::VstPinProperties pin{};
+  if (Dispatch(vst2::effGetInputProperties, index, 0, &pin) == 0) return {};
+  pin.label[sizeof pin.label - 1] = '\0';
+  return pin.label;
+}
+
 float Vst2Host::GetParameter(std::int32_t index) const {
   return effect_ != nullptr && effect_->getParameter != nullptr ? effect_->getParameter(effect_, index) : 0.0f;
 }

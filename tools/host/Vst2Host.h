@@ -65,6 +65,8 @@ class Vst2Host {
   std::string ParameterName(std::int32_t index) const;
   std::string ParameterDisplay(std::int32_t index) const;
   std::string ParameterLabel(std::int32_t index) const;
+  // The input pin's label (effGetInputProperties); empty when it gives none.
+  std::string InputLabel(std::int32_t index) const;
   float GetParameter(std::int32_t index) const;
   void SetParameter(std::int32_t index, float value) const;
   std::intptr_t TailSize() const;

@@ -102,10 +102,12 @@ int Render(Vst2Host& host, int argc, char** argv) {
   WavAudio input;
   std::string error;
   if (!inPath.empty()) {
-    if (!ReadWav(inPath, input, error)) {
+    WavFileInfo info;
+    if (!ReadWav(inPath, input, error, &info)) {
       std::fprintf(stderr, "vellisant-host: %s\n", error.c_str());
       return 1;
     }
+    for (const std::string& warning : info.warnings) std::fprintf(stderr, "vellisant-host: %s\n", warning.c_str());
     rate = input.sampleRate;
   } else {
     input = DemoSignal(rate, seconds);
@@ -122,6 +124,11 @@ int Render(Vst2Host& host, int argc, char** argv) {
   for (const auto& [index, value] : settings) host.SetParameter(index, value);
   if (note >= 0 && note < 128) {
     host.SendMidi({{0, {0x90, static_cast<unsigned char>(note), 100}}});
+  }
+  std::vector<std::string> inputLabels;
+  for (std::int32_t c = 0; c < host.Identity().inputs; ++c) inputLabels.push_back(host.InputLabel(c));
+  for (const std::string& note : ChannelNotes(input.channels.size(), inputLabels)) {
+    std::fprintf(stderr, "vellisant-host: %s\n", note.c_str());
   }
   Vst2RenderOptions options;
   options.block = block;
@@ -148,6 +155,7 @@ int Render(Vst2Host& host, int argc, char** argv) {
   }
   std::printf("rendered %zu frames of %zu channels at %g Hz into %s\n", output.Frames(), output.channels.size(), rate,
               outPath.c_str());
+  std::printf("%s\n", PeakText(MeasurePeak(output)).c_str());
   return 0;
 }
 

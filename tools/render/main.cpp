@@ -1,6 +1,7 @@
 // vellisant-render: renders a WAV file (by default the built-in demo signal)
 // through the built Vellisant.so, as a host's offline export does, and
-// writes the result as a 32-bit float WAV file.
+// writes the result as a 32-bit float WAV file (the plug-in's output
+// channels at the input's rate) and its peak level.
 //
 //   vellisant-render [IN.wav [OUT.wav]] [--plugin PATH] [--set INDEX=VALUE]...
 //                    [--block N] [--rate R] [--seconds S]
@@ -48,6 +49,16 @@ std::string FindLibrary() {
   return {};
 }
 
+// The largest parameter index --set takes (the plug-in's count is checked
+// once it is loaded).
+constexpr double kMaxIndex = 2147483647.0;
+
+// A rejected command line: what was wrong, then the usage.
+int Rejected(const std::string& why) {
+  std::fprintf(stderr, "vellisant-render: %s\n", why.c_str());
+  return Usage();
+}
+
 bool ParseNumber(const std::string& text, double& value) {
   char* end = nullptr;
   value = std::strtod(text.c_str(), &end);
@@ -69,28 +80,39 @@ int main(int argc, char** argv) {
       continue;
     }
     if (argument == "--help") return Usage(), 0;
-    if (i + 1 >= argc) return Usage();
+    if (argument != "--plugin" && argument != "--set" && argument != "--block" && argument != "--rate" &&
+        argument != "--seconds") {
+      return Rejected(argument + " is not an option");
+    }
+    if (i + 1 >= argc) return Rejected(argument + " needs a value");
     const std::string value = argv[++i];
+    const std::string given = argument + " " + value + ": ";
     if (argument == "--plugin") {
       libraryPath = value;
     } else if (argument == "--set") {
       const auto equals = value.find('=');
       double index = 0.0, setting = 0.0;
-      if (equals == std::string::npos || !ParseNumber(value.substr(0, equals), index) ||
-          !ParseNumber(value.substr(equals + 1), setting) || index < 0 || setting < 0.0 || setting > 1.0)
-        return Usage();
+      if (equals == std::string::npos) return Rejected(given + "give INDEX=VALUE");
+      if (!ParseNumber(value.substr(0, equals), index) || index < 0 || index > kMaxIndex)
+        return Rejected(given + "INDEX must be a parameter's number, 0 or more (vellisant-host info lists them)");
+      if (!ParseNumber(value.substr(equals + 1), setting) || setting < 0.0 || setting > 1.0)
+        return Rejected(given + "VALUE must be a number from 0 to 1 (a normalised value)");
       settings.emplace_back(static_cast<std::int32_t>(index), static_cast<float>(setting));
-    } else if (argument == "--block" && ParseNumber(value, number) && number >= 1 && number <= 65536) {
+    } else if (argument == "--block") {
+      if (!ParseNumber(value, number) || number < 1 || number > 65536)
+        return Rejected(given + "the block size must be from 1 to 65536 frames");
       block = static_cast<std::int32_t>(number);
-    } else if (argument == "--rate" && ParseNumber(value, number) && number >= 8000 && number <= 768000) {
+    } else if (argument == "--rate") {
+      if (!ParseNumber(value, number) || number < 8000 || number > 768000)
+        return Rejected(given + "the rate must be from 8000 to 768000 Hz");
       rate = number;
-    } else if (argument == "--seconds" && ParseNumber(value, number) && number > 0 && number <= 3600) {
-      seconds = number;
     } else {
-      return Usage();
+      if (!ParseNumber(value, number) || number <= 0 || number > 3600)
+        return Rejected(given + "the length must be more than 0 and at most 3600 seconds");
+      seconds = number;
     }
   }
-  if (positional.size() > 2) return Usage();
+  if (positional.size() > 2) return Rejected(positional[2] + ": one input and one output file at most");
   const std::string inPath = positional.empty() || positional[0] == "-" ? std::string() : positional[0];
   const std::string outPath = positional.size() > 1 ? positional[1] : "vellisant-render.wav";
   if (libraryPath.empty()) libraryPath = FindLibrary();
@@ -102,10 +124,12 @@ int main(int argc, char** argv) {
   WavAudio input;
   std::string error;
   if (!inPath.empty()) {
-    if (!ReadWav(inPath, input, error)) {
+    WavFileInfo info;
+    if (!ReadWav(inPath, input, error, &info)) {
       std::fprintf(stderr, "vellisant-render: %s\n", error.c_str());
       return 1;
     }
+    for (const std::string& warning : info.warnings) std::fprintf(stderr, "vellisant-render: %s\n", warning.c_str());
     rate = input.sampleRate;
   } else {
     input = DemoSignal(rate, seconds);
@@ -127,6 +151,12 @@ int main(int argc, char** argv) {
     host.SetParameter(index, value);
     std::printf("%s = %s %s\n", host.ParameterName(index).c_str(), host.ParameterDisplay(index).c_str(),
                 host.ParameterLabel(index).c_str());
+  }
+
+  std::vector<std::string> inputLabels;
+  for (std::int32_t c = 0; c < identity.inputs; ++c) inputLabels.push_back(host.InputLabel(c));
+  for (const std::string& note : ChannelNotes(input.channels.size(), inputLabels)) {
+    std::fprintf(stderr, "vellisant-render: %s\n", note.c_str());
   }
 
   Vst2RenderOptions options;
@@ -155,5 +185,6 @@ int main(int argc, char** argv) {
   std::printf("%s by %s: rendered %s (%zu frames, %zu channels, %g Hz) into %s\n", identity.effectName.c_str(),
               identity.vendor.c_str(), inPath.empty() ? "the demo signal" : inPath.c_str(), output.Frames(),
               output.channels.size(), rate, outPath.c_str());
+  std::printf("%s\n", PeakText(MeasurePeak(output)).c_str());
   return 0;
 }

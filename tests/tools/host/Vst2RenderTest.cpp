@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 using namespace vellisant::tools;
 
@@ -60,4 +62,38 @@ TEST(Vst2RenderTest, PcmFilesAreReadAndDamagedFilesRefused) {
   EXPECT_FALSE(ReadWav(path + ".missing", audio, error));
   EXPECT_EQ(error, "cannot open " + path + ".missing");
   std::remove(path.c_str());
+}
+
+// A mono signal feeds the first stereo pair; further channels feed further
+// inputs (a side-chain pair, say) and those beyond the inputs are dropped,
+// each said once, with the inputs' labels where the effect gives them.
+TEST(Vst2RenderTest, ChannelsMeetTheInputsAsTheNotesSay) {
+  const std::vector<std::string> stereo = {"", ""};
+  const std::vector<std::string> sideChained = {"Left", "Right", "Side L", "Side R"};
+  const struct {
+    std::size_t channels;
+    std::vector<std::string> labels;
+    std::vector<int> sources;
+    std::vector<std::string> notes;
+  } cases[] = {
+      {2, stereo, {0, 1}, {}},
+      {1, stereo, {0, 0}, {"the mono input feeds inputs 1 and 2"}},
+      {1, {""}, {0}, {}},
+      {3, stereo, {0, 1}, {"channel 3 of the input is dropped: the plug-in takes 2 input channels"}},
+      {8, stereo, {0, 1}, {"channels 3 to 8 of the input are dropped: the plug-in takes 2 input channels"}},
+      {2, {"Mono"}, {0}, {"channel 2 of the input is dropped: the plug-in takes 1 input channel"}},
+      {2, sideChained, {0, 1, -1, -1}, {}},
+      {1, sideChained, {0, 0, -1, -1}, {"the mono input feeds inputs 1 and 2 (\"Left\", \"Right\")"}},
+      {3, sideChained, {0, 1, 2, -1}, {"channel 3 of the input feeds input 3 (\"Side L\")"}},
+      {8,
+       sideChained,
+       {0, 1, 2, 3},
+       {"channels 3 and 4 of the input feed inputs 3 and 4 (\"Side L\", \"Side R\")",
+        "channels 5 to 8 of the input are dropped: the plug-in takes 4 input channels"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.channels) + " channels into " + std::to_string(c.labels.size()) + " inputs");
+    EXPECT_EQ(InputSources(c.channels, static_cast<std::int32_t>(c.labels.size())), c.sources);
+    EXPECT_EQ(ChannelNotes(c.channels, c.labels), c.notes);
+  }
 }

@@ -1,0 +1,346 @@
+// The render tool as a user runs it, through the small test effect (its
+// gain at the default 0.5 passes the signal unchanged: output = input x 2 x
+// 0.5): what it reads of each kind of WAV file, what it says about it, the
+// file it writes as two readers see it, and its refusals.
+#include "host/WavFile.h"
+#include "tools/WavImage.h"
+
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using namespace vellisant::test;
+using vellisant::tools::ReadWav;
+using vellisant::tools::WavAudio;
+using vellisant::tools::WavFileInfo;
+
+struct ProgramRun {
+  int status = -1;  // the exit code, -1 when the program did not end normally
+  std::string out, err;
+};
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Runs a program (looked up in PATH) with its output and errors caught.
+ProgramRun RunProgram(const std::vector<std::string>& argv, const std::string& folder) {
+  const std::string outPath = folder + "/program.out", errPath = folder + "/program.err";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  ProgramRun run;
+  if (::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  run.out = Slurp(outPath);
+  run.err = Slurp(errPath);
+  return run;
+}
+
+bool InCi() {
+  const char* ci = std::getenv("CI");
+  return ci != nullptr && std::strcmp(ci, "true") == 0;
+}
+
+bool OnPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  const std::string list = path != nullptr ? path : "/usr/bin:/bin";
+  for (std::size_t start = 0; start <= list.size();) {
+    std::size_t end = list.find(':', start);
+    if (end == std::string::npos) end = list.size();
+    if (::access((list.substr(start, end - start) + "/" + program).c_str(), X_OK) == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+class RenderToolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    folder_ = ::testing::TempDir() + "render-tool-" + test->name() + "-" + std::to_string(::getpid());
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+
+  std::string Write(const std::string& name, const std::string& bytes) {
+    const std::string path = folder_ + "/" + name;
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    return path;
+  }
+  ProgramRun Render(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {VELLISANT_RENDER_FILE, "--plugin", VELLISANT_FAKE_VST2_FILE});
+    return RunProgram(arguments, folder_);
+  }
+
+  std::string folder_;
+};
+
+struct InputCase {
+  const char* name;
+  std::string image;
+  std::vector<std::vector<float>> expected;  // the two output channels
+  std::string notes;                         // what it says on its error output, "IN" for the input's path
+  std::string peak;                          // its last line
+};
+
+// 16-bit stereo frames, left k/32768 and right -k/32768 for k = 0, 1, 2, ...
+std::string Ramp16(std::size_t frames) {
+  std::string data;
+  for (std::size_t k = 0; k < frames; ++k) data += S16(static_cast<int>(k % 16384)) + S16(-static_cast<int>(k % 16384));
+  return data;
+}
+std::vector<std::vector<float>> RampChannels(std::size_t frames) {
+  std::vector<std::vector<float>> channels(2);
+  for (std::size_t k = 0; k < frames; ++k) {
+    channels[0].push_back(static_cast<float>(k % 16384) / 32768.0f);
+    channels[1].push_back(-static_cast<float>(k % 16384) / 32768.0f);
+  }
+  return channels;
+}
+
+std::vector<InputCase> InputCases() {
+  std::string eight;
+  for (int c = 0; c < 8; ++c) eight += S16((c + 1) * 0x800);  // one frame: channel c at (c + 1)/16
+  constexpr std::uint32_t kLie = 0xFFFFFF00u;                 // almost 4 GB
+  return {
+      {"stereo 16-bit",
+       WavImage(kWavPcm, 2, 44100, 16, S16(0x4000) + S16(-0x8000) + S16(-0x2000) + S16(0x1000)),
+       {{0.5f, -0.25f}, {-1.0f, 0.125f}},
+       "",
+       "peak +0.0 dBFS, no sample above 0 dBFS"},
+      {"mono",
+       WavImage(kWavPcm, 1, 44100, 16, S16(0x2000) + S16(-0x1000)),
+       {{0.25f, -0.125f}, {0.25f, -0.125f}},
+       "vellisant-render: the mono input feeds inputs 1 and 2\n",
+       "peak -12.0 dBFS, no sample above 0 dBFS"},
+      {"eight channels",
+       WavImage(kWavPcm, 8, 44100, 16, eight),
+       {{1.0f / 16}, {2.0f / 16}},
+       "vellisant-render: channels 3 to 8 of the input are dropped: the plug-in takes 2 input channels\n",
+       "peak -18.1 dBFS, no sample above 0 dBFS"},
+      {"8-bit",
+       WavImage(kWavPcm, 2, 44100, 8, U8(0xC0) + U8(0x00) + U8(0x80) + U8(0xFF)),
+       {{0.5f, 0.0f}, {-1.0f, 127.0f / 128}},
+       "",
+       "peak +0.0 dBFS, no sample above 0 dBFS"},
+      {"24-bit",
+       WavImage(kWavPcm, 2, 44100, 24, S24(0x400000) + S24(-0x800000) + S24(-1) + S24(0x200000)),
+       {{0.5f, -1.0f / 8388608}, {-1.0f, 0.25f}},
+       "",
+       "peak +0.0 dBFS, no sample above 0 dBFS"},
+      // Float samples beyond full scale are kept, and counted.
+      {"float 32-bit",
+       WavImage(kWavFloat, 2, 44100, 32, F32(0.25f) + F32(-1.5f) + F32(2.0f) + F32(0.0f)),
+       {{0.25f, 2.0f}, {-1.5f, 0.0f}},
+       "",
+       "peak +6.0 dBFS, 2 of 4 samples above 0 dBFS (kept as they are, not clipped)"},
+      {"float 64-bit",
+       WavImage(kWavFloat, 2, 44100, 64, F64(0.125) + F64(-3.0)),
+       {{0.125f}, {-3.0f}},
+       "",
+       "peak +9.5 dBFS, 1 of 2 samples above 0 dBFS (kept as they are, not clipped)"},
+      {"extensible float",
+       WavImage(kWavExtensible, 2, 44100, 32, F32(0.75f) + F32(-0.5f), std::nullopt, kWavFloat),
+       {{0.75f}, {-0.5f}},
+       "",
+       "peak -2.5 dBFS, no sample above 0 dBFS"},
+      {"extensible 24-bit",
+       WavImage(kWavExtensible, 2, 44100, 24, S24(-0x400000) + S24(0x100000), std::nullopt, kWavPcm),
+       {{-0.5f}, {0.125f}},
+       "",
+       "peak -6.0 dBFS, no sample above 0 dBFS"},
+      // 8 frames announced, 3 and a half there.
+      {"truncated", WavImage(kWavPcm, 2, 44100, 16, Ramp16(3) + S16(7), 32), RampChannels(3),
+       "vellisant-render: IN is shorter than its header says: 14 bytes of audio data of the 32 announced (3 of 8 "
+       "frames read)\n",
+       "peak -84.3 dBFS, no sample above 0 dBFS"},
+      {"lying header", WavImage(kWavPcm, 2, 44100, 16, Ramp16(50000), kLie), RampChannels(50000),
+       "vellisant-render: IN is shorter than its header says: 200000 bytes of audio data of the 4294967040 announced "
+       "(50000 of 1073741760 frames read)\n",
+       "peak -6.0 dBFS, no sample above 0 dBFS"},
+  };
+}
+
+TEST_F(RenderToolTest, ReadsEachKindOfWavFileAndSaysWhatItMadeOfIt) {
+  for (const InputCase& c : InputCases()) {
+    SCOPED_TRACE(c.name);
+    const std::string in = Write("in.wav", c.image), out = folder_ + "/out.wav";
+    const ProgramRun run = Render({in, out});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string notes = c.notes;
+    if (const auto at = notes.find("IN"); at != std::string::npos) notes.replace(at, 2, in);
+    EXPECT_EQ(run.err, notes);
+    const std::size_t frames = c.expected[0].size();
+    EXPECT_NE(run.out.find("rendered " + in + " (" + std::to_string(frames) + " frames, 2 channels, 44100 Hz) into " +
+                           out + "\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.substr(run.out.rfind('\n', run.out.size() - 2) + 1), c.peak + "\n");
+    WavAudio back;
+    std::string error;
+    ASSERT_TRUE(ReadWav(out, back, error)) << error;
+    EXPECT_EQ(back.sampleRate, 44100.0);
+    EXPECT_EQ(back.channels, c.expected);
+  }
+}
+
+// The float form with its 18-byte fmt chunk (extension size 0) and a fact
+// chunk, as the format defines it; our reader and sox both take it, sox
+// without a warning.
+TEST_F(RenderToolTest, WritesTheFloatFormBothReadersTakeWithoutAWord) {
+  constexpr std::size_t kFrames = 1000;
+  const std::string in = Write("in.wav", WavImage(kWavPcm, 2, 22050, 16, Ramp16(kFrames)));
+  const std::string out = folder_ + "/out.wav";
+  const ProgramRun run = Render({in, out});
+  ASSERT_EQ(run.status, 0) << run.err;
+
+  std::string header = "RIFF";
+  Put32(header, 4 + 26 + 12 + 8 + kFrames * 8);
+  header += "WAVEfmt ";
+  Put32(header, 18);
+  Put16(header, kWavFloat);
+  Put16(header, 2);
+  Put32(header, 22050);
+  Put32(header, 22050 * 8);
+  Put16(header, 8);
+  Put16(header, 32);
+  Put16(header, 0);
+  header += "fact";
+  Put32(header, 4);
+  Put32(header, kFrames);
+  header += "data";
+  Put32(header, kFrames * 8);
+  const std::string bytes = Slurp(out);
+  ASSERT_EQ(bytes.size(), header.size() + kFrames * 8);
+  EXPECT_EQ(bytes.substr(0, header.size()), header);
+
+  WavAudio back;
+  WavFileInfo info;
+  std::string error;
+  ASSERT_TRUE(ReadWav(out, back, error, &info)) << error;
+  EXPECT_EQ(info.formatTag, kWavFloat);
+  EXPECT_EQ(info.bits, 32);
+  EXPECT_EQ(info.formatBytes, 18u);
+  EXPECT_TRUE(info.hasFact);
+  EXPECT_EQ(info.factFrames, kFrames);
+  EXPECT_EQ(info.dataBytes, kFrames * 8);
+  EXPECT_TRUE(info.warnings.empty());
+  EXPECT_EQ(back.channels, RampChannels(kFrames));
+
+  if (!OnPath("sox")) {
+    if (InCi()) FAIL() << "sox is not installed (Debian package sox)";
+    GTEST_SKIP() << "sox is not installed (Debian package sox)";
+  }
+  const std::array<std::pair<const char*, const char*>, 5> facts = {
+      {{"-t", "wav\n"}, {"-c", "2\n"}, {"-r", "22050\n"}, {"-s", "1000\n"}, {"-b", "32\n"}}};
+  for (const auto& [option, expected] : facts) {
+    const ProgramRun info = RunProgram({"sox", "--i", option, out}, folder_);
+    EXPECT_EQ(info.status, 0) << option;
+    EXPECT_EQ(info.out, expected) << option;
+    EXPECT_EQ(info.err, "") << option;
+  }
+  EXPECT_EQ(RunProgram({"sox", "--i", "-e", out}, folder_).out, "Floating Point PCM\n");
+  // The samples as sox decodes them (these are exact in its 32-bit integer
+  // path), and not a word on its error output.
+  const std::string raw = folder_ + "/out.f32";
+  const ProgramRun convert = RunProgram({"sox", out, "-t", "f32", raw}, folder_);
+  EXPECT_EQ(convert.status, 0);
+  EXPECT_EQ(convert.err, "");
+  const std::string samples = Slurp(raw);
+  ASSERT_EQ(samples.size(), kFrames * 8);
+  const auto expected = RampChannels(kFrames);
+  for (std::size_t f = 0; f < kFrames; ++f) {
+    float l = 0.0f, r = 0.0f;
+    std::memcpy(&l, samples.data() + f * 8, 4);
+    std::memcpy(&r, samples.data() + f * 8 + 4, 4);
+    ASSERT_EQ(l, expected[0][f]) << f;
+    ASSERT_EQ(r, expected[1][f]) << f;
+  }
+}
+
+// A rejected argument is named with the range it takes, before the usage.
+TEST_F(RenderToolTest, RejectedArgumentsSayWhatTheyTake) {
+  const struct {
+    std::vector<std::string> arguments;
+    const char* first;
+  } cases[] = {
+      {{"--set", "0=nan"}, "--set 0=nan: VALUE must be a number from 0 to 1 (a normalised value)"},
+      {{"--set", "0=1.5"}, "--set 0=1.5: VALUE must be a number from 0 to 1 (a normalised value)"},
+      {{"--set", "x=0.5"},
+       "--set x=0.5: INDEX must be a parameter's number, 0 or more (vellisant-host info lists them)"},
+      {{"--set", "-1=0.5"},
+       "--set -1=0.5: INDEX must be a parameter's number, 0 or more (vellisant-host info lists them)"},
+      {{"--set", "0.5"}, "--set 0.5: give INDEX=VALUE"},
+      {{"--block", "0"}, "--block 0: the block size must be from 1 to 65536 frames"},
+      {{"--block", "100000"}, "--block 100000: the block size must be from 1 to 65536 frames"},
+      {{"--block", "many"}, "--block many: the block size must be from 1 to 65536 frames"},
+      {{"--rate", "4000"}, "--rate 4000: the rate must be from 8000 to 768000 Hz"},
+      {{"--seconds", "0"}, "--seconds 0: the length must be more than 0 and at most 3600 seconds"},
+      {{"--loud", "1"}, "--loud is not an option"},
+      {{"--block"}, "--block needs a value"},
+      {{"-", "a.wav", "b.wav"}, "b.wav: one input and one output file at most"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first);
+    const ProgramRun run = Render(c.arguments);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err.substr(0, run.err.find('\n')), std::string("vellisant-render: ") + c.first);
+    EXPECT_EQ(run.err.find("\nusage: vellisant-render "), run.err.find('\n')) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+// "cannot write PATH" with the system's reason.
+TEST_F(RenderToolTest, AFileItCannotWriteIsNamedWithTheReason) {
+  std::filesystem::create_directories(folder_ + "/locked");
+  std::filesystem::permissions(folder_ + "/locked",
+                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  struct Case {
+    std::string path;
+    int reason;
+  };
+  std::vector<Case> cases = {
+      {folder_ + "/missing/out.wav", ENOENT},  // a folder that is not there
+      {folder_, EISDIR},                       // a folder
+      {"/dev/full", ENOSPC},                   // a full disk
+  };
+  // Permission bits do not stop root.
+  if (::geteuid() != 0) cases.push_back({folder_ + "/locked/out.wav", EACCES});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const ProgramRun run = Render({"-", c.path, "--seconds", "0.01"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "vellisant-render: cannot write " + c.path + ": " + std::strerror(c.reason) + "\n");
+  }
+  std::filesystem::permissions(folder_ + "/locked", std::filesystem::perms::owner_all);
+}
+
+}  // namespace
