@@ -175,6 +175,25 @@ MRect Visible(const MBitmap& bitmap) {
   return MRect::Intersect(bitmap.GetClipRect(), {0, 0, bitmap.GetWidth() - 1, bitmap.GetHeight() - 1});
 }
 
+bool Meet(const MRect& a, const MRect& b) {
+  return !a.IsEmpty() && !b.IsEmpty() && a.left <= b.right && b.left <= a.right && a.top <= b.bottom &&
+         b.top <= a.bottom;
+}
+
+// The first shown control drawn inside `control` (at `origin` in the
+// coordinates of the text) whose rectangle meets the ink.
+std::string Covering(MControlBase& control, MVector2DT<int32_t> origin, const MRect& ink) {
+  for (MControlBase* child : control.children) {
+    if (!child->flags.visible) continue;
+    const MVector2DT<int32_t> at{origin.x + child->position.x, origin.y + child->position.y};
+    const MRect rect{at.x, at.y, at.x + child->size.x - 1, at.y + child->size.y - 1};
+    if (child->controlType != MControlType::Empty && Meet(rect, ink)) return NameOf(*child);
+    const std::string inner = Covering(*child, at, ink);
+    if (!inner.empty()) return inner;
+  }
+  return std::string();
+}
+
 class RecordingDrawer : public MDrawerUsingStyle<MDrawerToMBitmap> {
  public:
   RecordingDrawer(MControlBase* control, MBitmap* target, bool whole)
@@ -224,6 +243,7 @@ class RecordingDrawer : public MDrawerUsingStyle<MDrawerToMBitmap> {
       record.contrast = ratios[ratios.size() / 20];
     }
     record.full = FullInk(font, rect, text, flags, color, op);
+    record.coveredBy = Covering(*GetControl(), {0, 0}, record.full);
     auto& entry = gRecorder->texts[GetControl()];
     entry.first = TopOf(*GetControl());
     entry.second.push_back(record);
@@ -353,6 +373,24 @@ class GalleryStyle : public MTexturedStyle {
   GalleryStyle() { renderer_ = new RecordingRenderer; }
 };
 
+// Shown siblings whose rectangles meet, below `control`.
+void FindOverlaps(MControlBase& control, std::vector<std::string>& overlaps) {
+  std::vector<MControlBase*> shown;
+  for (MControlBase* child : control.children)
+    if (child->flags.visible && !child->flags.overlaycontrol && child->size.x > 0 && child->size.y > 0)
+      shown.push_back(child);
+  for (size_t i = 0; i < shown.size(); ++i) {
+    for (size_t j = i + 1; j < shown.size(); ++j) {
+      const MControlBase& a = *shown[i];
+      const MControlBase& b = *shown[j];
+      const bool apart = a.position.x + a.size.x <= b.position.x || b.position.x + b.size.x <= a.position.x ||
+                         a.position.y + a.size.y <= b.position.y || b.position.y + b.size.y <= a.position.y;
+      if (!apart) overlaps.push_back(NameOf(*shown[i]) + " / " + NameOf(*shown[j]));
+    }
+  }
+  for (MControlBase* child : shown) FindOverlaps(*child, overlaps);
+}
+
 // --- running ---------------------------------------------------------------------------------
 
 class Runner : public MEventTarget {
@@ -445,6 +483,7 @@ class Runner : public MEventTarget {
     record.screenshot = folder_ + "/" + watch.name + ".png";
     record.width = width;
     record.height = height;
+    FindOverlaps(*watch.window, record.overlaps);
     WritePng(record.screenshot, record.width, record.height, rgb);
     report_.windows.push_back(record);
     // What the window shows now is what the screenshot has.

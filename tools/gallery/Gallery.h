@@ -30,6 +30,9 @@ struct TextRecord {
   MRect drawn;        // the ink that reached the control's image (empty: none)
   MRect full;         // the ink the text has when nothing cuts it
   MRect clip;         // what the drawing was cut to (the image's clip)
+  // A shown control inside this one that is drawn over the ink (a caption
+  // button over a caption, say); empty when none is.
+  std::string coveredBy;
   MColor color{};
   bool enabled = true;
   // WCAG contrast of the text colour against the pixels under the ink: the
@@ -56,6 +59,9 @@ struct WindowRecord {
   // Size changes seen in the second after the window settled (its size
   // unchanged for 300 ms), of the control and of the X window.
   int32_t resizesAfterSettling = 0;
+  // Shown sibling controls that cover each other (overlay controls aside),
+  // as "first / second".
+  std::vector<std::string> overlaps;
 };
 
 struct Report {

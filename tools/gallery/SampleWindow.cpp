@@ -136,6 +136,20 @@ SampleWindow::SampleWindow(int32_t width, int32_t height) : parts_(std::make_uni
     if (name[4] == '(') button->SetEnabled(false);
   }
 
+  {
+    // Side by side, each as wide as its value needs.
+    auto* row = new MPanel(values, Text("valuerow"), false);
+    Put(values, row);
+    auto* line = new MLayoutTop(row);
+    for (const char* name : {"Feedback", "Stereo delay"}) {
+      auto* button = new MValueButton(row, Text(name), Percent(35), true);
+      button->SetCaption(Text(name), MCaptionType::Small);
+      button->SetHelp(Text("A share of the effect."));
+      button->SetShowHelp(MControl::kHelpButton);
+      line->AppendControl(*button);
+    }
+  }
+
   MPanel* checks = Group(body, *grid, "Check and radio boxes");
   const struct {
     const char* text;

@@ -84,9 +84,12 @@ std::string Definition() {
        " trackerx=\"160\" trackery=\"20\" editx=\"80\" edity=\"20\" listboxx=\"120\" listboxy=\"80\""
        " treecontrolx=\"120\" treecontroly=\"80\" hscrollbarx=\"60\" hscrollbary=\"12\" vscrollbarx=\"12\""
        " vscrollbary=\"60\" rotatorx=\"32\" rotatory=\"32\" tabsetx=\"80\" tabsety=\"22\" menubarx=\"80\" "
-       "menubary=\"20\" captionbuttonx=\"14\""
+       "menubary=\"20\" captionbuttonx=\"20\""
+       " captionbuttony=\"16\"/>";
+  // A kind without its own minimal size takes its default size as the
+  // minimum: caption buttons stay small beside the caption's text.
+  d += "<minimalcontrolsizes x=\"8\" y=\"8\" hscrollbary=\"12\" vscrollbarx=\"12\" captionbuttonx=\"16\""
        " captionbuttony=\"14\"/>";
-  d += "<minimalcontrolsizes x=\"8\" y=\"8\" hscrollbary=\"12\" vscrollbarx=\"12\"/>";
   d += "<fonts>" + Font("normal", 12, false, false) + Font("bold", 12, true, false) + Font("italic", 12, false, true) +
        Font("small", 10, false, false) + Font("large1", 14, true, false) + Font("large2", 18, true, false) +
        Font("large3", 24, true, false) + Font("large4", 32, true, false) + "</fonts>";

@@ -1,7 +1,8 @@
 // The gallery's windows on a virtual X server, checked as a user would look
-// at them: every text whole inside its control, check symbols of one size
-// beside their text and told apart by state, text readable (WCAG AA), and
-// no window that keeps resizing once it settled.
+// at them: every text whole inside its control with nothing drawn over it,
+// no control over another, check symbols of one size beside their text and
+// told apart by state, text readable (WCAG AA), and no window that keeps
+// resizing once it settled.
 #include "display/window/XvfbTest.h"
 #include "gallery/Gallery.h"
 
@@ -62,8 +63,16 @@ TEST_F(GalleryTest, EveryWindowShowsAndIsWrittenAsAScreenshot) {
     EXPECT_EQ(texts.count(expected), 1u) << expected;
 }
 
-TEST_F(GalleryTest, EveryTextLiesWholeInsideItsControl) {
-  for (const auto& t : Report().texts) EXPECT_FALSE(gallery::Clipped(t)) << Describe(t);
+TEST_F(GalleryTest, EveryTextLiesWholeInsideItsControlAndNothingIsDrawnOverIt) {
+  for (const auto& t : Report().texts) {
+    EXPECT_FALSE(gallery::Clipped(t)) << Describe(t);
+    EXPECT_EQ(t.coveredBy, "") << Describe(t);
+  }
+}
+
+TEST_F(GalleryTest, NoControlCoversAnother) {
+  for (const auto& w : Report().windows)
+    for (const std::string& overlap : w.overlaps) ADD_FAILURE() << w.name << ": " << overlap;
 }
 
 TEST_F(GalleryTest, CheckSymbolsKeepTheirSizeLieLeftOfTheTextAndShowTheirState) {
