@@ -153,7 +153,6 @@ struct Recorder {
   // followed, since controls come and go.
   std::map<MControlBase*, std::pair<MControlBase*, std::vector<TextRecord>>> texts;
   std::map<MControlBase*, std::pair<MControlBase*, SymbolRecord>> symbols;
-  std::vector<MControlBase*> roots;  // top-level controls in the order they first painted
 };
 
 Recorder* gRecorder = nullptr;
@@ -317,9 +316,6 @@ class RecordingRenderer : public MRenderer_MBitmap {
         gRecorder->texts.erase(&control);
         gRecorder->symbols.erase(&control);
       }
-      MControlBase* top = TopOf(control);
-      if (std::find(gRecorder->roots.begin(), gRecorder->roots.end(), top) == gRecorder->roots.end())
-        gRecorder->roots.push_back(top);
     }
     const MVector2DT<int32_t> size{control.GetCurrentWidth(), control.GetCurrentHeight()};
     MBitmap* image = GetImage(control);
@@ -529,10 +525,8 @@ class Runner : public MEventTarget {
   // inside its loop, then closes it with Cancel.
   void RunModal(const std::string& name, const std::function<void()>& open) {
     Forget();
-    const size_t known = gRecorder->roots.size();
     modal_ = Watch{};
     modal_.name = name;
-    modalKnown_ = known;
     Post();
     open();
     Pump(50);
@@ -545,9 +539,10 @@ class Runner : public MEventTarget {
 
   void OnStep(MOnNotifyParams&) {
     if (modal_.window == nullptr) {
-      for (size_t i = modalKnown_; i < gRecorder->roots.size() && modal_.window == nullptr; ++i)
-        if (auto* c = dynamic_cast<MControl*>(gRecorder->roots[i]); c != nullptr && c->coreFlags.window)
-          modal_.window = c;
+      // The window system's foreground window, a live one: the dialog once
+      // its modal loop runs.
+      auto* foreground = dynamic_cast<MControl*>(system_->GetForegroundControl());
+      if (foreground != nullptr && foreground->parent == nullptr && foreground->flags.modal) modal_.window = foreground;
       if (modal_.window == nullptr) {
         if (Clock::now() - modal_.start > std::chrono::seconds(10)) {
           report_.problems.push_back(modal_.name + ": no window showed");
@@ -616,7 +611,6 @@ class Runner : public MEventTarget {
   MWindows* context_ = nullptr;
   XCapture capture_;
   Watch modal_;
-  size_t modalKnown_ = 0;
 };
 
 }  // namespace
