@@ -21,7 +21,7 @@
 #include <benchmark/benchmark.h>
 #include <cairo-ft.h>
 #include <cairo.h>
-#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <ft2build.h>
 #include <memory>
@@ -31,7 +31,16 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// The painting thread's own CPU time: the ratios hold on a busy machine,
+// where wall time also counts the other programs' turns.
+struct Clock {
+  using time_point = double;
+  static double now() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+  }
+};
 
 const char* const kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr int32_t kWidth = 800, kHeight = 600;

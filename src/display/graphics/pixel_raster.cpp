@@ -167,21 +167,32 @@ bool blend_areas(const pixel_block& dst, const raster_rect& clip, const raster_r
     return true;
   }
   // Scaled: the source columns are found once, each source row is sampled
-  // into a row of the target's width once, and that row is blended as a
-  // 1:1 row into every target row that samples it.
-  std::vector<std::int32_t> columns(static_cast<size_t>(n));
-  for (std::int32_t x = area.left; x < area.right; ++x)
-    columns[static_cast<size_t>(x - area.left)] = src_area.left + nearest(x - dst_area.left, w, sw);
-  std::vector<std::uint32_t> sampled(static_cast<size_t>(n));
+  // into a row of the target's width once (taken as it is when only the
+  // height changes), and that row is blended as a 1:1 row into every target
+  // row that samples it.
+  thread_local std::vector<std::int32_t> columns;
+  thread_local std::vector<std::uint32_t> sampled;
+  const bool same_width = w == sw;
+  if (!same_width) {
+    columns.resize(static_cast<size_t>(n));
+    sampled.resize(static_cast<size_t>(n));
+    for (std::int32_t x = area.left; x < area.right; ++x)
+      columns[static_cast<size_t>(x - area.left)] = src_area.left + nearest(x - dst_area.left, w, sw);
+  }
   std::int32_t sampled_row = -1;
   for (std::int32_t y = area.top; y < area.bottom; ++y) {
     const std::int32_t sy = src_area.top + nearest(y - dst_area.top, h, sh);
-    if (sy != sampled_row) {
-      const std::uint32_t* s = src.pixels + static_cast<std::int64_t>(sy) * src.width;
-      for (std::int32_t i = 0; i < n; ++i) sampled[static_cast<size_t>(i)] = s[columns[static_cast<size_t>(i)]];
-      sampled_row = sy;
+    const std::uint32_t* s = src.pixels + static_cast<std::int64_t>(sy) * src.width;
+    if (same_width) {
+      s += src_area.left + (area.left - dst_area.left);
+    } else {
+      if (sy != sampled_row) {
+        for (std::int32_t i = 0; i < n; ++i) sampled[static_cast<size_t>(i)] = s[columns[static_cast<size_t>(i)]];
+        sampled_row = sy;
+      }
+      s = sampled.data();
     }
-    row(dst.pixels + static_cast<std::int64_t>(y) * dst.width + area.left, sampled.data(), n, alpha, per_pixel);
+    row(dst.pixels + static_cast<std::int64_t>(y) * dst.width + area.left, s, n, alpha, per_pixel);
   }
   return true;
 }
