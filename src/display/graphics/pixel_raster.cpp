@@ -138,6 +138,14 @@ bool has_avx2() noexcept {
 
 void blend_row_fast(std::uint32_t* d, const std::uint32_t* s, std::int32_t n, std::uint32_t alpha,
                     bool per_pixel) noexcept {
+  // Short rows (the edges of framed images) cost more to set up than to
+  // blend one pixel at a time.
+  if (n < 8) {
+    const bool opaque = per_pixel && alpha == 255;
+    for (std::int32_t i = 0; i < n; ++i)
+      d[i] = opaque && (s[i] >> 24) == 255 ? s[i] : blend_one(s[i], d[i], alpha, per_pixel);
+    return;
+  }
   if (has_avx2()) {
     blend_row_avx2(d, s, n, alpha, per_pixel);
   } else {
