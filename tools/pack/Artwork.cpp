@@ -330,12 +330,98 @@ Image Grip(int w, int h) {
   return canvas.Take();
 }
 
+// The symbols of check boxes and radio buttons, a box each of its own size
+// that the style draws at that size: off is the empty box, on the box filled
+// with the accent and a dark mark, grayed the box with a light bar.
+constexpr int kSymbolSize = 16;
+
+Image CheckSymbol(int state, bool radio) {
+  const float n = kSymbolSize, c = n / 2;
+  Canvas canvas(kSymbolSize, kSymbolSize, true);
+  const Shape outer = radio ? Disc(c, c, c - 0.5f) : RoundedBox(0.5f, 0.5f, n - 0.5f, n - 0.5f, 3.0f);
+  const Shape inner = radio ? Disc(c, c, c - 1.9f) : RoundedBox(1.9f, 1.9f, n - 1.9f, n - 1.9f, 1.8f);
+  canvas.Fill(outer, Grey(0.78f));
+  if (state == 1) {
+    canvas.Fill(inner, kAccent);
+    if (radio) {
+      canvas.Fill(Disc(c, c, 3.2f), kInk);
+    } else {
+      canvas.Fill(Polyline({{4.0f, 8.3f}, {6.9f, 11.2f}, {12.0f, 4.8f}}, 2.3f), kInk);
+    }
+  } else {
+    FillGradient(canvas, kSymbolSize, inner, Grey(0.12f), Grey(0.20f));
+    if (state == 2) canvas.Fill(Polyline({{4.5f, c}, {n - 4.5f, c}}, 2.4f), Grey(0.85f));
+  }
+  return canvas.Take();
+}
+
+// A dial face: a dark rim, a shaded face and the two end marks of the
+// range (value 0 down-left, 1 down-right, as the pointer turns).
 Image Knob(int size) {
   Canvas canvas(size, size, true);
+  const float c = size / 2.0f, rim = c - 0.5f;
+  // Dark enough for the rotator's value text drawn over it.
+  canvas.Fill(Disc(c, c, rim), Grey(0.08f));
+  FillGradient(canvas, size, Disc(c, c, rim - 2.0f), Grey(0.40f), Grey(0.22f));
+  canvas.Fill(Ring(c, c, rim - 2.0f, 1.0f), Grey(0.62f, 0.7f));
+  for (float side : {-1.0f, 1.0f}) {
+    const float a = 0.7853981633974483f;  // the base angle
+    const float dx = side * std::sin(a), dy = std::cos(a);
+    canvas.Fill(
+        Polyline({{c + dx * (rim - 5.5f), c + dy * (rim - 5.5f)}, {c + dx * (rim - 2.5f), c + dy * (rim - 2.5f)}},
+                 1.4f),
+        Grey(0.12f));
+  }
+  return canvas.Take();
+}
+
+// The dial's pointer: an accent dot ringed dark, readable on any face.
+Image KnobPointer(int size) {
+  Canvas canvas(size, size, true);
   const float c = size / 2.0f;
-  canvas.Fill(Disc(c, c, c - 0.5f), Grey(0.3f));
-  FillGradient(canvas, size, Disc(c, c, c - 2.5f), Grey(0.9f), Grey(0.6f));
-  canvas.Fill(Ring(c, c, c - 2.5f, 1.0f), Grey(0.4f, 0.7f));
+  canvas.Fill(Disc(c, c, c - 0.3f), kInk);
+  canvas.Fill(Disc(c, c, c - 1.6f), kAccent);
+  return canvas.Take();
+}
+
+// The symbols of message boxes: a disc or a warning triangle with its mark.
+Image MessageSymbol(const std::string& kind) {
+  constexpr int kSize = 32;
+  Canvas canvas(kSize, kSize, true);
+  const Color notice{0.29f, 0.55f, 0.94f, 1.0f}, warning{0.96f, 0.72f, 0.20f, 1.0f};
+  const Color yes{0.31f, 0.78f, 0.47f, 1.0f}, no{0.88f, 0.31f, 0.24f, 1.0f};
+  if (kind == "exclamation") {
+    canvas.Fill(Grown(Polygon({{16, 3.5f}, {29.5f, 28}, {2.5f, 28}}), 1.2f), kInk);
+    canvas.Fill(Polygon({{16, 5.5f}, {27.8f, 27}, {4.2f, 27}}), warning);
+    canvas.Fill(Polyline({{16, 11.5f}, {16, 19.5f}}, 3.0f), kInk);
+    canvas.Fill(Disc(16, 23.6f, 1.8f), kInk);
+    return canvas.Take();
+  }
+  const Color fill = kind == "notice" ? notice : kind == "question" ? kAccent : kind == "yes" ? yes : no;
+  canvas.Fill(Disc(16, 16, 15.2f), kInk);
+  canvas.Fill(Disc(16, 16, 13.8f), fill);
+  if (kind == "notice") {
+    canvas.Fill(Disc(16, 9.5f, 2.0f), kInk);
+    canvas.Fill(Polyline({{16, 14}, {16, 23.5f}}, 3.4f), kInk);
+  } else if (kind == "question") {
+    canvas.Fill(Polyline({{11.2f, 12.0f},
+                          {12.0f, 9.2f},
+                          {14.2f, 7.6f},
+                          {17.4f, 7.5f},
+                          {19.8f, 8.8f},
+                          {20.8f, 11.2f},
+                          {20.0f, 13.6f},
+                          {16.0f, 16.4f},
+                          {16.0f, 19.0f}},
+                         3.0f),
+                kInk);
+    canvas.Fill(Disc(16, 23.8f, 2.0f), kInk);
+  } else if (kind == "yes") {
+    canvas.Fill(Polyline({{9.5f, 16.5f}, {14.0f, 21.0f}, {22.5f, 11.0f}}, 3.4f), kInk);
+  } else {
+    canvas.Fill(Polyline({{11, 11}, {21, 21}}, 3.4f), kInk);
+    canvas.Fill(Polyline({{21, 11}, {11, 21}}, 3.4f), kInk);
+  }
   return canvas.Take();
 }
 
@@ -343,63 +429,67 @@ Image Knob(int size) {
 
 std::vector<StyleImage> DrawStyleImages() {
   std::vector<StyleImage> images;
-  auto add = [&](const char* id, Image image) { images.push_back({id, std::move(image)}); };
-  add("windowbg", Plate(24, 24, 0, 0.62f, 0.52f, 0.35f));
-  add("framebg", Plate(24, 24, 5, 0.80f, 0.72f, 0.45f));
-  add("controlbg", Plate(24, 24, 3, 0.86f, 0.80f, 0.50f));
-  add("editbg", Plate(24, 24, 3, 0.22f, 0.28f, 0.50f));
-  add("menubg", Plate(24, 24, 3, 0.78f, 0.74f, 0.40f));
-  add("caption", Plate(24, 20, 4, 0.70f, 0.50f, 0.30f));
-  add("buttonn", Plate(24, 20, 4, 0.90f, 0.68f, 0.35f));
-  add("buttonh", Plate(24, 20, 4, 0.98f, 0.78f, 0.40f));
-  add("buttonc", Plate(24, 20, 4, 0.60f, 0.76f, 0.30f));
-  add("capbutton", Plate(14, 14, 3, 0.80f, 0.62f, 0.30f));
-  add("capbuttonh", Plate(14, 14, 3, 0.95f, 0.75f, 0.35f));
-  add("checkbox", Plate(14, 14, 2, 0.95f, 0.85f, 0.35f));
-  add("checkon", Check(14, 0.15f));
-  add("checkoff", Empty(14, 14));
-  add("checkgrayed", Dash(14, 0.45f));
-  {
-    Canvas radio(14, 14, true);
-    radio.Fill(Disc(7, 7, 6.5f), Grey(0.35f));
-    FillGradient(radio, 14, Disc(7, 7, 5.5f), Grey(0.95f), Grey(0.85f));
-    add("radio", radio.Take());
-    Canvas on(14, 14, true);
-    on.Fill(Disc(7, 7, 3.0f), Grey(0.15f));
-    add("radioon", on.Take());
+  auto add = [&](const std::string& id, Image image) { images.push_back({id, std::move(image)}); };
+  // The style tints these greys towards its main colours and keeps their
+  // brightness; every plate that carries text stays dark enough for the
+  // light text to reach a contrast of 4.5:1.
+  add("windowbg", Plate(24, 24, 0, 0.20f, 0.16f, 0.42f));
+  add("framebg", Plate(24, 24, 5, 0.27f, 0.23f, 0.40f));
+  add("controlbg", Plate(24, 24, 3, 0.15f, 0.13f, 0.40f));
+  add("editbg", Plate(24, 24, 3, 0.10f, 0.13f, 0.45f));
+  add("menubg", Plate(24, 24, 3, 0.22f, 0.19f, 0.42f));
+  add("caption", Plate(24, 20, 4, 0.36f, 0.27f, 0.22f));
+  add("buttonn", Plate(24, 20, 4, 0.42f, 0.32f, 0.18f));
+  add("buttonh", Plate(24, 20, 4, 0.46f, 0.38f, 0.60f));
+  add("buttonc", Plate(24, 20, 4, 0.24f, 0.32f, 0.18f));
+  add("capbutton", Plate(14, 14, 3, 0.40f, 0.30f, 0.20f));
+  add("capbuttonh", Plate(14, 14, 3, 0.52f, 0.40f, 0.25f));
+  // Check boxes and radio buttons draw no plate behind their row.
+  add("checkbox", Empty(4, 4));
+  for (int radio = 0; radio < 2; ++radio) {
+    const std::string kind = radio ? "radio" : "check";
+    add(kind + "off", CheckSymbol(0, radio != 0));
+    add(kind + "on", CheckSymbol(1, radio != 0));
+    add(kind + "grayed", CheckSymbol(2, radio != 0));
   }
-  add("trackbg", Plate(24, 8, 3, 0.30f, 0.40f, 0.20f));
-  add("trackthumb", Plate(10, 18, 3, 0.95f, 0.72f, 0.30f));
-  add("trackvalue", Plate(40, 16, 3, 0.25f, 0.30f, 0.45f));
-  add("progressbg", Plate(24, 12, 3, 0.28f, 0.36f, 0.20f));
-  add("progressfill", Plate(24, 12, 3, 0.92f, 0.70f, 0.40f));
+  add("trackbg", Plate(24, 8, 3, 0.12f, 0.20f, 0.45f));
+  add("trackthumb", Plate(10, 18, 3, 0.90f, 0.62f, 0.20f));
+  add("trackvalue", Plate(90, 18, 3, 0.12f, 0.16f, 0.45f));
+  add("progressbg", Plate(24, 12, 3, 0.12f, 0.20f, 0.45f));
+  add("progressfill", Plate(24, 12, 3, 0.50f, 0.40f, 0.30f));
   add("knobface", Knob(40));
   add("rotatorbg", Knob(32));
-  {
-    Canvas pointer(4, 16, true);
-    pointer.Fill(RoundedBox(0, 0, 4, 16, 2), Grey(0.15f));
-    add("knobpointer", pointer.Take());
-  }
-  add("hscrollbg", Plate(24, 12, 4, 0.35f, 0.42f, 0.25f));
-  add("hscrollthumb", Plate(24, 12, 4, 0.90f, 0.70f, 0.35f));
-  add("vscrollbg", Plate(12, 24, 4, 0.38f, 0.38f, 0.25f));
-  add("vscrollthumb", Plate(12, 24, 4, 0.85f, 0.80f, 0.35f));
-  add("tabline", Plate(24, 4, 0, 0.45f, 0.45f, 0.45f));
-  add("tab", Plate(24, 20, 4, 0.70f, 0.60f, 0.35f));
-  add("tabsel", Plate(24, 20, 4, 0.92f, 0.80f, 0.40f));
+  add("knobpointer", KnobPointer(8));
+  add("knobtext", Empty(96, 40));
+  add("hscrollbg", Plate(24, 12, 4, 0.14f, 0.20f, 0.30f));
+  add("hscrollthumb", Plate(24, 12, 4, 0.70f, 0.52f, 0.30f));
+  add("vscrollbg", Plate(12, 24, 4, 0.17f, 0.17f, 0.30f));
+  add("vscrollthumb", Plate(12, 24, 4, 0.66f, 0.56f, 0.30f));
+  add("tabline", Plate(24, 4, 0, 0.24f, 0.24f, 0.24f));
+  add("tab", Plate(24, 20, 4, 0.30f, 0.24f, 0.18f));
+  add("tabsel", Plate(24, 20, 4, 0.46f, 0.36f, 0.60f));
   add("itemcheckon", Check(12, 0.9f));
   add("itemcheckoff", Empty(12, 12));
   add("itemcheckgrayed", Dash(12, 0.6f));
   {
+    // The current item: an accent edge; the selected one: a dark accent
+    // plate under the light text.
     Canvas selector(16, 16, true);
-    selector.Fill(RoundedBox(0, 0, 16, 16, 3), Grey(1.0f, 0.25f));
+    selector.Fill(
+        [](float x, float y) {
+          const float outer = RoundedBox(0, 0, 16, 16, 3)(x, y), inner = RoundedBox(1.2f, 1.2f, 14.8f, 14.8f, 2)(x, y);
+          return std::max(outer, -inner);
+        },
+        Grey(0.80f, 0.85f));
     add("itemsel", selector.Take());
     Canvas selected(16, 16, true);
-    selected.Fill(RoundedBox(0, 0, 16, 16, 3), Grey(1.0f, 0.5f));
+    selected.Fill(RoundedBox(0, 0, 16, 16, 3), Grey(0.32f, 0.95f));
     add("itemselected", selected.Take());
   }
   add("vsplit", Grip(6, 24));
   add("hsplit", Grip(24, 6));
+  for (const char* kind : {"yes", "no", "notice", "question", "exclamation"})
+    add(std::string("bitmap") + kind, MessageSymbol(kind));
   return images;
 }
 

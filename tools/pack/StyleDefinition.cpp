@@ -35,9 +35,11 @@ std::string Bitmap(const std::string& id, int corner, int main, int amount = 200
 
 // A state-image set element: the normal image and, when given, the hovered
 // and pressed ones; disabled states show the normal image more faintly.
+// Plates take their natural size from their corners; images drawn at their
+// own size (symbols, dials, value boxes) from their bitmaps.
 std::string States(const std::string& tag, const std::string& attributes, const std::string& normal,
-                   const std::string& hovered = "", const std::string& pressed = "") {
-  std::string text = "<" + tag + " minimalsizebycorners=\"1\" Disabledalpha=\"110\"" +
+                   const std::string& hovered = "", const std::string& pressed = "", bool byCorners = true) {
+  std::string text = "<" + tag + (byCorners ? " minimalsizebycorners=\"1\"" : "") + " Disabledalpha=\"110\"" +
                      (attributes.empty() ? "" : " " + attributes) + ">";
   text += "<normal>" + normal + "</normal>";
   if (!hovered.empty()) text += "<hl>" + hovered + "</hl><focusedhl>" + hovered + "</focusedhl>";
@@ -48,7 +50,7 @@ std::string States(const std::string& tag, const std::string& attributes, const 
 std::string Caption(const char* tag, int height, const char* font) {
   return States(tag,
                 "captionheight=\"" + std::to_string(height) + "\" captiontextcolor=\"F0F2F5FF\" captionfont=\"" + font +
-                    "\" contentleftborder=\"6\" contentrightborder=\"4\" captiontextoffset=\"6\" centertext=\"0\"",
+                    "\" contentleftborder=\"6\" contentrightborder=\"4\" captiontextoffset=\"0\" centertext=\"0\"",
                 Bitmap("caption", 5, 1, 220));
 }
 
@@ -78,12 +80,16 @@ std::string Font(const char* tag, int height, bool bold, bool italic) {
 
 std::string Definition() {
   std::string d;
-  d += "<defaultcontrolsizes x=\"60\" y=\"20\" buttonx=\"80\" buttony=\"22\" checkboxx=\"16\" checkboxy=\"16\""
-       " trackerx=\"120\" trackery=\"20\" editx=\"80\" edity=\"20\" listboxx=\"120\" listboxy=\"80\""
+  d += "<defaultcontrolsizes x=\"60\" y=\"20\" buttonx=\"80\" buttony=\"22\" checkboxx=\"16\" checkboxy=\"20\""
+       " trackerx=\"160\" trackery=\"20\" editx=\"80\" edity=\"20\" listboxx=\"120\" listboxy=\"80\""
        " treecontrolx=\"120\" treecontroly=\"80\" hscrollbarx=\"60\" hscrollbary=\"12\" vscrollbarx=\"12\""
-       " vscrollbary=\"60\" tabsetx=\"80\" tabsety=\"22\" menubarx=\"80\" menubary=\"20\" captionbuttonx=\"14\""
+       " vscrollbary=\"60\" rotatorx=\"32\" rotatory=\"32\" tabsetx=\"80\" tabsety=\"22\" menubarx=\"80\" "
+       "menubary=\"20\" captionbuttonx=\"20\""
+       " captionbuttony=\"16\"/>";
+  // A kind without its own minimal size takes its default size as the
+  // minimum: caption buttons stay small beside the caption's text.
+  d += "<minimalcontrolsizes x=\"8\" y=\"8\" hscrollbary=\"12\" vscrollbarx=\"12\" captionbuttonx=\"16\""
        " captionbuttony=\"14\"/>";
-  d += "<minimalcontrolsizes x=\"8\" y=\"8\" hscrollbary=\"12\" vscrollbarx=\"12\"/>";
   d += "<fonts>" + Font("normal", 12, false, false) + Font("bold", 12, true, false) + Font("italic", 12, false, true) +
        Font("small", 10, false, false) + Font("large1", 14, true, false) + Font("large2", 18, true, false) +
        Font("large3", 24, true, false) + Font("large4", 32, true, false) + "</fonts>";
@@ -107,23 +113,35 @@ std::string Definition() {
   d += "<captionbutton " + pressedShift + ">" +
        States("image", "borderx=\"2\" bordery=\"2\"", Bitmap("capbutton", 4, 1), Bitmap("capbuttonh", 4, 1)) +
        "</captionbutton>";
-  auto checks = [&](const char* tag, const char* box, const char* on) {
-    return std::string("<") + tag + ">" + States("image", "", Bitmap(box, 0, 0)) + States("on", "", Bitmap(on, 0, -1)) +
-           States("off", "", Bitmap("checkoff", 0, -1)) + States("grayed", "", Bitmap("checkgrayed", 0, -1)) + "</" +
-           tag + ">";
+  // The symbol of each state at its own size; the row has no plate.
+  auto checks = [&](const char* tag, const std::string& kind) {
+    auto symbol = [&](const char* part, const std::string& id) {
+      return States(part, "", Bitmap(id, 0, -1), "", "", false);
+    };
+    // The content starts 22 pixels in (the symbol's column) and ends 2
+    // short of the right edge.
+    return std::string("<") + tag + ">" +
+           States("image", "borderx=\"12\" contentoffsetx=\"10\"", Bitmap("checkbox", 0, -1)) +
+           symbol("on", kind + "on") + symbol("off", kind + "off") + symbol("grayed", kind + "grayed") + "</" + tag +
+           ">";
   };
-  d += checks("checkbox", "checkbox", "checkon");
-  d += checks("radiobutton", "radio", "radioon");
+  d += checks("checkbox", "check");
+  d += checks("radiobutton", "radio");
   d += "<tracker selectoroverlay=\"1\" bordersize=\"2\" enablevaluebutton=\"1\">" +
        States("image", "", Bitmap("trackbg", 3, 2)) +
        States("selector", "", Bitmap("trackthumb", 4, 0), Bitmap("trackthumb", 4, 3, 120)) +
-       States("valuebutton", "", Bitmap("trackvalue", 4, 2)) + "</tracker>";
+       States("valuebutton", "", Bitmap("trackvalue", 4, 2), "", "", false) + "</tracker>";
   d += "<progressbar bordersize=\"1\">" + States("image", "", Bitmap("progressbg", 4, 2)) +
        States("selector", "", Bitmap("progressfill", 4, 3)) + "</progressbar>";
-  d += "<rotator>" + States("image", "", Bitmap("rotatorbg", 0, 0)) +
-       States("selector", "", Bitmap("knobpointer", 0, -1)) + "</rotator>";
-  d += "<knob>" + States("image", "", Bitmap("knobface", 0, 0)) + States("selector", "", Bitmap("knobpointer", 0, -1)) +
-       States("valuebutton", "", Bitmap("knobface", 0, 0)) + "</knob>";
+  // Dials keep their bitmaps' size; the knob's text goes right of its
+  // 40-pixel dial (the client area starts at 44 and ends 4 short of the
+  // right edge).
+  const std::string pointer = States("selector", "", Bitmap("knobpointer", 0, -1), "", "", false);
+  d += "<rotator selectorratio=\"0.62\">" + States("image", "", Bitmap("rotatorbg", 0, 0), "", "", false) + pointer +
+       "</rotator>";
+  d += "<knob selectorratio=\"0.62\">" +
+       States("image", "borderx=\"24\" bordery=\"1\" contentoffsetx=\"20\"", Bitmap("knobface", 0, 0), "", "", false) +
+       pointer + States("valuebutton", "", Bitmap("knobtext", 0, -1), "", "", false) + "</knob>";
   d += "<hscrollbar arrowsize=\"12\">" + States("image", "", Bitmap("hscrollbg", 5, 2)) +
        States("locator", "", Bitmap("hscrollthumb", 5, 0), Bitmap("hscrollthumb", 5, 3, 120)) + "</hscrollbar>";
   d += "<vscrollbar arrowsize=\"12\">" + States("image", "", Bitmap("vscrollbg", 5, 2)) +
@@ -150,7 +168,7 @@ const char* const kRootAttributes =
     " xborderinmcontent=\"4\" yborderinmcontent=\"2\" defaultlistboxitemheight=\"18\" listboxitemcheckboxsize=\"12\""
     " defaulttreeitemheight=\"18\" treeitemcheckboxsize=\"12\" alphaenabled=\"255\" alphadisabled=\"110\""
     " tabsetleftsize=\"6\" tabsetrightsize=\"6\" tabsetoverlapsize=\"2\" menubarleftsize=\"4\""
-    " menubarrightsize=\"4\" menubaroverlapsize=\"0\" checkboxiconsize=\"14\" maxstdiconsizex=\"16\""
+    " menubarrightsize=\"4\" menubaroverlapsize=\"0\" checkboxiconsize=\"22\" maxstdiconsizex=\"16\""
     " maxstdiconsizey=\"16\" maxstdbitmapsizex=\"32\" maxstdbitmapsizey=\"32\" hsplittersize=\"6\""
     " vsplittersize=\"6\" windowbordersizex=\"4\" windowbordersizey=\"4\"";
 

@@ -254,12 +254,14 @@ void MTexturedControlServices::DrawControlBackground(MTexturedStyle& style, MCon
       break;
     }
     case MControlType::Knob: {
+      // The dial is the square at the left, as high as the control (or as
+      // wide, in a narrower one): round whatever the control's size, with
+      // the caption and value beside it.
       const auto* value = dynamic_cast<MControlValue*>(control);
-      int32_t iw = 0, ih = 0;
-      MTexturedStyle::NaturalSize(style.knob.image, iw, ih);
-      DrawStateImage(style.knob.image, drawer, {0, 0, iw - 1, h - 1}, state);
+      const int32_t side = std::min(w, h), top = (h - side) / 2;
+      DrawStateImage(style.knob.image, drawer, {0, top, side - 1, top + side - 1}, state);
       DrawStateImage(style.knob.valueButton, drawer, all, state);
-      DrawRotary(style.knob, drawer, value ? Normalized(value->GetValue()) : 0.0, {iw / 2, h / 2}, iw / 2, h / 2,
+      DrawRotary(style.knob, drawer, value ? Normalized(value->GetValue()) : 0.0, {side / 2, h / 2}, side / 2, side / 2,
                  state);
       break;
     }

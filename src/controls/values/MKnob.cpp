@@ -114,6 +114,11 @@ MKnob::MKnob(MControl* parent, const MString& id, MValue* value, bool ownsValue)
 
 MKnob::~MKnob() { caption_.Release(); }
 
+void MKnob::LoadFromXML(MXMLItem& item) {
+  MRotator::LoadFromXML(item);
+  if (item.HasAttribute(MString("caption"))) SetCaption(MContentRef::FromText(item.GetAttribute(), kCaptionTextFlags));
+}
+
 void MKnob::SetCaption(const MContentRef& content) {
   {
     MSynchronizationGuard guard(Lock(), kExclusive);

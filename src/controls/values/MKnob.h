@@ -42,6 +42,9 @@ class MKnob : public MRotator {
   MStdCursor GetCursor(int32_t x, int32_t y, MCursor*& custom) override;
   bool HandleEvent(const MInputEvent& event) override;
 
+  // The value control's properties; a "caption" attribute also becomes the
+  // caption beside the dial.
+  void LoadFromXML(MXMLItem& item) override;
   // A private copy of the content, centred both ways on one line.
   void SetCaption(const MContentRef& content);
   MContentRef GetCaption();

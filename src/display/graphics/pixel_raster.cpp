@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <immintrin.h>
+#include <vector>
 
 namespace vellisant::platform {
 
@@ -51,11 +52,18 @@ void blend_row_sse2(std::uint32_t* d, const std::uint32_t* s, std::int32_t n, st
   const __m128i zero = _mm_setzero_si128();
   const __m128i ca = _mm_set1_epi16(static_cast<short>(alpha));
   const __m128i full = _mm_set1_epi16(255);
+  // Opaque pixels at full strength replace the target unchanged.
+  const bool opaque = per_pixel && alpha == 255;
+  const __m128i alpha_bytes = _mm_set1_epi32(static_cast<int>(0xFF000000u));
   std::int32_t i = 0;
   for (; i + 4 <= n; i += 4) {
     const __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
     // Premultiplied zero pixels leave the target as it was.
     if (per_pixel && _mm_movemask_epi8(_mm_cmpeq_epi32(sp, zero)) == 0xFFFF) continue;
+    if (opaque && _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(sp, alpha_bytes), alpha_bytes)) == 0xFFFF) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), sp);
+      continue;
+    }
     const __m128i dp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
     __m128i slo = _mm_unpacklo_epi8(sp, zero);
     __m128i shi = _mm_unpackhi_epi8(sp, zero);
@@ -90,6 +98,8 @@ __attribute__((target("avx2"))) void blend_row_avx2(std::uint32_t* d, const std:
   const __m256i full = _mm256_set1_epi16(255);
   const __m256i rounding = _mm256_set1_epi16(128);
   const __m256i by257 = _mm256_set1_epi16(257);
+  const bool opaque = per_pixel && alpha == 255;
+  const __m256i alpha_bytes = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
   auto mul = [&](__m256i x, __m256i y) __attribute__((target("avx2"))) {
     return _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(x, y), rounding), by257);
   };
@@ -97,6 +107,12 @@ __attribute__((target("avx2"))) void blend_row_avx2(std::uint32_t* d, const std:
   for (; i + 8 <= n; i += 8) {
     const __m256i sp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
     if (per_pixel && _mm256_testz_si256(sp, sp)) continue;
+    // Opaque pixels at full strength replace the target: the blend gives
+    // them back unchanged.
+    if (opaque && _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(sp, alpha_bytes), alpha_bytes)) == -1) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), sp);
+      continue;
+    }
     const __m256i dp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
     const __m256i slo = mul(_mm256_unpacklo_epi8(sp, zero), ca);
     const __m256i shi = mul(_mm256_unpackhi_epi8(sp, zero), ca);
@@ -122,6 +138,14 @@ bool has_avx2() noexcept {
 
 void blend_row_fast(std::uint32_t* d, const std::uint32_t* s, std::int32_t n, std::uint32_t alpha,
                     bool per_pixel) noexcept {
+  // Short rows (the edges of framed images) cost more to set up than to
+  // blend one pixel at a time.
+  if (n < 8) {
+    const bool opaque = per_pixel && alpha == 255;
+    for (std::int32_t i = 0; i < n; ++i)
+      d[i] = opaque && (s[i] >> 24) == 255 ? s[i] : blend_one(s[i], d[i], alpha, per_pixel);
+    return;
+  }
   if (has_avx2()) {
     blend_row_avx2(d, s, n, alpha, per_pixel);
   } else {
@@ -150,14 +174,33 @@ bool blend_areas(const pixel_block& dst, const raster_rect& clip, const raster_r
     }
     return true;
   }
+  // Scaled: the source columns are found once, each source row is sampled
+  // into a row of the target's width once (taken as it is when only the
+  // height changes), and that row is blended as a 1:1 row into every target
+  // row that samples it.
+  thread_local std::vector<std::int32_t> columns;
+  thread_local std::vector<std::uint32_t> sampled;
+  const bool same_width = w == sw;
+  if (!same_width) {
+    columns.resize(static_cast<size_t>(n));
+    sampled.resize(static_cast<size_t>(n));
+    for (std::int32_t x = area.left; x < area.right; ++x)
+      columns[static_cast<size_t>(x - area.left)] = src_area.left + nearest(x - dst_area.left, w, sw);
+  }
+  std::int32_t sampled_row = -1;
   for (std::int32_t y = area.top; y < area.bottom; ++y) {
-    std::uint32_t* d = dst.pixels + static_cast<std::int64_t>(y) * dst.width;
-    const std::uint32_t* s =
-        src.pixels + static_cast<std::int64_t>(src_area.top + nearest(y - dst_area.top, h, sh)) * src.width;
-    for (std::int32_t x = area.left; x < area.right; ++x) {
-      const std::int32_t sx = src_area.left + nearest(x - dst_area.left, w, sw);
-      d[x] = blend_one(s[sx], d[x], alpha, per_pixel);
+    const std::int32_t sy = src_area.top + nearest(y - dst_area.top, h, sh);
+    const std::uint32_t* s = src.pixels + static_cast<std::int64_t>(sy) * src.width;
+    if (same_width) {
+      s += src_area.left + (area.left - dst_area.left);
+    } else {
+      if (sy != sampled_row) {
+        for (std::int32_t i = 0; i < n; ++i) sampled[static_cast<size_t>(i)] = s[columns[static_cast<size_t>(i)]];
+        sampled_row = sy;
+      }
+      s = sampled.data();
     }
+    row(dst.pixels + static_cast<std::int64_t>(y) * dst.width + area.left, s, n, alpha, per_pixel);
   }
   return true;
 }

@@ -3,6 +3,7 @@
 #include "foundation/MException.h"
 #include "foundation/MStringList.h"
 #include "foundation/MTranslationTable.h"
+#include "graphics/MFont.h"
 #include "graphics/base/MControlBase.h"
 #include "streams/MStdFileStream.h"
 #include "streams/module/MFile.h"
@@ -360,6 +361,25 @@ void MTexturedStyle::GetClientRects(const MControlBase& c, MRect& outer, MRect& 
     r->top += dy;
     r->bottom += dy;
   }
+}
+
+void MTexturedStyle::GetMinimalSize(const MControlBase& c, int32_t& width, int32_t& height) {
+  MBaseStyle::GetMinimalSize(c, width, height);
+  const MStyleCaption* record = GetCaption(c.controlType, c.captionType);
+  if (record == nullptr || c.caption.IsEmpty()) return;
+  MFont* font = GetFont(record->font, &c, kDrawStateEnabled);
+  if (font == nullptr) return;
+  // The caption band spans the control: its borders, the text with a
+  // little room, and the buttons the caption panel shows.
+  int32_t needed = record->contentLeftBorder + record->contentRightBorder + font->GetTextWidth(c.caption) + 4;
+  if (ControlCaptionInstance* instance = FindCaptionInstance(const_cast<MControlBase&>(c));
+      instance != nullptr && instance->panel != nullptr) {
+    for (const MControlBase* button : instance->panel->children)
+      if (button->flags.visible) needed += button->size.x;
+  }
+  int32_t bx = 0, by = 0;
+  GetFrameBorder(c, kOuterFrame, bx, by);
+  width = std::max(width, needed - 2 * bx);
 }
 
 void MTexturedStyle::GetCollapsedSize(const MControlBase& c, int32_t& width, int32_t& height) {

@@ -125,6 +125,9 @@ class MTexturedStyle : public MBaseStyle {
   // it has none, refreshed whenever it exists.
   void PrepareControl(MControlBase& control) override;
   void GetClientRects(const MControlBase& control, MRect& outer, MRect& inner) override;
+  // The base style's minimum, widened so that a caption's text and its
+  // caption buttons fit side by side.
+  void GetMinimalSize(const MControlBase& control, int32_t& width, int32_t& height) override;
   void GetCollapsedSize(const MControlBase& control, int32_t& width, int32_t& height) override;
   MControlBase* GetCaptionButtonControl(MControlBase& control, MObject* captionButton) override;
   void DrawControlBackground(MControlBase& control, MDrawer& drawer) override;

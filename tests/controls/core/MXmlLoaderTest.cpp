@@ -496,5 +496,16 @@ TEST_F(XmlLoaderTest, ValueControlsOwnTheValuesOfTheirElements) {
   EXPECT_TRUE(failed->valueFlags.ownsValue);
 }
 
+// A knob shows its "caption" beside the dial, on one centred line; without
+// the attribute its caption stays empty.
+TEST_F(XmlLoaderTest, AKnobsCaptionAttributeBecomesTheCaptionBesideItsDial) {
+  Load(R"(<control><knob caption="Depth"/><knob/></control>)");
+  const MContentRef caption = static_cast<MKnob*>(Child(0))->GetCaption();
+  ASSERT_FALSE(caption.IsNull());
+  EXPECT_EQ(Utf8(caption.GetData().GetText()), "Depth");
+  EXPECT_EQ(caption.GetData().textFlags, 25);
+  EXPECT_EQ(Utf8(static_cast<MKnob*>(Child(1))->GetCaption().GetData().GetText()), "");
+}
+
 }  // namespace
 }  // namespace vellisant::test

@@ -386,7 +386,10 @@ TEST_F(BackgroundTest, TrackerSelectorSpansItsValuesOrFromZeroToItsOneValue) {
   }
 }
 
-TEST_F(BackgroundTest, KnobImageAtItsWidthValueButtonOverAllAndThePointerFromTheImageCentre) {
+// The dial stays round in a knob of any size: the square at the left, as
+// high as the knob (as wide when the knob is narrower), whatever its
+// image's width.
+TEST_F(BackgroundTest, KnobDialIsTheSquareAtTheLeftValueButtonOverAllAndThePointerFromTheDialCentre) {
   const MColor image = MColor::FromRGBA(21, 0, 0, 255), button = MColor::FromRGBA(22, 0, 0, 255);
   const MColor selector = MColor::FromRGBA(23, 0, 0, 255);
   Paint(textured.knob.image, image);
@@ -398,15 +401,28 @@ TEST_F(BackgroundTest, KnobImageAtItsWidthValueButtonOverAllAndThePointerFromThe
   textured.knob.selector.images[MStyleStateImage::Normal].height = 4;
   textured.knob.baseAngle = std::acos(-1.0) / 4;
   textured.knob.selectorRatio = 0.5;
-  Probe knob(nullptr, MString("k"), 60, 40);
-  knob.style = &textured;
-  knob.controlType = MControlType::Knob;
-  services.DrawControlBackground(textured, knob, drawer);
-  ASSERT_EQ(drawer.fills.size(), 3u);
-  EXPECT_TRUE(SameRect(drawer.fills[0].rect, {0, 0, 29, 39}));
-  EXPECT_TRUE(SameRect(drawer.fills[1].rect, {0, 0, 59, 39}));
-  // Centre (15, 20), half sizes 15 and 20, value 0: N(N(-10.6) x 0.5) = -5, N(N(14.1) x 0.5) = 7.
-  EXPECT_TRUE(SameRect(drawer.fills[2].rect, {15 - 5 - 2, 20 + 7 - 2, 15 - 5 + 1, 20 + 7 + 1}));
+  const struct {
+    int32_t w, h;
+    MRect dial;
+    MVector2DT<int32_t> centre, offset;
+  } cases[] = {
+      // Half size 20, value 0 (a = -pi/4): N(N(-14.1) x 0.5) = -7, N(N(14.1) x 0.5) = 7.
+      {60, 40, {0, 0, 39, 39}, {20, 20}, {-7, 7}},
+      // Half size 15: N(N(-10.6) x 0.5) = N(-5.5) = -5, N(N(10.6) x 0.5) = N(5.5) = 6.
+      {30, 40, {0, 5, 29, 34}, {15, 20}, {-5, 6}},
+  };
+  for (const auto& c : cases) {
+    Probe knob(nullptr, MString("k"), c.w, c.h);
+    knob.style = &textured;
+    knob.controlType = MControlType::Knob;
+    drawer.fills.clear();
+    services.DrawControlBackground(textured, knob, drawer);
+    ASSERT_EQ(drawer.fills.size(), 3u);
+    EXPECT_TRUE(SameRect(drawer.fills[0].rect, c.dial)) << c.w;
+    EXPECT_TRUE(SameRect(drawer.fills[1].rect, {0, 0, c.w - 1, c.h - 1})) << c.w;
+    const int32_t x = c.centre.x + c.offset.x, y = c.centre.y + c.offset.y;
+    EXPECT_TRUE(SameRect(drawer.fills[2].rect, {x - 2, y - 2, x + 1, y + 1})) << c.w;
+  }
 }
 
 }  // namespace

@@ -360,4 +360,31 @@ TEST(PixelRasterTest, FastBlendMatchesTheReference) {
   EXPECT_EQ(platform::mul_un8(128, 128), 64u);
 }
 
+// Runs of opaque pixels (which a full-strength blend copies) among
+// translucent ones, 1:1 and scaled up to odd sizes, against the plain blend.
+TEST(PixelRasterTest, OpaqueRunsAndScaledBlendsMatchTheReference) {
+  std::mt19937 random(5);
+  for (int width : {1, 5, 8, 13, 40}) {
+    std::vector<uint32_t> src(width * 2);
+    for (uint32_t& p : src) p = 0xFF000000u | (random() & 0xFFFFFFu);
+    src[src.size() / 2] = 0x80402010u;
+    const platform::pixel_block s{src.data(), width, 2};
+    const platform::raster_rect from{0, 0, width, 2};
+    for (const platform::raster_rect to : {platform::raster_rect{0, 0, width, 2}, {1, 0, 2 * width + 4, 5}}) {
+      const int w = 2 * width + 5, h = 5;
+      for (int alpha : {128, 255}) {
+        for (bool perPixel : {false, true}) {
+          std::vector<uint32_t> fast(w * h), slow(w * h);
+          for (size_t i = 0; i < fast.size(); ++i) fast[i] = slow[i] = static_cast<uint32_t>(random());
+          const platform::raster_rect all{0, 0, w, h};
+          ASSERT_TRUE(platform::blend_premultiplied({fast.data(), w, h}, all, to, s, from, uint8_t(alpha), perPixel));
+          ASSERT_TRUE(
+              platform::blend_premultiplied_reference({slow.data(), w, h}, all, to, s, from, uint8_t(alpha), perPixel));
+          ASSERT_EQ(fast, slow) << "width " << width << " to " << to.right << " alpha " << alpha;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
