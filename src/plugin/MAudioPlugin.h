@@ -54,6 +54,8 @@
 #include <memory>
 #include <vector>
 
+class MControl;
+class MPluginEditorView;
 class MXMLStoreContext;
 
 // The layer that plug-ins and their parameter blocks share.
@@ -63,7 +65,7 @@ class MAudioPluginAutomation : public Base {};
 class MAudioPlugin : public MAudioPluginAutomation<MMIDIProcessor> {
  public:
   class AutomationAdapter;  // MAudioPluginAutomationAdapter.h
-  class MEditor;            // MAudioPluginEditor.h
+  class MEditor;            // plugin/editor/MAudioPluginEditor.h: the editor control
 
   static constexpr int32_t kChannelSlots = 128;  // 16 buses of 8 slots
   static constexpr int32_t kMaxBuses = 16;
@@ -232,15 +234,20 @@ class MAudioPlugin : public MAudioPluginAutomation<MMIDIProcessor> {
   virtual void PrepareForProcessingOnce(float** inputs, float** outputs, int32_t samples);
   virtual bool ApplyOutputGainCorrection(double factor);
 
-  // GUI thread: the editor's life.
-  // Whether the process has a window system; creating one belongs to the
-  // window layer, so without one this answers false.
+  // GUI thread: the editor's life. The bodies belong to the editor half
+  // (MPluginEditorServices); without it there is no window system and no
+  // editor.
+  // Whether the window system can be used; makes it when the process has
+  // none, which then lives until the module goes.
   virtual bool InitializeMWindows();
-  virtual MEditor* CreateEditorWindow(MEditor* parent, const MString& name);
+  // A new editor control for this plug-in (owned by the caller).
+  virtual MEditor* CreateEditorWindow(MControl* parent, const MString& name);
   virtual void CreateEditorContents();
+  // Forgets every pointer the plug-in keeps to controls of the editor.
   virtual void ReleaseEditorControls();
   // True when it created a new editor (and started the update thread the
-  // first time); false when one existed or creation failed.
+  // first time); false when one existed or creation failed. A failure
+  // after the editor was made leaves no editor behind.
   virtual bool CreateEditor();
   // True when the host adapter took the size; the editor then has it.
   virtual bool ChangeEditorSize(const MVector2DT<int32_t>& size);
@@ -373,7 +380,14 @@ class MAudioPlugin : public MAudioPluginAutomation<MMIDIProcessor> {
 
   // --- editor (GUI thread) --------------------------------------------------
 
-  MEditor* GetEditor() const noexcept { return editor_; }
+  // Null while there is none; any thread may ask whether there is one.
+  MPluginEditorView* GetEditor() const noexcept { return editor_.load(std::memory_order_acquire); }
+  // Fits a new or rebuilt editor for the host's window: attached, never
+  // moving, saving its state or closing on Escape, the stored default size
+  // at least the minimal size.
+  void PrepareEditor();
+  // Builds the contents anew (or creates the editor when there is none).
+  bool RecreateEditor();
   void DestroyEditor();
 
   // --- configuration files (any thread; no lock, each call reads anew) ------
@@ -509,6 +523,7 @@ class MAudioPlugin : public MAudioPluginAutomation<MMIDIProcessor> {
 
  private:
   friend class AutomationUpdateRequestThread;
+  friend class MPluginEditorServices;
 
   // Block processing in stages (MAudioPluginProcessing.cpp).
   // One piece of at most the prepared block, `offset` samples into the
@@ -561,7 +576,7 @@ class MAudioPlugin : public MAudioPluginAutomation<MMIDIProcessor> {
   // null when none is left; after the ring, the flagged blocks it missed.
   AutomationAdapter* TakePendingUpdate();
 
-  MEditor* editor_ = nullptr;  // owned
+  std::atomic<MPluginEditorView*> editor_{nullptr};  // owned
   MXMLItem defaultPresetsDocument_{MString()};
 
   int32_t totalParameterCount_ = 0;
