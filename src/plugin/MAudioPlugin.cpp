@@ -89,8 +89,30 @@ int32_t MAudioPlugin::GetParameterCount() { return hostParameterCount_; }
 void MAudioPlugin::UpdateEffectParameters() {}
 
 void MAudioPlugin::Store(MXMLStoreContext& context) {
-  if (context.mode != 0) return;
-  if (MPluginEditorView* editor = GetEditor()) editor->Update();
+  if (context.mode == 0 && GetEditor() != nullptr) editorRefresh_.Request();
+}
+
+MAudioPlugin::EditorRefresh::EditorRefresh(MAudioPlugin& owner) : owner_(owner) {
+  event_.AddHandler(this, &EditorRefresh::OnDelivered);
+}
+
+void MAudioPlugin::EditorRefresh::Request() {
+  MGuiWakeup* wakeup = GetGuiWakeup();
+  if (wakeup == nullptr || queued_.exchange(true, std::memory_order_acq_rel)) return;
+  if (!event_.Post(MOnNotifyParams{})) {
+    queued_.store(false, std::memory_order_release);
+    return;
+  }
+  wakeup->RequestEventPump();
+}
+
+// GUI thread, where the editor is made and deleted.
+void MAudioPlugin::EditorRefresh::OnDelivered(MOnNotifyParams&) {
+  // Cleared first: a load during the refresh asks again.
+  queued_.store(false, std::memory_order_release);
+  CallGuarded("MAudioPlugin::Store", [&] {
+    if (MPluginEditorView* editor = owner_.GetEditor()) editor->Update();
+  });
 }
 
 void MAudioPlugin::ShowNotice(MString) {}

@@ -190,8 +190,8 @@ class MAudioPlugin : public MAudioPluginAutomation<MMIDIProcessor> {
   virtual int32_t GetParameterType(int32_t index);
   virtual double GetParameterDefaultValue(int32_t index);
 
-  // Base of the settings storage: after a load (mode 0) refreshes the
-  // editor when one exists.
+  // Base of the settings storage: after a load (mode 0) asks the GUI thread
+  // to refresh the editor, when one exists; it never runs inside the call.
   virtual void Store(MXMLStoreContext& context);
 
   // Channel counts of the current configuration (cached by InitProcessing).
@@ -525,6 +525,23 @@ class MAudioPlugin : public MAudioPluginAutomation<MMIDIProcessor> {
   friend class AutomationUpdateRequestThread;
   friend class MPluginEditorServices;
 
+  // The base Store's refresh of the editor after a load, delivered on the
+  // GUI thread: a load may come on any thread, inside the host's state call.
+  // One request is queued at a time.
+  class EditorRefresh : public MEventTarget {
+   public:
+    explicit EditorRefresh(MAudioPlugin& owner);
+    // Any thread; nothing without a GUI to deliver it.
+    void Request();
+
+   private:
+    void OnDelivered(MOnNotifyParams& params);
+
+    MAudioPlugin& owner_;
+    std::atomic<bool> queued_{false};
+    MEvent<MOnNotifyParams, MHandlerNoAdditionals> event_;
+  };
+
   // Block processing in stages (MAudioPluginProcessing.cpp).
   // One piece of at most the prepared block, `offset` samples into the
   // host's buffers.
@@ -601,6 +618,7 @@ class MAudioPlugin : public MAudioPluginAutomation<MMIDIProcessor> {
   std::atomic<int32_t> pendingCount_{0};  // blocks whose flag is set
   std::atomic<bool> deferredWorkEnabled_{false};
   AutomationUpdateRequestThread updateThread_;
+  EditorRefresh editorRefresh_{*this};
 
   bool exactNamesBuilt_ = false;
   MParameterNameTable exactNames_;

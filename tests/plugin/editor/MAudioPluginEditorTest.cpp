@@ -469,6 +469,53 @@ TEST_F(EditorTest, TheHostHearsOfSizesTheEditorTakesButNotOfThoseTheHostOrThePlu
   EXPECT_TRUE(host.requestedSizes.empty());
 }
 
+TEST_F(EditorTest, ALoadRefreshesTheEditorOnTheGuiThreadAfterTheLoadAndASaveDoesNot) {
+  EditorPlugin plugin;
+  // Without an editor nothing is asked for.
+  {
+    MXMLItem state(MString("settings"));
+    MXMLStoreContext load(0, &state);
+    plugin.Store(load);
+  }
+  ASSERT_TRUE(plugin.CreateEditor());
+  plugin.PrepareEditor();
+  gSystem->PumpMessages();
+  plugin.updateThreads.clear();
+
+  // The host's state call on a thread of its own: the editor is not touched
+  // inside it.
+  const auto store = [&](uint32_t mode) {
+    std::thread host([&] {
+      MXMLItem state(MString("settings"));
+      MXMLStoreContext context(mode, &state);
+      plugin.Store(context);
+    });
+    host.join();
+  };
+  store(0);
+  EXPECT_TRUE(plugin.updateThreads.empty());
+  gSystem->PumpMessages();
+  EXPECT_EQ(plugin.updateThreads, (std::vector<std::thread::id>{std::this_thread::get_id()}));
+
+  // A save asks for nothing: the load after it is the only refresh.
+  plugin.updateThreads.clear();
+  store(1);
+  store(0);
+  gSystem->PumpMessages();
+  EXPECT_EQ(plugin.updateThreads.size(), 1u);
+  // Many loads before the GUI comes round cost one refresh.
+  plugin.updateThreads.clear();
+  for (int i = 0; i < 3; ++i) store(0);
+  gSystem->PumpMessages();
+  EXPECT_EQ(plugin.updateThreads.size(), 1u);
+
+  // A refresh asked for before the editor went finds none.
+  store(0);
+  plugin.DestroyEditor();
+  gSystem->PumpMessages();
+  EXPECT_EQ(plugin.updateThreads.size(), 1u);
+}
+
 TEST_F(EditorTest, TheTimerTicksProcessUpdateWhileTheEditorIsOpenUntilItIsDestroyed) {
   EditorPlugin plugin;
   ASSERT_TRUE(plugin.CreateEditor());
