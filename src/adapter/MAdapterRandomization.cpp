@@ -6,8 +6,8 @@
 #include "foundation/threads/MFrameworkStatics.h"
 #include "foundation/threads/MRandom.h"
 #include "plugin/MAudioPluginAutomationAdapter.h"
-#include "plugin/MAudioPluginEditor.h"
 #include "plugin/MLockOrder.h"
+#include "plugin/MPluginEditorView.h"
 
 #include <cmath>
 

@@ -5,8 +5,8 @@
 #include "foundation/MString.h"
 #include "modulation/MAudioEffectPluginHost.h"
 #include "multiband/MAudioEffectPluginToAudioPluginMultiBandAdapter.h"
-#include "plugin/MAudioPluginEditor.h"
 #include "plugin/MLockOrder.h"
+#include "plugin/MPluginEditorView.h"
 #include "plugin/MPluginWindowSystem.h"
 #include "streams/xml/MXMLItem.h"
 

@@ -6,9 +6,9 @@
 #include "foundation/Sorting.h"
 #include "foundation/threads/MGuiWakeup.h"
 #include "plugin/MAudioPluginAutomationAdapter.h"
-#include "plugin/MAudioPluginEditor.h"
 #include "plugin/MLockOrder.h"
 #include "plugin/MPluginEditorServices.h"
+#include "plugin/MPluginEditorView.h"
 #include "streams/module/MModuleInstance.h"
 #include "streams/module/MResourcePack.h"
 
@@ -89,7 +89,30 @@ int32_t MAudioPlugin::GetParameterCount() { return hostParameterCount_; }
 void MAudioPlugin::UpdateEffectParameters() {}
 
 void MAudioPlugin::Store(MXMLStoreContext& context) {
-  if (context.mode == 0 && editor_ != nullptr) editor_->Update();
+  if (context.mode == 0 && GetEditor() != nullptr) editorRefresh_.Request();
+}
+
+MAudioPlugin::EditorRefresh::EditorRefresh(MAudioPlugin& owner) : owner_(owner) {
+  event_.AddHandler(this, &EditorRefresh::OnDelivered);
+}
+
+void MAudioPlugin::EditorRefresh::Request() {
+  MGuiWakeup* wakeup = GetGuiWakeup();
+  if (wakeup == nullptr || queued_.exchange(true, std::memory_order_acq_rel)) return;
+  if (!event_.Post(MOnNotifyParams{})) {
+    queued_.store(false, std::memory_order_release);
+    return;
+  }
+  wakeup->RequestEventPump();
+}
+
+// GUI thread, where the editor is made and deleted.
+void MAudioPlugin::EditorRefresh::OnDelivered(MOnNotifyParams&) {
+  // Cleared first: a load during the refresh asks again.
+  queued_.store(false, std::memory_order_release);
+  CallGuarded("MAudioPlugin::Store", [&] {
+    if (MPluginEditorView* editor = owner_.GetEditor()) editor->Update();
+  });
 }
 
 void MAudioPlugin::ShowNotice(MString) {}
@@ -125,35 +148,42 @@ bool MAudioPlugin::IsParameterUsed(int32_t) { return true; }
 
 // --- the editor's life -----------------------------------------------------------
 
+// The bodies are the editor half's, which knows the window system.
+
 bool MAudioPlugin::InitializeMWindows() {
   MPluginEditorServices* editor = MPluginEditorServices::Installed();
   return editor != nullptr && editor->InitializeMWindows(*this);
 }
 
-MAudioPlugin::MEditor* MAudioPlugin::CreateEditorWindow(MEditor* parent, const MString& name) {
-  return new MEditor(parent, name, this);
+MAudioPlugin::MEditor* MAudioPlugin::CreateEditorWindow(MControl* parent, const MString& name) {
+  MPluginEditorServices* editor = MPluginEditorServices::Installed();
+  return editor != nullptr ? editor->CreateEditorWindow(*this, parent, name) : nullptr;
 }
 
 void MAudioPlugin::CreateEditorContents() {}
 void MAudioPlugin::ReleaseEditorControls() {}
 
 bool MAudioPlugin::CreateEditor() {
-  return CallGuarded("MAudioPlugin::CreateEditor", false, [&] {
-    LoadTabletMode();
-    MOrderedLockGuard lock(pluginLock, MLockLevel::Plugin);
-    if (editor_ != nullptr) return false;
-    if (!InitializeMWindows()) return false;
-    MModule* module = GetModuleInstance();
-    editor_ = CreateEditorWindow(nullptr, module != nullptr ? module->GetName() : MString());
-    CreateEditorContents();
-    StartUpdateThread();
-    return true;
-  });
+  MPluginEditorServices* editor = MPluginEditorServices::Installed();
+  return editor != nullptr && editor->CreateEditor(*this);
+}
+
+void MAudioPlugin::PrepareEditor() {
+  if (MPluginEditorServices* editor = MPluginEditorServices::Installed()) editor->PrepareEditor(*this);
+}
+
+bool MAudioPlugin::RecreateEditor() {
+  MPluginEditorServices* editor = MPluginEditorServices::Installed();
+  return editor != nullptr && editor->RecreateEditor(*this);
+}
+
+void MPluginEditorServices::SetEditor(MAudioPlugin& plugin, MPluginEditorView* editor) noexcept {
+  plugin.editor_.store(editor, std::memory_order_release);
 }
 
 bool MAudioPlugin::ChangeEditorSize(const MVector2DT<int32_t>& size) {
   if (hostAdapter == nullptr || !hostAdapter->ChangeEditorSize(size)) return false;
-  if (editor_ != nullptr) editor_->SetSize(size);
+  if (MPluginEditorView* editor = GetEditor()) editor->ApplyHostSize(size);
   return true;
 }
 
@@ -162,10 +192,11 @@ void MAudioPlugin::SetEditorOpened(bool opened) { editorOpened = opened; }
 void MAudioPlugin::DestroyEditor() {
   CallGuarded("MAudioPlugin::DestroyEditor", [&] {
     MOrderedLockGuard lock(editorLock, MLockLevel::Editor);
-    if (editor_ == nullptr) return;
+    if (GetEditor() == nullptr) return;
     ReleaseEditorControls();
-    delete editor_;
-    editor_ = nullptr;
+    // Cleared first: nothing the editor's controls call while they go
+    // finds it half destroyed.
+    delete editor_.exchange(nullptr, std::memory_order_acq_rel);
   });
 }
 

@@ -124,12 +124,14 @@
 #include <memory>
 #include <vector>
 
+class MControl;
+class MPluginEditorView;
 class MXMLStoreContext;
 
 class MAudioPlugin : public MMIDIProcessor {
  public:
   class AutomationAdapter;  // MAudioPluginAutomationAdapter.h
-  class MEditor;            // MAudioPluginEditor.h
+  class MEditor;            // plugin/editor/MAudioPluginEditor.h: the editor control
 
   static constexpr int32_t kChannelSlots = 128;  // 16 buses of 8 slots
   static constexpr int32_t kMaxBuses = 16;
@@ -254,8 +256,8 @@ class MAudioPlugin : public MMIDIProcessor {
   virtual int32_t GetParameterType(int32_t index);
   virtual double GetParameterDefaultValue(int32_t index);
 
-  // Base of the settings storage: after a load (mode 0) refreshes the
-  // editor when one exists.
+  // Base of the settings storage: after a load (mode 0) asks the GUI thread
+  // to refresh the editor, when one exists; it never runs inside the call.
   virtual void Store(MXMLStoreContext& context);
 
   // Channel counts of the current configuration (cached by InitProcessing).
@@ -298,15 +300,20 @@ class MAudioPlugin : public MMIDIProcessor {
   virtual void PrepareForProcessingOnce(float** inputs, float** outputs, int32_t samples);
   virtual bool ApplyOutputGainCorrection(double factor);
 
-  // GUI thread: the editor's life.
-  // Whether the process has a window system; creating one belongs to the
-  // window layer, so without one this answers false.
+  // GUI thread: the editor's life. The bodies belong to the editor half
+  // (MPluginEditorServices); without it there is no window system and no
+  // editor.
+  // Whether the window system can be used; makes it when the process has
+  // none, which then lives until the module goes.
   virtual bool InitializeMWindows();
-  virtual MEditor* CreateEditorWindow(MEditor* parent, const MString& name);
+  // A new editor control for this plug-in (owned by the caller).
+  virtual MEditor* CreateEditorWindow(MControl* parent, const MString& name);
   virtual void CreateEditorContents();
+  // Forgets every pointer the plug-in keeps to controls of the editor.
   virtual void ReleaseEditorControls();
   // True when it created a new editor (and started the update thread the
-  // first time); false when one existed or creation failed.
+  // first time); false when one existed or creation failed. A failure
+  // after the editor was made leaves no editor behind.
   virtual bool CreateEditor();
   // True when the host adapter took the size; the editor then has it.
   virtual bool ChangeEditorSize(const MVector2DT<int32_t>& size);
@@ -439,7 +446,14 @@ class MAudioPlugin : public MMIDIProcessor {
 
   // --- editor (GUI thread) --------------------------------------------------
 
-  MEditor* GetEditor() const noexcept { return editor_; }
+  // Null while there is none; any thread may ask whether there is one.
+  MPluginEditorView* GetEditor() const noexcept { return editor_.load(std::memory_order_acquire); }
+  // Fits a new or rebuilt editor for the host's window: attached, never
+  // moving, saving its state or closing on Escape, the stored default size
+  // at least the minimal size.
+  void PrepareEditor();
+  // Builds the contents anew (or creates the editor when there is none).
+  bool RecreateEditor();
   void DestroyEditor();
 
   // --- configuration files (any thread; no lock, each call reads anew) ------
@@ -575,6 +589,24 @@ class MAudioPlugin : public MMIDIProcessor {
 
  private:
   friend class AutomationUpdateRequestThread;
+  friend class MPluginEditorServices;
+
+  // The base Store's refresh of the editor after a load, delivered on the
+  // GUI thread: a load may come on any thread, inside the host's state call.
+  // One request is queued at a time.
+  class EditorRefresh : public MEventTarget {
+   public:
+    explicit EditorRefresh(MAudioPlugin& owner);
+    // Any thread; nothing without a GUI to deliver it.
+    void Request();
+
+   private:
+    void OnDelivered(MOnNotifyParams& params);
+
+    MAudioPlugin& owner_;
+    std::atomic<bool> queued_{false};
+    MEvent<MOnNotifyParams, MHandlerNoAdditionals> event_;
+  };
 
   // Block processing in stages (MAudioPluginProcessing.cpp).
   // One piece of at most the prepared block, `offset` samples into the
@@ -627,7 +659,7 @@ class MAudioPlugin : public MMIDIProcessor {
   // null when none is left; after the ring, the flagged blocks it missed.
   AutomationAdapter* TakePendingUpdate();
 
-  MEditor* editor_ = nullptr;  // owned
+  std::atomic<MPluginEditorView*> editor_{nullptr};  // owned
   MXMLItem defaultPresetsDocument_{MString()};
 
   int32_t totalParameterCount_ = 0;
@@ -652,6 +684,7 @@ class MAudioPlugin : public MMIDIProcessor {
   std::atomic<int32_t> pendingCount_{0};  // blocks whose flag is set
   std::atomic<bool> deferredWorkEnabled_{false};
   AutomationUpdateRequestThread updateThread_;
+  EditorRefresh editorRefresh_{*this};
 
   bool exactNamesBuilt_ = false;
   MParameterNameTable exactNames_;

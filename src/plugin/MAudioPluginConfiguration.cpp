@@ -9,7 +9,7 @@
 #include "foundation/MTranslationTable.h"
 #include "foundation/Sorting.h"
 #include "plugin/MAudioPlugin.h"
-#include "plugin/MAudioPluginEditor.h"
+#include "plugin/MPluginEditorView.h"
 #include "plugin/MPluginWindowSystem.h"
 #include "presets/MPresetStore.h"
 #include "streams/MMemoryStream.h"
@@ -184,10 +184,11 @@ void MAudioPlugin::SetDefaultSize(const MVector2DT<int32_t>& size) {
 }
 
 void MAudioPlugin::SetCurrentSizeAsDefault() {
-  if (editor_ == nullptr) return;
-  MVector2DT<int32_t> size = editor_->GetSize();
-  if (editor_->IsCollapsed()) {
-    const MVector2DT<int32_t> collapsed = editor_->GetCollapsedSize();
+  MPluginEditorView* editor = GetEditor();
+  if (editor == nullptr) return;
+  MVector2DT<int32_t> size = editor->GetEditorSize();
+  if (editor->IsEditorCollapsed()) {
+    const MVector2DT<int32_t> collapsed = editor->GetEditorCollapsedSize();
     if (collapsed.x != 0) size.x = collapsed.x;
     if (collapsed.y != 0) size.y = collapsed.y;
   }

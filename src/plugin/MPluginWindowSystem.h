@@ -1,10 +1,10 @@
 #pragma once
 // What the plug-in framework asks of the window system: the primary work
-// area, the editor's timer, the modifier keys and the wake-up of the GUI
-// thread. The plug-in's editor half (plugin/editor) installs its services
-// when a window system is built and removes them when it goes; while none
-// are installed there is no window system, and the plug-in works without
-// one (no timer, no limit from the screen, no keys, no editor).
+// area, the modifier keys and the wake-up of the GUI thread. The plug-in's
+// editor half (plugin/editor) installs its services when a window system is
+// built and removes them when it goes; while none are installed there is no
+// window system, and the plug-in works without one (no limit from the
+// screen, no keys, no editor).
 
 #include <cstdint>
 
@@ -20,9 +20,6 @@ class MPluginWindowSystem {
 
   // GUI thread: the work area of the primary monitor.
   virtual Rect GetMonitorWorkArea() = 0;
-  // GUI thread: timer ticks every periodMs for the object (0 stops them);
-  // the window system calls OnTimer of the editor on each tick.
-  virtual void SetTimer(const void* editor, int32_t periodMs) = 0;
   // GUI thread: the mouse buttons and modifier keys held now (bit 0x20 Alt,
   // as the window system's GetMouseKeyFlags); none by default.
   virtual uint8_t GetMouseKeyFlags() { return 0; }

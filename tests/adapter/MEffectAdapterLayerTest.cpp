@@ -582,7 +582,6 @@ class Panel : public MAdapterTopPanel {
 class Screens : public MPluginWindowSystem {
  public:
   Rect GetMonitorWorkArea() override { return {0, 0, 1919, 1079}; }
-  void SetTimer(const void*, int32_t) override {}
 };
 
 TEST_F(FlangerLayerTest, MetersAreFedOnlyWhileBoundAndAWindowSystemExists) {

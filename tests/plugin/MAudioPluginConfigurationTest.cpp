@@ -2,8 +2,8 @@
 // setter, and what broken or odd files give.
 
 #include "plugin/AudioPluginTestSupport.h"
-#include "plugin/MAudioPluginEditor.h"
 #include "plugin/MPluginEditorServices.h"
+#include "plugin/MPluginEditorView.h"
 #include "plugin/MPluginWindowSystem.h"
 #include "streams/module/MModuleInstance.h"
 #include "streams/xml/MXMLItem.h"
@@ -33,7 +33,21 @@ class SettingsPlugin : public MAudioPlugin {
   int stores = 0;
 };
 
-// A window system, and an editor half that lets the plug-in use it.
+// An editor as far as the plug-in sees it.
+class FakeEditor : public MPluginEditorView {
+ public:
+  void Update() override {}
+  MVector2DT<int32_t> GetEditorSize() override { return size; }
+  bool IsEditorCollapsed() override { return collapsed; }
+  MVector2DT<int32_t> GetEditorCollapsedSize() override { return collapsedSize; }
+  void ApplyHostSize(const MVector2DT<int32_t>& newSize) override { size = newSize; }
+
+  MVector2DT<int32_t> size;
+  bool collapsed = false;
+  MVector2DT<int32_t> collapsedSize;
+};
+
+// A window system, and an editor half that gives the plug-in such an editor.
 class WorkArea : public MPluginWindowSystem, public MPluginEditorServices {
  public:
   WorkArea() {
@@ -45,8 +59,15 @@ class WorkArea : public MPluginWindowSystem, public MPluginEditorServices {
     SetPluginWindowSystem(nullptr);
   }
   Rect GetMonitorWorkArea() override { return {100, 50, 1919, 1079}; }
-  void SetTimer(const void*, int32_t) override {}
   bool InitializeMWindows(MAudioPlugin&) override { return true; }
+  MAudioPlugin::MEditor* CreateEditorWindow(MAudioPlugin&, MControl*, const MString&) override { return nullptr; }
+  bool CreateEditor(MAudioPlugin& plugin) override {
+    if (plugin.GetEditor() != nullptr) return false;
+    SetEditor(plugin, new FakeEditor);
+    return true;
+  }
+  void PrepareEditor(MAudioPlugin&) override {}
+  bool RecreateEditor(MAudioPlugin&) override { return false; }
 };
 
 class ConfigurationTest : public vellisant::test::TempHome {
@@ -196,10 +217,12 @@ TEST_F(ConfigurationTest, CurrentEditorSizeBecomesTheDefault) {
 
   WorkArea windows;
   ASSERT_TRUE(plugin_.CreateEditor());
-  plugin_.GetEditor()->SetSize({700, 500});
+  auto& editor = dynamic_cast<FakeEditor&>(*plugin_.GetEditor());
+  editor.size = {700, 500};
   plugin_.SetCurrentSizeAsDefault();
   EXPECT_EQ(plugin_.GetDefaultSize(), (MVector2DT<int32_t>{700, 500}));
-  plugin_.GetEditor()->SetCollapsed(true, {0, 40});
+  editor.collapsed = true;
+  editor.collapsedSize = {0, 40};
   plugin_.SetCurrentSizeAsDefault();
   EXPECT_EQ(plugin_.GetDefaultSize(), (MVector2DT<int32_t>{700, 40}));
   plugin_.ClearAutomationAdapters();

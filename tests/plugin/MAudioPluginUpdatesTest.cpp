@@ -2,7 +2,6 @@
 
 #include "foundation/threads/ThreadTestTools.h"
 #include "plugin/AudioPluginTestSupport.h"
-#include "plugin/MAudioPluginEditor.h"
 #include "plugin/MPluginWindowSystem.h"
 #include "support/AllocationCounter.h"
 #include "support/ManualGuiWakeup.h"

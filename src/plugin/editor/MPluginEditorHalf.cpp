@@ -6,24 +6,33 @@
 #include "dialogs/MEditTextDialog.h"
 #include "dialogs/MMessageDialogWindow.h"
 #include "editors/styles/MBaseStyleConfiguration.h"
+#include "foundation/MException.h"
+#include "foundation/threads/MERWLock.h"
 #include "help/MHelpSeam.h"
 #include "lists/MListCreators.h"
 #include "lists/MMenuServices.h"
 #include "plugin/MAudioPlugin.h"
-#include "plugin/MPluginWindowSystem.h"
+#include "plugin/MLockOrder.h"
+#include "plugin/editor/MAudioPluginEditor.h"
 #include "plugin/editor/MPluginWindowServices.h"
+#include "streams/module/MModuleInstance.h"
+#include "windowing/MWindows.h"
+
+#include <algorithm>
+#include <atomic>
 
 namespace {
 
+using Editor = MAudioPlugin::MEditor;
+
+std::atomic<MPluginEditorHalf::ContextMaker> gContextMaker{nullptr};
+
 bool TabletModeOn() noexcept { return GetTabletMode() != 0; }
 
-}  // namespace
-
-bool MPluginEditorHalf::InitializeMWindows(MAudioPlugin&) {
-  if (GetPluginWindowSystem() == nullptr) return false;
+// The services the controls reach above them, once per process.
+void InstallControlSeams() {
   // The controls ask their questions and show their errors through the
-  // message dialogs and their text entries through the text-entry dialog,
-  // which sit above them; installed once per process.
+  // message dialogs and their text entries through the text-entry dialog.
   [[maybe_unused]] static const bool dialogsInstalled = [] {
     static MTextEntrySeam texts(GetControlDialogs());
     static MMessageDialogSeam messages(&texts);
@@ -38,7 +47,110 @@ bool MPluginEditorHalf::InitializeMWindows(MAudioPlugin&) {
   MDialogCreators::Install();
   // The styles open their configuration windows, which sit above them.
   MBaseStyleConfiguration::Install();
-  return true;
+}
+
+}  // namespace
+
+void MPluginEditorHalf::SetContextMaker(ContextMaker maker) noexcept {
+  gContextMaker.store(maker, std::memory_order_release);
+}
+
+bool MPluginEditorHalf::InitializeMWindows(MAudioPlugin&) {
+  return CallGuarded("InitializeMWindows", false, [] {
+    InstallControlSeams();
+    if (MWindows::GetInstance() != nullptr) return true;
+    MModule* module = GetModuleInstance();
+    if (ContextMaker maker = gContextMaker.load(std::memory_order_acquire)) {
+      maker(module);
+    } else {
+      MWindows::CreateInstance(module, nullptr, nullptr);
+    }
+    return MWindows::GetInstance() != nullptr;
+  });
+}
+
+MAudioPlugin::MEditor* MPluginEditorHalf::CreateEditorWindow(MAudioPlugin& plugin, MControl* parent,
+                                                             const MString& id) {
+  return new Editor(parent, id, &plugin);
+}
+
+bool MPluginEditorHalf::CreateEditor(MAudioPlugin& plugin) {
+  return CallGuarded("MAudioPlugin::CreateEditor", false, [&] {
+    plugin.LoadTabletMode();
+    MOrderedLockGuard lock(plugin.pluginLock, MLockLevel::Plugin);
+    if (plugin.GetEditor() != nullptr) return false;
+    // Also when another library made the context: the controls need them.
+    InstallControlSeams();
+    if (MWindows::GetInstance() == nullptr && !plugin.InitializeMWindows()) return false;
+    MModule* module = GetModuleInstance();
+    Editor* editor = plugin.CreateEditorWindow(nullptr, module != nullptr ? module->GetName() : MString());
+    if (editor == nullptr) return false;
+    SetEditor(plugin, editor);
+    try {
+      // The host asks for the size once the editor stands.
+      Editor::SizeHold hold(*editor, false);
+      // 1 x 1 until the contents and PrepareEditor give it its size.
+      editor->InitAsWindow(nullptr, MString(), false, {0, 0}, {1, 1}, 1);
+      plugin.CreateEditorContents();
+      plugin.StartUpdateThread();
+    } catch (...) {
+      // A half-built editor would make every later call answer false: it
+      // goes as DestroyEditor does (the plug-in forgets its controls
+      // first), and the next call tries again.
+      plugin.DestroyEditor();
+      throw;
+    }
+    return true;
+  });
+}
+
+void MPluginEditorHalf::PrepareEditor(MAudioPlugin& plugin) {
+  CallGuarded("MAudioPlugin::PrepareEditor", [&] {
+    MOrderedLockGuard lock(plugin.pluginLock, MLockLevel::Plugin);
+    Editor* editor = GetPluginEditor(plugin);
+    if (editor == nullptr) return;
+    Editor::SizeHold hold(*editor, true);
+    plugin.editorAttached = true;
+    {
+      // The window's lock inside the plug-in's, never the other way round.
+      MSynchronizationGuard guard(editor->GetWindowLock(), MERWLock::kExclusive);
+      // The host's window places, keeps and closes it.
+      editor->flags.movetoscreencenter = false;
+      editor->flags.autosavestate = false;
+      editor->flags.closeonescape = false;
+      // Of the caption's buttons only help.
+      editor->SetShowHelp(MControl::kHelpButton);
+      editor->minimalClientSize = plugin.minimumEditorSize;
+    }
+    const MVector2DT<int32_t> stored = plugin.GetDefaultSize();
+    if (stored.x > 0) {
+      editor->DetectMinimalSize();
+      editor->coreFlags.minimalSizeDetected = true;
+      editor->SetSize({std::max(stored.x, editor->minimalSize.x), std::max(stored.y, editor->minimalSize.y)});
+    }
+    editor->RebuildTraversalList();
+    editor->Update();
+  });
+}
+
+bool MPluginEditorHalf::RecreateEditor(MAudioPlugin& plugin) {
+  return CallGuarded("MAudioPlugin::CreateEditor", false, [&] {
+    MOrderedLockGuard lock(plugin.pluginLock, MLockLevel::Plugin);
+    Editor* editor = GetPluginEditor(plugin);
+    if (editor == nullptr) return plugin.CreateEditor();
+    // The host hears of the rebuilt editor's size once, at the end.
+    Editor::SizeHold hold(*editor, true);
+    plugin.ReleaseEditorControls();
+    editor->DeleteChildren(0);
+    editor->DeleteLayouts();
+    editor->RebuildTraversalList();
+    plugin.CreateEditorContents();
+    editor->minimalSize = {0, 0};
+    editor->SetSize({0, 0});
+    editor->DetectMinimalSize();
+    plugin.PrepareEditor();
+    return true;
+  });
 }
 
 void InstallPluginEditor() {

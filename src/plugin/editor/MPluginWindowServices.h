@@ -1,16 +1,12 @@
 #pragma once
 // The plug-in's window services over the GUI context (MPluginWindowSystem),
-// installed while a context lives: the work area, the editors' timers, the
-// modifier keys and the update request. An editor's timer runs on a hidden
-// control of its own that passes each tick on to the editor.
+// installed while a context lives: the work area, the modifier keys and the
+// update request.
 //
 // Threads: GUI thread, but RequestUpdate (any thread).
 
 #include "plugin/MPluginWindowSystem.h"
 #include "windowing/MWindows.h"
-
-#include <map>
-#include <memory>
 
 class MPluginWindowServices final : public MPluginWindowSystem, public MWindowsService {
  public:
@@ -21,16 +17,12 @@ class MPluginWindowServices final : public MPluginWindowSystem, public MWindowsS
   void Remove() noexcept override;
 
   Rect GetMonitorWorkArea() override;
-  void SetTimer(const void* editor, int32_t periodMs) override;
   uint8_t GetMouseKeyFlags() override;
   void RequestUpdate() override;
 
  private:
-  class Ticker;
-
   MPluginWindowServices();
   ~MPluginWindowServices();
 
   MWindows* context_ = nullptr;
-  std::map<const void*, std::unique_ptr<Ticker>> tickers_;
 };

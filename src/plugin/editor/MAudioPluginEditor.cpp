@@ -1,0 +1,58 @@
+#include "plugin/editor/MAudioPluginEditor.h"
+
+#include "foundation/MException.h"
+#include "foundation/threads/MERWLock.h"
+#include "windowing/MWindowSystem.h"
+#include "windowing/MWindows.h"
+
+MAudioPlugin::MEditor::SizeHold::SizeHold(MEditor& editor, bool report) noexcept
+    : editor_(editor),
+      report_(report),
+      outermost_(editor.sizeHolds_ == 0),
+      start_{editor.GetCurrentWidth(), editor.GetCurrentHeight()} {
+  ++editor_.sizeHolds_;
+}
+
+MAudioPlugin::MEditor::SizeHold::~SizeHold() {
+  --editor_.sizeHolds_;
+  if (!outermost_ || !report_ || !editor_.flags.attachedToHost) return;
+  const Point now{editor_.GetCurrentWidth(), editor_.GetCurrentHeight()};
+  if (now == start_) return;
+  CallGuarded("MAudioPlugin::MEditor::ExternalHook", [&] { editor_.ExternalHook(start_, now); });
+}
+
+MAudioPlugin::MEditor::MEditor(MControl* parent, const MString& id, MAudioPlugin* plugin)
+    : MControl(parent, id), plugin_(plugin) {
+  flags.mainEditorWindow = true;
+}
+
+// The control's destructor stops the timer.
+MAudioPlugin::MEditor::~MEditor() = default;
+
+void MAudioPlugin::MEditor::UpdateStyle() {
+  MControl::UpdateStyle();
+  MSynchronizationGuard guard(Lock(), MERWLock::kExclusive);
+  flags.timerRunning = true;
+  if (MWindows* context = MWindows::GetInstance())
+    if (MWindowSystem* system = context->GetWindowSystem()) system->SetTimer(*this, kTimerPeriodMs);
+}
+
+void MAudioPlugin::MEditor::ExternalHook(Point, Point newSize) {
+  if (sizeHolds_ > 0 || plugin_ == nullptr || plugin_->hostAdapter == nullptr) return;
+  plugin_->hostAdapter->ChangeEditorSize(newSize);
+}
+
+void MAudioPlugin::MEditor::OnTimer() {
+  if (plugin_ != nullptr && plugin_->editorOpened) plugin_->ProcessUpdate();
+}
+
+void MAudioPlugin::MEditor::Update() { MControl::Update(); }
+
+void MAudioPlugin::MEditor::ApplyHostSize(const MVector2DT<int32_t>& newSize) {
+  SizeHold hold(*this, false);
+  SetSize(newSize);
+}
+
+MAudioPlugin::MEditor* GetPluginEditor(const MAudioPlugin& plugin) noexcept {
+  return dynamic_cast<MAudioPlugin::MEditor*>(plugin.GetEditor());
+}

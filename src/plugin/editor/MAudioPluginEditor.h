@@ -1,0 +1,64 @@
+#pragma once
+// The plug-in's editor: one control of the window system, made a top-level
+// window of its own and placed into the window that the host offers. Beyond
+// the control it keeps the editor's 50 ms timer, which lets the plug-in turn
+// its queued updates into refreshes while the editor is open, and hands the
+// sizes it takes on to the host.
+//
+// Threads: GUI thread only.
+
+#include "controls/core/MControl.h"
+#include "plugin/MAudioPlugin.h"
+#include "plugin/MPluginEditorView.h"
+
+class MAudioPlugin::MEditor : public MControl, public MPluginEditorView {
+ public:
+  static constexpr int32_t kTimerPeriodMs = 50;
+
+  // While one lives, the size hook leaves the host alone: the plug-in sizes
+  // its editor itself (making, fitting or rebuilding it, or a size the host
+  // has already taken). The outermost hold that reports passes a changed
+  // size on to the host once at its end, when the editor sits in the
+  // host's window.
+  class SizeHold {
+   public:
+    SizeHold(MEditor& editor, bool report) noexcept;
+    ~SizeHold();
+    SizeHold(const SizeHold&) = delete;
+    SizeHold& operator=(const SizeHold&) = delete;
+
+   private:
+    MEditor& editor_;
+    bool report_;
+    bool outermost_;
+    Point start_;
+  };
+
+  // parent: null for the editor itself; id: the control id (the module's
+  // name).
+  MEditor(MControl* parent, const MString& id, MAudioPlugin* plugin);
+  ~MEditor() override;
+
+  // The control's style refresh, then the editor's timer, asked for under
+  // the window's lock.
+  void UpdateStyle() override;
+  // Passes the new size to the host adapter of the plug-in.
+  void ExternalHook(Point oldSize, Point newSize) override;
+  // While the editor is open: the plug-in's ProcessUpdate.
+  void OnTimer() override;
+  void Update() override;
+
+  MVector2DT<int32_t> GetEditorSize() override { return size; }
+  bool IsEditorCollapsed() override { return flags.collapsed; }
+  MVector2DT<int32_t> GetEditorCollapsedSize() override { return collapsedSize; }
+  void ApplyHostSize(const MVector2DT<int32_t>& newSize) override;
+
+  MAudioPlugin* GetPlugin() const noexcept { return plugin_; }
+
+ private:
+  MAudioPlugin* plugin_;  // not owned
+  int32_t sizeHolds_ = 0;
+};
+
+// The plug-in's editor as the control it is; null while there is none.
+MAudioPlugin::MEditor* GetPluginEditor(const MAudioPlugin& plugin) noexcept;
