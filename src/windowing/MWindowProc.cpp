@@ -155,9 +155,11 @@ void Posted(MNativeWindowSystem& system, const Event& event, MControlBase& root)
       if (system.GetBackend().is_minimized(event.window)) system.GetBackend().restore(event.window);
       system.UpdateSizeLimits(root);
       system.GetBackend().show(event.window);
+      if (MWindowDescriptor* descriptor = MWindowDescriptor::Of(root)) descriptor->shown = true;
       return;
     case kMessageHide:
       system.GetBackend().hide(event.window);
+      if (MWindowDescriptor* descriptor = MWindowDescriptor::Of(root)) descriptor->shown = false;
       return;
     default:
       // 1024 reaching the procedure, 1025: nothing; queued events follow.
