@@ -453,6 +453,24 @@ TEST_F(KeyTest, EscapeWithoutCloseOnEscapeIsNotHandledNorItsRelease) {
   EXPECT_EQ(window.modalResult, 2u);
 }
 
+// A plug-in's editor lives inside the host's window, which is not ours to
+// close; free-standing again, the window closes on Escape as before.
+TEST_F(KeyTest, AWindowInsideAHostWindowIgnoresEscape) {
+  constexpr uint64_t kHostWindow = 0x5000001;
+  window.AttachToParentWindow(kHostWindow);
+  window.OpenWindow();
+  EXPECT_FALSE(Key(kInputKeyDown, 27));
+  EXPECT_FALSE(Key(kInputKeyUp, 27));
+  EXPECT_TRUE(window.flags.open);
+  EXPECT_TRUE(system->IsWindowVisible(window));
+
+  window.CloseWindow();
+  window.AttachToParentWindow(0);
+  window.ShowModeless(nullptr);
+  EXPECT_TRUE(Key(kInputKeyDown, 27));
+  EXPECT_FALSE(window.flags.open);
+}
+
 TEST_F(KeyTest, EscapeWithAskBeforeClosingAsksAndNoKeepsTheWindow) {
   FakeDialogs dialogs;
   SetControlDialogs(&dialogs);
