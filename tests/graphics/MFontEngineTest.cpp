@@ -1,3 +1,4 @@
+#include "GraphicsTestSupport.h"
 #include "foundation/MTranslationTable.h"
 #include "graphics/MFont.h"
 #include "graphics/MFontEngine.h"
@@ -36,6 +37,21 @@ TEST_F(ModuleLifeTest, TheModuleBracketsFreeTypeAndReleasesWhatTheFrameworkHeld)
   EXPECT_EQ(GetFreeTypeLibrary(), nullptr);
   EXPECT_FALSE(AreModuleSubsystemsInitialized());
   EXPECT_EQ(GetTranslationTable(), nullptr);
+}
+
+// A program that made no module has no font engine; its fonts say so
+// instead of blaming the font data.
+TEST_F(ModuleLifeTest, WithoutAModuleFontsSayThatTheFontEngineIsNotStarted) {
+  ASSERT_EQ(GetFreeTypeLibrary(), nullptr);
+  const char* const kNotStarted = "The font engine is not started: no module exists.";
+  MFont font;
+  const uint8_t bytes[64] = {};
+  EXPECT_MEXCEPTION_CODE(font.LoadFromMemory(bytes, int32_t(sizeof bytes)), kNotStarted, 0);
+  MFontDescriptor descriptor;
+  descriptor.SetFilePath(MString("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+  EXPECT_MEXCEPTION_CODE(font.LoadFromFile(descriptor), kNotStarted, 0);
+  EXPECT_MEXCEPTION_CODE(font.FindSystemFont(MString("DejaVu Sans"), false, false, true), kNotStarted, 0);
+  EXPECT_EQ(font.GetFace(), nullptr);
 }
 
 }  // namespace
