@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <new>
 #include <string>
 
 namespace {
@@ -30,9 +31,13 @@ struct SystemFontList {
   bool scanned = false;
 };
 
+// Never destroyed: the module releases it, from the library's unload hook
+// or a program's exit handler, which may run after the static objects made
+// since its start-up are gone; a destroyed list would be released twice.
 SystemFontList& SystemFonts() {
-  static SystemFontList list;
-  return list;
+  alignas(SystemFontList) static unsigned char storage[sizeof(SystemFontList)];
+  static SystemFontList* const list = new (storage) SystemFontList;
+  return *list;
 }
 
 int32_t StyleFlagCount(uint8_t flags) noexcept {

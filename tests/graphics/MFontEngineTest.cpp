@@ -6,6 +6,9 @@
 #include "streams/module/MModuleInstance.h"
 #include "support/TempHome.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace {
@@ -52,6 +55,35 @@ TEST_F(ModuleLifeTest, WithoutAModuleFontsSayThatTheFontEngineIsNotStarted) {
   EXPECT_MEXCEPTION_CODE(font.LoadFromFile(descriptor), kNotStarted, 0);
   EXPECT_MEXCEPTION_CODE(font.FindSystemFont(MString("DejaVu Sans"), false, false, true), kNotStarted, 0);
   EXPECT_EQ(font.GetFace(), nullptr);
+}
+
+// The plug-in's module goes from the library's unload hook, registered
+// before any font was used, so after the static objects made since. Here
+// an exit handler registered before the first font does the same; the
+// system font list the module releases must still be there then.
+MModule* gLateModule = nullptr;
+void DeleteLateModule() { delete gLateModule; }
+void CountingRelease() noexcept {
+  std::fprintf(stderr, "system fonts at release: %d\n", int(MFont::GetSystemFonts().GetCount()));
+  MFont::ReleaseSystemFonts();
+}
+
+TEST(ModuleAtExitTest, AModuleGoingAfterTheStaticObjectsStillReleasesTheSystemFonts) {
+  if (!std::filesystem::exists("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"))
+    GTEST_SKIP() << "fonts-dejavu-core is not installed";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        gLateModule = new MModule;
+        std::atexit(&DeleteLateModule);
+        {
+          MFont font;
+          font.FindSystemFont(MString("DejaVu Sans"), false, false, true);
+        }
+        SetSystemFontListRelease(&CountingRelease);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "system fonts at release: [1-9]");
 }
 
 }  // namespace
