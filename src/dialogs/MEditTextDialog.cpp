@@ -50,6 +50,8 @@ MEditTextDialog::MEditTextDialog(MControl* owner, const MContentRef& prompt, con
     MSynchronizationGuard guard(GetWindowLock(), kExclusive);
     flags.savesubcontrolstate = false;
     flags.autodetectminimalsize = false;
+    // It waits for the user's answer, not for another window to come to the front.
+    coreFlags.closeWhenDeactivated = false;
     // The first layout gives the window the size its contents need.
     coreFlags.sizesAdapted = false;
   }

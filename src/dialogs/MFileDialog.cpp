@@ -123,6 +123,8 @@ MFileDialog::MFileDialog(const MString& id, bool saveMode_, const MString& title
     MSynchronizationGuard guard(GetWindowLock(), kExclusive);
     flags.savesubcontrolstate = false;
     coreFlags.saveOnlyOnOK = true;
+    // It waits for the user's answer, not for another window to come to the front.
+    coreFlags.closeWhenDeactivated = false;
   }
   SetShowHelp(helpFlags & ~kHelpPageFlag);
   SetHelp(TranslateText(MString(

@@ -56,6 +56,8 @@ MMessageDialogWindow::MMessageDialogWindow(MControl* owner, const MString& title
   // Inside a host the box stays with the editor: transient for its owner.
   flags.parentedToOwner = owner != nullptr;
   InitAsWindow(owner, title, true, {0, 0}, {width, 1});
+  // It waits for the user's answer, not for another window to come to the front.
+  coreFlags.closeWhenDeactivated = false;
   flags.resizableX = flags.resizableY = false;
   flags.autosavestate = false;
   flags.autodetectminimalsize = false;

@@ -57,6 +57,8 @@ MNoteWindow::MNoteWindow(MControl* owner, const MString& id, const MString& titl
   // Inside a host the window stays with the editor: transient for its owner.
   flags.parentedToOwner = owner != nullptr;
   InitAsWindow(owner, TitleOr(title, "Enter your note"), true, {0, 0}, {1, 1});
+  // It waits for the user's answer, not for another window to come to the front.
+  coreFlags.closeWhenDeactivated = false;
   // Personal data is kept only when the user confirms it.
   coreFlags.saveOnlyOnOK = true;
   if (!content.IsNull()) {
@@ -84,6 +86,8 @@ MNoteWindow::MNoteWindow(MControl* owner, const MString& id, const MString& titl
 
 MNoteWindowWithAttachement::MNoteWindowWithAttachement(const MString& id, const MString& title) : MWindow(nullptr, id) {
   InitAsWindow(nullptr, TitleOr(title, "Submit preset"), true, {0, 0}, {1, 1});
+  // It waits for the user's answer, not for another window to come to the front.
+  coreFlags.closeWhenDeactivated = false;
   // Personal data is kept only when the user confirms it.
   coreFlags.saveOnlyOnOK = true;
 

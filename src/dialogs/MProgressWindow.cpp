@@ -100,6 +100,8 @@ MProgressWindow::MProgressWindow(const MContentRef& info, MControl* owner, doubl
     MSynchronizationGuard guard(GetWindowLock(), kExclusive);
     flags.resizableX = flags.resizableY = false;
     flags.closeonescape = false;
+    // The work goes on while the user looks at other windows.
+    coreFlags.closeWhenDeactivated = false;
     flags.autosavestate = false;
     flags.autodetectminimalsize = true;
     // The gradient panel shows the title.

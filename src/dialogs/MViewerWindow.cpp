@@ -65,6 +65,8 @@ MViewerWindow::MViewerWindow(MControl* owner, const MString& id, const MContentR
   flags.parentedToOwner = owner != nullptr;
   InitAsWindow(owner, title.IsEmpty() ? TranslateText(MString("Information")) : title, applicationWindow, {0, 0},
                {1, 1});
+  // Read at leisure: another window coming to the front does not end it.
+  coreFlags.closeWhenDeactivated = false;
   viewer = new MViewer(this, MString("viewer"), content, true);
   viewer->SetControlType(MControlType::NoBackground);
   viewer->Invalidate();

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <new>
 #include <string>
 
 namespace {
@@ -30,9 +31,13 @@ struct SystemFontList {
   bool scanned = false;
 };
 
+// Never destroyed: the module releases it, from the library's unload hook
+// or a program's exit handler, which may run after the static objects made
+// since its start-up are gone; a destroyed list would be released twice.
 SystemFontList& SystemFonts() {
-  static SystemFontList list;
-  return list;
+  alignas(SystemFontList) static unsigned char storage[sizeof(SystemFontList)];
+  static SystemFontList* const list = new (storage) SystemFontList;
+  return *list;
 }
 
 int32_t StyleFlagCount(uint8_t flags) noexcept {
@@ -52,6 +57,14 @@ bool IsStyleNameKept(const char* style) noexcept {
 }
 
 FT_Library Library() noexcept { return GetFreeTypeLibrary(); }
+
+// The module starts the font engine; without one no font can be read, and
+// the fault is not in the font data.
+FT_Library RequiredLibrary() {
+  const FT_Library library = Library();
+  if (library == nullptr) throw MException(TranslateText(MString("The font engine is not started: no module exists.")));
+  return library;
+}
 
 // Installs the release of the list into the module once per process.
 void InstallRelease() noexcept {
@@ -157,9 +170,7 @@ int32_t MFont::LoadFromFile(const MFontDescriptor& descriptor) {
   const MString path = descriptor.GetFilePath();  // the descriptor may be this font
   const std::string file = ToUTF8String(path);
   FT_Face face = nullptr;
-  const FT_Library library = Library();
-  const FT_Error error = library != nullptr ? FT_New_Face(library, file.c_str(), 0, &face)
-                                            : static_cast<FT_Error>(FT_Err_Invalid_Library_Handle);
+  const FT_Error error = FT_New_Face(RequiredLibrary(), file.c_str(), 0, &face);
   if (error != 0) ThrowOpenError(error);
   AdoptFace(face);
   filePath_ = path;
@@ -169,12 +180,9 @@ int32_t MFont::LoadFromFile(const MFontDescriptor& descriptor) {
 void MFont::LoadFromMemory(const uint8_t* data, int32_t size) {
   ReleaseFace();
   FT_Face face = nullptr;
-  const FT_Library library = Library();
-  FT_Error error = FT_Err_Invalid_Library_Handle;
-  if (library != nullptr) {
-    error = data == nullptr || size <= 0 ? static_cast<FT_Error>(FT_Err_Unknown_File_Format)
-                                         : FT_New_Memory_Face(library, data, size, 0, &face);
-  }
+  const FT_Library library = RequiredLibrary();
+  const FT_Error error = data == nullptr || size <= 0 ? static_cast<FT_Error>(FT_Err_Unknown_File_Format)
+                                                      : FT_New_Memory_Face(library, data, size, 0, &face);
   if (error != 0) ThrowOpenError(error);
   AdoptFace(face);
 }
@@ -356,6 +364,8 @@ const MFontDescriptor& MFont::FindSystemFontDescriptor(const MString& name, bool
                                                        bool acceptOtherStyles) {
   SystemFontList& list = SystemFonts();
   if (!list.scanned) {
+    // Not marked scanned without an engine: a module made later scans.
+    RequiredLibrary();
     list.scanned = true;
     ReScanSystemFonts();
   }

@@ -94,6 +94,9 @@ class MFont : public MFontDescriptor {
   // Opens the descriptor's file. Throws "Invalid file contents. " followed
   // by "Unknown font file format." or "Invalid font file format." (code
   // 256); the font is then without face. Metrics become 0 until SetSize.
+  // Without a module there is no font engine: this, LoadFromMemory and the
+  // system font lookup throw "The font engine is not started: no module
+  // exists." (code 0).
   virtual int32_t LoadFromFile(const MFontDescriptor& descriptor);
   // The same from memory, which is not copied: it must stay valid while
   // the face is open. The file path stays as it was.

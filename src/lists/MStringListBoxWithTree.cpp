@@ -227,6 +227,8 @@ MControl* MStringListBoxWithTreeWindow::BecomeWindow(const MString& caption) {
     MSynchronizationGuard guard(GetWindowLock(), kExclusive);
     flags.savesubcontrolstate = false;
     helpFlags &= ~kHelpButton;
+    // It waits for the user's answer, not for another window to come to the front.
+    coreFlags.closeWhenDeactivated = false;
   }
   list->doubleClicked.AddHandler(this, &MStringListBoxWithTreeWindow::OnItemActivated);
   singleList->doubleClicked.AddHandler(this, &MStringListBoxWithTreeWindow::OnItemActivated);

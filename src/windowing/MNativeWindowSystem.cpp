@@ -366,6 +366,7 @@ void MNativeWindowSystem::ShowWindow(MControlBase& window) {
   if (backend_->is_minimized(id)) backend_->restore(id);
   UpdateSizeLimits(window);
   backend_->show(id);
+  if (MWindowDescriptor* descriptor = MWindowDescriptor::Of(window)) descriptor->shown = true;
 }
 
 void MNativeWindowSystem::UpdateSizeLimits(MControlBase& window) {
@@ -382,6 +383,11 @@ void MNativeWindowSystem::HideWindow(MControlBase& window) {
   MessageLoopCounter counter(*this, false);
   const WindowId id = GetWindowId(&window);
   if (id == 0) return;
+  // Hiding what is not shown changes nothing: menus close drop-downs they
+  // never opened, and no click may be lost for that.
+  MWindowDescriptor* descriptor = MWindowDescriptor::Of(window);
+  if (!(descriptor != nullptr ? descriptor->shown : backend_->is_visible(id))) return;
+  if (descriptor != nullptr) descriptor->shown = false;
   backend_->hide(id);
   if (owner_ != nullptr) owner_->mouseIgnoreDeadline = backend_->now_ms() + 100;
 }

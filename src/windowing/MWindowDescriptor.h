@@ -35,6 +35,9 @@ class MWindowDescriptor : public MDrawerToMBitmap {
   uint64_t host = 0;    // the host window we are embedded in; 0 free-standing
   MRect savedRect = MRect::Empty();
   bool maximized = false;
+  // Shown and not hidden since; hiding a window that is not shown changes
+  // nothing.
+  bool shown = false;
   // Parts invalidated "now" and not painted yet, window client coordinates
   // (inclusive); UpdateWindow paints them at once.
   MRect invalid = MRect::Empty();

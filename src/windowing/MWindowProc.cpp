@@ -155,9 +155,11 @@ void Posted(MNativeWindowSystem& system, const Event& event, MControlBase& root)
       if (system.GetBackend().is_minimized(event.window)) system.GetBackend().restore(event.window);
       system.UpdateSizeLimits(root);
       system.GetBackend().show(event.window);
+      if (MWindowDescriptor* descriptor = MWindowDescriptor::Of(root)) descriptor->shown = true;
       return;
     case kMessageHide:
       system.GetBackend().hide(event.window);
+      if (MWindowDescriptor* descriptor = MWindowDescriptor::Of(root)) descriptor->shown = false;
       return;
     default:
       // 1024 reaching the procedure, 1025: nothing; queued events follow.
@@ -199,7 +201,12 @@ int64_t Handle(MNativeWindowSystem& system, const Event& event, MControlBase& ro
       const int32_t width = event.area.right - event.area.left;
       const int32_t height = event.area.bottom - event.area.top;
       if (width < 0 || height < 0 || system.IsWindowMinimized(root)) return 0;
-      if (root.size.x != width || root.size.y != height) root.Resize(width, height);
+      // Only the newest size counts: a control that took an older one would
+      // hand it back to the desktop, whose report of it would undo the next,
+      // and so on for ever. The newer size comes with its own report.
+      const window_box now = system.GetBackend().get_rect(event.window);
+      const bool current = now.right - now.left == width && now.bottom - now.top == height;
+      if (current && (root.size.x != width || root.size.y != height)) root.Resize(width, height);
       // A window whose size differs from its image is redrawn whole.
       const MWindowDescriptor* descriptor = MWindowDescriptor::Of(root);
       if (descriptor != nullptr &&

@@ -114,6 +114,16 @@ class DialogTest : public TempHome {
       window.SendEvent(event);
     }
   }
+  // The desktop tells the window that it lost the keyboard focus, as when
+  // another program's window (none of ours) comes to the front.
+  void FocusGoesElsewhere(MControl& window) {
+    backend->set_foreground(0);
+    platform::window_event event;
+    event.kind = platform::event_kind::focus_out;
+    event.window = system->GetWindowHandle(window);
+    backend->inject(event);
+    system->PumpMessages();
+  }
   // Every state file of the data folder, read whole.
   std::string AllStateFiles() const {
     std::string all;

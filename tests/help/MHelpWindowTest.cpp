@@ -59,6 +59,21 @@ TEST_F(HelpWindowTest, TheHelpWindowPutsViewInWebBrowserBeforeOk) {
   EXPECT_TRUE(checked);
 }
 
+// The user reading help in another window keeps the help window.
+TEST_F(HelpWindowTest, TheHelpWindowStaysWhenAnotherWindowComesToTheFront) {
+  MControl control(nullptr, MString("Quorvane Flanger"));
+  control.size = {10, 10};
+  control.help = MString("Own text");
+  bool stayed = false;
+  During<MViewerWindow>([&](MViewerWindow& window) {
+    FocusGoesElsewhere(window);
+    stayed = window.flags.modal && window.modalResult == 0 && window.IsWindowVisible();
+  });
+  ShowContextHelp(&control, 0);
+  EXPECT_TRUE(stayed);
+  EXPECT_EQ(answered, 0u);
+}
+
 TEST_F(HelpWindowTest, NoHelpShowsTheSorryWindowOnlyWhenAsked) {
   MControl control(nullptr, MString("c"));
   bool shown = false;

@@ -131,6 +131,20 @@ TEST_F(MenuBarTest, APressOpensTheDropDownWhichThenFollowsTheHotItem) {
   EXPECT_FALSE(bar->menuMode);
 }
 
+// The pointer passing over the bar closes a drop-down that was never shown:
+// that arms no mouse-ignore time, so the next click elsewhere arrives.
+TEST_F(MenuBarTest, PassingOverTheBarLosesNoClick) {
+  Send(kInputMove, 0);
+  bar->SetHotItem(-1);
+  EXPECT_EQ(context->mouseIgnoreDeadline, 0u);
+  // A drop-down really closed does.
+  Send(kInputLeftDown, 1);
+  ASSERT_TRUE(Open(1));
+  bar->SetHotItem(-1);
+  EXPECT_FALSE(Open(1));
+  EXPECT_EQ(context->mouseIgnoreDeadline, backend->now_ms() + 100);
+}
+
 TEST_F(MenuBarTest, LeftAndRightStopAtTheEndsAndFollowTheDropDown) {
   const struct {
     int32_t from;

@@ -422,6 +422,14 @@ TEST_F(StringTreeWindowTest, ADoubleClickOnAnEntryOrBelowTheEntriesEndsTheWindow
   }
 }
 
+TEST_F(StringTreeWindowTest, AnotherWindowComingToTheFrontChoosesNothing) {
+  MStringListBoxWithTreeWindow window(MString("ParameterSelector"), MString("Select parameter"), MString("Global"));
+  FillSix(window);
+  During<MStringListBoxWithTreeWindow>([&](MStringListBoxWithTreeWindow& open) { FocusGoesElsewhere(open); });
+  EXPECT_EQ(window.ShowModal(nullptr), kStillOpen);
+  EXPECT_EQ(answered, 0u);
+}
+
 TEST_F(StringTreeWindowTest, ActivationWithoutACurrentEntryOrInTheHiddenListLeavesTheWindowOpen) {
   {
     // The root, selected by default, has no entries.

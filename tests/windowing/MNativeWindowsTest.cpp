@@ -134,6 +134,28 @@ TEST_F(WindowTest, ClicksAndWheelWithin100MsAfterHideReachNoControlButMovesDo) {
   EXPECT_EQ(root.Types(), (std::vector<uint32_t>{kInputMove, kInputLeftUp}));
 }
 
+// A menu bar closes drop-downs that were never opened, or closed already,
+// each time its hot item changes: such a hide must not eat the next click.
+TEST_F(WindowTest, HidingAWindowThatIsNotShownLetsTheNextClickThrough) {
+  using platform::event_kind;
+  root.flags.windowActive = true;
+  InputControl other;
+  system->CreateWindow(other, MString("Drop-down"), false, {0, 0}, {10, 10});
+  system->HideWindow(other);  // never shown
+  Inject(Pointer(event_kind::button_down, 5, 5, 1));
+  Inject(Pointer(event_kind::button_up, 5, 5, 1));
+  EXPECT_EQ(root.Types(), (std::vector<uint32_t>{kInputLeftDown, kInputLeftUp}));
+
+  system->ShowWindow(other);
+  system->HideWindow(other);
+  Backend().advance(100);
+  system->HideWindow(other);  // hidden already
+  Inject(Pointer(event_kind::button_down, 20, 5, 1));
+  Inject(Pointer(event_kind::button_up, 20, 5, 1));
+  EXPECT_EQ(root.Types(), (std::vector<uint32_t>{kInputLeftDown, kInputLeftUp, kInputLeftDown, kInputLeftUp}));
+  system->DestroyWindow(other);
+}
+
 TEST_F(WindowTest, AResizedWindowGetsANewBackBufferAndIsDrawnWhole) {
   root.color = {10, 20, 30, 255};
   system->ShowWindow(root);

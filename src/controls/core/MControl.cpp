@@ -1550,6 +1550,10 @@ constexpr uint32_t kShift = 64;
 
 bool IsArrow(uint32_t key) { return key >= kKeyLeft && key <= kKeyDown; }
 
+// A window inside a host's window (a plug-in's editor) is the host's to
+// close: Escape passes on, whatever the flag says.
+bool ClosesOnEscape(const MControl& root) { return root.flags.closeonescape && !root.flags.attachedToHost; }
+
 }  // namespace
 
 bool MControl::PreHandleEvent(MControl*, const MInputEvent& event) {
@@ -1606,7 +1610,7 @@ bool MControl::HandleEvent(const MInputEvent& event) {
         return true;
       }
       if (event.key == kKeyEscape) {
-        if (!top.flags.closeonescape) return false;
+        if (!ClosesOnEscape(top)) return false;
         if (top.RequestClose()) top.Cancel();
         return true;
       }
@@ -1620,7 +1624,7 @@ bool MControl::HandleEvent(const MInputEvent& event) {
       }
       return false;
     case kInputKeyUp:
-      return event.key == kKeyTab || IsArrow(event.key) || (event.key == kKeyEscape && top.flags.closeonescape);
+      return event.key == kKeyTab || IsArrow(event.key) || (event.key == kKeyEscape && ClosesOnEscape(top));
     case kInputSystemFocus:
       if (!event.on && root == this) {
         MSynchronizationGuard exclusive(Lock(), kExclusive);

@@ -66,6 +66,8 @@ MBaseStyleConfiguration::MBaseStyleConfiguration(MControl* owner, MBaseStyle& st
     MSynchronizationGuard guard(GetWindowLock(), kExclusive);
     flags.autosavestate = true;
     flags.savesubcontrolstate = false;
+    // It waits for the user's answer, not for another window to come to the front.
+    coreFlags.closeWhenDeactivated = false;
     // The first layout gives the window the size its contents need.
     coreFlags.sizesAdapted = false;
   }

@@ -383,6 +383,23 @@ TEST_F(WindowTest, TheFirstLayoutDetectsMinimalSizesAndSetsTheGrowFlags) {
   EXPECT_EQ(window.visibleRect, (MRect{0, 0, 199, 99}));
 }
 
+// The desktop's size reports and the window's own resizes must not chase
+// each other: the window takes its minimal width once and rests.
+TEST_F(WindowTest, AWindowMadeNarrowerThanItsMinimumSettlesAtItOnce) {
+  Win window({827, 400});
+  Make(window, {800, 600});
+  window.flags.autosavestate = false;
+  window.ShowModeless(nullptr);
+  int32_t pumps = 0;
+  while (pumps < 20 && system->PumpMessages() > 0) ++pumps;
+  EXPECT_LT(pumps, 20) << "the window still resizes itself";
+  EXPECT_EQ(window.size.x, 827);
+  const platform::window_box rect = WindowRect(Id(window));
+  EXPECT_EQ(rect.right - rect.left, window.size.x);
+  EXPECT_EQ(rect.bottom - rect.top, window.size.y);
+  window.Close();
+}
+
 // --- keys, Escape and deactivation ---------------------------------------------------------------
 
 class KeyTest : public WindowTest {
@@ -434,6 +451,24 @@ TEST_F(KeyTest, EscapeWithoutCloseOnEscapeIsNotHandledNorItsRelease) {
   EXPECT_TRUE(Key(kInputKeyDown, 27));
   EXPECT_FALSE(window.flags.open);
   EXPECT_EQ(window.modalResult, 2u);
+}
+
+// A plug-in's editor lives inside the host's window, which is not ours to
+// close; free-standing again, the window closes on Escape as before.
+TEST_F(KeyTest, AWindowInsideAHostWindowIgnoresEscape) {
+  constexpr uint64_t kHostWindow = 0x5000001;
+  window.AttachToParentWindow(kHostWindow);
+  window.OpenWindow();
+  EXPECT_FALSE(Key(kInputKeyDown, 27));
+  EXPECT_FALSE(Key(kInputKeyUp, 27));
+  EXPECT_TRUE(window.flags.open);
+  EXPECT_TRUE(system->IsWindowVisible(window));
+
+  window.CloseWindow();
+  window.AttachToParentWindow(0);
+  window.ShowModeless(nullptr);
+  EXPECT_TRUE(Key(kInputKeyDown, 27));
+  EXPECT_FALSE(window.flags.open);
 }
 
 TEST_F(KeyTest, EscapeWithAskBeforeClosingAsksAndNoKeepsTheWindow) {

@@ -148,6 +148,23 @@ TEST_F(KeyboardTest, TheKeyButtonOpensTheKeyboardWindowAndASecondOpeningReplaces
   EXPECT_TRUE(edit->keyboardWindowOwned);
 }
 
+// A pop-up: it closes as soon as another window takes the activation.
+TEST_F(KeyboardTest, TheKeyboardWindowClosesWhenItLosesTheActivation) {
+  auto* edit = new MEdit(&window, MString("edit"), MString("abc"), true);
+  edit->size = {100, 20};
+  Lay();
+  edit->ShowKeyboard();
+  MControl* keyboard = edit->keyboardWindow;
+  ASSERT_NE(keyboard, nullptr);
+  ASSERT_TRUE(keyboard->flags.open);
+  MInputEvent lost;
+  lost.type = kInputSystemFocus;
+  lost.on = false;
+  keyboard->SendEvent(lost);
+  EXPECT_FALSE(keyboard->flags.open);
+  EXPECT_EQ(keyboard->modalResult, 2u);
+}
+
 // --- the key symbols ---------------------------------------------------------------------------
 
 // A module whose resources are the built-in pack, or a pack of the test's

@@ -191,6 +191,19 @@ TEST_F(StyleConfigurationTest, TheWindowsHoldTheirControlsAndHelp) {
   EXPECT_FALSE(ConfigurePlain());
 }
 
+TEST_F(StyleConfigurationTest, AnotherWindowComingToTheFrontLeavesTheWindowsOpen) {
+  for (const bool textured : {true, false}) {
+    SCOPED_TRACE(textured);
+    During<MBaseStyleConfiguration>([&](MBaseStyleConfiguration& w) { FocusGoesElsewhere(w); });
+    if (textured) {
+      style->Configure(nullptr);
+    } else {
+      ConfigurePlain();
+    }
+    EXPECT_EQ(answered, 0u);
+  }
+}
+
 TEST_F(StyleConfigurationTest, CancelRestoresTheOpeningConfiguration) {
   const std::string opened = Stored();
   During<MTexturedStyleConfiguration>([&](MTexturedStyleConfiguration& w) {
