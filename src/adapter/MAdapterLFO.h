@@ -133,7 +133,8 @@ class MAdapterLFO : public MLFO {
   // Reads or writes the modulator element; full adds "Enabled" and the
   // targets. Loading clears learning.
   void Store(MXMLStoreContext& context, bool full);
-  // The clipboard format "QuorvaneModulator".
+  // The clipboard format registered under "QuorvaneModulator" (GUI thread;
+  // throws the clipboard's MException without a window system).
   static uint32_t GetClipboardFormat();
   // Under the plug-in's processing lock and the modulators' lock: the full
   // element "Modulator" onto the clipboard, or loaded from it. Throws the

@@ -6,6 +6,7 @@
 #include "foundation/threads/MFrameworkStatics.h"
 #include "plugin/MAudioPlugin.h"
 #include "plugin/MLockOrder.h"
+#include "streams/xml/MClipboard.h"
 #include "streams/xml/MXMLItem.h"
 
 #include <algorithm>
@@ -191,14 +192,6 @@ void StorePitch(MAdapterLFO& m, uint32_t mode, MXMLItem& item) {
   e.Double("AutoTuneDepth", p.autoTuneDepth, 0.5);
 }
 
-// FNV-1a of the name in the range of registered formats: the same name
-// gives the same format in every instance.
-uint32_t FormatOfName(const char* name) {
-  uint32_t h = 2166136261u;
-  for (const char* c = name; *c != 0; ++c) h = (h ^ static_cast<uint8_t>(*c)) * 16777619u;
-  return 0xC000u + (h % 0x3FFFu);
-}
-
 }  // namespace
 
 bool MPresetKind<MAdapterLFO>::Load(MPresetManagerT<MAdapterLFO>& manager, MXMLItem& plain, MControl*) {
@@ -277,8 +270,8 @@ void MAdapterLFO::Store(MXMLStoreContext& context, bool full) {
 }
 
 uint32_t MAdapterLFO::GetClipboardFormat() {
-  static const uint32_t format = FormatOfName("QuorvaneModulator");
-  return format;
+  // Registered by name, so that other processes find the same format.
+  return MClipboard::RegisterFormat(MString("QuorvaneModulator"));
 }
 
 void MAdapterLFO::CopyToClipboard() {

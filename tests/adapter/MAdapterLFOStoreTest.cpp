@@ -170,6 +170,17 @@ TEST_F(LFOStoreTest, ClipboardCopiesTheFullModulator) {
   EXPECT_EQ(other_.GetTarget(0).index, 1);
 }
 
+// Another process knows the format only by its name: the block lies under
+// the format the clipboard registered for "QuorvaneModulator".
+TEST_F(LFOStoreTest, TheCopyLiesUnderTheFormatRegisteredByName) {
+  lfo_.mode = MAdapterLFO::ModeRandom;
+  lfo_.CopyToClipboard();
+  MXMLItem pasted(MString("Modulator"));
+  pasted.LoadFromClipboard(clipboard_.RegisterFormat(MString("QuorvaneModulator")));
+  EXPECT_EQ(ToUtf8(pasted.name), "Modulator");
+  EXPECT_EQ(ToUtf8(pasted.GetAttributeOrDefault(MString("Mode"), MString())), "Random");
+}
+
 TEST_F(LFOStoreTest, PastingWithoutModulatorOnTheClipboardChangesNothing) {
   other_.mode = MAdapterLFO::ModePitch;
   EXPECT_THROW(other_.PasteFromClipboard(), MException);

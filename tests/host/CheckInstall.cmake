@@ -1,7 +1,8 @@
 # Runs `cmake --install` of the build tree with HOME pointed at a fresh
 # folder and checks that the plug-in library lands in its .vst folder and in
-# the bundle in its .vst3 folder, the same bytes as the built one.
-#   cmake -DBUILD_DIR=... -DLIBRARY=... -DHOME_DIR=... -P CheckInstall.cmake
+# the bundle in its .vst3 folder: stripped of its debug information, with
+# the same exported names as the built one.
+#   cmake -DBUILD_DIR=... -DLIBRARY=... -DHOME_DIR=... -DNM=nm -DOBJDUMP=objdump -P CheckInstall.cmake
 file(REMOVE_RECURSE "${HOME_DIR}")
 file(MAKE_DIRECTORY "${HOME_DIR}")
 execute_process(COMMAND ${CMAKE_COMMAND} -E env HOME=${HOME_DIR} ${CMAKE_COMMAND} --install "${BUILD_DIR}"
@@ -9,14 +10,28 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E env HOME=${HOME_DIR} ${CMAKE_COMMAND
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "cmake --install failed (${status}):\n${output}")
 endif()
-file(SHA256 "${LIBRARY}" builtHash)
+function(exported_names library result)
+  execute_process(COMMAND ${NM} -D --defined-only "${library}" OUTPUT_VARIABLE names RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "${NM} failed on ${library}")
+  endif()
+  set(${result} "${names}" PARENT_SCOPE)
+endfunction()
+exported_names("${LIBRARY}" builtNames)
+file(SIZE "${LIBRARY}" builtSize)
 foreach(installed "${HOME_DIR}/.vst/Vellisant.so" "${HOME_DIR}/.vst3/Vellisant.vst3/Contents/x86_64-linux/Vellisant.so")
   if(NOT EXISTS "${installed}")
     message(FATAL_ERROR "${installed} is missing after the install:\n${output}")
   endif()
-  file(SHA256 "${installed}" installedHash)
-  if(NOT installedHash STREQUAL builtHash)
-    message(FATAL_ERROR "${installed} differs from ${LIBRARY}")
+  execute_process(COMMAND ${OBJDUMP} -h "${installed}" OUTPUT_VARIABLE sections)
+  if(sections MATCHES "\\.debug_")
+    message(FATAL_ERROR "${installed} still holds debug information")
   endif()
+  exported_names("${installed}" installedNames)
+  if(NOT installedNames STREQUAL builtNames)
+    message(FATAL_ERROR "${installed} exports other names than ${LIBRARY}")
+  endif()
+  file(SIZE "${installed}" installedSize)
+  message(STATUS "${installed}: ${installedSize} bytes (built: ${builtSize})")
 endforeach()
 file(REMOVE_RECURSE "${HOME_DIR}")

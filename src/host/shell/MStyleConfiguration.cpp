@@ -1,6 +1,7 @@
 #include "host/shell/MStyleConfiguration.h"
 
 #include "foundation/MException.h"
+#include "presets/MPresetStore.h"
 
 MString StyleConfigurationPath(const MModule& module) {
   return module.GetOwnDataPath() + MString("/") + MString(kStyleConfigurationFile);
@@ -37,5 +38,7 @@ bool LoadStyleConfiguration(const MString& path, MXMLItem& configuration) {
 }
 
 void SaveStyleConfiguration(const MString& path, const MXMLItem& configuration) {
-  configuration.SaveToFile(path, false, MString("utf-8"));
+  // Through a temporary file, as the other settings files: a write that
+  // stops half-way leaves the old file.
+  MPresetStore::Write(configuration, path);
 }

@@ -26,6 +26,7 @@ void SetDefaultStyleConfiguration(MXMLItem& configuration);
 // parse or has another root. Never throws.
 bool LoadStyleConfiguration(const MString& path, MXMLItem& configuration);
 
-// Writes the configuration as the file (UTF-8, the declaration line first),
-// replacing it. Throws the stream's MException when it cannot be written.
+// Writes the configuration as the file (UTF-8, the declaration line first)
+// through a temporary file that then replaces it. Throws MException when it
+// cannot be written; the old file is then unchanged.
 void SaveStyleConfiguration(const MString& path, const MXMLItem& configuration);

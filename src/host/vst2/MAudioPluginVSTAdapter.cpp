@@ -4,6 +4,7 @@
 #include "foundation/MSharedBuffer.h"
 #include "host/MPluginCreation.h"
 #include "host/MPluginStateDocument.h"
+#include "plugin/MPluginParameter.h"
 #include "plugin/MPluginWindowSystem.h"
 #include "streams/MEncoding.h"
 #include "streams/MMemoryStream.h"
@@ -223,6 +224,8 @@ std::intptr_t MAudioPluginVSTAdapter::Dispatch(std::int32_t opcode, std::int32_t
     case vst2::effGetParamName:
       getParameterName(index, text);
       return 0;
+    case vst2::effGetParameterProperties:
+      return getParameterProperties(index, static_cast<vst2::VstParameterProperties*>(ptr)) ? 1 : 0;
     case vst2::effSetSampleRate:
       setSampleRate(opt);
       return 0;
@@ -333,6 +336,19 @@ void MAudioPluginVSTAdapter::getParameterLabel(int32_t index, char* text) {
   ClearHostText(text);
   CallGuarded("MAudioPluginVSTAdapter::getParameterLabel",
               [&] { CopyToHost(plugin_->GetParameterUnitsName(index), text, kParameterTextField); });
+}
+
+bool MAudioPluginVSTAdapter::getParameterProperties(int32_t index, vst2::VstParameterProperties* properties) {
+  if (properties == nullptr || index < 0 || index >= effect_.numParams) return false;
+  return CallGuarded("MAudioPluginVSTAdapter::getParameterProperties", false, [&] {
+    const MString id = plugin_->GetParameterID(index);
+    const bool isSwitch = plugin_->GetParameterType(index) == MPluginParameter::TypeBool;
+    std::memset(properties, 0, sizeof *properties);
+    CopyToHost(id, properties->label, sizeof properties->label);
+    CopyToHost(id, properties->shortLabel, sizeof properties->shortLabel);
+    properties->flags = isSwitch ? vst2::kVstParameterIsSwitch : 0;
+    return true;
+  });
 }
 
 int32_t MAudioPluginVSTAdapter::getChunk(void** data, bool) {
@@ -521,26 +537,41 @@ int32_t MAudioPluginVSTAdapter::processEvents(const vst2::VstEvents* events) {
 }
 
 void MAudioPluginVSTAdapter::process(float** inputs, float** outputs, int32_t sampleFrames) {
-  PerformProcessing(inputs, outputs, sampleFrames, false);
+  CallGuarded("MAudioPluginVSTAdapter::process", [&] { PerformProcessing(inputs, outputs, sampleFrames, false); });
 }
 
 void MAudioPluginVSTAdapter::processReplacing(float** inputs, float** outputs, int32_t sampleFrames) {
-  PerformProcessing(inputs, outputs, sampleFrames, true);
+  CallGuarded("MAudioPluginVSTAdapter::processReplacing",
+              [&] { PerformProcessing(inputs, outputs, sampleFrames, true); });
 }
 
 void MAudioPluginVSTAdapter::PerformProcessing(float** inputs, float** outputs, int32_t sampleFrames, bool replacing) {
   if (sampleFrames <= 0 || outputs == nullptr) return;
   CallGuarded("MAudioPluginVSTAdapter::PerformProcessing", [&] {
-    PrepareProcessing();
+    // A failed time update keeps the last time; the block still runs.
+    CallGuarded("MAudioPluginVSTAdapter::PrepareProcessing", [&] { PrepareProcessing(); });
     MAudioPlugin& p = *plugin_;
     const int32_t perBus = std::clamp(p.channelsPerBus, 1, 8);
     // Always into the processing core's eight slots per bus, and never more
     // of the host's pointers than the effect record announced.
     if (inputs != nullptr) RepackBuses(inputs, effect_.numInputs, p.inputChannelNames.GetCount(), perBus, inputSlots_);
     RepackBuses(outputs, effect_.numOutputs, p.outputChannelNames.GetCount(), perBus, outputSlots_);
+    // Without the main output's first channel the core processes nothing;
+    // the other channels the host gave must not keep stale samples.
+    if (outputSlots_[0] == nullptr) {
+      SilenceHostOutputs(outputs, sampleFrames, replacing);
+      return;
+    }
     p.ProcessAudio(inputs != nullptr ? inputSlots_ : nullptr, outputSlots_, sampleFrames, replacing);
   });
   CallGuarded("MAudioPluginVSTAdapter::FlushOutputEvents", [&] { FlushOutputEvents(); });
+}
+
+void MAudioPluginVSTAdapter::SilenceHostOutputs(float** outputs, int32_t sampleFrames, bool replacing) const {
+  if (!replacing) return;
+  for (int32_t c = 0; c < effect_.numOutputs; ++c) {
+    if (outputs[c] != nullptr) std::fill_n(outputs[c], sampleFrames, 0.0f);
+  }
 }
 
 void MAudioPluginVSTAdapter::RepackBuses(float** host, int32_t hostCount, int32_t names, int32_t channelsPerBus,

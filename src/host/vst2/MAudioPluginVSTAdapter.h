@@ -54,6 +54,11 @@ class MAudioPluginVSTAdapter final : public MAudioPluginAdapter {
   void getParameterName(int32_t index, char* text);
   void getParameterDisplay(int32_t index, char* text);
   void getParameterLabel(int32_t index, char* text);
+  // effGetParameterProperties, which Linux hosts ask before the 24-character
+  // name: the whole identifier as the label, a short label and the switch
+  // flag of on/off parameters; nothing else is announced. False for an
+  // index out of range or no record.
+  bool getParameterProperties(int32_t index, vellisant::platform::vst2::VstParameterProperties* properties);
   // The state document (programs and banks are the same); *data stays valid
   // until the next getChunk or the adapter's end. 0 when none can be made.
   int32_t getChunk(void** data, bool isPreset);
@@ -115,6 +120,8 @@ class MAudioPluginVSTAdapter final : public MAudioPluginAdapter {
 
   // Audio thread.
   void PrepareProcessing();
+  // Silence in every output channel the host gave, when replacing.
+  void SilenceHostOutputs(float** outputs, int32_t sampleFrames, bool replacing) const;
   void FlushOutputEvents();
   // The host's pointers, as many as the effect record announced, into
   // groups of eight slots per bus.

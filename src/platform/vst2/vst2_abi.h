@@ -266,6 +266,39 @@ struct VstPinProperties {
   char future[48];
 };
 
+// What effGetParameterProperties fills (the host passes it zeroed or not;
+// the plug-in writes every field it announces in flags).
+enum ParameterFlags : std::int32_t {
+  kVstParameterIsSwitch = 1 << 0,
+  kVstParameterUsesIntegerMinMax = 1 << 1,
+  kVstParameterUsesFloatStep = 1 << 2,
+  kVstParameterUsesIntStep = 1 << 3,
+  kVstParameterSupportsDisplayIndex = 1 << 4,
+  kVstParameterSupportsDisplayCategory = 1 << 5,
+  kVstParameterCanRamp = 1 << 6,
+};
+
+constexpr int kVstMaxCategLabelLen = 24;
+
+struct VstParameterProperties {
+  float stepFloat;
+  float smallStepFloat;
+  float largeStepFloat;
+  char label[kVstMaxLabelLen];
+  std::int32_t flags;
+  std::int32_t minInteger;
+  std::int32_t maxInteger;
+  std::int32_t stepInteger;
+  std::int32_t largeStepInteger;
+  char shortLabel[kVstMaxShortLabelLen];
+  std::int16_t displayIndex;
+  std::int16_t category;
+  std::int16_t numParametersInCategory;
+  std::int16_t reserved;
+  char categoryLabel[kVstMaxCategLabelLen];
+  char future[16];
+};
+
 enum SpeakerArrangementType : std::int32_t {
   kSpeakerArrUserDefined = -2,
   kSpeakerArrEmpty = -1,

@@ -8,10 +8,12 @@
 #include "support/MStringPrinting.h"
 #include "support/TempHome.h"
 
+#include <csignal>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -301,4 +303,29 @@ TEST_F(ProductTest, TheStyleConfigurationFileAndItsDefaults) {
   ASSERT_NE(plugin->GetStyleConfiguration(), nullptr);
   EXPECT_EQ(const_cast<MXMLItem*>(plugin->GetStyleConfiguration())->GetAttributeOrDefault(MString("Style"), MString()),
             MString("Default (dark)"));
+}
+
+// The file size limit stops the write part of the way, as a full disk does.
+TEST_F(ProductTest, AStyleConfigurationWriteThatStopsHalfWayLeavesTheOldFile) {
+  const MString path = StyleConfigurationPath(*GetModuleInstance());
+  MXMLItem old{MString("StyleConfiguration")};
+  SetDefaultStyleConfiguration(old);
+  SaveStyleConfiguration(path, old);
+  const std::string before = ReadFile(vellisant::test::ToUtf8(path));
+  ASSERT_GT(before.size(), 64u);
+
+  MXMLItem larger{MString("StyleConfiguration")};
+  SetDefaultStyleConfiguration(larger);
+  const std::string longName(4096, 'x');
+  larger.SetAttribute(MString("Style"), MString::CreateCopy(longName.c_str()));
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limited = saved;
+  limited.rlim_cur = before.size() + 16;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  EXPECT_THROW(SaveStyleConfiguration(path, larger), MException);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_EQ(ReadFile(vellisant::test::ToUtf8(path)), before);
 }

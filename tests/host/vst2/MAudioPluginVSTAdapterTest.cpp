@@ -7,7 +7,9 @@
 #include "graphics/base/TestStyle.h"
 #include "host/vst2/MAudioPluginVSTAdapter.h"
 #include "host/vst2/Vst2TestPlugin.h"
+#include "plugin/MPluginParameter.h"
 #include "plugin/editor/MPluginEditorHalf.h"
+#include "streams/MEncoding.h"
 #include "support/AllocationCounter.h"
 #include "windowing/MNativeWindowSystem.h"
 #include "windowing/MWindows.h"
@@ -18,6 +20,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -48,6 +51,7 @@ struct FakeHost {
         return host->version;
       case vst2::audioMasterGetTime:
         ++host->timeRequests;
+        if (host->timeThrows) throw std::runtime_error("no time");
         host->lastTimeMask = value;
         return host->giveTime ? reinterpret_cast<std::intptr_t>(&host->time) : 0;
       case vst2::audioMasterProcessEvents: {
@@ -76,6 +80,7 @@ struct FakeHost {
   std::intptr_t version = vst2::kVstVersion;
   vst2::VstTimeInfo time{};
   bool giveTime = true;
+  bool timeThrows = false;
   int timeRequests = 0;
   std::intptr_t lastTimeMask = 0;
   int eventLists = 0;
@@ -90,6 +95,27 @@ class SideChainPlugin : public Vst2TestPlugin {
   void Process(float** inputs, float** outputs, int32_t samples) override {
     for (int32_t c = 0; c < 2; ++c)
       for (int32_t i = 0; i < samples; ++i) outputs[c][i] = inputs[8 + c][i];
+  }
+};
+
+// Two more parameters after the test plug-in's four: an on/off switch, and
+// a name whose 63rd byte falls inside a two-byte character.
+class PropertiesPlugin : public Vst2TestPlugin {
+ public:
+  static constexpr const char* kLongName = "Band 6 - Modulation - Depth of the second modulator, in the fi\xC3\xA9ld";
+  class Block : public MAudioPlugin::AutomationAdapter {
+   public:
+    Block() { count = 2; }
+    MString GetName(int32_t local) override { return local == 0 ? MString("Mute") : FromUTF8String(kLongName); }
+    int32_t GetType(int32_t local) override {
+      return local == 0 ? MPluginParameter::TypeBool : MPluginParameter::TypeFloat;
+    }
+  };
+  PropertiesPlugin() {
+    auto* block = new Block;
+    block->plugin = this;
+    RegisterAutomationAdapter(block);
+    IndexAutomationAdapters();
   }
 };
 
@@ -416,6 +442,73 @@ TEST(MAudioPluginVSTAdapterTest, AStoreThatFailsPartWayKeepsTheSettingsOfBefore)
   EXPECT_EQ(std::memcmp(again, chunk.data(), size_t(size)), 0);
   EXPECT_EQ(adapter->setChunk(nullptr, 10, false), 0);
   EXPECT_EQ(adapter->getChunk(nullptr, false), 0);
+}
+
+TEST(MAudioPluginVSTAdapterTest, ParameterPropertiesGiveTheWholeNameAndTheSwitches) {
+  FakeHost host;
+  auto adapter = MakeAdapter(std::make_unique<PropertiesPlugin>());
+  vst2::AEffect* effect = adapter->getAeffect();
+  ASSERT_EQ(effect->numParams, 6);
+  const std::string longName = PropertiesPlugin::kLongName;
+  ASSERT_EQ(longName.size(), 66u);
+  ASSERT_EQ(static_cast<unsigned char>(longName[62]), 0xC3u);  // the character at bytes 62 and 63
+  struct Case {
+    int32_t index;
+    std::string label;
+    std::string shortLabel;
+    int32_t flags;
+  };
+  const Case cases[] = {
+      {0, "Gain", "Gain", 0},
+      {2, "Modulation depth of the second band", "Modulat", 0},
+      {4, "Mute", "Mute", vst2::kVstParameterIsSwitch},
+      // At most 63 bytes and the zero, never half a character.
+      {5, longName.substr(0, 62), "Band 6 ", 0},
+  };
+  for (const Case& c : cases) {
+    vst2::VstParameterProperties properties;
+    std::memset(&properties, 0x7F, sizeof properties);
+    EXPECT_EQ(effect->dispatcher(effect, vst2::effGetParameterProperties, c.index, 0, &properties, 0.0f), 1) << c.index;
+    EXPECT_EQ(std::string(properties.label), c.label) << c.index;
+    EXPECT_EQ(std::string(properties.shortLabel), c.shortLabel) << c.index;
+    EXPECT_EQ(properties.flags, c.flags) << c.index;
+    EXPECT_EQ(properties.categoryLabel[0], '\0') << c.index;
+  }
+  // The name of effGetParamName keeps its 24 characters.
+  char name[64] = {};
+  effect->dispatcher(effect, vst2::effGetParamName, 2, 0, name, 0.0f);
+  EXPECT_EQ(std::string(name), "Modulation depth of the ");
+  vst2::VstParameterProperties properties{};
+  EXPECT_EQ(effect->dispatcher(effect, vst2::effGetParameterProperties, 6, 0, &properties, 0.0f), 0);
+  EXPECT_EQ(effect->dispatcher(effect, vst2::effGetParameterProperties, -1, 0, &properties, 0.0f), 0);
+  EXPECT_EQ(effect->dispatcher(effect, vst2::effGetParameterProperties, 0, 0, nullptr, 0.0f), 0);
+}
+
+TEST(MAudioPluginVSTAdapterTest, AFailedTimeUpdateStillProcessesTheBlock) {
+  FakeHost host;
+  auto adapter = MakeAdapter();
+  PluginOf(*adapter).followsHostTime = true;
+  host.timeThrows = true;
+  // Gain 0.5 of 0..1 is unity: the outputs are the main inputs.
+  const auto out = ProcessConstants(*adapter);
+  EXPECT_NEAR(out[0], 1.0f, 1e-6f);
+  EXPECT_NEAR(out[1], 2.0f, 1e-6f);
+  EXPECT_EQ(host.timeRequests, 1);
+}
+
+TEST(MAudioPluginVSTAdapterTest, AMissingMainOutputGivesSilenceInTheOtherOutputs) {
+  FakeHost host;
+  auto adapter = MakeAdapter();
+  Pins pins;
+  pins.outR.assign(Pins::n, 0.5f);
+  float* inputs[] = {pins.in[0].data(), pins.in[1].data(), pins.in[2].data(), pins.in[3].data()};
+  float* outputs[] = {nullptr, pins.outR.data()};
+  adapter->processReplacing(inputs, outputs, Pins::n);
+  EXPECT_EQ(pins.outR, std::vector<float>(Pins::n, 0.0f));
+  // Accumulating processing adds nothing.
+  pins.outR.assign(Pins::n, 0.5f);
+  adapter->process(inputs, outputs, Pins::n);
+  EXPECT_EQ(pins.outR, std::vector<float>(Pins::n, 0.5f));
 }
 
 // Counts the context's requests to deliver queued events on the GUI thread.

@@ -61,11 +61,17 @@ TEST(Vst2AbiTest, TimeInfoAndEventRecordsHaveTheHostsLayout) {
   EXPECT_EQ(offsetof(vst2::VstEvents, events), 16u);
 }
 
-TEST(Vst2AbiTest, PinSpeakerAndRectangleRecordsHaveTheHostsLayout) {
+TEST(Vst2AbiTest, PinParameterSpeakerAndRectangleRecordsHaveTheHostsLayout) {
   EXPECT_EQ(sizeof(vst2::VstPinProperties), 128u);
   EXPECT_EQ(offsetof(vst2::VstPinProperties, flags), 64u);
   EXPECT_EQ(offsetof(vst2::VstPinProperties, arrangementType), 68u);
   EXPECT_EQ(offsetof(vst2::VstPinProperties, shortLabel), 72u);
+  EXPECT_EQ(sizeof(vst2::VstParameterProperties), 152u);
+  EXPECT_EQ(offsetof(vst2::VstParameterProperties, label), 12u);
+  EXPECT_EQ(offsetof(vst2::VstParameterProperties, flags), 76u);
+  EXPECT_EQ(offsetof(vst2::VstParameterProperties, shortLabel), 96u);
+  EXPECT_EQ(offsetof(vst2::VstParameterProperties, displayIndex), 104u);
+  EXPECT_EQ(offsetof(vst2::VstParameterProperties, categoryLabel), 112u);
   EXPECT_EQ(sizeof(vst2::VstSpeakerProperties), 112u);
   EXPECT_EQ(offsetof(vst2::VstSpeakerProperties, name), 16u);
   EXPECT_EQ(offsetof(vst2::VstSpeakerProperties, type), 80u);
