@@ -33,6 +33,7 @@
 
 #include "dsp/midi/MMIDIProcessor.h"
 #include "foundation/MArrayQueue.h"
+#include "foundation/MEnumNameHash.h"
 #include "foundation/MList.h"
 #include "foundation/MString.h"
 #include "foundation/MStringList.h"
@@ -55,6 +56,18 @@
 #include <vector>
 
 class MXMLStoreContext;
+
+// How the editor shows the parameters (GetEditorMode, SetEditorMode).
+enum class MEditorMode : int32_t {
+  Sliders,
+  Knobs,
+  Buttons,
+};
+
+template <>
+struct MEnumDeclaration<MEditorMode> {
+  static const MEnumNameHash& Names() noexcept;
+};
 
 // The layer that plug-ins and their parameter blocks share.
 template <class Base>

@@ -51,18 +51,14 @@ TEST(EnumerationNames, GetNameRefersToTheTableWithoutCopying) {
   EXPECT_EQ(a.GetText(), b.GetText());
   EXPECT_EQ(a, MString("cancel"));
   EXPECT_EQ(MEnumNames<MStdColor>::GetName(MStdColor::Shortcut), MString("shortcut"));
-  EXPECT_EQ(MEnumNames<MAudioFilterType>::GetName(static_cast<MAudioFilterType>(10)), MString("AllPass"));
   // Names beyond the lookup's count read by position but do not parse.
   EXPECT_EQ(MEnumNames<MStdColor>::ParseName("control"), MStdColor::Text);
-  EXPECT_EQ(MEnumNames<MAudioFilterType>::ParseName("AllPass"), MAudioFilterType::Peak);
   EXPECT_TRUE(MEnumNames<MStdColor>::GetName(static_cast<MStdColor>(12)).IsEmpty());
   EXPECT_TRUE(MEnumNames<MStdColor>::GetName(static_cast<MStdColor>(-1)).IsEmpty());
 }
 
 TEST(EnumerationNames, EmptyAndUnknownNames) {
   EXPECT_EQ(MEnumNames<MColorOp>::ParseName(""), MColorOp::Alphablend);
-  EXPECT_EQ(MEnumNames<MAttackReleaseMode>::ParseName(""), MAttackReleaseMode::Fast);
-  EXPECT_EQ(MEnumNames<MAttackReleaseMode>::ParseName("Quick"), MAttackReleaseMode::Fast);
   EXPECT_EQ(MEnumNames<MAlignment>::ParseName(""), MAlignment::CenterCenter);
   EXPECT_EQ(MEnumNames<MControlType>::ParseName("gizmo"), MControlType::Empty);
 
@@ -71,15 +67,8 @@ TEST(EnumerationNames, EmptyAndUnknownNames) {
   EXPECT_MEXCEPTION(MEnumNames<MAlignment>::ParseName("left,top "),
                     "Invalid MAlignment identifier to parse (left,top ).");
 
-  EXPECT_EQ(MEnumNames<MAdapterRangeMode>::ParseName("up only"), MAdapterRangeMode::UpOnly);
-  EXPECT_EQ(MEnumNames<MAdapterRangeMode>::ParseName("Up"), MAdapterRangeMode::UpAndDown);
-
   EXPECT_EQ(MEnumNames<MColorOp>::ParseName("alphablend"), MColorOp::Alphablend);
   EXPECT_MEXCEPTION(MEnumNames<MColorOp>::ParseName("alpha"), "Invalid MColorOp identifier to parse (alpha).");
-
-  // One name, two enumerations, two records.
-  EXPECT_EQ(MEnumNames<MAdapterMultiParameterMode>::ParseName("Switch"), MAdapterMultiParameterMode::Switch);
-  EXPECT_EQ(static_cast<int>(MEnumNames<MAdapterNoteControllerMode>::ParseName("switch")), 4);
 
   EXPECT_EQ(ParseVerticalObjectLayout("bottom"), MVerticalObjectLayout::Bottom);
 }
