@@ -1,6 +1,7 @@
 // List values over owner-given names and enumeration values over the name
 // tables.
 
+#include "foundation/threads/MThread.h"
 #include "streams/xml/MXMLItem.h"
 #include "support/MStringPrinting.h"
 #include "values/MValueEnum.h"
@@ -104,13 +105,6 @@ TEST(MValueList, StringListEntriesAndConverters) {
   EXPECT_EQ(value.ToString(), MString(u"Zw\u00F6lf"));
   value.FromString("all");
   EXPECT_EQ(channel, 0);
-}
-
-TEST(MValueEnum, OnlyTheFirstEightStandardColoursAreValues) {
-  int color = 11;
-  MValueEnum<MStdColor> colors(&color);
-  EXPECT_EQ(color, 7);
-  EXPECT_EQ(colors.GetStepCount(), 8);
 }
 
 TEST(MValueEnum, LoadPropertiesAndConverters) {

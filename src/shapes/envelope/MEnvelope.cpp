@@ -1,11 +1,11 @@
 #include "shapes/envelope/MEnvelope.h"
 
-#include "foundation/MEnumerations.h"
 #include "foundation/MStringFormatter.h"
 #include "foundation/Sorting.h"
 #include "shapes/envelope/MEnvelopeComputer.h"
 #include "shapes/envelope/MEnvelopePreviewDrawing.h"
 #include "streams/xml/MXMLItem.h"
+#include "values/MColorOp.h"
 
 #include <cmath>
 

@@ -9,9 +9,9 @@
 // envelope that two threads can reach.
 
 #include "foundation/MEnumNameHash.h"
-#include "foundation/MEnumerations.h"
 #include "foundation/MList.h"
 #include "foundation/MString.h"
+#include "values/MColorOp.h"
 
 #include <cstdint>
 
