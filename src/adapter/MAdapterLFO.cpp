@@ -233,3 +233,59 @@ MPluginParameter* MAdapterLFO::GetRecord(int32_t number) {
   };
   return number >= 0 && number < kRecordCount ? records[number] : nullptr;
 }
+
+namespace {
+
+const char* const kMAdapterLFOFollowerModeNames[] = {
+    "Linear",
+    "Squared",
+    "Logarithmic",
+    "Direct",
+};
+
+constexpr MEnumTable kMAdapterLFOFollowerModeTable = {.names = kMAdapterLFOFollowerModeNames,
+                                                      .nameCount = 4,
+                                                      .count = 4,
+                                                      .emptyValue = 0,
+                                                      .missValue = 0,
+                                                      .missError = nullptr};
+
+uint32_t gMAdapterLFOFollowerModeStorage[2 * 4];
+constinit MEnumNameHash gMAdapterLFOFollowerModeNames(kMAdapterLFOFollowerModeTable, gMAdapterLFOFollowerModeStorage);
+
+const char* const kMAdapterLFOEnvelopeModeNames[] = {
+    "MIDI",
+    "Audio",
+};
+
+constexpr MEnumTable kMAdapterLFOEnvelopeModeTable = {.names = kMAdapterLFOEnvelopeModeNames,
+                                                      .nameCount = 2,
+                                                      .count = 2,
+                                                      .emptyValue = 0,
+                                                      .missValue = 0,
+                                                      .missError = nullptr};
+
+uint32_t gMAdapterLFOEnvelopeModeStorage[2 * 2];
+constinit MEnumNameHash gMAdapterLFOEnvelopeModeNames(kMAdapterLFOEnvelopeModeTable, gMAdapterLFOEnvelopeModeStorage);
+
+const char* const kMAdapterLFOModeNames[] = {
+    "Normal", "Envelope", "MIDI Envelope", "Random", "Pitch",
+};
+
+constexpr MEnumTable kMAdapterLFOModeTable = {
+    .names = kMAdapterLFOModeNames, .nameCount = 5, .count = 5, .emptyValue = 0, .missValue = 0, .missError = nullptr};
+
+uint32_t gMAdapterLFOModeStorage[2 * 5];
+constinit MEnumNameHash gMAdapterLFOModeNames(kMAdapterLFOModeTable, gMAdapterLFOModeStorage);
+
+}  // namespace
+
+const MEnumNameHash& MEnumDeclaration<MAdapterLFOFollowerMode>::Names() noexcept {
+  return gMAdapterLFOFollowerModeNames;
+}
+
+const MEnumNameHash& MEnumDeclaration<MAdapterLFOEnvelopeMode>::Names() noexcept {
+  return gMAdapterLFOEnvelopeModeNames;
+}
+
+const MEnumNameHash& MEnumDeclaration<MAdapterLFOMode>::Names() noexcept { return gMAdapterLFOModeNames; }

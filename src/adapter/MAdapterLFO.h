@@ -16,6 +16,7 @@
 #include "dsp/filters/MIncrementTrack.h"
 #include "dsp/midi/MMIDIResetProcessor.h"
 #include "dynamics/MDynamicsProcessorSideChain.h"
+#include "foundation/MEnumNameHash.h"
 #include "plugin/MAudioEffectPlugin.h"
 #include "plugin/MAudioPluginAutomationAdapter.h"
 #include "plugin/MAudioPluginHostSync.h"
@@ -30,6 +31,44 @@
 class MAdapterLFO;
 class MControl;
 class MXMLItem;
+
+// The names of a modulator's follower mode (MAdapterLFO::FollowerMode).
+enum class MAdapterLFOFollowerMode : int32_t {
+  Linear,
+  Squared,
+  Logarithmic,
+  Direct,
+};
+
+template <>
+struct MEnumDeclaration<MAdapterLFOFollowerMode> {
+  static const MEnumNameHash& Names() noexcept;
+};
+
+// The names of a modulator's envelope trigger (MAdapterLFO::EnvelopeTrigger).
+enum class MAdapterLFOEnvelopeMode : int32_t {
+  Midi,
+  Audio,
+};
+
+template <>
+struct MEnumDeclaration<MAdapterLFOEnvelopeMode> {
+  static const MEnumNameHash& Names() noexcept;
+};
+
+// The names of a modulator's mode (MAdapterLFO::Mode).
+enum class MAdapterLFOMode : int32_t {
+  Normal,
+  Envelope,
+  MidiEnvelope,
+  Random,
+  Pitch,
+};
+
+template <>
+struct MEnumDeclaration<MAdapterLFOMode> {
+  static const MEnumNameHash& Names() noexcept;
+};
 
 // A single-modulator preset is the modulator's settings-only element.
 template <>

@@ -371,3 +371,23 @@ void MAudioEffectPluginToAudioPluginAdapter::ProcessUpdate() {
   MEffectAdapterLayer::ProcessUpdate();
   for (MAdapterLFO& m : modulators) m.FlushAutomation();
 }
+
+namespace {
+
+const char* const kMAdapterChannelModeNames[] = {
+    "Left + Right", "Left", "Right", "Mono", "Stereo", "Mono + Stereo", "Left + Right (neg)", "Surround",
+};
+
+constexpr MEnumTable kMAdapterChannelModeTable = {.names = kMAdapterChannelModeNames,
+                                                  .nameCount = 8,
+                                                  .count = 8,
+                                                  .emptyValue = 0,
+                                                  .missValue = 0,
+                                                  .missError = nullptr};
+
+uint32_t gMAdapterChannelModeStorage[2 * 8];
+constinit MEnumNameHash gMAdapterChannelModeNames(kMAdapterChannelModeTable, gMAdapterChannelModeStorage);
+
+}  // namespace
+
+const MEnumNameHash& MEnumDeclaration<MAdapterChannelMode>::Names() noexcept { return gMAdapterChannelModeNames; }

@@ -24,6 +24,7 @@
 #include "adapter/MEffectAdapterState.h"
 #include "adapter/MModulationTargetOwner.h"
 #include "adapter/MMultiParameter.h"
+#include "foundation/MEnumNameHash.h"
 #include "foundation/MTaggedValue.h"
 #include "foundation/MVector2DT.h"
 #include "foundation/threads/MEvent.h"
@@ -35,6 +36,23 @@
 
 class MControl;
 class MXMLItem;
+
+// The names of the adapter's channel modes (in the order of MChannelModes::Mode).
+enum class MAdapterChannelMode : int32_t {
+  LeftPlusRight,
+  Left,
+  Right,
+  Mono,
+  Stereo,
+  MonoPlusStereo,
+  LeftPlusRightNeg,
+  Surround,
+};
+
+template <>
+struct MEnumDeclaration<MAdapterChannelMode> {
+  static const MEnumNameHash& Names() noexcept;
+};
 
 class MAudioEffectPluginToAudioPluginAdapter : public MEffectAdapterLayer,
                                                public MEventTarget,

@@ -144,3 +144,26 @@ void MNoteController::Store(MXMLStoreContext& context, MAudioPlugin* owner) {
   valueRecord.asFloat.value = LoadUnit(item, "Value", 0.0);
   maxValueRecord.asFloat.value = LoadUnit(item, "MaxValue", 1.0);
 }
+
+namespace {
+
+const char* const kMAdapterNoteControllerModeNames[] = {
+    "Linear", "Logarithmic", "On/Off", "On/Off (all octaves)", "Switch", "Switch (all octaves)",
+};
+
+constexpr MEnumTable kMAdapterNoteControllerModeTable = {.names = kMAdapterNoteControllerModeNames,
+                                                         .nameCount = 6,
+                                                         .count = 6,
+                                                         .emptyValue = 0,
+                                                         .missValue = 0,
+                                                         .missError = nullptr};
+
+uint32_t gMAdapterNoteControllerModeStorage[2 * 6];
+constinit MEnumNameHash gMAdapterNoteControllerModeNames(kMAdapterNoteControllerModeTable,
+                                                         gMAdapterNoteControllerModeStorage);
+
+}  // namespace
+
+const MEnumNameHash& MEnumDeclaration<MAdapterNoteControllerMode>::Names() noexcept {
+  return gMAdapterNoteControllerModeNames;
+}

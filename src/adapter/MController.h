@@ -10,7 +10,8 @@
 // the state); the adapter's MIDI processing reads them on the audio thread
 // without a lock (an edit changes single fields).
 
-#include "foundation/MEnumerations.h"
+#include "adapter/MParameterToEdit.h"
+#include "foundation/MEnumNameHash.h"
 #include "foundation/MString.h"
 #include "plugin/MPluginParameter.h"
 
@@ -18,6 +19,21 @@
 
 class MAudioPlugin;
 class MXMLStoreContext;
+
+// A note controller record's mode (MNoteController::Mode).
+enum class MAdapterNoteControllerMode : int32_t {
+  Linear,
+  Logarithmic,
+  OnOff,
+  OnOffAllOctaves,
+  Switch,
+  SwitchAllOctaves,
+};
+
+template <>
+struct MEnumDeclaration<MAdapterNoteControllerMode> {
+  static const MEnumNameHash& Names() noexcept;
+};
 
 // The parameter a controller record names: the exact identifier, else the
 // plug-in's tolerant match; -1 for an empty name, without plug-in, or when

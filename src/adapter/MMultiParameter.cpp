@@ -408,3 +408,49 @@ void MMultiParameter::Store(MXMLStoreContext& context) {
   moving = 0;
   switchPosition = valueRecord.asFloat.value.Load() >= 0.5 ? 1.0 : 0.0;
 }
+
+namespace {
+
+const char* const kMAdapterMultiParameterModeNames[] = {
+    "Normal",
+    "Switch",
+    "Trigger",
+    "Banks",
+};
+
+constexpr MEnumTable kMAdapterMultiParameterModeTable = {.names = kMAdapterMultiParameterModeNames,
+                                                         .nameCount = 4,
+                                                         .count = 4,
+                                                         .emptyValue = 0,
+                                                         .missValue = 0,
+                                                         .missError = nullptr};
+
+uint32_t gMAdapterMultiParameterModeStorage[2 * 4];
+constinit MEnumNameHash gMAdapterMultiParameterModeNames(kMAdapterMultiParameterModeTable,
+                                                         gMAdapterMultiParameterModeStorage);
+
+const char* const kMAdapterMultiParameterValueModeNames[] = {
+    "Percents",
+    "By first parameter",
+};
+
+constexpr MEnumTable kMAdapterMultiParameterValueModeTable = {.names = kMAdapterMultiParameterValueModeNames,
+                                                              .nameCount = 2,
+                                                              .count = 2,
+                                                              .emptyValue = 0,
+                                                              .missValue = 0,
+                                                              .missError = nullptr};
+
+uint32_t gMAdapterMultiParameterValueModeStorage[2 * 2];
+constinit MEnumNameHash gMAdapterMultiParameterValueModeNames(kMAdapterMultiParameterValueModeTable,
+                                                              gMAdapterMultiParameterValueModeStorage);
+
+}  // namespace
+
+const MEnumNameHash& MEnumDeclaration<MAdapterMultiParameterMode>::Names() noexcept {
+  return gMAdapterMultiParameterModeNames;
+}
+
+const MEnumNameHash& MEnumDeclaration<MAdapterMultiParameterValueMode>::Names() noexcept {
+  return gMAdapterMultiParameterValueModeNames;
+}

@@ -16,7 +16,7 @@
 #include "adapter/MModulationTargetOwner.h"
 #include "adapter/MParameterToEdit.h"
 #include "adapter/MParameterToEditContainer.h"
-#include "foundation/MEnumerations.h"
+#include "foundation/MEnumNameHash.h"
 #include "foundation/MString.h"
 #include "plugin/MAudioPluginAutomationAdapter.h"
 #include "plugin/MPluginParameter.h"
@@ -24,6 +24,30 @@
 #include <cstdint>
 
 class MXMLStoreContext;
+
+// A multiparameter's mode (MMultiParameter::Mode).
+enum class MAdapterMultiParameterMode : int32_t {
+  Normal,
+  Switch,
+  Trigger,
+  Banks,
+};
+
+template <>
+struct MEnumDeclaration<MAdapterMultiParameterMode> {
+  static const MEnumNameHash& Names() noexcept;
+};
+
+// How a multiparameter reads its bank values (MMultiParameter::ValueMode).
+enum class MAdapterMultiParameterValueMode : int32_t {
+  Percents,
+  ByFirstParameter,
+};
+
+template <>
+struct MEnumDeclaration<MAdapterMultiParameterValueMode> {
+  static const MEnumNameHash& Names() noexcept;
+};
 
 class MMultiParameter : public MParameterToEditContainer<MMultiParameterParameter> {
  public:

@@ -257,3 +257,23 @@ void MMultiParameterParameter::Store(MXMLStoreContext& context, const MMultiPara
     banks[b] = static_cast<float>(LimitToUnit(std::bit_cast<float>(bits)));
   }
 }
+
+namespace {
+
+const char* const kMAdapterRangeModeNames[] = {
+    "Up and down", "Full range", "Up only", "Down only", "Interval",
+};
+
+constexpr MEnumTable kMAdapterRangeModeTable = {.names = kMAdapterRangeModeNames,
+                                                .nameCount = 5,
+                                                .count = 5,
+                                                .emptyValue = 0,
+                                                .missValue = 0,
+                                                .missError = nullptr};
+
+uint32_t gMAdapterRangeModeStorage[2 * 5];
+constinit MEnumNameHash gMAdapterRangeModeNames(kMAdapterRangeModeTable, gMAdapterRangeModeStorage);
+
+}  // namespace
+
+const MEnumNameHash& MEnumDeclaration<MAdapterRangeMode>::Names() noexcept { return gMAdapterRangeModeNames; }

@@ -12,7 +12,7 @@
 // (GetModulatorsGlobalLock, GetMultiParametersGlobalLock); nothing here
 // takes a lock. ApplyRangeMode is pure and runs on the audio thread.
 
-#include "foundation/MEnumerations.h"
+#include "foundation/MEnumNameHash.h"
 #include "foundation/MString.h"
 #include "plugin/MPluginParameter.h"
 #include "shapes/envelope/MEnvelope.h"
@@ -23,6 +23,21 @@
 class MAudioPlugin;
 class MMultiParameter;
 class MXMLStoreContext;
+
+// A target's range mode, as ApplyRangeMode reads it (MRangeMode); MIDI controller
+// records have one too.
+enum class MAdapterRangeMode : int32_t {
+  UpAndDown,
+  FullRange,
+  UpOnly,
+  DownOnly,
+  Interval,
+};
+
+template <>
+struct MEnumDeclaration<MAdapterRangeMode> {
+  static const MEnumNameHash& Names() noexcept;
+};
 
 using MRangeMode = MAdapterRangeMode;
 

@@ -10,7 +10,6 @@
 #include "dialogs/MFileQuery.h"
 #include "dialogs/MFileSelector.h"
 #include "dialogs/MMessageDialogWindow.h"
-#include "foundation/MEnumerations.h"
 #include "foundation/MStringFormatter.h"
 #include "foundation/MStringList.h"
 #include "foundation/MTranslationTable.h"

@@ -1,8 +1,8 @@
 #include "dialogs/MPathIcon.h"
 
-#include "foundation/MEnumerations.h"
 #include "foundation/MException.h"
 #include "graphics/MBitmap.h"
+#include "graphics/base/MStyle.h"
 #include "platform/system/file_system.h"
 #include "streams/MEncoding.h"
 #include "streams/MMemoryStream.h"

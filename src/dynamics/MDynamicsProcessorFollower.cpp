@@ -449,3 +449,35 @@ void MDynamicsProcessorFollower::StoreAdvanced(MXMLStoreContext& envelope, Setti
     }
   sideChain.equalizer.Recalculate();
 }
+
+namespace {
+
+const char* const kMAttackReleaseModeNames[] = {
+    "Slowest", "Slow", "Medium", "Fast", "Fastest", "Extreme", "Custom", "Custom (logarithmic)",
+};
+
+constexpr MEnumTable kMAttackReleaseModeTable = {.names = kMAttackReleaseModeNames,
+                                                 .nameCount = 8,
+                                                 .count = 8,
+                                                 .emptyValue = 3,
+                                                 .missValue = 3,
+                                                 .missError = nullptr};
+
+uint32_t gMAttackReleaseModeStorage[2 * 8];
+constinit MEnumNameHash gMAttackReleaseModeNames(kMAttackReleaseModeTable, gMAttackReleaseModeStorage);
+
+const char* const kMReleaseTimeModeNames[] = {
+    "Manual", "Automatic", "Automatic fast", "Linear 1", "Linear 2", "Opto",
+};
+
+constexpr MEnumTable kMReleaseTimeModeTable = {
+    .names = kMReleaseTimeModeNames, .nameCount = 6, .count = 6, .emptyValue = 0, .missValue = 0, .missError = nullptr};
+
+uint32_t gMReleaseTimeModeStorage[2 * 6];
+constinit MEnumNameHash gMReleaseTimeModeNames(kMReleaseTimeModeTable, gMReleaseTimeModeStorage);
+
+}  // namespace
+
+const MEnumNameHash& MEnumDeclaration<MAttackReleaseMode>::Names() noexcept { return gMAttackReleaseModeNames; }
+
+const MEnumNameHash& MEnumDeclaration<MReleaseTimeMode>::Names() noexcept { return gMReleaseTimeModeNames; }

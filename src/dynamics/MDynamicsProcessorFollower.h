@@ -16,7 +16,7 @@
 // nothing and takes no lock. The follower has no lock of its own.
 
 #include "dsp/filters/MMovingAverage.h"
-#include "foundation/MEnumerations.h"
+#include "foundation/MEnumNameHash.h"
 #include "shapes/envelope/MEnvelope.h"
 #include "shapes/envelope/MEnvelopeComputer.h"
 
@@ -24,6 +24,39 @@
 
 class MXMLStoreContext;
 struct MDynamicsProcessorSideChain;
+
+// MDynamicsProcessorFollower::Mode and MAttackReleaseProcessor::Mode.
+// An empty or unknown name gives Fast.
+enum class MAttackReleaseMode : int32_t {
+  Slowest,
+  Slow,
+  Medium,
+  Fast,
+  Fastest,
+  Extreme,
+  Custom,
+  CustomLogarithmic,
+};
+
+template <>
+struct MEnumDeclaration<MAttackReleaseMode> {
+  static const MEnumNameHash& Names() noexcept;
+};
+
+// MDynamicsProcessorFollower::ReleaseTimeMode.
+enum class MReleaseTimeMode : int32_t {
+  Manual,
+  Automatic,
+  AutomaticFast,
+  Linear1,
+  Linear2,
+  Opto,
+};
+
+template <>
+struct MEnumDeclaration<MReleaseTimeMode> {
+  static const MEnumNameHash& Names() noexcept;
+};
 
 class MDynamicsProcessorFollower {
  public:

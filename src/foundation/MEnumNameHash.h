@@ -5,6 +5,14 @@
 // function finds the name, ignoring case, in a small chained hash that is
 // built from the table on the first lookup that needs it.
 //
+// An enumeration stored by name is declared beside its owner: the enum and
+// its MEnumDeclaration specialisation in the owner's header, the table in
+// the owner's .cpp. The names are the vocabulary of stored files and of
+// style and control definitions: never change or reorder one.
+//
+//   MString name = MEnumNames<MColorOp>::GetName(MColorOp::Alphablend);
+//   MColorOp op = MEnumNames<MColorOp>::ParseName(text);
+//
 // Any thread may call GetName and Parse. The hash is built exactly once
 // (under a once-only guard) and read without locks afterwards.
 

@@ -9,10 +9,10 @@
 // any other is reported as "SYSTEM EXCEPTION! MDrawerToMBitmap::AlignedTextOut".
 // Painting thread; fills the font's glyph cache.
 
-#include "foundation/MEnumerations.h"
 #include "foundation/MString.h"
 #include "graphics/MRect.h"
 #include "values/MColor.h"
+#include "values/MColorOp.h"
 
 #include <cstdint>
 

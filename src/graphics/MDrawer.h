@@ -15,13 +15,15 @@
 // Rectangles have inclusive right and bottom edges. A drawer owns nothing
 // and is used by one thread at a time (the painting thread).
 
-#include "foundation/MEnumerations.h"
 #include "foundation/MList.h"
 #include "foundation/MObject.h"
 #include "foundation/MString.h"
 #include "foundation/MVector2DT.h"
 #include "graphics/MRect.h"
+#include "graphics/base/MStyle.h"
 #include "values/MColor.h"
+#include "values/MColorOp.h"
+#include "values/MContentRef.h"
 
 #include <cstdint>
 

@@ -5,7 +5,7 @@
 // drawer through columns 1 to w and rows 0 (maxY) to h (minY), where w and
 // h are the drawer's width and height less 2, in the drawer's colour 1.
 
-#include "foundation/MEnumerations.h"
+#include "values/MColorOp.h"
 
 #include <cstdint>
 

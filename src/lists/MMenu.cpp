@@ -1,9 +1,9 @@
 #include "lists/MMenu.h"
 
 #include "foundation/MEnumNameHash.h"
-#include "foundation/MEnumerations.h"
 #include "foundation/Sorting.h"
 #include "streams/xml/MXMLItem.h"
+#include "values/MContentRef.h"
 
 namespace {
 

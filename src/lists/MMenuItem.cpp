@@ -1,10 +1,10 @@
 #include "lists/MMenuItem.h"
 
 #include "foundation/MEnumNameHash.h"
-#include "foundation/MEnumerations.h"
 #include "foundation/MException.h"
 #include "lists/MMenu.h"
 #include "richtext/MSTML.h"
+#include "values/MContentRef.h"
 
 namespace {
 

@@ -205,3 +205,21 @@ void MAudioPlugin::SendAllParametersToHost() {
   const int32_t count = GetParameterCount();
   for (int32_t i = 0; i < count; ++i) hostAdapter->SendAutomation(i, GetParameter(i));
 }
+
+namespace {
+
+const char* const kMEditorModeNames[] = {
+    "Sliders",
+    "Knobs",
+    "Buttons",
+};
+
+constexpr MEnumTable kMEditorModeTable = {
+    .names = kMEditorModeNames, .nameCount = 3, .count = 3, .emptyValue = 0, .missValue = 0, .missError = nullptr};
+
+uint32_t gMEditorModeStorage[2 * 3];
+constinit MEnumNameHash gMEditorModeNames(kMEditorModeTable, gMEditorModeStorage);
+
+}  // namespace
+
+const MEnumNameHash& MEnumDeclaration<MEditorMode>::Names() noexcept { return gMEditorModeNames; }

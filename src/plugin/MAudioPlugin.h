@@ -103,6 +103,7 @@
 
 #include "dsp/midi/MMIDIProcessor.h"
 #include "foundation/MArrayQueue.h"
+#include "foundation/MEnumNameHash.h"
 #include "foundation/MList.h"
 #include "foundation/MString.h"
 #include "foundation/MStringList.h"
@@ -127,6 +128,18 @@
 class MControl;
 class MPluginEditorView;
 class MXMLStoreContext;
+
+// How the editor shows the parameters (GetEditorMode, SetEditorMode).
+enum class MEditorMode : int32_t {
+  Sliders,
+  Knobs,
+  Buttons,
+};
+
+template <>
+struct MEnumDeclaration<MEditorMode> {
+  static const MEnumNameHash& Names() noexcept;
+};
 
 class MAudioPlugin : public MMIDIProcessor {
  public:

@@ -4,7 +4,6 @@
 // module. No document is kept: every getter reads its file anew, every
 // setter reads it, changes one entry and writes the whole file back.
 
-#include "foundation/MEnumerations.h"
 #include "foundation/MException.h"
 #include "foundation/MTranslationTable.h"
 #include "foundation/Sorting.h"

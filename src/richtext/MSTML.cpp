@@ -1,9 +1,10 @@
 #include "richtext/MSTML.h"
 
-#include "foundation/MEnumerations.h"
 #include "graphics/MDrawer.h"
+#include "graphics/base/MStyle.h"
 #include "richtext/MSTMLLineLayout.h"
 #include "richtext/MSTMLValues.h"
+#include "values/MContentRef.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,10 +1,12 @@
 #include "richtext/MSTMLItem.h"
 
-#include "foundation/MEnumerations.h"
 #include "graphics/MBitmap.h"
 #include "graphics/MDrawer.h"
+#include "graphics/base/MStyle.h"
 #include "richtext/MSTML.h"
 #include "richtext/MSTMLLineLayout.h"
+#include "values/MColorOp.h"
+#include "values/MContentRef.h"
 
 #include <algorithm>
 #include <climits>
@@ -324,3 +326,45 @@ void MSTMLImage::DrawContent(MSTMLContext& context, const MRect& rect, bool) {
   context.drawer->StretchBlt(rect, image, MRect{0, 0, image->GetWidth() - 1, image->GetHeight() - 1}, alpha,
                              MColorOp::Alphablend);
 }
+
+namespace {
+
+const char* const kMHorizontalObjectLayoutNames[] = {
+    "Left",
+    "Center",
+    "Right",
+};
+
+constexpr MEnumTable kMHorizontalObjectLayoutTable = {.names = kMHorizontalObjectLayoutNames,
+                                                      .nameCount = 3,
+                                                      .count = 3,
+                                                      .emptyValue = 0,
+                                                      .missValue = 0,
+                                                      .missError = nullptr};
+
+uint32_t gMHorizontalObjectLayoutStorage[2 * 3];
+constinit MEnumNameHash gMHorizontalObjectLayoutNames(kMHorizontalObjectLayoutTable, gMHorizontalObjectLayoutStorage);
+
+const char* const kMVerticalObjectLayoutNames[] = {
+    "Top",
+    "Center",
+    "Bottom",
+};
+
+constexpr MEnumTable kMVerticalObjectLayoutTable = {.names = kMVerticalObjectLayoutNames,
+                                                    .nameCount = 3,
+                                                    .count = 3,
+                                                    .emptyValue = 0,
+                                                    .missValue = 0,
+                                                    .missError = nullptr};
+
+uint32_t gMVerticalObjectLayoutStorage[2 * 3];
+constinit MEnumNameHash gMVerticalObjectLayoutNames(kMVerticalObjectLayoutTable, gMVerticalObjectLayoutStorage);
+
+}  // namespace
+
+const MEnumNameHash& MEnumDeclaration<MHorizontalObjectLayout>::Names() noexcept {
+  return gMHorizontalObjectLayoutNames;
+}
+
+const MEnumNameHash& MEnumDeclaration<MVerticalObjectLayout>::Names() noexcept { return gMVerticalObjectLayoutNames; }

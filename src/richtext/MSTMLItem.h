@@ -6,6 +6,7 @@
 //
 // Threads: the owner's thread (GUI), one operation at a time; no lock.
 
+#include "foundation/MEnumNameHash.h"
 #include "foundation/MList.h"
 #include "foundation/MObject.h"
 #include "foundation/MString.h"
@@ -18,6 +19,35 @@
 class MBitmap;
 class MDrawer;
 class MSTML;
+
+// An object's placement in its line or cell (horizontalPlacement,
+// verticalPlacement).
+enum class MHorizontalObjectLayout : int32_t {
+  Left,
+  Center,
+  Right,
+};
+
+template <>
+struct MEnumDeclaration<MHorizontalObjectLayout> {
+  static const MEnumNameHash& Names() noexcept;
+};
+
+enum class MVerticalObjectLayout : int32_t {
+  Top,
+  Center,
+  Bottom,
+};
+
+template <>
+struct MEnumDeclaration<MVerticalObjectLayout> {
+  static const MEnumNameHash& Names() noexcept;
+};
+
+// The name-to-value function of the vertical layout placement.
+inline MVerticalObjectLayout ParseVerticalObjectLayout(const MString& text) {
+  return MEnumNames<MVerticalObjectLayout>::ParseName(text);
+}
 
 // A length as written in the mark-up; only the field the kind names is used.
 struct MSTMLSize {

@@ -1,4 +1,3 @@
-#include "foundation/MEnumerations.h"
 #include "graphics/MAlphaMask.h"
 #include "graphics/MDrawer.h"
 #include "graphics/MFont.h"
@@ -6,6 +5,7 @@
 #include "graphics/base/MStyle.h"
 #include "richtext/MSTMLItem.h"
 #include "richtext/MSTMLLineLayout.h"
+#include "values/MColorOp.h"
 
 #include <algorithm>
 #include <climits>

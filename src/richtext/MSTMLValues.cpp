@@ -1,7 +1,9 @@
 #include "richtext/MSTMLValues.h"
 
 #include "foundation/CompareNoCase.h"
-#include "foundation/MEnumerations.h"
+#include "graphics/base/MStyle.h"
+#include "richtext/MSTMLItem.h"
+#include "values/MContentRef.h"
 
 namespace MSTMLValues {
 

@@ -265,3 +265,39 @@ void MContentRef::Release() noexcept {
   if (block_ && block_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete block_;
   block_ = nullptr;
 }
+
+namespace {
+
+const char* const kMStdBitmapNames[] = {
+    "yes", "no", "notice", "question", "exclamation",
+};
+
+constexpr MEnumTable kMStdBitmapTable = {
+    .names = kMStdBitmapNames, .nameCount = 5, .count = 5, .emptyValue = 0, .missValue = 0, .missError = nullptr};
+
+uint32_t gMStdBitmapStorage[2 * 5];
+constinit MEnumNameHash gMStdBitmapNames(kMStdBitmapTable, gMStdBitmapStorage);
+
+const char* const kMStdIconNames[] = {
+    "left",          "right",          "up",        "down",        "add",     "delete",
+    "moveup",        "movedown",       "duplicate", "report",      "list",    "eye",
+    "plus",          "minus",          "mul",       "div",         "close",   "maximize",
+    "unmaximize",    "minimize",       "help",      "collapse",    "load",    "save",
+    "saveas",        "deletefile",     "directory", "directoryup", "cancel",  "ok",
+    "default",       "enable",         "pencil",    "selector",    "eraser",  "arrow",
+    "clipboardcopy", "clipboardpaste", "process",   "play",        "pause",   "zoomin",
+    "zoomout",       "zoomdefault",    "bullet1",   "bullet2",     "bullet3", "checkboxoff",
+    "checkboxon",    "checkboxgrayed", "www",       "mail",        "phone",
+};
+
+constexpr MEnumTable kMStdIconTable = {
+    .names = kMStdIconNames, .nameCount = 53, .count = 53, .emptyValue = 0, .missValue = 0, .missError = nullptr};
+
+uint32_t gMStdIconStorage[2 * 53];
+constinit MEnumNameHash gMStdIconNames(kMStdIconTable, gMStdIconStorage);
+
+}  // namespace
+
+const MEnumNameHash& MEnumDeclaration<MStdBitmap>::Names() noexcept { return gMStdBitmapNames; }
+
+const MEnumNameHash& MEnumDeclaration<MStdIcon>::Names() noexcept { return gMStdIconNames; }

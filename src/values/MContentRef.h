@@ -15,7 +15,7 @@
 // held by different threads are independent (the count is atomic). A holder
 // makes its reference unique under its own lock before changing it.
 
-#include "foundation/MEnumerations.h"
+#include "foundation/MEnumNameHash.h"
 #include "foundation/MObject.h"
 #include "foundation/MString.h"
 #include "foundation/MStringFormatter.h"
@@ -31,6 +31,81 @@ class MDrawer;
 class MSTML;
 class MXMLItem;
 struct MRect;
+
+// The standard bitmaps and icons a content shows; the style draws them.
+enum class MStdBitmap : int32_t {
+  Yes,
+  No,
+  Notice,
+  Question,
+  Exclamation,
+};
+
+template <>
+struct MEnumDeclaration<MStdBitmap> {
+  static const MEnumNameHash& Names() noexcept;
+};
+
+enum class MStdIcon : int32_t {
+  Left,
+  Right,
+  Up,
+  Down,
+  Add,
+  Delete,
+  MoveUp,
+  MoveDown,
+  Duplicate,
+  Report,
+  List,
+  Eye,
+  Plus,
+  Minus,
+  Mul,
+  Div,
+  Close,
+  Maximize,
+  Unmaximize,
+  Minimize,
+  Help,
+  Collapse,
+  Load,
+  Save,
+  SaveAs,
+  DeleteFile,
+  Directory,
+  DirectoryUp,
+  Cancel,
+  Ok,
+  Default,
+  Enable,
+  Pencil,
+  Selector,
+  Eraser,
+  Arrow,
+  ClipboardCopy,
+  ClipboardPaste,
+  Process,
+  Play,
+  Pause,
+  ZoomIn,
+  ZoomOut,
+  ZoomDefault,
+  Bullet1,
+  Bullet2,
+  Bullet3,
+  CheckBoxOff,
+  CheckBoxOn,
+  CheckBoxGrayed,
+  Www,
+  Mail,
+  Phone,
+};
+
+template <>
+struct MEnumDeclaration<MStdIcon> {
+  static const MEnumNameHash& Names() noexcept;
+};
 
 // A content's own drawing. The clone serves the copy of a content that owns
 // its drawer; operation 4 is kept free.

@@ -1,6 +1,6 @@
 #pragma once
 // The value of an int variable holding an enumeration value, over the
-// enumeration's name table (MEnumerations.h). Stored by name: ToString is
+// enumeration's name table (MEnumNameHash.h). Stored by name: ToString is
 // GetText and FromString is SetText, so a text converter, when set, stores
 // and loads too. One discrete step per name.
 //
@@ -12,7 +12,7 @@
 // MAlignment) have no value type; should one be used, an unknown name
 // changes nothing.
 
-#include "foundation/MEnumerations.h"
+#include "foundation/MEnumNameHash.h"
 #include "foundation/MException.h"
 #include "streams/xml/MXMLItem.h"
 #include "values/MValue.h"

@@ -1,8 +1,5 @@
-#include "foundation/ExpectMException.h"
 #include "foundation/MEnumNameHash.h"
-#include "foundation/MEnumerations.h"
-#include "support/MStringPrinting.h"
-#include "values/EnumerationNames.h"
+#include "foundation/MLocale.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
@@ -11,78 +8,6 @@
 #include <vector>
 
 namespace {
-
-MString Wide(const std::string& ascii) {
-  std::u16string wide(ascii.begin(), ascii.end());
-  return MString(wide.c_str());
-}
-
-std::string Upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return s;
-}
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return s;
-}
-
-TEST(EnumerationNames, EveryNameRoundTripsInBothCasesAndForms) {
-  for (const enumtest::EnumCase& e : enumtest::AllEnumerations()) {
-    SCOPED_TRACE(e.label);
-    for (int32_t v = 0; v < static_cast<int32_t>(e.names.size()); ++v) {
-      const std::string name = e.names[v];
-      MString stored = e.getName(v);
-      EXPECT_TRUE(stored.IsStatic());
-      EXPECT_EQ(vellisant::test::ToUtf8(stored), name);
-      for (const std::string& form : {name, Upper(name), Lower(name)}) {
-        std::string narrow = form;  // kept alive: the static form refers to it
-        EXPECT_EQ(e.parse(MString(narrow.c_str())), v) << form;
-        EXPECT_EQ(e.parse(Wide(form)), v) << form << " (UTF-16)";
-      }
-    }
-  }
-}
-
-TEST(EnumerationNames, GetNameRefersToTheTableWithoutCopying) {
-  MString a = MEnumNames<MStdIcon>::GetName(MStdIcon::Cancel);
-  MString b = MEnumNames<MStdIcon>::GetName(MStdIcon::Cancel);
-  EXPECT_EQ(a.GetText(), b.GetText());
-  EXPECT_EQ(a, MString("cancel"));
-  EXPECT_EQ(MEnumNames<MStdColor>::GetName(MStdColor::Shortcut), MString("shortcut"));
-  EXPECT_EQ(MEnumNames<MAudioFilterType>::GetName(static_cast<MAudioFilterType>(10)), MString("AllPass"));
-  // Names beyond the lookup's count read by position but do not parse.
-  EXPECT_EQ(MEnumNames<MStdColor>::ParseName("control"), MStdColor::Text);
-  EXPECT_EQ(MEnumNames<MAudioFilterType>::ParseName("AllPass"), MAudioFilterType::Peak);
-  EXPECT_TRUE(MEnumNames<MStdColor>::GetName(static_cast<MStdColor>(12)).IsEmpty());
-  EXPECT_TRUE(MEnumNames<MStdColor>::GetName(static_cast<MStdColor>(-1)).IsEmpty());
-}
-
-TEST(EnumerationNames, EmptyAndUnknownNames) {
-  EXPECT_EQ(MEnumNames<MColorOp>::ParseName(""), MColorOp::Alphablend);
-  EXPECT_EQ(MEnumNames<MAttackReleaseMode>::ParseName(""), MAttackReleaseMode::Fast);
-  EXPECT_EQ(MEnumNames<MAttackReleaseMode>::ParseName("Quick"), MAttackReleaseMode::Fast);
-  EXPECT_EQ(MEnumNames<MAlignment>::ParseName(""), MAlignment::CenterCenter);
-  EXPECT_EQ(MEnumNames<MControlType>::ParseName("gizmo"), MControlType::Empty);
-
-  EXPECT_EQ(MEnumNames<MAlignment>::ParseName("LEFT,TOP"), MAlignment::LeftTop);
-  EXPECT_EQ(static_cast<uint8_t>(MAlignment::LeftTop), 5);
-  EXPECT_MEXCEPTION(MEnumNames<MAlignment>::ParseName("left,top "),
-                    "Invalid MAlignment identifier to parse (left,top ).");
-
-  EXPECT_EQ(MEnumNames<MAdapterRangeMode>::ParseName("up only"), MAdapterRangeMode::UpOnly);
-  EXPECT_EQ(MEnumNames<MAdapterRangeMode>::ParseName("Up"), MAdapterRangeMode::UpAndDown);
-
-  EXPECT_EQ(MEnumNames<MColorOp>::ParseName("alphablend"), MColorOp::Alphablend);
-  EXPECT_MEXCEPTION(MEnumNames<MColorOp>::ParseName("alpha"), "Invalid MColorOp identifier to parse (alpha).");
-
-  // One name, two enumerations, two records.
-  EXPECT_EQ(MEnumNames<MAdapterMultiParameterMode>::ParseName("Switch"), MAdapterMultiParameterMode::Switch);
-  EXPECT_EQ(static_cast<int>(MEnumNames<MAdapterNoteControllerMode>::ParseName("switch")), 4);
-
-  EXPECT_EQ(ParseVerticalObjectLayout("bottom"), MVerticalObjectLayout::Bottom);
-}
 
 // The prefix hash written out from its definition.
 uint32_t ReferenceHash(const std::string& text, size_t k) {

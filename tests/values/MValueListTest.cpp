@@ -1,6 +1,7 @@
 // List values over owner-given names and enumeration values over the name
 // tables.
 
+#include "foundation/threads/MThread.h"
 #include "streams/xml/MXMLItem.h"
 #include "support/MStringPrinting.h"
 #include "values/MValueEnum.h"
@@ -104,58 +105,6 @@ TEST(MValueList, StringListEntriesAndConverters) {
   EXPECT_EQ(value.ToString(), MString(u"Zw\u00F6lf"));
   value.FromString("all");
   EXPECT_EQ(channel, 0);
-}
-
-TEST(MValueEnum, StoresNamesAndStepsWithinTheTable) {
-  int mode = 9;
-  MValueEnum<MAdapterRangeMode> value(&mode);
-  EXPECT_EQ(mode, 4);
-  EXPECT_EQ(MValueEnum<MAdapterRangeMode>::GetCount(), 5);
-  EXPECT_EQ(value.GetStepCount(), 5);
-  MXMLItem item("settings");
-  value.SetName("Range");
-  value.Save(item);
-  EXPECT_EQ(Attribute(item, "range"), MString("Interval"));
-  item.SetAttribute("Range", "up only");
-  value.Load(item);
-  EXPECT_EQ(mode, 2);
-  EXPECT_EQ(value.GetName(), MString("Range"));
-  EXPECT_EQ(MValueEnum<MAdapterRangeMode>::GetName(MAdapterRangeMode::FullRange), MString("Full range"));
-
-  EXPECT_DOUBLE_EQ(value.GetNormalized(), 0.5);
-  EXPECT_EQ(value.CreateContentAt(1.0).GetData().GetText(), MString("Interval"));
-  EXPECT_EQ(value.CreateStepContent(0).GetData().GetText(), MString("Up and down"));
-  EXPECT_TRUE(value.SetNormalized(0.3));  // 4 x 0.3 + 0.5 = 1.7
-  EXPECT_EQ(mode, 1);
-
-  int follower = 1;
-  MValueEnum<MAdapterLFOFollowerMode> four(&follower);
-  EXPECT_TRUE(four.Step(5));
-  EXPECT_EQ(follower, 3);
-  EXPECT_FALSE(four.Step(1));
-}
-
-TEST(MValueEnum, UnknownNamesGiveTheMissValue) {
-  MXMLItem item("settings");
-  int attack = 0;
-  MValueEnum<MAttackReleaseMode> dynamics(&attack);
-  for (const char* text : {"", "Warp"}) {
-    item.SetAttribute("value", text);
-    attack = 0;
-    dynamics.Load(item);
-    EXPECT_EQ(attack, 3) << text;
-    EXPECT_EQ(dynamics.FormatValue(), MString("Fast"));
-  }
-  int slope = 3;
-  MValueEnum<MCrossoverGeneralizedType> crossover(&slope);
-  EXPECT_TRUE(crossover.ParseText("Warp"));
-  EXPECT_EQ(slope, 0);
-
-  // Only the first eight standard colours are values.
-  int color = 11;
-  MValueEnum<MStdColor> colors(&color);
-  EXPECT_EQ(color, 7);
-  EXPECT_EQ(colors.GetStepCount(), 8);
 }
 
 TEST(MValueEnum, LoadPropertiesAndConverters) {

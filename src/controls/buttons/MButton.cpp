@@ -390,3 +390,19 @@ MString MButtonWithInfo::MakeText(const MString& caption, const MString& descrip
       .AddArgument(description)
       .GetResult();
 }
+
+namespace {
+
+const char* const kMModalValueNames[] = {
+    "none", "ok", "cancel", "yes", "no",
+};
+
+constexpr MEnumTable kMModalValueTable = {
+    .names = kMModalValueNames, .nameCount = 5, .count = 5, .emptyValue = 0, .missValue = 0, .missError = nullptr};
+
+uint32_t gMModalValueStorage[2 * 5];
+constinit MEnumNameHash gMModalValueNames(kMModalValueTable, gMModalValueStorage);
+
+}  // namespace
+
+const MEnumNameHash& MEnumDeclaration<MModalValue>::Names() noexcept { return gMModalValueNames; }

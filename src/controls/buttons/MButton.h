@@ -12,10 +12,25 @@
 // Threads: GUI thread.
 
 #include "controls/content/MControlContent.h"
-#include "foundation/MEnumerations.h"
+#include "foundation/MEnumNameHash.h"
+#include "graphics/base/MStyle.h"
 #include "values/MValue.h"
 
 #include <cstdint>
+
+// What a button returns to its modal window (modalValue).
+enum class MModalValue : int32_t {
+  None,
+  Ok,
+  Cancel,
+  Yes,
+  No,
+};
+
+template <>
+struct MEnumDeclaration<MModalValue> {
+  static const MEnumNameHash& Names() noexcept;
+};
 
 // Applies a given link to the link a control holds: a link bound to an
 // outside variable rebinds the control to it; a private link carrying a

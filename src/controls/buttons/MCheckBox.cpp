@@ -165,3 +165,21 @@ void MCheckBoxGroup::Add(MCheckBox* box) {
     current = box;
   }
 }
+
+namespace {
+
+const char* const kMCheckBoxStateNames[] = {
+    "off",
+    "on",
+    "grayed",
+};
+
+constexpr MEnumTable kMCheckBoxStateTable = {
+    .names = kMCheckBoxStateNames, .nameCount = 3, .count = 3, .emptyValue = 0, .missValue = 0, .missError = nullptr};
+
+uint32_t gMCheckBoxStateStorage[2 * 3];
+constinit MEnumNameHash gMCheckBoxStateNames(kMCheckBoxStateTable, gMCheckBoxStateStorage);
+
+}  // namespace
+
+const MEnumNameHash& MEnumDeclaration<MCheckBoxState>::Names() noexcept { return gMCheckBoxStateNames; }

@@ -10,14 +10,26 @@
 // Threads: GUI thread.
 
 #include "controls/content/MControlContent.h"
-#include "foundation/MEnumerations.h"
+#include "foundation/MEnumNameHash.h"
 #include "foundation/MList.h"
+#include "graphics/base/MStyle.h"
 #include "values/MValue.h"
 
 #include <cstdint>
 
 class MBitmap;
 class MCheckBoxGroup;
+
+enum class MCheckBoxState : int32_t {
+  Off,
+  On,
+  Grayed,
+};
+
+template <>
+struct MEnumDeclaration<MCheckBoxState> {
+  static const MEnumNameHash& Names() noexcept;
+};
 
 class MCheckBox : public MControlContent {
  public:

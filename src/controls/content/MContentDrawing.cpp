@@ -1,6 +1,6 @@
 #include "controls/content/MContentDrawing.h"
 
-#include "foundation/MEnumerations.h"
+#include "controls/core/MControl.h"
 #include "graphics/MAlphaMask.h"
 #include "graphics/MBitmap.h"
 #include "graphics/MDrawer.h"
@@ -9,6 +9,8 @@
 #include "richtext/MSTML.h"
 #include "richtext/MSTMLValues.h"
 #include "streams/xml/MXMLItem.h"
+#include "values/MColorOp.h"
+#include "values/MContentRef.h"
 
 #include <algorithm>
 #include <climits>

@@ -4,7 +4,6 @@
 #include "controls/core/MControlWindowBridge.h"
 #include "controls/core/MXmlLoader.h"
 #include "controls/styles/MTexturedControlServices.h"
-#include "foundation/MEnumerations.h"
 #include "foundation/MTranslationTable.h"
 #include "foundation/threads/MERWLock.h"
 #include "foundation/threads/MEventProcessor.h"
@@ -14,6 +13,7 @@
 #include "graphics/base/MStyle.h"
 #include "graphics/base/MVirtualKeys.h"
 #include "streams/xml/MXMLItem.h"
+#include "values/MColorOp.h"
 #include "windowing/MWindowSystem.h"
 #include "windowing/MWindows.h"
 #include "windowing/layout/MLayout.h"
@@ -1651,3 +1651,24 @@ void MControl::ShowHelp(MControl* control) {
   }
   if (MControlDialogs* dialogs = GetControlDialogs()) dialogs->ShowHelpWindow(control ? *control : *this);
 }
+
+namespace {
+
+const char* const kMAlignmentNames[] = {
+    "center,center", "left,center", "right,center",  "yyy",         "center,top",   "left,top",
+    "right,top",     "xxx",         "center,bottom", "left,bottom", "right,bottom",
+};
+
+constexpr MEnumTable kMAlignmentTable = {.names = kMAlignmentNames,
+                                         .nameCount = 11,
+                                         .count = 11,
+                                         .emptyValue = 0,
+                                         .missValue = 0,
+                                         .missError = "Invalid MAlignment identifier to parse ({0})."};
+
+uint32_t gMAlignmentStorage[2 * 11];
+constinit MEnumNameHash gMAlignmentNames(kMAlignmentTable, gMAlignmentStorage);
+
+}  // namespace
+
+const MEnumNameHash& MEnumDeclaration<MAlignment>::Names() noexcept { return gMAlignmentNames; }

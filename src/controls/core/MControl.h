@@ -15,6 +15,7 @@
 //
 // Threads: GUI thread unless an operation says otherwise.
 
+#include "foundation/MEnumNameHash.h"
 #include "foundation/MList.h"
 #include "foundation/MString.h"
 #include "foundation/threads/MControlInvalidator.h"
@@ -34,6 +35,30 @@ class MCursor;
 class MDrawer;
 class MStyle;
 class MXMLItem;
+
+// A control's layout placement and a content's alignment ("layoutplacement",
+// "alignment"). An empty text gives CenterCenter; an unknown name throws
+// "Invalid MAlignment identifier to parse ({0}).".
+// Low two bits horizontal (0 centre, 1 left, 2 right), next two vertical
+// (0 centre, 1 top, 2 bottom); 3 and 7 are no alignment ("yyy", "xxx").
+enum class MAlignment : uint8_t {
+  CenterCenter,
+  LeftCenter,
+  RightCenter,
+  Unused3,
+  CenterTop,
+  LeftTop,
+  RightTop,
+  Unused7,
+  CenterBottom,
+  LeftBottom,
+  RightBottom,
+};
+
+template <>
+struct MEnumDeclaration<MAlignment> {
+  static const MEnumNameHash& Names() noexcept;
+};
 
 // The record of a children-enabled switch event (the sync panel's switch).
 struct MOnEnableChildrenParams {

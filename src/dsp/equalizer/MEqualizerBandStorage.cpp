@@ -3,7 +3,7 @@
 // the sixteen harmonic switches.
 
 #include "dsp/equalizer/MEqualizerBase.h"
-#include "foundation/MEnumerations.h"
+#include "dsp/filters/MAudioFilters.h"
 #include "streams/xml/MXMLItem.h"
 
 #include <cmath>

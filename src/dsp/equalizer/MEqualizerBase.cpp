@@ -336,3 +336,31 @@ MString FormatBandTypeCaption(int32_t type, int32_t orderCount, const MString& s
       .AddArgument(separator)
       .GetResult();
 }
+
+namespace {
+
+const char* const kMLowPassTypeNames[] = {
+    "LP 6", "LP 12", "LP 24", "LP 36", "LP 48", "LP 60", "LP 72", "LP 84", "LP 96", "LP 108", "LP 120",
+};
+
+constexpr MEnumTable kMLowPassTypeTable = {
+    .names = kMLowPassTypeNames, .nameCount = 11, .count = 11, .emptyValue = 0, .missValue = 0, .missError = nullptr};
+
+uint32_t gMLowPassTypeStorage[2 * 11];
+constinit MEnumNameHash gMLowPassTypeNames(kMLowPassTypeTable, gMLowPassTypeStorage);
+
+const char* const kMHighPassTypeNames[] = {
+    "HP 6", "HP 12", "HP 24", "HP 36", "HP 48", "HP 60", "HP 72", "HP 84", "HP 96", "HP 108", "HP 120",
+};
+
+constexpr MEnumTable kMHighPassTypeTable = {
+    .names = kMHighPassTypeNames, .nameCount = 11, .count = 11, .emptyValue = 0, .missValue = 0, .missError = nullptr};
+
+uint32_t gMHighPassTypeStorage[2 * 11];
+constinit MEnumNameHash gMHighPassTypeNames(kMHighPassTypeTable, gMHighPassTypeStorage);
+
+}  // namespace
+
+const MEnumNameHash& MEnumDeclaration<MLowPassType>::Names() noexcept { return gMLowPassTypeNames; }
+
+const MEnumNameHash& MEnumDeclaration<MHighPassType>::Names() noexcept { return gMHighPassTypeNames; }

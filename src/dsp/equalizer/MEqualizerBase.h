@@ -16,6 +16,7 @@
 #include "dsp/filters/MAudioFilters.h"
 #include "dsp/filters/MEqualizerChannelState.h"
 #include "dsp/filters/MFilterCascade.h"
+#include "foundation/MEnumNameHash.h"
 #include "foundation/MList.h"
 #include "foundation/MObject.h"
 #include "foundation/MString.h"
@@ -25,6 +26,45 @@
 #include <cstdint>
 
 class MXMLStoreContext;
+
+// The slopes of the low-pass corner and of the high-pass corner.
+enum class MLowPassType : int32_t {
+  LP6,
+  LP12,
+  LP24,
+  LP36,
+  LP48,
+  LP60,
+  LP72,
+  LP84,
+  LP96,
+  LP108,
+  LP120,
+};
+
+template <>
+struct MEnumDeclaration<MLowPassType> {
+  static const MEnumNameHash& Names() noexcept;
+};
+
+enum class MHighPassType : int32_t {
+  HP6,
+  HP12,
+  HP24,
+  HP36,
+  HP48,
+  HP60,
+  HP72,
+  HP84,
+  HP96,
+  HP108,
+  HP120,
+};
+
+template <>
+struct MEnumDeclaration<MHighPassType> {
+  static const MEnumNameHash& Names() noexcept;
+};
 
 class MEqualizerBase : public MObject {
  public:

@@ -2,7 +2,6 @@
 // owner's corner filters.
 
 #include "dsp/equalizer/MEqualizerBase.h"
-#include "foundation/MEnumerations.h"
 #include "streams/xml/MXMLItem.h"
 
 #include <cmath>

@@ -182,3 +182,43 @@ const ButterworthSections ButterworthTable[10] = {
      {6.3727474216, 2.1418287849, 1.3065629649, 0.9569404277, 0.7698845216, 0.6575434999, 0.5864138483, 0.5411961001,
       0.5142075968, 0.5015460992}},
 };
+
+namespace {
+
+const char* const kMAudioFilterTypeNames[] = {
+    "Peak",      "LowShelf", "HighShelf", "LowPass", "HighPass", "LowPass6",
+    "HighPass6", "BandPass", "Notch",     "AllPass", "AllPass",
+};
+
+constexpr MEnumTable kMAudioFilterTypeTable = {.names = kMAudioFilterTypeNames,
+                                               .nameCount = 11,
+                                               .count = 9,
+                                               .emptyValue = 0,
+                                               .missValue = 0,
+                                               .missError = nullptr};
+
+uint32_t gMAudioFilterTypeStorage[2 * 9];
+constinit MEnumNameHash gMAudioFilterTypeNames(kMAudioFilterTypeTable, gMAudioFilterTypeStorage);
+
+const char* const kMCrossoverGeneralizedTypeNames[] = {
+    "12dB/oct", "24dB/oct", "48dB/oct", "72dB/oct", "96dB/oct", "120dB/oct",
+};
+
+constexpr MEnumTable kMCrossoverGeneralizedTypeTable = {.names = kMCrossoverGeneralizedTypeNames,
+                                                        .nameCount = 6,
+                                                        .count = 6,
+                                                        .emptyValue = 0,
+                                                        .missValue = 0,
+                                                        .missError = nullptr};
+
+uint32_t gMCrossoverGeneralizedTypeStorage[2 * 6];
+constinit MEnumNameHash gMCrossoverGeneralizedTypeNames(kMCrossoverGeneralizedTypeTable,
+                                                        gMCrossoverGeneralizedTypeStorage);
+
+}  // namespace
+
+const MEnumNameHash& MEnumDeclaration<MAudioFilterType>::Names() noexcept { return gMAudioFilterTypeNames; }
+
+const MEnumNameHash& MEnumDeclaration<MCrossoverGeneralizedType>::Names() noexcept {
+  return gMCrossoverGeneralizedTypeNames;
+}

@@ -4,7 +4,43 @@
 // an offset of 1e-15 (the float constant, widened) that keeps the recursions
 // out of denormal numbers when the input falls silent.
 
+#include "foundation/MEnumNameHash.h"
+
 #include <cstdint>
+
+// The names of MAudioFilters::FilterType.
+// GetName also gives "AllPass" for 9 and 10; the name lookup knows the first nine.
+enum class MAudioFilterType : int32_t {
+  Peak,
+  LowShelf,
+  HighShelf,
+  LowPass,
+  HighPass,
+  LowPass6,
+  HighPass6,
+  BandPass,
+  Notch,
+};
+
+template <>
+struct MEnumDeclaration<MAudioFilterType> {
+  static const MEnumNameHash& Names() noexcept;
+};
+
+// The slopes of a generalized crossover.
+enum class MCrossoverGeneralizedType : int32_t {
+  Slope12,
+  Slope24,
+  Slope48,
+  Slope72,
+  Slope96,
+  Slope120,
+};
+
+template <>
+struct MEnumDeclaration<MCrossoverGeneralizedType> {
+  static const MEnumNameHash& Names() noexcept;
+};
 
 namespace MAudioFilters {
 

@@ -154,3 +154,19 @@ int MThread::ThreadProc(void* argument) noexcept {
     return -1;
   }
 }
+
+namespace {
+
+const char* const kMThreadPriorityNames[] = {
+    "Idle", "Lowest", "Low", "Normal", "High", "Highest", "Critical",
+};
+
+constexpr MEnumTable kMThreadPriorityTable = {
+    .names = kMThreadPriorityNames, .nameCount = 7, .count = 7, .emptyValue = 0, .missValue = 0, .missError = nullptr};
+
+uint32_t gMThreadPriorityStorage[2 * 7];
+constinit MEnumNameHash gMThreadPriorityNames(kMThreadPriorityTable, gMThreadPriorityStorage);
+
+}  // namespace
+
+const MEnumNameHash& MEnumDeclaration<MThreadPriority>::Names() noexcept { return gMThreadPriorityNames; }

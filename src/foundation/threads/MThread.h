@@ -14,7 +14,7 @@
 // (RequestStop, then WaitForEnd) in its own destructor, before those
 // members go.
 
-#include "foundation/MEnumerations.h"
+#include "foundation/MEnumNameHash.h"
 #include "foundation/MObject.h"
 #include "foundation/threads/MEvent.h"
 #include "foundation/threads/MLock.h"
@@ -23,10 +23,26 @@
 #include <atomic>
 #include <cstdint>
 
+// MThread::Priority.
+enum class MThreadPriority : int32_t {
+  Idle,
+  Lowest,
+  Low,
+  Normal,
+  High,
+  Highest,
+  Critical,
+};
+
+template <>
+struct MEnumDeclaration<MThreadPriority> {
+  static const MEnumNameHash& Names() noexcept;
+};
+
 class MThread : public MObject {
  public:
   // Idle, Lowest, Low, Normal, High, Highest, Critical; names in the
-  // enumeration tables.
+  // table of MThreadPriority.
   using Priority = MThreadPriority;
   // The value of `result` while the object has none.
   static constexpr int32_t kNoResult = -2;

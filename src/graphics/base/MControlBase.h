@@ -12,12 +12,12 @@
 // Threads: GUI thread, under the root's window lock where the caller says so.
 
 #include "foundation/MAttachedDataTable.h"
-#include "foundation/MEnumerations.h"
 #include "foundation/MList.h"
 #include "foundation/MString.h"
 #include "foundation/MVector2DT.h"
 #include "foundation/threads/MEvent.h"
 #include "graphics/MRect.h"
+#include "graphics/base/MStyle.h"
 
 #include <cstdint>
 

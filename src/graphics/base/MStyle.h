@@ -7,17 +7,19 @@
 // none, the default style (below).
 //
 // MStyle is abstract; the concrete styles live in windowing/styles. The
-// style vocabulary (MControlType, MCaptionType, MStdColor, MStdFont,
-// MStdBitmap, MStdCursor, MStdIcon) is in foundation/MEnumerations.h.
+// style vocabulary (MControlType, MCaptionType, MStdCursor, MStdFont,
+// MStdColor, MStdMetric) is declared below; MStdBitmap and MStdIcon, which
+// contents name too, are in values/MContentRef.h.
 //
 // Threads: GUI thread. The style has no lock; its tables change only in Load
 // and LoadDefinition.
 
-#include "foundation/MEnumerations.h"
+#include "foundation/MEnumNameHash.h"
 #include "foundation/MString.h"
 #include "foundation/threads/MEvent.h"
 #include "graphics/MRect.h"
 #include "values/MColor.h"
+#include "values/MContentRef.h"
 
 #include <cstdint>
 
@@ -31,6 +33,108 @@ class MStream;
 class MWindows;
 class MXMLItem;
 struct MInputEvent;
+
+// What a control is, for the style: its backgrounds, frames and sizes.
+enum class MControlType : int32_t {
+  Empty,
+  NoBackground,
+  Window,
+  Panel,
+  Control,
+  Static,
+  Button,
+  CaptionButton,
+  CheckBox,
+  Tracker,
+  Rotator,
+  Knob,
+  HScrollBar,
+  VScrollBar,
+  Edit,
+  Switcher,
+  ProgressBar,
+  ListBox,
+  TreeControl,
+  TabSet,
+  Menu,
+  MenuBar,
+};
+
+template <>
+struct MEnumDeclaration<MControlType> {
+  static const MEnumNameHash& Names() noexcept;
+};
+
+enum class MCaptionType : int32_t {
+  None,
+  Small,
+  Normal,
+  Large,
+};
+
+template <>
+struct MEnumDeclaration<MCaptionType> {
+  static const MEnumNameHash& Names() noexcept;
+};
+
+enum class MStdCursor : int32_t {
+  Arrow,
+  Wait,
+  Cross,
+  IBeam,
+  Link,
+  No,
+  Pen,
+  Eraser,
+  Selection,
+  Move,
+  Size,
+  ArrowUD,
+  ArrowLR,
+  Hollow,
+};
+
+template <>
+struct MEnumDeclaration<MStdCursor> {
+  static const MEnumNameHash& Names() noexcept;
+};
+
+enum class MStdFont : int32_t {
+  Normal,
+  Bold,
+  Italic,
+  Small,
+  Large1,
+  Large2,
+  Large3,
+  Large4,
+};
+
+template <>
+struct MEnumDeclaration<MStdFont> {
+  static const MEnumNameHash& Names() noexcept;
+};
+
+// The last four are read by position only; the name lookup knows the first eight.
+enum class MStdColor : int32_t {
+  Text,
+  Shape,
+  Highlight,
+  Light,
+  Dark,
+  Red,
+  Green,
+  Blue,
+  Control,
+  ControlItem,
+  Info,
+  Shortcut,
+};
+
+template <>
+struct MEnumDeclaration<MStdColor> {
+  static const MEnumNameHash& Names() noexcept;
+};
 
 // The 27 style metrics (signed 32-bit values, already scaled where the
 // style definition says so).

@@ -11,12 +11,12 @@
 // with one only the pixels of the runs are. A palettised target is left
 // alone.
 
-#include "foundation/MEnumerations.h"
 #include "graphics/MAlphaMask.h"
 #include "graphics/MBitmap.h"
 #include "graphics/MRect.h"
 #include "graphics/raster/BlendPixel.h"
 #include "graphics/raster/BlockClip.h"
+#include "values/MColorOp.h"
 
 #include <algorithm>
 #include <cstdint>

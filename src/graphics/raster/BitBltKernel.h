@@ -10,12 +10,12 @@
 // A palettised source is read through its palette; a palettised target is
 // left alone.
 
-#include "foundation/MEnumerations.h"
 #include "foundation/MVector2DT.h"
 #include "graphics/MBitmap.h"
 #include "graphics/MRect.h"
 #include "graphics/raster/BlendPixel.h"
 #include "graphics/raster/BlockClip.h"
+#include "values/MColorOp.h"
 
 #include <algorithm>
 #include <cstdint>

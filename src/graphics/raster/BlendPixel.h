@@ -13,9 +13,9 @@
 // own. Neither checks the position: kernels pass pixels inside the clip
 // rectangle of a 32-bit target.
 
-#include "foundation/MEnumerations.h"
 #include "graphics/MBitmap.h"
 #include "values/MColor.h"
+#include "values/MColorOp.h"
 
 #include <cstdint>
 

@@ -22,12 +22,12 @@
 // never contracts or reorders them); squares are formed in 64 bits. Only
 // pixels inside the target's clip rectangle are changed.
 
-#include "foundation/MEnumerations.h"
 #include "foundation/MVector2DT.h"
 #include "graphics/MBitmap.h"
 #include "graphics/MRect.h"
 #include "graphics/raster/ShapePainter.h"
 #include "values/MColor.h"
+#include "values/MColorOp.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 //
 //   DispatchColorOp(op, [&](auto k) { BitBltKernel<k()>(target, r, source, p, c); });
 
-#include "foundation/MEnumerations.h"
+#include "values/MColorOp.h"
 
 #include <type_traits>
 

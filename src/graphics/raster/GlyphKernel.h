@@ -6,7 +6,6 @@
 // the text, never the text rectangle. Masks carry their run lists, so only
 // covered pixels are visited. An exception of the glyph cache passes.
 
-#include "foundation/MEnumerations.h"
 #include "foundation/MString.h"
 #include "graphics/MAlphaMask.h"
 #include "graphics/MBitmap.h"
@@ -14,6 +13,7 @@
 #include "graphics/MRect.h"
 #include "graphics/MTextLayout.h"
 #include "graphics/raster/AlphaMaskKernel.h"
+#include "values/MColorOp.h"
 
 #include <algorithm>
 #include <climits>

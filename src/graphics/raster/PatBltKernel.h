@@ -10,10 +10,10 @@
 // clip rectangle; the pattern stays anchored at the origin however much is
 // cut. The tile is cut to the pattern bitmap; an empty tile draws nothing.
 
-#include "foundation/MEnumerations.h"
 #include "graphics/MBitmap.h"
 #include "graphics/MRect.h"
 #include "graphics/raster/BitBltKernel.h"
+#include "values/MColorOp.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -16,11 +16,11 @@
 // Nothing outside the target's clip rectangle is touched; a palettised
 // target is left alone.
 
-#include "foundation/MEnumerations.h"
 #include "graphics/MBitmap.h"
 #include "graphics/MRect.h"
 #include "graphics/raster/ShapePainter.h"
 #include "values/MColor.h"
+#include "values/MColorOp.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -21,12 +21,12 @@
 //
 // Only pixels inside the target's clip rectangle are changed.
 
-#include "foundation/MEnumerations.h"
 #include "graphics/MBitmap.h"
 #include "graphics/MRect.h"
 #include "graphics/raster/CircleKernel.h"
 #include "graphics/raster/ShapePainter.h"
 #include "values/MColor.h"
+#include "values/MColorOp.h"
 
 #include <algorithm>
 #include <cmath>

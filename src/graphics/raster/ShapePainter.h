@@ -8,11 +8,11 @@
 // A painter checks nothing: the walks hand it only pixels inside the clip
 // rectangle, runs with first <= last.
 
-#include "foundation/MEnumerations.h"
 #include "graphics/MBitmap.h"
 #include "graphics/MRect.h"
 #include "graphics/raster/BlendPixel.h"
 #include "values/MColor.h"
+#include "values/MColorOp.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -21,11 +21,11 @@
 // palettised source is read through its palette; a palettised target is
 // left alone. No allocation.
 
-#include "foundation/MEnumerations.h"
 #include "graphics/MBitmap.h"
 #include "graphics/MRect.h"
 #include "graphics/raster/BitBltKernel.h"
 #include "graphics/raster/BlendPixel.h"
+#include "values/MColorOp.h"
 
 #include <algorithm>
 #include <cstdint>

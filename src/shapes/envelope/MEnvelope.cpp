@@ -1,11 +1,11 @@
 #include "shapes/envelope/MEnvelope.h"
 
-#include "foundation/MEnumerations.h"
 #include "foundation/MStringFormatter.h"
 #include "foundation/Sorting.h"
 #include "shapes/envelope/MEnvelopeComputer.h"
 #include "shapes/envelope/MEnvelopePreviewDrawing.h"
 #include "streams/xml/MXMLItem.h"
+#include "values/MColorOp.h"
 
 #include <cmath>
 
@@ -410,3 +410,37 @@ void MEnvelope::Store(MXMLStoreContext& context) {
   StorePoints(context, MString("Point"), true);
   ValidatePoints();
 }
+
+namespace {
+
+const char* const kMEnvelopeTypeNames[] = {
+    "Mode 1",   "Mode 2", "Mode 3", "Free 1", "Double 1",  "Smooth 1",
+    "Smooth 2", "Stairs", "Pulses", "Saw",    "Triangles", "Sines",
+};
+
+constexpr MEnumTable kMEnvelopeTypeTable = {
+    .names = kMEnvelopeTypeNames, .nameCount = 12, .count = 12, .emptyValue = 0, .missValue = 0, .missError = nullptr};
+
+uint32_t gMEnvelopeTypeStorage[2 * 12];
+constinit MEnumNameHash gMEnvelopeTypeNames(kMEnvelopeTypeTable, gMEnvelopeTypeStorage);
+
+const char* const kMEnvelopeSmoothingTypeNames[] = {
+    "Mode 1",
+    "Mode 2",
+};
+
+constexpr MEnumTable kMEnvelopeSmoothingTypeTable = {.names = kMEnvelopeSmoothingTypeNames,
+                                                     .nameCount = 2,
+                                                     .count = 2,
+                                                     .emptyValue = 0,
+                                                     .missValue = 0,
+                                                     .missError = nullptr};
+
+uint32_t gMEnvelopeSmoothingTypeStorage[2 * 2];
+constinit MEnumNameHash gMEnvelopeSmoothingTypeNames(kMEnvelopeSmoothingTypeTable, gMEnvelopeSmoothingTypeStorage);
+
+}  // namespace
+
+const MEnumNameHash& MEnumDeclaration<MEnvelopeType>::Names() noexcept { return gMEnvelopeTypeNames; }
+
+const MEnumNameHash& MEnumDeclaration<MEnvelopeSmoothingType>::Names() noexcept { return gMEnvelopeSmoothingTypeNames; }

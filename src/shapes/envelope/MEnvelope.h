@@ -8,14 +8,46 @@
 // A plain value class: copies are deep. Not synchronised; owners guard an
 // envelope that two threads can reach.
 
-#include "foundation/MEnumerations.h"
+#include "foundation/MEnumNameHash.h"
 #include "foundation/MList.h"
 #include "foundation/MString.h"
+#include "values/MColorOp.h"
 
 #include <cstdint>
 
 class MDrawer;
 class MXMLStoreContext;
+
+// An envelope's type and its smoothing type, by name.
+enum class MEnvelopeType : int32_t {
+  Mode1,
+  Mode2,
+  Mode3,
+  Free1,
+  Double1,
+  Smooth1,
+  Smooth2,
+  Stairs,
+  Pulses,
+  Saw,
+  Triangles,
+  Sines,
+};
+
+template <>
+struct MEnumDeclaration<MEnvelopeType> {
+  static const MEnumNameHash& Names() noexcept;
+};
+
+enum class MEnvelopeSmoothingType : int32_t {
+  Mode1,
+  Mode2,
+};
+
+template <>
+struct MEnumDeclaration<MEnvelopeSmoothingType> {
+  static const MEnumNameHash& Names() noexcept;
+};
 
 class MEnvelope {
  public:

@@ -5,7 +5,7 @@
 //
 // Threads: GUI thread.
 
-#include "foundation/MEnumerations.h"
+#include "values/MColorOp.h"
 
 class MDrawer;
 class MEnvelope;

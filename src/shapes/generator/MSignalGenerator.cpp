@@ -471,3 +471,24 @@ bool MPresetKind<MSignalGenerator>::Load(MPresetManagerT<MSignalGenerator>& mana
   generator->Recalculate();
   return true;
 }
+
+namespace {
+
+const char* const kMSignalGeneratorModeNames[] = {
+    "Normal",
+    "Harmonics",
+};
+
+constexpr MEnumTable kMSignalGeneratorModeTable = {.names = kMSignalGeneratorModeNames,
+                                                   .nameCount = 2,
+                                                   .count = 2,
+                                                   .emptyValue = 0,
+                                                   .missValue = 0,
+                                                   .missError = nullptr};
+
+uint32_t gMSignalGeneratorModeStorage[2 * 2];
+constinit MEnumNameHash gMSignalGeneratorModeNames(kMSignalGeneratorModeTable, gMSignalGeneratorModeStorage);
+
+}  // namespace
+
+const MEnumNameHash& MEnumDeclaration<MSignalGeneratorMode>::Names() noexcept { return gMSignalGeneratorModeNames; }

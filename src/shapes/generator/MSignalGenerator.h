@@ -33,6 +33,7 @@
 
 #include "dsp/audiofiles/MAudioData.h"
 #include "dsp/filters/MRealFFT.h"
+#include "foundation/MEnumNameHash.h"
 #include "foundation/MString.h"
 #include "foundation/threads/MLock.h"
 #include "presets/MPresetBase.h"
@@ -47,6 +48,17 @@
 
 class MXMLItem;
 class MSignalGenerator;
+
+// The names of a generator's Mode (kModeNormal, kModeHarmonics).
+enum class MSignalGeneratorMode : int32_t {
+  Normal,
+  Harmonics,
+};
+
+template <>
+struct MEnumDeclaration<MSignalGeneratorMode> {
+  static const MEnumNameHash& Names() noexcept;
+};
 
 // The signal generator's preset kind: a shape preset is the generator's own
 // settings element (loaded, then recalculated).

@@ -2,7 +2,6 @@
 // settings are written and read; the other mode's stay in memory.
 
 #include "foundation/MEnumNameHash.h"
-#include "foundation/MEnumerations.h"
 #include "foundation/MException.h"
 #include "shapes/generator/MSignalGenerator.h"
 #include "shapes/generator/StoreArrayElements.h"

@@ -6,9 +6,10 @@
 // throws "Could not find required subitem ({0})." or "Could not find
 // required attribute ({0}).".
 
-#include "foundation/MEnumerations.h"
 #include "foundation/MString.h"
+#include "graphics/base/MStyle.h"
 #include "values/MColor.h"
+#include "values/MColorOp.h"
 #include "windowing/styles/MStyleImage.h"
 
 #include <cstdint>

@@ -9,12 +9,12 @@
 // each bitmap; image attributes from the control element to the state
 // element; "Gradient" applies only where it is written.
 
-#include "foundation/MEnumerations.h"
 #include "graphics/MBitmap.h"
 #include "graphics/MDrawer.h"
 #include "graphics/MRect.h"
 #include "graphics/base/MStyle.h"
 #include "values/MColor.h"
+#include "values/MColorOp.h"
 
 #include <cstdint>
 #include <memory>
