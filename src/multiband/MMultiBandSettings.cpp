@@ -139,6 +139,95 @@ void ClearElement(MXMLItem& item) {
 // appended.
 MXMLItem& BandElement(MXMLItem& item, int32_t i) { return *item.GetOrAddSubItem(MString("band") + IntegerToString(i)); }
 
+// "CrossoverMode" to "BandCount": the layout that the band values depend on.
+void StoreLayout(MXMLStoreContext& context, MMultiBandBands& bands) {
+  const bool loading = context.mode == 0;
+  MXMLItem& item = *context.current;
+  // "CrossoverMode" by name, no case; an unknown name is the first.
+  if (!loading) {
+    const int32_t mode = std::clamp(bands.crossoverMode.Load(), 0, 5);
+    item.SetAttribute("CrossoverMode", MMultiBandBands::kCrossoverModeNames[mode]);
+  } else if (item.HasAttribute("CrossoverMode")) {
+    const MString name = item.GetAttribute();
+    int32_t mode = 0;
+    for (int32_t m = 0; m < 6; ++m)
+      if (SameNoCase(name, MString(MMultiBandBands::kCrossoverModeNames[m]))) mode = m;
+    bands.crossoverMode = mode;
+  } else {
+    bands.crossoverMode = 1;
+  }
+  StoreFlagByte(context, "LinearPhaseCrossover", bands.linearPhaseCrossover, -1);
+  StoreFlagByte(context, "LinearPhaseCrossoverFixedQ", bands.linearPhaseCrossoverFixedQ, -1);
+  StoreFlagByte(context, "DryWetAffectsInputGain", bands.dryWetAffectsInputGain, 0);
+  if (!loading) {
+    if (bands.dryWetAffectsInputPan != 0)
+      item.RemoveAttribute("DryWetAffectsInputPan");
+    else
+      item.SetIntAttribute("DryWetAffectsInputPan", 0);
+  } else {
+    bands.dryWetAffectsInputPan =
+        !item.HasAttribute("DryWetAffectsInputPan") || ToInt32(item.GetAttribute()) != 0 ? 1 : 0;
+  }
+  // The per-band loops below run for this count: a document's count is
+  // kept within the six band slots.
+  if (!loading) {
+    item.SetIntAttribute("BandCount", std::clamp(bands.GetBandCount(), 1, MMultiBandBands::kMaxBands));
+  } else if (item.HasAttribute("BandCount")) {
+    bands.bandCount = std::clamp(ToInt32(item.GetAttribute()), 1, MMultiBandBands::kMaxBands);
+  }
+}
+
+// The links, limits, band gains and panoramas, dry/wet and the input and
+// output gain of `count` bands; their ramps settle at the values.
+void StoreLevels(MXMLStoreContext& context, MMultiBandBands& bands, int32_t count) {
+  StoreFlagByte(context, "Link", bands.link, -1);
+  for (int32_t i = 0; i < count - 1; ++i)
+    StoreValueAlways(context, MString("Limit") + IntegerToString(i), bands.limits[i]);
+  for (int32_t i = 0; i < count; ++i) {
+    StoreValueAlways(context, MString("Gain") + IntegerToString(i), bands.gains[i]);
+    StoreValueAlways(context, MString("Pan") + IntegerToString(i), bands.pans[i]);
+    SettleRamp(bands.gains[i]);
+    SettleRamp(bands.pans[i]);
+  }
+  StoreFlagWhenSet(context, "EditBandPanorama", bands.editBandPanorama);
+  StoreValueUnlessNeutral(context, "DryWet", bands.dryWet, 1.0);
+  StoreFlagWhenSet(context, "DryWet0", bands.dryWet0);
+  StoreFlagWhenSet(context, "DryWet100", bands.dryWet100);
+  SettleRamp(bands.dryWet);
+  StoreValueUnlessNeutral(context, "InputGain", bands.inputGain, 0.0);
+  SettleRamp(bands.inputGain);
+  StoreValueUnlessNeutral(context, "OutputGain", bands.outputGain, 0.0);
+  SettleRamp(bands.outputGain);
+}
+
+// Each band effect's own settings in its element "bandN" (a document of
+// one band without such elements: on the element itself).
+void StoreBandEffects(MXMLStoreContext& context, MMultiBandBands& bands, MAudioEffectPlugin* const* effects,
+                      int32_t count) {
+  const bool loading = context.mode == 0;
+  MXMLItem& item = *context.current;
+  if (!loading) {
+    for (int32_t i = 0; i < count; ++i) {
+      MXMLItem& element = BandElement(item, i);
+      ClearElement(element);
+      if (effects[i] != nullptr) effects[i]->Save(element);
+    }
+  } else {
+    CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::StoreSettings plugins", [&] {
+      if (ExactChild(item, MString("band0")) != nullptr) {
+        for (int32_t i = 0; i < count; ++i) {
+          MXMLItem& element = BandElement(item, i);
+          if (effects[i] != nullptr) effects[i]->Load(element);
+        }
+      } else {
+        // A single-band document: the effect's settings sit on the element.
+        bands.bandCount = 1;
+        if (effects[0] != nullptr) effects[0]->Load(item);
+      }
+    });
+  }
+}
+
 }  // namespace
 
 // --- latency, tail, parameter overrides --------------------------------------------------
@@ -254,82 +343,12 @@ void MultiBandAdapter::StoreSettings(MXMLStoreContext& context) {
   CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::StoreSettings", [&] {
     {
       SettingsLocks locks(*this, loading);
-      MXMLItem& item = *context.current;
-
-      // "CrossoverMode" by name, no case; an unknown name is the first.
-      if (!loading) {
-        const int32_t mode = std::clamp(bands_.crossoverMode.Load(), 0, 5);
-        item.SetAttribute("CrossoverMode", MMultiBandBands::kCrossoverModeNames[mode]);
-      } else if (item.HasAttribute("CrossoverMode")) {
-        const MString name = item.GetAttribute();
-        int32_t mode = 0;
-        for (int32_t m = 0; m < 6; ++m)
-          if (SameNoCase(name, MString(MMultiBandBands::kCrossoverModeNames[m]))) mode = m;
-        bands_.crossoverMode = mode;
-      } else {
-        bands_.crossoverMode = 1;
-      }
-      StoreFlagByte(context, "LinearPhaseCrossover", bands_.linearPhaseCrossover, -1);
-      StoreFlagByte(context, "LinearPhaseCrossoverFixedQ", bands_.linearPhaseCrossoverFixedQ, -1);
-      StoreFlagByte(context, "DryWetAffectsInputGain", bands_.dryWetAffectsInputGain, 0);
-      if (!loading) {
-        if (bands_.dryWetAffectsInputPan != 0)
-          item.RemoveAttribute("DryWetAffectsInputPan");
-        else
-          item.SetIntAttribute("DryWetAffectsInputPan", 0);
-      } else {
-        bands_.dryWetAffectsInputPan =
-            !item.HasAttribute("DryWetAffectsInputPan") || ToInt32(item.GetAttribute()) != 0 ? 1 : 0;
-      }
-      // The per-band loops below run for this count: a document's count is
-      // kept within the six band slots.
-      if (!loading) {
-        item.SetIntAttribute("BandCount", std::clamp(bands_.GetBandCount(), 1, kMaxBands));
-      } else if (item.HasAttribute("BandCount")) {
-        bands_.bandCount = std::clamp(ToInt32(item.GetAttribute()), 1, kMaxBands);
-      }
+      StoreLayout(context, bands_);
       const int32_t count = std::clamp(bands_.GetBandCount(), 1, kMaxBands);
       StoreBandFlags(context, bands_.mute, "Mute", 0);
       StoreBandFlags(context, bands_.bypass, "Bypass", 0);
-      StoreFlagByte(context, "Link", bands_.link, -1);
-      for (int32_t i = 0; i < count - 1; ++i)
-        StoreValueAlways(context, MString("Limit") + IntegerToString(i), bands_.limits[i]);
-      for (int32_t i = 0; i < count; ++i) {
-        StoreValueAlways(context, MString("Gain") + IntegerToString(i), bands_.gains[i]);
-        StoreValueAlways(context, MString("Pan") + IntegerToString(i), bands_.pans[i]);
-        SettleRamp(bands_.gains[i]);
-        SettleRamp(bands_.pans[i]);
-      }
-      StoreFlagWhenSet(context, "EditBandPanorama", bands_.editBandPanorama);
-      StoreValueUnlessNeutral(context, "DryWet", bands_.dryWet, 1.0);
-      StoreFlagWhenSet(context, "DryWet0", bands_.dryWet0);
-      StoreFlagWhenSet(context, "DryWet100", bands_.dryWet100);
-      SettleRamp(bands_.dryWet);
-      StoreValueUnlessNeutral(context, "InputGain", bands_.inputGain, 0.0);
-      SettleRamp(bands_.inputGain);
-      StoreValueUnlessNeutral(context, "OutputGain", bands_.outputGain, 0.0);
-      SettleRamp(bands_.outputGain);
-
-      if (!loading) {
-        for (int32_t i = 0; i < count; ++i) {
-          MXMLItem& element = BandElement(item, i);
-          ClearElement(element);
-          if (bandEffects_[i] != nullptr) bandEffects_[i]->Save(element);
-        }
-      } else {
-        CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::StoreSettings plugins", [&] {
-          if (ExactChild(item, MString("band0")) != nullptr) {
-            for (int32_t i = 0; i < count; ++i) {
-              MXMLItem& element = BandElement(item, i);
-              if (bandEffects_[i] != nullptr) bandEffects_[i]->Load(element);
-            }
-          } else {
-            // A single-band document: the effect's settings sit on the element.
-            bands_.bandCount = 1;
-            if (bandEffects_[0] != nullptr) bandEffects_[0]->Load(item);
-          }
-        });
-      }
+      StoreLevels(context, bands_, count);
+      StoreBandEffects(context, bands_, bandEffects_, count);
       StoreStandardSettings(context);
 
       if (loading) {
