@@ -32,7 +32,7 @@ class MControl;
 void RefreshEditorView(MControl* editor, MWrapperEditorServices::View view);
 
 template <class Derived, class B>
-class ParameterSpecialBlockT : public B {
+class MParameterSpecialBlockT : public B {
  public:
   void SetValue(int32_t local, double v, bool silent) override {
     MShapeLockGuard guard(this->GetShapeLock());
