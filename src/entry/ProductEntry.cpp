@@ -10,6 +10,7 @@
 #include "host/shell/editor/MQuorvaneModule.h"
 #include "plugin/editor/MPluginEditorHalf.h"
 #include "shapes/editor/MEnvelopePreviewDrawer.h"
+#include "shapes/editor/MWaveformDrawer.h"
 #include "streams/module/MModuleInstance.h"
 
 namespace {
@@ -19,6 +20,7 @@ const bool gProductInstalled = (SetPluginObjectFactory(&MQuorvaneAudioEffectPlug
 const bool gEditorHalvesInstalled = [] {
   InstallPluginEditor();
   InstallEnvelopePreviewDrawer();
+  InstallWaveformDrawer();
   return true;
 }();
 
