@@ -92,9 +92,19 @@ class MPluginParameters : public MPanel {
   MCaptionButton* GetCaptionButton(int32_t index) const noexcept { return captionButtons.Find(index); }
 
   // --- handlers --------------------------------------------------------------------
-  // Host commands 3 and 2 delivered on the GUI thread.
+  // Host command 3 delivered on the GUI thread: the parameter's control
+  // (the whole parameters container for a negative index), then
+  // OnParameterChanged, in this panel and its advanced panel.
   void OnParameterChangedEvent(MOnItemParams<int32_t>& params);
+  // Host command 2 delivered: UpdateParameterStates of this panel and its
+  // advanced panel.
   void OnAllParametersChanged(MOnNotifyParams& params);
+  // The group switches and the records' enabled flags, as a preset load may
+  // have left them: every group's children-enabled flag from its switch,
+  // every control's enabled state (repainted, its label along, the focus
+  // passed on from one that becomes disabled) and every caption button's
+  // enabled flag from its record's.
+  void UpdateParameterStates();
   // Any thread: the callbacks of host commands 2 and 3.
   static int64_t HostAllChangedCallback(MPluginHost* host, int32_t command, MPluginCallArgs& args);
   static int64_t HostParameterChangedCallback(MPluginHost* host, int32_t index, MPluginCallArgs& args);
@@ -132,7 +142,6 @@ class MPluginParameters : public MPanel {
   // Plug-in command 4 with the index.
   void SendParameterChanged(int32_t index);
   void FireChange(MObject* sender, int32_t index);
-  void ApplyEnabledStates();
   static void RequestUpdate() noexcept;
 };
 

@@ -198,6 +198,14 @@ class PanelStyle : public TestStyle {
   RepaintLog* log;
 };
 
+// A panel that records its slot 40 calls.
+class RecordingPanel : public MPluginParameters {
+ public:
+  using MPluginParameters::MPluginParameters;
+  void OnParameterChanged(int32_t index) override { changed.push_back(index); }
+  std::vector<int32_t> changed;
+};
+
 class PanelTest : public ::testing::Test {
  protected:
   PanelTest() {
@@ -219,7 +227,9 @@ class PanelTest : public ::testing::Test {
   MPluginParameters& Show(const std::vector<MPluginParameter*>& list, int32_t mode = 0, bool scrollable = false) {
     host.SetRecords(list);
     host.mode = mode;
-    panel = new MPluginParameters(root.get(), MString("parameters"), false, scrollable);
+    recording = new RecordingPanel(root.get(), MString("parameters"), false, scrollable);
+    panel = recording;
+    root->SetClientControl(panel);
     panel->SetPlugin(&host, false);
     return *panel;
   }
@@ -257,7 +267,8 @@ class PanelTest : public ::testing::Test {
   platform::offscreen_backend* backend = nullptr;
   FakeHost host;  // outlives the window, whose panels close the plug-in's panel
   std::unique_ptr<MControl> root;
-  MPluginParameters* panel = nullptr;  // a child of root
+  MPluginParameters* panel = nullptr;   // a child of root
+  RecordingPanel* recording = nullptr;  // the same
 };
 
 }  // namespace vellisant::test
