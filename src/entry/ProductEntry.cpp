@@ -4,6 +4,7 @@
 // objects are made, before a host can enter. Compiled only into the
 // product's library.
 
+#include "adapter/editor/MWrapperEditorHalf.h"
 #include "help/MDocumentationPage.h"
 #include "host/MPluginCreation.h"
 #include "host/shell/MQuorvaneAudioEffectPlugin.h"
@@ -19,6 +20,7 @@ const bool gProductInstalled = (SetPluginObjectFactory(&MQuorvaneAudioEffectPlug
 
 const bool gEditorHalvesInstalled = [] {
   InstallPluginEditor();
+  InstallWrapperEditor();
   InstallEnvelopePreviewDrawer();
   InstallWaveformDrawer();
   return true;
