@@ -728,8 +728,8 @@ void MControl::UpdateStyleRecursive() {
 
 void MControl::RefreshStyleRecursive() {
   MSynchronizationGuard guard(Lock(), kExclusive);
-  // A control that holds nothing of the style stops the descent: below it
-  // nothing was prepared through it either.
+  // A control without style data ends the walk: its children keep theirs,
+  // even where they hold some.
   if (!flags.styleCurrent) return;
   flags.styleCurrent = false;
   if (MStyle* style = GetStyle()) {
