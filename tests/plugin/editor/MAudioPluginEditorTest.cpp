@@ -38,12 +38,12 @@ using vellisant::test::ReportCollector;
 using Size = MVector2DT<int32_t>;
 
 // The context the plug-in makes, on the off-screen backend.
-vellisant::test::RecordingWindowSystem* gSystem = nullptr;
+vellisant::test::DispatchRecordingWindowSystem* gSystem = nullptr;
 int gContextsMade = 0;
 
 void MakeOffscreenContext(MModule* module) {
   ++gContextsMade;
-  auto* system = new vellisant::test::RecordingWindowSystem(new vellisant::platform::offscreen_backend);
+  auto* system = new vellisant::test::DispatchRecordingWindowSystem(new vellisant::platform::offscreen_backend);
   MWindows::CreateInstance(module, new vellisant::test::TestStyle, system);
   gSystem = system;
 }
