@@ -9,6 +9,7 @@
 #include "host/shell/MQuorvaneAudioEffectPlugin.h"
 #include "host/shell/editor/MQuorvaneModule.h"
 #include "plugin/editor/MPluginEditorHalf.h"
+#include "presets/editor/MPresetWindowServices.h"
 #include "shapes/editor/MEnvelopePreviewDrawer.h"
 #include "streams/module/MModuleInstance.h"
 
@@ -19,6 +20,7 @@ const bool gProductInstalled = (SetPluginObjectFactory(&MQuorvaneAudioEffectPlug
 const bool gEditorHalvesInstalled = [] {
   InstallPluginEditor();
   InstallEnvelopePreviewDrawer();
+  InstallPresetEditor();
   return true;
 }();
 
