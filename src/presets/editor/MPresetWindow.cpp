@@ -5,6 +5,7 @@
 #include "controls/core/MOkCancelButtonBar.h"
 #include "foundation/MException.h"
 #include "foundation/MList.h"
+#include "foundation/MStringFormatter.h"
 #include "foundation/MTranslationTable.h"
 #include "foundation/threads/MERWLock.h"
 #include "foundation/threads/MSynchronizationObject.h"
@@ -13,11 +14,15 @@
 #include "graphics/base/MRenderer.h"
 #include "graphics/base/MStyle.h"
 #include "lists/MListBoxItem.h"
+#include "platform/system/file_system.h"
 #include "presets/MPresetPacking.h"
+#include "presets/MPresetUserInterface.h"
+#include "streams/MEncoding.h"
 #include "streams/xml/MXMLItem.h"
 #include "windowing/layout/MLayoutSide.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -74,6 +79,7 @@ MPresetWindow::MPresetWindow(const MString& managerId, const MString& path, MCon
   } catch (const MException&) {
     // The write-back failed; the document stands.
   }
+  stamp_ = StampOf(document.GetPath());
   document.SetFolderListener(this);
   scrollRequest_.AddHandler(this, &MPresetWindow::OnScrollRequest);
   SetHelp(T("<name>Preset management window</name> provides management for your presets."));
@@ -296,6 +302,195 @@ void MPresetWindow::LoadState(MXMLItem& item) {
 }
 
 // --- commands ---------------------------------------------------------------------------
+
+MPresetWindow::FileStamp MPresetWindow::StampOf(const MString& path) {
+  FileStamp stamp;
+  const std::string file = ToUTF8String(path);
+  vellisant::platform::file_status status;
+  if (vellisant::platform::stat_path(file, status) != 0) return stamp;
+  stamp.exists = true;
+  stamp.size = status.size;
+  stamp.modified = status.modified_unix_ms;
+  std::vector<uint8_t> bytes;
+  // The reader fills a buffer of the limit's size: the size just seen, and
+  // some room for a file growing meanwhile (past it: no digest, a change).
+  constexpr uint64_t kGrowthRoom = 4096;
+  if (vellisant::platform::read_small_regular_file(file, status.size + kGrowthRoom, bytes) != 0) return stamp;
+  // FNV-1a: a change of a few bytes within the same second and size shows.
+  uint64_t digest = 14695981039346656037ull;
+  for (uint8_t byte : bytes) digest = (digest ^ byte) * 1099511628211ull;
+  stamp.digest = digest;
+  return stamp;
+}
+
+void MPresetWindow::ShowCommandError(const MString& message) { MPresetUserInterface::Get().ShowError(this, message); }
+
+bool MPresetWindow::ReloadWhenChangedElsewhere() {
+  if (StampOf(document.GetPath()) == stamp_) return false;
+  {
+    // The rows point into the document about to be replaced.
+    MSynchronizationGuard guard(GetWindowLock(), kExclusive);
+    list->DeleteAllItems();
+    pendingPreset = nullptr;
+  }
+  try {
+    document.Open(document.GetPath());
+  } catch (const MException&) {
+    // The write-back of newly packed presets failed; the document stands.
+  }
+  // Rebuilt folders select the top folder (OnFoldersRebuilt).
+  OnFoldersRebuilt();
+  stamp_ = StampOf(document.GetPath());
+  Refresh();
+  ShowCommandError(T("The preset file was changed elsewhere. The window now shows its current contents."));
+  return true;
+}
+
+void MPresetWindow::WritePresetFile() {
+  MPresetSaveOutcome outcome;
+  try {
+    // The writer replaces the file whole, which would pass over a file the
+    // user made read-only: refused as the file stream refuses it.
+    vellisant::platform::file_status status;
+    if (vellisant::platform::stat_path(ToUTF8String(document.GetPath()), status) == 0 && status.write_protected)
+      throw MException(MStringFormatter::Create(T("File \"{0}\" could not be created. Make sure there is no "
+                                                  "write-protected file already existing."))
+                           .AddArgument(document.GetPath())
+                           .GetResult(),
+                       MException::CodeFileOpen);
+    outcome = document.SavePresetFile();
+  } catch (const MException& e) {
+    throw MException(e.GetMessage() + " " + T("The change was not saved."), e.GetCode());
+  }
+  stamp_ = StampOf(document.GetPath());
+  if (!outcome.keptUnreadableFile.IsEmpty())
+    ShowCommandError(MStringFormatter::Create(T("The presets file could not be read. It has been kept as \"{0}\" "
+                                                "and a new presets file has been started."))
+                         .AddArgument(outcome.keptUnreadableFile)
+                         .GetResult());
+}
+
+int32_t MPresetWindow::PositionOfPreset(const MXMLItem* preset) {
+  MPresetItemList presets;
+  CollectPresetItems(document.GetDocument(), presets);
+  for (int32_t i = 0; i < presets.GetCount(); ++i)
+    if (presets[i] == preset) return i;
+  return -1;
+}
+
+MListBoxItem* MPresetWindow::RowOfPreset(const MXMLItem* preset) {
+  MSynchronizationGuard guard(GetWindowLock(), kShared);
+  for (int32_t i = 0; i < list->GetCount(); ++i)
+    if ((*list->items)[i]->userValue.GetPointer() == preset) return (*list->items)[i];
+  return nullptr;
+}
+
+void MPresetWindow::OnDeletePreset() {
+  RunCommand([&] {
+    MPresetTree* folder = GetSelectedFolder();
+    MXMLItem* preset = GetSelectedPreset();
+    if (folder == nullptr || preset == nullptr) return;
+    if (!MPresetUserInterface::Get().AskQuestion(T("Are you sure you want to delete selected preset?"), this)) return;
+    if (ReloadWhenChangedElsewhere()) return;
+    const int32_t position = PositionOfPreset(preset);
+    const int32_t current = GetCurrentPresetIndex();
+    // The row goes with its element, so that no row points at a deleted
+    // one whatever the write does.
+    list->RemoveItem(RowOfPreset(preset));
+    MXMLItem::Delete(preset);
+    try {
+      WritePresetFile();
+    } catch (const MException&) {
+      Refresh();
+      throw;
+    }
+    if (position >= 0 && position < current) SetCurrentPresetIndex(current - 1);
+    Refresh();
+  });
+}
+
+void MPresetWindow::OnAddFolder() {
+  RunCommand([&] {
+    MPresetTree* parent = GetSelectedFolder();
+    if (parent == nullptr) return;
+    MString name = T("New folder ");
+    if (!MPresetUserInterface::Get().AskText(T("Enter name of the new folder"), name, this)) return;
+    if (ReloadWhenChangedElsewhere()) return;
+    auto* element = new MXMLItem(parent->element, "Directory");
+    element->SetAttribute("Name", name);
+    auto* node = new MPresetTree;
+    node->parent = parent;
+    node->depth = parent->depth + 1;
+    node->name = name;
+    node->element = element;
+    {
+      MSynchronizationGuard guard(GetWindowLock(), kExclusive);
+      if (!parent->children.IsEmpty()) {
+        MPresetTree* last = parent->children[parent->children.GetCount() - 1];
+        last->nextSibling = node;
+        node->previousSibling = last;
+      }
+      parent->children.Add(node);
+    }
+    WritePresetFile();
+    tree->SetSelected(node, false);
+    tree->Refresh();
+    Refresh();
+  });
+}
+
+void MPresetWindow::OnRenameFolder() {
+  RunCommand([&] {
+    MPresetTree* folder = GetSelectedFolder();
+    if (folder == nullptr || folder->parent == nullptr) return;
+    MString name = folder->name;
+    if (!MPresetUserInterface::Get().AskText(T("Enter new name of the folder"), name, this)) return;
+    if (ReloadWhenChangedElsewhere()) return;
+    folder->element->SetAttribute("Name", name);
+    folder->name = name;
+    WritePresetFile();
+    tree->Refresh();
+    Refresh();
+  });
+}
+
+void MPresetWindow::OnDeleteFolder() {
+  RunCommand([&] {
+    MPresetTree* folder = GetSelectedFolder();
+    if (folder == nullptr || folder->parent == nullptr) return;
+    if (!MPresetUserInterface::Get().AskQuestion(
+            T("Are you sure you want to delete selected folder including all presets and subfolders?"), this))
+      return;
+    if (ReloadWhenChangedElsewhere()) return;
+    MPresetTree* parent = folder->parent;
+    {
+      MSynchronizationGuard guard(GetWindowLock(), kExclusive);
+      // The rows and the tree leave what is about to go.
+      list->DeleteAllItems();
+      tree->SetSelected(parent, false);
+      tree->firstVisibleItem = nullptr;
+      if (pendingPreset != nullptr && FindPresetTreeItemByNode(folder, FolderOf(pendingPreset)) != nullptr)
+        pendingPreset = nullptr;
+      MXMLItem::Delete(folder->element);
+      if (folder->previousSibling != nullptr) folder->previousSibling->nextSibling = folder->nextSibling;
+      if (folder->nextSibling != nullptr) folder->nextSibling->previousSibling = folder->previousSibling;
+      for (int32_t i = 0; i < parent->children.GetCount(); ++i)
+        if (parent->children[i] == folder) {
+          parent->children.RemoveAt(i);
+          break;
+        }
+    }
+    try {
+      WritePresetFile();
+    } catch (const MException&) {
+      tree->Refresh();
+      Refresh();
+      throw;
+    }
+    tree->Refresh();
+    Refresh();
+  });
+}
 
 void MPresetWindow::SyncDocumentSelection() { document.SetSelected(GetSelectedFolder()); }
 

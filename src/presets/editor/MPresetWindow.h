@@ -17,6 +17,7 @@
 // click and Enter are posted and handled after the input event.
 
 #include "controls/core/MControl.h"
+#include "foundation/MException.h"
 #include "foundation/MString.h"
 #include "lists/MListBoxT.h"
 #include "lists/MTreeControl.h"
@@ -107,14 +108,49 @@ class MPresetWindow : public MControl, private MPresetDocument::FolderListener {
   // preset and selects it; an index outside the presets selects nothing.
   void SelectCurrentPreset(int32_t index);
 
-  // The commands of the buttons; the bodies are the derived window's.
-  virtual void OnLoadPreset() {}
-  virtual void OnAddPreset() {}
-  virtual void OnReplacePreset() {}
-  virtual void OnDeletePreset() {}
-  virtual void OnAddFolder() {}
-  virtual void OnRenameFolder() {}
-  virtual void OnDeleteFolder() {}
+  // The manager's current preset: a position in the file's preset order.
+  virtual int32_t GetCurrentPresetIndex() const = 0;
+  virtual void SetCurrentPresetIndex(int32_t index) = 0;
+
+  // The commands of the buttons. Load, Add and Replace are the derived
+  // window's, which knows the type's load and store. Each runs in one
+  // MException handler that shows the message in the error window.
+  virtual void OnLoadPreset() = 0;
+  virtual void OnAddPreset() = 0;
+  virtual void OnReplacePreset() = 0;
+  // Deleting a preset that stands before the current one moves the current
+  // index down with it, so that it names the same preset.
+  void OnDeletePreset();
+  // Duplicate and empty names are accepted.
+  void OnAddFolder();
+  void OnRenameFolder();
+  // The parent folder is selected after.
+  void OnDeleteFolder();
+
+  // Runs a command's steps; an MException ends them and is shown, the
+  // steps done before staying done.
+  template <class Steps>
+  void RunCommand(Steps steps) {
+    try {
+      steps();
+    } catch (const MException& e) {
+      ShowCommandError(e.GetMessage());
+    }
+  }
+  void ShowCommandError(const MString& message);
+  // Before a command changes the document: when the file is no longer what
+  // the window last read or wrote (another window, the menu's Add or an
+  // import wrote it), reloads it, refreshes, tells the user and answers
+  // true; the command is then not applied.
+  bool ReloadWhenChangedElsewhere();
+  // Packs and writes the whole document; a failure throws the writer's
+  // message with the note that the change was not saved.
+  void WritePresetFile();
+  // The position of a preset element in the document's preset order; -1
+  // when it is not there.
+  int32_t PositionOfPreset(const MXMLItem* preset);
+  // The list row that shows the element; null when none does.
+  MListBoxItem* RowOfPreset(const MXMLItem* preset);
   // Export and import of the selected folder (the document's commands);
   // an import selects the top folder.
   void OnExportFolder();
@@ -131,7 +167,19 @@ class MPresetWindow : public MControl, private MPresetDocument::FolderListener {
   void OnFoldersRebuilt() override;
   void SetButtonStates(bool subfolder, bool rows);
 
+  // What the window last read or wrote: size, modification time and a
+  // digest of the bytes.
+  struct FileStamp {
+    bool exists = false;
+    uint64_t size = 0;
+    int64_t modified = 0;
+    uint64_t digest = 0;
+    bool operator==(const FileStamp&) const = default;
+  };
+  static FileStamp StampOf(const MString& path);
+
   NotifyEvent scrollRequest_;
+  FileStamp stamp_;
 
   // Event handlers.
   void OnFolderSelected(MOnNotifyParams& params);

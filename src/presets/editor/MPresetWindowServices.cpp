@@ -1,6 +1,7 @@
 #include "presets/editor/MPresetWindowServices.h"
 
 #include "controls/core/MControl.h"
+#include "dialogs/MEditTextDialog.h"
 #include "dialogs/MFileDialog.h"
 #include "dialogs/MFileQuery.h"
 #include "dialogs/MMessageDialogWindow.h"
@@ -66,6 +67,11 @@ bool MPresetWindowServices::AskQuestion(const MString& text, MControl* owner) {
 
 void MPresetWindowServices::ShowError(MControl* owner, const MString& message) {
   MMessageDialogWindow::ShowError(MContentRef::FromText(message, kMessageTextFlags), owner);
+}
+
+bool MPresetWindowServices::AskText(const MString& prompt, MString& text, MControl* owner) {
+  return MEditTextDialog::AskText(MContentRef::FromText(prompt, kMessageTextFlags), text, true, owner, MString(),
+                                  nullptr, false);
 }
 
 std::unique_ptr<MPresetProgress> MPresetWindowServices::OpenProgress(const MString& text, MControl* parent,

@@ -26,6 +26,8 @@ class MPresetWindowServices final : public MPresetUserInterface, public MWindows
   // Yes is the default button.
   bool AskQuestion(const MString& text, MControl* owner) override;
   void ShowError(MControl* owner, const MString& message) override;
+  // The text-entry dialog without title or on-screen keyboard.
+  bool AskText(const MString& prompt, MString& text, MControl* owner) override;
   std::unique_ptr<MPresetProgress> OpenProgress(const MString& text, MControl* parent, int32_t range) override;
 
  private:
