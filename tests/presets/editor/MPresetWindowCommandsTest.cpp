@@ -195,6 +195,18 @@ TEST_F(PresetWindowCommandsTest, LoadKeepsTheWindowOpenAndTheFileAsItWas) {
   EXPECT_EQ(subject.names, std::vector<std::string>{"p3"});
 }
 
+TEST_F(PresetWindowCommandsTest, ADoubleClickAndEnterInTheListLoadTheSelectedPreset) {
+  WriteFile(kThree);
+  PlainWindow& w = Open();
+  Pick(w, Folder(w, "F"));
+  w.list->SetSelected(1, false);
+  w.list->doubleClicked.Fire(MOnClickParams{nullptr, w.list});
+  w.list->SetSelected(2, false);
+  w.list->onItemEnter.Fire(MOnNotifyParams{nullptr, w.list});
+  EXPECT_EQ(subject.names, (std::vector<std::string>{"p2", "p3"}));
+  EXPECT_EQ(manager.GetCurrentPreset(), 3);
+}
+
 TEST_F(PresetWindowCommandsTest, AWriteProtectedFileShowsTheWritersMessageAndStaysAsItWas) {
   WriteFile(kThree);
   PlainWindow& w = Open();
