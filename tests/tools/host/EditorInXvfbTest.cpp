@@ -110,12 +110,19 @@ class EditorInXvfbTest : public platform::XvfbTest {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
-  // The picture of an open editor after the host's loop ran for a while.
+  // The picture of an open editor after the host's loop ran for `ms`, and
+  // on while the window shows one flat colour (a busy machine paints late),
+  // five seconds at most.
   template <typename Editor>
   static RgbImage Picture(Editor& editor, int ms) {
     editor.Pump(ms);
     RgbImage image;
-    EXPECT_TRUE(editor.Window()->Grab(image));
+    for (int waited = 0; waited < 5000; waited += 100) {
+      image = RgbImage{};
+      EXPECT_TRUE(editor.Window()->Grab(image));
+      if (image.CountColours(2) > 1) break;
+      editor.Pump(100);
+    }
     return image;
   }
 
