@@ -950,8 +950,8 @@ vst3::tresult MAudioPluginVST3Adapter::MEditor::attached(void* parent, FIDString
     window->AttachEditorToHost(reinterpret_cast<std::uintptr_t>(parent));
     plugin.SetEditorOpened(true);
     window->OpenEditorWindow();
+    reference.loop = nullptr;  // the view keeps it while registered
     RegisterWithRunLoop(loop);
-    reference.loop = nullptr;  // kept while registered
     return kResultOk;
   });
 }
