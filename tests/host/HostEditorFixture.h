@@ -98,7 +98,7 @@ class HostEditorTest : public TempHome {
   }
 
   // Null until the first editor made the context.
-  static RecordingWindowSystem* System() { return system_; }
+  static DispatchRecordingWindowSystem* System() { return system_; }
   // The backend's record of the editor's window.
   static const platform::offscreen_backend::window_record* WindowOf(MControl& editor) {
     return system_ != nullptr ? system_->offscreen.find(system_->GetWindowHandle(editor)) : nullptr;
@@ -106,10 +106,10 @@ class HostEditorTest : public TempHome {
 
  private:
   static void MakeOffscreenContext(MModule* module) {
-    system_ = new RecordingWindowSystem(new platform::offscreen_backend);
+    system_ = new DispatchRecordingWindowSystem(new platform::offscreen_backend);
     MWindows::CreateInstance(module, new TestStyle, system_);
   }
-  static inline RecordingWindowSystem* system_ = nullptr;
+  static inline DispatchRecordingWindowSystem* system_ = nullptr;
 };
 
 }  // namespace vellisant::test
