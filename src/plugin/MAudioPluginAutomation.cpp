@@ -127,6 +127,7 @@ void MAudioPlugin::IndexAutomationAdapters() {
 
   interpolationRecords.Clear();
   interpolatedParameters.Clear();
+  NoteParameterWrite();
   if (anyInterpolated) {
     for (int32_t b = 0; b < blocks; ++b) {
       AutomationAdapter* block = automationAdapters_[b];
@@ -190,6 +191,7 @@ void MAudioPlugin::SetParameter(int32_t index, double value01, bool silent) {
     int32_t local = 0;
     AutomationAdapter* block = FindAutomationAdapter(index, local);
     if (block != nullptr && std::isfinite(value01)) block->SetValue(local, std::clamp(value01, 0.0, 1.0), silent);
+    NoteParameterWrite();
   });
 }
 
@@ -199,7 +201,10 @@ void MAudioPlugin::SetParameterIfChanged(int32_t index, double value01, bool sil
     AutomationAdapter* block = FindAutomationAdapter(index, local);
     if (block == nullptr || !std::isfinite(value01)) return;
     value01 = std::clamp(value01, 0.0, 1.0);
-    if (std::fabs(block->GetValue(local) - value01) > 1e-7) block->SetValue(local, value01, silent);
+    if (std::fabs(block->GetValue(local) - value01) > 1e-7) {
+      block->SetValue(local, value01, silent);
+      NoteParameterWrite();
+    }
   });
 }
 
@@ -338,4 +343,5 @@ void MAudioPlugin::ClearAutomationAdapters() {
   hostParameterCount_ = 0;
   interpolationRecords.Clear();
   interpolatedParameters.Clear();
+  NoteParameterWrite();
 }
