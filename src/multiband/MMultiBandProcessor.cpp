@@ -108,13 +108,15 @@ void MMultiBandProcessor::Prepare(int32_t inputBuses, int32_t outputBuses, int32
     for (int32_t c = 0; c < channels_; ++c) {
       const int32_t slot = bus * kSlotsPerBus + c;
       SlotBuffers& buffers = buffers_[slot];
+      if (buffers.bandInput.size() < size) buffers.bandInput.assign(size, 0.0f);
+      if (buffers.bandOutput.size() < size) buffers.bandOutput.assign(size, 0.0f);
+      if (buffers.bandSum.size() < size) buffers.bandSum.assign(size, 0.0f);
+      // The crossovers' room only where bands are split.
+      if (bus >= kEffectBuses) continue;
       if (buffers.work.size() < size) buffers.work.assign(size, 0.0);
       if (buffers.split.size() < SplitStride(maxBlock) * kMaxBands) {
         buffers.split.assign(SplitStride(maxBlock) * kMaxBands, 0.0);
       }
-      if (buffers.bandInput.size() < size) buffers.bandInput.assign(size, 0.0f);
-      if (buffers.bandOutput.size() < size) buffers.bandOutput.assign(size, 0.0f);
-      if (buffers.bandSum.size() < size) buffers.bandSum.assign(size, 0.0f);
       if (iirStates_[slot] == nullptr) iirStates_[slot] = std::make_unique<MIIRCrossoverChannelState>();
       iirStates_[slot]->Prepare(maxBlock);
       iirStates_[slot]->Release();
@@ -146,7 +148,7 @@ void MMultiBandProcessor::SplitIIR(float* const* inputs, int32_t bandCount, int3
   double* splits[kSlots][kMaxBands];
   double* const* bands[kSlots];
   int32_t count = 0;
-  for (int32_t bus = 0; bus < inputBuses_; ++bus) {
+  for (int32_t bus = 0; bus < std::min(inputBuses_, kEffectBuses); ++bus) {
     for (int32_t c = 0; c < channels_; ++c) {
       const int32_t slot = bus * kSlotsPerBus + c;
       SlotBuffers& buffers = buffers_[slot];
@@ -200,7 +202,8 @@ void MMultiBandProcessor::ProcessBlock(const MPluginProcessingInfo* info, float*
 
 void MMultiBandProcessor::ProcessPiece(const MPluginProcessingInfo* info, float* const* inputs, float* const* outputs,
                                        int32_t n) {
-  const int32_t inBuses = inputBuses_;
+  // The bands' inputs are made only for the buses their effects read.
+  const int32_t inBuses = std::min(inputBuses_, kEffectBuses);
   const int32_t outBuses = outputBuses_;
   const int32_t channels = channels_;
   const int32_t bandCount = std::clamp(bands_.GetBandCount(), 1, kMaxBands);
@@ -212,7 +215,7 @@ void MMultiBandProcessor::ProcessPiece(const MPluginProcessingInfo* info, float*
   // Pointers.
   float* bandInputs[kSlots] = {};
   float* bandOutputs[kSlots] = {};
-  for (int32_t bus = 0; bus < inBuses; ++bus) {
+  for (int32_t bus = 0; bus < inputBuses_; ++bus) {
     for (int32_t c = 0; c < channels; ++c) {
       const int32_t slot = bus * kSlotsPerBus + c;
       bandInputs[slot] = At(buffers_[slot].bandInput);
