@@ -78,6 +78,17 @@ modulators_on = ["--set", "134=1", "--set", "138=1", "--set", "142=1", "--set", 
 # LSP Crossover with five splits (six bands), analysers as they come.
 lsp_six = ["--set", "12=0.5", "--set", "16=0.5"]
 
+# The system libraries our library links (the window system, TLS, fonts,
+# images, FFTW), loaded ahead as a host that already uses them has them:
+# an informative second figure of instantiation.
+ldd = subprocess.run(["ldd", ours], check=True, capture_output=True, text=True).stdout
+preload = ":".join(m.group(1) for m in re.finditer(r"=> (/\S+)", ldd))
+preloaded = dict(os.environ, LD_PRELOAD=preload)
+
+def run_preloaded(args):
+    out = subprocess.run(args, check=True, capture_output=True, text=True, env=preloaded).stdout
+    return {k: float(v) for k, v in re.findall(r"^(\w+) ([-0-9.e+]+)$", out, re.M)}
+
 best = {}
 def keep(key, value, larger=False):
     if key not in best or (value > best[key] if larger else value < best[key]):
@@ -110,6 +121,8 @@ for _ in range(rounds):
     process("up high", ours, 512, "--state", up_high)
     keep("instantiate", run([tool, "instantiate", ours, "512"])["instantiate_ms"])
     keep("lsp instantiate", run([tool, "instantiate", lsp, "512"])["instantiate_ms"])
+    keep("instantiate preloaded", run_preloaded([tool, "instantiate", ours, "512"])["instantiate_ms"])
+    keep("lsp instantiate preloaded", run_preloaded([tool, "instantiate", lsp, "512"])["instantiate_ms"])
     keep("memory", run([tool, "memory", ours, "512", "--instances", "8"])["resident_mb_per_instance"])
     keep("lsp memory", run([tool, "memory", lsp, "512", "--instances", "8"])["resident_mb_per_instance"])
     r = run([tool, "chunk", ours, "512"])
@@ -154,6 +167,8 @@ print("six bands, block 64: ours %.1fx real time, LSP Crossover Stereo (six band
 print("up-sampling x2, one band: low quality %.2f, high quality %.2f" % (best["up low ns"], best["up high ns"]))
 print("instantiate + first block: ours %.2f ms, LSP %.2f ms; resident per instance: ours %.2f MB, LSP %.2f MB"
       % (best["instantiate"], best["lsp instantiate"], best["memory"], best["lsp memory"]))
+print("instantiate + first block with the system libraries our library links already loaded: ours %.2f ms, "
+      "LSP %.2f ms" % (best["instantiate preloaded"], best["lsp instantiate preloaded"]))
 print("chunk get/set: default %.1f/%.1f us, six bands with modulators %.1f/%.1f us, LSP %.1f/%.1f us"
       % (best["get default"], best["set default"], best["get six"], best["set six"], best["lsp get"],
          best["lsp set"]))
