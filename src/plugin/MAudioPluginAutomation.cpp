@@ -3,7 +3,6 @@
 
 #include "foundation/MException.h"
 #include "foundation/MStringList.h"
-#include "foundation/Sorting.h"
 #include "foundation/threads/MRandom.h"
 #include "plugin/MAudioPluginAutomationAdapter.h"
 
@@ -109,8 +108,11 @@ void MAudioPlugin::IndexAutomationAdapters() {
   const int32_t blocks = automationAdapters_.GetCount();
   if (sortBlocksByOrder) {
     // Stable: blocks of equal order keep the order they were registered in.
-    CocktailSort(automationAdapters_.GetData(), blocks,
-                 [](AutomationAdapter* a, AutomationAdapter* b) { return a->order > b->order ? 1 : 0; });
+    // A merge sort: hundreds of blocks, renumbered several times while an
+    // instance is made.
+    AutomationAdapter** first = automationAdapters_.GetData();
+    std::stable_sort(first, first + blocks,
+                     [](const AutomationAdapter* a, const AutomationAdapter* b) { return a->order < b->order; });
   }
   int32_t total = 0;
   int32_t host = 0;
