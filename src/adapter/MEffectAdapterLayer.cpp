@@ -11,6 +11,7 @@
 #include "plugin/MLockOrder.h"
 #include "plugin/MPluginEditorView.h"
 #include "plugin/MPluginWindowSystem.h"
+#include "presets/MPresetUserInterface.h"
 #include "streams/MHexaStream.h"
 #include "streams/MMemoryStream.h"
 #include "streams/module/MFile.h"
@@ -595,11 +596,7 @@ bool MEffectAdapterLayer::GetPresetName(const MXMLItem& element, MContentRef& ca
 }
 
 bool MEffectAdapterLayer::SavePreset(MXMLItem& element, uint32_t presetCount, MControl* parent, bool skipQuestion) {
-  (void)parent;
-  (void)skipQuestion;
-  // Without a text-entry window the proposed name is taken.
-  if (!element.HasAttribute("name"))
-    element.SetAttribute("name", MString("Preset ") + IntegerToString(presetCount + 1));
+  if (!AskNewPresetName(element, presetCount, parent, skipQuestion)) return false;
   MXMLStoreContext context(1, &element);
   StoreSettings(context);
   return true;

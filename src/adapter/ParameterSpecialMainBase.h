@@ -112,11 +112,13 @@ class ParameterSpecialBaseCustom : public ParameterSpecialMainBase {
   // The base's own slots carry only the notification.
   void SetValue(int32_t, double, bool silent) override {
     MShapeLockGuard guard(shapeLock);
+    NoteWrite();
     NotifyWrite(silent, true);
   }
   void NotifyValueChanged() override { PostChange(); }
   void Randomize(double) override {
     MShapeLockGuard guard(shapeLock);
+    NoteWrite();
     NotifyWrite(false, true);
   }
 

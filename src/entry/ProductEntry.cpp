@@ -10,6 +10,7 @@
 #include "host/shell/MQuorvaneAudioEffectPlugin.h"
 #include "host/shell/editor/MQuorvaneModule.h"
 #include "plugin/editor/MPluginEditorHalf.h"
+#include "presets/editor/MPresetWindowServices.h"
 #include "shapes/editor/MEnvelopePreviewDrawer.h"
 #include "shapes/editor/MWaveformDrawer.h"
 #include "streams/module/MModuleInstance.h"
@@ -23,6 +24,7 @@ const bool gEditorHalvesInstalled = [] {
   InstallWrapperEditor();
   InstallEnvelopePreviewDrawer();
   InstallWaveformDrawer();
+  InstallPresetEditor();
   return true;
 }();
 

@@ -108,13 +108,15 @@ void MMultiBandProcessor::Prepare(int32_t inputBuses, int32_t outputBuses, int32
     for (int32_t c = 0; c < channels_; ++c) {
       const int32_t slot = bus * kSlotsPerBus + c;
       SlotBuffers& buffers = buffers_[slot];
+      if (buffers.bandInput.size() < size) buffers.bandInput.assign(size, 0.0f);
+      if (buffers.bandOutput.size() < size) buffers.bandOutput.assign(size, 0.0f);
+      if (buffers.bandSum.size() < size) buffers.bandSum.assign(size, 0.0f);
+      // The crossovers' room only where bands are split.
+      if (bus >= kEffectBuses) continue;
       if (buffers.work.size() < size) buffers.work.assign(size, 0.0);
       if (buffers.split.size() < SplitStride(maxBlock) * kMaxBands) {
         buffers.split.assign(SplitStride(maxBlock) * kMaxBands, 0.0);
       }
-      if (buffers.bandInput.size() < size) buffers.bandInput.assign(size, 0.0f);
-      if (buffers.bandOutput.size() < size) buffers.bandOutput.assign(size, 0.0f);
-      if (buffers.bandSum.size() < size) buffers.bandSum.assign(size, 0.0f);
       if (iirStates_[slot] == nullptr) iirStates_[slot] = std::make_unique<MIIRCrossoverChannelState>();
       iirStates_[slot]->Prepare(maxBlock);
       iirStates_[slot]->Release();
@@ -146,7 +148,7 @@ void MMultiBandProcessor::SplitIIR(float* const* inputs, int32_t bandCount, int3
   double* splits[kSlots][kMaxBands];
   double* const* bands[kSlots];
   int32_t count = 0;
-  for (int32_t bus = 0; bus < inputBuses_; ++bus) {
+  for (int32_t bus = 0; bus < std::min(inputBuses_, kEffectBuses); ++bus) {
     for (int32_t c = 0; c < channels_; ++c) {
       const int32_t slot = bus * kSlotsPerBus + c;
       SlotBuffers& buffers = buffers_[slot];
@@ -202,7 +204,8 @@ void MMultiBandProcessor::ProcessPiece(const MPluginProcessingInfo* info, float*
                                        int32_t n) {
   Piece piece;
   piece.n = n;
-  piece.inBuses = inputBuses_;
+  // The bands' inputs are made only for the buses their effects read.
+  piece.inBuses = std::min(inputBuses_, kEffectBuses);
   piece.outBuses = outputBuses_;
   piece.channels = channels_;
   piece.bandCount = std::clamp(bands_.GetBandCount(), 1, kMaxBands);
@@ -225,7 +228,7 @@ void MMultiBandProcessor::ProcessPiece(const MPluginProcessingInfo* info, float*
 }
 
 void MMultiBandProcessor::PointBandBuffers(Piece& piece, float* const* outputs) noexcept {
-  for (int32_t bus = 0; bus < piece.inBuses; ++bus) {
+  for (int32_t bus = 0; bus < inputBuses_; ++bus) {
     for (int32_t c = 0; c < piece.channels; ++c) {
       const int32_t slot = bus * kSlotsPerBus + c;
       piece.bandInputs[slot] = At(buffers_[slot].bandInput);

@@ -34,6 +34,10 @@ class MMultiBandProcessor {
  public:
   static constexpr int32_t kSlots = 128;
   static constexpr int32_t kSlotsPerBus = 8;
+  // A band's effect reads the channels it was prepared for, at most the
+  // eight slots of the first bus: only that bus is split into bands (a side
+  // chain reaches the modulators unsplit, before the bands).
+  static constexpr int32_t kEffectBuses = 1;
   static constexpr int32_t kMaxBands = MMultiBandBands::kMaxBands;
 
   explicit MMultiBandProcessor(MMultiBandBands& bands);

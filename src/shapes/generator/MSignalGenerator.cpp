@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace platform = vellisant::platform;
 
@@ -105,7 +106,19 @@ MSignalGenerator::CustomSample::CustomSample() {
 
 // --- construction and copies ---------------------------------------------------
 
-MSignalGenerator::MSignalGenerator() : LockTarget(&GeneratorLock), tables_(std::make_unique<Tables>()) {
+namespace {
+
+// Zeroed storage for one generator's tables (all floats).
+vellisant::platform::zeroed_floats TablesStorage(std::size_t bytes) {
+  return vellisant::platform::zeroed_floats(bytes / sizeof(float));
+}
+
+}  // namespace
+
+MSignalGenerator::MSignalGenerator()
+    : LockTarget(&GeneratorLock),
+      tablesStorage_(TablesStorage(sizeof(Tables))),
+      tables_(std::launder(reinterpret_cast<Tables*>(tablesStorage_.get()))) {
   InitializeTables();
   waveTable_ = tables_->wave;
   customTable_ = tables_->custom;
@@ -126,7 +139,9 @@ MSignalGenerator::MSignalGenerator() : LockTarget(&GeneratorLock), tables_(std::
 }
 
 MSignalGenerator::MSignalGenerator(const MSignalGenerator& other)
-    : LockTarget(&GeneratorLock), tables_(std::make_unique<Tables>()) {
+    : LockTarget(&GeneratorLock),
+      tablesStorage_(TablesStorage(sizeof(Tables))),
+      tables_(std::launder(reinterpret_cast<Tables*>(tablesStorage_.get()))) {
   waveTable_ = tables_->wave;
   customTable_ = tables_->custom;
   PresetManager.SetId(MPresetIds::kSignalGenerator);
@@ -145,7 +160,7 @@ void MSignalGenerator::CopySettingsFrom(const MSignalGenerator& other) {
   PeriodRatio = other.PeriodRatio;
   LookupScale = other.LookupScale;
   ShapeFraction = other.ShapeFraction;
-  std::memcpy(tables_.get(), other.tables_.get(), sizeof(Tables));
+  std::memcpy(tables_, other.tables_, sizeof(Tables));
   Mode = other.Mode;
   ShapePosition = other.ShapePosition;
   RatioNumerator = other.RatioNumerator;
