@@ -179,14 +179,6 @@ uint32_t MGraphEditor::GetHeldButtons() const {
          (flags.rightPressed ? kRightHeld : 0);
 }
 
-// --- painting ---------------------------------------------------------------------------------
-
-void MGraphEditor::DrawContent(MDrawer& drawer) {
-  if (graphRect.IsEmpty()) return;
-  infoText = MString();
-  DrawGraphs(GetGraphs(), *this, drawer);
-}
-
 // --- help and state ---------------------------------------------------------------------------
 
 void MGraphEditor::CollectHelpItems(MXMLItem& item) {

@@ -32,7 +32,9 @@
 #include <span>
 
 class MAxisRendererList;
+class MFont;
 class MGraphOverlayPainter;
+struct MAxisRenderResult;
 class MSynchronizer;
 class MZoomer;
 
@@ -107,6 +109,16 @@ class MGraphEditor : public MControl, public MGraphEditorInterface {
   void InvalidateGraph(MGraph& graph) { InvalidateGraph(this, graph); }
   static void InvalidateGraph(MGraphEditor* editor, MGraph& graph);
 
+  // A text in a framed box beside the mouse pointer, inside the graph
+  // rectangle: right of the pointer unless that crosses the right edge,
+  // centred on it unless that crosses the top or bottom edge. A colour
+  // with alpha 0 becomes the inverse of style colour 1 (its alpha kept),
+  // and the caller gets that colour back.
+  void DrawInfoBox(MDrawer& drawer, const MString& text, MColor& color);
+  // The box's outline and fill in the frame colour, the text inside.
+  void DrawInfoText(MDrawer& drawer, const MString& text, MColor color, MColor frame, MFont* textFont,
+                    const MRect& box);
+
   // The key-consumption mode: the editor takes arrows and digits.
   uint8_t GetFocusMode() const noexcept { return 3; }
 
@@ -114,6 +126,10 @@ class MGraphEditor : public MControl, public MGraphEditorInterface {
   void GetContentSize(int32_t& width, int32_t& height) override;
   void GetSize(int32_t& width, int32_t& height) override;
   void UpdateStyle() override;
+  // Axis lines, the labels of the three axes (renderers or formatters),
+  // the grid, the graphs from the last to the first (those with
+  // MGraph::kTopLayer after the others), the information box and the zoom
+  // rectangle. The model lock is held for the axes and the grid only.
   void DrawContent(MDrawer& drawer) override;
   // Re-lays out and repaints (MControl::Update).
   void Refresh() override;
@@ -196,4 +212,15 @@ class MGraphEditor : public MControl, public MGraphEditorInterface {
   // What no graph used.
   bool HandleUnused(const MInputEvent& event, Point p);
   void UpdateTransforms();
+  // The paint's parts: the grid lines of a renderer's labels and minor
+  // lines (columns for X), the grid of the default labels, and the default
+  // labels of a vertical axis on the left or right side.
+  void DrawRendererGrid(MDrawer& drawer, const MAxisRenderResult& result, bool vertical, MColor major, MColor minor);
+  void DrawDefaultGrid(MDrawer& drawer, bool vertical, MColor major, MColor minor);
+  void DrawDefaultVerticalLabels(MDrawer& drawer, MFont* font, const MRect& band, double first, double last,
+                                 MString& (MGraphEditor::*format)(MString&, double), uint8_t side, MColor color);
 };
+
+// The zoom-drag rectangle: its corners ordered, filled with the style
+// colour at a fifth of its alpha, outlined with it opaque.
+void DrawSelectionRectangle(MDrawer& drawer, const MRect& rect, MStdColor color);

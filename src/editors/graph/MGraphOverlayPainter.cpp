@@ -2,6 +2,7 @@
 
 #include "editors/graph/MGraphEditor.h"
 #include "foundation/threads/MERWLock.h"
+#include "graphics/MDrawer.h"
 
 MGraphOverlayPainter::MGraphOverlayPainter(MGraphEditor& owner, const MString& id, MGraph& painted)
     : MControl(&owner, id), graph(painted), editor(owner) {
@@ -20,3 +21,11 @@ MGraphOverlayPainter::MGraphOverlayPainter(MGraphEditor& owner, const MString& i
 }
 
 MGraphOverlayPainter::~MGraphOverlayPainter() = default;
+
+void MGraphOverlayPainter::DrawContent(MDrawer& drawer) {
+  // The graph draws in the editor's coordinates; the view moves them onto
+  // the painter.
+  const MRect& o = editor.overlayRect;
+  MDrawer view(&drawer, {-o.left, -o.top}, {o.right - o.left + 1, o.bottom - o.top + 1});
+  graph.Draw(editor, view);
+}

@@ -23,6 +23,9 @@ class MGraphOverlayPainter : public MControl, public MGraph::MOverlayPainter {
   ~MGraphOverlayPainter() override;
 
   void InvalidateOverlay() override { invalidator.InvalidateAll(); }
+  // The graph through a view of the drawer that maps the editor's
+  // coordinates onto the painter.
+  void DrawContent(MDrawer& drawer) override;
 
   MGraph& graph;
   MGraphEditor& editor;

@@ -95,9 +95,14 @@ class RecordingGraph : public MGraph {
   MString loaded;
 };
 
-// Scroll bars of 13 (vertical) and 17 (horizontal) pixels when asked.
+// Scroll bars of 13 (vertical) and 17 (horizontal) pixels when asked; a
+// shape colour whose alpha tells the paint's grid colours apart.
 class GraphEditorStyle : public RecordingStyle {
  public:
+  MColor& GetColor(MColor& color, MStdColor role, const MControlBase*, uint8_t) override {
+    if (role == MStdColor::Shape) color = shape;
+    return color;
+  }
   void GetDefaultSize(const MControlBase& control, int32_t& width, int32_t& height) override {
     width = height = 0;
     if (!sizedZoomers) return;
@@ -108,6 +113,7 @@ class GraphEditorStyle : public RecordingStyle {
     GetDefaultSize(control, width, height);
   }
   bool sizedZoomers = false;
+  MColor shape{40, 60, 80, 180};
 };
 
 class GraphEditorTest : public ::testing::Test {
