@@ -143,10 +143,10 @@ MPluginParameter* MPluginParameters::RecordAt(int32_t index) const noexcept {
 
 namespace {
 
-// A record that asks for both panels, so that a change in one shows in the
-// other.
+// Whether both panels show the record (both flags set, or neither), so that
+// a change in one shows in the other.
 bool InBothPanels(const MPluginParameter& record) noexcept {
-  return record.HasFlag(MPluginParameter::FlagInMainPanel) && record.HasFlag(MPluginParameter::FlagInAdvancedWindow);
+  return record.HasFlag(MPluginParameter::FlagInMainPanel) == record.HasFlag(MPluginParameter::FlagInAdvancedWindow);
 }
 
 // The panel the host carries, read under the global lock that Clear takes

@@ -110,7 +110,7 @@ class MPluginParameters : public MPanel {
   static int64_t HostParameterChangedCallback(MPluginHost* host, int32_t index, MPluginCallArgs& args);
   // The value-changed notification of every bound control: a text
   // record takes its edit's text (not a masked edit's) before the plug-in
-  // is told, the change is posted, and a record that asks for both panels
+  // is told, the change is posted, and a record that both panels show
   // shows the change in the other one.
   void OnControlValueChanged(MOnNotifyParams& params);
   // A group's switch: the group's controls are enabled while it is on (the

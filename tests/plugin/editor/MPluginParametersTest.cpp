@@ -494,6 +494,33 @@ TEST_F(PanelBehaviourTest, AReportReachesTheControlsOfItsIndexInBothPanelsAndMin
   EXPECT_TRUE(Repainted(window->parametersContainer));
 }
 
+TEST_F(PanelBehaviourTest, AChangeShowsInTheOtherPanelWheneverBothPanelsShowTheRecord) {
+  // Both flags set and both clear are shown in both panels.
+  Show({With(Float("Both", 0, 1, 0), Record::FlagInAdvancedWindow),
+        With(Float("Neither", 0, 1, 0), 0, Record::FlagInMainPanel)});
+  MPluginParameters* window = panel->advancedPanel;
+  ASSERT_NE(window, nullptr);
+  window->OpenWindow();
+  window->Resize(400, 300);
+  LayOut();
+  struct Case {
+    const char* id;
+    bool fromMain;
+  } cases[] = {{"Both", true}, {"Both", false}, {"Neither", true}, {"Neither", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.id << (c.fromMain ? " from the main panel" : " from the advanced panel"));
+    MControl* changed = c.fromMain ? Find(c.id) : FindAdvanced(c.id);
+    MControl* other = c.fromMain ? FindAdvanced(c.id) : Find(c.id);
+    ASSERT_NE(changed, nullptr);
+    ASSERT_NE(other, nullptr);
+    style->log->repainted.clear();
+    MOnNotifyParams notify{nullptr, changed};
+    (c.fromMain ? panel : window)->OnControlValueChanged(notify);
+    Deliver();
+    EXPECT_TRUE(Repainted(other));
+  }
+}
+
 TEST_F(PanelBehaviourTest, AChangeInOnePanelShowsInTheOther) {
   Record* both = With(Float("Both", 0, 1, 0), Record::FlagInAdvancedWindow);
   both->converter = [](MString& output, Record& record, const MString& input) {
