@@ -342,4 +342,46 @@ TEST_F(PresetBarTest, TheRandomButtonMixesPresetsOfTheRandomizerFolder) {
   EXPECT_EQ(manager.GetPresetWindow(), nullptr);
 }
 
+TEST_F(PresetBarTest, AddTellsWhenTheFileItStoredIntoHadBecomeUnreadable) {
+  presettest::FakeUserInterface ui;
+  manager.CreatePresetButtons(host, true, true);
+  WriteFile(kThree);
+  const std::string broken = "<Fakepresets><preset";
+  During<MMenu>([&](MMenu& menu) {
+    // Written elsewhere while the menu is open.
+    TempHome::WriteFile("presets/Fakepresets.xml", broken);
+    menu.selectedIndex = 3;
+    Key(menu, kEnter);
+  });
+  Click("presetbutton");
+  ASSERT_EQ(ui.errors.size(), 1u);
+  EXPECT_EQ(ui.errors[0], "The presets file could not be read. It has been kept as \"" + FilePath() +
+                              ".broken\" and a new presets file has been started.");
+  EXPECT_EQ(ui.owners.back(), host);
+  EXPECT_EQ(ReadFile(FilePath() + ".broken"), broken);
+  MXMLItem root{MString()};
+  MPresetItemList list;
+  ASSERT_TRUE(manager.ReadPresetList(root, list));
+  EXPECT_EQ(list.GetCount(), 1);
+}
+
+// Row values stop below "Edit"'s: a file of more top-level presets lists
+// the first 99 999.
+TEST_F(PresetBarTest, TheMenuListsAtMostTheFirst99999Presets) {
+  std::string file = "<Fakepresets>";
+  for (int i = 0; i < 100001; ++i) file += "<preset/>";
+  WriteFile(file + "</Fakepresets>");
+  manager.CreatePresetButtons(host, true, true);
+  std::vector<uint64_t> tail;
+  int32_t count = 0;
+  During<MMenu>([&](MMenu& menu) {
+    count = menu.GetCount();
+    for (int32_t i = count - 4; i < count; ++i) tail.push_back((*menu.items)[i]->value);
+    Key(menu, kEscape);
+  });
+  Click("presetbutton");
+  EXPECT_EQ(count, 99999 + 3);
+  EXPECT_EQ(tail, (std::vector<uint64_t>{99998, 100001, 100000, MMenuItem::kNoValue}));
+}
+
 }  // namespace
