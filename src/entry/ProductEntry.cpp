@@ -10,6 +10,7 @@
 #include "host/MPluginCreation.h"
 #include "host/shell/MQuorvaneAudioEffectPlugin.h"
 #include "host/shell/editor/MQuorvaneModule.h"
+#include "multiband/editor/MMultiBandBandGraph.h"
 #include "plugin/editor/MPluginEditorHalf.h"
 #include "presets/editor/MPresetWindowServices.h"
 #include "shapes/editor/MEnvelopePreviewDrawer.h"
@@ -24,6 +25,7 @@ const bool gEditorHalvesInstalled = [] {
   InstallPluginEditor();
   InstallWrapperEditor();
   InstallAdapterEditorContents();
+  InstallMultiBandBandEditor();
   InstallEnvelopePreviewDrawer();
   InstallWaveformDrawer();
   InstallPresetEditor();

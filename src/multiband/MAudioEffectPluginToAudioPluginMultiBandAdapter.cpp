@@ -29,6 +29,7 @@ MultiBandAdapter::MAudioEffectPluginToAudioPluginMultiBandAdapter() {
   MXMLItem configuration{MString("Configuration")};
   LoadGlobalConfiguration(configuration);
   bands_.CreateDefaultBands(MMultiBandBands::ReadDefaultBandCount(configuration), false);
+  if (MMultiBandBandEditor::Factory factory = MMultiBandBandEditor::Installed()) bandEditor_ = factory(*this);
 }
 
 MultiBandAdapter::~MAudioEffectPluginToAudioPluginMultiBandAdapter() {
@@ -44,6 +45,25 @@ MultiBandAdapter::~MAudioEffectPluginToAudioPluginMultiBandAdapter() {
       bandHosts_[b] = nullptr;
     }
   });
+}
+
+void MultiBandAdapter::InitBandGraph() {
+  if (bandEditor_ != nullptr) bandEditor_->InitBandGraph();
+}
+
+void MultiBandAdapter::SelectBand(int32_t band) {
+  if (bandEditor_ != nullptr)
+    bandEditor_->SelectBand(band);
+  else
+    bands_.editedBand = band;
+}
+
+void MultiBandAdapter::InvalidateBandEditor() {
+  if (bandEditor_ != nullptr) bandEditor_->InvalidateBandEditor();
+}
+
+void MultiBandAdapter::OnBandChange(int32_t band, int32_t code) {
+  if (bandEditor_ != nullptr) bandEditor_->OnBandChange(band, code);
 }
 
 void MultiBandAdapter::WrapBandRecord(MPluginParameter& record) {

@@ -22,6 +22,7 @@
 //                      band set changed; the next block redesigns.
 
 #include "adapter/MAudioEffectPluginToAudioPluginAdapter.h"
+#include "multiband/MMultiBandBandEditor.h"
 #include "multiband/MMultiBandBands.h"
 #include "multiband/MMultiBandProcessor.h"
 #include "multiband/MMultiBandWiring.h"
@@ -30,6 +31,7 @@
 #include "plugin/MRelaxedAtomic.h"
 
 #include <cstdint>
+#include <memory>
 
 class MAudioEffectPluginHost;
 class MPluginParameters;
@@ -145,6 +147,15 @@ class MAudioEffectPluginToAudioPluginMultiBandAdapter : public MAudioEffectPlugi
   // GUI thread (posted).
   void OnBandParameterEditorUpdate(MOnNotifyParams& params);
 
+  // --- band editor hooks (GUI thread): the band editor's, when installed --------------
+  void InitBandGraph();
+  // Without a band editor only the edited band changes.
+  void SelectBand(int32_t band);
+  void InvalidateBandEditor();
+  void OnBandChange(int32_t band, int32_t code) override;
+  // Null while no band editor half is installed.
+  MMultiBandBandEditor* GetBandEditor() const noexcept { return bandEditor_.get(); }
+
   MMultiBandBands& GetBands() noexcept { return bands_; }
   MMultiBandProcessor& GetBandProcessor() noexcept { return processor_; }
   MAudioEffectPluginHost* GetBandHost(int32_t band) const noexcept {
@@ -166,6 +177,9 @@ class MAudioEffectPluginToAudioPluginMultiBandAdapter : public MAudioEffectPlugi
 
    protected:
     void OnBandChange(int32_t band, int32_t code) override { owner_.OnBandChange(band, code); }
+    void InitBandGraph() override { owner_.InitBandGraph(); }
+    void SelectBand(int32_t band) override { owner_.SelectBand(band); }
+    void InvalidateBandEditor() override { owner_.InvalidateBandEditor(); }
 
    private:
     MAudioEffectPluginToAudioPluginMultiBandAdapter& owner_;
@@ -199,4 +213,6 @@ class MAudioEffectPluginToAudioPluginMultiBandAdapter : public MAudioEffectPlugi
   MAudioEffectPluginHost* bandHosts_[kMaxBands] = {};  // owned
   MAudioEffectPlugin* bandEffects_[kMaxBands] = {};    // owned through their hosts
   MPluginParameters* bandPanels_[kMaxBands] = {};
+  // After the band set: its graph points at the band records.
+  std::unique_ptr<MMultiBandBandEditor> bandEditor_;
 };

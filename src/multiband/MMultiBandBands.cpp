@@ -259,6 +259,64 @@ void MMultiBandBands::OnBandButtonClicked(int32_t band, int32_t button) {
   InvalidateBandEditor();
 }
 
+void MMultiBandBands::CopyBandLayout(MXMLItem& element) const {
+  const int32_t count = std::clamp(bandCount.Load(), 1, kMaxBands);
+  element.SetIntAttribute("BandCount", count);
+  for (int32_t i = 0; i < count - 1; ++i)
+    element.SetAttribute("BandLimit" + MString::FromInteger(i),
+                         MString::FromFormat("%.12g", limits[i].asFloat.value.Load()));
+  for (int32_t i = 0; i < count; ++i) {
+    element.SetIntAttribute("BandMute" + MString::FromInteger(i), mute[i] != 0 ? 1 : 0);
+    element.SetIntAttribute("BandBypass" + MString::FromInteger(i), bypass[i] != 0 ? 1 : 0);
+  }
+}
+
+namespace {
+
+// A leading number of the text; false for a text that starts with none or
+// reads as no finite number.
+bool ReadLayoutNumber(const MXMLItem& element, const MString& name, double& number) {
+  const MString text = element.GetAttributeOrDefault(name, MString());
+  if (text.IsEmpty()) return false;
+  int32_t consumed = 0;
+  MString::ToInteger(text, 10, &consumed);
+  const double value = MString::ToDouble(text);
+  if (!std::isfinite(value) || (value == 0.0 && consumed == 0)) return false;
+  number = value;
+  return true;
+}
+
+}  // namespace
+
+void MMultiBandBands::PasteBandLayout(const MXMLItem& element) {
+  int32_t count = bandCount;
+  const MString countText = element.GetAttributeOrDefault("BandCount", MString());
+  if (!countText.IsEmpty()) {
+    int32_t consumed = 0;
+    const int64_t n = MString::ToInteger(countText, 10, &consumed);
+    if (consumed == 0 || n < 1 || n > kMaxBands) throw MException(MString("Invalid number of bands."));
+    count = int32_t(n);
+  }
+  MLockGuard guard(*lock_);
+  bandCount = count;
+  for (int32_t i = 0; i < count - 1; ++i) {
+    double value = limits[i].asFloat.value.Load();
+    ReadLayoutNumber(element, "BandLimit" + MString::FromInteger(i), value);
+    value = std::clamp(value, limits[i].asFloat.minimum, limits[i].asFloat.maximum);
+    if (i > 0) {
+      const double below = limits[i - 1].asFloat.value.Load();
+      if (!(below < value)) value = below + 1e-10;
+    }
+    limits[i].asFloat.value = value;
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    double flag = 0.0;
+    if (ReadLayoutNumber(element, "BandMute" + MString::FromInteger(i), flag)) mute[i] = flag != 0.0 ? 1 : 0;
+    if (ReadLayoutNumber(element, "BandBypass" + MString::FromInteger(i), flag)) bypass[i] = flag != 0.0 ? 1 : 0;
+  }
+  OnGlobalChange(true);
+}
+
 // --- audio thread ----------------------------------------------------------------
 
 void MMultiBandBands::ApplyPendingChanges() noexcept {
@@ -295,9 +353,9 @@ void ConvertBandPanorama(MString& output, MPluginParameter& record, const MStrin
     return;
   }
   // A shown text reads back as the panorama it shows; a plain number is
-  // taken as it is.
+  // percent, as the shown texts are.
   double pan = 0.0;
-  if (!ParsePan(input, pan)) pan = MString::ToDouble(input);
+  if (!ParsePan(input, pan)) pan = MString::ToDouble(input) * 0.01;
   if (std::isfinite(pan)) record.asFloat.value = pan;
   output.Clear();
 }

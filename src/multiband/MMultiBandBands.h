@@ -90,6 +90,16 @@ class MMultiBandBands {
   void SetSolo(int32_t band, bool on);
   // The solo flags from the mute flags, then the band graph rebuild.
   void UpdateSoloFlags();
+  // The band layout record: "BandCount", "BandLimit" + i, "BandMute" + i,
+  // "BandBypass" + i (no gains, panoramas, solos or band effects). Copy
+  // reads without a lock.
+  void CopyBandLayout(MXMLItem& element) const;
+  // A layout from outside: throws MException "Invalid number of bands."
+  // for a count that is no number or outside 1 .. 6, changing nothing.
+  // Limits are clamped into their range, ordered and separated as the band
+  // graph does; a missing or unreadable attribute keeps the current value.
+  // Then OnGlobalChange with solo recomputation, all under the lock.
+  void PasteBandLayout(const MXMLItem& element);
   // A band graph button: 0 toggles mute, 1 toggles solo (selecting the band
   // when it becomes soloed), 2 toggles bypass.
   void OnBandButtonClicked(int32_t band, int32_t button);

@@ -102,7 +102,7 @@ TEST(MMultiBandBandsTest, ConstructionGivesTheRecordsAndThreeDefaultBands) {
 }
 
 // A panorama text reads back as the panorama it shows; a plain number is
-// the panorama itself.
+// percent.
 TEST(MMultiBandBandsTest, PanoramaTextsReadBackAsShown) {
   MPluginParameter record;
   record.InitFloat("Band panorama 1", "pan1", "", -1.0, 1.0, 0.0, "", &ConvertBandPanorama);
@@ -119,8 +119,18 @@ TEST(MMultiBandBandsTest, PanoramaTextsReadBackAsShown) {
     EXPECT_EQ(out, MString(c.text));
   }
   MString out;
-  ConvertBandPanorama(out, record, MString("-0.25"));
+  ConvertBandPanorama(out, record, MString("-25"));
   EXPECT_DOUBLE_EQ(record.asFloat.value.Load(), -0.25);
+  // Typed 50 is half right; no range check, a tiny value shows the centre.
+  ConvertBandPanorama(out, record, MString("50"));
+  EXPECT_DOUBLE_EQ(record.asFloat.value.Load(), 0.5);
+  ConvertBandPanorama(out, record, MString());
+  EXPECT_EQ(out, MString("50% right"));
+  ConvertBandPanorama(out, record, MString("250"));
+  EXPECT_DOUBLE_EQ(record.asFloat.value.Load(), 2.5);
+  record.asFloat.value = 1e-60;
+  ConvertBandPanorama(out, record, MString());
+  EXPECT_EQ(out, MString("center"));
 }
 
 TEST(MMultiBandBandsTest, TheDefaultBandCountComesFromTheConfigurationWithinOneToSix) {
@@ -352,6 +362,14 @@ TEST(MMultiBandBandsTest, ALimitTextReadsBackAsTheFrequencyItShows) {
     ConvertBandLimit(output, limit, MString(text));
     EXPECT_NEAR(limit.asFloat.value.Load(), expected, 1e-12) << text;
     EXPECT_TRUE(output.IsEmpty()) << text;
+  }
+  // A plain number is Hz; one that is not positive leaves the limit.
+  MString output;
+  ConvertBandLimit(output, limit, MString("1000"));
+  EXPECT_DOUBLE_EQ(limit.asFloat.value.Load(), 3.0);
+  for (const char* text : {"0", "-100"}) {
+    ConvertBandLimit(output, limit, MString(text));
+    EXPECT_DOUBLE_EQ(limit.asFloat.value.Load(), 3.0) << text;
   }
   // What is shown parses back to itself.
   limit.asFloat.value = std::log10(14700.0);

@@ -7,6 +7,7 @@
 #include "host/MPluginCreation.h"
 #include "host/shell/MQuorvaneAudioEffectPlugin.h"
 #include "host/shell/editor/MQuorvaneModule.h"
+#include "multiband/editor/MMultiBandBandGraph.h"
 #include "plugin/editor/MPluginEditorHalf.h"
 #include "presets/editor/MPresetWindowServices.h"
 #include "shapes/editor/MEnvelopePreviewDrawer.h"
@@ -20,6 +21,7 @@ const bool gProductInstalled = (SetPluginObjectFactory(&MQuorvaneAudioEffectPlug
 const bool gEditorHalvesInstalled = [] {
   InstallPluginEditor();
   InstallWrapperEditor();
+  InstallMultiBandBandEditor();
   InstallEnvelopePreviewDrawer();
   InstallWaveformDrawer();
   InstallPresetEditor();
