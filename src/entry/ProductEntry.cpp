@@ -10,7 +10,7 @@
 #include "host/MPluginCreation.h"
 #include "host/shell/MQuorvaneAudioEffectPlugin.h"
 #include "host/shell/editor/MQuorvaneModule.h"
-#include "multiband/editor/MMultiBandBandGraph.h"
+#include "multiband/editor/MMultiBandBandEditorHalf.h"
 #include "plugin/editor/MPluginEditorHalf.h"
 #include "presets/editor/MPresetWindowServices.h"
 #include "shapes/editor/MEnvelopePreviewDrawer.h"

@@ -5,7 +5,7 @@
 // installed (no window system) there is no band graph and the hooks only
 // keep the selection.
 //
-// Threads: GUI thread, except Installed(), which any thread may read.
+// Threads: GUI thread, except OnBandChange and Installed().
 
 #include <cstdint>
 #include <memory>
@@ -20,7 +20,8 @@ class MMultiBandBandEditor {
   virtual void InitBandGraph() = 0;
   // The band becomes the selection; with an editor its panel is shown.
   virtual void SelectBand(int32_t band) = 0;
-  // After every global change of the band set.
+  // After every global change of the band set and every host parameter
+  // change: any thread, the audio thread included.
   virtual void OnBandChange(int32_t band, int32_t code) = 0;
   // Repaints the band editor control, when there is one.
   virtual void InvalidateBandEditor() = 0;

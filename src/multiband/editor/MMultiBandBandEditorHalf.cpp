@@ -1,4 +1,4 @@
-#include "multiband/editor/MMultiBandBandGraph.h"
+#include "multiband/editor/MMultiBandBandEditorHalf.h"
 
 #include "dialogs/MMessageDialogWindow.h"
 #include "editors/graph/MGraphEditor.h"
@@ -195,7 +195,9 @@ void Half::OnBandSelected(MOnNotifyParams&) {
   ShowSelection();
 }
 
-void Half::OnBandChange(int32_t, int32_t) { InvalidateBandEditor(); }
+// A host parameter change calls it, on the audio thread too: it touches
+// nothing of the GUI. The graph's values read the records at every paint.
+void Half::OnBandChange(int32_t, int32_t) {}
 
 void Half::InvalidateBandEditor() {
   SyncButtons();

@@ -7,7 +7,7 @@
 #include "lists/MMenu.h"
 #include "lists/MMenuItem.h"
 #include "multiband/MAudioEffectPluginToAudioPluginMultiBandAdapter.h"
-#include "multiband/editor/MMultiBandBandGraph.h"
+#include "multiband/editor/MMultiBandBandEditorHalf.h"
 #include "plugin/MPlugin.h"
 #include "richtext/MSTML.h"
 #include "richtext/MSTMLDump.h"

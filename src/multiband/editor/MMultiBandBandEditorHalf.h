@@ -66,6 +66,7 @@ class MMultiBandBandEditorHalf final : public MEventTarget, public MMultiBandBan
   // Fails quietly: an exception is dropped or reported, the lock released.
   void InitBandGraph() override;
   void SelectBand(int32_t band) override;
+  // Any thread: nothing (the graph reads the records when it paints).
   void OnBandChange(int32_t band, int32_t code) override;
   void InvalidateBandEditor() override;
 
