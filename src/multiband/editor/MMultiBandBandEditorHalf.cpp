@@ -148,8 +148,16 @@ void Half::InitBandGraph() {
   try {
     MLockGuard guard(plugin_.processingLock);
     try {
-      RebuildItems();
-      if (HasEditor()) ShowSelection();
+      // Without an editor nothing shows the items; making them would also
+      // pull equal crossovers apart, changing a state that is only stored
+      // and played.
+      if (HasEditor()) {
+        RebuildItems();
+        ShowSelection();
+      } else {
+        graph.boundaries.Clear();
+        MGraphIntervals::ClearGroups(graph.intervals);
+      }
       plugin_.RelinkAllTargets();
     } catch (const MException&) {
     } catch (...) {

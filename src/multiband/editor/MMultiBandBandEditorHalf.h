@@ -64,6 +64,7 @@ class MMultiBandBandEditorHalf final : public MEventTarget, public MMultiBandBan
 
   // --- MMultiBandBandEditor -------------------------------------------------------
   // Fails quietly: an exception is dropped or reported, the lock released.
+  // Without an editor the graph stays empty and the records untouched.
   void InitBandGraph() override;
   void SelectBand(int32_t band) override;
   // Any thread: nothing (the graph reads the records when it paints).
