@@ -209,6 +209,11 @@ void MPeakMeter<M, C, B, P4, P5, P6, P7>::PeakMeter::ResetState() {
 }
 
 template <int32_t M, int32_t C, int32_t B, int32_t P4, int32_t P5, int32_t P6, int32_t P7>
+void MPeakMeter<M, C, B, P4, P5, P6, P7>::PeakMeter::SetLevel(int32_t channel, double level, int32_t samples) {
+  this->levels->SetLevel(channel, level, samples);
+}
+
+template <int32_t M, int32_t C, int32_t B, int32_t P4, int32_t P5, int32_t P6, int32_t P7>
 void MPeakMeter<M, C, B, P4, P5, P6, P7>::PeakMeter::UpdateDisplay() {
   for (int32_t c = 0; c < this->shownChannels; ++c) {
     levelRanges[c].SetEnd(this->levels->DisplayLevel(c));

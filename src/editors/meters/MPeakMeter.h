@@ -120,6 +120,7 @@ class MPeakMeter {
    public:
     PeakMeter(MControl* parent, const MString& id);
     void ResetState() override;
+    void SetLevel(int32_t channel, double level, int32_t samples) override;
     void UpdateDisplay() override;
 
     MBarMeter::Range2Colors levelRanges[C];

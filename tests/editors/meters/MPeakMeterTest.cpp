@@ -7,6 +7,7 @@
 #include "foundation/threads/MControlInvalidator.h"
 #include "lists/MMenu.h"
 #include "lists/MMenuItem.h"
+#include "richtext/MSTML.h"
 #include "richtext/MSTMLDump.h"
 
 #include <cmath>
@@ -23,6 +24,10 @@ using Top = MTopPanelPeakMeter;
 using Band = MBandPeakMeter;
 
 std::string PeakText(Top::Item& meter) { return ToUtf8(meter.peakButton->GetContent().GetData().text); }
+
+// What a bar draws at its next paint.
+double Start(const MBarMeter::RangeBase& range) { return *range.startLink; }
+double End(const MBarMeter::RangeBase& range) { return *range.endLink; }
 
 std::string Dump(const MMenuItem& item) { return DumpSTML(*item.content.GetData().GetSTML()); }
 
@@ -75,10 +80,10 @@ TEST_F(PeakMeterTest, ThePeakMetersRangesFollowTheSquareRootScale) {
   in.SetLevel(2, 0.25, 64);
   in.UpdateDisplay();
   // The bar draws the square root of the amplitude; the hold one cell.
-  EXPECT_NEAR(in.levelRanges[2].end, 0.5, 1e-9);
-  EXPECT_EQ(in.levelRanges[2].start, 0.0);
-  EXPECT_DOUBLE_EQ(in.holdRanges[2].start, 0.5);
-  EXPECT_DOUBLE_EQ(in.holdRanges[2].end, 0.5);
+  EXPECT_NEAR(End(in.levelRanges[2]), 0.5, 1e-9);
+  EXPECT_EQ(Start(in.levelRanges[2]), 0.0);
+  EXPECT_DOUBLE_EQ(Start(in.holdRanges[2]), 0.5);
+  EXPECT_DOUBLE_EQ(End(in.holdRanges[2]), 0.5);
   EXPECT_EQ(in.levelRanges[0].split, 0.9);
   EXPECT_EQ(in.bars[2]->ranges.GetCount(), 2);
   EXPECT_EQ(in.bars[2]->ranges[0], &in.levelRanges[2]);
@@ -108,8 +113,11 @@ TEST_F(PeakMeterTest, APlainClickResetsTheGroupAndCtrlClickOnlyThisMeter) {
   feed();
   backend->set_modifiers(0);
   out.OnPeakButtonClick(click);
-  for (Top::Item* meter : group.items)
-    if (meter != nullptr) EXPECT_EQ(meter->GetLevels().GetPeak(), 0.0) << ToUtf8(meter->id);
+  for (Top::Item* meter : group.items) {
+    if (meter != nullptr) {
+      EXPECT_EQ(meter->GetLevels().GetPeak(), 0.0) << ToUtf8(meter->id);
+    }
+  }
 
   // Without a group a plain click resets only the meter itself.
   feed();
@@ -123,12 +131,12 @@ TEST_F(PeakMeterTest, GainReductionMetersHangFromTheTopAndShowTheDeepestGain) {
   auto& linear = Add<Top::GainReductionMeter>(3, MString("R"), 1);
   auto& logarithmic = *new Top::GainReductionMeterLogarithmic(window.get(), MString("R"), 1, -20.0);
   // Unfed: no reduction, both before and after an update.
-  EXPECT_EQ(linear.levelRanges[0].start, 1.0);
-  EXPECT_EQ(linear.levelRanges[0].end, 1.0);
+  EXPECT_EQ(Start(linear.levelRanges[0]), 1.0);
+  EXPECT_EQ(End(linear.levelRanges[0]), 1.0);
   linear.UpdateDisplay();
   logarithmic.UpdateDisplay();
-  EXPECT_DOUBLE_EQ(linear.levelRanges[0].start, 1.0);
-  EXPECT_DOUBLE_EQ(logarithmic.levelRanges[0].start, 1.0);
+  EXPECT_DOUBLE_EQ(Start(linear.levelRanges[0]), 1.0);
+  EXPECT_DOUBLE_EQ(Start(logarithmic.levelRanges[0]), 1.0);
   EXPECT_EQ(linear.levelRanges[0].colorIndex, 1);
 
   struct Case {
@@ -151,14 +159,14 @@ TEST_F(PeakMeterTest, GainReductionMetersHangFromTheTopAndShowTheDeepestGain) {
       meter->UpdateDisplay();
       EXPECT_EQ(PeakText(*meter), c.text) << c.gain;
     }
-    EXPECT_NEAR(linear.holdRanges[1].start, c.linearHold, 1e-12) << c.gain;
-    EXPECT_NEAR(logarithmic.holdRanges[1].start, c.logHold, 1e-12) << c.gain;
-    EXPECT_EQ(logarithmic.levelRanges[1].end, 1.0);
+    EXPECT_NEAR(Start(linear.holdRanges[1]), c.linearHold, 1e-12) << c.gain;
+    EXPECT_NEAR(Start(logarithmic.holdRanges[1]), c.logHold, 1e-12) << c.gain;
+    EXPECT_EQ(End(logarithmic.levelRanges[1]), 1.0);
   }
   // A gain of 0 draws the bottom of the logarithmic meter.
   logarithmic.SetLevel(1, 0.0, 64);
   logarithmic.UpdateDisplay();
-  EXPECT_EQ(logarithmic.levelRanges[1].start, 0.0);
+  EXPECT_EQ(Start(logarithmic.levelRanges[1]), 0.0);
 }
 
 TEST_F(PeakMeterTest, TheChannelMenuOffersEveryWindowOfTheChannels) {
@@ -275,7 +283,7 @@ TEST_F(PeakMeterTest, TheBandMetersReadTheMultibandGroup) {
   float* slots[2] = {const_cast<float*>(block), const_cast<float*>(block)};
   bandGroup.Feed(bandGroup.BandMeter(0), slots, 2, 4);
   meter->UpdateDisplay();
-  EXPECT_NEAR(meter->levelRanges[1].end, 0.5, 1e-7);
+  EXPECT_NEAR(End(meter->levelRanges[1]), 0.5, 1e-7);
   // Three channels: two windows of two.
   bandGroup.Configure(3, 48000.0);
   meter->ShowChannelMenu(meter->bars[0]);
@@ -301,8 +309,8 @@ TEST(PeakMeterActivity, ActiveOnlyWithAWindowSystemAndAnInvalidatorControl) {
   EXPECT_FALSE(Top::IsActive(&detached));
   EXPECT_FALSE(Top::IsActive(nullptr));
   {
-    auto* backend = new platform::offscreen_backend;
-    auto* system = new RecordingWindowSystem(std::unique_ptr<platform::window_backend>(backend));
+    auto* backend = new vellisant::platform::offscreen_backend;
+    auto* system = new RecordingWindowSystem(std::unique_ptr<vellisant::platform::window_backend>(backend));
     MWindows::CreateInstance(nullptr, new RecordingStyle, system);
     MWindows* context = MWindows::GetInstance();
     {
