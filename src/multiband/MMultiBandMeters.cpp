@@ -73,7 +73,9 @@ double MPeakMeterLevelsT<C>::DisplayLevel(int32_t channel) const noexcept {
 }
 
 template <int32_t C>
-double MPeakMeterLevelsT<C>::DisplayHold(int32_t channel) const noexcept { return std::sqrt(holds_[channel].held.Load()); }
+double MPeakMeterLevelsT<C>::DisplayHold(int32_t channel) const noexcept {
+  return std::sqrt(holds_[channel].held.Load());
+}
 
 template class MPeakMeterLevelsT<2>;
 template class MPeakMeterLevelsT<8>;

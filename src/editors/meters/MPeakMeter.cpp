@@ -10,6 +10,7 @@
 #include "lists/MMenu.h"
 #include "lists/MMenuItem.h"
 #include "values/ValueTexts.h"
+#include "windowing/MNativeWindowSystem.h"
 #include "windowing/MWindowSystem.h"
 #include "windowing/layout/MLayoutClient.h"
 #include "windowing/layout/MLayoutSide.h"
@@ -26,6 +27,14 @@ constexpr int32_t kCheckBoxOffIcon = 47;
 constexpr int32_t kCheckBoxOnIcon = 48;
 
 MContentRef Text(const MString& text) { return MContentRef::FromText(text, kSingleLineCentred); }
+
+// The adapter asks for a display update after every audio block; the
+// ranges' values and the button's text belong to the GUI thread (its window
+// lock, its allocations), so only the editor's own update shows the levels.
+bool OnGuiThread() {
+  auto* native = dynamic_cast<MNativeWindowSystem*>(control_window::GetWindowSystem());
+  return native == nullptr || native->IsGuiThread();
+}
 
 }  // namespace
 
@@ -166,8 +175,7 @@ template <int32_t M, int32_t C, int32_t B, int32_t P4, int32_t P5, int32_t P6, i
 void MPeakMeter<M, C, B, P4, P5, P6, P7>::Item::SetLevel(int32_t, double, int32_t) {}
 
 template <int32_t M, int32_t C, int32_t B, int32_t P4, int32_t P5, int32_t P6, int32_t P7>
-void MPeakMeter<M, C, B, P4, P5, P6, P7>::Item::ProcessBlock(int32_t channel, const float* samples,
-                                                             int32_t count) {
+void MPeakMeter<M, C, B, P4, P5, P6, P7>::Item::ProcessBlock(int32_t channel, const float* samples, int32_t count) {
   SetLevel(channel, Levels::BlockPeak(samples, count), count);
 }
 
@@ -182,6 +190,7 @@ void MPeakMeter<M, C, B, P4, P5, P6, P7>::Item::ProcessSecondaryBlock(int32_t ch
 
 template <int32_t M, int32_t C, int32_t B, int32_t P4, int32_t P5, int32_t P6, int32_t P7>
 void MPeakMeter<M, C, B, P4, P5, P6, P7>::Item::UpdateDisplay() {
+  if (!OnGuiThread()) return;
   if constexpr (B == 1) {
     if (peakButton != nullptr) peakButton->SetContent(Text(FormatValue(levels->GetPeak())));
   }
@@ -215,6 +224,7 @@ void MPeakMeter<M, C, B, P4, P5, P6, P7>::PeakMeter::SetLevel(int32_t channel, d
 
 template <int32_t M, int32_t C, int32_t B, int32_t P4, int32_t P5, int32_t P6, int32_t P7>
 void MPeakMeter<M, C, B, P4, P5, P6, P7>::PeakMeter::UpdateDisplay() {
+  if (!OnGuiThread()) return;
   for (int32_t c = 0; c < this->shownChannels; ++c) {
     levelRanges[c].SetEnd(this->levels->DisplayLevel(c));
     const double hold = this->levels->DisplayHold(c);
@@ -255,8 +265,7 @@ MString MPeakMeter<M, C, B, P4, P5, P6, P7>::GainReductionMeter::FormatValue(dou
 }
 
 template <int32_t M, int32_t C, int32_t B, int32_t P4, int32_t P5, int32_t P6, int32_t P7>
-void MPeakMeter<M, C, B, P4, P5, P6, P7>::GainReductionMeter::SetLevel(int32_t channel, double gain,
-                                                                       int32_t samples) {
+void MPeakMeter<M, C, B, P4, P5, P6, P7>::GainReductionMeter::SetLevel(int32_t channel, double gain, int32_t samples) {
   if (!std::isfinite(gain)) gain = 1.0;
   this->levels->SetLevel(channel, std::max(0.0, 1.0 - gain), samples);
 }
@@ -268,6 +277,7 @@ double MPeakMeter<M, C, B, P4, P5, P6, P7>::GainReductionMeter::Place(double gai
 
 template <int32_t M, int32_t C, int32_t B, int32_t P4, int32_t P5, int32_t P6, int32_t P7>
 void MPeakMeter<M, C, B, P4, P5, P6, P7>::GainReductionMeter::UpdateDisplay() {
+  if (!OnGuiThread()) return;
   for (int32_t c = 0; c < this->shownChannels; ++c) {
     levelRanges[c].SetStart(Place(1.0 - std::sqrt(this->levels->GetPower(c))));
     const double hold = Place(1.0 - this->levels->GetHeld(c));
@@ -278,8 +288,10 @@ void MPeakMeter<M, C, B, P4, P5, P6, P7>::GainReductionMeter::UpdateDisplay() {
 }
 
 template <int32_t M, int32_t C, int32_t B, int32_t P4, int32_t P5, int32_t P6, int32_t P7>
-MPeakMeter<M, C, B, P4, P5, P6, P7>::GainReductionMeterLogarithmic::GainReductionMeterLogarithmic(
-    MControl* parent, const MString& id, int32_t colorIndex, double minimumDb)
+MPeakMeter<M, C, B, P4, P5, P6, P7>::GainReductionMeterLogarithmic::GainReductionMeterLogarithmic(MControl* parent,
+                                                                                                  const MString& id,
+                                                                                                  int32_t colorIndex,
+                                                                                                  double minimumDb)
     : GainReductionMeter(parent, id, colorIndex), minDb(minimumDb) {}
 
 template <int32_t M, int32_t C, int32_t B, int32_t P4, int32_t P5, int32_t P6, int32_t P7>
@@ -292,8 +304,7 @@ double MPeakMeter<M, C, B, P4, P5, P6, P7>::GainReductionMeterLogarithmic::Place
 // --- axes --------------------------------------------------------------------------------------
 
 template <int32_t M, int32_t C, int32_t B, int32_t P4, int32_t P5, int32_t P6, int32_t P7>
-MPeakMeter<M, C, B, P4, P5, P6, P7>::AxisBase::AxisBase(MControl* parent, bool narrow)
-    : MContainer(parent, MString()) {
+MPeakMeter<M, C, B, P4, P5, P6, P7>::AxisBase::AxisBase(MControl* parent, bool narrow) : MContainer(parent, MString()) {
   layoutRatio.x = 0;
   auto* name = new MStatic(this, MString("name"), Text(MString()), false);
   MStatic* content = nullptr;
@@ -325,8 +336,7 @@ MPeakMeter<M, C, B, P4, P5, P6, P7>::AxisdB::~AxisdB() {
 }
 
 template <int32_t M, int32_t C, int32_t B, int32_t P4, int32_t P5, int32_t P6, int32_t P7>
-MPeakMeter<M, C, B, P4, P5, P6, P7>::AxisdBLogarithmic::AxisdBLogarithmic(MControl* parent)
-    : AxisBase(parent, false) {}
+MPeakMeter<M, C, B, P4, P5, P6, P7>::AxisdBLogarithmic::AxisdBLogarithmic(MControl* parent) : AxisBase(parent, false) {}
 
 template <int32_t M, int32_t C, int32_t B, int32_t P4, int32_t P5, int32_t P6, int32_t P7>
 MPeakMeter<M, C, B, P4, P5, P6, P7>::AxisdBLogarithmic::~AxisdBLogarithmic() {

@@ -26,9 +26,7 @@ class StyleDrawer : public MDrawerToMBitmap {
   }
 };
 
-bool Same(MColor a, MColor b) {
-  return a.red == b.red && a.green == b.green && a.blue == b.blue && a.alpha == b.alpha;
-}
+bool Same(MColor a, MColor b) { return a.red == b.red && a.green == b.green && a.blue == b.blue && a.alpha == b.alpha; }
 
 // A bar of the size on a white bitmap of the same size.
 class BarMeterTest : public ControlTest {
@@ -89,15 +87,15 @@ TEST_F(BarMeterTest, RangesLightWholeCellsAndNothingOutsideTheBar) {
     std::vector<int32_t> rows;  // lit in the range's colour, bar 101 pixels high
   } cases[] = {
       {0.0, 0.5, Every(50, 100, 2)},
-      {0.5, 0.5, {50}},          // one cell
-      {0.25, 0.25, {74}},        // 12.5 rounds half up to cell 13
-      {0.3, 0.301, {70}},        // inside one cell
-      {-1.0, 0.0, {}},           // ends at the minimum
-      {-1.0, -0.5, {}},          // ends below it
-      {1.2, 1.5, {}},            // starts above the maximum
-      {1.0, 1.0, {0}},           // at the maximum: the top cell
+      {0.5, 0.5, {50}},             // one cell
+      {0.25, 0.25, {74}},           // 12.5 rounds half up to cell 13
+      {0.3, 0.301, {70}},           // inside one cell
+      {-1.0, 0.0, {}},              // ends at the minimum
+      {-1.0, -0.5, {}},             // ends below it
+      {1.2, 1.5, {}},               // starts above the maximum
+      {1.0, 1.0, {0}},              // at the maximum: the top cell
       {0.9, 7.0, Every(0, 10, 2)},  // clamped to the top
-      {0.6, 0.4, {}},            // reversed
+      {0.6, 0.4, {}},               // reversed
   };
   for (const Case& c : cases) {
     MBarMeter::RangeColor range;

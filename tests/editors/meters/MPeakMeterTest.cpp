@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace vellisant::test;
@@ -73,6 +74,27 @@ TEST_F(PeakMeterTest, ThePeakButtonShowsTheHighestLevelSinceTheLastReset) {
   in.ResetState();
   in.UpdateDisplay();
   EXPECT_EQ(PeakText(in), "silence");
+}
+
+TEST_F(PeakMeterTest, AnUpdateFromTheAudioThreadLeavesTheDisplayToTheEditorsUpdate) {
+  auto& in = Add<Top::PeakMeter>(0, MString("In"));
+  auto& reduction = Add<Top::GainReductionMeterLogarithmic>(3, MString("R"), 1, -20.0);
+  MAdapterPeakMeter* meters[] = {&in, &reduction};
+  std::thread audio([&] {
+    for (MAdapterPeakMeter* meter : meters) {
+      meter->AddLevel(0, 0.5, 64);
+      meter->UpdateDisplay();
+    }
+  });
+  audio.join();
+  EXPECT_EQ(PeakText(in), " ");
+  EXPECT_EQ(End(in.levelRanges[0]), 0.0);
+  EXPECT_EQ(Start(reduction.levelRanges[0]), 1.0);
+  in.UpdateDisplay();
+  reduction.UpdateDisplay();
+  EXPECT_EQ(PeakText(in), "-6.02");
+  EXPECT_GT(End(in.levelRanges[0]), 0.7);
+  EXPECT_EQ(PeakText(reduction), "-6.02");
 }
 
 TEST_F(PeakMeterTest, ThePeakMetersRangesFollowTheSquareRootScale) {
@@ -239,8 +261,7 @@ std::vector<std::string> Labels(const MAxisRendererList& renderer) {
 
 TEST_F(PeakMeterTest, TheAxesLabelTheMetersScales) {
   auto* logarithmic = Top::AxisdBLogarithmic::Create(window.get(), false, false, -20.0, 0.0, 0);
-  EXPECT_EQ(Labels(logarithmic->renderer),
-            (std::vector<std::string>{"-20 dB", "-15 dB", "-10 dB", "-5 dB", "0 dB"}));
+  EXPECT_EQ(Labels(logarithmic->renderer), (std::vector<std::string>{"-20 dB", "-15 dB", "-10 dB", "-5 dB", "0 dB"}));
   EXPECT_FALSE(logarithmic->renderer.minorLines);
   EXPECT_FALSE(logarithmic->axis->options.ticks);
   EXPECT_FALSE(logarithmic->axis->options.mirrored);
