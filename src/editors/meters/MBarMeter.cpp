@@ -90,8 +90,9 @@ MColor MBarMeter::ContrastColor(MColor c) noexcept {
 }
 
 void MBarMeter::DrawSegment(MDrawer& drawer, double from, double to, MColor c) {
-  if (from > to || cellSize == 0) return;
+  // NaN values and an empty scale draw nothing rather than undefined cells.
   const double span = maximum - minimum;
+  if (!(from <= to) || cellSize == 0 || !(span > 0.0)) return;
   double a = (from - minimum) / span;
   if (a - 1e-20 > 1.0) return;
   double b = (to - minimum) / span;

@@ -4,6 +4,7 @@
 #include "graphics/MBitmap.h"
 #include "graphics/MDrawerToMBitmap.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -95,7 +96,8 @@ TEST_F(BarMeterTest, RangesLightWholeCellsAndNothingOutsideTheBar) {
       {1.2, 1.5, {}},               // starts above the maximum
       {1.0, 1.0, {0}},              // at the maximum: the top cell
       {0.9, 7.0, Every(0, 10, 2)},  // clamped to the top
-      {0.6, 0.4, {}},               // reversed
+      {0.6, 0.4, {}},
+      {std::nan(""), 0.5, {}},  // reversed
   };
   for (const Case& c : cases) {
     MBarMeter::RangeColor range;
