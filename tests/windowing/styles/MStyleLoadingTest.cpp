@@ -13,6 +13,7 @@
 #include "support/TempHome.h"
 #include "windowing/MNativeWindowSystem.h"
 #include "windowing/MWindows.h"
+#include "windowing/styles/MStyleDefinitionFile.h"
 #include "windowing/styles/MTexturedStyle.h"
 #include "windowing/styles/StyleDefinitionFixture.h"
 
@@ -115,6 +116,45 @@ TEST_F(StyleFilesTest, FailuresLeaveThePreviousDefinition) {
   EXPECT_EQ(Message([&] { Configure(nullptr); }), "No styles are available. Please reinstall the software.");
   EXPECT_EQ(ToUtf8(style.GetCurrentStyleName()), "Default");
   EXPECT_EQ(LoadedMarker(), "default");
+}
+
+TEST_F(StyleFilesTest, DefinitionsBeyondTheBoundOrCutShortLeaveThePreviousOne) {
+  Write("Default.qrf", "default");
+  Configure(nullptr);
+  ASSERT_EQ(LoadedMarker(), "default");
+  StyleDefinition whole;
+  whole.rootAttributes = "marker=\"other\"";
+  const std::string pack = whole.Pack();
+  // A pack whose zlib index inflates far beyond any style's index.
+  std::string index = "<style iconcolor=\"FFFFFFFF\" marker=\"bomb\">" + std::string(size_t(9) << 20, ' ') + "</style>";
+  uLongf size = compressBound(uLong(index.size()));
+  std::string deflated(size, '\0');
+  ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(deflated.data()), &size, reinterpret_cast<const Bytef*>(index.data()),
+                      uLong(index.size()), 9),
+            Z_OK);
+  deflated.resize(size);
+  std::string bomb;
+  for (uint32_t word : {0u, uint32_t(deflated.size()), 0u})
+    for (int i = 0; i < 4; ++i) bomb.push_back(static_cast<char>(word >> (8 * i)));
+  bomb += deflated;
+  const struct {
+    const char* name;
+    std::string bytes;
+    uintmax_t size;  // the file is grown to this size when not 0
+  } cases[] = {
+      {"an index inflating beyond the bound", bomb, 0},
+      {"larger than the bound", pack, uintmax_t(9) << 20},
+      {"cut short", pack.substr(0, pack.size() / 2), 0},
+  };
+  for (const auto& c : cases) {
+    const std::string path = WriteFile("other/Other.qrf", c.bytes);
+    if (c.size != 0) std::filesystem::resize_file(path, c.size);
+    EXPECT_NE(Message([&] { LoadStyleDefinitionFile(style, S(path)); }), "no exception") << c.name;
+    EXPECT_EQ(LoadedMarker(), "default") << c.name;
+  }
+  // The same definition within the bound loads.
+  LoadStyleDefinitionFile(style, S(WriteFile("other/Other.qrf", pack)));
+  EXPECT_EQ(LoadedMarker(), "other");
 }
 
 TEST_F(StyleFilesTest, TheStylesFolderFallsBackToTheCommonOne) {
