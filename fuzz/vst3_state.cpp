@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the plug-in bundle's VST 3 setState, as a host
 // restoring a project does, in stream pieces of a size the first byte
-// picks. A refused state must leave the state as it was; an accepted one
-// must give a state that processes to finite output.
+// picks, and large states that short inputs stand for (StateBytes). A
+// refused state must leave the state as it was; an accepted one must give
+// a state that processes to finite output.
 
 #include "FuzzHome.h"
 #include "StateFuzz.h"
@@ -32,9 +33,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size == 0 || size > (1 << 20)) return 0;
+  if (size == 0) return 0;
   const std::int32_t piece = 1 + data[0] * 16;
-  const std::vector<unsigned char> state(data + 1, data + size);
+  const std::vector<unsigned char> state = StateBytes(data + 1, size - 1);
   if (host->SetState(state, piece) != vst3::kResultOk) {
     // Saving the whole document costs far more than a refusal: checked on
     // every 256th refusal only (VELLISANT_FUZZ_CHECK_EVERY=1 to replay one
