@@ -19,6 +19,11 @@ vellisant::tools::Vst2Host* host = nullptr;
 std::vector<unsigned char> current;
 unsigned refusals = 0;
 
+void EndPlugin() {
+  delete host;
+  host = nullptr;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -27,6 +32,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (!host->Load(VELLISANT_PLUGIN_FILE)) std::abort();
   host->Start(48000.0, 64);
   current = host->GetChunk();
+  // The plug-in ends before the process does: its update thread, left
+  // running, would wake into the library's statics while the exit destroys
+  // them and the leak check stops and scans every thread.
+  std::atexit(EndPlugin);
   return 0;
 }
 

@@ -22,6 +22,11 @@ vellisant::tools::Vst3Host* host = nullptr;
 std::vector<unsigned char> current;
 unsigned refusals = 0;
 
+void EndPlugin() {
+  delete host;
+  host = nullptr;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -29,6 +34,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   host = new vellisant::tools::Vst3Host;
   if (!host->Open(VELLISANT_VST3_BUNDLE) || !host->Create() || !host->Start(48000.0, 64)) std::abort();
   current = host->GetState();
+  // The plug-in ends before the process does: its update thread, left
+  // running, would wake into the library's statics while the exit destroys
+  // them and the leak check stops and scans every thread.
+  std::atexit(EndPlugin);
   return 0;
 }
 
