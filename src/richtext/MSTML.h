@@ -43,8 +43,9 @@ class MSTML : public MSTMLContainer, public MMLParser<MAttribute, MXMLAttributeL
   // Replays of tag sets nest at most this deep; deeper ones are ignored.
   static constexpr int32_t kMaxReplayDepth = 16;
   // Replayed tags per text, so that sets naming each other several times
-  // cannot multiply without end below the depth bound.
-  static constexpr int32_t kMaxReplayedTags = 1 << 20;
+  // cannot multiply without end below the depth bound: far more than any
+  // page replays, few enough that a short hostile text parses at once.
+  static constexpr int32_t kMaxReplayedTags = 1 << 16;
   // Standard image numbers the mark-up names ("controlname" is icon 53;
   // "arrow", "wait" and "cross" are bitmaps 5 to 7).
   static constexpr int32_t kStdIconCount = 54;

@@ -192,6 +192,19 @@ TEST(STMLTagSet, SetsThatMultiplyEachOtherEnd) {
   EXPECT_EQ(document.children.GetCount(), 1);
 }
 
+TEST(STMLTagSet, AShortTextReplaysFewTags) {
+  // A set of 16 tags that replays itself twice on every level: below the
+  // depth bound that would be 2^16 replays of it, a paragraph each. The
+  // total bound on replayed tags ends it after a few thousand.
+  std::string text = "<tagset name=a><p>";
+  for (int i = 0; i < 13; ++i) text += "<b>";
+  text += "<a><a></tagset><a>x";
+  MSTML document;
+  document.SetText(MString(text.c_str()));
+  EXPECT_EQ(document.children.GetCount(), MSTML::kMaxReplayedTags / 16 + 1);
+  EXPECT_LT(document.children.GetCount(), 5000);
+}
+
 // --- value forms ----------------------------------------------------------
 
 TEST(STMLValues, ReadTheLenientForms) {
