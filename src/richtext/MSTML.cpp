@@ -320,7 +320,7 @@ MSTMLTableRow* MSTML::NewRow() {
 
 void MSTML::OnTableRow(const MXMLAttributeList& attributes, bool closing) {
   if (closing) return CloseRow();
-  if (container_ == nullptr) return;
+  if (container_ == nullptr || rows_.GetCount() >= kMaxRowDepth) return;
   MSTMLTableRow* row = NewRow();
   if (row == nullptr) return;
   if (const MString* height = FindAttribute(attributes, "height")) row->height = ReadSize(*height);

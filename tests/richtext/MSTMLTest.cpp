@@ -4,6 +4,7 @@
 #include "richtext/MSTML.h"
 #include "richtext/MSTMLDump.h"
 #include "richtext/MSTMLValues.h"
+#include "richtext/STMLTestDrawer.h"
 
 #include <array>
 #include <gtest/gtest.h>
@@ -314,6 +315,19 @@ TEST(STMLDocument, ImageTableHoldsSixtyFourEntries) {
   EXPECT_EQ(document.FindImage(0x40 * 63, nullptr), &image);
   EXPECT_EQ(document.FindImage(5, nullptr), nullptr);
   EXPECT_FALSE(MSTML().AddImage(0xFFFFFFFFu, MSTMLImageEntry::kObject, &image));
+}
+
+TEST(STMLDocument, RowsInCellsNestOnlySoDeep) {
+  std::string text;
+  for (int i = 0; i < 5000; ++i) text += "<tr><td>";
+  text += "x";
+  MSTML document;
+  document.SetText(MString(text.c_str()));
+  EXPECT_EQ(document.GetOpenRowCount(), MSTML::kMaxRowDepth);
+  // The layout recurses once per level and comes back.
+  vellisant::test::STMLTestDrawer drawer;
+  int32_t widest = 0;
+  EXPECT_GT(document.ComputeHeightForWidth(drawer, 400, &widest, -1), 0);
 }
 
 TEST(STMLDocument, LimitsCutLongInput) {
