@@ -11,6 +11,7 @@
 #include "plugin/MLockOrder.h"
 #include "plugin/MPluginEditorView.h"
 #include "plugin/MPluginWindowSystem.h"
+#include "presets/MPresetUserInterface.h"
 #include "streams/MHexaStream.h"
 #include "streams/MMemoryStream.h"
 #include "streams/module/MFile.h"
@@ -140,12 +141,12 @@ MEffectAdapterLayer::MEffectAdapterLayer() {
 MEffectAdapterLayer::~MEffectAdapterLayer() {
   StopUpdateThread();
   CallGuarded("MAudioEffectPluginToAudioPluginAdapter::~MAudioEffectPluginToAudioPluginAdapter", [&] {
-    if (effectHost != nullptr) DestroyEditor();
+    if (effectHost_ != nullptr) DestroyEditor();
     ClearAutomationAdapters();
-    delete effectHost;
+    delete effectHost_;
   });
-  effectHost = nullptr;
-  effect = nullptr;
+  effectHost_ = nullptr;
+  effect_ = nullptr;
 }
 
 MAudioEffectPluginToAudioPluginAdapter& MEffectAdapterLayer::Self() noexcept {
@@ -153,18 +154,18 @@ MAudioEffectPluginToAudioPluginAdapter& MEffectAdapterLayer::Self() noexcept {
 }
 
 void MEffectAdapterLayer::SetEffectHost(MAudioEffectPluginHost* host, MAudioEffectPlugin* hostedEffect) {
-  if (effectHost != nullptr && effectHost != host) delete effectHost;
-  effectHost = host;
-  effect = hostedEffect;
-  if (effect != nullptr) effect->lockRef = &processingLock;
+  if (effectHost_ != nullptr && effectHost_ != host) delete effectHost_;
+  effectHost_ = host;
+  effect_ = hostedEffect;
+  if (effect_ != nullptr) effect_->lockRef = &processingLock;
 }
 
 void MEffectAdapterLayer::CreateEffectParameters() {
-  if (effectHost == nullptr || effect == nullptr) return;
+  if (effectHost_ == nullptr || effect_ == nullptr) return;
   MAudioEffectPluginToAudioPluginAdapter& self = Self();
-  CreateEffectParameterWrappers(self.effectState, *effectHost, *effect, self.wrapperTable, nullptr, MString());
+  CreateEffectParameterWrappers(self.effectState, *effectHost_, *effect_, self.wrapperTable, nullptr, MString());
   // What the effect locks on the audio thread it takes inside the core's try.
-  effect->lockRef = &processingLock;
+  effect_->lockRef = &processingLock;
 }
 
 // --- channel counts, latency, tail -------------------------------------------------------
@@ -178,15 +179,15 @@ int32_t MEffectAdapterLayer::GetMaxOutputChannelCount() {
 
 int32_t MEffectAdapterLayer::GetInputBusCount() {
   const int32_t buses = MAudioPlugin::GetInputBusCount();
-  if (effectHost == nullptr || effectHost->info == nullptr) return buses;
-  return std::min(buses, effectHost->info->words[1]);
+  if (effectHost_ == nullptr || effectHost_->info == nullptr) return buses;
+  return std::min(buses, effectHost_->info->words[1]);
 }
 
-int32_t MEffectAdapterLayer::GetLatency() { return effect != nullptr ? effect->GetLatency() : 0; }
-int32_t MEffectAdapterLayer::GetTailSize() { return effect != nullptr ? effect->GetTailSize() : 0; }
+int32_t MEffectAdapterLayer::GetLatency() { return effect_ != nullptr ? effect_->GetLatency() : 0; }
+int32_t MEffectAdapterLayer::GetTailSize() { return effect_ != nullptr ? effect_->GetTailSize() : 0; }
 
 void MEffectAdapterLayer::UpdateEffectParameters() {
-  if (effect != nullptr) effect->Recalculate();
+  if (effect_ != nullptr) effect_->Recalculate();
 }
 
 void MEffectAdapterLayer::UpdateEditorLayout() {
@@ -196,7 +197,7 @@ void MEffectAdapterLayer::UpdateEditorLayout() {
 bool MEffectAdapterLayer::UpdateMaxBufferSize() {
   return CallGuarded("MAudioEffectPluginToAudioPluginAdapter::UpdateMaxBufferSize", false, [&] {
     const int32_t largest =
-        effectHost != nullptr && effectHost->info != nullptr ? effectHost->info->phaseWords[1] : kNoLimit;
+        effectHost_ != nullptr && effectHost_->info != nullptr ? effectHost_->info->phaseWords[1] : kNoLimit;
     maxBlockSize = std::max(1, largest);
     return true;
   });
@@ -308,13 +309,13 @@ void MEffectAdapterLayer::PrepareForProcessing(float** inputs, int32_t samples) 
 void MEffectAdapterLayer::Process(float** inputs, float** outputs, int32_t samples) {
   CallGuarded("MAudioEffectPluginToAudioPluginAdapter::Process", [&] {
     PrepareForProcessing(inputs, samples);
-    if (effect == nullptr) return;
+    if (effect_ == nullptr) return;
     // A configuration without buses hands no buffers: the effect would read
     // through null channels.
-    for (int32_t c = 0; c < effect->channelCount && c < kChannelSlots; ++c)
+    for (int32_t c = 0; c < effect_->channelCount && c < kChannelSlots; ++c)
       if (inputs[c] == nullptr || outputs[c] == nullptr) return;
-    RecalculateIfNeeded(*effect);
-    effect->Process(&processingInfo, inputs, outputs, samples);
+    RecalculateIfNeeded(*effect_);
+    effect_->Process(&processingInfo, inputs, outputs, samples);
     UpdateOutputMeters(outputs, samples);
   });
 }
@@ -378,9 +379,10 @@ void MEffectAdapterLayer::PrepareForProcessingOnce(float**, float**, int32_t) {
 }
 
 bool MEffectAdapterLayer::ApplyOutputGainCorrection(double factor) {
-  if (effect == nullptr || effect->info.parameterCount <= 0 || !(factor > 0.0) || !std::isfinite(factor)) return false;
-  for (int32_t i = 0; i < effect->info.parameterCount; ++i) {
-    MPluginParameter& record = effect->info.parameters[i];
+  if (effect_ == nullptr || effect_->info.parameterCount <= 0 || !(factor > 0.0) || !std::isfinite(factor))
+    return false;
+  for (int32_t i = 0; i < effect_->info.parameterCount; ++i) {
+    MPluginParameter& record = effect_->info.parameters[i];
     if (!record.HasFlag(kOutputGainFlag)) continue;
     const double value = record.asFloat.value.Load() + 20.0 * std::log10(factor);
     record.asFloat.value = std::clamp(value, record.asFloat.minimum, record.asFloat.maximum);
@@ -394,7 +396,7 @@ void MEffectAdapterLayer::ProcessUpdate() {
   CallGuarded("MAudioEffectPluginToAudioPluginAdapter::ProcessUpdate", [&] {
     ServicePendingPresetStep();
     DeliverMIDIReports();
-    if (GetEditor() != nullptr && effect != nullptr) effect->ProcessUpdate();
+    if (GetEditor() != nullptr && effect_ != nullptr) effect_->ProcessUpdate();
   });
 }
 
@@ -443,10 +445,10 @@ void MEffectAdapterLayer::InitProcessing_LockedPart() {
   midSide = activeChannelMode >= 0 && activeChannelMode < kChannelModeCount && kMidSideModes[activeChannelMode];
   state.byte1 = midSide ? 1 : 0;
   state.editorMode = &editorMode;
-  if (effect != nullptr) {
-    effect->Prepare(std::clamp(GetProcessChannelCount(), 0, MAudioEffectPlugin::kMaxChannels), sampleRate);
-    effect->Recalculate();
-    effect->ResetParameterRamps();
+  if (effect_ != nullptr) {
+    effect_->Prepare(std::clamp(GetProcessChannelCount(), 0, MAudioEffectPlugin::kMaxChannels), sampleRate);
+    effect_->Recalculate();
+    effect_->ResetParameterRamps();
     UpdateMaxBufferSize();
   }
   for (MAdapterLFO& m : self.modulators) m.PrepareProcessing(sampleRate);
@@ -479,7 +481,7 @@ void MEffectAdapterLayer::Handlers::OnGuiReinit(MOnNotifyParams& params) { layer
 
 void MEffectAdapterLayer::InitProcessingGUI(MOnNotifyParams&) {
   CallGuarded("MAudioEffectPluginToAudioPluginAdapter::InitProcessingGUI", [&] {
-    if (effect != nullptr) effect->InitProcessingGUI();
+    if (effect_ != nullptr) effect_->InitProcessingGUI();
     InitProcessingActivePresetsGUI();
   });
 }
@@ -594,11 +596,7 @@ bool MEffectAdapterLayer::GetPresetName(const MXMLItem& element, MContentRef& ca
 }
 
 bool MEffectAdapterLayer::SavePreset(MXMLItem& element, uint32_t presetCount, MControl* parent, bool skipQuestion) {
-  (void)parent;
-  (void)skipQuestion;
-  // Without a text-entry window the proposed name is taken.
-  if (!element.HasAttribute("name"))
-    element.SetAttribute("name", MString("Preset ") + IntegerToString(presetCount + 1));
+  if (!AskNewPresetName(element, presetCount, parent, skipQuestion)) return false;
   MXMLStoreContext context(1, &element);
   StoreSettings(context);
   return true;
@@ -663,11 +661,11 @@ void MEffectAdapterLayer::StoreSettings(MXMLStoreContext& context) {
     const bool loading = context.mode == 0;
     {
       PluginLocks locks(*this, loading);
-      if (effect != nullptr) {
+      if (effect_ != nullptr) {
         if (loading)
-          effect->Load(*context.current);
+          effect_->Load(*context.current);
         else
-          effect->Save(*context.current);
+          effect_->Save(*context.current);
       }
       StoreStandardSettings(context);
       if (loading) {

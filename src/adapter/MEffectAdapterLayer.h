@@ -130,8 +130,8 @@ class MEffectAdapterLayer : public MAudioPlugin, public MPresetBase {
   // becomes the plug-in's processing lock, so what it locks on the audio
   // thread it takes inside the core's try.
   void SetEffectHost(MAudioEffectPluginHost* host, MAudioEffectPlugin* hostedEffect);
-  MAudioEffectPluginHost* GetEffectHost() const noexcept { return effectHost; }
-  MAudioEffectPlugin* GetEffect() const noexcept { return effect; }
+  MAudioEffectPluginHost* GetEffectHost() const noexcept { return effectHost_; }
+  MAudioEffectPlugin* GetEffect() const noexcept { return effect_; }
   // Wraps the effect's parameters (the wrapper factory) and points the
   // effect at the processing lock afterwards.
   virtual void CreateEffectParameters();
@@ -307,6 +307,6 @@ class MEffectAdapterLayer : public MAudioPlugin, public MPresetBase {
   // Steps 2 to 6 of InitProcessing after the locks are taken.
   void InitProcessingLocked();
 
-  MAudioEffectPluginHost* effectHost = nullptr;  // owned
-  MAudioEffectPlugin* effect = nullptr;          // owned through its host
+  MAudioEffectPluginHost* effectHost_ = nullptr;  // owned
+  MAudioEffectPlugin* effect_ = nullptr;          // owned through its host
 };

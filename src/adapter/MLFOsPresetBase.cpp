@@ -2,6 +2,7 @@
 
 #include "adapter/MAudioEffectPluginToAudioPluginAdapter.h"
 #include "plugin/MLockOrder.h"
+#include "presets/MPresetUserInterface.h"
 #include "streams/xml/MXMLItem.h"
 
 namespace {
@@ -16,6 +17,11 @@ bool MLFOsPresetBase::SaveNewPreset(MXMLItem& element) {
     adapter_.modulators[i].Store(child, true);
   }
   return true;
+}
+
+bool MLFOsPresetBase::SaveNewPreset(MXMLItem& element, uint32_t presetCount, MControl* parent, bool keepName) {
+  if (!AskNewPresetName(element, presetCount, parent, keepName)) return false;
+  return SaveNewPreset(element);
 }
 
 bool MLFOsPresetBase::LoadPreset(MXMLItem& element) {

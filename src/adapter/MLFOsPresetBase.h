@@ -5,7 +5,10 @@
 // Threads: the GUI thread. Saving takes no lock; loading holds the plug-in's
 // processing lock (waited for; "Could not acquire mutex." when it fails).
 
+#include <cstdint>
+
 class MAudioEffectPluginToAudioPluginAdapter;
+class MControl;
 class MXMLItem;
 
 class MLFOsPresetBase {
@@ -13,8 +16,11 @@ class MLFOsPresetBase {
   explicit MLFOsPresetBase(MAudioEffectPluginToAudioPluginAdapter& adapter) : adapter_(adapter) {}
 
   // Writes every modulator into its child (fetched or added); always true.
-  // Asking the user for the preset's name is the preset window's.
   bool SaveNewPreset(MXMLItem& element);
+  // Asks the preset's name (AskNewPresetName: proposing "Preset " and
+  // presetCount + 1; kept without asking with keepName), then writes every
+  // modulator; false when the user cancelled.
+  bool SaveNewPreset(MXMLItem& element, uint32_t presetCount, MControl* parent, bool keepName);
   // Loads each modulator from its child; a modulator without one is reset
   // to its defaults. Always true.
   bool LoadPreset(MXMLItem& element);

@@ -10,12 +10,12 @@
 //     special record's object is its MEnvelopePresetBase interface), whose
 //     envelope is automated; its editor is the graph editor control.
 //   ParameterEnvelopeT over either: the 20 parameters, in the frame of
-//     ParameterSpecialBlockT.
+//     MParameterSpecialBlockT.
 //
 // Threads: as the other special wrappers (writes under the shape lock).
 
+#include "adapter/MParameterSpecialBlockT.h"
 #include "adapter/MWrapperEditorServices.h"
-#include "adapter/ParameterSpecialBlockT.h"
 #include "adapter/ParameterSpecialMainBase.h"
 #include "presets/MPresetBase.h"
 #include "shapes/envelope/MEnvelope.h"
@@ -45,7 +45,7 @@ class ParameterEnvelopeBase_GraphT : public B {
 };
 
 template <class B>
-class ParameterEnvelopeT : public ParameterSpecialBlockT<ParameterEnvelopeT<B>, B> {
+class ParameterEnvelopeT : public MParameterSpecialBlockT<ParameterEnvelopeT<B>, B> {
  public:
   static constexpr int32_t kPoints = 5;
   static constexpr int32_t kQuantities = 4;
@@ -60,7 +60,7 @@ class ParameterEnvelopeT : public ParameterSpecialBlockT<ParameterEnvelopeT<B>, 
   void Randomize(double) override {}
 
  private:
-  friend ParameterSpecialBlockT<ParameterEnvelopeT, B>;
+  friend MParameterSpecialBlockT<ParameterEnvelopeT, B>;
   bool WriteValue(int32_t local, double v);
   // The graph's change callbacks hear of a write too.
   void NotifyStored(bool silent);

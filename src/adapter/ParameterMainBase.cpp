@@ -196,6 +196,7 @@ MString ParameterMainBase::GetID(int32_t) {
 
 // Any thread (the caller's).
 void ParameterBase::AfterWrite(bool silent) {
+  NoteWrite();
   if (silent) return;
   effect->ParameterChanged(int32_t(index));
   if (definition->HasFlag(MPluginParameter::FlagRecalculateOnChange)) effect->info.RaiseRecalculation();
@@ -211,7 +212,10 @@ void ParameterBase::NotifyValueChanged() {
 
 bool ParameterBase::IsRandomizable() { return definition->HasFlag(MPluginParameter::FlagRandomizable); }
 
-void ParameterBase::Randomize(double amount) { definition->Randomize(amount, false); }
+void ParameterBase::Randomize(double amount) {
+  definition->Randomize(amount, false);
+  NoteWrite();
+}
 
 template <>
 void ParameterGroupT<ParameterBase>::NotifyValueChanged() {
@@ -228,6 +232,7 @@ void ParameterBaseCustom::SetValue(int32_t, double, bool silent) { AfterWrite(si
 
 // Any thread (the caller's): the callbacks must be safe there.
 void ParameterBaseCustom::AfterWrite(bool silent) {
+  NoteWrite();
   if (!silent && plugin != nullptr && changeEvent.HasHandlers()) plugin->NeedUpdateEditor(this);
   if (changeCallbacks.HasHandlers()) {
     MOnNotifyParams params;

@@ -419,19 +419,35 @@ const HarmonicsSetting kHarmonicsSettings[10] = {
     {"Post-processor - Compress", false}, {"Post-processor - Harmonize", false},
 };
 
+// A switch, not a table of the ten addresses: the ramps read every
+// harmonics value after each noted write, and building the table cost more
+// than the read.
 double* HarmonicsField(MSignalGenerator& g, int32_t local) noexcept {
   MSignalGenerator::CustomSample& h = g.Harmonics;
-  double* const fields[10] = {&h.Harmonicity,
-                              &h.Slope,
-                              &h.Fullness,
-                              &h.FundamentalMinimum,
-                              &h.SampleRatio,
-                              &h.PostProcessSharpen,
-                              &h.PostProcessNoise,
-                              &h.PostProcessClean,
-                              &h.PostProcessCompress,
-                              &h.PostProcessHarmonize};
-  return local >= 0 && local < 10 ? fields[local] : nullptr;
+  switch (local) {
+    case 0:
+      return &h.Harmonicity;
+    case 1:
+      return &h.Slope;
+    case 2:
+      return &h.Fullness;
+    case 3:
+      return &h.FundamentalMinimum;
+    case 4:
+      return &h.SampleRatio;
+    case 5:
+      return &h.PostProcessSharpen;
+    case 6:
+      return &h.PostProcessNoise;
+    case 7:
+      return &h.PostProcessClean;
+    case 8:
+      return &h.PostProcessCompress;
+    case 9:
+      return &h.PostProcessHarmonize;
+    default:
+      return nullptr;
+  }
 }
 
 // Harmonic level or phase k of a local index from 10 on.

@@ -11,7 +11,7 @@
 //   ParameterSpecialBaseCustom<Object, Editor>: an object of the adapter;
 //     writes take the adapter's shape lock and call the change callbacks.
 //   The typed blocks below, over either: each puts its value laws, editor
-//     events and randomisation into the frame of ParameterSpecialBlockT.
+//     events and randomisation into the frame of MParameterSpecialBlockT.
 //
 // Editor is the kind of editor control the object has; the effect keeps
 // the open editor (null while closed) in the MControl* that editorRef
@@ -23,9 +23,9 @@
 // changes nothing); reads take no lock; NotifyValueChanged and AttachEditor
 // on the GUI thread.
 
+#include "adapter/MParameterSpecialBlockT.h"
 #include "adapter/MShapeLockGuard.h"
 #include "adapter/MWrapperEditorServices.h"
-#include "adapter/ParameterSpecialBlockT.h"
 #include "foundation/MString.h"
 #include "foundation/MTaggedValue.h"
 #include "foundation/threads/MEvent.h"
@@ -112,11 +112,13 @@ class ParameterSpecialBaseCustom : public ParameterSpecialMainBase {
   // The base's own slots carry only the notification.
   void SetValue(int32_t, double, bool silent) override {
     MShapeLockGuard guard(shapeLock);
+    NoteWrite();
     NotifyWrite(silent, true);
   }
   void NotifyValueChanged() override { PostChange(); }
   void Randomize(double) override {
     MShapeLockGuard guard(shapeLock);
+    NoteWrite();
     NotifyWrite(false, true);
   }
 
@@ -153,7 +155,7 @@ class ParameterSpecialBaseCustom : public ParameterSpecialMainBase {
 
 // "Shape", "Custom morph", "Step sequencer", "Smoothness" (block of 4).
 template <class B>
-class ParameterSignalGeneratorT : public ParameterSpecialBlockT<ParameterSignalGeneratorT<B>, B> {
+class ParameterSignalGeneratorT : public MParameterSpecialBlockT<ParameterSignalGeneratorT<B>, B> {
  public:
   double GetValue(int32_t local) override;
   MString GetName(int32_t local) override;
@@ -162,7 +164,7 @@ class ParameterSignalGeneratorT : public ParameterSpecialBlockT<ParameterSignalG
   double ParseValueText(int32_t local, const MString& text) override;
 
  private:
-  friend ParameterSpecialBlockT<ParameterSignalGeneratorT, B>;
+  friend MParameterSpecialBlockT<ParameterSignalGeneratorT, B>;
   bool WriteValue(int32_t local, double v);
   bool RandomizeValues(double amount);
   void ConnectEditor(MWrapperEditorServices& services, MControl* editor);
@@ -172,7 +174,7 @@ class ParameterSignalGeneratorT : public ParameterSpecialBlockT<ParameterSignalG
 // "Value 1" to "Value 32": the step values (block of 32), not randomised.
 template <class B>
 class ParameterSignalGeneratorStepSequencerT
-    : public ParameterSpecialBlockT<ParameterSignalGeneratorStepSequencerT<B>, B> {
+    : public MParameterSpecialBlockT<ParameterSignalGeneratorStepSequencerT<B>, B> {
  public:
   double GetValue(int32_t local) override;
   MString GetName(int32_t local) override;
@@ -186,7 +188,7 @@ class ParameterSignalGeneratorStepSequencerT
   MString GetIDSuffix() const override { return "Step sequencer"; }
 
  private:
-  friend ParameterSpecialBlockT<ParameterSignalGeneratorStepSequencerT, B>;
+  friend MParameterSpecialBlockT<ParameterSignalGeneratorStepSequencerT, B>;
   bool WriteValue(int32_t local, double v);
   void ConnectEditor(MWrapperEditorServices& services, MControl* editor);
   void RefreshEditor() { RefreshEditorView(this->GetEditor(), MWrapperEditorServices::StepSequencerView); }
@@ -196,7 +198,7 @@ class ParameterSignalGeneratorStepSequencerT
 // table of step shapes; not randomised.
 template <class B>
 class ParameterSignalGeneratorStepSequencerTypesT
-    : public ParameterSpecialBlockT<ParameterSignalGeneratorStepSequencerTypesT<B>, B> {
+    : public MParameterSpecialBlockT<ParameterSignalGeneratorStepSequencerTypesT<B>, B> {
  public:
   double GetValue(int32_t local) override;
   MString GetName(int32_t local) override;
@@ -209,7 +211,7 @@ class ParameterSignalGeneratorStepSequencerTypesT
   MString GetIDSuffix() const override { return "Step sequencer"; }
 
  private:
-  friend ParameterSpecialBlockT<ParameterSignalGeneratorStepSequencerTypesT, B>;
+  friend MParameterSpecialBlockT<ParameterSignalGeneratorStepSequencerTypesT, B>;
   bool WriteValue(int32_t local, double v);
   void ConnectEditor(MWrapperEditorServices& services, MControl* editor);
   void RefreshEditor() { RefreshEditorView(this->GetEditor(), MWrapperEditorServices::StepSequencerView); }
@@ -218,7 +220,7 @@ class ParameterSignalGeneratorStepSequencerTypesT
 // "Phase", "Skew", "Full skew", "Halve" (block of 4).
 template <class B>
 class ParameterSignalGeneratorTransformationsT
-    : public ParameterSpecialBlockT<ParameterSignalGeneratorTransformationsT<B>, B> {
+    : public MParameterSpecialBlockT<ParameterSignalGeneratorTransformationsT<B>, B> {
  public:
   double GetValue(int32_t local) override;
   MString GetName(int32_t local) override;
@@ -231,7 +233,7 @@ class ParameterSignalGeneratorTransformationsT
   MString GetIDSuffix() const override { return "Transformations"; }
 
  private:
-  friend ParameterSpecialBlockT<ParameterSignalGeneratorTransformationsT, B>;
+  friend MParameterSpecialBlockT<ParameterSignalGeneratorTransformationsT, B>;
   bool WriteValue(int32_t local, double v);
   bool RandomizeValues(double amount);
   void ConnectEditor(MWrapperEditorServices& services, MControl* editor);
@@ -242,7 +244,7 @@ class ParameterSignalGeneratorTransformationsT
 // randomised.
 template <class B>
 class ParameterSignalGeneratorShapeHarmonicsT
-    : public ParameterSpecialBlockT<ParameterSignalGeneratorShapeHarmonicsT<B>, B> {
+    : public MParameterSpecialBlockT<ParameterSignalGeneratorShapeHarmonicsT<B>, B> {
  public:
   double GetValue(int32_t local) override;
   MString GetName(int32_t local) override;
@@ -256,7 +258,7 @@ class ParameterSignalGeneratorShapeHarmonicsT
   MString GetIDSuffix() const override { return "Shape harmonics"; }
 
  private:
-  friend ParameterSpecialBlockT<ParameterSignalGeneratorShapeHarmonicsT, B>;
+  friend MParameterSpecialBlockT<ParameterSignalGeneratorShapeHarmonicsT, B>;
   bool WriteValue(int32_t local, double v);
   void ConnectEditor(MWrapperEditorServices& services, MControl* editor);
   void RefreshEditor() { RefreshEditorView(this->GetEditor(), MWrapperEditorServices::GeneratorView); }
@@ -265,7 +267,7 @@ class ParameterSignalGeneratorShapeHarmonicsT
 // The harmonics generator's ten settings and 64 harmonic levels and phases
 // (block of 138).
 template <class B>
-class ParameterSignalGeneratorHarmonicsT : public ParameterSpecialBlockT<ParameterSignalGeneratorHarmonicsT<B>, B> {
+class ParameterSignalGeneratorHarmonicsT : public MParameterSpecialBlockT<ParameterSignalGeneratorHarmonicsT<B>, B> {
  public:
   double GetValue(int32_t local) override;
   MString GetName(int32_t local) override;
@@ -277,7 +279,7 @@ class ParameterSignalGeneratorHarmonicsT : public ParameterSpecialBlockT<Paramet
   void OnPhaseChanged(MOnItemParams<int32_t>& params);
 
  private:
-  friend ParameterSpecialBlockT<ParameterSignalGeneratorHarmonicsT, B>;
+  friend MParameterSpecialBlockT<ParameterSignalGeneratorHarmonicsT, B>;
   bool WriteValue(int32_t local, double v);
   bool RandomizeValues(double amount);
   void ConnectEditor(MWrapperEditorServices& services, MControl* editor);
@@ -289,7 +291,7 @@ class ParameterSignalGeneratorHarmonicsT : public ParameterSpecialBlockT<Paramet
 // The ten settings of the envelope and a reserved value of the wrapper's
 // own (block of 11).
 template <class B>
-class ParameterADSRT : public ParameterSpecialBlockT<ParameterADSRT<B>, B> {
+class ParameterADSRT : public MParameterSpecialBlockT<ParameterADSRT<B>, B> {
  public:
   double GetValue(int32_t local) override;
   MString GetName(int32_t local) override;
@@ -301,7 +303,7 @@ class ParameterADSRT : public ParameterSpecialBlockT<ParameterADSRT<B>, B> {
   double reserved = 0.5;
 
  private:
-  friend ParameterSpecialBlockT<ParameterADSRT, B>;
+  friend MParameterSpecialBlockT<ParameterADSRT, B>;
   bool WriteValue(int32_t local, double v);
   bool RandomizeValues(double amount);
   // A silent write to the adapter's own envelope queues no editor refresh.

@@ -22,11 +22,12 @@
 #include "foundation/MString.h"
 #include "foundation/MTaggedValue.h"
 #include "graphics/MBitmap.h"
+#include "graphics/MNameText.h"
 #include "values/MContentRef.h"
 
 #include <cstdint>
 
-class MDirectoryTreeDynamic {
+class MDirectoryTreeDynamic : public MNameText {
  public:
   // Flag bits shared with the other item records.
   static constexpr uint8_t kCheckMask = 3;
@@ -49,7 +50,7 @@ class MDirectoryTreeDynamic {
   // settings.
   MDirectoryTreeDynamic(const MString& parentPath, bool loadIcons, const MString& name, bool isFile, bool showFiles,
                         const MString& rootPath);
-  ~MDirectoryTreeDynamic();
+  ~MDirectoryTreeDynamic() override;
   MDirectoryTreeDynamic(const MDirectoryTreeDynamic&) = delete;
   MDirectoryTreeDynamic& operator=(const MDirectoryTreeDynamic&) = delete;
 
@@ -78,6 +79,7 @@ class MDirectoryTreeDynamic {
   void SetOpen(bool open) noexcept;
   bool IsOpen() const noexcept { return (flags & kOpen) != 0; }
   MString GetText() const { return name; }
+  MString GetNameText() const override { return name; }
   uint8_t GetCheckState() const noexcept { return flags & kCheckMask; }
 
   MString name;  // the root's: its path

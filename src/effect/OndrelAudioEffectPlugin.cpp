@@ -419,21 +419,7 @@ void OndrelAudioEffectPlugin::ProcessPiece(const MPluginProcessingInfo* hostTime
   }
   ApplyDeferredPosition();
   MBlockRampState* rampState = info.rampStateRef;
-  if (rampState != nullptr) {
-    const int32_t group = rampState->synchronizePhase.Load() != 0 ? 0 : info.phaseGroup;
-    if (group >= 0 && TrackIncrementChange(rampState->ramps, group, phase, increment, n)) {
-      parameters[rateIndex].asFloat.value = std::log10(sampleRate * increment);
-      NotifyParameterChanged(rateIndex);
-    }
-  }
-  if (hostTime != nullptr) {
-    if (midiReset.resetEnabled) {
-      double phaseCopy = phase;
-      hostSync.ApplyHostTime(*hostTime, phaseCopy, increment, sampleRate);
-    } else {
-      hostSync.ApplyHostTime(*hostTime, phase, increment, sampleRate);
-    }
-  }
+  FollowPhase(hostTime, rampState, n);
   shapeChanged = shape->RecalculateIfNeeded() ? 1 : 0;
 
   const double phaseDifference = parameters[PhaseDifference].GetEffectiveFloat();
@@ -442,20 +428,8 @@ void OndrelAudioEffectPlugin::ProcessPiece(const MPluginProcessingInfo* hostTime
   saturationComplement = 1.0 - saturation;
 
   MFlangerBlock block;
-  block.depth = TakeRamp(parameters[Depth], n);
-  block.feedback = TakeRamp(parameters[Feedback], n);
-  block.jet = TakeRamp(parameters[Jet], n);
-  block.jetPhase = TakeRamp(parameters[JetPhase], n);
+  TakeBlock(block, n);
   const bool sinc = rampState != nullptr && rampState->sinc.Load() != 0;
-  block.lowPass = MFlangerBiquad::From(lowPass);
-  block.highPass = MFlangerBiquad::From(highPass);
-  block.saturator = &saturator;
-  block.saturation = saturationMix;
-  block.saturationComplement = saturationComplement;
-  block.asymmetry = saturationAsymmetry;
-  block.increment = increment;
-  block.shape = shape->GetTable();
-  block.targetRange = targetRangeSamples;
 
   MFlangerSelectors selectors;
   selectors.sinc = sinc;
@@ -480,31 +454,8 @@ void OndrelAudioEffectPlugin::ProcessPiece(const MPluginProcessingInfo* hostTime
     MFlangerChannel* channelPointers[kFlangerLanes];
     const double* lfo[kFlangerLanes];
     double channelPhases[kFlangerLanes];
-    bool sized = true;
-    for (int32_t l = 0; l < lanes; ++l) {
-      const int32_t channel = c + l;
-      channelPhases[l] = phase + offset;
-      offset += phaseDifference;
-      if (!LinesSized(channel)) {
-        sized = false;
-        break;
-      }
-      if (lanes == 1) {
-        double* filled =
-            const_cast<double*>(FillModulatorBlock(channel, channelPhases[l], &increment, n, nullptr, nullptr));
-        ClampBlock(filled, n, -1.0, 1.0);
-        lfo[l] = filled;
-      }
-      MFlangerChannel& state = channels[l];
-      state.modulated = MVibratoRing::Of(modulatedLines[channel]);
-      state.preDelay = MDelayRing::Of(preDelayLines[channel]);
-      state.dry = MDelayRing::Of(dryLines[channel]);
-      state.lowPassZ1 = lowPassStates[channel].words[0];
-      state.lowPassZ2 = lowPassStates[channel].words[2];
-      state.highPassZ1 = highPassStates[channel].words[0];
-      state.highPassZ2 = highPassStates[channel].words[2];
-      channelPointers[l] = &state;
-    }
+    const bool sized =
+        LoadChannels(c, lanes, phaseDifference, n, offset, channels, channelPointers, lfo, channelPhases);
     if (!sized) {
       // Prepared without the recalculation that sizes the lines: dry.
       if (outputs[c] != inputs[c]) std::copy_n(inputs[c], n, outputs[c]);
@@ -525,26 +476,7 @@ void OndrelAudioEffectPlugin::ProcessPiece(const MPluginProcessingInfo* hostTime
     }
     lastRange = range;
     lastStep = step;
-    for (int32_t l = 0; l < lanes; ++l) {
-      const int32_t channel = c + l;
-      const MFlangerChannel& state = channels[l];
-      state.modulated.StoreTo(modulatedLines[channel]);
-      state.preDelay.StoreTo(preDelayLines[channel]);
-      state.dry.StoreTo(dryLines[channel]);
-      lowPassStates[channel].words[0] = state.lowPassZ1;
-      lowPassStates[channel].words[2] = state.lowPassZ2;
-      highPassStates[channel].words[0] = state.highPassZ1;
-      highPassStates[channel].words[2] = state.highPassZ2;
-      if ((finite >> l & 1u) == 0) {
-        // Runaway feedback (or a non-finite input) reached the line or the
-        // output: the channel starts again from silence, and what it would
-        // have sent out is silenced.
-        ClearChannel(channel);
-        float* out = outputs[channel];
-        for (int32_t k = 0; k < n; ++k)
-          if (!std::isfinite(out[k])) out[k] = 0.0f;
-      }
-    }
+    StoreChannels(c, lanes, channels, finite, outputs, n);
     c += lanes;
   }
   if (selectors.gliding) {
@@ -552,6 +484,92 @@ void OndrelAudioEffectPlugin::ProcessPiece(const MPluginProcessingInfo* hostTime
     rangeStep = lastStep;
   }
   phase = std::fmod(n * increment + phase, 1.0);
+}
+
+void OndrelAudioEffectPlugin::FollowPhase(const MPluginProcessingInfo* hostTime, MBlockRampState* rampState,
+                                          int32_t n) {
+  if (rampState != nullptr) {
+    const int32_t group = rampState->synchronizePhase.Load() != 0 ? 0 : info.phaseGroup;
+    if (group >= 0 && TrackIncrementChange(rampState->ramps, group, phase, increment, n)) {
+      parameters[rateIndex].asFloat.value = std::log10(sampleRate * increment);
+      NotifyParameterChanged(rateIndex);
+    }
+  }
+  if (hostTime != nullptr) {
+    if (midiReset.resetEnabled) {
+      double phaseCopy = phase;
+      hostSync.ApplyHostTime(*hostTime, phaseCopy, increment, sampleRate);
+    } else {
+      hostSync.ApplyHostTime(*hostTime, phase, increment, sampleRate);
+    }
+  }
+}
+
+void OndrelAudioEffectPlugin::TakeBlock(MFlangerBlock& block, int32_t n) {
+  block.depth = TakeRamp(parameters[Depth], n);
+  block.feedback = TakeRamp(parameters[Feedback], n);
+  block.jet = TakeRamp(parameters[Jet], n);
+  block.jetPhase = TakeRamp(parameters[JetPhase], n);
+  block.lowPass = MFlangerBiquad::From(lowPass);
+  block.highPass = MFlangerBiquad::From(highPass);
+  block.saturator = &saturator;
+  block.saturation = saturationMix;
+  block.saturationComplement = saturationComplement;
+  block.asymmetry = saturationAsymmetry;
+  block.increment = increment;
+  block.shape = shape->GetTable();
+  block.targetRange = targetRangeSamples;
+}
+
+bool OndrelAudioEffectPlugin::LoadChannels(int32_t c, int32_t lanes, double phaseDifference, int32_t n, double& offset,
+                                           MFlangerChannel* channels, MFlangerChannel** channelPointers,
+                                           const double** lfo, double* channelPhases) {
+  for (int32_t l = 0; l < lanes; ++l) {
+    const int32_t channel = c + l;
+    channelPhases[l] = phase + offset;
+    offset += phaseDifference;
+    if (!LinesSized(channel)) return false;
+    if (lanes == 1) {
+      double* filled =
+          const_cast<double*>(FillModulatorBlock(channel, channelPhases[l], &increment, n, nullptr, nullptr));
+      ClampBlock(filled, n, -1.0, 1.0);
+      lfo[l] = filled;
+    }
+    MFlangerChannel& state = channels[l];
+    state.modulated = MVibratoRing::Of(modulatedLines[channel]);
+    state.preDelay = MDelayRing::Of(preDelayLines[channel]);
+    state.dry = MDelayRing::Of(dryLines[channel]);
+    state.lowPassZ1 = lowPassStates[channel].words[0];
+    state.lowPassZ2 = lowPassStates[channel].words[2];
+    state.highPassZ1 = highPassStates[channel].words[0];
+    state.highPassZ2 = highPassStates[channel].words[2];
+    channelPointers[l] = &state;
+  }
+  return true;
+}
+
+void OndrelAudioEffectPlugin::StoreChannels(int32_t c, int32_t lanes, const MFlangerChannel* channels, uint32_t finite,
+                                            float* const* outputs, int32_t n) {
+  for (int32_t l = 0; l < lanes; ++l) {
+    const int32_t channel = c + l;
+    const MFlangerChannel& state = channels[l];
+    state.modulated.StoreTo(modulatedLines[channel]);
+    state.preDelay.StoreTo(preDelayLines[channel]);
+    state.dry.StoreTo(dryLines[channel]);
+    lowPassStates[channel].words[0] = state.lowPassZ1;
+    lowPassStates[channel].words[2] = state.lowPassZ2;
+    highPassStates[channel].words[0] = state.highPassZ1;
+    highPassStates[channel].words[2] = state.highPassZ2;
+    if ((finite >> l & 1u) == 0) {
+      // Runaway feedback (or a non-finite input) reached the line or the
+      // output: the channel starts again from silence, and what it would
+      // have sent out is silenced.
+      ClearChannel(channel);
+      float* out = outputs[channel];
+      for (int32_t k = 0; k < n; ++k)
+        if (!std::isfinite(out[k])) out[k] = 0.0f;
+    }
+  }
 }
 
 // --- entry -------------------------------------------------------------------------------

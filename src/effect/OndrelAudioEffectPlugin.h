@@ -27,6 +27,9 @@
 
 #include <cstdint>
 
+struct MFlangerBlock;
+struct MFlangerChannel;
+
 class OndrelAudioEffectPlugin : public MModulationPluginBase {
  public:
   static constexpr int32_t kParameterCount = 18;
@@ -104,6 +107,21 @@ class OndrelAudioEffectPlugin : public MModulationPluginBase {
              int32_t preDelay, int32_t mode, bool sinc);
   void ProcessPiece(const MPluginProcessingInfo* hostTime, float* const* inputs, float* const* outputs,
                     int32_t samples);
+  // ProcessPiece's steps: only it calls them, and inline they compile into
+  // it as one function. The ramp state's phase tracking and the host's time
+  // move the oscillator.
+  inline void FollowPhase(const MPluginProcessingInfo* hostTime, MBlockRampState* rampState, int32_t n);
+  // The block's ramps (taken from the records), filters and saturation.
+  inline void TakeBlock(MFlangerBlock& block, int32_t n);
+  // The loop states of channels c to c + lanes - 1, and with one lane its
+  // modulator block; false at a channel whose lines are not sized yet.
+  inline bool LoadChannels(int32_t c, int32_t lanes, double phaseDifference, int32_t n, double& offset,
+                           MFlangerChannel* channels, MFlangerChannel** channelPointers, const double** lfo,
+                           double* channelPhases);
+  // The loop states back into the lines and filters; a channel whose bit of
+  // `finite` is clear starts again from silence.
+  inline void StoreChannels(int32_t c, int32_t lanes, const MFlangerChannel* channels, uint32_t finite,
+                            float* const* outputs, int32_t n);
 };
 
 // The parameters' text converters (record form of MPluginParameter):

@@ -4,12 +4,15 @@
 // objects are made, before a host can enter. Compiled only into the
 // product's library.
 
+#include "adapter/editor/MWrapperEditorHalf.h"
 #include "help/MDocumentationPage.h"
 #include "host/MPluginCreation.h"
 #include "host/shell/MQuorvaneAudioEffectPlugin.h"
 #include "host/shell/editor/MQuorvaneModule.h"
 #include "plugin/editor/MPluginEditorHalf.h"
+#include "presets/editor/MPresetWindowServices.h"
 #include "shapes/editor/MEnvelopePreviewDrawer.h"
+#include "shapes/editor/MWaveformDrawer.h"
 #include "streams/module/MModuleInstance.h"
 
 namespace {
@@ -18,7 +21,10 @@ const bool gProductInstalled = (SetPluginObjectFactory(&MQuorvaneAudioEffectPlug
 
 const bool gEditorHalvesInstalled = [] {
   InstallPluginEditor();
+  InstallWrapperEditor();
   InstallEnvelopePreviewDrawer();
+  InstallWaveformDrawer();
+  InstallPresetEditor();
   return true;
 }();
 

@@ -31,3 +31,24 @@ MVector2DT<int32_t> MVector2DT<int32_t>::FromString(const MString& text) {
   bool complete = false;
   return FromString(text, complete);
 }
+
+template <>
+MVector2DT<double> MVector2DT<double>::FromString(const MString& text, bool& complete) {
+  // As the integer pair; a number reads as C's atof reads it.
+  MVector2DT<double> result;
+  MStringScanner comma("{0},{1}", text);
+  comma.ReadDouble(result.x).ReadDouble(result.y);
+  complete = comma.GetCapturedCount() == 2;
+  if (!complete) {
+    MStringScanner semicolon("{0};{1}", text);
+    semicolon.ReadDouble(result.x).ReadDouble(result.y);
+    complete = semicolon.GetCapturedCount() == 2;
+  }
+  return result;
+}
+
+template <>
+MVector2DT<double> MVector2DT<double>::FromString(const MString& text) {
+  bool complete = false;
+  return FromString(text, complete);
+}

@@ -1,7 +1,8 @@
 #pragma once
 // A two-dimensional point or size. The integer pair has a text form,
 // "x,y" in plain decimal, which settings files keep (an editor's default
-// size, for one).
+// size, for one); the pair of doubles is read from the same two forms (the
+// 2-D vector editor's typed points).
 
 #include "foundation/MString.h"
 
@@ -34,3 +35,7 @@ template <>
 MVector2DT<int32_t> MVector2DT<int32_t>::FromString(const MString& text);
 template <>
 MVector2DT<int32_t> MVector2DT<int32_t>::FromString(const MString& text, bool& complete);
+template <>
+MVector2DT<double> MVector2DT<double>::FromString(const MString& text);
+template <>
+MVector2DT<double> MVector2DT<double>::FromString(const MString& text, bool& complete);

@@ -21,6 +21,7 @@
 #include "foundation/MObject.h"
 #include "foundation/MString.h"
 #include "foundation/MVector2DT.h"
+#include "graphics/MNameText.h"
 
 #include <cstdint>
 #include <memory>
@@ -29,7 +30,7 @@ class MAlphaMask;
 struct FT_FaceRec_;
 
 // One face: the file it comes from, its name and its style flags.
-class MFontDescriptor : public MObject {
+class MFontDescriptor : public MObject, public MNameText {
  public:
   static constexpr uint8_t kItalic = 1;
   static constexpr uint8_t kBold = 2;
@@ -40,6 +41,7 @@ class MFontDescriptor : public MObject {
   ~MFontDescriptor() override;
 
   MString GetName() const { return name_; }
+  MString GetNameText() const override { return name_; }
   const MString& GetFilePath() const noexcept { return filePath_; }
   void SetFilePath(const MString& path) { filePath_ = path; }
   uint8_t GetStyleFlags() const noexcept { return styleFlags_; }

@@ -15,6 +15,7 @@
 
 #include "foundation/MString.h"
 #include "foundation/MTaggedValue.h"
+#include "graphics/MNameText.h"
 #include "values/MContentRef.h"
 
 #include <cstdint>
@@ -61,7 +62,7 @@ class MListBoxItemBaseWithFeatures {
 };
 
 // An item showing a shared content; its text is the content's text.
-class MListBoxItem : public MListBoxItemBaseWithFeatures {
+class MListBoxItem : public MListBoxItemBaseWithFeatures, public MNameText {
  public:
   MListBoxItem() = default;
   explicit MListBoxItem(const MContentRef& content_) : content(content_) {}
@@ -71,6 +72,7 @@ class MListBoxItem : public MListBoxItemBaseWithFeatures {
   // `current`: asked for the current item (the same look here).
   MContentRef GetContent(bool current) const;
   MString GetName() const;
+  MString GetNameText() const override { return GetName(); }
   // The content (made this item's own first), then "check",
   // "hascheckbox", "enabled" and "selected".
   void LoadFromXML(MXMLItem& element);

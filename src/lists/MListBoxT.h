@@ -96,6 +96,19 @@ class MListBoxT<MList<Item, N>> : public MControl {
     }
     Refresh();
   }
+  // Removes the item (deleted when the list owns its items) and closes the
+  // gap; an item the list does not hold changes nothing.
+  void RemoveItem(Item* item) {
+    MSynchronizationGuard guard(Lock(), MERWLock::kExclusive);
+    if (!items || !item) return;
+    for (int32_t i = 0; i < items->GetCount(); ++i) {
+      if ((*items)[i] != item) continue;
+      items->RemoveAt(i);
+      if ((options & kOwnsItems) != 0) delete item;
+      Refresh();
+      return;
+    }
+  }
   int32_t GetCount() const noexcept { return items ? items->GetCount() : 0; }
   bool IsValidIndex(int32_t index) {
     MSynchronizationGuard guard(Lock(), MERWLock::kShared);

@@ -55,15 +55,18 @@ Bar::MMenuBarT(MControl* parent, const MString& id) : MControl(parent, id) {
   ResetSizeFromStyle();
 }
 
+Bar::ItemList::~ItemList() {
+  for (Item* item : *this) delete item;
+  Clear();
+}
+
 Bar::~MMenuBarT() {
   // An open drop-down the bar does not own must not report to it later.
   for (Item* item : items)
-    if (item->menu && item->menu->ownerBar == this) {
+    if (item && item->menu && item->menu->ownerBar == this) {
       MMenu::CloseChain(item->menu);
       item->menu->ownerBar = nullptr;
     }
-  for (Item* item : items) delete item;
-  items.Clear();
 }
 
 void Bar::AddItem(Item* item) {

@@ -60,7 +60,20 @@ class MMenuBarT<MMenu> : public MControl {
     Item* item;
   };
 
+  // The bar's items: each non-null one deleted through its virtual
+  // destructor when the list goes, after the menu event declared below it
+  // (so no queued OnMenu outlives the items it names).
+  class ItemList : public MList<Item*> {
+   public:
+    ItemList() = default;
+    ~ItemList();
+    ItemList(const ItemList&) = delete;
+    ItemList& operator=(const ItemList&) = delete;
+  };
+
   MMenuBarT(MControl* parent, const MString& id);
+  // Closes the drop-downs it does not own; then the menu event goes, then
+  // the items, then the control.
   ~MMenuBarT() override;
 
   // The bar takes the item over.
@@ -89,7 +102,7 @@ class MMenuBarT<MMenu> : public MControl {
   bool HandleEvent(const MInputEvent& event) override;
   MStdCursor GetCursor(int32_t x, int32_t y, MCursor*& custom) override;
 
-  MList<Item*> items;  // owned
+  ItemList items;  // owned
   int32_t hotIndex = -1;
   bool menuMode = false;
   bool dropDownOpen = false;

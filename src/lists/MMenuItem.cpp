@@ -81,6 +81,11 @@ MMenuItem::~MMenuItem() {
 
 MContentRef MMenuItem::GetContent(bool) const { return content; }
 
+MString MMenuItem::GetNameText() const {
+  if (content.IsNull()) return MString();
+  return content.GetData().GetText(content);
+}
+
 uint64_t MMenuItem::Activate() {
   if (clickEvent.HasHandlers()) clickEvent.Post(MOnNotifyParams{nullptr, this});
   return value;

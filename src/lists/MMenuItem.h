@@ -9,6 +9,7 @@
 #include "foundation/MString.h"
 #include "foundation/MTaggedValue.h"
 #include "foundation/threads/MEvent.h"
+#include "graphics/MNameText.h"
 #include "lists/MListBoxItem.h"
 #include "values/MContentRef.h"
 
@@ -18,7 +19,7 @@ class MBitmap;
 class MControl;
 class MMenu;
 
-class MMenuItem : public MObject, public MListBoxItemBaseWithFeatures {
+class MMenuItem : public MObject, public MListBoxItemBaseWithFeatures, public MNameText {
  public:
   using ClickEvent = MEvent<MOnNotifyParams, MHandlerNoAdditionals>;
   static constexpr uint64_t kNoValue = ~uint64_t(0);
@@ -41,6 +42,8 @@ class MMenuItem : public MObject, public MListBoxItemBaseWithFeatures {
   MMenuItem& operator=(const MMenuItem&) = delete;
 
   MContentRef GetContent(bool current) const;
+  // The content's text (empty for the mark-up caption rows).
+  MString GetNameText() const override;
   // Posts the click event (the item is the sender; nothing without
   // handlers) and answers the value.
   uint64_t Activate();

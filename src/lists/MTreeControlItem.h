@@ -11,25 +11,29 @@
 #include "foundation/MList.h"
 #include "foundation/MString.h"
 #include "foundation/MTaggedValue.h"
+#include "graphics/MNameText.h"
 #include "lists/MListBoxItem.h"
 #include "values/MContentRef.h"
 
 #include <cstdint>
 
-class MTreeControlItem : public MListBoxItemBaseWithFeatures {
+class MTreeControlItem : public MListBoxItemBaseWithFeatures, public MNameText {
  public:
   MTreeControlItem() { flags = kEnabled | kOpen | kHasCheckBox; }
   explicit MTreeControlItem(const MContentRef& content_) : MTreeControlItem() { content = content_; }
   MTreeControlItem(const MTreeControlItem&) = delete;
   MTreeControlItem& operator=(const MTreeControlItem&) = delete;
-  ~MTreeControlItem() { DeleteAllSubItems(); }
+  ~MTreeControlItem() override { DeleteAllSubItems(); }
 
   bool IsLeaf() const noexcept { return children.GetCount() < 1; }
   void EnsureChildren() noexcept {}
   void SetOpen(bool open) noexcept { flags = uint8_t(open ? flags | kOpen : flags & ~kOpen); }
   bool IsOpen() const noexcept { return (flags & kOpen) != 0; }
+  // A new reference to the item's content (the count goes up by one); the
+  // caller's copy releases it.
   MContentRef GetContent() const { return content; }
   MString GetText() const;
+  MString GetNameText() const override { return GetText(); }
 
   // Deletes every child with everything below it; the list is empty after.
   void DeleteAllSubItems() noexcept;

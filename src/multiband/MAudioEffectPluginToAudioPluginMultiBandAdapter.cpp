@@ -25,23 +25,23 @@ constexpr uint32_t kBandMaskOthers = 0xFFFFFFC0u;
 // --- GUI / host thread: may block -----------------------------------------------------
 
 MultiBandAdapter::MAudioEffectPluginToAudioPluginMultiBandAdapter() {
-  bands.SetProcessingLock(&processingLock);
+  bands_.SetProcessingLock(&processingLock);
   MXMLItem configuration{MString("Configuration")};
   LoadGlobalConfiguration(configuration);
-  bands.CreateDefaultBands(MMultiBandBands::ReadDefaultBandCount(configuration), false);
+  bands_.CreateDefaultBands(MMultiBandBands::ReadDefaultBandCount(configuration), false);
 }
 
 MultiBandAdapter::~MAudioEffectPluginToAudioPluginMultiBandAdapter() {
   StopUpdateThread();  // it runs this layer's deferred work
   CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::~MAudioEffectPluginToAudioPluginMultiBandAdapter", [&] {
     ClearAutomationAdapters();
-    if (bandHosts[0] != nullptr) DestroyEditor();
+    if (bandHosts_[0] != nullptr) DestroyEditor();
     for (int32_t b = 0; b < kMaxBands; ++b) {
-      processor.SetEffect(b, nullptr);
-      bands.SetEffect(b, nullptr);
-      bandEffects[b] = nullptr;
-      delete bandHosts[b];
-      bandHosts[b] = nullptr;
+      processor_.SetEffect(b, nullptr);
+      bands_.SetEffect(b, nullptr);
+      bandEffects_[b] = nullptr;
+      delete bandHosts_[b];
+      bandHosts_[b] = nullptr;
     }
   });
 }
@@ -56,11 +56,11 @@ void MultiBandAdapter::WrapBandRecord(MPluginParameter& record) {
 }
 
 void MultiBandAdapter::WrapBandEffect(int32_t band) {
-  MAudioEffectPluginHost* host = bandHosts[band];
-  MAudioEffectPlugin* effect = bandEffects[band];
+  MAudioEffectPluginHost* host = bandHosts_[band];
+  MAudioEffectPlugin* effect = bandEffects_[band];
   if (host == nullptr || effect == nullptr) return;
   const MString prefix = TranslateText("Band") + MString(" ") + MString::FromInteger(band + 1);
-  CreateEffectParameterWrappers(effectState, *host, *effect, wrapperTable, &bandPanels[band], prefix);
+  CreateEffectParameterWrappers(effectState, *host, *effect, wrapperTable, &bandPanels_[band], prefix);
   // What the effect locks on the audio thread it takes inside the core's try.
   effect->lockRef = &processingLock;
 }
@@ -68,26 +68,26 @@ void MultiBandAdapter::WrapBandEffect(int32_t band) {
 void MultiBandAdapter::Initialize(const MString& productName, const MString& maker, MPluginEntry factory,
                                   const int32_t* size) {
   CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::Initialize", [&] {
-    for (MPluginParameter* record : {&bands.dryWet, &bands.inputGain, &bands.outputGain}) {
+    for (MPluginParameter* record : {&bands_.dryWet, &bands_.inputGain, &bands_.outputGain}) {
       record->flags.Clear(MPluginParameter::FlagRandomizable);
       CreateCustomParameterWrapper(*this, *record, MString(), int32_t(record->hostTag));
     }
-    for (MPluginParameter& gain : bands.gains) WrapBandRecord(gain);
-    for (MPluginParameter& limit : bands.limits) WrapBandRecord(limit);
+    for (MPluginParameter& gain : bands_.gains) WrapBandRecord(gain);
+    for (MPluginParameter& limit : bands_.limits) WrapBandRecord(limit);
 
     for (int32_t b = 0; b < kMaxBands; ++b) {
       MAudioEffectPluginHost* host = nullptr;
-      if (MAudioEffectPluginHost::Create(&pluginSystem, productName, factory, host) != 0 || host == nullptr) {
+      if (MAudioEffectPluginHost::Create(&pluginSystem_, productName, factory, host) != 0 || host == nullptr) {
         throw MException("Error creating plugin.");
       }
-      bandHosts[b] = host;
+      bandHosts_[b] = host;
       MPluginCallArgs none;
       const int64_t object = host->SendCommand(MPlugin::CommandGetObject, none);
-      bandEffects[b] = object != 0 && object != -1 ? ResultToPointer<MAudioEffectPlugin>(object) : nullptr;
-      bands.SetEffect(b, bandEffects[b]);
-      processor.SetEffect(b, bandEffects[b]);
-      bands.mute[b] = 0;
-      bands.bypass[b] = 0;
+      bandEffects_[b] = object != 0 && object != -1 ? ResultToPointer<MAudioEffectPlugin>(object) : nullptr;
+      bands_.SetEffect(b, bandEffects_[b]);
+      processor_.SetEffect(b, bandEffects_[b]);
+      bands_.mute[b] = 0;
+      bands_.bypass[b] = 0;
     }
 
     if (size != nullptr) {
@@ -97,14 +97,14 @@ void MultiBandAdapter::Initialize(const MString& productName, const MString& mak
     pluginName = productName;
     makerName = maker;
 
-    const MPluginInfo* first = bandHosts[0]->info;
+    const MPluginInfo* first = bandHosts_[0]->info;
     MMultiBandWiring::InitChannelNames(inputChannelNames, outputChannelNames, channelsPerBus, GetSurroundEnabled(),
                                        first != nullptr ? first->words[0] : 1);
     if (first != nullptr && first->infoFlags.Has(MPluginInfo::InfoFlagMultiband9)) gainMeterFollowsGains = true;
 
     for (int32_t b = 0; b < kMaxBands; ++b) {
-      MAudioEffectPluginHost* host = bandHosts[b];
-      MMultiBandWiring::InstallBandHostCallbacks(*host, &hostListener);
+      MAudioEffectPluginHost* host = bandHosts_[b];
+      MMultiBandWiring::InstallBandHostCallbacks(*host, &hostListener_);
       if (host->info != nullptr && host->info->midiProcessor != nullptr) {
         AttachProcessor(host->info->midiProcessor);
         host->info->midiProcessor->channelMask = (1u << b) | kBandMaskOthers;
@@ -112,9 +112,9 @@ void MultiBandAdapter::Initialize(const MString& productName, const MString& mak
       WrapBandEffect(b);
     }
 
-    if (bandEffects[0] != nullptr) {
-      bands.defaultEffectState = std::make_unique<MXMLItem>(MString("effect"));
-      bandEffects[0]->Save(*bands.defaultEffectState);
+    if (bandEffects_[0] != nullptr) {
+      bands_.defaultEffectState = std::make_unique<MXMLItem>(MString("effect"));
+      bandEffects_[0]->Save(*bands_.defaultEffectState);
     }
 
     CreateModulatorParameters();
@@ -123,7 +123,7 @@ void MultiBandAdapter::Initialize(const MString& productName, const MString& mak
     for (MPluginParameter* trigger : {&presetTriggerPrevious, &presetTriggerNext}) {
       CreateCustomParameterWrapper(*this, *trigger, MString(), int32_t(trigger->hostTag));
     }
-    for (MPluginParameter& pan : bands.pans) WrapBandRecord(pan);
+    for (MPluginParameter& pan : bands_.pans) WrapBandRecord(pan);
 
     RebuildParameterIndex();
 
@@ -132,12 +132,12 @@ void MultiBandAdapter::Initialize(const MString& productName, const MString& mak
     CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::Initialize",
                 [&] { ReadActivePresets(!defaultsLoaded); });
     UpdateMaxBufferSize();
-    bands.OnGlobalChange(true);
+    bands_.OnGlobalChange(true);
   });
 }
 
 void MultiBandAdapter::CreateEffectParameters() {
-  const int32_t count = bands.GetBandCount();
+  const int32_t count = bands_.GetBandCount();
   for (int32_t b = 0; b < count && b < kMaxBands; ++b) WrapBandEffect(b);
 }
 
@@ -157,26 +157,26 @@ void MultiBandAdapter::PrepareBands() {
   const int32_t channels = std::clamp(GetProcessChannelCount(), 0, MAudioEffectPlugin::kMaxChannels);
   int32_t block = GetMaximumProcessBlock();
   if (block <= 0) block = MAudioEffectPlugin::kDefaultMaximumBlock;
-  for (MAudioEffectPlugin* effect : bandEffects) {
+  for (MAudioEffectPlugin* effect : bandEffects_) {
     if (effect == nullptr) continue;
     effect->maximumBlockSize = block;
     effect->Prepare(channels, sampleRate);
     effect->Recalculate();
     effect->ResetParameterRamps();
   }
-  bands.SetSampleRate(sampleRate);
+  bands_.SetSampleRate(sampleRate);
   // Designs the crossover for the rate and the layout (the linear-phase
   // kernels here, off the audio thread) and settles the solo flags.
-  bands.OnGlobalChange(true);
+  bands_.OnGlobalChange(true);
   // Silent crossover memories and band ramps at rest for the first block.
-  processor.Prepare(GetInputBusCount(), GetOutputBusCount(), channels, block);
-  processor.meters.Configure(channels, sampleRate);
+  processor_.Prepare(GetInputBusCount(), GetOutputBusCount(), channels, block);
+  processor_.meters.Configure(channels, sampleRate);
   UpdateMaxBufferSize();
 }
 
 void MultiBandAdapter::InitProcessingGUI(MOnNotifyParams& params) {
   CallGuarded("MAudioEffectPluginToAudioPluginAdapter::InitProcessingGUI", [&] {
-    for (MAudioEffectPlugin* effect : bandEffects)
+    for (MAudioEffectPlugin* effect : bandEffects_)
       if (effect != nullptr) effect->InitProcessingGUI();
   });
   MAudioEffectPluginToAudioPluginAdapter::InitProcessingGUI(params);
@@ -185,10 +185,10 @@ void MultiBandAdapter::InitProcessingGUI(MOnNotifyParams& params) {
 bool MultiBandAdapter::UpdateMaxBufferSize() {
   return CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::UpdateMaxBufferSize", false, [&] {
     int32_t smallest = 0x7FFFFFFF;
-    const int32_t count = bands.GetBandCount();
+    const int32_t count = bands_.GetBandCount();
     for (int32_t b = 0; b < count && b < kMaxBands; ++b) {
-      if (bandHosts[b] != nullptr && bandHosts[b]->info != nullptr) {
-        smallest = std::min(smallest, bandHosts[b]->info->phaseWords[1]);
+      if (bandHosts_[b] != nullptr && bandHosts_[b]->info != nullptr) {
+        smallest = std::min(smallest, bandHosts_[b]->info->phaseWords[1]);
       }
     }
     maxBlockSize = std::max(1, smallest);
@@ -200,21 +200,21 @@ bool MultiBandAdapter::UpdateMaxBufferSize() {
 
 void MultiBandAdapter::Process(float** inputs, float** outputs, int32_t samples) {
   CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::Process", [&] {
-    const bool meters = processor.meters.IsActive();
-    if (meters) processor.FeedMeter(MMultiBandMeterGroup::InputMeter, inputs, samples);
+    const bool meters = processor_.meters.IsActive();
+    if (meters) processor_.FeedMeter(MMultiBandMeterGroup::InputMeter, inputs, samples);
     PrepareForProcessing(inputs, samples);
     ProcessBlock(inputs, outputs, samples);
     UpdateOutputMeters(outputs, samples);
-    if (meters) processor.FeedMeter(MMultiBandMeterGroup::OutputMeter, outputs, samples);
+    if (meters) processor_.FeedMeter(MMultiBandMeterGroup::OutputMeter, outputs, samples);
   });
 }
 
 void MultiBandAdapter::ProcessBlock(float** inputs, float** outputs, int32_t samples) {
-  processor.ProcessBlock(&processingInfo, inputs, outputs, samples);
+  processor_.ProcessBlock(&processingInfo, inputs, outputs, samples);
 }
 
 void MultiBandAdapter::ProcessBypassed(float* buffer, int32_t samples, int32_t channel) {
-  processor.ProcessBypassed(buffer, samples, channel);
+  processor_.ProcessBypassed(buffer, samples, channel);
 }
 
 // --- GUI thread ----------------------------------------------------------------------------
@@ -222,11 +222,11 @@ void MultiBandAdapter::ProcessBypassed(float* buffer, int32_t samples, int32_t c
 void MultiBandAdapter::ProcessUpdate() {
   MAudioEffectPluginToAudioPluginAdapter::ProcessUpdate();
   CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::ProcessUpdate", [&] {
-    bands.ServiceLinearPhaseRedesign();
+    bands_.ServiceLinearPhaseRedesign();
     if (GetEditor() == nullptr) return;
-    const int32_t band = std::min(bands.editedBand.Load(), bands.GetBandCount() - 1);
-    if (band >= 0 && bandEffects[band] != nullptr) bandEffects[band]->ProcessUpdate();
-    MMultiBandMeterGroup& meters = processor.meters;
+    const int32_t band = std::min(bands_.editedBand.Load(), bands_.GetBandCount() - 1);
+    if (band >= 0 && bandEffects_[band] != nullptr) bandEffects_[band]->ProcessUpdate();
+    MMultiBandMeterGroup& meters = processor_.meters;
     if (meters.IsActive() && meters.invalidator != nullptr) meters.invalidator->InvalidateAll();
   });
 }
@@ -260,33 +260,33 @@ void SendAutomationOf(MPluginParameter& record) {
 
 void MultiBandAdapter::OnCrossoverMoved(int32_t crossover) {
   if (crossover < 0 || crossover >= MMultiBandBands::kMaxLimits) return;
-  SendAutomationOf(bands.limits[crossover]);
-  bands.OnGlobalChange(false);
+  SendAutomationOf(bands_.limits[crossover]);
+  bands_.OnGlobalChange(false);
 }
 
 void MultiBandAdapter::OnBandValueChanged(int32_t band) {
   if (band < 0 || band >= kMaxBands) return;
-  SendAutomationOf(bands.gains[band]);
-  SendAutomationOf(bands.pans[band]);
-  bands.OnGlobalChange(false);
+  SendAutomationOf(bands_.gains[band]);
+  SendAutomationOf(bands_.pans[band]);
+  bands_.OnGlobalChange(false);
 }
 
 void MultiBandAdapter::OnBandValueReset(int32_t band) {
   if (band < 0 || band >= kMaxBands) return;
-  MPluginParameter& record = bands.editBandPanorama != 0 ? bands.pans[band] : bands.gains[band];
+  MPluginParameter& record = bands_.editBandPanorama != 0 ? bands_.pans[band] : bands_.gains[band];
   record.asFloat.value = 0.0;
   SendAutomationOf(record);
-  bands.OnGlobalChange(false);
+  bands_.OnGlobalChange(false);
 }
 
 // --- band record wrappers ------------------------------------------------------------------
 
-void MultiBandAdapter::OnBandParameterChanged(MOnNotifyParams&) { bands.OnBandParameterChanged(); }
+void MultiBandAdapter::OnBandParameterChanged(MOnNotifyParams&) { bands_.OnBandParameterChanged(); }
 
 void MultiBandAdapter::OnBandParameterEditorUpdate(MOnNotifyParams&) {
   // The band graph repaints from the records when the band editor exists.
   // On the GUI thread: a limit the host moved while linear phase is active
   // gets its kernels here, whether or not an editor is open.
   CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::OnBandParameterEditorUpdate",
-              [&] { bands.ServiceLinearPhaseRedesign(); });
+              [&] { bands_.ServiceLinearPhaseRedesign(); });
 }

@@ -128,7 +128,7 @@ class MAudioEffectPluginToAudioPluginMultiBandAdapter : public MAudioEffectPlugi
   void OnBandEffectMaxBufferSize();
   // The listener the band hosts call (a member, not a base: it stays a
   // complete object of its own in this large layer).
-  MMultiBandHostListener& GetBandHostListener() noexcept { return hostListener; }
+  MMultiBandHostListener& GetBandHostListener() noexcept { return hostListener_; }
 
   // --- band graph handlers (GUI thread) --------------------------------------------
   // A crossover dragged: its value goes to the host, the processing follows.
@@ -145,13 +145,13 @@ class MAudioEffectPluginToAudioPluginMultiBandAdapter : public MAudioEffectPlugi
   // GUI thread (posted).
   void OnBandParameterEditorUpdate(MOnNotifyParams& params);
 
-  MMultiBandBands& GetBands() noexcept { return bands; }
-  MMultiBandProcessor& GetBandProcessor() noexcept { return processor; }
+  MMultiBandBands& GetBands() noexcept { return bands_; }
+  MMultiBandProcessor& GetBandProcessor() noexcept { return processor_; }
   MAudioEffectPluginHost* GetBandHost(int32_t band) const noexcept {
-    return band >= 0 && band < kMaxBands ? bandHosts[band] : nullptr;
+    return band >= 0 && band < kMaxBands ? bandHosts_[band] : nullptr;
   }
   MAudioEffectPlugin* GetBandEffect(int32_t band) const noexcept {
-    return band >= 0 && band < kMaxBands ? bandEffects[band] : nullptr;
+    return band >= 0 && band < kMaxBands ? bandEffects_[band] : nullptr;
   }
 
   // Set by the product layer: the host parameters sorted by order keys.
@@ -191,12 +191,12 @@ class MAudioEffectPluginToAudioPluginMultiBandAdapter : public MAudioEffectPlugi
   // rate, the channels and the longest block (the locks held).
   void PrepareBands();
 
-  BandSet bands{*this};
-  MMultiBandProcessor processor{bands};
-  HostListener hostListener{*this};
+  BandSet bands_{*this};
+  MMultiBandProcessor processor_{bands_};
+  HostListener hostListener_{*this};
   // Kept for the hosts' lifetime: each host names it as its owner.
-  MPluginSystem pluginSystem;
-  MAudioEffectPluginHost* bandHosts[kMaxBands] = {};  // owned
-  MAudioEffectPlugin* bandEffects[kMaxBands] = {};    // owned through their hosts
-  MPluginParameters* bandPanels[kMaxBands] = {};
+  MPluginSystem pluginSystem_;
+  MAudioEffectPluginHost* bandHosts_[kMaxBands] = {};  // owned
+  MAudioEffectPlugin* bandEffects_[kMaxBands] = {};    // owned through their hosts
+  MPluginParameters* bandPanels_[kMaxBands] = {};
 };

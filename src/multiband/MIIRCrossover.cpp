@@ -221,6 +221,74 @@ void RunLanes(const Lane* lanes, int32_t count, bool each, MIIRLaneKind kind, in
   }
 }
 
+// One channel's all-pass chain and band chains; false when a chain cannot
+// run in the lane loops.
+bool TakeChains(const IIRCrossoverDesign& design, MIIRCrossoverChannelState& state, double* const* bands,
+                int32_t bandCount, int32_t passes, ChannelChains& chain) {
+  bool usable = true;
+  for (int32_t b = 2; b < bandCount && usable; ++b) {
+    const int32_t from = chain.allPassCount;
+    usable = Take(design.allPass[b - 2], state.allPass[b], chain.allPass, chain.allPassCount);
+    for (int32_t k = from; k < chain.allPassCount; ++k) chain.allPassDestinations[k] = bands[b];
+  }
+  for (int32_t b = 0; b < bandCount && usable; ++b) {
+    int32_t& count = chain.bandCount[b];
+    for (int32_t p = 0; p < passes && b > 0 && usable; ++p) {
+      usable = Take(design.highPass[b - 1], state.highPass[b][p], chain.band[b], count);
+    }
+    for (int32_t j = b; j <= design.bandCount - 2 && usable; ++j) {
+      for (int32_t p = 0; p < passes && usable; ++p) {
+        usable = Take(design.lowPass[j], state.lowPass[b][j][p], chain.band[b], count);
+      }
+    }
+    usable = usable && count > 0;
+  }
+  return usable;
+}
+
+// The band chains, spread over lanes of nearly equal length (longest
+// first onto the shortest lane); every channel gets the same spread, and
+// the lanes of one spread position sit side by side. Returns the lane count.
+int32_t SpreadBandChains(const ChannelChains* chains, int32_t chunk, int32_t bandCount, const double* const* sources,
+                         double* const* const* bands, Lane* lanes) {
+  int32_t order[kMaxBands];
+  int32_t total = 0, longest = 0;
+  for (int32_t b = 0; b < bandCount; ++b) {
+    order[b] = b;
+    total += chains[0].bandCount[b];
+    longest = std::max(longest, chains[0].bandCount[b]);
+  }
+  // Longest first, ties in band order (an insertion sort: no allocation).
+  for (int32_t k = 1; k < bandCount; ++k) {
+    for (int32_t i = k; i > 0 && chains[0].bandCount[order[i]] > chains[0].bandCount[order[i - 1]]; --i) {
+      std::swap(order[i], order[i - 1]);
+    }
+  }
+  const int32_t spread = std::clamp((total + longest - 1) / longest, 1, bandCount);
+  int32_t spreadBands[kMaxBands][kMaxBands];
+  int32_t spreadCount[kMaxBands] = {};
+  int32_t spreadLength[kMaxBands] = {};
+  for (int32_t k = 0; k < bandCount; ++k) {
+    const int32_t b = order[k];
+    const int32_t s = int32_t(std::min_element(spreadLength, spreadLength + spread) - spreadLength);
+    spreadBands[s][spreadCount[s]++] = b;
+    spreadLength[s] += chains[0].bandCount[b];
+  }
+  int32_t laneCount = 0;
+  for (int32_t s = 0; s < spread; ++s) {
+    for (int32_t i = 0; i < chunk; ++i) {
+      Lane& lane = lanes[laneCount++];
+      for (int32_t k = 0; k < spreadCount[s]; ++k) {
+        const int32_t b = spreadBands[s][k];
+        double* const* destination = &bands[i][b];
+        lane.segments[lane.count++] = {b < 2 ? sources[i] : *destination, chains[i].band[b], destination,
+                                       chains[i].bandCount[b]};
+      }
+    }
+  }
+  return laneCount;
+}
+
 }  // namespace
 
 void MIIRCrossover::ProcessBands(MIIRCrossoverChannelState* const* states, const double* const* sources,
@@ -243,27 +311,8 @@ void MIIRCrossover::ProcessBands(MIIRCrossoverChannelState* const* states, const
     const int32_t chunk = std::min(kChannelChunk, channels - c0);
     ChannelChains chains[kChannelChunk];
     bool usable = true;
-    for (int32_t i = 0; i < chunk && usable; ++i) {
-      MIIRCrossoverChannelState& state = *states[c0 + i];
-      ChannelChains& chain = chains[i];
-      for (int32_t b = 2; b < bandCount && usable; ++b) {
-        const int32_t from = chain.allPassCount;
-        usable = Take(design_.allPass[b - 2], state.allPass[b], chain.allPass, chain.allPassCount);
-        for (int32_t k = from; k < chain.allPassCount; ++k) chain.allPassDestinations[k] = bands[c0 + i][b];
-      }
-      for (int32_t b = 0; b < bandCount && usable; ++b) {
-        int32_t& count = chain.bandCount[b];
-        for (int32_t p = 0; p < passes && b > 0 && usable; ++p) {
-          usable = Take(design_.highPass[b - 1], state.highPass[b][p], chain.band[b], count);
-        }
-        for (int32_t j = b; j <= design_.bandCount - 2 && usable; ++j) {
-          for (int32_t p = 0; p < passes && usable; ++p) {
-            usable = Take(design_.lowPass[j], state.lowPass[b][j][p], chain.band[b], count);
-          }
-        }
-        usable = usable && count > 0;
-      }
-    }
+    for (int32_t i = 0; i < chunk && usable; ++i)
+      usable = TakeChains(design_, *states[c0 + i], bands[c0 + i], bandCount, passes, chains[i]);
     if (!usable) {
       scalar(c0, c0 + chunk);
       continue;
@@ -280,45 +329,8 @@ void MIIRCrossover::ProcessBands(MIIRCrossoverChannelState* const* states, const
       RunLanes(lanes, chunk, true, kind, n);
     }
 
-    // The band chains, spread over lanes of nearly equal length (longest
-    // first onto the shortest lane); every channel gets the same spread, and
-    // the lanes of one spread position sit side by side.
-    int32_t order[kMaxBands];
-    int32_t total = 0, longest = 0;
-    for (int32_t b = 0; b < bandCount; ++b) {
-      order[b] = b;
-      total += chains[0].bandCount[b];
-      longest = std::max(longest, chains[0].bandCount[b]);
-    }
-    // Longest first, ties in band order (an insertion sort: no allocation).
-    for (int32_t k = 1; k < bandCount; ++k) {
-      for (int32_t i = k; i > 0 && chains[0].bandCount[order[i]] > chains[0].bandCount[order[i - 1]]; --i) {
-        std::swap(order[i], order[i - 1]);
-      }
-    }
-    const int32_t spread = std::clamp((total + longest - 1) / longest, 1, bandCount);
-    int32_t spreadBands[kMaxBands][kMaxBands];
-    int32_t spreadCount[kMaxBands] = {};
-    int32_t spreadLength[kMaxBands] = {};
-    for (int32_t k = 0; k < bandCount; ++k) {
-      const int32_t b = order[k];
-      const int32_t s = int32_t(std::min_element(spreadLength, spreadLength + spread) - spreadLength);
-      spreadBands[s][spreadCount[s]++] = b;
-      spreadLength[s] += chains[0].bandCount[b];
-    }
     Lane lanes[kChannelChunk * kMaxBands];
-    int32_t laneCount = 0;
-    for (int32_t s = 0; s < spread; ++s) {
-      for (int32_t i = 0; i < chunk; ++i) {
-        Lane& lane = lanes[laneCount++];
-        for (int32_t k = 0; k < spreadCount[s]; ++k) {
-          const int32_t b = spreadBands[s][k];
-          double* const* destination = &bands[c0 + i][b];
-          lane.segments[lane.count++] = {b < 2 ? sources[c0 + i] : *destination, chains[i].band[b], destination,
-                                         chains[i].bandCount[b]};
-        }
-      }
-    }
+    const int32_t laneCount = SpreadBandChains(chains, chunk, bandCount, sources + c0, bands + c0, lanes);
     RunLanes(lanes, laneCount, false, kind, n);
 
     if (!twice) {

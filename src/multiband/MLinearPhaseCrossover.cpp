@@ -8,8 +8,10 @@ void MLinearPhaseCrossoverChannelState::Reset() {
   delayB.fill(0.0f);
 }
 
+// The spare designs are made by the first designs that need them: a plug-in
+// on the IIR crossover never designs, and keeps only the first.
 MLinearPhaseCrossover::MLinearPhaseCrossover() : state_(Pack(0, 0, false)) {
-  for (auto& design : designs_) design = std::make_unique<Design>();
+  designs_[0] = std::make_unique<Design>();
   current_ = designs_[0].get();
 }
 
@@ -29,6 +31,8 @@ void MLinearPhaseCrossover::SetBands(int32_t bandCount, const double* frequencie
   // ever moves to the published one, so this one stays free.
   uint32_t free = 0;
   while (free == published || free == latched) ++free;
+  // Made before it is published, so the audio thread only meets made ones.
+  if (designs_[free] == nullptr) designs_[free] = std::make_unique<Design>();
   Design& design = *designs_[free];
   design.bandCount = bandCount;
   if (bandCount > 1) {

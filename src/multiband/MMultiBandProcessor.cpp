@@ -108,13 +108,15 @@ void MMultiBandProcessor::Prepare(int32_t inputBuses, int32_t outputBuses, int32
     for (int32_t c = 0; c < channels_; ++c) {
       const int32_t slot = bus * kSlotsPerBus + c;
       SlotBuffers& buffers = buffers_[slot];
+      if (buffers.bandInput.size() < size) buffers.bandInput.assign(size, 0.0f);
+      if (buffers.bandOutput.size() < size) buffers.bandOutput.assign(size, 0.0f);
+      if (buffers.bandSum.size() < size) buffers.bandSum.assign(size, 0.0f);
+      // The crossovers' room only where bands are split.
+      if (bus >= kEffectBuses) continue;
       if (buffers.work.size() < size) buffers.work.assign(size, 0.0);
       if (buffers.split.size() < SplitStride(maxBlock) * kMaxBands) {
         buffers.split.assign(SplitStride(maxBlock) * kMaxBands, 0.0);
       }
-      if (buffers.bandInput.size() < size) buffers.bandInput.assign(size, 0.0f);
-      if (buffers.bandOutput.size() < size) buffers.bandOutput.assign(size, 0.0f);
-      if (buffers.bandSum.size() < size) buffers.bandSum.assign(size, 0.0f);
       if (iirStates_[slot] == nullptr) iirStates_[slot] = std::make_unique<MIIRCrossoverChannelState>();
       iirStates_[slot]->Prepare(maxBlock);
       iirStates_[slot]->Release();
@@ -146,7 +148,7 @@ void MMultiBandProcessor::SplitIIR(float* const* inputs, int32_t bandCount, int3
   double* splits[kSlots][kMaxBands];
   double* const* bands[kSlots];
   int32_t count = 0;
-  for (int32_t bus = 0; bus < inputBuses_; ++bus) {
+  for (int32_t bus = 0; bus < std::min(inputBuses_, kEffectBuses); ++bus) {
     for (int32_t c = 0; c < channels_; ++c) {
       const int32_t slot = bus * kSlotsPerBus + c;
       SlotBuffers& buffers = buffers_[slot];
@@ -200,204 +202,215 @@ void MMultiBandProcessor::ProcessBlock(const MPluginProcessingInfo* info, float*
 
 void MMultiBandProcessor::ProcessPiece(const MPluginProcessingInfo* info, float* const* inputs, float* const* outputs,
                                        int32_t n) {
-  const int32_t inBuses = inputBuses_;
-  const int32_t outBuses = outputBuses_;
-  const int32_t channels = channels_;
-  const int32_t bandCount = std::clamp(bands_.GetBandCount(), 1, kMaxBands);
-  const bool split = bandCount > 1;
-  const bool expanded = bands_.expandedBand >= 0;
-  const bool linear = bands_.linearPhaseActive != 0;
-  const bool metersActive = meters.IsActive();
+  Piece piece;
+  piece.n = n;
+  // The bands' inputs are made only for the buses their effects read.
+  piece.inBuses = std::min(inputBuses_, kEffectBuses);
+  piece.outBuses = outputBuses_;
+  piece.channels = channels_;
+  piece.bandCount = std::clamp(bands_.GetBandCount(), 1, kMaxBands);
+  piece.split = piece.bandCount > 1;
+  piece.expanded = bands_.expandedBand >= 0;
+  piece.linear = bands_.linearPhaseActive != 0;
+  piece.metersActive = meters.IsActive();
 
-  // Pointers.
-  float* bandInputs[kSlots] = {};
-  float* bandOutputs[kSlots] = {};
-  for (int32_t bus = 0; bus < inBuses; ++bus) {
-    for (int32_t c = 0; c < channels; ++c) {
+  PointBandBuffers(piece, outputs);
+  if (piece.split && !piece.expanded && !piece.linear) SplitIIR(inputs, piece.bandCount, n);
+  TakeGainRamps(piece);
+  TakeDryWet(piece);
+  for (int32_t b = 0; b < piece.bandCount; ++b) {
+    FeedBandInput(piece, b, inputs, TakeBandGain(piece, b));
+    PanBand(piece, b);
+    RunBandEffect(piece, b, info);
+    MixBand(piece, b, outputs);
+  }
+  ApplyOutputGain(piece, outputs);
+}
+
+void MMultiBandProcessor::PointBandBuffers(Piece& piece, float* const* outputs) noexcept {
+  for (int32_t bus = 0; bus < inputBuses_; ++bus) {
+    for (int32_t c = 0; c < piece.channels; ++c) {
       const int32_t slot = bus * kSlotsPerBus + c;
-      bandInputs[slot] = At(buffers_[slot].bandInput);
+      piece.bandInputs[slot] = At(buffers_[slot].bandInput);
     }
   }
-  for (int32_t bus = 0; bus < outBuses; ++bus) {
-    for (int32_t c = 0; c < channels; ++c) {
+  for (int32_t bus = 0; bus < piece.outBuses; ++bus) {
+    for (int32_t c = 0; c < piece.channels; ++c) {
       const int32_t slot = bus * kSlotsPerBus + c;
-      if (split) {
-        std::fill_n(At(buffers_[slot].bandSum), n, 0.0f);
-        bandOutputs[slot] = At(buffers_[slot].bandOutput);
+      if (piece.split) {
+        std::fill_n(At(buffers_[slot].bandSum), piece.n, 0.0f);
+        piece.bandOutputs[slot] = At(buffers_[slot].bandOutput);
       } else {
-        bandOutputs[slot] = outputs[slot];
+        piece.bandOutputs[slot] = outputs[slot];
       }
     }
   }
+}
 
-  if (split && !expanded && !linear) SplitIIR(inputs, bandCount, n);
-
-  // Input and output gain.
+void MMultiBandProcessor::TakeGainRamps(Piece& piece) noexcept {
   double inStart = 0.0, inEnd = 0.0, outStart = 0.0, outEnd = 0.0;
   TakeRamp(bands_.inputGain, inStart, inEnd);
   TakeRamp(bands_.outputGain, outStart, outEnd);
-  const double in0 = std::pow(10.0, 0.05 * inStart);
-  const double in1 = std::pow(10.0, 0.05 * inEnd);
-  const double out0 = std::pow(10.0, 0.05 * outStart);
-  const double out1 = std::pow(10.0, 0.05 * outEnd);
+  piece.in0 = std::pow(10.0, 0.05 * inStart);
+  piece.in1 = std::pow(10.0, 0.05 * inEnd);
+  piece.out0 = std::pow(10.0, 0.05 * outStart);
+  piece.out1 = std::pow(10.0, 0.05 * outEnd);
+}
 
-  // Dry/wet.
-  float w0 = 1.0f, w1 = 1.0f, wStep = 0.0f;
-  bool wetRamp = false;
+void MMultiBandProcessor::TakeDryWet(Piece& piece) noexcept {
   if (bands_.dryWet100 != 0) {
-    w0 = w1 = 1.0f;
+    piece.w0 = piece.w1 = 1.0f;
   } else if (bands_.dryWet0 != 0) {
-    w0 = w1 = 0.0f;
+    piece.w0 = piece.w1 = 0.0f;
   } else {
     const double v = bands_.dryWet.GetEffectiveFloat();
     const double s = bands_.dryWet.asFloat.previousValue.Load();
     if (std::fabs(v - s) >= 1e-50) {
-      wStep = static_cast<float>((v - s) / n);
-      w0 = static_cast<float>(s);
-      w1 = static_cast<float>(n) * wStep + w0;
+      piece.wStep = static_cast<float>((v - s) / piece.n);
+      piece.w0 = static_cast<float>(s);
+      piece.w1 = static_cast<float>(piece.n) * piece.wStep + piece.w0;
       bands_.dryWet.asFloat.previousValue = v;
-      wetRamp = true;
+      piece.wetRamp = true;
     } else {
-      w0 = w1 = static_cast<float>(v);
+      piece.w0 = piece.w1 = static_cast<float>(v);
     }
   }
+}
 
-  // Every band sets the same slots of this table.
-  float* results[kSlots] = {};
-  for (int32_t b = 0; b < bandCount; ++b) {
-    // Band gain ramp.
-    const double gs = gainStart_[b];
-    const double gc = bands_.gainFactors[b];
-    double g0, g1;
-    if (bands_.dryWetAffectsInputGain == 0) {
-      g0 = in0 * gs;
-      g1 = in1 * gc;
-    } else {
-      g0 = (w0 * gs + (1.0 - w0)) * in0;
-      g1 = ((1.0 - w1) + w1 * gc) * in1;
-    }
-    const float gStep = static_cast<float>((g1 - g0) / n);
-    const float gain = static_cast<float>(g0);
-    gainStart_[b] = gc;
+MMultiBandProcessor::GainRamp MMultiBandProcessor::TakeBandGain(const Piece& piece, int32_t b) noexcept {
+  const double gs = gainStart_[b];
+  const double gc = bands_.gainFactors[b];
+  double g0, g1;
+  if (bands_.dryWetAffectsInputGain == 0) {
+    g0 = piece.in0 * gs;
+    g1 = piece.in1 * gc;
+  } else {
+    g0 = (piece.w0 * gs + (1.0 - piece.w0)) * piece.in0;
+    g1 = ((1.0 - piece.w1) + piece.w1 * gc) * piece.in1;
+  }
+  gainStart_[b] = gc;
+  return {static_cast<float>(g0), static_cast<float>((g1 - g0) / piece.n)};
+}
 
-    // Band input.
-    if (!split || expanded) {
-      for (int32_t bus = 0; bus < inBuses; ++bus) {
-        for (int32_t c = 0; c < channels; ++c) {
-          const int32_t slot = bus * kSlotsPerBus + c;
-          if (inputs[slot] != nullptr) {
-            ScaleWithRamp(bandInputs[slot], inputs[slot], n, gain, gStep);
-          } else {
-            std::fill_n(bandInputs[slot], n, 0.0f);
-          }
-        }
-      }
-    } else if (!linear) {
-      for (int32_t bus = 0; bus < inBuses; ++bus) {
-        for (int32_t c = 0; c < channels; ++c) {
-          const int32_t slot = bus * kSlotsPerBus + c;
-          const double* band = buffers_[slot].split.data() + size_t(b) * SplitStride(maxBlock_);
-          ConvertWithGainRamp(bandInputs[slot], band, n, gain, gStep);
-        }
-      }
-    } else {
-      for (int32_t bus = 0; bus < inBuses; ++bus) {
-        for (int32_t c = 0; c < channels; ++c) {
-          const int32_t slot = bus * kSlotsPerBus + c;
-          if (inputs[slot] != nullptr) {
-            ScaleWithRamp(bandInputs[slot], inputs[slot], n, gain, gStep);
-          } else {
-            std::fill_n(bandInputs[slot], n, 0.0f);
-          }
-          bands_.linearPhaseCrossoverDesign.ProcessBand(*linearStates_[slot], b, bandInputs[slot], bandInputs[slot], n);
-        }
-      }
-    }
-
-    // Panorama.
-    const double ps = panStart_[b];
-    const double pc = bands_.panoramas[b];
-    panStart_[b] = pc;
-    if (channels == 2) {
-      double p0 = ps, p1 = pc;
-      if (bands_.dryWetAffectsInputPan != 0) {
-        p0 = w0 * ps;
-        p1 = w1 * pc;
-      }
-      const double pStep = (p1 - p0) / n;
-      if (std::fabs(p0) >= 1e-50 || std::fabs(pStep) >= 1e-50) {
-        for (int32_t bus = 0; bus < inBuses; ++bus) {
-          const int32_t slot = bus * kSlotsPerBus;
-          PanPair(bandInputs[slot], bandInputs[slot + 1], n, p0, std::fabs(pStep) >= 1e-50 ? pStep : 0.0);
-        }
-      }
-    }
-
-    // The band's effect.
-    MAudioEffectPlugin* effect = effects_[b];
-    if (effect != nullptr) {
-      RecalculateIfNeeded(*effect);
-      effect->Process(info, bandInputs, bandOutputs, n);
-    } else {
-      for (int32_t slot = 0; slot < kSlots; ++slot) {
-        if (bandOutputs[slot] == nullptr) continue;
-        if (bandInputs[slot] != nullptr) {
-          std::copy_n(bandInputs[slot], n, bandOutputs[slot]);
-        } else {
-          std::fill_n(bandOutputs[slot], n, 0.0f);
-        }
-      }
-    }
-
-    // Band dry/wet, bypass, mute, sum, meters.
-    const bool bypassed = bands_.bypass[b] != 0;
-    const bool muted = bands_.mute[b] != 0;
-    for (int32_t bus = 0; bus < outBuses; ++bus) {
-      for (int32_t c = 0; c < channels; ++c) {
+void MMultiBandProcessor::FeedBandInput(const Piece& piece, int32_t b, float* const* inputs, GainRamp gain) {
+  const int32_t n = piece.n;
+  float* const* bandInputs = piece.bandInputs;
+  const bool crossover = piece.split && !piece.expanded;
+  if (crossover && !piece.linear) {
+    for (int32_t bus = 0; bus < piece.inBuses; ++bus) {
+      for (int32_t c = 0; c < piece.channels; ++c) {
         const int32_t slot = bus * kSlotsPerBus + c;
-        float* out = bandOutputs[slot];
-        const float* dry = bandInputs[slot];
-        if (out == nullptr) continue;
-        if (dry != nullptr) {
-          if (wetRamp) {
-            for (int32_t i = 0; i < n; ++i) {
-              const float w = w0 + static_cast<float>(i) * wStep;
-              out[i] = (1.0f - w) * dry[i] + w * out[i];
-            }
-          } else if (std::fabs(w0 - 1.0f) >= 1e-20f) {
-            for (int32_t i = 0; i < n; ++i) out[i] = w0 * out[i] + (1.0f - w0) * dry[i];
-          }
-        }
-        float* result = bypassed && dry != nullptr ? bandInputs[slot] : out;
-        results[slot] = result;
-        if (muted) {
-          // With one band the output is the band: muting it silences it.
-          if (!split) std::fill_n(outputs[slot], n, 0.0f);
-        } else if (split) {
-          float* sum = At(buffers_[slot].bandSum);
-          AddTo(sum, result, n);
-        } else if (bypassed && result != outputs[slot]) {
-          std::copy_n(result, n, outputs[slot]);
-        }
+        const double* band = buffers_[slot].split.data() + size_t(b) * SplitStride(maxBlock_);
+        ConvertWithGainRamp(bandInputs[slot], band, n, gain.start, gain.step);
       }
     }
-    if (metersActive) {
-      MPeakMeterLevels* meter = meters.BandMeter(b);
-      if (muted) {
-        meters.FeedSilence(meter, channels, n);
+    return;
+  }
+  for (int32_t bus = 0; bus < piece.inBuses; ++bus) {
+    for (int32_t c = 0; c < piece.channels; ++c) {
+      const int32_t slot = bus * kSlotsPerBus + c;
+      if (inputs[slot] != nullptr) {
+        ScaleWithRamp(bandInputs[slot], inputs[slot], n, gain.start, gain.step);
       } else {
-        meters.Feed(meter, results, channels, n);
+        std::fill_n(bandInputs[slot], n, 0.0f);
+      }
+      if (crossover)
+        bands_.linearPhaseCrossoverDesign.ProcessBand(*linearStates_[slot], b, bandInputs[slot], bandInputs[slot], n);
+    }
+  }
+}
+
+void MMultiBandProcessor::PanBand(const Piece& piece, int32_t b) noexcept {
+  const double ps = panStart_[b];
+  const double pc = bands_.panoramas[b];
+  panStart_[b] = pc;
+  if (piece.channels != 2) return;
+  double p0 = ps, p1 = pc;
+  if (bands_.dryWetAffectsInputPan != 0) {
+    p0 = piece.w0 * ps;
+    p1 = piece.w1 * pc;
+  }
+  const double pStep = (p1 - p0) / piece.n;
+  if (std::fabs(p0) >= 1e-50 || std::fabs(pStep) >= 1e-50) {
+    for (int32_t bus = 0; bus < piece.inBuses; ++bus) {
+      const int32_t slot = bus * kSlotsPerBus;
+      PanPair(piece.bandInputs[slot], piece.bandInputs[slot + 1], piece.n, p0, std::fabs(pStep) >= 1e-50 ? pStep : 0.0);
+    }
+  }
+}
+
+void MMultiBandProcessor::RunBandEffect(const Piece& piece, int32_t b, const MPluginProcessingInfo* info) {
+  MAudioEffectPlugin* effect = effects_[b];
+  if (effect != nullptr) {
+    RecalculateIfNeeded(*effect);
+    effect->Process(info, piece.bandInputs, piece.bandOutputs, piece.n);
+    return;
+  }
+  for (int32_t slot = 0; slot < kSlots; ++slot) {
+    if (piece.bandOutputs[slot] == nullptr) continue;
+    if (piece.bandInputs[slot] != nullptr) {
+      std::copy_n(piece.bandInputs[slot], piece.n, piece.bandOutputs[slot]);
+    } else {
+      std::fill_n(piece.bandOutputs[slot], piece.n, 0.0f);
+    }
+  }
+}
+
+void MMultiBandProcessor::MixBand(Piece& piece, int32_t b, float* const* outputs) noexcept {
+  const int32_t n = piece.n;
+  const float w0 = piece.w0;
+  const float wStep = piece.wStep;
+  const bool bypassed = bands_.bypass[b] != 0;
+  const bool muted = bands_.mute[b] != 0;
+  for (int32_t bus = 0; bus < piece.outBuses; ++bus) {
+    for (int32_t c = 0; c < piece.channels; ++c) {
+      const int32_t slot = bus * kSlotsPerBus + c;
+      float* out = piece.bandOutputs[slot];
+      const float* dry = piece.bandInputs[slot];
+      if (out == nullptr) continue;
+      if (dry != nullptr) {
+        if (piece.wetRamp) {
+          for (int32_t i = 0; i < n; ++i) {
+            const float w = w0 + static_cast<float>(i) * wStep;
+            out[i] = (1.0f - w) * dry[i] + w * out[i];
+          }
+        } else if (std::fabs(w0 - 1.0f) >= 1e-20f) {
+          for (int32_t i = 0; i < n; ++i) out[i] = w0 * out[i] + (1.0f - w0) * dry[i];
+        }
+      }
+      float* result = bypassed && dry != nullptr ? piece.bandInputs[slot] : out;
+      piece.results[slot] = result;
+      if (muted) {
+        // With one band the output is the band: muting it silences it.
+        if (!piece.split) std::fill_n(outputs[slot], n, 0.0f);
+      } else if (piece.split) {
+        float* sum = At(buffers_[slot].bandSum);
+        AddTo(sum, result, n);
+      } else if (bypassed && result != outputs[slot]) {
+        std::copy_n(result, n, outputs[slot]);
       }
     }
   }
+  if (piece.metersActive) {
+    MPeakMeterLevels* meter = meters.BandMeter(b);
+    if (muted) {
+      meters.FeedSilence(meter, piece.channels, n);
+    } else {
+      meters.Feed(meter, piece.results, piece.channels, n);
+    }
+  }
+}
 
-  // Output gain, then the sums to the host.
+void MMultiBandProcessor::ApplyOutputGain(const Piece& piece, float* const* outputs) noexcept {
+  const int32_t n = piece.n;
+  const double out0 = piece.out0;
+  const double out1 = piece.out1;
   const bool outGain = std::fabs(out0 - 1.0) >= 1e-50 || std::fabs(out1 - 1.0) >= 1e-50;
   const float outStep = std::fabs(out1 - out0) < 1e-50 ? 0.0f : static_cast<float>((out1 - out0) / n);
-  for (int32_t bus = 0; bus < outBuses; ++bus) {
-    for (int32_t c = 0; c < channels; ++c) {
+  for (int32_t bus = 0; bus < piece.outBuses; ++bus) {
+    for (int32_t c = 0; c < piece.channels; ++c) {
       const int32_t slot = bus * kSlotsPerBus + c;
-      float* result = split ? At(buffers_[slot].bandSum) : outputs[slot];
+      float* result = piece.split ? At(buffers_[slot].bandSum) : outputs[slot];
       if (result == nullptr) continue;
       if (outGain) {
         if (outStep == 0.0f) {
@@ -407,7 +420,7 @@ void MMultiBandProcessor::ProcessPiece(const MPluginProcessingInfo* info, float*
           ScaleWithRamp(result, result, n, static_cast<float>(out0), outStep);
         }
       }
-      if (split && outputs[slot] != nullptr) std::copy_n(result, n, outputs[slot]);
+      if (piece.split && outputs[slot] != nullptr) std::copy_n(result, n, outputs[slot]);
     }
   }
 }

@@ -34,6 +34,10 @@ class MMultiBandProcessor {
  public:
   static constexpr int32_t kSlots = 128;
   static constexpr int32_t kSlotsPerBus = 8;
+  // A band's effect reads the channels it was prepared for, at most the
+  // eight slots of the first bus: only that bus is split into bands (a side
+  // chain reaches the modulators unsplit, before the bands).
+  static constexpr int32_t kEffectBuses = 1;
   static constexpr int32_t kMaxBands = MMultiBandBands::kMaxBands;
 
   explicit MMultiBandProcessor(MMultiBandBands& bands);
@@ -71,8 +75,49 @@ class MMultiBandProcessor {
     std::vector<float> bandSum;
   };
 
+  // What the steps of one piece share: its length, layout, block ramps and
+  // the band pointer tables.
+  struct Piece {
+    int32_t n = 0;
+    int32_t inBuses = 0;
+    int32_t outBuses = 0;
+    int32_t channels = 0;
+    int32_t bandCount = 1;
+    bool split = false;     // more than one band: the bands sum into bandSum
+    bool expanded = false;  // one band shown alone: no crossover runs
+    bool linear = false;    // the linear-phase crossover
+    bool metersActive = false;
+    // Input and output gain factors at the start and the end of the piece.
+    double in0 = 1.0, in1 = 1.0, out0 = 1.0, out1 = 1.0;
+    // Dry/wet at the start and the end and per sample.
+    float w0 = 1.0f, w1 = 1.0f, wStep = 0.0f;
+    bool wetRamp = false;
+    float* bandInputs[kSlots] = {};
+    float* bandOutputs[kSlots] = {};
+    float* results[kSlots] = {};  // every band sets the same slots
+  };
+  struct GainRamp {
+    float start;
+    float step;
+  };
+
   // May throw the linear-phase queues' MException.
   void ProcessPiece(const MPluginProcessingInfo* info, float* const* inputs, float* const* outputs, int32_t n);
+  // The steps of a piece, in order; the band steps run for each band. Only
+  // ProcessPiece calls them, and inline they compile into it as one function.
+  inline void PointBandBuffers(Piece& piece, float* const* outputs) noexcept;
+  inline void TakeGainRamps(Piece& piece) noexcept;
+  inline void TakeDryWet(Piece& piece) noexcept;
+  inline GainRamp TakeBandGain(const Piece& piece, int32_t b) noexcept;
+  // The band's input, gain ramped: the host input (one band, or the
+  // linear-phase crossover, which filters it after) or the IIR split.
+  inline void FeedBandInput(const Piece& piece, int32_t b, float* const* inputs, GainRamp gain);
+  inline void PanBand(const Piece& piece, int32_t b) noexcept;
+  inline void RunBandEffect(const Piece& piece, int32_t b, const MPluginProcessingInfo* info);
+  // Band dry/wet, bypass, mute, the band sum and the band's meter.
+  inline void MixBand(Piece& piece, int32_t b, float* const* outputs) noexcept;
+  // Output gain, then the sums to the host.
+  inline void ApplyOutputGain(const Piece& piece, float* const* outputs) noexcept;
   void Silence(float* const* outputs, int32_t n) noexcept;
   // Every band of every input channel through the IIR crossover, into the
   // slots' split buffers.

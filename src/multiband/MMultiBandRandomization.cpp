@@ -50,28 +50,28 @@ void MultiBandAdapter::GenerateRandomModulation() {
 void MultiBandAdapter::GenerateRandomSettings(double amount) {
   AllLocks locks(*this);
   MAudioEffectPluginToAudioPluginAdapter::GenerateRandomSettings(amount);
-  const int32_t count = std::clamp(bands.GetBandCount(), 1, kMaxBands);
+  const int32_t count = std::clamp(bands_.GetBandCount(), 1, kMaxBands);
   std::vector<double> values;
-  for (int32_t i = 0; i < count - 1; ++i) values.push_back(bands.limits[i].asFloat.value.Load());
+  for (int32_t i = 0; i < count - 1; ++i) values.push_back(bands_.limits[i].asFloat.value.Load());
   std::sort(values.begin(), values.end());
-  for (int32_t i = 0; i < count - 1; ++i) bands.limits[i].asFloat.value = values[size_t(i)];
+  for (int32_t i = 0; i < count - 1; ++i) bands_.limits[i].asFloat.value = values[size_t(i)];
   for (int32_t b = 0; b < count; ++b) {
-    bands.gains[b].asFloat.value = 0.0;
-    bands.pans[b].asFloat.value = 0.0;
+    bands_.gains[b].asFloat.value = 0.0;
+    bands_.pans[b].asFloat.value = 0.0;
   }
-  bands.OnGlobalChange(false);
+  bands_.OnGlobalChange(false);
 }
 
 int32_t MultiBandAdapter::GenerateRandomSettingsSmart() {
   AllLocks locks(*this);
-  const int32_t count = std::clamp(bands.GetBandCount(), 1, kMaxBands);
+  const int32_t count = std::clamp(bands_.GetBandCount(), 1, kMaxBands);
   for (int32_t b = 0; b < count; ++b) {
     // The mixing presets belong to the band's panel, which the editor makes.
-    if (bandPanels[b] == nullptr || bandEffects[b] == nullptr) continue;
-    bandEffects[b]->RandomizeParameters(1.0);
+    if (bandPanels_[b] == nullptr || bandEffects_[b] == nullptr) continue;
+    bandEffects_[b]->RandomizeParameters(1.0);
   }
   GenerateRandomModulation();
-  bands.OnGlobalChange(false);
+  bands_.OnGlobalChange(false);
   InitProcessing();
   restartInterpolation = true;
   return 0x10000;
@@ -82,7 +82,7 @@ void MultiBandAdapter::RandomizeBandParameters(int32_t kind) {
   {
     AllLocks locks(*this);
     RestoreModulatorTargets();
-    const int32_t bandCount = std::clamp(bands.GetBandCount(), 1, kMaxBands);
+    const int32_t bandCount = std::clamp(bands_.GetBandCount(), 1, kMaxBands);
     const char* prefix = kind <= 1 ? "Band limit " : (kind == 2 ? "Band gain " : "Band panorama ");
     const int32_t count = kind <= 1 ? bandCount - 1 : bandCount;
     if (count < 1) return;

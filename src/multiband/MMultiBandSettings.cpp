@@ -139,33 +139,122 @@ void ClearElement(MXMLItem& item) {
 // appended.
 MXMLItem& BandElement(MXMLItem& item, int32_t i) { return *item.GetOrAddSubItem(MString("band") + IntegerToString(i)); }
 
+// "CrossoverMode" to "BandCount": the layout that the band values depend on.
+void StoreLayout(MXMLStoreContext& context, MMultiBandBands& bands) {
+  const bool loading = context.mode == 0;
+  MXMLItem& item = *context.current;
+  // "CrossoverMode" by name, no case; an unknown name is the first.
+  if (!loading) {
+    const int32_t mode = std::clamp(bands.crossoverMode.Load(), 0, 5);
+    item.SetAttribute("CrossoverMode", MMultiBandBands::kCrossoverModeNames[mode]);
+  } else if (item.HasAttribute("CrossoverMode")) {
+    const MString name = item.GetAttribute();
+    int32_t mode = 0;
+    for (int32_t m = 0; m < 6; ++m)
+      if (SameNoCase(name, MString(MMultiBandBands::kCrossoverModeNames[m]))) mode = m;
+    bands.crossoverMode = mode;
+  } else {
+    bands.crossoverMode = 1;
+  }
+  StoreFlagByte(context, "LinearPhaseCrossover", bands.linearPhaseCrossover, -1);
+  StoreFlagByte(context, "LinearPhaseCrossoverFixedQ", bands.linearPhaseCrossoverFixedQ, -1);
+  StoreFlagByte(context, "DryWetAffectsInputGain", bands.dryWetAffectsInputGain, 0);
+  if (!loading) {
+    if (bands.dryWetAffectsInputPan != 0)
+      item.RemoveAttribute("DryWetAffectsInputPan");
+    else
+      item.SetIntAttribute("DryWetAffectsInputPan", 0);
+  } else {
+    bands.dryWetAffectsInputPan =
+        !item.HasAttribute("DryWetAffectsInputPan") || ToInt32(item.GetAttribute()) != 0 ? 1 : 0;
+  }
+  // The per-band loops below run for this count: a document's count is
+  // kept within the six band slots.
+  if (!loading) {
+    item.SetIntAttribute("BandCount", std::clamp(bands.GetBandCount(), 1, MMultiBandBands::kMaxBands));
+  } else if (item.HasAttribute("BandCount")) {
+    bands.bandCount = std::clamp(ToInt32(item.GetAttribute()), 1, MMultiBandBands::kMaxBands);
+  }
+}
+
+// The links, limits, band gains and panoramas, dry/wet and the input and
+// output gain of `count` bands; their ramps settle at the values.
+void StoreLevels(MXMLStoreContext& context, MMultiBandBands& bands, int32_t count) {
+  StoreFlagByte(context, "Link", bands.link, -1);
+  for (int32_t i = 0; i < count - 1; ++i)
+    StoreValueAlways(context, MString("Limit") + IntegerToString(i), bands.limits[i]);
+  for (int32_t i = 0; i < count; ++i) {
+    StoreValueAlways(context, MString("Gain") + IntegerToString(i), bands.gains[i]);
+    StoreValueAlways(context, MString("Pan") + IntegerToString(i), bands.pans[i]);
+    SettleRamp(bands.gains[i]);
+    SettleRamp(bands.pans[i]);
+  }
+  StoreFlagWhenSet(context, "EditBandPanorama", bands.editBandPanorama);
+  StoreValueUnlessNeutral(context, "DryWet", bands.dryWet, 1.0);
+  StoreFlagWhenSet(context, "DryWet0", bands.dryWet0);
+  StoreFlagWhenSet(context, "DryWet100", bands.dryWet100);
+  SettleRamp(bands.dryWet);
+  StoreValueUnlessNeutral(context, "InputGain", bands.inputGain, 0.0);
+  SettleRamp(bands.inputGain);
+  StoreValueUnlessNeutral(context, "OutputGain", bands.outputGain, 0.0);
+  SettleRamp(bands.outputGain);
+}
+
+// Each band effect's own settings in its element "bandN" (a document of
+// one band without such elements: on the element itself).
+void StoreBandEffects(MXMLStoreContext& context, MMultiBandBands& bands, MAudioEffectPlugin* const* effects,
+                      int32_t count) {
+  const bool loading = context.mode == 0;
+  MXMLItem& item = *context.current;
+  if (!loading) {
+    for (int32_t i = 0; i < count; ++i) {
+      MXMLItem& element = BandElement(item, i);
+      ClearElement(element);
+      if (effects[i] != nullptr) effects[i]->Save(element);
+    }
+  } else {
+    CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::StoreSettings plugins", [&] {
+      if (ExactChild(item, MString("band0")) != nullptr) {
+        for (int32_t i = 0; i < count; ++i) {
+          MXMLItem& element = BandElement(item, i);
+          if (effects[i] != nullptr) effects[i]->Load(element);
+        }
+      } else {
+        // A single-band document: the effect's settings sit on the element.
+        bands.bandCount = 1;
+        if (effects[0] != nullptr) effects[0]->Load(item);
+      }
+    });
+  }
+}
+
 }  // namespace
 
 // --- latency, tail, parameter overrides --------------------------------------------------
 
 int32_t MultiBandAdapter::GetLatency() {
-  const int32_t count = std::clamp(bands.GetBandCount(), 1, kMaxBands);
+  const int32_t count = std::clamp(bands_.GetBandCount(), 1, kMaxBands);
   int32_t latency = 0;
   for (int32_t b = 0; b < count; ++b)
-    if (bandEffects[b] != nullptr) latency = std::max(latency, bandEffects[b]->GetLatency());
-  if (bands.linearPhaseActive != 0 && count > 1) latency += kLinearPhaseLatency;
+    if (bandEffects_[b] != nullptr) latency = std::max(latency, bandEffects_[b]->GetLatency());
+  if (bands_.linearPhaseActive != 0 && count > 1) latency += kLinearPhaseLatency;
   return latency;
 }
 
 int32_t MultiBandAdapter::GetTailSize() {
-  const int32_t tail = bandEffects[0] != nullptr ? bandEffects[0]->GetTailSize() : 0;
+  const int32_t tail = bandEffects_[0] != nullptr ? bandEffects_[0]->GetTailSize() : 0;
   if (tail < 0) return -1;
-  if (bands.GetBandCount() <= 1) return tail;
+  if (bands_.GetBandCount() <= 1) return tail;
   // The FFT blocks of the linear-phase split ring two samples longer than
   // the IIR filters are counted.
-  const int32_t ringing = bands.linearPhaseActive != 0 ? 4098 : 4096;
+  const int32_t ringing = bands_.linearPhaseActive != 0 ? 4098 : 4096;
   return tail > std::numeric_limits<int32_t>::max() - ringing ? std::numeric_limits<int32_t>::max() : tail + ringing;
 }
 
 void MultiBandAdapter::UpdateEffectParameters() {
-  const int32_t count = std::clamp(bands.GetBandCount(), 1, kMaxBands);
+  const int32_t count = std::clamp(bands_.GetBandCount(), 1, kMaxBands);
   for (int32_t b = 0; b < count; ++b)
-    if (bandEffects[b] != nullptr) bandEffects[b]->Recalculate();
+    if (bandEffects_[b] != nullptr) bandEffects_[b]->Recalculate();
 }
 
 void MultiBandAdapter::SetParameter(int32_t index, double value01, bool silent) {
@@ -183,14 +272,14 @@ bool MultiBandAdapter::IsParameterUsed(int32_t index) {
     const MString id = GetParameterID(index);
     const int32_t p = id.FindNoCase(MString("Band "));
     // The band gains, limits and panoramas have a word there: 0, in use.
-    if (p >= 0) return MString::ToInteger(id.Mid(p + 5, id.GetLength()), 10) <= bands.GetBandCount();
+    if (p >= 0) return MString::ToInteger(id.Mid(p + 5, id.GetLength()), 10) <= bands_.GetBandCount();
     return true;
   });
 }
 
 bool MultiBandAdapter::ApplyOutputGainCorrection(double factor) {
   if (!(factor > 0.0) || !std::isfinite(factor)) return false;
-  auto& v = bands.outputGain.asFloat;
+  auto& v = bands_.outputGain.asFloat;
   v.value = std::clamp(v.value.Load() + 20.0 * std::log10(factor), v.minimum, v.maximum);
   if (GetEditor() != nullptr) GetEditor()->Update();
   return true;
@@ -198,7 +287,7 @@ bool MultiBandAdapter::ApplyOutputGainCorrection(double factor) {
 
 void MultiBandAdapter::SendAutomation(int32_t index, double value01) {
   MEffectAdapterLayer::SendAutomation(index, value01);
-  bool linked = bands.link != 0;
+  bool linked = bands_.link != 0;
   if (!linked && GetEditor() != nullptr) {
     // Alt held over the editor links for this one change.
     linked = (GetPluginMouseKeyFlags() & kAltKey) != 0;
@@ -207,7 +296,7 @@ void MultiBandAdapter::SendAutomation(int32_t index, double value01) {
   CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::SendAutomation", [&] {
     const MString id = GetParameterID(index);
     if (id.GetLength() < 6 || !SameNoCase(id.Mid(0, 5), MString("band "))) return;
-    const int32_t count = std::clamp(bands.GetBandCount(), 1, kMaxBands);
+    const int32_t count = std::clamp(bands_.GetBandCount(), 1, kMaxBands);
     const int32_t own = int32_t(id.GetChar(5)) - int32_t(u'1');
     if (own < 0 || own >= count) return;
     const MString tail = id.Mid(6, id.GetLength());
@@ -228,7 +317,7 @@ void MultiBandAdapter::SendAutomation(int32_t index, double value01) {
 void MultiBandAdapter::ServiceDeferredWork() {
   MAudioEffectPluginToAudioPluginAdapter::ServiceDeferredWork();
   CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::ServiceDeferredWork",
-              [&] { bands.ServiceLinearPhaseRedesign(); });
+              [&] { bands_.ServiceLinearPhaseRedesign(); });
 }
 
 // --- settings document ------------------------------------------------------------------
@@ -254,82 +343,12 @@ void MultiBandAdapter::StoreSettings(MXMLStoreContext& context) {
   CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::StoreSettings", [&] {
     {
       SettingsLocks locks(*this, loading);
-      MXMLItem& item = *context.current;
-
-      // "CrossoverMode" by name, no case; an unknown name is the first.
-      if (!loading) {
-        const int32_t mode = std::clamp(bands.crossoverMode.Load(), 0, 5);
-        item.SetAttribute("CrossoverMode", MMultiBandBands::kCrossoverModeNames[mode]);
-      } else if (item.HasAttribute("CrossoverMode")) {
-        const MString name = item.GetAttribute();
-        int32_t mode = 0;
-        for (int32_t m = 0; m < 6; ++m)
-          if (SameNoCase(name, MString(MMultiBandBands::kCrossoverModeNames[m]))) mode = m;
-        bands.crossoverMode = mode;
-      } else {
-        bands.crossoverMode = 1;
-      }
-      StoreFlagByte(context, "LinearPhaseCrossover", bands.linearPhaseCrossover, -1);
-      StoreFlagByte(context, "LinearPhaseCrossoverFixedQ", bands.linearPhaseCrossoverFixedQ, -1);
-      StoreFlagByte(context, "DryWetAffectsInputGain", bands.dryWetAffectsInputGain, 0);
-      if (!loading) {
-        if (bands.dryWetAffectsInputPan != 0)
-          item.RemoveAttribute("DryWetAffectsInputPan");
-        else
-          item.SetIntAttribute("DryWetAffectsInputPan", 0);
-      } else {
-        bands.dryWetAffectsInputPan =
-            !item.HasAttribute("DryWetAffectsInputPan") || ToInt32(item.GetAttribute()) != 0 ? 1 : 0;
-      }
-      // The per-band loops below run for this count: a document's count is
-      // kept within the six band slots.
-      if (!loading) {
-        item.SetIntAttribute("BandCount", std::clamp(bands.GetBandCount(), 1, kMaxBands));
-      } else if (item.HasAttribute("BandCount")) {
-        bands.bandCount = std::clamp(ToInt32(item.GetAttribute()), 1, kMaxBands);
-      }
-      const int32_t count = std::clamp(bands.GetBandCount(), 1, kMaxBands);
-      StoreBandFlags(context, bands.mute, "Mute", 0);
-      StoreBandFlags(context, bands.bypass, "Bypass", 0);
-      StoreFlagByte(context, "Link", bands.link, -1);
-      for (int32_t i = 0; i < count - 1; ++i)
-        StoreValueAlways(context, MString("Limit") + IntegerToString(i), bands.limits[i]);
-      for (int32_t i = 0; i < count; ++i) {
-        StoreValueAlways(context, MString("Gain") + IntegerToString(i), bands.gains[i]);
-        StoreValueAlways(context, MString("Pan") + IntegerToString(i), bands.pans[i]);
-        SettleRamp(bands.gains[i]);
-        SettleRamp(bands.pans[i]);
-      }
-      StoreFlagWhenSet(context, "EditBandPanorama", bands.editBandPanorama);
-      StoreValueUnlessNeutral(context, "DryWet", bands.dryWet, 1.0);
-      StoreFlagWhenSet(context, "DryWet0", bands.dryWet0);
-      StoreFlagWhenSet(context, "DryWet100", bands.dryWet100);
-      SettleRamp(bands.dryWet);
-      StoreValueUnlessNeutral(context, "InputGain", bands.inputGain, 0.0);
-      SettleRamp(bands.inputGain);
-      StoreValueUnlessNeutral(context, "OutputGain", bands.outputGain, 0.0);
-      SettleRamp(bands.outputGain);
-
-      if (!loading) {
-        for (int32_t i = 0; i < count; ++i) {
-          MXMLItem& element = BandElement(item, i);
-          ClearElement(element);
-          if (bandEffects[i] != nullptr) bandEffects[i]->Save(element);
-        }
-      } else {
-        CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::StoreSettings plugins", [&] {
-          if (ExactChild(item, MString("band0")) != nullptr) {
-            for (int32_t i = 0; i < count; ++i) {
-              MXMLItem& element = BandElement(item, i);
-              if (bandEffects[i] != nullptr) bandEffects[i]->Load(element);
-            }
-          } else {
-            // A single-band document: the effect's settings sit on the element.
-            bands.bandCount = 1;
-            if (bandEffects[0] != nullptr) bandEffects[0]->Load(item);
-          }
-        });
-      }
+      StoreLayout(context, bands_);
+      const int32_t count = std::clamp(bands_.GetBandCount(), 1, kMaxBands);
+      StoreBandFlags(context, bands_.mute, "Mute", 0);
+      StoreBandFlags(context, bands_.bypass, "Bypass", 0);
+      StoreLevels(context, bands_, count);
+      StoreBandEffects(context, bands_, bandEffects_, count);
       StoreStandardSettings(context);
 
       if (loading) {
@@ -346,17 +365,17 @@ void MultiBandAdapter::StoreSettings(MXMLStoreContext& context) {
     if (completed) ActualiseAfterLoading();
     // Also after a failed load: the values read so far (a band count among
     // them) must not meet a crossover designed for the old layout.
-    bands.OnGlobalChange(true);
+    bands_.OnGlobalChange(true);
   });
 }
 
 bool MultiBandAdapter::LoadPreset(MXMLItem& element, MControl*) {
-  const uint8_t zero = bands.dryWet0.Load();
-  const uint8_t full = bands.dryWet100.Load();
+  const uint8_t zero = bands_.dryWet0.Load();
+  const uint8_t full = bands_.dryWet100.Load();
   MXMLStoreContext context(0, &element);
   StoreSettings(context);
   CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::LoadPreset", [&] { SendAllParametersToHost(); });
-  bands.dryWet0 = zero;
-  bands.dryWet100 = full;
+  bands_.dryWet0 = zero;
+  bands_.dryWet100 = full;
   return true;
 }

@@ -89,6 +89,8 @@ int32_t MAudioPlugin::GetParameterCount() { return hostParameterCount_; }
 void MAudioPlugin::UpdateEffectParameters() {}
 
 void MAudioPlugin::Store(MXMLStoreContext& context) {
+  // A load writes the records and objects directly.
+  if (context.mode == 0) NoteParameterWrite();
   if (context.mode == 0 && GetEditor() != nullptr) editorRefresh_.Request();
 }
 

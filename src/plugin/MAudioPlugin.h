@@ -361,6 +361,11 @@ class MAudioPlugin : public MMIDIProcessor {
   void ClearAutomationAdapters();
   // Sends every parameter's value to the host adapter. No lock.
   void SendAllParametersToHost();
+  // Any thread, never blocking: a value a ramped parameter reads may have
+  // changed. Every write of such a value calls it after the write (the
+  // blocks' writes, randomisation, loads, renumbering), so a block that
+  // follows no call skips reading them all again.
+  void NoteParameterWrite() noexcept { parameterWrites_.fetch_add(1, std::memory_order_release); }
 
   // --- editor update requests (any thread) ----------------------------------
 
@@ -696,6 +701,11 @@ class MAudioPlugin : public MMIDIProcessor {
   std::atomic<bool> updateOverflow_{false};
   std::atomic<int32_t> pendingCount_{0};  // blocks whose flag is set
   std::atomic<bool> deferredWorkEnabled_{false};
+  // NoteParameterWrite's count, and the count at the last look at the ramped
+  // parameters that found them all where the ramps had left them.
+  std::atomic<uint32_t> parameterWrites_{0};
+  uint32_t settledWrites_ = 0;
+  bool interpolationSettled_ = false;
   AutomationUpdateRequestThread updateThread_;
   EditorRefresh editorRefresh_{*this};
 

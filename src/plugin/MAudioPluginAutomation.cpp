@@ -3,7 +3,6 @@
 
 #include "foundation/MException.h"
 #include "foundation/MStringList.h"
-#include "foundation/Sorting.h"
 #include "foundation/threads/MRandom.h"
 #include "plugin/MAudioPluginAutomationAdapter.h"
 
@@ -109,8 +108,11 @@ void MAudioPlugin::IndexAutomationAdapters() {
   const int32_t blocks = automationAdapters_.GetCount();
   if (sortBlocksByOrder) {
     // Stable: blocks of equal order keep the order they were registered in.
-    CocktailSort(automationAdapters_.GetData(), blocks,
-                 [](AutomationAdapter* a, AutomationAdapter* b) { return a->order > b->order ? 1 : 0; });
+    // A merge sort: hundreds of blocks, renumbered several times while an
+    // instance is made.
+    AutomationAdapter** first = automationAdapters_.GetData();
+    std::stable_sort(first, first + blocks,
+                     [](const AutomationAdapter* a, const AutomationAdapter* b) { return a->order < b->order; });
   }
   int32_t total = 0;
   int32_t host = 0;
@@ -127,6 +129,7 @@ void MAudioPlugin::IndexAutomationAdapters() {
 
   interpolationRecords.Clear();
   interpolatedParameters.Clear();
+  NoteParameterWrite();
   if (anyInterpolated) {
     for (int32_t b = 0; b < blocks; ++b) {
       AutomationAdapter* block = automationAdapters_[b];
@@ -190,6 +193,7 @@ void MAudioPlugin::SetParameter(int32_t index, double value01, bool silent) {
     int32_t local = 0;
     AutomationAdapter* block = FindAutomationAdapter(index, local);
     if (block != nullptr && std::isfinite(value01)) block->SetValue(local, std::clamp(value01, 0.0, 1.0), silent);
+    NoteParameterWrite();
   });
 }
 
@@ -199,7 +203,10 @@ void MAudioPlugin::SetParameterIfChanged(int32_t index, double value01, bool sil
     AutomationAdapter* block = FindAutomationAdapter(index, local);
     if (block == nullptr || !std::isfinite(value01)) return;
     value01 = std::clamp(value01, 0.0, 1.0);
-    if (std::fabs(block->GetValue(local) - value01) > 1e-7) block->SetValue(local, value01, silent);
+    if (std::fabs(block->GetValue(local) - value01) > 1e-7) {
+      block->SetValue(local, value01, silent);
+      NoteParameterWrite();
+    }
   });
 }
 
@@ -338,4 +345,5 @@ void MAudioPlugin::ClearAutomationAdapters() {
   hostParameterCount_ = 0;
   interpolationRecords.Clear();
   interpolatedParameters.Clear();
+  NoteParameterWrite();
 }

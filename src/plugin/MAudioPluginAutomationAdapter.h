@@ -58,6 +58,11 @@ class MAudioPlugin::AutomationAdapter : public MEventTarget {
   // when it holds the value already.
   void SendAutomationValueWithChange(int32_t local, double value);
   void SendAllAutomation();
+  // After a write of a value GetValue reads: the plug-in's ramps look at
+  // its parameters again (MAudioPlugin::NoteParameterWrite).
+  void NoteWrite() noexcept {
+    if (plugin != nullptr) plugin->NoteParameterWrite();
+  }
 
   int32_t count = 1;
   int32_t firstIndex = 0;

@@ -452,6 +452,11 @@ void MAudioPlugin::ProcessInternal(float** inputs, float** outputs, int32_t samp
 
 bool MAudioPlugin::InterpolationPrepare(int32_t samples) {
   return CallGuarded("MAudioPlugin::InterpolationPrepare", false, [&] {
+    // Nothing written since every value was found where its ramp had left
+    // it: reading them all again would find the same.
+    const uint32_t writes = parameterWrites_.load(std::memory_order_acquire);
+    if (!restartInterpolation && interpolationSettled_ && writes == settledWrites_) return false;
+    interpolationSettled_ = false;
     const int32_t count = interpolationRecords.GetCount();
     auto record = [&](int32_t global) -> InterpolationRecord* {
       if (global < 0 || global >= count) return nullptr;
@@ -462,6 +467,8 @@ bool MAudioPlugin::InterpolationPrepare(int32_t samples) {
       restartInterpolation = false;
       for (int32_t global : interpolatedParameters)
         if (InterpolationRecord* r = record(global)) r->previous = automationAdapters_[r->block]->GetValue(r->local);
+      interpolationSettled_ = true;
+      settledWrites_ = writes;
       return false;
     }
     bool any = false;
@@ -472,7 +479,12 @@ bool MAudioPlugin::InterpolationPrepare(int32_t samples) {
       r->ramping = std::fabs(r->target - r->previous) > 1e-5;
       any = any || r->ramping;
     }
-    if (!any || samples < 2) return false;
+    if (!any) {
+      interpolationSettled_ = true;
+      settledWrites_ = writes;
+      return false;
+    }
+    if (samples < 2) return false;
     for (int32_t global : interpolatedParameters) {
       InterpolationRecord* r = record(global);
       if (r == nullptr) continue;

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+class MPluginEditorWindow;
+
 class MPluginEditorView {
  public:
   virtual ~MPluginEditorView() = default;
@@ -24,4 +26,7 @@ class MPluginEditorView {
   // The size the host's window has just taken: the editor takes it without
   // asking the host again.
   virtual void ApplyHostSize(const MVector2DT<int32_t>& size) = 0;
+  // The window the host adapters place into the host's window; null for
+  // an editor that is no window.
+  virtual MPluginEditorWindow* GetWindow() { return nullptr; }
 };

@@ -22,8 +22,8 @@ MUpsampler::MUpsampler() { Reconfigure(); }
 
 MUpsampler::~MUpsampler() {
   ReleaseStates();
-  smallFilter_.Release();
-  largeFilter_.Release();
+  if (smallFilter_ != nullptr) smallFilter_->Release();
+  if (largeFilter_ != nullptr) largeFilter_->Release();
 }
 
 void MUpsampler::ReleaseStates() {
@@ -51,20 +51,27 @@ void MUpsampler::SetSampleRate(double hostRate) {
 }
 
 void MUpsampler::Reconfigure() {
+  if (factor_ < 2) return;
+  // The FIR filters exist from the first high-quality set-up on; at factor 1
+  // and with the cascade they are never used.
+  if (highQuality_ && smallFilter_ == nullptr) {
+    smallFilter_ = std::make_unique<SmallFilter>();
+    largeFilter_ = std::make_unique<LargeFilter>();
+  }
   // A rate the host has not given yet designs nothing; the old filters stay.
-  if (factor_ < 2 || !(hostRate_ > 0.0)) return;
+  if (!(hostRate_ > 0.0)) return;
   const double rate = factor_ * hostRate_;
   if (highQuality_) {
     large_ = rate > kLargeFilterRate;
     const float cutoff = static_cast<float>(kKernelCorner * hostRate_);
     if (large_) {
-      largeFilter_.DesignLowPass(cutoff, static_cast<float>(rate), LargeFilter::kernelTaps, -1.0, true);
-      largeFilter_.TransformKernel();
+      largeFilter_->DesignLowPass(cutoff, static_cast<float>(rate), LargeFilter::kernelTaps, -1.0, true);
+      largeFilter_->TransformKernel();
       largeUp_.Reset(LargeFilter::hop);
       largeDown_.Reset(LargeFilter::hop);
     } else {
-      smallFilter_.DesignLowPass(cutoff, static_cast<float>(rate), SmallFilter::kernelTaps, -1.0, true);
-      smallFilter_.TransformKernel();
+      smallFilter_->DesignLowPass(cutoff, static_cast<float>(rate), SmallFilter::kernelTaps, -1.0, true);
+      smallFilter_->TransformKernel();
       smallUp_.Reset(SmallFilter::hop);
       smallDown_.Reset(SmallFilter::hop);
     }
@@ -172,9 +179,9 @@ void MUpsampler::Upsample(const float* input, int32_t n) {
     if (!highQuality_) {
       cascade_.Process(upStates_, hi, hi, total);
     } else if (large_) {
-      largeFilter_.Process(largeUp_, hi, hi, total);
+      largeFilter_->Process(largeUp_, hi, hi, total);
     } else {
-      smallFilter_.Process(smallUp_, hi, hi, total);
+      smallFilter_->Process(smallUp_, hi, hi, total);
     }
   }
   platform::zero_f32(output_.data, total);
@@ -192,9 +199,9 @@ void MUpsampler::Downsample(float* output, int32_t n, bool accumulate) {
     if (!highQuality_) {
       cascade_.Process(downStates_, hi, hi, f * n);
     } else if (large_) {
-      largeFilter_.Process(largeDown_, hi, hi, f * n);
+      largeFilter_->Process(largeDown_, hi, hi, f * n);
     } else {
-      smallFilter_.Process(smallDown_, hi, hi, f * n);
+      smallFilter_->Process(smallDown_, hi, hi, f * n);
     }
   }
   if (accumulate) {

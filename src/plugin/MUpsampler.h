@@ -10,7 +10,7 @@
 // processing initialisation (under its processing lock); Upsample and
 // Downsample to the audio thread. After Prepare(n) blocks of up to n host
 // samples allocate nothing and design nothing. An up-sampler is about
-// 60 KB: keep it on the heap.
+// 60 KB at high quality: keep it on the heap.
 
 #include "dsp/filters/IIRStateSet.h"
 #include "dsp/filters/MCrossoverBandQueue.h"
@@ -20,6 +20,7 @@
 #include "plugin/MFloatBuffer.h"
 
 #include <cstdint>
+#include <memory>
 
 class MUpsampler : public MObject {
  public:
@@ -81,10 +82,11 @@ class MUpsampler : public MObject {
   int32_t factor_ = 1;
   MFloatBuffer input_;
   MFloatBuffer output_;
-  SmallFilter smallFilter_;
+  // Made by the first high-quality Reconfigure.
+  std::unique_ptr<SmallFilter> smallFilter_;
   MCrossoverBandQueue smallUp_{SmallFilter::hop};
   MCrossoverBandQueue smallDown_{SmallFilter::hop};
-  LargeFilter largeFilter_;
+  std::unique_ptr<LargeFilter> largeFilter_;
   MCrossoverBandQueue largeUp_{LargeFilter::hop};
   MCrossoverBandQueue largeDown_{LargeFilter::hop};
   bool large_ = false;

@@ -28,8 +28,11 @@ void MPresetDocument::Open(const MString& path) {
   path_ = path;
   const MPresetStore::ReadResult read = MPresetStore::Read(path, document_);
   unreadableAtOpen_ = read == MPresetStore::ReadResult::kUnreadable;
-  if (read == MPresetStore::ReadResult::kLoaded && PackPresets(document_) > 0) MPresetStore::Write(document_, path_);
+  const bool packed = read == MPresetStore::ReadResult::kLoaded && PackPresets(document_) > 0;
+  // The folders stand before the write-back, which may fail: the document
+  // is shown all the same.
   RebuildFolders();
+  if (packed) MPresetStore::Write(document_, path_);
 }
 
 MPresetSaveOutcome MPresetDocument::SavePresetFile() {
@@ -123,7 +126,8 @@ MPresetFileRequest MPresetDocument::GetFolderFileRequest(bool save) {
 void MPresetDocument::RebuildFolders() {
   MPresetTree::DeleteChildList(root_.children, false);
   selected_ = &root_;
-  root_.LoadFolders(&document_);
+  root_.LoadFoldersKeepingUnnamed(&document_);
+  if (listener_ != nullptr) listener_->OnFoldersRebuilt();
 }
 
 namespace {

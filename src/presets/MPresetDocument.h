@@ -17,15 +17,27 @@ class MControl;
 
 class MPresetDocument {
  public:
+  // Told when the folder nodes were built anew (an import): every node
+  // held from before is gone, the top node is selected.
+  class FolderListener {
+   public:
+    virtual void OnFoldersRebuilt() = 0;
+
+   protected:
+    ~FolderListener() = default;
+  };
+
   // rootName: the root element of a new file (the manager's id + "presets").
   explicit MPresetDocument(const MString& rootName);
   MPresetDocument(const MPresetDocument&) = delete;
   MPresetDocument& operator=(const MPresetDocument&) = delete;
 
   // Reads the presets file (one that cannot be read gives an empty document
-  // and is kept aside at the first save), packs it and writes it back when
-  // something was packed, and builds the folder nodes with the top node
-  // selected. Throws for a "Directory" without "Name".
+  // and is kept aside at the first save), packs it, builds the folder nodes
+  // with the top node selected (a "Directory" without "Name" is a folder
+  // with an empty name, kept nameless in the file) and writes the file back
+  // when something was packed; that write's MException passes on, the
+  // document and its folders standing.
   void Open(const MString& path);
 
   MXMLItem& GetDocument() { return document_; }
@@ -55,6 +67,9 @@ class MPresetDocument {
   void OnExportFolder(MControl* window);
   bool OnImportFolder(MControl* window);
 
+  // Null: none.
+  void SetFolderListener(FolderListener* listener) noexcept { listener_ = listener; }
+
   // The file dialog both commands show (one remembered state).
   static MPresetFileRequest GetFolderFileRequest(bool save);
 
@@ -67,4 +82,5 @@ class MPresetDocument {
   MPresetTree root_;
   MPresetTree* selected_ = nullptr;
   bool unreadableAtOpen_ = false;
+  FolderListener* listener_ = nullptr;
 };

@@ -5,7 +5,11 @@
 
 MPresetTree::~MPresetTree() { DeleteChildList(children, false); }
 
-void MPresetTree::LoadFolders(MXMLItem* folder) {
+void MPresetTree::LoadFolders(MXMLItem* folder) { BuildFolders(folder, true); }
+
+void MPresetTree::LoadFoldersKeepingUnnamed(MXMLItem* folder) { BuildFolders(folder, false); }
+
+void MPresetTree::BuildFolders(MXMLItem* folder, bool requireNames) {
   element = folder;
   for (int32_t i = 0; i < folder->GetSubItemCount(); ++i) {
     MXMLItem* child = folder->GetSubItemAt(i);
@@ -19,8 +23,8 @@ void MPresetTree::LoadFolders(MXMLItem* folder) {
       node->previousSibling = last;
       last->nextSibling = node;
     }
-    node->name = child->GetRequiredAttribute("Name");
-    node->LoadFolders(child);
+    if (requireNames || HasPresetAttribute(*child, "Name")) node->name = child->GetRequiredAttribute("Name");
+    node->BuildFolders(child, requireNames);
   }
 }
 
@@ -29,10 +33,19 @@ MPresetCaption MPresetTree::GetCaption() const {
   if (parent == nullptr) {
     caption.text = TranslateText("Default");
     caption.font = 2;
+  } else if (element != nullptr && !HasPresetAttribute(*element, "Name")) {
+    caption.text = TranslateText("Unnamed folder");
   } else {
     caption.text = name;
   }
   return caption;
+}
+
+MContentRef MPresetTree::GetContent() const {
+  const MPresetCaption caption = GetCaption();
+  MContentRef content = MContentRef::FromText(caption.text, caption.textFlags);
+  if (caption.font != 0) content.GetWritableData().font = caption.font;
+  return content;
 }
 
 void MPresetTree::DeleteChildList(ChildList& list, bool detach) { list.Clear(detach); }

@@ -2,6 +2,7 @@
 
 #include "foundation/MException.h"
 #include "foundation/MTranslationTable.h"
+#include "streams/xml/MXMLItem.h"
 
 namespace {
 
@@ -21,6 +22,8 @@ bool MPresetUserInterface::ChooseFile(const MPresetFileRequest&, MControl*, MStr
 bool MPresetUserInterface::AskQuestion(const MString&, MControl*) { return false; }
 
 void MPresetUserInterface::ShowError(MControl*, const MString&) {}
+
+bool MPresetUserInterface::AskText(const MString&, MString&, MControl*) { return false; }
 
 std::unique_ptr<MPresetProgress> MPresetUserInterface::OpenProgress(const MString&, MControl*, int32_t) {
   return std::make_unique<MPresetProgress>();
@@ -45,4 +48,15 @@ MPresetUserInterface* MPresetUserInterface::Set(MPresetUserInterface* ui) {
   MPresetUserInterface* previous = gInstalled;
   gInstalled = ui;
   return previous;
+}
+
+bool AskNewPresetName(MXMLItem& element, uint32_t count, MControl* parent, bool skip) {
+  if (skip) return true;
+  MString name = TranslateText("Preset ") + MString::FromInteger(int64_t(count) + 1);
+  MPresetUserInterface& ui = MPresetUserInterface::Get();
+  do {
+    if (!ui.AskText(TranslateText("Enter name of the new preset"), name, parent)) return false;
+  } while (name.IsEmpty());
+  element.SetAttribute("name", name);
+  return true;
 }

@@ -16,6 +16,7 @@
 
 class MControl;
 class MObject;
+class MXMLItem;
 
 // One modal file dialog.
 struct MPresetFileRequest {
@@ -59,6 +60,10 @@ class MPresetUserInterface {
   virtual bool AskQuestion(const MString& text, MControl* owner);
   // Modal error window.
   virtual void ShowError(MControl* owner, const MString& message);
+  // Modal single-line text entry with Cancel, proposing text; true and the
+  // entered text in text for OK. Any cursor the window system forces is
+  // lifted while the user types.
+  virtual bool AskText(const MString& prompt, MString& text, MControl* owner);
   // Opens a progress window over parent with a range of units, shown at
   // once (modeless, painted before this returns).
   virtual std::unique_ptr<MPresetProgress> OpenProgress(const MString& text, MControl* parent, int32_t range);
@@ -68,3 +73,9 @@ class MPresetUserInterface {
   // Installs an interface (null: none); returns the one installed before.
   static MPresetUserInterface* Set(MPresetUserInterface* ui);
 };
+
+// The one name prompt of new presets: "Enter name of the new preset",
+// proposing "Preset " and count + 1, asked again while the entered name is
+// empty; the name goes into the element's "name". With skip set it asks
+// nothing and the element keeps its name. False when the user cancelled.
+bool AskNewPresetName(MXMLItem& element, uint32_t count, MControl* parent, bool skip);

@@ -108,12 +108,7 @@ void MRenderer_MBitmap::DrawControl(MControlBase& control, const MRect& rect) {
     }
   }
 
-  {
-    MDrawerUsingStyle<MDrawerToMBitmap> drawer(&control, image, nativeDrawers_);
-    image->SetClipRect(rect);
-    control.DrawBackground(drawer);
-    if (!control.flags.collapsed) control.DrawContent(drawer);
-  }
+  PaintControl(control, *image, rect);
   image->SetClipRect(whole);
 
   MWindows* context = MWindows::GetInstance();
@@ -121,6 +116,13 @@ void MRenderer_MBitmap::DrawControl(MControlBase& control, const MRect& rect) {
   if (MDrawer* window = system ? system->GetWindowDrawer(control) : nullptr)
     window->BitBlt(rect.Offset(control.windowPosition.x, control.windowPosition.y), image, {rect.left, rect.top}, 255,
                    MColorOp::Copy);
+}
+
+void MRenderer_MBitmap::PaintControl(MControlBase& control, MBitmap& image, const MRect& rect) {
+  MDrawerUsingStyle<MDrawerToMBitmap> drawer(&control, &image, nativeDrawers_);
+  image.SetClipRect(rect);
+  control.DrawBackground(drawer);
+  if (!control.flags.collapsed) control.DrawContent(drawer);
 }
 
 MDrawer* MRenderer_MBitmap::CreateDrawer(MControlBase& control) {

@@ -35,6 +35,11 @@ class MRenderer_MBitmap : public MRenderer {
   // The control's image, or null before its first DrawControl.
   static MBitmap* GetImage(MControlBase& control) noexcept;
 
+ protected:
+  // DrawControl's drawing step: the control's background and content into
+  // its image (over the ancestor's copy), clipped to rect.
+  virtual void PaintControl(MControlBase& control, MBitmap& image, const MRect& rect);
+
  private:
   void* owner_ = nullptr;
   bool nativeDrawers_;

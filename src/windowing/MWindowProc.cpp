@@ -20,17 +20,40 @@
 #include <string>
 
 using vellisant::platform::event_kind;
+using vellisant::platform::modifier_alt;
+using vellisant::platform::modifier_ctrl;
+using vellisant::platform::modifier_left;
+using vellisant::platform::modifier_middle;
+using vellisant::platform::modifier_right;
+using vellisant::platform::modifier_shift;
 using vellisant::platform::window_box;
 
 namespace {
 
 using Event = MNativeWindowSystem::Event;
 
-constexpr uint32_t kButtonBits[4] = {0, 1, 2, 4};  // by backend button: 1 left, 2 middle, 3 right
+// The backend's buttons: 1 left, 2 middle, 3 right.
+constexpr uint32_t kLeftButton = 1;
+constexpr uint32_t kRightButton = 3;
 
-// Event types 0 (left), 1 (right), 2 (middle) by backend button.
+// The bits of MNativeWindowSystem::GetInputFlags.
+constexpr uint8_t kMouseInputOn = 1;
+constexpr uint8_t kKeyboardInputOn = 2;
+
+constexpr uint32_t kButtonBits[kRightButton + 1] = {0, modifier_left, modifier_middle, modifier_right};
+
+// The modifiers taken from the event; Alt is taken as it is now.
+constexpr uint32_t kEventModifiers = modifier_left | modifier_middle | modifier_right | modifier_ctrl | modifier_shift;
+
+// A button's release and double click by its press's type.
+constexpr uint32_t kUpOffset = kInputLeftUp - kInputLeftDown;
+constexpr uint32_t kDoubleClickOffset = kInputLeftDoubleClick - kInputLeftDown;
+
+bool IsButton(uint32_t button) { return button >= kLeftButton && button <= kRightButton; }
+
+// The press's event type by backend button.
 uint32_t DownType(uint32_t button) {
-  return button == 1 ? kInputLeftDown : button == 3 ? kInputRightDown : kInputMiddleDown;
+  return button == kLeftButton ? kInputLeftDown : button == kRightButton ? kInputRightDown : kInputMiddleDown;
 }
 
 void InvalidateWhole(MNativeWindowSystem& system, const MControlBase& root, uint64_t window) {
@@ -51,7 +74,7 @@ MInputEvent KeyEvent(MNativeWindowSystem& system, MControlBase& root, uint32_t t
 
 void Keyboard(MNativeWindowSystem& system, const Event& event, MControlBase& root) {
   // Keyboard input off: the keys go nowhere, not even to the desktop.
-  if ((system.GetInputFlags() & 2) == 0) return;
+  if ((system.GetInputFlags() & kKeyboardInputOn) == 0) return;
   const bool down = event.kind == event_kind::key_down;
   if (event.key != 0) {
     CallGuarded(
@@ -108,15 +131,15 @@ int64_t Mouse(MNativeWindowSystem& system, const Event& event, MControlBase& roo
     case event_kind::wheel:
       return WndProcMouse(system, event, root, kInputWheel, event.wheel_delta, true, false);
     case event_kind::button_up: {
-      if (event.button < 1 || event.button > 3) return 0;
-      const uint32_t type = DownType(event.button) + 3;
+      if (!IsButton(event.button)) return 0;
+      const uint32_t type = DownType(event.button) + kUpOffset;
       // After the release the button is no longer down.
       Event up = event;
       up.modifiers &= ~kButtonBits[event.button];
       return WndProcMouse(system, up, root, type, 0, false, false);
     }
     case event_kind::button_down: {
-      if (event.button < 1 || event.button > 3) return 0;
+      if (!IsButton(event.button)) return 0;
       Event down = event;
       down.modifiers |= kButtonBits[event.button];
       MNativeWindowSystem::LastPress& last = system.lastPress;
@@ -127,7 +150,7 @@ int64_t Mouse(MNativeWindowSystem& system, const Event& event, MControlBase& roo
       if (twice) {
         // A third press starts a new pair.
         last = {};
-        const uint32_t type = DownType(event.button) + 6;
+        const uint32_t type = DownType(event.button) + kDoubleClickOffset;
         if (WndProcMouse(system, down, root, type, 0, false, true) != 0) return 1;
         return WndProcMouse(system, down, root, DownType(event.button), 0, true, true);
       }
@@ -242,7 +265,7 @@ int64_t Handle(MNativeWindowSystem& system, const Event& event, MControlBase& ro
     case event_kind::button_up:
       return Mouse(system, event, root);
     case event_kind::leave:
-      if ((system.GetInputFlags() & 1) != 0) root.EndHover();
+      if ((system.GetInputFlags() & kMouseInputOn) != 0) root.EndHover();
       return 0;
     case event_kind::posted:
       Posted(system, event, root);
@@ -257,7 +280,7 @@ int64_t Handle(MNativeWindowSystem& system, const Event& event, MControlBase& ro
 int64_t WndProcMouse(MNativeWindowSystem& system, const Event& event, MControlBase& root, uint32_t type,
                      int32_t wheelDelta, bool fromCursor, bool activating) {
   try {
-    if ((system.GetInputFlags() & 1) == 0) {
+    if ((system.GetInputFlags() & kMouseInputOn) == 0) {
       root.UpdateCursor();
       return 0;
     }
@@ -292,7 +315,7 @@ int64_t WndProcMouse(MNativeWindowSystem& system, const Event& event, MControlBa
         input.x = event.position.x;
         input.y = event.position.y;
         // Alt as it is now, like the asynchronous key state.
-        input.modifiers = (event.modifiers & 0x57u) | (system.GetBackend().modifier_state() & 32u);
+        input.modifiers = (event.modifiers & kEventModifiers) | (system.GetBackend().modifier_state() & modifier_alt);
       }
     }
     if (type != kInputMove) {

@@ -1,4 +1,4 @@
-// The text form of integer pairs.
+// The text forms of integer and double pairs.
 
 #include "foundation/MVector2DT.h"
 #include "support/MStringPrinting.h"
@@ -32,6 +32,30 @@ TEST(MVector2DT, ReadsCommaOrSemicolonAndNeverFails) {
   }
   const MVector2DT<int32_t> pair(-123, 456);
   EXPECT_EQ(MVector2DT<int32_t>::FromString(pair.ToString()), pair);
+}
+
+TEST(MVector2DT, ReadsDoublePairsWithACommaOrASemicolon) {
+  struct Case {
+    const char* text;
+    double x, y;
+    bool complete;
+  };
+  const Case cases[] = {
+      {"1,2", 1.0, 2.0, true},
+      {"1;2", 1.0, 2.0, true},
+      {"-0.25,1e3", -0.25, 1000.0, true},
+      {"-0.25;1e3", -0.25, 1000.0, true},
+      {"7.5", 7.5, 0.0, false},
+      {"", 0.0, 0.0, false},
+  };
+  for (const Case& c : cases) {
+    bool complete = !c.complete;
+    const MVector2DT<double> point = MVector2DT<double>::FromString(c.text, complete);
+    EXPECT_EQ(point.x, c.x) << c.text;
+    EXPECT_EQ(point.y, c.y) << c.text;
+    EXPECT_EQ(complete, c.complete) << c.text;
+    EXPECT_EQ(MVector2DT<double>::FromString(c.text), point) << c.text;
+  }
 }
 
 }  // namespace

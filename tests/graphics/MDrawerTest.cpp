@@ -6,6 +6,7 @@
 #include "graphics/base/TestStyle.h"
 
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -317,6 +318,24 @@ TEST(MDrawerUsingStyleTest, AnswersFromTheStyleWithTheControlsState) {
   control.flags.textShadow = false;
   MDrawerUsingStyle<MDrawerToMBitmap> plain(&control, nullptr);
   EXPECT_EQ(plain.GetTextShadowStrength(), 0);
+}
+
+TEST(MDrawerUsingStyleTest, SetDrawStateKeepsTheWholeByteAndChangesNothingElse) {
+  MetricStyle style;
+  vellisant::test::ScopedDefaultStyle scoped(&style);
+  vellisant::test::TestControl control(nullptr);
+  MDrawerUsingStyle<MDrawerToMBitmap> drawer(&control, nullptr);
+  const uint8_t controls = control.GetDrawState();
+  for (const uint8_t state : std::initializer_list<uint8_t>{0x00, 0x01, 0x0F, 0x80, 0xFF}) {
+    SCOPED_TRACE(int(state));
+    drawer.SetDrawState(state);
+    EXPECT_EQ(drawer.GetDrawState(), state);
+    // The style is asked with that byte.
+    EXPECT_EQ(drawer.GetColor(MStdColor::Text).blue, state);
+    EXPECT_EQ(control.GetDrawState(), controls);
+    EXPECT_EQ(drawer.GetControl(), &control);
+    EXPECT_EQ(drawer.GetStyle(), &style);
+  }
 }
 
 class CountingRenderer : public MRenderer {

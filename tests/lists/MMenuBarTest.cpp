@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace vellisant::test;
 
@@ -223,6 +224,43 @@ TEST_F(MenuBarTest, AMenuAndABarItemMayDieInEitherOrder) {
   auto later = std::make_unique<MMenu>(nullptr, MString());
   delete new BarItem(Caption(30, 20), later.get(), false, true);
   later.reset();
+}
+
+TEST_F(MenuBarTest, DestroyingABarEndsItsMenuEventThenDeletesItsItemsThenLeavesTheWindow) {
+  // Tells, as it goes, how many events its listener is still connected to.
+  class Watched : public BarItem {
+   public:
+    Watched(const MEventTarget& listener, std::vector<int32_t>& log)
+        : BarItem(Caption(30, 20), nullptr, false, true), listener_(listener), log_(log) {}
+    ~Watched() override { log_.push_back(listener_.GetEventCount()); }
+
+   private:
+    const MEventTarget& listener_;
+    std::vector<int32_t>& log_;
+  };
+  MenuEvents listener;
+  std::vector<int32_t> log;
+  const int32_t children = window->children.GetCount();
+  auto* other = new MMenuBar(window.get(), MString("other"));
+  other->onMenu.AddHandler(&listener, &MenuEvents::OnMenu);
+  auto* first = new Watched(listener, log);
+  other->AddItem(first);
+  other->items.Add(nullptr);
+  other->AddItem(new Watched(listener, log));
+  // A choice still queued when the bar goes must not arrive later.
+  other->onMenu.Post(MOnMenuParams{nullptr, other, nullptr, nullptr, first});
+  ASSERT_EQ(listener.GetEventCount(), 1);
+  delete other;
+  EXPECT_EQ(log, (std::vector<int32_t>{0, 0}));
+  EXPECT_EQ(window->children.GetCount(), children);
+  Deliver();
+  EXPECT_TRUE(listener.choices.empty());
+
+  // Without items there is no array; the control part still goes.
+  auto* empty = new MMenuBar(window.get(), MString("empty"));
+  ASSERT_EQ(empty->items.GetData(), nullptr);
+  delete empty;
+  EXPECT_EQ(window->children.GetCount(), children);
 }
 
 TEST_F(MenuBarTest, TheBarReadsItsItemsAndDropDownsFromXml) {

@@ -27,7 +27,7 @@ const int32_t kEditorSize[2] = {650, 0};
 // latencies and tails in.
 class TestAdapter : public MultiBandAdapter {
  public:
-  using MultiBandAdapter::bandEffects;
+  using MultiBandAdapter::bandEffects_;
 };
 
 class FixedEffect : public MAudioEffectPlugin {
@@ -285,8 +285,8 @@ TEST_F(MultiBandSettingsTest, LatencyAndTailCoverTheBandsAndTheCrossover) {
   tailing.tail = 500;
   endless.tail = -1;
   MMultiBandBands& bands = adapter->GetBands();
-  adapter->bandEffects[0] = &tailing;
-  adapter->bandEffects[1] = &slow;
+  adapter->bandEffects_[0] = &tailing;
+  adapter->bandEffects_[1] = &slow;
   struct Case {
     int32_t bandCount;
     bool linear;
@@ -302,7 +302,7 @@ TEST_F(MultiBandSettingsTest, LatencyAndTailCoverTheBandsAndTheCrossover) {
     EXPECT_EQ(adapter->GetLatency(), c.latency);
     EXPECT_EQ(adapter->GetTailSize(), c.tail);
   }
-  adapter->bandEffects[0] = &endless;
+  adapter->bandEffects_[0] = &endless;
   EXPECT_EQ(adapter->GetTailSize(), -1);
 }
 

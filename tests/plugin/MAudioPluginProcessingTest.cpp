@@ -183,7 +183,10 @@ class RampedBlock : public MAudioPlugin::AutomationAdapter {
   void SetValue(int32_t local, double v, bool) override {
     (modulated[size_t(local)] ? modulatedValue : value)[size_t(local)] = v;
   }
-  double GetValue(int32_t local) override { return value[size_t(local)]; }
+  double GetValue(int32_t local) override {
+    ++reads;
+    return value[size_t(local)];
+  }
   bool IsInterpolated(int32_t local) override { return local == 0; }
   void SetModulated(int32_t local, bool on) override { modulated[size_t(local)] = on; }
   double Seen(int32_t local) const {
@@ -191,7 +194,14 @@ class RampedBlock : public MAudioPlugin::AutomationAdapter {
   }
   std::vector<double> value, modulatedValue;
   std::vector<bool> modulated;
+  int32_t reads = 0;
 };
+
+// Both values through the host's route, as a host sets them.
+void SetFromHost(MAudioPlugin& plugin, double first, double second) {
+  plugin.SetParameter(0, first, false);
+  plugin.SetParameter(1, second, false);
+}
 
 TEST(MAudioPluginProcessingTest, RampingParametersSplitTheBlockAndMoveTheMusicalPosition) {
   RampedBlock block(2);  // outlives the plug-in, which does not own it
@@ -204,9 +214,9 @@ TEST(MAudioPluginProcessingTest, RampingParametersSplitTheBlockAndMoveTheMusical
   plugin.onProcess = [&](int32_t) { seen.push_back(block.Seen(0)); };
 
   HostBlock host(1024);
-  block.value = {0.2, 0.7};
+  SetFromHost(plugin, 0.2, 0.7);
   plugin.ProcessAudio(host.In(), host.Out(), 1024, true);  // the first long block only takes the snapshot
-  block.value = {0.6, 0.1};
+  SetFromHost(plugin, 0.6, 0.1);
   seen.clear();
   plugin.calls.clear();
   plugin.ProcessAudio(host.In(), host.Out(), 1024, true);
@@ -218,7 +228,7 @@ TEST(MAudioPluginProcessingTest, RampingParametersSplitTheBlockAndMoveTheMusical
   // The parameter that is not interpolated jumped and was never written.
   EXPECT_EQ(block.value[1], 0.1);
 
-  block.value = {0.9, 0.1};
+  SetFromHost(plugin, 0.9, 0.1);
   plugin.calls.clear();
   plugin.positions.clear();
   plugin.ppqPosition = 8.0;
@@ -230,13 +240,66 @@ TEST(MAudioPluginProcessingTest, RampingParametersSplitTheBlockAndMoveTheMusical
   EXPECT_NEAR(plugin.positions[3], 8.0 + 768 * 120.0 / (60.0 * 44100.0), 1e-12);
 
   // A block no longer than the sub-block: one call, the value jumps.
-  block.value = {0.1, 0.1};
+  SetFromHost(plugin, 0.1, 0.1);
   plugin.calls.clear();
   seen.clear();
   HostBlock shortBlock(200);
   plugin.ProcessAudio(shortBlock.In(), shortBlock.Out(), 200, true);
   EXPECT_EQ(plugin.calls, std::vector<int32_t>{200});
   EXPECT_EQ(seen, std::vector<double>{0.1});
+}
+
+// The ramps look at the parameters only after a write was noted: blocks
+// with no change read none of them, a change through the host's route or a
+// block's noted write ramps in the very next block, and so does a write
+// noted by a loader that wrote the values directly.
+TEST(MAudioPluginProcessingTest, AWriteReachesTheNextBlocksRampAndUnchangedBlocksReadNothing) {
+  RampedBlock block(2);
+  TestPlugin plugin;
+  plugin.RegisterAutomationAdapter(&block);
+  plugin.IndexAutomationAdapters();
+  plugin.Start(44100.0);
+  std::vector<double> seen;
+  plugin.onProcess = [&](int32_t) { seen.push_back(block.Seen(0)); };
+  HostBlock host(1024);
+  SetFromHost(plugin, 0.2, 0.7);
+  plugin.ProcessAudio(host.In(), host.Out(), 1024, true);  // the snapshot
+  plugin.ProcessAudio(host.In(), host.Out(), 1024, true);  // nothing moved: settled
+
+  struct Step {
+    const char* how;
+    std::function<void()> write;
+    double from, to;
+  };
+  const std::vector<Step> steps = {
+      {"the host's route", [&] { plugin.SetParameter(0, 0.6, false); }, 0.2, 0.6},
+      {"the host's route, only if changed", [&] { plugin.SetParameterIfChanged(0, 0.2, false); }, 0.6, 0.2},
+      {"a direct write the writer notes",
+       [&] {
+         block.value[0] = 1.0;
+         plugin.NoteParameterWrite();
+       },
+       0.2, 1.0},
+  };
+  for (const Step& step : steps) {
+    for (int quiet = 0; quiet < 3; ++quiet) {
+      block.reads = 0;
+      seen.clear();
+      plugin.ProcessAudio(host.In(), host.Out(), 1024, true);
+      EXPECT_EQ(block.reads, 0) << step.how << ", quiet block " << quiet;
+      EXPECT_EQ(seen, std::vector<double>{step.from}) << step.how << ", quiet block " << quiet;
+    }
+    step.write();
+    seen.clear();
+    plugin.ProcessAudio(host.In(), host.Out(), 1024, true);
+    ASSERT_EQ(seen.size(), 4u) << step.how;
+    for (int i = 0; i < 4; ++i)
+      EXPECT_NEAR(seen[size_t(i)], step.from + (step.to - step.from) * i / 4.0, 1e-12) << step.how << " " << i;
+    EXPECT_EQ(block.value[0], step.to) << step.how;
+    // The ramp's own writes make the next block look once more; it finds
+    // the value where the ramp left it, and the one after reads nothing.
+    plugin.ProcessAudio(host.In(), host.Out(), 1024, true);
+  }
 }
 
 TEST(MAudioPluginProcessingTest, BypassDelaysTheInputByTheDryDelay) {

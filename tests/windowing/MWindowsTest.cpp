@@ -42,7 +42,7 @@ TEST_F(WindowSystemTest, TheContextInstallsItsSeamsAndRunsItsThreads) {
 
 TEST_F(WindowSystemTest, CreatingTheContextTwiceMakesOne) {
   auto* otherStyle = new TestStyle;
-  auto* otherSystem = new RecordingWindowSystem(new platform::offscreen_backend);
+  auto* otherSystem = new DispatchRecordingWindowSystem(new platform::offscreen_backend);
   MWindowsModule module;
   MWindows::CreateInstance(&module, otherStyle, otherSystem);
   EXPECT_EQ(MWindows::GetInstance(), context);

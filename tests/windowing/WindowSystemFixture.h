@@ -16,9 +16,11 @@
 
 namespace vellisant::test {
 
-class RecordingWindowSystem : public MNativeWindowSystem {
+// Records the messages it dispatches (named apart from the controls'
+// fixture's window system, which one program may link as well).
+class DispatchRecordingWindowSystem : public MNativeWindowSystem {
  public:
-  explicit RecordingWindowSystem(platform::offscreen_backend* backend)
+  explicit DispatchRecordingWindowSystem(platform::offscreen_backend* backend)
       : MNativeWindowSystem(std::unique_ptr<Backend>(backend)), offscreen(*backend) {}
 
   void DispatchMessage(const Event& event) override {
@@ -57,7 +59,7 @@ class CountingControl : public MControlBase {
 class WindowSystemTest : public ::testing::Test {
  protected:
   WindowSystemTest() {
-    system = new RecordingWindowSystem(new platform::offscreen_backend);
+    system = new DispatchRecordingWindowSystem(new platform::offscreen_backend);
     MWindows::CreateInstance(nullptr, style, system);
     context = MWindows::GetInstance();
   }
@@ -87,7 +89,7 @@ class WindowSystemTest : public ::testing::Test {
   }
 
   TestStyle* style = new TestStyle;
-  RecordingWindowSystem* system = nullptr;
+  DispatchRecordingWindowSystem* system = nullptr;
   MWindows* context = nullptr;
   CountingControl guard;
   bool guardFired = false;

@@ -16,6 +16,7 @@
 #include "graphics/MDrawerToMBitmap.h"
 #include "graphics/MDrawerUsingStyle.h"
 #include "help/MContextHelp.h"
+#include "streams/MEncoding.h"
 #include "streams/MStdFileStream.h"
 #include "streams/module/MModule.h"
 #include "values/MContentRef.h"
@@ -70,24 +71,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string Utf8(const MString& text) {
-  std::string out;
-  for (int32_t i = 0; i < text.GetLength(); ++i) {
-    const uint32_t c = text.GetChar(i);
-    if (c < 0x80) {
-      out += char(c);
-    } else if (c < 0x800) {
-      out += char(0xC0 | (c >> 6));
-      out += char(0x80 | (c & 0x3F));
-    } else {
-      out += char(0xE0 | (c >> 12));
-      out += char(0x80 | ((c >> 6) & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
 MString Text(const char* text) { return MString::CreateCopy(text); }
 
 MRect Grow(const MRect& r, int32_t x, int32_t y) {
@@ -101,7 +84,7 @@ std::string NameOf(MControlBase& control) {
   size_t digits = 0;
   while (digits < name.size() && std::isdigit(static_cast<unsigned char>(name[digits]))) ++digits;
   name = name.substr(digits);
-  const std::string id = Utf8(control.id);
+  const std::string id = ToUTF8String(control.id);
   return id.empty() ? name : name + " \"" + id + "\"";
 }
 
@@ -215,7 +198,7 @@ class RecordingDrawer : public MDrawerUsingStyle<MDrawerToMBitmap> {
     TextRecord record;
     record.window = gRecorder->window;
     record.control = NameOf(*GetControl());
-    record.text = Utf8(text);
+    record.text = ToUTF8String(text);
     record.controlRect = {0, 0, GetControl()->GetCurrentWidth() - 1, GetControl()->GetCurrentHeight() - 1};
     record.color = color;
     record.enabled = (GetDrawState() & kDrawStateEnabled) != 0;
@@ -309,59 +292,26 @@ class RecordingRenderer : public MRenderer_MBitmap {
  public:
   void DrawControl(MControlBase& control, const MRect& rect) override {
     if (control.controlType == MControlType::Empty) return;
-    const bool whole = rect.left <= 0 && rect.top <= 0 && rect.right >= control.GetCurrentWidth() - 1 &&
-                       rect.bottom >= control.GetCurrentHeight() - 1;
-    if (gRecorder != nullptr) {
-      if (whole) {
-        gRecorder->texts.erase(&control);
-        gRecorder->symbols.erase(&control);
-      }
+    whole_ = rect.left <= 0 && rect.top <= 0 && rect.right >= control.GetCurrentWidth() - 1 &&
+             rect.bottom >= control.GetCurrentHeight() - 1;
+    if (gRecorder != nullptr && whole_) {
+      gRecorder->texts.erase(&control);
+      gRecorder->symbols.erase(&control);
     }
-    const MVector2DT<int32_t> size{control.GetCurrentWidth(), control.GetCurrentHeight()};
-    MBitmap* image = GetImage(control);
-    if (image == nullptr) {
-      image = new MBitmap(size, true);
-      MTaggedValue* slot = control.attachedData.Get(kImageKey);
-      if (slot != nullptr) {
-        *slot = MTaggedValue::FromOwned(image);
-      } else if (control.attachedData.Set(kImageKey, MTaggedValue::FromOwned(image)) < 0) {
-        return;
-      }
-      if (MColor* pixels = image->GetPixels())
-        std::fill(pixels, pixels + int64_t(image->GetWidth()) * image->GetHeight(), MColor{0, 0, 0, 255});
-    } else {
-      image->Create(size, true);
-    }
-    if (image->GetPixels() == nullptr) return;
-    const MRect whole_rect{0, 0, image->GetWidth() - 1, image->GetHeight() - 1};
-    image->SetClipRect(rect);
-    if (control.parent != nullptr) {
-      MVector2DT<int32_t> offset = control.GetOriginInParent();
-      MControlBase* ancestor = control.parent;
-      while (ancestor != nullptr && ancestor->controlType == MControlType::Empty) {
-        const MVector2DT<int32_t> step = ancestor->GetOriginInParent();
-        offset = {offset.x + step.x, offset.y + step.y};
-        ancestor = ancestor->parent;
-      }
-      if (MBitmap* backdrop = ancestor ? GetImage(*ancestor) : nullptr) {
-        MRect destination = rect;
-        image->CopyRectFrom(destination, *backdrop, {rect.left + offset.x, rect.top + offset.y});
-      }
-    }
-    {
-      RecordingDrawer drawer(&control, image, whole);
-      image->SetClipRect(rect);
-      control.DrawBackground(drawer);
-      drawer.background = false;
-      if (!control.flags.collapsed) control.DrawContent(drawer);
-    }
-    image->SetClipRect(whole_rect);
-    MWindows* context = MWindows::GetInstance();
-    MWindowSystem* system = context ? context->GetWindowSystem() : nullptr;
-    if (MDrawer* window = system ? system->GetWindowDrawer(control) : nullptr)
-      window->BitBlt(rect.Offset(control.windowPosition.x, control.windowPosition.y), image, {rect.left, rect.top}, 255,
-                     MColorOp::Copy);
+    MRenderer_MBitmap::DrawControl(control, rect);
   }
+
+ protected:
+  void PaintControl(MControlBase& control, MBitmap& image, const MRect& rect) override {
+    RecordingDrawer drawer(&control, &image, whole_);
+    image.SetClipRect(rect);
+    control.DrawBackground(drawer);
+    drawer.background = false;
+    if (!control.flags.collapsed) control.DrawContent(drawer);
+  }
+
+ private:
+  bool whole_ = false;
 };
 
 class GalleryStyle : public MTexturedStyle {
@@ -624,7 +574,7 @@ Report Run(const std::string& styleFile, const std::string& folder) {
   } catch (const std::exception& e) {
     report.problems.push_back(e.what());
   } catch (const MException& e) {
-    report.problems.push_back(Utf8(e.GetMessage()));
+    report.problems.push_back(ToUTF8String(e.GetMessage()));
   }
   return report;
 }

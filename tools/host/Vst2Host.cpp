@@ -229,7 +229,6 @@ std::intptr_t Vst2Host::Callback(vst2::AEffect* effect, std::int32_t opcode, std
 }
 
 std::intptr_t Vst2Host::Answer(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr, float opt) {
-  (void)value;
   switch (opcode) {
     case vst2::audioMasterVersion:
       return hostVersion_;
@@ -254,6 +253,8 @@ std::intptr_t Vst2Host::Answer(std::int32_t opcode, std::int32_t index, std::int
     case vst2::audioMasterIOChanged:
       ++ioChanged_;
       return 1;
+    case vst2::audioMasterSizeWindow:
+      return sizeWindow && sizeWindow(index, static_cast<std::int32_t>(value)) ? 1 : 0;
     case vst2::audioMasterGetSampleRate:
       return static_cast<std::intptr_t>(sampleRate_);
     case vst2::audioMasterGetBlockSize:

@@ -10,6 +10,7 @@
 #include "platform/vst2/vst2_abi.h"
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -93,6 +94,9 @@ class Vst2Host {
   platform::vst2::VstTimeInfo& TimeInfo() { return timeInfo_; }
   // Version answered to audioMasterVersion (0 makes a plug-in refuse).
   void SetHostVersion(std::intptr_t version) { hostVersion_ = version; }
+  // What answers the plug-in's audioMasterSizeWindow (width, height) for
+  // its editor; without one the host refuses.
+  std::function<bool(std::int32_t, std::int32_t)> sizeWindow;
 
   // What the plug-in sent back.
   // A copy: plug-ins report automation from any thread (a preset switch

@@ -2,14 +2,23 @@
 // what a host sees, or renders audio through it; a VST 3 bundle (a folder
 // ending in .vst3) is shown as a VST 3 host sees it.
 //
-//   vellisant-host info PLUGIN|BUNDLE.vst3
+//   vellisant-host info PLUGIN|BUNDLE.vst3 [--editor SECONDS]
+//       [--screenshot FILE.png]
 //   vellisant-host render PLUGIN OUT.wav [--in IN.wav] [--rate R] [--block N]
 //       [--seconds S] [--set INDEX=VALUE]... [--state-in FILE]
 //       [--state-out FILE] [--note KEY]
+//
+// With --editor the plug-in's editor then opens in a window of its own on
+// the X server of DISPLAY (VST 3: with a run loop over poll), runs for the
+// seconds given and closes; --screenshot writes the window as a PNG first
+// (two seconds of editor when --editor is not given).
+#include "host/Vst2Editor.h"
 #include "host/Vst2Host.h"
 #include "host/Vst2Render.h"
+#include "host/Vst3Editor.h"
 #include "host/Vst3Host.h"
 #include "host/WavFile.h"
+#include "host/XHostWindow.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,7 +33,7 @@ namespace {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: vellisant-host info PLUGIN|BUNDLE.vst3\n"
+               "usage: vellisant-host info PLUGIN|BUNDLE.vst3 [--editor SECONDS] [--screenshot FILE.png]\n"
                "       vellisant-host render PLUGIN OUT.wav [--in IN.wav] [--rate R] [--block N] [--seconds S]\n"
                "                      [--set INDEX=VALUE]... [--state-in FILE] [--state-out FILE] [--note KEY]\n");
   return 2;
@@ -37,6 +46,58 @@ std::string FourCharacters(std::int32_t id) {
     text += (c >= 32 && c < 127) ? c : '?';
   }
   return text;
+}
+
+struct EditorOptions {
+  double seconds = -1.0;  // negative: no editor
+  std::string screenshot;
+};
+
+// The options after the plug-in of the info command; false for a wrong one.
+bool ParseEditorOptions(int argc, char** argv, EditorOptions& options) {
+  for (int i = 0; i < argc; ++i) {
+    const std::string option = argv[i];
+    if (i + 1 >= argc) return false;
+    const std::string value = argv[++i];
+    if (option == "--editor") {
+      options.seconds = std::atof(value.c_str());
+      if (!(options.seconds >= 0.0 && options.seconds <= 3600.0)) return false;
+    } else if (option == "--screenshot") {
+      options.screenshot = value;
+    } else {
+      return false;
+    }
+  }
+  if (!options.screenshot.empty() && options.seconds < 0.0) options.seconds = 2.0;
+  return true;
+}
+
+// Opens the editor, runs the host's loop, writes the picture and closes.
+template <typename Editor>
+int ShowEditor(Editor& editor, const EditorOptions& options) {
+  std::string error;
+  if (!editor.Open(error)) {
+    std::fprintf(stderr, "vellisant-host: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("editor: %d x %d\n", editor.ReportedWidth(), editor.ReportedHeight());
+  std::fflush(stdout);
+  editor.Pump(static_cast<int>(options.seconds * 1000.0));
+  if (!options.screenshot.empty()) {
+    RgbImage image;
+    if (!editor.Window()->Grab(image)) {
+      std::fprintf(stderr, "vellisant-host: the X server gives no picture of the editor\n");
+      return 1;
+    }
+    if (!WritePng(options.screenshot, image, error)) {
+      std::fprintf(stderr, "vellisant-host: %s\n", error.c_str());
+      return 1;
+    }
+    std::printf("screenshot: %s (%d x %d, %zu colours)\n", options.screenshot.c_str(), image.width, image.height,
+                image.CountColours());
+  }
+  editor.Close();
+  return 0;
 }
 
 int Info(Vst2Host& host) {
@@ -161,7 +222,7 @@ int Render(Vst2Host& host, int argc, char** argv) {
 
 bool IsBundle(const std::string& path) { return path.size() > 5 && path.compare(path.size() - 5, 5, ".vst3") == 0; }
 
-int Vst3Info(const std::string& path) {
+int Vst3Info(const std::string& path, const EditorOptions& options) {
   Vst3Host host;
   if (!host.Open(path)) {
     std::fprintf(stderr, "vellisant-host: %s\n", host.Error().c_str());
@@ -194,7 +255,12 @@ int Vst3Info(const std::string& path) {
     std::printf("  %u: %s (steps %d, default %g, flags 0x%x)\n", p.id, ToUTF8(p.title, 128).c_str(), p.stepCount,
                 p.defaultNormalizedValue, static_cast<unsigned>(p.flags));
   }
-  return 0;
+  if (options.seconds < 0.0) return 0;
+  Vst3RunLoop loop;
+  Vst3Editor editor(host, &loop);
+  const int result = ShowEditor(editor, options);
+  if (result == 0) std::printf("view released: %u references left\n", editor.LastReleaseCount());
+  return result;
 }
 
 }  // namespace
@@ -202,12 +268,18 @@ int Vst3Info(const std::string& path) {
 int main(int argc, char** argv) {
   if (argc < 3) return Usage();
   const std::string command = argv[1];
-  if (command == "info" && IsBundle(argv[2])) return Vst3Info(argv[2]);
+  EditorOptions editor;
+  if (command == "info" && !ParseEditorOptions(argc - 3, argv + 3, editor)) return Usage();
+  if (command == "info" && IsBundle(argv[2])) return Vst3Info(argv[2], editor);
   Vst2Host host;
   if (command != "info" && command != "render") return Usage();
   if (!host.Load(argv[2])) {
     std::fprintf(stderr, "vellisant-host: %s\n", host.Error().c_str());
     return 1;
   }
-  return command == "info" ? Info(host) : Render(host, argc - 3, argv + 3);
+  if (command == "render") return Render(host, argc - 3, argv + 3);
+  const int result = Info(host);
+  if (result != 0 || editor.seconds < 0.0) return result;
+  Vst2Editor view(host);
+  return ShowEditor(view, editor);
 }

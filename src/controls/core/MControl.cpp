@@ -556,6 +556,24 @@ void MControl::AddToRootWindowList(MControl* control) {
   GetRootControl()->rootControls.Add(control);
 }
 
+void MControl::DeleteCaptionButtons() {
+  MSynchronizationGuard guard(Lock(), kExclusive);
+  // The other owned objects (menu links, relays) stay; the list's array
+  // goes with its last entry.
+  for (int32_t i = ownedObjects.GetCount() - 1; i >= 0; --i) {
+    MObject* object = ownedObjects[i];
+    if (object != nullptr && dynamic_cast<MCaptionButtonInfo*>(object) == nullptr) continue;
+    ownedObjects.RemoveAt(i);
+    delete object;
+  }
+}
+
+void MControl::RefreshAndUpdate() {
+  MSynchronizationGuard guard(Lock(), kExclusive);
+  Refresh();
+  Update();
+}
+
 void MControl::SetStyle(MStyle* newStyle) {
   MSynchronizationGuard guard(Lock(), kExclusive);
   if (newStyle == GetStyle()) return;
@@ -710,12 +728,13 @@ void MControl::UpdateStyleRecursive() {
 
 void MControl::RefreshStyleRecursive() {
   MSynchronizationGuard guard(Lock(), kExclusive);
-  if (flags.styleCurrent) {
-    flags.styleCurrent = false;
-    if (MStyle* style = GetStyle()) {
-      if (MRenderer* renderer = style->GetRenderer(*this)) renderer->ReleaseControlBitmap(*this);
-      style->ReleaseCaptionButtons(*this);
-    }
+  // A control without style data ends the walk: its children keep theirs,
+  // even where they hold some.
+  if (!flags.styleCurrent) return;
+  flags.styleCurrent = false;
+  if (MStyle* style = GetStyle()) {
+    if (MRenderer* renderer = style->GetRenderer(*this)) renderer->ReleaseControlBitmap(*this);
+    style->ReleaseCaptionButtons(*this);
   }
   for (MControlBase* child : children)
     if (auto* control = dynamic_cast<MControl*>(child)) control->RefreshStyleRecursive();

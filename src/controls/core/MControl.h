@@ -226,7 +226,19 @@ class MControl : public MControlBase, public MControlInvalidator::Control {
   // The control owns it from now on.
   void AddOwnedObject(MObject* captionButton);
   void SetDefaultButton();
+  // Appends to the root's registered controls; a control registered twice
+  // is listed twice.
   void AddToRootWindowList(MControl* control);
+  // Deletes the control's caption buttons (null entries go too); its other
+  // owned objects stay.
+  void DeleteCaptionButtons();
+  // Refresh, then Update, under the exclusive lock. The template is the
+  // handler method for any event whose target is the control.
+  void RefreshAndUpdate();
+  template <class Params>
+  void RefreshAndUpdate(Params&) {
+    RefreshAndUpdate();
+  }
   // The root's style; null: the default style.
   void SetStyle(MStyle* style);
   void SetStyleFrom(MControl* other);
@@ -267,7 +279,9 @@ class MControl : public MControlBase, public MControlInvalidator::Control {
   // Refreshes the style data of the control and its visible descendants
   // when the window is laid out.
   void UpdateStyleRecursive();
-  // Detaches the style data of the tree before the style changes.
+  // Detaches the style data before the style changes: the cached bitmap
+  // and the caption buttons of every control that holds style data, parents
+  // first; the descent stops at a control that holds none.
   void RefreshStyleRecursive();
   // Tells the control and its visible descendants that they are hidden.
   void NotifyHidden();

@@ -74,9 +74,15 @@ MEdit::~MEdit() {
   keyboardEdit = nullptr;
   if (keyboardWindowOwned) delete keyboardWindow;
   if (contextMenuOwned) delete contextMenu;
-  // The key button shows keyIcon, a member: it goes before the mask does.
+  // The key button shows keyIcon, a member: it goes before the mask does,
+  // unless the parent's DeleteChildren, which deletes a child's children
+  // first, has already deleted it.
   if (keyButton) {
-    delete keyButton;
+    for (MControlBase* child : children) {
+      if (child != keyButton) continue;
+      delete keyButton;
+      break;
+    }
     keyButton = nullptr;
   }
 }

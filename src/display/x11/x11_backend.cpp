@@ -350,6 +350,13 @@ class x11_backend final : public window_backend {
 
   bool is_ours(Window window) const { return windows_.count(window) != 0; }
   void translate(XEvent& event);
+  // The steps of translate; false: the event gives none of ours.
+  void forget_destroyed(const XDestroyWindowEvent& destroyed, Window window);
+  bool translate_button(const XButtonEvent& x, window_event& event);
+  // Pushes the key event and the characters it typed.
+  void push_key(XKeyEvent& x, window_event& event);
+  // The files of a drop whose list arrived.
+  bool translate_drop(const XSelectionEvent& x, window_event& event);
   bool handle_selection_event(XEvent& event);
   void answer_request(const XSelectionRequestEvent& request);
   void continue_transfer(const XPropertyEvent& event);
@@ -1229,15 +1236,9 @@ void x11_backend::translate(XEvent& x) {
   event.window = window_id(x.xany.window);
   if (!is_ours(x.xany.window)) return;
   switch (x.type) {
-    case DestroyNotify: {
-      // Destroyed with a host's window: every later call on it is ignored.
-      if (x.xdestroywindow.window != x.xany.window) return;
-      window_state& state = windows_[x.xdestroywindow.window];
-      release_image(state);
-      if (state.input_context) XDestroyIC(state.input_context);
-      windows_.erase(x.xdestroywindow.window);
+    case DestroyNotify:
+      forget_destroyed(x.xdestroywindow, x.xany.window);
       return;
-    }
     case Expose:
       event.kind = event_kind::paint;
       event.area = {x.xexpose.x, x.xexpose.y, x.xexpose.x + x.xexpose.width, x.xexpose.y + x.xexpose.height};
@@ -1251,24 +1252,9 @@ void x11_backend::translate(XEvent& x) {
       break;
     }
     case ButtonPress:
-    case ButtonRelease: {
-      const unsigned button = x.xbutton.button;
-      event.position = {x.xbutton.x, x.xbutton.y};
-      event.screen = {x.xbutton.x_root, x.xbutton.y_root};
-      event.modifiers = modifiers_of(x.xbutton.state);
-      modifiers_.store(event.modifiers, std::memory_order_relaxed);
-      if (button == 4 || button == 5) {
-        if (x.type == ButtonRelease) return;
-        event.kind = event_kind::wheel;
-        event.wheel_delta = button == 4 ? 120 : -120;
-      } else if (button >= 1 && button <= 3) {
-        event.kind = x.type == ButtonPress ? event_kind::button_down : event_kind::button_up;
-        event.button = button;
-      } else {
-        return;
-      }
+    case ButtonRelease:
+      if (!translate_button(x.xbutton, event)) return;
       break;
-    }
     case MotionNotify:
       event.kind = event_kind::motion;
       event.position = {x.xmotion.x, x.xmotion.y};
@@ -1285,43 +1271,9 @@ void x11_backend::translate(XEvent& x) {
       event.modifiers = modifiers_of(x.xcrossing.state);
       break;
     case KeyPress:
-    case KeyRelease: {
-      event.modifiers = modifiers_of(x.xkey.state);
-      modifiers_.store(event.modifiers, std::memory_order_relaxed);
-      event.position = {x.xkey.x, x.xkey.y};
-      char text[64];
-      KeySym sym = NoSymbol;
-      int length = 0;
-      XIC context = windows_[x.xkey.window].input_context;
-      if (x.type == KeyPress && context) {
-        Status status = 0;
-        length = Xutf8LookupString(context, &x.xkey, text, sizeof text - 1, &sym, &status);
-        if (status == XBufferOverflow || status == XLookupNone) length = 0;
-        if (status == XLookupChars) sym = NoSymbol;
-      } else {
-        length = XLookupString(&x.xkey, text, sizeof text - 1, &sym, nullptr);
-        // Without an input method the text is Latin-1.
-        if (length == 1 && static_cast<unsigned char>(text[0]) >= 0x80) {
-          const unsigned char c = static_cast<unsigned char>(text[0]);
-          text[0] = char(0xC0 | (c >> 6));
-          text[1] = char(0x80 | (c & 0x3F));
-          length = 2;
-        }
-      }
-      event.kind = x.type == KeyPress ? event_kind::key_down : event_kind::key_up;
-      event.key = virtual_key_of(sym);
-      const std::vector<std::uint32_t> points = code_points(text, std::max(0, length));
-      event.character = x.type == KeyPress && !points.empty() ? points.front() : 0;
-      push_native(event);
-      // Further characters an input method committed at once.
-      for (std::size_t i = 1; i < points.size() && x.type == KeyPress; ++i) {
-        window_event more = event;
-        more.key = 0;
-        more.character = points[i];
-        push_native(more);
-      }
+    case KeyRelease:
+      push_key(x.xkey, event);
       return;
-    }
     case FocusIn:
     case FocusOut:
       if (x.xfocus.mode == NotifyGrab || x.xfocus.mode == NotifyUngrab) return;
@@ -1332,26 +1284,9 @@ void x11_backend::translate(XEvent& x) {
       if (XIC context = windows_[x.xfocus.window].input_context)
         x.type == FocusIn ? XSetICFocus(context) : XUnsetICFocus(context);
       break;
-    case SelectionNotify: {
-      if (x.xselection.property != xdnd_property_ || Window(x.xselection.requestor) != drop_target_) return;
-      Atom type = 0;
-      int format = 0;
-      unsigned long count = 0, after = 0;
-      unsigned char* data = nullptr;
-      std::string list;
-      // At most 1 MiB of names.
-      if (XGetWindowProperty(display_, drop_target_, xdnd_property_, 0, 1 << 18, True, AnyPropertyType, &type, &format,
-                             &count, &after, &data) == Success &&
-          data != nullptr && format == 8)
-        list.assign(reinterpret_cast<const char*>(data), count);
-      if (data) XFree(data);
-      event.window = window_id(drop_target_);
-      event.files = paths_of_uri_list(list);
-      finish_drop(drop_target_, !event.files.empty());
-      if (event.files.empty()) return;
-      event.kind = event_kind::files_dropped;
+    case SelectionNotify:
+      if (!translate_drop(x.xselection, event)) return;
       break;
-    }
     case ClientMessage:
       if (x.xclient.message_type == xdnd_enter_ || x.xclient.message_type == xdnd_position_ ||
           x.xclient.message_type == xdnd_leave_ || x.xclient.message_type == xdnd_drop_) {
@@ -1365,6 +1300,92 @@ void x11_backend::translate(XEvent& x) {
       return;
   }
   push_native(event);
+}
+
+void x11_backend::forget_destroyed(const XDestroyWindowEvent& destroyed, Window window) {
+  // Destroyed with a host's window: every later call on it is ignored.
+  if (destroyed.window != window) return;
+  window_state& state = windows_[destroyed.window];
+  release_image(state);
+  if (state.input_context) XDestroyIC(state.input_context);
+  windows_.erase(destroyed.window);
+}
+
+bool x11_backend::translate_button(const XButtonEvent& x, window_event& event) {
+  const unsigned button = x.button;
+  event.position = {x.x, x.y};
+  event.screen = {x.x_root, x.y_root};
+  event.modifiers = modifiers_of(x.state);
+  modifiers_.store(event.modifiers, std::memory_order_relaxed);
+  if (button == 4 || button == 5) {
+    if (x.type == ButtonRelease) return false;
+    event.kind = event_kind::wheel;
+    event.wheel_delta = button == 4 ? 120 : -120;
+  } else if (button >= 1 && button <= 3) {
+    event.kind = x.type == ButtonPress ? event_kind::button_down : event_kind::button_up;
+    event.button = button;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void x11_backend::push_key(XKeyEvent& x, window_event& event) {
+  event.modifiers = modifiers_of(x.state);
+  modifiers_.store(event.modifiers, std::memory_order_relaxed);
+  event.position = {x.x, x.y};
+  char text[64];
+  KeySym sym = NoSymbol;
+  int length = 0;
+  XIC context = windows_[x.window].input_context;
+  if (x.type == KeyPress && context) {
+    Status status = 0;
+    length = Xutf8LookupString(context, &x, text, sizeof text - 1, &sym, &status);
+    if (status == XBufferOverflow || status == XLookupNone) length = 0;
+    if (status == XLookupChars) sym = NoSymbol;
+  } else {
+    length = XLookupString(&x, text, sizeof text - 1, &sym, nullptr);
+    // Without an input method the text is Latin-1.
+    if (length == 1 && static_cast<unsigned char>(text[0]) >= 0x80) {
+      const unsigned char c = static_cast<unsigned char>(text[0]);
+      text[0] = char(0xC0 | (c >> 6));
+      text[1] = char(0x80 | (c & 0x3F));
+      length = 2;
+    }
+  }
+  event.kind = x.type == KeyPress ? event_kind::key_down : event_kind::key_up;
+  event.key = virtual_key_of(sym);
+  const std::vector<std::uint32_t> points = code_points(text, std::max(0, length));
+  event.character = x.type == KeyPress && !points.empty() ? points.front() : 0;
+  push_native(event);
+  // Further characters an input method committed at once.
+  for (std::size_t i = 1; i < points.size() && x.type == KeyPress; ++i) {
+    window_event more = event;
+    more.key = 0;
+    more.character = points[i];
+    push_native(more);
+  }
+}
+
+bool x11_backend::translate_drop(const XSelectionEvent& x, window_event& event) {
+  if (x.property != xdnd_property_ || Window(x.requestor) != drop_target_) return false;
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::string list;
+  // At most 1 MiB of names.
+  if (XGetWindowProperty(display_, drop_target_, xdnd_property_, 0, 1 << 18, True, AnyPropertyType, &type, &format,
+                         &count, &after, &data) == Success &&
+      data != nullptr && format == 8)
+    list.assign(reinterpret_cast<const char*>(data), count);
+  if (data) XFree(data);
+  event.window = window_id(drop_target_);
+  event.files = paths_of_uri_list(list);
+  finish_drop(drop_target_, !event.files.empty());
+  if (event.files.empty()) return false;
+  event.kind = event_kind::files_dropped;
+  return true;
 }
 
 }  // namespace

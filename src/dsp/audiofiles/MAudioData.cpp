@@ -1,5 +1,6 @@
 #include "dsp/audiofiles/MAudioData.h"
 
+#include "dsp/audiofiles/MWaveformDrawing.h"
 #include "foundation/MException.h"
 #include "foundation/MMemoryFunctions.h"
 #include "foundation/MTranslationTable.h"
@@ -9,6 +10,12 @@
 #include <cstring>
 
 MAudioData::~MAudioData() { FreeArrays(); }
+
+void MAudioData::DrawWaveform(MBitmap& bitmap, bool vertical, int32_t first, int32_t last, float bottom, float top,
+                              const MColor* colorA, const MColor* colorB, int32_t scale) const {
+  if (MWaveformDrawing* drawing = MWaveformDrawing::Installed())
+    drawing->DrawWaveform(*this, bitmap, vertical, first, last, bottom, top, colorA, colorB, scale);
+}
 
 MAudioData::MAudioData(const MAudioData& other) { *this = other; }
 

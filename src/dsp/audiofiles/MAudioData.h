@@ -12,6 +12,9 @@
 
 #include <cstdint>
 
+class MBitmap;
+struct MColor;
+
 class MAudioData {
  public:
   static constexpr int32_t kMaxChannels = 8;
@@ -37,6 +40,16 @@ class MAudioData {
   // Frees the arrays (unless external) and zeroes the pointers, length,
   // allocatedLength, forceReallocate and external. The readers start here.
   void Empty();
+
+  // The waveform picture of samples first..last of every channel, time
+  // across (or, vertical, up) the bitmap, the values bottom..top over the
+  // other axis through value scale 0 to 4 (identity, magnitude, square,
+  // 90 dB, 120 dB). With several channels the even ones are drawn in
+  // colorB and the odd ones in colorA; a single one in black. Throws
+  // "Bitmap is not initialized." for a bitmap without pixels. Drawn by
+  // the installed MWaveformDrawing; nothing while none is installed.
+  void DrawWaveform(MBitmap& bitmap, bool vertical, int32_t first, int32_t last, float bottom, float top,
+                    const MColor* colorA, const MColor* colorB, int32_t scale) const;
 
   // Meaning lies with the signal generator's use of the buffer.
   int32_t header = 1;

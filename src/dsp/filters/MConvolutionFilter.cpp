@@ -31,7 +31,7 @@ int32_t OrderOf(int32_t powerOfTwo) {
 void MConvolutionFilter::Buffer::Grow(int32_t needed) {
   if (needed <= capacity) return;
   const int32_t size = NextPowerOfTwo(needed);
-  std::unique_ptr<float[]> grown(new float[size_t(size)]());
+  vellisant::platform::zeroed_floats grown{size_t(size)};
   if (capacity > 0) std::memcpy(grown.get(), data.get(), sizeof(float) * size_t(capacity));
   data = std::move(grown);
   capacity = size;

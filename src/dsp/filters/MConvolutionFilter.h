@@ -11,6 +11,7 @@
 // of another size.
 
 #include "dsp/filters/MRealFFT.h"
+#include "platform/dsp/zeroed_floats.h"
 
 #include <cstdint>
 #include <memory>
@@ -54,7 +55,9 @@ class MConvolutionFilter {
 
  private:
   struct Buffer {
-    std::unique_ptr<float[]> data;
+    // Backed only where written: a generator reserves smoothing room that
+    // an unsmoothed shape never touches.
+    vellisant::platform::zeroed_floats data;
     int32_t capacity = 0;
     // Grows to the next power of two not below `needed`, keeping the
     // contents; new room is 0.

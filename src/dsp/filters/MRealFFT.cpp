@@ -33,8 +33,9 @@ bool MRealFFT::Prepare(int32_t order) {
   platform::real_fft_setup* setup = platform::real_fft_create(
       order, divideInverse_ ? platform::fft_scaling::divide_inverse_by_n : platform::fft_scaling::none);
   if (!setup) return false;
-  work_.reset(new (std::nothrow) unsigned char[platform::real_fft_work_size(setup)]);
-  if (!work_) {
+  try {
+    work_ = platform::zeroed_floats((platform::real_fft_work_size(setup) + sizeof(float) - 1) / sizeof(float));
+  } catch (const std::bad_alloc&) {
     platform::real_fft_free(setup);
     return false;
   }

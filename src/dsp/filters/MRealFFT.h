@@ -3,6 +3,8 @@
 // of bins 1 .. N/2 - 1), with a gain applied after the inverse transform.
 // Prepare outside the audio thread; the transforms allocate nothing.
 
+#include "platform/dsp/zeroed_floats.h"
+
 #include <cstdint>
 #include <memory>
 
@@ -35,5 +37,7 @@ class MRealFFT {
  private:
   bool divideInverse_;
   vellisant::platform::real_fft_setup* setup_ = nullptr;
-  std::unique_ptr<unsigned char[]> work_;
+  // Backed only where written: a generator keeps a transform for a mode
+  // it may never be switched to.
+  vellisant::platform::zeroed_floats work_;
 };

@@ -7,6 +7,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
 
 namespace {
 
@@ -19,6 +22,45 @@ int32_t CapacityFor(int32_t count) {
   int32_t capacity = 1;
   while (capacity < count) capacity <<= 1;
   return capacity;
+}
+
+// Hann windows by length, shared by the whole process: every pitch
+// detector of every instance asks for the same long window, and computing
+// its cosines was a good part of making an instance. Kept until exit.
+class HannWindows {
+ public:
+  // Copies the window of `n` samples (n > 0) into w and its measures into
+  // the window; the first request for a length computes it.
+  void CopyInto(MSignalWindow& window, float* w, int32_t n) {
+    std::lock_guard<std::mutex> guard(lock_);
+    std::unique_ptr<Entry>& entry = windows_[n];
+    if (entry == nullptr) {
+      auto fresh = std::make_unique<Entry>();
+      fresh->samples.reset(new float[static_cast<size_t>(n)]);
+      platform::fill_f32(fresh->samples.get(), 1.0f, n);
+      platform::window_hann_inplace_f32(fresh->samples.get(), n);
+      fresh->sum = SumFloats(fresh->samples.get(), n);
+      fresh->sumOfSquares = platform::dot_f32(fresh->samples.get(), fresh->samples.get(), n);
+      entry = std::move(fresh);
+    }
+    platform::copy_f32(w, entry->samples.get(), n);
+    window.sum = entry->sum;
+    window.sumOfSquares = entry->sumOfSquares;
+  }
+
+ private:
+  struct Entry {
+    std::unique_ptr<float[]> samples;
+    float sum = 0.0f;
+    float sumOfSquares = 0.0f;
+  };
+  std::mutex lock_;
+  std::map<int32_t, std::unique_ptr<Entry>> windows_;
+};
+
+HannWindows& SharedHannWindows() {
+  static HannWindows windows;
+  return windows;
 }
 
 }  // namespace
@@ -95,8 +137,10 @@ void GenerateSignalWindow(MSignalWindow& window, int32_t length, int32_t type) {
         w[i] = single ? 1.0f : static_cast<float>(0.53836 - 0.46164 * std::cos(2.0 * kPi * i * inv));
       break;
     case WindowHann:
-      platform::fill_f32(w, 1.0f, n);
-      platform::window_hann_inplace_f32(w, n);
+      if (n > 0) {
+        SharedHannWindows().CopyInto(window, w, n);
+        return;
+      }
       break;
     case WindowBlackman:
       platform::fill_f32(w, 1.0f, n);

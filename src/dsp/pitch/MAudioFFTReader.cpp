@@ -11,8 +11,8 @@ MAudioFFTReader::MAudioFFTReader() { MAudioFFTReader::UpdateSettings(); }
 MAudioFFTReader::~MAudioFFTReader() = default;
 
 void MAudioFFTReader::UpdateSettings() {
-  if (!inputBuffer_) inputBuffer_.reset(new float[kBufferLength]());
-  if (!frameBuffer_) frameBuffer_.reset(new float[kBufferLength]());
+  if (!inputBuffer_) inputBuffer_ = vellisant::platform::zeroed_floats(kBufferLength);
+  if (!frameBuffer_) frameBuffer_ = vellisant::platform::zeroed_floats(kBufferLength);
 
   int32_t size = kMinFrameSize;
   while (size < kBufferLength && size * 2 <= frameSize) size *= 2;

@@ -10,6 +10,7 @@
 #include "dsp/filters/MRealFFT.h"
 #include "dsp/filters/MSignalWindow.h"
 #include "foundation/MObject.h"
+#include "platform/dsp/zeroed_floats.h"
 
 #include <cstdint>
 #include <memory>
@@ -53,6 +54,8 @@ class MAudioFFTReader : public MObject {
   MRealFFT frameFFT{true};
 
  private:
-  std::unique_ptr<float[]> inputBuffer_;
-  std::unique_ptr<float[]> frameBuffer_;
+  // Backed only where written: a modulator that never tracks pitch never
+  // touches them.
+  vellisant::platform::zeroed_floats inputBuffer_;
+  vellisant::platform::zeroed_floats frameBuffer_;
 };

@@ -7,7 +7,7 @@
 MControlInvalidator::MControlInvalidator(Control* control) : control_(control) {
   CallGuarded("MControlInvalidator::MControlInvalidator", [&] {
     GetControlInvalidatorThread().Add(this);
-    OnInvalidate.AddHandler(this, &MControlInvalidator::OnInvalidateHandler);
+    OnInvalidate_.AddHandler(this, &MControlInvalidator::OnInvalidateHandler);
   });
 }
 
@@ -38,7 +38,7 @@ void MControlInvalidator::Process() {
     }
     if (dirty.IsEmpty()) return;
     MOnNotifyParams params;
-    OnInvalidate.Post(&GetGlobalEventProcessor(), params);
+    OnInvalidate_.Post(&GetGlobalEventProcessor(), params);
     if (MGuiWakeup* wakeup = GetGuiWakeup()) wakeup->RequestEventPump();
   });
 }

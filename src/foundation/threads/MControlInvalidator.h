@@ -53,7 +53,7 @@ class MControlInvalidator : public MEventTarget {
   // zoomed one when the control is zoomed, each side that is not 0.
   void InvalidateAll();
 
-  // The invalidator thread's look: a dirty invalidator posts OnInvalidate
+  // The invalidator thread's look: a dirty invalidator posts OnInvalidate_
   // and asks the GUI thread to pump. The rectangle stays dirty until the GUI
   // thread takes it, so a slow GUI thread gets one call per pass and the
   // later ones find nothing to do.
@@ -65,7 +65,7 @@ class MControlInvalidator : public MEventTarget {
   void OnInvalidateHandler(MOnNotifyParams& params);
 
   Control* control_;
-  MEvent<MOnNotifyParams, MHandlerNoAdditionals> OnInvalidate;
+  MEvent<MOnNotifyParams, MHandlerNoAdditionals> OnInvalidate_;
   Rect dirty_;
   mutable MLock lock_;  // guards dirty_
 };

@@ -2,8 +2,12 @@
 
 #include "foundation/MException.h"
 #include "foundation/MSharedBuffer.h"
+#include "foundation/threads/MERWLock.h"
 #include "host/MPluginCreation.h"
 #include "host/MPluginStateDocument.h"
+#include "host/vst2/MVSTKeyTranslation.h"
+#include "plugin/MPluginEditorView.h"
+#include "plugin/MPluginEditorWindow.h"
 #include "plugin/MPluginParameter.h"
 #include "plugin/MPluginWindowSystem.h"
 #include "streams/MEncoding.h"
@@ -78,6 +82,24 @@ MAudioPluginVSTAdapter* Of(vst2::AEffect* effect) {
   return effect != nullptr ? static_cast<MAudioPluginVSTAdapter*>(effect->object) : nullptr;
 }
 
+// The one editor rectangle of the library, whose address getRect hands out.
+vst2::ERect gEditorRect{};
+
+// A side of the editor as the host's 16-bit rectangle takes it; a window
+// of 4 pixels or less is none.
+std::int16_t RectSide(int32_t length) {
+  const auto side = static_cast<std::int16_t>(length);
+  return side <= 4 ? std::int16_t(0) : side;
+}
+
+MPluginEditorWindow* EditorWindowOf(MAudioPlugin& plugin) {
+  MPluginEditorView* editor = plugin.GetEditor();
+  return editor != nullptr ? editor->GetWindow() : nullptr;
+}
+
+// Fitted for a host's window by PrepareEditor, and still there.
+bool EditorPrepared(MAudioPlugin& plugin) { return plugin.editorAttached && EditorWindowOf(plugin) != nullptr; }
+
 }  // namespace
 
 // --- construction -----------------------------------------------------------
@@ -106,6 +128,7 @@ MAudioPluginVSTAdapter::MAudioPluginVSTAdapter(vst2::HostCallback audioMaster, s
   effect_.object = this;
   effect_.uniqueID = kUniqueID;
   effect_.version = 1;
+  effect_.flags = vst2::effFlagsHasEditor;
 
   lastMusicalPosition_ = 0.0;
   plugin_->hostAdapter = this;
@@ -275,9 +298,27 @@ std::intptr_t MAudioPluginVSTAdapter::Dispatch(std::int32_t opcode, std::int32_t
       return canDo(static_cast<const char*>(ptr));
     case vst2::effGetVstVersion:
       return vst2::kVstVersion;
+    case vst2::effEditGetRect:
+      return editor_.getRect(static_cast<vst2::ERect**>(ptr)) ? 1 : 0;
+    case vst2::effEditOpen:
+      return editor_.open(ptr) ? 1 : 0;
+    case vst2::effEditClose:
+      editor_.close();
+      return 0;
+    case vst2::effEditIdle:
+      editor_.idle();
+      return 0;
+    case vst2::effEditKeyDown:
+    case vst2::effEditKeyUp: {
+      vst2::VstKeyCode key{index, static_cast<unsigned char>(value), static_cast<unsigned char>(opt)};
+      const bool handled = opcode == vst2::effEditKeyDown ? editor_.onKeyDown(key) : editor_.onKeyUp(key);
+      return handled ? 1 : 0;
+    }
+    case vst2::effSetEditKnobMode:
+      return editor_.setKnobMode(static_cast<std::int32_t>(value)) ? 1 : 0;
     default:
-      // No editor, no programs, no bypass, no offline processing, no double
-      // precision, no tail report: what an effect without them answers.
+      // No programs, no bypass, no offline processing, no double precision,
+      // no tail report: what an effect without them answers.
       return 0;
   }
 }
@@ -498,6 +539,12 @@ void MAudioPluginVSTAdapter::GenerateMIDIEvent(int32_t sampleOffset, const uint8
   outgoingMIDI_.Push(event);
 }
 
+bool MAudioPluginVSTAdapter::ChangeEditorSize(const MVector2DT<int32_t>& size) {
+  if (plugin_->GetEditor() == nullptr || !plugin_->editorOpened) return false;
+  // A host that refuses keeps its window as it is.
+  return CallHost(vst2::audioMasterSizeWindow, size.x, size.y, nullptr, 0.0f) != 0;
+}
+
 void MAudioPluginVSTAdapter::ReportLatency() {
   CallGuarded("MAudioPluginVSTAdapter::ReportLatency", [&] {
     effect_.initialDelay = plugin_->GetTotalLatency();
@@ -627,6 +674,74 @@ void MAudioPluginVSTAdapter::FlushOutputEvents() {
   vst2::VstEvent** pointers = EventPointers<vst2::VstEvents, vst2::VstEvent*>(list);
   for (uint32_t i = 0; i < count; ++i) pointers[i] = reinterpret_cast<vst2::VstEvent*>(&outgoingRecords_[i]);
   CallHost(vst2::audioMasterProcessEvents, 0, 0, list, 0.0f);
+}
+
+// --- the editor object (GUI thread) ----------------------------------------------
+
+bool MAudioPluginVSTAdapter::MEditor::getRect(vst2::ERect** rect) {
+  return CallGuarded("MAudioPluginVSTAdapter::MEditor::getRect", false, [&] {
+    MAudioPlugin& plugin = adapter_->GetPlugin();
+    if (!EditorPrepared(plugin)) {
+      if (!plugin.CreateEditor()) return false;
+      plugin.PrepareEditor();
+    }
+    MPluginEditorWindow* window = EditorWindowOf(plugin);
+    if (window == nullptr) return false;
+    MSynchronizationGuard guard(window->GetEditorWindowLock(), MERWLock::kExclusive);
+    const MVector2DT<int32_t> size = window->MeasureEditorForHost();
+    gEditorRect.top = 0;
+    gEditorRect.left = 0;
+    gEditorRect.right = RectSide(size.x);
+    gEditorRect.bottom = RectSide(size.y);
+    if (rect != nullptr) *rect = &gEditorRect;
+    return true;
+  });
+}
+
+bool MAudioPluginVSTAdapter::MEditor::open(void* parent) {
+  return CallGuarded("MAudioPluginVSTAdapter::MEditor::open", false, [&] {
+    systemWindow_ = parent;
+    MAudioPlugin& plugin = adapter_->GetPlugin();
+    if (plugin.CreateEditor()) plugin.PrepareEditor();
+    if (!EditorPrepared(plugin)) return false;
+    MPluginEditorWindow* window = EditorWindowOf(plugin);
+    window->AttachEditorToHost(reinterpret_cast<std::uintptr_t>(parent));
+    plugin.SetEditorOpened(true);
+    window->OpenEditorWindow();
+    return true;
+  });
+}
+
+void MAudioPluginVSTAdapter::MEditor::close() {
+  CallGuarded("MAudioPluginVSTAdapter::MEditor::close", [&] {
+    MAudioPlugin& plugin = adapter_->GetPlugin();
+    if (!EditorPrepared(plugin)) return;
+    plugin.SetEditorOpened(false);
+    MPluginEditorWindow* window = EditorWindowOf(plugin);
+    MSynchronizationGuard guard(window->GetEditorWindowLock(), MERWLock::kExclusive);
+    window->CloseEditorWindow();
+    window->AttachEditorToHost(0);
+  });
+}
+
+void MAudioPluginVSTAdapter::MEditor::idle() {
+  CallGuarded("MAudioPluginVSTAdapter::MEditor::idle", [&] {
+    adapter_->GetPlugin().ProcessUpdate();
+    if (MPluginWindowSystem* windows = GetPluginWindowSystem()) windows->PumpMessages();
+  });
+  CallGuarded("MAudioPluginVSTAdapter::MEditor::update", [&] { update(); });
+}
+
+bool MAudioPluginVSTAdapter::MEditor::onKeyDown(vst2::VstKeyCode& key) {
+  return CallGuarded("MAudioPluginVSTAdapter::MEditor::onKeyDown", false, [&] {
+    return ProcessVSTKeyDown(key.character, key.virt, EditorWindowOf(adapter_->GetPlugin()), true) != 0;
+  });
+}
+
+bool MAudioPluginVSTAdapter::MEditor::onKeyUp(vst2::VstKeyCode& key) {
+  return CallGuarded("MAudioPluginVSTAdapter::MEditor::onKeyUp", false, [&] {
+    return ProcessVSTKeyDown(key.character, key.virt, EditorWindowOf(adapter_->GetPlugin()), false) != 0;
+  });
 }
 
 }  // namespace Vst2

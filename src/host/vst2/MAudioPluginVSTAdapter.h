@@ -2,8 +2,9 @@
 // The VST 2.4 face of one plug-in instance: owns the plug-in object, fills
 // the effect record the host holds, turns the host's dispatcher opcodes and
 // processing calls into calls of MAudioPlugin, and carries what the plug-in
-// sends back (automation, MIDI, latency) to the host. The plug-in has no
-// editor here: the editor opcodes answer as for an effect without one.
+// sends back (automation, MIDI, latency) to the host. The editor opcodes
+// go to the adapter's editor object (MEditor), which puts the plug-in's
+// editor window into the host's window.
 //
 // Threads, as marked on each group below: the host's main / GUI thread for
 // set-up, texts, parameters and state; the audio thread for processing and
@@ -24,6 +25,49 @@ namespace Vst2 {
 
 class MAudioPluginVSTAdapter final : public MAudioPluginAdapter {
  public:
+  // The editor object the host's editor opcodes reach. It draws nothing:
+  // the plug-in makes its editor window, which this places into the host's
+  // window (its X11 window id), sizes, pumps and hands the host's keys.
+  // Lives as long as the adapter; the editor window is the plug-in's and
+  // stays across close and open.
+  //
+  // Threads: the host's GUI thread.
+  class MEditor {
+   public:
+    explicit MEditor(MAudioPluginVSTAdapter& adapter) noexcept : adapter_(&adapter) {}
+    MEditor(const MEditor&) = delete;
+    MEditor& operator=(const MEditor&) = delete;
+
+    vellisant::platform::vst2::AEffect* getEffect() noexcept { return effect_; }
+    // Makes and prepares the editor when it is not prepared; *rect then
+    // points at the library's one rectangle with the editor's size (a side
+    // of 4 pixels or less as 0). False when there is no editor.
+    bool getRect(vellisant::platform::vst2::ERect** rect);
+    // parent: the host's window. Makes and prepares the editor when there
+    // is none, puts it into parent and shows it; false when there is no
+    // prepared editor.
+    bool open(void* parent);
+    // Hides the editor and takes it out of the host's window; the window
+    // and the stored system window stay for the next open.
+    void close();
+    bool isOpen() { return systemWindow_ != nullptr; }
+    // The plug-in's ProcessUpdate, then what waits for the window system
+    // (inside a host it has no loop of its own) and the queued events.
+    void idle();
+    bool onKeyDown(vellisant::platform::vst2::VstKeyCode& key);
+    bool onKeyUp(vellisant::platform::vst2::VstKeyCode& key);
+    bool onWheel(float) { return false; }
+    bool setKnobMode(std::int32_t) { return false; }
+    void update() {}
+
+    void* GetSystemWindow() const noexcept { return systemWindow_; }
+
+   private:
+    vellisant::platform::vst2::AEffect* effect_ = nullptr;  // not used
+    void* systemWindow_ = nullptr;
+    MAudioPluginVSTAdapter* adapter_;  // not owned
+  };
+
   // The texts' room in the host's buffers, terminating zero included.
   static constexpr int32_t kParameterTextField = 25;  // 24 characters
   // Events the plug-in may send per block; more are dropped.
@@ -96,7 +140,12 @@ class MAudioPluginVSTAdapter final : public MAudioPluginAdapter {
   void GenerateMIDIEvent(int32_t sampleOffset, const uint8_t (&midiBytes)[4]) override;
   // Host thread.
   void ReportLatency() override;
-  bool ChangeEditorSize(const MVector2DT<int32_t>&) override { return false; }
+  // GUI thread: asks the host to size its window for the editor
+  // (audioMasterSizeWindow); false without an open editor or when the host
+  // refuses.
+  bool ChangeEditorSize(const MVector2DT<int32_t>& size) override;
+
+  MEditor& GetEditor() noexcept { return editor_; }
 
   // The outgoing events dropped because the queue was full.
   uint64_t GetDroppedMIDICount() const noexcept { return outgoingMIDI_.GetDroppedCount(); }
@@ -145,6 +194,8 @@ class MAudioPluginVSTAdapter final : public MAudioPluginAdapter {
 
   float* inputSlots_[kSlots] = {};
   float* outputSlots_[kSlots] = {};
+
+  MEditor editor_{*this};
 };
 
 // Host thread: starts the framework when needed and makes one adapter

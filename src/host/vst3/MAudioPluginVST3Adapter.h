@@ -5,7 +5,8 @@
 // one reference count. It owns the plug-in object and turns the host's
 // calls into calls of MAudioPlugin; what the plug-in sends back goes to the
 // host through the component handler (controller side) or the process
-// call's output lists (processing side). There is no editor view here.
+// call's output lists (processing side). Its views (MEditor) put the
+// plug-in's editor window into the host's window.
 //
 // Threads, as marked on each group below: the host's main / GUI thread for
 // set-up, controller calls and state; the audio thread for process. The
@@ -32,6 +33,8 @@ class MAudioPluginVST3Adapter final : public vellisant::platform::vst3::ICompone
                                       public vellisant::platform::vst3::IConnectionPoint,
                                       public MAudioPluginAdapter {
  public:
+  class MEditor;
+
   using int16 = vellisant::platform::vst3::int16;
   using int32 = vellisant::platform::vst3::int32;
   using uint32 = vellisant::platform::vst3::uint32;
@@ -160,9 +163,15 @@ class MAudioPluginVST3Adapter final : public vellisant::platform::vst3::ICompone
   void GenerateMIDIEvent(int32_t sampleOffset, const uint8_t (&midiBytes)[4]) override;
   // Host thread; outside setActive.
   void ReportLatency() override;
-  bool ChangeEditorSize(const MVector2DT<int32_t>&) override { return false; }
+  // GUI thread: asks the host's plug frame to size the view; the host's
+  // answer. True at once while the host is inside such a request (its
+  // onSize comes from the request itself); false without an editor, a
+  // view or a plug frame.
+  bool ChangeEditorSize(const MVector2DT<int32_t>& size) override;
 
   uint64_t GetDroppedEventCount() const noexcept { return outgoingEvents_.GetDroppedCount(); }
+  // The last view createView made, while it lives.
+  MEditor* GetEditorView() const noexcept { return editorView_; }
 
  private:
   struct Bus {
@@ -212,6 +221,13 @@ class MAudioPluginVST3Adapter final : public vellisant::platform::vst3::ICompone
   int32 knobMode_ = 0;
   vellisant::platform::vst3::ProcessSetup setup_{};
 
+  // The views' state: the last view made (cleared by its destructor), the
+  // host's plug frame of setFrame (not referenced) and the flag set while
+  // the host answers a resize request.
+  MEditor* editorView_ = nullptr;
+  vellisant::platform::vst3::IPlugFrame* plugFrame_ = nullptr;
+  bool resizing_ = false;
+
   std::vector<Bus> audioInputs_;
   std::vector<Bus> audioOutputs_;
   std::vector<Bus> eventInputs_;
@@ -237,6 +253,76 @@ class MAudioPluginVST3Adapter final : public vellisant::platform::vst3::ICompone
 
   MVST3EventQueue outgoingEvents_{kOutgoingEventCapacity};
   std::unique_ptr<vellisant::platform::vst3::Event[]> outgoingRecords_;
+};
+
+// The plug-in's editor in a host's window. It draws nothing: the plug-in
+// makes its editor window, which the view places into the host's X11
+// window, sizes and hands the host's keys. The host's run loop pumps the
+// window system: attached registers the X connection, the window system's
+// wake-up and a 10 ms timer with it, removed unregisters them. The view
+// keeps a reference to its adapter; the host's last release deletes it.
+//
+// Threads: the host's GUI thread, but addRef and release (any thread).
+class MAudioPluginVST3Adapter::MEditor final : public vellisant::platform::vst3::IPlugView {
+ public:
+  using tresult = vellisant::platform::vst3::tresult;
+  using ViewRect = vellisant::platform::vst3::ViewRect;
+  static constexpr vellisant::platform::vst3::TimerInterval kPumpPeriodMs = 10;
+
+  // The reference count starts at 1, the caller's.
+  explicit MEditor(MAudioPluginVST3Adapter& adapter) noexcept;
+  MEditor(const MEditor&) = delete;
+  MEditor& operator=(const MEditor&) = delete;
+
+  tresult queryInterface(const TUID iid, void** obj) override;
+  uint32 addRef() override;
+  uint32 release() override;
+  // Only "X11EmbedWindowID".
+  tresult isPlatformTypeSupported(FIDString type) override;
+  // parent: the host's X11 window. Refused for any other type, without a
+  // plug frame that gives a run loop, and without a prepared editor.
+  tresult attached(void* parent, FIDString type) override;
+  tresult removed() override;
+  tresult onWheel(float distance) override;
+  tresult onKeyDown(vellisant::platform::vst3::char16 key, int16 keyCode, int16 modifiers) override;
+  tresult onKeyUp(vellisant::platform::vst3::char16 key, int16 keyCode, int16 modifiers) override;
+  // Makes and prepares the editor when it is not prepared.
+  tresult getSize(ViewRect* size) override;
+  tresult onSize(ViewRect* newSize) override;
+  tresult onFocus(TBool state) override;
+  tresult setFrame(vellisant::platform::vst3::IPlugFrame* frame) override;
+  tresult canResize() override;
+  // Widens the rectangle to the editor's minimal size from its left and
+  // top edges; never narrows it.
+  tresult checkSizeConstraint(ViewRect* rect) override;
+
+  uint32 GetReferenceCount() const noexcept { return references_.load(std::memory_order_acquire); }
+
+ private:
+  // What the host's run loop calls; its references are the view's.
+  class RunLoopClient final : public vellisant::platform::vst3::IEventHandler,
+                              public vellisant::platform::vst3::ITimerHandler {
+   public:
+    explicit RunLoopClient(MEditor& view) noexcept : view_(view) {}
+    tresult queryInterface(const TUID iid, void** obj) override;
+    uint32 addRef() override { return view_.addRef(); }
+    uint32 release() override { return view_.release(); }
+    void onFDIsSet(vellisant::platform::vst3::FileDescriptor fd) override;
+    void onTimer() override;
+
+   private:
+    MEditor& view_;
+  };
+
+  // Deleted only by the last release.
+  ~MEditor();
+  void RegisterWithRunLoop(vellisant::platform::vst3::IRunLoop* loop);
+  void UnregisterFromRunLoop();
+
+  MAudioPluginVST3Adapter* adapter_;  // referenced
+  std::atomic<uint32> references_{1};
+  RunLoopClient client_{*this};
+  vellisant::platform::vst3::IRunLoop* runLoop_ = nullptr;  // referenced while registered
 };
 
 // The count of live VST 3 adapters.

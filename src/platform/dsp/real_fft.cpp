@@ -9,6 +9,12 @@
 
 namespace vellisant::platform {
 
+namespace detail {
+// FFTW's record of the estimated plans, made at build time
+// (tools/fftwisdom).
+extern const char* const shipped_fft_wisdom;
+}  // namespace detail
+
 namespace {
 
 constexpr std::size_t kAlignment = 64;
@@ -34,6 +40,13 @@ class plan_cache {
 
   bool get(int n, plan_pair* out) {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (!wisdom_tried_) {
+      // Planning by estimate is deterministic: with the record the planner
+      // picks what it would have picked, without estimating again. FFTW
+      // refuses a record made with another set of algorithms.
+      wisdom_tried_ = true;
+      wisdom_used_ = fftwf_import_wisdom_from_string(detail::shipped_fft_wisdom) != 0;
+    }
     auto it = plans_.find(n);
     if (it == plans_.end()) {
       plan_pair plans;
@@ -59,9 +72,16 @@ class plan_cache {
     return true;
   }
 
+  bool wisdom_used() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return wisdom_used_;
+  }
+
  private:
   std::mutex mutex_;
   std::map<int, plan_pair> plans_;
+  bool wisdom_tried_ = false;
+  bool wisdom_used_ = false;
 };
 
 plan_cache& cache() {
@@ -106,6 +126,8 @@ real_fft_setup* real_fft_create(int order, fft_scaling scaling) {
 }
 
 void real_fft_free(real_fft_setup* setup) { delete setup; }
+
+bool real_fft_uses_shipped_plans() { return cache().wisdom_used(); }
 
 int real_fft_size(const real_fft_setup* setup) { return setup ? setup->size : 0; }
 

@@ -23,6 +23,10 @@ struct real_fft_setup;
 // Orders 1 to 24. Returns null for any other order or when planning fails.
 real_fft_setup* real_fft_create(int order, fft_scaling scaling);
 void real_fft_free(real_fft_setup* setup);
+// Whether the plans of sizes up to 2^16 came from the record made at build
+// time (false until the first real_fft_create, and where FFTW refused the
+// record: another processor's set of algorithms).
+bool real_fft_uses_shipped_plans();
 
 int real_fft_size(const real_fft_setup* setup);
 // Bytes of scratch one transform needs; any alignment will do.

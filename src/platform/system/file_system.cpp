@@ -27,6 +27,7 @@ file_status from_stat(const struct stat& info) {
   status.modified_unix_ms = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
   status.device = static_cast<std::uint64_t>(info.st_dev);
   status.inode = static_cast<std::uint64_t>(info.st_ino);
+  status.write_protected = (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
   return status;
 }
 

@@ -24,6 +24,9 @@ struct file_status {
   // the same file (a link that leads back into a tree shows this way).
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
+  // No write permission bit at all (chmod a-w), whoever asks: the
+  // whole-file replace would pass over it.
+  bool write_protected = false;
 };
 
 // stat(2), following symbolic links. ENOENT when nothing is there.

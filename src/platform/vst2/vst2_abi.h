@@ -333,6 +333,83 @@ struct ERect {
   std::int16_t right;
 };
 
+// A key the host passes to the editor (effEditKeyDown, effEditKeyUp: index
+// the character, value the virtual key, opt the modifiers).
+struct VstKeyCode {
+  std::int32_t character;  // the character typed; 0 for a key without one
+  unsigned char virt;      // VstVirtualKey; 0 when the character says all
+  unsigned char modifier;  // VstModifierKey bits
+};
+
+// The keys without a character of their own; the VST 3 key codes have the
+// same numbers.
+enum VstVirtualKey : std::int32_t {
+  VKEY_BACK = 1,
+  VKEY_TAB,
+  VKEY_CLEAR,
+  VKEY_RETURN,
+  VKEY_PAUSE,
+  VKEY_ESCAPE,
+  VKEY_SPACE,
+  VKEY_NEXT,
+  VKEY_END,
+  VKEY_HOME,
+  VKEY_LEFT,
+  VKEY_UP,
+  VKEY_RIGHT,
+  VKEY_DOWN,
+  VKEY_PAGEUP,
+  VKEY_PAGEDOWN,
+  VKEY_SELECT,
+  VKEY_PRINT,
+  VKEY_ENTER,
+  VKEY_SNAPSHOT,
+  VKEY_INSERT,
+  VKEY_DELETE,
+  VKEY_HELP,
+  VKEY_NUMPAD0,
+  VKEY_NUMPAD1,
+  VKEY_NUMPAD2,
+  VKEY_NUMPAD3,
+  VKEY_NUMPAD4,
+  VKEY_NUMPAD5,
+  VKEY_NUMPAD6,
+  VKEY_NUMPAD7,
+  VKEY_NUMPAD8,
+  VKEY_NUMPAD9,
+  VKEY_MULTIPLY,
+  VKEY_ADD,
+  VKEY_SEPARATOR,
+  VKEY_SUBTRACT,
+  VKEY_DECIMAL,
+  VKEY_DIVIDE,
+  VKEY_F1,
+  VKEY_F2,
+  VKEY_F3,
+  VKEY_F4,
+  VKEY_F5,
+  VKEY_F6,
+  VKEY_F7,
+  VKEY_F8,
+  VKEY_F9,
+  VKEY_F10,
+  VKEY_F11,
+  VKEY_F12,
+  VKEY_NUMLOCK,
+  VKEY_SCROLL,
+  VKEY_SHIFT,
+  VKEY_CONTROL,
+  VKEY_ALT,
+  VKEY_EQUALS,
+};
+
+enum VstModifierKey : std::int32_t {
+  MODIFIER_SHIFT = 1 << 0,
+  MODIFIER_ALTERNATE = 1 << 1,
+  MODIFIER_COMMAND = 1 << 2,
+  MODIFIER_CONTROL = 1 << 3,
+};
+
 // effCanDo answers.
 constexpr std::intptr_t kCanDoYes = 1;
 constexpr std::intptr_t kCanDoNo = -1;

@@ -487,7 +487,76 @@ class IComponentHandler : public FUnknown {
   static constexpr InterfaceID iid = MakeID(0x93A0BEA3, 0x0BD045DB, 0x8E890B0C, 0xC1E46AC6);
 };
 
-class IPlugView;
+// --- the editor view -------------------------------------------------------------
+
+// A view's rectangle in pixels, right and bottom exclusive.
+struct ViewRect {
+  int32 left;
+  int32 top;
+  int32 right;
+  int32 bottom;
+};
+
+// The kinds of parent window a view may be attached to; Linux hosts hand an
+// X11 window (its XID in the pointer) with the last one.
+constexpr FIDString kPlatformTypeHWND = "HWND";
+constexpr FIDString kPlatformTypeHIView = "HIView";
+constexpr FIDString kPlatformTypeNSView = "NSView";
+constexpr FIDString kPlatformTypeUIView = "UIView";
+constexpr FIDString kPlatformTypeX11EmbedWindowID = "X11EmbedWindowID";
+
+class IPlugFrame;
+
+class IPlugView : public FUnknown {
+ public:
+  virtual tresult isPlatformTypeSupported(FIDString type) = 0;
+  virtual tresult attached(void* parent, FIDString type) = 0;
+  virtual tresult removed() = 0;
+  virtual tresult onWheel(float distance) = 0;
+  virtual tresult onKeyDown(char16 key, int16 keyCode, int16 modifiers) = 0;
+  virtual tresult onKeyUp(char16 key, int16 keyCode, int16 modifiers) = 0;
+  virtual tresult getSize(ViewRect* size) = 0;
+  virtual tresult onSize(ViewRect* newSize) = 0;
+  virtual tresult onFocus(TBool state) = 0;
+  virtual tresult setFrame(IPlugFrame* frame) = 0;
+  virtual tresult canResize() = 0;
+  virtual tresult checkSizeConstraint(ViewRect* rect) = 0;
+  static constexpr InterfaceID iid = MakeID(0x5BC32507, 0xD06049EA, 0xA6151B52, 0x2B755B29);
+};
+
+// The host's side of a view; on Linux it also gives the host's run loop
+// (queryInterface for IRunLoop).
+class IPlugFrame : public FUnknown {
+ public:
+  virtual tresult resizeView(IPlugView* view, ViewRect* newSize) = 0;
+  static constexpr InterfaceID iid = MakeID(0x367FAF01, 0xAFA94693, 0x8D4DA2A0, 0xED0882A3);
+};
+
+// The Linux run loop of the host's GUI thread: a view has its descriptors
+// watched and its timers run there instead of a loop of its own.
+using FileDescriptor = int;
+using TimerInterval = uint64;  // milliseconds
+
+class IEventHandler : public FUnknown {
+ public:
+  virtual void onFDIsSet(FileDescriptor fd) = 0;
+  static constexpr InterfaceID iid = MakeID(0x561E65C9, 0x13A0496F, 0x813A2C35, 0x654D7983);
+};
+
+class ITimerHandler : public FUnknown {
+ public:
+  virtual void onTimer() = 0;
+  static constexpr InterfaceID iid = MakeID(0x10BDD94F, 0x41424774, 0x821FAD8F, 0xECA72CA9);
+};
+
+class IRunLoop : public FUnknown {
+ public:
+  virtual tresult registerEventHandler(IEventHandler* handler, FileDescriptor fd) = 0;
+  virtual tresult unregisterEventHandler(IEventHandler* handler) = 0;
+  virtual tresult registerTimer(ITimerHandler* handler, TimerInterval milliseconds) = 0;
+  virtual tresult unregisterTimer(ITimerHandler* handler) = 0;
+  static constexpr InterfaceID iid = MakeID(0x18C35366, 0x97764F1A, 0x9C5B8385, 0x7A871389);
+};
 
 class IEditController : public IPluginBase {
  public:

@@ -53,6 +53,35 @@ void MAudioPlugin::MEditor::ApplyHostSize(const MVector2DT<int32_t>& newSize) {
   SetSize(newSize);
 }
 
+MVector2DT<int32_t> MAudioPlugin::MEditor::MeasureEditorForHost() {
+  MSynchronizationGuard guard(GetWindowLock(), MERWLock::kExclusive);
+  // A window of no real width has not been laid out yet.
+  if (GetCurrentWidth() < 4) UpdateWindowLayout();
+  return {GetCurrentWidth(), GetCurrentHeight()};
+}
+
+MVector2DT<int32_t> MAudioPlugin::MEditor::DetectEditorMinimalSize() {
+  MSynchronizationGuard guard(GetWindowLock(), MERWLock::kExclusive);
+  DetectMinimalSize();
+  return minimalSize;
+}
+
+MVector2DT<int32_t> MAudioPlugin::MEditor::GetEditorCursorPosition() {
+  Point point;
+  return GetCursorPosition(point);
+}
+
+bool MAudioPlugin::MEditor::SendEditorKey(const KeyEvent& key) {
+  MInputEvent event;
+  event.type = key.type;
+  event.x = key.x;
+  event.y = key.y;
+  event.modifiers = key.modifiers;
+  event.key = key.key;
+  event.character = key.character;
+  return SendEvent(event);
+}
+
 MAudioPlugin::MEditor* GetPluginEditor(const MAudioPlugin& plugin) noexcept {
   return dynamic_cast<MAudioPlugin::MEditor*>(plugin.GetEditor());
 }

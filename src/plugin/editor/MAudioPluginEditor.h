@@ -2,16 +2,18 @@
 // The plug-in's editor: one control of the window system, made a top-level
 // window of its own and placed into the window that the host offers. Beyond
 // the control it keeps the editor's 50 ms timer, which lets the plug-in turn
-// its queued updates into refreshes while the editor is open, and hands the
-// sizes it takes on to the host.
+// its queued updates into refreshes while the editor is open, hands the
+// sizes it takes on to the host and serves the host adapters as the window
+// they place into the host's window.
 //
 // Threads: GUI thread only.
 
 #include "controls/core/MControl.h"
 #include "plugin/MAudioPlugin.h"
 #include "plugin/MPluginEditorView.h"
+#include "plugin/MPluginEditorWindow.h"
 
-class MAudioPlugin::MEditor : public MControl, public MPluginEditorView {
+class MAudioPlugin::MEditor : public MControl, public MPluginEditorView, public MPluginEditorWindow {
  public:
   static constexpr int32_t kTimerPeriodMs = 50;
 
@@ -52,6 +54,18 @@ class MAudioPlugin::MEditor : public MControl, public MPluginEditorView {
   bool IsEditorCollapsed() override { return flags.collapsed; }
   MVector2DT<int32_t> GetEditorCollapsedSize() override { return collapsedSize; }
   void ApplyHostSize(const MVector2DT<int32_t>& newSize) override;
+  MPluginEditorWindow* GetWindow() override { return this; }
+
+  // --- MPluginEditorWindow ---------------------------------------------------
+  MSynchronizationObject* GetEditorWindowLock() override { return GetWindowLock(); }
+  MVector2DT<int32_t> MeasureEditorForHost() override;
+  void AttachEditorToHost(uint64_t hostWindow) override { AttachToParentWindow(hostWindow); }
+  void OpenEditorWindow() override { OpenWindow(); }
+  void CloseEditorWindow() override { CloseWindow(); }
+  MVector2DT<int32_t> DetectEditorMinimalSize() override;
+  void RepaintEditor() override { Invalidate(); }
+  MVector2DT<int32_t> GetEditorCursorPosition() override;
+  bool SendEditorKey(const KeyEvent& event) override;
 
   MAudioPlugin* GetPlugin() const noexcept { return plugin_; }
 

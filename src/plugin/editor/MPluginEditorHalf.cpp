@@ -143,6 +143,8 @@ bool MPluginEditorHalf::RecreateEditor(MAudioPlugin& plugin) {
     plugin.ReleaseEditorControls();
     editor->DeleteChildren(0);
     editor->DeleteLayouts();
+    // The old contents' caption buttons go with them.
+    editor->DeleteCaptionButtons();
     editor->RebuildTraversalList();
     plugin.CreateEditorContents();
     editor->minimalSize = {0, 0};

@@ -36,3 +36,17 @@ uint8_t MPluginWindowServices::GetMouseKeyFlags() {
 void MPluginWindowServices::RequestUpdate() {
   if (MWindows* windows = MWindows::GetInstance()) windows->SetUpdateRequested();
 }
+
+int MPluginWindowServices::GetConnectionDescriptor() {
+  MWindowSystem* system = context_ != nullptr ? context_->GetWindowSystem() : nullptr;
+  return system != nullptr ? system->GetConnectionDescriptor() : -1;
+}
+
+int MPluginWindowServices::GetWakeDescriptor() {
+  MWindowSystem* system = context_ != nullptr ? context_->GetWindowSystem() : nullptr;
+  return system != nullptr ? system->GetWakeDescriptor() : -1;
+}
+
+void MPluginWindowServices::PumpMessages() {
+  if (MWindowSystem* system = context_ != nullptr ? context_->GetWindowSystem() : nullptr) system->PumpMessages();
+}

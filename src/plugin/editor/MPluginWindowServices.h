@@ -1,7 +1,7 @@
 #pragma once
 // The plug-in's window services over the GUI context (MPluginWindowSystem),
-// installed while a context lives: the work area, the modifier keys and the
-// update request.
+// installed while a context lives: the work area, the modifier keys, the
+// update request and the host's pumping.
 //
 // Threads: GUI thread, but RequestUpdate (any thread).
 
@@ -19,6 +19,9 @@ class MPluginWindowServices final : public MPluginWindowSystem, public MWindowsS
   Rect GetMonitorWorkArea() override;
   uint8_t GetMouseKeyFlags() override;
   void RequestUpdate() override;
+  int GetConnectionDescriptor() override;
+  int GetWakeDescriptor() override;
+  void PumpMessages() override;
 
  private:
   MPluginWindowServices();

@@ -194,78 +194,88 @@ void MEnvelopeComputer::Build(const MEnvelope& envelope) {
   Reserve(n);
 
   Append<ItemConstant>(envelope.GetPoint(0)->y, envelope.GetPoint(0)->x);
-  for (int32_t i = 1; i < n; ++i) {
-    const Point& p = *envelope.GetPoint(i - 1);
-    const Point& q = *envelope.GetPoint(i);
-    if (std::fabs(q.x - p.x) <= 1e-8) {
-      Append<ItemConstant>(p.y, q.x);
-      continue;
-    }
-    switch (p.Type) {
-      case MEnvelope::kStairs:
-        if (CorlithInternals::EnvelopePatternCount(p.c) <= 1.0)
-          Append<ItemConstant>(p.y, q.x);
-        else
-          Append<ItemStairs>(p.x, p.y, q.x, q.y, p.c);
-        break;
-      case MEnvelope::kPulses:
-        Append<ItemPulses>(p.x, p.y, q.x, q.y, p.c);
-        break;
-      case MEnvelope::kSaw:
-        Append<ItemSaw>(p.x, p.y, q.x, q.y, p.c);
-        break;
-      case MEnvelope::kTriangles:
-        Append<ItemTriangles>(p.x, p.y, q.x, q.y, p.c);
-        break;
-      case MEnvelope::kSines:
-        Append<ItemSines>(p.x, p.y, q.x, q.y, p.c);
-        break;
-      case MEnvelope::kSmooth1:
-      case MEnvelope::kSmooth2: {
-        const Point& before = *envelope.GetPoint(i >= 2 ? i - 2 : 0);
-        const Point& after = *envelope.GetPoint(i + 1 < n ? i + 1 : n - 1);
-        pending_[pendingCount_++] = Pending{count_, p.Type, before.x, before.y, p.x, p.y, q.x, q.y, after.x, after.y};
-        Append<ItemConstant>(p.y, q.x);  // placeholder
-        break;
-      }
-      case MEnvelope::kMode1:
-      case MEnvelope::kMode2:
-      case MEnvelope::kMode3:
-      case MEnvelope::kFree1:
-      case MEnvelope::kDouble1:
-        if (std::fabs(p.y - q.y) < 1e-20) {
-          Append<ItemConstant>(p.y, q.x);
-        } else if (p.HasNeutralCurvature()) {
-          Append<ItemLinear>(p.x, p.y, q.x, q.y);
-        } else if (p.Type == MEnvelope::kMode1) {
-          if (sse)
-            Append<ItemQuadraticSSE>(p.x, p.y, q.x, q.y, p.c);
-          else
-            Append<ItemQuadratic>(p.x, p.y, q.x, q.y, p.c);
-        } else if (p.Type == MEnvelope::kMode2) {
-          if (sse)
-            Append<ItemFourthOrderSSE>(p.x, p.y, q.x, q.y, p.c);
-          else
-            Append<ItemFourthOrder>(p.x, p.y, q.x, q.y, p.c);
-        } else if (p.Type == MEnvelope::kMode3) {
-          Append<ItemExponencial>(p.x, p.y, q.x, q.y, p.c);
-        } else if (p.Type == MEnvelope::kFree1) {
-          if (sse)
-            Append<ItemBezierSSE>(p.x, p.y, q.x, q.y, p.cx, p.c);
-          else
-            Append<ItemBezier>(p.x, p.y, q.x, q.y, p.cx, p.c);
-        } else {
-          Append<ItemDouble>(p.x, p.y, q.x, q.y, p.c);
-        }
-        break;
-      default:
-        ThrowInvalidPointType();
-    }
-  }
+  for (int32_t i = 1; i < n; ++i) AppendSegment(envelope, i, sse);
   Append<ItemConstant>(envelope.GetPoint(n - 1)->y, kUnlimited);
 
-  // The smooth segments, in the order recorded; a following smooth segment
-  // still waiting counts as flat.
+  PlaceSmoothSegments(sse);
+
+  SmoothCorners(envelope);
+  position_ = envelope.MinX;
+}
+
+void MEnvelopeComputer::AppendSegment(const MEnvelope& envelope, int32_t i, bool sse) {
+  const int32_t n = envelope.GetPointCount();
+  const Point& p = *envelope.GetPoint(i - 1);
+  const Point& q = *envelope.GetPoint(i);
+  if (std::fabs(q.x - p.x) <= 1e-8) {
+    Append<ItemConstant>(p.y, q.x);
+    return;
+  }
+  switch (p.Type) {
+    case MEnvelope::kStairs:
+      if (CorlithInternals::EnvelopePatternCount(p.c) <= 1.0)
+        Append<ItemConstant>(p.y, q.x);
+      else
+        Append<ItemStairs>(p.x, p.y, q.x, q.y, p.c);
+      break;
+    case MEnvelope::kPulses:
+      Append<ItemPulses>(p.x, p.y, q.x, q.y, p.c);
+      break;
+    case MEnvelope::kSaw:
+      Append<ItemSaw>(p.x, p.y, q.x, q.y, p.c);
+      break;
+    case MEnvelope::kTriangles:
+      Append<ItemTriangles>(p.x, p.y, q.x, q.y, p.c);
+      break;
+    case MEnvelope::kSines:
+      Append<ItemSines>(p.x, p.y, q.x, q.y, p.c);
+      break;
+    case MEnvelope::kSmooth1:
+    case MEnvelope::kSmooth2: {
+      const Point& before = *envelope.GetPoint(i >= 2 ? i - 2 : 0);
+      const Point& after = *envelope.GetPoint(i + 1 < n ? i + 1 : n - 1);
+      pending_[pendingCount_++] = Pending{count_, p.Type, before.x, before.y, p.x, p.y, q.x, q.y, after.x, after.y};
+      Append<ItemConstant>(p.y, q.x);  // placeholder
+      break;
+    }
+    case MEnvelope::kMode1:
+    case MEnvelope::kMode2:
+    case MEnvelope::kMode3:
+    case MEnvelope::kFree1:
+    case MEnvelope::kDouble1:
+      if (std::fabs(p.y - q.y) < 1e-20) {
+        Append<ItemConstant>(p.y, q.x);
+      } else if (p.HasNeutralCurvature()) {
+        Append<ItemLinear>(p.x, p.y, q.x, q.y);
+      } else if (p.Type == MEnvelope::kMode1) {
+        if (sse)
+          Append<ItemQuadraticSSE>(p.x, p.y, q.x, q.y, p.c);
+        else
+          Append<ItemQuadratic>(p.x, p.y, q.x, q.y, p.c);
+      } else if (p.Type == MEnvelope::kMode2) {
+        if (sse)
+          Append<ItemFourthOrderSSE>(p.x, p.y, q.x, q.y, p.c);
+        else
+          Append<ItemFourthOrder>(p.x, p.y, q.x, q.y, p.c);
+      } else if (p.Type == MEnvelope::kMode3) {
+        Append<ItemExponencial>(p.x, p.y, q.x, q.y, p.c);
+      } else if (p.Type == MEnvelope::kFree1) {
+        if (sse)
+          Append<ItemBezierSSE>(p.x, p.y, q.x, q.y, p.cx, p.c);
+        else
+          Append<ItemBezier>(p.x, p.y, q.x, q.y, p.cx, p.c);
+      } else {
+        Append<ItemDouble>(p.x, p.y, q.x, q.y, p.c);
+      }
+      break;
+    default:
+      ThrowInvalidPointType();
+  }
+}
+
+// The smooth segments, in the order recorded; a following smooth segment
+// still waiting counts as flat.
+void MEnvelopeComputer::PlaceSmoothSegments(bool sse) {
   for (int32_t j = 0; j < pendingCount_; ++j) {
     const Pending& r = pending_[j];
     const int32_t index = r.placeholder;
@@ -289,9 +299,6 @@ void MEnvelopeComputer::Build(const MEnvelope& envelope) {
       items_[index] = ::new (static_cast<void*>(slot)) ItemCubic(r.px, r.py, s0, r.qx, r.qy, s1);
   }
   pendingCount_ = 0;
-
-  SmoothCorners(envelope);
-  position_ = envelope.MinX;
 }
 
 void MEnvelopeComputer::SmoothCorners(const MEnvelope& envelope) {

@@ -131,6 +131,10 @@ class MEnvelopeComputer {
   void CopyFrom(const MEnvelopeComputer& other);
   void Steal(MEnvelopeComputer& other) noexcept;
   void Build(const MEnvelope& envelope);
+  // The item of the segment from point i - 1 to point i; a smooth segment
+  // appends a placeholder and waits for PlaceSmoothSegments.
+  void AppendSegment(const MEnvelope& envelope, int32_t i, bool sse);
+  void PlaceSmoothSegments(bool sse);
   void SmoothCorners(const MEnvelope& envelope);
   template <class T>
   void ComputeRuns(T* out, double x, double dx, int32_t n) noexcept;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace platform = vellisant::platform;
 
@@ -105,7 +106,19 @@ MSignalGenerator::CustomSample::CustomSample() {
 
 // --- construction and copies ---------------------------------------------------
 
-MSignalGenerator::MSignalGenerator() : LockTarget(&GeneratorLock), tables_(std::make_unique<Tables>()) {
+namespace {
+
+// Zeroed storage for one generator's tables (all floats).
+vellisant::platform::zeroed_floats TablesStorage(std::size_t bytes) {
+  return vellisant::platform::zeroed_floats(bytes / sizeof(float));
+}
+
+}  // namespace
+
+MSignalGenerator::MSignalGenerator()
+    : LockTarget(&GeneratorLock),
+      tablesStorage_(TablesStorage(sizeof(Tables))),
+      tables_(std::launder(reinterpret_cast<Tables*>(tablesStorage_.get()))) {
   InitializeTables();
   waveTable_ = tables_->wave;
   customTable_ = tables_->custom;
@@ -126,7 +139,9 @@ MSignalGenerator::MSignalGenerator() : LockTarget(&GeneratorLock), tables_(std::
 }
 
 MSignalGenerator::MSignalGenerator(const MSignalGenerator& other)
-    : LockTarget(&GeneratorLock), tables_(std::make_unique<Tables>()) {
+    : LockTarget(&GeneratorLock),
+      tablesStorage_(TablesStorage(sizeof(Tables))),
+      tables_(std::launder(reinterpret_cast<Tables*>(tablesStorage_.get()))) {
   waveTable_ = tables_->wave;
   customTable_ = tables_->custom;
   PresetManager.SetId(MPresetIds::kSignalGenerator);
@@ -145,7 +160,7 @@ void MSignalGenerator::CopySettingsFrom(const MSignalGenerator& other) {
   PeriodRatio = other.PeriodRatio;
   LookupScale = other.LookupScale;
   ShapeFraction = other.ShapeFraction;
-  std::memcpy(tables_.get(), other.tables_.get(), sizeof(Tables));
+  std::memcpy(tables_, other.tables_, sizeof(Tables));
   Mode = other.Mode;
   ShapePosition = other.ShapePosition;
   RatioNumerator = other.RatioNumerator;
@@ -317,58 +332,57 @@ void MSignalGenerator::BuildNormal() {
   ApplyOperations();
 }
 
-void MSignalGenerator::ApplyOperations() {
-  Tables& t = *tables_;
-  float* w = t.work;
-  float* s = t.scratch;
-  const Transformations& op = Operations;
+namespace {
 
-  if (IsSet(op.Phase)) {
-    const double shift = std::floor(op.Phase * N + 0.5);
-    if (shift > -N && shift < N) {
-      int32_t n = int32_t(shift);
-      if (n < 0) n += N;
-      if (n >= 1 && n <= N - 1) {
-        platform::copy_f32(s, w, N);
-        for (int32_t j = 0; j < N; ++j) w[j] = s[(j - n) & kMask];
-      }
-    }
-  }
-
-  if (IsSet(op.Skew)) {
-    platform::copy_f32(s, w, N);
-    const double a = std::pow(3.0, op.Skew);
-    const double c3 = 2.0 * a - 2.0;
-    const double c2 = 3.0 - 3.0 * a;
-    for (int32_t j = 0; j < N; ++j) {
-      const double x = j / double(N - 1);
-      const double y = double(float(((c3 * x + c2) * x + a) * x)) * (N - 1);
-      w[j] = ReadPeriodic(s, y);
-    }
-  }
-
-  if (IsSet(op.FullSkew)) {
-    platform::copy_f32(s, w, N);
-    const double e = std::pow(10.0, std::fabs(op.FullSkew));
-    const bool positive = op.FullSkew > 0.0;
-    for (int32_t j = 0; j < N; ++j) {
-      const double x = j / double(N - 1);
-      const double y = (positive ? Power(x, e) : 1.0 - Power(1.0 - x, e)) * (N - 1);
-      w[j] = ReadPeriodic(s, y);
-    }
-  }
-
-  if (IsSet(op.Halve)) {
-    // The middle moves from 2 to 8190 points over Halve -1 to 1.
-    const double halve = std::clamp(op.Halve, -1.0, 1.0);
-    const int32_t n = N / 2 - int32_t(std::trunc(halve * -4094.0));
-    if (n != N / 2) {
+// The steps of ApplyOperations: each transforms the work table w in place,
+// with s as scratch.
+void ShiftWavePhase(float* w, float* s, double phase) {
+  const double shift = std::floor(phase * N + 0.5);
+  if (shift > -N && shift < N) {
+    int32_t n = int32_t(shift);
+    if (n < 0) n += N;
+    if (n >= 1 && n <= N - 1) {
       platform::copy_f32(s, w, N);
-      ResampleBlockLinear(w, n, s, N / 2);
-      ResampleBlockLinear(w + n, N - n, s + N / 2, N / 2);
+      for (int32_t j = 0; j < N; ++j) w[j] = s[(j - n) & kMask];
     }
   }
+}
 
+void SkewWave(float* w, float* s, double skew) {
+  platform::copy_f32(s, w, N);
+  const double a = std::pow(3.0, skew);
+  const double c3 = 2.0 * a - 2.0;
+  const double c2 = 3.0 - 3.0 * a;
+  for (int32_t j = 0; j < N; ++j) {
+    const double x = j / double(N - 1);
+    const double y = double(float(((c3 * x + c2) * x + a) * x)) * (N - 1);
+    w[j] = ReadPeriodic(s, y);
+  }
+}
+
+void FullSkewWave(float* w, float* s, double fullSkew) {
+  platform::copy_f32(s, w, N);
+  const double e = std::pow(10.0, std::fabs(fullSkew));
+  const bool positive = fullSkew > 0.0;
+  for (int32_t j = 0; j < N; ++j) {
+    const double x = j / double(N - 1);
+    const double y = (positive ? Power(x, e) : 1.0 - Power(1.0 - x, e)) * (N - 1);
+    w[j] = ReadPeriodic(s, y);
+  }
+}
+
+void HalveWave(float* w, float* s, double halve) {
+  // The middle moves from 2 to 8190 points over Halve -1 to 1.
+  const double amount = std::clamp(halve, -1.0, 1.0);
+  const int32_t n = N / 2 - int32_t(std::trunc(amount * -4094.0));
+  if (n != N / 2) {
+    platform::copy_f32(s, w, N);
+    ResampleBlockLinear(w, n, s, N / 2);
+    ResampleBlockLinear(w + n, N - n, s + N / 2, N / 2);
+  }
+}
+
+void AddWaveHarmonics(float* w, float* s, const MSignalGenerator::Transformations& op) {
   bool anyHarmonic = false;
   for (double amount : op.Harmonic) anyHarmonic = anyHarmonic || IsSet(amount);
   if (anyHarmonic) {
@@ -388,6 +402,21 @@ void MSignalGenerator::ApplyOperations() {
       }
     }
   }
+}
+
+}  // namespace
+
+void MSignalGenerator::ApplyOperations() {
+  Tables& t = *tables_;
+  float* w = t.work;
+  float* s = t.scratch;
+  const Transformations& op = Operations;
+
+  if (IsSet(op.Phase)) ShiftWavePhase(w, s, op.Phase);
+  if (IsSet(op.Skew)) SkewWave(w, s, op.Skew);
+  if (IsSet(op.FullSkew)) FullSkewWave(w, s, op.FullSkew);
+  if (IsSet(op.Halve)) HalveWave(w, s, op.Halve);
+  AddWaveHarmonics(w, s, op);
 
   if (op.TransformEnable != 0) {
     platform::copy_f32(s, w, N);

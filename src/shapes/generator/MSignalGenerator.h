@@ -36,6 +36,7 @@
 #include "foundation/MEnumNameHash.h"
 #include "foundation/MString.h"
 #include "foundation/threads/MLock.h"
+#include "platform/dsp/zeroed_floats.h"
 #include "presets/MPresetBase.h"
 #include "presets/MPresetManagerT.h"
 #include "shapes/envelope/MEnvelope.h"
@@ -244,19 +245,22 @@ class MSignalGenerator {
   // The tables of one generator, on the heap.
   // The gaps keep equal indexes of two tables from sharing their low 12
   // address bits, which would make the processor stall loads from one table
-  // behind stores to the other.
+  // behind stores to the other. They live in zeroed pages (tablesStorage_)
+  // that are backed only where written: a generator that never uses a
+  // custom sample, steps or operations never touches those tables.
   struct Tables {
     static constexpr int32_t kGap = 528;
-    float wave[kTableLength + 1] = {};  // entry 8192 repeats entry 0
+    float wave[kTableLength + 1];  // entry 8192 repeats entry 0
     float gap0[kGap - 1];
-    float work[kTableLength] = {};  // where a rebuild builds the wave
+    float work[kTableLength];  // where a rebuild builds the wave
     float gap1[kGap];
-    float scratch[kTableLength] = {};  // the wave before an operation; envelope renders
+    float scratch[kTableLength];  // the wave before an operation; envelope renders
     float gap2[kGap];
-    float layer[kTableLength] = {};  // the step layer and rendered envelopes
+    float layer[kTableLength];  // the step layer and rendered envelopes
     float gap3[kGap];
-    float custom[kTableLength] = {};  // one period of the custom sample
+    float custom[kTableLength];  // one period of the custom sample
   };
+  static_assert(sizeof(Tables) % sizeof(float) == 0);
 
   void RecalculateLocked();
   void BuildNormal();
@@ -281,7 +285,8 @@ class MSignalGenerator {
     return (1.0f - f) * waveTable_[i] + f * waveTable_[i + 1];
   }
 
-  std::unique_ptr<Tables> tables_;
+  vellisant::platform::zeroed_floats tablesStorage_;
+  Tables* tables_;
   float* waveTable_;
   float* customTable_;
   MEnvelopeComputer computer_;

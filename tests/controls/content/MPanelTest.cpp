@@ -3,6 +3,7 @@
 #include "controls/content/MStaticAxis.h"
 #include "controls/core/ControlFixture.h"
 #include "foundation/threads/MEventProcessor.h"
+#include "graphics/base/TestStyle.h"
 #include "richtext/STMLTestDrawer.h"
 
 #include <gtest/gtest.h>
@@ -120,6 +121,57 @@ TEST_F(Decorations, AnEmptyColourBoxMeasuresOneByOneAndDrawsOnlyTheFill) {
   ASSERT_EQ(both.calls.size(), 2u);
   EXPECT_EQ(both.calls[0].what, "fill");
   EXPECT_EQ(both.calls[1].what, "text");
+}
+
+// Hands out drawers that measure with fixed-width fonts: the normal font
+// is 10 pixels a character and 10 a line, the icons 7 x 4.
+class MeasuringStyle : public TestStyle {
+ public:
+  class Renderer : public RecordingRenderer {
+   public:
+    MDrawer* CreateDrawer(MControlBase&) override { return new STMLTestDrawer; }
+    void ReleaseDrawer(MControlBase&, MDrawer* drawer) override { delete drawer; }
+  };
+  MeasuringStyle() { renderer_ = new Renderer; }
+};
+
+TEST_F(Decorations, AColourBoxWithoutContentOrWithAnEmptyTextAsksForOnePixelElseForItsContent) {
+  enum Extra { kNone, kFont, kAlignment, kBoth };
+  struct Case {
+    const char* name;
+    MContentRef (*content)();
+    Extra extra;
+    int32_t width, height;
+  };
+  auto emptyText = [] { return MContentRef::FromText(MString(), 24); };
+  const Case cases[] = {
+      {"no content", [] { return MContentRef(); }, kNone, 1, 1},
+      {"an empty text", emptyText, kNone, 1, 1},
+      {"an empty text with a font", emptyText, kFont, 1, 1},
+      {"an empty text with an alignment", emptyText, kAlignment, 1, 1},
+      {"an empty text with both", emptyText, kBoth, 1, 1},
+      // Two characters of the bold font (12 a character, 16 a line).
+      {"a caption", [] { return MContentRef::FromText(MString("dB"), 24); }, kFont, 24, 16},
+      {"an icon", [] { return MContentRef::FromIcon(MStdIcon::Add, 0); }, kNone, 7, 4},
+  };
+  MeasuringStyle measuring;
+  root.style = &measuring;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MContentRef content = c.content();
+    if (!content.IsNull()) {
+      MContentData& data = content.GetWritableData();
+      data.SetBorder({0, 0});
+      if (c.extra == kFont || c.extra == kBoth) data.font = int32_t(MStdFont::Bold);
+      if (c.extra == kAlignment || c.extra == kBoth) data.alignment = 9;
+    }
+    MColorBox box(&root, MString(), content, false);
+    int32_t width = 0, height = 0;
+    box.GetContentSize(width, height);
+    EXPECT_EQ(width, c.width);
+    EXPECT_EQ(height, c.height);
+  }
+  root.style = nullptr;
 }
 
 // --- gradient panel -----------------------------------------------------------------------------

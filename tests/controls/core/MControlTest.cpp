@@ -1,7 +1,9 @@
 #include "ControlFixture.h"
+#include "controls/buttons/MCaptionButton.h"
 #include "controls/core/MControl.h"
 #include "foundation/MException.h"
 #include "foundation/threads/MEventProcessor.h"
+#include "streams/MEncoding.h"
 #include "streams/xml/MXMLItem.h"
 
 #include <algorithm>
@@ -9,7 +11,9 @@
 #include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace vellisant::test {
 namespace {
@@ -661,6 +665,170 @@ TEST_F(ControlTest, StyleChangeDetachesStyleDataAndAsksForNewMinimalSizes) {
   EXPECT_EQ(other.style, &second);
   window.SetStyle(nullptr);
   other.SetStyle(nullptr);
+}
+
+// --- dropping style data, caption buttons, refresh handler -------------------------------------
+
+// Logs what the style is told per control, in one sequence.
+class StyleDataLog : public RecordingStyle {
+ public:
+  class Renderer : public RecordingRenderer {
+   public:
+    explicit Renderer(std::vector<std::string>& log) : log_(log) {}
+    void ReleaseControlBitmap(MControlBase& control) override {
+      log_.push_back("bitmap " + ToUTF8String(control.GetID()));
+    }
+
+   private:
+    std::vector<std::string>& log_;
+  };
+  StyleDataLog() {
+    delete renderer_;
+    renderer_ = recorder = new Renderer(log);
+  }
+  void ReleaseCaptionButtons(MControlBase& control) override {
+    log.push_back("caption " + ToUTF8String(control.GetID()));
+  }
+  std::vector<std::string> log;
+};
+
+TEST_F(ControlTest, RefreshStyleRecursiveDropsStyleDataParentsFirstAndStopsAtAClearFlag) {
+  // window -> panel -> {leaf, other}; the flags per case in that order.
+  struct Case {
+    const char* name;
+    const char* start;  // the control it is called on
+    bool flags[4];
+    std::vector<std::string> log;
+    bool after[4];
+  };
+  const Case cases[] = {
+      {"every flag set",
+       "window",
+       {true, true, true, true},
+       {"bitmap window", "caption window", "bitmap panel", "caption panel", "bitmap leaf", "caption leaf",
+        "bitmap other", "caption other"},
+       {false, false, false, false}},
+      {"a clear flag below the start stops there",
+       "window",
+       {true, false, true, true},
+       {"bitmap window", "caption window"},
+       {false, false, true, true}},
+      {"called on a control whose flag is clear", "panel", {true, false, true, true}, {}, {true, false, true, true}},
+      {"a clear leaf leaves its sibling's descent alone",
+       "panel",
+       {true, true, false, true},
+       {"bitmap panel", "caption panel", "bitmap other", "caption other"},
+       {true, false, false, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StyleDataLog logging;
+    Probe window(nullptr, MString("window"));
+    Probe* panel = new Probe(&window, MString("panel"));
+    Probe* leaf = new Probe(panel, MString("leaf"));
+    Probe* other = new Probe(panel, MString("other"));
+    MakeWindow(window);
+    window.style = &logging;
+    MControl* tree[4] = {&window, panel, leaf, other};
+    for (int32_t i = 0; i < 4; ++i) tree[i]->flags.styleCurrent = c.flags[i];
+    (std::string(c.start) == "window" ? static_cast<MControl*>(&window) : panel)->RefreshStyleRecursive();
+    EXPECT_EQ(logging.log, c.log);
+    for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(tree[i]->flags.styleCurrent, c.after[i]) << i;
+    window.style = nullptr;
+  }
+}
+
+TEST_F(ControlTest, RefreshStyleRecursiveRunsInsideAnExclusiveHoldOfTheCaller) {
+  Probe window(nullptr, MString("w"));
+  Probe* child = new Probe(&window);
+  MakeWindow(window);
+  MSynchronizationGuard held(window.windowLock, MERWLock::kExclusive);
+  window.RefreshStyleRecursive();
+  EXPECT_FALSE(window.flags.styleCurrent || child->flags.styleCurrent);
+}
+
+// A caption button that tells when it goes.
+class CountedCaptionButton : public MCaptionButton {
+ public:
+  explicit CountedCaptionButton(int32_t& deleted)
+      : MCaptionButton(MString("b"), MContentRef(), false, MValueLink<bool>()), deleted_(deleted) {}
+  ~CountedCaptionButton() override { ++deleted_; }
+
+ private:
+  int32_t& deleted_;
+};
+
+class CountedObject : public MObject {
+ public:
+  explicit CountedObject(int32_t& deleted) : deleted_(deleted) {}
+  ~CountedObject() override { ++deleted_; }
+
+ private:
+  int32_t& deleted_;
+};
+
+TEST_F(ControlTest, DeleteCaptionButtonsEmptiesTheListAndDeletesNothingTheSecondTime) {
+  Probe window(nullptr, MString("w"));
+  MakeWindow(window);
+  window.DeleteCaptionButtons();
+  EXPECT_EQ(window.ownedObjects.GetCount(), 0);
+  EXPECT_EQ(window.ownedObjects.GetCapacity(), 0);
+
+  int32_t deleted = 0;
+  for (int32_t i = 0; i < 3; ++i) InsertCaptionButton(window, i, new CountedCaptionButton(deleted));
+  window.ownedObjects.Add(nullptr);
+  {
+    // The GUI thread may already hold the lock: it is re-entrant.
+    MSynchronizationGuard held(window.windowLock, MERWLock::kExclusive);
+    window.DeleteCaptionButtons();
+  }
+  EXPECT_EQ(deleted, 3);
+  EXPECT_EQ(window.ownedObjects.GetCount(), 0);
+  EXPECT_EQ(window.ownedObjects.GetCapacity(), 0);
+  window.DeleteCaptionButtons();
+  EXPECT_EQ(deleted, 3);
+}
+
+TEST_F(ControlTest, DeleteCaptionButtonsLeavesTheControlsOtherOwnedObjects) {
+  Probe window(nullptr, MString("w"));
+  MakeWindow(window);
+  int32_t buttons = 0, others = 0;
+  window.AddOwnedObject(new CountedObject(others));
+  InsertCaptionButton(window, 0, new CountedCaptionButton(buttons));
+  InsertCaptionButton(window, 2, new CountedCaptionButton(buttons));
+  window.DeleteCaptionButtons();
+  EXPECT_EQ(buttons, 2);
+  EXPECT_EQ(others, 0);
+  ASSERT_EQ(window.ownedObjects.GetCount(), 1);
+  EXPECT_NE(dynamic_cast<CountedObject*>(window.ownedObjects[0]), nullptr);
+}
+
+TEST_F(ControlTest, RefreshAndUpdateAsAHandlerRefreshesThenUpdatesItsTarget) {
+  class Refreshing : public Probe {
+   public:
+    using Probe::Probe;
+    void Refresh() override {
+      // Update has not repainted yet.
+      repaintsBefore.push_back(int32_t(std::count(recorder->invalidated.begin(), recorder->invalidated.end(), this)));
+    }
+    RecordingRenderer* recorder = nullptr;
+    std::vector<int32_t> repaintsBefore;
+  };
+  Probe window(nullptr, MString("w"));
+  auto* editor = new Refreshing(&window, MString("editor"));
+  editor->recorder = style->recorder;
+  MakeWindow(window);
+  style->recorder->Clear();
+  MControl::NotifyEvent firstList, secondList;
+  firstList.AddHandler(editor, &MControl::RefreshAndUpdate<MOnNotifyParams>);
+  secondList.AddHandler(editor, &MControl::RefreshAndUpdate<MOnNotifyParams>);
+  MOnNotifyParams params{nullptr, nullptr};
+  firstList.Fire(params);
+  secondList.Fire(params);
+  EXPECT_EQ(editor->repaintsBefore, (std::vector<int32_t>{0, 1}));
+  // Update repaints a child that is shown and refreshes its style data.
+  EXPECT_EQ(std::count(style->recorder->invalidated.begin(), style->recorder->invalidated.end(), editor), 2);
+  EXPECT_TRUE(editor->flags.styleCurrent);
 }
 
 // --- closing and destruction -------------------------------------------------------------------

@@ -359,6 +359,24 @@ TEST_F(WindowTest, CaptionTypeNoneBecomesLargeAndAWindowControlType) {
   }
 }
 
+TEST_F(WindowTest, TheWindowAndItsDefaultButtonsAreRegisteredInOrderAndTwiceWhenAddedTwice) {
+  Win window;
+  auto* ok = new MControl(&window, MString("ok"));
+  auto* panel = new MControl(&window, MString("panel"));
+  auto* cancel = new MControl(panel, MString("cancel"));
+  Make(window, {100, 80});
+  ok->SetDefaultButton();
+  // A button deeper in the tree goes to the root's list as well.
+  cancel->SetDefaultButton();
+  EXPECT_EQ(window.rootControls.GetCount(), 3);
+  const MControlBase* expected[] = {&window, ok, cancel};
+  for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(window.rootControls[i], expected[i]) << i;
+  EXPECT_TRUE(panel->rootControls.IsEmpty());
+  panel->AddToRootWindowList(ok);
+  ASSERT_EQ(window.rootControls.GetCount(), 4);
+  EXPECT_EQ(window.rootControls[3], ok);
+}
+
 TEST_F(WindowTest, CentringHappensOnTheFirstLayoutOnly) {
   Win window({200, 100});
   Make(window, {200, 100});

@@ -101,6 +101,15 @@ TEST_F(EditTest, ConstructionMakesTheHiddenBarsAndTheDefaults) {
   EXPECT_EQ(multi->keyButton, nullptr);
 }
 
+TEST_F(EditTest, AnEditWithItsKeyButtonGoesWithItsParentsChildren) {
+  // DeleteChildren deletes the edit's own children, the key button among
+  // them, before the edit.
+  auto* holder = new MControl(&window, MString("holder"));
+  new MEdit(holder, MString("e"), MString("x"), true);
+  EXPECT_FALSE(holder->DeleteChildren(0));
+  EXPECT_EQ(holder->children.GetCount(), 0);
+}
+
 TEST_F(EditTest, ContentHeightIsRowsTimesTheLineHeight) {
   MEdit& edit = Single();
   edit.rows = 3;

@@ -130,9 +130,9 @@ TEST_F(VellisantLibraryTest, TheEffectRecordNamesAndCanDoAnswers) {
   Open(host);
   const auto identity = host.Identity();
   EXPECT_EQ(identity.uniqueID, 0x5871726E);  // "Xqrn"
-  // Replacing processing and chunks; no editor yet, not a synth (it has
+  // An editor, replacing processing and chunks; not a synth (it has
   // inputs).
-  EXPECT_EQ(identity.flags, vst2::effFlagsCanReplacing | vst2::effFlagsProgramChunks);
+  EXPECT_EQ(identity.flags, vst2::effFlagsHasEditor | vst2::effFlagsCanReplacing | vst2::effFlagsProgramChunks);
   EXPECT_EQ(identity.inputs, 4);
   EXPECT_EQ(identity.outputs, 2);
   EXPECT_EQ(identity.programs, 0);

@@ -114,7 +114,7 @@ TEST_F(Vst2EndToEndTest, TheEffectRecordNamesPinsAndCanDoAnswers) {
   Open(host);
   const auto identity = host.Identity();
   EXPECT_EQ(identity.uniqueID, 0x5871726E);  // "Xqrn"
-  EXPECT_EQ(identity.flags, vst2::effFlagsCanReplacing | vst2::effFlagsProgramChunks);
+  EXPECT_EQ(identity.flags, vst2::effFlagsHasEditor | vst2::effFlagsCanReplacing | vst2::effFlagsProgramChunks);
   EXPECT_EQ(identity.inputs, 4);
   EXPECT_EQ(identity.outputs, 2);
   EXPECT_EQ(identity.programs, 0);
@@ -169,7 +169,7 @@ TEST_F(Vst2EndToEndTest, TheEffectRecordNamesPinsAndCanDoAnswers) {
   EXPECT_STREQ(pin.label, "Out R");
   EXPECT_EQ(host.Dispatch(vst2::effGetOutputProperties, 2, 0, &pin), 0);
 
-  // No editor: the editor opcodes answer as for an effect without one.
+  // This library has no editor half: the editor opcodes find no editor.
   vst2::ERect* rect = nullptr;
   EXPECT_EQ(host.Dispatch(vst2::effEditGetRect, 0, 0, &rect), 0);
   EXPECT_EQ(host.Dispatch(vst2::effEditOpen), 0);

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <complex>
+#include <cstring>
+#include <fftw3.h>
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
@@ -99,6 +101,49 @@ TEST(RealFFTTest, RoundTripsWithEitherScaling) {
       for (int i = 0; i < n; ++i) ASSERT_NEAR(x[i], input[i] * factor, 2e-6f * factor * order) << order << " " << i;
     }
   }
+}
+
+// The plans come from the record made at build time, and every size's
+// transforms give exactly the bits of plans FFTW estimates afresh with no
+// record at all.
+TEST(RealFFTTest, ShippedPlansTransformBitForBitAsFreshlyEstimatedOnes) {
+  for (int order = 1; order <= 16; ++order) {
+    const int n = 1 << order;
+    SetupPtr setup(real_fft_create(order, fft_scaling::none));
+    ASSERT_NE(setup, nullptr) << order;
+    std::vector<float> shipped = Signal(n, order);
+    std::vector<unsigned char> work(real_fft_work_size(setup.get()));
+    real_fft_forward(setup.get(), shipped.data(), work.data());
+    std::vector<float> shippedBack = shipped;
+    real_fft_inverse(setup.get(), shippedBack.data(), work.data());
+
+    fftwf_forget_wisdom();
+    const std::vector<float> input = Signal(n, order);
+    float* real = static_cast<float*>(fftwf_malloc(sizeof(float) * size_t(n)));
+    auto* bins = static_cast<fftwf_complex*>(fftwf_malloc(sizeof(fftwf_complex) * size_t(n / 2 + 1)));
+    fftwf_plan forward = fftwf_plan_dft_r2c_1d(n, real, bins, FFTW_ESTIMATE);
+    fftwf_plan inverse = fftwf_plan_dft_c2r_1d(n, bins, real, FFTW_ESTIMATE);
+    ASSERT_TRUE(forward != nullptr && inverse != nullptr) << order;
+    std::memcpy(real, input.data(), sizeof(float) * size_t(n));
+    fftwf_execute(forward);
+    const float* spectrum = reinterpret_cast<const float*>(bins);
+    std::vector<float> fresh(static_cast<size_t>(n));
+    fresh[0] = spectrum[0];
+    fresh[1] = spectrum[n];
+    std::memcpy(fresh.data() + 2, spectrum + 2, sizeof(float) * size_t(n - 2));
+    fftwf_execute(inverse);
+    std::vector<float> freshBack(real, real + n);
+    fftwf_destroy_plan(forward);
+    fftwf_destroy_plan(inverse);
+    fftwf_free(real);
+    fftwf_free(bins);
+
+    EXPECT_EQ(std::memcmp(shipped.data(), fresh.data(), sizeof(float) * size_t(n)), 0) << order;
+    // The inverse ran on the spectrum each forward gave: equal spectra, so
+    // the round trips must agree as well.
+    EXPECT_EQ(std::memcmp(shippedBack.data(), freshBack.data(), sizeof(float) * size_t(n)), 0) << order;
+  }
+  EXPECT_TRUE(real_fft_uses_shipped_plans());
 }
 
 TEST(RealFFTTest, RefusesOrdersOutsideTheSupportedRange) {

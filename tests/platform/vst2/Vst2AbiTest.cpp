@@ -79,6 +79,52 @@ TEST(Vst2AbiTest, PinParameterSpeakerAndRectangleRecordsHaveTheHostsLayout) {
   EXPECT_EQ(offsetof(vst2::VstSpeakerArrangement, speakers), 8u);
   EXPECT_EQ(sizeof(vst2::ERect), 8u);
   EXPECT_EQ(offsetof(vst2::ERect, right), 6u);
+  EXPECT_EQ(sizeof(vst2::VstKeyCode), 8u);
+  EXPECT_EQ(offsetof(vst2::VstKeyCode, virt), 4u);
+  EXPECT_EQ(offsetof(vst2::VstKeyCode, modifier), 5u);
+}
+
+// What the editor's keys carry: the virtual keys by number, the modifier
+// bits and the editor opcodes.
+TEST(Vst2AbiTest, EditorOpcodesAndVirtualKeysHaveTheHostsNumbers) {
+  const std::pair<std::int32_t, std::int32_t> numbers[] = {
+      {vst2::effEditGetRect, 13},
+      {vst2::effEditOpen, 14},
+      {vst2::effEditClose, 15},
+      {vst2::effEditIdle, 19},
+      {vst2::effEditKeyDown, 59},
+      {vst2::effEditKeyUp, 60},
+      {vst2::effSetEditKnobMode, 61},
+      {vst2::effFlagsHasEditor, 1},
+      {vst2::VKEY_BACK, 1},
+      {vst2::VKEY_TAB, 2},
+      {vst2::VKEY_RETURN, 4},
+      {vst2::VKEY_ESCAPE, 6},
+      {vst2::VKEY_SPACE, 7},
+      {vst2::VKEY_NEXT, 8},
+      {vst2::VKEY_END, 9},
+      {vst2::VKEY_HOME, 10},
+      {vst2::VKEY_LEFT, 11},
+      {vst2::VKEY_UP, 12},
+      {vst2::VKEY_RIGHT, 13},
+      {vst2::VKEY_DOWN, 14},
+      {vst2::VKEY_PAGEUP, 15},
+      {vst2::VKEY_PAGEDOWN, 16},
+      {vst2::VKEY_PRINT, 18},
+      {vst2::VKEY_ENTER, 19},
+      {vst2::VKEY_INSERT, 21},
+      {vst2::VKEY_DELETE, 22},
+      {vst2::VKEY_HELP, 23},
+      {vst2::VKEY_NUMPAD0, 24},
+      {vst2::VKEY_F1, 40},
+      {vst2::VKEY_F12, 51},
+      {vst2::VKEY_EQUALS, 57},
+      {vst2::MODIFIER_SHIFT, 1},
+      {vst2::MODIFIER_ALTERNATE, 2},
+      {vst2::MODIFIER_COMMAND, 4},
+      {vst2::MODIFIER_CONTROL, 8},
+  };
+  for (const auto& [value, number] : numbers) EXPECT_EQ(value, number);
 }
 
 // The numbers both sides send: a wrong one reaches the wrong service.

@@ -142,6 +142,35 @@ TEST(Vst3AbiTest, InterfaceIdentifiersAreTheFourWordsBigEndian) {
   EXPECT_FALSE(SameID(nullptr, IEditController2::iid));
 }
 
+TEST(Vst3AbiTest, TheViewsRecordsTypesAndIdentifiersAreTheHostsOnes) {
+  EXPECT_EQ(sizeof(ViewRect), 16u);
+  EXPECT_EQ(offsetof(ViewRect, top), 4u);
+  EXPECT_EQ(offsetof(ViewRect, right), 8u);
+  EXPECT_EQ(offsetof(ViewRect, bottom), 12u);
+  EXPECT_STREQ(kPlatformTypeX11EmbedWindowID, "X11EmbedWindowID");
+  EXPECT_STREQ(kPlatformTypeHWND, "HWND");
+  EXPECT_STREQ(kPlatformTypeNSView, "NSView");
+  EXPECT_EQ(sizeof(FileDescriptor), 4u);
+  EXPECT_EQ(sizeof(TimerInterval), 8u);
+  const unsigned char view[16] = {0x5B, 0xC3, 0x25, 0x07, 0xD0, 0x60, 0x49, 0xEA,
+                                  0xA6, 0x15, 0x1B, 0x52, 0x2B, 0x75, 0x5B, 0x29};
+  EXPECT_EQ(std::memcmp(IPlugView::iid.bytes, view, 16), 0);
+  const struct {
+    const InterfaceID& id;
+    uint32 words[4];
+  } ids[] = {
+      {IPlugFrame::iid, {0x367FAF01, 0xAFA94693, 0x8D4DA2A0, 0xED0882A3}},
+      {IRunLoop::iid, {0x18C35366, 0x97764F1A, 0x9C5B8385, 0x7A871389}},
+      {IEventHandler::iid, {0x561E65C9, 0x13A0496F, 0x813A2C35, 0x654D7983}},
+      {ITimerHandler::iid, {0x10BDD94F, 0x41424774, 0x821FAD8F, 0xECA72CA9}},
+  };
+  for (const auto& c : ids) {
+    for (int w = 0; w < 4; ++w)
+      for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(static_cast<unsigned char>(c.id.bytes[w * 4 + i]), (c.words[w] >> (24 - 8 * i)) & 0xFF) << w;
+  }
+}
+
 // --- vtable order -------------------------------------------------------------
 // Each recorder's functions note their slot number; calling through the raw
 // vtable at a known slot, as a host's compiled code does, must reach it.
@@ -288,6 +317,42 @@ struct SmallRecorder : IEditController2, IMidiMapping, IConnectionPoint {
   tresult notify(IMessage*) override VST3_SLOT(25);
 };
 
+struct ViewRecorder : IPlugView, Base {
+  tresult queryInterface(const TUID, void**) override VST3_SLOT(0);
+  uint32 addRef() override VST3_SLOT(1);
+  uint32 release() override VST3_SLOT(2);
+  tresult isPlatformTypeSupported(FIDString) override VST3_SLOT(3);
+  tresult attached(void*, FIDString) override VST3_SLOT(4);
+  tresult removed() override VST3_SLOT(5);
+  tresult onWheel(float) override VST3_SLOT(6);
+  tresult onKeyDown(char16, int16, int16) override VST3_SLOT(7);
+  tresult onKeyUp(char16, int16, int16) override VST3_SLOT(8);
+  tresult getSize(ViewRect*) override VST3_SLOT(9);
+  tresult onSize(ViewRect*) override VST3_SLOT(10);
+  tresult onFocus(TBool) override VST3_SLOT(11);
+  tresult setFrame(IPlugFrame*) override VST3_SLOT(12);
+  tresult canResize() override VST3_SLOT(13);
+  tresult checkSizeConstraint(ViewRect*) override VST3_SLOT(14);
+};
+
+#define VST3_VOID_SLOT(n) \
+  { last = n; }
+
+struct FrameSideRecorder : IPlugFrame, IRunLoop, IEventHandler, ITimerHandler {
+  int last = -1;
+  tresult queryInterface(const TUID, void**) override VST3_SLOT(0);
+  uint32 addRef() override VST3_SLOT(1);
+  uint32 release() override VST3_SLOT(2);
+  tresult resizeView(IPlugView*, ViewRect*) override VST3_SLOT(3);
+  tresult registerEventHandler(IEventHandler*, FileDescriptor) override VST3_SLOT(13);
+  tresult unregisterEventHandler(IEventHandler*) override VST3_SLOT(14);
+  tresult registerTimer(ITimerHandler*, TimerInterval) override VST3_SLOT(15);
+  tresult unregisterTimer(ITimerHandler*) override VST3_SLOT(16);
+  void onFDIsSet(FileDescriptor) override VST3_VOID_SLOT(23);
+  void onTimer() override VST3_VOID_SLOT(33);
+};
+
+#undef VST3_VOID_SLOT
 #undef VST3_SLOT
 
 // Calls every slot from 0 to count - 1 of one table with a null or zero
@@ -327,4 +392,12 @@ TEST(Vst3AbiTest, EveryInterfaceKeepsTheHostsVtableOrder) {
   ExpectSlots(static_cast<IEditController2*>(&small), small, 6, 3);
   ExpectSlots(static_cast<IMidiMapping*>(&small), small, 4, 13);
   ExpectSlots(static_cast<IConnectionPoint*>(&small), small, 6, 23);
+
+  ViewRecorder view;
+  ExpectSlots(static_cast<IPlugView*>(&view), view, 15, 3);
+  FrameSideRecorder frame;
+  ExpectSlots(static_cast<IPlugFrame*>(&frame), frame, 4, 3);
+  ExpectSlots(static_cast<IRunLoop*>(&frame), frame, 7, 13);
+  ExpectSlots(static_cast<IEventHandler*>(&frame), frame, 4, 23);
+  ExpectSlots(static_cast<ITimerHandler*>(&frame), frame, 4, 33);
 }

@@ -4,6 +4,7 @@
 // plug-in makes, and a small plug-in whose contents builder can be told to
 // fail.
 
+#include "controls/buttons/MCaptionButton.h"
 #include "controls/core/MControlDialogs.h"
 #include "controls/core/MXmlLoader.h"
 #include "dialogs/MMessageDialogWindow.h"
@@ -37,12 +38,12 @@ using vellisant::test::ReportCollector;
 using Size = MVector2DT<int32_t>;
 
 // The context the plug-in makes, on the off-screen backend.
-vellisant::test::RecordingWindowSystem* gSystem = nullptr;
+vellisant::test::DispatchRecordingWindowSystem* gSystem = nullptr;
 int gContextsMade = 0;
 
 void MakeOffscreenContext(MModule* module) {
   ++gContextsMade;
-  auto* system = new vellisant::test::RecordingWindowSystem(new vellisant::platform::offscreen_backend);
+  auto* system = new vellisant::test::DispatchRecordingWindowSystem(new vellisant::platform::offscreen_backend);
   MWindows::CreateInstance(module, new vellisant::test::TestStyle, system);
   gSystem = system;
 }
@@ -383,6 +384,16 @@ TEST_F(EditorTest, APreparedEditorIgnoresEscapeKeepsItsPlaceAndSavesNoWindowStat
   EXPECT_FALSE(std::filesystem::exists(StateFile()));
 }
 
+class CountedCaptionButton : public MCaptionButton {
+ public:
+  explicit CountedCaptionButton(int32_t& deleted)
+      : MCaptionButton(MString("b"), MContentRef(), false, MValueLink<bool>()), deleted_(deleted) {}
+  ~CountedCaptionButton() override { ++deleted_; }
+
+ private:
+  int32_t& deleted_;
+};
+
 TEST_F(EditorTest, RecreatingBuildsTheContentsAnewAndPreparesAgain) {
   EditorPlugin plugin;
   plugin.minimumEditorSize = {300, 200};
@@ -391,9 +402,12 @@ TEST_F(EditorTest, RecreatingBuildsTheContentsAnewAndPreparesAgain) {
   MAudioPlugin::MEditor* editor = &plugin.Editor();
   plugin.log.clear();
 
+  int32_t captionButtons = 0;
+  InsertCaptionButton(*editor, 0, new CountedCaptionButton(captionButtons));
   ASSERT_TRUE(plugin.RecreateEditor());
   EXPECT_EQ(&plugin.Editor(), editor);
   EXPECT_EQ(plugin.contents, 2);
+  EXPECT_EQ(captionButtons, 1);  // the old contents' caption button went
   // The plug-in forgot the old controls before they went and the new ones
   // were made.
   EXPECT_EQ(plugin.log, (std::vector<std::string>{"release controls", "panel", "contents"}));

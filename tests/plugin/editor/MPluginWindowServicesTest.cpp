@@ -1,7 +1,9 @@
 #include "plugin/MPluginWindowSystem.h"
 #include "windowing/WindowSystemFixture.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace vellisant::test {
 namespace {
@@ -20,6 +22,28 @@ TEST(MPluginWindowServicesTest, TheContextGivesThePluginItsWorkAreaWhileItLives)
   delete MWindows::GetInstance();
   MWindows::SetInstance(nullptr);
   EXPECT_EQ(GetPluginWindowSystem(), nullptr);
+}
+
+// Inside a host the window system has no loop of its own: the host's loop
+// watches its descriptors and pumps it through these services.
+TEST_F(WindowSystemTest, TheHostsLoopWatchesTheContextsDescriptorsAndPumpsIt) {
+  MPluginWindowSystem* services = GetPluginWindowSystem();
+  ASSERT_NE(services, nullptr);
+  EXPECT_EQ(services->GetConnectionDescriptor(), Backend().connection_descriptor());
+  EXPECT_GE(services->GetWakeDescriptor(), 0);
+  EXPECT_EQ(services->GetWakeDescriptor(), Backend().wake_descriptor());
+
+  // What another thread posts and a timer that is due go through at the
+  // next pump.
+  CountingControl control;
+  system->SetTimer(control, 20);
+  Backend().post(0, 0x7773, 0, 0);
+  Backend().advance(25);
+  services->PumpMessages();
+  const std::vector<uint32_t> posted = system->PostedMessages();
+  EXPECT_NE(std::find(posted.begin(), posted.end(), 0x7773u), posted.end());
+  EXPECT_EQ(control.ticks, 1);
+  system->SetTimer(control, 0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // the product's library installs it.
 
 #include "shapes/editor/MEnvelopePreviewDrawer.h"
+#include "shapes/editor/MWaveformDrawer.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,10 @@ namespace {
 
 class ShapesEditorEnvironment : public ::testing::Environment {
  public:
-  void SetUp() override { InstallEnvelopePreviewDrawer(); }
+  void SetUp() override {
+    InstallEnvelopePreviewDrawer();
+    InstallWaveformDrawer();
+  }
 };
 
 [[maybe_unused]] ::testing::Environment* const gEnvironment =

@@ -6,9 +6,13 @@
 #include "windowing/layout/MLayoutClient.h"
 #include "windowing/layout/MLayoutCorner.h"
 #include "windowing/layout/MLayoutGrid.h"
+#include "windowing/layout/MLayoutOccupyBorder.h"
+#include "windowing/layout/MLayoutSide.h"
 #include "windowing/layout/MLayoutSwitch.h"
 
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -158,6 +162,119 @@ TEST_F(MLayoutBaseTest, ArrangingAndSizingAllocateNothing) {
     MLayout::LayoutAt(window, i)->ComputeMinimalSize(window, minimal);
   }
   EXPECT_EQ(counter.Allocations(), 0);
+}
+
+// --- detaching -------------------------------------------------------------------------------------
+
+struct DetachKind {
+  const char* name;
+  MLayout* (*make)(MControlBase* owner);
+  // Places control `index` (0 to 2) the way this kind takes controls.
+  void (*add)(MLayout& layout, MControlBase& control, int32_t index);
+};
+
+void Append(MLayout& layout, MControlBase& control, int32_t) { layout.AppendControl(control); }
+void Register(MLayout& layout, MControlBase& control, int32_t) { layout.AddControl(control); }
+void IntoCorner(MLayout& layout, MControlBase& control, int32_t index) {
+  static const char* const kTargets[] = {"corner0", "corner1", "corner2"};
+  MXMLItem item(MString("button"));
+  item.SetAttribute(MString("target"), MString(kTargets[index]));
+  layout.LoadControlPlacement(control, item);
+}
+
+template <class T>
+MLayout* Plain(MControlBase* owner) {
+  return new T(owner);
+}
+
+const DetachKind kDetachKinds[] = {
+    {"MLayout", &Plain<MLayout>, &Append},
+    {"MLayoutSwitch", &Plain<MLayoutSwitch>, &Append},
+    {"MLayoutTop", &Plain<MLayoutTop>, &Append},
+    {"MLayoutRight", &Plain<MLayoutRight>, &Append},
+    {"MLayoutBottom", &Plain<MLayoutBottom>, &Append},
+    {"MLayoutLeft", &Plain<MLayoutLeft>, &Append},
+    {"MLayoutHorizontal", &Plain<MLayoutHorizontal>, &Append},
+    {"MLayoutVertical", &Plain<MLayoutVertical>, &Append},
+    {"MLayoutOccupyBorder", [](MControlBase* owner) -> MLayout* { return new MLayoutOccupyBorder(owner, 1, 2, 3, 4); },
+     &Register},
+    {"MLayoutSide", [](MControlBase* owner) -> MLayout* { return new MLayoutSide(owner, MLayoutSide::kTop); }, &Append},
+    {"MLayoutClient",
+     [](MControlBase* owner) -> MLayout* { return new MLayoutClient(owner, MLayoutClient::kVertical); }, &Append},
+    // One column: every control has a row of its own.
+    {"MLayoutGrid", [](MControlBase* owner) -> MLayout* { return new MLayoutGrid(owner, 1, 0); }, &Append},
+    {"MLayoutCorner", &Plain<MLayoutCorner>, &IntoCorner},
+};
+
+// What the owner and the layout hold of the three controls a, b and c.
+std::string Holdings(MControlBase& owner, MLayout& layout, MControlBase* const (&controls)[3]) {
+  auto name = [&](const MControlBase* control) -> std::string {
+    for (int32_t i = 0; i < 3; ++i)
+      if (controls[i] == control) return std::string(1, char('a' + i));
+    return control ? "?" : "-";
+  };
+  std::string text = "list ";
+  for (int32_t i = 0; i < layout.GetControlCount(); ++i) text += name(layout.GetControlAt(i));
+  text += ", placed ";
+  for (MControlBase* control : controls)
+    text += control->flags.layoutPlaced ? (control->layout == &layout ? "L" : "?") : (control->layout ? "!" : "_");
+  text += ", children ";
+  for (MControlBase* child : owner.children) text += name(child);
+  if (auto* grid = dynamic_cast<MLayoutGrid*>(&layout)) {
+    text += ", rows ";
+    for (int32_t r = 0; r < grid->GetRowCount(); ++r) text += name(grid->GetRow(r).cells[0]) + "|";
+  }
+  if (auto* corner = dynamic_cast<MLayoutCorner*>(&layout)) {
+    text += ", corners ";
+    for (int32_t i = 0; i < 4; ++i) text += name(corner->GetCorner(i));
+  }
+  return text;
+}
+
+TEST(MLayoutDetachTest, DetachingLeavesWhatRemovingLeavesInEveryLayoutKind) {
+  for (const DetachKind& kind : kDetachKinds) {
+    SCOPED_TRACE(kind.name);
+    std::string left[2];
+    for (int32_t detach = 0; detach < 2; ++detach) {
+      TestControl owner(nullptr, 400, 300);
+      MLayout* layout = kind.make(&owner);
+      MControlBase* const controls[3] = {new TestControl(&owner, 10, 10), new TestControl(&owner, 20, 20),
+                                         new TestControl(&owner, 30, 30)};
+      for (int32_t i = 0; i < 3; ++i) kind.add(*layout, *controls[i], i);
+      if (detach == 1) {
+        layout->DetachControl(*controls[1]);
+      } else {
+        layout->RemoveControl(*controls[1]);
+      }
+      left[detach] = Holdings(owner, *layout, controls);
+    }
+    EXPECT_EQ(left[1], left[0]);
+    std::string expected = "list ac, placed L_L, children abc";
+    if (std::string(kind.name) == "MLayoutGrid") expected += ", rows a|c|";
+    if (std::string(kind.name) == "MLayoutCorner") expected += ", corners a-c-";
+    EXPECT_EQ(left[1], expected);
+  }
+}
+
+TEST(MLayoutDetachTest, DetachingGoesThroughTheRemovalOfTheLayoutsOwnClass) {
+  // Keeps every control and only notes what it was asked to remove.
+  class Keeping : public MLayoutGrid {
+   public:
+    using MLayoutGrid::MLayoutGrid;
+    void RemoveControl(MControlBase& control) override { asked.push_back(&control); }
+    std::vector<MControlBase*> asked;
+  };
+  TestControl owner(nullptr, 400, 300);
+  auto* layout = new Keeping(&owner, 2, 0);
+  TestControl* a = new TestControl(&owner, 10, 10);
+  TestControl* b = new TestControl(&owner, 20, 20);
+  layout->AppendControl(*a);
+  layout->AppendControl(*b);
+  layout->DetachControl(*b);
+  EXPECT_EQ(layout->asked, (std::vector<MControlBase*>{b}));
+  EXPECT_EQ(layout->GetControlCount(), 2);
+  EXPECT_EQ(b->layout, layout);
+  EXPECT_EQ(layout->GetRow(0).cells[1], b);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "adapter/ParameterSpecialBlockT.h"
+#include "adapter/MParameterSpecialBlockT.h"
 
 void RefreshEditorView(MControl* editor, MWrapperEditorServices::View view) {
   MWrapperEditorServices* services = MWrapperEditorServices::Installed();

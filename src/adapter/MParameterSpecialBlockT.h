@@ -32,11 +32,13 @@ class MControl;
 void RefreshEditorView(MControl* editor, MWrapperEditorServices::View view);
 
 template <class Derived, class B>
-class ParameterSpecialBlockT : public B {
+class MParameterSpecialBlockT : public B {
  public:
   void SetValue(int32_t local, double v, bool silent) override {
     MShapeLockGuard guard(this->GetShapeLock());
-    if (Self().WriteValue(local, v)) Self().NotifyStored(silent);
+    const bool written = Self().WriteValue(local, v);
+    this->NoteWrite();
+    if (written) Self().NotifyStored(silent);
   }
   bool IsInterpolated(int32_t) override { return true; }
   void AttachEditor() override {
@@ -50,7 +52,9 @@ class ParameterSpecialBlockT : public B {
   }
   void Randomize(double amount) override {
     MShapeLockGuard guard(this->GetShapeLock());
-    if (Self().RandomizeValues(amount)) Self().NotifyStored(false);
+    const bool changed = Self().RandomizeValues(amount);
+    this->NoteWrite();
+    if (changed) Self().NotifyStored(false);
   }
 
  protected:

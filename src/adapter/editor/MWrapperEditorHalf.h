@@ -1,0 +1,29 @@
+#pragma once
+// The automation wrappers' editor services (MWrapperEditorServices) over
+// the parameter panels: a wrapper's refresh repaints the panel's controls
+// of its parameter, a group wrapper's re-lays out the panel, and a repaint
+// request repaints the whole control. The shape editors' refreshes, views
+// and events answer as if no shape editor were open; the product's
+// library installs the half while its static objects are made.
+//
+// Threads: InstallWrapperEditor before any host entry (or a test's set-up);
+// the services on the GUI thread.
+
+#include "adapter/MWrapperEditorServices.h"
+
+class MWrapperEditorHalf final : public MWrapperEditorServices {
+ public:
+  void UpdateParameterControl(MPluginParameters* panel, int32_t index) override;
+  void UpdatePanel(MPluginParameters* panel) override;
+  // The editor's Refresh; it has none of the views yet.
+  void RefreshEditor(MControl* editor) override;
+  void UpdateEditorView(MControl* editor, View view) override;
+  void InvalidateWholeControl(MControl* control) override;
+  NotifyEvent* GetEditorEvent(MControl* editor, EditorEvent kind) override;
+  ItemEventType* GetItemEvent(MControl* editor, ItemEvent kind) override;
+  NotifyEvent* GetEnvelopeGraphEvent(void* graph) override;
+  void NotifyEnvelopeGraphChanged(void* graph) override;
+};
+
+// Installs the half once per process; later calls change nothing.
+void InstallWrapperEditor();

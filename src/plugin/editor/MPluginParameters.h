@@ -1,0 +1,150 @@
+#pragma once
+// The parameter panel: shows the parameters of an effect-side plug-in,
+// which it reaches only through the plug-in's host. It builds one control
+// per parameter record without a hand-made layout (CreateControls), keeps
+// each bound to its parameter index, refreshes them when the plug-in
+// reports changes (host commands 2 and 3), tells the plug-in of the user's
+// changes (plug-in command 4) and its listeners through changeEvent, hands
+// the plug-in areas for controls of its own (plug-in commands 5 and 6), and
+// owns a second panel of its class that shows the advanced settings in a
+// window of its own.
+//
+// Every control and caption button that stands for a record carries the
+// record's index under kIndexKey; a group's switch button also carries its
+// group panel under kGroupKey. The host carries the main panel under
+// kHostKey while the panel shows its plug-in.
+//
+// Locks: the panel's root window lock, exclusive in SetPlugin, Clear,
+// UpdateParameterControl, the build and the all-changed handler, shared in
+// the group-switch and action handlers.
+//
+// Threads: GUI thread. The plug-in may report changes from any thread: the
+// host callbacks only post the refresh and request an update, and the
+// refresh itself runs when the GUI thread delivers the event.
+
+#include "controls/content/MPanel.h"
+#include "foundation/MAttachedDataTable.h"
+#include "foundation/MList.h"
+#include "foundation/threads/MEvent.h"
+#include "plugin/MPlugin.h"
+#include "plugin/editor/MParameterBindingTable.h"
+
+#include <atomic>
+#include <cstdint>
+
+class MCaptionButton;
+class MContainer;
+class MLayoutSwitch;
+class MPluginHost;
+class MScroller;
+
+class MPluginParameters : public MPanel {
+ public:
+  static constexpr uint32_t kIndexKey = MakeAttachedDataKey("PPIT");
+  static constexpr uint32_t kGroupKey = MakeAttachedDataKey("PAIT");
+  static constexpr uint32_t kHostKey = MakeAttachedDataKey("EdPt");
+
+  // A group whose switch decides whether its contents are enabled.
+  struct GroupSwitch {
+    MControl* group = nullptr;
+    std::atomic<bool>* enabled = nullptr;  // the record's switch, not owned
+  };
+
+  // Puts a group preset manager's "Random" and "presetbutton" caption
+  // buttons into a group panel's caption. The preset windows install it;
+  // while none is installed a group with a manager shows neither.
+  using GroupPresetButtonsMaker = void (*)(MObject& manager, MControl& group);
+  static std::atomic<GroupPresetButtonsMaker> groupPresetButtons;
+
+  // Control type panel with its background when framed, else empty; the
+  // scroller only when scrollable.
+  MPluginParameters(MControl* parent, const MString& id, bool framed, bool scrollable);
+  // Clear, then the parts.
+  ~MPluginParameters() override;
+
+  // Shows the host's plug-in (null: nothing); `advanced` marks the panel of
+  // the advanced window. The host the panel already shows changes nothing.
+  void SetPlugin(MPluginHost* newHost, bool advanced);
+  // Removes everything the last SetPlugin built; true when the focused
+  // control went with it.
+  bool Clear();
+  // Repaints what shows the parameter: its control, or the whole panel for
+  // a caption button.
+  void UpdateParameterControl(int32_t index);
+  // The control's style, then every switched group's children-enabled flag
+  // from its switch.
+  void UpdateStyle() override;
+  // After a parameter changed through the panel or was reported by the
+  // plug-in; empty here.
+  virtual void OnParameterChanged(int32_t index);
+
+  // Builds the panel's contents for the records in parameter order (the
+  // list is the builder's to free) in the editor mode (0 Sliders, 1 Knobs,
+  // 2 Buttons); `advanced` applies the advanced window's visibility rule.
+  // Called by SetPlugin after Clear emptied the panel.
+  static void CreateControls(MPluginParameters& panel, MList<MPluginParameter*> records, int32_t mode, bool advanced);
+
+  // The container the contents go into: the scroller's when the panel
+  // scrolls, else the fill container.
+  MContainer* GetContentHolder() const noexcept;
+  MPluginHost* GetHost() const noexcept { return host; }
+  MControl* GetParameterControl(int32_t index) const noexcept { return parameterControls.Find(index); }
+  MCaptionButton* GetCaptionButton(int32_t index) const noexcept { return captionButtons.Find(index); }
+
+  // --- handlers --------------------------------------------------------------------
+  // Host command 3 delivered on the GUI thread: the parameter's control
+  // (the whole parameters container for a negative index), then
+  // OnParameterChanged, in this panel and its advanced panel.
+  void OnParameterChangedEvent(MOnItemParams<int32_t>& params);
+  // Host command 2 delivered: UpdateParameterStates of this panel and its
+  // advanced panel.
+  void OnAllParametersChanged(MOnNotifyParams& params);
+  // The group switches and the records' enabled flags, as a preset load may
+  // have left them: every group's children-enabled flag from its switch,
+  // every control's enabled state (repainted, its label along, the focus
+  // passed on from one that becomes disabled) and every caption button's
+  // enabled flag from its record's.
+  void UpdateParameterStates();
+  // Any thread: the callbacks of host commands 2 and 3.
+  static int64_t HostAllChangedCallback(MPluginHost* host, int32_t command, MPluginCallArgs& args);
+  static int64_t HostParameterChangedCallback(MPluginHost* host, int32_t index, MPluginCallArgs& args);
+  // The value-changed notification of every bound control.
+  void OnControlValueChanged(MOnNotifyParams& params);
+  void OnGroupSwitchClick(MOnItemParams<MCaptionButton*>& params);
+  void OnCaptionSwitchClick(MOnItemParams<MCaptionButton*>& params);
+  void OnActionButtonClick(MOnClickParams& params);
+  void OnAdvancedButtonClick(MOnClickParams& params);
+
+  // --- record ----------------------------------------------------------------------
+  MPluginHost* host = nullptr;  // not owned
+  MScroller* scroller = nullptr;
+  MContainer* fillContainer = nullptr;
+  MControl* parametersContainer = nullptr;
+  MLayoutSwitch* layoutSwitch = nullptr;
+  MPluginParameters* advancedPanel = nullptr;
+  uint8_t ownsAdvancedPanel = 1;
+  MPluginEditorAreas editorPanelAreas;
+  uint8_t scrollable = 0;
+  uint8_t isAdvancedPanel = 0;
+  MParameterBindingTable<MControl, 32> parameterControls;
+  MParameterBindingTable<MCaptionButton, 8> captionButtons;
+  MList<GroupSwitch> groupSwitches;
+  // Internal: carry host commands 3 (the index) and 2 to the GUI thread.
+  MEvent<MOnItemParams<int32_t>, MHandlerNoAdditionals> parameterChangedEvent;
+  MEvent<MOnNotifyParams, MHandlerNoAdditionals> allParametersChangedEvent;
+  // After the user changed a parameter in the panel: source the panel,
+  // word1 the control or caption button, word2 the parameter index.
+  MEvent<MOnPluginParameterChangeParams, MHandlerNoAdditionals> changeEvent;
+
+ private:
+  // The record of the index in the host's info block, or null.
+  MPluginParameter* RecordAt(int32_t index) const noexcept;
+  // Plug-in command 4 with the index.
+  void SendParameterChanged(int32_t index);
+  void FireChange(MObject* sender, int32_t index);
+  static void RequestUpdate() noexcept;
+};
+
+// The parameter index a control or caption button carries, or -1.
+int32_t GetParameterIndex(MControlBase& control) noexcept;
+int32_t GetParameterIndex(MCaptionButton& button) noexcept;

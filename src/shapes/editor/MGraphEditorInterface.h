@@ -1,0 +1,47 @@
+#pragma once
+// What a graph reads of the graph editor that shows it, and the one thing
+// it asks of it. The graph editor control implements this; the editor
+// passes itself to every graph operation (MGraph.h).
+//
+// Coordinates: the graph rectangle is in the editor's control coordinates;
+// input events arrive in root-window coordinates, and a graph subtracts
+// GetPositionInWindow to compare them with the rectangle.
+//
+// Threads: GUI thread, inside the editor's paint, layout and input handling
+// (the editor holds its window lock around those calls).
+
+#include "foundation/MVector2DT.h"
+#include "graphics/MRect.h"
+
+#include <cstdint>
+
+class MGraphEditorInterface {
+ public:
+  // The visible part of the editor's full range, as fractions of it:
+  // 0 <= x0 < x1 <= 1 and 0 <= y0 < y1 <= 1; y runs upwards.
+  struct VisibleFractions {
+    double x0 = 0.0;
+    double x1 = 1.0;
+    double y0 = 0.0;
+    double y1 = 1.0;
+  };
+
+  // Bits of GetHeldButtons, as the mouse bits of MInputEvent::modifiers.
+  static constexpr uint32_t kLeftHeld = 1;
+  static constexpr uint32_t kMiddleHeld = 2;
+  static constexpr uint32_t kRightHeld = 4;
+
+  // Where the graphs draw: inclusive edges, empty before the first layout.
+  virtual MRect GetGraphRect() const = 0;
+  virtual VisibleFractions GetVisibleFractions() const = 0;
+  // The editor's top-left corner in its root window.
+  virtual MVector2DT<int32_t> GetPositionInWindow() const = 0;
+  // The mouse buttons the editor records as held: set when pressed (or
+  // double-clicked) over it, cleared on release.
+  virtual uint32_t GetHeldButtons() const = 0;
+  // Repaints the editor with all its graphs (a graph that changed its data).
+  virtual void InvalidateGraphs() = 0;
+
+ protected:
+  ~MGraphEditorInterface() = default;
+};

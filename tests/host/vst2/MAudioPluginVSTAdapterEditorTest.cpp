@@ -1,0 +1,230 @@
+// The VST 2.4 editor object through the effect record's dispatcher, on the
+// off-screen backend: the rectangle, opening into the host's window and
+// closing out of it, the idle call, the keys and the size requests.
+
+#include "host/HostEditorFixture.h"
+#include "host/vst2/MAudioPluginVSTAdapter.h"
+#include "plugin/MPluginWindowSystem.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vst2 = vellisant::platform::vst2;
+using vellisant::test::EditorTestPlugin;
+using Vst2::MAudioPluginVSTAdapter;
+
+namespace {
+
+// The host's answers to the editor's size requests; one at a time.
+struct SizingHost {
+  SizingHost() { current = this; }
+  ~SizingHost() { current = nullptr; }
+
+  static std::intptr_t Callback(vst2::AEffect*, std::int32_t opcode, std::int32_t index, std::intptr_t value, void*,
+                                float) {
+    SizingHost* host = current;
+    if (host == nullptr) return opcode == vst2::audioMasterVersion ? vst2::kVstVersion : 0;
+    switch (opcode) {
+      case vst2::audioMasterVersion:
+        return vst2::kVstVersion;
+      case vst2::audioMasterSizeWindow:
+        host->requests.push_back({index, static_cast<int32_t>(value)});
+        return host->agrees ? 1 : 0;
+      default:
+        return 0;
+    }
+  }
+
+  static inline SizingHost* current = nullptr;
+  bool agrees = true;
+  std::vector<MVector2DT<int32_t>> requests;
+};
+
+constexpr std::uintptr_t kHostWindow = 0x5a0001;
+
+class Vst2EditorTest : public vellisant::test::HostEditorTest {
+ protected:
+  void SetUp() override {
+    HostEditorTest::SetUp();
+    auto made = std::make_unique<EditorTestPlugin>();
+    plugin = made.get();
+    adapter = std::make_unique<MAudioPluginVSTAdapter>(&SizingHost::Callback, std::move(made));
+  }
+  void TearDown() override {
+    adapter.reset();
+    HostEditorTest::TearDown();
+  }
+
+  std::intptr_t Dispatch(std::int32_t opcode, std::int32_t index = 0, std::intptr_t value = 0, void* ptr = nullptr,
+                         float opt = 0.0f) {
+    vst2::AEffect* effect = adapter->getAeffect();
+    return effect->dispatcher(effect, opcode, index, value, ptr, opt);
+  }
+  // effEditGetRect's rectangle; null when it answers 0.
+  vst2::ERect* Rect() {
+    vst2::ERect* rect = nullptr;
+    return Dispatch(vst2::effEditGetRect, 0, 0, &rect) == 1 ? rect : nullptr;
+  }
+
+  SizingHost host;
+  EditorTestPlugin* plugin = nullptr;
+  std::unique_ptr<MAudioPluginVSTAdapter> adapter;
+};
+
+TEST_F(Vst2EditorTest, TheEffectRecordAnnouncesAnEditor) {
+  EXPECT_NE(adapter->getAeffect()->flags & vst2::effFlagsHasEditor, 0);
+}
+
+TEST_F(Vst2EditorTest, TheRectangleMakesAndPreparesTheEditorWhichOpenThenReuses) {
+  const vst2::ERect* rect = Rect();
+  ASSERT_NE(rect, nullptr);
+  EXPECT_EQ(rect->top, 0);
+  EXPECT_EQ(rect->left, 0);
+  EXPECT_EQ(rect->right, 400);
+  EXPECT_EQ(rect->bottom, 250);
+  EXPECT_EQ(plugin->editorsMade, 1);
+  EXPECT_TRUE(plugin->editorAttached);
+  EXPECT_FALSE(plugin->editorOpened);
+  // Asked again, the same editor answers.
+  EXPECT_EQ(Rect(), rect);
+  MAudioPlugin::MEditor* editor = &plugin->Editor();
+
+  ASSERT_EQ(Dispatch(vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(kHostWindow)), 1);
+  EXPECT_EQ(plugin->editorsMade, 1);
+  EXPECT_EQ(plugin->contents, 1);
+  EXPECT_EQ(&plugin->Editor(), editor);
+  EXPECT_TRUE(plugin->editorOpened);
+  EXPECT_TRUE(adapter->GetEditor().isOpen());
+  const auto* window = WindowOf(*editor);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->parent, kHostWindow);
+  EXPECT_TRUE(window->visible);
+  EXPECT_TRUE(editor->flags.attachedToHost);
+}
+
+TEST_F(Vst2EditorTest, CloseTakesTheEditorOutOfTheHostsWindowAndKeepsItForTheNextOpen) {
+  ASSERT_EQ(Dispatch(vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(kHostWindow)), 1);
+  MAudioPlugin::MEditor* editor = &plugin->Editor();
+  Dispatch(vst2::effEditClose);
+  EXPECT_FALSE(plugin->editorOpened);
+  EXPECT_EQ(plugin->GetEditor(), static_cast<MPluginEditorView*>(editor));
+  const auto* window = WindowOf(*editor);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->parent, 0u);
+  EXPECT_FALSE(window->visible);
+  EXPECT_FALSE(editor->flags.attachedToHost);
+  // The stored system window stays.
+  EXPECT_TRUE(adapter->GetEditor().isOpen());
+
+  constexpr std::uintptr_t kSecondWindow = 0x5a0002;
+  ASSERT_EQ(Dispatch(vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(kSecondWindow)), 1);
+  EXPECT_EQ(&plugin->Editor(), editor);
+  EXPECT_EQ(plugin->editorsMade, 1);
+  EXPECT_EQ(WindowOf(*editor)->parent, kSecondWindow);
+  EXPECT_TRUE(WindowOf(*editor)->visible);
+  EXPECT_TRUE(plugin->editorOpened);
+}
+
+TEST_F(Vst2EditorTest, SidesOfFourPixelsOrLessAreReportedAsNone) {
+  const struct {
+    EditorTestPlugin::Size size;
+    int16_t right;
+    int16_t bottom;
+  } cases[] = {{{3, 3}, 0, 0}, {{4, 250}, 0, 250}, {{5, 4}, 5, 0}, {{650, 5}, 650, 5}};
+  for (const auto& c : cases) {
+    plugin->DestroyEditor();
+    plugin->contentsSize = c.size;
+    const vst2::ERect* rect = Rect();
+    ASSERT_NE(rect, nullptr);
+    // The laid-out size is the one measured.
+    ASSERT_EQ(plugin->Editor().GetCurrentWidth(), c.size.x);
+    ASSERT_EQ(plugin->Editor().GetCurrentHeight(), c.size.y);
+    EXPECT_EQ(rect->right, c.right) << c.size.x << " x " << c.size.y;
+    EXPECT_EQ(rect->bottom, c.bottom) << c.size.x << " x " << c.size.y;
+  }
+}
+
+TEST_F(Vst2EditorTest, IdleRunsTheUpdatesAndPumpsTheWindowSystem) {
+  ASSERT_NE(Rect(), nullptr);
+  const int before = plugin->updates;
+  System()->offscreen.post(0, 0x7777, 1, 2);
+  Dispatch(vst2::effEditIdle);
+  EXPECT_EQ(plugin->updates, before + 1);
+  const std::vector<uint32_t> posted = System()->PostedMessages();
+  EXPECT_NE(std::find(posted.begin(), posted.end(), 0x7777u), posted.end());
+}
+
+TEST_F(Vst2EditorTest, KeysReachTheEditorWindow) {
+  ASSERT_EQ(Dispatch(vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(kHostWindow)), 1);
+  // The left arrow: no character, VST key 11.
+  EXPECT_EQ(Dispatch(vst2::effEditKeyDown, 0, 11), 1);
+  EXPECT_EQ(Dispatch(vst2::effEditKeyUp, 0, 11), 1);
+  ASSERT_EQ(plugin->record->keys.size(), 2u);
+  EXPECT_EQ(plugin->record->keys[0].type, uint32_t(kInputKeyDown));
+  EXPECT_EQ(plugin->record->keys[0].key, 37u);
+  EXPECT_EQ(plugin->record->keys[1].type, uint32_t(kInputKeyUp));
+  // A key nobody handles answers 0.
+  plugin->record->handlesKeys = false;
+  EXPECT_EQ(Dispatch(vst2::effEditKeyDown, 'q', 0), 0);
+  ASSERT_EQ(plugin->record->keys.size(), 4u);
+  EXPECT_EQ(plugin->record->keys[2].character, uint32_t('q'));
+  EXPECT_EQ(plugin->record->keys[3].key, uint32_t('Q'));
+}
+
+TEST_F(Vst2EditorTest, AnOpenEditorAsksTheHostForItsNewSize) {
+  // Without an open editor the host is not asked.
+  EXPECT_FALSE(adapter->ChangeEditorSize({500, 300}));
+  ASSERT_NE(Rect(), nullptr);
+  EXPECT_FALSE(adapter->ChangeEditorSize({500, 300}));
+  EXPECT_TRUE(host.requests.empty());
+
+  ASSERT_EQ(Dispatch(vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(kHostWindow)), 1);
+  EXPECT_TRUE(plugin->ChangeEditorSize({500, 300}));
+  ASSERT_EQ(host.requests.size(), 1u);
+  EXPECT_EQ(host.requests[0], (MVector2DT<int32_t>{500, 300}));
+  EXPECT_EQ(plugin->Editor().GetCurrentWidth(), 500);
+  EXPECT_EQ(plugin->Editor().GetCurrentHeight(), 300);
+
+  // A host that refuses keeps its window, and the editor its size.
+  host.agrees = false;
+  EXPECT_FALSE(plugin->ChangeEditorSize({600, 350}));
+  EXPECT_EQ(host.requests.size(), 2u);
+  EXPECT_EQ(plugin->Editor().GetCurrentWidth(), 500);
+}
+
+TEST_F(Vst2EditorTest, WithoutADisplayTheEditorFailsAndProcessingGoesOn) {
+  // The last adapter takes the module with it: a new one for the next.
+  adapter.reset();
+  MCreateModuleInstance();
+  const char* display = std::getenv("DISPLAY");
+  const std::string saved = display != nullptr ? display : "";
+  ::unsetenv("DISPLAY");
+  MPluginEditorHalf::SetContextMaker(nullptr);  // the X11 window system
+  auto made = std::make_unique<EditorTestPlugin>();
+  EditorTestPlugin* bare = made.get();
+  adapter = std::make_unique<MAudioPluginVSTAdapter>(&SizingHost::Callback, std::move(made));
+  adapter->setSampleRate(48000.0f);
+  adapter->setBlockSize(64);
+  adapter->resume();
+
+  EXPECT_EQ(Rect(), nullptr);
+  EXPECT_EQ(Dispatch(vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(kHostWindow)), 0);
+  Dispatch(vst2::effEditIdle);
+  Dispatch(vst2::effEditClose);
+  EXPECT_EQ(bare->GetEditor(), nullptr);
+  EXPECT_EQ(MWindows::GetInstance(), nullptr);
+  std::vector<float> in(64, 0.5f), outL(64, 0.0f), outR(64, 0.0f);
+  float* inputs[] = {in.data(), in.data(), in.data(), in.data()};
+  float* outputs[] = {outL.data(), outR.data()};
+  const int32_t blocks = bare->blocks.load();
+  adapter->processReplacing(inputs, outputs, 64);
+  EXPECT_EQ(bare->blocks.load(), blocks + 1);
+  EXPECT_NE(outL.back(), 0.0f);
+  if (display != nullptr) ::setenv("DISPLAY", saved.c_str(), 1);
+}
+
+}  // namespace

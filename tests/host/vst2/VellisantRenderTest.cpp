@@ -1,0 +1,211 @@
+// The whole product library rendering a fixed signal with a set of
+// settings, compared with checksums the library gave before its processing
+// was made faster: the output samples and the saved state document must
+// stay exactly as they were, bit for bit. The settings reach it as a host
+// sends them: a state chunk for the settings document's switches, parameter
+// changes between blocks for automation.
+
+#include "host/Vst2Host.h"
+#include "support/TempHome.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <map>
+#include <string>
+#include <vector>
+#include <zlib.h>
+
+using vellisant::tools::Vst2Host;
+
+namespace {
+
+class VellisantRenderTest : public vellisant::test::TempHome {};
+
+std::string Inflate(const std::vector<unsigned char>& bytes) {
+  std::string text(16 << 20, '\0');
+  uLongf size = text.size();
+  if (::uncompress(reinterpret_cast<Bytef*>(text.data()), &size, bytes.data(), bytes.size()) != Z_OK) return {};
+  text.resize(size);
+  return text;
+}
+
+std::vector<unsigned char> Deflate(const std::string& text) {
+  std::vector<unsigned char> bytes(::compressBound(text.size()));
+  uLongf size = bytes.size();
+  if (::compress(bytes.data(), &size, reinterpret_cast<const Bytef*>(text.data()), text.size()) != Z_OK) return {};
+  bytes.resize(size);
+  return bytes;
+}
+
+// The document with the given attributes of its root element replaced
+// (each must be there) and `children` put before the root's end tag.
+std::string WithRootSettings(std::string document, const std::map<std::string, std::string>& attributes,
+                             const std::string& children) {
+  const auto root = document.find("<settings ");
+  const auto rootEnd = document.find('>', root);
+  for (const auto& [name, value] : attributes) {
+    const std::string key = " " + name + "=\"";
+    const auto at = document.find(key, root);
+    if (at == std::string::npos || at > rootEnd) return {};
+    const auto start = at + key.size();
+    document.replace(start, document.find('"', start) - start, value);
+  }
+  if (!children.empty()) {
+    const std::string empty = "<LFOs/>";
+    const auto at = document.rfind(empty);
+    if (at == std::string::npos) return {};
+    document.replace(at, empty.size(), children);
+  }
+  return document;
+}
+
+std::uint64_t Fnv1a(std::uint64_t hash, const void* data, std::size_t size) {
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  for (std::size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 0x100000001b3ull;
+  return hash;
+}
+
+struct Automation {
+  std::int32_t block;  // before this block
+  std::int32_t index;
+  float value;
+};
+
+struct Case {
+  const char* name;
+  std::map<std::string, std::string> settings;
+  std::string children;
+  std::int32_t block;
+  std::vector<Automation> automation;
+  std::vector<std::pair<std::int32_t, float>> parameters;  // set before the first block
+  std::uint64_t audio;
+  std::uint64_t document;
+};
+
+struct Result {
+  std::uint64_t audio = 0xcbf29ce484222325ull;
+  std::uint64_t document = 0xcbf29ce484222325ull;
+};
+
+// Two seconds of a stereo signal with level in every band: two tones, a
+// sweep and a little deterministic noise, on the main pair; the side
+// chain gets a quieter copy.
+Result Render(const Case& c) {
+  constexpr double kRate = 48000.0;
+  constexpr std::int32_t kFrames = 96000;
+  Result result;
+  Vst2Host host;
+  if (!host.Load(VELLISANT_PLUGIN_FILE)) return result;
+  host.Start(kRate, c.block);
+  if (!c.settings.empty() || !c.children.empty()) {
+    const std::string document = WithRootSettings(Inflate(host.GetChunk()), c.settings, c.children);
+    if (document.empty()) return result;
+    host.SetChunk(Deflate(document));
+  }
+  for (const auto& [index, value] : c.parameters) host.SetParameter(index, value);
+
+  std::vector<float> l(size_t(c.block)), r(size_t(c.block)), sl(size_t(c.block)), sr(size_t(c.block));
+  std::vector<float> ol(size_t(c.block)), orr(size_t(c.block));
+  float* inputs[] = {l.data(), r.data(), sl.data(), sr.data()};
+  float* outputs[] = {ol.data(), orr.data()};
+  std::uint32_t noise = 12345;
+  std::int32_t blockNumber = 0;
+  for (std::int32_t at = 0; at < kFrames; at += c.block, ++blockNumber) {
+    const std::int32_t n = std::min(c.block, kFrames - at);
+    for (std::int32_t i = 0; i < n; ++i) {
+      const double t = double(at + i) / kRate;
+      noise = noise * 1664525u + 1013904223u;
+      const double hiss = 0.02 * (double(noise >> 8) / double(1u << 24) - 0.5);
+      const double sweep = 0.2 * std::sin(2.0 * M_PI * (50.0 * t + 2000.0 * t * t));
+      l[size_t(i)] = float(0.4 * std::sin(2.0 * M_PI * 110.0 * t) + sweep + hiss);
+      r[size_t(i)] = float(0.3 * std::sin(2.0 * M_PI * 3100.0 * t) + sweep - hiss);
+      sl[size_t(i)] = 0.5f * l[size_t(i)];
+      sr[size_t(i)] = 0.5f * r[size_t(i)];
+    }
+    for (const Automation& a : c.automation)
+      if (a.block == blockNumber) host.SetParameter(a.index, a.value);
+    host.Process(inputs, outputs, n);
+    result.audio = Fnv1a(result.audio, ol.data(), sizeof(float) * size_t(n));
+    result.audio = Fnv1a(result.audio, orr.data(), sizeof(float) * size_t(n));
+  }
+  const std::string document = Inflate(host.GetChunk());
+  result.document = Fnv1a(result.document, document.data(), document.size());
+  return result;
+}
+
+// Global parameters: 0 dry/wet, 3 band gain 1. Band 1's flanger from 14:
+// 19 phase difference, 20 delay, 21 minimum and 22 maximum frequency (the
+// parameters ramped inside a block), 17 rate, 18 feedback. 134 switches
+// the first modulator on.
+const std::vector<Automation> kRamps = {
+    {10, 19, 0.9f}, {10, 20, 0.4f}, {20, 21, 0.5f}, {30, 22, 0.6f}, {40, 18, 0.8f},
+    {55, 20, 0.1f}, {60, 0, 0.6f},  {70, 3, 0.7f},  {80, 19, 0.2f}, {80, 21, 0.2f},
+};
+const std::string kModulator =
+    "<LFOs><LFO0><Parameter ParameterName=\"Band 1 - Advanced parameters - Delay\" Value=\"0.3\" "
+    "MaxValue=\"0.9\" Range=\"1\" FullRange=\"0\"/></LFO0></LFOs>";
+
+TEST_F(VellisantRenderTest, TheOutputAndTheStateStayAsTheyWere) {
+  const std::vector<Case> cases = {
+      {"defaults", {}, "", 512, {}, {}, 0x4813f6208b4e3182ull, 0x21e5c07d0ac060c9ull},
+      {"one band, block 64", {{"BandCount", "1"}}, "", 64, {}, {}, 0xb22858ceabe8b60full, 0x48d3fa15a8d90ecfull},
+      {"one band, sinc reader, ramps",
+       {{"BandCount", "1"}, {"Sinc", "1"}},
+       "",
+       512,
+       kRamps,
+       {},
+       0x0a7e69e7ce0536d1ull,
+       0xa53dc791f0d7750full},
+      {"six bands, block 97, ramps",
+       {{"BandCount", "6"}},
+       "",
+       97,
+       kRamps,
+       {},
+       0x57941d14375a146dull,
+       0x8c8ca53d71972a07ull},
+      {"six bands, block 64", {{"BandCount", "6"}}, "", 64, {}, {}, 0xb3dd7f3d327f7e88ull, 0xaf6749c3ca114374ull},
+      {"linear-phase crossover",
+       {{"LinearPhaseCrossover", "1"}},
+       "",
+       256,
+       kRamps,
+       {},
+       0x17770cb06185e042ull,
+       0xc7dab90c00c5bf13ull},
+      {"up-sampling x2, low quality",
+       {{"BandCount", "1"}, {"upsampling", "2"}, {"hqupsampling", "0"}},
+       "",
+       256,
+       kRamps,
+       {},
+       0x49c72c7a26bc0017ull,
+       0xccfb83c6b190ad24ull},
+      {"up-sampling x4, high quality",
+       {{"upsampling", "4"}, {"hqupsampling", "1"}},
+       "",
+       300,
+       {},
+       {},
+       0x963f764324cee63eull,
+       0xdb40184fdbedc1baull},
+      {"a modulator on, ramps",
+       {{"BandCount", "2"}},
+       kModulator,
+       512,
+       kRamps,
+       {{134, 1.0f}},
+       0xcbef4c47a1164ceeull,
+       0x38201d30e71575cfull},
+  };
+  for (const Case& c : cases) {
+    const Result result = Render(c);
+    EXPECT_EQ(result.audio, c.audio) << c.name << ": audio 0x" << std::hex << result.audio;
+    EXPECT_EQ(result.document, c.document) << c.name << ": document 0x" << std::hex << result.document;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,410 @@
+// The parameter panel with a fake host: showing and emptying, the plug-in's
+// reports (host commands 2 and 3) carried to the GUI thread, the user's
+// changes told to the plug-in (command 4) and to listeners, both panels kept
+// in step, the switches' and buttons' handlers, and the plug-in's own
+// editor panel (commands 5 and 6).
+
+#include "controls/arrange/MScrollBar.h"
+#include "controls/arrange/MScroller.h"
+#include "controls/buttons/MButton.h"
+#include "controls/buttons/MCaptionButton.h"
+#include "controls/edit/MEdit.h"
+#include "controls/values/MControlValue.h"
+#include "plugin/editor/ParameterPanelFixture.h"
+
+#include <atomic>
+#include <gtest/gtest.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace vellisant::test;
+using Record = MPluginParameter;
+
+class Changes : public MEventTarget {
+ public:
+  struct Change {
+    MObject* panel;
+    MObject* sender;
+    int32_t index;
+  };
+  void OnChange(MOnPluginParameterChangeParams& params) {
+    seen.push_back({params.source, reinterpret_cast<MObject*>(static_cast<uintptr_t>(params.word1)),
+                    static_cast<int32_t>(params.word2)});
+  }
+  std::vector<Change> seen;
+};
+
+std::vector<int32_t> gActions;
+void RecordAction(int32_t index) { gActions.push_back(index); }
+
+class PanelBehaviourTest : public PanelTest {
+ protected:
+  PanelBehaviourTest() { gActions.clear(); }
+
+  std::vector<int64_t> SentIndexes(int32_t command) const {
+    std::vector<int64_t> indexes;
+    for (const SentCommand& each : host.Sent(command)) indexes.push_back(each.value);
+    return indexes;
+  }
+  bool Repainted(const MControlBase* control) const { return style->log->Repainted(control); }
+  void Listen() { panel->changeEvent.AddHandler(&changes, &Changes::OnChange); }
+
+  Changes changes;
+};
+
+TEST_F(PanelBehaviourTest, ThePanelIsMadeEmptyWithItsParts) {
+  MPluginParameters framed(root.get(), MString("framed"), true, true);
+  EXPECT_EQ(framed.controlType, MControlType::Panel);
+  EXPECT_FALSE(framed.flags.savesubcontrolstate);
+  EXPECT_TRUE(framed.flags.container);
+  EXPECT_EQ(framed.ownsAdvancedPanel, 1);
+  EXPECT_EQ(framed.host, nullptr);
+  ASSERT_NE(framed.scroller, nullptr);
+  EXPECT_EQ(framed.scroller->GetID(), MString("container"));
+  EXPECT_TRUE(framed.scroller->flags.useparenthelp);
+  EXPECT_TRUE(framed.scroller->flags.container);
+  EXPECT_FALSE(framed.scroller->GetHorizontalBar()->flags.visible);
+  EXPECT_TRUE(framed.scroller->GetVerticalBar()->flags.visible);
+  EXPECT_EQ(framed.fillContainer->GetID(), MString("fillcontainer"));
+  EXPECT_EQ(framed.GetContentHolder(), framed.scroller->GetContainer());
+
+  MPluginParameters plain(root.get(), MString("plain"), false, false);
+  EXPECT_EQ(plain.controlType, MControlType::Empty);
+  EXPECT_EQ(plain.scroller, nullptr);
+  EXPECT_EQ(plain.GetContentHolder(), plain.fillContainer);
+}
+
+TEST_F(PanelBehaviourTest, AScrollablePanelScrollsUnlessThePluginSaysNever) {
+  for (bool never : {false, true}) {
+    SCOPED_TRACE(never);
+    host.pluginInfo.infoFlags.Assign(MPluginInfo::InfoFlagNoScroll, never);
+    Show({Float("Depth", 0, 1, 0)}, 0, true);
+    MContainer* holder = never ? panel->fillContainer : panel->scroller->GetContainer();
+    EXPECT_EQ(panel->GetContentHolder(), holder);
+    EXPECT_EQ(Find("Depth")->GetParent(), holder);
+    EXPECT_EQ(panel->scroller->flags.visible, !never);
+    EXPECT_EQ(panel->fillContainer->flags.visible, never);
+    delete panel;
+  }
+}
+
+TEST_F(PanelBehaviourTest, ShowingAHostAttachesThePanelAndOpensThePluginsEditorPanel) {
+  Show({Float("Depth", 0, 1, 0)});
+  EXPECT_EQ(host.attachedData.Get(MPluginParameters::kHostKey)->GetPointer(), panel);
+  EXPECT_EQ(host.callbacks[MPlugin::HostCommandAllParametersChanged - 1], &MPluginParameters::HostAllChangedCallback);
+  EXPECT_EQ(host.callbacks[MPlugin::HostCommandParameterChanged - 1], &MPluginParameters::HostParameterChangedCallback);
+  const std::vector<SentCommand> opened = host.Sent(MPlugin::CommandOpenEditorPanel);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].pointer, &panel->editorPanelAreas);
+  EXPECT_EQ(host.editorPanelOpen, 1);
+
+  // The destructor closes the plug-in's panel and takes the reports back.
+  delete panel;
+  const std::vector<SentCommand> closed = host.Sent(MPlugin::CommandCloseEditorPanel);
+  ASSERT_EQ(closed.size(), 1u);
+  EXPECT_EQ(closed[0].pointer, opened[0].pointer);
+  EXPECT_EQ(host.editorPanelOpen, 0);
+  EXPECT_EQ(host.callbacks[MPlugin::HostCommandAllParametersChanged - 1], nullptr);
+  EXPECT_EQ(host.callbacks[MPlugin::HostCommandParameterChanged - 1], nullptr);
+  EXPECT_EQ(host.attachedData.Get(MPluginParameters::kHostKey), nullptr);
+}
+
+TEST_F(PanelBehaviourTest, SettingTheSameHostTwiceBuildsOnce) {
+  Show({Float("Depth", 0, 1, 0)});
+  MControl* depth = Find("Depth");
+  panel->SetPlugin(&host, true);
+  EXPECT_EQ(Find("Depth"), depth);
+  EXPECT_EQ(panel->isAdvancedPanel, 0);
+  EXPECT_EQ(host.Sent(MPlugin::CommandOpenEditorPanel).size(), 1u);
+  EXPECT_TRUE(host.Sent(MPlugin::CommandCloseEditorPanel).empty());
+}
+
+TEST_F(PanelBehaviourTest, AfterSettingNoHostNoReportReachesThePanel) {
+  Show({Float("Depth", 0, 1, 0), With(Float("Fine", 0, 1, 0), Record::FlagInAdvancedWindow)});
+  LayOut();
+  // A report still queued when the panel lets go of its host changes
+  // nothing either.
+  host.Report(MPlugin::HostCommandParameterChanged, 0);
+  panel->SetPlugin(nullptr, false);
+  EXPECT_EQ(panel->host, nullptr);
+  EXPECT_EQ(panel->advancedPanel, nullptr);
+  EXPECT_EQ(panel->GetContentHolder()->children.GetCount(), 0);
+  EXPECT_EQ(panel->parameterControls.GetCount(), 0);
+  EXPECT_EQ(host.callbacks[MPlugin::HostCommandAllParametersChanged - 1], nullptr);
+  EXPECT_EQ(host.callbacks[MPlugin::HostCommandParameterChanged - 1], nullptr);
+  EXPECT_EQ(host.attachedData.Get(MPluginParameters::kHostKey), nullptr);
+  EXPECT_EQ(host.Sent(MPlugin::CommandCloseEditorPanel).size(), 1u);
+  EXPECT_TRUE(panel->fillContainer->flags.visible);
+  host.Report(MPlugin::HostCommandAllParametersChanged);
+  host.Report(MPlugin::HostCommandParameterChanged, 0);
+  EXPECT_EQ(panel->parameterChangedEvent.GetPendingCount(), 1);
+  EXPECT_EQ(panel->allParametersChangedEvent.GetPendingCount(), 0);
+  style->log->repainted.clear();
+  Deliver();
+  EXPECT_TRUE(recording->changed.empty());
+  EXPECT_TRUE(style->log->repainted.empty());
+}
+
+TEST_F(PanelBehaviourTest, ClearingTheFocusedControlHandsTheFocusToTheControlBeforeThePanel) {
+  auto* before = new MButton(root.get(), MString("before"), MContentRef::FromLiteral("Before", 24));
+  before->size = {60, 20};
+  Show({Float("Depth", 0, 1, 0)});
+  LayOut();
+  root->RebuildTraversalList();
+  Find("Depth")->SetFocus();
+  ASSERT_EQ(root->focusedControl, Find("Depth"));
+  EXPECT_TRUE(panel->Clear());
+  panel->SetPlugin(&host, false);
+  EXPECT_FALSE(panel->Clear());
+  before->SetFocus();
+  ASSERT_EQ(root->focusedControl, before);
+  panel->SetPlugin(&host, false);
+  LayOut();
+  Find("Depth")->SetFocus();
+  ASSERT_EQ(root->focusedControl, Find("Depth"));
+  panel->SetPlugin(nullptr, false);
+  EXPECT_EQ(root->focusedControl, before);
+}
+
+TEST_F(PanelBehaviourTest, HostCommandThreeRepaintsOnlyThatControlAndMinusOneTheWholeContainer) {
+  Show({Float("A", 0, 1, 0), Float("B", 0, 1, 0), Float("C", 0, 1, 0)});
+  LayOut();
+  host.Report(MPlugin::HostCommandParameterChanged, 1);
+  EXPECT_TRUE(style->log->repainted.empty());
+  Deliver();
+  EXPECT_EQ(style->log->repainted, (std::vector<MControlBase*>{Find("B")}));
+  EXPECT_EQ(recording->changed, (std::vector<int32_t>{1}));
+
+  style->log->repainted.clear();
+  host.Report(MPlugin::HostCommandParameterChanged, -1);
+  Deliver();
+  EXPECT_TRUE(Repainted(panel->parametersContainer));
+  // An index the plug-in does not have refreshes nothing.
+  style->log->repainted.clear();
+  recording->changed.clear();
+  host.Report(MPlugin::HostCommandParameterChanged, 3);
+  Deliver();
+  EXPECT_TRUE(style->log->repainted.empty());
+  EXPECT_TRUE(recording->changed.empty());
+}
+
+TEST_F(PanelBehaviourTest, AReportOfACaptionButtonsRecordRepaintsThePanel) {
+  Record* sync = Boolean("Sync");
+  sync->asBool.captionSwitch = 1;
+  Show({Group("Delay"), Float("Time", 0, 1, 0), sync});
+  LayOut();
+  host.Report(MPlugin::HostCommandParameterChanged, 2);
+  Deliver();
+  EXPECT_TRUE(Repainted(panel));
+  EXPECT_EQ(recording->changed, (std::vector<int32_t>{2}));
+}
+
+TEST_F(PanelBehaviourTest, HostCommandTwoAppliesTheEnabledFlagsAndPassesTheFocusOn) {
+  Show({Float("A", 0, 1, 0), Float("B", 0, 1, 0), Float("C", 0, 1, 0)});
+  LayOut();
+  MControl* b = Find("B");
+  b->SetFocus();
+  ASSERT_EQ(root->focusedControl, b);
+  // A preset load disables B.
+  host.Record(1).flags.Clear(Record::FlagEnabled);
+  host.Report(MPlugin::HostCommandAllParametersChanged);
+  EXPECT_TRUE(b->flags.enabled);
+  Deliver();
+  EXPECT_FALSE(b->flags.enabled);
+  EXPECT_FALSE(Find("BLabel")->flags.enabled);
+  EXPECT_TRUE(Repainted(b));
+  EXPECT_EQ(root->focusedControl, Find("C"));
+  EXPECT_TRUE(Find("A")->flags.enabled);
+
+  host.Record(1).flags.Set(Record::FlagEnabled);
+  host.Report(MPlugin::HostCommandAllParametersChanged);
+  Deliver();
+  EXPECT_TRUE(b->flags.enabled);
+  EXPECT_TRUE(Find("BLabel")->flags.enabled);
+}
+
+TEST_F(PanelBehaviourTest, HostCommandTwoFollowsTheGroupSwitchesAndTheCaptionButtons) {
+  std::atomic<bool> groupSwitch{true};
+  Record* sync = Boolean("Sync");
+  sync->asBool.captionSwitch = 1;
+  Show({Group("Delay", false, &groupSwitch), Float("Time", 0, 1, 0), sync,
+        With(Float("Fine", 0, 1, 0), Record::FlagInAdvancedWindow)});
+  MCaptionButton* button = panel->GetCaptionButton(2);
+  ASSERT_NE(button, nullptr);
+  ASSERT_NE(panel->advancedPanel, nullptr);
+  MControl* fine = FindAdvanced("Fine");
+  groupSwitch = false;
+  host.Record(2).flags.Clear(Record::FlagEnabled);
+  host.Record(3).flags.Clear(Record::FlagEnabled);
+  host.Report(MPlugin::HostCommandAllParametersChanged);
+  Deliver();
+  EXPECT_FALSE(Find("Group0")->flags.childrenEnabled);
+  EXPECT_FALSE(Find("Time")->IsEffectivelyEnabled());
+  EXPECT_EQ(button->flags & MCaptionButton::kEnabled, 0);
+  // The advanced panel follows too.
+  EXPECT_FALSE(fine->flags.enabled);
+
+  groupSwitch = true;
+  host.Record(2).flags.Set(Record::FlagEnabled);
+  host.Report(MPlugin::HostCommandAllParametersChanged);
+  Deliver();
+  EXPECT_TRUE(Find("Time")->IsEffectivelyEnabled());
+  EXPECT_NE(button->flags & MCaptionButton::kEnabled, 0);
+}
+
+TEST_F(PanelBehaviourTest, AReportFromAnotherThreadWaitsForTheGuiThread) {
+  Show({Float("A", 0, 1, 0), Float("B", 0, 1, 0)});
+  LayOut();
+  host.Record(0).flags.Clear(Record::FlagEnabled);
+  std::thread reporter([this] {
+    host.Report(MPlugin::HostCommandParameterChanged, 1);
+    host.Report(MPlugin::HostCommandAllParametersChanged);
+  });
+  reporter.join();
+  EXPECT_TRUE(style->log->repainted.empty());
+  EXPECT_TRUE(Find("A")->flags.enabled);
+  EXPECT_TRUE(recording->changed.empty());
+  Deliver();
+  EXPECT_TRUE(Repainted(Find("B")));
+  EXPECT_FALSE(Find("A")->flags.enabled);
+  EXPECT_EQ(recording->changed, (std::vector<int32_t>{1}));
+}
+
+TEST_F(PanelBehaviourTest, AUserChangeTellsThePluginAndTheListeners) {
+  Show({Float("A", 0, 1, 0), Float("B", 0, 2, 0)});
+  Listen();
+  LayOut();
+  auto* b = static_cast<MControlValue*>(Find("B"));
+  ASSERT_TRUE(b->SetNormalizedValue(0.75));
+  EXPECT_DOUBLE_EQ(host.Record(1).asFloat.value.Load(), 1.5);
+  Deliver();
+  EXPECT_EQ(SentIndexes(MPlugin::CommandParameterChanged), (std::vector<int64_t>{1}));
+  ASSERT_EQ(changes.seen.size(), 1u);
+  EXPECT_EQ(changes.seen[0].panel, panel);
+  EXPECT_EQ(changes.seen[0].sender, b);
+  EXPECT_EQ(changes.seen[0].index, 1);
+  EXPECT_EQ(recording->changed, (std::vector<int32_t>{1}));
+}
+
+TEST_F(PanelBehaviourTest, TypingIntoATextStoresItBeforeThePluginHearsOfIt) {
+  Show({Text("Title", "Le")});
+  auto* edit = dynamic_cast<MEdit*>(Find("Title"));
+  ASSERT_NE(edit, nullptr);
+  edit->SetCursorPos(2);
+  MInputEvent event;
+  event.type = kInputCharacter;
+  event.character = u'a';
+  ASSERT_TRUE(edit->HandleEvent(event));
+  Deliver();
+  EXPECT_EQ(host.Record(0).text, MString("Lea"));
+  const std::vector<SentCommand> sent = host.Sent(MPlugin::CommandParameterChanged);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].text, "Lea");
+}
+
+TEST_F(PanelBehaviourTest, AChangeInOnePanelShowsInTheOther) {
+  Record* both = With(Float("Both", 0, 1, 0), Record::FlagInAdvancedWindow);
+  both->converter = [](MString& output, Record& record, const MString& input) {
+    if (input.IsEmpty()) output = MString::FromFormat("%.2f", record.asFloat.value.Load());
+  };
+  Show({Float("Depth", 0, 1, 0), both, With(Text("Title", "x"), Record::FlagInAdvancedWindow)});
+  MPluginParameters* window = panel->advancedPanel;
+  ASSERT_NE(window, nullptr);
+  window->OpenWindow();
+  LayOut();
+  auto* main = static_cast<MControlValue*>(Find("Both"));
+  auto* second = static_cast<MControlValue*>(FindAdvanced("Both"));
+  auto shown = [](MControlValue& control) {
+    const MContentRef content = control.GetContent();
+    return content.GetData().GetText(content);
+  };
+
+  main->SetNormalizedValue(0.25);
+  style->log->repainted.clear();
+  Deliver();
+  EXPECT_TRUE(Repainted(second));
+  EXPECT_EQ(shown(*second), MString("0.25"));
+
+  second->SetNormalizedValue(0.5);
+  style->log->repainted.clear();
+  Deliver();
+  EXPECT_TRUE(Repainted(main));
+  EXPECT_EQ(shown(*main), MString("0.50"));
+  EXPECT_EQ(SentIndexes(MPlugin::CommandParameterChanged), (std::vector<int64_t>{1, 1}));
+
+  // An edit of the other panel takes the text.
+  auto* typed = dynamic_cast<MEdit*>(Find("Title"));
+  typed->SetCursorPos(1);
+  MInputEvent event;
+  event.type = kInputCharacter;
+  event.character = u'y';
+  ASSERT_TRUE(typed->HandleEvent(event));
+  Deliver();
+  EXPECT_EQ(dynamic_cast<MEdit*>(FindAdvanced("Title"))->GetText(), MString("xy"));
+}
+
+TEST_F(PanelBehaviourTest, AnActionButtonHandsItsIndexToTheRecordsAction) {
+  Record* first = Float("A", 0, 1, 0);
+  first->modeShift[0] = 1;
+  Show({first, Action("Reset", &RecordAction)});
+  // The button is the first of the panel and stands for record 1.
+  auto* button = dynamic_cast<MButton*>(Find("Button0"));
+  ASSERT_NE(button, nullptr);
+  button->Click(0, 0);
+  Deliver();
+  EXPECT_EQ(gActions, (std::vector<int32_t>{1}));
+}
+
+TEST_F(PanelBehaviourTest, ACaptionSwitchsClickTellsThePluginAndTheListeners) {
+  Record* sync = Boolean("Sync");
+  sync->asBool.captionSwitch = 1;
+  Show({Group("Delay"), Float("Time", 0, 1, 0), sync});
+  Listen();
+  MCaptionButton* button = panel->GetCaptionButton(2);
+  ASSERT_NE(button, nullptr);
+  // The button has switched the record's state already.
+  button->SetSwitchedOn(true);
+  button->onClick.Fire(MOnItemParams<MCaptionButton*>{nullptr, nullptr, button});
+  EXPECT_EQ(host.Record(2).asBool.state.Load(), 1);
+  EXPECT_EQ(SentIndexes(MPlugin::CommandParameterChanged), (std::vector<int64_t>{2}));
+  EXPECT_EQ(recording->changed, (std::vector<int32_t>{2}));
+  ASSERT_EQ(changes.seen.size(), 1u);
+  EXPECT_EQ(changes.seen[0].index, 2);
+}
+
+TEST_F(PanelBehaviourTest, AGroupSwitchsClickEnablesItsGroupAndTellsThePlugin) {
+  std::atomic<bool> groupSwitch{false};
+  Show({Float("Mix", 0, 1, 0), Group("Sync", false, &groupSwitch), Float("Rate", 0, 1, 0)});
+  Listen();
+  LayOut();
+  MControl* group = Find("Group1");
+  MCaptionButton* button = nullptr;
+  for (MObject* object : group->ownedObjects)
+    if (auto* each = dynamic_cast<MCaptionButton*>(object)) button = each;
+  ASSERT_NE(button, nullptr);
+  EXPECT_FALSE(Find("Rate")->IsEffectivelyEnabled());
+  button->SetSwitchedOn(true);
+  EXPECT_TRUE(groupSwitch.load());
+  button->onClick.Fire(MOnItemParams<MCaptionButton*>{nullptr, nullptr, button});
+  EXPECT_TRUE(group->flags.childrenEnabled);
+  EXPECT_TRUE(Find("Rate")->IsEffectivelyEnabled());
+  EXPECT_TRUE(Repainted(group));
+  EXPECT_EQ(SentIndexes(MPlugin::CommandParameterChanged), (std::vector<int64_t>{1}));
+  EXPECT_EQ(recording->changed, (std::vector<int32_t>{1}));
+  ASSERT_EQ(changes.seen.size(), 1u);
+  EXPECT_EQ(changes.seen[0].index, 1);
+}
+
+TEST_F(PanelBehaviourTest, TheAdvancedButtonOpensTheAdvancedWindow) {
+  Show({Float("Depth", 0, 1, 0), With(Float("Fine", 0, 1, 0), Record::FlagInAdvancedWindow, Record::FlagInMainPanel)});
+  auto* button = dynamic_cast<MButton*>(Find("AdvancedButton"));
+  ASSERT_NE(button, nullptr);
+  EXPECT_FALSE(panel->advancedPanel->flags.open);
+  button->Click(0, 0);
+  Deliver();
+  EXPECT_TRUE(panel->advancedPanel->flags.open);
+}
+
+}  // namespace

@@ -1,0 +1,230 @@
+// The product's editor in both formats on a virtual X server, as hosts show
+// it: through the host tool (its window written as a PNG, read back with
+// libpng), and in this process with the tool's host classes: a second open
+// and close, two instances at once, and the view's last release.
+#include "display/window/XvfbTest.h"
+#include "host/Vst2Editor.h"
+#include "host/Vst3Editor.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <optional>
+#include <png.h>
+#include <regex>
+#include <set>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+namespace vellisant::tools {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The editor's picture as libpng reads it, as 8-bit RGB.
+bool ReadPng(const std::string& path, RgbImage& image) {
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&png, path.c_str())) return false;
+  png.format = PNG_FORMAT_RGB;
+  image.width = std::int32_t(png.width);
+  image.height = std::int32_t(png.height);
+  image.rgb.assign(PNG_IMAGE_SIZE(png), 0);
+  const bool read = png_image_finish_read(&png, nullptr, image.rgb.data(), 0, nullptr) != 0;
+  png_image_free(&png);
+  return read;
+}
+
+class EditorInXvfbTest : public platform::XvfbTest {
+ protected:
+  void SetUp() override {
+    XvfbTest::SetUp();
+    if (IsSkipped() || HasFailure()) return;
+    // The plug-in keeps its configuration and state files in a home of
+    // this test's own.
+    std::string pattern = (fs::temp_directory_path() / "vellisant-editor-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    home_ = pattern;
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
+      const char* old = std::getenv(name);
+      saved_.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
+    }
+    ::setenv("HOME", home_.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home_ + "/.config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (home_ + "/.local/share").c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", (home_ + "/.cache").c_str(), 1);
+    // Without contents of its own yet the editor would open at the size of
+    // its style's frame; a default editor size stored as the user's "Set
+    // default editor size" stores it shows its style's background at a
+    // size a user would see.
+    const fs::path data = fs::path(home_) / ".config/Quorvane/Vellisant";
+    fs::create_directories(data);
+    std::ofstream(data / "GlobalConfiguration.xml")
+        << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Configuration DefaultSizeVellisant=\"500,360\"/>\n";
+    fs::create_directories(VELLISANT_SCREENSHOT_DIR);
+  }
+  void TearDown() override {
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        ::setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        ::unsetenv(name.c_str());
+      }
+    }
+    if (!home_.empty()) {
+      std::error_code ignored;
+      fs::remove_all(home_, ignored);
+    }
+  }
+
+  // Runs the host tool; its exit status, with what it printed.
+  static int RunHostTool(const std::vector<std::string>& arguments, std::string& output) {
+    const std::string log = std::string(VELLISANT_SCREENSHOT_DIR) + "/host-tool.log";
+    std::vector<char*> argv;
+    std::string program = VELLISANT_HOST_FILE;
+    argv.push_back(program.data());
+    std::vector<std::string> copies = arguments;
+    for (std::string& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return -1;
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    std::ifstream in(log);
+    std::stringstream text;
+    text << in.rdbuf();
+    output = text.str();
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // The picture of an open editor after the host's loop ran for `ms`, and
+  // on while the window shows one flat colour (a busy machine paints late),
+  // five seconds at most.
+  template <typename Editor>
+  static RgbImage Picture(Editor& editor, int ms) {
+    editor.Pump(ms);
+    RgbImage image;
+    for (int waited = 0; waited < 5000; waited += 100) {
+      image = RgbImage{};
+      EXPECT_TRUE(editor.Window()->Grab(image));
+      if (image.CountColours(2) > 1) break;
+      editor.Pump(100);
+    }
+    return image;
+  }
+
+  static void ExpectEditorPicture(const RgbImage& image, std::int32_t width, std::int32_t height,
+                                  const std::string& what) {
+    EXPECT_GT(width, 0) << what;
+    EXPECT_GT(height, 0) << what;
+    EXPECT_EQ(image.width, width) << what;
+    EXPECT_EQ(image.height, height) << what;
+    // Not one flat colour: the host window's black alone would be.
+    EXPECT_GT(image.CountColours(), 1u) << what;
+  }
+
+  std::string home_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST_F(EditorInXvfbTest, TheHostToolShowsTheEditorOfBothFormatsAtTheSizeItReported) {
+  const struct {
+    const char* format;
+    const char* plugin;
+  } formats[] = {{"vst2", VELLISANT_PLUGIN_FILE}, {"vst3", VELLISANT_VST3_BUNDLE}};
+  for (const auto& f : formats) {
+    SCOPED_TRACE(f.format);
+    const std::string screenshot = std::string(VELLISANT_SCREENSHOT_DIR) + "/editor-" + f.format + ".png";
+    fs::remove(screenshot);
+    std::string output;
+    ASSERT_EQ(RunHostTool({"info", f.plugin, "--editor", "2", "--screenshot", screenshot}, output), 0) << output;
+    std::smatch reported;
+    ASSERT_TRUE(std::regex_search(output, reported, std::regex("editor: (\\d+) x (\\d+)"))) << output;
+    RgbImage image;
+    ASSERT_TRUE(ReadPng(screenshot, image)) << screenshot;
+    ExpectEditorPicture(image, std::stoi(reported[1]), std::stoi(reported[2]), screenshot);
+    if (std::string(f.format) == "vst3") {
+      EXPECT_NE(output.find("view released: 0 references left"), std::string::npos) << output;
+    }
+  }
+}
+
+TEST_F(EditorInXvfbTest, TheVst2EditorOpensAgainAfterCloseAndBesideASecondInstance) {
+  Vst2Host first, second;
+  ASSERT_TRUE(first.Load(VELLISANT_PLUGIN_FILE)) << first.Error();
+  ASSERT_TRUE(second.Load(VELLISANT_PLUGIN_FILE)) << second.Error();
+  first.Start(48000.0, 512);
+  second.Start(48000.0, 512);
+  Vst2Editor a(first), b(second);
+  std::string error;
+  ASSERT_TRUE(a.Open(error)) << error;
+  ExpectEditorPicture(Picture(a, 500), a.ReportedWidth(), a.ReportedHeight(), "first open");
+  a.Close();
+  ASSERT_TRUE(a.Open(error)) << error;
+  ExpectEditorPicture(Picture(a, 500), a.ReportedWidth(), a.ReportedHeight(), "second open");
+
+  // Below the first: a covered window has no picture.
+  ASSERT_TRUE(b.Open(error, 0, 380)) << error;
+  for (int i = 0; i < 25; ++i) {
+    a.Pump(10);
+    b.Pump(10);
+  }
+  ExpectEditorPicture(Picture(a, 10), a.ReportedWidth(), a.ReportedHeight(), "first instance beside the second");
+  ExpectEditorPicture(Picture(b, 10), b.ReportedWidth(), b.ReportedHeight(), "second instance");
+  a.Close();
+  ExpectEditorPicture(Picture(b, 200), b.ReportedWidth(), b.ReportedHeight(), "second instance alone");
+  b.Close();
+  EXPECT_EQ(a.SizeRequests(), 0);
+}
+
+TEST_F(EditorInXvfbTest, TheVst3ViewOpensAgainAfterCloseBesideASecondInstanceAndGoesWithItsLastRelease) {
+  Vst3Host first, second;
+  ASSERT_TRUE(first.Open(VELLISANT_VST3_BUNDLE)) << first.Error();
+  ASSERT_TRUE(first.Create()) << first.Error();
+  ASSERT_TRUE(second.Open(VELLISANT_VST3_BUNDLE)) << second.Error();
+  ASSERT_TRUE(second.Create()) << second.Error();
+  first.Start(48000.0, 512);
+  second.Start(48000.0, 512);
+  Vst3RunLoop loop;
+  Vst3Editor a(first, &loop), b(second, &loop);
+  std::string error;
+  ASSERT_TRUE(a.Open(error)) << error;
+  EXPECT_GT(loop.HandlerCount(), 0u);
+  EXPECT_EQ(loop.TimerCount(), 1u);
+  ExpectEditorPicture(Picture(a, 500), a.ReportedWidth(), a.ReportedHeight(), "first open");
+  a.Close();
+  EXPECT_EQ(a.LastReleaseCount(), 0u);
+  EXPECT_EQ(loop.HandlerCount(), 0u);
+  EXPECT_EQ(loop.TimerCount(), 0u);
+  ASSERT_TRUE(a.Open(error)) << error;
+  ExpectEditorPicture(Picture(a, 500), a.ReportedWidth(), a.ReportedHeight(), "second open");
+
+  // Below the first: a covered window has no picture.
+  ASSERT_TRUE(b.Open(error, 0, 380)) << error;
+  EXPECT_EQ(loop.TimerCount(), 2u);
+  ExpectEditorPicture(Picture(a, 300), a.ReportedWidth(), a.ReportedHeight(), "first instance beside the second");
+  ExpectEditorPicture(Picture(b, 10), b.ReportedWidth(), b.ReportedHeight(), "second instance");
+  a.Close();
+  EXPECT_EQ(a.LastReleaseCount(), 0u);
+  ExpectEditorPicture(Picture(b, 200), b.ReportedWidth(), b.ReportedHeight(), "second instance alone");
+  b.Close();
+  EXPECT_EQ(b.LastReleaseCount(), 0u);
+  EXPECT_EQ(loop.HandlerCount(), 0u);
+  EXPECT_EQ(loop.TimerCount(), 0u);
+}
+
+}  // namespace
+}  // namespace vellisant::tools

@@ -1,0 +1,59 @@
+#pragma once
+// The window a host gives a plug-in's editor: a top-level window of its own
+// on the X server of DISPLAY, on a connection of its own, that the editor's
+// window is put into (its id is what effEditOpen and attached are handed),
+// and a picture of it as a user sees it. Kept apart from the other headers,
+// whose names Xlib's macros would clash with.
+//
+// Threads: the thread that made it.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vellisant::tools {
+
+// 8-bit RGB, rows top first.
+struct RgbImage {
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::vector<std::uint8_t> rgb;
+
+  // Distinct colours, counted up to `limit`.
+  std::size_t CountColours(std::size_t limit = 1 << 20) const;
+};
+
+// Writes the image as an 8-bit RGB PNG; false with `error` set when the
+// file cannot be written.
+bool WritePng(const std::string& path, const RgbImage& image, std::string& error);
+
+class XHostWindow {
+ public:
+  // A mapped window of the size (at least 1 x 1) with a black background,
+  // its top-left corner at (x, y) of the screen; throws std::runtime_error
+  // without a display.
+  XHostWindow(std::int32_t width, std::int32_t height, const std::string& title, std::int32_t x = 0,
+              std::int32_t y = 0);
+  ~XHostWindow();
+  XHostWindow(const XHostWindow&) = delete;
+  XHostWindow& operator=(const XHostWindow&) = delete;
+
+  std::uint64_t Id() const noexcept { return window_; }
+  // The connection's descriptor, for a host loop's poll.
+  int Descriptor() const noexcept;
+  // Takes the window's own events (its configure notifications).
+  void ProcessEvents();
+  // As a host does when the plug-in asks for another size.
+  void Resize(std::int32_t width, std::int32_t height);
+  // The size on the server.
+  bool Size(std::int32_t& width, std::int32_t& height);
+  // The window's pixels with what is inside it (XGetImage), as far as no
+  // other window covers it; false when the server gives none.
+  bool Grab(RgbImage& image);
+
+ private:
+  void* display_ = nullptr;
+  std::uint64_t window_ = 0;
+};
+
+}  // namespace vellisant::tools
