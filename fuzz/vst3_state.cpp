@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the plug-in bundle's VST 3 setState, as a host
 // restoring a project does, in stream pieces of a size the first byte
-// picks, and large states that short inputs stand for (StateBytes). A
+// picks (a large state's at least 1/65536 of it), and large states that short inputs stand for (StateBytes). A
 // refused state must leave the state as it was; an accepted one must give
 // a state that processes to finite output.
 
@@ -8,6 +8,7 @@
 #include "StateFuzz.h"
 #include "host/Vst3Host.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -43,8 +44,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  const std::int32_t piece = 1 + data[0] * 16;
   const std::vector<unsigned char> state = StateBytes(data + 1, size - 1);
+  // Large states come in at most 65536 pieces: read a byte at a time, an
+  // 8 MiB state alone outlasts the run's timeout under the sanitizers.
+  const std::int32_t piece = std::max<std::int32_t>(1 + data[0] * 16, std::int32_t(state.size() >> 16));
   if (host->SetState(state, piece) != vst3::kResultOk) {
     // Saving the whole document costs far more than a refusal: checked on
     // every 256th refusal only (VELLISANT_FUZZ_CHECK_EVERY=1 to replay one
