@@ -311,7 +311,7 @@ void MSTML::SetAlignment(int32_t alignment, bool change, const MXMLAttributeList
 }
 
 MSTMLTableRow* MSTML::NewRow() {
-  if (!CountBlock()) return nullptr;
+  if (rows_.GetCount() >= kMaxRowDepth || !CountBlock()) return nullptr;
   auto* row = new MSTMLTableRow;
   container_->children.Add(row);
   rows_.Add(row);
@@ -320,7 +320,7 @@ MSTMLTableRow* MSTML::NewRow() {
 
 void MSTML::OnTableRow(const MXMLAttributeList& attributes, bool closing) {
   if (closing) return CloseRow();
-  if (container_ == nullptr || rows_.GetCount() >= kMaxRowDepth) return;
+  if (container_ == nullptr) return;
   MSTMLTableRow* row = NewRow();
   if (row == nullptr) return;
   if (const MString* height = FindAttribute(attributes, "height")) row->height = ReadSize(*height);

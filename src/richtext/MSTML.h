@@ -42,8 +42,8 @@ class MSTML : public MSTMLContainer, public MMLParser<MAttribute, MXMLAttributeL
   static constexpr int32_t kMaxBlocks = 65536;
   // Replays of tag sets nest at most this deep; deeper ones are ignored.
   static constexpr int32_t kMaxReplayDepth = 16;
-  // Rows open in cells of rows nest at most this deep, as laying them out
-  // recurses; a deeper row is ignored.
+  // Rows (list items are rows too) open in cells of rows nest at most this
+  // deep, as laying them out recurses; a deeper row is ignored.
   static constexpr int32_t kMaxRowDepth = 16;
   // Replayed tags per text, so that sets naming each other several times
   // cannot multiply without end below the depth bound: far more than any

@@ -318,16 +318,19 @@ TEST(STMLDocument, ImageTableHoldsSixtyFourEntries) {
 }
 
 TEST(STMLDocument, RowsInCellsNestOnlySoDeep) {
-  std::string text;
-  for (int i = 0; i < 5000; ++i) text += "<tr><td>";
-  text += "x";
-  MSTML document;
-  document.SetText(MString(text.c_str()));
-  EXPECT_EQ(document.GetOpenRowCount(), MSTML::kMaxRowDepth);
-  // The layout recurses once per level and comes back.
-  vellisant::test::STMLTestDrawer drawer;
-  int32_t widest = 0;
-  EXPECT_GT(document.ComputeHeightForWidth(drawer, 400, &widest, -1), 0);
+  // List items are rows with a cell for their text: they nest the same way.
+  for (const char* level : {"<tr><td>", "<li>", "<tr><td><li>"}) {
+    std::string text;
+    for (int i = 0; i < 5000; ++i) text += level;
+    text += "x";
+    MSTML document;
+    document.SetText(MString(text.c_str()));
+    EXPECT_EQ(document.GetOpenRowCount(), MSTML::kMaxRowDepth) << level;
+    // The layout recurses once per level and comes back.
+    vellisant::test::STMLTestDrawer drawer;
+    int32_t widest = 0;
+    EXPECT_GT(document.ComputeHeightForWidth(drawer, 400, &widest, -1), 0) << level;
+  }
 }
 
 TEST(STMLDocument, LimitsCutLongInput) {
