@@ -92,6 +92,9 @@ void MBaseStyle::Load(MStream& stream) {
   if (remaining > kMaxDefinitionBytes) ThrowStreamReadError();
   auto pack = std::make_shared<MResourcePack>();
   pack->LoadFromStream(stream);  // a failure leaves resources_ as it was
+  // Its compressed resources inflate within the same bound.
+  for (int32_t i = 0; i < pack->GetEntryCount(); ++i)
+    pack->GetEntryAt(i)->inflater.SetInflateLimit(kMaxDefinitionBytes);
   resources_ = std::move(pack);
 }
 

@@ -8,6 +8,7 @@
 #include "streams/module/MFile.h"
 #include "streams/module/MModule.h"
 #include "streams/module/MPath.h"
+#include "streams/module/MResourcePack.h"
 #include "streams/xml/MXMLItem.h"
 #include "support/MStringPrinting.h"
 #include "support/TempHome.h"
@@ -18,6 +19,7 @@
 #include "windowing/styles/StyleDefinitionFixture.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -155,6 +157,51 @@ TEST_F(StyleFilesTest, DefinitionsBeyondTheBoundOrCutShortLeaveThePreviousOne) {
   // The same definition within the bound loads.
   LoadStyleDefinitionFile(style, S(WriteFile("other/Other.qrf", pack)));
   EXPECT_EQ(LoadedMarker(), "other");
+}
+
+TEST_F(StyleFilesTest, CompressedResourcesInflateOnlyToTheBound) {
+  constexpr int64_t kBound = int64_t{8} << 20;
+  const auto deflate = [](const std::string& text) {
+    uLongf size = compressBound(uLong(text.size()));
+    std::string out(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(text.data()),
+              uLong(text.size()), 9);
+    out.resize(size);
+    return out;
+  };
+  // A few kilobytes each; the second inflates beyond the bound of a whole
+  // definition and is cut there, however much more it would give.
+  const struct {
+    const char* id;
+    int64_t inflated;
+    const char* message;
+  } cases[] = {
+      {"fits", int64_t{1} << 20, "no exception"},
+      {"bomb", int64_t{9} << 20, "Decompressed data exceeds the limit of 8388608 bytes."},
+  };
+  StyleDefinition definition;
+  for (const auto& c : cases) {
+    definition.resources[c.id] = deflate(std::string(size_t(c.inflated), 'x'));
+    definition.resourceAttributes[c.id] = "compressed=\"1\"";
+  }
+  LoadStyleDefinitionFile(style, S(WriteFile("other/Packed.qrf", definition.Pack())));
+  for (const auto& c : cases) {
+    MResourcePack::Entry* entry = style.GetStyleResources().FindResource(MString(c.id));
+    ASSERT_NE(entry, nullptr) << c.id;
+    MStream& in = entry->OpenForReading();
+    std::vector<uint8_t> piece(size_t(1) << 16);
+    int64_t read = 0;
+    EXPECT_EQ(Message([&] {
+                for (int32_t n; (n = in.Read(piece.data(), int32_t(piece.size()))) > 0;) read += n;
+              }),
+              c.message)
+        << c.id;
+    if (c.inflated <= kBound) {
+      EXPECT_EQ(read, c.inflated) << c.id;
+    } else {
+      EXPECT_LE(read, kBound) << c.id;
+    }
+  }
 }
 
 TEST_F(StyleFilesTest, TheStylesFolderFallsBackToTheCommonOne) {
