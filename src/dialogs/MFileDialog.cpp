@@ -275,7 +275,7 @@ void MFileDialog::SetFileName(const MString& name, bool fixed) {
 }
 
 void MFileDialog::UpdateFileNameFromSelection() {
-  if (!saveMode) return;
+  if (fileNameEdit == nullptr) return;
   fileNameEdit->SetText(ShortenName(selector->GetCurrentFileName()));
   MSynchronizationGuard guard(fileNameEdit->GetWindowLock(), kExclusive);
   fileNameEdit->SetSelection(0, kToTheEnd);
@@ -373,7 +373,7 @@ void MFileDialog::OnFolderChanged(MOnNotifyParams&) { pathEdit->SetText(GetPath(
 
 void MFileDialog::OnSelectionChanged(MOnNotifyParams&) {
   const MFileListBoxItem* item = selector->list->GetCurrentItem();
-  if (item && !item->isFolder) UpdateFileNameFromSelection();
+  if (item && !item->isFolder && !item->IsSeparator()) UpdateFileNameFromSelection();
 }
 
 void MFileDialog::OnSelectorActivated(MOnNotifyParams&) {

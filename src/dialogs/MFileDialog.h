@@ -61,7 +61,10 @@ class MFileDialog : public MControl {
 
   void OnOK(MOnClickParams& params);
   void OnPathEntered(MOnNotifyParams& params);
+  // The path edit shows the selector's folder.
   void OnFolderChanged(MOnNotifyParams& params);
+  // A file picked in the list (not a folder or a separator) becomes the
+  // file name.
   void OnSelectionChanged(MOnNotifyParams& params);
   void OnSelectorActivated(MOnNotifyParams& params);
 
@@ -84,6 +87,8 @@ class MFileDialog : public MControl {
   bool askBeforeOverwrite = true;
 
  private:
+  // Only with a file-name edit: the current item's name, shortened, with
+  // the whole text selected.
   void UpdateFileNameFromSelection();
   // The name without the current filter's only extension.
   MString ShortenName(const MString& name);

@@ -20,6 +20,9 @@ class MLayout;
 
 class MFileListBoxItem : public MListBoxItemBaseWithFeatures {
  public:
+  // Bits of `status`.
+  static constexpr uint8_t kSeparator = 1;
+
   MFileListBoxItem() { flags = kEnabled | kHasCheckBox; }
   MFileListBoxItem(const MFileListBoxItem&) = delete;
   MFileListBoxItem& operator=(const MFileListBoxItem&) = delete;
@@ -29,10 +32,15 @@ class MFileListBoxItem : public MListBoxItemBaseWithFeatures {
   MContentRef GetContent(bool current) const;
   // The key of finding an item: the entry's name, extension included.
   MString GetName() const { return name; }
+  // A separator names no file: the list's current text reads as empty.
+  bool IsSeparator() const noexcept { return (status & kSeparator) != 0; }
+  bool HidesCurrentText() const noexcept { return IsSeparator(); }
 
   MString name;
   MString displayText;
   bool isFolder = false;
+  // Apart from the flag byte, whose low bits are the check state.
+  uint8_t status = 0;
   MBitmap icon;  // 0 x 0 when none was loaded
 };
 

@@ -214,15 +214,22 @@ void MProgressWindow::SetInfoText(const MContentRef& content, int32_t level) {
 }
 
 void MProgressWindow::SetLevelCount(int32_t count) {
-  {
-    MSynchronizationGuard guard(GetWindowLock(), kExclusive);
-    levelCount = std::clamp(count, 1, kMaxLevels);
-    for (int32_t i = 0; i < kMaxLevels; ++i) {
-      infoLines[i]->SetVisible(i < levelCount);
-      progressBars[i]->SetVisible(i < levelCount);
-    }
+  MSynchronizationGuard guard(GetWindowLock(), kExclusive);
+  levelCount = std::clamp(count, 1, kMaxLevels);
+  for (int32_t i = 0; i < kMaxLevels; ++i) {
+    infoLines[i]->SetVisible(i < levelCount);
+    progressBars[i]->SetVisible(i < levelCount);
   }
+  // The window's size follows its shown levels at the next layout pass.
+  coreFlags.minimalSizeDetected = false;
   Update();
+}
+
+void MProgressWindow::ShowActive() {
+  MSynchronizationGuard guard(GetWindowLock(), kExclusive);
+  ShowModeless(KeepOwner());
+  ActivateWindow();
+  UpdateWindowNow();
 }
 
 void MProgressWindow::ShowLevels() {

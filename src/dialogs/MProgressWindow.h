@@ -57,8 +57,12 @@ class MProgressWindow : public MControl {
   void SetInfoText(const MContentRef& content, int32_t level = 0);
   // Throws "Processing has been cancelled." once a cancel was confirmed.
   void CheckCancelled();
-  // Shows levels 0..count-1 (count kept within 1..4) and hides the rest.
+  // Shows levels 0..count-1 (count kept within 1..4) and hides the rest;
+  // the window's size is computed anew.
   void SetLevelCount(int32_t count);
+  // Modeless with the owner it has, in front and painted before this
+  // returns.
+  void ShowActive();
   // The bars from the deepest shown level up (each complete run of a level
   // is one unit of its parent), the time text, and a pump when 100 ms have
   // passed since the last one. Throws once cancelled.

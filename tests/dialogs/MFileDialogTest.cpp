@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -288,6 +289,115 @@ TEST_F(FileDialogTest, TheTreeUpdatesThePathEditAndAFolderActivatedInTheListDoes
   list.doubleClicked.Fire(MOnClickParams{nullptr, &list});
   GetGlobalEventProcessor().ProcessPendingEvents();
   EXPECT_EQ(Text(d.GetPath()), "Music");
+  EXPECT_EQ(Text(d.pathEdit->GetText()), "");
+}
+
+// --- the fields follow the selector ------------------------------------------------------------
+
+// The file list holds what a test writes into it, not what a folder holds.
+struct Entry {
+  const char* name;
+  bool folder = false;
+  bool separator = false;
+};
+
+void ScriptList(MFileDialog& d, std::initializer_list<Entry> entries) {
+  MFileListBox& list = *d.selector->list;
+  list.DeleteAllItems();
+  for (const Entry& entry : entries) {
+    auto* item = new MFileListBoxItem;
+    item->name = item->displayText = MString::CreateCopy(entry.name);
+    item->isFolder = entry.folder;
+    if (entry.separator) item->status |= MFileListBoxItem::kSeparator;
+    list.AddItem(item);
+  }
+}
+
+// The user clicks the entry of the list.
+void Pick(MFileDialog& d, int32_t index) {
+  MFileListBox& list = *d.selector->list;
+  list.SetSelected(index, false);
+  list.clicked.Fire(MOnClickParams{nullptr, &list});
+  GetGlobalEventProcessor().ProcessPendingEvents();
+}
+
+TEST_F(FileDialogTest, APickedFileBecomesTheFileNameWithoutTheOnlyExtensionOfTheFilter) {
+  struct Case {
+    const char* extensions;  // of the one filter; null: no filters
+    const char* file;
+    const char* name;
+  } cases[] = {
+      {"wav", "song.WAV", "song"}, {"wav;aif", "song.WAV", "song.WAV"}, {"wav", "song.wav.bak", "song.wav.bak"},
+      {"wav", "song", "song"},     {nullptr, "song.WAV", "song.WAV"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(testing::Message() << (test.extensions ? test.extensions : "no filter") << ", " << test.file);
+    const MFileFilter filter =
+        MFileFilter::Build(MString("Audio"), MString::CreateCopy(test.extensions ? test.extensions : ""));
+    MFileDialog& d = test.extensions ? Make(true, {&filter}) : Make(true);
+    ScriptList(d, {{"other.txt"}, {test.file}});
+    TypeName(d, "typed");
+    Pick(d, 1);
+    const std::string name = Text(d.fileNameEdit->GetText());
+    EXPECT_EQ(name, test.name);
+    // The whole text is selected, so that typing replaces it.
+    ASSERT_TRUE(d.fileNameEdit->HasSelection());
+    int32_t first = -1, last = -1;
+    d.fileNameEdit->GetSelection(first, last);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(last, int32_t(name.size()) - 1);
+    dialog.reset();
+  }
+}
+
+TEST_F(FileDialogTest, PickingASeparatorOrAFolderLeavesTheFileNameAsItIs) {
+  MFileDialog& d = Make(true, {&audio});
+  ScriptList(d, {{"song.wav"}, {"------", false, true}, {"Music", true}});
+  Pick(d, 0);
+  EXPECT_EQ(Text(d.fileNameEdit->GetText()), "song");
+  TypeName(d, "mine");
+  for (int32_t index : {1, 2}) {
+    SCOPED_TRACE(index);
+    Pick(d, index);
+    EXPECT_EQ(Text(d.fileNameEdit->GetText()), "mine");
+  }
+  // A separator names no file.
+  d.selector->list->SetSelected(1, false);
+  EXPECT_EQ(Text(d.selector->list->GetCurrentItemText()), "");
+  EXPECT_EQ(Text(d.GetFileName()), "mine.wav");
+}
+
+TEST_F(FileDialogTest, WithoutACurrentFileOrAFileNameFieldAPickChangesNothing) {
+  // A list that was never filled, and one emptied, have no current item.
+  MFileListBox fresh(nullptr, MString("fresh"), false, false);
+  EXPECT_EQ(fresh.GetCurrentItem(), nullptr);
+  MFileDialog& save = Make(true, {&audio});
+  ScriptList(save, {});
+  EXPECT_EQ(save.selector->list->GetCurrentItem(), nullptr);
+  TypeName(save, "mine");
+  Pick(save, 0);
+  EXPECT_EQ(Text(save.fileNameEdit->GetText()), "mine");
+
+  // An open dialog has no file-name field.
+  MFileDialog& open = Make(false, {&audio});
+  ASSERT_EQ(open.fileNameEdit, nullptr);
+  const std::string path = Text(open.pathEdit->GetText());
+  ScriptList(open, {{"song.wav"}});
+  Pick(open, 0);
+  EXPECT_EQ(Text(open.pathEdit->GetText()), path);
+  EXPECT_EQ(Text(open.GetFileName()), "song.wav");
+}
+
+TEST_F(FileDialogTest, APathChangeWritesTheSelectorsPathIntoThePathEdit) {
+  MFileDialog& d = Make(true);
+  d.SetPath(MString(), false);
+  // Typed but not entered: the selector's path replaces it.
+  d.pathEdit->SetText(MString("Mus"));
+  d.selector->tree->SelectPath(MString("Music"), true);
+  GetGlobalEventProcessor().ProcessPendingEvents();
+  EXPECT_EQ(Text(d.pathEdit->GetText()), "Music");
+  d.selector->tree->SelectPath(MString(), true);
+  GetGlobalEventProcessor().ProcessPendingEvents();
   EXPECT_EQ(Text(d.pathEdit->GetText()), "");
 }
 

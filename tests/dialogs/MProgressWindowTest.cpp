@@ -16,6 +16,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace vellisant::test {
 namespace {
@@ -37,10 +38,21 @@ class CountingWindowSystem : public RecordingWindowSystem {
   }
   void UpdateWindow(MControlBase& control) override {
     ++repaints;
+    calls.emplace_back("paint");
     RecordingWindowSystem::UpdateWindow(control);
+  }
+  void ShowWindow(MControlBase& window) override {
+    calls.emplace_back("show");
+    RecordingWindowSystem::ShowWindow(window);
+  }
+  void ActivateWindow(MControlBase& window) override {
+    calls.emplace_back("activate");
+    RecordingWindowSystem::ActivateWindow(window);
   }
   int32_t pumps = 0;
   int32_t repaints = 0;
+  // The window operations in the order they were asked for.
+  std::vector<std::string> calls;
 };
 
 // Runs a call from the event processor, as a scripted user inside a pump.
@@ -184,6 +196,56 @@ TEST_F(ProgressWindowTest, TheLevelCountIsKeptWithinOneToFourAndTheLevelsBeyondI
       EXPECT_EQ(window.progressBars[i]->flags.visible, i < c.shown) << i;
     }
   }
+}
+
+TEST_F(ProgressWindowTest, SetLevelCountOnAShownWindowShowsThoseLevelsAndSizesTheWindowAnew) {
+  // The height of a shown window of each level count, as it opens.
+  auto openedHeight = [this](int32_t count) {
+    MProgressWindow window(Info("i"), nullptr, 0, 10, 0, true, count, MString());
+    Show(window);
+    return window.size.y;
+  };
+  const int32_t heights[] = {openedHeight(1), openedHeight(2), openedHeight(3), openedHeight(4)};
+  ASSERT_LT(heights[0], heights[3]);
+
+  struct Case {
+    int32_t before, given, shown;
+  };
+  const Case cases[] = {{4, 0, 1}, {1, 7, 4}, {4, 2, 2}, {1, 2, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.before << " -> " << c.given);
+    MProgressWindow window(Info("i"), nullptr, 0, 10, 0, true, c.before, MString());
+    Show(window);
+    window.SetLevelCount(c.given);
+    EXPECT_EQ(window.levelCount, c.shown);
+    for (int32_t i = 0; i < MProgressWindow::kMaxLevels; ++i) {
+      EXPECT_EQ(window.infoLines[i]->flags.visible, i < c.shown) << i;
+      EXPECT_EQ(window.progressBars[i]->flags.visible, i < c.shown) << i;
+    }
+    EXPECT_EQ(window.size.y, heights[c.shown - 1]);
+  }
+}
+
+TEST_F(ProgressWindowTest, ShowActiveShowsActivatesAndPaintsTheWindowAtOnce) {
+  MControl owner(nullptr, MString("owner"));
+  owner.InitAsWindow(nullptr, MString("Owner"), false, {0, 0}, {200, 100});
+  owner.OpenWindow();
+  MProgressWindow window(Info("i"), &owner, 0, 10, 0, true, 1, MString());
+  system->calls.clear();
+  window.ShowActive();
+  EXPECT_TRUE(window.flags.open);
+  EXPECT_TRUE(window.flags.modeless);
+  EXPECT_FALSE(window.flags.modal);
+  EXPECT_TRUE(system->IsWindowVisible(window));
+  // The owner it was made with stays.
+  EXPECT_EQ(window.owner, &owner);
+  EXPECT_EQ(backend->foreground_window(), system->GetWindowId(&window));
+  // Shown, brought to the front and painted before it returns.
+  ASSERT_GE(system->calls.size(), 3u);
+  EXPECT_EQ(system->calls.front(), "show");
+  const std::vector<std::string> last(system->calls.end() - 2, system->calls.end());
+  EXPECT_EQ(last, (std::vector<std::string>{"activate", "paint"}));
+  window.Close();
 }
 
 // --- progress values -----------------------------------------------------------------------------

@@ -3,12 +3,17 @@
 #include "controls/core/MControl.h"
 #include "plugin/editor/MPluginParameters.h"
 
+// Along the chain of advanced panels, which show records of their own and
+// second controls of the main panel's. Without OnParameterChanged: that is
+// the reaction to a change made in the panel or by the plug-in, while a
+// wrapper's refresh follows a change the host already knows of.
 void MWrapperEditorHalf::UpdateParameterControl(MPluginParameters* panel, int32_t index) {
-  if (panel != nullptr) panel->UpdateParameterControl(index);
+  for (; panel != nullptr; panel = panel->advancedPanel) panel->UpdateParameterControl(index);
 }
 
+// The whole panel, so that its style pass applies the group switches.
 void MWrapperEditorHalf::UpdatePanel(MPluginParameters* panel) {
-  if (panel != nullptr) panel->Update();
+  for (; panel != nullptr; panel = panel->advancedPanel) panel->Update();
 }
 
 void MWrapperEditorHalf::RefreshEditor(MControl* editor) {

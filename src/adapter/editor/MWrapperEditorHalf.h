@@ -1,7 +1,8 @@
 #pragma once
 // The automation wrappers' editor services (MWrapperEditorServices) over
-// the parameter panels: a wrapper's refresh repaints the panel's controls
-// of its parameter, a group wrapper's re-lays out the panel, and a repaint
+// the parameter panels: a wrapper's refresh repaints the controls of its
+// parameter in the panel and its advanced panel, a group wrapper's re-lays
+// out both, and a repaint
 // request repaints the whole control. The shape editors' refreshes, views
 // and events answer as if no shape editor were open; the product's
 // library installs the half while its static objects are made.

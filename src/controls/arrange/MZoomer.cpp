@@ -232,6 +232,28 @@ void MZoomer::SetZoomRatio(double ratio, bool notify) {
   Update(notify);
 }
 
+void MZoomer::SetPageStart(double value, bool notify) {
+  MSynchronizationGuard guard(Lock(), kExclusive);
+  if (value == start) return;
+  start = value;
+  Update(notify);
+}
+
+void MZoomer::SetPageSize(double value, bool notify) {
+  MSynchronizationGuard guard(Lock(), kExclusive);
+  if (value == page) return;
+  page = value;
+  Update(notify);
+}
+
+void MZoomer::ScrollBackward(bool notify) {
+  if (scrollBar) scrollBar->LineUp(notify);
+}
+
+void MZoomer::ScrollForward(bool notify) {
+  if (scrollBar) scrollBar->LineDown(notify);
+}
+
 void MZoomer::OnZoomIn(MOnClickParams&) { ZoomIn(true); }
 
 void MZoomer::OnZoomOut(MOnClickParams&) { ZoomOut(true); }

@@ -56,6 +56,14 @@ class MZoomer : public MControl {
   void ZoomOutAt(double point, bool notify);
   // The view becomes the ratio of the range, around the same centre.
   void SetZoomRatio(double ratio, bool notify);
+  // The view's start or size, then Update; a value equal to the current
+  // one changes nothing and posts nothing.
+  void SetPageStart(double value, bool notify);
+  void SetPageSize(double value, bool notify);
+  // The scroll bar one line step back or forward; the bar's own change
+  // notification (with notify) then moves the view.
+  void ScrollBackward(bool notify);
+  void ScrollForward(bool notify);
 
   // Handlers of the buttons and the bar.
   void OnZoomIn(MOnClickParams& params);

@@ -1195,6 +1195,14 @@ MControl::Point& MControl::GetCursorPosition(Point& point) {
   return point;
 }
 
+MControl::Point& MControl::GetMousePosition(Point& point) {
+  MSynchronizationGuard guard(Lock(), kShared);
+  GetCursorPosition(point);
+  point.x -= windowPosition.x;
+  point.y -= windowPosition.y;
+  return point;
+}
+
 bool MControl::SetCursorPosition(Point point) {
   MSynchronizationGuard guard(Lock(), kShared);
   if (TabletModeQuery query = tabletModeQuery.load(std::memory_order_acquire); query && query()) return false;

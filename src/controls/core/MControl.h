@@ -393,6 +393,8 @@ class MControl : public MControlBase, public MControlInvalidator::Control {
   void UpdateCursor() override { UpdateCursorFromMouse(); }
   // Root-window coordinates of the pointer.
   Point& GetCursorPosition(Point& point);
+  // The pointer relative to the control (control coordinates).
+  Point& GetMousePosition(Point& point);
   // Moves the pointer to the point (control coordinates); refused (false) in
   // tablet mode.
   bool SetCursorPosition(Point point);

@@ -51,6 +51,10 @@ MCaptionPanel::MCaptionPanel(MControl& control, Instance& instance)
   minimalSize = {0, 0};
   flags.overlaycontrol = true;
   flags.captionPanel = true;
+  // The caption belongs to the control, not to its contents: a control
+  // that switches its children off keeps its caption buttons (a group's
+  // own on/off switch among them).
+  flags.exemptFromParentSwitch = true;
   doubleClicked.AddHandler(this, &MCaptionPanel::OnCaptionDoubleClick);
 }
 

@@ -38,7 +38,7 @@ class MCaptionPanel : public MPanel {
 
   // Id "CaptionPanel", no background, the style's default size, no
   // minimal size; an overlay control, in no layout or size computation of
-  // its owner.
+  // its owner, and exempt from its owner's children-enabled flag.
   MCaptionPanel(MControl& control, Instance& instance);
   // The instance lets go of the panel; the buttons go with it.
   ~MCaptionPanel() override;

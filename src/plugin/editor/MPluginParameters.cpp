@@ -143,8 +143,8 @@ MPluginParameter* MPluginParameters::RecordAt(int32_t index) const noexcept {
 
 namespace {
 
-// Whether both panels show the record, so that a change in one shows in the
-// other.
+// Whether both panels show the record (both flags set, or neither), so that
+// a change in one shows in the other.
 bool InBothPanels(const MPluginParameter& record) noexcept {
   return record.HasFlag(MPluginParameter::FlagInMainPanel) == record.HasFlag(MPluginParameter::FlagInAdvancedWindow);
 }
@@ -234,11 +234,14 @@ void MPluginParameters::OnControlValueChanged(MOnNotifyParams& params) {
   const int32_t index = GetParameterIndex(*control);
   MPluginParameter* record = RecordAt(index);
   if (host != nullptr) {
+    // The record's text is saved with the plug-in's state and its presets;
+    // a hidden entry stays in its edit.
     if (record != nullptr && record->type == MPluginParameter::TypeText)
-      if (auto* edit = dynamic_cast<MEdit*>(control)) record->text = edit->GetText();
+      if (auto* edit = dynamic_cast<MEdit*>(control); edit != nullptr && edit->maskChar == 0)
+        record->text = edit->GetText();
     SendParameterChanged(index);
   }
-  FireChange(control, index);
+  PostChange(control, index);
   RequestUpdate();
   if (record != nullptr && InBothPanels(*record)) {
     if (MControl* other = isAdvancedPanel != 0 ? record->panelControl : record->secondPanelControl) {
@@ -268,7 +271,7 @@ void MPluginParameters::OnGroupSwitchClick(MOnItemParams<MCaptionButton*>& param
   }
   SendParameterChanged(index);
   OnParameterChanged(index);
-  FireChange(params.source, index);
+  PostChange(params.source, index);
   RequestUpdate();
 }
 
@@ -277,7 +280,7 @@ void MPluginParameters::OnCaptionSwitchClick(MOnItemParams<MCaptionButton*>& par
   const int32_t index = GetParameterIndex(*params.item);
   if (host != nullptr) SendParameterChanged(index);
   OnParameterChanged(index);
-  FireChange(params.source, index);
+  PostChange(params.source, index);
   RequestUpdate();
 }
 
@@ -298,12 +301,14 @@ void MPluginParameters::SendParameterChanged(int32_t index) {
   host->SendCommand(MPlugin::CommandParameterChanged, args);
 }
 
-void MPluginParameters::FireChange(MObject* sender, int32_t index) {
+// Posted: a listener that rebuilds the panel never runs inside the
+// notification of a control it deletes.
+void MPluginParameters::PostChange(MObject* sender, int32_t index) {
   MOnPluginParameterChangeParams change;
   change.source = this;
   change.word1 = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(sender));
   change.word2 = static_cast<uint64_t>(static_cast<uint32_t>(index));
-  changeEvent.Fire(change);
+  changeEvent.Post(change);
 }
 
 // Any thread.

@@ -108,11 +108,18 @@ class MPluginParameters : public MPanel {
   // Any thread: the callbacks of host commands 2 and 3.
   static int64_t HostAllChangedCallback(MPluginHost* host, int32_t command, MPluginCallArgs& args);
   static int64_t HostParameterChangedCallback(MPluginHost* host, int32_t index, MPluginCallArgs& args);
-  // The value-changed notification of every bound control.
+  // The value-changed notification of every bound control: a text
+  // record takes its edit's text (not a masked edit's) before the plug-in
+  // is told, the change is posted, and a record that both panels show
+  // shows the change in the other one.
   void OnControlValueChanged(MOnNotifyParams& params);
+  // A group's switch: the group's controls are enabled while it is on (the
+  // switch in the group's caption stays usable), then the plug-in and the
+  // listeners.
   void OnGroupSwitchClick(MOnItemParams<MCaptionButton*>& params);
   void OnCaptionSwitchClick(MOnItemParams<MCaptionButton*>& params);
   void OnActionButtonClick(MOnClickParams& params);
+  // Opens the advanced window; nothing without an advanced panel.
   void OnAdvancedButtonClick(MOnClickParams& params);
 
   // --- record ----------------------------------------------------------------------
@@ -132,8 +139,8 @@ class MPluginParameters : public MPanel {
   // Internal: carry host commands 3 (the index) and 2 to the GUI thread.
   MEvent<MOnItemParams<int32_t>, MHandlerNoAdditionals> parameterChangedEvent;
   MEvent<MOnNotifyParams, MHandlerNoAdditionals> allParametersChangedEvent;
-  // After the user changed a parameter in the panel: source the panel,
-  // word1 the control or caption button, word2 the parameter index.
+  // Posted after the user changed a parameter in the panel: source the
+  // panel, word1 the control or caption button, word2 the parameter index.
   MEvent<MOnPluginParameterChangeParams, MHandlerNoAdditionals> changeEvent;
 
  private:
@@ -141,7 +148,7 @@ class MPluginParameters : public MPanel {
   MPluginParameter* RecordAt(int32_t index) const noexcept;
   // Plug-in command 4 with the index.
   void SendParameterChanged(int32_t index);
-  void FireChange(MObject* sender, int32_t index);
+  void PostChange(MObject* sender, int32_t index);
   static void RequestUpdate() noexcept;
 };
 

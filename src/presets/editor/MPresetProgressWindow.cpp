@@ -10,8 +10,7 @@ constexpr uint8_t kSingleLineCentred = 24;
 
 MPresetProgressWindow::MPresetProgressWindow(const MString& text, MControl* parent, int32_t range)
     : window_(MContentRef::FromText(text, kSingleLineCentred), parent, 0.0, double(range), 0.0, true, 1, MString()) {
-  window_.ShowModeless(MControl::KeepOwner());
-  window_.UpdateWindowNow();
+  window_.ShowActive();
 }
 
 MPresetProgressWindow::~MPresetProgressWindow() = default;

@@ -1,7 +1,7 @@
-// The automation wrappers reach the parameter panel through the installed
-// editor services: a value wrapper refreshes its parameter's control, a
-// group wrapper the whole panel; the shape editors' services answer as if
-// none were open.
+// The automation wrappers reach the parameter panel and its advanced panel
+// through the installed editor services: a value wrapper refreshes its
+// parameter's controls, a group wrapper the whole panels; the shape
+// editors' services answer as if none were open.
 
 #include "adapter/ParameterMainBase.h"
 #include "adapter/editor/MWrapperEditorHalf.h"
@@ -9,6 +9,7 @@
 #include "plugin/editor/ParameterPanelFixture.h"
 
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -59,6 +60,39 @@ TEST_F(WrapperPanelTest, AWrapperRefreshesItsControlAndAGroupWrapperThePanel) {
   b.NotifyValueChanged();
   group.NotifyValueChanged();
   EXPECT_TRUE(style->log->repainted.empty());
+}
+
+TEST_F(WrapperPanelTest, TheWrappersReachTheAdvancedPanelToo) {
+  Show({Float("A", 0, 1, 0), With(Float("B", 0, 1, 0), MPluginParameter::FlagInAdvancedWindow),
+        With(Float("C", 0, 1, 0), MPluginParameter::FlagInAdvancedWindow, MPluginParameter::FlagInMainPanel),
+        Group("Delay")});
+  shown = panel;
+  MPluginParameters* window = panel->advancedPanel;
+  ASSERT_NE(window, nullptr);
+  window->OpenWindow();
+  // Large enough to show every row.
+  window->Resize(400, 300);
+  LayOut();
+  struct Case {
+    int32_t index;
+    std::vector<MControlBase*> repainted;
+  } cases[] = {
+      {1, {Find("B"), FindAdvanced("B")}},
+      {2, {FindAdvanced("C")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    auto& wrapper = Wrap<ParameterFloatT<ParameterBase>>(c.index);
+    style->log->repainted.clear();
+    wrapper.NotifyValueChanged();
+    EXPECT_EQ(style->log->repainted, c.repainted);
+  }
+  style->log->repainted.clear();
+  Wrap<ParameterGroupT<ParameterBase>>(3).NotifyValueChanged();
+  EXPECT_TRUE(style->log->Repainted(panel));
+  EXPECT_TRUE(style->log->Repainted(window));
+  // A refresh follows the host: the panel has no change of its own to react to.
+  EXPECT_TRUE(recording->changed.empty());
 }
 
 TEST_F(WrapperPanelTest, TheShapeEditorsHaveNoEventsYet) {

@@ -148,6 +148,57 @@ TEST_F(ZoomerTest, ScrollingMovesTheStartAndUpdatesLinksAndNotifies) {
   EXPECT_NE(std::find(painted.begin(), painted.end(), view), painted.end());
 }
 
+TEST_F(ZoomerTest, PageSettersUpdateOnlyOnAChangeAndClampLikeUpdate) {
+  MZoomer* zoomer = Make(0, 10, 0.5);
+  zoomer->changed.AddHandler(&listener, &NotifyListener::OnNotify);
+  zoomer->SetPageSize(4, true);
+  EXPECT_EQ(zoomer->page, 4);
+  EXPECT_EQ(zoomer->start, 0);
+  EXPECT_EQ(zoomer->scrollBar->pageSize, int32_t(std::floor(0.4 * K + 0.5)));
+  EXPECT_EQ(Notified(), 1u);
+  zoomer->SetPageStart(3, true);
+  EXPECT_EQ(zoomer->start, 3);
+  EXPECT_EQ(zoomer->scrollBar->scrollPosition, int32_t(0.3 * K));
+  EXPECT_EQ(Notified(), 1u);
+  // Equal values post nothing.
+  zoomer->SetPageStart(3, true);
+  zoomer->SetPageSize(4, true);
+  EXPECT_EQ(Notified(), 0u);
+  // A start beyond the range stops at its end; a page below the minimum
+  // grows to it.
+  zoomer->SetPageStart(9, false);
+  EXPECT_EQ(zoomer->start, 6);
+  zoomer->SetPageSize(0.1, false);
+  EXPECT_EQ(zoomer->page, 0.5);
+  EXPECT_EQ(Notified(), 0u);
+}
+
+TEST_F(ZoomerTest, ScrollingByALineMovesTheBarWhoseNotificationMovesTheView) {
+  MZoomer* zoomer = Make(0, 10, 0.5);
+  zoomer->changed.AddHandler(&listener, &NotifyListener::OnNotify);
+  zoomer->SetRange(0, 10, 5, 2, false);
+  const int32_t position = zoomer->scrollBar->scrollPosition, step = zoomer->scrollBar->step;
+  ASSERT_EQ(step, int32_t(0.15 * 2 * 0.1 * K));
+
+  zoomer->ScrollBackward(true);
+  EXPECT_EQ(zoomer->scrollBar->scrollPosition, position - step);
+  EXPECT_EQ(zoomer->start, 5);  // not before the bar's change arrives
+  EXPECT_EQ(Notified(), 1u);
+  EXPECT_DOUBLE_EQ(zoomer->start, 10.0 * (position - step) / K);
+
+  zoomer->ScrollForward(true);
+  zoomer->ScrollForward(true);
+  EXPECT_EQ(Notified(), 2u);
+  EXPECT_EQ(zoomer->scrollBar->scrollPosition, position + step);
+  EXPECT_NEAR(zoomer->start, 5.3, 1e-7);
+
+  // Without notification only the bar moves.
+  zoomer->ScrollForward(false);
+  EXPECT_EQ(zoomer->scrollBar->scrollPosition, position + 2 * step);
+  EXPECT_EQ(Notified(), 0u);
+  EXPECT_NEAR(zoomer->start, 5.3, 1e-7);
+}
+
 TEST_F(ZoomerTest, AMouseClickOnTheZoomInButtonZoomsAfterDelivery) {
   MZoomer* zoomer = Make(0, 10, 1);
   zoomer->position = {0, 0};

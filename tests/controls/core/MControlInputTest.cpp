@@ -483,6 +483,20 @@ TEST_F(CursorTest, SetCursorPositionIsRefusedInTabletMode) {
   EXPECT_EQ(backend->pointer_position().x, 23);
 }
 
+TEST_F(CursorTest, MousePositionIsThePointerLessTheControlsPlaceInItsRoot) {
+  // Nested, so that the place in the root, not in the parent, counts.
+  Input* inner = new Input(button, {20, 30}, {20, 20});
+  root.UpdateStyleRecursive();
+  inner->UpdateAbsolutePosition();
+  ASSERT_EQ(inner->windowPosition, (Point{30, 40}));
+  backend->set_pointer_position({10 + 35, 20 + 50});
+  Point at;
+  EXPECT_EQ(inner->GetMousePosition(at), (Point{5, 10}));
+  // Left of and above the control the position is negative.
+  backend->set_pointer_position({10 + 4, 20 + 1});
+  EXPECT_EQ(inner->GetMousePosition(at), (Point{-26, -39}));
+}
+
 TEST_F(CursorTest, ScreenPositionAddsTheWindowsOrigin) {
   backend->set_pointer_position({500, 400});
   EXPECT_EQ(button->GetScreenPosition(), (Point{10 + 10, 20 + 10}));

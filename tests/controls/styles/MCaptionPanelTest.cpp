@@ -397,6 +397,43 @@ TEST_F(CaptionPanelTest, OwnButtonClickStoresTheSwitchedStateAndFiresTheRecordsE
   button->radioGroup = nullptr;
 }
 
+TEST_F(CaptionPanelTest, AControlThatSwitchesItsChildrenOffKeepsItsCaptionButtonsUsable) {
+  // A feature's on/off switch in the caption of the panel it governs.
+  Probe& window = NewWindow(0, false);
+  auto* content = new Probe(&window, MString("content"), 20, 10);
+  content->position = {10, 40};
+  MCaptionButton* record = AddOwn(window, "enable", MCaptionButton::kSwitchable);
+  ClickRecorder recorder;
+  record->onClick.AddHandler(&recorder, &ClickRecorder::OnClick);
+  LayOut(window);
+  MButton* button = Button(window, "Button0");
+  ASSERT_NE(button, nullptr);
+  window.flags.childrenEnabled = false;
+  EXPECT_FALSE(content->IsEffectivelyEnabled());
+  EXPECT_TRUE(Panel(window)->IsEffectivelyEnabled());
+  EXPECT_TRUE(button->IsEffectivelyEnabled());
+
+  // A click of the mouse on it reaches the record. The window probe keeps
+  // its events, so the click enters at the caption panel, as the window
+  // passes it on to an enabled child.
+  MControl* panel = Panel(window);
+  MInputEvent event;
+  event.x = button->windowPosition.x + button->size.x / 2;
+  event.y = button->windowPosition.y + button->size.y / 2;
+  event.type = kInputLeftDown;
+  event.modifiers = 1;
+  panel->SendEvent(event);
+  event.type = kInputLeftUp;
+  event.modifiers = 0;
+  panel->SendEvent(event);
+  Deliver();
+  EXPECT_EQ(recorder.items, std::vector<MCaptionButton*>{record});
+  EXPECT_TRUE(record->IsSwitchedOn());
+  // A control that is disabled itself disables its caption too.
+  window.flags.enabled = false;
+  EXPECT_FALSE(button->IsEffectivelyEnabled());
+}
+
 TEST_F(CaptionPanelTest, ButtonControlsGoWithTheirRecordsAndThePanelWithTheControlsChildren) {
   Probe& window = NewWindow(1, false);
   MCaptionButton* first = AddOwn(window, "first");

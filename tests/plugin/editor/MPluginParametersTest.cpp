@@ -10,11 +10,17 @@
 #include "controls/buttons/MCaptionButton.h"
 #include "controls/edit/MEdit.h"
 #include "controls/values/MControlValue.h"
+#include "plugin/MPluginParameterStorage.h"
 #include "plugin/editor/ParameterPanelFixture.h"
+#include "streams/xml/MXMLItem.h"
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -35,6 +41,36 @@ class Changes : public MEventTarget {
   }
   std::vector<Change> seen;
 };
+
+// Hears of a change and notes whether the panel's handler had finished by
+// then (its last step is the panel's OnParameterChanged).
+class LateListener : public MEventTarget {
+ public:
+  explicit LateListener(RecordingPanel& panel_) : panel(panel_) {}
+  void OnChange(MOnPluginParameterChangeParams& params) {
+    const auto index = static_cast<int32_t>(params.word2);
+    const bool finished = std::find(panel.changed.begin(), panel.changed.end(), index) != panel.changed.end();
+    seen.emplace_back(index, finished);
+  }
+  RecordingPanel& panel;
+  std::vector<std::pair<int32_t, bool>> seen;
+};
+
+// A character typed at the end of an edit.
+void TypeAtEnd(MEdit& edit, char16_t character) {
+  edit.SetCursorPos(edit.GetText().GetLength());
+  MInputEvent event;
+  event.type = kInputCharacter;
+  event.character = character;
+  ASSERT_TRUE(edit.HandleEvent(event));
+}
+
+// The group switch caption button of a group panel.
+MCaptionButton* SwitchOf(MControl& group) {
+  for (MObject* object : group.ownedObjects)
+    if (auto* each = dynamic_cast<MCaptionButton*>(object)) return each;
+  return nullptr;
+}
 
 std::vector<int32_t> gActions;
 void RecordAction(int32_t index) { gActions.push_back(index); }
@@ -304,6 +340,187 @@ TEST_F(PanelBehaviourTest, TypingIntoATextStoresItBeforeThePluginHearsOfIt) {
   EXPECT_EQ(sent[0].text, "Lea");
 }
 
+TEST_F(PanelBehaviourTest, OnlyATextRecordTakesTheEditsTextAndBeforeThePluginHearsOfIt) {
+  Show({Float("F", 0, 1, 0.5), Integer("I", 0, 9, 4), Enumeration("E", 2), Boolean("B", true), Text("T", "old")});
+  for (int32_t i = 0; i < 4; ++i) host.Record(i).text = MString("kept");
+  // An edit that stands for each record in turn: only the text record's
+  // text is the edit's; the controls of the others write their values
+  // themselves.
+  for (int32_t i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    auto* edit = new MEdit(root.get(), MString("probe"), MString("typed"), false);
+    edit->attachedData.Set(MPluginParameters::kIndexKey, MTaggedValue::FromValue(i));
+    host.commands.clear();
+    MOnNotifyParams notify{nullptr, edit};
+    panel->OnControlValueChanged(notify);
+    const std::vector<SentCommand> sent = host.Sent(MPlugin::CommandParameterChanged);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].value, i);
+    const std::string expected = i == 4 ? "typed" : "kept";
+    EXPECT_EQ(sent[0].text, expected);
+    EXPECT_EQ(host.Record(i).text, MString::CreateCopy(expected.c_str()));
+    delete edit;
+  }
+  EXPECT_DOUBLE_EQ(host.Record(0).asFloat.value.Load(), 0.5);
+  EXPECT_EQ(host.Record(1).asInteger.value.Load(), 4);
+  EXPECT_EQ(host.Record(2).asEnum.index.Load(), 2);
+  EXPECT_EQ(host.Record(3).asBool.state.Load(), 1);
+}
+
+TEST_F(PanelBehaviourTest, AMaskedTextStaysInItsEditAndIsNeverSaved) {
+  Show({Text("Key", "public")});
+  auto* edit = dynamic_cast<MEdit*>(Find("Key"));
+  ASSERT_NE(edit, nullptr);
+  edit->maskChar = u'*';
+  TypeAtEnd(*edit, u'X');
+  Deliver();
+  EXPECT_EQ(edit->GetText(), MString("publicX"));
+  EXPECT_EQ(host.Record(0).text, MString("public"));
+  // Neither the plug-in's state or presets nor the control state file.
+  MXMLItem settings(MString("settings"));
+  SaveParameter(settings, host.Record(0), false);
+  EXPECT_EQ(settings.GetAttributeOrDefault(GetParameterAttributeName(host.Record(0), false), MString()),
+            MString("public"));
+  MXMLItem state(MString("state"));
+  edit->SaveState(state);
+  EXPECT_FALSE(state.HasAttribute(MString("text")));
+}
+
+TEST_F(PanelBehaviourTest, ListenersHearOfAChangeOnlyAfterTheHandlerHasFinished) {
+  std::atomic<bool> groupSwitch{true};
+  Record* sync = Boolean("Sync");
+  sync->asBool.captionSwitch = 1;
+  Show({Group("Delay", false, &groupSwitch), Float("Time", 0, 1, 0), sync});
+  LateListener listener(*recording);
+  panel->changeEvent.AddHandler(&listener, &LateListener::OnChange);
+  MControl* time = Find("Time");
+  MCaptionButton* groupButton = SwitchOf(*Find("Group0"));
+  MCaptionButton* syncButton = panel->GetCaptionButton(2);
+  ASSERT_NE(groupButton, nullptr);
+  ASSERT_NE(syncButton, nullptr);
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    int32_t index;
+  } cases[] = {
+      {"a control's change",
+       [&] {
+         MOnNotifyParams notify{nullptr, time};
+         panel->OnControlValueChanged(notify);
+       },
+       1},
+      {"a group switch",
+       [&] {
+         groupButton->onClick.Fire(MOnItemParams<MCaptionButton*>{nullptr, nullptr, groupButton});
+       },
+       0},
+      {"a caption switch",
+       [&] {
+         syncButton->onClick.Fire(MOnItemParams<MCaptionButton*>{nullptr, nullptr, syncButton});
+       },
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    recording->changed.clear();
+    listener.seen.clear();
+    c.act();
+    EXPECT_TRUE(listener.seen.empty());
+    Deliver();
+    EXPECT_EQ(listener.seen, (std::vector<std::pair<int32_t, bool>>{{c.index, true}}));
+  }
+}
+
+TEST_F(PanelBehaviourTest, SwitchingAGroupOffDisablesEveryControlInItAndOnAgainEnablesThem) {
+  std::atomic<bool> groupSwitch{true};
+  Show({Float("Mix", 0, 1, 0), Group("Sync", false, &groupSwitch), Float("Rate", 0, 1, 0), Integer("Steps", 1, 16, 4),
+        Enumeration("Shape"), Boolean("Retrigger"), Text("Label")});
+  LayOut();
+  MControl* group = Find("Group1");
+  MCaptionButton* button = SwitchOf(*group);
+  ASSERT_NE(button, nullptr);
+  const char* const inside[] = {"Rate", "Steps", "Shape", "Retrigger", "Label"};
+  for (bool on : {false, true, false, true}) {
+    SCOPED_TRACE(on);
+    button->SetSwitchedOn(on);
+    button->onClick.Fire(MOnItemParams<MCaptionButton*>{nullptr, nullptr, button});
+    for (const char* id : inside) {
+      EXPECT_EQ(Find(id)->IsEffectivelyEnabled(), on) << id;
+      // A check box is its own label.
+      if (MControl* label = Find((std::string(id) + "Label").c_str())) {
+        EXPECT_EQ(label->IsEffectivelyEnabled(), on) << id;
+      }
+    }
+    // The group, its switch and what lies outside stay usable.
+    EXPECT_TRUE(group->IsEffectivelyEnabled());
+    EXPECT_NE(button->flags & MCaptionButton::kEnabled, 0);
+    EXPECT_TRUE(Find("Mix")->IsEffectivelyEnabled());
+  }
+  EXPECT_EQ(SentIndexes(MPlugin::CommandParameterChanged), (std::vector<int64_t>{1, 1, 1, 1}));
+}
+
+TEST_F(PanelBehaviourTest, AReportReachesTheControlsOfItsIndexInBothPanelsAndMinusOneReLaysOutBoth) {
+  Show({Float("A", 0, 1, 0), With(Float("B", 0, 1, 0), Record::FlagInAdvancedWindow),
+        With(Float("C", 0, 1, 0), Record::FlagInAdvancedWindow, Record::FlagInMainPanel),
+        With(Float("D", 0, 1, 0), Record::FlagInAdvancedWindow)});
+  MPluginParameters* window = panel->advancedPanel;
+  ASSERT_NE(window, nullptr);
+  window->OpenWindow();
+  // Large enough to show every row.
+  window->Resize(400, 300);
+  LayOut();
+  struct Case {
+    int32_t index;
+    std::vector<MControlBase*> repainted;
+  } cases[] = {
+      {3, {Find("D"), FindAdvanced("D")}},
+      {1, {Find("B"), FindAdvanced("B")}},
+      {2, {FindAdvanced("C")}},
+      {0, {Find("A")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    style->log->repainted.clear();
+    recording->changed.clear();
+    host.Report(MPlugin::HostCommandParameterChanged, c.index);
+    Deliver();
+    EXPECT_EQ(style->log->repainted, c.repainted);
+    EXPECT_EQ(recording->changed, (std::vector<int32_t>{c.index}));
+  }
+  style->log->repainted.clear();
+  host.Report(MPlugin::HostCommandParameterChanged, -1);
+  Deliver();
+  EXPECT_TRUE(Repainted(panel->parametersContainer));
+  EXPECT_TRUE(Repainted(window->parametersContainer));
+}
+
+TEST_F(PanelBehaviourTest, AChangeShowsInTheOtherPanelWheneverBothPanelsShowTheRecord) {
+  // Both flags set and both clear are shown in both panels.
+  Show({With(Float("Both", 0, 1, 0), Record::FlagInAdvancedWindow),
+        With(Float("Neither", 0, 1, 0), 0, Record::FlagInMainPanel)});
+  MPluginParameters* window = panel->advancedPanel;
+  ASSERT_NE(window, nullptr);
+  window->OpenWindow();
+  window->Resize(400, 300);
+  LayOut();
+  struct Case {
+    const char* id;
+    bool fromMain;
+  } cases[] = {{"Both", true}, {"Both", false}, {"Neither", true}, {"Neither", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.id << (c.fromMain ? " from the main panel" : " from the advanced panel"));
+    MControl* changed = c.fromMain ? Find(c.id) : FindAdvanced(c.id);
+    MControl* other = c.fromMain ? FindAdvanced(c.id) : Find(c.id);
+    ASSERT_NE(changed, nullptr);
+    ASSERT_NE(other, nullptr);
+    style->log->repainted.clear();
+    MOnNotifyParams notify{nullptr, changed};
+    (c.fromMain ? panel : window)->OnControlValueChanged(notify);
+    Deliver();
+    EXPECT_TRUE(Repainted(other));
+  }
+}
+
 TEST_F(PanelBehaviourTest, AChangeInOnePanelShowsInTheOther) {
   Record* both = With(Float("Both", 0, 1, 0), Record::FlagInAdvancedWindow);
   both->converter = [](MString& output, Record& record, const MString& input) {
@@ -370,6 +587,8 @@ TEST_F(PanelBehaviourTest, ACaptionSwitchsClickTellsThePluginAndTheListeners) {
   EXPECT_EQ(host.Record(2).asBool.state.Load(), 1);
   EXPECT_EQ(SentIndexes(MPlugin::CommandParameterChanged), (std::vector<int64_t>{2}));
   EXPECT_EQ(recording->changed, (std::vector<int32_t>{2}));
+  EXPECT_TRUE(changes.seen.empty());
+  Deliver();
   ASSERT_EQ(changes.seen.size(), 1u);
   EXPECT_EQ(changes.seen[0].index, 2);
 }
@@ -393,6 +612,8 @@ TEST_F(PanelBehaviourTest, AGroupSwitchsClickEnablesItsGroupAndTellsThePlugin) {
   EXPECT_TRUE(Repainted(group));
   EXPECT_EQ(SentIndexes(MPlugin::CommandParameterChanged), (std::vector<int64_t>{1}));
   EXPECT_EQ(recording->changed, (std::vector<int32_t>{1}));
+  EXPECT_TRUE(changes.seen.empty());
+  Deliver();
   ASSERT_EQ(changes.seen.size(), 1u);
   EXPECT_EQ(changes.seen[0].index, 1);
 }
@@ -405,6 +626,17 @@ TEST_F(PanelBehaviourTest, TheAdvancedButtonOpensTheAdvancedWindow) {
   button->Click(0, 0);
   Deliver();
   EXPECT_TRUE(panel->advancedPanel->flags.open);
+}
+
+TEST_F(PanelBehaviourTest, TheAdvancedButtonsHandlerDoesNothingWithoutAnAdvancedPanel) {
+  Show({Float("Depth", 0, 1, 0)});
+  ASSERT_EQ(panel->advancedPanel, nullptr);
+  EXPECT_EQ(Find("AdvancedButton"), nullptr);
+  MOnClickParams click{nullptr, panel};
+  panel->OnAdvancedButtonClick(click);
+  Deliver();
+  EXPECT_EQ(panel->advancedPanel, nullptr);
+  EXPECT_TRUE(root->flags.open);
 }
 
 }  // namespace
