@@ -43,8 +43,10 @@ class MSTML : public MSTMLContainer, public MMLParser<MAttribute, MXMLAttributeL
   // Replays of tag sets nest at most this deep; deeper ones are ignored.
   static constexpr int32_t kMaxReplayDepth = 16;
   // Rows (list items are rows too) open in cells of rows nest at most this
-  // deep, as laying them out recurses; a deeper row is ignored.
-  static constexpr int32_t kMaxRowDepth = 16;
+  // deep; a deeper row is ignored. Laying them out recurses, and a row
+  // measures its auto-size cells twice, so the work doubles with each level
+  // of them: far deeper than any page of the system's own nests.
+  static constexpr int32_t kMaxRowDepth = 8;
   // Replayed tags per text, so that sets naming each other several times
   // cannot multiply without end below the depth bound: far more than any
   // page replays, few enough that a short hostile text parses at once.
