@@ -4,6 +4,7 @@
 // objects are made, before a host can enter. Compiled only into the
 // product's library.
 
+#include "adapter/editor/MAdapterEditorContentsHalf.h"
 #include "adapter/editor/MWrapperEditorHalf.h"
 #include "help/MDocumentationPage.h"
 #include "host/MPluginCreation.h"
@@ -22,6 +23,7 @@ const bool gProductInstalled = (SetPluginObjectFactory(&MQuorvaneAudioEffectPlug
 const bool gEditorHalvesInstalled = [] {
   InstallPluginEditor();
   InstallWrapperEditor();
+  InstallAdapterEditorContents();
   InstallEnvelopePreviewDrawer();
   InstallWaveformDrawer();
   InstallPresetEditor();

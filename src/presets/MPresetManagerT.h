@@ -17,6 +17,7 @@
 #include "foundation/MObject.h"
 #include "foundation/MString.h"
 #include "foundation/threads/MEvent.h"
+#include "presets/MPresetBarServices.h"
 #include "presets/MPresetBase.h"
 #include "presets/MPresetManagerBase.h"
 #include "presets/MPresetMixer.h"
@@ -29,6 +30,7 @@
 #include <cstdint>
 #include <type_traits>
 
+class MCaptionButton;
 class MControl;
 
 template <class T>
@@ -181,6 +183,49 @@ class MPresetManagerT : public MPresetManagerBase {
     StepPreset(-1, MPresetUserInterface::Get().GetControl(params.source));
   }
   void OnNextPreset(MOnNotifyParams& params) { StepPreset(+1, MPresetUserInterface::Get().GetControl(params.source)); }
+
+  // --- preset bar -----------------------------------------------------------------
+  // Bodies in the preset editor (MPresetBarServices<T>); without it no bar
+  // is built (null) and the handlers do nothing.
+  using BarServices = MPresetBarServices<T>;
+  using CaptionClickParams = MOnItemParams<MCaptionButton*>;
+
+  // "presetbutton", then with withCaptionAndArrows "presetprevious" and
+  // "presetnext", in the host's caption; the last ends the group. openMenu:
+  // the Presets button pops up the preset menu. Returns the Presets button.
+  MCaptionButton* CreatePresetButtons(MControl* host, bool withCaptionAndArrows, bool openMenu) {
+    const BarServices* bar = BarServices::Get();
+    return bar != nullptr && host != nullptr ? bar->createPresetButtons(*this, *host, withCaptionAndArrows, openMenu)
+                                             : nullptr;
+  }
+  // "Random", ending its group; made just before CreatePresetButtons.
+  MCaptionButton* CreateRandomButton(MControl* host) {
+    const BarServices* bar = BarServices::Get();
+    return bar != nullptr && host != nullptr ? bar->createRandomButton(*this, *host) : nullptr;
+  }
+  // Ctrl held: a random preset; else a new preset window.
+  void OnPresetsButton(CaptionClickParams& params) {
+    if (const BarServices* bar = BarServices::Get()) bar->onPresetsButton(*this, params);
+  }
+  void OnPresetMenuButton(CaptionClickParams& params) {
+    if (const BarServices* bar = BarServices::Get()) bar->onPresetMenuButton(*this, params);
+  }
+  void OnPreviousButton(CaptionClickParams& params) {
+    if (const BarServices* bar = BarServices::Get()) bar->onStepButton(*this, params, -1);
+  }
+  void OnNextButton(CaptionClickParams& params) {
+    if (const BarServices* bar = BarServices::Get()) bar->onStepButton(*this, params, +1);
+  }
+  void OnRandomButton(CaptionClickParams&) { RandomizeFromPresets(); }
+  // A new preset window for the control, replacing the one held.
+  void ShowPresetWindow(MControl* control) {
+    if (const BarServices* bar = BarServices::Get()) bar->showPresetWindow(*this, control);
+  }
+  // True when the caller is to open the preset window.
+  bool ShowPresetMenu(MControl* anchor, const MString& firstDescription, const MString& secondDescription) {
+    const BarServices* bar = BarServices::Get();
+    return bar != nullptr && bar->showPresetMenu(*this, anchor, firstDescription, secondDescription);
+  }
 
   // --- saving -------------------------------------------------------------------
 

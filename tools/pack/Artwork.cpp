@@ -555,6 +555,14 @@ Image DrawStyleIcon(const std::string& name) {
   } else if (name == "save" || name == "saveas") {
     canvas.Fill(Polyline({{3, 3}, {13, 3}, {13, 13}, {3, 13}, {3, 3}}, 1.4f), ink);
     canvas.Fill(RoundedBox(5, 3, 11, 7, 0), ink);
+  } else if (name == "process") {
+    // A cog: a ring with eight teeth.
+    canvas.Fill(Ring(8, 8, 3.6f, 1.6f), ink);
+    for (int i = 0; i < 8; ++i) {
+      const float a = float(i) * 0.785398f;
+      stroke({{8 + 4.2f * std::cos(a), 8 + 4.2f * std::sin(a)}, {8 + 6.6f * std::cos(a), 8 + 6.6f * std::sin(a)}},
+             2.0f);
+    }
   } else if (name == "zoomdefault") {
     canvas.Fill(Ring(7, 7, 4, 1.4f), ink);
     stroke({{10, 10}, {13.5f, 13.5f}}, 2.0f);

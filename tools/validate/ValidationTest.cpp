@@ -358,7 +358,13 @@ TEST_F(Validation, AutomationFromASecondThreadWhileAudioRuns) {
       if (changes.fetch_add(1) % 500 == 0) std::this_thread::yield();
     }
   });
-  const auto input = MakeSignal(Signal::kNoise, 48000.0, 256, random);
+  // Thousands of changes a block visit every corner of the settings: the
+  // three gains alone reach +72 dB, resonant feedback and crossover limits
+  // jumping every block add more. A full-scale input could then pass the
+  // bound with sound processing; at -60 dB only garbage from a race does.
+  auto input = MakeSignal(Signal::kNoise, 48000.0, 256, random);
+  for (auto& channel : input)
+    for (float& x : channel) x *= 1.0e-3f;
   std::string bad;
   for (int block = 0, n = Count(3000, 150); block < n && bad.empty(); ++block)
     bad = FirstBadSample(Render(*plugin, input, {256}), kLooseBound, false);

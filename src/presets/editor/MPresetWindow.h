@@ -68,6 +68,10 @@ class MPresetWindow : public MControl, private MPresetDocument::FolderListener {
   // valid row.
   MXMLItem* GetSelectedPreset();
 
+  // The row of a picture preset whose kind cannot draw its preview yet:
+  // the standard "eye" icon. Always true.
+  static bool FillPreviewPlaceholder(MContentRef& content);
+
   // The presets file in memory, its path and its folder nodes (the tree's
   // root item, which the document keeps).
   MPresetDocument document;
@@ -99,10 +103,6 @@ class MPresetWindow : public MControl, private MPresetDocument::FolderListener {
 
   // The row of a preset element: false leaves the element out of the list.
   virtual bool FillPresetRow(const MXMLItem& preset, MContentRef& content) = 0;
-
-  // The row of a picture preset whose kind cannot draw its preview yet:
-  // the standard "eye" icon. Always true.
-  static bool FillPreviewPlaceholder(MContentRef& content);
 
   // Keeps the preset at index of the file's preset order as the pending
   // preset and selects it; an index outside the presets selects nothing.

@@ -6,6 +6,7 @@
 #include "host/Vst2Editor.h"
 #include "host/Vst3Editor.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -160,6 +161,42 @@ TEST_F(EditorInXvfbTest, TheHostToolShowsTheEditorOfBothFormatsAtTheSizeItReport
       EXPECT_NE(output.find("view released: 0 references left"), std::string::npos) << output;
     }
   }
+}
+
+TEST_F(EditorInXvfbTest, TheVst2EditorsCaptionShowsThePresetBar) {
+  // The same editor from the product built without its preset bar: what
+  // differs is the bar's row of caption buttons (the caption's help button
+  // comes with it), at the right of the caption, and nothing below it.
+  std::vector<RgbImage> pictures;
+  for (const char* plugin : {VELLISANT_PLUGIN_FILE, VELLISANT_PLUGIN_WITHOUT_PRESET_BAR_FILE}) {
+    SCOPED_TRACE(plugin);
+    const std::string screenshot = std::string(VELLISANT_SCREENSHOT_DIR) + "/editor-vst2-" +
+                                   (pictures.empty() ? "with" : "without") + "-preset-bar.png";
+    fs::remove(screenshot);
+    std::string output;
+    ASSERT_EQ(RunHostTool({"info", plugin, "--editor", "2", "--screenshot", screenshot}, output), 0) << output;
+    pictures.emplace_back();
+    ASSERT_TRUE(ReadPng(screenshot, pictures.back())) << screenshot;
+  }
+  const RgbImage& with = pictures[0];
+  const RgbImage& without = pictures[1];
+  ASSERT_EQ(with.width, without.width);
+  ASSERT_EQ(with.height, without.height);
+  std::int32_t left = with.width, right = -1, bottom = -1;
+  for (std::int32_t y = 0; y < with.height; ++y)
+    for (std::int32_t x = 0; x < with.width; ++x) {
+      const size_t i = (size_t(y) * size_t(with.width) + size_t(x)) * 3;
+      if (std::equal(&with.rgb[i], &with.rgb[i] + 3, &without.rgb[i])) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      bottom = std::max(bottom, y);
+    }
+  ASSERT_GE(right, 0) << "the two editors look the same";
+  // Three buttons and more, each at least 20 pixels wide, in the right
+  // half of the caption.
+  EXPECT_LT(bottom, 32);
+  EXPECT_GT(right - left, 3 * 20);
+  EXPECT_GT(left, with.width / 2);
 }
 
 TEST_F(EditorInXvfbTest, TheVst2EditorOpensAgainAfterCloseAndBesideASecondInstance) {

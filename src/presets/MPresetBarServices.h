@@ -1,0 +1,39 @@
+#pragma once
+// What a preset manager of type T needs of the window system for its
+// preset bar: the caption buttons, their click handlers, the preset window
+// and the preset menu. The preset editor installs the table of a type
+// (InstallPresetBar<T>) before an editor of that type is made; while none
+// is installed the bar is not built and its clicks do nothing.
+//
+// Threads: GUI thread, except Installed(), which any thread may read.
+
+#include "foundation/MString.h"
+#include "foundation/threads/MEvent.h"
+
+#include <atomic>
+
+class MCaptionButton;
+class MControl;
+template <class T>
+class MPresetManagerT;
+
+template <class T>
+struct MPresetBarServices {
+  using Manager = MPresetManagerT<T>;
+  using ClickParams = MOnItemParams<MCaptionButton*>;
+
+  MCaptionButton* (*createPresetButtons)(Manager& manager, MControl& host, bool withCaptionAndArrows, bool openMenu);
+  MCaptionButton* (*createRandomButton)(Manager& manager, MControl& host);
+  void (*onPresetsButton)(Manager& manager, ClickParams& params);
+  void (*onPresetMenuButton)(Manager& manager, ClickParams& params);
+  void (*onStepButton)(Manager& manager, ClickParams& params, int32_t step);
+  void (*showPresetWindow)(Manager& manager, MControl* control);
+  bool (*showPresetMenu)(Manager& manager, MControl* anchor, const MString& firstDescription,
+                         const MString& secondDescription);
+
+  static std::atomic<const MPresetBarServices*>& Installed() {
+    static std::atomic<const MPresetBarServices*> services{nullptr};
+    return services;
+  }
+  static const MPresetBarServices* Get() { return Installed().load(std::memory_order_acquire); }
+};
