@@ -90,8 +90,7 @@ class EditorInXvfbTest : public platform::XvfbTest {
   // Runs the host tool; its exit status, with what it printed.
   static int RunHostTool(const std::vector<std::string>& arguments, std::string& output) {
     // One file per test process: ctest runs this suite's tests side by side.
-    const std::string log =
-        std::string(VELLISANT_SCREENSHOT_DIR) + "/host-tool-" + std::to_string(::getpid()) + ".log";
+    const std::string log = std::string(VELLISANT_SCREENSHOT_DIR) + "/host-tool-" + std::to_string(::getpid()) + ".log";
     std::vector<char*> argv;
     std::string program = VELLISANT_HOST_FILE;
     argv.push_back(program.data());
