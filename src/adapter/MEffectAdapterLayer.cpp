@@ -520,6 +520,9 @@ void MEffectAdapterLayer::ReleaseEditorControls() {
   parameterPanel = nullptr;
   multiParameterButtons = nullptr;
   modulatorButtons = nullptr;
+  // A preset loaded later (a preset step, the host) updates no deleted
+  // editor.
+  pluginPresets.SetView(nullptr);
 }
 
 void MEffectAdapterLayer::SetEditorOpened(bool opened) {

@@ -177,9 +177,17 @@ TEST_F(ContentsTest, ReleasedControlsDetachThePanelAndFeedNoMeter) {
        {static_cast<const void*>(adapter->bypassButton), static_cast<const void*>(adapter->panicButton),
         static_cast<const void*>(adapter->toolbarBody), static_cast<const void*>(adapter->userControls),
         static_cast<const void*>(adapter->parameterPanel), static_cast<const void*>(adapter->multiParameterButtons),
-        static_cast<const void*>(adapter->modulatorButtons)})
+        static_cast<const void*>(adapter->modulatorButtons),
+        static_cast<const void*>(adapter->pluginPresets.GetView())})
     EXPECT_EQ(link, nullptr);
   adapter->DestroyEditor();
+
+  // A preset step after the editor went updates nothing that is gone.
+  MXMLItem root(adapter->pluginPresets.GetRootName());
+  for (int i = 0; i < 2; ++i) new MXMLItem(&root, "preset");
+  MPresetStore::Write(root, adapter->pluginPresets.GetPresetsFilePath());
+  adapter->RequestPresetStep(1);
+  EXPECT_TRUE(adapter->ServicePendingPresetStep());
 }
 
 TEST_F(ContentsTest, ClosingTheEditorDeletesAnOpenModulatorWindowAndReopeningStartsWithout) {
