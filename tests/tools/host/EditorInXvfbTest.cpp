@@ -21,6 +21,7 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -88,7 +89,8 @@ class EditorInXvfbTest : public platform::XvfbTest {
 
   // Runs the host tool; its exit status, with what it printed.
   static int RunHostTool(const std::vector<std::string>& arguments, std::string& output) {
-    const std::string log = std::string(VELLISANT_SCREENSHOT_DIR) + "/host-tool.log";
+    // One file per test process: ctest runs this suite's tests side by side.
+    const std::string log = std::string(VELLISANT_SCREENSHOT_DIR) + "/host-tool-" + std::to_string(::getpid()) + ".log";
     std::vector<char*> argv;
     std::string program = VELLISANT_HOST_FILE;
     argv.push_back(program.data());
@@ -108,6 +110,8 @@ class EditorInXvfbTest : public platform::XvfbTest {
     std::stringstream text;
     text << in.rdbuf();
     output = text.str();
+    in.close();
+    std::remove(log.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
