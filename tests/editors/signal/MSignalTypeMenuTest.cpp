@@ -127,7 +127,7 @@ TEST_F(SignalTypeMenuTest, TheMenuListsTheShapesThenPresetsAndRandomize) {
   MSignalTypeMenu holder;
   for (int t = 0; t < 16; ++t) EXPECT_EQ(holder.GetPreview(t), nullptr);
   const int32_t windowsBefore = context->GetWindowCount();
-  MMenu* first = holder.Build();
+  holder.Build();
   EXPECT_EQ(context->GetWindowCount(), windowsBefore + 1);
   std::vector<MBitmap*> pictures;
   for (int t = 0; t < 16; ++t) pictures.push_back(holder.GetPreview(t));
@@ -136,7 +136,6 @@ TEST_F(SignalTypeMenuTest, TheMenuListsTheShapesThenPresetsAndRandomize) {
   MMenu* menu = holder.Build();
   EXPECT_EQ(holder.GetMenu(), menu);
   EXPECT_EQ(context->GetWindowCount(), windowsBefore + 1);
-  (void)first;
 
   EXPECT_EQ(Text(menu->GetID()), "SignalTypeMenu");
   EXPECT_EQ(menu->parent, nullptr);
