@@ -44,10 +44,14 @@ BENCHMARK(BM_DrawWaveformTenMinutesStereo)->Arg(0)->Arg(1)->Unit(benchmark::kMil
 class BenchGraphEditor : public MGraphEditorInterface {
  public:
   MRect GetGraphRect() const override { return {0, 0, 299, 199}; }
+  MRect GetClientRect() const override { return GetGraphRect(); }
   VisibleFractions GetVisibleFractions() const override { return view; }
   MVector2DT<int32_t> GetPositionInWindow() const override { return {}; }
   uint32_t GetHeldButtons() const override { return 0; }
   void InvalidateGraphs() override {}
+  MVector2DT<int32_t> GetMousePosition() override { return {-1, -1}; }
+  bool SetCursorPosition(MVector2DT<int32_t>) override { return false; }
+  void SetInfoText(const MString&, MColor) override {}
 
   VisibleFractions view;
 };

@@ -179,6 +179,16 @@ uint32_t MGraphEditor::GetHeldButtons() const {
          (flags.rightPressed ? kRightHeld : 0);
 }
 
+MVector2DT<int32_t> MGraphEditor::GetMousePosition() {
+  Point point;
+  MControl::GetMousePosition(point);
+  return {point.x, point.y};
+}
+
+bool MGraphEditor::SetCursorPosition(MVector2DT<int32_t> point) {
+  return MControl::SetCursorPosition({point.x, point.y});
+}
+
 // --- help and state ---------------------------------------------------------------------------
 
 void MGraphEditor::CollectHelpItems(MXMLItem& item) {

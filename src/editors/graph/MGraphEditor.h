@@ -143,10 +143,17 @@ class MGraphEditor : public MControl, public MGraphEditorInterface {
 
   // --- MGraphEditorInterface ---------------------------------------------------------
   MRect GetGraphRect() const override { return graphRect; }
+  MRect GetClientRect() const override { return clientRect; }
   VisibleFractions GetVisibleFractions() const override { return {xView0, xView1, yView0, yView1}; }
   MVector2DT<int32_t> GetPositionInWindow() const override { return windowPosition; }
   uint32_t GetHeldButtons() const override;
   void InvalidateGraphs() override { Invalidate(); }
+  MVector2DT<int32_t> GetMousePosition() override;
+  bool SetCursorPosition(MVector2DT<int32_t> point) override;
+  void SetInfoText(const MString& text, MColor color) override {
+    infoText = text;
+    infoColor = color;
+  }
 
   // --- record --------------------------------------------------------------------------
   MList<MGraph*> graphs;  // not owned

@@ -183,7 +183,7 @@ void MGraphEditor::DrawContent(MDrawer& drawer) {
     DrawInfoBox(drawer, infoText, infoColor);
   } else if (Has(kPointerReadout)) {
     Point mouse;
-    GetMousePosition(mouse);
+    MControl::GetMousePosition(mouse);
     if (InsideGraph(mouse)) {
       const double fx = FractionX(mouse.x), fy = FractionY(mouse.y);
       FormatPoint(text, {minX + (maxX - minX) * fx, minY + (maxY - minY) * fy});
@@ -281,7 +281,7 @@ void MGraphEditor::DrawDefaultVerticalLabels(MDrawer& drawer, MFont* font, const
 void MGraphEditor::DrawInfoBox(MDrawer& drawer, const MString& text, MColor& color) {
   const MRect g = graphRect;
   Point p;
-  GetMousePosition(p);
+  MControl::GetMousePosition(p);
   MFont* own = drawer.GetFont(font);
   const MVector2DT<int32_t> size = own != nullptr ? own->GetTextSize(text) : MVector2DT<int32_t>{};
   const int32_t w = size.x, h = size.y;

@@ -3,9 +3,10 @@
 // control: the editor owns the rectangle, the zoom and the mouse, and calls
 // the virtual operations below to draw the graph, hand it input, ask it for
 // a cursor and for help, and bring its coordinate transform up to date
-// (MGraphWithRanges.h). The graphs here: MGraphIntervals (the transform and
-// DrawInterval) and the bar graphs MBarGraph<...> (Draw and ProcessInput);
-// the others override what their own classes need.
+// (MGraphWithRanges.h). The graphs here: MGraphIntervals (the transform,
+// Draw, ProcessInput, GetCursor, GetHelp and DrawInterval) and the bar
+// graphs MBarGraph<...> (Draw and ProcessInput); the others override what
+// their own classes need.
 //
 // Flag bits 0 to 3 mean the same for every graph; bits 4 and up belong to
 // the class. The editor's passes over its graphs that follow from them are

@@ -1,6 +1,6 @@
 #pragma once
-// What a graph reads of the graph editor that shows it, and the one thing
-// it asks of it. The graph editor control implements this; the editor
+// What a graph reads of the graph editor that shows it, and what it asks
+// of it. The graph editor control implements this; the editor
 // passes itself to every graph operation (MGraph.h).
 //
 // Coordinates: the graph rectangle is in the editor's control coordinates;
@@ -10,8 +10,10 @@
 // Threads: GUI thread, inside the editor's paint, layout and input handling
 // (the editor holds its window lock around those calls).
 
+#include "foundation/MString.h"
 #include "foundation/MVector2DT.h"
 #include "graphics/MRect.h"
+#include "values/MColor.h"
 
 #include <cstdint>
 
@@ -33,6 +35,9 @@ class MGraphEditorInterface {
 
   // Where the graphs draw: inclusive edges, empty before the first layout.
   virtual MRect GetGraphRect() const = 0;
+  // The editor's client rectangle (control coordinates), around the graph
+  // rectangle and its axes.
+  virtual MRect GetClientRect() const = 0;
   virtual VisibleFractions GetVisibleFractions() const = 0;
   // The editor's top-left corner in its root window.
   virtual MVector2DT<int32_t> GetPositionInWindow() const = 0;
@@ -41,6 +46,14 @@ class MGraphEditorInterface {
   virtual uint32_t GetHeldButtons() const = 0;
   // Repaints the editor with all its graphs (a graph that changed its data).
   virtual void InvalidateGraphs() = 0;
+  // The pointer in control coordinates, wherever it is.
+  virtual MVector2DT<int32_t> GetMousePosition() = 0;
+  // Moves the pointer to a point in control coordinates; false when the
+  // window system refuses (tablet mode, a backend without a pointer).
+  virtual bool SetCursorPosition(MVector2DT<int32_t> point) = 0;
+  // While a graph draws: the text the editor shows in its box beside the
+  // pointer after the graphs (alpha 0: the inverse of style colour 1).
+  virtual void SetInfoText(const MString& text, MColor color) = 0;
 
  protected:
   ~MGraphEditorInterface() = default;

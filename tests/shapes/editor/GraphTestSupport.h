@@ -27,16 +27,34 @@ inline MColor Bgra(int b, int g, int r, int a) {
 class FakeGraphEditor : public MGraphEditorInterface {
  public:
   MRect GetGraphRect() const override { return rect; }
+  MRect GetClientRect() const override { return client.IsEmpty() ? rect : client; }
   VisibleFractions GetVisibleFractions() const override { return view; }
   MVector2DT<int32_t> GetPositionInWindow() const override { return position; }
   uint32_t GetHeldButtons() const override { return held; }
   void InvalidateGraphs() override { ++invalidations; }
+  MVector2DT<int32_t> GetMousePosition() override { return mouse; }
+  // Refused unless pointerMoves: the off-screen backend has no pointer.
+  bool SetCursorPosition(MVector2DT<int32_t> point) override {
+    if (!pointerMoves) return false;
+    mouse = point;
+    return true;
+  }
+  void SetInfoText(const MString& text, MColor color) override {
+    infoText = text;
+    infoColor = color;
+  }
 
   MRect rect{0, 0, 99, 99};
   VisibleFractions view;
   MVector2DT<int32_t> position;
   uint32_t held = 0;
   int32_t invalidations = 0;
+  // Empty: the graph rectangle.
+  MRect client = MRect::Empty();
+  MVector2DT<int32_t> mouse{-1000, -1000};
+  bool pointerMoves = false;
+  MString infoText;
+  MColor infoColor;
 };
 
 // Draws into its own bitmap, cleared to transparent black; style colour i
