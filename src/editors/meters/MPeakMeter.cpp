@@ -51,7 +51,7 @@ MPeakMeter<M, C, B, P4, P5, P6, P7>::Item::Item(MControl* parent, const MString&
 
 template <int32_t M, int32_t C, int32_t B, int32_t P4, int32_t P5, int32_t P6, int32_t P7>
 MPeakMeter<M, C, B, P4, P5, P6, P7>::Item::~Item() {
-  if (ownsMenu) delete channelMenu;
+  DropChannelMenu();
 }
 
 template <int32_t M, int32_t C, int32_t B, int32_t P4, int32_t P5, int32_t P6, int32_t P7>
@@ -104,9 +104,18 @@ void MPeakMeter<M, C, B, P4, P5, P6, P7>::Item::ResetPeak() {
 }
 
 template <int32_t M, int32_t C, int32_t B, int32_t P4, int32_t P5, int32_t P6, int32_t P7>
+void MPeakMeter<M, C, B, P4, P5, P6, P7>::Item::DropChannelMenu() {
+  // A shown menu reports its closing while it is deleted: by then the item
+  // must no longer point at it.
+  MMenu* old = channelMenu;
+  channelMenu = nullptr;
+  if (ownsMenu) delete old;
+}
+
+template <int32_t M, int32_t C, int32_t B, int32_t P4, int32_t P5, int32_t P6, int32_t P7>
 void MPeakMeter<M, C, B, P4, P5, P6, P7>::Item::ShowChannelMenu(MControl* sender) {
   if (group == nullptr) return;
-  if (ownsMenu) delete channelMenu;
+  DropChannelMenu();
   channelMenu = new MMenu(this, MString());
   ownsMenu = true;
   const int32_t n = group->channelCount;

@@ -97,6 +97,8 @@ class MPeakMeter {
     void OnPeakButtonClick(MOnClickParams& params);
 
     Levels& GetLevels() noexcept { return *levels; }
+    // Deletes the channel menu it owns, pointing at it no more first.
+    void DropChannelMenu();
     int32_t GetShownChannels() const noexcept { return shownChannels; }
 
     MBarMeter* bars[C] = {};

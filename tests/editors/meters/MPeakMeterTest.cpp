@@ -314,6 +314,8 @@ TEST_F(PeakMeterTest, TheBandMetersReadTheMultibandGroup) {
   MOnNotifyParams notify;
   meter->OnChannelMenuItem(notify);
   EXPECT_EQ(bandGroup.firstChannel.Load(), 1);
+  // In the product the group outlives its meters; this one ends first.
+  meter->group = nullptr;
 }
 
 // A control for an invalidator without any window system.
