@@ -10,8 +10,12 @@ inline void UseTemporaryHome() {
   static bool done = false;
   if (done) return;
   done = true;
-  char pattern[] = "/tmp/vellisant-fuzz-XXXXXX";
-  const char* home = ::mkdtemp(pattern);
+  // In memory where the system has a place for it: files written with a
+  // sync at every input would make the disk the pace of the run.
+  char inMemory[] = "/dev/shm/vellisant-fuzz-XXXXXX";
+  char onDisk[] = "/tmp/vellisant-fuzz-XXXXXX";
+  const char* home = ::mkdtemp(inMemory);
+  if (home == nullptr) home = ::mkdtemp(onDisk);
   if (home == nullptr) std::abort();
   const std::string root = home;
   ::setenv("HOME", root.c_str(), 1);

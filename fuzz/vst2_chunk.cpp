@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the plug-in library's VST 2.4 chunk entry, as a
-// host restoring a project does. A refused chunk must leave the state as it
-// was; an accepted one must give a state that processes to finite output.
+// host restoring a project does, and large chunks that short inputs stand
+// for (StateBytes). A refused chunk must leave the state as it was; an
+// accepted one must give a state that processes to finite output.
 
 #include "FuzzHome.h"
 #include "StateFuzz.h"
@@ -18,6 +19,11 @@ vellisant::tools::Vst2Host* host = nullptr;
 std::vector<unsigned char> current;
 unsigned refusals = 0;
 
+void EndPlugin() {
+  delete host;
+  host = nullptr;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -26,12 +32,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (!host->Load(VELLISANT_PLUGIN_FILE)) std::abort();
   host->Start(48000.0, 64);
   current = host->GetChunk();
+  // The plug-in ends before the process does: its update thread, left
+  // running, would wake into the library's statics while the exit destroys
+  // them and the leak check stops and scans every thread.
+  std::atexit(EndPlugin);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > (1 << 20)) return 0;
-  const std::vector<unsigned char> chunk(data, data + size);
+  const std::vector<unsigned char> chunk = StateBytes(data, size);
+  if (chunk.empty()) return 0;
   if (host->SetChunk(chunk) == 0) {
     // Saving the whole document costs far more than a refusal: checked on
     // every 256th refusal only (VELLISANT_FUZZ_CHECK_EVERY=1 to replay one

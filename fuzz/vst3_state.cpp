@@ -1,12 +1,14 @@
 // Feeds arbitrary bytes to the plug-in bundle's VST 3 setState, as a host
 // restoring a project does, in stream pieces of a size the first byte
-// picks. A refused state must leave the state as it was; an accepted one
-// must give a state that processes to finite output.
+// picks (a large state's at least 1/65536 of it), and large states that short inputs stand for (StateBytes). A
+// refused state must leave the state as it was; an accepted one must give
+// a state that processes to finite output.
 
 #include "FuzzHome.h"
 #include "StateFuzz.h"
 #include "host/Vst3Host.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +23,11 @@ vellisant::tools::Vst3Host* host = nullptr;
 std::vector<unsigned char> current;
 unsigned refusals = 0;
 
+void EndPlugin() {
+  delete host;
+  host = nullptr;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -28,13 +35,19 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   host = new vellisant::tools::Vst3Host;
   if (!host->Open(VELLISANT_VST3_BUNDLE) || !host->Create() || !host->Start(48000.0, 64)) std::abort();
   current = host->GetState();
+  // The plug-in ends before the process does: its update thread, left
+  // running, would wake into the library's statics while the exit destroys
+  // them and the leak check stops and scans every thread.
+  std::atexit(EndPlugin);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size == 0 || size > (1 << 20)) return 0;
-  const std::int32_t piece = 1 + data[0] * 16;
-  const std::vector<unsigned char> state(data + 1, data + size);
+  if (size == 0) return 0;
+  const std::vector<unsigned char> state = StateBytes(data + 1, size - 1);
+  // Large states come in at most 65536 pieces: read a byte at a time, an
+  // 8 MiB state alone outlasts the run's timeout under the sanitizers.
+  const std::int32_t piece = std::max<std::int32_t>(1 + data[0] * 16, std::int32_t(state.size() >> 16));
   if (host->SetState(state, piece) != vst3::kResultOk) {
     // Saving the whole document costs far more than a refusal: checked on
     // every 256th refusal only (VELLISANT_FUZZ_CHECK_EVERY=1 to replay one

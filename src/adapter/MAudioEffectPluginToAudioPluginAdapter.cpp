@@ -1,6 +1,7 @@
 #include "adapter/MAudioEffectPluginToAudioPluginAdapter.h"
 
 #include "adapter/MAdapterEditorServices.h"
+#include "adapter/MAdapterToolbar.h"
 #include "adapter/MTargetRelinking.h"
 #include "adapter/ParameterMainBase.h"
 #include "adapter/ParameterSpecialMainBase.h"
@@ -391,3 +392,18 @@ constinit MEnumNameHash gMAdapterChannelModeNames(kMAdapterChannelModeTable, gMA
 }  // namespace
 
 const MEnumNameHash& MEnumDeclaration<MAdapterChannelMode>::Names() noexcept { return gMAdapterChannelModeNames; }
+
+// --- the editor toolbar -------------------------------------------------------------------
+
+MControl* EffectAdapter::CreateToolbar() {
+  MAdapterToolbar* toolbar = MAdapterToolbar::Installed();
+  return toolbar != nullptr ? toolbar->CreateToolbar(*this) : nullptr;
+}
+
+void EffectAdapter::OnBypassButton(MOnItemParams<MCaptionButton*>&) {
+  if (MAdapterToolbar* toolbar = MAdapterToolbar::Installed()) toolbar->OnBypassButton(*this);
+}
+
+void EffectAdapter::OnPanicButton(MOnItemParams<MCaptionButton*>&) {
+  if (MAdapterToolbar* toolbar = MAdapterToolbar::Installed()) toolbar->OnPanicButton(*this);
+}

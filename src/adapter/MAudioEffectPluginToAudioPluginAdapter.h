@@ -34,6 +34,7 @@
 #include <atomic>
 #include <cstdint>
 
+class MCaptionButton;
 class MControl;
 class MXMLItem;
 
@@ -195,6 +196,20 @@ class MAudioEffectPluginToAudioPluginAdapter : public MEffectAdapterLayer,
   // Opens the MIDI settings window with record `index` (-1: none) selected.
   // Without a window system only the request is kept.
   virtual void OpenControllerEditor(int32_t index, bool learn);
+
+  // --- the editor toolbar (GUI thread) ----------------------------------------
+  // The editor half installs the bodies (MAdapterToolbar); while none is
+  // installed there is no editor: the toolbar is none and the handlers do
+  // nothing.
+  // The editor window's caption, preset bar, top panel and the "Bypass"
+  // and "Panic" caption buttons; returns the control the editor body goes
+  // into (the top panel's container, or the editor window).
+  MControl* CreateToolbar();
+  // Click handlers of the two caption buttons.
+  void OnBypassButton(MOnItemParams<MCaptionButton*>& params);
+  void OnPanicButton(MOnItemParams<MCaptionButton*>& params);
+  // The parameter panel of the editor (adapter/editor/PluginParametersExt.h).
+  class PluginParametersExt;
 
   // --- MIDI (audio thread) -----------------------------------------------------
   // The records are read without a lock. Parameter writes first make single

@@ -163,7 +163,8 @@ void MEffectAdapterLayer::SetEffectHost(MAudioEffectPluginHost* host, MAudioEffe
 void MEffectAdapterLayer::CreateEffectParameters() {
   if (effectHost_ == nullptr || effect_ == nullptr) return;
   MAudioEffectPluginToAudioPluginAdapter& self = Self();
-  CreateEffectParameterWrappers(self.effectState, *effectHost_, *effect_, self.wrapperTable, nullptr, MString());
+  CreateEffectParameterWrappers(self.effectState, *effectHost_, *effect_, self.wrapperTable, &parameterPanel,
+                                MString());
   // What the effect locks on the audio thread it takes inside the core's try.
   effect_->lockRef = &processingLock;
 }
@@ -508,8 +509,20 @@ void MEffectAdapterLayer::SendParameterAutomation(int32_t index) {
 }
 
 void MEffectAdapterLayer::ReleaseEditorControls() {
+  if (parameterPanel != nullptr)
+    if (MAdapterEditorContents* builder = MAdapterEditorContents::Installed()) builder->Release(Self());
   for (MAdapterPeakMeter*& meter : meters) meter = nullptr;
   topPanel = nullptr;
+  bypassButton = nullptr;
+  panicButton = nullptr;
+  toolbarBody = nullptr;
+  userControls = nullptr;
+  parameterPanel = nullptr;
+  multiParameterButtons = nullptr;
+  modulatorButtons = nullptr;
+  // A preset loaded later (a preset step, the host) updates no deleted
+  // editor.
+  pluginPresets.SetView(nullptr);
 }
 
 void MEffectAdapterLayer::SetEditorOpened(bool opened) {

@@ -44,6 +44,9 @@
 #include <cstdint>
 
 class MAudioEffectPluginHost;
+class MCaptionButton;
+class MControl;
+class MPluginParameters;
 class MAudioEffectPluginToAudioPluginAdapter;
 class MEffectAdapterLayer;
 class MXMLStoreContext;
@@ -100,6 +103,9 @@ class MAdapterEditorContents {
   virtual ~MAdapterEditorContents() = default;
   // GUI thread, under the plug-in's editor lock.
   virtual void Build(MAudioEffectPluginToAudioPluginAdapter& adapter) = 0;
+  // GUI thread, before the controls go: the parameter panel lets go of
+  // the effect.
+  virtual void Release(MAudioEffectPluginToAudioPluginAdapter& adapter) { (void)adapter; }
 
   // The installed builder; null while there is no window system.
   static MAdapterEditorContents*& Installed() {
@@ -288,6 +294,17 @@ class MEffectAdapterLayer : public MAudioPlugin, public MPresetBase {
   MString activePresetNamePrefix;
   MAdapterPeakMeter* meters[kMeterCount] = {};
   MAdapterTopPanel* topPanel = nullptr;  // not owned; null: meters inactive
+  // Links to the editor's controls while it exists (it owns them): the
+  // toolbar's caption buttons, the body container the toolbar returned,
+  // the user-controls panel, the parameter panel and the containers of the
+  // multiparameter and modulator buttons.
+  MCaptionButton* bypassButton = nullptr;
+  MCaptionButton* panicButton = nullptr;
+  MControl* toolbarBody = nullptr;
+  MControl* userControls = nullptr;
+  MPluginParameters* parameterPanel = nullptr;
+  MControl* multiParameterButtons = nullptr;
+  MControl* modulatorButtons = nullptr;
   double meterSampleRate = 0.0;
   int32_t meterShown = kMeterChannels;
   int32_t meterTotal = kMeterChannels;

@@ -74,6 +74,20 @@ void ReadElements(MStream& stream, int64_t n, int32_t size, bool rle, Store stor
   }
 }
 
+// Refuses, before any pixel is made, data too short for n elements of
+// `size` bytes: raw they need n x size bytes, run-length encoded at least
+// one packet for every 128. A header alone may claim the largest bitmap.
+void CheckEnoughData(MStream& stream, int64_t n, int32_t size, bool rle) {
+  int64_t remaining = -1;
+  try {
+    remaining = stream.GetSize() - stream.GetPosition();
+  } catch (const MException&) {
+    return;  // an inflated resource tells no size: it meets its end while read
+  }
+  const int64_t least = rle ? (n + 127) / 128 * (1 + size) : n * size;
+  if (remaining < least) ThrowStreamReadError();
+}
+
 }  // namespace
 
 void MBitmap::LoadTGA(MBitmap& bitmap, MStream& stream, bool system) {
@@ -95,6 +109,7 @@ void MBitmap::LoadTGA(MBitmap& bitmap, MStream& stream, bool system) {
   if (!mapped && depth != 8 && depth != 16 && depth != 24 && depth != 32) ThrowInvalidTga("Invalid TGA header.");
   const int64_t n = int64_t{width} * height;
   if (!mapped) {
+    CheckEnoughData(stream, n, depth / 8, rle);
     bitmap.Create({width, height}, system);
     MColor* pixels = bitmap.GetPixels();
     ReadElements(stream, n, depth / 8, rle, [&](int64_t i, const uint8_t* p) { pixels[i] = Decode(p, depth); });
@@ -107,6 +122,7 @@ void MBitmap::LoadTGA(MBitmap& bitmap, MStream& stream, bool system) {
       ReadChecked(stream, p, entryBytes);
       palette[i] = Decode(p, entrySize);
     }
+    CheckEnoughData(stream, n, 1, rle);
     bitmap.CreatePalettised({width, height}, palette);
     uint8_t* indices = bitmap.GetIndices();
     ReadElements(stream, n, 1, rle, [&](int64_t i, const uint8_t* p) { indices[i] = p[0]; });

@@ -256,7 +256,12 @@ int32_t MFont::RenderGlyph(char16_t character, MGlyph& glyph) {
   FT_Bitmap_Init(&converted);
   bool usable = bitmap->pixel_mode == FT_PIXEL_MODE_GRAY && bitmap->num_grays == 256 &&
                 bitmap->width <= static_cast<unsigned>(std::abs(bitmap->pitch));
-  if (!usable && bitmap->width != 0 && bitmap->rows != 0 && Library() != nullptr &&
+  // A glyph many times its em, as only a damaged or hostile font draws,
+  // keeps no mask: copying millions of pixels would stall every text.
+  const unsigned largest = 8u * std::max<unsigned>(face_->size->metrics.x_ppem, face_->size->metrics.y_ppem) + 64u;
+  const bool oversized = bitmap->width > largest || bitmap->rows > largest;
+  if (oversized) usable = false;
+  if (!usable && !oversized && bitmap->width != 0 && bitmap->rows != 0 && Library() != nullptr &&
       FT_Bitmap_Convert(Library(), bitmap, &converted, 1) == 0 && converted.pixel_mode == FT_PIXEL_MODE_GRAY &&
       converted.width <= static_cast<unsigned>(std::abs(converted.pitch))) {
     // Conversion leaves levels 0 .. num_grays - 1; they are scaled to 0 .. 255.

@@ -3,12 +3,14 @@
 #include "foundation/MException.h"
 #include "plugin/MAudioPlugin.h"
 #include "streams/MMemoryStream.h"
+#include "streams/xml/MXMLBoundedLoad.h"
 #include "streams/xml/MXMLItem.h"
 
 namespace {
 
 constexpr uint32_t kSave = 1;
 constexpr uint32_t kLoad = 0;
+constexpr char kRootName[] = "settings";
 
 void StoreInto(MAudioPlugin& plugin, MXMLItem& root, uint32_t mode) {
   MXMLStoreContext context(mode, &root);
@@ -27,7 +29,10 @@ bool LoadStateDocument(MAudioPlugin& plugin, MMemoryStream& in) {
   MXMLItem document(MString("settings"));
   MXMLItem previous(MString("settings"));
   try {
-    document.LoadCompressed(in);
+    LoadCompressedWithin(document, in, kMaxStateDocumentBytes);
+    // Any other document would load as a state that sets nothing, and
+    // every setting it lacks would go back to its default.
+    if (MString::CompareRange(document.name, 0, MString(kRootName), 0, MString::kWholeLength) != 0) return false;
     // A document that parses but fails part-way through loading would
     // leave a mixture of old and new settings: the settings of before are
     // kept to go back to.

@@ -7,15 +7,24 @@
 // Threads: the host's GUI or main thread; Store takes the plug-in's locks
 // itself where it touches what processing uses.
 
+#include <cstdint>
+
 class MAudioPlugin;
 class MMemoryStream;
+
+// The most a state may hold, compressed as it comes and inflated: far
+// above the largest state the product writes (every slot with six bands
+// and every modulator on), small enough to be refused at once.
+constexpr int64_t kMaxStateDocumentBytes = int64_t{8} << 20;
 
 // Appends the compressed document of the plug-in's current settings to
 // `out`. Throws on failure.
 void SaveStateDocument(MAudioPlugin& plugin, MMemoryStream& out);
 
 // Reads a compressed document from `in` (from its position) and loads it.
-// False when the bytes are not a well-formed document or loading fails; the
-// plug-in then keeps the settings it had. Only an exception that is not an
-// MException leaves it, after the settings of before are back.
+// False when the bytes are not a well-formed document, hold or inflate to
+// more than kMaxStateDocumentBytes, have a root other than "settings" (no
+// case) or loading fails; the plug-in then keeps the settings it had. Only
+// an exception that is not an MException leaves it, after the settings of
+// before are back.
 bool LoadStateDocument(MAudioPlugin& plugin, MMemoryStream& in);

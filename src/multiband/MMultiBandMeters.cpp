@@ -10,11 +10,13 @@ constexpr double kPowerFloor = 1.0000000036274937e-15;
 
 }  // namespace
 
-MPeakMeterLevels::MPeakMeterLevels() {
+template <int32_t C>
+MPeakMeterLevelsT<C>::MPeakMeterLevelsT() {
   for (Follower& follower : followers_) follower.coefficient = std::exp(-1.0 / 256.0);
 }
 
-void MPeakMeterLevels::SetSampleRate(double rate) noexcept {
+template <int32_t C>
+void MPeakMeterLevelsT<C>::SetSampleRate(double rate) noexcept {
   const double tau = 0.3 * rate;
   for (int32_t c = 0; c < kChannels; ++c) {
     followers_[c].coefficient = std::fabs(tau) < 1e-50 ? 0.0 : std::exp(-1.0 / tau);
@@ -22,7 +24,8 @@ void MPeakMeterLevels::SetSampleRate(double rate) noexcept {
   }
 }
 
-void MPeakMeterLevels::ResetState() noexcept {
+template <int32_t C>
+void MPeakMeterLevelsT<C>::ResetState() noexcept {
   for (int32_t c = 0; c < kChannels; ++c) {
     followers_[c].power = 0.0;
     holds_[c].held = 0.0;
@@ -30,7 +33,8 @@ void MPeakMeterLevels::ResetState() noexcept {
   }
 }
 
-void MPeakMeterLevels::SetLevel(int32_t channel, double level, int32_t samples) noexcept {
+template <int32_t C>
+void MPeakMeterLevelsT<C>::SetLevel(int32_t channel, double level, int32_t samples) noexcept {
   if (channel < 0 || channel >= kChannels) return;
   if (!std::isfinite(level)) level = 0.0;
   Follower& follower = followers_[channel];
@@ -47,24 +51,34 @@ void MPeakMeterLevels::SetLevel(int32_t channel, double level, int32_t samples) 
       hold.counter = 0;
     }
   }
+  if (level > peak_.Load()) peak_ = level;
 }
 
-void MPeakMeterLevels::ProcessBlock(int32_t channel, const float* samples, int32_t count) noexcept {
+template <int32_t C>
+void MPeakMeterLevelsT<C>::ProcessBlock(int32_t channel, const float* samples, int32_t count) noexcept {
   SetLevel(channel, BlockPeak(samples, count), count);
 }
 
-double MPeakMeterLevels::BlockPeak(const float* samples, int32_t count) noexcept {
+template <int32_t C>
+double MPeakMeterLevelsT<C>::BlockPeak(const float* samples, int32_t count) noexcept {
   if (samples == nullptr || count < 1) return 0.0;
   float peak = 0.0f;
   for (int32_t i = 0; i < count; ++i) peak = std::max(peak, std::fabs(samples[i]));
   return static_cast<double>(peak);
 }
 
-double MPeakMeterLevels::DisplayLevel(int32_t channel) const noexcept {
+template <int32_t C>
+double MPeakMeterLevelsT<C>::DisplayLevel(int32_t channel) const noexcept {
   return std::sqrt(std::sqrt(followers_[channel].power.Load()));
 }
 
-double MPeakMeterLevels::DisplayHold(int32_t channel) const noexcept { return std::sqrt(holds_[channel].held.Load()); }
+template <int32_t C>
+double MPeakMeterLevelsT<C>::DisplayHold(int32_t channel) const noexcept {
+  return std::sqrt(holds_[channel].held.Load());
+}
+
+template class MPeakMeterLevelsT<2>;
+template class MPeakMeterLevelsT<8>;
 
 void MMultiBandMeterGroup::Feed(MPeakMeterLevels* meter, float* const* slots, int32_t channels,
                                 int32_t samples) const noexcept {

@@ -1,17 +1,21 @@
 #pragma once
-// The band editor's peak meters as the audio path feeds them: per meter and
-// channel a power follower (0.3 s decay) and a peak hold (2 s), fed with
-// block peaks or levels; and the group record of the ten meters (0 input,
-// 1 output, 4 .. 9 bands 1 .. 6; 2 and 3 are never fed here) with the
-// window of metered channels. The meter controls read the display values.
+// The peak meters as the audio path feeds them: per meter and channel a
+// power follower (0.3 s decay) and a peak hold (2 s), fed with block peaks
+// or levels, and the highest level since the last ResetPeak; two channels
+// for the band editor's meters, eight for the top panel's. Also the group
+// record of the ten band meters (0 input, 1 output, 4 .. 9 bands 1 .. 6;
+// 2 and 3 are never fed here) with the window of metered channels. The
+// meter controls read the display values.
 //
 // Threads:
 //   audio thread  ProcessBlock, SetLevel: no allocation, no lock; one pass
 //                 over the block and a constant amount per channel.
 //   GUI thread    SetSampleRate, ResetState (with the owner's locks, audio
-//                 stopped), DisplayLevel, DisplayHold, the group's set-up.
-// The power and the held level are single 64-bit values read and written
-// whole; a reader sees the old or the new one.
+//                 stopped), DisplayLevel, DisplayHold, GetPeak, ResetPeak,
+//                 the group's set-up.
+// The power, the held level and the peak value are single 64-bit values
+// read and written whole; a reader sees the old or the new one. A ResetPeak
+// racing a block may lose that block's level, which the next one restores.
 
 #include "plugin/MRelaxedAtomic.h"
 
@@ -19,17 +23,21 @@
 
 class MControlInvalidator;
 
-class MPeakMeterLevels {
+template <int32_t C>
+class MPeakMeterLevelsT {
  public:
-  static constexpr int32_t kChannels = 2;
+  static constexpr int32_t kChannels = C;
 
-  MPeakMeterLevels();
+  MPeakMeterLevelsT();
 
   // Ballistics for `rate`: coefficient exp(-1 / (0.3 rate)), hold 2 rate
   // samples. Until called they run on 256-sample constants.
   void SetSampleRate(double rate) noexcept;
-  // Zeroes followers and holds.
+  // Zeroes followers and holds (not the peak value).
   void ResetState() noexcept;
+  // GUI thread: the highest level fed since the last reset.
+  double GetPeak() const noexcept { return peak_.Load(); }
+  void ResetPeak() noexcept { peak_ = 0.0; }
 
   // Audio thread. A level for a block of `samples` samples.
   void SetLevel(int32_t channel, double level, int32_t samples) noexcept;
@@ -61,7 +69,13 @@ class MPeakMeterLevels {
   };
   Follower followers_[kChannels];
   Hold holds_[kChannels];
+  MRelaxedAtomic<double> peak_{0.0};
 };
+
+using MPeakMeterLevels = MPeakMeterLevelsT<2>;
+using MPeakMeterLevels8 = MPeakMeterLevelsT<8>;
+extern template class MPeakMeterLevelsT<2>;
+extern template class MPeakMeterLevelsT<8>;
 
 // The group record of the band meters; a member of the multiband object.
 struct MMultiBandMeterGroup {

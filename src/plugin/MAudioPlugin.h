@@ -543,7 +543,8 @@ class MAudioPlugin : public MMIDIProcessor {
   int32_t interpolationSubBlock = 256;
   // The answer of GetEditorMode when the configuration holds none.
   int32_t defaultEditorMode = Sliders;
-  bool restartInterpolation = true;
+  // Written by the GUI thread (a reset) and read by the audio thread.
+  MRelaxedAtomic<bool> restartInterpolation = true;
   bool sortBlocksByOrder = true;
 
   // The plug-in's locks, taken in this order (MLockOrder.h): plug-in,

@@ -35,6 +35,13 @@ class MEnvelopePresetBase {
   virtual MSynchronizer* GetLock() = 0;
   // Posts the graph's change events with the graph as source.
   virtual void NotifyChanged() = 0;
+  // Writes the ranges ("minx", "maxx", "miny", "maxy") and the envelope
+  // into a preset element; asks no name.
+  virtual bool StorePreset(MXMLItem& element) = 0;
+  // Puts a picture of the preset's envelope into content, drawn in the
+  // control's style and colours; false, content unchanged, for a preset
+  // stored for other ranges than the graph's.
+  virtual bool DrawPresetPreview(const MXMLItem& element, MContentRef& content, MControl* control) = 0;
 
  protected:
   ~MEnvelopePresetBase() = default;

@@ -5,6 +5,7 @@
 #include "foundation/MStringFormatter.h"
 #include "foundation/MTranslationTable.h"
 #include "presets/MPresetPacking.h"
+#include "streams/xml/MXMLBoundedLoad.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ bool MPresetDocument::OnImportFolder(MControl* window) {
   bool changed = false;
   try {
     MXMLItem imported{MString()};
-    imported.LoadFromFile(filePath);
+    LoadFileWithin(imported, filePath, MPresetStore::kMaxFileBytes);
     {
       MPresetTree check;
       check.LoadFolders(&imported);

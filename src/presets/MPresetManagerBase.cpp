@@ -12,6 +12,7 @@
 #include "streams/module/MPath.h"
 #include "streams/net/MHTTPStream.h"
 #include "streams/net/MWebSettings.h"
+#include "streams/xml/MXMLBoundedLoad.h"
 #include "streams/xml/MXMLItem.h"
 
 #include <algorithm>
@@ -74,7 +75,7 @@ void ReceivePresets(const ExchangeServer& server, const MString& id, MPresetProg
     MMemoryStream document;
     CopyStream(hex, document);
     document.Seek(0, MStream::kFromBeginning);
-    received.LoadCompressed(document);
+    LoadCompressedWithin(received, document, MPresetStore::kMaxFileBytes);
   } catch (const MException&) {
     MPresetStore::Reset(received, received.name);
   }
@@ -180,7 +181,7 @@ int32_t MPresetManagerBase::ExchangePresetsOnline(MPresetManagerBase& manager, c
   MXMLItem local{MString("presets")};
   // A file that is there but does not read stops the exchange with the
   // reader's error: it is never written over by a tree without its presets.
-  if (MFile::Exists(path)) local.LoadFromFile(path);
+  if (MFile::Exists(path)) LoadFileWithin(local, path, MPresetStore::kMaxFileBytes);
   local.SetAttribute("LastOnlineExchange", GetLocalTime().ToString());
 
   std::unique_ptr<MPresetProgress> progress = MPresetUserInterface::Get().OpenProgress(

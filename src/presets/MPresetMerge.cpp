@@ -3,6 +3,7 @@
 #include "foundation/MList.h"
 #include "presets/MPresetPacking.h"
 #include "presets/MPresetStore.h"
+#include "streams/xml/MXMLBoundedLoad.h"
 #include "streams/xml/MXMLItem.h"
 
 namespace {
@@ -104,9 +105,9 @@ int32_t MergePresetTrees(MXMLItem& destination, MXMLItem& source, int32_t index)
 
 int32_t MergePresetFiles(const MString& destinationPath, const MString& sourcePath, int32_t index) {
   MXMLItem destination{MString()};
-  destination.LoadFromFile(destinationPath);
+  LoadFileWithin(destination, destinationPath, MPresetStore::kMaxFileBytes);
   MXMLItem source{MString()};
-  source.LoadFromFile(sourcePath);
+  LoadFileWithin(source, sourcePath, MPresetStore::kMaxFileBytes);
   const int32_t added = MergePresetTrees(destination, source, index);
   if (added > 0) MPresetStore::Write(destination, destinationPath);
   return added;

@@ -1,8 +1,11 @@
 #include "presets/MPresetPacking.h"
 
 #include "foundation/MTranslationTable.h"
+#include "presets/MPresetStore.h"
 #include "streams/MMemoryStream.h"
+#include "streams/xml/MXMLBoundedLoad.h"
 #include "streams/xml/MXMLItem.h"
+#include "streams/xml/MXMLText.h"
 
 namespace {
 
@@ -54,7 +57,13 @@ void UnpackPreset(const MXMLItem& source, MXMLItem& target) {
   MMemoryStream payload;
   source.ReadHexValue(payload, false);
   payload.Seek(0, MStream::kFromBeginning);
-  target.LoadCompressed(payload);
+  LoadCompressedWithin(target, payload, kMaxPresetPayloadBytes);
+  // Packing writes the "preset" element itself; any other document would
+  // load as a preset that sets nothing, every setting back to its default.
+  if (!IsNamed(target, "preset")) {
+    MPresetStore::Reset(target, MString());
+    MXMLText::ThrowInvalidContents("The packed preset is not a preset.");
+  }
 }
 
 void CollectPresetItems(MXMLItem& element, MPresetItemList& list) {

@@ -26,10 +26,17 @@ bool IsNamed(const MXMLItem& item, const MString& name);
 // "name" and returns 0 then, leaving packed what it packed.
 int32_t PackPresets(MXMLItem& root);
 
+// The most a packed preset's payload may inflate to: far above the
+// largest preset the product packs (the whole plug-in with six bands and
+// every modulator on).
+constexpr int64_t kMaxPresetPayloadBytes = int64_t{8} << 20;
+
 // Makes target the plain form of the preset element source (unpacked when
 // source has "compressed", else a deep copy); source is not changed. Throws
 // the decoder's, zlib stream's or XML reader's MException for a damaged
-// payload.
+// payload, the bounded reader's beyond kMaxPresetPayloadBytes, and
+// "Invalid file contents. The packed preset is not a preset." for a payload
+// whose element is not a "preset" (no case); target is empty then.
 void UnpackPreset(const MXMLItem& source, MXMLItem& target);
 
 // Appends the "preset" children of element in document order, then those of

@@ -8,6 +8,7 @@
 #include "streams/MMemoryStream.h"
 #include "streams/module/MFile.h"
 #include "streams/module/MPath.h"
+#include "streams/xml/MXMLBoundedLoad.h"
 #include "streams/xml/MXMLItem.h"
 
 namespace {
@@ -40,7 +41,7 @@ MPresetStore::ReadResult MPresetStore::Read(const MString& path, MXMLItem& root)
     return ReadResult::kMissing;
   }
   try {
-    root.LoadFromFile(path);
+    LoadFileWithin(root, path, kMaxFileBytes);
     return ReadResult::kLoaded;
   } catch (const MException&) {
     Reset(root, name);

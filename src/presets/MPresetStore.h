@@ -10,6 +10,8 @@
 
 #include "foundation/MString.h"
 
+#include <cstdint>
+
 class MXMLItem;
 
 // What a save reports besides its exceptions.
@@ -24,6 +26,10 @@ class MPresetStore {
  public:
   enum class ReadResult { kLoaded, kMissing, kUnreadable };
 
+  // The most a presets file (and an exchange's offer) may hold or inflate
+  // to: thousands of the largest presets the product packs.
+  static constexpr int64_t kMaxFileBytes = int64_t{16} << 20;
+
   // The maker's folder of the user's data ("/" separated): the folder set
   // for this process, else the system's user data folder of the maker.
   static MString GetFolder();
@@ -32,8 +38,9 @@ class MPresetStore {
   static void SetFolder(const MString& folder);
 
   // Parses the file into root. kMissing when no file is there; kUnreadable
-  // when one is there but does not open or parse. On any failure root is
-  // left empty with the name it had.
+  // when one is there but does not open or parse, or holds more than
+  // kMaxFileBytes (refused unread). On any failure root is left empty with
+  // the name it had.
   static ReadResult Read(const MString& path, MXMLItem& root);
 
   // Keeps a file that is there but could not be read under a new name (its

@@ -311,7 +311,7 @@ void MSTML::SetAlignment(int32_t alignment, bool change, const MXMLAttributeList
 }
 
 MSTMLTableRow* MSTML::NewRow() {
-  if (!CountBlock()) return nullptr;
+  if (rows_.GetCount() >= kMaxRowDepth || !CountBlock()) return nullptr;
   auto* row = new MSTMLTableRow;
   container_->children.Add(row);
   rows_.Add(row);

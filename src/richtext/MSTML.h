@@ -42,9 +42,15 @@ class MSTML : public MSTMLContainer, public MMLParser<MAttribute, MXMLAttributeL
   static constexpr int32_t kMaxBlocks = 65536;
   // Replays of tag sets nest at most this deep; deeper ones are ignored.
   static constexpr int32_t kMaxReplayDepth = 16;
+  // Rows (list items are rows too) open in cells of rows nest at most this
+  // deep; a deeper row is ignored. Laying them out recurses, and a row
+  // measures its auto-size cells twice, so the work doubles with each level
+  // of them: far deeper than any page of the system's own nests.
+  static constexpr int32_t kMaxRowDepth = 8;
   // Replayed tags per text, so that sets naming each other several times
-  // cannot multiply without end below the depth bound.
-  static constexpr int32_t kMaxReplayedTags = 1 << 20;
+  // cannot multiply without end below the depth bound: far more than any
+  // page replays, few enough that a short hostile text parses at once.
+  static constexpr int32_t kMaxReplayedTags = 1 << 16;
   // Standard image numbers the mark-up names ("controlname" is icon 53;
   // "arrow", "wait" and "cross" are bitmaps 5 to 7).
   static constexpr int32_t kStdIconCount = 54;

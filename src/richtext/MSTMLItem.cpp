@@ -14,6 +14,17 @@
 
 using namespace MSTMLLayoutSupport;
 
+namespace {
+
+// One pixel in from each side. A box at the end of the coordinates comes out
+// empty there rather than wrapping round to the other end.
+MRect Inset1(const MRect& r) {
+  return MRect{Clamp32(int64_t{r.left} + 1), Clamp32(int64_t{r.top} + 1), Clamp32(int64_t{r.right} - 1),
+               Clamp32(int64_t{r.bottom} - 1)};
+}
+
+}  // namespace
+
 MSTMLItem* MSTMLItem::Clone() const { return nullptr; }
 int32_t MSTMLItem::Layout(MSTMLContext&, MVector2DT<int32_t>) { return 0; }
 int32_t MSTMLItem::MeasureHeight(MSTMLContext&, int32_t, int32_t& usedWidth) {
@@ -111,7 +122,7 @@ bool MSTMLItem::DrawBackground(MSTMLContext& context, MRect rect, bool inverted,
       frame.alpha = ScaleAlpha(text.alpha, borderAlpha);
       for (int32_t i = 0; i < border && !rect.IsEmpty(); ++i) {
         drawer.Rectangle(rect, frame, MColorOp::Alphablend);
-        rect = MRect{rect.left + 1, rect.top + 1, rect.right - 1, rect.bottom - 1};
+        rect = Inset1(rect);
       }
     }
     if (fillAlpha == 0) {
@@ -261,7 +272,7 @@ void MSTMLRectangle::DrawContent(MSTMLContext& context, const MRect& rect, bool)
   MRect box = rect;
   if (borderColor.alpha != 0) {
     context.drawer->Rectangle(box, borderColor, MColorOp::Alphablend);
-    box = MRect{box.left + 1, box.top + 1, box.right - 1, box.bottom - 1};
+    box = Inset1(box);
   }
   if (fillColor.alpha != 0 && !box.IsEmpty()) context.drawer->FillRectangle(box, fillColor, MColorOp::Alphablend);
 }
@@ -283,11 +294,11 @@ void MSTMLIndicator::DrawContent(MSTMLContext& context, const MRect& rect, bool)
   const double clamped = value < minimum ? minimum : value > maximum ? maximum : value;
   const int32_t xm = position(middle);
   const int32_t xv = position(clamped);
+  const MRect frame = Inset1(rect);
   if (barColor.alpha != 0) {
-    FillTwoPartGradient(drawer, MRect{std::min(xm, xv), rect.top + 1, std::max(xm, xv), rect.bottom - 1}, barColor);
+    FillTwoPartGradient(drawer, MRect{std::min(xm, xv), frame.top, std::max(xm, xv), frame.bottom}, barColor);
   }
   if (borderColor.alpha != 0) {
-    const MRect frame{rect.left + 1, rect.top + 1, rect.right - 1, rect.bottom - 1};
     if (frame.IsEmpty()) return;
     drawer.Rectangle(frame, borderColor, MColorOp::Alphablend);
     const MRect line{Clamp32(int64_t{xm} - 1), frame.top + 1, Clamp32(int64_t{xm} + 1), frame.bottom - 1};

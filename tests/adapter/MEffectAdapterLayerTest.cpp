@@ -7,6 +7,7 @@
 #include "adapter/MAudioEffectPluginToAudioPluginAdapter.h"
 #include "adapter/MTargetWriteGuard.h"
 #include "effect/OndrelAudioEffectPlugin.h"
+#include "foundation/MException.h"
 #include "foundation/threads/MFrameworkStatics.h"
 #include "modulation/MAudioEffectPluginHost.h"
 #include "plugin/MLockOrder.h"
@@ -21,11 +22,14 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
+#include <zlib.h>
 
 namespace {
 
@@ -496,6 +500,79 @@ TEST_F(FlangerLayerTest, APendingPresetStepIsDoneOffTheAudioThread) {
   adapter->ProcessUpdate();
   EXPECT_EQ(adapter->pluginPresets.GetCurrentPreset(), 0);
   EXPECT_EQ(adapter->effectState.rampState.synchronizePhase.Load(), 1);
+}
+
+TEST_F(FlangerLayerTest, PresetsThatAreNotOursLeaveTheSettingsAndTheSound) {
+  auto settings = [&] {
+    MXMLItem root("settings");
+    MXMLStoreContext save(1, &root);
+    adapter->Store(save);
+    MMemoryStream text;
+    root.Save(text, true, "utf-8");
+    text.Seek(0, MStream::kFromBeginning);
+    return std::string(reinterpret_cast<const char*>(text.GetCurrentData()), size_t(text.GetSize()));
+  };
+  auto hex = [](const std::string& bytes) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : bytes) out += {digits[c >> 4], digits[c & 15]};
+    return out;
+  };
+  auto deflate = [](const std::string& text) {
+    uLongf size = compressBound(uLong(text.size()));
+    std::string out(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(text.data()),
+              uLong(text.size()), 9);
+    out.resize(size);
+    return out;
+  };
+  const std::string head = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
+  const std::string ours = deflate(head + "<preset name=\"p\" SynchronizePhase=\"2\"/>");
+  // Packed presets whose payloads would each change the phase setting, or
+  // every setting back to its default, were they taken.
+  const struct {
+    const char* name;
+    std::string payload;
+  } cases[] = {
+      {"another root, compressed", deflate(head + "<PluginState name=\"p\" SynchronizePhase=\"2\"/>")},
+      {"an empty other root, compressed", deflate("<x/>")},
+      {"another root, plain", head + "<settings name=\"p\" SynchronizePhase=\"2\"/>"},
+      {"inflating beyond the bound",
+       deflate(head + "<preset name=\"p\" SynchronizePhase=\"2\">" + std::string(size_t(9) << 20, ' ') + "</preset>")},
+      {"cut short", ours.substr(0, ours.size() / 2)},
+  };
+  MXMLItem root(adapter->pluginPresets.GetRootName());
+  for (const auto& c : cases) {
+    MXMLItem* preset = new MXMLItem(&root, "preset");
+    preset->SetAttribute("name", c.name);
+    preset->SetAttribute("compressed", "1");
+    preset->value = MString::CreateCopy(hex(c.payload).c_str());
+  }
+  const std::string path = Utf8(adapter->pluginPresets.GetPresetsFilePath());
+  MPresetStore::Write(root, adapter->pluginPresets.GetPresetsFilePath());
+  Blocks(2, 512);
+  const std::string before = settings();
+  for (int32_t i = 0; i < int32_t(std::size(cases)); ++i) {
+    EXPECT_THROW(adapter->pluginPresets.LoadPresetByIndex(nullptr, i), MException) << cases[i].name;
+    EXPECT_EQ(settings(), before) << cases[i].name;
+    Blocks(4, 512);
+    double energy = 0.0;
+    for (float v : outL) energy += double(v) * v;
+    EXPECT_TRUE(std::isfinite(energy) && energy > 0.0) << cases[i].name;
+  }
+  // A presets file beyond the bound is refused unread.
+  std::filesystem::resize_file(path, uintmax_t(MPresetStore::kMaxFileBytes) + 1);
+  EXPECT_FALSE(adapter->pluginPresets.LoadPresetByIndex(nullptr, 0));
+  EXPECT_EQ(settings(), before);
+  // The same preset in the product's packed form is taken.
+  MXMLItem good(adapter->pluginPresets.GetRootName());
+  MXMLItem* preset = new MXMLItem(&good, "preset");
+  preset->SetAttribute("name", "p");
+  preset->SetAttribute("compressed", "1");
+  preset->value = MString::CreateCopy(hex(ours).c_str());
+  MPresetStore::Write(good, adapter->pluginPresets.GetPresetsFilePath());
+  EXPECT_TRUE(adapter->pluginPresets.LoadPresetByIndex(nullptr, 0));
+  EXPECT_EQ(adapter->effectState.rampState.synchronizePhase.Load(), 2);
 }
 
 TEST_F(FlangerLayerTest, TheSettingsDocumentCarriesTheEffectAndComesBack) {

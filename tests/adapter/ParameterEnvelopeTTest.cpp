@@ -106,6 +106,8 @@ TEST_F(EnvelopeTest, GraphVariantAutomatesTheGraphsEnvelope) {
     MEnvelope* GetEnvelope() override { return envelope; }
     MSynchronizer* GetLock() override { return nullptr; }
     void NotifyChanged() override {}
+    bool StorePreset(MXMLItem&) override { return false; }
+    bool DrawPresetPreview(const MXMLItem&, MContentRef&, MControl*) override { return false; }
     MEnvelope* envelope = nullptr;
   } graph;
   graph.envelope = &envelope_;

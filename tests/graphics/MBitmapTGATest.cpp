@@ -138,6 +138,24 @@ TEST(MBitmapTGATest, RefusedHeadersAndShortData) {
   }
 }
 
+TEST(MBitmapTGATest, AHeaderClaimingMoreThanItsDataMakesNoImage) {
+  // The largest bitmap the limits allow, over data that can fill only a
+  // part of it: refused before any pixel is made.
+  const struct {
+    const char* what;
+    Bytes file;
+  } cases[] = {
+      {"raw", Header(16384, 4096, 32, 0) + Bytes(4096, 7)},
+      {"run-length", Header(16384, 4096, 32, 0, 10) + Bytes(5 * 1000, 0xFF)},
+      {"colour-mapped", Header(16384, 4096, 8, 0, 1, 1, 1, 24) + Bytes{1, 2, 3} + Bytes(4096, 0)},
+  };
+  for (const auto& c : cases) {
+    Loaded l;
+    EXPECT_MEXCEPTION_CODE(Load(l, c.file), "Could not read required data from stream.", 256);
+    EXPECT_TRUE(l.bitmap.IsEmpty()) << c.what;
+  }
+}
+
 TEST(MBitmapTGATest, CompressedResourceLoadsAsItsPlainForm) {
   const Bytes plain = Header(2, 2, 24, 0) + kFourPixels24;
   MMemoryStream packed;

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -168,6 +169,38 @@ TEST_F(MFontTest, UnreadableFilesAndSizes) {
   EXPECT_MEXCEPTION_CODE(font.SetSize(12, 0), "Unable to accept required font size.", 0);
   EXPECT_EQ(font.GetLineHeight(), 0);
   std::remove(garbage.c_str());
+}
+
+TEST_F(MFontTest, GlyphsManyTimesTheirEmKeepNoMask) {
+  // DejaVu Sans with 16 font units to the em instead of 2048: every glyph
+  // outline becomes 128 times its size, as a hostile font may draw it.
+  std::ifstream in(kDejaVu + "DejaVuSans.ttf", std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(bytes.size(), 12u);
+  const auto word = [&](size_t at) { return uint32_t(bytes[at] << 8 | bytes[at + 1]); };
+  bool patched = false;
+  for (size_t table = 0, count = word(4); table < count; ++table) {
+    const size_t entry = 12 + 16 * table;
+    if (std::string(bytes.begin() + std::ptrdiff_t(entry), bytes.begin() + std::ptrdiff_t(entry + 4)) != "head")
+      continue;
+    const size_t head = size_t(word(entry + 8) << 16 | word(entry + 10));
+    bytes[head + 18] = 0;
+    bytes[head + 19] = 16;
+    patched = true;
+  }
+  ASSERT_TRUE(patched);
+  for (const bool huge : {false, true}) {
+    MFont font;
+    if (huge) {
+      font.LoadFromMemory(bytes.data(), int32_t(bytes.size()));
+    } else {
+      LoadDejaVu(font, "DejaVuSans.ttf");
+    }
+    font.SetSize(-20, 0);
+    MGlyph* glyph = font.GetGlyph(u'A');
+    ASSERT_NE(glyph, nullptr);
+    EXPECT_EQ(glyph->mask == nullptr, huge);
+  }
 }
 
 TEST_F(MFontTest, GlyphsAreRenderedOncePerSize) {

@@ -66,6 +66,27 @@ TEST(MPeakMeterLevelsTest, TheBlockPeakIsTheLargestMagnitude) {
   EXPECT_EQ(meter.GetHeld(1), 0.0);
 }
 
+TEST(MPeakMeterLevelsTest, EightChannelLevelsKeepTheHighestLevelUntilResetPeak) {
+  MPeakMeterLevels8 meter;
+  EXPECT_EQ(meter.GetHoldSamples(7), 256);
+  meter.SetLevel(7, 0.5, 64);
+  meter.SetLevel(2, 0.25, 64);
+  meter.SetLevel(8, 1.0, 64);  // no such channel
+  EXPECT_EQ(meter.GetHeld(7), 0.5);
+  EXPECT_EQ(meter.GetPeak(), 0.5);
+  // The peak outlives the hold and the state reset.
+  meter.SetLevel(7, 0.0, 1000);
+  meter.ResetState();
+  EXPECT_EQ(meter.GetHeld(7), 0.0);
+  EXPECT_EQ(meter.GetPeak(), 0.5);
+  meter.ResetPeak();
+  EXPECT_EQ(meter.GetPeak(), 0.0);
+  meter.SetLevel(0, std::nan(""), 1);
+  EXPECT_EQ(meter.GetPeak(), 0.0);
+  meter.SetLevel(0, 0.125, 1);
+  EXPECT_EQ(meter.GetPeak(), 0.125);
+}
+
 TEST(MMultiBandMeterGroupTest, ConfigureKeepsTheWindowInsideTheChannelsAndClearsTheMeters) {
   MMultiBandMeterGroup group;
   MPeakMeterLevels meter;

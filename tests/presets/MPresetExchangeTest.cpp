@@ -329,6 +329,10 @@ TEST_F(PresetExchangeTest, AReceiveThatFailsStoresOnlyTheAttemptTime) {
       {"nested deeper than the reader allows", {Reply(Offer(deep))}, 0, 0},
       {"error status", {Reply(offerHex, "500 Internal Server Error")}, 0, 0},
       {"larger than the reply limit", {Reply(offerHex)}, 2048, 0},
+      {"announcing more than the reply limit",
+       {net_test::Exchange{"HTTP/1.0 200 OK\r\nContent-Length: 9999999999\r\n\r\n" + offerHex}},
+       0,
+       0},
       {"server stalls", {Stall()}, 0, 300},
       {"nothing listens", {}, 0, 0},
   };

@@ -571,4 +571,18 @@ TEST_F(STMLLayout, ManyRowsMeasureAtTheLargestWidth) {
   EXPECT_GE(document.ComputeWidthForHeight(drawer, 10, -1), 0);
 }
 
+TEST_F(STMLLayout, FramesOfCellsPushedToTheEndOfTheRangeStayThere) {
+  // A first cell wider than the coordinates reach pushes the second to
+  // their end; its frame and fill are drawn inward from there, never
+  // wrapped round to the other end.
+  Draw("<tr><td width=330000002%><td width=4 border=1 fill=F00>l", 1021, 600);
+  int32_t frames = 0;
+  for (const STMLCall& call : drawer.calls) {
+    if (call.what != "frame" && call.what != "fill" && call.what != "gradient") continue;
+    frames += call.what == "frame";
+    EXPECT_GE(call.rect.left, 0) << call.what << " " << call.rect;
+  }
+  EXPECT_GT(frames, 0);
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include "richtext/MSTML.h"
 #include "richtext/MSTMLDump.h"
 #include "richtext/MSTMLValues.h"
+#include "richtext/STMLTestDrawer.h"
 
 #include <array>
 #include <gtest/gtest.h>
@@ -192,6 +193,19 @@ TEST(STMLTagSet, SetsThatMultiplyEachOtherEnd) {
   EXPECT_EQ(document.children.GetCount(), 1);
 }
 
+TEST(STMLTagSet, AShortTextReplaysFewTags) {
+  // A set of 16 tags that replays itself twice on every level: below the
+  // depth bound that would be 2^16 replays of it, a paragraph each. The
+  // total bound on replayed tags ends it after a few thousand.
+  std::string text = "<tagset name=a><p>";
+  for (int i = 0; i < 13; ++i) text += "<b>";
+  text += "<a><a></tagset><a>x";
+  MSTML document;
+  document.SetText(MString(text.c_str()));
+  EXPECT_EQ(document.children.GetCount(), MSTML::kMaxReplayedTags / 16 + 1);
+  EXPECT_LT(document.children.GetCount(), 5000);
+}
+
 // --- value forms ----------------------------------------------------------
 
 TEST(STMLValues, ReadTheLenientForms) {
@@ -301,6 +315,22 @@ TEST(STMLDocument, ImageTableHoldsSixtyFourEntries) {
   EXPECT_EQ(document.FindImage(0x40 * 63, nullptr), &image);
   EXPECT_EQ(document.FindImage(5, nullptr), nullptr);
   EXPECT_FALSE(MSTML().AddImage(0xFFFFFFFFu, MSTMLImageEntry::kObject, &image));
+}
+
+TEST(STMLDocument, RowsInCellsNestOnlySoDeep) {
+  // List items are rows with a cell for their text: they nest the same way.
+  for (const char* level : {"<tr><td>", "<li>", "<tr><td><li>"}) {
+    std::string text;
+    for (int i = 0; i < 5000; ++i) text += level;
+    text += "x";
+    MSTML document;
+    document.SetText(MString(text.c_str()));
+    EXPECT_EQ(document.GetOpenRowCount(), MSTML::kMaxRowDepth) << level;
+    // The layout recurses once per level and comes back.
+    vellisant::test::STMLTestDrawer drawer;
+    int32_t widest = 0;
+    EXPECT_GT(document.ComputeHeightForWidth(drawer, 400, &widest, -1), 0) << level;
+  }
 }
 
 TEST(STMLDocument, LimitsCutLongInput) {

@@ -7,6 +7,7 @@
 #include "controls/core/MControlDialogs.h"
 #include "controls/values/MTracker.h"
 #include "dialogs/MFileQuery.h"
+#include "editors/misc/MColorPresets.h"
 #include "foundation/MException.h"
 #include "foundation/MStringFormatter.h"
 #include "foundation/MStringList.h"
@@ -14,6 +15,7 @@
 #include "foundation/Sorting.h"
 #include "foundation/threads/MERWLock.h"
 #include "foundation/threads/MSynchronizationObject.h"
+#include "graphics/MBitmap.h"
 #include "graphics/base/MStyle.h"
 #include "streams/MMemoryStream.h"
 #include "streams/module/MFile.h"
@@ -49,6 +51,7 @@ const char* const kColorLabels[kColorCount] = {"General control background", "Co
 MString T(const char* text) { return TranslateText(MString(text)); }
 
 MString MainColorKey(int32_t index) { return "maincolor" + MString::FromInteger(index); }
+MString PresetColorKey(int32_t index) { return "value" + MString::FromInteger(index); }
 
 void ShowFileError(MControl* owner, const MString& message) {
   if (MControlDialogs* dialogs = GetControlDialogs()) dialogs->ShowError(owner, MString(), message);
@@ -143,12 +146,66 @@ void MBaseStyleConfiguration::Rebuild() {
   if (context != nullptr) context->UpdateWindowsOfStyle(&style);
 }
 
-void MBaseStyleConfiguration::OnMainColorChanged(MOnNotifyParams&) {
+void MBaseStyleConfiguration::ApplyMainColors() {
   MXMLItem& root = style.GetStyleResources();
   for (int32_t i = 0; i < kColorCount; ++i)
     root.SetAttribute(MainColorKey(i), MColor::ToHexString(style.mainColors[i]));
   Rebuild();
   Invalidate();
+}
+
+void MBaseStyleConfiguration::OnMainColorChanged(MOnNotifyParams&) { ApplyMainColors(); }
+
+// --- style-colour presets --------------------------------------------------------------
+
+bool MBaseStyleConfiguration::DrawPresetPreview(MBaseStyleConfiguration& window, const MXMLItem& preset,
+                                                MContentRef& content, MControl*) {
+  MStyle* shown = window.GetStyle();
+  const int32_t w = shown != nullptr ? shown->ScaleX(MColorPresets::kStyleSwatchSize) : MColorPresets::kStyleSwatchSize;
+  const int32_t h = shown != nullptr ? shown->ScaleY(MColorPresets::kStyleSwatchSize) : MColorPresets::kStyleSwatchSize;
+  MBitmap* bitmap = MColorPresets::CreateBitmap(kColorCount * w, h);
+  for (int32_t i = 0; i < kColorCount; ++i) {
+    MColor color = MColorPresets::ReadColor(preset, PresetColorKey(i));
+    color.alpha = uint8_t(((int32_t(color.alpha) + 1) * 255) >> 8);
+    MColorPresets::FillPixels(*bitmap, {i * w, 0, i * w + w - 1, h - 1}, color);
+  }
+  MColorPresets::SetOwnedImage(content, bitmap);
+  return true;
+}
+
+bool MBaseStyleConfiguration::LoadPreset(MBaseStyleConfiguration& window, MXMLItem& preset, MControl*) {
+  for (int32_t i = 0; i < kColorCount; ++i) {
+    MColor& color = window.style.mainColors[i];
+    color = MColorPresets::ReadColor(preset, PresetColorKey(i), MColor::ToHexString(color));
+  }
+  window.ApplyMainColors();
+  return true;
+}
+
+void MBaseStyleConfiguration::StorePreset(MBaseStyleConfiguration& window, MXMLItem& preset) {
+  for (int32_t i = 0; i < kColorCount; ++i)
+    preset.SetAttribute(PresetColorKey(i), MColor::ToHexString(window.style.mainColors[i]));
+}
+
+bool MPresetKind<MBaseStyleConfiguration>::Load(MPresetManagerT<MBaseStyleConfiguration>& manager, MXMLItem& plain,
+                                                MControl* requester) {
+  MBaseStyleConfiguration* window = manager.GetOwner();
+  return window != nullptr && MBaseStyleConfiguration::LoadPreset(*window, plain, requester);
+}
+
+bool MPresetKind<MBaseStyleConfiguration>::DrawPresetPreview(MPresetManagerT<MBaseStyleConfiguration>& manager,
+                                                             const MXMLItem& preset, MContentRef& content,
+                                                             MControl* window) {
+  MBaseStyleConfiguration* owner = manager.GetOwner();
+  return owner != nullptr && MBaseStyleConfiguration::DrawPresetPreview(*owner, preset, content, window);
+}
+
+bool MPresetKind<MBaseStyleConfiguration>::Save(MPresetManagerT<MBaseStyleConfiguration>& manager, MXMLItem& preset,
+                                                uint32_t, MControl*, bool) {
+  MBaseStyleConfiguration* owner = manager.GetOwner();
+  if (owner == nullptr) return false;
+  MBaseStyleConfiguration::StorePreset(*owner, preset);
+  return true;
 }
 
 void MBaseStyleConfiguration::OnCancel(MOnClickParams&) {

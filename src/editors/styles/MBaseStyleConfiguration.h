@@ -6,8 +6,9 @@
 // style at once and every window using it is laid out again; Cancel
 // restores the configuration the window was opened with.
 //
-// The preset buttons of the windows' preset manager come with the preset
-// windows; until then the windows are built without them.
+// Their presets ("mbasestyleconfiguration") hold the four main colours,
+// no name: "value0" to "value3" in MColor::ToHexString's form, shown in
+// lists as four swatches. The windows are built without a preset bar.
 //
 // Threads: GUI thread, inside the window's modal loop.
 
@@ -16,6 +17,7 @@
 #include "lists/MListBoxT.h"
 #include "presets/MPresetManagerT.h"
 #include "streams/xml/MXMLItem.h"
+#include "values/MContentRef.h"
 
 #include <cstdint>
 
@@ -27,6 +29,18 @@ class MStaticMultiLine;
 class MTexturedStyle;
 class MTracker;
 class MLayout;
+class MBaseStyleConfiguration;
+
+template <>
+struct MPresetKind<MBaseStyleConfiguration> {
+  static constexpr bool kPicturePresets = true;
+  static bool Load(MPresetManagerT<MBaseStyleConfiguration>& manager, MXMLItem& plain, MControl* requester);
+  static bool DrawPresetPreview(MPresetManagerT<MBaseStyleConfiguration>& manager, const MXMLItem& preset,
+                                MContentRef& content, MControl* window);
+  // The four main colours; no name is asked.
+  static bool Save(MPresetManagerT<MBaseStyleConfiguration>& manager, MXMLItem& preset, uint32_t presetCount,
+                   MControl* window, bool keepName);
+};
 
 class MBaseStyleConfiguration : public MControl {
  public:
@@ -43,6 +57,22 @@ class MBaseStyleConfiguration : public MControl {
   static bool Configure(MBaseStyle& style, MControlBase* owner);
   static bool ConfigureTextured(MBaseStyle& style, MControlBase* owner);
   static void Install() noexcept;
+
+  // Four swatches of ScaleX(24) x ScaleY(24) of the window's style side by
+  // side, in the colours of "value0" to "value3" (a missing one black);
+  // always true.
+  static bool DrawPresetPreview(MBaseStyleConfiguration& window, const MXMLItem& preset, MContentRef& content,
+                                MControl* anchor);
+  // A plain preset element's colours become the main colours (a missing
+  // "valueN" keeps main colour N) and are applied; always true.
+  static bool LoadPreset(MBaseStyleConfiguration& window, MXMLItem& preset, MControl* anchor);
+  static void StorePreset(MBaseStyleConfiguration& window, MXMLItem& preset);
+
+  // The main colours into the definition ("maincolor0" to "maincolor3"),
+  // the definition reloaded, the changed flag set and every window of the
+  // style laid out and repainted. Throws "Style resources have not been
+  // loaded." when the style has no definition.
+  void ApplyMainColors();
 
   // Handlers.
   void OnMainColorChanged(MOnNotifyParams& params);

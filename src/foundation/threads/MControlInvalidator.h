@@ -60,6 +60,7 @@ class MControlInvalidator : public MEventTarget {
   void Process();
 
   Rect GetDirty() const;
+  bool HasControl() const noexcept { return control_ != nullptr; }
 
  private:
   void OnInvalidateHandler(MOnNotifyParams& params);

@@ -9,6 +9,10 @@
 // of closing-direction edges after it. Every pixel gets full coverage, so
 // the weight is the colour's alpha. Palettised and empty targets are left
 // alone.
+//
+// The walk starts at the clip's top row: the edges above it are never
+// stepped, so however far outside a vertex lies, the cost follows the rows
+// drawn. Both kernels return the number of rows they visited.
 
 #include "foundation/MList.h"
 #include "graphics/MBitmap.h"
@@ -29,6 +33,38 @@ inline int32_t ColumnAt(const MPolygonEdge& e) noexcept {
     return static_cast<int32_t>(e.x0 + run * down / rise);
   }
   return static_cast<int32_t>(e.x0 + static_cast<__int128>(run) * down / rise);
+}
+
+// The column of an edge on a row inside its span.
+inline int32_t ColumnOnRow(MPolygonEdge e, int32_t row) noexcept {
+  e.y = row;
+  return ColumnAt(e);
+}
+
+// The active edges on the clip's top row when the walk starts there: those
+// that reach it, at their columns there, in the order the walk from their
+// upper ends gives: by column; on equal columns the edges that were already
+// active first, those by their columns on the row above, then by upper
+// end; edges that join on the row itself in table order.
+inline void EnterAt(MPolygonEdgeList& table, int32_t& next, int32_t row, MPolygonEdgeList& active) {
+  const int32_t count = table.GetCount();
+  for (; next < count && table[next].y0 <= row; ++next) {
+    MPolygonEdge e = table[next];
+    if (e.y1 < row) continue;
+    e.y = row;
+    e.x = ColumnAt(e);
+    active.Add(e);
+  }
+  std::stable_sort(active.GetData(), active.GetData() + active.GetCount(),
+                   [row](const MPolygonEdge& a, const MPolygonEdge& b) {
+                     if (a.x != b.x) return a.x < b.x;
+                     const bool aEarlier = a.y0 < row, bEarlier = b.y0 < row;
+                     if (aEarlier != bEarlier) return aEarlier;
+                     if (!aEarlier) return false;
+                     const int32_t ax = ColumnOnRow(a, row - 1), bx = ColumnOnRow(b, row - 1);
+                     if (ax != bx) return ax < bx;
+                     return a.y0 < b.y0;
+                   });
 }
 
 // Bidirectional bubble sort by column; equal columns keep their order.
@@ -119,23 +155,30 @@ inline void PaintSpan<MColorOp::Alphablend>(MColor* line, int32_t first, int32_t
 }  // namespace polygonfill
 
 template <MColorOp Op>
-void PolygonSpanKernel(MBitmap& bitmap, MPolygonEdgeList& table, const MColor& color) {
+int64_t PolygonSpanKernel(MBitmap& bitmap, MPolygonEdgeList& table, const MColor& color) {
   const int32_t count = table.GetCount();
-  if (count == 0) return;
+  if (count == 0) return 0;
   MColor* pixels = bitmap.GetPixels();
-  if (pixels == nullptr) return;
+  if (pixels == nullptr) return 0;
   const int64_t width = bitmap.GetWidth();
   const MRect clip = bitmap.GetClipRect();
-  if (clip.IsEmpty()) return;
+  if (clip.IsEmpty()) return 0;
   table.Sort(0, count - 1);
 
   const int32_t weight = color.alpha;
   MPolygonEdgeList active;
   int32_t next = 0;
   int32_t row = table[0].y0;
-  while (next < count && table[next].y0 == row) active.Add(table[next++]);
+  if (row < clip.top) {
+    row = clip.top;
+    polygonfill::EnterAt(table, next, row, active);
+  } else {
+    while (next < count && table[next].y0 == row) active.Add(table[next++]);
+  }
+  int64_t visited = 0;
   while (!active.IsEmpty()) {
     if (row > clip.bottom) break;
+    ++visited;
     if (row >= clip.top) {
       MColor* line = pixels + row * width;
       polygonfill::Spans(active.GetData(), active.GetCount(), clip, [&](int32_t first, int32_t last) {
@@ -156,10 +199,11 @@ void PolygonSpanKernel(MBitmap& bitmap, MPolygonEdgeList& table, const MColor& c
     while (next < count && table[next].y0 == row) active.Add(table[next++]);
     polygonfill::SortActive(active.GetData(), active.GetCount());
   }
+  return visited;
 }
 
 template <MColorOp Op>
-void FillPolygonKernel(MBitmap& bitmap, const MList<MVector2DT<int32_t>>& points, const MColor& color) {
+int64_t FillPolygonKernel(MBitmap& bitmap, const MList<MVector2DT<int32_t>>& points, const MColor& color) {
   const int32_t count = points.GetCount();
   MPolygonEdgeList table;
   for (int32_t i = 0; i < count; ++i) {
@@ -169,5 +213,5 @@ void FillPolygonKernel(MBitmap& bitmap, const MList<MVector2DT<int32_t>>& points
     const MVector2DT<int32_t> upper = down ? prev : cur, lower = down ? cur : prev;
     table.Add({upper.x, upper.y, upper.x, upper.y, lower.x, lower.y, down ? 1 : -1});
   }
-  PolygonSpanKernel<Op>(bitmap, table, color);
+  return PolygonSpanKernel<Op>(bitmap, table, color);
 }

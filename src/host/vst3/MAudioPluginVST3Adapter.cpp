@@ -388,6 +388,8 @@ vst3::tresult MAudioPluginVST3Adapter::setState(IBStream* state) {
       if (state->read(piece, kStateReadPiece, &read) != kResultOk || read < 1) break;
       // A host that reports more than it was asked for is not believed.
       stream.Write(piece, std::min(read, kStateReadPiece));
+      // Beyond the bound nothing is ours: refused without reading the rest.
+      if (stream.GetSize() > kMaxStateDocumentBytes) return kResultFalse;
     }
     stream.Seek(0, MStream::kFromBeginning);
     return LoadStateDocument(*plugin_, stream) ? kResultOk : kResultFalse;

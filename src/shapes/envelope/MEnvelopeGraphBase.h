@@ -1,9 +1,10 @@
 #pragma once
 // The model side of the envelope graph that the graph editors draw and
-// edit: the value-to-pixel transform, the preset interface's accessors, the
-// points an edit applies to, and the interval search that grid snapping
-// builds on. No window-system code: the editor hands in its rectangle and
-// zoom as a plain record.
+// edit: the value-to-pixel transform, the envelope and lock that the preset
+// interface (presets/MPresetBase.h) hands out, the points an edit applies
+// to, and the interval search that grid snapping builds on. No
+// window-system code: the editor hands in its rectangle and zoom as a
+// plain record.
 //
 // GUI thread only; callers take the graph's lock (GetLock) before they read
 // or change the points.
@@ -52,21 +53,6 @@ struct MGraphTransform {
   double ToPixelY(double y) const noexcept { return (y + offsetY) * pixelsPerUnitY + originY; }
   double FromPixelX(double px) const noexcept { return (px - originX) * unitsPerPixelX - offsetX; }
   double FromPixelY(double py) const noexcept { return (py - originY) * unitsPerPixelY - offsetY; }
-};
-
-// The preset interface through which preset management reaches an envelope
-// graph's envelope.
-class MEnvelopePresetBase {
- public:
-  virtual MEnvelope* GetEnvelope() = 0;
-  // Null when the graph has no lock.
-  virtual MSynchronizer* GetLock() = 0;
-  // The envelope changed behind the graph's back (a preset was loaded).
-  virtual void NotifyChanged() = 0;
-
- protected:
-  MEnvelopePresetBase() = default;
-  ~MEnvelopePresetBase() = default;
 };
 
 // The envelope graph's data: the edited envelope (not owned), its optional

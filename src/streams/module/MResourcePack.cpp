@@ -3,6 +3,7 @@
 #include "foundation/MException.h"
 #include "foundation/MStringFormatter.h"
 #include "foundation/MTranslationTable.h"
+#include "streams/xml/MXMLBoundedLoad.h"
 
 #include <algorithm>
 #include <limits>
@@ -14,6 +15,9 @@ constexpr int32_t kBestQuality = 100;
 constexpr int32_t kCopyPiece = 65536;
 // Memory streams count in int32: a larger index or blob cannot be held.
 constexpr uint32_t kLargestPart = static_cast<uint32_t>(std::numeric_limits<int32_t>::max());
+// The most an index may inflate to: a few thousand resources' elements
+// take far less.
+constexpr int64_t kMaxIndexBytes = int64_t{8} << 20;
 
 uint32_t ReadWord(MStream& source) {
   uint8_t bytes[4];
@@ -128,7 +132,7 @@ void MResourcePack::LoadFromMemory(MMemoryStream& source) {
 
   MMemoryStream index;
   index.AttachBuffer(source.GetCurrentData(), static_cast<int32_t>(indexSize));
-  LoadCompressed(index);
+  LoadCompressedWithin(*this, index, kMaxIndexBytes);
 
   source.Seek(indexSize, MStream::kFromCurrent);
   blob_ = source.GetCurrentData();
@@ -146,7 +150,7 @@ void MResourcePack::LoadFromStream(MStream& source) {
   std::vector<uint8_t> indexBytes = ReadExactly(source, indexSize);
   MMemoryStream index;
   index.AttachBuffer(indexBytes.data(), static_cast<int32_t>(indexBytes.size()));
-  LoadCompressed(index);
+  LoadCompressedWithin(*this, index, kMaxIndexBytes);
 
   std::vector<uint8_t> blob = ReadExactly(source, blobSize);
   ownedBlob_ = std::move(blob);

@@ -271,6 +271,8 @@ bool MHTTPStream::SendRequest(int32_t redirects) {
     AddReplyHeader(name, value);
     if (CompareNames(name, MString("Content-length")) == 0) {
       contentLength_ = MString::ToInteger(value, 10);
+      // A body announced beyond the limit is refused before any of it.
+      if (contentLength_ > maxBodyBytes_) ThrowReply("MHTTPStream reply body too long.");
     }
   }
   QuickSortList(replyHeaders_, [](const MAttribute& a, const MAttribute& b) { return CompareNames(a.name, b.name); });

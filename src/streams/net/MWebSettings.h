@@ -19,7 +19,9 @@ struct MWebSettings {
   int32_t readTimeoutMs = 30000;  // the longest wait for any piece of a reply
   int32_t maxHeaderLineBytes = 8192;
   int32_t maxHeaderLines = 100;
-  int64_t maxBodyBytes = 16 * 1024 * 1024;
+  // Far above the largest reply the maker's server gives (an exchange's
+  // offer of presets, as hexadecimal text).
+  int64_t maxBodyBytes = 8 * 1024 * 1024;
   // Proof value of note submissions, bound into the form's hash and never
   // sent, logged or shown itself. The product shell installs its value.
   MString submissionCode;

@@ -3,10 +3,12 @@
 // inside another element.
 
 #include "foundation/MException.h"
+#include "foundation/MStringFormatter.h"
 #include "streams/MMemoryStream.h"
 #include "streams/MStdFileStream.h"
 #include "streams/MZLibStream.h"
 #include "streams/xml/MClipboard.h"
+#include "streams/xml/MXMLBoundedLoad.h"
 #include "streams/xml/MXMLItem.h"
 
 #include <optional>
@@ -18,6 +20,22 @@ constexpr int32_t kBestQuality = 100;
 // A source without any tag is refused where a whole document is expected.
 void LoadDocument(MXMLItem& item, MStream& stream) {
   if (!item.Load(stream)) throw MException(MString(), MString("The XML does not contain any elements."), 0);
+}
+
+// Refuses a source with more than maxBytes left at once: a document that
+// large is nothing this system writes, and reading it whole is the cost.
+void CheckRemaining(MStream& stream, int64_t start, int64_t maxBytes) {
+  if (maxBytes <= 0) return;
+  int64_t size = -1;
+  try {
+    size = stream.GetSize();
+  } catch (const MException&) {
+    return;  // a stream of unknown length meets the bound while it is read
+  }
+  if (size - start > maxBytes)
+    ThrowStreamError(
+        MStringFormatter::Create("Document exceeds the limit of {0} bytes.").AddArgument(maxBytes).GetResult(),
+        MException::CodeDataReadWrite);
 }
 
 }  // namespace
@@ -32,9 +50,12 @@ void MXMLItem::SaveToFile(const MString& path, bool compact, const MString& enco
   file.Close();
 }
 
-void MXMLItem::LoadFromFile(const MString& path) {
+void MXMLItem::LoadFromFile(const MString& path) { LoadFileWithin(*this, path, 0); }
+
+void LoadFileWithin(MXMLItem& item, const MString& path, int64_t maxBytes) {
   MStdFileStream file(path, MStdFileStream::kRead);
-  LoadDocument(*this, file);
+  CheckRemaining(file, 0, maxBytes);
+  LoadDocument(item, file);
 }
 
 void MXMLItem::SaveCompressed(MStream& stream, const MString& encoding) const {
@@ -77,18 +98,24 @@ void ReadToEnd(MZLibStream& zlib) {
 
 }  // namespace
 
+void MXMLItem::LoadCompressed(MStream& stream) { LoadCompressedWithin(*this, stream, 0); }
+
 // Compressed first, plain XML as the fallback. When both fail, data that
 // begins like a zlib stream reports the compressed attempt's failure
 // (damaged data, the size limit, the document's own errors); anything else
 // reports the plain attempt's.
-void MXMLItem::LoadCompressed(MStream& stream) {
+void LoadCompressedWithin(MXMLItem& item, MStream& stream, int64_t maxBytes) {
   const int64_t start = stream.GetPosition();
+  // What this system compresses is smaller than the document it holds, so
+  // more input than the bound, compressed or plain, is none of its own.
+  CheckRemaining(stream, start, maxBytes);
   const bool zlibHeader = StartsLikeZlib(stream, start);
   std::optional<MException> compressedFailure;
   try {
     MZLibStream zlib;
     zlib.Open(&stream, false, kBestQuality);
-    if (Load(zlib)) {
+    if (maxBytes > 0) zlib.SetInflateLimit(maxBytes);
+    if (item.Load(zlib)) {
       ReadToEnd(zlib);
       zlib.Close();
       return;
@@ -99,7 +126,7 @@ void MXMLItem::LoadCompressed(MStream& stream) {
   stream.Seek(start, MStream::kFromBeginning);
   bool found = false;
   try {
-    found = Load(stream);
+    found = item.Load(stream);
   } catch (const MException&) {
     if (!zlibHeader) throw;
   }

@@ -40,6 +40,10 @@ void StyleColorToHSV(const MColor& c, uint8_t& hue, uint8_t& saturation, uint8_t
 
 namespace {
 
+// The most a style definition may hold: far above the installed one (its
+// images and a whole font, about 1 MB).
+constexpr int64_t kMaxDefinitionBytes = int64_t{8} << 20;
+
 bool IsTable(MControlType type) { return static_cast<int32_t>(type) < MBaseStyle::kControlTypeCount; }
 
 int32_t Index(MControlType type) { return static_cast<int32_t>(type); }
@@ -79,8 +83,18 @@ double MBaseStyle::SanitizeResize(double factor) noexcept {
 }
 
 void MBaseStyle::Load(MStream& stream) {
+  // A definition beyond the bound is refused before any of it is read.
+  int64_t remaining = -1;
+  try {
+    remaining = stream.GetSize() - stream.GetPosition();
+  } catch (const MException&) {
+  }
+  if (remaining > kMaxDefinitionBytes) ThrowStreamReadError();
   auto pack = std::make_shared<MResourcePack>();
   pack->LoadFromStream(stream);  // a failure leaves resources_ as it was
+  // Its compressed resources inflate within the same bound.
+  for (int32_t i = 0; i < pack->GetEntryCount(); ++i)
+    pack->GetEntryAt(i)->inflater.SetInflateLimit(kMaxDefinitionBytes);
   resources_ = std::move(pack);
 }
 

@@ -30,7 +30,11 @@ class IntervalsInEditorTest : public GraphEditorTest {
     LayOut();
     editor->Refresh();
   }
-  ~IntervalsInEditorTest() override { MControl::tabletModeQuery.store(nullptr); }
+  ~IntervalsInEditorTest() override {
+    MControl::tabletModeQuery.store(nullptr);
+    // The editor goes before the graph it shows, as in a host.
+    window.reset();
+  }
 
   MVector2DT<int32_t> Pointer() {
     MControlBase::Point p;

@@ -7,14 +7,20 @@
 #include "dialogs/DialogFixture.h"
 #include "dialogs/MFileQuery.h"
 #include "editors/styles/MBaseStyleConfiguration.h"
+#include "foundation/threads/MERWLock.h"
+#include "foundation/threads/MEventProcessor.h"
+#include "graphics/MBitmap.h"
+#include "streams/MMemoryStream.h"
 #include "streams/module/MResourcePack.h"
 #include "streams/xml/MXMLItem.h"
 #include "windowing/styles/MStyleDefinitionFile.h"
 #include "windowing/styles/MTexturedStyle.h"
 #include "windowing/styles/StyleDefinitionFixture.h"
 
+#include <array>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,6 +66,31 @@ class ScriptedFileDialog final : public MOpenFileQuery, public MSaveFileQuery {
   std::vector<AskedDialog> asked;
 };
 
+// A textured style whose definition a test can take away and give back.
+class DetachableStyle final : public MTexturedStyle {
+ public:
+  std::shared_ptr<MResourcePack> TakeDefinition() { return std::move(resources_); }
+  void GiveBack(std::shared_ptr<MResourcePack> pack) { resources_ = std::move(pack); }
+};
+
+// A top-level window of a style that counts its updates.
+class StyledWindow final : public MControlBase {
+ public:
+  explicit StyledWindow(MStyle* own) : MControlBase(nullptr, MString()) {
+    style = own;
+    windowLock = new MERWLock;
+  }
+  void InvalidateMinimalSize() override { ++updates; }
+  int updates = 0;
+};
+
+// Records the sources of the notifications it receives.
+class NotifyLog : public MEventTarget {
+ public:
+  void On(MOnNotifyParams& params) { sources.push_back(params.source); }
+  std::vector<MObject*> sources;
+};
+
 // A textured style over a temporary styles folder with "Default" and
 // "Blue", told apart by the root attribute "marker", configured to "Blue".
 class StyleConfigurationTest : public DialogTest {
@@ -83,7 +114,7 @@ class StyleConfigurationTest : public DialogTest {
     folder = Home() + "/styles";
     WriteStyle("Default", "default");
     WriteStyle("Blue", "blue");
-    style = new MTexturedStyle;
+    style = new DetachableStyle;
     style->SetStylesFolder(S(folder));
     MXMLItem configuration(MString("StyleConfiguration"));
     configuration.SetAttribute(MString("Style"), MString("Blue"));
@@ -392,6 +423,188 @@ TEST_F(StyleConfigurationTest, WithoutAFileDialogTheUserIsTold) {
   });
   EXPECT_FALSE(ConfigurePlain());
   EXPECT_EQ(errors.messages, (std::vector<std::string>{Text(NoOpenFileDialogMessage()), Text(NoFileDialogMessage())}));
+}
+
+// --- style-colour presets ---------------------------------------------------------------
+
+struct Rgba {
+  uint8_t r, g, b, a;
+  bool operator==(const Rgba&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Rgba& c) {
+  return out << int(c.r) << "," << int(c.g) << "," << int(c.b) << "," << int(c.a);
+}
+Rgba Of(MColor c) { return {c.red, c.green, c.blue, c.alpha}; }
+
+// The element text of a preset: its attributes "value0" to "value3", null
+// for one that is absent.
+std::unique_ptr<MXMLItem> StylePreset(const std::array<const char*, 4>& values) {
+  auto preset = std::make_unique<MXMLItem>(MString("preset"));
+  for (int i = 0; i < 4; ++i)
+    if (values[i] != nullptr) preset->SetAttribute("value" + MString::FromInteger(i), S(values[i]));
+  return preset;
+}
+
+// The packed form of a preset element, as the presets file keeps it.
+std::unique_ptr<MXMLItem> Packed(const std::unique_ptr<MXMLItem>& plain) {
+  MMemoryStream payload;
+  plain->SaveCompressed(payload, MString("utf-8"));
+  auto packed = std::make_unique<MXMLItem>(MString("preset"));
+  packed->SetAttribute(MString("compressed"), MString("1"));
+  packed->StoreAsHexValue(payload, false);
+  return packed;
+}
+
+std::string Definition(MBaseStyle& style, int i) {
+  return Text(style.GetStyleResources().GetAttributeOrDefault("maincolor" + MString::FromInteger(i), MString()));
+}
+
+TEST_F(StyleConfigurationTest, AStyleColorPreviewShowsFourSwatchesOfTheStoredColors) {
+  style->ResizeX = 1.5;  // swatches of 36 x 18
+  style->ResizeY = 0.75;
+  struct Case {
+    std::array<const char*, 4> values;
+    std::array<Rgba, 4> swatches;
+  };
+  const Case cases[] = {
+      // Alpha ((A + 1) * 255) >> 8: 128 stays 128; six digits are opaque;
+      // a missing colour is opaque black.
+      {{"11223380", "445566", nullptr, "AABBCC00"},
+       {Rgba{0x11, 0x22, 0x33, 128}, Rgba{0x44, 0x55, 0x66, 255}, Rgba{0, 0, 0, 255}, Rgba{0xAA, 0xBB, 0xCC, 0}}},
+      // Hexadecimal up to the first other character; none gives 0, whose
+      // alpha is 255 unless the text is eight characters long; "-" negates.
+      {{"12zz", "zzzzzzzz", "-1", "FFFFFF01"},
+       {Rgba{0, 0, 0x12, 255}, Rgba{0, 0, 0, 0}, Rgba{255, 255, 255, 255}, Rgba{255, 255, 255, 1}}},
+      {{"000000FE", "", "0000007F", "00000081"},
+       {Rgba{0, 0, 0, 254}, Rgba{0, 0, 0, 255}, Rgba{0, 0, 0, 127}, Rgba{0, 0, 0, 129}}},
+  };
+  During<MBaseStyleConfiguration>([&](MBaseStyleConfiguration& w) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.values[0]);
+      const std::unique_ptr<MXMLItem> preset = StylePreset(c.values);
+      MContentRef content = MContentRef::FromText(MString("row"), 0);
+      const MContentRef shared = content;
+      ASSERT_TRUE(MPresetKind<MBaseStyleConfiguration>::DrawPresetPreview(w.presetManager, *preset, content, nullptr));
+      // A shared content is copied before it gets its image.
+      EXPECT_EQ(shared.GetData().image, nullptr);
+      const MContentData& data = content.GetData();
+      ASSERT_EQ(data.userObjectKind, MContentData::kOwnedObject);
+      ASSERT_EQ(data.imageMode, MContentData::kBitmapImage);
+      auto* bitmap = static_cast<MBitmap*>(data.image);
+      ASSERT_EQ(static_cast<MObject*>(bitmap), data.userObject);
+      ASSERT_EQ(bitmap->GetWidth(), 4 * 36);
+      ASSERT_EQ(bitmap->GetHeight(), 18);
+      for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        for (auto [x, y] : {std::pair{i * 36, 0}, std::pair{i * 36 + 35, 17}, std::pair{i * 36 + 17, 9}})
+          EXPECT_EQ(Of(bitmap->GetColorAt(x, y)), c.swatches[i]);
+      }
+    }
+    // A packed element shows black swatches: its colours are inside it.
+    MContentRef content;
+    MPresetKind<MBaseStyleConfiguration>::DrawPresetPreview(
+        w.presetManager, *Packed(StylePreset({"FF0000FF", "00FF00FF", "0000FFFF", "FFFFFFFF"})), content, nullptr);
+    auto* bitmap = static_cast<MBitmap*>(content.GetData().image);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(Of(bitmap->GetColorAt(i * 36, 0)), (Rgba{0, 0, 0, 255}));
+    w.okButton->Click(0, 0);
+  });
+  ConfigurePlain();
+}
+
+TEST_F(StyleConfigurationTest, AStyleColorPresetAppliesItsColorsAndKeepsTheMissingOnes) {
+  StyledWindow other(style);
+  context->AddWindow(&other);
+  NotifyLog managerLog, windowLog;
+  MBaseStyleConfiguration* shown = nullptr;
+  std::array<Rgba, 4> stored{};
+  During<MBaseStyleConfiguration>([&](MBaseStyleConfiguration& w) {
+    shown = &w;
+    w.presetManager.GetChangeEvent().AddHandler(&managerLog, &NotifyLog::On);
+    w.changed.AddHandler(&windowLog, &NotifyLog::On);
+    const int updatesBefore = other.updates;
+    // Plain, then packed: both apply.
+    std::unique_ptr<MXMLItem> plain = StylePreset({"11223344", "55667788", nullptr, "99AABBCC"});
+    EXPECT_TRUE(w.presetManager.LoadPreset(*plain, nullptr));
+    EXPECT_EQ(Of(style->mainColors[0]), (Rgba{0x11, 0x22, 0x33, 0x44}));
+    EXPECT_EQ(Of(style->mainColors[1]), (Rgba{0x55, 0x66, 0x77, 0x88}));
+    EXPECT_EQ(Of(style->mainColors[2]), (Rgba{0x70, 0x80, 0x90, 0xFF}));  // kept
+    EXPECT_EQ(Of(style->mainColors[3]), (Rgba{0x99, 0xAA, 0xBB, 0xCC}));
+    EXPECT_EQ(Definition(*style, 0), "11223344");
+    EXPECT_EQ(Definition(*style, 1), "55667788");
+    EXPECT_EQ(Definition(*style, 2), "708090FF");
+    EXPECT_EQ(Definition(*style, 3), "99AABBCC");
+    EXPECT_EQ(Marker(), "blue");
+    EXPECT_TRUE(w.styleChanged);
+    EXPECT_GT(other.updates, updatesBefore);
+    // Posted, not yet delivered.
+    EXPECT_TRUE(managerLog.sources.empty());
+
+    std::unique_ptr<MXMLItem> packed = Packed(StylePreset({nullptr, nullptr, "0A0B0C0D", nullptr}));
+    EXPECT_TRUE(w.presetManager.LoadPreset(*packed, nullptr));
+    EXPECT_EQ(Of(style->mainColors[2]), (Rgba{0x0A, 0x0B, 0x0C, 0x0D}));
+    EXPECT_EQ(Definition(*style, 2), "0A0B0C0D");
+    EXPECT_EQ(Definition(*style, 0), "11223344");
+
+    // What the Add command stores reads back as these colours.
+    MXMLItem saved(MString("preset"));
+    ASSERT_TRUE(MPresetKind<MBaseStyleConfiguration>::Save(w.presetManager, saved, 0, nullptr, false));
+    EXPECT_FALSE(saved.HasAttribute(MString("name")));
+    for (int i = 0; i < 4; ++i) {
+      const MColor c = MColor::FromHexString(saved.GetAttributeOrDefault("value" + MString::FromInteger(i), MString()));
+      stored[size_t(i)] = Of(c);
+    }
+    w.okButton->Click(0, 0);
+  });
+  EXPECT_TRUE(ConfigurePlain());
+  GetGlobalEventProcessor().ProcessPendingEvents();
+  EXPECT_EQ(managerLog.sources, (std::vector<MObject*>{shown, shown}));
+  EXPECT_EQ(windowLog.sources.size(), 2u);
+  EXPECT_EQ(stored, (std::array<Rgba, 4>{Rgba{0x11, 0x22, 0x33, 0x44}, Rgba{0x55, 0x66, 0x77, 0x88},
+                                         Rgba{0x0A, 0x0B, 0x0C, 0x0D}, Rgba{0x99, 0xAA, 0xBB, 0xCC}}));
+  context->RemoveWindow(&other);
+}
+
+TEST_F(StyleConfigurationTest, AStyleColorPresetThatDoesNotUnpackChangesNothing) {
+  NotifyLog managerLog;
+  During<MBaseStyleConfiguration>([&](MBaseStyleConfiguration& w) {
+    w.presetManager.GetChangeEvent().AddHandler(&managerLog, &NotifyLog::On);
+    // Damaged payloads: not zlib, and a stream cut short.
+    std::unique_ptr<MXMLItem> whole = Packed(StylePreset({"11223344", "11223344", "11223344", "11223344"}));
+    MXMLItem cut(MString("preset"));
+    cut.SetAttribute(MString("Compressed"), MString("1"));
+    cut.value = whole->value.Mid(0, whole->value.GetLength() / 2);
+    MXMLItem notZlib(MString("preset"));
+    notZlib.SetAttribute(MString("compressed"), MString("1"));
+    notZlib.value = MString("00");
+    for (MXMLItem* damaged : {&cut, &notZlib}) {
+      EXPECT_THROW(w.presetManager.LoadPreset(*damaged, nullptr), MException);
+      EXPECT_EQ(Definition(*style, 0), "102030FF");
+      EXPECT_EQ(Of(style->mainColors[0]), (Rgba{0x10, 0x20, 0x30, 0xFF}));
+    }
+    EXPECT_FALSE(w.styleChanged);
+    w.okButton->Click(0, 0);
+  });
+  EXPECT_FALSE(ConfigurePlain());
+  GetGlobalEventProcessor().ProcessPendingEvents();
+  EXPECT_TRUE(managerLog.sources.empty());
+}
+
+TEST_F(StyleConfigurationTest, MainColorsCannotBeAppliedWithoutADefinition) {
+  During<MBaseStyleConfiguration>([&](MBaseStyleConfiguration& w) {
+    auto* detachable = static_cast<DetachableStyle*>(style);
+    std::shared_ptr<MResourcePack> definition = detachable->TakeDefinition();
+    std::string message;
+    try {
+      w.ApplyMainColors();
+    } catch (const MException& e) {
+      message = Text(e.GetMessage());
+    }
+    detachable->GiveBack(std::move(definition));
+    EXPECT_EQ(message, "Style resources have not been loaded.");
+    EXPECT_FALSE(w.styleChanged);
+    w.okButton->Click(0, 0);
+  });
+  EXPECT_FALSE(ConfigurePlain());
 }
 
 }  // namespace

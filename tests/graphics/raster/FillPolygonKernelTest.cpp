@@ -1,10 +1,12 @@
 #include "graphics/GraphicsTestSupport.h"
 #include "graphics/raster/FillPolygonKernel.h"
 
+#include <climits>
 #include <gtest/gtest.h>
 #include <initializer_list>
 #include <set>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -94,6 +96,39 @@ TEST_F(FillPolygonKernelTest, FarColumnsNeitherOverflowNorLeaveTheClip) {
   for (auto [x, y] : cells) EXPECT_TRUE(MRect({1, 1, 12, 12}).Contains(x, y)) << x << "," << y;
   // Row 12 lies between the two far sides: all of it is painted.
   EXPECT_EQ(OnRow(cells, 12), Row(12, 1, 12));
+}
+
+TEST_F(FillPolygonKernelTest, FarVerticesCostOnlyTheRowsDrawn) {
+  // The work is counted in rows visited: the clip's rows the outline
+  // covers, however far above or below it a vertex lies.
+  const struct {
+    const char* name;
+    MRect clip;
+    std::vector<P> outline;
+    int64_t rows;
+  } cases[] = {
+      {"apex far above", {0, 0, 15, 13}, {{8, -100000000}, {15, 13}, {0, 13}}, 14},
+      {"apex at the 32-bit limit", {0, 0, 15, 13}, {{8, INT32_MIN}, {15, 13}, {0, 13}}, 14},
+      {"foot at the 32-bit limit", {0, 0, 15, 13}, {{0, 0}, {15, 0}, {8, INT32_MAX}}, 14},
+      {"both far, a small clip", {2, 3, 5, 10}, {{8, INT32_MIN}, {15, INT32_MAX}, {0, INT32_MAX}}, 8},
+      {"wholly above the clip", {0, 0, 15, 13}, {{0, -100000000}, {15, -100000000}, {8, -1}}, 0},
+      {"inside the clip", {0, 0, 15, 13}, {{2, 2}, {10, 2}, {10, 6}}, 5},
+  };
+  for (const auto& c : cases) {
+    MList<P> outline;
+    for (P p : c.outline) outline.Add(p);
+    Fill(bitmap, kBlank);
+    bitmap.SetClipRect(c.clip);
+    EXPECT_EQ(FillPolygonKernel<MColorOp::Copy>(bitmap, outline, kInk), c.rows) << c.name;
+  }
+  // Skipping the rows above changes no column: both sides still meet each
+  // row where the truncated formula puts them.
+  bitmap.SetClipRect({0, 0, 15, 13});
+  Fill(bitmap, kBlank);
+  Cells expected;
+  for (int y = 0; y < 13; ++y) expected.merge(Row(y, 1, 14));
+  expected.merge(Row(13, 0, 15));
+  EXPECT_EQ(Paint({{8, -100000000}, {15, 13}, {0, 13}}), expected);
 }
 
 TEST_F(FillPolygonKernelTest, CopyWritesTheAlphaAndAddAndOverflowWraps) {

@@ -42,6 +42,15 @@ std::string Inflate(const std::vector<unsigned char>& bytes) {
   return text;
 }
 
+std::vector<unsigned char> Deflate(const std::string& text) {
+  uLongf size = ::compressBound(uLong(text.size()));
+  std::vector<unsigned char> bytes(size);
+  if (::compress2(bytes.data(), &size, reinterpret_cast<const Bytef*>(text.data()), uLong(text.size()), 9) != Z_OK)
+    return {};
+  bytes.resize(size);
+  return bytes;
+}
+
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   std::string line;
@@ -274,6 +283,54 @@ TEST_F(VellisantLibraryTest, RandomBytesAsStateLeaveTheSettingsUnchanged) {
     EXPECT_EQ(host.SetChunk(damaged[i]), 0) << i;
     EXPECT_EQ(Inflate(host.GetChunk()), before) << i;
   }
+}
+
+TEST_F(VellisantLibraryTest, StatesThatAreNotOursAreRefusedAndTheAudioGoesOn) {
+  Vst2Host host;
+  Open(host, 4096);
+  host.SendMidi({{0, {0xC0, 3, 0}}});
+  ProcessSilence(host, 64);
+  ASSERT_TRUE(WaitForRootAttribute(host, "PresetIndex", "3"));
+  const auto chunk = host.GetChunk();
+  const std::string before = Inflate(chunk);
+  ASSERT_FALSE(before.empty());
+  // Another instance's settings (slot A current, not D) under another root
+  // element's name: taken, they would change what the state holds.
+  Vst2Host other;
+  Open(other, 512);
+  const std::string fresh = Inflate(other.GetChunk());
+  ASSERT_NE(fresh, before);
+  const size_t open = fresh.find("<settings ") + 10, close = fresh.rfind("</settings>");
+  ASSERT_LT(open, close);
+  const std::string inner = fresh.substr(open, close - open);
+  auto rooted = [&](const std::string& name) {
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><" + name + " " + inner + "</" + name + ">";
+  };
+  auto bytes = [](const std::string& text) { return std::vector<unsigned char>(text.begin(), text.end()); };
+  std::vector<unsigned char> padded = chunk;
+  padded.resize(size_t(9) << 20, 0);
+  const struct {
+    const char* name;
+    std::vector<unsigned char> state;
+  } cases[] = {
+      {"another root, compressed", Deflate(rooted("PluginState"))},
+      {"an empty other root, compressed", Deflate("<x/>")},
+      {"another root, plain", bytes(rooted("PluginState"))},
+      {"an empty other root, plain", bytes("<x/>")},
+      {"inflating beyond the bound", Deflate("<settings>" + std::string(size_t(9) << 20, ' ') + "</settings>")},
+      {"larger than the bound", padded},
+      {"64 MiB of zeros", std::vector<unsigned char>(size_t(64) << 20, 0)},
+      {"cut short", std::vector<unsigned char>(chunk.begin(), chunk.begin() + std::ptrdiff_t(chunk.size() * 3 / 4))},
+  };
+  const WavAudio input = TestSignal(48000.0, 4096);
+  for (const auto& c : cases) {
+    EXPECT_EQ(host.SetChunk(c.state), 0) << c.name;
+    EXPECT_EQ(Inflate(host.GetChunk()), before) << c.name;
+    ExpectFiniteAndBounded(RenderThrough(host, input, Vst2RenderOptions{}), input.Frames(), c.name);
+  }
+  // The same settings under the product's root load.
+  EXPECT_EQ(host.SetChunk(Deflate(rooted("settings"))), 1);
+  EXPECT_EQ(Inflate(host.GetChunk()), fresh);
 }
 
 TEST_F(VellisantLibraryTest, TwoInstancesAndTheModulesLifetime) {

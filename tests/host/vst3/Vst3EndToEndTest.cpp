@@ -283,3 +283,75 @@ TEST(Vst3BundleTest, TheLinearPhaseCrossoverReportsItsLatency) {
   ASSERT_EQ(host.SetState(Deflate(document), 100), vst3::kResultOk);
   EXPECT_EQ(host.Processor()->getLatencySamples(), plain);
 }
+
+// States that are not the product's, too large or cut short leave the
+// state, the latency and the sound as they were.
+TEST(Vst3BundleTest, StatesThatAreNotOursAreRefusedAndTheAudioGoesOn) {
+  Vst3Host host;
+  ASSERT_TRUE(host.Open(VELLISANT_VST3_BUNDLE)) << host.Error();
+  ASSERT_TRUE(host.Create()) << host.Error();
+  ASSERT_TRUE(host.Start(48000.0, 512));
+  const std::vector<unsigned char> state = host.GetState();
+  const uint32_t latency = host.Processor()->getLatencySamples();
+  // Settings that differ from the current ones (the linear-phase crossover
+  // on) under other root element names: taken, they would change the state.
+  std::string document = Inflate(state);
+  const std::string off = "LinearPhaseCrossover=\"0\"";
+  const size_t at = document.find(off);
+  ASSERT_NE(at, std::string::npos);
+  document.replace(at, off.size(), "LinearPhaseCrossover=\"1\"");
+  auto renamed = [&](const std::string& name) {
+    std::string text = document;
+    const size_t open = text.find("<settings ") + 1;
+    text.replace(open, 8, name);
+    const size_t close = text.rfind("</settings>") + 2;
+    text.replace(close, 8, name);
+    return text;
+  };
+  auto bytes = [](const std::string& text) { return std::vector<unsigned char>(text.begin(), text.end()); };
+  std::vector<unsigned char> padded = state;
+  padded.resize(size_t(9) << 20, 0);
+  const struct {
+    const char* name;
+    std::vector<unsigned char> bytes;
+  } cases[] = {
+      {"another root, compressed", Deflate(renamed("PluginState"))},
+      {"an empty other root, compressed", Deflate("<x/>")},
+      {"another root, plain", bytes(renamed("PluginState"))},
+      {"an empty other root, plain", bytes("<x/>")},
+      {"inflating beyond the bound", Deflate("<settings>" + std::string(size_t(9) << 20, ' ') + "</settings>")},
+      {"larger than the bound", padded},
+      {"cut short", std::vector<unsigned char>(state.begin(), state.begin() + std::ptrdiff_t(state.size() * 3 / 4))},
+  };
+  std::vector<float> inL(512), inR(512), outL(512), outR(512);
+  float* ins[2] = {inL.data(), inR.data()};
+  float* outs[2] = {outL.data(), outR.data()};
+  vst3::AudioBusBuffers inBus{2, 0, {}}, outBus{2, 0, {}};
+  inBus.channelBuffers32 = ins;
+  outBus.channelBuffers32 = outs;
+  vst3::ProcessData data{};
+  data.symbolicSampleSize = vst3::kSample32;
+  data.numInputs = 1;
+  data.numOutputs = 1;
+  data.inputs = &inBus;
+  data.outputs = &outBus;
+  data.numSamples = 512;
+  for (const auto& c : cases) {
+    EXPECT_EQ(host.SetState(c.bytes, 1024), vst3::kResultFalse) << c.name;
+    EXPECT_EQ(host.GetState(), state) << c.name;
+    EXPECT_EQ(host.Processor()->getLatencySamples(), latency) << c.name;
+    double energy = 0.0;
+    for (int32_t block = 0; block < 20; ++block) {
+      for (int32_t i = 0; i < 512; ++i) inL[i] = inR[i] = 0.5f * std::sin(0.05f * float(block * 512 + i));
+      ASSERT_EQ(host.Process(data), vst3::kResultOk) << c.name;
+      for (int32_t i = 0; i < 512; ++i) {
+        ASSERT_TRUE(std::isfinite(outL[i]) && std::isfinite(outR[i])) << c.name;
+        energy += double(outL[i]) * outL[i];
+      }
+    }
+    EXPECT_GT(energy, 1.0) << c.name;
+  }
+  // The same settings under the product's root are taken.
+  ASSERT_EQ(host.SetState(Deflate(document), 1024), vst3::kResultOk);
+  EXPECT_EQ(host.Processor()->getLatencySamples(), latency + 3072u);
+}

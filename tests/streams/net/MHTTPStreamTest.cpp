@@ -215,7 +215,8 @@ TEST_F(MHTTPStreamTest, OversizedRepliesAreCut) {
                           for (int i = 0; i < 101; ++i) reply += "X: y\n";
                           return reply + "\n";
                         }()},
-                        Exchange{"HTTP/1.0 200 OK\n\n", 5000}, Exchange{"HTTP/1.0 200 OK\n\n", 4000}});
+                        Exchange{"HTTP/1.0 200 OK\n\n", 5000}, Exchange{"HTTP/1.0 200 OK\n\n", 4000},
+                        Exchange{"HTTP/1.0 200 OK\nContent-Length: 4001\n\n", 10}});
   ChangeSettings([](MWebSettings& settings) { settings.maxBodyBytes = 4000; });
   MHTTPStream longLine;
   longLine.BeginGetRequest(MString("127.0.0.1"), MString("/"), nullptr, server.Port(), false);
@@ -232,6 +233,10 @@ TEST_F(MHTTPStreamTest, OversizedRepliesAreCut) {
   justFits.BeginGetRequest(MString("127.0.0.1"), MString("/"), nullptr, server.Port(), false);
   ASSERT_TRUE(justFits.SendRequest(1));
   EXPECT_EQ(ReadBody(justFits).size(), 4000u);
+  // A body announced beyond the limit is refused before any of it is read.
+  MHTTPStream announced;
+  announced.BeginGetRequest(MString("127.0.0.1"), MString("/"), nullptr, server.Port(), false);
+  ExpectFailure([&] { announced.SendRequest(1); }, MException::CodeWebReply, "MHTTPStream reply body too long.");
 }
 
 TEST_F(MHTTPStreamTest, ASilentServerTimesOut) {

@@ -21,6 +21,7 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -88,7 +89,8 @@ class EditorInXvfbTest : public platform::XvfbTest {
 
   // Runs the host tool; its exit status, with what it printed.
   static int RunHostTool(const std::vector<std::string>& arguments, std::string& output) {
-    const std::string log = std::string(VELLISANT_SCREENSHOT_DIR) + "/host-tool.log";
+    // One file per test process: ctest runs this suite's tests side by side.
+    const std::string log = std::string(VELLISANT_SCREENSHOT_DIR) + "/host-tool-" + std::to_string(::getpid()) + ".log";
     std::vector<char*> argv;
     std::string program = VELLISANT_HOST_FILE;
     argv.push_back(program.data());
@@ -108,6 +110,8 @@ class EditorInXvfbTest : public platform::XvfbTest {
     std::stringstream text;
     text << in.rdbuf();
     output = text.str();
+    in.close();
+    std::remove(log.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
@@ -163,10 +167,11 @@ TEST_F(EditorInXvfbTest, TheHostToolShowsTheEditorOfBothFormatsAtTheSizeItReport
   }
 }
 
-TEST_F(EditorInXvfbTest, TheVst2EditorsCaptionShowsThePresetBar) {
-  // The same editor from the product built without its preset bar: what
-  // differs is the bar's row of caption buttons (the caption's help button
-  // comes with it), at the right of the caption, and nothing below it.
+TEST_F(EditorInXvfbTest, TheVst2EditorsCaptionShowsTheToolbar) {
+  // The same editor from the product built without the toolbar's caption
+  // buttons: what differs is the row of the preset bar and the "Bypass"
+  // and "!" buttons (the caption's help button comes with them), at the
+  // right of the caption, and nothing below it.
   std::vector<RgbImage> pictures;
   for (const char* plugin : {VELLISANT_PLUGIN_FILE, VELLISANT_PLUGIN_WITHOUT_PRESET_BAR_FILE}) {
     SCOPED_TRACE(plugin);
@@ -192,11 +197,12 @@ TEST_F(EditorInXvfbTest, TheVst2EditorsCaptionShowsThePresetBar) {
       bottom = std::max(bottom, y);
     }
   ASSERT_GE(right, 0) << "the two editors look the same";
-  // Three buttons and more, each at least 20 pixels wide, in the right
-  // half of the caption.
+  // Five buttons and more, each at least 20 pixels wide, in the right
+  // two thirds of the caption; "Bypass" and "!" last, in its last quarter.
   EXPECT_LT(bottom, 32);
-  EXPECT_GT(right - left, 3 * 20);
-  EXPECT_GT(left, with.width / 2);
+  EXPECT_GT(right - left, 5 * 20);
+  EXPECT_GT(left, with.width / 3);
+  EXPECT_GT(right, with.width * 3 / 4);
 }
 
 TEST_F(EditorInXvfbTest, TheVst2EditorOpensAgainAfterCloseAndBesideASecondInstance) {

@@ -8,15 +8,18 @@
 #include "streams/module/MFile.h"
 #include "streams/module/MModule.h"
 #include "streams/module/MPath.h"
+#include "streams/module/MResourcePack.h"
 #include "streams/xml/MXMLItem.h"
 #include "support/MStringPrinting.h"
 #include "support/TempHome.h"
 #include "windowing/MNativeWindowSystem.h"
 #include "windowing/MWindows.h"
+#include "windowing/styles/MStyleDefinitionFile.h"
 #include "windowing/styles/MTexturedStyle.h"
 #include "windowing/styles/StyleDefinitionFixture.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -115,6 +118,90 @@ TEST_F(StyleFilesTest, FailuresLeaveThePreviousDefinition) {
   EXPECT_EQ(Message([&] { Configure(nullptr); }), "No styles are available. Please reinstall the software.");
   EXPECT_EQ(ToUtf8(style.GetCurrentStyleName()), "Default");
   EXPECT_EQ(LoadedMarker(), "default");
+}
+
+TEST_F(StyleFilesTest, DefinitionsBeyondTheBoundOrCutShortLeaveThePreviousOne) {
+  Write("Default.qrf", "default");
+  Configure(nullptr);
+  ASSERT_EQ(LoadedMarker(), "default");
+  StyleDefinition whole;
+  whole.rootAttributes = "marker=\"other\"";
+  const std::string pack = whole.Pack();
+  // A pack whose zlib index inflates far beyond any style's index.
+  std::string index = "<style iconcolor=\"FFFFFFFF\" marker=\"bomb\">" + std::string(size_t(9) << 20, ' ') + "</style>";
+  uLongf size = compressBound(uLong(index.size()));
+  std::string deflated(size, '\0');
+  ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(deflated.data()), &size, reinterpret_cast<const Bytef*>(index.data()),
+                      uLong(index.size()), 9),
+            Z_OK);
+  deflated.resize(size);
+  std::string bomb;
+  for (uint32_t word : {0u, uint32_t(deflated.size()), 0u})
+    for (int i = 0; i < 4; ++i) bomb.push_back(static_cast<char>(word >> (8 * i)));
+  bomb += deflated;
+  const struct {
+    const char* name;
+    std::string bytes;
+    uintmax_t size;  // the file is grown to this size when not 0
+  } cases[] = {
+      {"an index inflating beyond the bound", bomb, 0},
+      {"larger than the bound", pack, uintmax_t(9) << 20},
+      {"cut short", pack.substr(0, pack.size() / 2), 0},
+  };
+  for (const auto& c : cases) {
+    const std::string path = WriteFile("other/Other.qrf", c.bytes);
+    if (c.size != 0) std::filesystem::resize_file(path, c.size);
+    EXPECT_NE(Message([&] { LoadStyleDefinitionFile(style, S(path)); }), "no exception") << c.name;
+    EXPECT_EQ(LoadedMarker(), "default") << c.name;
+  }
+  // The same definition within the bound loads.
+  LoadStyleDefinitionFile(style, S(WriteFile("other/Other.qrf", pack)));
+  EXPECT_EQ(LoadedMarker(), "other");
+}
+
+TEST_F(StyleFilesTest, CompressedResourcesInflateOnlyToTheBound) {
+  constexpr int64_t kBound = int64_t{8} << 20;
+  const auto deflate = [](const std::string& text) {
+    uLongf size = compressBound(uLong(text.size()));
+    std::string out(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(text.data()),
+              uLong(text.size()), 9);
+    out.resize(size);
+    return out;
+  };
+  // A few kilobytes each; the second inflates beyond the bound of a whole
+  // definition and is cut there, however much more it would give.
+  const struct {
+    const char* id;
+    int64_t inflated;
+    const char* message;
+  } cases[] = {
+      {"fits", int64_t{1} << 20, "no exception"},
+      {"bomb", int64_t{9} << 20, "Decompressed data exceeds the limit of 8388608 bytes."},
+  };
+  StyleDefinition definition;
+  for (const auto& c : cases) {
+    definition.resources[c.id] = deflate(std::string(size_t(c.inflated), 'x'));
+    definition.resourceAttributes[c.id] = "compressed=\"1\"";
+  }
+  LoadStyleDefinitionFile(style, S(WriteFile("other/Packed.qrf", definition.Pack())));
+  for (const auto& c : cases) {
+    MResourcePack::Entry* entry = style.GetStyleResources().FindResource(MString(c.id));
+    ASSERT_NE(entry, nullptr) << c.id;
+    MStream& in = entry->OpenForReading();
+    std::vector<uint8_t> piece(size_t(1) << 16);
+    int64_t read = 0;
+    EXPECT_EQ(Message([&] {
+                for (int32_t n; (n = in.Read(piece.data(), int32_t(piece.size()))) > 0;) read += n;
+              }),
+              c.message)
+        << c.id;
+    if (c.inflated <= kBound) {
+      EXPECT_EQ(read, c.inflated) << c.id;
+    } else {
+      EXPECT_LE(read, kBound) << c.id;
+    }
+  }
 }
 
 TEST_F(StyleFilesTest, TheStylesFolderFallsBackToTheCommonOne) {

@@ -1,0 +1,42 @@
+#pragma once
+// The editor toolbar: the editor window's caption shows the plug-in's
+// name, the preset bar of the plug-in's presets and two caption buttons,
+// "Bypass" (the plug-in's bypass flag, the host told of each click) and
+// "Panic" (its face "!": resets the processing state). Below the caption
+// the top panel; the editor body goes into what the toolbar returns.
+//
+// Threads: GUI thread.
+
+#include "adapter/MAdapterToolbar.h"
+#include "controls/buttons/MCaptionButton.h"
+#include "plugin/MRelaxedAtomic.h"
+
+class MAudioPlugin;
+
+class MAdapterToolbarHalf final : public MAdapterToolbar {
+ public:
+  MControl* CreateToolbar(MAudioEffectPluginToAudioPluginAdapter& adapter) override;
+  void OnBypassButton(MAudioEffectPluginToAudioPluginAdapter& adapter) override;
+  void OnPanicButton(MAudioEffectPluginToAudioPluginAdapter& adapter) override;
+
+  // The top panel's container; none while the plug-in has no active-presets
+  // panel.
+  static MControl* CreateTopPanel(MAudioEffectPluginToAudioPluginAdapter& adapter);
+};
+
+// The "Bypass" caption button: its state is the plug-in's bypass flag
+// itself. The flag is atomic (the audio thread reads it), so it cannot be
+// the plain bool a value link binds; the button's own bool follows it, and
+// a click writes it through.
+class MBypassCaptionButton final : public MCaptionButton {
+ public:
+  MBypassCaptionButton(const MContentRef& face, MRelaxedAtomic<bool>& flag);
+  bool IsSwitchedOn() const override { return flag_.Load(); }
+  void SetSwitchedOn(bool on) override;
+
+ private:
+  MRelaxedAtomic<bool>& flag_;
+};
+
+// Installs the toolbar once per process; later calls change nothing.
+void InstallAdapterToolbar();

@@ -1,0 +1,9 @@
+#include "adapter/editor/PluginParametersExt.h"
+
+MAudioEffectPluginToAudioPluginAdapter::PluginParametersExt::PluginParametersExt(
+    MControl* parent, const MString& id, MAudioEffectPluginToAudioPluginAdapter& owner)
+    : MPluginParameters(parent, id, false, false), adapter(owner) {}
+
+void MAudioEffectPluginToAudioPluginAdapter::PluginParametersExt::SendParameterAutomation(int32_t index) {
+  adapter.SendParameterAutomation(index);
+}

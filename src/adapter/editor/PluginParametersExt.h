@@ -1,0 +1,21 @@
+#pragma once
+// The adapter's parameter panel: an MPluginParameters that knows its
+// adapter, so that a parameter's automation goes to the host through the
+// adapter's wrappers.
+//
+// Threads: GUI thread.
+
+#include "adapter/MAudioEffectPluginToAudioPluginAdapter.h"
+#include "plugin/editor/MPluginParameters.h"
+
+class MAudioEffectPluginToAudioPluginAdapter::PluginParametersExt : public MPluginParameters {
+ public:
+  PluginParametersExt(MControl* parent, const MString& id, MAudioEffectPluginToAudioPluginAdapter& adapter);
+
+  // The wrapper of parameter `index` sends its current values to the host;
+  // an index without a wrapper does nothing.
+  void SendParameterAutomation(int32_t index);
+
+  MAudioEffectPluginToAudioPluginAdapter& adapter;
+  MAudioEffectPlugin* effect = nullptr;  // not owned
+};

@@ -1,0 +1,20 @@
+#pragma once
+// The loading forms of MXMLItem for input from outside (a host's state,
+// presets files and payloads, a server's reply, a style's index) with a
+// bound on what a load may read or inflate to. A source with more bytes
+// than the bound left is refused before any of it is read, and inflation
+// stops at the bound: such input is never the system's own, and reading
+// it whole is all its cost. Both throw "Document exceeds the limit of {0}
+// bytes." (code 256) or the zlib stream's limit error; maxBytes 0 or less
+// is no bound (for the compressed form: the zlib stream's own).
+
+#include <cstdint>
+
+class MString;
+class MStream;
+class MXMLItem;
+
+// MXMLItem::LoadCompressed within maxBytes.
+void LoadCompressedWithin(MXMLItem& item, MStream& stream, int64_t maxBytes);
+// MXMLItem::LoadFromFile within maxBytes.
+void LoadFileWithin(MXMLItem& item, const MString& path, int64_t maxBytes);
