@@ -226,6 +226,10 @@ class MControl : public MControlBase, public MControlInvalidator::Control {
   // The control owns it from now on.
   void AddOwnedObject(MObject* captionButton);
   void SetDefaultButton();
+  // Turns a panel into a dialog body: a bottom row in front of its other
+  // layouts with "buttonok" (modal value 1) and "buttoncancel" (2). Without
+  // the flag both become default buttons.
+  static void AddOKCancelButtons(MControl* control, bool flag);
   // Appends to the root's registered controls; a control registered twice
   // is listed twice.
   void AddToRootWindowList(MControl* control);

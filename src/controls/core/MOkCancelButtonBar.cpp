@@ -36,3 +36,23 @@ MCloseButtonBar::MCloseButtonBar(MControl* window) {
   MSynchronizationGuard guard(window->GetWindowLock(), kExclusive);
   layout->AppendControl(*closeButton);
 }
+
+void MControl::AddOKCancelButtons(MControl* control, bool flag) {
+  MLayoutBottom* layout = nullptr;
+  MButton* ok = nullptr;
+  MButton* cancel = nullptr;
+  {
+    MSynchronizationGuard guard(control->GetWindowLock(), kExclusive);
+    layout = new MLayoutBottom(control);
+    control->layouts.Move(control->layouts.GetCount() - 1, 0);
+    ok = new MButton(control, MString("buttonok"), MButton::kOk);
+    cancel = new MButton(control, MString("buttoncancel"), MButton::kCancel);
+  }
+  if (!flag) {
+    ok->SetDefaultButton();
+    cancel->SetDefaultButton();
+  }
+  MSynchronizationGuard guard(control->GetWindowLock(), kExclusive);
+  layout->AppendControl(*ok);
+  layout->AppendControl(*cancel);
+}

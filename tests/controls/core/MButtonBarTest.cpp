@@ -75,4 +75,26 @@ TEST_F(ButtonBarTest, BarBuiltFirstSitsBelowAColumnAttachedAfterIt) {
   EXPECT_EQ(window.layouts.GetAt(0), bar.layout);
 }
 
+TEST_F(ButtonBarTest, OkCancelButtonsGoInARowInFrontOfTheLayoutsThereAlready) {
+  for (bool flag : {false, true}) {
+    MControl panel{nullptr, MString("panel")};
+    auto* first = new MLayoutVertical(&panel);
+    MControl::AddOKCancelButtons(&panel, flag);
+    ASSERT_EQ(panel.layouts.GetCount(), 2);
+    EXPECT_EQ(panel.layouts.GetAt(1), first);
+    auto* row = static_cast<MLayoutBottom*>(panel.layouts.GetAt(0));
+    ASSERT_EQ(row->GetControlCount(), 2);
+    auto* ok = static_cast<MButton*>(row->GetControlAt(0));
+    auto* cancel = static_cast<MButton*>(row->GetControlAt(1));
+    EXPECT_EQ(ok->id, MString("buttonok"));
+    EXPECT_EQ(ok->modalValue, MModalValue::Ok);
+    EXPECT_EQ(static_cast<int32_t>(ok->modalValue), 1);
+    EXPECT_EQ(cancel->id, MString("buttoncancel"));
+    EXPECT_EQ(static_cast<int32_t>(cancel->modalValue), 2);
+    // Only without the flag are they default buttons, both of them.
+    EXPECT_EQ(ok->flags.defaultButton, !flag) << flag;
+    EXPECT_EQ(cancel->flags.defaultButton, !flag) << flag;
+  }
+}
+
 }  // namespace
