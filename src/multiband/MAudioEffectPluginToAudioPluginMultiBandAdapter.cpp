@@ -114,6 +114,8 @@ void MultiBandAdapter::Initialize(const MString& productName, const MString& mak
       editorSize[0] = size[0];
       editorSize[1] = size[1];
     }
+    // The pair is what the plug-in asks of its editor: its smallest client.
+    minimumEditorSize = {editorSize[0], editorSize[1]};
     pluginName = productName;
     makerName = maker;
 

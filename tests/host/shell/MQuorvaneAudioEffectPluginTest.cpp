@@ -108,6 +108,9 @@ TEST_F(ProductTest, AfterInitializeEverySlotHoldsTheInitialSettingsAndSlotAIsNot
   EXPECT_EQ(plugin->makerName, MString("Quorvane"));
   EXPECT_EQ(plugin->editorSize[0], 650);
   EXPECT_EQ(plugin->editorSize[1], 0);
+  // The editor is asked to be that wide at least.
+  EXPECT_EQ(plugin->minimumEditorSize.x, 650);
+  EXPECT_EQ(plugin->minimumEditorSize.y, 0);
   EXPECT_EQ(plugin->pluginPresets.GetId(), MString("Vellisant"));
   EXPECT_TRUE(plugin->automationCompatibilityMode);  // "1" when the configuration has none
   EXPECT_EQ(plugin->defaultEditorMode, MAudioPlugin::Knobs);
