@@ -5,22 +5,15 @@
 // driver buttons; releasing the controls lets the panel and the meters go.
 // On the off-screen backend in a fresh home.
 
-#include "adapter/FlangerAdapterFixture.h"
 #include "adapter/editor/AdapterEditorFixture.h"
 #include "adapter/editor/MAdapterEditorContentsHalf.h"
 #include "adapter/editor/PluginParametersExt.h"
 #include "controls/buttons/MCaptionButton.h"
-#include "display/offscreen/offscreen_backend.h"
-#include "graphics/base/TestStyle.h"
 #include "plugin/MAudioPluginAutomationAdapter.h"
 #include "plugin/editor/MAudioPluginEditor.h"
-#include "plugin/editor/MPluginEditorHalf.h"
 #include "presets/MPresetStore.h"
 #include "streams/MEncoding.h"
-#include "streams/module/MModuleInstance.h"
 #include "streams/xml/MXMLItem.h"
-#include "windowing/MWindowsModule.h"
-#include "windowing/WindowSystemFixture.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -30,47 +23,7 @@ namespace {
 
 using namespace vellisant::test;
 
-void MakeOffscreenContext(MModule* module) {
-  auto* system = new DispatchRecordingWindowSystem(new vellisant::platform::offscreen_backend);
-  MWindows::CreateInstance(module, new TestStyle, system);
-}
-
-class AdapterEditorContentsTest : public TempHome {
- protected:
-  void SetUp() override {
-    TempHome::SetUp();
-    InstallPluginEditor();
-    InstallAdapterEditorContents();
-    SetModuleFactory([]() -> MModule* { return new MWindowsModule; });
-    MCreateModuleInstance();
-    ASSERT_NE(GetModuleInstance(), nullptr);
-    GetModuleInstance()->SetName("Vellisant");
-    MPluginEditorHalf::SetContextMaker(&MakeOffscreenContext);
-    MPresetStore::SetFolder(MString::CreateCopy((Home() + "/presets").c_str()));
-    adapter = std::make_unique<FlangerAdapter>();
-  }
-  void TearDown() override {
-    adapter.reset();
-    DeleteModuleInstance();
-    if (MWindows::GetInstance() != nullptr) {
-      delete MWindows::GetInstance();
-      MWindows::SetInstance(nullptr);
-    }
-    MPresetStore::SetFolder(MString());
-    MPluginEditorHalf::SetContextMaker(nullptr);
-    SetModuleFactory(nullptr);
-    TempHome::TearDown();
-  }
-
-  std::vector<MCaptionButton*> Buttons(MControl& control) const {
-    std::vector<MCaptionButton*> buttons;
-    for (int32_t i = 0; i < control.ownedObjects.GetCount(); ++i)
-      if (auto* b = dynamic_cast<MCaptionButton*>(control.ownedObjects.GetAt(i))) buttons.push_back(b);
-    return buttons;
-  }
-
-  std::unique_ptr<FlangerAdapter> adapter;
-};
+class AdapterEditorContentsTest : public AdapterEditorFixture {};
 
 TEST_F(AdapterEditorContentsTest, TheMadeEditorsCaptionShowsThePluginsPresetBar) {
   ASSERT_TRUE(adapter->CreateEditor());
