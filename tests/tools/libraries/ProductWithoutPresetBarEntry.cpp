@@ -5,21 +5,10 @@
 
 #include "adapter/MAdapterToolbar.h"
 #include "adapter/MAudioEffectPluginToAudioPluginAdapter.h"
-#include "adapter/editor/MAdapterEditorContentsHalf.h"
-#include "adapter/editor/MWrapperEditorHalf.h"
+#include "entry/ProductInstall.h"
 #include "foundation/MTranslationTable.h"
 #include "graphics/base/MStyle.h"
-#include "help/MDocumentationPage.h"
-#include "host/MPluginCreation.h"
-#include "host/shell/MQuorvaneAudioEffectPlugin.h"
-#include "host/shell/editor/MQuorvaneModule.h"
-#include "multiband/editor/MMultiBandBandEditorHalf.h"
 #include "plugin/editor/MAudioPluginEditor.h"
-#include "plugin/editor/MPluginEditorHalf.h"
-#include "presets/editor/MPresetWindowServices.h"
-#include "shapes/editor/MEnvelopePreviewDrawer.h"
-#include "shapes/editor/MWaveformDrawer.h"
-#include "streams/module/MModuleInstance.h"
 
 namespace {
 
@@ -36,26 +25,10 @@ class CaptionOnlyToolbar final : public MAdapterToolbar {
   void OnPanicButton(MAudioEffectPluginToAudioPluginAdapter&) override {}
 };
 
-const bool gProductInstalled = (SetPluginObjectFactory(&MQuorvaneAudioEffectPlugin::CreateProductPluginObject), true);
-
-const bool gEditorHalvesInstalled = [] {
-  InstallPluginEditor();
-  InstallWrapperEditor();
-  InstallAdapterEditorContents();
-  InstallMultiBandBandEditor();
+const bool gInstalled = [] {
+  InstallProduct();
   static CaptionOnlyToolbar toolbar;
   MAdapterToolbar::Installed() = &toolbar;
-  InstallEnvelopePreviewDrawer();
-  InstallWaveformDrawer();
-  InstallPresetEditor();
-  return true;
-}();
-
-// The product's extra documentation sections, read from the documentation
-// folder when present; the list goes with the library's static objects.
-const bool gDocumentationSections = [] {
-  MStringList& files = DocumentationSectionFiles();
-  for (const char* name : {"GENDOC_LFO.txt", "GENDOC_MULTIPARAM.txt", "GENDOC_MIDI.txt"}) files.Add(MString(name));
   return true;
 }();
 

@@ -1,0 +1,28 @@
+#include "entry/ProductInstall.h"
+
+#include "adapter/editor/MAdapterEditorContentsHalf.h"
+#include "adapter/editor/MWrapperEditorHalf.h"
+#include "help/MDocumentationPage.h"
+#include "host/MPluginCreation.h"
+#include "host/shell/MQuorvaneAudioEffectPlugin.h"
+#include "multiband/editor/MMultiBandBandEditorHalf.h"
+#include "plugin/editor/MPluginEditorHalf.h"
+#include "presets/editor/MPresetWindowServices.h"
+#include "shapes/editor/MEnvelopePreviewDrawer.h"
+#include "shapes/editor/MWaveformDrawer.h"
+
+void InstallProduct() {
+  SetPluginObjectFactory(&MQuorvaneAudioEffectPlugin::CreateProductPluginObject);
+
+  InstallPluginEditor();
+  InstallWrapperEditor();
+  InstallAdapterEditorContents();
+  InstallMultiBandBandEditor();
+  InstallEnvelopePreviewDrawer();
+  InstallWaveformDrawer();
+  InstallPresetEditor();
+
+  // Read from the documentation folder when present.
+  MStringList& files = DocumentationSectionFiles();
+  for (const char* name : {"GENDOC_LFO.txt", "GENDOC_MULTIPARAM.txt", "GENDOC_MIDI.txt"}) files.Add(MString(name));
+}
