@@ -222,8 +222,7 @@ TEST_F(AdapterTest, RandomizableFlagsFollowTheSets) {
 
 TEST_F(AdapterTest, HostParameterOrderOfAFreshInstanceIsPinned) {
   adapter_->Build();
-  const std::string path =
-      std::string(__FILE__).substr(0, std::string(__FILE__).rfind('/')) + "/data/HostParameterOrder.txt";
+  const std::string path = VELLISANT_HOST_PARAMETER_ORDER_FILE;
   std::ifstream file(path);
   ASSERT_TRUE(file.good()) << path;
   std::vector<std::string> golden;
