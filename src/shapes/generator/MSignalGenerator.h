@@ -142,15 +142,15 @@ class MSignalGenerator {
 
   // --- built-in tables (process-wide, read-only once built) ----------------
 
-  // Builds the 16 shape and 37 step-curve tables once; later calls return
-  // at once. Safe against concurrent first calls.
+  // The 16 shape and 37 step-curve tables are computed at build time and
+  // exist from the library's load on: nothing to do.
   static void InitializeTables();
   // Indexes outside the tables are clamped into them.
   static const float* GetBuiltInShape(int32_t index) noexcept;
   static const char* GetBuiltInShapeName(int32_t index) noexcept;
   static const float* GetStepCurve(int32_t type) noexcept;
   static const char* GetStepTypeName(int32_t type) noexcept;
-  // 5 ("Sine"); builds the tables first when needed.
+  // 5 ("Sine").
   static double GetDefaultShapePosition() noexcept;
 
   // --- settings and recalculation ------------------------------------------
