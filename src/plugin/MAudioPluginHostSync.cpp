@@ -53,6 +53,15 @@ void MAudioPluginHostSync::InitializeParameters(MPluginParameter& group, MPlugin
                   kDefaultPhase, MString(), &ConvertPhaseParameter);
 }
 
+std::atomic<MAudioPluginHostSync::PanelBuilder>& MAudioPluginHostSync::InstalledPanelBuilder() noexcept {
+  static std::atomic<PanelBuilder> builder{nullptr};
+  return builder;
+}
+
+void MAudioPluginHostSync::BuildPanel(MControl& panel) {
+  if (PanelBuilder builder = InstalledPanelBuilder().load(std::memory_order_acquire)) builder(*this, panel);
+}
+
 double MAudioPluginHostSync::LengthFactor(int32_t lengthIndex) noexcept {
   return std::ldexp(1.0, Limit(lengthIndex, 0, kLengthCount - 1) - kLengthOffset);
 }

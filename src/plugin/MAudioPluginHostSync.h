@@ -22,6 +22,7 @@
 #include <atomic>
 #include <cstdint>
 
+class MControl;
 class MXMLStoreContext;
 
 class MAudioPluginHostSyncBase : public MEventTarget {
@@ -83,6 +84,14 @@ class MAudioPluginHostSync : public MAudioPluginHostSyncBase {
                           double sampleRate) const {
     ApplyHostTime(hostTime, phase, increment, sampleRate);
   }
+
+  // Fills an editor panel with this object's controls: the switch, the
+  // note length, the note type and the phase. The plug-in's editor half
+  // builds them; without it nothing happens. GUI thread.
+  void BuildPanel(MControl& panel);
+  using PanelBuilder = void (*)(MAudioPluginHostSync& sync, MControl& panel);
+  // The editor half's builder; null while there is none.
+  static std::atomic<PanelBuilder>& InstalledPanelBuilder() noexcept;
 
   // Factors of one length index and one type index (a type outside the
   // table: 1).

@@ -14,6 +14,7 @@
 #include "plugin/MAudioPlugin.h"
 #include "plugin/MLockOrder.h"
 #include "plugin/editor/MAudioPluginEditor.h"
+#include "plugin/editor/MHostSyncPanel.h"
 #include "plugin/editor/MPluginWindowServices.h"
 #include "streams/module/MModuleInstance.h"
 #include "windowing/MWindows.h"
@@ -162,6 +163,7 @@ void InstallPluginEditor() {
     MPluginWindowServices::Register();
     // The controls sit below the plug-in, so they ask through the query.
     MControl::tabletModeQuery.store(&TabletModeOn, std::memory_order_release);
+    InstallHostSyncPanel();
     return true;
   }();
 }
