@@ -2,6 +2,7 @@
 
 #include "dialogs/MMessageDialogWindow.h"
 #include "editors/graph/MGraphEditor.h"
+#include "editors/records/MRecordValue.h"
 #include "foundation/MException.h"
 #include "foundation/MStringFormatter.h"
 #include "foundation/MTranslationTable.h"
@@ -9,7 +10,6 @@
 #include "lists/MMenu.h"
 #include "lists/MMenuItem.h"
 #include "multiband/MAudioEffectPluginToAudioPluginMultiBandAdapter.h"
-#include "plugin/editor/MRecordValue.h"
 #include "streams/module/MModule.h"
 #include "streams/module/MModuleInstance.h"
 #include "streams/xml/MClipboard.h"

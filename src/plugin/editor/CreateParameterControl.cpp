@@ -8,9 +8,9 @@
 #include "controls/values/MSwitcher.h"
 #include "controls/values/MTracker.h"
 #include "controls/values/MValueButton.h"
+#include "editors/records/MRecordValue.h"
 #include "foundation/MStringFormatter.h"
 #include "plugin/MPluginParameter.h"
-#include "plugin/editor/MRecordValue.h"
 
 #include <algorithm>
 #include <memory>

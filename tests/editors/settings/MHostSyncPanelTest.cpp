@@ -4,10 +4,11 @@
 
 #include "controls/buttons/MCaptionButton.h"
 #include "controls/content/MPanel.h"
+#include "controls/core/ControlFixture.h"
 #include "controls/values/MControlValue.h"
+#include "editors/settings/MHostSyncPanel.h"
 #include "plugin/MAudioPluginHostSync.h"
-#include "plugin/editor/MHostSyncPanel.h"
-#include "plugin/editor/ParameterPanelFixture.h"
+#include "support/MStringPrinting.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -29,15 +30,27 @@ class LoggingSync : public MAudioPluginHostSync {
   std::vector<std::string> log;
 };
 
-class HostSyncPanelTest : public PanelTest {
+class HostSyncPanelTest : public ControlTest {
  protected:
+  HostSyncPanelTest() {
+    root.size = {600, 400};
+    MakeWindow(root);
+  }
+  ~HostSyncPanelTest() override { delete syncPanel; }
+
   MPanel& Build() {
-    syncPanel = new MPanel(root.get(), MString("Sync"), true);
-    root->SetClientControl(syncPanel);
+    syncPanel = new MPanel(&root, MString("Sync"), true);
+    root.SetClientControl(syncPanel);
     InstallHostSyncPanel();
     sync.BuildPanel(*syncPanel);
-    LayOut();
+    root.Update();
     return *syncPanel;
+  }
+  static MControl* Find(MControl* from, const char* id) {
+    if (from->GetID() == MString(id)) return from;
+    for (int32_t i = 0; i < from->children.GetCount(); ++i)
+      if (MControl* found = Find(from->GetChild(i), id)) return found;
+    return nullptr;
   }
   MControlValue* Control(const char* id) { return dynamic_cast<MControlValue*>(Find(syncPanel, id)); }
   MCaptionButton* Switch() {
@@ -46,6 +59,7 @@ class HostSyncPanelTest : public PanelTest {
     return nullptr;
   }
 
+  MControl root{nullptr, MString("root")};
   LoggingSync sync;
   MPanel* syncPanel = nullptr;
 };
@@ -134,7 +148,7 @@ TEST_F(HostSyncPanelTest, EveryControlChangeUpdatesTheRateOnceBeforeTheEvent) {
 
 TEST_F(HostSyncPanelTest, ClosingThePanelForgetsItsControlsInTheRecords) {
   Build();
-  root->SetClientControl(nullptr);
+  root.SetClientControl(nullptr);
   delete syncPanel;
   syncPanel = nullptr;
   EXPECT_EQ(sync.lengthRecord->panelControl, nullptr);

@@ -1,4 +1,4 @@
-#include "plugin/editor/MRecordValue.h"
+#include "editors/records/MRecordValue.h"
 
 namespace {
 

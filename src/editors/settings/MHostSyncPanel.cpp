@@ -1,13 +1,13 @@
-#include "plugin/editor/MHostSyncPanel.h"
+#include "editors/settings/MHostSyncPanel.h"
 
 #include "controls/buttons/MCaptionButton.h"
 #include "controls/content/MControlContent.h"
 #include "controls/core/MControl.h"
 #include "controls/values/MSwitcher.h"
 #include "controls/values/MTracker.h"
+#include "editors/records/MRecordValue.h"
 #include "foundation/MTranslationTable.h"
 #include "plugin/MAudioPluginHostSync.h"
-#include "plugin/editor/MRecordValue.h"
 #include "values/MUnitValues.h"
 
 #include <memory>
