@@ -22,13 +22,13 @@
 //                      band set changed; the next block redesigns.
 
 #include "adapter/MAudioEffectPluginToAudioPluginAdapter.h"
+#include "foundation/threads/MRelaxedAtomic.h"
 #include "multiband/MMultiBandBandEditor.h"
 #include "multiband/MMultiBandBands.h"
 #include "multiband/MMultiBandProcessor.h"
 #include "multiband/MMultiBandWiring.h"
 #include "plugin/MPluginCallArgs.h"
 #include "plugin/MPluginSystem.h"
-#include "plugin/MRelaxedAtomic.h"
 
 #include <cstdint>
 #include <memory>

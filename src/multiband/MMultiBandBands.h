@@ -22,10 +22,10 @@
 // shows at the next read.
 
 #include "foundation/threads/MLock.h"
+#include "foundation/threads/MRelaxedAtomic.h"
 #include "multiband/MIIRCrossover.h"
 #include "multiband/MLinearPhaseCrossover.h"
 #include "plugin/MPluginParameter.h"
-#include "plugin/MRelaxedAtomic.h"
 
 #include <atomic>
 #include <cstdint>

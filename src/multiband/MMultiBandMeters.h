@@ -17,7 +17,7 @@
 // read and written whole; a reader sees the old or the new one. A ResetPeak
 // racing a block may lose that block's level, which the next one restores.
 
-#include "plugin/MRelaxedAtomic.h"
+#include "foundation/threads/MRelaxedAtomic.h"
 
 #include <cstdint>
 

@@ -111,12 +111,12 @@
 #include "foundation/threads/MEvent.h"
 #include "foundation/threads/MEventRing.h"
 #include "foundation/threads/MLock.h"
+#include "foundation/threads/MRelaxedAtomic.h"
 #include "foundation/threads/MThread.h"
 #include "plugin/MAudioPluginAdapter.h"
 #include "plugin/MAutoGainControl.h"
 #include "plugin/MChannelModes.h"
 #include "plugin/MParameterNameTable.h"
-#include "plugin/MRelaxedAtomic.h"
 #include "plugin/MUpsampler.h"
 #include "streams/xml/MXMLItem.h"
 

@@ -15,9 +15,9 @@
 // atomics. UpdateSyncRate runs wherever the owner recalculates.
 
 #include "foundation/threads/MEvent.h"
+#include "foundation/threads/MRelaxedAtomic.h"
 #include "plugin/MAudioEffectPlugin.h"
 #include "plugin/MPluginParameter.h"
-#include "plugin/MRelaxedAtomic.h"
 
 #include <atomic>
 #include <cstdint>

@@ -12,7 +12,7 @@
 
 #include "dsp/filters/MIncrementTrack.h"
 #include "foundation/MObject.h"
-#include "plugin/MRelaxedAtomic.h"
+#include "foundation/threads/MRelaxedAtomic.h"
 
 #include <cstdint>
 

@@ -30,10 +30,10 @@
 #include "foundation/MList.h"
 #include "foundation/threads/MEvent.h"
 #include "foundation/threads/MLock.h"
+#include "foundation/threads/MRelaxedAtomic.h"
 #include "plugin/MBlockRampState.h"
 #include "plugin/MPluginCallArgs.h"
 #include "plugin/MPluginParameter.h"
-#include "plugin/MRelaxedAtomic.h"
 
 #include <cstdint>
 #include <new>

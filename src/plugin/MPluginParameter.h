@@ -19,7 +19,7 @@
 #include "foundation/MList.h"
 #include "foundation/MObject.h"
 #include "foundation/MString.h"
-#include "plugin/MRelaxedAtomic.h"
+#include "foundation/threads/MRelaxedAtomic.h"
 
 #include <atomic>
 #include <cstdint>

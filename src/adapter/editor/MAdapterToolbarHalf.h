@@ -9,7 +9,7 @@
 
 #include "adapter/MAdapterToolbar.h"
 #include "controls/buttons/MCaptionButton.h"
-#include "plugin/MRelaxedAtomic.h"
+#include "foundation/threads/MRelaxedAtomic.h"
 
 class MAudioPlugin;
 

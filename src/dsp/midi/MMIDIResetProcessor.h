@@ -6,9 +6,11 @@
 // MIDI processor, it sees the host's notes with the plug-in's counts.
 //
 // Thread: ProcessNote on the thread that delivers MIDI (audio thread); Store
-// under the owner's settings locks.
+// under the owner's settings locks; the settings panel changes the fields
+// at any time.
 
 #include "dsp/midi/MMIDIProcessor.h"
+#include "foundation/threads/MRelaxedAtomic.h"
 
 #include <cstdint>
 
@@ -27,17 +29,19 @@ class MMIDIResetProcessor : public MMIDIProcessorBase {
   // missing attribute gives the default.
   void Store(MXMLStoreContext& context);
 
-  bool resetEnabled = false;
-  bool onNoteOn = true;
-  bool noteOnOnlyFirst = false;  // fire only for the only sounding note of its channel
-  bool onNoteOff = false;
-  bool noteOffOnlyLast = false;  // fire only when no note of its channel sounds any more
-  double minVelocity = 0.0;      // 0..1, inclusive (tolerance 1e-20)
-  double maxVelocity = 1.0;
-  int32_t minNote = 0;
-  int32_t maxNote = 127;
-  int32_t channel = 0;  // 0: any; 1..16: that MIDI channel only
-  double phase = 0.0;   // where a reset jumps to; read by the subclass
+  // The settings panel writes these while ProcessNote reads them: each is
+  // read and written whole.
+  MRelaxedAtomic<bool> resetEnabled{false};
+  MRelaxedAtomic<bool> onNoteOn{true};
+  MRelaxedAtomic<bool> noteOnOnlyFirst{false};  // fire only for the only sounding note of its channel
+  MRelaxedAtomic<bool> onNoteOff{false};
+  MRelaxedAtomic<bool> noteOffOnlyLast{false};  // fire only when no note of its channel sounds any more
+  MRelaxedAtomic<double> minVelocity{0.0};      // 0..1, inclusive (tolerance 1e-20)
+  MRelaxedAtomic<double> maxVelocity{1.0};
+  MRelaxedAtomic<int32_t> minNote{0};
+  MRelaxedAtomic<int32_t> maxNote{127};
+  MRelaxedAtomic<int32_t> channel{0};  // 0: any; 1..16: that MIDI channel only
+  MRelaxedAtomic<double> phase{0.0};   // where a reset jumps to; read by the subclass
 
  protected:
   MMIDIResetProcessor() = default;

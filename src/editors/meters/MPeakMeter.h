@@ -22,8 +22,8 @@
 #include "editors/graph/MAxisRendererList.h"
 #include "editors/meters/MBarMeter.h"
 #include "foundation/MString.h"
+#include "foundation/threads/MRelaxedAtomic.h"
 #include "multiband/MMultiBandMeters.h"
-#include "plugin/MRelaxedAtomic.h"
 
 #include <cstdint>
 #include <type_traits>

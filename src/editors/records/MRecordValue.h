@@ -16,8 +16,8 @@
 //
 // Threads: GUI thread (the controls' window lock held), like every value.
 
+#include "foundation/threads/MRelaxedAtomic.h"
 #include "plugin/MPluginParameter.h"
-#include "plugin/MRelaxedAtomic.h"
 #include "values/MValue.h"
 #include "values/MValueList.h"
 #include "values/MValueNumber.h"
