@@ -22,8 +22,8 @@ bool MPresetKind<MEnvelopeGraph>::Store(MPresetManagerT<MEnvelopeGraph>& manager
   return graph != nullptr && graph->StorePreset(preset);
 }
 
-bool MPresetKind<MEnvelopeGraph>::Save(MPresetManagerT<MEnvelopeGraph>& manager, MXMLItem& preset, uint32_t,
-                                       MControl*, bool) {
+bool MPresetKind<MEnvelopeGraph>::Save(MPresetManagerT<MEnvelopeGraph>& manager, MXMLItem& preset, uint32_t, MControl*,
+                                       bool) {
   return Store(manager, preset);
 }
 

@@ -21,12 +21,12 @@ struct MPresetKind<MEnvelopeGraph> {
   static bool Load(MPresetManagerT<MEnvelopeGraph>& manager, MXMLItem& plain, MControl* requester);
   // MEnvelopeGraph::StorePreset; no name is asked.
   static bool Store(MPresetManagerT<MEnvelopeGraph>& manager, MXMLItem& preset);
-  static bool Save(MPresetManagerT<MEnvelopeGraph>& manager, MXMLItem& preset, uint32_t presetCount,
-                   MControl* window, bool keepName);
+  static bool Save(MPresetManagerT<MEnvelopeGraph>& manager, MXMLItem& preset, uint32_t presetCount, MControl* window,
+                   bool keepName);
   static bool Resave(MPresetManagerT<MEnvelopeGraph>& manager, MXMLItem& preset, uint32_t presetCount,
                      MControl* requester);
-  static bool DrawPresetPreview(MPresetManagerT<MEnvelopeGraph>& manager, const MXMLItem& preset,
-                                MContentRef& content, MControl* window);
+  static bool DrawPresetPreview(MPresetManagerT<MEnvelopeGraph>& manager, const MXMLItem& preset, MContentRef& content,
+                                MControl* window);
 };
 
 class MEnvelopeGraphPresetManager : public MPresetManagerT<MEnvelopeGraph> {

@@ -65,8 +65,8 @@ MString ReadStepText(MXMLItem& element, const MString& name) {
 
 }  // namespace
 
-MStepSequencerEditor::MStepSequencerEditor(const MString& id, const MString& caption, int32_t* stepCount,
-                                           float* levels, MSignalGenerator* generator, MStepSequencerOwner* owner_)
+MStepSequencerEditor::MStepSequencerEditor(const MString& id, const MString& caption, int32_t* stepCount, float* levels,
+                                           MSignalGenerator* generator, MStepSequencerOwner* owner_)
     : MWindow(nullptr, id), stepOwner(owner_) {
   InstallPresetBar<MStepSequencerEditor>();
   InitAsWindow(nullptr, caption, true, {0, 0}, {1, 1});
@@ -99,8 +99,8 @@ MStepSequencerEditor::MStepSequencerEditor(const MString& id, const MString& cap
   countTracker->changed.AddHandler(this, &MStepSequencerEditor::OnStepCountChanged);
 
   if (generator != nullptr) {
-    auto* base = new MStepBaseButton(MContentRef::FromText(T("Base on 0%"), kSingleLineCentred),
-                                     generator->StepBaseLowest);
+    auto* base =
+        new MStepBaseButton(MContentRef::FromText(T("Base on 0%"), kSingleLineCentred), generator->StepBaseLowest);
     base->onClick.AddHandler(this, &MStepSequencerEditor::OnBaseChanged);
     InsertCaptionButton(*this, 0x7FFFFFFF, base);
     baseButton = base;
@@ -181,10 +181,10 @@ void MStepSequencerEditor::BuildTypes() {
     MSynchronizationGuard guard(GetWindowLock(), kExclusive);
     row = new MLayoutTop(this);
   }
-  randomValuesButton = new MButton(this, MString("RandomValues"),
-                                   MContentRef::FromText(T("Random values"), kSingleLineCentred));
-  randomShapesButton = new MButton(this, MString("RandomShapes"),
-                                   MContentRef::FromText(T("Random shapes"), kSingleLineCentred));
+  randomValuesButton =
+      new MButton(this, MString("RandomValues"), MContentRef::FromText(T("Random values"), kSingleLineCentred));
+  randomShapesButton =
+      new MButton(this, MString("RandomShapes"), MContentRef::FromText(T("Random shapes"), kSingleLineCentred));
   randomValuesButton->onClick.AddHandler(this, &MStepSequencerEditor::OnRandomValues);
   randomShapesButton->onClick.AddHandler(this, &MStepSequencerEditor::OnRandomShapes);
   MSynchronizationGuard guard(GetWindowLock(), kExclusive);

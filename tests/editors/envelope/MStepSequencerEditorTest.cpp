@@ -130,9 +130,9 @@ class StepSequencerTest : public DialogTest {
   // A window on the generator's steps, with the owner.
   MStepSequencerEditor& OpenGenerator(int32_t steps) {
     generator->StepItemCount = steps;
-    window = std::make_unique<MStepSequencerEditor>(MString("StepSequencerEditor"), MString("Step sequencer"),
-                                                    &generator->StepItemCount, generator->Item, generator.get(),
-                                                    &owner);
+    window =
+        std::make_unique<MStepSequencerEditor>(MString("StepSequencerEditor"), MString("Step sequencer"),
+                                               &generator->StepItemCount, generator->Item, generator.get(), &owner);
     Listen();
     return *window;
   }
@@ -147,9 +147,7 @@ class StepSequencerTest : public DialogTest {
     event.y = y;
     return event;
   }
-  static std::string Label(const MAxisLabel& label) {
-    return ToUTF8String(label.content.GetData().GetText());
-  }
+  static std::string Label(const MAxisLabel& label) { return ToUTF8String(label.content.GetData().GetText()); }
 
   // Outlives the events that posted to it.
   MEventProcessor receiver;
@@ -165,9 +163,7 @@ class StepSequencerTest : public DialogTest {
 };
 
 TEST_F(StepSequencerTest, CountIsHeldWithinTwoToThirtyTwoAtOpening) {
-  const struct {
-    int32_t stored, opened;
-  } cases[] = {{1, 2}, {40, 32}, {-3, 2}, {0, 2}, {2, 2}, {17, 17}, {32, 32}};
+  const struct { int32_t stored, opened; } cases[] = {{1, 2}, {40, 32}, {-3, 2}, {0, 2}, {2, 2}, {17, 17}, {32, 32}};
   for (const auto& c : cases) {
     OpenPlain(c.stored);
     EXPECT_EQ(count, c.opened) << c.stored;
@@ -495,7 +491,7 @@ TEST_F(StepSequencerTest, ALevelChildWithoutValueStopsTheLoad) {
   } catch (const MException& e) {
     EXPECT_EQ(e.GetMessage(), MString("Could not find required attribute (value)."));
   }
-  EXPECT_FLOAT_EQ(levels[0], 0.5f);                     // read before the fault
+  EXPECT_FLOAT_EQ(levels[0], 0.5f);                  // read before the fault
   EXPECT_FLOAT_EQ(levels[2], 2.0f / 64.0f - 0.25f);  // not reached
 }
 
