@@ -22,16 +22,20 @@ void SetAxes(MAxisRendererPercents& x, MAxisRendererPercents& y, const MEnvelope
   y.SetRange(EnvelopeAxisBound(envelope->MinY), EnvelopeAxisBound(envelope->MaxY), 20);
 }
 
-MGraphEditor* AddGraphEditor(MControl& host, const char* id, MEnvelopeGraph& graph, MAxisRendererPercents& x,
-                             MAxisRendererPercents& y) {
+MGraphEditor* AddGraphEditor(MControl& host, const char* id, MAxisRendererPercents& x, MAxisRendererPercents& y) {
   auto* editor = new MGraphEditor(&host, MString(id));
   MSynchronizationGuard guard(host.GetWindowLock(), kExclusive);
   editor->minimalClientSize = {300, 200};
   editor->xRenderer = &x;
   editor->yRenderer = &y;
-  editor->AddGraph(&graph, true);
   host.SetClientControl(editor);
   return editor;
+}
+
+// The editor's ranges come from the graph's envelope as it is now.
+void AddGraph(MControl& host, MGraphEditor& editor, MEnvelopeGraph& graph) {
+  MSynchronizationGuard guard(host.GetWindowLock(), kExclusive);
+  editor.AddGraph(&graph, true);
 }
 
 // The graph's pointers into the points go with a copy that replaces them.
@@ -75,10 +79,11 @@ void CopyEnvelopeContents(MEnvelope& to, const MEnvelope& from) {
 MEnvelopeEditorControl::MEnvelopeEditorControl(MControl* parent, const MString& id, MEnvelope* envelope)
     : MControl(parent, id), presetManager(&graph) {
   SetAxes(xAxis, yAxis, envelope);
-  graphEditor = AddGraphEditor(*this, "Graph", graph, xAxis, yAxis);
+  graphEditor = AddGraphEditor(*this, "Graph", xAxis, yAxis);
   graphEditor->SetControlType(MControlType::NoBackground);
   SetEnvelope(envelope);
   graph.OnChange.AddHandler(&changed, &NotifyEvent::Relay);
+  AddGraph(*this, *graphEditor, graph);
   presetManager.SetView(this);
   presetManager.CreatePresetButtons(this, true, false);
 }
@@ -126,7 +131,8 @@ MEnvelopeEditor::MEnvelopeEditor(const MString& id, const MString& caption, MEnv
   // Applied first, so that the creator's handlers see the edited envelope.
   graph.OnChange.AddHandler(this, &MEnvelopeEditor::ApplyToTarget);
   graph.OnChange.AddHandler(&changed, &NotifyEvent::Relay);
-  graphEditor = AddGraphEditor(*this, "graph", graph, xAxis, yAxis);
+  graphEditor = AddGraphEditor(*this, "graph", xAxis, yAxis);
+  AddGraph(*this, *graphEditor, graph);
 
   buttons.emplace(this, true);
   // Cancel restores before it closes, so a modal caller finds the envelope

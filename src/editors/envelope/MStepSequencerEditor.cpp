@@ -348,7 +348,8 @@ bool MStepSequencerEditor::LoadPreset(MXMLItem& element, MControl*) {
       values[i] = std::isfinite(level) ? float(level) : 0.0f;
     }
     if (target != nullptr) {
-      for (int32_t i = 0; i < *count; ++i) {
+      const int32_t n = std::clamp(*count, 0, kMaxSteps);
+      for (int32_t i = 0; i < n; ++i) {
         const int64_t type = MString::ToInteger(ReadStepText(element, Indexed("Types", i)));
         // Outside the curves: a flat step.
         target->Types[i] = int8_t(type >= 0 && type < kStepTypes ? type : 0);

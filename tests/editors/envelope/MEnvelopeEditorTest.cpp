@@ -144,6 +144,8 @@ TEST_F(EnvelopeEditorTest, AxesRunInPercentOfTheEnvelopesRanges) {
   EXPECT_EQ(Labels(c.xAxis).front(), "13%");
   EXPECT_EQ(Labels(c.yAxis), (std::vector<std::string>{"0%", "20%", "40%", "60%", "80%", "100%"}));
   EXPECT_EQ(c.graphEditor->GetID(), MString("Graph"));
+  // The editor's range is the given envelope's, not the graph's first own one.
+  EXPECT_EQ(c.graphEditor->minX, 0.125);
   EXPECT_EQ(c.graphEditor->controlType, MControlType::NoBackground);
 }
 
@@ -199,6 +201,15 @@ TEST_F(EnvelopeEditorTest, CancelAfterEditsRestoresTheEnvelopeExactlyAndPostsThe
   EXPECT_EQ(editor.graph.linePointA, nullptr);
   EXPECT_EQ(editor.graph.GetEnvelope(), &edited);
   EXPECT_EQ(log.changes, 1);
+}
+
+TEST_F(EnvelopeEditorTest, OkKeepsTheEdits) {
+  MEnvelopeEditor& editor = OpenWindow(&edited);
+  edited.GetPoint(1)->y = -0.3;
+  editor.buttons->okButton->Click(0, 0);
+  Deliver();
+  EXPECT_EQ(edited.GetPoint(1)->y, -0.3);
+  EXPECT_EQ(log.changes, 0);
 }
 
 TEST_F(EnvelopeEditorTest, CancelAfterLoadingAPresetRestoresTheEnvelope) {
