@@ -66,8 +66,8 @@ MString ReadStepText(MXMLItem& element, const MString& name) {
 }  // namespace
 
 MStepSequencerEditor::MStepSequencerEditor(const MString& id, const MString& caption, int32_t* stepCount, float* levels,
-                                           MSignalGenerator* generator, MStepSequencerOwner* owner_)
-    : MWindow(nullptr, id), stepOwner(owner_) {
+                                           MSignalGenerator* generator, MStepSequencerOwner* sequenceOwner)
+    : MWindow(nullptr, id), stepOwner(sequenceOwner) {
   InstallPresetBar<MStepSequencerEditor>();
   InitAsWindow(nullptr, caption, true, {0, 0}, {1, 1});
   SetShowHelp(helpFlags | kHelpButton);
@@ -77,7 +77,7 @@ MStepSequencerEditor::MStepSequencerEditor(const MString& id, const MString& cap
   values = levels;
   count = stepCount;
   target = generator;
-  notifier = owner_ != nullptr ? &owner_->GetStepTypeEvent() : nullptr;
+  notifier = sequenceOwner != nullptr ? &sequenceOwner->GetStepTypeEvent() : nullptr;
   currentType = -1;
   minimum = -1.0;
   maximum = 1.0;
