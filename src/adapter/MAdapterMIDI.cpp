@@ -129,13 +129,13 @@ void EffectAdapter::AttachMIDIController(const MString& parameterName) {
     if (found < 0) throw MException(MString(), MString("Sorry, all controllers are already in use."), 0);
     MController& c = controllers[found];
     c.name = parameterName;
-    c.index = FindControllerParameter(this, parameterName);
     c.valueRecord.asFloat.value = 0.0;
     c.maxValueRecord.asFloat.value = 1.0;
     c.channel = 0;
     c.controller = 1;
     c.invertRecord.asBool.state = 0;
     c.rangeMode = uint32_t(MAdapterRangeMode::Interval);
+    c.index = FindControllerParameter(this, parameterName);
     c.enabledRecord.asBool.state = 1;
   }
   OpenControllerEditor(found, true);
@@ -145,7 +145,17 @@ void EffectAdapter::OpenControllerEditor(int32_t index, bool learn) {
   controllerEditorOpen = true;
   controllerEditorSelection = index;
   controllerEditorLearning = learn;
-  if (MAdapterEditorServices* services = MAdapterEditorServices::Installed()) services->RefreshControllerEditor(*this);
+  if (MAdapterEditorServices* services = MAdapterEditorServices::Installed())
+    services->OpenControllerEditor(*this, index, learn);
+}
+
+void EffectAdapter::OpenMIDISettings() { OpenControllerEditor(-1, false); }
+
+void EffectAdapter::OnMIDISettingsClosed(MOnNotifyParams&) { controllerEditor = nullptr; }
+
+void EffectAdapter::ReleaseControllerEditor() {
+  controllerEditor = nullptr;
+  controllerEditorHolder.Set(nullptr, true);
 }
 
 // --- MIDI (audio thread) -------------------------------------------------------------
@@ -266,7 +276,7 @@ void EffectAdapter::ProcessNote(const NoteEvent& event) {
         const double lo = n.valueRecord.asFloat.value.Load();
         const double hi = n.maxValueRecord.asFloat.value.Load();
         using Mode = MNoteController::Mode;
-        switch (static_cast<Mode>(n.mode)) {
+        switch (static_cast<Mode>(n.mode.Load())) {
           case Mode::Linear:
           case Mode::Logarithmic:
             if (event.on) {

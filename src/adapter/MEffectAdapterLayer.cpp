@@ -533,6 +533,7 @@ void MEffectAdapterLayer::SetEditorOpened(bool opened) {
   for (int32_t n = 0; n < MAudioEffectPluginToAudioPluginAdapter::kModulatorCount; ++n) self.ReleaseModulatorEditor(n);
   for (int32_t n = 0; n < MAudioEffectPluginToAudioPluginAdapter::kMultiParameterCount; ++n)
     self.ReleaseMultiParameterEditor(n);
+  self.ReleaseControllerEditor();
 }
 
 // --- automation relay and learning -------------------------------------------------------
