@@ -258,7 +258,7 @@ Editor::~ControllerEditor() {
 void Editor::BuildControllers() {
   controllersPanel = MakePanel(this, "Controllers", "Controllers", MCaptionType::Normal, kControllersHelp);
   Stack(*this, *controllersPanel);
-  controllersEnable = AddCaptionToggle(*controllersPanel, "Enable", &adapter.controllersEnabled, nullptr, true);
+  controllersEnable = AddCaptionToggle(*controllersPanel, "Enable", &controllersEnabledShown_, nullptr, true);
   controllersEnable->onClick.AddHandler(this, &ControllerEditor::OnEnableChanged);
 
   controllerList = new ControllerList(controllersPanel, MString("Controllers"));
@@ -328,7 +328,7 @@ void Editor::BuildControllers() {
 void Editor::BuildNotes() {
   notesPanel = MakePanel(this, "Notes", "Notes", MCaptionType::Normal, kNotesHelp);
   Stack(*this, *notesPanel);
-  notesEnable = AddCaptionToggle(*notesPanel, "Enable", &adapter.noteControllersEnabled, nullptr, true);
+  notesEnable = AddCaptionToggle(*notesPanel, "Enable", &notesEnabledShown_, nullptr, true);
   notesEnable->onClick.AddHandler(this, &ControllerEditor::OnEnableChanged);
 
   noteList = new NoteList(notesPanel, MString("NoteControllers"));
@@ -388,20 +388,18 @@ void Editor::BuildTrigger() {
   auto& trigger = adapter.presetChangeController;
   triggerPanel = MakePanel(this, "PresetSwitchTrigger", "Preset switch trigger", MCaptionType::Normal, kTriggerHelp);
   Stack(*this, *triggerPanel);
-  triggerEnable = AddCaptionToggle(*triggerPanel, "Enable", &trigger.enabled, nullptr, true);
+  triggerEnable = AddCaptionToggle(*triggerPanel, "Enable", &triggerEnabledShown_, nullptr, true);
   triggerEnable->onClick.AddHandler(this, &ControllerEditor::OnEnableChanged);
   triggerLearning = false;
   triggerLearn = AddCaptionToggle(*triggerPanel, "Learn", &triggerLearning, kLearnHelp, false);
   NewGrid(*triggerPanel, 2);
-  using PlainList = MValueList<const char*, const char* const*, int>;
-  using PlainControllers = MValueList<MString, const MStringList&, int>;
-  triggerChannel = new MSwitcher(
-      triggerPanel, MString("Channel"),
-      new PlainList(MValueLink<int>(&trigger.channel), kChannelNames, int32_t(std::size(kChannelNames))), true);
+  triggerChannel =
+      new MSwitcher(triggerPanel, MString("Channel"),
+                    new ListValue(&trigger.channel, kChannelNames, int32_t(std::size(kChannelNames))), true);
   Labeled(*triggerPanel, "Channel", *triggerChannel, kChannelHelp);
-  triggerController = new MSwitcher(
-      triggerPanel, MString("Controller"),
-      new PlainControllers(MValueLink<int>(&trigger.controller), controllerNames, kControllerEntries), true);
+  triggerController =
+      new MSwitcher(triggerPanel, MString("Controller"),
+                    new ControllerValue(&trigger.controller, controllerNames, kControllerEntries), true);
   Labeled(*triggerPanel, "Controller", *triggerController, kControllerHelp);
 }
 
@@ -422,6 +420,7 @@ MNoteController& Editor::CurrentNoteController() { return adapter.noteController
 
 void Editor::Refresh() {
   MSynchronizationGuard guard(GetWindowLock(), kExclusive);
+  ApplyEnabledStates();
   const int32_t row = GetControllerRow();
   MController& slot = adapter.controllers[row];
   controllerParameter->SetContent(MContentRef::FromText(slot.name, kSingleLineCentred));
@@ -446,7 +445,8 @@ void Editor::Refresh() {
 
   for (MControl* control : {static_cast<MControl*>(controllerChannel), static_cast<MControl*>(controllerNumber),
                             static_cast<MControl*>(controllerRangeMode), static_cast<MControl*>(noteChannel),
-                            static_cast<MControl*>(noteNumber), static_cast<MControl*>(noteMode)})
+                            static_cast<MControl*>(noteNumber), static_cast<MControl*>(noteMode),
+                            static_cast<MControl*>(triggerChannel), static_cast<MControl*>(triggerController)})
     control->Refresh();
   for (MControlValue* control : valueControls) control->Refresh();
   controllerInvert->Refresh();
@@ -465,6 +465,9 @@ void Editor::RefreshFromAutomation() {
 
 void Editor::ApplyEnabledStates() {
   MSynchronizationGuard guard(GetWindowLock(), kExclusive);
+  controllersEnabledShown_ = adapter.controllersEnabled;
+  notesEnabledShown_ = adapter.noteControllersEnabled;
+  triggerEnabledShown_ = adapter.presetChangeController.enabled;
   controllersPanel->flags.childrenEnabled = adapter.controllersEnabled;
   notesPanel->flags.childrenEnabled = adapter.noteControllersEnabled;
   triggerPanel->flags.childrenEnabled = adapter.presetChangeController.enabled;
@@ -472,7 +475,11 @@ void Editor::ApplyEnabledStates() {
 
 // --- handlers -----------------------------------------------------------------------------------
 
-void Editor::OnEnableChanged(MOnItemParams<MCaptionButton*>&) {
+void Editor::OnEnableChanged(MOnItemParams<MCaptionButton*>& params) {
+  // The click switched the button's own state: the adapter takes it.
+  if (params.item == controllersEnable) adapter.controllersEnabled = controllersEnabledShown_;
+  if (params.item == notesEnable) adapter.noteControllersEnabled = notesEnabledShown_;
+  if (params.item == triggerEnable) adapter.presetChangeController.enabled = triggerEnabledShown_;
   ApplyEnabledStates();
   Update();
 }

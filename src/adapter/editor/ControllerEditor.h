@@ -189,8 +189,12 @@ class MAudioEffectPluginToAudioPluginAdapter::ControllerEditor : public MWindow,
   MSwitcher* triggerController = nullptr;
 
  private:
-  // The check box shows this byte; its change goes to the record whole.
+  // The check box and the "Enable" buttons show these; a change goes to
+  // the record or the adapter's switch whole.
   uint8_t invertShown_ = 0;
+  bool controllersEnabledShown_ = false;
+  bool notesEnabledShown_ = false;
+  bool triggerEnabledShown_ = false;
   ListValue* controllerChannelValue_ = nullptr;
   ControllerValue* controllerNumberValue_ = nullptr;
   NumberValue* controllerValueValue_ = nullptr;
@@ -206,6 +210,8 @@ class MAudioEffectPluginToAudioPluginAdapter::ControllerEditor : public MWindow,
   void BuildControllers();
   void BuildNotes();
   void BuildTrigger();
+  // The panels' contents enabled as the adapter's switches say, which the
+  // "Enable" buttons show.
   void ApplyEnabledStates();
   // A chosen parameter for a record: its ID as the name, then the index.
   template <class Record>

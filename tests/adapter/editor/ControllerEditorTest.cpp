@@ -147,11 +147,16 @@ TEST_F(ControllerEditorTest, AftertouchPitchBendAndTheVelocitiesAreControllers12
     adapter->controllers[0].controller = c.number;
     EXPECT_EQ(Shown(*window->controllerNumber), c.text);
   }
-  // Learning takes them from the messages.
+  // Learning takes them from the messages, the trigger's Learn too.
   window->controllerLearning[0] = true;
+  Click(*window->triggerLearn);
   FromAudioThread([](Adapter& a) { a.ProcessAftertouch(0, 0.0, 2, 60, 0.5); });
   EXPECT_EQ(adapter->controllers[0].controller.Load(), 128);
   EXPECT_EQ(adapter->controllers[0].channel.Load(), 3);
+  EXPECT_EQ(adapter->presetChangeController.controller.Load(), 128);
+  EXPECT_EQ(adapter->presetChangeController.channel.Load(), 3);
+  EXPECT_EQ(Shown(*window->triggerController), "Aftertouch");
+  Click(*window->triggerLearn);
   // A note reports velocity (131) as a controller and its number as a note.
   window->noteLearning[2] = true;
   FromAudioThread([](Adapter& a) {
@@ -187,6 +192,11 @@ TEST_F(ControllerEditorTest, DisabledControllersDisableThePanelsContentsButNotIt
   Click(*window->notesEnable);
   EXPECT_FALSE(adapter->noteControllersEnabled);
   EXPECT_FALSE(window->noteMinValue->IsEffectivelyEnabled());
+  EXPECT_FALSE(window->triggerChannel->IsEffectivelyEnabled());
+  Click(*window->triggerEnable);
+  EXPECT_TRUE(adapter->presetChangeController.enabled);
+  EXPECT_TRUE(window->triggerChannel->IsEffectivelyEnabled());
+  EXPECT_TRUE(adapter->controllersEnabled);
 }
 
 TEST_F(ControllerEditorTest, TypedValuesAreReadInTheTargetsUnitsAndHeldToItsRange) {
