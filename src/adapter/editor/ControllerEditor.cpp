@@ -251,6 +251,9 @@ Editor::ControllerEditor(Adapter& adapter_, int32_t row, bool learn)
 }
 
 Editor::~ControllerEditor() {
+  // The controls go first: a repaint meanwhile still finds the names and
+  // the records' values they show.
+  DeleteChildren(0);
   valueControls.clear();
   controllerNames.Clear();
 }
@@ -419,6 +422,8 @@ MController& Editor::CurrentController() { return adapter.controllers[GetControl
 MNoteController& Editor::CurrentNoteController() { return adapter.noteControllers[GetNoteRow()]; }
 
 void Editor::Refresh() {
+  // Nothing to bind while the window is being built.
+  if (triggerController == nullptr) return;
   MSynchronizationGuard guard(GetWindowLock(), kExclusive);
   ApplyEnabledStates();
   const int32_t row = GetControllerRow();
@@ -453,6 +458,7 @@ void Editor::Refresh() {
 }
 
 void Editor::RefreshFromAutomation() {
+  if (triggerController == nullptr) return;
   controllerList->Invalidate();
   noteList->Invalidate();
   {
