@@ -35,6 +35,24 @@ class MAdapterEditorServices {
   // 0); false for a button that carries none.
   virtual bool GetMultiParameterButtonIndex(MControl* button, int32_t& index) = 0;
 
+  // The modal "Select parameter" tree over `parent` (null: the plug-in's
+  // editor window, if any), `current` preselected when a parameter has
+  // that index: the chosen index, -1 when cancelled, 0 for OK without a
+  // chosen row.
+  virtual int32_t SelectParameter(MAudioEffectPluginToAudioPluginAdapter& adapter, MControl* parent, int32_t current) {
+    (void)adapter;
+    (void)parent;
+    (void)current;
+    return -1;
+  }
+  // Opens the MIDI settings window anew with controller record `index`
+  // current (negative: the first), learning there with `learn`.
+  virtual void OpenControllerEditor(MAudioEffectPluginToAudioPluginAdapter& adapter, int32_t index, bool learn) {
+    (void)adapter;
+    (void)index;
+    (void)learn;
+  }
+
   // The installed services; null while there is no window system.
   static MAdapterEditorServices*& Installed() {
     static MAdapterEditorServices* services = nullptr;

@@ -129,13 +129,13 @@ void EffectAdapter::AttachMIDIController(const MString& parameterName) {
     if (found < 0) throw MException(MString(), MString("Sorry, all controllers are already in use."), 0);
     MController& c = controllers[found];
     c.name = parameterName;
-    c.index = FindControllerParameter(this, parameterName);
     c.valueRecord.asFloat.value = 0.0;
     c.maxValueRecord.asFloat.value = 1.0;
     c.channel = 0;
     c.controller = 1;
     c.invertRecord.asBool.state = 0;
     c.rangeMode = uint32_t(MAdapterRangeMode::Interval);
+    c.index = FindControllerParameter(this, parameterName);
     c.enabledRecord.asBool.state = 1;
   }
   OpenControllerEditor(found, true);
@@ -145,7 +145,17 @@ void EffectAdapter::OpenControllerEditor(int32_t index, bool learn) {
   controllerEditorOpen = true;
   controllerEditorSelection = index;
   controllerEditorLearning = learn;
-  if (MAdapterEditorServices* services = MAdapterEditorServices::Installed()) services->RefreshControllerEditor(*this);
+  if (MAdapterEditorServices* services = MAdapterEditorServices::Installed())
+    services->OpenControllerEditor(*this, index, learn);
+}
+
+void EffectAdapter::OpenMIDISettings() { OpenControllerEditor(-1, false); }
+
+void EffectAdapter::OnMIDISettingsClosed(MOnNotifyParams&) { controllerEditor = nullptr; }
+
+void EffectAdapter::ReleaseControllerEditor() {
+  controllerEditor = nullptr;
+  controllerEditorHolder.Set(nullptr, true);
 }
 
 // --- MIDI (audio thread) -------------------------------------------------------------
@@ -188,10 +198,12 @@ void EffectAdapter::ApplyControllers(int32_t controller, uint8_t channel, double
     if (!On(c.enabledRecord) || !ChannelMatches(c.channel, channel)) continue;
     const bool matches =
         controller == 130 ? (c.controller == 130 || (noteOn && c.controller == 131)) : c.controller == controller;
-    if (!matches || c.index < 0) continue;
+    // The target once: the window may change it meanwhile.
+    const int32_t target = c.index.Load();
+    if (!matches || target < 0) continue;
     const double v = ApplyRangeMode(m, c.valueRecord.asFloat.value.Load(), c.maxValueRecord.asFloat.value.Load(),
                                     c.rangeRecord.asFloat.value.Load(), c.rangeMode, On(c.invertRecord));
-    SetParameter(c.index, v, false);
+    SetParameter(target, v, false);
   }
 }
 
@@ -237,9 +249,10 @@ void EffectAdapter::ProcessPitchBend(int32_t offset, double position, uint8_t ch
       MIDIWriteLocks locks(*this);
       if (locks.IsHeld()) {
         for (MNoteController& n : noteControllers) {
-          if (!On(n.enabledRecord) || !ChannelMatches(n.channel, channel) || n.index < 0) continue;
+          const int32_t target = n.index.Load();
+          if (!On(n.enabledRecord) || !ChannelMatches(n.channel, channel) || target < 0) continue;
           if (n.mode > uint32_t(MNoteController::Mode::Logarithmic)) continue;
-          SetParameter(n.index, NoteControllerValue(n, lastNote, bend), false);
+          SetParameter(target, NoteControllerValue(n, lastNote, bend), false);
         }
       }
     }
@@ -262,15 +275,16 @@ void EffectAdapter::ProcessNote(const NoteEvent& event) {
       MIDIWriteLocks locks(*this);
       for (MNoteController& n : noteControllers) {
         if (!locks.IsHeld()) break;
-        if (!On(n.enabledRecord) || !ChannelMatches(n.channel, channel) || n.index < 0) continue;
+        const int32_t target = n.index.Load();
+        if (!On(n.enabledRecord) || !ChannelMatches(n.channel, channel) || target < 0) continue;
         const double lo = n.valueRecord.asFloat.value.Load();
         const double hi = n.maxValueRecord.asFloat.value.Load();
         using Mode = MNoteController::Mode;
-        switch (static_cast<Mode>(n.mode)) {
+        switch (static_cast<Mode>(n.mode.Load())) {
           case Mode::Linear:
           case Mode::Logarithmic:
             if (event.on) {
-              SetParameter(n.index, NoteControllerValue(n, event.note, pitchBend), false);
+              SetParameter(target, NoteControllerValue(n, event.note, pitchBend), false);
               lastNote = event.note;
             }
             break;
@@ -278,14 +292,14 @@ void EffectAdapter::ProcessNote(const NoteEvent& event) {
           case Mode::OnOffAllOctaves: {
             const bool same = n.mode == uint32_t(Mode::OnOff) ? int32_t(event.note) == n.note
                                                               : int32_t(event.note) % 12 == ((n.note % 12) + 12) % 12;
-            if (same) SetParameter(n.index, event.on ? hi : lo, false);
+            if (same) SetParameter(target, event.on ? hi : lo, false);
             break;
           }
           case Mode::Switch:
           case Mode::SwitchAllOctaves: {
             const bool same = n.mode == uint32_t(Mode::Switch) ? int32_t(event.note) == n.note
                                                                : int32_t(event.note) % 12 == ((n.note % 12) + 12) % 12;
-            if (same && event.on) SetParameter(n.index, GetParameter(n.index) >= 0.5 ? lo : hi, false);
+            if (same && event.on) SetParameter(target, GetParameter(target) >= 0.5 ? lo : hi, false);
             break;
           }
           default:

@@ -54,8 +54,8 @@ void EffectAdapter::StoreMultiParameterElement(int32_t number, MXMLStoreContext&
 }
 
 int32_t EffectAdapter::SelectParameter(int32_t preselected) {
-  (void)preselected;
-  return -1;
+  MAdapterEditorServices* services = MAdapterEditorServices::Installed();
+  return services != nullptr ? services->SelectParameter(*this, nullptr, preselected) : -1;
 }
 
 void EffectAdapter::ShowError(const MString& message) { (void)message; }

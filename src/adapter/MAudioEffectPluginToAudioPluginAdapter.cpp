@@ -69,6 +69,7 @@ MAudioEffectPluginToAudioPluginAdapter::~MAudioEffectPluginToAudioPluginAdapter(
   StopUpdateThread();
   // No wrapper may point into the model once its members start to go.
   DestroyEditor();
+  ReleaseControllerEditor();
   ClearAutomationAdapters();
 }
 

@@ -196,6 +196,17 @@ class MAudioEffectPluginToAudioPluginAdapter : public MEffectAdapterLayer,
   // Opens the MIDI settings window with record `index` (-1: none) selected.
   // Without a window system only the request is kept.
   virtual void OpenControllerEditor(int32_t index, bool learn);
+  // The main menu's entry: the window with no record prepared.
+  void OpenMIDISettings();
+  // Deletes the MIDI settings window, if any.
+  void ReleaseControllerEditor();
+  // The window's close notification: it is no longer the open one (its
+  // holder keeps it until the next opening).
+  void OnMIDISettingsClosed(MOnNotifyParams& params);
+  // The MIDI settings window and its list items (adapter/editor).
+  class ControllerEditor;
+  class MControllerListBoxItem;
+  class MNoteControllerListBoxItem;
 
   // --- the editor toolbar (GUI thread) ----------------------------------------
   // The editor half installs the bodies (MAdapterToolbar); while none is
@@ -247,6 +258,11 @@ class MAudioEffectPluginToAudioPluginAdapter : public MEffectAdapterLayer,
   MMultiParameter multiParameters[kMultiParameterCount];
   MController controllers[MController::kCount];
   MNoteController noteControllers[MNoteController::kCount];
+  // The open MIDI settings window (null once it closed) and its holder,
+  // which keeps it until the next opening or the teardown; it goes before
+  // the records it edits.
+  MObject* controllerEditor = nullptr;
+  MOwnedPointer controllerEditorHolder;
   int32_t lastNote = 0;
   // The MIDI settings window last asked for: open, its selected record and
   // whether it learns.

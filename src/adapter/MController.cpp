@@ -5,6 +5,7 @@
 #include "plugin/MAudioPlugin.h"
 #include "streams/xml/MXMLItem.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -107,17 +108,18 @@ void MController::Store(MXMLStoreContext& context, MAudioPlugin* owner) {
   }
   LoadBool(item, "Enabled", enabledRecord);
   name = item.GetAttributeOrDefault("ParameterName", MString());
-  index = FindControllerParameter(owner, name);
   valueRecord.asFloat.value = LoadUnit(item, "Value", 0.0);
   maxValueRecord.asFloat.value = LoadUnit(item, "MaxValue", 0.0);
   rangeRecord.asFloat.value = LoadUnit(item, "Range", 1.0);
-  // Outside input: channels and controller numbers the MIDI path can never
-  // match are kept (they only never fire); a range mode outside 0 to 4 maps
-  // to the value itself.
-  channel = LoadInt(item, "Channel", 0);
-  controller = LoadInt(item, "Controller", 1);
+  // Outside input: a channel or controller number outside what the settings
+  // window can show is held to the nearest one; a range mode outside 0 to 4
+  // maps to the value itself.
+  channel = std::clamp(LoadInt(item, "Channel", 0), 0, kMaximalChannel);
+  controller = std::clamp(LoadInt(item, "Controller", 1), 0, kMaximalController);
   rangeMode = static_cast<uint32_t>(LoadInt(item, "FullRange", 2));
   LoadBool(item, "Invert", invertRecord);
+  // The target last: processing meanwhile drives the old parameter.
+  index = FindControllerParameter(owner, name);
 }
 
 void MNoteController::Store(MXMLStoreContext& context, MAudioPlugin* owner) {
@@ -125,7 +127,7 @@ void MNoteController::Store(MXMLStoreContext& context, MAudioPlugin* owner) {
   if (context.mode != 0) {
     SaveBool(item, "Enabled", enabledRecord);
     item.SetAttribute("ParameterName", name);
-    item.SetAttribute("Mode", MEnumNames<Mode>::GetName(static_cast<Mode>(mode)));
+    item.SetAttribute("Mode", MEnumNames<Mode>::GetName(static_cast<Mode>(mode.Load())));
     SaveInt(item, "Channel", channel, 0);
     SaveInt(item, "Note", note, 48);
     SaveNumber(item, "Value", valueRecord.asFloat.value.Load(), 0.0);
@@ -134,15 +136,15 @@ void MNoteController::Store(MXMLStoreContext& context, MAudioPlugin* owner) {
   }
   LoadBool(item, "Enabled", enabledRecord);
   name = item.GetAttributeOrDefault("ParameterName", MString());
-  index = FindControllerParameter(owner, name);
   mode = item.HasAttribute("Mode") ? static_cast<uint32_t>(MEnumNames<Mode>::ParseName(item.GetAttribute()))
                                    : static_cast<uint32_t>(Mode::Logarithmic);
   if (item.HasAttribute("Logarithmic"))
     mode = static_cast<uint32_t>(MString::ToInteger(item.GetAttribute()) != 0 ? Mode::Logarithmic : Mode::Linear);
-  channel = LoadInt(item, "Channel", 0);
-  note = LoadInt(item, "Note", 48);
+  channel = std::clamp(LoadInt(item, "Channel", 0), 0, MController::kMaximalChannel);
+  note = std::clamp(LoadInt(item, "Note", 48), 0, kMaximalNote);
   valueRecord.asFloat.value = LoadUnit(item, "Value", 0.0);
   maxValueRecord.asFloat.value = LoadUnit(item, "MaxValue", 1.0);
+  index = FindControllerParameter(owner, name);
 }
 
 namespace {

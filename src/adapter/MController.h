@@ -8,12 +8,16 @@
 //
 // Threads: built and changed on the GUI thread (and the thread that loads
 // the state); the adapter's MIDI processing reads them on the audio thread
-// without a lock (an edit changes single fields).
+// without a lock. Every field that processing reads is a lock-free word
+// written whole, one at a time; a change of target writes `index` last, so
+// processing sees the old or the new target, never one half set up. The
+// name is the GUI side's alone: processing never reads it.
 
 #include "adapter/MParameterToEdit.h"
 #include "foundation/MEnumNameHash.h"
 #include "foundation/MString.h"
 #include "plugin/MPluginParameter.h"
+#include "plugin/MRelaxedAtomic.h"
 
 #include <cstdint>
 
@@ -54,16 +58,22 @@ class MController {
   // without plug-in).
   void Store(MXMLStoreContext& context, MAudioPlugin* plugin);
 
+  // The channels a record can name: 0 any, 1 to 16 one; the controller
+  // numbers: 0 to 127, then aftertouch, pitch-bend and the two velocity
+  // sources.
+  static constexpr int32_t kMaximalChannel = 16;
+  static constexpr int32_t kMaximalController = 131;
+
   MPluginParameter enabledRecord;
-  int32_t index = 0;
+  MRelaxedAtomic<int32_t> index{0};
   MString name;
   MPluginParameter valueRecord;
   MPluginParameter maxValueRecord;
   MPluginParameter rangeRecord;
-  uint32_t rangeMode = static_cast<uint32_t>(MAdapterRangeMode::Interval);
+  MRelaxedAtomic<uint32_t> rangeMode{static_cast<uint32_t>(MAdapterRangeMode::Interval)};
   MPluginParameter invertRecord;
-  int32_t channel = 0;
-  int32_t controller = 1;
+  MRelaxedAtomic<int32_t> channel{0};
+  MRelaxedAtomic<int32_t> controller{1};
   MAudioPlugin* plugin = nullptr;
 };
 
@@ -78,13 +88,15 @@ class MNoteController {
   // As MController::Store.
   void Store(MXMLStoreContext& context, MAudioPlugin* plugin);
 
+  static constexpr int32_t kMaximalNote = 127;
+
   MPluginParameter enabledRecord;
   MPluginParameter valueRecord;
   MPluginParameter maxValueRecord;
-  int32_t index = 0;
+  MRelaxedAtomic<int32_t> index{0};
   MString name;
-  uint32_t mode = static_cast<uint32_t>(Mode::Logarithmic);
+  MRelaxedAtomic<uint32_t> mode{static_cast<uint32_t>(Mode::Logarithmic)};
   MAudioPlugin* plugin = nullptr;
-  int32_t channel = 0;
-  int32_t note = 48;
+  MRelaxedAtomic<int32_t> channel{0};
+  MRelaxedAtomic<int32_t> note{48};
 };

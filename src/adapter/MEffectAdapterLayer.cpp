@@ -71,6 +71,20 @@ void StoreFlag(MXMLStoreContext& context, MXMLItem& item, const char* name, bool
   value = v != 0;
 }
 
+// The same for the fields MIDI processing reads: written once, whole.
+void StoreInt(MXMLStoreContext& context, MXMLItem& item, const char* name, MRelaxedAtomic<int32_t>& value,
+              int32_t defaultValue) {
+  int32_t v = value.Load();
+  StoreInt(context, item, name, v, defaultValue);
+  if (context.mode == 0) value = v;
+}
+
+void StoreFlag(MXMLStoreContext& context, MXMLItem& item, const char* name, MRelaxedAtomic<bool>& value) {
+  bool v = value.Load();
+  StoreFlag(context, item, name, v);
+  if (context.mode == 0) value = v;
+}
+
 // An integer attribute that is always written and only read when present.
 void StoreAlways(MXMLStoreContext& context, MXMLItem& item, const char* name, int32_t& value) {
   if (context.mode != 0)
@@ -533,6 +547,7 @@ void MEffectAdapterLayer::SetEditorOpened(bool opened) {
   for (int32_t n = 0; n < MAudioEffectPluginToAudioPluginAdapter::kModulatorCount; ++n) self.ReleaseModulatorEditor(n);
   for (int32_t n = 0; n < MAudioEffectPluginToAudioPluginAdapter::kMultiParameterCount; ++n)
     self.ReleaseMultiParameterEditor(n);
+  self.ReleaseControllerEditor();
 }
 
 // --- automation relay and learning -------------------------------------------------------

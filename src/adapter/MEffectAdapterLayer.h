@@ -36,6 +36,7 @@
 #include "plugin/MAudioEffectPlugin.h"
 #include "plugin/MAudioPlugin.h"
 #include "plugin/MPluginParameter.h"
+#include "plugin/MRelaxedAtomic.h"
 #include "presets/MPresetBase.h"
 #include "presets/MPresetManagerT.h"
 #include "streams/xml/MAttribute.h"
@@ -260,16 +261,18 @@ class MEffectAdapterLayer : public MAudioPlugin, public MPresetBase {
   bool modulationEnabled = true;
   bool subBlocksNeeded = false;
   int32_t modulationBlockSize = 32;
-  bool controllersEnabled = false;
-  bool noteControllersEnabled = false;
+  // The MIDI switches and the trigger's settings: MIDI processing reads
+  // them while the settings window writes them, one word at a time.
+  MRelaxedAtomic<bool> controllersEnabled{false};
+  MRelaxedAtomic<bool> noteControllersEnabled{false};
   int32_t heldNotes = 0;
   bool secondParameterTable = false;
   bool gainMeterFollowsGains = false;
   struct PresetChangeController {
-    bool enabled = false;
-    int32_t controller = 0;
-    int32_t channel = 0;
-    double lastValue = 0.5;
+    MRelaxedAtomic<bool> enabled{false};
+    MRelaxedAtomic<int32_t> controller{0};
+    MRelaxedAtomic<int32_t> channel{0};
+    double lastValue = 0.5;  // the audio thread's alone
   } presetChangeController;
   MPluginParameter presetTriggerPrevious;
   MPluginParameter presetTriggerNext;

@@ -8,6 +8,7 @@
 #include "support/AllocationCounter.h"
 #include "support/MStringPrinting.h"
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -411,6 +412,52 @@ TEST_F(AdapterMIDITest, AControllerOnAMultiParameterDrivesItsTargets) {
   a->Midi({0xB0, 7, 127});
   EXPECT_EQ(counter.Allocations(), 0);
   EXPECT_NEAR(Depth(), 1.0, 1e-6);
+}
+
+}  // namespace
+
+namespace {
+
+// The settings window writes a record's fields one word at a time while
+// the audio thread handles MIDI: every value processing then gives the
+// target lies in its range, and ThreadSanitizer (CI's tsan run) finds no
+// unordered access.
+TEST_F(AdapterMIDITest, RecordEditsWhileMIDIIsProcessedKeepEveryTargetValid) {
+  MController& c = Controller(0, 0, 7);
+  MNoteController& n = a->noteControllers[0];
+  n.enabledRecord.asBool.state = 1;
+  n.index = depth;
+  a->noteControllersEnabled = true;
+  const int32_t count = a->GetParameterCount();
+  std::atomic<bool> stop{false};
+  std::thread audio([&] {
+    for (int32_t i = 0; i < 4000 && !stop.load(); ++i) {
+      a->ProcessMIDIController(0, 0.0, uint8_t(i % 2), 7, (i % 128) / 127.0);
+      a->Midi({uint8_t(0x90 | (i % 2)), uint8_t(48 + i % 12), 100});
+      a->Midi({uint8_t(0x80 | (i % 2)), uint8_t(48 + i % 12), 0});
+    }
+  });
+  for (int32_t i = 0; i < 4000; ++i) {
+    c.channel = i % 3;
+    c.controller = 7 - i % 2;
+    c.rangeMode = uint32_t(i % 5);
+    c.valueRecord.asFloat.value = (i % 10) / 10.0;
+    c.invertRecord.asBool.state = uint8_t(i % 2);
+    c.index = i % 2 == 0 ? depth : 0;
+    n.mode = uint32_t(i % 6);
+    n.note = 48 + i % 12;
+    n.channel = i % 2;
+    n.index = i % 2 == 0 ? depth : 0;
+  }
+  stop = true;
+  audio.join();
+  for (int32_t index : {0, depth}) {
+    const double value = a->GetParameter(index);
+    EXPECT_TRUE(std::isfinite(value));
+    EXPECT_GE(value, 0.0);
+    EXPECT_LE(value, 1.0);
+  }
+  EXPECT_LT(depth, count);
 }
 
 }  // namespace

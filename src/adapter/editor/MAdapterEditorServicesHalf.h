@@ -1,8 +1,9 @@
 #pragma once
-// The adapter's editor refreshes as the editor half answers them. The
-// modulator, multiparameter and MIDI settings windows and the driver
-// buttons are not part of this editor yet, so every refresh finds nothing
-// to refresh and a button carries no multiparameter.
+// The adapter's editor refreshes as the editor half answers them, the
+// parameter selector and the MIDI settings window. The modulator and
+// multiparameter windows and the driver buttons are not part of this
+// editor yet: their refreshes find nothing to refresh and a button carries
+// no multiparameter.
 //
 // Threads: GUI thread.
 
@@ -12,6 +13,8 @@ class MAdapterEditorServicesHalf final : public MAdapterEditorServices {
  public:
   void RefreshModulatorEditors(MAudioEffectPluginToAudioPluginAdapter& adapter, bool shapes) override;
   void RefreshMultiParameterEditors(MAudioEffectPluginToAudioPluginAdapter& adapter) override;
+  // The open MIDI settings window's lists repaint and its value controls
+  // show the records again.
   void RefreshControllerEditor(MAudioEffectPluginToAudioPluginAdapter& adapter) override;
   void RepaintModulatorButtons(MAudioEffectPluginToAudioPluginAdapter& adapter) override;
   void UpdateModulatorNames(MAudioEffectPluginToAudioPluginAdapter& adapter) override;
@@ -19,7 +22,12 @@ class MAdapterEditorServicesHalf final : public MAdapterEditorServices {
   void UpdateMultiParameterControl(MAudioEffectPluginToAudioPluginAdapter& adapter, int32_t index) override;
   void UpdateMultiParameterControls(MAudioEffectPluginToAudioPluginAdapter& adapter, int32_t index) override;
   bool GetMultiParameterButtonIndex(MControl* button, int32_t& index) override;
+  int32_t SelectParameter(MAudioEffectPluginToAudioPluginAdapter& adapter, MControl* parent, int32_t current) override;
+  // The window replaces the one the adapter held and opens modeless; a
+  // failure goes to the adapter's error report.
+  void OpenControllerEditor(MAudioEffectPluginToAudioPluginAdapter& adapter, int32_t index, bool learn) override;
 };
 
-// Installs the services once per process; later calls change nothing.
+// Installs the services and the MIDI settings presets' bar once per
+// process; later calls change nothing.
 void InstallAdapterEditorServices();
