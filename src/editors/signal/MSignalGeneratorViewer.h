@@ -53,8 +53,8 @@ class MSignalGeneratorViewer : public MControl {
   MStdCursor GetCursor(int32_t x, int32_t y, MCursor*& custom) override;
 
   // --- record --------------------------------------------------------------------------
-  uint8_t bound = 0;     // the reference's
-  Point pressPosition;   // control coordinates: where the drag started or last resumed
+  uint8_t bound = 0;    // the reference's
+  Point pressPosition;  // control coordinates: where the drag started or last resumed
   ChangeEvent phaseChanged;
 
  private:

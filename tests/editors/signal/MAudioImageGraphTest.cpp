@@ -247,8 +247,8 @@ TEST_F(AudioImageGraphTest, TheViewChoosesSamplesAndAmplitudesAlongTheOrientatio
     bool vertical;
     int32_t scale;
     double x0, x1, y0, y1;
-    double value;        // the value the picture shows
-    double low, high;    // the amplitude range it is shown in
+    double value;      // the value the picture shows
+    double low, high;  // the amplitude range it is shown in
   };
   const Case cases[] = {
       // Normal: the X view picks samples 4 .. 7, the Y view the range

@@ -55,8 +55,7 @@ TEST_F(ViewerDrawingTest, TheTableIsTheSineOfItsGenerator) {
   // The fixture's premise: the viewer draws this table.
   ASSERT_EQ(&viewer.GetGenerator(), &generator);
   const float* t = generator.GetWaveTable();
-  for (int k : {0, 1024, 2048, 4096, 6144, 8191})
-    EXPECT_NEAR(t[k], std::sin(2 * M_PI * k / 8192.0), 1e-4) << k;
+  for (int k : {0, 1024, 2048, 4096, 6144, 8191}) EXPECT_NEAR(t[k], std::sin(2 * M_PI * k / 8192.0), 1e-4) << k;
   EXPECT_EQ(t[8192], t[0]);
 }
 
@@ -320,8 +319,15 @@ TEST_F(ViewerInputTest, AWheelNotchIsOneHundredthAndASmallerDeltaStillOne) {
     int32_t delta;
     double phase;
   };
-  for (const Case c : {Case{0.5, 120, 0.51}, {0.5, 360, 0.53}, {0.5, 60, 0.51}, {0.5, 1, 0.51}, {0.5, -60, 0.49},
-                       {0.5, -240, 0.48}, {0.5, 250, 0.52}, {0.995, 360, 1.0}, {-0.995, -120, -1.0}}) {
+  for (const Case c : {Case{0.5, 120, 0.51},
+                       {0.5, 360, 0.53},
+                       {0.5, 60, 0.51},
+                       {0.5, 1, 0.51},
+                       {0.5, -60, 0.49},
+                       {0.5, -240, 0.48},
+                       {0.5, 250, 0.52},
+                       {0.995, 360, 1.0},
+                       {-0.995, -120, -1.0}}) {
     SCOPED_TRACE(::testing::Message() << c.start << " " << c.delta);
     phase = c.start;
     EXPECT_TRUE(Send(kInputWheel, 50, 50, 0, c.delta));
