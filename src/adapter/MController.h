@@ -16,8 +16,8 @@
 #include "adapter/MParameterToEdit.h"
 #include "foundation/MEnumNameHash.h"
 #include "foundation/MString.h"
+#include "foundation/threads/MRelaxedAtomic.h"
 #include "plugin/MPluginParameter.h"
-#include "plugin/MRelaxedAtomic.h"
 
 #include <cstdint>
 

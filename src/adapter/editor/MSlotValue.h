@@ -3,7 +3,7 @@
 // thread reads while the settings window edits it, and that the window
 // points at another record whenever its list's current row changes.
 //
-// As MRecordValue (plugin/editor/MRecordValue.h), the value V works on a
+// As MRecordValue (editors/records/MRecordValue.h), the value V works on a
 // plain copy of the field: every operation first takes the field into the
 // copy and, when it changed the copy, stores the copy back whole, so
 // neither side ever sees a torn word. The field may be of another integral
@@ -12,8 +12,8 @@
 //
 // Threads: GUI thread (the controls' window lock held), like every value.
 
-#include "plugin/MRelaxedAtomic.h"
-#include "plugin/editor/MRecordValue.h"
+#include "editors/records/MRecordValue.h"
+#include "foundation/threads/MRelaxedAtomic.h"
 #include "values/MValue.h"
 
 #include <cstring>
