@@ -14,6 +14,7 @@
 #include "graphics/MBitmap.h"
 #include "graphics/MDrawerToMBitmap.h"
 #include "presets/MPresetPacking.h"
+#include "presets/MPresetStore.h"
 #include "streams/xml/MClipboard.h"
 #include "streams/xml/MXMLItem.h"
 #include "windowing/layout/MLayoutGrid.h"
@@ -579,6 +580,19 @@ TEST_F(ColorEditorTest, RandomWithoutAReadablePresetFileChangesNothing) {
   EXPECT_EQ(editor->presetManager.RandomizeFromPresets(), 0u);
   EXPECT_EQ(Of(editor->GetColor()), (Rgba{1, 2, 3, 4}));
   EXPECT_EQ(Posted(), 0);
+}
+
+TEST_F(ColorEditorTest, RandomMixesTheFilesPresetsIntoTheColour) {
+  MPresetManagerT<MColorEditor>& manager = editor->presetManager;
+  MXMLItem root(manager.GetRootName());
+  for (int i = 0; i < 3; ++i)
+    (new MXMLItem(&root, MString("preset")))->SetAttribute(MString("value"), MString("11223344"));
+  MPresetStore::Write(root, manager.GetPresetsFilePath());
+  editor->SetColor(Carried(Rgb(1, 2, 3, 4)), true);
+  Posted();
+  EXPECT_EQ(manager.RandomizeFromPresets(), 1u);
+  EXPECT_EQ(Of(editor->GetColor()), (Rgba{0x11, 0x22, 0x33, 0x44}));
+  EXPECT_EQ(Posted(), 1);
 }
 
 // --- the "Select a color" window -----------------------------------------------------------------
