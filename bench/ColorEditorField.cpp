@@ -1,8 +1,12 @@
 // The colour field's repaints (ms, off-screen): PaintSquare in each mode,
 // and one drag move on the square, which repaints the strip and draws the
-// whole field. The goal is under 16 ms per drag move.
+// whole field; the same move inside the colour editor, whose handler
+// brings every tracker and the hex field to the new colour. The goal is
+// under 16 ms per drag move.
 #include "display/offscreen/offscreen_backend.h"
+#include "editors/misc/MColorEditor.h"
 #include "editors/misc/MColorEditorField.h"
+#include "foundation/threads/MEventProcessor.h"
 #include "graphics/MBitmap.h"
 #include "graphics/MDrawerToMBitmap.h"
 #include "graphics/base/MInputEvent.h"
@@ -73,6 +77,30 @@ void DragMoveOnTheSquare(benchmark::State& state) {
   }
 }
 BENCHMARK(DragMoveOnTheSquare)->Unit(benchmark::kMillisecond);
+
+void DragMoveInTheEditor(benchmark::State& state) {
+  Context context;
+  MColorEditor editor(nullptr, MString("editor"), MValueLink<MColor>());
+  editor.SetColor(MValueLink<MColor>::Holding(MColor::FromRGBA(200, 100, 50, 255)), true);
+  MColorEditorField& field = *editor.field;
+  field.clientRect = {0, 0, 311, 255};
+  field.flags.leftPressed = true;
+  MInputEvent event;
+  event.type = kInputMove;
+  event.modifiers = 1;
+  int32_t step = 0;
+  for (auto _ : state) {
+    event.x = step & 255;
+    event.y = (step * 7) & 255;
+    ++step;
+    field.HandleEvent(event);
+    GetGlobalEventProcessor().ProcessPendingEvents();
+    PlainDrawer drawer(&context.image);
+    field.DrawContent(drawer);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(DragMoveInTheEditor)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,11 +1,20 @@
 #include "editors/MEditorCreators.h"
 
+#include "controls/buttons/MColorButton.h"
 #include "controls/core/MXmlLoader.h"
 #include "editors/graph/MGraphEditor.h"
+#include "editors/misc/MColorEditor.h"
 
-void MEditorCreators::Install() { MControl::MXmlLoader::AddRegistrar(&RegisterAll); }
+#include <atomic>
+
+void MEditorCreators::Install() {
+  MColorSelectButton::selectWindow.store(&MColorEditor::ShowSelectWindow, std::memory_order_release);
+  MControl::MXmlLoader::AddRegistrar(&RegisterAll);
+}
 
 void MEditorCreators::RegisterAll() {
   using Loader = MControl::MXmlLoader;
   Loader::Register<Loader::Control<MGraphEditor>>("grapheditor");
+  Loader::Register<Loader::Control<MColorEditor>>(
+      "coloreditor", +[](MControl* parent) { return new MColorEditor(parent, MString(), MValueLink<MColor>()); });
 }

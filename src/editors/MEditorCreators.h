@@ -1,7 +1,10 @@
 #pragma once
-// The editors' names in control descriptions: "grapheditor", built under
-// its parent with an empty id, read from its element and, inside a layout
-// element, appended to the parent's last layout with its placement read.
+// The editors' names in control descriptions: "grapheditor" and
+// "coloreditor", built under their parent with an empty id (the colour
+// editor with its own colour), read from their element and, inside a layout
+// element, appended to the parent's last layout with the placement read.
+// The same installation gives the colour select buttons their "Select a
+// color" window.
 //
 // Threads: GUI thread, like the registry.
 

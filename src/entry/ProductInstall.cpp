@@ -2,11 +2,14 @@
 
 #include "adapter/editor/MAdapterEditorContentsHalf.h"
 #include "adapter/editor/MWrapperEditorHalf.h"
+#include "editors/MEditorCreators.h"
+#include "editors/misc/MColorEditor.h"
 #include "help/MDocumentationPage.h"
 #include "host/MPluginCreation.h"
 #include "host/shell/MQuorvaneAudioEffectPlugin.h"
 #include "multiband/editor/MMultiBandBandEditorHalf.h"
 #include "plugin/editor/MPluginEditorHalf.h"
+#include "presets/editor/MPresetBarT.h"
 #include "presets/editor/MPresetWindowServices.h"
 #include "shapes/editor/MEnvelopePreviewDrawer.h"
 #include "shapes/editor/MWaveformDrawer.h"
@@ -21,6 +24,8 @@ void InstallProduct() {
   InstallEnvelopePreviewDrawer();
   InstallWaveformDrawer();
   InstallPresetEditor();
+  MEditorCreators::Install();
+  InstallPresetBar<MColorEditor>();
 
   // Read from the documentation folder when present.
   MStringList& files = DocumentationSectionFiles();

@@ -70,3 +70,21 @@ MColor MColorButton::GetLinkedColor() {
   MSynchronizationGuard guard(Lock(), kShared);
   return *colorLink.target;
 }
+
+std::atomic<MColorSelectButton::SelectWindow> MColorSelectButton::selectWindow{nullptr};
+
+bool MColorSelectButton::Click(int32_t x, int32_t y) {
+  const bool posted = MColorButton::Click(x, y);
+  const SelectWindow window = selectWindow.load(std::memory_order_acquire);
+  if (window == nullptr) return posted;
+  const MColor previous = GetLinkedColor();
+  MColor chosen = previous;
+  const uint32_t result = window(*this, chosen);
+  OnEditorColor(result == uint32_t(MModalValue::Ok) ? chosen : previous);
+  return true;
+}
+
+void MColorSelectButton::OnEditorColor(const MColor& color) {
+  SetColorLink(MValueLink<MColor>::Holding(color));
+  PostNotify();
+}

@@ -7,6 +7,9 @@
 #include "controls/buttons/MButton.h"
 #include "values/MColor.h"
 
+#include <atomic>
+#include <cstdint>
+
 class MColorButton : public MButton {
  public:
   // The link is taken by the link rules: an outside variable is bound, a
@@ -31,8 +34,25 @@ class MColorButton : public MButton {
   MValueLink<MColor> colorLink;
 };
 
-// Clicks as a colour button until the colour editor exists to open.
+// A colour button whose click opens the colour editor's modal window on
+// the button's colour. The editors sit above the controls, so they install
+// the window (SelectWindow); without one the click is a plain click.
 class MColorSelectButton : public MColorButton {
  public:
+  // Runs the modal window on `color` (the button's colour on entry, the
+  // editor's colour on return) and answers the modal result. While it is
+  // open every change of the editor reaches OnEditorColor.
+  using SelectWindow = uint32_t (*)(MColorSelectButton& button, MColor& color);
+  // Any thread may read it; the editors' installation writes it once.
+  static std::atomic<SelectWindow> selectWindow;
+
   using MColorButton::MColorButton;
+
+  // The click, then the window: OK (1) keeps the editor's colour, any other
+  // result puts the colour of before back; either way the change
+  // notification is posted.
+  bool Click(int32_t x, int32_t y) override;
+  // The colour becomes the button's (a carried colour, so an outside
+  // variable follows) and the change notification is posted.
+  void OnEditorColor(const MColor& color);
 };

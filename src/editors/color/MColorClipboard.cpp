@@ -1,7 +1,9 @@
 #include "editors/color/MColorClipboard.h"
 
 #include "foundation/MException.h"
+#include "foundation/MSharedBuffer.h"
 #include "foundation/MString.h"
+#include "streams/MMemoryStream.h"
 #include "streams/xml/MClipboard.h"
 #include "streams/xml/MXMLItem.h"
 
@@ -12,7 +14,19 @@ void CopyColorToClipboard(const MColor& color) {
     const uint32_t format = MClipboard::RegisterFormat(MString(kColorClipboardFormat));
     MXMLItem element{MString(kColorClipboardElement)};
     element.value = MColor::ToHexString(color);
-    element.SaveToClipboard(format);
+    // Compact, unlike the indented layout of MXMLItem::SaveToClipboard:
+    // other programs read the digits as the element's whole text.
+    MMemoryStream document;
+    element.Save(document, true, MString("utf-8"));
+    document.Compact();
+    MSharedBuffer* buffer = document.GetSharedBuffer();
+    try {
+      MClipboard::SetData(format, buffer);
+    } catch (...) {
+      MMemoryStream::ReleaseSharedBuffer(buffer);
+      throw;
+    }
+    MMemoryStream::ReleaseSharedBuffer(buffer);
   } catch (const MException&) {
     // A copy that fails leaves the clipboard as it was; the user sees nothing.
   }

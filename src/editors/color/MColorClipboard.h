@@ -1,6 +1,6 @@
 #pragma once
-// The colour editor's clipboard format: a UTF-8 XML document, as
-// MXMLItem::SaveToClipboard writes it, whose root element "MColor" has no
+// The colour editor's clipboard format: a compact UTF-8 XML document
+// (no indentation) whose root element "MColor" has no
 // attributes and no children and holds the colour as eight upper-case
 // hexadecimal digits RRGGBBAA, stored under the format registered as
 // "QuorvaneColor". The editor's paste reads the same element back.

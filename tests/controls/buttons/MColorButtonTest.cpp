@@ -1,4 +1,5 @@
 #include "controls/buttons/MColorButton.h"
+#include "foundation/threads/MEventProcessor.h"
 #include "graphics/base/TestStyle.h"
 #include "richtext/STMLTestDrawer.h"
 #include "streams/xml/MXMLItem.h"
@@ -100,6 +101,65 @@ TEST_F(ColorButtonTest, ContentSizeIs32By16Scaled) {
   button.GetContentSize(width, height);
   EXPECT_EQ(width, 64);
   EXPECT_EQ(height, 48);
+}
+
+// Counts delivered change notifications.
+class ChangeCounter : public MEventTarget {
+ public:
+  void On(MOnNotifyParams&) { ++count; }
+  int count = 0;
+};
+
+// What the installed window does: changes the colour live twice, leaves
+// its final colour and answers the scripted result.
+struct ScriptedWindow {
+  static uint32_t Run(MColorSelectButton& button, MColor& color) {
+    opened = color;
+    button.OnEditorColor(MColor::FromRGBA(1, 1, 1, 1));
+    live = button.GetLinkedColor();
+    color = MColor::FromRGBA(0x40, 0x50, 0x60, 0x70);
+    return result;
+  }
+  static inline uint32_t result = 1;
+  static inline MColor opened;
+  static inline MColor live;
+};
+
+TEST_F(ColorButtonTest, ASelectButtonKeepsTheWindowsColourOnOkAndRestoresItOtherwise) {
+  struct Case {
+    uint32_t result;
+    MColor after;
+  } cases[] = {
+      {1, MColor::FromRGBA(0x40, 0x50, 0x60, 0x70)},
+      {2, MColor::FromRGBA(10, 20, 30, 255)},
+      {0, MColor::FromRGBA(10, 20, 30, 255)},  // closed without a button
+  };
+  MColorSelectButton::selectWindow.store(&ScriptedWindow::Run);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.result);
+    MColor variable = MColor::FromRGBA(10, 20, 30, 255);
+    MColorSelectButton button(&root, MString("pick"), MValueLink<MColor>(&variable));
+    ChangeCounter changes;
+    button.changed.AddHandler(&changes, &ChangeCounter::On);
+    ScriptedWindow::result = c.result;
+    EXPECT_TRUE(button.Click(0, 0));
+    EXPECT_EQ(ScriptedWindow::opened, MColor::FromRGBA(10, 20, 30, 255));
+    // The variable followed the editor while the window was open.
+    EXPECT_EQ(ScriptedWindow::live, MColor::FromRGBA(1, 1, 1, 1));
+    EXPECT_EQ(variable, c.after);
+    GetGlobalEventProcessor().ProcessPendingEvents();
+    EXPECT_EQ(changes.count, 2);
+  }
+  // Without a window the click is a plain button click.
+  MColorSelectButton::selectWindow.store(nullptr);
+  MColor variable = MColor::FromRGBA(10, 20, 30, 255);
+  MColorSelectButton button(&root, MString("pick"), MValueLink<MColor>(&variable));
+  ChangeCounter changes;
+  button.changed.AddHandler(&changes, &ChangeCounter::On);
+  button.Click(0, 0);
+  GetGlobalEventProcessor().ProcessPendingEvents();
+  EXPECT_EQ(variable, MColor::FromRGBA(10, 20, 30, 255));
+  EXPECT_EQ(changes.count, 0);
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ TEST_F(ColorClipboardTest, ACopiedColourIsAnMColorElementOfItsEightDigits) {
     CopyColorToClipboard(c.color);
     const std::string block = clipboard.Block(Format());
     EXPECT_EQ(block.rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?>", 0), 0u);
-    EXPECT_NE(block.find(c.text), std::string::npos);
+    EXPECT_NE(block.find(std::string("<MColor>") + c.text + "</MColor>"), std::string::npos) << block;
     MXMLItem pasted(MString("pasted"));
     pasted.LoadFromClipboard(Format());
     EXPECT_EQ(pasted.GetName(), MString("MColor"));
