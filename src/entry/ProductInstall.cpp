@@ -2,6 +2,7 @@
 
 #include "adapter/editor/MAdapterEditorContentsHalf.h"
 #include "adapter/editor/MWrapperEditorHalf.h"
+#include "dsp/equalizer/editor/MEqualizerBandGraph.h"
 #include "help/MDocumentationPage.h"
 #include "host/MPluginCreation.h"
 #include "host/shell/MQuorvaneAudioEffectPlugin.h"
@@ -21,6 +22,7 @@ void InstallProduct() {
   InstallEnvelopePreviewDrawer();
   InstallWaveformDrawer();
   InstallPresetEditor();
+  InstallEqualizerBandGraph();
 
   // Read from the documentation folder when present.
   MStringList& files = DocumentationSectionFiles();
