@@ -87,25 +87,30 @@ template <class List>
 void MPullPointGraph<List>::LoadPointImages() {
   static std::once_flag loaded;
   std::call_once(loaded, [] {
-    bool reported = false;
-    for (int32_t i = 1; i <= kImageCount; ++i) {
-      try {
-        MModule* module = GetModuleInstance();
-        if (module == nullptr) throw MException(MString("No module."));
-        MString id("eqeqpoint");
-        id.Append(MString::FromInteger(i));
-        MResourcePack::Entry* entry = module->GetResources().FindResource(id);
-        if (entry == nullptr) throw MException(MString("No point image."));
-        MBitmap& image = PointImages()[i - 1];
-        MBitmap::LoadTGAResource(image, *entry, true);
-        image.Colorize(BandColors()[i - 1]);
-      } catch (...) {
-        PointImages()[i - 1].Destroy();
-        if (!reported) ReportUnexpectedException(MString("Load point image"));
-        reported = true;
-      }
-    }
+    MModule* module = GetModuleInstance();
+    LoadPointImagesFrom(module != nullptr ? &module->GetResources() : nullptr);
   });
+}
+
+template <class List>
+bool MPullPointGraph<List>::LoadPointImagesFrom(MResourcePack* pack) {
+  bool failed = false;
+  for (int32_t i = 1; i <= kImageCount; ++i) {
+    MBitmap& image = PointImages()[i - 1];
+    try {
+      MString id("eqeqpoint");
+      id.Append(MString::FromInteger(i));
+      MResourcePack::Entry* entry = pack != nullptr ? pack->FindResource(id) : nullptr;
+      if (entry == nullptr) throw MException(MString("Resource not found."));
+      MBitmap::LoadTGAResource(image, *entry, true);
+      image.Colorize(BandColors()[i - 1]);
+    } catch (...) {
+      image.Destroy();
+      if (!failed) ReportUnexpectedException(MString("Load point image"));
+      failed = true;
+    }
+  }
+  return !failed;
 }
 
 // --- points ------------------------------------------------------------------------------

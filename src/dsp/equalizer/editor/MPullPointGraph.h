@@ -100,6 +100,9 @@ class MPullPointGraph : public MGraphWithRanges<MPullPointGraphBase<List>> {
   // pack, each tinted with its band colour, once per process. A failure is
   // reported once; images not read stay empty and their points are circles.
   static void LoadPointImages();
+  // The same from a pack (null: none), each time it is called; false when an
+  // image could not be read.
+  static bool LoadPointImagesFrom(MResourcePack* pack);
 
   // Positions in control coordinates. The first enabled point within its
   // radius of (x, y) in both directions, else the last disabled one, else
