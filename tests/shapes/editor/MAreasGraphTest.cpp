@@ -12,8 +12,8 @@ namespace {
 
 using FrequencyAreas = MAreasGraphT<MValueFrequencyLog>;
 
-constexpr double kLow = 1.3010299956639813;   // 20 Hz
-constexpr double kHigh = 4.301029995663981;   // 20 kHz
+constexpr double kLow = 1.3010299956639813;  // 20 Hz
+constexpr double kHigh = 4.301029995663981;  // 20 kHz
 
 // Notes the names it is asked to draw.
 class AreaDrawer : public StyledDrawer {
@@ -25,8 +25,7 @@ class AreaDrawer : public StyledDrawer {
     MColor color;
   };
   AreaDrawer() : StyledDrawer(120, 120) {}
-  void AlignedTextOut(MFont*, const MRect& rect, const MString& text, uint8_t flags, MColor color,
-                      MColorOp) override {
+  void AlignedTextOut(MFont*, const MRect& rect, const MString& text, uint8_t flags, MColor color, MColorOp) override {
     texts.push_back({rect, text, flags, color});
   }
   std::vector<Text> texts;

@@ -68,8 +68,11 @@ TEST(MLineGraphVerticalLogFrequency, MapsTwentyHertzToTwentyKilohertzOntoZeroToO
   const struct {
     double value, position;
   } toPosition[] = {
-      {1.3010299956639813, 0.0}, {4.301029995663981, 1.0}, {3.0, (3.0 - 1.3010299956639813) / 3.0},
-      {0.5, 0.0},                {6.0, 1.0},
+      {1.3010299956639813, 0.0},
+      {4.301029995663981, 1.0},
+      {3.0, (3.0 - 1.3010299956639813) / 3.0},
+      {0.5, 0.0},
+      {6.0, 1.0},
   };
   for (const auto& c : toPosition) EXPECT_NEAR(graph.ValueToPosition(&c.value), c.position, 1e-12) << c.value;
   const double thousand = 3.0;
@@ -77,8 +80,11 @@ TEST(MLineGraphVerticalLogFrequency, MapsTwentyHertzToTwentyKilohertzOntoZeroToO
 
   const struct {
     double position, value;
-  } toValue[] = {{0.0, 1.3010299956639813}, {1.0, 4.301029995663981}, {0.5, 2.8010299956639813},
-                 {-0.5, 1.3010299956639813}, {2.0, 4.301029995663981}};
+  } toValue[] = {{0.0, 1.3010299956639813},
+                 {1.0, 4.301029995663981},
+                 {0.5, 2.8010299956639813},
+                 {-0.5, 1.3010299956639813},
+                 {2.0, 4.301029995663981}};
   for (const auto& c : toValue) EXPECT_NEAR(graph.PositionToValue(&c.position), c.value, 1e-12) << c.position;
 }
 

@@ -62,7 +62,7 @@ double MPullPointGraph<List>::DefaultWidth() noexcept {
 template <class List>
 const MColor* MPullPointGraph<List>::BandColors() noexcept {
   static const auto colors = [] {
-    static constexpr uint8_t kHsv[kColorCount][3] = {{0, 100, 120},   {31, 100, 60},  {63, 100, 120}, {95, 100, 60},
+    static constexpr uint8_t kHsv[kColorCount][3] = {{0, 100, 120},   {31, 100, 60},  {63, 100, 120},  {95, 100, 60},
                                                      {127, 100, 120}, {159, 100, 60}, {191, 100, 120}, {223, 100, 60},
                                                      {0, 100, 120},   {31, 100, 60}};
     struct Table {
@@ -274,8 +274,7 @@ void MPullPointGraph<List>::Draw(MGraphEditorInterface& editor, MDrawer& drawer)
 }
 
 template <class List>
-int32_t MPullPointGraph<List>::MovePoint(MGraphEditorInterface& editor, MVector2DT<int32_t> mouse,
-                                         uint32_t modifiers) {
+int32_t MPullPointGraph<List>::MovePoint(MGraphEditorInterface& editor, MVector2DT<int32_t> mouse, uint32_t modifiers) {
   {
     MLockGuard lock(pointLock);
     Point& point = *(*this->points)[draggedPoint];
@@ -295,8 +294,7 @@ int32_t MPullPointGraph<List>::MovePoint(MGraphEditorInterface& editor, MVector2
 }
 
 template <class List>
-int32_t MPullPointGraph<List>::MoveWidth(MGraphEditorInterface& editor, MVector2DT<int32_t> mouse,
-                                         uint32_t modifiers) {
+int32_t MPullPointGraph<List>::MoveWidth(MGraphEditorInterface& editor, MVector2DT<int32_t> mouse, uint32_t modifiers) {
   {
     MLockGuard lock(pointLock);
     Point& point = *(*this->points)[widthDragIndex];

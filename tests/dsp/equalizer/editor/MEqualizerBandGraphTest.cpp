@@ -71,8 +71,7 @@ class PointDrawer : public MDrawerToMBitmap {
     discs.push_back({centre, radius, color});
   }
   void FillRectangle(const MRect& rect, MColor color, MColorOp) override { fills.push_back({rect, "", 0, color}); }
-  void AlignedTextOut(MFont*, const MRect& rect, const MString& text, uint8_t flags, MColor color,
-                      MColorOp) override {
+  void AlignedTextOut(MFont*, const MRect& rect, const MString& text, uint8_t flags, MColor color, MColorOp) override {
     labels.push_back({rect, Text(text), flags, color});
   }
   void BitBlt(const MRect& dst, MBitmap* src, MVector2DT<int32_t>, uint8_t alpha, MColorOp) override {
@@ -260,7 +259,7 @@ TEST_F(BandGraph, ModifiersMoveFinelyFromThePreviousValueOrAlongOneAxis) {
     uint32_t modifiers;
     bool xMoves, yMoves, fine;
   } cases[] = {
-      {kCtrl, true, true, true},   {kCtrl | kShift, false, true, true}, {kCtrl | kAlt, true, false, true},
+      {kCtrl, true, true, true},    {kCtrl | kShift, false, true, true}, {kCtrl | kAlt, true, false, true},
       {kShift, false, true, false}, {kAlt, true, false, false},
   };
   for (const auto& c : cases) {
@@ -323,8 +322,8 @@ TEST_F(BandGraph, TheWheelCountsNotchesOfTheWidth) {
     uint32_t modifiers;
     double width;
   } cases[] = {
-      {60, 0, 0.525}, {120, 0, 0.525}, {240, 0, 0.55}, {-120, 0, 0.475}, {-360, kCtrl, 0.4985}, {4800, 0, 1.0},
-      {-4800, 0, 0.0},
+      {60, 0, 0.525},        {120, 0, 0.525}, {240, 0, 0.55},  {-120, 0, 0.475},
+      {-360, kCtrl, 0.4985}, {4800, 0, 1.0},  {-4800, 0, 0.0},
   };
   for (const auto& c : cases) {
     B(1).width = 0.5;
@@ -501,8 +500,8 @@ TEST_F(BandGraph, WithoutImagesPointsAreNumberedCirclesInTheBandColours) {
   graph->Draw(*editor, drawer);
   ASSERT_EQ(drawer.discs.size(), 6u);
   ASSERT_EQ(drawer.labels.size(), 6u);
-  const uint8_t kHsv[6][3] = {{0, 100, 120}, {31, 100, 60}, {63, 100, 120}, {95, 100, 60}, {127, 100, 120},
-                              {159, 100, 60}};
+  const uint8_t kHsv[6][3] = {{0, 100, 120}, {31, 100, 60},   {63, 100, 120},
+                              {95, 100, 60}, {127, 100, 120}, {159, 100, 60}};
   for (int32_t i = 0; i < 6; ++i) {
     // Drawn from the last to the first, so that the first ends on top.
     const PointDrawer::Disc& disc = drawer.discs[5 - i];
