@@ -2,6 +2,7 @@
 
 #include "adapter/editor/MAdapterEditorContentsHalf.h"
 #include "adapter/editor/MWrapperEditorHalf.h"
+#include "dsp/equalizer/editor/MEqualizerBandGraph.h"
 #include "editors/MEditorCreators.h"
 #include "editors/misc/MColorEditor.h"
 #include "help/MDocumentationPage.h"
@@ -26,6 +27,7 @@ void InstallProduct() {
   InstallPresetEditor();
   MEditorCreators::Install();
   InstallPresetBar<MColorEditor>();
+  InstallEqualizerBandGraph();
 
   // Read from the documentation folder when present.
   MStringList& files = DocumentationSectionFiles();

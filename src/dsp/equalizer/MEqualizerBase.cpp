@@ -101,7 +101,20 @@ MEqualizerBase::MEqualizerBase() {
   SetDefaultBands(false);
 }
 
-MEqualizerBase::~MEqualizerBase() = default;
+MEqualizerBase::~MEqualizerBase() {
+  if (bandGraph_ != nullptr) BandGraphHalf::Installed()->DestroyBandGraph(bandGraph_);
+}
+
+void MEqualizerBase::SetBandLock(MSynchronizer* lock) noexcept {
+  ownerBandLock_ = lock;
+  if (bandGraph_ != nullptr) BandGraphHalf::Installed()->SetPointLock(*bandGraph_, &GetBandLock());
+}
+
+MEqualizerBase::BandGraphType* MEqualizerBase::GetBandGraph() {
+  if (bandGraph_ == nullptr && BandGraphHalf::Installed() != nullptr)
+    bandGraph_ = BandGraphHalf::Installed()->CreateBandGraph(*this);
+  return bandGraph_;
+}
 
 void MEqualizerBase::SetDefaultBands(bool force) {
   auto lock = LockBands();

@@ -159,6 +159,30 @@ class MEqualizerBase : public MObject {
     ~EditorLink() = default;
   };
 
+  // The band-point graph of the equalizer's editor: the bands as points
+  // dragged in frequency and gain. Its body belongs to the editor half
+  // (dsp/equalizer/editor), which installs the means to make it; while none
+  // is installed (no window system) an equalizer has no band graph.
+  class BandGraphType;
+  class BandGraphHalf {
+   public:
+    // GUI thread. A graph over the equalizer's bands, with the band lock as
+    // its point lock, the current band as its index link and its events
+    // handled by the equalizer.
+    virtual BandGraphType* CreateBandGraph(MEqualizerBase& equalizer) = 0;
+    virtual void DestroyBandGraph(BandGraphType* graph) noexcept = 0;
+    virtual void SetPointLock(BandGraphType& graph, MSynchronizer* lock) noexcept = 0;
+
+    // The installed half; null while there is none.
+    static BandGraphHalf*& Installed() noexcept {
+      static BandGraphHalf* half = nullptr;
+      return half;
+    }
+
+   protected:
+    ~BandGraphHalf() = default;
+  };
+
   class AutomationAdapterType;
 
   // The plug-in that registered the parameter adapter. GUI thread. The
@@ -266,7 +290,7 @@ class MEqualizerBase : public MObject {
   // sections. The owner may supply its own (null: the equalizer's own lock,
   // which is re-entrant). The audio thread never takes it. A lock that
   // cannot be acquired throws MException "Could not acquire mutex.".
-  void SetBandLock(MSynchronizer* lock) noexcept { ownerBandLock_ = lock; }
+  void SetBandLock(MSynchronizer* lock) noexcept;
   MSynchronizer& GetBandLock() const noexcept { return ownerBandLock_ != nullptr ? *ownerBandLock_ : ownBandLock_; }
   MLockGuard LockBands() const { return MLockGuard(GetBandLock()); }
 
@@ -289,6 +313,9 @@ class MEqualizerBase : public MObject {
   bool GetAutoListen() const noexcept { return autoListen_; }
   void SetCurrentBand(int32_t band);
   int32_t GetCurrentBand() const noexcept { return currentBand_; }
+  // The current band's field, which the band graph writes under the band
+  // lock.
+  int32_t* GetCurrentBandLink() noexcept { return &currentBand_; }
   void SetListening(bool on, double frequencyHz, double width);
   bool IsListening() const noexcept { return listening_; }
   double GetListeningFrequency() const noexcept { return listeningFrequency_; }
@@ -310,6 +337,10 @@ class MEqualizerBase : public MObject {
   // The sections of the last recalculation, for the response drawing. Read
   // them while holding the band lock.
   const Sections& GetSections() const noexcept { return working_; }
+
+  // The band graph, made by the installed half on the first call; null
+  // without one. GUI thread.
+  BandGraphType* GetBandGraph();
 
   // Editor hooks (GUI thread).
   void SetEditorLink(EditorLink* link);
@@ -386,6 +417,7 @@ class MEqualizerBase : public MObject {
   static MString FieldText(const BandPoint& band, int32_t kind);
 
   BandList bands_;
+  BandGraphType* bandGraph_ = nullptr;  // made and destroyed by BandGraphHalf
   EditorLink* editor_ = nullptr;
   mutable MLock ownBandLock_;
   MSynchronizer* ownerBandLock_ = nullptr;

@@ -100,6 +100,16 @@ MString& MGraphEditor::FormatPoint(MString& result, MVector2DT<double> point) {
   return (pointFormatter != nullptr ? pointFormatter : &FormatXYPoint)(result, *this, point);
 }
 
+MString MGraphEditor::FormatXText(double value) {
+  MString text;
+  return FormatX(text, value);
+}
+
+MString MGraphEditor::FormatPointText(MVector2DT<double> point) {
+  MString text;
+  return FormatPoint(text, point);
+}
+
 // --- sizes and layout -------------------------------------------------------------------------
 
 MGraphEditor::Margins MGraphEditor::GetMargins() {

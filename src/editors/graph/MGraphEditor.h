@@ -119,6 +119,10 @@ class MGraphEditor : public MControl, public MGraphEditorInterface {
   void DrawInfoText(MDrawer& drawer, const MString& text, MColor color, MColor frame, MFont* textFont,
                     const MRect& box);
 
+  // The lock of the editor's window, which graphs take exclusively around
+  // their changes.
+  MSynchronizationObject* GetWindowLock() const noexcept { return Lock(); }
+
   // The key-consumption mode: the editor takes arrows and digits.
   uint8_t GetFocusMode() const noexcept { return 3; }
 
@@ -154,6 +158,10 @@ class MGraphEditor : public MControl, public MGraphEditorInterface {
     infoText = text;
     infoColor = color;
   }
+  // The client rectangle: points on the graph's edge show whole.
+  MRect GetPointRect() const override { return clientRect; }
+  MString FormatXText(double value) override;
+  MString FormatPointText(MVector2DT<double> point) override;
 
   // --- record --------------------------------------------------------------------------
   MList<MGraph*> graphs;  // not owned

@@ -55,6 +55,14 @@ class MGraphEditorInterface {
   // pointer after the graphs (alpha 0: the inverse of style colour 1).
   virtual void SetInfoText(const MString& text, MColor color) = 0;
 
+  // Where point graphs draw their points, so that a point on the range's
+  // edge shows whole: the graph rectangle unless the editor has more room.
+  virtual MRect GetPointRect() const { return GetGraphRect(); }
+  // The editor's texts of an X value and of a point (X and Y), as its axes
+  // and readout show them; empty for an editor without formatters.
+  virtual MString FormatXText(double) { return MString(); }
+  virtual MString FormatPointText(MVector2DT<double>) { return MString(); }
+
  protected:
   ~MGraphEditorInterface() = default;
 };

@@ -51,13 +51,19 @@ class MGraphWithRanges : public Base {
   };
 
   void UpdateTransform(MGraphEditorInterface& editor) override {
+    ComputeTransform(editor, Base::kMinX, Base::kMaxX, Base::kMinY, Base::kMaxY);
+  }
+
+  // The transform over a range given at run time (graphs whose range is
+  // data, not their type).
+  void ComputeTransform(MGraphEditorInterface& editor, double minX, double maxX, double minY, double maxY) {
     const MRect rect = editor.GetGraphRect();
     const MGraphEditorInterface::VisibleFractions view = editor.GetVisibleFractions();
     Transform t;
-    t.minX = Base::kMinX;
-    t.maxX = Base::kMaxX;
-    t.minY = Base::kMinY;
-    t.maxY = Base::kMaxY;
+    t.minX = minX;
+    t.maxX = maxX;
+    t.minY = minY;
+    t.maxY = maxY;
     const double width = t.maxX - t.minX;
     const double startX = width * view.x0 + t.minX;
     const double visibleX = width * view.x1 + t.minX - startX;

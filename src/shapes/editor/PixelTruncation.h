@@ -12,3 +12,11 @@ inline int32_t TruncatePixel(double v) noexcept {
   if (!(v < 2147483647.0)) return std::numeric_limits<int32_t>::max();
   return static_cast<int32_t>(v);
 }
+
+// The nearest pixel, halves upward (floor, plus one from a fraction of 0.5),
+// saturated as TruncatePixel.
+inline int32_t RoundPixel(double v) noexcept {
+  double whole = std::floor(v);
+  if (v - whole >= 0.5) whole += 1.0;
+  return TruncatePixel(whole);
+}

@@ -1,0 +1,107 @@
+// The equalizer editor's graphs on a 600 x 300 editor, off-screen: a full
+// paint of the band-point graph (six bands, tinted point images), the two
+// corner lines and five frequency areas (µs per paint), and how long the
+// band-point graph holds the band lock that the equalizer's Recalculate
+// takes (the counter "hold_us": µs per paint with the lock held).
+#include "dsp/equalizer/MEqualizerProcessor.h"
+#include "dsp/equalizer/editor/MEqualizerBandGraph.h"
+#include "graphics/MBitmap.h"
+#include "graphics/MDrawerToMBitmap.h"
+#include "shapes/editor/MAreasGraphT.h"
+#include "shapes/editor/MLineGraphVertical.h"
+#include "streams/module/MModuleInstance.h"
+
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdint>
+
+namespace {
+
+class BenchEditor : public MGraphEditorInterface {
+ public:
+  MRect GetGraphRect() const override { return {41, 5, 594, 282}; }
+  MRect GetClientRect() const override { return {0, 0, 599, 299}; }
+  VisibleFractions GetVisibleFractions() const override { return {}; }
+  MVector2DT<int32_t> GetPositionInWindow() const override { return {}; }
+  uint32_t GetHeldButtons() const override { return 0; }
+  void InvalidateGraphs() override {}
+  MVector2DT<int32_t> GetMousePosition() override { return {300, 150}; }
+  bool SetCursorPosition(MVector2DT<int32_t>) override { return false; }
+  void SetInfoText(const MString& text, MColor) override { info = text; }
+  MRect GetPointRect() const override { return GetClientRect(); }
+
+  MString info;
+};
+
+// The band lock, timing how long each holding lasts.
+class TimedLock final : public MSynchronizer {
+ public:
+  int32_t Lock(int32_t timeoutMs) override {
+    const int32_t result = lock_.Lock(timeoutMs);
+    if (depth_++ == 0) since_ = std::chrono::steady_clock::now();
+    return result;
+  }
+  void Unlock() override {
+    if (--depth_ == 0) held += std::chrono::steady_clock::now() - since_;
+    lock_.Unlock();
+  }
+  std::chrono::steady_clock::duration held{};
+
+ private:
+  MLock lock_;
+  int32_t depth_ = 0;
+  std::chrono::steady_clock::time_point since_;
+};
+
+void BM_EqualizerGraphsFullPaint(benchmark::State& state) {
+  MCreateModuleInstance();
+  LoadGlobalResourcePack();
+  InstallEqualizerBandGraph();
+  {
+    MEqualizerProcessor<6, 0, 0> equalizer;
+    TimedLock lock;
+    equalizer.SetBandLock(&lock);
+    equalizer.Prepare(48000.0);
+    for (int32_t i = 0; i < 6; ++i) {
+      auto band = equalizer.LockBands();
+      equalizer.GetBand(i)->enabled = true;
+      equalizer.GetBand(i)->y = (i % 3 - 1) * 6.0;
+    }
+    BenchEditor editor;
+    MEqualizerBase::BandGraphType& points = *equalizer.GetBandGraph();
+    points.UpdateTransform(editor);
+
+    double highPass = 1.6, lowPass = 4.0;
+    MLineGraphVerticalLogFrequency lines[2];
+    lines[0].value = &highPass;
+    lines[1].value = &lowPass;
+    for (auto& line : lines) line.UpdateTransform(editor);
+
+    MAreasGraphT<MValueFrequencyLog> areas(&equalizer.GetAreas());
+    for (int32_t i = 0; i < 5; ++i) {
+      auto* area = new MAreasGraphItem;
+      area->minimumX = 1.5 + 0.5 * i;
+      area->maximumX = 2.2 + 0.5 * i;
+      area->row = i % 3;
+      area->name = MString("Area");
+      area->state = 1;
+      equalizer.GetAreas().areas.Add(area);
+    }
+
+    MBitmap bitmap({600, 300}, false);
+    MDrawerToMBitmap drawer(&bitmap);
+    lock.held = {};
+    for (auto _ : state) {
+      areas.Draw(editor, drawer);
+      for (auto& line : lines) line.Draw(editor, drawer);
+      points.Draw(editor, drawer);
+      benchmark::DoNotOptimize(bitmap.GetPixels());
+    }
+    state.counters["hold_us"] = benchmark::Counter(std::chrono::duration<double, std::micro>(lock.held).count() /
+                                                   static_cast<double>(state.iterations()));
+  }
+  DeleteModuleInstance();
+}
+BENCHMARK(BM_EqualizerGraphsFullPaint)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
