@@ -8,6 +8,7 @@
 #include "help/MDocumentationPage.h"
 #include "host/MPluginCreation.h"
 #include "host/shell/MQuorvaneAudioEffectPlugin.h"
+#include "modulation/editor/MModulationPanelServicesHalf.h"
 #include "multiband/editor/MMultiBandBandEditorHalf.h"
 #include "plugin/editor/MPluginEditorHalf.h"
 #include "presets/editor/MPresetBarT.h"
@@ -28,6 +29,7 @@ void InstallProduct() {
   MEditorCreators::Install();
   InstallPresetBar<MColorEditor>();
   InstallEqualizerBandGraph();
+  InstallModulationPanelServices();
 
   // Read from the documentation folder when present.
   MStringList& files = DocumentationSectionFiles();

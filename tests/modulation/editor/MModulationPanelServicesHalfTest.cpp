@@ -1,0 +1,83 @@
+// The modulation bases' panel services on the off-screen backend: the sync
+// group's buttons and the MIDI reset settings window.
+
+#include "controls/buttons/MButton.h"
+#include "controls/content/MPanel.h"
+#include "controls/core/ControlFixture.h"
+#include "controls/values/MValueButton.h"
+#include "dsp/midi/MMIDIResetProcessor.h"
+#include "editors/settings/MMIDIResetProcessorEditor.h"
+#include "modulation/MModulationPluginBase.h"
+#include "modulation/editor/MModulationPanelServicesHalf.h"
+#include "support/MStringPrinting.h"
+#include "windowing/layout/MLayoutGrid.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace vellisant::test;
+
+class Processor : public MMIDIResetProcessor {
+ public:
+  void Reset() override {}
+};
+
+class ModulationPanelServicesTest : public ControlTest {
+ protected:
+  ModulationPanelServicesTest() {
+    root.size = {600, 400};
+    MakeWindow(root);
+    InstallModulationPanelServices();
+    services = MModulationPanelServices::Installed();
+  }
+  ~ModulationPanelServicesTest() override { MModulationPanelServices::Installed() = nullptr; }
+
+  static void Count(void* context) { ++*static_cast<int*>(context); }
+
+  MControl root{nullptr, MString("root")};
+  MModulationPanelServices* services = nullptr;
+};
+
+TEST_F(ModulationPanelServicesTest, AButtonTakesAWholePairOfTheGroupAndCallsBack) {
+  ASSERT_NE(services, nullptr);
+  auto* group = new MPanel(&root, MString("Group"), false);
+  auto* grid = new MLayoutGrid(group, 4, 0);
+  int clicks = 0;
+  services->AddButton(group, MString("MIDI reset"), MString("MIDIReset"), MString("<name>help</name>"), &Count,
+                      &clicks);
+  services->AddButton(group, MString("Set Rate"), MString("SetAsRate"), MString("rate help"), &Count, &clicks);
+  ASSERT_EQ(group->children.GetCount(), 2);
+  auto* first = dynamic_cast<MButton*>(group->GetChild(0));
+  auto* second = dynamic_cast<MButton*>(group->GetChild(1));
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(ToUtf8(first->GetID()), "MIDIReset");
+  EXPECT_EQ(ToUtf8(first->help), "<name>help</name>");
+  EXPECT_EQ(MLayoutGrid::ColumnSpanOf(*first), 2);
+  // Both fit one row of four cells.
+  EXPECT_EQ(grid->GetRow(0).cells[0], first);
+  EXPECT_EQ(grid->GetRow(0).cells[2], second);
+  first->onClick.Fire(MOnClickParams{nullptr, first});
+  second->onClick.Fire(MOnClickParams{nullptr, second});
+  EXPECT_EQ(clicks, 2);
+}
+
+TEST_F(ModulationPanelServicesTest, TheMIDIResetWindowIsAFreeWindowInTheEditorMode) {
+  Processor processor;
+  MObject* made = services->CreateMIDIResetEditor(processor, 2);
+  auto* window = dynamic_cast<MMIDIResetProcessorEditor*>(made);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(&window->GetProcessor(), &processor);
+  EXPECT_TRUE(window->flags.topLevel);
+  EXPECT_EQ(ToUtf8(window->caption), "MIDI reset settings");
+  int buttons = 0;
+  for (int32_t i = 0; i < window->children.GetCount(); ++i)
+    if (dynamic_cast<MValueButton*>(window->GetChild(i)) != nullptr) ++buttons;
+  EXPECT_EQ(buttons, 5);
+  services->ShowModeless(window, &root);
+  EXPECT_TRUE(window->flags.visible);
+  delete window;
+}
+
+}  // namespace
