@@ -6,6 +6,7 @@
 #include "host/MPluginCreation.h"
 #include "host/shell/MQuorvaneAudioEffectPlugin.h"
 #include "multiband/editor/MMultiBandBandEditorHalf.h"
+#include "multiband/editor/MMultiBandEditorContentsHalf.h"
 #include "plugin/editor/MPluginEditorHalf.h"
 #include "presets/editor/MPresetWindowServices.h"
 #include "shapes/editor/MEnvelopePreviewDrawer.h"
@@ -18,6 +19,7 @@ void InstallProduct() {
   InstallWrapperEditor();
   InstallAdapterEditorContents();
   InstallMultiBandBandEditor();
+  InstallMultiBandEditorContents();
   InstallEnvelopePreviewDrawer();
   InstallWaveformDrawer();
   InstallPresetEditor();
