@@ -12,8 +12,8 @@ class MAudioEffectPluginToAudioPluginAdapter::PluginParametersExt : public MPlug
  public:
   PluginParametersExt(MControl* parent, const MString& id, MAudioEffectPluginToAudioPluginAdapter& adapter);
   // A panel with the style's panel background when framed (a band panel).
-  PluginParametersExt(MControl* parent, const MString& id, MAudioEffectPluginToAudioPluginAdapter& adapter,
-                      bool framed, bool scrollable);
+  PluginParametersExt(MControl* parent, const MString& id, MAudioEffectPluginToAudioPluginAdapter& adapter, bool framed,
+                      bool scrollable);
 
   // The wrapper of parameter `index` sends its current values to the host;
   // an index without a wrapper does nothing.

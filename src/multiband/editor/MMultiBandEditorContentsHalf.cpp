@@ -118,7 +118,8 @@ int64_t KeyOf(MControlBase* control) {
 // The band editor's axis texts: X runs over log10 20 Hz .. 20 kHz, Y over
 // -24 .. 24 dB.
 MString& FormatBandFrequency(MString& result, MGraphEditor&, double value) {
-  result = FormatLogFrequency(MMultiBandBands::kMinLimit + value * (MMultiBandBands::kMaxLimit - MMultiBandBands::kMinLimit));
+  result = FormatLogFrequency(MMultiBandBands::kMinLimit +
+                              value * (MMultiBandBands::kMaxLimit - MMultiBandBands::kMinLimit));
   return result;
 }
 MString& FormatBandGain(MString& result, MGraphEditor&, double value) {
@@ -222,12 +223,8 @@ void Half::BuildBandEditor() {
 
 void Half::BuildMeters() {
   (new MLayoutOccupyBorder(metersControl, 0, 0, 0, 4));
-  auto* row = new MLayoutGrid(metersControl, 0, 1);
-  row->SetVerticalFill(true);
-  const auto append = [&](MControl& control) {
-    row->SetColumnCount(row->GetColumnCount() + 1);
-    row->AppendControl(control);
-  };
+  // Left to right, each of the full height.
+  const auto append = [&](MControl& control) { (new MLayoutLeft(metersControl))->AppendControl(control); };
 
   MMultiBandMeterGroup& group = plugin_.GetBandProcessor().meters;
   const int32_t channels = std::max(plugin_.GetProcessChannelCount(), 1);
@@ -283,8 +280,8 @@ void Half::BuildBandPanels(MControl& body) {
     panelSwitch->AppendControl(*panel);
     {
       MGlobalLockGuard lock;
-      auto* link = new MFlagCaptionButton(MString("link"),
-                                          MContentRef::FromText(TranslateText(MString("Link")), kTextFlags), bands.link);
+      auto* link = new MFlagCaptionButton(
+          MString("link"), MContentRef::FromText(TranslateText(MString("Link")), kTextFlags), bands.link);
       link->help = TranslateText(MString(kLinkHelp));
       panel->AddOwnedObject(link);
       panel->changeEvent.AddHandler(this, &Half::OnBandPanelNotify);
@@ -361,7 +358,8 @@ void Half::BuildGlobalControls() {
   }
   const char* const names[2] = {"drywetb0", "drywetb100"};
   const char* const faces[2] = {"  0%  ", " 100% "};
-  const char* const helps[2] = {"<name>0% button</name> makes the <reference>", "<name>100% button</name> makes the <reference>"};
+  const char* const helps[2] = {"<name>0% button</name> makes the <reference>",
+                                "<name>100% button</name> makes the <reference>"};
   const char* const helpEnds[2] = {"</reference> virtually 0%. You can use it for comparison.",
                                    "</reference> virtually 100%. You can use it for comparison."};
   MRelaxedAtomic<uint8_t>* flags[2] = {&bands.dryWet0, &bands.dryWet100};
@@ -429,7 +427,8 @@ void Half::Release() {
     meter = nullptr;
   }
   meterInvalidator_.reset();
-  if (auto* half = dynamic_cast<MMultiBandBandEditorHalf*>(plugin_.GetBandEditor())) half->AttachEditor(nullptr, nullptr);
+  if (auto* half = dynamic_cast<MMultiBandBandEditorHalf*>(plugin_.GetBandEditor()))
+    half->AttachEditor(nullptr, nullptr);
   for (int32_t b = 0; b < Adapter::kMaxBands; ++b) {
     if (panels[b] != nullptr) panels[b]->SetPlugin(nullptr, false);
     panels[b] = nullptr;
