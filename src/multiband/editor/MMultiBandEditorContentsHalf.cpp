@@ -45,6 +45,7 @@ constexpr uint8_t kTextFlags = 24;
 constexpr int32_t kBandEditorHeight = 80;
 constexpr int32_t kGridColumns = 4;
 constexpr int32_t kSpan = 3;
+constexpr int32_t kMeterGap = 6;
 
 const char* const kCollapseHelp =
     "<name><img icon=collapse> button</name> shows or hides the multiband editor and peak meters leaving more space "
@@ -243,7 +244,11 @@ void Half::BuildMeters() {
   };
   for (int32_t b = 0; b < Adapter::kMaxBands; ++b)
     makeMeter(MMultiBandMeterGroup::FirstBandMeter + b, MString::FromInteger(b + 1));
-  append(*new MStatic(metersControl, MString("spacer"), MContentRef::FromText(MString(), kTextFlags), false));
+  // A narrow gap between the bands and the master meters.
+  auto* spacer = new MStatic(metersControl, MString("spacer"), MContentRef::FromText(MString(), kTextFlags), false);
+  spacer->minimalClientSize = {kMeterGap, 0};
+  spacer->layoutRatio = {0, 0};
+  append(*spacer);
   makeMeter(MMultiBandMeterGroup::InputMeter, MString("In"));
   makeMeter(MMultiBandMeterGroup::OutputMeter, MString("Out"));
   auto* highAxis = new MBandPeakMeter::AxisdB(metersControl);
