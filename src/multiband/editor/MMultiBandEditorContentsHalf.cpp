@@ -283,12 +283,12 @@ void Half::BuildBandPanels(MControl& body) {
     panel->bandEditorControl = bandEditor;
     panel->attachedData.Set(kKey, MTaggedValue::FromValue(b));
     panelSwitch->AppendControl(*panel);
+    auto* link = new MFlagCaptionButton(MString("link"),
+                                        MContentRef::FromText(TranslateText(MString("Link")), kTextFlags), bands.link);
+    link->help = TranslateText(MString(kLinkHelp));
+    panel->AddOwnedObject(link);
     {
       MGlobalLockGuard lock;
-      auto* link = new MFlagCaptionButton(
-          MString("link"), MContentRef::FromText(TranslateText(MString("Link")), kTextFlags), bands.link);
-      link->help = TranslateText(MString(kLinkHelp));
-      panel->AddOwnedObject(link);
       panel->changeEvent.AddHandler(this, &Half::OnBandPanelNotify);
     }
     panel->SetHelp(TranslateText(MString(kPanelHelp)));

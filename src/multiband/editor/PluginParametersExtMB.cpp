@@ -83,18 +83,19 @@ Panel::PluginParametersExtMB(Adapter& owner, MControl* parent, const MString& id
   presets.SetOwner(this);
   presets.SetView(this);
 
-  MGlobalLockGuard lock;
   MCaptionButton* random =
       AddButton(*this, "random", MContentRef::FromText(TranslateText("Random"), kFaceTextFlags), kRandomHelp);
   random->flags |= MCaptionButton::kGapBefore;
-  random->onClick.AddHandler(this, &Panel::OnRandomButton);
-  AddButton(*this, "copy", MContentRef::FromIcon(MStdIcon::ClipboardCopy, 0), kCopyHelp)
-      ->onClick.AddHandler(this, &Panel::OnCopyButton);
-  AddButton(*this, "paste", MContentRef::FromIcon(MStdIcon::ClipboardPaste, 0), kPasteHelp)
-      ->onClick.AddHandler(this, &Panel::OnPasteButton);
+  MCaptionButton* copy = AddButton(*this, "copy", MContentRef::FromIcon(MStdIcon::ClipboardCopy, 0), kCopyHelp);
+  MCaptionButton* paste = AddButton(*this, "paste", MContentRef::FromIcon(MStdIcon::ClipboardPaste, 0), kPasteHelp);
   presets.CreatePresetButtons(this, true, false);
-  AddButton(*this, "reset", MContentRef::FromText(TranslateText("Reset"), kFaceTextFlags), kResetHelp)
-      ->onClick.AddHandler(this, &Panel::OnResetButton);
+  MCaptionButton* reset =
+      AddButton(*this, "reset", MContentRef::FromText(TranslateText("Reset"), kFaceTextFlags), kResetHelp);
+  MGlobalLockGuard lock;
+  random->onClick.AddHandler(this, &Panel::OnRandomButton);
+  copy->onClick.AddHandler(this, &Panel::OnCopyButton);
+  paste->onClick.AddHandler(this, &Panel::OnPasteButton);
+  reset->onClick.AddHandler(this, &Panel::OnResetButton);
 }
 
 Panel::~PluginParametersExtMB() {
