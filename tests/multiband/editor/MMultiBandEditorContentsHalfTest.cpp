@@ -597,6 +597,19 @@ TEST_F(MultiBandEditorTest, TheBandPanelsKeepTheSingleEffectsPresets) {
   EXPECT_FALSE(std::filesystem::exists(ToUTF8String(plugin->pluginPresets.GetPresetsFilePath())));
 }
 
+TEST_F(MultiBandEditorTest, TheSmartRandomizationRandomizesTheActiveBandsThatHavePanels) {
+  std::vector<std::vector<std::string>> before;
+  for (int32_t b = 0; b < Adapter::kMaxBands; ++b) before.push_back(State(Effect(b)));
+  // Without the editor no band has a panel, nor presets to mix.
+  plugin->GenerateRandomSettingsSmart();
+  for (int32_t b = 0; b < Adapter::kMaxBands; ++b) EXPECT_EQ(State(Effect(b)), before[size_t(b)]) << b;
+  // With it, each of the three bands, and only they, gets new settings
+  // (no randomizer presets: fully random).
+  ASSERT_NE(OpenEditor(), nullptr);
+  plugin->GenerateRandomSettingsSmart();
+  for (int32_t b = 0; b < Adapter::kMaxBands; ++b) EXPECT_EQ(State(Effect(b)) == before[size_t(b)], b >= 3) << b;
+}
+
 TEST_F(MultiBandEditorTest, TheSmartRandomizationMixesEachBandsPresetsThroughItsPanel) {
   ASSERT_NE(OpenEditor(), nullptr);
   WriteRandomizerPresets(PanelOf(0), 2);
