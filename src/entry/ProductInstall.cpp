@@ -10,6 +10,7 @@
 #include "host/shell/MQuorvaneAudioEffectPlugin.h"
 #include "modulation/editor/MModulationPanelServicesHalf.h"
 #include "multiband/editor/MMultiBandBandEditorHalf.h"
+#include "multiband/editor/MMultiBandEditorContentsHalf.h"
 #include "plugin/editor/MPluginEditorHalf.h"
 #include "presets/editor/MPresetBarT.h"
 #include "presets/editor/MPresetWindowServices.h"
@@ -23,6 +24,7 @@ void InstallProduct() {
   InstallWrapperEditor();
   InstallAdapterEditorContents();
   InstallMultiBandBandEditor();
+  InstallMultiBandEditorContents();
   InstallEnvelopePreviewDrawer();
   InstallWaveformDrawer();
   InstallPresetEditor();

@@ -30,6 +30,8 @@ MultiBandAdapter::MAudioEffectPluginToAudioPluginMultiBandAdapter() {
   LoadGlobalConfiguration(configuration);
   bands_.CreateDefaultBands(MMultiBandBands::ReadDefaultBandCount(configuration), false);
   if (MMultiBandBandEditor::Factory factory = MMultiBandBandEditor::Installed()) bandEditor_ = factory(*this);
+  if (MMultiBandEditorContents::Factory factory = MMultiBandEditorContents::Installed())
+    editorContents_ = factory(*this);
 }
 
 MultiBandAdapter::~MAudioEffectPluginToAudioPluginMultiBandAdapter() {
@@ -64,6 +66,25 @@ void MultiBandAdapter::InvalidateBandEditor() {
 
 void MultiBandAdapter::OnBandChange(int32_t band, int32_t code) {
   if (bandEditor_ != nullptr) bandEditor_->OnBandChange(band, code);
+}
+
+// --- editor body (GUI thread) -------------------------------------------------------------
+
+void MultiBandAdapter::CreateEditorContents() {
+  if (editorContents_ == nullptr) {
+    MAudioEffectPluginToAudioPluginAdapter::CreateEditorContents();
+    return;
+  }
+  CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::CreateEditor", [&] { editorContents_->Build(); });
+}
+
+void MultiBandAdapter::ReleaseEditorControls() {
+  if (editorContents_ != nullptr)
+    CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::ReleaseEditorControls",
+                [&] { editorContents_->Release(); });
+  // Whatever the release left: no wrapper refreshes a deleted panel.
+  for (MPluginParameters*& panel : bandPanels_) panel = nullptr;
+  MAudioEffectPluginToAudioPluginAdapter::ReleaseEditorControls();
 }
 
 void MultiBandAdapter::WrapBandRecord(MPluginParameter& record) {

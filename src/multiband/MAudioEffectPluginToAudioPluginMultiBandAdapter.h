@@ -25,6 +25,7 @@
 #include "foundation/threads/MRelaxedAtomic.h"
 #include "multiband/MMultiBandBandEditor.h"
 #include "multiband/MMultiBandBands.h"
+#include "multiband/MMultiBandEditorContents.h"
 #include "multiband/MMultiBandProcessor.h"
 #include "multiband/MMultiBandWiring.h"
 #include "plugin/MPluginCallArgs.h"
@@ -156,6 +157,19 @@ class MAudioEffectPluginToAudioPluginMultiBandAdapter : public MAudioEffectPlugi
   // Null while no band editor half is installed.
   MMultiBandBandEditor* GetBandEditor() const noexcept { return bandEditor_.get(); }
 
+  // --- editor body (GUI thread) ------------------------------------------------------
+  // The parameter panel of one band (multiband/editor/PluginParametersExtMB.h).
+  class PluginParametersExtMB;
+  // The installed body builder's; the effect adapter's contents without one.
+  void CreateEditorContents() override;
+  // The body's release (band panels, meters), then the adapter's.
+  void ReleaseEditorControls() override;
+  // Null while no editor body half is installed.
+  MMultiBandEditorContents* GetEditorContents() const noexcept { return editorContents_.get(); }
+  // Band b's parameter panel while the editor shows it; the wrappers of the
+  // band's parameters refresh it.
+  MPluginParameters*& BandPanel(int32_t band) noexcept { return bandPanels_[band]; }
+
   MMultiBandBands& GetBands() noexcept { return bands_; }
   MMultiBandProcessor& GetBandProcessor() noexcept { return processor_; }
   MAudioEffectPluginHost* GetBandHost(int32_t band) const noexcept {
@@ -215,4 +229,5 @@ class MAudioEffectPluginToAudioPluginMultiBandAdapter : public MAudioEffectPlugi
   MPluginParameters* bandPanels_[kMaxBands] = {};
   // After the band set: its graph points at the band records.
   std::unique_ptr<MMultiBandBandEditor> bandEditor_;
+  std::unique_ptr<MMultiBandEditorContents> editorContents_;
 };

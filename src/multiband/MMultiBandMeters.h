@@ -19,6 +19,7 @@
 
 #include "foundation/threads/MRelaxedAtomic.h"
 
+#include <atomic>
 #include <cstdint>
 
 class MControlInvalidator;
@@ -83,8 +84,19 @@ struct MMultiBandMeterGroup {
   enum Meter : int32_t { InputMeter = 0, OutputMeter = 1, FirstBandMeter = 4 };
 
   // Set while the band editor shows the meters (its panel is bound and a
-  // window system exists); the audio path feeds nothing otherwise.
-  bool IsActive() const noexcept { return active.Load() != 0; }
+  // window system exists); the audio path feeds nothing otherwise. A true
+  // answer makes the items the editor set before Publish visible (acquire).
+  bool IsActive() const noexcept {
+    const bool on = active.Load() != 0;
+    std::atomic_thread_fence(std::memory_order_acquire);
+    return on;
+  }
+  // GUI thread, once every item is set: the audio path may feed them from
+  // the next block on (release).
+  void Publish(bool on) noexcept {
+    std::atomic_thread_fence(std::memory_order_release);
+    active = uint8_t(on ? 1 : 0);
+  }
   MPeakMeterLevels* BandMeter(int32_t band) const noexcept {
     return band >= 0 && band < 6 ? items[FirstBandMeter + band] : nullptr;
   }

@@ -67,8 +67,16 @@ int32_t MultiBandAdapter::GenerateRandomSettingsSmart() {
   const int32_t count = std::clamp(bands_.GetBandCount(), 1, kMaxBands);
   for (int32_t b = 0; b < count; ++b) {
     // The mixing presets belong to the band's panel, which the editor makes.
-    if (bandPanels_[b] == nullptr || bandEffects_[b] == nullptr) continue;
-    bandEffects_[b]->RandomizeParameters(1.0);
+    MAudioEffectPlugin* effect = bandEffects_[b];
+    if (bandPanels_[b] == nullptr || effect == nullptr) continue;
+    const int32_t n = editorContents_ != nullptr ? editorContents_->MixBandPresets(b) : 0;
+    if (n < 2 || Draw() % uint32_t(n) == 0) {
+      effect->RandomizeParameters(1.0);
+    } else {
+      // The mix stays; its shapes are new.
+      effect->RandomizeSpecialParameters();
+      effect->RandomizeGroupsFromPresets();
+    }
   }
   GenerateRandomModulation();
   bands_.OnGlobalChange(false);

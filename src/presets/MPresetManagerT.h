@@ -115,11 +115,15 @@ class MPresetManagerT : public MPresetManagerBase {
 
   // Crossbreeds presets of the file (MPresetMixer) and applies the result;
   // 0 when nothing was applied. Neither the file nor the current index
-  // changes.
-  uint32_t RandomizeByMixingPresets() {
+  // changes. `count`, when given, receives how many presets the applied
+  // result mixed (0 when none was applied).
+  uint32_t RandomizeByMixingPresets(int32_t* count = nullptr) {
+    if (count != nullptr) *count = 0;
     MXMLItem mixed{MString()};
-    if (!MPresetMixer::MixFromFile(GetPresetsFilePath(), GetRootName(), mixed)) return 0;
+    int32_t used = 0;
+    if (!MPresetMixer::MixFromFile(GetPresetsFilePath(), GetRootName(), mixed, &used)) return 0;
     if (!ApplyMixed(mixed)) return 0;
+    if (count != nullptr) *count = used;
     NotifyLoaded();
     return 1;
   }

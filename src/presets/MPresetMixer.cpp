@@ -23,7 +23,8 @@ int32_t MPresetMixer::GetMixCount(int32_t candidates, bool multi) {
   return std::clamp(k, 1, 5);
 }
 
-bool MPresetMixer::Mix(MXMLItem& root, MXMLItem& result) {
+bool MPresetMixer::Mix(MXMLItem& root, MXMLItem& result, int32_t* mixed) {
+  if (mixed != nullptr) *mixed = 0;
   MXMLItem* source = &root;
   bool multi = false;
   MXMLItem* single = root.FindSubItemByAttribute("Directory", "Name", "Randomizer");
@@ -59,11 +60,13 @@ bool MPresetMixer::Mix(MXMLItem& root, MXMLItem& result) {
     result.MixRandomly(other, true);
   }
   result.GetOrAddSubItem("ActivePreset")->SetAttribute("Edit", "1");
+  if (mixed != nullptr) *mixed = k + 1;
   return true;
 }
 
-bool MPresetMixer::MixFromFile(const MString& path, const MString& rootName, MXMLItem& result) {
+bool MPresetMixer::MixFromFile(const MString& path, const MString& rootName, MXMLItem& result, int32_t* mixed) {
+  if (mixed != nullptr) *mixed = 0;
   MXMLItem root(rootName);
   if (MPresetStore::Read(path, root) != MPresetStore::ReadResult::kLoaded) return false;
-  return Mix(root, result);
+  return Mix(root, result, mixed);
 }

@@ -24,10 +24,12 @@ class MPresetMixer {
   // Mixes presets of a presets tree into result (unpacked, plain, with the
   // child "ActivePreset" having "Edit" = "1"); false, with no change and no
   // draw beyond the folder choice, when fewer than two candidates exist.
-  // A damaged packed candidate throws its decoder's MException.
-  static bool Mix(MXMLItem& root, MXMLItem& result);
+  // A damaged packed candidate throws its decoder's MException. `mixed`,
+  // when given, receives how many presets went into the result (0 when
+  // none did).
+  static bool Mix(MXMLItem& root, MXMLItem& result, int32_t* mixed = nullptr);
 
   // The same for the presets file at path (read into a root named
   // rootName); false as well when the file cannot be read.
-  static bool MixFromFile(const MString& path, const MString& rootName, MXMLItem& result);
+  static bool MixFromFile(const MString& path, const MString& rootName, MXMLItem& result, int32_t* mixed = nullptr);
 };

@@ -11,6 +11,9 @@
 class MAudioEffectPluginToAudioPluginAdapter::PluginParametersExt : public MPluginParameters {
  public:
   PluginParametersExt(MControl* parent, const MString& id, MAudioEffectPluginToAudioPluginAdapter& adapter);
+  // A panel with the style's panel background when framed (a band panel).
+  PluginParametersExt(MControl* parent, const MString& id, MAudioEffectPluginToAudioPluginAdapter& adapter, bool framed,
+                      bool scrollable);
 
   // The wrapper of parameter `index` sends its current values to the host;
   // an index without a wrapper does nothing.

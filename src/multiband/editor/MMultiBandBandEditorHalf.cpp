@@ -85,9 +85,11 @@ Half::MMultiBandBandEditorHalf(Adapter& plugin) : plugin_(plugin), bands_(plugin
 
 Half::~MMultiBandBandEditorHalf() = default;
 
-void Half::AttachEditor(MGraphEditor* bandEditor, std::function<void(int32_t)> showBandPanel) {
+void Half::AttachEditor(MGraphEditor* bandEditor, std::function<void(int32_t)> showBandPanel,
+                        std::function<void(int32_t)> showBandMeters) {
   bandEditor_ = bandEditor;
   showBandPanel_ = std::move(showBandPanel);
+  showBandMeters_ = std::move(showBandMeters);
   if (bandEditor_ == nullptr) bandMenu_.reset();
 }
 
@@ -154,6 +156,7 @@ void Half::InitBandGraph() {
       if (HasEditor()) {
         RebuildItems();
         ShowSelection();
+        if (showBandMeters_) showBandMeters_(std::clamp(bands_.GetBandCount(), 1, kMaxBands));
       } else {
         graph.boundaries.Clear();
         MGraphIntervals::ClearGroups(graph.intervals);

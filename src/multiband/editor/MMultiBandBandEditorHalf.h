@@ -71,9 +71,11 @@ class MMultiBandBandEditorHalf final : public MEventTarget, public MMultiBandBan
   void OnBandChange(int32_t band, int32_t code) override;
   void InvalidateBandEditor() override;
 
-  // The band editor control showing `graph` and what shows band b's panel;
-  // null detaches (the editor closes).
-  void AttachEditor(MGraphEditor* bandEditor, std::function<void(int32_t)> showBandPanel);
+  // The band editor control showing `graph`, what shows band b's panel and
+  // what shows the meters of the first B bands after every rebuild; null
+  // detaches (the editor closes).
+  void AttachEditor(MGraphEditor* bandEditor, std::function<void(int32_t)> showBandPanel,
+                    std::function<void(int32_t)> showBandMeters = nullptr);
   bool HasEditor() const noexcept { return bandEditor_ != nullptr; }
 
   // --- band graph events ------------------------------------------------------------
@@ -116,6 +118,7 @@ class MMultiBandBandEditorHalf final : public MEventTarget, public MMultiBandBan
   MMultiBandBands& bands_;
   MGraphEditor* bandEditor_ = nullptr;
   std::function<void(int32_t)> showBandPanel_;
+  std::function<void(int32_t)> showBandMeters_;
   std::unique_ptr<MMenu> bandMenu_;
   int32_t menuBand_ = -1;
   MVector2DT<int32_t> menuPoint_;

@@ -55,8 +55,10 @@ void MAudioPlugin::MEditor::ApplyHostSize(const MVector2DT<int32_t>& newSize) {
 
 MVector2DT<int32_t> MAudioPlugin::MEditor::MeasureEditorForHost() {
   MSynchronizationGuard guard(GetWindowLock(), MERWLock::kExclusive);
-  // A window of no real width has not been laid out yet.
-  if (GetCurrentWidth() < 4) UpdateWindowLayout();
+  // A window of no real width, or one only sized (a stored default size),
+  // has not been laid out yet: its layout may still need more room, which
+  // the host is to hear of now rather than as a resize once it opens.
+  if (GetCurrentWidth() < 4 || !flags.laidOut) UpdateWindowLayout();
   return {GetCurrentWidth(), GetCurrentHeight()};
 }
 

@@ -43,7 +43,10 @@ inline bool XvfbInstalled() {
 
 class XvfbTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
+  static void SetUpTestSuite() { StartServer("1024x768x24"); }
+  // A suite may hide SetUpTestSuite to start the server with a screen of
+  // another size ("WxHxD").
+  static void StartServer(const char* screen) {
     if (!XvfbInstalled()) {
       problem_ = "Xvfb is not installed (Debian package xvfb)";
       return;
@@ -55,7 +58,7 @@ class XvfbTest : public ::testing::Test {
     }
     ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
     const std::string fd = std::to_string(fds[1]);
-    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", nullptr};
+    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp", nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);

@@ -47,6 +47,9 @@ bool ReadPng(const std::string& path, RgbImage& image) {
 
 class EditorInXvfbTest : public platform::XvfbTest {
  protected:
+  // The product's editor, band editor and meters beside the band panels,
+  // is wider than 1024 pixels: a desktop's screen.
+  static void SetUpTestSuite() { StartServer("1280x900x24"); }
   void SetUp() override {
     XvfbTest::SetUp();
     if (IsSkipped() || HasFailure()) return;
@@ -203,6 +206,43 @@ TEST_F(EditorInXvfbTest, TheVst2EditorsCaptionShowsTheToolbar) {
   EXPECT_GT(right - left, 5 * 20);
   EXPECT_GT(left, with.width / 3);
   EXPECT_GT(right, with.width * 3 / 4);
+}
+
+TEST_F(EditorInXvfbTest, TheVst2EditorShowsTheMultibandEditor) {
+  // The same editor from the product whose multiband area is collapsed at
+  // once: where the open one shows the band editor, below the caption at
+  // the left, the collapsed one shows something else.
+  std::vector<RgbImage> pictures;
+  for (const char* plugin : {VELLISANT_PLUGIN_FILE, VELLISANT_PLUGIN_WITH_COLLAPSED_MULTIBAND_FILE}) {
+    SCOPED_TRACE(plugin);
+    const std::string screenshot = std::string(VELLISANT_SCREENSHOT_DIR) + "/editor-vst2-multiband-" +
+                                   (pictures.empty() ? "open" : "collapsed") + ".png";
+    fs::remove(screenshot);
+    std::string output;
+    ASSERT_EQ(RunHostTool({"info", plugin, "--editor", "2", "--screenshot", screenshot}, output), 0) << output;
+    pictures.emplace_back();
+    ASSERT_TRUE(ReadPng(screenshot, pictures.back())) << screenshot;
+  }
+  const RgbImage& open = pictures[0];
+  const RgbImage& collapsed = pictures[1];
+  // The band editor's place: 80 rows and more from below the caption, the
+  // left half of the editor.
+  const std::int32_t top = 32, bottom = 32 + 80, left = 8, right = std::min(open.width, collapsed.width) / 2;
+  ASSERT_GT(right, left);
+  ASSERT_GE(open.height, bottom);
+  ASSERT_GE(collapsed.height, bottom);
+  std::int64_t differing = 0;
+  for (std::int32_t y = top; y < bottom; ++y)
+    for (std::int32_t x = left; x < right; ++x) {
+      const size_t i = (size_t(y) * size_t(open.width) + size_t(x)) * 3;
+      const size_t j = (size_t(y) * size_t(collapsed.width) + size_t(x)) * 3;
+      if (!std::equal(&open.rgb[i], &open.rgb[i] + 3, &collapsed.rgb[j])) ++differing;
+    }
+  // Most of the region: the graph's grid, axes and bands against the band
+  // panel's controls.
+  EXPECT_GT(differing, std::int64_t(right - left) * (bottom - top) / 4);
+  // Collapsed, the editor is no taller than open.
+  EXPECT_LE(collapsed.height, open.height);
 }
 
 TEST_F(EditorInXvfbTest, TheVst2EditorOpensAgainAfterCloseAndBesideASecondInstance) {
