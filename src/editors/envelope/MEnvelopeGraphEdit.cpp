@@ -83,8 +83,7 @@ int32_t MEnvelopeGraph::HitTestCurvatureHandle(MGraphEditorInterface&, int32_t m
   if (envelope == nullptr) return -1;
   for (int32_t i = 0; i + 1 < envelope->GetPointCount(); ++i) {
     MVector2DT<int32_t> at;
-    if (GetCurvatureHandlePixel(*envelope, i, at) && Within(at.x, mx, kHandleReach) &&
-        Within(at.y, my, kHandleReach))
+    if (GetCurvatureHandlePixel(*envelope, i, at) && Within(at.x, mx, kHandleReach) && Within(at.y, my, kHandleReach))
       return i;
   }
   return -1;

@@ -39,8 +39,8 @@ class EnvelopeCountingLock final : public MSynchronizer {
 class EnvelopeDrawRecorder : public MDrawer {
  public:
   struct Call {
-    std::string op;  // "move", "line", "fill", "gradient", "outline", "disc", "circle"
-    MRect rect;      // fill, gradient, outline
+    std::string op;            // "move", "line", "fill", "gradient", "outline", "disc", "circle"
+    MRect rect;                // fill, gradient, outline
     MVector2DT<double> point;  // move, line; disc and circle centres
     int32_t radius = 0;
     MColor color;

@@ -21,9 +21,9 @@ namespace {
 using Point = MEnvelope::Point;
 
 // With the fixture's draw colour (blue 40, green 200, red 100, alpha 255).
-constexpr MColor kGraphColor{40, 200, 100, 200};      // alpha (255 + 1) * 200 / 256
-constexpr MColor kFirstFill{40, 200, 100, 100};       // alpha (255 + 1) * 100 / 256
-constexpr MColor kSecondFill{14, 72, 36, 100};        // v 200, d 72: 40 * 72 / 200, 72, 100 * 72 / 200
+constexpr MColor kGraphColor{40, 200, 100, 200};  // alpha (255 + 1) * 200 / 256
+constexpr MColor kFirstFill{40, 200, 100, 100};   // alpha (255 + 1) * 100 / 256
+constexpr MColor kSecondFill{14, 72, 36, 100};    // v 200, d 72: 40 * 72 / 200, 72, 100 * 72 / 200
 // v 200, m 40: s 204, h (40 - 100) * 255 / 960 + 85 = 70; w 55, k 420
 // (sector 1, f 164), p 11, q 27: (r, g, b) = (q, w, p).
 constexpr MColor kHandleFill{11, 55, 27, 200};
@@ -39,9 +39,7 @@ constexpr MRect kOverlay{39, 0, 286, 167};
 
 class EnvelopeGraphDrawTest : public EnvelopeGraphFixture {
  protected:
-  void Flat(double y) {
-    SetPoints({EnvelopePoint(0, y, Point::kFixed), EnvelopePoint(240, y, Point::kFixed)});
-  }
+  void Flat(double y) { SetPoints({EnvelopePoint(0, y, Point::kFixed), EnvelopePoint(240, y, Point::kFixed)}); }
 };
 
 TEST_F(EnvelopeGraphDrawTest, ANullEnvelopeOrOneWithoutPointsDrawsNothing) {
@@ -181,7 +179,8 @@ TEST_F(EnvelopeGraphDrawTest, ControllersSpanTheSmoothingHandlesAtLeast8PixelsAn
     Point middle = EnvelopePoint(120, 80, c.flags);
     middle.SmoothX1 = c.s1;
     middle.SmoothX2 = c.s2;
-    SetPoints({EnvelopePoint(0, 40, Point::kFixed), middle, EnvelopePoint(200, 40), EnvelopePoint(240, 40, Point::kFixed)});
+    SetPoints(
+        {EnvelopePoint(0, 40, Point::kFixed), middle, EnvelopePoint(200, 40), EnvelopePoint(240, 40, Point::kFixed)});
     Paint();
     // Per point: bar, left tick, right tick, then the point.
     const auto& calls = recorder.calls;
@@ -206,9 +205,9 @@ TEST_F(EnvelopeGraphDrawTest, ControllersSpanTheSmoothingHandlesAtLeast8PixelsAn
       bool left;
     };
     const Probe probes[] = {
-        {c.lx, 85, 1, true},     {c.rx, 85, 1, false},    {c.lx, 80, 1, true},    {c.rx, 90, 1, false},
-        {161, 85, 1, false},     {160, 85, 1, true},      {c.lx - 2, 85, -1, false}, {c.rx + 2, 85, -1, false},
-        {c.lx, 79, -1, false},   {c.rx, 91, -1, false},
+        {c.lx, 85, 1, true},   {c.rx, 85, 1, false},  {c.lx, 80, 1, true},       {c.rx, 90, 1, false},
+        {161, 85, 1, false},   {160, 85, 1, true},    {c.lx - 2, 85, -1, false}, {c.rx + 2, 85, -1, false},
+        {c.lx, 79, -1, false}, {c.rx, 91, -1, false},
     };
     for (const Probe& p : probes) {
       bool left = !p.left;
@@ -240,8 +239,8 @@ TEST_F(EnvelopeGraphDrawTest, PointsAreGreenWhenSelectedOrInTheBandElseRedWhenLo
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SetPoints({EnvelopePoint(0, 40, Point::kFixed), EnvelopePoint(120, 80, c.flags),
-               EnvelopePoint(240, 40, Point::kFixed)});
+    SetPoints(
+        {EnvelopePoint(0, 40, Point::kFixed), EnvelopePoint(120, 80, c.flags), EnvelopePoint(240, 40, Point::kFixed)});
     graph.SetFlags(MEnvelopeGraph::kGesture, c.bandGesture);
     graph.dragMode = MEnvelopeGraph::DragBand;
     graph.bandX0 = c.band[0];
@@ -290,11 +289,10 @@ TEST_F(EnvelopeGraphDrawTest, CurvatureHandlesSitByTheirTypeAndHitWithin4Pixels)
     bool onCurve;
   };
   const Case cases[] = {
-      {MEnvelope::kMode1, true, true},      {MEnvelope::kMode2, true, true},  {MEnvelope::kMode3, true, true},
-      {MEnvelope::kFree1, true, false},     {MEnvelope::kDouble1, true, true}, {MEnvelope::kSmooth1, false, false},
-      {MEnvelope::kSmooth2, false, false},  {MEnvelope::kStairs, true, false}, {MEnvelope::kPulses, true, false},
-      {MEnvelope::kSaw, true, false},       {MEnvelope::kTriangles, true, false},
-      {MEnvelope::kSines, true, false},
+      {MEnvelope::kMode1, true, true},     {MEnvelope::kMode2, true, true},      {MEnvelope::kMode3, true, true},
+      {MEnvelope::kFree1, true, false},    {MEnvelope::kDouble1, true, true},    {MEnvelope::kSmooth1, false, false},
+      {MEnvelope::kSmooth2, false, false}, {MEnvelope::kStairs, true, false},    {MEnvelope::kPulses, true, false},
+      {MEnvelope::kSaw, true, false},      {MEnvelope::kTriangles, true, false}, {MEnvelope::kSines, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(ToUtf8(MEnvelope::PointTypeName(c.type)));
@@ -322,8 +320,8 @@ TEST_F(EnvelopeGraphDrawTest, CurvatureHandlesSitByTheirTypeAndHitWithin4Pixels)
     EXPECT_EQ(discs[2].radius, 3);
     EXPECT_EQ(discs[2].color, kHandleFill);
 
-    for (const auto& [dx, dy, hit] : {std::tuple{4, -4, true}, std::tuple{-4, 4, true}, std::tuple{5, 0, false},
-                                      std::tuple{0, -5, false}}) {
+    for (const auto& [dx, dy, hit] :
+         {std::tuple{4, -4, true}, std::tuple{-4, 4, true}, std::tuple{5, 0, false}, std::tuple{0, -5, false}}) {
       EXPECT_EQ(graph.HitTestCurvatureHandle(*editor, at.x + dx, at.y + dy), hit ? 0 : -1) << dx << ", " << dy;
     }
   }

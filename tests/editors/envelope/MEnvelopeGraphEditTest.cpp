@@ -67,10 +67,9 @@ TEST_F(EnvelopeGraphEditTest, APointIsHitUpTo5PixelsFromWhereItIsDrawn) {
   ASSERT_EQ(discs.size(), 3u);
   const MVector2DT<int32_t> at{int32_t(discs[1].point.x), int32_t(discs[1].point.y)};
   EXPECT_EQ(at, (MVector2DT<int32_t>{142, 125}));
-  for (const auto& [dx, dy, hit] :
-       {std::tuple{0, 0, true}, std::tuple{5, 5, true}, std::tuple{-5, -5, true}, std::tuple{5, -5, true},
-        std::tuple{6, 0, false}, std::tuple{0, 6, false}, std::tuple{-6, 0, false}, std::tuple{0, -6, false},
-        std::tuple{6, 6, false}}) {
+  for (const auto& [dx, dy, hit] : {std::tuple{0, 0, true}, std::tuple{5, 5, true}, std::tuple{-5, -5, true},
+                                    std::tuple{5, -5, true}, std::tuple{6, 0, false}, std::tuple{0, 6, false},
+                                    std::tuple{-6, 0, false}, std::tuple{0, -6, false}, std::tuple{6, 6, false}}) {
     EXPECT_EQ(graph.HitTestPoint(*editor, at.x + dx, at.y + dy), hit ? 1 : -1) << dx << ", " << dy;
   }
 
@@ -89,10 +88,10 @@ TEST_F(EnvelopeGraphEditTest, TheLineIsHitWithin2RowsOfTheDrawnCurveBetweenTheEn
     int32_t mx, my, index;
   };
   const Case cases[] = {
-      {121, 125, 1}, {121, 127, 1}, {121, 123, 1}, {121, 128, -1}, {121, 122, -1},
-      {100, 125, 0}, {101, 125, 1},  // at a point: the segment it starts
-      {41, 125, 0},  {40, 125, -1},  // left of the first point
-      {280, 125, 2}, {281, 125, -1},  // at the last point
+      {121, 125, 1},  {121, 127, 1},  {121, 123, 1}, {121, 128, -1},
+      {121, 122, -1}, {100, 125, 0},  {101, 125, 1},  // at a point: the segment it starts
+      {41, 125, 0},   {40, 125, -1},                  // left of the first point
+      {280, 125, 2},  {281, 125, -1},                 // at the last point
   };
   for (const Case& c : cases) EXPECT_EQ(graph.HitTestLine(*editor, c.mx, c.my), c.index) << c.mx << ", " << c.my;
 }
@@ -127,8 +126,8 @@ TEST_F(EnvelopeGraphEditTest, SnappingTakesTheNearerGridValueWithTheRangeEndsAdd
   struct Case {
     double value, snapped;
   };
-  const Case cases[] = {{0.6, 0.5}, {0.625, 0.75}, {0.9, 1.0}, {0.1, 0.0}, {0.125, 0.25},
-                        {0.5, 0.5}, {-0.3, 0.0}, {1.4, 1.0}};
+  const Case cases[] = {{0.6, 0.5},    {0.625, 0.75}, {0.9, 1.0},  {0.1, 0.0},
+                        {0.125, 0.25}, {0.5, 0.5},    {-0.3, 0.0}, {1.4, 1.0}};
   for (const bool vertical : {false, true}) {
     MList<double>& values = vertical ? editor->yGridValues : editor->xGridValues;
     values.Clear();
@@ -171,12 +170,9 @@ TEST_F(EnvelopeGraphEditTest, DeletePointAtDeletesOnlyAFreePointAboveMinPointCou
     int32_t index;  // the current index afterwards
   };
   const Case cases[] = {
-      {"a free point", 101, 125, 0, true, 1},
-      {"5 pixels off a free point", 106, 130, 0, true, 1},
-      {"a Locked point", 161, 85, 0, false, 2},
-      {"an X-fixed point", 221, 125, 0, false, 3},
-      {"an end point", 41, 125, 0, false, 0},
-      {"nothing there", 131, 125, 0, false, -1},
+      {"a free point", 101, 125, 0, true, 1},      {"5 pixels off a free point", 106, 130, 0, true, 1},
+      {"a Locked point", 161, 85, 0, false, 2},    {"an X-fixed point", 221, 125, 0, false, 3},
+      {"an end point", 41, 125, 0, false, 0},      {"nothing there", 131, 125, 0, false, -1},
       {"at MinPointCount", 101, 125, 5, false, 7},
   };
   for (const Case& c : cases) {
@@ -428,8 +424,11 @@ TEST_F(EnvelopeGraphEditTest, WithSnapToGridXAStrokeMovesHeightsAndInsertsOnlyIn
   // Grid lines at x 60, 120 and 180: columns 101, 161 and 221.
   for (double v : {0.5, 0.25, 0.75}) editor->xGridValues.Add(v);
   envelope().SnapToGridX = 1;
-  const std::vector<Point> points{EnvelopePoint(0, 40, Point::kFixed), EnvelopePoint(109, 40),
-                                  EnvelopePoint(120, 40), EnvelopePoint(121, 40), EnvelopePoint(125, 40),
+  const std::vector<Point> points{EnvelopePoint(0, 40, Point::kFixed),
+                                  EnvelopePoint(109, 40),
+                                  EnvelopePoint(120, 40),
+                                  EnvelopePoint(121, 40),
+                                  EnvelopePoint(125, 40),
                                   EnvelopePoint(240, 40, Point::kFixed)};
   SetPoints(points);
   // Columns 131 to 143 reach out to the grid line at 161 on both ends,
