@@ -11,13 +11,8 @@
 #include "graphics/MDrawer.h"
 
 #include <gtest/gtest.h>
-#include <ostream>
 #include <string>
 #include <vector>
-
-inline std::ostream& operator<<(std::ostream& out, const MColor& c) {
-  return out << "bgra(" << int(c.blue) << ", " << int(c.green) << ", " << int(c.red) << ", " << int(c.alpha) << ")";
-}
 
 namespace vellisant::test {
 
