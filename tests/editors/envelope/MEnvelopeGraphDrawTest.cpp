@@ -5,6 +5,8 @@
 #include "support/MStringPrinting.h"
 // after the printer
 #include "EnvelopeGraphFixture.h"
+#include "graphics/MBitmap.h"
+#include "graphics/MDrawerToMBitmap.h"
 #include "values/ValueTexts.h"
 
 #include <algorithm>
@@ -427,6 +429,30 @@ TEST_F(EnvelopeGraphDrawTest, TheLockIsHeldForTheCopyOnlyAndTheClipComesBack) {
     ASSERT_LE(call.clip.right, 200) << call.op;
   }
   graph.SetLock(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EnvelopeGraphDrawTest, TheEditorsPaintPutsTheGraphIntoItsBitmap) {
+  SetPoints({EnvelopePoint(0, 40, Point::kFixed), EnvelopePoint(120, 80, Point::kSelected),
+             EnvelopePoint(240, 40, Point::kFixed)});
+  graph.ownColor = drawColor;
+  editor->AddGraph(&graph, false);
+  MBitmap bitmap(MVector2DT<int32_t>{300, 200}, false);
+  MDrawerToMBitmap drawer(&bitmap);
+  editor->DrawContent(drawer);
+  // The selected point green, the fixed end's disc in the graph colour
+  // over the fill.
+  const MColor centre = bitmap.GetColorAt(161, 85);
+  EXPECT_EQ(centre.blue, 0);
+  EXPECT_GE(centre.green, 250);
+  EXPECT_EQ(centre.red, 0);
+  EXPECT_NE(bitmap.GetColorAt(41, 125), bitmap.GetColorAt(41, 100));
+  // Below the curve, above the base row: filled; above the curve: not.
+  EXPECT_NE(bitmap.GetColorAt(100, 150), bitmap.GetColorAt(100, 60));
+  editor->graphs.Clear();
 }
 
 }  // namespace
