@@ -106,18 +106,38 @@ void MDrawerToMBitmap::FillRectangle(const MRect& rect, MColor color, MColorOp o
 void MDrawerToMBitmap::FillRectangleGradient(const MRect& rect, MColor from, MColor to, int32_t direction,
                                              MColorOp op) {
   CallGuarded("MDrawerToMBitmap::FillRectangleGradient", [&] {
-    if (rect.IsEmpty()) return;
+    if (rect.IsEmpty() || target_ == nullptr) return;
     const bool horizontal = direction == 1;
     const int64_t first = horizontal ? rect.left : rect.top;
     const int64_t last = horizontal ? rect.right : rect.bottom;
     const int64_t extent = std::max<int64_t>(last - first, 1);
-    for (int64_t i = first; i <= last; ++i) {
-      const auto t = static_cast<int32_t>(static_cast<uint8_t>((i - first) * 255 / extent));
-      const MColor c{Mix(from.blue, to.blue, t), Mix(from.green, to.green, t), Mix(from.red, to.red, t),
-                     Mix(from.alpha, to.alpha, t)};
-      const auto at = static_cast<int32_t>(i);
-      FillRectangle(horizontal ? MRect{at, rect.top, at, rect.bottom} : MRect{rect.left, at, rect.right, at}, c, op);
-    }
+    // The strips FillRectangle would fill, cut to the clip once: graphs fill
+    // their areas one-pixel column by column, so the per-strip work counts.
+    const MRect cut = MRect::Intersect(rect, target_->GetClipRect());
+    if (cut.IsEmpty()) return;
+    const int64_t lo = horizontal ? cut.left : cut.top;
+    const int64_t hi = horizontal ? cut.right : cut.bottom;
+    DispatchColorOp(op, [&](auto k) {
+      for (int64_t i = lo; i <= hi; ++i) {
+        const auto t = static_cast<int32_t>(static_cast<uint8_t>((i - first) * 255 / extent));
+        const MColor c{Mix(from.blue, to.blue, t), Mix(from.green, to.green, t), Mix(from.red, to.red, t),
+                       Mix(from.alpha, to.alpha, t)};
+        const auto at = static_cast<int32_t>(i);
+        const MRect strip = horizontal ? MRect{at, cut.top, at, cut.bottom} : MRect{cut.left, at, cut.right, at};
+        if (k() == MColorOp::Copy || (k() == MColorOp::Alphablend && c.alpha == 255)) {
+          FillRectangleDirect(*target_, strip, c);
+          continue;
+        }
+        const shapes::Painter<k()> painter(*target_, c);
+        if (!painter.CanDraw()) return;
+        // One pixel wide: the per-pixel operation, which the blocks match
+        // to the bit, without their set-up.
+        if (strip.left == strip.right)
+          painter.Column(strip.left, strip.top, strip.bottom);
+        else
+          painter.Block(strip.left, strip.right, strip.top, strip.bottom);
+      }
+    });
   });
 }
 

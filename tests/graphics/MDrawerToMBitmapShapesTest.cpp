@@ -1,6 +1,7 @@
 #include "GraphicsTestSupport.h"
 #include "graphics/MDrawerToMBitmap.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -94,6 +95,43 @@ TEST_F(ShapeFronts, GradientsMixByWeightsOutOf255) {
   EXPECT_EQ(At(plain, 0, 7), Bgra(252, 252, 252, 80));  // (254 * 254 + 50) >> 8
   drawer.FillRectangleGradient({5, 5, 4, 9}, Bgra(1, 1, 1, 1), Bgra(1, 1, 1, 1), 2, MColorOp::Copy);
   EXPECT_EQ(At(plain, 4, 6), kBackground);
+}
+
+TEST_F(ShapeFronts, AClippedGradientChangesThePixelsItsStripFillsWould) {
+  // The reference: one FillRectangle per row (column) in the mixed colour
+  // of its place in the whole rectangle, under the same clip.
+  const auto mix = [](uint8_t a, uint8_t b, int t) { return uint8_t((a * (255 - t) + b * t) >> 8); };
+  struct Case {
+    MRect rect;
+    int32_t direction;
+  };
+  const Case cases[] = {{{7, 2, 7, 27}, 2}, {{3, 2, 25, 27}, 2}, {{2, 9, 27, 12}, 1}, {{9, 0, 9, 29}, 1}};
+  for (MColorOp op : {MColorOp::Alphablend, MColorOp::Add, MColorOp::Copy}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << int(op) << " " << c.rect.left << " " << c.rect.right << " " << c.direction);
+      MBitmap expected({30, 30}, false);
+      MBitmap actual({30, 30}, false);
+      Fill(expected, kBackground);
+      Fill(actual, kBackground);
+      MDrawerToMBitmap reference(&expected);
+      MDrawerToMBitmap gradient(&actual);
+      for (MDrawerToMBitmap* d : {&reference, &gradient}) d->SetClipRect({4, 6, 20, 22});
+      const MColor from = Bgra(10, 200, 40, 230), to = Bgra(250, 20, 90, 60);
+      gradient.FillRectangleGradient(c.rect, from, to, c.direction, op);
+      const bool horizontal = c.direction == 1;
+      const int first = horizontal ? c.rect.left : c.rect.top, last = horizontal ? c.rect.right : c.rect.bottom;
+      const int extent = std::max(last - first, 1);
+      for (int i = first; i <= last; ++i) {
+        const int t = uint8_t((i - first) * 255 / extent);
+        const MColor color{mix(from.blue, to.blue, t), mix(from.green, to.green, t), mix(from.red, to.red, t),
+                           mix(from.alpha, to.alpha, t)};
+        reference.FillRectangle(
+            horizontal ? MRect{i, c.rect.top, i, c.rect.bottom} : MRect{c.rect.left, i, c.rect.right, i}, color, op);
+      }
+      for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 30; ++x) ASSERT_EQ(At(actual, x, y), At(expected, x, y)) << x << ", " << y;
+    }
+  }
 }
 
 TEST_F(ShapeFronts, OutlinesAndFillsReachTheirKernels) {

@@ -2,8 +2,10 @@
 // The graph that shows and edits one MEnvelope inside a graph editor. Here:
 // the data, envelope ownership, change notification, the transform with the
 // integer grid axes, storage, and the preset interface (StorePreset and the
-// preview picture of a stored preset). Editors embed it by value and
-// subscribe to OnChange.
+// preview picture of a stored preset); the drawing in
+// MEnvelopeGraphDraw.cpp, the hit tests and edit steps in
+// MEnvelopeGraphEdit.cpp. Editors embed it by value and subscribe to
+// OnChange.
 //
 // The envelope comes from MEnvelopeGraphBase: a fresh one of the graph's own
 // after construction (kOwnsEnvelope), or the owner's through SetEnvelope.
@@ -30,6 +32,7 @@
 
 class MControl;
 class MContentRef;
+class MDrawer;
 class MXMLItem;
 
 class MEnvelopeGraph : public MGraph, public MEnvelopeGraphBase, public MEnvelopePresetBase {
@@ -87,6 +90,53 @@ class MEnvelopeGraph : public MGraph, public MEnvelopeGraphBase, public MEnvelop
   // The envelope's settings and points (MEnvelope::Store); true.
   bool Store(MXMLItem& item) override;
   void Load(MXMLItem& item) override;
+  // The fill down to BaseValue, the curve and, when interactive and not in
+  // DrawingMode, the smoothing controllers, points, curvature handles, the
+  // rubber band and the gesture's info text. The points are copied under
+  // the lock and drawn from the copy, so the lock is not held while
+  // drawing; the computer is rebuilt from the copy for the hit tests.
+  void Draw(MGraphEditorInterface& editor, MDrawer& drawer) override;
+
+  // --- hit tests and edit steps ------------------------------------------------------
+  // (mx, my) in the editor's control coordinates. Each takes the lock for
+  // its whole work; the hit tests find what Draw drew, from the positions
+  // below. Index or -1.
+  int32_t HitTestPoint(MGraphEditorInterface& editor, int32_t mx, int32_t my);
+  // The index of the segment's left point.
+  int32_t HitTestCurvatureHandle(MGraphEditorInterface& editor, int32_t mx, int32_t my);
+  // The left point of the segment whose curve (as last drawn) passes
+  // within 2 pixels vertically.
+  int32_t HitTestLine(MGraphEditorInterface& editor, int32_t mx, int32_t my);
+  // left: the mouse is left of the point.
+  int32_t HitTestSmoothingController(MGraphEditorInterface& editor, int32_t mx, int32_t my, bool& left);
+
+  // Deletes the free point under the mouse (stored as the current index)
+  // unless the count is at MinPointCount; true when it did.
+  bool DeletePointAt(MGraphEditorInterface& editor, int32_t mx, int32_t my);
+  // Deletes the free points in the columns swept since column prev.
+  void ErasePointsInRange(MGraphEditorInterface& editor, int32_t mx, int32_t my, int32_t prev);
+  // A point at the (snapped) mouse position, typed as its left neighbour,
+  // stored as the current index (-1 when validation removed it); below 0
+  // (above 0) a direction thins out the free neighbour left (right) of it
+  // that lies on the line to the mouse. Nothing at MaxPointCount.
+  void InsertPointAt(MGraphEditorInterface& editor, int32_t mx, int32_t my, int32_t direction);
+  // One step of freehand drawing over the columns swept since column prev.
+  void DrawFreehandAt(MGraphEditorInterface& editor, int32_t mx, int32_t my, int32_t prev);
+
+  // --- positions that Draw and the hit tests share ----------------------------------
+  // A point's rounded pixel position.
+  MVector2DT<int32_t> GetPointPixel(const MEnvelope::Point& point) const noexcept;
+  // The truncated pixel position of the curvature handle of the segment
+  // from point index to the next; false when the segment has none. Handles
+  // on the curve read the computer.
+  bool GetCurvatureHandlePixel(const MEnvelope& envelope, int32_t index, MVector2DT<int32_t>& at);
+  // The rounded pixel columns of a point's two smoothing handles, before
+  // Draw widens the bar to 8 pixels on either side. Needs two points.
+  void GetSmoothingHandleColumns(const MEnvelope& envelope, int32_t index, int32_t& left, int32_t& right) const;
+  // x and y through the editor's grid when the envelope snaps on that axis
+  // (unchanged without an MGraphEditor).
+  double SnapX(MGraphEditorInterface& editor, const MEnvelope& envelope, double x) const;
+  double SnapY(MGraphEditorInterface& editor, const MEnvelope& envelope, double y) const;
 
   // --- MEnvelopePresetBase -----------------------------------------------------------
   MEnvelope* GetEnvelope() override { return MEnvelopeGraphBase::GetEnvelope(); }
@@ -127,5 +177,10 @@ class MEnvelopeGraph : public MGraph, public MEnvelopeGraphBase, public MEnvelop
 
  private:
   void PostChange();
+  // The gesture's info text of Draw, read from the drawn copy.
+  MString GetGestureText(MGraphEditorInterface& editor, const MEnvelope& copy);
+  // Deletes the free neighbour at `index` when it lies less than half a
+  // pixel from the line between `from` and `to` (pixels); true when it did.
+  bool ThinOut(MEnvelope& envelope, int32_t index, MVector2DT<double> from, MVector2DT<double> to);
   void FreeOwnedEnvelope() noexcept;
 };

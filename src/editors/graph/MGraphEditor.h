@@ -88,6 +88,13 @@ class MGraphEditor : public MControl, public MGraphEditorInterface {
   // The X text, a line feed, the Y text.
   static MString& FormatXYPoint(MString& result, MGraphEditor& editor, MVector2DT<double> point);
 
+  // A normalised value (0 to 1 over the range) moved to the nearer end of
+  // the interval of grid values around it, the upper end on a tie; 0 and
+  // 1 count as grid values. Without grid lines in the last paint the value
+  // stays. (MGraphEditorGrid.cpp)
+  double SnapXToGrid(double value);
+  double SnapYToGrid(double value);
+
   // 41 left with the left axis, 41 right with the right axis, 17 bottom
   // with the bottom axis, 5 otherwise and at the top.
   Margins GetMargins();
@@ -201,6 +208,9 @@ class MGraphEditor : public MControl, public MGraphEditorInterface {
   // may snap to them.
   MList<double> xGridValues;
   MList<double> yGridValues;
+  // Bit 0 (X), bit 1 (Y): that list holds its ends 0 and 1 and is sorted;
+  // cleared by each paint.
+  uint8_t gridValuesPrepared = 0;
   // In view units: the anchor of a scroll drag, the corners of a zoom
   // rectangle.
   MVector2DT<double> firstCorner;
@@ -215,6 +225,7 @@ class MGraphEditor : public MControl, public MGraphEditorInterface {
 
  private:
   bool Has(uint16_t bits) const noexcept { return (options & bits) == bits; }
+  double SnapToGrid(MList<double>& values, uint8_t preparedBit, double value);
   // The view fractions under a point (control coordinates).
   double FractionX(int32_t x) const noexcept;
   double FractionY(int32_t y) const noexcept;

@@ -114,6 +114,7 @@ void MGraphEditor::DrawContent(MDrawer& drawer) {
   }
   xGridValues.Clear();
   yGridValues.Clear();
+  gridValuesPrepared = 0;
   MString text;
   {
     MLockGuard model(modelLock);
