@@ -31,13 +31,6 @@ constexpr MColor kSelectedColor{0, 255, 0, 255};
 constexpr MColor kLockedColor{0, 0, 255, 255};
 constexpr MStdColor kBandColor = static_cast<MStdColor>(6);
 
-// Half up: floor, plus one from a fraction of 0.5 on; saturating as
-// TruncatePixel does.
-int32_t RoundPixel(double v) noexcept {
-  const double floor = std::floor(v);
-  return TruncatePixel(v - floor >= 0.5 ? floor + 1.0 : floor);
-}
-
 int32_t Add(int32_t a, int64_t b) noexcept {
   return static_cast<int32_t>(std::clamp<int64_t>(int64_t{a} + b, INT32_MIN, INT32_MAX));
 }

@@ -26,11 +26,6 @@ bool Within(int64_t a, int64_t b, int64_t reach) noexcept { return std::llabs(a 
 
 bool IsFree(const Point& p) noexcept { return (p.Flags & (Point::kFixedX | Point::kFixedY | Point::kLocked)) == 0; }
 
-int32_t RoundPixel(double v) noexcept {
-  const double floor = std::floor(v);
-  return TruncatePixel(v - floor >= 0.5 ? floor + 1.0 : floor);
-}
-
 // The columns a stroke from prev to mx works on; a stroke without
 // movement reaches `still` columns left of the mouse.
 void StrokeColumns(int32_t mx, int32_t prev, int64_t still, int64_t& lo, int64_t& hi) noexcept {
