@@ -55,6 +55,7 @@ namespace record_value_detail {
 // which a converter may have written meanwhile.
 template <class T>
 struct Copy {
+  using ValueType = T;
   explicit Copy(MRelaxedAtomic<T>& source) noexcept : field(source), value(source.Load()), taken(value) {}
 
   void Take() const noexcept {
@@ -78,10 +79,20 @@ struct Copy {
 
 }  // namespace record_value_detail
 
-template <class V, class T>
-class MRecordValue : private record_value_detail::Copy<T>, public MBoundContentValue<V> {
-  using Copy = record_value_detail::Copy<T>;
+// A V over the plain copy that C keeps of an outside field: every operation
+// of V runs between C's Take and Give. C has Take, Give and the copy
+// `value` of type C::ValueType.
+template <class V, class C>
+class MCopiedFieldValue : protected C, public MBoundContentValue<V> {
+ protected:
+  using Copy = C;
   using Base = MBoundContentValue<V>;
+
+  // C from its argument, then V over the copy.
+  template <class CopyArgument, class... A>
+  explicit MCopiedFieldValue(CopyArgument&& copyArgument, A&&... arguments)
+      : C(std::forward<CopyArgument>(copyArgument)),
+        Base(MValueLink<typename C::ValueType>(&this->C::value), std::forward<A>(arguments)...) {}
 
   // Runs an operation of V between taking the field and giving it back.
   template <class F>
@@ -98,14 +109,6 @@ class MRecordValue : private record_value_detail::Copy<T>, public MBoundContentV
   }
 
  public:
-  // V's construction over the copy (which may clamp it: the field follows).
-  template <class... A>
-  explicit MRecordValue(MRelaxedAtomic<T>& field, A&&... arguments)
-      : Copy(field), Base(MValueLink<T>(&this->Copy::value), std::forward<A>(arguments)...) {
-    Copy::taken = field.Load();
-    Copy::Give();
-  }
-
   MString ToString() override {
     return Around([&] { return Base::ToString(); });
   }
@@ -114,15 +117,6 @@ class MRecordValue : private record_value_detail::Copy<T>, public MBoundContentV
   }
   bool SetDefault() override {
     return Around([&] { return Base::SetDefault(); });
-  }
-  bool Save(MXMLItem& item) override {
-    return Around([&] { return Base::Save(item); });
-  }
-  void Load(MXMLItem& item) override {
-    Around([&] { Base::Load(item); });
-  }
-  void LoadProperties(MXMLItem& item) override {
-    Around([&] { Base::LoadProperties(item); });
   }
   MString GetText() override {
     return Around([&] { return Base::GetText(); });
@@ -156,6 +150,31 @@ class MRecordValue : private record_value_detail::Copy<T>, public MBoundContentV
   }
   bool SetStep(int32_t index) override {
     return Around([&] { return Base::SetStep(index); });
+  }
+};
+
+template <class V, class T>
+class MRecordValue : public MCopiedFieldValue<V, record_value_detail::Copy<T>> {
+  using Field = MCopiedFieldValue<V, record_value_detail::Copy<T>>;
+  using typename Field::Base;
+  using typename Field::Copy;
+
+ public:
+  // V's construction over the copy (which may clamp it: the field follows).
+  template <class... A>
+  explicit MRecordValue(MRelaxedAtomic<T>& field, A&&... arguments) : Field(field, std::forward<A>(arguments)...) {
+    Copy::taken = field.Load();
+    Copy::Give();
+  }
+
+  bool Save(MXMLItem& item) override {
+    return this->Around([&] { return Base::Save(item); });
+  }
+  void Load(MXMLItem& item) override {
+    this->Around([&] { Base::Load(item); });
+  }
+  void LoadProperties(MXMLItem& item) override {
+    this->Around([&] { Base::LoadProperties(item); });
   }
 };
 
