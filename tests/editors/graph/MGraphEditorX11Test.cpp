@@ -3,78 +3,29 @@
 
 #include "GraphEditorFixture.h"
 #include "IntervalGraphFixture.h"
-#include "display/window/XvfbTest.h"
-#include "foundation/threads/MERWLock.h"
+#include "editors/EditorX11Fixture.h"
 
-#include <chrono>
 #include <gtest/gtest.h>
 
 namespace vellisant::test {
 namespace {
 
-class GraphEditorX11Test : public platform::XvfbTest {
+class GraphEditorX11Test : public EditorX11Test {
  protected:
   void SetUp() override {
     XvfbTest::SetUp();
     if (IsSkipped() || HasFailure()) return;
-    system = MNativeWindowSystem::CreateX11();
-    MWindows::CreateInstance(nullptr, new GraphEditorStyle, system);
-    context = MWindows::GetInstance();
     BuildThreeIntervals(graph);
-    root = std::make_unique<MControl>(nullptr, MString("window"));
-    root->size = {340, 230};
+    CreateContext(new GraphEditorStyle, {340, 230});
     editor = new MGraphEditor(root.get(), MString("editor"));
     editor->position = {20, 10};
     editor->size = {300, 200};
     editor->AddGraph(&graph, false);
-    root->windowLock = new MERWLock;
-    system->CreateWindow(*root, MString("Intervals"), false, {100, 100}, {340, 230});
-    root->flags.windowCreated = true;
-    root->DetectMinimalSize();
-    root->coreFlags.minimalSizeDetected = true;
-    root->coreFlags.sizesAdapted = true;
-    root->flags.laidOut = true;
-    root->UpdateStyleRecursive();
-    system->ShowWindow(*root);
-    ASSERT_TRUE(PumpUntil([&] { return system->IsWindowVisible(*root); }));
+    ShowRoot("Intervals");
     editor->Refresh();
   }
-  void TearDown() override {
-    if (root) {
-      root->flags.windowCreated = false;
-      system->DestroyWindow(*root);
-      root.reset();
-    }
-    GetGlobalEventProcessor().ProcessPendingEvents();
-    delete context;
-    MWindows::SetInstance(nullptr);
-  }
 
-  template <class Done>
-  bool PumpUntil(Done done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-      system->PumpMessages();
-      if (done()) return true;
-      system->GetBackend().wait(20);
-    }
-    return false;
-  }
-  // Window coordinates.
-  MControlBase::Point Pointer() {
-    MControlBase::Point p;
-    system->GetCursorClientPos(*root, p);
-    return p;
-  }
-  bool Send(uint32_t type, MControlBase::Point at, uint32_t modifiers) {
-    MInputEvent event{type, at.x, at.y, modifiers};
-    return root->SendEvent(event);
-  }
-
-  MNativeWindowSystem* system = nullptr;
-  MWindows* context = nullptr;
   MGraphIntervals graph;  // outlives the editor
-  std::unique_ptr<MControl> root;
   MGraphEditor* editor = nullptr;
 };
 

@@ -2,80 +2,31 @@
 // pointer back at the press point after every move.
 
 #include "SignalEditorFixture.h"
-#include "display/window/XvfbTest.h"
+#include "editors/EditorX11Fixture.h"
 #include "editors/signal/MSignalGeneratorReference.h"
 #include "editors/signal/MSignalGeneratorViewer.h"
-#include "foundation/threads/MERWLock.h"
 
-#include <chrono>
 #include <gtest/gtest.h>
 
 namespace vellisant::test {
 namespace {
 
-class SignalViewerX11Test : public platform::XvfbTest {
+class SignalViewerX11Test : public EditorX11Test {
  protected:
   void SetUp() override {
     XvfbTest::SetUp();
     if (IsSkipped() || HasFailure()) return;
-    system = MNativeWindowSystem::CreateX11();
-    MWindows::CreateInstance(nullptr, new SignalEditorStyle, system);
-    context = MWindows::GetInstance();
-    root = std::make_unique<MControl>(nullptr, MString("window"));
-    root->size = {340, 160};
+    CreateContext(new SignalEditorStyle, {340, 160});
     viewer = new MSignalGeneratorViewer(root.get(), MString("Viewer"), reference);
     viewer->position = {20, 10};
     viewer->size = {300, 120};
     viewer->SetPhasePointer(&phase);
-    root->windowLock = new MERWLock;
-    system->CreateWindow(*root, MString("Viewer"), false, {100, 100}, {340, 160});
-    root->flags.windowCreated = true;
-    root->DetectMinimalSize();
-    root->coreFlags.minimalSizeDetected = true;
-    root->coreFlags.sizesAdapted = true;
-    root->flags.laidOut = true;
-    root->UpdateStyleRecursive();
-    system->ShowWindow(*root);
-    ASSERT_TRUE(PumpUntil([&] { return system->IsWindowVisible(*root); }));
-  }
-  void TearDown() override {
-    if (root) {
-      root->flags.windowCreated = false;
-      system->DestroyWindow(*root);
-      root.reset();
-    }
-    GetGlobalEventProcessor().ProcessPendingEvents();
-    delete context;
-    MWindows::SetInstance(nullptr);
-  }
-
-  template <class Done>
-  bool PumpUntil(Done done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-      system->PumpMessages();
-      if (done()) return true;
-      system->GetBackend().wait(20);
-    }
-    return false;
-  }
-  // Window coordinates.
-  MControlBase::Point Pointer() {
-    MControlBase::Point p;
-    system->GetCursorClientPos(*root, p);
-    return p;
-  }
-  bool Send(uint32_t type, MControlBase::Point at, uint32_t modifiers) {
-    MInputEvent event{type, at.x, at.y, modifiers};
-    return root->SendEvent(event);
+    ShowRoot("Viewer");
   }
 
   MSignalGenerator generator;
   MSignalGeneratorReference reference{generator};
   double phase = 0.0;
-  MNativeWindowSystem* system = nullptr;
-  MWindows* context = nullptr;
-  std::unique_ptr<MControl> root;
   MSignalGeneratorViewer* viewer = nullptr;
 };
 
