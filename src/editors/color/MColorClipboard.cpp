@@ -14,19 +14,8 @@ void CopyColorToClipboard(const MColor& color) {
     const uint32_t format = MClipboard::RegisterFormat(MString(kColorClipboardFormat));
     MXMLItem element{MString(kColorClipboardElement)};
     element.value = MColor::ToHexString(color);
-    // Compact, unlike the indented layout of MXMLItem::SaveToClipboard:
-    // other programs read the digits as the element's whole text.
-    MMemoryStream document;
-    element.Save(document, true, MString("utf-8"));
-    document.Compact();
-    MSharedBuffer* buffer = document.GetSharedBuffer();
-    try {
-      MClipboard::SetData(format, buffer);
-    } catch (...) {
-      MMemoryStream::ReleaseSharedBuffer(buffer);
-      throw;
-    }
-    MMemoryStream::ReleaseSharedBuffer(buffer);
+    // Compact: other programs read the digits as the element's whole text.
+    element.SaveToClipboard(format, true);
   } catch (const MException&) {
     // A copy that fails leaves the clipboard as it was; the user sees nothing.
   }

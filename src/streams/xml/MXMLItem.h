@@ -101,7 +101,9 @@ class MXMLItem {
   void SaveCompressed(MStream& stream, const MString& encoding) const;
   void SaveCompressedToFile(const MString& path, const MString& encoding) const;
   void LoadCompressed(MStream& stream);
-  void SaveToClipboard(uint32_t format) const;
+  // Indented, or in one line with `compact` (for readers that take an
+  // element's whole text as its value).
+  void SaveToClipboard(uint32_t format, bool compact = false) const;
   void LoadFromClipboard(uint32_t format);
   void StoreDocumentAsHex(const MXMLItem& source, bool compress);
 

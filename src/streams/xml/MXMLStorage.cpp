@@ -135,9 +135,9 @@ void LoadCompressedWithin(MXMLItem& item, MStream& stream, int64_t maxBytes) {
   throw MException(MString(), MString("The XML does not contain any elements."), 0);
 }
 
-void MXMLItem::SaveToClipboard(uint32_t format) const {
+void MXMLItem::SaveToClipboard(uint32_t format, bool compact) const {
   MMemoryStream document;
-  Save(document, false, MString("utf-8"));
+  Save(document, compact, MString("utf-8"));
   document.Compact();
   MSharedBuffer* buffer = document.GetSharedBuffer();
   try {
