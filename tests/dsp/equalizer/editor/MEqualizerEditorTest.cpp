@@ -426,6 +426,34 @@ TEST_F(BandWindow, EditsReportTheChangedParametersThenRecalculate) {
   equalizer.GetAutomationAdapter().plugin = nullptr;
 }
 
+TEST_F(BandWindow, DisablingTheFocusedOrderSelectorMovesTheFocusOn) {
+  for (MControl* control : {controls.orderSelector, controls.q}) {
+    control->flags.tabstop = true;
+    control->flags.acceptsInput = true;
+  }
+  B(1).type = MAudioFilters::LowPass;
+  equalizer.BuildBandInfoText(controls);
+  window->focusedControl = controls.orderSelector;
+  ASSERT_TRUE(controls.orderSelector->HasFocus());
+  B(1).type = MAudioFilters::Notch;
+  equalizer.BuildBandInfoText(controls);
+  EXPECT_FALSE(controls.orderSelector->flags.enabled);
+  EXPECT_FALSE(controls.orderSelector->HasFocus());
+}
+
+TEST_F(BandWindow, TheCloseCommandClosesAModelessWindow) {
+  vellisant::platform::monitor_info monitor;
+  monitor.bounds = monitor.work_area = {0, 0, 1600, 1000};
+  monitor.primary = true;
+  backend->set_monitors({monitor});
+  MControl settings(nullptr, MString("band"));
+  settings.InitAsWindow(nullptr, MString("Band 2 settings"), false, {0, 0}, {200, 120});
+  settings.ShowModeless(nullptr);
+  ASSERT_TRUE(settings.flags.open);
+  MEqualizerBase::CloseBandWindow(settings);
+  EXPECT_FALSE(settings.flags.open);
+}
+
 // Two band windows' clipboard managers; each window refreshes its
 // controls on its manager's change event.
 class BandClipboard : public BandWindow {
