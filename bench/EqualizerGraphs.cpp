@@ -2,9 +2,12 @@
 // paint of the band-point graph (six bands, tinted point images), the two
 // corner lines and five frequency areas (µs per paint), and how long the
 // band-point graph holds the band lock that the equalizer's Recalculate
-// takes (the counter "hold_us": µs per paint with the lock held).
+// takes (the counter "hold_us": µs per paint with the lock held). The shape
+// graph's paint at 600 and 1200 columns over six peak bands and both cuts of
+// slope 4, with the hold of its snapshot.
 #include "dsp/equalizer/MEqualizerProcessor.h"
 #include "dsp/equalizer/editor/MEqualizerBandGraph.h"
+#include "dsp/equalizer/editor/MEqualizerShapeGraph.h"
 #include "graphics/MBitmap.h"
 #include "graphics/MDrawerToMBitmap.h"
 #include "shapes/editor/MAreasGraphT.h"
@@ -19,7 +22,8 @@ namespace {
 
 class BenchEditor : public MGraphEditorInterface {
  public:
-  MRect GetGraphRect() const override { return {41, 5, 594, 282}; }
+  explicit BenchEditor(int32_t columns = 554) : columns_(columns) {}
+  MRect GetGraphRect() const override { return {41, 5, 40 + columns_, 282}; }
   MRect GetClientRect() const override { return {0, 0, 599, 299}; }
   VisibleFractions GetVisibleFractions() const override { return {}; }
   MVector2DT<int32_t> GetPositionInWindow() const override { return {}; }
@@ -31,6 +35,9 @@ class BenchEditor : public MGraphEditorInterface {
   MRect GetPointRect() const override { return GetClientRect(); }
 
   MString info;
+
+ private:
+  int32_t columns_;
 };
 
 // The band lock, timing how long each holding lasts.
@@ -103,5 +110,37 @@ void BM_EqualizerGraphsFullPaint(benchmark::State& state) {
   DeleteModuleInstance();
 }
 BENCHMARK(BM_EqualizerGraphsFullPaint)->Unit(benchmark::kMicrosecond);
+
+void BM_EqualizerShapePaint(benchmark::State& state) {
+  const auto columns = static_cast<int32_t>(state.range(0));
+  MEqualizerProcessor<6, 0, 0> equalizer;
+  TimedLock lock;
+  equalizer.SetBandLock(&lock);
+  equalizer.Prepare(48000.0);
+  double highPass = 1.7, lowPass = 4.1;
+  equalizer.SetCornerValues(&highPass, &lowPass);
+  equalizer.SetSlopes(4, 4);
+  for (int32_t i = 0; i < 6; ++i) {
+    auto band = equalizer.LockBands();
+    MEqualizerBase::BandPoint& point = *equalizer.GetBand(i);
+    point.enabled = true;
+    point.type = MAudioFilters::Peak;
+    point.y = (i % 2 == 0 ? 6.0 : -6.0);
+  }
+  equalizer.Recalculate();
+  BenchEditor editor(columns);
+  MEqualizerShapeGraph shape(equalizer);
+  shape.UpdateTransform(editor);
+  MBitmap bitmap({columns + 60, 300}, false);
+  MDrawerToMBitmap drawer(&bitmap);
+  lock.held = {};
+  for (auto _ : state) {
+    shape.Draw(editor, drawer);
+    benchmark::DoNotOptimize(bitmap.GetPixels());
+  }
+  state.counters["hold_us"] = benchmark::Counter(std::chrono::duration<double, std::micro>(lock.held).count() /
+                                                 static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_EqualizerShapePaint)->Arg(600)->Arg(1200)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

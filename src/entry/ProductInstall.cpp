@@ -3,6 +3,7 @@
 #include "adapter/editor/MAdapterEditorContentsHalf.h"
 #include "adapter/editor/MWrapperEditorHalf.h"
 #include "dsp/equalizer/editor/MEqualizerBandGraph.h"
+#include "dsp/equalizer/editor/MEqualizerEditorHalf.h"
 #include "editors/MEditorCreators.h"
 #include "editors/misc/MColorEditor.h"
 #include "help/MDocumentationPage.h"
@@ -31,6 +32,7 @@ void InstallProduct() {
   MEditorCreators::Install();
   InstallPresetBar<MColorEditor>();
   InstallEqualizerBandGraph();
+  InstallEqualizerEditor();
   InstallModulationPanelServices();
 
   // Read from the documentation folder when present.

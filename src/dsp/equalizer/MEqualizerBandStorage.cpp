@@ -96,6 +96,11 @@ void MEqualizerBase::StoreBands(BandPoint& band, MXMLStoreContext& context) {
   StoreSwitchArray(child, band.harmonics, MString("Item"), 0, true);
 }
 
+void MEqualizerBase::StoreBandClamped(BandPoint& band, MXMLStoreContext& context) {
+  StoreBands(band, context);
+  if (Loading(context)) ClampBand(band);
+}
+
 void MEqualizerBase::StoreBandList(MXMLStoreContext& context, BandList& bands, const MString& name) {
   MXMLItem& e = *context.current;
   if (!Loading(context)) {

@@ -102,6 +102,7 @@ MEqualizerBase::MEqualizerBase() {
 }
 
 MEqualizerBase::~MEqualizerBase() {
+  if (editorGraphs_ != nullptr) EditorHalf::Installed()->DestroyEditorGraphs(editorGraphs_);
   if (bandGraph_ != nullptr) BandGraphHalf::Installed()->DestroyBandGraph(bandGraph_);
 }
 
@@ -114,6 +115,25 @@ MEqualizerBase::BandGraphType* MEqualizerBase::GetBandGraph() {
   if (bandGraph_ == nullptr && BandGraphHalf::Installed() != nullptr)
     bandGraph_ = BandGraphHalf::Installed()->CreateBandGraph(*this);
   return bandGraph_;
+}
+
+void MEqualizerBase::SetUpGraphEditor(MGraphEditor& editor) {
+  EditorHalf* half = EditorHalf::Installed();
+  if (half == nullptr) return;
+  if (editorGraphs_ == nullptr) editorGraphs_ = half->CreateEditorGraphs(*this);
+  half->SetUpGraphEditor(*editorGraphs_, editor);
+}
+
+void MEqualizerBase::BuildBandInfoText(BandWindowControls& window) {
+  if (EditorHalf* half = EditorHalf::Installed()) half->BuildBandInfoText(*this, window);
+}
+
+void MEqualizerBase::OnBandEdited(MAttachedDataTable<16>& arguments) {
+  if (EditorHalf* half = EditorHalf::Installed()) half->OnBandEdited(*this, editorGraphs_, arguments);
+}
+
+void MEqualizerBase::CloseBandWindow(MControl& window) {
+  if (EditorHalf* half = EditorHalf::Installed()) half->CloseBandWindow(window);
 }
 
 void MEqualizerBase::SetDefaultBands(bool force) {

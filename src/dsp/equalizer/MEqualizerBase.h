@@ -16,6 +16,7 @@
 #include "dsp/filters/MAudioFilters.h"
 #include "dsp/filters/MEqualizerChannelState.h"
 #include "dsp/filters/MFilterCascade.h"
+#include "foundation/MAttachedDataTable.h"
 #include "foundation/MEnumNameHash.h"
 #include "foundation/MList.h"
 #include "foundation/MObject.h"
@@ -25,6 +26,9 @@
 
 #include <cstdint>
 
+class MButton;
+class MControl;
+class MGraphEditor;
 class MXMLStoreContext;
 
 // The slopes of the low-pass corner and of the high-pass corner.
@@ -182,6 +186,68 @@ class MEqualizerBase : public MObject {
    protected:
     ~BandGraphHalf() = default;
   };
+
+  // The equalizer's editor beyond the band graph: the shape, auto-listen
+  // and areas graphs of a graph editor, the band window's type captions and
+  // its edits. Its body belongs to the editor half (dsp/equalizer/editor),
+  // which installs it; without one (no window system) the forwarders below
+  // do nothing. GUI thread.
+  class EqShapeGraph;
+  class MAutoListenGraph;
+  class EditorGraphsType;
+
+  // The controls of a band settings window that depend on the band's type;
+  // the window fills it in. Null controls are skipped.
+  struct BandWindowControls {
+    BandPoint* band = nullptr;
+    MButton* typeButtons[kLastBandType + 1] = {};  // index = filter type
+    MControl* orderSelector = nullptr;
+    MControl* orderLabel = nullptr;
+    MControl* gain = nullptr;
+    MControl* q = nullptr;
+  };
+
+  class EditorHalf {
+   public:
+    virtual EditorGraphsType* CreateEditorGraphs(MEqualizerBase& equalizer) = 0;
+    virtual void DestroyEditorGraphs(EditorGraphsType* graphs) noexcept = 0;
+    virtual void SetUpGraphEditor(EditorGraphsType& graphs, MGraphEditor& editor) = 0;
+    virtual void BuildBandInfoText(MEqualizerBase& equalizer, BandWindowControls& window) = 0;
+    virtual void OnBandEdited(MEqualizerBase& equalizer, EditorGraphsType* graphs,
+                              MAttachedDataTable<16>& arguments) = 0;
+    virtual void CloseBandWindow(MControl& window) = 0;
+
+    // The installed half; null while there is none.
+    static EditorHalf*& Installed() noexcept {
+      static EditorHalf* half = nullptr;
+      return half;
+    }
+
+   protected:
+    ~EditorHalf() = default;
+  };
+
+  // Opens and refreshes the band settings windows; the editors that build
+  // them install it. GUI thread.
+  class BandWindowHost {
+   public:
+    virtual void OpenBandWindow(MEqualizerBase& equalizer, int32_t band) = 0;
+    virtual void RefreshBandWindow(MEqualizerBase& equalizer, int32_t band) = 0;
+
+    static BandWindowHost*& Installed() noexcept {
+      static BandWindowHost* host = nullptr;
+      return host;
+    }
+
+   protected:
+    ~BandWindowHost() = default;
+  };
+
+  // The band's clipboard format and element name, its file dialogs'
+  // description and its file extension.
+  static constexpr const char* kBandClipboardName = "EqBand";
+  static constexpr const char* kBandClipboardDescription = "Equalizer band";
+  static constexpr const char* kBandFileExtension = "meqb";
 
   class AutomationAdapterType;
 
@@ -342,6 +408,20 @@ class MEqualizerBase : public MObject {
   // without one. GUI thread.
   BandGraphType* GetBandGraph();
 
+  // The editor half's forwarders (GUI thread). SetUpGraphEditor gives a
+  // graph editor the equalizer's five graphs over one logarithmic frequency
+  // axis and makes the editor the equalizer's EditorLink. BuildBandInfoText
+  // refreshes a band window's type buttons and type-dependent controls.
+  // OnBandEdited handles an edit in a band window: argument 0 the band,
+  // argument 2 (when present) the one parameter kind that changed.
+  void SetUpGraphEditor(MGraphEditor& editor);
+  void BuildBandInfoText(BandWindowControls& window);
+  void OnBandEdited(MAttachedDataTable<16>& arguments);
+  // The band window's close command: a modeless window closes, a modal one
+  // ends with result 1.
+  static void CloseBandWindow(MControl& window);
+  EditorGraphsType* GetEditorGraphs() const noexcept { return editorGraphs_; }
+
   // Editor hooks (GUI thread).
   void SetEditorLink(EditorLink* link);
   EditorLink* GetEditorLink() const noexcept { return editor_; }
@@ -361,6 +441,9 @@ class MEqualizerBase : public MObject {
   // One band in the context's element. Loading brings only the width into
   // its range; missing attributes take their defaults.
   static void StoreBands(BandPoint& band, MXMLStoreContext& context);
+  // StoreBands, a loaded band then brought into the model ranges
+  // (ClampBand): the form bands take through the clipboard and band files.
+  static void StoreBandClamped(BandPoint& band, MXMLStoreContext& context);
   // The bands as child elements of that name: saving replaces every child;
   // loading gives the children in order to the existing bands (the count
   // never changes) and clamps each loaded band to the model ranges.
@@ -417,7 +500,8 @@ class MEqualizerBase : public MObject {
   static MString FieldText(const BandPoint& band, int32_t kind);
 
   BandList bands_;
-  BandGraphType* bandGraph_ = nullptr;  // made and destroyed by BandGraphHalf
+  BandGraphType* bandGraph_ = nullptr;        // made and destroyed by BandGraphHalf
+  EditorGraphsType* editorGraphs_ = nullptr;  // made and destroyed by EditorHalf
   EditorLink* editor_ = nullptr;
   mutable MLock ownBandLock_;
   MSynchronizer* ownerBandLock_ = nullptr;

@@ -1,0 +1,217 @@
+#include "dsp/equalizer/editor/MEqualizerEditorHalf.h"
+
+#include "controls/buttons/MButton.h"
+#include "controls/core/MControl.h"
+#include "dsp/equalizer/editor/MEqualizerBandGraph.h"
+#include "editors/graph/MGraphEditor.h"
+#include "foundation/MException.h"
+#include "foundation/MStringFormatter.h"
+#include "foundation/MTranslationTable.h"
+#include "foundation/threads/MERWLock.h"
+#include "foundation/threads/MSynchronizationObject.h"
+#include "graphics/base/MStyle.h"
+#include "richtext/MSTML.h"
+#include "streams/module/MModule.h"
+#include "streams/module/MModuleInstance.h"
+#include "values/MContentRef.h"
+#include "values/ValueTexts.h"
+
+#include <memory>
+#include <mutex>
+
+namespace {
+
+constexpr int32_t kTypeButtonCount = MEqualizerBase::kLastBandType + 1;
+
+MString& FormatFrequencyValue(MString& result, MGraphEditor&, double value) {
+  return result = FormatLogFrequency(value);
+}
+
+MString& FormatGainValue(MString& result, MGraphEditor&, double value) {
+  return result = MStringFormatter::Create(MString("{+0.2} dB")).AddArgument(value).GetResult();
+}
+
+bool HasGraph(const MGraphEditor& editor, const MGraph* graph) {
+  for (MGraph* g : editor.GetGraphs())
+    if (g == graph) return true;
+  return false;
+}
+
+// The band's argument k of an edit event, or -1 when it is not there.
+int64_t Argument(MAttachedDataTable<16>& arguments, uint32_t k) {
+  MTaggedValue* value = arguments.Get(k);
+  return value != nullptr && !value->IsEmpty() ? value->GetValue() : -1;
+}
+
+class EditorHalf final : public MEqualizerBase::EditorHalf {
+ public:
+  MEqualizerBase::EditorGraphsType* CreateEditorGraphs(MEqualizerBase& equalizer) override {
+    return new MEqualizerBase::EditorGraphsType(equalizer);
+  }
+  void DestroyEditorGraphs(MEqualizerBase::EditorGraphsType* graphs) noexcept override { delete graphs; }
+  void SetUpGraphEditor(MEqualizerBase::EditorGraphsType& graphs, MGraphEditor& editor) override {
+    graphs.SetUp(editor);
+  }
+  void BuildBandInfoText(MEqualizerBase& equalizer, MEqualizerBase::BandWindowControls& window) override;
+  void OnBandEdited(MEqualizerBase& equalizer, MEqualizerBase::EditorGraphsType* graphs,
+                    MAttachedDataTable<16>& arguments) override;
+  void CloseBandWindow(MControl& window) override;
+};
+
+void EditorHalf::BuildBandInfoText(MEqualizerBase& equalizer, MEqualizerBase::BandWindowControls& window) {
+  if (window.band == nullptr) return;
+  int32_t type = 0;
+  int32_t order = 0;
+  {
+    auto lock = equalizer.LockBands();
+    type = window.band->type;
+    order = window.band->order;
+  }
+  MBitmap* images = EqualizerBandTypeImages();
+  for (int32_t i = 0; i < kTypeButtonCount; ++i) {
+    MButton* button = window.typeButtons[i];
+    if (button == nullptr) continue;
+    MString text("<tr><td autosize=1><img number=0><td><b>");
+    text.Append(FormatBandTypeCaption(i, order + 1, MString("<p><i>")));
+    auto document = std::make_unique<MSTML>();
+    if (!images[i].IsEmpty()) document->AddImage(0, MSTMLImageEntry::kObject, &images[i]);
+    document->SetText(text);
+    MContentRef face;
+    face.GetWritableData().SetSTMLObject(document.release());
+    button->SetContent(face);
+    button->Invalidate();
+    // 1 marks the band's own type, 6 the others.
+    button->SetControlType(i == type ? MControlType::NoBackground : MControlType::Button);
+    button->Update();
+  }
+  const bool hasOrder = MEqualizerBase::TypeHasOrder(type);
+  if (window.orderSelector != nullptr) {
+    if (!hasOrder && window.orderSelector->HasFocus()) window.orderSelector->FocusNextControl();
+    window.orderSelector->SetEnabled(hasOrder);
+  }
+  if (window.orderLabel != nullptr) window.orderLabel->SetEnabled(hasOrder);
+  if (window.gain != nullptr) window.gain->SetEnabled(MEqualizerBase::TypeHasGain(type));
+  if (window.q != nullptr) window.q->SetEnabled(MEqualizerBase::TypeHasWidth(type));
+}
+
+void EditorHalf::OnBandEdited(MEqualizerBase& equalizer, MEqualizerBase::EditorGraphsType* graphs,
+                              MAttachedDataTable<16>& arguments) {
+  const int64_t band = Argument(arguments, 0);
+  if (band >= 0 && band < MEqualizerBase::kBandCount) {
+    const int64_t kind = Argument(arguments, 2);
+    if (kind >= 0 && kind < MEqualizerBase::kParametersPerBand) {
+      equalizer.ReportBandParameterChanges(int32_t(band), int32_t(kind), int32_t(kind));
+    } else {
+      equalizer.ReportBandParameterChanges(int32_t(band), 0, MEqualizerBase::kParametersPerBand - 1);
+    }
+  }
+  equalizer.Recalculate();
+  if (graphs != nullptr) graphs->Repaint();
+}
+
+void EditorHalf::CloseBandWindow(MControl& window) {
+  MSynchronizationGuard guard(window.GetWindowLock(), MERWLock::kExclusive);
+  window.CloseWithResult(1);
+}
+
+}  // namespace
+
+MEqualizerBase::EditorGraphsType::EditorGraphsType(MEqualizerBase& owner)
+    : equalizer(owner), autoListen(owner), shape(owner), secondShape(owner), areas(&owner.GetAreas()) {}
+
+MEqualizerBase::EditorGraphsType::~EditorGraphsType() {
+  if (equalizer.GetEditorLink() == this) equalizer.SetEditorLink(nullptr);
+}
+
+void MEqualizerBase::EditorGraphsType::SetUp(MGraphEditor& target) {
+  MPullPointGraph<MPullPointList<BandPoint>>::LoadPointImages();
+  BandGraphType* bandGraph = equalizer.GetBandGraph();
+  editor = &target;
+  equalizer.SetEditorLink(this);
+
+  // Input goes first to last, so the band points see a press before the
+  // listening layer; each layer is drawn last to first, so the points lie
+  // on the shape and the shape on the areas.
+  if (!HasGraph(target, &shape)) {
+    if (bandGraph != nullptr) {
+      bandGraph->SetFlags(MGraph::kTopLayer, true);
+      target.AddGraph(bandGraph, true);
+    }
+    target.AddGraph(&autoListen, true);
+    shape.SetFlags(MGraph::kTopLayer | MGraph::kVisible, true);
+    shape.colorNumber = 1;
+    shape.ownColor.alpha = 0;
+    target.AddGraph(&shape, true);
+    secondShape.SetFlags(MGraph::kTopLayer, true);
+    secondShape.SetFlags(MGraph::kVisible, false);
+    target.AddGraph(&secondShape, true);
+    areas.SetFlags(MGraph::kTopLayer, true);
+    target.AddGraph(&areas, true);
+  }
+
+  {
+    MSynchronizationGuard guard(target.GetWindowLock(), MERWLock::kExclusive);
+    target.minX = MEqualizerBase::kMinX;
+    target.maxX = MEqualizerBase::kMaxX;
+    target.minY = MEqualizerBase::kMinGain;
+    target.maxY = MEqualizerBase::kMaxGain;
+    target.xFormatter = &FormatFrequencyValue;
+    target.yFormatter = &FormatGainValue;
+  }
+  target.SetHelp(
+      TranslateText(MString("<name>Equalizer shape graph</name> defines the frequency response. You can use it to "
+                            "edit each eq band or you can use the separate editors underneath. Double-click on a "
+                            "band point to enable or disable it. Click using the right mouse button on a band "
+                            "point to edit additional settings.")));
+  for (MGraph* graph : target.GetGraphs()) graph->UpdateTransform(target);
+  target.Update();
+}
+
+void MEqualizerBase::EditorGraphsType::Repaint() {
+  if (editor != nullptr) editor->Invalidate();
+}
+
+void MEqualizerBase::EditorGraphsType::RefreshBand(int32_t band) {
+  Repaint();
+  if (BandWindowHost* host = BandWindowHost::Installed()) host->RefreshBandWindow(equalizer, band);
+}
+
+void MEqualizerBase::EditorGraphsType::RefreshAllBands() {
+  Repaint();
+  if (BandWindowHost* host = BandWindowHost::Installed())
+    for (int32_t band = 0; band < kBandCount; ++band) host->RefreshBandWindow(equalizer, band);
+}
+
+void MEqualizerBase::EditorGraphsType::OpenBandWindow(int32_t band) {
+  if (BandWindowHost* host = BandWindowHost::Installed()) host->OpenBandWindow(equalizer, band);
+}
+
+MBitmap* EqualizerBandTypeImages() noexcept {
+  static MBitmap images[kTypeButtonCount];
+  static std::once_flag loaded;
+  std::call_once(loaded, [] {
+    MModule* module = GetModuleInstance();
+    MResourcePack* pack = module != nullptr ? &module->GetResources() : nullptr;
+    bool reported = false;
+    for (int32_t i = 0; i < kTypeButtonCount; ++i) {
+      try {
+        MString id("eq");
+        id.Append(MString(MAudioFilters::FilterTypeShortNames[i]));
+        MResourcePack::Entry* entry = pack != nullptr ? pack->FindResource(id) : nullptr;
+        if (entry == nullptr) throw MException(MString("Resource not found."));
+        MBitmap::LoadTGAResource(images[i], *entry, true);
+      } catch (...) {
+        images[i].Destroy();
+        if (!reported) ReportUnexpectedException(MString("Load band type image"));
+        reported = true;
+      }
+    }
+  });
+  return images;
+}
+
+void InstallEqualizerEditor() {
+  static EditorHalf half;
+  InstallEqualizerBandGraph();
+  MEqualizerBase::EditorHalf::Installed() = &half;
+}
