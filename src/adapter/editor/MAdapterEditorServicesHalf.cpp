@@ -90,7 +90,8 @@ bool MAdapterEditorServicesHalf::ProcessPresetsWithAGC(MAudioEffectPluginToAudio
       if (adapter.GetOutputGainAnalyser().MeasuredBlocks() != before)
         adapter.ApplyOutputGainCorrection(adapter.GetOutputGainAnalyser().LastGain());
       if (!adapter.pluginPresets.ResaveCurrentPreset(editor)) throw MException(MString("Could not save the preset."));
-      progress.SetProgress(i);
+      // The bar moves on; a cancel meanwhile is read before the next preset.
+      if (!progress.IsCancelled()) progress.SetProgress(i);
     }
   } catch (const MException& e) {
     progress.Close();

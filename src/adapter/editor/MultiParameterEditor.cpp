@@ -143,8 +143,8 @@ MContentRef Icon(int32_t icon) { return MContentRef::FromIcon(MStdIcon(icon), 0)
 
 // The target of a value's text hook, or null.
 Editor* WindowOf(MValue& value) {
-  auto* window = dynamic_cast<Editor*>(value.GetUserValue().GetObject());
-  return window;
+  auto* tag = dynamic_cast<Editor::ValueConvertorPresetTag*>(value.GetUserValue().GetObject());
+  return tag != nullptr ? tag->window : nullptr;
 }
 
 // The hooks' common step: the target parameter's own text of a field, or a
@@ -214,7 +214,6 @@ void Editor::BuildGeneral() {
   {
     MSynchronizationGuard guard(global->GetWindowLock(), kExclusive);
     new MLayoutGrid(global, 4, 0);
-    new MLayoutOccupyBorder(global, 0, 4, 0, 0);
   }
   nameEdit = new MEdit(global, MString("Name"), mp.name, true);
   nameEdit->changed.AddHandler(this, &MultiParameterEditor::OnNameChanged);
@@ -246,6 +245,10 @@ void Editor::BuildGeneral() {
   auto* info = new MButton(global, MString("Info"), Text("Edit information about the multiparameter"));
   info->onClick.AddHandler(this, &MultiParameterEditor::OnEditInformation);
   Place(*global, *info);
+  {
+    MSynchronizationGuard guard(global->GetWindowLock(), kExclusive);
+    new MLayoutOccupyBorder(global, 0, 4, 0, 0);
+  }
 }
 
 void Editor::BuildParameters() {
@@ -306,11 +309,11 @@ void Editor::BuildParameters() {
   if (kind != 0) NewGrid(*normalPage, 6);
   targetValue = new NumberValue(nullptr, 0.0, 1.0);
   targetValue->SetDefaultValue(0.5);
-  targetValue->SetUserValue(MTaggedValue::FromBorrowed(this));
+  targetValue->SetUserValue(MTaggedValue::FromOwned(new ValueConvertorPresetTag(*this, -1, -1)));
   targetValue->SetTextConverter(&ConvertTargetValueText);
   targetMaxValue = new NumberValue(nullptr, 0.0, 1.0);
   targetMaxValue->SetDefaultValue(0.5);
-  targetMaxValue->SetUserValue(MTaggedValue::FromBorrowed(this));
+  targetMaxValue->SetUserValue(MTaggedValue::FromOwned(new ValueConvertorPresetTag(*this, -1, -1)));
   targetMaxValue->SetTextConverter(&ConvertTargetMaxValueText);
   depthValue = new DepthValue(nullptr, 0.0, 1.0);
   depthValue->SetDefaultValue(1.0);
