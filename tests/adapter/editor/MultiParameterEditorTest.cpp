@@ -223,6 +223,13 @@ TEST_F(MultiParameterEditorTest, TheSelectorsTargetFollowsTheSelectedOneAndDelet
   EXPECT_EQ(Mp().GetTarget(0).banks[0], 0.2f);
   EXPECT_EQ(window.targetList->GetCount(), 2);
 
+  // A target without a name gets its parameter's identifier at the next
+  // refill, and keeps it.
+  Mp().GetTarget(1).name = MString();
+  window.UpdateTargetControls();
+  EXPECT_EQ(ToUTF8String(Mp().GetTarget(1).name), c);
+  EXPECT_EQ(ToUTF8String(window.targetList->GetItemPointer(1)->text), c);
+
   // The last target is never deleted.
   SetTargets({1});
   window.UpdateTargetControls();
