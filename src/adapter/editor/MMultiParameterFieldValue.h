@@ -28,18 +28,24 @@ template <class F, class T>
 struct Copy {
   explicit Copy(F* source) noexcept : field(source), value(source ? T(*source) : T{}), taken(value) {}
 
+  // The field now: a resolver finds it anew each time (its owner may have
+  // been replaced meanwhile).
+  F* Field() const noexcept { return resolve != nullptr ? resolve(context) : field; }
   void Take() const noexcept {
-    if (field != nullptr && Same(value, taken)) taken = value = T(*field);
+    if (F* f = Field(); f != nullptr && Same(value, taken)) taken = value = T(*f);
   }
   void Give() const {
     if (!Same(value, taken)) {
-      if (field != nullptr) {
+      if (F* f = Field()) {
         MOrderedLockGuard guard(GetMultiParametersGlobalLock(), MLockLevel::MultiParameters);
-        *field = F(value);
+        *f = F(value);
       }
       taken = value;
     }
   }
+
+  F* (*resolve)(const void* context) = nullptr;
+  const void* context = nullptr;
   static bool Same(const T& a, const T& b) noexcept { return std::memcmp(&a, &b, sizeof(T)) == 0; }
 
   F* field;
@@ -82,7 +88,15 @@ class MMultiParameterFieldValue : private multiparameter_field_detail::Copy<F, T
     Copy::field = field;
     Copy::taken = Copy::value = field ? T(*field) : T{};
   }
-  F* GetField() const noexcept { return Copy::field; }
+  // The field found through `resolve` (with `context`) at every operation
+  // instead of a fixed one.
+  void Resolve(F* (*resolve)(const void* context), const void* context) noexcept {
+    Copy::resolve = resolve;
+    Copy::context = context;
+    F* field = Copy::Field();
+    Copy::taken = Copy::value = field ? T(*field) : T{};
+  }
+  F* GetField() const noexcept { return Copy::Field(); }
 
   MString ToString() override {
     return Around([&] { return Base::ToString(); });

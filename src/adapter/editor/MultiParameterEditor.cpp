@@ -203,6 +203,14 @@ Editor::MultiParameterEditor(int32_t index_, MMultiParameter& multiParameter_, A
 Editor::~MultiParameterEditor() {
   informationDialog.Set(nullptr, true);
   bankMenu.Set(nullptr, true);
+  // The shape control's graph editor is deleted (as a child) before the
+  // shape control, whose destructor would then reach it: it lets go first.
+  if (shapeEditor != nullptr && shapeEditor->graphEditor != nullptr) {
+    shapeEditor->graphEditor->graphs.Clear();
+    shapeEditor->graphEditor->xRenderer = nullptr;
+    shapeEditor->graphEditor->yRenderer = nullptr;
+    shapeEditor->graphEditor = nullptr;
+  }
   // The controls go before the values they show.
   DeleteChildren(0);
 }
@@ -371,6 +379,18 @@ MMultiParameterParameter& Editor::SelectedTarget() const {
 void Editor::Refresh() {
   if (depthControl == nullptr) return;
   multiParameter->SyncTargetRanges();
+  {
+    // A load may have replaced the targets the value controls show.
+    MOrderedLockGuard lock(GetMultiParametersGlobalLock(), MLockLevel::MultiParameters);
+    if (multiParameter->GetTargetCount() > 0) {
+      MMultiParameterParameter& t = SelectedTarget();
+      MSynchronizationGuard guard(GetWindowLock(), kExclusive);
+      targetValue->Rebind(&t.value.asFloat.value);
+      targetMaxValue->Rebind(&t.maxValue.asFloat.value);
+      depthValue->Rebind(&t.range.asFloat.value);
+      rangeModeValue->Rebind(&t.rangeMode);
+    }
+  }
   for (MControl* control : {static_cast<MControl*>(valueControl), static_cast<MControl*>(maxValueControl),
                             static_cast<MControl*>(depthControl), static_cast<MControl*>(switchTimeTracker)})
     control->Refresh();

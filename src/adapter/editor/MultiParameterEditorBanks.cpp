@@ -95,6 +95,16 @@ MButton* AddBankButton(MControl& column, const char* id, const MContentRef& cont
   return button;
 }
 
+// The value of a bank control's target and bank; none once the target is
+// gone (a paste or a learn pass replaced the list under the window).
+float* BankField(const void* context) {
+  const auto* tag = static_cast<const Editor::ValueConvertorPresetTag*>(context);
+  MMultiParameter& mp = *tag->window->multiParameter;
+  if (tag->target < 0 || tag->target >= mp.GetTargetCount() || tag->bank < 0 || tag->bank >= Editor::kBanks)
+    return nullptr;
+  return &mp.GetTarget(tag->target).banks[tag->bank];
+}
+
 }  // namespace
 
 // --- the page -------------------------------------------------------------------------------------
@@ -223,7 +233,9 @@ void Editor::BuildBankValueControls() {
       auto* value = new BankValue(&t.banks[b], 0.0f, 1.0f);
       value->SetSmallStep(0.001);
       value->SetLargeStep(0.01);
-      value->SetUserValue(MTaggedValue::FromOwned(new ValueConvertorPresetTag(*this, j, b)));
+      auto* tag = new ValueConvertorPresetTag(*this, j, b);
+      value->SetUserValue(MTaggedValue::FromOwned(tag));
+      value->Resolve(&BankField, tag);
       value->SetTextConverter(&ConvertBankValueText);
       auto* button = new MValueButton(bankValues[b], IntegerToString(j), value, true);
       MSynchronizationGuard guard(bankValues[b]->GetWindowLock(), kExclusive);
@@ -421,9 +433,9 @@ void Editor::OnLoadBank(MOnClickParams& params) { LoadBank(BankOf(params)); }
 void Editor::OnSaveBank(MOnClickParams& params) { SaveBank(BankOf(params)); }
 
 void Editor::OnRandomBank(MOnClickParams& params) {
+  // The multiparameter is stored and loaded again: its targets are new.
   adapter->RandomizeMultiParameterBank(index, BankOf(params));
-  UpdateBankIndicators();
-  for (MContainer* column : bankValues) column->Invalidate();
+  UpdateTargetControls();
 }
 
 void Editor::OnBankProcess(MOnClickParams& params) {

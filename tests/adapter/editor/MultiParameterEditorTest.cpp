@@ -121,6 +121,8 @@ class MultiParameterEditorTest : public AdapterEditorFixture {
         for (size_t b = 0; b < banks[j].size(); ++b) t->banks[b] = banks[j][b];
       if (j > 0) mp.AddTarget(t);
     }
+    // An open window shows the new list, as after a paste.
+    if (Editor* window = Window()) window->UpdateTargetControls();
   }
   std::vector<std::string> TargetNames() {
     std::vector<std::string> names;
