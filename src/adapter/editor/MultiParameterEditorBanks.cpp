@@ -19,6 +19,7 @@
 #include "lists/MMenu.h"
 #include "lists/MMenuItem.h"
 #include "plugin/MLockOrder.h"
+#include "streams/MEncoding.h"
 #include "values/ValueTexts.h"
 #include "windowing/layout/MLayoutClient.h"
 #include "windowing/layout/MLayoutGrid.h"
@@ -468,8 +469,10 @@ void Editor::OnSortBanks(MOnClickParams& params) { SortBanks(BankOf(params) == 1
 void Editor::OnAutoGain(MOnClickParams&) {
   try {
     RunAutoGain();
-  } catch (const MException&) {
-    // A cancel: the banks corrected so far keep their values.
+  } catch (const MException& e) {
+    // A cancel is the user's choice: the banks corrected so far keep their
+    // values. Anything else is shown.
+    if (ToUTF8String(e.GetMessage()) != "Processing has been cancelled.") adapter->ShowError(e.GetMessage());
   }
 }
 

@@ -12,6 +12,7 @@
 #include "controls/buttons/MButton.h"
 #include "controls/buttons/MCheckBox.h"
 #include "controls/content/MColorBox.h"
+#include "controls/edit/MEdit.h"
 #include "controls/values/MSwitcher.h"
 #include "controls/values/MTracker.h"
 #include "dialogs/MMessageDialogWindow.h"
@@ -239,6 +240,32 @@ TEST_F(MultiParameterEditorTest, TheSelectorsTargetFollowsTheSelectedOneAndDelet
   window.OnDeleteTarget(*std::make_unique<MOnClickParams>());
   EXPECT_TRUE(script.ran);
   EXPECT_EQ(Mp().GetTargetCount(), 1);
+}
+
+TEST_F(MultiParameterEditorTest, ChecksEnableTargetsAndAPasteShowsTheCopiedMultiparameter) {
+  SetTargets({1, 2});
+  Mp(0).name = "Drive";
+  Mp(0).group = "Main";
+  adapter->OpenMultiParameterEditor(0);
+  Editor& window = *Window(0);
+  window.targetList->SetItemCheck(1, 0, true);
+  Deliver();
+  EXPECT_EQ(Mp(0).GetTarget(1).enabled, 0);
+  EXPECT_EQ(Mp(0).GetTarget(0).enabled, 1);
+
+  Mp(0).valueRecord.asFloat.value = 0.3;
+  Click(*Find(window, "SetDefault"));
+  EXPECT_DOUBLE_EQ(Mp(0).valueRecord.asFloat.defaultValue, 0.3);
+
+  window.OnCopy(*std::make_unique<MOnItemParams<MCaptionButton*>>());
+  adapter->OpenMultiParameterEditor(1);
+  Editor& other = *Window(1);
+  EXPECT_EQ(ToUTF8String(other.caption), "Multiparameter 2");
+  other.OnPaste(*std::make_unique<MOnItemParams<MCaptionButton*>>());
+  EXPECT_EQ(ToUTF8String(adapter->multiParameters[1].name), "Drive");
+  EXPECT_EQ(ToUTF8String(other.nameEdit->GetText()), "Drive");
+  EXPECT_EQ(ToUTF8String(other.groupEdit->GetText()), "Main");
+  EXPECT_EQ(other.targetList->GetCount(), 2);
 }
 
 TEST_F(MultiParameterEditorTest, UseFirstRangeAndIntervalDecideWhichTargetControlsAreEnabled) {
