@@ -53,6 +53,18 @@ class MAdapterEditorServices {
     (void)learn;
   }
 
+  // Opens multiparameter `index`'s editor window anew.
+  virtual void OpenMultiParameterEditor(MAudioEffectPluginToAudioPluginAdapter& adapter, int32_t index) {
+    (void)adapter;
+    (void)index;
+  }
+  // The AGC batch or the ordinary measurement as the modifier keys say;
+  // false when the services have no window to run it in.
+  virtual bool ProcessPresetsWithAGC(MAudioEffectPluginToAudioPluginAdapter& adapter) {
+    (void)adapter;
+    return false;
+  }
+
   // The installed services; null while there is no window system.
   static MAdapterEditorServices*& Installed() {
     static MAdapterEditorServices* services = nullptr;

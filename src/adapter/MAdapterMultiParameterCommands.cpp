@@ -217,3 +217,32 @@ void EffectAdapter::RandomizeMultiParameterBank(int32_t number, int32_t bank) {
   }
   RenameButtons(*this);
 }
+
+void EffectAdapter::OpenMultiParameterEditor(MOnClickParams& params) {
+  MAdapterEditorServices* services = MAdapterEditorServices::Installed();
+  int32_t number = -1;
+  if (services == nullptr || !services->GetMultiParameterButtonIndex(params.source, number)) return;
+  OpenMultiParameterEditor(number);
+}
+
+void EffectAdapter::OpenMultiParameterEditor(int32_t number) {
+  if (number < 0 || number >= kMultiParameterCount) return;
+  MMultiParameter& mp = multiParameters[number];
+  if (mp.learning != 0) {
+    RemoveUnusedTargets(mp);
+    RenameButtons(*this);
+    return;
+  }
+  if (MAdapterEditorServices* services = MAdapterEditorServices::Installed())
+    services->OpenMultiParameterEditor(*this, number);
+}
+
+void EffectAdapter::ProcessPresetsWithAGC(MOnClickParams&) {
+  MAdapterEditorServices* services = MAdapterEditorServices::Installed();
+  if (services != nullptr && services->ProcessPresetsWithAGC(*this)) return;
+  try {
+    ComputeOptimalOutputGain();
+  } catch (const MException& e) {
+    ShowError(e.GetMessage());
+  }
+}

@@ -173,6 +173,17 @@ class MAudioEffectPluginToAudioPluginAdapter : public MEffectAdapterLayer,
   // bank outside the bank count does nothing.
   void RandomizeMultiParameterBank(int32_t number, int32_t bank);
   void ChangeMultiParameterTarget(int32_t number, int32_t selected);
+  // A multiparameter button's click: a learning multiparameter ends its
+  // learn pass (unused targets dropped, buttons renamed) and opens nothing;
+  // otherwise its editor window opens anew, replacing an open one.
+  void OpenMultiParameterEditor(MOnClickParams& params);
+  void OpenMultiParameterEditor(int32_t number);
+  // The multiparameter editor window (adapter/editor).
+  class MultiParameterEditor;
+  // The AGC buttons: with Alt, Ctrl and Shift held every plug-in preset is
+  // loaded, measured, corrected and saved; otherwise the ordinary
+  // measurement runs. Without a window system only the ordinary one.
+  void ProcessPresetsWithAGC(MOnClickParams& params);
   // The parameter selector ("Select parameter"): the chosen index or a
   // negative number when cancelled. Without a window system nothing is
   // chosen; the window layer (and tests) replace it.

@@ -2,9 +2,15 @@
 
 #include "adapter/MAudioEffectPluginToAudioPluginAdapter.h"
 #include "adapter/editor/ControllerEditor.h"
+#include "adapter/editor/MOutputGainProgressWindow.h"
 #include "adapter/editor/MParameterSelector.h"
+#include "adapter/editor/MultiParameterEditor.h"
+#include "dialogs/MMessageDialogWindow.h"
 #include "foundation/MException.h"
+#include "foundation/MTranslationTable.h"
+#include "plugin/editor/MAudioPluginEditor.h"
 #include "presets/editor/MPresetBarT.h"
+#include "windowing/MWindows.h"
 
 namespace {
 
@@ -17,7 +23,9 @@ ControllerEditor* OpenWindowOf(MAudioEffectPluginToAudioPluginAdapter& adapter) 
 }  // namespace
 
 void MAdapterEditorServicesHalf::RefreshModulatorEditors(MAudioEffectPluginToAudioPluginAdapter&, bool) {}
-void MAdapterEditorServicesHalf::RefreshMultiParameterEditors(MAudioEffectPluginToAudioPluginAdapter&) {}
+void MAdapterEditorServicesHalf::RefreshMultiParameterEditors(MAudioEffectPluginToAudioPluginAdapter& adapter) {
+  RefreshOpenMultiParameterEditors(adapter);
+}
 
 void MAdapterEditorServicesHalf::RefreshControllerEditor(MAudioEffectPluginToAudioPluginAdapter& adapter) {
   if (ControllerEditor* window = OpenWindowOf(adapter)) window->RefreshFromAutomation();
@@ -28,7 +36,71 @@ void MAdapterEditorServicesHalf::UpdateModulatorNames(MAudioEffectPluginToAudioP
 void MAdapterEditorServicesHalf::UpdateMultiParameterNames(MAudioEffectPluginToAudioPluginAdapter&) {}
 void MAdapterEditorServicesHalf::UpdateMultiParameterControl(MAudioEffectPluginToAudioPluginAdapter&, int32_t) {}
 void MAdapterEditorServicesHalf::UpdateMultiParameterControls(MAudioEffectPluginToAudioPluginAdapter&, int32_t) {}
-bool MAdapterEditorServicesHalf::GetMultiParameterButtonIndex(MControl*, int32_t&) { return false; }
+bool MAdapterEditorServicesHalf::GetMultiParameterButtonIndex(MControl* button, int32_t& index) {
+  MTaggedValue* tag = button != nullptr ? button->attachedData.Get(0) : nullptr;
+  if (tag == nullptr || tag->GetKind() != MTaggedValue::KindValue) return false;
+  index = int32_t(tag->GetValue());
+  return true;
+}
+
+void MAdapterEditorServicesHalf::OpenMultiParameterEditor(MAudioEffectPluginToAudioPluginAdapter& adapter,
+                                                          int32_t index) {
+  OpenMultiParameterEditorWindow(adapter, index);
+}
+
+bool MAdapterEditorServicesHalf::ProcessPresetsWithAGC(MAudioEffectPluginToAudioPluginAdapter& adapter) {
+  MControl* editor = GetPluginEditor(adapter);
+  uint8_t keys = 0xFF;
+  for (int32_t i = 0; i < 3; ++i) {
+    uint8_t read = 0;
+    keys = uint8_t(keys & GetMouseKeyFlags(read));
+  }
+  constexpr uint8_t kAltCtrlShift = 16 | 32 | 64;
+  if ((keys & kAltCtrlShift) != kAltCtrlShift) {
+    MOutputGainProgressWindow progress(editor, &adapter);
+    MAudioPlugin::OutputGainProgress* previous = adapter.outputGainProgress;
+    adapter.outputGainProgress = &progress;
+    try {
+      adapter.ComputeOptimalOutputGain();
+    } catch (const MException& e) {
+      adapter.outputGainProgress = previous;
+      // A cancel is the user's own choice; anything else is shown.
+      if (!progress.IsCancelled()) MMessageDialogWindow::ShowError(MContentRef::FromText(e.GetMessage(), 24), editor);
+      return true;
+    }
+    adapter.outputGainProgress = previous;
+    if (progress.NothingMeasured())
+      MMessageDialogWindow::ShowInformation(
+          MContentRef::FromText(TranslateText(MString("No audio was processed; the output gain was not changed.")), 24),
+          editor);
+    return true;
+  }
+
+  adapter.outputGainAnalysis = true;
+  adapter.InitProcessing();
+  const int32_t count = adapter.pluginPresets.GetPresetCount();
+  MOutputGainProgressWindow progress(editor, &adapter);
+  progress.ShowTitled(TranslateText(MString("Processing presets")), TranslateText(MString("Processing presets")),
+                      count > 0 ? count - 1 : 0);
+  try {
+    for (int32_t i = 0; i < count && !progress.IsCancelled(); ++i) {
+      if (!adapter.pluginPresets.LoadPresetByIndex(editor, i)) throw MException(MString("Could not load the preset."));
+      const uint32_t before = adapter.GetOutputGainAnalyser().MeasuredBlocks();
+      for (int32_t step = 0; step < 50; ++step) progress.Wait(100);
+      if (adapter.GetOutputGainAnalyser().MeasuredBlocks() != before)
+        adapter.ApplyOutputGainCorrection(adapter.GetOutputGainAnalyser().LastGain());
+      if (!adapter.pluginPresets.ResaveCurrentPreset(editor)) throw MException(MString("Could not save the preset."));
+      // The bar moves on; a cancel meanwhile is read before the next preset.
+      if (!progress.IsCancelled()) progress.SetProgress(i);
+    }
+  } catch (const MException& e) {
+    progress.Close();
+    MMessageDialogWindow::ShowError(MContentRef::FromText(e.GetMessage(), 24), editor);
+    return true;
+  }
+  progress.Close();
+  return true;
+}
 
 int32_t MAdapterEditorServicesHalf::SelectParameter(MAudioEffectPluginToAudioPluginAdapter& adapter, MControl* parent,
                                                     int32_t current) {

@@ -1,9 +1,8 @@
 #pragma once
 // The adapter's editor refreshes as the editor half answers them, the
-// parameter selector and the MIDI settings window. The modulator and
-// multiparameter windows and the driver buttons are not part of this
-// editor yet: their refreshes find nothing to refresh and a button carries
-// no multiparameter.
+// parameter selector, the MIDI settings and multiparameter windows and the
+// AGC buttons. The modulator windows and the driver buttons are not part
+// of this editor yet: their refreshes find nothing to refresh.
 //
 // Threads: GUI thread.
 
@@ -26,6 +25,14 @@ class MAdapterEditorServicesHalf final : public MAdapterEditorServices {
   // The window replaces the one the adapter held and opens modeless; a
   // failure goes to the adapter's error report.
   void OpenControllerEditor(MAudioEffectPluginToAudioPluginAdapter& adapter, int32_t index, bool learn) override;
+  // A new window of that index, replacing the one the adapter held.
+  void OpenMultiParameterEditor(MAudioEffectPluginToAudioPluginAdapter& adapter, int32_t index) override;
+  // With Alt, Ctrl and Shift: each plug-in preset loaded, measured for
+  // 5 s, corrected and saved under "Processing presets" (a cancel is read
+  // before each preset; the measurement stays on). Otherwise the ordinary
+  // measurement under its progress window; a run in which no audio block
+  // was measured tells the user so.
+  bool ProcessPresetsWithAGC(MAudioEffectPluginToAudioPluginAdapter& adapter) override;
 };
 
 // Installs the services and the MIDI settings presets' bar once per

@@ -1,0 +1,143 @@
+#pragma once
+// A value object over a plain field of a multiparameter or of one of its
+// targets (mode, bank count, range mode, a bank value) that the audio
+// thread reads under the multiparameters' lock while the editor changes it.
+//
+// The value V works on a plain copy of the field: every operation first
+// takes the field into the copy and, when it changed the copy, stores the
+// copy back under the multiparameters' lock. Only the GUI thread writes
+// these fields, so its unlocked reads see the last value it wrote. The
+// field may be of another type than V's variable (a mode word under a list
+// index). Without a field the value works on its copy alone.
+//
+// Threads: GUI thread (the controls' window lock held), like every value.
+
+#include "editors/records/MRecordValue.h"
+#include "foundation/threads/MFrameworkStatics.h"
+#include "foundation/threads/MLock.h"
+#include "plugin/MLockOrder.h"
+#include "values/MValue.h"
+
+#include <cstring>
+#include <type_traits>
+#include <utility>
+
+namespace multiparameter_field_detail {
+
+template <class F, class T>
+struct Copy {
+  explicit Copy(F* source) noexcept : field(source), value(source ? T(*source) : T{}), taken(value) {}
+
+  // The field now: a resolver finds it anew each time (its owner may have
+  // been replaced meanwhile).
+  F* Field() const noexcept { return resolve != nullptr ? resolve(context) : field; }
+  void Take() const noexcept {
+    if (F* f = Field(); f != nullptr && Same(value, taken)) taken = value = T(*f);
+  }
+  void Give() const {
+    if (!Same(value, taken)) {
+      if (F* f = Field()) {
+        MOrderedLockGuard guard(GetMultiParametersGlobalLock(), MLockLevel::MultiParameters);
+        *f = F(value);
+      }
+      taken = value;
+    }
+  }
+
+  F* (*resolve)(const void* context) = nullptr;
+  const void* context = nullptr;
+  static bool Same(const T& a, const T& b) noexcept { return std::memcmp(&a, &b, sizeof(T)) == 0; }
+
+  F* field;
+  mutable T value;
+  mutable T taken;
+};
+
+}  // namespace multiparameter_field_detail
+
+template <class V, class F, class T = F>
+class MMultiParameterFieldValue : private multiparameter_field_detail::Copy<F, T>, public MBoundContentValue<V> {
+  using Copy = multiparameter_field_detail::Copy<F, T>;
+  using Base = MBoundContentValue<V>;
+
+  template <class Operation>
+  auto Around(Operation&& operation) const {
+    Copy::Take();
+    if constexpr (std::is_void_v<decltype(operation())>) {
+      operation();
+      Copy::Give();
+    } else {
+      auto result = operation();
+      Copy::Give();
+      return result;
+    }
+  }
+
+ public:
+  // V over the copy; V's construction may clamp the copy, which the field
+  // does not follow: a value shown is never written back unasked.
+  template <class... A>
+  explicit MMultiParameterFieldValue(F* field, A&&... arguments)
+      : Copy(field), Base(MValueLink<T>(&this->Copy::value), std::forward<A>(arguments)...) {
+    Copy::taken = Copy::value;
+  }
+
+  // Points the value at another field (null: none).
+  void Rebind(F* field) noexcept {
+    if (field == Copy::field) return;
+    Copy::field = field;
+    Copy::taken = Copy::value = field ? T(*field) : T{};
+  }
+  // The field found through `resolve` (with `context`) at every operation
+  // instead of a fixed one.
+  void Resolve(F* (*resolve)(const void* context), const void* context) noexcept {
+    Copy::resolve = resolve;
+    Copy::context = context;
+    F* field = Copy::Field();
+    Copy::taken = Copy::value = field ? T(*field) : T{};
+  }
+  F* GetField() const noexcept { return Copy::Field(); }
+
+  MString ToString() override {
+    return Around([&] { return Base::ToString(); });
+  }
+  void FromString(const MString& text) override {
+    Around([&] { Base::FromString(text); });
+  }
+  bool SetDefault() override {
+    return Around([&] { return Base::SetDefault(); });
+  }
+  MString GetText() override {
+    return Around([&] { return Base::GetText(); });
+  }
+  MString FormatValue() const override {
+    return Around([&] { return Base::FormatValue(); });
+  }
+  MContentRef CreateContent() override {
+    return Around([&] { return Base::CreateContent(); });
+  }
+  bool SetText(const MString& text) override {
+    return Around([&] { return Base::SetText(text); });
+  }
+  bool ParseText(const MString& text) override {
+    return Around([&] { return Base::ParseText(text); });
+  }
+  void Clamp() override {
+    Around([&] { Base::Clamp(); });
+  }
+  bool StepAccelerated(int32_t steps, int32_t acceleration) override {
+    return Around([&] { return Base::StepAccelerated(steps, acceleration); });
+  }
+  bool Step(int32_t steps) override {
+    return Around([&] { return Base::Step(steps); });
+  }
+  double GetNormalized() const override {
+    return Around([&] { return Base::GetNormalized(); });
+  }
+  bool SetNormalized(double position) override {
+    return Around([&] { return Base::SetNormalized(position); });
+  }
+  bool SetStep(int32_t index) override {
+    return Around([&] { return Base::SetStep(index); });
+  }
+};
