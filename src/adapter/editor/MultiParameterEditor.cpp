@@ -203,14 +203,6 @@ Editor::MultiParameterEditor(int32_t index_, MMultiParameter& multiParameter_, A
 Editor::~MultiParameterEditor() {
   informationDialog.Set(nullptr, true);
   bankMenu.Set(nullptr, true);
-  // The shape control's graph editor is deleted (as a child) before the
-  // shape control, whose destructor would then reach it: it lets go first.
-  if (shapeEditor != nullptr && shapeEditor->graphEditor != nullptr) {
-    shapeEditor->graphEditor->graphs.Clear();
-    shapeEditor->graphEditor->xRenderer = nullptr;
-    shapeEditor->graphEditor->yRenderer = nullptr;
-    shapeEditor->graphEditor = nullptr;
-  }
   // The controls go before the values they show.
   DeleteChildren(0);
 }

@@ -89,11 +89,10 @@ MEnvelopeEditorControl::MEnvelopeEditorControl(MControl* parent, const MString& 
 }
 
 MEnvelopeEditorControl::~MEnvelopeEditorControl() {
-  if (graphEditor != nullptr) {
-    graphEditor->graphs.Clear();
-    graphEditor->xRenderer = nullptr;
-    graphEditor->yRenderer = nullptr;
-  }
+  // The graph editor refers to the member graph and axes: it goes while they
+  // exist. A parent deleting this control has deleted the children already.
+  DeleteChildren(0);
+  graphEditor = nullptr;
 }
 
 void MEnvelopeEditorControl::SetEnvelope(MEnvelope* envelope) {
