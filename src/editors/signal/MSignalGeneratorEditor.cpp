@@ -110,7 +110,8 @@ constexpr auto kHarmonicsIcon = MaskStream(kHarmonicsPicture);
 const MEnumNameHash& ShapeNames() {
   static const std::array<const char*, MSignalGenerator::kShapeCount> names = [] {
     std::array<const char*, MSignalGenerator::kShapeCount> list{};
-    for (int32_t i = 0; i < MSignalGenerator::kShapeCount; ++i) list[size_t(i)] = MSignalGenerator::GetBuiltInShapeName(i);
+    for (int32_t i = 0; i < MSignalGenerator::kShapeCount; ++i)
+      list[size_t(i)] = MSignalGenerator::GetBuiltInShapeName(i);
     return list;
   }();
   static const MEnumTable table = {.names = names.data(),
@@ -175,8 +176,9 @@ MSignalGeneratorEditor::MSignalGeneratorEditor(MControl* parent, const MString& 
   presets.CreatePresetButtons(this, true, false);
   presets.GetChangeEvent().AddHandler(this, &MSignalGeneratorEditor::OnPresetLoaded);
 
-  modeButtons[0] = new MButton(this, MString("ModeNormal"), MContentRef::FromBitmapObject(&shapeIcon, kShapeColorRole, 0),
-                               MButton::Handler::Make(this, &MSignalGeneratorEditor::OnMode));
+  modeButtons[0] =
+      new MButton(this, MString("ModeNormal"), MContentRef::FromBitmapObject(&shapeIcon, kShapeColorRole, 0),
+                  MButton::Handler::Make(this, &MSignalGeneratorEditor::OnMode));
   modeButtons[0]->SetHelp(
       T("<name>Shape button</name> lets you edit shape of the oscillator. This is especially advantageous for "
         "low-frequency oscillators, where the shape matters despite it doesn't have any physical meaning."));
@@ -185,9 +187,9 @@ MSignalGeneratorEditor::MSignalGeneratorEditor(MControl* parent, const MString& 
   convertButton->SetHelp(
       T("<name><img icon=down> button</name> converts current shape into harmonic-based representation. Note that "
         "since the number of harmonics is limited, the result will not perfectly resemble the original shape."));
-  modeButtons[1] = new MButton(this, MString("ModeNormal"),
-                               MContentRef::FromBitmapObject(&harmonicsIcon, kShapeColorRole, 0),
-                               MButton::Handler::Make(this, &MSignalGeneratorEditor::OnMode));
+  modeButtons[1] =
+      new MButton(this, MString("ModeNormal"), MContentRef::FromBitmapObject(&harmonicsIcon, kShapeColorRole, 0),
+                  MButton::Handler::Make(this, &MSignalGeneratorEditor::OnMode));
   modeButtons[1]->SetHelp(
       T("<name>Harmonics button</name> lets you edit levels and phases of individual harmonics. This is especially "
         "advantageous for high-frequency oscillators, hence sound generators."));
@@ -382,8 +384,8 @@ void MSignalGeneratorEditor::ApplyValues() {
 void MSignalGeneratorEditor::OnMode(MOnClickParams& params) {
   try {
     MTaggedValue* tag = params.source != nullptr ? params.source->attachedData.Get(kModeTag) : nullptr;
-    const int32_t mode = tag != nullptr && tag->GetValue() == 1 ? MSignalGenerator::kModeHarmonics
-                                                                 : MSignalGenerator::kModeNormal;
+    const int32_t mode =
+        tag != nullptr && tag->GetValue() == 1 ? MSignalGenerator::kModeHarmonics : MSignalGenerator::kModeNormal;
     {
       MLockGuard guard(generator_->LockTarget);
       generator_->Mode = mode;

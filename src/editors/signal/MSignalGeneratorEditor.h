@@ -61,12 +61,13 @@ class MSignalGeneratorEditor : public MControl, public MStepSequencerOwner {
   // kind: 0 or 1 trackers, 2 value buttons. The layout is wide (two rows
   // of five grid cells) for kind 2 with variant >= 0 and for other kinds
   // with variant > 0, else narrow (four rows of three).
-  MSignalGeneratorEditor(MControl* parent, const MString& id, const MSignalGeneratorReference& reference,
-                         uint32_t kind, int32_t variant);
+  MSignalGeneratorEditor(MControl* parent, const MString& id, const MSignalGeneratorReference& reference, uint32_t kind,
+                         int32_t variant);
   ~MSignalGeneratorEditor() override;
 
   MSignalGenerator& GetGenerator() const noexcept { return *generator_; }
   bool HasOutsideGenerator() const noexcept { return generator_ != &own_; }
+  const MSignalGenerator& GetOwnGenerator() const noexcept { return own_; }
   bool IsWide() const noexcept { return wide_; }
 
   // --- MControl ----------------------------------------------------------------------

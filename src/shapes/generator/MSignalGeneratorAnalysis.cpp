@@ -236,8 +236,8 @@ void MSignalGenerator::RandomizeHarmonicsGenerator(MSignalGenerator& generator, 
     h.FundamentalMinimum = std::sqrt(draw());
     h.Seed = MRandom::NewSeed();
     h.PostProcessSharpen = half() ? -1.0 : 2.0 * draw() - 1.0;
-    for (double* v : {&h.PostProcessNoise, &h.PostProcessClean, &h.PostProcessCompress, &h.PostProcessHarmonize,
-                      &h.SampleRatio})
+    for (double* v :
+         {&h.PostProcessNoise, &h.PostProcessClean, &h.PostProcessCompress, &h.PostProcessHarmonize, &h.SampleRatio})
       *v = half() ? 0.0 : draw();
     return;
   }
@@ -250,7 +250,7 @@ void MSignalGenerator::RandomizeHarmonicsGenerator(MSignalGenerator& generator, 
   nudge(h.Fullness, 0.0);
   nudge(h.FundamentalMinimum, 0.0);
   nudge(h.PostProcessSharpen, -1.0);
-  for (double* v : {&h.PostProcessNoise, &h.PostProcessClean, &h.PostProcessCompress, &h.PostProcessHarmonize,
-                    &h.SampleRatio})
+  for (double* v :
+       {&h.PostProcessNoise, &h.PostProcessClean, &h.PostProcessCompress, &h.PostProcessHarmonize, &h.SampleRatio})
     nudge(*v, 0.0);
 }

@@ -19,9 +19,16 @@ struct Lcg {
 using Sample = MSignalGenerator::CustomSample;
 
 double* Field(Sample& h, int i) {
-  double* fields[] = {&h.Harmonicity,      &h.Slope,           &h.Fullness,           &h.FundamentalMinimum,
-                      &h.PostProcessSharpen, &h.PostProcessNoise, &h.PostProcessClean, &h.PostProcessCompress,
-                      &h.PostProcessHarmonize, &h.SampleRatio};
+  double* fields[] = {&h.Harmonicity,
+                      &h.Slope,
+                      &h.Fullness,
+                      &h.FundamentalMinimum,
+                      &h.PostProcessSharpen,
+                      &h.PostProcessNoise,
+                      &h.PostProcessClean,
+                      &h.PostProcessCompress,
+                      &h.PostProcessHarmonize,
+                      &h.SampleRatio};
   return fields[i];
 }
 
