@@ -4,6 +4,8 @@
 #include "controls/core/MXmlLoader.h"
 #include "editors/graph/MGraphEditor.h"
 #include "editors/misc/MColorEditor.h"
+#include "editors/signal/MSignalGeneratorEditor.h"
+#include "editors/signal/MSignalGeneratorReference.h"
 
 #include <atomic>
 
@@ -17,4 +19,9 @@ void MEditorCreators::RegisterAll() {
   Loader::Register<Loader::Control<MGraphEditor>>("grapheditor");
   Loader::Register<Loader::Control<MColorEditor>>(
       "coloreditor", +[](MControl* parent) { return new MColorEditor(parent, MString(), MValueLink<MColor>()); });
+  Loader::Register<Loader::Control<MSignalGeneratorEditor>>(
+      "signalgeneratoreditor", +[](MControl* parent) {
+        const MSignalGeneratorReference none;
+        return new MSignalGeneratorEditor(parent, MString(), none, 0, 0);
+      });
 }

@@ -1,7 +1,8 @@
 #pragma once
-// The editors' names in control descriptions: "grapheditor" and
-// "coloreditor", built under their parent with an empty id (the colour
-// editor with its own colour), read from their element and, inside a layout
+// The editors' names in control descriptions: "grapheditor",
+// "coloreditor" and "signalgeneratoreditor", built under their parent with
+// an empty id (the colour editor with its own colour, the signal generator
+// editor with its own default generator), read from their element and, inside a layout
 // element, appended to the parent's last layout with the placement read.
 // The same installation gives the colour select buttons their "Select a
 // color" window.

@@ -1,6 +1,7 @@
 #include "adapter/editor/MWrapperEditorHalf.h"
 
 #include "controls/core/MControl.h"
+#include "editors/signal/MSignalGeneratorEditor.h"
 #include "plugin/editor/MPluginParameters.h"
 
 // Along the chain of advanced panels, which show records of their own and
@@ -20,15 +21,50 @@ void MWrapperEditorHalf::RefreshEditor(MControl* editor) {
   if (editor != nullptr) editor->Refresh();
 }
 
-void MWrapperEditorHalf::UpdateEditorView(MControl*, View) {}
+void MWrapperEditorHalf::UpdateEditorView(MControl* editor, View view) {
+  auto* generator = dynamic_cast<MSignalGeneratorEditor*>(editor);
+  if (generator == nullptr) return;
+  switch (view) {
+    case GeneratorView:
+      generator->UpdateAdvancedWindow();
+      break;
+    case StepSequencerView:
+      generator->UpdateStepSequencerWindow();
+      break;
+    case HarmonicsView:
+      generator->UpdateHarmonicsGeneratorWindow();
+      break;
+  }
+}
 
 void MWrapperEditorHalf::InvalidateWholeControl(MControl* control) {
   if (control != nullptr) control->Invalidate();
 }
 
-MWrapperEditorServices::NotifyEvent* MWrapperEditorHalf::GetEditorEvent(MControl*, EditorEvent) { return nullptr; }
+// The signal generator editor's notify 1 (a row), 3 (the advanced window),
+// 2 (the viewer's phase) and 5 (Randomize); the other editors have none yet.
+MWrapperEditorServices::NotifyEvent* MWrapperEditorHalf::GetEditorEvent(MControl* editor, EditorEvent kind) {
+  auto* generator = dynamic_cast<MSignalGeneratorEditor*>(editor);
+  if (generator == nullptr) return nullptr;
+  switch (kind) {
+    case EditorChanged:
+      return &generator->notify[0];
+    case TransformationsChanged:
+      return &generator->notify[2];
+    case PhaseChanged:
+      return &generator->notify[1];
+    case HarmonicsGeneratorChanged:
+      return &generator->notify[4];
+  }
+  return nullptr;
+}
 
-MWrapperEditorServices::ItemEventType* MWrapperEditorHalf::GetItemEvent(MControl*, ItemEvent) { return nullptr; }
+// Its items 1 to 6, in the order of the kinds.
+MWrapperEditorServices::ItemEventType* MWrapperEditorHalf::GetItemEvent(MControl* editor, ItemEvent kind) {
+  auto* generator = dynamic_cast<MSignalGeneratorEditor*>(editor);
+  if (generator == nullptr || kind < StepValueChanged || kind > HarmonicPhaseChanged) return nullptr;
+  return &generator->item[size_t(kind)];
+}
 
 MWrapperEditorServices::NotifyEvent* MWrapperEditorHalf::GetEnvelopeGraphEvent(void*) { return nullptr; }
 

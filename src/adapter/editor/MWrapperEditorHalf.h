@@ -3,9 +3,10 @@
 // the parameter panels: a wrapper's refresh repaints the controls of its
 // parameter in the panel and its advanced panel, a group wrapper's re-lays
 // out both, and a repaint
-// request repaints the whole control. The shape editors' refreshes, views
-// and events answer as if no shape editor were open; the product's
-// library installs the half while its static objects are made.
+// request repaints the whole control. The signal generator editor hands
+// out its notify and item events and updates its child windows for the
+// views; the other shape editors answer as if none were open. The
+// product's library installs the half while its static objects are made.
 //
 // Threads: InstallWrapperEditor before any host entry (or a test's set-up);
 // the services on the GUI thread.
@@ -16,7 +17,7 @@ class MWrapperEditorHalf final : public MWrapperEditorServices {
  public:
   void UpdateParameterControl(MPluginParameters* panel, int32_t index) override;
   void UpdatePanel(MPluginParameters* panel) override;
-  // The editor's Refresh; it has none of the views yet.
+  // The editor's Refresh.
   void RefreshEditor(MControl* editor) override;
   void UpdateEditorView(MControl* editor, View view) override;
   void InvalidateWholeControl(MControl* control) override;

@@ -185,6 +185,11 @@ class MSignalGenerator {
   // post-processes into Magnitudes and Phases; AnalysisMessage tells the
   // outcome. The caller recalculates.
   void AnalyzeCustomSample();
+  // New harmonics generator settings from the shared random state: with an
+  // amount of 1 or more fresh ones and a new Seed; below 1 each setting but
+  // Seed moved by up to the amount and kept in its range. No recalculation
+  // and no analysis.
+  static void RandomizeHarmonicsGenerator(MSignalGenerator& generator, double amount);
 
   // Writes the current mode's settings into element; always true.
   bool Save(MXMLItem& element);

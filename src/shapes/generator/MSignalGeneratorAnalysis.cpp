@@ -8,6 +8,7 @@
 #include "foundation/MException.h"
 #include "foundation/MStringFormatter.h"
 #include "foundation/MTranslationTable.h"
+#include "foundation/threads/MRandom.h"
 #include "shapes/generator/MSignalGenerator.h"
 
 #include <algorithm>
@@ -220,4 +221,36 @@ void MSignalGenerator::PostProcessSpectrum(uint64_t& state) {
   }
   if (ran) ClampFloats(m, H, 0.0f, 1.0f);
   for (int32_t k = 0; k < H; ++k) m[k] = Finite(m[k]);
+}
+
+void MSignalGenerator::RandomizeHarmonicsGenerator(MSignalGenerator& generator, double amount) {
+  CustomSample& h = generator.Harmonics;
+  auto draw = [] { return double(MRandom::Next()) / 32767.0; };
+  // Probability one half: the lower half of the 15-bit range.
+  auto half = [] { return MRandom::Next() < 16384; };
+  if (!(amount < 1.0)) {
+    h.Harmonicity = 2.0 * std::sqrt(draw()) - 1.0;
+    const double slope = draw();
+    h.Slope = 2.0 * slope * slope - 1.0;
+    h.Fullness = draw();
+    h.FundamentalMinimum = std::sqrt(draw());
+    h.Seed = MRandom::NewSeed();
+    h.PostProcessSharpen = half() ? -1.0 : 2.0 * draw() - 1.0;
+    for (double* v :
+         {&h.PostProcessNoise, &h.PostProcessClean, &h.PostProcessCompress, &h.PostProcessHarmonize, &h.SampleRatio})
+      *v = half() ? 0.0 : draw();
+    return;
+  }
+  auto nudge = [amount](double& v, double lowest) {
+    const double moved = v + amount * double(MRandom::Next() - 16383) / 16384.0;
+    v = std::isfinite(moved) ? std::clamp(moved, lowest, 1.0) : lowest;
+  };
+  nudge(h.Harmonicity, -1.0);
+  nudge(h.Slope, -1.0);
+  nudge(h.Fullness, 0.0);
+  nudge(h.FundamentalMinimum, 0.0);
+  nudge(h.PostProcessSharpen, -1.0);
+  for (double* v :
+       {&h.PostProcessNoise, &h.PostProcessClean, &h.PostProcessCompress, &h.PostProcessHarmonize, &h.SampleRatio})
+    nudge(*v, 0.0);
 }

@@ -5,6 +5,8 @@
 
 #include "adapter/ParameterMainBase.h"
 #include "adapter/editor/MWrapperEditorHalf.h"
+#include "editors/signal/MSignalGeneratorEditor.h"
+#include "editors/signal/MSignalGeneratorReference.h"
 #include "plugin/MAudioPlugin.h"
 #include "plugin/editor/ParameterPanelFixture.h"
 
@@ -101,6 +103,37 @@ TEST_F(WrapperPanelTest, TheShapeEditorsHaveNoEventsYet) {
   EXPECT_EQ(services.GetEditorEvent(&editor, MWrapperEditorServices::EditorChanged), nullptr);
   EXPECT_EQ(services.GetItemEvent(&editor, MWrapperEditorServices::StepValueChanged), nullptr);
   EXPECT_EQ(services.GetEnvelopeGraphEvent(&editor), nullptr);
+}
+
+TEST_F(WrapperPanelTest, TheSignalGeneratorEditorHandsOutItsEventsByKind) {
+  using S = MWrapperEditorServices;
+  S& services = *S::Installed();
+  MSignalGenerator generator;
+  MSignalGeneratorReference reference(generator);
+  auto* editor = new MSignalGeneratorEditor(root.get(), MString("signaleditor"), reference, 0, 0);
+  struct Notify {
+    S::EditorEvent kind;
+    int32_t notify;  // 1 .. 5
+  };
+  for (const Notify& n : {Notify{S::EditorChanged, 1}, Notify{S::PhaseChanged, 2}, Notify{S::TransformationsChanged, 3},
+                          Notify{S::HarmonicsGeneratorChanged, 5}})
+    EXPECT_EQ(services.GetEditorEvent(editor, n.kind), &editor->notify[size_t(n.notify - 1)]) << n.kind;
+  struct Item {
+    S::ItemEvent kind;
+    int32_t item;  // 1 .. 6
+  };
+  for (const Item& i :
+       {Item{S::StepValueChanged, 1}, Item{S::StepTypeChanged, 2}, Item{S::ShapeHarmonicLevelChanged, 3},
+        Item{S::ShapeHarmonicPhaseChanged, 4}, Item{S::HarmonicLevelChanged, 5}, Item{S::HarmonicPhaseChanged, 6}})
+    EXPECT_EQ(services.GetItemEvent(editor, i.kind), &editor->item[size_t(i.item - 1)]) << i.kind;
+
+  // A refresh brings the editor up to the generator.
+  generator.ShapePosition = 11.0;
+  services.RefreshEditor(editor);
+  EXPECT_DOUBLE_EQ(editor->shape, 11.0);
+  for (S::View view : {S::GeneratorView, S::StepSequencerView, S::HarmonicsView})
+    services.UpdateEditorView(editor, view);
+  delete editor;
 }
 
 }  // namespace
