@@ -71,6 +71,20 @@ void StoreFlag(MXMLStoreContext& context, MXMLItem& item, const char* name, bool
   value = v != 0;
 }
 
+// The same for fields the audio thread reads: whole-word loads and stores.
+void StoreInt(MXMLStoreContext& context, MXMLItem& item, const char* name, MRelaxedAtomic<int32_t>& value,
+              int32_t defaultValue) {
+  int32_t v = value.Load();
+  StoreInt(context, item, name, v, defaultValue);
+  if (context.mode == 0) value = v;
+}
+
+void StoreFlag(MXMLStoreContext& context, MXMLItem& item, const char* name, MRelaxedAtomic<bool>& value) {
+  bool v = value.Load();
+  StoreFlag(context, item, name, v);
+  if (context.mode == 0) value = v;
+}
+
 // An integer attribute that is always written and only read when present.
 void StoreAlways(MXMLStoreContext& context, MXMLItem& item, const char* name, int32_t& value) {
   if (context.mode != 0)
@@ -243,9 +257,10 @@ void MEffectAdapterLayer::UpdateProcessingBlockSize(float**, float**, int32_t, b
       break;
     }
   }
-  const int32_t limit = subBlocksNeeded ? modulationBlockSize : kNoLimit;
+  const int32_t blockSize = modulationBlockSize.Load();
+  const int32_t limit = subBlocksNeeded ? blockSize : kNoLimit;
   maximumSubBlock = maxBlockSize > 0 ? std::min(maxBlockSize, limit) : limit;
-  interpolationSubBlock = modulationBlockSize;
+  interpolationSubBlock = blockSize;
 }
 
 void MEffectAdapterLayer::PrepareForProcessing(float** inputs, int32_t samples) {

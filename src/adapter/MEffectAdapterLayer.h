@@ -259,16 +259,17 @@ class MEffectAdapterLayer : public MAudioPlugin, public MPresetBase {
   int32_t maxBlockSize = 0;
   bool modulationEnabled = true;
   bool subBlocksNeeded = false;
-  int32_t modulationBlockSize = 32;
-  bool controllersEnabled = false;
-  bool noteControllersEnabled = false;
+  // The audio thread reads these while a state load writes them.
+  MRelaxedAtomic<int32_t> modulationBlockSize = 32;
+  MRelaxedAtomic<bool> controllersEnabled = false;
+  MRelaxedAtomic<bool> noteControllersEnabled = false;
   int32_t heldNotes = 0;
   bool secondParameterTable = false;
   bool gainMeterFollowsGains = false;
   struct PresetChangeController {
-    bool enabled = false;
-    int32_t controller = 0;
-    int32_t channel = 0;
+    MRelaxedAtomic<bool> enabled = false;
+    MRelaxedAtomic<int32_t> controller = 0;
+    MRelaxedAtomic<int32_t> channel = 0;
     double lastValue = 0.5;
   } presetChangeController;
   MPluginParameter presetTriggerPrevious;
