@@ -27,6 +27,7 @@ constexpr int32_t kBestQuality = 100;
 constexpr double kNonZero = 1e-50;
 
 MString Name(const char* text) { return MString(text); }
+MString Numbered(const char* prefix, int32_t n) { return MString(prefix) + IntegerToString(n); }
 
 // The settings host automation writes whole (atomic_ref) while a save reads
 // them on another thread.
@@ -34,7 +35,6 @@ template <class T>
 T Relaxed(const T& value) {
   return std::atomic_ref<T>(const_cast<T&>(value)).load(std::memory_order_relaxed);
 }
-MString Numbered(const char* prefix, int32_t n) { return MString(prefix) + IntegerToString(n); }
 
 // --- writing ---
 
