@@ -287,6 +287,7 @@ void MEffectAdapterLayer::PrepareForProcessing(float** inputs, int32_t samples) 
           RunModulator(i, processingInfo, inputs, samples, GetInputChannelCount());
       }
     }
+    self.ApplyPendingMultiParameters();
     for (MMultiParameter& mp : self.multiParameters) {
       if (mp.mode != uint32_t(MMultiParameter::Mode::Switch) && mp.mode != uint32_t(MMultiParameter::Mode::Trigger))
         continue;

@@ -617,9 +617,10 @@ void PrintStress(const StressFigures& f) {
   std::fflush(stdout);
 }
 
-// Asserts what always holds and, with --strict, the real-time goals: block
-// time under automation within twice that without, at most one silenced
-// block per load, no load over five times an unloaded one, no lock wait.
+// Asserts what always holds (sane output, no allocation and no lock wait
+// on the audio thread, every load taken) and, with --strict, the real-time
+// goals: block time under automation within twice that without, at most one
+// silenced block per load, no load over five times an unloaded one.
 TEST_F(Validation, StressOfAutomationAndStateLoadsWhileAudioRuns) {
   auto plugin = Make();
   ASSERT_NE(plugin, nullptr);
@@ -633,13 +634,13 @@ TEST_F(Validation, StressOfAutomationAndStateLoadsWhileAudioRuns) {
     EXPECT_EQ(f.failedLoads, 0) << "block " << block;
     EXPECT_GT(f.changes, 0);
     EXPECT_GT(f.loads, 0);
+    if (LockWaitProbe::Available()) {
+      EXPECT_EQ(f.waits, 0) << "block " << block;
+    }
     if (!strict) continue;
     EXPECT_LE(f.busyP999, 2.0 * f.quietP999) << "block " << block;
     EXPECT_LE(f.silencedInLoads, f.loads) << "block " << block;
     EXPECT_LE(f.busyLoadMaximum, 5.0 * f.unloadedLoad) << "block " << block;
-    if (LockWaitProbe::Available()) {
-      EXPECT_EQ(f.waits, 0) << "block " << block;
-    }
   }
 }
 
