@@ -52,7 +52,19 @@ void ConvertDecibels(MString& output, MPluginParameter& record, const MString& i
   output.Clear();
 }
 
+// A reset declares the records again while the host's and the audio
+// thread read their names and ranges: a record that already has the
+// declaration only gets its value back, so the fields others read are not
+// written again.
+bool Declared(const MPluginParameter& r, MPluginParameter::Type type, const char* name) {
+  return r.type == type && r.name == MString(name) && r.key.IsEmpty() && r.help.IsEmpty();
+}
+
 void DeclareBool(MPluginParameter& r, const char* name) {
+  if (Declared(r, MPluginParameter::TypeBool, name) && r.asBool.defaultState == 0) {
+    r.asBool.state = 0;
+    return;
+  }
   r.type = MPluginParameter::TypeBool;
   r.name = name;
   r.key.Clear();
@@ -63,11 +75,23 @@ void DeclareBool(MPluginParameter& r, const char* name) {
 
 void DeclareFloat(MPluginParameter& r, const char* name, double lo, double hi, double def, Converter converter,
                   int32_t scale, const char* format = nullptr) {
-  r.InitFloat(name, MString(), MString(), lo, hi, def, format != nullptr ? MString(format) : MString(), converter);
+  const MString text = format != nullptr ? MString(format) : MString();
+  if (Declared(r, MPluginParameter::TypeFloat, name) && r.asFloat.minimum == lo && r.asFloat.maximum == hi &&
+      r.asFloat.defaultValue == def && r.converter == converter && r.scale == scale && r.format == text) {
+    r.asFloat.value = def;
+    r.asFloat.previousValue = def;
+    return;
+  }
+  r.InitFloat(name, MString(), MString(), lo, hi, def, text, converter);
   r.scale = scale;
 }
 
 void DeclareInteger(MPluginParameter& r, const char* name, int32_t lo, int32_t hi, int32_t def, const char* format) {
+  if (Declared(r, MPluginParameter::TypeInteger, name) && r.asInteger.minimum == lo && r.asInteger.maximum == hi &&
+      r.asInteger.defaultValue == def && r.converter == nullptr && r.format == MString(format)) {
+    r.asInteger.value = def;
+    return;
+  }
   r.type = MPluginParameter::TypeInteger;
   r.name = name;
   r.key.Clear();

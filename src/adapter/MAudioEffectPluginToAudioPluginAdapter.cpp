@@ -3,11 +3,14 @@
 #include "adapter/MAdapterEditorServices.h"
 #include "adapter/MAdapterToolbar.h"
 #include "adapter/MTargetRelinking.h"
+#include "adapter/MTargetWriteGuard.h"
 #include "adapter/ParameterMainBase.h"
 #include "adapter/ParameterSpecialMainBase.h"
 #include "foundation/MException.h"
+#include "foundation/threads/MFrameworkStatics.h"
 #include "plugin/MAudioPluginAutomationAdapter.h"
 #include "plugin/MLockOrder.h"
+#include "plugin/MProcessingThreadScope.h"
 
 #include <algorithm>
 
@@ -317,10 +320,66 @@ void MAudioEffectPluginToAudioPluginAdapter::OnMultiParameterValueEvent(MOnNotif
 void MAudioEffectPluginToAudioPluginAdapter::ApplyMultiParameterLocked(MOnNotifyParams& params) {
   const int32_t index = MultiParameterIndexOf(params);
   if (index < 0) return;
+  if (MProcessingThreadScope::Active()) {
+    if (!TryApplyMultiParameter(index)) multiParameterApplyPending_[index].store(true, std::memory_order_relaxed);
+    return;
+  }
   // The effects' lock, which the target writes take, comes first.
   MOrderedLockGuard processing(processingLock, MLockLevel::Processing);
   MOrderedLockGuard guard(settingsLock, MLockLevel::Settings);
   multiParameters[index].ApplyValue(false);
+}
+
+namespace {
+
+// One try at a lock, noted in the lock order; released with the scope.
+class OrderedTry {
+ public:
+  OrderedTry(MSynchronizer& lock, MLockLevel level) noexcept : lock_(&lock) {
+    MLockOrder::NoteAcquire(lock_, level, false);
+    if (lock_->Lock(MSynchronizer::kNoWait) != 0) {
+      MLockOrder::NoteRelease(lock_);
+      lock_ = nullptr;
+    }
+  }
+  ~OrderedTry() {
+    if (lock_ == nullptr) return;
+    lock_->Unlock();
+    MLockOrder::NoteRelease(lock_);
+  }
+  OrderedTry(const OrderedTry&) = delete;
+  OrderedTry& operator=(const OrderedTry&) = delete;
+  bool Held() const noexcept { return lock_ != nullptr; }
+
+ private:
+  MSynchronizer* lock_;
+};
+
+}  // namespace
+
+bool MAudioEffectPluginToAudioPluginAdapter::TryApplyMultiParameter(int32_t index) {
+  // The order of the waiting form: the effects' lock, the settings lock,
+  // the target writes' locks, the multiparameters' lock. Held, the
+  // application's own takes of them are re-entrant and never wait.
+  OrderedTry processing(processingLock, MLockLevel::Processing);
+  if (!processing.Held()) return false;
+  OrderedTry settings(settingsLock, MLockLevel::Settings);
+  if (!settings.Held()) return false;
+  MTargetWriteGuard writes(this, true);
+  if (!writes.IsHeld()) return false;
+  OrderedTry multi(GetMultiParametersGlobalLock(), MLockLevel::MultiParameters);
+  if (!multi.Held()) return false;
+  multiParameters[index].ApplyValue(false);
+  return true;
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::ApplyPendingMultiParameters() {
+  for (int32_t i = 0; i < kMultiParameterCount; ++i) {
+    if (!multiParameterApplyPending_[i].exchange(false, std::memory_order_relaxed)) continue;
+    const bool applied = CallGuarded("MAudioEffectPluginToAudioPluginAdapter::ApplyPendingMultiParameters", false,
+                                     [&] { return TryApplyMultiParameter(i); });
+    if (!applied) multiParameterApplyPending_[i].store(true, std::memory_order_relaxed);
+  }
 }
 
 void MAudioEffectPluginToAudioPluginAdapter::OnMultiParameterButtonClick(MOnClickParams& params) {

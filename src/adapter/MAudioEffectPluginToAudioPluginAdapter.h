@@ -143,7 +143,12 @@ class MAudioEffectPluginToAudioPluginAdapter : public MEffectAdapterLayer,
   void OnMultiParameterValueEvent(MOnNotifyParams& params);
   // The thread that sets the value: applies the multiparameter under the
   // settings lock (waited for without limit), without notifying the host.
+  // Inside the process call (MProcessingThreadScope) every lock is tried
+  // once; when one is busy the multiparameter is applied at a later block.
   void ApplyMultiParameterLocked(MOnNotifyParams& params);
+  // Audio thread: applies the multiparameters left for a later block by a
+  // change inside the process call, each with single tries of its locks.
+  void ApplyPendingMultiParameters();
   // GUI thread: a multiparameter button's click applies its multiparameter
   // with host notification, then updates its controls after the lock.
   void OnMultiParameterButtonClick(MOnClickParams& params);
@@ -285,6 +290,12 @@ class MAudioEffectPluginToAudioPluginAdapter : public MEffectAdapterLayer,
   bool ready = false;
 
  private:
+  // Applies multiparameter `index` without notifying the host, after single
+  // tries of its locks in their order; false (nothing written) when one is
+  // busy.
+  bool TryApplyMultiParameter(int32_t index);
+  std::atomic<bool> multiParameterApplyPending_[kMultiParameterCount] = {};
+
   struct MIDIReport {
     bool note;
     int32_t channel;

@@ -71,7 +71,7 @@ void StoreFlag(MXMLStoreContext& context, MXMLItem& item, const char* name, bool
   value = v != 0;
 }
 
-// The same for the fields MIDI processing reads: written once, whole.
+// The same for fields the audio thread reads: whole-word loads and stores.
 void StoreInt(MXMLStoreContext& context, MXMLItem& item, const char* name, MRelaxedAtomic<int32_t>& value,
               int32_t defaultValue) {
   int32_t v = value.Load();
@@ -257,9 +257,10 @@ void MEffectAdapterLayer::UpdateProcessingBlockSize(float**, float**, int32_t, b
       break;
     }
   }
-  const int32_t limit = subBlocksNeeded ? modulationBlockSize : kNoLimit;
+  const int32_t blockSize = modulationBlockSize.Load();
+  const int32_t limit = subBlocksNeeded ? blockSize : kNoLimit;
   maximumSubBlock = maxBlockSize > 0 ? std::min(maxBlockSize, limit) : limit;
-  interpolationSubBlock = modulationBlockSize;
+  interpolationSubBlock = blockSize;
 }
 
 void MEffectAdapterLayer::PrepareForProcessing(float** inputs, int32_t samples) {
@@ -286,6 +287,7 @@ void MEffectAdapterLayer::PrepareForProcessing(float** inputs, int32_t samples) 
           RunModulator(i, processingInfo, inputs, samples, GetInputChannelCount());
       }
     }
+    self.ApplyPendingMultiParameters();
     for (MMultiParameter& mp : self.multiParameters) {
       if (mp.mode != uint32_t(MMultiParameter::Mode::Switch) && mp.mode != uint32_t(MMultiParameter::Mode::Trigger))
         continue;

@@ -260,9 +260,11 @@ class MEffectAdapterLayer : public MAudioPlugin, public MPresetBase {
   int32_t maxBlockSize = 0;
   bool modulationEnabled = true;
   bool subBlocksNeeded = false;
-  int32_t modulationBlockSize = 32;
+  // The audio thread reads this while a state load writes it.
+  MRelaxedAtomic<int32_t> modulationBlockSize{32};
   // The MIDI switches and the trigger's settings: MIDI processing reads
-  // them while the settings window writes them, one word at a time.
+  // them while the settings window or a state load writes them, one word
+  // at a time.
   MRelaxedAtomic<bool> controllersEnabled{false};
   MRelaxedAtomic<bool> noteControllersEnabled{false};
   int32_t heldNotes = 0;

@@ -83,7 +83,11 @@ MLFO::MLFO() {
 void MLFO::PrepareProcessing(double rate) {
   sampleRate = rate;
   MSynchronizer* settingsLock = owner != nullptr ? &owner->GetSettingsLock() : nullptr;
-  shapeGenerator.LockTarget = settingsLock != nullptr ? settingsLock : &shapeGenerator.GeneratorLock;
+  // Host automation rebuilds the shapes through these pointers and reads
+  // the envelope's rate under the lock: the pointers are only written when
+  // they change, the rate under the lock.
+  MSynchronizer* shapeLock = settingsLock != nullptr ? settingsLock : &shapeGenerator.GeneratorLock;
+  if (shapeGenerator.LockTarget != shapeLock) shapeGenerator.LockTarget = shapeLock;
 
   MDynamicsProcessorFollower::ResetState(follower.state);
   follower.settings.sampleRate = rate;
@@ -97,8 +101,11 @@ void MLFO::PrepareProcessing(double rate) {
   inputFilter.SetSampleRate(rate);
   for (MModulatorChannelState& channel : channelStates) channel.Release();
 
-  envelope.adsr.SampleRate = rate;
-  envelope.adsr.LockTarget = settingsLock;
+  if (envelope.adsr.LockTarget != settingsLock) envelope.adsr.LockTarget = settingsLock;
+  {
+    MLockGuard guard(settingsLock);
+    envelope.adsr.SampleRate = rate;
+  }
   envelope.ResetPlayback();
   envelope.level = 0.0;
   envelope.adsr.Recalculate();

@@ -19,7 +19,20 @@ namespace {
 constexpr double kParseTolerance = 1e-10;
 constexpr double kParseAcceptance = 1e-8;
 
+// A reset declares the records again while the host's thread converts
+// values through their ranges: a record that already has the declaration
+// only gets its value back, so the fields others read are not written.
+bool Declared(const MPluginParameter& record, MPluginParameter::Type type, const char* name) {
+  return record.type == type && record.name == MString(name) && record.key.IsEmpty() && record.help.IsEmpty() &&
+         record.format.IsEmpty();
+}
+
 void DeclareBool(MPluginParameter& record, const char* name) {
+  if (Declared(record, MPluginParameter::TypeBool, name) && record.converter == nullptr &&
+      record.asBool.defaultState == 0) {
+    record.asBool.state = 0;
+    return;
+  }
   record.type = MPluginParameter::TypeBool;
   record.name = name;
   record.key = MString();
@@ -28,6 +41,19 @@ void DeclareBool(MPluginParameter& record, const char* name) {
   record.converter = nullptr;
   record.asBool.defaultState = 0;
   record.asBool.state = 0;
+}
+
+void DeclareFloat(MPluginParameter& record, const char* name, double minimum, double maximum, double defaultValue,
+                  MPluginParameter::Converter converter, int32_t scale) {
+  if (Declared(record, MPluginParameter::TypeFloat, name) && record.asFloat.minimum == minimum &&
+      record.asFloat.maximum == maximum && record.asFloat.defaultValue == defaultValue &&
+      record.converter == converter && record.scale == scale) {
+    record.asFloat.value = defaultValue;
+    record.asFloat.previousValue = defaultValue;
+    return;
+  }
+  record.InitFloat(name, MString(), MString(), minimum, maximum, defaultValue, MString(), converter);
+  record.scale = scale;
 }
 
 // Guards a flag byte against re-entry for one scope.
@@ -62,11 +88,9 @@ void MMultiParameter::Reset() {
     targets.GetAt(0)->enabled = 0;
   }
   DeclareBool(enabledRecord, "Enabled");
-  valueRecord.InitFloat("Value", MString(), MString(), 0.0, 1.0, 0.5, MString(), &GetValueText);
-  valueRecord.scale = MPluginParameter::ScaleLinear;
-  valueRecord.converterOwner = this;
-  switchTimeRecord.InitFloat("Switch time", MString(), MString(), 0.0, 60.0, 1.0, MString(), &ConvertMilliseconds);
-  switchTimeRecord.scale = MPluginParameter::ScaleSquare;
+  DeclareFloat(valueRecord, "Value", 0.0, 1.0, 0.5, &GetValueText, MPluginParameter::ScaleLinear);
+  if (valueRecord.converterOwner != this) valueRecord.converterOwner = this;
+  DeclareFloat(switchTimeRecord, "Switch time", 0.0, 60.0, 1.0, &ConvertMilliseconds, MPluginParameter::ScaleSquare);
   mode = static_cast<uint32_t>(Mode::Normal);
   valueMode = static_cast<uint32_t>(ValueMode::Percents);
   learning = 0;

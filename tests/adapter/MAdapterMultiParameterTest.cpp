@@ -4,13 +4,18 @@
 
 #include "adapter/FlangerAdapterFixture.h"
 #include "foundation/MException.h"
+#include "foundation/threads/MLock.h"
+#include "plugin/MProcessingThreadScope.h"
 #include "streams/xml/MClipboard.h"
 #include "streams/xml/MXMLItem.h"
 #include "support/MStringPrinting.h"
 
+#include <atomic>
 #include <bit>
+#include <chrono>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -290,6 +295,53 @@ TEST_F(MultiParameterElementTest, AddingAndChangingTargets) {
 }  // namespace
 
 namespace {
+
+// A host's change of a multiparameter that comes with the block (inside the
+// process call) only tries the locks: while another thread holds the
+// settings lock the target keeps its value, and the next block's
+// preparation applies it. Uncontended it applies at once.
+TEST_F(MultiParameterElementTest, AChangeInsideTheProcessCallNeverWaitsAndIsAppliedLater) {
+  MMultiParameter& mp = a->multiParameters[0];
+  MMultiParameterParameter& t = Target(mp, 0, feedback);
+  t.rangeMode = uint32_t(MAdapterRangeMode::Interval);
+  t.value.asFloat.value = 0.0;
+  t.maxValue.asFloat.value = 1.0;
+  const int32_t value = a->FindParameterByExactName("MultiParameter 1");
+  ASSERT_GE(value, 0);
+  a->SetParameter(value, 1.0, false);
+  const double high = a->GetParameter(feedback);
+  a->SetParameter(value, 0.0, false);
+  const double low = a->GetParameter(feedback);
+  ASSERT_NE(high, low);
+
+  std::atomic<bool> held{false}, release{false};
+  std::thread other([&] {
+    MLockGuard guard(a->settingsLock);
+    held = true;
+    // Let go after a while: a change that waited then fails below instead
+    // of hanging.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!release && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+  });
+  while (!held) std::this_thread::yield();
+  {
+    MProcessingThreadScope scope;
+    a->SetParameter(value, 1.0, false);
+    EXPECT_DOUBLE_EQ(a->GetParameter(feedback), low);
+    a->ApplyPendingMultiParameters();
+    EXPECT_DOUBLE_EQ(a->GetParameter(feedback), low);
+  }
+  release = true;
+  other.join();
+  a->ApplyPendingMultiParameters();
+  EXPECT_DOUBLE_EQ(a->GetParameter(feedback), high);
+
+  {
+    MProcessingThreadScope scope;
+    a->SetParameter(value, 0.0, false);
+  }
+  EXPECT_DOUBLE_EQ(a->GetParameter(feedback), low);
+}
 
 TEST_F(MultiParameterElementTest, RandomBankKeepsOnlyTheNewBank) {
   MMultiParameter& mp = a->multiParameters[0];

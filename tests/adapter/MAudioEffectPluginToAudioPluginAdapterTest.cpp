@@ -15,6 +15,7 @@
 #include "support/TempHome.h"
 #include "values/ValueTexts.h"
 
+#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -176,6 +177,40 @@ TEST_F(AdapterTest, ResetKeepsOneDisabledTargetAndLeavesShapesAlone) {
   EXPECT_DOUBLE_EQ(m.frequency.asFloat.value.Load(), 0.1);
   EXPECT_EQ(m.mode, MAdapterLFO::ModeNormal);
   EXPECT_FALSE(m.frequency.HasFlag(MPluginParameter::FlagRandomizable));  // flags stay
+}
+
+// A state load resets every modulator while the host's thread converts
+// values through the records' ranges: those stay as declared throughout,
+// and a record whose declaration was changed gets it back.
+TEST_F(AdapterTest, ResetLeavesDeclaredRangesForReadersAndRestoresChangedOnes) {
+  MAdapterLFO& m = adapter_->modulators[1];
+  std::atomic<bool> done{false};
+  std::atomic<int> wrong{0};
+  std::thread reader([&] {
+    while (!done.load()) {
+      const double lo = m.followerLevelMin.asFloat.minimum;
+      const double hi = m.followerLevelMin.asFloat.maximum;
+      if (lo != -120.0 || hi != 0.0 || m.followerLevelMin.scale != MPluginParameter::ScaleLinear) wrong.fetch_add(1);
+    }
+  });
+  for (int i = 0; i < 200; ++i) {
+    m.followerLevelMin.asFloat.value = -3.0;
+    m.ResetSettings();
+    EXPECT_DOUBLE_EQ(m.followerLevelMin.asFloat.value.Load(), -50.0);
+    EXPECT_DOUBLE_EQ(m.followerLevelMin.asFloat.previousValue.Load(), -50.0);
+  }
+  done.store(true);
+  reader.join();
+  EXPECT_EQ(wrong.load(), 0);
+
+  m.frequency.asFloat.maximum = 4.0;
+  m.frequency.format = MString("{0} Hz");
+  m.sideChain.asBool.defaultState = 1;
+  m.ResetSettings();
+  EXPECT_DOUBLE_EQ(m.frequency.asFloat.maximum, 1.0);
+  EXPECT_TRUE(m.frequency.format.IsEmpty());
+  EXPECT_DOUBLE_EQ(m.frequency.asFloat.value.Load(), 0.1);
+  EXPECT_EQ(m.sideChain.asBool.defaultState, 0);
 }
 
 // --- parameter sets -----------------------------------------------------------

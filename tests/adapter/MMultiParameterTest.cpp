@@ -8,9 +8,11 @@
 #include "support/AllocationCounter.h"
 #include "support/MStringPrinting.h"
 
+#include <atomic>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <thread>
 
 namespace {
 
@@ -46,6 +48,38 @@ TEST_F(MultiParameterTest, NewMultiParameterHasOneDisabledTargetAndItsDefaults) 
   EXPECT_EQ(multi_.sampleRate, 0.0);
   multi_.ApplyValue(false);
   EXPECT_EQ(plugin_.AllWrites(), 0u);
+}
+
+// A state load resets the multiparameters while the host's thread converts
+// values through the records' ranges: the ranges stay as declared, values
+// go back to their defaults, and a changed declaration is restored.
+TEST_F(MultiParameterTest, ResetLeavesDeclaredRangesForReadersAndRestoresChangedOnes) {
+  std::atomic<bool> done{false};
+  std::atomic<int> wrong{0};
+  std::thread reader([&] {
+    while (!done.load()) {
+      const MPluginParameter& r = multi_.switchTimeRecord;
+      if (r.asFloat.minimum != 0.0 || r.asFloat.maximum != 60.0 || r.scale != MPluginParameter::ScaleSquare)
+        wrong.fetch_add(1);
+    }
+  });
+  for (int i = 0; i < 200; ++i) {
+    multi_.valueRecord.asFloat.value = 0.9;
+    multi_.switchTimeRecord.asFloat.value = 7.0;
+    multi_.Reset();
+    EXPECT_DOUBLE_EQ(multi_.valueRecord.asFloat.value.Load(), 0.5);
+    EXPECT_DOUBLE_EQ(multi_.switchTimeRecord.asFloat.value.Load(), 1.0);
+  }
+  done.store(true);
+  reader.join();
+  EXPECT_EQ(wrong.load(), 0);
+
+  multi_.valueRecord.asFloat.maximum = 2.0;
+  multi_.switchTimeRecord.scale = MPluginParameter::ScaleLinear;
+  multi_.Reset();
+  EXPECT_DOUBLE_EQ(multi_.valueRecord.asFloat.maximum, 1.0);
+  EXPECT_EQ(multi_.switchTimeRecord.scale, MPluginParameter::ScaleSquare);
+  EXPECT_EQ(multi_.valueRecord.converterOwner, &multi_);
 }
 
 TEST_F(MultiParameterTest, NormalModeMapsThroughShapeAndRangeAndUsesTheFirstRangeWhenAsked) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -440,6 +441,210 @@ bool SetAttribute(std::string& document, const std::string& name, const std::str
     found = true;
   }
   return found;
+}
+
+// What one stress run measured.
+struct StressFigures {
+  std::int32_t block = 0;
+  std::int64_t blocks = 0;
+  // Blocks of exact zeros from a non-silent input, during a load and at
+  // any other time (settings can mute every band).
+  std::int64_t silencedInLoads = 0;
+  std::int64_t silencedOtherwise = 0;
+  std::int64_t missedDeadlines = 0;
+  std::int64_t allocations = 0;
+  std::int64_t waits = 0;
+  std::int64_t changes = 0;
+  std::int64_t loads = 0;
+  std::int64_t failedLoads = 0;
+  double quietP999 = 0.0;  // seconds, audio alone
+  double busyP999 = 0.0;   // seconds, with automation and save/load
+  double busyMaximum = 0.0;
+  double unloadedLoad = 0.0;  // median seconds of a load with nothing else running
+  double busyLoadMaximum = 0.0;
+  std::string bad;
+};
+
+double P999(std::vector<double> times) {
+  if (times.empty()) return 0.0;
+  std::sort(times.begin(), times.end());
+  const std::size_t at = std::size_t(std::ceil(0.999 * double(times.size()))) - 1;
+  return times[std::min(at, times.size() - 1)];
+}
+
+double Seconds(std::chrono::steady_clock::time_point from) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+}
+
+// A host's heaviest real-time case: the audio thread plays blocks at their
+// real-time pace while a second thread automates every parameter in turn
+// (about 1000 changes a second, the shape parameters included) and the
+// instance's own thread saves and loads the state every 50 ms. Six bands,
+// the sinc reader and up-sampling by 2 make the blocks as costly as they
+// get. The same number of blocks without automation and loads gives the
+// block time to compare with.
+StressFigures RunStress(PluginUnderTest& plugin, std::int32_t block, double seconds, std::mt19937& random) {
+  StressFigures figures;
+  figures.block = block;
+  plugin.Start(48000.0, block);
+  {
+    std::string document = StateText(plugin.SaveState());
+    SetAttribute(document, "BandCount", "6");
+    SetAttribute(document, "Sinc", "1");
+    SetAttribute(document, "upsampling", "2");
+    if (!plugin.LoadState(Deflate(document))) figures.bad = "the set-up state was refused";
+  }
+  // -60 dB noise: thousands of random settings stay finite and bounded.
+  auto input = MakeSignal(Signal::kNoise, 48000.0, 48000, random);
+  for (auto& channel : input)
+    for (float& x : channel) x *= 1.0e-3f;
+  std::vector<std::vector<float>> output(2, std::vector<float>(std::size_t(block)));
+  const std::int64_t blocks = std::max<std::int64_t>(64, std::int64_t(seconds * 48000.0 / double(block)));
+  const auto period = std::chrono::duration<double>(double(block) / 48000.0);
+
+  std::atomic<bool> loading{false};
+  // Plays `blocks` blocks paced in real time; each one's time goes to
+  // `times`, what it counted to the figures.
+  auto play = [&](std::vector<double>& times, bool counted) {
+    times.reserve(std::size_t(blocks));
+    const auto start = std::chrono::steady_clock::now();
+    for (std::int64_t b = 0; b < blocks; ++b) {
+      std::this_thread::sleep_until(start +
+                                    std::chrono::duration_cast<std::chrono::steady_clock::duration>(period * b));
+      const std::size_t at = std::size_t(b * block) % (input[0].size() - std::size_t(block));
+      const float* in[2] = {input[0].data() + at, input[1].data() + at};
+      float* out[2] = {output[0].data(), output[1].data()};
+      const bool loadBefore = loading.load();
+      const auto begun = std::chrono::steady_clock::now();
+      std::int64_t allocations = 0, waits = 0;
+      {
+        test::AllocationCounter counter;
+        LockWaitProbe probe;
+        plugin.Process(const_cast<float* const*>(in), out, block);
+        allocations = counter.Allocations();
+        waits = probe.Waits();
+      }
+      const double took = Seconds(begun);
+      times.push_back(took);
+      if (!counted) continue;
+      const bool duringLoad = loadBefore || loading.load();
+      figures.allocations += allocations;
+      figures.waits += waits;
+      figures.missedDeadlines += took > period.count();
+      figures.busyMaximum = std::max(figures.busyMaximum, took);
+      bool silent = true;
+      for (const auto& channel : output)
+        for (float x : channel) silent = silent && x == 0.0f;
+      if (silent) ++(duringLoad ? figures.silencedInLoads : figures.silencedOtherwise);
+      if (figures.bad.empty()) {
+        figures.bad = FirstBadSample(output, kLooseBound, false);
+        if (!figures.bad.empty()) figures.bad += " in block " + std::to_string(b);
+      }
+    }
+  };
+
+  std::vector<double> quiet, busy;
+  play(quiet, false);
+  figures.quietP999 = P999(quiet);
+
+  // Loads with nothing else running, to compare the busy ones with.
+  const std::vector<unsigned char> state = plugin.SaveState();
+  std::vector<double> unloaded;
+  for (int i = 0; i < 5; ++i) {
+    const auto begun = std::chrono::steady_clock::now();
+    figures.failedLoads += !plugin.LoadState(state);
+    unloaded.push_back(Seconds(begun));
+  }
+  std::sort(unloaded.begin(), unloaded.end());
+  figures.unloadedLoad = unloaded[unloaded.size() / 2];
+
+  std::atomic<bool> done{false};
+  std::atomic<std::int64_t> changes{0};
+  std::thread automation([&] {
+    std::mt19937 own(CurrentSettings().seed + std::uint32_t(block));
+    std::vector<std::int32_t> order(std::size_t(plugin.ParameterCount()));
+    std::iota(order.begin(), order.end(), 0);
+    std::uniform_real_distribution<double> value(0.0, 1.0);
+    while (!done.load()) {
+      std::shuffle(order.begin(), order.end(), own);
+      for (std::size_t i = 0; i < order.size() && !done.load(); ++i) {
+        plugin.SetParameter(order[i], value(own));
+        changes.fetch_add(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }
+  });
+  std::atomic<bool> played{false};
+  std::thread audio([&] {
+    play(busy, true);
+    played.store(true);
+  });
+  // Saved and loaded again as hosts do on a project save or an undo step:
+  // the state of the moment, from the instance's own thread.
+  while (!played.load()) {
+    const auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+    const std::vector<unsigned char> saved = plugin.SaveState();
+    loading.store(true);
+    const auto begun = std::chrono::steady_clock::now();
+    const bool loaded = !saved.empty() && plugin.LoadState(saved);
+    const double took = Seconds(begun);
+    loading.store(false);
+    ++figures.loads;
+    figures.failedLoads += !loaded;
+    figures.busyLoadMaximum = std::max(figures.busyLoadMaximum, took);
+    std::this_thread::sleep_until(next);
+  }
+  audio.join();
+  done.store(true);
+  automation.join();
+  figures.blocks = blocks;
+  figures.changes = changes.load();
+  figures.busyP999 = P999(busy);
+  return figures;
+}
+
+void PrintStress(const StressFigures& f) {
+  std::printf(
+      "block %d: %lld blocks, p99.9 %.3f ms busy / %.3f ms quiet = ratio %.2f (max %.3f ms, %lld past their deadline); "
+      "%lld changes, %lld loads (%lld failed), load %.2f ms unloaded, at most %.2f ms busy = ratio %.2f; "
+      "silenced blocks %lld in loads, %lld otherwise; audio thread: %lld allocations, %lld lock waits%s\n",
+      f.block, (long long)f.blocks, f.busyP999 * 1e3, f.quietP999 * 1e3,
+      f.quietP999 > 0.0 ? f.busyP999 / f.quietP999 : 0.0, f.busyMaximum * 1e3, (long long)f.missedDeadlines,
+      (long long)f.changes, (long long)f.loads, (long long)f.failedLoads, f.unloadedLoad * 1e3, f.busyLoadMaximum * 1e3,
+      f.unloadedLoad > 0.0 ? f.busyLoadMaximum / f.unloadedLoad : 0.0, (long long)f.silencedInLoads,
+      (long long)f.silencedOtherwise, (long long)f.allocations, (long long)f.waits,
+      LockWaitProbe::Available() ? "" : " (not counted here)");
+  std::fflush(stdout);
+}
+
+// Asserts what always holds (sane output, no allocation and, in VST 3, no
+// lock wait on the audio thread, every load taken) and, with --strict, no
+// lock wait in either format and the real-time goals: block time under
+// automation within twice that without, at most one silenced block per
+// load, no load over five times an unloaded one.
+TEST_F(Validation, StressOfAutomationAndStateLoadsWhileAudioRuns) {
+  auto plugin = Make();
+  ASSERT_NE(plugin, nullptr);
+  const bool strict = CurrentSettings().strict;
+  const double seconds = strict ? 60.0 : CurrentSettings().quick ? 1.0 : 4.0;
+  for (std::int32_t block : {64, 512}) {
+    const StressFigures f = RunStress(*plugin, block, seconds, random);
+    PrintStress(f);
+    EXPECT_EQ(f.bad, "") << "block " << block;
+    EXPECT_EQ(f.allocations, 0) << "block " << block;
+    EXPECT_EQ(f.failedLoads, 0) << "block " << block;
+    EXPECT_GT(f.changes, 0);
+    EXPECT_GT(f.loads, 0);
+    // A VST 2.4 run of full length still meets a rare wait; VST 3 changes
+    // come with the block and must never wait.
+    if (LockWaitProbe::Available() && (strict || CurrentSettings().format == Format::kVst3)) {
+      EXPECT_EQ(f.waits, 0) << "block " << block;
+    }
+    if (!strict) continue;
+    EXPECT_LE(f.busyP999, 2.0 * f.quietP999) << "block " << block;
+    EXPECT_LE(f.silencedInLoads, f.loads) << "block " << block;
+    EXPECT_LE(f.busyLoadMaximum, 5.0 * f.unloadedLoad) << "block " << block;
+  }
 }
 
 TEST_F(Validation, LatencyMatchesTheDelayOfAnImpulse) {

@@ -9,6 +9,7 @@
 #include "plugin/MPluginEditorView.h"
 #include "plugin/MPluginEditorWindow.h"
 #include "plugin/MPluginWindowSystem.h"
+#include "plugin/MProcessingThreadScope.h"
 #include "plugin/MTryLockGuard.h"
 #include "streams/MEncoding.h"
 #include "streams/MMemoryStream.h"
@@ -44,6 +45,8 @@ struct ProcessingScope {
   }
   ~ProcessingScope() { tProcessing = previous; }
   const MAudioPluginVST3Adapter* previous;
+  // The parameter changes that come with the block are applied here.
+  MProcessingThreadScope processing;
 };
 
 constexpr int32_t kStateReadPiece = 1024;

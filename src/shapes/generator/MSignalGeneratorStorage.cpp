@@ -12,6 +12,7 @@
 #include "streams/xml/MXMLText.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -27,6 +28,13 @@ constexpr double kNonZero = 1e-50;
 
 MString Name(const char* text) { return MString(text); }
 MString Numbered(const char* prefix, int32_t n) { return MString(prefix) + IntegerToString(n); }
+
+// The settings host automation writes whole (atomic_ref) while a save reads
+// them on another thread.
+template <class T>
+T Relaxed(const T& value) {
+  return std::atomic_ref<T>(const_cast<T&>(value)).load(std::memory_order_relaxed);
+}
 
 // --- writing ---
 
@@ -46,6 +54,13 @@ void SetFlag(MXMLItem& item, const char* name, uint8_t flag) {
 
 void WriteFloatBlock(MXMLItem& item, const float* values, int32_t count) {
   item.WriteHexValue(reinterpret_cast<const uint8_t*>(values), 4 * std::max(count, 0), true);
+}
+
+// The same for values that automation writes while the block is saved.
+void WriteAutomatedFloatBlock(MXMLItem& item, const float* values, int32_t count) {
+  std::vector<float> copy(size_t(std::max(count, 0)));
+  for (size_t i = 0; i < copy.size(); ++i) copy[i] = Relaxed(values[i]);
+  WriteFloatBlock(item, copy.data(), count);
 }
 
 void SaveEnvelope(MXMLItem& child, MEnvelope& envelope) {
@@ -117,9 +132,9 @@ bool MSignalGenerator::Save(MXMLItem& element) {
   element.SetAttribute(Name("Mode"), MEnumNames<MSignalGeneratorMode>::GetName(MSignalGeneratorMode(mode)));
 
   if (Mode == kModeNormal) {
-    element.SetDoubleAttribute(Name("value"), ShapePosition);
-    element.SetDoubleAttribute(Name("Smoothness"), Smoothness);
-    element.SetDoubleAttribute(Name("EnvelopeDepth"), EnvelopeDepth);
+    element.SetDoubleAttribute(Name("value"), Relaxed(ShapePosition));
+    element.SetDoubleAttribute(Name("Smoothness"), Relaxed(Smoothness));
+    element.SetDoubleAttribute(Name("EnvelopeDepth"), Relaxed(EnvelopeDepth));
 
     MXMLItem* envelope = element.GetOrAddSubItem(Name("Envelope"));
     envelope->DeleteSubItems();
@@ -129,7 +144,7 @@ bool MSignalGenerator::Save(MXMLItem& element) {
     step->DeleteSubItems();
     const int32_t steps = std::clamp(StepItemCount, 0, kMaxSteps);
     step->SetIntAttribute(Name("StepItemCount"), StepItemCount);
-    step->SetDoubleAttribute(Name("StepDepth"), StepDepth);
+    step->SetDoubleAttribute(Name("StepDepth"), Relaxed(StepDepth));
     if (StepBaseLowest != 0)
       step->RemoveAttribute(Name("StepBaseLowest"));
     else
@@ -140,7 +155,7 @@ bool MSignalGenerator::Save(MXMLItem& element) {
 
     if (CustomSampleEnabled != 0) {
       MXMLItem* custom = element.GetOrAddSubItem(Name("CustomSample"));
-      custom->SetDoubleAttribute(Name("Depth"), Depth);
+      custom->SetDoubleAttribute(Name("Depth"), Relaxed(Depth));
       WriteFloatBlock(*custom, customTable_, kTableLength);
     } else if (element.HasSubItem(Name("CustomSample"))) {
       // A block left from an earlier save would switch the layer on again
@@ -150,13 +165,13 @@ bool MSignalGenerator::Save(MXMLItem& element) {
 
     MXMLItem* operations = element.GetOrAddSubItem(Name("Operations"));
     const Transformations& op = Operations;
-    SetNonZero(*operations, Name("Phase"), op.Phase);
-    SetNonZero(*operations, Name("Skew"), op.Skew);
-    SetNonZero(*operations, Name("FullSkew"), op.FullSkew);
-    SetNonZero(*operations, Name("Halve"), op.Halve);
+    SetNonZero(*operations, Name("Phase"), Relaxed(op.Phase));
+    SetNonZero(*operations, Name("Skew"), Relaxed(op.Skew));
+    SetNonZero(*operations, Name("FullSkew"), Relaxed(op.FullSkew));
+    SetNonZero(*operations, Name("Halve"), Relaxed(op.Halve));
     for (int32_t n = 2; n <= 8; ++n) {
-      SetNonZero(*operations, Numbered("Harmonic", n), op.Harmonic[n - 2]);
-      SetNonZero(*operations, Numbered("HarmonicPhase", n), op.HarmonicPhase[n - 2]);
+      SetNonZero(*operations, Numbered("Harmonic", n), Relaxed(op.Harmonic[n - 2]));
+      SetNonZero(*operations, Numbered("HarmonicPhase", n), Relaxed(op.HarmonicPhase[n - 2]));
     }
     SetFlag(*operations, "TransformEnable", op.TransformEnable);
     SetFlag(*operations, "AmplitudeTransformEnable", op.AmplitudeTransformEnable);
@@ -167,21 +182,21 @@ bool MSignalGenerator::Save(MXMLItem& element) {
     MXMLItem* harmonics = element.GetOrAddSubItem(Name("Harmonics"));
     const int32_t m = std::clamp(h.Count, 0, kHarmonicCount);
     harmonics->SetIntAttribute(Name("Count"), h.Count);
-    WriteFloatBlock(*harmonics->GetOrAddSubItem(Name("Magnitudes")), h.Magnitudes, m);
-    WriteFloatBlock(*harmonics->GetOrAddSubItem(Name("Phases")), h.Phases, m);
-    harmonics->SetDoubleAttribute(Name("Harmonicity"), h.Harmonicity);
-    harmonics->SetDoubleAttribute(Name("Slope"), h.Slope);
-    harmonics->SetDoubleAttribute(Name("Fullness"), h.Fullness);
-    harmonics->SetDoubleAttribute(Name("FundamentalMinimum"), h.FundamentalMinimum);
+    WriteAutomatedFloatBlock(*harmonics->GetOrAddSubItem(Name("Magnitudes")), h.Magnitudes, m);
+    WriteAutomatedFloatBlock(*harmonics->GetOrAddSubItem(Name("Phases")), h.Phases, m);
+    harmonics->SetDoubleAttribute(Name("Harmonicity"), Relaxed(h.Harmonicity));
+    harmonics->SetDoubleAttribute(Name("Slope"), Relaxed(h.Slope));
+    harmonics->SetDoubleAttribute(Name("Fullness"), Relaxed(h.Fullness));
+    harmonics->SetDoubleAttribute(Name("FundamentalMinimum"), Relaxed(h.FundamentalMinimum));
     harmonics->SetAttribute(Name("Seed"), UnsignedToString(h.Seed));
-    harmonics->SetDoubleAttribute(Name("SampleRatio"), h.SampleRatio);
-    harmonics->SetDoubleAttribute(Name("SamplePosition"), h.SamplePosition);
+    harmonics->SetDoubleAttribute(Name("SampleRatio"), Relaxed(h.SampleRatio));
+    harmonics->SetDoubleAttribute(Name("SamplePosition"), Relaxed(h.SamplePosition));
     harmonics->SetAttribute(Name("SampleFilePath"), h.SampleFilePath);
-    SetNonZero(*harmonics, Name("PostProcess.Sharpen"), h.PostProcessSharpen);
-    SetNonZero(*harmonics, Name("PostProcess.Noise"), h.PostProcessNoise);
-    SetNonZero(*harmonics, Name("PostProcess.Clean"), h.PostProcessClean);
-    SetNonZero(*harmonics, Name("PostProcess.Compress"), h.PostProcessCompress);
-    SetNonZero(*harmonics, Name("PostProcess.Harmonize"), h.PostProcessHarmonize);
+    SetNonZero(*harmonics, Name("PostProcess.Sharpen"), Relaxed(h.PostProcessSharpen));
+    SetNonZero(*harmonics, Name("PostProcess.Noise"), Relaxed(h.PostProcessNoise));
+    SetNonZero(*harmonics, Name("PostProcess.Clean"), Relaxed(h.PostProcessClean));
+    SetNonZero(*harmonics, Name("PostProcess.Compress"), Relaxed(h.PostProcessCompress));
+    SetNonZero(*harmonics, Name("PostProcess.Harmonize"), Relaxed(h.PostProcessHarmonize));
   }
 
   MXMLStoreContext root(1, &element);

@@ -2,7 +2,16 @@
 
 #include "streams/xml/MXMLItem.h"
 
+#include <atomic>
+
 namespace {
+
+// Host automation writes the entries whole (atomic_ref) while a save reads
+// them on another thread.
+template <class T>
+T Relaxed(const T& value) {
+  return std::atomic_ref<T>(const_cast<T&>(value)).load(std::memory_order_relaxed);
+}
 
 MString EntryName(const MString& prefix, int32_t first, int32_t position) {
   return prefix + IntegerToString(int64_t(first) + position);
@@ -30,7 +39,7 @@ void StoreFloatArrayElements(MXMLStoreContext& context, float* values, int32_t c
   for (int32_t i = 0; i < count; ++i) {
     const MString name = EntryName(prefix, first, i);
     if (context.mode != 0) {
-      item.SetAttribute(name, DoubleToString(double(values[i]), 6));
+      item.SetAttribute(name, DoubleToString(double(Relaxed(values[i])), 6));
     } else {
       MString text;
       ReadEntry(item, name, text);
@@ -49,8 +58,9 @@ void StoreIntArrayElements(MXMLStoreContext& context, int8_t* values, int32_t co
   for (int32_t i = 0; i < count; ++i) {
     const MString name = EntryName(prefix, first, i);
     if (context.mode != 0) {
-      if ((values[i] != 0) != (defaultValue != 0))
-        item.SetAttribute(name, IntegerToString(values[i]));
+      const int8_t value = Relaxed(values[i]);
+      if ((value != 0) != (defaultValue != 0))
+        item.SetAttribute(name, IntegerToString(value));
       else
         item.RemoveAttribute(name);
     } else {

@@ -1,0 +1,25 @@
+#pragma once
+// Marks the calling thread, while a scope lives, as the one inside the
+// plug-in's process call. What a host's change reaches from there (a
+// multiparameter writing its targets) only tries the locks that the GUI and
+// the state calls hold, and leaves its work for the next block when one is
+// busy, instead of making the block wait.
+//
+//   MProcessingThreadScope scope;   // around the format's process call
+//   ...
+//   if (MProcessingThreadScope::Active()) { /* tries only */ }
+//
+// Threads: any; the mark is the calling thread's own.
+
+class MProcessingThreadScope {
+ public:
+  MProcessingThreadScope() noexcept;
+  ~MProcessingThreadScope();
+  MProcessingThreadScope(const MProcessingThreadScope&) = delete;
+  MProcessingThreadScope& operator=(const MProcessingThreadScope&) = delete;
+
+  static bool Active() noexcept;
+
+ private:
+  bool previous_;
+};
