@@ -841,11 +841,14 @@ TEST_F(EnvelopeMenuLoopTest, StepSequencerOkMakesStairsFromTheSteps) {
   envelope().MaxY = 150;
   Menu& m = Open({1, 2});
   Announcements heard(graph);
-  int32_t count = 0;
+  EnvelopeCountingLock lock;
+  graph.SetLock(&lock);
+  int32_t count = 0, heldInWindow = -1;
   std::vector<float> levels;
   double minimum = 0, maximum = 0, base = 0;
   NewScript().Then<Menu>([](Menu& w) { Child<MButton>(w, "StepSequencer")->Click(0, 0); });
   script->Then<MStepSequencerEditor>([&](MStepSequencerEditor& s) {
+    heldInWindow = lock.held;
     EXPECT_EQ(Id(s), "EnvelopeStepSequencerEditor");
     EXPECT_EQ(Text(s.caption), "Step sequencer");
     count = s.GetCount();
@@ -877,6 +880,12 @@ TEST_F(EnvelopeMenuLoopTest, StepSequencerOkMakesStairsFromTheSteps) {
   }
   EXPECT_EQ(heard.first, 1);
   EXPECT_EQ(graph.stepCount, 8);
+  // The points are replaced under the graph's lock, which the window's
+  // modal loop never holds.
+  EXPECT_EQ(heldInWindow, 0);
+  EXPECT_GE(lock.locks, 1);
+  EXPECT_EQ(lock.held, 0);
+  graph.SetLock(nullptr);
 }
 
 TEST_F(EnvelopeMenuLoopTest, StepSequencerCancelLeavesTheEnvelopeAndTheMenuOpen) {
