@@ -209,6 +209,14 @@ MContentRef MContentRef::FromBitmap(MBitmap* bitmap, uint8_t imageOption) {
   return MContentRef(block);
 }
 
+MContentRef MContentRef::FromTextAndBitmap(const char* text, MBitmap* bitmap, uint32_t iconPosition) {
+  Block* block = new Block();
+  block->data.SetText(text != nullptr ? MString::CreateCopy(text) : MString());
+  block->data.SetBitmap(bitmap);
+  block->data.iconPosition = iconPosition;
+  return MContentRef(block);
+}
+
 MContentRef MContentRef::FromIcon(MStdIcon icon, uint8_t imageOption) {
   Block* block = new Block();
   block->data.SetIcon(icon);

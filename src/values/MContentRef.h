@@ -282,6 +282,8 @@ class MContentRef {
   static MContentRef FromFormat(MStringFormatter& formatter, uint8_t textFlags);
   static MContentRef FromLiteral(const char* literal, uint8_t textFlags);
   static MContentRef FromBitmap(MBitmap* bitmap, uint8_t imageOption);
+  // The text (null: empty) beside a bitmap that the caller keeps alive.
+  static MContentRef FromTextAndBitmap(const char* text, MBitmap* bitmap, uint32_t iconPosition);
   static MContentRef FromIcon(MStdIcon icon, uint8_t imageOption);
   static MContentRef FromStdBitmap(MStdBitmap bitmap, uint8_t imageOption);
   static MContentRef FromBitmapObject(MAlphaMask* mask, uint32_t maskColorRole, uint8_t imageOption);

@@ -93,13 +93,15 @@ void MEnvelopeGraph::UpdateTransform(MGraphEditorInterface& editor) {
   const MGraphEditorInterface::VisibleFractions view = editor.GetVisibleFractions();
   ComputeTransform(MGraphView{rect.left, rect.top, rect.right, rect.bottom, view.x0, view.x1, view.y0, view.y1});
 
-  auto* graphEditor = dynamic_cast<MGraphEditor*>(&editor);
-  if (graphEditor == nullptr) return;
-  if (graphEditor->modelLock == nullptr) graphEditor->modelLock = &ownLock;
-  MLockGuard guard(*graphEditor->modelLock);
+  if (auto* graphEditor = dynamic_cast<MGraphEditor*>(&editor)) UpdateGridRenderers(*graphEditor);
+}
+
+void MEnvelopeGraph::UpdateGridRenderers(MGraphEditor& graphEditor) {
+  if (graphEditor.modelLock == nullptr) graphEditor.modelLock = &ownLock;
+  MLockGuard guard(*graphEditor.modelLock);
   const MEnvelope* envelope = GetEnvelope();
-  graphEditor->xOverrideRenderer = GridAxisFor(xGridAxis, envelope != nullptr ? envelope->OverrideUnitsX : 0);
-  graphEditor->yOverrideRenderer = GridAxisFor(yGridAxis, envelope != nullptr ? envelope->OverrideUnitsY : 0);
+  graphEditor.xOverrideRenderer = GridAxisFor(xGridAxis, envelope != nullptr ? envelope->OverrideUnitsX : 0);
+  graphEditor.yOverrideRenderer = GridAxisFor(yGridAxis, envelope != nullptr ? envelope->OverrideUnitsY : 0);
 }
 
 bool MEnvelopeGraph::Store(MXMLItem& item) {

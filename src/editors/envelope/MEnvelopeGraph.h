@@ -33,6 +33,7 @@
 class MControl;
 class MContentRef;
 class MDrawer;
+class MGraphEditor;
 class MXMLItem;
 
 class MEnvelopeGraph : public MGraph, public MEnvelopeGraphBase, public MEnvelopePresetBase {
@@ -87,6 +88,9 @@ class MEnvelopeGraph : public MGraph, public MEnvelopeGraphBase, public MEnvelop
   // OverrideUnitsY of 3 to 100 put the integer grid axes 1 to that count in
   // as the editor's override renderers; other values clear them.
   void UpdateTransform(MGraphEditorInterface& editor) override;
+  // The override renderers of that step alone, under the editor's model
+  // lock (the graph's own when the editor has none yet).
+  void UpdateGridRenderers(MGraphEditor& editor);
   // The envelope's settings and points (MEnvelope::Store); true.
   bool Store(MXMLItem& item) override;
   void Load(MXMLItem& item) override;
