@@ -171,8 +171,11 @@ void MQuorvaneAudioEffectPlugin::CopySlot(int32_t slot, MXMLItem& into) {
 
 void MQuorvaneAudioEffectPlugin::OnChangePreset() {
   CallGuarded("MQuorvaneAudioEffectPlugin::OnChangePreset", [&] {
-    MLockGuard guard(slotsLock_);
-    ChangePresetLocked();
+    {
+      MLockGuard guard(slotsLock_);
+      ChangePresetLocked();
+    }
+    if (header_ != nullptr && GetEditor() != nullptr) header_->RefreshSlotSelector();
   });
 }
 
@@ -202,7 +205,9 @@ bool MQuorvaneAudioEffectPlugin::ServicePendingSlotChange() {
 
 void MQuorvaneAudioEffectPlugin::ProcessUpdate() {
   MAudioEffectPluginToAudioPluginMultiBandAdapter::ProcessUpdate();
-  ServicePendingSlotChange();
+  // A program change's switch shows in the header's selector.
+  if (ServicePendingSlotChange() && header_ != nullptr && GetEditor() != nullptr)
+    CallGuarded("MQuorvaneAudioEffectPlugin::ProcessUpdate", [&] { header_->RefreshSlotSelector(); });
 }
 
 void MQuorvaneAudioEffectPlugin::ServiceDeferredWork() {

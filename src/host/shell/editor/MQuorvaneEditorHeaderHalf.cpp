@@ -274,14 +274,16 @@ void Half::PresetMorph() {
   }
   const int32_t current = plugin_.GetCurrentSlot();
   if (current < 0 || current >= kCornerSlots) return;
-  const MString letter = MString(kSlotNames[current]);
-  const MString question =
-      MStringFormatter::Create(TranslateText(MString(kMorphQuestion))).AddArgument(letter).GetResult();
   pad.reset();
-  if (MMessageDialogWindow::ShowQuestion(Markup(question), editor, true)) {
+  if (MMessageDialogWindow::ShowQuestion(Markup(MorphQuestion(current)), editor, true)) {
     plugin_.MakeSlotCurrentKeepingSettings(kSlotE);
     RefreshSlotSelector();
   }
+}
+
+MString MorphQuestion(int32_t slot) {
+  const MString letter = slot >= 0 && slot < kCornerSlots ? MString(kSlotNames[slot]) : MString();
+  return MStringFormatter::Create(TranslateText(MString(kMorphQuestion))).AddArgument(letter).GetResult();
 }
 
 // --- installation ------------------------------------------------------------------------

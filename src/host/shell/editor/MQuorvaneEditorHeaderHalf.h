@@ -93,6 +93,9 @@ class MQuorvaneEditorHeaderHalf final : public MEventTarget, public MQuorvaneEdi
   Product& plugin_;
 };
 
+// The question OK asks while slot `slot` (one of A to D) is current.
+MString MorphQuestion(int32_t slot);
+
 // Installs the product's header (and the multiband body below it) for
 // every product object made afterwards, once per process.
 void InstallQuorvaneEditorHeader();
