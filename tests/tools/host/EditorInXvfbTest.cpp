@@ -47,9 +47,10 @@ bool ReadPng(const std::string& path, RgbImage& image) {
 
 class EditorInXvfbTest : public platform::XvfbTest {
  protected:
-  // The product's editor, band editor and meters beside the band panels,
-  // is wider than 1024 pixels: a desktop's screen.
-  static void SetUpTestSuite() { StartServer("1280x900x24"); }
+  // The product's editor, the band editor and meters beside the band
+  // panels and the header's slot column at the right, is wider than 1280
+  // pixels: a wide desktop's screen.
+  static void SetUpTestSuite() { StartServer("1600x900x24"); }
   void SetUp() override {
     XvfbTest::SetUp();
     if (IsSkipped() || HasFailure()) return;
