@@ -9,6 +9,7 @@
 #include "help/MDocumentationPage.h"
 #include "host/MPluginCreation.h"
 #include "host/shell/MQuorvaneAudioEffectPlugin.h"
+#include "host/shell/editor/MQuorvaneEditorHeaderHalf.h"
 #include "modulation/editor/MModulationPanelServicesHalf.h"
 #include "multiband/editor/MMultiBandBandEditorHalf.h"
 #include "multiband/editor/MMultiBandEditorContentsHalf.h"
@@ -26,6 +27,7 @@ void InstallProduct() {
   InstallAdapterEditorContents();
   InstallMultiBandBandEditor();
   InstallMultiBandEditorContents();
+  InstallQuorvaneEditorHeader();
   InstallEnvelopePreviewDrawer();
   InstallWaveformDrawer();
   InstallPresetEditor();

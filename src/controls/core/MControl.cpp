@@ -682,6 +682,11 @@ void MControl::DeleteLayouts() {
   MControlBase::DeleteLayouts();
 }
 
+void MControl::MoveLastLayoutTo(MControl& control, int32_t index) {
+  MSynchronizationGuard guard(control.Lock(), kExclusive);
+  control.layouts.Move(control.layouts.GetCount() - 1, index);
+}
+
 MControlBase* MControl::LinkTraversalSubtree(MControlBase* c, MControlBase* p) noexcept {
   if (p) {
     p->nextInTraversal = c;

@@ -461,6 +461,11 @@ class MControl : public MControlBase, public MControlInvalidator::Control {
   bool CanMinimize();
   // Every layout destroyed, under the exclusive window lock.
   void DeleteLayouts();
+  // Under the exclusive window lock: the control's last layout moves to
+  // position index (clamped into the list), the ones in between shift by
+  // one. Layouts arrange in list order, so 0 makes the one added last
+  // arrange first.
+  static void MoveLastLayoutTo(MControl& control, int32_t index);
   // The innermost open modal window owned (depth first) by the window.
   static MControl* FindModalOwnedWindow(MControlBase& window);
   static MControl* FindInnermostModalWindow(MControlBase& window);

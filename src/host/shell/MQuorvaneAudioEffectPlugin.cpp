@@ -10,6 +10,7 @@
 #include "plugin/MPluginEditorView.h"
 #include "plugin/MPluginWindowSystem.h"
 #include "streams/module/MModuleInstance.h"
+#include "streams/net/MWebSettings.h"
 #include "streams/xml/MClipboard.h"
 
 #include <algorithm>
@@ -19,6 +20,8 @@ namespace {
 constexpr uint32_t kSave = 1;
 constexpr uint32_t kLoad = 0;
 constexpr const char* kClipboardFormat = "MAudioPluginSettings";
+constexpr const char* kOnlineExchangeKey = "OnlinePresetExchange";
+constexpr const char* kOnlineExchangePage = "/monlinepresetexchange.php";
 
 MString SlotName(int32_t slot) { return MString("Preset") + MString::FromInteger(slot); }
 
@@ -43,12 +46,15 @@ MQuorvaneAudioEffectPlugin::MQuorvaneAudioEffectPlugin() {
       MString::ToInteger(configuration.GetAttributeOrDefault(MString("AutomationCompatibilityMode"), MString("1")),
                          10) != 0;
   defaultEditorMode = Knobs;
+  if (MQuorvaneEditorHeader::Factory factory = MQuorvaneEditorHeader::Installed()) header_ = factory(*this);
 }
 
 MQuorvaneAudioEffectPlugin::~MQuorvaneAudioEffectPlugin() {
   // The update thread services this layer's deferred work: it must be gone
   // before the layer is.
   StopUpdateThread();
+  // The header's controls are released while this layer still answers.
+  if (GetEditor() != nullptr) DestroyEditor();
 }
 
 void MQuorvaneAudioEffectPlugin::Initialize(const MString& productName, const MString& makerName, MPluginEntry factory,
@@ -142,8 +148,19 @@ void MQuorvaneAudioEffectPlugin::SetUpsamplingFactor(int32_t factor) {
   InitProcessing();
 }
 
-void MQuorvaneAudioEffectPlugin::SetSelectedSlot(int32_t slot) noexcept {
-  if (slot >= 0 && slot < kSlotCount) selectedSlot_ = slot;
+void MQuorvaneAudioEffectPlugin::MakeSlotCurrentKeepingSettings(int32_t slot) {
+  if (slot < 0 || slot >= kSlotCount) return;
+  MLockGuard guard(slotsLock_);
+  if (slot == presetIndex_) return;
+  previousSlot_ = presetIndex_;
+  presetIndex_ = slot;
+  selectedSlot_ = slot;
+}
+
+void MQuorvaneAudioEffectPlugin::SaveLiveSettingsIntoCurrentSlot() {
+  MLockGuard guard(slotsLock_);
+  slots_[presetIndex_]->Assign(MXMLItem(MString("settings")));
+  SaveLiveSettingsInto(*slots_[presetIndex_]);
 }
 
 void MQuorvaneAudioEffectPlugin::CopySlot(int32_t slot, MXMLItem& into) {
@@ -154,8 +171,11 @@ void MQuorvaneAudioEffectPlugin::CopySlot(int32_t slot, MXMLItem& into) {
 
 void MQuorvaneAudioEffectPlugin::OnChangePreset() {
   CallGuarded("MQuorvaneAudioEffectPlugin::OnChangePreset", [&] {
-    MLockGuard guard(slotsLock_);
-    ChangePresetLocked();
+    {
+      MLockGuard guard(slotsLock_);
+      ChangePresetLocked();
+    }
+    if (header_ != nullptr && GetEditor() != nullptr) header_->RefreshSlotSelector();
   });
 }
 
@@ -185,7 +205,9 @@ bool MQuorvaneAudioEffectPlugin::ServicePendingSlotChange() {
 
 void MQuorvaneAudioEffectPlugin::ProcessUpdate() {
   MAudioEffectPluginToAudioPluginMultiBandAdapter::ProcessUpdate();
-  ServicePendingSlotChange();
+  // A program change's switch shows in the header's selector.
+  if (ServicePendingSlotChange() && header_ != nullptr && GetEditor() != nullptr)
+    CallGuarded("MQuorvaneAudioEffectPlugin::ProcessUpdate", [&] { header_->RefreshSlotSelector(); });
 }
 
 void MQuorvaneAudioEffectPlugin::ServiceDeferredWork() {
@@ -247,6 +269,46 @@ void MQuorvaneAudioEffectPlugin::OnRandomize(uint8_t keys) {
       if (n == 0 || (((MRandom::NextState() >> 16) % uint32_t(n)) & 0xFFFFu) == 0) GenerateRandomSettings(1.0);
     }
     if (GetEditor() != nullptr) GetEditor()->Update();
+  });
+}
+
+// --- GUI thread: the editor ---------------------------------------------------------------
+
+void MQuorvaneAudioEffectPlugin::CreateEditorContents() { CreateEditorHeader(); }
+
+void MQuorvaneAudioEffectPlugin::CreateEditorHeader() {
+  MAudioEffectPluginToAudioPluginMultiBandAdapter::CreateEditorContents();
+  CallGuarded("MQuorvaneAudioEffectPlugin::CreateEditorHeader", [&] {
+    ApplyOnlinePresetExchangeSetting();
+    if (header_ != nullptr) header_->Build();
+  });
+}
+
+void MQuorvaneAudioEffectPlugin::ReleaseEditorControls() {
+  if (header_ != nullptr) CallGuarded("MQuorvaneAudioEffectPlugin::ReleaseEditorControls", [&] { header_->Release(); });
+  MAudioEffectPluginToAudioPluginMultiBandAdapter::ReleaseEditorControls();
+}
+
+void MQuorvaneAudioEffectPlugin::ApplyOnlinePresetExchangeSetting() {
+  MXMLItem configuration{MString("Configuration")};
+  LoadPluginConfiguration(configuration);
+  const MString key(kOnlineExchangeKey);
+  if (!configuration.HasAttribute(key)) {
+    configuration.SetAttribute(key, MString("0"));
+    SavePluginConfiguration(configuration);
+  }
+  const MString value = configuration.GetAttributeOrDefault(key, MString("0"));
+  if (!value.IsEmpty() && MString::ToInteger(value, 10) != 0) {
+    MString server = GetWebSettings().makerServer;
+    while (server.GetLength() > 0 && server.GetChar(server.GetLength() - 1) == u'/')
+      server = server.Mid(0, server.GetLength() - 1);
+    pluginPresets.SetExchangeAddress(server + MString(kOnlineExchangePage));
+  }
+}
+
+void MQuorvaneAudioEffectPlugin::OnPresetMorph() {
+  CallGuarded("OnPresetMorph", [&] {
+    if (header_ != nullptr) header_->PresetMorph();
   });
 }
 

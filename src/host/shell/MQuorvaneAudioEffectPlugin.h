@@ -13,12 +13,14 @@
 //                     thread (ServiceDeferredWork).
 //   host thread       Store (the state container), Initialize.
 //   GUI thread        the editor header's handlers (OnCopySettings,
-//                     OnPasteSettings, OnRandomize, OnChangePreset).
+//                     OnPasteSettings, OnRandomize, OnChangePreset,
+//                     OnPresetMorph) and the header itself.
 // The slot trees are guarded by the slot lock, taken before any of the
 // plug-in's locks, so a switch on the update thread and a state call of
 // the host never meet half-way.
 
 #include "foundation/threads/MLock.h"
+#include "host/shell/MQuorvaneEditorHeader.h"
 #include "multiband/MAudioEffectPluginToAudioPluginMultiBandAdapter.h"
 #include "streams/xml/MXMLItem.h"
 
@@ -28,6 +30,9 @@
 
 class MQuorvaneAudioEffectPlugin : public MAudioEffectPluginToAudioPluginMultiBandAdapter {
  public:
+  // The morphing pad of slots A to D (host/shell/editor).
+  class ABCDEditor;
+
   static constexpr int32_t kSlotCount = 8;
   // The main input and the side-chain.
   static constexpr int32_t kInputBuses = 2;
@@ -39,7 +44,8 @@ class MQuorvaneAudioEffectPlugin : public MAudioEffectPluginToAudioPluginMultiBa
   static constexpr uint8_t kKeyShift = 64;
 
   MQuorvaneAudioEffectPlugin();
-  // Stops the update thread first: it calls into this layer.
+  // Stops the update thread first: it calls into this layer; the editor
+  // goes before the header half does.
   ~MQuorvaneAudioEffectPlugin() override;
 
   // Host thread, once after construction: the multiband plug-in, then all
@@ -63,6 +69,22 @@ class MQuorvaneAudioEffectPlugin : public MAudioEffectPluginToAudioPluginMultiBa
   // Does the recorded slot switch, if any; whether it switched.
   bool ServicePendingSlotChange();
 
+  // GUI thread: the editor's contents are the multiband body inside the
+  // product's header.
+  void CreateEditorContents() override;
+  void ReleaseEditorControls() override;
+  // The multiband body, the online exchange setting, then the header of the
+  // installed editor half (none: the body alone).
+  void CreateEditorHeader();
+  // The configuration's "OnlinePresetExchange": created as "0" (and saved)
+  // when missing; only a non-zero value gives the presets manager the
+  // exchange address, which starts no exchange by itself.
+  void ApplyOnlinePresetExchangeSetting();
+  // GUI thread: the header's "Morph" button (nothing without an editor
+  // half).
+  void OnPresetMorph();
+  MQuorvaneEditorHeader* GetEditorHeader() const noexcept { return header_.get(); }
+
   // GUI thread: makes the selected slot current.
   void OnChangePreset();
   // GUI thread: the header's copy and paste buttons ("MAudioPluginSettings"
@@ -82,8 +104,15 @@ class MQuorvaneAudioEffectPlugin : public MAudioEffectPluginToAudioPluginMultiBa
   int32_t GetCurrentSlot() const noexcept { return presetIndex_; }
   int32_t GetSelectedSlot() const noexcept { return selectedSlot_; }
   int32_t GetPreviousSlot() const noexcept { return previousSlot_; }
-  // GUI thread: what the header's slot selector writes.
-  void SetSelectedSlot(int32_t slot) noexcept;
+  // GUI thread: what the header's slot selector writes. A slot outside
+  // 0 .. 7 switches nothing; the header limits it when it is built.
+  void SetSelectedSlot(int32_t slot) noexcept { selectedSlot_ = slot; }
+  // GUI thread: slot `slot` becomes current (and selected) without loading
+  // anything: the live settings are its from now on, stored into it at the
+  // next slot change.
+  void MakeSlotCurrentKeepingSettings(int32_t slot);
+  // GUI thread: the current slot's tree holds the live settings.
+  void SaveLiveSettingsIntoCurrentSlot();
   // The slot a program change asked for and not yet switched to, or -1.
   int32_t GetPendingSlot() const noexcept { return pendingSlot_.load(std::memory_order_acquire); }
   // A copy of slot i's settings tree (under the slot lock).
@@ -121,4 +150,5 @@ class MQuorvaneAudioEffectPlugin : public MAudioEffectPluginToAudioPluginMultiBa
   MXMLItem randomizeUndo_{MString("settings")};
   bool undoAvailable_ = false;
   std::unique_ptr<MXMLItem> styleConfiguration_;
+  std::unique_ptr<MQuorvaneEditorHeader> header_;
 };

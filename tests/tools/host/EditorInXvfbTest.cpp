@@ -47,9 +47,10 @@ bool ReadPng(const std::string& path, RgbImage& image) {
 
 class EditorInXvfbTest : public platform::XvfbTest {
  protected:
-  // The product's editor, band editor and meters beside the band panels,
-  // is wider than 1024 pixels: a desktop's screen.
-  static void SetUpTestSuite() { StartServer("1280x900x24"); }
+  // The product's editor, the band editor and meters beside the band
+  // panels and the header's slot column at the right, is wider than 1280
+  // pixels: a wide desktop's screen.
+  static void SetUpTestSuite() { StartServer("1600x900x24"); }
   void SetUp() override {
     XvfbTest::SetUp();
     if (IsSkipped() || HasFailure()) return;
@@ -243,6 +244,45 @@ TEST_F(EditorInXvfbTest, TheVst2EditorShowsTheMultibandEditor) {
   EXPECT_GT(differing, std::int64_t(right - left) * (bottom - top) / 4);
   // Collapsed, the editor is no taller than open.
   EXPECT_LE(collapsed.height, open.height);
+}
+
+TEST_F(EditorInXvfbTest, TheVst2EditorShowsTheProductHeader) {
+  // The same editor from the product built without its header: the
+  // caption row's left part, where "Vellisant" stands, and the slot
+  // column at the right edge differ.
+  std::vector<RgbImage> pictures;
+  for (const char* plugin : {VELLISANT_PLUGIN_FILE, VELLISANT_PLUGIN_WITHOUT_HEADER_FILE}) {
+    SCOPED_TRACE(plugin);
+    const std::string screenshot = std::string(VELLISANT_SCREENSHOT_DIR) + "/editor-vst2-" +
+                                   (pictures.empty() ? "with" : "without") + "-header.png";
+    fs::remove(screenshot);
+    std::string output;
+    ASSERT_EQ(RunHostTool({"info", plugin, "--editor", "2", "--screenshot", screenshot}, output), 0) << output;
+    pictures.emplace_back();
+    ASSERT_TRUE(ReadPng(screenshot, pictures.back())) << screenshot;
+  }
+  const RgbImage& with = pictures[0];
+  const RgbImage& without = pictures[1];
+  // Pixels that differ in a region, its columns counted from the left
+  // (fromRight false) or from each picture's right edge.
+  const auto differing = [&](std::int32_t top, std::int32_t bottom, std::int32_t from, std::int32_t to,
+                             bool fromRight) {
+    std::int64_t count = 0;
+    for (std::int32_t y = top; y < bottom && y < with.height && y < without.height; ++y)
+      for (std::int32_t x = from; x < to; ++x) {
+        const std::int32_t xa = fromRight ? with.width - 1 - x : x;
+        const std::int32_t xb = fromRight ? without.width - 1 - x : x;
+        if (xa < 0 || xb < 0 || xa >= with.width || xb >= without.width) continue;
+        const size_t i = (size_t(y) * size_t(with.width) + size_t(xa)) * 3;
+        const size_t j = (size_t(y) * size_t(without.width) + size_t(xb)) * 3;
+        if (!std::equal(&with.rgb[i], &with.rgb[i] + 3, &without.rgb[j])) ++count;
+      }
+    return count;
+  };
+  // The caption text: the caption row's left quarter.
+  EXPECT_GT(differing(0, 32, 8, with.width / 4, false), 50);
+  // The slot column: the right-most 40 columns below the caption.
+  EXPECT_GT(differing(32, std::min(with.height, 32 + 8 * 24), 4, 44, true), 200);
 }
 
 TEST_F(EditorInXvfbTest, TheVst2EditorOpensAgainAfterCloseAndBesideASecondInstance) {
