@@ -288,9 +288,21 @@ MString MorphQuestion(int32_t slot) {
 
 // --- installation ------------------------------------------------------------------------
 
+namespace {
+
+// The adapter's AGC command: with the keys still held its editor services
+// run the preset batch under their progress window.
+void RunPresetBatch(MAudioEffectPluginToAudioPluginAdapter& adapter) {
+  MOnClickParams params{};
+  adapter.ProcessPresetsWithAGC(params);
+}
+
+}  // namespace
+
 void InstallQuorvaneEditorHeader() {
   [[maybe_unused]] static const bool installed = [] {
     InstallMultiBandEditorContents();
+    MQuorvaneEditorHeaderHalf::presetBatch = &RunPresetBatch;
     MQuorvaneEditorHeader::Installed() = [](Product& plugin) -> std::unique_ptr<MQuorvaneEditorHeader> {
       return std::make_unique<MQuorvaneEditorHeaderHalf>(plugin);
     };

@@ -33,8 +33,8 @@ class MQuorvaneEditorHeaderHalf final : public MEventTarget, public MQuorvaneEdi
   using Product = MQuorvaneAudioEffectPlugin;
 
   // The "Set" button's batch with Ctrl, Alt and Shift held: the AGC run over
-  // every preset, which the multiparameter editor code installs; none
-  // leaves that click without effect.
+  // every preset through the adapter's editor services (installed with the
+  // header); none leaves that click without effect.
   using PresetBatch = void (*)(MAudioEffectPluginToAudioPluginAdapter& adapter);
   static PresetBatch presetBatch;
   // The channel mode menu and the main menu, once their code exists; none
