@@ -4,6 +4,7 @@
 #include "controls/core/MXmlLoader.h"
 #include "editors/graph/MGraphEditor.h"
 #include "editors/misc/MColorEditor.h"
+#include "editors/misc/MVector2DEditor.h"
 
 #include <atomic>
 
@@ -17,4 +18,7 @@ void MEditorCreators::RegisterAll() {
   Loader::Register<Loader::Control<MGraphEditor>>("grapheditor");
   Loader::Register<Loader::Control<MColorEditor>>(
       "coloreditor", +[](MControl* parent) { return new MColorEditor(parent, MString(), MValueLink<MColor>()); });
+  Loader::Register<Loader::Control<MVector2DEditor>>(
+      "vector2deditor",
+      +[](MControl* parent) { return new MVector2DEditor(parent, MString(), MValueLink<MVector2DEditor::Vector>()); });
 }
