@@ -3,6 +3,7 @@
 #include "controls/buttons/MButton.h"
 #include "controls/core/MControl.h"
 #include "dsp/equalizer/editor/MEqualizerBandGraph.h"
+#include "dsp/equalizer/editor/MEqualizerBandWindow.h"
 #include "editors/graph/MGraphEditor.h"
 #include "foundation/MException.h"
 #include "foundation/MStringFormatter.h"
@@ -213,5 +214,6 @@ MBitmap* EqualizerBandTypeImages() noexcept {
 void InstallEqualizerEditor() {
   static EditorHalf half;
   InstallEqualizerBandGraph();
+  InstallEqualizerBandWindows();
   MEqualizerBase::EditorHalf::Installed() = &half;
 }
