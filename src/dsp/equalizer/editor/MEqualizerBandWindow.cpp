@@ -347,14 +347,35 @@ class BandWindows final : public MEqualizerBase::BandWindowHost {
     auto found = windows_.find({&equalizer, band});
     if (found != windows_.end() && found->second != nullptr) found->second->BuildBandInfoText();
   }
+  MEqualizerBandWindow* Find(MEqualizerBase& equalizer, int32_t band) {
+    auto found = windows_.find({&equalizer, band});
+    return found != windows_.end() ? found->second.get() : nullptr;
+  }
+  void Destroy(MEqualizerBase& equalizer) {
+    for (auto it = windows_.begin(); it != windows_.end();) {
+      if (it->first.first == &equalizer) {
+        it = windows_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
 
  private:
   std::map<std::pair<MEqualizerBase*, int32_t>, std::unique_ptr<MEqualizerBandWindow>> windows_;
 };
 
+BandWindows& Windows() {
+  static BandWindows windows;
+  return windows;
+}
+
 }  // namespace
 
-void InstallEqualizerBandWindows() {
-  static BandWindows windows;
-  MEqualizerBase::BandWindowHost::Installed() = &windows;
+void InstallEqualizerBandWindows() { MEqualizerBase::BandWindowHost::Installed() = &Windows(); }
+
+MEqualizerBandWindow* FindEqualizerBandWindow(MEqualizerBase& equalizer, int32_t band) {
+  return Windows().Find(equalizer, band);
 }
+
+void DestroyEqualizerBandWindows(MEqualizerBase& equalizer) { Windows().Destroy(equalizer); }

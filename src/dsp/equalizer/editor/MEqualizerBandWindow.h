@@ -88,3 +88,8 @@ class MEqualizerBandWindow : public MWindow {
 // Opens one modeless band window per equalizer and band and keeps the open
 // ones up to date; installed by InstallEqualizerEditor.
 void InstallEqualizerBandWindows();
+// The equalizer's window of a band once opened (open or hidden), else null.
+MEqualizerBandWindow* FindEqualizerBandWindow(MEqualizerBase& equalizer, int32_t band);
+// Destroys the equalizer's band windows; its editor half calls it before
+// the equalizer and its bands go.
+void DestroyEqualizerBandWindows(MEqualizerBase& equalizer);

@@ -121,6 +121,7 @@ MEqualizerBase::EditorGraphsType::EditorGraphsType(MEqualizerBase& owner)
     : equalizer(owner), autoListen(owner), shape(owner), secondShape(owner), areas(&owner.GetAreas()) {}
 
 MEqualizerBase::EditorGraphsType::~EditorGraphsType() {
+  DestroyEqualizerBandWindows(equalizer);
   if (equalizer.GetEditorLink() == this) equalizer.SetEditorLink(nullptr);
 }
 

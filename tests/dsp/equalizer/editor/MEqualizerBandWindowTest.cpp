@@ -269,19 +269,33 @@ TEST_F(BandWindowTest, APastedBandArrivesClampedAndADamagedOneChangesNothing) {
   }
 }
 
-TEST_F(BandWindowTest, TheOpenWindowFollowsItsBandAndTheEqualizerOpensOne) {
+TEST_F(BandWindowTest, TheEqualizerOpensOneWindowPerBandAndRefreshesIt) {
   MEqualizerBase::BandWindowHost* host = MEqualizerBase::BandWindowHost::Installed();
   ASSERT_NE(host, nullptr);
   B(0).type = MAudioFilters::Peak;
   host->OpenBandWindow(equalizer, 0);
-  // A second request shows the same window again; the refresh reaches it.
+  MEqualizerBandWindow* opened = FindEqualizerBandWindow(equalizer, 0);
+  ASSERT_NE(opened, nullptr);
+  EXPECT_TRUE(opened->flags.open);
+  EXPECT_EQ(Text(opened->caption), "Band 1 settings");
+  // Closed and asked for again: the same window shows again.
+  MEqualizerBase::CloseBandWindow(*opened);
   host->OpenBandWindow(equalizer, 0);
+  EXPECT_EQ(FindEqualizerBandWindow(equalizer, 0), opened);
+  EXPECT_TRUE(opened->flags.open);
+  // A refresh of its band brings the type buttons up to the band.
   B(0).type = MAudioFilters::HighPass;
   host->RefreshBandWindow(equalizer, 0);
+  EXPECT_EQ(opened->typeButtons[MAudioFilters::HighPass]->controlType, MControlType::NoBackground);
+  EXPECT_EQ(opened->typeButtons[MAudioFilters::Peak]->controlType, MControlType::Button);
   host->RefreshBandWindow(equalizer, 3);  // none open: nothing happens
-  // Out-of-range bands open nothing.
+  EXPECT_EQ(FindEqualizerBandWindow(equalizer, 3), nullptr);
+  // Bands the equalizer does not have open nothing.
   host->OpenBandWindow(equalizer, 6);
   host->OpenBandWindow(equalizer, -1);
+  EXPECT_EQ(FindEqualizerBandWindow(equalizer, 6), nullptr);
+  DestroyEqualizerBandWindows(equalizer);
+  EXPECT_EQ(FindEqualizerBandWindow(equalizer, 0), nullptr);
 }
 
 }  // namespace
