@@ -4,6 +4,7 @@
 #include "controls/core/MXmlLoader.h"
 #include "editors/graph/MGraphEditor.h"
 #include "editors/misc/MColorEditor.h"
+#include "editors/misc/MVector2DEditor.h"
 #include "editors/signal/MSignalGeneratorEditor.h"
 #include "editors/signal/MSignalGeneratorReference.h"
 
@@ -24,4 +25,7 @@ void MEditorCreators::RegisterAll() {
         const MSignalGeneratorReference none;
         return new MSignalGeneratorEditor(parent, MString(), none, 0, 0);
       });
+  Loader::Register<Loader::Control<MVector2DEditor>>(
+      "vector2deditor",
+      +[](MControl* parent) { return new MVector2DEditor(parent, MString(), MValueLink<MVector2DEditor::Vector>()); });
 }

@@ -302,6 +302,10 @@ void MEqualizerBase::RefreshBands() {
   if (editor_ != nullptr) editor_->RefreshAllBands();
 }
 
+void MEqualizerBase::RefreshBand(int32_t band) {
+  if (editor_ != nullptr && GetBand(band) != nullptr) editor_->RefreshBand(band);
+}
+
 // audio thread: no allocation, no blocking
 
 void MEqualizerBase::ProcessChannel(ChannelState& state, const float* input, float* output, int32_t n) {

@@ -435,6 +435,9 @@ class MEqualizerBase : public MObject {
   void OpenBandWindow(int32_t band);
   // Repaints every band's controls.
   void RefreshBands();
+  // Brings band b's controls (and its settings window) up to the band's
+  // type and enabled state.
+  void RefreshBand(int32_t band);
 
   // Stored form, in the context's direction (mode 0 loads). Callers hold the
   // band lock while the bands are the equalizer's.

@@ -3,6 +3,7 @@
 #include "controls/buttons/MButton.h"
 #include "controls/core/MControl.h"
 #include "dsp/equalizer/editor/MEqualizerBandGraph.h"
+#include "dsp/equalizer/editor/MEqualizerBandWindow.h"
 #include "editors/graph/MGraphEditor.h"
 #include "foundation/MException.h"
 #include "foundation/MStringFormatter.h"
@@ -120,6 +121,7 @@ MEqualizerBase::EditorGraphsType::EditorGraphsType(MEqualizerBase& owner)
     : equalizer(owner), autoListen(owner), shape(owner), secondShape(owner), areas(&owner.GetAreas()) {}
 
 MEqualizerBase::EditorGraphsType::~EditorGraphsType() {
+  DestroyEqualizerBandWindows(equalizer);
   if (equalizer.GetEditorLink() == this) equalizer.SetEditorLink(nullptr);
 }
 
@@ -213,5 +215,6 @@ MBitmap* EqualizerBandTypeImages() noexcept {
 void InstallEqualizerEditor() {
   static EditorHalf half;
   InstallEqualizerBandGraph();
+  InstallEqualizerBandWindows();
   MEqualizerBase::EditorHalf::Installed() = &half;
 }
