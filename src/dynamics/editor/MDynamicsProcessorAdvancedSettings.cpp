@@ -21,7 +21,7 @@ constexpr uint32_t kExclusive = MERWLock::kExclusive;
 constexpr uint8_t kTextFlags = 24;
 constexpr int32_t kModeCount = 8;
 
-const char* const kModeNames[kModeCount] = {"Slowest", "Slow",   "Medium", "Fast",
+const char* const kModeNames[kModeCount] = {"Slowest", "Slow",    "Medium", "Fast",
                                             "Fastest", "Extreme", "Custom", "Custom (logarithmic)"};
 
 const char* const kAttackModeHelp =
@@ -125,8 +125,8 @@ MDynamicsProcessorAdvancedSettings::MDynamicsProcessorAdvancedSettings(MDynamics
     const char* help;
   } modes[] = {{"AttackMode", "Attack shape", kAttackModeHelp}, {"ReleaseMode", "Release shape", kReleaseModeHelp}};
   for (int32_t i = 0; i < 2; ++i) {
-    auto* value = new MValueList<const char*, const char* const*, int>(MValueLink<int>(&modes_[i]), kModeNames,
-                                                                      kModeCount);
+    auto* value =
+        new MValueList<const char*, const char* const*, int>(MValueLink<int>(&modes_[i]), kModeNames, kModeCount);
     auto* switcher = new MSwitcher(detector, MString(modes[i].id), value, true);
     switcher->SetHelp(T(modes[i].help));
     switcher->changed.AddHandler(this, &MDynamicsProcessorAdvancedSettings::OnModeChanged);

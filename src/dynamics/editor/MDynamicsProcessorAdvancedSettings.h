@@ -30,7 +30,8 @@ class MDynamicsProcessorAdvancedSettings : public MWindow {
  public:
   // The three objects and the lock must outlive the window. `settingsLock`
   // is the owner's lock over the follower's custom shapes (null: none).
-  MDynamicsProcessorAdvancedSettings(MDynamicsProcessorFollower& follower, MDynamicsProcessorFollower::Settings& settings,
+  MDynamicsProcessorAdvancedSettings(MDynamicsProcessorFollower& follower,
+                                     MDynamicsProcessorFollower::Settings& settings,
                                      MDynamicsProcessorSideChain& sideChain, const MString& caption, const MString& id,
                                      MSynchronizer* settingsLock = nullptr);
   ~MDynamicsProcessorAdvancedSettings() override;
