@@ -86,17 +86,10 @@ struct MMultiBandMeterGroup {
   // Set while the band editor shows the meters (its panel is bound and a
   // window system exists); the audio path feeds nothing otherwise. A true
   // answer makes the items the editor set before Publish visible (acquire).
-  bool IsActive() const noexcept {
-    const bool on = active.Load() != 0;
-    std::atomic_thread_fence(std::memory_order_acquire);
-    return on;
-  }
+  bool IsActive() const noexcept { return active.load(std::memory_order_acquire) != 0; }
   // GUI thread, once every item is set: the audio path may feed them from
   // the next block on (release).
-  void Publish(bool on) noexcept {
-    std::atomic_thread_fence(std::memory_order_release);
-    active = uint8_t(on ? 1 : 0);
-  }
+  void Publish(bool on) noexcept { active.store(uint8_t(on ? 1 : 0), std::memory_order_release); }
   MPeakMeterLevels* BandMeter(int32_t band) const noexcept {
     return band >= 0 && band < 6 ? items[FirstBandMeter + band] : nullptr;
   }
@@ -114,7 +107,7 @@ struct MMultiBandMeterGroup {
   MPeakMeterLevels* items[kMeterCount] = {};
   // Repaints the meters' panel (not owned; null while no editor is open).
   MControlInvalidator* invalidator = nullptr;
-  MRelaxedAtomic<uint8_t> active{0};
+  std::atomic<uint8_t> active{0};
   double sampleRate = 0.0;
   MRelaxedAtomic<int32_t> meteredChannels{2};  // at most 2
   int32_t channelCount = 2;
