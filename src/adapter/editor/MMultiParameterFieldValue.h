@@ -26,6 +26,7 @@ namespace multiparameter_field_detail {
 
 template <class F, class T>
 struct Copy {
+  using ValueType = T;
   explicit Copy(F* source) noexcept : field(source), value(source ? T(*source) : T{}), taken(value) {}
 
   // The field now: a resolver finds it anew each time (its owner may have
@@ -56,29 +57,15 @@ struct Copy {
 }  // namespace multiparameter_field_detail
 
 template <class V, class F, class T = F>
-class MMultiParameterFieldValue : private multiparameter_field_detail::Copy<F, T>, public MBoundContentValue<V> {
-  using Copy = multiparameter_field_detail::Copy<F, T>;
-  using Base = MBoundContentValue<V>;
-
-  template <class Operation>
-  auto Around(Operation&& operation) const {
-    Copy::Take();
-    if constexpr (std::is_void_v<decltype(operation())>) {
-      operation();
-      Copy::Give();
-    } else {
-      auto result = operation();
-      Copy::Give();
-      return result;
-    }
-  }
+class MMultiParameterFieldValue : public MCopiedFieldValue<V, multiparameter_field_detail::Copy<F, T>> {
+  using Field = MCopiedFieldValue<V, multiparameter_field_detail::Copy<F, T>>;
+  using typename Field::Copy;
 
  public:
   // V over the copy; V's construction may clamp the copy, which the field
   // does not follow: a value shown is never written back unasked.
   template <class... A>
-  explicit MMultiParameterFieldValue(F* field, A&&... arguments)
-      : Copy(field), Base(MValueLink<T>(&this->Copy::value), std::forward<A>(arguments)...) {
+  explicit MMultiParameterFieldValue(F* field, A&&... arguments) : Field(field, std::forward<A>(arguments)...) {
     Copy::taken = Copy::value;
   }
 
@@ -97,47 +84,4 @@ class MMultiParameterFieldValue : private multiparameter_field_detail::Copy<F, T
     Copy::taken = Copy::value = field ? T(*field) : T{};
   }
   F* GetField() const noexcept { return Copy::Field(); }
-
-  MString ToString() override {
-    return Around([&] { return Base::ToString(); });
-  }
-  void FromString(const MString& text) override {
-    Around([&] { Base::FromString(text); });
-  }
-  bool SetDefault() override {
-    return Around([&] { return Base::SetDefault(); });
-  }
-  MString GetText() override {
-    return Around([&] { return Base::GetText(); });
-  }
-  MString FormatValue() const override {
-    return Around([&] { return Base::FormatValue(); });
-  }
-  MContentRef CreateContent() override {
-    return Around([&] { return Base::CreateContent(); });
-  }
-  bool SetText(const MString& text) override {
-    return Around([&] { return Base::SetText(text); });
-  }
-  bool ParseText(const MString& text) override {
-    return Around([&] { return Base::ParseText(text); });
-  }
-  void Clamp() override {
-    Around([&] { Base::Clamp(); });
-  }
-  bool StepAccelerated(int32_t steps, int32_t acceleration) override {
-    return Around([&] { return Base::StepAccelerated(steps, acceleration); });
-  }
-  bool Step(int32_t steps) override {
-    return Around([&] { return Base::Step(steps); });
-  }
-  double GetNormalized() const override {
-    return Around([&] { return Base::GetNormalized(); });
-  }
-  bool SetNormalized(double position) override {
-    return Around([&] { return Base::SetNormalized(position); });
-  }
-  bool SetStep(int32_t index) override {
-    return Around([&] { return Base::SetStep(index); });
-  }
 };
