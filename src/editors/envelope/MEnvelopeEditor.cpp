@@ -5,6 +5,7 @@
 #include "foundation/threads/MERWLock.h"
 #include "foundation/threads/MLock.h"
 #include "foundation/threads/MSynchronizationObject.h"
+#include "shapes/editor/PixelTruncation.h"
 
 #include <cmath>
 
@@ -51,27 +52,12 @@ void DropGesture(MEnvelopeGraph& graph) {
 
 int32_t EnvelopeAxisBound(double value) noexcept {
   const double scaled = value * 100.0;
-  if (!std::isfinite(scaled)) return 0;
-  const double whole = std::floor(scaled);
-  const double bound = scaled - whole >= 0.5 ? whole + 1.0 : whole;
-  if (bound > 2147483647.0) return 2147483647;
-  if (bound < -2147483648.0) return -2147483647 - 1;
-  return int32_t(bound);
+  return std::isfinite(scaled) ? RoundPixel(scaled) : 0;
 }
 
+// A plain value class: its assignment copies points, ranges and settings.
 void CopyEnvelopeContents(MEnvelope& to, const MEnvelope& from) {
-  if (&to == &from) return;
-  to.AssignPoints(from);
-  to.MinX = from.MinX;
-  to.MaxX = from.MaxX;
-  to.MinY = from.MinY;
-  to.MaxY = from.MaxY;
-  to.DrawingMode = from.DrawingMode;
-  to.SnapToGridX = from.SnapToGridX;
-  to.SnapToGridY = from.SnapToGridY;
-  to.OverrideUnitsX = from.OverrideUnitsX;
-  to.OverrideUnitsY = from.OverrideUnitsY;
-  to.StoreRanges = from.StoreRanges;
+  if (&to != &from) to = from;
 }
 
 // --- the control ---------------------------------------------------------------------
