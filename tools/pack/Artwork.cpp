@@ -568,6 +568,56 @@ Image DrawStyleIcon(const std::string& name) {
     stroke({{10, 10}, {13.5f, 13.5f}}, 2.0f);
   } else if (name == "bullet" || name == "default") {
     canvas.Fill(Ring(8, 8, 4.5f, 1.6f), ink);
+  } else if (name == "duplicate") {
+    // Two sheets, the front one a little lower right.
+    canvas.Fill(Polyline({{2.5f, 10}, {2.5f, 2.5f}, {10, 2.5f}}, 1.3f), ink);
+    canvas.Fill(Polyline({{5.5f, 5.5f}, {13.5f, 5.5f}, {13.5f, 13.5f}, {5.5f, 13.5f}, {5.5f, 5.5f}}, 1.3f), ink);
+  } else if (name == "pencil") {
+    fill({{2, 14}, {3, 10.5f}, {11, 2.5f}, {13.5f, 5}, {5.5f, 13}});
+  } else if (name == "eraser") {
+    fill({{1.5f, 10}, {8, 3.5f}, {12.5f, 8}, {6, 14.5f}});
+    canvas.Fill(Polyline({{6, 14.5f}, {14.5f, 14.5f}}, 1.2f), ink);
+  } else if (name == "selector") {
+    // Up and down: a value chosen from a list.
+    fill({{4, 7}, {12, 7}, {8, 2.5f}});
+    fill({{4, 9}, {12, 9}, {8, 13.5f}});
+  } else if (name == "arrow") {
+    fill({{4, 1.5f}, {4, 13.5f}, {7, 10.5f}, {9, 14.5f}, {11, 13.5f}, {9, 9.5f}, {13, 9.5f}});
+  } else if (name == "clipboardcopy" || name == "clipboardpaste") {
+    // A board with its clip; copying points into it, pasting out of it.
+    canvas.Fill(Polyline({{5, 3}, {2.5f, 3}, {2.5f, 14.5f}, {10.5f, 14.5f}, {10.5f, 3}, {8, 3}}, 1.2f), ink);
+    canvas.Fill(RoundedBox(4.5f, 1.5f, 8.5f, 4.5f, 1), ink);
+    if (name == "clipboardcopy") {
+      stroke({{15, 9}, {8.5f, 9}}, 1.4f);
+      fill({{6, 9}, {9, 6}, {9, 12}});
+    } else {
+      stroke({{7, 9}, {13, 9}}, 1.4f);
+      fill({{15.5f, 9}, {12.5f, 6}, {12.5f, 12}});
+    }
+  } else if (name == "www") {
+    // A globe: its outline, the equator and one meridian.
+    canvas.Fill(Ring(8, 8, 6.2f, 1.2f), ink);
+    stroke({{2, 8}, {14, 8}}, 1.1f);
+    canvas.Fill(Polyline({{8, 1.8f},
+                          {5.6f, 4.5f},
+                          {5, 8},
+                          {5.6f, 11.5f},
+                          {8, 14.2f},
+                          {10.4f, 11.5f},
+                          {11, 8},
+                          {10.4f, 4.5f},
+                          {8, 1.8f}},
+                         1.1f),
+                ink);
+  } else if (name == "mail") {
+    // An envelope with its flap.
+    canvas.Fill(Polyline({{2, 4}, {14, 4}, {14, 12.5f}, {2, 12.5f}, {2, 4}}, 1.3f), ink);
+    canvas.Fill(Polyline({{2.5f, 4.5f}, {8, 9}, {13.5f, 4.5f}}, 1.3f), ink);
+  } else if (name == "phone") {
+    // A handset: two ear pieces joined by a curved grip.
+    canvas.Fill(Polyline({{4.5f, 3}, {3, 5.5f}, {3.5f, 9}, {6, 12}, {9.5f, 13.5f}, {12.5f, 12.5f}}, 2.2f), ink);
+    fill({{2.5f, 2.5f}, {5.5f, 1.5f}, {7, 5}, {4.5f, 6.5f}});
+    fill({{10, 11}, {11.5f, 9}, {14.5f, 11}, {13.5f, 14}});
   } else {
     return Image{};
   }
