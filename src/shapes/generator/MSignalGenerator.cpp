@@ -501,6 +501,12 @@ bool MPresetKind<MSignalGenerator>::Load(MPresetManagerT<MSignalGenerator>& mana
   return true;
 }
 
+bool MPresetKind<MSignalGenerator>::Resave(MPresetManagerT<MSignalGenerator>& manager, MXMLItem& preset, uint32_t,
+                                           MControl*) {
+  MSignalGenerator* generator = manager.GetOwner();
+  return generator != nullptr && generator->Save(preset);
+}
+
 namespace {
 
 const char* const kMSignalGeneratorModeNames[] = {

@@ -66,6 +66,10 @@ struct MEnumDeclaration<MSignalGeneratorMode> {
 template <>
 struct MPresetKind<MSignalGenerator> {
   static bool Load(MPresetManagerT<MSignalGenerator>& manager, MXMLItem& plain, MControl* requester);
+  // Writes the generator's settings into an emptied preset element; the
+  // preset window names a new one first.
+  static bool Resave(MPresetManagerT<MSignalGenerator>& manager, MXMLItem& preset, uint32_t presetCount,
+                     MControl* requester);
 };
 
 class MSignalGenerator {

@@ -1,4 +1,5 @@
 #include "foundation/ExpectMException.h"
+#include "presets/PresetTestTools.h"
 #include "shapes/generator/MSignalGenerator.h"
 #include "streams/MMemoryStream.h"
 #include "streams/xml/MXMLItem.h"
@@ -346,6 +347,26 @@ TEST(MSignalGeneratorStorage, ThePresetManagerLoadsThroughTheGenerator) {
   EXPECT_TRUE(g.GetPresetManager().LoadPreset(preset, nullptr));
   EXPECT_EQ(g.ShapePosition, 11.0);
   EXPECT_EQ(g.GetWaveTable()[3000], 1.0f);
+}
+
+class SignalGeneratorPresetFileTest : public presettest::PresetFolderTest {};
+
+TEST_F(SignalGeneratorPresetFileTest, ResavingTheCurrentPresetStoresTheShapeUnderItsName) {
+  WriteText(FolderPath("MSignalGeneratorpresets.xml"),
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?><MSignalGeneratorpresets>"
+            "<preset name=\"first\" value=\"2\"/><preset name=\"mine\" value=\"3\"/></MSignalGeneratorpresets>");
+  MSignalGenerator edited;
+  edited.ShapePosition = 11.0;
+  edited.GetPresetManager().SetCurrentPreset(1);
+  ASSERT_TRUE(edited.GetPresetManager().ResaveCurrentPreset(nullptr));
+
+  MSignalGenerator fresh;
+  ASSERT_TRUE(fresh.GetPresetManager().LoadPresetByIndex(nullptr, 1));
+  EXPECT_EQ(fresh.ShapePosition, 11.0);
+  ASSERT_TRUE(fresh.GetPresetManager().LoadPresetByIndex(nullptr, 0));
+  EXPECT_EQ(fresh.ShapePosition, 2.0);
+  auto written = Load(FolderPath("MSignalGeneratorpresets.xml"));
+  EXPECT_EQ(presettest::U8(written->GetSubItemAt(1)->GetAttributeOrDefault("name", "")), "mine");
 }
 
 }  // namespace
