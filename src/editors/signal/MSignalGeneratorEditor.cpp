@@ -16,6 +16,7 @@
 #include "foundation/threads/MERWLock.h"
 #include "foundation/threads/MLock.h"
 #include "foundation/threads/MSynchronizationObject.h"
+#include "presets/editor/MPresetBarT.h"
 #include "streams/xml/MXMLItem.h"
 #include "values/MValueNumber.h"
 #include "values/ValueTexts.h"
@@ -171,6 +172,7 @@ MSignalGeneratorEditor::MSignalGeneratorEditor(MControl* parent, const MString& 
   harmonicsIcon.LoadFromMemory(GetHarmonicsIconData(), kIconBytes);
 
   // The buttons come with the generator's preset bar; without it none.
+  InstallPresetBar<MSignalGenerator>();
   MPresetManagerT<MSignalGenerator>& presets = generator_->GetPresetManager();
   presets.CreateRandomButton(this);
   presets.CreatePresetButtons(this, true, false);

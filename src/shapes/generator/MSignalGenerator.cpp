@@ -6,6 +6,7 @@
 #include "foundation/threads/MRandom.h"
 #include "platform/dsp/vector_ops.h"
 #include "presets/MPresetIds.h"
+#include "presets/MPresetUserInterface.h"
 #include "streams/xml/MXMLItem.h"
 
 #include <algorithm>
@@ -499,6 +500,11 @@ bool MPresetKind<MSignalGenerator>::Load(MPresetManagerT<MSignalGenerator>& mana
   generator->Load(plain);
   generator->Recalculate();
   return true;
+}
+
+bool MPresetKind<MSignalGenerator>::Store(MPresetManagerT<MSignalGenerator>& manager, MXMLItem& preset) {
+  MSignalGenerator* generator = manager.GetOwner();
+  return generator != nullptr && AskNewPresetName(preset, 0, nullptr, false) && generator->Save(preset);
 }
 
 bool MPresetKind<MSignalGenerator>::Resave(MPresetManagerT<MSignalGenerator>& manager, MXMLItem& preset, uint32_t,

@@ -66,6 +66,9 @@ struct MEnumDeclaration<MSignalGeneratorMode> {
 template <>
 struct MPresetKind<MSignalGenerator> {
   static bool Load(MPresetManagerT<MSignalGenerator>& manager, MXMLItem& plain, MControl* requester);
+  // A new preset: its name asked, then the generator's settings; false
+  // when the user cancelled.
+  static bool Store(MPresetManagerT<MSignalGenerator>& manager, MXMLItem& preset);
   // Writes the generator's settings into an emptied preset element; the
   // preset window names a new one first.
   static bool Resave(MPresetManagerT<MSignalGenerator>& manager, MXMLItem& preset, uint32_t presetCount,

@@ -1,4 +1,5 @@
 #include "controls/buttons/MButton.h"
+#include "controls/buttons/MCaptionButton.h"
 #include "controls/core/MControl.h"
 #include "controls/core/MXmlLoader.h"
 #include "controls/values/MControlValue.h"
@@ -576,6 +577,15 @@ TEST_F(SignalGeneratorEditorTest, StateKeepsTheGeneratorUnderValueAndAMissingVal
   e.LoadState(bare);
   EXPECT_DOUBLE_EQ(g.ShapePosition, expected.ShapePosition);
   EXPECT_TRUE(SameTable(g, expected));
+}
+
+TEST_F(SignalGeneratorEditorTest, TheCaptionCarriesTheShapePresetsRandomButtonAndPresetBar) {
+  MSignalGeneratorReference reference;
+  MSignalGeneratorEditor& e = Make(reference);
+  std::vector<std::string> names;
+  for (int32_t i = 0; i < e.ownedObjects.GetCount(); ++i)
+    if (auto* b = dynamic_cast<MCaptionButton*>(e.ownedObjects[i])) names.push_back(ToUTF8String(b->name));
+  EXPECT_EQ(names, (std::vector<std::string>{"Random", "presetbutton", "presetprevious", "presetnext"}));
 }
 
 TEST_F(SignalGeneratorEditorTest, HelpNamesTheEditorAndTheRandomizeTextRenders) {
