@@ -21,6 +21,7 @@
 
 #include "foundation/threads/MLock.h"
 #include "host/shell/MQuorvaneEditorHeader.h"
+#include "host/shell/MQuorvaneMainMenu.h"
 #include "multiband/MAudioEffectPluginToAudioPluginMultiBandAdapter.h"
 #include "streams/xml/MXMLItem.h"
 
@@ -84,6 +85,11 @@ class MQuorvaneAudioEffectPlugin : public MAudioEffectPluginToAudioPluginMultiBa
   // half).
   void OnPresetMorph();
   MQuorvaneEditorHeader* GetEditorHeader() const noexcept { return header_.get(); }
+  // GUI thread: the "Settings" caption button's menu and the command of its
+  // chosen item, carried out by the installed editor half (none: nothing).
+  void ShowMainMenu();
+  void OnMainMenu(int64_t command);
+  MQuorvaneMainMenu* GetMainMenu() const noexcept { return mainMenu_.get(); }
 
   // GUI thread: makes the selected slot current.
   void OnChangePreset();
@@ -151,4 +157,5 @@ class MQuorvaneAudioEffectPlugin : public MAudioEffectPluginToAudioPluginMultiBa
   bool undoAvailable_ = false;
   std::unique_ptr<MXMLItem> styleConfiguration_;
   std::unique_ptr<MQuorvaneEditorHeader> header_;
+  std::unique_ptr<MQuorvaneMainMenu> mainMenu_;
 };
