@@ -14,7 +14,8 @@
 //   host thread       Store (the state container), Initialize.
 //   GUI thread        the editor header's handlers (OnCopySettings,
 //                     OnPasteSettings, OnRandomize, OnChangePreset,
-//                     OnPresetMorph) and the header itself.
+//                     OnPresetMorph), the header itself and the main menu
+//                     (ShowMainMenu, OnMainMenu).
 // The slot trees are guarded by the slot lock, taken before any of the
 // plug-in's locks, so a switch on the update thread and a state call of
 // the host never meet half-way.
