@@ -41,6 +41,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -60,6 +61,7 @@ class ConfigurableStyle : public TestStyle {
  public:
   bool Configure(MControlBase* owner) override {
     ++configured;
+    if (failUnexpectedly) throw std::runtime_error("style broken");
     configuredOver = owner;
     name = "Dark";
     return true;
@@ -74,6 +76,7 @@ class ConfigurableStyle : public TestStyle {
     configuration.SetAttribute(MString("ResizeY"), MString("1.000000000000"));
   }
   int configured = 0;
+  bool failUnexpectedly = false;
   MControlBase* configuredOver = nullptr;
   std::string name = "Default (light)";
 };
@@ -569,7 +572,7 @@ TEST_F(MainMenuTest, OKInTheStyleWindowRewritesTheStyleFileAndReportsTheEditorSi
   EXPECT_EQ(host.sizes[0], (MVector2DT<int32_t>{900, 420}));
 }
 
-TEST_F(MainMenuTest, AStyleFileThatCannotBeWrittenStopsTheCommandQuietly) {
+TEST_F(MainMenuTest, AStyleCommandThatFailsStopsQuietlyOrReportsTheUnexpected) {
   Make();
   ASSERT_NE(OpenEditor(), nullptr);
   // A folder where the file should be: the rename over it fails.
@@ -581,6 +584,19 @@ TEST_F(MainMenuTest, AStyleFileThatCannotBeWrittenStopsTheCommandQuietly) {
   EXPECT_TRUE(std::filesystem::is_directory(StylePath()));
   EXPECT_TRUE(host.sizes.empty());
   EXPECT_TRUE(shown.empty());
+
+  // Any other failure is reported, and nothing after it runs either.
+  static std::vector<std::string> reports;
+  reports.clear();
+  const MSystemExceptionSink before =
+      SetSystemExceptionSink([](const MString& text) { reports.push_back(Text(text)); });
+  std::filesystem::remove_all(StylePath());
+  gStyle->failUnexpectedly = true;
+  Run(1);
+  SetSystemExceptionSink(before);
+  EXPECT_EQ(reports, (std::vector<std::string>{"SYSTEM EXCEPTION! MSpecialEventTarget::OnEditStyle"}));
+  EXPECT_FALSE(std::filesystem::exists(StylePath()));
+  EXPECT_TRUE(host.sizes.empty());
 }
 
 // --- the update check ----------------------------------------------------------------------
