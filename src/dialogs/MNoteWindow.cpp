@@ -84,6 +84,9 @@ MNoteWindow::MNoteWindow(MControl* owner, const MString& id, const MString& titl
   buttons.emplace(this, true);
 }
 
+MString MNoteWindow::GetEmailText() { return email->GetText(); }
+MString MNoteWindow::GetNoteText() { return text->GetText(); }
+
 MNoteWindowWithAttachement::MNoteWindowWithAttachement(const MString& id, const MString& title) : MWindow(nullptr, id) {
   InitAsWindow(nullptr, TitleOr(title, "Submit preset"), true, {0, 0}, {1, 1});
   // It waits for the user's answer, not for another window to come to the front.
@@ -109,3 +112,8 @@ MNoteWindowWithAttachement::MNoteWindowWithAttachement(const MString& id, const 
   www = AddField(*this, "www", "Website", true);
   note = AddField(*this, "note", "Notes", true);
 }
+
+MString MNoteWindowWithAttachement::GetNameText() { return name->GetText(); }
+MString MNoteWindowWithAttachement::GetEmailText() { return email->GetText(); }
+MString MNoteWindowWithAttachement::GetWebsiteText() { return www->GetText(); }
+MString MNoteWindowWithAttachement::GetNotesText() { return note->GetText(); }

@@ -17,6 +17,7 @@
 #include "controls/content/MPanel.h"
 #include "controls/core/MOkCancelButtonBar.h"
 #include "foundation/MString.h"
+#include "streams/net/MNoteSubmission.h"
 #include "values/MContentRef.h"
 
 #include <optional>
@@ -25,11 +26,15 @@ class MEdit;
 class MEditWithHint;
 class MStaticMultiLine;
 
-class MNoteWindow : public MWindow {
+class MNoteWindow : public MWindow, public MNoteTexts {
  public:
   // A top-level window over the owner (null: none). A null info gives no
   // explanation; an empty title gives "Enter your note".
   MNoteWindow(MControl* owner, const MString& id, const MString& title, const MContentRef& info);
+
+  // Copies of the fields' texts, for the submission.
+  MString GetEmailText() override;
+  MString GetNoteText() override;
 
   // Children, owned by the window.
   MStaticMultiLine* info = nullptr;  // null without an explanation
@@ -38,11 +43,17 @@ class MNoteWindow : public MWindow {
   std::optional<MOkCancelButtonBar> buttons;
 };
 
-class MNoteWindowWithAttachement : public MWindow {
+class MNoteWindowWithAttachement : public MWindow, public MPresetAuthorTexts {
  public:
   // The explanation with the notice bitmap above four single-line fields;
   // no owner. An empty title gives "Submit preset".
   MNoteWindowWithAttachement(const MString& id, const MString& title);
+
+  // Copies of the fields' texts, for the submission.
+  MString GetNameText() override;
+  MString GetEmailText() override;
+  MString GetWebsiteText() override;
+  MString GetNotesText() override;
 
   // The fixed explanation, as written before translation.
   static const char* const kExplanation;

@@ -47,6 +47,7 @@ MQuorvaneAudioEffectPlugin::MQuorvaneAudioEffectPlugin() {
                          10) != 0;
   defaultEditorMode = Knobs;
   if (MQuorvaneEditorHeader::Factory factory = MQuorvaneEditorHeader::Installed()) header_ = factory(*this);
+  if (MQuorvaneMainMenu::Factory factory = MQuorvaneMainMenu::Installed()) mainMenu_ = factory(*this);
 }
 
 MQuorvaneAudioEffectPlugin::~MQuorvaneAudioEffectPlugin() {
@@ -285,6 +286,8 @@ void MQuorvaneAudioEffectPlugin::CreateEditorHeader() {
 }
 
 void MQuorvaneAudioEffectPlugin::ReleaseEditorControls() {
+  if (mainMenu_ != nullptr)
+    CallGuarded("MQuorvaneAudioEffectPlugin::ReleaseEditorControls", [&] { mainMenu_->Release(); });
   if (header_ != nullptr) CallGuarded("MQuorvaneAudioEffectPlugin::ReleaseEditorControls", [&] { header_->Release(); });
   MAudioEffectPluginToAudioPluginMultiBandAdapter::ReleaseEditorControls();
 }
@@ -304,6 +307,18 @@ void MQuorvaneAudioEffectPlugin::ApplyOnlinePresetExchangeSetting() {
       server = server.Mid(0, server.GetLength() - 1);
     pluginPresets.SetExchangeAddress(server + MString(kOnlineExchangePage));
   }
+}
+
+void MQuorvaneAudioEffectPlugin::ShowMainMenu() {
+  CallGuarded("MQuorvaneAudioEffectPlugin::ShowMainMenu", [&] {
+    if (mainMenu_ != nullptr) mainMenu_->Show();
+  });
+}
+
+void MQuorvaneAudioEffectPlugin::OnMainMenu(int64_t command) {
+  CallGuarded("MQuorvaneAudioEffectPlugin::OnMainMenu", [&] {
+    if (mainMenu_ != nullptr) mainMenu_->Run(command);
+  });
 }
 
 void MQuorvaneAudioEffectPlugin::OnPresetMorph() {

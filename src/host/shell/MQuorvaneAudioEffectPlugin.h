@@ -14,13 +14,15 @@
 //   host thread       Store (the state container), Initialize.
 //   GUI thread        the editor header's handlers (OnCopySettings,
 //                     OnPasteSettings, OnRandomize, OnChangePreset,
-//                     OnPresetMorph) and the header itself.
+//                     OnPresetMorph), the header itself and the main menu
+//                     (ShowMainMenu, OnMainMenu).
 // The slot trees are guarded by the slot lock, taken before any of the
 // plug-in's locks, so a switch on the update thread and a state call of
 // the host never meet half-way.
 
 #include "foundation/threads/MLock.h"
 #include "host/shell/MQuorvaneEditorHeader.h"
+#include "host/shell/MQuorvaneMainMenu.h"
 #include "multiband/MAudioEffectPluginToAudioPluginMultiBandAdapter.h"
 #include "streams/xml/MXMLItem.h"
 
@@ -84,6 +86,11 @@ class MQuorvaneAudioEffectPlugin : public MAudioEffectPluginToAudioPluginMultiBa
   // half).
   void OnPresetMorph();
   MQuorvaneEditorHeader* GetEditorHeader() const noexcept { return header_.get(); }
+  // GUI thread: the "Settings" caption button's menu and the command of its
+  // chosen item, carried out by the installed editor half (none: nothing).
+  void ShowMainMenu();
+  void OnMainMenu(int64_t command);
+  MQuorvaneMainMenu* GetMainMenu() const noexcept { return mainMenu_.get(); }
 
   // GUI thread: makes the selected slot current.
   void OnChangePreset();
@@ -151,4 +158,5 @@ class MQuorvaneAudioEffectPlugin : public MAudioEffectPluginToAudioPluginMultiBa
   bool undoAvailable_ = false;
   std::unique_ptr<MXMLItem> styleConfiguration_;
   std::unique_ptr<MQuorvaneEditorHeader> header_;
+  std::unique_ptr<MQuorvaneMainMenu> mainMenu_;
 };

@@ -144,10 +144,9 @@ bool IsPlainMailAddress(const MString& address) {
   return address.GetChar(at + 1) != u'.' && address.GetChar(length - 1) != u'.';
 }
 
-void OpenAddress(const MString& address) {
-  if (!address.IsEmpty()) {
-    platform::open_url(ToUTF8String(address));
-  }
+// Whether an opener was started.
+bool OpenAddress(const MString& address) {
+  return !address.IsEmpty() && platform::open_url(ToUTF8String(address)) == 0;
 }
 
 }  // namespace
@@ -494,8 +493,8 @@ void MFile::ExecuteWWW(const MString& address) {
   CallGuarded("MFile::ExecuteWWW", [&] { OpenAddress(PrepareWebAddress(address)); });
 }
 
-void MFile::ExecuteMail(const MString& address, const MString& subject) {
-  CallGuarded("MFile::ExecuteMail", [&] { OpenAddress(PrepareMailAddress(address, subject)); });
+bool MFile::ExecuteMail(const MString& address, const MString& subject) {
+  return CallGuarded("MFile::ExecuteMail", false, [&] { return OpenAddress(PrepareMailAddress(address, subject)); });
 }
 
 void MFile::OpenDocument(const MString& pathIn) {

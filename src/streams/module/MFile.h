@@ -103,8 +103,9 @@ class MFile {
   // refused. Never throws.
   static void ExecuteWWW(const MString& address);
   // Opens a new mail to address (which must be a plain address) with the
-  // subject. Never throws.
-  static void ExecuteMail(const MString& address, const MString& subject);
+  // subject. False when no opener was started (a refused address, no
+  // desktop opener). Never throws.
+  static bool ExecuteMail(const MString& address, const MString& subject);
   // Opens a local file or folder the user chose with the desktop's opener.
   // Throws "Could not execute file "{0}"." when it is not there or cannot
   // be handed on.

@@ -12,6 +12,8 @@
 struct MWebSettings {
   // The maker's web server; its pages are joined to it ("/submitnoteprog.php").
   MString makerServer{"https://www.quorvane.com"};
+  // The maker's support mailbox (a plain address); empty: none.
+  MString supportAddress{"support@quorvane.com"};
   // PEM file of the certificate authorities an https server must chain to;
   // empty: the system's store.
   MString caFile;

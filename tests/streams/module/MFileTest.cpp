@@ -338,6 +338,23 @@ TEST(MFileAddressTest, MailAddressesAreValidatedAndSubjectsEscaped) {
   }
 }
 
+TEST_F(MFileTest, ExecuteMailAnswersWhetherAMailProgramWasStarted) {
+  const char* path = std::getenv("PATH");
+  const std::string saved = path != nullptr ? path : "";
+  ASSERT_EQ(::mkdir(Name("bin").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(Name("empty").c_str(), 0755), 0);
+  const std::string opener = WriteFile("bin/xdg-open", "#!/bin/sh\nexit 0\n");
+  ASSERT_EQ(::chmod(opener.c_str(), 0755), 0);
+
+  ::setenv("PATH", Name("bin").c_str(), 1);
+  EXPECT_TRUE(MFile::ExecuteMail(MString("support@example.com"), MString("Vellisant")));
+  EXPECT_FALSE(MFile::ExecuteMail(MString("support@example.com?bcc=x@y.z"), MString("Vellisant")));
+  // No desktop opener at all.
+  ::setenv("PATH", Name("empty").c_str(), 1);
+  EXPECT_FALSE(MFile::ExecuteMail(MString("support@example.com"), MString("Vellisant")));
+  ::setenv("PATH", saved.c_str(), 1);
+}
+
 TEST(MFileDriveList, AppendsTheOneRoot) {
   MStringList list;
   list.Add(MString("kept"));

@@ -1,0 +1,184 @@
+#include "host/shell/editor/MQuorvaneWebServices.h"
+
+#include "dialogs/MEditWithHint.h"
+#include "dialogs/MMessageDialogWindow.h"
+#include "dialogs/MNoteWindow.h"
+#include "foundation/MException.h"
+#include "foundation/MStringFormatter.h"
+#include "foundation/MTranslationTable.h"
+#include "host/shell/MQuorvaneAudioEffectPlugin.h"
+#include "streams/module/MFile.h"
+#include "streams/net/MHTTPStream.h"
+#include "streams/net/MNoteSubmission.h"
+#include "streams/net/MWebSettings.h"
+
+#include <memory>
+
+namespace {
+
+using Services = MQuorvaneWebServices;
+
+// Single-line centred text, which the message window wraps.
+constexpr uint8_t kMessageFlags = 24;
+// Lines justified, the block centred vertically, wrapped.
+constexpr uint8_t kIntroFlags = 11;
+constexpr uint32_t kOK = 1;
+constexpr uint16_t kHttpsPort = 443;
+
+constexpr const char* kUpdatePage = "/updatecheck.php";
+constexpr const char* kNotePage = "/submitnoteprog.php";
+
+const char* const kIntroduction =
+    "You can use this form to contact Quorvane directly. You can present your notes, opinions, ideas, bugs or just "
+    "anything you want our people to know. This way we would like to improve our software as much as possible!";
+
+MContentRef Message(const MString& text) { return MContentRef::FromText(text, kMessageFlags); }
+MContentRef Translated(const char* text) { return Message(TranslateText(MString(text))); }
+
+bool EqualsNoCase(const MString& a, const char* b) { return a.ToUpperCopy() == MString(b).ToUpperCopy(); }
+
+// A host name as a URL may carry it: letters, digits, dots, dashes and an
+// IPv6 literal's brackets and colons; no user part, no blanks.
+bool IsPlainHost(const MString& host) {
+  if (host.IsEmpty()) return false;
+  for (int32_t i = 0; i < host.GetLength(); ++i) {
+    const char16_t c = host.GetChar(i);
+    const bool ok = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'.' ||
+                    c == u'-' || c == u'[' || c == u']' || c == u':';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Services::WebOpener Services::webOpener = &MFile::ExecuteWWW;
+Services::MailOpener Services::mailOpener = &MFile::ExecuteMail;
+
+// --- addresses ---------------------------------------------------------------------------
+
+MString Services::GetServerAddress() {
+  MString setting = GetWebSettings().makerServer;
+  while (setting.GetLength() > 0 && setting.GetChar(setting.GetLength() - 1) == u'/')
+    setting = setting.Mid(0, setting.GetLength() - 1);
+  if (setting.FindNoCase(MString("https://")) != 0) return MString();
+  // The host (and port) alone: the pages are fixed paths below it.
+  MString rest = setting.Mid(8, setting.GetLength());
+  if (rest.Find(u'/') >= 0 || rest.Find(u'?') >= 0 || rest.Find(u'#') >= 0 || rest.Find(u'@') >= 0) return MString();
+  MString host;
+  MString path;
+  uint16_t port = kHttpsPort;
+  bool secure = false;
+  ParseURL(setting, host, path, port, secure);
+  if (!secure || !IsPlainHost(host)) return MString();
+  return setting;
+}
+
+MString Services::GetSupportAddress() {
+  const MString address = GetWebSettings().supportAddress;
+  return MFile::PrepareMailAddress(address, MString()).IsEmpty() ? MString() : address;
+}
+
+MString Services::GetHomePage(const MString& productName) {
+  const MString server = GetServerAddress();
+  return server.IsEmpty() ? MString() : server + MString("/plugins/product.php?id=") + EscapeURLValue(productName);
+}
+
+MString Services::GetTutorialsPage() {
+  const MString server = GetServerAddress();
+  return server.IsEmpty() ? MString() : server + MString("/audiotutorials/");
+}
+
+MString Services::GetDownloadPage(const MString& productName) {
+  const MString server = GetServerAddress();
+  return server.IsEmpty()
+             ? MString()
+             : server + MString(kUpdatePage) + MString("?cmd=redirect&product=") + EscapeURLValue(productName);
+}
+
+// --- the update check --------------------------------------------------------------------
+
+void Services::CheckForUpdates(Product& plugin, MControl* owner) {
+  const MString server = GetServerAddress();
+  if (server.IsEmpty()) return;
+  MString latest;
+  try {
+    MHTTPStream::VariableList form;
+    form.Add(MAttribute(MString("cmd"), MString("check")));
+    form.Add(MAttribute(MString("product"), plugin.pluginName));
+    MString host;
+    MString path;
+    uint16_t port = kHttpsPort;
+    bool secure = false;
+    ParseURL(server + MString(kUpdatePage), host, path, port, secure);
+    MHTTPStream http;
+    http.BeginRequest(host, path, &form, port, secure);
+    http.SendRequest(1);
+    MString first;
+    if (http.TryReadLineText(first) && EqualsNoCase(first, "OK")) {
+      MString second;
+      // No version at all names no newer one.
+      if (http.TryReadLineText(second) && !second.IsEmpty() && !EqualsNoCase(second, kVersion)) latest = second;
+    }
+  } catch (const MException&) {
+    MMessageDialogWindow::ShowError(
+        Translated("Couldn't connect to Quorvane server. Please check your internet connection."), owner);
+    return;
+  }
+  if (latest.IsEmpty()) {
+    MMessageDialogWindow::ShowInformation(Translated("No new updates have been found."), owner);
+    return;
+  }
+  // The server's text shown as plain text, cut to a sensible length.
+  const MString question =
+      MStringFormatter::Create(
+          TranslateText(
+              MString("There is a newer version {0} available. Would you like to proceed to the download page?")))
+          .AddArgument(MakeServerMessageText(latest))
+          .GetResult();
+  if (MMessageDialogWindow::ShowQuestion(Message(question), owner, true)) webOpener(GetDownloadPage(plugin.pluginName));
+}
+
+// --- mail and notes ----------------------------------------------------------------------
+
+void Services::OpenMailClient(Product& plugin, MControl* owner) {
+  const MString address = GetSupportAddress();
+  if (address.IsEmpty()) return;
+  if (!mailOpener(address, plugin.pluginName))
+    MMessageDialogWindow::ShowInformation(
+        Translated("Could not open your mail client. There is probably none configured in your system."), owner);
+}
+
+void Services::SendNote(Product& plugin, MControl* parent) {
+  const MString server = GetServerAddress();
+  if (server.IsEmpty()) return;
+  MContentRef introduction = MContentRef::FromText(TranslateText(MString(kIntroduction)), kIntroFlags);
+  MContentData& data = introduction.GetWritableData();
+  data.SetStdBitmap(MStdBitmap::Notice);
+  data.iconPosition = MContentData::kLeftOfText;
+  auto window = std::make_unique<MNoteWindow>(parent, MString("note"), MString(), introduction);
+  // The e-mail address goes to the maker with the note and is kept nowhere.
+  window->email->flags.enablesavestate = false;
+  if (window->ShowModal(MControl::KeepOwner()) != kOK) return;
+  try {
+    const MString subject = (plugin.pluginName + MString(" (prog)")).ToUpperCopy();
+    SubmitNoteFromWindow(*window, server + MString(kNotePage), subject, MakeSubmissionCode(plugin));
+  } catch (const MException& e) {
+    MMessageDialogWindow::ShowError(Message(e.GetMessage()), parent);
+    return;
+  }
+  MMessageDialogWindow::ShowInformation(Translated("Your note has successfully been posted."), parent);
+}
+
+MString Services::MakeSubmissionCode(const Product& plugin) {
+  const MString installed = GetWebSettings().submissionCode;
+  if (!installed.IsEmpty()) return installed;
+  // FNV-1a over the names, as the signed number the server expects.
+  uint32_t hash = 2166136261u;
+  const MString names = plugin.pluginName + plugin.makerName;
+  for (int32_t i = 0; i < names.GetLength(); ++i) {
+    hash ^= uint32_t(names.GetChar(i));
+    hash *= 16777619u;
+  }
+  return MString::FromInteger(int64_t(int32_t(hash)));
+}
