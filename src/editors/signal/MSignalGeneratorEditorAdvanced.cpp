@@ -105,6 +105,9 @@ MSignalGeneratorEditorAdvanced::MSignalGeneratorEditorAdvanced(MSignalGenerator*
   loadButton = new MCaptionButton(MString("Load"), Caption("Load sample"), false, MValueLink<bool>());
   loadButton->onClick.AddHandler(this, &MSignalGeneratorEditorAdvanced::OnLoadClicked);
   customSamplePanel->AddOwnedObject(loadButton);
+  // Without a custom sample the depth mixes nothing (a rebuild zeroes it);
+  // the caption's Load button stays usable.
+  customSamplePanel->flags.childrenEnabled = g.CustomSampleEnabled != 0;
 
   MPanel* shapePanel = AddPanel(*container, "Shape", "Shape",
                                 "<name>Shape panel</name> contains paramters modifying shape of the signal.");

@@ -11,7 +11,8 @@
 // editor's transformations event besides for the four shape operations,
 // and OnHarmonicChange for a harmonic tracker, whose attached value (tag
 // 0) is 2k for the amplitude and 2k + 1 for the phase of harmonic k + 2.
-// A reset of any tracker gives 0, whatever the generator held.
+// A reset of any tracker gives 0, whatever the generator held. The custom
+// sample's depth is enabled once the generator has a custom sample.
 //
 // Threads: GUI thread. The envelope graphs take the generator's lock
 // around their point edits, as its rebuilds read the envelopes.

@@ -173,7 +173,6 @@ TEST_F(AdvancedWindowTest, EachControlReachesItsOwnEvents) {
     EXPECT_EQ(transformations.sources.size(), c.transformed) << c.name;
     EXPECT_EQ(harmonics.sources.size(), c.harmonic) << c.name;
   }
-  EXPECT_DOUBLE_EQ(e.GetGenerator().Depth, 0.4);
   EXPECT_DOUBLE_EQ(e.GetGenerator().Operations.Phase, 0.4);
 }
 
@@ -218,7 +217,7 @@ TEST_F(AdvancedWindowTest, ACustomSampleLoadsIntoTheTableAndAFailedOneChangesNot
   MSignalGeneratorReference reference;
   MSignalGeneratorEditor& e = Make(reference);
   Sound("sine.wav", WavBytes({441.0}));
-  Sound("empty.wav", WavBytes({}));
+  Sound("empty.wav", "");
   Advanced& w = Open(e);
   MSignalGenerator& g = e.GetGenerator();
   EventCounter editorChanges;
@@ -226,6 +225,7 @@ TEST_F(AdvancedWindowTest, ACustomSampleLoadsIntoTheTableAndAFailedOneChangesNot
 
   // Cancelled: nothing happens and nothing is shown.
   const std::vector<float> initial = CustomTable(g);
+  EXPECT_FALSE(w.depthControl->IsEffectivelyEnabled());
   ChooseFile(Sounds(), "");
   w.OnLoadCustomSample();
   Deliver();
@@ -233,13 +233,13 @@ TEST_F(AdvancedWindowTest, ACustomSampleLoadsIntoTheTableAndAFailedOneChangesNot
   EXPECT_EQ(CustomTable(g), initial);
   EXPECT_EQ(g.CustomSampleEnabled, 0);
 
-  // A file without samples: the reader's message in the error window.
+  // A zero-length file: the reader's message in the error window.
   ChooseFile(Sounds(), "empty.wav");
   answers->Button(0);
   w.OnLoadCustomSample();
   Deliver();
   ASSERT_EQ(answers->seen.size(), 1u);
-  EXPECT_EQ(answers->seen[0], "Empty audio file.");
+  EXPECT_EQ(answers->seen[0], "Invalid file contents. No WAVe header found.");
   EXPECT_EQ(CustomTable(g), initial);
   EXPECT_EQ(g.CustomSampleEnabled, 0);
   EXPECT_TRUE(editorChanges.sources.empty());
@@ -253,7 +253,7 @@ TEST_F(AdvancedWindowTest, ACustomSampleLoadsIntoTheTableAndAFailedOneChangesNot
   // One period of the sine over the 8192 points, peak-normalised.
   EXPECT_NEAR(*std::max_element(loaded.begin(), loaded.end()), 1.0f, 1e-3f);
   EXPECT_EQ(g.CustomSampleEnabled, 1);
-  EXPECT_TRUE(w.customSamplePanel->flags.childrenEnabled);
+  EXPECT_TRUE(w.depthControl->IsEffectivelyEnabled());
   EXPECT_FALSE(editorChanges.sources.empty());
   // The custom sample stores no path.
   EXPECT_TRUE(g.Harmonics.SampleFilePath.IsEmpty());
@@ -269,7 +269,7 @@ TEST_F(AdvancedWindowTest, BothDialogsListTheSameSortedExtensionsAndShareTheLast
   ChooseFile(folder, "sine.wav");
   w.OnLoadCustomSample();
   Deliver();
-  e.OnHarmonicsGenerator(*std::make_unique<MOnClickParams>());
+  e.generatorButton->Click(0, 0);
   Deliver();
   auto* h = dynamic_cast<Harmonics*>(e.harmonicsWindow);
   ASSERT_NE(h, nullptr);

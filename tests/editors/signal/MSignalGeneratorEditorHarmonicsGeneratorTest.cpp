@@ -169,7 +169,7 @@ TEST_F(HarmonicsWindowTest, DraggingThePositionLineAnalysesTheNewPlaceAtOnce) {
   ASSERT_EQ(target.Harmonics.SampleData.length, 88200);
   w.OnSettingChanged();
   const std::string low = Log(w);
-  EXPECT_NE(low.find("Detected pitch 44"), std::string::npos) << low;
+  EXPECT_NE(low.find("length of a period 101 samples"), std::string::npos) << low;
   ASSERT_EQ(w.periodImage.GetAudio(), &target.Harmonics.PeriodData);
 
   MGraphEditor& graphs = *w.sampleEditor;
@@ -191,7 +191,7 @@ TEST_F(HarmonicsWindowTest, DraggingThePositionLineAnalysesTheNewPlaceAtOnce) {
   Deliver();
   EXPECT_NEAR(target.Harmonics.SamplePosition, 0.6, 0.01);
   const std::string high = Log(w);
-  EXPECT_NE(high.find("Detected pitch 88"), std::string::npos) << high;
+  EXPECT_NE(high.find("length of a period 51 samples"), std::string::npos) << high;
   EXPECT_EQ(high, Text(target.Harmonics.AnalysisMessage));
   EXPECT_EQ(w.periodImage.GetAudio(), &target.Harmonics.PeriodData);
   EXPECT_EQ(w.periodImage.GetImage().GetWidth(), 0);
@@ -199,9 +199,13 @@ TEST_F(HarmonicsWindowTest, DraggingThePositionLineAnalysesTheNewPlaceAtOnce) {
 
 TEST_F(HarmonicsWindowTest, AnalysingAFileStoresItsPathAndRenewsBothGraphsAndTheLog) {
   Sound("sine.wav", WavBytes({441.0}));
-  Sound("empty.wav", WavBytes({}));
+  Sound("empty.wav", "");
+  Sound("header.wav", WavBytes({}));
   Sound("huge.wav", "");
   fs::resize_file(Sounds() + "/huge.wav", (uintmax_t(1) << 30) + 1);
+  // One frame more than a channel may hold, in a file well under 1 GiB.
+  const uint32_t frames = (uint32_t(1) << 26) + 1;
+  fs::resize_file(Sound("long.wav", Wav8Header(frames)), 44 + frames);
   MSignalGenerator target;
   MSignalGeneratorReference reference(target);
   MSignalGeneratorEditor& e = Make(reference);
@@ -223,7 +227,10 @@ TEST_F(HarmonicsWindowTest, AnalysingAFileStoresItsPathAndRenewsBothGraphsAndThe
   struct Case {
     const char* name;
     const char* message;
-  } cases[] = {{"empty.wav", "Empty audio file."}, {"huge.wav", "Audio file too large."}};
+  } cases[] = {{"empty.wav", "Invalid file contents. No WAVe header found."},
+               {"header.wav", "Invalid file contents. Invalid data chunk length."},
+               {"huge.wav", "Audio file too large."},
+               {"long.wav", "Audio file too large."}};
   for (const Case& c : cases) {
     answers->seen.clear();
     ChooseFile(Sounds(), c.name);

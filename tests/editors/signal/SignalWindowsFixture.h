@@ -75,6 +75,21 @@ inline std::string WavBytes(const std::vector<double>& tones, int32_t rate = 441
   return out;
 }
 
+// The 44-byte header of 8-bit mono PCM at 44.1 kHz with `frames` frames;
+// the caller makes the file that long (a sparse file takes no disk).
+inline std::string Wav8Header(uint32_t frames) {
+  std::string out = "RIFF";
+  auto u32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(char(v >> (8 * i)));
+  };
+  u32(36 + frames);
+  out += "WAVEfmt ";
+  for (uint32_t v : {16u, 0x00010001u, 44100u, 44100u, 0x00080001u}) u32(v);
+  out += "data";
+  u32(frames);
+  return out;
+}
+
 class SignalWindowsTest : public DialogTest {
  protected:
   void SetUp() override {
