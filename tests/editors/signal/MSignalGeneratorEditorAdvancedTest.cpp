@@ -244,8 +244,10 @@ TEST_F(AdvancedWindowTest, ACustomSampleLoadsIntoTheTableAndAFailedOneChangesNot
   EXPECT_EQ(g.CustomSampleEnabled, 0);
   EXPECT_TRUE(editorChanges.sources.empty());
 
+  // Through the panel's caption button, as the style's button fires it.
+  EXPECT_EQ(Text(w.loadButton->name), "Load");
   ChooseFile(Sounds(), "sine.wav");
-  w.OnLoadCustomSample();
+  w.loadButton->onClick.Fire(MOnItemParams<MCaptionButton*>{nullptr, nullptr, w.loadButton});
   Deliver();
   EXPECT_EQ(answers->seen.size(), 1u);
   const std::vector<float> loaded = CustomTable(g);

@@ -213,7 +213,7 @@ TEST_F(HarmonicsWindowTest, AnalysingAFileStoresItsPathAndRenewsBothGraphsAndThe
   MSignalGenerator::CustomSample& h = target.Harmonics;
 
   ChooseFile(Sounds(), "sine.wav");
-  w.OnLoadFile();
+  w.fileButton->Click(0, 0);
   Deliver();
   EXPECT_EQ(Text(h.SampleFilePath), Sounds() + "/sine.wav");
   EXPECT_EQ(h.SampleData.length, 44100);
