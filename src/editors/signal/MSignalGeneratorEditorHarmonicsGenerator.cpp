@@ -201,6 +201,8 @@ MSignalGeneratorEditorHarmonicsGenerator::MSignalGeneratorEditorHarmonicsGenerat
   log->SetReadOnly(true);
   log->SetControlType(MControlType::Panel);
   log->layoutRatio.y = 0;
+  // The report's two lines: the outcome, then the pitch and period found.
+  log->rows = 2;
   log->SetText(report);
   (new MLayoutBottom(analyzer))->AppendControl(*log);
 
