@@ -264,6 +264,9 @@ void MSignalGeneratorEditorHarmonicsGenerator::OnSettingChanged() {
     // The audio thread rebuilds from the spectrum and the period this writes.
     MLockGuard guard(generator->LockTarget);
     generator->AnalyzeCustomSample();
+    // Done here: a request left by automation would analyse again on the
+    // audio thread, which allocates.
+    generator->AnalysisPending = false;
     report = generator->Harmonics.AnalysisMessage;
   }
   log->SetText(report);

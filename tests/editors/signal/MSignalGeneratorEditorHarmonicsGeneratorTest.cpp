@@ -97,22 +97,30 @@ TEST_F(HarmonicsWindowTest, RandomSeedStoresTheSuccessiveStatesOfTheGlobalSeed) 
 }
 
 TEST_F(HarmonicsWindowTest, WithoutASampleTheGraphsStayEmptyAndChangesStillRecalculate) {
-  MSignalGeneratorReference reference;
+  MSignalGenerator target;
+  MSignalGeneratorReference reference(target);
   MSignalGeneratorEditor& e = Make(reference);
   Harmonics& w = Open(e);
   EXPECT_EQ(w.sampleImage.GetAudio(), nullptr);
   EXPECT_EQ(w.periodImage.GetAudio(), nullptr);
-  EXPECT_EQ(Log(w), Text(e.GetGenerator().Harmonics.AnalysisMessage));
+  EXPECT_EQ(Log(w), Text(target.Harmonics.AnalysisMessage));
   EventCounter harmonicsChanged;
   e.notify[4].AddHandler(&harmonicsChanged, &EventCounter::OnNotify);
 
-  const std::vector<float> before = MagnitudesOf(e.GetGenerator());
+  const std::vector<float> before = MagnitudesOf(target);
+  // As automation leaves it: the window's own analysis answers it.
+  target.AnalysisPending = true;
+  target.RecalculatePending = false;
   Control(w, "Slope")->SetNormalizedValue(0.95);
   Deliver();
   EXPECT_EQ(Log(w), "Sample not loaded or too short.");
   EXPECT_EQ(w.sampleImage.GetAudio(), nullptr);
   EXPECT_EQ(w.periodImage.GetAudio(), nullptr);
-  EXPECT_NE(MagnitudesOf(e.GetGenerator()), before);
+  EXPECT_NE(MagnitudesOf(target), before);
+  // The played table is rebuilt at the audio thread's next block, which
+  // does not analyse again.
+  EXPECT_TRUE(target.RecalculatePending.load());
+  EXPECT_FALSE(target.AnalysisPending.load());
   EXPECT_EQ(harmonicsChanged.sources.size(), 1u);
   EXPECT_EQ(modalLoops, 0);
 }
