@@ -8,6 +8,8 @@
 #include "controls/values/MValueButton.h"
 #include "editors/envelope/MEnvelopeEditor.h"
 #include "editors/graph/MGraphEditor.h"
+#include "editors/signal/MSignalGeneratorEditorAdvanced.h"
+#include "editors/signal/MSignalGeneratorEditorHarmonicsGenerator.h"
 #include "editors/signal/MSignalGeneratorReference.h"
 #include "editors/signal/MSignalGeneratorViewer.h"
 #include "foundation/MEnumNameHash.h"
@@ -510,9 +512,43 @@ void MSignalGeneratorEditor::OnStepSequencer(MOnClickParams&) {
   }
 }
 
-void MSignalGeneratorEditor::OnAdvanced(MOnClickParams&) {}
+void MSignalGeneratorEditor::OnAdvanced(MOnClickParams&) {
+  try {
+    auto* window = new MSignalGeneratorEditorAdvanced(generator_, this);
+    window->changed.AddHandler(this, &MSignalGeneratorEditor::OnValueChanged);
+    window->OnHarmonicChange.AddHandler(this, &MSignalGeneratorEditor::OnAdvancedHarmonic);
+    if (advancedWindowOwned) delete advancedWindow;
+    advancedWindow = window;
+    advancedWindowOwned = true;
+    window->ShowModeless(this);
+  } catch (const MException&) {
+  }
+}
 
-void MSignalGeneratorEditor::OnHarmonicsGenerator(MOnClickParams&) {}
+void MSignalGeneratorEditor::OnHarmonicsGenerator(MOnClickParams&) {
+  try {
+    auto* window = new MSignalGeneratorEditorHarmonicsGenerator(generator_, this, valueControlKind);
+    if (harmonicsWindowOwned) delete harmonicsWindow;
+    harmonicsWindow = window;
+    harmonicsWindowOwned = true;
+    window->ShowModeless(KeepOwner());
+  } catch (const MException&) {
+  }
+}
+
+void MSignalGeneratorEditor::OnAdvancedHarmonic(MOnNotifyParams& params) {
+  try {
+    auto* source = dynamic_cast<MControl*>(params.source);
+    MTaggedValue* tag =
+        source != nullptr ? source->attachedData.Get(MSignalGeneratorEditorAdvanced::kHarmonicTag) : nullptr;
+    if (tag == nullptr) return;
+    Rebuild();
+    Invalidate();
+    MOnItemParams<int32_t> relayed{params.processor, source, int32_t(tag->GetValue())};
+    OnAdvancedItem(relayed);
+  } catch (const MException&) {
+  }
+}
 
 void MSignalGeneratorEditor::OnAdvancedItem(MOnItemParams<int32_t>& params) {
   MOnItemParams<int32_t> relayed{params.processor, params.source, params.item / 2};

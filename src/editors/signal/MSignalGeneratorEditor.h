@@ -121,13 +121,21 @@ class MSignalGeneratorEditor : public MControl, public MStepSequencerOwner {
   void OnRandomize(MOnClickParams& params);
   void OnCustomShape(MOnClickParams& params);
   void OnStepSequencer(MOnClickParams& params);
-  // The advanced and harmonics generator windows are not built here yet:
-  // the buttons do nothing.
+  // A new advanced settings or harmonics generator window on the
+  // generator, shown modeless; the previous one is deleted when owned.
   void OnAdvanced(MOnClickParams& params);
   void OnHarmonicsGenerator(MOnClickParams& params);
   // An advanced window's item v: index v / 2 to item 3 (v even) or item 4
   // (v odd).
   void OnAdvancedItem(MOnItemParams<int32_t>& params);
+  // An advanced window's harmonic tracker changed (the source, its value v
+  // attached under tag 0): the table rebuilt and repainted, then v relayed
+  // as OnAdvancedItem does. A source without the tag relays nothing.
+  void OnAdvancedHarmonic(MOnNotifyParams& params);
+
+  // The own generator now; an outside one at its next block. The child
+  // windows rebuild through it too.
+  void Rebuild();
 
   // The built-in pictures of the two mode buttons (mask streams).
   static const uint8_t* GetShapeIconData() noexcept;
@@ -186,8 +194,6 @@ class MSignalGeneratorEditor : public MControl, public MStepSequencerOwner {
  private:
   // The four values into the generator (under its lock), then Rebuild.
   void ApplyValues();
-  // The own generator now; an outside one at its next block.
-  void Rebuild();
   void BuildShapePanel();
   void BuildHarmonicsPanel();
   MControlValue* AddSection(const char* caption, const char* id, MValue& value, bool spanning);
