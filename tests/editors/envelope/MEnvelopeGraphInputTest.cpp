@@ -21,9 +21,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vellisant::test {
@@ -737,6 +739,70 @@ TEST_F(EnvelopeInputTest, WithLiveNotificationEveryMovePosts) {
   Deliver();
   EXPECT_EQ(heard.first, atPress + 3);
   EXPECT_EQ(heard.second, heard.first);
+}
+
+// --- locks -------------------------------------------------------------------------------------
+
+// The graph's lock, noting each time it is taken whether another thread
+// could take the root window's lock shared at that moment: not while this
+// thread holds it exclusively.
+class WindowProbeLock final : public MSynchronizer {
+ public:
+  explicit WindowProbeLock(MSynchronizationObject* window_) : window(window_) {}
+  int32_t Lock(int32_t) override {
+    bool free = false;
+    std::thread other([&] {
+      free = window->Acquire(MERWLock::kShared, 0) == 0;
+      if (free) window->ReleaseAndYield(MERWLock::kShared);
+    });
+    other.join();
+    (free ? freeTakes : blockedTakes) += 1;
+    return 0;
+  }
+  void Unlock() override {}
+  MSynchronizationObject* window;
+  int32_t freeTakes = 0;
+  int32_t blockedTakes = 0;
+};
+
+TEST_F(EnvelopeInputTest, TheWindowLockComesFirstWhereTheGestureTakesIt) {
+  const struct {
+    const char* name;
+    std::function<void()> events;
+    bool underWindowLock;
+  } cases[] = {
+      {"left press", [this] { Send(kInputLeftDown, 101, 85); }, true},
+      {"move", [this] { Send(kInputMove, 111, 85, 1); }, true},
+      {"left release of a band",
+       [this] {
+         graph.SetFlags(Graph::kGesture, true);
+         graph.dragMode = Graph::DragBand;
+         Send(kInputLeftUp, 150, 30);
+       },
+       true},
+      {"double click", [this] { Send(kInputLeftDoubleClick, 161, 125); }, true},
+      {"Ctrl right press", [this] { Send(kInputRightDown, 200, 30, kCtrl); }, true},
+      {"middle press", [this] { Send(kInputMiddleDown, 200, 30); }, false},
+      {"wheel", [this] { Send(kInputWheel, 41, 125, 0, 120); }, false},
+      {"Delete",
+       [this] {
+         P(1).Flags |= Point::kSelected;
+         Offer(kInputKeyUp, 0, 0, 0, kKeyDelete);
+       },
+       false},
+  };
+  WindowProbeLock probe(window->windowLock);
+  graph.SetLock(&probe);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    probe.freeTakes = probe.blockedTakes = 0;
+    c.events();
+    EXPECT_GT(probe.freeTakes + probe.blockedTakes, 0);
+    EXPECT_EQ(c.underWindowLock ? probe.freeTakes : probe.blockedTakes, 0);
+  }
+  Send(kInputMiddleUp, 200, 30);
+  Send(kInputRightUp, 200, 30, kCtrl);
+  graph.SetLock(nullptr);
 }
 
 // --- the menu ----------------------------------------------------------------------------------
