@@ -4,7 +4,8 @@
 // integer grid axes, storage, and the preset interface (StorePreset and the
 // preview picture of a stored preset); the drawing in
 // MEnvelopeGraphDraw.cpp, the hit tests and edit steps in
-// MEnvelopeGraphEdit.cpp. Editors embed it by value and subscribe to
+// MEnvelopeGraphEdit.cpp, the mouse and keyboard gestures, cursor and help
+// in MEnvelopeGraphInput.cpp. Editors embed it by value and subscribe to
 // OnChange.
 //
 // The envelope comes from MEnvelopeGraphBase: a fresh one of the graph's own
@@ -100,6 +101,20 @@ class MEnvelopeGraph : public MGraph, public MEnvelopeGraphBase, public MEnvelop
   // the lock and drawn from the copy, so the lock is not held while
   // drawing; the computer is rebuilt from the copy for the hit tests.
   void Draw(MGraphEditorInterface& editor, MDrawer& drawer) override;
+  // The gestures: a left press starts one (point, selection, curvature,
+  // smoothing controller, line or rubber band, in that order of hits) or
+  // draws freehand with Ctrl or in DrawingMode; moves update it and the
+  // left release ends it. The middle button draws, Ctrl with the right
+  // button erases, the right release opens the points' menu, the wheel
+  // changes smoothing, Delete and Ctrl+A act on the selection on key up.
+  // 1 when the event was taken. The root window's lock is taken before the
+  // graph's, never after it.
+  int32_t ProcessInput(MGraphEditorInterface& editor, const MInputEvent& event) override;
+  // The cursor of the gesture in progress, else of what lies under (x, y);
+  // -1 with Alt held, which the editor's zoom gestures own.
+  int32_t GetCursor(MGraphEditorInterface& editor, int32_t x, int32_t y, MCursor*& custom) override;
+  // One "controlitem" child per kind of gesture.
+  void GetHelp(MXMLItem& help) override;
 
   // --- hit tests and edit steps ------------------------------------------------------
   // (mx, my) in the editor's control coordinates. Each takes the lock for
@@ -181,6 +196,20 @@ class MEnvelopeGraph : public MGraph, public MEnvelopeGraphBase, public MEnvelop
 
  private:
   void PostChange();
+  // The parts of ProcessInput; (mx, my) in control coordinates.
+  int32_t PressLeft(MGraphEditorInterface& editor, const MInputEvent& event, int32_t mx, int32_t my);
+  int32_t ReleaseLeft(MGraphEditorInterface& editor, const MInputEvent& event);
+  int32_t ReleaseRight(MGraphEditorInterface& editor, const MInputEvent& event, int32_t mx, int32_t my);
+  int32_t DoubleClickLeft(MGraphEditorInterface& editor, int32_t mx, int32_t my);
+  int32_t Move(MGraphEditorInterface& editor, const MInputEvent& event, int32_t mx, int32_t my);
+  int32_t TurnWheel(MGraphEditorInterface& editor, const MInputEvent& event, int32_t mx, int32_t my);
+  int32_t ReleaseKey(MGraphEditorInterface& editor, const MInputEvent& event);
+  // One move of the gestures that change points; false when it changed
+  // nothing (the dragged point is gone).
+  bool DragPoints(MGraphEditorInterface& editor, MEnvelope& envelope, bool fine, int32_t mx, int32_t my);
+  bool DragCurvatureHandle(MEnvelope& envelope, int32_t mx, int32_t my);
+  bool DragLineEnds(MGraphEditorInterface& editor, MEnvelope& envelope, bool fine, int32_t mx, int32_t my);
+  bool DragSmoothing(MEnvelope& envelope, int32_t mx);
   // The gesture's info text of Draw, read from the drawn copy.
   MString GetGestureText(MGraphEditorInterface& editor, const MEnvelope& copy);
   // Deletes the free neighbour at `index` when it lies less than half a
