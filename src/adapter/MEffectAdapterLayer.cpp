@@ -527,8 +527,12 @@ void MEffectAdapterLayer::SendParameterAutomation(int32_t index) {
 void MEffectAdapterLayer::ReleaseEditorControls() {
   if (parameterPanel != nullptr)
     if (MAdapterEditorContents* builder = MAdapterEditorContents::Installed()) builder->Release(Self());
-  for (MAdapterPeakMeter*& meter : meters) meter = nullptr;
-  topPanel = nullptr;
+  if (topPanel != nullptr) {
+    // No block is feeding the meters while they go.
+    MLockGuard guard(Self().processingLock);
+    for (MAdapterPeakMeter*& meter : meters) meter = nullptr;
+    topPanel = nullptr;
+  }
   bypassButton = nullptr;
   panicButton = nullptr;
   toolbarBody = nullptr;

@@ -1,6 +1,7 @@
 #include "adapter/editor/MAdapterToolbarHalf.h"
 
 #include "adapter/MAudioEffectPluginToAudioPluginAdapter.h"
+#include "adapter/editor/MActivePresetsPanel.h"
 #include "foundation/MTranslationTable.h"
 #include "graphics/base/MStyle.h"
 #include "plugin/MAudioPluginAdapter.h"
@@ -40,7 +41,9 @@ void MBypassCaptionButton::SetSwitchedOn(bool on) {
   flag_.Store(on);
 }
 
-MControl* MAdapterToolbarHalf::CreateTopPanel(MAudioEffectPluginToAudioPluginAdapter&) { return nullptr; }
+MControl* MAdapterToolbarHalf::CreateTopPanel(MAudioEffectPluginToAudioPluginAdapter& adapter) {
+  return MActivePresetsPanel::Create(adapter);
+}
 
 MControl* MAdapterToolbarHalf::CreateToolbar(MAudioEffectPluginToAudioPluginAdapter& adapter) {
   MAudioPlugin::MEditor* editor = GetPluginEditor(adapter);

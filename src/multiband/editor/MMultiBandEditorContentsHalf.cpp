@@ -195,10 +195,11 @@ void Half::Build() {
   bands.editedBand = 0;
   if (auto* half = dynamic_cast<MMultiBandBandEditorHalf*>(plugin_.GetBandEditor())) half->graph.SetSelection(0);
 
-  // No alternative top view exists: the standard panel and its collapse
-  // button show.
+  // The standard panel and its collapse button show; with active presets
+  // the top panel then shows what the edit mode asks for.
   collapseButton->flags |= MCaptionButton::kVisible;
   multiBandArea->SetVisible(true);
+  if (plugin_.topPanel != nullptr) plugin_.topPanel->ApplyActivePresetsEdit(plugin_.activePresetsEdit);
   editor->Update();
 
   plugin_.InitBandGraph();

@@ -285,6 +285,44 @@ TEST_F(EditorInXvfbTest, TheVst2EditorShowsTheProductHeader) {
   EXPECT_GT(differing(32, std::min(with.height, 32 + 8 * 24), 4, 44, true), 200);
 }
 
+TEST_F(EditorInXvfbTest, TheVst2EditorOpensCompactWithActivePresets) {
+  // The same editor once without and once with an active presets file:
+  // the preset list at the left below the caption and the meters beside
+  // the slot column differ.
+  std::vector<RgbImage> pictures;
+  for (const bool active : {false, true}) {
+    SCOPED_TRACE(active);
+    if (active) {
+      // The bodies need not load: the list shows the names regardless.
+      std::ofstream(fs::path(home_) / ".config/Quorvane/Vellisantpresets.active")
+          << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<presets><preset Name=\"Gentle\">00</preset>"
+             "<preset Name=\"Wide\">00</preset><preset Name=\"Deep\">00</preset></presets>\n";
+    }
+    const std::string screenshot =
+        std::string(VELLISANT_SCREENSHOT_DIR) + "/editor-vst2-" + (active ? "with" : "without") + "-active-presets.png";
+    fs::remove(screenshot);
+    std::string output;
+    ASSERT_EQ(RunHostTool({"info", VELLISANT_PLUGIN_FILE, "--editor", "2", "--screenshot", screenshot}, output), 0)
+        << output;
+    pictures.emplace_back();
+    ASSERT_TRUE(ReadPng(screenshot, pictures.back())) << screenshot;
+  }
+  const RgbImage& without = pictures[0];
+  const RgbImage& with = pictures[1];
+  const auto differing = [&](std::int32_t top, std::int32_t bottom, std::int32_t from, std::int32_t to) {
+    std::int64_t count = 0;
+    for (std::int32_t y = top; y < bottom && y < with.height && y < without.height; ++y)
+      for (std::int32_t x = from; x < to && x < with.width && x < without.width; ++x) {
+        const size_t i = (size_t(y) * size_t(with.width) + size_t(x)) * 3;
+        const size_t j = (size_t(y) * size_t(without.width) + size_t(x)) * 3;
+        if (!std::equal(&with.rgb[i], &with.rgb[i] + 3, &without.rgb[j])) ++count;
+      }
+    return count;
+  };
+  // The preset list: the left 100 columns below the caption.
+  EXPECT_GT(differing(24, std::min(with.height, 200), 4, 100), 500);
+}
+
 TEST_F(EditorInXvfbTest, TheVst2EditorOpensAgainAfterCloseAndBesideASecondInstance) {
   Vst2Host first, second;
   ASSERT_TRUE(first.Load(VELLISANT_PLUGIN_FILE)) << first.Error();
