@@ -45,9 +45,11 @@ int32_t BankCountOf(const MMultiParameter& multiParameter) {
 bool FirstParameter(MMultiParameter& multiParameter, MAudioPlugin*& plugin, int32_t& index) {
   plugin = multiParameter.GetPlugin();
   if (plugin == nullptr) return false;
-  MOrderedLockGuard guard(GetMultiParametersGlobalLock(), MLockLevel::MultiParameters);
-  if (multiParameter.GetTargetCount() == 0) return false;
-  index = multiParameter.GetTarget(0).index;
+  {
+    MOrderedLockGuard guard(GetMultiParametersGlobalLock(), MLockLevel::MultiParameters);
+    if (multiParameter.GetTargetCount() == 0) return false;
+    index = multiParameter.GetTarget(0).index;
+  }
   return index >= 0 && index < plugin->GetParameterCount();
 }
 
