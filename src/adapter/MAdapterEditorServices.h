@@ -11,6 +11,7 @@
 
 class MAudioEffectPluginToAudioPluginAdapter;
 class MControl;
+class MObject;
 
 class MAdapterEditorServices {
  public:
@@ -58,6 +59,26 @@ class MAdapterEditorServices {
     (void)adapter;
     (void)index;
   }
+  // The multiparameter button row: built into `parent`; the handlers of
+  // its value controls (and the top panel's knobs), switch buttons and
+  // pencil buttons, each with the control that fired.
+  virtual void CreateMultiParameterButtons(MAudioEffectPluginToAudioPluginAdapter& adapter, MControl& parent) {
+    (void)adapter;
+    (void)parent;
+  }
+  virtual void OnMultiParameterControlChanged(MAudioEffectPluginToAudioPluginAdapter& adapter, MObject* source) {
+    (void)adapter;
+    (void)source;
+  }
+  virtual void OnMultiParameterSwitch(MAudioEffectPluginToAudioPluginAdapter& adapter, MControl* source) {
+    (void)adapter;
+    (void)source;
+  }
+  virtual void OnMultiParameterLearnButton(MAudioEffectPluginToAudioPluginAdapter& adapter, MControl* source) {
+    (void)adapter;
+    (void)source;
+  }
+
   // The AGC batch or the ordinary measurement as the modifier keys say;
   // false when the services have no window to run it in.
   virtual bool ProcessPresetsWithAGC(MAudioEffectPluginToAudioPluginAdapter& adapter) {

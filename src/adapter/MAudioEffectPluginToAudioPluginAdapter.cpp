@@ -194,7 +194,7 @@ void MAudioEffectPluginToAudioPluginAdapter::CreateMultiParameterParameters() {
     wrapper->userObject.SetValue(n - 1);
     RegisterAutomationAdapter(wrapper);
     wrapper->changeCallbacks.AddHandler(this, &EffectAdapter::ApplyMultiParameterLocked);
-    wrapper->changeEvent.AddHandler(this, &EffectAdapter::OnMultiParameterValueEvent);
+    wrapper->changeEvent.AddHandler(this, &EffectAdapter::OnMultiParameterChanged);
 
     MMultiParameterParameter& first = mp.GetTarget(0);
     for (MPluginParameter* record : {&first.value, &first.maxValue, &first.range, &mp.switchTimeRecord}) {
@@ -310,7 +310,7 @@ void MAudioEffectPluginToAudioPluginAdapter::RefreshMultiParameterEditors(MOnNot
   if (MAdapterEditorServices* services = Services()) services->RefreshMultiParameterEditors(*this);
 }
 
-void MAudioEffectPluginToAudioPluginAdapter::OnMultiParameterValueEvent(MOnNotifyParams& params) {
+void MAudioEffectPluginToAudioPluginAdapter::OnMultiParameterChanged(MOnNotifyParams& params) {
   const int32_t index = MultiParameterIndexOf(params);
   MAdapterEditorServices* services = Services();
   if (!ready || index < 0 || services == nullptr) return;
@@ -394,6 +394,38 @@ void MAudioEffectPluginToAudioPluginAdapter::OnMultiParameterButtonClick(MOnClic
     multiParameters[index].ApplyValue(true);
   }
   services->UpdateMultiParameterControls(*this, index);
+}
+
+// --- the multiparameter buttons (GUI thread) -------------------------------------------
+
+void MAudioEffectPluginToAudioPluginAdapter::CreateMultiParameterButtons(MControl* parent) {
+  if (MAdapterEditorServices* services = Services(); services != nullptr && parent != nullptr)
+    services->CreateMultiParameterButtons(*this, *parent);
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::UpdateMultiParameterControls(int32_t index) {
+  if (index < 0 || index >= kMultiParameterCount) return;
+  if (MAdapterEditorServices* services = Services()) services->UpdateMultiParameterControls(*this, index);
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::OnMultiParameterControlChanged(MOnNotifyParams& params) {
+  if (MAdapterEditorServices* services = Services()) services->OnMultiParameterControlChanged(*this, params.source);
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::OnMultiParameterSwitch(MOnClickParams& params) {
+  if (MAdapterEditorServices* services = Services()) services->OnMultiParameterSwitch(*this, params.source);
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::OnMultiParameterLearnButton(MOnClickParams& params) {
+  if (MAdapterEditorServices* services = Services()) services->OnMultiParameterLearnButton(*this, params.source);
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::ReleaseMultiParameterRow() {
+  multiParameterRow = MultiParameterRow();
+  for (MMultiParameter& multiParameter : multiParameters) {
+    if (multiParameter.ownsLearnMenu != 0) delete multiParameter.learnMenu;
+    multiParameter.learnMenu = nullptr;
+  }
 }
 
 // --- the modulators -------------------------------------------------------------------

@@ -140,7 +140,9 @@ class MAudioEffectPluginToAudioPluginAdapter : public MEffectAdapterLayer,
   void OnFollowerParameterChanged(MOnNotifyParams& params);
   void RefreshControllerEditor(MOnNotifyParams& params);
   void RefreshMultiParameterEditors(MOnNotifyParams& params);
-  void OnMultiParameterValueEvent(MOnNotifyParams& params);
+  // Queued from the thread that set a multiparameter's automation
+  // parameter: its controls follow once the button row exists.
+  void OnMultiParameterChanged(MOnNotifyParams& params);
   // The thread that sets the value: applies the multiparameter under the
   // settings lock (waited for without limit), without notifying the host.
   // Inside the process call (MProcessingThreadScope) every lock is tried
@@ -152,6 +154,38 @@ class MAudioEffectPluginToAudioPluginAdapter : public MEffectAdapterLayer,
   // GUI thread: a multiparameter button's click applies its multiparameter
   // with host notification, then updates its controls after the lock.
   void OnMultiParameterButtonClick(MOnClickParams& params);
+
+  // --- the multiparameter buttons (GUI thread) ------------------------------
+  // The editor half installs the bodies (MAdapterEditorServices); without
+  // it there is no row and these do nothing.
+  // Builds the row of the four multiparameter buttons into `parent`.
+  void CreateMultiParameterButtons(MControl* parent);
+  // Multiparameter `index`'s slider or switch (and the top panel's) show
+  // its value again, and its editor's bank indicators follow.
+  void UpdateMultiParameterControls(int32_t index);
+  // A slider or knob wrote the value (its tag 0 is the index): applied
+  // with host notification under the settings lock, then its controls.
+  void OnMultiParameterControlChanged(MOnNotifyParams& params);
+  // A switch button: one push, the automation to the host, the captions.
+  void OnMultiParameterSwitch(MOnClickParams& params);
+  // The pencil or a right click on a button: the learn menu, or the end of
+  // the learn pass.
+  void OnMultiParameterLearnButton(MOnClickParams& params);
+  // Links to the row's controls while the editor shows them (the editor
+  // owns them), per multiparameter: its button, value slider and switch,
+  // and the top panel's knob and switch (null when absent).
+  struct MultiParameterRow {
+    MControl* buttons[kMultiParameterCount] = {};
+    MControl* sliders[kMultiParameterCount] = {};
+    MControl* switches[kMultiParameterCount] = {};
+    MControl* panelKnobs[kMultiParameterCount] = {};
+    MControl* panelSwitches[kMultiParameterCount] = {};
+    bool built = false;
+  };
+  MultiParameterRow multiParameterRow;
+  // The editor releases its controls: the links go, and so do the learn
+  // menus shown over them.
+  void ReleaseMultiParameterRow();
 
   // --- multiparameter elements and commands (GUI / host thread) ------------
   void StoreMultiParameterElement(int32_t number, MXMLStoreContext& context) override;

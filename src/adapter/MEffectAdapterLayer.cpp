@@ -540,6 +540,7 @@ void MEffectAdapterLayer::ReleaseEditorControls() {
   parameterPanel = nullptr;
   multiParameterButtons = nullptr;
   modulatorButtons = nullptr;
+  Self().ReleaseMultiParameterRow();
   // A preset loaded later (a preset step, the host) updates no deleted
   // editor.
   pluginPresets.SetView(nullptr);

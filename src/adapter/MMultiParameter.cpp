@@ -1,6 +1,7 @@
 #include "adapter/MMultiParameter.h"
 
 #include "adapter/MAdapterConverters.h"
+#include "adapter/MMultiParameterText.h"
 #include "adapter/MTargetWriteGuard.h"
 #include "foundation/MEnumNameHash.h"
 #include "foundation/MException.h"
@@ -15,9 +16,6 @@
 #include <cstring>
 
 namespace {
-
-constexpr double kParseTolerance = 1e-10;
-constexpr double kParseAcceptance = 1e-8;
 
 // A reset declares the records again while the host's thread converts
 // values through their ranges: a record that already has the declaration
@@ -96,7 +94,6 @@ void MMultiParameter::Reset() {
   learning = 0;
   moving = 0;
   switchPosition = 0.0;
-  textDepth = 0;
   applying = 0;
   bankCount = 4;
   name = MString();
@@ -266,44 +263,16 @@ double MMultiParameter::FindValueForTarget(const double& y, double lo, double hi
 
 void MMultiParameter::GetValueText(MString& out, MPluginParameter& record, const MString& text) {
   auto* self = static_cast<MMultiParameter*>(record.converterOwner);
-  const double value = record.asFloat.value.Load();
   if (self == nullptr) {
     ConvertPercent(out, record, text);
     return;
   }
-  MAudioPlugin* plugin = self->GetPlugin();
-  const bool byFirst = self->valueMode == static_cast<uint32_t>(ValueMode::ByFirstParameter) && plugin != nullptr &&
-                       self->targets.GetCount() > 0 && self->textDepth == 0;
-  const int32_t banks = std::max(1, StoredBankCount(self->bankCount));
   if (text.IsEmpty()) {
-    if (byFirst) {
-      FlagScope scope(self->textDepth);
-      out = plugin->GetParameterValueNameFrom01(self->targets.GetAt(0)->index, self->MapToFirstTarget(value));
-    } else if (self->IsBanksMode()) {
-      out = DoubleToString((banks - 1) * value + 1.0, 2);
-    } else {
-      out = FormatPercents(value);
-    }
+    out = MMultiParameterText::FormatValue(*self, record.asFloat.value.Load());
     return;
   }
   out.Clear();
-  if (byFirst) {
-    double wanted = 0.0;
-    {
-      FlagScope scope(self->textDepth);
-      wanted = plugin->ParseParameterValueName(self->targets.GetAt(0)->index, text);
-    }
-    if (!std::isfinite(wanted)) return;
-    const double found = FindValueForTarget(wanted, 0.0, 1.0, *self, kParseTolerance);
-    if (std::fabs(self->MapToFirstTarget(found) - wanted) <= kParseAcceptance) record.asFloat.value = found;
-    return;
-  }
-  const double typed = MString::ToDouble(text);
-  if (!std::isfinite(typed)) return;
-  if (self->IsBanksMode())
-    record.asFloat.value = banks > 1 ? LimitToUnit((typed - 1.0) / (banks - 1)) : 0.0;
-  else
-    record.asFloat.value = typed * 0.01;
+  MMultiParameterText::ReadValueText(*self, record, text);
 }
 
 // --- storage (GUI thread) ---------------------------------------------------------

@@ -98,11 +98,9 @@ class MMultiParameter : public MParameterToEditContainer<MMultiParameterParamete
   static double FindValueForTarget(const double& y, double lo, double hi, MMultiParameter& multiParameter,
                                    const double& tolerance);
 
-  // The Value record's converter (owner: the multiparameter). Display:
-  // Percents, the bank position in Banks mode, or the first target
-  // parameter's text at its mapped value. A typed text: a percentage, a
-  // bank number in Banks mode, or in the first parameter's units, found
-  // back with FindValueForTarget (kept only within 1e-8 of the typed value).
+  // The Value record's converter (owner: the multiparameter): the texts of
+  // MMultiParameterText at the record's value; a typed text is read into
+  // the record without applying it.
   static void GetValueText(MString& out, MPluginParameter& record, const MString& text);
 
   // The multiparameter's element (mode 1 saves, 0 loads): its attributes,
@@ -141,7 +139,6 @@ class MMultiParameter : public MParameterToEditContainer<MMultiParameterParamete
   double sampleRate = 0.0;
   MPluginParameter switchTimeRecord;
   int32_t number = 0;
-  uint8_t textDepth = 0;
   uint8_t applying = 0;
   uint32_t mode = 0;
   int32_t bankCount = 4;

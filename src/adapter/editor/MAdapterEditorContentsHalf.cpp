@@ -29,10 +29,11 @@ void MAdapterEditorContentsHalf::Build(MAudioEffectPluginToAudioPluginAdapter& a
   panel->effect = adapter.GetEffect();
 
   // The rows of multiparameter and modulator buttons; their builders fill
-  // them.
+  // them (the multiparameter row here).
   auto* multiParameters = new MContainer(parameters, MString("MultiParameters"));
   adapter.multiParameterButtons = multiParameters;
   (new MLayoutBottom(parameters))->AppendControl(*multiParameters);
+  adapter.CreateMultiParameterButtons(multiParameters);
   auto* modulators = new MContainer(parameters, MString("LFOs"));
   adapter.modulatorButtons = modulators;
   (new MLayoutBottom(parameters))->AppendControl(*modulators);

@@ -2,6 +2,7 @@
 
 #include "adapter/MAudioEffectPluginToAudioPluginAdapter.h"
 #include "adapter/editor/ControllerEditor.h"
+#include "adapter/editor/MMultiParameterButtons.h"
 #include "adapter/editor/MOutputGainProgressWindow.h"
 #include "adapter/editor/MParameterSelector.h"
 #include "adapter/editor/MultiParameterEditor.h"
@@ -33,9 +34,33 @@ void MAdapterEditorServicesHalf::RefreshControllerEditor(MAudioEffectPluginToAud
 
 void MAdapterEditorServicesHalf::RepaintModulatorButtons(MAudioEffectPluginToAudioPluginAdapter&) {}
 void MAdapterEditorServicesHalf::UpdateModulatorNames(MAudioEffectPluginToAudioPluginAdapter&) {}
-void MAdapterEditorServicesHalf::UpdateMultiParameterNames(MAudioEffectPluginToAudioPluginAdapter&) {}
-void MAdapterEditorServicesHalf::UpdateMultiParameterControl(MAudioEffectPluginToAudioPluginAdapter&, int32_t) {}
-void MAdapterEditorServicesHalf::UpdateMultiParameterControls(MAudioEffectPluginToAudioPluginAdapter&, int32_t) {}
+void MAdapterEditorServicesHalf::UpdateMultiParameterNames(MAudioEffectPluginToAudioPluginAdapter& adapter) {
+  MMultiParameterButtons::UpdateNames(adapter);
+}
+void MAdapterEditorServicesHalf::UpdateMultiParameterControl(MAudioEffectPluginToAudioPluginAdapter& adapter,
+                                                             int32_t index) {
+  if (adapter.multiParameterRow.built) MMultiParameterButtons::UpdateControls(adapter, index);
+}
+void MAdapterEditorServicesHalf::UpdateMultiParameterControls(MAudioEffectPluginToAudioPluginAdapter& adapter,
+                                                              int32_t index) {
+  MMultiParameterButtons::UpdateControls(adapter, index);
+}
+void MAdapterEditorServicesHalf::CreateMultiParameterButtons(MAudioEffectPluginToAudioPluginAdapter& adapter,
+                                                             MControl& parent) {
+  MMultiParameterButtons::Create(adapter, parent);
+}
+void MAdapterEditorServicesHalf::OnMultiParameterControlChanged(MAudioEffectPluginToAudioPluginAdapter& adapter,
+                                                                MObject* source) {
+  MMultiParameterButtons::OnControlChanged(adapter, source);
+}
+void MAdapterEditorServicesHalf::OnMultiParameterSwitch(MAudioEffectPluginToAudioPluginAdapter& adapter,
+                                                        MControl* source) {
+  MMultiParameterButtons::OnSwitch(adapter, source);
+}
+void MAdapterEditorServicesHalf::OnMultiParameterLearnButton(MAudioEffectPluginToAudioPluginAdapter& adapter,
+                                                             MControl* source) {
+  MMultiParameterButtons::OnLearnButton(adapter, source);
+}
 bool MAdapterEditorServicesHalf::GetMultiParameterButtonIndex(MControl* button, int32_t& index) {
   MTaggedValue* tag = button != nullptr ? button->attachedData.Get(0) : nullptr;
   if (tag == nullptr || tag->GetKind() != MTaggedValue::KindValue) return false;

@@ -21,6 +21,12 @@ class MAdapterEditorServicesHalf final : public MAdapterEditorServices {
   void UpdateMultiParameterControl(MAudioEffectPluginToAudioPluginAdapter& adapter, int32_t index) override;
   void UpdateMultiParameterControls(MAudioEffectPluginToAudioPluginAdapter& adapter, int32_t index) override;
   bool GetMultiParameterButtonIndex(MControl* button, int32_t& index) override;
+  // The multiparameter button row (MMultiParameterButtons); the queued
+  // update reaches it once it exists.
+  void CreateMultiParameterButtons(MAudioEffectPluginToAudioPluginAdapter& adapter, MControl& parent) override;
+  void OnMultiParameterControlChanged(MAudioEffectPluginToAudioPluginAdapter& adapter, MObject* source) override;
+  void OnMultiParameterSwitch(MAudioEffectPluginToAudioPluginAdapter& adapter, MControl* source) override;
+  void OnMultiParameterLearnButton(MAudioEffectPluginToAudioPluginAdapter& adapter, MControl* source) override;
   int32_t SelectParameter(MAudioEffectPluginToAudioPluginAdapter& adapter, MControl* parent, int32_t current) override;
   // The window replaces the one the adapter held and opens modeless; a
   // failure goes to the adapter's error report.

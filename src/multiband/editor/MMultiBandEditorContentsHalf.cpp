@@ -1,6 +1,7 @@
 #include "multiband/editor/MMultiBandEditorContentsHalf.h"
 
 #include "adapter/editor/MAdapterEditorContentsHalf.h"
+#include "adapter/editor/MMultiParameterButtons.h"
 #include "controls/buttons/MButton.h"
 #include "controls/buttons/MCaptionButton.h"
 #include "controls/content/MControlContent.h"
@@ -130,7 +131,7 @@ MString& FormatBandGain(MString& result, MGraphEditor&, double value) {
 
 }  // namespace
 
-Half::RowBuilder Half::multiParameterRow = nullptr;
+Half::RowBuilder Half::multiParameterRow = &MMultiParameterButtons::BuildRow;
 Half::RowBuilder Half::modulatorRow = nullptr;
 Half::AutoHandler Half::autoGain = nullptr;
 
