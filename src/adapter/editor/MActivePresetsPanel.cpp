@@ -1,6 +1,7 @@
 #include "adapter/editor/MActivePresetsPanel.h"
 
 #include "adapter/MAudioEffectPluginToAudioPluginAdapter.h"
+#include "adapter/MMultiParameterText.h"
 #include "adapter/editor/MSlotValue.h"
 #include "controls/arrange/MSelector.h"
 #include "controls/buttons/MButton.h"
@@ -311,6 +312,8 @@ void MActivePresetsPanel::BuildMultiParameterPanel() {
   for (int32_t i = 0; i < Adapter::kMultiParameterCount; ++i) {
     panelKnobs[i] = nullptr;
     panelSwitches[i] = nullptr;
+    adapter_.multiParameterRow.panelKnobs[i] = nullptr;
+    adapter_.multiParameterRow.panelSwitches[i] = nullptr;
   }
   // Nothing fills the active-preset image, so its box stays hidden.
   imageBox->SetVisible(false);
@@ -383,17 +386,21 @@ void MActivePresetsPanel::BuildMultiParameterPanel() {
         if (mode == MMultiParameter::Mode::Switch) on = mp.moving != 0 ? mp.direction > 0.0 : mp.switchPosition >= 0.5;
         button->SetSwitchedLink(MValueLink<bool>::Holding(on));
         button->SetHelp(mp.info);
+        button->attachedData.Set(0, MTaggedValue::FromValue(index));
         holder->SetClientControl(button);
         {
           MGlobalLockGuard lock;
-          button->onClick.AddHandler(this, &MActivePresetsPanel::OnPanelSwitch);
+          button->onClick.AddHandler(&adapter_, &Adapter::OnMultiParameterSwitch);
         }
         panelSwitches[index] = button;
+        adapter_.multiParameterRow.panelSwitches[index] = button;
       } else {
         auto* value = new PercentValue(&mp.valueRecord.asFloat.value, 0.0, 1.0);
         value->SetSmallStep(0.001);
         value->SetLargeStep(0.01);
         value->SetDefaultValue(mp.valueRecord.asFloat.defaultValue);
+        value->SetUserValue(MTaggedValue::FromBorrowed(&mp));
+        value->SetTextConverter(&MMultiParameterText::ConvertValueText);
         auto* holder = new MContainer(row, mp.name);
         holder->SetControlType(MControlType::NoBackground);
         line->AppendControl(*holder);
@@ -411,37 +418,18 @@ void MActivePresetsPanel::BuildMultiParameterPanel() {
         auto* knob = new MRotator(inner, mp.name, value, true);
         knob->layoutPlacement = uint8_t(MAlignment::CenterTop);
         knob->SetHelp(mp.info);
+        knob->attachedData.Set(0, MTaggedValue::FromValue(index));
         column->AppendControl(*knob);
         {
           MGlobalLockGuard lock;
-          knob->changed.AddHandler(this, &MActivePresetsPanel::OnPanelKnobChanged);
+          knob->changed.AddHandler(&adapter_, &Adapter::OnMultiParameterControlChanged);
         }
         panelKnobs[index] = knob;
+        adapter_.multiParameterRow.panelKnobs[index] = knob;
       }
     }
   }
   minimalSize = {0, 0};
   DetectMinimalSize();
   if (MControl* window = GetParent()) window->Update();
-}
-
-void MActivePresetsPanel::OnPanelKnobChanged(MOnNotifyParams& params) {
-  for (int32_t i = 0; i < Adapter::kMultiParameterCount; ++i) {
-    if (panelKnobs[i] == nullptr || static_cast<MObject*>(panelKnobs[i]) != params.source) continue;
-    // The effects' lock, which the target writes take, comes first.
-    MOrderedLockGuard processing(adapter_.processingLock, MLockLevel::Processing);
-    MOrderedLockGuard settings(adapter_.settingsLock, MLockLevel::Settings);
-    adapter_.multiParameters[i].ApplyValue(true);
-    return;
-  }
-}
-
-void MActivePresetsPanel::OnPanelSwitch(MOnClickParams& params) {
-  for (int32_t i = 0; i < Adapter::kMultiParameterCount; ++i) {
-    if (panelSwitches[i] == nullptr || panelSwitches[i] != params.source) continue;
-    MMultiParameter& mp = adapter_.multiParameters[i];
-    mp.PushSwitch();
-    if (mp.automationBlock != nullptr) mp.automationBlock->SendAllAutomation();
-    return;
-  }
 }

@@ -45,11 +45,6 @@ class MActivePresetsPanel final : public MContainer, public MAdapterTopPanel {
   void OnEditCaptionButton(MOnItemParams<MCaptionButton*>& params);
   // The selection has already been written to the current active preset.
   void OnActivePresetSelected(MOnNotifyParams& params);
-  // The panel's knob has written the value: applied, with automation.
-  void OnPanelKnobChanged(MOnNotifyParams& params);
-  // One push of the multiparameter's switch.
-  void OnPanelSwitch(MOnClickParams& params);
-
   // Rebuilds the controls of the named multiparameters in "Editors": a
   // knob each, or a switch button in the Switch and Trigger modes, grouped
   // by group text; "NoEditor" when none is named.
