@@ -79,6 +79,9 @@ void MControlContent::DrawContent(MDrawer& drawer) {
   if (MStyle* style = GetStyle()) {
     MRect second;
     style->GetClientRects(*this, rect, second);
+    // Controls placed by the layouts (a button's slider, its pencil) keep
+    // their room: the content takes what the layouts left.
+    if (layouts.GetCount() > 0) rect = MRect::Intersect(rect, innerRect);
     style->OffsetPressedContent(*this, rect);
   }
   content.GetData().Draw(content, drawer, rect);

@@ -1,8 +1,10 @@
 #include "controls/content/MControlContent.h"
+#include "controls/core/ControlFixture.h"
 #include "graphics/GraphicsTestSupport.h"
 #include "richtext/STMLTestDrawer.h"
 #include "streams/xml/MXMLItem.h"
 #include "windowing/layout/MLayoutGrid.h"
+#include "windowing/layout/MLayoutSide.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -60,6 +62,34 @@ TEST_F(ContentControls, DrawsTheContentInTheClientRectangle) {
   ASSERT_EQ(label->GetStyle(), nullptr);
   EXPECT_EQ(texts[0].rect, (MRect{2, 3, 97, 46}));
   EXPECT_EQ(drawer.texts[0], MString("ab"));
+}
+
+class StyledContentControls : public vellisant::test::ControlTest {};
+
+TEST_F(StyledContentControls, TheContentKeepsOutOfWhatTheLayoutsPlaced) {
+  // A button-like control with a slider laid along its bottom: its text
+  // stays in what the layouts left of the style's client area; without
+  // layouts it takes the whole of it.
+  style->frame = 2;
+  MControl root(nullptr, MString("root"));
+  root.size = {300, 200};
+  for (const bool withLayout : {false, true}) {
+    SCOPED_TRACE(withLayout);
+    auto* owner = new MStatic(&root, MString("owner"), MContentRef::FromText(MString("ab"), 0), false);
+    owner->size = {100, 50};
+    if (withLayout) {
+      auto* slider = new MStatic(owner, MString("slider"), MContentRef::FromText(MString(), 0), false);
+      (new MLayoutBottom(owner))->AppendControl(*slider);
+    }
+    // What arranging left: the slider's 20 rows at the bottom.
+    owner->innerRect = MRect{2, 2, 97, 27};
+    ASSERT_EQ(owner->GetStyle(), style);
+    STMLTestDrawer drawer;
+    owner->DrawContent(drawer);
+    const auto texts = drawer.Calls("text");
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].rect, withLayout ? (MRect{2, 2, 97, 27}) : (MRect{2, 2, 97, 47}));
+  }
 }
 
 TEST_F(ContentControls, InvertedLookFillsInTheInvertedShapeColour) {
