@@ -10,6 +10,7 @@
 #include "host/MPluginCreation.h"
 #include "host/shell/MQuorvaneAudioEffectPlugin.h"
 #include "host/shell/editor/MQuorvaneEditorHeaderHalf.h"
+#include "host/shell/editor/MQuorvaneSettingsHalf.h"
 #include "modulation/editor/MModulationPanelServicesHalf.h"
 #include "multiband/editor/MMultiBandBandEditorHalf.h"
 #include "multiband/editor/MMultiBandEditorContentsHalf.h"
@@ -28,6 +29,7 @@ void InstallProduct() {
   InstallMultiBandBandEditor();
   InstallMultiBandEditorContents();
   InstallQuorvaneEditorHeader();
+  InstallQuorvaneSettings();
   InstallEnvelopePreviewDrawer();
   InstallWaveformDrawer();
   InstallPresetEditor();
