@@ -294,11 +294,17 @@ void Window::OnOnlinePresetExchangeChange(MOnNotifyParams& params) {
 
 void Window::OnExchangePresetsNow(MOnClickParams&) {
   if (states_.onlineExchange == 0 || plugin.pluginPresets.GetExchangeAddress().IsEmpty()) return;
+  if (exchangeNow == nullptr || !exchangeNow->flags.enabled) return;
   int32_t added = 0;
+  // The progress window delivers events while the exchange runs: no second
+  // exchange may start inside it.
+  exchangeNow->SetEnabled(false);
   try {
     added = MPresetManagerBase::ExchangePresetsOnline(plugin.pluginPresets,
                                                       MPresetManagerBase::GetExchangeServerAddress(), this);
+    exchangeNow->SetEnabled(states_.onlineExchange != 0);
   } catch (const MException& e) {
+    exchangeNow->SetEnabled(states_.onlineExchange != 0);
     // A cancel is the user's own choice; a failure is shown.
     if (e.GetMessage() != MString(kCancelled)) ShowFailure(e.GetMessage());
     return;

@@ -638,6 +638,19 @@ TEST_F(SettingsTest, ANewSettingsWindowReplacesTheOldAndItsClosingUpdatesTheCapt
   second->Close();
   Deliver();
   EXPECT_EQ(Text(Header().channelModeButton->content.GetData().GetText()), "R");
+
+  // Closing the editor closes an open settings window; the plug-in deletes it.
+  plugin->ShowSettingsWindow();
+  Window* third = Half().GetSettingsWindow();
+  ASSERT_NE(third, nullptr);
+  bool thirdDeleted = false;
+  WatchDeletion(*third, thirdDeleted);
+  plugin->DestroyEditor();
+  Deliver();
+  EXPECT_FALSE(third->IsWindowVisible());
+  EXPECT_FALSE(thirdDeleted);
+  plugin.reset();
+  EXPECT_TRUE(thirdDeleted);
 }
 
 // --- surround settings -----------------------------------------------------------------------
