@@ -358,7 +358,9 @@ void MQuorvaneAudioEffectPlugin::SetChannelMode(int32_t mode) {
   if (mode < 0 || mode >= kChannelModeCount) return;
   {
     // A host thread may prepare processing meanwhile: it reads the mode
-    // under these locks.
+    // under these locks (all three, in their order, as re-initialising
+    // takes them).
+    MOrderedLockGuard plugin(pluginLock, MLockLevel::Plugin);
     MOrderedLockGuard editor(editorLock, MLockLevel::Editor);
     MOrderedLockGuard processing(processingLock, MLockLevel::Processing);
     requestedChannelMode = mode;
@@ -369,6 +371,7 @@ void MQuorvaneAudioEffectPlugin::SetChannelMode(int32_t mode) {
 
 void MQuorvaneAudioEffectPlugin::SetSurroundChannelEnabled(int32_t channel, bool enabled) {
   if (channel < 0 || channel >= int32_t(std::size(requestedSurroundChannels))) return;
+  MOrderedLockGuard plugin(pluginLock, MLockLevel::Plugin);
   MOrderedLockGuard editor(editorLock, MLockLevel::Editor);
   MOrderedLockGuard processing(processingLock, MLockLevel::Processing);
   requestedSurroundChannels[channel] = enabled;
