@@ -11,6 +11,7 @@
 #include "host/shell/MQuorvaneAudioEffectPlugin.h"
 #include "host/shell/editor/MQuorvaneEditorHeaderHalf.h"
 #include "host/shell/editor/MQuorvaneMainMenuHalf.h"
+#include "host/shell/editor/MQuorvaneSettingsHalf.h"
 #include "modulation/editor/MModulationPanelServicesHalf.h"
 #include "multiband/editor/MMultiBandBandEditorHalf.h"
 #include "multiband/editor/MMultiBandEditorContentsHalf.h"
@@ -30,6 +31,7 @@ void InstallProduct() {
   InstallMultiBandEditorContents();
   InstallQuorvaneEditorHeader();
   InstallQuorvaneMainMenu();
+  InstallQuorvaneSettings();
   InstallEnvelopePreviewDrawer();
   InstallWaveformDrawer();
   InstallPresetEditor();

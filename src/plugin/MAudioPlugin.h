@@ -523,7 +523,9 @@ class MAudioPlugin : public MMIDIProcessor {
   bool sendsMIDI = false;
   bool followsHostTime = true;
   int32_t upsamplingFactor = 1;
-  bool highQualityUpsampling = true;
+  // Written by the settings window while a host thread may prepare
+  // processing.
+  MRelaxedAtomic<bool> highQualityUpsampling = true;
   bool outputGainAnalysis = false;
   MAudioPluginAdapter* hostAdapter = nullptr;  // not owned
   bool playing = false;

@@ -6,6 +6,7 @@
 #include "host/shell/MStyleConfiguration.h"
 #include "modulation/MAudioEffectPluginHost.h"
 #include "multiband/MMultiBandWiring.h"
+#include "plugin/MLockOrder.h"
 #include "plugin/MPlugin.h"
 #include "plugin/MPluginEditorView.h"
 #include "plugin/MPluginWindowSystem.h"
@@ -48,6 +49,7 @@ MQuorvaneAudioEffectPlugin::MQuorvaneAudioEffectPlugin() {
   defaultEditorMode = Knobs;
   if (MQuorvaneEditorHeader::Factory factory = MQuorvaneEditorHeader::Installed()) header_ = factory(*this);
   if (MQuorvaneMainMenu::Factory factory = MQuorvaneMainMenu::Installed()) mainMenu_ = factory(*this);
+  if (MQuorvaneSettings::Factory factory = MQuorvaneSettings::Installed()) settings_ = factory(*this);
 }
 
 MQuorvaneAudioEffectPlugin::~MQuorvaneAudioEffectPlugin() {
@@ -56,6 +58,8 @@ MQuorvaneAudioEffectPlugin::~MQuorvaneAudioEffectPlugin() {
   StopUpdateThread();
   // The header's controls are released while this layer still answers.
   if (GetEditor() != nullptr) DestroyEditor();
+  // The settings window and the channel-mode menu point at this layer.
+  settings_.reset();
 }
 
 void MQuorvaneAudioEffectPlugin::Initialize(const MString& productName, const MString& makerName, MPluginEntry factory,
@@ -118,7 +122,9 @@ void MQuorvaneAudioEffectPlugin::Store(MXMLStoreContext& context) {
       const int64_t factor = ReadInteger(item, "upsampling", upsampling_);
       upsampling_ = int32_t(std::clamp<int64_t>(factor, kMinUpsampling, kMaxUpsampling));
       highQualityUpsampling = ReadInteger(item, "hqupsampling", 1) != 0;
-      UpdateUpsamplingFactor();
+      // The processing core's copy; the settings load below re-initialises
+      // processing with it.
+      upsamplingFactor = upsampling_;
       automaticGainCompensation = ReadInteger(item, "AGC", automaticGainCompensation ? 1 : 0) != 0;
       const int64_t index = ReadInteger(item, "PresetIndex", presetIndex_);
       if (index >= 0 && index < kSlotCount) presetIndex_ = int32_t(index);
@@ -141,12 +147,34 @@ void MQuorvaneAudioEffectPlugin::Store(MXMLStoreContext& context) {
   });
 }
 
-void MQuorvaneAudioEffectPlugin::UpdateUpsamplingFactor() { upsamplingFactor = upsampling_; }
-
 void MQuorvaneAudioEffectPlugin::SetUpsamplingFactor(int32_t factor) {
-  upsampling_ = std::clamp(factor, kMinUpsampling, kMaxUpsampling);
-  UpdateUpsamplingFactor();
+  const int32_t limited = std::clamp(factor, kMinUpsampling, kMaxUpsampling);
+  upsampling_ = limited;
+  if (limited == upsamplingFactor) return;
+  MOrderedLockGuard plugin(pluginLock, MLockLevel::Plugin);
+  MOrderedLockGuard editor(editorLock, MLockLevel::Editor);
+  MOrderedLockGuard processing(processingLock, MLockLevel::Processing);
+  upsamplingFactor = limited;
   InitProcessing();
+}
+
+void MQuorvaneAudioEffectPlugin::UpdateUpsamplingFactor() {
+  CallGuarded("UpdateUpsamplingFactor", [&] { ApplyUpsamplingFactor(); });
+}
+
+void MQuorvaneAudioEffectPlugin::OnUpsamplingChange(int32_t factor) {
+  CallGuarded("MSpecialEventTarget::OnUpsamplingChange", [&] {
+    upsampling_ = std::clamp(factor, kMinUpsampling, kMaxUpsampling);
+    ApplyUpsamplingFactor();
+    if (settings_ != nullptr) settings_->InvalidateEditor();
+  });
+}
+
+void MQuorvaneAudioEffectPlugin::ApplyUpsamplingFactor() {
+  SetUpsamplingFactor(upsampling_);
+  if (settings_ == nullptr) return;
+  settings_->RefreshUpsamplingControl();
+  settings_->UpdateChannelModeCaption();
 }
 
 void MQuorvaneAudioEffectPlugin::MakeSlotCurrentKeepingSettings(int32_t slot) {
@@ -319,6 +347,50 @@ void MQuorvaneAudioEffectPlugin::OnMainMenu(int64_t command) {
   CallGuarded("MQuorvaneAudioEffectPlugin::OnMainMenu", [&] {
     if (mainMenu_ != nullptr) mainMenu_->Run(command);
   });
+}
+
+// --- GUI thread: settings, channel mode and surround channels -------------------------------
+
+void MQuorvaneAudioEffectPlugin::ShowSettingsWindow() {
+  CallGuarded("MQuorvaneAudioEffectPlugin::SettingsWindow", [&] {
+    if (settings_ != nullptr) settings_->OpenSettingsWindow();
+  });
+}
+
+void MQuorvaneAudioEffectPlugin::ShowChannelModeMenu() {
+  CallGuarded("ShowChannelModeMenu", [&] {
+    if (settings_ != nullptr) settings_->ShowChannelModeMenu();
+  });
+}
+
+void MQuorvaneAudioEffectPlugin::UpdateChannelModeCaption() {
+  CallGuarded("UpdateChannelModeCaption", [&] {
+    if (settings_ != nullptr) settings_->UpdateChannelModeCaption();
+  });
+}
+
+void MQuorvaneAudioEffectPlugin::SetChannelMode(int32_t mode) {
+  if (mode < 0 || mode >= kChannelModeCount) return;
+  {
+    // A host thread may prepare processing meanwhile: it reads the mode
+    // under these locks (all three, in their order, as re-initialising
+    // takes them).
+    MOrderedLockGuard plugin(pluginLock, MLockLevel::Plugin);
+    MOrderedLockGuard editor(editorLock, MLockLevel::Editor);
+    MOrderedLockGuard processing(processingLock, MLockLevel::Processing);
+    requestedChannelMode = mode;
+    InitProcessing();
+  }
+  UpdateChannelModeCaption();
+}
+
+void MQuorvaneAudioEffectPlugin::SetSurroundChannelEnabled(int32_t channel, bool enabled) {
+  if (channel < 0 || channel >= int32_t(std::size(requestedSurroundChannels))) return;
+  MOrderedLockGuard plugin(pluginLock, MLockLevel::Plugin);
+  MOrderedLockGuard editor(editorLock, MLockLevel::Editor);
+  MOrderedLockGuard processing(processingLock, MLockLevel::Processing);
+  requestedSurroundChannels[channel] = enabled;
+  InitProcessing();
 }
 
 void MQuorvaneAudioEffectPlugin::OnPresetMorph() {

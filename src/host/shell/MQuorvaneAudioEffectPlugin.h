@@ -14,8 +14,10 @@
 //   host thread       Store (the state container), Initialize.
 //   GUI thread        the editor header's handlers (OnCopySettings,
 //                     OnPasteSettings, OnRandomize, OnChangePreset,
-//                     OnPresetMorph), the header itself and the main menu
-//                     (ShowMainMenu, OnMainMenu).
+//                     OnPresetMorph, OnUpsamplingChange,
+//                     ShowChannelModeMenu), the settings window, the
+//                     header itself and the main menu (ShowMainMenu,
+//                     OnMainMenu).
 // The slot trees are guarded by the slot lock, taken before any of the
 // plug-in's locks, so a switch on the update thread and a state call of
 // the host never meet half-way.
@@ -23,6 +25,7 @@
 #include "foundation/threads/MLock.h"
 #include "host/shell/MQuorvaneEditorHeader.h"
 #include "host/shell/MQuorvaneMainMenu.h"
+#include "host/shell/MQuorvaneSettings.h"
 #include "multiband/MAudioEffectPluginToAudioPluginMultiBandAdapter.h"
 #include "streams/xml/MXMLItem.h"
 
@@ -34,6 +37,9 @@ class MQuorvaneAudioEffectPlugin : public MAudioEffectPluginToAudioPluginMultiBa
  public:
   // The morphing pad of slots A to D (host/shell/editor).
   class ABCDEditor;
+  // The settings window and its surround settings window
+  // (host/shell/editor).
+  class SettingsWindow;
 
   static constexpr int32_t kSlotCount = 8;
   // The main input and the side-chain.
@@ -92,6 +98,22 @@ class MQuorvaneAudioEffectPlugin : public MAudioEffectPluginToAudioPluginMultiBa
   void OnMainMenu(int64_t command);
   MQuorvaneMainMenu* GetMainMenu() const noexcept { return mainMenu_.get(); }
 
+  // --- settings (GUI thread; nothing shown without the settings half) -------
+  // The main menu's "Settings": a new settings window replaces the one
+  // opened before, modeless over the editor.
+  void ShowSettingsWindow();
+  // The header's channel-mode button: the channel-mode menu.
+  void ShowChannelModeMenu();
+  // The header's channel-mode button shows the current mode's short name.
+  void UpdateChannelModeCaption();
+  // Channel mode 0 .. 7 (another changes nothing), set under the plug-in's
+  // locks, then processing re-initialised and the caption updated.
+  void SetChannelMode(int32_t mode);
+  // Surround channel 0 .. 7 taking part or not, then processing
+  // re-initialised.
+  void SetSurroundChannelEnabled(int32_t channel, bool enabled);
+  MQuorvaneSettings* GetSettingsHalf() const noexcept { return settings_.get(); }
+
   // GUI thread: makes the selected slot current.
   void OnChangePreset();
   // GUI thread: the header's copy and paste buttons ("MAudioPluginSettings"
@@ -125,8 +147,17 @@ class MQuorvaneAudioEffectPlugin : public MAudioEffectPluginToAudioPluginMultiBa
   // A copy of slot i's settings tree (under the slot lock).
   void CopySlot(int32_t slot, MXMLItem& into);
   int32_t GetUpsamplingFactor() const noexcept { return upsampling_; }
-  // GUI thread: a new factor (limited to 1 .. 16) for the processing.
+  // GUI thread: the product's factor (limited to 1 .. 16) into the
+  // processing core, under the plug-in, editor and processing locks with
+  // processing re-initialised; the factor the core has changes nothing.
   void SetUpsamplingFactor(int32_t factor);
+  // GUI thread: the product's factor into the processing core, then the
+  // header's up-sampling control and channel-mode caption.
+  void UpdateUpsamplingFactor();
+  // GUI thread: the header's up-sampling control chose `factor`: it becomes
+  // the product's factor and goes to the processing, then the editor
+  // repaints.
+  void OnUpsamplingChange(int32_t factor);
   // The header's AGC control; stored as "AGC".
   bool automaticGainCompensation = false;
   bool IsRandomizeUndoAvailable() const noexcept { return undoAvailable_; }
@@ -139,8 +170,8 @@ class MQuorvaneAudioEffectPlugin : public MAudioEffectPluginToAudioPluginMultiBa
   static MAudioPlugin* CreateProductPluginObject();
 
  private:
-  // The up-sampling factor goes to the processing (next InitProcessing).
-  void UpdateUpsamplingFactor();
+  // UpdateUpsamplingFactor without its guard.
+  void ApplyUpsamplingFactor();
   void SaveLiveSettingsInto(MXMLItem& tree);
   void LoadLiveSettingsFrom(MXMLItem& tree);
   // Under the slot lock.
@@ -159,4 +190,6 @@ class MQuorvaneAudioEffectPlugin : public MAudioEffectPluginToAudioPluginMultiBa
   std::unique_ptr<MXMLItem> styleConfiguration_;
   std::unique_ptr<MQuorvaneEditorHeader> header_;
   std::unique_ptr<MQuorvaneMainMenu> mainMenu_;
+  // Owns the settings window and the channel-mode menu.
+  std::unique_ptr<MQuorvaneSettings> settings_;
 };

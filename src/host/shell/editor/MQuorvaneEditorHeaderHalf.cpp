@@ -220,9 +220,7 @@ void Half::OnSettings(MOnItemParams<MCaptionButton*>&) {
 
 void Half::OnRandom(MOnItemParams<MCaptionButton*>&) { plugin_.OnRandomize(); }
 
-void Half::OnUpsamplingChange(MOnNotifyParams&) {
-  CallGuarded("MSpecialEventTarget::OnUpsamplingChange", [&] { plugin_.SetUpsamplingFactor(shownUpsampling); });
-}
+void Half::OnUpsamplingChange(MOnNotifyParams&) { plugin_.OnUpsamplingChange(shownUpsampling); }
 
 void Half::OnAGCChange(MOnClickParams&) {
   CallGuarded("MSpecialEventTarget::OnAGCChange", [&] { plugin_.InitProcessing(); });

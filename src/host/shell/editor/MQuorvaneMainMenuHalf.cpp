@@ -32,7 +32,7 @@ void Inform(const char* text, MControl* owner) { MMessageDialogWindow::ShowInfor
 
 }  // namespace
 
-Half::SettingsWindowOpener Half::settingsWindow = nullptr;
+Half::SettingsWindowOpener Half::settingsWindow = [](Product& plugin) { plugin.ShowSettingsWindow(); };
 
 Half::MQuorvaneMainMenuHalf(Product& plugin) : plugin_(plugin) {}
 

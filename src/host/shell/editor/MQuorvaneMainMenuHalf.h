@@ -43,8 +43,8 @@ class MQuorvaneMainMenuHalf final : public MEventTarget, public MQuorvaneMainMen
     kButtons = 32,
   };
 
-  // The settings window (command 20), once its code is installed; none
-  // opens nothing.
+  // The settings window (command 20): the product's, which shows nothing
+  // while no settings half is installed; tests put their own here.
   using SettingsWindowOpener = void (*)(Product& plugin);
   static SettingsWindowOpener settingsWindow;
 
