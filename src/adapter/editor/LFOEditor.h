@@ -46,7 +46,6 @@ class MAudioEffectPluginToAudioPluginAdapter::LFOEditor : public MWindow {
   using Adapter = MAudioEffectPluginToAudioPluginAdapter;
   using CaptionParams = MOnItemParams<MCaptionButton*>;
   using TargetList = MListBoxT<MList<MStringListBoxItem, 2>>;
-  static constexpr int32_t kSectionGap = 12;
   static constexpr int32_t kMinimalWidth = 300;
 
   // Builds the whole window (not shown). Throws what building throws.

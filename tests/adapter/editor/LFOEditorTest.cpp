@@ -202,6 +202,14 @@ TEST_F(LFOEditorTest, ALearningModulatorEndsItsPassAndEachOpeningReplacesTheWind
   EXPECT_EQ(M().shapeEditor, nullptr);
   EXPECT_EQ(M().envelopeEditor, nullptr);
   EXPECT_EQ(adapter->modulatorEditorHolders[0].Get(), &second);
+
+  // A button's click opens the modulator its tag 0 names.
+  MControl button(nullptr, MString("button"));
+  button.attachedData.Set(0, MTaggedValue::FromValue(2));
+  MOnClickParams click{nullptr, &button, 0, 0};
+  adapter->OpenModulatorEditor(click);
+  ASSERT_NE(Window(2), nullptr);
+  EXPECT_EQ(ToUTF8String(Window(2)->caption), "Modulator 3");
 }
 
 TEST_F(LFOEditorTest, HostSyncDisablesTheFrequencyControlsAndSwitchingItOffInThePanelEnablesThemAtOnce) {
