@@ -5,7 +5,9 @@
 // implementation; while none is installed (no window system) there is no
 // editor and the handlers only change the model.
 //
-// Threads: GUI thread only, except Installed(), which any thread may read.
+// Threads: GUI thread only, except Installed(), which any thread may read,
+// and RefreshModulatorEditors, which any thread may call (off the GUI
+// thread it posts one refresh there).
 
 #include <cstdint>
 
@@ -17,8 +19,8 @@ class MAdapterEditorServices {
  public:
   virtual ~MAdapterEditorServices() = default;
 
-  // Refresh of every open modulator editor; with shapes their shape
-  // controls are repainted too.
+  // Refresh of every open modulator editor; with shapes their sync panels
+  // (and so the shape's rate) are updated too.
   virtual void RefreshModulatorEditors(MAudioEffectPluginToAudioPluginAdapter& adapter, bool shapes) = 0;
   virtual void RefreshMultiParameterEditors(MAudioEffectPluginToAudioPluginAdapter& adapter) = 0;
   // The MIDI settings window's controller lists, when it is open.
@@ -54,6 +56,12 @@ class MAdapterEditorServices {
     (void)learn;
   }
 
+  // Opens modulator `index`'s editor window anew, replacing the previous
+  // window object of that modulator.
+  virtual void OpenModulatorEditor(MAudioEffectPluginToAudioPluginAdapter& adapter, int32_t index) {
+    (void)adapter;
+    (void)index;
+  }
   // Opens multiparameter `index`'s editor window anew.
   virtual void OpenMultiParameterEditor(MAudioEffectPluginToAudioPluginAdapter& adapter, int32_t index) {
     (void)adapter;

@@ -74,6 +74,11 @@ struct MEnumDeclaration<MAdapterLFOMode> {
 template <>
 struct MPresetKind<MAdapterLFO> {
   static bool Load(MPresetManagerT<MAdapterLFO>& manager, MXMLItem& plain, MControl* requester);
+  // A new preset: the name asked (false: cancelled), then the settings.
+  static bool Store(MPresetManagerT<MAdapterLFO>& manager, MXMLItem& preset);
+  // The settings into an emptied preset, which keeps its name.
+  static bool Resave(MPresetManagerT<MAdapterLFO>& manager, MXMLItem& preset, uint32_t presetCount,
+                     MControl* requester);
 };
 
 class MAdapterLFO : public MLFO {
@@ -167,6 +172,11 @@ class MAdapterLFO : public MLFO {
   // target after `position` and returns the new selected position.
   bool ChangeTarget(int32_t position, int32_t parameter);
   int32_t AddTargetAfter(int32_t position, int32_t parameter);
+  // Removes the target at `position` (its parameter first gets its saved
+  // value back, when it has one) under the same locks; the first target's
+  // record stays and takes over the second one's settings. False, nothing
+  // changed, for the last target or a position outside the list.
+  bool DeleteTargetAt(int32_t position);
 
   // --- stored form (MAdapterLFOStore.cpp), GUI / host thread ------------------
   // Reads or writes the modulator element; full adds "Enabled" and the

@@ -6,6 +6,7 @@
 #include "foundation/threads/MFrameworkStatics.h"
 #include "plugin/MAudioPlugin.h"
 #include "plugin/MLockOrder.h"
+#include "presets/MPresetUserInterface.h"
 #include "streams/xml/MClipboard.h"
 #include "streams/xml/MXMLItem.h"
 
@@ -199,6 +200,22 @@ bool MPresetKind<MAdapterLFO>::Load(MPresetManagerT<MAdapterLFO>& manager, MXMLI
   return lfo != nullptr && lfo->LoadPreset(plain);
 }
 
+bool MPresetKind<MAdapterLFO>::Store(MPresetManagerT<MAdapterLFO>& manager, MXMLItem& preset) {
+  MAdapterLFO* lfo = manager.GetOwner();
+  if (lfo == nullptr || !AskNewPresetName(preset, uint32_t(manager.GetPresetCount()), nullptr, false)) return false;
+  MXMLStoreContext context(1, &preset);
+  lfo->Store(context, false);
+  return true;
+}
+
+bool MPresetKind<MAdapterLFO>::Resave(MPresetManagerT<MAdapterLFO>& manager, MXMLItem& preset, uint32_t, MControl*) {
+  MAdapterLFO* lfo = manager.GetOwner();
+  if (lfo == nullptr) return false;
+  MXMLStoreContext context(1, &preset);
+  lfo->Store(context, false);
+  return true;
+}
+
 void MAdapterLFO::Store(MXMLStoreContext& context, bool full) {
   MXMLItem& item = *context.current;
   Element e(context.mode, item);
@@ -360,6 +377,24 @@ bool MAdapterLFO::ChangeTarget(int32_t position, int32_t parameter) {
   MLFOParameter& target = GetTarget(position);
   if (target.valueBackup >= 0.0 && target.index >= 0) plugin->SetParameter(target.index, target.valueBackup, false);
   PointAt(target, *plugin, parameter);
+  return true;
+}
+
+bool MAdapterLFO::DeleteTargetAt(int32_t position) {
+  MAudioPlugin* plugin = GetPlugin();
+  TargetEdit edit(*this);
+  if (GetTargetCount() < 2 || position < 0 || position >= GetTargetCount()) return false;
+  MLFOParameter& target = GetTarget(position);
+  if (plugin != nullptr && target.valueBackup >= 0.0 && target.index >= 0)
+    plugin->SetParameter(target.index, target.valueBackup, false);
+  if (position == 0) {
+    // Row 0 of the record table points at the first record: it stays.
+    GetTarget(0) = GetTarget(1);
+    SetTargetConverters(GetTarget(0));
+    DeleteTarget(1);
+  } else {
+    DeleteTarget(position);
+  }
   return true;
 }
 

@@ -65,6 +65,7 @@ MAudioEffectPluginToAudioPluginAdapter::MAudioEffectPluginToAudioPluginAdapter()
   }
   for (MController& controller : controllers) controller.plugin = this;
   for (MNoteController& controller : noteControllers) controller.plugin = this;
+  modulatorRefreshEvent_.AddHandler(this, &MAudioEffectPluginToAudioPluginAdapter::OnModulatorEditorRefreshPosted);
 }
 
 MAudioEffectPluginToAudioPluginAdapter::~MAudioEffectPluginToAudioPluginAdapter() {
@@ -87,6 +88,8 @@ void MAudioEffectPluginToAudioPluginAdapter::ReleaseMultiParameterEditor(int32_t
 void MAudioEffectPluginToAudioPluginAdapter::ReleaseModulatorEditor(int32_t number) {
   if (number < 0 || number >= kModulatorCount) return;
   modulatorEditors[number] = nullptr;
+  modulators[number].shapeEditor = nullptr;
+  modulators[number].envelopeEditor = nullptr;
   modulatorEditorHolders[number].Set(nullptr, true);
 }
 

@@ -219,6 +219,21 @@ class MAudioEffectPluginToAudioPluginAdapter : public MEffectAdapterLayer,
   void OpenMultiParameterEditor(int32_t number);
   // The multiparameter editor window (adapter/editor).
   class MultiParameterEditor;
+  // A modulator button's click (its index under the button's tag 0): a
+  // learning modulator ends its learn pass (unused targets dropped,
+  // buttons renamed) and opens nothing; otherwise its editor window opens
+  // anew, replacing the previous window object of that modulator.
+  void OpenModulatorEditor(MOnClickParams& params);
+  void OpenModulatorEditor(int32_t number);
+  // The modulator window's close notification: its slot and the
+  // modulator's editor pointers are cleared; the holder keeps the object.
+  void OnModulatorEditorClosed(MOnNotifyParams& params);
+  // Any thread: one refresh of the open modulator editors posted to the GUI
+  // thread; calls before it ran join it (with sync panels when any asked).
+  void PostModulatorEditorRefresh(bool syncPanels);
+  void OnModulatorEditorRefreshPosted(MOnNotifyParams& params);
+  // The modulator editor window (adapter/editor).
+  class LFOEditor;
   // The AGC buttons: with Alt, Ctrl and Shift held every plug-in preset is
   // loaded, measured, corrected and saved; otherwise the ordinary
   // measurement runs. Without a window system only the ordinary one.
@@ -329,6 +344,10 @@ class MAudioEffectPluginToAudioPluginAdapter : public MEffectAdapterLayer,
   // busy.
   bool TryApplyMultiParameter(int32_t index);
   std::atomic<bool> multiParameterApplyPending_[kMultiParameterCount] = {};
+  // The posted modulator editor refresh: bit 0 pending, bit 1 with sync
+  // panels.
+  MEvent<MOnNotifyParams> modulatorRefreshEvent_;
+  std::atomic<uint32_t> modulatorRefreshPending_{0};
 
   struct MIDIReport {
     bool note;

@@ -2,15 +2,18 @@
 
 #include "adapter/MAudioEffectPluginToAudioPluginAdapter.h"
 #include "adapter/editor/ControllerEditor.h"
+#include "adapter/editor/LFOEditor.h"
 #include "adapter/editor/MMultiParameterButtons.h"
 #include "adapter/editor/MOutputGainProgressWindow.h"
 #include "adapter/editor/MParameterSelector.h"
 #include "adapter/editor/MultiParameterEditor.h"
+#include "controls/core/MControlWindowBridge.h"
 #include "dialogs/MMessageDialogWindow.h"
 #include "foundation/MException.h"
 #include "foundation/MTranslationTable.h"
 #include "plugin/editor/MAudioPluginEditor.h"
 #include "presets/editor/MPresetBarT.h"
+#include "windowing/MNativeWindowSystem.h"
 #include "windowing/MWindows.h"
 
 namespace {
@@ -21,9 +24,30 @@ ControllerEditor* OpenWindowOf(MAudioEffectPluginToAudioPluginAdapter& adapter) 
   return dynamic_cast<ControllerEditor*>(adapter.controllerEditor);
 }
 
+// Without a native window system there is no other thread to guard
+// against.
+bool OnGuiThread() {
+  auto* native = dynamic_cast<MNativeWindowSystem*>(control_window::GetWindowSystem());
+  return native == nullptr || native->IsGuiThread();
+}
+
 }  // namespace
 
-void MAdapterEditorServicesHalf::RefreshModulatorEditors(MAudioEffectPluginToAudioPluginAdapter&, bool) {}
+void MAdapterEditorServicesHalf::RefreshModulatorEditors(MAudioEffectPluginToAudioPluginAdapter& adapter,
+                                                         bool syncPanels) {
+  // Host automation may come from the host's threads: the controls are
+  // touched only on the GUI thread, by one refresh posted there.
+  if (!OnGuiThread()) {
+    adapter.PostModulatorEditorRefresh(syncPanels);
+    return;
+  }
+  RefreshOpenModulatorEditors(adapter, syncPanels);
+}
+
+void MAdapterEditorServicesHalf::OpenModulatorEditor(MAudioEffectPluginToAudioPluginAdapter& adapter, int32_t index) {
+  OpenModulatorEditorWindow(adapter, index);
+}
+
 void MAdapterEditorServicesHalf::RefreshMultiParameterEditors(MAudioEffectPluginToAudioPluginAdapter& adapter) {
   RefreshOpenMultiParameterEditors(adapter);
 }
@@ -150,6 +174,7 @@ void InstallAdapterEditorServices() {
   [[maybe_unused]] static const bool installed = [] {
     static MAdapterEditorServicesHalf services;
     InstallPresetBar<ControllerEditor>();
+    InstallPresetBar<MAdapterLFO>();
     MAdapterEditorServices::Installed() = &services;
     return true;
   }();

@@ -1,16 +1,19 @@
 #pragma once
 // The adapter's editor refreshes as the editor half answers them, the
 // parameter selector, the MIDI settings and multiparameter windows and the
-// AGC buttons. The modulator windows and the driver buttons are not part
+// AGC buttons, and the modulator windows. The driver buttons are not part
 // of this editor yet: their refreshes find nothing to refresh.
 //
-// Threads: GUI thread.
+// Threads: GUI thread, except RefreshModulatorEditors (any thread: off
+// the GUI thread it posts one refresh there).
 
 #include "adapter/MAdapterEditorServices.h"
 
 class MAdapterEditorServicesHalf final : public MAdapterEditorServices {
  public:
-  void RefreshModulatorEditors(MAudioEffectPluginToAudioPluginAdapter& adapter, bool shapes) override;
+  void RefreshModulatorEditors(MAudioEffectPluginToAudioPluginAdapter& adapter, bool syncPanels) override;
+  // A new window for the modulator, replacing its previous window object.
+  void OpenModulatorEditor(MAudioEffectPluginToAudioPluginAdapter& adapter, int32_t index) override;
   void RefreshMultiParameterEditors(MAudioEffectPluginToAudioPluginAdapter& adapter) override;
   // The open MIDI settings window's lists repaint and its value controls
   // show the records again.

@@ -95,6 +95,14 @@ void MSelector::SetSelected(const MValueLink<int32_t>& link, bool notify) {
   if (notify) PostNotify();
 }
 
+void MSelector::SetSelectionLink(const MValueLink<int32_t>& link) {
+  MSynchronizationGuard guard(Lock(), kExclusive);
+  AssignValueLink(selection, link);
+  *selection.target = Clamp(*selection.target, items.GetCount());
+  if (value != nullptr) value->SetStep(*selection.target);
+  Invalidate();
+}
+
 int32_t MSelector::GetSelected() {
   MSynchronizationGuard guard(Lock(), kShared);
   return *selection.target;

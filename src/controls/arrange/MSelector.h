@@ -54,6 +54,9 @@ class MSelector : public MControl {
   // bound value goes to that step, the selector repaints and, with notify,
   // posts its change notification.
   void SetSelected(const MValueLink<int32_t>& link, bool notify);
+  // The selection follows `link` (clamped to the items, the bound value
+  // at that step), repainted; no notification.
+  void SetSelectionLink(const MValueLink<int32_t>& link);
   int32_t GetSelected();
 
   // Control coordinates; (0, 0, -1, -1) outside the items.

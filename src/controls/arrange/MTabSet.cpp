@@ -126,6 +126,17 @@ void MTabSet::SetSelection(const MValueLink<int32_t>& link, bool notify) {
   if (notify) PostNotify();
 }
 
+void MTabSet::SetSelectionLink(const MValueLink<int32_t>& link) {
+  MSynchronizationGuard guard(Lock(), kExclusive);
+  AssignValueLink(selection, link);
+  *selection.target = Clamp(*selection.target, tabs.GetCount());
+  {
+    MLayoutSuspendGuard suspend(*this);
+    Actualise();
+  }
+  Invalidate();
+}
+
 void MTabSet::SetFitAllButtons(bool fit) {
   MSynchronizationGuard guard(Lock(), kExclusive);
   const uint8_t wanted = static_cast<uint8_t>((options & ~kFitAllButtons) | (fit ? kFitAllButtons : 0));

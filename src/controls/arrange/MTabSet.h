@@ -88,6 +88,9 @@ class MTabSet : public MControl {
   void SetTabCheck(int32_t index, bool* check);
   void DeleteItems();
   void SetSelection(const MValueLink<int32_t>& link, bool notify);
+  // The selection follows `link` (clamped to the tabs) and the pages show
+  // it, also when the link is the one in use; no notification.
+  void SetSelectionLink(const MValueLink<int32_t>& link);
   int32_t GetSelection();
   void SetFitAllButtons(bool fit);
   // Hides the pages of the other tabs, shows the selected tab's page and

@@ -574,6 +574,8 @@ void MControl::RefreshAndUpdate() {
   Update();
 }
 
+void MControl::RefreshThunk(MOnNotifyParams&) { Refresh(); }
+
 void MControl::SetStyle(MStyle* newStyle) {
   MSynchronizationGuard guard(Lock(), kExclusive);
   if (newStyle == GetStyle()) return;

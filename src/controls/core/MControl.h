@@ -243,6 +243,9 @@ class MControl : public MControlBase, public MControlInvalidator::Control {
   void RefreshAndUpdate(Params&) {
     RefreshAndUpdate();
   }
+  // Refresh as the handler of a notification (the target is the control to
+  // refresh, not the sender).
+  void RefreshThunk(MOnNotifyParams& params);
   // The root's style; null: the default style.
   void SetStyle(MStyle* style);
   void SetStyleFrom(MControl* other);

@@ -109,6 +109,23 @@ TEST_F(SelectorTest, TheSelectionIsClampedToTheItems) {
   EXPECT_EQ(listener.notifications, 1);
 }
 
+TEST_F(SelectorTest, ALinkedSelectionIsClampedIntoItsVariableAndSetsTheValueWithoutNotifying) {
+  Steps steps(5, 0.0);
+  auto* selector = new MSelector(&root, MString(), &steps, false);
+  selector->changed.AddHandler(&listener, &Listener::OnNotify);
+  int32_t external = 9;
+  selector->SetSelectionLink(MValueLink<int32_t>(&external));
+  EXPECT_EQ(external, 4);
+  EXPECT_DOUBLE_EQ(steps.GetNormalized(), 1.0);
+  // The same link again still applies the variable's value.
+  external = 2;
+  selector->SetSelectionLink(MValueLink<int32_t>(&external));
+  EXPECT_EQ(selector->GetSelected(), 2);
+  EXPECT_DOUBLE_EQ(steps.GetNormalized(), 0.5);
+  Deliver();
+  EXPECT_EQ(listener.notifications, 0);
+}
+
 TEST_F(SelectorTest, ABoundValueSelectsTheNearestStepHalfUp) {
   struct Case {
     int32_t steps;

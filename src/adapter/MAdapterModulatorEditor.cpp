@@ -1,0 +1,66 @@
+// The adapter's side of the modulator editor windows: the button's opener,
+// the close notification and the posted refresh. The windows themselves
+// are the editor half's (adapter/editor/LFOEditor.h).
+
+#include "adapter/MAdapterEditorServices.h"
+#include "adapter/MAudioEffectPluginToAudioPluginAdapter.h"
+
+namespace {
+
+using EffectAdapter = MAudioEffectPluginToAudioPluginAdapter;
+
+constexpr uint32_t kRefreshPending = 1;
+constexpr uint32_t kWithSyncPanels = 2;
+
+}  // namespace
+
+// --- GUI thread ----------------------------------------------------------------------
+
+void EffectAdapter::OpenModulatorEditor(MOnClickParams& params) {
+  MAdapterEditorServices* services = MAdapterEditorServices::Installed();
+  int32_t number = -1;
+  // The services read a button's tag 0, whichever driver it opens.
+  if (services == nullptr || !services->GetMultiParameterButtonIndex(params.source, number)) return;
+  OpenModulatorEditor(number);
+}
+
+void EffectAdapter::OpenModulatorEditor(int32_t number) {
+  if (number < 0 || number >= kModulatorCount) return;
+  MAdapterLFO& modulator = modulators[number];
+  if (modulator.learning != 0) {
+    RemoveUnusedTargets(modulator);
+    if (MAdapterEditorServices* services = MAdapterEditorServices::Installed()) services->UpdateModulatorNames(*this);
+    return;
+  }
+  if (MAdapterEditorServices* services = MAdapterEditorServices::Installed())
+    services->OpenModulatorEditor(*this, number);
+}
+
+void EffectAdapter::OnModulatorEditorClosed(MOnNotifyParams& params) {
+  if (params.source == nullptr) return;
+  for (int32_t n = 0; n < kModulatorCount; ++n) {
+    if (modulatorEditors[n] != params.source) continue;
+    modulators[n].shapeEditor = nullptr;
+    modulators[n].envelopeEditor = nullptr;
+    modulatorEditors[n] = nullptr;
+  }
+}
+
+void EffectAdapter::OnModulatorEditorRefreshPosted(MOnNotifyParams&) {
+  const uint32_t pending = modulatorRefreshPending_.exchange(0, std::memory_order_acq_rel);
+  if ((pending & kRefreshPending) == 0) return;
+  if (MAdapterEditorServices* services = MAdapterEditorServices::Installed())
+    services->RefreshModulatorEditors(*this, (pending & kWithSyncPanels) != 0);
+}
+
+// --- any thread -------------------------------------------------------------------------
+
+void EffectAdapter::PostModulatorEditorRefresh(bool syncPanels) {
+  const uint32_t bits = kRefreshPending | (syncPanels ? kWithSyncPanels : 0);
+  const uint32_t before = modulatorRefreshPending_.fetch_or(bits, std::memory_order_acq_rel);
+  // One post stands for every request until it runs.
+  if ((before & kRefreshPending) != 0) return;
+  MOnNotifyParams params;
+  params.source = this;
+  modulatorRefreshEvent_.Post(params);
+}
