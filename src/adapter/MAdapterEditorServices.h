@@ -53,6 +53,11 @@ class MAdapterEditorServices {
     (void)learn;
   }
 
+  // Opens modulator `index`'s editor window anew.
+  virtual void OpenModulatorEditor(MAudioEffectPluginToAudioPluginAdapter& adapter, int32_t index) {
+    (void)adapter;
+    (void)index;
+  }
   // Opens multiparameter `index`'s editor window anew.
   virtual void OpenMultiParameterEditor(MAudioEffectPluginToAudioPluginAdapter& adapter, int32_t index) {
     (void)adapter;

@@ -65,6 +65,8 @@ MAudioEffectPluginToAudioPluginAdapter::MAudioEffectPluginToAudioPluginAdapter()
   }
   for (MController& controller : controllers) controller.plugin = this;
   for (MNoteController& controller : noteControllers) controller.plugin = this;
+  effectParametersChangedEvent.AddHandler(this,
+                                          &MAudioEffectPluginToAudioPluginAdapter::OnEffectParametersChangedEvent);
 }
 
 MAudioEffectPluginToAudioPluginAdapter::~MAudioEffectPluginToAudioPluginAdapter() {

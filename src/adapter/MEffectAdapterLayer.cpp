@@ -536,6 +536,7 @@ void MEffectAdapterLayer::ReleaseEditorControls() {
   parameterPanel = nullptr;
   multiParameterButtons = nullptr;
   modulatorButtons = nullptr;
+  for (MControl*& button : Self().modulatorButtonControls) button = nullptr;
   // A preset loaded later (a preset step, the host) updates no deleted
   // editor.
   pluginPresets.SetView(nullptr);

@@ -2,6 +2,7 @@
 
 #include "adapter/MAudioEffectPluginToAudioPluginAdapter.h"
 #include "adapter/editor/ControllerEditor.h"
+#include "adapter/editor/MModulatorButtons.h"
 #include "adapter/editor/MOutputGainProgressWindow.h"
 #include "adapter/editor/MParameterSelector.h"
 #include "adapter/editor/MultiParameterEditor.h"
@@ -31,8 +32,12 @@ void MAdapterEditorServicesHalf::RefreshControllerEditor(MAudioEffectPluginToAud
   if (ControllerEditor* window = OpenWindowOf(adapter)) window->RefreshFromAutomation();
 }
 
-void MAdapterEditorServicesHalf::RepaintModulatorButtons(MAudioEffectPluginToAudioPluginAdapter&) {}
-void MAdapterEditorServicesHalf::UpdateModulatorNames(MAudioEffectPluginToAudioPluginAdapter&) {}
+void MAdapterEditorServicesHalf::RepaintModulatorButtons(MAudioEffectPluginToAudioPluginAdapter& adapter) {
+  RepaintModulatorButtonRow(adapter);
+}
+void MAdapterEditorServicesHalf::UpdateModulatorNames(MAudioEffectPluginToAudioPluginAdapter& adapter) {
+  UpdateModulatorButtonNames(adapter);
+}
 void MAdapterEditorServicesHalf::UpdateMultiParameterNames(MAudioEffectPluginToAudioPluginAdapter&) {}
 void MAdapterEditorServicesHalf::UpdateMultiParameterControl(MAudioEffectPluginToAudioPluginAdapter&, int32_t) {}
 void MAdapterEditorServicesHalf::UpdateMultiParameterControls(MAudioEffectPluginToAudioPluginAdapter&, int32_t) {}

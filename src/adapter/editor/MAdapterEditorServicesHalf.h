@@ -1,8 +1,8 @@
 #pragma once
 // The adapter's editor refreshes as the editor half answers them, the
 // parameter selector, the MIDI settings and multiparameter windows and the
-// AGC buttons. The modulator windows and the driver buttons are not part
-// of this editor yet: their refreshes find nothing to refresh.
+// AGC buttons, and the modulator row's captions. The modulator windows are
+// not part of this editor yet: their refreshes find nothing to refresh.
 //
 // Threads: GUI thread.
 

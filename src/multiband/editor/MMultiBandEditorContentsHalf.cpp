@@ -131,7 +131,9 @@ MString& FormatBandGain(MString& result, MGraphEditor&, double value) {
 }  // namespace
 
 Half::RowBuilder Half::multiParameterRow = nullptr;
-Half::RowBuilder Half::modulatorRow = nullptr;
+Half::RowBuilder Half::modulatorRow = [](MAudioEffectPluginToAudioPluginAdapter& adapter, MControl& row) {
+  adapter.CreateModulatorButtons(&row);
+};
 Half::AutoHandler Half::autoGain = nullptr;
 
 Half::MMultiBandEditorContentsHalf(Adapter& plugin)
