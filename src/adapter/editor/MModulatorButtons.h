@@ -24,6 +24,9 @@ class MModulatorButton : public MButton {
  public:
   MModulatorButton(MControl* parent, const MString& id);
   void AdjustContent(MContentRef* content) override;
+  // The caption in the room the check box (left) and the pencil (right)
+  // leave.
+  void DrawContent(MDrawer& drawer) override;
 };
 
 // The values of the modulators menu.
