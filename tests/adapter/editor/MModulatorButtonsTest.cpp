@@ -397,6 +397,26 @@ TEST_F(ModulatorButtonsTest, PresetsTwiceKeepsOneWindowTheSecond) {
   EXPECT_TRUE(Owns(*editor, second));
 }
 
+TEST_F(ModulatorButtonsTest, AModulatorSetPresetLoadsEveryModulatorAndRenamesTheButtons) {
+  SetTargets(3, {parameters[0], parameters[1]}, {0.1, 0.2});
+  MXMLItem preset{MString("preset")};
+  ASSERT_TRUE(adapter->modulatorSet.SaveNewPreset(preset));
+  SetTargets(3, {parameters[2]}, {0.3});
+  adapter->modulators[3].learning = 1;
+  adapter->modulators[3].enabledRecord.asBool.state = 1;
+  MAdapterEditorServices::Installed()->UpdateModulatorNames(*adapter);
+  ASSERT_EQ(Caption(ModulatorButton(3)), "REC");
+
+  ASSERT_TRUE(adapter->modulatorPresets.LoadPreset(preset, nullptr));
+  MAdapterLFO& m = adapter->modulators[3];
+  EXPECT_EQ(m.learning, 0);
+  ASSERT_EQ(m.GetTargetCount(), 2);
+  EXPECT_EQ(m.GetTarget(1).index, parameters[1]);
+  EXPECT_EQ(Caption(ModulatorButton(3)), "Modulator 4");
+  // The check box shows the loaded switch.
+  EXPECT_EQ(m.displayedEnabled, m.enabledRecord.asBool.state.Load());
+}
+
 // --- automation hooks ----------------------------------------------------------------------
 
 TEST_F(ModulatorButtonsTest, ThePanelFindsItsWrapperInTheIndexBucketByBisection) {
