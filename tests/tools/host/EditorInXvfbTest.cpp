@@ -49,8 +49,9 @@ class EditorInXvfbTest : public platform::XvfbTest {
  protected:
   // The product's editor, the band editor and meters beside the band
   // panels and the header's slot column at the right, is wider than 1280
-  // pixels: a wide desktop's screen.
-  static void SetUpTestSuite() { StartServer("1600x900x24"); }
+  // pixels: a wide desktop's screen, tall enough for a second editor below
+  // the first with the rows of driver buttons.
+  static void SetUpTestSuite() { StartServer("1600x1000x24"); }
   void SetUp() override {
     XvfbTest::SetUp();
     if (IsSkipped() || HasFailure()) return;
