@@ -177,7 +177,11 @@ class MModulatorRowServicesHalf final : public MModulatorRowServices {
   void OnModulatorsMenu(Adapter& adapter) override {
     auto* menu = dynamic_cast<MMenu*>(adapter.modulatorsMenu.Get());
     if (menu == nullptr || menu->chosenValue == MMenu::kNoValue) return;
-    ApplyModulatorsMenuChoice(adapter, int32_t(int64_t(menu->chosenValue)));
+    // A choice acts once: a later close of the same menu (the editor's
+    // teardown cancels its owned windows) finds none.
+    const int32_t value = int32_t(int64_t(menu->chosenValue));
+    menu->chosenValue = MMenu::kNoValue;
+    ApplyModulatorsMenuChoice(adapter, value);
   }
   void OnCustomParameterControlChanged(Adapter&, MObject* source) override {
     auto* control = dynamic_cast<MControlBase*>(source);

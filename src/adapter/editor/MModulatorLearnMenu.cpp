@@ -35,6 +35,8 @@ int32_t MModulatorLearnMenu::GetChoice() const noexcept {
 
 void MModulatorLearnMenu::OnClosed(MOnNotifyParams&) {
   const int32_t choice = GetChoice();
+  // A choice acts once, however often the menu is closed afterwards.
+  chosenValue = kNoValue;
   if (choice != kLearn && choice != kClearAndLearn) return;
   OnLearnMenuChoice(adapter.modulators[index], choice, &RenameButtons, &adapter);
 }

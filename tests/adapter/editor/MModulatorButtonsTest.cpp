@@ -359,6 +359,23 @@ TEST_F(ModulatorButtonsTest, EnableModulatorsSwitchesTheMasterAndRestoresOnlyWhe
   EXPECT_DOUBLE_EQ(adapter->GetParameter(a), moved);
 }
 
+TEST_F(ModulatorButtonsTest, AChoiceActsOnceHoweverOftenItsMenuClosesAfterwards) {
+  MMenu& menu = OpenModulatorsMenu();
+  Choose(menu, kModulatorsEnable);
+  ASSERT_FALSE(adapter->modulationEnabled);
+  // The editor's teardown cancels the menus it owns.
+  menu.closed.Fire(MOnNotifyParams{nullptr, &menu});
+  EXPECT_FALSE(adapter->modulationEnabled);
+
+  RightClick(ModulatorButton(0));
+  MModulatorLearnMenu& learn = LearnMenuOf(0);
+  Choose(learn, MModulatorLearnMenu::kLearn);
+  RightClick(ModulatorButton(0));  // ends the pass
+  ASSERT_EQ(adapter->modulators[0].learning, 0);
+  learn.closed.Fire(MOnNotifyParams{nullptr, &learn});
+  EXPECT_EQ(adapter->modulators[0].learning, 0);
+}
+
 TEST_F(ModulatorButtonsTest, RandomizeOnlyEnabledWithNoneEnabledChangesNoModulatorYetRestarts) {
   for (MAdapterLFO& m : adapter->modulators) m.enabledRecord.asBool.state = 0;
   const std::string before = ModulatorState();

@@ -643,7 +643,7 @@ TEST_F(MultiBandEditorTest, RandomizeBandGainsSpreadsBandGainTargetsOverTheModul
   auto* menu = dynamic_cast<MMenu*>(plugin->modulatorsMenu.Get());
   ASSERT_NE(menu, nullptr);
   menu->chosenValue = uint64_t(kModulatorsBandGains);
-  menu->closed.Fire(MOnNotifyParams{nullptr, menu});
+  menu->CloseMenu(MMenu::kChosen);
 
   std::vector<std::string> names;
   for (MAdapterLFO& m : plugin->modulators) {
