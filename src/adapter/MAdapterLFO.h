@@ -227,6 +227,9 @@ class MAdapterLFO : public MLFO {
   uint8_t envelopeProject = 0;
   uint8_t randomizerProject = 0;
   uint8_t autoTuneEnable = 0;
+  // The state the modulator button's check box shows and writes (GUI
+  // thread only; the audio thread keeps appliedEnabled for itself).
+  uint8_t displayedEnabled = 0;
 
   // Host synchronisation with its records ("Synchronization", "Length",
   // "Type", "Phase").

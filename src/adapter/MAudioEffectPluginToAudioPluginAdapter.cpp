@@ -66,6 +66,8 @@ MAudioEffectPluginToAudioPluginAdapter::MAudioEffectPluginToAudioPluginAdapter()
   for (MController& controller : controllers) controller.plugin = this;
   for (MNoteController& controller : noteControllers) controller.plugin = this;
   modulatorRefreshEvent_.AddHandler(this, &MAudioEffectPluginToAudioPluginAdapter::OnModulatorEditorRefreshPosted);
+  effectParametersChangedEvent.AddHandler(this,
+                                          &MAudioEffectPluginToAudioPluginAdapter::OnEffectParametersChangedEvent);
 }
 
 MAudioEffectPluginToAudioPluginAdapter::~MAudioEffectPluginToAudioPluginAdapter() {

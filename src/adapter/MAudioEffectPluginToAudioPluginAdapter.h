@@ -22,6 +22,7 @@
 #include "adapter/MController.h"
 #include "adapter/MEffectAdapterLayer.h"
 #include "adapter/MEffectAdapterState.h"
+#include "adapter/MLFOsPresetBase.h"
 #include "adapter/MModulationTargetOwner.h"
 #include "adapter/MMultiParameter.h"
 #include "foundation/MEnumNameHash.h"
@@ -84,6 +85,13 @@ class MAudioEffectPluginToAudioPluginAdapter : public MEffectAdapterLayer,
   // wraps the effects anew, numbers, relinks the drivers by identifier and
   // the controller records by name, and reconnects open editors.
   void RelinkAllTargets();
+
+  // Host command 5 of a hosted effect, on the thread the effect sends it
+  // on: the rebuild and relinking of the parameters is posted to the GUI
+  // thread, where it does nothing while the parameters are not built.
+  void OnEffectParametersChanged();
+  void OnEffectParametersChangedEvent(MOnNotifyParams& params);
+  MEvent<MOnNotifyParams, MHandlerNoAdditionals> effectParametersChangedEvent;
 
   // --- the modulators -----------------------------------------------------------
   // Set-up (the processing locks held): the layer's preparation, then each
@@ -286,6 +294,41 @@ class MAudioEffectPluginToAudioPluginAdapter : public MEffectAdapterLayer,
   void OnPanicButton(MOnItemParams<MCaptionButton*>& params);
   // The parameter panel of the editor (adapter/editor/PluginParametersExt.h).
   class PluginParametersExt;
+  // The copy button of a band panel: the settings of the effect the panel
+  // shows as the document "Settings" on the clipboard in the format
+  // "MAudioPluginSettings" (compact UTF-8 XML); nothing without one. Throws
+  // the clipboard's MException (the clipboard unchanged). Defined in
+  // adapter/editor.
+  void CopyPluginSettingsToClipboard(PluginParametersExt& panel);
+
+  // --- the modulator row (GUI thread) ----------------------------------------
+  // The editor half installs the bodies (MModulatorRowServices); while none
+  // is installed there is no editor and these do nothing.
+  // Fills the "LFOs" container: four modulator buttons with their check
+  // boxes and pencils, then the menu button.
+  void CreateModulatorButtons(MControl* container);
+  // The pencil and the right click: the learn menu, or the end of a pass.
+  void OnModulatorLearnMenu(MOnClickParams& params);
+  // Unchecked: the modulator goes off and its targets get their saved
+  // values back; checked: the current values are saved and it goes on.
+  void OnModulatorEnableCheckBox(MOnNotifyParams& params);
+  void ShowModulatorsMenu(MOnClickParams& params);
+  // The modulators menu's closed notification: acts on its chosen value.
+  void OnModulatorsMenu(MOnNotifyParams& params);
+  // A value control carrying a parameter wrapper under key 0 changed: the
+  // wrapper's parameters go to the host.
+  void OnCustomParameterControlChanged(MOnNotifyParams& params);
+  // The modulators menu's band randomisation (kind 0 band limits, 1 band
+  // limits overlapping, 2 band gains, 3 band panorama); nothing without
+  // bands.
+  virtual void RandomizeBandParameters(int32_t kind) { (void)kind; }
+
+  // The row's buttons while the editor exists (null otherwise), the last
+  // modulators menu, and the all-modulators presets ("MModulators").
+  MControl* modulatorButtonControls[kModulatorCount] = {};
+  MOwnedPointer modulatorsMenu;
+  MLFOsPresetBase modulatorSet{*this};
+  MPresetManagerT<MLFOsPresetBase> modulatorPresets;
 
   // --- MIDI (audio thread) -----------------------------------------------------
   // The records are read without a lock. Parameter writes first make single

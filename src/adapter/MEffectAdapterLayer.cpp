@@ -541,6 +541,7 @@ void MEffectAdapterLayer::ReleaseEditorControls() {
   multiParameterButtons = nullptr;
   modulatorButtons = nullptr;
   Self().ReleaseMultiParameterRow();
+  for (MControl*& button : Self().modulatorButtonControls) button = nullptr;
   // A preset loaded later (a preset step, the host) updates no deleted
   // editor.
   pluginPresets.SetView(nullptr);

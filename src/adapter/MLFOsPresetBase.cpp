@@ -1,7 +1,9 @@
 #include "adapter/MLFOsPresetBase.h"
 
+#include "adapter/MAdapterEditorServices.h"
 #include "adapter/MAudioEffectPluginToAudioPluginAdapter.h"
 #include "plugin/MLockOrder.h"
+#include "presets/MPresetManagerT.h"
 #include "presets/MPresetUserInterface.h"
 #include "streams/xml/MXMLItem.h"
 
@@ -38,4 +40,29 @@ bool MLFOsPresetBase::LoadPreset(MXMLItem& element) {
     }
   }
   return true;
+}
+
+bool MPresetKind<MLFOsPresetBase>::Load(MPresetManagerT<MLFOsPresetBase>& manager, MXMLItem& plain, MControl*) {
+  MLFOsPresetBase* subject = manager.GetOwner();
+  if (subject == nullptr) return false;
+  subject->LoadPreset(plain);
+  if (MAdapterEditorServices* services = MAdapterEditorServices::Installed())
+    services->UpdateModulatorNames(subject->GetAdapter());
+  return true;
+}
+
+bool MPresetKind<MLFOsPresetBase>::Save(MPresetManagerT<MLFOsPresetBase>& manager, MXMLItem& preset,
+                                        uint32_t presetCount, MControl* window, bool keepName) {
+  MLFOsPresetBase* subject = manager.GetOwner();
+  return subject != nullptr && subject->SaveNewPreset(preset, presetCount, window, keepName);
+}
+
+bool MPresetKind<MLFOsPresetBase>::Store(MPresetManagerT<MLFOsPresetBase>& manager, MXMLItem& preset) {
+  return Save(manager, preset, 0, nullptr, false);
+}
+
+bool MPresetKind<MLFOsPresetBase>::Resave(MPresetManagerT<MLFOsPresetBase>& manager, MXMLItem& preset, uint32_t,
+                                          MControl*) {
+  MLFOsPresetBase* subject = manager.GetOwner();
+  return subject != nullptr && subject->SaveNewPreset(preset);
 }

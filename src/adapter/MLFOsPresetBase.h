@@ -5,6 +5,8 @@
 // Threads: the GUI thread. Saving takes no lock; loading holds the plug-in's
 // processing lock (waited for; "Could not acquire mutex." when it fails).
 
+#include "presets/MPresetBase.h"
+
 #include <cstdint>
 
 class MAudioEffectPluginToAudioPluginAdapter;
@@ -25,6 +27,20 @@ class MLFOsPresetBase {
   // to its defaults. Always true.
   bool LoadPreset(MXMLItem& element);
 
+  MAudioEffectPluginToAudioPluginAdapter& GetAdapter() const noexcept { return adapter_; }
+
  private:
   MAudioEffectPluginToAudioPluginAdapter& adapter_;
+};
+
+// The "MModulators" presets: a load renames the modulator buttons, as
+// their learn and record states went with the old settings.
+template <>
+struct MPresetKind<MLFOsPresetBase> {
+  static bool Load(MPresetManagerT<MLFOsPresetBase>& manager, MXMLItem& plain, MControl* requester);
+  static bool Save(MPresetManagerT<MLFOsPresetBase>& manager, MXMLItem& preset, uint32_t presetCount, MControl* window,
+                   bool keepName);
+  static bool Store(MPresetManagerT<MLFOsPresetBase>& manager, MXMLItem& preset);
+  static bool Resave(MPresetManagerT<MLFOsPresetBase>& manager, MXMLItem& preset, uint32_t presetCount,
+                     MControl* requester);
 };

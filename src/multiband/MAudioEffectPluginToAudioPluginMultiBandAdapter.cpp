@@ -278,11 +278,7 @@ void MultiBandAdapter::ProcessUpdate() {
 
 void MultiBandAdapter::OnBandEffectClearUpdates() { DestroyTemporaryAutomationAdapters(); }
 
-void MultiBandAdapter::OnBandEffectParametersChanged() {
-  if (effectState.temporaryParameters == 0) return;
-  effectState.parameterRebuild = true;
-  RelinkAllTargets();
-}
+void MultiBandAdapter::OnBandEffectParametersChanged() { OnEffectParametersChanged(); }
 
 void MultiBandAdapter::OnBandEffectAttachEditor() {
   if (effectState.temporaryParameters == 0) return;

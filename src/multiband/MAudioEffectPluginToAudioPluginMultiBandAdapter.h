@@ -115,7 +115,7 @@ class MAudioEffectPluginToAudioPluginMultiBandAdapter : public MAudioEffectPlugi
   int32_t GenerateRandomSettingsSmart() override;
   // The four modulators pointed at the band limits (kind 0: neighbouring
   // intervals, 1: random intervals), the band gains (2) or panoramas (3).
-  void RandomizeBandParameters(int32_t kind);
+  void RandomizeBandParameters(int32_t kind) override;
 
   // --- audio thread ----------------------------------------------------------------
   void Process(float** inputs, float** outputs, int32_t samples) override;

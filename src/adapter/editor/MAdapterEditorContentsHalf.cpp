@@ -3,6 +3,7 @@
 #include "adapter/MAudioEffectPluginToAudioPluginAdapter.h"
 #include "adapter/editor/MAdapterEditorServicesHalf.h"
 #include "adapter/editor/MAdapterToolbarHalf.h"
+#include "adapter/editor/MModulatorButtons.h"
 #include "adapter/editor/PluginParametersExt.h"
 #include "controls/content/MPanel.h"
 #include "modulation/MAudioEffectPluginHost.h"
@@ -37,6 +38,7 @@ void MAdapterEditorContentsHalf::Build(MAudioEffectPluginToAudioPluginAdapter& a
   auto* modulators = new MContainer(parameters, MString("LFOs"));
   adapter.modulatorButtons = modulators;
   (new MLayoutBottom(parameters))->AppendControl(*modulators);
+  adapter.CreateModulatorButtons(modulators);
 
   for (int32_t i = 0; i < adapter.GetAutomationAdapterCount(); ++i) adapter.GetAutomationAdapterAt(i)->AttachEditor();
 }
@@ -51,6 +53,7 @@ void InstallAdapterEditorContents() {
     InstallPresetBar<MEffectAdapterLayer>();
     InstallAdapterToolbar();
     InstallAdapterEditorServices();
+    InstallModulatorRow();
     MAdapterEditorContents::Installed() = &half;
     return true;
   }();

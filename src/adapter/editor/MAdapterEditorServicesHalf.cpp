@@ -3,6 +3,7 @@
 #include "adapter/MAudioEffectPluginToAudioPluginAdapter.h"
 #include "adapter/editor/ControllerEditor.h"
 #include "adapter/editor/LFOEditor.h"
+#include "adapter/editor/MModulatorButtons.h"
 #include "adapter/editor/MMultiParameterButtons.h"
 #include "adapter/editor/MOutputGainProgressWindow.h"
 #include "adapter/editor/MParameterSelector.h"
@@ -56,8 +57,12 @@ void MAdapterEditorServicesHalf::RefreshControllerEditor(MAudioEffectPluginToAud
   if (ControllerEditor* window = OpenWindowOf(adapter)) window->RefreshFromAutomation();
 }
 
-void MAdapterEditorServicesHalf::RepaintModulatorButtons(MAudioEffectPluginToAudioPluginAdapter&) {}
-void MAdapterEditorServicesHalf::UpdateModulatorNames(MAudioEffectPluginToAudioPluginAdapter&) {}
+void MAdapterEditorServicesHalf::RepaintModulatorButtons(MAudioEffectPluginToAudioPluginAdapter& adapter) {
+  RepaintModulatorButtonRow(adapter);
+}
+void MAdapterEditorServicesHalf::UpdateModulatorNames(MAudioEffectPluginToAudioPluginAdapter& adapter) {
+  UpdateModulatorButtonNames(adapter);
+}
 void MAdapterEditorServicesHalf::UpdateMultiParameterNames(MAudioEffectPluginToAudioPluginAdapter& adapter) {
   MMultiParameterButtons::UpdateNames(adapter);
 }

@@ -1,8 +1,7 @@
 #pragma once
 // The adapter's editor refreshes as the editor half answers them, the
 // parameter selector, the MIDI settings and multiparameter windows and the
-// AGC buttons, and the modulator windows. The driver buttons are not part
-// of this editor yet: their refreshes find nothing to refresh.
+// AGC buttons, the modulator windows and the driver rows' captions.
 //
 // Threads: GUI thread, except RefreshModulatorEditors (any thread: off
 // the GUI thread it posts one refresh there).

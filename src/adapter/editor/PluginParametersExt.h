@@ -18,7 +18,16 @@ class MAudioEffectPluginToAudioPluginAdapter::PluginParametersExt : public MPlug
   // The wrapper of parameter `index` sends its current values to the host;
   // an index without a wrapper does nothing.
   void SendParameterAutomation(int32_t index);
+  // A parameter changed in the panel or was reported by the plug-in: its
+  // wrapper in the table sends its parameters to the host, so that panel
+  // edits are automated; an index without a wrapper does nothing.
+  void OnParameterChanged(int32_t index) override;
+  // The wrapper of `index` in its bucket of the table, found by bisection
+  // over the bucket's sorted entries; null when it has none.
+  static MAudioPlugin::AutomationAdapter* FindWrapper(const MEffectWrapperTable& table, int32_t index) noexcept;
 
   MAudioEffectPluginToAudioPluginAdapter& adapter;
+  // The adapter's table of wrappers by parameter index (not owned).
+  const MEffectWrapperTable* wrappers = nullptr;
   MAudioEffectPlugin* effect = nullptr;  // not owned
 };

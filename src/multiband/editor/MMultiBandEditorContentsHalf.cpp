@@ -132,7 +132,9 @@ MString& FormatBandGain(MString& result, MGraphEditor&, double value) {
 }  // namespace
 
 Half::RowBuilder Half::multiParameterRow = &MMultiParameterButtons::BuildRow;
-Half::RowBuilder Half::modulatorRow = nullptr;
+Half::RowBuilder Half::modulatorRow = [](MAudioEffectPluginToAudioPluginAdapter& adapter, MControl& row) {
+  adapter.CreateModulatorButtons(&row);
+};
 Half::AutoHandler Half::autoGain = nullptr;
 
 Half::MMultiBandEditorContentsHalf(Adapter& plugin)

@@ -150,9 +150,7 @@ void Panel::PasteBandSettings() {
 void Panel::CopyBandSettings() {
   if (subject == nullptr) return;
   try {
-    MXMLItem settings{MString("Settings")};
-    subject->Save(settings);
-    settings.SaveToClipboard(MClipboard::RegisterFormat(MString(kClipboardFormat)));
+    plugin.CopyPluginSettingsToClipboard(*this);
   } catch (const MException&) {
     // The clipboard could not be opened: it keeps what it held.
   }

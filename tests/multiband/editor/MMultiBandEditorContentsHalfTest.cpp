@@ -6,6 +6,7 @@
 // presets, answered by a script as the user would.
 
 #include "adapter/editor/AdapterEditorFixture.h"
+#include "adapter/editor/MModulatorButtons.h"
 #include "adapter/editor/MWrapperEditorHalf.h"
 #include "controls/buttons/MButton.h"
 #include "controls/buttons/MCaptionButton.h"
@@ -15,6 +16,7 @@
 #include "editors/graph/MGraphEditor.h"
 #include "effect/OndrelAudioEffectPlugin.h"
 #include "foundation/threads/MRandom.h"
+#include "lists/MMenu.h"
 #include "multiband/MAudioEffectPluginToAudioPluginMultiBandAdapter.h"
 #include "multiband/editor/MMultiBandBandEditorHalf.h"
 #include "multiband/editor/MMultiBandEditorContentsHalf.h"
@@ -618,6 +620,38 @@ TEST_F(MultiBandEditorTest, TheSmartRandomizationMixesEachBandsPresetsThroughIts
   plugin->DestroyEditor();
   // Without panels there is nothing to mix.
   EXPECT_EQ(Body().MixBandPresets(0), 0);
+}
+
+// --- the modulator row -------------------------------------------------------------------
+
+TEST_F(MultiBandEditorTest, TheModulatorRowHoldsTheFourButtonsAndTheMenuButton) {
+  ASSERT_NE(OpenEditor(), nullptr);
+  EXPECT_EQ(ChildIds(*plugin->modulatorButtons), (std::vector<std::string>{"lfo0", "lfo1", "lfo2", "lfo3", "LFOMenu"}));
+  for (int32_t i = 0; i < Adapter::kModulatorCount; ++i)
+    EXPECT_EQ(plugin->modulatorButtonControls[i], plugin->modulatorButtons->GetChild(i));
+}
+
+TEST_F(MultiBandEditorTest, RandomizeBandGainsSpreadsBandGainTargetsOverTheModulators) {
+  ASSERT_NE(OpenEditor(), nullptr);
+  Bands().CreateDefaultBands(3, true);
+  MRandom::SetState(7);
+  auto* button = dynamic_cast<MButton*>(plugin->modulatorButtons->GetChild(4));
+  ASSERT_NE(button, nullptr);
+  MOnClickParams click;
+  click.source = button;
+  button->onClick.Fire(click);
+  auto* menu = dynamic_cast<MMenu*>(plugin->modulatorsMenu.Get());
+  ASSERT_NE(menu, nullptr);
+  menu->chosenValue = uint64_t(kModulatorsBandGains);
+  menu->CloseMenu(MMenu::kChosen);
+
+  std::vector<std::string> names;
+  for (MAdapterLFO& m : plugin->modulators) {
+    if (m.enabledRecord.asBool.state.Load() == 0) continue;
+    for (int32_t j = 0; j < m.GetTargetCount(); ++j) names.push_back(Text(m.GetTarget(j).name));
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Band gain 1", "Band gain 2", "Band gain 3"}));
 }
 
 }  // namespace
