@@ -135,7 +135,10 @@ Half::RowBuilder Half::multiParameterRow = &MMultiParameterButtons::BuildRow;
 Half::RowBuilder Half::modulatorRow = [](MAudioEffectPluginToAudioPluginAdapter& adapter, MControl& row) {
   adapter.CreateModulatorButtons(&row);
 };
-Half::AutoHandler Half::autoGain = nullptr;
+Half::AutoHandler Half::autoGain = [](MAudioEffectPluginToAudioPluginAdapter& adapter) {
+  MOnClickParams params;
+  adapter.ProcessPresetsWithAGC(params);
+};
 
 Half::MMultiBandEditorContentsHalf(Adapter& plugin)
     : frequencyAxis(MMultiBandBands::kMinLimit, MMultiBandBands::kMaxLimit), plugin_(plugin) {

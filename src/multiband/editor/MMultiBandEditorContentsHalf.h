@@ -54,8 +54,9 @@ class MMultiBandEditorContentsHalf final : public MEventTarget, public MMultiBan
   using RowBuilder = void (*)(MAudioEffectPluginToAudioPluginAdapter& adapter, MControl& row);
   static RowBuilder multiParameterRow;
   static RowBuilder modulatorRow;
-  // The "Auto" button's click (the AGC procedure, or with Ctrl, Alt and
-  // Shift the preset batch processing); none does nothing.
+  // The "Auto" button's click: the adapter's ProcessPresetsWithAGC (the AGC
+  // procedure, or with Ctrl, Alt and Shift the preset batch processing);
+  // tests put their own here.
   using AutoHandler = void (*)(MAudioEffectPluginToAudioPluginAdapter& adapter);
   static AutoHandler autoGain;
 
