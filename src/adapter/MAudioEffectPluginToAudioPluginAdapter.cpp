@@ -76,6 +76,9 @@ MAudioEffectPluginToAudioPluginAdapter::~MAudioEffectPluginToAudioPluginAdapter(
   // No wrapper may point into the model once its members start to go.
   DestroyEditor();
   ReleaseControllerEditor();
+  // The modulator windows edit the modulators, members that go before
+  // the windows' holders.
+  for (int32_t n = 0; n < kModulatorCount; ++n) ReleaseModulatorEditor(n);
   ClearAutomationAdapters();
 }
 

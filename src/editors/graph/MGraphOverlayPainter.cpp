@@ -20,7 +20,11 @@ MGraphOverlayPainter::MGraphOverlayPainter(MGraphEditor& owner, const MString& i
   flags.useparenthelp = true;
 }
 
-MGraphOverlayPainter::~MGraphOverlayPainter() = default;
+MGraphOverlayPainter::~MGraphOverlayPainter() {
+  // The graph may outlive its painter: deleting the editor deletes the
+  // painter, its child, first.
+  if (graph.overlayPainter == this) graph.overlayPainter = nullptr;
+}
 
 void MGraphOverlayPainter::DrawContent(MDrawer& drawer) {
   // The graph draws in the editor's coordinates; the view moves them onto

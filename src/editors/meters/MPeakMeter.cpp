@@ -339,8 +339,9 @@ MPeakMeter<M, C, B, P4, P5, P6, P7>::AxisdB::AxisdB(MControl* parent) : AxisBase
 
 template <int32_t M, int32_t C, int32_t B, int32_t P4, int32_t P5, int32_t P6, int32_t P7>
 MPeakMeter<M, C, B, P4, P5, P6, P7>::AxisdB::~AxisdB() {
-  // The axis control is deleted after the renderer; it must not draw from it.
-  axis->renderer = nullptr;
+  // The axis control is deleted after the renderer; it must not draw from
+  // it. A parent that deletes this panel has deleted the axis already.
+  if (!this->children.IsEmpty()) axis->renderer = nullptr;
   renderer.Clear();
 }
 
@@ -349,7 +350,7 @@ MPeakMeter<M, C, B, P4, P5, P6, P7>::AxisdBLogarithmic::AxisdBLogarithmic(MContr
 
 template <int32_t M, int32_t C, int32_t B, int32_t P4, int32_t P5, int32_t P6, int32_t P7>
 MPeakMeter<M, C, B, P4, P5, P6, P7>::AxisdBLogarithmic::~AxisdBLogarithmic() {
-  if (axis != nullptr) axis->renderer = nullptr;
+  if (axis != nullptr && !this->children.IsEmpty()) axis->renderer = nullptr;
   renderer.Clear();
 }
 

@@ -353,10 +353,13 @@ void MSignalGeneratorEditor::BuildHarmonicsPanel() {
 
 MSignalGeneratorEditor::~MSignalGeneratorEditor() {
   // The child controls refer to the value holders and the graphs, members
-  // that go before the control part would delete its children.
-  if (magnitudesEditor != nullptr) magnitudesEditor->graphs.Clear();
-  if (phasesEditor != nullptr) phasesEditor->graphs.Clear();
-  DeleteChildren(0);
+  // that go before the control part would delete its children. A parent
+  // that deletes this editor has deleted them already (children first).
+  if (!children.IsEmpty()) {
+    if (magnitudesEditor != nullptr) magnitudesEditor->graphs.Clear();
+    if (phasesEditor != nullptr) phasesEditor->graphs.Clear();
+    DeleteChildren(0);
+  }
   if (stepWindowOwned) delete stepWindow;
   if (advancedWindowOwned) delete advancedWindow;
   if (harmonicsWindowOwned) delete harmonicsWindow;

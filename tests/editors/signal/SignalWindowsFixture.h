@@ -103,10 +103,12 @@ class SignalWindowsTest : public DialogTest {
     };
   }
   void TearDown() override {
-    Deliver();
+    // The editor goes first: a generator a test bound it to has gone with
+    // the test's body, and a pending change must not reach it.
     system->beforeModalLoop = nullptr;
     editor = nullptr;
     window.reset();
+    Deliver();
     answers.reset();
     DialogTest::TearDown();
   }
