@@ -1,11 +1,12 @@
 #pragma once
 // The signal generator as the modulation bases' oscillator shape: the
 // generator itself is the "Shape" special parameter's object; the bases read
-// its wave table per block and hand its rebuilds to the audio thread.
+// the table it plays per block, and its rebuilds run on other threads.
 //
-// Threads: as MModulationShape. Prepare makes the plug-in's lock the
-// generator's lock. Load and the legacy setting copy the generator under it,
-// read and rebuild the copy outside it, and copy the result back under it.
+// Threads: as MModulationShape. The generator keeps its own lock, which the
+// audio thread never takes. Load and the legacy setting copy the generator
+// under it, read and rebuild the copy outside it, and copy the result back
+// under it; the audio thread takes the copied table at its next block.
 
 #include "modulation/MModulationShape.h"
 #include "shapes/generator/MSignalGenerator.h"
@@ -15,7 +16,9 @@
 
 class MSignalGeneratorShape final : public MModulationShape {
  public:
-  MShapeTableView GetTable() const override { return MShapeTableView{generator.GetWaveTable(), generator.LookupScale}; }
+  MShapeTableView GetTable() const override {
+    return MShapeTableView{generator.GetPlayedTable(), generator.GetPlayedLookupScale()};
+  }
   bool RecalculateIfNeeded() override { return generator.RecalculateIfNeeded(); }
   void SetLockTarget(MSynchronizer* lock) override {
     generator.LockTarget = lock != nullptr ? lock : &generator.GeneratorLock;
