@@ -106,7 +106,9 @@ TEST_F(FlangerWrappersTest, ShapeWritesReachTheEffectsGenerator) {
   auto* generator = static_cast<MSignalGenerator*>(effect_->specialParameters[0].object);
   plugin_.SetParameter(shape + 1, 0.4, false);
   EXPECT_DOUBLE_EQ(generator->EnvelopeDepth, 0.4);
-  EXPECT_TRUE(generator->RecalculatePending.load());
+  // Rebuilt on the host's thread; played from the next block.
+  EXPECT_FALSE(generator->RecalculatePending.load());
+  EXPECT_TRUE(generator->RecalculateIfNeeded());
 }
 
 // --- the walk rules over a small effect ----------------------------------------

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <thread>
 #include <unistd.h>
@@ -96,8 +97,14 @@ TEST_F(SpecialTest, GeneratorMainValues) {
   w.SetValue(0, 0.5, false);
   EXPECT_DOUBLE_EQ(generator_.ShapePosition, 7.5);
   EXPECT_DOUBLE_EQ(w.GetValue(0), 0.5);
-  EXPECT_TRUE(generator_.RecalculatePending.load());
+  // Rebuilt on the writer's thread, the lock being free, without an
+  // analysis; the audio thread plays it from its next block.
+  EXPECT_FALSE(generator_.RecalculatePending.load());
   EXPECT_FALSE(generator_.AnalysisPending.load());
+  EXPECT_TRUE(generator_.RecalculateIfNeeded());
+  MSignalGenerator expected(generator_);
+  expected.Recalculate();
+  EXPECT_EQ(std::memcmp(generator_.GetPlayedTable(), expected.GetWaveTable(), sizeof(float) * 8193), 0);
   EXPECT_EQ(w.GetValueText(0), FormatSignalGeneratorShape(7.5));
   EXPECT_EQ(w.GetName(1), MString("Custom morph"));
   EXPECT_DOUBLE_EQ(w.ParseValueText(0, "3"), 0.2);
@@ -167,10 +174,12 @@ TEST_F(SpecialTest, TransformationsAndHarmonics) {
   h.SetValue(10, 0.3, false);
   EXPECT_FLOAT_EQ(generator_.Harmonics.Magnitudes[0], 0.3f);
   EXPECT_FALSE(generator_.AnalysisPending.load());
-  EXPECT_TRUE(generator_.RecalculatePending.load());
+  EXPECT_FALSE(generator_.RecalculatePending.load());
+  EXPECT_TRUE(generator_.Harmonics.AnalysisMessage.IsEmpty());
   h.SetValue(1, 0.25, false);  // "Generator - Slope" asks for a new analysis
   EXPECT_DOUBLE_EQ(generator_.Harmonics.Slope, -0.5);
-  EXPECT_TRUE(generator_.AnalysisPending.load());
+  EXPECT_FALSE(generator_.AnalysisPending.load());
+  EXPECT_EQ(generator_.Harmonics.AnalysisMessage, MString("Sample not loaded or too short."));
   EXPECT_EQ(h.GetName(137), MString("Harmonics - Phase 64"));
   EXPECT_EQ(h.GetName(5), MString("Post-processor - Sharpen"));
   EXPECT_EQ(h.GetValue(138), 0.0);
@@ -244,8 +253,11 @@ TEST_F(SpecialTest, GeneratorRandomisation) {
   EXPECT_TRUE(effect_.changed.empty());
 }
 
-TEST_F(SpecialTest, WritesWaitForTheShapeLock) {
+// The effect's lock is its processing lock: a generator's values pass it
+// (a block that met it would be silent), other objects' writes wait for it.
+TEST_F(SpecialTest, GeneratorWritesPassTheEffectsLockWhileOtherWritesWaitForIt) {
   auto& w = Wrap<ParameterSignalGeneratorT<ParameterSGBase>>(generator_, 4);
+  auto& a = Wrap<ParameterADSRT<ParameterADSRBase>>(adsr_, 11);
   std::atomic<bool> held{false};
   std::atomic<bool> release{false};
   std::thread holder([&] {
@@ -255,22 +267,26 @@ TEST_F(SpecialTest, WritesWaitForTheShapeLock) {
     shapeLock_.Unlock();
   });
   while (!held) std::this_thread::yield();
+  w.SetValue(1, 0.9, false);
+  EXPECT_DOUBLE_EQ(generator_.EnvelopeDepth, 0.9);
+  EXPECT_FALSE(generator_.RecalculatePending.load());  // rebuilt here all the same
+
   std::atomic<bool> done{false};
   std::atomic<pid_t> writerId{0};
   std::thread writer([&] {
     writerId = ::gettid();
-    w.SetValue(1, 0.9, false);
+    a.SetValue(1, 0.9, false);
     done = true;
   });
   EXPECT_TRUE(WaitUntil([&] { return writerId != 0; }));
-  // Asleep on the shape lock itself with no time-out: only the holder's
-  // unlock can end that wait, so the write cannot have happened yet.
+  // Asleep on the lock itself with no time-out: only the holder's unlock
+  // can end that wait, so the write cannot have happened yet.
   EXPECT_TRUE(WaitUntilAsleepOnFutex(writerId, Sleep::kWithoutTimeOut, &shapeLock_, sizeof shapeLock_));
   EXPECT_FALSE(done.load());
   release = true;
   writer.join();
   holder.join();
-  EXPECT_DOUBLE_EQ(generator_.EnvelopeDepth, 0.9);
+  EXPECT_TRUE(done.load());
 }
 
 TEST_F(SpecialTest, EditorConnectionsSendTheirParameters) {
