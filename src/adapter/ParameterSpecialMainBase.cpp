@@ -58,7 +58,8 @@ MWrapperEditorServices* Services() noexcept { return MWrapperEditorServices::Ins
 
 void RebuildWrittenShape(MSignalGenerator* generator) {
   if (generator == nullptr || !generator->RecalculatePending.load(std::memory_order_acquire)) return;
-  if (MProcessingThreadScope::Active() || !generator->RebuildPending(false)) generator->RequestRebuild();
+  const bool audioThread = MProcessingThreadScope::Active() || MProcessingThreadScope::Processed();
+  if (audioThread || !generator->RebuildPending(false)) generator->RequestRebuild();
 }
 
 ParameterSpecialMainBase::~ParameterSpecialMainBase() = default;

@@ -73,10 +73,11 @@ class ParameterSpecialMainBase : public MAudioPlugin::AutomationAdapter {
   virtual MString GetIDSuffix() const { return MString(); }
 };
 
-// After a write of a generator's value: its pending rebuild. Inside the
-// process call (MProcessingThreadScope) the worker is asked for it; on other
-// threads it is built here when the generator's lock is free, and by the
-// worker otherwise. The audio thread takes the table at its next block.
+// After a write of a generator's value: its pending rebuild. On a thread
+// that processes audio (MProcessingThreadScope, also between blocks) the
+// worker is asked for it; on other threads it is built here when the
+// generator's lock is free, and by the worker otherwise. The audio thread
+// takes the table at its next block.
 void RebuildWrittenShape(MSignalGenerator* generator);
 
 // Connects `handler` of `target` to an editor event, replacing the target's

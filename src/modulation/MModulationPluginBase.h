@@ -249,6 +249,7 @@ class MModulationPluginBase : public MAudioEffectPlugin {
     phase = 0.0;
     increment = 0.0;
     shape->SetLockTarget(nullptr);
+    shape->Settle();
     MDeclickRamps::Init(declickers, rate);
     shapeBlock.Ensure(maximumBlockSize);
     return 0;

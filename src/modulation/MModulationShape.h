@@ -48,6 +48,9 @@ class MModulationShape {
   // Audio thread: takes the table of a change built since the last block;
   // true when it did.
   virtual bool RecalculateIfNeeded() = 0;
+  // Set-up, while no block runs: a change still being rebuilt elsewhere is
+  // finished now, so the first block plays it.
+  virtual void Settle() {}
   // The lock shape changes take (null: the shape's own).
   virtual void SetLockTarget(MSynchronizer* lock) = 0;
   // GUI thread: the shape's own settings element. Load and SetLegacyShape

@@ -20,6 +20,7 @@ class MSignalGeneratorShape final : public MModulationShape {
     return MShapeTableView{generator.GetPlayedTable(), generator.GetPlayedLookupScale()};
   }
   bool RecalculateIfNeeded() override { return generator.RecalculateIfNeeded(); }
+  void Settle() override { generator.Settle(); }
   void SetLockTarget(MSynchronizer* lock) override {
     generator.LockTarget = lock != nullptr ? lock : &generator.GeneratorLock;
   }

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -61,6 +62,14 @@ class RecordingHost : public MAudioPlugin {
   std::vector<std::pair<int32_t, double>> sent;
 };
 
+// A host's thread that has never processed audio, where a write rebuilds
+// at once (this one may have processed in another test).
+template <class F>
+void OnHostThread(F&& f) {
+  std::thread thread(std::forward<F>(f));
+  thread.join();
+}
+
 class SpecialTest : public ::testing::Test {
  protected:
   void SetUp() override { effect_.lockRef = &shapeLock_; }
@@ -94,7 +103,7 @@ TEST_F(SpecialTest, GeneratorMainValues) {
   auto& w = Wrap<ParameterSignalGeneratorT<ParameterSGBase>>(generator_, 4);
   generator_.RecalculatePending = false;
   generator_.AnalysisPending = true;
-  w.SetValue(0, 0.5, false);
+  OnHostThread([&] { w.SetValue(0, 0.5, false); });
   EXPECT_DOUBLE_EQ(generator_.ShapePosition, 7.5);
   EXPECT_DOUBLE_EQ(w.GetValue(0), 0.5);
   // Rebuilt on the writer's thread, the lock being free, without an
@@ -156,27 +165,27 @@ TEST_F(SpecialTest, StepValuesAndShapes) {
 
 TEST_F(SpecialTest, TransformationsAndHarmonics) {
   auto& t = Wrap<ParameterSignalGeneratorTransformationsT<ParameterSGBase>>(generator_, 4);
-  t.SetValue(2, 0.75, false);
+  OnHostThread([&] { t.SetValue(2, 0.75, false); });
   EXPECT_DOUBLE_EQ(generator_.Operations.FullSkew, 0.5);
   EXPECT_EQ(t.GetName(3), MString("Halve"));
   EXPECT_EQ(t.GetID(0), MString("Shape - Transformations"));
 
   auto& s = Wrap<ParameterSignalGeneratorShapeHarmonicsT<ParameterSGBase>>(generator_, 14);
-  s.SetValue(2, 0.3, false);  // level of harmonic 2
+  OnHostThread([&] { s.SetValue(2, 0.3, false); });  // level of harmonic 2
   EXPECT_EQ(generator_.Operations.Harmonic[1], double(float(2 * 0.3 - 1)));
-  s.SetValue(13, 0.1, false);
+  OnHostThread([&] { s.SetValue(13, 0.1, false); });
   EXPECT_EQ(generator_.Operations.HarmonicPhase[6], double(float(0.1)));
   EXPECT_EQ(s.GetName(13), MString("Phase 7"));
   EXPECT_EQ(s.GetID(0), MString("Shape - Shape harmonics"));
 
   auto& h = Wrap<ParameterSignalGeneratorHarmonicsT<ParameterSGBase>>(generator_, 138);
   generator_.AnalysisPending = true;
-  h.SetValue(10, 0.3, false);
+  OnHostThread([&] { h.SetValue(10, 0.3, false); });
   EXPECT_FLOAT_EQ(generator_.Harmonics.Magnitudes[0], 0.3f);
   EXPECT_FALSE(generator_.AnalysisPending.load());
   EXPECT_FALSE(generator_.RecalculatePending.load());
   EXPECT_TRUE(generator_.Harmonics.AnalysisMessage.IsEmpty());
-  h.SetValue(1, 0.25, false);  // "Generator - Slope" asks for a new analysis
+  OnHostThread([&] { h.SetValue(1, 0.25, false); });  // "Generator - Slope" asks for a new analysis
   EXPECT_DOUBLE_EQ(generator_.Harmonics.Slope, -0.5);
   EXPECT_FALSE(generator_.AnalysisPending.load());
   EXPECT_EQ(generator_.Harmonics.AnalysisMessage, MString("Sample not loaded or too short."));
@@ -267,7 +276,7 @@ TEST_F(SpecialTest, GeneratorWritesPassTheEffectsLockWhileOtherWritesWaitForIt) 
     shapeLock_.Unlock();
   });
   while (!held) std::this_thread::yield();
-  w.SetValue(1, 0.9, false);
+  OnHostThread([&] { w.SetValue(1, 0.9, false); });
   EXPECT_DOUBLE_EQ(generator_.EnvelopeDepth, 0.9);
   EXPECT_FALSE(generator_.RecalculatePending.load());  // rebuilt here all the same
 

@@ -267,7 +267,7 @@ float* MSignalGenerator::BeginPublication() noexcept {
   // "building", the played index stays until EndPublication.
   // An announced table not taken yet stays announced when replaced.
   uint32_t word = publication_.load(std::memory_order_acquire);
-  while (!publication_.compare_exchange_weak(word, (word & (1u | kAnnounced)) | kBuilding, std::memory_order_acq_rel,
+  while (!publication_.compare_exchange_weak(word, (word & kKept) | kBuilding, std::memory_order_acq_rel,
                                              std::memory_order_acquire)) {
   }
   built_ = int32_t(1u - (word & 1u));
@@ -275,10 +275,11 @@ float* MSignalGenerator::BeginPublication() noexcept {
   return waveTable_;
 }
 
-void MSignalGenerator::EndPublication(double lookupScale, bool announced) noexcept {
+void MSignalGenerator::EndPublication(double lookupScale, bool announced, bool deferred) noexcept {
   scales_[built_] = lookupScale;
-  const uint32_t kept = publication_.load(std::memory_order_relaxed) & (1u | kAnnounced);
-  publication_.store(kept | kReady | (announced ? kAnnounced : 0u), std::memory_order_release);
+  const uint32_t kept = publication_.load(std::memory_order_relaxed) & kKept;
+  publication_.store(kept | kReady | (announced ? kAnnounced : 0u) | (deferred ? kDeferred : 0u),
+                     std::memory_order_release);
 }
 
 void MSignalGenerator::PlayBuiltTable() noexcept { publication_.store(uint32_t(built_), std::memory_order_release); }
@@ -339,7 +340,21 @@ void MSignalGenerator::Recalculate() {
   RecalculateLocked();
 }
 
-void MSignalGenerator::RecalculateLocked() {
+void MSignalGenerator::Settle() {
+  MLockGuard guard(LockTarget);
+  // A copy taken by a rebuild not published yet counts as pending: the
+  // table built here is newer, and the rebuild's result is dropped.
+  const bool pending = RecalculatePending.exchange(false, std::memory_order_acq_rel) || snapshots_ > published_;
+  if (pending) {
+    if (AnalysisPending.exchange(false, std::memory_order_acq_rel)) AnalyzeCustomSample();
+    RecalculateLocked();
+  }
+  const uint32_t word = publication_.load(std::memory_order_acquire);
+  if ((word & kStates) == kReady && (pending || (word & kDeferred) != 0))
+    publication_.store((1u - (word & 1u)) | kIdle, std::memory_order_release);
+}
+
+void MSignalGenerator::RecalculateLocked(bool announced) {
   const float* previous = waveTable_;
   float* wave = BeginPublication();
   if (Mode == kModeNormal) {
@@ -359,7 +374,7 @@ void MSignalGenerator::RecalculateLocked() {
   PeriodRatio = RatioDenominator / RatioNumerator;
   LookupScale = (RatioNumerator / RatioDenominator) * double(N);
   if (!std::isfinite(LookupScale)) LookupScale = double(N);
-  EndPublication(LookupScale);
+  EndPublication(LookupScale, announced);
   published_ = ++snapshots_;
 }
 

@@ -183,6 +183,14 @@ class MSignalGenerator {
   // the worker rebuild the pending change. False when its queue is full;
   // the flag then stays for the next request.
   bool RequestRebuild() noexcept;
+  // Set-up, while no block runs (under the player's processing lock): what
+  // the audio thread's own writes left to the worker (pending, being
+  // rebuilt, or published and not taken) is finished here and played from
+  // the first block on, silently, as if the blocks before had taken it; so
+  // the first block never depends on the worker's progress. A table that
+  // another thread's write published stays for the first block to take.
+  // Takes LockTarget (waits); never waits for the worker.
+  void Settle();
   // Audio thread, once per block: takes the table published since the last
   // block; a pending change that no rebuild has taken up goes to the
   // worker. Nothing is rebuilt here. True when the table taken is the
@@ -296,21 +304,24 @@ class MSignalGenerator {
   };
   static_assert(sizeof(Tables) % sizeof(float) == 0);
 
-  void RecalculateLocked();
+  void RecalculateLocked(bool announced = false);
   // The publication word: bit 0 the played buffer, the bits above the
   // state of the other one.
   static constexpr uint32_t kIdle = 0;       // nothing new
   static constexpr uint32_t kBuilding = 2;   // being written; not to be taken
   static constexpr uint32_t kReady = 4;      // finished; taken at the next block
   static constexpr uint32_t kAnnounced = 8;  // with kReady: a pending change's rebuild
+  static constexpr uint32_t kDeferred = 16;  // with kReady: published by the worker
   static constexpr uint32_t kStates = kBuilding | kReady;
+  static constexpr uint32_t kKept = 1u | kAnnounced | kDeferred;
   int32_t PlayedIndex() const noexcept { return int32_t(publication_.load(std::memory_order_acquire) & 1u); }
   // Under LockTarget (or before the generator is shared): marks the buffer
   // that is not played as being written and makes it the build target.
   float* BeginPublication() noexcept;
   // Publishes the build target with the points per cycle of its table;
-  // `announced` for the rebuild of a pending change.
-  void EndPublication(double lookupScale, bool announced = false) noexcept;
+  // `announced` for the rebuild of a pending change, `deferred` for the
+  // worker's.
+  void EndPublication(double lookupScale, bool announced = false, bool deferred = false) noexcept;
   // Construction: the table built is the one played.
   void PlayBuiltTable() noexcept;
   // The settings of `other` that are not tables; automated fields read and

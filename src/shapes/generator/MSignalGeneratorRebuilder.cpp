@@ -70,7 +70,8 @@ struct MSignalGeneratorRebuilder::Internal {
   static Worker& Instance();
   // `builder` is the calling thread's copy, made here at its first use (a
   // copy, which draws no seed from the shared random state).
-  static bool RebuildWith(std::unique_ptr<MSignalGenerator>& builder, MSignalGenerator& g, bool wait);
+  // `deferred` for the worker's rebuilds.
+  static bool RebuildWith(std::unique_ptr<MSignalGenerator>& builder, MSignalGenerator& g, bool wait, bool deferred);
   static bool Dying(const MSignalGenerator& g) noexcept { return g.dying_.load(std::memory_order_acquire); }
   static std::atomic<bool>& Queued(MSignalGenerator& g) noexcept { return g.queued_; }
 };
@@ -121,7 +122,7 @@ void MSignalGeneratorRebuilder::Internal::Worker::Run() {
     while (MSignalGenerator* g = queue_.Pop()) {
       if (!Dying(*g)) {
         try {
-          RebuildWith(builder, *g, true);
+          RebuildWith(builder, *g, true, true);
         } catch (...) {
           // A rebuild that failed leaves the table played as it was.
         }
@@ -176,7 +177,7 @@ void StoreWhole(T& field, T value) noexcept {
 }  // namespace
 
 bool MSignalGeneratorRebuilder::Internal::RebuildWith(std::unique_ptr<MSignalGenerator>& copy, MSignalGenerator& g,
-                                                      bool wait) {
+                                                      bool wait, bool deferred) {
   bool analyse = false;
   uint64_t ticket = 0;
   double position = 0.0;
@@ -208,7 +209,7 @@ bool MSignalGeneratorRebuilder::Internal::RebuildWith(std::unique_ptr<MSignalGen
   g.published_ = ticket;
   float* target = g.BeginPublication();
   std::memcpy(target, builder.GetWaveTable(), sizeof(float) * (MSignalGenerator::kTableLength + 1));
-  g.EndPublication(builder.LookupScale, true);
+  g.EndPublication(builder.LookupScale, true, deferred);
   g.PeriodRatio = builder.PeriodRatio;
   g.LookupScale = builder.LookupScale;
   g.ShapeFraction = builder.ShapeFraction;
@@ -243,7 +244,7 @@ bool MSignalGeneratorRebuilder::Request(MSignalGenerator& generator) noexcept {
 bool MSignalGeneratorRebuilder::Rebuild(MSignalGenerator& generator, bool wait) {
   // One copy per thread that rebuilds, made at its first rebuild.
   thread_local std::unique_ptr<MSignalGenerator> builder;
-  return Internal::RebuildWith(builder, generator, wait);
+  return Internal::RebuildWith(builder, generator, wait, false);
 }
 
 void MSignalGeneratorRebuilder::Forget(MSignalGenerator& generator) noexcept {

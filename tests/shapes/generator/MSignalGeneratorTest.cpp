@@ -415,6 +415,36 @@ TEST(MSignalGenerator, ThePendingFlagGoesToTheWorkerWhichBuildsWhatARebuildInPla
   }
 }
 
+// Set-up finishes what the audio thread's writes left to the worker and
+// plays it silently from the first block; a table another thread's write
+// published stays for the first block to take, de-clicked.
+TEST(MSignalGenerator, SettleFinishesTheAudioThreadsChangesAndLeavesOthersToTheFirstBlock) {
+  MSignalGenerator g;
+  g.ShapePosition = 11.0;
+  g.RecalculatePending = true;  // as the audio thread's ramp leaves it
+  g.Settle();
+  EXPECT_FALSE(g.RecalculatePending);
+  EXPECT_EQ(g.GetPlayedTable()[1000], 1.0f);
+  EXPECT_FALSE(g.RecalculateIfNeeded());
+
+  g.ShapePosition = 5.0;
+  g.RecalculatePending = true;
+  ASSERT_TRUE(g.RebuildPending(true));  // a host thread's write
+  g.Settle();
+  EXPECT_EQ(g.GetPlayedTable()[1000], 1.0f);
+  EXPECT_TRUE(g.RecalculateIfNeeded());
+  EXPECT_NE(g.GetPlayedTable()[1000], 1.0f);
+
+  // Published by the worker and not taken yet: played at once.
+  g.ShapePosition = 11.0;
+  g.RecalculatePending = true;
+  ASSERT_TRUE(g.RequestRebuild());
+  MSignalGeneratorRebuilder::WaitIdle();
+  g.Settle();
+  EXPECT_EQ(g.GetPlayedTable()[1000], 1.0f);
+  EXPECT_FALSE(g.RecalculateIfNeeded());
+}
+
 TEST(MSignalGenerator, TheAudioThreadsPartWaitsForNoLockAndAllocatesNothing) {
   MSignalGenerator g;
   g.ShapePosition = 11.0;
