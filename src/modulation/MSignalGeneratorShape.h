@@ -21,8 +21,10 @@ class MSignalGeneratorShape final : public MModulationShape {
   }
   bool RecalculateIfNeeded() override { return generator.RecalculateIfNeeded(); }
   void Settle() override { generator.Settle(); }
+  // Written only when it changes: rebuilds on other threads read it.
   void SetLockTarget(MSynchronizer* lock) override {
-    generator.LockTarget = lock != nullptr ? lock : &generator.GeneratorLock;
+    MSynchronizer* target = lock != nullptr ? lock : &generator.GeneratorLock;
+    if (generator.LockTarget != target) generator.LockTarget = target;
   }
   void Save(MXMLItem& item) override { generator.Save(item); }
   void Load(MXMLItem& item) override {
