@@ -12,6 +12,7 @@
 #include "shapes/generator/MSignalGenerator.h"
 #include "streams/xml/MXMLItem.h"
 
+#include <atomic>
 #include <memory>
 
 class MSignalGeneratorShape final : public MModulationShape {
@@ -32,7 +33,10 @@ class MSignalGeneratorShape final : public MModulationShape {
     built->Load(item);
     Publish(*built);
   }
-  double GetShapePosition() const override { return generator.ShapePosition; }
+  // Read whole: automation writes it on other threads.
+  double GetShapePosition() const override {
+    return std::atomic_ref<double>(const_cast<double&>(generator.ShapePosition)).load(std::memory_order_relaxed);
+  }
   void SetLegacyShape(double position) override {
     std::unique_ptr<MSignalGenerator> built = Detach();
     built->ShapePosition = position;

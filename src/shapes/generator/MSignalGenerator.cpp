@@ -344,10 +344,11 @@ void MSignalGenerator::Settle() {
   MLockGuard guard(LockTarget);
   // A copy taken by a rebuild not published yet counts as pending: the
   // table built here is newer, and the rebuild's result is dropped.
-  const bool pending = RecalculatePending.exchange(false, std::memory_order_acq_rel) || snapshots_ > published_;
+  const bool pending = RecalculatePending.load(std::memory_order_acquire) || snapshots_ > published_;
   if (pending) {
-    if (AnalysisPending.exchange(false, std::memory_order_acq_rel)) AnalyzeCustomSample();
-    RecalculateLocked();
+    // From a copy, as a rebuild: automation may write the values meanwhile.
+    RecalculatePending.store(true, std::memory_order_release);
+    RebuildPending(true);
   }
   const uint32_t word = publication_.load(std::memory_order_acquire);
   if ((word & kStates) == kReady && (pending || (word & kDeferred) != 0))

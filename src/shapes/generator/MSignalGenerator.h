@@ -185,11 +185,11 @@ class MSignalGenerator {
   bool RequestRebuild() noexcept;
   // Set-up, while no block runs (under the player's processing lock): what
   // the audio thread's own writes left to the worker (pending, being
-  // rebuilt, or published and not taken) is finished here and played from
-  // the first block on, silently, as if the blocks before had taken it; so
-  // the first block never depends on the worker's progress. A table that
-  // another thread's write published stays for the first block to take.
-  // Takes LockTarget (waits); never waits for the worker.
+  // rebuilt, or published and not taken) is rebuilt here from a copy and
+  // played from the first block on, silently, as if the blocks before had
+  // taken it; so the first block never depends on the worker's progress. A
+  // table that another thread's write published stays for the first block
+  // to take. Takes LockTarget (waits); never waits for the worker.
   void Settle();
   // Audio thread, once per block: takes the table published since the last
   // block; a pending change that no rebuild has taken up goes to the
