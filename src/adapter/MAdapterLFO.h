@@ -139,7 +139,7 @@ class MAdapterLFO : public MLFO {
 
   // The oscillator table read at phase x (wrapping): linear interpolation
   // between neighbouring points of the 8192-point table.
-  double TableValue(double x) const noexcept { return shapeGenerator.LookupTable8192(x); }
+  double TableValue(double x) const noexcept { return shapeGenerator.LookupPlayed8192(x); }
   // The randomizer's hash point of index j, 0 to 1.
   static double RandomHash(uint64_t j) noexcept;
   // The randomizer's curve at t beats: Catmull-Rom (smoothness 1) blended

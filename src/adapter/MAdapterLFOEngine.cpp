@@ -66,6 +66,8 @@ void MAdapterLFO::PrepareLevelDetector(MDynamicsProcessorSideChain& detector, do
 
 void MAdapterLFO::PrepareEngine(double rate, int32_t maxBlock) {
   PrepareProcessing(rate);
+  // The first block plays the shape as it is now, rebuilt or not.
+  shapeGenerator.Settle();
   PrepareLevelDetector(followerBandPass, rate);
   followerBandPass.filtersEnabled = true;
   MDynamicsProcessorSideChain::SetupFilters(followerBandPass, rate);

@@ -275,10 +275,14 @@ void MAdapterLFO::Store(MXMLStoreContext& context, bool full) {
   StoreAudioEnvelope(*this, context.mode, e.Child("AudioEnvelope"));
   StoreRandom(*this, context.mode, e.Child("Random"));
   StorePitch(*this, context.mode, e.Child("Pitch"));
-  if (e.save)
-    shapeGenerator.Save(e.Child("Signal"));
-  else
-    shapeGenerator.Load(e.Child("Signal"));
+  {
+    // The shape's rebuilds copy its settings under its own lock.
+    MLockGuard shape(shapeGenerator.LockTarget);
+    if (e.save)
+      shapeGenerator.Save(e.Child("Signal"));
+    else
+      shapeGenerator.Load(e.Child("Signal"));
+  }
   {
     MXMLStoreContext child(context.mode, &e.Child("Sync"));
     hostSync.Store(child);

@@ -83,11 +83,12 @@ MLFO::MLFO() {
 void MLFO::PrepareProcessing(double rate) {
   sampleRate = rate;
   MSynchronizer* settingsLock = owner != nullptr ? &owner->GetSettingsLock() : nullptr;
-  // Host automation rebuilds the shapes through these pointers and reads
-  // the envelope's rate under the lock: the pointers are only written when
-  // they change, the rate under the lock.
-  MSynchronizer* shapeLock = settingsLock != nullptr ? settingsLock : &shapeGenerator.GeneratorLock;
-  if (shapeGenerator.LockTarget != shapeLock) shapeGenerator.LockTarget = shapeLock;
+  // The shape keeps a lock of its own, which only its rebuilds, loads and
+  // editors hold, so that no write of another setting on the audio thread
+  // meets them. Host automation reads the envelope's rate under the lock:
+  // the pointers are only written when they change, the rate under the lock.
+  if (shapeGenerator.LockTarget != &shapeGenerator.GeneratorLock)
+    shapeGenerator.LockTarget = &shapeGenerator.GeneratorLock;
 
   MDynamicsProcessorFollower::ResetState(follower.state);
   follower.settings.sampleRate = rate;

@@ -1,8 +1,9 @@
 #pragma once
-// The frame that every block of special parameters shares: a write or a
-// randomisation under the shape lock, told only when something is to be
-// told; the open editor's events connected; on the GUI thread the editor
-// refreshed and the change posted. Derived, the typed block over B, makes
+// The frame that every block of special parameters shares: a write under
+// the block's write lock, or a randomisation under the shape lock, told only
+// when something is to be told, then the rebuild the write asked for; the
+// open editor's events connected; on the GUI thread the editor refreshed and
+// the change posted. Derived, the typed block over B, makes
 // this frame its friend and supplies the steps that differ:
 //
 //   bool WriteValue(int32_t local, double v): writes the object's value of
@@ -14,8 +15,8 @@
 //   RandomizeValues and NotifyStored, where the defaults below do not fit.
 //
 // B is ParameterSpecialBase or ParameterSpecialBaseCustom (or a layer over
-// one of them): it gives GetShapeLock, GetEditor, NotifyWrite and
-// PostChange.
+// one of them): it gives GetShapeLock, GetWriteLock, GetEditor, NotifyWrite,
+// PostChange and AfterWrite.
 //
 // Threads: SetValue and Randomize on the caller's thread, AttachEditor and
 // NotifyValueChanged on the GUI thread.
@@ -35,10 +36,14 @@ template <class Derived, class B>
 class MParameterSpecialBlockT : public B {
  public:
   void SetValue(int32_t local, double v, bool silent) override {
-    MShapeLockGuard guard(this->GetShapeLock());
-    const bool written = Self().WriteValue(local, v);
-    this->NoteWrite();
-    if (written) Self().NotifyStored(silent);
+    {
+      MShapeLockGuard guard(this->GetWriteLock());
+      const bool written = Self().WriteValue(local, v);
+      this->NoteWrite();
+      if (written) Self().NotifyStored(silent);
+    }
+    // Outside the lock: a rebuild may take a while.
+    this->AfterWrite();
   }
   bool IsInterpolated(int32_t) override { return true; }
   void AttachEditor() override {

@@ -2,6 +2,7 @@
 
 #include "foundation/MStringList.h"
 #include "foundation/threads/MRandom.h"
+#include "plugin/MProcessingThreadScope.h"
 #include "values/ValueTexts.h"
 
 #include <algorithm>
@@ -55,6 +56,12 @@ MWrapperEditorServices* Services() noexcept { return MWrapperEditorServices::Ins
 
 // --- common base ------------------------------------------------------------------
 
+void RebuildWrittenShape(MSignalGenerator* generator) {
+  if (generator == nullptr || !generator->RecalculatePending.load(std::memory_order_acquire)) return;
+  const bool audioThread = MProcessingThreadScope::Active() || MProcessingThreadScope::Processed();
+  if (audioThread || !generator->RebuildPending(false)) generator->RequestRebuild();
+}
+
 ParameterSpecialMainBase::~ParameterSpecialMainBase() = default;
 
 MString ParameterSpecialMainBase::GetID(int32_t) {
@@ -89,8 +96,8 @@ MString GeneratorText(int32_t local, double x) {
   return MString();
 }
 
-// A write changed the table: it is rebuilt before its next use, without a
-// new analysis of the custom sample.
+// A write changed the table: it is rebuilt before its next use (see
+// RebuildWrittenShape), without a new analysis of the custom sample.
 void MarkChanged(MSignalGenerator& g, bool analyse = false) noexcept {
   g.AnalysisPending = analyse;
   g.RecalculatePending = true;
@@ -149,10 +156,12 @@ void ParameterSignalGeneratorT<B>::ConnectEditor(MWrapperEditorServices& service
 template <class B>
 bool ParameterSignalGeneratorT<B>::RandomizeValues(double amount) {
   MSignalGenerator& g = *this->object;
-  g.ShapePosition = 15.0 * Clamp01(g.ShapePosition / 15.0 + (Draw() - 0.5) * 2.0 * amount);
-  g.EnvelopeDepth = Draw();
+  // Written whole: the audio thread's ramps may write them meanwhile.
+  StoreField(g.ShapePosition, 15.0 * Clamp01(LoadField(g.ShapePosition) / 15.0 + (Draw() - 0.5) * 2.0 * amount));
+  StoreField(g.EnvelopeDepth, Draw());
   const double u = Draw();
-  g.StepDepth = amount >= 1.0 ? std::pow(u, 20.0) : Clamp01(g.StepDepth + (u - 0.5) * 2.0 * amount * 0.25);
+  const double steps = LoadField(g.StepDepth);
+  StoreField(g.StepDepth, amount >= 1.0 ? std::pow(u, 20.0) : Clamp01(steps + (u - 0.5) * 2.0 * amount * 0.25));
   g.Recalculate();
   return true;
 }

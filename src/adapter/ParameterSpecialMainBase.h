@@ -8,8 +8,11 @@
 //     default 0.5, randomizable) and SendValuesToHost.
 //   ParameterSpecialBase<Object, Editor>: an object of a hosted effect;
 //     writes take the lock behind the effect's lockRef and notify the effect.
+//     A signal generator's values are written whole without a lock (the
+//     audio thread's ramps write them too); its own lock guards the rest.
 //   ParameterSpecialBaseCustom<Object, Editor>: an object of the adapter;
-//     writes take the adapter's shape lock and call the change callbacks.
+//     writes take the adapter's shape lock (a generator's none) and call the
+//     change callbacks.
 //   The typed blocks below, over either: each puts its value laws, editor
 //     events and randomisation into the frame of MParameterSpecialBlockT.
 //
@@ -18,10 +21,12 @@
 // points at. Editors are reached through MWrapperEditorServices; without
 // them every editor counts as closed.
 //
-// Threads: SetValue and Randomize on the caller's thread under the shape
-// lock (a lock that cannot be taken throws "Could not acquire mutex." and
-// changes nothing); reads take no lock; NotifyValueChanged and AttachEditor
-// on the GUI thread.
+// Threads: SetValue on the caller's thread under the write lock, Randomize
+// under the shape lock (a lock that cannot be taken throws "Could not
+// acquire mutex." and changes nothing); reads take no lock;
+// NotifyValueChanged and AttachEditor on the GUI thread. A generator's
+// table is rebuilt after the write, off the audio thread (see
+// RebuildWrittenShape).
 
 #include "adapter/MParameterSpecialBlockT.h"
 #include "adapter/MShapeLockGuard.h"
@@ -36,6 +41,7 @@
 #include "shapes/generator/MSignalGenerator.h"
 
 #include <cstdint>
+#include <type_traits>
 
 class MControl;
 // Editor kinds (controls of the window layer).
@@ -67,6 +73,13 @@ class ParameterSpecialMainBase : public MAudioPlugin::AutomationAdapter {
   virtual MString GetIDSuffix() const { return MString(); }
 };
 
+// After a write of a generator's value: its pending rebuild. On a thread
+// that processes audio (MProcessingThreadScope, also between blocks) the
+// worker is asked for it; on other threads it is built here when the
+// generator's lock is free, and by the worker otherwise. The audio thread
+// takes the table at its next block.
+void RebuildWrittenShape(MSignalGenerator* generator);
+
 // Connects `handler` of `target` to an editor event, replacing the target's
 // earlier handlers there (one handler per event however often editors open).
 template <class Event, class T, class Handler>
@@ -83,9 +96,29 @@ class ParameterSpecialBase : public ParameterSpecialMainBase {
   static constexpr bool kCustom = false;
 
   // The open editor, or null.
+  static constexpr bool kGenerator = std::is_same_v<Object, MSignalGenerator>;
+
   MControl* GetEditor() const noexcept { return editorRef != nullptr ? *editorRef : nullptr; }
-  MSynchronizer* GetShapeLock() const noexcept { return effect != nullptr ? effect->GetLock() : nullptr; }
-  // Under the shape lock: the effect hears of a special change and an editor
+  MSynchronizer* GetShapeLock() const noexcept {
+    if constexpr (kGenerator) {
+      return object != nullptr ? object->LockTarget : nullptr;
+    } else {
+      return effect != nullptr ? effect->GetLock() : nullptr;
+    }
+  }
+  // None for a generator: the processing lock would silence the block that
+  // meets it, and its values are written whole.
+  MSynchronizer* GetWriteLock() const noexcept {
+    if constexpr (kGenerator) {
+      return nullptr;
+    } else {
+      return GetShapeLock();
+    }
+  }
+  void AfterWrite() {
+    if constexpr (kGenerator) RebuildWrittenShape(object);
+  }
+  // After a write: the effect hears of a special change and an editor
   // refresh is queued while the editor is open. `silent` is ignored.
   void NotifyWrite(bool /*silent*/, bool /*honourSilent*/) {
     if (effect != nullptr) effect->ParameterChanged(-1);
@@ -123,7 +156,22 @@ class ParameterSpecialBaseCustom : public ParameterSpecialMainBase {
   }
 
   MControl* GetEditor() const noexcept { return editorRef != nullptr ? *editorRef : nullptr; }
+  static constexpr bool kGenerator = std::is_same_v<Object, MSignalGenerator>;
+
   MSynchronizer* GetShapeLock() const noexcept { return shapeLock; }
+  // None for a generator, whose values are written whole: the audio
+  // thread's ramps write them, and the shape lock is the generator's
+  // LockTarget, which its rebuilds hold.
+  MSynchronizer* GetWriteLock() const noexcept {
+    if constexpr (kGenerator) {
+      return nullptr;
+    } else {
+      return shapeLock;
+    }
+  }
+  void AfterWrite() {
+    if constexpr (kGenerator) RebuildWrittenShape(object);
+  }
   // Under the shape lock: an editor refresh is queued while the editor is
   // open and the change event has a handler (unless silent, where the kind
   // honours it); the callbacks run in every case.

@@ -19,9 +19,9 @@
 // that is). The audio thread only ever tries it: AdvancePosition and
 // ResetPhase leave their change for the next block when it is busy (see
 // ApplyDeferredPosition). Other threads hold it for short stores only:
-// Recalculate computes before it takes the lock, and the loaders read
-// settings and build the shape's table outside it, publishing the result
-// under it.
+// Recalculate computes before it takes the lock. The shape has a lock of its
+// own: its loaders and rebuilds never hold this one, and the audio thread
+// takes a new table at a block's start without any lock.
 
 #include "dsp/filters/MDeclickRamps.h"
 #include "dsp/midi/MMIDIResetProcessor.h"
@@ -202,7 +202,7 @@ class MModulationPluginBase : public MAudioEffectPlugin {
     MLockGuard guard(lockRef);
     shapeOwner = std::move(replacement);
     shape = shapeOwner.get();
-    shape->SetLockTarget(lockRef);
+    shape->SetLockTarget(nullptr);
     ShapeReplaced();
   }
   virtual void ShapeReplaced() {}
@@ -248,7 +248,8 @@ class MModulationPluginBase : public MAudioEffectPlugin {
     MAudioEffectPlugin::Prepare(channels, rate);
     phase = 0.0;
     increment = 0.0;
-    shape->SetLockTarget(lockRef);
+    shape->SetLockTarget(nullptr);
+    shape->Settle();
     MDeclickRamps::Init(declickers, rate);
     shapeBlock.Ensure(maximumBlockSize);
     return 0;

@@ -9,7 +9,9 @@
 // MSignalGeneratorShape (MSignalGeneratorShape.h) is the one the bases make.
 //
 // Threads: RecalculateIfNeeded and GetTable on the audio thread (under the
-// plug-in's lock); the storage operations on the GUI thread.
+// plug-in's lock); the storage operations on the GUI thread. Rebuilds never
+// run on the audio thread: RecalculateIfNeeded takes a table built
+// elsewhere.
 
 #include "foundation/threads/MLock.h"
 
@@ -43,8 +45,12 @@ class MModulationShape {
 
   // Audio thread: the table in force; valid until the next recalculation.
   virtual MShapeTableView GetTable() const = 0;
-  // Audio thread: recalculates a pending change; true when it did.
+  // Audio thread: takes the table of a change built since the last block;
+  // true when it did.
   virtual bool RecalculateIfNeeded() = 0;
+  // Set-up, while no block runs: a change still being rebuilt elsewhere is
+  // finished now, so the first block plays it.
+  virtual void Settle() {}
   // The lock shape changes take (null: the shape's own).
   virtual void SetLockTarget(MSynchronizer* lock) = 0;
   // GUI thread: the shape's own settings element. Load and SetLegacyShape

@@ -1,24 +1,31 @@
 #pragma once
 // The signal generator as the modulation bases' oscillator shape: the
 // generator itself is the "Shape" special parameter's object; the bases read
-// its wave table per block and hand its rebuilds to the audio thread.
+// the table it plays per block, and its rebuilds run on other threads.
 //
-// Threads: as MModulationShape. Prepare makes the plug-in's lock the
-// generator's lock. Load and the legacy setting copy the generator under it,
-// read and rebuild the copy outside it, and copy the result back under it.
+// Threads: as MModulationShape. The generator keeps its own lock, which the
+// audio thread never takes. Load and the legacy setting copy the generator
+// under it, read and rebuild the copy outside it, and copy the result back
+// under it; the audio thread takes the copied table at its next block.
 
 #include "modulation/MModulationShape.h"
 #include "shapes/generator/MSignalGenerator.h"
 #include "streams/xml/MXMLItem.h"
 
+#include <atomic>
 #include <memory>
 
 class MSignalGeneratorShape final : public MModulationShape {
  public:
-  MShapeTableView GetTable() const override { return MShapeTableView{generator.GetWaveTable(), generator.LookupScale}; }
+  MShapeTableView GetTable() const override {
+    return MShapeTableView{generator.GetPlayedTable(), generator.GetPlayedLookupScale()};
+  }
   bool RecalculateIfNeeded() override { return generator.RecalculateIfNeeded(); }
+  void Settle() override { generator.Settle(); }
+  // Written only when it changes: rebuilds on other threads read it.
   void SetLockTarget(MSynchronizer* lock) override {
-    generator.LockTarget = lock != nullptr ? lock : &generator.GeneratorLock;
+    MSynchronizer* target = lock != nullptr ? lock : &generator.GeneratorLock;
+    if (generator.LockTarget != target) generator.LockTarget = target;
   }
   void Save(MXMLItem& item) override { generator.Save(item); }
   void Load(MXMLItem& item) override {
@@ -26,7 +33,10 @@ class MSignalGeneratorShape final : public MModulationShape {
     built->Load(item);
     Publish(*built);
   }
-  double GetShapePosition() const override { return generator.ShapePosition; }
+  // Read whole: automation writes it on other threads.
+  double GetShapePosition() const override {
+    return std::atomic_ref<double>(const_cast<double&>(generator.ShapePosition)).load(std::memory_order_relaxed);
+  }
   void SetLegacyShape(double position) override {
     std::unique_ptr<MSignalGenerator> built = Detach();
     built->ShapePosition = position;

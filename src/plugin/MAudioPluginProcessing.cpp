@@ -12,6 +12,7 @@
 #include "plugin/MAudioPlugin.h"
 #include "plugin/MAudioPluginAutomationAdapter.h"
 #include "plugin/MLockOrder.h"
+#include "plugin/MProcessingThreadScope.h"
 
 #include <algorithm>
 #include <cmath>
@@ -222,6 +223,9 @@ void MAudioPlugin::SilenceOutputs(float** outputs, int32_t samples) {
 
 void MAudioPlugin::ProcessAudio(float** inputs, float** outputs, int32_t samples, bool replacing) {
   if (outputs == nullptr || samples <= 0) return;
+  // What the block changes on its way (parameter ramps, multiparameters)
+  // only tries locks and leaves rebuilds to other threads.
+  MProcessingThreadScope scope;
   TryLock plugin(pluginLock, MLockLevel::Plugin);
   // The processing lock is only held elsewhere while the configuration
   // changes; either way the block cannot be processed now.

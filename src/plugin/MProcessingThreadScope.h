@@ -19,6 +19,10 @@ class MProcessingThreadScope {
   MProcessingThreadScope& operator=(const MProcessingThreadScope&) = delete;
 
   static bool Active() noexcept;
+  // True on a thread that has been inside a process call: a host's audio
+  // thread, whose calls between blocks (a VST 2.4 host's setParameter) must
+  // not wait or allocate either.
+  static bool Processed() noexcept;
 
  private:
   bool previous_;

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -104,9 +105,13 @@ TEST_F(FlangerWrappersTest, ShapeWritesReachTheEffectsGenerator) {
   EXPECT_EQ(plugin_.GetParameterName(shape), MString("Shape"));
   EXPECT_EQ(plugin_.GetParameterName(shape + 4), MString("Value 1"));
   auto* generator = static_cast<MSignalGenerator*>(effect_->specialParameters[0].object);
-  plugin_.SetParameter(shape + 1, 0.4, false);
+  // From a host thread that never processed audio: rebuilt there, played
+  // from the next block.
+  std::thread host([&] { plugin_.SetParameter(shape + 1, 0.4, false); });
+  host.join();
   EXPECT_DOUBLE_EQ(generator->EnvelopeDepth, 0.4);
-  EXPECT_TRUE(generator->RecalculatePending.load());
+  EXPECT_FALSE(generator->RecalculatePending.load());
+  EXPECT_TRUE(generator->RecalculateIfNeeded());
 }
 
 // --- the walk rules over a small effect ----------------------------------------

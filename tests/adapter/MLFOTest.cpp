@@ -73,7 +73,9 @@ TEST_F(LFOTest, PreparationResetsRunTimeStateAtEveryRate) {
     EXPECT_EQ(lfo_->randomizerPosition, 0.0);
     EXPECT_EQ(lfo_->envelope.adsr.SampleRate, rate);
     EXPECT_EQ(lfo_->envelope.adsr.LockTarget, &plugin_.settingsLock);
-    EXPECT_EQ(lfo_->shapeGenerator.LockTarget, &plugin_.settingsLock);
+    // The shape's own lock: its rebuilds never hold one the audio thread's
+    // writes of other settings take.
+    EXPECT_EQ(lfo_->shapeGenerator.LockTarget, &lfo_->shapeGenerator.GeneratorLock);
     EXPECT_EQ(lfo_->pitch.detector.sampleRate, rate);
     EXPECT_EQ(lfo_->inputFilter.GetSampleRate(), rate);
     EXPECT_EQ(lfo_->follower.settings.sampleRate, rate);
@@ -81,7 +83,7 @@ TEST_F(LFOTest, PreparationResetsRunTimeStateAtEveryRate) {
     EXPECT_DOUBLE_EQ(lfo_->pitch.autoTune.glideCoefficient, 1.0 / (0.0625 * rate + 1.0));
     EXPECT_DOUBLE_EQ(lfo_->pitch.autoTune.depthFactor, 0.0625 * rate);
   }
-  // Without owner the generator keeps its own lock.
+  // Without owner as well.
   MLFO alone;
   alone.PrepareProcessing(48000.0);
   EXPECT_EQ(alone.shapeGenerator.LockTarget, &alone.shapeGenerator.GeneratorLock);

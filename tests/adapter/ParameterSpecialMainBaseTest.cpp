@@ -12,9 +12,11 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -60,6 +62,14 @@ class RecordingHost : public MAudioPlugin {
   std::vector<std::pair<int32_t, double>> sent;
 };
 
+// A host's thread that has never processed audio, where a write rebuilds
+// at once (this one may have processed in another test).
+template <class F>
+void OnHostThread(F&& f) {
+  std::thread thread(std::forward<F>(f));
+  thread.join();
+}
+
 class SpecialTest : public ::testing::Test {
  protected:
   void SetUp() override { effect_.lockRef = &shapeLock_; }
@@ -93,11 +103,17 @@ TEST_F(SpecialTest, GeneratorMainValues) {
   auto& w = Wrap<ParameterSignalGeneratorT<ParameterSGBase>>(generator_, 4);
   generator_.RecalculatePending = false;
   generator_.AnalysisPending = true;
-  w.SetValue(0, 0.5, false);
+  OnHostThread([&] { w.SetValue(0, 0.5, false); });
   EXPECT_DOUBLE_EQ(generator_.ShapePosition, 7.5);
   EXPECT_DOUBLE_EQ(w.GetValue(0), 0.5);
-  EXPECT_TRUE(generator_.RecalculatePending.load());
+  // Rebuilt on the writer's thread, the lock being free, without an
+  // analysis; the audio thread plays it from its next block.
+  EXPECT_FALSE(generator_.RecalculatePending.load());
   EXPECT_FALSE(generator_.AnalysisPending.load());
+  EXPECT_TRUE(generator_.RecalculateIfNeeded());
+  MSignalGenerator expected(generator_);
+  expected.Recalculate();
+  EXPECT_EQ(std::memcmp(generator_.GetPlayedTable(), expected.GetWaveTable(), sizeof(float) * 8193), 0);
   EXPECT_EQ(w.GetValueText(0), FormatSignalGeneratorShape(7.5));
   EXPECT_EQ(w.GetName(1), MString("Custom morph"));
   EXPECT_DOUBLE_EQ(w.ParseValueText(0, "3"), 0.2);
@@ -149,28 +165,30 @@ TEST_F(SpecialTest, StepValuesAndShapes) {
 
 TEST_F(SpecialTest, TransformationsAndHarmonics) {
   auto& t = Wrap<ParameterSignalGeneratorTransformationsT<ParameterSGBase>>(generator_, 4);
-  t.SetValue(2, 0.75, false);
+  OnHostThread([&] { t.SetValue(2, 0.75, false); });
   EXPECT_DOUBLE_EQ(generator_.Operations.FullSkew, 0.5);
   EXPECT_EQ(t.GetName(3), MString("Halve"));
   EXPECT_EQ(t.GetID(0), MString("Shape - Transformations"));
 
   auto& s = Wrap<ParameterSignalGeneratorShapeHarmonicsT<ParameterSGBase>>(generator_, 14);
-  s.SetValue(2, 0.3, false);  // level of harmonic 2
+  OnHostThread([&] { s.SetValue(2, 0.3, false); });  // level of harmonic 2
   EXPECT_EQ(generator_.Operations.Harmonic[1], double(float(2 * 0.3 - 1)));
-  s.SetValue(13, 0.1, false);
+  OnHostThread([&] { s.SetValue(13, 0.1, false); });
   EXPECT_EQ(generator_.Operations.HarmonicPhase[6], double(float(0.1)));
   EXPECT_EQ(s.GetName(13), MString("Phase 7"));
   EXPECT_EQ(s.GetID(0), MString("Shape - Shape harmonics"));
 
   auto& h = Wrap<ParameterSignalGeneratorHarmonicsT<ParameterSGBase>>(generator_, 138);
   generator_.AnalysisPending = true;
-  h.SetValue(10, 0.3, false);
+  OnHostThread([&] { h.SetValue(10, 0.3, false); });
   EXPECT_FLOAT_EQ(generator_.Harmonics.Magnitudes[0], 0.3f);
   EXPECT_FALSE(generator_.AnalysisPending.load());
-  EXPECT_TRUE(generator_.RecalculatePending.load());
-  h.SetValue(1, 0.25, false);  // "Generator - Slope" asks for a new analysis
+  EXPECT_FALSE(generator_.RecalculatePending.load());
+  EXPECT_TRUE(generator_.Harmonics.AnalysisMessage.IsEmpty());
+  OnHostThread([&] { h.SetValue(1, 0.25, false); });  // "Generator - Slope" asks for a new analysis
   EXPECT_DOUBLE_EQ(generator_.Harmonics.Slope, -0.5);
-  EXPECT_TRUE(generator_.AnalysisPending.load());
+  EXPECT_FALSE(generator_.AnalysisPending.load());
+  EXPECT_EQ(generator_.Harmonics.AnalysisMessage, MString("Sample not loaded or too short."));
   EXPECT_EQ(h.GetName(137), MString("Harmonics - Phase 64"));
   EXPECT_EQ(h.GetName(5), MString("Post-processor - Sharpen"));
   EXPECT_EQ(h.GetValue(138), 0.0);
@@ -244,8 +262,11 @@ TEST_F(SpecialTest, GeneratorRandomisation) {
   EXPECT_TRUE(effect_.changed.empty());
 }
 
-TEST_F(SpecialTest, WritesWaitForTheShapeLock) {
+// The effect's lock is its processing lock: a generator's values pass it
+// (a block that met it would be silent), other objects' writes wait for it.
+TEST_F(SpecialTest, GeneratorWritesPassTheEffectsLockWhileOtherWritesWaitForIt) {
   auto& w = Wrap<ParameterSignalGeneratorT<ParameterSGBase>>(generator_, 4);
+  auto& a = Wrap<ParameterADSRT<ParameterADSRBase>>(adsr_, 11);
   std::atomic<bool> held{false};
   std::atomic<bool> release{false};
   std::thread holder([&] {
@@ -255,22 +276,26 @@ TEST_F(SpecialTest, WritesWaitForTheShapeLock) {
     shapeLock_.Unlock();
   });
   while (!held) std::this_thread::yield();
+  OnHostThread([&] { w.SetValue(1, 0.9, false); });
+  EXPECT_DOUBLE_EQ(generator_.EnvelopeDepth, 0.9);
+  EXPECT_FALSE(generator_.RecalculatePending.load());  // rebuilt here all the same
+
   std::atomic<bool> done{false};
   std::atomic<pid_t> writerId{0};
   std::thread writer([&] {
     writerId = ::gettid();
-    w.SetValue(1, 0.9, false);
+    a.SetValue(1, 0.9, false);
     done = true;
   });
   EXPECT_TRUE(WaitUntil([&] { return writerId != 0; }));
-  // Asleep on the shape lock itself with no time-out: only the holder's
-  // unlock can end that wait, so the write cannot have happened yet.
+  // Asleep on the lock itself with no time-out: only the holder's unlock
+  // can end that wait, so the write cannot have happened yet.
   EXPECT_TRUE(WaitUntilAsleepOnFutex(writerId, Sleep::kWithoutTimeOut, &shapeLock_, sizeof shapeLock_));
   EXPECT_FALSE(done.load());
   release = true;
   writer.join();
   holder.join();
-  EXPECT_DOUBLE_EQ(generator_.EnvelopeDepth, 0.9);
+  EXPECT_TRUE(done.load());
 }
 
 TEST_F(SpecialTest, EditorConnectionsSendTheirParameters) {

@@ -703,6 +703,7 @@ TEST_F(FlangerStateTest, PrepareRestartsLinesFiltersAndSweep) {
   f.Set(P::Range, 0.005);
   f->Recalculate();
   EXPECT_NE(f->rangeStep, 0.0);
+  f.shape->lock = f->lockRef;
   f.Prepare(2, 96000.0);
   EXPECT_DOUBLE_EQ(f->maxRangeSamples, 960.0);
   EXPECT_DOUBLE_EQ(f->rangeSamples, 480.0);  // taken at once after Prepare
@@ -711,7 +712,8 @@ TEST_F(FlangerStateTest, PrepareRestartsLinesFiltersAndSweep) {
   EXPECT_EQ(f->lowPassStates[0].words[0], 0.0);
   EXPECT_EQ(f->modulatedLines[0].GetQueued(), 2 * 961 + 5);
   EXPECT_EQ(f->IsSilent(), 1);
-  EXPECT_EQ(f.shape->lock, f->lockRef);
+  // The shape keeps a lock of its own: its rebuilds never hold off a block.
+  EXPECT_EQ(f.shape->lock, nullptr);
   EXPECT_EQ(f->declickers[3].length, 96000);
 }
 

@@ -10,8 +10,9 @@
 // generator of the editor's own (a copy of the reference's value when
 // bound). An outside generator is the one the audio thread plays: an edit
 // writes its settings under the generator's lock and marks it for a rebuild
-// at the audio thread's next block (RecalculatePending); the viewer shows
-// the table it publishes. The own generator is rebuilt at once.
+// (RecalculatePending), which the generator's worker runs and the audio
+// thread takes at a block after it; the viewer shows the table it
+// publishes. The own generator is rebuilt at once.
 //
 // The owner follows the edits through the notify and item events (the
 // sources are listed with them) besides the control's change notification.

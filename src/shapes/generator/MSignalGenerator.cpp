@@ -7,10 +7,12 @@
 #include "platform/dsp/vector_ops.h"
 #include "presets/MPresetIds.h"
 #include "presets/MPresetUserInterface.h"
+#include "shapes/generator/MSignalGeneratorRebuilder.h"
 #include "streams/xml/MXMLItem.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <new>
 
@@ -121,6 +123,9 @@ MSignalGenerator::MSignalGenerator()
       tablesStorage_(TablesStorage(sizeof(Tables))),
       tables_(std::launder(reinterpret_cast<Tables*>(tablesStorage_.get()))) {
   InitializeTables();
+  MSignalGeneratorRebuilder::Start();
+  buffers_[0] = tables_->wave;
+  buffers_[1] = tables_->other;
   waveTable_ = tables_->wave;
   customTable_ = tables_->custom;
   ShapePosition = GetDefaultShapePosition();
@@ -137,17 +142,21 @@ MSignalGenerator::MSignalGenerator()
   PresetManager.SetId(MPresetIds::kSignalGenerator);
   PresetManager.SetOwner(this);
   Reset();
+  PlayBuiltTable();
 }
 
 MSignalGenerator::MSignalGenerator(const MSignalGenerator& other)
     : LockTarget(&GeneratorLock),
       tablesStorage_(TablesStorage(sizeof(Tables))),
       tables_(std::launder(reinterpret_cast<Tables*>(tablesStorage_.get()))) {
+  buffers_[0] = tables_->wave;
+  buffers_[1] = tables_->other;
   waveTable_ = tables_->wave;
   customTable_ = tables_->custom;
   PresetManager.SetId(MPresetIds::kSignalGenerator);
   PresetManager.SetOwner(this);
   CopySettingsFrom(other);
+  PlayBuiltTable();
 }
 
 MSignalGenerator& MSignalGenerator::operator=(const MSignalGenerator& other) {
@@ -155,36 +164,142 @@ MSignalGenerator& MSignalGenerator::operator=(const MSignalGenerator& other) {
   return *this;
 }
 
-MSignalGenerator::~MSignalGenerator() = default;
+// Not before the worker can no longer reach this generator.
+MSignalGenerator::~MSignalGenerator() { MSignalGeneratorRebuilder::Forget(*this); }
 
-void MSignalGenerator::CopySettingsFrom(const MSignalGenerator& other) {
+namespace {
+
+// The fields host automation writes on any thread without a lock: read and
+// written whole.
+template <class T>
+T Whole(const T& field) noexcept {
+  return std::atomic_ref<T>(const_cast<T&>(field)).load(std::memory_order_relaxed);
+}
+template <class T>
+void CopyWhole(T& to, const T& from) noexcept {
+  std::atomic_ref<T>(to).store(Whole(from), std::memory_order_relaxed);
+}
+template <class T, std::size_t M>
+void CopyWhole(T (&to)[M], const T (&from)[M]) noexcept {
+  for (std::size_t i = 0; i < M; ++i) CopyWhole(to[i], from[i]);
+}
+
+}  // namespace
+
+void MSignalGenerator::CopyValuesFrom(const MSignalGenerator& other) {
   PeriodRatio = other.PeriodRatio;
   LookupScale = other.LookupScale;
   ShapeFraction = other.ShapeFraction;
-  std::memcpy(tables_, other.tables_, sizeof(Tables));
   Mode = other.Mode;
-  ShapePosition = other.ShapePosition;
+  CopyWhole(ShapePosition, other.ShapePosition);
   RatioNumerator = other.RatioNumerator;
   RatioDenominator = other.RatioDenominator;
   Envelope = other.Envelope;
-  EnvelopeDepth = other.EnvelopeDepth;
+  CopyWhole(EnvelopeDepth, other.EnvelopeDepth);
   CustomSampleEnabled = other.CustomSampleEnabled;
   Depth = other.Depth;
-  Smoothness = other.Smoothness;
+  CopyWhole(Smoothness, other.Smoothness);
   SmoothingKernel = other.SmoothingKernel;
   SmoothingKernel.Reserve(kMaxSmoothingHalfWidth, N);
-  std::copy(std::begin(other.Item), std::end(other.Item), std::begin(Item));
+  CopyWhole(Item, other.Item);
   StepItemCount = other.StepItemCount;
-  std::copy(std::begin(other.Types), std::end(other.Types), std::begin(Types));
+  CopyWhole(Types, other.Types);
   StepBaseLowest = other.StepBaseLowest;
-  StepDepth = other.StepDepth;
-  Operations = other.Operations;
-  Harmonics = other.Harmonics;
+  CopyWhole(StepDepth, other.StepDepth);
+
+  Transformations& op = Operations;
+  const Transformations& from = other.Operations;
+  CopyWhole(op.Phase, from.Phase);
+  CopyWhole(op.Skew, from.Skew);
+  CopyWhole(op.FullSkew, from.FullSkew);
+  CopyWhole(op.Halve, from.Halve);
+  CopyWhole(op.Harmonic, from.Harmonic);
+  CopyWhole(op.HarmonicPhase, from.HarmonicPhase);
+  op.TransformEnable = from.TransformEnable;
+  op.AmplitudeTransformEnable = from.AmplitudeTransformEnable;
+  op.Transform = from.Transform;
+  op.AmplitudeTransform = from.AmplitudeTransform;
+
+  CustomSample& h = Harmonics;
+  const CustomSample& hf = other.Harmonics;
+  h.Count = hf.Count;
+  CopyWhole(h.Magnitudes, hf.Magnitudes);
+  CopyWhole(h.Phases, hf.Phases);
+  CopyWhole(h.Harmonicity, hf.Harmonicity);
+  CopyWhole(h.Slope, hf.Slope);
+  CopyWhole(h.Fullness, hf.Fullness);
+  CopyWhole(h.FundamentalMinimum, hf.FundamentalMinimum);
+  h.Seed = hf.Seed;
+  CopyWhole(h.SampleRatio, hf.SampleRatio);
+  h.SamplePosition = hf.SamplePosition;
+  h.SampleFilePath = hf.SampleFilePath;
+  h.SampleData = hf.SampleData;
+  h.PeriodData = hf.PeriodData;
+  h.AnalysisMessage = hf.AnalysisMessage;
+  CopyWhole(h.PostProcessSharpen, hf.PostProcessSharpen);
+  CopyWhole(h.PostProcessNoise, hf.PostProcessNoise);
+  CopyWhole(h.PostProcessClean, hf.PostProcessClean);
+  CopyWhole(h.PostProcessCompress, hf.PostProcessCompress);
+  CopyWhole(h.PostProcessHarmonize, hf.PostProcessHarmonize);
   PrepareHarmonicsFFT();
-  RecalculatePending.store(other.RecalculatePending.load());
-  AnalysisPending.store(other.AnalysisPending.load());
   ReserveComputer();
 }
+
+void MSignalGenerator::CopySettingsFrom(const MSignalGenerator& other) {
+  // The rebuild's tables and the custom period; the published tables are
+  // not overwritten while the audio thread may play one of them.
+  constexpr std::size_t from = offsetof(Tables, work);
+  constexpr std::size_t to = offsetof(Tables, gap4);
+  std::memcpy(reinterpret_cast<char*>(tables_) + from, reinterpret_cast<const char*>(other.tables_) + from, to - from);
+  CopyValuesFrom(other);
+  float* target = BeginPublication();
+  std::memcpy(target, other.waveTable_, sizeof(float) * (N + 1));
+  EndPublication(other.scales_[other.built_]);
+  // Rebuilds of settings copied before are older than this table.
+  published_ = ++snapshots_;
+  RecalculatePending.store(other.RecalculatePending.load());
+  AnalysisPending.store(other.AnalysisPending.load());
+}
+
+// --- publication ------------------------------------------------------------------
+
+float* MSignalGenerator::BeginPublication() noexcept {
+  // The audio thread swaps only a finished buffer: once the state says
+  // "building", the played index stays until EndPublication.
+  // An announced table not taken yet stays announced when replaced.
+  uint32_t word = publication_.load(std::memory_order_acquire);
+  while (!publication_.compare_exchange_weak(word, (word & kKept) | kBuilding, std::memory_order_acq_rel,
+                                             std::memory_order_acquire)) {
+  }
+  built_ = int32_t(1u - (word & 1u));
+  waveTable_ = buffers_[built_];
+  return waveTable_;
+}
+
+void MSignalGenerator::EndPublication(double lookupScale, bool announced, bool deferred) noexcept {
+  scales_[built_] = lookupScale;
+  const uint32_t kept = publication_.load(std::memory_order_relaxed) & kKept;
+  publication_.store(kept | kReady | (announced ? kAnnounced : 0u) | (deferred ? kDeferred : 0u),
+                     std::memory_order_release);
+}
+
+void MSignalGenerator::PlayBuiltTable() noexcept { publication_.store(uint32_t(built_), std::memory_order_release); }
+
+bool MSignalGenerator::RecalculateIfNeeded() noexcept {
+  uint32_t word = publication_.load(std::memory_order_acquire);
+  bool taken = false;
+  if ((word & kStates) == kReady &&
+      publication_.compare_exchange_strong(word, (1u - (word & 1u)) | kIdle, std::memory_order_acq_rel,
+                                           std::memory_order_acquire)) {
+    taken = (word & kAnnounced) != 0;
+  }
+  if (RecalculatePending.load(std::memory_order_acquire) && !queued_.load(std::memory_order_acquire)) RequestRebuild();
+  return taken;
+}
+
+bool MSignalGenerator::RequestRebuild() noexcept { return MSignalGeneratorRebuilder::Request(*this); }
+
+bool MSignalGenerator::RebuildPending(bool wait) { return MSignalGeneratorRebuilder::Rebuild(*this, wait); }
 
 void MSignalGenerator::ReserveComputer() {
   computer_.Reserve(std::max(
@@ -226,28 +341,32 @@ void MSignalGenerator::Recalculate() {
   RecalculateLocked();
 }
 
-bool MSignalGenerator::RecalculateIfNeeded() {
-  if (!RecalculatePending.load(std::memory_order_acquire)) return false;
-  MSynchronizer* lock = LockTarget;
-  if (lock != nullptr && lock->Lock(MSynchronizer::kNoWait) != 0) return false;
-  RecalculatePending.store(false, std::memory_order_relaxed);
-  try {
-    if (AnalysisPending.load(std::memory_order_relaxed)) AnalyzeCustomSample();
-    RecalculateLocked();
-  } catch (...) {
-    if (lock != nullptr) lock->Unlock();
-    throw;
+void MSignalGenerator::Settle() {
+  MLockGuard guard(LockTarget);
+  // A copy taken by a rebuild not published yet counts as pending: the
+  // table built here is newer, and the rebuild's result is dropped.
+  const bool pending = RecalculatePending.load(std::memory_order_acquire) || snapshots_ > published_;
+  if (pending) {
+    // From a copy, as a rebuild: automation may write the values meanwhile.
+    RecalculatePending.store(true, std::memory_order_release);
+    RebuildPending(true);
   }
-  if (lock != nullptr) lock->Unlock();
-  return true;
+  const uint32_t word = publication_.load(std::memory_order_acquire);
+  if ((word & kStates) == kReady && (pending || (word & kDeferred) != 0))
+    publication_.store((1u - (word & 1u)) | kIdle, std::memory_order_release);
 }
 
-void MSignalGenerator::RecalculateLocked() {
-  if (Mode == kModeNormal)
+void MSignalGenerator::RecalculateLocked(bool announced) {
+  const float* previous = waveTable_;
+  float* wave = BeginPublication();
+  if (Mode == kModeNormal) {
     BuildNormal();
-  else if (Mode == kModeHarmonics)
+  } else if (Mode == kModeHarmonics) {
     BuildHarmonics();
-  float* wave = waveTable_;
+  } else {
+    // No mode to build: the table stays as it was.
+    std::memcpy(wave, previous, sizeof(float) * N);
+  }
   // No setting, file or sample may hand the audio path a value that is not
   // a number.
   for (int32_t j = 0; j < N; ++j) {
@@ -257,6 +376,8 @@ void MSignalGenerator::RecalculateLocked() {
   PeriodRatio = RatioDenominator / RatioNumerator;
   LookupScale = (RatioNumerator / RatioDenominator) * double(N);
   if (!std::isfinite(LookupScale)) LookupScale = double(N);
+  EndPublication(LookupScale, announced);
+  published_ = ++snapshots_;
 }
 
 void MSignalGenerator::RenderEnvelope(const MEnvelope& envelope, float* out, double step) {

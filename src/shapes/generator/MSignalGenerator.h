@@ -10,24 +10,32 @@
 // mode sums up to 256 sine harmonics through an inverse FFT.
 //
 // Threads and hand-over:
-// - Readers (LookupTable, LookupTable8192, ValueAt) take no lock and never
-//   allocate; they read the table of the thread that rebuilds it.
-// - The audio thread's generator is changed by copying a new generator into
-//   it (or writing a setting) and setting RecalculatePending. The audio
-//   thread calls RecalculateIfNeeded once at the start of every block, so a
-//   changed shape costs at most one rebuild per block and rebuilds and reads
-//   stay on one thread. That call only tries the generator's lock: while
-//   another thread holds it (a viewer drawing the table) the rebuild waits
-//   for the next block instead of the audio thread waiting for the lock.
+// - Rebuilds never run on the audio thread. A rebuild writes the table the
+//   audio thread does not play and publishes it; the audio thread takes the
+//   published table at the start of its next block (RecalculateIfNeeded) and
+//   plays the previous one until then. Swapping is one exchange of a word;
+//   nothing waits and nothing is copied on the audio thread.
+// - Readers on the audio thread use GetPlayedTable, GetPlayedLookupScale
+//   and LookupPlayed8192. LookupTable, LookupTable8192, ValueAt and
+//   GetWaveTable read the table last built, for the threads that build.
+// - The settings that host automation writes (the fields the parameter
+//   wrappers store through atomic_ref) may change on any thread, the audio
+//   thread included, without a lock: the writer sets RecalculatePending
+//   after the store. A rebuild of a pending change (RebuildPending, or the
+//   worker of MSignalGeneratorRebuilder that RequestRebuild wakes) copies
+//   the settings under LockTarget, builds the copy outside it and publishes
+//   under it again, so a change that arrives meanwhile leaves the flag set
+//   for one more rebuild. The audio thread asks the worker for a flag that
+//   nobody has taken up.
+// - Every other setting is written under LockTarget. Recalculate rebuilds
+//   in place under it (editors' own copies, loads, set-up).
 // - Rebuilds allocate nothing once the generator exists: every buffer, the
 //   FFTs and the smoothing kernel are made at construction (or by the copy
 //   or load that brought a larger envelope). The sample analysis that
 //   AnalysisPending requests is the exception: it builds a pitch detector
 //   and may size PeriodData.
-// - Editors recalculate their own copies on the GUI thread (Recalculate,
-//   which waits for the lock). Save, Load, SetCustomSample and
-//   AnalyzeCustomSample take no lock: callers whose generator the audio
-//   thread also uses hold their own lock around them.
+// - Save, Load, SetCustomSample and AnalyzeCustomSample take no lock:
+//   callers whose generator others also use hold LockTarget around them.
 //
 // The large tables live on the heap; copies are deep.
 
@@ -169,13 +177,40 @@ class MSignalGenerator {
   void SetDefaults() { Reset(); }
 
   // Rebuilds the wave table from the settings under LockTarget (waits
-  // without limit; "Could not acquire mutex." when refused).
+  // without limit; "Could not acquire mutex." when refused) and publishes
+  // it for the audio thread's next block. RecalculatePending stays as it is.
   void Recalculate();
-  // Audio thread, once per block: when RecalculatePending is set and the
-  // lock is free, clears the flag, runs AnalyzeCustomSample first when
-  // AnalysisPending is set, rebuilds and answers true. Otherwise false and
-  // nothing changes (a held lock leaves the flag for the next block).
-  bool RecalculateIfNeeded();
+  // Not the audio thread: the rebuild of a pending change (the analysis
+  // first when AnalysisPending is set), built in this thread's own copy and
+  // published. With `wait` false only tries LockTarget and answers false
+  // when it is busy, leaving the flag set. True when no change is pending
+  // any more (also when there was none).
+  bool RebuildPending(bool wait);
+  // Any thread, the audio thread included (no lock, no allocation): has
+  // the worker rebuild the pending change. False when its queue is full;
+  // the flag then stays for the next request.
+  bool RequestRebuild() noexcept;
+  // Set-up, while no block runs (under the player's processing lock): what
+  // the audio thread's own writes left to the worker (pending, being
+  // rebuilt, or published and not taken) is rebuilt here from a copy and
+  // played from the first block on, silently, as if the blocks before had
+  // taken it; so the first block never depends on the worker's progress. A
+  // table that another thread's write published stays for the first block
+  // to take. Takes LockTarget (waits); never waits for the worker.
+  void Settle();
+  // Audio thread, once per block: takes the table published since the last
+  // block; a pending change that no rebuild has taken up goes to the
+  // worker. Nothing is rebuilt here. True when the table taken is the
+  // rebuild of a pending change (the players de-click it); a table that
+  // Recalculate or a copy published changes silently, as before.
+  bool RecalculateIfNeeded() noexcept;
+
+  // The table the audio thread plays and its points per cycle.
+  const float* GetPlayedTable() const noexcept { return buffers_[PlayedIndex()]; }
+  double GetPlayedLookupScale() const noexcept { return scales_[PlayedIndex()]; }
+  double LookupPlayed8192(double phase) const noexcept {
+    return Interpolate(GetPlayedTable(), phase * double(kTableLength));
+  }
 
   // Replaces the harmonic spectrum by the spectrum of an 8192-point wave
   // (which may be this generator's own table), switches to Harmonics mode
@@ -212,12 +247,12 @@ class MSignalGenerator {
 
   // The table at a phase in cycles (readers keep it in [0, 1)), linearly
   // interpolated; LookupScale points per cycle.
-  double LookupTable(double phase) const noexcept { return Interpolate(phase * LookupScale); }
+  double LookupTable(double phase) const noexcept { return Interpolate(waveTable_, phase * LookupScale); }
   // The same with 8192 points per cycle.
-  double LookupTable8192(double phase) const noexcept { return Interpolate(phase * double(kTableLength)); }
+  double LookupTable8192(double phase) const noexcept { return Interpolate(waveTable_, phase * double(kTableLength)); }
   double ValueAt(double phase) const noexcept { return LookupTable(phase); }
 
-  // 8193 values: the finished table and a guard copy of entry 0.
+  // 8193 values: the table last built and a guard copy of entry 0.
   const float* GetWaveTable() const noexcept { return waveTable_; }
   // 8192 values: one period of the custom sample, peak-normalised.
   float* GetCustomTable() noexcept { return customTable_; }
@@ -262,7 +297,7 @@ class MSignalGenerator {
   // custom sample, steps or operations never touches those tables.
   struct Tables {
     static constexpr int32_t kGap = 528;
-    float wave[kTableLength + 1];  // entry 8192 repeats entry 0
+    float wave[kTableLength + 1];  // a published table; entry 8192 repeats entry 0
     float gap0[kGap - 1];
     float work[kTableLength];  // where a rebuild builds the wave
     float gap1[kGap];
@@ -271,10 +306,35 @@ class MSignalGenerator {
     float layer[kTableLength];  // the step layer and rendered envelopes
     float gap3[kGap];
     float custom[kTableLength];  // one period of the custom sample
+    float gap4[kGap];
+    float other[kTableLength + 1];  // the second published table
   };
   static_assert(sizeof(Tables) % sizeof(float) == 0);
 
-  void RecalculateLocked();
+  void RecalculateLocked(bool announced = false);
+  // The publication word: bit 0 the played buffer, the bits above the
+  // state of the other one.
+  static constexpr uint32_t kIdle = 0;       // nothing new
+  static constexpr uint32_t kBuilding = 2;   // being written; not to be taken
+  static constexpr uint32_t kReady = 4;      // finished; taken at the next block
+  static constexpr uint32_t kAnnounced = 8;  // with kReady: a pending change's rebuild
+  static constexpr uint32_t kDeferred = 16;  // with kReady: published by the worker
+  static constexpr uint32_t kStates = kBuilding | kReady;
+  static constexpr uint32_t kKept = 1u | kAnnounced | kDeferred;
+  int32_t PlayedIndex() const noexcept { return int32_t(publication_.load(std::memory_order_acquire) & 1u); }
+  // Under LockTarget (or before the generator is shared): marks the buffer
+  // that is not played as being written and makes it the build target.
+  float* BeginPublication() noexcept;
+  // Publishes the build target with the points per cycle of its table;
+  // `announced` for the rebuild of a pending change, `deferred` for the
+  // worker's.
+  void EndPublication(double lookupScale, bool announced = false, bool deferred = false) noexcept;
+  // Construction: the table built is the one played.
+  void PlayBuiltTable() noexcept;
+  // The settings of `other` that are not tables; automated fields read and
+  // written whole.
+  void CopyValuesFrom(const MSignalGenerator& other);
+  friend class MSignalGeneratorRebuilder;
   void BuildNormal();
   void BuildHarmonics();
   void ApplyOperations();
@@ -287,19 +347,30 @@ class MSignalGenerator {
   void PostProcessSpectrum(uint64_t& state);
   double AnalyzeSample();
 
-  double Interpolate(double x) const noexcept {
+  static double Interpolate(const float* table, double x) noexcept {
     // Far outside the table (or not a number) reads position 0.
     if (!(x > -1e15 && x < 1e15)) x = 0.0;
     double whole = static_cast<double>(static_cast<int64_t>(x));
     if (whole > x) whole -= 1.0;
     const float f = static_cast<float>(x - whole);
     const int64_t i = static_cast<int64_t>(whole) & (kTableLength - 1);
-    return (1.0f - f) * waveTable_[i] + f * waveTable_[i + 1];
+    return (1.0f - f) * table[i] + f * table[i + 1];
   }
 
   vellisant::platform::zeroed_floats tablesStorage_;
   Tables* tables_;
-  float* waveTable_;
+  float* waveTable_;  // the buffer last built
   float* customTable_;
+  float* buffers_[2];  // the two published tables
+  double scales_[2] = {double(kTableLength), double(kTableLength)};
+  int32_t built_ = 0;  // the buffer of the last publication, under LockTarget
+  std::atomic<uint32_t> publication_{0};
+  // In the worker's queue or being rebuilt by it.
+  std::atomic<bool> queued_{false};
+  std::atomic<bool> dying_{false};
+  // Under LockTarget: settings copies taken for rebuilds, and the copy whose
+  // table (or a table built in place or copied) was published last.
+  uint64_t snapshots_ = 0;
+  uint64_t published_ = 0;
   MEnvelopeComputer computer_;
 };

@@ -18,6 +18,7 @@
 #include "lists/MMenu.h"
 #include "richtext/MSTML.h"
 #include "richtext/MSTMLDump.h"
+#include "shapes/generator/MSignalGeneratorRebuilder.h"
 #include "streams/xml/MXMLItem.h"
 #include "windowing/layout/MLayoutGrid.h"
 
@@ -123,9 +124,12 @@ TEST_F(SignalGeneratorEditorTest, ABoundTargetIsEditedInPlaceAndTheOwnGeneratorS
   Deliver();
   EXPECT_DOUBLE_EQ(target.ShapePosition, 7.0);
   EXPECT_DOUBLE_EQ(target.EnvelopeDepth, 0.5);
-  // The played table is rebuilt by the audio thread at its next block.
+  // The played table is rebuilt off the audio thread, which takes it at a
+  // block after the rebuild.
   EXPECT_TRUE(target.RecalculatePending.load());
   EXPECT_TRUE(SameTable(target, before));
+  target.RecalculateIfNeeded();
+  MSignalGeneratorRebuilder::WaitIdle();
   EXPECT_TRUE(target.RecalculateIfNeeded());
   EXPECT_FALSE(SameTable(target, before));
 
@@ -280,6 +284,8 @@ TEST_F(SignalGeneratorEditorTest, ConvertingABoundTargetLeavesItsTableToTheAudio
   EXPECT_EQ(target.Mode, 1);
   EXPECT_TRUE(target.RecalculatePending.load());
   EXPECT_TRUE(SameTable(target, before));
+  target.RecalculateIfNeeded();
+  MSignalGeneratorRebuilder::WaitIdle();
   ASSERT_TRUE(target.RecalculateIfNeeded());
   EXPECT_TRUE(SameTable(target, expected));
   EXPECT_FALSE(e.convertButton->flags.enabled);

@@ -1,5 +1,6 @@
 #include "foundation/ExpectMException.h"
 #include "shapes/generator/MSignalGenerator.h"
+#include "shapes/generator/MSignalGeneratorRebuilder.h"
 #include "support/MStringPrinting.h"
 
 #include <algorithm>
@@ -226,17 +227,19 @@ TEST(MSignalGeneratorHarmonics, SilenceAndBadRatesAreUndetectable) {
   }
 }
 
-TEST(MSignalGeneratorHarmonics, TheAudioThreadRunsAPendingAnalysisFirst) {
+TEST(MSignalGeneratorHarmonics, APendingRebuildRunsTheAnalysisFirst) {
   MSignalGenerator g = UniformGenerator(31);
   g.Mode = MSignalGenerator::kModeHarmonics;
   g.AnalysisPending = true;
   g.RecalculatePending = true;
+  EXPECT_FALSE(g.RecalculateIfNeeded());  // the worker's
+  MSignalGeneratorRebuilder::WaitIdle();
   EXPECT_TRUE(g.RecalculateIfNeeded());
-  EXPECT_TRUE(g.AnalysisPending);  // stays for the next change
+  EXPECT_FALSE(g.AnalysisPending);
   EXPECT_EQ(ToUtf8(g.Harmonics.AnalysisMessage), "Sample not loaded or too short.");
   EXPECT_NEAR(g.Harmonics.Magnitudes[3], Uniform(31, 0.75).magnitudes[3], 1e-6);
   float peak = 0.0f;
-  for (int n = 0; n < N; ++n) peak = std::max(peak, std::fabs(g.GetWaveTable()[n]));
+  for (int n = 0; n < N; ++n) peak = std::max(peak, std::fabs(g.GetPlayedTable()[n]));
   EXPECT_NEAR(peak, 1.0f, 1e-6);
 }
 

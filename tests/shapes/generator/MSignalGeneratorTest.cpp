@@ -1,9 +1,11 @@
 #include "shapes/generator/MSignalGenerator.h"
+#include "shapes/generator/MSignalGeneratorRebuilder.h"
 #include "shapes/generator/ShapeFormulas.h"
 #include "support/AllocationCounter.h"
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <limits>
@@ -344,41 +346,49 @@ TEST(MSignalGenerator, LookupInterpolatesWithTheGuardEntry) {
   EXPECT_NEAR(g.LookupTable8192(0.125), Sine(1024), 1e-6);
 }
 
-TEST(MSignalGenerator, RecalculateIfNeededRunsOncePerRequest) {
+bool SameTables(const float* a, const float* b) { return std::memcmp(a, b, sizeof(float) * (N + 1)) == 0; }
+
+// The audio thread plays the table it took last: a rebuild elsewhere shows
+// at its next block, and each published table is taken once. Only the
+// rebuild of a pending change is announced for de-clicking; one in place (a
+// load, the set-up) changes the table silently, as it always did.
+TEST(MSignalGenerator, TheAudioThreadTakesEachBuiltTableOnceAtItsNextBlock) {
   MSignalGenerator g;
+  const MSignalGenerator sine(g);
   EXPECT_FALSE(g.RecalculateIfNeeded());
   g.ShapePosition = 11.0;
-  EXPECT_FALSE(g.RecalculateIfNeeded());
-  EXPECT_NEAR(g.GetWaveTable()[2048], 1.0f, 1e-6);  // still the sine
   g.RecalculatePending = true;
+  ASSERT_TRUE(g.RebuildPending(true));
+  EXPECT_EQ(g.GetWaveTable()[1000], 1.0f);
+  EXPECT_TRUE(SameTables(g.GetPlayedTable(), sine.GetWaveTable()));  // until the next block
   EXPECT_TRUE(g.RecalculateIfNeeded());
-  EXPECT_FALSE(g.RecalculatePending);
-  EXPECT_EQ(g.GetWaveTable()[2048], 1.0f);
-  EXPECT_EQ(g.GetWaveTable()[6000], -1.0f);
+  EXPECT_TRUE(SameTables(g.GetPlayedTable(), g.GetWaveTable()));
+  EXPECT_EQ(g.LookupPlayed8192(1000.0 / N), 1.0);
   EXPECT_FALSE(g.RecalculateIfNeeded());
+
+  g.ShapePosition = 1.0;
+  g.Recalculate();
+  EXPECT_FALSE(g.RecalculateIfNeeded());
+  EXPECT_TRUE(SameTables(g.GetPlayedTable(), g.GetWaveTable()));
+  EXPECT_NE(g.GetPlayedTable()[1000], 1.0f);
+
+  // Two rebuilds between blocks: the later one plays, announced when either was.
+  g.ShapePosition = 11.0;
+  g.RecalculatePending = true;
+  ASSERT_TRUE(g.RebuildPending(true));
+  g.ShapePosition = 5.0;
+  g.Recalculate();
+  EXPECT_TRUE(g.RecalculateIfNeeded());
+  EXPECT_TRUE(SameTables(g.GetPlayedTable(), sine.GetWaveTable()));
 }
 
-TEST(MSignalGenerator, AudioThreadRebuildWaitsForNoLockAndAllocatesNothing) {
+// A flag nobody rebuilt goes to the worker, which builds exactly what a
+// rebuild in place builds; a change during the worker's rebuild stays
+// pending for another.
+TEST(MSignalGenerator, ThePendingFlagGoesToTheWorkerWhichBuildsWhatARebuildInPlaceBuilds) {
   MSignalGenerator g;
   g.Envelope.GetPoint(1)->Type = MEnvelope::kSines;
   g.Operations.TransformEnable = g.Operations.AmplitudeTransformEnable = 1;
-  g.Recalculate();  // warm-up outside the measured part
-
-  std::atomic<int> stage{0};
-  std::thread viewer([&] {
-    g.GeneratorLock.Lock(MSynchronizer::kWaitForever);
-    stage = 1;
-    while (stage.load() != 2) std::this_thread::yield();
-    g.GeneratorLock.Unlock();
-  });
-  while (stage.load() != 1) std::this_thread::yield();
-  g.RecalculatePending = true;
-  EXPECT_FALSE(g.RecalculateIfNeeded());  // held elsewhere: next block
-  EXPECT_TRUE(g.RecalculatePending);
-  stage = 2;
-  viewer.join();
-
-  vellisant::test::AllocationCounter counter;
   struct Setting {
     double envelope, step, smoothness, custom;
     int mode;
@@ -392,11 +402,125 @@ TEST(MSignalGenerator, AudioThreadRebuildWaitsForNoLockAndAllocatesNothing) {
     g.Depth = s.custom;
     g.Mode = s.mode;
     g.ShapePosition += 0.3;
+    g.Operations.Skew = s.step - 0.25;
     g.RecalculatePending = true;
+    EXPECT_FALSE(g.RecalculateIfNeeded());  // nothing built yet
+    MSignalGeneratorRebuilder::WaitIdle();
+    EXPECT_FALSE(g.RecalculatePending);
     EXPECT_TRUE(g.RecalculateIfNeeded());
-    for (int i = 0; i < 64; ++i) (void)g.ValueAt(i / 64.0);
+    MSignalGenerator inPlace(g);
+    inPlace.Recalculate();
+    EXPECT_TRUE(SameTables(g.GetPlayedTable(), inPlace.GetWaveTable())) << s.envelope << " " << s.mode;
+    EXPECT_EQ(g.GetPlayedLookupScale(), inPlace.LookupScale);
   }
-  EXPECT_EQ(counter.Allocations(), 0);
+}
+
+// Set-up finishes what the audio thread's writes left to the worker and
+// plays it silently from the first block; a table another thread's write
+// published stays for the first block to take, de-clicked.
+TEST(MSignalGenerator, SettleFinishesTheAudioThreadsChangesAndLeavesOthersToTheFirstBlock) {
+  MSignalGenerator g;
+  g.ShapePosition = 11.0;
+  g.RecalculatePending = true;  // as the audio thread's ramp leaves it
+  g.Settle();
+  EXPECT_FALSE(g.RecalculatePending);
+  EXPECT_EQ(g.GetPlayedTable()[1000], 1.0f);
+  EXPECT_FALSE(g.RecalculateIfNeeded());
+
+  g.ShapePosition = 5.0;
+  g.RecalculatePending = true;
+  ASSERT_TRUE(g.RebuildPending(true));  // a host thread's write
+  g.Settle();
+  EXPECT_EQ(g.GetPlayedTable()[1000], 1.0f);
+  EXPECT_TRUE(g.RecalculateIfNeeded());
+  EXPECT_NE(g.GetPlayedTable()[1000], 1.0f);
+
+  // Published by the worker and not taken yet: played at once.
+  g.ShapePosition = 11.0;
+  g.RecalculatePending = true;
+  ASSERT_TRUE(g.RequestRebuild());
+  MSignalGeneratorRebuilder::WaitIdle();
+  g.Settle();
+  EXPECT_EQ(g.GetPlayedTable()[1000], 1.0f);
+  EXPECT_FALSE(g.RecalculateIfNeeded());
+}
+
+TEST(MSignalGenerator, TheAudioThreadsPartWaitsForNoLockAndAllocatesNothing) {
+  MSignalGenerator g;
+  g.ShapePosition = 11.0;
+  g.Recalculate();
+  std::atomic<int> stage{0};
+  std::thread viewer([&] {
+    g.GeneratorLock.Lock(MSynchronizer::kWaitForever);
+    stage = 1;
+    while (stage.load() != 2) std::this_thread::yield();
+    g.GeneratorLock.Unlock();
+  });
+  while (stage.load() != 1) std::this_thread::yield();
+  {
+    vellisant::test::AllocationCounter counter;
+    // Published before the lock was taken: taken all the same.
+    g.RecalculateIfNeeded();
+    EXPECT_EQ(g.GetPlayedTable()[1000], 1.0f);
+    g.ShapePosition = 1.0;
+    g.RecalculatePending = true;
+    for (int block = 0; block < 8; ++block) {
+      EXPECT_FALSE(g.RecalculateIfNeeded());  // the worker waits for the lock, not this thread
+      for (int i = 0; i < 64; ++i) (void)g.LookupPlayed8192(i / 64.0);
+    }
+    EXPECT_EQ(counter.Allocations(), 0);
+  }
+  EXPECT_TRUE(g.RecalculatePending);
+  stage = 2;
+  viewer.join();
+  MSignalGeneratorRebuilder::WaitIdle();
+  EXPECT_TRUE(g.RecalculateIfNeeded());
+  EXPECT_EQ(g.GetPlayedTable()[1000], g.GetWaveTable()[1000]);
+}
+
+// A rebuild on the writer's thread: only tries the lock when told so, and a
+// rebuild of an older copy never replaces a table published after it.
+TEST(MSignalGenerator, RebuildPendingTriesOrWaitsAndKeepsTheNewerTable) {
+  MSignalGenerator g;
+  g.ShapePosition = 11.0;
+  g.RecalculatePending = true;
+  std::atomic<int> stage{0};
+  std::thread viewer([&] {
+    g.GeneratorLock.Lock(MSynchronizer::kWaitForever);
+    stage = 1;
+    while (stage.load() != 2) std::this_thread::yield();
+    g.GeneratorLock.Unlock();
+  });
+  while (stage.load() != 1) std::this_thread::yield();
+  EXPECT_FALSE(g.RebuildPending(false));
+  EXPECT_TRUE(g.RecalculatePending);
+  stage = 2;
+  viewer.join();
+  EXPECT_TRUE(g.RebuildPending(false));
+  EXPECT_FALSE(g.RecalculatePending);
+  EXPECT_TRUE(g.RecalculateIfNeeded());
+  EXPECT_EQ(g.GetPlayedTable()[1000], 1.0f);
+  EXPECT_TRUE(g.RebuildPending(true));  // nothing pending
+  EXPECT_FALSE(g.RecalculateIfNeeded());
+
+  // A copy published in between (a load) wins over a rebuild of settings
+  // copied before it.
+  MSignalGenerator loaded;
+  loaded.ShapePosition = 1.0;
+  loaded.Recalculate();
+  g.RecalculatePending = true;
+  std::atomic<bool> copying{false};
+  std::thread load([&] {
+    while (!copying.load()) std::this_thread::yield();
+    MLockGuard guard(g.LockTarget);
+    g = loaded;
+  });
+  copying = true;
+  g.RebuildPending(true);
+  load.join();
+  MSignalGeneratorRebuilder::WaitIdle();
+  g.RecalculateIfNeeded();
+  EXPECT_TRUE(SameTables(g.GetPlayedTable(), loaded.GetWaveTable()));
 }
 
 TEST(MSignalGenerator, CopiesAreDeepAndKeepTheirOwnLock) {

@@ -580,10 +580,10 @@ TEST_F(HeaderTest, OKWithACornerSlotCurrentAsksWhetherToMoveToE) {
   }
 }
 
-// Not yet met: the blend's writes of the band shapes' parameters take the
-// effect's lock, which is the processing lock, through the parameter route,
-// and a block that meets it is silent (under 1 % of the blocks here).
-TEST_F(HeaderTest, DISABLED_DraggingWhileAudioRunsLeavesNoBlockSilent) {
+// The blend's writes go through the parameter route: the band shapes'
+// values are written whole and rebuilt off the audio thread, so no block
+// meets a lock the drag holds.
+TEST_F(HeaderTest, DraggingWhileAudioRunsLeavesNoBlockSilent) {
   Make();
   ASSERT_NE(OpenEditor(), nullptr);
   VaryCornerSlots(5);

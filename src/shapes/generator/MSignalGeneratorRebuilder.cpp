@@ -1,0 +1,265 @@
+#include "shapes/generator/MSignalGeneratorRebuilder.h"
+
+#include "platform/system/semaphore.h"
+#include "shapes/generator/MSignalGenerator.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+namespace {
+
+// Set once the worker has stopped (the library is unloading).
+std::atomic<bool> gStopped{false};
+
+// A bounded queue of many producers and one consumer: each cell's sequence
+// number says whose turn it is, so neither side locks.
+class Queue {
+ public:
+  static constexpr std::size_t kCapacity = 4096;
+
+  Queue() noexcept {
+    for (std::size_t i = 0; i < kCapacity; ++i) cells_[i].sequence.store(i, std::memory_order_relaxed);
+  }
+
+  bool Push(MSignalGenerator* item) noexcept {
+    std::size_t at = tail_.load(std::memory_order_relaxed);
+    for (;;) {
+      Cell& cell = cells_[at % kCapacity];
+      const std::size_t sequence = cell.sequence.load(std::memory_order_acquire);
+      if (sequence == at) {
+        if (tail_.compare_exchange_weak(at, at + 1, std::memory_order_relaxed)) {
+          cell.item = item;
+          cell.sequence.store(at + 1, std::memory_order_release);
+          return true;
+        }
+      } else if (sequence < at) {
+        return false;  // full
+      } else {
+        at = tail_.load(std::memory_order_relaxed);
+      }
+    }
+  }
+
+  MSignalGenerator* Pop() noexcept {
+    Cell& cell = cells_[head_ % kCapacity];
+    if (cell.sequence.load(std::memory_order_acquire) != head_ + 1) return nullptr;
+    MSignalGenerator* item = cell.item;
+    cell.sequence.store(head_ + kCapacity, std::memory_order_release);
+    ++head_;
+    return item;
+  }
+
+ private:
+  struct Cell {
+    std::atomic<std::size_t> sequence{0};
+    MSignalGenerator* item = nullptr;
+  };
+  Cell cells_[kCapacity];
+  std::atomic<std::size_t> tail_{0};
+  std::size_t head_ = 0;  // the worker's alone
+};
+
+}  // namespace
+
+struct MSignalGeneratorRebuilder::Internal {
+  class Worker;
+  static Worker& Instance();
+  // `builder` is the calling thread's copy, made here at its first use (a
+  // copy, which draws no seed from the shared random state).
+  // `deferred` for the worker's rebuilds.
+  static bool RebuildWith(std::unique_ptr<MSignalGenerator>& builder, MSignalGenerator& g, bool wait, bool deferred);
+  static bool Dying(const MSignalGenerator& g) noexcept { return g.dying_.load(std::memory_order_acquire); }
+  static std::atomic<bool>& Queued(MSignalGenerator& g) noexcept { return g.queued_; }
+};
+
+class MSignalGeneratorRebuilder::Internal::Worker {
+ public:
+  Worker() : thread_([this] { Run(); }) {}
+  ~Worker() {
+    gStopped.store(true, std::memory_order_release);
+    stopping_.store(true, std::memory_order_release);
+    wake_.post();
+    thread_.join();
+  }
+
+  bool Request(MSignalGenerator& generator) noexcept {
+    outstanding_.fetch_add(1, std::memory_order_acq_rel);
+    if (!queue_.Push(&generator)) {
+      outstanding_.fetch_sub(1, std::memory_order_acq_rel);
+      return false;
+    }
+    wake_.post();
+    return true;
+  }
+
+  int64_t Outstanding() const noexcept { return outstanding_.load(std::memory_order_acquire); }
+  int64_t Completed() const noexcept { return completed_.load(std::memory_order_acquire); }
+
+ private:
+  void Run();
+
+  Queue queue_;
+  vellisant::platform::semaphore wake_;
+  std::atomic<bool> stopping_{false};
+  std::atomic<int64_t> outstanding_{0};
+  std::atomic<int64_t> completed_{0};
+  std::thread thread_;
+};
+
+MSignalGeneratorRebuilder::Internal::Worker& MSignalGeneratorRebuilder::Internal::Instance() {
+  static Worker worker;
+  return worker;
+}
+
+void MSignalGeneratorRebuilder::Internal::Worker::Run() {
+  std::unique_ptr<MSignalGenerator> builder;
+  while (!stopping_.load(std::memory_order_acquire)) {
+    wake_.wait();
+    while (MSignalGenerator* g = queue_.Pop()) {
+      if (!Dying(*g)) {
+        try {
+          RebuildWith(builder, *g, true, true);
+        } catch (...) {
+          // A rebuild that failed leaves the table played as it was.
+        }
+      }
+      // The last touch of the generator: its destructor may go on now.
+      Queued(*g).store(false, std::memory_order_release);
+      completed_.fetch_add(1, std::memory_order_acq_rel);
+      outstanding_.fetch_sub(1, std::memory_order_acq_rel);
+    }
+  }
+}
+
+namespace {
+
+// Holds a generator's lock for a scope; a null lock holds nothing. A wait
+// polls, and gives up once the generator is being destroyed: its owner may
+// hold the lock while it waits for the rebuild to let the generator go.
+class Hold {
+ public:
+  Hold(MSynchronizer* lock, bool wait, const std::atomic<bool>& dying) : lock_(lock) {
+    if (lock_ == nullptr) return;
+    while (lock_->Lock(MSynchronizer::kNoWait) != 0) {
+      if (!wait || dying.load(std::memory_order_acquire)) {
+        lock_ = nullptr;
+        held_ = false;
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+  }
+  ~Hold() {
+    if (held_ && lock_ != nullptr) lock_->Unlock();
+  }
+  Hold(const Hold&) = delete;
+  Hold& operator=(const Hold&) = delete;
+  bool Held() const noexcept { return held_; }
+
+ private:
+  MSynchronizer* lock_;
+  bool held_ = true;
+};
+
+template <class T>
+T Whole(const T& field) noexcept {
+  return std::atomic_ref<T>(const_cast<T&>(field)).load(std::memory_order_relaxed);
+}
+template <class T>
+void StoreWhole(T& field, T value) noexcept {
+  std::atomic_ref<T>(field).store(value, std::memory_order_relaxed);
+}
+
+}  // namespace
+
+bool MSignalGeneratorRebuilder::Internal::RebuildWith(std::unique_ptr<MSignalGenerator>& copy, MSignalGenerator& g,
+                                                      bool wait, bool deferred) {
+  bool analyse = false;
+  uint64_t ticket = 0;
+  double position = 0.0;
+  {
+    Hold hold(g.LockTarget, wait, g.dying_);
+    if (!hold.Held()) return false;
+    if (!g.RecalculatePending.exchange(false, std::memory_order_acq_rel)) return true;
+    analyse = g.AnalysisPending.exchange(false, std::memory_order_acq_rel);
+    if (copy == nullptr) {
+      copy = std::make_unique<MSignalGenerator>(g);
+    } else {
+      copy->CopyValuesFrom(g);
+      std::memcpy(copy->customTable_, g.customTable_, sizeof(float) * MSignalGenerator::kTableLength);
+    }
+    position = copy->ShapePosition;
+    ticket = ++g.snapshots_;
+  }
+  MSignalGenerator& builder = *copy;
+  if (analyse) builder.AnalyzeCustomSample();
+  builder.RecalculateLocked();
+  Hold hold(g.LockTarget, wait, g.dying_);
+  if (!hold.Held()) {
+    // Busy (a try only): the change stays pending, its analysis with it.
+    if (analyse) g.AnalysisPending.store(true, std::memory_order_release);
+    g.RecalculatePending.store(true, std::memory_order_release);
+    return false;
+  }
+  if (ticket <= g.published_) return true;
+  g.published_ = ticket;
+  float* target = g.BeginPublication();
+  std::memcpy(target, builder.GetWaveTable(), sizeof(float) * (MSignalGenerator::kTableLength + 1));
+  g.EndPublication(builder.LookupScale, true, deferred);
+  g.PeriodRatio = builder.PeriodRatio;
+  g.LookupScale = builder.LookupScale;
+  g.ShapeFraction = builder.ShapeFraction;
+  // What the rebuild corrects in the settings, unless automation wrote the
+  // field again meanwhile.
+  if (builder.ShapePosition != position) {
+    std::atomic_ref<double>(g.ShapePosition)
+        .compare_exchange_strong(position, builder.ShapePosition, std::memory_order_relaxed);
+  }
+  if (g.CustomSampleEnabled == 0 && g.Depth != 0.0) g.Depth = 0.0;
+  if (analyse) {
+    for (int32_t k = 0; k < MSignalGenerator::kHarmonicCount; ++k) {
+      StoreWhole(g.Harmonics.Magnitudes[k], Whole(builder.Harmonics.Magnitudes[k]));
+      StoreWhole(g.Harmonics.Phases[k], Whole(builder.Harmonics.Phases[k]));
+    }
+    g.Harmonics.AnalysisMessage = builder.Harmonics.AnalysisMessage;
+    g.Harmonics.PeriodData = builder.Harmonics.PeriodData;
+  }
+  return true;
+}
+
+void MSignalGeneratorRebuilder::Start() { (void)Internal::Instance(); }
+
+bool MSignalGeneratorRebuilder::Request(MSignalGenerator& generator) noexcept {
+  if (gStopped.load(std::memory_order_acquire)) return false;
+  if (generator.queued_.exchange(true, std::memory_order_acq_rel)) return true;
+  if (Internal::Instance().Request(generator)) return true;
+  generator.queued_.store(false, std::memory_order_release);
+  return false;
+}
+
+bool MSignalGeneratorRebuilder::Rebuild(MSignalGenerator& generator, bool wait) {
+  // One copy per thread that rebuilds, made at its first rebuild.
+  thread_local std::unique_ptr<MSignalGenerator> builder;
+  return Internal::RebuildWith(builder, generator, wait, false);
+}
+
+void MSignalGeneratorRebuilder::Forget(MSignalGenerator& generator) noexcept {
+  generator.dying_.store(true, std::memory_order_release);
+  if (gStopped.load(std::memory_order_acquire)) return;
+  // Rare and short (the worker gives up a generator being destroyed), so a
+  // poll: a notification would touch the generator after its release.
+  while (generator.queued_.load(std::memory_order_acquire)) std::this_thread::sleep_for(std::chrono::microseconds(50));
+}
+
+void MSignalGeneratorRebuilder::WaitIdle() {
+  while (!gStopped.load(std::memory_order_acquire) && Internal::Instance().Outstanding() > 0)
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+}
+
+int64_t MSignalGeneratorRebuilder::GetCompletedCount() noexcept {
+  return gStopped.load(std::memory_order_acquire) ? 0 : Internal::Instance().Completed();
+}
