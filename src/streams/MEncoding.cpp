@@ -5,6 +5,7 @@
 #include "streams/MStream.h"
 #include "streams/MUTF8.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace MEncoding {
@@ -117,6 +118,11 @@ void Codec::WriteTextLine(CodecBuffer& output, const MString& text) const {
   WriteText(output, line);
 }
 
+void Codec::WriteUnits(CodecBuffer& output, const char16_t* units, size_t count) const {
+  if (count == 0) return;
+  WriteText(output, MString(units, static_cast<int32_t>(count)));
+}
+
 MString Codec::Decode(const uint8_t* bytes, int32_t size) const {
   MSharedBuffer* view = MSharedBuffer::CreateNotOwned(const_cast<uint8_t*>(bytes), size < 0 ? 0 : size);
   if (view == nullptr) {
@@ -217,6 +223,20 @@ void UTF8Codec::WriteText(CodecBuffer& output, const MString& text) const {
       output.PutByte(bytes[i]);
     }
   });
+}
+
+void UTF8Codec::WriteUnits(CodecBuffer& output, const char16_t* units, size_t count) const {
+  // Encoded in pieces and put a piece at a time: byte by byte, the calls
+  // cost more than the encoding.
+  constexpr size_t kPiece = 256;
+  uint8_t bytes[kPiece * 3 + 4];
+  MUTF8Encoder encoder;
+  for (size_t start = 0; start < count; start += kPiece) {
+    const size_t end = std::min(count, start + kPiece);
+    int32_t written = 0;
+    for (size_t i = start; i < end; ++i) written += encoder.Feed(units[i], bytes + written);
+    output.PutBytes(bytes, written);
+  }
 }
 
 // UTF-16LE
@@ -373,6 +393,23 @@ void CodecBuffer::PutByte(uint8_t byte) {
     WriteWaiting();
   }
   data[fill++] = byte;
+}
+
+void CodecBuffer::PutBytes(const uint8_t* bytes, int32_t count) {
+  if (count <= 0) return;
+  writing_ = true;
+  if (capacity <= 0) {
+    if (stream != nullptr) stream->Write(bytes, count);
+    return;
+  }
+  while (count > 0) {
+    if (fill >= capacity) WriteWaiting();
+    const int32_t n = std::min(count, capacity - fill);
+    std::memcpy(data + fill, bytes, static_cast<size_t>(n));
+    fill += n;
+    bytes += n;
+    count -= n;
+  }
 }
 
 void CodecBuffer::PutUnit16(char16_t unit) {
