@@ -12,8 +12,6 @@ namespace MEncoding {
 
 namespace {
 
-constexpr int32_t kBatch = 64;
-
 MSharedBuffer* NewBuffer(uint32_t size) {
   MSharedBuffer* buffer = MSharedBuffer::Create(size);
   if (buffer == nullptr) {
@@ -38,32 +36,24 @@ void ForEachUnit(const MString& text, F&& f) {
 }
 
 // Gathers decoded units and moves them into the line in batches.
+MString FromUnits(const char16_t* units, int32_t count) { return MString(units, count); }
+
+// Units gather in a growing buffer and become the line once: a compact
+// document's line holds a whole element, and appending to the string a
+// few units at a time would copy it over and over.
 class LineBuilder {
  public:
   explicit LineBuilder(MString& line) : line_(line) { line_.Clear(); }
-  void Add(char16_t unit) {
-    if (count_ == kBatch) {
-      Move();
-    }
-    batch_[count_++] = unit;
-    any_ = true;
-  }
+  void Add(char16_t unit) { units_.push_back(unit); }
   bool Finish() {
-    Move();
-    return any_;
+    if (units_.empty()) return false;
+    line_ = FromUnits(units_.data(), static_cast<int32_t>(units_.size()));
+    return true;
   }
 
  private:
-  void Move() {
-    if (count_ > 0) {
-      line_.Append(batch_, count_);
-      count_ = 0;
-    }
-  }
   MString& line_;
-  char16_t batch_[kBatch];
-  int32_t count_ = 0;
-  bool any_ = false;
+  std::u16string units_;
 };
 
 // The common rules of line reading: CR skipped; LF or a 0 unit ends the line;
@@ -89,8 +79,6 @@ bool ReadLineOfBytes(CodecBuffer& input, MString& line, Step&& step) {
   }
   return builder.Finish();
 }
-
-MString FromUnits(const char16_t* units, int32_t count) { return MString(units, count); }
 
 MSharedBuffer* TrimTo(MSharedBuffer* buffer, uint32_t size) {
   if (buffer->GetSize() != size && !buffer->Reallocate(size)) {

@@ -92,6 +92,9 @@ bool IsXMLName(const MString& name) {
   auto unit = [&](size_t i) { return wide ? wide[i] : char16_t(int16_t(int8_t(narrow[i]))); };
   for (size_t i = 0; i < length; ++i) {
     const char16_t c = unit(i);
+    // Names are nearly always ASCII letters and digits: decided here without
+    // walking the ranges.
+    if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (i > 0 && c >= u'0' && c <= u'9')) continue;
     if (c >= 0xD800 && c <= 0xDB7F && i + 1 < length && unit(i + 1) >= 0xDC00 && unit(i + 1) <= 0xDFFF) {
       ++i;
       continue;
@@ -126,7 +129,10 @@ void CheckNames(const MXMLItem& root) {
 class Writer {
  public:
   Writer(const MEncoding::Codec* codec, MEncoding::CodecBuffer& out, bool compact)
-      : codec_(codec), out_(out), compact_(compact) {}
+      : codec_(codec), out_(out), compact_(compact) {
+    // A line is written once it holds 4096 units; it rarely grows beyond.
+    line_.reserve(8192);
+  }
 
   void WriteDocument(const MXMLItem& root) {
     struct Frame {
