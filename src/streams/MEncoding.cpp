@@ -45,6 +45,7 @@ class LineBuilder {
  public:
   explicit LineBuilder(MString& line) : line_(line) { line_.Clear(); }
   void Add(char16_t unit) { units_.push_back(unit); }
+  void AddBytes(const uint8_t* bytes, int32_t count) { units_.insert(units_.end(), bytes, bytes + count); }
   bool Finish() {
     if (units_.empty()) return false;
     line_ = FromUnits(units_.data(), static_cast<int32_t>(units_.size()));
@@ -199,7 +200,30 @@ MSharedBuffer* UTF8Codec::Encode(const MString& text, bool terminator) const {
 
 bool UTF8Codec::ReadText(CodecBuffer& input, MString& line) const {
   MUTF8Decoder decoder;
-  return ReadLineOfBytes(input, line, [&](uint8_t byte, char16_t out[2]) { return decoder.Feed(byte, out); });
+  LineBuilder builder(line);
+  for (;;) {
+    // Outside a sequence, a run of ASCII bytes other than CR, LF and 0
+    // decodes to the same units: taken from the buffer in one piece.
+    if (!decoder.InSequence() && input.readPosition < input.fill) {
+      const uint8_t* data = input.data;
+      int32_t end = input.readPosition;
+      while (end < input.fill && data[end] < 0x80 && data[end] != 10 && data[end] != 13 && data[end] != 0) ++end;
+      builder.AddBytes(data + input.readPosition, end - input.readPosition);
+      input.readPosition = end;
+    }
+    uint8_t byte;
+    if (!input.NextByte(byte)) return builder.Finish();
+    char16_t out[2];
+    const int n = decoder.Feed(byte, out);
+    for (int i = 0; i < n; ++i) {
+      if (out[i] == 13) continue;
+      if (out[i] == 10 || out[i] == 0) {
+        builder.Finish();
+        return true;
+      }
+      builder.Add(out[i]);
+    }
+  }
 }
 
 void UTF8Codec::WriteText(CodecBuffer& output, const MString& text) const {
