@@ -20,6 +20,7 @@
 namespace {
 
 constexpr int32_t kBestQuality = 100;
+constexpr size_t kMostKeptText = size_t{1} << 20;
 
 // A source without any tag is refused where a whole document is expected.
 void LoadDocument(MXMLItem& item, MStream& stream) {
@@ -122,7 +123,8 @@ void MXMLItem::SaveCompressed(MStream& stream, const MString& encoding) const {
     out.Seek(0, MStream::kFromBeginning);
     const uint8_t* data = out.GetCurrentData();
     packed.assign(data, data + out.GetSize());
-    Compressed().Keep(bytes, size, packed);
+    // Settings documents are tens of kilobytes; a large one is not kept.
+    if (size <= kMostKeptText) Compressed().Keep(bytes, size, packed);
   }
   WriteAll(stream, packed.data(), packed.size());
 }
