@@ -5,13 +5,12 @@
 #include "streams/MStream.h"
 #include "streams/MUTF8.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace MEncoding {
 
 namespace {
-
-constexpr int32_t kBatch = 64;
 
 MSharedBuffer* NewBuffer(uint32_t size) {
   MSharedBuffer* buffer = MSharedBuffer::Create(size);
@@ -37,32 +36,25 @@ void ForEachUnit(const MString& text, F&& f) {
 }
 
 // Gathers decoded units and moves them into the line in batches.
+MString FromUnits(const char16_t* units, int32_t count) { return MString(units, count); }
+
+// Units gather in a growing buffer and become the line once: a compact
+// document's line holds a whole element, and appending to the string a
+// few units at a time would copy it over and over.
 class LineBuilder {
  public:
   explicit LineBuilder(MString& line) : line_(line) { line_.Clear(); }
-  void Add(char16_t unit) {
-    if (count_ == kBatch) {
-      Move();
-    }
-    batch_[count_++] = unit;
-    any_ = true;
-  }
+  void Add(char16_t unit) { units_.push_back(unit); }
+  void AddBytes(const uint8_t* bytes, int32_t count) { units_.insert(units_.end(), bytes, bytes + count); }
   bool Finish() {
-    Move();
-    return any_;
+    if (units_.empty()) return false;
+    line_ = FromUnits(units_.data(), static_cast<int32_t>(units_.size()));
+    return true;
   }
 
  private:
-  void Move() {
-    if (count_ > 0) {
-      line_.Append(batch_, count_);
-      count_ = 0;
-    }
-  }
   MString& line_;
-  char16_t batch_[kBatch];
-  int32_t count_ = 0;
-  bool any_ = false;
+  std::u16string units_;
 };
 
 // The common rules of line reading: CR skipped; LF or a 0 unit ends the line;
@@ -89,8 +81,6 @@ bool ReadLineOfBytes(CodecBuffer& input, MString& line, Step&& step) {
   return builder.Finish();
 }
 
-MString FromUnits(const char16_t* units, int32_t count) { return MString(units, count); }
-
 MSharedBuffer* TrimTo(MSharedBuffer* buffer, uint32_t size) {
   if (buffer->GetSize() != size && !buffer->Reallocate(size)) {
     buffer->Release();
@@ -115,6 +105,11 @@ void Codec::WriteTextLine(CodecBuffer& output, const MString& text) const {
   MString line(text);
   line.AppendNewLine();
   WriteText(output, line);
+}
+
+void Codec::WriteUnits(CodecBuffer& output, const char16_t* units, size_t count) const {
+  if (count == 0) return;
+  WriteText(output, MString(units, static_cast<int32_t>(count)));
 }
 
 MString Codec::Decode(const uint8_t* bytes, int32_t size) const {
@@ -205,7 +200,30 @@ MSharedBuffer* UTF8Codec::Encode(const MString& text, bool terminator) const {
 
 bool UTF8Codec::ReadText(CodecBuffer& input, MString& line) const {
   MUTF8Decoder decoder;
-  return ReadLineOfBytes(input, line, [&](uint8_t byte, char16_t out[2]) { return decoder.Feed(byte, out); });
+  LineBuilder builder(line);
+  for (;;) {
+    // Outside a sequence, a run of ASCII bytes other than CR, LF and 0
+    // decodes to the same units: taken from the buffer in one piece.
+    if (!decoder.InSequence() && input.readPosition < input.fill) {
+      const uint8_t* data = input.data;
+      int32_t end = input.readPosition;
+      while (end < input.fill && data[end] < 0x80 && data[end] != 10 && data[end] != 13 && data[end] != 0) ++end;
+      builder.AddBytes(data + input.readPosition, end - input.readPosition);
+      input.readPosition = end;
+    }
+    uint8_t byte;
+    if (!input.NextByte(byte)) return builder.Finish();
+    char16_t out[2];
+    const int n = decoder.Feed(byte, out);
+    for (int i = 0; i < n; ++i) {
+      if (out[i] == 13) continue;
+      if (out[i] == 10 || out[i] == 0) {
+        builder.Finish();
+        return true;
+      }
+      builder.Add(out[i]);
+    }
+  }
 }
 
 void UTF8Codec::WriteText(CodecBuffer& output, const MString& text) const {
@@ -217,6 +235,20 @@ void UTF8Codec::WriteText(CodecBuffer& output, const MString& text) const {
       output.PutByte(bytes[i]);
     }
   });
+}
+
+void UTF8Codec::WriteUnits(CodecBuffer& output, const char16_t* units, size_t count) const {
+  // Encoded in pieces and put a piece at a time: byte by byte, the calls
+  // cost more than the encoding.
+  constexpr size_t kPiece = 256;
+  uint8_t bytes[kPiece * 3 + 4];
+  MUTF8Encoder encoder;
+  for (size_t start = 0; start < count; start += kPiece) {
+    const size_t end = std::min(count, start + kPiece);
+    int32_t written = 0;
+    for (size_t i = start; i < end; ++i) written += encoder.Feed(units[i], bytes + written);
+    output.PutBytes(bytes, written);
+  }
 }
 
 // UTF-16LE
@@ -373,6 +405,23 @@ void CodecBuffer::PutByte(uint8_t byte) {
     WriteWaiting();
   }
   data[fill++] = byte;
+}
+
+void CodecBuffer::PutBytes(const uint8_t* bytes, int32_t count) {
+  if (count <= 0) return;
+  writing_ = true;
+  if (capacity <= 0) {
+    if (stream != nullptr) stream->Write(bytes, count);
+    return;
+  }
+  while (count > 0) {
+    if (fill >= capacity) WriteWaiting();
+    const int32_t n = std::min(count, capacity - fill);
+    std::memcpy(data + fill, bytes, static_cast<size_t>(n));
+    fill += n;
+    bytes += n;
+    count -= n;
+  }
 }
 
 void CodecBuffer::PutUnit16(char16_t unit) {

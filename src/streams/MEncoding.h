@@ -7,6 +7,7 @@
 #include "foundation/MSharedBuffer.h"
 #include "foundation/MString.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -34,6 +35,9 @@ class Codec {
   virtual void WriteText(CodecBuffer& output, const MString& text) const = 0;
   // WriteText of the text followed by one LF; no codec writes CR.
   virtual void WriteTextLine(CodecBuffer& output, const MString& text) const;
+  // WriteText of `count` UTF-16 units, for writers that build their text
+  // as units and need no string of it.
+  virtual void WriteUnits(CodecBuffer& output, const char16_t* units, size_t count) const;
 
   // Decode of bytes the caller holds.
   MString Decode(const uint8_t* bytes, int32_t size) const;
@@ -60,6 +64,7 @@ class UTF8Codec final : public Codec {
   MSharedBuffer* Encode(const MString& text, bool terminator) const override;
   bool ReadText(CodecBuffer& input, MString& line) const override;
   void WriteText(CodecBuffer& output, const MString& text) const override;
+  void WriteUnits(CodecBuffer& output, const char16_t* units, size_t count) const override;
   using Codec::Decode;
 };
 
@@ -107,6 +112,8 @@ class CodecBuffer {
 
   // Low-level access used by the codecs.
   void PutByte(uint8_t byte);
+  // PutByte of each byte in turn, the buffer filled and written the same way.
+  void PutBytes(const uint8_t* bytes, int32_t count);
   void PutUnit16(char16_t unit);
   // Next byte of the stream; false at the end of the data (or a stream error).
   bool NextByte(uint8_t& byte);

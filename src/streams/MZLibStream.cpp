@@ -2,11 +2,53 @@
 
 #include "foundation/MStringFormatter.h"
 
+#include <mutex>
 #include <zlib.h>
 
 namespace {
 constexpr int32_t kBufferSize = 4096;
 const char kInvalidContent[] = "Source compressed stream has invalid content.";
+
+// Setting up a deflate state allocates about 270 kB at the best level (and
+// frees it at the end), which costs more than compressing a settings
+// document. Finished states are reset and kept, one per level and one for
+// inflating, for the next stream to take: a reset state compresses exactly
+// as a new one. Kept until exit, never freed.
+class StateCache {
+ public:
+  static constexpr int kInflate = 10;  // the slot after the ten levels
+
+  z_stream* Take(int slot) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    z_stream* state = slots_[slot];
+    slots_[slot] = nullptr;
+    if (state != nullptr) {
+      // A reset leaves the buffers of the last use; readers count on none.
+      state->next_in = nullptr;
+      state->avail_in = 0;
+      state->next_out = nullptr;
+      state->avail_out = 0;
+    }
+    return state;
+  }
+
+  // False when the slot is taken: the caller ends the state itself.
+  bool Keep(int slot, z_stream* state) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (slots_[slot] != nullptr) return false;
+    slots_[slot] = state;
+    return true;
+  }
+
+ private:
+  std::mutex mutex_;
+  z_stream* slots_[kInflate + 1] = {};
+};
+
+StateCache& Cache() {
+  static StateCache* const cache = new StateCache;
+  return *cache;
+}
 }  // namespace
 
 MZLibStream::MZLibStream() = default;
@@ -21,12 +63,16 @@ void MZLibStream::EndState() {
   if (state_ == nullptr) {
     return;
   }
-  if (compressing_) {
-    deflateEnd(state_);
-  } else {
-    inflateEnd(state_);
+  const int slot = compressing_ ? level_ : StateCache::kInflate;
+  const bool reset = compressing_ ? deflateReset(state_) == Z_OK : inflateReset(state_) == Z_OK;
+  if (!reset || !Cache().Keep(slot, state_)) {
+    if (compressing_) {
+      deflateEnd(state_);
+    } else {
+      inflateEnd(state_);
+    }
+    delete state_;
   }
-  delete state_;
   state_ = nullptr;
 }
 
@@ -43,8 +89,11 @@ void MZLibStream::Open(MStream* source, bool compressing, int32_t quality) {
   if (source == nullptr) {
     return;
   }
+  level_ = LevelFromQuality(quality);
+  state_ = Cache().Take(compressing ? level_ : StateCache::kInflate);
+  if (state_ != nullptr) return;
   state_ = new z_stream{};
-  int result = compressing ? deflateInit(state_, LevelFromQuality(quality)) : inflateInit(state_);
+  int result = compressing ? deflateInit(state_, level_) : inflateInit(state_);
   if (result != Z_OK) {
     delete state_;
     state_ = nullptr;

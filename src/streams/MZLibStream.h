@@ -48,6 +48,7 @@ class MZLibStream : public MStream {
   void EndState();
 
   bool compressing_ = false;
+  int32_t level_ = 0;  // of a compressing stream
   MStream* source_ = nullptr;
   z_stream_s* state_ = nullptr;
   uint8_t input_[4096];

@@ -196,6 +196,33 @@ TEST(MEncodingTest, ChannelWritesInBufferSizedPieces) {
   EXPECT_EQ(dropped.writes, 0);
 }
 
+// Units written straight from a writer's buffer give the bytes, and the
+// pieces handed to the stream, that writing them as a string gives: past
+// the encoder's pieces, with a surrogate pair across a piece boundary and a
+// lone surrogate (dropped).
+TEST(MEncodingTest, Utf8UnitsWriteAsTheirText) {
+  const MEncoding::Codec& utf8 = MEncoding::GetUTF8Codec();
+  std::u16string units(255, u'a');
+  units += u"\U0001F600\u00E9\u20AC";
+  units += std::u16string(600, u'\u00FC');
+  units.push_back(char16_t(0xDC00));
+  units += u"<end/>";
+  const MString text = Wide(units);
+  for (int32_t capacity : {0, 7, 1024}) {
+    VectorStream byText, byUnits;
+    MEncoding::CodecBuffer a(&utf8, &byText, capacity), b(&utf8, &byUnits, capacity);
+    utf8.WriteText(a, text);
+    utf8.WriteUnits(b, units.data(), units.size());
+    a.Close();
+    b.Close();
+    EXPECT_EQ(byUnits.Data(), Encode(utf8, text)) << capacity;
+    EXPECT_EQ(byUnits.Data(), byText.Data()) << capacity;
+    if (capacity > 0) {
+      EXPECT_EQ(byUnits.writeSizes, byText.writeSizes) << capacity;
+    }
+  }
+}
+
 // Closing or destroying a reading channel must not write the bytes it read
 // back into its stream, whether it stopped mid-data or at the end.
 TEST(MEncodingTest, ReadingChannelLeavesItsStreamUnchanged) {

@@ -132,6 +132,48 @@ TEST(MZLibStreamTest, CorruptOrCutInputFails) {
   }
 }
 
+// Zlib's one-call compression at a level, made with a state of its own.
+std::vector<uint8_t> CompressWithZlib(const std::vector<uint8_t>& data, int level) {
+  uLongf size = compressBound(static_cast<uLong>(data.size()));
+  std::vector<uint8_t> out(size);
+  EXPECT_EQ(compress2(out.data(), &size, data.data(), static_cast<uLong>(data.size()), level), Z_OK);
+  out.resize(size);
+  return out;
+}
+
+// Streams take over the states earlier streams finished with, also states
+// left part-way by a failure or a stream dropped unterminated: every stream
+// still compresses as a new state does and reads from the start.
+TEST(MZLibStreamTest, StreamsAfterOthersWorkAsNewOnes) {
+  const std::vector<uint8_t> first = SampleData(30000);
+  const std::vector<uint8_t> second = SampleData(7000);
+  {
+    VectorStream target;
+    MZLibStream dropped;
+    dropped.Open(&target, true, 100);
+    dropped.Write(second.data(), 3000);
+  }
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ(Compress(first, 100), CompressWithZlib(first, 9)) << round;
+    EXPECT_EQ(Compress(second, 50), CompressWithZlib(second, 4)) << round;
+    EXPECT_EQ(Compress(second, 100), CompressWithZlib(second, 9)) << round;
+  }
+
+  const std::vector<uint8_t> compressed = Compress(first, 100);
+  std::vector<uint8_t> bad = compressed;
+  bad[1] ^= 0x01;
+  ExpectFailure([&] { ReadBack(bad, 4096); }, 256, "Source compressed stream has invalid content.");
+  {
+    VectorStream source(compressed);
+    MZLibStream partly;
+    partly.Open(&source, false, 0);
+    uint8_t some[100];
+    EXPECT_EQ(partly.Read(some, 100), 100);
+  }
+  EXPECT_EQ(ReadBack(compressed, 4096), first);
+  EXPECT_EQ(ReadBack(Compress(second, 100), 7), second);
+}
+
 TEST(MZLibStreamTest, InflatedSizeIsCapped) {
   std::vector<uint8_t> zeros(3 << 20, 0);  // 3 MiB of zeros is a few KiB compressed
   std::vector<uint8_t> compressed = Compress(zeros, 100);

@@ -17,7 +17,9 @@ int32_t TruncatedBin(double x) { return x >= 2147483647.0 ? 2147483647 : static_
 }  // namespace
 
 template <int32_t N>
-MPitchFFTBase<N>::MPitchFFTBase() : arrays_(std::make_unique<Arrays>()) {}
+MPitchFFTBase<N>::MPitchFFTBase()
+    : storage_((sizeof(Arrays) + sizeof(float) - 1) / sizeof(float)),
+      arrays_(reinterpret_cast<Arrays*>(storage_.get())) {}
 
 template <int32_t N>
 void MPitchFFTBase<N>::SetAnalysisConstants(double sampleRate, double overlapFraction) {
@@ -27,13 +29,17 @@ void MPitchFFTBase<N>::SetAnalysisConstants(double sampleRate, double overlapFra
   minBin = TruncatedBin(N * kLowestSearchFrequency / sampleRate);
   const int32_t top = TruncatedBin(N * kHighestSearchFrequency / sampleRate);
   maxBin = top < kBinCount - 1 ? top : kBinCount - 1;
-  platform::zero_f64(arrays_->previousPhases, kBinCount);
+  // Still zero unless a frame was analysed: clearing would back the pages
+  // of a detector that never runs.
+  if (phasesWritten_) platform::zero_f64(arrays_->previousPhases, kBinCount);
+  phasesWritten_ = false;
 }
 
 template <int32_t N>
 void MPitchFFTBase<N>::Analyse(const float* spectrum, int32_t n) {
   if (n > kBinCount) n = kBinCount;
   Arrays& a = *arrays_;
+  phasesWritten_ = true;
   platform::phase_complex_f32(a.phases, spectrum, n);
   const int32_t end = maxBin < n ? maxBin : n;
   for (int32_t k = minBin; k < end; ++k) {

@@ -3,11 +3,13 @@
 // frame's packed spectrum, the phase-vocoder frequency of every bin of the
 // search range, and the peak search that picks the fundamental's bin.
 //
-// The arrays live on the heap, allocated at construction. Analyse and
-// FindPeakBin allocate nothing; one thread at a time.
+// The arrays live in zeroed storage allocated at construction and backed
+// only once written, so a detector that never runs costs no resident
+// memory. Analyse and FindPeakBin allocate nothing; one thread at a time.
+
+#include "platform/dsp/zeroed_floats.h"
 
 #include <cstdint>
-#include <memory>
 
 template <int32_t N>
 class MPitchFFTBase {
@@ -42,7 +44,8 @@ class MPitchFFTBase {
   float* GetPhases() noexcept { return arrays_->phases; }
   float* GetPeakWork() noexcept { return arrays_->peakWork; }
   double* GetBinFrequencies() noexcept { return arrays_->binFrequencies; }
-  double* GetPreviousPhases() noexcept { return arrays_->previousPhases; }
+  // Read only: only Analyse and the rate's constants change them.
+  const double* GetPreviousPhases() const noexcept { return arrays_->previousPhases; }
 
   double overlapFactor = 2.0;      // 1 / (1 - overlap fraction)
   int32_t minBin = 0;              // trunc(N 50 / rate)
@@ -58,7 +61,9 @@ class MPitchFFTBase {
     double binFrequencies[kBinCount];
     double previousPhases[kBinCount];
   };
-  std::unique_ptr<Arrays> arrays_;
+  vellisant::platform::zeroed_floats storage_;
+  Arrays* arrays_;
+  bool phasesWritten_ = false;  // previousPhases may hold other values than 0
 };
 
 extern template class MPitchFFTBase<4096>;

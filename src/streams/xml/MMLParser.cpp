@@ -250,14 +250,21 @@ bool MMLParser<TAttribute, TAttributeList>::Parse(MMLParserInput& input) {
         return MString::CompareRange(a->name, 0, b->name, 0, MString::kWholeLength);
       };
       auto moveToList = [&]() {
-        std::stable_sort(gathered.begin(), gathered.end(),
-                         [&](const auto& a, const auto& b) { return compare(a, b) < 0; });
-        // Within one name the later attribute comes first.
-        for (size_t i = 0; i < gathered.size();) {
-          size_t j = i + 1;
-          while (j < gathered.size() && compare(gathered[i], gathered[j]) == 0) ++j;
-          std::reverse(gathered.begin() + i, gathered.begin() + j);
-          i = j;
+        // Documents this system writes have their names in order already:
+        // the sort (and its buffer) only for those that do not.
+        const bool ordered = std::adjacent_find(gathered.begin(), gathered.end(), [&](const auto& a, const auto& b) {
+                               return compare(a, b) >= 0;
+                             }) == gathered.end();
+        if (!ordered) {
+          std::stable_sort(gathered.begin(), gathered.end(),
+                           [&](const auto& a, const auto& b) { return compare(a, b) < 0; });
+          // Within one name the later attribute comes first.
+          for (size_t i = 0; i < gathered.size();) {
+            size_t j = i + 1;
+            while (j < gathered.size() && compare(gathered[i], gathered[j]) == 0) ++j;
+            std::reverse(gathered.begin() + i, gathered.begin() + j);
+            i = j;
+          }
         }
         for (auto& a : gathered) attributes.Add(a.release());
         gathered.clear();

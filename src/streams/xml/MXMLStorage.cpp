@@ -11,11 +11,16 @@
 #include "streams/xml/MXMLBoundedLoad.h"
 #include "streams/xml/MXMLItem.h"
 
+#include <algorithm>
+#include <cstring>
+#include <mutex>
 #include <optional>
+#include <vector>
 
 namespace {
 
 constexpr int32_t kBestQuality = 100;
+constexpr size_t kMostKeptText = size_t{1} << 20;
 
 // A source without any tag is refused where a whole document is expected.
 void LoadDocument(MXMLItem& item, MStream& stream) {
@@ -58,12 +63,70 @@ void LoadFileWithin(MXMLItem& item, const MString& path, int64_t maxBytes) {
   LoadDocument(item, file);
 }
 
+namespace {
+
+// The last document compressed and what it became. Hosts ask for the state
+// on every save and undo step, mostly unchanged, and compressing at the
+// best level costs far more than writing the text: the same text gives the
+// same bytes, so it is compressed once.
+class LastCompressed {
+ public:
+  bool Find(const uint8_t* text, size_t size, std::vector<uint8_t>& packed) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (size != text_.size() || (size > 0 && std::memcmp(text, text_.data(), size) != 0)) return false;
+    packed = packed_;
+    return true;
+  }
+
+  void Keep(const uint8_t* text, size_t size, const std::vector<uint8_t>& packed) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    text_.assign(text, text + size);
+    packed_ = packed;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<uint8_t> text_;
+  std::vector<uint8_t> packed_;
+};
+
+LastCompressed& Compressed() {
+  static LastCompressed* const last = new LastCompressed;
+  return *last;
+}
+
+void WriteAll(MStream& stream, const uint8_t* data, size_t size) {
+  while (size > 0) {
+    const int32_t n = int32_t(std::min<size_t>(size, size_t{1} << 30));
+    stream.Write(data, n);
+    data += n;
+    size -= size_t(n);
+  }
+}
+
+}  // namespace
+
 void MXMLItem::SaveCompressed(MStream& stream, const MString& encoding) const {
-  MZLibStream zlib;
-  zlib.Open(&stream, true, kBestQuality);
-  Save(zlib, true, encoding);
-  zlib.Terminate();
-  zlib.Close();
+  MMemoryStream text;
+  Save(text, true, encoding);
+  const size_t size = size_t(text.GetSize());
+  text.Seek(0, MStream::kFromBeginning);
+  const uint8_t* bytes = text.GetCurrentData();
+  std::vector<uint8_t> packed;
+  if (!Compressed().Find(bytes, size, packed)) {
+    MMemoryStream out;
+    MZLibStream zlib;
+    zlib.Open(&out, true, kBestQuality);
+    WriteAll(zlib, bytes, size);
+    zlib.Terminate();
+    zlib.Close();
+    out.Seek(0, MStream::kFromBeginning);
+    const uint8_t* data = out.GetCurrentData();
+    packed.assign(data, data + out.GetSize());
+    // Settings documents are tens of kilobytes; a large one is not kept.
+    if (size <= kMostKeptText) Compressed().Keep(bytes, size, packed);
+  }
+  WriteAll(stream, packed.data(), packed.size());
 }
 
 void MXMLItem::SaveCompressedToFile(const MString& path, const MString& encoding) const {

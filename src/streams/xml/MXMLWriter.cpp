@@ -14,7 +14,6 @@
 #include <vector>
 
 using MXMLText::FromU16;
-using MXMLText::ToU16;
 
 namespace {
 
@@ -38,15 +37,35 @@ const EntityLookup& Entities() {
   return lookup;
 }
 
+// The text's units, 8-bit text widened by sign extension as ToU16 does;
+// saving calls this for every name and value, so it makes no copy.
+template <class F>
+void ForEachUnit(const MString& text, F&& f) {
+  const size_t length = size_t(text.GetLength());
+  if (const char16_t* wide = text.GetWideText()) {
+    for (size_t i = 0; i < length; ++i) f(wide[i]);
+  } else if (const char* narrow = text.GetStaticText()) {
+    for (size_t i = 0; i < length; ++i) f(char16_t(int16_t(int8_t(narrow[i]))));
+  }
+}
+
+void AppendText(std::u16string& out, const MString& text) {
+  if (const char16_t* wide = text.GetWideText()) {
+    out.append(wide, size_t(text.GetLength()));
+    return;
+  }
+  ForEachUnit(text, [&](char16_t c) { out.push_back(c); });
+}
+
 void AppendEncoded(std::u16string& out, const MString& text) {
   const EntityLookup& entities = Entities();
-  for (char16_t c : ToU16(text)) {
+  ForEachUnit(text, [&](char16_t c) {
     if (c < 256 && !entities.replacement[c].empty()) {
       out += entities.replacement[c];
     } else {
       out.push_back(c);
     }
-  }
+  });
 }
 
 // XML 1.0 name characters; a surrogate pair stands for a character from the
@@ -65,11 +84,18 @@ bool IsNameChar(char16_t c) {
 }
 
 bool IsXMLName(const MString& name) {
-  const std::u16string text = ToU16(name);
-  if (text.empty()) return false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char16_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDB7F && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+  const size_t length = size_t(name.GetLength());
+  if (length == 0) return false;
+  const char16_t* wide = name.GetWideText();
+  const char* narrow = name.GetStaticText();
+  if (wide == nullptr && narrow == nullptr) return false;
+  auto unit = [&](size_t i) { return wide ? wide[i] : char16_t(int16_t(int8_t(narrow[i]))); };
+  for (size_t i = 0; i < length; ++i) {
+    const char16_t c = unit(i);
+    // Names are nearly always ASCII letters and digits: decided here without
+    // walking the ranges.
+    if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (i > 0 && c >= u'0' && c <= u'9')) continue;
+    if (c >= 0xD800 && c <= 0xDB7F && i + 1 < length && unit(i + 1) >= 0xDC00 && unit(i + 1) <= 0xDFFF) {
       ++i;
       continue;
     }
@@ -103,7 +129,10 @@ void CheckNames(const MXMLItem& root) {
 class Writer {
  public:
   Writer(const MEncoding::Codec* codec, MEncoding::CodecBuffer& out, bool compact)
-      : codec_(codec), out_(out), compact_(compact) {}
+      : codec_(codec), out_(out), compact_(compact) {
+    // A line is written once it holds 4096 units; it rarely grows beyond.
+    line_.reserve(8192);
+  }
 
   void WriteDocument(const MXMLItem& root) {
     struct Frame {
@@ -133,11 +162,11 @@ class Writer {
   bool WriteStart(const MXMLItem& item, int32_t depth) {
     if (!compact_) line_.append(size_t(depth), u'\t');
     line_.push_back(u'<');
-    line_ += ToU16(item.name);
+    AppendText(line_, item.name);
     for (int32_t i = 0; i < item.GetAttributeCount(); ++i) {
       const MAttribute& a = item.GetAttributeAt(i);
       line_.push_back(u' ');
-      line_ += ToU16(a.name);
+      AppendText(line_, a.name);
       line_ += u"=\"";
       AppendEncoded(line_, a.value);
       line_.push_back(u'"');
@@ -161,7 +190,7 @@ class Writer {
   void WriteEnd(const MXMLItem& item, int32_t depth) {
     if (!compact_) line_.append(size_t(depth), u'\t');
     line_ += u"</";
-    line_ += ToU16(item.name);
+    AppendText(line_, item.name);
     line_.push_back(u'>');
     if (!compact_ || depth <= 1) EndLine();
   }
@@ -192,7 +221,7 @@ class Writer {
 
   void Flush() {
     if (line_.empty()) return;
-    codec_->WriteText(out_, FromU16(line_));
+    codec_->WriteUnits(out_, line_.data(), line_.size());
     line_.clear();
   }
 

@@ -139,6 +139,19 @@ TEST(MPitchDetectorFFTTest, SinesGiveTheirFrequencyFromTheSecondFrameOn) {
   }
 }
 
+// A new rate forgets the phases of the frames before, however often it is
+// set and whether frames were analysed or not.
+TEST(MPitchDetectorFFTTest, ANewRateForgetsThePreviousPhases) {
+  auto d = Detector(44100);
+  d->SetSampleRate(48000);
+  const double* phases = d->GetPreviousPhases();
+  EXPECT_TRUE(std::all_of(phases, phases + 2048, [](double p) { return p == 0.0; }));
+  Feed(*d, Sine(440, 0.5, 48000, SamplesForFrames(3)));
+  EXPECT_TRUE(std::any_of(phases, phases + 2048, [](double p) { return p != 0.0; }));
+  d->SetSampleRate(48000);
+  EXPECT_TRUE(std::all_of(phases, phases + 2048, [](double p) { return p == 0.0; }));
+}
+
 TEST(MPitchDetectorFFTTest, HarmonicTonesGiveTheirFundamental) {
   struct Case {
     double f0;

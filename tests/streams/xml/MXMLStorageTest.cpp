@@ -71,6 +71,31 @@ TEST(MXMLCompressed, StateRoundTripsThroughOneZlibStream) {
   EXPECT_EQ(Dump(fromPlain), Dump(fromCompressed));
 }
 
+// Hosts save one state over and over: each save is zlib's compression of
+// that save's own text, also when an earlier one differed by a byte.
+TEST(MXMLCompressed, EverySaveCompressesItsOwnText) {
+  MXMLItem first(MString("settings")), second(MString("settings"));
+  BuildSettings(first);
+  BuildSettings(second);
+  for (int32_t i = 0; i < 300; ++i) {
+    first.SetIntAttribute(MString::CreateCopy(("A" + std::to_string(i)).c_str()), i);
+    second.SetIntAttribute(MString::CreateCopy(("A" + std::to_string(i)).c_str()), i == 299 ? 1 : i);
+  }
+  const std::string firstText = xmltest::SaveText(first, true), secondText = xmltest::SaveText(second, true);
+  ASSERT_NE(firstText, secondText);
+  for (const MXMLItem* item : {&first, &first, &second, &first, &second, &second}) {
+    MMemoryStream state;
+    Fill(state, "head");
+    state.Seek(0, MStream::kFromEnd);
+    item->SaveCompressed(state, MString("utf-8"));
+    const std::string bytes = Bytes(state);
+    ASSERT_EQ(bytes.substr(0, 4), "head");
+    const std::string& text = item == &first ? firstText : secondText;
+    EXPECT_EQ(bytes.substr(4), Deflate(text));
+    EXPECT_EQ(Inflate(bytes.substr(4)), text);
+  }
+}
+
 TEST(MXMLCompressed, ValuesAndAttributesSurvive) {
   MXMLItem root(MString("settings"));
   MXMLItem* band = new MXMLItem(&root, MString("Band"));
