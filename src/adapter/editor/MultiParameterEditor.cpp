@@ -131,11 +131,24 @@ void Labeled(MControl& parent, const char* caption, MControl& control, const cha
   AddLabeledControl(parent, MContentRef::FromText(T(caption), kSingleLineCentred), control);
 }
 
-// Into the parent's last layout (its grid).
-void Place(MControl& parent, MControl& control) {
+// Into the parent's last layout (its grid), over `span` columns.
+void Place(MControl& parent, MControl& control, int32_t span = 1) {
   MSynchronizationGuard guard(parent.GetWindowLock(), kExclusive);
   const int32_t count = parent.layouts.GetCount();
-  if (count > 0) static_cast<MLayout*>(parent.layouts.GetAt(count - 1))->AppendControl(control);
+  if (count == 0) return;
+  auto* layout = static_cast<MLayout*>(parent.layouts.GetAt(count - 1));
+  layout->AppendControl(control);
+  if (auto* grid = dynamic_cast<MLayoutGrid*>(layout); grid != nullptr && span > 1) grid->SetSpan(control, span, true);
+}
+
+// Widens the control that the last layout of the parent (its grid) holds
+// last to `span` columns.
+void Widen(MControl& parent, MControl& control, int32_t span) {
+  MSynchronizationGuard guard(parent.GetWindowLock(), kExclusive);
+  const int32_t count = parent.layouts.GetCount();
+  if (count == 0) return;
+  if (auto* grid = dynamic_cast<MLayoutGrid*>(static_cast<MLayout*>(parent.layouts.GetAt(count - 1))))
+    grid->SetSpan(control, span, true);
 }
 
 MContentRef Text(const char* text) { return MContentRef::FromText(T(text), kSingleLineCentred); }
@@ -237,14 +250,17 @@ void Editor::BuildGeneral() {
   switchTime->SetLargeStep(0.01);
   switchTimeTracker = new MTracker(global, MString("SwitchTime"), new MValueScaleSqr(switchTime, true), true);
   Labeled(*global, "Switch time", *switchTimeTracker, kSwitchTimeHelp);
+  // Each wide control fills its row; left in one cell each, a button would
+  // stretch its column, a label's among them, by the weights of the others.
+  Widen(*global, *switchTimeTracker, 3);
 
   auto* setDefault = new MButton(global, MString("SetDefault"), Text("Set current value as defaut"));
   setDefault->SetHelp(T(kSetDefaultHelp));
   setDefault->onClick.AddHandler(this, &MultiParameterEditor::OnSetDefault);
-  Place(*global, *setDefault);
+  Place(*global, *setDefault, 2);
   auto* info = new MButton(global, MString("Info"), Text("Edit information about the multiparameter"));
   info->onClick.AddHandler(this, &MultiParameterEditor::OnEditInformation);
-  Place(*global, *info);
+  Place(*global, *info, 2);
   {
     MSynchronizationGuard guard(global->GetWindowLock(), kExclusive);
     new MLayoutOccupyBorder(global, 0, 4, 0, 0);
@@ -444,13 +460,11 @@ void Editor::UpdateModeControls() {
   const bool gliding =
       mp.mode == uint32_t(MMultiParameter::Mode::Switch) || mp.mode == uint32_t(MMultiParameter::Mode::Trigger);
   switchTimeTracker->SetEnabled(gliding);
-  if (mp.IsBanksMode()) {
-    pageSwitch->ShowControl(bankPage, false);
-    const int32_t n = BankCount();
-    for (int32_t b = 0; b < kBanks; ++b) bankColumns[b]->SetVisible(b < n);
-  } else {
-    pageSwitch->ShowControl(normalPage, false);
-  }
+  // The switch is as wide as its widest page, the hidden one too: bank
+  // columns past the count would widen the window in every mode.
+  const int32_t n = BankCount();
+  for (int32_t b = 0; b < kBanks; ++b) bankColumns[b]->SetVisible(b < n);
+  pageSwitch->ShowControl(mp.IsBanksMode() ? bankPage : normalPage, false);
   UpdateBankIndicators();
   Update();
 }

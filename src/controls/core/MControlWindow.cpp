@@ -272,8 +272,11 @@ void MControl::CenterOnMonitor() {
   MRect area;
   GetMonitorWorkArea(area, owner ? owner : this);
   if (area.IsEmpty()) return;
-  const Point at{(area.left + area.right) / 2 - GetCurrentWidth() / 2,
-                 (area.top + area.bottom) / 2 - GetCurrentHeight() / 2};
+  Point at{(area.left + area.right) / 2 - GetCurrentWidth() / 2, (area.top + area.bottom) / 2 - GetCurrentHeight() / 2};
+  // A window larger than the work area keeps its caption and its left edge
+  // on the monitor, where the user can reach them.
+  at.x = std::max(at.x, area.left);
+  at.y = std::max(at.y, area.top);
   position = at;
   if (MWindowSystem* system = control_window::GetWindowSystem()) system->SetWindowPosition(*this, at);
 }

@@ -333,8 +333,10 @@ void MLayoutGrid::ComputeSize(MControlBase&, Accumulators& acc, const SizeComput
     if (row.onlyPlastic) continue;
     for (int32_t c = 0; c < columns_; ++c) {
       MControlBase* control = row.cells[c];
-      if (!control || !control->flags.visible || ColumnSpanOf(*control) >= 2) continue;
+      if (!control || !control->flags.visible) continue;
+      // A row of spanning controls only still takes its height.
       anyVisible = true;
+      if (ColumnSpanOf(*control) >= 2) continue;
       if (control->flags.plastic) {
         columns.width[c] = std::max(columns.width[c], control->GetPlasticCrossSize(1, row.height));
       } else {

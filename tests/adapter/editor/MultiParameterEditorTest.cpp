@@ -24,6 +24,7 @@
 #include "presets/MPresetPacking.h"
 #include "presets/MPresetStore.h"
 #include "streams/xml/MXMLItem.h"
+#include "windowing/layout/MLayoutGrid.h"
 #include "windowing/layout/MLayoutSwitch.h"
 
 #include <atomic>
@@ -336,6 +337,49 @@ TEST_F(MultiParameterEditorTest, BanksModeShowsExactlyTheBanksColumnsAndALoadedC
   adapter->OpenMultiParameterEditor(0);
   EXPECT_EQ(Mp().bankCount, 32);
   for (int32_t b = 0; b < Editor::kBanks; ++b) EXPECT_TRUE(Window()->bankColumns[b]->flags.visible) << b;
+}
+
+TEST_F(MultiParameterEditorTest, OutsideBanksModeTheHiddenBankPageHoldsOnlyTheCountsColumns) {
+  // The page switch is as wide as its widest page: all 32 columns on the
+  // hidden bank page would make the window thousands of pixels wide.
+  SetTargets({1});
+  Mp().bankCount = 3;
+  adapter->OpenMultiParameterEditor(0);
+  Editor& window = *Window();
+  EXPECT_TRUE(window.normalPage->flags.visible);
+  EXPECT_FALSE(window.bankPage->flags.visible);
+  for (int32_t b = 0; b < Editor::kBanks; ++b) EXPECT_EQ(window.bankColumns[b]->flags.visible, b < 3) << b;
+}
+
+TEST_F(MultiParameterEditorTest, TheGeneralGridsWideControlsSpanTheirColumns) {
+  // Four columns: "Switch time" over three after its label, the two buttons
+  // over two each; a button left in one cell would stretch a label's column.
+  SetTargets({1});
+  adapter->OpenMultiParameterEditor(0);
+  Editor& window = *Window();
+  auto* global = dynamic_cast<MControl*>(window.switchTimeTracker->parent);
+  ASSERT_NE(global, nullptr);
+  MLayoutGrid* grid = nullptr;
+  for (int32_t i = 0; i < global->layouts.GetCount() && grid == nullptr; ++i)
+    grid = dynamic_cast<MLayoutGrid*>(global->layouts.GetAt(i));
+  ASSERT_NE(grid, nullptr);
+  ASSERT_EQ(grid->GetColumnCount(), 4);
+  ASSERT_EQ(grid->GetRowCount(), 4);
+  const auto id = [&](int32_t row, int32_t column) {
+    const MControlBase* cell = grid->GetRow(row).cells[column];
+    return cell == nullptr ? std::string("-") : ToUTF8String(cell->id);
+  };
+  EXPECT_EQ(id(2, 0), "SwitchTimeLabel");
+  EXPECT_EQ(id(2, 1), "SwitchTime");
+  EXPECT_EQ(id(2, 2), "-");
+  EXPECT_EQ(id(2, 3), "-");
+  EXPECT_EQ(id(3, 0), "SetDefault");
+  EXPECT_EQ(id(3, 1), "-");
+  EXPECT_EQ(id(3, 2), "Info");
+  EXPECT_EQ(id(3, 3), "-");
+  EXPECT_EQ(window.switchTimeTracker->placement & 0xFFFFu, 3u);
+  EXPECT_EQ(grid->GetRow(3).cells[0]->placement & 0xFFFFu, 2u);
+  EXPECT_EQ(grid->GetRow(3).cells[2]->placement & 0xFFFFu, 2u);
 }
 
 TEST_F(MultiParameterEditorTest, TheBankBoxesCrossFadeAroundTheValue) {

@@ -390,6 +390,28 @@ TEST_F(WindowTest, CentringHappensOnTheFirstLayoutOnly) {
   EXPECT_FALSE(window.flags.movetoscreencenter);
 }
 
+TEST_F(WindowTest, AWindowLargerThanTheWorkAreaIsCentredOnlyWhereItFits) {
+  // The work area (0, 0, 1599, 999): centre (799, 499). Wider or taller
+  // than the area, the window starts at its left or top edge.
+  const struct {
+    Point extent;
+    Point expected;
+  } cases[] = {
+      {{2000, 100}, {0, 449}},
+      {{200, 1400}, {699, 0}},
+      {{3000, 1200}, {0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.extent.x << " x " << c.extent.y);
+    Win window(c.extent);
+    Make(window, c.extent);
+    window.OpenWindow();
+    EXPECT_EQ(window.position, c.expected);
+    EXPECT_EQ(WindowRect(Id(window)).left, c.expected.x);
+    EXPECT_EQ(WindowRect(Id(window)).top, c.expected.y);
+  }
+}
+
 TEST_F(WindowTest, TheFirstLayoutDetectsMinimalSizesAndSetsTheGrowFlags) {
   Win window({200, 100});
   Make(window, {50, 50});

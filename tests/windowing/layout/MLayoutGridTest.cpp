@@ -93,6 +93,31 @@ TEST_F(MLayoutGridTest, ASpanOverFixedColumnsWidensThemEvenly) {
   EXPECT_EQ(acc.usedHeight, 20);
 }
 
+TEST_F(MLayoutGridTest, ARowOfOnlySpanningControlsStillTakesItsHeightAndWidth) {
+  // Knobs spanning two cells each, the only controls of their grid, below
+  // another grid: the owner is as tall as both grids.
+  style.spacing = 4;
+  MLayoutGrid& first = MakeGrid(2);
+  TestControl* label = Make(30, 20);
+  TestControl* field = Make(50, 25, 100, 0);
+  first.AppendControl(*label);
+  first.AppendControl(*field);
+  MLayoutGrid& knobs = MakeGrid(6);
+  TestControl* k[3] = {Make(60, 40), Make(70, 40), Make(80, 40)};
+  for (TestControl* each : k) {
+    knobs.AppendControl(*each);
+    knobs.SetSpan(*each, 2, true);
+  }
+  MLayout::Accumulators acc;
+  first.ComputeMinimalSize(window, acc);
+  knobs.ComputeMinimalSize(window, acc);
+  EXPECT_EQ(acc.usedHeight, 25 + 4 + 40 + 4);
+  EXPECT_EQ(acc.innerWidth, 60 + 70 + 80 + 5 * 4);
+  knobs.Arrange(window, {0, 29, 399, 299});
+  EXPECT_EQ(k[0]->position.y, 29);
+  EXPECT_EQ(k[0]->size.y, 40);
+}
+
 TEST_F(MLayoutGridTest, StretchColumnsShareTheWidthByRatio) {
   MLayoutGrid& grid = MakeGrid(3);
   TestControl* c[3] = {Make(5, 10, 1, 0), Make(5, 10, 1, 0), Make(5, 10, 2, 0)};

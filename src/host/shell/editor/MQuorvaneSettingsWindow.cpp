@@ -123,6 +123,10 @@ void Window::BuildGeneralPage() {
   exchangeNow = new MButton(&page, MString("onlinepresetexchangenow"),
                             MContentRef::FromText(T("Exchange now!"), kSingleLineCentred));
   exchangeNow->onClick.AddHandler(this, &SettingsWindow::OnExchangePresetsNow);
+  // At its own width: sharing the row with the box would make the row twice
+  // the box, and the window, whose two columns are as wide as the widest,
+  // wider than a screen.
+  exchangeNow->layoutRatio.x = 0;
   AppendToRow(page, *dynamic_cast<MLayoutTop*>(page.layouts.GetAt(page.layouts.GetCount() - 1)), *exchangeNow);
   // The exchange only ever starts from this button, and only while the user
   // allows it.
