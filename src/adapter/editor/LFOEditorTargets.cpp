@@ -5,6 +5,7 @@
 
 #include "adapter/editor/LFOEditor.h"
 #include "adapter/editor/LFOEditorBuild.h"
+#include "adapter/editor/MTargetValueText.h"
 #include "controls/buttons/MButton.h"
 #include "controls/buttons/MCaptionButton.h"
 #include "controls/buttons/MCheckBox.h"
@@ -52,19 +53,7 @@ Editor* WindowOf(MValue& value) {
 MString ConvertThrough(MValue& value, const MString& text, bool maximum) {
   Editor* window = WindowOf(value);
   if (window == nullptr || window->modulator->GetTargetCount() == 0) return value.FormatValue();
-  EffectAdapter& adapter = *window->adapter;
-  MLFOParameter& target = window->SelectedTarget();
-  MPluginParameter& record = maximum ? target.maxValue : target.value;
-  const bool known = target.index >= 0 && target.index < adapter.GetParameterCount();
-  if (text.IsEmpty()) {
-    if (!known) return FormatPercents(record.asFloat.value.Load());
-    return adapter.GetParameterValueNameFrom01(target.index, record.asFloat.value.Load());
-  }
-  if (!known) return text;
-  const double parsed = adapter.ParseParameterValueName(target.index, text);
-  // A text the parser cannot read changes nothing.
-  if (std::isfinite(parsed)) record.asFloat.value = std::clamp(parsed, 0.0, 1.0);
-  return text;
+  return ConvertTargetValueText(*window->adapter, window->SelectedTarget(), maximum, text);
 }
 
 }  // namespace

@@ -205,28 +205,6 @@ void MModulatorButton::AdjustContent(MContentRef* content) {
   content->GetWritableData().alignment = 1;  // left, vertically centred
 }
 
-void MModulatorButton::DrawContent(MDrawer& drawer) {
-  MSynchronizationGuard guard(Lock(), MERWLock::kShared);
-  MLockGuard lock(contentLock_);
-  const MContentRef content = GetContent();
-  if (content.IsNull()) return;
-  MRect rect = clientRect;
-  if (MStyle* style = GetStyle()) {
-    MRect second;
-    style->GetClientRects(*this, rect, second);
-    style->OffsetPressedContent(*this, rect);
-  }
-  for (MControlBase* child : children) {
-    if (!child->flags.visible) continue;
-    if (dynamic_cast<MCheckBox*>(child) != nullptr)
-      rect.left = std::max(rect.left, child->position.x + child->size.x);
-    else
-      rect.right = std::min(rect.right, child->position.x - 1);
-  }
-  if (rect.right < rect.left) return;
-  content.GetData().Draw(content, drawer, rect);
-}
-
 void BuildModulatorButtons(Adapter& adapter, MControl& container) {
   MLayoutTop* row = nullptr;
   for (int32_t i = 0; i < Adapter::kModulatorCount; ++i) {

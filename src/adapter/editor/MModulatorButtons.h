@@ -18,15 +18,12 @@
 
 class MAudioEffectPluginToAudioPluginAdapter;
 
-// A modulator button: its caption is left-aligned between its check box
-// and its pencil.
+// A modulator button: its caption is left-aligned in the room its check
+// box (left) and its pencil (right) leave.
 class MModulatorButton : public MButton {
  public:
   MModulatorButton(MControl* parent, const MString& id);
   void AdjustContent(MContentRef* content) override;
-  // The caption in the room the check box (left) and the pencil (right)
-  // leave.
-  void DrawContent(MDrawer& drawer) override;
 };
 
 // The values of the modulators menu.
