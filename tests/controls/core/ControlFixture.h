@@ -193,4 +193,20 @@ class ControlTest : public ::testing::Test {
   MWindows* context = nullptr;
 };
 
+// Gives a root control a window lock and a system window of its size at
+// (10, 20), then its first layout, as the window code does.
+template <class System>
+void OpenLaidOut(MControl& window, System& system, platform::offscreen_backend& backend) {
+  window.windowLock = new MERWLock;
+  platform::window_create_params params;
+  params.rect = {10, 20, 10 + window.size.x, 20 + window.size.y};
+  system.BindWindow(window, backend.create_window(params));
+  window.flags.windowCreated = true;
+  window.DetectMinimalSize();
+  window.coreFlags.minimalSizeDetected = true;
+  window.coreFlags.sizesAdapted = true;
+  window.flags.laidOut = true;
+  window.UpdateStyleRecursive();
+}
+
 }  // namespace vellisant::test

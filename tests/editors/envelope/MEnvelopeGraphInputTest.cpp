@@ -69,16 +69,7 @@ class EnvelopeInputTest : public DialogTest {
     editor = new MGraphEditor(window.get(), MString("editor"));
     editor->position = {kLeft, kTop};
     editor->size = {300, 200};
-    window->windowLock = new MERWLock;
-    platform::window_create_params params;
-    params.rect = {10, 20, 10 + window->size.x, 20 + window->size.y};
-    system->BindWindow(*window, backend->create_window(params));
-    window->flags.windowCreated = true;
-    window->DetectMinimalSize();
-    window->coreFlags.minimalSizeDetected = true;
-    window->coreFlags.sizesAdapted = true;
-    window->flags.laidOut = true;
-    window->UpdateStyleRecursive();
+    OpenLaidOut(*window, *system, *backend);
     editor->AddGraph(&graph, false);
     envelope().MinX = 0;
     envelope().MaxX = 240;

@@ -153,18 +153,7 @@ class EnvelopeGraphTest : public ::testing::Test {
     MWindows::SetInstance(nullptr);
   }
 
-  void LayOut() {
-    window->windowLock = new MERWLock;
-    vellisant::platform::window_create_params params;
-    params.rect = {10, 20, 10 + window->size.x, 20 + window->size.y};
-    system->BindWindow(*window, backend->create_window(params));
-    window->flags.windowCreated = true;
-    window->DetectMinimalSize();
-    window->coreFlags.minimalSizeDetected = true;
-    window->coreFlags.sizesAdapted = true;
-    window->flags.laidOut = true;
-    window->UpdateStyleRecursive();
-  }
+  void LayOut() { OpenLaidOut(*window, *system, *backend); }
   void Deliver() { GetGlobalEventProcessor().ProcessPendingEvents(); }
 
   // The preview bitmap a content holds.

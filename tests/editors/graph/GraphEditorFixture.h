@@ -149,19 +149,7 @@ class GraphEditorTest : public ::testing::Test {
     return *graphs.back();
   }
   // A window lock, a bound system window and a first layout.
-  void LayOut() {
-    window->windowLock = new MERWLock;
-    platform::window_create_params params;
-    params.rect = {10, 20, 10 + window->size.x, 20 + window->size.y};
-    const uint64_t id = backend->create_window(params);
-    system->BindWindow(*window, id);
-    window->flags.windowCreated = true;
-    window->DetectMinimalSize();
-    window->coreFlags.minimalSizeDetected = true;
-    window->coreFlags.sizesAdapted = true;
-    window->flags.laidOut = true;
-    window->UpdateStyleRecursive();
-  }
+  void LayOut() { OpenLaidOut(*window, *system, *backend); }
   void Deliver() { GetGlobalEventProcessor().ProcessPendingEvents(); }
 
   // Mouse events at editor coordinates, sent to the window as the window

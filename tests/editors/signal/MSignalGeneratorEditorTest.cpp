@@ -68,16 +68,7 @@ class SignalGeneratorEditorTest : public DialogTest {
     window->size = {600, 400};
     editor = new MSignalGeneratorEditor(window.get(), MString("SignalGenerator"), reference, kind, variant);
     window->SetClientControl(editor);
-    window->windowLock = new MERWLock;
-    platform::window_create_params params;
-    params.rect = {10, 20, 10 + window->size.x, 20 + window->size.y};
-    system->BindWindow(*window, backend->create_window(params));
-    window->flags.windowCreated = true;
-    window->DetectMinimalSize();
-    window->coreFlags.minimalSizeDetected = true;
-    window->coreFlags.sizesAdapted = true;
-    window->flags.laidOut = true;
-    window->UpdateStyleRecursive();
+    OpenLaidOut(*window, *system, *backend);
     Deliver();
     return *editor;
   }

@@ -116,18 +116,7 @@ class SignalEditorTest : public ::testing::Test {
     return *window;
   }
   // A window lock, a bound system window and a first layout.
-  void LayOut() {
-    window->windowLock = new MERWLock;
-    platform::window_create_params params;
-    params.rect = {10, 20, 10 + window->size.x, 20 + window->size.y};
-    system->BindWindow(*window, backend->create_window(params));
-    window->flags.windowCreated = true;
-    window->DetectMinimalSize();
-    window->coreFlags.minimalSizeDetected = true;
-    window->coreFlags.sizesAdapted = true;
-    window->flags.laidOut = true;
-    window->UpdateStyleRecursive();
-  }
+  void LayOut() { OpenLaidOut(*window, *system, *backend); }
   void Deliver() { GetGlobalEventProcessor().ProcessPendingEvents(); }
 
   // Mouse events at control coordinates, sent to the window.

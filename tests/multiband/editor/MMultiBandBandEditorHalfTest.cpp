@@ -45,16 +45,7 @@ class BandGraphTest : public DialogTest {
     editor = new MGraphEditor(window.get(), MString("bands"));
     editor->position = {20, 10};
     editor->size = {400, 120};
-    window->windowLock = new MERWLock;
-    vellisant::platform::window_create_params params;
-    params.rect = {10, 20, 10 + window->size.x, 20 + window->size.y};
-    system->BindWindow(*window, backend->create_window(params));
-    window->flags.windowCreated = true;
-    window->DetectMinimalSize();
-    window->coreFlags.minimalSizeDetected = true;
-    window->coreFlags.sizesAdapted = true;
-    window->flags.laidOut = true;
-    window->UpdateStyleRecursive();
+    OpenLaidOut(*window, *system, *backend);
     editor->AddGraph(&Graph(), false);
     Graph().UpdateTransform(*editor);
     BandEditor().AttachEditor(editor, [this](int32_t band) { panels.push_back(band); });
