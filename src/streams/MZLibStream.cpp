@@ -13,10 +13,23 @@ const char kInvalidContent[] = "Source compressed stream has invalid content.";
 // frees it at the end), which costs more than compressing a settings
 // document. Finished states are reset and kept, one per level and one for
 // inflating, for the next stream to take: a reset state compresses exactly
-// as a new one. Kept until exit, never freed.
+// as a new one. Freed when the library is unloaded: a host that loads and
+// unloads the plug-in again and again keeps nothing.
 class StateCache {
  public:
   static constexpr int kInflate = 10;  // the slot after the ten levels
+
+  ~StateCache() {
+    for (int slot = 0; slot <= kInflate; ++slot) {
+      z_stream* state = slots_[slot];
+      if (state == nullptr) continue;
+      if (slot == kInflate)
+        inflateEnd(state);
+      else
+        deflateEnd(state);
+      delete state;
+    }
+  }
 
   z_stream* Take(int slot) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -46,8 +59,8 @@ class StateCache {
 };
 
 StateCache& Cache() {
-  static StateCache* const cache = new StateCache;
-  return *cache;
+  static StateCache cache;
+  return cache;
 }
 }  // namespace
 

@@ -91,8 +91,8 @@ class LastCompressed {
 };
 
 LastCompressed& Compressed() {
-  static LastCompressed* const last = new LastCompressed;
-  return *last;
+  static LastCompressed last;
+  return last;
 }
 
 void WriteAll(MStream& stream, const uint8_t* data, size_t size) {
