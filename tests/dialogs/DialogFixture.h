@@ -59,11 +59,7 @@ class DialogTest : public TempHome {
   void SetUp() override {
     TempHome::SetUp();
     module = std::make_unique<MModule>();
-    backend = new platform::offscreen_backend;
-    platform::monitor_info monitor;
-    monitor.bounds = monitor.work_area = {0, 0, 1920, 1080};
-    monitor.primary = true;
-    backend->set_monitors({monitor});
+    backend = MakeDesktopBackend();
     system = new DialogWindowSystem(std::unique_ptr<platform::window_backend>(backend));
     MWindows::CreateInstance(module.get(), MakeStyle(), system);
     context = MWindows::GetInstance();

@@ -62,11 +62,7 @@ class Script : public MEventTarget {
 class MessageDialogTest : public ::testing::Test {
  protected:
   MessageDialogTest() {
-    backend = new platform::offscreen_backend;
-    platform::monitor_info monitor;
-    monitor.bounds = monitor.work_area = {0, 0, 1920, 1080};
-    monitor.primary = true;
-    backend->set_monitors({monitor});
+    backend = MakeDesktopBackend();
     system = new DialogWindowSystem(std::unique_ptr<platform::window_backend>(backend));
     MWindows::CreateInstance(nullptr, style, system);
     context = MWindows::GetInstance();

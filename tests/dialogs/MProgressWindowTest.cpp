@@ -72,11 +72,7 @@ class Script : public MEventTarget {
 class ProgressWindowTest : public ::testing::Test {
  protected:
   ProgressWindowTest() {
-    backend = new platform::offscreen_backend;
-    platform::monitor_info monitor;
-    monitor.bounds = monitor.work_area = {0, 0, 1920, 1080};
-    monitor.primary = true;
-    backend->set_monitors({monitor});
+    backend = MakeDesktopBackend();
     backend->advance(50000);
     system = new CountingWindowSystem(std::unique_ptr<platform::window_backend>(backend));
     MWindows::CreateInstance(nullptr, style, system);

@@ -193,6 +193,17 @@ class ControlTest : public ::testing::Test {
   MWindows* context = nullptr;
 };
 
+// An off-screen backend with one primary monitor of 1920 x 1080, its work
+// area the whole screen: windows are placed and sized against it.
+inline platform::offscreen_backend* MakeDesktopBackend() {
+  auto* backend = new platform::offscreen_backend;
+  platform::monitor_info monitor;
+  monitor.bounds = monitor.work_area = {0, 0, 1920, 1080};
+  monitor.primary = true;
+  backend->set_monitors({monitor});
+  return backend;
+}
+
 // Gives a root control a window lock and a system window of its size at
 // (10, 20), then its first layout, as the window code does.
 template <class System>

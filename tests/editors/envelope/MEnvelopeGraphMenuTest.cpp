@@ -195,11 +195,7 @@ class EnvelopeMenuTest : public DialogTest {
     // DialogTest's set-up with a window system that reports loop ends.
     TempHome::SetUp();
     module = std::make_unique<MModule>();
-    backend = new platform::offscreen_backend;
-    platform::monitor_info monitor;
-    monitor.bounds = monitor.work_area = {0, 0, 1920, 1080};
-    monitor.primary = true;
-    backend->set_monitors({monitor});
+    backend = MakeDesktopBackend();
     scripted = new ScriptedWindowSystem(std::unique_ptr<platform::window_backend>(backend));
     system = scripted;
     MWindows::CreateInstance(module.get(), MakeStyle(), system);

@@ -54,11 +54,7 @@ const int32_t kEditorSize[2] = {650, 0};
 DialogWindowSystem* gSystem = nullptr;
 
 void MakeContext(MModule* module) {
-  auto* backend = new vellisant::platform::offscreen_backend;
-  vellisant::platform::monitor_info monitor;
-  monitor.bounds = monitor.work_area = {0, 0, 1920, 1080};
-  monitor.primary = true;
-  backend->set_monitors({monitor});
+  auto* backend = MakeDesktopBackend();
   gSystem = new DialogWindowSystem(std::unique_ptr<vellisant::platform::window_backend>(backend));
   MWindows::CreateInstance(module, new TestStyle, gSystem);
 }

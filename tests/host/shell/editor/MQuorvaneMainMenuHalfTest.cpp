@@ -86,11 +86,7 @@ vellisant::platform::offscreen_backend* gBackend = nullptr;
 ConfigurableStyle* gStyle = nullptr;
 
 void MakeContext(MModule* module) {
-  gBackend = new vellisant::platform::offscreen_backend;
-  vellisant::platform::monitor_info monitor;
-  monitor.bounds = monitor.work_area = {0, 0, 1920, 1080};
-  monitor.primary = true;
-  gBackend->set_monitors({monitor});
+  gBackend = MakeDesktopBackend();
   gSystem = new DialogWindowSystem(std::unique_ptr<vellisant::platform::window_backend>(gBackend));
   gStyle = new ConfigurableStyle;
   MWindows::CreateInstance(module, gStyle, gSystem);
