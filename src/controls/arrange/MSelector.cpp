@@ -84,13 +84,17 @@ int32_t MSelector::IndexOfValue() const {
   return static_cast<int32_t>(std::floor(value->GetNormalized() * (count - 1) + 0.5));
 }
 
+void MSelector::ShowSelection() {
+  *selection.target = Clamp(*selection.target, items.GetCount());
+  if (value != nullptr) value->SetStep(*selection.target);
+  Invalidate();
+}
+
 void MSelector::SetSelected(const MValueLink<int32_t>& link, bool notify) {
   {
     MSynchronizationGuard guard(Lock(), kExclusive);
     if (!AssignValueLink(selection, link)) return;
-    *selection.target = Clamp(*selection.target, items.GetCount());
-    if (value != nullptr) value->SetStep(*selection.target);
-    Invalidate();
+    ShowSelection();
   }
   if (notify) PostNotify();
 }
@@ -98,9 +102,7 @@ void MSelector::SetSelected(const MValueLink<int32_t>& link, bool notify) {
 void MSelector::SetSelectionLink(const MValueLink<int32_t>& link) {
   MSynchronizationGuard guard(Lock(), kExclusive);
   AssignValueLink(selection, link);
-  *selection.target = Clamp(*selection.target, items.GetCount());
-  if (value != nullptr) value->SetStep(*selection.target);
-  Invalidate();
+  ShowSelection();
 }
 
 int32_t MSelector::GetSelected() {

@@ -73,4 +73,7 @@ class MSelector : public MControl {
   // The index the bound value stands for.
   int32_t IndexOfValue() const;
   void SetHover(int32_t index);
+  // The linked index clamped to the items, the bound value at that step,
+  // a repaint; the window lock held exclusively.
+  void ShowSelection();
 };

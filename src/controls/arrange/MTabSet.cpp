@@ -112,15 +112,17 @@ int32_t MTabSet::GetSelection() {
   return *selection.target;
 }
 
+void MTabSet::ShowSelection() {
+  *selection.target = Clamp(*selection.target, tabs.GetCount());
+  MLayoutSuspendGuard suspend(*this);
+  Actualise();
+}
+
 void MTabSet::SetSelection(const MValueLink<int32_t>& link, bool notify) {
   {
     MSynchronizationGuard guard(Lock(), kExclusive);
     if (!AssignValueLink(selection, link)) return;
-    *selection.target = Clamp(*selection.target, tabs.GetCount());
-    {
-      MLayoutSuspendGuard suspend(*this);
-      Actualise();
-    }
+    ShowSelection();
     GetRootControl()->Update();
   }
   if (notify) PostNotify();
@@ -129,11 +131,7 @@ void MTabSet::SetSelection(const MValueLink<int32_t>& link, bool notify) {
 void MTabSet::SetSelectionLink(const MValueLink<int32_t>& link) {
   MSynchronizationGuard guard(Lock(), kExclusive);
   AssignValueLink(selection, link);
-  *selection.target = Clamp(*selection.target, tabs.GetCount());
-  {
-    MLayoutSuspendGuard suspend(*this);
-    Actualise();
-  }
+  ShowSelection();
   Invalidate();
 }
 

@@ -120,4 +120,7 @@ class MTabSet : public MControl {
  private:
   int32_t Metric(int32_t which);
   void ActualiseNow();
+  // The linked index clamped to the tabs and the pages shown for it; the
+  // window lock held exclusively.
+  void ShowSelection();
 };
