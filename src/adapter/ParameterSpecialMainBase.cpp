@@ -2,28 +2,13 @@
 
 #include "foundation/MStringList.h"
 #include "foundation/threads/MRandom.h"
+#include "foundation/threads/MRelaxedAtomic.h"
 #include "plugin/MProcessingThreadScope.h"
 #include "values/ValueTexts.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-
-namespace {
-
-// Parameter fields that the audio thread reads without the shape lock
-// (the parameter ramps) while the host's thread writes them under it: read
-// and written whole, never torn.
-template <class T>
-T LoadField(const T& field) {
-  return std::atomic_ref<T>(const_cast<T&>(field)).load(std::memory_order_relaxed);
-}
-template <class T>
-void StoreField(T& field, T value) {
-  std::atomic_ref<T>(field).store(value, std::memory_order_relaxed);
-}
-
-}  // namespace
 
 namespace {
 
@@ -107,7 +92,7 @@ void MarkChanged(MSignalGenerator& g, bool analyse = false) noexcept {
 template <class B>
 bool ParameterSignalGeneratorT<B>::WriteValue(int32_t local, double v) {
   MSignalGenerator& g = *this->object;
-  if (double* field = GeneratorField(g, local)) StoreField(*field, local == 0 ? 15.0 * v : v);
+  if (double* field = GeneratorField(g, local)) StoreWhole(*field, local == 0 ? 15.0 * v : v);
   MarkChanged(g);
   return true;
 }
@@ -116,7 +101,7 @@ template <class B>
 double ParameterSignalGeneratorT<B>::GetValue(int32_t local) {
   const double* field = GeneratorField(*this->object, local);
   if (field == nullptr) return 0.0;
-  return local == 0 ? LoadField(*field) / 15.0 : LoadField(*field);
+  return local == 0 ? LoadWhole(*field) / 15.0 : LoadWhole(*field);
 }
 
 template <class B>
@@ -157,11 +142,11 @@ template <class B>
 bool ParameterSignalGeneratorT<B>::RandomizeValues(double amount) {
   MSignalGenerator& g = *this->object;
   // Written whole: the audio thread's ramps may write them meanwhile.
-  StoreField(g.ShapePosition, 15.0 * Clamp01(LoadField(g.ShapePosition) / 15.0 + (Draw() - 0.5) * 2.0 * amount));
-  StoreField(g.EnvelopeDepth, Draw());
+  StoreWhole(g.ShapePosition, 15.0 * Clamp01(LoadWhole(g.ShapePosition) / 15.0 + (Draw() - 0.5) * 2.0 * amount));
+  StoreWhole(g.EnvelopeDepth, Draw());
   const double u = Draw();
-  const double steps = LoadField(g.StepDepth);
-  StoreField(g.StepDepth, amount >= 1.0 ? std::pow(u, 20.0) : Clamp01(steps + (u - 0.5) * 2.0 * amount * 0.25));
+  const double steps = LoadWhole(g.StepDepth);
+  StoreWhole(g.StepDepth, amount >= 1.0 ? std::pow(u, 20.0) : Clamp01(steps + (u - 0.5) * 2.0 * amount * 0.25));
   g.Recalculate();
   return true;
 }
@@ -172,7 +157,7 @@ template <class B>
 bool ParameterSignalGeneratorStepSequencerT<B>::WriteValue(int32_t local, double v) {
   MSignalGenerator& g = *this->object;
   // The audio thread reads the steps without the shape lock (GetValue).
-  if (local >= 0 && local < MSignalGenerator::kMaxSteps) StoreField(g.Item[local], float(Bipolar(v)));
+  if (local >= 0 && local < MSignalGenerator::kMaxSteps) StoreWhole(g.Item[local], float(Bipolar(v)));
   MarkChanged(g);
   return true;
 }
@@ -180,7 +165,7 @@ bool ParameterSignalGeneratorStepSequencerT<B>::WriteValue(int32_t local, double
 template <class B>
 double ParameterSignalGeneratorStepSequencerT<B>::GetValue(int32_t local) {
   if (local < 0 || local >= MSignalGenerator::kMaxSteps) return 0.0;
-  return FromBipolar(double(LoadField(this->object->Item[local])));
+  return FromBipolar(double(LoadWhole(this->object->Item[local])));
 }
 
 template <class B>
@@ -221,7 +206,7 @@ template <class B>
 bool ParameterSignalGeneratorStepSequencerTypesT<B>::WriteValue(int32_t local, double v) {
   MSignalGenerator& g = *this->object;
   if (local >= 0 && local < MSignalGenerator::kMaxSteps)
-    StoreField(g.Types[local], int8_t(std::clamp(RoundHalfUp(kStepTypeScale * Clamp01(v)), 0, kStepTypeLast)));
+    StoreWhole(g.Types[local], int8_t(std::clamp(RoundHalfUp(kStepTypeScale * Clamp01(v)), 0, kStepTypeLast)));
   MarkChanged(g);
   return true;
 }
@@ -229,7 +214,7 @@ bool ParameterSignalGeneratorStepSequencerTypesT<B>::WriteValue(int32_t local, d
 template <class B>
 double ParameterSignalGeneratorStepSequencerTypesT<B>::GetValue(int32_t local) {
   if (local < 0 || local >= MSignalGenerator::kMaxSteps) return 0.0;
-  return double(LoadField(this->object->Types[local])) / kStepTypeScale;
+  return double(LoadWhole(this->object->Types[local])) / kStepTypeScale;
 }
 
 template <class B>
@@ -295,7 +280,7 @@ double* TransformationField(MSignalGenerator& g, int32_t local) noexcept {
 template <class B>
 bool ParameterSignalGeneratorTransformationsT<B>::WriteValue(int32_t local, double v) {
   MSignalGenerator& g = *this->object;
-  if (double* field = TransformationField(g, local)) StoreField(*field, Bipolar(v));
+  if (double* field = TransformationField(g, local)) StoreWhole(*field, Bipolar(v));
   MarkChanged(g);
   return true;
 }
@@ -303,7 +288,7 @@ bool ParameterSignalGeneratorTransformationsT<B>::WriteValue(int32_t local, doub
 template <class B>
 double ParameterSignalGeneratorTransformationsT<B>::GetValue(int32_t local) {
   const double* field = TransformationField(*this->object, local);
-  return field != nullptr ? FromBipolar(LoadField(*field)) : 0.0;
+  return field != nullptr ? FromBipolar(LoadWhole(*field)) : 0.0;
 }
 
 template <class B>
@@ -355,9 +340,9 @@ bool ParameterSignalGeneratorShapeHarmonicsT<B>::WriteValue(int32_t local, doubl
   const int32_t k = local / 2;
   if (local >= 0 && k < kShapeHarmonics) {
     if (local % 2 == 0) {
-      StoreField(g.Operations.Harmonic[k], SingleRounded(Bipolar(v)));
+      StoreWhole(g.Operations.Harmonic[k], SingleRounded(Bipolar(v)));
     } else {
-      StoreField(g.Operations.HarmonicPhase[k], SingleRounded(v));
+      StoreWhole(g.Operations.HarmonicPhase[k], SingleRounded(v));
     }
   }
   MarkChanged(g);
@@ -369,7 +354,7 @@ double ParameterSignalGeneratorShapeHarmonicsT<B>::GetValue(int32_t local) {
   const int32_t k = local / 2;
   if (local < 0 || k >= kShapeHarmonics) return 0.0;
   const MSignalGenerator& g = *this->object;
-  return local % 2 == 0 ? FromBipolar(LoadField(g.Operations.Harmonic[k])) : LoadField(g.Operations.HarmonicPhase[k]);
+  return local % 2 == 0 ? FromBipolar(LoadWhole(g.Operations.Harmonic[k])) : LoadWhole(g.Operations.HarmonicPhase[k]);
 }
 
 template <class B>
@@ -471,10 +456,10 @@ template <class B>
 bool ParameterSignalGeneratorHarmonicsT<B>::WriteValue(int32_t local, double v) {
   MSignalGenerator& g = *this->object;
   if (double* field = HarmonicsField(g, local)) {
-    StoreField(*field, kHarmonicsSettings[local].bipolar ? Bipolar(v) : v);
+    StoreWhole(*field, kHarmonicsSettings[local].bipolar ? Bipolar(v) : v);
     MarkChanged(g, true);
   } else {
-    if (float* level = HarmonicField(g, local)) StoreField(*level, float(v));
+    if (float* level = HarmonicField(g, local)) StoreWhole(*level, float(v));
     MarkChanged(g, false);
   }
   return true;
@@ -484,9 +469,9 @@ template <class B>
 double ParameterSignalGeneratorHarmonicsT<B>::GetValue(int32_t local) {
   MSignalGenerator& g = *this->object;
   if (const double* field = HarmonicsField(g, local))
-    return kHarmonicsSettings[local].bipolar ? FromBipolar(LoadField(*field)) : LoadField(*field);
+    return kHarmonicsSettings[local].bipolar ? FromBipolar(LoadWhole(*field)) : LoadWhole(*field);
   const float* level = HarmonicField(g, local);
-  return level != nullptr ? double(LoadField(*level)) : 0.0;
+  return level != nullptr ? double(LoadWhole(*level)) : 0.0;
 }
 
 template <class B>
@@ -645,10 +630,10 @@ template <class B>
 bool ParameterADSRT<B>::WriteValue(int32_t local, double v) {
   double* field = ADSRField(*this->object, local);
   if (field == nullptr) {
-    StoreField(reserved, v);
+    StoreWhole(reserved, v);
     return false;
   }
-  StoreField(*field, ADSRFromUnit(local, v));
+  StoreWhole(*field, ADSRFromUnit(local, v));
   this->object->Recalculate();
   return true;
 }
@@ -656,14 +641,14 @@ bool ParameterADSRT<B>::WriteValue(int32_t local, double v) {
 template <class B>
 double ParameterADSRT<B>::GetValue(int32_t local) {
   const double* field = ADSRField(*this->object, local);
-  if (field == nullptr) return LoadField(reserved);
+  if (field == nullptr) return LoadWhole(reserved);
   switch (KindOf(local)) {
     case ADSRKind::Time:
-      return TimeToUnit(LoadField(*field));
+      return TimeToUnit(LoadWhole(*field));
     case ADSRKind::Shape:
-      return FromBipolar(LoadField(*field));
+      return FromBipolar(LoadWhole(*field));
     default:
-      return LoadField(*field);
+      return LoadWhole(*field);
   }
 }
 

@@ -17,6 +17,19 @@
 #include <atomic>
 #include <cstdint>
 
+// A plain field that one thread writes whole while another reads it (a
+// settings field a copy or a save reads while automation writes it): read
+// and written through std::atomic_ref, relaxed, so neither side sees it
+// torn.
+template <class T>
+T LoadWhole(const T& field) noexcept {
+  return std::atomic_ref<T>(const_cast<T&>(field)).load(std::memory_order_relaxed);
+}
+template <class T>
+void StoreWhole(T& field, T value) noexcept {
+  std::atomic_ref<T>(field).store(value, std::memory_order_relaxed);
+}
+
 template <class T>
 class MRelaxedAtomic {
   static_assert(std::atomic<T>::is_always_lock_free, "audio-thread fields must be lock-free");

@@ -4,6 +4,7 @@
 #include "dsp/kernels/VectorKernels.h"
 #include "foundation/MException.h"
 #include "foundation/threads/MRandom.h"
+#include "foundation/threads/MRelaxedAtomic.h"
 #include "platform/dsp/vector_ops.h"
 #include "presets/MPresetIds.h"
 #include "presets/MPresetUserInterface.h"
@@ -172,12 +173,8 @@ namespace {
 // The fields host automation writes on any thread without a lock: read and
 // written whole.
 template <class T>
-T Whole(const T& field) noexcept {
-  return std::atomic_ref<T>(const_cast<T&>(field)).load(std::memory_order_relaxed);
-}
-template <class T>
 void CopyWhole(T& to, const T& from) noexcept {
-  std::atomic_ref<T>(to).store(Whole(from), std::memory_order_relaxed);
+  StoreWhole(to, LoadWhole(from));
 }
 template <class T, std::size_t M>
 void CopyWhole(T (&to)[M], const T (&from)[M]) noexcept {

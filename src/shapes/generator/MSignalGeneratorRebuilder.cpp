@@ -1,5 +1,6 @@
 #include "shapes/generator/MSignalGeneratorRebuilder.h"
 
+#include "foundation/threads/MRelaxedAtomic.h"
 #include "platform/system/semaphore.h"
 #include "shapes/generator/MSignalGenerator.h"
 
@@ -165,15 +166,6 @@ class Hold {
   bool held_ = true;
 };
 
-template <class T>
-T Whole(const T& field) noexcept {
-  return std::atomic_ref<T>(const_cast<T&>(field)).load(std::memory_order_relaxed);
-}
-template <class T>
-void StoreWhole(T& field, T value) noexcept {
-  std::atomic_ref<T>(field).store(value, std::memory_order_relaxed);
-}
-
 }  // namespace
 
 bool MSignalGeneratorRebuilder::Internal::RebuildWith(std::unique_ptr<MSignalGenerator>& copy, MSignalGenerator& g,
@@ -222,8 +214,8 @@ bool MSignalGeneratorRebuilder::Internal::RebuildWith(std::unique_ptr<MSignalGen
   if (g.CustomSampleEnabled == 0 && g.Depth != 0.0) g.Depth = 0.0;
   if (analyse) {
     for (int32_t k = 0; k < MSignalGenerator::kHarmonicCount; ++k) {
-      StoreWhole(g.Harmonics.Magnitudes[k], Whole(builder.Harmonics.Magnitudes[k]));
-      StoreWhole(g.Harmonics.Phases[k], Whole(builder.Harmonics.Phases[k]));
+      StoreWhole(g.Harmonics.Magnitudes[k], LoadWhole(builder.Harmonics.Magnitudes[k]));
+      StoreWhole(g.Harmonics.Phases[k], LoadWhole(builder.Harmonics.Phases[k]));
     }
     g.Harmonics.AnalysisMessage = builder.Harmonics.AnalysisMessage;
     g.Harmonics.PeriodData = builder.Harmonics.PeriodData;

@@ -3,6 +3,7 @@
 
 #include "foundation/MEnumNameHash.h"
 #include "foundation/MException.h"
+#include "foundation/threads/MRelaxedAtomic.h"
 #include "shapes/generator/MSignalGenerator.h"
 #include "shapes/generator/StoreArrayElements.h"
 #include "streams/MHexaStream.h"
@@ -29,13 +30,6 @@ constexpr double kNonZero = 1e-50;
 MString Name(const char* text) { return MString(text); }
 MString Numbered(const char* prefix, int32_t n) { return MString(prefix) + IntegerToString(n); }
 
-// The settings host automation writes whole (atomic_ref) while a save reads
-// them on another thread.
-template <class T>
-T Relaxed(const T& value) {
-  return std::atomic_ref<T>(const_cast<T&>(value)).load(std::memory_order_relaxed);
-}
-
 // --- writing ---
 
 void SetNonZero(MXMLItem& item, const MString& name, double value) {
@@ -59,7 +53,7 @@ void WriteFloatBlock(MXMLItem& item, const float* values, int32_t count) {
 // The same for values that automation writes while the block is saved.
 void WriteAutomatedFloatBlock(MXMLItem& item, const float* values, int32_t count) {
   std::vector<float> copy(size_t(std::max(count, 0)));
-  for (size_t i = 0; i < copy.size(); ++i) copy[i] = Relaxed(values[i]);
+  for (size_t i = 0; i < copy.size(); ++i) copy[i] = LoadWhole(values[i]);
   WriteFloatBlock(item, copy.data(), count);
 }
 
@@ -132,9 +126,9 @@ bool MSignalGenerator::Save(MXMLItem& element) {
   element.SetAttribute(Name("Mode"), MEnumNames<MSignalGeneratorMode>::GetName(MSignalGeneratorMode(mode)));
 
   if (Mode == kModeNormal) {
-    element.SetDoubleAttribute(Name("value"), Relaxed(ShapePosition));
-    element.SetDoubleAttribute(Name("Smoothness"), Relaxed(Smoothness));
-    element.SetDoubleAttribute(Name("EnvelopeDepth"), Relaxed(EnvelopeDepth));
+    element.SetDoubleAttribute(Name("value"), LoadWhole(ShapePosition));
+    element.SetDoubleAttribute(Name("Smoothness"), LoadWhole(Smoothness));
+    element.SetDoubleAttribute(Name("EnvelopeDepth"), LoadWhole(EnvelopeDepth));
 
     MXMLItem* envelope = element.GetOrAddSubItem(Name("Envelope"));
     envelope->DeleteSubItems();
@@ -144,7 +138,7 @@ bool MSignalGenerator::Save(MXMLItem& element) {
     step->DeleteSubItems();
     const int32_t steps = std::clamp(StepItemCount, 0, kMaxSteps);
     step->SetIntAttribute(Name("StepItemCount"), StepItemCount);
-    step->SetDoubleAttribute(Name("StepDepth"), Relaxed(StepDepth));
+    step->SetDoubleAttribute(Name("StepDepth"), LoadWhole(StepDepth));
     if (StepBaseLowest != 0)
       step->RemoveAttribute(Name("StepBaseLowest"));
     else
@@ -155,7 +149,7 @@ bool MSignalGenerator::Save(MXMLItem& element) {
 
     if (CustomSampleEnabled != 0) {
       MXMLItem* custom = element.GetOrAddSubItem(Name("CustomSample"));
-      custom->SetDoubleAttribute(Name("Depth"), Relaxed(Depth));
+      custom->SetDoubleAttribute(Name("Depth"), LoadWhole(Depth));
       WriteFloatBlock(*custom, customTable_, kTableLength);
     } else if (element.HasSubItem(Name("CustomSample"))) {
       // A block left from an earlier save would switch the layer on again
@@ -165,13 +159,13 @@ bool MSignalGenerator::Save(MXMLItem& element) {
 
     MXMLItem* operations = element.GetOrAddSubItem(Name("Operations"));
     const Transformations& op = Operations;
-    SetNonZero(*operations, Name("Phase"), Relaxed(op.Phase));
-    SetNonZero(*operations, Name("Skew"), Relaxed(op.Skew));
-    SetNonZero(*operations, Name("FullSkew"), Relaxed(op.FullSkew));
-    SetNonZero(*operations, Name("Halve"), Relaxed(op.Halve));
+    SetNonZero(*operations, Name("Phase"), LoadWhole(op.Phase));
+    SetNonZero(*operations, Name("Skew"), LoadWhole(op.Skew));
+    SetNonZero(*operations, Name("FullSkew"), LoadWhole(op.FullSkew));
+    SetNonZero(*operations, Name("Halve"), LoadWhole(op.Halve));
     for (int32_t n = 2; n <= 8; ++n) {
-      SetNonZero(*operations, Numbered("Harmonic", n), Relaxed(op.Harmonic[n - 2]));
-      SetNonZero(*operations, Numbered("HarmonicPhase", n), Relaxed(op.HarmonicPhase[n - 2]));
+      SetNonZero(*operations, Numbered("Harmonic", n), LoadWhole(op.Harmonic[n - 2]));
+      SetNonZero(*operations, Numbered("HarmonicPhase", n), LoadWhole(op.HarmonicPhase[n - 2]));
     }
     SetFlag(*operations, "TransformEnable", op.TransformEnable);
     SetFlag(*operations, "AmplitudeTransformEnable", op.AmplitudeTransformEnable);
@@ -184,19 +178,19 @@ bool MSignalGenerator::Save(MXMLItem& element) {
     harmonics->SetIntAttribute(Name("Count"), h.Count);
     WriteAutomatedFloatBlock(*harmonics->GetOrAddSubItem(Name("Magnitudes")), h.Magnitudes, m);
     WriteAutomatedFloatBlock(*harmonics->GetOrAddSubItem(Name("Phases")), h.Phases, m);
-    harmonics->SetDoubleAttribute(Name("Harmonicity"), Relaxed(h.Harmonicity));
-    harmonics->SetDoubleAttribute(Name("Slope"), Relaxed(h.Slope));
-    harmonics->SetDoubleAttribute(Name("Fullness"), Relaxed(h.Fullness));
-    harmonics->SetDoubleAttribute(Name("FundamentalMinimum"), Relaxed(h.FundamentalMinimum));
+    harmonics->SetDoubleAttribute(Name("Harmonicity"), LoadWhole(h.Harmonicity));
+    harmonics->SetDoubleAttribute(Name("Slope"), LoadWhole(h.Slope));
+    harmonics->SetDoubleAttribute(Name("Fullness"), LoadWhole(h.Fullness));
+    harmonics->SetDoubleAttribute(Name("FundamentalMinimum"), LoadWhole(h.FundamentalMinimum));
     harmonics->SetAttribute(Name("Seed"), UnsignedToString(h.Seed));
-    harmonics->SetDoubleAttribute(Name("SampleRatio"), Relaxed(h.SampleRatio));
-    harmonics->SetDoubleAttribute(Name("SamplePosition"), Relaxed(h.SamplePosition));
+    harmonics->SetDoubleAttribute(Name("SampleRatio"), LoadWhole(h.SampleRatio));
+    harmonics->SetDoubleAttribute(Name("SamplePosition"), LoadWhole(h.SamplePosition));
     harmonics->SetAttribute(Name("SampleFilePath"), h.SampleFilePath);
-    SetNonZero(*harmonics, Name("PostProcess.Sharpen"), Relaxed(h.PostProcessSharpen));
-    SetNonZero(*harmonics, Name("PostProcess.Noise"), Relaxed(h.PostProcessNoise));
-    SetNonZero(*harmonics, Name("PostProcess.Clean"), Relaxed(h.PostProcessClean));
-    SetNonZero(*harmonics, Name("PostProcess.Compress"), Relaxed(h.PostProcessCompress));
-    SetNonZero(*harmonics, Name("PostProcess.Harmonize"), Relaxed(h.PostProcessHarmonize));
+    SetNonZero(*harmonics, Name("PostProcess.Sharpen"), LoadWhole(h.PostProcessSharpen));
+    SetNonZero(*harmonics, Name("PostProcess.Noise"), LoadWhole(h.PostProcessNoise));
+    SetNonZero(*harmonics, Name("PostProcess.Clean"), LoadWhole(h.PostProcessClean));
+    SetNonZero(*harmonics, Name("PostProcess.Compress"), LoadWhole(h.PostProcessCompress));
+    SetNonZero(*harmonics, Name("PostProcess.Harmonize"), LoadWhole(h.PostProcessHarmonize));
   }
 
   MXMLStoreContext root(1, &element);

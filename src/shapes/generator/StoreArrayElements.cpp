@@ -1,17 +1,11 @@
 #include "shapes/generator/StoreArrayElements.h"
 
+#include "foundation/threads/MRelaxedAtomic.h"
 #include "streams/xml/MXMLItem.h"
 
 #include <atomic>
 
 namespace {
-
-// Host automation writes the entries whole (atomic_ref) while a save reads
-// them on another thread.
-template <class T>
-T Relaxed(const T& value) {
-  return std::atomic_ref<T>(const_cast<T&>(value)).load(std::memory_order_relaxed);
-}
 
 MString EntryName(const MString& prefix, int32_t first, int32_t position) {
   return prefix + IntegerToString(int64_t(first) + position);
@@ -39,7 +33,7 @@ void StoreFloatArrayElements(MXMLStoreContext& context, float* values, int32_t c
   for (int32_t i = 0; i < count; ++i) {
     const MString name = EntryName(prefix, first, i);
     if (context.mode != 0) {
-      item.SetAttribute(name, DoubleToString(double(Relaxed(values[i])), 6));
+      item.SetAttribute(name, DoubleToString(double(LoadWhole(values[i])), 6));
     } else {
       MString text;
       ReadEntry(item, name, text);
@@ -58,7 +52,7 @@ void StoreIntArrayElements(MXMLStoreContext& context, int8_t* values, int32_t co
   for (int32_t i = 0; i < count; ++i) {
     const MString name = EntryName(prefix, first, i);
     if (context.mode != 0) {
-      const int8_t value = Relaxed(values[i]);
+      const int8_t value = LoadWhole(values[i]);
       if ((value != 0) != (defaultValue != 0))
         item.SetAttribute(name, IntegerToString(value));
       else
