@@ -472,11 +472,15 @@ void MEffectAdapterLayer::InitProcessing_LockedPart() {
   for (MMultiParameter& mp : self.multiParameters) mp.sampleRate = sampleRate;
 }
 
+void MEffectAdapterLayer::UpdateMeterChannelWindow() {
+  meterTotal = GetProcessChannelCount();
+  meterFirst = std::max(0, std::min(meterFirst, meterTotal - kMeterChannels));
+  meterShown = std::min(meterTotal, kMeterChannels);
+}
+
 void MEffectAdapterLayer::InitProcessingActivePresets() {
   CallGuarded("MAudioEffectPluginToAudioPluginAdapter::InitProcessingActivePresets", [&] {
-    meterTotal = GetProcessChannelCount();
-    meterFirst = std::max(0, std::min(meterFirst, meterTotal - kMeterChannels));
-    meterShown = std::min(meterTotal, kMeterChannels);
+    UpdateMeterChannelWindow();
     for (MAdapterPeakMeter* meter : meters)
       if (meter != nullptr) meter->SetChannelCount(meterShown);
     if (topPanel != nullptr) topPanel->InvalidateMeters();

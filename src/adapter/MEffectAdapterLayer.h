@@ -153,6 +153,9 @@ class MEffectAdapterLayer : public MAudioPlugin, public MPresetBase {
   virtual void StoreSettings(MXMLStoreContext& context);
   virtual void InitProcessingActivePresets();
   virtual void InitProcessingActivePresetsGUI();
+  // The meters' channel window from the processed channel count: at most
+  // kMeterChannels shown, the first shown one moved back to fit.
+  void UpdateMeterChannelWindow();
   virtual void OnBandChange(int32_t band, int32_t code) {
     (void)band;
     (void)code;

@@ -219,12 +219,8 @@ void MActivePresetsPanel::BuildMeters() {
 }
 
 void MActivePresetsPanel::ApplyChannelWindow() {
-  const int32_t count = std::max(adapter_.GetProcessChannelCount(), 0);
-  const int32_t width = MEffectAdapterLayer::kMeterChannels;
-  adapter_.meterTotal = count;
-  adapter_.meterFirst = std::max(0, std::min(adapter_.meterFirst, count - width));
-  adapter_.meterShown = std::min(count, width);
-  meterData.channelCount = count;
+  adapter_.UpdateMeterChannelWindow();
+  meterData.channelCount = adapter_.meterTotal;
   meterData.firstChannel = adapter_.meterFirst;
   meterData.meteredChannels = adapter_.meterShown;
   for (Meters::Item* item : meterItems) {
