@@ -9,6 +9,7 @@
 #include "graphics/MFont.h"
 #include "streams/MEncoding.h"
 #include "streams/module/MModule.h"
+#include "windowing/layout/MLayoutSide.h"
 #include "windowing/styles/MTexturedStyle.h"
 #include "windowing/styles/StyleDefinitionFixture.h"
 
@@ -540,6 +541,48 @@ TEST_F(LowCaptionTest, TextButtonsTakeTheWholeHeightOfALowCaptionAndKeepTheirSid
   // Across, the frame and the content's borders stay: 2 + 4 on each side.
   EXPECT_EQ(text.rect.left, 6);
   EXPECT_EQ(text.rect.right, button->size.x - 1 - 6);
+}
+
+// --- room for a caption's text -------------------------------------------------------------
+
+// Captions whose button bands lie 4 pixels apart.
+class SpacedCaptionTest : public CaptionPanelTest {
+ protected:
+  SpacedCaptionTest() {
+    if (!loaded) return;
+    StyleDefinition definition;
+    definition.rootAttributes = "deflayoutspace=\"4\"";
+    definition.elements["defaultcontrolsizes"] = "<defaultcontrolsizes x=\"12\" y=\"10\"/>";
+    definition.LoadInto(textured);
+    textured.LoadDefinition(context);
+  }
+};
+
+TEST_F(SpacedCaptionTest, AtTheFirstLayoutAPanelsCaptionTextKeepsItsRoomBesideItsButtons) {
+  // A narrow window whose only content is the panel: the panel is as wide
+  // as the window lets it be, so its minimal width decides.
+  Probe& window = NewWindow(0, false);
+  window.size = {40, 60};
+  auto* panel = new Probe(&window, MString("panel"), 10, 10);
+  panel->controlType = MControlType::Panel;
+  panel->SetCaption(MString("Amplitude transformation"), MCaptionType::Normal);
+  panel->help = MString("Panel help");
+  AddOwn(*panel, "Presets");
+  AddOwn(*panel, "Random", MCaptionButton::kGapBefore);
+  AddOwn(*panel, "Next");
+  (new MLayoutTop(&window))->AppendControl(*panel);
+  system->CreateWindow(window, MString("window"), false, {0, 0}, window.size);
+  window.UpdateWindowLayout();
+
+  EXPECT_EQ(ShownLeftToRight(*panel), (std::vector<std::string>{"Button0", "Button1", "Button2", "Help"}));
+  // The text is drawn in what the button bands leave of the caption panel.
+  MControl* captionPanel = Panel(*panel);
+  ASSERT_NE(captionPanel, nullptr);
+  MFont* font = textured.GetFont(textured.panel.normalCaption.font, panel, kDrawStateEnabled);
+  ASSERT_NE(font, nullptr);
+  EXPECT_GE(captionPanel->clientRect.Width(), font->GetTextWidth(panel->caption));
+  for (MControlBase* button : captionPanel->children)
+    EXPECT_GT(button->position.x, captionPanel->clientRect.right) << ToUTF8String(button->GetID());
 }
 
 }  // namespace
