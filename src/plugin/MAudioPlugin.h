@@ -501,8 +501,9 @@ class MAudioPlugin : public MMIDIProcessor {
   void ResetDefaultSize();
   int32_t GetEditorMode();
   void SetEditorMode(int32_t mode);
-  // Never lets an exception out; the file is left alone when storing fails.
-  void SetDefaultSettingsToCurrent();
+  // True once saved. A failed save throws its MException (the file is left
+  // alone); any other failure is reported and answers false.
+  bool SetDefaultSettingsToCurrent();
   // False when none are stored or they cannot be read.
   bool LoadDefaultSettings();
   MString GetNameWithoutSpaces() const;

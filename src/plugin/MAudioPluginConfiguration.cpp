@@ -218,8 +218,10 @@ void MAudioPlugin::SetEditorMode(int32_t mode) {
   SaveGlobalConfiguration(document);
 }
 
-void MAudioPlugin::SetDefaultSettingsToCurrent() {
-  CallGuarded("MAudioPlugin::SetDefaultSettingsToCurrent", [&] {
+bool MAudioPlugin::SetDefaultSettingsToCurrent() {
+  // A save that fails (a read-only or missing folder) must not pass for a
+  // success: its MException goes to the caller, who shows it.
+  try {
     MXMLItem document{MString(kRootName)};
     LoadGlobalConfiguration(document);
     MXMLItem settings{MString("Settings")};
@@ -227,7 +229,13 @@ void MAudioPlugin::SetDefaultSettingsToCurrent() {
     Store(context);
     document.GetOrAddSubItem("DefaultSettings")->StoreDocumentAsHex(settings, true);
     SaveGlobalConfiguration(document);
-  });
+    return true;
+  } catch (const MException&) {
+    throw;
+  } catch (...) {
+    ReportUnexpectedException(MString("MAudioPlugin::SetDefaultSettingsToCurrent"));
+    return false;
+  }
 }
 
 bool MAudioPlugin::LoadDefaultSettings() {

@@ -3,6 +3,7 @@
 #include "controls/arrange/MScrollBar.h"
 #include "controls/arrange/MTabSet.h"
 #include "controls/buttons/MButton.h"
+#include "controls/buttons/MCaptionButton.h"
 #include "controls/buttons/MCheckBox.h"
 #include "controls/content/MControlContent.h"
 #include "controls/content/MPanel.h"
@@ -217,6 +218,16 @@ SampleWindow::SampleWindow(int32_t width, int32_t height) : parts_(std::make_uni
                            MContentRef::FromTextAndIcon(Text("With icon"), MStdIcon::Ok, MContentData::kLeftOfText)));
   Put(buttons, new MButton(buttons, Text("off"), MContentRef::FromText(Text("Disabled button"), 24)))
       ->SetEnabled(false);
+
+  // Text caption buttons in a small caption, as the editors' panels have
+  // them: plain, with an icon, and a switch.
+  buttons->AddOwnedObject(
+      new MCaptionButton(Text("random"), MContentRef::FromText(Text("Random"), 24), false, MValueLink<bool>()));
+  buttons->AddOwnedObject(new MCaptionButton(
+      Text("presets"), MContentRef::FromTextAndIcon(Text("Presets"), MStdIcon::Process, MContentData::kLeftOfText),
+      false, MValueLink<bool>()));
+  buttons->AddOwnedObject(
+      new MCaptionButton(Text("learn"), MContentRef::FromText(Text("Learn"), 24), true, MValueLink<bool>()));
 
   MPanel* bars = Group(body, *grid, "Progress and scroll bars");
   for (double v : {0.0, 40.0, 100.0}) {

@@ -19,6 +19,18 @@ constexpr uint32_t kExclusive = MERWLock::kExclusive;
 
 int32_t Clamp(int32_t index, int32_t count) { return count <= 0 ? 0 : std::clamp(index, 0, count - 1); }
 
+// An item as measured and drawn. A plain text without a font of its own
+// takes the selector's through the drawer; a rich-text document would fall
+// back to the normal font, so it gets the selector's font on a copy.
+MContentRef Face(const MContentRef& item, MStdFont font) {
+  if (item.IsNull() || font == MStdFont{} || static_cast<int32_t>(font) == -1) return item;
+  const MContentData& data = item.GetData();
+  if ((data.flags & MContentData::kSTML) == 0 || data.font != -1) return item;
+  MContentRef copy = item;
+  copy.GetWritableData().font = static_cast<int32_t>(font);
+  return copy;
+}
+
 MColor WithAlpha(MColor color, int32_t numerator) {
   color.alpha = static_cast<uint8_t>((color.alpha + 1) * numerator / 256);
   return color;
@@ -165,8 +177,9 @@ void MSelector::GetContentSize(int32_t& width, int32_t& height) {
   int32_t widest = 0, tallest = 0;
   MScopedControlDrawer drawer(*this);
   if (drawer.GetDrawer() != nullptr) {
-    for (const MContentRef& content : items) {
-      if (content.IsNull()) continue;
+    for (const MContentRef& item : items) {
+      if (item.IsNull()) continue;
+      const MContentRef content = Face(item, font);
       int32_t w = 0, h = 0;
       content.GetData().ComputeSize(content, *drawer.GetDrawer(), w, h);
       widest = std::max(widest, w);
@@ -208,7 +221,7 @@ void MSelector::DrawContent(MDrawer& drawer) {
     } else if (i == hover) {
       drawer.FillRectangle(cell, WithAlpha(color, 30), MColorOp::Alphablend);
     }
-    const MContentRef& content = items[i];
+    const MContentRef content = Face(items[i], font);
     if (!content.IsNull()) content.GetData().Draw(content, drawer, cell);
   }
 }

@@ -2,7 +2,8 @@
 // A one-of-n choice drawn as a strip of equal cells, one per item content;
 // a click selects a cell. Bound to an enumerated value, the selection
 // follows the value and a chosen cell sets it; the selection itself may
-// live in an int of the owner.
+// live in an int of the owner. Items that name no font of their own,
+// rich-text ones included, show in the selector's font.
 //
 // Locks: selection and hover changes take the root's window lock
 // exclusively, geometry and clicks take it shared.

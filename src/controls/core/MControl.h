@@ -487,6 +487,9 @@ class MControl : public MControlBase, public MControlInvalidator::Control {
   bool IsWindowVisible();
   // Whether an owned window is shown as a window, visible and sized.
   bool HasOpenOwnedWindow();
+  // The style prepares every shown control with a caption (its caption
+  // buttons among what it makes), so that the minimal sizes count them.
+  void PrepareCaptions();
   // Children first: every control with adaptsize recomputes its limits.
   void UpdateAdaptSizeLimits();
   // Parents first: layout-placed controls that take their size from the

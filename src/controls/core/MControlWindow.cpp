@@ -232,6 +232,7 @@ void MControl::UpdateWindowLayout() {
   }
   if (flags.autodetectminimalsize && !coreFlags.minimalSizeDetected) {
     ApplyStyleDefaultSizes();
+    PrepareCaptions();
     DetectMinimalSize();
     coreFlags.minimalSizeDetected = true;
     const uint8_t directions = GetPlasticDirections();
@@ -248,6 +249,15 @@ void MControl::UpdateWindowLayout() {
   }
   Invalidate();
   UpdateCursorFromMouse();
+}
+
+void MControl::PrepareCaptions() {
+  MSynchronizationGuard guard(Lock(), kExclusive);
+  if (captionType != MCaptionType::None)
+    if (MStyle* style = GetStyle()) style->PrepareControl(*this);
+  for (MControlBase* child : children)
+    if (auto* control = dynamic_cast<MControl*>(child); control != nullptr && control->flags.visible)
+      control->PrepareCaptions();
 }
 
 void MControl::UpdateAdaptSizeLimits() {

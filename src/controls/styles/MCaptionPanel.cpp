@@ -7,6 +7,7 @@
 #include "controls/styles/MScreenshot.h"
 #include "foundation/threads/MERWLock.h"
 #include "foundation/threads/MSynchronizationObject.h"
+#include "graphics/MDrawer.h"
 #include "windowing/MWindowSystem.h"
 #include "windowing/layout/MLayoutOccupyBorder.h"
 #include "windowing/layout/MLayoutSide.h"
@@ -42,6 +43,32 @@ MCaptionBarButton::MCaptionBarButton(MControl* panel, const MString& id, const M
 
 MCaptionBarButton::~MCaptionBarButton() {
   if (slot_ != nullptr && *slot_ == this) *slot_ = nullptr;
+}
+
+void MCaptionBarButton::DrawContent(MDrawer& drawer) {
+  const MContentRef content = GetContent();
+  MStyle* style = GetStyle();
+  if (content.IsNull() || style == nullptr || !content.GetData().IsTextContent()) {
+    MButton::DrawContent(drawer);
+    return;
+  }
+  MSynchronizationGuard guard(Lock(), kShared);
+  const MContentData& data = content.GetData();
+  MRect rect = clientRect, second;
+  style->GetClientRects(*this, rect, second);
+  const bool explicitBorders = (data.flags & MContentData::kExplicitBorders) != 0;
+  const int32_t bx = explicitBorders ? data.borderX : drawer.GetMetric(MStdMetric::XBorderInMContent);
+  const int32_t by = explicitBorders ? data.borderY : drawer.GetMetric(MStdMetric::YBorderInMContent);
+  if (int64_t{data.GetNaturalHeight(content, drawer)} - 2 * int64_t{by} <= rect.Height()) {
+    MButton::DrawContent(drawer);
+    return;
+  }
+  rect.top = 0;
+  rect.bottom = GetCurrentHeight() - 1;
+  style->OffsetPressedContent(*this, rect);
+  MContentRef tight = content;
+  tight.GetWritableData().SetBorder({bx, 0});
+  tight.GetData().Draw(tight, drawer, rect);
 }
 
 // --- the panel --------------------------------------------------------------------------------

@@ -26,6 +26,11 @@ class MCaptionBarButton : public MButton {
                     MControlBase** slot);
   ~MCaptionBarButton() override;
 
+  // As any button's, except that a text whose line is taller than the room
+  // the frame leaves (a low caption) takes the button's whole height
+  // without the content's vertical borders, so that it shows whole.
+  void DrawContent(MDrawer& drawer) override;
+
  private:
   MControlBase** slot_;
 };

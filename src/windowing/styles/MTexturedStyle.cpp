@@ -13,6 +13,7 @@
 #include "streams/xml/MXMLItem.h"
 #include "windowing/MRenderer_MBitmap.h"
 #include "windowing/MWindows.h"
+#include "windowing/layout/MLayout.h"
 #include "windowing/styles/MStyleBitmap.h"
 #include "windowing/styles/MStyleDefinitionFile.h"
 
@@ -370,12 +371,16 @@ void MTexturedStyle::GetMinimalSize(const MControlBase& c, int32_t& width, int32
   MFont* font = GetFont(record->font, &c, kDrawStateEnabled);
   if (font == nullptr) return;
   // The caption band spans the control: its borders, the text with a
-  // little room, and the buttons the caption panel shows.
+  // little room, and what the caption panel's button bands take, the
+  // spacing between them and any gap included (the text has the rest).
   int32_t needed = record->contentLeftBorder + record->contentRightBorder + font->GetTextWidth(c.caption) + 4;
   if (ControlCaptionInstance* instance = FindCaptionInstance(const_cast<MControlBase&>(c));
       instance != nullptr && instance->panel != nullptr) {
-    for (const MControlBase* button : instance->panel->children)
-      if (button->flags.visible) needed += button->size.x;
+    MControlBase& panel = *instance->panel;
+    MLayout::Accumulators bands;
+    for (int32_t i = 0; i < panel.layouts.GetCount(); ++i)
+      MLayout::LayoutAt(panel, i)->ComputeMinimalSize(panel, bands);
+    needed += bands.usedWidth;
   }
   int32_t bx = 0, by = 0;
   GetFrameBorder(c, kOuterFrame, bx, by);

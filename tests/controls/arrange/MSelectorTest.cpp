@@ -1,9 +1,16 @@
 #include "controls/arrange/MSelector.h"
 #include "controls/core/ControlFixture.h"
 #include "foundation/threads/MEventProcessor.h"
+#include "graphics/MDrawerUsingStyle.h"
+#include "richtext/MSTML.h"
+#include "streams/module/MModule.h"
 #include "streams/xml/MXMLItem.h"
+#include "windowing/styles/MTexturedStyle.h"
+#include "windowing/styles/StyleDefinitionFixture.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -211,6 +218,107 @@ TEST_F(SelectorTest, TheSelectionIsSavedAlwaysAndLoadedClamped) {
   }
   Deliver();
   EXPECT_EQ(listener.notifications, 0);
+}
+
+// --- the items' font ----------------------------------------------------------------------
+
+// Forwards to the style's drawer and notes every font handed out.
+class FontLog : public MDrawer {
+ public:
+  explicit FontLog(MDrawer* inner) : MDrawer(inner, {0, 0}) {}
+  MFont* GetFont(MStdFont font) const override {
+    MFont* given = MDrawer::GetFont(font);
+    fonts.insert(given);
+    return given;
+  }
+  mutable std::set<MFont*> fonts;
+};
+
+// Selectors of a textured style whose bold font is taller than the normal
+// one, so that a name in either font measures differently.
+class SelectorFontTest : public ControlTest {
+ protected:
+  SelectorFontTest() {
+    if (!std::filesystem::exists(kDejaVuSans)) return;
+    StyleDefinition definition;
+    definition.elements["fonts"] =
+        "<fonts><normal id=\"font\" height=\"12\"/><bold id=\"font\" height=\"20\" bold=\"1\"/>"
+        "<italic id=\"font\"/><small id=\"font\" height=\"9\"/><large1 id=\"font\" height=\"16\"/>"
+        "<large2 id=\"font\"/><large3 id=\"font\"/></fonts>";
+    definition.LoadInto(textured);
+    textured.LoadDefinition(context);
+    root.style = &textured;
+    root.size = {300, 200};
+    MakeWindow(root);
+    loaded = true;
+  }
+  void SetUp() override {
+    if (!loaded) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+  }
+
+  // A centred name as rich text, in its own font when one is given.
+  static MContentRef Rich(const char* name, int32_t font = -1) {
+    auto* document = new MSTML;
+    document->SetText(MString("<center>"));
+    document->AppendPlainText(MString(name));
+    MContentRef content;
+    content.GetWritableData().SetSTMLObject(document);
+    content.GetWritableData().font = font;
+    return content;
+  }
+  MSelector* Make(MStdFont font, const MContentRef& item) {
+    auto* selector = new MSelector(&root, MString());
+    selector->size = {200, 60};
+    selector->SetFont(font);
+    selector->AddItem(item);
+    selector->UpdateStyleRecursive();
+    return selector;
+  }
+  MFont* Font(MStdFont font) { return textured.GetFont(font, nullptr, kDrawStateEnabled); }
+  static MVector2DT<int32_t> Measured(MSelector& selector) {
+    MVector2DT<int32_t> size;
+    selector.GetContentSize(size.x, size.y);
+    return size;
+  }
+
+  MModule module;
+  MTexturedStyle textured;
+  MControl root{nullptr, MString("root")};
+  bool loaded = false;
+};
+
+TEST_F(SelectorFontTest, ItemsWithoutAFontOfTheirOwnShowInTheSelectorsFont) {
+  struct Case {
+    const char* what;
+    MStdFont selectorFont;
+    MContentRef item;
+    MStdFont shown;
+  };
+  const Case cases[] = {
+      {"rich text in a bold selector", MStdFont::Bold, Rich("Warm"), MStdFont::Bold},
+      {"plain text in a bold selector", MStdFont::Bold, MContentRef::FromText(MString("Warm"), 24), MStdFont::Bold},
+      {"rich text in a normal selector", MStdFont::Normal, Rich("Warm"), MStdFont::Normal},
+      {"rich text with its own font", MStdFont::Bold, Rich("Warm", int32_t(MStdFont::Large1)), MStdFont::Large1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MSelector* selector = Make(c.selectorFont, c.item);
+    MScopedControlDrawer drawer(*selector);
+    ASSERT_NE(drawer.GetDrawer(), nullptr);
+    FontLog log(drawer.GetDrawer());
+    selector->DrawContent(log);
+    EXPECT_EQ(log.fonts, (std::set<MFont*>{Font(c.shown)}));
+  }
+  // Measured as drawn: (widest + 2) x (tallest + 2), the name in the
+  // selector's font with the content's borders.
+  const int32_t bx = textured.GetMetric(MStdMetric::XBorderInMContent);
+  const int32_t by = textured.GetMetric(MStdMetric::YBorderInMContent);
+  for (MStdFont font : {MStdFont::Bold, MStdFont::Normal}) {
+    MFont& face = *Font(font);
+    EXPECT_EQ(Measured(*Make(font, Rich("Warm"))),
+              (MVector2DT<int32_t>{face.GetTextWidth(MString("Warm")) + 2 * bx + 2, face.GetLineHeight() + 2 * by + 2}))
+        << int32_t(font);
+  }
 }
 
 }  // namespace

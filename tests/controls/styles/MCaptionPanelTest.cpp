@@ -4,8 +4,12 @@
 #include "controls/core/MControlDialogs.h"
 #include "controls/styles/MCaptionPanel.h"
 #include "foundation/threads/MEventProcessor.h"
+#include "graphics/MDrawer.h"
+#include "graphics/MDrawerUsingStyle.h"
+#include "graphics/MFont.h"
 #include "streams/MEncoding.h"
 #include "streams/module/MModule.h"
+#include "windowing/layout/MLayoutSide.h"
 #include "windowing/styles/MTexturedStyle.h"
 #include "windowing/styles/StyleDefinitionFixture.h"
 
@@ -464,6 +468,121 @@ TEST_F(CaptionPanelTest, ButtonControlsGoWithTheirRecordsAndThePanelWithTheContr
   EXPECT_EQ(textured.GetCaptionButtonControl(window, first), nullptr);
   window.UpdateStyleRecursive();
   EXPECT_EQ(ShownLeftToRight(window), (std::vector<std::string>{"Button0", "Close"}));
+}
+
+// --- text in a low caption ----------------------------------------------------------------
+
+// Forwards to the style's drawer, keeps the clip itself and notes where
+// each text goes and the clip it is drawn with.
+class TextLog : public MDrawer {
+ public:
+  explicit TextLog(MDrawer* inner) : MDrawer(inner, {0, 0}) {}
+  void AlignedTextOut(MFont* font, const MRect& rect, const MString& text, uint8_t flags, MColor color,
+                      MColorOp op) override {
+    texts.push_back({rect, clip});
+    MDrawer::AlignedTextOut(font, rect, text, flags, color, op);
+  }
+  MRect GetClipRect() const override { return clip; }
+  void SetClipRect(const MRect& rect) override { clip = rect; }
+  MRect clip;
+  struct Text {
+    MRect rect, clip;
+  };
+  std::vector<Text> texts;
+};
+
+// Captions 16 pixels high whose buttons lose 2 pixels to their frame and 2
+// to the content's borders on each side: a line of the normal font does
+// not fit between them.
+class LowCaptionTest : public CaptionPanelTest {
+ protected:
+  LowCaptionTest() {
+    if (!loaded) return;
+    StyleDefinition definition;
+    definition.rootAttributes = "deflayoutspace=\"0\" xborderinmcontent=\"4\" yborderinmcontent=\"2\"";
+    definition.elements["window"] = StyleDefinition::Frame("window", "captionimageheight=\"16\"");
+    definition.elements["captionbutton"] =
+        "<captionbutton>" + StyleDefinition::Set("image", "borderx=\"2\" bordery=\"2\"") + "</captionbutton>";
+    definition.elements["defaultcontrolsizes"] = "<defaultcontrolsizes x=\"12\" y=\"10\"/>";
+    definition.LoadInto(textured);
+    textured.LoadDefinition(context);
+  }
+  // Where the button's text went when it drew its content.
+  static TextLog::Text DrawnText(MButton& button) {
+    MScopedControlDrawer drawer(button);
+    TextLog log(drawer.GetDrawer());
+    // As a paint of the whole button begins.
+    log.SetClipRect({0, 0, button.size.x - 1, button.size.y - 1});
+    button.DrawContent(log);
+    EXPECT_EQ(log.texts.size(), 1u);
+    return log.texts.empty() ? TextLog::Text{} : log.texts[0];
+  }
+};
+
+TEST_F(LowCaptionTest, TextButtonsTakeTheWholeHeightOfALowCaptionAndKeepTheirSides) {
+  Probe& window = NewWindow(0, false);
+  auto* learn =
+      new MCaptionButton(MString("learn"), MContentRef::FromText(MString("Learn"), 24), true, MValueLink<bool>());
+  window.AddOwnedObject(learn);
+  LayOut(window);
+  MButton* button = Button(window, "Button0");
+  ASSERT_NE(button, nullptr);
+  ASSERT_EQ(button->size.y, 16);
+  const int32_t line = textured.GetFont(MStdFont::Normal, button, kDrawStateEnabled)->GetLineHeight();
+  ASSERT_GT(line, 16 - 2 * 2 - 2 * 2);  // the fault's condition
+
+  const TextLog::Text text = DrawnText(*button);
+  // A whole line inside the button, not cut by the clip.
+  EXPECT_GE(text.rect.Height(), line);
+  EXPECT_GE(text.rect.top, 0);
+  EXPECT_LE(text.rect.bottom, 15);
+  EXPECT_LE(text.clip.top, text.rect.top);
+  EXPECT_GE(text.clip.bottom, text.rect.top + line - 1);
+  // Across, the frame and the content's borders stay: 2 + 4 on each side.
+  EXPECT_EQ(text.rect.left, 6);
+  EXPECT_EQ(text.rect.right, button->size.x - 1 - 6);
+}
+
+// --- room for a caption's text -------------------------------------------------------------
+
+// Captions whose button bands lie 4 pixels apart.
+class SpacedCaptionTest : public CaptionPanelTest {
+ protected:
+  SpacedCaptionTest() {
+    if (!loaded) return;
+    StyleDefinition definition;
+    definition.rootAttributes = "deflayoutspace=\"4\"";
+    definition.elements["defaultcontrolsizes"] = "<defaultcontrolsizes x=\"12\" y=\"10\"/>";
+    definition.LoadInto(textured);
+    textured.LoadDefinition(context);
+  }
+};
+
+TEST_F(SpacedCaptionTest, AtTheFirstLayoutAPanelsCaptionTextKeepsItsRoomBesideItsButtons) {
+  // A narrow window whose only content is the panel: the panel is as wide
+  // as the window lets it be, so its minimal width decides.
+  Probe& window = NewWindow(0, false);
+  window.size = {40, 60};
+  auto* panel = new Probe(&window, MString("panel"), 10, 10);
+  panel->controlType = MControlType::Panel;
+  panel->SetCaption(MString("Amplitude transformation"), MCaptionType::Normal);
+  panel->help = MString("Panel help");
+  AddOwn(*panel, "Presets");
+  AddOwn(*panel, "Random", MCaptionButton::kGapBefore);
+  AddOwn(*panel, "Next");
+  (new MLayoutTop(&window))->AppendControl(*panel);
+  system->CreateWindow(window, MString("window"), false, {0, 0}, window.size);
+  window.UpdateWindowLayout();
+
+  EXPECT_EQ(ShownLeftToRight(*panel), (std::vector<std::string>{"Button0", "Button1", "Button2", "Help"}));
+  // The text is drawn in what the button bands leave of the caption panel.
+  MControl* captionPanel = Panel(*panel);
+  ASSERT_NE(captionPanel, nullptr);
+  MFont* font = textured.GetFont(textured.panel.normalCaption.font, panel, kDrawStateEnabled);
+  ASSERT_NE(font, nullptr);
+  EXPECT_GE(captionPanel->clientRect.Width(), font->GetTextWidth(panel->caption));
+  for (MControlBase* button : captionPanel->children)
+    EXPECT_GT(button->position.x, captionPanel->clientRect.right) << ToUTF8String(button->GetID());
 }
 
 }  // namespace

@@ -146,8 +146,8 @@ void Half::RunCommand(int64_t command) {
       Inform("Default editor size has successfuly been set.", editor);
       break;
     case kSetDefaultSettings:
-      plugin_.SetDefaultSettingsToCurrent();
-      Inform("Default settings have successfuly been set.", editor);
+      // A failed save shows its own message (Run) instead of this one.
+      if (plugin_.SetDefaultSettingsToCurrent()) Inform("Default settings have successfuly been set.", editor);
       break;
     case kResetDefaultSize: {
       if (!MMessageDialogWindow::ShowQuestion(

@@ -503,6 +503,26 @@ TEST_F(MainMenuTest, SetDefaultSizeStoresTheRestoredSizeOfAMaximisedEditorAndSay
   EXPECT_TRUE(plugin->LoadDefaultSettings());
 }
 
+TEST_F(MainMenuTest, DefaultSettingsThatCannotBeSavedShowTheFailureInsteadOfTheSuccess) {
+  Make();
+  ASSERT_NE(OpenEditor(), nullptr);
+  // The data folder is a plain file: nothing can be created inside it,
+  // whoever runs the test.
+  std::string folder = Text(GetModuleInstance()->GetOwnDataPath());
+  while (!folder.empty() && folder.back() == '/') folder.pop_back();
+  ASSERT_EQ(folder.rfind(Home() + "/", 0), 0u) << folder;
+  std::filesystem::remove_all(folder);
+  WriteFile(folder.substr(Home().size() + 1), "not a folder");
+  Script({});
+  Run(22);
+  // The file stream's own message, which names the folder.
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].caption, "Error");
+  EXPECT_NE(shown[0].text.find(folder), std::string::npos) << shown[0].text;
+  EXPECT_EQ(ReadFile(folder), "not a folder");
+  EXPECT_FALSE(plugin->LoadDefaultSettings());
+}
+
 TEST_F(MainMenuTest, ResettingAsksFirstThenForgetsTheSizeAndRemovesOnlyTheStyleFile) {
   Make();
   ASSERT_NE(OpenEditor(), nullptr);
