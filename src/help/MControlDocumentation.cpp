@@ -6,6 +6,7 @@
 #include "graphics/MBitmap.h"
 #include "graphics/MDrawerUsingStyle.h"
 #include "help/MSTMLToHTML.h"
+#include "platform/tls/sha256_digest.h"
 #include "streams/MEncoding.h"
 #include "streams/MMemoryStream.h"
 #include "streams/MStream.h"
@@ -20,7 +21,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <unistd.h>
 
 namespace {
@@ -58,13 +58,12 @@ void GuardLeadingDot(MString& base) {
 }
 
 std::string HexSHA256(const uint8_t* data, size_t size) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  if (EVP_Digest(data, size, digest, &length, EVP_sha256(), nullptr) != 1)
+  uint8_t digest[32];
+  if (!vellisant::platform::sha256_digest(data, size, digest))
     throw MException(MString("The picture could not be hashed."));
   static const char kDigits[] = "0123456789abcdef";
   std::string hex;
-  for (unsigned int i = 0; i < length; ++i) {
+  for (unsigned int i = 0; i < sizeof digest; ++i) {
     hex.push_back(kDigits[digest[i] >> 4]);
     hex.push_back(kDigits[digest[i] & 15]);
   }

@@ -8,6 +8,7 @@
 #include "graphics/MBitmap.h"
 #include "help/MControlDocumentation.h"
 #include "platform/system/special_folders.h"
+#include "platform/tls/sha256_digest.h"
 #include "streams/MEncoding.h"
 #include "streams/MStdFileStream.h"
 #include "streams/module/MFile.h"
@@ -18,8 +19,8 @@
 #include "windowing/MWindows.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -106,12 +107,11 @@ bool ReadSmallFile(const std::string& path, off_t limit, std::string& bytes) {
 }
 
 std::string HexSHA256(const std::string& bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1) return std::string();
+  std::uint8_t digest[32];
+  if (!vellisant::platform::sha256_digest(bytes.data(), bytes.size(), digest)) return std::string();
   static const char kDigits[] = "0123456789abcdef";
   std::string hex;
-  for (unsigned int i = 0; i < length; ++i) {
+  for (unsigned int i = 0; i < sizeof digest; ++i) {
     hex.push_back(kDigits[digest[i] >> 4]);
     hex.push_back(kDigits[digest[i] & 15]);
   }

@@ -1,5 +1,7 @@
 #include "multiband/MLinearPhaseCrossover.h"
 
+#include <algorithm>
+
 MLinearPhaseCrossoverChannelState::MLinearPhaseCrossoverChannelState() { Reset(); }
 
 void MLinearPhaseCrossoverChannelState::Reset() {
@@ -8,12 +10,10 @@ void MLinearPhaseCrossoverChannelState::Reset() {
   delayB.fill(0.0f);
 }
 
-// The spare designs are made by the first designs that need them: a plug-in
-// on the IIR crossover never designs, and keeps only the first.
-MLinearPhaseCrossover::MLinearPhaseCrossover() : state_(Pack(0, 0, false)) {
-  designs_[0] = std::make_unique<Design>();
-  current_ = designs_[0].get();
-}
+// The designs are made by the first designs that need them: a plug-in on
+// the IIR crossover never designs, and keeps none. Until then the audio
+// thread's design is the empty one of a single band.
+MLinearPhaseCrossover::MLinearPhaseCrossover() : state_(Pack(0, 0, false)) {}
 
 MLinearPhaseCrossover::~MLinearPhaseCrossover() = default;
 
@@ -78,6 +78,11 @@ void MLinearPhaseCrossover::BeginBlock() {
 
 void MLinearPhaseCrossover::ProcessBand(MLinearPhaseCrossoverChannelState& state, int32_t band, const float* source,
                                         float* destination, int32_t n) {
+  if (current_ == nullptr) {
+    // Nothing designed yet: the one band passes unfiltered.
+    if (band == 0 && n > 0 && destination != source) std::copy(source, source + n, destination);
+    return;
+  }
   const int32_t bands = current_->bandCount;
   if (band < 0 || band >= bands || n <= 0) return;
   current_->filters[band].Process(state.bands[band], source, destination, n);

@@ -58,7 +58,7 @@ class MLinearPhaseCrossover {
 
   // Audio thread, once per block before the bands: takes the newest design.
   void BeginBlock();
-  int32_t BandCount() const { return current_->bandCount; }
+  int32_t BandCount() const { return current_ != nullptr ? current_->bandCount : 1; }
   // Band b of one channel's block, in place or not. Audio thread.
   void ProcessBand(MLinearPhaseCrossoverChannelState& state, int32_t band, const float* source, float* destination,
                    int32_t n);
@@ -75,7 +75,7 @@ class MLinearPhaseCrossover {
   }
 
   std::unique_ptr<Design> designs_[3];
-  Design* current_ = nullptr;  // the audio thread's design for this block
+  Design* current_ = nullptr;  // the audio thread's design for this block; none before the first
   std::atomic<uint32_t> state_;
   std::mutex designLock_;  // one designer at a time
 };

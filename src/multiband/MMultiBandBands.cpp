@@ -137,6 +137,8 @@ void MMultiBandBands::OnGlobalChange(bool recomputeSolo) {
     changed_.store(false, std::memory_order_relaxed);
     const bool linear = linearPhaseCrossover != 0;
     if (linear) {
+      // Its channel states exist before the audio thread can see it on.
+      if (linearPhaseActive == 0 && linearPreparer_ != nullptr) linearPreparer_(linearPreparerContext_);
       std::lock_guard<std::mutex> design(designLock_);
       linearRedesign_.store(false, std::memory_order_relaxed);
       DesignLinearPhase();

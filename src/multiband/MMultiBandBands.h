@@ -63,6 +63,13 @@ class MMultiBandBands {
   // The lock the band operations hold; the plug-in's processing lock. Null
   // (the default) uses a lock of the band set's own.
   void SetProcessingLock(MSynchronizer* lock) noexcept { lock_ = lock != nullptr ? lock : &ownLock_; }
+  // Called by OnGlobalChange, under the processing lock, before it switches
+  // the linear-phase crossover on: what processes it is made then (the
+  // band processor installs itself; null removes it).
+  void SetLinearPhasePreparer(void (*prepare)(void* context), void* context) noexcept {
+    linearPreparer_ = prepare;
+    linearPreparerContext_ = context;
+  }
   // The six band effects (not owned; null where none). New and reset bands
   // load defaultEffectState into theirs.
   void SetEffect(int32_t band, MPlugin* effect) noexcept;
@@ -206,6 +213,8 @@ class MMultiBandBands {
   std::mutex designLock_;
   std::atomic<bool> linearRedesign_{false};
   MSynchronizer* lock_ = &ownLock_;
+  void (*linearPreparer_)(void* context) = nullptr;
+  void* linearPreparerContext_ = nullptr;
   MPlugin* effects_[kMaxBands] = {};
   MRelaxedAtomic<double> sampleRate_{44100.0};
   std::atomic<bool> changed_{true};

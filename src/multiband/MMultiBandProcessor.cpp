@@ -87,9 +87,12 @@ void PanPair(float* left, float* right, int32_t n, double p0, double step) noexc
   }
 }
 
-MMultiBandProcessor::MMultiBandProcessor(MMultiBandBands& bands) : bands_(bands) {}
+MMultiBandProcessor::MMultiBandProcessor(MMultiBandBands& bands) : bands_(bands) {
+  bands_.SetLinearPhasePreparer([](void* self) { static_cast<MMultiBandProcessor*>(self)->PrepareLinearPhase(); },
+                                this);
+}
 
-MMultiBandProcessor::~MMultiBandProcessor() = default;
+MMultiBandProcessor::~MMultiBandProcessor() { bands_.SetLinearPhasePreparer(nullptr, nullptr); }
 
 void MMultiBandProcessor::SetEffect(int32_t band, MAudioEffectPlugin* effect) noexcept {
   if (band >= 0 && band < kMaxBands) effects_[band] = effect;
@@ -120,15 +123,33 @@ void MMultiBandProcessor::Prepare(int32_t inputBuses, int32_t outputBuses, int32
       if (iirStates_[slot] == nullptr) iirStates_[slot] = std::make_unique<MIIRCrossoverChannelState>();
       iirStates_[slot]->Prepare(maxBlock);
       iirStates_[slot]->Release();
-      if (linearStates_[slot] == nullptr) linearStates_[slot] = std::make_unique<MLinearPhaseCrossoverChannelState>();
-      PrepareLinearPhaseState(*linearStates_[slot], maxBlock);
     }
   }
   maxBlock_ = maxBlock;
+  // The linear-phase queues only once that crossover has been used; until
+  // then PrepareLinearPhase makes them when it is switched on.
+  if (linearPrepared_ || bands_.linearPhaseActive != 0) PrepareLinearPhaseSlots();
   for (int32_t b = 0; b < kMaxBands; ++b) {
     gainStart_[b] = bands_.gainFactors[b];
     panStart_[b] = bands_.panoramas[b];
   }
+}
+
+void MMultiBandProcessor::PrepareLinearPhase() {
+  if (linearPrepared_ || maxBlock_ <= 0) return;
+  PrepareLinearPhaseSlots();
+}
+
+void MMultiBandProcessor::PrepareLinearPhaseSlots() {
+  const int32_t buses = std::min(std::max(inputBuses_, outputBuses_), kEffectBuses);
+  for (int32_t bus = 0; bus < buses; ++bus) {
+    for (int32_t c = 0; c < channels_; ++c) {
+      const int32_t slot = bus * kSlotsPerBus + c;
+      if (linearStates_[slot] == nullptr) linearStates_[slot] = std::make_unique<MLinearPhaseCrossoverChannelState>();
+      PrepareLinearPhaseState(*linearStates_[slot], maxBlock_);
+    }
+  }
+  linearPrepared_ = true;
 }
 
 // --- audio thread: no allocation, no blocking -----------------------------------------
@@ -178,7 +199,7 @@ void MMultiBandProcessor::ProcessBlock(const MPluginProcessingInfo* info, float*
     return;
   }
   bands_.ApplyPendingChanges();
-  if (bands_.linearPhaseActive != 0) bands_.linearPhaseCrossoverDesign.BeginBlock();
+  if (LinearPhaseOn()) bands_.linearPhaseCrossoverDesign.BeginBlock();
   const bool completed = CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::ProcessBlock", false, [&] {
     if (n <= maxBlock_) {
       ProcessPiece(info, inputs, outputs, n);
@@ -211,7 +232,7 @@ void MMultiBandProcessor::ProcessPiece(const MPluginProcessingInfo* info, float*
   piece.bandCount = std::clamp(bands_.GetBandCount(), 1, kMaxBands);
   piece.split = piece.bandCount > 1;
   piece.expanded = bands_.expandedBand >= 0;
-  piece.linear = bands_.linearPhaseActive != 0;
+  piece.linear = LinearPhaseOn();
   piece.metersActive = meters.IsActive();
 
   PointBandBuffers(piece, outputs);

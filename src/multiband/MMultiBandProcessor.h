@@ -51,8 +51,17 @@ class MMultiBandProcessor {
   // Sizes the band buffers and crossover states of every slot for blocks of
   // up to maxBlock samples, silences the crossover memory and starts the
   // band gain and panorama ramps at their current values. May allocate.
+  // The linear-phase crossover's channel states are made and silenced by
+  // the first Prepare that meets it switched on, or by PrepareLinearPhase
+  // before it is switched on; once made, every Prepare silences them.
   void Prepare(int32_t inputBuses, int32_t outputBuses, int32_t channels, int32_t maxBlock);
   int32_t GetPreparedBlock() const noexcept { return maxBlock_; }
+  // The linear-phase channel states for the prepared slots and block, when
+  // a Prepare has run and they are not made yet (nothing otherwise). Before
+  // the linear-phase crossover is switched on, with processing stopped. May
+  // allocate.
+  void PrepareLinearPhase();
+  bool LinearPhasePrepared() const noexcept { return linearPrepared_; }
 
   // --- audio thread --------------------------------------------------------------
   void ProcessBlock(const MPluginProcessingInfo* info, float** inputs, float** outputs, int32_t n) noexcept;
@@ -122,6 +131,11 @@ class MMultiBandProcessor {
   // Every band of every input channel through the IIR crossover, into the
   // slots' split buffers.
   void SplitIIR(float* const* inputs, int32_t bandCount, int32_t n) noexcept;
+  // Makes and silences the linear-phase states of the prepared slots.
+  void PrepareLinearPhaseSlots();
+  // The band set has it on and its states exist (they always do once it is
+  // on; without them the block keeps to the IIR crossover).
+  bool LinearPhaseOn() const noexcept { return bands_.linearPhaseActive != 0 && linearPrepared_; }
 
   MMultiBandBands& bands_;
   MAudioEffectPlugin* effects_[kMaxBands] = {};
@@ -132,6 +146,7 @@ class MMultiBandProcessor {
   SlotBuffers buffers_[kSlots];
   std::unique_ptr<MIIRCrossoverChannelState> iirStates_[kSlots];
   std::unique_ptr<MLinearPhaseCrossoverChannelState> linearStates_[kSlots];
+  bool linearPrepared_ = false;
   // The band gain factors and panoramas at the start of the next block.
   double gainStart_[kMaxBands] = {1.0, 1.0, 1.0, 1.0, 1.0, 1.0};
   double panStart_[kMaxBands] = {};

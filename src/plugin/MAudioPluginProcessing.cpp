@@ -97,18 +97,21 @@ void MAudioPlugin::InitProcessing() {
         std::clamp(announcedBlockSize > 0 ? announcedBlockSize : kDefaultBlockSize, 1, kMaxPreparedBlockSize);
 
     // Every filter design and every buffer of the up-sampled path happens
-    // here, never on the audio thread.
+    // here, never on the audio thread. Without up-sampling no block uses
+    // them: they are made by the first set-up that up-samples.
     for (int32_t b = 0; b < buses; ++b) {
       for (int32_t c = 0; c < channels; ++c) {
-        MUpsampler& u = ConfigureUpsampler(b * kSlotsPerBus + c);
+        const int32_t slot = b * kSlotsPerBus + c;
+        if (factor < 2 && upsamplers_[slot] == nullptr) continue;
+        MUpsampler& u = ConfigureUpsampler(slot);
         u.Reconfigure();
         u.Prepare(block);
       }
     }
-    if (upsamplers_[0] == nullptr) upsamplers_[0] = std::make_unique<MUpsampler>();
-    const MUpsampler& first = *upsamplers_[0];
-    upsamplingLatency_.store(first.GetFactor() >= 2 ? first.GetFilterLatency() / first.GetFactor() : 0,
-                             std::memory_order_relaxed);
+    const MUpsampler* first = upsamplers_[0].get();
+    upsamplingLatency_.store(
+        first != nullptr && first->GetFactor() >= 2 ? first->GetFilterLatency() / first->GetFactor() : 0,
+        std::memory_order_relaxed);
 
     channelModeDelayLength = 0;
     if (inputLimit < 2) {

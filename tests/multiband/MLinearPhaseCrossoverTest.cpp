@@ -88,3 +88,19 @@ TEST(MLinearPhaseCrossoverTest, ARedesignTakesEffectAtTheNextBlockOnly) {
   crossover.BeginBlock();
   EXPECT_EQ(crossover.BandCount(), 4);
 }
+
+// Nothing is designed (or allocated for a design) before the first SetBands:
+// the crossover is one band that passes its input.
+TEST(MLinearPhaseCrossoverTest, BeforeTheFirstDesignItIsOneBandPassingItsInput) {
+  MLinearPhaseCrossover crossover;
+  crossover.BeginBlock();
+  EXPECT_EQ(crossover.BandCount(), 1);
+  auto state = std::make_unique<MLinearPhaseCrossoverChannelState>();
+  const std::vector<float> input = {0.5f, -0.25f, 1.0f, 0.0f, 0.75f};
+  std::vector<float> output(input.size(), 9.0f);
+  crossover.ProcessBand(*state, 0, input.data(), output.data(), int32_t(input.size()));
+  EXPECT_EQ(output, input);
+  std::vector<float> untouched(input.size(), 9.0f);
+  crossover.ProcessBand(*state, 1, input.data(), untouched.data(), int32_t(input.size()));
+  EXPECT_EQ(untouched, std::vector<float>(input.size(), 9.0f));
+}

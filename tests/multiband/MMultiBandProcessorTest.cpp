@@ -416,3 +416,51 @@ TEST(MMultiBandProcessorTest, ALimitMovedWhileLinearPhaseIsRedesignedOffTheAudio
   EXPECT_FALSE(path.bands.ServiceLinearPhaseRedesign());
   EXPECT_GT(level(16), 0.45);
 }
+
+// The linear-phase states are made by the first switch to that crossover,
+// not by every preparation: the plug-in on the IIR crossover never holds
+// them, and switching over later sounds exactly as starting with it.
+TEST(MMultiBandProcessorTest, LinearPhaseStatesAreMadeWhenItIsFirstSwitchedOn) {
+  Path later(512, 4096);
+  later.Layout(3, {300.0, 3000.0}, 1);
+  EXPECT_FALSE(later.processor.LinearPhasePrepared());
+  later.processor.Prepare(1, 1, 2, 512);
+  EXPECT_FALSE(later.processor.LinearPhasePrepared());
+  later.bands.linearPhaseCrossover = 1;
+  later.bands.OnGlobalChange(true);
+  EXPECT_TRUE(later.processor.LinearPhasePrepared());
+
+  Path from(512, 4096);
+  from.bands.linearPhaseCrossover = 1;
+  from.Layout(3, {300.0, 3000.0}, 1);
+  from.processor.Prepare(1, 1, 2, 512);
+  ASSERT_TRUE(from.processor.LinearPhasePrepared());
+
+  for (Path* path : {&later, &from}) {
+    Sine(path->in[0], 440.0);
+    Sine(path->in[1], 5000.0);
+  }
+  vellisant::test::AllocationCounter counter;
+  for (int32_t done = 0; done < 4096; done += 512) {
+    for (Path* path : {&later, &from}) {
+      float* in[128] = {path->inputs[0] + done, path->inputs[1] + done};
+      float* out[128] = {path->outputs[0] + done, path->outputs[1] + done};
+      path->processor.ProcessBlock(&path->info, in, out, 512);
+    }
+  }
+  EXPECT_EQ(counter.Allocations(), 0);
+  double peak = 0.0;
+  for (int32_t c = 0; c < 2; ++c) {
+    for (int32_t i = 0; i < 4096; ++i) {
+      ASSERT_EQ(later.out[c][size_t(i)], from.out[c][size_t(i)]) << c << " " << i;
+      peak = std::max(peak, double(std::fabs(later.out[c][size_t(i)])));
+    }
+  }
+  EXPECT_GT(peak, 0.1);
+
+  // Back on IIR, the made states stay and every preparation silences them.
+  later.bands.linearPhaseCrossover = 0;
+  later.bands.OnGlobalChange(true);
+  later.processor.Prepare(1, 1, 2, 1024);
+  EXPECT_TRUE(later.processor.LinearPhasePrepared());
+}

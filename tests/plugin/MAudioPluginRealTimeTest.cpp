@@ -230,3 +230,42 @@ TEST(MAudioPluginRealTimeTest, ReconfigurationWhileBlocksFlow) {
 }
 
 }  // namespace
+
+// Without up-sampling no up-sampler exists; the first set-up that
+// up-samples makes them, and the blocks then are those of a plug-in that
+// up-sampled from the start.
+TEST(MAudioPluginRealTimeTest, UpsamplersAreMadeByTheFirstSetUpThatUpsamples) {
+  for (const bool highQuality : {true, false}) {
+    SCOPED_TRACE(highQuality);
+    HalfGainPlugin later;
+    later.Start(48000.0, 256);
+    EXPECT_EQ(later.GetUpsampler(0), nullptr);
+    EXPECT_EQ(later.GetUpsampler(1), nullptr);
+    later.upsamplingFactor = 2;
+    later.highQualityUpsampling = highQuality;
+    later.InitProcessing();
+    ASSERT_NE(later.GetUpsampler(1), nullptr);
+    EXPECT_EQ(later.GetUpsampler(1)->GetFactor(), 2);
+
+    HalfGainPlugin from;
+    from.upsamplingFactor = 2;
+    from.highQualityUpsampling = highQuality;
+    from.Start(48000.0, 256);
+    EXPECT_EQ(later.GetTotalLatency(), from.GetTotalLatency());
+
+    Host a(256), b(256);
+    for (int32_t k = 0; k < 12; ++k) {
+      for (int32_t i = 0; i < 256; ++i) {
+        a.l[size_t(i)] = b.l[size_t(i)] = float(std::sin(0.05 * (k * 256 + i)));
+        a.r[size_t(i)] = b.r[size_t(i)] = float(std::sin(0.31 * (k * 256 + i)));
+      }
+      later.ProcessAudio(a.in, a.out, 256, true);
+      from.ProcessAudio(b.in, b.out, 256, true);
+      ASSERT_EQ(a.ol, b.ol) << k;
+      ASSERT_EQ(a.orr, b.orr) << k;
+    }
+    double peak = 0.0;
+    for (float y : a.ol) peak = std::max(peak, double(std::fabs(y)));
+    EXPECT_GT(peak, 0.1);
+  }
+}

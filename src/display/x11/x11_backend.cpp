@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <map>
 #include <mutex>
 #include <poll.h>
@@ -22,6 +23,227 @@
 #include <thread>
 
 namespace vellisant::platform {
+
+namespace {
+
+// Xlib and its extensions are loaded by the first editor that opens a
+// display, not with the library: a plug-in that only processes never needs
+// them, and loading them is a good part of what a host waits for when it
+// loads the plug-in. Every call below goes through this table (the macros
+// after it).
+#define VELLISANT_X11_FUNCTIONS(X) \
+  X(XChangeProperty)               \
+  X(XCloseDisplay)                 \
+  X(XCloseIM)                      \
+  X(XConvertSelection)             \
+  X(XCreateBitmapFromData)         \
+  X(XCreateGC)                     \
+  X(XCreateIC)                     \
+  X(XCreateImage)                  \
+  X(XCreateWindow)                 \
+  X(XDefineCursor)                 \
+  X(XDeleteProperty)               \
+  X(XDestroyIC)                    \
+  X(XDestroyWindow)                \
+  X(XExtendedMaxRequestSize)       \
+  X(XFetchName)                    \
+  X(XFillRectangles)               \
+  X(XFilterEvent)                  \
+  X(XFlush)                        \
+  X(XFree)                         \
+  X(XFreeCursor)                   \
+  X(XFreeGC)                       \
+  X(XFreePixmap)                   \
+  X(XGetGeometry)                  \
+  X(XGetInputFocus)                \
+  X(XGetSelectionOwner)            \
+  X(XGetWMNormalHints)             \
+  X(XGetWindowAttributes)          \
+  X(XGetWindowProperty)            \
+  X(XGrabPointer)                  \
+  X(XIconifyWindow)                \
+  X(XInternAtom)                   \
+  X(XLookupString)                 \
+  X(XMapRaised)                    \
+  X(XMaxRequestSize)               \
+  X(XMoveResizeWindow)             \
+  X(XNextEvent)                    \
+  X(XOpenDisplay)                  \
+  X(XOpenIM)                       \
+  X(XPending)                      \
+  X(XPutImage)                     \
+  X(XQueryPointer)                 \
+  X(XRaiseWindow)                  \
+  X(XReparentWindow)               \
+  X(XSelectInput)                  \
+  X(XSendEvent)                    \
+  X(XSetErrorHandler)              \
+  X(XSetICFocus)                   \
+  X(XSetInputFocus)                \
+  X(XSetLocaleModifiers)           \
+  X(XSetSelectionOwner)            \
+  X(XSetTransientForHint)          \
+  X(XSetWMNormalHints)             \
+  X(XSetWMProtocols)               \
+  X(XStoreName)                    \
+  X(XSync)                         \
+  X(XTranslateCoordinates)         \
+  X(XUndefineCursor)               \
+  X(XUngrabPointer)                \
+  X(XUnmapWindow)                  \
+  X(XUnsetICFocus)                 \
+  X(XWarpPointer)                  \
+  X(Xutf8LookupString)
+#define VELLISANT_XEXT_FUNCTIONS(X) \
+  X(XShapeCombineMask)              \
+  X(XShmAttach)                     \
+  X(XShmCreateImage)                \
+  X(XShmDetach)                     \
+  X(XShmPutImage)                   \
+  X(XShmQueryVersion)
+#define VELLISANT_XCURSOR_FUNCTIONS(X) \
+  X(XcursorImageCreate)                \
+  X(XcursorImageDestroy)               \
+  X(XcursorImageLoadCursor)
+#define VELLISANT_XRANDR_FUNCTIONS(X) \
+  X(XRRFreeMonitors)                  \
+  X(XRRGetMonitors)                   \
+  X(XRRQueryExtension)
+
+struct x11_api {
+#define VELLISANT_MEMBER(name) decltype(&::name) name = nullptr;
+  VELLISANT_X11_FUNCTIONS(VELLISANT_MEMBER)
+  VELLISANT_XEXT_FUNCTIONS(VELLISANT_MEMBER)
+  VELLISANT_XCURSOR_FUNCTIONS(VELLISANT_MEMBER)
+  VELLISANT_XRANDR_FUNCTIONS(VELLISANT_MEMBER)
+#undef VELLISANT_MEMBER
+  bool loaded = false;
+};
+
+// The libraries stay loaded for the life of the process, as linked ones
+// would: Xlib keeps callbacks and per-display state that must not vanish.
+bool resolve(const char* soname, x11_api& api, bool (*each)(void* library, x11_api& api)) {
+  void* library = ::dlopen(soname, RTLD_NOW | RTLD_LOCAL);
+  return library != nullptr && each(library, api);
+}
+
+#define VELLISANT_RESOLVE(name)                                            \
+  api.name = reinterpret_cast<decltype(&::name)>(::dlsym(library, #name)); \
+  complete = complete && api.name != nullptr;
+
+x11_api load_x11() {
+  x11_api api;
+  const bool loaded = resolve("libX11.so.6", api,
+                              [](void* library, x11_api& api) {
+                                bool complete = true;
+                                VELLISANT_X11_FUNCTIONS(VELLISANT_RESOLVE)
+                                return complete;
+                              }) &&
+                      resolve("libXext.so.6", api,
+                              [](void* library, x11_api& api) {
+                                bool complete = true;
+                                VELLISANT_XEXT_FUNCTIONS(VELLISANT_RESOLVE)
+                                return complete;
+                              }) &&
+                      resolve("libXcursor.so.1", api,
+                              [](void* library, x11_api& api) {
+                                bool complete = true;
+                                VELLISANT_XCURSOR_FUNCTIONS(VELLISANT_RESOLVE)
+                                return complete;
+                              }) &&
+                      resolve("libXrandr.so.2", api, [](void* library, x11_api& api) {
+                        bool complete = true;
+                        VELLISANT_XRANDR_FUNCTIONS(VELLISANT_RESOLVE)
+                        return complete;
+                      });
+  if (!loaded) return x11_api{};
+  api.loaded = true;
+  return api;
+}
+
+#undef VELLISANT_RESOLVE
+
+const x11_api& x11() {
+  static const x11_api api = load_x11();
+  return api;
+}
+
+}  // namespace
+
+#define XChangeProperty (x11().XChangeProperty)
+#define XCloseDisplay (x11().XCloseDisplay)
+#define XCloseIM (x11().XCloseIM)
+#define XConvertSelection (x11().XConvertSelection)
+#define XCreateBitmapFromData (x11().XCreateBitmapFromData)
+#define XCreateGC (x11().XCreateGC)
+#define XCreateIC (x11().XCreateIC)
+#define XCreateImage (x11().XCreateImage)
+#define XCreateWindow (x11().XCreateWindow)
+#define XDefineCursor (x11().XDefineCursor)
+#define XDeleteProperty (x11().XDeleteProperty)
+#define XDestroyIC (x11().XDestroyIC)
+#define XDestroyWindow (x11().XDestroyWindow)
+#define XExtendedMaxRequestSize (x11().XExtendedMaxRequestSize)
+#define XFetchName (x11().XFetchName)
+#define XFillRectangles (x11().XFillRectangles)
+#define XFilterEvent (x11().XFilterEvent)
+#define XFlush (x11().XFlush)
+#define XFree (x11().XFree)
+#define XFreeCursor (x11().XFreeCursor)
+#define XFreeGC (x11().XFreeGC)
+#define XFreePixmap (x11().XFreePixmap)
+#define XGetGeometry (x11().XGetGeometry)
+#define XGetInputFocus (x11().XGetInputFocus)
+#define XGetSelectionOwner (x11().XGetSelectionOwner)
+#define XGetWMNormalHints (x11().XGetWMNormalHints)
+#define XGetWindowAttributes (x11().XGetWindowAttributes)
+#define XGetWindowProperty (x11().XGetWindowProperty)
+#define XGrabPointer (x11().XGrabPointer)
+#define XIconifyWindow (x11().XIconifyWindow)
+#define XInternAtom (x11().XInternAtom)
+#define XLookupString (x11().XLookupString)
+#define XMapRaised (x11().XMapRaised)
+#define XMaxRequestSize (x11().XMaxRequestSize)
+#define XMoveResizeWindow (x11().XMoveResizeWindow)
+#define XNextEvent (x11().XNextEvent)
+#define XOpenDisplay (x11().XOpenDisplay)
+#define XOpenIM (x11().XOpenIM)
+#define XPending (x11().XPending)
+#define XPutImage (x11().XPutImage)
+#define XQueryPointer (x11().XQueryPointer)
+#define XRRFreeMonitors (x11().XRRFreeMonitors)
+#define XRRGetMonitors (x11().XRRGetMonitors)
+#define XRRQueryExtension (x11().XRRQueryExtension)
+#define XRaiseWindow (x11().XRaiseWindow)
+#define XReparentWindow (x11().XReparentWindow)
+#define XSelectInput (x11().XSelectInput)
+#define XSendEvent (x11().XSendEvent)
+#define XSetErrorHandler (x11().XSetErrorHandler)
+#define XSetICFocus (x11().XSetICFocus)
+#define XSetInputFocus (x11().XSetInputFocus)
+#define XSetLocaleModifiers (x11().XSetLocaleModifiers)
+#define XSetSelectionOwner (x11().XSetSelectionOwner)
+#define XSetTransientForHint (x11().XSetTransientForHint)
+#define XSetWMNormalHints (x11().XSetWMNormalHints)
+#define XSetWMProtocols (x11().XSetWMProtocols)
+#define XShapeCombineMask (x11().XShapeCombineMask)
+#define XShmAttach (x11().XShmAttach)
+#define XShmCreateImage (x11().XShmCreateImage)
+#define XShmDetach (x11().XShmDetach)
+#define XShmPutImage (x11().XShmPutImage)
+#define XShmQueryVersion (x11().XShmQueryVersion)
+#define XStoreName (x11().XStoreName)
+#define XSync (x11().XSync)
+#define XTranslateCoordinates (x11().XTranslateCoordinates)
+#define XUndefineCursor (x11().XUndefineCursor)
+#define XUngrabPointer (x11().XUngrabPointer)
+#define XUnmapWindow (x11().XUnmapWindow)
+#define XUnsetICFocus (x11().XUnsetICFocus)
+#define XWarpPointer (x11().XWarpPointer)
+#define XcursorImageCreate (x11().XcursorImageCreate)
+#define XcursorImageDestroy (x11().XcursorImageDestroy)
+#define XcursorImageLoadCursor (x11().XcursorImageLoadCursor)
+#define Xutf8LookupString (x11().Xutf8LookupString)
 
 namespace {
 
@@ -1392,6 +1614,10 @@ bool x11_backend::translate_drop(const XSelectionEvent& x, window_event& event) 
 
 std::unique_ptr<window_backend> open_x11_backend(std::string& why) {
   const char* name = std::getenv("DISPLAY");
+  if (!x11().loaded) {
+    why = "The X libraries (libX11, libXext, libXcursor, libXrandr) could not be loaded.";
+    return nullptr;
+  }
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) {
     why = name && *name ? std::string("The X display \"") + name + "\" could not be opened."

@@ -158,9 +158,11 @@ MAudioPluginVSTAdapter::MAudioPluginVSTAdapter(vst2::HostCallback audioMaster, s
       effect_.flags &= ~vst2::effFlagsIsSynth;
 
     ReportLatency();
+    // Prepares the processing: once is enough.
     resume();
+  } else {
+    plugin_->InitProcessing();
   }
-  plugin_->InitProcessing();
 }
 
 MAudioPluginVSTAdapter::~MAudioPluginVSTAdapter() {

@@ -3,13 +3,140 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <dlfcn.h>
 #include <openssl/bio.h>
 #include <openssl/err.h>
+#include <openssl/opensslv.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 #include <sys/socket.h>
 
 namespace vellisant::platform {
+
+namespace {
+
+// OpenSSL is loaded by the first session, not with the library: most runs
+// never open one, and loading libssl and libcrypto is a good part of what
+// a host waits for when it loads the plug-in. Every call below goes through
+// this table (the macros after it), OpenSSL's own macros included.
+#define VELLISANT_OPENSSL_FUNCTIONS(X) \
+  X(ERR_peek_last_error)               \
+  X(ERR_error_string_n)                \
+  X(ERR_clear_error)                   \
+  X(SSL_get_error)                     \
+  X(BIO_get_data)                      \
+  X(BIO_clear_flags)                   \
+  X(BIO_set_flags)                     \
+  X(BIO_set_init)                      \
+  X(BIO_meth_new)                      \
+  X(BIO_get_new_index)                 \
+  X(BIO_meth_set_write)                \
+  X(BIO_meth_set_read)                 \
+  X(BIO_meth_set_ctrl)                 \
+  X(BIO_meth_set_create)               \
+  X(SSL_CTX_new)                       \
+  X(TLS_client_method)                 \
+  X(SSL_CTX_ctrl)                      \
+  X(SSL_CTX_set_verify)                \
+  X(SSL_CTX_set_options)               \
+  X(SSL_CTX_set_default_verify_paths)  \
+  X(SSL_CTX_load_verify_locations)     \
+  X(SSL_new)                           \
+  X(BIO_new)                           \
+  X(BIO_free)                          \
+  X(BIO_set_data)                      \
+  X(SSL_set_bio)                       \
+  X(X509_VERIFY_PARAM_set1_ip_asc)     \
+  X(SSL_get0_param)                    \
+  X(SSL_set_hostflags)                 \
+  X(SSL_set1_host)                     \
+  X(SSL_ctrl)                          \
+  X(SSL_connect)                       \
+  X(SSL_get_verify_result)             \
+  X(X509_verify_cert_error_string)     \
+  X(SSL_get1_peer_certificate)         \
+  X(X509_free)                         \
+  X(SSL_write)                         \
+  X(SSL_read)                          \
+  X(SSL_is_init_finished)              \
+  X(SSL_shutdown)                      \
+  X(SSL_free)                          \
+  X(SSL_CTX_free)
+
+#define VELLISANT_STRING(x) #x
+#define VELLISANT_SONAME(version) "libssl.so." VELLISANT_STRING(version)
+
+struct openssl_api {
+#define VELLISANT_MEMBER(name) decltype(&::name) name = nullptr;
+  VELLISANT_OPENSSL_FUNCTIONS(VELLISANT_MEMBER)
+#undef VELLISANT_MEMBER
+  bool loaded = false;
+};
+
+openssl_api load_openssl() {
+  openssl_api api;
+  // Kept for the life of the process, as a linked library would be.
+  void* library = ::dlopen(VELLISANT_SONAME(OPENSSL_SHLIB_VERSION), RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) return api;
+  bool complete = true;
+#define VELLISANT_RESOLVE(name)                                            \
+  api.name = reinterpret_cast<decltype(&::name)>(::dlsym(library, #name)); \
+  complete = complete && api.name != nullptr;
+  VELLISANT_OPENSSL_FUNCTIONS(VELLISANT_RESOLVE)
+#undef VELLISANT_RESOLVE
+  api.loaded = complete;
+  return api;
+}
+
+const openssl_api& openssl() {
+  static const openssl_api api = load_openssl();
+  return api;
+}
+
+}  // namespace
+
+#define ERR_peek_last_error (openssl().ERR_peek_last_error)
+#define ERR_error_string_n (openssl().ERR_error_string_n)
+#define ERR_clear_error (openssl().ERR_clear_error)
+#define SSL_get_error (openssl().SSL_get_error)
+#define BIO_get_data (openssl().BIO_get_data)
+#define BIO_clear_flags (openssl().BIO_clear_flags)
+#define BIO_set_flags (openssl().BIO_set_flags)
+#define BIO_set_init (openssl().BIO_set_init)
+#define BIO_meth_new (openssl().BIO_meth_new)
+#define BIO_get_new_index (openssl().BIO_get_new_index)
+#define BIO_meth_set_write (openssl().BIO_meth_set_write)
+#define BIO_meth_set_read (openssl().BIO_meth_set_read)
+#define BIO_meth_set_ctrl (openssl().BIO_meth_set_ctrl)
+#define BIO_meth_set_create (openssl().BIO_meth_set_create)
+#define SSL_CTX_new (openssl().SSL_CTX_new)
+#define TLS_client_method (openssl().TLS_client_method)
+#define SSL_CTX_ctrl (openssl().SSL_CTX_ctrl)
+#define SSL_CTX_set_verify (openssl().SSL_CTX_set_verify)
+#define SSL_CTX_set_options (openssl().SSL_CTX_set_options)
+#define SSL_CTX_set_default_verify_paths (openssl().SSL_CTX_set_default_verify_paths)
+#define SSL_CTX_load_verify_locations (openssl().SSL_CTX_load_verify_locations)
+#define SSL_new (openssl().SSL_new)
+#define BIO_new (openssl().BIO_new)
+#define BIO_free (openssl().BIO_free)
+#define BIO_set_data (openssl().BIO_set_data)
+#define SSL_set_bio (openssl().SSL_set_bio)
+#define X509_VERIFY_PARAM_set1_ip_asc (openssl().X509_VERIFY_PARAM_set1_ip_asc)
+#define SSL_get0_param (openssl().SSL_get0_param)
+#define SSL_set_hostflags (openssl().SSL_set_hostflags)
+#define SSL_set1_host (openssl().SSL_set1_host)
+#define SSL_ctrl (openssl().SSL_ctrl)
+#define SSL_connect (openssl().SSL_connect)
+#define SSL_get_verify_result (openssl().SSL_get_verify_result)
+#define X509_verify_cert_error_string (openssl().X509_verify_cert_error_string)
+#define SSL_get1_peer_certificate (openssl().SSL_get1_peer_certificate)
+#define X509_free (openssl().X509_free)
+#define SSL_write (openssl().SSL_write)
+#define SSL_read (openssl().SSL_read)
+#define SSL_is_init_finished (openssl().SSL_is_init_finished)
+#define SSL_shutdown (openssl().SSL_shutdown)
+#define SSL_free (openssl().SSL_free)
+#define SSL_CTX_free (openssl().SSL_CTX_free)
 
 namespace {
 
@@ -83,6 +210,10 @@ BIO_METHOD* socket_method() {
 int tls_client::start(int descriptor, const std::string& host, const std::string& ca_file, std::int32_t timeout_ms,
                       std::string& error_text) {
   close();
+  if (!openssl().loaded) {
+    error_text = "the TLS library " VELLISANT_SONAME(OPENSSL_SHLIB_VERSION) " could not be loaded";
+    return EPROTO;
+  }
   ERR_clear_error();
   context_ = SSL_CTX_new(TLS_client_method());
   if (context_ == nullptr) {
@@ -198,6 +329,12 @@ io_result tls_client::receive(void* buffer, std::size_t count, std::int32_t time
 }
 
 void tls_client::close() noexcept {
+  // Nothing was made without the library: a session never started loads
+  // nothing here.
+  if (ssl_ == nullptr && context_ == nullptr) {
+    descriptor_ = -1;
+    return;
+  }
   if (ssl_ != nullptr) {
     if (SSL_is_init_finished(ssl_)) {
       ERR_clear_error();

@@ -3,7 +3,9 @@
 // 1.2 or newer, the server's certificate chain checked against the system's
 // CA store (or a CA file the caller names) and its name against the host
 // that was asked for. A session that fails any check is never used, and
-// nothing falls back to clear text.
+// nothing falls back to clear text. OpenSSL is loaded by the first start
+// (libssl, found as the system finds libraries); where it cannot be, start
+// fails with EPROTO.
 //
 // Time-outs are milliseconds; a negative one waits without limit.
 

@@ -78,10 +78,10 @@ void InitializeLibraryOnce() {
   MLockGuard guard(gInitializationLock);
   if (GetModuleInstance() != nullptr) return;
   MCreateModuleInstance();
-  if (MModule* module = GetModuleInstance()) {
-    LoadGlobalResourcePack();
-    module->Initialize();
-  }
+  // The module's initialisation loads the built-in pack (every module's
+  // Initialize reaches MModule::Initialize): loading it here as well would
+  // only read it twice.
+  if (MModule* module = GetModuleInstance()) module->Initialize();
 }
 
 MModule* InitializeLibraryForHost(const MSharedServices* services) noexcept {
