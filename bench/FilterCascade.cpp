@@ -47,6 +47,6 @@ void BM_FilterCascadePair(benchmark::State& state) {
 }
 
 BENCHMARK(BM_FilterCascadeOne)->ArgName("samples")->Arg(128)->Arg(1024);
-BENCHMARK(BM_FilterCascadePair)->ArgName("samples")->Arg(128)->Arg(1024);
+BENCHMARK(BM_FilterCascadePair)->ArgName("samples")->Arg(128)->Arg(1024)->Arg(16384);
 
 }  // namespace
