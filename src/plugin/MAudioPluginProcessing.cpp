@@ -383,13 +383,19 @@ bool MAudioPlugin::ProcessUpsampledBlock(float** in, float** out, int32_t sample
       if (u == nullptr || u->GetFactor() != factor || u->GetPreparedBlock() < samples) return false;
     }
   }
+  // Channels go two at a time, which lets the cascades run side by side.
   for (int32_t b = 0; b < buses; ++b) {
-    for (int32_t c = 0; c < channels; ++c) {
+    for (int32_t c = 0; c < channels; c += 2) {
       const int32_t s = b * kSlotsPerBus + c;
-      MUpsampler& u = *upsamplers_[s];
-      u.Upsample(in[s], samples);
-      processingTable_[s] = u.GetInput();
-      internalOutputTable[s] = u.GetOutput();
+      if (c + 1 < channels) {
+        MUpsampler::UpsamplePair(*upsamplers_[s], in[s], *upsamplers_[s + 1], in[s + 1], samples);
+      } else {
+        upsamplers_[s]->Upsample(in[s], samples);
+      }
+      for (int32_t i = s; i < s + 2 && i < b * kSlotsPerBus + channels; ++i) {
+        processingTable_[i] = upsamplers_[i]->GetInput();
+        internalOutputTable[i] = upsamplers_[i]->GetOutput();
+      }
     }
   }
   ProcessInternal(processingTable_, internalOutputTable, factor * samples);
@@ -397,6 +403,8 @@ bool MAudioPlugin::ProcessUpsampledBlock(float** in, float** out, int32_t sample
   // Every output bus comes back down, not only the first: further buses
   // would otherwise keep whatever their buffers held.
   for (int32_t b = 0; b < outputBuses; ++b) {
+    for (int32_t c = 0; c + 1 < channels; c += 2)
+      MUpsampler::FilterDownPair(*upsamplers_[b * kSlotsPerBus + c], *upsamplers_[b * kSlotsPerBus + c + 1], samples);
     for (int32_t c = 0; c < channels; ++c) {
       const int32_t s = b * kSlotsPerBus + c;
       upsamplers_[s]->Downsample(out[s], samples, !replacing);

@@ -51,6 +51,7 @@ void MUpsampler::SetSampleRate(double hostRate) {
 }
 
 void MUpsampler::Reconfigure() {
+  filteredAhead_ = 0;
   if (factor_ < 2) return;
   // The FIR filters exist from the first high-quality set-up on; at factor 1
   // and with the cascade they are never used.
@@ -124,12 +125,13 @@ int32_t MUpsampler::GetFilterLatency() const {
   return large_ ? kLargeFilterLatency : kSmallFilterLatency;
 }
 
-void MUpsampler::Upsample(const float* input, int32_t n) {
-  if (n <= 0) return;
+void MUpsampler::Stuff(const float* input, int32_t n) {
   const int32_t f = factor_;
   const int32_t total = f * n;
   input_.Grow(total);
   output_.Grow(total);
+  // A new block: nothing of the output is filtered yet.
+  filteredAhead_ = 0;
   float* hi = input_.data;
   const float gain = static_cast<float>(f);
   if (f == 2) {
@@ -174,39 +176,86 @@ void MUpsampler::Upsample(const float* input, int32_t n) {
       for (int32_t j = 1; j < f; ++j) d[j] = kOffset;
     }
   }
+}
 
-  if (f >= 2) {
-    if (!highQuality_) {
-      cascade_.Process(upStates_, hi, hi, total);
-    } else if (large_) {
-      largeFilter_->Process(largeUp_, hi, hi, total);
-    } else {
-      smallFilter_->Process(smallUp_, hi, hi, total);
-    }
+void MUpsampler::FilterUp(int32_t total) {
+  if (factor_ < 2) return;
+  float* hi = input_.data;
+  if (!highQuality_) {
+    cascade_.Process(upStates_, hi, hi, total);
+  } else if (large_) {
+    largeFilter_->Process(largeUp_, hi, hi, total);
+  } else {
+    smallFilter_->Process(smallUp_, hi, hi, total);
   }
-  platform::zero_f32(output_.data, total);
+}
+
+void MUpsampler::Upsample(const float* input, int32_t n) {
+  if (n <= 0) return;
+  Stuff(input, n);
+  FilterUp(factor_ * n);
+  platform::zero_f32(output_.data, factor_ * n);
+}
+
+int32_t MUpsampler::DownsampleLength(int32_t n) const {
+  // Processing at another length than the last Upsample reads only what
+  // exists; the rest of the block is left as it was.
+  return factor_ * n > output_.length ? output_.length / factor_ : n;
+}
+
+void MUpsampler::FilterDown(int32_t total) {
+  if (factor_ < 2) return;
+  float* hi = output_.data;
+  if (!highQuality_) {
+    cascade_.Process(downStates_, hi, hi, total);
+  } else if (large_) {
+    largeFilter_->Process(largeDown_, hi, hi, total);
+  } else {
+    smallFilter_->Process(smallDown_, hi, hi, total);
+  }
 }
 
 void MUpsampler::Downsample(float* output, int32_t n, bool accumulate) {
   if (n <= 0) return;
+  n = DownsampleLength(n);
+  if (filteredAhead_ != n) FilterDown(factor_ * n);
+  filteredAhead_ = 0;
   const int32_t f = factor_;
-  const int32_t total = f * n;
-  // Processing at another length than the last Upsample reads only what
-  // exists; the rest of the block is left as it was.
-  if (total > output_.length) n = output_.length / f;
-  float* hi = output_.data;
-  if (f >= 2) {
-    if (!highQuality_) {
-      cascade_.Process(downStates_, hi, hi, f * n);
-    } else if (large_) {
-      largeFilter_->Process(largeDown_, hi, hi, f * n);
-    } else {
-      smallFilter_->Process(smallDown_, hi, hi, f * n);
-    }
-  }
+  const float* hi = output_.data;
   if (accumulate) {
     for (int32_t k = 0; k < n; ++k) output[k] += hi[k * f];
   } else {
     for (int32_t k = 0; k < n; ++k) output[k] = hi[k * f];
   }
+}
+
+bool MUpsampler::PairsWith(const MUpsampler& other) const {
+  return &other != this && factor_ >= 2 && other.factor_ == factor_ && !highQuality_ && !other.highQuality_;
+}
+
+void MUpsampler::UpsamplePair(MUpsampler& a, const float* inputA, MUpsampler& b, const float* inputB, int32_t n) {
+  if (n <= 0) return;
+  if (!a.PairsWith(b)) {
+    a.Upsample(inputA, n);
+    b.Upsample(inputB, n);
+    return;
+  }
+  a.Stuff(inputA, n);
+  b.Stuff(inputB, n);
+  const int32_t total = a.factor_ * n;
+  ProcessFilterCascades(a.cascade_, a.upStates_, a.input_.data, a.input_.data, b.cascade_, b.upStates_, b.input_.data,
+                        b.input_.data, total);
+  platform::zero_f32(a.output_.data, total);
+  platform::zero_f32(b.output_.data, total);
+}
+
+void MUpsampler::FilterDownPair(MUpsampler& a, MUpsampler& b, int32_t n) {
+  if (n <= 0 || !a.PairsWith(b)) return;
+  n = a.DownsampleLength(n);
+  if (n <= 0 || n != b.DownsampleLength(n)) return;
+  const int32_t total = a.factor_ * n;
+  ProcessFilterCascades(a.cascade_, a.downStates_, a.output_.data, a.output_.data, b.cascade_, b.downStates_,
+                        b.output_.data, b.output_.data, total);
+  a.filteredAhead_ = n;
+  b.filteredAhead_ = n;
 }

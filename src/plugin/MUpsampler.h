@@ -63,6 +63,15 @@ class MUpsampler : public MObject {
   // added) to n host samples.
   void Downsample(float* output, int32_t n, bool accumulate);
 
+  // Upsample of two channels with equal settings at once: each up-sampler
+  // ends as its own call would leave it, with the same samples. Where both
+  // use the cascade, the two run side by side.
+  static void UpsamplePair(MUpsampler& a, const float* inputA, MUpsampler& b, const float* inputB, int32_t n);
+  // The filtering half of Downsample(n) for two channels, side by side
+  // where both use the cascade; each one's next Downsample with the same n
+  // then only picks its samples.
+  static void FilterDownPair(MUpsampler& a, MUpsampler& b, int32_t n);
+
   // The delay of Upsample plus Downsample in internal-rate samples: 0 at
   // factor 1 or without high quality.
   int32_t GetFilterLatency() const;
@@ -77,6 +86,15 @@ class MUpsampler : public MObject {
 
  private:
   void ReleaseStates();
+  // Zero-stuffing into the high-rate input (grown to f n); the filters
+  // and the cleared output follow.
+  void Stuff(const float* input, int32_t n);
+  void FilterUp(int32_t total);
+  // The host samples Downsample reads: fewer where the last Upsample was
+  // shorter.
+  int32_t DownsampleLength(int32_t n) const;
+  void FilterDown(int32_t total);
+  bool PairsWith(const MUpsampler& other) const;
 
   double hostRate_ = 44100.0;
   int32_t factor_ = 1;
@@ -94,4 +112,6 @@ class MUpsampler : public MObject {
   IIRStateSet upStates_[10];
   IIRStateSet downStates_[10];
   bool highQuality_ = true;
+  // The host length FilterDownPair filtered ahead of Downsample, or 0.
+  int32_t filteredAhead_ = 0;
 };

@@ -119,4 +119,79 @@ TEST(MUpsamplerTest, AccumulatingAddsAndSteadyStateAllocatesNothing) {
   }
 }
 
+// Two channels up and down together give bit for bit what each gives on its
+// own, whichever filters they use, in blocks of changing length; the
+// processing between is a gain, so that the down-filter sees other samples
+// than the up-filter made.
+TEST(MUpsamplerTest, TwoChannelsTogetherGiveWhatEachGivesAlone) {
+  struct Setting {
+    int32_t factor;
+    bool highQualityA, highQualityB;
+  };
+  const Setting settings[] = {
+      {2, false, false}, {3, false, false}, {4, false, false}, {2, true, true}, {2, false, true}};
+  const int32_t blocks[] = {64, 1, 7, 256, 100, 256};
+  for (const Setting& setting : settings) {
+    auto a = Make(setting.factor, setting.highQualityA, 48000.0);
+    auto b = Make(setting.factor, setting.highQualityB, 48000.0);
+    auto aloneA = Make(setting.factor, setting.highQualityA, 48000.0);
+    auto aloneB = Make(setting.factor, setting.highQualityB, 48000.0);
+    for (MUpsampler* u : {a.get(), b.get(), aloneA.get(), aloneB.get()}) u->Prepare(256);
+    std::vector<float> x(256), y(256), together[2], alone[2];
+    int32_t frame = 0;
+    for (int32_t n : blocks) {
+      for (int32_t i = 0; i < n; ++i, ++frame) {
+        x[size_t(i)] = float(0.5 * std::sin(0.031 * frame));
+        y[size_t(i)] = float(0.3 * std::sin(0.57 * frame) + (frame % 5 == 0 ? 0.2 : 0.0));
+      }
+      MUpsampler::UpsamplePair(*a, x.data(), *b, y.data(), n);
+      aloneA->Upsample(x.data(), n);
+      aloneB->Upsample(y.data(), n);
+      for (MUpsampler* u : {a.get(), b.get(), aloneA.get(), aloneB.get()})
+        for (int32_t i = 0; i < u->GetLength(); ++i) u->GetOutput()[i] = 0.7f * u->GetInput()[i];
+      const size_t m = size_t(n);
+      std::vector<float> outA(m), outB(m), expectedA(m), expectedB(m);
+      MUpsampler::FilterDownPair(*a, *b, n);
+      a->Downsample(outA.data(), n, false);
+      b->Downsample(outB.data(), n, false);
+      aloneA->Downsample(expectedA.data(), n, false);
+      aloneB->Downsample(expectedB.data(), n, false);
+      together[0].insert(together[0].end(), outA.begin(), outA.end());
+      together[1].insert(together[1].end(), outB.begin(), outB.end());
+      alone[0].insert(alone[0].end(), expectedA.begin(), expectedA.end());
+      alone[1].insert(alone[1].end(), expectedB.begin(), expectedB.end());
+    }
+    for (int c = 0; c < 2; ++c)
+      EXPECT_EQ(together[c], alone[c]) << "factor " << setting.factor << ", high quality " << setting.highQualityA
+                                       << setting.highQualityB << ", channel " << c;
+  }
+}
+
+// What FilterDownPair filtered ahead serves the next Downsample of that
+// block only: after a new Upsample the block is filtered again.
+TEST(MUpsamplerTest, FilteringAheadServesOnlyTheBlockItWasDoneFor) {
+  auto a = Make(2, false, 48000.0);
+  auto b = Make(2, false, 48000.0);
+  auto reference = Make(2, false, 48000.0);
+  std::vector<float> x(64), out(64), expected(64), unused(64);
+  for (size_t i = 0; i < x.size(); ++i) x[i] = float(std::sin(0.2 * double(i)));
+  const auto through = [](MUpsampler& u) { std::copy(u.GetInput(), u.GetInput() + u.GetLength(), u.GetOutput()); };
+  // The first block filtered down but never taken down.
+  MUpsampler::UpsamplePair(*a, x.data(), *b, x.data(), 64);
+  through(*a);
+  through(*b);
+  MUpsampler::FilterDownPair(*a, *b, 64);
+  reference->Upsample(x.data(), 64);
+  through(*reference);
+  reference->Downsample(unused.data(), 64, false);
+
+  MUpsampler::UpsamplePair(*a, x.data(), *b, x.data(), 64);
+  through(*a);
+  a->Downsample(out.data(), 64, false);
+  reference->Upsample(x.data(), 64);
+  through(*reference);
+  reference->Downsample(expected.data(), 64, false);
+  EXPECT_EQ(out, expected);
+}
+
 }  // namespace

@@ -14,6 +14,15 @@
 void ProcessFilterCascade(const MAudioFilters::Filter<double>* sections, int32_t count, IIRStateSet* states,
                           const float* source, float* destination, int32_t n);
 
+// Two independent signals, each through its own sections and states, both
+// cascades with `count` sections: each destination gets bit for bit what
+// ProcessFilterCascade gives it alone, but the two run side by side. Each
+// signal may be in place; the two must not overlap. Audio thread.
+void ProcessFilterCascadePair(const MAudioFilters::Filter<double>* sectionsA, IIRStateSet* statesA,
+                              const float* sourceA, float* destinationA, const MAudioFilters::Filter<double>* sectionsB,
+                              IIRStateSet* statesB, const float* sourceB, float* destinationB, int32_t count,
+                              int32_t n);
+
 template <int32_t Capacity = 10>
 struct MFilterCascade {
   static constexpr int32_t capacity = Capacity;
@@ -26,6 +35,21 @@ struct MFilterCascade {
                          n);
   }
 };
+
+// Both cascades (of equal section count) side by side.
+template <int32_t Capacity>
+void ProcessFilterCascades(const MFilterCascade<Capacity>& a, IIRStateSet* statesA, const float* sourceA,
+                           float* destinationA, const MFilterCascade<Capacity>& b, IIRStateSet* statesB,
+                           const float* sourceB, float* destinationB, int32_t n) {
+  const auto clamp = [](int32_t count) { return count < 0 ? 0 : (count > Capacity ? Capacity : count); };
+  if (clamp(a.count) != clamp(b.count)) {
+    a.Process(statesA, sourceA, destinationA, n);
+    b.Process(statesB, sourceB, destinationB, n);
+    return;
+  }
+  ProcessFilterCascadePair(a.sections, statesA, sourceA, destinationA, b.sections, statesB, sourceB, destinationB,
+                           clamp(a.count), n);
+}
 
 // Fills the set as a Butterworth low-pass: order 0 is one one-pole section
 // (6 dB per octave); order n = 1 .. 10 is n cookbook low-pass sections with

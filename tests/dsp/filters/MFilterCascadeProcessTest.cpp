@@ -103,4 +103,85 @@ TEST(MFilterCascadeProcessTest, AnySectionCountGivesBitForBitTheSectionsOneAfter
   }
 }
 
+// Two signals side by side, each through its own cascade: bit for bit what
+// each gives alone, outputs and states, for every section count, in place
+// or not, in blocks shorter and longer than the cascade, with and without
+// the vector loops.
+TEST(MFilterCascadeProcessTest, TwoSignalsSideBySideGiveBitForBitWhatEachGivesAlone) {
+  const bool avx2 = ProcessorFeatureFlags::AVX2;
+  std::vector<float> x[2] = {std::vector<float>(2500), std::vector<float>(2500)};
+  uint32_t noise = 7;
+  for (int c = 0; c < 2; ++c) {
+    for (size_t i = 0; i < x[c].size(); ++i) {
+      noise = noise * 1664525u + 1013904223u;
+      x[c][i] =
+          float(0.4 * std::sin((0.05 + 0.04 * c) * double(i)) + 0.3 * (double(noise >> 8) / double(1u << 24) - 0.5));
+    }
+  }
+  const int blocks[] = {1, 2, 9, 10, 19, 20, 21, 64, 700, 3, 1651};
+  for (bool vectors : {false, true}) {
+    if (vectors && !avx2) continue;
+    for (int count = 1; count <= 10; ++count) {
+      // Different designs, so that a lane taking the other signal's
+      // sections would show.
+      MFilterCascade<10> cascades[2];
+      DesignLowPassCascade(cascades[0], 18000.0 - 700.0 * count, 96000.0, count);
+      DesignLowPassCascade(cascades[1], 9000.0 + 300.0 * count, 88200.0, count);
+      std::vector<float> expected[2];
+      IIRStateSet reference[2][10];
+      for (int c = 0; c < 2; ++c) {
+        expected[c] = x[c];
+        size_t done = 0;
+        for (int n : blocks) {
+          cascades[c].Process(reference[c], expected[c].data() + done, expected[c].data() + done, n);
+          done += size_t(n);
+        }
+      }
+      for (bool inPlace : {false, true}) {
+        ProcessorFeatureFlags::AVX2 = vectors;
+        IIRStateSet states[2][10];
+        std::vector<float> y[2];
+        for (int c = 0; c < 2; ++c) y[c] = inPlace ? x[c] : std::vector<float>(x[c].size(), 0.0f);
+        size_t done = 0;
+        for (int n : blocks) {
+          const float* a = (inPlace ? y[0].data() : x[0].data()) + done;
+          const float* b = (inPlace ? y[1].data() : x[1].data()) + done;
+          ProcessFilterCascades(cascades[0], states[0], a, y[0].data() + done, cascades[1], states[1], b,
+                                y[1].data() + done, n);
+          done += size_t(n);
+        }
+        ProcessorFeatureFlags::AVX2 = avx2;
+        for (int c = 0; c < 2; ++c) {
+          EXPECT_EQ(std::memcmp(y[c].data(), expected[c].data(), sizeof(float) * y[c].size()), 0)
+              << count << " sections, signal " << c << ", vectors " << vectors << ", in place " << inPlace;
+          for (int k = 0; k < count; ++k) {
+            const auto* s = states[c][k].mixed.Get();
+            const auto* r = reference[c][k].mixed.Get();
+            ASSERT_TRUE(s != nullptr && r != nullptr);
+            EXPECT_TRUE(s->x1 == r->x1 && s->x2 == r->x2 && s->y1 == r->y1 && s->y2 == r->y2)
+                << count << " sections, signal " << c << ", section " << k << ", vectors " << vectors;
+          }
+        }
+      }
+    }
+  }
+}
+
+// Cascades of different lengths cannot share lanes: each runs alone, with
+// its own result.
+TEST(MFilterCascadeProcessTest, CascadesOfDifferentLengthsRunOneAfterTheOther) {
+  MFilterCascade<10> a, b;
+  DesignLowPassCascade(a, 15000.0, 96000.0, 10);
+  DesignLowPassCascade(b, 15000.0, 96000.0, 3);
+  std::vector<float> x(300);
+  for (size_t i = 0; i < x.size(); ++i) x[i] = float(std::sin(0.3 * double(i)));
+  IIRStateSet alone[2][10], together[2][10];
+  std::vector<float> expectedA(x.size()), expectedB(x.size()), ya(x.size()), yb(x.size());
+  a.Process(alone[0], x.data(), expectedA.data(), 300);
+  b.Process(alone[1], x.data(), expectedB.data(), 300);
+  ProcessFilterCascades(a, together[0], x.data(), ya.data(), b, together[1], x.data(), yb.data(), 300);
+  EXPECT_EQ(ya, expectedA);
+  EXPECT_EQ(yb, expectedB);
+}
+
 }  // namespace
