@@ -95,13 +95,8 @@ int32_t MXMLItem::FindAttribute(const MString& key) const {
 }
 
 void MXMLItem::SetAttribute(const MString& key, const MString& newValue) {
-  const int32_t found = FindAttribute(key);
-  if (found >= 0) {
-    attributes_.GetAt(found)->value = newValue;
-    return;
-  }
-  // Before the first name that is not below the new one, or at the end;
-  // the list is sorted, so that place is found by halving.
+  // The first name that is not below the new one (the list is sorted):
+  // where a new attribute goes, and where an existing one is.
   int32_t index = 0;
   int32_t count = attributes_.GetCount();
   while (count > 0) {
@@ -112,6 +107,13 @@ void MXMLItem::SetAttribute(const MString& key, const MString& newValue) {
     } else {
       count = half;
     }
+  }
+  const int32_t total = attributes_.GetCount();
+  if (index < total && CompareNames(attributes_.GetAt(index)->name, key) == 0) {
+    // A document read with the name twice: the one the lookups find.
+    const bool twice = index + 1 < total && CompareNames(attributes_.GetAt(index + 1)->name, key) == 0;
+    attributes_.GetAt(twice ? FindAttribute(key) : index)->value = newValue;
+    return;
   }
   attributes_.InsertAt(index, new MAttribute(key, newValue));
 }
