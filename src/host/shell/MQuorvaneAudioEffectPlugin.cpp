@@ -133,10 +133,9 @@ void MQuorvaneAudioEffectPlugin::Store(MXMLStoreContext& context) {
     for (int32_t i = 0; i < kSlotCount; ++i) {
       if (i == presetIndex_) continue;
       const MString name = SlotName(i);
-      if (!loading && context.writtenOnly) {
+      if (!loading && context.writtenOnly && WriteSlotForm(i, name)) {
         // A slot seldom changes between saves: its element is written
         // once, not copied into every document.
-        if (slotForms_[i] == nullptr) slotForms_[i] = std::make_shared<MXMLWrittenElement>(*slots_[i], name, "utf-8");
         item.GetOrAddSubItem(name)->SetWrittenForm(slotForms_[i]);
       } else if (!loading) {
         MXMLItem* child = item.GetOrAddSubItem(name);
@@ -204,6 +203,18 @@ void MQuorvaneAudioEffectPlugin::CopySlot(int32_t slot, MXMLItem& into) {
   if (slot < 0 || slot >= kSlotCount) return;
   MLockGuard guard(slotsLock_);
   into.Assign(*slots_[slot]);
+}
+
+bool MQuorvaneAudioEffectPlugin::WriteSlotForm(int32_t slot, const MString& name) {
+  if (slotForms_[slot] != nullptr) return true;
+  try {
+    slotForms_[slot] = std::make_shared<MXMLWrittenElement>(*slots_[slot], name, "utf-8");
+    return true;
+  } catch (const MException&) {
+    // A tree that cannot be written is copied instead: the document's
+    // writer then refuses the whole save, as it would without the element.
+    return false;
+  }
 }
 
 MXMLItem& MQuorvaneAudioEffectPlugin::ChangingSlot(int32_t slot) {

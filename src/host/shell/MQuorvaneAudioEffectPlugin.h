@@ -179,6 +179,9 @@ class MQuorvaneAudioEffectPlugin : public MAudioEffectPluginToAudioPluginMultiBa
   // Under the slot lock: slot `slot`'s tree, about to change; its written
   // element is dropped.
   MXMLItem& ChangingSlot(int32_t slot);
+  // Under the slot lock: makes slot `slot`'s written element when it has
+  // none; false when its tree cannot be written.
+  bool WriteSlotForm(int32_t slot, const MString& name);
 
   MLock slotsLock_;
   int32_t presetIndex_ = 0;

@@ -265,6 +265,20 @@ TEST_F(ProductTest, TheStateDocumentHoldsEverySlotAsItIsNow) {
   EXPECT_EQ(Document(), Saved());
 }
 
+// A stored slot whose tree cannot be written fails the whole save, as it
+// did when slots were copied, rather than giving a document without it.
+TEST_F(ProductTest, AStoredSlotThatCannotBeWrittenFailsTheSave) {
+  Load(R"(<settings PresetIndex="0"><Preset3><1st/></Preset3></settings>)");
+  MMemoryStream packed;
+  try {
+    SaveStateDocument(*plugin, packed);
+    ADD_FAILURE() << "the save succeeded";
+  } catch (const MException& e) {
+    EXPECT_EQ(vellisant::test::ToUtf8(e.GetMessage()), "Invalid XML name (1st).");
+  }
+  EXPECT_EQ(packed.GetSize(), 0);
+}
+
 TEST_F(ProductTest, AStateLoadOvertakesARecordedProgramChange) {
   const std::string document = Saved();
   ProgramChange(5);
