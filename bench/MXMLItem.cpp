@@ -6,6 +6,7 @@
 #include "streams/MMemoryStream.h"
 
 #include <benchmark/benchmark.h>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -36,6 +37,38 @@ void BM_SaveCompressed(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * plain.GetSize());
 }
 BENCHMARK(BM_SaveCompressed)->Arg(8)->Arg(256);
+
+// A state of eight slots, saved again and again as hosts do: the live one
+// built each time, the seven stored ones copied into every document (0)
+// or held as elements written once (1).
+void BM_SaveStoredSlots(benchmark::State& state) {
+  MXMLItem slot(MString("settings"));
+  BuildState(slot, 3);
+  std::vector<MString> names;
+  std::vector<std::shared_ptr<const MXMLWrittenElement>> forms;
+  for (int i = 1; i < 8; ++i) {
+    names.push_back(MString("Preset") + MString::FromInteger(i));
+    forms.push_back(std::make_shared<MXMLWrittenElement>(slot, names.back(), MString("utf-8")));
+  }
+  const bool written = state.range(0) != 0;
+  for (auto _ : state) {
+    MXMLItem root(MString("settings"));
+    BuildState(root, 3);
+    for (size_t i = 0; i < names.size(); ++i) {
+      MXMLItem* child = new MXMLItem(&root, names[i]);
+      if (written) {
+        child->SetWrittenForm(forms[i]);
+      } else {
+        child->Assign(slot);
+        child->name = names[i];
+      }
+    }
+    MMemoryStream out;
+    root.SaveCompressed(out, MString("utf-8"));
+    benchmark::DoNotOptimize(out.GetSize());
+  }
+}
+BENCHMARK(BM_SaveStoredSlots)->Arg(0)->Arg(1);
 
 void BM_LoadCompressed(benchmark::State& state) {
   MXMLItem root(MString("settings"));

@@ -5,8 +5,10 @@
 #include "platform/c_locale.h"
 
 #include <atomic>
+#include <charconv>
 #include <cstdarg>
 #include <cstring>
+#include <system_error>
 
 using vellisant::detail::HeapAlloc;
 using vellisant::detail::HeapFree;
@@ -545,6 +547,18 @@ MString MString::FromFormat(const char* format, ...) noexcept {
 MString DoubleToString(double value, int digits) noexcept {
   if (digits < 0) digits = 0;
   if (digits > 99) digits = 99;
+  // The standard conversion gives printf's "%.Nf" and "%.Ng" texts in the C
+  // locale, at a fraction of its cost; settings documents hold hundreds.
+  {
+    char text[128];
+    const std::to_chars_result r =
+        std::to_chars(text, text + sizeof text - 1, value,
+                      digits < 10 ? std::chars_format::fixed : std::chars_format::general, digits);
+    if (r.ec == std::errc()) {
+      *r.ptr = 0;
+      return MString::CreateCopy(text);
+    }
+  }
   char format[8];
   if (digits < 10) {
     format[0] = '%', format[1] = '.', format[2] = static_cast<char>('0' + digits), format[3] = 'f', format[4] = 0;

@@ -12,8 +12,9 @@ constexpr uint32_t kSave = 1;
 constexpr uint32_t kLoad = 0;
 constexpr char kRootName[] = "settings";
 
-void StoreInto(MAudioPlugin& plugin, MXMLItem& root, uint32_t mode) {
+void StoreInto(MAudioPlugin& plugin, MXMLItem& root, uint32_t mode, bool writtenOnly = false) {
   MXMLStoreContext context(mode, &root);
+  context.writtenOnly = writtenOnly;
   plugin.Store(context);
 }
 
@@ -21,8 +22,16 @@ void StoreInto(MAudioPlugin& plugin, MXMLItem& root, uint32_t mode) {
 
 void SaveStateDocument(MAudioPlugin& plugin, MMemoryStream& out) {
   MXMLItem root(MString("settings"));
-  StoreInto(plugin, root, kSave);
-  root.SaveCompressed(out, MString("utf-8"));
+  StoreInto(plugin, root, kSave, true);
+  if (out.GetSize() != 0) {
+    root.SaveCompressed(out, MString("utf-8"));
+    return;
+  }
+  // The bytes of the last save of the same text are handed on, not copied.
+  MSharedBuffer* packed = root.SaveCompressedShared(MString("utf-8"));
+  out.SetSharedBuffer(packed);
+  packed->Release();
+  out.Seek(0, MStream::kFromEnd);
 }
 
 bool LoadStateDocument(MAudioPlugin& plugin, MMemoryStream& in) {

@@ -328,6 +328,13 @@ CodecBuffer::CodecBuffer(const Codec* codec_, MStream* stream_, int32_t capacity
   SetBuffer(capacity_);
 }
 
+CodecBuffer::CodecBuffer(const Codec* codec_, MStream* stream_, uint8_t* buffer, int32_t capacity_)
+    : stream(stream_),
+      data(buffer),
+      capacity(buffer != nullptr ? std::max(capacity_, 0) : 0),
+      notOwned(true),
+      codec(codec_) {}
+
 CodecBuffer::~CodecBuffer() {
   try {
     Close();

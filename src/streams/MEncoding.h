@@ -92,6 +92,9 @@ class CodecBuffer {
   // Sets the channel up with an owned buffer of capacity bytes (1024 for
   // documents; 1 where reading must not take bytes beyond a line).
   CodecBuffer(const Codec* codec, MStream* stream, int32_t capacity);
+  // Sets the channel up over capacity bytes the caller keeps alive (a
+  // writer's buffer on its stack); they are never freed here.
+  CodecBuffer(const Codec* codec, MStream* stream, uint8_t* buffer, int32_t capacity);
   // Closes (a writer's waiting bytes are written; errors are dropped here, so
   // writers call Close themselves to see them) and frees the buffer unless
   // not owned.

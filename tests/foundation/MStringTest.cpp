@@ -2,6 +2,7 @@
 #include "support/MStringPrinting.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
@@ -327,8 +328,26 @@ TEST(MStringNumbers, DoubleTexts) {
       {0.1, 17, "0.10000000000000001"},
       {100.0, 9, "100.000000000"},
       {1.0 / 3.0, 12, "0.333333333333"},
+      // Ties of the binary value round to even, as printf does.
+      {0.125, 2, "0.12"},
+      {0.375, 2, "0.38"},
+      {2.30102999566398, 12, "2.30102999566"},
+      {-0.698970004336019, 12, "-0.698970004336"},
+      {1e-5, 12, "1e-05"},
+      {123456789012345.0, 12, "1.23456789012e+14"},
+      {-0.0, 12, "-0"},
+      {0.0, 12, "0"},
+      {std::numeric_limits<double>::infinity(), 12, "inf"},
+      {-std::numeric_limits<double>::infinity(), 3, "-inf"},
+      {std::numeric_limits<double>::quiet_NaN(), 12, "nan"},
   };
   for (const Case& c : cases) EXPECT_EQ(DoubleToString(c.value, c.digits), c.expected) << c.value << " " << c.digits;
+  // Texts longer than any short buffer: all of printf's digits.
+  char printed[400];
+  std::snprintf(printed, sizeof printed, "%.9f", 1e300);
+  EXPECT_EQ(DoubleToString(1e300, 9), printed);
+  std::snprintf(printed, sizeof printed, "%.99g", 0.1);
+  EXPECT_EQ(DoubleToString(0.1, 150), printed);
   EXPECT_EQ(MString::FromFormat("%s=%d;%.2f", "x", 42, 0.125), "x=42;0.12");
   std::string longText(9000, 'z');
   EXPECT_EQ(MString::FromFormat("%s", longText.c_str()).GetLength(), 8191);

@@ -78,8 +78,8 @@ void MQuorvaneAudioEffectPlugin::Initialize(const MString& productName, const MS
     presetIndex_ = 0;
     selectedSlot_ = 0;
     previousSlot_ = -1;
-    SaveLiveSettingsInto(*slots_[0]);
-    for (int32_t i = 1; i < kSlotCount; ++i) slots_[i]->Assign(*slots_[0]);
+    SaveLiveSettingsInto(ChangingSlot(0));
+    for (int32_t i = 1; i < kSlotCount; ++i) ChangingSlot(i).Assign(*slots_[0]);
   });
   // Without a window system nothing else runs the deferred work (program
   // changes, preset steps): the update thread does, from the start.
@@ -133,12 +133,19 @@ void MQuorvaneAudioEffectPlugin::Store(MXMLStoreContext& context) {
     for (int32_t i = 0; i < kSlotCount; ++i) {
       if (i == presetIndex_) continue;
       const MString name = SlotName(i);
-      if (!loading) {
+      if (!loading && context.writtenOnly && WriteSlotForm(i, name)) {
+        // A slot seldom changes between saves: its element is written
+        // once, not copied into every document.
+        item.GetOrAddSubItem(name)->SetWrittenForm(slotForms_[i]);
+      } else if (!loading) {
         MXMLItem* child = item.GetOrAddSubItem(name);
         child->Assign(*slots_[i]);
         child->name = name;
       } else if (item.HasSubItem(name)) {
-        slots_[i]->Assign(*item.GetSubItem());
+        // Hosts load back what they saved, mostly: a slot that stays the
+        // same keeps the element its saves write.
+        const MXMLItem& stored = *item.GetSubItem();
+        if (!slots_[i]->IsSameAs(stored)) ChangingSlot(i).Assign(stored);
       }
     }
     // A program change recorded before this load is overtaken by it.
@@ -188,7 +195,7 @@ void MQuorvaneAudioEffectPlugin::MakeSlotCurrentKeepingSettings(int32_t slot) {
 
 void MQuorvaneAudioEffectPlugin::SaveLiveSettingsIntoCurrentSlot() {
   MLockGuard guard(slotsLock_);
-  slots_[presetIndex_]->Assign(MXMLItem(MString("settings")));
+  ChangingSlot(presetIndex_).Assign(MXMLItem(MString("settings")));
   SaveLiveSettingsInto(*slots_[presetIndex_]);
 }
 
@@ -196,6 +203,23 @@ void MQuorvaneAudioEffectPlugin::CopySlot(int32_t slot, MXMLItem& into) {
   if (slot < 0 || slot >= kSlotCount) return;
   MLockGuard guard(slotsLock_);
   into.Assign(*slots_[slot]);
+}
+
+bool MQuorvaneAudioEffectPlugin::WriteSlotForm(int32_t slot, const MString& name) {
+  if (slotForms_[slot] != nullptr) return true;
+  try {
+    slotForms_[slot] = std::make_shared<MXMLWrittenElement>(*slots_[slot], name, "utf-8");
+    return true;
+  } catch (const MException&) {
+    // A tree that cannot be written is copied instead: the document's
+    // writer then refuses the whole save, as it would without the element.
+    return false;
+  }
+}
+
+MXMLItem& MQuorvaneAudioEffectPlugin::ChangingSlot(int32_t slot) {
+  slotForms_[slot].reset();
+  return *slots_[slot];
 }
 
 void MQuorvaneAudioEffectPlugin::OnChangePreset() {
@@ -211,11 +235,12 @@ void MQuorvaneAudioEffectPlugin::OnChangePreset() {
 void MQuorvaneAudioEffectPlugin::ChangePresetLocked() {
   if (selectedSlot_ < 0 || selectedSlot_ >= kSlotCount) selectedSlot_ = presetIndex_;
   if (selectedSlot_ == presetIndex_) return;
-  slots_[presetIndex_]->Assign(MXMLItem(MString("settings")));
+  ChangingSlot(presetIndex_).Assign(MXMLItem(MString("settings")));
   SaveLiveSettingsInto(*slots_[presetIndex_]);
   previousSlot_ = presetIndex_;
   presetIndex_ = selectedSlot_;
-  LoadLiveSettingsFrom(*slots_[presetIndex_]);
+  // Loading may add the elements a tree lacks to it.
+  LoadLiveSettingsFrom(ChangingSlot(presetIndex_));
   SendAllParametersToHost();
 }
 

@@ -176,12 +176,21 @@ class MQuorvaneAudioEffectPlugin : public MAudioEffectPluginToAudioPluginMultiBa
   void LoadLiveSettingsFrom(MXMLItem& tree);
   // Under the slot lock.
   void ChangePresetLocked();
+  // Under the slot lock: slot `slot`'s tree, about to change; its written
+  // element is dropped.
+  MXMLItem& ChangingSlot(int32_t slot);
+  // Under the slot lock: makes slot `slot`'s written element when it has
+  // none; false when its tree cannot be written.
+  bool WriteSlotForm(int32_t slot, const MString& name);
 
   MLock slotsLock_;
   int32_t presetIndex_ = 0;
   int32_t selectedSlot_ = 0;
   int32_t previousSlot_ = -1;
   std::unique_ptr<MXMLItem> slots_[kSlotCount];
+  // Each slot's element as the state document writes it, made on the first
+  // save after the slot changed; null until then.
+  std::shared_ptr<const MXMLWrittenElement> slotForms_[kSlotCount];
   // -1: none asked for; else the slot of the last program change.
   std::atomic<int32_t> pendingSlot_{-1};
   int32_t upsampling_ = 1;

@@ -67,6 +67,7 @@ void MXMLItem::ClearContent() {
   attributes_.Clear(false);
   rememberedAttribute_ = nullptr;
   value.Clear();
+  writtenForm_.reset();
   DeleteSubItems();
 }
 
@@ -94,14 +95,26 @@ int32_t MXMLItem::FindAttribute(const MString& key) const {
 }
 
 void MXMLItem::SetAttribute(const MString& key, const MString& newValue) {
-  const int32_t found = FindAttribute(key);
-  if (found >= 0) {
-    attributes_.GetAt(found)->value = newValue;
+  // The first name that is not below the new one (the list is sorted):
+  // where a new attribute goes, and where an existing one is.
+  int32_t index = 0;
+  int32_t count = attributes_.GetCount();
+  while (count > 0) {
+    const int32_t half = count / 2;
+    if (CompareNames(attributes_.GetAt(index + half)->name, key) < 0) {
+      index += half + 1;
+      count -= half + 1;
+    } else {
+      count = half;
+    }
+  }
+  const int32_t total = attributes_.GetCount();
+  if (index < total && CompareNames(attributes_.GetAt(index)->name, key) == 0) {
+    // A document read with the name twice: the one the lookups find.
+    const bool twice = index + 1 < total && CompareNames(attributes_.GetAt(index + 1)->name, key) == 0;
+    attributes_.GetAt(twice ? FindAttribute(key) : index)->value = newValue;
     return;
   }
-  // Before the first name that is not below the new one, or at the end.
-  int32_t index = 0;
-  while (index < attributes_.GetCount() && CompareNames(attributes_.GetAt(index)->name, key) < 0) ++index;
   attributes_.InsertAt(index, new MAttribute(key, newValue));
 }
 
@@ -241,6 +254,7 @@ void MXMLItem::CopySubItemsFrom(const MXMLItem& source, MXMLItem* parent, int32_
       const MXMLItem* child = from->subItems_.GetAt(i);
       MXMLItem* copy = new MXMLItem(to, child->name);
       copy->value = child->value;
+      copy->writtenForm_ = child->writtenForm_;
       copy->CopyAttributesFrom(*child);
       if (child->subItems_.GetCount() > 0) pending.emplace_back(child, copy);
     }
@@ -254,6 +268,7 @@ MXMLItem& MXMLItem::Assign(const MXMLItem& source) {
     // the source while it is read: copy it aside first.
     MXMLItem copy(source.name);
     copy.value = source.value;
+    copy.writtenForm_ = source.writtenForm_;
     copy.CopyAttributesFrom(source);
     copy.CopySubItemsFrom(source, nullptr, 0);
     return Assign(copy);
@@ -261,9 +276,30 @@ MXMLItem& MXMLItem::Assign(const MXMLItem& source) {
   ClearContent();
   name = source.name;
   value = source.value;
+  writtenForm_ = source.writtenForm_;
   CopyAttributesFrom(source);
   CopySubItemsFrom(source, parent_, depth_);
   return *this;
+}
+
+bool MXMLItem::IsSameAs(const MXMLItem& other) const {
+  // A work list, as for copies: deep trees cannot exhaust the stack.
+  std::vector<std::pair<const MXMLItem*, const MXMLItem*>> pending{{this, &other}};
+  while (!pending.empty()) {
+    auto [a, b] = pending.back();
+    pending.pop_back();
+    if (!(a->name == b->name) || !(a->value == b->value) || a->writtenForm_ != b->writtenForm_) return false;
+    const int32_t attributes = a->attributes_.GetCount();
+    const int32_t subItems = a->subItems_.GetCount();
+    if (attributes != b->attributes_.GetCount() || subItems != b->subItems_.GetCount()) return false;
+    for (int32_t i = 0; i < attributes; ++i) {
+      const MAttribute* x = a->attributes_.GetAt(i);
+      const MAttribute* y = b->attributes_.GetAt(i);
+      if (!(x->name == y->name) || !(x->value == y->value)) return false;
+    }
+    for (int32_t i = 0; i < subItems; ++i) pending.emplace_back(a->subItems_.GetAt(i), b->subItems_.GetAt(i));
+  }
+  return true;
 }
 
 void MXMLItem::MixRandomly(MXMLItem& other, bool recursive) {

@@ -10,8 +10,15 @@
 #include "streams/xml/MAttribute.h"
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
+class MSharedBuffer;
 class MStream;
+class MXMLWrittenElement;
+namespace MEncoding {
+class Codec;
+}
 namespace CorlithInternals {
 class MXMLParser;
 }
@@ -74,9 +81,22 @@ class MXMLItem {
   // Replaces name, value, attributes and subitems by copies of source's;
   // keeps this item's parent, depth and user data.
   MXMLItem& Assign(const MXMLItem& source);
+  // Whether name, value, attributes and subitems (and elements written
+  // before) equal other's exactly, unit by unit and in order: what an
+  // Assign from other would leave. Parents, depths and user data are not
+  // compared.
+  bool IsSameAs(const MXMLItem& other) const;
   // Owned (kind 2) or borrowed object of the item's user; copies never
   // carry it.
   MTaggedValue& GetUserData() { return userData_; }
+
+  // An element written before (see MXMLWrittenElement) that a compact
+  // document writes in this item's place, name and content included; the
+  // item's own name, attributes and subitems are then not written. For
+  // trees that are only written: readers of the tree never see the
+  // element's content. Null goes back to writing the item itself.
+  void SetWrittenForm(std::shared_ptr<const MXMLWrittenElement> form) { writtenForm_ = std::move(form); }
+  const MXMLWrittenElement* GetWrittenForm() const { return writtenForm_.get(); }
 
   // Crossbreeds this tree with other for the preset randomizer; consumes
   // the subitems of other that it matched, so callers pass a copy.
@@ -99,6 +119,9 @@ class MXMLItem {
   void SaveToFile(const MString& path, bool compact, const MString& encoding) const;
   void LoadFromFile(const MString& path);
   void SaveCompressed(MStream& stream, const MString& encoding) const;
+  // SaveCompressed's bytes as a new buffer reference the caller releases;
+  // later saves of the same text may share it, so nobody writes to it.
+  MSharedBuffer* SaveCompressedShared(const MString& encoding) const;
   void SaveCompressedToFile(const MString& path, const MString& encoding) const;
   void LoadCompressed(MStream& stream);
   // Indented, or in one line with `compact` (for readers that take an
@@ -130,6 +153,24 @@ class MXMLItem {
   MAttribute* rememberedAttribute_ = nullptr;
   MXMLItem* rememberedSubItem_ = nullptr;
   MTaggedValue userData_;
+  std::shared_ptr<const MXMLWrittenElement> writtenForm_;
+};
+
+// One element in the compact layout, as a document writes it below its
+// root, kept to be written again: a part of a document that seldom
+// changes is written once and not copied into every new tree.
+class MXMLWrittenElement {
+ public:
+  // Writes source, named `name`, in that encoding; throws as MXMLItem::Save
+  // does for names that are no XML names and unknown encodings.
+  MXMLWrittenElement(const MXMLItem& source, const MString& name, const MString& encoding);
+
+  const MEncoding::Codec* GetCodec() const { return codec_; }
+  const std::vector<uint8_t>& GetBytes() const { return bytes_; }
+
+ private:
+  const MEncoding::Codec* codec_;
+  std::vector<uint8_t> bytes_;
 };
 
 // Visits the direct subitems of one item that bear one name.
@@ -186,6 +227,9 @@ class MXMLStoreContext {
   uint32_t mode;
   MXMLItem* current;
   MXMLItem root{MString()};  // the document of a clipboard copy or stored block
+  // A save whose tree is only written out, never read back: its Store
+  // routines may put elements written before in it (SetWrittenForm).
+  bool writtenOnly = false;
 };
 
 // The text with & < > ' " and line ends (and carriage returns) replaced by

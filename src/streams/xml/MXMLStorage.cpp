@@ -65,29 +65,87 @@ void LoadFileWithin(MXMLItem& item, const MString& path, int64_t maxBytes) {
 
 namespace {
 
+// Appends what is written to a byte vector the caller keeps, whose room
+// stays for the next document.
+class AppendingStream final : public MStream {
+ public:
+  explicit AppendingStream(std::vector<uint8_t>& bytes) : bytes_(bytes) {}
+  void Write(const uint8_t* data, int32_t count) override {
+    if (count > 0) bytes_.insert(bytes_.end(), data, data + count);
+  }
+  int64_t GetPosition() override { return int64_t(bytes_.size()); }
+  int64_t GetSize() override { return int64_t(bytes_.size()); }
+  bool IsOpen() override { return true; }
+
+ private:
+  std::vector<uint8_t>& bytes_;
+};
+
+MSharedBuffer* Compress(const std::vector<uint8_t>& text) {
+  MMemoryStream out;
+  MZLibStream zlib;
+  zlib.Open(&out, true, kBestQuality);
+  const uint8_t* data = text.data();
+  for (size_t left = text.size(); left > 0;) {
+    const int32_t n = int32_t(std::min<size_t>(left, size_t{1} << 30));
+    zlib.Write(data, n);
+    data += n;
+    left -= size_t(n);
+  }
+  zlib.Terminate();
+  zlib.Close();
+  out.Compact();
+  return out.GetSharedBuffer();
+}
+
 // The last document compressed and what it became. Hosts ask for the state
 // on every save and undo step, mostly unchanged, and compressing at the
 // best level costs far more than writing the text: the same text gives the
-// same bytes, so it is compressed once.
+// same bytes, so it is compressed once. Each text is written into the room
+// the last one left, so a save of the same text allocates no block of its
+// size.
 class LastCompressed {
  public:
-  bool Find(const uint8_t* text, size_t size, std::vector<uint8_t>& packed) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (size != text_.size() || (size > 0 && std::memcmp(text, text_.data(), size) != 0)) return false;
-    packed = packed_;
-    return true;
-  }
+  ~LastCompressed() { MMemoryStream::ReleaseSharedBuffer(packed_); }
 
-  void Keep(const uint8_t* text, size_t size, const std::vector<uint8_t>& packed) {
+  // A new reference to the compressed bytes of item's compact document.
+  MSharedBuffer* Save(const MXMLItem& item, const MString& encoding) {
     std::lock_guard<std::mutex> lock(mutex_);
-    text_.assign(text, text + size);
-    packed_ = packed;
+    text_.clear();
+    try {
+      AppendingStream stream(text_);
+      item.Save(stream, true, encoding);
+    } catch (...) {
+      Forget(text_);
+      throw;
+    }
+    MSharedBuffer* result;
+    if (packed_ != nullptr && text_ == last_) {
+      packed_->AddRef();
+      result = packed_;
+    } else {
+      result = Compress(text_);
+      MMemoryStream::ReleaseSharedBuffer(packed_);
+      // Settings documents are tens of kilobytes; a large one is not kept.
+      if (text_.size() <= kMostKeptText) {
+        result->AddRef();
+        packed_ = result;
+        text_.swap(last_);
+      } else {
+        Forget(last_);
+      }
+    }
+    if (text_.capacity() > kMostKeptText) Forget(text_);
+    return result;
   }
 
  private:
+  static void Forget(std::vector<uint8_t>& bytes) { std::vector<uint8_t>().swap(bytes); }
+
   std::mutex mutex_;
-  std::vector<uint8_t> text_;
-  std::vector<uint8_t> packed_;
+  std::vector<uint8_t> text_;  // the text being saved
+  std::vector<uint8_t> last_;  // the text packed_ holds
+  MSharedBuffer* packed_ = nullptr;
 };
 
 LastCompressed& Compressed() {
@@ -95,38 +153,27 @@ LastCompressed& Compressed() {
   return last;
 }
 
-void WriteAll(MStream& stream, const uint8_t* data, size_t size) {
-  while (size > 0) {
-    const int32_t n = int32_t(std::min<size_t>(size, size_t{1} << 30));
-    stream.Write(data, n);
-    data += n;
-    size -= size_t(n);
-  }
-}
-
 }  // namespace
 
+MSharedBuffer* MXMLItem::SaveCompressedShared(const MString& encoding) const {
+  return Compressed().Save(*this, encoding);
+}
+
 void MXMLItem::SaveCompressed(MStream& stream, const MString& encoding) const {
-  MMemoryStream text;
-  Save(text, true, encoding);
-  const size_t size = size_t(text.GetSize());
-  text.Seek(0, MStream::kFromBeginning);
-  const uint8_t* bytes = text.GetCurrentData();
-  std::vector<uint8_t> packed;
-  if (!Compressed().Find(bytes, size, packed)) {
-    MMemoryStream out;
-    MZLibStream zlib;
-    zlib.Open(&out, true, kBestQuality);
-    WriteAll(zlib, bytes, size);
-    zlib.Terminate();
-    zlib.Close();
-    out.Seek(0, MStream::kFromBeginning);
-    const uint8_t* data = out.GetCurrentData();
-    packed.assign(data, data + out.GetSize());
-    // Settings documents are tens of kilobytes; a large one is not kept.
-    if (size <= kMostKeptText) Compressed().Keep(bytes, size, packed);
+  MSharedBuffer* packed = SaveCompressedShared(encoding);
+  try {
+    const uint8_t* data = packed->GetData();
+    for (uint32_t left = packed->GetSize(); left > 0;) {
+      const int32_t n = int32_t(std::min<uint32_t>(left, uint32_t{1} << 30));
+      stream.Write(data, n);
+      data += n;
+      left -= uint32_t(n);
+    }
+  } catch (...) {
+    packed->Release();
+    throw;
   }
-  WriteAll(stream, packed.data(), packed.size());
+  packed->Release();
 }
 
 void MXMLItem::SaveCompressedToFile(const MString& path, const MString& encoding) const {

@@ -4,12 +4,14 @@
 #include "foundation/MException.h"
 #include "foundation/MStringFormatter.h"
 #include "streams/MEncoding.h"
+#include "streams/MMemoryStream.h"
 #include "streams/MStream.h"
 #include "streams/xml/MMLParser.h"
 #include "streams/xml/MXMLItem.h"
 #include "streams/xml/MXMLText.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -49,7 +51,8 @@ void ForEachUnit(const MString& text, F&& f) {
   }
 }
 
-void AppendText(std::u16string& out, const MString& text) {
+template <class Out>
+void AppendText(Out& out, const MString& text) {
   if (const char16_t* wide = text.GetWideText()) {
     out.append(wide, size_t(text.GetLength()));
     return;
@@ -57,7 +60,8 @@ void AppendText(std::u16string& out, const MString& text) {
   ForEachUnit(text, [&](char16_t c) { out.push_back(c); });
 }
 
-void AppendEncoded(std::u16string& out, const MString& text) {
+template <class Out>
+void AppendEncoded(Out& out, const MString& text) {
   const EntityLookup& entities = Entities();
   ForEachUnit(text, [&](char16_t c) {
     if (c < 256 && !entities.replacement[c].empty()) {
@@ -111,13 +115,17 @@ bool IsXMLName(const MString& name) {
 
 // Names are checked before anything is written, so a refused tree leaves
 // the stream (and a file being replaced) as it was.
-void CheckNames(const MXMLItem& root) {
+void CheckNames(const MXMLItem& root, bool withRootName = true) {
   std::vector<const MXMLItem*> pending{&root};
   while (!pending.empty()) {
     const MXMLItem* item = pending.back();
     pending.pop_back();
-    if (item->name.GetLength() == 0) throw MException(MString(), MString("XML entity cannot have empty name."), 0);
-    if (!IsXMLName(item->name)) ThrowBadName(item->name);
+    // An element written before had its names checked then.
+    if (item != &root && item->GetWrittenForm() != nullptr) continue;
+    if (item != &root || withRootName) {
+      if (item->name.GetLength() == 0) throw MException(MString(), MString("XML entity cannot have empty name."), 0);
+      if (!IsXMLName(item->name)) ThrowBadName(item->name);
+    }
     for (int32_t i = 0; i < item->GetAttributeCount(); ++i) {
       const MString& attributeName = item->GetAttributeAt(i).name;
       if (!IsXMLName(attributeName)) ThrowBadName(attributeName);
@@ -126,43 +134,124 @@ void CheckNames(const MXMLItem& root) {
   }
 }
 
+// The units being written, handed to the codec whenever the buffer is
+// full: a document of any size needs no block of its own size.
+class UnitLine {
+ public:
+  UnitLine(const MEncoding::Codec* codec, MEncoding::CodecBuffer& out) : codec_(codec), out_(out) {}
+
+  void push_back(char16_t unit) {
+    if (size_ == kUnits) Spill();
+    units_[size_++] = unit;
+  }
+  void append(size_t count, char16_t unit) {
+    for (size_t i = 0; i < count; ++i) push_back(unit);
+  }
+  void append(const char16_t* units, size_t count) {
+    while (count > 0) {
+      if (size_ == kUnits) Spill();
+      const size_t n = std::min(count, kUnits - size_);
+      std::memcpy(units_ + size_, units, n * sizeof(char16_t));
+      size_ += n;
+      units += n;
+      count -= n;
+    }
+  }
+  UnitLine& operator+=(const char16_t* units) {
+    append(units, std::char_traits<char16_t>::length(units));
+    return *this;
+  }
+  UnitLine& operator+=(const std::u16string& units) {
+    append(units.data(), units.size());
+    return *this;
+  }
+  // Everything put so far goes to the codec.
+  void Flush() {
+    if (size_ > 0) codec_->WriteUnits(out_, units_, size_);
+    size_ = 0;
+  }
+
+ private:
+  static constexpr size_t kUnits = 4096;
+
+  // A high surrogate at the end waits for its pair: the codec sees every
+  // pair whole.
+  void Spill() {
+    const char16_t last = units_[size_ - 1];
+    const bool held = last >= 0xD800 && last <= 0xDBFF;
+    codec_->WriteUnits(out_, units_, held ? size_ - 1 : size_);
+    size_ = 0;
+    if (held) units_[size_++] = last;
+  }
+
+  const MEncoding::Codec* codec_;
+  MEncoding::CodecBuffer& out_;
+  char16_t units_[kUnits];
+  size_t size_ = 0;
+};
+
 class Writer {
  public:
   Writer(const MEncoding::Codec* codec, MEncoding::CodecBuffer& out, bool compact)
-      : codec_(codec), out_(out), compact_(compact) {
-    // A line is written once it holds 4096 units; it rarely grows beyond.
-    line_.reserve(8192);
+      : codec_(codec), out_(out), compact_(compact), line_(codec, out) {}
+
+  void WriteDocument(const MXMLItem& root) { WriteTree(root, root.name, 0); }
+
+  // One element as a compact document writes it below its root, without
+  // the line end that follows it there.
+  void WriteElement(const MXMLItem& item, const MString& name) {
+    openLastLine_ = &item;
+    WriteTree(item, name, 1);
   }
 
-  void WriteDocument(const MXMLItem& root) {
+ private:
+  void WriteTree(const MXMLItem& root, const MString& rootName, int32_t rootDepth) {
     struct Frame {
       const MXMLItem* item;
       int32_t depth;
       int32_t next;  // index of the subitem to write next
     };
     std::vector<Frame> stack;
-    if (WriteStart(root, 0)) stack.push_back({&root, 0, 0});
+    if (WriteStart(root, rootName, rootDepth)) stack.push_back({&root, rootDepth, 0});
     while (!stack.empty()) {
       Frame& frame = stack.back();
       if (frame.next < frame.item->GetSubItemCount()) {
         const MXMLItem* child = frame.item->GetSubItemAt(frame.next++);
         const int32_t depth = compact_ ? frame.depth + 1 : std::min(frame.depth + 1, kMaxIndent);
-        if (WriteStart(*child, depth)) stack.push_back({child, depth, 0});
+        if (WriteStart(*child, child->name, depth)) stack.push_back({child, depth, 0});
         continue;
       }
-      WriteEnd(*frame.item, frame.depth);
+      WriteEnd(*frame.item, frame.item == &root ? rootName : frame.item->name, frame.depth);
       stack.pop_back();
     }
     Flush();
   }
 
- private:
+  // The bytes of an element written before; true when there was one.
+  bool WriteForm(const MXMLItem& item, int32_t depth) {
+    const MXMLWrittenElement* form = item.GetWrittenForm();
+    if (form == nullptr) return false;
+    // Its layout is that of a compact document's elements below the root.
+    if (!compact_ || depth < 1)
+      throw MException(MString(), MString("A written element stands only below the root of a compact document."), 0);
+    const std::vector<uint8_t>& bytes = form->GetBytes();
+    if (form->GetCodec() == codec_) {
+      Flush();
+      out_.PutBytes(bytes.data(), int32_t(bytes.size()));
+    } else {
+      AppendText(line_, form->GetCodec()->Decode(bytes.data(), int32_t(bytes.size())));
+    }
+    if (depth <= 1) EndLine();
+    return true;
+  }
+
   // Writes the start tag; false when the element was written whole as a
   // self-closing tag.
-  bool WriteStart(const MXMLItem& item, int32_t depth) {
+  bool WriteStart(const MXMLItem& item, const MString& name, int32_t depth) {
+    if (WriteForm(item, depth)) return false;
     if (!compact_) line_.append(size_t(depth), u'\t');
     line_.push_back(u'<');
-    AppendText(line_, item.name);
+    AppendText(line_, name);
     for (int32_t i = 0; i < item.GetAttributeCount(); ++i) {
       const MAttribute& a = item.GetAttributeAt(i);
       line_.push_back(u' ');
@@ -174,7 +263,7 @@ class Writer {
     const bool empty = item.GetSubItemCount() == 0 && item.value.GetLength() == 0;
     if (empty) {
       line_ += u"/>";
-      if (!compact_ || depth <= 1) EndLine();
+      if ((!compact_ || depth <= 1) && &item != openLastLine_) EndLine();
       return false;
     }
     line_.push_back(u'>');
@@ -187,12 +276,12 @@ class Writer {
     return true;
   }
 
-  void WriteEnd(const MXMLItem& item, int32_t depth) {
+  void WriteEnd(const MXMLItem& item, const MString& name, int32_t depth) {
     if (!compact_) line_.append(size_t(depth), u'\t');
     line_ += u"</";
-    AppendText(line_, item.name);
+    AppendText(line_, name);
     line_.push_back(u'>');
-    if (!compact_ || depth <= 1) EndLine();
+    if ((!compact_ || depth <= 1) && &item != openLastLine_) EndLine();
   }
 
   // Pieces of at least 60 characters, each broken at the first space from
@@ -208,27 +297,21 @@ class Writer {
         if (space != std::u16string::npos) end = space;
       }
       line_.append(size_t(tabs), u'\t');
-      line_.append(encoded, start, end - start);
+      line_.append(encoded.data() + start, end - start);
       EndLine();
       start = end + 1;
     }
   }
 
-  void EndLine() {
-    line_.push_back(u'\n');
-    if (line_.size() >= 4096) Flush();
-  }
+  void EndLine() { line_.push_back(u'\n'); }
 
-  void Flush() {
-    if (line_.empty()) return;
-    codec_->WriteUnits(out_, line_.data(), line_.size());
-    line_.clear();
-  }
+  void Flush() { line_.Flush(); }
 
   const MEncoding::Codec* codec_;
   MEncoding::CodecBuffer& out_;
   bool compact_;
-  std::u16string line_;
+  UnitLine line_;
+  const MXMLItem* openLastLine_ = nullptr;
 };
 
 }  // namespace
@@ -243,7 +326,8 @@ void MXMLItem::Save(MStream& stream, bool compact, const MString& encoding) cons
   CheckNames(*this);
   const MEncoding::Codec* codec = MEncoding::GetCodec(encoding);
   codec->WriteHeader(stream);
-  MEncoding::CodecBuffer out(codec, &stream, 1024);
+  uint8_t bytes[1024];
+  MEncoding::CodecBuffer out(codec, &stream, bytes, int32_t(sizeof bytes));
   try {
     MString declaration("<?xml version=\"1.0\" encoding=\"");
     declaration.Append(encoding);
@@ -255,4 +339,25 @@ void MXMLItem::Save(MStream& stream, bool compact, const MString& encoding) cons
     out.Reset();
     throw;
   }
+}
+
+MXMLWrittenElement::MXMLWrittenElement(const MXMLItem& source, const MString& name, const MString& encoding)
+    : codec_(MEncoding::GetCodec(encoding)) {
+  // Its name is in its bytes already.
+  if (source.GetWrittenForm() != nullptr)
+    throw MException(MString(), MString("A written element cannot be written again under another name."), 0);
+  if (name.GetLength() == 0) throw MException(MString(), MString("XML entity cannot have empty name."), 0);
+  if (!IsXMLName(name)) ThrowBadName(name);
+  CheckNames(source, false);
+  MMemoryStream stream;
+  {
+    uint8_t bytes[1024];
+    MEncoding::CodecBuffer out(codec_, &stream, bytes, int32_t(sizeof bytes));
+    Writer(codec_, out, true).WriteElement(source, name);
+    out.Close();
+  }
+  const size_t size = size_t(stream.GetSize());
+  stream.Seek(0, MStream::kFromBeginning);
+  const uint8_t* data = stream.GetCurrentData();
+  bytes_.assign(data, data + size);
 }

@@ -1,7 +1,9 @@
+#include "host/MPluginStateDocument.h"
 #include "host/shell/MQuorvaneAudioEffectPlugin.h"
 #include "host/shell/MStyleConfiguration.h"
 #include "plugin/MAudioPluginAdapter.h"
 #include "streams/MMemoryStream.h"
+#include "streams/MZLibStream.h"
 #include "streams/module/MModuleInstance.h"
 #include "streams/xml/MClipboard.h"
 #include "support/AllocationCounter.h"
@@ -86,6 +88,19 @@ class ProductTest : public vellisant::test::TempHome {
     MXMLStoreContext context(1, &root);
     plugin->StoreSettings(context);
     return Text(root);
+  }
+  // The state document as the host gets it, inflated.
+  std::string Document() {
+    MMemoryStream packed;
+    SaveStateDocument(*plugin, packed);
+    packed.Seek(0, MStream::kFromBeginning);
+    MZLibStream zlib;
+    zlib.Open(&packed, false, 100);
+    std::string text;
+    uint8_t piece[4096];
+    for (int32_t n; (n = zlib.Read(piece, int32_t(sizeof piece))) > 0;) text.append(reinterpret_cast<char*>(piece), n);
+    zlib.Close();
+    return text;
   }
   std::string Slot(int32_t slot) {
     MXMLItem tree{MString("settings")};
@@ -204,6 +219,64 @@ TEST_F(ProductTest, SwitchingAToBToARestoresTheSettingsOfA) {
   plugin->OnChangePreset();
   EXPECT_EQ(plugin->effectState.rampState.sinc.Load(), 1);
   EXPECT_EQ(Live(), a);
+}
+
+// The state document writes each stored slot as it was last written only
+// while the slot stays the same: after every way a slot changes, it is what
+// a document of copies of the slot trees holds.
+TEST_F(ProductTest, TheStateDocumentHoldsEverySlotAsItIsNow) {
+  EXPECT_EQ(Document(), Saved());
+  EXPECT_EQ(Document(), Saved());
+  // A's settings go into slot A on the switch to B; A is then stored.
+  plugin->effectState.rampState.sinc = 1;
+  plugin->SetSelectedSlot(1);
+  plugin->OnChangePreset();
+  const std::string withA = Document();
+  EXPECT_EQ(withA, Saved());
+  EXPECT_NE(withA.find("<Preset0 "), std::string::npos);
+  // B becomes E without a load: B is stored, with what it held.
+  plugin->MakeSlotCurrentKeepingSettings(4);
+  EXPECT_EQ(Document(), Saved());
+  plugin->effectState.rampState.synchronizePhase = 1;
+  plugin->SaveLiveSettingsIntoCurrentSlot();
+  plugin->MakeSlotCurrentKeepingSettings(0);
+  const std::string withE = Document();
+  EXPECT_EQ(withE, Saved());
+  EXPECT_NE(withE, withA);
+  // A load that changes one stored slot, then loads of the same document.
+  std::string changed = withE;
+  const size_t slot = changed.find("<Preset6 BandCount=\"3\"");
+  ASSERT_NE(slot, std::string::npos);
+  changed[slot + 20] = '4';
+  for (int i = 0; i < 2; ++i) {
+    Load(changed);
+    const std::string loaded = Document();
+    EXPECT_EQ(loaded, Saved());
+    EXPECT_NE(loaded.find("<Preset6 BandCount=\"4\""), std::string::npos);
+  }
+  Load(withE);
+  EXPECT_EQ(Document(), withE);
+  // A program change switches slots through a load of the slot's tree.
+  ProgramChange(3);
+  plugin->ServiceDeferredWork();
+  ASSERT_EQ(plugin->GetCurrentSlot(), 3);
+  EXPECT_EQ(Document(), Saved());
+  plugin->MakeSlotCurrentKeepingSettings(5);
+  EXPECT_EQ(Document(), Saved());
+}
+
+// A stored slot whose tree cannot be written fails the whole save, as it
+// did when slots were copied, rather than giving a document without it.
+TEST_F(ProductTest, AStoredSlotThatCannotBeWrittenFailsTheSave) {
+  Load(R"(<settings PresetIndex="0"><Preset3><1st/></Preset3></settings>)");
+  MMemoryStream packed;
+  try {
+    SaveStateDocument(*plugin, packed);
+    ADD_FAILURE() << "the save succeeded";
+  } catch (const MException& e) {
+    EXPECT_EQ(vellisant::test::ToUtf8(e.GetMessage()), "Invalid XML name (1st).");
+  }
+  EXPECT_EQ(packed.GetSize(), 0);
 }
 
 TEST_F(ProductTest, AStateLoadOvertakesARecordedProgramChange) {

@@ -2,7 +2,9 @@
 #include "foundation/threads/MRandom.h"
 #include "streams/xml/MXMLItem.h"
 
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -226,6 +228,50 @@ TEST(MXMLItemCopy, AssignCopiesEverythingButPlace) {
   EXPECT_EQ(Dump(*source.GetSubItemAt(0)), before);
 }
 
+// Sameness is what an Assign would leave: every unit of every name and
+// value, the order of subitems, and no regard to place.
+TEST(MXMLItemCopy, SameTreesAreThoseACopyWouldGive) {
+  MXMLItem source(MString("src"));
+  source.value = MString("text");
+  source.SetAttribute(MString("k"), MString("v"));
+  BuildWalkTree(source);
+  MXMLItem holder(MString("holder"));
+  MXMLItem* copy = Add(&holder, "elsewhere");
+  copy->Assign(source);
+  EXPECT_TRUE(copy->IsSameAs(source));
+  EXPECT_TRUE(source.IsSameAs(*copy));
+
+  const std::vector<std::pair<const char*, std::function<void(MXMLItem&)>>> changes = {
+      {"name case", [](MXMLItem& t) { t.name = MString("SRC"); }},
+      {"value", [](MXMLItem& t) { t.value = MString("text "); }},
+      {"attribute value", [](MXMLItem& t) { t.SetAttribute(MString("k"), MString("V")); }},
+      {"attribute added", [](MXMLItem& t) { t.SetAttribute(MString("l"), MString("")); }},
+      {"attribute removed", [](MXMLItem& t) { t.RemoveAttribute(MString("k")); }},
+      {"deep attribute", [](MXMLItem& t) { t.GetSubItemAt(0)->GetSubItemAt(0)->SetAttribute(MString("z"), "1"); }},
+      {"subitem added", [](MXMLItem& t) { Add(t.GetSubItemAt(1), "extra"); }},
+      {"subitem removed", [](MXMLItem& t) { MXMLItem::Delete(t.GetSubItemAt(0)->GetSubItemAt(0)); }},
+      {"written form",
+       [](MXMLItem& t) {
+         t.GetSubItemAt(1)->SetWrittenForm(
+             std::make_shared<MXMLWrittenElement>(MXMLItem(MString("x")), MString("x"), MString("utf-8")));
+       }},
+  };
+  for (const auto& [what, change] : changes) {
+    MXMLItem changed(MString("t"));
+    changed.Assign(source);
+    change(changed);
+    EXPECT_FALSE(changed.IsSameAs(source)) << what;
+    EXPECT_FALSE(source.IsSameAs(changed)) << what;
+  }
+  // The order of subitems counts.
+  MXMLItem a(MString("r")), b(MString("r"));
+  Add(&a, "x");
+  Add(&a, "y");
+  Add(&b, "y");
+  Add(&b, "x");
+  EXPECT_FALSE(a.IsSameAs(b));
+}
+
 TEST(MXMLItemCopy, DeepTreesDoNotExhaustTheStack) {
   constexpr int kDepth = 100000;
   MXMLItem* root = new MXMLItem(MString("r"));
@@ -237,6 +283,8 @@ TEST(MXMLItemCopy, DeepTreesDoNotExhaustTheStack) {
   int depth = 0;
   for (MXMLItem* item = &copy; item->GetSubItemCount() > 0; item = item->GetSubItemAt(0)) ++depth;
   EXPECT_EQ(depth, kDepth);
+  copy.name = MString("r");
+  EXPECT_TRUE(copy.IsSameAs(*root));
   delete root;
 }
 

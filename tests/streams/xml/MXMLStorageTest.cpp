@@ -96,6 +96,33 @@ TEST(MXMLCompressed, EverySaveCompressesItsOwnText) {
   }
 }
 
+// The shared form hands on the bytes of the last save of the same text,
+// and compresses any other text afresh.
+TEST(MXMLCompressed, SharedSavesOfTheSameTextShareOneBuffer) {
+  MXMLItem first(MString("settings")), second(MString("settings"));
+  BuildSettings(first);
+  BuildSettings(second);
+  second.SetAttribute(MString("x"), MString("1"));
+  auto bytes = [](MSharedBuffer* buffer) {
+    std::string out(reinterpret_cast<const char*>(buffer->GetData()), buffer->GetSize());
+    buffer->Release();
+    return out;
+  };
+  MSharedBuffer* a = first.SaveCompressedShared(MString("utf-8"));
+  MSharedBuffer* b = first.SaveCompressedShared(MString("utf-8"));
+  EXPECT_EQ(a, b);
+  MSharedBuffer* c = second.SaveCompressedShared(MString("utf-8"));
+  EXPECT_NE(c, a);
+  EXPECT_EQ(bytes(c), Deflate(xmltest::SaveText(second, true)));
+  EXPECT_EQ(bytes(b), Deflate(kSettingsCompact));
+  EXPECT_EQ(bytes(a), Deflate(kSettingsCompact));
+  // A tree that cannot be written throws and leaves the next save whole.
+  MXMLItem bad(MString("settings"));
+  new MXMLItem(&bad, MString("a b"));
+  EXPECT_EQ(MessageOf([&] { bad.SaveCompressedShared(MString("utf-8"))->Release(); }), "Invalid XML name (a b).");
+  EXPECT_EQ(bytes(first.SaveCompressedShared(MString("utf-8"))), Deflate(kSettingsCompact));
+}
+
 TEST(MXMLCompressed, ValuesAndAttributesSurvive) {
   MXMLItem root(MString("settings"));
   MXMLItem* band = new MXMLItem(&root, MString("Band"));

@@ -4,6 +4,7 @@
 #include "streams/xml/MXMLItem.h"
 
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 
 using xmltest::Bytes;
@@ -162,3 +163,80 @@ TEST(MXMLWriter, OtherEncodingsNameTheirCodec) {
 }
 
 }  // namespace
+
+// An element written before stands in a compact document exactly as a copy
+// of its tree under that name would, wherever it stands below the root.
+TEST(MXMLWriter, WrittenElementsWriteWhatACopyWould) {
+  MXMLItem source(MString("settings"));
+  BuildSample(source);
+  source.SetAttribute(MString("q"), Text("a&b\"c"));
+  MXMLItem empty(MString("settings"));
+  for (const MXMLItem* from : {&source, &empty}) {
+    auto form = std::make_shared<MXMLWrittenElement>(*from, MString("Preset3"), MString("utf-8"));
+    MXMLItem withForms(MString("settings")), withCopies(MString("settings"));
+    for (MXMLItem* root : {&withForms, &withCopies}) {
+      root->SetAttribute(MString("v"), MString("1"));
+      new MXMLItem(root, MString("before"));
+      MXMLItem* deep = new MXMLItem(new MXMLItem(root, MString("outer")), MString("Preset3"));
+      MXMLItem* top = new MXMLItem(root, MString("Preset3"));
+      new MXMLItem(root, MString("after"));
+      if (root == &withForms) {
+        // What the items hold themselves is not written.
+        top->SetAttribute(MString("ignored"), MString("1"));
+        top->SetWrittenForm(form);
+        deep->SetWrittenForm(form);
+      } else {
+        top->Assign(*from);
+        top->name = MString("Preset3");
+        deep->Assign(*from);
+        deep->name = MString("Preset3");
+      }
+    }
+    EXPECT_EQ(SaveText(withForms, true), SaveText(withCopies, true));
+    // Copies of the tree write the same.
+    MXMLItem copy(MString("settings"));
+    copy.Assign(withForms);
+    EXPECT_EQ(SaveText(copy, true), SaveText(withCopies, true));
+    // A document in another encoding writes the element's text in its own.
+    MMemoryStream formed, copied;
+    withForms.Save(formed, true, MString("utf-16"));
+    withCopies.Save(copied, true, MString("utf-16"));
+    EXPECT_EQ(Bytes(formed), Bytes(copied));
+  }
+  EXPECT_EQ(MessageOf([] { MXMLWrittenElement(MXMLItem(MString("r")), MString("a b"), MString("utf-8")); }),
+            "Invalid XML name (a b).");
+}
+
+TEST(MXMLWriter, WrittenElementsStandOnlyBelowTheRootOfACompactDocument) {
+  auto form = std::make_shared<MXMLWrittenElement>(MXMLItem(MString("r")), MString("x"), MString("utf-8"));
+  MXMLItem root(MString("settings"));
+  (new MXMLItem(&root, MString("x")))->SetWrittenForm(form);
+  MMemoryStream indented;
+  EXPECT_EQ(MessageOf([&] { root.Save(indented, false, MString("utf-8")); }),
+            "A written element stands only below the root of a compact document.");
+  root.GetSubItemAt(0)->SetWrittenForm(nullptr);
+  EXPECT_EQ(SaveText(root, false), std::string(kDeclaration) + "<settings>\n\t<x/>\n</settings>\n");
+  root.SetWrittenForm(form);
+  MMemoryStream compact;
+  EXPECT_EQ(MessageOf([&] { root.Save(compact, true, MString("utf-8")); }),
+            "A written element stands only below the root of a compact document.");
+}
+
+// Documents far longer than the writer's buffer, with characters outside
+// the basic plane wherever the buffer's pieces end.
+TEST(MXMLWriter, LongDocumentsKeepEveryCharacterWhole) {
+  const std::string face = "\xF0\x9F\x98\x80";  // U+1F600, a surrogate pair
+  for (size_t lead : {0u, 1u, 2u, 3u}) {
+    MXMLItem root(MString("r"));
+    std::string expected = std::string(kDeclaration) + "<r>";
+    for (int i = 0; i < 12; ++i) {
+      std::string value(lead + 4090 * size_t(i % 3), 'a');
+      for (int k = 0; k < 700; ++k) value += face + "b";
+      MXMLItem* child = new MXMLItem(&root, MString("c"));
+      child->SetAttribute(MString("v"), Text(value));
+      expected += "<c v=\"" + value + "\"/>\n";
+    }
+    expected += "</r>\n";
+    EXPECT_EQ(SaveText(root, true), expected) << lead;
+  }
+}
