@@ -699,6 +699,7 @@ void MEffectAdapterLayer::Store(MXMLStoreContext& context) {
 void MEffectAdapterLayer::StoreSettings(MXMLStoreContext& context) {
   CallGuarded("MAudioEffectPluginToAudioPluginAdapter::StoreSettings", [&] {
     const bool loading = context.mode == 0;
+    if (loading && effect_ != nullptr) effect_->PrepareLoad(*context.current);
     {
       PluginLocks locks(*this, loading);
       if (effect_ != nullptr) {
@@ -713,6 +714,7 @@ void MEffectAdapterLayer::StoreSettings(MXMLStoreContext& context) {
         InitProcessing();
       }
     }
+    if (loading && effect_ != nullptr) effect_->FinishLoad();
     MAudioPlugin::Store(context);
     if (loading) ActualiseAfterLoading();
   });

@@ -8,6 +8,7 @@
 // under it, read and rebuild the copy outside it, and copy the result back
 // under it; the audio thread takes the copied table at its next block.
 
+#include "foundation/MException.h"
 #include "modulation/MModulationShape.h"
 #include "shapes/generator/MSignalGenerator.h"
 #include "streams/xml/MXMLItem.h"
@@ -28,10 +29,33 @@ class MSignalGeneratorShape final : public MModulationShape {
     if (generator.LockTarget != target) generator.LockTarget = target;
   }
   void Save(MXMLItem& item) override { generator.Save(item); }
+  void Stage(MXMLItem& item) override {
+    Unstage();
+    try {
+      std::unique_ptr<MSignalGenerator> built = Detach();
+      built->Load(item);
+      staged_ = std::move(built);
+      stagedFor_ = &item;
+    } catch (const MException&) {
+      // Load meets the same fault again and reports it.
+    }
+  }
   void Load(MXMLItem& item) override {
-    std::unique_ptr<MSignalGenerator> built = Detach();
-    built->Load(item);
+    std::unique_ptr<MSignalGenerator> built;
+    if (stagedFor_ == &item) built = std::move(staged_);
+    stagedFor_ = nullptr;
+    if (built == nullptr) {
+      built = Detach();
+      built->Load(item);
+    }
     Publish(*built);
+    // Freed by Unstage, outside the lock the caller may hold.
+    spent_ = std::move(built);
+  }
+  void Unstage() override {
+    staged_.reset();
+    stagedFor_ = nullptr;
+    spent_.reset();
   }
   // Read whole: automation writes it on other threads.
   double GetShapePosition() const override {
@@ -57,11 +81,15 @@ class MSignalGeneratorShape final : public MModulationShape {
  private:
   // A copy with a lock of its own, to be changed outside the plug-in's.
   std::unique_ptr<MSignalGenerator> Detach() {
-    MLockGuard guard(generator.LockTarget);
-    return std::make_unique<MSignalGenerator>(generator);
+    return std::make_unique<MSignalGenerator>(generator, generator.LockTarget);
   }
   void Publish(const MSignalGenerator& built) {
     MLockGuard guard(generator.LockTarget);
     generator = built;
   }
+
+  // A load's build made before the plug-in's lock, for that element.
+  std::unique_ptr<MSignalGenerator> staged_;
+  const MXMLItem* stagedFor_ = nullptr;
+  std::unique_ptr<MSignalGenerator> spent_;
 };
