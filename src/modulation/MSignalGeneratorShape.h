@@ -34,6 +34,10 @@ class MSignalGeneratorShape final : public MModulationShape {
     try {
       std::unique_ptr<MSignalGenerator> built = Detach();
       built->Load(item);
+      // A change pending in the copy is rebuilt now, as the preparation
+      // after the load would rebuild it under the lock: the build is the
+      // copy's own, and what it publishes is what Publish copies.
+      built->RebuildPending(true);
       staged_ = std::move(built);
       stagedFor_ = &item;
     } catch (const MException&) {

@@ -692,11 +692,21 @@ TEST_F(FlangerStateTest, AShapeBuiltBeforeTheLoadIsWhatTheLoadPublishes) {
   generator.Smoothness = 0.0;
   generator.Recalculate();
 
+  // A change pending before the load is rebuilt with the build, not left
+  // for the preparation after the load to rebuild under the lock.
+  generator.RecalculatePending = true;
+  reference.RecalculatePending = true;
   f->PrepareLoad(saved);
   EXPECT_EQ(generator.ShapePosition, 1.0);  // nothing published yet
   f->Load(saved);
   f->FinishLoad();
+  EXPECT_FALSE(generator.RecalculatePending.load());
+  f->shape->Settle();
   plain->Load(saved);
+  plain->shape->Settle();
+  // What the first block takes and plays.
+  f->shape->RecalculateIfNeeded();
+  plain->shape->RecalculateIfNeeded();
   EXPECT_EQ(generator.ShapePosition, 7.25);
   EXPECT_EQ(generator.Smoothness, 0.3);
   EXPECT_TRUE(std::equal(generator.GetPlayedTable(), generator.GetPlayedTable() + MSignalGenerator::kTableLength + 1,
