@@ -713,8 +713,16 @@ TEST_F(FlangerStateTest, AShapeBuiltBeforeTheLoadIsWhatTheLoadPublishes) {
                          reference.GetPlayedTable()));
   EXPECT_EQ(generator.GetPlayedLookupScale(), reference.GetPlayedLookupScale());
 
-  // A build for one element is not what a load of another publishes.
+  // A build for one element is not what a load of another publishes, also
+  // when a second load staged its own build in between.
   f->PrepareLoad(saved);
+  f->Load(other);
+  f->FinishLoad();
+  EXPECT_EQ(generator.ShapePosition, 3.5);
+  f->PrepareLoad(saved);
+  f->PrepareLoad(other);
+  f->Load(saved);
+  EXPECT_EQ(generator.ShapePosition, 7.25);
   f->Load(other);
   f->FinishLoad();
   EXPECT_EQ(generator.ShapePosition, 3.5);
