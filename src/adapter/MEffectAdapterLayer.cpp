@@ -431,6 +431,15 @@ void MEffectAdapterLayer::RestoreModulatorTargets() {
 
 // --- re-initialisation ---------------------------------------------------------------------
 
+void MEffectAdapterLayer::ReinitialiseAfterLoad() {
+  struct Keep {
+    MAudioPlugin& plugin;
+    explicit Keep(MAudioPlugin& p) : plugin(p) { plugin.keepUpsamplerHistory = true; }
+    ~Keep() { plugin.keepUpsamplerHistory = false; }
+  } keep(*this);
+  InitProcessing();
+}
+
 void MEffectAdapterLayer::InitProcessing() {
   CallGuarded("MAudioEffectPluginToAudioPluginAdapter::InitProcessing", [&] {
     {
@@ -711,7 +720,7 @@ void MEffectAdapterLayer::StoreSettings(MXMLStoreContext& context) {
       StoreStandardSettings(context);
       if (loading) {
         UpdateEffectParameters();
-        InitProcessing();
+        ReinitialiseAfterLoad();
       }
     }
     if (loading && effect_ != nullptr) effect_->FinishLoad();

@@ -371,7 +371,7 @@ void MultiBandAdapter::StoreSettings(MXMLStoreContext& context) {
       if (loading) {
         restartInterpolation = true;
         UpdateEffectParameters();
-        InitProcessing();
+        ReinitialiseAfterLoad();
       }
     }
     MAudioPlugin::Store(context);

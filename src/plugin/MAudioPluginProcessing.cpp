@@ -100,8 +100,12 @@ void MAudioPlugin::InitProcessing() {
     // here, never on the audio thread.
     for (int32_t b = 0; b < buses; ++b) {
       for (int32_t c = 0; c < channels; ++c) {
+        const MUpsampler* before = upsamplers_[b * kSlotsPerBus + c].get();
+        const bool same = keepUpsamplerHistory && before != nullptr &&
+                          before->GetFactor() == std::clamp(upsamplingFactor, 1, MUpsampler::kMaxFactor) &&
+                          before->IsHighQuality() == highQualityUpsampling && before->GetSampleRate() == hostSampleRate;
         MUpsampler& u = ConfigureUpsampler(b * kSlotsPerBus + c);
-        u.Reconfigure();
+        if (!same) u.Reconfigure();
         u.Prepare(block);
       }
     }
