@@ -431,6 +431,15 @@ void MEffectAdapterLayer::RestoreModulatorTargets() {
 
 // --- re-initialisation ---------------------------------------------------------------------
 
+void MEffectAdapterLayer::ReinitialiseAfterLoad() {
+  struct Keep {
+    MAudioPlugin& plugin;
+    explicit Keep(MAudioPlugin& p) : plugin(p) { plugin.keepUpsamplerHistory = true; }
+    ~Keep() { plugin.keepUpsamplerHistory = false; }
+  } keep(*this);
+  InitProcessing();
+}
+
 void MEffectAdapterLayer::InitProcessing() {
   CallGuarded("MAudioEffectPluginToAudioPluginAdapter::InitProcessing", [&] {
     {
@@ -699,6 +708,7 @@ void MEffectAdapterLayer::Store(MXMLStoreContext& context) {
 void MEffectAdapterLayer::StoreSettings(MXMLStoreContext& context) {
   CallGuarded("MAudioEffectPluginToAudioPluginAdapter::StoreSettings", [&] {
     const bool loading = context.mode == 0;
+    if (loading && effect_ != nullptr) effect_->PrepareLoad(*context.current);
     {
       PluginLocks locks(*this, loading);
       if (effect_ != nullptr) {
@@ -710,9 +720,10 @@ void MEffectAdapterLayer::StoreSettings(MXMLStoreContext& context) {
       StoreStandardSettings(context);
       if (loading) {
         UpdateEffectParameters();
-        InitProcessing();
+        ReinitialiseAfterLoad();
       }
     }
+    if (loading && effect_ != nullptr) effect_->FinishLoad();
     MAudioPlugin::Store(context);
     if (loading) ActualiseAfterLoading();
   });

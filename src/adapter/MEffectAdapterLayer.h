@@ -188,6 +188,9 @@ class MEffectAdapterLayer : public MAudioPlugin, public MPresetBase {
   int32_t GetInputBusCount() override;
   void UpdateEditorLayout() override;
   void InitProcessing() override;
+  // InitProcessing for a settings load: up-samplers that stay as they are
+  // keep the audio they hold.
+  void ReinitialiseAfterLoad();
   int32_t GetLatency() override;
   int32_t GetTailSize() override;
   void Process(float** inputs, float** outputs, int32_t samples) override;

@@ -25,6 +25,8 @@ MModulatorChannelState::~MModulatorChannelState() {
 }
 
 void MModulatorChannelState::Release() noexcept {
+  if (!used_) return;
+  used_ = false;
   for (auto& pair : statePairs) {
     pair[0].Release();
     pair[1].Release();

@@ -31,6 +31,7 @@ class MModulatorChannelState {
 
   // The pointers the input filter chain runs on.
   MModulatorInputFilter::ChannelStates GetFilterStates() noexcept {
+    used_ = true;
     return {inputStates, &filterBank, bandStates, &statePairs[0][0]};
   }
 
@@ -38,4 +39,10 @@ class MModulatorChannelState {
   MEqualizerChannelState filterBank;  // 104 band + 10 + 10 cut sections, three queues
   IIRStateSet bandStates[4];          // the four-section cascade
   IIRStateSet statePairs[4][2];       // stage k: chain A, then chain B
+
+ private:
+  // Whether the states went out since they were last released: a record
+  // nobody ran is released already, and its thousand sections stay
+  // untouched (a preparation would otherwise walk them all).
+  bool used_ = false;
 };

@@ -353,14 +353,7 @@ class MModulationPluginBase : public MAudioEffectPlugin {
   // publishes itself under the lock once built (MModulationShape); the
   // records are plain values the audio thread reads without it.
   bool Load(MXMLItem& item) override {
-    MXMLItem* child = nullptr;
-    for (int32_t i = 0; i < item.GetSubItemCount(); ++i) {
-      MXMLItem* sub = item.GetSubItemAt(i);
-      if (sub->GetName() == MString("shape")) {
-        child = sub;
-        break;
-      }
-    }
+    MXMLItem* child = ShapeElement(item);
     if (child != nullptr) {
       shape->Load(*child);
     } else {
@@ -371,6 +364,11 @@ class MModulationPluginBase : public MAudioEffectPlugin {
     if (LoadLegacySyncLength(hostSync, item)) Recalculate();
     return result;
   }
+
+  void PrepareLoad(MXMLItem& item) override {
+    if (MXMLItem* child = ShapeElement(item)) shape->Stage(*child);
+  }
+  void FinishLoad() override { shape->Unstage(); }
 
   // --- audio thread -------------------------------------------------------------------------
   // n shape values of channel c from `start` on, de-clicked after a shape
@@ -446,6 +444,15 @@ class MModulationPluginBase : public MAudioEffectPlugin {
   MDeclickRamp declickers[MDeclickRamps::kChannels];
 
  private:
+  // The element "shape" (exact name), or null.
+  static MXMLItem* ShapeElement(MXMLItem& item) {
+    for (int32_t i = 0; i < item.GetSubItemCount(); ++i) {
+      MXMLItem* sub = item.GetSubItemAt(i);
+      if (sub->GetName() == MString("shape")) return sub;
+    }
+    return nullptr;
+  }
+
   std::atomic<int64_t> deferredAdvance_{0};
   std::atomic<bool> deferredReset_{false};
 

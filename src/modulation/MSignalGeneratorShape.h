@@ -8,6 +8,7 @@
 // under it, read and rebuild the copy outside it, and copy the result back
 // under it; the audio thread takes the copied table at its next block.
 
+#include "foundation/MException.h"
 #include "modulation/MModulationShape.h"
 #include "shapes/generator/MSignalGenerator.h"
 #include "streams/xml/MXMLItem.h"
@@ -28,10 +29,50 @@ class MSignalGeneratorShape final : public MModulationShape {
     if (generator.LockTarget != target) generator.LockTarget = target;
   }
   void Save(MXMLItem& item) override { generator.Save(item); }
+  // The staged builds are only swapped under stagingLock_, which is taken
+  // last and alone: two loads on two threads may stage at once.
+  void Stage(MXMLItem& item) override {
+    Unstage();
+    std::unique_ptr<MSignalGenerator> built;
+    try {
+      built = Detach();
+      built->Load(item);
+      // A change pending in the copy is rebuilt now, as the preparation
+      // after the load would rebuild it under the lock: the build is the
+      // copy's own, and what it publishes is what Publish copies.
+      built->RebuildPending(true);
+    } catch (const MException&) {
+      // Load meets the same fault again and reports it.
+      return;
+    }
+    MLockGuard guard(stagingLock_);
+    staged_.swap(built);
+    stagedFor_ = &item;
+  }
   void Load(MXMLItem& item) override {
-    std::unique_ptr<MSignalGenerator> built = Detach();
-    built->Load(item);
+    std::unique_ptr<MSignalGenerator> built;
+    {
+      MLockGuard guard(stagingLock_);
+      if (stagedFor_ == &item) built = std::move(staged_);
+      stagedFor_ = nullptr;
+    }
+    if (built == nullptr) {
+      built = Detach();
+      built->Load(item);
+      Publish(*built);
+      return;
+    }
     Publish(*built);
+    // Freed by Unstage, outside the lock the caller holds.
+    MLockGuard guard(stagingLock_);
+    spent_.swap(built);
+  }
+  void Unstage() override {
+    std::unique_ptr<MSignalGenerator> staged, spent;
+    MLockGuard guard(stagingLock_);
+    staged_.swap(staged);
+    spent_.swap(spent);
+    stagedFor_ = nullptr;
   }
   // Read whole: automation writes it on other threads.
   double GetShapePosition() const override {
@@ -57,11 +98,16 @@ class MSignalGeneratorShape final : public MModulationShape {
  private:
   // A copy with a lock of its own, to be changed outside the plug-in's.
   std::unique_ptr<MSignalGenerator> Detach() {
-    MLockGuard guard(generator.LockTarget);
-    return std::make_unique<MSignalGenerator>(generator);
+    return std::make_unique<MSignalGenerator>(generator, generator.LockTarget);
   }
   void Publish(const MSignalGenerator& built) {
     MLockGuard guard(generator.LockTarget);
     generator = built;
   }
+
+  // A load's build made before the plug-in's lock, for that element.
+  MLock stagingLock_;
+  std::unique_ptr<MSignalGenerator> staged_;
+  const MXMLItem* stagedFor_ = nullptr;
+  std::unique_ptr<MSignalGenerator> spent_;
 };

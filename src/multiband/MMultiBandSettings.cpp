@@ -228,6 +228,22 @@ void StoreBandEffects(MXMLStoreContext& context, MMultiBandBands& bands, MAudioE
   }
 }
 
+// What StoreBandEffects will load, built before the locks: the band
+// elements it will find (none is added here), for the band count the
+// document sets.
+void PrepareBandEffects(MXMLItem& item, const MMultiBandBands& bands, MAudioEffectPlugin* const* effects) {
+  if (ExactChild(item, MString("band0")) == nullptr) {
+    if (effects[0] != nullptr) effects[0]->PrepareLoad(item);
+    return;
+  }
+  const int32_t stored = item.HasAttribute("BandCount") ? ToInt32(item.GetAttribute()) : bands.GetBandCount();
+  const int32_t count = std::clamp(stored, 1, MMultiBandBands::kMaxBands);
+  for (int32_t i = 0; i < count; ++i) {
+    if (effects[i] == nullptr) continue;
+    if (item.HasSubItem(MString("band") + IntegerToString(i))) effects[i]->PrepareLoad(*item.GetSubItem());
+  }
+}
+
 }  // namespace
 
 // --- latency, tail, parameter overrides --------------------------------------------------
@@ -341,6 +357,7 @@ void MultiBandAdapter::StoreSettings(MXMLStoreContext& context) {
   bool completed = false;
   const bool loading = context.mode == 0;
   CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::StoreSettings", [&] {
+    if (loading) PrepareBandEffects(*context.current, bands_, bandEffects_);
     {
       SettingsLocks locks(*this, loading);
       StoreLayout(context, bands_);
@@ -354,7 +371,7 @@ void MultiBandAdapter::StoreSettings(MXMLStoreContext& context) {
       if (loading) {
         restartInterpolation = true;
         UpdateEffectParameters();
-        InitProcessing();
+        ReinitialiseAfterLoad();
       }
     }
     MAudioPlugin::Store(context);
@@ -362,6 +379,8 @@ void MultiBandAdapter::StoreSettings(MXMLStoreContext& context) {
   });
   if (!loading) return;
   CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::StoreSettings", [&] {
+    for (MAudioEffectPlugin* effect : bandEffects_)
+      if (effect != nullptr) effect->FinishLoad();
     if (completed) ActualiseAfterLoading();
     // Also after a failed load: the values read so far (a band count among
     // them) must not meet a crossover designed for the old layout.

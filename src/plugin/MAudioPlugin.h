@@ -548,6 +548,10 @@ class MAudioPlugin : public MMIDIProcessor {
   int32_t defaultEditorMode = Sliders;
   // Written by the GUI thread (a reset) and read by the audio thread.
   MRelaxedAtomic<bool> restartInterpolation = true;
+  // Set by a settings load around its InitProcessing: an up-sampler whose
+  // factor, quality and rate stay keeps the audio it holds, which plays on
+  // instead of a gap as long as its latency.
+  bool keepUpsamplerHistory = false;
   bool sortBlocksByOrder = true;
 
   // The plug-in's locks, taken in this order (MLockOrder.h): plug-in,

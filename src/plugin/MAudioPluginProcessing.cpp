@@ -103,8 +103,12 @@ void MAudioPlugin::InitProcessing() {
       for (int32_t c = 0; c < channels; ++c) {
         const int32_t slot = b * kSlotsPerBus + c;
         if (factor < 2 && upsamplers_[slot] == nullptr) continue;
+        const MUpsampler* before = upsamplers_[slot].get();
+        const bool same = keepUpsamplerHistory && before != nullptr &&
+                          before->GetFactor() == std::clamp(upsamplingFactor, 1, MUpsampler::kMaxFactor) &&
+                          before->IsHighQuality() == highQualityUpsampling && before->GetSampleRate() == hostSampleRate;
         MUpsampler& u = ConfigureUpsampler(slot);
-        u.Reconfigure();
+        if (!same) u.Reconfigure();
         u.Prepare(block);
       }
     }

@@ -143,6 +143,11 @@ class MPlugin : public MEventTarget {
   // GUI thread. Every record, StoreState under the lock, then AfterLoad,
   // Recalculate and ResetParameterRamps.
   virtual bool Load(MXMLItem& item);
+  // A settings load of the plug-in's owner: before it takes its locks, what
+  // Load(item) of the same element can build beforehand; after them, the
+  // release of what that left.
+  virtual void PrepareLoad(MXMLItem& /*item*/) {}
+  virtual void FinishLoad() {}
   virtual void StoreState(MXMLStoreContext& /*context*/) {}
   // The records from index up to the next group heading, names without
   // trailing digits (group presets load into any group of the same stem).

@@ -229,6 +229,23 @@ TEST(ModulatorChannelState, UnusedAndTwiceReleasedRecordsAreHarmless) {
   EXPECT_EQ(states[3].bandStates[0].mixed.Get(), nullptr);
 }
 
+// A preparation releases every record; those whose states went out since
+// the last release lose what the chain built in them, each time.
+TEST(ModulatorChannelState, ARecordHandedOutIsReleasedAfterEachUse) {
+  auto states = std::make_unique<MModulatorChannelState[]>(MModulatorChannelState::kChannelSlots);
+  MAudioFilters::Filter<double> filter;
+  filter.b0 = 1.0;
+  for (int round = 0; round < 2; ++round) {
+    MModulatorInputFilter::ChannelStates pointers = states[1].GetFilterStates();
+    pointers.cascade[2].Update(filter);
+    pointers.input[0].words[1] = 0.5;
+    ASSERT_NE(states[1].bandStates[2].mixed.Get(), nullptr) << round;
+    states[1].Release();
+    EXPECT_EQ(states[1].bandStates[2].mixed.Get(), nullptr) << round;
+    EXPECT_EQ(states[1].inputStates[0].words[1], 0.0) << round;
+  }
+}
+
 TEST(ModulationProtection, ChoicesSetTheBlockSizeAndShowTheCurrentOne) {
   int32_t size = 256;
   EXPECT_EQ(FindModulationProtectionChoice(size), 1);

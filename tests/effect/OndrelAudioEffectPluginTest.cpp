@@ -1,5 +1,6 @@
 #include "effect/FlangerTestSupport.h"
 #include "effect/OndrelAudioEffectPlugin.h"
+#include "foundation/MException.h"
 #include "modulation/MSignalGeneratorShape.h"
 #include "streams/xml/MXMLItem.h"
 #include "support/AllocationCounter.h"
@@ -660,6 +661,86 @@ TEST_F(FlangerStateTest, TheSignalGeneratorIsTheShape) {
   f->Load(saved);
   EXPECT_EQ(generator->ShapePosition, 7.25);
   OndrelAudioEffectPluginInterface(f, MPlugin::CommandDestroy, args);
+}
+
+// A settings load builds the shape before it takes the plug-in's lock
+// (PrepareLoad); Load of the same element then publishes that build, and
+// the result is the one of a load without it.
+TEST_F(FlangerStateTest, AShapeBuiltBeforeTheLoadIsWhatTheLoadPublishes) {
+  MPluginCallArgs args;
+  auto make = [&] {
+    return ResultToPointer<OndrelAudioEffectPlugin>(
+        OndrelAudioEffectPluginInterface(nullptr, MPlugin::CommandGetObject, args));
+  };
+  auto* f = make();
+  auto* plain = make();
+  ASSERT_NE(f, nullptr);
+  ASSERT_NE(plain, nullptr);
+  auto& generator = *static_cast<MSignalGenerator*>(f->shape->GetObject());
+  auto& reference = *static_cast<MSignalGenerator*>(plain->shape->GetObject());
+
+  generator.ShapePosition = 7.25;
+  generator.Smoothness = 0.3;
+  generator.Recalculate();
+  MXMLItem saved{MString("Plugin")};
+  f->Save(saved);
+  generator.ShapePosition = 3.5;
+  generator.Recalculate();
+  MXMLItem other{MString("Plugin")};
+  f->Save(other);
+  generator.ShapePosition = 1.0;
+  generator.Smoothness = 0.0;
+  generator.Recalculate();
+
+  // A change pending before the load is rebuilt with the build, not left
+  // for the preparation after the load to rebuild under the lock.
+  generator.RecalculatePending = true;
+  reference.RecalculatePending = true;
+  f->PrepareLoad(saved);
+  EXPECT_EQ(generator.ShapePosition, 1.0);  // nothing published yet
+  f->Load(saved);
+  f->FinishLoad();
+  EXPECT_FALSE(generator.RecalculatePending.load());
+  f->shape->Settle();
+  plain->Load(saved);
+  plain->shape->Settle();
+  // What the first block takes and plays.
+  f->shape->RecalculateIfNeeded();
+  plain->shape->RecalculateIfNeeded();
+  EXPECT_EQ(generator.ShapePosition, 7.25);
+  EXPECT_EQ(generator.Smoothness, 0.3);
+  EXPECT_TRUE(std::equal(generator.GetPlayedTable(), generator.GetPlayedTable() + MSignalGenerator::kTableLength + 1,
+                         reference.GetPlayedTable()));
+  EXPECT_EQ(generator.GetPlayedLookupScale(), reference.GetPlayedLookupScale());
+
+  // A build for one element is not what a load of another publishes, also
+  // when a second load staged its own build in between.
+  f->PrepareLoad(saved);
+  f->Load(other);
+  f->FinishLoad();
+  EXPECT_EQ(generator.ShapePosition, 3.5);
+  f->PrepareLoad(saved);
+  f->PrepareLoad(other);
+  f->Load(saved);
+  EXPECT_EQ(generator.ShapePosition, 7.25);
+  f->Load(other);
+  f->FinishLoad();
+  EXPECT_EQ(generator.ShapePosition, 3.5);
+
+  // A shape that fails to load fails the load, built beforehand or not,
+  // and leaves the shape as it was.
+  MXMLItem broken{MString("Plugin")};
+  broken.Assign(saved);
+  MXMLItem* custom = broken.GetOrAddSubItem("shape")->GetOrAddSubItem("CustomSample");
+  custom->value = MString("zz");
+  f->PrepareLoad(broken);
+  EXPECT_THROW(f->Load(broken), MException);
+  f->FinishLoad();
+  EXPECT_EQ(generator.ShapePosition, 3.5);
+  EXPECT_EQ(generator.CustomSampleEnabled, 0);
+
+  OndrelAudioEffectPluginInterface(f, MPlugin::CommandDestroy, args);
+  OndrelAudioEffectPluginInterface(plain, MPlugin::CommandDestroy, args);
 }
 
 // --- preparation, silence, loading -------------------------------------------------------------

@@ -159,6 +159,38 @@ TEST(MAudioPluginProcessingTest, AnImpulseThroughTheFactorTwoPathAppears768Sampl
   EXPECT_EQ(plugin.rates[0], 88200.0);
 }
 
+// A re-initialisation for a settings load keeps what an unchanged
+// up-sampler holds: the impulse half-way through comes out on time. Any
+// other re-initialisation, or a load that changes the up-sampling, starts
+// the filters empty again.
+TEST(MAudioPluginProcessingTest, ALoadsReinitialisationKeepsTheAudioInAnUnchangedUpsampler) {
+  struct Case {
+    bool keep;
+    bool changeQuality;
+    bool arrives;
+  };
+  for (const Case c : {Case{true, false, true}, Case{false, false, false}, Case{true, true, false}}) {
+    TestPlugin plugin;
+    plugin.upsamplingFactor = 2;
+    plugin.Start(44100.0);
+    std::vector<float> signal(4096, 0.0f);
+    signal[0] = 1.0f;
+    std::vector<float> out = Render(plugin, std::vector<float>(signal.begin(), signal.begin() + 512), 256);
+    plugin.keepUpsamplerHistory = c.keep;
+    if (c.changeQuality) plugin.highQualityUpsampling = false;
+    plugin.InitProcessing();
+    plugin.keepUpsamplerHistory = false;
+    const std::vector<float> rest = Render(plugin, std::vector<float>(signal.begin() + 512, signal.end()), 256);
+    out.insert(out.end(), rest.begin(), rest.end());
+    float most = 0.0f;
+    for (float x : out) most = std::max(most, std::fabs(x));
+    EXPECT_EQ(most > 0.9f, c.arrives) << c.keep << " " << c.changeQuality;
+    if (c.arrives) {
+      EXPECT_GT(out[768], 0.9f);
+    }
+  }
+}
+
 TEST(MAudioPluginProcessingTest, FactorFourTurns64HostSamplesInto256) {
   TestPlugin plugin;
   plugin.upsamplingFactor = 4;

@@ -160,6 +160,31 @@ MSignalGenerator::MSignalGenerator(const MSignalGenerator& other)
   PlayBuiltTable();
 }
 
+MSignalGenerator::MSignalGenerator(const MSignalGenerator& other, MSynchronizer* lock)
+    : LockTarget(&GeneratorLock),
+      tablesStorage_(TablesStorage(sizeof(Tables))),
+      tables_(std::launder(reinterpret_cast<Tables*>(tablesStorage_.get()))) {
+  buffers_[0] = tables_->wave;
+  buffers_[1] = tables_->other;
+  waveTable_ = tables_->wave;
+  customTable_ = tables_->custom;
+  PresetManager.SetId(MPresetIds::kSignalGenerator);
+  PresetManager.SetOwner(this);
+  // The pages the copy writes, backed now rather than under the lock.
+  constexpr std::size_t from = offsetof(Tables, work);
+  constexpr std::size_t to = offsetof(Tables, gap4);
+  std::memset(reinterpret_cast<char*>(tables_) + from, 0, to - from);
+  std::fill(std::begin(tables_->wave), std::end(tables_->wave), 0.0f);
+  std::fill(std::begin(tables_->other), std::end(tables_->other), 0.0f);
+  SmoothingKernel.Reserve(kMaxSmoothingHalfWidth, N);
+  PrepareHarmonicsFFT();
+  {
+    MLockGuard guard(lock);
+    CopySettingsFrom(other);
+  }
+  PlayBuiltTable();
+}
+
 MSignalGenerator& MSignalGenerator::operator=(const MSignalGenerator& other) {
   if (this != &other) CopySettingsFrom(other);
   return *this;

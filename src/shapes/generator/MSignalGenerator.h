@@ -152,6 +152,9 @@ class MSignalGenerator {
   MSignalGenerator();
   // Deep copies; LockTarget and the preset manager stay the target's own.
   MSignalGenerator(const MSignalGenerator& other);
+  // The same copy, its allocations and first writes to its pages made
+  // before `lock` is taken: only the copying itself holds it.
+  MSignalGenerator(const MSignalGenerator& other, MSynchronizer* lock);
   MSignalGenerator& operator=(const MSignalGenerator& other);
   ~MSignalGenerator();
 
