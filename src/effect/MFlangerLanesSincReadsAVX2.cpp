@@ -379,6 +379,167 @@ __attribute__((target("avx2"))) void SincSumsAVX2(const SincReadsAt& r, const in
     SincReadSumsAVX2<false, R>(r, x, w);
 }
 
+// The sinc reads of four samples from k on, one channel's reads in the
+// lanes of a register, where each channel's four windows lie one sample
+// apart in its ring (x[c] sample k's) and each channel's reads take one
+// row of each half of the table or two neighbouring ones (TwoRows): the
+// weights of a tap are then the rows' entries broadcast (blended by row)
+// with the four samples' fractions, the samples of a tap one load, and the
+// products add up in tap order without being turned. The same IEEE
+// operations per read as SincReadSumsAVX2. Shared: both channels read at
+// one fraction. w[g] gets the sums of sample k + g.
+template <bool Shared, bool TwoRows, int32_t N>
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) void SincRunSums4AVX2(const SincChunkReads<N>& s,
+                                                                                    int32_t k, const float* const* x,
+                                                                                    __m128* w) {
+  constexpr int32_t kChannels = Shared ? 1 : 2;
+  // Channel c's values of samples k .. k + 3 in the lanes.
+  const auto lanes = [&](const double(*v)[2], int32_t c) __attribute__((always_inline, target("avx2"))) {
+    // Samples from k on: k may be odd, a row of v 16 bytes.
+    const __m256d a = _mm256_loadu_pd(v[k]), b = _mm256_loadu_pd(v[k + 2]);
+    return _mm256_permute4x64_pd(c == 0 ? _mm256_unpacklo_pd(a, b) : _mm256_unpackhi_pd(a, b), 0xD8);
+  };
+  __m256d sum0 = _mm256_setzero_pd(), sum1 = _mm256_setzero_pd();
+  const float* const x0 = x[0];
+  const float* const x1 = x[1];
+  const auto half = [&](auto afterHalf) __attribute__((always_inline, target("avx2"))) {
+    constexpr bool kAfter = decltype(afterHalf)::value;
+    // Row `low` and the one after it; the lanes of `upper` take the next
+    // pair (any valid row where no lane does).
+    const double* low[2];
+    const double* next[2];
+    __m256d upper[2] = {}, start[2] = {}, whole[2] = {};
+    for (int32_t c = 0; c < kChannels; ++c) {
+      const int32_t(*rows)[2] = kAfter ? s.rowAfter : s.rowBefore;
+      start[c] = lanes(kAfter ? s.after : s.before, c);
+      whole[c] = lanes(kAfter ? s.wholeAfter : s.wholeBefore, c);
+      int32_t row = rows[k][c];
+      if constexpr (TwoRows) {
+        bool above = false;
+        for (int32_t g = 1; g < 4; ++g) row = rows[k + g][c] < row ? rows[k + g][c] : row;
+        for (int32_t g = 0; g < 4; ++g) above = above || rows[k + g][c] != row;
+        upper[c] = _mm256_cmp_pd(whole[c], _mm256_set1_pd(static_cast<double>(row)), _CMP_NEQ_OQ);
+        next[c] = (kAfter ? SincKernelByPhase.after : SincKernelByPhase.before)[above ? row + 2 : row + 1];
+      }
+      low[c] = (kAfter ? SincKernelByPhase.after : SincKernelByPhase.before)[row];
+    }
+    // Channel c's weights of the tap at entry j of its rows.
+    const auto weights = [&](int32_t c, int32_t j, __m256d fraction, __m256d complement)
+        __attribute__((always_inline, target("avx2"))) {
+      __m256d k0 = _mm256_broadcast_sd(low[c] + j), k1 = _mm256_broadcast_sd(low[c] + kSincRowLength + j);
+      if constexpr (TwoRows) {
+        k0 = _mm256_blendv_pd(k0, k1, upper[c]);
+        k1 = _mm256_blendv_pd(k1, _mm256_broadcast_sd(next[c] + j), upper[c]);
+      }
+      return _mm256_add_pd(_mm256_mul_pd(complement, k0), _mm256_mul_pd(fraction, k1));
+    };
+    // Taps first .. last - 1, whose positions lie in the binade of whole
+    // offset `offset`: one fraction for all of them.
+    const auto taps = [&](int32_t first, int32_t last, int32_t offset) __attribute__((always_inline, target("avx2"))) {
+      const __m256d o = _mm256_set1_pd(static_cast<double>(offset)), one = _mm256_set1_pd(1.0);
+      const __m256d fraction0 = _mm256_sub_pd(_mm256_add_pd(o, start[0]), _mm256_add_pd(o, whole[0]));
+      const __m256d complement0 = _mm256_sub_pd(one, fraction0);
+      __m256d fraction1 = fraction0, complement1 = complement0;
+      if constexpr (!Shared) {
+        fraction1 = _mm256_sub_pd(_mm256_add_pd(o, start[1]), _mm256_add_pd(o, whole[1]));
+        complement1 = _mm256_sub_pd(one, fraction1);
+      }
+#pragma GCC unroll 1
+      for (int32_t n = first; n < last; ++n) {
+        const int32_t j = kAfter ? n - kSincFirstAfter : n;  // the tap's entry in its row
+        const __m256d weight0 = weights(0, j, fraction0, complement0);
+        __m256d weight1 = weight0;
+        if constexpr (!Shared) weight1 = weights(1, j, fraction1, complement1);
+        sum0 = _mm256_add_pd(sum0, _mm256_mul_pd(Samples4(x0 + n), weight0));
+        sum1 = _mm256_add_pd(sum1, _mm256_mul_pd(Samples4(x1 + n), weight1));
+      }
+    };
+    constexpr int32_t kR = kSincKernelResolution;
+    if constexpr (kAfter) {
+      // Tap 19 + j at 128 j.
+      taps(19, 20, 0);
+      taps(20, 21, kR);
+      taps(21, 23, 2 * kR);
+      taps(23, 27, 4 * kR);
+      taps(27, 35, 8 * kR);
+      taps(35, 37, 16 * kR);
+    } else {
+      // Tap n at 128 (18 - n).
+      taps(0, 3, 16 * kR);
+      taps(3, 11, 8 * kR);
+      taps(11, 15, 4 * kR);
+      taps(15, 17, 2 * kR);
+      taps(17, 18, kR);
+      taps(18, 19, 0);
+    }
+  };
+  half(std::false_type{});
+  half(std::true_type{});
+  const __m128 v0 = _mm256_cvtpd_ps(sum0), v1 = _mm256_cvtpd_ps(sum1);
+  const __m128 low = _mm_unpacklo_ps(v0, v1), high = _mm_unpackhi_ps(v0, v1);
+  w[0] = low;
+  w[1] = _mm_movehl_ps(low, low);
+  w[2] = high;
+  w[3] = _mm_movehl_ps(high, high);
+}
+
+// How the four samples from k on (windows x, two lanes a sample) can take
+// SincRunSums4AVX2: 0 not at all, else 1 plus 1 where both channels read
+// at one fraction plus 2 where some channel's reads take two rows.
+template <int32_t N>
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) int32_t RunOfFour(const SincChunkReads<N>& s, int32_t k,
+                                                                                const float* const* x) {
+  // Windows one sample apart: x[2 g + c] == x[c] + g.
+  const __m256i first = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x)));
+  const __m256i step = _mm256_setr_epi64x(0, 0, sizeof(float), sizeof(float));
+  const __m256i near = _mm256_add_epi64(first, step);
+  const __m256i far = _mm256_add_epi64(near, _mm256_set1_epi64x(2 * sizeof(float)));
+  const __m256i apart =
+      _mm256_and_si256(_mm256_cmpeq_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(x)), near),
+                       _mm256_cmpeq_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + 4)), far));
+  if (_mm256_movemask_epi8(apart) != -1) return 0;
+  // Each channel's rows of a half span at most two (lanes g0c0 g0c1 g1c0 ..).
+  bool two = false;
+  for (const int32_t(*rows)[2] : {s.rowBefore, s.rowAfter}) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[k]));
+    // Each lane folded with its channel's other samples' lanes.
+    const __m256i swapped = _mm256_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2));
+    const __m256i highs = _mm256_max_epi32(v, swapped), lows = _mm256_min_epi32(v, swapped);
+    const __m256i spread = _mm256_sub_epi32(_mm256_max_epi32(highs, _mm256_permute2x128_si256(highs, highs, 0x01)),
+                                            _mm256_min_epi32(lows, _mm256_permute2x128_si256(lows, lows, 0x01)));
+    if (_mm256_movemask_epi8(_mm256_cmpgt_epi32(spread, _mm256_set1_epi32(1))) != 0) return 0;
+    two = two || !_mm256_testz_si256(spread, spread);
+  }
+  const bool shared = _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s.shared + k)),
+                                                        _mm_setzero_si128())) == 0;
+  return 1 + (shared ? 1 : 0) + (two ? 2 : 0);
+}
+
+// Four samples from k on through SincRunSums4AVX2 where they can take it,
+// else SincSumsAVX2.
+template <int32_t N>
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) void SincFourSumsAVX2(const SincChunkReads<N>& s,
+                                                                                    int32_t k, const float* const* x,
+                                                                                    int32_t run, __m128* w) {
+  switch (run) {
+    case 0:
+      SincSumsAVX2<8>(SincReadsAt(s, k), s.shared + k, x, w);
+      return;
+    case 1:
+      SincRunSums4AVX2<false, false>(s, k, x, w);
+      return;
+    case 2:
+      SincRunSums4AVX2<true, false>(s, k, x, w);
+      return;
+    case 3:
+      SincRunSums4AVX2<false, true>(s, k, x, w);
+      return;
+    default:
+      SincRunSums4AVX2<true, true>(s, k, x, w);
+      return;
+  }
+}
+
 // The sinc reads of sample k and of the samples after it that lie clear of
 // the writes before them, up to eight side by side: their sums into w, the
 // number of samples read returned. Sample k's reads take no general path.
@@ -427,14 +588,21 @@ __attribute__((target("avx2"))) int32_t SincGroupAVX2(const SincChunkReads<N>& s
       SincPairsAVX2<2>(reads, w);
     return group;
   }
-  if (group == 8)
-    SincSumsAVX2<16>(SincReadsAt(s, k), s.shared + k, x, w);
-  else if (group == 4)
-    SincSumsAVX2<8>(SincReadsAt(s, k), s.shared + k, x, w);
-  else if (group == 2)
+  if (group == 8) {
+    const int32_t first = RunOfFour(s, k, x), second = RunOfFour(s, k + 4, x + 8);
+    if (first != 0 || second != 0) {
+      SincFourSumsAVX2(s, k, x, first, w);
+      SincFourSumsAVX2(s, k + 4, x + 8, second, w + 4);
+    } else {
+      SincSumsAVX2<16>(SincReadsAt(s, k), s.shared + k, x, w);
+    }
+  } else if (group == 4) {
+    SincFourSumsAVX2(s, k, x, RunOfFour(s, k, x), w);
+  } else if (group == 2) {
     SincSumsAVX2<4>(SincReadsAt(s, k), s.shared + k, x, w);
-  else
+  } else {
     SincSumsAVX2<2>(SincReadsAt(s, k), s.shared + k, x, w);
+  }
   return group;
 }
 

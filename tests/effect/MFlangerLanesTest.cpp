@@ -128,6 +128,48 @@ TEST_F(FlangerLanesTest, VectorAndScalarPathsGiveTheSameBits) {
   }
 }
 
+// Sinc reads that sweep slowly or fast just clear of the writes, so that
+// runs of reads side by side start at any sample of a chunk and their
+// table rows stay or change within a run, with the channels at one phase
+// and apart, with and without feedback.
+TEST_F(FlangerLanesTest, SincReadsNearTheWritesGiveTheSameBits) {
+  struct Case {
+    double rate, range, phase, feedback;
+  };
+  const Case cases[] = {
+      {0.2, 0.0006, 0.0, 0.0}, {0.2, 0.0006, 0.3, 0.6}, {9.0, 0.0009, 0.0, -0.7}, {9.0, 0.0004, 0.45, 0.0}};
+  for (const bool avx2 : Avx2Variants())
+    for (const Case& t : cases)
+      for (int block : {64, 77}) {
+        FlangerHarness scalar, vector;
+        for (FlangerHarness* f : {&scalar, &vector}) {
+          f->Set(P::Rate, std::log10(t.rate));
+          f->Set(P::Range, t.range);
+          f->Set(P::Delay, 0.0);
+          f->Set(P::PhaseDifference, t.phase);
+          f->Set(P::Feedback, t.feedback);
+          ASSERT_EQ(f->Prepare(2, 48000.0, true), 0);
+        }
+        const int blocks = 24000 / block;
+        std::vector<std::vector<float>> a = Input(2, blocks * block);
+        std::vector<std::vector<float>> b = a;
+        for (int k = 0; k < blocks; ++k) {
+          {
+            ScopedVectorPaths off(false);
+            scalar.Process(a, k * block, block);
+          }
+          {
+            ScopedVectorPaths on(true, avx2);
+            vector.Process(b, k * block, block);
+          }
+        }
+        for (int ch = 0; ch < 2; ++ch)
+          ASSERT_EQ(std::memcmp(a[ch].data(), b[ch].data(), a[ch].size() * sizeof(float)), 0)
+              << "avx2 " << avx2 << " rate " << t.rate << " range " << t.range << " phase " << t.phase << " feedback "
+              << t.feedback << " block " << block << " channel " << ch;
+      }
+}
+
 TEST_F(FlangerLanesTest, NonFiniteInputClearsOnlyItsLane) {
   for (const bool avx2 : Avx2Variants())
     for (bool sinc : {false, true}) {
