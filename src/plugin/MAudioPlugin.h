@@ -599,6 +599,12 @@ class MAudioPlugin : public MMIDIProcessor {
 
   MList<InterpolationRecord, 2> interpolationRecords;
   MList<int32_t, 2> interpolatedParameters;
+  // The interpolated parameters that ramp in the current block, in the
+  // order of interpolatedParameters: the steps between sub-blocks visit
+  // only these (every shape setting is interpolated, few move at once).
+  // Sized with interpolatedParameters, so the audio thread never grows it.
+  std::vector<int32_t> rampingParameters_;
+  int32_t rampingCount_ = 0;
 
   // --- block processing, audio thread ----------------------------------------
 

@@ -146,6 +146,8 @@ void MAudioPlugin::IndexAutomationAdapters() {
       }
     }
   }
+  rampingParameters_.assign(std::size_t(interpolatedParameters.GetCount()), 0);
+  rampingCount_ = 0;
   ReservePendingUpdates();
 }
 
@@ -345,5 +347,6 @@ void MAudioPlugin::ClearAutomationAdapters() {
   hostParameterCount_ = 0;
   interpolationRecords.Clear();
   interpolatedParameters.Clear();
+  rampingCount_ = 0;
   NoteParameterWrite();
 }

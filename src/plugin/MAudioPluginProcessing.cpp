@@ -504,11 +504,13 @@ bool MAudioPlugin::InterpolationPrepare(int32_t samples) {
       return false;
     }
     if (samples < 2) return false;
+    rampingCount_ = 0;
+    const int32_t room = int32_t(rampingParameters_.size());
     for (int32_t global : interpolatedParameters) {
       InterpolationRecord* r = record(global);
-      if (r == nullptr) continue;
-      if (!r->ramping) {
-        r->previous = r->target;
+      if (r == nullptr || !r->ramping) {
+        // What the block's end would set; nothing reads it before then.
+        if (global >= 0 && global < count) interpolationRecords[global].previous = interpolationRecords[global].target;
         continue;
       }
       r->increment = (r->target - r->previous) / samples;
@@ -516,6 +518,7 @@ bool MAudioPlugin::InterpolationPrepare(int32_t samples) {
       AutomationAdapter* block = automationAdapters_[r->block];
       block->SetModulated(r->local, true);
       block->SetValue(r->local, r->current, true);
+      if (rampingCount_ < room) rampingParameters_[std::size_t(rampingCount_++)] = global;
     }
     UpdateEffectParameters();
     return true;
@@ -525,7 +528,8 @@ bool MAudioPlugin::InterpolationPrepare(int32_t samples) {
 void MAudioPlugin::InterpolationProcess(int32_t samples) {
   CallGuarded("MAudioPlugin::InterpolationProcess", [&] {
     const int32_t count = interpolationRecords.GetCount();
-    for (int32_t global : interpolatedParameters) {
+    for (int32_t k = 0; k < rampingCount_; ++k) {
+      const int32_t global = rampingParameters_[std::size_t(k)];
       if (global < 0 || global >= count) continue;
       InterpolationRecord& r = interpolationRecords[global];
       if (!r.ramping || r.block < 0 || r.block >= automationAdapters_.GetCount()) continue;
@@ -538,8 +542,10 @@ void MAudioPlugin::InterpolationProcess(int32_t samples) {
 
 void MAudioPlugin::InterpolationFinish() {
   CallGuarded("MAudioPlugin::InterpolationFinish", [&] {
+    // The others took their target as their start when the block began.
     const int32_t count = interpolationRecords.GetCount();
-    for (int32_t global : interpolatedParameters) {
+    for (int32_t k = 0; k < rampingCount_; ++k) {
+      const int32_t global = rampingParameters_[std::size_t(k)];
       if (global < 0 || global >= count) continue;
       InterpolationRecord& r = interpolationRecords[global];
       r.previous = r.target;
@@ -548,6 +554,7 @@ void MAudioPlugin::InterpolationFinish() {
       block->SetModulated(r.local, false);
       block->SetValue(r.local, r.target, true);
     }
+    rampingCount_ = 0;
     UpdateEffectParameters();
   });
 }

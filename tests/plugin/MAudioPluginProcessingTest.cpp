@@ -334,6 +334,67 @@ TEST(MAudioPluginProcessingTest, AWriteReachesTheNextBlocksRampAndUnchangedBlock
   }
 }
 
+// Every parameter of the block interpolated (as every shape setting is),
+// with the ramp's own writes counted per parameter.
+class AllRampedBlock : public RampedBlock {
+ public:
+  explicit AllRampedBlock(int32_t n) : RampedBlock(n), writes(size_t(n), 0) {}
+  void SetValue(int32_t local, double v, bool silent) override {
+    if (silent) ++writes[size_t(local)];
+    RampedBlock::SetValue(local, v, silent);
+  }
+  bool IsInterpolated(int32_t) override { return true; }
+  std::vector<int32_t> writes;
+};
+
+// Among many interpolated parameters, the few that moved ramp across the
+// block's sub-blocks and end unmodulated at their value, in each of two
+// blocks in a row with different movers; the still ones are left alone.
+TEST(MAudioPluginProcessingTest, OnlyTheParametersThatMovedRampAmongManyInterpolated) {
+  constexpr int32_t kCount = 40;
+  AllRampedBlock block(kCount);
+  TestPlugin plugin;
+  plugin.RegisterAutomationAdapter(&block);
+  plugin.IndexAutomationAdapters();
+  plugin.Start(44100.0);
+  std::vector<std::vector<double>> seen;
+  plugin.onProcess = [&](int32_t) {
+    std::vector<double> now;
+    for (int32_t i = 0; i < kCount; ++i) now.push_back(block.Seen(i));
+    seen.push_back(now);
+  };
+  HostBlock host(1024);
+  for (int32_t i = 0; i < kCount; ++i) plugin.SetParameter(i, 0.5, false);
+  plugin.ProcessAudio(host.In(), host.Out(), 1024, true);  // the snapshot
+
+  const std::vector<std::vector<std::pair<int32_t, double>>> moves = {{{3, 0.9}, {17, 0.1}, {39, 0.7}},
+                                                                      {{0, 0.3}, {17, 0.5}}};
+  std::vector<double> before(size_t(kCount), 0.5);
+  for (const auto& move : moves) {
+    for (const auto& [index, value] : move) plugin.SetParameter(index, value, false);
+    std::fill(block.writes.begin(), block.writes.end(), 0);
+    seen.clear();
+    plugin.ProcessAudio(host.In(), host.Out(), 1024, true);
+    ASSERT_EQ(seen.size(), 4u);
+    std::vector<double> after = before;
+    for (const auto& [index, value] : move) after[size_t(index)] = value;
+    for (int32_t i = 0; i < kCount; ++i) {
+      const bool moved = after[size_t(i)] != before[size_t(i)];
+      // Start, three steps between the sub-blocks, the end.
+      EXPECT_EQ(block.writes[size_t(i)], moved ? 5 : 0) << i;
+      for (int k = 0; k < 4; ++k) {
+        const double expected = before[size_t(i)] + (after[size_t(i)] - before[size_t(i)]) * k / 4.0;
+        EXPECT_NEAR(seen[size_t(k)][size_t(i)], expected, 1e-12) << i << " in sub-block " << k;
+      }
+      EXPECT_FALSE(block.modulated[size_t(i)]) << i;
+      EXPECT_EQ(block.Seen(i), after[size_t(i)]) << i;
+    }
+    before = after;
+    // The ramp's own writes make the next block look once more.
+    plugin.ProcessAudio(host.In(), host.Out(), 1024, true);
+  }
+}
+
 TEST(MAudioPluginProcessingTest, BypassDelaysTheInputByTheDryDelay) {
   TestPlugin plugin;
   plugin.latency = 100;

@@ -80,6 +80,14 @@ int TraceLeft() {
   return left > 0 ? left-- : 0;
 }
 
+// The calling thread's id, asked of the system once: a system call on every
+// lock would add to the block times the battery measures.
+thread_local int tThreadId = 0;
+inline int ThreadId() {
+  if (tThreadId == 0) tThreadId = int(::gettid());
+  return tThreadId;
+}
+
 inline void Count() {
   if (tActiveProbes <= 0) return;
   ++tWaits;
@@ -97,11 +105,11 @@ extern "C" {
 
 int pthread_mutex_lock(pthread_mutex_t* mutex) {
   // Taking again a re-entrant lock the thread holds never waits.
-  if (mutex->__data.__owner != int(::gettid())) Count();
+  if (tActiveProbes > 0 && mutex->__data.__owner != ThreadId()) Count();
   return Next(gMutexLock, "pthread_mutex_lock")(mutex);
 }
 int pthread_mutex_timedlock(pthread_mutex_t* mutex, const struct timespec* until) {
-  if (mutex->__data.__owner != int(::gettid())) Count();
+  if (tActiveProbes > 0 && mutex->__data.__owner != ThreadId()) Count();
   return Next(gMutexTimedLock, "pthread_mutex_timedlock")(mutex, until);
 }
 int pthread_rwlock_rdlock(pthread_rwlock_t* lock) {

@@ -17,6 +17,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <numeric>
+#include <pthread.h>
+#include <sched.h>
 #include <set>
 #include <thread>
 
@@ -443,6 +445,31 @@ bool SetAttribute(std::string& document, const std::string& name, const std::str
   return found;
 }
 
+// The calling thread at a real-time priority, as hosts run their audio
+// thread, for the scope's life: the block times then show the plug-in's
+// work, not the other processes of a busy machine taking the processor
+// mid-block. Where the system refuses, the thread stays as it was.
+class RealTimeScope {
+ public:
+  RealTimeScope() {
+    if (pthread_getschedparam(pthread_self(), &policy_, &previous_) != 0) return;
+    sched_param wanted{};
+    wanted.sched_priority = std::min(sched_get_priority_max(SCHED_FIFO), 20);
+    granted_ = pthread_setschedparam(pthread_self(), SCHED_FIFO, &wanted) == 0;
+  }
+  ~RealTimeScope() {
+    if (granted_) pthread_setschedparam(pthread_self(), policy_, &previous_);
+  }
+  RealTimeScope(const RealTimeScope&) = delete;
+  RealTimeScope& operator=(const RealTimeScope&) = delete;
+  bool Granted() const { return granted_; }
+
+ private:
+  int policy_ = SCHED_OTHER;
+  sched_param previous_{};
+  bool granted_ = false;
+};
+
 // What one stress run measured.
 struct StressFigures {
   std::int32_t block = 0;
@@ -463,6 +490,7 @@ struct StressFigures {
   double unloadedLoad = 0.0;  // median seconds of a load with nothing else running
   double busyLoadMaximum = 0.0;
   std::string bad;
+  bool realTime = true;  // both plays at a real-time priority
 };
 
 double P999(std::vector<double> times) {
@@ -506,6 +534,8 @@ StressFigures RunStress(PluginUnderTest& plugin, std::int32_t block, double seco
   // Plays `blocks` blocks paced in real time; each one's time goes to
   // `times`, what it counted to the figures.
   auto play = [&](std::vector<double>& times, bool counted) {
+    const RealTimeScope priority;
+    if (!priority.Granted()) figures.realTime = false;
     times.reserve(std::size_t(blocks));
     const auto start = std::chrono::steady_clock::now();
     for (std::int64_t b = 0; b < blocks; ++b) {
@@ -607,12 +637,13 @@ void PrintStress(const StressFigures& f) {
   std::printf(
       "block %d: %lld blocks, p99.9 %.3f ms busy / %.3f ms quiet = ratio %.2f (max %.3f ms, %lld past their deadline); "
       "%lld changes, %lld loads (%lld failed), load %.2f ms unloaded, at most %.2f ms busy = ratio %.2f; "
-      "silenced blocks %lld in loads, %lld otherwise; audio thread: %lld allocations, %lld lock waits%s\n",
+      "silenced blocks %lld in loads, %lld otherwise; audio thread (%s priority): %lld allocations, %lld lock "
+      "waits%s\n",
       f.block, (long long)f.blocks, f.busyP999 * 1e3, f.quietP999 * 1e3,
       f.quietP999 > 0.0 ? f.busyP999 / f.quietP999 : 0.0, f.busyMaximum * 1e3, (long long)f.missedDeadlines,
       (long long)f.changes, (long long)f.loads, (long long)f.failedLoads, f.unloadedLoad * 1e3, f.busyLoadMaximum * 1e3,
       f.unloadedLoad > 0.0 ? f.busyLoadMaximum / f.unloadedLoad : 0.0, (long long)f.silencedInLoads,
-      (long long)f.silencedOtherwise, (long long)f.allocations, (long long)f.waits,
+      (long long)f.silencedOtherwise, f.realTime ? "real-time" : "normal", (long long)f.allocations, (long long)f.waits,
       LockWaitProbe::Available() ? "" : " (not counted here)");
   std::fflush(stdout);
 }
