@@ -117,6 +117,18 @@ struct SkewedLanes {
   __m128i pick;  // the last section's lanes, first in the vector
 };
 
+// One section's output in the cascade's own order of operations (every
+// path must round alike): b0 x + b1 x1 + b2 x2 - a1 y1 - a2 y2.
+template <int32_t V, int32_t S, int32_t Streams>
+__attribute__((target("avx2"), always_inline)) inline __m256d SectionOutput(const SkewedLanes<V, S, Streams>& l,
+                                                                            int32_t v, __m256d x, __m256d x1,
+                                                                            __m256d x2, __m256d y1, __m256d y2) {
+  return _mm256_sub_pd(_mm256_sub_pd(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(l.b0[v], x), _mm256_mul_pd(l.b1[v], x1)),
+                                                   _mm256_mul_pd(l.b2[v], x2)),
+                                     _mm256_mul_pd(l.a1[v], y1)),
+                       _mm256_mul_pd(l.a2[v], y2));
+}
+
 // One step in the ramps at both ends, lanes outside their samples masked.
 // Vectors run from the last down, so that each reads its predecessor's
 // output of step t - S before that slot takes the predecessor's output of
@@ -139,11 +151,7 @@ __attribute__((target("avx2"))) void SkewedRampStep(SkewedLanes<V, S, Streams>& 
     const __m128 in =
         _mm_castsi128_ps(_mm_alignr_epi8(_mm_castps_si128(history[v]), _mm_castps_si128(below), 16 - 4 * Streams));
     const __m256d x = _mm256_cvtps_pd(in);
-    const __m256d y = _mm256_sub_pd(
-        _mm256_sub_pd(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(l.b0[v], x), _mm256_mul_pd(l.b1[v], l.x1[v])),
-                                    _mm256_mul_pd(l.b2[v], l.x2[v])),
-                      _mm256_mul_pd(l.a1[v], l.y1[v])),
-        _mm256_mul_pd(l.a2[v], l.y2[v]));
+    const __m256d y = SectionOutput(l, v, x, l.x1[v], l.x2[v], l.y1[v], l.y2[v]);
     // Lanes outside their samples feed only lanes outside theirs.
     const __m256i sample = _mm256_sub_epi64(_mm256_set1_epi64x(t), l.delay[v]);
     const __m256d keep = _mm256_castsi256_pd(_mm256_and_si256(_mm256_cmpgt_epi64(sample, _mm256_set1_epi64x(-1)),
@@ -198,11 +206,7 @@ __attribute__((target("avx2"))) int32_t SkewedFullSteps(SkewedLanes<V, S, Stream
       const __m128 in =
           _mm_castsi128_ps(_mm_alignr_epi8(_mm_castps_si128(slot[v]), _mm_castps_si128(below), 16 - 4 * Streams));
       const __m256d input = _mm256_cvtps_pd(in);
-      const __m256d out = _mm256_sub_pd(
-          _mm256_sub_pd(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(l.b0[v], input), _mm256_mul_pd(l.b1[v], x[1 - u][v])),
-                                      _mm256_mul_pd(l.b2[v], x[u][v])),
-                        _mm256_mul_pd(l.a1[v], y[1 - u][v])),
-          _mm256_mul_pd(l.a2[v], y[u][v]));
+      const __m256d out = SectionOutput(l, v, input, x[1 - u][v], x[u][v], y[1 - u][v], y[u][v]);
       x[u][v] = input;
       y[u][v] = out;
       slot[v] = _mm_add_ps(_mm256_cvtpd_ps(out), offset);

@@ -119,16 +119,20 @@ vellisant::platform::zeroed_floats TablesStorage(std::size_t bytes) {
 
 }  // namespace
 
+void MSignalGenerator::BindTables() {
+  buffers_[0] = tables_->wave;
+  buffers_[1] = tables_->other;
+  waveTable_ = tables_->wave;
+  customTable_ = tables_->custom;
+}
+
 MSignalGenerator::MSignalGenerator()
     : LockTarget(&GeneratorLock),
       tablesStorage_(TablesStorage(sizeof(Tables))),
       tables_(std::launder(reinterpret_cast<Tables*>(tablesStorage_.get()))) {
   InitializeTables();
   MSignalGeneratorRebuilder::Start();
-  buffers_[0] = tables_->wave;
-  buffers_[1] = tables_->other;
-  waveTable_ = tables_->wave;
-  customTable_ = tables_->custom;
+  BindTables();
   ShapePosition = GetDefaultShapePosition();
   SetUpDefaultEnvelope(Envelope);
   for (int32_t k = 0; k < kMaxSteps; ++k) {
@@ -150,10 +154,7 @@ MSignalGenerator::MSignalGenerator(const MSignalGenerator& other)
     : LockTarget(&GeneratorLock),
       tablesStorage_(TablesStorage(sizeof(Tables))),
       tables_(std::launder(reinterpret_cast<Tables*>(tablesStorage_.get()))) {
-  buffers_[0] = tables_->wave;
-  buffers_[1] = tables_->other;
-  waveTable_ = tables_->wave;
-  customTable_ = tables_->custom;
+  BindTables();
   PresetManager.SetId(MPresetIds::kSignalGenerator);
   PresetManager.SetOwner(this);
   CopySettingsFrom(other);
@@ -164,10 +165,7 @@ MSignalGenerator::MSignalGenerator(const MSignalGenerator& other, MSynchronizer*
     : LockTarget(&GeneratorLock),
       tablesStorage_(TablesStorage(sizeof(Tables))),
       tables_(std::launder(reinterpret_cast<Tables*>(tablesStorage_.get()))) {
-  buffers_[0] = tables_->wave;
-  buffers_[1] = tables_->other;
-  waveTable_ = tables_->wave;
-  customTable_ = tables_->custom;
+  BindTables();
   PresetManager.SetId(MPresetIds::kSignalGenerator);
   PresetManager.SetOwner(this);
   // The pages the copy writes, backed now rather than under the lock.

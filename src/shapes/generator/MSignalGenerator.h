@@ -345,6 +345,8 @@ class MSignalGenerator {
   void BlendShapes(float* out) const noexcept;
   bool PrepareHarmonicsFFT();
   void ReserveComputer();
+  // Points the table views into this generator's own storage.
+  void BindTables();
   void CopySettingsFrom(const MSignalGenerator& other);
   void GenerateSpectrum(double share, uint64_t& state);
   void PostProcessSpectrum(uint64_t& state);
