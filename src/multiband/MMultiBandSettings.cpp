@@ -356,10 +356,13 @@ void MultiBandAdapter::StoreBandFlags(MXMLStoreContext& context, MRelaxedAtomic<
 void MultiBandAdapter::StoreSettings(MXMLStoreContext& context) {
   bool completed = false;
   const bool loading = context.mode == 0;
+  // Read before the layout is: a design counted after it already matches it.
+  uint32_t designs = bands_.GetDesignCount();
   CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::StoreSettings", [&] {
     if (loading) PrepareBandEffects(*context.current, bands_, bandEffects_);
     {
       SettingsLocks locks(*this, loading);
+      designs = bands_.GetDesignCount();
       StoreLayout(context, bands_);
       const int32_t count = std::clamp(bands_.GetBandCount(), 1, kMaxBands);
       StoreBandFlags(context, bands_.mute, "Mute", 0);
@@ -383,8 +386,10 @@ void MultiBandAdapter::StoreSettings(MXMLStoreContext& context) {
       if (effect != nullptr) effect->FinishLoad();
     if (completed) ActualiseAfterLoading();
     // Also after a failed load: the values read so far (a band count among
-    // them) must not meet a crossover designed for the old layout.
-    bands_.OnGlobalChange(true);
+    // them) must not meet a crossover designed for the old layout. Where the
+    // re-initialisation under the locks already designed it, a second design
+    // would only take the processing lock once more and silence a block.
+    if (!completed || bands_.GetDesignCount() == designs) bands_.OnGlobalChange(true);
   });
 }
 

@@ -268,6 +268,26 @@ TEST_F(MultiBandSettingsTest, AMuteChildWithoutValueEndsTheLoadThere) {
   EXPECT_EQ(adapter->GetBands().iirCrossover.BandCount(), 2);
 }
 
+// Each design takes the processing lock: a load designs the crossover for
+// the layout it read once, whether it completes or fails part-way.
+TEST_F(MultiBandSettingsTest, ALoadDesignsTheCrossoverOnceForTheLayoutItRead) {
+  struct Case {
+    const char* text;
+    int32_t bands;
+  };
+  for (const Case& c : {Case{"<settings BandCount=\"3\"><band0/><band1/><band2/></settings>", 3},
+                        Case{"<settings BandCount=\"2\" Link=\"0\"><Mute1/><band0/><band1/></settings>", 2}}) {
+    auto adapter = Make();
+    adapter->GetBands().CreateDefaultBands(5, true);
+    auto document = Parse(c.text);
+    const uint32_t before = adapter->GetBands().GetDesignCount();
+    Load(*adapter, *document);
+    EXPECT_EQ(adapter->GetBands().GetDesignCount(), before + 1) << c.text;
+    EXPECT_EQ(adapter->GetBands().GetBandCount(), c.bands) << c.text;
+    EXPECT_EQ(adapter->GetBands().iirCrossover.BandCount(), c.bands) << c.text;
+  }
+}
+
 TEST_F(MultiBandSettingsTest, APresetKeepsTheZeroAndHundredPercentButtons) {
   auto adapter = Make();
   auto document = Parse("<settings BandCount=\"2\" DryWet0=\"1\"><band0/><band1/></settings>");
