@@ -147,7 +147,7 @@ void MMultiBandBands::OnGlobalChange(bool recomputeSolo) {
     }
     linearPhaseActive = linear ? 1 : 0;
     UpdateMixState();
-    designs_.fetch_add(1, std::memory_order_acq_rel);
+    if (recomputeSolo) designs_.fetch_add(1, std::memory_order_acq_rel);
     OnBandChange(-1, -1);
   });
 }

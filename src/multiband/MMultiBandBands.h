@@ -84,8 +84,9 @@ class MMultiBandBands {
   // panoramas from the records. Lets nothing out: an exception skips the
   // rest and is reported (a failed lock acquisition is dropped).
   void OnGlobalChange(bool recomputeSolo);
-  // Counts the OnGlobalChange calls that got through the design: a caller
-  // can tell whether one ran since it read the layout.
+  // Counts the OnGlobalChange(true) calls that got through the design (the
+  // solo flags settled too): a caller can tell whether one ran since it
+  // read the layout.
   uint32_t GetDesignCount() const noexcept { return designs_.load(std::memory_order_acquire); }
   // A band beside `band` with a new crossover at `value` (log10 Hz), before
   // or after it. Does nothing unless B < 6, the band is active and the value
