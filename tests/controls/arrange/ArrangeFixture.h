@@ -63,20 +63,7 @@ class ArrangeTest : public ::testing::Test {
   }
 
   // A window lock, a bound system window, minimal sizes and a first layout.
-  uint64_t MakeWindow(MControl& window) {
-    window.windowLock = new MERWLock;
-    platform::window_create_params params;
-    params.rect = {10, 20, 10 + window.size.x, 20 + window.size.y};
-    const uint64_t id = backend->create_window(params);
-    system->BindWindow(window, id);
-    window.flags.windowCreated = true;
-    window.DetectMinimalSize();
-    window.coreFlags.minimalSizeDetected = true;
-    window.coreFlags.sizesAdapted = true;
-    window.flags.laidOut = true;
-    window.UpdateStyleRecursive();
-    return id;
-  }
+  uint64_t MakeWindow(MControl& window) { return OpenLaidOut(window, *system, *backend); }
 
   void Deliver() { GetGlobalEventProcessor().ProcessPendingEvents(); }
 

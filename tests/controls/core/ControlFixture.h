@@ -205,19 +205,22 @@ inline platform::offscreen_backend* MakeDesktopBackend() {
 }
 
 // Gives a root control a window lock and a system window of its size at
-// (10, 20), then its first layout, as the window code does.
+// (10, 20), then its first layout, as the window code does. Returns the
+// system window's id.
 template <class System>
-void OpenLaidOut(MControl& window, System& system, platform::offscreen_backend& backend) {
+uint64_t OpenLaidOut(MControl& window, System& system, platform::offscreen_backend& backend) {
   window.windowLock = new MERWLock;
   platform::window_create_params params;
   params.rect = {10, 20, 10 + window.size.x, 20 + window.size.y};
-  system.BindWindow(window, backend.create_window(params));
+  const uint64_t id = backend.create_window(params);
+  system.BindWindow(window, id);
   window.flags.windowCreated = true;
   window.DetectMinimalSize();
   window.coreFlags.minimalSizeDetected = true;
   window.coreFlags.sizesAdapted = true;
   window.flags.laidOut = true;
   window.UpdateStyleRecursive();
+  return id;
 }
 
 }  // namespace vellisant::test

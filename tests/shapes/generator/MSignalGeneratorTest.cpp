@@ -445,18 +445,35 @@ TEST(MSignalGenerator, SettleFinishesTheAudioThreadsChangesAndLeavesOthersToTheF
   EXPECT_FALSE(g.RecalculateIfNeeded());
 }
 
+// Another thread holds the generator's lock, as an open editor may, until
+// Release.
+class GeneratorLockHeldElsewhere {
+ public:
+  explicit GeneratorLockHeldElsewhere(MSignalGenerator& g)
+      : holder_([this, &g] {
+          g.GeneratorLock.Lock(MSynchronizer::kWaitForever);
+          stage_ = 1;
+          while (stage_.load() != 2) std::this_thread::yield();
+          g.GeneratorLock.Unlock();
+        }) {
+    while (stage_.load() != 1) std::this_thread::yield();
+  }
+  ~GeneratorLockHeldElsewhere() { Release(); }
+  void Release() {
+    stage_ = 2;
+    if (holder_.joinable()) holder_.join();
+  }
+
+ private:
+  std::atomic<int> stage_{0};
+  std::thread holder_;
+};
+
 TEST(MSignalGenerator, TheAudioThreadsPartWaitsForNoLockAndAllocatesNothing) {
   MSignalGenerator g;
   g.ShapePosition = 11.0;
   g.Recalculate();
-  std::atomic<int> stage{0};
-  std::thread viewer([&] {
-    g.GeneratorLock.Lock(MSynchronizer::kWaitForever);
-    stage = 1;
-    while (stage.load() != 2) std::this_thread::yield();
-    g.GeneratorLock.Unlock();
-  });
-  while (stage.load() != 1) std::this_thread::yield();
+  GeneratorLockHeldElsewhere viewer(g);
   {
     vellisant::test::AllocationCounter counter;
     // Published before the lock was taken: taken all the same.
@@ -471,8 +488,7 @@ TEST(MSignalGenerator, TheAudioThreadsPartWaitsForNoLockAndAllocatesNothing) {
     EXPECT_EQ(counter.Allocations(), 0);
   }
   EXPECT_TRUE(g.RecalculatePending);
-  stage = 2;
-  viewer.join();
+  viewer.Release();
   MSignalGeneratorRebuilder::WaitIdle();
   EXPECT_TRUE(g.RecalculateIfNeeded());
   EXPECT_EQ(g.GetPlayedTable()[1000], g.GetWaveTable()[1000]);
@@ -484,18 +500,10 @@ TEST(MSignalGenerator, RebuildPendingTriesOrWaitsAndKeepsTheNewerTable) {
   MSignalGenerator g;
   g.ShapePosition = 11.0;
   g.RecalculatePending = true;
-  std::atomic<int> stage{0};
-  std::thread viewer([&] {
-    g.GeneratorLock.Lock(MSynchronizer::kWaitForever);
-    stage = 1;
-    while (stage.load() != 2) std::this_thread::yield();
-    g.GeneratorLock.Unlock();
-  });
-  while (stage.load() != 1) std::this_thread::yield();
+  GeneratorLockHeldElsewhere viewer(g);
   EXPECT_FALSE(g.RebuildPending(false));
   EXPECT_TRUE(g.RecalculatePending);
-  stage = 2;
-  viewer.join();
+  viewer.Release();
   EXPECT_TRUE(g.RebuildPending(false));
   EXPECT_FALSE(g.RecalculatePending);
   EXPECT_TRUE(g.RecalculateIfNeeded());
