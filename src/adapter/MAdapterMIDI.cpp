@@ -70,7 +70,7 @@ bool ChannelMatches(int32_t recordChannel, uint8_t channel) noexcept {
 // --- controller records' storage ---------------------------------------------------
 
 void EffectAdapter::StoreControllers(MXMLStoreContext& context) {
-  CallGuarded("MAudioEffectPluginToAudioPluginAdapter::StoreControllers", [&] {
+  CallGuardedStore("MAudioEffectPluginToAudioPluginAdapter::StoreControllers", context, [&] {
     MXMLStoreContext list(context.mode, context.current->GetOrAddSubItem("Controllers"));
     StoreControllerList(list, controllers, "Controller", 0, this);
     MXMLStoreContext notes(context.mode, context.current->GetOrAddSubItem("NoteControllers"));

@@ -661,7 +661,7 @@ bool MEffectAdapterLayer::LoadPreset(MXMLItem& element, MControl*) {
 // --- settings document ---------------------------------------------------------------------------
 
 void MEffectAdapterLayer::Store(MXMLStoreContext& context) {
-  CallGuarded("MAudioEffectPluginToAudioPluginAdapter::Store", [&] {
+  CallGuardedStore("MAudioEffectPluginToAudioPluginAdapter::Store", context, [&] {
     MXMLItem& item = *context.current;
     MAudioEffectPluginToAudioPluginAdapter& self = Self();
     const bool loading = context.mode == 0;
@@ -706,7 +706,7 @@ void MEffectAdapterLayer::Store(MXMLStoreContext& context) {
 }
 
 void MEffectAdapterLayer::StoreSettings(MXMLStoreContext& context) {
-  CallGuarded("MAudioEffectPluginToAudioPluginAdapter::StoreSettings", [&] {
+  CallGuardedStore("MAudioEffectPluginToAudioPluginAdapter::StoreSettings", context, [&] {
     const bool loading = context.mode == 0;
     if (loading && effect_ != nullptr) effect_->PrepareLoad(*context.current);
     {
@@ -730,7 +730,7 @@ void MEffectAdapterLayer::StoreSettings(MXMLStoreContext& context) {
 }
 
 void MEffectAdapterLayer::StoreStandardSettings(MXMLStoreContext& context) {
-  CallGuarded("MAudioEffectPluginToAudioPluginAdapter::StoreStandardSettings", [&] {
+  CallGuardedStore("MAudioEffectPluginToAudioPluginAdapter::StoreStandardSettings", context, [&] {
     StoreLFO(context);
     StoreControllers(context);
     StoreMultiParameters(context);
@@ -766,7 +766,7 @@ bool WorthStoring(Container& driver) {
 }  // namespace
 
 void MEffectAdapterLayer::StoreLFO(MXMLStoreContext& context) {
-  CallGuarded("MAudioEffectPluginToAudioPluginAdapter::StoreLFO", [&] {
+  CallGuardedStore("MAudioEffectPluginToAudioPluginAdapter::StoreLFO", context, [&] {
     MXMLItem& e = *context.current->GetOrAddSubItem("LFOs");
     MAudioEffectPluginToAudioPluginAdapter& self = Self();
     for (int32_t i = 0; i < MAudioEffectPluginToAudioPluginAdapter::kModulatorCount; ++i) {
@@ -795,7 +795,7 @@ void MEffectAdapterLayer::StoreLFO(MXMLStoreContext& context) {
 }
 
 void MEffectAdapterLayer::StoreMultiParameters(MXMLStoreContext& context) {
-  CallGuarded("MAudioEffectPluginToAudioPluginAdapter::StoreMultiParameters", [&] {
+  CallGuardedStore("MAudioEffectPluginToAudioPluginAdapter::StoreMultiParameters", context, [&] {
     MXMLItem& e = *context.current->GetOrAddSubItem("MultiParameters");
     MAudioEffectPluginToAudioPluginAdapter& self = Self();
     for (int32_t i = 0; i < MAudioEffectPluginToAudioPluginAdapter::kMultiParameterCount; ++i) {
@@ -842,7 +842,7 @@ void MEffectAdapterLayer::StoreMultiParameterElement(int32_t number, MXMLStoreCo
 void MEffectAdapterLayer::ResetMultiParameter(int32_t number) { Self().multiParameters[number].Reset(); }
 
 void MEffectAdapterLayer::StoreActivePresets(MXMLStoreContext& context) {
-  CallGuarded("MAudioEffectPluginToAudioPluginAdapter::StoreActivePresets", [&] {
+  CallGuardedStore("MAudioEffectPluginToAudioPluginAdapter::StoreActivePresets", context, [&] {
     MXMLItem& item = *context.current;
     if (context.mode == 0 && !item.HasSubItem("ActivePreset")) {
       activePresetsEdit = true;

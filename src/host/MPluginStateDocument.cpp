@@ -6,6 +6,8 @@
 #include "streams/xml/MXMLBoundedLoad.h"
 #include "streams/xml/MXMLItem.h"
 
+#include <vector>
+
 namespace {
 
 constexpr uint32_t kSave = 1;
@@ -16,6 +18,31 @@ void StoreInto(MAudioPlugin& plugin, MXMLItem& root, uint32_t mode, bool written
   MXMLStoreContext context(mode, &root);
   context.writtenOnly = writtenOnly;
   plugin.Store(context);
+}
+
+// The tree of a save with every element written before read back in its
+// place: a load reads trees, never written forms.
+void ReadWrittenForms(MXMLItem& tree) {
+  std::vector<MXMLItem*> written;
+  MXMLTreeIterator walk;
+  walk.Start(&tree);
+  for (MXMLItem* item = walk.Next(); item != nullptr; item = walk.Next())
+    if (item->GetWrittenForm() != nullptr) written.push_back(item);
+  for (MXMLItem* item : written) {
+    MXMLItem holder{MString(kRootName)};
+    (new MXMLItem(&holder, item->name))->Assign(*item);
+    MMemoryStream text;
+    holder.Save(text, true, MString("utf-8"));
+    text.Seek(0, MStream::kFromBeginning);
+    MXMLItem read{MString(kRootName)};
+    if (!read.Load(text) || read.GetSubItemCount() != 1) throw MException(MString("Invalid settings element."));
+    item->Assign(*read.GetSubItemAt(0));
+  }
+}
+
+void LoadBack(MAudioPlugin& plugin, MXMLItem& previous) {
+  ReadWrittenForms(previous);
+  StoreInto(plugin, previous, kLoad);
 }
 
 }  // namespace
@@ -44,19 +71,21 @@ bool LoadStateDocument(MAudioPlugin& plugin, MMemoryStream& in) {
     if (MString::CompareRange(document.name, 0, MString(kRootName), 0, MString::kWholeLength) != 0) return false;
     // A document that parses but fails part-way through loading would
     // leave a mixture of old and new settings: the settings of before are
-    // kept to go back to.
-    StoreInto(plugin, previous, kSave);
+    // kept to go back to, in the form a save writes (unchanged slots share
+    // the elements written before), since going back is rare.
+    StoreInto(plugin, previous, kSave, true);
   } catch (const MException&) {
     return false;
   }
+  const uint32_t failures = plugin.GetLoadFailureCount();
   try {
     StoreInto(plugin, document, kLoad);
-    return true;
+    if (plugin.GetLoadFailureCount() == failures) return true;
   } catch (const MException&) {
-    CallGuarded("LoadStateDocument", [&] { StoreInto(plugin, previous, kLoad); });
-    return false;
   } catch (...) {
-    CallGuarded("LoadStateDocument", [&] { StoreInto(plugin, previous, kLoad); });
+    CallGuarded("LoadStateDocument", [&] { LoadBack(plugin, previous); });
     throw;
   }
+  CallGuarded("LoadStateDocument", [&] { LoadBack(plugin, previous); });
+  return false;
 }

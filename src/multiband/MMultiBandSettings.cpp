@@ -202,8 +202,8 @@ void StoreLevels(MXMLStoreContext& context, MMultiBandBands& bands, int32_t coun
 
 // Each band effect's own settings in its element "bandN" (a document of
 // one band without such elements: on the element itself).
-void StoreBandEffects(MXMLStoreContext& context, MMultiBandBands& bands, MAudioEffectPlugin* const* effects,
-                      int32_t count) {
+void StoreBandEffects(MAudioPlugin& owner, MXMLStoreContext& context, MMultiBandBands& bands,
+                      MAudioEffectPlugin* const* effects, int32_t count) {
   const bool loading = context.mode == 0;
   MXMLItem& item = *context.current;
   if (!loading) {
@@ -213,7 +213,7 @@ void StoreBandEffects(MXMLStoreContext& context, MMultiBandBands& bands, MAudioE
       if (effects[i] != nullptr) effects[i]->Save(element);
     }
   } else {
-    CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::StoreSettings plugins", [&] {
+    owner.CallGuardedStore("MAudioEffectPluginToAudioPluginMultiBandAdapter::StoreSettings plugins", context, [&] {
       if (ExactChild(item, MString("band0")) != nullptr) {
         for (int32_t i = 0; i < count; ++i) {
           MXMLItem& element = BandElement(item, i);
@@ -358,7 +358,7 @@ void MultiBandAdapter::StoreSettings(MXMLStoreContext& context) {
   const bool loading = context.mode == 0;
   // Read before the layout is: a design counted after it already matches it.
   uint32_t designs = bands_.GetDesignCount();
-  CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::StoreSettings", [&] {
+  CallGuardedStore("MAudioEffectPluginToAudioPluginMultiBandAdapter::StoreSettings", context, [&] {
     if (loading) PrepareBandEffects(*context.current, bands_, bandEffects_);
     {
       SettingsLocks locks(*this, loading);
@@ -368,7 +368,7 @@ void MultiBandAdapter::StoreSettings(MXMLStoreContext& context) {
       StoreBandFlags(context, bands_.mute, "Mute", 0);
       StoreBandFlags(context, bands_.bypass, "Bypass", 0);
       StoreLevels(context, bands_, count);
-      StoreBandEffects(context, bands_, bandEffects_, count);
+      StoreBandEffects(*this, context, bands_, bandEffects_, count);
       StoreStandardSettings(context);
 
       if (loading) {

@@ -104,6 +104,7 @@
 #include "dsp/midi/MMIDIProcessor.h"
 #include "foundation/MArrayQueue.h"
 #include "foundation/MEnumNameHash.h"
+#include "foundation/MException.h"
 #include "foundation/MList.h"
 #include "foundation/MString.h"
 #include "foundation/MStringList.h"
@@ -123,6 +124,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class MControl;
@@ -272,6 +274,25 @@ class MAudioPlugin : public MMIDIProcessor {
   // Base of the settings storage: after a load (mode 0) asks the GUI thread
   // to refresh the editor, when one exists; it never runs inside the call.
   virtual void Store(MXMLStoreContext& context);
+  // The steps of Store guard themselves and go on after a failing step; in
+  // load mode every dropped exception is counted, so that a caller holding
+  // the settings of before (the state loader) can go back to them rather
+  // than keep a mixture of old and new settings.
+  template <typename Body>
+  void CallGuardedStore(const char* where, const MXMLStoreContext& context, Body&& body) noexcept {
+    try {
+      std::forward<Body>(body)();
+    } catch (const MException&) {
+      if (context.mode == 0) NoteLoadFailure();
+    } catch (...) {
+      if (context.mode == 0) NoteLoadFailure();
+      ReportUnexpectedException(where);
+    }
+  }
+  void NoteLoadFailure() noexcept { loadFailures_.fetch_add(1, std::memory_order_relaxed); }
+  // Only grows: a load failed where the count after it differs from the one
+  // before.
+  uint32_t GetLoadFailureCount() const noexcept { return loadFailures_.load(std::memory_order_relaxed); }
 
   // Channel counts of the current configuration (cached by InitProcessing).
   virtual int32_t GetInputChannelCount();
@@ -718,6 +739,7 @@ class MAudioPlugin : public MMIDIProcessor {
   // NoteParameterWrite's count, and the count at the last look at the ramped
   // parameters that found them all where the ramps had left them.
   std::atomic<uint32_t> parameterWrites_{0};
+  std::atomic<uint32_t> loadFailures_{0};
   uint32_t settledWrites_ = 0;
   bool interpolationSettled_ = false;
   AutomationUpdateRequestThread updateThread_;

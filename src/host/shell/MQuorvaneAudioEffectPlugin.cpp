@@ -108,7 +108,7 @@ void MQuorvaneAudioEffectPlugin::LoadLiveSettingsFrom(MXMLItem& tree) {
 }
 
 void MQuorvaneAudioEffectPlugin::Store(MXMLStoreContext& context) {
-  CallGuarded("MQuorvaneAudioEffectPlugin::Store", [&] {
+  CallGuardedStore("MQuorvaneAudioEffectPlugin::Store", context, [&] {
     MXMLItem& item = *context.current;
     const bool loading = context.mode == kLoad;
     MLockGuard guard(slotsLock_);

@@ -102,6 +102,18 @@ class ProductTest : public vellisant::test::TempHome {
     zlib.Close();
     return text;
   }
+  // LoadStateDocument's answer for the document, compressed as a host has it.
+  bool LoadState(const std::string& document) {
+    MMemoryStream text;
+    text.Write(reinterpret_cast<const uint8_t*>(document.data()), static_cast<int32_t>(document.size()));
+    text.Seek(0, MStream::kFromBeginning);
+    MXMLItem root{MString("settings")};
+    EXPECT_TRUE(root.Load(text));
+    MMemoryStream packed;
+    root.SaveCompressed(packed, MString("utf-8"));
+    packed.Seek(0, MStream::kFromBeginning);
+    return LoadStateDocument(*plugin, packed);
+  }
   std::string Slot(int32_t slot) {
     MXMLItem tree{MString("settings")};
     plugin->CopySlot(slot, tree);
@@ -277,6 +289,53 @@ TEST_F(ProductTest, AStoredSlotThatCannotBeWrittenFailsTheSave) {
     EXPECT_EQ(vellisant::test::ToUtf8(e.GetMessage()), "Invalid XML name (1st).");
   }
   EXPECT_EQ(packed.GetSize(), 0);
+}
+
+// The text with the first `from` after the last `anchor` replaced by `to`
+// (the live settings follow the slots' elements).
+std::string ReplacedAfter(std::string text, const std::string& anchor, const std::string& from, const std::string& to) {
+  const size_t at = text.find(from, text.rfind(anchor));
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+// A state that parses but fails deep inside (a shape entry of the third
+// band without its value) after the slots, the up-sampling and the first
+// band have loaded leaves every setting as it was before, the slots, the
+// current slot and the shapes included.
+TEST_F(ProductTest, AStateThatFailsPartWayLeavesTheSettingsOfBefore) {
+  plugin->effectState.rampState.sinc = 1;
+  plugin->SetSelectedSlot(1);
+  plugin->OnChangePreset();
+  plugin->MakeSlotCurrentKeepingSettings(4);
+  const std::string live = "</Preset7>";
+  ASSERT_TRUE(LoadState(ReplacedAfter(Document(), live, "Mode=\"Normal\" Smoothness=\"0\" value=\"5\"",
+                                      "Mode=\"Normal\" Smoothness=\"0.5\" value=\"3\"")));
+  const std::string before = Document();
+  ASSERT_NE(before.find("Smoothness=\"0.5\" value=\"3\"", before.rfind(live)), std::string::npos);
+  ASSERT_NE(before.find("<Preset0 "), std::string::npos);
+  ASSERT_EQ(plugin->GetCurrentSlot(), 4);
+
+  std::string bad = ReplacedAfter(before, "<settings", " upsampling=\"1\"", " upsampling=\"4\"");
+  bad = ReplacedAfter(bad, "<Preset6", "BandCount=\"3\"", "BandCount=\"4\"");
+  bad = ReplacedAfter(bad, "PresetIndex=\"4\"", "PresetIndex=\"4\"", "PresetIndex=\"2\"");
+  bad = ReplacedAfter(bad, "<band0", "parameterDepth=\"1\"", "parameterDepth=\"0.5\"");
+  bad = ReplacedAfter(bad, "<band2", "parameterFeedback=\"0\"", "parameterFeedback=\"0.5\"");
+  bad = ReplacedAfter(bad, "<band2", "StepItemCount=\"8\"/>", "StepItemCount=\"8\"><Item3/></Step>");
+  EXPECT_FALSE(LoadState(bad));
+  EXPECT_EQ(Document(), before);
+  EXPECT_EQ(plugin->GetCurrentSlot(), 4);
+  EXPECT_EQ(plugin->GetUpsamplingFactor(), 1);
+  // A second failure, now from the state the first one went back to.
+  EXPECT_FALSE(LoadState(bad));
+  EXPECT_EQ(Document(), before);
+
+  // The document does fail part-way: loaded by Store alone, it keeps what
+  // came before the fault.
+  Load(bad);
+  EXPECT_EQ(plugin->GetUpsamplingFactor(), 4);
+  EXPECT_NE(Document(), before);
 }
 
 TEST_F(ProductTest, AStateLoadOvertakesARecordedProgramChange) {
