@@ -22,22 +22,42 @@ using MultiBandAdapter = MAudioEffectPluginToAudioPluginMultiBandAdapter;
 constexpr int32_t kLinearPhaseLatency = MLinearPhaseCrossover::kLatency;
 constexpr uint8_t kAltKey = 0x20;
 
-// The plug-in lock, and with `all` the editor and processing locks after
-// it, waited for; released in reverse.
+// A load holds the plug-in lock, the editor lock and the processing lock
+// to its end. A save keeps loads, randomisation and processing set-ups away
+// with the editor lock for its whole run, but blocks only while it reads
+// what a block may write: the layout and the levels (whose ramps it
+// settles) under the plug-in lock, the modulators, controllers and
+// multiparameters under the processing lock. The band effects' settings,
+// the longest part, are records written whole and trees the audio thread
+// only reads, so blocks go on meanwhile and a host's save silences fewer.
+// Released in reverse.
 class SettingsLocks {
  public:
-  SettingsLocks(MAudioPlugin& plugin, bool all) : plugin_(std::in_place, plugin.pluginLock, MLockLevel::Plugin) {
-    if (!all) return;
+  SettingsLocks(MAudioPlugin& plugin, bool loading) : owner_(plugin), loading_(loading) {
+    plugin_.emplace(plugin.pluginLock, MLockLevel::Plugin);
     editor_.emplace(plugin.editorLock, MLockLevel::Editor);
-    processing_.emplace(plugin.processingLock, MLockLevel::Processing);
+    if (loading) processing_.emplace(plugin.processingLock, MLockLevel::Processing);
   }
   ~SettingsLocks() {
     processing_.reset();
     editor_.reset();
     plugin_.reset();
   }
+  SettingsLocks(const SettingsLocks&) = delete;
+  SettingsLocks& operator=(const SettingsLocks&) = delete;
+
+  // A save: blocks run again, loads still wait.
+  void LetBlocksRun() {
+    if (!loading_) plugin_.reset();
+  }
+  // A save: blocks wait again.
+  void HoldBlocks() {
+    if (!loading_ && !processing_) processing_.emplace(owner_.processingLock, MLockLevel::Processing);
+  }
 
  private:
+  MAudioPlugin& owner_;
+  const bool loading_;
   std::optional<MOrderedLockGuard> plugin_;
   std::optional<MOrderedLockGuard> editor_;
   std::optional<MOrderedLockGuard> processing_;
@@ -368,7 +388,9 @@ void MultiBandAdapter::StoreSettings(MXMLStoreContext& context) {
       StoreBandFlags(context, bands_.mute, "Mute", 0);
       StoreBandFlags(context, bands_.bypass, "Bypass", 0);
       StoreLevels(context, bands_, count);
+      locks.LetBlocksRun();
       StoreBandEffects(*this, context, bands_, bandEffects_, count);
+      locks.HoldBlocks();
       StoreStandardSettings(context);
 
       if (loading) {

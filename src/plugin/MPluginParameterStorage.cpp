@@ -29,6 +29,13 @@ int64_t ReadInteger(const MString& text) noexcept {
 // Booleans and switches keep only the low byte of a stored number.
 bool ReadSwitch(const MString& text) noexcept { return (ReadInteger(text) & 0xFF) != 0; }
 
+// The attribute's text, or the default's: the default's text is only made
+// for a missing attribute, since a load reads every record.
+template <class MakeDefault>
+MString AttributeOr(MXMLItem& item, const MString& name, MakeDefault&& makeDefault) {
+  return item.HasAttribute(name) ? item.GetAttribute() : makeDefault();
+}
+
 }  // namespace
 
 MString GetParameterAttributeName(const MPluginParameter& record, bool groupMode) {
@@ -78,13 +85,13 @@ void LoadParameter(MXMLItem& item, MPluginParameter& record, bool groupMode) {
     case MPluginParameter::TypeFloat: {
       // A missing value reads the default as text with six decimals, as
       // settings of every version have read it.
-      const MString text = item.GetAttributeOrDefault(name, DoubleToString(record.asFloat.defaultValue, 6));
+      const MString text = AttributeOr(item, name, [&] { return DoubleToString(record.asFloat.defaultValue, 6); });
       record.asFloat.value = MString::ToDouble(text);
       record.ClampValue();
       break;
     }
     case MPluginParameter::TypeInteger: {
-      const MString text = item.GetAttributeOrDefault(name, IntegerToString(record.asInteger.defaultValue));
+      const MString text = AttributeOr(item, name, [&] { return IntegerToString(record.asInteger.defaultValue); });
       record.asInteger.value = LimitInt(ReadInteger(text), record.asInteger.minimum, record.asInteger.maximum);
       break;
     }
@@ -104,19 +111,19 @@ void LoadParameter(MXMLItem& item, MPluginParameter& record, bool groupMode) {
       } else {
         // Older settings stored the index.
         area.loadedByName = 0;
-        const MString text = item.GetAttributeOrDefault(name, IntegerToString(area.defaultIndex));
+        const MString text = AttributeOr(item, name, [&] { return IntegerToString(area.defaultIndex); });
         area.index = LimitInt(ReadInteger(text), 0, area.count - 1);
       }
       break;
     }
     case MPluginParameter::TypeBool: {
-      const MString text = item.GetAttributeOrDefault(name, IntegerToString(record.asBool.defaultState));
+      const MString text = AttributeOr(item, name, [&] { return IntegerToString(record.asBool.defaultState); });
       record.asBool.state = ReadSwitch(text) ? 1 : 0;
       break;
     }
     case MPluginParameter::TypeGroup:
       if (record.asGroup.groupSwitch != nullptr) {
-        const MString text = item.GetAttributeOrDefault(name, IntegerToString(record.asGroup.defaultState));
+        const MString text = AttributeOr(item, name, [&] { return IntegerToString(record.asGroup.defaultState); });
         record.asGroup.groupSwitch->store(ReadSwitch(text), std::memory_order_relaxed);
       }
       break;
