@@ -64,10 +64,10 @@ void MAdapterLFO::PrepareLevelDetector(MDynamicsProcessorSideChain& detector, do
   MDynamicsProcessorSideChain::Prepare(detector, rate);
 }
 
-void MAdapterLFO::PrepareEngine(double rate, int32_t maxBlock) {
+void MAdapterLFO::PrepareEngine(double rate, int32_t maxBlock, bool settleShape) {
   PrepareProcessing(rate);
   // The first block plays the shape as it is now, rebuilt or not.
-  shapeGenerator.Settle();
+  if (settleShape) shapeGenerator.Settle();
   PrepareLevelDetector(followerBandPass, rate);
   followerBandPass.filtersEnabled = true;
   MDynamicsProcessorSideChain::SetupFilters(followerBandPass, rate);

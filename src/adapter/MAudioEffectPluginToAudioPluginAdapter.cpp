@@ -445,7 +445,11 @@ void MAudioEffectPluginToAudioPluginAdapter::InitProcessing_LockedPart() {
     MAdapterLFO& m = modulators[i];
     m.index = i;
     m.phaseGroups = &effectState.rampState.ramps;
-    m.PrepareEngine(sampleRate, block);
+    // After a load no shape needs a build here: the load built the shape of
+    // every modulator it read, and one it did not read is reset and off. A
+    // write since then goes to the rebuild worker, as during playback,
+    // instead of holding every block back.
+    m.PrepareEngine(sampleRate, block, !reinitialisingAfterLoad_);
   }
 }
 

@@ -433,9 +433,11 @@ void MEffectAdapterLayer::RestoreModulatorTargets() {
 
 void MEffectAdapterLayer::ReinitialiseAfterLoad() {
   struct Keep {
-    MAudioPlugin& plugin;
-    explicit Keep(MAudioPlugin& p) : plugin(p) { plugin.keepUpsamplerHistory = true; }
-    ~Keep() { plugin.keepUpsamplerHistory = false; }
+    MEffectAdapterLayer& layer;
+    explicit Keep(MEffectAdapterLayer& l) : layer(l) {
+      layer.keepUpsamplerHistory = layer.reinitialisingAfterLoad_ = true;
+    }
+    ~Keep() { layer.keepUpsamplerHistory = layer.reinitialisingAfterLoad_ = false; }
   } keep(*this);
   InitProcessing();
 }

@@ -189,7 +189,8 @@ class MEffectAdapterLayer : public MAudioPlugin, public MPresetBase {
   void UpdateEditorLayout() override;
   void InitProcessing() override;
   // InitProcessing for a settings load: up-samplers that stay as they are
-  // keep the audio they hold.
+  // keep the audio they hold, and the modulators' shapes are not built
+  // again under the locks (see InitProcessing_LockedPart).
   void ReinitialiseAfterLoad();
   int32_t GetLatency() override;
   int32_t GetTailSize() override;
@@ -337,4 +338,6 @@ class MEffectAdapterLayer : public MAudioPlugin, public MPresetBase {
 
   MAudioEffectPluginHost* effectHost_ = nullptr;  // owned
   MAudioEffectPlugin* effect_ = nullptr;          // owned through its host
+  // Set by ReinitialiseAfterLoad around its InitProcessing.
+  bool reinitialisingAfterLoad_ = false;
 };
