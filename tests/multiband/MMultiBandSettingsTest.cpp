@@ -1,6 +1,7 @@
 #include "effect/OndrelAudioEffectPlugin.h"
 #include "foundation/threads/MRandom.h"
 #include "multiband/MAudioEffectPluginToAudioPluginMultiBandAdapter.h"
+#include "plugin/MTryLockGuard.h"
 #include "streams/MMemoryStream.h"
 #include "streams/module/MModuleInstance.h"
 #include "streams/xml/MXMLItem.h"
@@ -14,6 +15,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -261,11 +263,52 @@ TEST_F(MultiBandSettingsTest, AMuteChildWithoutValueEndsTheLoadThere) {
   auto adapter = Make();
   adapter->GetBands().link = 1;
   auto document = Parse("<settings BandCount=\"2\" Link=\"0\"><Mute1/><band0/><band1/></settings>");
+  const uint32_t failures = adapter->GetLoadFailureCount();
   Load(*adapter, *document);
+  // Counted, so that a state load can go back to the settings of before.
+  EXPECT_EQ(adapter->GetLoadFailureCount(), failures + 1);
   EXPECT_EQ(adapter->GetBands().GetBandCount(), 2);  // read before the failure
   EXPECT_EQ(adapter->GetBands().link, 1);            // after it: untouched
   // The crossover follows the band count that was read.
   EXPECT_EQ(adapter->GetBands().iirCrossover.BandCount(), 2);
+}
+
+// While the band effects write their settings, the longest part of a save,
+// blocks may run (the audio thread's tries of the plug-in and processing
+// locks succeed) but loads, which need the editor lock, wait.
+TEST_F(MultiBandSettingsTest, ASaveLetsBlocksRunWhileTheBandEffectsWriteTheirSettings) {
+  struct Probe {
+    bool plugin = false, processing = false, editor = true;
+  };
+  class ProbingEffect : public FixedEffect {
+   public:
+    explicit ProbingEffect(MAudioPlugin& owner) : owner_(owner) {}
+    bool Save(MXMLItem& item) override {
+      std::thread other([&] {
+        MTryLockGuard plugin(&owner_.pluginLock);
+        MTryLockGuard processing(&owner_.processingLock);
+        MTryLockGuard editor(&owner_.editorLock);
+        probe.plugin = plugin.Held();
+        probe.processing = processing.Held();
+        probe.editor = editor.Held();
+      });
+      other.join();
+      return FixedEffect::Save(item);
+    }
+    Probe probe;
+
+   private:
+    MAudioPlugin& owner_;
+  };
+  auto adapter = Make();
+  ProbingEffect probing(*adapter);
+  MAudioEffectPlugin* own = adapter->bandEffects_[0];
+  adapter->bandEffects_[0] = &probing;
+  Save(*adapter);
+  adapter->bandEffects_[0] = own;
+  EXPECT_TRUE(probing.probe.plugin);
+  EXPECT_TRUE(probing.probe.processing);
+  EXPECT_FALSE(probing.probe.editor);
 }
 
 // Each design takes the processing lock: a load designs the crossover for
