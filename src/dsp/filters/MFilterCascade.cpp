@@ -190,17 +190,35 @@ SKEWED_TARGET void StageRampStep(L& l, const float* in, float* out, int32_t t, i
   __m128* ring = l.ring[t % L::S];
   __m128 below = _mm_setzero_ps();
   for (int32_t v = V0; v < V1; ++v) {
+    // The vector's first and last sections; one without any sample this
+    // step only passes on the outputs below it (its own reach only lanes
+    // without samples), one with all its lanes in their samples needs no
+    // mask.
+    const int32_t low = 4 * v / Streams;
+    const int32_t high = std::min(l.last, (4 * v + 3) / Streams);
+    if (t < L::S * low || t >= l.n + L::S * high) {
+      if (v > V0) ring[v] = Shifted<Streams>(_mm_setzero_ps(), below);
+      below = _mm_setzero_ps();
+      continue;
+    }
     const __m128 inputs = v == V0 ? StageInput<Streams>(in + Streams * j, ring[v]) : ring[v];
     const __m256d x = _mm256_cvtps_pd(inputs);
     const __m256d y = SectionOutput(l, v, x, l.x1[v], l.x2[v], l.y1[v], l.y2[v]);
-    // Lanes outside their samples feed only lanes outside theirs.
-    const __m256i sample = _mm256_sub_epi64(_mm256_set1_epi64x(t), l.delay[v]);
-    const __m256d keep = _mm256_castsi256_pd(_mm256_and_si256(_mm256_cmpgt_epi64(sample, _mm256_set1_epi64x(-1)),
-                                                              _mm256_cmpgt_epi64(_mm256_set1_epi64x(l.n), sample)));
-    l.x2[v] = _mm256_blendv_pd(l.x2[v], l.x1[v], keep);
-    l.x1[v] = _mm256_blendv_pd(l.x1[v], x, keep);
-    l.y2[v] = _mm256_blendv_pd(l.y2[v], l.y1[v], keep);
-    l.y1[v] = _mm256_blendv_pd(l.y1[v], y, keep);
+    if (t >= L::S * high && t < l.n + L::S * low) {
+      l.x2[v] = l.x1[v];
+      l.x1[v] = x;
+      l.y2[v] = l.y1[v];
+      l.y1[v] = y;
+    } else {
+      // Lanes outside their samples feed only lanes outside theirs.
+      const __m256i sample = _mm256_sub_epi64(_mm256_set1_epi64x(t), l.delay[v]);
+      const __m256d keep = _mm256_castsi256_pd(_mm256_and_si256(_mm256_cmpgt_epi64(sample, _mm256_set1_epi64x(-1)),
+                                                                _mm256_cmpgt_epi64(_mm256_set1_epi64x(l.n), sample)));
+      l.x2[v] = _mm256_blendv_pd(l.x2[v], l.x1[v], keep);
+      l.x1[v] = _mm256_blendv_pd(l.x1[v], x, keep);
+      l.y2[v] = _mm256_blendv_pd(l.y2[v], l.y1[v], keep);
+      l.y1[v] = _mm256_blendv_pd(l.y1[v], y, keep);
+    }
     const __m128 passed = Passed(y);
     ring[v] = v == V0 ? passed : Shifted<Streams>(passed, below);
     below = passed;
