@@ -322,6 +322,38 @@ SKEWED_TARGET void GatherChunk(const float* const* source, int32_t from, int32_t
   for (j *= Streams; j < Streams * steps; ++j) in[j] = 0.0f;
 }
 
+// The same made from host samples by zero-stuffing: step from + j takes
+// sample from + j of each stuffed signal.
+SKEWED_TARGET void GatherStuffedChunk(const StuffedPair& stuffed, int32_t from, int32_t available, int32_t steps,
+                                      float* in) {
+  const int32_t f = stuffed.factor;
+  const float offset = stuffed.offset;
+  const float gain = stuffed.gain;
+  int32_t j = 0;
+  if (f == 2 && from % 2 == 0) {
+    // Four host samples of each signal make eight steps' pairs.
+    const float* a = stuffed.host[0] + from / 2;
+    const float* b = stuffed.host[1] + from / 2;
+    const __m128 offsets = _mm_set1_ps(offset);
+    const __m128 gains = _mm_set1_ps(gain);
+    for (; j + 8 <= available; j += 8) {
+      const __m128 va = _mm_mul_ps(_mm_add_ps(_mm_loadu_ps(a + j / 2), offsets), gains);
+      const __m128 vb = _mm_mul_ps(_mm_add_ps(_mm_loadu_ps(b + j / 2), offsets), gains);
+      const __m128 low = _mm_unpacklo_ps(va, vb);
+      const __m128 high = _mm_unpackhi_ps(va, vb);
+      _mm_store_ps(in + 2 * j, _mm_movelh_ps(low, offsets));
+      _mm_store_ps(in + 2 * j + 4, _mm_movehl_ps(offsets, low));
+      _mm_store_ps(in + 2 * j + 8, _mm_movelh_ps(high, offsets));
+      _mm_store_ps(in + 2 * j + 12, _mm_movehl_ps(offsets, high));
+    }
+  }
+  for (; j < available; ++j) {
+    const int32_t t = from + j;
+    for (int32_t i = 0; i < 2; ++i) in[2 * j + i] = t % f == 0 ? (stuffed.host[i][t / f] + offset) * gain : offset;
+  }
+  for (j *= 2; j < 2 * steps; ++j) in[j] = 0.0f;
+}
+
 // The last stage's outputs of steps from .. from + count - 1 back to the
 // destinations, at their samples.
 template <int32_t Streams>
@@ -343,7 +375,8 @@ SKEWED_TARGET void ScatterChunk(const float* out, int32_t count, float* const* d
 
 template <class L>
 SKEWED_TARGET void ProcessSkewedAVX2(vellisant::platform::biquad_64f_32f* const (*states)[10], int32_t count,
-                                     const float* const* source, float* const* destination, int32_t n) {
+                                     const float* const* source, float* const* destination, int32_t n,
+                                     const StuffedPair* stuffed) {
   constexpr int32_t V = L::V;
   constexpr int32_t S = L::S;
   constexpr int32_t Streams = L::Streams;
@@ -393,7 +426,14 @@ SKEWED_TARGET void ProcessSkewedAVX2(vellisant::platform::biquad_64f_32f* const 
   for (int32_t t0 = 0; t0 < steps; t0 += kChunkSteps) {
     const int32_t t1 = steps - t0 < kChunkSteps ? steps : t0 + kChunkSteps;
     const int32_t available = std::clamp(n - t0, 0, t1 - t0);
-    GatherChunk<Streams>(source, t0, available, t1 - t0, input);
+    if constexpr (Streams == 2) {
+      if (stuffed != nullptr)
+        GatherStuffedChunk(*stuffed, t0, available, t1 - t0, input);
+      else
+        GatherChunk<Streams>(source, t0, available, t1 - t0, input);
+    } else {
+      GatherChunk<Streams>(source, t0, available, t1 - t0, input);
+    }
     if constexpr (kSplit == V) {
       RunStage<L, 0, V, true>(l, input, output, t0, t1);
     } else {
@@ -447,8 +487,41 @@ constexpr int32_t kSkew = 4;
 
 template <int32_t V, int32_t Streams>
 void RunSkewedAVX2(vellisant::platform::biquad_64f_32f* const (*states)[10], int32_t count, const float* const* source,
-                   float* const* destination, int32_t n) {
-  ProcessSkewedAVX2<SkewedLanes<V, kSkew, Streams>>(states, count, source, destination, n);
+                   float* const* destination, int32_t n, const StuffedPair* stuffed = nullptr) {
+  ProcessSkewedAVX2<SkewedLanes<V, kSkew, Streams>>(states, count, source, destination, n, stuffed);
+}
+
+// The pair through the vector loops where they take it, from the sources
+// or from the stuffed pair; false, having only brought the states' taps up
+// to date, where not.
+bool ProcessPairAVX2(const MAudioFilters::Filter<double>* sectionsA, IIRStateSet* statesA, const float* sourceA,
+                     float* destinationA, const MAudioFilters::Filter<double>* sectionsB, IIRStateSet* statesB,
+                     const float* sourceB, float* destinationB, int32_t count, int32_t n, const StuffedPair* stuffed) {
+  if (!ProcessorFeatureFlags::AVX2 || count < 2 || count > 10 || n < count) return false;
+  vellisant::platform::biquad_64f_32f* skewed[2][10];
+  const bool readyA = ReadyStates(sectionsA, count, statesA, skewed[0]);
+  const bool readyB = ReadyStates(sectionsB, count, statesB, skewed[1]);
+  if (!readyA || !readyB) return false;
+  const float* sources[2] = {sourceA, sourceB};
+  float* destinations[2] = {destinationA, destinationB};
+  switch ((count + 1) / 2) {
+    case 1:
+      RunSkewedAVX2<1, 2>(skewed, count, sources, destinations, n, stuffed);
+      break;
+    case 2:
+      RunSkewedAVX2<2, 2>(skewed, count, sources, destinations, n, stuffed);
+      break;
+    case 3:
+      RunSkewedAVX2<3, 2>(skewed, count, sources, destinations, n, stuffed);
+      break;
+    case 4:
+      RunSkewedAVX2<4, 2>(skewed, count, sources, destinations, n, stuffed);
+      break;
+    default:
+      RunSkewedAVX2<5, 2>(skewed, count, sources, destinations, n, stuffed);
+      break;
+  }
+  return true;
 }
 
 }  // namespace
@@ -489,33 +562,31 @@ void ProcessFilterCascadePair(const MAudioFilters::Filter<double>* sectionsA, II
                               const float* sourceA, float* destinationA, const MAudioFilters::Filter<double>* sectionsB,
                               IIRStateSet* statesB, const float* sourceB, float* destinationB, int32_t count,
                               int32_t n) {
-  if (ProcessorFeatureFlags::AVX2 && count >= 2 && count <= 10 && n >= count) {
-    vellisant::platform::biquad_64f_32f* skewed[2][10];
-    const bool readyA = ReadyStates(sectionsA, count, statesA, skewed[0]);
-    const bool readyB = ReadyStates(sectionsB, count, statesB, skewed[1]);
-    if (readyA && readyB) {
-      const float* sources[2] = {sourceA, sourceB};
-      float* destinations[2] = {destinationA, destinationB};
-      switch ((count + 1) / 2) {
-        case 1:
-          RunSkewedAVX2<1, 2>(skewed, count, sources, destinations, n);
-          break;
-        case 2:
-          RunSkewedAVX2<2, 2>(skewed, count, sources, destinations, n);
-          break;
-        case 3:
-          RunSkewedAVX2<3, 2>(skewed, count, sources, destinations, n);
-          break;
-        case 4:
-          RunSkewedAVX2<4, 2>(skewed, count, sources, destinations, n);
-          break;
-        default:
-          RunSkewedAVX2<5, 2>(skewed, count, sources, destinations, n);
-          break;
-      }
-      return;
-    }
-  }
+  if (ProcessPairAVX2(sectionsA, statesA, sourceA, destinationA, sectionsB, statesB, sourceB, destinationB, count, n,
+                      nullptr))
+    return;
   ProcessFilterCascade(sectionsA, count, statesA, sourceA, destinationA, n);
   ProcessFilterCascade(sectionsB, count, statesB, sourceB, destinationB, n);
+}
+
+void StuffPair(const StuffedPair& stuffed, float* destinationA, float* destinationB, int32_t n) {
+  float* destinations[2] = {destinationA, destinationB};
+  const int32_t f = stuffed.factor < 1 ? 1 : stuffed.factor;
+  for (int32_t i = 0; i < 2; ++i) {
+    for (int32_t t = 0; t < n; ++t)
+      destinations[i][t] = t % f == 0 ? (stuffed.host[i][t / f] + stuffed.offset) * stuffed.gain : stuffed.offset;
+  }
+}
+
+void ProcessFilterCascadePairStuffed(const MAudioFilters::Filter<double>* sectionsA, IIRStateSet* statesA,
+                                     float* destinationA, const MAudioFilters::Filter<double>* sectionsB,
+                                     IIRStateSet* statesB, float* destinationB, int32_t count,
+                                     const StuffedPair& stuffed, int32_t n) {
+  if (n <= 0) return;
+  if (stuffed.factor >= 1 && ProcessPairAVX2(sectionsA, statesA, nullptr, destinationA, sectionsB, statesB, nullptr,
+                                             destinationB, count, n, &stuffed))
+    return;
+  StuffPair(stuffed, destinationA, destinationB, n);
+  ProcessFilterCascade(sectionsA, count, statesA, destinationA, destinationA, n);
+  ProcessFilterCascade(sectionsB, count, statesB, destinationB, destinationB, n);
 }
