@@ -484,11 +484,17 @@ bool ReadyStates(const MAudioFilters::Filter<double>* sections, int32_t count, I
 // the rounding to float, the offset, the move between lanes and the
 // section's own operations take that long.
 constexpr int32_t kSkew = 4;
+constexpr int32_t kShortBlock = 256;
 
 template <int32_t V, int32_t Streams>
 void RunSkewedAVX2(vellisant::platform::biquad_64f_32f* const (*states)[10], int32_t count, const float* const* source,
                    float* const* destination, int32_t n, const StuffedPair* stuffed = nullptr) {
-  ProcessSkewedAVX2<SkewedLanes<V, kSkew, Streams>>(states, count, source, destination, n, stuffed);
+  // A short block of one signal spends more in the ramps, which the
+  // smaller skew halves, than it gains in the steps between them.
+  if (Streams == 1 && n < kShortBlock)
+    ProcessSkewedAVX2<SkewedLanes<V, 2, Streams>>(states, count, source, destination, n, stuffed);
+  else
+    ProcessSkewedAVX2<SkewedLanes<V, kSkew, Streams>>(states, count, source, destination, n, stuffed);
 }
 
 // The pair through the vector loops where they take it, from the sources
