@@ -1,6 +1,7 @@
 // The up-sampler's ten-section cascade over one internal block (a 512-sample
-// host block at twice the rate), one channel alone and two side by side;
-// items are samples of one channel.
+// host block at twice the rate), one channel alone and two side by side,
+// and two side by side zero-stuffed on the way in from host samples; items
+// are samples of one channel.
 #include "dsp/filters/MFilterCascade.h"
 
 #include <benchmark/benchmark.h>
@@ -46,7 +47,21 @@ void BM_FilterCascadePair(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 2 * n);
 }
 
+void BM_FilterCascadeStuffedPair(benchmark::State& state) {
+  const int32_t n = static_cast<int32_t>(state.range(0));
+  Signals s(n);
+  std::vector<float> hostA(s.a.begin(), s.a.begin() + n / 2), hostB(s.b.begin(), s.b.begin() + n / 2);
+  const StuffedPair stuffed{{hostA.data(), hostB.data()}, 2, 2.0f, 1e-15f};
+  for (auto _ : state) {
+    ProcessFilterCascadesStuffed(s.cascade, s.statesA, s.a.data(), s.cascade, s.statesB, s.b.data(), stuffed, n);
+    benchmark::DoNotOptimize(s.a.data());
+    benchmark::DoNotOptimize(s.b.data());
+  }
+  state.SetItemsProcessed(state.iterations() * 2 * n);
+}
+
 BENCHMARK(BM_FilterCascadeOne)->ArgName("samples")->Arg(128)->Arg(1024);
 BENCHMARK(BM_FilterCascadePair)->ArgName("samples")->Arg(128)->Arg(1024)->Arg(16384);
+BENCHMARK(BM_FilterCascadeStuffedPair)->ArgName("samples")->Arg(1024);
 
 }  // namespace

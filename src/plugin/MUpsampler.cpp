@@ -125,13 +125,17 @@ int32_t MUpsampler::GetFilterLatency() const {
   return large_ ? kLargeFilterLatency : kSmallFilterLatency;
 }
 
-void MUpsampler::Stuff(const float* input, int32_t n) {
-  const int32_t f = factor_;
-  const int32_t total = f * n;
+void MUpsampler::BeginBlock(int32_t n) {
+  const int32_t total = factor_ * n;
   input_.Grow(total);
   output_.Grow(total);
   // A new block: nothing of the output is filtered yet.
   filteredAhead_ = 0;
+}
+
+void MUpsampler::Stuff(const float* input, int32_t n) {
+  BeginBlock(n);
+  const int32_t f = factor_;
   float* hi = input_.data;
   const float gain = static_cast<float>(f);
   if (f == 2) {
@@ -240,11 +244,13 @@ void MUpsampler::UpsamplePair(MUpsampler& a, const float* inputA, MUpsampler& b,
     b.Upsample(inputB, n);
     return;
   }
-  a.Stuff(inputA, n);
-  b.Stuff(inputB, n);
+  // The stuffing is made on the way into the cascades.
+  a.BeginBlock(n);
+  b.BeginBlock(n);
   const int32_t total = a.factor_ * n;
-  ProcessFilterCascades(a.cascade_, a.upStates_, a.input_.data, a.input_.data, b.cascade_, b.upStates_, b.input_.data,
-                        b.input_.data, total);
+  const StuffedPair stuffed{{inputA, inputB}, a.factor_, static_cast<float>(a.factor_), kOffset};
+  ProcessFilterCascadesStuffed(a.cascade_, a.upStates_, a.input_.data, b.cascade_, b.upStates_, b.input_.data, stuffed,
+                               total);
   platform::zero_f32(a.output_.data, total);
   platform::zero_f32(b.output_.data, total);
 }

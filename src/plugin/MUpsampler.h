@@ -86,6 +86,8 @@ class MUpsampler : public MObject {
 
  private:
   void ReleaseStates();
+  // The high-rate buffers grown to f n samples for a new block.
+  void BeginBlock(int32_t n);
   // Zero-stuffing into the high-rate input (grown to f n); the filters
   // and the cleared output follow.
   void Stuff(const float* input, int32_t n);

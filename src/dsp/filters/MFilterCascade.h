@@ -23,6 +23,26 @@ void ProcessFilterCascadePair(const MAudioFilters::Filter<double>* sectionsA, II
                               IIRStateSet* statesB, const float* sourceB, float* destinationB, int32_t count,
                               int32_t n);
 
+// Zero-stuffing on the way in: signal i's sample t is
+// (host[i][t / factor] + offset) gain where t is a multiple of factor, and
+// the offset elsewhere, each in float.
+struct StuffedPair {
+  const float* host[2];
+  int32_t factor;
+  float gain;
+  float offset;
+};
+
+// ProcessFilterCascadePair of two stuffed signals of n samples, the results
+// in the destinations: bit for bit what stuffing into the destinations and
+// filtering them in place gives, without the stuffed signals first written
+// out where the vector loops run. The destinations must not overlap the
+// host samples. Audio thread.
+void ProcessFilterCascadePairStuffed(const MAudioFilters::Filter<double>* sectionsA, IIRStateSet* statesA,
+                                     float* destinationA, const MAudioFilters::Filter<double>* sectionsB,
+                                     IIRStateSet* statesB, float* destinationB, int32_t count,
+                                     const StuffedPair& stuffed, int32_t n);
+
 template <int32_t Capacity = 10>
 struct MFilterCascade {
   static constexpr int32_t capacity = Capacity;
@@ -49,6 +69,26 @@ void ProcessFilterCascades(const MFilterCascade<Capacity>& a, IIRStateSet* state
   }
   ProcessFilterCascadePair(a.sections, statesA, sourceA, destinationA, b.sections, statesB, sourceB, destinationB,
                            clamp(a.count), n);
+}
+
+// The two stuffed signals written out, n samples each.
+void StuffPair(const StuffedPair& stuffed, float* destinationA, float* destinationB, int32_t n);
+
+// Both stuffed signals through their cascades, side by side where the
+// section counts are equal.
+template <int32_t Capacity>
+void ProcessFilterCascadesStuffed(const MFilterCascade<Capacity>& a, IIRStateSet* statesA, float* destinationA,
+                                  const MFilterCascade<Capacity>& b, IIRStateSet* statesB, float* destinationB,
+                                  const StuffedPair& stuffed, int32_t n) {
+  const auto clamp = [](int32_t count) { return count < 0 ? 0 : (count > Capacity ? Capacity : count); };
+  if (clamp(a.count) != clamp(b.count)) {
+    StuffPair(stuffed, destinationA, destinationB, n);
+    a.Process(statesA, destinationA, destinationA, n);
+    b.Process(statesB, destinationB, destinationB, n);
+    return;
+  }
+  ProcessFilterCascadePairStuffed(a.sections, statesA, destinationA, b.sections, statesB, destinationB, clamp(a.count),
+                                  stuffed, n);
 }
 
 // Fills the set as a Butterworth low-pass: order 0 is one one-pole section

@@ -184,4 +184,61 @@ TEST(MFilterCascadeProcessTest, CascadesOfDifferentLengthsRunOneAfterTheOther) {
   EXPECT_EQ(yb, expectedB);
 }
 
+// Zero-stuffed signals made on the way in: bit for bit each signal stuffed
+// by hand ((x + offset) gain at every factor-th sample, the offset between)
+// and filtered alone, outputs and states, for the factors the vector loops
+// take apart from the others, in blocks across their chunks, with and
+// without the vector loops, and for cascades that cannot share lanes.
+TEST(MFilterCascadeProcessTest, StuffedSignalsGiveBitForBitWhatStuffingThenFilteringGives) {
+  const bool avx2 = ProcessorFeatureFlags::AVX2;
+  std::vector<float> host[2] = {std::vector<float>(1200), std::vector<float>(1200)};
+  for (int c = 0; c < 2; ++c)
+    for (size_t i = 0; i < host[c].size(); ++i) host[c][i] = float(0.6 * std::sin((0.11 + 0.07 * c) * double(i)));
+  const int hostBlocks[] = {5, 1, 64, 300, 3, 512, 315};
+  for (bool vectors : {false, true}) {
+    if (vectors && !avx2) continue;
+    for (int factor : {1, 2, 3, 4}) {
+      for (int counts : {10, 7, 3}) {
+        MFilterCascade<10> cascades[2];
+        DesignLowPassCascade(cascades[0], 17000.0, 88200.0, counts == 3 ? 10 : counts);
+        DesignLowPassCascade(cascades[1], 11000.0, 96000.0, counts);
+        IIRStateSet reference[2][10], states[2][10];
+        std::vector<float> expected[2], y[2];
+        size_t done = 0;
+        for (int hostN : hostBlocks) {
+          const int n = factor * hostN;
+          for (int c = 0; c < 2; ++c) {
+            std::vector<float> stuffed(static_cast<size_t>(n));
+            for (int t = 0; t < n; ++t)
+              stuffed[size_t(t)] =
+                  t % factor == 0 ? (host[c][done + size_t(t / factor)] + 1e-15f) * float(factor) : 1e-15f;
+            cascades[c].Process(reference[c], stuffed.data(), stuffed.data(), n);
+            expected[c].insert(expected[c].end(), stuffed.begin(), stuffed.end());
+          }
+          ProcessorFeatureFlags::AVX2 = vectors;
+          std::vector<float> out[2] = {std::vector<float>(size_t(n)), std::vector<float>(size_t(n))};
+          const StuffedPair pair{{host[0].data() + done, host[1].data() + done}, factor, float(factor), 1e-15f};
+          ProcessFilterCascadesStuffed(cascades[0], states[0], out[0].data(), cascades[1], states[1], out[1].data(),
+                                       pair, n);
+          ProcessorFeatureFlags::AVX2 = avx2;
+          for (int c = 0; c < 2; ++c) y[c].insert(y[c].end(), out[c].begin(), out[c].end());
+          done += size_t(hostN);
+        }
+        for (int c = 0; c < 2; ++c) {
+          ASSERT_EQ(y[c].size(), expected[c].size());
+          EXPECT_EQ(std::memcmp(y[c].data(), expected[c].data(), sizeof(float) * y[c].size()), 0)
+              << "factor " << factor << ", counts " << counts << ", signal " << c << ", vectors " << vectors;
+          for (int k = 0; k < cascades[c].count; ++k) {
+            const auto* s = states[c][k].mixed.Get();
+            const auto* r = reference[c][k].mixed.Get();
+            ASSERT_TRUE(s != nullptr && r != nullptr);
+            EXPECT_TRUE(s->x1 == r->x1 && s->x2 == r->x2 && s->y1 == r->y1 && s->y2 == r->y2)
+                << "factor " << factor << ", signal " << c << ", section " << k << ", vectors " << vectors;
+          }
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
