@@ -4,8 +4,9 @@
 #include "streams/xml/MXMLText.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <memory>
-#include <vector>
 
 using MXMLText::FoldCase;
 using MXMLText::FromU16;
@@ -21,54 +22,110 @@ const int32_t MXMLEntityCount = int32_t(sizeof(MXMLEntityTable) / sizeof(MXMLEnt
 
 namespace {
 
+// Character classes: codes up to U+0020 are blanks, the six tag characters
+// special, everything else (all codes from 256 on) ordinary.
+constexpr uint8_t kOrdinary = 0;
+constexpr uint8_t kBlank = 1;
+constexpr uint8_t kSpecial = 2;
+
+constexpr std::array<uint8_t, 256> kClasses = [] {
+  std::array<uint8_t, 256> classes{};
+  for (int i = 0; i <= 32; ++i) classes[size_t(i)] = kBlank;
+  for (char c : {'<', '>', '"', '/', '!', '='}) classes[uint8_t(c)] = kSpecial;
+  return classes;
+}();
+
+inline uint8_t ClassOf(char16_t c) { return c < 256 ? kClasses[c] : kOrdinary; }
+inline bool IsBlank(char16_t c) { return c <= 32; }
+inline bool IsSpecial(char16_t c) { return c < 256 && kClasses[c] == kSpecial; }
+
 [[noreturn]] void ThrowNoEndingDelimiter() { ThrowInvalidContents("No ending delimiter found."); }
+
+// Decodes the entities of the units into out (which may be the units
+// themselves: the text only shrinks); returns the units written.
+int32_t DecodeUnits(const char16_t* in, int32_t size, char16_t* out) {
+  int32_t written = 0;
+  int32_t i = 0;
+  while (i < size) {
+    const char16_t c = in[i];
+    if (c != u'&') {
+      out[written++] = c;
+      ++i;
+      continue;
+    }
+    bool matched = false;
+    for (int32_t e = 0; e < MXMLEntityCount && !matched; ++e) {
+      const char* name = MXMLEntityTable[e].name;
+      int32_t n = 0;
+      while (name[n] && i + 1 + n < size && FoldCase(in[i + 1 + n]) == FoldCase(char16_t(name[n]))) ++n;
+      if (name[n] != 0) continue;
+      // The character after the name (the semicolon of well-formed text) goes
+      // with it, whatever it is.
+      out[written++] = MXMLEntityTable[e].character;
+      i += 1 + n + 1;
+      matched = true;
+    }
+    if (!matched) {
+      out[written++] = c;
+      ++i;
+    }
+  }
+  return written;
+}
+
+bool ContainsAmpersand(const char16_t* text, int32_t length) {
+  for (int32_t i = 0; i < length; ++i)
+    if (text[i] == u'&') return true;
+  return false;
+}
 
 }  // namespace
 
-MMLParserInput::MMLParserInput(Source* source) : source_(source) { FillClasses(); }
-
-MMLParserInput::MMLParserInput(const MString& text) {
-  FillClasses();
-  SetChunk(text);
+bool MMLParserInput::Source::ReadUnits(std::u16string& units) {
+  MString line;
+  if (!ReadLine(line)) return false;
+  units = ToU16(line);
+  return true;
 }
 
-void MMLParserInput::FillClasses() {
-  for (int i = 0; i < 256; ++i) classes_[i] = i <= 32 ? kBlank : kOrdinary;
-  for (char c : {'<', '>', '"', '/', '!', '='}) classes_[uint8_t(c)] = kSpecial;
-}
+// Room for the lines of a compact settings document (an element to a line)
+// from the start: the line buffer then seldom grows while the tree is built.
+MMLParserInput::MMLParserInput(Source* source) : source_(source) { units_.reserve(kLineRoom); }
 
-void MMLParserInput::SetChunk(const MString& text) {
-  text_ = text;
+MMLParserInput::MMLParserInput(const MString& text) : text_(text) {
   if (const char16_t* wide = text_.GetWideText()) {
     chars_ = wide;
   } else {
-    widened_ = ToU16(text_);
-    chars_ = widened_.c_str();
+    units_ = ToU16(text_);
+    chars_ = units_.c_str();
   }
   length_ = text_.GetLength();
-  position_ = 0;
   hadChunk_ = true;
 }
 
-// A chunk ends in a blank (its terminating zero), so moving on from one
-// chunk to the next is reported as crossing a blank.
-bool MMLParserInput::Available(bool* crossed) {
+// A line ends in a blank (its terminating zero), so moving on from one line
+// to the next is reported as crossing a blank.
+bool MMLParserInput::NextLine(bool* crossed) {
   while (position_ >= length_) {
     if (crossed && hadChunk_) *crossed = true;
     if (end_) return false;
-    MString line;
-    if (source_ && source_->ReadLine(line)) {
-      SetChunk(line);
-    } else {
+    if (!source_ || !source_->ReadUnits(units_)) {
       end_ = true;
       return false;
     }
+    chars_ = units_.c_str();
+    length_ = int32_t(units_.size());
+    position_ = 0;
+    hadChunk_ = true;
   }
   return true;
 }
 
 void MMLParserInput::SkipBlanks() {
-  while (Available() && IsBlank(chars_[position_])) ++position_;
+  for (;;) {
+    while (position_ < length_ && IsBlank(chars_[position_])) ++position_;
+    if (position_ < length_ || !NextLine(nullptr)) return;
+  }
 }
 
 bool MMLParserInput::PeekNonBlank(char16_t& c) {
@@ -82,7 +139,7 @@ char16_t MMLParserInput::NextSpecial() {
   SkipBlanks();
   if (!Available()) return 0;
   const char16_t c = chars_[position_];
-  if (ClassOf(c) != kSpecial) return 0;
+  if (!IsSpecial(c)) return 0;
   ++position_;
   return c;
 }
@@ -93,56 +150,65 @@ char16_t MMLParserInput::NextNonBlank() {
   return chars_[position_++];
 }
 
-MString MMLParserInput::ReadToken() {
+MMLParserInput::Span MMLParserInput::ReadToken() {
   SkipBlanks();
-  if (!Available()) return MString();
-  const char16_t first = chars_[position_];
-  if (ClassOf(first) == kSpecial) return FromU16(&first, 1);
+  if (!Available()) return {};
   const int32_t start = position_;
+  if (IsSpecial(chars_[start])) return {chars_ + start, 1};
+  const char16_t* line = chars_;
   const int32_t length = length_;
-  while (position_ < length && ClassOf(chars_[position_]) == kOrdinary) ++position_;
-  MString token = FromU16(chars_ + start, size_t(position_ - start));
-  if (position_ < length && IsBlank(chars_[position_])) ++position_;
-  return token;
+  int32_t end = start + 1;
+  while (end < length && ClassOf(line[end]) == kOrdinary) ++end;
+  position_ = end < length && IsBlank(line[end]) ? end + 1 : end;
+  return {line + start, end - start};
 }
 
-MString MMLParserInput::ReadTextUntil(char16_t terminator) {
-  std::u16string out;
+void MMLParserInput::ReadTextUntil(char16_t terminator, std::u16string& out) {
+  out.clear();
   bool pendingSpace = false;
   for (;;) {
     bool crossed = false;
     const bool more = Available(&crossed);
     if (crossed) pendingSpace = true;
-    if (!more) break;  // blanks after the last word are dropped at the end
-    const char16_t c = chars_[position_++];
-    if (c == terminator) {
+    if (!more) return;  // blanks after the last word are dropped at the end
+    const char16_t* line = chars_;
+    const int32_t length = length_;
+    int32_t i = position_;
+    while (i < length) {
+      const char16_t c = line[i++];
+      if (c == terminator) {
+        if (pendingSpace) out.push_back(u' ');
+        position_ = i;
+        return;
+      }
+      if (IsBlank(c)) {
+        pendingSpace = true;
+        continue;
+      }
       if (pendingSpace) out.push_back(u' ');
-      break;
+      pendingSpace = false;
+      const int32_t word = i - 1;
+      while (i < length && !IsBlank(line[i]) && line[i] != terminator) ++i;
+      out.append(line + word, size_t(i - word));
     }
-    if (IsBlank(c)) {
-      pendingSpace = true;
-      continue;
-    }
-    if (pendingSpace) out.push_back(u' ');
-    pendingSpace = false;
-    out.push_back(c);
+    position_ = length;
   }
-  return FromU16(out);
 }
 
-MString MMLParserInput::ReadQuoted(char16_t terminator, bool collapse) {
-  if (!Available()) return MString();
+MMLParserInput::Span MMLParserInput::ReadQuoted(char16_t terminator, bool collapse) {
+  if (!Available()) return {};
   if (!collapse) {
     // Most values end on the line they start on.
     for (int32_t i = position_; i < length_; ++i) {
       if (chars_[i] == terminator) {
-        MString value = FromU16(chars_ + position_, size_t(i - position_));
+        const Span value{chars_ + position_, i - position_};
         position_ = i + 1;
         return value;
       }
     }
   }
-  std::u16string out;
+  std::u16string& out = scratch_;
+  out.clear();
   bool pendingSpace = false;
   for (;;) {
     bool crossed = false;
@@ -152,7 +218,7 @@ MString MMLParserInput::ReadQuoted(char16_t terminator, bool collapse) {
     const char16_t c = chars_[position_++];
     if (c == terminator) {
       if (pendingSpace) out.push_back(u' ');
-      return FromU16(out);
+      return {out.data(), int32_t(out.size())};
     }
     if (collapse && IsBlank(c)) {
       pendingSpace = true;
@@ -164,119 +230,180 @@ MString MMLParserInput::ReadQuoted(char16_t terminator, bool collapse) {
   }
 }
 
-MString MMLParserInput::ReadUntilSequence(const MString& terminator) {
-  if (!Available()) return MString();
-  std::u16string sequence = ToU16(terminator);
-  for (char16_t& c : sequence) c = FoldCase(c);
-  std::u16string out;
+// The sequences looked for ("-->", "]]>") hold no letters and no blanks:
+// the first match in a word is the first in the line from the word on.
+void MMLParserInput::ReadUntilSequence(const char16_t* sequence, int32_t length, std::u16string* out) {
+  if (out) out->clear();
+  if (!Available()) return;
+  const char16_t* sequenceEnd = sequence + length;
   bool first = true;
   for (;;) {
     SkipBlanks();
     if (!Available()) ThrowNoEndingDelimiter();
+    const char16_t* lineEnd = chars_ + length_;
+    if (!out) {
+      const char16_t* found = std::search(chars_ + position_, lineEnd, sequence, sequenceEnd);
+      if (found != lineEnd) {
+        position_ = int32_t(found - chars_) + length;
+        return;
+      }
+      position_ = length_;
+      continue;
+    }
     const int32_t start = position_;
-    const int32_t length = length_;
-    while (position_ < length && !IsBlank(chars_[position_])) ++position_;
+    while (position_ < length_ && !IsBlank(chars_[position_])) ++position_;
     const char16_t* wordBegin = chars_ + start;
     const char16_t* wordEnd = chars_ + position_;
-    const auto found = std::search(wordBegin, wordEnd, sequence.begin(), sequence.end(),
-                                   [](char16_t a, char16_t b) { return FoldCase(a) == b; });
-    if (!first) out.push_back(u' ');
+    const char16_t* found = std::search(wordBegin, wordEnd, sequence, sequenceEnd);
+    if (!first) out->push_back(u' ');
     first = false;
-    if (found != wordEnd && !sequence.empty()) {
-      out.append(wordBegin, found);
-      position_ = int32_t(found - chars_) + int32_t(sequence.size());
-      return FromU16(out);
+    if (found != wordEnd) {
+      out->append(wordBegin, found);
+      position_ = int32_t(found - chars_) + length;
+      return;
     }
-    out.append(wordBegin, wordEnd);
+    out->append(wordBegin, wordEnd);
   }
+}
+
+namespace {
+
+// Mixes the first and the last four units with the length: names that
+// differ only inside are rare, and a collision costs only a comparison.
+inline uint32_t HashUnits(const char16_t* text, int32_t length) {
+  uint64_t head = 0;
+  uint64_t tail = 0;
+  if (length >= 4) {
+    std::memcpy(&head, text, sizeof(head));
+    std::memcpy(&tail, text + length - 4, sizeof(tail));
+  } else {
+    for (int32_t i = 0; i < length; ++i) head = head << 16 | text[i];
+  }
+  uint64_t h = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ uint64_t(length);
+  return uint32_t(h >> 32) ^ uint32_t(h);
+}
+
+// Four units at a time; both texts hold at least `length` units.
+inline bool SameUnits(const char16_t* a, const char16_t* b, int32_t length) {
+  int32_t i = 0;
+  for (; i + 4 <= length; i += 4) {
+    uint64_t x;
+    uint64_t y;
+    std::memcpy(&x, a + i, sizeof(x));
+    std::memcpy(&y, b + i, sizeof(y));
+    if (x != y) return false;
+  }
+  for (; i < length; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+}  // namespace
+
+MString MMLParserInput::MakeString(const char16_t* text, int32_t length) {
+  if (length <= 0) return MString();
+  if (length > kMaxInternedLength) return MString(text, length);
+  const uint32_t hash = HashUnits(text, length);
+  for (uint32_t slot = (hash * 2654435761u) >> (32 - kInternBits);; slot = (slot + 1) & (kInternSlots - 1)) {
+    const uint16_t index = slots_[slot];
+    if (index == 0) {
+      MString made(text, length);
+      // A string that got no block is not kept (it is empty, not the text).
+      if (made.GetLength() != length || internedCount_ >= kMaxInterned) return made;
+      interned_[internedCount_] = made;
+      internedHashes_[internedCount_] = hash;
+      slots_[slot] = uint16_t(++internedCount_);
+      return made;
+    }
+    const MString& entry = interned_[index - 1];
+    if (internedHashes_[index - 1] == hash && entry.GetLength() == length &&
+        SameUnits(entry.GetWideText(), text, length))
+      return entry;
+  }
+}
+
+MString MMLParserInput::MakeDecoded(Span span) {
+  if (!ContainsAmpersand(span.text, span.length)) return MakeString(span.text, span.length);
+  decoded_.resize(size_t(span.length));
+  const int32_t length = DecodeUnits(span.text, span.length, decoded_.data());
+  return MakeString(decoded_.data(), length);
 }
 
 template <class TAttribute, class TAttributeList>
 MString MMLParser<TAttribute, TAttributeList>::DecodeEntities(const MString& text) {
   if (text.Find(u'&') < 0) return text;
-  const std::u16string in = ToU16(text);
-  std::u16string out;
-  out.reserve(in.size());
-  size_t i = 0;
-  while (i < in.size()) {
-    const char16_t c = in[i];
-    if (c != u'&') {
-      out.push_back(c);
-      ++i;
-      continue;
-    }
-    bool matched = false;
-    for (int32_t e = 0; e < MXMLEntityCount && !matched; ++e) {
-      const char* name = MXMLEntityTable[e].name;
-      size_t n = 0;
-      while (name[n] && i + 1 + n < in.size() && FoldCase(in[i + 1 + n]) == FoldCase(char16_t(name[n]))) ++n;
-      if (name[n] != 0) continue;
-      // The character after the name (the semicolon of well-formed text) goes
-      // with it, whatever it is.
-      out.push_back(MXMLEntityTable[e].character);
-      i += 1 + n + 1;
-      matched = true;
-    }
-    if (!matched) {
-      out.push_back(c);
-      ++i;
-    }
-  }
-  return FromU16(out);
+  std::u16string units = ToU16(text);
+  const int32_t length = DecodeUnits(units.data(), int32_t(units.size()), units.data());
+  return FromU16(units.data(), size_t(length));
 }
 
 template <class TAttribute, class TAttributeList>
 bool MMLParser<TAttribute, TAttributeList>::Parse(MMLParserInput& input) {
-  input.FillClasses();
+  using Span = MMLParserInput::Span;
+  static constexpr char16_t kCommentEnd[] = u"-->";
+  static constexpr char16_t kCDataEnd[] = u"]]>";
+  auto compare = [](const TAttribute* a, const TAttribute* b) {
+    return MXMLText::CompareNamesQuickly(a->name, b->name);
+  };
+  // Attributes are gathered in written order and put in name order once the
+  // tag ends: a repeated name goes before the earlier one, as an insertion
+  // before the first name not below it would place it.
+  // The attributes of the tag being read; its room stays for the next tag,
+  // and the tag's list is made at once at the tag's end.
+  std::vector<std::unique_ptr<TAttribute>> gathered;
+  auto moveToList = [&](TAttributeList& attributes) {
+    auto* begin = gathered.data();
+    auto* end = begin + gathered.size();
+    using Held = std::unique_ptr<TAttribute>;
+    // Documents this system writes have their names in order already.
+    if (std::adjacent_find(begin, end, [&](const Held& a, const Held& b) { return compare(a.get(), b.get()) >= 0; }) !=
+        end) {
+      std::stable_sort(begin, end, [&](const Held& a, const Held& b) { return compare(a.get(), b.get()) < 0; });
+      // Within one name the later attribute comes first.
+      for (auto* i = begin; i != end;) {
+        auto* j = i + 1;
+        while (j != end && compare(i->get(), j->get()) == 0) ++j;
+        std::reverse(i, j);
+        i = j;
+      }
+    }
+    if (gathered.empty()) return;
+    attributes.GetList().Reserve(attributes.GetCount() + int32_t(gathered.size()));
+    for (auto& a : gathered) attributes.Add(a.release());
+    gathered.clear();
+  };
+
+  std::u16string& text = input.scratch_;
   int32_t constructs = 0;
   for (;;) {
-    const MString text = DecodeEntities(input.ReadTextUntil(u'<'));
-    if (text.GetLength() > 0 && Text(text)) return constructs > 0;
+    input.ReadTextUntil(u'<', text);
+    if (!text.empty()) {
+      // Between the tags of a document there is mostly a line end or nothing.
+      const MString run = text.size() == 1 && text[0] == u' '
+                              ? MString(" ")
+                              : input.MakeDecoded(Span{text.data(), int32_t(text.size())});
+      if (run.GetLength() > 0 && Text(run)) return constructs > 0;
+    }
     if (input.IsEnd()) return constructs > 0;
 
     const char16_t c = input.NextSpecial();
     if (c == 0) {
-      const MString name = input.ReadToken();
-      if (name.GetLength() == 0) ThrowInvalidContents("No element name found.");
+      const Span token = input.ReadToken();
+      if (token.length == 0) ThrowInvalidContents("No element name found.");
+      const MString name = input.MakeString(token.text, token.length);
 
-      // Attributes are gathered in written order and put in name order once
-      // the tag ends: a repeated name goes before the earlier one, as an
-      // insertion before the first name not below it would place it.
-      std::vector<std::unique_ptr<TAttribute>> gathered;
       bool closing = false;
       bool opened = false;  // a self-closing tag has reported its start
       TAttributeList attributes;
-      auto compare = [](const std::unique_ptr<TAttribute>& a, const std::unique_ptr<TAttribute>& b) {
-        return MString::CompareRange(a->name, 0, b->name, 0, MString::kWholeLength);
-      };
-      auto moveToList = [&]() {
-        // Documents this system writes have their names in order already:
-        // the sort (and its buffer) only for those that do not.
-        const bool ordered = std::adjacent_find(gathered.begin(), gathered.end(), [&](const auto& a, const auto& b) {
-                               return compare(a, b) >= 0;
-                             }) == gathered.end();
-        if (!ordered) {
-          std::stable_sort(gathered.begin(), gathered.end(),
-                           [&](const auto& a, const auto& b) { return compare(a, b) < 0; });
-          // Within one name the later attribute comes first.
-          for (size_t i = 0; i < gathered.size();) {
-            size_t j = i + 1;
-            while (j < gathered.size() && compare(gathered[i], gathered[j]) == 0) ++j;
-            std::reverse(gathered.begin() + i, gathered.begin() + j);
-            i = j;
-          }
-        }
-        for (auto& a : gathered) attributes.Add(a.release());
-        gathered.clear();
-      };
+      gathered.clear();
       for (;;) {
         char16_t next = 0;
         if (!input.PeekNonBlank(next)) ThrowInvalidContents("Invalid character found where attribute expected.");
-        if (next == u'<' || next == u'>' || next == u'"' || next == u'/' || next == u'!' || next == u'=') {
+        if (IsSpecial(next)) {
           input.Skip();
           if (next == u'/') {
             if (input.NextSpecial() != u'>') ThrowInvalidContents("Invalid element finishing sequence.");
-            moveToList();
+            moveToList(attributes);
             if (Element(name, attributes, false)) return true;
             opened = true;
             closing = true;
@@ -288,25 +415,21 @@ bool MMLParser<TAttribute, TAttributeList>::Parse(MMLParserInput& input) {
           }
           ThrowInvalidContents("Special character found where attribute expected.");
         }
-        const MString attributeName = input.ReadToken();
-        if (attributeName.GetLength() == 1 && attributeName[0] == u'?') {
+        const Span attributeToken = input.ReadToken();
+        if (attributeToken.length == 1 && attributeToken.text[0] == u'?') {
           if (input.NextSpecial() != u'>') ThrowInvalidContents("Invalid special element sequence.");
           closing = true;
           break;
         }
+        MString attributeName = input.MakeString(attributeToken.text, attributeToken.length);
         char16_t equals = 0;
         if (!input.PeekNonBlank(equals) || equals != u'=')
           ThrowInvalidContents("Invalid character found where attribute expected.");
         input.Skip();
-        MString value;
-        if (input.NextSpecial() == u'"') {
-          value = input.ReadQuoted(u'"', false);
-        } else {
-          value = input.ReadToken();
-        }
-        gathered.push_back(std::make_unique<TAttribute>(attributeName, DecodeEntities(value)));
+        const Span value = input.NextSpecial() == u'"' ? input.ReadQuoted(u'"', false) : input.ReadToken();
+        gathered.push_back(std::make_unique<TAttribute>(std::move(attributeName), input.MakeDecoded(value)));
       }
-      if (!opened) moveToList();
+      if (!opened) moveToList(attributes);
 
       if (name[0] == u'?') {
         if (input.GetSource()) {
@@ -325,18 +448,21 @@ bool MMLParser<TAttribute, TAttributeList>::Parse(MMLParserInput& input) {
     }
 
     if (c == u'/') {
-      const MString name = input.ReadToken();
+      const Span token = input.ReadToken();
+      const MString name = input.MakeString(token.text, token.length);
       if (input.NextSpecial() != u'>') ThrowInvalidContents("Invalid closing element syntax.");
       TAttributeList none;
       if (Element(name, none, true)) return true;
     } else if (c == u'!') {
       const char16_t d = input.NextNonBlank();
       if (d == u'-') {
-        input.ReadUntilSequence(MString("-->"));
+        input.ReadUntilSequence(kCommentEnd, 3, nullptr);
       } else if (d == u'[') {
-        const MString kind = input.ReadTextUntil(u'[');
-        MString content = input.ReadUntilSequence(MString("]]>"));
+        input.ReadTextUntil(u'[', text);
+        const MString kind = FromU16(text);
+        input.ReadUntilSequence(kCDataEnd, 3, &text);
         if (MXMLText::EqualNoCase(kind, MString("CDATA"))) {
+          MString content = FromU16(text);
           TrimBlanks(content);
           if (content.GetLength() > 0 && Text(content)) return constructs + 1 > 0;
         }

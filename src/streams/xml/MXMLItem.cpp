@@ -222,6 +222,7 @@ void MXMLItem::Delete(MXMLItem* item) {
 
 void MXMLItem::CopyAttributesFrom(const MXMLItem& source) {
   // The source's list is sorted already; appending keeps it so.
+  attributes_.GetList().Reserve(attributes_.GetCount() + source.attributes_.GetCount());
   for (int32_t i = 0; i < source.attributes_.GetCount(); ++i) {
     const MAttribute* a = source.attributes_.GetAt(i);
     attributes_.Add(new MAttribute(a->name, a->value));
@@ -250,6 +251,7 @@ void MXMLItem::CopySubItemsFrom(const MXMLItem& source, MXMLItem* parent, int32_
   while (!pending.empty()) {
     auto [from, to] = pending.back();
     pending.pop_back();
+    to->subItems_.GetList().Reserve(to->subItems_.GetCount() + from->subItems_.GetCount());
     for (int32_t i = 0; i < from->subItems_.GetCount(); ++i) {
       const MXMLItem* child = from->subItems_.GetAt(i);
       MXMLItem* copy = new MXMLItem(to, child->name);

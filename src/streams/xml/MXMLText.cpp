@@ -1,5 +1,6 @@
 #include "streams/xml/MXMLText.h"
 
+#include "foundation/BaseCharacterTable.h"
 #include "foundation/MException.h"
 #include "foundation/MStringFormatter.h"
 #include "foundation/MTranslationTable.h"
@@ -21,8 +22,29 @@ MString MXMLText::FromU16(const char16_t* text, size_t length) {
   return length == 0 ? MString() : MString(text, int32_t(length));
 }
 
-bool MXMLText::EqualNoCase(const MString& a, const MString& b) {
-  return MString::CompareRange(a, 0, b, 0, MString::kWholeLength) == 0;
+bool MXMLText::EqualNoCase(const MString& a, const MString& b) { return CompareNamesQuickly(a, b) == 0; }
+
+int32_t MXMLText::CompareNamesQuickly(const MString& a, const MString& b) {
+  const char16_t* x = a.GetWideText();
+  const char16_t* y = b.GetWideText();
+  if (!x || !y) return MString::CompareRange(a, 0, b, 0, MString::kWholeLength);
+  if (x == y && a.GetLength() == b.GetLength()) return 0;
+  // Both texts end in a zero unit, where the comparison stops.
+  auto fold = [](char16_t c) -> int32_t {
+    if (c >= 192) c = FindBaseCharacter(c);
+    return (c >= u'A' && c <= u'Z') ? c + 32 : c;
+  };
+  for (;; ++x, ++y) {
+    const char16_t ux = *x;
+    const char16_t uy = *y;
+    if (ux == uy) {
+      if (ux == 0) return 0;
+      continue;
+    }
+    const int32_t d = fold(ux) - fold(uy);
+    if (d != 0) return d;
+    if (ux == 0) return 0;
+  }
 }
 
 void MXMLText::ThrowInvalidContents(const char* detail) {
