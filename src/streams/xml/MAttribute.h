@@ -9,7 +9,8 @@
 class MAttribute {
  public:
   MAttribute() = default;
-  MAttribute(MString name, MString value) : name(std::move(name)), value(std::move(value)) {}
+  MAttribute(const MString& name, const MString& value) : name(name), value(value) {}
+  MAttribute(MString&& name, MString&& value) noexcept : name(std::move(name)), value(std::move(value)) {}
 
   MString name;
   MString value;

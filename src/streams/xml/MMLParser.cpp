@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <memory>
 
@@ -88,9 +89,46 @@ bool MMLParserInput::Source::ReadUnits(std::u16string& units) {
   return true;
 }
 
-// Room for the lines of a compact settings document (an element to a line)
-// from the start: the line buffer then seldom grows while the tree is built.
-MMLParserInput::MMLParserInput(Source* source) : source_(source) { units_.reserve(kLineRoom); }
+namespace {
+
+// The line buffer of the last parse, kept for the next one. A parse that
+// had to get a buffer of that size would first have the allocator merge
+// every small block freed since its last large request, which costs more
+// than the parse itself; with a buffer at hand the new tree's small blocks
+// come straight from those freed before.
+class KeptLine {
+ public:
+  ~KeptLine() { delete line_.exchange(nullptr); }
+  std::unique_ptr<std::u16string> Take() {
+    std::unique_ptr<std::u16string> line(line_.exchange(nullptr));
+    if (!line) {
+      line = std::make_unique<std::u16string>();
+      line->reserve(kRoom);
+    }
+    return line;
+  }
+  void Give(std::unique_ptr<std::u16string> line) {
+    if (line->capacity() > kMostKept) return;
+    delete line_.exchange(line.release());
+  }
+
+ private:
+  // Room for the lines of a compact settings document (an element to a
+  // line) from the start; much longer lines are not kept.
+  static constexpr size_t kRoom = 8192;
+  static constexpr size_t kMostKept = size_t{1} << 16;
+  std::atomic<std::u16string*> line_{nullptr};
+};
+
+KeptLine keptLine;
+
+}  // namespace
+
+MMLParserInput::MMLParserInput(Source* source) : source_(source), line_(keptLine.Take()) {}
+
+MMLParserInput::~MMLParserInput() {
+  if (line_) keptLine.Give(std::move(line_));
+}
 
 MMLParserInput::MMLParserInput(const MString& text) : text_(text) {
   if (const char16_t* wide = text_.GetWideText()) {
@@ -109,19 +147,19 @@ bool MMLParserInput::NextLine(bool* crossed) {
   while (position_ >= length_) {
     if (crossed && hadChunk_) *crossed = true;
     if (end_) return false;
-    if (!source_ || !source_->ReadUnits(units_)) {
+    if (!source_ || !source_->ReadUnits(*line_)) {
       end_ = true;
       return false;
     }
-    chars_ = units_.c_str();
-    length_ = int32_t(units_.size());
+    chars_ = line_->c_str();
+    length_ = int32_t(line_->size());
     position_ = 0;
     hadChunk_ = true;
   }
   return true;
 }
 
-void MMLParserInput::SkipBlanks() {
+void MMLParserInput::SkipBlankRun() {
   for (;;) {
     while (position_ < length_ && IsBlank(chars_[position_])) ++position_;
     if (position_ < length_ || !NextLine(nullptr)) return;
@@ -157,8 +195,9 @@ MMLParserInput::Span MMLParserInput::ReadToken() {
   if (IsSpecial(chars_[start])) return {chars_ + start, 1};
   const char16_t* line = chars_;
   const int32_t length = length_;
+  // The line ends in a zero unit, a blank: the token cannot run past it.
   int32_t end = start + 1;
-  while (end < length && ClassOf(line[end]) == kOrdinary) ++end;
+  while (ClassOf(line[end]) == kOrdinary) ++end;
   position_ = end < length && IsBlank(line[end]) ? end + 1 : end;
   return {line + start, end - start};
 }
@@ -268,32 +307,39 @@ void MMLParserInput::ReadUntilSequence(const char16_t* sequence, int32_t length,
 
 namespace {
 
-// Mixes the first and the last four units with the length: names that
-// differ only inside are rare, and a collision costs only a comparison.
-inline uint32_t HashUnits(const char16_t* text, int32_t length) {
+// The first and the last four units (all of them, packed, in a shorter
+// text): with the length they tell texts of up to eight units apart, and
+// mixed they are the hash.
+struct UnitKey {
   uint64_t head = 0;
   uint64_t tail = 0;
+  uint32_t hash = 0;
+};
+
+inline UnitKey KeyOf(const char16_t* text, int32_t length) {
+  UnitKey key;
   if (length >= 4) {
-    std::memcpy(&head, text, sizeof(head));
-    std::memcpy(&tail, text + length - 4, sizeof(tail));
+    std::memcpy(&key.head, text, sizeof(key.head));
+    std::memcpy(&key.tail, text + length - 4, sizeof(key.tail));
   } else {
-    for (int32_t i = 0; i < length; ++i) head = head << 16 | text[i];
+    for (int32_t i = 0; i < length; ++i) key.head = key.head << 16 | text[i];
   }
-  uint64_t h = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ uint64_t(length);
-  return uint32_t(h >> 32) ^ uint32_t(h);
+  const uint64_t h = (key.head * 0x9E3779B97F4A7C15ull) ^ (key.tail * 0xC2B2AE3D27D4EB4Full) ^ uint64_t(length);
+  key.hash = uint32_t(h >> 32) ^ uint32_t(h);
+  return key;
 }
 
-// Four units at a time; both texts hold at least `length` units.
-inline bool SameUnits(const char16_t* a, const char16_t* b, int32_t length) {
-  int32_t i = 0;
-  for (; i + 4 <= length; i += 4) {
+// The units between the first and the last four, four at a time.
+inline bool SameMiddle(const char16_t* a, const char16_t* b, int32_t length) {
+  int32_t i = 4;
+  for (; i + 4 <= length - 4; i += 4) {
     uint64_t x;
     uint64_t y;
     std::memcpy(&x, a + i, sizeof(x));
     std::memcpy(&y, b + i, sizeof(y));
     if (x != y) return false;
   }
-  for (; i < length; ++i)
+  for (; i < length - 4; ++i)
     if (a[i] != b[i]) return false;
   return true;
 }
@@ -303,22 +349,25 @@ inline bool SameUnits(const char16_t* a, const char16_t* b, int32_t length) {
 MString MMLParserInput::MakeString(const char16_t* text, int32_t length) {
   if (length <= 0) return MString();
   if (length > kMaxInternedLength) return MString(text, length);
-  const uint32_t hash = HashUnits(text, length);
-  for (uint32_t slot = (hash * 2654435761u) >> (32 - kInternBits);; slot = (slot + 1) & (kInternSlots - 1)) {
+  const UnitKey key = KeyOf(text, length);
+  for (uint32_t slot = (key.hash * 2654435761u) >> (32 - kInternBits);; slot = (slot + 1) & (kInternSlots - 1)) {
     const uint16_t index = slots_[slot];
     if (index == 0) {
       MString made(text, length);
       // A string that got no block is not kept (it is empty, not the text).
       if (made.GetLength() != length || internedCount_ >= kMaxInterned) return made;
-      interned_[internedCount_] = made;
-      internedHashes_[internedCount_] = hash;
+      Interned& entry = interned_[internedCount_];
+      entry.text = made;
+      entry.head = key.head;
+      entry.tail = key.tail;
+      entry.length = length;
       slots_[slot] = uint16_t(++internedCount_);
       return made;
     }
-    const MString& entry = interned_[index - 1];
-    if (internedHashes_[index - 1] == hash && entry.GetLength() == length &&
-        SameUnits(entry.GetWideText(), text, length))
-      return entry;
+    const Interned& entry = interned_[index - 1];
+    if (entry.head == key.head && entry.tail == key.tail && entry.length == length &&
+        (length <= 8 || SameMiddle(entry.text.GetWideText(), text, length)))
+      return entry.text;
   }
 }
 

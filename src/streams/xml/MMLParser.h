@@ -11,6 +11,7 @@
 #include "streams/xml/MAttribute.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,9 @@ class MMLParserInput {
 
   explicit MMLParserInput(Source* source);
   explicit MMLParserInput(const MString& text);
+  ~MMLParserInput();
+  MMLParserInput(const MMLParserInput&) = delete;
+  MMLParserInput& operator=(const MMLParserInput&) = delete;
 
   Source* GetSource() const { return source_; }
   bool IsEnd() const { return end_; }
@@ -81,7 +85,11 @@ class MMLParserInput {
 
   bool Available(bool* crossed = nullptr) { return position_ < length_ || NextLine(crossed); }
   bool NextLine(bool* crossed);
-  void SkipBlanks();
+  // Most calls stand on a character that is no blank already.
+  void SkipBlanks() {
+    if (position_ >= length_ || chars_[position_] <= u' ') SkipBlankRun();
+  }
+  void SkipBlankRun();
 
   // A string of the units; short ones are made once per parse and shared,
   // as settings documents repeat their names and many of their values.
@@ -96,9 +104,9 @@ class MMLParserInput {
   int32_t position_ = 0;
   bool end_ = false;
   bool hadChunk_ = false;
-  static constexpr size_t kLineRoom = 8192;
-  std::u16string units_;    // the line read last, or the whole text widened
-  std::u16string scratch_;  // text gathered over blanks or lines
+  std::unique_ptr<std::u16string> line_;  // the line read last
+  std::u16string units_;                  // the whole text widened
+  std::u16string scratch_;                // text gathered over blanks or lines
   std::u16string decoded_;
 
   // The shared strings: open addressing over their hashes, at most half of
@@ -107,8 +115,13 @@ class MMLParserInput {
   static constexpr int32_t kInternBits = 9;
   static constexpr uint32_t kInternSlots = 1u << kInternBits;
   static constexpr int32_t kMaxInterned = int32_t(kInternSlots / 2);
-  MString interned_[kMaxInterned];
-  uint32_t internedHashes_[kMaxInterned] = {};
+  struct Interned {
+    MString text;
+    uint64_t head = 0;  // see KeyOf
+    uint64_t tail = 0;
+    int32_t length = 0;
+  };
+  Interned interned_[kMaxInterned];
   int32_t internedCount_ = 0;
   uint16_t slots_[kInternSlots] = {};  // index + 1 into interned_, 0 for free
 };

@@ -5,6 +5,9 @@
 #include "foundation/MStringFormatter.h"
 #include "foundation/MTranslationTable.h"
 
+#include <algorithm>
+#include <cstring>
+
 std::u16string MXMLText::ToU16(const MString& text) {
   const int32_t length = text.GetLength();
   std::u16string out(size_t(length), u'\0');
@@ -34,6 +37,17 @@ int32_t MXMLText::CompareNamesQuickly(const MString& a, const MString& b) {
     if (c >= 192) c = FindBaseCharacter(c);
     return (c >= u'A' && c <= u'Z') ? c + 32 : c;
   };
+  // Units that are the same, and no zero among them, decide nothing: they
+  // are passed four at a time as far as both texts reach.
+  const int32_t common = std::min(a.GetLength(), b.GetLength());
+  for (int32_t i = 0; i + 4 <= common; i += 4, x += 4, y += 4) {
+    uint64_t wx;
+    uint64_t wy;
+    std::memcpy(&wx, x, sizeof(wx));
+    std::memcpy(&wy, y, sizeof(wy));
+    const bool hasZero = ((wx - 0x0001000100010001ull) & ~wx & 0x8000800080008000ull) != 0;
+    if (wx != wy || hasZero) break;
+  }
   for (;; ++x, ++y) {
     const char16_t ux = *x;
     const char16_t uy = *y;
