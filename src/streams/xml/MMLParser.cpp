@@ -238,12 +238,16 @@ MMLParserInput::Span MMLParserInput::ReadQuoted(char16_t terminator, bool collap
   if (!Available()) return {};
   if (!collapse) {
     // Most values end on the line they start on.
-    for (int32_t i = position_; i < length_; ++i) {
-      if (chars_[i] == terminator) {
-        const Span value{chars_ + position_, i - position_};
+    const char16_t* line = chars_;
+    bool ampersand = false;
+    for (int32_t i = position_, length = length_; i < length; ++i) {
+      const char16_t c = line[i];
+      if (c == terminator) {
+        const Span value{line + position_, i - position_, ampersand};
         position_ = i + 1;
         return value;
       }
+      ampersand |= c == u'&';
     }
   }
   std::u16string& out = scratch_;
@@ -324,8 +328,9 @@ inline UnitKey KeyOf(const char16_t* text, int32_t length) {
   } else {
     for (int32_t i = 0; i < length; ++i) key.head = key.head << 16 | text[i];
   }
-  const uint64_t h = (key.head * 0x9E3779B97F4A7C15ull) ^ (key.tail * 0xC2B2AE3D27D4EB4Full) ^ uint64_t(length);
-  key.hash = uint32_t(h >> 32) ^ uint32_t(h);
+  const uint64_t h = ((key.head * 0x9E3779B97F4A7C15ull) ^ (key.tail * 0xC2B2AE3D27D4EB4Full) ^ uint64_t(length)) *
+                     0xD6E8FEB86659FD93ull;
+  key.hash = uint32_t(h >> 32);
   return key;
 }
 
@@ -350,7 +355,7 @@ MString MMLParserInput::MakeString(const char16_t* text, int32_t length) {
   if (length <= 0) return MString();
   if (length > kMaxInternedLength) return MString(text, length);
   const UnitKey key = KeyOf(text, length);
-  for (uint32_t slot = (key.hash * 2654435761u) >> (32 - kInternBits);; slot = (slot + 1) & (kInternSlots - 1)) {
+  for (uint32_t slot = key.hash >> (32 - kInternBits);; slot = (slot + 1) & (kInternSlots - 1)) {
     const uint16_t index = slots_[slot];
     if (index == 0) {
       MString made(text, length);
@@ -372,7 +377,7 @@ MString MMLParserInput::MakeString(const char16_t* text, int32_t length) {
 }
 
 MString MMLParserInput::MakeDecoded(Span span) {
-  if (!ContainsAmpersand(span.text, span.length)) return MakeString(span.text, span.length);
+  if (!span.ampersand || !ContainsAmpersand(span.text, span.length)) return MakeString(span.text, span.length);
   decoded_.resize(size_t(span.length));
   const int32_t length = DecodeUnits(span.text, span.length, decoded_.data());
   return MakeString(decoded_.data(), length);

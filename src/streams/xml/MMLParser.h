@@ -64,6 +64,7 @@ class MMLParserInput {
   struct Span {
     const char16_t* text = nullptr;
     int32_t length = 0;
+    bool ampersand = true;  // false when the text is known to hold no '&'
   };
 
   // The reading routines; each moves on to the next line at a line's end.
