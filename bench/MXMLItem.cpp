@@ -87,7 +87,7 @@ void BM_LoadCompressed(benchmark::State& state) {
 BENCHMARK(BM_LoadCompressed)->Arg(8)->Arg(256);
 
 // A document shaped like the plug-in's state (about 30 kB in the compact
-// layout): eight presets of three bands, each element with a row of short
+// layout): fourteen presets of three bands, each element with a row of short
 // attributes whose names and values repeat, and a few leaves.
 void BuildStateDocument(MXMLItem& root) {
   auto addRow = [](MXMLItem* item, const char* prefix, int count) {
@@ -95,7 +95,7 @@ void BuildStateDocument(MXMLItem& root) {
       item->SetAttribute(MString(prefix) + MString::FromInteger(i), MString::FromInteger((i * 7) % 3));
   };
   addRow(&root, "Setting", 36);
-  for (int p = 0; p < 8; ++p) {
+  for (int p = 0; p < 14; ++p) {
     MXMLItem* preset = new MXMLItem(&root, MString("Preset") + MString::FromInteger(p));
     addRow(preset, "Setting", 28);
     for (int b = 0; b < 3; ++b) {

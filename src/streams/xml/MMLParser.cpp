@@ -4,7 +4,6 @@
 #include "streams/xml/MXMLText.h"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -23,22 +22,10 @@ const int32_t MXMLEntityCount = int32_t(sizeof(MXMLEntityTable) / sizeof(MXMLEnt
 
 namespace {
 
-// Character classes: codes up to U+0020 are blanks, the six tag characters
-// special, everything else (all codes from 256 on) ordinary.
-constexpr uint8_t kOrdinary = 0;
-constexpr uint8_t kBlank = 1;
-constexpr uint8_t kSpecial = 2;
-
-constexpr std::array<uint8_t, 256> kClasses = [] {
-  std::array<uint8_t, 256> classes{};
-  for (int i = 0; i <= 32; ++i) classes[size_t(i)] = kBlank;
-  for (char c : {'<', '>', '"', '/', '!', '='}) classes[uint8_t(c)] = kSpecial;
-  return classes;
-}();
-
-inline uint8_t ClassOf(char16_t c) { return c < 256 ? kClasses[c] : kOrdinary; }
-inline bool IsBlank(char16_t c) { return c <= 32; }
-inline bool IsSpecial(char16_t c) { return c < 256 && kClasses[c] == kSpecial; }
+using MMLCharacterClass::ClassOf;
+using MMLCharacterClass::IsBlank;
+using MMLCharacterClass::IsSpecial;
+using MMLCharacterClass::kOrdinary;
 
 [[noreturn]] void ThrowNoEndingDelimiter() { ThrowInvalidContents("No ending delimiter found."); }
 
@@ -85,7 +72,16 @@ bool ContainsAmpersand(const char16_t* text, int32_t length) {
 bool MMLParserInput::Source::ReadUnits(std::u16string& units) {
   MString line;
   if (!ReadLine(line)) return false;
-  units = ToU16(line);
+  // Into the room the buffer has: it is kept from parse to parse.
+  const int32_t length = line.GetLength();
+  if (const char16_t* wide = line.GetWideText()) {
+    units.assign(wide, size_t(length));
+  } else {
+    // 8-bit text widens by sign extension, as everywhere in the framework.
+    const char* narrow = line.GetStaticText();
+    units.resize(size_t(length));
+    for (int32_t i = 0; i < length; ++i) units[size_t(i)] = char16_t(int16_t(int8_t(narrow[i])));
+  }
   return true;
 }
 
@@ -130,14 +126,11 @@ MMLParserInput::~MMLParserInput() {
   if (line_) keptLine.Give(std::move(line_));
 }
 
-MMLParserInput::MMLParserInput(const MString& text) : text_(text) {
-  if (const char16_t* wide = text_.GetWideText()) {
-    chars_ = wide;
-  } else {
-    units_ = ToU16(text_);
-    chars_ = units_.c_str();
-  }
-  length_ = text_.GetLength();
+// A copy of the text, so that its end is a zero unit whatever form the
+// string has (the token scan stops there).
+MMLParserInput::MMLParserInput(const MString& text) : units_(ToU16(text)) {
+  chars_ = units_.c_str();
+  length_ = int32_t(units_.size());
   hadChunk_ = true;
 }
 
@@ -164,22 +157,6 @@ void MMLParserInput::SkipBlankRun() {
     while (position_ < length_ && IsBlank(chars_[position_])) ++position_;
     if (position_ < length_ || !NextLine(nullptr)) return;
   }
-}
-
-bool MMLParserInput::PeekNonBlank(char16_t& c) {
-  SkipBlanks();
-  if (!Available()) return false;
-  c = chars_[position_];
-  return true;
-}
-
-char16_t MMLParserInput::NextSpecial() {
-  SkipBlanks();
-  if (!Available()) return 0;
-  const char16_t c = chars_[position_];
-  if (!IsSpecial(c)) return 0;
-  ++position_;
-  return c;
 }
 
 char16_t MMLParserInput::NextNonBlank() {

@@ -10,6 +10,7 @@
 #include "foundation/MString.h"
 #include "streams/xml/MAttribute.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -26,6 +27,23 @@ struct MXMLEntity {
 };
 extern const MXMLEntity MXMLEntityTable[];
 extern const int32_t MXMLEntityCount;
+
+// Character classes of the tokenizer: codes up to U+0020 are blanks, the six
+// tag characters special, everything else (all codes from 256 on) ordinary.
+namespace MMLCharacterClass {
+constexpr uint8_t kOrdinary = 0;
+constexpr uint8_t kBlank = 1;
+constexpr uint8_t kSpecial = 2;
+inline constexpr std::array<uint8_t, 256> kClasses = [] {
+  std::array<uint8_t, 256> classes{};
+  for (int i = 0; i <= 32; ++i) classes[size_t(i)] = kBlank;
+  for (char c : {'<', '>', '"', '/', '!', '='}) classes[uint8_t(c)] = kSpecial;
+  return classes;
+}();
+inline uint8_t ClassOf(char16_t c) { return c < 256 ? kClasses[c] : kOrdinary; }
+inline bool IsBlank(char16_t c) { return c <= 32; }
+inline bool IsSpecial(char16_t c) { return c < 256 && kClasses[c] == kSpecial; }
+}  // namespace MMLCharacterClass
 
 // Input of one parse: a line source (a document read from a stream) or one
 // whole text (rich text given at once). The tokenizer scans the current
@@ -68,7 +86,15 @@ class MMLParserInput {
   };
 
   // The reading routines; each moves on to the next line at a line's end.
-  char16_t NextSpecial();
+  // The next non-blank character when it is a special one (read), else 0.
+  char16_t NextSpecial() {
+    SkipBlanks();
+    if (!Available()) return 0;
+    const char16_t c = chars_[position_];
+    if (!MMLCharacterClass::IsSpecial(c)) return 0;
+    ++position_;
+    return c;
+  }
   char16_t NextNonBlank();
   // A run of ordinary characters within the line (one blank after it is
   // consumed), or a special character left unread.
@@ -81,7 +107,12 @@ class MMLParserInput {
   void ReadUntilSequence(const char16_t* sequence, int32_t length, std::u16string* out);
   // Skips blanks and shows the next character without consuming it; false
   // at the end of the input.
-  bool PeekNonBlank(char16_t& c);
+  bool PeekNonBlank(char16_t& c) {
+    SkipBlanks();
+    if (!Available()) return false;
+    c = chars_[position_];
+    return true;
+  }
   void Skip() { ++position_; }
 
   bool Available(bool* crossed = nullptr) { return position_ < length_ || NextLine(crossed); }
@@ -99,7 +130,6 @@ class MMLParserInput {
   MString MakeDecoded(Span span);
 
   Source* source_ = nullptr;
-  MString text_;                 // the whole text, when given at once
   const char16_t* chars_ = u"";  // the current line
   int32_t length_ = 0;
   int32_t position_ = 0;
