@@ -334,23 +334,27 @@ MString MMLParserInput::MakeString(const char16_t* text, int32_t length) {
   const UnitKey key = KeyOf(text, length);
   for (uint32_t slot = key.hash >> (32 - kInternBits);; slot = (slot + 1) & (kInternSlots - 1)) {
     const uint16_t index = slots_[slot];
-    if (index == 0) {
-      MString made(text, length);
-      // A string that got no block is not kept (it is empty, not the text).
-      if (made.GetLength() != length || internedCount_ >= kMaxInterned) return made;
-      Interned& entry = interned_[internedCount_];
-      entry.text = made;
-      entry.head = key.head;
-      entry.tail = key.tail;
-      entry.length = length;
-      slots_[slot] = uint16_t(++internedCount_);
-      return made;
-    }
+    if (index == 0) return AddInterned(slot, text, length, key.head, key.tail);
     const Interned& entry = interned_[index - 1];
     if (entry.head == key.head && entry.tail == key.tail && entry.length == length &&
         (length <= 8 || SameMiddle(entry.text.GetWideText(), text, length)))
       return entry.text;
   }
+}
+
+// Kept apart from the lookup, which most calls end in.
+__attribute__((noinline)) MString MMLParserInput::AddInterned(uint32_t slot, const char16_t* text, int32_t length,
+                                                              uint64_t head, uint64_t tail) {
+  MString made(text, length);
+  // A string that got no block is not kept (it is empty, not the text).
+  if (made.GetLength() != length || internedCount_ >= kMaxInterned) return made;
+  Interned& entry = interned_[internedCount_];
+  entry.text = made;
+  entry.head = head;
+  entry.tail = tail;
+  entry.length = length;
+  slots_[slot] = uint16_t(++internedCount_);
+  return made;
 }
 
 MString MMLParserInput::MakeDecoded(Span span) {

@@ -126,6 +126,7 @@ class MMLParserInput {
   // A string of the units; short ones are made once per parse and shared,
   // as settings documents repeat their names and many of their values.
   MString MakeString(const char16_t* text, int32_t length);
+  MString AddInterned(uint32_t slot, const char16_t* text, int32_t length, uint64_t head, uint64_t tail);
   // MakeString of the units with their entities decoded.
   MString MakeDecoded(Span span);
 
