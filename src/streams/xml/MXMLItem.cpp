@@ -11,9 +11,7 @@
 
 namespace {
 
-int32_t CompareNames(const MString& a, const MString& b) {
-  return MString::CompareRange(a, 0, b, 0, MString::kWholeLength);
-}
+int32_t CompareNames(const MString& a, const MString& b) { return MXMLText::CompareNamesQuickly(a, b); }
 
 [[noreturn]] void Throw(const char* message) { throw MException(MString(), MString(message), 0); }
 
