@@ -86,6 +86,7 @@ class MMLParserInput {
   };
 
   // The reading routines; each moves on to the next line at a line's end.
+
   // The next non-blank character when it is a special one (read), else 0.
   char16_t NextSpecial() {
     SkipBlanks();
@@ -137,7 +138,7 @@ class MMLParserInput {
   bool end_ = false;
   bool hadChunk_ = false;
   std::unique_ptr<std::u16string> line_;  // the line read last
-  std::u16string units_;                  // the whole text widened
+  std::u16string units_;                  // the whole text, when given at once
   std::u16string scratch_;                // text gathered over blanks or lines
   std::u16string decoded_;
 
