@@ -86,6 +86,46 @@ void BM_LoadCompressed(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadCompressed)->Arg(8)->Arg(256);
 
+// A document shaped like the plug-in's state (about 30 kB in the compact
+// layout): fourteen presets of three bands, each element with a row of short
+// attributes whose names and values repeat, and a few leaves.
+void BuildStateDocument(MXMLItem& root) {
+  auto addRow = [](MXMLItem* item, const char* prefix, int count) {
+    for (int i = 0; i < count; ++i)
+      item->SetAttribute(MString(prefix) + MString::FromInteger(i), MString::FromInteger((i * 7) % 3));
+  };
+  addRow(&root, "Setting", 36);
+  for (int p = 0; p < 14; ++p) {
+    MXMLItem* preset = new MXMLItem(&root, MString("Preset") + MString::FromInteger(p));
+    addRow(preset, "Setting", 28);
+    for (int b = 0; b < 3; ++b) {
+      MXMLItem* band = new MXMLItem(preset, MString("band") + MString::FromInteger(b));
+      addRow(band, "parameter", 16);
+      band->SetAttribute(MString("parameterModeEnum"), MString("Default"));
+      new MXMLItem(band, MString("MIDIReset"));
+      MXMLItem* shape = new MXMLItem(band, MString("shape"));
+      addRow(shape, "Envelope", 10);
+      for (int k = 0; k < 4; ++k) addRow(new MXMLItem(shape, MString("point")), "x", 2);
+    }
+  }
+}
+
+void BM_LoadStateDocument(benchmark::State& state) {
+  MXMLItem root(MString("settings"));
+  BuildStateDocument(root);
+  MMemoryStream plain;
+  root.Save(plain, true, MString("utf-8"));
+  for (auto _ : state) {
+    plain.Seek(0, MStream::kFromBeginning);
+    MXMLItem back(MString(""));
+    back.Load(plain);
+    benchmark::DoNotOptimize(back.GetSubItemCount());
+  }
+  state.counters["document_bytes"] = double(plain.GetSize());
+  state.SetBytesProcessed(state.iterations() * plain.GetSize());
+}
+BENCHMARK(BM_LoadStateDocument);
+
 void BM_HexValue(benchmark::State& state) {
   std::vector<uint8_t> block(size_t(state.range(0)));
   for (size_t i = 0; i < block.size(); ++i) block[i] = uint8_t(i * 31 + (i >> 9));

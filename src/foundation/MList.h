@@ -90,6 +90,10 @@ class MList {
     return count_++;
   }
 
+  // Grows the array to the capacity the rule gives for `count` elements, for
+  // a caller about to add that many; throws "Out of memory." as Add does.
+  void Reserve(int32_t count) { Grow(count); }
+
   // Inserts before the element at index (index = count appends); later
   // elements move up. An index outside 0 to count throws "Index out of
   // range." before anything changes.

@@ -6,7 +6,12 @@
 #include "streams/MUTF8.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace MEncoding {
 
@@ -38,6 +43,46 @@ void ForEachUnit(const MString& text, F&& f) {
 // Gathers decoded units and moves them into the line in batches.
 MString FromUnits(const char16_t* units, int32_t count) { return MString(units, count); }
 
+// Appends the run of bytes below 0x80 other than CR, LF and 0 that starts
+// the bytes (at most count of them) as the units they are; returns its
+// length. Such a run decodes to the same units whatever the codec's state.
+int32_t AppendASCIIRun(std::u16string& units, const uint8_t* bytes, int32_t count) {
+  static constexpr auto kEndsRun = [] {
+    std::array<bool, 256> ends{};
+    for (int b = 0x80; b < 256; ++b) ends[size_t(b)] = true;
+    ends[0] = ends[10] = ends[13] = true;
+    return ends;
+  }();
+  if (count <= 0) return 0;
+  const size_t start = units.size();
+  units.resize(start + static_cast<size_t>(count));
+  char16_t* out = units.data() + start;
+  int32_t n = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time, widened before they are known to belong to the
+  // run: what lies past its end is cut off below.
+  const __m128i lineFeed = _mm_set1_epi8(10);
+  const __m128i carriageReturn = _mm_set1_epi8(13);
+  const __m128i zero = _mm_setzero_si128();
+  for (; n + 16 <= count; n += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + n));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n), _mm_unpacklo_epi8(v, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n + 8), _mm_unpackhi_epi8(v, zero));
+    const __m128i ends = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lineFeed), _mm_cmpeq_epi8(v, carriageReturn)),
+                                      _mm_or_si128(_mm_cmpeq_epi8(v, zero), v));  // the sign bit: 0x80 and above
+    const int mask = _mm_movemask_epi8(ends);
+    if (mask != 0) {
+      n += __builtin_ctz(static_cast<unsigned>(mask));
+      units.resize(start + static_cast<size_t>(n));
+      return n;
+    }
+  }
+#endif
+  for (; n < count && !kEndsRun[bytes[n]]; ++n) out[n] = bytes[n];
+  units.resize(start + static_cast<size_t>(n));
+  return n;
+}
+
 // Units gather in a growing buffer and become the line once: a compact
 // document's line holds a whole element, and appending to the string a
 // few units at a time would copy it over and over.
@@ -45,7 +90,6 @@ class LineBuilder {
  public:
   explicit LineBuilder(MString& line) : line_(line) { line_.Clear(); }
   void Add(char16_t unit) { units_.push_back(unit); }
-  void AddBytes(const uint8_t* bytes, int32_t count) { units_.insert(units_.end(), bytes, bytes + count); }
   bool Finish() {
     if (units_.empty()) return false;
     line_ = FromUnits(units_.data(), static_cast<int32_t>(units_.size()));
@@ -105,6 +149,19 @@ void Codec::WriteTextLine(CodecBuffer& output, const MString& text) const {
   MString line(text);
   line.AppendNewLine();
   WriteText(output, line);
+}
+
+bool Codec::ReadUnits(CodecBuffer& input, std::u16string& units) const {
+  MString line;
+  units.clear();
+  if (!ReadText(input, line)) return false;
+  const int32_t length = line.GetLength();
+  if (const char16_t* wide = line.GetWideText()) {
+    units.assign(wide, static_cast<size_t>(length));
+  } else {
+    ForEachUnit(line, [&](char16_t unit) { units.push_back(unit); });
+  }
+  return true;
 }
 
 void Codec::WriteUnits(CodecBuffer& output, const char16_t* units, size_t count) const {
@@ -199,29 +256,27 @@ MSharedBuffer* UTF8Codec::Encode(const MString& text, bool terminator) const {
 }
 
 bool UTF8Codec::ReadText(CodecBuffer& input, MString& line) const {
+  std::u16string units;
+  const bool read = ReadUnits(input, units);
+  line = units.empty() ? MString() : FromUnits(units.data(), static_cast<int32_t>(units.size()));
+  return read;
+}
+
+bool UTF8Codec::ReadUnits(CodecBuffer& input, std::u16string& units) const {
+  units.clear();
   MUTF8Decoder decoder;
-  LineBuilder builder(line);
   for (;;) {
-    // Outside a sequence, a run of ASCII bytes other than CR, LF and 0
-    // decodes to the same units: taken from the buffer in one piece.
-    if (!decoder.InSequence() && input.readPosition < input.fill) {
-      const uint8_t* data = input.data;
-      int32_t end = input.readPosition;
-      while (end < input.fill && data[end] < 0x80 && data[end] != 10 && data[end] != 13 && data[end] != 0) ++end;
-      builder.AddBytes(data + input.readPosition, end - input.readPosition);
-      input.readPosition = end;
-    }
+    // Outside a sequence, ASCII runs are taken from the buffer in one piece.
+    if (!decoder.InSequence() && input.readPosition < input.fill)
+      input.readPosition += AppendASCIIRun(units, input.data + input.readPosition, input.fill - input.readPosition);
     uint8_t byte;
-    if (!input.NextByte(byte)) return builder.Finish();
+    if (!input.NextByte(byte)) return !units.empty();
     char16_t out[2];
     const int n = decoder.Feed(byte, out);
     for (int i = 0; i < n; ++i) {
       if (out[i] == 13) continue;
-      if (out[i] == 10 || out[i] == 0) {
-        builder.Finish();
-        return true;
-      }
-      builder.Add(out[i]);
+      if (out[i] == 10 || out[i] == 0) return true;
+      units.push_back(out[i]);
     }
   }
 }

@@ -32,6 +32,9 @@ class Codec {
   // Reads one line (CR skipped, LF or a 0 character ends it). False only when
   // the data had ended before the line began; stream errors count as the end.
   virtual bool ReadText(CodecBuffer& input, MString& line) const = 0;
+  // ReadText into units (replacing them), for readers that scan the line
+  // and need no string of it.
+  virtual bool ReadUnits(CodecBuffer& input, std::u16string& units) const;
   virtual void WriteText(CodecBuffer& output, const MString& text) const = 0;
   // WriteText of the text followed by one LF; no codec writes CR.
   virtual void WriteTextLine(CodecBuffer& output, const MString& text) const;
@@ -63,6 +66,7 @@ class UTF8Codec final : public Codec {
   MString Decode(const MSharedBuffer& bytes) const override;
   MSharedBuffer* Encode(const MString& text, bool terminator) const override;
   bool ReadText(CodecBuffer& input, MString& line) const override;
+  bool ReadUnits(CodecBuffer& input, std::u16string& units) const override;
   void WriteText(CodecBuffer& output, const MString& text) const override;
   void WriteUnits(CodecBuffer& output, const char16_t* units, size_t count) const override;
   using Codec::Decode;

@@ -143,6 +143,50 @@ TEST(MEncodingTest, Utf8LineReading) {
   }
 }
 
+// Lines are taken from the buffer in runs of plain ASCII: whatever ends a
+// run (CR, LF, 0, a multi-byte sequence) must count wherever it falls in the
+// run, and runs that cross the buffer's end must join.
+TEST(MEncodingTest, Utf8LinesEndWhereverTheirBytesFall) {
+  const MEncoding::Codec& utf8 = MEncoding::GetUTF8Codec();
+  const struct {
+    std::string bytes;
+    std::vector<std::u16string> lines;  // what the bytes between the runs make
+  } cases[] = {
+      {"\r", {u""}},
+      {"\n", {u"", u""}},
+      {std::string(1, '\0'), {u"", u""}},
+      {"\xC3\xA9", {u"\u00E9"}},
+      {"\xF0\x9F\x8E\xB5", {u"\U0001F3B5"}},
+      {"\xEF\xBB\xBF", {u""}},           // a byte-order mark is dropped
+      {"\xE2\x82\n", {u"\x0001", u""}},  // a broken sequence, then the line end
+  };
+  for (const auto& c : cases) {
+    for (int32_t before : {0, 1, 15, 16, 17, 31, 40}) {
+      for (int32_t capacity : {7, 16, 1024}) {
+        VectorStream stream(Bytes(std::string(size_t(before), 'a') + c.bytes + "bc\nlast"));
+        MEncoding::CodecBuffer in(&utf8, &stream, capacity);
+        std::vector<std::u16string> expected = c.lines;
+        expected.front() = std::u16string(size_t(before), u'a') + expected.front();
+        expected.back() += u"bc";
+        expected.push_back(u"last");
+        std::vector<std::u16string> read;
+        std::u16string units;
+        while (utf8.ReadUnits(in, units)) read.push_back(units);
+        EXPECT_EQ(read, expected) << before << " " << capacity << " " << c.bytes.size();
+      }
+    }
+  }
+  // ReadText makes the same lines.
+  VectorStream stream(Bytes(std::string(20, 'x') + "\xC3\xA9\r\n" + std::string(2000, 'y')));
+  MEncoding::CodecBuffer in(&utf8, &stream, 1024);
+  MString line;
+  ASSERT_TRUE(utf8.ReadText(in, line));
+  EXPECT_EQ(U16(line), std::u16string(20, u'x') + u"\u00E9");
+  ASSERT_TRUE(utf8.ReadText(in, line));
+  EXPECT_EQ(U16(line), std::u16string(2000, u'y'));
+  EXPECT_FALSE(utf8.ReadText(in, line));
+}
+
 TEST(MEncodingTest, OneByteChannelTakesNothingBeyondTheLine) {
   const MEncoding::Codec& ascii = MEncoding::GetASCIICodec();
   VectorStream stream(Bytes("HTTP/1.0 200 OK\r\nbody"));

@@ -4,8 +4,9 @@
 #include "streams/xml/MXMLText.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <memory>
-#include <vector>
 
 using MXMLText::FoldCase;
 using MXMLText::FromU16;
@@ -21,70 +22,141 @@ const int32_t MXMLEntityCount = int32_t(sizeof(MXMLEntityTable) / sizeof(MXMLEnt
 
 namespace {
 
+using MMLCharacterClass::ClassOf;
+using MMLCharacterClass::IsBlank;
+using MMLCharacterClass::IsSpecial;
+using MMLCharacterClass::kOrdinary;
+
 [[noreturn]] void ThrowNoEndingDelimiter() { ThrowInvalidContents("No ending delimiter found."); }
+
+// Decodes the entities of the units into out (which may be the units
+// themselves: the text only shrinks); returns the units written.
+int32_t DecodeUnits(const char16_t* in, int32_t size, char16_t* out) {
+  int32_t written = 0;
+  int32_t i = 0;
+  while (i < size) {
+    const char16_t c = in[i];
+    if (c != u'&') {
+      out[written++] = c;
+      ++i;
+      continue;
+    }
+    bool matched = false;
+    for (int32_t e = 0; e < MXMLEntityCount && !matched; ++e) {
+      const char* name = MXMLEntityTable[e].name;
+      int32_t n = 0;
+      while (name[n] && i + 1 + n < size && FoldCase(in[i + 1 + n]) == FoldCase(char16_t(name[n]))) ++n;
+      if (name[n] != 0) continue;
+      // The character after the name (the semicolon of well-formed text) goes
+      // with it, whatever it is.
+      out[written++] = MXMLEntityTable[e].character;
+      i += 1 + n + 1;
+      matched = true;
+    }
+    if (!matched) {
+      out[written++] = c;
+      ++i;
+    }
+  }
+  return written;
+}
+
+bool ContainsAmpersand(const char16_t* text, int32_t length) {
+  for (int32_t i = 0; i < length; ++i)
+    if (text[i] == u'&') return true;
+  return false;
+}
 
 }  // namespace
 
-MMLParserInput::MMLParserInput(Source* source) : source_(source) { FillClasses(); }
-
-MMLParserInput::MMLParserInput(const MString& text) {
-  FillClasses();
-  SetChunk(text);
-}
-
-void MMLParserInput::FillClasses() {
-  for (int i = 0; i < 256; ++i) classes_[i] = i <= 32 ? kBlank : kOrdinary;
-  for (char c : {'<', '>', '"', '/', '!', '='}) classes_[uint8_t(c)] = kSpecial;
-}
-
-void MMLParserInput::SetChunk(const MString& text) {
-  text_ = text;
-  if (const char16_t* wide = text_.GetWideText()) {
-    chars_ = wide;
+bool MMLParserInput::Source::ReadUnits(std::u16string& units) {
+  MString line;
+  if (!ReadLine(line)) return false;
+  // Into the room the buffer has: it is kept from parse to parse.
+  const int32_t length = line.GetLength();
+  if (const char16_t* wide = line.GetWideText()) {
+    units.assign(wide, size_t(length));
   } else {
-    widened_ = ToU16(text_);
-    chars_ = widened_.c_str();
+    // 8-bit text widens by sign extension, as everywhere in the framework.
+    const char* narrow = line.GetStaticText();
+    units.resize(size_t(length));
+    for (int32_t i = 0; i < length; ++i) units[size_t(i)] = char16_t(int16_t(int8_t(narrow[i])));
   }
-  length_ = text_.GetLength();
-  position_ = 0;
+  return true;
+}
+
+namespace {
+
+// The line buffer of the last parse, kept for the next one. A parse that
+// had to get a buffer of that size would first have the allocator merge
+// every small block freed since its last large request, which costs more
+// than the parse itself; with a buffer at hand the new tree's small blocks
+// come straight from those freed before.
+class KeptLine {
+ public:
+  ~KeptLine() { delete line_.exchange(nullptr); }
+  std::unique_ptr<std::u16string> Take() {
+    std::unique_ptr<std::u16string> line(line_.exchange(nullptr));
+    if (!line) {
+      line = std::make_unique<std::u16string>();
+      line->reserve(kRoom);
+    }
+    return line;
+  }
+  void Give(std::unique_ptr<std::u16string> line) {
+    if (line->capacity() > kMostKept) return;
+    delete line_.exchange(line.release());
+  }
+
+ private:
+  // Room for the lines of a compact settings document (an element to a
+  // line) from the start; much longer lines are not kept.
+  static constexpr size_t kRoom = 8192;
+  static constexpr size_t kMostKept = size_t{1} << 16;
+  std::atomic<std::u16string*> line_{nullptr};
+};
+
+KeptLine keptLine;
+
+}  // namespace
+
+MMLParserInput::MMLParserInput(Source* source) : source_(source), line_(keptLine.Take()) {}
+
+MMLParserInput::~MMLParserInput() {
+  if (line_) keptLine.Give(std::move(line_));
+}
+
+// A copy of the text, so that its end is a zero unit whatever form the
+// string has (the token scan stops there).
+MMLParserInput::MMLParserInput(const MString& text) : units_(ToU16(text)) {
+  chars_ = units_.c_str();
+  length_ = int32_t(units_.size());
   hadChunk_ = true;
 }
 
-// A chunk ends in a blank (its terminating zero), so moving on from one
-// chunk to the next is reported as crossing a blank.
-bool MMLParserInput::Available(bool* crossed) {
+// A line ends in a blank (its terminating zero), so moving on from one line
+// to the next is reported as crossing a blank.
+bool MMLParserInput::NextLine(bool* crossed) {
   while (position_ >= length_) {
     if (crossed && hadChunk_) *crossed = true;
     if (end_) return false;
-    MString line;
-    if (source_ && source_->ReadLine(line)) {
-      SetChunk(line);
-    } else {
+    if (!source_ || !source_->ReadUnits(*line_)) {
       end_ = true;
       return false;
     }
+    chars_ = line_->c_str();
+    length_ = int32_t(line_->size());
+    position_ = 0;
+    hadChunk_ = true;
   }
   return true;
 }
 
-void MMLParserInput::SkipBlanks() {
-  while (Available() && IsBlank(chars_[position_])) ++position_;
-}
-
-bool MMLParserInput::PeekNonBlank(char16_t& c) {
-  SkipBlanks();
-  if (!Available()) return false;
-  c = chars_[position_];
-  return true;
-}
-
-char16_t MMLParserInput::NextSpecial() {
-  SkipBlanks();
-  if (!Available()) return 0;
-  const char16_t c = chars_[position_];
-  if (ClassOf(c) != kSpecial) return 0;
-  ++position_;
-  return c;
+void MMLParserInput::SkipBlankRun() {
+  for (;;) {
+    while (position_ < length_ && IsBlank(chars_[position_])) ++position_;
+    if (position_ < length_ || !NextLine(nullptr)) return;
+  }
 }
 
 char16_t MMLParserInput::NextNonBlank() {
@@ -93,56 +165,70 @@ char16_t MMLParserInput::NextNonBlank() {
   return chars_[position_++];
 }
 
-MString MMLParserInput::ReadToken() {
+MMLParserInput::Span MMLParserInput::ReadToken() {
   SkipBlanks();
-  if (!Available()) return MString();
-  const char16_t first = chars_[position_];
-  if (ClassOf(first) == kSpecial) return FromU16(&first, 1);
+  if (!Available()) return {};
   const int32_t start = position_;
+  if (IsSpecial(chars_[start])) return {chars_ + start, 1};
+  const char16_t* line = chars_;
   const int32_t length = length_;
-  while (position_ < length && ClassOf(chars_[position_]) == kOrdinary) ++position_;
-  MString token = FromU16(chars_ + start, size_t(position_ - start));
-  if (position_ < length && IsBlank(chars_[position_])) ++position_;
-  return token;
+  // The line ends in a zero unit, a blank: the token cannot run past it.
+  int32_t end = start + 1;
+  while (ClassOf(line[end]) == kOrdinary) ++end;
+  position_ = end < length && IsBlank(line[end]) ? end + 1 : end;
+  return {line + start, end - start};
 }
 
-MString MMLParserInput::ReadTextUntil(char16_t terminator) {
-  std::u16string out;
+void MMLParserInput::ReadTextUntil(char16_t terminator, std::u16string& out) {
+  out.clear();
   bool pendingSpace = false;
   for (;;) {
     bool crossed = false;
     const bool more = Available(&crossed);
     if (crossed) pendingSpace = true;
-    if (!more) break;  // blanks after the last word are dropped at the end
-    const char16_t c = chars_[position_++];
-    if (c == terminator) {
+    if (!more) return;  // blanks after the last word are dropped at the end
+    const char16_t* line = chars_;
+    const int32_t length = length_;
+    int32_t i = position_;
+    while (i < length) {
+      const char16_t c = line[i++];
+      if (c == terminator) {
+        if (pendingSpace) out.push_back(u' ');
+        position_ = i;
+        return;
+      }
+      if (IsBlank(c)) {
+        pendingSpace = true;
+        continue;
+      }
       if (pendingSpace) out.push_back(u' ');
-      break;
+      pendingSpace = false;
+      const int32_t word = i - 1;
+      while (i < length && !IsBlank(line[i]) && line[i] != terminator) ++i;
+      out.append(line + word, size_t(i - word));
     }
-    if (IsBlank(c)) {
-      pendingSpace = true;
-      continue;
-    }
-    if (pendingSpace) out.push_back(u' ');
-    pendingSpace = false;
-    out.push_back(c);
+    position_ = length;
   }
-  return FromU16(out);
 }
 
-MString MMLParserInput::ReadQuoted(char16_t terminator, bool collapse) {
-  if (!Available()) return MString();
+MMLParserInput::Span MMLParserInput::ReadQuoted(char16_t terminator, bool collapse) {
+  if (!Available()) return {};
   if (!collapse) {
     // Most values end on the line they start on.
-    for (int32_t i = position_; i < length_; ++i) {
-      if (chars_[i] == terminator) {
-        MString value = FromU16(chars_ + position_, size_t(i - position_));
+    const char16_t* line = chars_;
+    bool ampersand = false;
+    for (int32_t i = position_, length = length_; i < length; ++i) {
+      const char16_t c = line[i];
+      if (c == terminator) {
+        const Span value{line + position_, i - position_, ampersand};
         position_ = i + 1;
         return value;
       }
+      ampersand |= c == u'&';
     }
   }
-  std::u16string out;
+  std::u16string& out = scratch_;
+  out.clear();
   bool pendingSpace = false;
   for (;;) {
     bool crossed = false;
@@ -152,7 +238,7 @@ MString MMLParserInput::ReadQuoted(char16_t terminator, bool collapse) {
     const char16_t c = chars_[position_++];
     if (c == terminator) {
       if (pendingSpace) out.push_back(u' ');
-      return FromU16(out);
+      return {out.data(), int32_t(out.size())};
     }
     if (collapse && IsBlank(c)) {
       pendingSpace = true;
@@ -164,119 +250,195 @@ MString MMLParserInput::ReadQuoted(char16_t terminator, bool collapse) {
   }
 }
 
-MString MMLParserInput::ReadUntilSequence(const MString& terminator) {
-  if (!Available()) return MString();
-  std::u16string sequence = ToU16(terminator);
-  for (char16_t& c : sequence) c = FoldCase(c);
-  std::u16string out;
+// The sequences looked for ("-->", "]]>") hold no letters and no blanks:
+// the first match in a word is the first in the line from the word on.
+void MMLParserInput::ReadUntilSequence(const char16_t* sequence, int32_t length, std::u16string* out) {
+  if (out) out->clear();
+  if (!Available()) return;
+  const char16_t* sequenceEnd = sequence + length;
   bool first = true;
   for (;;) {
     SkipBlanks();
     if (!Available()) ThrowNoEndingDelimiter();
+    const char16_t* lineEnd = chars_ + length_;
+    if (!out) {
+      const char16_t* found = std::search(chars_ + position_, lineEnd, sequence, sequenceEnd);
+      if (found != lineEnd) {
+        position_ = int32_t(found - chars_) + length;
+        return;
+      }
+      position_ = length_;
+      continue;
+    }
     const int32_t start = position_;
-    const int32_t length = length_;
-    while (position_ < length && !IsBlank(chars_[position_])) ++position_;
+    while (position_ < length_ && !IsBlank(chars_[position_])) ++position_;
     const char16_t* wordBegin = chars_ + start;
     const char16_t* wordEnd = chars_ + position_;
-    const auto found = std::search(wordBegin, wordEnd, sequence.begin(), sequence.end(),
-                                   [](char16_t a, char16_t b) { return FoldCase(a) == b; });
-    if (!first) out.push_back(u' ');
+    const char16_t* found = std::search(wordBegin, wordEnd, sequence, sequenceEnd);
+    if (!first) out->push_back(u' ');
     first = false;
-    if (found != wordEnd && !sequence.empty()) {
-      out.append(wordBegin, found);
-      position_ = int32_t(found - chars_) + int32_t(sequence.size());
-      return FromU16(out);
+    if (found != wordEnd) {
+      out->append(wordBegin, found);
+      position_ = int32_t(found - chars_) + length;
+      return;
     }
-    out.append(wordBegin, wordEnd);
+    out->append(wordBegin, wordEnd);
   }
+}
+
+namespace {
+
+// The first and the last four units (all of them, packed, in a shorter
+// text): with the length they tell texts of up to eight units apart, and
+// mixed they are the hash.
+struct UnitKey {
+  uint64_t head = 0;
+  uint64_t tail = 0;
+  uint32_t hash = 0;
+};
+
+inline UnitKey KeyOf(const char16_t* text, int32_t length) {
+  UnitKey key;
+  if (length >= 4) {
+    std::memcpy(&key.head, text, sizeof(key.head));
+    std::memcpy(&key.tail, text + length - 4, sizeof(key.tail));
+  } else {
+    for (int32_t i = 0; i < length; ++i) key.head = key.head << 16 | text[i];
+  }
+  const uint64_t h = ((key.head * 0x9E3779B97F4A7C15ull) ^ (key.tail * 0xC2B2AE3D27D4EB4Full) ^ uint64_t(length)) *
+                     0xD6E8FEB86659FD93ull;
+  key.hash = uint32_t(h >> 32);
+  return key;
+}
+
+// The units between the first and the last four, four at a time.
+inline bool SameMiddle(const char16_t* a, const char16_t* b, int32_t length) {
+  int32_t i = 4;
+  for (; i + 4 <= length - 4; i += 4) {
+    uint64_t x;
+    uint64_t y;
+    std::memcpy(&x, a + i, sizeof(x));
+    std::memcpy(&y, b + i, sizeof(y));
+    if (x != y) return false;
+  }
+  for (; i < length - 4; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+}  // namespace
+
+MString MMLParserInput::MakeString(const char16_t* text, int32_t length) {
+  if (length <= 0) return MString();
+  if (length > kMaxInternedLength) return MString(text, length);
+  const UnitKey key = KeyOf(text, length);
+  for (uint32_t slot = key.hash >> (32 - kInternBits);; slot = (slot + 1) & (kInternSlots - 1)) {
+    const uint16_t index = slots_[slot];
+    if (index == 0) return AddInterned(slot, text, length, key.head, key.tail);
+    const Interned& entry = interned_[index - 1];
+    if (entry.head == key.head && entry.tail == key.tail && entry.length == length &&
+        (length <= 8 || SameMiddle(entry.text.GetWideText(), text, length)))
+      return entry.text;
+  }
+}
+
+// Kept apart from the lookup, which most calls end in.
+__attribute__((noinline)) MString MMLParserInput::AddInterned(uint32_t slot, const char16_t* text, int32_t length,
+                                                              uint64_t head, uint64_t tail) {
+  MString made(text, length);
+  // A string that got no block is not kept (it is empty, not the text).
+  if (made.GetLength() != length || internedCount_ >= kMaxInterned) return made;
+  Interned& entry = interned_[internedCount_];
+  entry.text = made;
+  entry.head = head;
+  entry.tail = tail;
+  entry.length = length;
+  slots_[slot] = uint16_t(++internedCount_);
+  return made;
+}
+
+MString MMLParserInput::MakeDecoded(Span span) {
+  if (!span.ampersand || !ContainsAmpersand(span.text, span.length)) return MakeString(span.text, span.length);
+  decoded_.resize(size_t(span.length));
+  const int32_t length = DecodeUnits(span.text, span.length, decoded_.data());
+  return MakeString(decoded_.data(), length);
 }
 
 template <class TAttribute, class TAttributeList>
 MString MMLParser<TAttribute, TAttributeList>::DecodeEntities(const MString& text) {
   if (text.Find(u'&') < 0) return text;
-  const std::u16string in = ToU16(text);
-  std::u16string out;
-  out.reserve(in.size());
-  size_t i = 0;
-  while (i < in.size()) {
-    const char16_t c = in[i];
-    if (c != u'&') {
-      out.push_back(c);
-      ++i;
-      continue;
-    }
-    bool matched = false;
-    for (int32_t e = 0; e < MXMLEntityCount && !matched; ++e) {
-      const char* name = MXMLEntityTable[e].name;
-      size_t n = 0;
-      while (name[n] && i + 1 + n < in.size() && FoldCase(in[i + 1 + n]) == FoldCase(char16_t(name[n]))) ++n;
-      if (name[n] != 0) continue;
-      // The character after the name (the semicolon of well-formed text) goes
-      // with it, whatever it is.
-      out.push_back(MXMLEntityTable[e].character);
-      i += 1 + n + 1;
-      matched = true;
-    }
-    if (!matched) {
-      out.push_back(c);
-      ++i;
-    }
-  }
-  return FromU16(out);
+  std::u16string units = ToU16(text);
+  const int32_t length = DecodeUnits(units.data(), int32_t(units.size()), units.data());
+  return FromU16(units.data(), size_t(length));
 }
 
 template <class TAttribute, class TAttributeList>
 bool MMLParser<TAttribute, TAttributeList>::Parse(MMLParserInput& input) {
-  input.FillClasses();
+  using Span = MMLParserInput::Span;
+  static constexpr char16_t kCommentEnd[] = u"-->";
+  static constexpr char16_t kCDataEnd[] = u"]]>";
+  auto compare = [](const TAttribute* a, const TAttribute* b) {
+    return MXMLText::CompareNamesQuickly(a->name, b->name);
+  };
+  // Attributes are gathered in written order and put in name order once the
+  // tag ends: a repeated name goes before the earlier one, as an insertion
+  // before the first name not below it would place it.
+  // The attributes of the tag being read; its room stays for the next tag,
+  // and the tag's list is made at once at the tag's end.
+  std::vector<std::unique_ptr<TAttribute>> gathered;
+  auto moveToList = [&](TAttributeList& attributes) {
+    auto* begin = gathered.data();
+    auto* end = begin + gathered.size();
+    using Held = std::unique_ptr<TAttribute>;
+    // Documents this system writes have their names in order already.
+    if (std::adjacent_find(begin, end, [&](const Held& a, const Held& b) { return compare(a.get(), b.get()) >= 0; }) !=
+        end) {
+      std::stable_sort(begin, end, [&](const Held& a, const Held& b) { return compare(a.get(), b.get()) < 0; });
+      // Within one name the later attribute comes first.
+      for (auto* i = begin; i != end;) {
+        auto* j = i + 1;
+        while (j != end && compare(i->get(), j->get()) == 0) ++j;
+        std::reverse(i, j);
+        i = j;
+      }
+    }
+    if (gathered.empty()) return;
+    attributes.GetList().Reserve(attributes.GetCount() + int32_t(gathered.size()));
+    for (auto& a : gathered) attributes.Add(a.release());
+    gathered.clear();
+  };
+
+  std::u16string& text = input.scratch_;
   int32_t constructs = 0;
   for (;;) {
-    const MString text = DecodeEntities(input.ReadTextUntil(u'<'));
-    if (text.GetLength() > 0 && Text(text)) return constructs > 0;
+    input.ReadTextUntil(u'<', text);
+    if (!text.empty()) {
+      // Between the tags of a document there is mostly a line end or nothing.
+      const MString run = text.size() == 1 && text[0] == u' '
+                              ? MString(" ")
+                              : input.MakeDecoded(Span{text.data(), int32_t(text.size())});
+      if (run.GetLength() > 0 && Text(run)) return constructs > 0;
+    }
     if (input.IsEnd()) return constructs > 0;
 
     const char16_t c = input.NextSpecial();
     if (c == 0) {
-      const MString name = input.ReadToken();
-      if (name.GetLength() == 0) ThrowInvalidContents("No element name found.");
+      const Span token = input.ReadToken();
+      if (token.length == 0) ThrowInvalidContents("No element name found.");
+      const MString name = input.MakeString(token.text, token.length);
 
-      // Attributes are gathered in written order and put in name order once
-      // the tag ends: a repeated name goes before the earlier one, as an
-      // insertion before the first name not below it would place it.
-      std::vector<std::unique_ptr<TAttribute>> gathered;
       bool closing = false;
       bool opened = false;  // a self-closing tag has reported its start
       TAttributeList attributes;
-      auto compare = [](const std::unique_ptr<TAttribute>& a, const std::unique_ptr<TAttribute>& b) {
-        return MString::CompareRange(a->name, 0, b->name, 0, MString::kWholeLength);
-      };
-      auto moveToList = [&]() {
-        // Documents this system writes have their names in order already:
-        // the sort (and its buffer) only for those that do not.
-        const bool ordered = std::adjacent_find(gathered.begin(), gathered.end(), [&](const auto& a, const auto& b) {
-                               return compare(a, b) >= 0;
-                             }) == gathered.end();
-        if (!ordered) {
-          std::stable_sort(gathered.begin(), gathered.end(),
-                           [&](const auto& a, const auto& b) { return compare(a, b) < 0; });
-          // Within one name the later attribute comes first.
-          for (size_t i = 0; i < gathered.size();) {
-            size_t j = i + 1;
-            while (j < gathered.size() && compare(gathered[i], gathered[j]) == 0) ++j;
-            std::reverse(gathered.begin() + i, gathered.begin() + j);
-            i = j;
-          }
-        }
-        for (auto& a : gathered) attributes.Add(a.release());
-        gathered.clear();
-      };
+      gathered.clear();
       for (;;) {
         char16_t next = 0;
         if (!input.PeekNonBlank(next)) ThrowInvalidContents("Invalid character found where attribute expected.");
-        if (next == u'<' || next == u'>' || next == u'"' || next == u'/' || next == u'!' || next == u'=') {
+        if (IsSpecial(next)) {
           input.Skip();
           if (next == u'/') {
             if (input.NextSpecial() != u'>') ThrowInvalidContents("Invalid element finishing sequence.");
-            moveToList();
+            moveToList(attributes);
             if (Element(name, attributes, false)) return true;
             opened = true;
             closing = true;
@@ -288,25 +450,21 @@ bool MMLParser<TAttribute, TAttributeList>::Parse(MMLParserInput& input) {
           }
           ThrowInvalidContents("Special character found where attribute expected.");
         }
-        const MString attributeName = input.ReadToken();
-        if (attributeName.GetLength() == 1 && attributeName[0] == u'?') {
+        const Span attributeToken = input.ReadToken();
+        if (attributeToken.length == 1 && attributeToken.text[0] == u'?') {
           if (input.NextSpecial() != u'>') ThrowInvalidContents("Invalid special element sequence.");
           closing = true;
           break;
         }
+        MString attributeName = input.MakeString(attributeToken.text, attributeToken.length);
         char16_t equals = 0;
         if (!input.PeekNonBlank(equals) || equals != u'=')
           ThrowInvalidContents("Invalid character found where attribute expected.");
         input.Skip();
-        MString value;
-        if (input.NextSpecial() == u'"') {
-          value = input.ReadQuoted(u'"', false);
-        } else {
-          value = input.ReadToken();
-        }
-        gathered.push_back(std::make_unique<TAttribute>(attributeName, DecodeEntities(value)));
+        const Span value = input.NextSpecial() == u'"' ? input.ReadQuoted(u'"', false) : input.ReadToken();
+        gathered.push_back(std::make_unique<TAttribute>(std::move(attributeName), input.MakeDecoded(value)));
       }
-      if (!opened) moveToList();
+      if (!opened) moveToList(attributes);
 
       if (name[0] == u'?') {
         if (input.GetSource()) {
@@ -325,18 +483,21 @@ bool MMLParser<TAttribute, TAttributeList>::Parse(MMLParserInput& input) {
     }
 
     if (c == u'/') {
-      const MString name = input.ReadToken();
+      const Span token = input.ReadToken();
+      const MString name = input.MakeString(token.text, token.length);
       if (input.NextSpecial() != u'>') ThrowInvalidContents("Invalid closing element syntax.");
       TAttributeList none;
       if (Element(name, none, true)) return true;
     } else if (c == u'!') {
       const char16_t d = input.NextNonBlank();
       if (d == u'-') {
-        input.ReadUntilSequence(MString("-->"));
+        input.ReadUntilSequence(kCommentEnd, 3, nullptr);
       } else if (d == u'[') {
-        const MString kind = input.ReadTextUntil(u'[');
-        MString content = input.ReadUntilSequence(MString("]]>"));
+        input.ReadTextUntil(u'[', text);
+        const MString kind = FromU16(text);
+        input.ReadUntilSequence(kCDataEnd, 3, &text);
         if (MXMLText::EqualNoCase(kind, MString("CDATA"))) {
+          MString content = FromU16(text);
           TrimBlanks(content);
           if (content.GetLength() > 0 && Text(content)) return constructs + 1 > 0;
         }

@@ -10,8 +10,11 @@
 #include "foundation/MString.h"
 #include "streams/xml/MAttribute.h"
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 // The attributes of one tag, owned by the list until a callback takes them.
 using MXMLAttributeList = MOwnedList<MAttribute, 2>;
@@ -25,8 +28,26 @@ struct MXMLEntity {
 extern const MXMLEntity MXMLEntityTable[];
 extern const int32_t MXMLEntityCount;
 
+// Character classes of the tokenizer: codes up to U+0020 are blanks, the six
+// tag characters special, everything else (all codes from 256 on) ordinary.
+namespace MMLCharacterClass {
+constexpr uint8_t kOrdinary = 0;
+constexpr uint8_t kBlank = 1;
+constexpr uint8_t kSpecial = 2;
+inline constexpr std::array<uint8_t, 256> kClasses = [] {
+  std::array<uint8_t, 256> classes{};
+  for (int i = 0; i <= 32; ++i) classes[size_t(i)] = kBlank;
+  for (char c : {'<', '>', '"', '/', '!', '='}) classes[uint8_t(c)] = kSpecial;
+  return classes;
+}();
+inline uint8_t ClassOf(char16_t c) { return c < 256 ? kClasses[c] : kOrdinary; }
+inline bool IsBlank(char16_t c) { return c <= 32; }
+inline bool IsSpecial(char16_t c) { return c < 256 && kClasses[c] == kSpecial; }
+}  // namespace MMLCharacterClass
+
 // Input of one parse: a line source (a document read from a stream) or one
-// whole text (rich text given at once).
+// whole text (rich text given at once). The tokenizer scans the current
+// line in place and makes strings only of what it reports.
 class MMLParserInput {
  public:
   // Delivers a document line by line, without line ends.
@@ -35,54 +56,107 @@ class MMLParserInput {
     virtual ~Source() = default;
     // False once nothing is left to read.
     virtual bool ReadLine(MString& line) = 0;
+    // ReadLine into units it replaces; sources that decode bytes override
+    // it and make no string of the line.
+    virtual bool ReadUnits(std::u16string& units);
     // The document's declaration names its encoding; the following lines
     // are decoded with that codec.
     virtual void SetEncoding(const MString& name) = 0;
   };
 
-  // Character classes.
-  static constexpr uint8_t kOrdinary = 0;
-  static constexpr uint8_t kBlank = 1;
-  static constexpr uint8_t kSpecial = 2;
-
   explicit MMLParserInput(Source* source);
   explicit MMLParserInput(const MString& text);
-
-  // Filled by MMLParser::Parse; codes above 255 are ordinary.
-  void FillClasses();
+  ~MMLParserInput();
+  MMLParserInput(const MMLParserInput&) = delete;
+  MMLParserInput& operator=(const MMLParserInput&) = delete;
 
   Source* GetSource() const { return source_; }
   bool IsEnd() const { return end_; }
 
-  // The reading routines; each refills from the source at a chunk's end.
-  char16_t NextSpecial();
-  char16_t NextNonBlank();
-  MString ReadToken();
-  MString ReadTextUntil(char16_t terminator);
-  MString ReadQuoted(char16_t terminator, bool collapse);
-  MString ReadUntilSequence(const MString& terminator);
+ private:
+  template <class TAttribute, class TAttributeList>
+  friend class MMLParser;
 
-  // For the attribute loop: skips blanks and shows the next character
-  // without consuming it; false at the end of the input.
-  bool PeekNonBlank(char16_t& c);
+  // A run of units in the current line or in a buffer of the input; valid
+  // until the next read.
+  struct Span {
+    const char16_t* text = nullptr;
+    int32_t length = 0;
+    bool ampersand = true;  // false when the text is known to hold no '&'
+  };
+
+  // The reading routines; each moves on to the next line at a line's end.
+
+  // The next non-blank character when it is a special one (read), else 0.
+  char16_t NextSpecial() {
+    SkipBlanks();
+    if (!Available()) return 0;
+    const char16_t c = chars_[position_];
+    if (!MMLCharacterClass::IsSpecial(c)) return 0;
+    ++position_;
+    return c;
+  }
+  char16_t NextNonBlank();
+  // A run of ordinary characters within the line (one blank after it is
+  // consumed), or a special character left unread.
+  Span ReadToken();
+  // Blank runs and line ends collapse to one space; the terminator is read.
+  void ReadTextUntil(char16_t terminator, std::u16string& out);
+  Span ReadQuoted(char16_t terminator, bool collapse);
+  // Up to the first occurrence of the sequence within a line; the words
+  // before it, joined by one space, go to out when it is given.
+  void ReadUntilSequence(const char16_t* sequence, int32_t length, std::u16string* out);
+  // Skips blanks and shows the next character without consuming it; false
+  // at the end of the input.
+  bool PeekNonBlank(char16_t& c) {
+    SkipBlanks();
+    if (!Available()) return false;
+    c = chars_[position_];
+    return true;
+  }
   void Skip() { ++position_; }
 
- private:
-  bool Available(bool* crossed = nullptr);
-  void SkipBlanks();
-  uint8_t ClassOf(char16_t c) const { return c < 256 ? classes_[c] : kOrdinary; }
-  bool IsBlank(char16_t c) const { return c < 256 && classes_[c] == kBlank; }
-  void SetChunk(const MString& text);
+  bool Available(bool* crossed = nullptr) { return position_ < length_ || NextLine(crossed); }
+  bool NextLine(bool* crossed);
+  // Most calls stand on a character that is no blank already.
+  void SkipBlanks() {
+    if (position_ >= length_ || chars_[position_] <= u' ') SkipBlankRun();
+  }
+  void SkipBlankRun();
+
+  // A string of the units; short ones are made once per parse and shared,
+  // as settings documents repeat their names and many of their values.
+  MString MakeString(const char16_t* text, int32_t length);
+  MString AddInterned(uint32_t slot, const char16_t* text, int32_t length, uint64_t head, uint64_t tail);
+  // MakeString of the units with their entities decoded.
+  MString MakeDecoded(Span span);
 
   Source* source_ = nullptr;
-  uint8_t classes_[256] = {};
-  MString text_;                 // the current chunk
-  const char16_t* chars_ = u"";  // its characters: text_'s own, or widened_
+  const char16_t* chars_ = u"";  // the current line
   int32_t length_ = 0;
-  std::u16string widened_;  // 8-bit text widened for scanning
   int32_t position_ = 0;
   bool end_ = false;
   bool hadChunk_ = false;
+  std::unique_ptr<std::u16string> line_;  // the line read last
+  std::u16string units_;                  // the whole text, when given at once
+  std::u16string scratch_;                // text gathered over blanks or lines
+  std::u16string decoded_;
+
+  // The shared strings: open addressing over their hashes, at most half of
+  // the slots used; held inline, so that a parse allocates no table.
+  static constexpr int32_t kMaxInternedLength = 32;
+  static constexpr int32_t kInternBits = 9;
+  static constexpr uint32_t kInternSlots = 1u << kInternBits;
+  static constexpr int32_t kMaxInterned = int32_t(kInternSlots / 2);
+  struct Interned {
+    MString text;
+    uint64_t head = 0;  // see KeyOf
+    uint64_t tail = 0;
+    int32_t length = 0;
+  };
+  Interned interned_[kMaxInterned];
+  int32_t internedCount_ = 0;
+  uint16_t slots_[kInternSlots] = {};  // index + 1 into interned_, 0 for free
 };
 
 template <class TAttribute = MAttribute, class TAttributeList = MXMLAttributeList>

@@ -5,14 +5,13 @@
 #include "streams/xml/MXMLRandom.h"
 #include "streams/xml/MXMLText.h"
 
+#include <cstring>
 #include <utility>
 #include <vector>
 
 namespace {
 
-int32_t CompareNames(const MString& a, const MString& b) {
-  return MString::CompareRange(a, 0, b, 0, MString::kWholeLength);
-}
+int32_t CompareNames(const MString& a, const MString& b) { return MXMLText::CompareNamesQuickly(a, b); }
 
 [[noreturn]] void Throw(const char* message) { throw MException(MString(), MString(message), 0); }
 
@@ -222,6 +221,7 @@ void MXMLItem::Delete(MXMLItem* item) {
 
 void MXMLItem::CopyAttributesFrom(const MXMLItem& source) {
   // The source's list is sorted already; appending keeps it so.
+  attributes_.GetList().Reserve(attributes_.GetCount() + source.attributes_.GetCount());
   for (int32_t i = 0; i < source.attributes_.GetCount(); ++i) {
     const MAttribute* a = source.attributes_.GetAt(i);
     attributes_.Add(new MAttribute(a->name, a->value));
@@ -250,6 +250,7 @@ void MXMLItem::CopySubItemsFrom(const MXMLItem& source, MXMLItem* parent, int32_
   while (!pending.empty()) {
     auto [from, to] = pending.back();
     pending.pop_back();
+    to->subItems_.GetList().Reserve(to->subItems_.GetCount() + from->subItems_.GetCount());
     for (int32_t i = 0; i < from->subItems_.GetCount(); ++i) {
       const MXMLItem* child = from->subItems_.GetAt(i);
       MXMLItem* copy = new MXMLItem(to, child->name);
@@ -282,20 +283,33 @@ MXMLItem& MXMLItem::Assign(const MXMLItem& source) {
   return *this;
 }
 
+namespace {
+
+// MString's operator==, the units of two UTF-16 texts compared in one go.
+bool SameText(const MString& a, const MString& b) {
+  const char16_t* x = a.GetWideText();
+  const char16_t* y = b.GetWideText();
+  if (!x || !y) return a == b;
+  return a.GetLength() == b.GetLength() && (x == y || std::memcmp(x, y, sizeof(char16_t) * size_t(a.GetLength())) == 0);
+}
+
+}  // namespace
+
 bool MXMLItem::IsSameAs(const MXMLItem& other) const {
   // A work list, as for copies: deep trees cannot exhaust the stack.
   std::vector<std::pair<const MXMLItem*, const MXMLItem*>> pending{{this, &other}};
   while (!pending.empty()) {
     auto [a, b] = pending.back();
     pending.pop_back();
-    if (!(a->name == b->name) || !(a->value == b->value) || a->writtenForm_ != b->writtenForm_) return false;
+    if (!SameText(a->name, b->name) || !SameText(a->value, b->value) || a->writtenForm_ != b->writtenForm_)
+      return false;
     const int32_t attributes = a->attributes_.GetCount();
     const int32_t subItems = a->subItems_.GetCount();
     if (attributes != b->attributes_.GetCount() || subItems != b->subItems_.GetCount()) return false;
     for (int32_t i = 0; i < attributes; ++i) {
       const MAttribute* x = a->attributes_.GetAt(i);
       const MAttribute* y = b->attributes_.GetAt(i);
-      if (!(x->name == y->name) || !(x->value == y->value)) return false;
+      if (!SameText(x->name, y->name) || !SameText(x->value, y->value)) return false;
     }
     for (int32_t i = 0; i < subItems; ++i) pending.emplace_back(a->subItems_.GetAt(i), b->subItems_.GetAt(i));
   }

@@ -9,6 +9,8 @@
 #include "streams/xml/MXMLText.h"
 
 #include <optional>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -48,14 +50,17 @@ class FailureKeepingStream : public MStream {
 
 class StreamLineSource : public MMLParserInput::Source {
  public:
-  explicit StreamLineSource(MStream& stream) : reader_(MEncoding::GetCodec(MString("utf-8")), &stream, 1024) {
+  explicit StreamLineSource(MStream& stream)
+      : reader_(MEncoding::GetCodec(MString("utf-8")), &stream, buffer_, int32_t(sizeof(buffer_))) {
     reader_.codec->ReadHeader(stream);
   }
 
   bool ReadLine(MString& line) override { return reader_.codec->ReadText(reader_, line); }
+  bool ReadUnits(std::u16string& units) override { return reader_.codec->ReadUnits(reader_, units); }
   void SetEncoding(const MString& name) override { reader_.codec = MEncoding::GetCodec(name); }
 
  private:
+  uint8_t buffer_[1024];
   MEncoding::CodecBuffer reader_;
 };
 
@@ -91,16 +96,24 @@ class MXMLParser : public MMLParser<> {
     }
     ++depth_;
     // They arrive in name order, so the element's list stays sorted.
-    for (int32_t i = 0; i < attributes.GetCount(); ++i) element->attributes_.Add(attributes.GetAt(i));
-    attributes.Clear(true);
+    if (element->attributes_.IsEmpty()) {
+      element->attributes_ = std::move(attributes);
+    } else {
+      for (int32_t i = 0; i < attributes.GetCount(); ++i) element->attributes_.Add(attributes.GetAt(i));
+      attributes.Clear(true);
+    }
     current_ = element;
     return false;
   }
 
   bool Text(const MString& text) override {
+    // Most runs between tags are blanks only: they are dropped unseen.
+    const int32_t length = text.GetLength();
+    int32_t first = 0;
+    while (first < length && text[first] <= u' ') ++first;
+    if (first == length) return false;
     MString trimmed = text;
     TrimBlanks(trimmed);
-    if (trimmed.GetLength() == 0) return false;
     if (!current_) throw MException(MString(), MString("Text outside of any element."), 0);
     if (current_->value.GetLength() == 0) {
       current_->value = trimmed;
@@ -124,15 +137,16 @@ class MXMLParser : public MMLParser<> {
 }  // namespace CorlithInternals
 
 bool MXMLItem::Load(MStream& stream) {
-  ClearContent();
-  name.Clear();
-
   FailureKeepingStream keeping(stream);
   CorlithInternals::MXMLParser parser(this);
   bool found;
   try {
+    // The reader's buffers are had before the old content goes: the blocks
+    // it leaves then serve the new tree's small ones.
     StreamLineSource source(keeping);
     MMLParserInput input(&source);
+    ClearContent();
+    name.Clear();
     found = parser.Parse(input);
   } catch (const MException&) {
     // A damaged or unreadable source usually shows up as a syntax error in

@@ -1,8 +1,12 @@
 #include "streams/xml/MXMLText.h"
 
+#include "foundation/BaseCharacterTable.h"
 #include "foundation/MException.h"
 #include "foundation/MStringFormatter.h"
 #include "foundation/MTranslationTable.h"
+
+#include <algorithm>
+#include <cstring>
 
 std::u16string MXMLText::ToU16(const MString& text) {
   const int32_t length = text.GetLength();
@@ -21,8 +25,60 @@ MString MXMLText::FromU16(const char16_t* text, size_t length) {
   return length == 0 ? MString() : MString(text, int32_t(length));
 }
 
-bool MXMLText::EqualNoCase(const MString& a, const MString& b) {
-  return MString::CompareRange(a, 0, b, 0, MString::kWholeLength) == 0;
+bool MXMLText::EqualNoCase(const MString& a, const MString& b) { return CompareNamesQuickly(a, b) == 0; }
+
+namespace {
+
+// 8-bit text widens by sign extension, as everywhere in the framework.
+inline char16_t UnitOf(char c) { return char16_t(int16_t(int8_t(c))); }
+inline char16_t UnitOf(char16_t c) { return c; }
+
+// CompareNoCase's loop, with units that are the same passed over unfolded.
+// Both texts end in a zero unit, where the comparison stops.
+template <class A, class B>
+int32_t CompareFrom(const A* x, const B* y) {
+  auto fold = [](char16_t c) -> int32_t {
+    if (c >= 192) c = FindBaseCharacter(c);
+    return (c >= u'A' && c <= u'Z') ? c + 32 : c;
+  };
+  for (;; ++x, ++y) {
+    const char16_t ux = UnitOf(*x);
+    const char16_t uy = UnitOf(*y);
+    if (ux == uy) {
+      if (ux == 0) return 0;
+      continue;
+    }
+    const int32_t d = fold(ux) - fold(uy);
+    if (d != 0) return d;
+    if (ux == 0) return 0;
+  }
+}
+
+}  // namespace
+
+int32_t MXMLText::CompareNamesQuickly(const MString& a, const MString& b) {
+  const char16_t* x = a.GetWideText();
+  const char16_t* y = b.GetWideText();
+  if (!x || !y) {
+    // Keys are often literals: 8-bit text on one side or both.
+    const char* nx = a.GetStaticText();
+    const char* ny = b.GetStaticText();
+    if (nx && ny) return CompareFrom(nx, ny);
+    return nx ? CompareFrom(nx, y) : CompareFrom(x, ny);
+  }
+  if (x == y && a.GetLength() == b.GetLength()) return 0;
+  // Units that are the same, and no zero among them, decide nothing: they
+  // are passed four at a time as far as both texts reach.
+  const int32_t common = std::min(a.GetLength(), b.GetLength());
+  for (int32_t i = 0; i + 4 <= common; i += 4, x += 4, y += 4) {
+    uint64_t wx;
+    uint64_t wy;
+    std::memcpy(&wx, x, sizeof(wx));
+    std::memcpy(&wy, y, sizeof(wy));
+    const bool hasZero = ((wx - 0x0001000100010001ull) & ~wx & 0x8000800080008000ull) != 0;
+    if (wx != wy || hasZero) break;
+  }
+  return CompareFrom(x, y);
 }
 
 void MXMLText::ThrowInvalidContents(const char* detail) {

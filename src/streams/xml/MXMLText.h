@@ -17,6 +17,9 @@ inline char16_t FoldCase(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_
 
 // Whole-string comparison without regard to case or accents.
 bool EqualNoCase(const MString& a, const MString& b);
+// MString::CompareRange of the whole strings, the same result; quicker for
+// the names of documents, which are mostly ASCII and often share a block.
+int32_t CompareNamesQuickly(const MString& a, const MString& b);
 
 // "Invalid file contents. " followed by the detail, code 256; both parts
 // are translated, the detail before its {0} is filled in.

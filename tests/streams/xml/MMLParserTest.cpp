@@ -130,6 +130,8 @@ TEST(MMLParserText, CDataIsCollapsedTrimmedAndNotDecoded) {
             (Events{"start a []", "text 'two <b>&amp;'", "end a []"}));
   // Another kind of bracketed section is dropped.
   EXPECT_EQ(ParseWhole("<a><![OTHER[ x ]]></a>").events, (Events{"start a []", "end a []"}));
+  // A section opened at the very end of the input is no error and no text.
+  EXPECT_EQ(ParseWhole("<a><![CDATA[").events, (Events{"start a []"}));
 }
 
 TEST(MMLParserText, CommentsDeclarationsAndInstructionsReportNothing) {

@@ -97,6 +97,46 @@ TEST(MXMLReader, MalformedDocuments) {
   }
 }
 
+// Names and values that repeat through a document may share their text:
+// each item's copy must still change on its own.
+TEST(MXMLReader, RepeatedTextsStayIndependentCopies) {
+  MXMLItem item(MString(""));
+  ASSERT_TRUE(LoadText(item, "<a v=\"1\"><b v=\"1\" w=\"x\">x</b><b v=\"1\" w=\"x\">x</b></a>"));
+  MXMLItem* first = item.GetSubItemAt(0);
+  first->SetAttribute(MString("v"), MString("2"));
+  first->value.Append(MString("y"));
+  first->name.Append(MString("c"));
+  EXPECT_EQ(Dump(item), "a{v=1}\"\"(bc{v=2,w=x}\"xy\"() b{v=1,w=x}\"x\"())");
+}
+
+// More distinct names than a document usually has, names past the length
+// that is shared, and one line far longer than the others.
+TEST(MXMLReader, ManyNamesLongNamesAndLongLines) {
+  std::string document = "<root>";
+  std::string expected = "root{}\"\"(";
+  for (int i = 0; i < 600; ++i) {
+    const std::string name = "n" + std::to_string(i) + std::string(size_t(i % 40), 'q');
+    document += "<" + name + " " + name + "=\"" + std::to_string(i) + "\"/>";
+    expected += (i ? " " : "") + name + "{" + name + "=" + std::to_string(i) + "}\"\"()";
+  }
+  const std::string value(20000, 'v');
+  document += "<long x=\"" + value + "\">" + value + "</long></root>";
+  expected += " long{x=" + value + "}\"" + value + "\"())";
+  MXMLItem item(MString(""));
+  ASSERT_TRUE(LoadText(item, document));
+  EXPECT_EQ(Dump(item), expected);
+}
+
+// What ends a comment, a CDATA section or a value is looked for within one
+// line: a line end inside "-->" does not close the comment.
+TEST(MXMLReader, SectionsOverLines) {
+  MXMLItem item(MString(""));
+  ASSERT_TRUE(LoadText(item, "<a v=\"x&amp;\ny\"><!-- one -\n-> still --> t <![CDATA[ c\n &amp; d ]]>\n&lt;e&gt;</a>"));
+  EXPECT_EQ(Dump(item), "a{v=x&y}\"t c &amp; d <e>\"()");
+  EXPECT_EQ(MessageOf([&] { LoadText(item, "<a><!-- open -\n-></a>"); }),
+            "Invalid file contents. No ending delimiter found.");
+}
+
 std::string Nested(int depth) {
   std::string open, close;
   for (int i = 0; i < depth; ++i) {
