@@ -183,6 +183,19 @@ MSignalGenerator::MSignalGenerator(const MSignalGenerator& other, MSynchronizer*
   PlayBuiltTable();
 }
 
+MSignalGenerator::MSignalGenerator(StagingTag)
+    : LockTarget(&GeneratorLock),
+      tablesStorage_(TablesStorage(sizeof(Tables))),
+      tables_(std::launder(reinterpret_cast<Tables*>(tablesStorage_.get()))) {
+  BindTables();
+  PresetManager.SetId(MPresetIds::kSignalGenerator);
+  PresetManager.SetOwner(this);
+}
+
+std::unique_ptr<MSignalGenerator> MSignalGenerator::MakeStaging() {
+  return std::unique_ptr<MSignalGenerator>(new MSignalGenerator(StagingTag{}));
+}
+
 MSignalGenerator& MSignalGenerator::operator=(const MSignalGenerator& other) {
   if (this != &other) CopySettingsFrom(other);
   return *this;
@@ -207,6 +220,14 @@ void CopyWhole(T (&to)[M], const T (&from)[M]) noexcept {
 }  // namespace
 
 void MSignalGenerator::CopyValuesFrom(const MSignalGenerator& other) {
+  CopyPlainValuesFrom(other);
+  SmoothingKernel = other.SmoothingKernel;
+  SmoothingKernel.Reserve(kMaxSmoothingHalfWidth, N);
+  PrepareHarmonicsFFT();
+  ReserveComputer();
+}
+
+void MSignalGenerator::CopyPlainValuesFrom(const MSignalGenerator& other) {
   PeriodRatio = other.PeriodRatio;
   LookupScale = other.LookupScale;
   ShapeFraction = other.ShapeFraction;
@@ -219,8 +240,6 @@ void MSignalGenerator::CopyValuesFrom(const MSignalGenerator& other) {
   CustomSampleEnabled = other.CustomSampleEnabled;
   Depth = other.Depth;
   CopyWhole(Smoothness, other.Smoothness);
-  SmoothingKernel = other.SmoothingKernel;
-  SmoothingKernel.Reserve(kMaxSmoothingHalfWidth, N);
   CopyWhole(Item, other.Item);
   StepItemCount = other.StepItemCount;
   CopyWhole(Types, other.Types);
@@ -261,8 +280,39 @@ void MSignalGenerator::CopyValuesFrom(const MSignalGenerator& other) {
   CopyWhole(h.PostProcessClean, hf.PostProcessClean);
   CopyWhole(h.PostProcessCompress, hf.PostProcessCompress);
   CopyWhole(h.PostProcessHarmonize, hf.PostProcessHarmonize);
-  PrepareHarmonicsFFT();
+}
+
+void MSignalGenerator::TakeSettingsFrom(const MSignalGenerator& other) {
+  CopyPlainValuesFrom(other);
+  SmoothingKernel.CopyTapsFrom(other.SmoothingKernel);
+  RecalculatePending.store(other.RecalculatePending.load());
+  AnalysisPending.store(other.AnalysisPending.load());
+}
+
+void MSignalGenerator::AdoptLoad(const MSignalGenerator& staged) {
+  // Only a Normal load with the custom layer on has read a custom period;
+  // the other tables of the staged generator are its build's work.
+  if (staged.Mode == kModeNormal && staged.CustomSampleEnabled != 0)
+    std::memcpy(customTable_, staged.customTable_, sizeof(float) * N);
+  CopyPlainValuesFrom(staged);
+  SmoothingKernel.CopyTapsFrom(staged.SmoothingKernel);
   ReserveComputer();
+  float* target = BeginPublication();
+  std::memcpy(target, staged.waveTable_, sizeof(float) * (N + 1));
+  EndPublication(staged.scales_[staged.built_]);
+  published_ = ++snapshots_;
+  RecalculatePending.store(staged.RecalculatePending.load());
+  AnalysisPending.store(staged.AnalysisPending.load());
+}
+
+bool MSignalGenerator::HasNothingPending() const noexcept {
+  return !RecalculatePending.load(std::memory_order_acquire) && !AnalysisPending.load(std::memory_order_acquire) &&
+         snapshots_ == published_;
+}
+
+void MSignalGenerator::RepeatLoad() {
+  if (Mode == kModeNormal && IsSet(Smoothness))
+    SmoothingKernel.SetWidth(std::clamp(Smoothness, 0.0, 1.0) * kMaxSmoothingHalfWidth);
 }
 
 void MSignalGenerator::CopySettingsFrom(const MSignalGenerator& other) {
@@ -416,12 +466,16 @@ void MSignalGenerator::BlendShapes(float* out) const noexcept {
             N);
 }
 
-void MSignalGenerator::BuildNormal() {
-  Tables& t = *tables_;
+void MSignalGenerator::ClampShapePosition() noexcept {
   const double maxPosition = double(kShapeCount - 1);
   if (!(ShapePosition >= 0.0)) ShapePosition = 0.0;
   if (ShapePosition > maxPosition) ShapePosition = maxPosition;
   ShapeFraction = ShapePosition >= maxPosition ? 1.0 : ShapePosition - std::trunc(ShapePosition);
+}
+
+void MSignalGenerator::BuildNormal() {
+  Tables& t = *tables_;
+  ClampShapePosition();
 
   const bool envelopeFull = EnvelopeDepth >= kFull;
   const bool envelopePresent = EnvelopeDepth >= kPresent;
@@ -439,7 +493,12 @@ void MSignalGenerator::BuildNormal() {
     ApplyOperations();
     return;
   }
-  if (stepsPresent) RenderSteps(stepsFull && !customPresent ? t.work : t.layer, StepDepth);
+  if (stepsPresent) {
+    float* target = stepsFull && !customPresent ? t.work : t.layer;
+    // No steps make a silent layer, not what an earlier build left there.
+    if (StepItemCount <= 0) platform::zero_f32(target, N);
+    RenderSteps(target, StepDepth);
+  }
   if (stepsFull && !customPresent) {
     ApplyOperations();
     return;
@@ -639,7 +698,6 @@ bool MPresetKind<MSignalGenerator>::Load(MPresetManagerT<MSignalGenerator>& mana
   MSignalGenerator* generator = manager.GetOwner();
   if (generator == nullptr) return false;
   generator->Load(plain);
-  generator->Recalculate();
   return true;
 }
 
