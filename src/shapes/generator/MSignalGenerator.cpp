@@ -524,6 +524,9 @@ void MSignalGenerator::BuildNormal() {
   } else if (!stepsFull) {
     BlendShapes(t.work);
   }
+  // Under a full layer there is nothing: the blends below must not mix in
+  // what an earlier build left in the work table.
+  if (envelopeFull || stepsFull) platform::zero_f32(t.work, N);
   if (envelopePresent && !stepsFull) {
     RenderEnvelope(Envelope, t.scratch, step);
     blend(t.work, t.scratch, EnvelopeDepth);
