@@ -54,10 +54,6 @@ void AddCompressedShifted(float* __restrict w, const float* __restrict s, int32_
   }
 }
 
-// b^e for b in [0, 1] and e > 0, through exp and log, which together cost
-// far less than the general power function.
-inline double Power(double b, double e) { return b > 0.0 ? std::exp(e * std::log(b)) : 0.0; }
-
 using Point = MEnvelope::Point;
 
 void SetUpDefaultEnvelope(MEnvelope& e) {
@@ -564,13 +560,36 @@ void SkewWave(float* w, float* s, double skew) {
   }
 }
 
+// The logarithms of the full skew's positions x = j / (N - 1) and of 1 - x,
+// the same for every rebuild: made once, so that a power costs one exp.
+struct SkewLogarithms {
+  SkewLogarithms() {
+    for (int32_t j = 0; j < N; ++j) {
+      const double x = j / double(N - 1);
+      of[j] = x > 0.0 ? std::log(x) : 0.0;
+      ofRest[j] = 1.0 - x > 0.0 ? std::log(1.0 - x) : 0.0;
+    }
+  }
+  double of[N];
+  double ofRest[N];
+};
+
+const SkewLogarithms& FullSkewLogarithms() {
+  static const SkewLogarithms logarithms;
+  return logarithms;
+}
+
 void FullSkewWave(float* w, float* s, double fullSkew) {
   platform::copy_f32(s, w, N);
   const double e = std::pow(10.0, std::fabs(fullSkew));
   const bool positive = fullSkew > 0.0;
+  const SkewLogarithms& logarithms = FullSkewLogarithms();
+  // b^e for b in [0, 1] and e > 0 as exp(e log b), which costs far less
+  // than the general power function, log b from the table.
+  auto power = [e](double b, double logarithm) { return b > 0.0 ? std::exp(e * logarithm) : 0.0; };
   for (int32_t j = 0; j < N; ++j) {
     const double x = j / double(N - 1);
-    const double y = (positive ? Power(x, e) : 1.0 - Power(1.0 - x, e)) * (N - 1);
+    const double y = (positive ? power(x, logarithms.of[j]) : 1.0 - power(1.0 - x, logarithms.ofRest[j])) * (N - 1);
     w[j] = ReadPeriodic(s, y);
   }
 }
