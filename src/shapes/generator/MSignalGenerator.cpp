@@ -45,12 +45,16 @@ inline float ReadPeriodic(const float* table, double y) {
 void AddCompressed(float* __restrict w, const float* __restrict s, int32_t h, float a) {
   for (int32_t j = 0; j < N; ++j) w[j] += a * s[(j * h) & kMask];
 }
-// The same shifted by start + f points.
+// The same shifted by start + f points. The compressed shape repeats every
+// N / g points, g the largest power of two in h: each value is computed once
+// and added to all its repeats.
 void AddCompressedShifted(float* __restrict w, const float* __restrict s, int32_t h, int32_t start, double f,
                           double amount) {
-  for (int32_t j = 0; j < N; ++j) {
+  const int32_t period = N / (h & -h);
+  for (int32_t j = 0; j < period; ++j) {
     const int32_t i = start + j * h;
-    w[j] += float(amount * ((1.0 - f) * s[i & kMask] + f * s[(i + 1) & kMask]));
+    const float v = float(amount * ((1.0 - f) * s[i & kMask] + f * s[(i + 1) & kMask]));
+    for (int32_t k = j; k < N; k += period) w[k] += v;
   }
 }
 
