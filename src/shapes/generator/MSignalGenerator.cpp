@@ -46,15 +46,18 @@ void AddCompressed(float* __restrict w, const float* __restrict s, int32_t h, fl
   for (int32_t j = 0; j < N; ++j) w[j] += a * s[(j * h) & kMask];
 }
 // The same shifted by start + f points. The compressed shape repeats every
-// N / g points, g the largest power of two in h: each value is computed once
-// and added to all its repeats.
-void AddCompressedShifted(float* __restrict w, const float* __restrict s, int32_t h, int32_t start, double f,
-                          double amount) {
+// N / g points, g the largest power of two in h: each value of one period is
+// computed once (into v, N / g values) and added to every repeat.
+void AddCompressedShifted(float* __restrict w, const float* __restrict s, float* __restrict v, int32_t h, int32_t start,
+                          double f, double amount) {
   const int32_t period = N / (h & -h);
   for (int32_t j = 0; j < period; ++j) {
     const int32_t i = start + j * h;
-    const float v = float(amount * ((1.0 - f) * s[i & kMask] + f * s[(i + 1) & kMask]));
-    for (int32_t k = j; k < N; k += period) w[k] += v;
+    v[j] = float(amount * ((1.0 - f) * s[i & kMask] + f * s[(i + 1) & kMask]));
+  }
+  for (int32_t r = 0; r < N; r += period) {
+    float* out = w + r;
+    for (int32_t j = 0; j < period; ++j) out[j] += v[j];
   }
 }
 
@@ -609,7 +612,8 @@ void HalveWave(float* w, float* s, double halve) {
   }
 }
 
-void AddWaveHarmonics(float* w, float* s, const MSignalGenerator::Transformations& op) {
+// v: room for one period of a compressed shape.
+void AddWaveHarmonics(float* w, float* s, float* v, const MSignalGenerator::Transformations& op) {
   bool anyHarmonic = false;
   for (double amount : op.Harmonic) anyHarmonic = anyHarmonic || IsSet(amount);
   if (anyHarmonic) {
@@ -625,7 +629,7 @@ void AddWaveHarmonics(float* w, float* s, const MSignalGenerator::Transformation
       } else {
         const double position = p * N;
         const int32_t start = int32_t(position);
-        AddCompressedShifted(w, s, h, start, position - start, amount);
+        AddCompressedShifted(w, s, v, h, start, position - start, amount);
       }
     }
   }
@@ -643,7 +647,7 @@ void MSignalGenerator::ApplyOperations() {
   if (IsSet(op.Skew)) SkewWave(w, s, op.Skew);
   if (IsSet(op.FullSkew)) FullSkewWave(w, s, op.FullSkew);
   if (IsSet(op.Halve)) HalveWave(w, s, op.Halve);
-  AddWaveHarmonics(w, s, op);
+  AddWaveHarmonics(w, s, t.layer, op);
 
   if (op.TransformEnable != 0) {
     platform::copy_f32(s, w, N);
