@@ -60,8 +60,9 @@ class MModulationShape {
   virtual void Save(MXMLItem& item) = 0;
   virtual void Load(MXMLItem& item) = 0;
   // A settings load, before it takes the plug-in's lock: builds what
-  // Load(item) of the same element then only publishes. Unstage, after the
-  // lock, frees what the build left (also when Load never came).
+  // Load(item) of the same element then only publishes (or notes that the
+  // element changes nothing). Unstage, after the lock, frees what the build
+  // left (also when Load never came).
   virtual void Stage(MXMLItem& /*item*/) {}
   virtual void Unstage() {}
   // The shape position stored as "value"; setting it from an old preset

@@ -4,9 +4,11 @@
 // the table it plays per block, and its rebuilds run on other threads.
 //
 // Threads: as MModulationShape. The generator keeps its own lock, which the
-// audio thread never takes. Load and the legacy setting copy the generator
+// audio thread never takes. Load and the legacy setting copy the settings
 // under it, read and rebuild the copy outside it, and copy the result back
-// under it; the audio thread takes the copied table at its next block.
+// under it; the audio thread takes the copied table at its next block. A
+// load of the element the shape loaded last, onto the settings that load
+// left, copies and rebuilds nothing.
 
 #include "foundation/MException.h"
 #include "modulation/MModulationShape.h"
@@ -14,6 +16,7 @@
 #include "streams/xml/MXMLItem.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 
 class MSignalGeneratorShape final : public MModulationShape {
@@ -29,46 +32,77 @@ class MSignalGeneratorShape final : public MModulationShape {
     if (generator.LockTarget != target) generator.LockTarget = target;
   }
   void Save(MXMLItem& item) override { generator.Save(item); }
-  // The staged builds are only swapped under stagingLock_, which is taken
-  // last and alone: two loads on two threads may stage at once.
+  // Builds the load outside every lock, or, for an element that would
+  // change nothing, only notes that. The staged builds are only swapped
+  // under stagingLock_, which is taken last and alone: two loads on two
+  // threads may stage at once.
   void Stage(MXMLItem& item) override {
     Unstage();
-    std::unique_ptr<MSignalGenerator> built;
-    try {
-      built = Detach();
-      built->Load(item);
-      // A change pending in the copy is rebuilt now, as the preparation
-      // after the load would rebuild it under the lock: the build is the
-      // copy's own, and what it publishes is what Publish copies.
-      built->RebuildPending(true);
-    } catch (const MException&) {
-      // Load meets the same fault again and reports it.
-      return;
+    std::unique_ptr<Staged> stage;
+    {
+      MLockGuard guard(generator.LockTarget);
+      if (IsRepeatedLoadLocked(item)) {
+        stage = std::make_unique<Staged>();
+        stage->loads = loads_;
+      }
+    }
+    if (stage == nullptr) {
+      try {
+        stage = Build(item);
+      } catch (const MException&) {
+        // Load meets the same fault again and reports it.
+        return;
+      }
     }
     MLockGuard guard(stagingLock_);
-    staged_.swap(built);
+    staged_.swap(stage);
     stagedFor_ = &item;
   }
+  // Publishes the build staged for this element; without one (or when the
+  // shape changed since it was staged) loads here. A load of an element
+  // onto the settings its last load left publishes nothing: the same build
+  // would replace the same table.
   void Load(MXMLItem& item) override {
-    std::unique_ptr<MSignalGenerator> built;
+    std::unique_ptr<Staged> stage;
     {
       MLockGuard guard(stagingLock_);
-      if (stagedFor_ == &item) built = std::move(staged_);
+      if (stagedFor_ == &item) stage = std::move(staged_);
       stagedFor_ = nullptr;
     }
-    if (built == nullptr) {
-      built = Detach();
-      built->Load(item);
-      Publish(*built);
-      return;
+    if (stage != nullptr && stage->built == nullptr) {
+      MLockGuard guard(generator.LockTarget);
+      if (stage->loads == loads_ && record_ != nullptr && generator.HasNothingPending() &&
+          record_->Matches(generator)) {
+        generator.RepeatLoad();
+        return;
+      }
     }
-    Publish(*built);
+    const bool staged = stage != nullptr && stage->built != nullptr;
+    if (!staged) {
+      {
+        MLockGuard guard(generator.LockTarget);
+        if (IsRepeatedLoadLocked(item)) {
+          generator.RepeatLoad();
+          return;
+        }
+      }
+      stage = Build(item);
+    }
+    {
+      MLockGuard guard(generator.LockTarget);
+      generator.AdoptLoad(*stage->built);
+      // The stage takes the previous record along, to be freed with it.
+      record_.swap(stage->record);
+      loaded_.swap(stage->element);
+      ++loads_;
+    }
+    if (!staged) return;
     // Freed by Unstage, outside the lock the caller holds.
     MLockGuard guard(stagingLock_);
-    spent_.swap(built);
+    spent_.swap(stage);
   }
   void Unstage() override {
-    std::unique_ptr<MSignalGenerator> staged, spent;
+    std::unique_ptr<Staged> staged, spent;
     MLockGuard guard(stagingLock_);
     staged_.swap(staged);
     spent_.swap(spent);
@@ -96,6 +130,44 @@ class MSignalGeneratorShape final : public MModulationShape {
   MSignalGenerator generator;
 
  private:
+  // A load's build, or (built null) the note that it changes nothing.
+  struct Staged {
+    std::unique_ptr<MSignalGenerator> built;
+    std::unique_ptr<MXMLItem> element;  // a copy of what was loaded
+    std::unique_ptr<MSignalGenerator::LoadRecord> record;
+    uint64_t loads = 0;  // loads_ when a repeated load was noted
+  };
+
+  // Under the generator's lock: the element is the one loaded last, and
+  // the generator is still as that load left it.
+  bool IsRepeatedLoadLocked(const MXMLItem& item) const {
+    return record_ != nullptr && loaded_ != nullptr && generator.HasNothingPending() && record_->Matches(generator) &&
+           loaded_->IsSameAs(item);
+  }
+  // A load built in a generator of its own from the settings of the moment;
+  // the generator's lock is held only for taking them. Throws what the
+  // load throws.
+  std::unique_ptr<Staged> Build(MXMLItem& item) {
+    auto stage = std::make_unique<Staged>();
+    stage->built = MSignalGenerator::MakeStaging();
+    MSignalGenerator& built = *stage->built;
+    {
+      MLockGuard guard(generator.LockTarget);
+      built.TakeSettingsFrom(generator);
+    }
+    // A pending change is rebuilt by the load's own rebuild; one with an
+    // analysis asked for is analysed and rebuilt after it, as the
+    // preparation after the load would.
+    if (!built.AnalysisPending.load()) built.RecalculatePending.store(false);
+    built.Load(item);
+    built.RebuildPending(true);
+    stage->element = std::make_unique<MXMLItem>(MString());
+    stage->element->Assign(item);
+    stage->record = std::make_unique<MSignalGenerator::LoadRecord>();
+    stage->record->Take(built);
+    return stage;
+  }
+
   // A copy with a lock of its own, to be changed outside the plug-in's.
   std::unique_ptr<MSignalGenerator> Detach() {
     return std::make_unique<MSignalGenerator>(generator, generator.LockTarget);
@@ -107,7 +179,12 @@ class MSignalGeneratorShape final : public MModulationShape {
 
   // A load's build made before the plug-in's lock, for that element.
   MLock stagingLock_;
-  std::unique_ptr<MSignalGenerator> staged_;
+  std::unique_ptr<Staged> staged_;
   const MXMLItem* stagedFor_ = nullptr;
-  std::unique_ptr<MSignalGenerator> spent_;
+  std::unique_ptr<Staged> spent_;
+  // Under the generator's lock: the element the last load read, the
+  // settings it left and the count of loads published.
+  std::unique_ptr<MXMLItem> loaded_;
+  std::unique_ptr<MSignalGenerator::LoadRecord> record_;
+  uint64_t loads_ = 0;
 };

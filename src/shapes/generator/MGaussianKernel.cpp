@@ -40,6 +40,16 @@ void MGaussianKernel::SetWidth(double width) {
   ScaleFloats(k, 2 * n + 1, float(1.0 / sum_));
 }
 
+void MGaussianKernel::CopyTapsFrom(const MGaussianKernel& other) {
+  if (this == &other) return;
+  if (other.halfWidth_ >= 0) {
+    float* k = filter_.EditKernel(other.halfWidth_);
+    std::memcpy(k, other.GetTaps(), sizeof(float) * size_t(2 * other.halfWidth_ + 1));
+  }
+  halfWidth_ = other.halfWidth_;
+  sum_ = other.sum_;
+}
+
 void MGaussianKernel::ConvolveCircular(float* dst, const float* src, int32_t count, bool allowFFT) {
   if (count < 1) return;
   if (halfWidth_ <= 0) {

@@ -26,6 +26,11 @@ class MGaussianKernel {
   void SetWidth(double width);
   // Room for a kernel of halfWidth and convolutions of count values.
   void Reserve(int32_t halfWidth, int32_t count);
+  // The taps, half width and sum of other, which convolve as other's do;
+  // the room and the transform stay this kernel's own (its spectrum is made
+  // again at the next convolution that uses it). Allocates only beyond the
+  // room this kernel has.
+  void CopyTapsFrom(const MGaussianKernel& other);
 
   // dst = src convolved with the kernel, src read as one period of a
   // periodic signal. dst may be src. With allowFFT clear, or N below

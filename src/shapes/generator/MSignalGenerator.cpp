@@ -45,18 +45,21 @@ inline float ReadPeriodic(const float* table, double y) {
 void AddCompressed(float* __restrict w, const float* __restrict s, int32_t h, float a) {
   for (int32_t j = 0; j < N; ++j) w[j] += a * s[(j * h) & kMask];
 }
-// The same shifted by start + f points.
-void AddCompressedShifted(float* __restrict w, const float* __restrict s, int32_t h, int32_t start, double f,
-                          double amount) {
-  for (int32_t j = 0; j < N; ++j) {
+// The same shifted by start + f points. The compressed shape repeats every
+// N / g points, g the largest power of two in h: each value of one period is
+// computed once (into v, N / g values) and added to every repeat.
+void AddCompressedShifted(float* __restrict w, const float* __restrict s, float* __restrict v, int32_t h, int32_t start,
+                          double f, double amount) {
+  const int32_t period = N / (h & -h);
+  for (int32_t j = 0; j < period; ++j) {
     const int32_t i = start + j * h;
-    w[j] += float(amount * ((1.0 - f) * s[i & kMask] + f * s[(i + 1) & kMask]));
+    v[j] = float(amount * ((1.0 - f) * s[i & kMask] + f * s[(i + 1) & kMask]));
+  }
+  for (int32_t r = 0; r < N; r += period) {
+    float* out = w + r;
+    for (int32_t j = 0; j < period; ++j) out[j] += v[j];
   }
 }
-
-// b^e for b in [0, 1] and e > 0, through exp and log, which together cost
-// far less than the general power function.
-inline double Power(double b, double e) { return b > 0.0 ? std::exp(e * std::log(b)) : 0.0; }
 
 using Point = MEnvelope::Point;
 
@@ -183,6 +186,19 @@ MSignalGenerator::MSignalGenerator(const MSignalGenerator& other, MSynchronizer*
   PlayBuiltTable();
 }
 
+MSignalGenerator::MSignalGenerator(StagingTag)
+    : LockTarget(&GeneratorLock),
+      tablesStorage_(TablesStorage(sizeof(Tables))),
+      tables_(std::launder(reinterpret_cast<Tables*>(tablesStorage_.get()))) {
+  BindTables();
+  PresetManager.SetId(MPresetIds::kSignalGenerator);
+  PresetManager.SetOwner(this);
+}
+
+std::unique_ptr<MSignalGenerator> MSignalGenerator::MakeStaging() {
+  return std::unique_ptr<MSignalGenerator>(new MSignalGenerator(StagingTag{}));
+}
+
 MSignalGenerator& MSignalGenerator::operator=(const MSignalGenerator& other) {
   if (this != &other) CopySettingsFrom(other);
   return *this;
@@ -207,6 +223,14 @@ void CopyWhole(T (&to)[M], const T (&from)[M]) noexcept {
 }  // namespace
 
 void MSignalGenerator::CopyValuesFrom(const MSignalGenerator& other) {
+  CopyPlainValuesFrom(other);
+  SmoothingKernel = other.SmoothingKernel;
+  SmoothingKernel.Reserve(kMaxSmoothingHalfWidth, N);
+  PrepareHarmonicsFFT();
+  ReserveComputer();
+}
+
+void MSignalGenerator::CopyPlainValuesFrom(const MSignalGenerator& other) {
   PeriodRatio = other.PeriodRatio;
   LookupScale = other.LookupScale;
   ShapeFraction = other.ShapeFraction;
@@ -219,8 +243,6 @@ void MSignalGenerator::CopyValuesFrom(const MSignalGenerator& other) {
   CustomSampleEnabled = other.CustomSampleEnabled;
   Depth = other.Depth;
   CopyWhole(Smoothness, other.Smoothness);
-  SmoothingKernel = other.SmoothingKernel;
-  SmoothingKernel.Reserve(kMaxSmoothingHalfWidth, N);
   CopyWhole(Item, other.Item);
   StepItemCount = other.StepItemCount;
   CopyWhole(Types, other.Types);
@@ -261,8 +283,39 @@ void MSignalGenerator::CopyValuesFrom(const MSignalGenerator& other) {
   CopyWhole(h.PostProcessClean, hf.PostProcessClean);
   CopyWhole(h.PostProcessCompress, hf.PostProcessCompress);
   CopyWhole(h.PostProcessHarmonize, hf.PostProcessHarmonize);
-  PrepareHarmonicsFFT();
+}
+
+void MSignalGenerator::TakeSettingsFrom(const MSignalGenerator& other) {
+  CopyPlainValuesFrom(other);
+  SmoothingKernel.CopyTapsFrom(other.SmoothingKernel);
+  RecalculatePending.store(other.RecalculatePending.load());
+  AnalysisPending.store(other.AnalysisPending.load());
+}
+
+void MSignalGenerator::AdoptLoad(const MSignalGenerator& staged) {
+  // Only a Normal load with the custom layer on has read a custom period;
+  // the other tables of the staged generator are its build's work.
+  if (staged.Mode == kModeNormal && staged.CustomSampleEnabled != 0)
+    std::memcpy(customTable_, staged.customTable_, sizeof(float) * N);
+  CopyPlainValuesFrom(staged);
+  SmoothingKernel.CopyTapsFrom(staged.SmoothingKernel);
   ReserveComputer();
+  float* target = BeginPublication();
+  std::memcpy(target, staged.waveTable_, sizeof(float) * (N + 1));
+  EndPublication(staged.scales_[staged.built_]);
+  published_ = ++snapshots_;
+  RecalculatePending.store(staged.RecalculatePending.load());
+  AnalysisPending.store(staged.AnalysisPending.load());
+}
+
+bool MSignalGenerator::HasNothingPending() const noexcept {
+  return !RecalculatePending.load(std::memory_order_acquire) && !AnalysisPending.load(std::memory_order_acquire) &&
+         snapshots_ == published_;
+}
+
+void MSignalGenerator::RepeatLoad() {
+  if (Mode == kModeNormal && IsSet(Smoothness))
+    SmoothingKernel.SetWidth(std::clamp(Smoothness, 0.0, 1.0) * kMaxSmoothingHalfWidth);
 }
 
 void MSignalGenerator::CopySettingsFrom(const MSignalGenerator& other) {
@@ -416,12 +469,16 @@ void MSignalGenerator::BlendShapes(float* out) const noexcept {
             N);
 }
 
-void MSignalGenerator::BuildNormal() {
-  Tables& t = *tables_;
+void MSignalGenerator::ClampShapePosition() noexcept {
   const double maxPosition = double(kShapeCount - 1);
   if (!(ShapePosition >= 0.0)) ShapePosition = 0.0;
   if (ShapePosition > maxPosition) ShapePosition = maxPosition;
   ShapeFraction = ShapePosition >= maxPosition ? 1.0 : ShapePosition - std::trunc(ShapePosition);
+}
+
+void MSignalGenerator::BuildNormal() {
+  Tables& t = *tables_;
+  ClampShapePosition();
 
   const bool envelopeFull = EnvelopeDepth >= kFull;
   const bool envelopePresent = EnvelopeDepth >= kPresent;
@@ -439,7 +496,12 @@ void MSignalGenerator::BuildNormal() {
     ApplyOperations();
     return;
   }
-  if (stepsPresent) RenderSteps(stepsFull && !customPresent ? t.work : t.layer, StepDepth);
+  if (stepsPresent) {
+    float* target = stepsFull && !customPresent ? t.work : t.layer;
+    // No steps make a silent layer, not what an earlier build left there.
+    if (StepItemCount <= 0) platform::zero_f32(target, N);
+    RenderSteps(target, StepDepth);
+  }
   if (stepsFull && !customPresent) {
     ApplyOperations();
     return;
@@ -465,6 +527,9 @@ void MSignalGenerator::BuildNormal() {
   } else if (!stepsFull) {
     BlendShapes(t.work);
   }
+  // Under a full layer there is nothing: the blends below must not mix in
+  // what an earlier build left in the work table.
+  if (envelopeFull || stepsFull) platform::zero_f32(t.work, N);
   if (envelopePresent && !stepsFull) {
     RenderEnvelope(Envelope, t.scratch, step);
     blend(t.work, t.scratch, EnvelopeDepth);
@@ -502,13 +567,36 @@ void SkewWave(float* w, float* s, double skew) {
   }
 }
 
+// The logarithms of the full skew's positions x = j / (N - 1) and of 1 - x,
+// the same for every rebuild: made once, so that a power costs one exp.
+struct SkewLogarithms {
+  SkewLogarithms() {
+    for (int32_t j = 0; j < N; ++j) {
+      const double x = j / double(N - 1);
+      of[j] = x > 0.0 ? std::log(x) : 0.0;
+      ofRest[j] = 1.0 - x > 0.0 ? std::log(1.0 - x) : 0.0;
+    }
+  }
+  double of[N];
+  double ofRest[N];
+};
+
+const SkewLogarithms& FullSkewLogarithms() {
+  static const SkewLogarithms logarithms;
+  return logarithms;
+}
+
 void FullSkewWave(float* w, float* s, double fullSkew) {
   platform::copy_f32(s, w, N);
   const double e = std::pow(10.0, std::fabs(fullSkew));
   const bool positive = fullSkew > 0.0;
+  const SkewLogarithms& logarithms = FullSkewLogarithms();
+  // b^e for b in [0, 1] and e > 0 as exp(e log b), which costs far less
+  // than the general power function, log b from the table.
+  auto power = [e](double b, double logarithm) { return b > 0.0 ? std::exp(e * logarithm) : 0.0; };
   for (int32_t j = 0; j < N; ++j) {
     const double x = j / double(N - 1);
-    const double y = (positive ? Power(x, e) : 1.0 - Power(1.0 - x, e)) * (N - 1);
+    const double y = (positive ? power(x, logarithms.of[j]) : 1.0 - power(1.0 - x, logarithms.ofRest[j])) * (N - 1);
     w[j] = ReadPeriodic(s, y);
   }
 }
@@ -524,7 +612,8 @@ void HalveWave(float* w, float* s, double halve) {
   }
 }
 
-void AddWaveHarmonics(float* w, float* s, const MSignalGenerator::Transformations& op) {
+// v: room for one period of a compressed shape.
+void AddWaveHarmonics(float* w, float* s, float* v, const MSignalGenerator::Transformations& op) {
   bool anyHarmonic = false;
   for (double amount : op.Harmonic) anyHarmonic = anyHarmonic || IsSet(amount);
   if (anyHarmonic) {
@@ -540,7 +629,7 @@ void AddWaveHarmonics(float* w, float* s, const MSignalGenerator::Transformation
       } else {
         const double position = p * N;
         const int32_t start = int32_t(position);
-        AddCompressedShifted(w, s, h, start, position - start, amount);
+        AddCompressedShifted(w, s, v, h, start, position - start, amount);
       }
     }
   }
@@ -558,7 +647,7 @@ void MSignalGenerator::ApplyOperations() {
   if (IsSet(op.Skew)) SkewWave(w, s, op.Skew);
   if (IsSet(op.FullSkew)) FullSkewWave(w, s, op.FullSkew);
   if (IsSet(op.Halve)) HalveWave(w, s, op.Halve);
-  AddWaveHarmonics(w, s, op);
+  AddWaveHarmonics(w, s, t.layer, op);
 
   if (op.TransformEnable != 0) {
     platform::copy_f32(s, w, N);
@@ -639,7 +728,6 @@ bool MPresetKind<MSignalGenerator>::Load(MPresetManagerT<MSignalGenerator>& mana
   MSignalGenerator* generator = manager.GetOwner();
   if (generator == nullptr) return false;
   generator->Load(plain);
-  generator->Recalculate();
   return true;
 }
 

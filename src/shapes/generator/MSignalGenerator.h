@@ -241,6 +241,55 @@ class MSignalGenerator {
   // Reads them back and recalculates. Throws the XML layer's MException for
   // a damaged block; settings read before stay read.
   void Load(MXMLItem& element);
+  // Load without the rebuild: the settings as the rebuild then finds them.
+  void LoadSettings(MXMLItem& element);
+
+  // --- loads built outside the locks ------------------------------------------
+
+  // A generator for a load built away from the one it is for: its tables
+  // bound, nothing built, no plans made (a build makes what it needs), no
+  // seed drawn. TakeSettingsFrom fills it.
+  static std::unique_ptr<MSignalGenerator> MakeStaging();
+  // Under other's LockTarget: other's settings and pending flags, without
+  // the tables (a load rebuilds the wave and replaces the custom period it
+  // reads) and without the kernel's own transforms.
+  void TakeSettingsFrom(const MSignalGenerator& other);
+  // Under LockTarget: takes a load built in staged (TakeSettingsFrom,
+  // LoadSettings or Load, and its rebuild): its settings and flags, the
+  // table it built and, when the load read one, its custom period.
+  void AdoptLoad(const MSignalGenerator& staged);
+  // Under LockTarget: no change pending, no analysis asked for and no
+  // rebuild under way, so the table last published is the build of the
+  // settings as they are.
+  bool HasNothingPending() const noexcept;
+  // Under LockTarget: what a load that changes no setting still does to a
+  // generator with nothing pending: its rebuild would set the smoothing
+  // kernel's width.
+  void RepeatLoad();
+
+  // The settings a load reads or derives from what it reads, recorded bit
+  // for bit. Loading an element again onto settings that still match the
+  // record its load left changes nothing (a load is idempotent), which
+  // lets loads of unchanged shapes skip the copy, the load and the rebuild.
+  class LoadRecord {
+   public:
+    LoadRecord();
+    ~LoadRecord();
+    LoadRecord(const LoadRecord&) = delete;
+    LoadRecord& operator=(const LoadRecord&) = delete;
+    // Records g's settings (g not shared, or under its LockTarget).
+    void Take(const MSignalGenerator& g);
+    bool Matches(const MSignalGenerator& g) const;
+
+   private:
+    struct Values;
+    std::unique_ptr<Values> values_;
+    MEnvelope envelope_;
+    MEnvelope transform_;
+    MEnvelope amplitudeTransform_;
+    MString sampleFilePath_;
+    std::unique_ptr<float[]> custom_;  // with the custom layer on in the Normal mode
+  };
 
   // Renders the step sequence scaled by depth into out (8192 values).
   // Nothing is written for a step count of 0 or below.
@@ -337,6 +386,13 @@ class MSignalGenerator {
   // The settings of `other` that are not tables; automated fields read and
   // written whole.
   void CopyValuesFrom(const MSignalGenerator& other);
+  // The same without the smoothing kernel, the transforms and the
+  // computer's room.
+  void CopyPlainValuesFrom(const MSignalGenerator& other);
+  struct StagingTag {};
+  explicit MSignalGenerator(StagingTag);
+  // Clamps ShapePosition into the built-in shapes and sets ShapeFraction.
+  void ClampShapePosition() noexcept;
   friend class MSignalGeneratorRebuilder;
   void BuildNormal();
   void BuildHarmonics();

@@ -200,13 +200,23 @@ bool MSignalGenerator::Save(MXMLItem& element) {
 }
 
 void MSignalGenerator::Load(MXMLItem& element) {
+  LoadSettings(element);
+  Recalculate();
+}
+
+void MSignalGenerator::LoadSettings(MXMLItem& element) {
   Mode = int32_t(MEnumNames<MSignalGeneratorMode>::ParseName(element.GetAttributeOrDefault(Name("Mode"), MString())));
 
   if (Mode == kModeNormal) {
     double smoothness = 0.0;
     if (ReadReal(element, Name("Smoothness"), smoothness))
       Smoothness = smoothness >= 0.0 ? std::min(smoothness, 1.0) : 0.0;
-    if (ReadReal(element, Name("value"), ShapePosition)) Recalculate();
+    if (ReadReal(element, Name("value"), ShapePosition)) {
+      // What a rebuild here would leave in the settings; the load's own
+      // rebuild comes once, at its end.
+      ClampShapePosition();
+      if (CustomSampleEnabled == 0) Depth = 0.0;
+    }
     EnvelopeDepth = RealOrZero(element, Name("EnvelopeDepth"));
     LoadEnvelope(element, "Envelope", Envelope);
 
@@ -285,5 +295,133 @@ void MSignalGenerator::Load(MXMLItem& element) {
   StoreCurrentPresetIndex(root, presetIndex);
   PresetManager.SetCurrentPreset(presetIndex);
   ReserveComputer();
-  Recalculate();
+}
+
+// --- the record of a load ---
+
+// Every plain setting a load reads or derives; zeroed before it is filled,
+// so records compare byte for byte.
+struct MSignalGenerator::LoadRecord::Values {
+  double periodRatio, lookupScale, shapeFraction, shapePosition, ratioNumerator, ratioDenominator;
+  double envelopeDepth, depth, smoothness, stepDepth;
+  double phase, skew, fullSkew, halve;
+  double harmonic[kAddedHarmonicCount], harmonicPhase[kAddedHarmonicCount];
+  double harmonicity, slope, fullness, fundamentalMinimum, sampleRatio, samplePosition;
+  double sharpen, noise, clean, compress, harmonize;
+  uint64_t seed;
+  float item[kMaxSteps];
+  float magnitudes[kHarmonicCount], phases[kHarmonicCount];
+  int32_t mode, stepItemCount, count;
+  int8_t types[kMaxSteps];
+  uint8_t customSampleEnabled, stepBaseLowest, transformEnable, amplitudeTransformEnable;
+
+  void Take(const MSignalGenerator& g) noexcept {
+    std::memset(static_cast<void*>(this), 0, sizeof(*this));
+    periodRatio = g.PeriodRatio;
+    lookupScale = g.LookupScale;
+    shapeFraction = g.ShapeFraction;
+    shapePosition = LoadWhole(g.ShapePosition);
+    ratioNumerator = g.RatioNumerator;
+    ratioDenominator = g.RatioDenominator;
+    envelopeDepth = LoadWhole(g.EnvelopeDepth);
+    depth = g.Depth;
+    smoothness = LoadWhole(g.Smoothness);
+    stepDepth = LoadWhole(g.StepDepth);
+    const Transformations& op = g.Operations;
+    phase = LoadWhole(op.Phase);
+    skew = LoadWhole(op.Skew);
+    fullSkew = LoadWhole(op.FullSkew);
+    halve = LoadWhole(op.Halve);
+    for (int32_t i = 0; i < kAddedHarmonicCount; ++i) {
+      harmonic[i] = LoadWhole(op.Harmonic[i]);
+      harmonicPhase[i] = LoadWhole(op.HarmonicPhase[i]);
+    }
+    const CustomSample& h = g.Harmonics;
+    harmonicity = LoadWhole(h.Harmonicity);
+    slope = LoadWhole(h.Slope);
+    fullness = LoadWhole(h.Fullness);
+    fundamentalMinimum = LoadWhole(h.FundamentalMinimum);
+    sampleRatio = LoadWhole(h.SampleRatio);
+    samplePosition = h.SamplePosition;
+    sharpen = LoadWhole(h.PostProcessSharpen);
+    noise = LoadWhole(h.PostProcessNoise);
+    clean = LoadWhole(h.PostProcessClean);
+    compress = LoadWhole(h.PostProcessCompress);
+    harmonize = LoadWhole(h.PostProcessHarmonize);
+    seed = h.Seed;
+    for (int32_t k = 0; k < kMaxSteps; ++k) {
+      item[k] = LoadWhole(g.Item[k]);
+      types[k] = LoadWhole(g.Types[k]);
+    }
+    for (int32_t k = 0; k < kHarmonicCount; ++k) {
+      magnitudes[k] = LoadWhole(h.Magnitudes[k]);
+      phases[k] = LoadWhole(h.Phases[k]);
+    }
+    mode = g.Mode;
+    stepItemCount = g.StepItemCount;
+    count = h.Count;
+    customSampleEnabled = g.CustomSampleEnabled;
+    stepBaseLowest = g.StepBaseLowest;
+    transformEnable = op.TransformEnable;
+    amplitudeTransformEnable = op.AmplitudeTransformEnable;
+  }
+};
+
+namespace {
+
+template <class T>
+bool SameBits(const T& a, const T& b) noexcept {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+bool SamePoint(const MEnvelope::Point& a, const MEnvelope::Point& b) noexcept {
+  return SameBits(a.x, b.x) && SameBits(a.y, b.y) && a.Flags == b.Flags && SameBits(a.cx, b.cx) && SameBits(a.c, b.c) &&
+         SameBits(a.SmoothX1, b.SmoothX1) && SameBits(a.SmoothX2, b.SmoothX2) && a.Type == b.Type &&
+         a.SmoothingType == b.SmoothingType;
+}
+
+bool SameEnvelope(const MEnvelope& a, const MEnvelope& b) noexcept {
+  if (a.GetPointCount() != b.GetPointCount()) return false;
+  if (!(SameBits(a.MinX, b.MinX) && SameBits(a.MaxX, b.MaxX) && SameBits(a.MinY, b.MinY) && SameBits(a.MaxY, b.MaxY) &&
+        a.DrawingMode == b.DrawingMode && a.SnapToGridX == b.SnapToGridX && a.SnapToGridY == b.SnapToGridY &&
+        a.OverrideUnitsX == b.OverrideUnitsX && a.OverrideUnitsY == b.OverrideUnitsY && a.StoreRanges == b.StoreRanges))
+    return false;
+  for (int32_t i = 0; i < a.GetPointCount(); ++i)
+    if (!SamePoint(*a.GetPoint(i), *b.GetPoint(i))) return false;
+  return true;
+}
+
+}  // namespace
+
+MSignalGenerator::LoadRecord::LoadRecord() = default;
+MSignalGenerator::LoadRecord::~LoadRecord() = default;
+
+void MSignalGenerator::LoadRecord::Take(const MSignalGenerator& g) {
+  if (values_ == nullptr) values_ = std::make_unique<Values>();
+  values_->Take(g);
+  envelope_ = g.Envelope;
+  transform_ = g.Operations.Transform;
+  amplitudeTransform_ = g.Operations.AmplitudeTransform;
+  sampleFilePath_ = g.Harmonics.SampleFilePath;
+  // Any other custom period is neither read by a load nor played.
+  if (g.Mode == kModeNormal && g.CustomSampleEnabled != 0) {
+    if (custom_ == nullptr) custom_ = std::make_unique<float[]>(kTableLength);
+    std::memcpy(custom_.get(), g.customTable_, sizeof(float) * kTableLength);
+  } else {
+    custom_.reset();
+  }
+}
+
+bool MSignalGenerator::LoadRecord::Matches(const MSignalGenerator& g) const {
+  if (values_ == nullptr) return false;
+  Values now;
+  now.Take(g);
+  if (std::memcmp(&now, values_.get(), sizeof(Values)) != 0) return false;
+  if (!SameEnvelope(g.Envelope, envelope_) || !SameEnvelope(g.Operations.Transform, transform_) ||
+      !SameEnvelope(g.Operations.AmplitudeTransform, amplitudeTransform_))
+    return false;
+  if (!(g.Harmonics.SampleFilePath == sampleFilePath_)) return false;
+  const bool custom = g.Mode == kModeNormal && g.CustomSampleEnabled != 0;
+  if (custom != (custom_ != nullptr)) return false;
+  return !custom || std::memcmp(custom_.get(), g.customTable_, sizeof(float) * kTableLength) == 0;
 }

@@ -64,6 +64,33 @@ TEST(MGaussianKernel, DirectAndTransformPathsAreTheCircularConvolution) {
   }
 }
 
+// Copied taps convolve exactly as the source's, whatever room and taps the
+// copy had; the half width stays the source's, so a width of the same half
+// width keeps the copied taps.
+TEST(MGaussianKernel, CopiedTapsConvolveAsTheSource) {
+  std::vector<float> x(8192);
+  for (int j = 0; j < 8192; ++j) x[j] = (j % 97) < 40 ? 1.0f : -0.5f;
+  for (double width : {0.0, 3.5, 20.0, 100.0, 256.0}) {
+    MGaussianKernel source;
+    source.SetWidth(width + 0.25);
+    source.SetWidth(width);  // the taps of width + 0.25 unless the half width changed
+    MGaussianKernel copy;
+    copy.Reserve(256, 8192);
+    copy.SetWidth(77.0);
+    std::vector<float> warm = x;
+    copy.ConvolveCircular(warm.data(), warm.data(), 8192, true);  // a spectrum of other taps
+    copy.CopyTapsFrom(source);
+    EXPECT_EQ(copy.GetHalfWidth(), source.GetHalfWidth());
+    EXPECT_EQ(copy.GetSum(), source.GetSum());
+    std::vector<float> want = x, got = x;
+    source.ConvolveCircular(want.data(), want.data(), 8192, true);
+    copy.ConvolveCircular(got.data(), got.data(), 8192, true);
+    for (int j = 0; j < 8192; ++j) ASSERT_EQ(got[j], want[j]) << width << " " << j;
+    copy.SetWidth(width);
+    for (int i = 0; i < copy.GetTapCount(); ++i) ASSERT_EQ(copy.GetTaps()[i], source.GetTaps()[i]) << width;
+  }
+}
+
 // Both widths need the same transform length: the second must not reuse
 // the first one's spectrum.
 TEST(MGaussianKernel, ANewWidthIsTransformedAgainAtTheSameLength) {

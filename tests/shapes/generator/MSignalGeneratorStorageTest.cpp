@@ -282,6 +282,30 @@ TEST(MSignalGeneratorStorage, OperationsAndCustomSampleWhenMissing) {
   EXPECT_EQ(Child(element, "CustomSample"), nullptr);
 }
 
+// A load rebuilds once, at its end, and leaves the settings as a rebuild
+// after reading the shape position leaves them: the position clamped, and
+// the custom depth cleared while the layer was off, so a block without a
+// depth of its own loads none.
+TEST(MSignalGeneratorStorage, TheShapePositionLoadsAsARebuildLeavesIt) {
+  MSignalGenerator g;
+  g.CustomSampleEnabled = 0;
+  g.Depth = 0.5;  // a value no rebuild has seen yet
+  MXMLItem element{MString("x")};
+  element.SetDoubleAttribute(MString("value"), 20.0);
+  MXMLItem* custom = element.GetOrAddSubItem(MString("CustomSample"));
+  std::vector<float> period(N, 0.25f);
+  custom->WriteHexValue(reinterpret_cast<const uint8_t*>(period.data()), 4 * N, true);
+  g.Load(element);
+  EXPECT_EQ(g.ShapePosition, 15.0);
+  EXPECT_EQ(g.ShapeFraction, 1.0);
+  EXPECT_EQ(g.CustomSampleEnabled, 1);
+  EXPECT_EQ(g.Depth, 0.0);
+
+  MSignalGenerator fresh;
+  fresh.Load(element);
+  ExpectSameTable(g, fresh);
+}
+
 TEST(MSignalGeneratorStorage, BinaryBlocksMustHoldEnough) {
   std::vector<float> values(N + 100);
   for (size_t i = 0; i < values.size(); ++i) values[i] = float(i) * 1e-4f;

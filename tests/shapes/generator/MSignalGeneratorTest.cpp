@@ -153,6 +153,47 @@ TEST(MSignalGenerator, CustomLayerNeedsItsFlag) {
   ExpectWave(g, Normalised(Sine), 1e-6);
 }
 
+// A layer at full depth replaces the ones below, and no steps make a
+// silent step layer: neither mixes in what the build before left behind.
+TEST(MSignalGenerator, AFullLayerHidesWhatTheBuildBeforeLeft) {
+  auto square = [](int n) { return n < 4096 ? 0.5 : -0.25; };
+  auto steps = [](int n) { return (n / 2048) % 2 == 0 ? 1.0 : -1.0; };
+  const double d = 0.99999;  // full, though not 1
+  struct Case {
+    const char* name;
+    int32_t count;
+    double envelope, step, custom;
+    std::function<double(int)> want;
+  };
+  const std::vector<Case> cases = {
+      {"no steps at full depth", 0, 0.0, 1.0, 0.0, [](int) { return 0.0; }},
+      {"no steps under the shape", 0, 0.0, 0.5, 0.0, Sine},
+      {"a full envelope under the custom layer", 4, d, 0.0, 0.5,
+       [&](int n) { return 0.5 * d * DefaultEnvelope(n) + 0.5 * square(n); }},
+      {"full steps under the custom layer", 4, 0.0, d, 0.5,
+       [&](int n) { return 0.5 * d * d * steps(n) + 0.5 * square(n); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MSignalGenerator g;
+    float* custom = g.GetCustomTable();
+    for (int n = 0; n < N; ++n) custom[n] = float(square(n));
+    // A build before with large values and a step layer.
+    g.Operations.Harmonic[0] = 1.0;
+    g.StepItemCount = 4;
+    g.StepDepth = 0.5;
+    g.Recalculate();
+    g.Operations.Harmonic[0] = 0.0;
+    g.StepItemCount = c.count;
+    g.EnvelopeDepth = c.envelope;
+    g.StepDepth = c.step;
+    g.CustomSampleEnabled = c.custom > 0.0 ? 1 : 0;
+    g.Depth = c.custom;
+    g.Recalculate();
+    ExpectWave(g, Normalised(c.want), 2e-6);
+  }
+}
+
 TEST(MSignalGenerator, PhaseMovesTheWaveLater) {
   struct Case {
     double phase;

@@ -1,0 +1,221 @@
+#include "foundation/MException.h"
+#include "modulation/MSignalGeneratorShape.h"
+#include "streams/xml/MXMLItem.h"
+
+#include <atomic>
+#include <cmath>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int N = MSignalGenerator::kTableLength;
+
+// A shape with some of everything a load reads set away from the defaults.
+void Customise(MSignalGenerator& g) {
+  g.ShapePosition = 7.25;
+  g.Smoothness = 0.3;
+  g.EnvelopeDepth = 0.4;
+  g.StepDepth = 0.25;
+  g.Item[2] = -0.5f;
+  g.Operations.Skew = 0.2;
+  g.Operations.Harmonic[1] = 0.3;
+  g.CustomSampleEnabled = 1;
+  g.Depth = 0.2;
+  for (int n = 0; n < N; ++n) g.GetCustomTable()[n] = float(std::sin(n * 0.003));
+  g.Recalculate();
+}
+
+std::unique_ptr<MXMLItem> Saved(MSignalGeneratorShape& shape) {
+  auto element = std::make_unique<MXMLItem>(MString("shape"));
+  shape.Save(*element);
+  return element;
+}
+
+// A load as a settings load makes it: staged before the locks, published
+// under them, the stage freed after.
+void StagedLoad(MSignalGeneratorShape& shape, MXMLItem& element) {
+  shape.Stage(element);
+  shape.Load(element);
+  shape.Unstage();
+}
+
+// Everything a load leaves that later blocks or saves can tell apart: the
+// settings, the table the next block plays, its scale and the flags.
+void ExpectLoadedAlike(MSignalGeneratorShape& a, MSignalGeneratorShape& b) {
+  EXPECT_TRUE(Saved(a)->IsSameAs(*Saved(b)));
+  a.RecalculateIfNeeded();
+  b.RecalculateIfNeeded();
+  const float* ta = a.generator.GetPlayedTable();
+  const float* tb = b.generator.GetPlayedTable();
+  for (int n = 0; n <= N; ++n) ASSERT_EQ(ta[n], tb[n]) << n;
+  EXPECT_EQ(a.generator.GetPlayedLookupScale(), b.generator.GetPlayedLookupScale());
+  EXPECT_EQ(a.generator.RecalculatePending.load(), b.generator.RecalculatePending.load());
+  EXPECT_EQ(a.generator.AnalysisPending.load(), b.generator.AnalysisPending.load());
+  EXPECT_EQ(a.generator.SmoothingKernel.GetHalfWidth(), b.generator.SmoothingKernel.GetHalfWidth());
+  for (int i = 0; i < a.generator.SmoothingKernel.GetTapCount(); ++i)
+    ASSERT_EQ(a.generator.SmoothingKernel.GetTaps()[i], b.generator.SmoothingKernel.GetTaps()[i]) << i;
+}
+
+// True when the load published a table: the next block swaps to it.
+bool Published(MSignalGeneratorShape& shape, const std::function<void()>& load) {
+  shape.RecalculateIfNeeded();
+  const float* before = shape.generator.GetPlayedTable();
+  load();
+  shape.RecalculateIfNeeded();
+  return shape.generator.GetPlayedTable() != before;
+}
+
+TEST(MSignalGeneratorShape, ALoadOfWhatTheShapeAlreadyHoldsPublishesNothing) {
+  MSignalGeneratorShape shape;
+  Customise(shape.generator);
+  auto element = Saved(shape);
+  // The first load has nothing to compare with; the next ones, staged or
+  // not, find the element and the settings it left.
+  EXPECT_TRUE(Published(shape, [&] { StagedLoad(shape, *element); }));
+  EXPECT_FALSE(Published(shape, [&] { StagedLoad(shape, *element); }));
+  EXPECT_FALSE(Published(shape, [&] { shape.Load(*element); }));
+  // A save of the loaded settings reads back as the same element.
+  auto again = Saved(shape);
+  EXPECT_FALSE(Published(shape, [&] { StagedLoad(shape, *again); }));
+
+  MSignalGeneratorShape fresh;
+  StagedLoad(fresh, *element);
+  ExpectLoadedAlike(shape, fresh);
+}
+
+// Whatever changed the shape since its last load, or whatever differs in
+// the element, the load is a full one; settings that only came back to
+// what the load left skip it. Either way the shape ends as a full load on
+// a shape without any record of loads leaves it.
+TEST(MSignalGeneratorShape, AChangeSinceTheLastLoadMakesAFullLoadAndALoadEndsAsAFullOne) {
+  // Automation's way: the field stored whole, the flag set after it.
+  auto automate = [](double& field, double value) { std::atomic_ref<double>(field).store(value); };
+  auto rebuild = [](MSignalGenerator& g) {
+    g.RecalculatePending = true;
+    g.RebuildPending(true);
+  };
+  struct Case {
+    const char* name;
+    bool full;
+    std::function<void(MSignalGenerator&, MXMLItem&)> change;
+  };
+  const std::vector<Case> cases = {
+      {"automation, rebuilt", true,
+       [&](MSignalGenerator& g, MXMLItem&) {
+         automate(g.Operations.Phase, 0.125);
+         rebuild(g);
+       }},
+      {"automation, not rebuilt yet", true,
+       [&](MSignalGenerator& g, MXMLItem&) {
+         automate(g.StepDepth, 0.5);
+         g.RecalculatePending = true;
+       }},
+      {"a pending rebuild of unchanged values", true,
+       [](MSignalGenerator& g, MXMLItem&) { g.RecalculatePending = true; }},
+      {"an edit of the envelope", true,
+       [](MSignalGenerator& g, MXMLItem&) {
+         g.Envelope.GetPoint(1)->y = 0.75;
+         g.Recalculate();
+       }},
+      {"a new custom period", true,
+       [](MSignalGenerator& g, MXMLItem&) {
+         g.GetCustomTable()[100] = 0.5f;
+         g.Recalculate();
+       }},
+      {"another mode", true,
+       [](MSignalGenerator& g, MXMLItem&) {
+         g.Mode = MSignalGenerator::kModeHarmonics;
+         g.Recalculate();
+       }},
+      {"another element", true,
+       [](MSignalGenerator&, MXMLItem& e) { e.SetDoubleAttribute(MString("Smoothness"), 0.5); }},
+      // The kernel keeps the taps of the width it was last built for while
+      // the half width stays: the table played was built with those.
+      {"edits that came back, with older taps", false,
+       [](MSignalGenerator& g, MXMLItem&) {
+         for (double s : {0.9, 0.299, 0.3}) {
+           g.Smoothness = s;
+           g.Recalculate();
+         }
+       }},
+      // Rebuilds of automation build in copies: the load's rebuild would
+      // set the generator's own kernel.
+      {"automation that came back after an edit", false,
+       [&](MSignalGenerator& g, MXMLItem&) {
+         g.Smoothness = 0.9;
+         g.Recalculate();
+         automate(g.Smoothness, 0.3);
+         rebuild(g);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MSignalGeneratorShape shape;
+    Customise(shape.generator);
+    auto element = Saved(shape);
+    StagedLoad(shape, *element);
+    c.change(shape.generator, *element);
+    // The same history without a record of the load: a copy.
+    MSignalGeneratorShape full;
+    full.generator = shape.generator;
+    EXPECT_EQ(Published(shape, [&] { StagedLoad(shape, *element); }), c.full);
+    full.Load(*element);
+    ExpectLoadedAlike(shape, full);
+  }
+}
+
+// A repeated load noted before the locks is checked again under them: a
+// change or another load in between makes it a full load of its element.
+TEST(MSignalGeneratorShape, ARepeatedLoadNotedBeforeTheLocksIsCheckedUnderThem) {
+  MSignalGeneratorShape shape;
+  Customise(shape.generator);
+  auto first = Saved(shape);
+  StagedLoad(shape, *first);
+  shape.generator.ShapePosition = 2.5;
+  shape.generator.Recalculate();
+  auto second = Saved(shape);
+
+  StagedLoad(shape, *first);
+  shape.Stage(*first);  // nothing to build
+  shape.Load(*second);  // another load published meanwhile
+  shape.Load(*first);
+  shape.Unstage();
+  EXPECT_EQ(shape.generator.ShapePosition, 7.25);
+
+  shape.Stage(*first);
+  std::atomic_ref<double>(shape.generator.ShapePosition).store(3.0);
+  shape.generator.RecalculatePending = true;
+  shape.Load(*first);
+  shape.Unstage();
+  EXPECT_EQ(shape.generator.ShapePosition, 7.25);
+  EXPECT_FALSE(shape.generator.RecalculatePending.load());
+
+  MSignalGeneratorShape fresh;
+  StagedLoad(fresh, *first);
+  ExpectLoadedAlike(shape, fresh);
+}
+
+// A damaged element fails the load, staged or not, and changes nothing,
+// the record of the last load included.
+TEST(MSignalGeneratorShape, AFailedLoadLeavesTheShapeAndItsRecord) {
+  MSignalGeneratorShape shape;
+  Customise(shape.generator);
+  auto element = Saved(shape);
+  StagedLoad(shape, *element);
+  MXMLItem broken{MString("shape")};
+  broken.Assign(*element);
+  broken.SetDoubleAttribute(MString("value"), 1.0);
+  broken.GetOrAddSubItem(MString("CustomSample"))->value = MString("zz");
+  shape.Stage(broken);
+  EXPECT_THROW(shape.Load(broken), MException);
+  shape.Unstage();
+  EXPECT_THROW(shape.Load(broken), MException);
+  EXPECT_EQ(shape.generator.ShapePosition, 7.25);
+  EXPECT_FALSE(Published(shape, [&] { StagedLoad(shape, *element); }));
+}
+
+}  // namespace
