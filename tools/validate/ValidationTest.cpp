@@ -487,8 +487,14 @@ struct StressFigures {
   double quietP999 = 0.0;  // seconds, audio alone
   double busyP999 = 0.0;   // seconds, with automation and save/load
   double busyMaximum = 0.0;
-  double unloadedLoad = 0.0;  // median seconds of a load with nothing else running
+  // Each load against the same load made again with nothing else running:
+  // the same document onto the one loaded before it. What a load costs
+  // depends on what it changes (one shape's rebuild costs ten times
+  // another's), so loads of other documents would compare nothing.
   double busyLoadMaximum = 0.0;
+  double loadRatio = 0.0;          // the highest busy / unloaded of any load
+  double ratioBusyLoad = 0.0;      // that load's seconds, busy
+  double ratioUnloadedLoad = 0.0;  // and unloaded
   std::string bad;
   bool realTime = true;  // both plays at a real-time priority
 };
@@ -577,16 +583,11 @@ StressFigures RunStress(PluginUnderTest& plugin, std::int32_t block, double seco
   play(quiet, false);
   figures.quietP999 = P999(quiet);
 
-  // Loads with nothing else running, to compare the busy ones with.
+  // What the busy loads started from, to load each again onto its
+  // predecessor after the run.
   const std::vector<unsigned char> state = plugin.SaveState();
-  std::vector<double> unloaded;
-  for (int i = 0; i < 5; ++i) {
-    const auto begun = std::chrono::steady_clock::now();
-    figures.failedLoads += !plugin.LoadState(state);
-    unloaded.push_back(Seconds(begun));
-  }
-  std::sort(unloaded.begin(), unloaded.end());
-  figures.unloadedLoad = unloaded[unloaded.size() / 2];
+  std::vector<std::vector<unsigned char>> documents;
+  std::vector<double> busyLoads;
 
   std::atomic<bool> done{false};
   std::atomic<std::int64_t> changes{0};
@@ -622,11 +623,29 @@ StressFigures RunStress(PluginUnderTest& plugin, std::int32_t block, double seco
     ++figures.loads;
     figures.failedLoads += !loaded;
     figures.busyLoadMaximum = std::max(figures.busyLoadMaximum, took);
+    if (loaded) {
+      documents.push_back(saved);
+      busyLoads.push_back(took);
+    }
     std::this_thread::sleep_until(next);
   }
   audio.join();
   done.store(true);
   automation.join();
+  // The same loads with nothing else running, each onto the document
+  // loaded before it.
+  for (std::size_t i = 0; i < documents.size(); ++i) {
+    figures.failedLoads += !plugin.LoadState(i == 0 ? state : documents[i - 1]);
+    const auto begun = std::chrono::steady_clock::now();
+    figures.failedLoads += !plugin.LoadState(documents[i]);
+    const double unloaded = Seconds(begun);
+    const double ratio = unloaded > 0.0 ? busyLoads[i] / unloaded : 0.0;
+    if (ratio > figures.loadRatio) {
+      figures.loadRatio = ratio;
+      figures.ratioBusyLoad = busyLoads[i];
+      figures.ratioUnloadedLoad = unloaded;
+    }
+  }
   figures.blocks = blocks;
   figures.changes = changes.load();
   figures.busyP999 = P999(busy);
@@ -636,14 +655,15 @@ StressFigures RunStress(PluginUnderTest& plugin, std::int32_t block, double seco
 void PrintStress(const StressFigures& f) {
   std::printf(
       "block %d: %lld blocks, p99.9 %.3f ms busy / %.3f ms quiet = ratio %.2f (max %.3f ms, %lld past their deadline); "
-      "%lld changes, %lld loads (%lld failed), load %.2f ms unloaded, at most %.2f ms busy = ratio %.2f; "
+      "%lld changes, %lld loads (%lld failed), at most %.2f ms busy, load ratio %.2f (%.2f ms busy / %.2f ms "
+      "unloaded); "
       "silenced blocks %lld in loads, %lld otherwise; audio thread (%s priority): %lld allocations, %lld lock "
       "waits%s\n",
       f.block, (long long)f.blocks, f.busyP999 * 1e3, f.quietP999 * 1e3,
       f.quietP999 > 0.0 ? f.busyP999 / f.quietP999 : 0.0, f.busyMaximum * 1e3, (long long)f.missedDeadlines,
-      (long long)f.changes, (long long)f.loads, (long long)f.failedLoads, f.unloadedLoad * 1e3, f.busyLoadMaximum * 1e3,
-      f.unloadedLoad > 0.0 ? f.busyLoadMaximum / f.unloadedLoad : 0.0, (long long)f.silencedInLoads,
-      (long long)f.silencedOtherwise, f.realTime ? "real-time" : "normal", (long long)f.allocations, (long long)f.waits,
+      (long long)f.changes, (long long)f.loads, (long long)f.failedLoads, f.busyLoadMaximum * 1e3, f.loadRatio,
+      f.ratioBusyLoad * 1e3, f.ratioUnloadedLoad * 1e3, (long long)f.silencedInLoads, (long long)f.silencedOtherwise,
+      f.realTime ? "real-time" : "normal", (long long)f.allocations, (long long)f.waits,
       LockWaitProbe::Available() ? "" : " (not counted here)");
   std::fflush(stdout);
 }
@@ -652,7 +672,7 @@ void PrintStress(const StressFigures& f) {
 // lock wait on the audio thread, every load taken) and, with --strict, no
 // lock wait in either format and the real-time goals: block time under
 // automation within twice that without, at most one silenced block per
-// load, no load over five times an unloaded one.
+// load, no load over five times the same load made unloaded.
 TEST_F(Validation, StressOfAutomationAndStateLoadsWhileAudioRuns) {
   auto plugin = Make();
   ASSERT_NE(plugin, nullptr);
@@ -674,7 +694,7 @@ TEST_F(Validation, StressOfAutomationAndStateLoadsWhileAudioRuns) {
     if (!strict) continue;
     EXPECT_LE(f.busyP999, 2.0 * f.quietP999) << "block " << block;
     EXPECT_LE(f.silencedInLoads, f.loads) << "block " << block;
-    EXPECT_LE(f.busyLoadMaximum, 5.0 * f.unloadedLoad) << "block " << block;
+    EXPECT_LE(f.loadRatio, 5.0) << "block " << block;
   }
 }
 
