@@ -8,7 +8,8 @@
 // under it, read and rebuild the copy outside it, and copy the result back
 // under it; the audio thread takes the copied table at its next block. A
 // load of the element the shape loaded last, onto the settings that load
-// left, copies and rebuilds nothing.
+// left, copies and rebuilds nothing; nor does a load that leaves every
+// setting as it is, with the table built from them.
 
 #include "foundation/MException.h"
 #include "modulation/MModulationShape.h"
@@ -69,14 +70,7 @@ class MSignalGeneratorShape final : public MModulationShape {
       if (stagedFor_ == &item) stage = std::move(staged_);
       stagedFor_ = nullptr;
     }
-    if (stage != nullptr && stage->built == nullptr) {
-      MLockGuard guard(generator.LockTarget);
-      if (stage->loads == loads_ && record_ != nullptr && generator.HasNothingPending() &&
-          record_->Matches(generator)) {
-        generator.RepeatLoad();
-        return;
-      }
-    }
+    if (stage != nullptr && stage->built == nullptr && TakeNoteLocked(*stage)) return;
     const bool staged = stage != nullptr && stage->built != nullptr;
     if (!staged) {
       {
@@ -87,6 +81,11 @@ class MSignalGeneratorShape final : public MModulationShape {
         }
       }
       stage = Build(item);
+      if (stage->built == nullptr) {
+        if (TakeNoteLocked(*stage)) return;
+        // Changed since: built in full.
+        stage = Build(item, false);
+      }
     }
     {
       MLockGuard guard(generator.LockTarget);
@@ -134,9 +133,31 @@ class MSignalGeneratorShape final : public MModulationShape {
   struct Staged {
     std::unique_ptr<MSignalGenerator> built;
     std::unique_ptr<MXMLItem> element;  // a copy of what was loaded
+    // Built: the settings the build left. Not built, for a load that
+    // changes no setting: the settings it found (and leaves).
     std::unique_ptr<MSignalGenerator::LoadRecord> record;
-    uint64_t loads = 0;  // loads_ when a repeated load was noted
+    uint64_t loads = 0;  // loads_ when the note was taken
   };
+
+  // Under the generator's lock, for a note (built null): whether the load
+  // it stands for still changes nothing; if so it is done, as a load that
+  // leaves the table as it is.
+  bool TakeNoteLocked(Staged& stage) {
+    MLockGuard guard(generator.LockTarget);
+    if (stage.loads != loads_ || !generator.HasNothingPending()) return false;
+    if (stage.record == nullptr) {
+      // An element loaded before onto the settings it left.
+      if (record_ == nullptr || !record_->Matches(generator)) return false;
+      generator.RepeatLoad();
+      return true;
+    }
+    if (!stage.record->Matches(generator)) return false;
+    generator.RepeatLoad();
+    record_.swap(stage.record);
+    loaded_.swap(stage.element);
+    ++loads_;
+    return true;
+  }
 
   // Under the generator's lock: the element is the one loaded last, and
   // the generator is still as that load left it.
@@ -147,19 +168,34 @@ class MSignalGeneratorShape final : public MModulationShape {
   // A load built in a generator of its own from the settings of the moment;
   // the generator's lock is held only for taking them. Throws what the
   // load throws.
-  std::unique_ptr<Staged> Build(MXMLItem& item) {
+  // A load that would leave every setting as it is, onto a table built
+  // from them, gives a note (built null) instead, unless mayNote is false.
+  std::unique_ptr<Staged> Build(MXMLItem& item, bool mayNote = true) {
     auto stage = std::make_unique<Staged>();
     stage->built = MSignalGenerator::MakeStaging();
     MSignalGenerator& built = *stage->built;
+    auto found = std::make_unique<MSignalGenerator::LoadRecord>();
+    bool settled = false;
     {
       MLockGuard guard(generator.LockTarget);
       built.TakeSettingsFrom(generator);
+      settled = mayNote && generator.HasNothingPending();
+      if (settled) found->Take(generator);
+      stage->loads = loads_;
     }
     // A pending change is rebuilt by the load's own rebuild; one with an
     // analysis asked for is analysed and rebuilt after it, as the
     // preparation after the load would.
     if (!built.AnalysisPending.load()) built.RecalculatePending.store(false);
-    built.Load(item);
+    built.LoadSettings(item);
+    if (settled && found->Matches(built)) {
+      stage->built.reset();
+      stage->element = std::make_unique<MXMLItem>(MString());
+      stage->element->Assign(item);
+      stage->record = std::move(found);
+      return stage;
+    }
+    built.Recalculate();
     built.RebuildPending(true);
     stage->element = std::make_unique<MXMLItem>(MString());
     stage->element->Assign(item);

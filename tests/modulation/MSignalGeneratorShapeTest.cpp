@@ -73,9 +73,9 @@ TEST(MSignalGeneratorShape, ALoadOfWhatTheShapeAlreadyHoldsPublishesNothing) {
   MSignalGeneratorShape shape;
   Customise(shape.generator);
   auto element = Saved(shape);
-  // The first load has nothing to compare with; the next ones, staged or
-  // not, find the element and the settings it left.
-  EXPECT_TRUE(Published(shape, [&] { StagedLoad(shape, *element); }));
+  // The first load would only set what the shape holds; the next ones,
+  // staged or not, find the element and the settings it left.
+  EXPECT_FALSE(Published(shape, [&] { StagedLoad(shape, *element); }));
   EXPECT_FALSE(Published(shape, [&] { StagedLoad(shape, *element); }));
   EXPECT_FALSE(Published(shape, [&] { shape.Load(*element); }));
   // A save of the loaded settings reads back as the same element.
@@ -133,6 +133,13 @@ TEST(MSignalGeneratorShape, AChangeSinceTheLastLoadMakesAFullLoadAndALoadEndsAsA
        }},
       {"another element", true,
        [](MSignalGenerator&, MXMLItem& e) { e.SetDoubleAttribute(MString("Smoothness"), 0.5); }},
+      // A step past the step count is neither saved nor loaded: the load
+      // would leave every setting as it is.
+      {"a setting the element does not carry", false,
+       [](MSignalGenerator& g, MXMLItem&) {
+         g.Item[20] = 0.5f;
+         g.Recalculate();
+       }},
       // The kernel keeps the taps of the width it was last built for while
       // the half width stays: the table played was built with those.
       {"edits that came back, with older taps", false,
