@@ -9,7 +9,7 @@
 // under it; the audio thread takes the copied table at its next block. A
 // load of the element the shape loaded last, onto the settings that load
 // left, copies and rebuilds nothing; nor does a load that leaves every
-// setting as it is, with the table built from them.
+// setting as it is (a rebuild of them still pending stays the worker's).
 
 #include "foundation/MException.h"
 #include "modulation/MModulationShape.h"
@@ -144,14 +144,16 @@ class MSignalGeneratorShape final : public MModulationShape {
   // leaves the table as it is.
   bool TakeNoteLocked(Staged& stage) {
     MLockGuard guard(generator.LockTarget);
-    if (stage.loads != loads_ || !generator.HasNothingPending()) return false;
+    if (stage.loads != loads_) return false;
     if (stage.record == nullptr) {
       // An element loaded before onto the settings it left.
-      if (record_ == nullptr || !record_->Matches(generator)) return false;
+      if (record_ == nullptr || !generator.HasNothingPending() || !record_->Matches(generator)) return false;
       generator.RepeatLoad();
       return true;
     }
-    if (!stage.record->Matches(generator)) return false;
+    // A rebuild of these settings still pending stays the rebuild
+    // worker's, as it would without the load.
+    if (generator.AnalysisPending.load() || !stage.record->Matches(generator)) return false;
     generator.RepeatLoad();
     record_.swap(stage.record);
     loaded_.swap(stage.element);
@@ -168,8 +170,9 @@ class MSignalGeneratorShape final : public MModulationShape {
   // A load built in a generator of its own from the settings of the moment;
   // the generator's lock is held only for taking them. Throws what the
   // load throws.
-  // A load that would leave every setting as it is, onto a table built
-  // from them, gives a note (built null) instead, unless mayNote is false.
+  // A load that would leave every setting as it is gives a note (built
+  // null) instead, unless mayNote is false: the table is built from them,
+  // or its rebuild is on its way.
   std::unique_ptr<Staged> Build(MXMLItem& item, bool mayNote = true) {
     auto stage = std::make_unique<Staged>();
     stage->built = MSignalGenerator::MakeStaging();
@@ -179,7 +182,7 @@ class MSignalGeneratorShape final : public MModulationShape {
     {
       MLockGuard guard(generator.LockTarget);
       built.TakeSettingsFrom(generator);
-      settled = mayNote && generator.HasNothingPending();
+      settled = mayNote && !generator.AnalysisPending.load();
       if (settled) found->Take(generator);
       stage->loads = loads_;
     }
