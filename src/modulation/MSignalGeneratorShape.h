@@ -41,22 +41,22 @@ class MSignalGeneratorShape final : public MModulationShape {
       generator.Save(item);
       return;
     }
-    auto record = std::make_unique<MSignalGenerator::LoadRecord>();
+    std::unique_ptr<MSignalGenerator::LoadRecord> record;
     int32_t preset = 0;
     {
       MLockGuard guard(generator.LockTarget);
-      preset = generator.GetPresetManager().GetCurrentPreset();
       if (IsWrittenFormCurrentLocked(item.name)) {
         item.SetWrittenForm(written_);
         return;
       }
-      if (!generator.HasNothingPending()) {
-        generator.Save(item);
-        return;
+      if (generator.HasNothingPending()) {
+        record = std::make_unique<MSignalGenerator::LoadRecord>();
+        record->Take(generator);
+        preset = generator.GetPresetManager().GetCurrentPreset();
       }
-      record->Take(generator);
     }
     generator.Save(item);
+    if (record == nullptr) return;
     std::shared_ptr<const MXMLWrittenElement> form;
     try {
       form = std::make_shared<MXMLWrittenElement>(item, item.name, MString("utf-8"));
@@ -64,10 +64,11 @@ class MSignalGeneratorShape final : public MModulationShape {
       // The document's writer reports what is wrong with the tree.
       return;
     }
+    // The previous form and record go with the locals, outside the lock.
+    std::shared_ptr<const MXMLWrittenElement> previous;
     MLockGuard guard(generator.LockTarget);
-    written_.reset();
+    previous.swap(written_);
     if (!IsSavedAsLocked(*record, preset)) return;
-    // The previous record goes with the local one, outside the lock.
     written_.swap(form);
     writtenRecord_.swap(record);
     writtenPreset_ = preset;
