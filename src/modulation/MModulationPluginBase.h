@@ -31,6 +31,7 @@
 #include "foundation/threads/MLock.h"
 #include "modulation/MModulationShape.h"
 #include "modulation/MSignalGeneratorShape.h"
+#include "modulation/MWrittenOnlySave.h"
 #include "platform/dsp/table_ramp.h"
 #include "plugin/MAudioEffectPlugin.h"
 #include "plugin/MAudioPluginHostSync.h"
@@ -345,7 +346,11 @@ class MModulationPluginBase : public MAudioEffectPlugin {
   }
   bool Save(MXMLItem& item) override {
     const bool result = MPlugin::Save(item);
-    shape->Save(*item.GetOrAddSubItem("shape"));
+    MXMLItem& element = *item.GetOrAddSubItem("shape");
+    if (MWrittenOnlySave::IsActive())
+      shape->SaveWritten(element);
+    else
+      shape->Save(element);
     return result;
   }
   // The shape, the parameters, the MIDI reset settings, then the old forms

@@ -58,6 +58,9 @@ class MModulationShape {
   // the audio thread's try finds the lock free but for a short copy; a
   // Load that fails leaves the shape as it was.
   virtual void Save(MXMLItem& item) = 0;
+  // The same for a tree that is only written out (MWrittenOnlySave): may
+  // put an element written before in the item's place instead.
+  virtual void SaveWritten(MXMLItem& item) { Save(item); }
   virtual void Load(MXMLItem& item) = 0;
   // A settings load, before it takes the plug-in's lock: builds what
   // Load(item) of the same element then only publishes (or notes that the

@@ -33,6 +33,48 @@ class MSignalGeneratorShape final : public MModulationShape {
     if (generator.LockTarget != target) generator.LockTarget = target;
   }
   void Save(MXMLItem& item) override { generator.Save(item); }
+  // An empty element of a shape whose settings still match the record of
+  // its last such save takes that save's written form; otherwise it is
+  // saved afresh and, when the settings held still while it was, its
+  // written form kept with the record.
+  void SaveWritten(MXMLItem& item) override {
+    if (!IsBlank(item)) {
+      generator.Save(item);
+      return;
+    }
+    std::unique_ptr<MSignalGenerator::LoadRecord> record;
+    int32_t preset = 0;
+    {
+      MLockGuard guard(generator.LockTarget);
+      if (IsWrittenFormCurrentLocked(item.name)) {
+        item.SetWrittenForm(written_);
+        return;
+      }
+      if (generator.HasNothingPending()) {
+        record = std::make_unique<MSignalGenerator::LoadRecord>();
+        record->Take(generator);
+        preset = generator.GetPresetManager().GetCurrentPreset();
+      }
+    }
+    generator.Save(item);
+    if (record == nullptr) return;
+    std::shared_ptr<const MXMLWrittenElement> form;
+    try {
+      form = std::make_shared<MXMLWrittenElement>(item, item.name, MString("utf-8"));
+    } catch (const MException&) {
+      // The document's writer reports what is wrong with the tree.
+      return;
+    }
+    // The previous form and record go with the locals, outside the lock.
+    std::shared_ptr<const MXMLWrittenElement> previous;
+    MLockGuard guard(generator.LockTarget);
+    previous.swap(written_);
+    if (!IsSavedAsLocked(*record, preset)) return;
+    written_.swap(form);
+    writtenRecord_.swap(record);
+    writtenPreset_ = preset;
+    writtenName_ = item.name;
+  }
   // Builds the load outside every lock, or, for an element that would
   // change nothing, only notes that. The staged builds are only swapped
   // under stagingLock_, which is taken last and alone: two loads on two
@@ -167,6 +209,23 @@ class MSignalGeneratorShape final : public MModulationShape {
     return record_ != nullptr && loaded_ != nullptr && generator.HasNothingPending() && record_->Matches(generator) &&
            loaded_->IsSameAs(item);
   }
+  // An element a save fills as a fresh one.
+  static bool IsBlank(const MXMLItem& item) {
+    return item.GetAttributeCount() == 0 && item.GetSubItemCount() == 0 && item.value.GetLength() == 0 &&
+           item.GetWrittenForm() == nullptr;
+  }
+  // Under the generator's lock: a save of the settings as they are would
+  // write what the record and preset index were taken from, with nothing
+  // pending that could change them.
+  bool IsSavedAsLocked(const MSignalGenerator::LoadRecord& record, int32_t preset) {
+    return generator.HasNothingPending() && generator.GetPresetManager().GetCurrentPreset() == preset &&
+           record.Matches(generator);
+  }
+  // Under the generator's lock: the written form is such a save into an
+  // empty element of that name.
+  bool IsWrittenFormCurrentLocked(const MString& name) {
+    return written_ != nullptr && name == writtenName_ && IsSavedAsLocked(*writtenRecord_, writtenPreset_);
+  }
   // A load built in a generator of its own from the settings of the moment;
   // the generator's lock is held only for taking them. Throws what the
   // load throws.
@@ -226,4 +285,11 @@ class MSignalGeneratorShape final : public MModulationShape {
   std::unique_ptr<MXMLItem> loaded_;
   std::unique_ptr<MSignalGenerator::LoadRecord> record_;
   uint64_t loads_ = 0;
+  // Under the generator's lock: the written form of the last written-only
+  // save that could keep one, the settings, preset index and element name
+  // it was saved from.
+  std::shared_ptr<const MXMLWrittenElement> written_;
+  std::unique_ptr<MSignalGenerator::LoadRecord> writtenRecord_ = std::make_unique<MSignalGenerator::LoadRecord>();
+  int32_t writtenPreset_ = 0;
+  MString writtenName_;
 };

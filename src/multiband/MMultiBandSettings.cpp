@@ -4,6 +4,7 @@
 #include "foundation/MException.h"
 #include "foundation/MString.h"
 #include "modulation/MAudioEffectPluginHost.h"
+#include "modulation/MWrittenOnlySave.h"
 #include "multiband/MAudioEffectPluginToAudioPluginMultiBandAdapter.h"
 #include "plugin/MLockOrder.h"
 #include "plugin/MPluginEditorView.h"
@@ -227,6 +228,7 @@ void StoreBandEffects(MAudioPlugin& owner, MXMLStoreContext& context, MMultiBand
   const bool loading = context.mode == 0;
   MXMLItem& item = *context.current;
   if (!loading) {
+    const MWrittenOnlySave writtenOnly(context.writtenOnly);
     for (int32_t i = 0; i < count; ++i) {
       MXMLItem& element = BandElement(item, i);
       ClearElement(element);

@@ -1,5 +1,6 @@
 #include "foundation/MException.h"
 #include "modulation/MSignalGeneratorShape.h"
+#include "streams/MMemoryStream.h"
 #include "streams/xml/MXMLItem.h"
 
 #include <atomic>
@@ -232,6 +233,126 @@ TEST(MSignalGeneratorShape, AFailedLoadLeavesTheShapeAndItsRecord) {
   EXPECT_THROW(shape.Load(broken), MException);
   EXPECT_EQ(shape.generator.ShapePosition, 7.25);
   EXPECT_FALSE(Published(shape, [&] { StagedLoad(shape, *element); }));
+}
+
+// The bytes a compact document writes for the element, below its root.
+std::string Written(const MXMLItem& element) {
+  MXMLItem root{MString("settings")};
+  (new MXMLItem(&root, element.name))->Assign(element);
+  MMemoryStream stream;
+  root.Save(stream, true, MString("utf-8"));
+  stream.Seek(0, MStream::kFromBeginning);
+  const uint8_t* data = stream.GetCurrentData();
+  return std::string(reinterpret_cast<const char*>(data), size_t(stream.GetSize()));
+}
+
+std::unique_ptr<MXMLItem> SavedWritten(MSignalGeneratorShape& shape) {
+  auto element = std::make_unique<MXMLItem>(MString("shape"));
+  shape.SaveWritten(*element);
+  return element;
+}
+
+// A written-only save of an unchanged shape writes the form of its last
+// one, byte for byte what a fresh save writes; an element that is not
+// empty is saved into as before.
+TEST(MSignalGeneratorShape, AnUnchangedShapeIsWrittenAsAFreshSaveWouldWriteIt) {
+  for (const bool harmonics : {false, true}) {
+    SCOPED_TRACE(harmonics ? "harmonics" : "normal");
+    MSignalGeneratorShape shape;
+    Customise(shape.generator);
+    if (harmonics) {
+      shape.generator.Mode = MSignalGenerator::kModeHarmonics;
+      shape.generator.Recalculate();
+    }
+    const std::string fresh = Written(*Saved(shape));
+    auto first = SavedWritten(shape);
+    EXPECT_EQ(first->GetWrittenForm(), nullptr);
+    EXPECT_TRUE(Written(*first) == fresh);
+    for (int i = 0; i < 2; ++i) {
+      auto again = SavedWritten(shape);
+      EXPECT_NE(again->GetWrittenForm(), nullptr);
+      EXPECT_TRUE(Written(*again) == fresh);
+    }
+
+    MXMLItem filled{MString("shape")};
+    filled.SetAttribute(MString("Extra"), MString("1"));
+    MXMLItem expected{MString("shape")};
+    expected.Assign(filled);
+    shape.SaveWritten(filled);
+    shape.generator.Save(expected);
+    EXPECT_EQ(filled.GetWrittenForm(), nullptr);
+    EXPECT_TRUE(filled.IsSameAs(expected));
+  }
+}
+
+// Every change to what a save writes shows in the next written-only save,
+// which then writes what a fresh save writes; a change still pending is
+// saved afresh.
+TEST(MSignalGeneratorShape, EveryChangeShowsInTheNextWrittenSave) {
+  struct Case {
+    const char* name;
+    bool harmonics;
+    std::function<void(MSignalGenerator&)> change;
+  };
+  auto rebuilt = [](std::function<void(MSignalGenerator&)> f) {
+    return [f](MSignalGenerator& g) {
+      f(g);
+      g.Recalculate();
+    };
+  };
+  const std::vector<Case> cases = {
+      // The last digit a save writes.
+      {"shape position by a trifle", false, rebuilt([](MSignalGenerator& g) { g.ShapePosition += 1e-10; })},
+      {"smoothness", false, rebuilt([](MSignalGenerator& g) { g.Smoothness = 0.5; })},
+      {"envelope depth", false, rebuilt([](MSignalGenerator& g) { g.EnvelopeDepth = 0.1; })},
+      {"an envelope point", false, rebuilt([](MSignalGenerator& g) { g.Envelope.GetPoint(1)->y = 0.75; })},
+      {"an envelope point's flags", false,
+       rebuilt([](MSignalGenerator& g) { g.Envelope.GetPoint(1)->Flags ^= MEnvelope::Point::kLockSides; })},
+      {"the envelope's drawing mode", false, rebuilt([](MSignalGenerator& g) { g.Envelope.DrawingMode = 1; })},
+      {"the step count", false, rebuilt([](MSignalGenerator& g) { g.StepItemCount = 5; })},
+      {"a step", false, rebuilt([](MSignalGenerator& g) { g.Item[2] = -0.25f; })},
+      {"a step type", false, rebuilt([](MSignalGenerator& g) { g.Types[1] = 1; })},
+      {"the step base", false, rebuilt([](MSignalGenerator& g) { g.StepBaseLowest = g.StepBaseLowest != 0 ? 0 : 1; })},
+      {"step depth", false, rebuilt([](MSignalGenerator& g) { g.StepDepth = 0.75; })},
+      {"a custom period value", false, rebuilt([](MSignalGenerator& g) { g.GetCustomTable()[100] = 0.5f; })},
+      {"the custom layer off", false, rebuilt([](MSignalGenerator& g) { g.CustomSampleEnabled = 0; })},
+      {"custom depth", false, rebuilt([](MSignalGenerator& g) { g.Depth = 0.6; })},
+      {"phase", false, rebuilt([](MSignalGenerator& g) { g.Operations.Phase = 0.125; })},
+      {"an added harmonic", false, rebuilt([](MSignalGenerator& g) { g.Operations.Harmonic[6] = 0.5; })},
+      {"a harmonic's phase", false, rebuilt([](MSignalGenerator& g) { g.Operations.HarmonicPhase[0] = 0.25; })},
+      {"the transform on", false, rebuilt([](MSignalGenerator& g) { g.Operations.TransformEnable = 1; })},
+      {"a transform point", false, rebuilt([](MSignalGenerator& g) { g.Operations.Transform.GetPoint(0)->y = 0.125; })},
+      {"the mode", false, rebuilt([](MSignalGenerator& g) { g.Mode = MSignalGenerator::kModeHarmonics; })},
+      {"the preset index", false, [](MSignalGenerator& g) { g.GetPresetManager().SetCurrentPreset(3); }},
+      {"automation not rebuilt yet", false,
+       [](MSignalGenerator& g) {
+         std::atomic_ref<double>(g.StepDepth).store(0.5);
+         g.RecalculatePending = true;
+       }},
+      {"a harmonic's magnitude", true, rebuilt([](MSignalGenerator& g) { g.Harmonics.Magnitudes[3] = 0.5f; })},
+      {"a harmonic's phase value", true, rebuilt([](MSignalGenerator& g) { g.Harmonics.Phases[2] = 0.25f; })},
+      {"the harmonic count", true, rebuilt([](MSignalGenerator& g) { g.Harmonics.Count = 12; })},
+      {"the seed", true, rebuilt([](MSignalGenerator& g) { g.Harmonics.Seed += 1; })},
+      {"the sample file", true, rebuilt([](MSignalGenerator& g) { g.Harmonics.SampleFilePath = MString("a.wav"); })},
+      {"a post-process", true, rebuilt([](MSignalGenerator& g) { g.Harmonics.PostProcessNoise = 0.25; })},
+      {"the mode back", true, rebuilt([](MSignalGenerator& g) { g.Mode = MSignalGenerator::kModeNormal; })},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MSignalGeneratorShape shape;
+    Customise(shape.generator);
+    if (c.harmonics) {
+      shape.generator.Mode = MSignalGenerator::kModeHarmonics;
+      shape.generator.Recalculate();
+    }
+    SavedWritten(shape);
+    const std::string before = Written(*SavedWritten(shape));
+    c.change(shape.generator);
+    const std::string after = Written(*SavedWritten(shape));
+    EXPECT_TRUE(after != before);
+    EXPECT_TRUE(after == Written(*Saved(shape)));
+    EXPECT_TRUE(Written(*SavedWritten(shape)) == after);
+  }
 }
 
 }  // namespace
