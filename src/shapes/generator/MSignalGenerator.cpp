@@ -153,24 +153,13 @@ MSignalGenerator::MSignalGenerator()
   PlayBuiltTable();
 }
 
-MSignalGenerator::MSignalGenerator(const MSignalGenerator& other)
-    : LockTarget(&GeneratorLock),
-      tablesStorage_(TablesStorage(sizeof(Tables))),
-      tables_(std::launder(reinterpret_cast<Tables*>(tablesStorage_.get()))) {
-  BindTables();
-  PresetManager.SetId(MPresetIds::kSignalGenerator);
-  PresetManager.SetOwner(this);
+MSignalGenerator::MSignalGenerator(const MSignalGenerator& other) : MSignalGenerator(StagingTag{}) {
   CopySettingsFrom(other);
   PlayBuiltTable();
 }
 
 MSignalGenerator::MSignalGenerator(const MSignalGenerator& other, MSynchronizer* lock)
-    : LockTarget(&GeneratorLock),
-      tablesStorage_(TablesStorage(sizeof(Tables))),
-      tables_(std::launder(reinterpret_cast<Tables*>(tablesStorage_.get()))) {
-  BindTables();
-  PresetManager.SetId(MPresetIds::kSignalGenerator);
-  PresetManager.SetOwner(this);
+    : MSignalGenerator(StagingTag{}) {
   // The pages the copy writes, backed now rather than under the lock.
   constexpr std::size_t from = offsetof(Tables, work);
   constexpr std::size_t to = offsetof(Tables, gap4);
