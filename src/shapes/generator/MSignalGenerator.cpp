@@ -289,12 +289,7 @@ void MSignalGenerator::AdoptLoad(const MSignalGenerator& staged) {
   CopyPlainValuesFrom(staged);
   SmoothingKernel.CopyTapsFrom(staged.SmoothingKernel);
   ReserveComputer();
-  float* target = BeginPublication();
-  std::memcpy(target, staged.waveTable_, sizeof(float) * (N + 1));
-  EndPublication(staged.scales_[staged.built_]);
-  published_ = ++snapshots_;
-  RecalculatePending.store(staged.RecalculatePending.load());
-  AnalysisPending.store(staged.AnalysisPending.load());
+  PublishTableOf(staged);
 }
 
 bool MSignalGenerator::HasNothingPending() const noexcept {
@@ -314,6 +309,10 @@ void MSignalGenerator::CopySettingsFrom(const MSignalGenerator& other) {
   constexpr std::size_t to = offsetof(Tables, gap4);
   std::memcpy(reinterpret_cast<char*>(tables_) + from, reinterpret_cast<const char*>(other.tables_) + from, to - from);
   CopyValuesFrom(other);
+  PublishTableOf(other);
+}
+
+void MSignalGenerator::PublishTableOf(const MSignalGenerator& other) noexcept {
   float* target = BeginPublication();
   std::memcpy(target, other.waveTable_, sizeof(float) * (N + 1));
   EndPublication(other.scales_[other.built_]);

@@ -389,6 +389,8 @@ class MSignalGenerator {
   // The same without the smoothing kernel, the transforms and the
   // computer's room.
   void CopyPlainValuesFrom(const MSignalGenerator& other);
+  // Publishes a copy of other's built table and takes its pending flags.
+  void PublishTableOf(const MSignalGenerator& other) noexcept;
   struct StagingTag {};
   explicit MSignalGenerator(StagingTag);
   // Clamps ShapePosition into the built-in shapes and sets ShapeFraction.
