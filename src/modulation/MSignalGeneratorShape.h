@@ -189,7 +189,7 @@ class MSignalGeneratorShape final : public MModulationShape {
     if (stage.loads != loads_) return false;
     if (stage.record == nullptr) {
       // An element loaded before onto the settings it left.
-      if (record_ == nullptr || !generator.HasNothingPending() || !record_->Matches(generator)) return false;
+      if (!IsAsLastLoadLeftLocked()) return false;
       generator.RepeatLoad();
       return true;
     }
@@ -206,8 +206,12 @@ class MSignalGeneratorShape final : public MModulationShape {
   // Under the generator's lock: the element is the one loaded last, and
   // the generator is still as that load left it.
   bool IsRepeatedLoadLocked(const MXMLItem& item) const {
-    return record_ != nullptr && loaded_ != nullptr && generator.HasNothingPending() && record_->Matches(generator) &&
-           loaded_->IsSameAs(item);
+    return loaded_ != nullptr && IsAsLastLoadLeftLocked() && loaded_->IsSameAs(item);
+  }
+  // Under the generator's lock: its settings are those the last load left,
+  // with its table built from them.
+  bool IsAsLastLoadLeftLocked() const {
+    return record_ != nullptr && generator.HasNothingPending() && record_->Matches(generator);
   }
   // An element a save fills as a fresh one.
   static bool IsBlank(const MXMLItem& item) {
