@@ -53,10 +53,10 @@ int32_t AppendASCIIRun(std::u16string& units, const uint8_t* bytes, int32_t coun
     ends[0] = ends[10] = ends[13] = true;
     return ends;
   }();
-  if (count <= 0) return 0;
+  // Room is made a step at a time: lines of a few bytes each would
+  // otherwise fill the room of the whole buffer for every run.
+  if (count <= 0 || kEndsRun[bytes[0]]) return 0;
   const size_t start = units.size();
-  units.resize(start + static_cast<size_t>(count));
-  char16_t* out = units.data() + start;
   int32_t n = 0;
 #if defined(__SSE2__)
   // Sixteen bytes at a time, widened before they are known to belong to the
@@ -65,6 +65,8 @@ int32_t AppendASCIIRun(std::u16string& units, const uint8_t* bytes, int32_t coun
   const __m128i carriageReturn = _mm_set1_epi8(13);
   const __m128i zero = _mm_setzero_si128();
   for (; n + 16 <= count; n += 16) {
+    units.resize(start + static_cast<size_t>(n) + 16);
+    char16_t* out = units.data() + start;
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + n));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n), _mm_unpacklo_epi8(v, zero));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n + 8), _mm_unpackhi_epi8(v, zero));
@@ -78,6 +80,8 @@ int32_t AppendASCIIRun(std::u16string& units, const uint8_t* bytes, int32_t coun
     }
   }
 #endif
+  units.resize(start + static_cast<size_t>(count));
+  char16_t* out = units.data() + start;
   for (; n < count && !kEndsRun[bytes[n]]; ++n) out[n] = bytes[n];
   units.resize(start + static_cast<size_t>(n));
   return n;
