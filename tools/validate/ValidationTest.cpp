@@ -21,6 +21,7 @@
 #include <sched.h>
 #include <set>
 #include <thread>
+#include <unistd.h>
 
 namespace vellisant::validate {
 namespace {
@@ -488,9 +489,11 @@ struct StressFigures {
   double busyP999 = 0.0;   // seconds, with automation and save/load
   double busyMaximum = 0.0;
   // Each load against the same load made again with nothing else running:
-  // the same document onto the one loaded before it. What a load costs
-  // depends on what it changes (one shape's rebuild costs ten times
-  // another's), so loads of other documents would compare nothing.
+  // the same document onto the settings it met, its predecessor with the
+  // automation of the time in between (up to the load's end) replayed. What
+  // a load costs depends on what it changes: one shape's rebuild costs ten
+  // times another's, and a load reverts every shape automation touched
+  // since the save, so loads onto other settings would compare nothing.
   double busyLoadMaximum = 0.0;
   double loadRatio = 0.0;          // the highest busy / unloaded of any load
   double ratioBusyLoad = 0.0;      // that load's seconds, busy
@@ -508,6 +511,30 @@ double P999(std::vector<double> times) {
 
 double Seconds(std::chrono::steady_clock::time_point from) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+}
+
+// Until no other thread of the process is running (two looks a little
+// apart), at most `limit`: the rebuilds the plug-in hands to a worker of its
+// own have finished.
+void WaitUntilOtherThreadsRest(std::chrono::milliseconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  const std::string self = std::to_string(gettid());
+  int quiet = 0;
+  while (quiet < 2 && std::chrono::steady_clock::now() < until) {
+    bool running = false;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+      if (task.path().filename() == self) continue;
+      std::ifstream stat(task.path() / "stat");
+      std::string line;
+      std::getline(stat, line);
+      // The state follows the name in parentheses, which may hold spaces.
+      const std::size_t close = line.rfind(')');
+      if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'R') running = true;
+    }
+    quiet = running ? 0 : quiet + 1;
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
 }
 
 // A host's heaviest real-time case: the audio thread plays blocks at their
@@ -588,7 +615,16 @@ StressFigures RunStress(PluginUnderTest& plugin, std::int32_t block, double seco
   const std::vector<unsigned char> state = plugin.SaveState();
   std::vector<std::vector<unsigned char>> documents;
   std::vector<double> busyLoads;
+  std::vector<std::chrono::steady_clock::time_point> loadEnds;
 
+  // Every change automation made, to replay; read after it stops.
+  struct Change {
+    std::chrono::steady_clock::time_point at;
+    std::int32_t index;
+    double value;
+  };
+  std::vector<Change> log;
+  log.reserve(std::size_t(seconds * 2000.0) + 1024);
   std::atomic<bool> done{false};
   std::atomic<std::int64_t> changes{0};
   std::thread automation([&] {
@@ -599,7 +635,9 @@ StressFigures RunStress(PluginUnderTest& plugin, std::int32_t block, double seco
     while (!done.load()) {
       std::shuffle(order.begin(), order.end(), own);
       for (std::size_t i = 0; i < order.size() && !done.load(); ++i) {
-        plugin.SetParameter(order[i], value(own));
+        const double v = value(own);
+        log.push_back({std::chrono::steady_clock::now(), order[i], v});
+        plugin.SetParameter(order[i], v);
         changes.fetch_add(1);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
@@ -626,6 +664,7 @@ StressFigures RunStress(PluginUnderTest& plugin, std::int32_t block, double seco
     if (loaded) {
       documents.push_back(saved);
       busyLoads.push_back(took);
+      loadEnds.push_back(std::chrono::steady_clock::now());
     }
     std::this_thread::sleep_until(next);
   }
@@ -633,9 +672,23 @@ StressFigures RunStress(PluginUnderTest& plugin, std::int32_t block, double seco
   done.store(true);
   automation.join();
   // The same loads with nothing else running, each onto the document
-  // loaded before it.
+  // loaded before it changed by the automation that followed that load
+  // until this one ended (a VST 3 block delivers the changes; the rebuilds
+  // they ask for finish before the load).
+  std::size_t next = 0;
   for (std::size_t i = 0; i < documents.size(); ++i) {
     figures.failedLoads += !plugin.LoadState(i == 0 ? state : documents[i - 1]);
+    const auto from = i == 0 ? std::chrono::steady_clock::time_point{} : loadEnds[i - 1];
+    while (next < log.size() && log[next].at < from) ++next;
+    for (; next < log.size() && log[next].at <= loadEnds[i]; ++next)
+      plugin.SetParameter(log[next].index, log[next].value);
+    {
+      const std::size_t at = 0;
+      const float* in[2] = {input[0].data() + at, input[1].data() + at};
+      float* out[2] = {output[0].data(), output[1].data()};
+      plugin.Process(const_cast<float* const*>(in), out, block);
+    }
+    WaitUntilOtherThreadsRest(std::chrono::milliseconds(100));
     const auto begun = std::chrono::steady_clock::now();
     figures.failedLoads += !plugin.LoadState(documents[i]);
     const double unloaded = Seconds(begun);
