@@ -45,6 +45,11 @@ class Queue {
     }
   }
 
+  // The consumer's: whether Pop would find nothing.
+  bool Empty() const noexcept {
+    return cells_[head_ % kCapacity].sequence.load(std::memory_order_acquire) != head_ + 1;
+  }
+
   MSignalGenerator* Pop() noexcept {
     Cell& cell = cells_[head_ % kCapacity];
     if (cell.sequence.load(std::memory_order_acquire) != head_ + 1) return nullptr;
@@ -93,7 +98,11 @@ class MSignalGeneratorRebuilder::Internal::Worker {
       outstanding_.fetch_sub(1, std::memory_order_acq_rel);
       return false;
     }
-    wake_.post();
+    // A worker that is awake (building, or looking for more work after its
+    // last build) finds the item by itself; waking a sleeping one costs the
+    // caller a system call, on the audio thread as anywhere.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (sleeping_.load(std::memory_order_relaxed)) wake_.post();
     return true;
   }
 
@@ -106,6 +115,7 @@ class MSignalGeneratorRebuilder::Internal::Worker {
   Queue queue_;
   vellisant::platform::semaphore wake_;
   std::atomic<bool> stopping_{false};
+  std::atomic<bool> sleeping_{false};
   std::atomic<int64_t> outstanding_{0};
   std::atomic<int64_t> completed_{0};
   std::thread thread_;
@@ -117,9 +127,26 @@ MSignalGeneratorRebuilder::Internal::Worker& MSignalGeneratorRebuilder::Internal
 }
 
 void MSignalGeneratorRebuilder::Internal::Worker::Run() {
+  // Automation asks for rebuilds many times a second: for a while after its
+  // last build the worker looks for work itself, so that callers need not
+  // wake it.
+  constexpr auto kLinger = std::chrono::milliseconds(20);
+  constexpr auto kLook = std::chrono::microseconds(200);
   std::unique_ptr<MSignalGenerator> builder;
+  auto lastBuild = std::chrono::steady_clock::now() - kLinger;
   while (!stopping_.load(std::memory_order_acquire)) {
-    wake_.wait();
+    if (queue_.Empty()) {
+      if (std::chrono::steady_clock::now() - lastBuild < kLinger) {
+        std::this_thread::sleep_for(kLook);
+        continue;
+      }
+      sleeping_.store(true, std::memory_order_relaxed);
+      std::atomic_thread_fence(std::memory_order_seq_cst);
+      // A request that saw the worker awake has pushed its item by now.
+      if (queue_.Empty()) wake_.wait();
+      sleeping_.store(false, std::memory_order_relaxed);
+      continue;
+    }
     while (MSignalGenerator* g = queue_.Pop()) {
       if (!Dying(*g)) {
         try {
@@ -133,6 +160,7 @@ void MSignalGeneratorRebuilder::Internal::Worker::Run() {
       completed_.fetch_add(1, std::memory_order_acq_rel);
       outstanding_.fetch_sub(1, std::memory_order_acq_rel);
     }
+    lastBuild = std::chrono::steady_clock::now();
   }
 }
 

@@ -4,6 +4,7 @@
 #include "support/AllocationCounter.h"
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -453,6 +454,24 @@ TEST(MSignalGenerator, ThePendingFlagGoesToTheWorkerWhichBuildsWhatARebuildInPla
     inPlace.Recalculate();
     EXPECT_TRUE(SameTables(g.GetPlayedTable(), inPlace.GetWaveTable())) << s.envelope << " " << s.mode;
     EXPECT_EQ(g.GetPlayedLookupScale(), inPlace.LookupScale);
+  }
+}
+
+// The worker finds requests by itself for a while after a build and is
+// woken once it sleeps: a request is built whenever it comes.
+TEST(MSignalGenerator, TheWorkerBuildsRequestsThatComeWhileItLooksForWorkAndAfterItSlept) {
+  MSignalGenerator g;
+  for (const int pauseMs : {0, 5, 60, 0}) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+    g.ShapePosition += 0.7;
+    g.RecalculatePending = true;
+    ASSERT_TRUE(g.RequestRebuild());
+    MSignalGeneratorRebuilder::WaitIdle();
+    EXPECT_FALSE(g.RecalculatePending) << pauseMs;
+    EXPECT_TRUE(g.RecalculateIfNeeded()) << pauseMs;
+    MSignalGenerator inPlace(g);
+    inPlace.Recalculate();
+    EXPECT_TRUE(SameTables(g.GetPlayedTable(), inPlace.GetWaveTable())) << pauseMs;
   }
 }
 
