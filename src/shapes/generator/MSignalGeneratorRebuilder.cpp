@@ -100,9 +100,10 @@ class MSignalGeneratorRebuilder::Internal::Worker {
     }
     // A worker that is awake (building, or looking for more work after its
     // last build) finds the item by itself; waking a sleeping one costs the
-    // caller a system call, on the audio thread as anywhere.
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (sleeping_.load(std::memory_order_relaxed)) wake_.post();
+    // caller a system call, on the audio thread as anywhere. Both sides
+    // exchange the flag, so whichever comes second sees the other's write:
+    // the worker the item, or the caller the sleep.
+    if (sleeping_.exchange(false, std::memory_order_acq_rel)) wake_.post();
     return true;
   }
 
@@ -140,11 +141,15 @@ void MSignalGeneratorRebuilder::Internal::Worker::Run() {
         std::this_thread::sleep_for(kLook);
         continue;
       }
-      sleeping_.store(true, std::memory_order_relaxed);
-      std::atomic_thread_fence(std::memory_order_seq_cst);
-      // A request that saw the worker awake has pushed its item by now.
-      if (queue_.Empty()) wake_.wait();
-      sleeping_.store(false, std::memory_order_relaxed);
+      sleeping_.exchange(true, std::memory_order_acq_rel);
+      // A request that found the worker awake has pushed its item by now. If
+      // one came since, and took the flag, its wake is on the way and the
+      // next wait returns at once.
+      if (!queue_.Empty()) {
+        sleeping_.exchange(false, std::memory_order_acq_rel);
+        continue;
+      }
+      wake_.wait();
       continue;
     }
     while (MSignalGenerator* g = queue_.Pop()) {
