@@ -683,8 +683,7 @@ StressFigures RunStress(PluginUnderTest& plugin, std::int32_t block, double seco
     for (; next < log.size() && log[next].at <= loadEnds[i]; ++next)
       plugin.SetParameter(log[next].index, log[next].value);
     {
-      const std::size_t at = 0;
-      const float* in[2] = {input[0].data() + at, input[1].data() + at};
+      const float* in[2] = {input[0].data(), input[1].data()};
       float* out[2] = {output[0].data(), output[1].data()};
       plugin.Process(const_cast<float* const*>(in), out, block);
     }

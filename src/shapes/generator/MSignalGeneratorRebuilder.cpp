@@ -51,8 +51,8 @@ class Queue {
   }
 
   MSignalGenerator* Pop() noexcept {
+    if (Empty()) return nullptr;
     Cell& cell = cells_[head_ % kCapacity];
-    if (cell.sequence.load(std::memory_order_acquire) != head_ + 1) return nullptr;
     MSignalGenerator* item = cell.item;
     cell.sequence.store(head_ + kCapacity, std::memory_order_release);
     ++head_;
