@@ -118,6 +118,14 @@ class ParameterSpecialBase : public ParameterSpecialMainBase {
   void AfterWrite() {
     if constexpr (kGenerator) RebuildWrittenShape(object);
   }
+  // A generator's values are written only through its blocks (and loads).
+  std::atomic<uint32_t>* GetSharedWriteCount() noexcept override {
+    if constexpr (kGenerator) {
+      return object != nullptr ? &object->ValueWrites : nullptr;
+    } else {
+      return nullptr;
+    }
+  }
   // After a write: the effect hears of a special change and an editor
   // refresh is queued while the editor is open. `silent` is ignored.
   void NotifyWrite(bool /*silent*/, bool /*honourSilent*/) {
@@ -171,6 +179,13 @@ class ParameterSpecialBaseCustom : public ParameterSpecialMainBase {
   }
   void AfterWrite() {
     if constexpr (kGenerator) RebuildWrittenShape(object);
+  }
+  std::atomic<uint32_t>* GetSharedWriteCount() noexcept override {
+    if constexpr (kGenerator) {
+      return object != nullptr ? &object->ValueWrites : nullptr;
+    } else {
+      return nullptr;
+    }
   }
   // Under the shape lock: an editor refresh is queued while the editor is
   // open and the change event has a handler (unless silent, where the kind

@@ -382,11 +382,24 @@ class MAudioPlugin : public MMIDIProcessor {
   void ClearAutomationAdapters();
   // Sends every parameter's value to the host adapter. No lock.
   void SendAllParametersToHost();
-  // Any thread, never blocking: a value a ramped parameter reads may have
-  // changed. Every write of such a value calls it after the write (the
-  // blocks' writes, randomisation, loads, renumbering), so a block that
-  // follows no call skips reading them all again.
+  // Any thread, never blocking: any value a ramped parameter reads may have
+  // changed. Every write of such a value that is not a block's own write
+  // calls it after the write (loads, renumbering, a morph), so a block that
+  // follows no call of it or of NoteBlockWrite skips reading them all again.
   void NoteParameterWrite() noexcept { parameterWrites_.fetch_add(1, std::memory_order_release); }
+  // Any thread, never blocking: after a write through a block
+  // (AutomationAdapter::NoteWrite). With the count its blocks share, only
+  // the blocks over that object are read again; without one, only the
+  // blocks without one. A write through a block moves no value that
+  // another object's blocks read.
+  void NoteBlockWrite(std::atomic<uint32_t>* shared) noexcept {
+    if (shared != nullptr) {
+      shared->fetch_add(1, std::memory_order_release);
+      sharedWrites_.fetch_add(1, std::memory_order_release);
+    } else {
+      blockWrites_.fetch_add(1, std::memory_order_release);
+    }
+  }
 
   // --- editor update requests (any thread) ----------------------------------
 
@@ -626,6 +639,17 @@ class MAudioPlugin : public MMIDIProcessor {
   // Sized with interpolatedParameters, so the audio thread never grows it.
   std::vector<int32_t> rampingParameters_;
   int32_t rampingCount_ = 0;
+  // The interpolated parameters of one block (a range of
+  // interpolatedParameters) and the write count its values follow: the
+  // count its blocks share, or null for blockWrites_.
+  struct InterpolationGroup {
+    std::atomic<uint32_t>* writes = nullptr;
+    int32_t first = 0;
+    int32_t end = 0;
+    uint32_t seen = 0;  // the count at the last look
+    bool again = true;  // looked at in the next block whatever the count (its ramp wrote it)
+  };
+  std::vector<InterpolationGroup> interpolationGroups_;
 
   // --- block processing, audio thread ----------------------------------------
 
@@ -736,12 +760,17 @@ class MAudioPlugin : public MMIDIProcessor {
   std::atomic<bool> updateOverflow_{false};
   std::atomic<int32_t> pendingCount_{0};  // blocks whose flag is set
   std::atomic<bool> deferredWorkEnabled_{false};
-  // NoteParameterWrite's count, and the count at the last look at the ramped
-  // parameters that found them all where the ramps had left them.
+  // NoteParameterWrite's and NoteBlockWrite's counts, and their values at
+  // the last look at the ramped parameters that ended as it should.
   std::atomic<uint32_t> parameterWrites_{0};
+  std::atomic<uint32_t> blockWrites_{0};
+  std::atomic<uint32_t> sharedWrites_{0};
   std::atomic<uint32_t> loadFailures_{0};
-  uint32_t settledWrites_ = 0;
+  uint32_t seenWrites_ = 0;
+  uint32_t seenBlockWrites_ = 0;
+  uint32_t seenSharedWrites_ = 0;
   bool interpolationSettled_ = false;
+  bool rampedBefore_ = false;  // the last look started ramps (InterpolationGroup::again)
   AutomationUpdateRequestThread updateThread_;
   EditorRefresh editorRefresh_{*this};
 

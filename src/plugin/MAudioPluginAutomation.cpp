@@ -129,10 +129,14 @@ void MAudioPlugin::IndexAutomationAdapters() {
 
   interpolationRecords.Clear();
   interpolatedParameters.Clear();
+  interpolationGroups_.clear();
   NoteParameterWrite();
   if (anyInterpolated) {
     for (int32_t b = 0; b < blocks; ++b) {
       AutomationAdapter* block = automationAdapters_[b];
+      InterpolationGroup group;
+      group.writes = block->GetSharedWriteCount();
+      group.first = interpolatedParameters.GetCount();
       for (int32_t local = 0; local < block->count; ++local) {
         InterpolationRecord record;
         record.block = b;
@@ -144,6 +148,8 @@ void MAudioPlugin::IndexAutomationAdapters() {
         }
         interpolationRecords.Add(record);
       }
+      group.end = interpolatedParameters.GetCount();
+      if (group.end > group.first) interpolationGroups_.push_back(group);
     }
   }
   rampingParameters_.assign(std::size_t(interpolatedParameters.GetCount()), 0);
@@ -194,8 +200,9 @@ void MAudioPlugin::SetParameter(int32_t index, double value01, bool silent) {
   CallGuarded("MAudioPlugin::SetParameter", [&] {
     int32_t local = 0;
     AutomationAdapter* block = FindAutomationAdapter(index, local);
-    if (block != nullptr && std::isfinite(value01)) block->SetValue(local, std::clamp(value01, 0.0, 1.0), silent);
-    NoteParameterWrite();
+    if (block == nullptr || !std::isfinite(value01)) return;
+    block->SetValue(local, std::clamp(value01, 0.0, 1.0), silent);
+    NoteBlockWrite(block->GetSharedWriteCount());
   });
 }
 
@@ -207,7 +214,7 @@ void MAudioPlugin::SetParameterIfChanged(int32_t index, double value01, bool sil
     value01 = std::clamp(value01, 0.0, 1.0);
     if (std::fabs(block->GetValue(local) - value01) > 1e-7) {
       block->SetValue(local, value01, silent);
-      NoteParameterWrite();
+      NoteBlockWrite(block->GetSharedWriteCount());
     }
   });
 }
@@ -347,6 +354,7 @@ void MAudioPlugin::ClearAutomationAdapters() {
   hostParameterCount_ = 0;
   interpolationRecords.Clear();
   interpolatedParameters.Clear();
+  interpolationGroups_.clear();
   rampingCount_ = 0;
   NoteParameterWrite();
 }

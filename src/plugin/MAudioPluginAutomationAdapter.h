@@ -59,10 +59,15 @@ class MAudioPlugin::AutomationAdapter : public MEventTarget {
   void SendAutomationValueWithChange(int32_t local, double value);
   void SendAllAutomation();
   // After a write of a value GetValue reads: the plug-in's ramps look at
-  // its parameters again (MAudioPlugin::NoteParameterWrite).
+  // the block's parameters again (MAudioPlugin::NoteBlockWrite).
   void NoteWrite() noexcept {
-    if (plugin != nullptr) plugin->NoteParameterWrite();
+    if (plugin != nullptr) plugin->NoteBlockWrite(GetSharedWriteCount());
   }
+  // The write count of the object the block's values belong to, shared by
+  // every block over it; null (every block without one is read again after
+  // the write) unless no other object's write moves them and no write
+  // through this block moves another object's values.
+  virtual std::atomic<uint32_t>* GetSharedWriteCount() noexcept { return nullptr; }
 
   int32_t count = 1;
   int32_t firstIndex = 0;

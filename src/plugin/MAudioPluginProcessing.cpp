@@ -471,56 +471,93 @@ void MAudioPlugin::ProcessInternal(float** inputs, float** outputs, int32_t samp
 
 bool MAudioPlugin::InterpolationPrepare(int32_t samples) {
   return CallGuarded("MAudioPlugin::InterpolationPrepare", false, [&] {
+    // The counts before the values: a write seen in a count is seen in the
+    // values read after it.
+    const uint32_t all = parameterWrites_.load(std::memory_order_acquire);
+    const uint32_t plain = blockWrites_.load(std::memory_order_acquire);
+    const uint32_t shared = sharedWrites_.load(std::memory_order_acquire);
     // Nothing written since every value was found where its ramp had left
     // it: reading them all again would find the same.
-    const uint32_t writes = parameterWrites_.load(std::memory_order_acquire);
-    if (!restartInterpolation && interpolationSettled_ && writes == settledWrites_) return false;
+    if (!restartInterpolation && interpolationSettled_ && !rampedBefore_ && all == seenWrites_ &&
+        plain == seenBlockWrites_ && shared == seenSharedWrites_)
+      return false;
+    const bool everything = restartInterpolation || !interpolationSettled_ || all != seenWrites_;
     interpolationSettled_ = false;
+    rampedBefore_ = false;
+    seenWrites_ = all;
+    seenBlockWrites_ = plain;
+    seenSharedWrites_ = shared;
     const int32_t count = interpolationRecords.GetCount();
+    const int32_t* parameters = interpolatedParameters.GetData();
     auto record = [&](int32_t global) -> InterpolationRecord* {
       if (global < 0 || global >= count) return nullptr;
       InterpolationRecord& r = interpolationRecords[global];
       return r.block >= 0 && r.block < automationAdapters_.GetCount() ? &r : nullptr;
     };
+    // Which blocks to read: every one, or those whose count moved or that
+    // ramped in the block before.
+    for (InterpolationGroup& group : interpolationGroups_) {
+      const uint32_t writes = group.writes != nullptr ? group.writes->load(std::memory_order_acquire) : plain;
+      group.again = everything || group.again || writes != group.seen;
+      group.seen = writes;
+    }
     if (restartInterpolation) {
       restartInterpolation = false;
-      for (int32_t global : interpolatedParameters)
-        if (InterpolationRecord* r = record(global)) r->previous = automationAdapters_[r->block]->GetValue(r->local);
+      for (InterpolationGroup& group : interpolationGroups_) {
+        group.again = false;
+        for (int32_t k = group.first; k < group.end; ++k)
+          if (InterpolationRecord* r = record(parameters[k]))
+            r->previous = automationAdapters_[r->block]->GetValue(r->local);
+      }
       interpolationSettled_ = true;
-      settledWrites_ = writes;
       return false;
     }
     bool any = false;
-    for (int32_t global : interpolatedParameters) {
-      InterpolationRecord* r = record(global);
-      if (r == nullptr) continue;
-      r->target = automationAdapters_[r->block]->GetValue(r->local);
-      r->ramping = std::fabs(r->target - r->previous) > 1e-5;
-      any = any || r->ramping;
+    for (const InterpolationGroup& group : interpolationGroups_) {
+      if (!group.again) continue;
+      for (int32_t k = group.first; k < group.end; ++k) {
+        InterpolationRecord* r = record(parameters[k]);
+        if (r == nullptr) continue;
+        r->target = automationAdapters_[r->block]->GetValue(r->local);
+        r->ramping = std::fabs(r->target - r->previous) > 1e-5;
+        any = any || r->ramping;
+      }
     }
     if (!any) {
+      for (InterpolationGroup& group : interpolationGroups_) group.again = false;
       interpolationSettled_ = true;
-      settledWrites_ = writes;
       return false;
     }
+    // Too short to ramp: everything is read again next time.
     if (samples < 2) return false;
     rampingCount_ = 0;
     const int32_t room = int32_t(rampingParameters_.size());
-    for (int32_t global : interpolatedParameters) {
-      InterpolationRecord* r = record(global);
-      if (r == nullptr || !r->ramping) {
-        // What the block's end would set; nothing reads it before then.
-        if (global >= 0 && global < count) interpolationRecords[global].previous = interpolationRecords[global].target;
-        continue;
+    for (InterpolationGroup& group : interpolationGroups_) {
+      if (!group.again) continue;
+      bool ramped = false;
+      for (int32_t k = group.first; k < group.end; ++k) {
+        const int32_t global = parameters[k];
+        InterpolationRecord* r = record(global);
+        if (r == nullptr || !r->ramping) {
+          // What the block's end would set; nothing reads it before then.
+          if (global >= 0 && global < count)
+            interpolationRecords[global].previous = interpolationRecords[global].target;
+          continue;
+        }
+        ramped = true;
+        r->increment = (r->target - r->previous) / samples;
+        r->current = r->previous;
+        AutomationAdapter* block = automationAdapters_[r->block];
+        block->SetModulated(r->local, true);
+        block->SetValue(r->local, r->current, true);
+        if (rampingCount_ < room) rampingParameters_[std::size_t(rampingCount_++)] = global;
       }
-      r->increment = (r->target - r->previous) / samples;
-      r->current = r->previous;
-      AutomationAdapter* block = automationAdapters_[r->block];
-      block->SetModulated(r->local, true);
-      block->SetValue(r->local, r->current, true);
-      if (rampingCount_ < room) rampingParameters_[std::size_t(rampingCount_++)] = global;
+      // The ramp's writes: read once more in the next block.
+      group.again = ramped;
     }
     UpdateEffectParameters();
+    interpolationSettled_ = true;
+    rampedBefore_ = true;
     return true;
   });
 }

@@ -135,6 +135,37 @@ TEST_F(SpecialTest, GeneratorMainValues) {
   EXPECT_TRUE(w.IsInterpolated(0));
 }
 
+// Every block over one generator shares its write count, which each
+// write and randomisation through any of them moves (the plug-in's ramps
+// then read only those blocks); an envelope's block has none.
+TEST_F(SpecialTest, WritesThroughEveryBlockOverAGeneratorMoveItsSharedCount) {
+  auto& main = Wrap<ParameterSignalGeneratorT<ParameterSGBase>>(generator_, 4);
+  auto& steps = Wrap<ParameterSignalGeneratorStepSequencerT<ParameterSGBase>>(generator_, 32);
+  auto& harmonics = Wrap<ParameterSignalGeneratorHarmonicsT<ParameterSGBase>>(generator_, 138);
+  auto* custom = new ParameterSignalGeneratorTransformationsT<ParameterSGBaseCustom>();
+  custom->object = &generator_;
+  custom->plugin = &plugin_;
+  custom->count = 4;
+  plugin_.RegisterAutomationAdapter(custom);
+  auto& adsr = Wrap<ParameterADSRT<ParameterADSRBase>>(adsr_, 11);
+  MAudioPlugin::AutomationAdapter* blocks[] = {&main, &steps, &harmonics, custom};
+  for (MAudioPlugin::AutomationAdapter* block : blocks)
+    EXPECT_EQ(block->GetSharedWriteCount(), &generator_.ValueWrites);
+  EXPECT_EQ(adsr.GetSharedWriteCount(), nullptr);
+
+  OnHostThread([&] {
+    uint32_t expected = generator_.ValueWrites.load();
+    for (MAudioPlugin::AutomationAdapter* block : blocks) {
+      block->SetValue(0, 0.25, false);
+      EXPECT_EQ(generator_.ValueWrites.load(), ++expected);
+    }
+    main.Randomize(0.5);
+    EXPECT_EQ(generator_.ValueWrites.load(), ++expected);
+  });
+  MSignalGenerator copy(generator_);
+  EXPECT_EQ(copy.ValueWrites.load(), 0u);
+}
+
 TEST_F(SpecialTest, StepValuesAndShapes) {
   auto& values = Wrap<ParameterSignalGeneratorStepSequencerT<ParameterSGBase>>(generator_, 32);
   values.SetValue(3, 0.25, false);

@@ -395,6 +395,118 @@ TEST(MAudioPluginProcessingTest, OnlyTheParametersThatMovedRampAmongManyInterpol
   }
 }
 
+// Interpolated blocks over objects: two over one object share its write
+// count, one has a count of its own, one has none.
+class CountedBlock : public AllRampedBlock {
+ public:
+  CountedBlock(int32_t n, std::atomic<uint32_t>* count) : AllRampedBlock(n), shared(count) {}
+  std::atomic<uint32_t>* GetSharedWriteCount() noexcept override { return shared; }
+  std::atomic<uint32_t>* shared;
+};
+
+// After a write the ramps read only the blocks whose values it may have
+// moved: the blocks over the written object, or every block without a
+// count for a write through one of them, or all after a write noted for
+// the whole plug-in. The written value ramps from where the last ramp left
+// it however long its block went unread, and the block that ramped is read
+// once more in the next block.
+TEST(MAudioPluginProcessingTest, AWriteMakesTheRampsReadOnlyTheBlocksOverWhatItWrote) {
+  std::atomic<uint32_t> objectWrites{0}, otherWrites{0};
+  CountedBlock a(2, &objectWrites), b(2, &objectWrites), c(2, &otherWrites), d(2, nullptr);
+  CountedBlock* blocks[] = {&a, &b, &c, &d};
+  TestPlugin plugin;
+  for (CountedBlock* block : blocks) plugin.RegisterAutomationAdapter(block);
+  plugin.IndexAutomationAdapters();
+  plugin.Start(44100.0);
+  HostBlock host(1024);
+  for (int32_t i = 0; i < 8; ++i) plugin.SetParameter(i, 0.5, false);
+  plugin.ProcessAudio(host.In(), host.Out(), 1024, true);  // the snapshot
+  plugin.ProcessAudio(host.In(), host.Out(), 1024, true);
+  plugin.ProcessAudio(host.In(), host.Out(), 1024, true);
+
+  auto reads = [&] {
+    std::vector<int32_t> r;
+    for (CountedBlock* block : blocks) r.push_back(block->reads);
+    return r;
+  };
+  struct Step {
+    const char* how;
+    std::function<void()> write;
+    int32_t moved;  // the global index of the written parameter
+    double to;
+    std::vector<int32_t> read;  // reads per block in the next block
+  };
+  const std::vector<Step> steps = {
+      {"the host's route into a block over the object",
+       [&] { plugin.SetParameter(1, 0.9, false); },
+       1,
+       0.9,
+       {2, 2, 0, 0}},
+      {"a block's own write of the object, noted",
+       [&] {
+         b.value[0] = 0.2;
+         plugin.NoteBlockWrite(&objectWrites);
+       },
+       2,
+       0.2,
+       {2, 2, 0, 0}},
+      {"the host's route into the block without a count",
+       [&] { plugin.SetParameter(6, 0.1, false); },
+       6,
+       0.1,
+       {0, 0, 0, 2}},
+      {"the host's route into the other object", [&] { plugin.SetParameter(5, 0.8, false); }, 5, 0.8, {0, 0, 2, 0}},
+      {"a direct write noted for the whole plug-in",
+       [&] {
+         c.value[0] = 0.3;
+         plugin.NoteParameterWrite();
+       },
+       4,
+       0.3,
+       {2, 2, 2, 2}},
+      {"the host's route into the first object again",
+       [&] { plugin.SetParameter(0, 0.0, false); },
+       0,
+       0.0,
+       {2, 2, 0, 0}},
+  };
+  std::vector<double> before(8, 0.5);
+  for (const Step& step : steps) {
+    std::vector<std::vector<double>> seen;
+    plugin.onProcess = [&](int32_t) {
+      std::vector<double> now;
+      for (CountedBlock* block : blocks)
+        for (int32_t i = 0; i < 2; ++i) now.push_back(block->Seen(i));
+      seen.push_back(now);
+    };
+    step.write();
+    for (CountedBlock* block : blocks) block->reads = 0;
+    plugin.ProcessAudio(host.In(), host.Out(), 1024, true);
+    EXPECT_EQ(reads(), step.read) << step.how;
+    ASSERT_EQ(seen.size(), 4u) << step.how;
+    const double from = before[size_t(step.moved)];
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_NEAR(seen[size_t(k)][size_t(step.moved)], from + (step.to - from) * k / 4.0, 1e-12)
+          << step.how << " " << k;
+      for (int32_t i = 0; i < 8; ++i) {
+        if (i == step.moved) continue;
+        EXPECT_EQ(seen[size_t(k)][size_t(i)], before[size_t(i)]) << step.how << " " << i;
+      }
+    }
+    before[size_t(step.moved)] = step.to;
+    // The block that ramped, once more; then nothing.
+    std::vector<int32_t> again(4, 0);
+    again[size_t(step.moved / 2)] = 2;
+    plugin.onProcess = nullptr;
+    for (CountedBlock* block : blocks) block->reads = 0;
+    plugin.ProcessAudio(host.In(), host.Out(), 1024, true);
+    EXPECT_EQ(reads(), again) << step.how << ", the block after";
+    for (CountedBlock* block : blocks) block->reads = 0;
+    plugin.ProcessAudio(host.In(), host.Out(), 1024, true);
+    EXPECT_EQ(reads(), std::vector<int32_t>(4, 0)) << step.how << ", two blocks after";
+  }
+}
+
 TEST(MAudioPluginProcessingTest, BypassDelaysTheInputByTheDryDelay) {
   TestPlugin plugin;
   plugin.latency = 100;

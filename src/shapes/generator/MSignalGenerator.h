@@ -339,6 +339,9 @@ class MSignalGenerator {
   CustomSample Harmonics;
   std::atomic<bool> RecalculatePending{false};
   std::atomic<bool> AnalysisPending{false};
+  // Moved after each write of the values automation reads, by whoever
+  // automates them; a copy starts its own count.
+  std::atomic<uint32_t> ValueWrites{0};
 
  private:
   // The tables of one generator, on the heap.
