@@ -53,7 +53,11 @@ MString ParameterSpecialMainBase::GetID(int32_t) {
   return ConcatenateWithDash(ConcatenateWithDash(identifier, name), GetIDSuffix());
 }
 
-void ParameterSpecialMainBase::SendValuesToHost(MOnNotifyParams&) { SendAllAutomation(); }
+// The editor wrote the object itself: the ramps hear of it as of any write.
+void ParameterSpecialMainBase::SendValuesToHost(MOnNotifyParams&) {
+  NoteWrite();
+  SendAllAutomation();
+}
 
 // --- ParameterSignalGeneratorT -------------------------------------------------------
 
@@ -197,6 +201,7 @@ void ParameterSignalGeneratorStepSequencerT<B>::ConnectEditor(MWrapperEditorServ
 
 template <class B>
 void ParameterSignalGeneratorStepSequencerT<B>::OnStepChanged(MOnItemParams<int32_t>& params) {
+  this->NoteWrite();
   if (params.item >= 0 && params.item < this->count) this->SendAutomation(params.item);
 }
 
@@ -252,6 +257,7 @@ void ParameterSignalGeneratorStepSequencerTypesT<B>::ConnectEditor(MWrapperEdito
 
 template <class B>
 void ParameterSignalGeneratorStepSequencerTypesT<B>::OnStepChanged(MOnItemParams<int32_t>& params) {
+  this->NoteWrite();
   if (params.item >= 0 && params.item < this->count)
     this->SendAutomationValueWithChange(params.item, GetValue(params.item));
 }
@@ -322,6 +328,7 @@ void ParameterSignalGeneratorTransformationsT<B>::ConnectEditor(MWrapperEditorSe
 
 template <class B>
 void ParameterSignalGeneratorTransformationsT<B>::OnPhaseChanged(MOnNotifyParams&) {
+  this->NoteWrite();
   this->SendAutomation(0);
 }
 
@@ -390,11 +397,13 @@ void ParameterSignalGeneratorShapeHarmonicsT<B>::ConnectEditor(MWrapperEditorSer
 
 template <class B>
 void ParameterSignalGeneratorShapeHarmonicsT<B>::OnLevelChanged(MOnItemParams<int32_t>& params) {
+  this->NoteWrite();
   if (params.item >= 0 && params.item < kShapeHarmonics) this->SendAutomation(2 * params.item);
 }
 
 template <class B>
 void ParameterSignalGeneratorShapeHarmonicsT<B>::OnPhaseChanged(MOnItemParams<int32_t>& params) {
+  this->NoteWrite();
   if (params.item >= 0 && params.item < kShapeHarmonics) this->SendAutomation(2 * params.item + 1);
 }
 
@@ -515,16 +524,19 @@ void ParameterSignalGeneratorHarmonicsT<B>::ConnectEditor(MWrapperEditorServices
 
 template <class B>
 void ParameterSignalGeneratorHarmonicsT<B>::OnGeneratorChanged(MOnNotifyParams&) {
+  this->NoteWrite();
   for (int32_t local = 0; local < 10; ++local) this->SendAutomation(local);
 }
 
 template <class B>
 void ParameterSignalGeneratorHarmonicsT<B>::OnLevelChanged(MOnItemParams<int32_t>& params) {
+  this->NoteWrite();
   if (params.item >= 0 && params.item < kHarmonicLevels) this->SendAutomation(10 + 2 * params.item);
 }
 
 template <class B>
 void ParameterSignalGeneratorHarmonicsT<B>::OnPhaseChanged(MOnItemParams<int32_t>& params) {
+  this->NoteWrite();
   if (params.item >= 0 && params.item < kHarmonicLevels) this->SendAutomation(11 + 2 * params.item);
 }
 

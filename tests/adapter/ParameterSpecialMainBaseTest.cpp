@@ -346,15 +346,20 @@ TEST_F(SpecialTest, EditorConnectionsSendTheirParameters) {
   main.AttachEditor();  // again: still one handler
   types.AttachEditor();
   EXPECT_EQ(services.editorEvents[MWrapperEditorServices::EditorChanged].GetHandlerCount(), 1);
+  // The editor wrote the generator itself: each event counts as a write of
+  // it, which the plug-in's ramps hear of.
+  const uint32_t writes = generator_.ValueWrites.load();
   services.editorEvents[MWrapperEditorServices::EditorChanged].Fire(MOnNotifyParams{});
   ASSERT_EQ(plugin_.sent.size(), 4u);
   EXPECT_EQ(plugin_.sent[3].first, 3);
+  EXPECT_EQ(generator_.ValueWrites.load(), writes + 1);
 
   plugin_.sent.clear();
   generator_.Types[5] = 2;
   MOnItemParams<int32_t> step;
   step.item = 5;
   services.itemEvents[MWrapperEditorServices::StepTypeChanged].Fire(step);
+  EXPECT_EQ(generator_.ValueWrites.load(), writes + 2);
   ASSERT_EQ(plugin_.sent.size(), 2u);  // a value beside it first
   EXPECT_EQ(plugin_.sent[1].first, types.firstIndex + 5);
   EXPECT_DOUBLE_EQ(plugin_.sent[1].second, 2.0 / 37.0);
