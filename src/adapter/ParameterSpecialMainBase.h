@@ -40,6 +40,7 @@
 #include "shapes/generator/MADSR.h"
 #include "shapes/generator/MSignalGenerator.h"
 
+#include <atomic>
 #include <cstdint>
 #include <type_traits>
 
@@ -80,6 +81,18 @@ class ParameterSpecialMainBase : public MAudioPlugin::AutomationAdapter {
 // takes the table at its next block.
 void RebuildWrittenShape(MSignalGenerator* generator);
 
+// The write count every block over the object shares: a generator's own,
+// as its values are written only through its blocks (and loads); none for
+// the other objects.
+template <class Object>
+std::atomic<uint32_t>* SharedWriteCountOf(Object* object) noexcept {
+  if constexpr (std::is_same_v<Object, MSignalGenerator>) {
+    return object != nullptr ? &object->ValueWrites : nullptr;
+  } else {
+    return nullptr;
+  }
+}
+
 // Connects `handler` of `target` to an editor event, replacing the target's
 // earlier handlers there (one handler per event however often editors open).
 template <class Event, class T, class Handler>
@@ -118,14 +131,7 @@ class ParameterSpecialBase : public ParameterSpecialMainBase {
   void AfterWrite() {
     if constexpr (kGenerator) RebuildWrittenShape(object);
   }
-  // A generator's values are written only through its blocks (and loads).
-  std::atomic<uint32_t>* GetSharedWriteCount() noexcept override {
-    if constexpr (kGenerator) {
-      return object != nullptr ? &object->ValueWrites : nullptr;
-    } else {
-      return nullptr;
-    }
-  }
+  std::atomic<uint32_t>* GetSharedWriteCount() noexcept override { return SharedWriteCountOf(object); }
   // After a write: the effect hears of a special change and an editor
   // refresh is queued while the editor is open. `silent` is ignored.
   void NotifyWrite(bool /*silent*/, bool /*honourSilent*/) {
@@ -180,13 +186,7 @@ class ParameterSpecialBaseCustom : public ParameterSpecialMainBase {
   void AfterWrite() {
     if constexpr (kGenerator) RebuildWrittenShape(object);
   }
-  std::atomic<uint32_t>* GetSharedWriteCount() noexcept override {
-    if constexpr (kGenerator) {
-      return object != nullptr ? &object->ValueWrites : nullptr;
-    } else {
-      return nullptr;
-    }
-  }
+  std::atomic<uint32_t>* GetSharedWriteCount() noexcept override { return SharedWriteCountOf(object); }
   // Under the shape lock: an editor refresh is queued while the editor is
   // open and the change event has a handler (unless silent, where the kind
   // honours it); the callbacks run in every case.
