@@ -28,16 +28,7 @@ void ReadWrittenForms(MXMLItem& tree) {
   walk.Start(&tree);
   for (MXMLItem* item = walk.Next(); item != nullptr; item = walk.Next())
     if (item->GetWrittenForm() != nullptr) written.push_back(item);
-  for (MXMLItem* item : written) {
-    MXMLItem holder{MString(kRootName)};
-    (new MXMLItem(&holder, item->name))->Assign(*item);
-    MMemoryStream text;
-    holder.Save(text, true, MString("utf-8"));
-    text.Seek(0, MStream::kFromBeginning);
-    MXMLItem read{MString(kRootName)};
-    if (!read.Load(text) || read.GetSubItemCount() != 1) throw MException(MString("Invalid settings element."));
-    item->Assign(*read.GetSubItemAt(0));
-  }
+  for (MXMLItem* item : written) item->ReadWrittenForm();
 }
 
 void LoadBack(MAudioPlugin& plugin, MXMLItem& previous) {
@@ -65,15 +56,17 @@ bool LoadStateDocument(MAudioPlugin& plugin, MMemoryStream& in) {
   MXMLItem document(MString("settings"));
   MXMLItem previous(MString("settings"));
   try {
-    LoadCompressedWithin(document, in, kMaxStateDocumentBytes);
-    // Any other document would load as a state that sets nothing, and
-    // every setting it lacks would go back to its default.
-    if (MString::CompareRange(document.name, 0, MString(kRootName), 0, MString::kWholeLength) != 0) return false;
     // A document that parses but fails part-way through loading would
     // leave a mixture of old and new settings: the settings of before are
     // kept to go back to, in the form a save writes (unchanged slots share
-    // the elements written before), since going back is rare.
+    // the elements written before), since going back is rare. Hosts mostly
+    // load what they saved: the elements written before that the document
+    // repeats are not read again.
     StoreInto(plugin, previous, kSave, true);
+    LoadCompressedWithin(document, in, kMaxStateDocumentBytes, &previous);
+    // Any other document would load as a state that sets nothing, and
+    // every setting it lacks would go back to its default.
+    if (MString::CompareRange(document.name, 0, MString(kRootName), 0, MString::kWholeLength) != 0) return false;
   } catch (const MException&) {
     return false;
   }

@@ -143,8 +143,11 @@ void MQuorvaneAudioEffectPlugin::Store(MXMLStoreContext& context) {
         child->name = name;
       } else if (item.HasSubItem(name)) {
         // Hosts load back what they saved, mostly: a slot that stays the
-        // same keeps the element its saves write.
-        const MXMLItem& stored = *item.GetSubItem();
+        // same keeps the element its saves write. A document that repeats
+        // that element has it unread (its tree is the slot's).
+        MXMLItem& stored = *item.GetSubItem();
+        if (stored.GetWrittenForm() != nullptr && stored.GetWrittenForm() == slotForms_[i].get()) continue;
+        stored.ReadWrittenForm();
         if (!slots_[i]->IsSameAs(stored)) ChangingSlot(i).Assign(stored);
       }
     }

@@ -420,6 +420,13 @@ bool MMLParser<TAttribute, TAttributeList>::Parse(MMLParserInput& input) {
       if (run.GetLength() > 0 && Text(run)) return constructs > 0;
     }
     if (input.IsEnd()) return constructs > 0;
+    // The '<' was the line's last unit read.
+    const int32_t rest = input.length_ - input.position_ + 1;
+    if (const int32_t taken = KnownElement(input.chars_ + input.position_ - 1, rest); taken > 0 && taken <= rest) {
+      input.position_ += taken - 1;
+      ++constructs;
+      continue;
+    }
 
     const char16_t c = input.NextSpecial();
     if (c == 0) {

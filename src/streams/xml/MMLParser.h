@@ -170,6 +170,10 @@ class MMLParser : public MObject {
   virtual bool Element(const MString& name, TAttributeList& attributes, bool closing) = 0;
   // One run of text, blank runs collapsed to one space. True stops the parse.
   virtual bool Text(const MString& text) = 0;
+  // After each '<', the rest of its line from the '<' on: a parser that
+  // knows a whole element there returns the units it takes, and the
+  // tokenizer goes on after them; 0 reads on as usual.
+  virtual int32_t KnownElement(const char16_t* /*text*/, int32_t /*length*/) { return 0; }
 
   // True when Element asked to stop; otherwise whether any tag construct
   // (tag, comment, CDATA, declaration, processing instruction) was read.

@@ -14,7 +14,8 @@ class MString;
 class MStream;
 class MXMLItem;
 
-// MXMLItem::LoadCompressed within maxBytes.
-void LoadCompressedWithin(MXMLItem& item, MStream& stream, int64_t maxBytes);
+// MXMLItem::LoadCompressed within maxBytes; writtenBefore as for
+// MXMLItem::Load.
+void LoadCompressedWithin(MXMLItem& item, MStream& stream, int64_t maxBytes, const MXMLItem* writtenBefore = nullptr);
 // MXMLItem::LoadFromFile within maxBytes.
 void LoadFileWithin(MXMLItem& item, const MString& path, int64_t maxBytes);

@@ -2,6 +2,7 @@
 
 #include "foundation/MException.h"
 #include "foundation/MStringFormatter.h"
+#include "streams/MMemoryStream.h"
 #include "streams/xml/MXMLRandom.h"
 #include "streams/xml/MXMLText.h"
 
@@ -260,6 +261,19 @@ void MXMLItem::CopySubItemsFrom(const MXMLItem& source, MXMLItem* parent, int32_
       if (child->subItems_.GetCount() > 0) pending.emplace_back(child, copy);
     }
   }
+}
+
+void MXMLItem::ReadWrittenForm() {
+  if (writtenForm_ == nullptr) return;
+  // The form's bytes in a document of their own, as a save writes them.
+  MXMLItem holder{MString("settings")};
+  (new MXMLItem(&holder, name))->Assign(*this);
+  MMemoryStream text;
+  holder.Save(text, true, MString("utf-8"));
+  text.Seek(0, MStream::kFromBeginning);
+  MXMLItem read{MString("settings")};
+  if (!read.Load(text) || read.GetSubItemCount() != 1) throw MException(MString("Invalid settings element."));
+  Assign(*read.GetSubItemAt(0));
 }
 
 MXMLItem& MXMLItem::Assign(const MXMLItem& source) {

@@ -92,11 +92,15 @@ class MXMLItem {
 
   // An element written before (see MXMLWrittenElement) that a compact
   // document writes in this item's place, name and content included; the
-  // item's own name, attributes and subitems are then not written. For
-  // trees that are only written: readers of the tree never see the
-  // element's content. Null goes back to writing the item itself.
+  // item's own name, attributes and subitems are then not written. Readers
+  // of the tree never see the element's content, unless they read it back
+  // (ReadWrittenForm). Null goes back to writing the item itself.
   void SetWrittenForm(std::shared_ptr<const MXMLWrittenElement> form) { writtenForm_ = std::move(form); }
   const MXMLWrittenElement* GetWrittenForm() const { return writtenForm_.get(); }
+  // Replaces name, value, attributes and subitems by those of the written
+  // form read back, and drops the form; nothing without one. Throws what
+  // reading the form throws.
+  void ReadWrittenForm();
 
   // Crossbreeds this tree with other for the preset randomizer; consumes
   // the subitems of other that it matched, so callers pass a copy.
@@ -104,8 +108,12 @@ class MXMLItem {
 
   // Reading and writing documents.
   // False when the stream holds no tag at all; throws on malformed or
-  // incomplete documents.
-  bool Load(MStream& stream);
+  // incomplete documents. `writtenBefore`: a tree whose direct subitems
+  // bear written forms (UTF-8) that the document may repeat, unit for
+  // unit, as elements directly below its root; each one found is not read
+  // but becomes a subitem that bears the same form, as a save that wrote it
+  // would have held it.
+  bool Load(MStream& stream, const MXMLItem* writtenBefore = nullptr);
   void Save(MStream& stream, bool compact, const MString& encoding) const;
 
   // Binary blocks as hexadecimal element text.
@@ -167,9 +175,11 @@ class MXMLWrittenElement {
 
   const MEncoding::Codec* GetCodec() const { return codec_; }
   const std::vector<uint8_t>& GetBytes() const { return bytes_; }
+  const MString& GetName() const { return name_; }
 
  private:
   const MEncoding::Codec* codec_;
+  MString name_;
   std::vector<uint8_t> bytes_;
 };
 

@@ -8,9 +8,11 @@
 #include "streams/xml/MXMLItem.h"
 #include "streams/xml/MXMLText.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -70,7 +72,27 @@ namespace CorlithInternals {
 
 class MXMLParser : public MMLParser<> {
  public:
-  explicit MXMLParser(MXMLItem* root) : root_(root) {}
+  MXMLParser(MXMLItem* root, const MXMLItem* writtenBefore) : root_(root) {
+    if (writtenBefore == nullptr) return;
+    const MEncoding::Codec* utf8 = &MEncoding::GetUTF8Codec();
+    for (int32_t i = 0; i < writtenBefore->GetSubItemCount(); ++i) {
+      const MXMLItem* item = writtenBefore->GetSubItemAt(i);
+      if (item->writtenForm_ != nullptr && item->writtenForm_->GetCodec() == utf8) known_.push_back(item);
+    }
+  }
+
+  // Only directly below the root, where saves put elements written before.
+  int32_t KnownElement(const char16_t* text, int32_t length) override {
+    if (known_.empty() || current_ != root_ || current_ == nullptr) return 0;
+    for (const MXMLItem* item : known_) {
+      const std::vector<uint8_t>& bytes = item->writtenForm_->GetBytes();
+      if (!SameASCII(text, length, bytes)) continue;
+      auto* element = new MXMLItem(current_, item->writtenForm_->GetName());
+      element->writtenForm_ = item->writtenForm_;
+      return int32_t(bytes.size());
+    }
+    return 0;
+  }
 
   bool Element(const MString& name, MXMLAttributeList& attributes, bool closing) override {
     if (closing) {
@@ -128,7 +150,26 @@ class MXMLParser : public MMLParser<> {
   MXMLItem* Open() const { return current_; }
 
  private:
+  // Whether the units begin with the bytes, all of them ASCII: a form
+  // with other characters is read as any element is.
+  static bool SameASCII(const char16_t* text, int32_t length, const std::vector<uint8_t>& bytes) {
+    const size_t n = bytes.size();
+    if (n == 0 || n > size_t(length)) return false;
+    const uint8_t* b = bytes.data();
+    // Most forms differ from the element at hand in their first units.
+    if (text[0] != b[0] || text[n - 1] != b[n - 1]) return false;
+    constexpr size_t kPiece = 64;
+    for (size_t start = 0; start < n; start += kPiece) {
+      const size_t end = std::min(n, start + kPiece);
+      uint32_t differ = 0;
+      for (size_t i = start; i < end; ++i) differ |= uint32_t(text[i] ^ b[i]) | (b[i] & 0x80u);
+      if (differ != 0) return false;
+    }
+    return true;
+  }
+
   MXMLItem* root_;
+  std::vector<const MXMLItem*> known_;
   MXMLItem* current_ = nullptr;
   int32_t depth_ = 0;
   bool closed_ = false;
@@ -136,9 +177,11 @@ class MXMLParser : public MMLParser<> {
 
 }  // namespace CorlithInternals
 
-bool MXMLItem::Load(MStream& stream) {
+bool MXMLItem::Load(MStream& stream, const MXMLItem* writtenBefore) {
   FailureKeepingStream keeping(stream);
-  CorlithInternals::MXMLParser parser(this);
+  // The old content goes before the new is read.
+  if (writtenBefore != nullptr && Contains(writtenBefore)) writtenBefore = nullptr;
+  CorlithInternals::MXMLParser parser(this, writtenBefore);
   bool found;
   try {
     // The reader's buffers are had before the old content goes: the blocks

@@ -214,7 +214,7 @@ void MXMLItem::LoadCompressed(MStream& stream) { LoadCompressedWithin(*this, str
 // begins like a zlib stream reports the compressed attempt's failure
 // (damaged data, the size limit, the document's own errors); anything else
 // reports the plain attempt's.
-void LoadCompressedWithin(MXMLItem& item, MStream& stream, int64_t maxBytes) {
+void LoadCompressedWithin(MXMLItem& item, MStream& stream, int64_t maxBytes, const MXMLItem* writtenBefore) {
   const int64_t start = stream.GetPosition();
   // What this system compresses is smaller than the document it holds, so
   // more input than the bound, compressed or plain, is none of its own.
@@ -225,7 +225,7 @@ void LoadCompressedWithin(MXMLItem& item, MStream& stream, int64_t maxBytes) {
     MZLibStream zlib;
     zlib.Open(&stream, false, kBestQuality);
     if (maxBytes > 0) zlib.SetInflateLimit(maxBytes);
-    if (item.Load(zlib)) {
+    if (item.Load(zlib, writtenBefore)) {
       ReadToEnd(zlib);
       zlib.Close();
       return;
@@ -236,7 +236,7 @@ void LoadCompressedWithin(MXMLItem& item, MStream& stream, int64_t maxBytes) {
   stream.Seek(start, MStream::kFromBeginning);
   bool found = false;
   try {
-    found = item.Load(stream);
+    found = item.Load(stream, writtenBefore);
   } catch (const MException&) {
     if (!zlibHeader) throw;
   }

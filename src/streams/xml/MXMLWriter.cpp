@@ -342,7 +342,7 @@ void MXMLItem::Save(MStream& stream, bool compact, const MString& encoding) cons
 }
 
 MXMLWrittenElement::MXMLWrittenElement(const MXMLItem& source, const MString& name, const MString& encoding)
-    : codec_(MEncoding::GetCodec(encoding)) {
+    : codec_(MEncoding::GetCodec(encoding)), name_(name) {
   // Its name is in its bytes already.
   if (source.GetWrittenForm() != nullptr)
     throw MException(MString(), MString("A written element cannot be written again under another name."), 0);

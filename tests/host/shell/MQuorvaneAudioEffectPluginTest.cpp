@@ -277,6 +277,39 @@ TEST_F(ProductTest, TheStateDocumentHoldsEverySlotAsItIsNow) {
   EXPECT_EQ(Document(), Saved());
 }
 
+// A host's state repeats the slots' elements of the save it came from;
+// they load as the slots they are, and a slot the state changes (in one
+// unit) still becomes what the state says, also when the state goes back.
+TEST_F(ProductTest, AStateLoadTakesEverySlotItHoldsWhetherRepeatedOrChanged) {
+  plugin->effectState.rampState.sinc = 1;
+  plugin->SetSelectedSlot(1);
+  plugin->OnChangePreset();
+  const std::string saved = Document();
+  // A slot's tree as it is stored, under whatever root name it has.
+  auto slot6 = [&] {
+    MXMLItem tree{MString("settings")};
+    plugin->CopySlot(6, tree);
+    tree.name = MString("slot");
+    return Text(tree);
+  };
+  const std::string before = slot6();
+  std::string changed = saved;
+  const size_t at = changed.find("<Preset6 BandCount=\"3\"");
+  ASSERT_NE(at, std::string::npos);
+  changed[at + 20] = '4';
+  const std::string* const states[] = {&saved, &changed, &saved, &saved};
+  for (const std::string* state : states) {
+    ASSERT_TRUE(LoadState(*state));
+    EXPECT_EQ(Document(), *state);
+    EXPECT_EQ(Document(), Saved());
+    EXPECT_EQ(slot6().find("BandCount=\"4\"") != std::string::npos, state == &changed);
+    if (state == &saved) {
+      EXPECT_EQ(slot6(), before);
+    }
+    EXPECT_EQ(plugin->GetCurrentSlot(), 1);
+  }
+}
+
 // A stored slot whose tree cannot be written fails the whole save, as it
 // did when slots were copied, rather than giving a document without it.
 TEST_F(ProductTest, AStoredSlotThatCannotBeWrittenFailsTheSave) {

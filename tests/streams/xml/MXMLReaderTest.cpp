@@ -166,4 +166,64 @@ TEST(MXMLReader, DeclarationSwitchesTheCodecForTheLinesAfterIt) {
             "No codec found for encoding no-such-codec.");
 }
 
+// Elements written before that a document repeats directly below its root
+// are not read but stand there with their forms; read back, the tree is
+// the one a plain load gives. Anything else is read as always: another
+// text, the same text deeper down, a form with other than ASCII.
+TEST(MXMLReader, ElementsWrittenBeforeThatTheDocumentRepeatsAreNotReadAgain) {
+  MXMLItem slot(MString("x"));
+  slot.SetAttribute(MString("gain"), MString("0.5"));
+  slot.SetAttribute(MString("name"), xmltest::Text("a&b"));
+  (new MXMLItem(&slot, MString("shape")))->value = MString("hello");
+  MXMLItem accented(MString("x"));
+  accented.SetAttribute(MString("name"), MString(u"caf\u00E9"));
+  MXMLItem before(MString("settings"));
+  const auto form = std::make_shared<MXMLWrittenElement>(slot, MString("Preset3"), MString("utf-8"));
+  const auto other = std::make_shared<MXMLWrittenElement>(accented, MString("Preset4"), MString("utf-8"));
+  (new MXMLItem(&before, MString("Preset3")))->SetWrittenForm(form);
+  (new MXMLItem(&before, MString("Preset4")))->SetWrittenForm(other);
+  new MXMLItem(&before, MString("plain"));
+  const std::string repeated = "<Preset3 gain=\"0.5\" name=\"a&amp;b\"><shape>hello</shape></Preset3>";
+  struct Case {
+    std::string document;
+    std::string withForms;  // the names of the root's subitems that bear a form
+  };
+  const Case cases[] = {
+      {"<settings v=\"1\">" + repeated + "\n<plain/>\n</settings>", "Preset3"},
+      {"<settings>\n" + repeated + repeated + "<b/></settings>", "Preset3 Preset3"},
+      {"<settings>" + repeated.substr(0, 29) + "c" + repeated.substr(30) + "</settings>", ""},
+      {"<settings><outer>" + repeated + "</outer></settings>", ""},
+      {"<settings><Preset4 name=\"caf\xC3\xA9\"/></settings>", ""},
+      {"<settings><Preset3 gain=\"0.5\" name=\"a&amp;b\"/></settings>", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.document);
+    MXMLItem plain(MString(""));
+    ASSERT_TRUE(LoadText(plain, c.document));
+    MMemoryStream stream;
+    xmltest::Fill(stream, c.document);
+    MXMLItem read(MString(""));
+    ASSERT_TRUE(read.Load(stream, &before));
+    std::string withForms;
+    for (int32_t i = 0; i < read.GetSubItemCount(); ++i) {
+      MXMLItem* item = read.GetSubItemAt(i);
+      if (item->GetWrittenForm() == nullptr) continue;
+      EXPECT_EQ(item->GetWrittenForm(), form.get());
+      EXPECT_EQ(item->GetAttributeCount() + item->GetSubItemCount(), 0);
+      withForms += (withForms.empty() ? "" : " ") + U8(item->name);
+      item->ReadWrittenForm();
+      EXPECT_EQ(item->GetWrittenForm(), nullptr);
+    }
+    EXPECT_EQ(withForms, c.withForms);
+    EXPECT_EQ(Dump(read), Dump(plain));
+  }
+  // The tree being loaded cannot lend its own forms: its content goes first.
+  MXMLItem self(MString("settings"));
+  self.Assign(before);
+  MMemoryStream stream;
+  xmltest::Fill(stream, "<settings>" + repeated + "</settings>");
+  ASSERT_TRUE(self.Load(stream, &self));
+  EXPECT_EQ(Dump(self), "settings{}\"\"(Preset3{gain=0.5,name=a&b}\"\"(shape{}\"hello\"()))");
+}
+
 }  // namespace
