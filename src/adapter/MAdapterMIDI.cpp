@@ -86,10 +86,17 @@ void StoreRecords(MXMLStoreContext& context, Record* records, const MString& pre
   MXMLItem& list = *context.current;
   for (int32_t i = 0; i < Record::kCount; ++i) {
     Record& record = records[i];
+    // Most lists are empty and most records off: an element name is made
+    // only where one may be found or written.
+    const bool on = On(record.enabledRecord);
+    if (list.GetSubItemCount() == 0 && (context.mode == 0 || !on)) {
+      if (context.mode == 0) record.enabledRecord.asBool.state = 0;
+      continue;
+    }
     const MString name = prefix + IntegerToString(first + i);
     if (context.mode != 0) {
       RemoveSubItemsByName(list, name);
-      if (!On(record.enabledRecord)) continue;
+      if (!on) continue;
       MXMLStoreContext child(context.mode, new MXMLItem(&list, name));
       record.Store(child, plugin);
     } else if (list.HasSubItem(name)) {

@@ -772,6 +772,11 @@ void MEffectAdapterLayer::StoreLFO(MXMLStoreContext& context) {
     MXMLItem& e = *context.current->GetOrAddSubItem("LFOs");
     MAudioEffectPluginToAudioPluginAdapter& self = Self();
     for (int32_t i = 0; i < MAudioEffectPluginToAudioPluginAdapter::kModulatorCount; ++i) {
+      // An empty list (the usual one) names no element.
+      if (e.GetSubItemCount() == 0 && (context.mode == 0 || !WorthStoring(self.modulators[i]))) {
+        if (context.mode == 0) ResetModulator(i);
+        continue;
+      }
       const MString name = MString("LFO") + IntegerToString(i);
       if (context.mode != 0) {
         if (e.HasSubItem(name)) MXMLItem::Delete(e.GetSubItem());
@@ -801,6 +806,11 @@ void MEffectAdapterLayer::StoreMultiParameters(MXMLStoreContext& context) {
     MXMLItem& e = *context.current->GetOrAddSubItem("MultiParameters");
     MAudioEffectPluginToAudioPluginAdapter& self = Self();
     for (int32_t i = 0; i < MAudioEffectPluginToAudioPluginAdapter::kMultiParameterCount; ++i) {
+      // An empty list (the usual one) names no element.
+      if (e.GetSubItemCount() == 0 && (context.mode == 0 || !WorthStoring(self.multiParameters[i]))) {
+        if (context.mode == 0) ResetMultiParameter(i);
+        continue;
+      }
       const MString name = MString("MultiParameter") + IntegerToString(i);
       if (context.mode != 0) {
         if (e.HasSubItem(name)) MXMLItem::Delete(e.GetSubItem());

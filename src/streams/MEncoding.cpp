@@ -55,6 +55,7 @@ int32_t AppendASCIIRun(std::u16string& units, const uint8_t* bytes, int32_t coun
   }();
   // Room is made a step at a time: lines of a few bytes each would
   // otherwise fill the room of the whole buffer for every run.
+  constexpr size_t kRoomStep = 256;
   if (count <= 0 || kEndsRun[bytes[0]]) return 0;
   const size_t start = units.size();
   int32_t n = 0;
@@ -64,12 +65,15 @@ int32_t AppendASCIIRun(std::u16string& units, const uint8_t* bytes, int32_t coun
   const __m128i lineFeed = _mm_set1_epi8(10);
   const __m128i carriageReturn = _mm_set1_epi8(13);
   const __m128i zero = _mm_setzero_si128();
+  char16_t* room = units.data() + start;
   for (; n + 16 <= count; n += 16) {
-    units.resize(start + static_cast<size_t>(n) + 16);
-    char16_t* out = units.data() + start;
+    if (start + static_cast<size_t>(n) + 16 > units.size()) {
+      units.resize(std::min(start + static_cast<size_t>(count), start + static_cast<size_t>(n) + kRoomStep));
+      room = units.data() + start;
+    }
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + n));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n), _mm_unpacklo_epi8(v, zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n + 8), _mm_unpackhi_epi8(v, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(room + n), _mm_unpacklo_epi8(v, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(room + n + 8), _mm_unpackhi_epi8(v, zero));
     const __m128i ends = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lineFeed), _mm_cmpeq_epi8(v, carriageReturn)),
                                       _mm_or_si128(_mm_cmpeq_epi8(v, zero), v));  // the sign bit: 0x80 and above
     const int mask = _mm_movemask_epi8(ends);

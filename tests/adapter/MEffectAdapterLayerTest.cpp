@@ -613,6 +613,46 @@ TEST_F(FlangerLayerTest, ModulatorTargetsGetTheirSavedValuesBack) {
   EXPECT_EQ(m.enabledRecord.asBool.state.Load(), 0);
 }
 
+// A save writes the modulators and multiparameters that have a target on,
+// each in its own element; a load gives them back, and a list without an
+// element for one (the empty list included) resets it.
+TEST_F(FlangerLayerTest, DriversWithTargetsTravelInTheSettingsAndTheOthersReset) {
+  int32_t p = 0;
+  while (p < adapter->GetParameterCount() && adapter->GetParameterType(p) != 1) ++p;
+  ASSERT_LT(p, adapter->GetParameterCount());
+  adapter->modulators[3].GetTarget(0).index = p;
+  adapter->modulators[3].GetTarget(0).enabled = 1;
+  ASSERT_GT(adapter->multiParameters[2].GetTargetCount(), 0);
+  adapter->multiParameters[2].GetTarget(0).index = p;
+  adapter->multiParameters[2].GetTarget(0).enabled = 1;
+  auto names = [](MXMLItem& list) {
+    std::string out;
+    for (int32_t i = 0; i < list.GetSubItemCount(); ++i) out += Utf8(list.GetSubItemAt(i)->GetName()) + " ";
+    return out;
+  };
+  auto on = [](auto& driver) { return driver.GetTargetCount() > 0 && driver.GetTarget(0).enabled != 0; };
+  MXMLItem saved("settings");
+  MXMLStoreContext save(1, &saved);
+  adapter->Store(save);
+  EXPECT_EQ(names(*saved.GetRequiredSubItem("LFOs")), "LFO3 ");
+  EXPECT_EQ(names(*saved.GetRequiredSubItem("MultiParameters")), "MultiParameter2 ");
+
+  MXMLItem empty("settings");
+  MXMLStoreContext loadEmpty(0, &empty);
+  adapter->Store(loadEmpty);
+  EXPECT_FALSE(on(adapter->modulators[3]));
+  EXPECT_FALSE(on(adapter->multiParameters[2]));
+
+  MXMLStoreContext load(0, &saved);
+  adapter->Store(load);
+  EXPECT_TRUE(on(adapter->modulators[3]));
+  EXPECT_TRUE(on(adapter->multiParameters[2]));
+  for (int32_t i = 0; i < EffectAdapter::kModulatorCount; ++i) {
+    if (i == 3) continue;
+    EXPECT_FALSE(on(adapter->modulators[i])) << i;
+  }
+}
+
 TEST_F(FlangerLayerTest, ClosingTheEditorDeletesTheDriversWindows) {
   struct Window : MObject {
     explicit Window(int32_t& count) : count(count) { ++count; }

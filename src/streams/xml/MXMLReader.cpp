@@ -14,6 +14,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Documents nest no deeper than this; a deeper one is refused as malformed.
@@ -158,13 +162,21 @@ class MXMLParser : public MMLParser<> {
     const uint8_t* b = bytes.data();
     // Most forms differ from the element at hand in their first units.
     if (text[0] != b[0] || text[n - 1] != b[n - 1]) return false;
-    constexpr size_t kPiece = 64;
-    for (size_t start = 0; start < n; start += kPiece) {
-      const size_t end = std::min(n, start + kPiece);
-      uint32_t differ = 0;
-      for (size_t i = start; i < end; ++i) differ |= uint32_t(text[i] ^ b[i]) | (b[i] & 0x80u);
-      if (differ != 0) return false;
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+      const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+      const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + 8));
+      const __m128i same = _mm_and_si128(_mm_cmpeq_epi16(_mm_unpacklo_epi8(v, zero), low),
+                                         _mm_cmpeq_epi16(_mm_unpackhi_epi8(v, zero), high));
+      // The sign bits of the bytes: 0x80 and above.
+      if (_mm_movemask_epi8(same) != 0xFFFF || _mm_movemask_epi8(v) != 0) return false;
     }
+#endif
+    for (; i < n; ++i)
+      if (text[i] != b[i] || b[i] >= 0x80) return false;
     return true;
   }
 
