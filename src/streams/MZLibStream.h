@@ -44,8 +44,15 @@ class MZLibStream : public MStream {
   // Largest number of bytes reading may produce; 0 or less means no limit.
   void SetInflateLimit(int64_t bytes) { inflateLimit_ = bytes; }
 
+  // The Adler-32 checksum of the zlib format carried on over count bytes
+  // (1 to start with), as zlib's adler32 gives it.
+  static uint32_t Adler32(uint32_t adler, const uint8_t* data, size_t count);
+
  private:
   void EndState();
+  // Reading: the checksum of the data so far against the stream's, once
+  // its end is reached; throws when they differ.
+  void CheckTrailer();
 
   bool compressing_ = false;
   int32_t level_ = 0;  // of a compressing stream
@@ -53,6 +60,12 @@ class MZLibStream : public MStream {
   z_stream_s* state_ = nullptr;
   uint8_t input_[4096];
   uint8_t output_[4096];
+  // Reading: the checksum of what was produced, and the last bytes of the
+  // input before the current buffer (the stream's checksum may begin there).
+  uint32_t adler_ = 1;
+  bool checked_ = false;
+  int32_t inputLength_ = 0;
+  uint8_t before_[4] = {};
   int64_t position_ = 0;
   int64_t inflateLimit_ = kDefaultInflateLimit;
 };

@@ -132,6 +132,60 @@ TEST(MZLibStreamTest, CorruptOrCutInputFails) {
   }
 }
 
+// The checksum against zlib's own, over lengths around its sixteen-byte
+// steps and its reduction interval, from fresh and running values; bytes
+// of 0xFF give the largest sums.
+TEST(MZLibStreamTest, TheChecksumIsZlibsAdler32) {
+  std::vector<uint8_t> data(70000);
+  uint32_t state = 99;
+  for (uint8_t& b : data) b = static_cast<uint8_t>((state = state * 1103515245 + 12345) >> 23);
+  const std::vector<uint8_t> full(70000, 0xFF);
+  for (const std::vector<uint8_t>* bytes : std::vector<const std::vector<uint8_t>*>{&data, &full}) {
+    for (size_t length : {0u, 1u, 15u, 16u, 17u, 100u, 5551u, 5552u, 5553u, 5568u, 20000u, 70000u}) {
+      for (size_t skip : {0u, 3u}) {
+        const uLong start = adler32(1, bytes->data(), static_cast<uInt>(skip * 1000));
+        const size_t n = std::min(length, bytes->size() - skip * 1000);
+        EXPECT_EQ(MZLibStream::Adler32(static_cast<uint32_t>(start), bytes->data() + skip * 1000, n),
+                  adler32(start, bytes->data() + skip * 1000, static_cast<uInt>(n)))
+            << length << " " << skip << " " << (bytes == &full);
+      }
+    }
+  }
+}
+
+// A source that hands out at most `most` bytes a read.
+class PieceStream : public VectorStream {
+ public:
+  PieceStream(std::vector<uint8_t> data, int32_t most) : VectorStream(std::move(data)), most_(most) {}
+  int32_t Read(uint8_t* buffer, int32_t count) override { return VectorStream::Read(buffer, std::min(count, most_)); }
+
+ private:
+  int32_t most_;
+};
+
+// Every byte of the stream's checksum counts, however the source's reads
+// split it.
+TEST(MZLibStreamTest, AChangedChecksumIsRefused) {
+  const std::vector<uint8_t> data = SampleData(9000);
+  const std::vector<uint8_t> compressed = Compress(data, 100);
+  auto read = [](const std::vector<uint8_t>& bytes, int32_t most) {
+    PieceStream source(bytes, most);
+    MZLibStream zlib;
+    zlib.Open(&source, false, 0);
+    std::vector<uint8_t> out(20000);
+    out.resize(static_cast<size_t>(zlib.Read(out.data(), static_cast<int32_t>(out.size()))));
+    return out;
+  };
+  for (int32_t most : {1, 2, 3, 5, 4096}) {
+    EXPECT_EQ(read(compressed, most), data) << most;
+    for (size_t back = 1; back <= 4; ++back) {
+      std::vector<uint8_t> bad = compressed;
+      bad[bad.size() - back] ^= 0x10;
+      ExpectFailure([&] { read(bad, most); }, 256, "Source compressed stream has invalid content.");
+    }
+  }
+}
+
 // Zlib's one-call compression at a level, made with a state of its own.
 std::vector<uint8_t> CompressWithZlib(const std::vector<uint8_t>& data, int level) {
   uLongf size = compressBound(static_cast<uLong>(data.size()));
