@@ -87,7 +87,7 @@ class MXMLParser : public MMLParser<> {
 
   // Only directly below the root, where saves put elements written before.
   int32_t KnownElement(const char16_t* text, int32_t length) override {
-    if (known_.empty() || current_ != root_ || current_ == nullptr) return 0;
+    if (known_.empty() || current_ != root_) return 0;
     for (const MXMLItem* item : known_) {
       const std::vector<uint8_t>& bytes = item->writtenForm_->GetBytes();
       if (!SameASCII(text, length, bytes)) continue;
