@@ -56,10 +56,3 @@ void MBiquadPrimitive<State>::Filter(const Sample* src, Sample* dst, int32_t n) 
 template class MBiquadPrimitive<platform::biquad_32f>;
 template class MBiquadPrimitive<platform::biquad_64f>;
 template class MBiquadPrimitive<platform::biquad_64f_32f>;
-
-void IIRStateSet::Release() {
-  single.Release();
-  wide.Release();
-  mixed.Release();
-  for (double& w : words) w = 0.0;
-}

@@ -56,5 +56,11 @@ struct IIRStateSet {
   // Keeps the 32-bit-data, 64-bit-taps state in step with the filter.
   void Update(const MAudioFilters::Filter<double>& filter) { mixed.Update(filter); }
   // Frees the three states and zeroes the four words; the stamps stay.
-  void Release();
+  // Inline: loads reset thousands of sets in a row.
+  void Release() {
+    single.Release();
+    wide.Release();
+    mixed.Release();
+    for (double& w : words) w = 0.0;
+  }
 };
