@@ -598,7 +598,44 @@ int64_t MString::ToInteger(const MString& text, int base, int32_t* consumed) noe
   return static_cast<int64_t>(negative ? 0 - value : value);
 }
 
+namespace {
+
+// A text that std::from_chars reads as the C library does: an optional '-',
+// then a digit or the point, and no hexadecimal prefix. Blanks, '+',
+// hexadecimal numbers, infinities and NaNs go the C library's way.
+bool IsPlainDecimal(const char* text, const char* end) noexcept {
+  if (text < end && *text == '-') ++text;
+  if (text == end || !((*text >= '0' && *text <= '9') || *text == '.')) return false;
+  return !(text[0] == '0' && text + 1 < end && (text[1] == 'x' || text[1] == 'X'));
+}
+
+}  // namespace
+
 double MString::ToDouble(const MString& text) noexcept {
+  // Plain decimal numbers, nearly all that settings hold, are read without
+  // a byte buffer: both readers round correctly, so the value is the same;
+  // what they refuse (out of range included) is read the C library's way.
+  if (text.length_ < 64) {
+    char narrow[64];
+    const char* units = text.GetStaticText();
+    const int32_t length = text.length_;
+    int32_t n = 0;
+    if (units == nullptr) {
+      const char16_t* wide = text.GetWideText();
+      while (n < length && wide[n] < 128) {
+        narrow[n] = char(wide[n]);
+        ++n;
+      }
+      units = narrow;
+    } else {
+      while (n < length && static_cast<unsigned char>(units[n]) < 128) ++n;
+    }
+    if (n == length && IsPlainDecimal(units, units + n)) {
+      double value = 0.0;
+      const std::from_chars_result read = std::from_chars(units, units + n, value);
+      if (read.ec == std::errc() && read.ptr != units) return value;
+    }
+  }
   MSharedBuffer* bytes = text.ToCharBuffer(true);
   if (!bytes) return 0.0;
   double value = vellisant::platform::parse_double_c_locale(reinterpret_cast<const char*>(bytes->GetData()));

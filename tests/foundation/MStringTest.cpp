@@ -1,4 +1,5 @@
 #include "foundation/MString.h"
+#include "platform/c_locale.h"
 #include "support/MStringPrinting.h"
 
 #include <atomic>
@@ -392,6 +393,66 @@ TEST(MStringNumbers, ToDouble) {
   };
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(MString::ToDouble(MString(c.text)), c.value);
   EXPECT_DOUBLE_EQ(MString::ToDouble("0.125"), 0.125);
+}
+
+// Every text reads, bit for bit, as the C library's strtod under the "C"
+// locale reads it: hard roundings, the ends of the range, prefixes, forms
+// other than plain decimals, and random numbers, in both string forms.
+TEST(MStringNumbers, ToDoubleReadsAsTheCLibraryDoes) {
+  std::vector<std::string> texts = {"0",
+                                    "-0",
+                                    "1.5",
+                                    "0.1",
+                                    "-.5",
+                                    ".",
+                                    "-",
+                                    "1e",
+                                    "1e+",
+                                    "1.5e-3x",
+                                    "1,5",
+                                    "0x1A",
+                                    "-0X1p3",
+                                    "+2",
+                                    " 3",
+                                    "inf",
+                                    "-nan",
+                                    "1e400",
+                                    "-1e400",
+                                    "1e-400",
+                                    "4.9e-324",
+                                    "2.4703282292062327e-324",
+                                    "2.2250738585072011e-308",
+                                    "2.2250738585072014e-308",
+                                    "1.7976931348623157e308",
+                                    "1.7976931348623159e308",
+                                    "9007199254740993",
+                                    "9007199254740992.5",
+                                    "0.30102999566398119521373889472449302676818988146210854131",
+                                    "4.30102999566",
+                                    "-0.698970004336",
+                                    "123456789012345678901234567890e-30",
+                                    "00000000000000000000000000001.25",
+                                    "1..2",
+                                    "5e1.5"};
+  uint32_t state = 7;
+  auto next = [&state] { return (state = state * 1664525u + 1013904223u) >> 8; };
+  for (int i = 0; i < 2000; ++i) {
+    std::string t = next() % 4 == 0 ? "-" : "";
+    for (uint32_t d = next() % 18 + 1; d > 0; --d) t += char('0' + next() % 10);
+    if (next() % 2) {
+      t += '.';
+      for (uint32_t d = next() % 18; d > 0; --d) t += char('0' + next() % 10);
+    }
+    if (next() % 2) t += "e" + std::to_string(int(next() % 700) - 350);
+    texts.push_back(t);
+  }
+  for (const std::string& t : texts) {
+    const double expected = vellisant::platform::parse_double_c_locale(t.c_str());
+    for (const MString& text : {MString(t.c_str()), MString::CreateCopy(t.c_str())}) {
+      const double read = MString::ToDouble(text);
+      EXPECT_EQ(std::memcmp(&read, &expected, sizeof read), 0) << t << " " << read << " " << expected;
+    }
+  }
 }
 
 // --- byte views -------------------------------------------------------------------
