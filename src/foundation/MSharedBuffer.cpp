@@ -37,7 +37,10 @@ MSharedBuffer* MSharedBuffer::CreateNotOwned(void* bytes, uint32_t size) noexcep
 void MSharedBuffer::AddRef() noexcept { std::atomic_ref<int32_t>(refCount_).fetch_add(1, std::memory_order_relaxed); }
 
 void MSharedBuffer::Release() noexcept {
-  if (std::atomic_ref<int32_t>(refCount_).fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  // The sole holder skips the locked decrement: no one else can copy a
+  // reference it does not have.
+  std::atomic_ref<int32_t> count(refCount_);
+  if (count.load(std::memory_order_acquire) != 1 && count.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
   FreeData(this);
   this->~MSharedBuffer();
   HeapFree(this);

@@ -201,7 +201,11 @@ MString& MString::operator=(const char* text) noexcept {
 void MString::Release() noexcept {
   if (!IsStatic()) {
     Block* block = BlockOf(text_);
-    if (block->Refs().fetch_sub(1, std::memory_order_acq_rel) == 1) HeapFree(block);
+    // The sole holder frees without a locked decrement: no one else can hold
+    // a reference to copy from, so the count cannot move meanwhile.
+    if (block->Refs().load(std::memory_order_acquire) == 1 ||
+        block->Refs().fetch_sub(1, std::memory_order_acq_rel) == 1)
+      HeapFree(block);
   }
   InitEmpty();
 }
