@@ -448,8 +448,9 @@ void MAudioEffectPluginToAudioPluginAdapter::InitProcessing_LockedPart() {
     // After a load no shape needs a build here: the load built the shape of
     // every modulator it read, and one it did not read is reset and off. A
     // write since then goes to the rebuild worker, as during playback,
-    // instead of holding every block back.
-    m.PrepareEngine(sampleRate, block, !reinitialisingAfterLoad_);
+    // instead of holding every block back. The layer's part above has
+    // just prepared every modulator's processing for this rate.
+    m.PrepareEngine(sampleRate, block, !reinitialisingAfterLoad_, true);
   }
 }
 
