@@ -112,12 +112,13 @@ class MAdapterLFO : public MLFO {
   // of this size, so the audio thread never allocates.
   static constexpr int32_t kDefaultWorkBlock = 1024;
 
-  // Set-up thread, under the adapter's processing locks: PrepareProcessing,
-  // the shape settled (with `settleShape`), the level detector, the
-  // band-pass switched on, the work room for blocks of maxBlock samples,
-  // and the engine's run state (phase, levels, last pitch, the auto-tune
-  // target) cleared.
-  void PrepareEngine(double rate, int32_t maxBlock, bool settleShape = true);
+  // Set-up thread, under the adapter's processing locks: PrepareProcessing
+  // (unless `processingPrepared` says it has just run for this rate), the
+  // shape settled (with `settleShape`), the level detector, the band-pass
+  // switched on, the work room for blocks of maxBlock samples, and the
+  // engine's run state (phase, levels, last pitch, the auto-tune target)
+  // cleared.
+  void PrepareEngine(double rate, int32_t maxBlock, bool settleShape = true, bool processingPrepared = false);
   // Sets up the level detector's filters for a rate: the fixed weighting
   // bank (a band above half the rate passes unchanged), the all-pass
   // cascade (kept below half the rate, where it stays stable) and the

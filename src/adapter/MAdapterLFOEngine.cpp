@@ -64,8 +64,10 @@ void MAdapterLFO::PrepareLevelDetector(MDynamicsProcessorSideChain& detector, do
   MDynamicsProcessorSideChain::Prepare(detector, rate);
 }
 
-void MAdapterLFO::PrepareEngine(double rate, int32_t maxBlock, bool settleShape) {
-  PrepareProcessing(rate);
+void MAdapterLFO::PrepareEngine(double rate, int32_t maxBlock, bool settleShape, bool processingPrepared) {
+  // PrepareProcessing sets everything from the rate and the records alone,
+  // so a second run straight after the first changes nothing.
+  if (!processingPrepared || sampleRate != rate) PrepareProcessing(rate);
   // The first block plays the shape as it is now, rebuilt or not.
   if (settleShape) shapeGenerator.Settle();
   PrepareLevelDetector(followerBandPass, rate);

@@ -439,6 +439,8 @@ void MAudioEffectPluginToAudioPluginAdapter::ReleaseMultiParameterRow() {
 // --- the modulators -------------------------------------------------------------------
 
 void MAudioEffectPluginToAudioPluginAdapter::InitProcessing_LockedPart() {
+  uint32_t preparations[kModulatorCount];
+  for (int32_t i = 0; i < kModulatorCount; ++i) preparations[i] = modulators[i].preparations;
   MEffectAdapterLayer::InitProcessing_LockedPart();
   const int32_t block = std::max(GetMaximumProcessBlock(), announcedBlockSize);
   for (int32_t i = 0; i < kModulatorCount; ++i) {
@@ -448,8 +450,9 @@ void MAudioEffectPluginToAudioPluginAdapter::InitProcessing_LockedPart() {
     // After a load no shape needs a build here: the load built the shape of
     // every modulator it read, and one it did not read is reset and off. A
     // write since then goes to the rebuild worker, as during playback,
-    // instead of holding every block back.
-    m.PrepareEngine(sampleRate, block, !reinitialisingAfterLoad_);
+    // instead of holding every block back. A modulator the layer's part
+    // has just prepared is not prepared again.
+    m.PrepareEngine(sampleRate, block, !reinitialisingAfterLoad_, m.preparations != preparations[i]);
   }
 }
 

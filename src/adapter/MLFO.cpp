@@ -116,6 +116,7 @@ void MLFO::PrepareProcessing(double rate) {
   pitch.detector.SetSampleRate(rate);
   pitch.autoTune.rate = rate;
   pitch.autoTune.Recalculate();
+  ++preparations;
 }
 
 // --- targets (under the modulators' lock) ------------------------------------------

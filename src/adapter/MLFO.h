@@ -149,6 +149,9 @@ class MLFO : public MParameterToEditContainer<MLFOParameter> {
   double randomizerPosition = 0.0;
   PitchSettings pitch;
   double sampleRate = 0.0;
+  // How often PrepareProcessing has run: callers see whether a step they
+  // called prepared the modulator.
+  uint32_t preparations = 0;
 
   // The follower records the preparation reads (seconds).
   MPluginParameter followerAttack;

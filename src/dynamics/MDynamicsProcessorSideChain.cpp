@@ -106,19 +106,24 @@ void MDynamicsProcessorSideChain::SetDefaultFilterSettings(MDynamicsProcessorSid
 void MDynamicsProcessorSideChain::Prepare(MDynamicsProcessorSideChain& r, double rate) {
   r.sampleRate = rate;
   const bool usable = UsableRate(rate);
-  for (int32_t k = 0; k < kPrefilterSections; ++k) {
-    const SectionDesign& d = kPrefilter[k];
-    const double frequency = std::pow(10.0, d.log10Frequency);
-    if (!usable || frequency > rate / 2.0)
-      MakePassThrough(r.prefilter[k]);
-    else
-      r.prefilter[k].Setup(d.type, d.gain, frequency, rate, d.q);
-  }
-  for (int32_t k = 0; k < 2 * kQuadratureStages; ++k) {
-    if (usable)
-      DesignSection(r.quadrature[k], MAudioFilters::AllPass, kQuadrature[k].frequency, kQuadrature[k].q, rate);
-    else
-      MakePassThrough(r.quadrature[k]);
+  // The sections depend on the rate alone: the preparation after every load
+  // would only design them again to the same values.
+  if (!usable || rate != r.sectionsRate) {
+    r.sectionsRate = usable ? rate : 0.0;
+    for (int32_t k = 0; k < kPrefilterSections; ++k) {
+      const SectionDesign& d = kPrefilter[k];
+      const double frequency = std::pow(10.0, d.log10Frequency);
+      if (!usable || frequency > rate / 2.0)
+        MakePassThrough(r.prefilter[k]);
+      else
+        r.prefilter[k].Setup(d.type, d.gain, frequency, rate, d.q);
+    }
+    for (int32_t k = 0; k < 2 * kQuadratureStages; ++k) {
+      if (usable)
+        DesignSection(r.quadrature[k], MAudioFilters::AllPass, kQuadrature[k].frequency, kQuadrature[k].q, rate);
+      else
+        MakePassThrough(r.quadrature[k]);
+    }
   }
   r.equalizer.Prepare(rate);
 }
@@ -144,6 +149,9 @@ bool MDynamicsProcessorSideChain::IsActive(const MDynamicsProcessorSideChain& r)
 }
 
 void MDynamicsProcessorSideChain::ReleaseChannelState(MDynamicsProcessorSideChain& r, ChannelState& s) {
+  // Loads release every channel of every modulator, most of them never run.
+  if (!s.ran) return;
+  s.ran = false;
   s.lowPass.Release();
   s.highPass.Release();
   r.equalizer.ReleaseChannelState(s.equalizer);
@@ -156,6 +164,7 @@ void MDynamicsProcessorSideChain::ReleaseChannelState(MDynamicsProcessorSideChai
 void MDynamicsProcessorSideChain::Process(MDynamicsProcessorSideChain& r, ChannelState& s, const float* x, float* y,
                                           int32_t n) {
   if (n <= 0) return;
+  s.ran = true;
   const float* c = x;
   if (r.psychoAcousticPrefiltering) {
     for (int32_t k = 0; k < r.prefilterCount && k < kPrefilterSections; ++k) {

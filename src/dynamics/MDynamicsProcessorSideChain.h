@@ -40,6 +40,9 @@ struct MDynamicsProcessorSideChain {
     MEqualizerBase::ChannelState equalizer;
     IIRStateSet prefilter[kPrefilterSections];
     IIRStateSet quadrature[2 * kQuadratureStages];  // stage by stage: branch 0, branch 1
+    // Set by Process, cleared by ReleaseChannelState: a state that has not
+    // run since it was released (or made) is released already.
+    bool ran = false;
   };
 
   // Builds the equalizer with its corner values and the work buffers, with
@@ -52,7 +55,8 @@ struct MDynamicsProcessorSideChain {
   static void SetDefaultFilterSettings(MDynamicsProcessorSideChain& record);
 
   // Stores the rate, designs the prefilter and quadrature sections for it
-  // and prepares the equalizer (which recalculates it).
+  // (sections already designed for that rate stay as they are) and
+  // prepares the equalizer (which recalculates it).
   static void Prepare(MDynamicsProcessorSideChain& record, double sampleRate);
   // Designs the low-pass and high-pass stages: a corner within 1 Hz of its
   // end of the audio range (20000 Hz, 20 Hz), or filtersEnabled off, leaves
@@ -66,6 +70,7 @@ struct MDynamicsProcessorSideChain {
                       int32_t n);
   // Frees the primitive filter states of one channel (the equalizer's too);
   // they are created again on first use. Not while the channel is processed.
+  // A state that has not run since its last release is left as it is.
   static void ReleaseChannelState(MDynamicsProcessorSideChain& record, ChannelState& state);
 
   // The switches and filter settings as attributes of the context's element
@@ -95,6 +100,9 @@ struct MDynamicsProcessorSideChain {
   MAudioFilters::Filter<double> prefilter[kPrefilterSections];
   int32_t prefilterCount = kPrefilterSections;
   MAudioFilters::Filter<double> quadrature[2 * kQuadratureStages];  // stage by stage: branch 0, branch 1
+  // The usable rate the prefilter and quadrature sections were last
+  // designed for (only Prepare writes them); 0 while they pass through.
+  double sectionsRate = 0.0;
   // Spectral smoothing: branch 0, branch 1 and their mixtures.
   std::unique_ptr<float[]> workA;
   std::unique_ptr<float[]> workB;

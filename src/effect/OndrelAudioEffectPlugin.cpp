@@ -350,6 +350,9 @@ bool OndrelAudioEffectPlugin::LinesSized(int32_t c) const {
 }
 
 void OndrelAudioEffectPlugin::ClearChannel(int32_t c) {
+  // Every load prepares all band effects, most of them silent already.
+  if (!channelRan_[c]) return;
+  channelRan_[c] = false;
   ZeroLine(modulatedLines[c]);
   ZeroLine(preDelayLines[c]);
   ZeroLine(dryLines[c]);
@@ -418,6 +421,7 @@ void OndrelAudioEffectPlugin::ProcessPiece(const MPluginProcessingInfo* hostTime
     return;
   }
   ApplyDeferredPosition();
+  std::fill_n(channelRan_, channelCount, true);
   MBlockRampState* rampState = info.rampStateRef;
   FollowPhase(hostTime, rampState, n);
   shapeChanged = shape->RecalculateIfNeeded() ? 1 : 0;

@@ -100,6 +100,13 @@ class OndrelAudioEffectPlugin : public MModulationPluginBase {
   MSampleBlock laneModulators[2];
 
  private:
+  // Per channel: set when a block runs it, cleared when ClearChannel
+  // silences it (both under the effect's lock). Until a block runs it
+  // again, resizing only stretches its silence.
+  bool channelRan_[kChannels] = {};
+
+  // Silences a channel's lines and filters; one that has not run since it
+  // was last silenced (or made) is left as it is.
   void ClearChannel(int32_t channel);
   bool LinesSized(int32_t channel) const;
   // Under the lock: a recalculation's results into the block state.

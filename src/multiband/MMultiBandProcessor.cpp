@@ -122,7 +122,9 @@ void MMultiBandProcessor::Prepare(int32_t inputBuses, int32_t outputBuses, int32
       }
       if (iirStates_[slot] == nullptr) iirStates_[slot] = std::make_unique<MIIRCrossoverChannelState>();
       iirStates_[slot]->Prepare(maxBlock);
-      iirStates_[slot]->Release();
+      // A load prepares again: a state that has not run since is silent.
+      if (iirRan_[slot]) iirStates_[slot]->Release();
+      iirRan_[slot] = false;
     }
   }
   maxBlock_ = maxBlock;
@@ -183,6 +185,7 @@ void MMultiBandProcessor::SplitIIR(float* const* inputs, int32_t bandCount, int3
       for (int32_t b = 0; b < kMaxBands; ++b)
         splits[count][b] = buffers.split.data() + size_t(b) * SplitStride(maxBlock_);
       states[count] = iirStates_[slot].get();
+      iirRan_[slot] = true;
       sources[count] = work;
       bands[count] = splits[count];
       ++count;
@@ -451,6 +454,7 @@ void MMultiBandProcessor::ProcessBypassed(float* buffer, int32_t n, int32_t slot
   if (bands_.GetBandCount() <= 1 || bands_.linearPhaseActive != 0) return;
   MIIRCrossoverChannelState* state = iirStates_[slot].get();
   if (state == nullptr) return;
+  iirRan_[slot] = true;
   bands_.iirCrossover.ProcessBypassed(*state, buffer, n);
 }
 

@@ -145,6 +145,9 @@ class MMultiBandProcessor {
   int32_t maxBlock_ = 0;
   SlotBuffers buffers_[kSlots];
   std::unique_ptr<MIIRCrossoverChannelState> iirStates_[kSlots];
+  // Per slot: its crossover state ran since Prepare last released it (a new
+  // state has nothing to release).
+  bool iirRan_[kSlots] = {};
   std::unique_ptr<MLinearPhaseCrossoverChannelState> linearStates_[kSlots];
   bool linearPrepared_ = false;
   // The band gain factors and panoramas at the start of the next block.

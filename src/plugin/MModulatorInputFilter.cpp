@@ -29,7 +29,9 @@ const double MModulatorInputFilter::kPhasePairs[2][kStages][2] = {
 
 void MModulatorInputFilter::SetSampleRate(double sampleRate) {
   sampleRate_ = sampleRate;
-  DesignQuadraturePair(sampleRate);
+  // The pair depends on the rate alone: the preparation after every load
+  // would design it again to the same taps.
+  if (!(sampleRate == quadratureRate_)) DesignQuadraturePair(sampleRate);
   equalizer.Prepare(sampleRate);
 }
 
@@ -52,6 +54,7 @@ void MModulatorInputFilter::DesignQuadraturePair(double fs) {
       f.ComputeCoefficients(amplitude);
     }
   }
+  quadratureRate_ = fs;
 }
 
 void MModulatorInputFilter::Reserve(int32_t maxBlock) {

@@ -19,6 +19,7 @@
 #include "plugin/MFloatBuffer.h"
 
 #include <cstdint>
+#include <limits>
 
 class MModulatorInputFilter {
  public:
@@ -55,8 +56,9 @@ class MModulatorInputFilter {
   // Stage k of chain A is quadrature[2k], of chain B quadrature[2k + 1].
   MAudioFilters::Filter<double> quadrature[2 * kStages];
 
-  // Set-up: stores the rate, designs the quadrature pair and prepares the
-  // equalizer for the rate. The cascade's design is the modulator's.
+  // Set-up: stores the rate, designs the quadrature pair (unless it was
+  // last designed for this rate) and prepares the equalizer for the rate.
+  // The cascade's design is the modulator's.
   void SetSampleRate(double sampleRate);
   double GetSampleRate() const { return sampleRate_; }
   // The eight all-pass sections for a rate; every call raises each
@@ -74,6 +76,8 @@ class MModulatorInputFilter {
 
  private:
   double sampleRate_ = 0.0;
+  // The rate of the last DesignQuadraturePair (none yet: not a number).
+  double quadratureRate_ = std::numeric_limits<double>::quiet_NaN();
   MFloatBuffer bufferA_;
   MFloatBuffer bufferB_;
   MFloatBuffer bufferC_;

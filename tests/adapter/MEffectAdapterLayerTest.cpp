@@ -464,6 +464,28 @@ TEST_F(FlangerLayerTest, BlocksRunThroughTheEffectWithoutAllocating) {
   EXPECT_EQ(adapter->GetLatency(), adapter->GetEffect()->GetLatency());
 }
 
+TEST_F(FlangerLayerTest, EveryPreparationPreparesTheModulatorsForTheRateAndTheirSettings) {
+  for (double rate : {48000.0, 44100.0}) {
+    SCOPED_TRACE(rate);
+    for (MAdapterLFO& m : adapter->modulators) {
+      m.followerAttack.asFloat.value = m.followerAttack.asFloat.value.Load() + 0.01;
+      m.followerLevel = 0.5;
+      m.envelope.level = 0.25;
+    }
+    adapter->SetSampleRate(rate);
+    adapter->InitProcessing();
+    for (MAdapterLFO& m : adapter->modulators) {
+      EXPECT_EQ(m.sampleRate, rate);
+      EXPECT_EQ(m.follower.settings.sampleRate, rate);
+      EXPECT_EQ(m.follower.settings.attack, m.followerAttack.asFloat.value.Load());
+      EXPECT_EQ(m.inputFilter.GetSampleRate(), rate);
+      EXPECT_EQ(m.envelope.adsr.SampleRate, rate);
+      EXPECT_EQ(m.envelope.level, 0.0);
+      EXPECT_EQ(m.followerLevel, 0.0);
+    }
+  }
+}
+
 TEST_F(FlangerLayerTest, TheProcessingInfoFollowsTheHostTime) {
   adapter->tempo = 100.0;
   adapter->ppqPosition = 12.5;

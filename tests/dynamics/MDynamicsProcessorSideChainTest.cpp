@@ -242,9 +242,16 @@ TEST(MDynamicsProcessorSideChainTest, StagesRunInOrderAndBlocksDoNotMatter) {
     }
     EXPECT_EQ(z, y);
 
-    // Released states start again from silence.
+    // Released states start again from silence, released twice in a row
+    // too, and again after a short run.
+    SideChain::ReleaseChannelState(*r, whole);
     SideChain::ReleaseChannelState(*r, whole);
     std::vector<float> again(x.size());
+    SideChain::Process(*r, whole, x.data(), again.data(), int32_t(x.size()));
+    EXPECT_EQ(again, y);
+    SideChain::ReleaseChannelState(*r, whole);
+    SideChain::Process(*r, whole, x.data(), again.data(), 1);
+    SideChain::ReleaseChannelState(*r, whole);
     SideChain::Process(*r, whole, x.data(), again.data(), int32_t(x.size()));
     EXPECT_EQ(again, y);
   }
@@ -266,6 +273,11 @@ TEST(MDynamicsProcessorSideChainTest, TheEqualizerStageRunsTheEqualizersSections
   EXPECT_EQ(y, expected);
   EXPECT_NE(y, x);
   r->equalizer.ReleaseChannelState(direct);
+  // The equalizer's states are released with the channel's.
+  SideChain::ReleaseChannelState(*r, state);
+  std::vector<float> again(x.size());
+  SideChain::Process(*r, state, x.data(), again.data(), int32_t(x.size()));
+  EXPECT_EQ(again, y);
   SideChain::ReleaseChannelState(*r, state);
 }
 
@@ -310,6 +322,35 @@ TEST(MDynamicsProcessorSideChainTest, DesignsStayStableAtLowRatesAndOddSettings)
   SideChain::Process(*r, state, x.data(), x.data(), 1000);
   for (float v : x) ASSERT_TRUE(std::isfinite(v));
   EXPECT_FALSE(r->lowPassActive);
+}
+
+TEST(MDynamicsProcessorSideChainTest, EveryPreparationLeavesTheSectionsOfItsRate) {
+  const auto sameTaps = [](const MAudioFilters::Filter<double>& a, const MAudioFilters::Filter<double>& b) {
+    return a.b0 == b.b0 && a.b1 == b.b1 && a.b2 == b.b2 && a.minusA1 == b.minusA1 && a.minusA2 == b.minusA2;
+  };
+  const auto fresh44 = Prepared(44100.0), fresh48 = Prepared(48000.0);
+  SideChain r;
+  // Again at one rate, at another, back, and back after a rate that is not
+  // a number (which leaves the sections passing the signal through).
+  for (double rate : {44100.0, 44100.0, 48000.0, 44100.0, std::nan(""), 44100.0, 0.0, 48000.0}) {
+    SCOPED_TRACE(rate);
+    SideChain::Prepare(r, rate);
+    const SideChain* expected = rate == 44100.0 ? fresh44.get() : rate == 48000.0 ? fresh48.get() : nullptr;
+    for (int k = 0; k < SideChain::kPrefilterSections; ++k) {
+      const MAudioFilters::Filter<double>& f = r.prefilter[k];
+      if (expected != nullptr)
+        EXPECT_TRUE(sameTaps(f, expected->prefilter[k])) << k;
+      else
+        EXPECT_TRUE(f.b0 == 1.0 && f.b1 == 0.0 && f.b2 == 0.0 && f.minusA1 == 0.0 && f.minusA2 == 0.0) << k;
+    }
+    for (int k = 0; k < 2 * SideChain::kQuadratureStages; ++k) {
+      const MAudioFilters::Filter<double>& f = r.quadrature[k];
+      if (expected != nullptr)
+        EXPECT_TRUE(sameTaps(f, expected->quadrature[k])) << k;
+      else
+        EXPECT_TRUE(f.b0 == 1.0 && f.b1 == 0.0 && f.b2 == 0.0 && f.minusA1 == 0.0 && f.minusA2 == 0.0) << k;
+    }
+  }
 }
 
 // --- the stored form --------------------------------------------------------

@@ -745,6 +745,62 @@ TEST_F(FlangerStateTest, AShapeBuiltBeforeTheLoadIsWhatTheLoadPublishes) {
 
 // --- preparation, silence, loading -------------------------------------------------------------
 
+// Channel c holds silence: every line sample and filter word is zero and no
+// filter state exists.
+bool ChannelSilent(const OndrelAudioEffectPlugin& f, int c) {
+  for (const MAudioFilters::Delay<float>* line :
+       {static_cast<const MAudioFilters::Delay<float>*>(&f.modulatedLines[c]), &f.preDelayLines[c], &f.dryLines[c]})
+    for (int i = 0; i < line->GetQueued(); ++i)
+      if (line->GetData()[i] != 0.0f || std::signbit(line->GetData()[i])) return false;
+  for (const IIRStateSet* states : {&f.lowPassStates[c], &f.highPassStates[c]}) {
+    for (double w : states->words)
+      if (w != 0.0) return false;
+    if (states->single.Get() != nullptr || states->wide.Get() != nullptr || states->mixed.Get() != nullptr)
+      return false;
+  }
+  return true;
+}
+
+TEST_F(FlangerStateTest, APreparationSilencesEveryChannelThatRanSinceTheLastOne) {
+  const std::vector<float> input = Noise(700, 5);
+  // What a newly made effect gives after its preparation.
+  FlangerHarness fresh;
+  fresh.Set(P::Feedback, 0.6);
+  fresh.Prepare(2, 48000.0);
+  std::vector<std::vector<float>> expected(2, input);
+  fresh.Process(expected, 0, 700);
+
+  FlangerHarness f;
+  f.Set(P::Feedback, 0.6);
+  f.Prepare(2, 48000.0);
+  std::vector<std::vector<float>> audio(2, input);
+  f.Process(audio, 0, 700);
+  // With one channel the second keeps its sound; prepared twice in a row,
+  // and with two channels again, both are silent; a recalculation in
+  // between stretches silence only.
+  f.Prepare(1, 48000.0);
+  EXPECT_TRUE(ChannelSilent(*f, 0));
+  EXPECT_FALSE(ChannelSilent(*f, 1));
+  f.Prepare(2, 48000.0);
+  const double range = f->parameters[P::Range].asFloat.value;
+  f.Set(P::Range, 0.004);
+  f->Recalculate();
+  f.Set(P::Range, range);
+  f->Recalculate();
+  f.Prepare(2, 48000.0);
+  EXPECT_TRUE(ChannelSilent(*f, 0));
+  EXPECT_TRUE(ChannelSilent(*f, 1));
+  audio.assign(2, input);
+  f.Process(audio, 0, 700);
+  EXPECT_EQ(audio, expected);
+  // A run of one sample is enough to need the silencing again.
+  f.Process(audio, 0, 1);
+  f.Prepare(2, 48000.0);
+  audio.assign(2, input);
+  f.Process(audio, 0, 700);
+  EXPECT_EQ(audio, expected);
+}
+
 TEST_F(FlangerStateTest, SilenceTest) {
   FlangerHarness f;
   EXPECT_EQ(f->IsSilent(), 1);

@@ -290,6 +290,47 @@ TEST(MMultiBandProcessorTest, ABypassedChannelRunsThroughTheAllPassChain) {
   for (int32_t i = 0; i < 4096; ++i) ASSERT_NEAR(buffer[size_t(i)], path.out[0][size_t(i)], 1e-5) << i;
 }
 
+TEST(MMultiBandProcessorTest, APreparationSilencesTheCrossoverMemoriesThatRan) {
+  const auto impulse = [](Path& p) {
+    for (std::vector<float>& channel : p.in) std::fill(channel.begin(), channel.end(), 0.0f);
+    p.in[0][0] = p.in[1][0] = 1.0f;
+  };
+  // What a new path gives for an impulse through three bands, and through
+  // the bypass path.
+  Path fresh(1024);
+  fresh.Layout(3, {200.0, 2000.0}, 2);
+  impulse(fresh);
+  fresh.Run(1024);
+  std::vector<float> bypassed(1024, 0.0f);
+  bypassed[0] = 1.0f;
+  fresh.processor.ProcessBypassed(bypassed.data(), 1024, 0);
+
+  Path path(1024);
+  path.Layout(3, {200.0, 2000.0}, 2);
+  for (int32_t round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    // Sound in the memories of both paths; round 2 prepares twice in a row.
+    for (std::vector<float>& channel : path.in) std::fill(channel.begin(), channel.end(), 0.25f);
+    path.Run(1024);
+    std::vector<float> buffer(1024, 0.5f);
+    path.processor.ProcessBypassed(buffer.data(), 1024, 0);
+    path.processor.Prepare(1, 1, 2, 1024);
+    if (round == 2) path.processor.Prepare(1, 1, 2, 1024);
+    impulse(path);
+    path.Run(1024);
+    EXPECT_EQ(path.out[0], fresh.out[0]);
+    EXPECT_EQ(path.out[1], fresh.out[1]);
+    // And the bypass path, twice: the second time only it ran since.
+    for (int32_t k = 0; k < 2; ++k) {
+      path.processor.Prepare(1, 1, 2, 1024);
+      std::fill(buffer.begin(), buffer.end(), 0.0f);
+      buffer[0] = 1.0f;
+      path.processor.ProcessBypassed(buffer.data(), 1024, 0);
+      EXPECT_EQ(buffer, bypassed) << k;
+    }
+  }
+}
+
 TEST(MMultiBandProcessorTest, BlocksAfterPreparationAllocateNothing) {
   for (const bool linear : {false, true}) {
     SCOPED_TRACE(linear ? "linear phase" : "IIR");

@@ -72,6 +72,31 @@ TEST(MModulatorInputFilterTest, WithEveryStageOffTheSignalPassesUnchanged) {
   EXPECT_EQ(in, out);
 }
 
+TEST(MModulatorInputFilterTest, EverySetSampleRateLeavesThePairOfItsRate) {
+  auto expected44 = std::make_unique<MModulatorInputFilter>();
+  auto expected48 = std::make_unique<MModulatorInputFilter>();
+  expected44->DesignQuadraturePair(44100.0);
+  expected48->DesignQuadraturePair(48000.0);
+  auto filter = std::make_unique<MModulatorInputFilter>();
+  // Twice at one rate, at another, back, and back after a direct design
+  // for a third rate.
+  for (double rate : {44100.0, 44100.0, 48000.0, 44100.0, 96000.0, 44100.0}) {
+    SCOPED_TRACE(rate);
+    if (rate == 96000.0) {
+      filter->DesignQuadraturePair(rate);
+      continue;
+    }
+    filter->SetSampleRate(rate);
+    const MModulatorInputFilter& expected = rate == 44100.0 ? *expected44 : *expected48;
+    for (int k = 0; k < 8; ++k) {
+      const MAudioFilters::Filter<double>& f = filter->quadrature[k];
+      const MAudioFilters::Filter<double>& e = expected.quadrature[k];
+      EXPECT_TRUE(f.b0 == e.b0 && f.b1 == e.b1 && f.b2 == e.b2 && f.minusA1 == e.minusA1 && f.minusA2 == e.minusA2)
+          << k;
+    }
+  }
+}
+
 TEST(MModulatorInputFilterTest, TheEnvelopeOfASineStaysNearItsAmplitude) {
   auto filter = std::make_unique<MModulatorInputFilter>();
   filter->SetSampleRate(44100.0);

@@ -164,9 +164,12 @@ void MEqualizerBase::SetDefaultBands(bool force) {
 void MEqualizerBase::Prepare(double sampleRate) {
   {
     auto lock = LockBands();
-    for (int32_t k = 0; k < kParameterCount; ++k) {
-      const BandPoint* band = GetBand(k / kParametersPerBand);
-      cache_[k] = band != nullptr ? NormalizedValue(*band, k % kParametersPerBand) : 0.0;
+    // Band by band: every preparation after a load fills it again.
+    for (int32_t b = 0; b < kBandCount; ++b) {
+      const BandPoint* band = GetBand(b);
+      double* values = cache_ + b * kParametersPerBand;
+      for (int32_t kind = 0; kind < kParametersPerBand; ++kind)
+        values[kind] = band != nullptr ? NormalizedValue(*band, kind) : 0.0;
     }
     // A rate that is not a positive number leaves the equalizer inactive.
     sampleRate_ = std::isfinite(sampleRate) && sampleRate > 0.0 ? sampleRate : 0.0;
