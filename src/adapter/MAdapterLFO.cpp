@@ -56,8 +56,19 @@ void ConvertDecibels(MString& output, MPluginParameter& record, const MString& i
 // thread read their names and ranges: a record that already has the
 // declaration only gets its value back, so the fields others read are not
 // written again.
+
+// Whether the text is the literal's: a text made from that very literal
+// is, without reading it (a load resets some 150 records).
+bool Holds(const MString& text, const char* literal) {
+  return text.GetStaticText() == literal || text == MString(literal);
+}
+// The same for a format, where none stands for the empty text.
+bool HoldsFormat(const MString& text, const char* format) {
+  return format == nullptr ? text.IsEmpty() : Holds(text, format);
+}
+
 bool Declared(const MPluginParameter& r, MPluginParameter::Type type, const char* name) {
-  return r.type == type && r.name == MString(name) && r.key.IsEmpty() && r.help.IsEmpty();
+  return r.type == type && Holds(r.name, name) && r.key.IsEmpty() && r.help.IsEmpty();
 }
 
 void DeclareBool(MPluginParameter& r, const char* name) {
@@ -75,20 +86,19 @@ void DeclareBool(MPluginParameter& r, const char* name) {
 
 void DeclareFloat(MPluginParameter& r, const char* name, double lo, double hi, double def, Converter converter,
                   int32_t scale, const char* format = nullptr) {
-  const MString text = format != nullptr ? MString(format) : MString();
   if (Declared(r, MPluginParameter::TypeFloat, name) && r.asFloat.minimum == lo && r.asFloat.maximum == hi &&
-      r.asFloat.defaultValue == def && r.converter == converter && r.scale == scale && r.format == text) {
+      r.asFloat.defaultValue == def && r.converter == converter && r.scale == scale && HoldsFormat(r.format, format)) {
     r.asFloat.value = def;
     r.asFloat.previousValue = def;
     return;
   }
-  r.InitFloat(name, MString(), MString(), lo, hi, def, text, converter);
+  r.InitFloat(name, MString(), MString(), lo, hi, def, format != nullptr ? MString(format) : MString(), converter);
   r.scale = scale;
 }
 
 void DeclareInteger(MPluginParameter& r, const char* name, int32_t lo, int32_t hi, int32_t def, const char* format) {
   if (Declared(r, MPluginParameter::TypeInteger, name) && r.asInteger.minimum == lo && r.asInteger.maximum == hi &&
-      r.asInteger.defaultValue == def && r.converter == nullptr && r.format == MString(format)) {
+      r.asInteger.defaultValue == def && r.converter == nullptr && HoldsFormat(r.format, format)) {
     r.asInteger.value = def;
     return;
   }
@@ -127,8 +137,13 @@ MAdapterLFO::MAdapterLFO() {
 }
 
 void MAdapterLFO::ResetSettings() {
-  const double log20 = std::log10(20.0);
-  const double log20000 = std::log10(20000.0);
+  // The same values every time: worked out once.
+  static const double log20 = std::log10(20.0);
+  static const double log20000 = std::log10(20000.0);
+  static const double thresholdOn = std::pow(10.0, -0.75);
+  static const double thresholdOff = std::pow(10.0, -1.25);
+  static const double log50 = std::log10(50.0);
+  static const double log2000 = std::log10(2000.0);
 
   // 1. One disabled target.
   if (GetTargetCount() > 0) {
@@ -175,8 +190,8 @@ void MAdapterLFO::ResetSettings() {
   // 7. Envelope.
   DeclareFloat(envelope.lfoModulation, "Envelope - LFO modulation", 0.0, 1.0, 0.0, kPercent, kLinear);
   envelopeTrigger = TriggerAudio;
-  DeclareFloat(envelope.thresholdOn, "Envelope - Threshold on", 0.0, 1.0, std::pow(10.0, -0.75), kDecibels, kSquare);
-  DeclareFloat(envelope.thresholdOff, "Envelope - Threshold off", 0.0, 1.0, std::pow(10.0, -1.25), kDecibels, kSquare);
+  DeclareFloat(envelope.thresholdOn, "Envelope - Threshold on", 0.0, 1.0, thresholdOn, kDecibels, kSquare);
+  DeclareFloat(envelope.thresholdOff, "Envelope - Threshold off", 0.0, 1.0, thresholdOff, kDecibels, kSquare);
   DeclareFloat(envelope.rmsLength, "Envelope - RMS length", 0.0, 0.1, 0.01, kMs, kSquare);
   envelopeProject = 0;
   DeclareFloat(envelope.phase, "Envelope - Phase", 0.0, 1.0, 0.75, kDegrees, kLinear);
@@ -197,9 +212,9 @@ void MAdapterLFO::ResetSettings() {
   DeclareFloat(pitch.shift.cents, "Pitch - Shift cents", -100.0, 100.0, 0.0, nullptr, kLinear, "{+0.1}");
   DeclareFloat(pitch.minFrequency, "Pitch - Min frequency", log20, log20000, log20, kLogFrequency, kLinear);
   DeclareFloat(pitch.maxFrequency, "Pitch - Max frequency", log20, log20000, log20000, kLogFrequency, kLinear);
-  DeclareFloat(pitch.minRecognizedFrequency, "Pitch - Min recognized frequency", log20, log20000, std::log10(50.0),
-               kLogFrequency, kLinear);
-  DeclareFloat(pitch.maxRecognizedFrequency, "Pitch - Max recognized frequency", log20, log20000, std::log10(2000.0),
+  DeclareFloat(pitch.minRecognizedFrequency, "Pitch - Min recognized frequency", log20, log20000, log50, kLogFrequency,
+               kLinear);
+  DeclareFloat(pitch.maxRecognizedFrequency, "Pitch - Max recognized frequency", log20, log20000, log2000,
                kLogFrequency, kLinear);
   DeclareFloat(pitch.stabilization, "Pitch - Stabilization", 0.0, 1.0, 0.01, kMs, kLinear);
   DeclareFloat(pitch.speed, "Pitch - Speed", 0.0, 1.0, 0.75, kPercent, kLinear);
