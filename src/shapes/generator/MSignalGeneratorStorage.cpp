@@ -353,9 +353,14 @@ struct MSignalGenerator::LoadRecord::Values {
       item[k] = LoadWhole(g.Item[k]);
       types[k] = LoadWhole(g.Types[k]);
     }
-    for (int32_t k = 0; k < kHarmonicCount; ++k) {
-      magnitudes[k] = LoadWhole(h.Magnitudes[k]);
-      phases[k] = LoadWhole(h.Phases[k]);
+    // A Normal load neither reads the harmonics' lists nor builds from
+    // them, nor does its save write them: they stay out of its record (the
+    // mode is in it). They are most of what a record reads.
+    if (g.Mode != kModeNormal) {
+      for (int32_t k = 0; k < kHarmonicCount; ++k) {
+        magnitudes[k] = LoadWhole(h.Magnitudes[k]);
+        phases[k] = LoadWhole(h.Phases[k]);
+      }
     }
     mode = g.Mode;
     stepItemCount = g.StepItemCount;
