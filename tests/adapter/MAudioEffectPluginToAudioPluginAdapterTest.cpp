@@ -213,6 +213,30 @@ TEST_F(AdapterTest, ResetLeavesDeclaredRangesForReadersAndRestoresChangedOnes) {
   EXPECT_EQ(m.sideChain.asBool.defaultState, 0);
 }
 
+// A declaration is recognised by its texts, whatever form they are held in:
+// an equal copy is kept as it is, another text is declared anew.
+TEST_F(AdapterTest, ResetComparesDeclaredTextsByContent) {
+  MAdapterLFO& m = adapter_->modulators[0];
+  m.frequency.name = MString::CreateCopy("Frequency");
+  m.followerLevelMin.format = MString::CreateCopy("{+0.2} dB");
+  m.pitch.shift.octaves.format = MString::CreateCopy("{+0}");
+  const void* name = m.frequency.name.GetText();
+  const void* format = m.followerLevelMin.format.GetText();
+  m.frequency.asFloat.value = 0.7;
+  m.ResetSettings();
+  EXPECT_EQ(m.frequency.name.GetText(), name);
+  EXPECT_EQ(m.followerLevelMin.format.GetText(), format);
+  EXPECT_DOUBLE_EQ(m.frequency.asFloat.value.Load(), 0.1);
+
+  m.frequency.name = MString::CreateCopy("Frequency!");
+  m.followerLevelMin.format = MString::CreateCopy("{+0.2} Hz");
+  m.pitch.shift.octaves.format = MString::CreateCopy("{0}");
+  m.ResetSettings();
+  EXPECT_EQ(m.frequency.name, MString("Frequency"));
+  EXPECT_EQ(m.followerLevelMin.format, MString("{+0.2} dB"));
+  EXPECT_EQ(m.pitch.shift.octaves.format, MString("{+0}"));
+}
+
 // --- parameter sets -----------------------------------------------------------
 
 TEST_F(AdapterTest, ParameterSetsNamesAndCounts) {
