@@ -16,6 +16,7 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -300,7 +301,9 @@ void MSignalGenerator::LoadSettings(MXMLItem& element) {
 // --- the record of a load ---
 
 // Every plain setting a load reads or derives; zeroed before it is filled,
-// so records compare byte for byte.
+// so records compare byte for byte. The harmonics' lists come last: a
+// Normal load neither reads them nor builds from them, nor does its save
+// write them, so a Normal record (the mode is in it) ends before them.
 struct MSignalGenerator::LoadRecord::Values {
   double periodRatio, lookupScale, shapeFraction, shapePosition, ratioNumerator, ratioDenominator;
   double envelopeDepth, depth, smoothness, stepDepth;
@@ -310,13 +313,19 @@ struct MSignalGenerator::LoadRecord::Values {
   double sharpen, noise, clean, compress, harmonize;
   uint64_t seed;
   float item[kMaxSteps];
-  float magnitudes[kHarmonicCount], phases[kHarmonicCount];
   int32_t mode, stepItemCount, count;
   int8_t types[kMaxSteps];
   uint8_t customSampleEnabled, stepBaseLowest, transformEnable, amplitudeTransformEnable;
+  float magnitudes[kHarmonicCount], phases[kHarmonicCount];
+
+  // The bytes a record of this mode holds.
+  static size_t Size(int32_t mode) noexcept {
+    return mode == kModeNormal ? offsetof(Values, magnitudes) : sizeof(Values);
+  }
 
   void Take(const MSignalGenerator& g) noexcept {
-    std::memset(static_cast<void*>(this), 0, sizeof(*this));
+    const int32_t m = g.Mode;
+    std::memset(static_cast<void*>(this), 0, Size(m));
     periodRatio = g.PeriodRatio;
     lookupScale = g.LookupScale;
     shapeFraction = g.ShapeFraction;
@@ -353,16 +362,13 @@ struct MSignalGenerator::LoadRecord::Values {
       item[k] = LoadWhole(g.Item[k]);
       types[k] = LoadWhole(g.Types[k]);
     }
-    // A Normal load neither reads the harmonics' lists nor builds from
-    // them, nor does its save write them: they stay out of its record (the
-    // mode is in it). They are most of what a record reads.
-    if (g.Mode != kModeNormal) {
+    if (m != kModeNormal) {
       for (int32_t k = 0; k < kHarmonicCount; ++k) {
         magnitudes[k] = LoadWhole(h.Magnitudes[k]);
         phases[k] = LoadWhole(h.Phases[k]);
       }
     }
-    mode = g.Mode;
+    mode = m;
     stepItemCount = g.StepItemCount;
     count = h.Count;
     customSampleEnabled = g.CustomSampleEnabled;
@@ -421,7 +427,8 @@ bool MSignalGenerator::LoadRecord::Matches(const MSignalGenerator& g) const {
   if (values_ == nullptr) return false;
   Values now;
   now.Take(g);
-  if (std::memcmp(&now, values_.get(), sizeof(Values)) != 0) return false;
+  // Records of two modes differ in the mode, within both sizes.
+  if (std::memcmp(&now, values_.get(), Values::Size(now.mode)) != 0) return false;
   if (!SameEnvelope(g.Envelope, envelope_) || !SameEnvelope(g.Operations.Transform, transform_) ||
       !SameEnvelope(g.Operations.AmplitudeTransform, amplitudeTransform_))
     return false;
