@@ -58,24 +58,22 @@ void ConvertDecibels(MString& output, MPluginParameter& record, const MString& i
 // written again.
 
 // Whether the text is the literal's: a text made from that very literal
-// is, without reading it (a load resets some 150 records).
-bool Holds(const MString& text, const char* literal) {
-  return text.GetStaticText() == literal || text == MString(literal);
+// is, without reading it. A load resets some 150 records: the checks are
+// inline, declaring anew is not.
+[[gnu::noinline]] bool HoldsByContent(const MString& text, const char* literal) { return text == MString(literal); }
+[[gnu::always_inline]] inline bool Holds(const MString& text, const char* literal) {
+  return text.GetStaticText() == literal || HoldsByContent(text, literal);
 }
 // The same for a format, where none stands for the empty text.
-bool HoldsFormat(const MString& text, const char* format) {
+[[gnu::always_inline]] inline bool HoldsFormat(const MString& text, const char* format) {
   return format == nullptr ? text.IsEmpty() : Holds(text, format);
 }
 
-bool Declared(const MPluginParameter& r, MPluginParameter::Type type, const char* name) {
+[[gnu::always_inline]] inline bool Declared(const MPluginParameter& r, MPluginParameter::Type type, const char* name) {
   return r.type == type && Holds(r.name, name) && r.key.IsEmpty() && r.help.IsEmpty();
 }
 
-void DeclareBool(MPluginParameter& r, const char* name) {
-  if (Declared(r, MPluginParameter::TypeBool, name) && r.asBool.defaultState == 0) {
-    r.asBool.state = 0;
-    return;
-  }
+[[gnu::noinline]] void RedeclareBool(MPluginParameter& r, const char* name) {
   r.type = MPluginParameter::TypeBool;
   r.name = name;
   r.key.Clear();
@@ -84,24 +82,33 @@ void DeclareBool(MPluginParameter& r, const char* name) {
   r.asBool.state = 0;
 }
 
-void DeclareFloat(MPluginParameter& r, const char* name, double lo, double hi, double def, Converter converter,
-                  int32_t scale, const char* format = nullptr) {
+[[gnu::always_inline]] inline void DeclareBool(MPluginParameter& r, const char* name) {
+  if (Declared(r, MPluginParameter::TypeBool, name) && r.asBool.defaultState == 0) {
+    r.asBool.state = 0;
+    return;
+  }
+  RedeclareBool(r, name);
+}
+
+[[gnu::noinline]] void RedeclareFloat(MPluginParameter& r, const char* name, double lo, double hi, double def,
+                                      Converter converter, int32_t scale, const char* format) {
+  r.InitFloat(name, MString(), MString(), lo, hi, def, format != nullptr ? MString(format) : MString(), converter);
+  r.scale = scale;
+}
+
+[[gnu::always_inline]] inline void DeclareFloat(MPluginParameter& r, const char* name, double lo, double hi, double def,
+                                                Converter converter, int32_t scale, const char* format = nullptr) {
   if (Declared(r, MPluginParameter::TypeFloat, name) && r.asFloat.minimum == lo && r.asFloat.maximum == hi &&
       r.asFloat.defaultValue == def && r.converter == converter && r.scale == scale && HoldsFormat(r.format, format)) {
     r.asFloat.value = def;
     r.asFloat.previousValue = def;
     return;
   }
-  r.InitFloat(name, MString(), MString(), lo, hi, def, format != nullptr ? MString(format) : MString(), converter);
-  r.scale = scale;
+  RedeclareFloat(r, name, lo, hi, def, converter, scale, format);
 }
 
-void DeclareInteger(MPluginParameter& r, const char* name, int32_t lo, int32_t hi, int32_t def, const char* format) {
-  if (Declared(r, MPluginParameter::TypeInteger, name) && r.asInteger.minimum == lo && r.asInteger.maximum == hi &&
-      r.asInteger.defaultValue == def && r.converter == nullptr && HoldsFormat(r.format, format)) {
-    r.asInteger.value = def;
-    return;
-  }
+[[gnu::noinline]] void RedeclareInteger(MPluginParameter& r, const char* name, int32_t lo, int32_t hi, int32_t def,
+                                        const char* format) {
   r.type = MPluginParameter::TypeInteger;
   r.name = name;
   r.key.Clear();
@@ -112,6 +119,16 @@ void DeclareInteger(MPluginParameter& r, const char* name, int32_t lo, int32_t h
   r.asInteger.maximum = hi;
   r.asInteger.defaultValue = def;
   r.asInteger.value = def;
+}
+
+[[gnu::always_inline]] inline void DeclareInteger(MPluginParameter& r, const char* name, int32_t lo, int32_t hi,
+                                                  int32_t def, const char* format) {
+  if (Declared(r, MPluginParameter::TypeInteger, name) && r.asInteger.minimum == lo && r.asInteger.maximum == hi &&
+      r.asInteger.defaultValue == def && r.converter == nullptr && HoldsFormat(r.format, format)) {
+    r.asInteger.value = def;
+    return;
+  }
+  RedeclareInteger(r, name, lo, hi, def, format);
 }
 
 constexpr int32_t kLinear = MPluginParameter::ScaleLinear;
