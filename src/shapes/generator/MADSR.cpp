@@ -4,6 +4,7 @@
 #include "streams/xml/MXMLItem.h"
 
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -149,6 +150,7 @@ MADSR& MADSR::operator=(const MADSR& other) {
   ReleaseEnd = copy.ReleaseEnd;
   Envelope = static_cast<MEnvelope&&>(copy.Envelope);
   EnvelopeComputer = static_cast<MEnvelopeComputer&&>(copy.EnvelopeComputer);
+  built_.count = -1;
   CustomShape = copy.CustomShape;
   EnvelopeAttack = static_cast<MEnvelope&&>(copy.EnvelopeAttack);
   EnvelopeRelease = static_cast<MEnvelope&&>(copy.EnvelopeRelease);
@@ -163,7 +165,34 @@ void MADSR::Recalculate() {
     BuildCustom();
   else
     BuildClassic();
+  // Loads re-initialise every modulator: most find the envelope unchanged.
+  if (CustomShape == 0 && IsComputerBuiltFrom(Envelope)) return;
+  built_.count = -1;
   EnvelopeComputer.SetEnvelope(Envelope);
+  if (CustomShape == 0) RememberBuild(Envelope);
+}
+
+bool MADSR::IsComputerBuiltFrom(const MEnvelope& envelope) const noexcept {
+  const int32_t n = envelope.GetPointCount();
+  if (n != built_.count) return false;
+  const auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; };
+  if (!same(envelope.MinX, built_.minX) || !same(envelope.MaxX, built_.maxX) || !same(envelope.MinY, built_.minY) ||
+      !same(envelope.MaxY, built_.maxY))
+    return false;
+  for (int32_t i = 0; i < n; ++i)
+    if (!same(*envelope.GetPoint(i), built_.points[i])) return false;
+  return true;
+}
+
+void MADSR::RememberBuild(const MEnvelope& envelope) noexcept {
+  const int32_t n = envelope.GetPointCount();
+  if (n > kClassicMaxPoints) return;
+  for (int32_t i = 0; i < n; ++i) built_.points[i] = *envelope.GetPoint(i);
+  built_.minX = envelope.MinX;
+  built_.maxX = envelope.MaxX;
+  built_.minY = envelope.MinY;
+  built_.maxY = envelope.MaxY;
+  built_.count = n;
 }
 
 void MADSR::BuildClassic() {
