@@ -378,32 +378,6 @@ struct MSignalGenerator::LoadRecord::Values {
   }
 };
 
-namespace {
-
-template <class T>
-bool SameBits(const T& a, const T& b) noexcept {
-  return std::memcmp(&a, &b, sizeof(T)) == 0;
-}
-
-bool SamePoint(const MEnvelope::Point& a, const MEnvelope::Point& b) noexcept {
-  return SameBits(a.x, b.x) && SameBits(a.y, b.y) && a.Flags == b.Flags && SameBits(a.cx, b.cx) && SameBits(a.c, b.c) &&
-         SameBits(a.SmoothX1, b.SmoothX1) && SameBits(a.SmoothX2, b.SmoothX2) && a.Type == b.Type &&
-         a.SmoothingType == b.SmoothingType;
-}
-
-bool SameEnvelope(const MEnvelope& a, const MEnvelope& b) noexcept {
-  if (a.GetPointCount() != b.GetPointCount()) return false;
-  if (!(SameBits(a.MinX, b.MinX) && SameBits(a.MaxX, b.MaxX) && SameBits(a.MinY, b.MinY) && SameBits(a.MaxY, b.MaxY) &&
-        a.DrawingMode == b.DrawingMode && a.SnapToGridX == b.SnapToGridX && a.SnapToGridY == b.SnapToGridY &&
-        a.OverrideUnitsX == b.OverrideUnitsX && a.OverrideUnitsY == b.OverrideUnitsY && a.StoreRanges == b.StoreRanges))
-    return false;
-  for (int32_t i = 0; i < a.GetPointCount(); ++i)
-    if (!SamePoint(*a.GetPoint(i), *b.GetPoint(i))) return false;
-  return true;
-}
-
-}  // namespace
-
 MSignalGenerator::LoadRecord::LoadRecord() = default;
 MSignalGenerator::LoadRecord::~LoadRecord() = default;
 
@@ -429,8 +403,8 @@ bool MSignalGenerator::LoadRecord::Matches(const MSignalGenerator& g) const {
   now.Take(g);
   // Records of two modes differ in the mode, within both sizes.
   if (std::memcmp(&now, values_.get(), Values::Size(now.mode)) != 0) return false;
-  if (!SameEnvelope(g.Envelope, envelope_) || !SameEnvelope(g.Operations.Transform, transform_) ||
-      !SameEnvelope(g.Operations.AmplitudeTransform, amplitudeTransform_))
+  if (!g.Envelope.IsIdentical(envelope_) || !g.Operations.Transform.IsIdentical(transform_) ||
+      !g.Operations.AmplitudeTransform.IsIdentical(amplitudeTransform_))
     return false;
   if (!(g.Harmonics.SampleFilePath == sampleFilePath_)) return false;
   const bool custom = g.Mode == kModeNormal && g.CustomSampleEnabled != 0;
