@@ -1,6 +1,7 @@
 #include "adapter/MAdapterLFO.h"
 
 #include "adapter/MAdapterConverters.h"
+#include "dynamics/MDynamicsProcessorFollower.h"
 #include "modulation/MModulationPluginBase.h"
 #include "values/ValueTexts.h"
 
@@ -131,6 +132,27 @@ void ConvertDecibels(MString& output, MPluginParameter& record, const MString& i
   RedeclareInteger(r, name, lo, hi, def, format);
 }
 
+// The follower's custom shapes as their reset leaves them. The reset reads
+// nothing but the shapes and leaves a reset shape as it is: a shape equal
+// to one it reset, in every field, is one it would leave alone.
+struct ResetFollowerShapes {
+  ResetFollowerShapes() {
+    MDynamicsProcessorFollower::MAttackReleaseProcessor processor;
+    MDynamicsProcessorFollower::ResetCustomShapes(processor);
+    attack = processor.customAttackShape;
+    release = processor.customReleaseShape;
+  }
+  MEnvelope attack;
+  MEnvelope release;
+};
+
+void ResetFollowerShapesUnlessReset(MDynamicsProcessorFollower::MAttackReleaseProcessor& processor) {
+  static const ResetFollowerShapes reset;
+  if (processor.customAttackShape.IsIdentical(reset.attack) && processor.customReleaseShape.IsIdentical(reset.release))
+    return;
+  MDynamicsProcessorFollower::ResetCustomShapes(processor);
+}
+
 constexpr int32_t kLinear = MPluginParameter::ScaleLinear;
 constexpr int32_t kSquare = MPluginParameter::ScaleSquare;
 constexpr int32_t kFourth = MPluginParameter::ScaleFourthPower;
@@ -201,7 +223,7 @@ void MAdapterLFO::ResetSettings() {
   DeclareFloat(followerBandPassMax, "Follower - Bandpass max", log20, log20000, log20000, kLogFrequency, kLinear);
   DeclareFloat(followerBandPassQ, "Follower - Bandpass Q", 0.05, 10.0, 0.7071067811865476, nullptr, kFourth, "{0.2}");
   MDynamicsProcessorFollower::SetDefaultSettings(follower.settings);
-  MDynamicsProcessorFollower::ResetCustomShapes(follower.processor);
+  ResetFollowerShapesUnlessReset(follower.processor);
   MDynamicsProcessorSideChain::SetDefaultFilterSettings(followerBandPass);
 
   // 7. Envelope.
