@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,13 @@ constexpr int32_t kBestQuality = 100;
 constexpr double kNonZero = 1e-50;
 
 MString Name(const char* text) { return MString(text); }
-MString Numbered(const char* prefix, int32_t n) { return MString(prefix) + IntegerToString(n); }
+// The added harmonics' attributes, of 2 to 8 times the frequency.
+const char* const kHarmonicNames[] = {"Harmonic2", "Harmonic3", "Harmonic4", "Harmonic5",
+                                      "Harmonic6", "Harmonic7", "Harmonic8"};
+const char* const kHarmonicPhaseNames[] = {"HarmonicPhase2", "HarmonicPhase3", "HarmonicPhase4", "HarmonicPhase5",
+                                           "HarmonicPhase6", "HarmonicPhase7", "HarmonicPhase8"};
+static_assert(std::size(kHarmonicNames) == MSignalGenerator::kAddedHarmonicCount);
+static_assert(std::size(kHarmonicPhaseNames) == MSignalGenerator::kAddedHarmonicCount);
 
 // --- writing ---
 
@@ -165,8 +172,8 @@ bool MSignalGenerator::Save(MXMLItem& element) {
     SetNonZero(*operations, Name("FullSkew"), LoadWhole(op.FullSkew));
     SetNonZero(*operations, Name("Halve"), LoadWhole(op.Halve));
     for (int32_t n = 2; n <= 8; ++n) {
-      SetNonZero(*operations, Numbered("Harmonic", n), LoadWhole(op.Harmonic[n - 2]));
-      SetNonZero(*operations, Numbered("HarmonicPhase", n), LoadWhole(op.HarmonicPhase[n - 2]));
+      SetNonZero(*operations, Name(kHarmonicNames[n - 2]), LoadWhole(op.Harmonic[n - 2]));
+      SetNonZero(*operations, Name(kHarmonicPhaseNames[n - 2]), LoadWhole(op.HarmonicPhase[n - 2]));
     }
     SetFlag(*operations, "TransformEnable", op.TransformEnable);
     SetFlag(*operations, "AmplitudeTransformEnable", op.AmplitudeTransformEnable);
@@ -252,8 +259,8 @@ void MSignalGenerator::LoadSettings(MXMLItem& element) {
     op.FullSkew = RealOrZero(operations, Name("FullSkew"));
     op.Halve = RealOrZero(operations, Name("Halve"));
     for (int32_t n = 2; n <= 8; ++n) {
-      op.Harmonic[n - 2] = RealOrZero(operations, Numbered("Harmonic", n));
-      op.HarmonicPhase[n - 2] = RealOrZero(operations, Numbered("HarmonicPhase", n));
+      op.Harmonic[n - 2] = RealOrZero(operations, Name(kHarmonicNames[n - 2]));
+      op.HarmonicPhase[n - 2] = RealOrZero(operations, Name(kHarmonicPhaseNames[n - 2]));
     }
     op.TransformEnable = FlagOr(operations, "TransformEnable", 0);
     op.AmplitudeTransformEnable = FlagOr(operations, "AmplitudeTransformEnable", 0);
