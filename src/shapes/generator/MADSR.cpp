@@ -151,6 +151,7 @@ MADSR& MADSR::operator=(const MADSR& other) {
   Envelope = static_cast<MEnvelope&&>(copy.Envelope);
   EnvelopeComputer = static_cast<MEnvelopeComputer&&>(copy.EnvelopeComputer);
   built_.count = -1;
+  built_.settingsKnown = false;
   CustomShape = copy.CustomShape;
   EnvelopeAttack = static_cast<MEnvelope&&>(copy.EnvelopeAttack);
   EnvelopeRelease = static_cast<MEnvelope&&>(copy.EnvelopeRelease);
@@ -161,15 +162,35 @@ MADSR& MADSR::operator=(const MADSR& other) {
 
 void MADSR::Recalculate() {
   MLockGuard guard(LockTarget);
-  if (CustomShape != 0)
+  if (CustomShape != 0) {
     BuildCustom();
-  else
-    BuildClassic();
-  // Loads re-initialise every modulator: most find the envelope unchanged.
-  if (CustomShape == 0 && IsComputerBuiltFrom(Envelope)) return;
-  built_.count = -1;
-  EnvelopeComputer.SetEnvelope(Envelope);
-  if (CustomShape == 0) RememberBuild(Envelope);
+    built_.count = -1;
+    EnvelopeComputer.SetEnvelope(Envelope);
+    return;
+  }
+  // Loads re-initialise every modulator: most find everything as the last
+  // build left it.
+  double settings[kClassicSettings];
+  ClassicSettings(settings);
+  if (built_.settingsKnown && std::memcmp(settings, built_.settings, sizeof(settings)) == 0 &&
+      IsComputerBuiltFrom(Envelope))
+    return;
+  built_.settingsKnown = false;
+  BuildClassic();
+  if (!IsComputerBuiltFrom(Envelope)) {
+    built_.count = -1;
+    EnvelopeComputer.SetEnvelope(Envelope);
+    RememberBuild(Envelope);
+  }
+  ClassicSettings(built_.settings);
+  built_.settingsKnown = built_.count >= 0;
+}
+
+void MADSR::ClassicSettings(double* out) const noexcept {
+  const double values[kClassicSettings] = {SampleRate, Delay,     Attack,      Hold,       Decay,        Release,
+                                           Sustain,    Smoothing, AttackShape, DecayShape, ReleaseShape, DelayEnd,
+                                           AttackEnd,  HoldEnd,   DecayEnd,    SustainEnd, ReleaseEnd};
+  std::memcpy(out, values, sizeof(values));
 }
 
 bool MADSR::IsComputerBuiltFrom(const MEnvelope& envelope) const noexcept {

@@ -92,12 +92,18 @@ class MADSR {
   // What EnvelopeComputer was last built from, for a classic envelope
   // (count -1: unknown, rebuilt at the next Recalculate). A recalculation
   // that leaves Envelope as it was, bit for bit, would build the same
-  // computer: it keeps it.
+  // computer: it keeps it. With the settings the last classic build read
+  // and the boundaries it set still there too, the build itself would
+  // write what is there.
+  static constexpr int32_t kClassicSettings = 17;
   struct BuiltFrom {
     MEnvelope::Point points[kClassicMaxPoints];
     int32_t count = -1;
     double minX = 0.0, maxX = 0.0, minY = 0.0, maxY = 0.0;
+    double settings[kClassicSettings] = {};
+    bool settingsKnown = false;
   };
+  void ClassicSettings(double* out) const noexcept;
   bool IsComputerBuiltFrom(const MEnvelope& envelope) const noexcept;
   void RememberBuild(const MEnvelope& envelope) noexcept;
   BuiltFrom built_;

@@ -200,10 +200,17 @@ TEST(MADSR, TheComputerFollowsEveryRecalculation) {
   adsr.Recalculate();
   expectValues(adsr);
 
-  // An envelope edited in place gets its computed points back.
+  // An envelope edited in place gets its computed points back, and so do
+  // the boundaries.
   adsr.Envelope.GetPoint(1)->y = 0.5;
   adsr.Recalculate();
   expectValues(adsr);
+  adsr.ReleaseEnd = 5.0;
+  adsr.Recalculate();
+  EXPECT_NEAR(adsr.ReleaseEnd, 950.0, 1e-9);
+  adsr.SampleRate = 2000;
+  adsr.Recalculate();
+  EXPECT_NEAR(adsr.EnvelopeComputer.GetValueAt(200), 0.5, 1e-12);
 }
 
 TEST(MADSR, CustomShapes) {
