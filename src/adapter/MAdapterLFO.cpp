@@ -1,6 +1,7 @@
 #include "adapter/MAdapterLFO.h"
 
 #include "adapter/MAdapterConverters.h"
+#include "dynamics/MDynamicsProcessorFollower.h"
 #include "modulation/MModulationPluginBase.h"
 #include "values/ValueTexts.h"
 
@@ -56,15 +57,24 @@ void ConvertDecibels(MString& output, MPluginParameter& record, const MString& i
 // thread read their names and ranges: a record that already has the
 // declaration only gets its value back, so the fields others read are not
 // written again.
-bool Declared(const MPluginParameter& r, MPluginParameter::Type type, const char* name) {
-  return r.type == type && r.name == MString(name) && r.key.IsEmpty() && r.help.IsEmpty();
+
+// Whether the text is the literal's: a text made from that very literal
+// is, without reading it. A load resets some 150 records: the checks are
+// inline, declaring anew is not.
+[[gnu::noinline]] bool HoldsByContent(const MString& text, const char* literal) { return text == MString(literal); }
+[[gnu::always_inline]] inline bool Holds(const MString& text, const char* literal) {
+  return text.GetStaticText() == literal || HoldsByContent(text, literal);
+}
+// The same for a format, where none stands for the empty text.
+[[gnu::always_inline]] inline bool HoldsFormat(const MString& text, const char* format) {
+  return format == nullptr ? text.IsEmpty() : Holds(text, format);
 }
 
-void DeclareBool(MPluginParameter& r, const char* name) {
-  if (Declared(r, MPluginParameter::TypeBool, name) && r.asBool.defaultState == 0) {
-    r.asBool.state = 0;
-    return;
-  }
+[[gnu::always_inline]] inline bool Declared(const MPluginParameter& r, MPluginParameter::Type type, const char* name) {
+  return r.type == type && Holds(r.name, name) && r.key.IsEmpty() && r.help.IsEmpty();
+}
+
+[[gnu::noinline]] void RedeclareBool(MPluginParameter& r, const char* name) {
   r.type = MPluginParameter::TypeBool;
   r.name = name;
   r.key.Clear();
@@ -73,25 +83,33 @@ void DeclareBool(MPluginParameter& r, const char* name) {
   r.asBool.state = 0;
 }
 
-void DeclareFloat(MPluginParameter& r, const char* name, double lo, double hi, double def, Converter converter,
-                  int32_t scale, const char* format = nullptr) {
-  const MString text = format != nullptr ? MString(format) : MString();
+[[gnu::always_inline]] inline void DeclareBool(MPluginParameter& r, const char* name) {
+  if (Declared(r, MPluginParameter::TypeBool, name) && r.asBool.defaultState == 0) {
+    r.asBool.state = 0;
+    return;
+  }
+  RedeclareBool(r, name);
+}
+
+[[gnu::noinline]] void RedeclareFloat(MPluginParameter& r, const char* name, double lo, double hi, double def,
+                                      Converter converter, int32_t scale, const char* format) {
+  r.InitFloat(name, MString(), MString(), lo, hi, def, format != nullptr ? MString(format) : MString(), converter);
+  r.scale = scale;
+}
+
+[[gnu::always_inline]] inline void DeclareFloat(MPluginParameter& r, const char* name, double lo, double hi, double def,
+                                                Converter converter, int32_t scale, const char* format = nullptr) {
   if (Declared(r, MPluginParameter::TypeFloat, name) && r.asFloat.minimum == lo && r.asFloat.maximum == hi &&
-      r.asFloat.defaultValue == def && r.converter == converter && r.scale == scale && r.format == text) {
+      r.asFloat.defaultValue == def && r.converter == converter && r.scale == scale && HoldsFormat(r.format, format)) {
     r.asFloat.value = def;
     r.asFloat.previousValue = def;
     return;
   }
-  r.InitFloat(name, MString(), MString(), lo, hi, def, text, converter);
-  r.scale = scale;
+  RedeclareFloat(r, name, lo, hi, def, converter, scale, format);
 }
 
-void DeclareInteger(MPluginParameter& r, const char* name, int32_t lo, int32_t hi, int32_t def, const char* format) {
-  if (Declared(r, MPluginParameter::TypeInteger, name) && r.asInteger.minimum == lo && r.asInteger.maximum == hi &&
-      r.asInteger.defaultValue == def && r.converter == nullptr && r.format == MString(format)) {
-    r.asInteger.value = def;
-    return;
-  }
+[[gnu::noinline]] void RedeclareInteger(MPluginParameter& r, const char* name, int32_t lo, int32_t hi, int32_t def,
+                                        const char* format) {
   r.type = MPluginParameter::TypeInteger;
   r.name = name;
   r.key.Clear();
@@ -102,6 +120,37 @@ void DeclareInteger(MPluginParameter& r, const char* name, int32_t lo, int32_t h
   r.asInteger.maximum = hi;
   r.asInteger.defaultValue = def;
   r.asInteger.value = def;
+}
+
+[[gnu::always_inline]] inline void DeclareInteger(MPluginParameter& r, const char* name, int32_t lo, int32_t hi,
+                                                  int32_t def, const char* format) {
+  if (Declared(r, MPluginParameter::TypeInteger, name) && r.asInteger.minimum == lo && r.asInteger.maximum == hi &&
+      r.asInteger.defaultValue == def && r.converter == nullptr && HoldsFormat(r.format, format)) {
+    r.asInteger.value = def;
+    return;
+  }
+  RedeclareInteger(r, name, lo, hi, def, format);
+}
+
+// The follower's custom shapes as their reset leaves them. The reset reads
+// nothing but the shapes and leaves a reset shape as it is: a shape equal
+// to one it reset, in every field, is one it would leave alone.
+struct ResetFollowerShapes {
+  ResetFollowerShapes() {
+    MDynamicsProcessorFollower::MAttackReleaseProcessor processor;
+    MDynamicsProcessorFollower::ResetCustomShapes(processor);
+    attack = processor.customAttackShape;
+    release = processor.customReleaseShape;
+  }
+  MEnvelope attack;
+  MEnvelope release;
+};
+
+void ResetFollowerShapesUnlessReset(MDynamicsProcessorFollower::MAttackReleaseProcessor& processor) {
+  static const ResetFollowerShapes reset;
+  if (processor.customAttackShape.IsIdentical(reset.attack) && processor.customReleaseShape.IsIdentical(reset.release))
+    return;
+  MDynamicsProcessorFollower::ResetCustomShapes(processor);
 }
 
 constexpr int32_t kLinear = MPluginParameter::ScaleLinear;
@@ -127,8 +176,13 @@ MAdapterLFO::MAdapterLFO() {
 }
 
 void MAdapterLFO::ResetSettings() {
-  const double log20 = std::log10(20.0);
-  const double log20000 = std::log10(20000.0);
+  // The same values every time: worked out once.
+  static const double log20 = std::log10(20.0);
+  static const double log20000 = std::log10(20000.0);
+  static const double thresholdOn = std::pow(10.0, -0.75);
+  static const double thresholdOff = std::pow(10.0, -1.25);
+  static const double log50 = std::log10(50.0);
+  static const double log2000 = std::log10(2000.0);
 
   // 1. One disabled target.
   if (GetTargetCount() > 0) {
@@ -169,14 +223,14 @@ void MAdapterLFO::ResetSettings() {
   DeclareFloat(followerBandPassMax, "Follower - Bandpass max", log20, log20000, log20000, kLogFrequency, kLinear);
   DeclareFloat(followerBandPassQ, "Follower - Bandpass Q", 0.05, 10.0, 0.7071067811865476, nullptr, kFourth, "{0.2}");
   MDynamicsProcessorFollower::SetDefaultSettings(follower.settings);
-  MDynamicsProcessorFollower::ResetCustomShapes(follower.processor);
+  ResetFollowerShapesUnlessReset(follower.processor);
   MDynamicsProcessorSideChain::SetDefaultFilterSettings(followerBandPass);
 
   // 7. Envelope.
   DeclareFloat(envelope.lfoModulation, "Envelope - LFO modulation", 0.0, 1.0, 0.0, kPercent, kLinear);
   envelopeTrigger = TriggerAudio;
-  DeclareFloat(envelope.thresholdOn, "Envelope - Threshold on", 0.0, 1.0, std::pow(10.0, -0.75), kDecibels, kSquare);
-  DeclareFloat(envelope.thresholdOff, "Envelope - Threshold off", 0.0, 1.0, std::pow(10.0, -1.25), kDecibels, kSquare);
+  DeclareFloat(envelope.thresholdOn, "Envelope - Threshold on", 0.0, 1.0, thresholdOn, kDecibels, kSquare);
+  DeclareFloat(envelope.thresholdOff, "Envelope - Threshold off", 0.0, 1.0, thresholdOff, kDecibels, kSquare);
   DeclareFloat(envelope.rmsLength, "Envelope - RMS length", 0.0, 0.1, 0.01, kMs, kSquare);
   envelopeProject = 0;
   DeclareFloat(envelope.phase, "Envelope - Phase", 0.0, 1.0, 0.75, kDegrees, kLinear);
@@ -197,9 +251,9 @@ void MAdapterLFO::ResetSettings() {
   DeclareFloat(pitch.shift.cents, "Pitch - Shift cents", -100.0, 100.0, 0.0, nullptr, kLinear, "{+0.1}");
   DeclareFloat(pitch.minFrequency, "Pitch - Min frequency", log20, log20000, log20, kLogFrequency, kLinear);
   DeclareFloat(pitch.maxFrequency, "Pitch - Max frequency", log20, log20000, log20000, kLogFrequency, kLinear);
-  DeclareFloat(pitch.minRecognizedFrequency, "Pitch - Min recognized frequency", log20, log20000, std::log10(50.0),
-               kLogFrequency, kLinear);
-  DeclareFloat(pitch.maxRecognizedFrequency, "Pitch - Max recognized frequency", log20, log20000, std::log10(2000.0),
+  DeclareFloat(pitch.minRecognizedFrequency, "Pitch - Min recognized frequency", log20, log20000, log50, kLogFrequency,
+               kLinear);
+  DeclareFloat(pitch.maxRecognizedFrequency, "Pitch - Max recognized frequency", log20, log20000, log2000,
                kLogFrequency, kLinear);
   DeclareFloat(pitch.stabilization, "Pitch - Stabilization", 0.0, 1.0, 0.01, kMs, kLinear);
   DeclareFloat(pitch.speed, "Pitch - Speed", 0.0, 1.0, 0.75, kPercent, kLinear);

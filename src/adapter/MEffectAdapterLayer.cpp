@@ -856,11 +856,13 @@ void MEffectAdapterLayer::ResetMultiParameter(int32_t number) { Self().multiPara
 void MEffectAdapterLayer::StoreActivePresets(MXMLStoreContext& context) {
   CallGuardedStore("MAudioEffectPluginToAudioPluginAdapter::StoreActivePresets", context, [&] {
     MXMLItem& item = *context.current;
-    if (context.mode == 0 && !item.HasSubItem("ActivePreset")) {
+    const MString name("ActivePreset");
+    if (context.mode == 0 && !item.HasSubItem(name)) {
       activePresetsEdit = true;
       return;
     }
-    MXMLItem& a = *item.GetOrAddSubItem("ActivePreset");
+    // A load has just found it.
+    MXMLItem& a = context.mode == 0 ? *item.GetSubItem() : *item.GetOrAddSubItem(name);
     StoreFlag(context, a, "Edit", activePresetsEdit);
     StoreInt(context, a, "CurrentActivePreset", currentActivePreset, 0);
     // The list may be read after the state, so only the lower end is known

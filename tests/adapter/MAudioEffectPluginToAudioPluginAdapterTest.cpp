@@ -8,9 +8,11 @@
 #include "adapter/MTargetRelinking.h"
 #include "adapter/ParameterMainBase.h"
 #include "adapter/ParameterSpecialMainBase.h"
+#include "dynamics/MDynamicsProcessorFollower.h"
 #include "effect/OndrelAudioEffectPlugin.h"
 #include "modulation/MAudioEffectPluginHost.h"
 #include "plugin/MPluginSystem.h"
+#include "shapes/envelope/MEnvelope.h"
 #include "support/MStringPrinting.h"
 #include "support/TempHome.h"
 #include "values/ValueTexts.h"
@@ -18,6 +20,7 @@
 #include <atomic>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -211,6 +214,62 @@ TEST_F(AdapterTest, ResetLeavesDeclaredRangesForReadersAndRestoresChangedOnes) {
   EXPECT_TRUE(m.frequency.format.IsEmpty());
   EXPECT_DOUBLE_EQ(m.frequency.asFloat.value.Load(), 0.1);
   EXPECT_EQ(m.sideChain.asBool.defaultState, 0);
+}
+
+// The follower's custom shapes come back flat at 100 % whatever was drawn,
+// as the follower's own reset leaves them.
+TEST_F(AdapterTest, ResetGivesTheFollowerShapesBack) {
+  using Shape = MEnvelope;
+  const std::vector<std::pair<const char*, std::function<void(Shape&)>>> edits = {
+      {"a point's level", [](Shape& s) { s.GetPoint(0)->y = 2.0; }},
+      {"a point's flags", [](Shape& s) { s.GetPoint(1)->Flags = 0; }},
+      {"another point", [](Shape& s) { s.AddPoint(*s.GetPoint(0))->x = 0.5; }},
+      {"no points", [](Shape& s) { s.ClearPoints(); }},
+      {"the level range", [](Shape& s) { s.MaxY = 2.0; }},
+      {"the distance range", [](Shape& s) { s.MaxX = 0.5; }},
+      {"the drawing mode", [](Shape& s) { s.DrawingMode = 1; }},
+  };
+  for (const auto& [name, edit] : edits) {
+    SCOPED_TRACE(name);
+    MAdapterLFO& m = adapter_->modulators[3];
+    m.ResetSettings();
+    MDynamicsProcessorFollower::MAttackReleaseProcessor& p = m.follower.processor;
+    edit(p.customReleaseShape);
+    MDynamicsProcessorFollower::MAttackReleaseProcessor expected;
+    expected.customReleaseShape = p.customReleaseShape;
+    MDynamicsProcessorFollower::ResetCustomShapes(expected);
+    m.ResetSettings();
+    EXPECT_TRUE(p.customReleaseShape.IsIdentical(expected.customReleaseShape));
+    EXPECT_TRUE(p.customAttackShape.IsIdentical(expected.customAttackShape));
+    ASSERT_EQ(p.customReleaseShape.GetPointCount(), 2);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(p.customReleaseShape.GetPoint(i)->y, 1.0);
+    EXPECT_EQ(p.customReleaseShape.MinY, 0.0);
+    EXPECT_EQ(p.customReleaseShape.MaxY, 4.0);
+  }
+}
+
+// A declaration is recognised by its texts, whatever form they are held in:
+// an equal copy is kept as it is, another text is declared anew.
+TEST_F(AdapterTest, ResetComparesDeclaredTextsByContent) {
+  MAdapterLFO& m = adapter_->modulators[0];
+  m.frequency.name = MString::CreateCopy("Frequency");
+  m.followerLevelMin.format = MString::CreateCopy("{+0.2} dB");
+  m.pitch.shift.octaves.format = MString::CreateCopy("{+0}");
+  const void* name = m.frequency.name.GetText();
+  const void* format = m.followerLevelMin.format.GetText();
+  m.frequency.asFloat.value = 0.7;
+  m.ResetSettings();
+  EXPECT_EQ(m.frequency.name.GetText(), name);
+  EXPECT_EQ(m.followerLevelMin.format.GetText(), format);
+  EXPECT_DOUBLE_EQ(m.frequency.asFloat.value.Load(), 0.1);
+
+  m.frequency.name = MString::CreateCopy("Frequency!");
+  m.followerLevelMin.format = MString::CreateCopy("{+0.2} Hz");
+  m.pitch.shift.octaves.format = MString::CreateCopy("{0}");
+  m.ResetSettings();
+  EXPECT_EQ(m.frequency.name, MString("Frequency"));
+  EXPECT_EQ(m.followerLevelMin.format, MString("{+0.2} dB"));
+  EXPECT_EQ(m.pitch.shift.octaves.format, MString("{+0}"));
 }
 
 // --- parameter sets -----------------------------------------------------------

@@ -355,4 +355,40 @@ TEST(MSignalGeneratorShape, EveryChangeShowsInTheNextWrittenSave) {
   }
 }
 
+// The harmonics' lists are read, played and saved in the harmonics mode
+// only: changed in the Normal mode they stay as they are through a load of
+// a Normal element, and a save writes as it would without them; changed in
+// the harmonics mode the load reads them back.
+TEST(MSignalGeneratorShape, TheHarmonicsListsCountOnlyInTheirMode) {
+  for (const bool harmonics : {false, true}) {
+    SCOPED_TRACE(harmonics ? "harmonics" : "normal");
+    MSignalGeneratorShape shape;
+    Customise(shape.generator);
+    if (harmonics) {
+      shape.generator.Mode = MSignalGenerator::kModeHarmonics;
+      shape.generator.Recalculate();
+    }
+    auto element = Saved(shape);
+    StagedLoad(shape, *element);
+    SavedWritten(shape);
+    const float magnitude = shape.generator.Harmonics.Magnitudes[3];
+    std::atomic_ref<float>(shape.generator.Harmonics.Magnitudes[3]).store(0.5f);
+    std::atomic_ref<float>(shape.generator.Harmonics.Phases[2]).store(0.25f);
+    shape.generator.Recalculate();
+    EXPECT_TRUE(Written(*SavedWritten(shape)) == Written(*Saved(shape)));
+
+    MSignalGeneratorShape full;
+    full.generator = shape.generator;
+    EXPECT_EQ(Published(shape, [&] { StagedLoad(shape, *element); }), harmonics);
+    full.Load(*element);
+    shape.generator.RebuildPending(true);
+    full.generator.RebuildPending(true);
+    ExpectLoadedAlike(shape, full);
+    EXPECT_EQ(shape.generator.Harmonics.Magnitudes[3], harmonics ? magnitude : 0.5f);
+    EXPECT_EQ(shape.generator.Harmonics.Phases[2], harmonics ? 0.0f : 0.25f);
+    EXPECT_EQ(full.generator.Harmonics.Magnitudes[3], shape.generator.Harmonics.Magnitudes[3]);
+    EXPECT_EQ(full.generator.Harmonics.Phases[2], shape.generator.Harmonics.Phases[2]);
+  }
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include "values/MColorOp.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -165,6 +166,22 @@ MEnvelope::Point* MEnvelope::AddPoint(const Point& point) {
 }
 
 void MEnvelope::DeletePointAt(int32_t index) { points.RemoveAt(index); }
+
+// A point's fields fill it without gaps: its bytes are its values.
+static_assert(sizeof(MEnvelope::Point) == 7 * sizeof(double) + 2 * sizeof(int32_t));
+
+bool MEnvelope::IsIdentical(const MEnvelope& other) const noexcept {
+  const auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; };
+  const int32_t n = GetPointCount();
+  if (n != other.GetPointCount() || !same(MinX, other.MinX) || !same(MaxX, other.MaxX) || !same(MinY, other.MinY) ||
+      !same(MaxY, other.MaxY) || DrawingMode != other.DrawingMode || SnapToGridX != other.SnapToGridX ||
+      SnapToGridY != other.SnapToGridY || OverrideUnitsX != other.OverrideUnitsX ||
+      OverrideUnitsY != other.OverrideUnitsY || StoreRanges != other.StoreRanges)
+    return false;
+  for (int32_t i = 0; i < n; ++i)
+    if (!same(*GetPoint(i), *other.GetPoint(i))) return false;
+  return true;
+}
 
 void MEnvelope::GetSmoothingRange(int32_t index, double& left, double& right) const {
   const Point& p = *points.GetAtChecked(index);

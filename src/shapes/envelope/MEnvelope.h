@@ -126,6 +126,8 @@ class MEnvelope {
   // Deletes one point; an index outside the list throws "Index out of range.".
   void DeletePointAt(int32_t index);
   void ClearPoints() noexcept { points.Clear(); }
+  // Every field the same as the other's, bit for bit, the points included.
+  bool IsIdentical(const MEnvelope& other) const noexcept;
 
   // The smoothing neighbourhood [left, right] of a point: half-way to each
   // neighbour, mirrored at the ends; with kProportional symmetric with the

@@ -4,6 +4,7 @@
 #include "streams/xml/MXMLItem.h"
 
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -149,6 +150,8 @@ MADSR& MADSR::operator=(const MADSR& other) {
   ReleaseEnd = copy.ReleaseEnd;
   Envelope = static_cast<MEnvelope&&>(copy.Envelope);
   EnvelopeComputer = static_cast<MEnvelopeComputer&&>(copy.EnvelopeComputer);
+  built_.count = -1;
+  built_.settingsKnown = false;
   CustomShape = copy.CustomShape;
   EnvelopeAttack = static_cast<MEnvelope&&>(copy.EnvelopeAttack);
   EnvelopeRelease = static_cast<MEnvelope&&>(copy.EnvelopeRelease);
@@ -159,11 +162,58 @@ MADSR& MADSR::operator=(const MADSR& other) {
 
 void MADSR::Recalculate() {
   MLockGuard guard(LockTarget);
-  if (CustomShape != 0)
+  if (CustomShape != 0) {
     BuildCustom();
-  else
-    BuildClassic();
-  EnvelopeComputer.SetEnvelope(Envelope);
+    built_.count = -1;
+    EnvelopeComputer.SetEnvelope(Envelope);
+    return;
+  }
+  // Loads re-initialise every modulator: most find everything as the last
+  // build left it.
+  double settings[kClassicSettings];
+  ClassicSettings(settings);
+  if (built_.settingsKnown && std::memcmp(settings, built_.settings, sizeof(settings)) == 0 &&
+      IsComputerBuiltFrom(Envelope))
+    return;
+  built_.settingsKnown = false;
+  BuildClassic();
+  if (!IsComputerBuiltFrom(Envelope)) {
+    built_.count = -1;
+    EnvelopeComputer.SetEnvelope(Envelope);
+    RememberBuild(Envelope);
+  }
+  ClassicSettings(built_.settings);
+  built_.settingsKnown = built_.count >= 0;
+}
+
+void MADSR::ClassicSettings(double* out) const noexcept {
+  const double values[kClassicSettings] = {SampleRate, Delay,     Attack,      Hold,       Decay,        Release,
+                                           Sustain,    Smoothing, AttackShape, DecayShape, ReleaseShape, DelayEnd,
+                                           AttackEnd,  HoldEnd,   DecayEnd,    SustainEnd, ReleaseEnd};
+  std::memcpy(out, values, sizeof(values));
+}
+
+bool MADSR::IsComputerBuiltFrom(const MEnvelope& envelope) const noexcept {
+  const int32_t n = envelope.GetPointCount();
+  if (n != built_.count) return false;
+  const auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; };
+  if (!same(envelope.MinX, built_.minX) || !same(envelope.MaxX, built_.maxX) || !same(envelope.MinY, built_.minY) ||
+      !same(envelope.MaxY, built_.maxY))
+    return false;
+  for (int32_t i = 0; i < n; ++i)
+    if (!same(*envelope.GetPoint(i), built_.points[i])) return false;
+  return true;
+}
+
+void MADSR::RememberBuild(const MEnvelope& envelope) noexcept {
+  const int32_t n = envelope.GetPointCount();
+  if (n > kClassicMaxPoints) return;
+  for (int32_t i = 0; i < n; ++i) built_.points[i] = *envelope.GetPoint(i);
+  built_.minX = envelope.MinX;
+  built_.maxX = envelope.MaxX;
+  built_.minY = envelope.MinY;
+  built_.maxY = envelope.MaxY;
+  built_.count = n;
 }
 
 void MADSR::BuildClassic() {

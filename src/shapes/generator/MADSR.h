@@ -64,8 +64,10 @@ class MADSR {
   double SustainEnd = 0.0;
   double ReleaseEnd = 0.0;
 
-  MEnvelope Envelope;                  // X 0 to ReleaseEnd (samples), Y 0 to 1
-  MEnvelopeComputer EnvelopeComputer;  // built from Envelope
+  MEnvelope Envelope;  // X 0 to ReleaseEnd (samples), Y 0 to 1
+  // Built from Envelope by Recalculate only; its readers use GetValueAt,
+  // whose values do not depend on where earlier reads left the cursor.
+  MEnvelopeComputer EnvelopeComputer;
   uint8_t CustomShape = 0;
   MEnvelope EnvelopeAttack;   // drawn attack and decay, X 0 to 1 (the attack time)
   MEnvelope EnvelopeRelease;  // drawn release, X 0 to 1 (the release time)
@@ -86,4 +88,23 @@ class MADSR {
   void BuildCustom();
 
   PointList classicLists_[kClassicMaxPoints - kClassicMinPoints + 1];
+
+  // What EnvelopeComputer was last built from, for a classic envelope
+  // (count -1: unknown, rebuilt at the next Recalculate). A recalculation
+  // that leaves Envelope as it was, bit for bit, would build the same
+  // computer: it keeps it. With the settings the last classic build read
+  // and the boundaries it set still there too, the build itself would
+  // write what is there.
+  static constexpr int32_t kClassicSettings = 17;
+  struct BuiltFrom {
+    MEnvelope::Point points[kClassicMaxPoints];
+    int32_t count = -1;
+    double minX = 0.0, maxX = 0.0, minY = 0.0, maxY = 0.0;
+    double settings[kClassicSettings] = {};
+    bool settingsKnown = false;
+  };
+  void ClassicSettings(double* out) const noexcept;
+  bool IsComputerBuiltFrom(const MEnvelope& envelope) const noexcept;
+  void RememberBuild(const MEnvelope& envelope) noexcept;
+  BuiltFrom built_;
 };

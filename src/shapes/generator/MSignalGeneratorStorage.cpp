@@ -16,7 +16,9 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -28,7 +30,13 @@ constexpr int32_t kBestQuality = 100;
 constexpr double kNonZero = 1e-50;
 
 MString Name(const char* text) { return MString(text); }
-MString Numbered(const char* prefix, int32_t n) { return MString(prefix) + IntegerToString(n); }
+// The added harmonics' attributes, of 2 to 8 times the frequency.
+const char* const kHarmonicNames[] = {"Harmonic2", "Harmonic3", "Harmonic4", "Harmonic5",
+                                      "Harmonic6", "Harmonic7", "Harmonic8"};
+const char* const kHarmonicPhaseNames[] = {"HarmonicPhase2", "HarmonicPhase3", "HarmonicPhase4", "HarmonicPhase5",
+                                           "HarmonicPhase6", "HarmonicPhase7", "HarmonicPhase8"};
+static_assert(std::size(kHarmonicNames) == MSignalGenerator::kAddedHarmonicCount);
+static_assert(std::size(kHarmonicPhaseNames) == MSignalGenerator::kAddedHarmonicCount);
 
 // --- writing ---
 
@@ -164,8 +172,8 @@ bool MSignalGenerator::Save(MXMLItem& element) {
     SetNonZero(*operations, Name("FullSkew"), LoadWhole(op.FullSkew));
     SetNonZero(*operations, Name("Halve"), LoadWhole(op.Halve));
     for (int32_t n = 2; n <= 8; ++n) {
-      SetNonZero(*operations, Numbered("Harmonic", n), LoadWhole(op.Harmonic[n - 2]));
-      SetNonZero(*operations, Numbered("HarmonicPhase", n), LoadWhole(op.HarmonicPhase[n - 2]));
+      SetNonZero(*operations, Name(kHarmonicNames[n - 2]), LoadWhole(op.Harmonic[n - 2]));
+      SetNonZero(*operations, Name(kHarmonicPhaseNames[n - 2]), LoadWhole(op.HarmonicPhase[n - 2]));
     }
     SetFlag(*operations, "TransformEnable", op.TransformEnable);
     SetFlag(*operations, "AmplitudeTransformEnable", op.AmplitudeTransformEnable);
@@ -251,8 +259,8 @@ void MSignalGenerator::LoadSettings(MXMLItem& element) {
     op.FullSkew = RealOrZero(operations, Name("FullSkew"));
     op.Halve = RealOrZero(operations, Name("Halve"));
     for (int32_t n = 2; n <= 8; ++n) {
-      op.Harmonic[n - 2] = RealOrZero(operations, Numbered("Harmonic", n));
-      op.HarmonicPhase[n - 2] = RealOrZero(operations, Numbered("HarmonicPhase", n));
+      op.Harmonic[n - 2] = RealOrZero(operations, Name(kHarmonicNames[n - 2]));
+      op.HarmonicPhase[n - 2] = RealOrZero(operations, Name(kHarmonicPhaseNames[n - 2]));
     }
     op.TransformEnable = FlagOr(operations, "TransformEnable", 0);
     op.AmplitudeTransformEnable = FlagOr(operations, "AmplitudeTransformEnable", 0);
@@ -300,7 +308,9 @@ void MSignalGenerator::LoadSettings(MXMLItem& element) {
 // --- the record of a load ---
 
 // Every plain setting a load reads or derives; zeroed before it is filled,
-// so records compare byte for byte.
+// so records compare byte for byte. The harmonics' lists come last: a
+// Normal load neither reads them nor builds from them, nor does its save
+// write them, so a Normal record (the mode is in it) ends before them.
 struct MSignalGenerator::LoadRecord::Values {
   double periodRatio, lookupScale, shapeFraction, shapePosition, ratioNumerator, ratioDenominator;
   double envelopeDepth, depth, smoothness, stepDepth;
@@ -310,13 +320,19 @@ struct MSignalGenerator::LoadRecord::Values {
   double sharpen, noise, clean, compress, harmonize;
   uint64_t seed;
   float item[kMaxSteps];
-  float magnitudes[kHarmonicCount], phases[kHarmonicCount];
   int32_t mode, stepItemCount, count;
   int8_t types[kMaxSteps];
   uint8_t customSampleEnabled, stepBaseLowest, transformEnable, amplitudeTransformEnable;
+  float magnitudes[kHarmonicCount], phases[kHarmonicCount];
+
+  // The bytes a record of this mode holds.
+  static size_t Size(int32_t mode) noexcept {
+    return mode == kModeNormal ? offsetof(Values, magnitudes) : sizeof(Values);
+  }
 
   void Take(const MSignalGenerator& g) noexcept {
-    std::memset(static_cast<void*>(this), 0, sizeof(*this));
+    const int32_t m = g.Mode;
+    std::memset(static_cast<void*>(this), 0, Size(m));
     periodRatio = g.PeriodRatio;
     lookupScale = g.LookupScale;
     shapeFraction = g.ShapeFraction;
@@ -353,11 +369,13 @@ struct MSignalGenerator::LoadRecord::Values {
       item[k] = LoadWhole(g.Item[k]);
       types[k] = LoadWhole(g.Types[k]);
     }
-    for (int32_t k = 0; k < kHarmonicCount; ++k) {
-      magnitudes[k] = LoadWhole(h.Magnitudes[k]);
-      phases[k] = LoadWhole(h.Phases[k]);
+    if (m != kModeNormal) {
+      for (int32_t k = 0; k < kHarmonicCount; ++k) {
+        magnitudes[k] = LoadWhole(h.Magnitudes[k]);
+        phases[k] = LoadWhole(h.Phases[k]);
+      }
     }
-    mode = g.Mode;
+    mode = m;
     stepItemCount = g.StepItemCount;
     count = h.Count;
     customSampleEnabled = g.CustomSampleEnabled;
@@ -366,32 +384,6 @@ struct MSignalGenerator::LoadRecord::Values {
     amplitudeTransformEnable = op.AmplitudeTransformEnable;
   }
 };
-
-namespace {
-
-template <class T>
-bool SameBits(const T& a, const T& b) noexcept {
-  return std::memcmp(&a, &b, sizeof(T)) == 0;
-}
-
-bool SamePoint(const MEnvelope::Point& a, const MEnvelope::Point& b) noexcept {
-  return SameBits(a.x, b.x) && SameBits(a.y, b.y) && a.Flags == b.Flags && SameBits(a.cx, b.cx) && SameBits(a.c, b.c) &&
-         SameBits(a.SmoothX1, b.SmoothX1) && SameBits(a.SmoothX2, b.SmoothX2) && a.Type == b.Type &&
-         a.SmoothingType == b.SmoothingType;
-}
-
-bool SameEnvelope(const MEnvelope& a, const MEnvelope& b) noexcept {
-  if (a.GetPointCount() != b.GetPointCount()) return false;
-  if (!(SameBits(a.MinX, b.MinX) && SameBits(a.MaxX, b.MaxX) && SameBits(a.MinY, b.MinY) && SameBits(a.MaxY, b.MaxY) &&
-        a.DrawingMode == b.DrawingMode && a.SnapToGridX == b.SnapToGridX && a.SnapToGridY == b.SnapToGridY &&
-        a.OverrideUnitsX == b.OverrideUnitsX && a.OverrideUnitsY == b.OverrideUnitsY && a.StoreRanges == b.StoreRanges))
-    return false;
-  for (int32_t i = 0; i < a.GetPointCount(); ++i)
-    if (!SamePoint(*a.GetPoint(i), *b.GetPoint(i))) return false;
-  return true;
-}
-
-}  // namespace
 
 MSignalGenerator::LoadRecord::LoadRecord() = default;
 MSignalGenerator::LoadRecord::~LoadRecord() = default;
@@ -416,9 +408,10 @@ bool MSignalGenerator::LoadRecord::Matches(const MSignalGenerator& g) const {
   if (values_ == nullptr) return false;
   Values now;
   now.Take(g);
-  if (std::memcmp(&now, values_.get(), sizeof(Values)) != 0) return false;
-  if (!SameEnvelope(g.Envelope, envelope_) || !SameEnvelope(g.Operations.Transform, transform_) ||
-      !SameEnvelope(g.Operations.AmplitudeTransform, amplitudeTransform_))
+  // Records of two modes differ in the mode, within both sizes.
+  if (std::memcmp(&now, values_.get(), Values::Size(now.mode)) != 0) return false;
+  if (!g.Envelope.IsIdentical(envelope_) || !g.Operations.Transform.IsIdentical(transform_) ||
+      !g.Operations.AmplitudeTransform.IsIdentical(amplitudeTransform_))
     return false;
   if (!(g.Harmonics.SampleFilePath == sampleFilePath_)) return false;
   const bool custom = g.Mode == kModeNormal && g.CustomSampleEnabled != 0;

@@ -152,6 +152,67 @@ TEST(MADSR, RecalculatingAnyClassicEnvelopeAgainAllocatesNothing) {
   }
 }
 
+// The computer follows every recalculation, also one that finds the
+// envelope as it was: after an assignment that brought an envelope never
+// built, after the custom shape and back, and after a change and back.
+TEST(MADSR, TheComputerFollowsEveryRecalculation) {
+  // 1000 Hz, attack 0.2 s, decay 0.3 s to 0.4, release 0.4 s: straight
+  // segments through (0, 0), (200, 1), (500, 0.4), (550, 0.4), (950, 0).
+  auto settle = [](MADSR& a) {
+    a.SampleRate = 1000;
+    a.Attack = 0.2;
+    a.Decay = 0.3;
+    a.Sustain = 0.4;
+    a.Release = 0.4;
+  };
+  auto expectValues = [](MADSR& a) {
+    MEnvelopeComputer& c = a.EnvelopeComputer;
+    EXPECT_NEAR(c.GetValueAt(100), 0.5, 1e-12);
+    EXPECT_NEAR(c.GetValueAt(350), 0.7, 1e-12);
+    EXPECT_NEAR(c.GetValueAt(525), 0.4, 1e-12);
+    EXPECT_NEAR(c.GetValueAt(750), 0.2, 1e-12);
+    EXPECT_NEAR(c.GetValueAt(50), 0.25, 1e-12);  // read back after the later ones
+  };
+  MADSR adsr;
+  settle(adsr);
+  adsr.Recalculate();
+  expectValues(adsr);
+  adsr.Recalculate();
+  expectValues(adsr);
+
+  // Same settings, nothing built: the computer it brings is empty.
+  MADSR unbuilt;
+  settle(unbuilt);
+  adsr = unbuilt;
+  adsr.Recalculate();
+  expectValues(adsr);
+
+  adsr.CustomShape = 1;
+  adsr.Recalculate();
+  adsr.CustomShape = 0;
+  adsr.Recalculate();
+  expectValues(adsr);
+
+  adsr.Sustain = 0.8;
+  adsr.Recalculate();
+  EXPECT_NEAR(adsr.EnvelopeComputer.GetValueAt(350), 0.9, 1e-12);
+  adsr.Sustain = 0.4;
+  adsr.Recalculate();
+  expectValues(adsr);
+
+  // An envelope edited in place gets its computed points back, and so do
+  // the boundaries.
+  adsr.Envelope.GetPoint(1)->y = 0.5;
+  adsr.Recalculate();
+  expectValues(adsr);
+  adsr.ReleaseEnd = 5.0;
+  adsr.Recalculate();
+  EXPECT_NEAR(adsr.ReleaseEnd, 950.0, 1e-9);
+  adsr.SampleRate = 2000;
+  adsr.Recalculate();
+  EXPECT_NEAR(adsr.EnvelopeComputer.GetValueAt(200), 0.5, 1e-12);
+}
+
 TEST(MADSR, CustomShapes) {
   MADSR adsr;
   adsr.CustomShape = 1;

@@ -208,6 +208,29 @@ TEST(MSignalGeneratorStorage, ZeroAndFlagRules) {
   EXPECT_EQ(h.StepBaseLowest, 0);
 }
 
+// The added harmonics are stored as "Harmonic<n>" and "HarmonicPhase<n>",
+// n the multiple of the frequency, 2 to 8.
+TEST(MSignalGeneratorStorage, AddedHarmonicsAreNamedByTheirMultiple) {
+  MSignalGenerator g;
+  g.Operations.Harmonic[0] = 0.5;
+  g.Operations.HarmonicPhase[6] = 0.25;
+  MXMLItem element{MString("x")};
+  g.Save(element);
+  MXMLItem& operations = *Child(element, "Operations");
+  EXPECT_EQ(Attribute(operations, "Harmonic2"), "0.5");
+  EXPECT_EQ(Attribute(operations, "HarmonicPhase8"), "0.25");
+  EXPECT_EQ(Attribute(operations, "Harmonic8"), "<none>");
+
+  operations.SetAttribute(MString("Harmonic5"), MString("0.75"));
+  operations.SetAttribute(MString("HarmonicPhase3"), MString("0.125"));
+  MSignalGenerator h;
+  h.Load(element);
+  EXPECT_EQ(h.Operations.Harmonic[0], 0.5);
+  EXPECT_EQ(h.Operations.Harmonic[3], 0.75);
+  EXPECT_EQ(h.Operations.HarmonicPhase[1], 0.125);
+  EXPECT_EQ(h.Operations.HarmonicPhase[6], 0.25);
+}
+
 TEST(MSignalGeneratorStorage, OnlyTheCurrentStepsAreWrittenAndRead) {
   MSignalGenerator g;
   g.Types[3] = 2;
