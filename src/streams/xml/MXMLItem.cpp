@@ -310,11 +310,30 @@ bool SameText(const MString& a, const MString& b) {
 }  // namespace
 
 bool MXMLItem::IsSameAs(const MXMLItem& other) const {
-  // A work list, as for copies: deep trees cannot exhaust the stack.
-  std::vector<std::pair<const MXMLItem*, const MXMLItem*>> pending{{this, &other}};
-  while (!pending.empty()) {
-    auto [a, b] = pending.back();
-    pending.pop_back();
+  // A work list, as for copies: deep trees cannot exhaust the stack. Loads
+  // compare small trees often: those fit the fixed part, only larger ones
+  // allocate.
+  using Pair = std::pair<const MXMLItem*, const MXMLItem*>;
+  constexpr int32_t kFixed = 32;
+  Pair fixed[kFixed];
+  int32_t fixedCount = 0;
+  std::vector<Pair> more;
+  const auto push = [&](const MXMLItem* a, const MXMLItem* b) {
+    if (fixedCount < kFixed)
+      fixed[fixedCount++] = Pair(a, b);
+    else
+      more.emplace_back(a, b);
+  };
+  push(this, &other);
+  while (fixedCount > 0) {
+    Pair next;
+    if (!more.empty()) {
+      next = more.back();
+      more.pop_back();
+    } else {
+      next = fixed[--fixedCount];
+    }
+    auto [a, b] = next;
     if (!SameText(a->name, b->name) || !SameText(a->value, b->value) || a->writtenForm_ != b->writtenForm_)
       return false;
     const int32_t attributes = a->attributes_.GetCount();
@@ -325,7 +344,7 @@ bool MXMLItem::IsSameAs(const MXMLItem& other) const {
       const MAttribute* y = b->attributes_.GetAt(i);
       if (!SameText(x->name, y->name) || !SameText(x->value, y->value)) return false;
     }
-    for (int32_t i = 0; i < subItems; ++i) pending.emplace_back(a->subItems_.GetAt(i), b->subItems_.GetAt(i));
+    for (int32_t i = 0; i < subItems; ++i) push(a->subItems_.GetAt(i), b->subItems_.GetAt(i));
   }
   return true;
 }

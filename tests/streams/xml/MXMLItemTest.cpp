@@ -272,6 +272,31 @@ TEST(MXMLItemCopy, SameTreesAreThoseACopyWouldGive) {
   EXPECT_FALSE(a.IsSameAs(b));
 }
 
+// Wider trees than the comparison's fixed work list holds: a difference is
+// found wherever it lies.
+TEST(MXMLItemCopy, WideTreesCompareInEveryPlace) {
+  MXMLItem source(MString("r"));
+  for (int i = 0; i < 100; ++i) {
+    MXMLItem* child = Add(&source, "c");
+    child->SetIntAttribute(MString("i"), i);
+    Add(child, "g");
+    Add(child, "h");
+  }
+  MXMLItem copy(MString("r"));
+  copy.Assign(source);
+  EXPECT_TRUE(copy.IsSameAs(source));
+  for (const int changed : {0, 31, 32, 33, 40, 99}) {
+    for (const bool deep : {false, true}) {
+      MXMLItem other(MString("r"));
+      other.Assign(source);
+      MXMLItem* child = other.GetSubItemAt(changed);
+      (deep ? child->GetSubItemAt(1) : child)->SetAttribute(MString("x"), MString("1"));
+      EXPECT_FALSE(other.IsSameAs(source)) << changed << (deep ? " deep" : "");
+      EXPECT_FALSE(source.IsSameAs(other)) << changed << (deep ? " deep" : "");
+    }
+  }
+}
+
 TEST(MXMLItemCopy, DeepTreesDoNotExhaustTheStack) {
   constexpr int kDepth = 100000;
   MXMLItem* root = new MXMLItem(MString("r"));
