@@ -8,11 +8,14 @@
 #include "multiband/MAudioEffectPluginToAudioPluginMultiBandAdapter.h"
 #include "plugin/MLockOrder.h"
 #include "plugin/MPluginEditorView.h"
+#include "plugin/MPluginParameterStorage.h"
 #include "plugin/MPluginWindowSystem.h"
 #include "streams/xml/MXMLItem.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -82,19 +85,54 @@ bool SameNoCase(const MString& a, const MString& b) {
 
 // The direct child whose name is exactly `name` (case counts), or null.
 MXMLItem* ExactChild(const MXMLItem& item, const MString& name) {
-  for (int32_t i = 0; i < item.GetSubItemCount(); ++i) {
+  const int32_t count = item.GetSubItemCount();
+  for (int32_t i = 0; i < count; ++i) {
     MXMLItem* child = item.GetSubItemAt(i);
-    if (child->GetName() == name) return child;
+    if (child->name == name) return child;
   }
   return nullptr;
 }
+
+// The per-band keys, as literals: names that need no block of their own.
+constexpr const char* kBandNames[MMultiBandBands::kMaxBands] = {"band0", "band1", "band2", "band3", "band4", "band5"};
+constexpr const char* kLimitKeys[MMultiBandBands::kMaxLimits] = {"Limit0", "Limit1", "Limit2", "Limit3", "Limit4"};
+constexpr const char* kGainKeys[MMultiBandBands::kMaxBands] = {"Gain0", "Gain1", "Gain2", "Gain3", "Gain4", "Gain5"};
+constexpr const char* kPanKeys[MMultiBandBands::kMaxBands] = {"Pan0", "Pan1", "Pan2", "Pan3", "Pan4", "Pan5"};
+
+// name + number in a buffer of its own: a lookup borrows the text, a save
+// copies it for the attribute that keeps it.
+class NumberedKey {
+ public:
+  NumberedKey(const char* name, int32_t number) {
+    const size_t length = std::strlen(name);
+    // Room for the digits of any int32 and the terminator.
+    if (length + 12 > sizeof text_) {
+      owned_ = MString(name) + IntegerToString(number);
+      return;
+    }
+    std::memcpy(text_, name, length);
+    *std::to_chars(text_ + length, text_ + sizeof text_, number).ptr = 0;
+    inBuffer_ = true;
+  }
+  NumberedKey(const NumberedKey&) = delete;
+  NumberedKey& operator=(const NumberedKey&) = delete;
+
+  // Valid while this key lives.
+  MString Borrowed() const { return inBuffer_ ? MString(text_) : owned_; }
+  MString Copy() const { return inBuffer_ ? MString::CreateCopy(text_) : owned_; }
+
+ private:
+  char text_[48];
+  bool inBuffer_ = false;
+  MString owned_;
+};
 
 // A flag byte: always written; read when present, else `absent` (negative:
 // unchanged).
 void StoreFlagByte(MXMLStoreContext& context, const char* key, MRelaxedAtomic<uint8_t>& flag, int32_t absent) {
   MXMLItem& item = *context.current;
   if (context.mode != 0) {
-    item.SetIntAttribute(key, flag.Load() != 0 ? 1 : 0);
+    item.SetAttribute(key, StoredIntegerText(flag.Load() != 0 ? 1 : 0));
   } else if (item.HasAttribute(key)) {
     flag = ToInt32(item.GetAttribute()) != 0 ? 1 : 0;
   } else if (absent >= 0) {
@@ -107,7 +145,7 @@ void StoreFlagWhenSet(MXMLStoreContext& context, const char* key, MRelaxedAtomic
   MXMLItem& item = *context.current;
   if (context.mode != 0) {
     if (flag.Load() != 0)
-      item.SetIntAttribute(key, 1);
+      item.SetAttribute(key, StoredIntegerText(1));
     else
       item.RemoveAttribute(key);
   } else {
@@ -122,7 +160,7 @@ void StoreValueAlways(MXMLStoreContext& context, const MString& key, MPluginPara
   MXMLItem& item = *context.current;
   auto& v = record.asFloat;
   if (context.mode != 0) {
-    item.SetDoubleAttribute(key, v.value.Load());
+    item.SetAttribute(key, StoredFloatText(v.value.Load()));
   } else if (item.HasAttribute(key)) {
     const double read = MString::ToDouble(item.GetAttribute());
     if (std::isfinite(read)) v.value = std::clamp(read, v.minimum, v.maximum);
@@ -136,7 +174,7 @@ void StoreValueUnlessNeutral(MXMLStoreContext& context, const char* key, MPlugin
   auto& v = record.asFloat;
   if (context.mode != 0) {
     if (std::fabs(v.value.Load() - neutral) >= 1e-50)
-      item.SetDoubleAttribute(key, v.value.Load());
+      item.SetAttribute(key, StoredFloatText(v.value.Load()));
     else
       item.RemoveAttribute(key);
   } else if (item.HasAttribute(key)) {
@@ -158,7 +196,7 @@ void ClearElement(MXMLItem& item) {
 
 // The band element "band" + i: found by name without regard to case, or
 // appended.
-MXMLItem& BandElement(MXMLItem& item, int32_t i) { return *item.GetOrAddSubItem(MString("band") + IntegerToString(i)); }
+MXMLItem& BandElement(MXMLItem& item, int32_t i) { return *item.GetOrAddSubItem(kBandNames[i]); }
 
 // "CrossoverMode" to "BandCount": the layout that the band values depend on.
 void StoreLayout(MXMLStoreContext& context, MMultiBandBands& bands) {
@@ -184,7 +222,7 @@ void StoreLayout(MXMLStoreContext& context, MMultiBandBands& bands) {
     if (bands.dryWetAffectsInputPan != 0)
       item.RemoveAttribute("DryWetAffectsInputPan");
     else
-      item.SetIntAttribute("DryWetAffectsInputPan", 0);
+      item.SetAttribute("DryWetAffectsInputPan", StoredIntegerText(0));
   } else {
     bands.dryWetAffectsInputPan =
         !item.HasAttribute("DryWetAffectsInputPan") || ToInt32(item.GetAttribute()) != 0 ? 1 : 0;
@@ -192,7 +230,7 @@ void StoreLayout(MXMLStoreContext& context, MMultiBandBands& bands) {
   // The per-band loops below run for this count: a document's count is
   // kept within the six band slots.
   if (!loading) {
-    item.SetIntAttribute("BandCount", std::clamp(bands.GetBandCount(), 1, MMultiBandBands::kMaxBands));
+    item.SetAttribute("BandCount", StoredIntegerText(std::clamp(bands.GetBandCount(), 1, MMultiBandBands::kMaxBands)));
   } else if (item.HasAttribute("BandCount")) {
     bands.bandCount = std::clamp(ToInt32(item.GetAttribute()), 1, MMultiBandBands::kMaxBands);
   }
@@ -202,11 +240,10 @@ void StoreLayout(MXMLStoreContext& context, MMultiBandBands& bands) {
 // output gain of `count` bands; their ramps settle at the values.
 void StoreLevels(MXMLStoreContext& context, MMultiBandBands& bands, int32_t count) {
   StoreFlagByte(context, "Link", bands.link, -1);
-  for (int32_t i = 0; i < count - 1; ++i)
-    StoreValueAlways(context, MString("Limit") + IntegerToString(i), bands.limits[i]);
+  for (int32_t i = 0; i < count - 1; ++i) StoreValueAlways(context, kLimitKeys[i], bands.limits[i]);
   for (int32_t i = 0; i < count; ++i) {
-    StoreValueAlways(context, MString("Gain") + IntegerToString(i), bands.gains[i]);
-    StoreValueAlways(context, MString("Pan") + IntegerToString(i), bands.pans[i]);
+    StoreValueAlways(context, kGainKeys[i], bands.gains[i]);
+    StoreValueAlways(context, kPanKeys[i], bands.pans[i]);
     SettleRamp(bands.gains[i]);
     SettleRamp(bands.pans[i]);
   }
@@ -236,7 +273,7 @@ void StoreBandEffects(MAudioPlugin& owner, MXMLStoreContext& context, MMultiBand
     }
   } else {
     owner.CallGuardedStore("MAudioEffectPluginToAudioPluginMultiBandAdapter::StoreSettings plugins", context, [&] {
-      if (ExactChild(item, MString("band0")) != nullptr) {
+      if (ExactChild(item, kBandNames[0]) != nullptr) {
         for (int32_t i = 0; i < count; ++i) {
           MXMLItem& element = BandElement(item, i);
           if (effects[i] != nullptr) effects[i]->Load(element);
@@ -254,7 +291,7 @@ void StoreBandEffects(MAudioPlugin& owner, MXMLStoreContext& context, MMultiBand
 // elements it will find (none is added here), for the band count the
 // document sets.
 void PrepareBandEffects(MXMLItem& item, const MMultiBandBands& bands, MAudioEffectPlugin* const* effects) {
-  if (ExactChild(item, MString("band0")) == nullptr) {
+  if (ExactChild(item, kBandNames[0]) == nullptr) {
     if (effects[0] != nullptr) effects[0]->PrepareLoad(item);
     return;
   }
@@ -262,7 +299,7 @@ void PrepareBandEffects(MXMLItem& item, const MMultiBandBands& bands, MAudioEffe
   const int32_t count = std::clamp(stored, 1, MMultiBandBands::kMaxBands);
   for (int32_t i = 0; i < count; ++i) {
     if (effects[i] == nullptr) continue;
-    if (item.HasSubItem(MString("band") + IntegerToString(i))) effects[i]->PrepareLoad(*item.GetSubItem());
+    if (item.HasSubItem(kBandNames[i])) effects[i]->PrepareLoad(*item.GetSubItem());
   }
 }
 
@@ -364,10 +401,13 @@ void MultiBandAdapter::StoreBandFlags(MXMLStoreContext& context, MRelaxedAtomic<
                                       int32_t first) {
   MXMLItem& item = *context.current;
   for (int32_t k = 0; k < kMaxBands; ++k) {
-    const MString key = MString(name) + IntegerToString(first + k);
+    const NumberedKey numbered(name, first + k);
     if (context.mode != 0) {
-      item.SetIntAttribute(key, flags[k].Load() != 0 ? 1 : 0);
-    } else if (MXMLItem* child = ExactChild(item, key)) {
+      item.SetAttribute(numbered.Copy(), StoredIntegerText(flags[k].Load() != 0 ? 1 : 0));
+      continue;
+    }
+    const MString key = numbered.Borrowed();
+    if (MXMLItem* child = ExactChild(item, key)) {
       flags[k] = ToInt32(child->GetRequiredAttribute("value")) != 0 ? 1 : 0;
     } else {
       flags[k] = item.HasAttribute(key) && ToInt32(item.GetAttribute()) != 0 ? 1 : 0;

@@ -107,14 +107,16 @@ int64_t MPlugin::NotifyAllParametersChanged() {
 // --- GUI thread: storage ---------------------------------------------------------
 
 bool MPlugin::Save(MXMLItem& item) {
-  for (int32_t i = 0; i < info.parameterCount; ++i) SaveParameter(item, info.parameters[i], false);
+  MString name;
+  for (int32_t i = 0; i < info.parameterCount; ++i) SaveParameter(item, info.parameters[i], false, name);
   MXMLStoreContext context(1, &item);
   StoreState(context);
   return false;
 }
 
 bool MPlugin::Load(MXMLItem& item) {
-  for (int32_t i = 0; i < info.parameterCount; ++i) LoadParameter(item, info.parameters[i], false);
+  MString name;
+  for (int32_t i = 0; i < info.parameterCount; ++i) LoadParameter(item, info.parameters[i], false, name);
   {
     MLockGuard guard(lockRef);
     MXMLStoreContext context(0, &item);
@@ -141,12 +143,14 @@ int32_t GroupEnd(const MPluginInfo& info, int32_t index) {
 
 void MPlugin::SaveParameterGroup(int32_t index, MXMLItem& item) {
   const int32_t end = GroupEnd(info, index);
-  for (int32_t i = index; i < end; ++i) SaveParameter(item, info.parameters[i], true);
+  MString name;
+  for (int32_t i = index; i < end; ++i) SaveParameter(item, info.parameters[i], true, name);
 }
 
 void MPlugin::LoadParameterGroup(int32_t index, MXMLItem& item) {
   const int32_t end = GroupEnd(info, index);
-  for (int32_t i = index; i < end; ++i) LoadParameter(item, info.parameters[i], true);
+  MString name;
+  for (int32_t i = index; i < end; ++i) LoadParameter(item, info.parameters[i], true, name);
   AfterLoad();
   Recalculate();
   ResetParameterRamps();

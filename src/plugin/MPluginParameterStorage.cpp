@@ -4,11 +4,11 @@
 #include "plugin/MPluginParameter.h"
 #include "streams/xml/MXMLItem.h"
 
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace {
-
-const MString kEnumSuffix("Enum");
 
 int32_t LimitInt(int64_t value, int32_t minimum, int32_t maximum) noexcept {
   if (value < minimum || minimum > maximum) return minimum;
@@ -36,43 +36,125 @@ MString AttributeOr(MXMLItem& item, const MString& name, MakeDefault&& makeDefau
   return item.HasAttribute(name) ? item.GetAttribute() : makeDefault();
 }
 
-}  // namespace
+constexpr char kPrefix[] = "parameter";
+constexpr char16_t kWidePrefix[] = u"parameter";
+constexpr int32_t kPrefixLength = sizeof kPrefix - 1;
 
-MString GetParameterAttributeName(const MPluginParameter& record, bool groupMode) {
-  MString name = MString("parameter") + record.key;
+// The key's length without the trailing digits and blanks in group mode.
+int32_t StoredKeyLength(const MString& key, bool groupMode) {
+  int32_t length = key.GetLength();
   if (groupMode) {
-    int32_t length = name.GetLength();
     while (length > 0) {
-      const char16_t c = name.GetChar(length - 1);
+      const char16_t c = key.GetChar(length - 1);
       if (!(c <= u' ' || (c >= u'0' && c <= u'9'))) break;
       --length;
     }
-    if (length < name.GetLength()) name = name.Mid(0, length);
   }
-  return name;
+  return length;
+}
+
+// Writes "parameter" + key (trimmed in group mode) + suffix into `name`,
+// in the block it holds alone when that is large enough: a load looks up
+// every record's name and keeps none of them. A name an attribute took is
+// left to it.
+void BuildAttributeName(MString& name, const MPluginParameter& record, bool groupMode, const char* suffix,
+                        int32_t suffixLength) {
+  const MString& key = record.key;
+  const int32_t keyLength = StoredKeyLength(key, groupMode);
+  const int32_t length = kPrefixLength + keyLength + suffixLength;
+  if (name.IsStatic() || name.GetRefCount() != 1) name.Clear();
+  if (!name.Reserve(length + 1)) {
+    // No block to be had: the texts' own operations give what they can.
+    name = GetParameterAttributeName(record, groupMode);
+    if (suffixLength > 0) name = name + MString(suffix);
+    return;
+  }
+  char16_t* out = name.GetWritableText();
+  std::memcpy(out, kWidePrefix, sizeof kWidePrefix - sizeof(char16_t));
+  out += kPrefixLength;
+  if (const char16_t* wide = key.GetWideText()) {
+    std::memcpy(out, wide, sizeof(char16_t) * size_t(keyLength));
+    out += keyLength;
+  } else {
+    // 8-bit text widens by sign extension, as everywhere in the framework.
+    const char* narrow = key.GetStaticText();
+    for (int32_t i = 0; i < keyLength; ++i) *out++ = char16_t(int16_t(int8_t(narrow[i])));
+  }
+  for (int32_t i = 0; i < suffixLength; ++i) *out++ = char16_t(suffix[i]);
+  name.SetLength(length);
+}
+
+constexpr char kEnumSuffix[] = "Enum";
+constexpr int32_t kEnumSuffixLength = sizeof kEnumSuffix - 1;
+
+// The name of an enumeration's index, from the name of its value.
+void DropEnumSuffix(MString& name) {
+  const int32_t length = name.GetLength() - kEnumSuffixLength;
+  if (!name.IsStatic() && name.GetRefCount() == 1)
+    name.SetLength(length);
+  else
+    name = name.Mid(0, length);
+}
+
+// "-9" to "9": the texts of the whole numbers most records hold, as
+// literals that need no block.
+constexpr const char* kSmallIntegerTexts[] = {"-9", "-8", "-7", "-6", "-5", "-4", "-3", "-2", "-1", "0",
+                                              "1",  "2",  "3",  "4",  "5",  "6",  "7",  "8",  "9"};
+
+}  // namespace
+
+MString StoredIntegerText(int64_t value) {
+  if (value >= -9 && value <= 9) return MString(kSmallIntegerTexts[value + 9]);
+  return MString::FromInteger(value, 10, 0, u' ');
+}
+
+MString StoredFloatText(double value) {
+  // Twelve significant digits write a whole number below ten as its
+  // integer text; minus zero keeps its sign.
+  if (value > -10.0 && value < 10.0 && value == std::trunc(value) && !(value == 0.0 && std::signbit(value)))
+    return MString(kSmallIntegerTexts[int32_t(value) + 9]);
+  return DoubleToString(value, 12);
+}
+
+MString GetParameterAttributeName(const MPluginParameter& record, bool groupMode) {
+  const int32_t length = StoredKeyLength(record.key, groupMode);
+  const MString name = MString(kPrefix) + record.key;
+  return length < record.key.GetLength() ? name.Mid(0, kPrefixLength + length) : name;
 }
 
 void SaveParameter(MXMLItem& item, const MPluginParameter& record, bool groupMode) {
-  const MString name = GetParameterAttributeName(record, groupMode);
+  MString name;
+  SaveParameter(item, record, groupMode, name);
+}
+
+void SaveParameter(MXMLItem& item, const MPluginParameter& record, bool groupMode, MString& nameBuffer) {
   switch (record.type) {
     case MPluginParameter::TypeFloat:
-      item.SetAttribute(name, DoubleToString(record.asFloat.value, 12));
+      BuildAttributeName(nameBuffer, record, groupMode, nullptr, 0);
+      item.SetAttribute(nameBuffer, StoredFloatText(record.asFloat.value));
       break;
     case MPluginParameter::TypeInteger:
-      item.SetIntAttribute(name, record.asInteger.value.Load());
+      BuildAttributeName(nameBuffer, record, groupMode, nullptr, 0);
+      item.SetAttribute(nameBuffer, StoredIntegerText(record.asInteger.value.Load()));
       break;
     case MPluginParameter::TypeEnum:
-      item.SetAttribute(name + kEnumSuffix, record.GetEnumName(record.asEnum.index));
+      BuildAttributeName(nameBuffer, record, groupMode, kEnumSuffix, kEnumSuffixLength);
+      item.SetAttribute(nameBuffer, record.GetEnumName(record.asEnum.index));
       break;
     case MPluginParameter::TypeBool:
-      item.SetIntAttribute(name, record.asBool.state.Load() != 0 ? 1 : 0);
+      BuildAttributeName(nameBuffer, record, groupMode, nullptr, 0);
+      item.SetAttribute(nameBuffer, StoredIntegerText(record.asBool.state.Load() != 0 ? 1 : 0));
       break;
     case MPluginParameter::TypeGroup:
-      if (record.asGroup.groupSwitch != nullptr)
-        item.SetIntAttribute(name, record.asGroup.groupSwitch->load(std::memory_order_relaxed) ? 1 : 0);
+      if (record.asGroup.groupSwitch != nullptr) {
+        BuildAttributeName(nameBuffer, record, groupMode, nullptr, 0);
+        item.SetAttribute(nameBuffer,
+                          StoredIntegerText(record.asGroup.groupSwitch->load(std::memory_order_relaxed) ? 1 : 0));
+      }
       break;
     case MPluginParameter::TypeText:
-      item.SetAttribute(name, record.text);
+      BuildAttributeName(nameBuffer, record, groupMode, nullptr, 0);
+      item.SetAttribute(nameBuffer, record.text);
       break;
     default:
       break;
@@ -80,7 +162,27 @@ void SaveParameter(MXMLItem& item, const MPluginParameter& record, bool groupMod
 }
 
 void LoadParameter(MXMLItem& item, MPluginParameter& record, bool groupMode) {
-  const MString name = GetParameterAttributeName(record, groupMode);
+  MString name;
+  LoadParameter(item, record, groupMode, name);
+}
+
+void LoadParameter(MXMLItem& item, MPluginParameter& record, bool groupMode, MString& nameBuffer) {
+  switch (record.type) {
+    case MPluginParameter::TypeFloat:
+    case MPluginParameter::TypeInteger:
+    case MPluginParameter::TypeEnum:
+    case MPluginParameter::TypeBool:
+    case MPluginParameter::TypeText:
+      break;
+    case MPluginParameter::TypeGroup:
+      if (record.asGroup.groupSwitch != nullptr) break;
+      return;
+    default:
+      return;  // nothing stored
+  }
+  const bool isEnum = record.type == MPluginParameter::TypeEnum;
+  BuildAttributeName(nameBuffer, record, groupMode, kEnumSuffix, isEnum ? kEnumSuffixLength : 0);
+  const MString& name = nameBuffer;
   switch (record.type) {
     case MPluginParameter::TypeFloat: {
       // A missing value reads the default as text with six decimals, as
@@ -97,7 +199,7 @@ void LoadParameter(MXMLItem& item, MPluginParameter& record, bool groupMode) {
     }
     case MPluginParameter::TypeEnum: {
       MPluginParameter::EnumArea& area = record.asEnum;
-      if (item.HasAttribute(name + kEnumSuffix)) {
+      if (item.HasAttribute(name)) {
         const MString stored = item.GetAttribute();
         area.loadedByName = 1;
         int32_t index = area.defaultIndex;
@@ -111,6 +213,7 @@ void LoadParameter(MXMLItem& item, MPluginParameter& record, bool groupMode) {
       } else {
         // Older settings stored the index.
         area.loadedByName = 0;
+        DropEnumSuffix(nameBuffer);
         const MString text = AttributeOr(item, name, [&] { return IntegerToString(area.defaultIndex); });
         area.index = LimitInt(ReadInteger(text), 0, area.count - 1);
       }
@@ -121,16 +224,13 @@ void LoadParameter(MXMLItem& item, MPluginParameter& record, bool groupMode) {
       record.asBool.state = ReadSwitch(text) ? 1 : 0;
       break;
     }
-    case MPluginParameter::TypeGroup:
-      if (record.asGroup.groupSwitch != nullptr) {
-        const MString text = AttributeOr(item, name, [&] { return IntegerToString(record.asGroup.defaultState); });
-        record.asGroup.groupSwitch->store(ReadSwitch(text), std::memory_order_relaxed);
-      }
+    case MPluginParameter::TypeGroup: {
+      const MString text = AttributeOr(item, name, [&] { return IntegerToString(record.asGroup.defaultState); });
+      record.asGroup.groupSwitch->store(ReadSwitch(text), std::memory_order_relaxed);
       break;
-    case MPluginParameter::TypeText:
-      record.text = item.GetAttributeOrDefault(name, MString());
-      break;
+    }
     default:
+      record.text = item.GetAttributeOrDefault(name, MString());
       break;
   }
 }

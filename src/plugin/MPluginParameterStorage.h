@@ -24,6 +24,15 @@ MString GetParameterAttributeName(const MPluginParameter& record, bool groupMode
 
 void SaveParameter(MXMLItem& item, const MPluginParameter& record, bool groupMode);
 void LoadParameter(MXMLItem& item, MPluginParameter& record, bool groupMode);
+// The same, with the attribute name built in `nameBuffer`: a loop over the
+// records passes one, whose block the loads reuse.
+void SaveParameter(MXMLItem& item, const MPluginParameter& record, bool groupMode, MString& nameBuffer);
+void LoadParameter(MXMLItem& item, MPluginParameter& record, bool groupMode, MString& nameBuffer);
+
+// The stored texts of numbers: decimal, and 12 significant digits (as
+// DoubleToString(value, 12)); the whole numbers -9 to 9 as literals.
+MString StoredIntegerText(int64_t value);
+MString StoredFloatText(double value);
 
 // The old synchronisation length: "parametersynclength" + 4, or
 // "parametersynclength_" + 3 (which wins), limited to the 15 note lengths,
