@@ -88,7 +88,7 @@ MXMLItem* ExactChild(const MXMLItem& item, const MString& name) {
   const int32_t count = item.GetSubItemCount();
   for (int32_t i = 0; i < count; ++i) {
     MXMLItem* child = item.GetSubItemAt(i);
-    if (child->name == name) return child;
+    if (child->name.GetLength() == name.GetLength() && child->name == name) return child;
   }
   return nullptr;
 }

@@ -107,16 +107,14 @@ int64_t MPlugin::NotifyAllParametersChanged() {
 // --- GUI thread: storage ---------------------------------------------------------
 
 bool MPlugin::Save(MXMLItem& item) {
-  MString name;
-  for (int32_t i = 0; i < info.parameterCount; ++i) SaveParameter(item, info.parameters[i], false, name);
+  storageNames_.Save(item, info.parameters, info.parameterCount);
   MXMLStoreContext context(1, &item);
   StoreState(context);
   return false;
 }
 
 bool MPlugin::Load(MXMLItem& item) {
-  MString name;
-  for (int32_t i = 0; i < info.parameterCount; ++i) LoadParameter(item, info.parameters[i], false, name);
+  storageNames_.Load(item, info.parameters, info.parameterCount);
   {
     MLockGuard guard(lockRef);
     MXMLStoreContext context(0, &item);

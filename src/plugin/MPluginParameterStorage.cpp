@@ -3,7 +3,9 @@
 #include "plugin/MAudioPluginHostSync.h"
 #include "plugin/MPluginParameter.h"
 #include "streams/xml/MXMLItem.h"
+#include "streams/xml/MXMLText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -122,67 +124,61 @@ MString GetParameterAttributeName(const MPluginParameter& record, bool groupMode
   return length < record.key.GetLength() ? name.Mid(0, kPrefixLength + length) : name;
 }
 
-void SaveParameter(MXMLItem& item, const MPluginParameter& record, bool groupMode) {
-  MString name;
-  SaveParameter(item, record, groupMode, name);
-}
+namespace {
 
-void SaveParameter(MXMLItem& item, const MPluginParameter& record, bool groupMode, MString& nameBuffer) {
+// `name` is the record's stored name. Appending: the item's attributes all
+// sort before it as a rule, checked.
+void SaveNamedParameter(MXMLItem& item, const MPluginParameter& record, const MString& name, bool append) {
+  MString text;
   switch (record.type) {
     case MPluginParameter::TypeFloat:
-      BuildAttributeName(nameBuffer, record, groupMode, nullptr, 0);
-      item.SetAttribute(nameBuffer, StoredFloatText(record.asFloat.value));
+      text = StoredFloatText(record.asFloat.value);
       break;
     case MPluginParameter::TypeInteger:
-      BuildAttributeName(nameBuffer, record, groupMode, nullptr, 0);
-      item.SetAttribute(nameBuffer, StoredIntegerText(record.asInteger.value.Load()));
+      text = StoredIntegerText(record.asInteger.value.Load());
       break;
     case MPluginParameter::TypeEnum:
-      BuildAttributeName(nameBuffer, record, groupMode, kEnumSuffix, kEnumSuffixLength);
-      item.SetAttribute(nameBuffer, record.GetEnumName(record.asEnum.index));
+      text = record.GetEnumName(record.asEnum.index);
       break;
     case MPluginParameter::TypeBool:
-      BuildAttributeName(nameBuffer, record, groupMode, nullptr, 0);
-      item.SetAttribute(nameBuffer, StoredIntegerText(record.asBool.state.Load() != 0 ? 1 : 0));
+      text = StoredIntegerText(record.asBool.state.Load() != 0 ? 1 : 0);
       break;
     case MPluginParameter::TypeGroup:
-      if (record.asGroup.groupSwitch != nullptr) {
-        BuildAttributeName(nameBuffer, record, groupMode, nullptr, 0);
-        item.SetAttribute(nameBuffer,
-                          StoredIntegerText(record.asGroup.groupSwitch->load(std::memory_order_relaxed) ? 1 : 0));
-      }
+      if (record.asGroup.groupSwitch == nullptr) return;
+      text = StoredIntegerText(record.asGroup.groupSwitch->load(std::memory_order_relaxed) ? 1 : 0);
       break;
     case MPluginParameter::TypeText:
-      BuildAttributeName(nameBuffer, record, groupMode, nullptr, 0);
-      item.SetAttribute(nameBuffer, record.text);
+      text = record.text;
       break;
     default:
-      break;
-  }
-}
-
-void LoadParameter(MXMLItem& item, MPluginParameter& record, bool groupMode) {
-  MString name;
-  LoadParameter(item, record, groupMode, name);
-}
-
-void LoadParameter(MXMLItem& item, MPluginParameter& record, bool groupMode, MString& nameBuffer) {
-  switch (record.type) {
-    case MPluginParameter::TypeFloat:
-    case MPluginParameter::TypeInteger:
-    case MPluginParameter::TypeEnum:
-    case MPluginParameter::TypeBool:
-    case MPluginParameter::TypeText:
-      break;
-    case MPluginParameter::TypeGroup:
-      if (record.asGroup.groupSwitch != nullptr) break;
       return;
-    default:
-      return;  // nothing stored
   }
-  const bool isEnum = record.type == MPluginParameter::TypeEnum;
-  BuildAttributeName(nameBuffer, record, groupMode, kEnumSuffix, isEnum ? kEnumSuffixLength : 0);
-  const MString& name = nameBuffer;
+  if (!append || !item.AppendAttributeIfLast(name, text)) item.SetAttribute(name, text);
+}
+
+// Whether the record has an attribute (a group heading only with a switch,
+// which a save checks again).
+bool HasStoredName(const MPluginParameter& record) {
+  switch (record.type) {
+    case MPluginParameter::TypeFloat:
+    case MPluginParameter::TypeInteger:
+    case MPluginParameter::TypeEnum:
+    case MPluginParameter::TypeBool:
+    case MPluginParameter::TypeGroup:
+    case MPluginParameter::TypeText:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsStored(const MPluginParameter& record) {
+  return HasStoredName(record) && (record.type != MPluginParameter::TypeGroup || record.asGroup.groupSwitch != nullptr);
+}
+
+// `name` is the record's stored name; an enumeration's becomes the name of
+// its index when its value is missing.
+void LoadNamedParameter(MXMLItem& item, MPluginParameter& record, MString& name) {
   switch (record.type) {
     case MPluginParameter::TypeFloat: {
       // A missing value reads the default as text with six decimals, as
@@ -213,7 +209,7 @@ void LoadParameter(MXMLItem& item, MPluginParameter& record, bool groupMode, MSt
       } else {
         // Older settings stored the index.
         area.loadedByName = 0;
-        DropEnumSuffix(nameBuffer);
+        DropEnumSuffix(name);
         const MString text = AttributeOr(item, name, [&] { return IntegerToString(area.defaultIndex); });
         area.index = LimitInt(ReadInteger(text), 0, area.count - 1);
       }
@@ -235,6 +231,32 @@ void LoadParameter(MXMLItem& item, MPluginParameter& record, bool groupMode, MSt
   }
 }
 
+}  // namespace
+
+void SaveParameter(MXMLItem& item, const MPluginParameter& record, bool groupMode) {
+  MString name;
+  SaveParameter(item, record, groupMode, name);
+}
+
+void SaveParameter(MXMLItem& item, const MPluginParameter& record, bool groupMode, MString& nameBuffer) {
+  if (!IsStored(record)) return;
+  BuildAttributeName(nameBuffer, record, groupMode, kEnumSuffix,
+                     record.type == MPluginParameter::TypeEnum ? kEnumSuffixLength : 0);
+  SaveNamedParameter(item, record, nameBuffer, false);
+}
+
+void LoadParameter(MXMLItem& item, MPluginParameter& record, bool groupMode) {
+  MString name;
+  LoadParameter(item, record, groupMode, name);
+}
+
+void LoadParameter(MXMLItem& item, MPluginParameter& record, bool groupMode, MString& nameBuffer) {
+  if (!IsStored(record)) return;
+  BuildAttributeName(nameBuffer, record, groupMode, kEnumSuffix,
+                     record.type == MPluginParameter::TypeEnum ? kEnumSuffixLength : 0);
+  LoadNamedParameter(item, record, nameBuffer);
+}
+
 bool LoadLegacySyncLength(MAudioPluginHostSync& sync, MXMLItem& item) {
   bool found = false;
   int64_t index = 0;
@@ -249,4 +271,56 @@ bool LoadLegacySyncLength(MAudioPluginHostSync& sync, MXMLItem& item) {
   if (found && sync.lengthRecord != nullptr)
     sync.lengthRecord->asEnum.index = LimitInt(index, 0, MAudioPluginHostSync::kLengthCount - 1);
   return found;
+}
+
+// --- the plug-in's stored names ----------------------------------------------------
+
+void MParameterStorageNames::Refresh(const MPluginParameter* records, int32_t count) {
+  bool changed = entries_.size() != size_t(count);
+  if (changed) entries_.resize(size_t(count));
+  MString buffer;
+  for (int32_t i = 0; i < count; ++i) {
+    const MPluginParameter& record = records[i];
+    Entry& entry = entries_[size_t(i)];
+    if (entry.type == record.type && entry.key == record.key) continue;
+    entry.key = record.key;
+    entry.type = record.type;
+    entry.name.Clear();
+    if (HasStoredName(record)) {
+      BuildAttributeName(buffer, record, false, kEnumSuffix,
+                         record.type == MPluginParameter::TypeEnum ? kEnumSuffixLength : 0);
+      entry.name = buffer;
+    }
+    changed = true;
+  }
+  if (!changed) return;
+  order_.clear();
+  for (int32_t i = 0; i < count; ++i)
+    if (HasStoredName(records[i])) order_.push_back(i);
+  std::stable_sort(order_.begin(), order_.end(), [this](int32_t a, int32_t b) {
+    return MXMLText::CompareNamesQuickly(entries_[size_t(a)].name, entries_[size_t(b)].name) < 0;
+  });
+}
+
+void MParameterStorageNames::Save(MXMLItem& item, const MPluginParameter* records, int32_t count) {
+  if (records == nullptr || count <= 0) return;
+  const std::lock_guard<std::mutex> guard(lock_);
+  Refresh(records, count);
+  if (item.GetAttributeCount() != 0) {
+    for (int32_t i = 0; i < count; ++i)
+      if (!entries_[size_t(i)].name.IsEmpty()) SaveNamedParameter(item, records[i], entries_[size_t(i)].name, false);
+    return;
+  }
+  for (const int32_t i : order_) SaveNamedParameter(item, records[i], entries_[size_t(i)].name, true);
+}
+
+void MParameterStorageNames::Load(MXMLItem& item, MPluginParameter* records, int32_t count) {
+  if (records == nullptr || count <= 0) return;
+  const std::lock_guard<std::mutex> guard(lock_);
+  Refresh(records, count);
+  for (int32_t i = 0; i < count; ++i) {
+    if (!IsStored(records[i])) continue;
+    MString name = entries_[size_t(i)].name;
+    LoadNamedParameter(item, records[i], name);
+  }
 }

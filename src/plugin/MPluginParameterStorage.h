@@ -15,6 +15,10 @@
 
 #include "foundation/MString.h"
 
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
 class MAudioPluginHostSync;
 class MPluginParameter;
 class MXMLItem;
@@ -38,3 +42,33 @@ MString StoredFloatText(double value);
 // "parametersynclength_" + 3 (which wins), limited to the 15 note lengths,
 // into the sync object's length record. True when either was present.
 bool LoadLegacySyncLength(MAudioPluginHostSync& sync, MXMLItem& item);
+
+// A plug-in's stored names ("parameter" + key, "Enum" appended for an
+// enumeration) built once and kept while each record's key and type stay,
+// with the records' order by name. Saves and loads as the functions above
+// do record by record (group mode off), without building a name: a save
+// into an item without attributes writes the records in that order, each
+// appended after the last where it sorts there (names that sort alike keep
+// their records' order, so the item ends as the record by record save
+// leaves it).
+//
+// Threads: any but the audio thread; a lock of its own, held for one save
+// or load, which calls nothing outside this file but the records' and the
+// item's plain operations.
+class MParameterStorageNames {
+ public:
+  void Save(MXMLItem& item, const MPluginParameter* records, int32_t count);
+  void Load(MXMLItem& item, MPluginParameter* records, int32_t count);
+
+ private:
+  struct Entry {
+    MString key;  // a copy: the same text block means the same key
+    int32_t type = -1;
+    MString name;  // empty for records that store nothing
+  };
+  void Refresh(const MPluginParameter* records, int32_t count);
+
+  std::mutex lock_;
+  std::vector<Entry> entries_;
+  std::vector<int32_t> order_;  // the records with names, by name
+};
