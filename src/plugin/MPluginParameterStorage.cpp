@@ -6,6 +6,7 @@
 #include "streams/xml/MXMLText.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -126,14 +127,29 @@ MString GetParameterAttributeName(const MPluginParameter& record, bool groupMode
 
 namespace {
 
+using FloatTextMemo = MParameterStorageNames::FloatText;
+
 // `name` is the record's stored name. Appending: the item's attributes all
 // sort before it as a rule, checked.
-void SaveNamedParameter(MXMLItem& item, const MPluginParameter& record, const MString& name, bool append) {
+void SaveNamedParameter(MXMLItem& item, const MPluginParameter& record, const MString& name, bool append,
+                        FloatTextMemo* memo) {
   MString text;
   switch (record.type) {
-    case MPluginParameter::TypeFloat:
-      text = StoredFloatText(record.asFloat.value);
+    case MPluginParameter::TypeFloat: {
+      // The memo's text when it was made for the same value, bit for bit.
+      const double value = record.asFloat.value;
+      if (memo == nullptr) {
+        text = StoredFloatText(value);
+        break;
+      }
+      const uint64_t bits = std::bit_cast<uint64_t>(value);
+      if (memo->text.IsEmpty() || memo->bits != bits) {
+        memo->text = StoredFloatText(value);
+        memo->bits = bits;
+      }
+      text = memo->text;
       break;
+    }
     case MPluginParameter::TypeInteger:
       text = StoredIntegerText(record.asInteger.value.Load());
       break;
@@ -242,7 +258,7 @@ void SaveParameter(MXMLItem& item, const MPluginParameter& record, bool groupMod
   if (!IsStored(record)) return;
   BuildAttributeName(nameBuffer, record, groupMode, kEnumSuffix,
                      record.type == MPluginParameter::TypeEnum ? kEnumSuffixLength : 0);
-  SaveNamedParameter(item, record, nameBuffer, false);
+  SaveNamedParameter(item, record, nameBuffer, false, nullptr);
 }
 
 void LoadParameter(MXMLItem& item, MPluginParameter& record, bool groupMode) {
@@ -307,11 +323,16 @@ void MParameterStorageNames::Save(MXMLItem& item, const MPluginParameter* record
   const std::lock_guard<std::mutex> guard(lock_);
   Refresh(records, count);
   if (item.GetAttributeCount() != 0) {
-    for (int32_t i = 0; i < count; ++i)
-      if (!entries_[size_t(i)].name.IsEmpty()) SaveNamedParameter(item, records[i], entries_[size_t(i)].name, false);
+    for (int32_t i = 0; i < count; ++i) {
+      Entry& entry = entries_[size_t(i)];
+      if (!entry.name.IsEmpty()) SaveNamedParameter(item, records[i], entry.name, false, &entry.floatText);
+    }
     return;
   }
-  for (const int32_t i : order_) SaveNamedParameter(item, records[i], entries_[size_t(i)].name, true);
+  for (const int32_t i : order_) {
+    Entry& entry = entries_[size_t(i)];
+    SaveNamedParameter(item, records[i], entry.name, true, &entry.floatText);
+  }
 }
 
 void MParameterStorageNames::Load(MXMLItem& item, MPluginParameter* records, int32_t count) {

@@ -60,11 +60,19 @@ class MParameterStorageNames {
   void Save(MXMLItem& item, const MPluginParameter* records, int32_t count);
   void Load(MXMLItem& item, MPluginParameter* records, int32_t count);
 
+  // A float record's last stored text and the value's bits it was made
+  // for: saves of an unchanged value share it instead of formatting again.
+  struct FloatText {
+    uint64_t bits = 0;
+    MString text;
+  };
+
  private:
   struct Entry {
     MString key;  // a copy: the same text block means the same key
     int32_t type = -1;
-    MString name;  // empty for records that store nothing
+    MString name;         // empty for records that store nothing
+    FloatText floatText;  // the last value's text, shared by saves of it
   };
   void Refresh(const MPluginParameter* records, int32_t count);
 

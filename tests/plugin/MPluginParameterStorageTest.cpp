@@ -251,6 +251,19 @@ TEST(MParameterStorageNamesTest, SavesWhatRecordByRecordSavingLeavesAndFollowsKe
   withOther.insert(withOther.begin(), pair("b", "x"));
   EXPECT_EQ(pairs(filled), withOther);
 
+  // A new value is written, also one that only its sign tells apart.
+  struct Step {
+    double value;
+    const char* text;
+  } steps[] = {{0.0, "0"}, {-0.0, "-0"}, {0.25, "0.25"}, {0.25, "0.25"}, {1.0 / 3.0, "0.333333333333"}};
+  for (const Step& step : steps) {
+    records[0].asFloat.value = step.value;
+    MXMLItem again("settings");
+    names.Save(again, records, 5);
+    EXPECT_EQ(again.GetAttributeOrDefault(MString("parameterb"), MString()), MString(step.text)) << step.text;
+  }
+
+  records[0].asFloat.value = 0.5;
   records[0].key = "c";
   records[4].InitFloat("Mode", "Mode", "", 0.0, 1.0, 0.0, "", nullptr);
   records[4].asFloat.value = 0.125;
