@@ -13,9 +13,7 @@
 #include "streams/xml/MXMLItem.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -85,11 +83,9 @@ bool SameNoCase(const MString& a, const MString& b) {
 
 // The direct child whose name is exactly `name` (case counts), or null.
 MXMLItem* ExactChild(const MXMLItem& item, const MString& name) {
-  const int32_t count = item.GetSubItemCount();
-  for (int32_t i = 0; i < count; ++i) {
-    MXMLItem* child = item.GetSubItemAt(i);
+  if (item.GetSubItemCount() == 0) return nullptr;
+  for (MXMLItem* child = item.GetSubItemAt(0); child != nullptr; child = child->GetNextSibling())
     if (child->name.GetLength() == name.GetLength() && child->name == name) return child;
-  }
   return nullptr;
 }
 
@@ -99,33 +95,33 @@ constexpr const char* kLimitKeys[MMultiBandBands::kMaxLimits] = {"Limit0", "Limi
 constexpr const char* kGainKeys[MMultiBandBands::kMaxBands] = {"Gain0", "Gain1", "Gain2", "Gain3", "Gain4", "Gain5"};
 constexpr const char* kPanKeys[MMultiBandBands::kMaxBands] = {"Pan0", "Pan1", "Pan2", "Pan3", "Pan4", "Pan5"};
 
-// name + number in a buffer of its own: a lookup borrows the text, a save
-// copies it for the attribute that keeps it.
-class NumberedKey {
- public:
-  NumberedKey(const char* name, int32_t number) {
-    const size_t length = std::strlen(name);
-    // Room for the digits of any int32 and the terminator.
-    if (length + 12 > sizeof text_) {
-      owned_ = MString(name) + IntegerToString(number);
-      return;
+constexpr const char* kMuteKeys[MMultiBandBands::kMaxBands] = {"Mute0", "Mute1", "Mute2", "Mute3", "Mute4", "Mute5"};
+constexpr const char* kBypassKeys[MMultiBandBands::kMaxBands] = {"Bypass0", "Bypass1", "Bypass2",
+                                                                 "Bypass3", "Bypass4", "Bypass5"};
+
+// The six flags under their keys, each also readable from a child element
+// of exactly that name (its required "value").
+void StoreFlagsUnderKeys(MXMLStoreContext& context, MRelaxedAtomic<uint8_t>* flags,
+                         const MString (&keys)[MMultiBandBands::kMaxBands]) {
+  MXMLItem& item = *context.current;
+  for (int32_t k = 0; k < MMultiBandBands::kMaxBands; ++k) {
+    const MString& key = keys[k];
+    if (context.mode != 0) {
+      item.SetAttribute(key, StoredIntegerText(flags[k].Load() != 0 ? 1 : 0));
+    } else if (MXMLItem* child = ExactChild(item, key)) {
+      flags[k] = ToInt32(child->GetRequiredAttribute("value")) != 0 ? 1 : 0;
+    } else {
+      flags[k] = item.HasAttribute(key) && ToInt32(item.GetAttribute()) != 0 ? 1 : 0;
     }
-    std::memcpy(text_, name, length);
-    *std::to_chars(text_ + length, text_ + sizeof text_, number).ptr = 0;
-    inBuffer_ = true;
   }
-  NumberedKey(const NumberedKey&) = delete;
-  NumberedKey& operator=(const NumberedKey&) = delete;
+}
 
-  // Valid while this key lives.
-  MString Borrowed() const { return inBuffer_ ? MString(text_) : owned_; }
-  MString Copy() const { return inBuffer_ ? MString::CreateCopy(text_) : owned_; }
-
- private:
-  char text_[48];
-  bool inBuffer_ = false;
-  MString owned_;
-};
+void StoreFlagsUnderKeys(MXMLStoreContext& context, MRelaxedAtomic<uint8_t>* flags,
+                         const char* const (&literals)[MMultiBandBands::kMaxBands]) {
+  const MString keys[MMultiBandBands::kMaxBands] = {literals[0], literals[1], literals[2],
+                                                    literals[3], literals[4], literals[5]};
+  StoreFlagsUnderKeys(context, flags, keys);
+}
 
 // A flag byte: always written; read when present, else `absent` (negative:
 // unchanged).
@@ -399,20 +395,9 @@ void MultiBandAdapter::ServiceDeferredWork() {
 
 void MultiBandAdapter::StoreBandFlags(MXMLStoreContext& context, MRelaxedAtomic<uint8_t>* flags, const char* name,
                                       int32_t first) {
-  MXMLItem& item = *context.current;
-  for (int32_t k = 0; k < kMaxBands; ++k) {
-    const NumberedKey numbered(name, first + k);
-    if (context.mode != 0) {
-      item.SetAttribute(numbered.Copy(), StoredIntegerText(flags[k].Load() != 0 ? 1 : 0));
-      continue;
-    }
-    const MString key = numbered.Borrowed();
-    if (MXMLItem* child = ExactChild(item, key)) {
-      flags[k] = ToInt32(child->GetRequiredAttribute("value")) != 0 ? 1 : 0;
-    } else {
-      flags[k] = item.HasAttribute(key) && ToInt32(item.GetAttribute()) != 0 ? 1 : 0;
-    }
-  }
+  MString keys[kMaxBands];
+  for (int32_t k = 0; k < kMaxBands; ++k) keys[k] = MString(name) + IntegerToString(first + k);
+  StoreFlagsUnderKeys(context, flags, keys);
 }
 
 void MultiBandAdapter::StoreSettings(MXMLStoreContext& context) {
@@ -427,8 +412,8 @@ void MultiBandAdapter::StoreSettings(MXMLStoreContext& context) {
       designs = bands_.GetDesignCount();
       StoreLayout(context, bands_);
       const int32_t count = std::clamp(bands_.GetBandCount(), 1, kMaxBands);
-      StoreBandFlags(context, bands_.mute, "Mute", 0);
-      StoreBandFlags(context, bands_.bypass, "Bypass", 0);
+      StoreFlagsUnderKeys(context, bands_.mute, kMuteKeys);
+      StoreFlagsUnderKeys(context, bands_.bypass, kBypassKeys);
       StoreLevels(context, bands_, count);
       locks.LetBlocksRun();
       StoreBandEffects(*this, context, bands_, bandEffects_, count);
