@@ -292,30 +292,39 @@ bool LoadLegacySyncLength(MAudioPluginHostSync& sync, MXMLItem& item) {
 // --- the plug-in's stored names ----------------------------------------------------
 
 void MParameterStorageNames::Refresh(const MPluginParameter* records, int32_t count) {
-  bool changed = entries_.size() != size_t(count);
-  if (changed) entries_.resize(size_t(count));
-  MString buffer;
-  for (int32_t i = 0; i < count; ++i) {
-    const MPluginParameter& record = records[i];
-    Entry& entry = entries_[size_t(i)];
-    if (entry.type == record.type && entry.key == record.key) continue;
-    entry.key = record.key;
-    entry.type = record.type;
-    entry.name.Clear();
-    if (HasStoredName(record)) {
-      BuildAttributeName(buffer, record, false, kEnumSuffix,
-                         record.type == MPluginParameter::TypeEnum ? kEnumSuffixLength : 0);
-      entry.name = buffer;
+  try {
+    bool changed = entries_.size() != size_t(count);
+    if (changed) entries_.resize(size_t(count));
+    MString buffer;
+    for (int32_t i = 0; i < count; ++i) {
+      const MPluginParameter& record = records[i];
+      Entry& entry = entries_[size_t(i)];
+      if (entry.type == record.type && entry.key == record.key) continue;
+      entry.key = record.key;
+      entry.type = record.type;
+      entry.name.Clear();
+      if (HasStoredName(record)) {
+        const int32_t suffixLength = record.type == MPluginParameter::TypeEnum ? kEnumSuffixLength : 0;
+        BuildAttributeName(buffer, record, false, kEnumSuffix, suffixLength);
+        entry.name = buffer;
+        // A name cut short for want of memory is made again the next time.
+        if (buffer.GetLength() != kPrefixLength + record.key.GetLength() + suffixLength) entry.type = -1;
+      }
+      changed = true;
     }
-    changed = true;
+    if (!changed) return;
+    order_.clear();
+    for (int32_t i = 0; i < count; ++i)
+      if (HasStoredName(records[i])) order_.push_back(i);
+    std::stable_sort(order_.begin(), order_.end(), [this](int32_t a, int32_t b) {
+      return MXMLText::CompareNamesQuickly(entries_[size_t(a)].name, entries_[size_t(b)].name) < 0;
+    });
+  } catch (...) {
+    // Without memory for the order: all is built again the next time.
+    entries_.clear();
+    order_.clear();
+    throw;
   }
-  if (!changed) return;
-  order_.clear();
-  for (int32_t i = 0; i < count; ++i)
-    if (HasStoredName(records[i])) order_.push_back(i);
-  std::stable_sort(order_.begin(), order_.end(), [this](int32_t a, int32_t b) {
-    return MXMLText::CompareNamesQuickly(entries_[size_t(a)].name, entries_[size_t(b)].name) < 0;
-  });
 }
 
 void MParameterStorageNames::Save(MXMLItem& item, const MPluginParameter* records, int32_t count) {
