@@ -338,6 +338,7 @@ void MParameterStorageNames::Save(MXMLItem& item, const MPluginParameter* record
     }
     return;
   }
+  item.ReserveAttributes(int32_t(order_.size()));
   for (const int32_t i : order_) {
     Entry& entry = entries_[size_t(i)];
     SaveNamedParameter(item, records[i], entry.name, true, &entry.floatText);

@@ -125,6 +125,8 @@ bool MXMLItem::AppendAttributeIfLast(const MString& key, const MString& newValue
   return true;
 }
 
+void MXMLItem::ReserveAttributes(int32_t count) { attributes_.GetList().Reserve(count); }
+
 void MXMLItem::SetIntAttribute(const MString& key, int64_t number) {
   SetAttribute(key, MString::FromInteger(number, 10, 0, u' '));
 }

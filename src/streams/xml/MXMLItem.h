@@ -57,6 +57,8 @@ class MXMLItem {
   // item holds, where SetAttribute would put it; false (nothing changed)
   // otherwise. For writers that know their names' order.
   bool AppendAttributeIfLast(const MString& name, const MString& value);
+  // Room for `count` attributes in all, for a writer about to add them.
+  void ReserveAttributes(int32_t count);
   // Remembers the attribute found (or forgets the remembered one).
   bool HasAttribute(const MString& name);
   // The remembered attribute's value; throws without one.
