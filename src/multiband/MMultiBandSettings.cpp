@@ -8,6 +8,7 @@
 #include "multiband/MAudioEffectPluginToAudioPluginMultiBandAdapter.h"
 #include "plugin/MLockOrder.h"
 #include "plugin/MPluginEditorView.h"
+#include "plugin/MPluginParameterStorage.h"
 #include "plugin/MPluginWindowSystem.h"
 #include "streams/xml/MXMLItem.h"
 
@@ -82,11 +83,44 @@ bool SameNoCase(const MString& a, const MString& b) {
 
 // The direct child whose name is exactly `name` (case counts), or null.
 MXMLItem* ExactChild(const MXMLItem& item, const MString& name) {
-  for (int32_t i = 0; i < item.GetSubItemCount(); ++i) {
-    MXMLItem* child = item.GetSubItemAt(i);
-    if (child->GetName() == name) return child;
-  }
+  if (item.GetSubItemCount() == 0) return nullptr;
+  for (MXMLItem* child = item.GetSubItemAt(0); child != nullptr; child = child->GetNextSibling())
+    if (child->name.GetLength() == name.GetLength() && child->name == name) return child;
   return nullptr;
+}
+
+// The per-band keys, as literals: names that need no block of their own.
+constexpr const char* kBandNames[MMultiBandBands::kMaxBands] = {"band0", "band1", "band2", "band3", "band4", "band5"};
+constexpr const char* kLimitKeys[MMultiBandBands::kMaxLimits] = {"Limit0", "Limit1", "Limit2", "Limit3", "Limit4"};
+constexpr const char* kGainKeys[MMultiBandBands::kMaxBands] = {"Gain0", "Gain1", "Gain2", "Gain3", "Gain4", "Gain5"};
+constexpr const char* kPanKeys[MMultiBandBands::kMaxBands] = {"Pan0", "Pan1", "Pan2", "Pan3", "Pan4", "Pan5"};
+
+constexpr const char* kMuteKeys[MMultiBandBands::kMaxBands] = {"Mute0", "Mute1", "Mute2", "Mute3", "Mute4", "Mute5"};
+constexpr const char* kBypassKeys[MMultiBandBands::kMaxBands] = {"Bypass0", "Bypass1", "Bypass2",
+                                                                 "Bypass3", "Bypass4", "Bypass5"};
+
+// The six flags under their keys, each also readable from a child element
+// of exactly that name (its required "value").
+void StoreFlagsUnderKeys(MXMLStoreContext& context, MRelaxedAtomic<uint8_t>* flags,
+                         const MString (&keys)[MMultiBandBands::kMaxBands]) {
+  MXMLItem& item = *context.current;
+  for (int32_t k = 0; k < MMultiBandBands::kMaxBands; ++k) {
+    const MString& key = keys[k];
+    if (context.mode != 0) {
+      item.SetAttribute(key, StoredIntegerText(flags[k].Load() != 0 ? 1 : 0));
+    } else if (MXMLItem* child = ExactChild(item, key)) {
+      flags[k] = ToInt32(child->GetRequiredAttribute("value")) != 0 ? 1 : 0;
+    } else {
+      flags[k] = item.HasAttribute(key) && ToInt32(item.GetAttribute()) != 0 ? 1 : 0;
+    }
+  }
+}
+
+void StoreFlagsUnderKeys(MXMLStoreContext& context, MRelaxedAtomic<uint8_t>* flags,
+                         const char* const (&literals)[MMultiBandBands::kMaxBands]) {
+  const MString keys[MMultiBandBands::kMaxBands] = {literals[0], literals[1], literals[2],
+                                                    literals[3], literals[4], literals[5]};
+  StoreFlagsUnderKeys(context, flags, keys);
 }
 
 // A flag byte: always written; read when present, else `absent` (negative:
@@ -94,7 +128,7 @@ MXMLItem* ExactChild(const MXMLItem& item, const MString& name) {
 void StoreFlagByte(MXMLStoreContext& context, const char* key, MRelaxedAtomic<uint8_t>& flag, int32_t absent) {
   MXMLItem& item = *context.current;
   if (context.mode != 0) {
-    item.SetIntAttribute(key, flag.Load() != 0 ? 1 : 0);
+    item.SetAttribute(key, StoredIntegerText(flag.Load() != 0 ? 1 : 0));
   } else if (item.HasAttribute(key)) {
     flag = ToInt32(item.GetAttribute()) != 0 ? 1 : 0;
   } else if (absent >= 0) {
@@ -107,7 +141,7 @@ void StoreFlagWhenSet(MXMLStoreContext& context, const char* key, MRelaxedAtomic
   MXMLItem& item = *context.current;
   if (context.mode != 0) {
     if (flag.Load() != 0)
-      item.SetIntAttribute(key, 1);
+      item.SetAttribute(key, StoredIntegerText(1));
     else
       item.RemoveAttribute(key);
   } else {
@@ -122,7 +156,7 @@ void StoreValueAlways(MXMLStoreContext& context, const MString& key, MPluginPara
   MXMLItem& item = *context.current;
   auto& v = record.asFloat;
   if (context.mode != 0) {
-    item.SetDoubleAttribute(key, v.value.Load());
+    item.SetAttribute(key, StoredFloatText(v.value.Load()));
   } else if (item.HasAttribute(key)) {
     const double read = MString::ToDouble(item.GetAttribute());
     if (std::isfinite(read)) v.value = std::clamp(read, v.minimum, v.maximum);
@@ -136,7 +170,7 @@ void StoreValueUnlessNeutral(MXMLStoreContext& context, const char* key, MPlugin
   auto& v = record.asFloat;
   if (context.mode != 0) {
     if (std::fabs(v.value.Load() - neutral) >= 1e-50)
-      item.SetDoubleAttribute(key, v.value.Load());
+      item.SetAttribute(key, StoredFloatText(v.value.Load()));
     else
       item.RemoveAttribute(key);
   } else if (item.HasAttribute(key)) {
@@ -158,7 +192,7 @@ void ClearElement(MXMLItem& item) {
 
 // The band element "band" + i: found by name without regard to case, or
 // appended.
-MXMLItem& BandElement(MXMLItem& item, int32_t i) { return *item.GetOrAddSubItem(MString("band") + IntegerToString(i)); }
+MXMLItem& BandElement(MXMLItem& item, int32_t i) { return *item.GetOrAddSubItem(kBandNames[i]); }
 
 // "CrossoverMode" to "BandCount": the layout that the band values depend on.
 void StoreLayout(MXMLStoreContext& context, MMultiBandBands& bands) {
@@ -184,7 +218,7 @@ void StoreLayout(MXMLStoreContext& context, MMultiBandBands& bands) {
     if (bands.dryWetAffectsInputPan != 0)
       item.RemoveAttribute("DryWetAffectsInputPan");
     else
-      item.SetIntAttribute("DryWetAffectsInputPan", 0);
+      item.SetAttribute("DryWetAffectsInputPan", StoredIntegerText(0));
   } else {
     bands.dryWetAffectsInputPan =
         !item.HasAttribute("DryWetAffectsInputPan") || ToInt32(item.GetAttribute()) != 0 ? 1 : 0;
@@ -192,7 +226,7 @@ void StoreLayout(MXMLStoreContext& context, MMultiBandBands& bands) {
   // The per-band loops below run for this count: a document's count is
   // kept within the six band slots.
   if (!loading) {
-    item.SetIntAttribute("BandCount", std::clamp(bands.GetBandCount(), 1, MMultiBandBands::kMaxBands));
+    item.SetAttribute("BandCount", StoredIntegerText(std::clamp(bands.GetBandCount(), 1, MMultiBandBands::kMaxBands)));
   } else if (item.HasAttribute("BandCount")) {
     bands.bandCount = std::clamp(ToInt32(item.GetAttribute()), 1, MMultiBandBands::kMaxBands);
   }
@@ -202,11 +236,10 @@ void StoreLayout(MXMLStoreContext& context, MMultiBandBands& bands) {
 // output gain of `count` bands; their ramps settle at the values.
 void StoreLevels(MXMLStoreContext& context, MMultiBandBands& bands, int32_t count) {
   StoreFlagByte(context, "Link", bands.link, -1);
-  for (int32_t i = 0; i < count - 1; ++i)
-    StoreValueAlways(context, MString("Limit") + IntegerToString(i), bands.limits[i]);
+  for (int32_t i = 0; i < count - 1; ++i) StoreValueAlways(context, kLimitKeys[i], bands.limits[i]);
   for (int32_t i = 0; i < count; ++i) {
-    StoreValueAlways(context, MString("Gain") + IntegerToString(i), bands.gains[i]);
-    StoreValueAlways(context, MString("Pan") + IntegerToString(i), bands.pans[i]);
+    StoreValueAlways(context, kGainKeys[i], bands.gains[i]);
+    StoreValueAlways(context, kPanKeys[i], bands.pans[i]);
     SettleRamp(bands.gains[i]);
     SettleRamp(bands.pans[i]);
   }
@@ -236,7 +269,7 @@ void StoreBandEffects(MAudioPlugin& owner, MXMLStoreContext& context, MMultiBand
     }
   } else {
     owner.CallGuardedStore("MAudioEffectPluginToAudioPluginMultiBandAdapter::StoreSettings plugins", context, [&] {
-      if (ExactChild(item, MString("band0")) != nullptr) {
+      if (ExactChild(item, kBandNames[0]) != nullptr) {
         for (int32_t i = 0; i < count; ++i) {
           MXMLItem& element = BandElement(item, i);
           if (effects[i] != nullptr) effects[i]->Load(element);
@@ -254,7 +287,7 @@ void StoreBandEffects(MAudioPlugin& owner, MXMLStoreContext& context, MMultiBand
 // elements it will find (none is added here), for the band count the
 // document sets.
 void PrepareBandEffects(MXMLItem& item, const MMultiBandBands& bands, MAudioEffectPlugin* const* effects) {
-  if (ExactChild(item, MString("band0")) == nullptr) {
+  if (ExactChild(item, kBandNames[0]) == nullptr) {
     if (effects[0] != nullptr) effects[0]->PrepareLoad(item);
     return;
   }
@@ -262,7 +295,7 @@ void PrepareBandEffects(MXMLItem& item, const MMultiBandBands& bands, MAudioEffe
   const int32_t count = std::clamp(stored, 1, MMultiBandBands::kMaxBands);
   for (int32_t i = 0; i < count; ++i) {
     if (effects[i] == nullptr) continue;
-    if (item.HasSubItem(MString("band") + IntegerToString(i))) effects[i]->PrepareLoad(*item.GetSubItem());
+    if (item.HasSubItem(kBandNames[i])) effects[i]->PrepareLoad(*item.GetSubItem());
   }
 }
 
@@ -362,17 +395,9 @@ void MultiBandAdapter::ServiceDeferredWork() {
 
 void MultiBandAdapter::StoreBandFlags(MXMLStoreContext& context, MRelaxedAtomic<uint8_t>* flags, const char* name,
                                       int32_t first) {
-  MXMLItem& item = *context.current;
-  for (int32_t k = 0; k < kMaxBands; ++k) {
-    const MString key = MString(name) + IntegerToString(first + k);
-    if (context.mode != 0) {
-      item.SetIntAttribute(key, flags[k].Load() != 0 ? 1 : 0);
-    } else if (MXMLItem* child = ExactChild(item, key)) {
-      flags[k] = ToInt32(child->GetRequiredAttribute("value")) != 0 ? 1 : 0;
-    } else {
-      flags[k] = item.HasAttribute(key) && ToInt32(item.GetAttribute()) != 0 ? 1 : 0;
-    }
-  }
+  MString keys[kMaxBands];
+  for (int32_t k = 0; k < kMaxBands; ++k) keys[k] = MString(name) + IntegerToString(first + k);
+  StoreFlagsUnderKeys(context, flags, keys);
 }
 
 void MultiBandAdapter::StoreSettings(MXMLStoreContext& context) {
@@ -387,8 +412,8 @@ void MultiBandAdapter::StoreSettings(MXMLStoreContext& context) {
       designs = bands_.GetDesignCount();
       StoreLayout(context, bands_);
       const int32_t count = std::clamp(bands_.GetBandCount(), 1, kMaxBands);
-      StoreBandFlags(context, bands_.mute, "Mute", 0);
-      StoreBandFlags(context, bands_.bypass, "Bypass", 0);
+      StoreFlagsUnderKeys(context, bands_.mute, kMuteKeys);
+      StoreFlagsUnderKeys(context, bands_.bypass, kBypassKeys);
       StoreLevels(context, bands_, count);
       locks.LetBlocksRun();
       StoreBandEffects(*this, context, bands_, bandEffects_, count);

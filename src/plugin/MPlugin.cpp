@@ -107,14 +107,14 @@ int64_t MPlugin::NotifyAllParametersChanged() {
 // --- GUI thread: storage ---------------------------------------------------------
 
 bool MPlugin::Save(MXMLItem& item) {
-  for (int32_t i = 0; i < info.parameterCount; ++i) SaveParameter(item, info.parameters[i], false);
+  storageNames_.Save(item, info.parameters, info.parameterCount);
   MXMLStoreContext context(1, &item);
   StoreState(context);
   return false;
 }
 
 bool MPlugin::Load(MXMLItem& item) {
-  for (int32_t i = 0; i < info.parameterCount; ++i) LoadParameter(item, info.parameters[i], false);
+  storageNames_.Load(item, info.parameters, info.parameterCount);
   {
     MLockGuard guard(lockRef);
     MXMLStoreContext context(0, &item);
@@ -141,12 +141,14 @@ int32_t GroupEnd(const MPluginInfo& info, int32_t index) {
 
 void MPlugin::SaveParameterGroup(int32_t index, MXMLItem& item) {
   const int32_t end = GroupEnd(info, index);
-  for (int32_t i = index; i < end; ++i) SaveParameter(item, info.parameters[i], true);
+  MString name;
+  for (int32_t i = index; i < end; ++i) SaveParameter(item, info.parameters[i], true, name);
 }
 
 void MPlugin::LoadParameterGroup(int32_t index, MXMLItem& item) {
   const int32_t end = GroupEnd(info, index);
-  for (int32_t i = index; i < end; ++i) LoadParameter(item, info.parameters[i], true);
+  MString name;
+  for (int32_t i = index; i < end; ++i) LoadParameter(item, info.parameters[i], true, name);
   AfterLoad();
   Recalculate();
   ResetParameterRamps();

@@ -34,6 +34,7 @@
 #include "plugin/MBlockRampState.h"
 #include "plugin/MPluginCallArgs.h"
 #include "plugin/MPluginParameter.h"
+#include "plugin/MPluginParameterStorage.h"
 
 #include <cstdint>
 #include <new>
@@ -200,6 +201,10 @@ class MPlugin : public MEventTarget {
   //     are written without it.
   MSynchronizer* lockRef = &lock;
   MPluginInfo info;
+
+ private:
+  // The records' stored names for Save and Load.
+  MParameterStorageNames storageNames_;
 };
 
 // Audio thread, before the plug-in processes a block: a pending

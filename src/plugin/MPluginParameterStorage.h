@@ -15,6 +15,10 @@
 
 #include "foundation/MString.h"
 
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
 class MAudioPluginHostSync;
 class MPluginParameter;
 class MXMLItem;
@@ -24,8 +28,55 @@ MString GetParameterAttributeName(const MPluginParameter& record, bool groupMode
 
 void SaveParameter(MXMLItem& item, const MPluginParameter& record, bool groupMode);
 void LoadParameter(MXMLItem& item, MPluginParameter& record, bool groupMode);
+// The same, with the attribute name built in `nameBuffer`: a loop over the
+// records passes one, whose block the loads reuse.
+void SaveParameter(MXMLItem& item, const MPluginParameter& record, bool groupMode, MString& nameBuffer);
+void LoadParameter(MXMLItem& item, MPluginParameter& record, bool groupMode, MString& nameBuffer);
+
+// The stored texts of numbers: decimal, and 12 significant digits (as
+// DoubleToString(value, 12)); the whole numbers -9 to 9 as literals.
+MString StoredIntegerText(int64_t value);
+MString StoredFloatText(double value);
 
 // The old synchronisation length: "parametersynclength" + 4, or
 // "parametersynclength_" + 3 (which wins), limited to the 15 note lengths,
 // into the sync object's length record. True when either was present.
 bool LoadLegacySyncLength(MAudioPluginHostSync& sync, MXMLItem& item);
+
+// A plug-in's stored names ("parameter" + key, "Enum" appended for an
+// enumeration) built once and kept while each record's key and type stay,
+// with the records' order by name. Saves and loads as the functions above
+// do record by record (group mode off), without building a name: a save
+// into an item without attributes writes the records in that order, each
+// appended after the last where it sorts there (names that sort alike keep
+// their records' order, so the item ends as the record by record save
+// leaves it).
+//
+// Threads: any but the audio thread; a lock of its own, held for one save
+// or load, which calls nothing outside this file but the records' and the
+// item's plain operations.
+class MParameterStorageNames {
+ public:
+  void Save(MXMLItem& item, const MPluginParameter* records, int32_t count);
+  void Load(MXMLItem& item, MPluginParameter* records, int32_t count);
+
+  // A float record's last stored text and the value's bits it was made
+  // for: saves of an unchanged value share it instead of formatting again.
+  struct FloatText {
+    uint64_t bits = 0;
+    MString text;
+  };
+
+ private:
+  struct Entry {
+    MString key;  // a copy: the same text block means the same key
+    int32_t type = -1;
+    MString name;         // empty for records that store nothing
+    FloatText floatText;  // the last value's text, shared by saves of it
+  };
+  void Refresh(const MPluginParameter* records, int32_t count);
+
+  std::mutex lock_;
+  std::vector<Entry> entries_;
+  std::vector<int32_t> order_;  // the records with names, by name
+};

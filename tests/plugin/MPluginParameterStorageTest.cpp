@@ -5,8 +5,11 @@
 #include "streams/xml/MXMLItem.h"
 #include "support/MStringPrinting.h"
 
+#include <cmath>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -160,6 +163,135 @@ TEST(MPluginParameterStorageTest, EveryTypeRoundTripsAndNoneOrActionsWriteNothin
   MXMLItem other("settings");
   SaveParameter(other, noSwitch, false);
   EXPECT_EQ(other.GetAttributeCount(), 0);
+}
+
+TEST(MPluginParameterStorageTest, StoredNumberTextsArePrintfsTexts) {
+  const double floats[] = {0.0,     -0.0,
+                           1.0,     -1.0,
+                           9.0,     -9.0,
+                           10.0,    -10.0,
+                           0.5,     2.30102999566398,
+                           1e-7,    3e15,
+                           1e12,    1e11,
+                           9.5,     9.999999999999999,
+                           -0.0008, HUGE_VAL};
+  for (const double v : floats) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.12g", v);
+    EXPECT_EQ(StoredFloatText(v), MString(text)) << text;
+  }
+  const int64_t integers[] = {-10, -9, -1, 0, 1, 9, 10, INT64_MIN, INT64_MAX};
+  for (const int64_t v : integers) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%lld", static_cast<long long>(v));
+    EXPECT_EQ(StoredIntegerText(v), MString(text)) << text;
+  }
+}
+
+TEST(MPluginParameterStorageTest, OneNameBufferServesManyRecordsAndKeepsSavedNames) {
+  P records[3];
+  records[0].InitFloat("Long", "LongerKeyName", "", 0.0, 1.0, 0.0, "", nullptr);
+  records[1].InitEnum("Mode", "Mode", "", kModeNames, 3, 1, nullptr);
+  records[2].InitFloat("X", "x", "", 0.0, 1.0, 0.0, "", nullptr);
+  records[0].asFloat.value = 0.25;
+  records[1].asEnum.index = 2;
+  records[2].asFloat.value = 0.75;
+  MXMLItem item("settings");
+  MString buffer;
+  for (const P& record : records) SaveParameter(item, record, false, buffer);
+  ASSERT_EQ(item.GetAttributeCount(), 3);
+  const char* const names[] = {"parameterLongerKeyName", "parameterModeEnum", "parameterx"};
+  for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(item.GetAttributeAt(i).name, MString(names[i]));
+
+  // Loads through one buffer, the enumeration's old index among them.
+  item.RemoveAttribute(MString("parameterModeEnum"));
+  item.SetAttribute(MString("parameterMode"), MString("0"));
+  P loaded[3];
+  loaded[0].InitFloat("Long", "LongerKeyName", "", 0.0, 1.0, 0.0, "", nullptr);
+  loaded[1].InitEnum("Mode", "Mode", "", kModeNames, 3, 1, nullptr);
+  loaded[2].InitFloat("X", "x", "", 0.0, 1.0, 0.0, "", nullptr);
+  for (P& record : loaded) LoadParameter(item, record, false, buffer);
+  EXPECT_EQ(loaded[0].asFloat.value.Load(), 0.25);
+  EXPECT_EQ(loaded[1].asEnum.index.Load(), 0);
+  EXPECT_EQ(loaded[2].asFloat.value.Load(), 0.75);
+}
+
+TEST(MParameterStorageNamesTest, SavesWhatRecordByRecordSavingLeavesAndFollowsKeyChanges) {
+  P records[5];
+  records[0].InitFloat("B", "b", "", 0.0, 2.0, 0.0, "", nullptr);
+  records[1].InitFloat("A", "A", "", 0.0, 2.0, 0.0, "", nullptr);
+  records[2].InitFloat("a", "a", "", 0.0, 2.0, 0.0, "", nullptr);  // "A" without case
+  records[3].InitGroup("G", "", false, "g", nullptr);              // no switch: nothing
+  records[4].InitEnum("Mode", "Mode", "", kModeNames, 3, 1, nullptr);
+  records[0].asFloat.value = 0.5;
+  records[1].asFloat.value = 1.0;
+  records[2].asFloat.value = 2.0;
+  records[4].asEnum.index = 2;
+  using Pairs = std::vector<std::pair<std::string, std::string>>;
+  auto pairs = [](const MXMLItem& item) {
+    Pairs out;
+    for (int32_t i = 0; i < item.GetAttributeCount(); ++i)
+      out.emplace_back(vellisant::test::ToUtf8(item.GetAttributeAt(i).name),
+                       vellisant::test::ToUtf8(item.GetAttributeAt(i).value));
+    return out;
+  };
+  auto pair = [](const char* name, const char* value) {
+    return std::make_pair(vellisant::test::ToUtf8(MString(name)), vellisant::test::ToUtf8(MString(value)));
+  };
+  // The first spelling of a name with the last record's value.
+  const Pairs expected = {pair("parameterA", "2"), pair("parameterb", "0.5"), pair("parameterModeEnum", "Tape 2")};
+  MParameterStorageNames names;
+  MXMLItem empty("settings");
+  names.Save(empty, records, 5);
+  EXPECT_EQ(pairs(empty), expected);
+  MXMLItem filled("settings");
+  filled.SetAttribute(MString("b"), MString("x"));
+  names.Save(filled, records, 5);
+  Pairs withOther = expected;
+  withOther.insert(withOther.begin(), pair("b", "x"));
+  EXPECT_EQ(pairs(filled), withOther);
+
+  // A new value is written, also one that only its sign tells apart.
+  struct Step {
+    double value;
+    const char* text;
+  } steps[] = {{0.0, "0"}, {-0.0, "-0"}, {0.25, "0.25"}, {0.25, "0.25"}, {1.0 / 3.0, "0.333333333333"}};
+  for (const Step& step : steps) {
+    records[0].asFloat.value = step.value;
+    MXMLItem again("settings");
+    names.Save(again, records, 5);
+    EXPECT_EQ(again.GetAttributeOrDefault(MString("parameterb"), MString()), MString(step.text)) << step.text;
+  }
+
+  records[0].asFloat.value = 0.5;
+  records[0].key = "c";
+  records[4].InitFloat("Mode", "Mode", "", 0.0, 1.0, 0.0, "", nullptr);
+  records[4].asFloat.value = 0.125;
+  MXMLItem changed("settings");
+  names.Save(changed, records, 5);
+  EXPECT_EQ(pairs(changed),
+            (Pairs{pair("parameterA", "2"), pair("parameterc", "0.5"), pair("parameterMode", "0.125")}));
+}
+
+TEST(MParameterStorageNamesTest, LoadsByTheKeptNamesAndOldEnumerationIndexesLeaveThemWhole) {
+  P records[2];
+  records[0].InitFloat("Rate", "rate", "", 0.0, 1.0, 0.5, "", nullptr);
+  records[1].InitEnum("Mode", "Mode", "", kModeNames, 3, 1, nullptr);
+  MParameterStorageNames names;
+  MXMLItem old("settings");
+  old.SetAttribute(MString("parameterRATE"), MString("0.25"));
+  old.SetAttribute(MString("parameterMode"), MString("2"));
+  names.Load(old, records, 2);
+  EXPECT_EQ(records[0].asFloat.value.Load(), 0.25);
+  EXPECT_EQ(records[1].asEnum.index.Load(), 2);
+  EXPECT_EQ(records[1].asEnum.loadedByName, 0);
+
+  MXMLItem current("settings");
+  current.SetAttribute(MString("parameterModeEnum"), MString("Default"));
+  names.Load(current, records, 2);
+  EXPECT_EQ(records[0].asFloat.value.Load(), 0.5);  // missing: the default
+  EXPECT_EQ(records[1].asEnum.index.Load(), 0);
+  EXPECT_EQ(records[1].asEnum.loadedByName, 1);
 }
 
 TEST(MPluginParameterStorageTest, GroupModeDropsTrailingDigitsAndBlanks) {

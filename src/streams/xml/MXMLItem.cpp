@@ -118,6 +118,15 @@ void MXMLItem::SetAttribute(const MString& key, const MString& newValue) {
   attributes_.InsertAt(index, new MAttribute(key, newValue));
 }
 
+bool MXMLItem::AppendAttributeIfLast(const MString& key, const MString& newValue) {
+  const int32_t count = attributes_.GetCount();
+  if (count > 0 && CompareNames(attributes_.GetAt(count - 1)->name, key) >= 0) return false;
+  attributes_.Add(new MAttribute(key, newValue));
+  return true;
+}
+
+void MXMLItem::ReserveAttributes(int32_t count) { attributes_.GetList().Reserve(count); }
+
 void MXMLItem::SetIntAttribute(const MString& key, int64_t number) {
   SetAttribute(key, MString::FromInteger(number, 10, 0, u' '));
 }

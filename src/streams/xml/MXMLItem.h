@@ -53,6 +53,12 @@ class MXMLItem {
   void SetAttribute(const MString& name, const MString& value);
   void SetIntAttribute(const MString& name, int64_t value);
   void SetDoubleAttribute(const MString& name, double value);  // 12 significant digits
+  // Adds the attribute at the end when its name sorts after every name the
+  // item holds, where SetAttribute would put it; false (nothing changed)
+  // otherwise. For writers that know their names' order.
+  bool AppendAttributeIfLast(const MString& name, const MString& value);
+  // Room for `count` attributes in all, for a writer about to add them.
+  void ReserveAttributes(int32_t count);
   // Remembers the attribute found (or forgets the remembered one).
   bool HasAttribute(const MString& name);
   // The remembered attribute's value; throws without one.

@@ -39,6 +39,19 @@ TEST(MXMLItemAttributes, KeptInNameOrderWithoutCase) {
   EXPECT_EQ(named.GetAttributeCount(), 1);
 }
 
+TEST(MXMLItemAttributes, AppendingOnlyWhereTheOrderPutsTheName) {
+  MXMLItem item(MString("t"));
+  // Equal without case or accents is not after: the name is there already.
+  struct Case {
+    const char16_t* name;
+    bool appended;
+  } cases[] = {{u"b", true}, {u"c", true}, {u"C", false}, {u"a", false}, {u"c2", true}, {u"\u00C72", false}};
+  for (const Case& c : cases)
+    EXPECT_EQ(item.AppendAttributeIfLast(MString(c.name), MString("v")), c.appended) << U8(MString(c.name));
+  EXPECT_EQ(AttributeNames(item), "b,c,c2");
+  EXPECT_TRUE(item.HasAttribute(MString("C2")));
+}
+
 TEST(MXMLItemAttributes, LookupsAndTheirFailures) {
   MXMLItem item(MString("t"));
   EXPECT_FALSE(item.HasAttribute(MString("x")));
