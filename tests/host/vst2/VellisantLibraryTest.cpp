@@ -4,6 +4,7 @@
 
 #include "host/Vst2Host.h"
 #include "host/Vst2Render.h"
+#include "support/StateChunks.h"
 #include "support/TempHome.h"
 
 #include <chrono>
@@ -16,6 +17,7 @@
 #include <vector>
 #include <zlib.h>
 
+using vellisant::test::InflateChunk;
 using vellisant::tools::RenderThrough;
 using vellisant::tools::Vst2Host;
 using vellisant::tools::Vst2RenderOptions;
@@ -33,14 +35,6 @@ class VellisantLibraryTest : public vellisant::test::TempHome {
     host.Start(48000.0, maxBlock);
   }
 };
-
-std::string Inflate(const std::vector<unsigned char>& bytes) {
-  std::string text(16 << 20, '\0');
-  uLongf size = text.size();
-  if (::uncompress(reinterpret_cast<Bytef*>(text.data()), &size, bytes.data(), bytes.size()) != Z_OK) return {};
-  text.resize(size);
-  return text;
-}
 
 std::vector<unsigned char> Deflate(const std::string& text) {
   uLongf size = ::compressBound(uLong(text.size()));
@@ -110,7 +104,7 @@ std::string RootAttribute(const std::string& document, const std::string& name) 
 // The update thread does a program change within a few of its periods.
 bool WaitForRootAttribute(Vst2Host& host, const std::string& name, const std::string& value) {
   for (int i = 0; i < 250; ++i) {
-    if (RootAttribute(Inflate(host.GetChunk()), name) == value) return true;
+    if (RootAttribute(InflateChunk(host.GetChunk()), name) == value) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return false;
@@ -205,12 +199,12 @@ TEST_F(VellisantLibraryTest, ProcessesEveryBlockSizeWithoutNaNOrInfinity) {
 TEST_F(VellisantLibraryTest, AProgramChangeFromMIDISwitchesTheSlotOffTheAudioThread) {
   Vst2Host host;
   Open(host, 512);
-  EXPECT_EQ(RootAttribute(Inflate(host.GetChunk()), "PresetIndex"), "0");
+  EXPECT_EQ(RootAttribute(InflateChunk(host.GetChunk()), "PresetIndex"), "0");
   // Program 10 selects slot C (10 modulo 8).
   EXPECT_EQ(host.SendMidi({{0, {0xC0, 10, 0}}, {5, {0x90, 60, 100}}, {9, {0x80, 60, 0}}}), 1);
   ProcessSilence(host, 256);
   ASSERT_TRUE(WaitForRootAttribute(host, "PresetIndex", "2"));
-  const std::string document = Inflate(host.GetChunk());
+  const std::string document = InflateChunk(host.GetChunk());
   // Slot A is stored now; C, the current one, is not.
   EXPECT_NE(document.find("<Preset0 "), std::string::npos);
   EXPECT_EQ(document.find("<Preset2 "), std::string::npos);
@@ -223,7 +217,7 @@ TEST_F(VellisantLibraryTest, TheChunkIsTheCompressedCompactSettingsDocument) {
   ASSERT_GE(chunk.size(), 2u);
   EXPECT_EQ(chunk[0], 0x78);
   EXPECT_EQ(chunk[1], 0xDA);
-  const std::string document = Inflate(chunk);
+  const std::string document = InflateChunk(chunk);
   const auto lines = Lines(document);
   ASSERT_GE(lines.size(), 3u) << document;
   EXPECT_EQ(lines[0], "<?xml version=\"1.0\" encoding=\"utf-8\"?>");
@@ -252,9 +246,9 @@ TEST_F(VellisantLibraryTest, AStateRoundTripIntoASecondInstanceGivesTheIdentical
   ASSERT_TRUE(WaitForRootAttribute(first, "PresetIndex", "5"));
   const auto chunk = first.GetChunk();
   Open(second);
-  EXPECT_NE(Inflate(second.GetChunk()), Inflate(chunk));
+  EXPECT_NE(InflateChunk(second.GetChunk()), InflateChunk(chunk));
   EXPECT_EQ(second.SetChunk(chunk), 1);
-  EXPECT_EQ(Inflate(second.GetChunk()), Inflate(chunk));
+  EXPECT_EQ(InflateChunk(second.GetChunk()), InflateChunk(chunk));
 }
 
 TEST_F(VellisantLibraryTest, RandomBytesAsStateLeaveTheSettingsUnchanged) {
@@ -264,7 +258,7 @@ TEST_F(VellisantLibraryTest, RandomBytesAsStateLeaveTheSettingsUnchanged) {
   ProcessSilence(host, 64);
   ASSERT_TRUE(WaitForRootAttribute(host, "PresetIndex", "3"));
   const auto chunk = host.GetChunk();
-  const std::string before = Inflate(chunk);
+  const std::string before = InflateChunk(chunk);
 
   std::mt19937 random(37);
   std::vector<std::vector<unsigned char>> damaged;
@@ -281,7 +275,7 @@ TEST_F(VellisantLibraryTest, RandomBytesAsStateLeaveTheSettingsUnchanged) {
   damaged.push_back(std::vector<unsigned char>(chunk.begin(), chunk.begin() + std::ptrdiff_t(chunk.size() / 2)));
   for (std::size_t i = 0; i < damaged.size(); ++i) {
     EXPECT_EQ(host.SetChunk(damaged[i]), 0) << i;
-    EXPECT_EQ(Inflate(host.GetChunk()), before) << i;
+    EXPECT_EQ(InflateChunk(host.GetChunk()), before) << i;
   }
 }
 
@@ -292,13 +286,13 @@ TEST_F(VellisantLibraryTest, StatesThatAreNotOursAreRefusedAndTheAudioGoesOn) {
   ProcessSilence(host, 64);
   ASSERT_TRUE(WaitForRootAttribute(host, "PresetIndex", "3"));
   const auto chunk = host.GetChunk();
-  const std::string before = Inflate(chunk);
+  const std::string before = InflateChunk(chunk);
   ASSERT_FALSE(before.empty());
   // Another instance's settings (slot A current, not D) under another root
   // element's name: taken, they would change what the state holds.
   Vst2Host other;
   Open(other, 512);
-  const std::string fresh = Inflate(other.GetChunk());
+  const std::string fresh = InflateChunk(other.GetChunk());
   ASSERT_NE(fresh, before);
   const size_t open = fresh.find("<settings ") + 10, close = fresh.rfind("</settings>");
   ASSERT_LT(open, close);
@@ -325,12 +319,12 @@ TEST_F(VellisantLibraryTest, StatesThatAreNotOursAreRefusedAndTheAudioGoesOn) {
   const WavAudio input = TestSignal(48000.0, 4096);
   for (const auto& c : cases) {
     EXPECT_EQ(host.SetChunk(c.state), 0) << c.name;
-    EXPECT_EQ(Inflate(host.GetChunk()), before) << c.name;
+    EXPECT_EQ(InflateChunk(host.GetChunk()), before) << c.name;
     ExpectFiniteAndBounded(RenderThrough(host, input, Vst2RenderOptions{}), input.Frames(), c.name);
   }
   // The same settings under the product's root load.
   EXPECT_EQ(host.SetChunk(Deflate(rooted("settings"))), 1);
-  EXPECT_EQ(Inflate(host.GetChunk()), fresh);
+  EXPECT_EQ(InflateChunk(host.GetChunk()), fresh);
 }
 
 TEST_F(VellisantLibraryTest, TwoInstancesAndTheModulesLifetime) {

@@ -6,6 +6,7 @@
 // after another load, with no block between.
 
 #include "host/Vst2Host.h"
+#include "support/StateChunks.h"
 #include "support/TempHome.h"
 
 #include <cmath>
@@ -15,27 +16,14 @@
 #include <vector>
 #include <zlib.h>
 
+using vellisant::test::DeflateChunk;
+using vellisant::test::Fnv1a;
+using vellisant::test::InflateChunk;
 using vellisant::tools::Vst2Host;
 
 namespace {
 
 class VellisantReloadRenderTest : public vellisant::test::TempHome {};
-
-std::string Inflate(const std::vector<unsigned char>& bytes) {
-  std::string text(16 << 20, '\0');
-  uLongf size = text.size();
-  if (::uncompress(reinterpret_cast<Bytef*>(text.data()), &size, bytes.data(), bytes.size()) != Z_OK) return {};
-  text.resize(size);
-  return text;
-}
-
-std::vector<unsigned char> Deflate(const std::string& text) {
-  std::vector<unsigned char> bytes(::compressBound(text.size()));
-  uLongf size = bytes.size();
-  if (::compress(bytes.data(), &size, reinterpret_cast<const Bytef*>(text.data()), text.size()) != Z_OK) return {};
-  bytes.resize(size);
-  return bytes;
-}
 
 // The document with its root's band count set and `modulators` in place of
 // the current preset's empty modulator list (both must be there).
@@ -50,12 +38,6 @@ std::string WithBandsAndModulators(std::string document, const std::string& band
   if (list == std::string::npos) return {};
   document.replace(list, empty.size(), modulators);
   return document;
-}
-
-std::uint64_t Fnv1a(std::uint64_t hash, const void* data, std::size_t size) {
-  const auto* bytes = static_cast<const unsigned char*>(data);
-  for (std::size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 0x100000001b3ull;
-  return hash;
 }
 
 // Modulator 0 follows the input level through every side-chain stage (the
@@ -82,11 +64,11 @@ std::uint64_t Render(const std::string& bands, std::int32_t block) {
   Vst2Host host;
   if (!host.Load(VELLISANT_PLUGIN_FILE)) return 0;
   host.Start(kRate, block);
-  const std::string plain = Inflate(host.GetChunk());
+  const std::string plain = InflateChunk(host.GetChunk());
   const std::string document = WithBandsAndModulators(plain, bands, kModulators);
   if (document.empty()) return 0;
-  const std::vector<unsigned char> modulated = Deflate(document);
-  const std::vector<unsigned char> defaults = Deflate(plain);
+  const std::vector<unsigned char> modulated = DeflateChunk(document);
+  const std::vector<unsigned char> defaults = DeflateChunk(plain);
   host.SetChunk(modulated);
 
   const size_t frames = size_t(block);

@@ -6,6 +6,7 @@
 // changes between blocks for automation.
 
 #include "host/Vst2Host.h"
+#include "support/StateChunks.h"
 #include "support/TempHome.h"
 
 #include <cmath>
@@ -17,27 +18,14 @@
 #include <vector>
 #include <zlib.h>
 
+using vellisant::test::DeflateChunk;
+using vellisant::test::Fnv1a;
+using vellisant::test::InflateChunk;
 using vellisant::tools::Vst2Host;
 
 namespace {
 
 class VellisantRenderTest : public vellisant::test::TempHome {};
-
-std::string Inflate(const std::vector<unsigned char>& bytes) {
-  std::string text(16 << 20, '\0');
-  uLongf size = text.size();
-  if (::uncompress(reinterpret_cast<Bytef*>(text.data()), &size, bytes.data(), bytes.size()) != Z_OK) return {};
-  text.resize(size);
-  return text;
-}
-
-std::vector<unsigned char> Deflate(const std::string& text) {
-  std::vector<unsigned char> bytes(::compressBound(text.size()));
-  uLongf size = bytes.size();
-  if (::compress(bytes.data(), &size, reinterpret_cast<const Bytef*>(text.data()), text.size()) != Z_OK) return {};
-  bytes.resize(size);
-  return bytes;
-}
 
 // The document with the given attributes of its root element replaced
 // (each must be there) and `children` put before the root's end tag.
@@ -59,12 +47,6 @@ std::string WithRootSettings(std::string document, const std::map<std::string, s
     document.replace(at, empty.size(), children);
   }
   return document;
-}
-
-std::uint64_t Fnv1a(std::uint64_t hash, const void* data, std::size_t size) {
-  const auto* bytes = static_cast<const unsigned char*>(data);
-  for (std::size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 0x100000001b3ull;
-  return hash;
 }
 
 struct Automation {
@@ -100,9 +82,9 @@ Result Render(const Case& c) {
   if (!host.Load(VELLISANT_PLUGIN_FILE)) return result;
   host.Start(kRate, c.block);
   if (!c.settings.empty() || !c.children.empty()) {
-    const std::string document = WithRootSettings(Inflate(host.GetChunk()), c.settings, c.children);
+    const std::string document = WithRootSettings(InflateChunk(host.GetChunk()), c.settings, c.children);
     if (document.empty()) return result;
-    host.SetChunk(Deflate(document));
+    host.SetChunk(DeflateChunk(document));
   }
   for (const auto& [index, value] : c.parameters) host.SetParameter(index, value);
 
@@ -130,7 +112,7 @@ Result Render(const Case& c) {
     result.audio = Fnv1a(result.audio, ol.data(), sizeof(float) * size_t(n));
     result.audio = Fnv1a(result.audio, orr.data(), sizeof(float) * size_t(n));
   }
-  const std::string document = Inflate(host.GetChunk());
+  const std::string document = InflateChunk(host.GetChunk());
   result.document = Fnv1a(result.document, document.data(), document.size());
   return result;
 }
