@@ -252,6 +252,15 @@ std::unique_ptr<MXMLItem> SavedWritten(MSignalGeneratorShape& shape) {
   return element;
 }
 
+// Customised, in the harmonics mode or the Normal one.
+void CustomiseInMode(MSignalGeneratorShape& shape, bool harmonics) {
+  Customise(shape.generator);
+  if (harmonics) {
+    shape.generator.Mode = MSignalGenerator::kModeHarmonics;
+    shape.generator.Recalculate();
+  }
+}
+
 // A written-only save of an unchanged shape writes the form of its last
 // one, byte for byte what a fresh save writes; an element that is not
 // empty is saved into as before.
@@ -259,11 +268,7 @@ TEST(MSignalGeneratorShape, AnUnchangedShapeIsWrittenAsAFreshSaveWouldWriteIt) {
   for (const bool harmonics : {false, true}) {
     SCOPED_TRACE(harmonics ? "harmonics" : "normal");
     MSignalGeneratorShape shape;
-    Customise(shape.generator);
-    if (harmonics) {
-      shape.generator.Mode = MSignalGenerator::kModeHarmonics;
-      shape.generator.Recalculate();
-    }
+    CustomiseInMode(shape, harmonics);
     const std::string fresh = Written(*Saved(shape));
     auto first = SavedWritten(shape);
     EXPECT_EQ(first->GetWrittenForm(), nullptr);
@@ -363,11 +368,7 @@ TEST(MSignalGeneratorShape, TheHarmonicsListsCountOnlyInTheirMode) {
   for (const bool harmonics : {false, true}) {
     SCOPED_TRACE(harmonics ? "harmonics" : "normal");
     MSignalGeneratorShape shape;
-    Customise(shape.generator);
-    if (harmonics) {
-      shape.generator.Mode = MSignalGenerator::kModeHarmonics;
-      shape.generator.Recalculate();
-    }
+    CustomiseInMode(shape, harmonics);
     auto element = Saved(shape);
     StagedLoad(shape, *element);
     SavedWritten(shape);
