@@ -95,34 +95,6 @@ constexpr const char* kLimitKeys[MMultiBandBands::kMaxLimits] = {"Limit0", "Limi
 constexpr const char* kGainKeys[MMultiBandBands::kMaxBands] = {"Gain0", "Gain1", "Gain2", "Gain3", "Gain4", "Gain5"};
 constexpr const char* kPanKeys[MMultiBandBands::kMaxBands] = {"Pan0", "Pan1", "Pan2", "Pan3", "Pan4", "Pan5"};
 
-constexpr const char* kMuteKeys[MMultiBandBands::kMaxBands] = {"Mute0", "Mute1", "Mute2", "Mute3", "Mute4", "Mute5"};
-constexpr const char* kBypassKeys[MMultiBandBands::kMaxBands] = {"Bypass0", "Bypass1", "Bypass2",
-                                                                 "Bypass3", "Bypass4", "Bypass5"};
-
-// The six flags under their keys, each also readable from a child element
-// of exactly that name (its required "value").
-void StoreFlagsUnderKeys(MXMLStoreContext& context, MRelaxedAtomic<uint8_t>* flags,
-                         const MString (&keys)[MMultiBandBands::kMaxBands]) {
-  MXMLItem& item = *context.current;
-  for (int32_t k = 0; k < MMultiBandBands::kMaxBands; ++k) {
-    const MString& key = keys[k];
-    if (context.mode != 0) {
-      item.SetAttribute(key, StoredIntegerText(flags[k].Load() != 0 ? 1 : 0));
-    } else if (MXMLItem* child = ExactChild(item, key)) {
-      flags[k] = ToInt32(child->GetRequiredAttribute("value")) != 0 ? 1 : 0;
-    } else {
-      flags[k] = item.HasAttribute(key) && ToInt32(item.GetAttribute()) != 0 ? 1 : 0;
-    }
-  }
-}
-
-void StoreFlagsUnderKeys(MXMLStoreContext& context, MRelaxedAtomic<uint8_t>* flags,
-                         const char* const (&literals)[MMultiBandBands::kMaxBands]) {
-  const MString keys[MMultiBandBands::kMaxBands] = {literals[0], literals[1], literals[2],
-                                                    literals[3], literals[4], literals[5]};
-  StoreFlagsUnderKeys(context, flags, keys);
-}
-
 // A flag byte: always written; read when present, else `absent` (negative:
 // unchanged).
 void StoreFlagByte(MXMLStoreContext& context, const char* key, MRelaxedAtomic<uint8_t>& flag, int32_t absent) {
@@ -395,9 +367,17 @@ void MultiBandAdapter::ServiceDeferredWork() {
 
 void MultiBandAdapter::StoreBandFlags(MXMLStoreContext& context, MRelaxedAtomic<uint8_t>* flags, const char* name,
                                       int32_t first) {
-  MString keys[kMaxBands];
-  for (int32_t k = 0; k < kMaxBands; ++k) keys[k] = MString(name) + IntegerToString(first + k);
-  StoreFlagsUnderKeys(context, flags, keys);
+  MXMLItem& item = *context.current;
+  for (int32_t k = 0; k < kMaxBands; ++k) {
+    const MString key = MString(name) + IntegerToString(first + k);
+    if (context.mode != 0) {
+      item.SetAttribute(key, StoredIntegerText(flags[k].Load() != 0 ? 1 : 0));
+    } else if (MXMLItem* child = ExactChild(item, key)) {
+      flags[k] = ToInt32(child->GetRequiredAttribute("value")) != 0 ? 1 : 0;
+    } else {
+      flags[k] = item.HasAttribute(key) && ToInt32(item.GetAttribute()) != 0 ? 1 : 0;
+    }
+  }
 }
 
 void MultiBandAdapter::StoreSettings(MXMLStoreContext& context) {
@@ -412,8 +392,8 @@ void MultiBandAdapter::StoreSettings(MXMLStoreContext& context) {
       designs = bands_.GetDesignCount();
       StoreLayout(context, bands_);
       const int32_t count = std::clamp(bands_.GetBandCount(), 1, kMaxBands);
-      StoreFlagsUnderKeys(context, bands_.mute, kMuteKeys);
-      StoreFlagsUnderKeys(context, bands_.bypass, kBypassKeys);
+      StoreBandFlags(context, bands_.mute, "Mute", 0);
+      StoreBandFlags(context, bands_.bypass, "Bypass", 0);
       StoreLevels(context, bands_, count);
       locks.LetBlocksRun();
       StoreBandEffects(*this, context, bands_, bandEffects_, count);

@@ -94,7 +94,8 @@ class MADSR {
   // that leaves Envelope as it was, bit for bit, would build the same
   // computer: it keeps it. With the settings the last classic build read
   // and the boundaries it set still there too, the build itself would
-  // write what is there.
+  // write what is there. A fixed record rather than a copy of Envelope:
+  // recalculating a classic envelope allocates nothing.
   static constexpr int32_t kClassicSettings = 17;
   struct BuiltFrom {
     MEnvelope::Point points[kClassicMaxPoints];
