@@ -56,22 +56,16 @@ void ConvertDecibels(MString& output, MPluginParameter& record, const MString& i
 // A reset declares the records again while the host's and the audio
 // thread read their names and ranges: a record that already has the
 // declaration only gets its value back, so the fields others read are not
-// written again.
+// written again. A load resets some 150 records: the checks are inline,
+// declaring anew is not.
 
-// Whether the text is the literal's: a text made from that very literal
-// is, without reading it. A load resets some 150 records: the checks are
-// inline, declaring anew is not.
-[[gnu::noinline]] bool HoldsByContent(const MString& text, const char* literal) { return text == MString(literal); }
-[[gnu::always_inline]] inline bool Holds(const MString& text, const char* literal) {
-  return text.GetStaticText() == literal || HoldsByContent(text, literal);
-}
-// The same for a format, where none stands for the empty text.
+// A format's text, where none stands for the empty text.
 [[gnu::always_inline]] inline bool HoldsFormat(const MString& text, const char* format) {
-  return format == nullptr ? text.IsEmpty() : Holds(text, format);
+  return format == nullptr ? text.IsEmpty() : text.IsText(format);
 }
 
 [[gnu::always_inline]] inline bool Declared(const MPluginParameter& r, MPluginParameter::Type type, const char* name) {
-  return r.type == type && Holds(r.name, name) && r.key.IsEmpty() && r.help.IsEmpty();
+  return r.type == type && r.name.IsText(name) && r.key.IsEmpty() && r.help.IsEmpty();
 }
 
 [[gnu::noinline]] void RedeclareBool(MPluginParameter& r, const char* name) {

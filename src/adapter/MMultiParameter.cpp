@@ -20,10 +20,9 @@ namespace {
 // A reset declares the records again while the host's thread converts
 // values through their ranges: a record that already has the declaration
 // only gets its value back, so the fields others read are not written.
-// A record named from that very literal holds its text without a reading.
 bool Declared(const MPluginParameter& record, MPluginParameter::Type type, const char* name) {
-  return record.type == type && (record.name.GetStaticText() == name || record.name == MString(name)) &&
-         record.key.IsEmpty() && record.help.IsEmpty() && record.format.IsEmpty();
+  return record.type == type && record.name.IsText(name) && record.key.IsEmpty() && record.help.IsEmpty() &&
+         record.format.IsEmpty();
 }
 
 void DeclareBool(MPluginParameter& record, const char* name) {

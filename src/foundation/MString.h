@@ -76,6 +76,9 @@ class MString {
   // The UTF-16 text in shared form, null in static form.
   const char16_t* GetWideText() const noexcept { return IsStatic() ? nullptr : static_cast<const char16_t*>(text_); }
   const void* GetText() const noexcept { return text_; }
+  // Whether the text equals the 8-bit text (widened as the constructor
+  // does); one made from that very literal is known to without reading it.
+  bool IsText(const char* text) const noexcept;
   // Holders of the shared block (0 in static form); for tests and checks.
   int32_t GetRefCount() const noexcept;
 
@@ -168,6 +171,10 @@ class MString {
   int32_t length_;
   uint8_t flags_;
 };
+
+inline bool MString::IsText(const char* text) const noexcept {
+  return GetStaticText() == text || *this == MString(text);
+}
 
 // Wrappers kept for the number texts of the value types.
 MString IntegerToString(int64_t value, int base = 10, uint8_t width = 0, char16_t fill = u' ') noexcept;

@@ -513,6 +513,23 @@ TEST(MStringOperators, ConcatenationAndEquality) {
   EXPECT_EQ(moved.GetRefCount(), 1);
 }
 
+// A text is the literal's by content, whichever form either side has.
+TEST(MStringOperators, IsTextComparesByContent) {
+  static const char kLiteral[] = "Rate";
+  const char other[] = "Rate";
+  const char accented[] = "R\xe9te";
+  EXPECT_TRUE(MString(kLiteral).IsText(kLiteral));
+  EXPECT_TRUE(MString(kLiteral).IsText(other));
+  EXPECT_TRUE(MString(u"Rate").IsText(kLiteral));
+  EXPECT_TRUE(MString(accented).IsText(accented));
+  EXPECT_TRUE((MString(accented) + MString()).IsText(accented));  // shared form
+  EXPECT_TRUE(MString().IsText(""));
+  EXPECT_FALSE(MString(u"rate").IsText(kLiteral));
+  EXPECT_FALSE(MString("Rat").IsText(kLiteral));
+  EXPECT_FALSE(MString(u"Rates").IsText(kLiteral));
+  EXPECT_FALSE(MString(u"R\u00e9te").IsText(accented));  // 8-bit text widens by sign extension
+}
+
 // Copies of one text are handed to several threads, which copy them on and
 // write their own; the original never changes and every block is freed once
 // (the sanitizer presets check the last part).
