@@ -94,58 +94,42 @@ void ProcessSkewed(vellisant::platform::biquad_64f_32f* const* states, int32_t c
   }
 }
 
-// The same with four lanes to a vector, for one signal or two side by side:
-// lane Streams k + i holds section k of signal i. The sections are skewed
-// by S samples: at step t section k takes sample t - S k, which its
-// predecessor (Streams lanes down) finished S steps before, so a step waits
-// only on the step S before it, and two signals fill the lanes of a ten-
-// section cascade that one leaves partly empty. Each lane computes exactly
-// what biquad_filter computes (the same operations in the same order);
-// lanes outside their samples (the ramps at both ends, the unused lanes of
-// the last vector) keep their states.
+// The same with four lanes to a vector, for one signal or two side by side
+// (Streams of them). Lane j of vector v holds section v + G V of signal
+// j mod Streams, G = j / Streams being the lane's group: so a vector's
+// inputs are the outputs of vector v - 1, lane for lane, and only vector 0
+// takes its lowest lanes from the sources and the others from the group
+// below in vector V - 1. At step t section k takes sample t - S k, which
+// its predecessor finished S steps before, so a step waits only on the
+// step S before it. Each lane computes exactly what biquad_filter computes
+// (the same operations in the same order).
 //
-// A vector only reads outputs of S steps before, so the vectors split into
-// stages that each run a whole chunk of steps before the next stage takes
-// it: a stage's states stay in registers, where all ten sections of two
-// signals do not fit, and its vectors' recursions still overlap. The lanes
-// between stages travel through a buffer with a lead of S steps.
-template <int32_t Vectors, int32_t Skew, int32_t Signals>
-struct SkewedLanes {
-  static constexpr int32_t V = Vectors;
-  static constexpr int32_t S = Skew;
+// The steps run in blocks of S. A section outside its samples (before the
+// block it starts in, after the one its last sample is in) runs on whatever
+// it is given; its state is put back where it starts and kept where it
+// ends, both at block boundaries, which is why n must be a multiple of S.
+// The recursions (y1, y2) stay in registers, which hold little more; the
+// coefficients and the inputs of the two steps before are read from memory
+// every step, off the recursions' path.
+template <int32_t Count, int32_t Signals>
+struct BlockLanes {
   static constexpr int32_t Streams = Signals;
-  __m256d b0[V], b1[V], b2[V], a1[V], a2[V];
-  __m256d x1[V], x2[V], y1[V], y2[V];
-  // Step t mod S's slot, read again S steps later: for a stage's first
-  // vector its own outputs, for the others their next inputs, put together
-  // when their outputs and those of the vector below are at hand.
-  __m128 ring[S][V];
-  // Each lane's skew S k; far out of range for lanes without a section.
-  __m256i delay[V];
-  int32_t n, last;
-  __m128i pick;  // the last section's lanes, first in the vector
+  static constexpr int32_t Groups = 4 / Streams;
+  static constexpr int32_t V = (Count + Groups - 1) / Groups;
+  static constexpr int32_t S = 4;
+  static constexpr int32_t last = Count - 1;
+  // The last section's vector and group.
+  static constexpr int32_t vLast = last % V;
+  static constexpr int32_t gLast = last / V;
+  static_assert(Count >= 2 && Count <= 10 && gLast < Groups, "two to ten sections");
 };
 
-// Steps one chunk of the stages takes; the buffers between them live on the
-// stack.
+// Steps one chunk takes; its samples and outputs live on the stack.
 constexpr int32_t kChunkSteps = 256;
+static_assert(kChunkSteps % BlockLanes<2, 1>::S == 0, "chunks hold whole blocks");
 
 #define SKEWED_TARGET __attribute__((target("avx2")))
 #define SKEWED_INLINE __attribute__((target("avx2"), always_inline)) inline
-
-// One section's output in the cascade's own order of operations (every
-// path must round alike): b0 x + b1 x1 + b2 x2 - a1 y1 - a2 y2.
-template <class L>
-SKEWED_INLINE __m256d SectionOutput(const L& l, int32_t v, __m256d x, __m256d x1, __m256d x2, __m256d y1, __m256d y2) {
-  return _mm256_sub_pd(_mm256_sub_pd(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(l.b0[v], x), _mm256_mul_pd(l.b1[v], x1)),
-                                                   _mm256_mul_pd(l.b2[v], x2)),
-                                     _mm256_mul_pd(l.a1[v], y1)),
-                       _mm256_mul_pd(l.a2[v], y2));
-}
-
-// Section outputs as the next sections take them: rounded to float, then
-// the offset.
-SKEWED_INLINE __m128 Passed(__m256d y) { return _mm_add_ps(_mm256_cvtpd_ps(y), _mm_set1_ps(kSectionOffset)); }
 
 // A vector's inputs from its outputs and those of the vector below: lane j
 // takes lane j - Streams's output, the lowest lanes from below.
@@ -154,152 +138,24 @@ SKEWED_INLINE __m128 Shifted(__m128 own, __m128 below) {
   return _mm_castsi128_ps(_mm_alignr_epi8(_mm_castps_si128(own), _mm_castps_si128(below), 16 - 4 * Streams));
 }
 
-// The inputs of a stage's first vector: its lowest Streams lanes take the
-// stage's input of this step (the source samples, or the lanes below the
-// stage S steps ago), the others its own outputs of S steps ago.
+// The inputs of vector 0: its lowest Streams lanes take this step's source
+// samples, the others the last vector's outputs of S steps ago, a group up.
 template <int32_t Streams>
-SKEWED_INLINE __m128 StageInput(const float* in, __m128 own) {
+SKEWED_INLINE __m128 FirstInput(const float* in, __m128 last) {
   if constexpr (Streams == 1)
-    return Shifted<1>(own, _mm_broadcast_ss(in));
+    return Shifted<1>(last, _mm_broadcast_ss(in));
   else
-    return _mm_movelh_ps(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(in))), own);
+    return _mm_movelh_ps(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(in))), last);
 }
 
-// After a stage's step: its top Streams lanes to the next stage, S steps
-// ahead, or from the last stage the last section's lanes.
-template <int32_t Streams, bool Last>
-SKEWED_INLINE void StageOutput(__m128 top, __m128i pick, float* out, int32_t j) {
-  if constexpr (Last) {
-    const __m128 picked = _mm_permutevar_ps(top, pick);
-    if constexpr (Streams == 1)
-      _mm_store_ss(out + j, picked);
-    else
-      _mm_store_sd(reinterpret_cast<double*>(out + 2 * j), _mm_castps_pd(picked));
-  } else if constexpr (Streams == 1) {
-    _mm_store_ss(out + j, _mm_shuffle_ps(top, top, 0xff));
-  } else {
-    _mm_storeh_pd(reinterpret_cast<double*>(out + 2 * j), _mm_castps_pd(top));
-  }
-}
-
-// One step of vectors V0 .. V1 - 1 in the ramps at both ends, lanes outside
-// their samples masked. j: the step within the chunk.
-template <class L, int32_t V0, int32_t V1, bool Last>
-SKEWED_TARGET void StageRampStep(L& l, const float* in, float* out, int32_t t, int32_t j) {
-  constexpr int32_t Streams = L::Streams;
-  __m128* ring = l.ring[t % L::S];
-  __m128 below = _mm_setzero_ps();
-  for (int32_t v = V0; v < V1; ++v) {
-    // The vector's first and last sections; one without any sample this
-    // step only passes on the outputs below it (its own reach only lanes
-    // without samples), one with all its lanes in their samples needs no
-    // mask.
-    const int32_t low = 4 * v / Streams;
-    const int32_t high = std::min(l.last, (4 * v + 3) / Streams);
-    if (t < L::S * low || t >= l.n + L::S * high) {
-      if (v > V0) ring[v] = Shifted<Streams>(_mm_setzero_ps(), below);
-      below = _mm_setzero_ps();
-      continue;
-    }
-    const __m128 inputs = v == V0 ? StageInput<Streams>(in + Streams * j, ring[v]) : ring[v];
-    const __m256d x = _mm256_cvtps_pd(inputs);
-    const __m256d y = SectionOutput(l, v, x, l.x1[v], l.x2[v], l.y1[v], l.y2[v]);
-    if (t >= L::S * high && t < l.n + L::S * low) {
-      l.x2[v] = l.x1[v];
-      l.x1[v] = x;
-      l.y2[v] = l.y1[v];
-      l.y1[v] = y;
-    } else {
-      // Lanes outside their samples feed only lanes outside theirs.
-      const __m256i sample = _mm256_sub_epi64(_mm256_set1_epi64x(t), l.delay[v]);
-      const __m256d keep = _mm256_castsi256_pd(_mm256_and_si256(_mm256_cmpgt_epi64(sample, _mm256_set1_epi64x(-1)),
-                                                                _mm256_cmpgt_epi64(_mm256_set1_epi64x(l.n), sample)));
-      l.x2[v] = _mm256_blendv_pd(l.x2[v], l.x1[v], keep);
-      l.x1[v] = _mm256_blendv_pd(l.x1[v], x, keep);
-      l.y2[v] = _mm256_blendv_pd(l.y2[v], l.y1[v], keep);
-      l.y1[v] = _mm256_blendv_pd(l.y1[v], y, keep);
-    }
-    const __m128 passed = Passed(y);
-    ring[v] = v == V0 ? passed : Shifted<Streams>(passed, below);
-    below = passed;
-  }
-  StageOutput<Streams, Last>(below, l.pick, out, Last ? j : j + L::S);
-}
-
-// The steps of vectors V0 .. V1 - 1 from t (a multiple of S) while every
-// lane of them takes its sample, up to end, S at a time with the states'
-// roles swapped rather than moved: x[p] and y[p] hold a vector's input and
-// output of the last step of parity p, in registers for the whole run.
-// Returns the first step not taken.
-template <class L, int32_t V0, int32_t V1, bool Last>
-SKEWED_TARGET int32_t StageFullSteps(L& l, const float* in, float* out, int32_t t, int32_t j, int32_t end) {
-  constexpr int32_t S = L::S;
-  constexpr int32_t Streams = L::Streams;
-  static_assert(S % 2 == 0, "a run of S steps ends at the parity it began with");
-  constexpr int32_t W = V1 - V0;
-  __m256d x[2][W], y[2][W];
-  for (int32_t w = 0; w < W; ++w) {
-    x[1][w] = l.x1[V0 + w];  // step t - 1 has parity 1
-    x[0][w] = l.x2[V0 + w];
-    y[1][w] = l.y1[V0 + w];
-    y[0][w] = l.y2[V0 + w];
-  }
-  const __m128i pick = l.pick;
-  const auto step = [&](int32_t u, int32_t at) __attribute__((always_inline, target("avx2"))) {
-    __m128* ring = l.ring[u];
-    const int32_t p = u & 1;
-    __m128 below = _mm_setzero_ps();
-#pragma GCC unroll 5
-    for (int32_t w = 0; w < W; ++w) {
-      const int32_t v = V0 + w;
-      const __m128 inputs = w == 0 ? StageInput<Streams>(in + Streams * at, ring[v]) : ring[v];
-      const __m256d input = _mm256_cvtps_pd(inputs);
-      const __m256d result = SectionOutput(l, v, input, x[1 - p][w], x[p][w], y[1 - p][w], y[p][w]);
-      x[p][w] = input;
-      y[p][w] = result;
-      const __m128 passed = Passed(result);
-      ring[v] = w == 0 ? passed : Shifted<Streams>(passed, below);
-      below = passed;
-    }
-    StageOutput<Streams, Last>(below, pick, out, Last ? at : at + S);
-  };
-  for (; t + S <= end; t += S, j += S) {
-#pragma GCC unroll 8
-    for (int32_t u = 0; u < S; ++u) step(u, j + u);
-  }
-  for (int32_t w = 0; w < W; ++w) {
-    l.x1[V0 + w] = x[1][w];
-    l.x2[V0 + w] = x[0][w];
-    l.y1[V0 + w] = y[1][w];
-    l.y2[V0 + w] = y[0][w];
-  }
-  return t;
-}
-
-// Steps t0 .. t1 - 1 of one stage: in holds its input of each step (Streams
-// floats a step), out takes what it passes on. Steps in which none of the
-// stage's lanes has a sample change nothing and pass on nothing that a lane
-// with a sample reads: they are left out. Kept out of line: inlined, the
-// compiler takes the lanes apart into more values than the registers hold.
-template <class L, int32_t V0, int32_t V1, bool Last>
-__attribute__((target("avx2"), noinline)) void RunStage(L& l, const float* in, float* out, int32_t t0, int32_t t1) {
-  constexpr int32_t S = L::S;
-  // The stage's first and last sections: section k takes samples from step
-  // S k to step n + S k - 1.
-  const int32_t low = 4 * V0 / L::Streams;
-  const int32_t high = std::min(l.last, (4 * V1 - 1) / L::Streams);
-  const int32_t fullFrom = S * high;
-  const int32_t fullEnd = std::min(t1, l.n + S * low);
-  int32_t t = std::max(t0, S * low);
-  const int32_t stop = std::min(t1, l.n + S * high);
-  while (t < stop) {
-    if (t >= fullFrom && t + S <= fullEnd) {
-      t = StageFullSteps<L, V0, V1, Last>(l, in, out, t, t - t0, fullEnd);
-    } else {
-      StageRampStep<L, V0, V1, Last>(l, in, out, t, t - t0);
-      ++t;
-    }
-  }
+// The lanes of group g.
+template <int32_t Streams>
+SKEWED_INLINE __m256d GroupMask(int32_t g) {
+  const __m256i lane = _mm256_setr_epi64x(0, 1, 2, 3);
+  const __m256i low = _mm256_set1_epi64x(int64_t(Streams) * g);
+  const __m256i high = _mm256_set1_epi64x(int64_t(Streams) * g + Streams - 1);
+  return _mm256_castsi256_pd(_mm256_andnot_si256(
+      _mm256_or_si256(_mm256_cmpgt_epi64(low, lane), _mm256_cmpgt_epi64(lane, high)), _mm256_set1_epi64x(-1)));
 }
 
 // A chunk's source samples side by side, Streams floats a step; zeros past
@@ -320,6 +176,12 @@ SKEWED_TARGET void GatherChunk(const float* const* source, int32_t from, int32_t
   for (; j < available; ++j)
     for (int32_t i = 0; i < Streams; ++i) in[Streams * j + i] = source[i][from + j];
   for (j *= Streams; j < Streams * steps; ++j) in[j] = 0.0f;
+}
+
+// Sample t of stuffed signal i.
+inline float StuffedSample(const StuffedPair& stuffed, int32_t i, int32_t t) {
+  const int32_t f = stuffed.factor;
+  return t % f == 0 ? (stuffed.host[i][t / f] + stuffed.offset) * stuffed.gain : stuffed.offset;
 }
 
 // The same made from host samples by zero-stuffing: step from + j takes
@@ -349,7 +211,7 @@ SKEWED_TARGET void GatherStuffedChunk(const StuffedPair& stuffed, int32_t from, 
   }
   for (; j < available; ++j) {
     const int32_t t = from + j;
-    for (int32_t i = 0; i < 2; ++i) in[2 * j + i] = t % f == 0 ? (stuffed.host[i][t / f] + offset) * gain : offset;
+    for (int32_t i = 0; i < 2; ++i) in[2 * j + i] = StuffedSample(stuffed, i, t);
   }
   for (j *= 2; j < 2 * steps; ++j) in[j] = 0.0f;
 }
@@ -374,24 +236,25 @@ SKEWED_TARGET void ScatterChunk(const float* out, int32_t count, float* const* d
 }
 
 template <class L>
-SKEWED_TARGET void ProcessSkewedAVX2(vellisant::platform::biquad_64f_32f* const (*states)[10], int32_t count,
-                                     const float* const* source, float* const* destination, int32_t n,
-                                     const StuffedPair* stuffed) {
+SKEWED_TARGET void RunBlockLanes(vellisant::platform::biquad_64f_32f* const (*states)[10], const float* const* source,
+                                 float* const* destination, int32_t n, const StuffedPair* stuffed) {
   constexpr int32_t V = L::V;
   constexpr int32_t S = L::S;
   constexpr int32_t Streams = L::Streams;
-  static_assert(kChunkSteps % S == 0, "a chunk keeps the steps' parity");
-  L l;
-  l.n = n;
-  l.last = count - 1;
-  const int32_t lastLane = (l.last * Streams) % 4;
-  l.pick = _mm_setr_epi32(lastLane, lastLane + Streams - 1, 0, 0);
+  constexpr int32_t Count = L::last + 1;
+  alignas(32) __m256d coefficients[V][5];
+  // Each vector's inputs of the last four steps, where x1 and x2 are read.
+  alignas(32) __m256d inputs[4][V];
+  // Each vector's outputs of the last S steps, as the next sections take
+  // them.
+  alignas(16) __m128 passed[S][V];
+  alignas(32) __m256d initial[4][V], final[4][V];  // x1, x2, y1, y2
+  __m256d y1[V], y2[V];
   for (int32_t v = 0; v < V; ++v) {
     alignas(32) double t[9][4];
-    alignas(32) int64_t delay[4];
     for (int32_t j = 0; j < 4; ++j) {
-      const int32_t k = (4 * v + j) / Streams;
-      const vellisant::platform::biquad_64f_32f* s = k < count ? states[(4 * v + j) % Streams][k] : nullptr;
+      const int32_t k = v + (j / Streams) * V;
+      const vellisant::platform::biquad_64f_32f* s = k < Count ? states[j % Streams][k] : nullptr;
       t[0][j] = s != nullptr ? s->b0 : 0.0;
       t[1][j] = s != nullptr ? s->b1 : 0.0;
       t[2][j] = s != nullptr ? s->b2 : 0.0;
@@ -401,64 +264,114 @@ SKEWED_TARGET void ProcessSkewedAVX2(vellisant::platform::biquad_64f_32f* const 
       t[6][j] = s != nullptr ? s->x2 : 0.0;
       t[7][j] = s != nullptr ? s->y1 : 0.0;
       t[8][j] = s != nullptr ? s->y2 : 0.0;
-      delay[j] = s != nullptr ? int64_t(S) * k : int64_t(1) << 62;
     }
-    l.b0[v] = _mm256_load_pd(t[0]);
-    l.b1[v] = _mm256_load_pd(t[1]);
-    l.b2[v] = _mm256_load_pd(t[2]);
-    l.a1[v] = _mm256_load_pd(t[3]);
-    l.a2[v] = _mm256_load_pd(t[4]);
-    l.x1[v] = _mm256_load_pd(t[5]);
-    l.x2[v] = _mm256_load_pd(t[6]);
-    l.y1[v] = _mm256_load_pd(t[7]);
-    l.y2[v] = _mm256_load_pd(t[8]);
-    l.delay[v] = _mm256_load_si256(reinterpret_cast<const __m256i*>(delay));
-    for (int32_t i = 0; i < S; ++i) l.ring[i][v] = _mm_setzero_ps();
+    for (int32_t m = 0; m < 5; ++m) coefficients[v][m] = _mm256_load_pd(t[m]);
+    for (int32_t m = 0; m < 4; ++m) initial[m][v] = final[m][v] = _mm256_load_pd(t[5 + m]);
+    // Steps -1 and -2 of a block that begins at a multiple of four.
+    inputs[3][v] = initial[0][v];
+    inputs[2][v] = initial[1][v];
+    y1[v] = initial[2][v];
+    y2[v] = initial[3][v];
+    for (int32_t u = 0; u < S; ++u) passed[u][v] = _mm_setzero_ps();
   }
-  // Up to three vectors a stage: their states and a step's temporaries fit
-  // the sixteen registers.
-  constexpr int32_t kSplit = V <= 3 ? V : V - 2;
-  alignas(16) float input[kChunkSteps * Streams];
-  alignas(16) float middle[(kChunkSteps + S) * Streams] = {};
-  alignas(16) float output[kChunkSteps * Streams];
-  const int32_t shift = S * l.last;
+  const int32_t blocksN = n / S;
+  // At block b section b starts and section b - blocksN has ended. Each
+  // vector is a constant in the unrolled loop, which keeps y1 and y2 in
+  // registers.
+  const auto boundary = [&](int32_t b) __attribute__((always_inline, target("avx2"))) {
+    const int32_t starts = b, ended = b - blocksN;
+#pragma GCC unroll 5
+    for (int32_t v = 0; v < V; ++v) {
+      if (starts >= 1 && starts < Count && starts % V == v) {
+        const __m256d m = GroupMask<Streams>(starts / V);
+        inputs[3][v] = _mm256_blendv_pd(inputs[3][v], initial[0][v], m);
+        inputs[2][v] = _mm256_blendv_pd(inputs[2][v], initial[1][v], m);
+        y1[v] = _mm256_blendv_pd(y1[v], initial[2][v], m);
+        y2[v] = _mm256_blendv_pd(y2[v], initial[3][v], m);
+      }
+      if (ended >= 0 && ended < Count && ended % V == v) {
+        const __m256d m = GroupMask<Streams>(ended / V);
+        final[0][v] = _mm256_blendv_pd(final[0][v], inputs[3][v], m);
+        final[1][v] = _mm256_blendv_pd(final[1][v], inputs[2][v], m);
+        final[2][v] = _mm256_blendv_pd(final[2][v], y1[v], m);
+        final[3][v] = _mm256_blendv_pd(final[3][v], y2[v], m);
+      }
+    }
+  };
+  alignas(16) float in[kChunkSteps * Streams];
+  alignas(16) float out[kChunkSteps * Streams];
+  const int32_t shift = S * L::last;
   const int32_t steps = n + shift;
+  const __m128 offset = _mm_set1_ps(kSectionOffset);
   for (int32_t t0 = 0; t0 < steps; t0 += kChunkSteps) {
-    const int32_t t1 = steps - t0 < kChunkSteps ? steps : t0 + kChunkSteps;
+    const int32_t t1 = std::min(steps, t0 + kChunkSteps);
     const int32_t available = std::clamp(n - t0, 0, t1 - t0);
     if constexpr (Streams == 2) {
       if (stuffed != nullptr)
-        GatherStuffedChunk(*stuffed, t0, available, t1 - t0, input);
+        GatherStuffedChunk(*stuffed, t0, available, t1 - t0, in);
       else
-        GatherChunk<Streams>(source, t0, available, t1 - t0, input);
+        GatherChunk<2>(source, t0, available, t1 - t0, in);
     } else {
-      GatherChunk<Streams>(source, t0, available, t1 - t0, input);
+      GatherChunk<Streams>(source, t0, available, t1 - t0, in);
     }
-    if constexpr (kSplit == V) {
-      RunStage<L, 0, V, true>(l, input, output, t0, t1);
-    } else {
-      RunStage<L, 0, kSplit, false>(l, input, middle, t0, t1);
-      RunStage<L, kSplit, V, true>(l, middle, output, t0, t1);
-      // The lead of S steps opens the next chunk.
-      for (int32_t j = 0; j < S * Streams; ++j) middle[j] = middle[Streams * (t1 - t0) + j];
+    for (int32_t b0 = t0; b0 < t1; b0 += S) {
+      const int32_t b = b0 / S;
+      if (b < Count || b >= blocksN) boundary(b);
+      // Pointers the compiler cannot keep: the coefficients stay memory
+      // operands and leave the registers to y1 and y2.
+      const __m256d* c = &coefficients[0][0];
+      __m256d* x = &inputs[0][0];
+      __m128* p = &passed[0][0];
+      const float* from = in + Streams * (b0 - t0);
+      float* to = out + Streams * (b0 - t0);
+#pragma GCC unroll 4
+      for (int32_t u = 0; u < S; ++u) {
+        __asm__("" : "+r"(c), "+r"(x), "+r"(p));
+        // Vector 0 reads the last vector's outputs before this step's
+        // replace them; the others go down, each reading its
+        // predecessor's outputs of S steps before they are replaced.
+        const __m128 fromLast = p[u * V + V - 1];
+#pragma GCC unroll 5
+        for (int32_t v = V - 1; v >= 0; --v) {
+          const __m256d input =
+              _mm256_cvtps_pd(v == 0 ? FirstInput<Streams>(from + Streams * u, fromLast) : p[u * V + v - 1]);
+          const __m256d input1 = x[((u + 3) & 3) * V + v];
+          const __m256d input2 = x[((u + 2) & 3) * V + v];
+          x[(u & 3) * V + v] = input;
+          const __m256d* k = c + 5 * v;
+          const __m256d y = _mm256_sub_pd(
+              _mm256_sub_pd(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(k[0], input), _mm256_mul_pd(k[1], input1)),
+                                          _mm256_mul_pd(k[2], input2)),
+                            _mm256_mul_pd(k[3], y1[v])),
+              _mm256_mul_pd(k[4], y2[v]));
+          y2[v] = y1[v];
+          y1[v] = y;
+          const __m128 o = _mm_add_ps(_mm256_cvtpd_ps(y), offset);
+          p[u * V + v] = o;
+          if (v == L::vLast) {
+            if constexpr (Streams == 2)
+              _mm_storeh_pi(reinterpret_cast<__m64*>(to + 2 * u), o);
+            else
+              _mm_store_ss(to + u, _mm_shuffle_ps(o, o, L::gLast));
+          }
+        }
+      }
     }
     const int32_t first = std::max(t0, shift);
-    if (first < t1) ScatterChunk<Streams>(output + Streams * (first - t0), t1 - first, destination, first - shift);
+    if (first < t1) ScatterChunk<Streams>(out + Streams * (first - t0), t1 - first, destination, first - shift);
   }
+  boundary(blocksN + L::last);
   for (int32_t v = 0; v < V; ++v) {
-    alignas(32) double t4[4][4];
-    _mm256_store_pd(t4[0], l.x1[v]);
-    _mm256_store_pd(t4[1], l.x2[v]);
-    _mm256_store_pd(t4[2], l.y1[v]);
-    _mm256_store_pd(t4[3], l.y2[v]);
+    alignas(32) double t[4][4];
+    for (int32_t m = 0; m < 4; ++m) _mm256_store_pd(t[m], final[m][v]);
     for (int32_t j = 0; j < 4; ++j) {
-      const int32_t k = (4 * v + j) / Streams;
-      if (k >= count) continue;
-      vellisant::platform::biquad_64f_32f& s = *states[(4 * v + j) % Streams][k];
-      s.x1 = t4[0][j];
-      s.x2 = t4[1][j];
-      s.y1 = t4[2][j];
-      s.y2 = t4[3][j];
+      const int32_t k = v + (j / Streams) * V;
+      if (k >= Count) continue;
+      vellisant::platform::biquad_64f_32f& s = *states[j % Streams][k];
+      s.x1 = t[0][j];
+      s.x2 = t[1][j];
+      s.y1 = t[2][j];
+      s.y2 = t[3][j];
     }
   }
 }
@@ -480,52 +393,71 @@ bool ReadyStates(const MAudioFilters::Filter<double>* sections, int32_t count, I
   return all;
 }
 
-// Four steps between a section's output and its successor's use of it:
-// the rounding to float, the offset, the move between lanes and the
-// section's own operations take that long.
-constexpr int32_t kSkew = 4;
-constexpr int32_t kShortBlock = 256;
+// Steps in a block of the vector loop.
+constexpr int32_t kBlock = BlockLanes<2, 1>::S;
 
-template <int32_t V, int32_t Streams>
-void RunSkewedAVX2(vellisant::platform::biquad_64f_32f* const (*states)[10], int32_t count, const float* const* source,
-                   float* const* destination, int32_t n, const StuffedPair* stuffed = nullptr) {
-  // A short block of one signal spends more in the ramps, which the
-  // smaller skew halves, than it gains in the steps between them.
-  if (Streams == 1 && n < kShortBlock)
-    ProcessSkewedAVX2<SkewedLanes<V, 2, Streams>>(states, count, source, destination, n, stuffed);
-  else
-    ProcessSkewedAVX2<SkewedLanes<V, kSkew, Streams>>(states, count, source, destination, n, stuffed);
+// The first n - n mod kBlock samples of `Streams` signals through the block
+// loop: count sections each, states ready.
+template <int32_t Streams>
+void RunBlocks(vellisant::platform::biquad_64f_32f* const (*states)[10], int32_t count, const float* const* source,
+               float* const* destination, int32_t n, const StuffedPair* stuffed) {
+  switch (count) {
+    case 2:
+      RunBlockLanes<BlockLanes<2, Streams>>(states, source, destination, n, stuffed);
+      break;
+    case 3:
+      RunBlockLanes<BlockLanes<3, Streams>>(states, source, destination, n, stuffed);
+      break;
+    case 4:
+      RunBlockLanes<BlockLanes<4, Streams>>(states, source, destination, n, stuffed);
+      break;
+    case 5:
+      RunBlockLanes<BlockLanes<5, Streams>>(states, source, destination, n, stuffed);
+      break;
+    case 6:
+      RunBlockLanes<BlockLanes<6, Streams>>(states, source, destination, n, stuffed);
+      break;
+    case 7:
+      RunBlockLanes<BlockLanes<7, Streams>>(states, source, destination, n, stuffed);
+      break;
+    case 8:
+      RunBlockLanes<BlockLanes<8, Streams>>(states, source, destination, n, stuffed);
+      break;
+    case 9:
+      RunBlockLanes<BlockLanes<9, Streams>>(states, source, destination, n, stuffed);
+      break;
+    default:
+      RunBlockLanes<BlockLanes<10, Streams>>(states, source, destination, n, stuffed);
+      break;
+  }
 }
 
-// The pair through the vector loops where they take it, from the sources
-// or from the stuffed pair; false, having only brought the states' taps up
+// The pair through the vector loop where it takes it, from the sources or
+// from the stuffed pair, the samples after the last whole block one
+// section after the other; false, having only brought the states' taps up
 // to date, where not.
 bool ProcessPairAVX2(const MAudioFilters::Filter<double>* sectionsA, IIRStateSet* statesA, const float* sourceA,
                      float* destinationA, const MAudioFilters::Filter<double>* sectionsB, IIRStateSet* statesB,
                      const float* sourceB, float* destinationB, int32_t count, int32_t n, const StuffedPair* stuffed) {
-  if (!ProcessorFeatureFlags::AVX2 || count < 2 || count > 10 || n < count) return false;
-  vellisant::platform::biquad_64f_32f* skewed[2][10];
-  const bool readyA = ReadyStates(sectionsA, count, statesA, skewed[0]);
-  const bool readyB = ReadyStates(sectionsB, count, statesB, skewed[1]);
+  if (!ProcessorFeatureFlags::AVX2 || count < 2 || count > 10 || n < kBlock) return false;
+  vellisant::platform::biquad_64f_32f* ready[2][10];
+  const bool readyA = ReadyStates(sectionsA, count, statesA, ready[0]);
+  const bool readyB = ReadyStates(sectionsB, count, statesB, ready[1]);
   if (!readyA || !readyB) return false;
   const float* sources[2] = {sourceA, sourceB};
   float* destinations[2] = {destinationA, destinationB};
-  switch ((count + 1) / 2) {
-    case 1:
-      RunSkewedAVX2<1, 2>(skewed, count, sources, destinations, n, stuffed);
-      break;
-    case 2:
-      RunSkewedAVX2<2, 2>(skewed, count, sources, destinations, n, stuffed);
-      break;
-    case 3:
-      RunSkewedAVX2<3, 2>(skewed, count, sources, destinations, n, stuffed);
-      break;
-    case 4:
-      RunSkewedAVX2<4, 2>(skewed, count, sources, destinations, n, stuffed);
-      break;
-    default:
-      RunSkewedAVX2<5, 2>(skewed, count, sources, destinations, n, stuffed);
-      break;
+  const int32_t blocked = n - n % kBlock;
+  RunBlocks<2>(ready, count, sources, destinations, blocked, stuffed);
+  const int32_t rest = n - blocked;
+  if (rest == 0) return true;
+  for (int32_t i = 0; i < 2; ++i) {
+    if (stuffed != nullptr) {
+      float* d = destinations[i] + blocked;
+      for (int32_t t = blocked; t < n; ++t) d[t - blocked] = StuffedSample(*stuffed, i, t);
+      ProcessSkewed(ready[i], count, d, d, rest);
+    } else {
+      ProcessSkewed(ready[i], count, sources[i] + blocked, destinations[i] + blocked, rest);
+    }
   }
   return true;
 }
@@ -542,17 +474,9 @@ void ProcessFilterCascade(const MAudioFilters::Filter<double>* sections, int32_t
   if (count >= 2 && count <= 10 && n >= count) {
     vellisant::platform::biquad_64f_32f* skewed[1][10];
     if (ReadyStates(sections, count, states, skewed[0])) {
-      if (ProcessorFeatureFlags::AVX2) {
-        if (count <= 4) {
-          RunSkewedAVX2<1, 1>(skewed, count, &source, &destination, n);
-        } else if (count <= 8) {
-          RunSkewedAVX2<2, 1>(skewed, count, &source, &destination, n);
-        } else {
-          RunSkewedAVX2<3, 1>(skewed, count, &source, &destination, n);
-        }
-      } else {
-        ProcessSkewed(skewed[0], count, source, destination, n);
-      }
+      const int32_t blocked = ProcessorFeatureFlags::AVX2 ? n - n % kBlock : 0;
+      if (blocked > 0) RunBlocks<1>(skewed, count, &source, &destination, blocked, nullptr);
+      if (blocked < n) ProcessSkewed(skewed[0], count, source + blocked, destination + blocked, n - blocked);
       return;
     }
   }
@@ -577,11 +501,10 @@ void ProcessFilterCascadePair(const MAudioFilters::Filter<double>* sectionsA, II
 
 void StuffPair(const StuffedPair& stuffed, float* destinationA, float* destinationB, int32_t n) {
   float* destinations[2] = {destinationA, destinationB};
-  const int32_t f = stuffed.factor < 1 ? 1 : stuffed.factor;
-  for (int32_t i = 0; i < 2; ++i) {
-    for (int32_t t = 0; t < n; ++t)
-      destinations[i][t] = t % f == 0 ? (stuffed.host[i][t / f] + stuffed.offset) * stuffed.gain : stuffed.offset;
-  }
+  StuffedPair checked = stuffed;
+  if (checked.factor < 1) checked.factor = 1;
+  for (int32_t i = 0; i < 2; ++i)
+    for (int32_t t = 0; t < n; ++t) destinations[i][t] = StuffedSample(checked, i, t);
 }
 
 void ProcessFilterCascadePairStuffed(const MAudioFilters::Filter<double>* sectionsA, IIRStateSet* statesA,
