@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <immintrin.h>
+#include <utility>
 
 void DesignLowPassCascade(MFilterCascade<10>& set, double frequency, double sampleRate, int32_t order) {
   if (order < 0 || order > 10) throw MException(MString("Invalid filter type."), 2);
@@ -397,39 +398,21 @@ bool ReadyStates(const MAudioFilters::Filter<double>* sections, int32_t count, I
 constexpr int32_t kBlock = BlockLanes<2, 1>::S;
 
 // The first n - n mod kBlock samples of `Streams` signals through the block
-// loop: count sections each, states ready.
+// loop: count sections each (2 to 10), states ready.
+template <int32_t Streams, int32_t... Counts>
+void RunBlocksOf(std::integer_sequence<int32_t, Counts...>, vellisant::platform::biquad_64f_32f* const (*states)[10],
+                 int32_t count, const float* const* source, float* const* destination, int32_t n,
+                 const StuffedPair* stuffed) {
+  using Run = void (*)(vellisant::platform::biquad_64f_32f* const(*)[10], const float* const*, float* const*, int32_t,
+                       const StuffedPair*);
+  static constexpr Run runs[] = {&RunBlockLanes<BlockLanes<Counts + 2, Streams>>...};
+  runs[count - 2](states, source, destination, n, stuffed);
+}
+
 template <int32_t Streams>
 void RunBlocks(vellisant::platform::biquad_64f_32f* const (*states)[10], int32_t count, const float* const* source,
                float* const* destination, int32_t n, const StuffedPair* stuffed) {
-  switch (count) {
-    case 2:
-      RunBlockLanes<BlockLanes<2, Streams>>(states, source, destination, n, stuffed);
-      break;
-    case 3:
-      RunBlockLanes<BlockLanes<3, Streams>>(states, source, destination, n, stuffed);
-      break;
-    case 4:
-      RunBlockLanes<BlockLanes<4, Streams>>(states, source, destination, n, stuffed);
-      break;
-    case 5:
-      RunBlockLanes<BlockLanes<5, Streams>>(states, source, destination, n, stuffed);
-      break;
-    case 6:
-      RunBlockLanes<BlockLanes<6, Streams>>(states, source, destination, n, stuffed);
-      break;
-    case 7:
-      RunBlockLanes<BlockLanes<7, Streams>>(states, source, destination, n, stuffed);
-      break;
-    case 8:
-      RunBlockLanes<BlockLanes<8, Streams>>(states, source, destination, n, stuffed);
-      break;
-    case 9:
-      RunBlockLanes<BlockLanes<9, Streams>>(states, source, destination, n, stuffed);
-      break;
-    default:
-      RunBlockLanes<BlockLanes<10, Streams>>(states, source, destination, n, stuffed);
-      break;
-  }
+  RunBlocksOf<Streams>(std::make_integer_sequence<int32_t, 9>(), states, count, source, destination, n, stuffed);
 }
 
 // The pair through the vector loop where it takes it, from the sources or
