@@ -236,6 +236,8 @@ SKEWED_TARGET void ScatterChunk(const float* out, int32_t count, float* const* d
     for (int32_t i = 0; i < Streams; ++i) destination[i][at + j] = out[Streams * j + i];
 }
 
+// n samples (a multiple of L::S) of each signal through L's lanes, from
+// and back into states already brought up to date.
 template <class L>
 SKEWED_TARGET void RunBlockLanes(vellisant::platform::biquad_64f_32f* const (*states)[10], const float* const* source,
                                  float* const* destination, int32_t n, const StuffedPair* stuffed) {
