@@ -217,7 +217,7 @@ SKEWED_TARGET void GatherStuffedChunk(const StuffedPair& stuffed, int32_t from, 
   for (j *= 2; j < 2 * steps; ++j) in[j] = 0.0f;
 }
 
-// The last stage's outputs of steps from .. from + count - 1 back to the
+// The last section's outputs of steps from .. from + count - 1 back to the
 // destinations, at their samples.
 template <int32_t Streams>
 SKEWED_TARGET void ScatterChunk(const float* out, int32_t count, float* const* destination, int32_t at) {
@@ -457,11 +457,11 @@ void ProcessFilterCascade(const MAudioFilters::Filter<double>* sections, int32_t
     return;
   }
   if (count >= 2 && count <= 10 && n >= count) {
-    vellisant::platform::biquad_64f_32f* skewed[1][10];
-    if (ReadyStates(sections, count, states, skewed[0])) {
+    vellisant::platform::biquad_64f_32f* ready[1][10];
+    if (ReadyStates(sections, count, states, ready[0])) {
       const int32_t blocked = ProcessorFeatureFlags::AVX2 ? n - n % kBlock : 0;
-      if (blocked > 0) RunBlocks<1>(skewed, count, &source, &destination, blocked, nullptr);
-      if (blocked < n) ProcessSkewed(skewed[0], count, source + blocked, destination + blocked, n - blocked);
+      if (blocked > 0) RunBlocks<1>(ready, count, &source, &destination, blocked, nullptr);
+      if (blocked < n) ProcessSkewed(ready[0], count, source + blocked, destination + blocked, n - blocked);
       return;
     }
   }
