@@ -56,21 +56,25 @@ int32_t StoredKeyLength(const MString& key, bool groupMode) {
   return length;
 }
 
-// Writes "parameter" + key (trimmed in group mode) + suffix into `name`,
-// in the block it holds alone when that is large enough: a load looks up
-// every record's name and keeps none of them. A name an attribute took is
-// left to it.
-void BuildAttributeName(MString& name, const MPluginParameter& record, bool groupMode, const char* suffix,
-                        int32_t suffixLength) {
+constexpr char kEnumSuffix[] = "Enum";
+constexpr int32_t kEnumSuffixLength = sizeof kEnumSuffix - 1;
+
+// Writes the record's stored name, "parameter" + key (trimmed in group
+// mode), "Enum" appended for an enumeration, into `name`, in the block it
+// holds alone when that is large enough: a load looks up every record's
+// name and keeps none of them. A name an attribute took is left to it.
+// False when the name came out cut short for want of memory.
+bool BuildStoredName(MString& name, const MPluginParameter& record, bool groupMode) {
   const MString& key = record.key;
   const int32_t keyLength = StoredKeyLength(key, groupMode);
+  const int32_t suffixLength = record.type == MPluginParameter::TypeEnum ? kEnumSuffixLength : 0;
   const int32_t length = kPrefixLength + keyLength + suffixLength;
   if (name.IsStatic() || name.GetRefCount() != 1) name.Clear();
   if (!name.Reserve(length + 1)) {
     // No block to be had: the texts' own operations give what they can.
     name = GetParameterAttributeName(record, groupMode);
-    if (suffixLength > 0) name = name + MString(suffix);
-    return;
+    if (suffixLength > 0) name = name + MString(kEnumSuffix);
+    return name.GetLength() == length;
   }
   char16_t* out = name.GetWritableText();
   std::memcpy(out, kWidePrefix, sizeof kWidePrefix - sizeof(char16_t));
@@ -83,12 +87,10 @@ void BuildAttributeName(MString& name, const MPluginParameter& record, bool grou
     const char* narrow = key.GetStaticText();
     for (int32_t i = 0; i < keyLength; ++i) *out++ = char16_t(int16_t(int8_t(narrow[i])));
   }
-  for (int32_t i = 0; i < suffixLength; ++i) *out++ = char16_t(suffix[i]);
+  for (int32_t i = 0; i < suffixLength; ++i) *out++ = char16_t(kEnumSuffix[i]);
   name.SetLength(length);
+  return true;
 }
-
-constexpr char kEnumSuffix[] = "Enum";
-constexpr int32_t kEnumSuffixLength = sizeof kEnumSuffix - 1;
 
 // The name of an enumeration's index, from the name of its value.
 void DropEnumSuffix(MString& name) {
@@ -256,8 +258,7 @@ void SaveParameter(MXMLItem& item, const MPluginParameter& record, bool groupMod
 
 void SaveParameter(MXMLItem& item, const MPluginParameter& record, bool groupMode, MString& nameBuffer) {
   if (!IsStored(record)) return;
-  BuildAttributeName(nameBuffer, record, groupMode, kEnumSuffix,
-                     record.type == MPluginParameter::TypeEnum ? kEnumSuffixLength : 0);
+  BuildStoredName(nameBuffer, record, groupMode);
   SaveNamedParameter(item, record, nameBuffer, false, nullptr);
 }
 
@@ -268,8 +269,7 @@ void LoadParameter(MXMLItem& item, MPluginParameter& record, bool groupMode) {
 
 void LoadParameter(MXMLItem& item, MPluginParameter& record, bool groupMode, MString& nameBuffer) {
   if (!IsStored(record)) return;
-  BuildAttributeName(nameBuffer, record, groupMode, kEnumSuffix,
-                     record.type == MPluginParameter::TypeEnum ? kEnumSuffixLength : 0);
+  BuildStoredName(nameBuffer, record, groupMode);
   LoadNamedParameter(item, record, nameBuffer);
 }
 
@@ -304,11 +304,10 @@ void MParameterStorageNames::Refresh(const MPluginParameter* records, int32_t co
       entry.type = record.type;
       entry.name.Clear();
       if (HasStoredName(record)) {
-        const int32_t suffixLength = record.type == MPluginParameter::TypeEnum ? kEnumSuffixLength : 0;
-        BuildAttributeName(buffer, record, false, kEnumSuffix, suffixLength);
+        const bool whole = BuildStoredName(buffer, record, false);
         entry.name = buffer;
         // A name cut short for want of memory is made again the next time.
-        if (buffer.GetLength() != kPrefixLength + record.key.GetLength() + suffixLength) entry.type = -1;
+        if (!whole) entry.type = -1;
       }
       changed = true;
     }
