@@ -15,6 +15,8 @@ import re
 import sys
 
 root = pathlib.Path(__file__).resolve().parent.parent
+if "--root" in sys.argv[1:-1]:
+    root = pathlib.Path(sys.argv[sys.argv.index("--root") + 1]).resolve()
 graph = root / "cmake/libraries.txt"
 libraries = {}  # name -> (folder, wing, uses)
 faults = []
@@ -97,6 +99,71 @@ for name, (_, _, uses) in libraries.items():
     for used in uses:
         if used in libraries and used not in included[name]:
             faults.append(f"cmake/libraries.txt: {name} names {used} but includes none of it")
+
+# The README shows the same graph; it is written from cmake/libraries.txt
+# (--write-readme) so that it cannot drift from it, and checked here.
+def entry_links():
+    text = (root / "src/CMakeLists.txt").read_text()
+    match = re.search(r"target_link_libraries\(Vellisant\s+PRIVATE([^)]*)\)", text)
+    names = match.group(1).split() if match else []
+    return [n[len("vellisant_"):] for n in names if n.startswith("vellisant_") and n[len("vellisant_"):] in libraries]
+
+
+def edge_line(name):
+    folder, _, uses = libraries[name]
+    named = [folder_of[u] for u in uses if u in libraries]
+    return folder + (" -> " + ", ".join(named) if named else "")
+
+
+def readme_graph():
+    lines = []
+    entry = "Vellisant.so (src/entry) -> "
+    links = [folder_of[n] for n in entry_links() if libraries[n][1] != "base"]
+    current = "    top    " + entry
+    for i, link in enumerate(links):
+        piece = link + ("," if i + 1 < len(links) else "")
+        if len(current) + len(piece) + 1 > 80 and not current.endswith("-> "):
+            lines.append(current.rstrip())
+            current = " " * (11 + len(entry))
+        current += piece + " "
+    lines.append(current.rstrip())
+    for name in reversed([n for n, e in libraries.items() if e[1] == "top"]):
+        lines.append("           " + edge_line(name))
+    lines.append("")
+    audio = [edge_line(n) for n in reversed([n for n, e in libraries.items() if e[1] == "audio"])]
+    gui = [edge_line(n) for n in reversed([n for n, e in libraries.items() if e[1] == "gui"])]
+    width = max(len(a) for a in audio + ["audio wing"]) + 4
+    lines.append("           " + "audio wing".ljust(width) + "GUI wing")
+    for i in range(max(len(audio), len(gui))):
+        left = audio[i] if i < len(audio) else ""
+        right = gui[i] if i < len(gui) else ""
+        lines.append(("           " + left.ljust(width) + right).rstrip())
+    lines.append("")
+    base = [n for n, e in libraries.items() if e[1] == "base"]
+    lines.append("    base   " + edge_line(base[-1]) if base else "    base")
+    for name in reversed(base[:-1]):
+        lines.append("           " + edge_line(name))
+    return lines
+
+
+readme = root / "README.md"
+begin_mark = "<!-- The graph below is written from cmake/libraries.txt: python3 scripts/check-includes.py --write-readme -->"
+end_mark = "<!-- End of the written graph. -->"
+readme_lines = readme.read_text().splitlines()
+if begin_mark in readme_lines and end_mark in readme_lines:
+    first = readme_lines.index(begin_mark)
+    last = readme_lines.index(end_mark)
+    wanted = [begin_mark, ""] + readme_graph() + ["", end_mark]
+    if readme_lines[first:last + 1] != wanted:
+        if "--write-readme" in sys.argv[1:]:
+            readme_lines[first:last + 1] = wanted
+            readme.write_text("\n".join(readme_lines) + "\n")
+            print("check-includes: wrote the library graph into README.md")
+        else:
+            faults.append("README.md: the library graph differs from cmake/libraries.txt "
+                          "(python3 scripts/check-includes.py --write-readme writes it)")
+else:
+    faults.append("README.md: the marks around the library graph are missing")
 
 for fault in faults:
     print(fault)
