@@ -156,6 +156,10 @@ bool MAdapterEditorServicesHalf::ProcessPresetsWithAGC(MAudioEffectPluginToAudio
   return true;
 }
 
+void MAdapterEditorServicesHalf::ShowError(MAudioEffectPluginToAudioPluginAdapter& adapter, const MString& message) {
+  MMessageDialogWindow::ShowError(MContentRef::FromText(message, 24), GetPluginEditor(adapter));
+}
+
 int32_t MAdapterEditorServicesHalf::SelectParameter(MAudioEffectPluginToAudioPluginAdapter& adapter, MControl* parent,
                                                     int32_t current) {
   return ::SelectParameter(adapter, parent, current);
