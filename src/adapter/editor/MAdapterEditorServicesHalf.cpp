@@ -130,6 +130,9 @@ bool MAdapterEditorServicesHalf::ProcessPresetsWithAGC(MAudioEffectPluginToAudio
     return true;
   }
 
+  // Each preset plays for 5 s before its gain is read: over a window of
+  // 3 s the reading averages most of that preset and none of the one before.
+  adapter.GetOutputGainAnalyser().SetWindowSeconds(3.0);
   adapter.outputGainAnalysis = true;
   adapter.InitProcessing();
   const int32_t count = adapter.pluginPresets.GetPresetCount();
