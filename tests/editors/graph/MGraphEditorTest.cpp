@@ -4,6 +4,7 @@
 #include "controls/core/MXmlLoader.h"
 #include "editors/MEditorCreators.h"
 #include "editors/graph/MGraphOverlayPainter.h"
+#include "editors/meters/MBarMeter.h"
 #include "editors/signal/MSignalGeneratorEditor.h"
 #include "editors/signal/MSignalGeneratorReference.h"
 #include "graphics/MDrawer.h"
@@ -36,7 +37,7 @@ using Strings = std::vector<std::string>;
 
 // --- construction, layout, sizes ------------------------------------------------------------------
 
-TEST_F(GraphEditorTest, AWindowAroundAGraphEditorMayGrowInWidthAndHeight) {
+TEST_F(GraphEditorTest, AWindowAroundAGraphEditorOrABarMeterMayGrowInWidthAndHeight) {
   MSignalGenerator generator;
   MSignalGeneratorReference reference(generator);
   struct Case {
@@ -46,6 +47,7 @@ TEST_F(GraphEditorTest, AWindowAroundAGraphEditorMayGrowInWidthAndHeight) {
       {"graph editor", [](MControl& w) { return new MGraphEditor(&w, MString("editor")); }},
       {"signal generator editor",
        [&](MControl& w) { return new MSignalGeneratorEditor(&w, MString("editor"), reference, 0, 0); }},
+      {"bar meter", [](MControl& w) { return new MBarMeter(&w, MString("meter")); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
