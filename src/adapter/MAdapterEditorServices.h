@@ -14,6 +14,7 @@
 class MAudioEffectPluginToAudioPluginAdapter;
 class MControl;
 class MObject;
+class MString;
 
 class MAdapterEditorServices {
  public:
@@ -85,6 +86,13 @@ class MAdapterEditorServices {
   virtual void OnMultiParameterLearnButton(MAudioEffectPluginToAudioPluginAdapter& adapter, MControl* source) {
     (void)adapter;
     (void)source;
+  }
+
+  // An error message over the plug-in's editor window (none: over no
+  // window).
+  virtual void ShowError(MAudioEffectPluginToAudioPluginAdapter& adapter, const MString& message) {
+    (void)adapter;
+    (void)message;
   }
 
   // The AGC batch or the ordinary measurement as the modifier keys say;

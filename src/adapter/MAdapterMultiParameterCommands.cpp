@@ -58,7 +58,9 @@ int32_t EffectAdapter::SelectParameter(int32_t preselected) {
   return services != nullptr ? services->SelectParameter(*this, nullptr, preselected) : -1;
 }
 
-void EffectAdapter::ShowError(const MString& message) { (void)message; }
+void EffectAdapter::ShowError(const MString& message) {
+  if (MAdapterEditorServices* services = MAdapterEditorServices::Installed()) services->ShowError(*this, message);
+}
 
 void EffectAdapter::OnMultiParameterMenuCommand(int32_t number, int32_t command) {
   if (number < 0 || number >= kMultiParameterCount) return;

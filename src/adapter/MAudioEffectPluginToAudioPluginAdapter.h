@@ -250,7 +250,8 @@ class MAudioEffectPluginToAudioPluginAdapter : public MEffectAdapterLayer,
   // negative number when cancelled. Without a window system nothing is
   // chosen; the window layer (and tests) replace it.
   virtual int32_t SelectParameter(int32_t preselected);
-  // Shows an error over the editor window; without one it is dropped.
+  // Shows an error in a message box over the editor window (the editor
+  // services'); without a window system it is dropped.
   virtual void ShowError(const MString& message);
 
   // --- MIDI controller records (GUI / host thread) ---------------------------

@@ -52,7 +52,8 @@ class MWrapperEditorServices {
   // The editor's events; null when it has none of that kind.
   virtual NotifyEvent* GetEditorEvent(MControl* editor, EditorEvent kind) = 0;
   virtual ItemEventType* GetItemEvent(MControl* editor, ItemEvent kind) = 0;
-  // The change event of an envelope graph object (not a control).
+  // The change event of an envelope graph object (not a control), handed
+  // over as its MEnvelopePresetBase.
   virtual NotifyEvent* GetEnvelopeGraphEvent(void* graph) = 0;
   // The synchronous change callbacks of an envelope graph: the graph
   // control's (envelope wrappers) or the graph object's.

@@ -54,8 +54,9 @@ void MAutoGainControl::Prepare(double sampleRate, int32_t channels, int32_t maxB
   meanSquare_.GrowAtLeast(maxBlock);
   work_.GrowAtLeast(maxBlock);
   channels_ = std::clamp(channels, int32_t(1), kMaxChannels);
-  inputWindow_.SetLength(sampleRate * windowSeconds_);
-  outputWindow_.SetLength(sampleRate * windowSeconds_);
+  const double seconds = GetWindowSeconds();
+  inputWindow_.SetLength(sampleRate * seconds);
+  outputWindow_.SetLength(sampleRate * seconds);
   DesignLoudnessWeighting(weighting_, sampleRate);
   for (int32_t c = 0; c < channels_; ++c) {
     for (IIRStateSet& s : inputStates_[c]) s.Release();

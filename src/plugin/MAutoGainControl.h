@@ -1,7 +1,7 @@
 #pragma once
 // Loudness matching of the output to the input: the K-weighted mean square
-// of the main input and of the main output over a sliding 400 ms window,
-// and an output gain of sqrt(in / out), limited to +-40 dB and ramped across
+// of the main input and of the main output over a sliding window (400 ms
+// unless set otherwise), and an output gain of sqrt(in / out), limited to +-40 dB and ramped across
 // each block. For two seconds after a preparation the gain may not exceed 1,
 // so an effect that starts quietly is not boosted before the windows fill.
 // The input is measured through a delay of the plug-in's total latency, so
@@ -34,6 +34,13 @@ class MAutoGainControl {
   // next Prepare.
   void SetInputDelay(int32_t samples) { inputDelay_ = samples < 0 ? 0 : samples; }
   int32_t GetInputDelay() const { return inputDelay_; }
+  // The length of both windows in seconds (0.4 after construction; a
+  // length that is not positive is ignored); takes effect at the next
+  // Prepare.
+  void SetWindowSeconds(double seconds) {
+    if (seconds > 0.0) windowSeconds_.store(seconds, std::memory_order_relaxed);
+  }
+  double GetWindowSeconds() const { return windowSeconds_.load(std::memory_order_relaxed); }
 
   // Restarts the analysis: windows of 0.4 s cleared, weighting designed for
   // the rate, filter histories dropped, gain 0 (the next block fades in)
@@ -78,7 +85,8 @@ class MAutoGainControl {
   std::atomic<double> lastGain_{0.0};
   std::atomic<uint32_t> measuredBlocks_{0};
   int32_t inputDelay_ = 0;
-  double windowSeconds_ = 0.4;
+  // Set on the GUI thread, read by Prepare on the thread that initialises.
+  std::atomic<double> windowSeconds_{0.4};
 };
 
 // The two sections of the K weighting at a sample rate: a high shelf of

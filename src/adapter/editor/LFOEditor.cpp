@@ -362,6 +362,9 @@ void OpenModulatorEditorWindow(MAudioEffectPluginToAudioPluginAdapter& adapter, 
   window->attachedData.Set(0, MTaggedValue::FromValue(index));
   modulator.shapeEditor = window->signalGeneratorEditor;
   modulator.envelopeEditor = window->adsrEditor;
+  // The modulator's shape and envelope blocks connect the new editors, so
+  // that edits there reach the host.
+  for (int32_t i = 0; i < adapter.GetAutomationAdapterCount(); ++i) adapter.GetAutomationAdapterAt(i)->AttachEditor();
   adapter.modulatorEditors[index] = window;
   adapter.modulatorEditorHolders[index].Set(window, true);
   try {

@@ -130,6 +130,9 @@ bool MAdapterEditorServicesHalf::ProcessPresetsWithAGC(MAudioEffectPluginToAudio
     return true;
   }
 
+  // Each preset plays for 5 s before its gain is read: over a window of
+  // 3 s the reading averages most of that preset and none of the one before.
+  adapter.GetOutputGainAnalyser().SetWindowSeconds(3.0);
   adapter.outputGainAnalysis = true;
   adapter.InitProcessing();
   const int32_t count = adapter.pluginPresets.GetPresetCount();
@@ -154,6 +157,10 @@ bool MAdapterEditorServicesHalf::ProcessPresetsWithAGC(MAudioEffectPluginToAudio
   }
   progress.Close();
   return true;
+}
+
+void MAdapterEditorServicesHalf::ShowError(MAudioEffectPluginToAudioPluginAdapter& adapter, const MString& message) {
+  MMessageDialogWindow::ShowError(MContentRef::FromText(message, 24), GetPluginEditor(adapter));
 }
 
 int32_t MAdapterEditorServicesHalf::SelectParameter(MAudioEffectPluginToAudioPluginAdapter& adapter, MControl* parent,

@@ -41,6 +41,8 @@ class MAdapterEditorServicesHalf final : public MAdapterEditorServices {
   // measurement under its progress window; a run in which no audio block
   // was measured tells the user so.
   bool ProcessPresetsWithAGC(MAudioEffectPluginToAudioPluginAdapter& adapter) override;
+  // The message box of the dialogs over the plug-in's editor window.
+  void ShowError(MAudioEffectPluginToAudioPluginAdapter& adapter, const MString& message) override;
 };
 
 // Installs the services and the MIDI settings presets' bar once per

@@ -1,6 +1,9 @@
 #include "adapter/editor/MWrapperEditorHalf.h"
 
 #include "controls/core/MControl.h"
+#include "editors/envelope/MEnvelopeEditor.h"
+#include "editors/envelope/MEnvelopeGraph.h"
+#include "editors/settings/MADSREditor.h"
 #include "editors/signal/MSignalGeneratorEditor.h"
 #include "plugin/editor/MPluginParameters.h"
 
@@ -42,10 +45,16 @@ void MWrapperEditorHalf::InvalidateWholeControl(MControl* control) {
 }
 
 // The signal generator editor's notify 1 (a row), 3 (the advanced window),
-// 2 (the viewer's phase) and 5 (Randomize); the other editors have none yet.
+// 2 (the viewer's phase) and 5 (Randomize). The ADSR and envelope editors
+// tell each change of their settings or graph as their own change event.
 MWrapperEditorServices::NotifyEvent* MWrapperEditorHalf::GetEditorEvent(MControl* editor, EditorEvent kind) {
   auto* generator = dynamic_cast<MSignalGeneratorEditor*>(editor);
-  if (generator == nullptr) return nullptr;
+  if (generator == nullptr) {
+    const bool changeEditor = dynamic_cast<MADSREditor*>(editor) != nullptr ||
+                              dynamic_cast<MEnvelopeEditorControl*>(editor) != nullptr ||
+                              dynamic_cast<MEnvelopeEditor*>(editor) != nullptr;
+    return changeEditor && kind == EditorChanged ? &editor->changed : nullptr;
+  }
   switch (kind) {
     case EditorChanged:
       return &generator->notify[0];
@@ -66,7 +75,12 @@ MWrapperEditorServices::ItemEventType* MWrapperEditorHalf::GetItemEvent(MControl
   return &generator->item[size_t(kind)];
 }
 
-MWrapperEditorServices::NotifyEvent* MWrapperEditorHalf::GetEnvelopeGraphEvent(void*) { return nullptr; }
+// The graph wrappers hand over their object, an envelope graph's preset
+// interface.
+MWrapperEditorServices::NotifyEvent* MWrapperEditorHalf::GetEnvelopeGraphEvent(void* graph) {
+  auto* envelopeGraph = dynamic_cast<MEnvelopeGraph*>(static_cast<MEnvelopePresetBase*>(graph));
+  return envelopeGraph != nullptr ? &envelopeGraph->OnChange : nullptr;
+}
 
 void MWrapperEditorHalf::NotifyEnvelopeGraphChanged(void*) {}
 

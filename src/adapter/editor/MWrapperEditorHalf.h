@@ -5,8 +5,9 @@
 // out both, and a repaint
 // request repaints the whole control. The signal generator editor hands
 // out its notify and item events and updates its child windows for the
-// views; the other shape editors answer as if none were open. The
-// product's library installs the half while its static objects are made.
+// views; the ADSR and envelope editors hand out their change event, an
+// envelope graph its OnChange. The product's library installs the half
+// while its static objects are made.
 //
 // Threads: InstallWrapperEditor before any host entry (or a test's set-up);
 // the services on the GUI thread.

@@ -130,12 +130,11 @@ class MGraphEditor : public MControl, public MGraphEditorInterface {
   // their changes.
   MSynchronizationObject* GetWindowLock() const noexcept { return Lock(); }
 
-  // The key-consumption mode: the editor takes arrows and digits.
-  uint8_t GetFocusMode() const noexcept { return 3; }
-
   // --- MControl ----------------------------------------------------------------------
   void GetContentSize(int32_t& width, int32_t& height) override;
   void GetSize(int32_t& width, int32_t& height) override;
+  // The window around the editor may grow in width and height.
+  uint8_t GetPlasticDirections() override { return 3; }
   void UpdateStyle() override;
   // Axis lines, the labels of the three axes (renderers or formatters),
   // the grid, the graphs from the last to the first (those with

@@ -79,6 +79,8 @@ class MBarMeter : public MControl {
   ~MBarMeter() override;
 
   void GetContentSize(int32_t& width, int32_t& height) override;
+  // The window around the meter may grow in width and height.
+  uint8_t GetPlasticDirections() override { return 3; }
   void DrawContent(MDrawer& drawer) override;
 
   // The ranges are not owned.

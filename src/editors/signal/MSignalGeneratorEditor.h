@@ -76,7 +76,8 @@ class MSignalGeneratorEditor : public MControl, public MStepSequencerOwner {
   // case sets the main shape; another name throws "Invalid caption type
   // identifier to parse ({0})." with the text, the properties applied.
   void LoadFromXML(MXMLItem& item) override;
-  uint8_t GetFocusMode() const noexcept { return 3; }
+  // The window around the editor may grow in width and height.
+  uint8_t GetPlasticDirections() override { return 3; }
   void UpdateStyle() override;
   // The four rows and the mode brought up to the generator, the table
   // rebuilt.

@@ -5,8 +5,10 @@
 // side-chain box, the follower set-up, the mode tabs and copy and paste.
 
 #include "adapter/MAdapterEditorServices.h"
+#include "adapter/ParameterSpecialMainBase.h"
 #include "adapter/editor/AdapterEditorFixture.h"
 #include "adapter/editor/LFOEditor.h"
+#include "adapter/editor/MWrapperEditorHalf.h"
 #include "adapter/editor/SelectorScript.h"
 #include "controls/arrange/MSelector.h"
 #include "controls/arrange/MTabSet.h"
@@ -60,6 +62,8 @@ class LFOEditorTest : public AdapterEditorFixture {
  protected:
   void SetUp() override {
     AdapterEditorFixture::SetUp();
+    // As the product's library installs it.
+    InstallWrapperEditor();
     MakeOffscreenEditorContext(GetModuleInstance());
     SetTargets(0, {1, 2, 3});
     adapter->hostAdapter = &host;
@@ -240,6 +244,27 @@ TEST_F(LFOEditorTest, TheFrequencyReachesTheHostAndTheSyncGroupDoesNot) {
   Deliver();
   EXPECT_EQ(M().phaseSyncGroup, 2);
   EXPECT_TRUE(host.automated.empty());
+}
+
+TEST_F(LFOEditorTest, AnEnvelopeEditReachesTheHostAsTheWholeEnvelopeBlock) {
+  ParameterADSRT<ParameterADSRBaseCustom>* block = nullptr;
+  for (int32_t i = 0; i < adapter->GetAutomationAdapterCount() && block == nullptr; ++i) {
+    auto* adsr = dynamic_cast<ParameterADSRT<ParameterADSRBaseCustom>*>(adapter->GetAutomationAdapterAt(i));
+    if (adsr != nullptr && adsr->object == &M().envelope.adsr) block = adsr;
+  }
+  ASSERT_NE(block, nullptr);
+  ASSERT_EQ(block->count, 11);
+  Editor& window = Open();
+  auto* attack = dynamic_cast<MControlValue*>(Find(*window.adsrEditor, "Attack"));
+  ASSERT_NE(attack, nullptr);
+  host.automated.clear();
+  Change(*attack, 0.5);
+  // A time of 10 v^4 seconds: half-way is 0.625 s, which the host reads as 0.5.
+  EXPECT_NEAR(M().envelope.adsr.Attack, 0.625, 1e-9);
+  std::vector<int32_t> block11;
+  for (int32_t i = 0; i < 11; ++i) block11.push_back(block->firstIndex + i);
+  EXPECT_EQ(host.automated, block11);
+  EXPECT_NEAR(adapter->GetParameter(block->firstIndex + 1), 0.5, 1e-9);
 }
 
 TEST_F(LFOEditorTest, ARefreshAskedOnAnotherThreadRunsOnTheGuiThreadForOpenEditorsOnly) {

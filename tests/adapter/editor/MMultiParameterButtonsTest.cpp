@@ -8,9 +8,11 @@
 #include "adapter/editor/AdapterEditorFixture.h"
 #include "adapter/editor/MMultiParameterLearnMenu.h"
 #include "adapter/editor/MultiParameterEditor.h"
+#include "adapter/editor/SelectorScript.h"
 #include "controls/buttons/MButton.h"
 #include "controls/content/MColorBox.h"
 #include "controls/values/MTracker.h"
+#include "dialogs/MMessageDialogWindow.h"
 #include "foundation/MException.h"
 #include "foundation/threads/MEventProcessor.h"
 #include "lists/MMenuItem.h"
@@ -28,24 +30,10 @@ using Adapter = MAudioEffectPluginToAudioPluginAdapter;
 using Editor = Adapter::MultiParameterEditor;
 using Mode = MMultiParameter::Mode;
 
-// Keeps the errors the adapter would show.
-class ErrorRecordingAdapter : public HostedFlangerAdapter {
- public:
-  void ShowError(const MString& message) override { errors.push_back(ToUTF8String(message)); }
-  std::vector<std::string> errors;
-};
-
 class MultiParameterButtonsTest : public AdapterEditorFixture {
  protected:
   void SetUp() override {
     AdapterEditorFixture::SetUp();
-    auto recording = std::make_unique<ErrorRecordingAdapter>();
-    recorder = recording.get();
-    adapter = std::move(recording);
-    adapter->pluginName = "Vellisant";
-    adapter->SetSampleRate(48000.0);
-    adapter->SetChannels(2, 2);
-    adapter->InitProcessing();
     adapter->hostAdapter = &host;
     ASSERT_NE(OpenEditor(), nullptr);
     ASSERT_TRUE(adapter->multiParameterRow.built);
@@ -97,7 +85,7 @@ class MultiParameterButtonsTest : public AdapterEditorFixture {
   }
 
   BypassRecordingHost host;
-  ErrorRecordingAdapter* recorder = nullptr;
+  ModalScript script;
 };
 
 TEST_F(MultiParameterButtonsTest, TheRowHoldsFourButtonsWithTheirControls) {
@@ -305,7 +293,6 @@ TEST_F(MultiParameterButtonsTest, AttachMIDIControllerTakesAFreeControllerOrRepo
   MMultiParameterLearnMenu* menu = OpenMenu(2, Pencil(2));
   ASSERT_NE(menu, nullptr);
   Choose(*menu, 10);
-  EXPECT_TRUE(recorder->errors.empty());
   EXPECT_EQ(ToUTF8String(adapter->controllers[0].name), "Multiparameter 3");
   EXPECT_TRUE(adapter->controllerEditorLearning);
   EXPECT_EQ(adapter->controllerEditorSelection, 0);
@@ -315,8 +302,19 @@ TEST_F(MultiParameterButtonsTest, AttachMIDIControllerTakesAFreeControllerOrRepo
     controller.enabledRecord.asBool.state = 1;
   }
   EXPECT_THROW(adapter->AttachMIDIController(MString("Multiparameter 3")), MException);
+  // The adapter's own report: the message box over the plug-in's editor.
+  auto& system = dynamic_cast<DispatchRecordingWindowSystem&>(*MWindows::GetInstance()->GetWindowSystem());
+  std::string shown;
+  uint64_t owner = 0;
+  script.During<MMessageDialogWindow>([&](MMessageDialogWindow& box) {
+    shown = ToUTF8String(box.info->GetContent().GetData().GetText());
+    owner = system.offscreen.find(system.GetWindowId(&box))->owner;
+    box.CloseWithResult(1);
+  });
   Choose(*OpenMenu(2, Pencil(2)), 10);
-  EXPECT_EQ(recorder->errors, (std::vector<std::string>{"Sorry, all controllers are already in use."}));
+  EXPECT_TRUE(script.ran);
+  EXPECT_EQ(shown, "Sorry, all controllers are already in use.");
+  EXPECT_EQ(owner, system.GetWindowId(GetPluginEditor(*adapter)));
 }
 
 }  // namespace

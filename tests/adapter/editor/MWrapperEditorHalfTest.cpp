@@ -1,10 +1,13 @@
 // The automation wrappers reach the parameter panel and its advanced panel
 // through the installed editor services: a value wrapper refreshes its
 // parameter's controls, a group wrapper the whole panels; the shape
-// editors' services answer as if none were open.
+// editors hand out the events their blocks listen to.
 
 #include "adapter/ParameterMainBase.h"
 #include "adapter/editor/MWrapperEditorHalf.h"
+#include "editors/envelope/MEnvelopeEditor.h"
+#include "editors/envelope/MEnvelopeGraph.h"
+#include "editors/settings/MADSREditor.h"
 #include "editors/signal/MSignalGeneratorEditor.h"
 #include "editors/signal/MSignalGeneratorReference.h"
 #include "plugin/MAudioPlugin.h"
@@ -97,12 +100,22 @@ TEST_F(WrapperPanelTest, TheWrappersReachTheAdvancedPanelToo) {
   EXPECT_TRUE(recording->changed.empty());
 }
 
-TEST_F(WrapperPanelTest, TheShapeEditorsHaveNoEventsYet) {
-  MWrapperEditorServices& services = *MWrapperEditorServices::Installed();
-  MControl editor(root.get(), MString("editor"));
-  EXPECT_EQ(services.GetEditorEvent(&editor, MWrapperEditorServices::EditorChanged), nullptr);
-  EXPECT_EQ(services.GetItemEvent(&editor, MWrapperEditorServices::StepValueChanged), nullptr);
-  EXPECT_EQ(services.GetEnvelopeGraphEvent(&editor), nullptr);
+TEST_F(WrapperPanelTest, TheEnvelopeEditorsHandOutTheirChangeEventAndOtherControlsNone) {
+  using S = MWrapperEditorServices;
+  S& services = *S::Installed();
+  MADSR model;
+  auto* adsr = new MADSREditor(root.get(), MString("adsr"), MADSRReference::Link(model), 0, false, false);
+  auto* envelope = new MEnvelopeEditorControl(root.get(), MString("envelope"), nullptr);
+  auto* plain = new MControl(root.get(), MString("plain"));
+  for (MControl* editor : {static_cast<MControl*>(adsr), static_cast<MControl*>(envelope)}) {
+    EXPECT_EQ(services.GetEditorEvent(editor, S::EditorChanged), &editor->changed);
+    EXPECT_EQ(services.GetEditorEvent(editor, S::TransformationsChanged), nullptr);
+    EXPECT_EQ(services.GetItemEvent(editor, S::StepValueChanged), nullptr);
+  }
+  EXPECT_EQ(services.GetEditorEvent(plain, S::EditorChanged), nullptr);
+  // A graph wrapper's object is the graph's preset interface.
+  MEnvelopeGraph graph;
+  EXPECT_EQ(services.GetEnvelopeGraphEvent(static_cast<MEnvelopePresetBase*>(&graph)), &graph.OnChange);
 }
 
 TEST_F(WrapperPanelTest, TheSignalGeneratorEditorHandsOutItsEventsByKind) {

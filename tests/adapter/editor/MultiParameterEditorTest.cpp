@@ -553,6 +553,7 @@ TEST_F(MultiParameterEditorTest, TheAGCBatchSavesEveryPresetUntilCancelledAndOth
   EXPECT_EQ(FakeHost::Get().waits, 40);
   EXPECT_EQ(saved(), (std::vector<bool>{false, false, false}));
   EXPECT_FALSE(adapter->outputGainAnalysis);
+  EXPECT_EQ(adapter->GetOutputGainAnalyser().GetInputWindow().GetLength(), 19200);  // 0.4 s
 
   // Cancelled while the second preset is measured: two are saved.
   backend.set_modifiers(vellisant::platform::modifier_ctrl | vellisant::platform::modifier_shift |
@@ -563,6 +564,9 @@ TEST_F(MultiParameterEditorTest, TheAGCBatchSavesEveryPresetUntilCancelledAndOth
   EXPECT_EQ(saved(), (std::vector<bool>{true, true, false}));
   EXPECT_EQ(FakeHost::Get().waits, 100);
   EXPECT_TRUE(adapter->outputGainAnalysis);
+  // The batch measures over windows of 3 s (48000 Hz), not the usual 0.4 s.
+  EXPECT_EQ(adapter->GetOutputGainAnalyser().GetInputWindow().GetLength(), 3 * 48000);
+  EXPECT_EQ(adapter->GetOutputGainAnalyser().GetOutputWindow().GetLength(), 3 * 48000);
 
   FakeHost::Get().waits = 0;
   FakeHost::Get().cancelAtWait = -1;

@@ -4,10 +4,14 @@
 #include "controls/core/MXmlLoader.h"
 #include "editors/MEditorCreators.h"
 #include "editors/graph/MGraphOverlayPainter.h"
+#include "editors/meters/MBarMeter.h"
+#include "editors/signal/MSignalGeneratorEditor.h"
+#include "editors/signal/MSignalGeneratorReference.h"
 #include "graphics/MDrawer.h"
 #include "graphics/base/MVirtualKeys.h"
 
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -33,6 +37,30 @@ using Strings = std::vector<std::string>;
 
 // --- construction, layout, sizes ------------------------------------------------------------------
 
+TEST_F(GraphEditorTest, AWindowAroundAGraphEditorOrABarMeterMayGrowInWidthAndHeight) {
+  MSignalGenerator generator;
+  MSignalGeneratorReference reference(generator);
+  struct Case {
+    const char* kind;
+    std::function<MControl*(MControl&)> make;
+  } cases[] = {
+      {"graph editor", [](MControl& w) { return new MGraphEditor(&w, MString("editor")); }},
+      {"signal generator editor",
+       [&](MControl& w) { return new MSignalGeneratorEditor(&w, MString("editor"), reference, 0, 0); }},
+      {"bar meter", [](MControl& w) { return new MBarMeter(&w, MString("meter")); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    MControl window(nullptr, MString("window"));
+    window.InitAsWindow(nullptr, MString("Graph"), false, {0, 0}, {340, 230});
+    window.flags.autosavestate = false;
+    window.SetClientControl(c.make(window));
+    window.OpenWindow();
+    EXPECT_TRUE(window.flags.resizableX);
+    EXPECT_TRUE(window.flags.resizableY);
+  }
+}
+
 TEST_F(GraphEditorTest, ANewEditorHasTheDefaultsAndNothingLaidOut) {
   MGraphEditor& e = NewEditor();
   EXPECT_EQ(e.controlType, MControlType::Control);
@@ -51,7 +79,6 @@ TEST_F(GraphEditorTest, ANewEditorHasTheDefaultsAndNothingLaidOut) {
   EXPECT_EQ(e.xRenderer, nullptr);
   EXPECT_EQ(e.rightOverrideRenderer, nullptr);
   EXPECT_TRUE(e.infoText.IsEmpty());
-  EXPECT_EQ(e.GetFocusMode(), 3);
   EXPECT_TRUE(e.HasHelpPage());
 
   struct Expect {

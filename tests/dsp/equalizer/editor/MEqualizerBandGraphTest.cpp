@@ -118,7 +118,8 @@ class BandGraph : public GraphEditorTest {
     window.reset();
   }
 
-  // The Part's transform on the editor's graph rectangle (whole view).
+  // Band values to pixels on the editor's graph rectangle and back, linear
+  // in both directions over the whole view, rows growing downwards.
   double Sx(double x) const { return (x - kMinX) * (rect.right - rect.left) / (kMaxX - kMinX) + rect.left; }
   double Sy(double y) const { return (y + 24.0) * (rect.top - rect.bottom) / 48.0 + rect.bottom; }
   double Vx(int32_t sx) const { return (sx - rect.left) * (kMaxX - kMinX) / (rect.right - rect.left) + kMinX; }

@@ -93,7 +93,8 @@ class EqualizerEditor : public GraphEditorTest {
   }
 
   Band& B(int32_t i) { return *equalizer.GetBand(i); }
-  // The Part's transform on the editor's graph rectangle, range +-r dB.
+  // Band values to pixels on the editor's graph rectangle, linear in both
+  // directions, the Y range +-r dB with rows growing downwards.
   double Sx(double x) const { return (x - kMinX) * (rect.right - rect.left) / (kMaxX - kMinX) + rect.left; }
   double Sy(double y, double r = 24.0) const { return (y + r) * (rect.top - rect.bottom) / (2.0 * r) + rect.bottom; }
   int32_t Listen(uint32_t type, MVector2DT<int32_t> at, uint32_t modifiers = 0) {
