@@ -152,6 +152,39 @@ void MTexturedStyle::StoreConfiguration(MXMLItem& configuration) {
   configuration.SetAttribute(MString("Style"), currentStyleName_);
 }
 
+bool MTexturedStyle::InstallDefinitionAs(const MString& name) {
+  if (name.IsEmpty() || !IsPlainStyleName(name)) return false;
+  const MFileFilter filter = MFileFilter::Build(MString(), MString(kStyleFileExtensions));
+  const MString fileName = JoinStyleFileName(name, filter.GetDefaultExtension());
+  MString folder = GetStylesFolderName();
+  if (MFile::Exists(JoinPath(folder, fileName))) return false;
+  const MString user = JoinPath(MFile::GetSystemPath(MFile::kUserData), MString(kTexturedStylesFolder));
+  if (stylesFolder_.IsEmpty() && folder != user) {
+    MFileFilterList filters;
+    filters.Add(&filter);
+    MStringList files;
+    if (MFile::DirectoryExists(folder)) MFile::FindFiles(false, true, folder, folder, false, files, &filters, nullptr);
+    if (files.GetCount() > 0) return false;
+    folder = user;
+  }
+  MFile::CreatePath(folder);
+  // Written beside its place first: a write that stops half-way leaves no
+  // broken style in the list.
+  const MString path = JoinPath(folder, fileName);
+  const MString partial = path + MString(".partial");
+  try {
+    {
+      MStdFileStream file(partial, MStdFileStream::kCreateNew);
+      Save(file);
+    }
+    MFile::RenameFile(partial, path);
+  } catch (const MException&) {
+    if (MFile::Exists(partial)) MFile::DeleteFile(partial);
+    throw;
+  }
+  return true;
+}
+
 bool MTexturedStyle::Configure(MControlBase* owner) {
   MStyleConfigurator configure = GetTexturedStyleConfigurator();
   return configure != nullptr && configure(*this, owner);

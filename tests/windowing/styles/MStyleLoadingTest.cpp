@@ -29,6 +29,10 @@
 #include <vector>
 #include <zlib.h>
 
+// The library's own pack, made by the build.
+extern const uint8_t gBuiltInResourcePack[];
+extern const uint32_t gBuiltInResourcePackSize;
+
 namespace vellisant::test {
 namespace {
 
@@ -348,6 +352,44 @@ TEST_F(FallbackDefinitionTest, TheFileBesideTheModuleThenInTheCurrentFolder) {
   d.WriteTo(Home() + "/lib/mstyle.qrf");
   EXPECT_EQ(MakeContext(), "no exception");
   EXPECT_EQ(marker, "beside");
+}
+
+TEST_F(FallbackDefinitionTest, AFileBesideTheModuleWinsOverItsResourceUnlessItDoesNotLoad) {
+  StyleDefinition d;
+  d.rootAttributes = "marker=\"resource\"";
+  PackIntoModule(d.Pack(), true);
+  module.SetPath(S(Home() + "/lib/Vellisant.so"));
+  std::filesystem::create_directories(Home() + "/lib");
+  d.rootAttributes = "marker=\"beside\"";
+  d.WriteTo(Home() + "/lib/mstyle.qrf");
+  EXPECT_EQ(MakeContext(), "no exception");
+  EXPECT_EQ(marker, "beside");
+  WriteFile("lib/mstyle.qrf", "not a resource pack");
+  EXPECT_EQ(MakeContext(), "no exception");
+  EXPECT_EQ(marker, "resource");
+}
+
+// A library copied alone: nothing beside it, nothing in the current folder,
+// and its own pack gives the definition the build made.
+TEST_F(FallbackDefinitionTest, TheLibrarysOwnPackCarriesTheBuildsDefinition) {
+  EnterFolder(Home() + "/work");
+  module.SetPath(S(Home() + "/lib/Vellisant.so"));
+  MMemoryStream builtIn;
+  builtIn.AttachBuffer(const_cast<uint8_t*>(gBuiltInResourcePack), static_cast<int32_t>(gBuiltInResourcePackSize));
+  module.GetResources().LoadFromMemory(builtIn);
+
+  MTexturedStyle fromFile;
+  MStdFileStream file(MString(VELLISANT_STYLE_FILE), MStdFileStream::kRead);
+  fromFile.Load(file);
+  MWindows context(&module, nullptr, new MNativeWindowSystem(std::make_unique<platform::offscreen_backend>()));
+  auto* style = dynamic_cast<MTexturedStyle*>(context.GetStyle());
+  ASSERT_NE(style, nullptr);
+  MResourcePack& loaded = style->GetStyleResources();
+  MResourcePack& built = fromFile.GetStyleResources();
+  EXPECT_EQ(loaded.GetEntryCount(), built.GetEntryCount());
+  ASSERT_EQ(loaded.GetBlobSize(), built.GetBlobSize());
+  EXPECT_TRUE(std::equal(loaded.GetBlob(), loaded.GetBlob() + loaded.GetBlobSize(), built.GetBlob()));
+  EXPECT_EQ(Attribute(loaded, "iconcolor"), Attribute(built, "iconcolor"));
 }
 
 // The definition the build makes, at the factors users pick.
