@@ -382,7 +382,12 @@ void MTexturedStyle::GetClientRects(const MControlBase& c, MRect& outer, MRect& 
       done = true;
     }
   } else if (c.controlType == MControlType::Rotator) {
-    outer = inner = {0, 0, c.GetCurrentWidth() - 1, c.GetCurrentHeight() - 1};
+    // The value is shown in the value button's strip under the dial when
+    // the definition has one, else over the whole control.
+    const int32_t w = c.GetCurrentWidth(), h = c.GetCurrentHeight();
+    int32_t bw = 0, bh = 0;
+    NaturalSize(rotator.valueButton, bw, bh);
+    outer = inner = {0, bh > 0 && bh < h ? h - bh : 0, w - 1, h - 1};
     done = true;
   }
   if (!done) MBaseStyle::GetClientRects(c, outer, inner);
