@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -221,6 +222,48 @@ TEST_F(StyleFilesTest, TheStylesFolderFallsBackToTheCommonOne) {
   EXPECT_EQ(ToUtf8(plain.GetStylesFolderName()), user);
   plain.SetStylesFolder(MString("/elsewhere"));
   EXPECT_EQ(ToUtf8(plain.GetStylesFolderName()), "/elsewhere");
+  if (saved)
+    ::setenv("XDG_DATA_DIRS", savedText.c_str(), 1);
+  else
+    ::unsetenv("XDG_DATA_DIRS");
+}
+
+// The loaded definition installed under a name: into the user's folder,
+// unless a style of that name is there or the common folder, in use for
+// want of a user's folder, holds styles of its own.
+TEST_F(StyleFilesTest, TheDefinitionIsInstalledUnderANameOnlyWhereItHidesNothing) {
+  const char* saved = std::getenv("XDG_DATA_DIRS");
+  const std::string savedText = saved ? saved : "";
+  ::setenv("XDG_DATA_DIRS", (Home() + "/common").c_str(), 1);
+  const std::string common = ToUtf8(JoinPath(MFile::GetSystemPath(MFile::kData), MString("MTexturedStyles")));
+  const std::string user = ToUtf8(JoinPath(MFile::GetSystemPath(MFile::kUserData), MString("MTexturedStyles")));
+  StyleDefinition d;
+  d.rootAttributes = "marker=\"mine\"";
+  d.WriteTo(Home() + "/mine.qrf");
+  MTexturedStyle own;
+  {
+    MStdFileStream file(S(Home() + "/mine.qrf"), MStdFileStream::kRead);
+    own.Load(file);
+  }
+  const MString name("Default (light)");
+  std::filesystem::create_directories(common);
+  d.WriteTo(common + "/Other.qrf");
+  EXPECT_FALSE(own.InstallDefinitionAs(name));
+  EXPECT_FALSE(std::filesystem::exists(user));
+
+  std::filesystem::remove(common + "/Other.qrf");
+  EXPECT_TRUE(own.InstallDefinitionAs(name));
+  ASSERT_TRUE(std::filesystem::is_regular_file(user + "/Default (light).qrf"));
+  // Nothing else is left there (no partial file).
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(user), std::filesystem::directory_iterator()), 1);
+  MTexturedStyle reader;
+  MStdFileStream file(S(user + "/Default (light).qrf"), MStdFileStream::kRead);
+  reader.Load(file);
+  EXPECT_EQ(Attribute(reader.GetStyleResources(), "marker"), "mine");
+
+  EXPECT_FALSE(own.InstallDefinitionAs(name));
+  EXPECT_FALSE(own.InstallDefinitionAs(MString("../Default (light)")));
+  EXPECT_FALSE(own.InstallDefinitionAs(MString()));
   if (saved)
     ::setenv("XDG_DATA_DIRS", savedText.c_str(), 1);
   else
