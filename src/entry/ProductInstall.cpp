@@ -12,6 +12,7 @@
 #include "host/shell/editor/MQuorvaneEditorHeaderHalf.h"
 #include "host/shell/editor/MQuorvaneMainMenuHalf.h"
 #include "host/shell/editor/MQuorvaneSettingsHalf.h"
+#include "host/shell/editor/MQuorvaneStyleEditing.h"
 #include "modulation/editor/MModulationPanelServicesHalf.h"
 #include "multiband/editor/MMultiBandBandEditorHalf.h"
 #include "multiband/editor/MMultiBandEditorContentsHalf.h"
@@ -32,6 +33,7 @@ void InstallProduct() {
   InstallQuorvaneEditorHeader();
   InstallQuorvaneMainMenu();
   InstallQuorvaneSettings();
+  InstallQuorvaneStyle();
   InstallEnvelopePreviewDrawer();
   InstallWaveformDrawer();
   InstallPresetEditor();

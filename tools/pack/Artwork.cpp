@@ -461,6 +461,7 @@ std::vector<StyleImage> DrawStyleImages() {
   add("rotatorbg", Knob(32));
   add("knobpointer", KnobPointer(8));
   add("knobtext", Empty(96, 40));
+  add("rotatortext", Empty(32, 16));
   add("hscrollbg", Plate(24, 12, 4, 0.14f, 0.20f, 0.30f));
   add("hscrollthumb", Plate(24, 12, 4, 0.70f, 0.52f, 0.30f));
   add("vscrollbg", Plate(12, 24, 4, 0.17f, 0.17f, 0.30f));

@@ -83,7 +83,7 @@ std::string Definition() {
   d += "<defaultcontrolsizes x=\"60\" y=\"20\" buttonx=\"80\" buttony=\"22\" checkboxx=\"16\" checkboxy=\"20\""
        " trackerx=\"160\" trackery=\"20\" editx=\"80\" edity=\"20\" listboxx=\"120\" listboxy=\"80\""
        " treecontrolx=\"120\" treecontroly=\"80\" hscrollbarx=\"60\" hscrollbary=\"12\" vscrollbarx=\"12\""
-       " vscrollbary=\"60\" rotatorx=\"32\" rotatory=\"32\" tabsetx=\"80\" tabsety=\"22\" menubarx=\"80\" "
+       " vscrollbary=\"60\" rotatorx=\"32\" rotatory=\"48\" tabsetx=\"80\" tabsety=\"22\" menubarx=\"80\" "
        "menubary=\"20\" captionbuttonx=\"20\""
        " captionbuttony=\"16\"/>";
   // A kind without its own minimal size takes its default size as the
@@ -137,8 +137,9 @@ std::string Definition() {
   // 40-pixel dial (the client area starts at 44 and ends 4 short of the
   // right edge).
   const std::string pointer = States("selector", "", Bitmap("knobpointer", 0, -1), "", "", false);
+  // The rotator's value goes in a 16-pixel strip under its dial.
   d += "<rotator selectorratio=\"0.62\">" + States("image", "", Bitmap("rotatorbg", 0, 0), "", "", false) + pointer +
-       "</rotator>";
+       States("valuebutton", "", Bitmap("rotatortext", 0, -1), "", "", false) + "</rotator>";
   d += "<knob selectorratio=\"0.62\">" +
        States("image", "borderx=\"24\" bordery=\"1\" contentoffsetx=\"20\"", Bitmap("knobface", 0, 0), "", "", false) +
        pointer + States("valuebutton", "", Bitmap("knobtext", 0, -1), "", "", false) + "</knob>";

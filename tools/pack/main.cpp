@@ -2,9 +2,11 @@
 // out back to back in the blob, writes the plain-XML index that names and
 // locates them, and emits the pack as a C++ array for the library (and, when
 // asked, as a .qrf file); or builds the default style definition with the
-// given font file as the fallback of its installed faces.
+// given font file as the fallback of its installed faces. Given the default
+// style definition, the library's pack carries it deflated as "mstyle", so
+// the library alone opens its editor.
 //
-//   vellisant-pack <output.cpp> [<output.qrf>]
+//   vellisant-pack [--with-style <mstyle.qrf>] <output.cpp> [<output.qrf>]
 //   vellisant-pack --style <font file> <mstyle.qrf>
 
 #include "Artwork.h"
@@ -18,6 +20,7 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+#include <zlib.h>
 
 namespace {
 
@@ -25,6 +28,7 @@ struct Resource {
   std::string element;
   std::string id;
   std::vector<uint8_t> bytes;
+  bool compressed = false;
 };
 
 std::vector<Resource> DrawResources() {
@@ -60,11 +64,11 @@ std::vector<uint8_t> BuildPack(const std::vector<Resource>& resources) {
   std::vector<uint8_t> blob;
   for (const Resource& resource : resources) {
     index += "<" + resource.element + " id=\"" + resource.id + "\" offset=\"" + std::to_string(blob.size()) +
-             "\" size=\"" + std::to_string(resource.bytes.size()) + "\"/>\n";
+             "\" size=\"" + std::to_string(resource.bytes.size()) + "\"" +
+             (resource.compressed ? " compressed=\"1\"" : "") + "/>\n";
     blob.insert(blob.end(), resource.bytes.begin(), resource.bytes.end());
   }
-  // The style definition is kept in its own file beside the library.
-  index += "<xresource id=\"mstyle\" filename=\"mstyle.qrf\"/>\n</resources>\n</solution>\n";
+  index += "</resources>\n</solution>\n";
 
   std::vector<uint8_t> out;
   PutWord(out, 0);
@@ -108,6 +112,17 @@ std::vector<uint8_t> ReadBinary(const std::string& path) {
   return bytes;
 }
 
+// A zlib stream, as the pack's reader inflates a resource flagged
+// compressed.
+std::vector<uint8_t> Deflate(const std::vector<uint8_t>& bytes) {
+  uLongf size = compressBound(static_cast<uLong>(bytes.size()));
+  std::vector<uint8_t> out(size);
+  if (compress2(out.data(), &size, bytes.data(), static_cast<uLong>(bytes.size()), 9) != Z_OK)
+    throw std::runtime_error("cannot compress the style definition");
+  out.resize(size);
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -120,12 +135,23 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
+  std::string styleFile;
+  if (argc >= 3 && std::string(argv[1]) == "--with-style") {
+    styleFile = argv[2];
+    argc -= 2;
+    argv += 2;
+  }
   if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "usage: %s <output.cpp> [<output.qrf>] | --style <font file> <mstyle.qrf>\n", argv[0]);
+    std::fprintf(stderr,
+                 "usage: %s [--with-style <mstyle.qrf>] <output.cpp> [<output.qrf>] | --style <font file> "
+                 "<mstyle.qrf>\n",
+                 argv[0]);
     return 2;
   }
   try {
-    const std::vector<uint8_t> pack = BuildPack(DrawResources());
+    std::vector<Resource> resources = DrawResources();
+    if (!styleFile.empty()) resources.push_back({"resource", "mstyle", Deflate(ReadBinary(styleFile)), true});
+    const std::vector<uint8_t> pack = BuildPack(resources);
     WriteSource(argv[1], pack);
     if (argc == 3) WriteBinary(argv[2], pack);
   } catch (const std::exception& e) {

@@ -243,8 +243,10 @@ void MTexturedControlServices::DrawControlBackground(MTexturedStyle& style, MCon
       MTexturedStyle::NaturalSize(style.rotator.valueButton, bw, bh);
       MTexturedStyle::NaturalSize(style.rotator.image, iw, ih);
       const MVector2DT<int32_t> centre{w / 2, (h - bh) / 2};
+      // The dial fits above the value's strip, which keeps the text off it.
+      const int32_t dialHeight = bh > 0 && bh < h ? h - bh : h;
       if (w > 0 && h > 0 && iw > 0 && ih > 0) {
-        const double k = std::min(double(w) / iw, double(h) / ih);
+        const double k = std::min(double(w) / iw, double(dialHeight) / ih);
         iw = Nearest(iw * k);
         ih = Nearest(ih * k);
       }

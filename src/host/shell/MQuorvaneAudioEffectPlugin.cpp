@@ -439,5 +439,16 @@ bool MQuorvaneAudioEffectPlugin::InitializeMWindows() {
     styleConfiguration_ = std::make_unique<MXMLItem>(MString(kStyleConfigurationRoot));
     LoadStyleConfiguration(path, *styleConfiguration_);
   }
-  return MAudioEffectPluginToAudioPluginMultiBandAdapter::InitializeMWindows();
+  MQuorvaneStyleServices* style = MQuorvaneStyleServices::Installed();
+  const bool made = style != nullptr && !style->HasWindowSystem();
+  bool ready = MAudioEffectPluginToAudioPluginMultiBandAdapter::InitializeMWindows();
+  // The configuration is the look of the window system made here; one made
+  // before keeps its own.
+  if (ready && made)
+    ready = CallGuarded("MQuorvaneAudioEffectPlugin::InitializeMWindows", false, [&] {
+      style->ApplyConfiguration(*styleConfiguration_);
+      return true;
+    });
+  if (!ready && style != nullptr) style->ShowResourcesMissing();
+  return ready;
 }

@@ -30,3 +30,26 @@ bool LoadStyleConfiguration(const MString& path, MXMLItem& configuration);
 // through a temporary file that then replaces it. Throws MException when it
 // cannot be written; the old file is then unchanged.
 void SaveStyleConfiguration(const MString& path, const MXMLItem& configuration);
+
+// What the product needs of the GUI half for its look, installed by the
+// product's editor half (host/shell/editor); while none is installed the
+// window system keeps the look it was made with.
+class MQuorvaneStyleServices {
+ public:
+  // Whether the process has its window system already.
+  virtual bool HasWindowSystem() = 0;
+  // Gives the just-made window system's default style the configuration
+  // and builds its look again. Throws MException when no look can be built.
+  virtual void ApplyConfiguration(MXMLItem& configuration) = 0;
+  // The installation error ("Could not load required resources. ..."),
+  // shown once per process; later calls show nothing.
+  virtual void ShowResourcesMissing() = 0;
+
+  static MQuorvaneStyleServices*& Installed() {
+    static MQuorvaneStyleServices* services = nullptr;
+    return services;
+  }
+
+ protected:
+  ~MQuorvaneStyleServices() = default;
+};

@@ -100,6 +100,17 @@ void MBaseStyle::Load(MStream& stream) {
 
 void MBaseStyle::LoadDefaultDefinition() {
   MModule* module = context_ != nullptr ? context_->GetModule() : nullptr;
+  if (module != nullptr && !module->GetPath().IsEmpty()) {
+    const MString beside = JoinPath(GetFolderOfPath(module->GetPath()), MString(kFallbackFileName));
+    if (MFile::Exists(beside)) {
+      try {
+        MStdFileStream file(beside, MStdFileStream::kRead);
+        Load(file);
+        return;
+      } catch (const MException&) {
+      }
+    }
+  }
   if (module != nullptr) {
     try {
       // A compressed resource is read through its inflater, a plain one
@@ -110,10 +121,7 @@ void MBaseStyle::LoadDefaultDefinition() {
     } catch (const MException&) {
     }
   }
-  MString path;
-  if (module != nullptr && !module->GetPath().IsEmpty())
-    path = JoinPath(GetFolderOfPath(module->GetPath()), MString(kFallbackFileName));
-  if (path.IsEmpty() || !MFile::Exists(path)) path = JoinPath(MFile::GetCurrentDirectory(), MString(kFallbackFileName));
+  const MString path = JoinPath(MFile::GetCurrentDirectory(), MString(kFallbackFileName));
   if (!MFile::Exists(path)) throw MException(MString("No style definition has been found."), 0);
   MStdFileStream file(path, MStdFileStream::kRead);
   Load(file);

@@ -62,9 +62,11 @@ class MBaseStyle : public MStyle {
   // The root's main colours (required) and the factors the look was built
   // with.
   void StoreConfiguration(MXMLItem& configuration) override;
-  // The "mstyle" resource of the context's module, else mstyle.qrf beside
-  // the module, else in the current folder. Throws "No style definition
-  // has been found." when none is there.
+  // mstyle.qrf beside the module (a newer one than the library's own may be
+  // put there), else the "mstyle" resource of the context's module, else
+  // mstyle.qrf in the current folder. A file beside the module that does
+  // not load gives way to the resource. Throws "No style definition has
+  // been found." when none is there.
   void LoadDefaultDefinition();
   // A factor that is not a finite number above 0 is 1.0; others are held
   // to [kMinResize, kMaxResize].

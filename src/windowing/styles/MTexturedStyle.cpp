@@ -152,6 +152,39 @@ void MTexturedStyle::StoreConfiguration(MXMLItem& configuration) {
   configuration.SetAttribute(MString("Style"), currentStyleName_);
 }
 
+bool MTexturedStyle::InstallDefinitionAs(const MString& name) {
+  if (name.IsEmpty() || !IsPlainStyleName(name)) return false;
+  const MFileFilter filter = MFileFilter::Build(MString(), MString(kStyleFileExtensions));
+  const MString fileName = JoinStyleFileName(name, filter.GetDefaultExtension());
+  MString folder = GetStylesFolderName();
+  if (MFile::Exists(JoinPath(folder, fileName))) return false;
+  const MString user = JoinPath(MFile::GetSystemPath(MFile::kUserData), MString(kTexturedStylesFolder));
+  if (stylesFolder_.IsEmpty() && folder != user) {
+    MFileFilterList filters;
+    filters.Add(&filter);
+    MStringList files;
+    if (MFile::DirectoryExists(folder)) MFile::FindFiles(false, true, folder, folder, false, files, &filters, nullptr);
+    if (files.GetCount() > 0) return false;
+    folder = user;
+  }
+  MFile::CreatePath(folder);
+  // Written beside its place first: a write that stops half-way leaves no
+  // broken style in the list.
+  const MString path = JoinPath(folder, fileName);
+  const MString partial = path + MString(".partial");
+  try {
+    {
+      MStdFileStream file(partial, MStdFileStream::kCreateNew);
+      Save(file);
+    }
+    MFile::RenameFile(partial, path);
+  } catch (const MException&) {
+    if (MFile::Exists(partial)) MFile::DeleteFile(partial);
+    throw;
+  }
+  return true;
+}
+
 bool MTexturedStyle::Configure(MControlBase* owner) {
   MStyleConfigurator configure = GetTexturedStyleConfigurator();
   return configure != nullptr && configure(*this, owner);
@@ -349,7 +382,12 @@ void MTexturedStyle::GetClientRects(const MControlBase& c, MRect& outer, MRect& 
       done = true;
     }
   } else if (c.controlType == MControlType::Rotator) {
-    outer = inner = {0, 0, c.GetCurrentWidth() - 1, c.GetCurrentHeight() - 1};
+    // The value is shown in the value button's strip under the dial when
+    // the definition has one, else over the whole control.
+    const int32_t w = c.GetCurrentWidth(), h = c.GetCurrentHeight();
+    int32_t bw = 0, bh = 0;
+    NaturalSize(rotator.valueButton, bw, bh);
+    outer = inner = {0, bh > 0 && bh < h ? h - bh : 0, w - 1, h - 1};
     done = true;
   }
   if (!done) MBaseStyle::GetClientRects(c, outer, inner);

@@ -114,6 +114,13 @@ class MTexturedStyle : public MBaseStyle {
   // the folder has none.
   void LoadConfiguration(MXMLItem& configuration) override;
   void StoreConfiguration(MXMLItem& configuration) override;
+  // Installs the loaded definition as the style `name` (a plain base name)
+  // when the styles folder has no style of that name, so that a configured
+  // name refers to a style the lists show: into the user's styles folder,
+  // made when missing, unless the user has none and the common folder
+  // holds styles of its own (they stay the ones in use). True when it
+  // wrote the file; an MException when it cannot be written.
+  bool InstallDefinitionAs(const MString& name);
   // The installed textured configuration window; false without one.
   bool Configure(MControlBase* owner) override;
   // The base tables, then every textured definition, the size raises and

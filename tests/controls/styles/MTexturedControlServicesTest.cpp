@@ -347,6 +347,30 @@ TEST_F(BackgroundTest, RotatorImageScaledIntoTheControlAndThePointerFromItsCentr
   EXPECT_TRUE(SameRect(drawer.fills[1].rect, {50 - 10 - 2, 30 + 11 - 2, 50 - 10 + 1, 30 + 11 + 1}));
 }
 
+// With a value button, the value's text has the strip of its height under
+// the dial, and the dial fits above it.
+TEST_F(BackgroundTest, RotatorDialFitsAboveItsValueStrip) {
+  const MColor image = MColor::FromRGBA(11, 0, 0, 255);
+  Paint(textured.rotator.image, image);
+  Paint(textured.rotator.selector, MColor::FromRGBA(12, 0, 0, 255));
+  Paint(textured.rotator.valueButton, MColor{});
+  textured.rotator.image.images[MStyleStateImage::Normal].width = 40;
+  textured.rotator.image.images[MStyleStateImage::Normal].height = 40;
+  textured.rotator.valueButton.images[MStyleStateImage::Normal].height = 20;
+  Probe rotator(nullptr, MString("r"), 100, 60);
+  rotator.style = &textured;
+  rotator.controlType = MControlType::Rotator;
+  services.DrawControlBackground(textured, rotator, drawer);
+  ASSERT_FALSE(drawer.fills.empty());
+  // Centre (50, (60 - 20) / 2); 40 x 40 scaled by min(100 / 40, 40 / 40) = 1.
+  EXPECT_EQ(drawer.fills[0].color, image);
+  EXPECT_TRUE(SameRect(drawer.fills[0].rect, {30, 0, 70, 40}));
+  MRect outer, inner;
+  textured.GetClientRects(rotator, outer, inner);
+  EXPECT_TRUE(SameRect(inner, {0, 40, 99, 59}));
+  EXPECT_TRUE(SameRect(outer, {0, 40, 99, 59}));
+}
+
 TEST_F(BackgroundTest, ScrollBarLocatorLiesOnTheUpdatedThumb) {
   const MColor locator = MColor::FromRGBA(13, 0, 0, 255);
   Paint(textured.hscrollbar.locator, locator);

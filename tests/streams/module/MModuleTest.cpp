@@ -239,7 +239,8 @@ TEST_F(ModuleLifeTest, TheBuiltInPackHoldsEveryImageTheEditorsAskFor) {
   // The symbols of the edit's keyboard button and of the on-screen keyboard,
   // 24 x 12 alpha masks.
   const char* masks[] = {"KeyboardKey", "KeyboardEnter", "KeyboardBackspace"};
-  EXPECT_EQ(pack.GetEntryCount(), static_cast<int32_t>(images.size() + std::size(masks)));
+  // With the default style definition.
+  EXPECT_EQ(pack.GetEntryCount(), static_cast<int32_t>(images.size() + std::size(masks) + 1));
   for (const char* id : masks) {
     SCOPED_TRACE(id);
     MResourcePack::Entry* entry = pack.FindResource(MString(id));
@@ -262,10 +263,13 @@ TEST_F(ModuleLifeTest, TheBuiltInPackHoldsEveryImageTheEditorsAskFor) {
   }
   // The equalizer asks in lower case.
   EXPECT_EQ(Text(pack.FindResource(MString("eqeqpoint"))->id), "Eqeqpoint");
-  MXMLItem* style = pack.GetRequiredSubItem(MString("resources"))
-                        ->FindSubItemByAttribute(MString("xresource"), MString("id"), MString("mstyle"));
-  ASSERT_NE(style, nullptr);
-  EXPECT_EQ(Text(style->GetRequiredAttribute(MString("filename"))), "mstyle.qrf");
+  // The style definition, deflated, is itself a pack: its header's first
+  // word is 0.
+  MResourcePack::Entry* style = pack.FindResource(MString("mstyle"));
+  EXPECT_TRUE(style->compressed);
+  uint8_t header[4] = {1, 1, 1, 1};
+  EXPECT_EQ(style->OpenForReading().Read(header, 4), 4);
+  EXPECT_EQ(header[0] | header[1] | header[2] | header[3], 0);
 }
 
 // Named functions

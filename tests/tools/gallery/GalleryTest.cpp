@@ -70,6 +70,18 @@ TEST_F(GalleryTest, EveryTextLiesWholeInsideItsControlAndNothingIsDrawnOverIt) {
   }
 }
 
+// A rotator's dial is centred in the part above its value, so the value's
+// ink starts in the lower half.
+TEST_F(GalleryTest, RotatorsShowTheirValueUnderTheDial) {
+  int rotators = 0;
+  for (const auto& t : Report().texts) {
+    if (t.control.rfind("MRotator", 0) != 0) continue;
+    ++rotators;
+    EXPECT_GT(t.full.top, t.controlRect.bottom / 2) << Describe(t);
+  }
+  EXPECT_GT(rotators, 0);
+}
+
 TEST_F(GalleryTest, NoControlCoversAnother) {
   for (const auto& w : Report().windows)
     for (const std::string& overlap : w.overlaps) ADD_FAILURE() << w.name << ": " << overlap;

@@ -172,6 +172,31 @@ TEST_F(EditorInXvfbTest, TheHostToolShowsTheEditorOfBothFormatsAtTheSizeItReport
   }
 }
 
+// Users copy the VST 2.4 library alone: it brings its own style and opens
+// the same full editor as the build's library with mstyle.qrf beside it.
+TEST_F(EditorInXvfbTest, TheVst2LibraryCopiedAloneOpensItsFullEditor) {
+  const fs::path alone = fs::path(home_) / "alone/Vellisant.so";
+  fs::create_directories(alone.parent_path());
+  fs::copy_file(VELLISANT_PLUGIN_FILE, alone);
+  std::string sizes[2];
+  int i = 0;
+  for (const std::string& plugin : {std::string(VELLISANT_PLUGIN_FILE), alone.string()}) {
+    SCOPED_TRACE(plugin);
+    const std::string screenshot =
+        std::string(VELLISANT_SCREENSHOT_DIR) + "/editor-alone-" + std::to_string(i) + ".png";
+    std::string output;
+    ASSERT_EQ(RunHostTool({"info", plugin, "--editor", "2", "--screenshot", screenshot}, output), 0) << output;
+    std::smatch reported;
+    ASSERT_TRUE(std::regex_search(output, reported, std::regex("editor: (\\d+) x (\\d+)"))) << output;
+    sizes[i++] = reported[0];
+    RgbImage image;
+    ASSERT_TRUE(ReadPng(screenshot, image)) << screenshot;
+    ExpectEditorPicture(image, std::stoi(reported[1]), std::stoi(reported[2]), screenshot);
+  }
+  EXPECT_FALSE(fs::exists(alone.parent_path() / "mstyle.qrf"));
+  EXPECT_EQ(sizes[1], sizes[0]);
+}
+
 TEST_F(EditorInXvfbTest, TheVst2EditorsCaptionShowsTheToolbar) {
   // The same editor from the product built without the toolbar's caption
   // buttons: what differs is the row of the preset bar and the "Bypass"

@@ -24,10 +24,15 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 #include <vector>
 #include <zlib.h>
+
+// The library's own pack, made by the build.
+extern const uint8_t gBuiltInResourcePack[];
+extern const uint32_t gBuiltInResourcePackSize;
 
 namespace vellisant::test {
 namespace {
@@ -223,6 +228,48 @@ TEST_F(StyleFilesTest, TheStylesFolderFallsBackToTheCommonOne) {
     ::unsetenv("XDG_DATA_DIRS");
 }
 
+// The loaded definition installed under a name: into the user's folder,
+// unless a style of that name is there or the common folder, in use for
+// want of a user's folder, holds styles of its own.
+TEST_F(StyleFilesTest, TheDefinitionIsInstalledUnderANameOnlyWhereItHidesNothing) {
+  const char* saved = std::getenv("XDG_DATA_DIRS");
+  const std::string savedText = saved ? saved : "";
+  ::setenv("XDG_DATA_DIRS", (Home() + "/common").c_str(), 1);
+  const std::string common = ToUtf8(JoinPath(MFile::GetSystemPath(MFile::kData), MString("MTexturedStyles")));
+  const std::string user = ToUtf8(JoinPath(MFile::GetSystemPath(MFile::kUserData), MString("MTexturedStyles")));
+  StyleDefinition d;
+  d.rootAttributes = "marker=\"mine\"";
+  d.WriteTo(Home() + "/mine.qrf");
+  MTexturedStyle own;
+  {
+    MStdFileStream file(S(Home() + "/mine.qrf"), MStdFileStream::kRead);
+    own.Load(file);
+  }
+  const MString name("Default (light)");
+  std::filesystem::create_directories(common);
+  d.WriteTo(common + "/Other.qrf");
+  EXPECT_FALSE(own.InstallDefinitionAs(name));
+  EXPECT_FALSE(std::filesystem::exists(user));
+
+  std::filesystem::remove(common + "/Other.qrf");
+  EXPECT_TRUE(own.InstallDefinitionAs(name));
+  ASSERT_TRUE(std::filesystem::is_regular_file(user + "/Default (light).qrf"));
+  // Nothing else is left there (no partial file).
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(user), std::filesystem::directory_iterator()), 1);
+  MTexturedStyle reader;
+  MStdFileStream file(S(user + "/Default (light).qrf"), MStdFileStream::kRead);
+  reader.Load(file);
+  EXPECT_EQ(Attribute(reader.GetStyleResources(), "marker"), "mine");
+
+  EXPECT_FALSE(own.InstallDefinitionAs(name));
+  EXPECT_FALSE(own.InstallDefinitionAs(MString("../Default (light)")));
+  EXPECT_FALSE(own.InstallDefinitionAs(MString()));
+  if (saved)
+    ::setenv("XDG_DATA_DIRS", savedText.c_str(), 1);
+  else
+    ::unsetenv("XDG_DATA_DIRS");
+}
+
 TEST_F(StyleFilesTest, ConfigurationIsWrittenIntoTheDefinitionAndStoredBack) {
   Write("Default.qrf", "default");
   MXMLItem configuration(MString("StyleConfiguration"));
@@ -348,6 +395,44 @@ TEST_F(FallbackDefinitionTest, TheFileBesideTheModuleThenInTheCurrentFolder) {
   d.WriteTo(Home() + "/lib/mstyle.qrf");
   EXPECT_EQ(MakeContext(), "no exception");
   EXPECT_EQ(marker, "beside");
+}
+
+TEST_F(FallbackDefinitionTest, AFileBesideTheModuleWinsOverItsResourceUnlessItDoesNotLoad) {
+  StyleDefinition d;
+  d.rootAttributes = "marker=\"resource\"";
+  PackIntoModule(d.Pack(), true);
+  module.SetPath(S(Home() + "/lib/Vellisant.so"));
+  std::filesystem::create_directories(Home() + "/lib");
+  d.rootAttributes = "marker=\"beside\"";
+  d.WriteTo(Home() + "/lib/mstyle.qrf");
+  EXPECT_EQ(MakeContext(), "no exception");
+  EXPECT_EQ(marker, "beside");
+  WriteFile("lib/mstyle.qrf", "not a resource pack");
+  EXPECT_EQ(MakeContext(), "no exception");
+  EXPECT_EQ(marker, "resource");
+}
+
+// A library copied alone: nothing beside it, nothing in the current folder,
+// and its own pack gives the definition the build made.
+TEST_F(FallbackDefinitionTest, TheLibrarysOwnPackCarriesTheBuildsDefinition) {
+  EnterFolder(Home() + "/work");
+  module.SetPath(S(Home() + "/lib/Vellisant.so"));
+  MMemoryStream builtIn;
+  builtIn.AttachBuffer(const_cast<uint8_t*>(gBuiltInResourcePack), static_cast<int32_t>(gBuiltInResourcePackSize));
+  module.GetResources().LoadFromMemory(builtIn);
+
+  MTexturedStyle fromFile;
+  MStdFileStream file(MString(VELLISANT_STYLE_FILE), MStdFileStream::kRead);
+  fromFile.Load(file);
+  MWindows context(&module, nullptr, new MNativeWindowSystem(std::make_unique<platform::offscreen_backend>()));
+  auto* style = dynamic_cast<MTexturedStyle*>(context.GetStyle());
+  ASSERT_NE(style, nullptr);
+  MResourcePack& loaded = style->GetStyleResources();
+  MResourcePack& built = fromFile.GetStyleResources();
+  EXPECT_EQ(loaded.GetEntryCount(), built.GetEntryCount());
+  ASSERT_EQ(loaded.GetBlobSize(), built.GetBlobSize());
+  EXPECT_TRUE(std::equal(loaded.GetBlob(), loaded.GetBlob() + loaded.GetBlobSize(), built.GetBlob()));
+  EXPECT_EQ(Attribute(loaded, "iconcolor"), Attribute(built, "iconcolor"));
 }
 
 // The definition the build makes, at the factors users pick.

@@ -1,11 +1,70 @@
 #include "host/shell/editor/MQuorvaneStyleEditing.h"
 
+#include "display/x11/x11_message_box.h"
 #include "foundation/MException.h"
 #include "host/shell/MQuorvaneAudioEffectPlugin.h"
 #include "host/shell/MStyleConfiguration.h"
 #include "plugin/editor/MAudioPluginEditor.h"
+#include "streams/MEncoding.h"
 #include "streams/module/MModuleInstance.h"
 #include "windowing/MWindows.h"
+#include "windowing/styles/MTexturedStyle.h"
+
+#include <atomic>
+
+namespace {
+
+std::atomic<MQuorvaneWarningBox> gWarningBox{nullptr};
+
+void ShowWarningBox(const MString& caption, const MString& text) {
+  vellisant::platform::show_x11_warning_box(ToUTF8String(caption), ToUTF8String(text));
+}
+
+class StyleServices final : public MQuorvaneStyleServices {
+ public:
+  bool HasWindowSystem() override { return MWindows::GetInstance() != nullptr; }
+
+  void ApplyConfiguration(MXMLItem& configuration) override {
+    MWindows* context = MWindows::GetInstance();
+    auto* style = context != nullptr ? dynamic_cast<MTexturedStyle*>(context->GetStyle()) : nullptr;
+    if (style == nullptr) return;
+    // The fallback definition is loaded now: the configured name gets it
+    // when no style of that name is installed (a user who copied the
+    // library alone has none).
+    CallGuarded("MQuorvaneAudioEffectPlugin::InitializeMWindows",
+                [&] { style->InstallDefinitionAs(configuration.GetAttributeOrDefault(MString("Style"), MString())); });
+    try {
+      style->LoadConfiguration(configuration);
+      style->LoadDefinition(context);
+    } catch (const MException&) {
+      // The fallback look, with the user's colours and factors.
+      style->LoadDefaultDefinition();
+      style->MBaseStyle::LoadConfiguration(configuration);
+      style->LoadDefinition(context);
+    }
+  }
+
+  void ShowResourcesMissing() override {
+    static std::atomic<bool> shown{false};
+    if (shown.exchange(true)) return;
+    MModule* module = GetModuleInstance();
+    const MString caption = module != nullptr ? module->GetName() : MString();
+    const MString text(
+        "Could not load required resources. The software hasn't been installed correctly. Please reinstall the "
+        "software and contact our support if it won't help.");
+    MQuorvaneWarningBox box = gWarningBox.load(std::memory_order_acquire);
+    (box != nullptr ? box : &ShowWarningBox)(caption, text);
+  }
+};
+
+}  // namespace
+
+void InstallQuorvaneStyle() {
+  static StyleServices services;
+  MQuorvaneStyleServices::Installed() = &services;
+}
+
+void SetQuorvaneWarningBox(MQuorvaneWarningBox box) noexcept { gWarningBox.store(box, std::memory_order_release); }
 
 void EditQuorvaneStyle(MQuorvaneAudioEffectPlugin& plugin) {
   CallGuarded("MSpecialEventTarget::OnEditStyle", [&] {
