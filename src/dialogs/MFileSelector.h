@@ -64,7 +64,8 @@ class MFileSelector : public MPanel {
   void OnFolderChanged(MOnNotifyParams& params);
   void OnListActivate(MOnClickParams& params);
 
-  uint8_t GetFocusMode() const noexcept { return 3; }
+  // The window around it may grow in width and height.
+  uint8_t GetPlasticDirections() override { return 3; }
   void CollectHelpItems(MXMLItem& help) override;
   bool HasHelpPage() override { return true; }
   // The tree first, then the list on the restored folder.

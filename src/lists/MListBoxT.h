@@ -150,8 +150,8 @@ class MListBoxT<MList<Item, N>> : public MControl {
   }
   void SetOption(uint8_t bit, bool on) noexcept { options = uint8_t(on ? options | bit : options & ~bit); }
   bool HasOption(uint8_t bit) const noexcept { return (options & bit) != 0; }
-  // Focus mode 3: both directions.
-  uint8_t GetFocusMode() const noexcept { return 3; }
+  // The window around it may grow in width and height.
+  uint8_t GetPlasticDirections() override { return 3; }
 
   // --- the control's operations ---------------------------------------------------------------
   void GetContentSize(int32_t& width, int32_t& height) override {

@@ -1,4 +1,5 @@
 #include "DialogFixture.h"
+#include "controls/arrange/MScroller.h"
 #include "controls/arrange/MSplitter.h"
 #include "controls/core/MXmlLoader.h"
 #include "dialogs/MDialogCreators.h"
@@ -6,13 +7,16 @@
 #include "dialogs/MFileListBox.h"
 #include "dialogs/MFileSelector.h"
 #include "foundation/threads/MEventProcessor.h"
+#include "lists/MListBoxT.h"
 #include "lists/MMenu.h"
 #include "lists/MMenuServices.h"
+#include "lists/MTreeControl.h"
 #include "streams/MMemoryStream.h"
 #include "streams/module/MFileFilter.h"
 #include "streams/xml/MXMLItem.h"
 
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -57,6 +61,34 @@ class FileSelectorTest : public DialogTest {
   std::unique_ptr<MControl> window;
   std::string root;
 };
+
+// Lists, trees, scrollers and the file selector take what room a window
+// gives them, so the window around one may grow both ways.
+TEST_F(FileSelectorTest, AWindowAroundAListOrASelectorMayGrowInWidthAndHeight) {
+  const std::string path = root;
+  struct Case {
+    const char* kind;
+    std::function<MControl*(MControl&)> make;
+  } cases[] = {
+      {"list box", [](MControl& w) { return new MListBox(&w, MString("client")); }},
+      {"tree control", [](MControl& w) { return new MTreeControl(&w, MString("client")); }},
+      {"scroller", [](MControl& w) { return new MScroller(&w, MString("client"), 3, MControlType::Panel); }},
+      {"file selector",
+       [&](MControl& w) {
+         return new MFileSelector(&w, MString("client"), FromUTF8String(path), nullptr, MFileSelector::kDefault);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    MControl frame(nullptr, MString("frame"));
+    frame.InitAsWindow(nullptr, MString("Frame"), false, {0, 0}, {340, 230});
+    frame.flags.autosavestate = false;
+    frame.SetClientControl(c.make(frame));
+    frame.OpenWindow();
+    EXPECT_TRUE(frame.flags.resizableX);
+    EXPECT_TRUE(frame.flags.resizableY);
+  }
+}
 
 TEST_F(FileSelectorTest, OneExtensionInAllFiltersTurnsTheListIconsOff) {
   MFileFilter wav = MFileFilter::Build(MString("Audio"), MString("wav"));

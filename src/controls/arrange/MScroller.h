@@ -31,8 +31,8 @@ class MScroller : public MControl {
   void Refresh() override;
   // The wheel scrolls the vertical bar, shown or not.
   bool HandleEvent(const MInputEvent& event) override;
-  // Focus mode 3: both directions.
-  uint8_t GetFocusMode() const noexcept { return 3; }
+  // The window around it may grow in width and height.
+  uint8_t GetPlasticDirections() override { return 3; }
 
   MScrollBar* GetVerticalBar() const noexcept { return verticalBar; }
   MScrollBar* GetHorizontalBar() const noexcept { return horizontalBar; }

@@ -47,7 +47,6 @@ TEST_F(ScrollerTest, BuildsTwoBarsWithStep16AndATransparentContainer) {
   EXPECT_EQ(C().controlType, MControlType::Empty);
   EXPECT_FALSE(scroller->flags.tabstop);
   EXPECT_EQ(scroller->controlType, MControlType::Panel);
-  EXPECT_EQ(scroller->GetFocusMode(), 3);
   // Horizontal bar along the bottom, vertical bar along the right.
   EXPECT_EQ(H().GetRectInParent().bottom + 1, 80);
   EXPECT_EQ(V().GetRectInParent().right + 1, 100);
