@@ -532,6 +532,14 @@ void MAudioPluginVSTAdapter::SendAutomation(int32_t index, double value01) {
   tSendingAutomation = previous;
 }
 
+void MAudioPluginVSTAdapter::BeginEdit(int32_t index) {
+  if (index >= 0 && index < effect_.numParams) CallHost(vst2::audioMasterBeginEdit, index, 0, nullptr, 0.0f);
+}
+
+void MAudioPluginVSTAdapter::EndEdit(int32_t index) {
+  if (index >= 0 && index < effect_.numParams) CallHost(vst2::audioMasterEndEdit, index, 0, nullptr, 0.0f);
+}
+
 void MAudioPluginVSTAdapter::GenerateMIDIEvent(int32_t sampleOffset, const uint8_t (&midiBytes)[4]) {
   vst2::VstMidiEvent event{};
   event.type = vst2::kVstMidiType;

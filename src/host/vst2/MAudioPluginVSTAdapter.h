@@ -134,6 +134,9 @@ class MAudioPluginVSTAdapter final : public MAudioPluginAdapter {
 
   // Any thread; the host's echo of the value is ignored.
   void SendAutomation(int32_t index, double value01) override;
+  // GUI thread: audioMasterBeginEdit and audioMasterEndEdit.
+  void BeginEdit(int32_t index) override;
+  void EndEdit(int32_t index) override;
   void SendBypassAutomation(bool) override {}
   // Any thread; never blocks or allocates. Sent to the host after the next
   // block.
