@@ -407,10 +407,10 @@ class ValueRecordingHost : public MAudioPluginAdapter {
   std::vector<std::pair<int32_t, double>> sent;
 };
 
-// Every control of every band's panel, changed as the user would, reaches
-// the host as the parameter the host lists under that band's name, with the
-// value the host reads back.
-TEST_F(MultiBandEditorTest, EveryBandPanelControlReportsItsOwnBandsParameter) {
+// Every control of every band's panel and the global controls, changed as
+// the user would, reach the host as the parameter the host lists under its
+// name, with the value the host reads back.
+TEST_F(MultiBandEditorTest, EveryBandPanelAndGlobalControlReportsItsOwnParameter) {
   ValueRecordingHost host;
   plugin->hostAdapter = &host;
   ASSERT_NE(OpenEditor(), nullptr);
@@ -450,6 +450,23 @@ TEST_F(MultiBandEditorTest, EveryBandPanelControlReportsItsOwnBandsParameter) {
     }
   }
   EXPECT_GT(checked, Adapter::kMaxBands);
+
+  // The global controls above the bands.
+  Half& body = Body();
+  const std::pair<MPluginParameterValue*, const char*> globals[] = {
+      {&body.dryWet, "Dry/wet"}, {&body.inputGain, "Input gain"}, {&body.outputGain, "Output gain"}};
+  for (const auto& [value, name] : globals) {
+    const int32_t listed = plugin->FindParameterByExactName(MString(name));
+    ASSERT_GE(listed, 0) << name;
+    ASSERT_NE(value->control, nullptr) << name;
+    host.sent.clear();
+    value->value->SetNormalized(plugin->GetParameter(listed) < 0.5 ? 0.9 : 0.1);
+    value->control->PostNotify();
+    Deliver();
+    ASSERT_FALSE(host.sent.empty()) << name;
+    EXPECT_EQ(host.sent.back().first, listed) << name;
+    EXPECT_DOUBLE_EQ(host.sent.back().second, plugin->GetParameter(listed)) << name;
+  }
   plugin->hostAdapter = nullptr;
 }
 
