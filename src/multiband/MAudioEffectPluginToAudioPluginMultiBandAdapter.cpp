@@ -101,7 +101,7 @@ void MultiBandAdapter::WrapBandEffect(int32_t band) {
   MAudioEffectPlugin* effect = bandEffects_[band];
   if (host == nullptr || effect == nullptr) return;
   const MString prefix = TranslateText("Band") + MString(" ") + MString::FromInteger(band + 1);
-  CreateEffectParameterWrappers(effectState, *host, *effect, wrapperTable, &bandPanels_[band], prefix);
+  CreateEffectParameterWrappers(effectState, *host, *effect, bandWrappers_[band], &bandPanels_[band], prefix);
   // What the effect locks on the audio thread it takes inside the core's try.
   effect->lockRef = &processingLock;
 }

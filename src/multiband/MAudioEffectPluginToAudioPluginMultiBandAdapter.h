@@ -169,6 +169,9 @@ class MAudioEffectPluginToAudioPluginMultiBandAdapter : public MAudioEffectPlugi
   // Band b's parameter panel while the editor shows it; the wrappers of the
   // band's parameters refresh it.
   MPluginParameters*& BandPanel(int32_t band) noexcept { return bandPanels_[band]; }
+  // Band b's wrappers by its effect's parameter index: every band's effect
+  // numbers its parameters alike, so each band panel looks up its own.
+  const MEffectWrapperTable& GetBandWrappers(int32_t band) const noexcept { return bandWrappers_[band]; }
 
   MMultiBandBands& GetBands() noexcept { return bands_; }
   MMultiBandProcessor& GetBandProcessor() noexcept { return processor_; }
@@ -227,6 +230,7 @@ class MAudioEffectPluginToAudioPluginMultiBandAdapter : public MAudioEffectPlugi
   MAudioEffectPluginHost* bandHosts_[kMaxBands] = {};  // owned
   MAudioEffectPlugin* bandEffects_[kMaxBands] = {};    // owned through their hosts
   MPluginParameters* bandPanels_[kMaxBands] = {};
+  MEffectWrapperTable bandWrappers_[kMaxBands];
   // After the band set: its graph points at the band records.
   std::unique_ptr<MMultiBandBandEditor> bandEditor_;
   std::unique_ptr<MMultiBandEditorContents> editorContents_;

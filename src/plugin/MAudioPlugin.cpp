@@ -9,6 +9,7 @@
 #include "plugin/MLockOrder.h"
 #include "plugin/MPluginEditorServices.h"
 #include "plugin/MPluginEditorView.h"
+#include "plugin/MPluginWindowSystem.h"
 #include "streams/module/MModuleInstance.h"
 #include "streams/module/MResourcePack.h"
 
@@ -142,8 +143,51 @@ void MAudioPlugin::ResetMeters(float**, float**, int32_t, bool) {}
 void MAudioPlugin::PrepareForProcessingOnce(float**, float**, int32_t) {}
 bool MAudioPlugin::ApplyOutputGainCorrection(double) { return false; }
 
+namespace {
+
+// The mouse-button bits of GetPluginMouseKeyFlags.
+constexpr uint8_t kMouseButtons = 0x07;
+
+}  // namespace
+
 void MAudioPlugin::SendAutomation(int32_t index, double value01) {
-  if (hostAdapter != nullptr) hostAdapter->SendAutomation(index, value01);
+  MAudioPluginAdapter* host = hostAdapter;
+  if (host == nullptr) return;
+  // Hosts need a gesture to record touch automation: the editor's changes
+  // come in gestures; every other thread's (the audio thread's above all)
+  // go as they are.
+  if (std::this_thread::get_id() != editorThread_.load(std::memory_order_acquire)) {
+    host->SendAutomation(index, value01);
+    return;
+  }
+  const bool held = (GetPluginMouseKeyFlags() & kMouseButtons) != 0;
+  if (!held) EndEditGestures();
+  bool open = false;
+  for (int32_t i = 0; i < editGestureCount_ && !open; ++i) open = editGestures_[i] == index;
+  if (!open && held && editGestureCount_ < kMaxEditGestures) {
+    editGestures_[editGestureCount_++] = index;
+    host->BeginEdit(index);
+    open = true;
+  }
+  if (open) {
+    host->SendAutomation(index, value01);
+    return;
+  }
+  host->BeginEdit(index);
+  host->SendAutomation(index, value01);
+  host->EndEdit(index);
+}
+
+void MAudioPlugin::EndReleasedEditGestures() {
+  if (editGestureCount_ > 0 && (GetPluginMouseKeyFlags() & kMouseButtons) == 0) EndEditGestures();
+}
+
+void MAudioPlugin::EndEditGestures() {
+  const int32_t count = editGestureCount_;
+  editGestureCount_ = 0;
+  MAudioPluginAdapter* host = hostAdapter;
+  if (host == nullptr) return;
+  for (int32_t i = 0; i < count; ++i) host->EndEdit(editGestures_[i]);
 }
 
 bool MAudioPlugin::IsParameterUsed(int32_t) { return true; }
@@ -181,6 +225,8 @@ bool MAudioPlugin::RecreateEditor() {
 
 void MPluginEditorServices::SetEditor(MAudioPlugin& plugin, MPluginEditorView* editor) noexcept {
   plugin.editor_.store(editor, std::memory_order_release);
+  plugin.editorThread_.store(editor != nullptr ? std::this_thread::get_id() : std::thread::id(),
+                             std::memory_order_release);
 }
 
 bool MAudioPlugin::ChangeEditorSize(const MVector2DT<int32_t>& size) {
@@ -196,6 +242,8 @@ void MAudioPlugin::DestroyEditor() {
     MOrderedLockGuard lock(editorLock, MLockLevel::Editor);
     if (GetEditor() == nullptr) return;
     ReleaseEditorControls();
+    if (std::this_thread::get_id() == editorThread_.load(std::memory_order_acquire)) EndEditGestures();
+    editorThread_.store(std::thread::id(), std::memory_order_release);
     // Cleared first: nothing the editor's controls call while they go
     // finds it half destroyed.
     delete editor_.exchange(nullptr, std::memory_order_acq_rel);

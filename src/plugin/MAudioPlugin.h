@@ -124,6 +124,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -352,8 +353,17 @@ class MAudioPlugin : public MMIDIProcessor {
   // True when the host adapter took the size; the editor then has it.
   virtual bool ChangeEditorSize(const MVector2DT<int32_t>& size);
   virtual void SetEditorOpened(bool opened);
-  // Any thread: passes the value to the host adapter.
+  // Any thread: passes the value to the host adapter. On the editor's
+  // thread the value is part of an edit gesture: sent while a mouse button
+  // is held, it joins the open gesture of its parameter (begun by the first
+  // such value), which ends when the button is released; otherwise it is a
+  // gesture of its own.
   virtual void SendAutomation(int32_t index, double value01);
+  // Editor's thread: ends the open gestures once no mouse button is held;
+  // the editor's timer asks.
+  void EndReleasedEditGestures();
+  // Editor's thread: ends every open gesture.
+  void EndEditGestures();
   virtual bool IsParameterUsed(int32_t index);
 
   // --- parameter blocks (GUI / host thread) ---------------------------------
@@ -709,6 +719,12 @@ class MAudioPlugin : public MMIDIProcessor {
   // The output channels a silent block clears (the cached maximum output
   // count), readable without the locks.
   std::atomic<int32_t> silenceChannels_{2};
+  // The parameters of the open edit gestures (editor's thread only) and
+  // the thread the editor was made on (none while there is no editor).
+  static constexpr int32_t kMaxEditGestures = 16;
+  int32_t editGestures_[kMaxEditGestures] = {};
+  int32_t editGestureCount_ = 0;
+  std::atomic<std::thread::id> editorThread_{};
   // Filter latency of slot 0's up-sampler in host samples, for the host
   // thread's latency queries.
   std::atomic<int32_t> upsamplingLatency_{0};

@@ -12,6 +12,11 @@ class MAudioPluginAdapter {
   // parameters): the host learns that global parameter `index` now has the
   // normalised value `value01`.
   virtual void SendAutomation(int32_t index, double value01) = 0;
+  // GUI thread: the user's gesture on parameter `index` (a drag, a typed
+  // value) begins or ends; the values sent between are its steps. Hosts
+  // need a gesture to record touch automation. Nothing by default.
+  virtual void BeginEdit(int32_t /*index*/) {}
+  virtual void EndEdit(int32_t /*index*/) {}
   // The plug-in's bypass state as the host's bypass parameter.
   virtual void SendBypassAutomation(bool bypassed) = 0;
   // Audio thread: queues a 4-byte MIDI message at a sample offset of the

@@ -147,6 +147,12 @@ std::intptr_t Vst2Host::CanDo(const std::string& what) const {
 }
 
 std::string Vst2Host::ParameterName(std::int32_t index) const { return Text(vst2::effGetParamName, index, 64); }
+std::string Vst2Host::ParameterWholeName(std::int32_t index) const {
+  vst2::VstParameterProperties properties{};
+  if (Dispatch(vst2::effGetParameterProperties, index, 0, &properties) != 1) return ParameterName(index);
+  properties.label[sizeof properties.label - 1] = '\0';
+  return properties.label[0] != '\0' ? std::string(properties.label) : ParameterName(index);
+}
 std::string Vst2Host::ParameterDisplay(std::int32_t index) const { return Text(vst2::effGetParamDisplay, index, 64); }
 std::string Vst2Host::ParameterLabel(std::int32_t index) const { return Text(vst2::effGetParamLabel, index, 64); }
 

@@ -64,6 +64,9 @@ class Vst2Host {
   Vst2Identity Identity() const;
   std::intptr_t CanDo(const std::string& what) const;
   std::string ParameterName(std::int32_t index) const;
+  // The whole name of the parameter properties (effGetParameterProperties),
+  // which hosts with room show; the name when the plug-in gives none.
+  std::string ParameterWholeName(std::int32_t index) const;
   std::string ParameterDisplay(std::int32_t index) const;
   std::string ParameterLabel(std::int32_t index) const;
   // The input pin's label (effGetInputProperties); empty when it gives none.

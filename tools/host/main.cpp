@@ -25,6 +25,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace vellisant::tools;
@@ -109,7 +110,7 @@ int Info(Vst2Host& host) {
               id.programs, id.flags, id.initialDelay, static_cast<long>(host.TailSize()));
   std::printf("parameters: %d\n", id.parameters);
   for (std::int32_t i = 0; i < id.parameters; ++i) {
-    std::printf("  %d: %s = %s %s (%g)\n", i, host.ParameterName(i).c_str(), host.ParameterDisplay(i).c_str(),
+    std::printf("  %d: %s = %s %s (%g)\n", i, host.ParameterWholeName(i).c_str(), host.ParameterDisplay(i).c_str(),
                 host.ParameterLabel(i).c_str(), static_cast<double>(host.GetParameter(i)));
   }
   return 0;
@@ -194,8 +195,10 @@ int Render(Vst2Host& host, int argc, char** argv) {
   Vst2RenderOptions options;
   options.block = block;
   const bool longFile = input.Frames() > static_cast<std::size_t>(rate * 30.0);
-  options.progress = [longFile, last = -1](std::size_t done, std::size_t total) mutable {
-    if (!longFile || total == 0) return;
+  // Only a terminal redraws the line; a log would get every update.
+  const bool terminal = ::isatty(STDERR_FILENO) == 1;
+  options.progress = [longFile, terminal, last = -1](std::size_t done, std::size_t total) mutable {
+    if (!longFile || !terminal || total == 0) return;
     const int percent = static_cast<int>(100 * done / total);
     if (percent != last) std::fprintf(stderr, "\rrendering: %3d%%%s", percent, done == total ? "\n" : "");
     last = percent;
@@ -251,9 +254,19 @@ int Vst3Info(const std::string& path, const EditorOptions& options) {
   std::printf("latency: %u\ntail: %u\n", host.Processor()->getLatencySamples(), host.Processor()->getTailSamples());
   const auto parameters = host.Parameters();
   std::printf("parameters: %zu\n", parameters.size());
+  vst3::IEditController* controller = host.Controller();
   for (const auto& p : parameters) {
-    std::printf("  %u: %s (steps %d, default %g, flags 0x%x)\n", p.id, ToUTF8(p.title, 128).c_str(), p.stepCount,
-                p.defaultNormalizedValue, static_cast<unsigned>(p.flags));
+    // The value as the host shows it: the controller's text of its value.
+    std::string value;
+    double normalized = 0.0;
+    if (controller != nullptr) {
+      normalized = controller->getParamNormalized(p.id);
+      vst3::String128 text{};
+      if (controller->getParamStringByValue(p.id, normalized, text) == vst3::kResultOk) value = ToUTF8(text, 128);
+    }
+    std::printf("  %u: %s = %s %s (%g; steps %d, default %g, flags 0x%x)\n", p.id, ToUTF8(p.title, 128).c_str(),
+                value.c_str(), ToUTF8(p.units, 128).c_str(), normalized, p.stepCount, p.defaultNormalizedValue,
+                static_cast<unsigned>(p.flags));
   }
   if (options.seconds < 0.0) return 0;
   Vst3RunLoop loop;

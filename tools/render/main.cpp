@@ -8,8 +8,8 @@
 //
 // Without IN.wav (or with "-") the demo signal is rendered; OUT.wav defaults
 // to "vellisant-render.wav" in the current folder. The library is taken
-// from --plugin, else looked for beside this program and in the build
-// tree's src folder. Values given with --set are normalised (0 to 1).
+// from --plugin (the library, or a VST 3 bundle folder holding it), else
+// looked for beside this program and in the build tree's src folder. Values given with --set are normalised (0 to 1).
 #include "host/Vst2Host.h"
 #include "host/Vst2Render.h"
 #include "host/WavFile.h"
@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -47,6 +48,17 @@ std::string FindLibrary() {
     if (std::filesystem::is_regular_file(candidate, error)) return candidate.string();
   }
   return {};
+}
+
+// The library of a VST 3 bundle folder (NAME.vst3/Contents/x86_64-linux/
+// NAME.so), or the folder itself when it holds none, which the load then
+// names.
+std::string BundleLibrary(const std::string& bundle) {
+  std::error_code error;
+  std::filesystem::path folder(bundle);
+  if (!folder.has_filename()) folder = folder.parent_path();
+  const std::filesystem::path library = folder / "Contents" / "x86_64-linux" / (folder.stem().string() + ".so");
+  return std::filesystem::is_regular_file(library, error) ? library.string() : bundle;
 }
 
 // The largest parameter index --set takes (the plug-in's count is checked
@@ -116,6 +128,8 @@ int main(int argc, char** argv) {
   const std::string inPath = positional.empty() || positional[0] == "-" ? std::string() : positional[0];
   const std::string outPath = positional.size() > 1 ? positional[1] : "vellisant-render.wav";
   if (libraryPath.empty()) libraryPath = FindLibrary();
+  // A VST 3 bundle holds the same library, which also answers as VST 2.4.
+  if (!libraryPath.empty() && std::filesystem::is_directory(libraryPath)) libraryPath = BundleLibrary(libraryPath);
   if (libraryPath.empty()) {
     std::fprintf(stderr, "vellisant-render: %s not found beside this program; give it with --plugin\n", kLibraryName);
     return 1;
@@ -149,7 +163,7 @@ int main(int argc, char** argv) {
       return 2;
     }
     host.SetParameter(index, value);
-    std::printf("%s = %s %s\n", host.ParameterName(index).c_str(), host.ParameterDisplay(index).c_str(),
+    std::printf("%s = %s %s\n", host.ParameterWholeName(index).c_str(), host.ParameterDisplay(index).c_str(),
                 host.ParameterLabel(index).c_str());
   }
 
@@ -163,8 +177,10 @@ int main(int argc, char** argv) {
   options.block = block;
   // A progress line for files longer than ten seconds.
   const bool longFile = double(input.Frames()) > rate * 10.0;
-  options.progress = [longFile, last = -1](std::size_t done, std::size_t total) mutable {
-    if (!longFile || total == 0) return;
+  // Only a terminal redraws the line; a log would get every update.
+  const bool terminal = ::isatty(STDERR_FILENO) == 1;
+  options.progress = [longFile, terminal, last = -1](std::size_t done, std::size_t total) mutable {
+    if (!longFile || !terminal || total == 0) return;
     const int percent = static_cast<int>(100 * done / total);
     if (percent != last) std::fprintf(stderr, "\rrendering: %3d%%%s", percent, done >= total ? "\n" : "");
     last = percent;

@@ -552,8 +552,24 @@ void Editor::OnTargetValueChanged(MOnNotifyParams& params) {
   const int64_t field = tag->GetValue();
   if (field < 0 || field > 2) return;
   MMultiParameter& mp = *multiParameter;
-  if (mp.automationRecords[selectedTarget][field] != nullptr && mp.automationBlock != nullptr)
-    mp.automationBlock->SendAllAutomation();
+  MPluginParameter* record = mp.automationRecords[selectedTarget][field];
+  if (record == nullptr) return;
+  if (selectedTarget > 0) {
+    // The host parameter of targets 2 to 4 is an extra record: it takes
+    // the edited value first (and counts it as seen), so the host gets the
+    // value shown, not the one before.
+    MOrderedLockGuard lock(GetMultiParametersGlobalLock(), MLockLevel::MultiParameters);
+    if (selectedTarget < mp.GetTargetCount()) {
+      MMultiParameterParameter& t = mp.GetTarget(selectedTarget);
+      const MPluginParameter& edited = field == 0 ? t.value : field == 1 ? t.maxValue : t.range;
+      record->asFloat.value = edited.asFloat.value.Load();
+      double* seen = field == 0 ? mp.lastExtraValue : field == 1 ? mp.lastExtraMaxValue : mp.lastExtraRange;
+      seen[selectedTarget - 1] = record->GetEffectiveFloat();
+    }
+  }
+  // The edited field's own host parameter, not the multiparameter's value.
+  if (auto* automation = dynamic_cast<MAudioPlugin::AutomationAdapter*>(record->wrapper))
+    automation->SendAllAutomation();
 }
 
 void Editor::OnTargetShapeChanged(MOnNotifyParams&) {

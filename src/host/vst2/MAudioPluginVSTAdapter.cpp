@@ -21,6 +21,7 @@
 #include <limits>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 namespace Vst2 {
 
@@ -129,6 +130,12 @@ MAudioPluginVSTAdapter::MAudioPluginVSTAdapter(vst2::HostCallback audioMaster, s
   effect_.uniqueID = kUniqueID;
   effect_.version = 1;
   effect_.flags = vst2::effFlagsHasEditor;
+  {
+    std::vector<std::string> whole;
+    whole.reserve(std::size_t(std::max(0, effect_.numParams)));
+    for (int32_t i = 0; i < effect_.numParams; ++i) whole.push_back(ToUTF8String(plugin_->GetParameterID(i)));
+    parameterNames_ = MVSTParameterNames(whole);
+  }
 
   lastMusicalPosition_ = 0.0;
   plugin_->hostAdapter = this;
@@ -365,8 +372,16 @@ float MAudioPluginVSTAdapter::getParameter(int32_t index) {
 
 void MAudioPluginVSTAdapter::getParameterName(int32_t index, char* text) {
   ClearHostText(text);
-  CallGuarded("MAudioPluginVSTAdapter::getParameterName",
-              [&] { CopyToHost(plugin_->GetParameterID(index), text, kParameterTextField); });
+  // A short form distinct from every other: hosts that keep settings by
+  // name would give one parameter's value to all that read alike. The whole
+  // name is in the parameter properties.
+  CallGuarded("MAudioPluginVSTAdapter::getParameterName", [&] {
+    if (text == nullptr) return;
+    const std::string& name = parameterNames_.Get(index);
+    const std::size_t n = std::min(name.size(), std::size_t(kParameterTextField - 1));
+    std::memcpy(text, name.data(), n);
+    text[n] = '\0';
+  });
 }
 
 void MAudioPluginVSTAdapter::getParameterDisplay(int32_t index, char* text) {
@@ -530,6 +545,14 @@ void MAudioPluginVSTAdapter::SendAutomation(int32_t index, double value01) {
   tSendingAutomation = this;
   CallHost(vst2::audioMasterAutomate, index, 0, nullptr, static_cast<float>(value01));
   tSendingAutomation = previous;
+}
+
+void MAudioPluginVSTAdapter::BeginEdit(int32_t index) {
+  if (index >= 0 && index < effect_.numParams) CallHost(vst2::audioMasterBeginEdit, index, 0, nullptr, 0.0f);
+}
+
+void MAudioPluginVSTAdapter::EndEdit(int32_t index) {
+  if (index >= 0 && index < effect_.numParams) CallHost(vst2::audioMasterEndEdit, index, 0, nullptr, 0.0f);
 }
 
 void MAudioPluginVSTAdapter::GenerateMIDIEvent(int32_t sampleOffset, const uint8_t (&midiBytes)[4]) {

@@ -12,6 +12,7 @@
 
 #include "host/MPluginInstanceCount.h"
 #include "host/vst2/MVSTMIDIEventQueue.h"
+#include "host/vst2/MVSTParameterNames.h"
 #include "platform/vst2/vst2_abi.h"
 #include "plugin/MAudioPlugin.h"
 #include "plugin/MAudioPluginAdapter.h"
@@ -134,6 +135,9 @@ class MAudioPluginVSTAdapter final : public MAudioPluginAdapter {
 
   // Any thread; the host's echo of the value is ignored.
   void SendAutomation(int32_t index, double value01) override;
+  // GUI thread: audioMasterBeginEdit and audioMasterEndEdit.
+  void BeginEdit(int32_t index) override;
+  void EndEdit(int32_t index) override;
   void SendBypassAutomation(bool) override {}
   // Any thread; never blocks or allocates. Sent to the host after the next
   // block.
@@ -185,6 +189,8 @@ class MAudioPluginVSTAdapter final : public MAudioPluginAdapter {
   int32_t blockSize_ = 1024;
   MSharedBuffer* chunk_ = nullptr;  // the last chunk handed to the host
   double lastMusicalPosition_ = 0.0;
+  // What getParameterName answers; made with the effect record.
+  MVSTParameterNames parameterNames_;
 
   MVSTMIDIEventQueue outgoingMIDI_{kOutgoingMIDICapacity};
   // What FlushOutputEvents hands to the host: the records and one list of

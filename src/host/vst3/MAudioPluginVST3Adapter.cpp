@@ -22,6 +22,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <thread>
 
 namespace vst3 = vellisant::platform::vst3;
 using vst3::kInvalidArgument;
@@ -816,11 +817,38 @@ void MAudioPluginVST3Adapter::SendAutomation(int32_t index, double value01) {
     }
     vst3::IComponentHandler* handler = handler_;
     if (handler == nullptr) return;
+    bool inGesture = false;
+    if (editThread_.load(std::memory_order_acquire) == std::this_thread::get_id())
+      for (int32_t i = 0; i < openEditCount_ && !inGesture; ++i) inGesture = openEdits_[i] == index;
     sendingAutomation_.store(1, std::memory_order_release);
-    handler->beginEdit(ParamID(index));
+    if (!inGesture) handler->beginEdit(ParamID(index));
     handler->performEdit(ParamID(index), value01);
-    handler->endEdit(ParamID(index));
+    if (!inGesture) handler->endEdit(ParamID(index));
     sendingAutomation_.store(0, std::memory_order_release);
+  });
+}
+
+void MAudioPluginVST3Adapter::BeginEdit(int32_t index) {
+  CallGuarded("MAudioPluginVST3Adapter::BeginEdit", [&] {
+    if (index < 0 || index >= pluginParameterCount_ || handler_ == nullptr) return;
+    if (openEditCount_ > 0 && editThread_.load(std::memory_order_acquire) != std::this_thread::get_id()) return;
+    if (openEditCount_ >= kMaxOpenEdits) return;
+    openEdits_[openEditCount_++] = index;
+    editThread_.store(std::this_thread::get_id(), std::memory_order_release);
+    handler_->beginEdit(ParamID(index));
+  });
+}
+
+void MAudioPluginVST3Adapter::EndEdit(int32_t index) {
+  CallGuarded("MAudioPluginVST3Adapter::EndEdit", [&] {
+    if (editThread_.load(std::memory_order_acquire) != std::this_thread::get_id()) return;
+    int32_t at = 0;
+    while (at < openEditCount_ && openEdits_[at] != index) ++at;
+    if (at == openEditCount_) return;
+    openEdits_[at] = openEdits_[--openEditCount_];
+    if (openEditCount_ == 0) editThread_.store(std::thread::id(), std::memory_order_release);
+    // The handler the gesture began with may have gone (setComponentHandler).
+    if (handler_ != nullptr) handler_->endEdit(ParamID(index));
   });
 }
 

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 class MAudioPluginVST3Adapter final : public vellisant::platform::vst3::IComponent,
@@ -154,9 +155,13 @@ class MAudioPluginVST3Adapter final : public vellisant::platform::vst3::ICompone
 
   // --- MAudioPluginAdapter ---------------------------------------------------------
   // Inside process (the audio thread): kept for the block's output
-  // parameter changes. Elsewhere (controller side): one edit gesture
+  // parameter changes. Elsewhere (controller side): a step of the open
+  // gesture of the parameter (BeginEdit), else one edit gesture of its own
   // through the component handler.
   void SendAutomation(int32_t index, double value01) override;
+  // GUI thread: the component handler's beginEdit and endEdit.
+  void BeginEdit(int32_t index) override;
+  void EndEdit(int32_t index) override;
   void SendBypassAutomation(bool on) override;
   // Any thread; never blocks or allocates. Notes only, to the host after the
   // next block that has an output event list.
@@ -216,6 +221,12 @@ class MAudioPluginVST3Adapter final : public vellisant::platform::vst3::ICompone
   // Set while SendAutomation is inside the host's performEdit: the host's
   // echo of the value is ignored.
   std::atomic<int32_t> sendingAutomation_{0};
+  // The open gestures (BeginEdit without its EndEdit), touched only by the
+  // thread that opened them, which is kept while any is open.
+  static constexpr int32_t kMaxOpenEdits = 16;
+  int32_t openEdits_[kMaxOpenEdits] = {};
+  int32_t openEditCount_ = 0;
+  std::atomic<std::thread::id> editThread_{};
   vellisant::platform::vst3::IComponentHandler* handler_ = nullptr;  // not referenced
   bool activating_ = false;
   int32 knobMode_ = 0;

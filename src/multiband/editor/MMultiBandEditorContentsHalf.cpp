@@ -285,6 +285,7 @@ void Half::BuildBandPanels(MControl& body) {
     panels[b] = panel;
     panel->SetCaption(TranslateText(MString("Band")) + MString(" ") + number, MCaptionType::Normal);
     panel->SetPlugin(plugin_.GetBandHost(b), false);
+    panel->wrappers = &plugin_.GetBandWrappers(b);
     panel->effect = plugin_.GetBandEffect(b);
     panel->subject = plugin_.GetBandEffect(b);
     panel->bandEditorControl = bandEditor;

@@ -43,7 +43,10 @@ void MAudioPlugin::MEditor::ExternalHook(Point, Point newSize) {
 }
 
 void MAudioPlugin::MEditor::OnTimer() {
-  if (plugin_ != nullptr && plugin_->editorOpened) plugin_->ProcessUpdate();
+  if (plugin_ == nullptr) return;
+  // A drag's gesture ends at the release, wherever the button went up.
+  plugin_->EndReleasedEditGestures();
+  if (plugin_->editorOpened) plugin_->ProcessUpdate();
 }
 
 void MAudioPlugin::MEditor::Update() { MControl::Update(); }

@@ -21,6 +21,7 @@
 #include "foundation/threads/MEventProcessor.h"
 #include "lists/MMenu.h"
 #include "lists/MMenuItem.h"
+#include "plugin/MAudioPluginAdapter.h"
 #include "presets/MPresetPacking.h"
 #include "presets/MPresetStore.h"
 #include "streams/xml/MXMLItem.h"
@@ -31,6 +32,7 @@
 #include <cmath>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -297,6 +299,48 @@ TEST_F(MultiParameterEditorTest, UseFirstRangeAndIntervalDecideWhichTargetContro
     EXPECT_EQ(window.maxValueControl->flags.enabled, mode == 4);
     EXPECT_EQ(window.depthControl->flags.enabled, mode != 4);
   }
+}
+
+// Records what reaches the host, index and value.
+class ValueRecordingHost : public MAudioPluginAdapter {
+ public:
+  void SendAutomation(int32_t index, double value) override { sent.emplace_back(index, value); }
+  void SendBypassAutomation(bool) override {}
+  void GenerateMIDIEvent(int32_t, const uint8_t (&)[4]) override {}
+  void ReportLatency() override {}
+  bool ChangeEditorSize(const MVector2DT<int32_t>&) override { return true; }
+  std::vector<std::pair<int32_t, double>> sent;
+};
+
+TEST_F(MultiParameterEditorTest, EachOfTheFirstFourTargetsFieldsReportsItsOwnHostParameter) {
+  ValueRecordingHost host;
+  adapter->hostAdapter = &host;
+  SetTargets({1, 2, 3, 4});
+  adapter->OpenMultiParameterEditor(0);
+  Editor& window = *Window();
+  MControlValue* const controls[] = {window.valueControl, window.maxValueControl, window.depthControl};
+  const char* const fields[] = {"Value", "MaxValue", "Range"};
+  for (int32_t row = 0; row < 4; ++row) {
+    Select(window, row);
+    for (int32_t field = 0; field < 3; ++field) {
+      // What the host lists: the first target's fields by their names, the
+      // others' as "Parameter N ...".
+      const std::string listed = std::string("MultiParameter 1 - ") +
+                                 (row == 0 ? "" : "Parameter " + std::to_string(row + 1) + " ") + fields[field];
+      int32_t expected = -1;
+      for (int32_t i = 0; i < adapter->GetParameterCount() && expected < 0; ++i)
+        if (ToUTF8String(adapter->GetParameterID(i)) == listed) expected = i;
+      ASSERT_GE(expected, 0) << listed;
+      host.sent.clear();
+      controls[field]->GetValue()->SetNormalized(0.3 + 0.1 * field + 0.05 * row);
+      controls[field]->PostNotify();
+      Deliver();
+      ASSERT_EQ(host.sent.size(), 1u) << listed;
+      EXPECT_EQ(host.sent[0].first, expected) << listed;
+      EXPECT_DOUBLE_EQ(host.sent[0].second, adapter->GetParameter(expected)) << listed;
+    }
+  }
+  adapter->hostAdapter = nullptr;
 }
 
 TEST_F(MultiParameterEditorTest, AValueTypedInTheTargetsUnitsIsClampedAndShownInThem) {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vst2 = vellisant::platform::vst2;
@@ -34,6 +35,12 @@ struct SizingHost {
       case vst2::audioMasterSizeWindow:
         host->requests.push_back({index, static_cast<int32_t>(value)});
         return host->agrees ? 1 : 0;
+      case vst2::audioMasterAutomate:
+      case vst2::audioMasterBeginEdit:
+      case vst2::audioMasterEndEdit:
+        if (!host->edits.empty()) host->edits += ' ';
+        host->edits += std::to_string(opcode) + ":" + std::to_string(index);
+        return 0;
       default:
         return 0;
     }
@@ -42,6 +49,8 @@ struct SizingHost {
   static inline SizingHost* current = nullptr;
   bool agrees = true;
   std::vector<MVector2DT<int32_t>> requests;
+  // The automation calls as "opcode:index".
+  std::string edits;
 };
 
 constexpr std::uintptr_t kHostWindow = 0x5a0001;
@@ -104,6 +113,25 @@ TEST_F(Vst2EditorTest, TheRectangleMakesAndPreparesTheEditorWhichOpenThenReuses)
   EXPECT_EQ(window->parent, kHostWindow);
   EXPECT_TRUE(window->visible);
   EXPECT_TRUE(editor->flags.attachedToHost);
+}
+
+TEST_F(Vst2EditorTest, ADragIsBracketedByBeginAndEndEditAndSoIsATypedValue) {
+  ASSERT_EQ(Dispatch(vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(kHostWindow)), 1);
+  // A drag: the left button held through its steps, then released.
+  System()->offscreen.set_modifiers(1);
+  for (double value : {0.2, 0.4, 0.6}) plugin->SendAutomation(1, value);
+  EXPECT_EQ(host.edits, "43:1 0:1 0:1 0:1");
+  System()->offscreen.set_modifiers(0);
+  plugin->Editor().OnTimer();
+  EXPECT_EQ(host.edits, "43:1 0:1 0:1 0:1 44:1");
+
+  // A typed value is a gesture of its own; the audio thread's values are
+  // not gestures.
+  host.edits.clear();
+  plugin->SendAutomation(2, 0.5);
+  std::thread([&] { plugin->SendAutomation(1, 0.3); }).join();
+  EXPECT_EQ(host.edits, "43:2 0:2 44:2 0:1");
+  Dispatch(vst2::effEditClose);
 }
 
 TEST_F(Vst2EditorTest, CloseTakesTheEditorOutOfTheHostsWindowAndKeepsItForTheNextOpen) {

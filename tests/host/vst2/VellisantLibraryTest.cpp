@@ -12,6 +12,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -163,6 +164,28 @@ TEST_F(VellisantLibraryTest, TheEffectRecordNamesAndCanDoAnswers) {
     EXPECT_LE(name.size(), 24u) << i;
     ASSERT_FALSE(name.empty()) << i;
   }
+}
+
+// Hosts that keep settings by parameter name need every name distinct;
+// the whole names stay in the parameter properties.
+TEST_F(VellisantLibraryTest, EveryParameterNameIsDistinctAndThePropertiesCarryTheWholeName) {
+  Vst2Host host;
+  Open(host);
+  const std::int32_t count = host.Identity().parameters;
+  std::set<std::string> names, labels;
+  std::int32_t depth = -1;
+  for (std::int32_t i = 0; i < count; ++i) {
+    const std::string name = host.ParameterName(i);
+    EXPECT_LE(name.size(), 24u) << i;
+    EXPECT_TRUE(names.insert(name).second) << i << ": " << name;
+    vst2::VstParameterProperties properties{};
+    ASSERT_EQ(host.Dispatch(vst2::effGetParameterProperties, i, 0, &properties), 1) << i;
+    const std::string label = properties.label;
+    EXPECT_TRUE(labels.insert(label).second) << i << ": " << label;
+    if (label == "Band 1 - Main parameters - Depth") depth = i;
+  }
+  ASSERT_GE(depth, 0);
+  EXPECT_EQ(host.ParameterName(depth), "B1 Main Depth");
 }
 
 TEST_F(VellisantLibraryTest, ProcessesEveryBlockSizeWithoutNaNOrInfinity) {

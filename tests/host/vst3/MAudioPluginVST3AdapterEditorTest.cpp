@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vst3 = vellisant::platform::vst3;
@@ -352,6 +353,44 @@ TEST_F(Vst3ViewTest, KeysReachTheEditorWindow) {
   EXPECT_EQ(view->canResize(), vst3::kResultOk);
   view->removed();
   view->release();
+}
+
+// The handler's calls as "b1 p1 e1".
+std::string Calls(const vellisant::tools::Vst3ComponentHandler& handler) {
+  std::string text;
+  for (const auto& call : handler.calls) {
+    if (!text.empty()) text += ' ';
+    text += call.what + std::to_string(call.id);
+  }
+  return text;
+}
+
+TEST_F(Vst3ViewTest, ADragIsOneGestureAndATypedValueAGestureOfItsOwn) {
+  vellisant::tools::Vst3ComponentHandler handler;
+  ASSERT_EQ(adapter->setComponentHandler(&handler), vst3::kResultOk);
+  View* view = NewView();
+  view->setFrame(&frame);
+  ASSERT_EQ(Attach(view), vst3::kResultOk);
+
+  // A drag: the left button held through its steps, then released.
+  System()->offscreen.set_modifiers(1);
+  for (double value : {0.2, 0.4, 0.6}) plugin->SendAutomation(1, value);
+  EXPECT_EQ(Calls(handler), "b1 p1 p1 p1");
+  System()->offscreen.set_modifiers(0);
+  plugin->Editor().OnTimer();
+  EXPECT_EQ(Calls(handler), "b1 p1 p1 p1 e1");
+  ASSERT_EQ(handler.calls.size(), 5u);
+  EXPECT_DOUBLE_EQ(handler.calls[3].value, 0.6);
+
+  // A typed value, and a change from another thread.
+  handler.calls.clear();
+  plugin->SendAutomation(2, 0.5);
+  std::thread([&] { plugin->SendAutomation(1, 0.3); }).join();
+  EXPECT_EQ(Calls(handler), "b2 p2 e2 b1 p1 e1");
+
+  view->removed();
+  view->release();
+  adapter->setComponentHandler(nullptr);
 }
 
 TEST_F(Vst3ViewTest, WithoutADisplayTheViewFailsCleanly) {

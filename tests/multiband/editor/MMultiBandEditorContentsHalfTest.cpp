@@ -11,6 +11,7 @@
 #include "controls/buttons/MButton.h"
 #include "controls/buttons/MCaptionButton.h"
 #include "controls/buttons/MCheckBox.h"
+#include "controls/values/MControlValue.h"
 #include "dialogs/DialogFixture.h"
 #include "dialogs/MMessageDialogWindow.h"
 #include "editors/graph/MGraphEditor.h"
@@ -21,6 +22,7 @@
 #include "multiband/editor/MMultiBandBandEditorHalf.h"
 #include "multiband/editor/MMultiBandEditorContentsHalf.h"
 #include "multiband/editor/PluginParametersExtMB.h"
+#include "plugin/MAudioPluginAdapter.h"
 #include "plugin/editor/MAudioPluginEditor.h"
 #include "plugin/editor/MPluginEditorHalf.h"
 #include "presets/MPresetPacking.h"
@@ -40,6 +42,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -390,6 +393,80 @@ TEST_F(MultiBandEditorTest, AGlobalControlsChangeGoesToTheHost) {
   const int32_t index = plugin->FindParameterByExactName(MString("Input gain"));
   ASSERT_GE(index, 0);
   EXPECT_NE(std::find(host.automated.begin(), host.automated.end(), index), host.automated.end());
+  plugin->hostAdapter = nullptr;
+}
+
+// Records what reaches the host, index and value.
+class ValueRecordingHost : public MAudioPluginAdapter {
+ public:
+  void SendAutomation(int32_t index, double value) override { sent.emplace_back(index, value); }
+  void SendBypassAutomation(bool) override {}
+  void GenerateMIDIEvent(int32_t, const uint8_t (&)[4]) override {}
+  void ReportLatency() override {}
+  bool ChangeEditorSize(const MVector2DT<int32_t>&) override { return true; }
+  std::vector<std::pair<int32_t, double>> sent;
+};
+
+// Every control of every band's panel and the global controls, changed as
+// the user would, reach the host as the parameter the host lists under its
+// name, with the value the host reads back.
+TEST_F(MultiBandEditorTest, EveryBandPanelAndGlobalControlReportsItsOwnParameter) {
+  ValueRecordingHost host;
+  plugin->hostAdapter = &host;
+  ASSERT_NE(OpenEditor(), nullptr);
+  int32_t checked = 0;
+  for (int32_t b = 0; b < Adapter::kMaxBands; ++b) {
+    Panel& panel = PanelOf(b);
+    MPluginInfo& info = Effect(b).info;
+    const std::string prefix = "Band " + std::to_string(b + 1) + " - ";
+    for (int32_t k = 0; k < info.parameterCount; ++k) {
+      MControl* control = panel.GetParameterControl(k);
+      auto* value = dynamic_cast<MControlValue*>(control);
+      auto* check = dynamic_cast<MCheckBox*>(control);
+      if (value == nullptr && check == nullptr) continue;
+      const MPluginParameter& record = info.parameters[k];
+      // The host's entry: "Band N - <group> - <name>".
+      const std::string tail = " - " + Text(record.name);
+      std::vector<int32_t> listed;
+      for (int32_t i = 0; i < plugin->GetParameterCount(); ++i) {
+        const std::string id = Text(plugin->GetParameterID(i));
+        if (id.size() <= prefix.size() + tail.size() || id.rfind(prefix, 0) != 0) continue;
+        if (id.compare(id.size() - tail.size(), tail.size(), tail) != 0) continue;
+        const std::string group = id.substr(prefix.size(), id.size() - prefix.size() - tail.size());
+        if (group.find(" - ") == std::string::npos) listed.push_back(i);
+      }
+      ASSERT_EQ(listed.size(), 1u) << prefix << Text(record.name);
+      host.sent.clear();
+      if (value != nullptr) {
+        value->SetNormalizedValue(plugin->GetParameter(listed[0]) < 0.5 ? 0.9 : 0.1);
+      } else {
+        check->Toggle(0, 0);
+      }
+      Deliver();
+      ASSERT_FALSE(host.sent.empty()) << prefix << Text(record.name);
+      EXPECT_EQ(host.sent.back().first, listed[0]) << prefix << Text(record.name);
+      EXPECT_DOUBLE_EQ(host.sent.back().second, plugin->GetParameter(listed[0])) << prefix << Text(record.name);
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, Adapter::kMaxBands);
+
+  // The global controls above the bands.
+  Half& body = Body();
+  const std::pair<MPluginParameterValue*, const char*> globals[] = {
+      {&body.dryWet, "Dry/wet"}, {&body.inputGain, "Input gain"}, {&body.outputGain, "Output gain"}};
+  for (const auto& [value, name] : globals) {
+    const int32_t listed = plugin->FindParameterByExactName(MString(name));
+    ASSERT_GE(listed, 0) << name;
+    ASSERT_NE(value->control, nullptr) << name;
+    host.sent.clear();
+    value->value->SetNormalized(plugin->GetParameter(listed) < 0.5 ? 0.9 : 0.1);
+    value->control->PostNotify();
+    Deliver();
+    ASSERT_FALSE(host.sent.empty()) << name;
+    EXPECT_EQ(host.sent.back().first, listed) << name;
+    EXPECT_DOUBLE_EQ(host.sent.back().second, plugin->GetParameter(listed)) << name;
+  }
   plugin->hostAdapter = nullptr;
 }
 

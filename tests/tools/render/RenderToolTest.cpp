@@ -318,6 +318,24 @@ TEST_F(RenderToolTest, RejectedArgumentsSayWhatTheyTake) {
   }
 }
 
+// Through the product: its VST 3 bundle folder serves as the library and
+// the --set echo gives the whole name; a log (not a terminal) gets no
+// progress line.
+TEST_F(RenderToolTest, TheProductsBundleServesAndTheEchoGivesTheWholeName) {
+  const std::string home = folder_ + "/home";
+  std::filesystem::create_directories(home);
+  const ProgramRun run =
+      RunProgram({"env", "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config", VELLISANT_RENDER_FILE, "-",
+                  folder_ + "/out.wav", "--plugin", VELLISANT_VST3_BUNDLE, "--seconds", "11", "--set", "15=0.5"},
+                 folder_);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out.substr(0, run.out.find(" = ")), "Band 1 - Main parameters - Depth") << run.out;
+  EXPECT_EQ(run.err.find("rendering:"), std::string::npos) << run.err;
+  const ProgramRun plain = Render({"-", folder_ + "/plain.wav", "--seconds", "11"});
+  EXPECT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(plain.err.find("rendering:"), std::string::npos) << plain.err;
+}
+
 // "cannot write PATH" with the system's reason.
 TEST_F(RenderToolTest, AFileItCannotWriteIsNamedWithTheReason) {
   std::filesystem::create_directories(folder_ + "/locked");

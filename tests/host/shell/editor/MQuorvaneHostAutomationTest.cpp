@@ -1,0 +1,156 @@
+// The product in both host formats, its editor open on the off-screen
+// backend: a band panel's control reaches the host as the parameter the
+// host lists for it (VST 3 performEdit, VST 2.4 audioMasterAutomate), with
+// the value the host then reads back.
+
+#include "adapter/editor/MWrapperEditorHalf.h"
+#include "controls/values/MControlValue.h"
+#include "dialogs/DialogFixture.h"
+#include "effect/OndrelAudioEffectPlugin.h"
+#include "host/Vst3Host.h"
+#include "host/shell/MQuorvaneAudioEffectPlugin.h"
+#include "host/shell/editor/MQuorvaneEditorHeaderHalf.h"
+#include "host/vst2/MAudioPluginVSTAdapter.h"
+#include "host/vst3/MAudioPluginVST3Adapter.h"
+#include "multiband/editor/MMultiBandEditorContentsHalf.h"
+#include "multiband/editor/PluginParametersExtMB.h"
+#include "plugin/editor/MAudioPluginEditor.h"
+#include "plugin/editor/MPluginEditorHalf.h"
+#include "presets/MPresetStore.h"
+#include "streams/module/MModuleInstance.h"
+#include "support/TempHome.h"
+#include "windowing/MWindowsModule.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace vellisant::test;
+namespace vst2 = vellisant::platform::vst2;
+namespace vst3 = vellisant::platform::vst3;
+using Product = MQuorvaneAudioEffectPlugin;
+using Body = MMultiBandEditorContentsHalf;
+
+DialogWindowSystem* gSystem = nullptr;
+
+void MakeContext(MModule* module) {
+  gSystem = new DialogWindowSystem(std::unique_ptr<vellisant::platform::window_backend>(MakeDesktopBackend()));
+  MWindows::CreateInstance(module, new TestStyle, gSystem);
+}
+
+// The VST 2.4 host's automation calls as index and value.
+std::vector<std::pair<int32_t, float>> gAutomated;
+
+std::intptr_t Vst2Callback(vst2::AEffect*, std::int32_t opcode, std::int32_t index, std::intptr_t, void*, float opt) {
+  if (opcode == vst2::audioMasterVersion) return vst2::kVstVersion;
+  if (opcode == vst2::audioMasterAutomate) gAutomated.emplace_back(index, opt);
+  return 0;
+}
+
+class HostAutomationTest : public TempHome {
+ protected:
+  void SetUp() override {
+    TempHome::SetUp();
+    InstallPluginEditor();
+    InstallWrapperEditor();
+    InstallMultiBandEditorContents();
+    InstallQuorvaneEditorHeader();
+    SetModuleFactory([]() -> MModule* { return new MWindowsModule; });
+    MCreateModuleInstance();
+    ASSERT_NE(GetModuleInstance(), nullptr);
+    GetModuleInstance()->SetName("Vellisant");
+    MPluginEditorHalf::SetContextMaker(&MakeContext);
+    MPresetStore::SetFolder(MString::CreateCopy((Home() + "/presets").c_str()));
+    gAutomated.clear();
+  }
+  void TearDown() override {
+    GetGlobalEventProcessor().ProcessPendingEvents();
+    DeleteModuleInstance();
+    if (MWindows::GetInstance() != nullptr) {
+      delete MWindows::GetInstance();
+      MWindows::SetInstance(nullptr);
+    }
+    gSystem = nullptr;
+    MPresetStore::SetFolder(MString());
+    MPluginEditorHalf::SetContextMaker(nullptr);
+    SetModuleFactory(nullptr);
+    TempHome::TearDown();
+  }
+
+  static std::unique_ptr<Product> MakeProduct() {
+    auto made = std::make_unique<Product>();
+    const int32_t size[2] = {650, 0};
+    made->Initialize(MString("Vellisant"), MString("Quorvane"), &OndrelAudioEffectPluginInterface, size);
+    made->GetUpdateThread().RequestStop();
+    made->GetUpdateThread().WaitForEnd(MSynchronizer::kWaitForever);
+    return made;
+  }
+
+  // Opens the editor (once) and moves band `band`'s Range knob; the host's index
+  // for it ("Band N - Main parameters - Range") and the value it reads.
+  static std::pair<int32_t, double> MoveRange(Product& product, int32_t band) {
+    if (product.GetEditor() == nullptr) {
+      EXPECT_TRUE(product.CreateEditor());
+    }
+    auto* body = dynamic_cast<Body*>(product.GetEditorContents());
+    if (body == nullptr) return {-1, 0.0};
+    MAudioEffectPlugin& effect = *product.GetBandEffect(band);
+    int32_t range = -1;
+    for (int32_t k = 0; k < effect.info.parameterCount && range < 0; ++k)
+      if (ToUTF8String(effect.info.parameters[k].name) == "Range") range = k;
+    auto* knob = dynamic_cast<MControlValue*>(body->panels[band]->GetParameterControl(range));
+    if (knob == nullptr) return {-1, 0.0};
+    knob->SetNormalizedValue(0.7);
+    GetGlobalEventProcessor().ProcessPendingEvents();
+    const MString listed = MString("Band ") + MString::FromInteger(band + 1) + MString(" - Main parameters - Range");
+    const int32_t index = product.FindParameterByExactName(listed);
+    return {index, product.GetParameter(index)};
+  }
+};
+
+TEST_F(HostAutomationTest, ABandKnobReachesAVst3HostAsItsOwnParameter) {
+  std::unique_ptr<Product> made = MakeProduct();
+  Product& product = *made;
+  auto* adapter = new MAudioPluginVST3Adapter(std::move(made));
+  vellisant::tools::Vst3HostApplication application;
+  vellisant::tools::Vst3ComponentHandler handler;
+  ASSERT_EQ(adapter->initialize(&application), vst3::kResultOk);
+  ASSERT_EQ(adapter->setComponentHandler(&handler), vst3::kResultOk);
+  for (int32_t band : {0, 5}) {
+    handler.calls.clear();
+    const auto [index, value] = MoveRange(product, band);
+    ASSERT_GE(index, 0) << band;
+    std::vector<std::pair<vst3::ParamID, double>> performed;
+    for (const auto& call : handler.calls)
+      if (call.what == 'p') performed.emplace_back(call.id, call.value);
+    ASSERT_FALSE(performed.empty()) << band;
+    EXPECT_EQ(performed.back().first, vst3::ParamID(index)) << band;
+    EXPECT_DOUBLE_EQ(performed.back().second, adapter->getParamNormalized(vst3::ParamID(index))) << band;
+    EXPECT_DOUBLE_EQ(performed.back().second, value) << band;
+  }
+  adapter->setComponentHandler(nullptr);
+  adapter->terminate();
+  adapter->release();
+}
+
+TEST_F(HostAutomationTest, ABandKnobReachesAVst2HostAsItsOwnParameter) {
+  std::unique_ptr<Product> made = MakeProduct();
+  Product& product = *made;
+  auto adapter = std::make_unique<Vst2::MAudioPluginVSTAdapter>(&Vst2Callback, std::move(made));
+  for (int32_t band : {0, 5}) {
+    gAutomated.clear();
+    const auto [index, value] = MoveRange(product, band);
+    ASSERT_GE(index, 0) << band;
+    ASSERT_FALSE(gAutomated.empty()) << band;
+    EXPECT_EQ(gAutomated.back().first, index) << band;
+    vst2::AEffect* effect = adapter->getAeffect();
+    EXPECT_FLOAT_EQ(gAutomated.back().second, effect->getParameter(effect, index)) << band;
+    EXPECT_FLOAT_EQ(gAutomated.back().second, float(value)) << band;
+  }
+}
+
+}  // namespace
