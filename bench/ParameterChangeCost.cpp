@@ -9,12 +9,12 @@
 // rounds (the machine may be busy), the row's the slowest of its values.
 // Counters:
 //   ratio          that cost over the p99.9 of blocks without a change
-//   median_ratio   the same over their median, which a busy machine moves
-//                  less than the tail
-//   settled_ratio  the slowest value's settled block over the same p99.9
-//                  (a value that makes every block dearer shows here too)
-// BM_Worst prints the worst row and how many rows are above twice the
-// quiet p99.9.
+//   block_ratio    that cost over the fastest block without a change that
+//                  followed it in the same rounds: what the change adds,
+//                  however busy the machine is meanwhile (a value that makes
+//                  every block dearer shows in ratio, not here)
+// BM_Worst names the worst row and counts the rows above twice the quiet
+// p99.9, and above twice the blocks beside them.
 //
 //   build/release/bench/bench_ParameterChangeCost [--benchmark_filter=...]
 
@@ -93,7 +93,6 @@ class Session {
   std::int32_t Count() const { return host_.Effect()->numParams; }
   std::string Name(std::int32_t index) const { return host_.ParameterName(index); }
   double QuietP999() const { return quiet_; }
-  double QuietMedian() const { return median_; }
 
   // One block, timed with the call before it (none when index < 0).
   double Change(std::int32_t index, float value) {
@@ -105,15 +104,15 @@ class Session {
   }
 
   // Blocks until the change has had time to be taken up everywhere (a
-  // rebuild off the audio thread included); the slowest of the last ones.
+  // rebuild off the audio thread included); the fastest of the later ones.
   double Settle() {
     const Clock::time_point start = Clock::now();
-    double last = 0.0;
+    double fastest = 1e30;
     for (int b = 0; b < 8 || Since(start) < 0.003; ++b) {
       const double took = Change(-1, 0.0f);
-      if (b >= 4) last = std::max(last, took);
+      if (b >= 4) fastest = std::min(fastest, took);
     }
-    return last;
+    return fastest;
   }
 
   // The quiet blocks' p99.9 again, for a ratio measured close in time.
@@ -122,7 +121,6 @@ class Session {
     for (double& t : times) t = Change(-1, 0.0f);
     std::sort(times.begin(), times.end());
     quiet_ = times[std::size_t(double(times.size()) * 0.999)];
-    median_ = times[times.size() / 2];
   }
 
   void SetDirectly(std::int32_t index, float value) { host_.SetParameter(index, value); }
@@ -169,7 +167,6 @@ class Session {
   float* outputs_[2] = {};
   std::int64_t frame_ = 0;
   double quiet_ = 0.0;
-  double median_ = 0.0;
   bool ready_ = false;
   std::string error_;
 };
@@ -177,7 +174,7 @@ class Session {
 struct Row {
   std::string name;
   double ratio = 0.0;
-  double medianRatio = 0.0;
+  double blockRatio = 0.0;
 };
 std::vector<Row> gRows;
 
@@ -187,29 +184,27 @@ void BM_ParameterChange(benchmark::State& state, std::int32_t index) {
     state.SkipWithError(s.Error().c_str());
     return;
   }
-  double worst = 0.0, settled = 0.0;
+  double worst = 0.0, beside = 0.0;
   for (auto _ : state) {
     const float original = s.Get(index);
     double best[3] = {1e30, 1e30, 1e30};
-    double calm[3] = {1e30, 1e30, 1e30};
+    double calm = 1e30;
     for (int round = 0; round < kRounds; ++round) {
       for (int v = 0; v < 3; ++v) {
         best[v] = std::min(best[v], s.Change(index, kValues[v]));
-        calm[v] = std::min(calm[v], s.Settle());
+        calm = std::min(calm, s.Settle());
       }
       s.SetDirectly(index, original);
       s.Settle();
     }
-    const int slowest = int(std::max_element(best, best + 3) - best);
-    worst = best[slowest];
-    settled = calm[slowest];
+    worst = *std::max_element(best, best + 3);
+    beside = calm;
     state.SetIterationTime(worst);
   }
   const double ratio = worst / s.QuietP999();
   state.counters["ratio"] = ratio;
-  state.counters["median_ratio"] = worst / s.QuietMedian();
-  state.counters["settled_ratio"] = settled / s.QuietP999();
-  gRows.push_back({s.Name(index), ratio, worst / s.QuietMedian()});
+  state.counters["block_ratio"] = worst / beside;
+  gRows.push_back({s.Name(index), ratio, worst / beside});
 }
 
 void BM_Worst(benchmark::State& state) {
@@ -222,10 +217,13 @@ void BM_Worst(benchmark::State& state) {
   const auto above = std::count_if(gRows.begin(), gRows.end(), [](const Row& r) { return r.ratio > 2.0; });
   state.counters["worst_ratio"] = worst->ratio;
   state.counters["above_2x"] = double(above);
-  state.counters["above_2x_median"] =
-      double(std::count_if(gRows.begin(), gRows.end(), [](const Row& r) { return r.medianRatio > 2.0; }));
+  state.counters["above_2x_blocks"] =
+      double(std::count_if(gRows.begin(), gRows.end(), [](const Row& r) { return r.blockRatio > 2.0; }));
+  state.counters["worst_block_ratio"] =
+      std::max_element(gRows.begin(), gRows.end(), [](const Row& a, const Row& b) {
+        return a.blockRatio < b.blockRatio;
+      })->blockRatio;
   state.counters["quiet_p999_us"] = s.QuietP999() * 1e6;
-  state.counters["quiet_median_us"] = s.QuietMedian() * 1e6;
   state.SetLabel(worst->name);
 }
 
