@@ -219,10 +219,9 @@ void BM_Worst(benchmark::State& state) {
   state.counters["above_2x"] = double(above);
   state.counters["above_2x_blocks"] =
       double(std::count_if(gRows.begin(), gRows.end(), [](const Row& r) { return r.blockRatio > 2.0; }));
-  state.counters["worst_block_ratio"] =
-      std::max_element(gRows.begin(), gRows.end(), [](const Row& a, const Row& b) {
-        return a.blockRatio < b.blockRatio;
-      })->blockRatio;
+  state.counters["worst_block_ratio"] = std::max_element(gRows.begin(), gRows.end(), [](const Row& a, const Row& b) {
+                                          return a.blockRatio < b.blockRatio;
+                                        })->blockRatio;
   state.counters["quiet_p999_us"] = s.QuietP999() * 1e6;
   state.SetLabel(worst->name);
 }
@@ -235,8 +234,8 @@ int main(int argc, char** argv) {
   const std::int32_t count = s.Ready() ? s.Count() : 1;
   for (std::int32_t i = 0; i < count; ++i) {
     const std::string name = s.Ready() ? s.Name(i) : std::string("unavailable");
-    benchmark::RegisterBenchmark(("BM_ParameterChange/" + std::to_string(i) + ":" + name).c_str(),
-                                 BM_ParameterChange, i)
+    benchmark::RegisterBenchmark(("BM_ParameterChange/" + std::to_string(i) + ":" + name).c_str(), BM_ParameterChange,
+                                 i)
         ->Iterations(1)
         ->UseManualTime()
         ->Unit(benchmark::kMicrosecond);
