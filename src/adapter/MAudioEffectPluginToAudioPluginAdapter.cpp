@@ -328,7 +328,9 @@ void MAudioEffectPluginToAudioPluginAdapter::OnMultiParameterChanged(MOnNotifyPa
 void MAudioEffectPluginToAudioPluginAdapter::ApplyMultiParameterLocked(MOnNotifyParams& params) {
   const int32_t index = MultiParameterIndexOf(params);
   if (index < 0) return;
-  if (MProcessingThreadScope::Active()) {
+  // A VST 2.4 host's audio thread sets parameters between its blocks: it
+  // must not wait either.
+  if (MProcessingThreadScope::Active() || MProcessingThreadScope::Processed()) {
     if (!TryApplyMultiParameter(index)) multiParameterApplyPending_[index].store(true, std::memory_order_relaxed);
     return;
   }

@@ -153,8 +153,9 @@ class MAudioEffectPluginToAudioPluginAdapter : public MEffectAdapterLayer,
   void OnMultiParameterChanged(MOnNotifyParams& params);
   // The thread that sets the value: applies the multiparameter under the
   // settings lock (waited for without limit), without notifying the host.
-  // Inside the process call (MProcessingThreadScope) every lock is tried
-  // once; when one is busy the multiparameter is applied at a later block.
+  // Inside the process call (MProcessingThreadScope), and on a thread that
+  // has processed audio, every lock is tried once; when one is busy the
+  // multiparameter is applied at a later block.
   void ApplyMultiParameterLocked(MOnNotifyParams& params);
   // Audio thread: applies the multiparameters left for a later block by a
   // change inside the process call, each with single tries of its locks.

@@ -259,14 +259,21 @@ void OndrelAudioEffectPlugin::InitializeSyncParameters() {
 
 void OndrelAudioEffectPlugin::Recalculate() {
   if (!(sampleRate > 0.0)) return;
-  // Designed before the lock is taken: a block waits for nothing but the
-  // stores below.
+  const double minimum = parameters[MinFrequency].GetEffectiveFloatInRange();
+  const double maximum = parameters[MaxFrequency].GetEffectiveFloatInRange();
+  auto designed = [&] {
+    return designedMinimum.Load() == minimum && designedMaximum.Load() == maximum && designedRate.Load() == sampleRate;
+  };
+  // Designed before the lock is taken, when the limits moved: a block waits
+  // for nothing but the stores below.
   MAudioFilters::Filter<double> high;
   MAudioFilters::Filter<double> low;
-  DesignBandLimit(high, MAudioFilters::HighPass, std::pow(10.0, parameters[MinFrequency].GetEffectiveFloatInRange()),
-                  sampleRate);
-  DesignBandLimit(low, MAudioFilters::LowPass, std::pow(10.0, parameters[MaxFrequency].GetEffectiveFloatInRange()),
-                  sampleRate);
+  auto design = [&] {
+    DesignBandLimit(high, MAudioFilters::HighPass, std::pow(10.0, minimum), sampleRate);
+    DesignBandLimit(low, MAudioFilters::LowPass, std::pow(10.0, maximum), sampleRate);
+  };
+  bool kept = designed();
+  if (!kept) design();
   const double range = sampleRate * parameters[Range].GetEffectiveFloatInRange();
   const double limited = std::min(range, maxRangeSamples);
   const double target = limited >= 1.0 ? limited : 1.0;
@@ -281,7 +288,15 @@ void OndrelAudioEffectPlugin::Recalculate() {
   {
     MLockGuard guard(lockRef);
     rateControlChanged = StoreRate(freeIncrement);
-    Store(high, low, target, preDelay, mode, sinc);
+    // Another thread's recalculation may have stored other limits since.
+    if (kept && !designed()) {
+      design();
+      kept = false;
+    }
+    Store(kept ? highPass : high, kept ? lowPass : low, target, preDelay, mode, sinc);
+    designedMinimum = minimum;
+    designedMaximum = maximum;
+    designedRate = sampleRate;
   }
   if (rateControlChanged) NotifyAllParametersChanged();
 }

@@ -20,12 +20,14 @@
 #include "dsp/filters/MAudioFilters.h"
 #include "dsp/filters/MAudioFiltersDelay.h"
 #include "dsp/shaper/MWaveShaper.h"
+#include "foundation/threads/MRelaxedAtomic.h"
 #include "modulation/MModulationPluginBase.h"
 #include "platform/system/library_export.h"
 #include "plugin/MPluginCallArgs.h"
 #include "plugin/MPluginParameter.h"
 
 #include <cstdint>
+#include <limits>
 
 struct MFlangerBlock;
 struct MFlangerChannel;
@@ -89,6 +91,14 @@ class OndrelAudioEffectPlugin : public MModulationPluginBase {
   MAudioFilters::Delay<float> dryLines[kChannels];
   MAudioFilters::Filter<double> lowPass;
   MAudioFilters::Filter<double> highPass;
+  // What lowPass and highPass were designed for (the two records' values in
+  // force and the rate), stored with them under lockRef: a recalculation
+  // that finds them unchanged keeps the designs. Every band recalculates
+  // after each step of any parameter's ramp, mostly with its limits as
+  // they were.
+  MRelaxedAtomic<double> designedMinimum{std::numeric_limits<double>::quiet_NaN()};
+  MRelaxedAtomic<double> designedMaximum{std::numeric_limits<double>::quiet_NaN()};
+  MRelaxedAtomic<double> designedRate{0.0};
   IIRStateSet lowPassStates[kChannels];
   IIRStateSet highPassStates[kChannels];
   MWaveShaper saturator;

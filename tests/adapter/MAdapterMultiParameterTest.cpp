@@ -343,6 +343,44 @@ TEST_F(MultiParameterElementTest, AChangeInsideTheProcessCallNeverWaitsAndIsAppl
   EXPECT_DOUBLE_EQ(a->GetParameter(feedback), low);
 }
 
+// A VST 2.4 host sets parameters on its audio thread between blocks: there
+// too a change only tries the locks, and a later block applies it.
+TEST_F(MultiParameterElementTest, AChangeBetweenBlocksOnTheAudioThreadNeverWaits) {
+  MMultiParameter& mp = a->multiParameters[0];
+  MMultiParameterParameter& t = Target(mp, 0, feedback);
+  t.rangeMode = uint32_t(MAdapterRangeMode::Interval);
+  t.value.asFloat.value = 0.0;
+  t.maxValue.asFloat.value = 1.0;
+  const int32_t value = a->FindParameterByExactName("MultiParameter 1");
+  ASSERT_GE(value, 0);
+  a->SetParameter(value, 1.0, false);
+  const double high = a->GetParameter(feedback);
+  a->SetParameter(value, 0.0, false);
+  const double low = a->GetParameter(feedback);
+  ASSERT_NE(high, low);
+
+  std::atomic<bool> held{false}, release{false};
+  std::thread other([&] {
+    MLockGuard guard(a->settingsLock);
+    held = true;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!release && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+  });
+  while (!held) std::this_thread::yield();
+  double whileHeld = -1.0;
+  std::thread audio([&] {
+    { MProcessingThreadScope block; }
+    a->SetParameter(value, 1.0, false);
+    whileHeld = a->GetParameter(feedback);
+  });
+  audio.join();
+  release = true;
+  other.join();
+  EXPECT_DOUBLE_EQ(whileHeld, low);
+  a->ApplyPendingMultiParameters();
+  EXPECT_DOUBLE_EQ(a->GetParameter(feedback), high);
+}
+
 TEST_F(MultiParameterElementTest, RandomBankKeepsOnlyTheNewBank) {
   MMultiParameter& mp = a->multiParameters[0];
   mp.name = "Banked";

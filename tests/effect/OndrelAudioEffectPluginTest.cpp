@@ -340,6 +340,40 @@ TEST_F(FlangerRecalculationTest, BandLimitsAndSweepFromTheValuesInForce) {
   }
 }
 
+// A recalculation that keeps the band-limit designs it finds keeps only
+// those made for the limits and rate in force: through changes and returns,
+// each design is the one a fresh instance makes for the same settings.
+TEST_F(FlangerRecalculationTest, KeptBandLimitsAreThoseOfTheSettingsInForce) {
+  const struct {
+    double rate, minHz, maxHz;
+  } steps[] = {{48000.0, 100.0, 5000.0}, {48000.0, 100.0, 5000.0}, {48000.0, 300.0, 5000.0},
+               {48000.0, 300.0, 900.0},  {48000.0, 100.0, 5000.0}, {44100.0, 100.0, 5000.0}};
+  FlangerHarness f;
+  for (const auto& step : steps) {
+    f.Set(P::MinFrequency, std::log10(step.minHz));
+    f.Set(P::MaxFrequency, std::log10(step.maxHz));
+    if (f->sampleRate != step.rate) {
+      ASSERT_EQ(f.Prepare(1, step.rate), 0);
+    }
+    f->Recalculate();
+    FlangerHarness fresh;
+    fresh.Set(P::MinFrequency, std::log10(step.minHz));
+    fresh.Set(P::MaxFrequency, std::log10(step.maxHz));
+    ASSERT_EQ(fresh.Prepare(1, step.rate), 0);
+    const std::pair<const MAudioFilters::Filter<double>*, const MAudioFilters::Filter<double>*> pairs[] = {
+        {&f->highPass, &fresh->highPass}, {&f->lowPass, &fresh->lowPass}};
+    for (const auto& [kept, made] : pairs) {
+      EXPECT_EQ(kept->frequency, made->frequency) << step.minHz << " " << step.maxHz << " at " << step.rate;
+      EXPECT_EQ(kept->sampleRate, made->sampleRate);
+      EXPECT_EQ(kept->b0, made->b0);
+      EXPECT_EQ(kept->b1, made->b1);
+      EXPECT_EQ(kept->b2, made->b2);
+      EXPECT_EQ(kept->minusA1, made->minusA1);
+      EXPECT_EQ(kept->minusA2, made->minusA2);
+    }
+  }
+}
+
 TEST_F(FlangerRecalculationTest, ValuesOutsideTheirRangesAreLimited) {
   FlangerHarness f;
   f.Set(P::Delay, 5.0);
