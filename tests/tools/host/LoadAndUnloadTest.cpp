@@ -9,6 +9,7 @@
 #include "host/Vst3Editor.h"
 
 #include <cstdlib>
+#include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -159,6 +160,19 @@ TEST_F(LoadAndUnloadTest, FiftyLoadsLeaveNoMappingNoThreadAndNoMemory) {
   const std::size_t now = BytesInUse();
   EXPECT_LT(now, settled + 64 * 1024) << "grew by " << (now - settled) << " bytes in " << (kRounds - kSettle)
                                       << " rounds";
+}
+
+TEST_F(LoadAndUnloadTest, WhileTheLibraryStaysTheNextInstancesEditorStartsTheWindowSystemAgain) {
+  // Held, as a host that keeps what it scanned: the last instance's end
+  // deletes the window system, and the next editor makes a new one.
+  void* library = ::dlopen(VELLISANT_PLUGIN_FILE, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(library, nullptr) << ::dlerror();
+  Vst2Round(true, false);
+  const int threads = ThreadCount();
+  Vst2Round(true, false);
+  EXPECT_EQ(ThreadCount(), threads) << ThreadNames();
+  ::dlclose(library);
+  EXPECT_FALSE(ProductMapped());
 }
 
 }  // namespace
