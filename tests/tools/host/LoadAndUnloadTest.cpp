@@ -156,7 +156,8 @@ TEST_F(LoadAndUnloadTest, FiftyLoadsLeaveNoMappingNoThreadAndNoMemory) {
                                       << ThreadNames();
     if (round + 1 == kSettle) settled = BytesInUse();
   }
-  // One load's leak was 122 KB; what is left for forty rounds is noise.
+  // One load's leak was 122 KB; what may stay over forty rounds are the
+  // freed blocks the allocator's per-thread cache keeps (none without it).
   const std::size_t now = BytesInUse();
   EXPECT_LT(now, settled + 64 * 1024) << "grew by " << (now - settled) << " bytes in " << (kRounds - kSettle)
                                       << " rounds";
