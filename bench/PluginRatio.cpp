@@ -122,15 +122,29 @@ bool Open(Vst2Host& host, const Options& options) {
   return true;
 }
 
-// The blocks an instruction counter looks at; not inlined so that it can be
-// named.
-__attribute__((noinline)) float RunBlocks(Vst2Host& host, Buffers& buffers, std::int64_t blocks, std::int32_t n) {
+inline __attribute__((always_inline)) float ProcessBlocks(Vst2Host& host, Buffers& buffers, std::int64_t blocks,
+                                                          std::int32_t n) {
   float sink = 0.0f;
   for (std::int64_t k = 0; k < blocks; ++k) {
     host.Process(buffers.Inputs(), buffers.Outputs(), n);
     sink += buffers.Output();
   }
   return sink;
+}
+
+// The blocks an instruction counter looks at, and only those: the warm-up
+// runs in a function of another name. Neither is inlined nor folded into
+// the other (identical code would be), so each keeps its name.
+#if defined(__clang__)
+#define KEEP_APART __attribute__((noinline))
+#else
+#define KEEP_APART __attribute__((noipa))
+#endif
+KEEP_APART float RunBlocks(Vst2Host& host, Buffers& buffers, std::int64_t blocks, std::int32_t n) {
+  return ProcessBlocks(host, buffers, blocks, n);
+}
+KEEP_APART float WarmUpBlocks(Vst2Host& host, Buffers& buffers, std::int64_t blocks, std::int32_t n) {
+  return ProcessBlocks(host, buffers, blocks, n);
 }
 
 int Process(const Options& options, bool once) {
@@ -141,7 +155,7 @@ int Process(const Options& options, bool once) {
   const std::int64_t blocks = std::max<std::int64_t>(1, std::int64_t(options.seconds * kRate / n));
   const std::int64_t warmUp = std::max<std::int64_t>(1, std::int64_t(kRate / n));
   buffers.Fill();
-  volatile float sink = RunBlocks(host, buffers, warmUp, n);
+  volatile float sink = WarmUpBlocks(host, buffers, warmUp, n);
   if (once) {
     sink = RunBlocks(host, buffers, blocks, n);
     return 0;

@@ -1,6 +1,6 @@
 // The sinc reader's lane loops for processors with AVX2 (MFlangerLanes.h):
 // LaneLoopBody in AVX2 code, whose feedback pass runs a chunk at a time
-// through SincFeedbackChunkAVX2 (MFlangerLanesSincReadsAVX2.cpp).
+// through SincFeedbackChunkAVX2 (MFlangerLanesSincReadsAVX2.h).
 //
 // Thread: the audio thread; nothing here allocates or locks.
 

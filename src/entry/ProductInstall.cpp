@@ -11,6 +11,7 @@
 #include "host/shell/MQuorvaneAudioEffectPlugin.h"
 #include "host/shell/editor/MQuorvaneEditorHeaderHalf.h"
 #include "host/shell/editor/MQuorvaneMainMenuHalf.h"
+#include "host/shell/editor/MQuorvaneModule.h"
 #include "host/shell/editor/MQuorvaneSettingsHalf.h"
 #include "host/shell/editor/MQuorvaneStyleEditing.h"
 #include "modulation/editor/MModulationPanelServicesHalf.h"
@@ -21,9 +22,13 @@
 #include "presets/editor/MPresetWindowServices.h"
 #include "shapes/editor/MEnvelopePreviewDrawer.h"
 #include "shapes/editor/MWaveformDrawer.h"
+#include "streams/module/MModuleInstance.h"
 
 void InstallProduct() {
   SetPluginObjectFactory(&MQuorvaneAudioEffectPlugin::CreateProductPluginObject);
+  // The window-system module owns the GUI context an editor makes: the
+  // last instance's end deletes it and stops its threads.
+  SetModuleFactory(&MQuorvaneModule::Create);
 
   InstallPluginEditor();
   InstallWrapperEditor();

@@ -3,9 +3,11 @@
 #include "foundation/MException.h"
 #include "plugin/MAudioPlugin.h"
 #include "streams/MMemoryStream.h"
+#include "streams/MZLibStream.h"
 #include "streams/xml/MXMLBoundedLoad.h"
 #include "streams/xml/MXMLItem.h"
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -31,6 +33,62 @@ void ReadWrittenForms(MXMLItem& tree) {
   for (MXMLItem* item : written) item->ReadWrittenForm();
 }
 
+// Whether a document's first bytes are those of a state: an optional
+// byte-order mark and processing instruction (the XML declaration), then
+// the root's start tag.
+bool BeginsWithRoot(const uint8_t* text, size_t size) {
+  size_t i = 0;
+  if (size >= 3 && text[0] == 0xEF && text[1] == 0xBB && text[2] == 0xBF) i = 3;
+  const auto blanks = [&] {
+    while (i < size && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n')) ++i;
+  };
+  blanks();
+  if (size - i >= 2 && text[i] == '<' && text[i + 1] == '?') {
+    for (i += 2; i + 1 < size && !(text[i] == '?' && text[i + 1] == '>');) ++i;
+    if (i + 1 >= size) return false;
+    i += 2;
+    blanks();
+  }
+  constexpr size_t kRootLength = sizeof kRootName - 1;
+  if (size - i < kRootLength + 2 || text[i] != '<') return false;
+  for (size_t k = 0; k < kRootLength; ++k)
+    if ((text[i + 1 + k] | 0x20) != kRootName[k]) return false;
+  const uint8_t after = text[i + 1 + kRootLength];
+  return after == '>' || after == '/' || after == ' ' || after == '\t' || after == '\r' || after == '\n';
+}
+
+// A refusal costs what is read of the input: a state above the bound, or
+// one whose first bytes (inflated first when they are compressed) are not
+// those of a state, is refused before the rest is read.
+bool BeginsLikeState(MMemoryStream& in) {
+  constexpr int32_t kLook = 256;
+  const int64_t start = in.GetPosition();
+  if (in.GetSize() - start > kMaxStateDocumentBytes) return false;
+  uint8_t head[kLook];
+  int32_t got = 0;
+  bool begins = false;
+  try {
+    got = in.Read(head, 2);
+    const bool zlib = got == 2 && (head[0] & 0x0F) == 8 && (head[0] >> 4) <= 7 && (head[1] & 0x20) == 0 &&
+                      ((head[0] << 8) | head[1]) % 31 == 0;
+    in.Seek(start, MStream::kFromBeginning);
+    MZLibStream inflated;
+    MStream* source = &in;
+    if (zlib) {
+      inflated.Open(&in, false, 100);  // the quality only matters to compression
+      inflated.SetInflateLimit(kMaxStateDocumentBytes);
+      source = &inflated;
+    }
+    got = 0;
+    for (int32_t n = 1; got < kLook && n > 0; got += n) n = source->Read(head + got, kLook - got);
+    begins = BeginsWithRoot(head, size_t(got));
+  } catch (const MException&) {
+    begins = false;
+  }
+  in.Seek(start, MStream::kFromBeginning);
+  return begins;
+}
+
 void LoadBack(MAudioPlugin& plugin, MXMLItem& previous) {
   ReadWrittenForms(previous);
   StoreInto(plugin, previous, kLoad);
@@ -53,6 +111,7 @@ void SaveStateDocument(MAudioPlugin& plugin, MMemoryStream& out) {
 }
 
 bool LoadStateDocument(MAudioPlugin& plugin, MMemoryStream& in) {
+  if (!BeginsLikeState(in)) return false;
   MXMLItem document(MString("settings"));
   MXMLItem previous(MString("settings"));
   try {

@@ -24,8 +24,9 @@ void SaveStateDocument(MAudioPlugin& plugin, MMemoryStream& out);
 // Reads a compressed document from `in` (from its position) and loads it.
 // False when the bytes are not a well-formed document, hold or inflate to
 // more than kMaxStateDocumentBytes, have a root other than "settings" (no
-// case) or loading fails (Store throws, or one of its guarded steps drops an
-// exception); the plug-in then keeps the settings it had. Only
-// an exception that is not an MException leaves it, after the settings of
-// before are back.
+// case) or more than a byte-order mark and the XML declaration before it
+// (those two refused from the first bytes), or loading fails (Store throws,
+// or one of its guarded steps drops an exception); the plug-in then keeps
+// the settings it had. Only an exception that is not an MException leaves
+// it, after the settings of before are back.
 bool LoadStateDocument(MAudioPlugin& plugin, MMemoryStream& in);

@@ -177,9 +177,11 @@ bool blend_areas(const pixel_block& dst, const raster_rect& clip, const raster_r
   // Scaled: the source columns are found once, each source row is sampled
   // into a row of the target's width once (taken as it is when only the
   // height changes), and that row is blended as a 1:1 row into every target
-  // row that samples it.
-  thread_local std::vector<std::int32_t> columns;
-  thread_local std::vector<std::uint32_t> sampled;
+  // row that samples it. Scratch of the call's own: a thread-local one would
+  // keep the library loaded for as long as the painting thread (a host's
+  // GUI thread) lives.
+  std::vector<std::int32_t> columns;
+  std::vector<std::uint32_t> sampled;
   const bool same_width = w == sw;
   if (!same_width) {
     columns.resize(static_cast<size_t>(n));

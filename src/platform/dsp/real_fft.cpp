@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <dlfcn.h>
 #include <fftw3.h>
+#include <link.h>
 #include <map>
 #include <mutex>
 #include <new>
@@ -19,6 +21,63 @@ namespace {
 
 constexpr std::size_t kAlignment = 64;
 
+bool holds(const dl_phdr_info& object, const void* address) {
+  const auto at = reinterpret_cast<std::uintptr_t>(address);
+  for (int i = 0; i < object.dlpi_phnum; ++i) {
+    const ElfW(Phdr)& segment = object.dlpi_phdr[i];
+    const std::uintptr_t start = object.dlpi_addr + segment.p_vaddr;
+    if (segment.p_type == PT_LOAD && at >= start && at - start < segment.p_memsz) return true;
+  }
+  return false;
+}
+
+bool needs(const dl_phdr_info& object, const char* name) {
+  for (int i = 0; i < object.dlpi_phnum; ++i) {
+    if (object.dlpi_phdr[i].p_type != PT_DYNAMIC) continue;
+    const auto* dynamic = reinterpret_cast<const ElfW(Dyn)*>(object.dlpi_addr + object.dlpi_phdr[i].p_vaddr);
+    std::uintptr_t strings = 0;
+    for (const ElfW(Dyn)* d = dynamic; d->d_tag != DT_NULL; ++d)
+      if (d->d_tag == DT_STRTAB) strings = d->d_un.d_ptr;
+    if (strings == 0) return false;
+    // The loader relocates the entry in place, except in the kernel's
+    // object.
+    if (strings < object.dlpi_addr) strings += object.dlpi_addr;
+    for (const ElfW(Dyn)* d = dynamic; d->d_tag != DT_NULL; ++d)
+      if (d->d_tag == DT_NEEDED && std::strcmp(reinterpret_cast<const char*>(strings + d->d_un.d_val), name) == 0)
+        return true;
+  }
+  return false;
+}
+
+// Whether FFTW goes with this library: the FFTW that serves its calls is
+// inside it, or a library that no other loaded object needs. A host or
+// another plug-in with an FFTW of its own keeps its plans and its record,
+// which clearing FFTW would take from it. In doubt, no.
+bool fftw_leaves_with_this_library() {
+  Dl_info fftw{}, self{};
+  if (::dladdr(reinterpret_cast<void*>(&fftwf_cleanup), &fftw) == 0 ||
+      ::dladdr(reinterpret_cast<void*>(&fftw_leaves_with_this_library), &self) == 0 || fftw.dli_fname == nullptr)
+    return false;
+  if (fftw.dli_fbase == self.dli_fbase) return true;
+  struct search {
+    const void* fftw;
+    const void* self;
+    const char* name;
+    bool shared;
+  };
+  const char* slash = std::strrchr(fftw.dli_fname, '/');
+  search s{fftw.dli_fbase, self.dli_fbase, slash != nullptr ? slash + 1 : fftw.dli_fname, false};
+  ::dl_iterate_phdr(
+      [](dl_phdr_info* object, std::size_t, void* data) {
+        auto& s = *static_cast<search*>(data);
+        if (holds(*object, s.fftw) || holds(*object, s.self)) return 0;
+        s.shared = needs(*object, s.name);
+        return s.shared ? 1 : 0;
+      },
+      &s);
+  return !s.shared;
+}
+
 // FFTW's planner is not thread-safe, and plans are costly to make: one pair
 // per size for the whole process, made under a lock and kept until exit.
 // Plans are out of place (faster than in place) between two buffers with
@@ -31,11 +90,17 @@ struct plan_pair {
 
 class plan_cache {
  public:
+  // Runs as the library unloads. When FFTW goes with it, the imported
+  // record and the planner's own tables are freed first, or every load of
+  // the library would leave them behind.
   ~plan_cache() {
     for (auto& [size, plans] : plans_) {
       if (plans.forward) fftwf_destroy_plan(plans.forward);
       if (plans.inverse) fftwf_destroy_plan(plans.inverse);
     }
+    if (!fftw_leaves_with_this_library()) return;
+    if (wisdom_tried_) fftwf_forget_wisdom();
+    fftwf_cleanup();
   }
 
   bool get(int n, plan_pair* out) {

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -266,10 +267,50 @@ bool MSignalGeneratorRebuilder::Request(MSignalGenerator& generator) noexcept {
   return false;
 }
 
+namespace {
+
+// The copies the callers' rebuilds build in, kept for the next call and
+// freed with the library: a thread-local copy would keep the library
+// loaded for as long as the calling thread (a host's) lives.
+class SpareBuilders {
+ public:
+  static constexpr std::size_t kMost = 8;
+
+  std::unique_ptr<MSignalGenerator> Take() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (count_ == 0) return nullptr;
+    return std::move(spares_[--count_]);
+  }
+  void Give(std::unique_ptr<MSignalGenerator> builder) noexcept {
+    if (builder == nullptr) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (count_ < kMost) spares_[count_++] = std::move(builder);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::unique_ptr<MSignalGenerator> spares_[kMost];
+  std::size_t count_ = 0;
+};
+
+SpareBuilders& Spares() {
+  static SpareBuilders spares;
+  return spares;
+}
+
+}  // namespace
+
 bool MSignalGeneratorRebuilder::Rebuild(MSignalGenerator& generator, bool wait) {
-  // One copy per thread that rebuilds, made at its first rebuild.
-  thread_local std::unique_ptr<MSignalGenerator> builder;
-  return Internal::RebuildWith(builder, generator, wait, false);
+  SpareBuilders& spares = Spares();
+  std::unique_ptr<MSignalGenerator> builder = spares.Take();
+  try {
+    const bool done = Internal::RebuildWith(builder, generator, wait, false);
+    spares.Give(std::move(builder));
+    return done;
+  } catch (...) {
+    spares.Give(std::move(builder));
+    throw;
+  }
 }
 
 void MSignalGeneratorRebuilder::Forget(MSignalGenerator& generator) noexcept {

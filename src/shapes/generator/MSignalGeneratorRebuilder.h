@@ -3,8 +3,8 @@
 //
 // Rebuild runs on the calling thread: under the generator's LockTarget it
 // takes the pending flag and copies the settings into a generator of the
-// thread's own, builds that copy without any lock, and publishes the table
-// under LockTarget again. A rebuild whose copy is older than the table
+// call's own (one kept from an earlier call), builds that copy without any
+// lock, and publishes the table under LockTarget again. A rebuild whose copy is older than the table
 // published last (a load or a later rebuild came between) is dropped.
 //
 // Request hands the generator to one worker thread of the process, which

@@ -371,6 +371,57 @@ TEST_F(ProductTest, AStateThatFailsPartWayLeavesTheSettingsOfBefore) {
   EXPECT_NE(Document(), before);
 }
 
+// A memory stream that counts the bytes read from it.
+class CountingStream : public MMemoryStream {
+ public:
+  int32_t Read(uint8_t* buffer, int32_t count) override {
+    const int32_t n = MMemoryStream::Read(buffer, count);
+    if (n > 0) bytesRead += n;
+    return n;
+  }
+  int64_t bytesRead = 0;
+};
+
+TEST_F(ProductTest, AStateThatDoesNotBeginAsOneIsRefusedFromItsFirstBytes) {
+  // Within the bound on what a state may hold, plain and compressed; the
+  // text is random so that compression keeps it large.
+  std::string text(4 << 20, ' ');
+  uint32_t seed = 1;
+  for (char& c : text) c = char('a' + ((seed = seed * 1664525u + 1013904223u) >> 28));
+  std::string lines;
+  while (lines.size() < text.size()) lines += std::string("G\x8fx\xda\xff\0\0", 7);
+  const std::string declaration = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
+  struct Case {
+    const char* name;
+    std::string document;
+    bool compressed;
+  };
+  const Case cases[] = {
+      {"text before any element", lines, false},
+      {"a comment before the root", declaration + "<!--" + text + "-->\n<settings/>", false},
+      {"another root", declaration + "<setting>" + text + "</setting>", true},
+      {"text before the root, compressed", declaration + text + "<settings/>", true},
+  };
+  const std::string before = Document();
+  for (const Case& c : cases) {
+    CountingStream state;
+    if (c.compressed) {
+      MZLibStream zlib;
+      zlib.Open(&state, true, 1);  // stored: as large as the text
+      zlib.Write(reinterpret_cast<const uint8_t*>(c.document.data()), int32_t(c.document.size()));
+      zlib.Terminate();
+      zlib.Close();
+    } else {
+      state.Write(reinterpret_cast<const uint8_t*>(c.document.data()), int32_t(c.document.size()));
+    }
+    state.Seek(0, MStream::kFromBeginning);
+    ASSERT_GT(state.GetSize(), int64_t{4} << 20) << c.name;
+    EXPECT_FALSE(LoadStateDocument(*plugin, state)) << c.name;
+    EXPECT_LT(state.bytesRead, 64 * 1024) << c.name;
+    EXPECT_TRUE(Document() == before) << c.name;
+  }
+}
+
 TEST_F(ProductTest, AStateLoadOvertakesARecordedProgramChange) {
   const std::string document = Saved();
   ProgramChange(5);

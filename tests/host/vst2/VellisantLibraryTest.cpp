@@ -7,9 +7,11 @@
 #include "support/StateChunks.h"
 #include "support/TempHome.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <dlfcn.h>
+#include <fftw3.h>
 #include <gtest/gtest.h>
 #include <random>
 #include <set>
@@ -376,4 +378,41 @@ TEST_F(VellisantLibraryTest, TwoInstancesAndTheModulesLifetime) {
     ExpectFiniteAndBounded(RenderThrough(third, input, options), input.Frames(), "third instance");
   }
   ::dlclose(library);
+}
+
+TEST_F(VellisantLibraryTest, TheHostsOwnFftwRecordOutlivesTheLibrary) {
+  // This process links FFTW itself, as some hosts do: what FFTW holds for
+  // it (its plans, its record of them) is still there after the library,
+  // which plans transforms of its own, went.
+  float* samples = fftwf_alloc_real(48);
+  fftwf_complex* bins = fftwf_alloc_complex(25);
+  fftwf_plan plan = fftwf_plan_dft_r2c_1d(48, samples, bins, FFTW_ESTIMATE);
+  ASSERT_NE(plan, nullptr);
+  auto record = [] {
+    char* text = fftwf_export_wisdom_to_string();
+    std::string copy = text != nullptr ? text : "";
+    fftwf_free(text);
+    return copy;
+  };
+  const std::string before = record();
+  {
+    // The linear-phase crossover makes transforms.
+    Vst2Host host;
+    Open(host, 512);
+    std::string document = InflateChunk(host.GetChunk());
+    const std::string off = "LinearPhaseCrossover=\"0\"";
+    const size_t at = document.find(off);
+    ASSERT_NE(at, std::string::npos);
+    document.replace(at, off.size(), "LinearPhaseCrossover=\"1\"");
+    ASSERT_EQ(host.SetChunk(Deflate(document)), 1);
+    ProcessSilence(host, 512);
+    host.Unload();
+  }
+  // The library's own record may stay beside it.
+  const std::vector<std::string> after = Lines(record());
+  for (const std::string& line : Lines(before))
+    EXPECT_NE(std::find(after.begin(), after.end(), line), after.end()) << line;
+  fftwf_destroy_plan(plan);
+  fftwf_free(samples);
+  fftwf_free(bins);
 }

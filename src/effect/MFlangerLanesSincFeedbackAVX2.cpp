@@ -1,0 +1,13 @@
+// The sinc reader's AVX2 feedback pass without jet, at a steady depth
+// (MFlangerLanesSincReadsAVX2.h).
+//
+// Thread: the audio thread; nothing here allocates or locks.
+
+#include "effect/MFlangerLanesSincReadsAVX2.h"
+
+namespace flanger_lanes {
+
+template __m128 SincFeedbackChunkAVX2<false, false>(MVibratoRing&, MVibratoRing&, ChunkValues&, const float*,
+                                                    const float*, float*, float*, int32_t, double, double);
+
+}  // namespace flanger_lanes
