@@ -55,11 +55,18 @@ void MAudioPlugin::MEditor::ApplyHostSize(const MVector2DT<int32_t>& newSize) {
 
 MVector2DT<int32_t> MAudioPlugin::MEditor::MeasureEditorForHost() {
   MSynchronizationGuard guard(GetWindowLock(), MERWLock::kExclusive);
+  // The host asked: the size is the answer, not a request.
+  SizeHold hold(*this, false);
   // A window of no real width, or one only sized (a stored default size),
   // has not been laid out yet: its layout may still need more room, which
   // the host is to hear of now rather than as a resize once it opens.
   if (GetCurrentWidth() < 4 || !flags.laidOut) UpdateWindowLayout();
   return {GetCurrentWidth(), GetCurrentHeight()};
+}
+
+void MAudioPlugin::MEditor::OpenEditorWindow() {
+  SizeHold hold(*this, true);
+  OpenWindow();
 }
 
 MVector2DT<int32_t> MAudioPlugin::MEditor::DetectEditorMinimalSize() {

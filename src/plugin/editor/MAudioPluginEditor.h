@@ -60,7 +60,8 @@ class MAudioPlugin::MEditor : public MControl, public MPluginEditorView, public 
   MSynchronizationObject* GetEditorWindowLock() override { return GetWindowLock(); }
   MVector2DT<int32_t> MeasureEditorForHost() override;
   void AttachEditorToHost(uint64_t hostWindow) override { AttachToParentWindow(hostWindow); }
-  void OpenEditorWindow() override { OpenWindow(); }
+  // The host hears of the size the layout ends with, once.
+  void OpenEditorWindow() override;
   void CloseEditorWindow() override { CloseWindow(); }
   MVector2DT<int32_t> DetectEditorMinimalSize() override;
   void RepaintEditor() override { Invalidate(); }

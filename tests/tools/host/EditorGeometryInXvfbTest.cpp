@@ -81,6 +81,9 @@ TEST_F(EditorGeometryInXvfbTest, TheVst3ViewStaysAtItsFramesCornerThroughTheHost
   ASSERT_TRUE(editor.Open(error, 100, 300)) << error;
   editor.Pump(300);
   ExpectEditorFills(*editor.Window(), "opened");
+  // The size getSize answered is the size it opens at: nothing to ask
+  // before it is attached, nor after.
+  EXPECT_EQ(editor.Frame().resizeRequests, 0);
   const std::int32_t width = editor.ReportedWidth(), height = editor.ReportedHeight();
   for (const std::int32_t grow : {40, 90}) {
     const std::string what = "grown by " + std::to_string(grow);
@@ -107,9 +110,12 @@ TEST_F(EditorGeometryInXvfbTest, TheVst2EditorLaidOutInsideOpenStaysAtItsWindows
   const std::pair<std::int32_t, std::int32_t> places[] = {{100, 300}, {250, 150}};
   for (const auto& [x, y] : places) {
     const std::string what = "at +" + std::to_string(x) + "+" + std::to_string(y);
+    const int requests = editor.SizeRequests();
     ASSERT_TRUE(editor.Open(error, x, y, true)) << error;
     editor.Pump(300);
     ExpectEditorFills(*editor.Window(), what);
+    // The layout's last size only, if any.
+    EXPECT_LE(editor.SizeRequests() - requests, 1) << what;
     std::int32_t width = 0, height = 0;
     ASSERT_TRUE(editor.Window()->Size(width, height));
     EXPECT_EQ(width, editor.ReportedWidth()) << what;
