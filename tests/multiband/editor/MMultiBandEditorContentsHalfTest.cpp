@@ -26,14 +26,17 @@
 #include "presets/MPresetPacking.h"
 #include "presets/MPresetStore.h"
 #include "streams/MEncoding.h"
+#include "streams/MStdFileStream.h"
 #include "streams/module/MModuleInstance.h"
 #include "streams/xml/MClipboard.h"
 #include "streams/xml/MXMLItem.h"
 #include "support/TempHome.h"
+#include "windowing/MWindows.h"
 #include "windowing/MWindowsModule.h"
 #include "windowing/layout/MLayout.h"
 #include "windowing/layout/MLayoutGrid.h"
 #include "windowing/layout/MLayoutSide.h"
+#include "windowing/styles/MTexturedStyle.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -57,6 +60,16 @@ void MakeContext(MModule* module) {
   auto* backend = MakeDesktopBackend();
   gSystem = new DialogWindowSystem(std::unique_ptr<vellisant::platform::window_backend>(backend));
   MWindows::CreateInstance(module, new TestStyle, gSystem);
+}
+
+// In the build's default style: the sizes a user sees.
+void MakeStyledContext(MModule* module) {
+  auto* backend = MakeDesktopBackend();
+  gSystem = new DialogWindowSystem(std::unique_ptr<vellisant::platform::window_backend>(backend));
+  auto* style = new MTexturedStyle;
+  MStdFileStream file(MString(VELLISANT_STYLE_FILE), MStdFileStream::kRead);
+  style->Load(file);
+  MWindows::CreateInstance(module, style, gSystem);
 }
 
 // What an effect saves, as "name=value" lines.
@@ -336,6 +349,39 @@ TEST_F(MultiBandEditorTest, CollapsingHidesTheBandEditorAndMetersAndAReopenedEdi
   EXPECT_FALSE(Body().collapsed);
   EXPECT_TRUE(Body().multiBandArea->flags.visible);
   EXPECT_FALSE(Button(*editor, "CollapseMultiband")->IsSwitchedOn());
+}
+
+TEST_F(MultiBandEditorTest, TheEditorKeepsItsSizeWhenItsStyleChanges) {
+  MPluginEditorHalf::SetContextMaker(&MakeStyledContext);
+  MAudioPlugin::MEditor* editor = OpenEditor();
+  ASSERT_NE(editor, nullptr);
+  plugin->PrepareEditor();
+  const MVector2DT<int32_t> open = editor->MeasureEditorForHost();
+  // As a colour the user picks in the style's settings: every window of
+  // the style measured and laid out anew, with nothing shown or hidden.
+  MWindows::GetInstance()->UpdateWindowsOfStyle(nullptr);
+  EXPECT_EQ(editor->GetCurrentWidth(), open.x);
+  EXPECT_EQ(editor->GetCurrentHeight(), open.y);
+}
+
+TEST_F(MultiBandEditorTest, HidingTheMultibandAreaMakesTheEditorSmallerAndShowingItTallerAgain) {
+  MPluginEditorHalf::SetContextMaker(&MakeStyledContext);
+  MAudioPlugin::MEditor* editor = OpenEditor();
+  ASSERT_NE(editor, nullptr);
+  plugin->PrepareEditor();
+  const MVector2DT<int32_t> open = editor->MeasureEditorForHost();
+  const int32_t area = Body().multiBandArea->GetCurrentHeight();
+  ASSERT_GT(area, 0);
+  MCaptionButton* collapse = Button(*editor, "CollapseMultiband");
+  ASSERT_NE(collapse, nullptr);
+  Click(*collapse);
+  // No blank band where the area was: the editor loses at least its
+  // height, and keeps its width.
+  EXPECT_EQ(editor->GetCurrentWidth(), open.x);
+  EXPECT_LE(editor->GetCurrentHeight(), open.y - area);
+  Click(*collapse);
+  EXPECT_EQ(editor->GetCurrentWidth(), open.x);
+  EXPECT_EQ(editor->GetCurrentHeight(), open.y);
 }
 
 TEST_F(MultiBandEditorTest, TheGlobalControlsFollowTheEditorMode) {
