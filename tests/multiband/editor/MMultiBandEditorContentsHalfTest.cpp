@@ -15,6 +15,7 @@
 #include "dialogs/MMessageDialogWindow.h"
 #include "editors/graph/MGraphEditor.h"
 #include "effect/OndrelAudioEffectPlugin.h"
+#include "foundation/threads/MControlInvalidator.h"
 #include "foundation/threads/MRandom.h"
 #include "lists/MMenu.h"
 #include "multiband/MAudioEffectPluginToAudioPluginMultiBandAdapter.h"
@@ -39,10 +40,12 @@
 #include "windowing/styles/MTexturedStyle.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -307,6 +310,45 @@ TEST_F(MultiBandEditorTest, TheMeterGroupIsFedWhileTheEditorIsOpenAndLetGoWhenIt
   for (MPeakMeterLevels* item : group.items) EXPECT_EQ(item, nullptr);
   for (int32_t b = 0; b < Adapter::kMaxBands; ++b) EXPECT_EQ(plugin->BandPanel(b), nullptr) << b;
   plugin->Process(inputs, outputs, 64);  // feeds nothing that is gone
+}
+
+TEST_F(MultiBandEditorTest, TheMetersAreRepaintedWhenWhatTheyShowMovesAndNotOnSilence) {
+  MPluginEditorHalf::SetContextMaker(&MakeStyledContext);
+  MAudioPlugin::MEditor* editor = OpenEditor();
+  ASSERT_NE(editor, nullptr);
+  plugin->PrepareEditor();
+  editor->MeasureEditorForHost();
+  MMultiBandMeterGroup& group = plugin->GetBandProcessor().meters;
+  ASSERT_TRUE(group.IsActive());
+  ASSERT_NE(group.invalidator, nullptr);
+  // The repaint asked for reaches the meters (and leaves the invalidator
+  // clean) once its thread has posted it.
+  const auto repainted = [&] {
+    for (int i = 0; i < 400 && !group.invalidator->GetDirty().IsEmpty(); ++i) {
+      Deliver();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return group.invalidator->GetDirty().IsEmpty();
+  };
+  std::vector<float> left(512, 0.0f), right(512, 0.0f), outLeft(512), outRight(512);
+  float* inputs[2] = {left.data(), right.data()};
+  float* outputs[2] = {outLeft.data(), outRight.data()};
+  const auto block = [&] { plugin->Process(inputs, outputs, 512); };
+  // Silence from the start: what the meters show settles at once.
+  for (int i = 0; i < 8; ++i) block();
+  plugin->ProcessUpdate();
+  ASSERT_TRUE(repainted());
+  for (int update = 0; update < 5; ++update) {
+    for (int i = 0; i < 4; ++i) block();
+    plugin->ProcessUpdate();
+    EXPECT_TRUE(group.invalidator->GetDirty().IsEmpty()) << update;
+  }
+  // A signal moves the input meter.
+  std::fill(left.begin(), left.end(), 0.5f);
+  std::fill(right.begin(), right.end(), 0.5f);
+  block();
+  plugin->ProcessUpdate();
+  EXPECT_FALSE(group.invalidator->GetDirty().IsEmpty());
 }
 
 TEST_F(MultiBandEditorTest, TheZeroAndHundredPercentButtonsActAsAPairOfWhichAtMostOneIsOn) {
