@@ -32,9 +32,21 @@ MAudioPlugin::MEditor::~MEditor() = default;
 void MAudioPlugin::MEditor::UpdateStyle() {
   MControl::UpdateStyle();
   MSynchronizationGuard guard(Lock(), MERWLock::kExclusive);
+  // Only a shown editor ticks: one that was only measured for the host
+  // costs nothing until it opens.
+  if (!flags.open) return;
   flags.timerRunning = true;
   if (MWindows* context = MWindows::GetInstance())
     if (MWindowSystem* system = context->GetWindowSystem()) system->SetTimer(*this, kTimerPeriodMs);
+}
+
+void MAudioPlugin::MEditor::CloseEditorWindow() {
+  CloseWindow();
+  MSynchronizationGuard guard(Lock(), MERWLock::kExclusive);
+  flags.open = false;
+  flags.timerRunning = false;
+  if (MWindows* context = MWindows::GetInstance())
+    if (MWindowSystem* system = context->GetWindowSystem()) system->SetTimer(*this, 0);
 }
 
 void MAudioPlugin::MEditor::ExternalHook(Point, Point newSize) {

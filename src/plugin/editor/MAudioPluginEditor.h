@@ -41,8 +41,8 @@ class MAudioPlugin::MEditor : public MControl, public MPluginEditorView, public 
   MEditor(MControl* parent, const MString& id, MAudioPlugin* plugin);
   ~MEditor() override;
 
-  // The control's style refresh, then the editor's timer, asked for under
-  // the window's lock.
+  // The control's style refresh, then, once the window is shown, the
+  // editor's timer, asked for under the window's lock.
   void UpdateStyle() override;
   // Passes the new size to the host adapter of the plug-in.
   void ExternalHook(Point oldSize, Point newSize) override;
@@ -62,7 +62,8 @@ class MAudioPlugin::MEditor : public MControl, public MPluginEditorView, public 
   void AttachEditorToHost(uint64_t hostWindow) override { AttachToParentWindow(hostWindow); }
   // The host hears of the size the layout ends with, once.
   void OpenEditorWindow() override;
-  void CloseEditorWindow() override { CloseWindow(); }
+  // Also stops the editor's timer until it opens again.
+  void CloseEditorWindow() override;
   MVector2DT<int32_t> DetectEditorMinimalSize() override;
   void RepaintEditor() override { Invalidate(); }
   MVector2DT<int32_t> GetEditorCursorPosition() override;

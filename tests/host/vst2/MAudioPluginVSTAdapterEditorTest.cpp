@@ -166,6 +166,22 @@ TEST_F(Vst2EditorTest, EachInstanceKeepsItsOwnRectangle) {
   EXPECT_EQ(theirs->bottom, 180);
 }
 
+TEST_F(Vst2EditorTest, TheEditorsTimerRunsOnlyWhileItIsOpen) {
+  // A host that asks every instance its size and opens none.
+  ASSERT_NE(Rect(), nullptr);
+  MAudioPlugin::MEditor& editor = plugin->Editor();
+  const auto ticking = [&] {
+    return System()->offscreen.has_timer(System()->GetWindowHandle(editor), reinterpret_cast<uintptr_t>(&editor));
+  };
+  EXPECT_FALSE(ticking());
+  for (int open = 0; open < 2; ++open) {
+    ASSERT_EQ(Dispatch(vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(kHostWindow)), 1);
+    EXPECT_TRUE(ticking()) << open;
+    Dispatch(vst2::effEditClose);
+    EXPECT_FALSE(ticking()) << open;
+  }
+}
+
 TEST_F(Vst2EditorTest, IdleRunsTheUpdatesAndPumpsTheWindowSystem) {
   ASSERT_NE(Rect(), nullptr);
   const int before = plugin->updates;
