@@ -22,6 +22,7 @@
 #include "multiband/editor/MMultiBandBandEditorHalf.h"
 #include "multiband/editor/MMultiBandEditorContentsHalf.h"
 #include "multiband/editor/PluginParametersExtMB.h"
+#include "plugin/MAudioPluginAdapter.h"
 #include "plugin/editor/MAudioPluginEditor.h"
 #include "plugin/editor/MPluginEditorHalf.h"
 #include "presets/MPresetPacking.h"
@@ -404,6 +405,44 @@ TEST_F(MultiBandEditorTest, TheEditorKeepsItsSizeWhenItsStyleChanges) {
   MWindows::GetInstance()->UpdateWindowsOfStyle(nullptr);
   EXPECT_EQ(editor->GetCurrentWidth(), open.x);
   EXPECT_EQ(editor->GetCurrentHeight(), open.y);
+}
+
+// Records the sizes the editor asks its host for, and grants them.
+class SizingHost final : public MAudioPluginAdapter {
+ public:
+  void SendAutomation(int32_t, double) override {}
+  void SendBypassAutomation(bool) override {}
+  void GenerateMIDIEvent(int32_t, const uint8_t (&)[4]) override {}
+  void ReportLatency() override {}
+  bool ChangeEditorSize(const MVector2DT<int32_t>& size) override {
+    asked.push_back(size);
+    return true;
+  }
+  std::vector<MVector2DT<int32_t>> asked;
+};
+
+TEST_F(MultiBandEditorTest, HidingTheMultibandAreaAsksTheHostForTheNewSizeOnce) {
+  MPluginEditorHalf::SetContextMaker(&MakeStyledContext);
+  SizingHost host;
+  plugin->hostAdapter = &host;
+  MAudioPlugin::MEditor* editor = OpenEditor();
+  ASSERT_NE(editor, nullptr);
+  plugin->PrepareEditor();
+  editor->MeasureEditorForHost();
+  editor->AttachEditorToHost(0x5a0009);
+  plugin->SetEditorOpened(true);
+  editor->OpenEditorWindow();
+  host.asked.clear();
+  MCaptionButton* collapse = Button(*editor, "CollapseMultiband");
+  ASSERT_NE(collapse, nullptr);
+  for (int click = 0; click < 2; ++click) {
+    Click(*collapse);
+    ASSERT_EQ(host.asked.size(), size_t(click + 1));
+    EXPECT_EQ(host.asked.back(), (MVector2DT<int32_t>{editor->GetCurrentWidth(), editor->GetCurrentHeight()}));
+  }
+  plugin->SetEditorOpened(false);
+  editor->CloseEditorWindow();
+  plugin->hostAdapter = nullptr;
 }
 
 TEST_F(MultiBandEditorTest, HidingTheMultibandAreaMakesTheEditorSmallerAndShowingItTallerAgain) {
