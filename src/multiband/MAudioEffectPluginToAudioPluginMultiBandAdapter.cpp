@@ -270,7 +270,9 @@ void MultiBandAdapter::ProcessUpdate() {
     const int32_t band = std::min(bands_.editedBand.Load(), bands_.GetBandCount() - 1);
     if (band >= 0 && bandEffects_[band] != nullptr) bandEffects_[band]->ProcessUpdate();
     MMultiBandMeterGroup& meters = processor_.meters;
-    if (meters.IsActive() && meters.invalidator != nullptr) meters.invalidator->InvalidateAll();
+    // Silence, once the bars have fallen, repaints nothing.
+    if (meters.IsActive() && meters.invalidator != nullptr && meters.TakeShownChange())
+      meters.invalidator->InvalidateAll();
   });
 }
 

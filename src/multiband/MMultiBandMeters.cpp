@@ -1,6 +1,7 @@
 #include "multiband/MMultiBandMeters.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -112,4 +113,39 @@ void MMultiBandMeterGroup::Configure(int32_t channels, double rate) noexcept {
     meter->SetSampleRate(rate);
     meter->ResetState();
   }
+}
+
+bool MMultiBandMeterGroup::TakeShownChange() noexcept {
+  // Finer than a pixel of any bar the editor draws.
+  constexpr double kSteps = 1024.0;
+  const auto steps = [](double place) { return int32_t(std::lround(std::clamp(place, 0.0, 1.0) * kSteps)); };
+  bool changed = false;
+  const int32_t first = firstChannel;
+  if (first != shownFirstChannel) {
+    shownFirstChannel = first;
+    changed = true;
+  }
+  for (int32_t i = 0; i < kMeterCount; ++i) {
+    const MPeakMeterLevels* meter = items[i];
+    if (meter == nullptr) continue;
+    for (int32_t c = 0; c < MPeakMeterLevels::kChannels; ++c) {
+      const int32_t level = steps(meter->DisplayLevel(c));
+      const int32_t hold = steps(meter->DisplayHold(c));
+      int32_t* shown = shownSteps[i] + 2 * c;
+      if (shown[0] != level || shown[1] != hold) {
+        shown[0] = level;
+        shown[1] = hold;
+        changed = true;
+      }
+    }
+    // The peak's text: hundredths of a decibel.
+    const double peak = meter->GetPeak();
+    const int32_t peakSteps =
+        peak > 1e-50 ? int32_t(std::lround(std::clamp(2000.0 * std::log10(peak), -1e6, 1e6))) : INT32_MIN;
+    if (peakSteps != shownPeak[i]) {
+      shownPeak[i] = peakSteps;
+      changed = true;
+    }
+  }
+  return changed;
 }

@@ -102,6 +102,12 @@ struct MMultiBandMeterGroup {
   // min(channels, 2) with the first channel kept inside it, the ballistics
   // for the rate, every meter's state cleared.
   void Configure(int32_t channels, double rate) noexcept;
+  // GUI thread: whether what the meters show has moved since the last call
+  // (a bar or a hold by 1/1024 of its length or more, a new peak value, or
+  // another channel window), and remembers it. The first call compares
+  // with meters that show nothing; silence, once the bars have fallen,
+  // answers false.
+  bool TakeShownChange() noexcept;
 
   // Not owned; null where absent. The editor sets them with audio stopped.
   MPeakMeterLevels* items[kMeterCount] = {};
@@ -112,4 +118,9 @@ struct MMultiBandMeterGroup {
   MRelaxedAtomic<int32_t> meteredChannels{2};  // at most 2
   int32_t channelCount = 2;
   MRelaxedAtomic<int32_t> firstChannel{0};  // written by the GUI's channel menu
+  // What TakeShownChange saw last (GUI thread): per meter its bars and
+  // holds in 1/1024 steps, and its peak in hundredths of a decibel.
+  int32_t shownSteps[kMeterCount][2 * MPeakMeterLevels::kChannels] = {};
+  int32_t shownPeak[kMeterCount] = {};
+  int32_t shownFirstChannel = 0;
 };

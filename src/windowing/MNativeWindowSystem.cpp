@@ -263,8 +263,9 @@ void MNativeWindowSystem::SetWindowPosition(MControlBase& window, Point position
 void MNativeWindowSystem::ResizeSystemWindow(MControlBase& window, Point size) {
   const WindowId id = GetWindowId(&window);
   if (id == 0) return;
-  const window_box r = backend_->get_rect(id);
-  backend_->set_rect(id, {r.left, r.top, r.left + size.x, r.top + size.y});
+  // get_rect answers on the screen, where a child's set_rect reads
+  // relative to its host's window: only the size may change here.
+  backend_->set_size(id, size.x, size.y);
 }
 
 void MNativeWindowSystem::SetWindowSize(MControlBase& window, Point size) {

@@ -11,17 +11,22 @@ namespace vst2 = platform::vst2;
 
 Vst2Editor::~Vst2Editor() { Close(); }
 
-bool Vst2Editor::Open(std::string& error, std::int32_t x, std::int32_t y) {
+bool Vst2Editor::Open(std::string& error, std::int32_t x, std::int32_t y, bool sizeAfterOpen) {
   Close();
-  vst2::ERect* rect = nullptr;
-  if (host_.Dispatch(vst2::effEditGetRect, 0, 0, &rect) == 0 || rect == nullptr) {
-    error = "the plug-in gives no editor rectangle";
-    return false;
-  }
-  width_ = rect->right - rect->left;
-  height_ = rect->bottom - rect->top;
+  const auto askSize = [&] {
+    vst2::ERect* rect = nullptr;
+    if (host_.Dispatch(vst2::effEditGetRect, 0, 0, &rect) == 0 || rect == nullptr) {
+      error = "the plug-in gives no editor rectangle";
+      return false;
+    }
+    width_ = rect->right - rect->left;
+    height_ = rect->bottom - rect->top;
+    return true;
+  };
+  if (!sizeAfterOpen && !askSize()) return false;
   try {
-    window_ = std::make_unique<XHostWindow>(width_, height_, "vellisant-host", x, y);
+    window_ = sizeAfterOpen ? std::make_unique<XHostWindow>(100, 100, "vellisant-host", x, y)
+                            : std::make_unique<XHostWindow>(width_, height_, "vellisant-host", x, y);
   } catch (const std::exception& e) {
     error = e.what();
     return false;
@@ -31,11 +36,20 @@ bool Vst2Editor::Open(std::string& error, std::int32_t x, std::int32_t y) {
     window_->Resize(width, height);
     return true;
   };
-  if (host_.Dispatch(vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(window_->Id())) == 0) {
-    error = "the plug-in does not open its editor";
+  const auto fail = [&](const char* why) {
+    error = why;
     host_.sizeWindow = nullptr;
     window_.reset();
     return false;
+  };
+  if (host_.Dispatch(vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(window_->Id())) == 0)
+    return fail("the plug-in does not open its editor");
+  if (sizeAfterOpen) {
+    if (!askSize()) {
+      host_.Dispatch(vst2::effEditClose);
+      return fail("the plug-in gives no editor rectangle");
+    }
+    window_->Resize(width_, height_);
   }
   return true;
 }

@@ -28,14 +28,16 @@ class Vst2Editor {
   // False, with `error` set, when the effect gives no rectangle, no window
   // can be made or the effect refuses to open its editor.
   // The host window's top-left corner goes to (x, y) of the screen.
-  bool Open(std::string& error, std::int32_t x = 0, std::int32_t y = 0);
+  // sizeAfterOpen: as hosts that open the editor in a small window first
+  // and then ask its size and fit their window to it.
+  bool Open(std::string& error, std::int32_t x = 0, std::int32_t y = 0, bool sizeAfterOpen = false);
   // The host's loop for `ms` milliseconds.
   void Pump(int ms);
   // effEditClose; the window goes. Nothing while not open.
   void Close();
   bool IsOpen() const noexcept { return window_ != nullptr; }
 
-  // What effEditGetRect gave before the window was made.
+  // What effEditGetRect gave.
   std::int32_t ReportedWidth() const noexcept { return width_; }
   std::int32_t ReportedHeight() const noexcept { return height_; }
   // The plug-in's audioMasterSizeWindow requests so far.

@@ -171,6 +171,24 @@ bool XHostWindow::Size(std::int32_t& width, std::int32_t& height) {
   return true;
 }
 
+bool XHostWindow::ChildRect(std::int32_t& x, std::int32_t& y, std::int32_t& width, std::int32_t& height) {
+  Display* display = Of(display_);
+  XSync(display, False);
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display, Window(window_), &root, &parent, &children, &count)) return false;
+  const Window child = count > 0 ? children[0] : 0;
+  if (children != nullptr) XFree(children);
+  if (child == 0) return false;
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(display, child, &attributes)) return false;
+  x = attributes.x;
+  y = attributes.y;
+  width = attributes.width;
+  height = attributes.height;
+  return true;
+}
+
 bool XHostWindow::Grab(RgbImage& image) {
   Display* display = Of(display_);
   XSync(display, False);

@@ -47,6 +47,9 @@ class XHostWindow {
   void Resize(std::int32_t width, std::int32_t height);
   // The size on the server.
   bool Size(std::int32_t& width, std::int32_t& height);
+  // Where the window put into this one (the editor's) is in it, and its
+  // size, on the server; false when there is none.
+  bool ChildRect(std::int32_t& x, std::int32_t& y, std::int32_t& width, std::int32_t& height);
   // The window's pixels with what is inside it (XGetImage), as far as no
   // other window covers it; false when the server gives none.
   bool Grab(RgbImage& image);

@@ -72,8 +72,13 @@ const offscreen_backend::window_record* offscreen_backend::find(window_id window
   return found == windows_.end() ? nullptr : &found->second;
 }
 
+// As X11 reparents: to the new parent's (or the screen's) top-left corner.
 void offscreen_backend::set_foreign_parent(window_id window, std::uint64_t parent) {
-  if (auto found = windows_.find(window); found != windows_.end()) found->second.parent = parent;
+  auto found = windows_.find(window);
+  if (found == windows_.end()) return;
+  window_box& r = found->second.rect;
+  found->second.parent = parent;
+  r = {0, 0, r.right - r.left, r.bottom - r.top};
 }
 
 void offscreen_backend::set_owner(window_id window, window_id owner) {
@@ -88,16 +93,46 @@ void offscreen_backend::set_rect(window_id window, const window_box& rect) {
   auto found = windows_.find(window);
   if (found == windows_.end()) return;
   found->second.rect = rect;
+  moved(window, found->second);
+}
+
+void offscreen_backend::set_size(window_id window, std::int32_t width, std::int32_t height) {
+  auto found = windows_.find(window);
+  if (found == windows_.end()) return;
+  window_box& r = found->second.rect;
+  r.right = r.left + width;
+  r.bottom = r.top + height;
+  moved(window, found->second);
+}
+
+// The desktop reports the new rectangle on the screen, as X11 does.
+void offscreen_backend::moved(window_id window, const window_record& record) {
   window_event event;
   event.kind = event_kind::configure;
   event.window = window;
-  event.area = rect;
+  event.area = screen_rect(record);
   inject(event);
+}
+
+window_point offscreen_backend::parent_origin(const window_record& record) const {
+  if (record.parent == 0) return {};
+  if (const window_record* parent = find(record.parent)) {
+    const window_box r = screen_rect(*parent);
+    return {r.left, r.top};
+  }
+  auto found = foreign_origins_.find(record.parent);
+  return found == foreign_origins_.end() ? window_point{} : found->second;
+}
+
+window_box offscreen_backend::screen_rect(const window_record& record) const {
+  const window_point origin = parent_origin(record);
+  const window_box& r = record.rect;
+  return {r.left + origin.x, r.top + origin.y, r.right + origin.x, r.bottom + origin.y};
 }
 
 window_box offscreen_backend::get_rect(window_id window) {
   auto found = windows_.find(window);
-  return found == windows_.end() ? window_box{} : found->second.rect;
+  return found == windows_.end() ? window_box{} : screen_rect(found->second);
 }
 
 void offscreen_backend::show(window_id window) {
@@ -175,7 +210,8 @@ void offscreen_backend::invalidate(window_id window, const window_box& area) {
 window_point offscreen_backend::client_origin(window_id window) {
   auto found = windows_.find(window);
   if (found == windows_.end()) return {};
-  return {found->second.rect.left, found->second.rect.top};
+  const window_box r = screen_rect(found->second);
+  return {r.left, r.top};
 }
 
 cursor_id offscreen_backend::create_cursor(const std::uint32_t* argb, std::int32_t width, std::int32_t height,

@@ -21,7 +21,7 @@ class offscreen_backend final : public window_backend {
  public:
   struct window_record {
     window_create_params params;
-    window_box rect;
+    window_box rect;  // relative to the parent for a child, else on the screen
     std::uint64_t parent = 0;
     window_id owner = 0;
     bool accepts_files = false;
@@ -45,6 +45,7 @@ class offscreen_backend final : public window_backend {
   void set_owner(window_id window, window_id owner) override;
   void set_title(window_id window, const std::string& title) override;
   void set_rect(window_id window, const window_box& rect) override;
+  void set_size(window_id window, std::int32_t width, std::int32_t height) override;
   window_box get_rect(window_id window) override;
   void show(window_id window) override;
   void hide(window_id window) override;
@@ -101,6 +102,9 @@ class offscreen_backend final : public window_backend {
   // Makes the next clipboard reads or writes fail with the reason.
   void fail_clipboard(const std::string& why) { clipboard_failure_ = why; }
   void set_title_under_pointer(std::string title) { title_under_pointer_ = std::move(title); }
+  // Where a foreign (host's) window's client area is on the screen; 0, 0
+  // until set.
+  void set_foreign_origin(std::uint64_t window, window_point screen) { foreign_origins_[window] = screen; }
   // The screen pixels that are inverted now (x, y).
   const std::set<std::pair<std::int32_t, std::int32_t>>& inverted() const noexcept { return inverted_; }
 
@@ -124,6 +128,12 @@ class offscreen_backend final : public window_backend {
   std::string clipboard_failure_;
   std::string title_under_pointer_;
   std::set<std::pair<std::int32_t, std::int32_t>> inverted_;
+  std::map<std::uint64_t, window_point> foreign_origins_;
+
+  // The screen position of the window's parent's client origin.
+  window_point parent_origin(const window_record& record) const;
+  window_box screen_rect(const window_record& record) const;
+  void moved(window_id window, const window_record& record);
 };
 
 }  // namespace vellisant::platform

@@ -123,7 +123,13 @@ class window_backend {
   // The owner stays below the window and minimizes with it (0: none).
   virtual void set_owner(window_id window, window_id owner) = 0;
   virtual void set_title(window_id window, const std::string& title) = 0;
+  // A child of a foreign parent is placed relative to its parent, any other
+  // window on the screen.
   virtual void set_rect(window_id window, const window_box& rect) = 0;
+  // Changes the size only: the window keeps its place in its parent (or on
+  // the screen).
+  virtual void set_size(window_id window, std::int32_t width, std::int32_t height) = 0;
+  // On the screen, also for a child: not what set_rect takes back for one.
   virtual window_box get_rect(window_id window) = 0;
   virtual void show(window_id window) = 0;
   virtual void hide(window_id window) = 0;

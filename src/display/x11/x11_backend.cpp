@@ -75,6 +75,7 @@ namespace {
   X(XQueryPointer)                 \
   X(XRaiseWindow)                  \
   X(XReparentWindow)               \
+  X(XResizeWindow)                 \
   X(XSelectInput)                  \
   X(XSendEvent)                    \
   X(XSetErrorHandler)              \
@@ -216,6 +217,7 @@ const x11_api& x11() {
 #define XRRQueryExtension (x11().XRRQueryExtension)
 #define XRaiseWindow (x11().XRaiseWindow)
 #define XReparentWindow (x11().XReparentWindow)
+#define XResizeWindow (x11().XResizeWindow)
 #define XSelectInput (x11().XSelectInput)
 #define XSendEvent (x11().XSendEvent)
 #define XSetErrorHandler (x11().XSetErrorHandler)
@@ -508,6 +510,7 @@ class x11_backend final : public window_backend {
   void set_owner(window_id window, window_id owner) override;
   void set_title(window_id window, const std::string& title) override;
   void set_rect(window_id window, const window_box& rect) override;
+  void set_size(window_id window, std::int32_t width, std::int32_t height) override;
   window_box get_rect(window_id window) override;
   void accept_files(window_id window, bool on) override;
   void set_size_limits(window_id window, window_point minimum, window_point maximum) override;
@@ -793,6 +796,11 @@ void x11_backend::set_rect(window_id window, const window_box& rect) {
   if (!is_ours(Window(window))) return;
   XMoveResizeWindow(display_, Window(window), rect.left, rect.top, unsigned(std::max(1, rect.right - rect.left)),
                     unsigned(std::max(1, rect.bottom - rect.top)));
+}
+
+void x11_backend::set_size(window_id window, std::int32_t width, std::int32_t height) {
+  if (!is_ours(Window(window))) return;
+  XResizeWindow(display_, Window(window), unsigned(std::max(1, width)), unsigned(std::max(1, height)));
 }
 
 window_box x11_backend::get_rect(window_id window) {

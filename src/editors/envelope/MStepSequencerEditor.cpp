@@ -110,7 +110,7 @@ MStepSequencerEditor::MStepSequencerEditor(const MString& id, const MString& cap
   {
     MSynchronizationGuard guard(GetWindowLock(), kExclusive);
     graphEditor->minimalClientSize = {300, 200};
-    graphEditor->options &= uint16_t(~(MGraphEditor::kZoomX | MGraphEditor::kZoomY));
+    graphEditor->SetOptions(uint16_t(graphEditor->options & ~(MGraphEditor::kZoomX | MGraphEditor::kZoomY)));
     graphEditor->AddGraph(static_cast<MGraph*>(this), false);
     SetClientControl(graphEditor);
   }

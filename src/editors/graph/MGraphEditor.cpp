@@ -122,6 +122,13 @@ MGraphEditor::Margins MGraphEditor::GetMargins() {
   return margins;
 }
 
+void MGraphEditor::SetOptions(uint16_t bits) {
+  MSynchronizationGuard guard(Lock(), kExclusive);
+  options = bits;
+  zoomerX->SetVisible(Has(kZoomX));
+  zoomerY->SetVisible(Has(kZoomY));
+}
+
 void MGraphEditor::GetContentSize(int32_t& width, int32_t& height) {
   const Margins m = GetMargins();
   width = xLabelSpacing + m.left + m.right;

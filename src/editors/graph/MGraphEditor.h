@@ -130,6 +130,10 @@ class MGraphEditor : public MControl, public MGraphEditorInterface {
   // their changes.
   MSynchronizationObject* GetWindowLock() const noexcept { return Lock(); }
 
+  // Sets the options; the zoomers show or hide at once, so that the first
+  // minimal size counts only the zoomers that will show.
+  void SetOptions(uint16_t bits);
+
   // --- MControl ----------------------------------------------------------------------
   void GetContentSize(int32_t& width, int32_t& height) override;
   void GetSize(int32_t& width, int32_t& height) override;

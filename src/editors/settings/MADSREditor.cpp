@@ -27,7 +27,7 @@ MGraphEditor* MakeGraphEditor(MControl* page, MEnvelopeGraph& graph) {
   auto* editor = new MGraphEditor(page, MString("envelope"));
   editor->layoutRatio.y = 100;
   editor->minimalClientSize.x = kGraphMinimalWidth;
-  editor->options = static_cast<uint16_t>(editor->options & ~kGraphOptions);
+  editor->SetOptions(static_cast<uint16_t>(editor->options & ~kGraphOptions));
   editor->SetControlType(MControlType::NoBackground);
   editor->AddGraph(&graph, true);
   return editor;

@@ -83,9 +83,6 @@ MAudioPluginVSTAdapter* Of(vst2::AEffect* effect) {
   return effect != nullptr ? static_cast<MAudioPluginVSTAdapter*>(effect->object) : nullptr;
 }
 
-// The one editor rectangle of the library, whose address getRect hands out.
-vst2::ERect gEditorRect{};
-
 // A side of the editor as the host's 16-bit rectangle takes it; a window
 // of 4 pixels or less is none.
 std::int16_t RectSide(int32_t length) {
@@ -714,11 +711,11 @@ bool MAudioPluginVSTAdapter::MEditor::getRect(vst2::ERect** rect) {
     if (window == nullptr) return false;
     MSynchronizationGuard guard(window->GetEditorWindowLock(), MERWLock::kExclusive);
     const MVector2DT<int32_t> size = window->MeasureEditorForHost();
-    gEditorRect.top = 0;
-    gEditorRect.left = 0;
-    gEditorRect.right = RectSide(size.x);
-    gEditorRect.bottom = RectSide(size.y);
-    if (rect != nullptr) *rect = &gEditorRect;
+    rect_.top = 0;
+    rect_.left = 0;
+    rect_.right = RectSide(size.x);
+    rect_.bottom = RectSide(size.y);
+    if (rect != nullptr) *rect = &rect_;
     return true;
   });
 }

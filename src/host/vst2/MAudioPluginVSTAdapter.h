@@ -41,8 +41,9 @@ class MAudioPluginVSTAdapter final : public MAudioPluginAdapter {
 
     vellisant::platform::vst2::AEffect* getEffect() noexcept { return effect_; }
     // Makes and prepares the editor when it is not prepared; *rect then
-    // points at the library's one rectangle with the editor's size (a side
-    // of 4 pixels or less as 0). False when there is no editor.
+    // points at this editor's rectangle with the editor's size (a side of
+    // 4 pixels or less as 0), which stays until its next getRect. False
+    // when there is no editor.
     bool getRect(vellisant::platform::vst2::ERect** rect);
     // parent: the host's window. Makes and prepares the editor when there
     // is none, puts it into parent and shows it; false when there is no
@@ -67,6 +68,9 @@ class MAudioPluginVSTAdapter final : public MAudioPluginAdapter {
     vellisant::platform::vst2::AEffect* effect_ = nullptr;  // not used
     void* systemWindow_ = nullptr;
     MAudioPluginVSTAdapter* adapter_;  // not owned
+    // Each instance its own: a host may keep one instance's pointer while
+    // it asks another.
+    vellisant::platform::vst2::ERect rect_{};
   };
 
   // The texts' room in the host's buffers, terminating zero included.

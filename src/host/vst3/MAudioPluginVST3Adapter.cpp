@@ -900,7 +900,10 @@ void MAudioPluginVST3Adapter::GenerateMIDIEvent(int32_t sampleOffset, const uint
 bool MAudioPluginVST3Adapter::ChangeEditorSize(const MVector2DT<int32_t>& size) {
   if (resizing_) return true;
   return CallGuarded("MAudioPluginVST3Adapter::ChangeEditorSize", false, [&] {
-    if (plugin_->GetEditor() == nullptr || plugFrame_ == nullptr || editorView_ == nullptr) return false;
+    // Only an attached view has a frame to resize: sizes the editor takes
+    // while the host asks getSize reach it as that answer.
+    if (plugin_->GetEditor() == nullptr || !plugin_->editorOpened || plugFrame_ == nullptr || editorView_ == nullptr)
+      return false;
     vst3::ViewRect rect{0, 0, size.x, size.y};
     struct Resizing {
       explicit Resizing(bool& flag) : flag_(flag) { flag_ = true; }

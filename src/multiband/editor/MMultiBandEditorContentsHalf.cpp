@@ -216,7 +216,7 @@ void Half::BuildBandEditor() {
   bandEditor->SetHelp(TranslateText(MString(kBandEditorHelp)));
   bandEditor->minimalClientSize.y = kBandEditorHeight;
   // The band editor shows the whole axis: no zoom bars.
-  bandEditor->options &= uint16_t(~(MGraphEditor::kZoomX | MGraphEditor::kZoomY));
+  bandEditor->SetOptions(uint16_t(bandEditor->options & ~(MGraphEditor::kZoomX | MGraphEditor::kZoomY)));
   bandEditor->xFormatter = &FormatBandFrequency;
   bandEditor->xRenderer = &frequencyAxis;
   bandEditor->yFormatter = &FormatBandGain;
@@ -478,7 +478,9 @@ void Half::SetCollapsed(bool on) {
   collapsed = on;
   if (multiBandArea == nullptr) return;
   multiBandArea->SetVisible(!collapsed);
-  if (MAudioPlugin::MEditor* editor = GetPluginEditor(plugin_)) editor->Update();
+  // Measured anew: the editor shrinks by the area, or grows by it, and
+  // the host hears of the new size.
+  if (MAudioPlugin::MEditor* editor = GetPluginEditor(plugin_)) editor->InvalidateMinimalSize();
 }
 
 void Half::OnCollapse(MOnItemParams<MCaptionButton*>&) { SetCollapsed(collapsed); }

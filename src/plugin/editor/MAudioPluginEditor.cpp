@@ -32,9 +32,21 @@ MAudioPlugin::MEditor::~MEditor() = default;
 void MAudioPlugin::MEditor::UpdateStyle() {
   MControl::UpdateStyle();
   MSynchronizationGuard guard(Lock(), MERWLock::kExclusive);
+  // Only a shown editor ticks: one that was only measured for the host
+  // costs nothing until it opens.
+  if (!flags.open) return;
   flags.timerRunning = true;
   if (MWindows* context = MWindows::GetInstance())
     if (MWindowSystem* system = context->GetWindowSystem()) system->SetTimer(*this, kTimerPeriodMs);
+}
+
+void MAudioPlugin::MEditor::CloseEditorWindow() {
+  CloseWindow();
+  MSynchronizationGuard guard(Lock(), MERWLock::kExclusive);
+  flags.open = false;
+  flags.timerRunning = false;
+  if (MWindows* context = MWindows::GetInstance())
+    if (MWindowSystem* system = context->GetWindowSystem()) system->SetTimer(*this, 0);
 }
 
 void MAudioPlugin::MEditor::ExternalHook(Point, Point newSize) {
@@ -58,11 +70,18 @@ void MAudioPlugin::MEditor::ApplyHostSize(const MVector2DT<int32_t>& newSize) {
 
 MVector2DT<int32_t> MAudioPlugin::MEditor::MeasureEditorForHost() {
   MSynchronizationGuard guard(GetWindowLock(), MERWLock::kExclusive);
+  // The host asked: the size is the answer, not a request.
+  SizeHold hold(*this, false);
   // A window of no real width, or one only sized (a stored default size),
   // has not been laid out yet: its layout may still need more room, which
   // the host is to hear of now rather than as a resize once it opens.
   if (GetCurrentWidth() < 4 || !flags.laidOut) UpdateWindowLayout();
   return {GetCurrentWidth(), GetCurrentHeight()};
+}
+
+void MAudioPlugin::MEditor::OpenEditorWindow() {
+  SizeHold hold(*this, true);
+  OpenWindow();
 }
 
 MVector2DT<int32_t> MAudioPlugin::MEditor::DetectEditorMinimalSize() {

@@ -41,8 +41,8 @@ class MAudioPlugin::MEditor : public MControl, public MPluginEditorView, public 
   MEditor(MControl* parent, const MString& id, MAudioPlugin* plugin);
   ~MEditor() override;
 
-  // The control's style refresh, then the editor's timer, asked for under
-  // the window's lock.
+  // The control's style refresh, then, once the window is shown, the
+  // editor's timer, asked for under the window's lock.
   void UpdateStyle() override;
   // Passes the new size to the host adapter of the plug-in.
   void ExternalHook(Point oldSize, Point newSize) override;
@@ -60,8 +60,10 @@ class MAudioPlugin::MEditor : public MControl, public MPluginEditorView, public 
   MSynchronizationObject* GetEditorWindowLock() override { return GetWindowLock(); }
   MVector2DT<int32_t> MeasureEditorForHost() override;
   void AttachEditorToHost(uint64_t hostWindow) override { AttachToParentWindow(hostWindow); }
-  void OpenEditorWindow() override { OpenWindow(); }
-  void CloseEditorWindow() override { CloseWindow(); }
+  // The host hears of the size the layout ends with, once.
+  void OpenEditorWindow() override;
+  // Also stops the editor's timer until it opens again.
+  void CloseEditorWindow() override;
   MVector2DT<int32_t> DetectEditorMinimalSize() override;
   void RepaintEditor() override { Invalidate(); }
   MVector2DT<int32_t> GetEditorCursorPosition() override;

@@ -176,6 +176,40 @@ TEST_F(Vst2EditorTest, SidesOfFourPixelsOrLessAreReportedAsNone) {
   }
 }
 
+TEST_F(Vst2EditorTest, EachInstanceKeepsItsOwnRectangle) {
+  auto made = std::make_unique<EditorTestPlugin>();
+  made->contentsSize = {300, 180};
+  MAudioPluginVSTAdapter other(&SizingHost::Callback, std::move(made));
+  const vst2::ERect* mine = Rect();
+  ASSERT_NE(mine, nullptr);
+  vst2::AEffect* effect = other.getAeffect();
+  vst2::ERect* theirs = nullptr;
+  ASSERT_EQ(effect->dispatcher(effect, vst2::effEditGetRect, 0, 0, &theirs, 0.0f), 1);
+  ASSERT_NE(theirs, nullptr);
+  // A host that asked both before it opens either: the first still holds
+  // its own editor's size.
+  EXPECT_EQ(mine->right, 400);
+  EXPECT_EQ(mine->bottom, 250);
+  EXPECT_EQ(theirs->right, 300);
+  EXPECT_EQ(theirs->bottom, 180);
+}
+
+TEST_F(Vst2EditorTest, TheEditorsTimerRunsOnlyWhileItIsOpen) {
+  // A host that asks every instance its size and opens none.
+  ASSERT_NE(Rect(), nullptr);
+  MAudioPlugin::MEditor& editor = plugin->Editor();
+  const auto ticking = [&] {
+    return System()->offscreen.has_timer(System()->GetWindowHandle(editor), reinterpret_cast<uintptr_t>(&editor));
+  };
+  EXPECT_FALSE(ticking());
+  for (int open = 0; open < 2; ++open) {
+    ASSERT_EQ(Dispatch(vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(kHostWindow)), 1);
+    EXPECT_TRUE(ticking()) << open;
+    Dispatch(vst2::effEditClose);
+    EXPECT_FALSE(ticking()) << open;
+  }
+}
+
 TEST_F(Vst2EditorTest, IdleRunsTheUpdatesAndPumpsTheWindowSystem) {
   ASSERT_NE(Rect(), nullptr);
   const int before = plugin->updates;

@@ -333,6 +333,26 @@ TEST_F(Vst3ViewTest, TheHostsResizesReachTheEditorAndItsRequestsTheHostOnce) {
   EXPECT_EQ(frame.requests.size(), 3u);
 }
 
+TEST_F(Vst3ViewTest, OnlyAnAttachedViewAsksTheHostForASize) {
+  View* view = NewView();
+  // As hosts do: the frame first, then the size, then attached.
+  view->setFrame(&frame);
+  vst3::ViewRect size{};
+  ASSERT_EQ(view->getSize(&size), vst3::kResultOk);
+  MAudioPlugin::MEditor& editor = plugin->Editor();
+  editor.SetSize({600, 350});
+  EXPECT_FALSE(adapter->ChangeEditorSize({610, 360}));
+  EXPECT_TRUE(frame.requests.empty());
+  ASSERT_EQ(Attach(view), vst3::kResultOk);
+  const size_t asked = frame.requests.size();
+  EXPECT_TRUE(adapter->ChangeEditorSize({620, 370}));
+  EXPECT_EQ(frame.requests.size(), asked + 1);
+  view->removed();
+  EXPECT_FALSE(adapter->ChangeEditorSize({630, 380}));
+  EXPECT_EQ(frame.requests.size(), asked + 1);
+  view->release();
+}
+
 TEST_F(Vst3ViewTest, KeysReachTheEditorWindow) {
   View* view = NewView();
   view->setFrame(&frame);

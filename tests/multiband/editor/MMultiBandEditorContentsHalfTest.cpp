@@ -16,6 +16,7 @@
 #include "dialogs/MMessageDialogWindow.h"
 #include "editors/graph/MGraphEditor.h"
 #include "effect/OndrelAudioEffectPlugin.h"
+#include "foundation/threads/MControlInvalidator.h"
 #include "foundation/threads/MRandom.h"
 #include "lists/MMenu.h"
 #include "multiband/MAudioEffectPluginToAudioPluginMultiBandAdapter.h"
@@ -28,20 +29,25 @@
 #include "presets/MPresetPacking.h"
 #include "presets/MPresetStore.h"
 #include "streams/MEncoding.h"
+#include "streams/MStdFileStream.h"
 #include "streams/module/MModuleInstance.h"
 #include "streams/xml/MClipboard.h"
 #include "streams/xml/MXMLItem.h"
 #include "support/TempHome.h"
+#include "windowing/MWindows.h"
 #include "windowing/MWindowsModule.h"
 #include "windowing/layout/MLayout.h"
 #include "windowing/layout/MLayoutGrid.h"
 #include "windowing/layout/MLayoutSide.h"
+#include "windowing/styles/MTexturedStyle.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -60,6 +66,16 @@ void MakeContext(MModule* module) {
   auto* backend = MakeDesktopBackend();
   gSystem = new DialogWindowSystem(std::unique_ptr<vellisant::platform::window_backend>(backend));
   MWindows::CreateInstance(module, new TestStyle, gSystem);
+}
+
+// In the build's default style: the sizes a user sees.
+void MakeStyledContext(MModule* module) {
+  auto* backend = MakeDesktopBackend();
+  gSystem = new DialogWindowSystem(std::unique_ptr<vellisant::platform::window_backend>(backend));
+  auto* style = new MTexturedStyle;
+  MStdFileStream file(MString(VELLISANT_STYLE_FILE), MStdFileStream::kRead);
+  style->Load(file);
+  MWindows::CreateInstance(module, style, gSystem);
 }
 
 // What an effect saves, as "name=value" lines.
@@ -299,6 +315,45 @@ TEST_F(MultiBandEditorTest, TheMeterGroupIsFedWhileTheEditorIsOpenAndLetGoWhenIt
   plugin->Process(inputs, outputs, 64);  // feeds nothing that is gone
 }
 
+TEST_F(MultiBandEditorTest, TheMetersAreRepaintedWhenWhatTheyShowMovesAndNotOnSilence) {
+  MPluginEditorHalf::SetContextMaker(&MakeStyledContext);
+  MAudioPlugin::MEditor* editor = OpenEditor();
+  ASSERT_NE(editor, nullptr);
+  plugin->PrepareEditor();
+  editor->MeasureEditorForHost();
+  MMultiBandMeterGroup& group = plugin->GetBandProcessor().meters;
+  ASSERT_TRUE(group.IsActive());
+  ASSERT_NE(group.invalidator, nullptr);
+  // The repaint asked for reaches the meters (and leaves the invalidator
+  // clean) once its thread has posted it.
+  const auto repainted = [&] {
+    for (int i = 0; i < 400 && !group.invalidator->GetDirty().IsEmpty(); ++i) {
+      Deliver();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return group.invalidator->GetDirty().IsEmpty();
+  };
+  std::vector<float> left(512, 0.0f), right(512, 0.0f), outLeft(512), outRight(512);
+  float* inputs[2] = {left.data(), right.data()};
+  float* outputs[2] = {outLeft.data(), outRight.data()};
+  const auto block = [&] { plugin->Process(inputs, outputs, 512); };
+  // Silence from the start: what the meters show settles at once.
+  for (int i = 0; i < 8; ++i) block();
+  plugin->ProcessUpdate();
+  ASSERT_TRUE(repainted());
+  for (int update = 0; update < 5; ++update) {
+    for (int i = 0; i < 4; ++i) block();
+    plugin->ProcessUpdate();
+    EXPECT_TRUE(group.invalidator->GetDirty().IsEmpty()) << update;
+  }
+  // A signal moves the input meter.
+  std::fill(left.begin(), left.end(), 0.5f);
+  std::fill(right.begin(), right.end(), 0.5f);
+  block();
+  plugin->ProcessUpdate();
+  EXPECT_FALSE(group.invalidator->GetDirty().IsEmpty());
+}
+
 TEST_F(MultiBandEditorTest, TheZeroAndHundredPercentButtonsActAsAPairOfWhichAtMostOneIsOn) {
   ASSERT_NE(OpenEditor(), nullptr);
   MButton* zero = Body().dryWetButtons[0];
@@ -339,6 +394,77 @@ TEST_F(MultiBandEditorTest, CollapsingHidesTheBandEditorAndMetersAndAReopenedEdi
   EXPECT_FALSE(Body().collapsed);
   EXPECT_TRUE(Body().multiBandArea->flags.visible);
   EXPECT_FALSE(Button(*editor, "CollapseMultiband")->IsSwitchedOn());
+}
+
+TEST_F(MultiBandEditorTest, TheEditorKeepsItsSizeWhenItsStyleChanges) {
+  MPluginEditorHalf::SetContextMaker(&MakeStyledContext);
+  MAudioPlugin::MEditor* editor = OpenEditor();
+  ASSERT_NE(editor, nullptr);
+  plugin->PrepareEditor();
+  const MVector2DT<int32_t> open = editor->MeasureEditorForHost();
+  // As a colour the user picks in the style's settings: every window of
+  // the style measured and laid out anew, with nothing shown or hidden.
+  MWindows::GetInstance()->UpdateWindowsOfStyle(nullptr);
+  EXPECT_EQ(editor->GetCurrentWidth(), open.x);
+  EXPECT_EQ(editor->GetCurrentHeight(), open.y);
+}
+
+// Records the sizes the editor asks its host for, and grants them.
+class SizingHost final : public MAudioPluginAdapter {
+ public:
+  void SendAutomation(int32_t, double) override {}
+  void SendBypassAutomation(bool) override {}
+  void GenerateMIDIEvent(int32_t, const uint8_t (&)[4]) override {}
+  void ReportLatency() override {}
+  bool ChangeEditorSize(const MVector2DT<int32_t>& size) override {
+    asked.push_back(size);
+    return true;
+  }
+  std::vector<MVector2DT<int32_t>> asked;
+};
+
+TEST_F(MultiBandEditorTest, HidingTheMultibandAreaAsksTheHostForTheNewSizeOnce) {
+  MPluginEditorHalf::SetContextMaker(&MakeStyledContext);
+  SizingHost host;
+  plugin->hostAdapter = &host;
+  MAudioPlugin::MEditor* editor = OpenEditor();
+  ASSERT_NE(editor, nullptr);
+  plugin->PrepareEditor();
+  editor->MeasureEditorForHost();
+  editor->AttachEditorToHost(0x5a0009);
+  plugin->SetEditorOpened(true);
+  editor->OpenEditorWindow();
+  host.asked.clear();
+  MCaptionButton* collapse = Button(*editor, "CollapseMultiband");
+  ASSERT_NE(collapse, nullptr);
+  for (int click = 0; click < 2; ++click) {
+    Click(*collapse);
+    ASSERT_EQ(host.asked.size(), size_t(click + 1));
+    EXPECT_EQ(host.asked.back(), (MVector2DT<int32_t>{editor->GetCurrentWidth(), editor->GetCurrentHeight()}));
+  }
+  plugin->SetEditorOpened(false);
+  editor->CloseEditorWindow();
+  plugin->hostAdapter = nullptr;
+}
+
+TEST_F(MultiBandEditorTest, HidingTheMultibandAreaMakesTheEditorSmallerAndShowingItTallerAgain) {
+  MPluginEditorHalf::SetContextMaker(&MakeStyledContext);
+  MAudioPlugin::MEditor* editor = OpenEditor();
+  ASSERT_NE(editor, nullptr);
+  plugin->PrepareEditor();
+  const MVector2DT<int32_t> open = editor->MeasureEditorForHost();
+  const int32_t area = Body().multiBandArea->GetCurrentHeight();
+  ASSERT_GT(area, 0);
+  MCaptionButton* collapse = Button(*editor, "CollapseMultiband");
+  ASSERT_NE(collapse, nullptr);
+  Click(*collapse);
+  // No blank band where the area was: the editor loses at least its
+  // height, and keeps its width.
+  EXPECT_EQ(editor->GetCurrentWidth(), open.x);
+  EXPECT_LE(editor->GetCurrentHeight(), open.y - area);
+  Click(*collapse);
+  EXPECT_EQ(editor->GetCurrentWidth(), open.x);
+  EXPECT_EQ(editor->GetCurrentHeight(), open.y);
 }
 
 TEST_F(MultiBandEditorTest, TheGlobalControlsFollowTheEditorMode) {

@@ -1,7 +1,8 @@
 // The product's editor in both formats on a virtual X server, as hosts show
 // it: through the host tool (its window written as a PNG, read back with
 // libpng), and in this process with the tool's host classes: a second open
-// and close, two instances at once, and the view's last release.
+// and close, two instances at once, the view's last release, and where the
+// editor sits in a host window away from the screen's origin.
 #include "display/window/XvfbTest.h"
 #include "host/Vst2Editor.h"
 #include "host/Vst3Editor.h"
@@ -22,6 +23,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -411,6 +413,73 @@ TEST_F(EditorInXvfbTest, TheVst3ViewOpensAgainAfterCloseBesideASecondInstanceAnd
   EXPECT_EQ(b.LastReleaseCount(), 0u);
   EXPECT_EQ(loop.HandlerCount(), 0u);
   EXPECT_EQ(loop.TimerCount(), 0u);
+}
+
+// The editor's window fills the host's window from its top-left corner.
+void ExpectEditorFills(XHostWindow& window, const std::string& what) {
+  std::int32_t width = 0, height = 0, x = -1, y = -1, w = 0, h = 0;
+  ASSERT_TRUE(window.Size(width, height)) << what;
+  ASSERT_TRUE(window.ChildRect(x, y, w, h)) << what;
+  EXPECT_EQ(x, 0) << what;
+  EXPECT_EQ(y, 0) << what;
+  EXPECT_EQ(w, width) << what;
+  EXPECT_EQ(h, height) << what;
+}
+
+TEST_F(EditorInXvfbTest, TheVst3ViewStaysAtItsFramesCornerThroughTheHostsResizes) {
+  Vst3Host host;
+  ASSERT_TRUE(host.Open(VELLISANT_VST3_BUNDLE)) << host.Error();
+  ASSERT_TRUE(host.Create()) << host.Error();
+  host.Start(48000.0, 512);
+  Vst3RunLoop loop;
+  Vst3Editor editor(host, &loop);
+  std::string error;
+  ASSERT_TRUE(editor.Open(error, 100, 300)) << error;
+  editor.Pump(300);
+  ExpectEditorFills(*editor.Window(), "opened");
+  // The size getSize answered is the size it opens at: nothing to ask
+  // before it is attached, nor after.
+  EXPECT_EQ(editor.Frame().resizeRequests, 0);
+  const std::int32_t width = editor.ReportedWidth(), height = editor.ReportedHeight();
+  for (const std::int32_t grow : {40, 90}) {
+    const std::string what = "grown by " + std::to_string(grow);
+    // As a host whose user drags its window's corner: the window first,
+    // then the view hears of it.
+    vst3::ViewRect rect{0, 0, width + grow, height + grow};
+    editor.Window()->Resize(rect.right, rect.bottom);
+    ASSERT_EQ(editor.View()->onSize(&rect), vst3::kResultOk) << what;
+    editor.Pump(300);
+    ExpectEditorFills(*editor.Window(), what);
+  }
+  editor.Close();
+}
+
+TEST_F(EditorInXvfbTest, TheVst2EditorLaidOutInsideOpenStaysAtItsWindowsCorner) {
+  // No stored editor size: the editor lays itself out.
+  fs::remove(fs::path(home_) / ".config/Quorvane/Vellisant/GlobalConfiguration.xml");
+  Vst2Host host;
+  ASSERT_TRUE(host.Load(VELLISANT_PLUGIN_FILE)) << host.Error();
+  host.Start(48000.0, 512);
+  Vst2Editor editor(host);
+  std::string error;
+  // Opened before its size is asked, the editor lays itself out inside
+  // effEditOpen, in a window already away from the screen's origin; the
+  // second open goes into a new window elsewhere.
+  const std::pair<std::int32_t, std::int32_t> places[] = {{100, 300}, {250, 150}};
+  for (const auto& [x, y] : places) {
+    const std::string what = "at +" + std::to_string(x) + "+" + std::to_string(y);
+    const int requests = editor.SizeRequests();
+    ASSERT_TRUE(editor.Open(error, x, y, true)) << error;
+    editor.Pump(300);
+    ExpectEditorFills(*editor.Window(), what);
+    // The layout's last size only, if any.
+    EXPECT_LE(editor.SizeRequests() - requests, 1) << what;
+    std::int32_t width = 0, height = 0;
+    ASSERT_TRUE(editor.Window()->Size(width, height));
+    EXPECT_EQ(width, editor.ReportedWidth()) << what;
+    EXPECT_EQ(height, editor.ReportedHeight()) << what;
+    editor.Close();
+  }
 }
 
 }  // namespace
