@@ -177,6 +177,7 @@ void Posted(MNativeWindowSystem& system, const Event& event, MControlBase& root)
     case kMessageShow:
       if (system.GetBackend().is_minimized(event.window)) system.GetBackend().restore(event.window);
       system.UpdateSizeLimits(root);
+      system.MarkPopup(root, event.window);
       system.GetBackend().show(event.window);
       if (MWindowDescriptor* descriptor = MWindowDescriptor::Of(root)) descriptor->shown = true;
       return;

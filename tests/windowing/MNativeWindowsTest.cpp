@@ -101,13 +101,18 @@ TEST_F(WindowTest, ControlMinimizeTakesModalOwnersAlongUnlessOneForbidsIt) {
   system->DestroyWindow(owner);
 }
 
-TEST_F(WindowTest, ShowingHandsTheRootsLimitsToTheDesktopAndFixedDirectionsKeepTheMinimum) {
+TEST_F(WindowTest, ShowingHandsTheRootsLimitsToTheDesktopAndFixedDirectionsEndAtTheWindowsSize) {
+  // 40 x 30: a window manager holds the window to its limits, so the height
+  // it may not grow in ends at the 30 it has, not at its minimal 10.
   root.minimalSize = {20, 10};
   root.maximalSize = {300, 200};
   root.flags.maximalWidth = true;
   system->ShowWindow(root);
   EXPECT_EQ(Backend().find(id)->minimum_size, (platform::window_point{20, 10}));
-  EXPECT_EQ(Backend().find(id)->maximum_size, (platform::window_point{300, 10}));
+  EXPECT_EQ(Backend().find(id)->maximum_size, (platform::window_point{300, 30}));
+  // Resized by the program: the limits move with the size first.
+  system->SetWindowSize(root, {50, 60});
+  EXPECT_EQ(Backend().find(id)->maximum_size, (platform::window_point{300, 60}));
 }
 
 TEST_F(WindowTest, ShowFromAWorkerThreadShowsOnlyWhenTheGuiThreadPumps) {

@@ -33,6 +33,7 @@ namespace {
 // after it).
 #define VELLISANT_X11_FUNCTIONS(X) \
   X(XChangeProperty)               \
+  X(XChangeWindowAttributes)       \
   X(XCloseDisplay)                 \
   X(XCloseIM)                      \
   X(XConvertSelection)             \
@@ -171,6 +172,7 @@ const x11_api& x11() {
 }  // namespace
 
 #define XChangeProperty (x11().XChangeProperty)
+#define XChangeWindowAttributes (x11().XChangeWindowAttributes)
 #define XCloseDisplay (x11().XCloseDisplay)
 #define XCloseIM (x11().XCloseIM)
 #define XConvertSelection (x11().XConvertSelection)
@@ -511,6 +513,7 @@ class x11_backend final : public window_backend {
   window_box get_rect(window_id window) override;
   void accept_files(window_id window, bool on) override;
   void set_size_limits(window_id window, window_point minimum, window_point maximum) override;
+  void set_popup(window_id window, bool popup) override;
   void invert_frame(const window_box& box) override;
   std::string title_under_pointer() override;
   void show(window_id window) override;
@@ -561,6 +564,8 @@ class x11_backend final : public window_backend {
     XImage* image = nullptr;  // shared-memory image of the window's size
     XShmSegmentInfo segment{};
     bool foreign = false;
+    bool taskbar = false;
+    bool popup = false;
   };
 
   struct outgoing_transfer {
@@ -602,8 +607,8 @@ class x11_backend final : public window_backend {
   std::thread::id gui_thread_;
 
   Atom wm_protocols_, wm_delete_, wm_state_, clipboard_, targets_, utf8_string_, incr_, workarea_;
-  Atom transfer_property_, net_wm_name_, net_wm_type_, net_wm_type_utility_, net_wm_type_normal_, net_wm_state_,
-      net_wm_state_above_, net_wm_state_skip_taskbar_, motif_hints_;
+  Atom transfer_property_, net_wm_name_, net_wm_type_, net_wm_type_utility_, net_wm_type_normal_,
+      net_wm_type_popup_menu_, net_wm_state_, net_wm_state_above_, net_wm_state_skip_taskbar_, motif_hints_;
   Atom xdnd_aware_, xdnd_enter_, xdnd_position_, xdnd_status_, xdnd_leave_, xdnd_drop_, xdnd_finished_, xdnd_selection_,
       xdnd_action_copy_, uri_list_, xdnd_property_;
   // The drag in progress over one of our windows.
@@ -642,6 +647,7 @@ x11_backend::x11_backend(Display* display)
   net_wm_type_ = atom("_NET_WM_WINDOW_TYPE");
   net_wm_type_utility_ = atom("_NET_WM_WINDOW_TYPE_UTILITY");
   net_wm_type_normal_ = atom("_NET_WM_WINDOW_TYPE_NORMAL");
+  net_wm_type_popup_menu_ = atom("_NET_WM_WINDOW_TYPE_POPUP_MENU");
   net_wm_state_ = atom("_NET_WM_STATE");
   net_wm_state_above_ = atom("_NET_WM_STATE_ABOVE");
   net_wm_state_skip_taskbar_ = atom("_NET_WM_STATE_SKIP_TASKBAR");
@@ -719,6 +725,7 @@ window_id x11_backend::create_window(const window_create_params& params) {
 
   window_state state;
   state.foreign = params.foreign_parent != 0;
+  state.taskbar = params.taskbar;
   if (!state.foreign) {
     Atom protocols[] = {wm_delete_};
     XSetWMProtocols(display_, window, protocols, 1);
@@ -871,6 +878,20 @@ void x11_backend::set_size_limits(window_id window, window_point minimum, window
   size.max_width = std::max(size.min_width, std::min(maximum.x, 32767));
   size.max_height = std::max(size.min_height, std::min(maximum.y, 32767));
   XSetWMNormalHints(display_, Window(window), &size);
+}
+
+void x11_backend::set_popup(window_id window, bool popup) {
+  auto found = windows_.find(Window(window));
+  if (found == windows_.end() || found->second.foreign || found->second.popup == popup) return;
+  found->second.popup = popup;
+  // As toolkits make menus: override-redirect, so no manager holds it to
+  // hints or takes its focus, and of the menu type for those that look.
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = popup ? True : False;
+  XChangeWindowAttributes(display_, Window(window), CWOverrideRedirect, &attributes);
+  Atom type = popup ? net_wm_type_popup_menu_ : found->second.taskbar ? net_wm_type_normal_ : net_wm_type_utility_;
+  XChangeProperty(display_, Window(window), net_wm_type_, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&type), 1);
 }
 
 void x11_backend::accept_files(window_id window, bool on) {
