@@ -6,6 +6,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 #include <chrono>
 #include <gtest/gtest.h>
 
@@ -182,6 +183,44 @@ TEST_F(MenuUnderOpenboxTest, AMenuOpensAsAPopUpAtItsMeasuredSize) {
   EXPECT_GE(attributes.height, 3 * 20);
   EXPECT_EQ(attributes.width, root->size.x);
   EXPECT_EQ(attributes.height, root->size.y);
+}
+
+TEST_F(MenuUnderOpenboxTest, AMenuStaysOpenUntilTheUserClicksElsewhere) {
+  ASSERT_TRUE(UnderWindowManager());
+  // The editor: a window of ours that stays, with room to click into.
+  MControl editor(nullptr, MString("editor"));
+  editor.InitAsWindow(nullptr, MString("editor"), false, {40, 40}, {200, 120});
+  editor.flags.autosavestate = false;
+  editor.flags.movetoscreencenter = false;
+  editor.coreFlags.closeWhenDeactivated = false;
+  editor.ShowModeless(nullptr);
+  system->SetWindowRect(editor, {40, 40, 239, 159});
+  MRect area;
+  ASSERT_TRUE(PumpUntil([&] {
+    system->GetWindowRect(area, editor);
+    return Shown(editor) && area.right - area.left == 199;
+  }));
+  root = std::make_unique<MMenu>(nullptr, MString());
+  root->AddItem(new MMenuItem(Caption(60, 12), 1));
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    // Opened away from the editor, as from a button at its edge.
+    XWarpPointer(user, None, DefaultRootWindow(user), 0, 0, 0, 0, 500, 300);
+    XSync(user, False);
+    root->ShowModeless(&editor);
+    ASSERT_TRUE(PumpUntil([&] { return Shown(*root); }));
+    PumpFor(600);
+    EXPECT_TRUE(Shown(*root));
+    EXPECT_EQ(root->modalResult, 0u);
+    XTestFakeMotionEvent(user, -1, area.left + 20, area.top + 40, CurrentTime);
+    XTestFakeButtonEvent(user, 1, True, CurrentTime);
+    XTestFakeButtonEvent(user, 1, False, CurrentTime);
+    XFlush(user);
+    EXPECT_TRUE(PumpUntil([&] { return !Shown(*root); }));
+    EXPECT_EQ(root->modalResult, 2u);
+    PumpFor(200);
+  }
+  root.reset();
 }
 
 }  // namespace

@@ -566,6 +566,8 @@ class x11_backend final : public window_backend {
     bool foreign = false;
     bool taskbar = false;
     bool popup = false;
+    // Asked to take the focus before it could: it does once it is viewable.
+    bool activate_when_viewable = false;
   };
 
   struct outgoing_transfer {
@@ -577,6 +579,10 @@ class x11_backend final : public window_backend {
 
   bool is_ours(Window window) const { return windows_.count(window) != 0; }
   void translate(XEvent& event);
+  bool viewable(Window window);
+  void focus(Window window);
+  // Whether a focus change is one the window's keyboard focus really takes.
+  bool focus_changes(const XFocusChangeEvent& x);
   // The steps of translate; false: the event gives none of ours.
   void forget_destroyed(const XDestroyWindowEvent& destroyed, Window window);
   bool translate_button(const XButtonEvent& x, window_event& event);
@@ -817,7 +823,10 @@ void x11_backend::show(window_id window) {
 }
 
 void x11_backend::hide(window_id window) {
-  if (is_ours(Window(window))) XUnmapWindow(display_, Window(window));
+  auto found = windows_.find(Window(window));
+  if (found == windows_.end()) return;
+  found->second.activate_when_viewable = false;
+  XUnmapWindow(display_, Window(window));
 }
 
 bool x11_backend::is_visible(window_id window) {
@@ -851,11 +860,25 @@ void x11_backend::restore(window_id window) {
 }
 
 void x11_backend::activate(window_id window) {
-  if (!is_ours(Window(window))) return;
+  auto found = windows_.find(Window(window));
+  if (found == windows_.end()) return;
   XRaiseWindow(display_, Window(window));
-  // Focus on a window that is not viewable is an error; that is harmless.
+  // A window manager maps a window some time after it was asked to: until
+  // the window is viewable it cannot take the focus, so it takes it then.
+  found->second.activate_when_viewable = !viewable(Window(window));
+  if (!found->second.activate_when_viewable) focus(Window(window));
+}
+
+bool x11_backend::viewable(Window window) {
+  XWindowAttributes attributes{};
+  return XGetWindowAttributes(display_, window, &attributes) && attributes.map_state == IsViewable;
+}
+
+void x11_backend::focus(Window window) {
+  // Focus on a window that stopped being viewable is an error; that is
+  // harmless.
   error_trap trap(display_);
-  XSetInputFocus(display_, Window(window), RevertToParent, CurrentTime);
+  XSetInputFocus(display_, window, RevertToParent, CurrentTime);
   trap.ok();
 }
 
@@ -1478,6 +1501,13 @@ void x11_backend::translate(XEvent& x) {
   event.time_ms = now_ms();
   event.window = window_id(x.xany.window);
   if (!is_ours(x.xany.window)) return;
+  if (x.type == MapNotify || x.type == Expose) {
+    window_state& state = windows_[x.xany.window];
+    if (state.activate_when_viewable && viewable(x.xany.window)) {
+      state.activate_when_viewable = false;
+      focus(x.xany.window);
+    }
+  }
   switch (x.type) {
     case DestroyNotify:
       forget_destroyed(x.xdestroywindow, x.xany.window);
@@ -1519,10 +1549,7 @@ void x11_backend::translate(XEvent& x) {
       return;
     case FocusIn:
     case FocusOut:
-      if (x.xfocus.mode == NotifyGrab || x.xfocus.mode == NotifyUngrab) return;
-      // With the focus following the pointer (no window manager) windows under
-      // it get pseudo focus changes; only real ones move the keyboard focus.
-      if (x.xfocus.detail == NotifyPointer) return;
+      if (!focus_changes(x.xfocus)) return;
       event.kind = x.type == FocusIn ? event_kind::focus_in : event_kind::focus_out;
       if (XIC context = windows_[x.xfocus.window].input_context)
         x.type == FocusIn ? XSetICFocus(context) : XUnsetICFocus(context);
@@ -1543,6 +1570,24 @@ void x11_backend::translate(XEvent& x) {
       return;
   }
   push_native(event);
+}
+
+bool x11_backend::focus_changes(const XFocusChangeEvent& x) {
+  if (x.mode == NotifyGrab || x.mode == NotifyUngrab) return false;
+  // With the focus following the pointer (no window manager) windows under
+  // it get pseudo focus changes; only real ones move the keyboard focus.
+  if (x.detail == NotifyPointer) return false;
+  if (x.type == FocusIn) return true;
+  // A window manager takes the focus for a moment as it maps and frames a
+  // window, and gives it back: a window that has it again, or whose frame
+  // has it, lost nothing. Deactivated is a window whose focus went to
+  // another window (another program's, the desktop's, one of ours).
+  Window now = 0;
+  int revert = 0;
+  XGetInputFocus(display_, &now, &revert);
+  if (now == x.window || x.detail == NotifyInferior) return false;
+  if (x.detail == NotifyAncestor && now != root_ && now != None && now != PointerRoot) return false;
+  return true;
 }
 
 void x11_backend::forget_destroyed(const XDestroyWindowEvent& destroyed, Window window) {

@@ -1,5 +1,6 @@
 // Input on a real X server: the pointer is moved and its button pressed
-// through the XTest extension from a second connection, as a user would.
+// through the XTest extension from a second connection, as a user would;
+// also under a window manager, whose frames take the focus as windows map.
 #include "ControlFixture.h"
 #include "controls/core/MControl.h"
 #include "display/window/XvfbTest.h"
@@ -205,6 +206,51 @@ TEST_F(X11FocusTest, APopUpWhoseOwnedWindowTookTheFocusStaysOpen) {
   PumpFor(200);
   EXPECT_TRUE(popup->flags.open);
   EXPECT_TRUE(system->IsWindowVisible(*popup));
+}
+
+// Under a window manager: the focus moves as the manager frames and maps
+// windows, and a click elsewhere moves it for good.
+class X11FocusUnderOpenboxTest : public X11FocusTest {
+ protected:
+  static void SetUpTestSuite() { StartServer("1024x768x24", platform::WindowManager::openbox); }
+  void Click(int32_t x, int32_t y) {
+    XTestFakeMotionEvent(user, -1, x, y, CurrentTime);
+    XTestFakeButtonEvent(user, 1, True, CurrentTime);
+    XTestFakeButtonEvent(user, 1, False, CurrentTime);
+    XFlush(user);
+  }
+};
+
+TEST_F(X11FocusUnderOpenboxTest, AToolWindowStaysOpenUntilTheUserClicksElsewhere) {
+  ASSERT_TRUE(UnderWindowManager());
+  // The editor asks nothing and stays; the tool window closes when it is
+  // deactivated.
+  auto editor = Make("editor", nullptr, 40);
+  editor->coreFlags.closeWhenDeactivated = false;
+  ShowFocused(*editor, nullptr);
+  // An empty window measures 1 x 1: given room to click into.
+  system->SetWindowRect(*editor, {40, 40, 239, 159});
+  MRect area;
+  ASSERT_TRUE(PumpUntil([&] {
+    system->GetWindowRect(area, *editor);
+    return area.right - area.left == 199 && area.bottom - area.top == 119;
+  }));
+  // Shown three times: whether the manager focuses a new window varies.
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    popup = Make("tool", editor.get(), 400);
+    // Shown as the editor's buttons show it: no waiting for the focus.
+    popup->ShowModeless(editor.get());
+    ASSERT_TRUE(PumpUntil([&] { return system->IsWindowVisible(*popup); }));
+    PumpFor(600);
+    EXPECT_TRUE(popup->flags.open);
+    EXPECT_TRUE(system->IsWindowVisible(*popup));
+    Click(area.left + 20, area.top + 40);
+    EXPECT_TRUE(PumpUntil([&] { return !popup->flags.open; }));
+    EXPECT_EQ(popup->modalResult, 2u);
+    popup.reset();
+    PumpFor(200);
+  }
 }
 
 // Takes dropped files when it is told to, else hands them on as the base
