@@ -125,6 +125,10 @@ class MNativeWindowSystem : public MWindowSystem {
     uint64_t time = 0;
     Point position;
   } lastPress;
+  // The window each button (1 to 3) went down in, until it comes up: its
+  // release acts there, whatever came between (the window procedure keeps
+  // it).
+  WindowId pressedWindow[4] = {};
 
   // Windows of the backend and their root controls. CreateWindow binds the
   // window it makes (the window procedure finds its control here); a

@@ -189,16 +189,17 @@ TEST_F(MenuUnderOpenboxTest, AMenuStaysOpenUntilTheUserClicksElsewhere) {
   ASSERT_TRUE(UnderWindowManager());
   // The editor: a window of ours that stays, with room to click into.
   MControl editor(nullptr, MString("editor"));
+  editor.flags.autodetectminimalsize = false;
+  editor.minimalSize = {200, 120};
   editor.InitAsWindow(nullptr, MString("editor"), false, {40, 40}, {200, 120});
   editor.flags.autosavestate = false;
   editor.flags.movetoscreencenter = false;
   editor.coreFlags.closeWhenDeactivated = false;
   editor.ShowModeless(nullptr);
-  system->SetWindowRect(editor, {40, 40, 239, 159});
   MRect area;
   ASSERT_TRUE(PumpUntil([&] {
     system->GetWindowRect(area, editor);
-    return Shown(editor) && area.right - area.left == 199;
+    return Shown(editor) && area.right - area.left == 199 && area.bottom - area.top == 119;
   }));
   root = std::make_unique<MMenu>(nullptr, MString());
   root->AddItem(new MMenuItem(Caption(60, 12), 1));

@@ -213,6 +213,18 @@ TEST_F(X11FocusTest, APopUpWhoseOwnedWindowTookTheFocusStaysOpen) {
 class X11FocusUnderOpenboxTest : public X11FocusTest {
  protected:
   static void SetUpTestSuite() { StartServer("1024x768x24", platform::WindowManager::openbox); }
+  // The editor: a window of ours 200 x 120 at (40, 40) that asks nothing
+  // and stays when deactivated.
+  std::unique_ptr<MControl> MakeEditor() {
+    auto editor = std::make_unique<MControl>(nullptr, MString("editor"));
+    editor->flags.autodetectminimalsize = false;
+    editor->minimalSize = {200, 120};
+    editor->InitAsWindow(nullptr, MString("editor"), false, {40, 40}, {200, 120});
+    editor->flags.autosavestate = false;
+    editor->flags.movetoscreencenter = false;
+    editor->coreFlags.closeWhenDeactivated = false;
+    return editor;
+  }
   void Click(int32_t x, int32_t y) {
     XTestFakeMotionEvent(user, -1, x, y, CurrentTime);
     XTestFakeButtonEvent(user, 1, True, CurrentTime);
@@ -225,11 +237,8 @@ TEST_F(X11FocusUnderOpenboxTest, AToolWindowStaysOpenUntilTheUserClicksElsewhere
   ASSERT_TRUE(UnderWindowManager());
   // The editor asks nothing and stays; the tool window closes when it is
   // deactivated.
-  auto editor = Make("editor", nullptr, 40);
-  editor->coreFlags.closeWhenDeactivated = false;
+  auto editor = MakeEditor();
   ShowFocused(*editor, nullptr);
-  // An empty window measures 1 x 1: given room to click into.
-  system->SetWindowRect(*editor, {40, 40, 239, 159});
   MRect area;
   ASSERT_TRUE(PumpUntil([&] {
     system->GetWindowRect(area, *editor);
@@ -251,6 +260,34 @@ TEST_F(X11FocusUnderOpenboxTest, AToolWindowStaysOpenUntilTheUserClicksElsewhere
     popup.reset();
     PumpFor(200);
   }
+}
+
+TEST_F(X11FocusUnderOpenboxTest, QuickClicksLandWhateverCameBefore) {
+  ASSERT_TRUE(UnderWindowManager());
+  // The editor with a button; a tool window of it open, which the first
+  // press deactivates and closes.
+  auto editor = MakeEditor();
+  auto* button = new Pressable(editor.get(), {10, 40}, {60, 30});
+  ShowFocused(*editor, nullptr);
+  MRect area;
+  ASSERT_TRUE(PumpUntil([&] {
+    system->GetWindowRect(area, *editor);
+    return area.right - area.left == 199 && area.bottom - area.top == 119;
+  }));
+  popup = Make("tool", editor.get(), 400);
+  popup->ShowModeless(editor.get());
+  ASSERT_TRUE(PumpUntil([&] { return system->IsWindowVisible(*popup) && popup->flags.systemFocus; }));
+  // Straight onto the button, no hovering first: enter, focus, the tool
+  // window hidden, and each press and release of two quick clicks.
+  XTestFakeMotionEvent(user, -1, area.left + 30, area.top + 50, CurrentTime);
+  for (int click = 0; click < 2; ++click) {
+    XTestFakeButtonEvent(user, 1, True, CurrentTime);
+    XTestFakeButtonEvent(user, 1, False, 30);
+  }
+  XFlush(user);
+  EXPECT_TRUE(PumpUntil([&] { return button->releases == 2; })) << button->releases << " releases";
+  EXPECT_FALSE(popup->flags.open);
+  popup.reset();
 }
 
 // Takes dropped files when it is told to, else hands them on as the base
