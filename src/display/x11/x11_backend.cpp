@@ -883,10 +883,18 @@ void x11_backend::focus(Window window) {
 }
 
 window_id x11_backend::foreground_window() {
-  Window focus = 0;
+  // A loop busy with queued work reads no events: a window the manager has
+  // mapped meanwhile takes the focus it was asked to take here as well.
+  for (auto& [window, state] : windows_) {
+    if (state.activate_when_viewable && viewable(window)) {
+      state.activate_when_viewable = false;
+      focus(window);
+    }
+  }
+  Window focused = 0;
   int revert = 0;
-  XGetInputFocus(display_, &focus, &revert);
-  return is_ours(focus) ? window_id(focus) : 0;
+  XGetInputFocus(display_, &focused, &revert);
+  return is_ours(focused) ? window_id(focused) : 0;
 }
 
 void x11_backend::set_size_limits(window_id window, window_point minimum, window_point maximum) {

@@ -260,6 +260,16 @@ TEST_F(X11FocusUnderOpenboxTest, AToolWindowStaysOpenUntilTheUserClicksElsewhere
     popup.reset();
     PumpFor(200);
   }
+  // A window that asks something stays when the editor is clicked.
+  popup = Make("dialog", editor.get(), 400);
+  popup->coreFlags.closeWhenDeactivated = false;
+  popup->ShowModeless(editor.get());
+  ASSERT_TRUE(PumpUntil([&] { return system->IsWindowVisible(*popup) && popup->flags.systemFocus; }));
+  Click(area.left + 20, area.top + 40);
+  EXPECT_TRUE(PumpUntil([&] { return editor->flags.systemFocus; }));
+  PumpFor(300);
+  EXPECT_TRUE(popup->flags.open);
+  EXPECT_TRUE(system->IsWindowVisible(*popup));
 }
 
 TEST_F(X11FocusUnderOpenboxTest, QuickClicksLandWhateverCameBefore) {
