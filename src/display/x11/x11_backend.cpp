@@ -1594,7 +1594,9 @@ bool x11_backend::focus_changes(const XFocusChangeEvent& x) {
   int revert = 0;
   XGetInputFocus(display_, &now, &revert);
   if (now == x.window || x.detail == NotifyInferior) return false;
-  if (x.detail == NotifyAncestor && now != root_ && now != None && now != PointerRoot) return false;
+  // (A host's window around an embedded one is no frame: it took the focus.)
+  if (x.detail == NotifyAncestor && !windows_[x.window].foreign && now != root_ && now != None && now != PointerRoot)
+    return false;
   return true;
 }
 

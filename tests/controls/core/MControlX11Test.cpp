@@ -272,6 +272,26 @@ TEST_F(X11FocusUnderOpenboxTest, AToolWindowStaysOpenUntilTheUserClicksElsewhere
   EXPECT_TRUE(system->IsWindowVisible(*popup));
 }
 
+TEST_F(X11FocusUnderOpenboxTest, AToolWindowShownAsAnotherClosesStaysOpen) {
+  ASSERT_TRUE(UnderWindowManager());
+  auto editor = MakeEditor();
+  ShowFocused(*editor, nullptr);
+  popup = Make("first", editor.get(), 400);
+  ShowFocused(*popup, editor.get());
+  // The manager hands the focus on from the closing window while the next
+  // one takes it.
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    sub = Make("next", editor.get(), 400);
+    popup->Close();
+    sub->ShowModeless(editor.get());
+    ASSERT_TRUE(PumpUntil([&] { return system->IsWindowVisible(*sub); }));
+    PumpFor(600);
+    EXPECT_TRUE(sub->flags.open);
+    popup = std::move(sub);
+  }
+}
+
 TEST_F(X11FocusUnderOpenboxTest, QuickClicksLandWhateverCameBefore) {
   ASSERT_TRUE(UnderWindowManager());
   // The editor with a button; a tool window of it open, which the first
