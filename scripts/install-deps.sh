@@ -16,6 +16,7 @@ packages=(
   fonts-dejavu-core  # the pinned font file of the glyph tests and the default style's fallback font
   libx11-dev libxext-dev libxcursor-dev libxrandr-dev  # the editor's X11 backend
   xvfb  # the X11 smoke test runs on a virtual display
+  openbox  # and once more under a window manager, as on a desktop
   libxtst-dev  # the controls' and dialogs' X11 tests drive the pointer and keyboard through XTest
   sox  # the render tool's tests read its output files with a second reader
 )

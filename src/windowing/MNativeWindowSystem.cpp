@@ -14,6 +14,7 @@
 #include "windowing/MWindowProc.h"
 #include "windowing/MWindows.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 
@@ -255,6 +256,7 @@ void MNativeWindowSystem::SetWindowPosition(MControlBase& window, Point position
   MessageLoopCounter counter(*this, false);
   const WindowId id = GetWindowId(&window);
   if (id == 0) return;
+  MarkPopup(window, id);
   const window_box r = backend_->get_rect(id);
   backend_->set_rect(id, {position.x, position.y, position.x + (r.right - r.left), position.y + (r.bottom - r.top)});
   window.position = position;
@@ -263,6 +265,8 @@ void MNativeWindowSystem::SetWindowPosition(MControlBase& window, Point position
 void MNativeWindowSystem::ResizeSystemWindow(MControlBase& window, Point size) {
   const WindowId id = GetWindowId(&window);
   if (id == 0) return;
+  MarkPopup(window, id);
+  UpdateSizeLimits(window, size);
   // get_rect answers on the screen, where a child's set_rect reads
   // relative to its host's window: only the size may change here.
   backend_->set_size(id, size.x, size.y);
@@ -281,6 +285,7 @@ void MNativeWindowSystem::SetWindowRect(MControlBase& window, const MRect& rect)
   if (id == 0) return;
   window.position = {rect.left, rect.top};
   window.Resize(int32_t(rect.Width()), int32_t(rect.Height()));
+  UpdateSizeLimits(window, {int32_t(rect.Width()), int32_t(rect.Height())});
   backend_->set_rect(id, ToBox(rect));
 }
 
@@ -366,17 +371,32 @@ void MNativeWindowSystem::ShowWindow(MControlBase& window) {
   }
   if (backend_->is_minimized(id)) backend_->restore(id);
   UpdateSizeLimits(window);
+  MarkPopup(window, id);
   backend_->show(id);
   if (MWindowDescriptor* descriptor = MWindowDescriptor::Of(window)) descriptor->shown = true;
 }
 
-void MNativeWindowSystem::UpdateSizeLimits(MControlBase& window) {
+// A menu is made a pop-up before the desktop first places or sizes it: a
+// window manager would take those requests over, and its window would keep
+// its old geometry until the manager answered.
+void MNativeWindowSystem::MarkPopup(MControlBase& window, WindowId id) {
+  backend_->set_popup(id, window.root->flags.menuWindow);
+}
+
+void MNativeWindowSystem::UpdateSizeLimits(MControlBase& window) { UpdateSizeLimits(window, WindowSize(*window.root)); }
+
+void MNativeWindowSystem::UpdateSizeLimits(MControlBase& window, Point size) {
   const WindowId id = GetWindowId(&window);
   if (id == 0) return;
   const MControlBase& root = *window.root;
-  const vellisant::platform::window_point minimum{root.minimalSize.x, root.minimalSize.y};
-  const vellisant::platform::window_point maximum{root.flags.maximalWidth ? root.maximalSize.x : root.minimalSize.x,
-                                                  root.flags.maximalHeight ? root.maximalSize.y : root.minimalSize.y};
+  // A window made 1 x 1 and measured later (a menu) keeps no limit of its
+  // first size: a direction it may not grow in ends at the size it has now,
+  // and may shrink to its minimal size.
+  const vellisant::platform::window_point minimum{
+      root.flags.maximalWidth ? root.minimalSize.x : std::min(root.minimalSize.x, size.x),
+      root.flags.maximalHeight ? root.minimalSize.y : std::min(root.minimalSize.y, size.y)};
+  const vellisant::platform::window_point maximum{root.flags.maximalWidth ? root.maximalSize.x : size.x,
+                                                  root.flags.maximalHeight ? root.maximalSize.y : size.y};
   backend_->set_size_limits(id, minimum, maximum);
 }
 

@@ -90,9 +90,15 @@ class MNativeWindowSystem : public MWindowSystem {
   void PaintWindow(MControlBase& window, const MRect& area);
   MLock& GetPaintLock() noexcept { return paintLock_; }
 
-  // Hands the root's size limits to the desktop: its minimal size, and its
-  // maximal size in the directions it may grow (else again the minimal).
+  // Hands the root's size limits to the desktop for the window at `size`
+  // (the size it is measured at): in the directions it may grow its minimal
+  // and maximal size, in the others that size. A window manager holds every
+  // later resize to them, so they are set whenever the size changes.
+  void UpdateSizeLimits(MControlBase& window, Point size);
+  // ... at the size it is drawn at now.
   void UpdateSizeLimits(MControlBase& window);
+  // A menu window is a pop-up to the desktop.
+  void MarkPopup(MControlBase& window, WindowId id);
 
   // Resizes only the system window of a root, leaving the control alone.
   void ResizeSystemWindow(MControlBase& window, Point size);
@@ -119,6 +125,10 @@ class MNativeWindowSystem : public MWindowSystem {
     uint64_t time = 0;
     Point position;
   } lastPress;
+  // The window each button (1 to 3) went down in, until it comes up: its
+  // release acts there, whatever came between (the window procedure keeps
+  // it).
+  WindowId pressedWindow[4] = {};
 
   // Windows of the backend and their root controls. CreateWindow binds the
   // window it makes (the window procedure finds its control here); a

@@ -136,10 +136,15 @@ int64_t Mouse(MNativeWindowSystem& system, const Event& event, MControlBase& roo
       // After the release the button is no longer down.
       Event up = event;
       up.modifiers &= ~kButtonBits[event.button];
-      return WndProcMouse(system, up, root, type, 0, false, false);
+      // The press activated the window; a desktop that activates it later
+      // than this release must not cost the click.
+      const bool pressedHere = system.pressedWindow[event.button] == event.window;
+      system.pressedWindow[event.button] = 0;
+      return WndProcMouse(system, up, root, type, 0, false, pressedHere);
     }
     case event_kind::button_down: {
       if (!IsButton(event.button)) return 0;
+      system.pressedWindow[event.button] = event.window;
       Event down = event;
       down.modifiers |= kButtonBits[event.button];
       MNativeWindowSystem::LastPress& last = system.lastPress;
@@ -177,6 +182,7 @@ void Posted(MNativeWindowSystem& system, const Event& event, MControlBase& root)
     case kMessageShow:
       if (system.GetBackend().is_minimized(event.window)) system.GetBackend().restore(event.window);
       system.UpdateSizeLimits(root);
+      system.MarkPopup(root, event.window);
       system.GetBackend().show(event.window);
       if (MWindowDescriptor* descriptor = MWindowDescriptor::Of(root)) descriptor->shown = true;
       return;
@@ -320,8 +326,16 @@ int64_t WndProcMouse(MNativeWindowSystem& system, const Event& event, MControlBa
     }
     if (type != kInputMove) {
       if (MWindows* context = system.GetOwner(); context != nullptr && context->mouseIgnoreDeadline != 0) {
-        if (system.GetTimeMs() < context->mouseIgnoreDeadline) return 1;
-        context->mouseIgnoreDeadline = 0;
+        // Shortly after a window was hidden only what the hidden window
+        // began is dropped: the wheel, and a release whose press went
+        // elsewhere. Every press acts, and so does the release of a press
+        // this window took: quick clicks land whatever came before them.
+        const bool release = type == kInputLeftUp || type == kInputRightUp || type == kInputMiddleUp;
+        if (system.GetTimeMs() < context->mouseIgnoreDeadline) {
+          if (type == kInputWheel || (release && !activating)) return 1;
+        } else {
+          context->mouseIgnoreDeadline = 0;
+        }
       }
     }
     return root.DispatchEvent(input) ? 1 : 0;

@@ -1,9 +1,12 @@
 // A menu chain on a real X server: the focus moves between the menus of the
-// chain and then to a window of a second client.
+// chain and then to a window of a second client. Under a window manager: a
+// menu opens at its measured size, as a pop-up.
 #include "MenuFixture.h"
 #include "display/window/XvfbTest.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 #include <chrono>
 #include <gtest/gtest.h>
 
@@ -132,6 +135,93 @@ TEST_F(MenuX11Test, PointerFocusDoesNotEndAMenuOpenedUnderThePointer) {
   EXPECT_EQ(root->modalResult, 0u);
   EXPECT_TRUE(Shown(*root));
   EXPECT_TRUE(Shown(*sub));
+}
+
+class MenuUnderOpenboxTest : public MenuX11Test {
+ protected:
+  static void SetUpTestSuite() { StartServer("1024x768x24", platform::WindowManager::openbox); }
+};
+
+// Whether the window is a pop-up to a window manager: override-redirect, or
+// of a menu's window type.
+bool IsPopup(Display* display, Window window) {
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(display, window, &attributes) && attributes.override_redirect) return true;
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool menu = false;
+  if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_WINDOW_TYPE", False), 0, 16, False, XA_ATOM,
+                         &type, &format, &count, &after, &data) == Success &&
+      data != nullptr && format == 32) {
+    const Atom popup = XInternAtom(display, "_NET_WM_WINDOW_TYPE_POPUP_MENU", False);
+    const Atom dropdown = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU", False);
+    for (unsigned long i = 0; i < count; ++i) {
+      const Atom each = reinterpret_cast<const long*>(data)[i];
+      menu = menu || each == popup || each == dropdown;
+    }
+  }
+  if (data) XFree(data);
+  return menu;
+}
+
+TEST_F(MenuUnderOpenboxTest, AMenuOpensAsAPopUpAtItsMeasuredSize) {
+  ASSERT_TRUE(UnderWindowManager());
+  // Three items 60 pixels wide, 20 high each: the window is made 1 x 1 and
+  // grows to what the menu measures when it opens.
+  root = std::make_unique<MMenu>(nullptr, MString());
+  for (uint64_t value : {1, 2, 3}) root->AddItem(new MMenuItem(Caption(60, 12), value));
+  root->ShowModeless(nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return Shown(*root); }));
+  PumpFor(300);
+  const Window window = Window(system->GetWindowHandle(*root));
+  EXPECT_TRUE(IsPopup(user, window));
+  XWindowAttributes attributes{};
+  ASSERT_TRUE(XGetWindowAttributes(user, window, &attributes));
+  EXPECT_GE(attributes.width, 60);
+  EXPECT_GE(attributes.height, 3 * 20);
+  EXPECT_EQ(attributes.width, root->size.x);
+  EXPECT_EQ(attributes.height, root->size.y);
+}
+
+TEST_F(MenuUnderOpenboxTest, AMenuStaysOpenUntilTheUserClicksElsewhere) {
+  ASSERT_TRUE(UnderWindowManager());
+  // The editor: a window of ours that stays, with room to click into.
+  MControl editor(nullptr, MString("editor"));
+  editor.flags.autodetectminimalsize = false;
+  editor.minimalSize = {200, 120};
+  editor.InitAsWindow(nullptr, MString("editor"), false, {40, 40}, {200, 120});
+  editor.flags.autosavestate = false;
+  editor.flags.movetoscreencenter = false;
+  editor.coreFlags.closeWhenDeactivated = false;
+  editor.ShowModeless(nullptr);
+  MRect area;
+  ASSERT_TRUE(PumpUntil([&] {
+    system->GetWindowRect(area, editor);
+    return Shown(editor) && area.right - area.left == 199 && area.bottom - area.top == 119;
+  }));
+  root = std::make_unique<MMenu>(nullptr, MString());
+  root->AddItem(new MMenuItem(Caption(60, 12), 1));
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    // Opened away from the editor, as from a button at its edge.
+    XWarpPointer(user, None, DefaultRootWindow(user), 0, 0, 0, 0, 500, 300);
+    XSync(user, False);
+    root->ShowModeless(&editor);
+    ASSERT_TRUE(PumpUntil([&] { return Shown(*root); }));
+    PumpFor(600);
+    EXPECT_TRUE(Shown(*root));
+    EXPECT_EQ(root->modalResult, 0u);
+    XTestFakeMotionEvent(user, -1, area.left + 20, area.top + 40, CurrentTime);
+    XTestFakeButtonEvent(user, 1, True, CurrentTime);
+    XTestFakeButtonEvent(user, 1, False, CurrentTime);
+    XFlush(user);
+    EXPECT_TRUE(PumpUntil([&] { return !Shown(*root); }));
+    EXPECT_EQ(root->modalResult, 2u);
+    PumpFor(200);
+  }
+  root.reset();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The window system on a real X server: a window made, shown and painted
 // through the slots and PaintWindow reaches the screen pixel for pixel, and
-// an embedded window becomes a child of the host's window.
+// an embedded window becomes a child of the host's window. Under a window
+// manager a window takes the sizes it is given after it was made.
 
 #include "display/window/XvfbTest.h"
 #include "graphics/base/MInputEvent.h"
@@ -188,6 +189,46 @@ TEST_F(X11WindowSystemTest, FilesDroppedByAnotherProgramArriveAsDecodedPaths) {
   EXPECT_EQ(root.droppedFiles[1], MString("/tmp/c"));
   system->DestroyWindow(root);
   XDestroyWindow(display, source);
+  XCloseDisplay(display);
+}
+
+class X11WindowSystemUnderOpenboxTest : public X11WindowSystemTest {
+ protected:
+  static void SetUpTestSuite() { StartServer("1024x768x24", platform::WindowManager::openbox); }
+};
+
+TEST_F(X11WindowSystemUnderOpenboxTest, AWindowMadeSmallTakesTheSizeItIsMeasuredAt) {
+  ASSERT_TRUE(UnderWindowManager());
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  // Made 1 x 1 with no minimal size, as windows are before they are
+  // measured; given their size before and after they are shown.
+  for (const bool shownFirst : {false, true}) {
+    SCOPED_TRACE(shownFirst ? "resized when shown" : "resized before shown");
+    PaintingControl root;
+    root.size = {1, 1};
+    system->CreateWindow(root, MString("Measured"), false, {40, 30}, {1, 1});
+    const Window window = Window(system->GetWindowHandle(root));
+    auto visible = [&] { return system->IsWindowVisible(root); };
+    if (shownFirst) {
+      system->ShowWindow(root);
+      ASSERT_TRUE(PumpUntil(visible));
+    }
+    system->SetWindowSize(root, {120, 80});
+    if (!shownFirst) {
+      system->ShowWindow(root);
+      ASSERT_TRUE(PumpUntil(visible));
+    }
+    XWindowAttributes attributes{};
+    EXPECT_TRUE(PumpUntil([&] {
+      XSync(display, False);
+      return XGetWindowAttributes(display, window, &attributes) && attributes.width == 120 && attributes.height == 80;
+    })) << attributes.width
+        << " x " << attributes.height;
+    EXPECT_EQ(root.size.x, 120);
+    EXPECT_EQ(root.size.y, 80);
+    system->DestroyWindow(root);
+  }
   XCloseDisplay(display);
 }
 

@@ -101,13 +101,18 @@ TEST_F(WindowTest, ControlMinimizeTakesModalOwnersAlongUnlessOneForbidsIt) {
   system->DestroyWindow(owner);
 }
 
-TEST_F(WindowTest, ShowingHandsTheRootsLimitsToTheDesktopAndFixedDirectionsKeepTheMinimum) {
+TEST_F(WindowTest, ShowingHandsTheRootsLimitsToTheDesktopAndFixedDirectionsEndAtTheWindowsSize) {
+  // 40 x 30: a window manager holds the window to its limits, so the height
+  // it may not grow in ends at the 30 it has, not at its minimal 10.
   root.minimalSize = {20, 10};
   root.maximalSize = {300, 200};
   root.flags.maximalWidth = true;
   system->ShowWindow(root);
   EXPECT_EQ(Backend().find(id)->minimum_size, (platform::window_point{20, 10}));
-  EXPECT_EQ(Backend().find(id)->maximum_size, (platform::window_point{300, 10}));
+  EXPECT_EQ(Backend().find(id)->maximum_size, (platform::window_point{300, 30}));
+  // Resized by the program: the limits move with the size first.
+  system->SetWindowSize(root, {50, 60});
+  EXPECT_EQ(Backend().find(id)->maximum_size, (platform::window_point{300, 60}));
 }
 
 TEST_F(WindowTest, ShowFromAWorkerThreadShowsOnlyWhenTheGuiThreadPumps) {
@@ -118,20 +123,30 @@ TEST_F(WindowTest, ShowFromAWorkerThreadShowsOnlyWhenTheGuiThreadPumps) {
   EXPECT_TRUE(Backend().find(id)->visible);
 }
 
-TEST_F(WindowTest, ClicksAndWheelWithin100MsAfterHideReachNoControlButMovesDo) {
+// Only what the hidden window began is dropped in the 100 ms after a hide:
+// every click acts, whatever came before it.
+TEST_F(WindowTest, AfterAHideOnlyTheWheelAndAReleaseWhosePressWentElsewhereAreDroppedFor100Ms) {
   using platform::event_kind;
   root.flags.windowActive = true;
   system->ShowWindow(root);
-  system->HideWindow(root);
-  EXPECT_FALSE(Backend().find(id)->visible);
+  InputControl other;
+  system->CreateWindow(other, MString("Tool"), false, {0, 0}, {10, 10});
+  system->ShowWindow(other);
+  platform::window_event press = Pointer(event_kind::button_down, 5, 5, 3);
+  press.window = system->GetWindowHandle(other);
+  Inject(press);
+  system->HideWindow(other);
   Backend().advance(99);
-  Inject(Pointer(event_kind::button_down, 5, 5, 1));
+  Inject(Pointer(event_kind::button_up, 5, 5, 3));
   Inject(Pointer(event_kind::wheel, 5, 5));
   Inject(Pointer(event_kind::motion, 6, 6));
-  EXPECT_EQ(root.Types(), (std::vector<uint32_t>{kInputMove}));
-  Backend().advance(1);
+  Inject(Pointer(event_kind::button_down, 5, 5, 1));
   Inject(Pointer(event_kind::button_up, 5, 5, 1));
-  EXPECT_EQ(root.Types(), (std::vector<uint32_t>{kInputMove, kInputLeftUp}));
+  EXPECT_EQ(root.Types(), (std::vector<uint32_t>{kInputMove, kInputLeftDown, kInputLeftUp}));
+  Backend().advance(1);
+  Inject(Pointer(event_kind::wheel, 5, 5));
+  EXPECT_EQ(root.Types(), (std::vector<uint32_t>{kInputMove, kInputLeftDown, kInputLeftUp, kInputWheel}));
+  system->DestroyWindow(other);
 }
 
 // A menu bar closes drop-downs that were never opened, or closed already,

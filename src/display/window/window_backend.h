@@ -150,6 +150,9 @@ class window_backend {
                          const window_box& area) = 0;
   // The sizes the desktop may give the window when the user resizes it.
   virtual void set_size_limits(window_id window, window_point minimum, window_point maximum) = 0;
+  // A pop-up (a menu) is one to the desktop: a window manager neither frames,
+  // places, sizes nor focuses it. Takes effect when the window is shown next.
+  virtual void set_popup(window_id, bool) {}
   // Whether the desktop may drop files onto the window.
   virtual void accept_files(window_id window, bool on) = 0;
   // Queues a paint event for the area.

@@ -33,6 +33,7 @@ namespace {
 // after it).
 #define VELLISANT_X11_FUNCTIONS(X) \
   X(XChangeProperty)               \
+  X(XChangeWindowAttributes)       \
   X(XCloseDisplay)                 \
   X(XCloseIM)                      \
   X(XConvertSelection)             \
@@ -172,6 +173,7 @@ const x11_api& x11() {
 }  // namespace
 
 #define XChangeProperty (x11().XChangeProperty)
+#define XChangeWindowAttributes (x11().XChangeWindowAttributes)
 #define XCloseDisplay (x11().XCloseDisplay)
 #define XCloseIM (x11().XCloseIM)
 #define XConvertSelection (x11().XConvertSelection)
@@ -514,6 +516,7 @@ class x11_backend final : public window_backend {
   window_box get_rect(window_id window) override;
   void accept_files(window_id window, bool on) override;
   void set_size_limits(window_id window, window_point minimum, window_point maximum) override;
+  void set_popup(window_id window, bool popup) override;
   void invert_frame(const window_box& box) override;
   std::string title_under_pointer() override;
   void show(window_id window) override;
@@ -564,6 +567,10 @@ class x11_backend final : public window_backend {
     XImage* image = nullptr;  // shared-memory image of the window's size
     XShmSegmentInfo segment{};
     bool foreign = false;
+    bool taskbar = false;
+    bool popup = false;
+    // Asked to take the focus before it could: it does once it is viewable.
+    bool activate_when_viewable = false;
   };
 
   struct outgoing_transfer {
@@ -575,6 +582,10 @@ class x11_backend final : public window_backend {
 
   bool is_ours(Window window) const { return windows_.count(window) != 0; }
   void translate(XEvent& event);
+  bool viewable(Window window);
+  void focus(Window window);
+  // Whether a focus change is one the window's keyboard focus really takes.
+  bool focus_changes(const XFocusChangeEvent& x);
   // The steps of translate; false: the event gives none of ours.
   void forget_destroyed(const XDestroyWindowEvent& destroyed, Window window);
   bool translate_button(const XButtonEvent& x, window_event& event);
@@ -605,8 +616,8 @@ class x11_backend final : public window_backend {
   std::thread::id gui_thread_;
 
   Atom wm_protocols_, wm_delete_, wm_state_, clipboard_, targets_, utf8_string_, incr_, workarea_;
-  Atom transfer_property_, net_wm_name_, net_wm_type_, net_wm_type_utility_, net_wm_type_normal_, net_wm_state_,
-      net_wm_state_above_, net_wm_state_skip_taskbar_, motif_hints_;
+  Atom transfer_property_, net_wm_name_, net_wm_type_, net_wm_type_utility_, net_wm_type_normal_,
+      net_wm_type_popup_menu_, net_wm_state_, net_wm_state_above_, net_wm_state_skip_taskbar_, motif_hints_;
   Atom xdnd_aware_, xdnd_enter_, xdnd_position_, xdnd_status_, xdnd_leave_, xdnd_drop_, xdnd_finished_, xdnd_selection_,
       xdnd_action_copy_, uri_list_, xdnd_property_;
   // The drag in progress over one of our windows.
@@ -645,6 +656,7 @@ x11_backend::x11_backend(Display* display)
   net_wm_type_ = atom("_NET_WM_WINDOW_TYPE");
   net_wm_type_utility_ = atom("_NET_WM_WINDOW_TYPE_UTILITY");
   net_wm_type_normal_ = atom("_NET_WM_WINDOW_TYPE_NORMAL");
+  net_wm_type_popup_menu_ = atom("_NET_WM_WINDOW_TYPE_POPUP_MENU");
   net_wm_state_ = atom("_NET_WM_STATE");
   net_wm_state_above_ = atom("_NET_WM_STATE_ABOVE");
   net_wm_state_skip_taskbar_ = atom("_NET_WM_STATE_SKIP_TASKBAR");
@@ -722,6 +734,7 @@ window_id x11_backend::create_window(const window_create_params& params) {
 
   window_state state;
   state.foreign = params.foreign_parent != 0;
+  state.taskbar = params.taskbar;
   if (!state.foreign) {
     Atom protocols[] = {wm_delete_};
     XSetWMProtocols(display_, window, protocols, 1);
@@ -818,7 +831,10 @@ void x11_backend::show(window_id window) {
 }
 
 void x11_backend::hide(window_id window) {
-  if (is_ours(Window(window))) XUnmapWindow(display_, Window(window));
+  auto found = windows_.find(Window(window));
+  if (found == windows_.end()) return;
+  found->second.activate_when_viewable = false;
+  XUnmapWindow(display_, Window(window));
 }
 
 bool x11_backend::is_visible(window_id window) {
@@ -852,19 +868,41 @@ void x11_backend::restore(window_id window) {
 }
 
 void x11_backend::activate(window_id window) {
-  if (!is_ours(Window(window))) return;
+  auto found = windows_.find(Window(window));
+  if (found == windows_.end()) return;
   XRaiseWindow(display_, Window(window));
-  // Focus on a window that is not viewable is an error; that is harmless.
+  // A window manager maps a window some time after it was asked to: until
+  // the window is viewable it cannot take the focus, so it takes it then.
+  found->second.activate_when_viewable = !viewable(Window(window));
+  if (!found->second.activate_when_viewable) focus(Window(window));
+}
+
+bool x11_backend::viewable(Window window) {
+  XWindowAttributes attributes{};
+  return XGetWindowAttributes(display_, window, &attributes) && attributes.map_state == IsViewable;
+}
+
+void x11_backend::focus(Window window) {
+  // Focus on a window that stopped being viewable is an error; that is
+  // harmless.
   error_trap trap(display_);
-  XSetInputFocus(display_, Window(window), RevertToParent, CurrentTime);
+  XSetInputFocus(display_, window, RevertToParent, CurrentTime);
   trap.ok();
 }
 
 window_id x11_backend::foreground_window() {
-  Window focus = 0;
+  // A loop busy with queued work reads no events: a window the manager has
+  // mapped meanwhile takes the focus it was asked to take here as well.
+  for (auto& [window, state] : windows_) {
+    if (state.activate_when_viewable && viewable(window)) {
+      state.activate_when_viewable = false;
+      focus(window);
+    }
+  }
+  Window focused = 0;
   int revert = 0;
-  XGetInputFocus(display_, &focus, &revert);
-  return is_ours(focus) ? window_id(focus) : 0;
+  XGetInputFocus(display_, &focused, &revert);
+  return is_ours(focused) ? window_id(focused) : 0;
 }
 
 void x11_backend::set_size_limits(window_id window, window_point minimum, window_point maximum) {
@@ -879,6 +917,20 @@ void x11_backend::set_size_limits(window_id window, window_point minimum, window
   size.max_width = std::max(size.min_width, std::min(maximum.x, 32767));
   size.max_height = std::max(size.min_height, std::min(maximum.y, 32767));
   XSetWMNormalHints(display_, Window(window), &size);
+}
+
+void x11_backend::set_popup(window_id window, bool popup) {
+  auto found = windows_.find(Window(window));
+  if (found == windows_.end() || found->second.foreign || found->second.popup == popup) return;
+  found->second.popup = popup;
+  // As toolkits make menus: override-redirect, so no manager holds it to
+  // hints or takes its focus, and of the menu type for those that look.
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = popup ? True : False;
+  XChangeWindowAttributes(display_, Window(window), CWOverrideRedirect, &attributes);
+  Atom type = popup ? net_wm_type_popup_menu_ : found->second.taskbar ? net_wm_type_normal_ : net_wm_type_utility_;
+  XChangeProperty(display_, Window(window), net_wm_type_, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&type), 1);
 }
 
 void x11_backend::accept_files(window_id window, bool on) {
@@ -1465,6 +1517,13 @@ void x11_backend::translate(XEvent& x) {
   event.time_ms = now_ms();
   event.window = window_id(x.xany.window);
   if (!is_ours(x.xany.window)) return;
+  if (x.type == MapNotify || x.type == Expose) {
+    window_state& state = windows_[x.xany.window];
+    if (state.activate_when_viewable && viewable(x.xany.window)) {
+      state.activate_when_viewable = false;
+      focus(x.xany.window);
+    }
+  }
   switch (x.type) {
     case DestroyNotify:
       forget_destroyed(x.xdestroywindow, x.xany.window);
@@ -1506,10 +1565,7 @@ void x11_backend::translate(XEvent& x) {
       return;
     case FocusIn:
     case FocusOut:
-      if (x.xfocus.mode == NotifyGrab || x.xfocus.mode == NotifyUngrab) return;
-      // With the focus following the pointer (no window manager) windows under
-      // it get pseudo focus changes; only real ones move the keyboard focus.
-      if (x.xfocus.detail == NotifyPointer) return;
+      if (!focus_changes(x.xfocus)) return;
       event.kind = x.type == FocusIn ? event_kind::focus_in : event_kind::focus_out;
       if (XIC context = windows_[x.xfocus.window].input_context)
         x.type == FocusIn ? XSetICFocus(context) : XUnsetICFocus(context);
@@ -1530,6 +1586,26 @@ void x11_backend::translate(XEvent& x) {
       return;
   }
   push_native(event);
+}
+
+bool x11_backend::focus_changes(const XFocusChangeEvent& x) {
+  if (x.mode == NotifyGrab || x.mode == NotifyUngrab) return false;
+  // With the focus following the pointer (no window manager) windows under
+  // it get pseudo focus changes; only real ones move the keyboard focus.
+  if (x.detail == NotifyPointer) return false;
+  if (x.type == FocusIn) return true;
+  // A window manager takes the focus for a moment as it maps and frames a
+  // window, and gives it back: a window that has it again, or whose frame
+  // has it, lost nothing. Deactivated is a window whose focus went to
+  // another window (another program's, the desktop's, one of ours).
+  Window now = 0;
+  int revert = 0;
+  XGetInputFocus(display_, &now, &revert);
+  if (now == x.window || x.detail == NotifyInferior) return false;
+  // (A host's window around an embedded one is no frame: it took the focus.)
+  if (x.detail == NotifyAncestor && !windows_[x.window].foreign && now != root_ && now != None && now != PointerRoot)
+    return false;
+  return true;
 }
 
 void x11_backend::forget_destroyed(const XDestroyWindowEvent& destroyed, Window window) {

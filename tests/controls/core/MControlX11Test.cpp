@@ -1,5 +1,6 @@
 // Input on a real X server: the pointer is moved and its button pressed
-// through the XTest extension from a second connection, as a user would.
+// through the XTest extension from a second connection, as a user would;
+// also under a window manager, whose frames take the focus as windows map.
 #include "ControlFixture.h"
 #include "controls/core/MControl.h"
 #include "display/window/XvfbTest.h"
@@ -205,6 +206,118 @@ TEST_F(X11FocusTest, APopUpWhoseOwnedWindowTookTheFocusStaysOpen) {
   PumpFor(200);
   EXPECT_TRUE(popup->flags.open);
   EXPECT_TRUE(system->IsWindowVisible(*popup));
+}
+
+// Under a window manager: the focus moves as the manager frames and maps
+// windows, and a click elsewhere moves it for good.
+class X11FocusUnderOpenboxTest : public X11FocusTest {
+ protected:
+  static void SetUpTestSuite() { StartServer("1024x768x24", platform::WindowManager::openbox); }
+  // The editor: a window of ours 200 x 120 at (40, 40) that asks nothing
+  // and stays when deactivated.
+  std::unique_ptr<MControl> MakeEditor() {
+    auto editor = std::make_unique<MControl>(nullptr, MString("editor"));
+    editor->flags.autodetectminimalsize = false;
+    editor->minimalSize = {200, 120};
+    editor->InitAsWindow(nullptr, MString("editor"), false, {40, 40}, {200, 120});
+    editor->flags.autosavestate = false;
+    editor->flags.movetoscreencenter = false;
+    editor->coreFlags.closeWhenDeactivated = false;
+    return editor;
+  }
+  void Click(int32_t x, int32_t y) {
+    XTestFakeMotionEvent(user, -1, x, y, CurrentTime);
+    XTestFakeButtonEvent(user, 1, True, CurrentTime);
+    XTestFakeButtonEvent(user, 1, False, CurrentTime);
+    XFlush(user);
+  }
+};
+
+TEST_F(X11FocusUnderOpenboxTest, AToolWindowStaysOpenUntilTheUserClicksElsewhere) {
+  ASSERT_TRUE(UnderWindowManager());
+  // The editor asks nothing and stays; the tool window closes when it is
+  // deactivated.
+  auto editor = MakeEditor();
+  ShowFocused(*editor, nullptr);
+  MRect area;
+  ASSERT_TRUE(PumpUntil([&] {
+    system->GetWindowRect(area, *editor);
+    return area.right - area.left == 199 && area.bottom - area.top == 119;
+  }));
+  // Shown three times: whether the manager focuses a new window varies.
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    popup = Make("tool", editor.get(), 400);
+    // Shown as the editor's buttons show it: no waiting for the focus.
+    popup->ShowModeless(editor.get());
+    ASSERT_TRUE(PumpUntil([&] { return system->IsWindowVisible(*popup); }));
+    PumpFor(600);
+    EXPECT_TRUE(popup->flags.open);
+    EXPECT_TRUE(system->IsWindowVisible(*popup));
+    Click(area.left + 20, area.top + 40);
+    EXPECT_TRUE(PumpUntil([&] { return !popup->flags.open; }));
+    EXPECT_EQ(popup->modalResult, 2u);
+    popup.reset();
+    PumpFor(200);
+  }
+  // A window that asks something stays when the editor is clicked.
+  popup = Make("dialog", editor.get(), 400);
+  popup->coreFlags.closeWhenDeactivated = false;
+  popup->ShowModeless(editor.get());
+  ASSERT_TRUE(PumpUntil([&] { return system->IsWindowVisible(*popup) && popup->flags.systemFocus; }));
+  Click(area.left + 20, area.top + 40);
+  EXPECT_TRUE(PumpUntil([&] { return editor->flags.systemFocus; }));
+  PumpFor(300);
+  EXPECT_TRUE(popup->flags.open);
+  EXPECT_TRUE(system->IsWindowVisible(*popup));
+}
+
+TEST_F(X11FocusUnderOpenboxTest, AToolWindowShownAsAnotherClosesStaysOpen) {
+  ASSERT_TRUE(UnderWindowManager());
+  auto editor = MakeEditor();
+  ShowFocused(*editor, nullptr);
+  popup = Make("first", editor.get(), 400);
+  ShowFocused(*popup, editor.get());
+  // The manager hands the focus on from the closing window while the next
+  // one takes it.
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    sub = Make("next", editor.get(), 400);
+    popup->Close();
+    sub->ShowModeless(editor.get());
+    ASSERT_TRUE(PumpUntil([&] { return system->IsWindowVisible(*sub); }));
+    PumpFor(600);
+    EXPECT_TRUE(sub->flags.open);
+    popup = std::move(sub);
+  }
+}
+
+TEST_F(X11FocusUnderOpenboxTest, QuickClicksLandWhateverCameBefore) {
+  ASSERT_TRUE(UnderWindowManager());
+  // The editor with a button; a tool window of it open, which the first
+  // press deactivates and closes.
+  auto editor = MakeEditor();
+  auto* button = new Pressable(editor.get(), {10, 40}, {60, 30});
+  ShowFocused(*editor, nullptr);
+  MRect area;
+  ASSERT_TRUE(PumpUntil([&] {
+    system->GetWindowRect(area, *editor);
+    return area.right - area.left == 199 && area.bottom - area.top == 119;
+  }));
+  popup = Make("tool", editor.get(), 400);
+  popup->ShowModeless(editor.get());
+  ASSERT_TRUE(PumpUntil([&] { return system->IsWindowVisible(*popup) && popup->flags.systemFocus; }));
+  // Straight onto the button, no hovering first: enter, focus, the tool
+  // window hidden, and each press and release of two quick clicks.
+  XTestFakeMotionEvent(user, -1, area.left + 30, area.top + 50, CurrentTime);
+  for (int click = 0; click < 2; ++click) {
+    XTestFakeButtonEvent(user, 1, True, CurrentTime);
+    XTestFakeButtonEvent(user, 1, False, 30);
+  }
+  XFlush(user);
+  EXPECT_TRUE(PumpUntil([&] { return button->releases == 2; })) << button->releases << " releases";
+  EXPECT_FALSE(popup->flags.open);
+  popup.reset();
 }
 
 // Takes dropped files when it is told to, else hands them on as the base

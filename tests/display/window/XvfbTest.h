@@ -1,7 +1,11 @@
 #pragma once
 // A virtual X server (Xvfb) for a test suite, started on a display number
-// it picks itself. Without Xvfb the suite is skipped, unless CI=true, where
-// a missing Xvfb is a failure.
+// it picks itself, bare or with a window manager (openbox) on it, as users'
+// desktops have. Without Xvfb (or the manager asked for) the suite is
+// skipped, unless CI=true, where a missing program is a failure.
+//
+// VELLISANT_XVFB_WINDOW_MANAGER=openbox runs every suite of the fixture
+// under the manager; a suite may also ask for it itself (StartServer).
 
 #include "display/window/window_backend.h"
 #include "display/x11/x11_backend.h"
@@ -17,6 +21,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -27,26 +32,37 @@ inline bool InCi() {
   return ci != nullptr && std::string(ci) == "true";
 }
 
-inline bool XvfbInstalled() {
+inline bool Installed(const char* program) {
   const char* path = std::getenv("PATH");
   std::string list = path ? path : "/usr/bin:/bin";
   size_t start = 0;
   while (start <= list.size()) {
     size_t end = list.find(':', start);
     if (end == std::string::npos) end = list.size();
-    const std::string candidate = list.substr(start, end - start) + "/Xvfb";
+    const std::string candidate = list.substr(start, end - start) + "/" + program;
     if (::access(candidate.c_str(), X_OK) == 0) return true;
     start = end + 1;
   }
   return false;
 }
 
+inline bool XvfbInstalled() { return Installed("Xvfb"); }
+
+enum class WindowManager { none, openbox };
+
+// The manager the environment asks for (VELLISANT_XVFB_WINDOW_MANAGER).
+inline WindowManager WindowManagerFromEnvironment() {
+  const char* name = std::getenv("VELLISANT_XVFB_WINDOW_MANAGER");
+  return name != nullptr && std::string(name) == "openbox" ? WindowManager::openbox : WindowManager::none;
+}
+
 class XvfbTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { StartServer("1024x768x24"); }
   // A suite may hide SetUpTestSuite to start the server with a screen of
-  // another size ("WxHxD").
-  static void StartServer(const char* screen) {
+  // another size ("WxHxD"), or always under a window manager.
+  static void StartServer(const char* screen, WindowManager manager = WindowManagerFromEnvironment()) {
+    problem_.clear();
     if (!XvfbInstalled()) {
       problem_ = "Xvfb is not installed (Debian package xvfb)";
       return;
@@ -83,9 +99,58 @@ class XvfbTest : public ::testing::Test {
       return;
     }
     display_ = ":" + number;
+    if (manager == WindowManager::openbox) StartOpenbox();
   }
 
+  // Openbox with Debian's default configuration, managing once it has run
+  // its start-up command, which makes a file (the command does not inherit
+  // our descriptors).
+  static void StartOpenbox() {
+    if (!Installed("openbox")) {
+      problem_ = "openbox is not installed (Debian package openbox)";
+      return;
+    }
+    std::string ready = "/tmp/vellisant-openbox-XXXXXX";
+    if (::mkdtemp(ready.data()) == nullptr) {
+      problem_ = "no folder for openbox";
+      return;
+    }
+    const std::string folder = ready;
+    ready += "/ready";
+    const std::string startup = "touch " + ready;
+    const std::string display = "DISPLAY=" + display_;
+    std::vector<char*> environment;
+    for (char** e = environ; *e != nullptr; ++e)
+      if (std::string(*e).compare(0, 8, "DISPLAY=") != 0) environment.push_back(*e);
+    environment.push_back(const_cast<char*>(display.c_str()));
+    environment.push_back(nullptr);
+    const char* argv[] = {"openbox", "--sm-disable", "--startup", startup.c_str(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const int spawned =
+        posix_spawnp(&manager_, "openbox", &actions, nullptr, const_cast<char* const*>(argv), environment.data());
+    posix_spawn_file_actions_destroy(&actions);
+    bool started = false;
+    for (int waited = 0; spawned == 0 && waited < 30000 && !started; waited += 20) {
+      started = ::access(ready.c_str(), F_OK) == 0;
+      if (!started) ::usleep(20000);
+    }
+    ::unlink(ready.c_str());
+    ::rmdir(folder.c_str());
+    if (spawned != 0) manager_ = 0;
+    if (!started) problem_ = spawned != 0 ? "openbox could not be started" : "openbox did not start";
+  }
+
+  static bool UnderWindowManager() { return manager_ > 0; }
+
   static void TearDownTestSuite() {
+    if (manager_ > 0) {
+      ::kill(manager_, SIGTERM);
+      ::waitpid(manager_, nullptr, 0);
+      manager_ = 0;
+    }
     if (server_ > 0) {
       ::kill(server_, SIGTERM);
       ::waitpid(server_, nullptr, 0);
@@ -122,6 +187,7 @@ class XvfbTest : public ::testing::Test {
   }
 
   static inline pid_t server_ = 0;
+  static inline pid_t manager_ = 0;
   static inline std::string display_;
   static inline std::string problem_;
 };
