@@ -174,7 +174,9 @@ class MAudioPluginVSTAdapter final : public MAudioPluginAdapter {
   void FlushOutputEvents();
   // The host's pointers, as many as the effect record announced, into
   // groups of eight slots per bus.
-  void RepackBuses(float** host, int32_t hostCount, int32_t names, int32_t channelsPerBus, float** slots) const;
+  // filledBuses: the buses the last repack into these slots filled.
+  static void RepackBuses(float** host, int32_t hostCount, int32_t names, int32_t channelsPerBus, float** slots,
+                          int32_t& filledBuses);
 
   // First, so that it is lowered last, after the plug-in is gone.
   MPluginInstanceToken instance_;
@@ -194,6 +196,8 @@ class MAudioPluginVSTAdapter final : public MAudioPluginAdapter {
 
   float* inputSlots_[kSlots] = {};
   float* outputSlots_[kSlots] = {};
+  int32_t inputSlotBuses_ = 0;
+  int32_t outputSlotBuses_ = 0;
 
   MEditor editor_{*this};
 };
