@@ -131,6 +131,13 @@ void MMultiBandProcessor::Prepare(int32_t inputBuses, int32_t outputBuses, int32
     }
   }
   maxBlock_ = maxBlock;
+  // The band inputs stay where Prepare put them.
+  for (int32_t bus = 0; bus < inputBuses_; ++bus) {
+    for (int32_t c = 0; c < channels_; ++c) {
+      const int32_t slot = bus * kSlotsPerBus + c;
+      bandInputs_[slot] = At(buffers_[slot].bandInput);
+    }
+  }
   // The linear-phase queues only once that crossover has been used; until
   // then PrepareLinearPhase makes them when it is switched on.
   if (linearPrepared_ || bands_.linearPhaseActive != 0) PrepareLinearPhaseSlots();
@@ -258,12 +265,6 @@ void MMultiBandProcessor::ProcessPiece(const MPluginProcessingInfo* info, float*
 }
 
 void MMultiBandProcessor::PointBandBuffers(Piece& piece, float* const* outputs) noexcept {
-  for (int32_t bus = 0; bus < inputBuses_; ++bus) {
-    for (int32_t c = 0; c < piece.channels; ++c) {
-      const int32_t slot = bus * kSlotsPerBus + c;
-      piece.bandInputs[slot] = At(buffers_[slot].bandInput);
-    }
-  }
   for (int32_t bus = 0; bus < piece.outBuses; ++bus) {
     for (int32_t c = 0; c < piece.channels; ++c) {
       const int32_t slot = bus * kSlotsPerBus + c;

@@ -154,8 +154,8 @@ class MMultiBandProcessor {
   // The band gain factors and panoramas at the start of the next block.
   double gainStart_[kMaxBands] = {1.0, 1.0, 1.0, 1.0, 1.0, 1.0};
   double panStart_[kMaxBands] = {};
-  // The band pointer tables of the pieces; Prepare empties them, and
-  // between two Prepares every piece fills the same slots.
+  // The band pointer tables of the pieces. Prepare empties them and points
+  // the band inputs; between two Prepares every piece fills the same slots.
   float* bandInputs_[kSlots] = {};
   float* bandOutputs_[kSlots] = {};
   float* bandResults_[kSlots] = {};
