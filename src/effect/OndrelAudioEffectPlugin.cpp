@@ -502,7 +502,9 @@ void OndrelAudioEffectPlugin::ProcessPiece(const MPluginProcessingInfo* hostTime
     rangeSamples = lastRange;
     rangeStep = lastStep;
   }
-  phase = std::fmod(n * increment + phase, 1.0);
+  // Inside one cycle the remainder is the sum itself, as fmod would give it.
+  const double advanced = n * increment + phase;
+  phase = std::fabs(advanced) < 1.0 ? advanced : std::fmod(advanced, 1.0);
 }
 
 void OndrelAudioEffectPlugin::FollowPhase(const MPluginProcessingInfo* hostTime, MBlockRampState* rampState,

@@ -104,6 +104,9 @@ void MMultiBandProcessor::Prepare(int32_t inputBuses, int32_t outputBuses, int32
   inputBuses_ = std::clamp(inputBuses, 0, kSlots / kSlotsPerBus);
   outputBuses_ = std::clamp(outputBuses, 0, kSlots / kSlotsPerBus);
   channels_ = std::clamp(channels, 0, kSlotsPerBus);
+  std::fill_n(bandInputs_, kSlots, nullptr);
+  std::fill_n(bandOutputs_, kSlots, nullptr);
+  std::fill_n(bandResults_, kSlots, nullptr);
   maxBlock = std::max(maxBlock, 1);
   const size_t size = static_cast<size_t>(maxBlock);
   const int32_t buses = std::max(inputBuses_, outputBuses_);
@@ -128,6 +131,13 @@ void MMultiBandProcessor::Prepare(int32_t inputBuses, int32_t outputBuses, int32
     }
   }
   maxBlock_ = maxBlock;
+  // The band inputs stay where Prepare put them.
+  for (int32_t bus = 0; bus < inputBuses_; ++bus) {
+    for (int32_t c = 0; c < channels_; ++c) {
+      const int32_t slot = bus * kSlotsPerBus + c;
+      bandInputs_[slot] = At(buffers_[slot].bandInput);
+    }
+  }
   // The linear-phase queues only once that crossover has been used; until
   // then PrepareLinearPhase makes them when it is switched on.
   if (linearPrepared_ || bands_.linearPhaseActive != 0) PrepareLinearPhaseSlots();
@@ -228,6 +238,9 @@ void MMultiBandProcessor::ProcessPiece(const MPluginProcessingInfo* info, float*
                                        int32_t n) {
   Piece piece;
   piece.n = n;
+  piece.bandInputs = bandInputs_;
+  piece.bandOutputs = bandOutputs_;
+  piece.results = bandResults_;
   // The bands' inputs are made only for the buses their effects read.
   piece.inBuses = std::min(inputBuses_, kEffectBuses);
   piece.outBuses = outputBuses_;
@@ -252,12 +265,6 @@ void MMultiBandProcessor::ProcessPiece(const MPluginProcessingInfo* info, float*
 }
 
 void MMultiBandProcessor::PointBandBuffers(Piece& piece, float* const* outputs) noexcept {
-  for (int32_t bus = 0; bus < inputBuses_; ++bus) {
-    for (int32_t c = 0; c < piece.channels; ++c) {
-      const int32_t slot = bus * kSlotsPerBus + c;
-      piece.bandInputs[slot] = At(buffers_[slot].bandInput);
-    }
-  }
   for (int32_t bus = 0; bus < piece.outBuses; ++bus) {
     for (int32_t c = 0; c < piece.channels; ++c) {
       const int32_t slot = bus * kSlotsPerBus + c;
@@ -275,10 +282,18 @@ void MMultiBandProcessor::TakeGainRamps(Piece& piece) noexcept {
   double inStart = 0.0, inEnd = 0.0, outStart = 0.0, outEnd = 0.0;
   TakeRamp(bands_.inputGain, inStart, inEnd);
   TakeRamp(bands_.outputGain, outStart, outEnd);
-  piece.in0 = std::pow(10.0, 0.05 * inStart);
-  piece.in1 = std::pow(10.0, 0.05 * inEnd);
-  piece.out0 = std::pow(10.0, 0.05 * outStart);
-  piece.out1 = std::pow(10.0, 0.05 * outEnd);
+  piece.in0 = gainFactors_[0].Of(inStart);
+  piece.in1 = gainFactors_[1].Of(inEnd);
+  piece.out0 = gainFactors_[2].Of(outStart);
+  piece.out1 = gainFactors_[3].Of(outEnd);
+}
+
+double MMultiBandProcessor::GainFactor::Of(double db) noexcept {
+  if (db != decibels) {
+    decibels = db;
+    factor = std::pow(10.0, 0.05 * db);
+  }
+  return factor;
 }
 
 void MMultiBandProcessor::TakeDryWet(Piece& piece) noexcept {
@@ -391,7 +406,10 @@ void MMultiBandProcessor::MixBand(Piece& piece, int32_t b, float* const* outputs
       const int32_t slot = bus * kSlotsPerBus + c;
       float* out = piece.bandOutputs[slot];
       const float* dry = piece.bandInputs[slot];
-      if (out == nullptr) continue;
+      if (out == nullptr) {
+        piece.results[slot] = nullptr;
+        continue;
+      }
       if (dry != nullptr) {
         if (piece.wetRamp) {
           for (int32_t i = 0; i < n; ++i) {

@@ -101,9 +101,10 @@ class MMultiBandProcessor {
     // Dry/wet at the start and the end and per sample.
     float w0 = 1.0f, w1 = 1.0f, wStep = 0.0f;
     bool wetRamp = false;
-    float* bandInputs[kSlots] = {};
-    float* bandOutputs[kSlots] = {};
-    float* results[kSlots] = {};  // every band sets the same slots
+    // The processor's tables: every piece sets the same slots.
+    float** bandInputs = nullptr;
+    float** bandOutputs = nullptr;
+    float** results = nullptr;
   };
   struct GainRamp {
     float start;
@@ -153,6 +154,19 @@ class MMultiBandProcessor {
   // The band gain factors and panoramas at the start of the next block.
   double gainStart_[kMaxBands] = {1.0, 1.0, 1.0, 1.0, 1.0, 1.0};
   double panStart_[kMaxBands] = {};
+  // The band pointer tables of the pieces. Prepare empties them and points
+  // the band inputs; between two Prepares every piece fills the same slots.
+  float* bandInputs_[kSlots] = {};
+  float* bandOutputs_[kSlots] = {};
+  float* bandResults_[kSlots] = {};
+  // A gain in decibels and its factor, kept while the gain stays: the input
+  // and output gains at the start and the end of the last piece.
+  struct GainFactor {
+    double decibels = 0.0;
+    double factor = 1.0;
+    double Of(double db) noexcept;
+  };
+  GainFactor gainFactors_[4];
 };
 
 // Sample i of dst becomes src[i] * (gain + i * step), in float; a step

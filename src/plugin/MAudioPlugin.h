@@ -732,6 +732,9 @@ class MAudioPlugin : public MMIDIProcessor {
   // with silence up to the larger bus count.
   float* blockInputs_[kChannelSlots] = {};
   float* blockOutputs_[kChannelSlots] = {};
+  // The buses the last block's tables were filled for; past them the
+  // tables are still empty.
+  int32_t blockBuses_ = 0;
   float* subInputs_[kChannelSlots] = {};
   float* subOutputs_[kChannelSlots] = {};
 

@@ -273,8 +273,10 @@ void MAudioPlugin::ProcessBlock(float** hostInputs, float** hostOutputs, int32_t
   // write past the host's tables. Only the slots that carry audio are read.
   float** in = blockInputs_;
   float** out = blockOutputs_;
-  std::fill(in, in + kChannelSlots, nullptr);
-  std::fill(out, out + kChannelSlots, nullptr);
+  const int32_t stale = std::max(buses, blockBuses_) * kSlotsPerBus;
+  blockBuses_ = buses;
+  std::fill(in, in + stale, nullptr);
+  std::fill(out, out + stale, nullptr);
   const int32_t width = Clamp(std::max(channelsPerBus, channels), 0, kSlotsPerBus);
   auto take = [offset](float* p) { return p != nullptr ? p + offset : nullptr; };
   for (int32_t b = 0; b < inputBuses && hostInputs != nullptr; ++b)

@@ -331,6 +331,33 @@ TEST(MMultiBandProcessorTest, APreparationSilencesTheCrossoverMemoriesThatRan) {
   }
 }
 
+// Notes which channels of the first bus its last block was handed.
+class SlotRecordingEffect : public MAudioEffectPlugin {
+ public:
+  void Process(const MPluginProcessingInfo*, float* const* in, float* const* out, int32_t) override {
+    for (int32_t c = 0; c < 8; ++c) {
+      inputs[c] = in[c] != nullptr;
+      outputs[c] = out[c] != nullptr;
+    }
+  }
+  bool inputs[8] = {};
+  bool outputs[8] = {};
+};
+
+TEST(MMultiBandProcessorTest, ABandIsHandedOnlyTheChannelsOfTheLatestPreparation) {
+  Path path(64);
+  path.Layout(1, {}, 1);
+  SlotRecordingEffect effect;
+  path.processor.SetEffect(0, &effect);
+  path.Run(64);
+  EXPECT_TRUE(effect.inputs[1] && effect.outputs[1]);
+  path.processor.Prepare(1, 1, 1, 64);
+  path.Run(64);
+  EXPECT_TRUE(effect.inputs[0] && effect.outputs[0]);
+  EXPECT_FALSE(effect.inputs[1]);
+  EXPECT_FALSE(effect.outputs[1]);
+}
+
 TEST(MMultiBandProcessorTest, BlocksAfterPreparationAllocateNothing) {
   for (const bool linear : {false, true}) {
     SCOPED_TRACE(linear ? "linear phase" : "IIR");

@@ -621,6 +621,27 @@ TEST(MAudioPluginProcessingTest, ANullInputTableIsServedAsSilence) {
   EXPECT_EQ(plugin.calls.size(), 1u);
 }
 
+TEST(MAudioPluginProcessingTest, ABusGoneSinceTheLastBlockIsNoLongerHandedOn) {
+  class SideChainPlugin : public TestPlugin {
+   public:
+    int32_t GetInputBusCount() override { return inputBuses; }
+    void Process(float** in, float**, int32_t) override { sideChain = in[8] != nullptr; }
+    int32_t inputBuses = 2;
+    bool sideChain = false;
+  };
+  SideChainPlugin plugin;
+  plugin.Start();
+  HostBlock host(64), side(64);
+  float** in = host.In();
+  in[8] = side.l.data();
+  in[9] = side.r.data();
+  plugin.ProcessAudio(in, host.Out(), 64, true);
+  EXPECT_TRUE(plugin.sideChain);
+  plugin.inputBuses = 1;
+  plugin.ProcessAudio(in, host.Out(), 64, true);
+  EXPECT_FALSE(plugin.sideChain);
+}
+
 TEST(MAudioPluginProcessingTest, SteadyStateAllocatesNothing) {
   struct Case {
     int32_t factor;

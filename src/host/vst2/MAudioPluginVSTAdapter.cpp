@@ -623,8 +623,9 @@ void MAudioPluginVSTAdapter::PerformProcessing(float** inputs, float** outputs, 
     const int32_t perBus = std::clamp(p.channelsPerBus, 1, 8);
     // Always into the processing core's eight slots per bus, and never more
     // of the host's pointers than the effect record announced.
-    if (inputs != nullptr) RepackBuses(inputs, effect_.numInputs, p.inputChannelNames.GetCount(), perBus, inputSlots_);
-    RepackBuses(outputs, effect_.numOutputs, p.outputChannelNames.GetCount(), perBus, outputSlots_);
+    if (inputs != nullptr)
+      RepackBuses(inputs, effect_.numInputs, p.inputChannelNames.GetCount(), perBus, inputSlots_, inputsRepacked_);
+    RepackBuses(outputs, effect_.numOutputs, p.outputChannelNames.GetCount(), perBus, outputSlots_, outputsRepacked_);
     // Without the main output's first channel the core processes nothing;
     // the other channels the host gave must not keep stale samples.
     if (outputSlots_[0] == nullptr) {
@@ -644,9 +645,21 @@ void MAudioPluginVSTAdapter::SilenceHostOutputs(float** outputs, int32_t sampleF
 }
 
 void MAudioPluginVSTAdapter::RepackBuses(float** host, int32_t hostCount, int32_t names, int32_t channelsPerBus,
-                                         float** slots) const {
-  std::fill(slots, slots + kSlots, nullptr);
-  const int32_t buses = std::min(names / channelsPerBus, MAudioPlugin::kMaxBuses);
+                                         float** slots, Repacked& last) {
+  // Hosts mostly hand the same buffers block after block: the slots are
+  // then as the last repack left them.
+  const int32_t read = std::clamp(hostCount, 0, kSlots);
+  if (hostCount == last.hostCount && names == last.names && channelsPerBus == last.channelsPerBus &&
+      std::equal(host, host + read, last.host))
+    return;
+  std::copy(host, host + read, last.host);
+  last.hostCount = hostCount;
+  last.names = names;
+  last.channelsPerBus = channelsPerBus;
+  const int32_t buses = std::clamp(names / channelsPerBus, 0, MAudioPlugin::kMaxBuses);
+  // Past the last repack's buses the slots are still empty.
+  std::fill(slots, slots + std::max(buses, last.buses) * 8, nullptr);
+  last.buses = buses;
   for (int32_t b = 0; b < buses; ++b) {
     const int32_t first = b * channelsPerBus;
     if (first >= hostCount || host[first] == nullptr) continue;

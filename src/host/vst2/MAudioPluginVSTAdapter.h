@@ -182,7 +182,16 @@ class MAudioPluginVSTAdapter final : public MAudioPluginAdapter {
   void FlushOutputEvents();
   // The host's pointers, as many as the effect record announced, into
   // groups of eight slots per bus.
-  void RepackBuses(float** host, int32_t hostCount, int32_t names, int32_t channelsPerBus, float** slots) const;
+  // What a repack into a table of slots was made from.
+  struct Repacked {
+    float* host[kSlots] = {};
+    int32_t hostCount = -1;
+    int32_t names = -1;
+    int32_t channelsPerBus = -1;
+    int32_t buses = 0;
+  };
+  static void RepackBuses(float** host, int32_t hostCount, int32_t names, int32_t channelsPerBus, float** slots,
+                          Repacked& last);
 
   // First, so that it is lowered last, after the plug-in is gone.
   MPluginInstanceToken instance_;
@@ -204,6 +213,8 @@ class MAudioPluginVSTAdapter final : public MAudioPluginAdapter {
 
   float* inputSlots_[kSlots] = {};
   float* outputSlots_[kSlots] = {};
+  Repacked inputsRepacked_;
+  Repacked outputsRepacked_;
 
   MEditor editor_{*this};
 };

@@ -214,6 +214,34 @@ TEST(MAudioPluginVSTAdapterTest, TheSideChainBusReachesItsOwnSlots) {
   EXPECT_NEAR(missing[1], 0.0f, 1e-6f);
 }
 
+TEST(MAudioPluginVSTAdapterTest, EachBlockUsesTheBuffersTheHostHandsItThen) {
+  FakeHost host;
+  auto adapter = MakeAdapter(std::make_unique<SideChainPlugin>());
+  Pins pins;
+  std::vector<float> otherL(Pins::n, 0.0f), otherR(Pins::n, 0.0f), sideL(Pins::n, 7.0f);
+  // The same tables throughout, their entries changed between blocks as a
+  // host that moves its buffers does.
+  float* inputs[] = {pins.in[0].data(), pins.in[1].data(), pins.in[2].data(), pins.in[3].data()};
+  float* outputs[] = {pins.outL.data(), pins.outR.data()};
+  adapter->processReplacing(inputs, outputs, Pins::n);
+  EXPECT_NEAR(pins.outL.back(), 3.0f, 1e-6f);
+  EXPECT_NEAR(pins.outR.back(), 4.0f, 1e-6f);
+
+  outputs[0] = otherL.data();
+  outputs[1] = otherR.data();
+  inputs[2] = sideL.data();
+  pins.outL.assign(Pins::n, 0.0f);
+  adapter->processReplacing(inputs, outputs, Pins::n);
+  EXPECT_NEAR(otherL.back(), 7.0f, 1e-6f);
+  EXPECT_NEAR(otherR.back(), 4.0f, 1e-6f);
+  EXPECT_NEAR(pins.outL.back(), 0.0f, 1e-6f);
+
+  inputs[2] = nullptr;
+  adapter->processReplacing(inputs, outputs, Pins::n);
+  EXPECT_NEAR(otherL.back(), 0.0f, 1e-6f);
+  EXPECT_NEAR(otherR.back(), 0.0f, 1e-6f);
+}
+
 TEST(MAudioPluginVSTAdapterTest, ABlockOfNoSamplesAsksNothingAndSendsNothing) {
   FakeHost host;
   auto adapter = MakeAdapter();
