@@ -18,18 +18,21 @@ namespace {
 
 using X11MessageBoxTest = XvfbTest;
 
-// The top-level window of that name, or 0.
-Window FindNamed(Display* display, const char* name) {
+// The window of that name below `under`, or 0; a window manager puts
+// top-level windows into frames of its own, so the search goes down.
+Window FindNamed(Display* display, const char* name, Window under = 0, int depth = 0) {
+  if (under == 0) under = DefaultRootWindow(display);
   Window root = 0, parent = 0, *children = nullptr;
   unsigned int count = 0;
   Window found = 0;
-  if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0) return 0;
+  if (XQueryTree(display, under, &root, &parent, &children, &count) == 0) return 0;
   for (unsigned int i = 0; i < count && found == 0; ++i) {
     char* title = nullptr;
     if (XFetchName(display, children[i], &title) != 0 && title != nullptr) {
       if (std::strcmp(title, name) == 0) found = children[i];
       XFree(title);
     }
+    if (found == 0 && depth < 3) found = FindNamed(display, name, children[i], depth + 1);
   }
   if (children != nullptr) XFree(children);
   return found;
