@@ -2,8 +2,9 @@
 // The automation wrappers over plain parameter records: each covers one
 // parameter (a block of one index) and translates between the host's
 // normalised value (0 to 1) and the record's typed value, renders and parses
-// value texts, switches the record between its plain and modulated value and
-// tells of changes.
+// value texts, switches the record between its plain and modulated value (a
+// parameter ramp's steps go to the modulated value, every other write to the
+// value) and tells of changes.
 //
 //   ParameterMainBase: the name texts and the identifier.
 //   ParameterBase: a record of a hosted effect; changes notify the effect,
@@ -139,7 +140,15 @@ class ParameterFloatT : public B {
   // record; the record is never randomised.
   static ParameterFloatT* CreateFor(MCustomParameterRecord& object, MEffectAdapterState& adapter);
 
+  // The value stays the host's while a ramp runs; the ramp writes the
+  // modulated value (SetRampValue), so neither overwrites the other.
   void SetValue(int32_t, double v, bool silent) override {
+    MPluginParameter& r = *this->definition;
+    if (!std::isfinite(v)) return;
+    r.asFloat.value = parameter_law::FloatFromUnit(r, v);
+    this->AfterWrite(silent);
+  }
+  void SetRampValue(int32_t, double v) override {
     MPluginParameter& r = *this->definition;
     if (!std::isfinite(v)) return;
     const double x = parameter_law::FloatFromUnit(r, v);
@@ -148,7 +157,7 @@ class ParameterFloatT : public B {
     } else {
       r.asFloat.value = x;
     }
-    this->AfterWrite(silent);
+    this->AfterWrite(true);
   }
   double GetValue(int32_t) override {
     return parameter_law::FloatToUnit(*this->definition, this->definition->asFloat.value.Load());
@@ -179,7 +188,14 @@ class ParameterFloatT : public B {
 template <class B>
 class ParameterIntT : public B {
  public:
+  // As the float wrapper: the value the host's, the modulated value the ramp's.
   void SetValue(int32_t, double v, bool silent) override {
+    MPluginParameter& r = *this->definition;
+    if (!std::isfinite(v)) return;
+    r.asInteger.value = parameter_law::IntegerFromUnit(r, v);
+    this->AfterWrite(silent);
+  }
+  void SetRampValue(int32_t, double v) override {
     MPluginParameter& r = *this->definition;
     if (!std::isfinite(v)) return;
     const int32_t n = parameter_law::IntegerFromUnit(r, v);
@@ -188,7 +204,7 @@ class ParameterIntT : public B {
     } else {
       r.asInteger.value = n;
     }
-    this->AfterWrite(silent);
+    this->AfterWrite(true);
   }
   double GetValue(int32_t) override {
     return parameter_law::IntegerToUnit(*this->definition, this->definition->asInteger.value.Load());

@@ -195,6 +195,7 @@ class MAudioPlugin : public MMIDIProcessor {
     double previous = 0.0;   // the value at the end of the last ramped or skipped block
     double target = 0.0;     // the value read at the start of this block
     double current = 0.0;    // the ramped value last written
+    double seen = 0.0;       // what the block read back after the ramp's last step
     double increment = 0.0;  // per sample
     bool interpolated = false;
     bool ramping = false;  // in this block
@@ -673,6 +674,11 @@ class MAudioPlugin : public MMIDIProcessor {
   bool InterpolationPrepare(int32_t samples);
   void InterpolationProcess(int32_t samples);
   void InterpolationFinish();
+  // Around the ramp's steps: what each ramping parameter reads back after
+  // them; a parameter that reads otherwise before the next step was written
+  // by someone else meanwhile, so its ramp ends there and that value stands.
+  void ReadRampedValues();
+  void StopOverwrittenRamps();
 
  private:
   friend class AutomationUpdateRequestThread;

@@ -549,12 +549,13 @@ bool MAudioPlugin::InterpolationPrepare(int32_t samples) {
         r->current = r->previous;
         AutomationAdapter* block = automationAdapters_[r->block];
         block->SetModulated(r->local, true);
-        block->SetValue(r->local, r->current, true);
+        block->SetRampValue(r->local, r->current);
         if (rampingCount_ < room) rampingParameters_[std::size_t(rampingCount_++)] = global;
       }
       // The ramp's writes: read once more in the next block.
       group.again = ramped;
     }
+    ReadRampedValues();
     UpdateEffectParameters();
     interpolationSettled_ = true;
     rampedBefore_ = true;
@@ -564,6 +565,7 @@ bool MAudioPlugin::InterpolationPrepare(int32_t samples) {
 
 void MAudioPlugin::InterpolationProcess(int32_t samples) {
   CallGuarded("MAudioPlugin::InterpolationProcess", [&] {
+    StopOverwrittenRamps();
     const int32_t count = interpolationRecords.GetCount();
     for (int32_t k = 0; k < rampingCount_; ++k) {
       const int32_t global = rampingParameters_[std::size_t(k)];
@@ -571,14 +573,16 @@ void MAudioPlugin::InterpolationProcess(int32_t samples) {
       InterpolationRecord& r = interpolationRecords[global];
       if (!r.ramping || r.block < 0 || r.block >= automationAdapters_.GetCount()) continue;
       r.current += samples * r.increment;
-      automationAdapters_[r.block]->SetValue(r.local, r.current, true);
+      automationAdapters_[r.block]->SetRampValue(r.local, r.current);
     }
+    ReadRampedValues();
     UpdateEffectParameters();
   });
 }
 
 void MAudioPlugin::InterpolationFinish() {
   CallGuarded("MAudioPlugin::InterpolationFinish", [&] {
+    StopOverwrittenRamps();
     // The others took their target as their start when the block began.
     const int32_t count = interpolationRecords.GetCount();
     for (int32_t k = 0; k < rampingCount_; ++k) {
@@ -594,4 +598,32 @@ void MAudioPlugin::InterpolationFinish() {
     rampingCount_ = 0;
     UpdateEffectParameters();
   });
+}
+
+void MAudioPlugin::ReadRampedValues() {
+  const int32_t count = interpolationRecords.GetCount();
+  for (int32_t k = 0; k < rampingCount_; ++k) {
+    const int32_t global = rampingParameters_[std::size_t(k)];
+    if (global < 0 || global >= count) continue;
+    InterpolationRecord& r = interpolationRecords[global];
+    if (!r.ramping || r.block < 0 || r.block >= automationAdapters_.GetCount()) continue;
+    r.seen = automationAdapters_[r.block]->GetValue(r.local);
+  }
+}
+
+void MAudioPlugin::StopOverwrittenRamps() {
+  const int32_t count = interpolationRecords.GetCount();
+  for (int32_t k = 0; k < rampingCount_; ++k) {
+    const int32_t global = rampingParameters_[std::size_t(k)];
+    if (global < 0 || global >= count) continue;
+    InterpolationRecord& r = interpolationRecords[global];
+    if (!r.ramping || r.block < 0 || r.block >= automationAdapters_.GetCount()) continue;
+    AutomationAdapter* block = automationAdapters_[r.block];
+    const double now = block->GetValue(r.local);
+    if (now == r.seen) continue;
+    // The next block starts from the written value, so nothing ramps back.
+    r.ramping = false;
+    r.target = now;
+    block->SetModulated(r.local, false);
+  }
 }

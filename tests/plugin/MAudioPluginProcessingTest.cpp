@@ -395,6 +395,70 @@ TEST(MAudioPluginProcessingTest, OnlyTheParametersThatMovedRampAmongManyInterpol
   }
 }
 
+// The two kinds of interpolated block a ramp meets: one whose ramp steps
+// go to a copy in force while modulated (the value stays the writers'), and
+// one whose steps write the value itself (no copy, SetModulated does
+// nothing).
+class CopyRampedBlock : public RampedBlock {
+ public:
+  explicit CopyRampedBlock(int32_t n) : RampedBlock(n) {}
+  void SetValue(int32_t local, double v, bool) override { value[size_t(local)] = v; }
+  void SetRampValue(int32_t local, double v) override { RampedBlock::SetValue(local, v, true); }
+};
+class PlainRampedBlock : public RampedBlock {
+ public:
+  explicit PlainRampedBlock(int32_t n) : RampedBlock(n) {}
+  void SetModulated(int32_t, bool) override {}
+};
+
+// A value written while a block ramps the parameter, through the host's
+// route or straight into the block, is kept at the block's end: the ramp
+// stops there and the next block sees the written value throughout.
+TEST(MAudioPluginProcessingTest, AValueWrittenDuringARampSurvivesTheBlocksEnd) {
+  struct Case {
+    const char* kind;
+    std::function<std::unique_ptr<RampedBlock>()> make;
+    bool direct;  // written into the block's value, as an editor does
+    int32_t at;   // after this sub-block
+  };
+  const Case cases[] = {
+      {"copy, host's route", [] { return std::make_unique<CopyRampedBlock>(2); }, false, 1},
+      {"copy, direct", [] { return std::make_unique<CopyRampedBlock>(2); }, true, 1},
+      {"copy, host's route in the last sub-block", [] { return std::make_unique<CopyRampedBlock>(2); }, false, 3},
+      {"no copy, host's route", [] { return std::make_unique<PlainRampedBlock>(2); }, false, 1},
+      {"no copy, host's route in the last sub-block", [] { return std::make_unique<PlainRampedBlock>(2); }, false, 3},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<RampedBlock> block = c.make();
+    TestPlugin plugin;
+    plugin.RegisterAutomationAdapter(block.get());
+    plugin.IndexAutomationAdapters();
+    plugin.Start(44100.0);
+    HostBlock host(1024);
+    SetFromHost(plugin, 0.2, 0.7);
+    plugin.ProcessAudio(host.In(), host.Out(), 1024, true);  // the snapshot
+    plugin.SetParameter(0, 0.6, false);
+    int32_t sub = 0;
+    plugin.onProcess = [&](int32_t) {
+      if (++sub != c.at) return;
+      if (c.direct) {
+        block->value[0] = 0.9;
+        plugin.NoteParameterWrite();
+      } else {
+        plugin.SetParameter(0, 0.9, false);
+      }
+    };
+    plugin.ProcessAudio(host.In(), host.Out(), 1024, true);
+    EXPECT_EQ(block->value[0], 0.9) << c.kind;
+    EXPECT_FALSE(block->modulated[0]) << c.kind;
+    std::vector<double> seen;
+    plugin.onProcess = [&](int32_t) { seen.push_back(block->Seen(0)); };
+    plugin.ProcessAudio(host.In(), host.Out(), 1024, true);
+    EXPECT_EQ(seen, std::vector<double>{0.9}) << c.kind;
+    EXPECT_EQ(block->value[0], 0.9) << c.kind;
+  }
+}
+
 // Interpolated blocks over objects: two over one object share its write
 // count, one has a count of its own, one has none.
 class CountedBlock : public AllRampedBlock {
@@ -434,7 +498,7 @@ TEST(MAudioPluginProcessingTest, AWriteMakesTheRampsReadOnlyTheBlocksOverWhatItW
     std::function<void()> write;
     int32_t moved;  // the global index of the written parameter
     double to;
-    std::vector<int32_t> read;  // reads per block in the next block
+    std::vector<int32_t> read;  // reads per block in the next block to find what moved
   };
   const std::vector<Step> steps = {
       {"the host's route into a block over the object",
@@ -482,7 +546,12 @@ TEST(MAudioPluginProcessingTest, AWriteMakesTheRampsReadOnlyTheBlocksOverWhatItW
     step.write();
     for (CountedBlock* block : blocks) block->reads = 0;
     plugin.ProcessAudio(host.In(), host.Out(), 1024, true);
-    EXPECT_EQ(reads(), step.read) << step.how;
+    // The moved parameter's ramp reads it back after its start, around each
+    // of the three steps between sub-blocks and before its end, to find a
+    // write made meanwhile.
+    std::vector<int32_t> read = step.read;
+    read[size_t(step.moved / 2)] += 8;
+    EXPECT_EQ(reads(), read) << step.how;
     ASSERT_EQ(seen.size(), 4u) << step.how;
     const double from = before[size_t(step.moved)];
     for (int k = 0; k < 4; ++k) {
