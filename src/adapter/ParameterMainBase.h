@@ -2,9 +2,8 @@
 // The automation wrappers over plain parameter records: each covers one
 // parameter (a block of one index) and translates between the host's
 // normalised value (0 to 1) and the record's typed value, renders and parses
-// value texts, switches the record between its plain and modulated value (a
-// parameter ramp's steps go to the modulated value, every other write to the
-// value) and tells of changes.
+// value texts, switches the record between its plain and modulated value and
+// tells of changes.
 //
 //   ParameterMainBase: the name texts and the identifier.
 //   ParameterBase: a record of a hosted effect; changes notify the effect,
@@ -29,6 +28,7 @@
 #include "plugin/MAudioPluginAutomationAdapter.h"
 #include "plugin/MPlugin.h"
 #include "plugin/MPluginParameter.h"
+#include "plugin/MProcessingThreadScope.h"
 
 #include <atomic>
 #include <cmath>
@@ -140,24 +140,19 @@ class ParameterFloatT : public B {
   // record; the record is never randomised.
   static ParameterFloatT* CreateFor(MCustomParameterRecord& object, MEffectAdapterState& adapter);
 
-  // The value stays the host's while a ramp runs; the ramp writes the
-  // modulated value (SetRampValue), so neither overwrites the other.
+  // While modulated, the process call's writes (the ramp's steps) go to the
+  // modulated value; another thread's write keeps to the value, where the
+  // ramp's end finds it instead of overwriting it.
   void SetValue(int32_t, double v, bool silent) override {
     MPluginParameter& r = *this->definition;
     if (!std::isfinite(v)) return;
-    r.asFloat.value = parameter_law::FloatFromUnit(r, v);
-    this->AfterWrite(silent);
-  }
-  void SetRampValue(int32_t, double v) override {
-    MPluginParameter& r = *this->definition;
-    if (!std::isfinite(v)) return;
     const double x = parameter_law::FloatFromUnit(r, v);
-    if (r.IsModulated()) {
+    if (r.IsModulated() && MProcessingThreadScope::Active()) {
       r.asFloat.modulatedValue = x;
     } else {
       r.asFloat.value = x;
     }
-    this->AfterWrite(true);
+    this->AfterWrite(silent);
   }
   double GetValue(int32_t) override {
     return parameter_law::FloatToUnit(*this->definition, this->definition->asFloat.value.Load());
@@ -188,23 +183,17 @@ class ParameterFloatT : public B {
 template <class B>
 class ParameterIntT : public B {
  public:
-  // As the float wrapper: the value the host's, the modulated value the ramp's.
+  // As the float wrapper's.
   void SetValue(int32_t, double v, bool silent) override {
     MPluginParameter& r = *this->definition;
     if (!std::isfinite(v)) return;
-    r.asInteger.value = parameter_law::IntegerFromUnit(r, v);
-    this->AfterWrite(silent);
-  }
-  void SetRampValue(int32_t, double v) override {
-    MPluginParameter& r = *this->definition;
-    if (!std::isfinite(v)) return;
     const int32_t n = parameter_law::IntegerFromUnit(r, v);
-    if (r.IsModulated()) {
+    if (r.IsModulated() && MProcessingThreadScope::Active()) {
       r.asInteger.modulatedValue = n;
     } else {
       r.asInteger.value = n;
     }
-    this->AfterWrite(true);
+    this->AfterWrite(silent);
   }
   double GetValue(int32_t) override {
     return parameter_law::IntegerToUnit(*this->definition, this->definition->asInteger.value.Load());

@@ -411,6 +411,12 @@ class MAudioPlugin : public MMIDIProcessor {
       blockWrites_.fetch_add(1, std::memory_order_release);
     }
   }
+  // Any thread, never blocking: a block left a write for later
+  // (AutomationAdapter::ApplyDeferredWrites).
+  void NoteDeferredWrite() noexcept { deferredWrites_.store(true, std::memory_order_release); }
+  // Audio thread, once per block: every block applies the writes it left,
+  // when any did; those still left wait for the next call.
+  void ApplyDeferredWrites();
 
   // --- editor update requests (any thread) ----------------------------------
 
@@ -679,6 +685,9 @@ class MAudioPlugin : public MMIDIProcessor {
   // by someone else meanwhile, so its ramp ends there and that value stands.
   void ReadRampedValues();
   void StopOverwrittenRamps();
+  // After a write inside the process call (a modulator's, a multiparameter's):
+  // the ramp of that parameter goes on over it, as the block's own writes do.
+  void KeepRampOver(int32_t index);
 
  private:
   friend class AutomationUpdateRequestThread;
@@ -787,6 +796,7 @@ class MAudioPlugin : public MMIDIProcessor {
   std::atomic<uint32_t> parameterWrites_{0};
   std::atomic<uint32_t> blockWrites_{0};
   std::atomic<uint32_t> sharedWrites_{0};
+  std::atomic<bool> deferredWrites_{false};  // NoteDeferredWrite's, until ApplyDeferredWrites
   std::atomic<uint32_t> loadFailures_{0};
   uint32_t seenWrites_ = 0;
   uint32_t seenBlockWrites_ = 0;

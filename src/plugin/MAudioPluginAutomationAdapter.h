@@ -24,13 +24,13 @@ class MAudioPlugin::AutomationAdapter : public MEventTarget {
   AutomationAdapter& operator=(const AutomationAdapter&) = delete;
 
   virtual void SetValue(int32_t local, double value01, bool silent);
-  // Audio thread: a parameter ramp's own step, silent. A block whose values
-  // have a copy in force while modulated writes that copy and leaves the
-  // value another writer sets alone; the others write the value itself.
-  virtual void SetRampValue(int32_t local, double value01) { SetValue(local, value01, true); }
   // SetValue when the value differs from GetValue by 1e-50 or more.
   virtual void SetValueIfChanged(int32_t local, double value01, bool silent);
   virtual double GetValue(int32_t local);
+  // Audio thread: applies the writes the block left for later because a
+  // lock they need was busy (MAudioPlugin::NoteDeferredWrite), trying that
+  // lock once; false while some are left. The base has none.
+  virtual bool ApplyDeferredWrites() { return true; }
   virtual MString GetName(int32_t local);
   virtual MString GetShortName(int32_t local);
   // The identifier text.

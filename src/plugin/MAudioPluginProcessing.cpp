@@ -549,7 +549,7 @@ bool MAudioPlugin::InterpolationPrepare(int32_t samples) {
         r->current = r->previous;
         AutomationAdapter* block = automationAdapters_[r->block];
         block->SetModulated(r->local, true);
-        block->SetRampValue(r->local, r->current);
+        block->SetValue(r->local, r->current, true);
         if (rampingCount_ < room) rampingParameters_[std::size_t(rampingCount_++)] = global;
       }
       // The ramp's writes: read once more in the next block.
@@ -573,7 +573,7 @@ void MAudioPlugin::InterpolationProcess(int32_t samples) {
       InterpolationRecord& r = interpolationRecords[global];
       if (!r.ramping || r.block < 0 || r.block >= automationAdapters_.GetCount()) continue;
       r.current += samples * r.increment;
-      automationAdapters_[r.block]->SetRampValue(r.local, r.current);
+      automationAdapters_[r.block]->SetValue(r.local, r.current, true);
     }
     ReadRampedValues();
     UpdateEffectParameters();
@@ -609,6 +609,13 @@ void MAudioPlugin::ReadRampedValues() {
     if (!r.ramping || r.block < 0 || r.block >= automationAdapters_.GetCount()) continue;
     r.seen = automationAdapters_[r.block]->GetValue(r.local);
   }
+}
+
+void MAudioPlugin::KeepRampOver(int32_t index) {
+  if (rampingCount_ == 0 || index < 0 || index >= interpolationRecords.GetCount()) return;
+  InterpolationRecord& r = interpolationRecords[index];
+  if (r.ramping && r.block >= 0 && r.block < automationAdapters_.GetCount())
+    r.seen = automationAdapters_[r.block]->GetValue(r.local);
 }
 
 void MAudioPlugin::StopOverwrittenRamps() {

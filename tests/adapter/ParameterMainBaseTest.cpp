@@ -6,12 +6,14 @@
 #include "adapter/ParameterMainBase.h"
 #include "plugin/MAudioPlugin.h"
 #include "plugin/MPlugin.h"
+#include "plugin/MProcessingThreadScope.h"
 #include "support/MStringPrinting.h"
 #include "values/ValueTexts.h"
 
 #include <atomic>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -171,15 +173,25 @@ TEST_F(WrapperTest, TextsWithConverterOrFormatLeaveTheRecordAlone) {
   EXPECT_EQ(pw.GetValueText(0), MString("1.0 x"));
 }
 
-// While modulated the ramp's steps go to the modulated value, which the
-// effect uses; a write from anyone else lands in the value, where the ramp
-// finds it, instead of being overwritten by the ramp's next step.
-TEST_F(WrapperTest, ModulatedRampStepsGoToTheModulatedValueOtherWritesToTheValue) {
+// Inside the process call (on a thread of its own here: the mark outlives
+// the call) and while modulated, writes such as the ramp's steps go to the
+// modulated value, which the effect uses; another thread's write lands in
+// the value, where the ramp finds it, instead of being overwritten by the
+// ramp's next step.
+template <class F>
+void InsideTheProcessCall(F&& f) {
+  std::thread([&] {
+    MProcessingThreadScope scope;
+    f();
+  }).join();
+}
+
+TEST_F(WrapperTest, ModulatedWritesOfTheProcessCallGoToTheModulatedValueOthersToTheValue) {
   MPluginParameter f = Float(0.0, 1.0, 0.3, MPluginParameter::ScaleLinear);
   auto& w = Wrap<ParameterFloatT<ParameterBase>>(f);
   w.SetModulated(0, true);
   EXPECT_DOUBLE_EQ(f.asFloat.modulatedValue.Load(), 0.3);
-  w.SetRampValue(0, 0.5);
+  InsideTheProcessCall([&] { w.SetValue(0, 0.5, true); });
   EXPECT_DOUBLE_EQ(f.GetEffectiveFloat(), 0.5);
   EXPECT_DOUBLE_EQ(w.GetValue(0), 0.3);
   w.SetValue(0, 0.9, false);
@@ -196,7 +208,7 @@ TEST_F(WrapperTest, ModulatedRampStepsGoToTheModulatedValueOtherWritesToTheValue
   n.asInteger.value = 3;
   auto& wi = Wrap<ParameterIntT<ParameterBase>>(n);
   wi.SetModulated(0, true);
-  wi.SetRampValue(0, 0.5);
+  InsideTheProcessCall([&] { wi.SetValue(0, 0.5, true); });
   EXPECT_EQ(n.asInteger.modulatedValue.Load(), 5);
   EXPECT_EQ(n.asInteger.value.Load(), 3);
   wi.SetValue(0, 0.8, false);

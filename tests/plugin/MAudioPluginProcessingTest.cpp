@@ -6,6 +6,7 @@
 #include "foundation/MException.h"
 #include "plugin/MAudioPlugin.h"
 #include "plugin/MAudioPluginAutomationAdapter.h"
+#include "plugin/MProcessingThreadScope.h"
 #include "support/AllocationCounter.h"
 
 #include <atomic>
@@ -395,15 +396,17 @@ TEST(MAudioPluginProcessingTest, OnlyTheParametersThatMovedRampAmongManyInterpol
   }
 }
 
-// The two kinds of interpolated block a ramp meets: one whose ramp steps
-// go to a copy in force while modulated (the value stays the writers'), and
-// one whose steps write the value itself (no copy, SetModulated does
-// nothing).
+// The two kinds of interpolated block a ramp meets: one whose writes
+// inside the process call go to a copy in force while modulated (another
+// thread's keep to the value), and one whose writes all go to the value
+// (no copy, SetModulated does nothing).
 class CopyRampedBlock : public RampedBlock {
  public:
   explicit CopyRampedBlock(int32_t n) : RampedBlock(n) {}
-  void SetValue(int32_t local, double v, bool) override { value[size_t(local)] = v; }
-  void SetRampValue(int32_t local, double v) override { RampedBlock::SetValue(local, v, true); }
+  void SetValue(int32_t local, double v, bool) override {
+    const bool copy = modulated[size_t(local)] && MProcessingThreadScope::Active();
+    (copy ? modulatedValue : value)[size_t(local)] = v;
+  }
 };
 class PlainRampedBlock : public RampedBlock {
  public:
@@ -411,22 +414,29 @@ class PlainRampedBlock : public RampedBlock {
   void SetModulated(int32_t, bool) override {}
 };
 
-// A value written while a block ramps the parameter, through the host's
-// route or straight into the block, is kept at the block's end: the ramp
-// stops there and the next block sees the written value throughout.
-TEST(MAudioPluginProcessingTest, AValueWrittenDuringARampSurvivesTheBlocksEnd) {
+// A value another thread writes while a block ramps the parameter (a
+// VST 2.4 host's setParameter, an editor), through the host's route or
+// straight into the block, is kept at the block's end: the ramp stops there
+// and the next block sees the written value throughout. A write inside the
+// process call (a modulator's) is the block's own: the ramp goes on over it
+// and ends at its target.
+TEST(MAudioPluginProcessingTest, AValueAnotherThreadWritesDuringARampSurvivesTheBlocksEnd) {
+  enum How { kHostRoute, kDirect, kInsideTheCall };
   struct Case {
     const char* kind;
     std::function<std::unique_ptr<RampedBlock>()> make;
-    bool direct;  // written into the block's value, as an editor does
-    int32_t at;   // after this sub-block
+    How how;
+    int32_t at;  // after this sub-block
   };
   const Case cases[] = {
-      {"copy, host's route", [] { return std::make_unique<CopyRampedBlock>(2); }, false, 1},
-      {"copy, direct", [] { return std::make_unique<CopyRampedBlock>(2); }, true, 1},
-      {"copy, host's route in the last sub-block", [] { return std::make_unique<CopyRampedBlock>(2); }, false, 3},
-      {"no copy, host's route", [] { return std::make_unique<PlainRampedBlock>(2); }, false, 1},
-      {"no copy, host's route in the last sub-block", [] { return std::make_unique<PlainRampedBlock>(2); }, false, 3},
+      {"copy, host's route", [] { return std::make_unique<CopyRampedBlock>(2); }, kHostRoute, 1},
+      {"copy, direct", [] { return std::make_unique<CopyRampedBlock>(2); }, kDirect, 1},
+      {"copy, host's route in the last sub-block", [] { return std::make_unique<CopyRampedBlock>(2); }, kHostRoute, 3},
+      {"copy, inside the process call", [] { return std::make_unique<CopyRampedBlock>(2); }, kInsideTheCall, 1},
+      {"no copy, host's route", [] { return std::make_unique<PlainRampedBlock>(2); }, kHostRoute, 1},
+      {"no copy, host's route in the last sub-block", [] { return std::make_unique<PlainRampedBlock>(2); }, kHostRoute,
+       3},
+      {"no copy, inside the process call", [] { return std::make_unique<PlainRampedBlock>(2); }, kInsideTheCall, 1},
   };
   for (const Case& c : cases) {
     std::unique_ptr<RampedBlock> block = c.make();
@@ -441,21 +451,28 @@ TEST(MAudioPluginProcessingTest, AValueWrittenDuringARampSurvivesTheBlocksEnd) {
     int32_t sub = 0;
     plugin.onProcess = [&](int32_t) {
       if (++sub != c.at) return;
-      if (c.direct) {
-        block->value[0] = 0.9;
-        plugin.NoteParameterWrite();
-      } else {
+      if (c.how == kInsideTheCall) {
         plugin.SetParameter(0, 0.9, false);
+        return;
       }
+      std::thread([&] {
+        if (c.how == kDirect) {
+          block->value[0] = 0.9;
+          plugin.NoteParameterWrite();
+        } else {
+          plugin.SetParameter(0, 0.9, false);
+        }
+      }).join();
     };
     plugin.ProcessAudio(host.In(), host.Out(), 1024, true);
-    EXPECT_EQ(block->value[0], 0.9) << c.kind;
+    const double stands = c.how == kInsideTheCall ? 0.6 : 0.9;
+    EXPECT_EQ(block->value[0], stands) << c.kind;
     EXPECT_FALSE(block->modulated[0]) << c.kind;
     std::vector<double> seen;
     plugin.onProcess = [&](int32_t) { seen.push_back(block->Seen(0)); };
     plugin.ProcessAudio(host.In(), host.Out(), 1024, true);
-    EXPECT_EQ(seen, std::vector<double>{0.9}) << c.kind;
-    EXPECT_EQ(block->value[0], 0.9) << c.kind;
+    EXPECT_EQ(seen, std::vector<double>{stands}) << c.kind;
+    EXPECT_EQ(block->value[0], stands) << c.kind;
   }
 }
 
