@@ -27,6 +27,7 @@
 
 #include "adapter/MShapeLockGuard.h"
 #include "adapter/MWrapperEditorServices.h"
+#include "foundation/MException.h"
 #include "plugin/MAudioPlugin.h"
 #include "plugin/MProcessingThreadScope.h"
 
@@ -44,24 +45,15 @@ class MParameterSpecialBlockT : public B {
  public:
   void SetValue(int32_t local, double v, bool silent) override {
     MSynchronizer* lock = this->GetWriteLock();
-    if (lock != nullptr && local >= 0 && local < kDeferredSlots &&
-        (MProcessingThreadScope::Active() || MProcessingThreadScope::Processed())) {
-      {
-        MShapeLockGuard guard(lock, MShapeLockGuard::kTryOnly);
-        if (guard.IsHeld()) {
-          // A write of this parameter left earlier would overwrite this one.
-          ClearDeferred(local);
-          Write(local, v, silent);
-        } else {
-          Defer(local, v, silent);
-          return;
-        }
-      }
-      this->AfterWrite();
-      return;
-    }
+    const bool tryOnly = lock != nullptr && local >= 0 && local < kDeferredSlots &&
+                         (MProcessingThreadScope::Active() || MProcessingThreadScope::Processed());
     {
-      MShapeLockGuard guard(lock);
+      MShapeLockGuard guard = tryOnly ? MShapeLockGuard(lock, MShapeLockGuard::kTryOnly) : MShapeLockGuard(lock);
+      if (!guard.IsHeld()) {
+        Defer(local, v, silent);
+        return;
+      }
+      // A value of this parameter left for later would overwrite this one.
       ClearDeferred(local);
       Write(local, v, silent);
     }
@@ -76,7 +68,7 @@ class MParameterSpecialBlockT : public B {
     if (services != nullptr && editor != nullptr) Self().ConnectEditor(*services, editor);
   }
   void NotifyValueChanged() override {
-    ApplyDeferred(false);
+    CallGuarded("MParameterSpecialBlockT::NotifyValueChanged", [&] { ApplyDeferred(false); });
     Self().RefreshEditor();
     this->PostChange();
   }
