@@ -288,6 +288,7 @@ void MEffectAdapterLayer::PrepareForProcessing(float** inputs, int32_t samples) 
       }
     }
     self.ApplyPendingMultiParameters();
+    self.ApplyDeferredWrites();
     for (MMultiParameter& mp : self.multiParameters) {
       if (mp.mode != uint32_t(MMultiParameter::Mode::Switch) && mp.mode != uint32_t(MMultiParameter::Mode::Trigger))
         continue;

@@ -19,11 +19,19 @@
 // PostChange and AfterWrite.
 //
 // Threads: SetValue and Randomize on the caller's thread, AttachEditor and
-// NotifyValueChanged on the GUI thread.
+// NotifyValueChanged on the GUI thread. On a thread that processes audio
+// (also between its blocks, where VST 2.4 hosts set parameters) a write
+// only tries its lock; while the lock is busy the value waits in the
+// block's slot of its parameter and a later block (ApplyDeferredWrites) or
+// the GUI's refresh writes it.
 
 #include "adapter/MShapeLockGuard.h"
 #include "adapter/MWrapperEditorServices.h"
+#include "foundation/MException.h"
+#include "plugin/MAudioPlugin.h"
+#include "plugin/MProcessingThreadScope.h"
 
+#include <atomic>
 #include <cstdint>
 
 class MControl;
@@ -36,15 +44,23 @@ template <class Derived, class B>
 class MParameterSpecialBlockT : public B {
  public:
   void SetValue(int32_t local, double v, bool silent) override {
+    MSynchronizer* lock = this->GetWriteLock();
+    const bool tryOnly = lock != nullptr && local >= 0 && local < kDeferredSlots &&
+                         (MProcessingThreadScope::Active() || MProcessingThreadScope::Processed());
     {
-      MShapeLockGuard guard(this->GetWriteLock());
-      const bool written = Self().WriteValue(local, v);
-      this->NoteWrite();
-      if (written) Self().NotifyStored(silent);
+      MShapeLockGuard guard = tryOnly ? MShapeLockGuard(lock, MShapeLockGuard::kTryOnly) : MShapeLockGuard(lock);
+      if (!guard.IsHeld()) {
+        Defer(local, v, silent);
+        return;
+      }
+      // A value of this parameter left for later would overwrite this one.
+      ClearDeferred(local);
+      Write(local, v, silent);
     }
     // Outside the lock: a rebuild may take a while.
     this->AfterWrite();
   }
+  bool ApplyDeferredWrites() override { return ApplyDeferred(true); }
   bool IsInterpolated(int32_t) override { return true; }
   void AttachEditor() override {
     MWrapperEditorServices* services = MWrapperEditorServices::Installed();
@@ -52,6 +68,7 @@ class MParameterSpecialBlockT : public B {
     if (services != nullptr && editor != nullptr) Self().ConnectEditor(*services, editor);
   }
   void NotifyValueChanged() override {
+    CallGuarded("MParameterSpecialBlockT::NotifyValueChanged", [&] { ApplyDeferred(false); });
     Self().RefreshEditor();
     this->PostChange();
   }
@@ -71,5 +88,57 @@ class MParameterSpecialBlockT : public B {
   void NotifyStored(bool silent) { this->NotifyWrite(silent, false); }
 
  private:
+  // Enough for the blocks that have a write lock (an envelope's 20, an
+  // ADSR's 11); a block without one never defers.
+  static constexpr int32_t kDeferredSlots = 32;
+
   Derived& Self() noexcept { return static_cast<Derived&>(*this); }
+  // Under the write lock.
+  void Write(int32_t local, double v, bool silent) {
+    const bool written = Self().WriteValue(local, v);
+    this->NoteWrite();
+    if (written) Self().NotifyStored(silent);
+  }
+  void ClearDeferred(int32_t local) noexcept {
+    if (local < 0 || local >= kDeferredSlots || deferred_.load(std::memory_order_relaxed) == 0) return;
+    const uint32_t bit = uint32_t(1) << local;
+    deferred_.fetch_and(~bit, std::memory_order_acq_rel);
+  }
+  // The value first, then its bit: whoever sees the bit reads the value.
+  void Defer(int32_t local, double v, bool silent) noexcept {
+    const uint32_t bit = uint32_t(1) << local;
+    deferredValues_[local].store(v, std::memory_order_relaxed);
+    if (silent) {
+      deferredLoud_.fetch_and(~bit, std::memory_order_relaxed);
+    } else {
+      deferredLoud_.fetch_or(bit, std::memory_order_relaxed);
+    }
+    deferred_.fetch_or(bit, std::memory_order_release);
+    if (this->plugin != nullptr) {
+      this->plugin->NoteDeferredWrite();
+      if (this->GetEditor() != nullptr) this->plugin->NeedUpdateEditor(this);
+    }
+  }
+  // The writes left for later, under the write lock: tried once (false
+  // while it is busy), or waited for on the GUI thread.
+  bool ApplyDeferred(bool tryOnly) {
+    if (deferred_.load(std::memory_order_acquire) == 0) return true;
+    {
+      MShapeLockGuard guard = tryOnly ? MShapeLockGuard(this->GetWriteLock(), MShapeLockGuard::kTryOnly)
+                                      : MShapeLockGuard(this->GetWriteLock());
+      if (!guard.IsHeld()) return false;
+      const uint32_t bits = deferred_.exchange(0, std::memory_order_acq_rel);
+      const uint32_t loud = deferredLoud_.load(std::memory_order_relaxed);
+      for (int32_t local = 0; local < kDeferredSlots; ++local) {
+        const uint32_t bit = uint32_t(1) << local;
+        if ((bits & bit) != 0) Write(local, deferredValues_[local].load(std::memory_order_relaxed), (loud & bit) == 0);
+      }
+    }
+    this->AfterWrite();
+    return true;
+  }
+
+  std::atomic<uint32_t> deferred_{0};      // a bit per parameter with a value waiting
+  std::atomic<uint32_t> deferredLoud_{0};  // of those, the ones not written silently
+  std::atomic<double> deferredValues_[kDeferredSlots] = {};
 };

@@ -17,6 +17,14 @@ MShapeLockGuard::MShapeLockGuard(MSynchronizer* lock) {
   lock_ = lock;
 }
 
+MShapeLockGuard::MShapeLockGuard(MSynchronizer* lock, TryOnly) noexcept {
+  if (lock == nullptr) return;
+  held_ = lock->Lock(MSynchronizer::kNoWait) == 0;
+  if (!held_) return;
+  MLockOrder::NoteAcquire(lock, MLockLevel::Shape, false);
+  lock_ = lock;
+}
+
 MShapeLockGuard::~MShapeLockGuard() {
   if (lock_ == nullptr) return;
   lock_->Unlock();

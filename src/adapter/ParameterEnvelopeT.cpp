@@ -151,6 +151,9 @@ double ParameterEnvelopeT<B>::ParseValueText(int32_t local, const MString& text)
   return local % 4 == 2 ? d * 0.005 + 0.5 : d * 0.01;
 }
 
+// The layers too: the frame's editor calls reach them from every user.
+template class ParameterEnvelopeBase_EnvelopeT<ParameterSpecialBase<MEnvelope, MEnvelopeGraph>>;
+template class ParameterEnvelopeBase_GraphT<ParameterSpecialBase<MEnvelopePresetBase, MGraphEditor>>;
 template class ParameterEnvelopeT<ParameterEnvelopeBase_EnvelopeT<ParameterSpecialBase<MEnvelope, MEnvelopeGraph>>>;
 template class ParameterEnvelopeT<
     ParameterEnvelopeBase_GraphT<ParameterSpecialBase<MEnvelopePresetBase, MGraphEditor>>>;

@@ -28,6 +28,7 @@
 #include "plugin/MAudioPluginAutomationAdapter.h"
 #include "plugin/MPlugin.h"
 #include "plugin/MPluginParameter.h"
+#include "plugin/MProcessingThreadScope.h"
 
 #include <atomic>
 #include <cmath>
@@ -139,11 +140,14 @@ class ParameterFloatT : public B {
   // record; the record is never randomised.
   static ParameterFloatT* CreateFor(MCustomParameterRecord& object, MEffectAdapterState& adapter);
 
+  // While modulated, the process call's writes (the ramp's steps) go to the
+  // modulated value; another thread's write keeps to the value, where the
+  // ramp's end finds it instead of overwriting it.
   void SetValue(int32_t, double v, bool silent) override {
     MPluginParameter& r = *this->definition;
     if (!std::isfinite(v)) return;
     const double x = parameter_law::FloatFromUnit(r, v);
-    if (r.IsModulated()) {
+    if (r.IsModulated() && MProcessingThreadScope::Active()) {
       r.asFloat.modulatedValue = x;
     } else {
       r.asFloat.value = x;
@@ -179,11 +183,12 @@ class ParameterFloatT : public B {
 template <class B>
 class ParameterIntT : public B {
  public:
+  // As the float wrapper's.
   void SetValue(int32_t, double v, bool silent) override {
     MPluginParameter& r = *this->definition;
     if (!std::isfinite(v)) return;
     const int32_t n = parameter_law::IntegerFromUnit(r, v);
-    if (r.IsModulated()) {
+    if (r.IsModulated() && MProcessingThreadScope::Active()) {
       r.asInteger.modulatedValue = n;
     } else {
       r.asInteger.value = n;

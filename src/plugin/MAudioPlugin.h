@@ -195,6 +195,7 @@ class MAudioPlugin : public MMIDIProcessor {
     double previous = 0.0;   // the value at the end of the last ramped or skipped block
     double target = 0.0;     // the value read at the start of this block
     double current = 0.0;    // the ramped value last written
+    double seen = 0.0;       // what the block read back after the ramp's last step
     double increment = 0.0;  // per sample
     bool interpolated = false;
     bool ramping = false;  // in this block
@@ -410,6 +411,12 @@ class MAudioPlugin : public MMIDIProcessor {
       blockWrites_.fetch_add(1, std::memory_order_release);
     }
   }
+  // Any thread, never blocking: a block left a write for later
+  // (AutomationAdapter::ApplyDeferredWrites).
+  void NoteDeferredWrite() noexcept { deferredWrites_.store(true, std::memory_order_release); }
+  // Audio thread, once per block: every block applies the writes it left,
+  // when any did; those still left wait for the next call.
+  void ApplyDeferredWrites();
 
   // --- editor update requests (any thread) ----------------------------------
 
@@ -673,6 +680,14 @@ class MAudioPlugin : public MMIDIProcessor {
   bool InterpolationPrepare(int32_t samples);
   void InterpolationProcess(int32_t samples);
   void InterpolationFinish();
+  // Around the ramp's steps: what each ramping parameter reads back after
+  // them; a parameter that reads otherwise before the next step was written
+  // by someone else meanwhile, so its ramp ends there and that value stands.
+  void ReadRampedValues();
+  void StopOverwrittenRamps();
+  // After a write inside the process call (a modulator's, a multiparameter's):
+  // the ramp of that parameter goes on over it, as the block's own writes do.
+  void KeepRampOver(int32_t index);
 
  private:
   friend class AutomationUpdateRequestThread;
@@ -784,6 +799,7 @@ class MAudioPlugin : public MMIDIProcessor {
   std::atomic<uint32_t> parameterWrites_{0};
   std::atomic<uint32_t> blockWrites_{0};
   std::atomic<uint32_t> sharedWrites_{0};
+  std::atomic<bool> deferredWrites_{false};  // NoteDeferredWrite's, until ApplyDeferredWrites
   std::atomic<uint32_t> loadFailures_{0};
   uint32_t seenWrites_ = 0;
   uint32_t seenBlockWrites_ = 0;

@@ -5,6 +5,7 @@
 #include "foundation/MStringList.h"
 #include "foundation/threads/MRandom.h"
 #include "plugin/MAudioPluginAutomationAdapter.h"
+#include "plugin/MProcessingThreadScope.h"
 
 #include <algorithm>
 #include <cmath>
@@ -203,6 +204,7 @@ void MAudioPlugin::SetParameter(int32_t index, double value01, bool silent) {
     if (block == nullptr || !std::isfinite(value01)) return;
     block->SetValue(local, std::clamp(value01, 0.0, 1.0), silent);
     NoteBlockWrite(block->GetSharedWriteCount());
+    if (MProcessingThreadScope::Active()) KeepRampOver(index);
   });
 }
 
@@ -215,8 +217,22 @@ void MAudioPlugin::SetParameterIfChanged(int32_t index, double value01, bool sil
     if (std::fabs(block->GetValue(local) - value01) > 1e-7) {
       block->SetValue(local, value01, silent);
       NoteBlockWrite(block->GetSharedWriteCount());
+      if (MProcessingThreadScope::Active()) KeepRampOver(index);
     }
   });
+}
+
+void MAudioPlugin::ApplyDeferredWrites() {
+  if (!deferredWrites_.load(std::memory_order_relaxed) || !deferredWrites_.exchange(false, std::memory_order_acq_rel))
+    return;
+  bool left = false;
+  for (int32_t i = 0; i < automationAdapters_.GetCount(); ++i) {
+    AutomationAdapter* block = automationAdapters_[i];
+    if (block != nullptr &&
+        !CallGuarded("MAudioPlugin::ApplyDeferredWrites", true, [&] { return block->ApplyDeferredWrites(); }))
+      left = true;
+  }
+  if (left) NoteDeferredWrite();
 }
 
 double MAudioPlugin::GetParameter(int32_t index) {

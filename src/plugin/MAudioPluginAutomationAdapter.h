@@ -27,6 +27,10 @@ class MAudioPlugin::AutomationAdapter : public MEventTarget {
   // SetValue when the value differs from GetValue by 1e-50 or more.
   virtual void SetValueIfChanged(int32_t local, double value01, bool silent);
   virtual double GetValue(int32_t local);
+  // Audio thread: applies the writes the block left for later because a
+  // lock they need was busy (MAudioPlugin::NoteDeferredWrite), trying that
+  // lock once; false while some are left. The base has none.
+  virtual bool ApplyDeferredWrites() { return true; }
   virtual MString GetName(int32_t local);
   virtual MString GetShortName(int32_t local);
   // The identifier text.

@@ -557,6 +557,7 @@ bool MAudioPlugin::InterpolationPrepare(int32_t samples) {
       // The ramp's writes: read once more in the next block.
       group.again = ramped;
     }
+    ReadRampedValues();
     UpdateEffectParameters();
     interpolationSettled_ = true;
     rampedBefore_ = true;
@@ -566,6 +567,7 @@ bool MAudioPlugin::InterpolationPrepare(int32_t samples) {
 
 void MAudioPlugin::InterpolationProcess(int32_t samples) {
   CallGuarded("MAudioPlugin::InterpolationProcess", [&] {
+    StopOverwrittenRamps();
     const int32_t count = interpolationRecords.GetCount();
     for (int32_t k = 0; k < rampingCount_; ++k) {
       const int32_t global = rampingParameters_[std::size_t(k)];
@@ -575,12 +577,14 @@ void MAudioPlugin::InterpolationProcess(int32_t samples) {
       r.current += samples * r.increment;
       automationAdapters_[r.block]->SetValue(r.local, r.current, true);
     }
+    ReadRampedValues();
     UpdateEffectParameters();
   });
 }
 
 void MAudioPlugin::InterpolationFinish() {
   CallGuarded("MAudioPlugin::InterpolationFinish", [&] {
+    StopOverwrittenRamps();
     // The others took their target as their start when the block began.
     const int32_t count = interpolationRecords.GetCount();
     for (int32_t k = 0; k < rampingCount_; ++k) {
@@ -596,4 +600,39 @@ void MAudioPlugin::InterpolationFinish() {
     rampingCount_ = 0;
     UpdateEffectParameters();
   });
+}
+
+void MAudioPlugin::ReadRampedValues() {
+  const int32_t count = interpolationRecords.GetCount();
+  for (int32_t k = 0; k < rampingCount_; ++k) {
+    const int32_t global = rampingParameters_[std::size_t(k)];
+    if (global < 0 || global >= count) continue;
+    InterpolationRecord& r = interpolationRecords[global];
+    if (!r.ramping || r.block < 0 || r.block >= automationAdapters_.GetCount()) continue;
+    r.seen = automationAdapters_[r.block]->GetValue(r.local);
+  }
+}
+
+void MAudioPlugin::KeepRampOver(int32_t index) {
+  if (rampingCount_ == 0 || index < 0 || index >= interpolationRecords.GetCount()) return;
+  InterpolationRecord& r = interpolationRecords[index];
+  if (r.ramping && r.block >= 0 && r.block < automationAdapters_.GetCount())
+    r.seen = automationAdapters_[r.block]->GetValue(r.local);
+}
+
+void MAudioPlugin::StopOverwrittenRamps() {
+  const int32_t count = interpolationRecords.GetCount();
+  for (int32_t k = 0; k < rampingCount_; ++k) {
+    const int32_t global = rampingParameters_[std::size_t(k)];
+    if (global < 0 || global >= count) continue;
+    InterpolationRecord& r = interpolationRecords[global];
+    if (!r.ramping || r.block < 0 || r.block >= automationAdapters_.GetCount()) continue;
+    AutomationAdapter* block = automationAdapters_[r.block];
+    const double now = block->GetValue(r.local);
+    if (now == r.seen) continue;
+    // The next block starts from the written value, so nothing ramps back.
+    r.ramping = false;
+    r.target = now;
+    block->SetModulated(r.local, false);
+  }
 }

@@ -6,6 +6,7 @@
 #include "AdapterModelTestSupport.h"
 #include "adapter/MAudioEffectPluginToAudioPluginAdapter.h"
 #include "adapter/MTargetWriteGuard.h"
+#include "adapter/ParameterSpecialMainBase.h"
 #include "effect/OndrelAudioEffectPlugin.h"
 #include "foundation/MException.h"
 #include "foundation/threads/MFrameworkStatics.h"
@@ -13,6 +14,7 @@
 #include "plugin/MLockOrder.h"
 #include "plugin/MPluginSystem.h"
 #include "plugin/MPluginWindowSystem.h"
+#include "plugin/MProcessingThreadScope.h"
 #include "presets/MPresetStore.h"
 #include "streams/MMemoryStream.h"
 #include "support/AllocationCounter.h"
@@ -462,6 +464,44 @@ TEST_F(FlangerLayerTest, BlocksRunThroughTheEffectWithoutAllocating) {
   // The step was asked for, not done, on the audio thread.
   EXPECT_EQ(adapter->pendingPresetStep.load(), 1);
   EXPECT_EQ(adapter->GetLatency(), adapter->GetEffect()->GetLatency());
+}
+
+// A VST 2.4 host sets a modulator's envelope setting on its audio thread
+// between blocks while the editor holds the shape lock: the call returns
+// without waiting and the next block writes the value.
+TEST_F(FlangerLayerTest, AnEnvelopeSettingSetBetweenBlocksWhileTheShapeLockIsBusyLandsAtTheNextBlock) {
+  MADSR& adsr = adapter->modulators[0].envelope.adsr;
+  int32_t attack = -1;
+  for (int32_t i = 0; i < adapter->GetAutomationAdapterCount() && attack < 0; ++i) {
+    auto* block = dynamic_cast<ParameterADSRT<ParameterADSRBaseCustom>*>(adapter->GetAutomationAdapterAt(i));
+    if (block != nullptr && block->object == &adsr) attack = block->firstIndex + 1;
+  }
+  ASSERT_GE(attack, 0);
+  Blocks(1, 256);
+  const double before = adsr.Attack;
+  std::atomic<bool> held{false}, release{false}, gaveUp{false};
+  std::thread editor([&] {
+    MSynchronizer& lock = adapter->effectState.shapeLock;
+    lock.Lock(MSynchronizer::kWaitForever);
+    held = true;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!release && !(gaveUp = std::chrono::steady_clock::now() >= until)) std::this_thread::yield();
+    lock.Unlock();
+  });
+  while (!held) std::this_thread::yield();
+  double whileHeld = -1.0;
+  std::thread host([&] {
+    { MProcessingThreadScope block; }
+    adapter->SetParameter(attack, 0.5, false);
+    whileHeld = adsr.Attack;
+  });
+  host.join();
+  release = true;
+  editor.join();
+  EXPECT_FALSE(gaveUp.load());
+  EXPECT_DOUBLE_EQ(whileHeld, before);
+  Blocks(1, 256);
+  EXPECT_DOUBLE_EQ(adsr.Attack, 0.625);
 }
 
 TEST_F(FlangerLayerTest, EveryPreparationPreparesTheModulatorsForTheRateAndTheirSettings) {

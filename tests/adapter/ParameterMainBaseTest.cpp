@@ -6,12 +6,14 @@
 #include "adapter/ParameterMainBase.h"
 #include "plugin/MAudioPlugin.h"
 #include "plugin/MPlugin.h"
+#include "plugin/MProcessingThreadScope.h"
 #include "support/MStringPrinting.h"
 #include "values/ValueTexts.h"
 
 #include <atomic>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -171,18 +173,47 @@ TEST_F(WrapperTest, TextsWithConverterOrFormatLeaveTheRecordAlone) {
   EXPECT_EQ(pw.GetValueText(0), MString("1.0 x"));
 }
 
-TEST_F(WrapperTest, ModulatedWritesGoToTheModulatedValue) {
-  MPluginParameter r = Float(0.0, 1.0, 0.3, MPluginParameter::ScaleLinear);
-  auto& w = Wrap<ParameterFloatT<ParameterBase>>(r);
+// Inside the process call (on a thread of its own here: the mark outlives
+// the call) and while modulated, writes such as the ramp's steps go to the
+// modulated value, which the effect uses; another thread's write lands in
+// the value, where the ramp finds it, instead of being overwritten by the
+// ramp's next step.
+template <class F>
+void InsideTheProcessCall(F&& f) {
+  std::thread([&] {
+    MProcessingThreadScope scope;
+    f();
+  }).join();
+}
+
+TEST_F(WrapperTest, ModulatedWritesOfTheProcessCallGoToTheModulatedValueOthersToTheValue) {
+  MPluginParameter f = Float(0.0, 1.0, 0.3, MPluginParameter::ScaleLinear);
+  auto& w = Wrap<ParameterFloatT<ParameterBase>>(f);
   w.SetModulated(0, true);
-  EXPECT_DOUBLE_EQ(r.asFloat.modulatedValue.Load(), 0.3);
-  w.SetValue(0, 0.9, false);
-  EXPECT_DOUBLE_EQ(r.asFloat.modulatedValue.Load(), 0.9);
-  EXPECT_DOUBLE_EQ(r.asFloat.value.Load(), 0.3);
+  EXPECT_DOUBLE_EQ(f.asFloat.modulatedValue.Load(), 0.3);
+  InsideTheProcessCall([&] { w.SetValue(0, 0.5, true); });
+  EXPECT_DOUBLE_EQ(f.GetEffectiveFloat(), 0.5);
   EXPECT_DOUBLE_EQ(w.GetValue(0), 0.3);
+  w.SetValue(0, 0.9, false);
+  EXPECT_DOUBLE_EQ(f.asFloat.value.Load(), 0.9);
+  EXPECT_DOUBLE_EQ(f.GetEffectiveFloat(), 0.5);
+  EXPECT_DOUBLE_EQ(w.GetValue(0), 0.9);
   w.SetModulated(0, false);
-  EXPECT_DOUBLE_EQ(r.asFloat.modulatedValue.Load(), 0.3);
-  EXPECT_FALSE(r.IsModulated());
+  EXPECT_FALSE(f.IsModulated());
+  EXPECT_DOUBLE_EQ(f.GetEffectiveFloat(), 0.9);
+
+  MPluginParameter n;
+  n.type = MPluginParameter::TypeInteger;
+  n.asInteger.maximum = 10;
+  n.asInteger.value = 3;
+  auto& wi = Wrap<ParameterIntT<ParameterBase>>(n);
+  wi.SetModulated(0, true);
+  InsideTheProcessCall([&] { wi.SetValue(0, 0.5, true); });
+  EXPECT_EQ(n.asInteger.modulatedValue.Load(), 5);
+  EXPECT_EQ(n.asInteger.value.Load(), 3);
+  wi.SetValue(0, 0.8, false);
+  EXPECT_EQ(n.asInteger.value.Load(), 8);
+  EXPECT_EQ(n.asInteger.modulatedValue.Load(), 5);
 }
 
 TEST_F(WrapperTest, NotificationUnlessSilent) {

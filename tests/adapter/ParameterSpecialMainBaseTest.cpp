@@ -7,10 +7,12 @@
 #include "foundation/threads/MRandom.h"
 #include "foundation/threads/ThreadTestTools.h"
 #include "plugin/MAudioPlugin.h"
+#include "plugin/MProcessingThreadScope.h"
 #include "support/MStringPrinting.h"
 #include "values/ValueTexts.h"
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -327,6 +329,54 @@ TEST_F(SpecialTest, GeneratorWritesPassTheEffectsLockWhileOtherWritesWaitForIt) 
   writer.join();
   holder.join();
   EXPECT_TRUE(done.load());
+}
+
+// A VST 2.4 host sets parameters on its audio thread between blocks: there
+// an ADSR's write, behind the effect's processing lock or the adapter's
+// shape lock, returns at once while the lock is busy, and the next block
+// writes the value.
+TEST_F(SpecialTest, AnADSRWriteOnTheAudioThreadNeverWaitsAndLandsAtTheNextBlock) {
+  auto& effectSide = Wrap<ParameterADSRT<ParameterADSRBase>>(adsr_, 11);
+  MADSR custom;
+  auto* adapterSide = new ParameterADSRT<ParameterADSRBaseCustom>();
+  adapterSide->object = &custom;
+  adapterSide->editorRef = &editor_;
+  adapterSide->shapeLock = &shapeLock_;
+  adapterSide->plugin = &plugin_;
+  adapterSide->count = 11;
+  plugin_.RegisterAutomationAdapter(adapterSide);
+  struct Case {
+    const char* lock;
+    MAudioPlugin::AutomationAdapter* block;
+    MADSR* object;
+  };
+  for (const Case& c :
+       {Case{"the processing lock", &effectSide, &adsr_}, Case{"the shape lock", adapterSide, &custom}}) {
+    const double before = c.object->Attack;
+    std::atomic<bool> held{false}, release{false}, gaveUp{false};
+    std::thread holder([&] {
+      shapeLock_.Lock(MSynchronizer::kWaitForever);
+      held = true;
+      // A write that waits for the lock would hang here without a limit.
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+      while (!release && !(gaveUp = std::chrono::steady_clock::now() >= until)) std::this_thread::yield();
+      shapeLock_.Unlock();
+    });
+    while (!held) std::this_thread::yield();
+    double whileHeld = -1.0;
+    std::thread audio([&] {
+      { MProcessingThreadScope block; }
+      c.block->SetValue(1, 0.5, false);
+      whileHeld = c.object->Attack;
+    });
+    audio.join();
+    release = true;
+    holder.join();
+    EXPECT_FALSE(gaveUp.load()) << c.lock;
+    EXPECT_DOUBLE_EQ(whileHeld, before) << c.lock;
+    plugin_.ApplyDeferredWrites();
+    EXPECT_DOUBLE_EQ(c.object->Attack, 0.625) << c.lock;
+  }
 }
 
 TEST_F(SpecialTest, EditorConnectionsSendTheirParameters) {

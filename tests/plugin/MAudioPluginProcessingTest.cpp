@@ -6,6 +6,7 @@
 #include "foundation/MException.h"
 #include "plugin/MAudioPlugin.h"
 #include "plugin/MAudioPluginAutomationAdapter.h"
+#include "plugin/MProcessingThreadScope.h"
 #include "support/AllocationCounter.h"
 
 #include <atomic>
@@ -395,6 +396,86 @@ TEST(MAudioPluginProcessingTest, OnlyTheParametersThatMovedRampAmongManyInterpol
   }
 }
 
+// The two kinds of interpolated block a ramp meets: one whose writes
+// inside the process call go to a copy in force while modulated (another
+// thread's keep to the value), and one whose writes all go to the value
+// (no copy, SetModulated does nothing).
+class CopyRampedBlock : public RampedBlock {
+ public:
+  explicit CopyRampedBlock(int32_t n) : RampedBlock(n) {}
+  void SetValue(int32_t local, double v, bool) override {
+    const bool copy = modulated[size_t(local)] && MProcessingThreadScope::Active();
+    (copy ? modulatedValue : value)[size_t(local)] = v;
+  }
+};
+class PlainRampedBlock : public RampedBlock {
+ public:
+  explicit PlainRampedBlock(int32_t n) : RampedBlock(n) {}
+  void SetModulated(int32_t, bool) override {}
+};
+
+// A value another thread writes while a block ramps the parameter (a
+// VST 2.4 host's setParameter, an editor), through the host's route or
+// straight into the block, is kept at the block's end: the ramp stops there
+// and the next block sees the written value throughout. A write inside the
+// process call (a modulator's) is the block's own: the ramp goes on over it
+// and ends at its target.
+TEST(MAudioPluginProcessingTest, AValueAnotherThreadWritesDuringARampSurvivesTheBlocksEnd) {
+  enum How { kHostRoute, kDirect, kInsideTheCall };
+  struct Case {
+    const char* kind;
+    std::function<std::unique_ptr<RampedBlock>()> make;
+    How how;
+    int32_t at;  // after this sub-block
+  };
+  const Case cases[] = {
+      {"copy, host's route", [] { return std::make_unique<CopyRampedBlock>(2); }, kHostRoute, 1},
+      {"copy, direct", [] { return std::make_unique<CopyRampedBlock>(2); }, kDirect, 1},
+      {"copy, host's route in the last sub-block", [] { return std::make_unique<CopyRampedBlock>(2); }, kHostRoute, 3},
+      {"copy, inside the process call", [] { return std::make_unique<CopyRampedBlock>(2); }, kInsideTheCall, 1},
+      {"no copy, host's route", [] { return std::make_unique<PlainRampedBlock>(2); }, kHostRoute, 1},
+      {"no copy, host's route in the last sub-block", [] { return std::make_unique<PlainRampedBlock>(2); }, kHostRoute,
+       3},
+      {"no copy, inside the process call", [] { return std::make_unique<PlainRampedBlock>(2); }, kInsideTheCall, 1},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<RampedBlock> block = c.make();
+    TestPlugin plugin;
+    plugin.RegisterAutomationAdapter(block.get());
+    plugin.IndexAutomationAdapters();
+    plugin.Start(44100.0);
+    HostBlock host(1024);
+    SetFromHost(plugin, 0.2, 0.7);
+    plugin.ProcessAudio(host.In(), host.Out(), 1024, true);  // the snapshot
+    plugin.SetParameter(0, 0.6, false);
+    int32_t sub = 0;
+    plugin.onProcess = [&](int32_t) {
+      if (++sub != c.at) return;
+      if (c.how == kInsideTheCall) {
+        plugin.SetParameter(0, 0.9, false);
+        return;
+      }
+      std::thread([&] {
+        if (c.how == kDirect) {
+          block->value[0] = 0.9;
+          plugin.NoteParameterWrite();
+        } else {
+          plugin.SetParameter(0, 0.9, false);
+        }
+      }).join();
+    };
+    plugin.ProcessAudio(host.In(), host.Out(), 1024, true);
+    const double stands = c.how == kInsideTheCall ? 0.6 : 0.9;
+    EXPECT_EQ(block->value[0], stands) << c.kind;
+    EXPECT_FALSE(block->modulated[0]) << c.kind;
+    std::vector<double> seen;
+    plugin.onProcess = [&](int32_t) { seen.push_back(block->Seen(0)); };
+    plugin.ProcessAudio(host.In(), host.Out(), 1024, true);
+    EXPECT_EQ(seen, std::vector<double>{stands}) << c.kind;
+    EXPECT_EQ(block->value[0], stands) << c.kind;
+  }
+}
+
 // Interpolated blocks over objects: two over one object share its write
 // count, one has a count of its own, one has none.
 class CountedBlock : public AllRampedBlock {
@@ -434,7 +515,7 @@ TEST(MAudioPluginProcessingTest, AWriteMakesTheRampsReadOnlyTheBlocksOverWhatItW
     std::function<void()> write;
     int32_t moved;  // the global index of the written parameter
     double to;
-    std::vector<int32_t> read;  // reads per block in the next block
+    std::vector<int32_t> read;  // reads per block in the next block to find what moved
   };
   const std::vector<Step> steps = {
       {"the host's route into a block over the object",
@@ -482,7 +563,12 @@ TEST(MAudioPluginProcessingTest, AWriteMakesTheRampsReadOnlyTheBlocksOverWhatItW
     step.write();
     for (CountedBlock* block : blocks) block->reads = 0;
     plugin.ProcessAudio(host.In(), host.Out(), 1024, true);
-    EXPECT_EQ(reads(), step.read) << step.how;
+    // The moved parameter's ramp reads it back after its start, around each
+    // of the three steps between sub-blocks and before its end, to find a
+    // write made meanwhile.
+    std::vector<int32_t> read = step.read;
+    read[size_t(step.moved / 2)] += 8;
+    EXPECT_EQ(reads(), read) << step.how;
     ASSERT_EQ(seen.size(), 4u) << step.how;
     const double from = before[size_t(step.moved)];
     for (int k = 0; k < 4; ++k) {
