@@ -2,6 +2,7 @@
 
 #include "foundation/MException.h"
 #include "foundation/threads/MERWLock.h"
+#include "plugin/editor/MPluginParameters.h"
 #include "windowing/MWindowSystem.h"
 #include "windowing/MWindows.h"
 
@@ -43,6 +44,9 @@ void MAudioPlugin::MEditor::ExternalHook(Point, Point newSize) {
 }
 
 void MAudioPlugin::MEditor::OnTimer() {
+  // What the plug-ins reported from other threads, the audio thread's
+  // reports among them, reaches their panels here.
+  MPluginParameters::DeliverAllHostReports();
   if (plugin_ != nullptr && plugin_->editorOpened) plugin_->ProcessUpdate();
 }
 
