@@ -360,8 +360,8 @@ void OpenModulatorEditorWindow(MAudioEffectPluginToAudioPluginAdapter& adapter, 
   // A constructor that throws leaves the slot and the holder as they were.
   auto* window = new Editor(uint32_t(index), &modulator, &adapter);
   window->attachedData.Set(0, MTaggedValue::FromValue(index));
-  modulator.shapeEditor = window->signalGeneratorEditor;
-  modulator.envelopeEditor = window->adsrEditor;
+  PublishEditorSlot(modulator.shapeEditor, static_cast<MControl*>(window->signalGeneratorEditor));
+  PublishEditorSlot(modulator.envelopeEditor, static_cast<MControl*>(window->adsrEditor));
   adapter.modulatorEditors[index] = window;
   adapter.modulatorEditorHolders[index].Set(window, true);
   try {

@@ -339,6 +339,26 @@ TEST_F(PanelBehaviourTest, AReportNeitherAllocatesNorWaitsWhileTheGuiThreadHolds
   EXPECT_EQ(recording->changed, (std::vector<int32_t>{1}));
 }
 
+// The host automates a switch from its own thread while the GUI paints the
+// button that shows it: the button reads the record's state as atomically
+// as the wrapper writes it.
+TEST_F(PanelBehaviourTest, AButtonReadsTheStateTheHostWritesFromAnotherThread) {
+  Record* sync = Boolean("Sync");
+  sync->asBool.showAsButton = 1;
+  Show({sync});
+  auto* button = dynamic_cast<MButton*>(Find("Sync"));
+  ASSERT_NE(button, nullptr);
+  std::atomic<bool> stop{false};
+  std::thread writer([&] {
+    for (int i = 0; !stop.load(); ++i) host.Record(0).asBool.state = uint8_t(i & 1);
+  });
+  for (int i = 0; i < 20000; ++i) button->IsSwitched();
+  stop = true;
+  writer.join();
+  host.Record(0).asBool.state = 1;
+  EXPECT_TRUE(button->IsSwitched());
+}
+
 // More indices than the box holds between two turns of the GUI thread:
 // every control is refreshed, none is lost.
 TEST_F(PanelBehaviourTest, MoreReportsThanTheBoxHoldsRefreshEveryControl) {
