@@ -388,5 +388,76 @@ TEST_F(EditorInXvfbTest, TheVst3ViewOpensAgainAfterCloseBesideASecondInstanceAnd
   EXPECT_EQ(loop.TimerCount(), 0u);
 }
 
+// The pixels in which two pictures of one size differ.
+std::size_t Differing(const RgbImage& a, const RgbImage& b) {
+  if (a.rgb.size() != b.rgb.size()) return a.rgb.size() + b.rgb.size();
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < a.rgb.size(); i += 3) n += !std::equal(&a.rgb[i], &a.rgb[i] + 3, &b.rgb[i]);
+  return n;
+}
+
+// Values the host sets, each as its format hands them over (VST 2.4
+// setParameter; VST 3 the controller's setParamNormalized and the
+// processor's parameter changes, here in a block without samples): the
+// open editor shows each within the update period (100 ms, then the
+// delivery and the paint), and an editor opened afterwards shows the same.
+// Dry/wet and a band gain are the multiband editor's own controls, a
+// band's depth the band panel's.
+TEST_F(EditorInXvfbTest, TheEditorShowsTheValuesTheHostSetsInBothFormats) {
+  const std::int32_t parameters[] = {0, 3, 15};
+  constexpr int kWithin = 400;
+  {
+    SCOPED_TRACE("vst2");
+    Vst2Host host;
+    ASSERT_TRUE(host.Load(VELLISANT_PLUGIN_FILE)) << host.Error();
+    host.Start(48000.0, 512);
+    Vst2Editor editor(host);
+    std::string error;
+    ASSERT_TRUE(editor.Open(error)) << error;
+    RgbImage shown = Picture(editor, 500);
+    for (std::int32_t p : parameters) {
+      host.SetParameter(p, host.GetParameter(p) > 0.5f ? 0.2f : 0.8f);
+      const RgbImage now = Picture(editor, kWithin);
+      EXPECT_GT(Differing(shown, now), 0u) << host.ParameterName(p);
+      shown = now;
+    }
+    editor.Close();
+    ASSERT_TRUE(editor.Open(error)) << error;
+    EXPECT_EQ(Differing(shown, Picture(editor, 500)), 0u) << "reopened";
+  }
+  {
+    SCOPED_TRACE("vst3");
+    Vst3Host host;
+    ASSERT_TRUE(host.Open(VELLISANT_VST3_BUNDLE)) << host.Error();
+    ASSERT_TRUE(host.Create()) << host.Error();
+    host.Start(48000.0, 512);
+    Vst3RunLoop loop;
+    Vst3Editor editor(host, &loop);
+    std::string error;
+    ASSERT_TRUE(editor.Open(error)) << error;
+    const auto infos = host.Parameters();
+    RgbImage shown = Picture(editor, 500);
+    for (std::int32_t p : parameters) {
+      const vst3::ParamID id = infos[std::size_t(p)].id;
+      const double value = host.Controller()->getParamNormalized(id) > 0.5 ? 0.2 : 0.8;
+      host.Controller()->setParamNormalized(id, value);
+      Vst3ParameterChanges changes;
+      changes.Add(id, {{0, value}});
+      vst3::ProcessData data{};
+      data.processMode = vst3::kRealtime;
+      data.symbolicSampleSize = vst3::kSample32;
+      data.inputParameterChanges = &changes;
+      host.Process(data);
+      const RgbImage now = Picture(editor, kWithin);
+      EXPECT_GT(Differing(shown, now), 0u) << p;
+      shown = now;
+    }
+    editor.Close();
+    ASSERT_TRUE(editor.Open(error)) << error;
+    EXPECT_EQ(Differing(shown, Picture(editor, 500)), 0u) << "reopened";
+    editor.Close();
+  }
+}
+
 }  // namespace
 }  // namespace vellisant::tools
