@@ -36,7 +36,7 @@ TEST_F(EditorThreadsTest, TheEnabledHandlerAndTheBlocksShareTheAppliedEnabledSta
   }
   stop = true;
   audio.join();
-  EXPECT_EQ(adapter->modulators[0].appliedEnabled.Load(), 1);
+  EXPECT_EQ(uint8_t(adapter->modulators[0].appliedEnabled), 1);
 }
 
 // The effect's shape editor is made with the editor; the host's thread
