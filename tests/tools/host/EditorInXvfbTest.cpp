@@ -400,7 +400,8 @@ std::size_t Differing(const RgbImage& a, const RgbImage& b) {
 // setParameter; VST 3 the controller's setParamNormalized and the
 // processor's parameter changes, here in a block without samples): the
 // open editor shows each within the update period (100 ms, then the
-// delivery and the paint), and an editor opened afterwards shows the same.
+// delivery and the paint), an editor opened afterwards shows the same, and
+// the state saved before, loaded again, shows as it did.
 // Dry/wet and a band gain are the multiband editor's own controls, a
 // band's depth the band panel's.
 TEST_F(EditorInXvfbTest, TheEditorShowsTheValuesTheHostSetsInBothFormats) {
@@ -414,7 +415,11 @@ TEST_F(EditorInXvfbTest, TheEditorShowsTheValuesTheHostSetsInBothFormats) {
     Vst2Editor editor(host);
     std::string error;
     ASSERT_TRUE(editor.Open(error)) << error;
-    RgbImage shown = Picture(editor, 500);
+    // Loaded once first: the state's texts round a value or two.
+    const std::vector<unsigned char> state = host.GetChunk();
+    ASSERT_NE(host.SetChunk(state), 0);
+    const RgbImage first = Picture(editor, 500);
+    RgbImage shown = first;
     for (std::int32_t p : parameters) {
       host.SetParameter(p, host.GetParameter(p) > 0.5f ? 0.2f : 0.8f);
       const RgbImage now = Picture(editor, kWithin);
@@ -424,6 +429,9 @@ TEST_F(EditorInXvfbTest, TheEditorShowsTheValuesTheHostSetsInBothFormats) {
     editor.Close();
     ASSERT_TRUE(editor.Open(error)) << error;
     EXPECT_EQ(Differing(shown, Picture(editor, 500)), 0u) << "reopened";
+    // The state saved before the changes, loaded into the open editor.
+    ASSERT_NE(host.SetChunk(state), 0);
+    EXPECT_EQ(Differing(first, Picture(editor, kWithin)), 0u) << "state loaded";
   }
   {
     SCOPED_TRACE("vst3");
@@ -436,7 +444,10 @@ TEST_F(EditorInXvfbTest, TheEditorShowsTheValuesTheHostSetsInBothFormats) {
     std::string error;
     ASSERT_TRUE(editor.Open(error)) << error;
     const auto infos = host.Parameters();
-    RgbImage shown = Picture(editor, 500);
+    const std::vector<unsigned char> state = host.GetState();
+    ASSERT_EQ(host.SetState(state, 1 << 20), vst3::kResultOk);
+    const RgbImage first = Picture(editor, 500);
+    RgbImage shown = first;
     for (std::int32_t p : parameters) {
       const vst3::ParamID id = infos[std::size_t(p)].id;
       const double value = host.Controller()->getParamNormalized(id) > 0.5 ? 0.2 : 0.8;
@@ -455,6 +466,8 @@ TEST_F(EditorInXvfbTest, TheEditorShowsTheValuesTheHostSetsInBothFormats) {
     editor.Close();
     ASSERT_TRUE(editor.Open(error)) << error;
     EXPECT_EQ(Differing(shown, Picture(editor, 500)), 0u) << "reopened";
+    ASSERT_EQ(host.SetState(state, 1 << 20), vst3::kResultOk);
+    EXPECT_EQ(Differing(first, Picture(editor, kWithin)), 0u) << "state loaded";
     editor.Close();
   }
 }
