@@ -40,8 +40,8 @@ void EffectAdapter::OnModulatorEditorClosed(MOnNotifyParams& params) {
   if (params.source == nullptr) return;
   for (int32_t n = 0; n < kModulatorCount; ++n) {
     if (modulatorEditors[n] != params.source) continue;
-    modulators[n].shapeEditor = nullptr;
-    modulators[n].envelopeEditor = nullptr;
+    PublishEditorSlot(modulators[n].shapeEditor, static_cast<MControl*>(nullptr));
+    PublishEditorSlot(modulators[n].envelopeEditor, static_cast<MControl*>(nullptr));
     modulatorEditors[n] = nullptr;
   }
 }

@@ -93,8 +93,8 @@ void MAudioEffectPluginToAudioPluginAdapter::ReleaseMultiParameterEditor(int32_t
 void MAudioEffectPluginToAudioPluginAdapter::ReleaseModulatorEditor(int32_t number) {
   if (number < 0 || number >= kModulatorCount) return;
   modulatorEditors[number] = nullptr;
-  modulators[number].shapeEditor = nullptr;
-  modulators[number].envelopeEditor = nullptr;
+  PublishEditorSlot(modulators[number].shapeEditor, static_cast<MControl*>(nullptr));
+  PublishEditorSlot(modulators[number].envelopeEditor, static_cast<MControl*>(nullptr));
   modulatorEditorHolders[number].Set(nullptr, true);
 }
 

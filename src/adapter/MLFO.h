@@ -20,6 +20,7 @@
 #include "dynamics/MDynamicsProcessorFollower.h"
 #include "foundation/MList.h"
 #include "foundation/MString.h"
+#include "foundation/threads/MRelaxedAtomic.h"
 #include "plugin/MModulatorInputFilter.h"
 #include "plugin/MPluginParameter.h"
 #include "shapes/generator/MADSR.h"
@@ -143,7 +144,9 @@ class MLFO : public MParameterToEditContainer<MLFOParameter> {
                            bool clearFirst, MAudioPlugin* plugin);
 
   MPluginParameter enabledRecord;  // its state is the modulator's enabled state
-  uint8_t appliedEnabled = 0;      // the enabled state as last taken over
+  // The enabled state as last taken over: the audio thread's per-block
+  // check and the GUI thread's change handler both write it.
+  MRelaxedAtomic<uint8_t> appliedEnabled{0};
   EnvelopeSettings envelope;
   RandomizerSettings randomizer;
   double randomizerPosition = 0.0;

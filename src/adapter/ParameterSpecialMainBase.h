@@ -111,7 +111,7 @@ class ParameterSpecialBase : public ParameterSpecialMainBase {
   // The open editor, or null.
   static constexpr bool kGenerator = std::is_same_v<Object, MSignalGenerator>;
 
-  MControl* GetEditor() const noexcept { return editorRef != nullptr ? *editorRef : nullptr; }
+  MControl* GetEditor() const noexcept { return editorRef != nullptr ? ReadEditorSlot(*editorRef) : nullptr; }
   MSynchronizer* GetShapeLock() const noexcept {
     if constexpr (kGenerator) {
       return object != nullptr ? object->LockTarget : nullptr;
@@ -169,7 +169,7 @@ class ParameterSpecialBaseCustom : public ParameterSpecialMainBase {
     NotifyWrite(false, true);
   }
 
-  MControl* GetEditor() const noexcept { return editorRef != nullptr ? *editorRef : nullptr; }
+  MControl* GetEditor() const noexcept { return editorRef != nullptr ? ReadEditorSlot(*editorRef) : nullptr; }
   static constexpr bool kGenerator = std::is_same_v<Object, MSignalGenerator>;
 
   MSynchronizer* GetShapeLock() const noexcept { return shapeLock; }

@@ -305,7 +305,7 @@ class MModulationPluginBase : public MAudioEffectPlugin {
   void ReleaseEditorPanel(MPluginEditorAreas& /*areas*/) override {
     MLockGuard guard(lockRef);
     editorPanel = nullptr;
-    shapeEditor = nullptr;
+    PublishEditorSlot(shapeEditor, static_cast<MControl*>(nullptr));
   }
   void OnShapeChanged(double a, double b, double c) {
     ShapeEdited(a, b, c);
@@ -485,7 +485,8 @@ class MModulationPluginBase : public MAudioEffectPlugin {
                                           "however you want to start with current synced speed."),
                         &OnSetRateClicked, this);
   }
-  // The shape editor in the own area; its pointer is published under the lock.
+  // The shape editor in the own area; its pointer is published under the
+  // lock, and atomically for the threads that set parameters.
   void AddShapeEditor(MPluginEditorAreas& areas) {
     MModulationPanelServices* services = MModulationPanelServices::Installed();
     if (services == nullptr || areas.own == nullptr) return;
@@ -495,7 +496,7 @@ class MModulationPluginBase : public MAudioEffectPlugin {
         areas.own, "signaleditor", shape->GetObject(), EditorMode(), editorOption,
         TranslateText("<name>Signal graph</name> defines low frequency oscillator shape."), &OnShapeChangedThunk, this);
     MLockGuard guard(lockRef);
-    shapeEditor = editor;
+    PublishEditorSlot(shapeEditor, editor);
   }
 
   static void OnMIDIResetClicked(void* context) { static_cast<MModulationPluginBase*>(context)->OpenMIDIResetEditor(); }

@@ -325,9 +325,11 @@ void MultiBandAdapter::OnBandValueReset(int32_t band) {
 void MultiBandAdapter::OnBandParameterChanged(MOnNotifyParams&) { bands_.OnBandParameterChanged(); }
 
 void MultiBandAdapter::OnBandParameterEditorUpdate(MOnNotifyParams&) {
-  // The band graph repaints from the records when the band editor exists.
   // On the GUI thread: a limit the host moved while linear phase is active
-  // gets its kernels here, whether or not an editor is open.
-  CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::OnBandParameterEditorUpdate",
-              [&] { bands_.ServiceLinearPhaseRedesign(); });
+  // gets its kernels here, whether or not an editor is open; the band graph
+  // draws from the records, so a repaint shows what the host set.
+  CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::OnBandParameterEditorUpdate", [&] {
+    bands_.ServiceLinearPhaseRedesign();
+    InvalidateBandEditor();
+  });
 }

@@ -16,7 +16,7 @@ MPluginHost::~MPluginHost() {
 int64_t MPluginHost::Dispatch(int32_t command, MPluginCallArgs& args) {
   if (command == MPlugin::HostCommandQuery) return static_cast<int32_t>(HostQuery(args.GetValue(0)));
   if (command < 1 || command > kCallbackCount) return -1;
-  Callback callback = callbacks[command - 1];
+  Callback callback = callbacks[command - 1].load(std::memory_order_acquire);
   if (callback != nullptr) {
     const int32_t second = command == MPlugin::HostCommandParameterChanged ? args.GetInt32(0) : command;
     callback(this, second, args);

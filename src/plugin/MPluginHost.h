@@ -12,13 +12,16 @@
 //   anything else: -1
 //
 // Threads: the plug-in sends host commands from the GUI and the audio
-// thread; callbacks run on the sender's thread.
+// thread; callbacks run on the sender's thread. The callbacks are set on
+// the GUI thread while the audio thread may dispatch, hence atomic.
 
 #include "foundation/MAttachedDataTable.h"
 #include "foundation/MString.h"
 #include "foundation/threads/MEvent.h"
+#include "plugin/MHostReports.h"
 #include "plugin/MPluginCallArgs.h"
 
+#include <atomic>
 #include <cstdint>
 
 class MPluginSystem;
@@ -62,10 +65,12 @@ class MPluginHost : public MEventTarget {
   MString libraryPath;
   void* library = nullptr;
   uint8_t editorPanelOpen = 0;
-  Callback callbacks[kCallbackCount] = {};  // commands 1 to 7
-  MPluginInfo* info = nullptr;              // from command 2
+  std::atomic<Callback> callbacks[kCallbackCount] = {};  // commands 1 to 7
+  MPluginInfo* info = nullptr;                           // from command 2
   MString name;
   MPluginSystem* owner = nullptr;  // set only when creation completed
   // Other objects' data under four-character keys (the panel: "EdPt").
   MAttachedDataTable<8> attachedData;
+  // Commands 2 and 3 waiting for the parameter panel (GUI thread).
+  MHostReports reports;
 };

@@ -201,6 +201,18 @@ class MPluginParameter {
   void DeleteAttachment() noexcept;
 };
 
+// An editor slot (the owner's field that holds an object's open editor):
+// the GUI thread publishes the editor, and the threads that set parameters
+// read it to decide whether a refresh is asked for.
+template <class T>
+T* ReadEditorSlot(T*& slot) noexcept {
+  return std::atomic_ref<T*>(slot).load(std::memory_order_acquire);
+}
+template <class T>
+void PublishEditorSlot(T*& slot, T* editor) noexcept {
+  std::atomic_ref<T*>(slot).store(editor, std::memory_order_release);
+}
+
 class MPluginSpecialParameter {
  public:
   enum Type : int32_t {

@@ -1,6 +1,9 @@
 #include "effect/OndrelAudioEffectPlugin.h"
+#include "foundation/threads/MEventProcessor.h"
 #include "modulation/MAudioEffectPluginHost.h"
 #include "multiband/MAudioEffectPluginToAudioPluginMultiBandAdapter.h"
+#include "multiband/MMultiBandBandEditor.h"
+#include "plugin/MAudioPluginAutomationAdapter.h"
 #include "plugin/MPlugin.h"
 #include "streams/module/MModuleInstance.h"
 #include "streams/xml/MXMLItem.h"
@@ -257,4 +260,46 @@ TEST_F(MultiBandTest, AnAutomatedLimitUnderLinearPhaseIsRedesignedByTheUpdateNot
   adapter->SetParameter(9, 0.7, false);
   adapter->ServiceDeferredWork();
   EXPECT_FALSE(bands.LinearPhaseRedesignPending());
+}
+
+namespace {
+
+// Counts the repaints the multiband layer asks of its band editor.
+class CountingBandEditor : public MMultiBandBandEditor {
+ public:
+  void InitBandGraph() override {}
+  void SelectBand(int32_t) override {}
+  void OnBandChange(int32_t, int32_t) override {}
+  void InvalidateBandEditor() override { ++repaints; }
+  static inline int repaints = 0;
+};
+
+}  // namespace
+
+// A band gain or limit the host sets reaches the GUI through the editor
+// update queue; the band graph, which draws from the records, is repainted.
+TEST_F(MultiBandTest, ABandGainOrLimitTheHostSetsRepaintsTheBandGraph) {
+  MMultiBandBandEditor::Factory saved = MMultiBandBandEditor::Installed();
+  MMultiBandBandEditor::Installed() = [](MultiBandAdapter&) -> std::unique_ptr<MMultiBandBandEditor> {
+    return std::make_unique<CountingBandEditor>();
+  };
+  Make();
+  MMultiBandBandEditor::Installed() = saved;
+  Start();
+  for (const char* name : {"Band gain 1", "Band limit 1"}) {
+    SCOPED_TRACE(name);
+    const int32_t index = adapter->FindParameterByExactName(MString(name));
+    ASSERT_GE(index, 0);
+    int32_t local = 0;
+    MAudioPlugin::AutomationAdapter* block = adapter->FindAutomationAdapter(index, local);
+    ASSERT_NE(block, nullptr);
+    const int32_t pending = adapter->GetPendingUpdateCount();
+    adapter->SetParameter(index, 0.3, false);
+    EXPECT_EQ(adapter->GetPendingUpdateCount(), pending + 1);
+    // What the update thread's delivery does on the GUI thread.
+    CountingBandEditor::repaints = 0;
+    block->NotifyValueChanged();
+    GetGlobalEventProcessor().ProcessPendingEvents();
+    EXPECT_GE(CountingBandEditor::repaints, 1);
+  }
 }

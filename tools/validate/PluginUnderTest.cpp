@@ -1,10 +1,14 @@
 #include "validate/PluginUnderTest.h"
 
+#include "host/Vst2Editor.h"
 #include "host/Vst2Host.h"
+#include "host/Vst3Editor.h"
 #include "host/Vst3Host.h"
 
 #include <algorithm>
 #include <array>
+#include <exception>
+#include <memory>
 #include <mutex>
 
 namespace vellisant::validate {
@@ -41,7 +45,10 @@ class Vst2PluginUnderTest final : public PluginUnderTest {
     host_.Start(sampleRate, maxBlock);
   }
   void Stop() override { host_.Suspend(); }
-  void Close() override { host_.Unload(); }
+  void Close() override {
+    CloseEditor();
+    host_.Unload();
+  }
 
   std::string Name() override { return host_.Identity().effectName; }
   std::string Vendor() override { return host_.Identity().vendor; }
@@ -67,9 +74,28 @@ class Vst2PluginUnderTest final : public PluginUnderTest {
   std::vector<unsigned char> SaveState() override { return host_.GetChunk(); }
   bool LoadState(const std::vector<unsigned char>& state) override { return host_.SetChunk(state) != 0; }
 
+  bool OpenEditor(std::string& error) override {
+    CloseEditor();
+    auto editor = std::make_unique<tools::Vst2Editor>(host_);
+    // Without a display the host window cannot be made.
+    try {
+      if (!editor->Open(error)) return false;
+    } catch (const std::exception& e) {
+      error = e.what();
+      return false;
+    }
+    editor_ = std::move(editor);
+    return true;
+  }
+  void PumpEditor(int ms) override {
+    if (editor_ != nullptr) editor_->Pump(ms);
+  }
+  void CloseEditor() override { editor_.reset(); }
+
  private:
   std::string path_;
   Vst2Host host_;
+  std::unique_ptr<tools::Vst2Editor> editor_;
   std::int32_t inputs_ = 2;
   std::vector<float> silence_;
 };
@@ -146,7 +172,10 @@ class Vst3PluginUnderTest final : public PluginUnderTest {
     host_.Start(sampleRate, maxBlock);
   }
   void Stop() override { host_.Stop(); }
-  void Close() override { host_.Close(); }
+  void Close() override {
+    CloseEditor();
+    host_.Close();
+  }
 
   std::string Name() override {
     const auto info = host_.FactoryInfo();
@@ -224,9 +253,29 @@ class Vst3PluginUnderTest final : public PluginUnderTest {
     return host_.SetState(state, 1000) == vst3::kResultOk;
   }
 
+  bool OpenEditor(std::string& error) override {
+    CloseEditor();
+    auto editor = std::make_unique<tools::Vst3Editor>(host_, &loop_);
+    // Without a display the host window cannot be made.
+    try {
+      if (!editor->Open(error)) return false;
+    } catch (const std::exception& e) {
+      error = e.what();
+      return false;
+    }
+    editor_ = std::move(editor);
+    return true;
+  }
+  void PumpEditor(int ms) override {
+    if (editor_ != nullptr) editor_->Pump(ms);
+  }
+  void CloseEditor() override { editor_.reset(); }
+
  private:
   std::string path_;
   Vst3Host host_;
+  tools::Vst3RunLoop loop_;
+  std::unique_ptr<tools::Vst3Editor> editor_;
   std::vector<vst3::ParamID> ids_;
   bool sidechain_ = false;
   std::vector<float> silenceL_, silenceR_;

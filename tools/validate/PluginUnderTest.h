@@ -6,7 +6,8 @@
 //
 // Threads: Process is the audio thread's; SetParameter may come from one
 // other thread at the same time (that is how hosts automate); everything
-// else from the thread that made the instance.
+// else from the thread that made the instance, which is also the GUI
+// thread of an open editor.
 
 #include <cstdint>
 #include <memory>
@@ -49,6 +50,15 @@ class PluginUnderTest {
 
   virtual std::vector<unsigned char> SaveState() = 0;
   virtual bool LoadState(const std::vector<unsigned char>& state) = 0;
+
+  // The editor in a host window on the X display that DISPLAY names, as
+  // the format's hosts open it; false with the reason when it does not
+  // open. Pump runs the host's GUI loop for `ms` (idle calls, the run loop,
+  // the window's events); Close takes the editor down. Both do nothing
+  // while no editor is open. From the thread that made the instance.
+  virtual bool OpenEditor(std::string& error) = 0;
+  virtual void PumpEditor(int ms) = 0;
+  virtual void CloseEditor() = 0;
 };
 
 std::unique_ptr<PluginUnderTest> MakePluginUnderTest(Format format, const std::string& path);

@@ -13,15 +13,23 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <numeric>
+#include <poll.h>
 #include <pthread.h>
 #include <sched.h>
 #include <set>
+#include <signal.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace vellisant::validate {
 namespace {
@@ -544,7 +552,10 @@ void WaitUntilOtherThreadsRest(std::chrono::milliseconds limit) {
 // the sinc reader and up-sampling by 2 make the blocks as costly as they
 // get. The same number of blocks without automation and loads gives the
 // block time to compare with.
-StressFigures RunStress(PluginUnderTest& plugin, std::int32_t block, double seconds, std::mt19937& random) {
+// With `editor`, the instance's editor is open and its thread runs the
+// host's GUI loop between the loads, as a host's GUI thread does.
+StressFigures RunStress(PluginUnderTest& plugin, std::int32_t block, double seconds, std::mt19937& random,
+                        bool editor = false) {
   StressFigures figures;
   figures.block = block;
   plugin.Start(48000.0, block);
@@ -666,6 +677,10 @@ StressFigures RunStress(PluginUnderTest& plugin, std::int32_t block, double seco
       busyLoads.push_back(took);
       loadEnds.push_back(std::chrono::steady_clock::now());
     }
+    if (editor) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(next - std::chrono::steady_clock::now());
+      plugin.PumpEditor(int(std::max<std::int64_t>(1, left.count())));
+    }
     std::this_thread::sleep_until(next);
   }
   audio.join();
@@ -748,6 +763,76 @@ TEST_F(Validation, StressOfAutomationAndStateLoadsWhileAudioRuns) {
     EXPECT_LE(f.silencedInLoads, f.loads) << "block " << block;
     EXPECT_LE(f.loadRatio, 5.0) << "block " << block;
   }
+}
+
+// A virtual X server of this process's own for the editor (DISPLAY points
+// at it from then on); empty when it runs, else why not.
+std::string StartVirtualDisplay() {
+  static std::string problem = [] {
+    int fds[2];
+    if (::pipe(fds) != 0) return std::string("no pipe for Xvfb");
+    ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    const std::string fd = std::to_string(fds[1]);
+    // The product's editor is wider than 1280 pixels.
+    const char* argv[] = {"Xvfb",         "-displayfd", fd.c_str(), "-screen", "0",
+                          "1600x1200x24", "-nolisten",  "tcp",      nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    static pid_t server = 0;
+    const int spawned = posix_spawnp(&server, "Xvfb", &actions, nullptr, const_cast<char* const*>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    if (spawned != 0) {
+      ::close(fds[0]);
+      return std::string("Xvfb could not be started (Debian package xvfb)");
+    }
+    // Xvfb writes its display number once it accepts connections.
+    std::string number;
+    pollfd p = {fds[0], POLLIN, 0};
+    char c = 0;
+    while (::poll(&p, 1, 30000) == 1 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    ::close(fds[0]);
+    if (number.empty()) return std::string("Xvfb gave no display number");
+    ::setenv("DISPLAY", (":" + number).c_str(), 1);
+    std::atexit([] {
+      ::kill(server, SIGTERM);
+      ::waitpid(server, nullptr, 0);
+    });
+    return std::string();
+  }();
+  return problem;
+}
+
+// The stress above with the editor open in a host window, its GUI loop run
+// by the instance's thread between the loads: the audio thread allocates
+// nothing and waits for no lock, in either format, while the editor follows
+// the automation and the loads.
+TEST_F(Validation, StressOfAutomationAndStateLoadsWithTheEditorOpen) {
+  const std::string problem = StartVirtualDisplay();
+  if (!problem.empty()) {
+    const char* ci = std::getenv("CI");
+    if (ci != nullptr && std::string(ci) == "true") FAIL() << problem;
+    GTEST_SKIP() << problem;
+  }
+  auto plugin = Make();
+  ASSERT_NE(plugin, nullptr);
+  std::string error;
+  ASSERT_TRUE(plugin->OpenEditor(error)) << error;
+  plugin->PumpEditor(200);
+  const double seconds = CurrentSettings().strict ? 15.0 : CurrentSettings().quick ? 1.0 : 4.0;
+  const StressFigures f = RunStress(*plugin, 64, seconds, random, true);
+  PrintStress(f);
+  EXPECT_EQ(f.bad, "");
+  EXPECT_EQ(f.allocations, 0);
+  EXPECT_EQ(f.failedLoads, 0);
+  EXPECT_GT(f.changes, 0);
+  EXPECT_GT(f.loads, 0);
+  if (LockWaitProbe::Available()) {
+    EXPECT_EQ(f.waits, 0);
+  }
+  plugin->CloseEditor();
 }
 
 TEST_F(Validation, LatencyMatchesTheDelayOfAnImpulse) {

@@ -13,6 +13,7 @@
 #include "windowing/MWindowSystem.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -149,7 +150,7 @@ void MButton::AdjustContent(MContentRef* content) {
 MContentRef MButton::GetContent() {
   MSynchronizationGuard guard(Lock(), kShared);
   MLockGuard lock(contentLock_);
-  if (buttonFlags.hasSwitchedContent && *switchedLink.target) return switchedContent;
+  if (buttonFlags.hasSwitchedContent && LinkedState()) return switchedContent;
   return content_;
 }
 
@@ -167,9 +168,15 @@ void MButton::SetSwitchedContent(const MContentRef& content) {
 
 // --- switching ----------------------------------------------------------------------------------
 
+// The linked state may be a parameter record's, which other threads (the
+// host's automation) write atomically: read it the same way.
+bool MButton::LinkedState() const noexcept {
+  return std::atomic_ref<bool>(*switchedLink.target).load(std::memory_order_relaxed);
+}
+
 bool MButton::IsSwitched() {
   MSynchronizationGuard guard(Lock(), kShared);
-  return radioGroup != nullptr ? *radioGroup == switchedValue : *switchedLink.target;
+  return radioGroup != nullptr ? *radioGroup == switchedValue : LinkedState();
 }
 
 bool MButton::ShowsPressed() { return IsSwitched() || buttonFlags.mousePressed || buttonFlags.keyPressed; }
@@ -186,8 +193,8 @@ void MButton::SetSwitchedLink(const MValueLink<bool>& link) {
 void MButton::SetSwitched(bool on) {
   MSynchronizationGuard guard(Lock(), kShared);
   if (radioGroup == nullptr) {
-    if (*switchedLink.target == on) return;
-    *switchedLink.target = on;
+    if (LinkedState() == on) return;
+    std::atomic_ref<bool>(*switchedLink.target).store(on, std::memory_order_relaxed);
     switchedLink.hasValue = true;
     Invalidate();
     return;

@@ -136,6 +136,8 @@ class MButton : public MControlContent {
 
  private:
   void InitButton(const Handler& handler);
+  // The state the switched link points at, read atomically.
+  bool LinkedState() const noexcept;
 };
 
 // Repeats its click while held by the mouse or by Enter: at once, then

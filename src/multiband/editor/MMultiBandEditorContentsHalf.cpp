@@ -1,5 +1,6 @@
 #include "multiband/editor/MMultiBandEditorContentsHalf.h"
 
+#include "adapter/ParameterMainBase.h"
 #include "adapter/editor/MAdapterEditorContentsHalf.h"
 #include "adapter/editor/MMultiParameterButtons.h"
 #include "controls/buttons/MButton.h"
@@ -503,6 +504,20 @@ void Half::BindValueControl(MPluginParameterValue& value, MControl& control) {
   control.attachedData.Set(kKey, MTaggedValue::FromBorrowed(&value));
   MGlobalLockGuard lock;
   control.changed.AddHandler(this, &Half::OnValueControlChanged);
+  // A value the host sets reaches the control through the editor update
+  // queue, which serves only wrappers whose event has a handler. Once per
+  // wrapper however often the editor is built; the connection ends with
+  // either object.
+  if (auto* wrapper = dynamic_cast<ParameterBaseCustom*>(value.automation)) {
+    wrapper->changeEvent.RemoveHandler(this);
+    wrapper->changeEvent.AddHandler(this, &Half::OnValueAutomated);
+  }
+}
+
+void Half::OnValueAutomated(MOnNotifyParams& params) {
+  for (MPluginParameterValue* value : {&dryWet, &inputGain, &outputGain})
+    if (value->control != nullptr && value->automation != nullptr && params.source == value->automation)
+      value->control->Refresh();
 }
 
 void Half::OnValueControlChanged(MOnNotifyParams& params) {

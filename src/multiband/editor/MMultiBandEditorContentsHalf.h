@@ -77,11 +77,15 @@ class MMultiBandEditorContentsHalf final : public MEventTarget, public MMultiBan
   // A bound value control changed: its record's automation to the host,
   // then the band-change hook with (-1, -1).
   void OnValueControlChanged(MOnNotifyParams& params);
+  // The host set a bound value (its wrapper's change event, GUI thread):
+  // the control shows it.
+  void OnValueAutomated(MOnNotifyParams& params);
   // A band panel's notification: the band-change hook with its band.
   void OnBandPanelNotify(MOnPluginParameterChangeParams& params);
   void OnAutoButton(MOnClickParams& params);
   // Binds the control to the value: its changes reach the handler above,
-  // the control carries the value under key 0.
+  // the control carries the value under key 0, and the value's wrapper
+  // tells OnValueAutomated of the host's changes.
   void BindValueControl(MPluginParameterValue& value, MControl& control);
 
   // Shows band b's panel; only the meters of the first `count` bands.

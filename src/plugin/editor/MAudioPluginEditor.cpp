@@ -2,6 +2,7 @@
 
 #include "foundation/MException.h"
 #include "foundation/threads/MERWLock.h"
+#include "plugin/editor/MPluginParameters.h"
 #include "windowing/MWindowSystem.h"
 #include "windowing/MWindows.h"
 
@@ -55,6 +56,9 @@ void MAudioPlugin::MEditor::ExternalHook(Point, Point newSize) {
 }
 
 void MAudioPlugin::MEditor::OnTimer() {
+  // What the plug-ins reported from other threads, the audio thread's
+  // reports among them, reaches their panels here.
+  MPluginParameters::DeliverAllHostReports();
   if (plugin_ == nullptr) return;
   // A drag's gesture ends at the release, wherever the button went up.
   plugin_->EndReleasedEditGestures();

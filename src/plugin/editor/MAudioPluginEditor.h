@@ -46,7 +46,8 @@ class MAudioPlugin::MEditor : public MControl, public MPluginEditorView, public 
   void UpdateStyle() override;
   // Passes the new size to the host adapter of the plug-in.
   void ExternalHook(Point oldSize, Point newSize) override;
-  // While the editor is open: the plug-in's ProcessUpdate.
+  // The parameter panels' waiting host reports, then, while the editor is
+  // open, the plug-in's ProcessUpdate.
   void OnTimer() override;
   void Update() override;
 

@@ -31,8 +31,6 @@ MPluginParameters::MPluginParameters(MControl* parent, const MString& id, bool f
   layoutSwitch = new MLayoutSwitch(this);
   if (scroller != nullptr) layoutSwitch->AppendControl(*scroller);
   layoutSwitch->AppendControl(*fillContainer);
-  parameterChangedEvent.AddHandler(this, &MPluginParameters::OnParameterChangedEvent);
-  allParametersChangedEvent.AddHandler(this, &MPluginParameters::OnAllParametersChanged);
 }
 
 MPluginParameters::~MPluginParameters() { Clear(); }
@@ -65,11 +63,16 @@ void MPluginParameters::SetPlugin(MPluginHost* newHost, bool advanced) {
         else
           host->attachedData.Set(kHostKey, MTaggedValue::FromBorrowed(this));
         if (!advanced) {
+          // What was reported before the panel showed it, the build shows.
+          host->reports.Clear();
           host->callbacks[MPlugin::HostCommandAllParametersChanged - 1] = &HostAllChangedCallback;
           host->callbacks[MPlugin::HostCommandParameterChanged - 1] = &HostParameterChangedCallback;
         }
       }
-      if (!advanced) host->OpenEditorPanel(editorPanelAreas);
+      if (!advanced) {
+        ShownPanels().Add(this);
+        host->OpenEditorPanel(editorPanelAreas);
+      }
     }
     GetRootControl()->RebuildTraversalList();
     MContainer* holder = GetContentHolder();
@@ -98,7 +101,12 @@ bool MPluginParameters::Clear() {
   if (host == nullptr) return false;
   // Only the main panel opened the plug-in's editor panel and installed the
   // callbacks; the advanced panel leaves them to it.
-  if (isAdvancedPanel == 0) host->CloseEditorPanel(editorPanelAreas);
+  if (isAdvancedPanel == 0) {
+    MList<MPluginParameters*>& shown = ShownPanels();
+    for (int32_t i = shown.GetCount() - 1; i >= 0; --i)
+      if (shown[i] == this) shown.RemoveAt(i);
+    host->CloseEditorPanel(editorPanelAreas);
+  }
   const bool focusLost = GetContentHolder()->DeleteChildren(0);
   parametersContainer = nullptr;
   editorPanelAreas = {};
@@ -108,7 +116,7 @@ bool MPluginParameters::Clear() {
       host->callbacks[MPlugin::HostCommandAllParametersChanged - 1] = nullptr;
       host->callbacks[MPlugin::HostCommandParameterChanged - 1] = nullptr;
     }
-    // A report already under way finds no panel.
+    // The host carries the panel no more.
     if (MTaggedValue* attached = host->attachedData.Get(kHostKey); attached && attached->GetPointer() == this)
       host->attachedData.Remove(kHostKey);
   }
@@ -147,13 +155,6 @@ namespace {
 // a change in one shows in the other.
 bool InBothPanels(const MPluginParameter& record) noexcept {
   return record.HasFlag(MPluginParameter::FlagInMainPanel) == record.HasFlag(MPluginParameter::FlagInAdvancedWindow);
-}
-
-// The panel the host carries, read under the global lock that Clear takes
-// to take it away.
-MPluginParameters* AttachedPanel(MPluginHost& host) noexcept {
-  const MTaggedValue* attached = host.attachedData.Get(MPluginParameters::kHostKey);
-  return attached != nullptr ? static_cast<MPluginParameters*>(attached->GetPointer()) : nullptr;
 }
 
 }  // namespace
@@ -204,28 +205,52 @@ void MPluginParameters::UpdateParameterStates() {
   if (captionsChanged) Invalidate();
 }
 
+// Any thread, the audio thread among them: only the host's report box and
+// the update request, neither of which locks or allocates.
 int64_t MPluginParameters::HostAllChangedCallback(MPluginHost* host, int32_t, MPluginCallArgs&) {
   if (host == nullptr) return 0;
-  bool posted = false;
-  {
-    MGlobalLockGuard lock;
-    if (MPluginParameters* panel = AttachedPanel(*host))
-      posted = panel->allParametersChangedEvent.Post(MOnNotifyParams{nullptr, panel});
-  }
+  host->reports.ReportAllChanged();
   RequestUpdate();
-  return posted ? 1 : 0;
+  return 1;
 }
 
 int64_t MPluginParameters::HostParameterChangedCallback(MPluginHost* host, int32_t index, MPluginCallArgs&) {
   if (host == nullptr) return 0;
-  bool posted = false;
-  {
-    MGlobalLockGuard lock;
-    if (MPluginParameters* panel = AttachedPanel(*host))
-      posted = panel->parameterChangedEvent.Post(MOnItemParams<int32_t>{nullptr, panel, index});
-  }
+  host->reports.ReportChanged(index);
   RequestUpdate();
-  return posted ? 1 : 0;
+  return 1;
+}
+
+// GUI thread.
+void MPluginParameters::DeliverHostReports() {
+  if (host == nullptr || isAdvancedPanel != 0) return;
+  MHostReports& reports = host->reports;
+  if (reports.TakeAllChanged()) {
+    MOnNotifyParams all{nullptr, this};
+    OnAllParametersChanged(all);
+  }
+  const int32_t count = host->info != nullptr ? host->info->parameterCount : 0;
+  const bool every = reports.TakeChanged([&](int32_t index) {
+    MOnItemParams<int32_t> one{nullptr, this, index};
+    OnParameterChangedEvent(one);
+  });
+  if (!every) return;
+  for (int32_t index = 0; index < count; ++index) {
+    MOnItemParams<int32_t> one{nullptr, this, index};
+    OnParameterChangedEvent(one);
+  }
+}
+
+// GUI thread: a refresh may rebuild a panel, so each panel is looked up
+// again after the one before it.
+void MPluginParameters::DeliverAllHostReports() {
+  MList<MPluginParameters*>& panels = ShownPanels();
+  for (int32_t i = 0; i < panels.GetCount(); ++i) panels[i]->DeliverHostReports();
+}
+
+MList<MPluginParameters*>& MPluginParameters::ShownPanels() {
+  static MList<MPluginParameters*> panels;
+  return panels;
 }
 
 void MPluginParameters::OnControlValueChanged(MOnNotifyParams& params) {

@@ -18,9 +18,11 @@
 // UpdateParameterControl, the build and the all-changed handler, shared in
 // the group-switch and action handlers.
 //
-// Threads: GUI thread. The plug-in may report changes from any thread: the
-// host callbacks only post the refresh and request an update, and the
-// refresh itself runs when the GUI thread delivers the event.
+// Threads: GUI thread. The plug-in may report changes from any thread, the
+// audio thread among them: the host callbacks only leave the report in the
+// host's report box and request an update, without a lock or an
+// allocation; the editor's timer has every shown panel take its host's
+// reports and refresh on the GUI thread (DeliverAllHostReports).
 
 #include "controls/content/MPanel.h"
 #include "foundation/MAttachedDataTable.h"
@@ -92,20 +94,26 @@ class MPluginParameters : public MPanel {
   MCaptionButton* GetCaptionButton(int32_t index) const noexcept { return captionButtons.Find(index); }
 
   // --- handlers --------------------------------------------------------------------
-  // Host command 3 delivered on the GUI thread: the parameter's control
-  // (the whole parameters container for a negative index), then
+  // Host command 3 taken on the GUI thread: the parameter's control (the
+  // whole parameters container for a negative index), then
   // OnParameterChanged, in this panel and its advanced panel.
   void OnParameterChangedEvent(MOnItemParams<int32_t>& params);
-  // Host command 2 delivered: UpdateParameterStates of this panel and its
+  // Host command 2 taken: UpdateParameterStates of this panel and its
   // advanced panel.
   void OnAllParametersChanged(MOnNotifyParams& params);
+  // GUI thread: the main panel takes its host's waiting reports and runs
+  // the two handlers above for them (every parameter when the box ran out
+  // of slots).
+  void DeliverHostReports();
+  // GUI thread: DeliverHostReports of every main panel that shows a host.
+  static void DeliverAllHostReports();
   // The group switches and the records' enabled flags, as a preset load may
   // have left them: every group's children-enabled flag from its switch,
   // every control's enabled state (repainted, its label along, the focus
   // passed on from one that becomes disabled) and every caption button's
   // enabled flag from its record's.
   void UpdateParameterStates();
-  // Any thread: the callbacks of host commands 2 and 3.
+  // Any thread, never blocking: the callbacks of host commands 2 and 3.
   static int64_t HostAllChangedCallback(MPluginHost* host, int32_t command, MPluginCallArgs& args);
   static int64_t HostParameterChangedCallback(MPluginHost* host, int32_t index, MPluginCallArgs& args);
   // The value-changed notification of every bound control: a text
@@ -136,9 +144,6 @@ class MPluginParameters : public MPanel {
   MParameterBindingTable<MControl, 32> parameterControls;
   MParameterBindingTable<MCaptionButton, 8> captionButtons;
   MList<GroupSwitch> groupSwitches;
-  // Internal: carry host commands 3 (the index) and 2 to the GUI thread.
-  MEvent<MOnItemParams<int32_t>, MHandlerNoAdditionals> parameterChangedEvent;
-  MEvent<MOnNotifyParams, MHandlerNoAdditionals> allParametersChangedEvent;
   // Posted after the user changed a parameter in the panel: source the
   // panel, word1 the control or caption button, word2 the parameter index.
   MEvent<MOnPluginParameterChangeParams, MHandlerNoAdditionals> changeEvent;
@@ -150,6 +155,8 @@ class MPluginParameters : public MPanel {
   void SendParameterChanged(int32_t index);
   void PostChange(MObject* sender, int32_t index);
   static void RequestUpdate() noexcept;
+  // The main panels that show a host, in the order they began to.
+  static MList<MPluginParameters*>& ShownPanels();
 };
 
 // The parameter index a control or caption button carries, or -1.

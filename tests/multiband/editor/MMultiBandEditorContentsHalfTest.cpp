@@ -11,6 +11,7 @@
 #include "controls/buttons/MButton.h"
 #include "controls/buttons/MCaptionButton.h"
 #include "controls/buttons/MCheckBox.h"
+#include "controls/content/MControlContent.h"
 #include "controls/values/MControlValue.h"
 #include "dialogs/DialogFixture.h"
 #include "dialogs/MMessageDialogWindow.h"
@@ -594,6 +595,46 @@ TEST_F(MultiBandEditorTest, EveryBandPanelAndGlobalControlReportsItsOwnParameter
     EXPECT_DOUBLE_EQ(host.sent.back().second, plugin->GetParameter(listed)) << name;
   }
   plugin->hostAdapter = nullptr;
+}
+
+// The host sets the global values from a thread of its own while the
+// editor is open: within the update period (100 ms) and its delivery the
+// controls show them, and so does an editor opened afterwards.
+TEST_F(MultiBandEditorTest, TheGlobalControlsShowTheValuesTheHostSets) {
+  ASSERT_NE(OpenEditor(), nullptr);
+  Half& body = Body();
+  const auto shown = [](const MPluginParameterValue& value) {
+    auto* control = dynamic_cast<MControlContent*>(value.control);
+    return control != nullptr ? Text(control->GetContent().GetData().GetText()) : std::string("<none>");
+  };
+  struct Case {
+    const char* name;
+    MPluginParameterValue Half::*value;
+    double set;
+    const char* text;
+  } cases[] = {
+      {"Dry/wet", &Half::dryWet, 0.25, "25.0%"},
+      {"Input gain", &Half::inputGain, 0.75, "+12.00 dB"},
+      {"Output gain", &Half::outputGain, 0.25, "-12.00 dB"},
+  };
+  std::thread host([&] {
+    for (const Case& c : cases) plugin->SetParameter(plugin->FindParameterByExactName(MString(c.name)), c.set, false);
+  });
+  host.join();
+  const auto all = [&] {
+    for (const Case& c : cases)
+      if (shown(body.*c.value) != c.text) return false;
+    return true;
+  };
+  for (int waited = 0; waited < 1000 && !all(); waited += 10) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    gSystem->PumpMessages();
+    Deliver();
+  }
+  for (const Case& c : cases) EXPECT_EQ(shown(body.*c.value), c.text) << c.name;
+  plugin->DestroyEditor();
+  ASSERT_NE(OpenEditor(), nullptr);
+  for (const Case& c : cases) EXPECT_EQ(shown(Body().*c.value), c.text) << c.name << ", reopened";
 }
 
 // --- band panel commands -----------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "plugin/AudioPluginTestSupport.h"
 #include "plugin/editor/MAudioPluginEditor.h"
 #include "plugin/editor/MPluginEditorHalf.h"
+#include "plugin/editor/ParameterPanelFixture.h"
 #include "streams/module/MModuleInstance.h"
 #include "streams/xml/MXMLItem.h"
 #include "support/TempHome.h"
@@ -558,6 +559,29 @@ TEST_F(EditorTest, TheTimerTicksProcessUpdateWhileTheEditorIsOpenUntilItIsDestro
   plugin.DestroyEditor();
   Tick(10 * MAudioPlugin::MEditor::kTimerPeriodMs);
   EXPECT_EQ(plugin.updateTicks.size(), 2u);
+}
+
+// A plug-in's report from another thread (the audio thread's among them)
+// waits in its host; the editor's next tick shows it in the panel.
+TEST_F(EditorTest, TheTimerHandsTheReportsOfPluginsToTheirParameterPanels) {
+  EditorPlugin plugin;
+  ASSERT_TRUE(plugin.CreateEditor());
+  plugin.PrepareEditor();
+  gSystem->PumpMessages();
+  plugin.Editor().OpenWindow();
+  vellisant::test::FakeHost host;
+  host.SetRecords({vellisant::test::Float("A", 0, 1, 0)});
+  auto* panel = new MPluginParameters(&plugin.Editor(), MString("parameters"), false, false);
+  panel->SetPlugin(&host, false);
+  MControl* a = panel->GetParameterControl(0);
+  ASSERT_NE(a, nullptr);
+  host.Record(0).flags.Clear(MPluginParameter::FlagEnabled);
+  std::thread([&] { host.Report(MPlugin::HostCommandAllParametersChanged); }).join();
+  Tick(MAudioPlugin::MEditor::kTimerPeriodMs - 1);
+  EXPECT_TRUE(a->flags.enabled);
+  Tick(1);
+  EXPECT_FALSE(a->flags.enabled);
+  delete panel;
 }
 
 TEST_F(EditorTest, DestroyingThePluginDeletesTheEditorBeforeTheBlocks) {

@@ -10,12 +10,16 @@
 #include "controls/buttons/MCaptionButton.h"
 #include "controls/edit/MEdit.h"
 #include "controls/values/MControlValue.h"
+#include "foundation/threads/MLock.h"
+#include "plugin/MHostReports.h"
 #include "plugin/MPluginParameterStorage.h"
 #include "plugin/editor/ParameterPanelFixture.h"
 #include "streams/xml/MXMLItem.h"
+#include "support/AllocationCounter.h"
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
@@ -175,8 +179,6 @@ TEST_F(PanelBehaviourTest, AfterSettingNoHostNoReportReachesThePanel) {
   EXPECT_TRUE(panel->fillContainer->flags.visible);
   host.Report(MPlugin::HostCommandAllParametersChanged);
   host.Report(MPlugin::HostCommandParameterChanged, 0);
-  EXPECT_EQ(panel->parameterChangedEvent.GetPendingCount(), 1);
-  EXPECT_EQ(panel->allParametersChangedEvent.GetPendingCount(), 0);
   style->log->repainted.clear();
   Deliver();
   EXPECT_TRUE(recording->changed.empty());
@@ -306,6 +308,76 @@ TEST_F(PanelBehaviourTest, AReportFromAnotherThreadWaitsForTheGuiThread) {
   EXPECT_TRUE(Repainted(Find("B")));
   EXPECT_FALSE(Find("A")->flags.enabled);
   EXPECT_EQ(recording->changed, (std::vector<int32_t>{1}));
+}
+
+// The audio thread reports too (a rate that follows the host's tempo): a
+// report must neither allocate nor wait for the global lock, which the GUI
+// thread's event loop holds.
+TEST_F(PanelBehaviourTest, AReportNeitherAllocatesNorWaitsWhileTheGuiThreadHoldsTheGlobalLock) {
+  Show({Float("A", 0, 1, 0), Float("B", 0, 1, 0)});
+  LayOut();
+  host.Record(0).flags.Clear(Record::FlagEnabled);
+  std::atomic<int64_t> allocations{-1};
+  std::thread reporter;
+  {
+    MGlobalLockGuard gui;
+    reporter = std::thread([&] {
+      AllocationCounter counter;
+      host.Report(MPlugin::HostCommandParameterChanged, 1);
+      host.Report(MPlugin::HostCommandAllParametersChanged);
+      allocations = counter.Allocations();
+    });
+    for (int waited = 0; waited < 2000 && allocations.load() < 0; waited += 10)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_GE(allocations.load(), 0) << "the report waited for the lock";
+  }
+  reporter.join();
+  EXPECT_EQ(allocations.load(), 0);
+  Deliver();
+  EXPECT_TRUE(Repainted(Find("B")));
+  EXPECT_FALSE(Find("A")->flags.enabled);
+  EXPECT_EQ(recording->changed, (std::vector<int32_t>{1}));
+}
+
+// The host automates a switch from its own thread while the GUI paints the
+// button that shows it: the button reads the record's state as atomically
+// as the wrapper writes it.
+TEST_F(PanelBehaviourTest, AButtonReadsTheStateTheHostWritesFromAnotherThread) {
+  Record* sync = Boolean("Sync");
+  sync->asBool.showAsButton = 1;
+  Show({sync});
+  auto* button = dynamic_cast<MButton*>(Find("Sync"));
+  ASSERT_NE(button, nullptr);
+  std::atomic<bool> stop{false};
+  std::thread writer([&] {
+    for (int i = 0; !stop.load(); ++i) host.Record(0).asBool.state = uint8_t(i & 1);
+  });
+  for (int i = 0; i < 20000; ++i) button->IsSwitched();
+  stop = true;
+  writer.join();
+  host.Record(0).asBool.state = 1;
+  EXPECT_TRUE(button->IsSwitched());
+}
+
+// More indices than the box holds between two turns of the GUI thread:
+// every control is refreshed, none is lost.
+TEST_F(PanelBehaviourTest, MoreReportsThanTheBoxHoldsRefreshEveryControl) {
+  std::vector<MPluginParameter*> records;
+  const int32_t count = MHostReports::kSlots + 4;
+  std::vector<std::string> names;
+  for (int32_t i = 0; i < count; ++i) names.push_back("P" + std::to_string(i));
+  for (const std::string& name : names) records.push_back(Float(name.c_str(), 0, 1, 0));
+  Show(records);
+  LayOut();
+  for (int32_t i = 0; i < count; ++i) host.Report(MPlugin::HostCommandParameterChanged, i);
+  // The same index again costs no slot.
+  host.Report(MPlugin::HostCommandParameterChanged, 0);
+  Deliver();
+  for (int32_t i = 0; i < count; ++i) EXPECT_TRUE(Repainted(Find(names[size_t(i)].c_str()))) << names[size_t(i)];
+  std::vector<int32_t> changed = recording->changed;
+  std::sort(changed.begin(), changed.end());
+  changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+  EXPECT_EQ(int32_t(changed.size()), count);
 }
 
 TEST_F(PanelBehaviourTest, AUserChangeTellsThePluginAndTheListeners) {

@@ -234,7 +234,13 @@ class PanelTest : public ::testing::Test {
     return *panel;
   }
 
-  static void Deliver() { GetGlobalEventProcessor().ProcessPendingEvents(); }
+  // The GUI thread's turn: the queued calls, then what the editor's timer
+  // does with the plug-ins' reports (and the calls that posted).
+  static void Deliver() {
+    GetGlobalEventProcessor().ProcessPendingEvents();
+    MPluginParameters::DeliverAllHostReports();
+    GetGlobalEventProcessor().ProcessPendingEvents();
+  }
 
   // The first control of the id at or below `from` (depth first), or null.
   static MControl* Find(MControl* from, const char* id) {

@@ -482,5 +482,89 @@ TEST_F(EditorInXvfbTest, TheVst2EditorLaidOutInsideOpenStaysAtItsWindowsCorner) 
   }
 }
 
+// The pixels in which two pictures of one size differ.
+std::size_t Differing(const RgbImage& a, const RgbImage& b) {
+  if (a.rgb.size() != b.rgb.size()) return a.rgb.size() + b.rgb.size();
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < a.rgb.size(); i += 3) n += !std::equal(&a.rgb[i], &a.rgb[i] + 3, &b.rgb[i]);
+  return n;
+}
+
+// Values the host sets, each as its format hands them over (VST 2.4
+// setParameter; VST 3 the controller's setParamNormalized and the
+// processor's parameter changes, here in a block without samples): the
+// open editor shows each within the update period (100 ms, then the
+// delivery and the paint), an editor opened afterwards shows the same, and
+// the state saved before, loaded again, shows as it did.
+// Dry/wet and a band gain are the multiband editor's own controls, a
+// band's depth the band panel's.
+TEST_F(EditorInXvfbTest, TheEditorShowsTheValuesTheHostSetsInBothFormats) {
+  const std::int32_t parameters[] = {0, 3, 15};
+  constexpr int kWithin = 400;
+  {
+    SCOPED_TRACE("vst2");
+    Vst2Host host;
+    ASSERT_TRUE(host.Load(VELLISANT_PLUGIN_FILE)) << host.Error();
+    host.Start(48000.0, 512);
+    Vst2Editor editor(host);
+    std::string error;
+    ASSERT_TRUE(editor.Open(error)) << error;
+    // Loaded once first: the state's texts round a value or two.
+    const std::vector<unsigned char> state = host.GetChunk();
+    ASSERT_NE(host.SetChunk(state), 0);
+    const RgbImage first = Picture(editor, 500);
+    RgbImage shown = first;
+    for (std::int32_t p : parameters) {
+      host.SetParameter(p, host.GetParameter(p) > 0.5f ? 0.2f : 0.8f);
+      const RgbImage now = Picture(editor, kWithin);
+      EXPECT_GT(Differing(shown, now), 0u) << host.ParameterName(p);
+      shown = now;
+    }
+    editor.Close();
+    ASSERT_TRUE(editor.Open(error)) << error;
+    EXPECT_EQ(Differing(shown, Picture(editor, 500)), 0u) << "reopened";
+    // The state saved before the changes, loaded into the open editor.
+    ASSERT_NE(host.SetChunk(state), 0);
+    EXPECT_EQ(Differing(first, Picture(editor, kWithin)), 0u) << "state loaded";
+  }
+  {
+    SCOPED_TRACE("vst3");
+    Vst3Host host;
+    ASSERT_TRUE(host.Open(VELLISANT_VST3_BUNDLE)) << host.Error();
+    ASSERT_TRUE(host.Create()) << host.Error();
+    host.Start(48000.0, 512);
+    Vst3RunLoop loop;
+    Vst3Editor editor(host, &loop);
+    std::string error;
+    ASSERT_TRUE(editor.Open(error)) << error;
+    const auto infos = host.Parameters();
+    const std::vector<unsigned char> state = host.GetState();
+    ASSERT_EQ(host.SetState(state, 1 << 20), vst3::kResultOk);
+    const RgbImage first = Picture(editor, 500);
+    RgbImage shown = first;
+    for (std::int32_t p : parameters) {
+      const vst3::ParamID id = infos[std::size_t(p)].id;
+      const double value = host.Controller()->getParamNormalized(id) > 0.5 ? 0.2 : 0.8;
+      host.Controller()->setParamNormalized(id, value);
+      Vst3ParameterChanges changes;
+      changes.Add(id, {{0, value}});
+      vst3::ProcessData data{};
+      data.processMode = vst3::kRealtime;
+      data.symbolicSampleSize = vst3::kSample32;
+      data.inputParameterChanges = &changes;
+      host.Process(data);
+      const RgbImage now = Picture(editor, kWithin);
+      EXPECT_GT(Differing(shown, now), 0u) << p;
+      shown = now;
+    }
+    editor.Close();
+    ASSERT_TRUE(editor.Open(error)) << error;
+    EXPECT_EQ(Differing(shown, Picture(editor, 500)), 0u) << "reopened";
+    ASSERT_EQ(host.SetState(state, 1 << 20), vst3::kResultOk);
+    EXPECT_EQ(Differing(first, Picture(editor, kWithin)), 0u) << "state loaded";
+    editor.Close();
+  }
+}
+
 }  // namespace
 }  // namespace vellisant::tools
