@@ -216,13 +216,11 @@ bool MPluginEditorHalf::AnswerEditorSize(MAudioPlugin& plugin, MVector2DT<int32_
     if (plugin.GetEditor() != nullptr) return false;
     const MString key = LayoutKey(plugin);
     MVector2DT<int32_t> known;
-    const MVector2DT<int32_t> stored = plugin.GetDefaultSize();
     // Without a context the next one measures anew (InitializeMWindows).
-    const bool context = MWindows::GetInstance() != nullptr;
+    // A stored default size alone is no answer: the editor may need more.
     if (plugin.keptEditorKey == key && IsRealSize(plugin.keptEditorSize)) {
       known = plugin.keptEditorSize;
-    } else if ((context && FindMeasuredSize(key, known)) || (stored.x > 0 && IsRealSize(stored))) {
-      if (!IsRealSize(known)) known = stored;
+    } else if (MWindows::GetInstance() != nullptr && FindMeasuredSize(key, known)) {
       plugin.keptEditorKey = key;
       plugin.keptEditorSize = known;
     } else {

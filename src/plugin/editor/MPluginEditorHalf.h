@@ -31,10 +31,11 @@ class MPluginEditorHalf final : public MPluginEditorServices {
   bool CreateEditor(MAudioPlugin& plugin) override;
   void PrepareEditor(MAudioPlugin& plugin) override;
   bool RecreateEditor(MAudioPlugin& plugin) override;
-  // The size this instance's editor had for its layout, else the one the
-  // last editor of the product with that layout and style measured, else
-  // the stored default size; only where none is known, an editor built for
-  // it (no update thread), measured and freed again. Kept per instance.
+  // The size this instance's editor had for its layout (the stored default
+  // size is part of it), else the one the last editor of the product with
+  // that layout and style measured; only where none is known, an editor
+  // built for it (no update thread), measured and freed again. Kept per
+  // instance.
   bool AnswerEditorSize(MAudioPlugin& plugin, MVector2DT<int32_t>& size) override;
 
   // The key of the plug-in's layout under the current style.

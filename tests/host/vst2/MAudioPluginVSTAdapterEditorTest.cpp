@@ -250,20 +250,20 @@ TEST_F(Vst2EditorTest, AFreshInstanceIsToldTheSizeOfAnEditorOpenedBeforeWithoutB
   EXPECT_EQ(rect->bottom, 180);
 }
 
-TEST_F(Vst2EditorTest, AStoredDefaultSizeAnswersAndAnEditorThatNeedsMoreTellsTheHostOnceItOpens) {
-  // Smaller than the contents' minimum of 400 x 250.
-  plugin->SetDefaultSize({300, 280});
+TEST_F(Vst2EditorTest, AnEditorThatOpensAtAnotherSizeThanTheHostWasToldTellsTheHostOnce) {
   const vst2::ERect* rect = Rect();
   ASSERT_NE(rect, nullptr);
-  EXPECT_EQ(rect->right, 300);
-  EXPECT_EQ(rect->bottom, 280);
-  EXPECT_EQ(plugin->editorsMade, 0);
+  EXPECT_EQ(rect->right, 400);
+  EXPECT_EQ(rect->bottom, 250);
+  // Before it opens, the user stores a default size, wider than the
+  // contents' minimum of 400 x 250 and lower.
+  plugin->SetDefaultSize({500, 200});
 
   ASSERT_EQ(Dispatch(vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(kHostWindow)), 1);
-  EXPECT_EQ(plugin->Editor().GetCurrentWidth(), 400);
-  EXPECT_EQ(plugin->Editor().GetCurrentHeight(), 280);
+  EXPECT_EQ(plugin->Editor().GetCurrentWidth(), 500);
+  EXPECT_EQ(plugin->Editor().GetCurrentHeight(), 250);
   ASSERT_EQ(host.requests.size(), 1u);
-  EXPECT_EQ(host.requests[0], (MVector2DT<int32_t>{400, 280}));
+  EXPECT_EQ(host.requests[0], (MVector2DT<int32_t>{500, 250}));
   // Reopened, the host has that size already.
   Dispatch(vst2::effEditClose);
   ASSERT_EQ(Dispatch(vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(kHostWindow)), 1);

@@ -33,6 +33,7 @@ namespace vellisant::tools {
 namespace {
 
 namespace fs = std::filesystem;
+namespace vst2 = platform::vst2;
 
 // The editor's picture as libpng reads it, as 8-bit RGB.
 bool ReadPng(const std::string& path, RgbImage& image) {
