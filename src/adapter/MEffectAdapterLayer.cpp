@@ -536,8 +536,8 @@ void MEffectAdapterLayer::CreateEditorContents() {
 }
 
 MString MEffectAdapterLayer::GetEditorLayoutKey() {
-  return MAudioPlugin::GetEditorLayoutKey() + MString::FromFormat("|m%d|p%d|c%d", int(editorMode),
-                                                                   int(activePresetsEdit), int(GetProcessChannelCount()));
+  return MAudioPlugin::GetEditorLayoutKey() +
+         MString::FromFormat("|m%d|p%d|c%d", int(editorMode), int(activePresetsEdit), int(GetProcessChannelCount()));
 }
 
 void MEffectAdapterLayer::SendParameterAutomation(int32_t index) {

@@ -218,8 +218,8 @@ MString MAudioPlugin::GetEditorLayoutKey() {
   // As the next editor would be made: the tablet mode read anew.
   LoadTabletMode();
   const MVector2DT<int32_t> stored = GetDefaultSize();
-  return GetNameWithoutSpaces() + MString::FromFormat("|%d|%d|%dx%d", int(GetEditorMode()), int(GetTabletMode()),
-                                                      int(stored.x), int(stored.y));
+  return GetNameWithoutSpaces() +
+         MString::FromFormat("|%d|%d|%dx%d", int(GetEditorMode()), int(GetTabletMode()), int(stored.x), int(stored.y));
 }
 
 bool MAudioPlugin::AnswerEditorSize(MVector2DT<int32_t>& size) {

@@ -97,8 +97,9 @@ void MAudioPlugin::MEditor::OpenEditorWindow() {
   plugin_->editorSizeAnswered = false;
   // The size its layout gave it, which the product's next editors of
   // this layout are answered with before they stand.
-  if (!openedBefore_) MPluginEditorHalf::RememberEditorSize(*plugin_, MPluginEditorHalf::LayoutKey(*plugin_),
-                                                            {GetCurrentWidth(), GetCurrentHeight()});
+  if (!openedBefore_)
+    MPluginEditorHalf::RememberEditorSize(*plugin_, MPluginEditorHalf::LayoutKey(*plugin_),
+                                          {GetCurrentWidth(), GetCurrentHeight()});
   openedBefore_ = true;
 }
 

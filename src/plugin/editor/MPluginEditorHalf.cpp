@@ -197,8 +197,7 @@ MString MPluginEditorHalf::LayoutKey(MAudioPlugin& plugin) {
   return plugin.GetEditorLayoutKey() + MString::FromFormat("|s%u", unsigned(MWindows::GetStyleGeneration()));
 }
 
-void MPluginEditorHalf::RememberEditorSize(MAudioPlugin& plugin, const MString& key,
-                                           const MVector2DT<int32_t>& size) {
+void MPluginEditorHalf::RememberEditorSize(MAudioPlugin& plugin, const MString& key, const MVector2DT<int32_t>& size) {
   if (!IsRealSize(size)) return;
   plugin.keptEditorKey = key;
   plugin.keptEditorSize = size;
@@ -234,8 +233,11 @@ bool MPluginEditorHalf::AnswerEditorSize(MAudioPlugin& plugin, MVector2DT<int32_
       if (!plugin.CreateEditor()) return false;
       plugin.PrepareEditor();
       if (Editor* editor = GetPluginEditor(plugin)) known = editor->MeasureEditorForHost();
-      // One the host would take for none stays for the host to measure.
-      if (!IsRealSize(known)) return false;
+      // One the host would take for none stays, as the host's own.
+      if (!IsRealSize(known)) {
+        plugin.StartUpdateThread();
+        return false;
+      }
       plugin.DestroyEditor();
       plugin.editorAttached = false;
       RememberEditorSize(plugin, key, known);

@@ -7,6 +7,7 @@
 #include "host/Vst2Editor.h"
 #include "host/Vst3Editor.h"
 
+#include <X11/Xlib.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -25,7 +26,6 @@
 #include <unistd.h>
 #include <utility>
 #include <vector>
-#include <X11/Xlib.h>
 
 extern char** environ;
 
