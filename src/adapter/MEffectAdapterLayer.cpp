@@ -536,6 +536,11 @@ void MEffectAdapterLayer::CreateEditorContents() {
   });
 }
 
+MString MEffectAdapterLayer::GetEditorLayoutKey() {
+  return MAudioPlugin::GetEditorLayoutKey() +
+         MString::FromFormat("|m%d|p%d|c%d", int(editorMode), int(activePresetsEdit), int(GetProcessChannelCount()));
+}
+
 void MEffectAdapterLayer::SendParameterAutomation(int32_t index) {
   if (AutomationAdapter* wrapper = Self().wrapperTable.Find(index)) wrapper->SendAllAutomation();
 }

@@ -206,6 +206,8 @@ class MEffectAdapterLayer : public MAudioPlugin, public MPresetBase {
   void CreateEditorContents() override;
   void ReleaseEditorControls() override;
   void SetEditorOpened(bool opened) override;
+  // Also the editor mode, the active presets' edit state and the channels.
+  MString GetEditorLayoutKey() override;
   void SendAutomation(int32_t index, double value01) override;
 
   // --- MPresetBase (the plug-in presets) ---------------------------------------

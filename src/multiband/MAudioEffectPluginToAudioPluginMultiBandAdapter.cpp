@@ -78,6 +78,11 @@ void MultiBandAdapter::CreateEditorContents() {
   CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::CreateEditor", [&] { editorContents_->Build(); });
 }
 
+MString MultiBandAdapter::GetEditorLayoutKey() {
+  return MAudioEffectPluginToAudioPluginAdapter::GetEditorLayoutKey() +
+         MString::FromFormat("|b%d", int(bands_.GetBandCount()));
+}
+
 void MultiBandAdapter::ReleaseEditorControls() {
   if (editorContents_ != nullptr)
     CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::ReleaseEditorControls",

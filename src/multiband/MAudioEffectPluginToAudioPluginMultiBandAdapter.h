@@ -162,6 +162,8 @@ class MAudioEffectPluginToAudioPluginMultiBandAdapter : public MAudioEffectPlugi
   class PluginParametersExtMB;
   // The installed body builder's; the effect adapter's contents without one.
   void CreateEditorContents() override;
+  // Also the band count.
+  MString GetEditorLayoutKey() override;
   // The body's release (band panels, meters), then the adapter's.
   void ReleaseEditorControls() override;
   // Null while no editor body half is installed.

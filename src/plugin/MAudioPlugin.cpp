@@ -214,6 +214,19 @@ bool MAudioPlugin::CreateEditor() {
   return editor != nullptr && editor->CreateEditor(*this);
 }
 
+MString MAudioPlugin::GetEditorLayoutKey() {
+  // As the next editor would be made: the tablet mode read anew.
+  LoadTabletMode();
+  const MVector2DT<int32_t> stored = GetDefaultSize();
+  return GetNameWithoutSpaces() +
+         MString::FromFormat("|%d|%d|%dx%d", int(GetEditorMode()), int(GetTabletMode()), int(stored.x), int(stored.y));
+}
+
+bool MAudioPlugin::AnswerEditorSize(MVector2DT<int32_t>& size) {
+  MPluginEditorServices* editor = MPluginEditorServices::Installed();
+  return editor != nullptr && editor->AnswerEditorSize(*this, size);
+}
+
 void MAudioPlugin::PrepareEditor() {
   if (MPluginEditorServices* editor = MPluginEditorServices::Installed()) editor->PrepareEditor(*this);
 }

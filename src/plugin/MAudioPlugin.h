@@ -351,6 +351,14 @@ class MAudioPlugin : public MMIDIProcessor {
   // first time); false when one existed or creation failed. A failure
   // after the editor was made leaves no editor behind.
   virtual bool CreateEditor();
+  // What the editor's layout depends on beyond the style (editor mode,
+  // tablet mode, stored default size; the subclasses add theirs): editors
+  // of one key are laid out at one size.
+  virtual MString GetEditorLayoutKey();
+  // The editor's size for a host that asks while no editor stands, without
+  // building one where a size is known for its layout; false when no
+  // editor can be made.
+  bool AnswerEditorSize(MVector2DT<int32_t>& size);
   // True when the host adapter took the size; the editor then has it.
   virtual bool ChangeEditorSize(const MVector2DT<int32_t>& size);
   virtual void SetEditorOpened(bool opened);
@@ -588,6 +596,14 @@ class MAudioPlugin : public MMIDIProcessor {
   bool editorAttached = false;
   bool editorOpened = false;
   MVector2DT<int32_t> minimumEditorSize;
+  // The size this instance's editor was last measured or answered at, and
+  // the layout key it was for; editorSizeAnswered: the host was told it
+  // while no editor stood, so the next open tells it of any other size.
+  MVector2DT<int32_t> keptEditorSize;
+  MString keptEditorKey;
+  bool editorSizeAnswered = false;
+  // While an editor is built only to be measured: no update thread starts.
+  bool measuringEditor = false;
   MString hostInterfaceName;
   int32_t requestedChannelMode = 0;  // 0 to 7
   bool requestedSurroundChannels[8] = {true, true, true, true, true, true, true, true};

@@ -26,6 +26,9 @@ class MPluginEditorServices {
   virtual bool CreateEditor(MAudioPlugin& plugin) = 0;
   virtual void PrepareEditor(MAudioPlugin& plugin) = 0;
   virtual bool RecreateEditor(MAudioPlugin& plugin) = 0;
+  // The body of AnswerEditorSize for a plug-in without an editor; false:
+  // none can be made.
+  virtual bool AnswerEditorSize(MAudioPlugin& /*plugin*/, MVector2DT<int32_t>& /*size*/) { return false; }
 
   // The installed services; null while there is no editor half.
   static MPluginEditorServices*& Installed() {

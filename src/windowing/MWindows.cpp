@@ -144,6 +144,7 @@ int32_t MWindows::GetWindowCount() const {
 }
 
 void MWindows::UpdateWindowsOfStyle(MStyle* style) {
+  styleGeneration_.fetch_add(1, std::memory_order_acq_rel);
   if (style == nullptr) style = style_;
   // A copy of the list: an update may open or close windows.
   std::vector<MControlBase*> windows;

@@ -112,6 +112,9 @@ class MWindows : public MObject {
   // its minimal sizes anew and is laid out again, each under its own
   // exclusive lock, one at a time. GUI thread.
   void UpdateWindowsOfStyle(MStyle* style);
+  // Counts the style rebuilds of the process (UpdateWindowsOfStyle): sizes
+  // measured under an older count may no longer hold. Any thread.
+  static uint32_t GetStyleGeneration() noexcept { return styleGeneration_.load(std::memory_order_acquire); }
 
   // The backend's time (ms) before which mouse buttons and the wheel are
   // ignored; 0 none. GUI thread.
@@ -138,6 +141,7 @@ class MWindows : public MObject {
   std::atomic<int32_t> forcedCursor_{-1};
   MForceExecuteEventsThread forceExecuteThread_;
   Wakeup wakeup_{*this};
+  static inline std::atomic<uint32_t> styleGeneration_{0};
   std::unique_ptr<MNativeClipboard> clipboard_;
   bool seamsInstalled_ = false;
 };

@@ -64,6 +64,11 @@ class EditorTestPlugin : public Vst3TestPlugin {
     return made;
   }
   void ProcessUpdate() override { ++updates; }
+  // The contents' size is what this editor's layout depends on.
+  MString GetEditorLayoutKey() override {
+    return Vst3TestPlugin::GetEditorLayoutKey() +
+           MString::FromFormat("|%dx%d|%d", int(contentsSize.x), int(contentsSize.y), int(contentsAreMinimum));
+  }
 
   MEditor& Editor() { return *GetPluginEditor(*this); }
 

@@ -95,8 +95,11 @@ void MControl::OpenWindow() {
   }
   const bool laidOut = flags.laidOut;
   {
+    // The position only: a window manager answers a mapped window's resize
+    // later, and until then the system window still has its old size,
+    // which would undo the size this control asked for.
     MLayoutSuspendGuard suspended(*this);
-    SyncFromSystemWindow(true);
+    SyncFromSystemWindow(false);
   }
   if (laidOut) {
     Update();

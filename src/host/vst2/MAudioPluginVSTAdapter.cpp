@@ -716,6 +716,14 @@ void MAudioPluginVSTAdapter::FlushOutputEvents() {
 bool MAudioPluginVSTAdapter::MEditor::getRect(vst2::ERect** rect) {
   return CallGuarded("MAudioPluginVSTAdapter::MEditor::getRect", false, [&] {
     MAudioPlugin& plugin = adapter_->GetPlugin();
+    // Hosts that ask every instance they make are answered without an
+    // editor where its size is known: it is built when it opens.
+    MVector2DT<int32_t> known;
+    if (plugin.GetEditor() == nullptr && plugin.AnswerEditorSize(known)) {
+      rect_ = {0, 0, RectSide(known.y), RectSide(known.x)};
+      if (rect != nullptr) *rect = &rect_;
+      return true;
+    }
     if (!EditorPrepared(plugin)) {
       if (!plugin.CreateEditor()) return false;
       plugin.PrepareEditor();

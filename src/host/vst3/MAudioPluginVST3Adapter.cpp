@@ -1047,6 +1047,13 @@ vst3::tresult MAudioPluginVST3Adapter::MEditor::getSize(ViewRect* size) {
   return CallGuarded("MAudioPluginVST3Adapter::MEditor::getSize", kResultFalse, [&] {
     if (size == nullptr) return kResultFalse;
     MAudioPlugin& plugin = adapter_->GetPlugin();
+    // Hosts that ask every view they make are answered without an editor
+    // where its size is known: it is built when it is attached.
+    MVector2DT<int32_t> known;
+    if (plugin.GetEditor() == nullptr && plugin.AnswerEditorSize(known)) {
+      *size = ViewRect{0, 0, ViewSide(known.x), ViewSide(known.y)};
+      return kResultOk;
+    }
     if (!EditorPrepared(plugin)) {
       if (!plugin.CreateEditor()) return kResultFalse;
       plugin.PrepareEditor();

@@ -2,6 +2,7 @@
 
 #include "foundation/MException.h"
 #include "foundation/threads/MERWLock.h"
+#include "plugin/editor/MPluginEditorHalf.h"
 #include "plugin/editor/MPluginParameters.h"
 #include "windowing/MWindowSystem.h"
 #include "windowing/MWindows.h"
@@ -12,6 +13,11 @@ MAudioPlugin::MEditor::SizeHold::SizeHold(MEditor& editor, bool report) noexcept
       outermost_(editor.sizeHolds_ == 0),
       start_{editor.GetCurrentWidth(), editor.GetCurrentHeight()} {
   ++editor_.sizeHolds_;
+}
+
+MAudioPlugin::MEditor::SizeHold::SizeHold(MEditor& editor, bool report, Point hostSize) noexcept
+    : SizeHold(editor, report) {
+  start_ = hostSize;
 }
 
 MAudioPlugin::MEditor::SizeHold::~SizeHold() {
@@ -84,8 +90,21 @@ MVector2DT<int32_t> MAudioPlugin::MEditor::MeasureEditorForHost() {
 }
 
 void MAudioPlugin::MEditor::OpenEditorWindow() {
-  SizeHold hold(*this, true);
-  OpenWindow();
+  // A host told the size before this editor stood hears once of another
+  // size it opens at.
+  const bool answered = plugin_ != nullptr && plugin_->editorSizeAnswered;
+  {
+    SizeHold hold(*this, true, answered ? plugin_->keptEditorSize : Point{GetCurrentWidth(), GetCurrentHeight()});
+    OpenWindow();
+  }
+  if (plugin_ == nullptr) return;
+  plugin_->editorSizeAnswered = false;
+  // The size its layout gave it, which the product's next editors of
+  // this layout are answered with before they stand.
+  if (!openedBefore_)
+    MPluginEditorHalf::RememberEditorSize(*plugin_, MPluginEditorHalf::LayoutKey(*plugin_),
+                                          {GetCurrentWidth(), GetCurrentHeight()});
+  openedBefore_ = true;
 }
 
 MVector2DT<int32_t> MAudioPlugin::MEditor::DetectEditorMinimalSize() {

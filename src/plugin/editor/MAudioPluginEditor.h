@@ -25,6 +25,8 @@ class MAudioPlugin::MEditor : public MControl, public MPluginEditorView, public 
   class SizeHold {
    public:
     SizeHold(MEditor& editor, bool report) noexcept;
+    // The size the host knows of when it is not the editor's current one.
+    SizeHold(MEditor& editor, bool report, Point hostSize) noexcept;
     ~SizeHold();
     SizeHold(const SizeHold&) = delete;
     SizeHold& operator=(const SizeHold&) = delete;
@@ -75,6 +77,7 @@ class MAudioPlugin::MEditor : public MControl, public MPluginEditorView, public 
  private:
   MAudioPlugin* plugin_;  // not owned
   int32_t sizeHolds_ = 0;
+  bool openedBefore_ = false;
 };
 
 // The plug-in's editor as the control it is; null while there is none.

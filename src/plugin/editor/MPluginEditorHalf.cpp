@@ -21,6 +21,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -29,6 +32,33 @@ using Editor = MAudioPlugin::MEditor;
 std::atomic<MPluginEditorHalf::ContextMaker> gContextMaker{nullptr};
 
 bool TabletModeOn() noexcept { return GetTabletMode() != 0; }
+
+// The sizes editors were measured at, by layout key, for the process's
+// later instances; the oldest goes first once it is full.
+struct MeasuredSizes {
+  static constexpr size_t kCapacity = 32;
+  std::mutex lock;
+  std::vector<std::pair<MString, MVector2DT<int32_t>>> entries;
+};
+
+MeasuredSizes& GetMeasuredSizes() {
+  static MeasuredSizes sizes;
+  return sizes;
+}
+
+bool FindMeasuredSize(const MString& key, MVector2DT<int32_t>& size) {
+  MeasuredSizes& sizes = GetMeasuredSizes();
+  std::lock_guard<std::mutex> guard(sizes.lock);
+  for (const auto& entry : sizes.entries)
+    if (entry.first == key) {
+      size = entry.second;
+      return true;
+    }
+  return false;
+}
+
+// A size the host would take for none (see the adapters' rectangle).
+bool IsRealSize(const MVector2DT<int32_t>& size) noexcept { return size.x > 4 && size.y > 4; }
 
 // The services the controls reach above them, once per process.
 void InstallControlSeams() {
@@ -60,6 +90,13 @@ bool MPluginEditorHalf::InitializeMWindows(MAudioPlugin&) {
   return CallGuarded("InitializeMWindows", false, [] {
     InstallControlSeams();
     if (MWindows::GetInstance() != nullptr) return true;
+    // Sizes measured in an earlier context (another display, style) are
+    // measured anew in this one.
+    {
+      MeasuredSizes& sizes = GetMeasuredSizes();
+      std::lock_guard<std::mutex> guard(sizes.lock);
+      sizes.entries.clear();
+    }
     MModule* module = GetModuleInstance();
     if (ContextMaker maker = gContextMaker.load(std::memory_order_acquire)) {
       maker(module);
@@ -93,7 +130,7 @@ bool MPluginEditorHalf::CreateEditor(MAudioPlugin& plugin) {
       // 1 x 1 until the contents and PrepareEditor give it its size.
       editor->InitAsWindow(nullptr, MString(), false, {0, 0}, {1, 1}, 1);
       plugin.CreateEditorContents();
-      plugin.StartUpdateThread();
+      if (!plugin.measuringEditor) plugin.StartUpdateThread();
     } catch (...) {
       // A half-built editor would make every later call answer false: it
       // goes as DestroyEditor does (the plug-in forgets its controls
@@ -152,6 +189,61 @@ bool MPluginEditorHalf::RecreateEditor(MAudioPlugin& plugin) {
     editor->SetSize({0, 0});
     editor->DetectMinimalSize();
     plugin.PrepareEditor();
+    return true;
+  });
+}
+
+MString MPluginEditorHalf::LayoutKey(MAudioPlugin& plugin) {
+  return plugin.GetEditorLayoutKey() + MString::FromFormat("|s%u", unsigned(MWindows::GetStyleGeneration()));
+}
+
+void MPluginEditorHalf::RememberEditorSize(MAudioPlugin& plugin, const MString& key, const MVector2DT<int32_t>& size) {
+  if (!IsRealSize(size)) return;
+  plugin.keptEditorKey = key;
+  plugin.keptEditorSize = size;
+  MeasuredSizes& sizes = GetMeasuredSizes();
+  std::lock_guard<std::mutex> guard(sizes.lock);
+  auto& entries = sizes.entries;
+  entries.erase(std::remove_if(entries.begin(), entries.end(), [&](const auto& entry) { return entry.first == key; }),
+                entries.end());
+  if (entries.size() >= MeasuredSizes::kCapacity) entries.erase(entries.begin());
+  entries.emplace_back(key, size);
+}
+
+bool MPluginEditorHalf::AnswerEditorSize(MAudioPlugin& plugin, MVector2DT<int32_t>& size) {
+  return CallGuarded("MAudioPlugin::AnswerEditorSize", false, [&] {
+    if (plugin.GetEditor() != nullptr) return false;
+    const MString key = LayoutKey(plugin);
+    MVector2DT<int32_t> known;
+    // Without a context the next one measures anew (InitializeMWindows).
+    // A stored default size alone is no answer: the editor may need more.
+    if (plugin.keptEditorKey == key && IsRealSize(plugin.keptEditorSize)) {
+      known = plugin.keptEditorSize;
+    } else if (MWindows::GetInstance() != nullptr && FindMeasuredSize(key, known)) {
+      plugin.keptEditorKey = key;
+      plugin.keptEditorSize = known;
+    } else {
+      // Nothing known: measured once on an editor that goes again, as the
+      // host may never open it.
+      struct Measuring {
+        explicit Measuring(MAudioPlugin& p) : plugin(p) { plugin.measuringEditor = true; }
+        ~Measuring() { plugin.measuringEditor = false; }
+        MAudioPlugin& plugin;
+      } measuring(plugin);
+      if (!plugin.CreateEditor()) return false;
+      plugin.PrepareEditor();
+      if (Editor* editor = GetPluginEditor(plugin)) known = editor->MeasureEditorForHost();
+      // One the host would take for none stays, as the host's own.
+      if (!IsRealSize(known)) {
+        plugin.StartUpdateThread();
+        return false;
+      }
+      plugin.DestroyEditor();
+      plugin.editorAttached = false;
+      RememberEditorSize(plugin, key, known);
+    }
+    plugin.editorSizeAnswered = true;
+    size = known;
     return true;
   });
 }

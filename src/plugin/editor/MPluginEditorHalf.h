@@ -31,6 +31,18 @@ class MPluginEditorHalf final : public MPluginEditorServices {
   bool CreateEditor(MAudioPlugin& plugin) override;
   void PrepareEditor(MAudioPlugin& plugin) override;
   bool RecreateEditor(MAudioPlugin& plugin) override;
+  // The size this instance's editor had for its layout (the stored default
+  // size is part of it), else the one the last editor of the product with
+  // that layout and style measured; only where none is known, an editor
+  // built for it (no update thread), measured and freed again. Kept per
+  // instance.
+  bool AnswerEditorSize(MAudioPlugin& plugin, MVector2DT<int32_t>& size) override;
+
+  // The key of the plug-in's layout under the current style.
+  static MString LayoutKey(MAudioPlugin& plugin);
+  // Remembers the size an editor of that layout was measured or opened at,
+  // for this instance and for the product's next ones.
+  static void RememberEditorSize(MAudioPlugin& plugin, const MString& key, const MVector2DT<int32_t>& size);
 };
 
 // Installs the half once per process; later calls change nothing.

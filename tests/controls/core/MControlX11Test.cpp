@@ -292,6 +292,31 @@ TEST_F(X11FocusUnderOpenboxTest, AToolWindowShownAsAnotherClosesStaysOpen) {
   }
 }
 
+TEST_F(X11FocusUnderOpenboxTest, AWindowResizedRightAfterItIsMappedKeepsTheSizeItAsked) {
+  ASSERT_TRUE(UnderWindowManager());
+  auto window = std::make_unique<MControl>(nullptr, MString("window"));
+  window->flags.autodetectminimalsize = false;
+  window->InitAsWindow(nullptr, MString("window"), false, {40, 40}, {1, 1});
+  window->flags.autosavestate = false;
+  window->flags.movetoscreencenter = false;
+  const MControlBase::Point asked{300, 200};
+  for (int round = 0; round < 3; ++round) {
+    window->OpenWindow();
+    // The manager answers a mapped window's resize later: opened again
+    // before (as an owner reopens its windows), the window keeps its size.
+    window->SetSize(asked);
+    window->OpenWindow();
+    EXPECT_EQ(window->size, asked) << round;
+    PumpFor(100);
+    EXPECT_EQ(window->size, asked) << round;
+    window->CloseWindow();
+  }
+  MRect rect;
+  system->GetWindowRect(rect, *window);
+  EXPECT_EQ(rect.right - rect.left + 1, asked.x);
+  EXPECT_EQ(rect.bottom - rect.top + 1, asked.y);
+}
+
 TEST_F(X11FocusUnderOpenboxTest, QuickClicksLandWhateverCameBefore) {
   ASSERT_TRUE(UnderWindowManager());
   // The editor with a button; a tool window of it open, which the first

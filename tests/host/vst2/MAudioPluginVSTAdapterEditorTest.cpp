@@ -88,7 +88,7 @@ TEST_F(Vst2EditorTest, TheEffectRecordAnnouncesAnEditor) {
   EXPECT_NE(adapter->getAeffect()->flags & vst2::effFlagsHasEditor, 0);
 }
 
-TEST_F(Vst2EditorTest, TheRectangleMakesAndPreparesTheEditorWhichOpenThenReuses) {
+TEST_F(Vst2EditorTest, TheFirstRectangleMeasuresAnEditorItFreesAndTheOpenOneHasItsSize) {
   const vst2::ERect* rect = Rect();
   ASSERT_NE(rect, nullptr);
   EXPECT_EQ(rect->top, 0);
@@ -96,17 +96,25 @@ TEST_F(Vst2EditorTest, TheRectangleMakesAndPreparesTheEditorWhichOpenThenReuses)
   EXPECT_EQ(rect->right, 400);
   EXPECT_EQ(rect->bottom, 250);
   EXPECT_EQ(plugin->editorsMade, 1);
-  EXPECT_TRUE(plugin->editorAttached);
+  // A host that never opens it keeps no editor.
+  EXPECT_EQ(plugin->GetEditor(), nullptr);
+  EXPECT_FALSE(plugin->editorAttached);
   EXPECT_FALSE(plugin->editorOpened);
-  // Asked again, the same editor answers.
+  // Asked again, the size measured answers.
   EXPECT_EQ(Rect(), rect);
-  MAudioPlugin::MEditor* editor = &plugin->Editor();
+  EXPECT_EQ(rect->right, 400);
+  EXPECT_EQ(plugin->editorsMade, 1);
 
   ASSERT_EQ(Dispatch(vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(kHostWindow)), 1);
-  EXPECT_EQ(plugin->editorsMade, 1);
-  EXPECT_EQ(plugin->contents, 1);
-  EXPECT_EQ(&plugin->Editor(), editor);
+  EXPECT_EQ(plugin->editorsMade, 2);
+  MAudioPlugin::MEditor* editor = &plugin->Editor();
+  EXPECT_EQ(editor->GetCurrentWidth(), 400);
+  EXPECT_EQ(editor->GetCurrentHeight(), 250);
+  EXPECT_TRUE(host.requests.empty());
   EXPECT_TRUE(plugin->editorOpened);
+  // Once it stands, the editor answers.
+  EXPECT_EQ(Rect()->right, 400);
+  EXPECT_EQ(plugin->editorsMade, 2);
   EXPECT_TRUE(adapter->GetEditor().isOpen());
   const auto* window = WindowOf(*editor);
   ASSERT_NE(window, nullptr);
@@ -166,6 +174,9 @@ TEST_F(Vst2EditorTest, SidesOfFourPixelsOrLessAreReportedAsNone) {
   for (const auto& c : cases) {
     plugin->DestroyEditor();
     plugin->contentsSize = c.size;
+    // An editor that stands answers its own size.
+    ASSERT_TRUE(plugin->CreateEditor());
+    plugin->PrepareEditor();
     const vst2::ERect* rect = Rect();
     ASSERT_NE(rect, nullptr);
     // The laid-out size is the one measured.
@@ -194,13 +205,83 @@ TEST_F(Vst2EditorTest, EachInstanceKeepsItsOwnRectangle) {
   EXPECT_EQ(theirs->bottom, 180);
 }
 
+// A second instance of the one plug-in, as the host makes it.
+struct OtherInstance {
+  explicit OtherInstance(EditorTestPlugin::Size contents) {
+    auto made = std::make_unique<EditorTestPlugin>();
+    made->contentsSize = contents;
+    plugin = made.get();
+    adapter = std::make_unique<MAudioPluginVSTAdapter>(&SizingHost::Callback, std::move(made));
+  }
+  std::intptr_t Dispatch(std::int32_t opcode, void* ptr = nullptr) {
+    vst2::AEffect* effect = adapter->getAeffect();
+    return effect->dispatcher(effect, opcode, 0, 0, ptr, 0.0f);
+  }
+  EditorTestPlugin* plugin;
+  std::unique_ptr<MAudioPluginVSTAdapter> adapter;
+};
+
+TEST_F(Vst2EditorTest, AFreshInstanceIsToldTheSizeOfAnEditorOpenedBeforeWithoutBuildingOne) {
+  ASSERT_EQ(Dispatch(vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(kHostWindow)), 1);
+  Dispatch(vst2::effEditClose);
+
+  OtherInstance other({400, 250});
+  vst2::ERect* rect = nullptr;
+  ASSERT_EQ(other.Dispatch(vst2::effEditGetRect, &rect), 1);
+  ASSERT_NE(rect, nullptr);
+  EXPECT_EQ(rect->right, 400);
+  EXPECT_EQ(rect->bottom, 250);
+  EXPECT_EQ(other.plugin->editorsMade, 0);
+  EXPECT_EQ(other.plugin->contents, 0);
+  EXPECT_EQ(other.plugin->GetEditor(), nullptr);
+
+  // It is built when it opens, at the size the host was told.
+  ASSERT_EQ(other.Dispatch(vst2::effEditOpen, reinterpret_cast<void*>(kHostWindow)), 1);
+  EXPECT_EQ(other.plugin->editorsMade, 1);
+  EXPECT_EQ(other.plugin->Editor().GetCurrentWidth(), 400);
+  EXPECT_EQ(other.plugin->Editor().GetCurrentHeight(), 250);
+  EXPECT_TRUE(host.requests.empty());
+  other.Dispatch(vst2::effEditClose);
+
+  // A layout of another size is measured for itself.
+  OtherInstance third({300, 180});
+  ASSERT_EQ(third.Dispatch(vst2::effEditGetRect, &rect), 1);
+  EXPECT_EQ(rect->right, 300);
+  EXPECT_EQ(rect->bottom, 180);
+}
+
+TEST_F(Vst2EditorTest, AnEditorThatOpensAtAnotherSizeThanTheHostWasToldTellsTheHostOnce) {
+  const vst2::ERect* rect = Rect();
+  ASSERT_NE(rect, nullptr);
+  EXPECT_EQ(rect->right, 400);
+  EXPECT_EQ(rect->bottom, 250);
+  // Before it opens, the user stores a default size, wider than the
+  // contents' minimum of 400 x 250 and lower.
+  plugin->SetDefaultSize({500, 200});
+
+  ASSERT_EQ(Dispatch(vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(kHostWindow)), 1);
+  EXPECT_EQ(plugin->Editor().GetCurrentWidth(), 500);
+  EXPECT_EQ(plugin->Editor().GetCurrentHeight(), 250);
+  ASSERT_EQ(host.requests.size(), 1u);
+  EXPECT_EQ(host.requests[0], (MVector2DT<int32_t>{500, 250}));
+  // Reopened, the host has that size already.
+  Dispatch(vst2::effEditClose);
+  ASSERT_EQ(Dispatch(vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(kHostWindow)), 1);
+  EXPECT_EQ(host.requests.size(), 1u);
+}
+
 TEST_F(Vst2EditorTest, TheEditorsTimerRunsOnlyWhileItIsOpen) {
-  // A host that asks every instance its size and opens none.
+  // A host that asks every instance its size and opens none: no editor is
+  // left to tick.
   ASSERT_NE(Rect(), nullptr);
+  EXPECT_EQ(plugin->GetEditor(), nullptr);
+  ASSERT_TRUE(plugin->CreateEditor());
+  plugin->PrepareEditor();
   MAudioPlugin::MEditor& editor = plugin->Editor();
   const auto ticking = [&] {
     return System()->offscreen.has_timer(System()->GetWindowHandle(editor), reinterpret_cast<uintptr_t>(&editor));
   };
+  ASSERT_NE(Rect(), nullptr);
   EXPECT_FALSE(ticking());
   for (int open = 0; open < 2; ++open) {
     ASSERT_EQ(Dispatch(vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(kHostWindow)), 1);

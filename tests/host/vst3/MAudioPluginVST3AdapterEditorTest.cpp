@@ -171,7 +171,7 @@ TEST_F(Vst3ViewTest, OnlyX11WindowsAreSupported) {
   view->release();
 }
 
-TEST_F(Vst3ViewTest, GetSizeMakesAndPreparesTheEditorOnceAndAttachedReusesIt) {
+TEST_F(Vst3ViewTest, TheFirstGetSizeMeasuresAnEditorItFreesAndTheAttachedOneHasItsSize) {
   View* view = NewView();
   vst3::ViewRect size{-1, -1, -1, -1};
   ASSERT_EQ(view->getSize(&size), vst3::kResultOk);
@@ -180,20 +180,62 @@ TEST_F(Vst3ViewTest, GetSizeMakesAndPreparesTheEditorOnceAndAttachedReusesIt) {
   EXPECT_EQ(size.right, 400);
   EXPECT_EQ(size.bottom, 250);
   EXPECT_EQ(plugin->editorsMade, 1);
-  EXPECT_TRUE(plugin->editorAttached);
+  // A host that never attaches it keeps no editor.
+  EXPECT_EQ(plugin->GetEditor(), nullptr);
+  EXPECT_FALSE(plugin->editorAttached);
+  size = {};
   ASSERT_EQ(view->getSize(&size), vst3::kResultOk);
-  MAudioPlugin::MEditor* editor = &plugin->Editor();
+  EXPECT_EQ(size.right, 400);
+  EXPECT_EQ(plugin->editorsMade, 1);
 
   view->setFrame(&frame);
   ASSERT_EQ(Attach(view), vst3::kResultOk);
-  EXPECT_EQ(plugin->editorsMade, 1);
-  EXPECT_EQ(plugin->contents, 1);
-  EXPECT_EQ(&plugin->Editor(), editor);
+  EXPECT_EQ(plugin->editorsMade, 2);
+  MAudioPlugin::MEditor* editor = &plugin->Editor();
+  EXPECT_EQ(editor->GetCurrentWidth(), 400);
+  EXPECT_EQ(editor->GetCurrentHeight(), 250);
+  EXPECT_TRUE(frame.requests.empty());
   EXPECT_TRUE(plugin->editorOpened);
   EXPECT_EQ(WindowOf(*editor)->parent, kHostWindow);
   EXPECT_TRUE(WindowOf(*editor)->visible);
   view->removed();
   view->release();
+}
+
+TEST_F(Vst3ViewTest, AFreshInstanceIsToldTheSizeOfAnEditorAttachedBeforeWithoutBuildingOne) {
+  View* view = NewView();
+  view->setFrame(&frame);
+  ASSERT_EQ(Attach(view), vst3::kResultOk);
+  view->removed();
+  view->release();
+
+  auto made = std::make_unique<EditorTestPlugin>();
+  EditorTestPlugin* fresh = made.get();
+  auto* other = new MAudioPluginVST3Adapter(std::move(made));
+  ASSERT_EQ(other->initialize(&application), vst3::kResultOk);
+  auto* otherView = static_cast<View*>(other->createView("editor"));
+  RecordingFrame otherFrame;
+  otherFrame.loop = &loop;
+  otherView->setFrame(&otherFrame);
+  vst3::ViewRect size{};
+  ASSERT_EQ(otherView->getSize(&size), vst3::kResultOk);
+  EXPECT_EQ(size.right, 400);
+  EXPECT_EQ(size.bottom, 250);
+  EXPECT_EQ(fresh->editorsMade, 0);
+  EXPECT_EQ(fresh->contents, 0);
+  EXPECT_EQ(fresh->GetEditor(), nullptr);
+
+  // It is built when it is attached, at the size the host was told.
+  ASSERT_EQ(otherView->attached(reinterpret_cast<void*>(kHostWindow), vst3::kPlatformTypeX11EmbedWindowID),
+            vst3::kResultOk);
+  EXPECT_EQ(fresh->editorsMade, 1);
+  EXPECT_EQ(fresh->Editor().GetCurrentWidth(), 400);
+  EXPECT_EQ(fresh->Editor().GetCurrentHeight(), 250);
+  EXPECT_TRUE(otherFrame.requests.empty());
+  otherView->removed();
+  otherView->release();
+  other->terminate();
+  other->release();
 }
 
 TEST_F(Vst3ViewTest, SidesOfFourPixelsOrLessAreReportedAsNone) {
@@ -206,6 +248,9 @@ TEST_F(Vst3ViewTest, SidesOfFourPixelsOrLessAreReportedAsNone) {
   for (const auto& c : cases) {
     plugin->DestroyEditor();
     plugin->contentsSize = c.size;
+    // An editor that stands answers its own size.
+    ASSERT_TRUE(plugin->CreateEditor());
+    plugin->PrepareEditor();
     vst3::ViewRect size{};
     ASSERT_EQ(view->getSize(&size), vst3::kResultOk);
     ASSERT_EQ(plugin->Editor().GetCurrentWidth(), c.size.x);
@@ -272,8 +317,8 @@ TEST_F(Vst3ViewTest, TheSizeConstraintWidensFromTheLeftAndTopEdges) {
   EXPECT_EQ(view->checkSizeConstraint(&rect), vst3::kResultFalse);  // not prepared
   plugin->contentsAreMinimum = false;
   plugin->minimumEditorSize = {300, 200};
-  vst3::ViewRect size{};
-  ASSERT_EQ(view->getSize(&size), vst3::kResultOk);
+  ASSERT_TRUE(plugin->CreateEditor());
+  plugin->PrepareEditor();
   MAudioPlugin::MEditor& editor = plugin->Editor();
   editor.DetectMinimalSize();
   const MVector2DT<int32_t> minimal = editor.minimalSize;
@@ -337,6 +382,9 @@ TEST_F(Vst3ViewTest, OnlyAnAttachedViewAsksTheHostForASize) {
   View* view = NewView();
   // As hosts do: the frame first, then the size, then attached.
   view->setFrame(&frame);
+  // An editor that stands before it is attached.
+  ASSERT_TRUE(plugin->CreateEditor());
+  plugin->PrepareEditor();
   vst3::ViewRect size{};
   ASSERT_EQ(view->getSize(&size), vst3::kResultOk);
   MAudioPlugin::MEditor& editor = plugin->Editor();

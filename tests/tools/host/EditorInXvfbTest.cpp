@@ -7,6 +7,7 @@
 #include "host/Vst2Editor.h"
 #include "host/Vst3Editor.h"
 
+#include <X11/Xlib.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +33,7 @@ namespace vellisant::tools {
 namespace {
 
 namespace fs = std::filesystem;
+namespace vst2 = platform::vst2;
 
 // The editor's picture as libpng reads it, as 8-bit RGB.
 bool ReadPng(const std::string& path, RgbImage& image) {
@@ -564,6 +566,88 @@ TEST_F(EditorInXvfbTest, TheEditorShowsTheValuesTheHostSetsInBothFormats) {
     EXPECT_EQ(Differing(first, Picture(editor, kWithin)), 0u) << "state loaded";
     editor.Close();
   }
+}
+
+// The server's top-level windows: an editor the plug-in builds stands as
+// one of them, shown or not.
+int TopLevelWindows() {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return -1;
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
+  if (children != nullptr) XFree(children);
+  XCloseDisplay(display);
+  return int(count);
+}
+
+TEST_F(EditorInXvfbTest, AFreshVst2InstanceIsToldTheSizeWithoutAnEditorAndOpensAtIt) {
+  Vst2Host first, second;
+  ASSERT_TRUE(first.Load(VELLISANT_PLUGIN_FILE)) << first.Error();
+  ASSERT_TRUE(second.Load(VELLISANT_PLUGIN_FILE)) << second.Error();
+  first.Start(48000.0, 512);
+  second.Start(48000.0, 512);
+  Vst2Editor a(first);
+  std::string error;
+  ASSERT_TRUE(a.Open(error)) << error;
+  a.Pump(200);
+  a.Close();
+
+  // As hosts that ask each instance they make.
+  const int windows = TopLevelWindows();
+  ASSERT_GT(windows, 0);
+  vst2::ERect* rect = nullptr;
+  ASSERT_EQ(second.Dispatch(vst2::effEditGetRect, 0, 0, &rect), 1);
+  ASSERT_NE(rect, nullptr);
+  EXPECT_EQ(rect->right - rect->left, a.ReportedWidth());
+  EXPECT_EQ(rect->bottom - rect->top, a.ReportedHeight());
+  EXPECT_EQ(TopLevelWindows(), windows);
+
+  Vst2Editor b(second);
+  ASSERT_TRUE(b.Open(error)) << error;
+  b.Pump(300);
+  ExpectEditorFills(*b.Window(), "opened after the size was asked");
+  EXPECT_EQ(b.ReportedWidth(), a.ReportedWidth());
+  EXPECT_EQ(b.ReportedHeight(), a.ReportedHeight());
+  EXPECT_EQ(b.SizeRequests(), 0);
+  b.Close();
+}
+
+TEST_F(EditorInXvfbTest, AFreshVst3ViewIsToldTheSizeWithoutAnEditorAndIsAttachedAtIt) {
+  Vst3Host first, second;
+  ASSERT_TRUE(first.Open(VELLISANT_VST3_BUNDLE)) << first.Error();
+  ASSERT_TRUE(first.Create()) << first.Error();
+  ASSERT_TRUE(second.Open(VELLISANT_VST3_BUNDLE)) << second.Error();
+  ASSERT_TRUE(second.Create()) << second.Error();
+  first.Start(48000.0, 512);
+  second.Start(48000.0, 512);
+  Vst3RunLoop loop;
+  Vst3Editor a(first, &loop);
+  std::string error;
+  ASSERT_TRUE(a.Open(error)) << error;
+  a.Pump(200);
+  a.Close();
+
+  const int windows = TopLevelWindows();
+  ASSERT_GT(windows, 0);
+  vst3::IPlugView* view = second.Controller()->createView("editor");
+  ASSERT_NE(view, nullptr);
+  vst3::ViewRect size{};
+  ASSERT_EQ(view->getSize(&size), vst3::kResultOk);
+  EXPECT_EQ(size.right - size.left, a.ReportedWidth());
+  EXPECT_EQ(size.bottom - size.top, a.ReportedHeight());
+  EXPECT_EQ(TopLevelWindows(), windows);
+  view->release();
+
+  Vst3Editor b(second, &loop);
+  ASSERT_TRUE(b.Open(error)) << error;
+  b.Pump(300);
+  ExpectEditorFills(*b.Window(), "attached after the size was asked");
+  EXPECT_EQ(b.ReportedWidth(), a.ReportedWidth());
+  EXPECT_EQ(b.ReportedHeight(), a.ReportedHeight());
+  EXPECT_EQ(b.Frame().resizeRequests, 0);
+  b.Close();
 }
 
 }  // namespace
