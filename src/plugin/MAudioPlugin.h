@@ -704,6 +704,10 @@ class MAudioPlugin : public MMIDIProcessor {
   // After a write inside the process call (a modulator's, a multiparameter's):
   // the ramp of that parameter goes on over it, as the block's own writes do.
   void KeepRampOver(int32_t index);
+  // The record of the k-th ramping parameter, or null; the block a record
+  // ramps in, or null where it ramps no more.
+  InterpolationRecord* RampingRecord(int32_t k) noexcept;
+  AutomationAdapter* RampBlock(const InterpolationRecord& r) const noexcept;
 
  private:
   friend class AutomationUpdateRequestThread;

@@ -568,14 +568,13 @@ bool MAudioPlugin::InterpolationPrepare(int32_t samples) {
 void MAudioPlugin::InterpolationProcess(int32_t samples) {
   CallGuarded("MAudioPlugin::InterpolationProcess", [&] {
     StopOverwrittenRamps();
-    const int32_t count = interpolationRecords.GetCount();
     for (int32_t k = 0; k < rampingCount_; ++k) {
-      const int32_t global = rampingParameters_[std::size_t(k)];
-      if (global < 0 || global >= count) continue;
-      InterpolationRecord& r = interpolationRecords[global];
-      if (!r.ramping || r.block < 0 || r.block >= automationAdapters_.GetCount()) continue;
-      r.current += samples * r.increment;
-      automationAdapters_[r.block]->SetValue(r.local, r.current, true);
+      InterpolationRecord* r = RampingRecord(k);
+      if (r == nullptr) continue;
+      AutomationAdapter* block = RampBlock(*r);
+      if (block == nullptr) continue;
+      r->current += samples * r->increment;
+      block->SetValue(r->local, r->current, true);
     }
     ReadRampedValues();
     UpdateEffectParameters();
@@ -586,53 +585,52 @@ void MAudioPlugin::InterpolationFinish() {
   CallGuarded("MAudioPlugin::InterpolationFinish", [&] {
     StopOverwrittenRamps();
     // The others took their target as their start when the block began.
-    const int32_t count = interpolationRecords.GetCount();
     for (int32_t k = 0; k < rampingCount_; ++k) {
-      const int32_t global = rampingParameters_[std::size_t(k)];
-      if (global < 0 || global >= count) continue;
-      InterpolationRecord& r = interpolationRecords[global];
-      r.previous = r.target;
-      if (!r.ramping || r.block < 0 || r.block >= automationAdapters_.GetCount()) continue;
-      AutomationAdapter* block = automationAdapters_[r.block];
-      block->SetModulated(r.local, false);
-      block->SetValue(r.local, r.target, true);
+      InterpolationRecord* r = RampingRecord(k);
+      if (r == nullptr) continue;
+      r->previous = r->target;
+      AutomationAdapter* block = RampBlock(*r);
+      if (block == nullptr) continue;
+      block->SetModulated(r->local, false);
+      block->SetValue(r->local, r->target, true);
     }
     rampingCount_ = 0;
     UpdateEffectParameters();
   });
 }
 
+MAudioPlugin::InterpolationRecord* MAudioPlugin::RampingRecord(int32_t k) noexcept {
+  const int32_t global = rampingParameters_[std::size_t(k)];
+  return global >= 0 && global < interpolationRecords.GetCount() ? &interpolationRecords[global] : nullptr;
+}
+
+MAudioPlugin::AutomationAdapter* MAudioPlugin::RampBlock(const InterpolationRecord& r) const noexcept {
+  return r.ramping && r.block >= 0 && r.block < automationAdapters_.GetCount() ? automationAdapters_[r.block] : nullptr;
+}
+
 void MAudioPlugin::ReadRampedValues() {
-  const int32_t count = interpolationRecords.GetCount();
-  for (int32_t k = 0; k < rampingCount_; ++k) {
-    const int32_t global = rampingParameters_[std::size_t(k)];
-    if (global < 0 || global >= count) continue;
-    InterpolationRecord& r = interpolationRecords[global];
-    if (!r.ramping || r.block < 0 || r.block >= automationAdapters_.GetCount()) continue;
-    r.seen = automationAdapters_[r.block]->GetValue(r.local);
-  }
+  for (int32_t k = 0; k < rampingCount_; ++k)
+    if (InterpolationRecord* r = RampingRecord(k))
+      if (AutomationAdapter* block = RampBlock(*r)) r->seen = block->GetValue(r->local);
 }
 
 void MAudioPlugin::KeepRampOver(int32_t index) {
   if (rampingCount_ == 0 || index < 0 || index >= interpolationRecords.GetCount()) return;
   InterpolationRecord& r = interpolationRecords[index];
-  if (r.ramping && r.block >= 0 && r.block < automationAdapters_.GetCount())
-    r.seen = automationAdapters_[r.block]->GetValue(r.local);
+  if (AutomationAdapter* block = RampBlock(r)) r.seen = block->GetValue(r.local);
 }
 
 void MAudioPlugin::StopOverwrittenRamps() {
-  const int32_t count = interpolationRecords.GetCount();
   for (int32_t k = 0; k < rampingCount_; ++k) {
-    const int32_t global = rampingParameters_[std::size_t(k)];
-    if (global < 0 || global >= count) continue;
-    InterpolationRecord& r = interpolationRecords[global];
-    if (!r.ramping || r.block < 0 || r.block >= automationAdapters_.GetCount()) continue;
-    AutomationAdapter* block = automationAdapters_[r.block];
-    const double now = block->GetValue(r.local);
-    if (now == r.seen) continue;
+    InterpolationRecord* r = RampingRecord(k);
+    if (r == nullptr) continue;
+    AutomationAdapter* block = RampBlock(*r);
+    if (block == nullptr) continue;
+    const double now = block->GetValue(r->local);
+    if (now == r->seen) continue;
     // The next block starts from the written value, so nothing ramps back.
-    r.ramping = false;
-    r.target = now;
-    block->SetModulated(r.local, false);
+    r->ramping = false;
+    r->target = now;
+    block->SetModulated(r->local, false);
   }
 }
