@@ -5,7 +5,7 @@
 
 #include "host/HostEditorFixture.h"
 #include "host/Vst3Host.h"
-#include "host/vst3/MAudioPluginVST3Adapter.h"
+#include "host/vst3/MAudioPluginVST3AdapterEditor.h"
 
 #include <algorithm>
 #include <cstdlib>
