@@ -5,6 +5,7 @@
 #include "foundation/Sorting.h"
 #include "foundation/threads/MERWLock.h"
 #include "foundation/threads/MSynchronizationObject.h"
+#include "graphics/MTextLayout.h"
 #include "graphics/base/MControlBase.h"
 
 namespace {
@@ -16,7 +17,7 @@ constexpr uint8_t kShownItemFlags = 0x24;
 // Enabled, open, with a check box.
 constexpr uint8_t kGroupFlags = 0x34;
 // Single line, centred vertically.
-constexpr uint32_t kTextFlags = 24;
+constexpr uint32_t kTextFlags = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre;
 
 void ShareShownItems(MStringListBox& list, MStringListBoxWithTree::ShownItemList& items) {
   list.items = &items;

@@ -11,6 +11,7 @@
 #include "controls/values/MKnob.h"
 #include "foundation/MTranslationTable.h"
 #include "foundation/threads/MLock.h"
+#include "graphics/MTextLayout.h"
 #include "plugin/MLockOrder.h"
 #include "plugin/editor/MAudioPluginEditor.h"
 #include "richtext/MSTML.h"
@@ -32,7 +33,7 @@ using Adapter = MAudioEffectPluginToAudioPluginAdapter;
 using Meters = MTopPanelPeakMeter;
 
 // Vertically centred, single line.
-constexpr uint8_t kTextFlags = 24;
+constexpr uint8_t kTextFlags = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre;
 constexpr int32_t kBorder = 10;
 constexpr int32_t kGainReductionColor = 1;
 constexpr double kGainReductionFloorDb = -20.0;

@@ -7,6 +7,7 @@
 #include "controls/buttons/MCheckBox.h"
 #include "foundation/MTranslationTable.h"
 #include "foundation/threads/MFrameworkStatics.h"
+#include "graphics/MTextLayout.h"
 #include "lists/MMenu.h"
 #include "lists/MMenuItem.h"
 #include "plugin/MAudioPluginAutomationAdapter.h"
@@ -22,7 +23,7 @@ namespace {
 
 using Adapter = MAudioEffectPluginToAudioPluginAdapter;
 
-constexpr uint8_t kTextFlags = 24;  // vertically centred, single line
+constexpr uint8_t kTextFlags = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre;
 
 constexpr const char* kButtonHelp =
     "<name>Modulator button</name> displays settings of the modulator. It also contains checkbox which you can use "

@@ -23,9 +23,9 @@ constexpr uint32_t kExclusive = MERWLock::kExclusive;
 
 constexpr int32_t kBlinkMs = 200;
 // Text flags: single line, centred vertically; 1 centres horizontally.
-constexpr uint8_t kSingleLineFlags = 24;
-constexpr uint8_t kTopLineFlags = 16;
-constexpr uint8_t kCentreFlag = 1;
+constexpr uint8_t kSingleLineFlags = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre;
+constexpr uint8_t kTopLineFlags = MTextLayout::kSingleLine;
+constexpr uint8_t kCentreFlag = MTextLayout::kCentre;
 // Characters handed to the wrap count at once; doubled while a scan runs
 // to the end of the piece (a whole text would be copied for every line).
 constexpr int32_t kWrapPiece = 256;

@@ -7,6 +7,7 @@
 #include "controls/edit/MEdit.h"
 #include "foundation/MException.h"
 #include "foundation/threads/MERWLock.h"
+#include "graphics/MTextLayout.h"
 #include "graphics/base/MVirtualKeys.h"
 #include "streams/module/MModule.h"
 #include "streams/module/MModuleInstance.h"
@@ -32,7 +33,7 @@ bool IsLetterOrDigit(char16_t c) {
 
 namespace {
 
-constexpr uint8_t kTextFlags = 24;
+constexpr uint8_t kTextFlags = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre;
 constexpr uint32_t kShapeColor = 1;
 constexpr uint32_t kIconLeftOfText = 1;
 

@@ -8,6 +8,7 @@
 #include "controls/values/MProgressBar.h"
 #include "graphics/MDrawer.h"
 #include "graphics/MFont.h"
+#include "graphics/MTextLayout.h"
 #include "graphics/base/MInputEvent.h"
 
 #include <algorithm>
@@ -35,7 +36,7 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 // The text flags of captions.
-constexpr uint8_t kCaptionTextFlags = 24;
+constexpr uint8_t kCaptionTextFlags = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre;
 
 // Nearest integer, half up.
 int32_t Nearest(double x) { return static_cast<int32_t>(std::floor(x + 0.5)); }

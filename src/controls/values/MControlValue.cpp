@@ -8,6 +8,7 @@
 #include "foundation/threads/MERWLock.h"
 #include "foundation/threads/MSynchronizationObject.h"
 #include "graphics/MDrawer.h"
+#include "graphics/MTextLayout.h"
 #include "graphics/base/MInputEvent.h"
 #include "graphics/base/MVirtualKeys.h"
 #include "streams/xml/MXMLItem.h"
@@ -22,8 +23,8 @@ namespace {
 
 constexpr uint32_t kShared = MERWLock::kShared;
 constexpr uint32_t kExclusive = MERWLock::kExclusive;
-constexpr uint8_t kValueTextFlags = 25;  // centred both ways, single line
-constexpr uint8_t kEmptyTextFlags = 24;  // vertically centred, single line
+constexpr uint8_t kValueTextFlags = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre | MTextLayout::kCentre;
+constexpr uint8_t kEmptyTextFlags = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre;
 constexpr uint32_t kShiftBit = 64;
 // Modal values of the grouped window's buttons: 100 + the choice.
 constexpr uint32_t kFirstChoiceResult = 100;

@@ -5,6 +5,7 @@
 #include "foundation/threads/MSynchronizationObject.h"
 #include "graphics/MDrawer.h"
 #include "graphics/MDrawerUsingStyle.h"
+#include "graphics/MTextLayout.h"
 #include "graphics/base/MInputEvent.h"
 #include "streams/xml/MXMLItem.h"
 
@@ -17,7 +18,7 @@ constexpr uint32_t kExclusive = MERWLock::kExclusive;
 constexpr uint32_t kMiddleButton = 2;
 constexpr uint32_t kCtrl = 16;
 constexpr uint32_t kShift = 64;
-constexpr uint8_t kCaptionTextFlags = 25;  // centred both ways, single line
+constexpr uint8_t kCaptionTextFlags = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre | MTextLayout::kCentre;
 
 // The caption is drawn and measured bold when the control's font is the
 // normal one.

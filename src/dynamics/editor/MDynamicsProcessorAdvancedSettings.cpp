@@ -10,6 +10,7 @@
 #include "foundation/MTranslationTable.h"
 #include "foundation/threads/MERWLock.h"
 #include "foundation/threads/MSynchronizationObject.h"
+#include "graphics/MTextLayout.h"
 #include "values/MValueList.h"
 #include "windowing/layout/MLayoutClient.h"
 #include "windowing/layout/MLayoutGrid.h"
@@ -18,7 +19,7 @@
 namespace {
 
 constexpr uint32_t kExclusive = MERWLock::kExclusive;
-constexpr uint8_t kTextFlags = 24;
+constexpr uint8_t kTextFlags = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre;
 constexpr int32_t kModeCount = 8;
 
 const char* const kModeNames[kModeCount] = {"Slowest", "Slow",    "Medium", "Fast",

@@ -14,6 +14,7 @@
 #include "graphics/MBitmap.h"
 #include "graphics/MDrawer.h"
 #include "graphics/MDrawerToMBitmap.h"
+#include "graphics/MTextLayout.h"
 #include "presets/MPresetIds.h"
 #include "presets/MPresetPacking.h"
 #include "presets/MPresetUserInterface.h"
@@ -28,7 +29,7 @@
 namespace {
 
 constexpr uint32_t kExclusive = MERWLock::kExclusive;
-constexpr uint8_t kSingleLineCentred = 24;
+constexpr uint8_t kSingleLineCentred = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre;
 
 MString T(const char* text) { return TranslateText(MString(text)); }
 

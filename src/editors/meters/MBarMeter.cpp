@@ -5,6 +5,7 @@
 #include "foundation/threads/MSynchronizationObject.h"
 #include "graphics/MDrawer.h"
 #include "graphics/MRect.h"
+#include "graphics/MTextLayout.h"
 #include "windowing/layout/MLayoutSide.h"
 
 #include <algorithm>
@@ -12,7 +13,7 @@
 
 namespace {
 
-constexpr uint8_t kSingleLineCentred = 24;
+constexpr uint8_t kSingleLineCentred = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre;
 
 MColor StyleOr(MDrawer& drawer, MColor own, int32_t index) {
   return own.alpha != 0 ? own : drawer.GetColor(static_cast<MStdColor>(index));

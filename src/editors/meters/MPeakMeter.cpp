@@ -7,6 +7,7 @@
 #include "foundation/threads/MControlInvalidator.h"
 #include "foundation/threads/MERWLock.h"
 #include "foundation/threads/MSynchronizationObject.h"
+#include "graphics/MTextLayout.h"
 #include "lists/MMenu.h"
 #include "lists/MMenuItem.h"
 #include "values/ValueTexts.h"
@@ -20,8 +21,8 @@
 
 namespace {
 
-constexpr uint8_t kSingleLineCentred = 24;
-constexpr uint8_t kNameTextFlags = 25;
+constexpr uint8_t kSingleLineCentred = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre;
+constexpr uint8_t kNameTextFlags = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre | MTextLayout::kCentre;
 constexpr uint8_t kCtrlBit = 16;
 constexpr int32_t kCheckBoxOffIcon = 47;
 constexpr int32_t kCheckBoxOnIcon = 48;

@@ -15,6 +15,7 @@
 #include "foundation/threads/MERWLock.h"
 #include "foundation/threads/MSynchronizationObject.h"
 #include "graphics/MDrawer.h"
+#include "graphics/MTextLayout.h"
 #include "graphics/base/MStyle.h"
 #include "streams/MMemoryStream.h"
 #include "streams/xml/MClipboard.h"
@@ -26,7 +27,7 @@ namespace {
 
 constexpr uint32_t kShared = MERWLock::kShared;
 constexpr uint32_t kExclusive = MERWLock::kExclusive;
-constexpr uint8_t kSingleLineCentred = 24;
+constexpr uint8_t kSingleLineCentred = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre;
 constexpr int32_t kPresetColumns = 8;
 constexpr int32_t kMinimalTrackerWidth = 64;
 constexpr int32_t kLargeStep = 10;

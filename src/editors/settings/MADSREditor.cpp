@@ -7,6 +7,7 @@
 #include "editors/graph/MGraphEditor.h"
 #include "foundation/MTranslationTable.h"
 #include "foundation/threads/MLock.h"
+#include "graphics/MTextLayout.h"
 #include "values/MValueScale.h"
 #include "windowing/layout/MLayoutGrid.h"
 #include "windowing/layout/MLayoutSide.h"
@@ -14,7 +15,7 @@
 
 namespace {
 
-constexpr uint8_t kTextFlags = 24;
+constexpr uint8_t kTextFlags = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre;
 constexpr int32_t kGraphMinimalWidth = 250;
 constexpr int32_t kCustomColumnWidth = 150;
 constexpr uint16_t kGraphOptions = MGraphEditor::kZoomX | MGraphEditor::kZoomY | MGraphEditor::kBottomAxis |

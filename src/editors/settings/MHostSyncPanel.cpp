@@ -7,6 +7,7 @@
 #include "controls/values/MTracker.h"
 #include "editors/records/MRecordValue.h"
 #include "foundation/MTranslationTable.h"
+#include "graphics/MTextLayout.h"
 #include "plugin/MAudioPluginHostSync.h"
 #include "values/MUnitValues.h"
 
@@ -14,7 +15,7 @@
 
 namespace {
 
-constexpr uint8_t kTextFlags = 24;
+constexpr uint8_t kTextFlags = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre;
 
 using MRecordDegreesValue = MRecordValue<MValueDegreesFrom01, double>;
 

@@ -8,6 +8,7 @@
 #include "dsp/midi/MMIDIResetProcessor.h"
 #include "editors/records/MRecordValue.h"
 #include "foundation/MTranslationTable.h"
+#include "graphics/MTextLayout.h"
 #include "values/MUnitValues.h"
 #include "windowing/layout/MLayoutGrid.h"
 #include "windowing/layout/MLayoutSide.h"
@@ -16,7 +17,7 @@
 
 namespace {
 
-constexpr uint8_t kTextFlags = 24;
+constexpr uint8_t kTextFlags = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre;
 constexpr int32_t kMinimalWidth = 200;
 
 const char* const kChannelNames[17] = {"All", "1",  "2",  "3",  "4",  "5",  "6",  "7", "8",

@@ -18,6 +18,7 @@
 #include "foundation/threads/MERWLock.h"
 #include "foundation/threads/MLock.h"
 #include "foundation/threads/MSynchronizationObject.h"
+#include "graphics/MTextLayout.h"
 #include "presets/editor/MPresetBarT.h"
 #include "streams/xml/MXMLItem.h"
 #include "values/MValueNumber.h"
@@ -36,7 +37,7 @@ namespace {
 
 constexpr uint32_t kExclusive = MERWLock::kExclusive;
 constexpr uint32_t kShared = MERWLock::kShared;
-constexpr uint8_t kTextFlags = 24;
+constexpr uint8_t kTextFlags = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre;
 constexpr uint32_t kShapeColorRole = 1;
 constexpr uint8_t kCtrlHeld = 16;
 constexpr int32_t kModeTag = 0;

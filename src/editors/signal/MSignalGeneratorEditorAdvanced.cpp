@@ -11,6 +11,7 @@
 #include "foundation/MTaggedValue.h"
 #include "foundation/MTranslationTable.h"
 #include "foundation/threads/MLock.h"
+#include "graphics/MTextLayout.h"
 #include "values/MUnitValues.h"
 #include "windowing/layout/MLayoutClient.h"
 #include "windowing/layout/MLayoutGrid.h"
@@ -18,7 +19,7 @@
 
 namespace {
 
-constexpr uint8_t kTextFlags = 24;
+constexpr uint8_t kTextFlags = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre;
 
 MString T(const char* text) { return TranslateText(MString(text), MString()); }
 MContentRef Caption(const char* text) { return MContentRef::FromText(T(text), kTextFlags); }

@@ -13,13 +13,14 @@
 #include "foundation/MTranslationTable.h"
 #include "foundation/threads/MLock.h"
 #include "foundation/threads/MRandom.h"
+#include "graphics/MTextLayout.h"
 #include "values/MUnitValues.h"
 #include "windowing/layout/MLayoutClient.h"
 #include "windowing/layout/MLayoutSide.h"
 
 namespace {
 
-constexpr uint8_t kTextFlags = 24;
+constexpr uint8_t kTextFlags = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre;
 
 MString T(const char* text) { return TranslateText(MString(text), MString()); }
 

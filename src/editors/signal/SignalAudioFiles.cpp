@@ -6,6 +6,7 @@
 #include "dsp/audiofiles/MAudioData.h"
 #include "foundation/MException.h"
 #include "foundation/MTranslationTable.h"
+#include "graphics/MTextLayout.h"
 #include "platform/system/file_system.h"
 #include "streams/MEncoding.h"
 #include "streams/module/MFile.h"
@@ -18,7 +19,7 @@ namespace {
 
 // What LoadAudioFile picks a reader by ("aif" covers "aiff" and "aifc").
 constexpr const char* kReaderExtensions[] = {"wav", "mp3", "flac", "aif", "aiff", "aifc", "qaf"};
-constexpr uint8_t kMessageTextFlags = 24;
+constexpr uint8_t kMessageTextFlags = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre;
 
 [[noreturn]] void Refuse(const char* message) { throw MException(TranslateText(MString(message))); }
 

@@ -16,6 +16,7 @@
 #include "foundation/threads/MERWLock.h"
 #include "foundation/threads/MSynchronizationObject.h"
 #include "graphics/MBitmap.h"
+#include "graphics/MTextLayout.h"
 #include "graphics/base/MStyle.h"
 #include "streams/MMemoryStream.h"
 #include "streams/module/MFile.h"
@@ -38,7 +39,7 @@ namespace {
 
 constexpr uint32_t kExclusive = MERWLock::kExclusive;
 constexpr uint32_t kShared = MERWLock::kShared;
-constexpr uint8_t kSingleLineCentred = 24;
+constexpr uint8_t kSingleLineCentred = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre;
 constexpr int32_t kColorCount = 4;
 constexpr int32_t kMinimalColorButtonHeight = 32;
 constexpr int32_t kMinimalStyleListWidth = 300;

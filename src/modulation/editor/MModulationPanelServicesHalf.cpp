@@ -5,12 +5,13 @@
 #include "dsp/midi/MMIDIResetProcessor.h"
 #include "editors/settings/MMIDIResetProcessorEditor.h"
 #include "foundation/threads/MLock.h"
+#include "graphics/MTextLayout.h"
 #include "modulation/MModulationPluginBase.h"
 #include "windowing/layout/MLayoutGrid.h"
 
 namespace {
 
-constexpr uint8_t kTextFlags = 24;
+constexpr uint8_t kTextFlags = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre;
 
 // Owned by its button: calls the base's function with its context.
 class ClickRelay : public MEventTarget {

@@ -17,6 +17,7 @@
 #include "foundation/MTranslationTable.h"
 #include "foundation/threads/MControlInvalidator.h"
 #include "foundation/threads/MLock.h"
+#include "graphics/MTextLayout.h"
 #include "modulation/MAudioEffectPluginHost.h"
 #include "multiband/editor/MMultiBandBandEditorHalf.h"
 #include "multiband/editor/PluginParametersExtMB.h"
@@ -42,7 +43,7 @@ using Adapter = MAudioEffectPluginToAudioPluginMultiBandAdapter;
 constexpr uint32_t kKey = 0;
 
 // Vertically centred single-line text.
-constexpr uint8_t kTextFlags = 24;
+constexpr uint8_t kTextFlags = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre;
 
 constexpr int32_t kBandEditorHeight = 80;
 constexpr int32_t kGridColumns = 4;

@@ -6,6 +6,7 @@
 #include "foundation/MTranslationTable.h"
 #include "foundation/threads/MLock.h"
 #include "foundation/threads/MRandom.h"
+#include "graphics/MTextLayout.h"
 #include "plugin/MPluginWindowSystem.h"
 #include "plugin/editor/MAudioPluginEditor.h"
 #include "presets/MPresetPacking.h"
@@ -18,7 +19,7 @@ namespace {
 using Panel = MAudioEffectPluginToAudioPluginMultiBandAdapter::PluginParametersExtMB;
 
 // Vertically centred single-line text.
-constexpr uint8_t kFaceTextFlags = 24;
+constexpr uint8_t kFaceTextFlags = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre;
 
 const char* const kRandomHelp =
     "<name>Random button</name> generates random settings. If you hold <control>Ctrl</control>, parameters will only "

@@ -10,6 +10,7 @@
 #include "controls/values/MValueButton.h"
 #include "editors/records/MRecordValue.h"
 #include "foundation/MStringFormatter.h"
+#include "graphics/MTextLayout.h"
 #include "plugin/MPluginParameter.h"
 
 #include <algorithm>
@@ -17,7 +18,7 @@
 
 namespace {
 
-constexpr uint8_t kTextFlags = 24;
+constexpr uint8_t kTextFlags = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre;
 constexpr int32_t kSelectorHeight = 24;
 
 using Record = MPluginParameter;

@@ -9,6 +9,7 @@
 #include "controls/content/MPanel.h"
 #include "foundation/MException.h"
 #include "foundation/threads/MERWLock.h"
+#include "graphics/MTextLayout.h"
 #include "plugin/MPluginHost.h"
 #include "plugin/editor/CreateParameterControl.h"
 #include "plugin/editor/MPluginParameters.h"
@@ -26,7 +27,7 @@ using Record = MPluginParameter;
 
 constexpr uint8_t kSlidersLabelFlags = 24;
 constexpr uint8_t kLabelFlags = 25;
-constexpr uint8_t kTextFlags = 24;
+constexpr uint8_t kTextFlags = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre;
 constexpr int32_t kGroupMinimalWidth = 195;
 constexpr int32_t kBesideBorder = 8;
 constexpr uint32_t kGroupHelpFlags = 7;

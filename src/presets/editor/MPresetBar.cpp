@@ -4,6 +4,7 @@
 #include "controls/core/MControl.h"
 #include "foundation/MStringFormatter.h"
 #include "foundation/MTranslationTable.h"
+#include "graphics/MTextLayout.h"
 #include "lists/MMenu.h"
 #include "presets/MPresetUserInterface.h"
 #include "windowing/MWindowSystem.h"
@@ -16,7 +17,7 @@ namespace {
 // The icon left of the text.
 constexpr uint32_t kIconBeforeText = 1;
 // Vertically centred, single line.
-constexpr uint8_t kRandomTextFlags = 24;
+constexpr uint8_t kRandomTextFlags = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre;
 constexpr uint8_t kCtrlBit = 16;
 
 }  // namespace

@@ -1,10 +1,11 @@
 #include "presets/editor/MPresetProgressWindow.h"
 
+#include "graphics/MTextLayout.h"
 #include "values/MContentRef.h"
 
 namespace {
 
-constexpr uint8_t kSingleLineCentred = 24;
+constexpr uint8_t kSingleLineCentred = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre;
 
 }  // namespace
 

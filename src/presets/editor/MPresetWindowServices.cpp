@@ -5,13 +5,14 @@
 #include "dialogs/MFileDialog.h"
 #include "dialogs/MFileQuery.h"
 #include "dialogs/MMessageDialogWindow.h"
+#include "graphics/MTextLayout.h"
 #include "presets/editor/MPresetProgressWindow.h"
 #include "values/MContentRef.h"
 
 namespace {
 
 // Vertically centred, single line: the message box wraps it.
-constexpr uint8_t kMessageTextFlags = 24;
+constexpr uint8_t kMessageTextFlags = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre;
 
 }  // namespace
 

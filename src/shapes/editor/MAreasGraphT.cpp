@@ -1,6 +1,7 @@
 #include "shapes/editor/MAreasGraphT.h"
 
 #include "graphics/MDrawer.h"
+#include "graphics/MTextLayout.h"
 #include "graphics/base/MStyle.h"
 
 #include <algorithm>
@@ -10,7 +11,7 @@
 namespace {
 
 // AlignedTextOut: centred on both axes, one line.
-constexpr uint8_t kNameFlags = 9;
+constexpr uint8_t kNameFlags = MTextLayout::kVerticalCentre | MTextLayout::kCentre;
 
 int32_t Clamp32(int64_t v) noexcept { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 

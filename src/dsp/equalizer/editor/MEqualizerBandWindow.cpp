@@ -12,6 +12,7 @@
 #include "foundation/MTranslationTable.h"
 #include "foundation/threads/MERWLock.h"
 #include "foundation/threads/MSynchronizationObject.h"
+#include "graphics/MTextLayout.h"
 #include "graphics/base/MInputEvent.h"
 #include "values/MUnitValues.h"
 #include "values/MValueList.h"
@@ -27,7 +28,7 @@
 
 namespace {
 
-constexpr uint8_t kTextFlags = 24;
+constexpr uint8_t kTextFlags = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre;
 constexpr int32_t kTypeButtonHeight = 35;
 constexpr int32_t kHarmonicsMinimalWidth = 450;
 constexpr double kZeroGain = 1e-50;

@@ -10,6 +10,7 @@
 #include "foundation/MStringFormatter.h"
 #include "foundation/MTranslationTable.h"
 #include "foundation/threads/MLock.h"
+#include "graphics/MTextLayout.h"
 #include "host/shell/editor/ABCDEditor.h"
 #include "multiband/editor/MMultiBandEditorContentsHalf.h"
 #include "plugin/MPluginWindowSystem.h"
@@ -28,7 +29,7 @@ using Half = MQuorvaneEditorHeaderHalf;
 using Product = MQuorvaneAudioEffectPlugin;
 
 // Vertically centred single-line text.
-constexpr uint8_t kTextFlags = 24;
+constexpr uint8_t kTextFlags = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre;
 constexpr int32_t kRowHeight = 24;
 // The switcher is drawn as a button.
 constexpr MControlType kSwitcherType = MControlType(6);

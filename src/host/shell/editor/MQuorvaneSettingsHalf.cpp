@@ -2,6 +2,7 @@
 
 #include "controls/buttons/MCaptionButton.h"
 #include "controls/values/MSwitcher.h"
+#include "graphics/MTextLayout.h"
 #include "host/shell/editor/MChannelModeMenu.h"
 #include "host/shell/editor/MQuorvaneEditorHeaderHalf.h"
 #include "host/shell/editor/MQuorvaneSettingsWindow.h"
@@ -15,7 +16,7 @@ using Half = MQuorvaneSettingsHalf;
 using Product = MQuorvaneAudioEffectPlugin;
 
 // As the header draws its other captions.
-constexpr uint8_t kTextFlags = 24;
+constexpr uint8_t kTextFlags = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre;
 
 MQuorvaneEditorHeaderHalf* HeaderOf(Product& plugin) {
   return dynamic_cast<MQuorvaneEditorHeaderHalf*>(plugin.GetEditorHeader());
