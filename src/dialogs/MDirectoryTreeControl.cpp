@@ -9,6 +9,7 @@
 #include "foundation/threads/MERWLock.h"
 #include "foundation/threads/MSynchronizationObject.h"
 #include "graphics/MBitmap.h"
+#include "graphics/MTextLayout.h"
 #include "graphics/base/MStyle.h"
 #include "lists/MMenu.h"
 #include "lists/MMenuServices.h"
@@ -22,6 +23,9 @@
 #include <algorithm>
 #include <climits>
 #include <vector>
+
+// Single line, centred vertically.
+constexpr uint8_t kTextFlags = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre;
 
 namespace {
 
@@ -54,7 +58,7 @@ MDirectoryTreeControl::~MDirectoryTreeControl() {
 }
 
 void MDirectoryTreeControl::InstallRootContent() {
-  MContentRef content = MContentRef::FromText(TranslateText(MString("Root")), 24);
+  MContentRef content = MContentRef::FromText(TranslateText(MString("Root")), kTextFlags);
   content.GetWritableData().font = static_cast<int32_t>(MStdFont::Italic);
   MSynchronizationGuard guard(Lock(), MERWLock::kExclusive);
   rootContent = content;

@@ -4,12 +4,16 @@
 #include "foundation/MException.h"
 #include "foundation/MStringFormatter.h"
 #include "foundation/MStringList.h"
+#include "graphics/MTextLayout.h"
 #include "platform/system/file_system.h"
 #include "streams/MEncoding.h"
 #include "streams/module/MFile.h"
 #include "streams/module/MPath.h"
 
 #include <cerrno>
+
+// Single line, centred vertically.
+constexpr uint8_t kTextFlags = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre;
 
 namespace {
 
@@ -121,7 +125,7 @@ bool MDirectoryTreeDynamic::HasNoSubfolders() {
 
 MContentRef MDirectoryTreeDynamic::GetContent() const {
   if (!parent) return rootContent;
-  MContentRef content = MContentRef::FromText(name, 24);
+  MContentRef content = MContentRef::FromText(name, kTextFlags);
   MContentData& data = content.GetWritableData();
   if (icon.GetWidth() != 0 && icon.GetHeight() != 0) data.SetBitmap(const_cast<MBitmap*>(&icon));
   if (font != -1) data.font = font;

@@ -8,11 +8,15 @@
 #include "foundation/Sorting.h"
 #include "foundation/threads/MERWLock.h"
 #include "foundation/threads/MSynchronizationObject.h"
+#include "graphics/MTextLayout.h"
 #include "streams/module/MFile.h"
 #include "streams/module/MPath.h"
 #include "windowing/layout/MLayoutSide.h"
 
 #include <algorithm>
+
+// Single line, centred vertically.
+constexpr uint8_t kTextFlags = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre;
 
 namespace {
 
@@ -27,7 +31,7 @@ int32_t CompareItems(const MFileListBoxItem* a, const MFileListBoxItem* b) {
 }  // namespace
 
 MContentRef MFileListBoxItem::GetContent(bool) const {
-  MContentRef content = MContentRef::FromText(displayText, 24);
+  MContentRef content = MContentRef::FromText(displayText, kTextFlags);
   MContentData& data = content.GetWritableData();
   if (icon.GetWidth() != 0 && icon.GetHeight() != 0) {
     data.SetBitmap(const_cast<MBitmap*>(&icon));

@@ -11,6 +11,7 @@
 #include "foundation/MTranslationTable.h"
 #include "foundation/threads/MERWLock.h"
 #include "foundation/threads/MSynchronizationObject.h"
+#include "graphics/MTextLayout.h"
 #include "platform/system/file_system.h"
 #include "platform/system/special_folders.h"
 #include "streams/MEncoding.h"
@@ -20,11 +21,14 @@
 
 #include <string>
 
+// Single line, centred vertically.
+constexpr uint8_t kTextFlags = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre;
+
 namespace {
 
 MContentRef Formatted(const char* format, const MString& shown) {
   const MString text = MStringFormatter::Create(TranslateText(MString(format))).AddArgument(shown).GetResult();
-  return MContentRef::FromText(text, 24);
+  return MContentRef::FromText(text, kTextFlags);
 }
 
 }  // namespace
@@ -89,7 +93,7 @@ bool MFileOperations::IsProtectedFolder(const MString& path) {
 
 void MFileOperations::RefuseDelete(MControl* owner) {
   MMessageDialogWindow::ShowError(
-      MContentRef::FromText(TranslateText(MString("Sorry, this folder cannot be deleted.")), 24), owner);
+      MContentRef::FromText(TranslateText(MString("Sorry, this folder cannot be deleted.")), kTextFlags), owner);
 }
 
 void MFileOperations::DeleteTree(const MString& path) { MFile::ForEachFile(path, &MFile::DeleteEntry, nullptr, false); }
@@ -100,11 +104,11 @@ bool MFileOperations::IsLink(const MString& path) {
 }
 
 void MFileOperations::ShowFailure(MControl* owner, const MException& failure) {
-  MMessageDialogWindow::ShowError(MContentRef::FromText(failure.GetMessage(), 24), owner);
+  MMessageDialogWindow::ShowError(MContentRef::FromText(failure.GetMessage(), kTextFlags), owner);
 }
 
 MButton* MakeBrowserButton(MControl* owner, MLayout& row, const char* text, const char* id, bool noBackground) {
-  auto* button = new MButton(owner, MString(id), MContentRef::FromText(TranslateText(MString(text)), 24));
+  auto* button = new MButton(owner, MString(id), MContentRef::FromText(TranslateText(MString(text)), kTextFlags));
   button->SetButtonLook(!noBackground);
   button->flags.tabstop = false;
   MSynchronizationGuard guard(owner->GetWindowLock(), MERWLock::kExclusive);

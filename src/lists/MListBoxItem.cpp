@@ -1,9 +1,13 @@
 #include "lists/MListBoxItem.h"
 
+#include "graphics/MTextLayout.h"
 #include "streams/xml/MXMLItem.h"
 
 #include <algorithm>
 #include <climits>
+
+// Single line, centred vertically.
+constexpr uint8_t kTextFlags = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre;
 
 int32_t MListBoxItemBaseWithFeatures::ReadNumber(const MString& text) noexcept {
   return static_cast<int32_t>(std::clamp<int64_t>(MString::ToInteger(text, 10), INT32_MIN, INT32_MAX));
@@ -36,4 +40,4 @@ void MListBoxItem::LoadFromXML(MXMLItem& element) {
   LoadFlagsFromXML(element, kFlags, 3);
 }
 
-MContentRef MStringListBoxItem::GetContent(bool) const { return MContentRef::FromText(text, 24); }
+MContentRef MStringListBoxItem::GetContent(bool) const { return MContentRef::FromText(text, kTextFlags); }

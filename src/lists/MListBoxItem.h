@@ -16,6 +16,7 @@
 #include "foundation/MString.h"
 #include "foundation/MTaggedValue.h"
 #include "graphics/MNameText.h"
+#include "graphics/MTextLayout.h"
 #include "values/MContentRef.h"
 
 #include <cstdint>
@@ -66,8 +67,8 @@ class MListBoxItem : public MListBoxItemBaseWithFeatures, public MNameText {
  public:
   MListBoxItem() = default;
   explicit MListBoxItem(const MContentRef& content_) : content(content_) {}
-  // 24: single line, centred vertically.
-  explicit MListBoxItem(const MString& text) : content(MContentRef::FromText(text, 24)) {}
+  explicit MListBoxItem(const MString& text)
+      : content(MContentRef::FromText(text, MTextLayout::kSingleLine | MTextLayout::kVerticalCentre)) {}
 
   // `current`: asked for the current item (the same look here).
   MContentRef GetContent(bool current) const;

@@ -15,6 +15,7 @@
 
 #include "controls/core/MControl.h"
 #include "graphics/MBitmap.h"
+#include "graphics/MTextLayout.h"
 #include "lists/MListBoxT.h"
 #include "lists/MMenuItem.h"
 #include "windowing/MWindowSystem.h"
@@ -83,7 +84,7 @@ class MMenuT<MList<Item, N>> : public MListBoxT<MList<Item, N>> {
     MContentRef content;
     MContentData& data = content.GetWritableData();
     data.SetSTML(MString("<hline>"));
-    data.textFlags |= 8;
+    data.textFlags |= MTextLayout::kVerticalCentre;
     data.alignment = 1;
     auto* item = new Item(content, 0);
     item->flags = uint8_t(item->flags & ~Item::kEnabled);

@@ -1,7 +1,11 @@
 #include "lists/MTreeControlItem.h"
 
 #include "foundation/Sorting.h"
+#include "graphics/MTextLayout.h"
 #include "streams/xml/MXMLItem.h"
+
+// Single line, centred vertically.
+constexpr uint8_t kTextFlags = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre;
 
 MString MTreeControlItem::GetText() const {
   if (content.IsNull()) return MString();
@@ -14,7 +18,7 @@ void MTreeControlItem::DeleteAllSubItems() noexcept {
 }
 
 MContentRef MTreeControlItem::NewContent() {
-  MContentRef content = MContentRef::FromText(MString(), 24);
+  MContentRef content = MContentRef::FromText(MString(), kTextFlags);
   content.GetWritableData().alignment = 1;
   return content;
 }

@@ -20,6 +20,7 @@
 #include "controls/content/MPanel.h"
 #include "controls/core/MOkCancelButtonBar.h"
 #include "foundation/MStringList.h"
+#include "graphics/MTextLayout.h"
 #include "lists/MListBoxItem.h"
 #include "lists/MListBoxT.h"
 #include "presets/MPresetBase.h"
@@ -58,7 +59,9 @@ class SlotItem : public MListBoxItemBaseWithFeatures {
   void SetCheckState(uint8_t state) noexcept { record->enabledRecord.asBool.state = uint8_t(state != 0 ? 1 : 0); }
   // A saved list state never switches a record.
   void ClearLoadedState() noexcept { flags = uint8_t(flags & ~kSelected); }
-  MContentRef GetContent(bool) const { return MContentRef::FromText(record->name, 24); }
+  MContentRef GetContent(bool) const {
+    return MContentRef::FromText(record->name, MTextLayout::kSingleLine | MTextLayout::kVerticalCentre);
+  }
 
   MAudioEffectPluginToAudioPluginAdapter* adapter;
   Record* record;

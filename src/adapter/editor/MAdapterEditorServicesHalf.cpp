@@ -12,10 +12,14 @@
 #include "dialogs/MMessageDialogWindow.h"
 #include "foundation/MException.h"
 #include "foundation/MTranslationTable.h"
+#include "graphics/MTextLayout.h"
 #include "plugin/editor/MAudioPluginEditor.h"
 #include "presets/editor/MPresetBarT.h"
 #include "windowing/MNativeWindowSystem.h"
 #include "windowing/MWindows.h"
+
+// Single line, centred vertically.
+constexpr uint8_t kTextFlags = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre;
 
 namespace {
 
@@ -119,13 +123,15 @@ bool MAdapterEditorServicesHalf::ProcessPresetsWithAGC(MAudioEffectPluginToAudio
     } catch (const MException& e) {
       adapter.outputGainProgress = previous;
       // A cancel is the user's own choice; anything else is shown.
-      if (!progress.IsCancelled()) MMessageDialogWindow::ShowError(MContentRef::FromText(e.GetMessage(), 24), editor);
+      if (!progress.IsCancelled())
+        MMessageDialogWindow::ShowError(MContentRef::FromText(e.GetMessage(), kTextFlags), editor);
       return true;
     }
     adapter.outputGainProgress = previous;
     if (progress.NothingMeasured())
       MMessageDialogWindow::ShowInformation(
-          MContentRef::FromText(TranslateText(MString("No audio was processed; the output gain was not changed.")), 24),
+          MContentRef::FromText(TranslateText(MString("No audio was processed; the output gain was not changed.")),
+                                kTextFlags),
           editor);
     return true;
   }
@@ -152,7 +158,7 @@ bool MAdapterEditorServicesHalf::ProcessPresetsWithAGC(MAudioEffectPluginToAudio
     }
   } catch (const MException& e) {
     progress.Close();
-    MMessageDialogWindow::ShowError(MContentRef::FromText(e.GetMessage(), 24), editor);
+    MMessageDialogWindow::ShowError(MContentRef::FromText(e.GetMessage(), kTextFlags), editor);
     return true;
   }
   progress.Close();
@@ -160,7 +166,7 @@ bool MAdapterEditorServicesHalf::ProcessPresetsWithAGC(MAudioEffectPluginToAudio
 }
 
 void MAdapterEditorServicesHalf::ShowError(MAudioEffectPluginToAudioPluginAdapter& adapter, const MString& message) {
-  MMessageDialogWindow::ShowError(MContentRef::FromText(message, 24), GetPluginEditor(adapter));
+  MMessageDialogWindow::ShowError(MContentRef::FromText(message, kTextFlags), GetPluginEditor(adapter));
 }
 
 int32_t MAdapterEditorServicesHalf::SelectParameter(MAudioEffectPluginToAudioPluginAdapter& adapter, MControl* parent,

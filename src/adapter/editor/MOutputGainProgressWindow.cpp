@@ -3,7 +3,11 @@
 #include "dialogs/MProgressWindow.h"
 #include "foundation/MException.h"
 #include "foundation/threads/MLock.h"
+#include "graphics/MTextLayout.h"
 #include "windowing/MWindows.h"
+
+// Single line, centred vertically.
+constexpr uint8_t kTextFlags = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre;
 
 namespace {
 
@@ -36,8 +40,8 @@ MOutputGainProgressWindow* MOutputGainProgressWindow::Current() noexcept { retur
 
 void MOutputGainProgressWindow::Show(const MString& text, int32_t range) {
   cursor_ = std::make_unique<MWaitCursor>();
-  window_ = std::make_unique<MProgressWindow>(MContentRef::FromText(text, 24), owner_, 0.0, double(range), 0.0, true, 1,
-                                              MString());
+  window_ = std::make_unique<MProgressWindow>(MContentRef::FromText(text, kTextFlags), owner_, 0.0, double(range), 0.0,
+                                              true, 1, MString());
   window_->ShowActive();
   if (plugin_ != nullptr) measuredAtShow_ = plugin_->GetOutputGainAnalyser().MeasuredBlocks();
   nothingMeasured_ = false;
@@ -45,8 +49,8 @@ void MOutputGainProgressWindow::Show(const MString& text, int32_t range) {
 
 void MOutputGainProgressWindow::ShowTitled(const MString& caption, const MString& text, int32_t maximum) {
   cursor_ = std::make_unique<MWaitCursor>();
-  window_ = std::make_unique<MProgressWindow>(MContentRef::FromText(text, 24), owner_, 0.0, double(maximum), 0.0, true,
-                                              1, caption);
+  window_ = std::make_unique<MProgressWindow>(MContentRef::FromText(text, kTextFlags), owner_, 0.0, double(maximum),
+                                              0.0, true, 1, caption);
   window_->ShowActive();
   if (plugin_ != nullptr) measuredAtShow_ = plugin_->GetOutputGainAnalyser().MeasuredBlocks();
   nothingMeasured_ = false;

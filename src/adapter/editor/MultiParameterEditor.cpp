@@ -21,6 +21,7 @@
 #include "foundation/threads/MERWLock.h"
 #include "foundation/threads/MFrameworkStatics.h"
 #include "foundation/threads/MSynchronizationObject.h"
+#include "graphics/MTextLayout.h"
 #include "plugin/MLockOrder.h"
 #include "streams/module/MModule.h"
 #include "streams/module/MModuleInstance.h"
@@ -35,6 +36,9 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+
+// Single line, centred vertically.
+constexpr uint8_t kTextFlags = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre;
 
 namespace {
 
@@ -290,7 +294,7 @@ void Editor::BuildParameters() {
   }
 
   NewGrid(*parametersPanel, 2);
-  parameterButton = new MButton(parametersPanel, MString("Parameter"), MContentRef::FromText(MString(), 24));
+  parameterButton = new MButton(parametersPanel, MString("Parameter"), MContentRef::FromText(MString(), kTextFlags));
   parameterButton->onClick.AddHandler(this, &MultiParameterEditor::OnChangeTargetParameterClick);
   Labeled(*parametersPanel, "Parameter", *parameterButton, kParameterHelp);
 

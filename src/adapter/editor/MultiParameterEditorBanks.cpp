@@ -16,6 +16,7 @@
 #include "foundation/threads/MERWLock.h"
 #include "foundation/threads/MFrameworkStatics.h"
 #include "foundation/threads/MSynchronizationObject.h"
+#include "graphics/MTextLayout.h"
 #include "lists/MMenu.h"
 #include "lists/MMenuItem.h"
 #include "plugin/MLockOrder.h"
@@ -29,6 +30,11 @@
 #include <algorithm>
 #include <cmath>
 #include <vector>
+
+// Single line, centred vertically.
+constexpr uint8_t kTextFlags = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre;
+// Single line, centred both ways.
+constexpr uint8_t kCentredTextFlags = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre | MTextLayout::kCentre;
 
 namespace {
 
@@ -112,8 +118,9 @@ float* BankField(const void* context) {
 
 void Editor::BuildBankPage(MControl& page) {
   MMultiParameter& mp = *multiParameter;
-  interpolateCheck = new MCheckBox(&page, MString("Interpolate"), MContentRef::FromText(T("Interpolate values"), 24),
-                                   MValueLink<uint8_t>(&interpolateShown_));
+  interpolateCheck =
+      new MCheckBox(&page, MString("Interpolate"), MContentRef::FromText(T("Interpolate values"), kTextFlags),
+                    MValueLink<uint8_t>(&interpolateShown_));
   interpolateCheck->SetHelp(T(kInterpolateHelp));
   interpolateCheck->changed.AddHandler(this, &MultiParameterEditor::OnTargetModeChanged);
   auto* banks = new MPanel(&page, MString("Banks"), true);
@@ -183,14 +190,15 @@ void Editor::BuildBankPage(MControl& page) {
       column->flags.autodetectminimalsize = false;
       row->AppendControl(*column);
     }
-    auto* box = new MColorBox(column, IntegerToString(b + 1), MContentRef::FromText(IntegerToString(b + 1), 25), false);
+    auto* box = new MColorBox(column, IntegerToString(b + 1),
+                              MContentRef::FromText(IntegerToString(b + 1), kCentredTextFlags), false);
     box->explicitColor = MColor::FromRGBA(0, 0, 0, 255);
     box->alpha = 255;
     MButton* load = AddBankButton(*column, "Load", Icon(22), b, kLoadHelp);
     load->onClick.AddHandler(this, &MultiParameterEditor::OnLoadBank);
     MButton* save = AddBankButton(*column, "Save", Icon(23), b, kSaveHelp);
     save->onClick.AddHandler(this, &MultiParameterEditor::OnSaveBank);
-    MButton* random = AddBankButton(*column, "Random", MContentRef::FromLiteral("R", 24), b, kRandomHelp);
+    MButton* random = AddBankButton(*column, "Random", MContentRef::FromLiteral("R", kTextFlags), b, kRandomHelp);
     random->onClick.AddHandler(this, &MultiParameterEditor::OnRandomBank);
     MButton* process = AddBankButton(*column, "Process", Icon(kProcessIcon), b, kProcessHelp);
     process->onClick.AddHandler(this, &MultiParameterEditor::OnBankProcess);
@@ -424,7 +432,8 @@ void Editor::RunAutoGain() {
   progress.Close();
   if (unmeasured)
     MMessageDialogWindow::ShowInformation(
-        MContentRef::FromText(T("No audio was processed; the output gain was not changed."), 24), this, MString());
+        MContentRef::FromText(T("No audio was processed; the output gain was not changed."), kTextFlags), this,
+        MString());
   (void)mp;
 }
 

@@ -5,6 +5,7 @@
 #include "foundation/threads/MERWLock.h"
 #include "foundation/threads/MSynchronizationObject.h"
 #include "graphics/MDrawer.h"
+#include "graphics/MTextLayout.h"
 #include "graphics/base/MStyle.h"
 #include "graphics/base/MVirtualKeys.h"
 #include "richtext/MSTML.h"
@@ -14,6 +15,9 @@
 
 #include <algorithm>
 #include <atomic>
+
+// Single line, centred vertically.
+constexpr uint8_t kTextFlags = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre;
 
 namespace {
 
@@ -368,7 +372,7 @@ void MRepeaterButton::OnTimer() {
 
 MButtonWithInfo::MButtonWithInfo(MControl* parent, const MString& id, const MString& caption,
                                  const MString& description, int32_t icon)
-    : MButton(parent, id, MContentRef::FromText(MString(), 24)) {
+    : MButton(parent, id, MContentRef::FromText(MString(), kTextFlags)) {
   auto* document = new MSTML;
   document->SetText(MakeText(caption, description, icon));
   MContentRef face;

@@ -3,12 +3,16 @@
 #include "controls/buttons/MButton.h"
 #include "foundation/threads/MERWLock.h"
 #include "foundation/threads/MSynchronizationObject.h"
+#include "graphics/MTextLayout.h"
 #include "graphics/base/MStyle.h"
 #include "graphics/base/MVirtualKeys.h"
 #include "richtext/MSTML.h"
 #include "streams/xml/MXMLItem.h"
 
 #include <algorithm>
+
+// Single line, centred vertically.
+constexpr uint8_t kTextFlags = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre;
 
 namespace {
 
@@ -138,7 +142,7 @@ MBitmap* MCheckBox::GetStateImage(uint8_t state, uint8_t& alpha) {
 
 MCheckBoxWithInfo::MCheckBoxWithInfo(MControl* parent, const MString& id, const MString& caption,
                                      const MString& description, const MValueLink<uint8_t>& link)
-    : MCheckBox(parent, id, MContentRef::FromText(MString(), 24), link) {
+    : MCheckBox(parent, id, MContentRef::FromText(MString(), kTextFlags), link) {
   auto* document = new MSTML;
   document->SetText(
       MStringFormatter::Create(MString("<b>{0}</b><p>{1}")).AddArgument(caption).AddArgument(description).GetResult());

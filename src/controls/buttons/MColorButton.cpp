@@ -3,8 +3,12 @@
 #include "foundation/threads/MERWLock.h"
 #include "foundation/threads/MSynchronizationObject.h"
 #include "graphics/MDrawer.h"
+#include "graphics/MTextLayout.h"
 #include "graphics/base/MStyle.h"
 #include "streams/xml/MXMLItem.h"
+
+// Single line, centred vertically.
+constexpr uint8_t kTextFlags = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre;
 
 namespace {
 
@@ -14,7 +18,7 @@ constexpr uint32_t kExclusive = MERWLock::kExclusive;
 }  // namespace
 
 MColorButton::MColorButton(MControl* parent, const MString& id, const MValueLink<MColor>& link)
-    : MButton(parent, id, MContentRef::FromText(MString(), 24)) {
+    : MButton(parent, id, MContentRef::FromText(MString(), kTextFlags)) {
   AssignValueLink(colorLink, link);
 }
 

@@ -3,10 +3,14 @@
 #include "foundation/threads/MERWLock.h"
 #include "foundation/threads/MSynchronizationObject.h"
 #include "graphics/MDrawer.h"
+#include "graphics/MTextLayout.h"
 #include "graphics/base/MStyle.h"
 
 #include <algorithm>
 #include <cmath>
+
+// Single line, centred vertically.
+constexpr uint8_t kTextFlags = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre;
 
 namespace {
 
@@ -51,7 +55,7 @@ MColorBox::MColorBox(MControl* parent, const MString& id, const MContentRef& con
 }
 
 MColorBox::MColorBox(MControl* parent, const MString& id)
-    : MColorBox(parent, id, MContentRef::FromText(MString(), 24), true) {}
+    : MColorBox(parent, id, MContentRef::FromText(MString(), kTextFlags), true) {}
 
 void MColorBox::GetContentSize(int32_t& width, int32_t& height) {
   if (!ShowsSomething(GetContent())) {

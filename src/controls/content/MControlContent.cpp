@@ -12,6 +12,9 @@
 
 #include <algorithm>
 
+// Single line, centred vertically.
+constexpr uint8_t kTextFlags = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre;
+
 namespace {
 
 constexpr uint32_t kShared = MERWLock::kShared;
@@ -156,7 +159,7 @@ MStatic* AddLabeledControl(MControl& parent, const MContentRef& caption, MContro
 MContentRef GetCaptionContent(MControl& control) {
   MSynchronizationGuard guard(control.GetWindowLock(), kShared);
   if (!control.captionContent.IsNull()) return control.captionContent;
-  return MContentRef::FromText(control.caption, 24);
+  return MContentRef::FromText(control.caption, kTextFlags);
 }
 
 // --- two-state content ------------------------------------------------------------------

@@ -20,6 +20,7 @@
 #include "foundation/MTranslationTable.h"
 #include "foundation/Sorting.h"
 #include "foundation/threads/MThread.h"
+#include "graphics/MTextLayout.h"
 #include "graphics/base/MStyle.h"
 #include "richtext/MSTMLItem.h"
 #include "streams/xml/MXMLItem.h"
@@ -36,6 +37,9 @@
 #include "windowing/layout/MLayoutSwitch.h"
 
 #include <algorithm>
+
+// Single line, centred vertically.
+constexpr uint8_t kTextFlags = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre;
 
 namespace {
 
@@ -94,7 +98,7 @@ int32_t SearchByHalving(int32_t first, int32_t last, const Loader::Bucket<C>& bu
 }
 
 // The content of a control made without one: the empty text.
-MContentRef EmptyContent() { return MContentRef::FromText(MString(), 24); }
+MContentRef EmptyContent() { return MContentRef::FromText(MString(), kTextFlags); }
 
 MValueLink<double> Holding(double start) { return MValueLink<double>::Holding(start); }
 

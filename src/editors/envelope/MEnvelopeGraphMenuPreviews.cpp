@@ -5,6 +5,7 @@
 
 #include "editors/envelope/MEnvelopeGraphMenu.h"
 #include "editors/graph/MGraphEditor.h"
+#include "graphics/MTextLayout.h"
 #include "graphics/raster/CircleKernel.h"
 #include "graphics/raster/LineFKernel.h"
 #include "shapes/envelope/MEnvelopeComputerItems.h"
@@ -117,7 +118,7 @@ MContentRef MEnvelopeGraphMenu::MakeTypeItem(int32_t type) {
   MContentRef content = MContentRef::FromTextAndBitmap(kTypeNames[type], &previews[type], MContentData::kLeftOfText);
   // Picture above the name, both centred.
   MContentData& data = content.GetWritableData();
-  data.textFlags = 9;
+  data.textFlags = MTextLayout::kVerticalCentre | MTextLayout::kCentre;
   data.iconPosition = MContentData::kAboveText;
   return content;
 }

@@ -4,10 +4,14 @@
 #include "foundation/MStringFormatter.h"
 #include "foundation/MTranslationTable.h"
 #include "graphics/MDrawer.h"
+#include "graphics/MTextLayout.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
+
+// Single line, centred vertically.
+constexpr uint8_t kTextFlags = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre;
 
 namespace {
 
@@ -30,7 +34,7 @@ int64_t RoundHalfUp(double v) noexcept {
   return Truncate(floor) + (v - floor >= 0.5 ? 1 : 0);
 }
 
-MContentRef Text(const MString& text) { return MContentRef::FromText(text, 24); }
+MContentRef Text(const MString& text) { return MContentRef::FromText(text, kTextFlags); }
 
 MString Decimal(int64_t v) { return MString::FromInteger(v); }
 
@@ -213,7 +217,7 @@ MAxisRendererFrequencyLog::MAxisRendererFrequencyLog(double lo, double hi) {
     const Mark& mark = kMarks[i];
     const double at = std::log10(mark.hertz);
     if (at < lo - 1e-20 || at > hi + 1e-20) continue;
-    MAxisLabel* label = AddLabel(MContentRef::FromLiteral(mark.text, 24), (at - lo) / span);
+    MAxisLabel* label = AddLabel(MContentRef::FromLiteral(mark.text, kTextFlags), (at - lo) / span);
     if (i + 1 == kCount) continue;
     const double next = kMarks[i + 1].hertz;
     for (int32_t j = 1; j < mark.divisions; ++j) {
