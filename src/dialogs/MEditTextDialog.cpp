@@ -8,6 +8,7 @@
 #include "foundation/threads/MERWLock.h"
 #include "foundation/threads/MSynchronizationObject.h"
 #include "graphics/MRect.h"
+#include "graphics/MTextLayout.h"
 #include "graphics/base/MStyle.h"
 #include "values/MContentRef.h"
 #include "values/MValue.h"
@@ -19,7 +20,7 @@
 namespace {
 
 constexpr uint32_t kExclusive = MERWLock::kExclusive;
-constexpr uint8_t kSingleLineCentred = 24;
+constexpr uint8_t kSingleLineCentred = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre;
 // Everything from the first character on: the whole proposal.
 constexpr int32_t kToTheEnd = 2147483647;
 

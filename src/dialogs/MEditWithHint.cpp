@@ -4,6 +4,7 @@
 #include "foundation/threads/MSynchronizationObject.h"
 #include "graphics/MDrawer.h"
 #include "graphics/MRect.h"
+#include "graphics/MTextLayout.h"
 #include "values/MColor.h"
 
 namespace {
@@ -11,7 +12,7 @@ namespace {
 constexpr uint32_t kShared = MERWLock::kShared;
 constexpr uint32_t kExclusive = MERWLock::kExclusive;
 // One line, vertically centred, as the edit draws its text.
-constexpr uint8_t kSingleLineFlags = 24;
+constexpr uint8_t kSingleLineFlags = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre;
 
 }  // namespace
 

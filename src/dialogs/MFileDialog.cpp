@@ -16,6 +16,7 @@
 #include "foundation/threads/MERWLock.h"
 #include "foundation/threads/MSynchronizationObject.h"
 #include "graphics/MRect.h"
+#include "graphics/MTextLayout.h"
 #include "lists/MMenu.h"
 #include "platform/system/file_system.h"
 #include "streams/MEncoding.h"
@@ -30,7 +31,7 @@
 namespace {
 
 constexpr uint32_t kExclusive = MERWLock::kExclusive;
-constexpr uint8_t kSingleLineCentred = 24;
+constexpr uint8_t kSingleLineCentred = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre;
 constexpr int32_t kToTheEnd = 2147483647;
 constexpr uint16_t kNoPathEdit = 128;
 constexpr uint32_t kHelpPageFlag = 8;

@@ -8,6 +8,7 @@
 #include "foundation/threads/MERWLock.h"
 #include "foundation/threads/MSynchronizationObject.h"
 #include "graphics/MRect.h"
+#include "graphics/MTextLayout.h"
 #include "values/MContentRef.h"
 #include "values/MValue.h"
 #include "windowing/MWindows.h"
@@ -19,8 +20,8 @@ namespace {
 
 constexpr uint32_t kExclusive = MERWLock::kExclusive;
 // One line (16), vertically centred (8); without the line bit it wraps.
-constexpr uint8_t kSingleLineCentred = 24;
-constexpr uint8_t kWrappedCentred = 8;
+constexpr uint8_t kSingleLineCentred = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre;
+constexpr uint8_t kWrappedCentred = MTextLayout::kVerticalCentre;
 
 MString TitleOr(const MString& title, const char* fallback) {
   return title.IsEmpty() ? TranslateText(MString(fallback)) : title;

@@ -6,6 +6,7 @@
 #include "foundation/MTranslationTable.h"
 #include "foundation/threads/MERWLock.h"
 #include "foundation/threads/MSynchronizationObject.h"
+#include "graphics/MTextLayout.h"
 #include "values/MContentRef.h"
 #include "windowing/layout/MLayoutGrid.h"
 #include "windowing/layout/MLayoutOccupyBorder.h"
@@ -14,9 +15,9 @@
 namespace {
 
 constexpr uint32_t kExclusive = MERWLock::kExclusive;
-constexpr uint8_t kSingleLineCentred = 24;
+constexpr uint8_t kSingleLineCentred = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre;
 // Lines justified (3), the block centred vertically (8), wrapped.
-constexpr uint8_t kJustifiedCentred = 11;
+constexpr uint8_t kJustifiedCentred = MTextLayout::kVerticalCentre | MTextLayout::kJustify;
 
 MString TitleOr(const MString& title, const char* fallback) {
   return title.IsEmpty() ? TranslateText(MString(fallback)) : title;
@@ -36,7 +37,7 @@ MEditWithHint* AddField(MControl& window, const char* id, const char* caption, b
 }
 
 MStaticMultiLine* AddInfo(MControl& window, const MContentRef& content) {
-  auto* info = new MStaticMultiLine(&window, MString("info"), MString(), 8);
+  auto* info = new MStaticMultiLine(&window, MString("info"), MString(), MTextLayout::kVerticalCentre);
   info->SetContent(content);
   info->layoutRatio = {100, 100};
   info->flags.plasticadaptsize = true;

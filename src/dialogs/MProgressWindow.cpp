@@ -11,6 +11,7 @@
 #include "foundation/MTranslationTable.h"
 #include "foundation/threads/MERWLock.h"
 #include "foundation/threads/MSynchronizationObject.h"
+#include "graphics/MTextLayout.h"
 #include "graphics/base/MStyle.h"
 #include "values/MColor.h"
 #include "values/MContentRef.h"
@@ -27,8 +28,8 @@ namespace {
 
 constexpr uint32_t kShared = MERWLock::kShared;
 constexpr uint32_t kExclusive = MERWLock::kExclusive;
-constexpr uint8_t kSingleLineCentred = 24;
-constexpr uint8_t kMultiLine = 8;
+constexpr uint8_t kSingleLineCentred = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre;
+constexpr uint8_t kMultiLine = MTextLayout::kVerticalCentre;
 constexpr double kUnchanged = 1e-50;
 constexpr double kNoEstimateBelow = 1e-8;
 

@@ -7,6 +7,7 @@
 #include "foundation/threads/MSynchronizationObject.h"
 #include "graphics/MDrawerUsingStyle.h"
 #include "graphics/MRect.h"
+#include "graphics/MTextLayout.h"
 #include "windowing/MWindowSystem.h"
 #include "windowing/layout/MLayoutOccupyBorder.h"
 
@@ -23,7 +24,7 @@ MViewer::MViewer(MControl* parent, const MString& id, const MContentRef& shown, 
     MSynchronizationGuard guard(GetWindowLock(), kExclusive);
     new MLayoutOccupyBorder(this, 10, 10, 10, 10);
   }
-  content = new MStaticMultiLine(container, MString("static"), MString(), 8);
+  content = new MStaticMultiLine(container, MString("static"), MString(), MTextLayout::kVerticalCentre);
   if (!shown.IsNull()) content->SetContent(shown);
   content->layoutRatio = {100, 100};
   content->minimalClientSize.x = 200;

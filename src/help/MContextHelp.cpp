@@ -10,6 +10,7 @@
 #include "foundation/MTranslationTable.h"
 #include "foundation/threads/MERWLock.h"
 #include "foundation/threads/MSynchronizationObject.h"
+#include "graphics/MTextLayout.h"
 #include "help/MControlDocumentation.h"
 #include "help/MDocumentationPage.h"
 #include "richtext/MSTML.h"
@@ -170,7 +171,7 @@ void OpenDocumentationInBrowser(MControl& control) {
 
 namespace {
 
-constexpr uint8_t kPlainText = 24;
+constexpr uint8_t kPlainText = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre;
 constexpr uint32_t kBrowserResult = 3;
 const char* const kBrowserHelp =
     "<name>View in web browser button</name> generates the documentation as HTML and opens it in your web browser. "

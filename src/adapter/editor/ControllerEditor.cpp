@@ -11,6 +11,7 @@
 #include "foundation/MTranslationTable.h"
 #include "foundation/threads/MERWLock.h"
 #include "foundation/threads/MSynchronizationObject.h"
+#include "graphics/MTextLayout.h"
 #include "presets/MPresetTree.h"
 #include "presets/MPresetUserInterface.h"
 #include "streams/xml/MXMLItem.h"
@@ -27,7 +28,7 @@ namespace {
 using Editor = MAudioEffectPluginToAudioPluginAdapter::ControllerEditor;
 
 constexpr uint32_t kExclusive = MERWLock::kExclusive;
-constexpr uint8_t kSingleLineCentred = 24;
+constexpr uint8_t kSingleLineCentred = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre;
 constexpr int32_t kMinimalWidth = 600;
 constexpr int32_t kListWidth = 150;
 constexpr int32_t kControllerEntries = 132;

@@ -9,6 +9,7 @@
 #include "foundation/MTranslationTable.h"
 #include "foundation/threads/MERWLock.h"
 #include "foundation/threads/MSynchronizationObject.h"
+#include "graphics/MTextLayout.h"
 #include "windowing/layout/MLayout.h"
 #include "windowing/layout/MLayoutGrid.h"
 #include "windowing/layout/MLayoutOccupyBorder.h"
@@ -21,7 +22,7 @@ const char* ModulatorEditorHelp(const char* key);
 namespace lfo_editor {
 
 constexpr uint32_t kExclusive = MERWLock::kExclusive;
-constexpr uint8_t kSingleLineCentred = 24;
+constexpr uint8_t kSingleLineCentred = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre;
 constexpr uint32_t kApch = (uint32_t('A') << 24) | (uint32_t('p') << 16) | (uint32_t('c') << 8) | uint32_t('h');
 constexpr int32_t kGap = 12;
 

@@ -3,6 +3,7 @@
 #include "adapter/MAudioEffectPluginToAudioPluginAdapter.h"
 #include "adapter/editor/MActivePresetsPanel.h"
 #include "foundation/MTranslationTable.h"
+#include "graphics/MTextLayout.h"
 #include "graphics/base/MStyle.h"
 #include "plugin/MAudioPluginAdapter.h"
 #include "plugin/MLockOrder.h"
@@ -13,7 +14,7 @@
 namespace {
 
 // Vertically centred (the default 8), single line (16).
-constexpr uint8_t kFaceTextFlags = 24;
+constexpr uint8_t kFaceTextFlags = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre;
 
 const char* const kResetHelp =
     "<name>! button</name> resets the plugin state. You can use it to force to plugin to rereport latency to the "

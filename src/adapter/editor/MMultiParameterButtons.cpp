@@ -11,6 +11,7 @@
 #include "controls/values/MTracker.h"
 #include "foundation/MTranslationTable.h"
 #include "foundation/threads/MFrameworkStatics.h"
+#include "graphics/MTextLayout.h"
 #include "plugin/MAudioPluginAutomationAdapter.h"
 #include "plugin/MLockOrder.h"
 #include "values/MUnitValues.h"
@@ -24,7 +25,7 @@ using Editor = Adapter::MultiParameterEditor;
 using SliderValue = MSlotValue<MValuePercents, double>;
 using Mode = MMultiParameter::Mode;
 
-constexpr uint8_t kSingleLineCentred = 24;
+constexpr uint8_t kSingleLineCentred = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre;
 constexpr uint8_t kDimmed = 127;
 constexpr int32_t kBoldFont = 1;
 

@@ -46,7 +46,7 @@ using Editor = MAudioEffectPluginToAudioPluginAdapter::MultiParameterEditor;
 using EffectAdapter = MAudioEffectPluginToAudioPluginAdapter;
 
 constexpr uint32_t kExclusive = MERWLock::kExclusive;
-constexpr uint8_t kSingleLineCentred = 24;
+constexpr uint8_t kSingleLineCentred = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre;
 constexpr int32_t kMinimalWidth = 700;
 constexpr int32_t kListWidth = 250;
 constexpr int32_t kPanelWidth = 150;

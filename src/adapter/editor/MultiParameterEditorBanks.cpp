@@ -41,7 +41,7 @@ namespace {
 using Editor = MAudioEffectPluginToAudioPluginAdapter::MultiParameterEditor;
 
 constexpr uint32_t kExclusive = MERWLock::kExclusive;
-constexpr uint8_t kSingleLineCentred = 24;
+constexpr uint8_t kSingleLineCentred = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre;
 constexpr int32_t kProcessIcon = 38;
 
 MString T(const char* text) { return TranslateText(MString(text)); }

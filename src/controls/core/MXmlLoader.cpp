@@ -223,8 +223,9 @@ void MControl::MXmlLoader::RegisterOwnNames() {
   Register<Control<MContainer>>("container");
   Register<Control<MStatic>>("static",
                              [](MControl* parent) { return new MStatic(parent, MString(), EmptyContent(), false); });
-  Register<Control<MStaticMultiLine>>(
-      "multilinestatic", [](MControl* parent) { return new MStaticMultiLine(parent, MString(), MString(), 8); });
+  Register<Control<MStaticMultiLine>>("multilinestatic", [](MControl* parent) {
+    return new MStaticMultiLine(parent, MString(), MString(), MTextLayout::kVerticalCentre);
+  });
   Register<Control<MButton>>("button", [](MControl* parent) { return new MButton(parent, MString(), EmptyContent()); });
   Register<Control<MRepeaterButton>>(
       "repeaterbutton", [](MControl* parent) { return new MRepeaterButton(parent, MString(), EmptyContent()); });

@@ -25,8 +25,8 @@ namespace {
 
 using Record = MPluginParameter;
 
-constexpr uint8_t kSlidersLabelFlags = 24;
-constexpr uint8_t kLabelFlags = 25;
+constexpr uint8_t kSlidersLabelFlags = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre;
+constexpr uint8_t kLabelFlags = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre | MTextLayout::kCentre;
 constexpr uint8_t kTextFlags = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre;
 constexpr int32_t kGroupMinimalWidth = 195;
 constexpr int32_t kBesideBorder = 8;

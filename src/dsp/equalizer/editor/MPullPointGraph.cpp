@@ -6,6 +6,7 @@
 #include "foundation/threads/MERWLock.h"
 #include "foundation/threads/MSynchronizationObject.h"
 #include "graphics/MDrawer.h"
+#include "graphics/MTextLayout.h"
 #include "graphics/base/MStyle.h"
 #include "streams/module/MModule.h"
 #include "streams/module/MModuleInstance.h"
@@ -23,7 +24,7 @@ constexpr uint32_t kCtrl = 16;
 constexpr uint32_t kAlt = 32;
 constexpr uint32_t kShift = 64;
 // AlignedTextOut: one line centred across and down.
-constexpr uint8_t kNumberFlags = 25;
+constexpr uint8_t kNumberFlags = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre | MTextLayout::kCentre;
 constexpr int32_t kLastType = 8;
 
 double ClampOrLow(double v, double low, double high) noexcept { return std::isnan(v) ? low : std::clamp(v, low, high); }

@@ -4,6 +4,7 @@
 #include "foundation/MException.h"
 #include "foundation/MTranslationTable.h"
 #include "foundation/threads/MLock.h"
+#include "graphics/MTextLayout.h"
 #include "host/shell/MQuorvaneAudioEffectPlugin.h"
 #include "host/shell/MStyleConfiguration.h"
 #include "host/shell/editor/MQuorvaneEditorHeaderHalf.h"
@@ -21,7 +22,7 @@ using Half = MQuorvaneMainMenuHalf;
 using Services = MQuorvaneWebServices;
 
 // Single-line centred text, which the message window wraps.
-constexpr uint8_t kMessageFlags = 24;
+constexpr uint8_t kMessageFlags = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre;
 
 const char* const kModeDescription =
     "Changes the editor mode for all instances of the plugin, the change may need restart of your host.";

@@ -12,6 +12,7 @@
 #include "foundation/MTranslationTable.h"
 #include "foundation/threads/MERWLock.h"
 #include "foundation/threads/MSynchronizationObject.h"
+#include "graphics/MTextLayout.h"
 #include "host/shell/editor/MChannelModeMenu.h"
 #include "multiband/MMultiBandBands.h"
 #include "plugin/editor/MAudioPluginEditor.h"
@@ -30,7 +31,7 @@ using Window = MQuorvaneAudioEffectPlugin::SettingsWindow;
 using SurroundWindow = Window::SurroundSettingsWindow;
 
 constexpr uint32_t kExclusive = MERWLock::kExclusive;
-constexpr uint8_t kSingleLineCentred = 24;
+constexpr uint8_t kSingleLineCentred = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre;
 constexpr int32_t kModeKey = 0;
 constexpr int32_t kChannelKey = 0;
 constexpr const char* kCancelled = "Processing has been cancelled.";

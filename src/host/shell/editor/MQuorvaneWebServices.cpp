@@ -6,6 +6,7 @@
 #include "foundation/MException.h"
 #include "foundation/MStringFormatter.h"
 #include "foundation/MTranslationTable.h"
+#include "graphics/MTextLayout.h"
 #include "host/shell/MQuorvaneAudioEffectPlugin.h"
 #include "streams/module/MFile.h"
 #include "streams/net/MHTTPStream.h"
@@ -19,9 +20,9 @@ namespace {
 using Services = MQuorvaneWebServices;
 
 // Single-line centred text, which the message window wraps.
-constexpr uint8_t kMessageFlags = 24;
+constexpr uint8_t kMessageFlags = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre;
 // Lines justified, the block centred vertically, wrapped.
-constexpr uint8_t kIntroFlags = 11;
+constexpr uint8_t kIntroFlags = MTextLayout::kVerticalCentre | MTextLayout::kJustify;
 constexpr uint32_t kOK = 1;
 constexpr uint16_t kHttpsPort = 443;
 
