@@ -160,8 +160,13 @@ class MAudioPlugin : public MMIDIProcessor {
   static constexpr int32_t kDefaultBlockSize = 1024;
   static constexpr int32_t kMaxPreparedBlockSize = 16384;
 
-  // The editor modes the configuration stores by name.
-  enum EditorMode : int32_t { Sliders = 0, Knobs = 1, Buttons = 2 };
+  // MEditorMode's values as the ints that GetEditorMode, SetEditorMode and
+  // the effects' ramp records carry.
+  enum EditorMode : int32_t {
+    Sliders = int32_t(MEditorMode::Sliders),
+    Knobs = int32_t(MEditorMode::Knobs),
+    Buttons = int32_t(MEditorMode::Buttons)
+  };
 
   // The texts of a channel mode, by kind (mode + 8 x kind in one table).
   enum ChannelModeText : int32_t { ModeName = 0, ModeAlternativeName = 1, ModeShortName = 2, ModeHelp = 3 };
