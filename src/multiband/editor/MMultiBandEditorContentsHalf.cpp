@@ -310,13 +310,13 @@ MControl* Half::MakeValueControl(MPluginParameterValue& value, const char* id, c
                                  const char* help) {
   MControl* control = nullptr;
   switch (plugin_.editorMode) {
-    case 1: {
+    case MAudioPlugin::Knobs: {
       auto* knob = new MKnob(topPanel, MString(id), shown, true);
       knob->SetCaption(MContentRef::FromText(label, kTextFlags));
       control = knob;
       break;
     }
-    case 2:
+    case MAudioPlugin::Buttons:
       control = new MValueButton(topPanel, MString(id), shown, true);
       break;
     default:
@@ -340,7 +340,7 @@ MControl* Half::MakeValueControl(MPluginParameterValue& value, const char* id, c
 
 void Half::BuildGlobalControls() {
   MMultiBandBands& bands = plugin_.GetBands();
-  const bool knobs = plugin_.editorMode == 1;
+  const bool knobs = plugin_.editorMode == MAudioPlugin::Knobs;
   grid_ = nullptr;
   row_ = nullptr;
   if (knobs) {
