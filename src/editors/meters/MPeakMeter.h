@@ -23,7 +23,7 @@
 #include "editors/meters/MBarMeter.h"
 #include "foundation/MString.h"
 #include "foundation/threads/MRelaxedAtomic.h"
-#include "multiband/MMultiBandMeters.h"
+#include "plugin/MPeakMeterLevels.h"
 
 #include <cstdint>
 #include <type_traits>
