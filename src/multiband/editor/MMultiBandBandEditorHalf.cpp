@@ -206,7 +206,7 @@ void Half::OnBandSelected(MOnNotifyParams&) {
   ShowSelection();
 }
 
-// A host parameter change calls it, on the audio thread too: it touches
+// A change of the band set calls it, from the host's thread too: it touches
 // nothing of the GUI. The graph's values read the records at every paint.
 void Half::OnBandChange(int32_t, int32_t) {}
 
