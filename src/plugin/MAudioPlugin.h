@@ -15,7 +15,8 @@
 // > MAudioEffectPluginToAudioPluginAdapter > MEffectAdapterLayer > MAudioPlugin
 // > MMIDIProcessor. No layer replaces the parameter operations
 // (SetParameter, SetParameterIfChanged): all inherit MAudioPlugin's. Paths
-// are under src/.
+// are under src/. The other way, the editor's change to the host, is
+// written in plugin/editor/MPluginParameters.h.
 //
 //   VST 2.4, host thread (main / GUI): the effect record's setParameter,
 //     SetParameterThunk > MAudioPluginVSTAdapter::setParameter
