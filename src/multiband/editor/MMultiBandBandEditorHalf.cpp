@@ -21,7 +21,7 @@
 
 namespace {
 
-using Adapter = MAudioEffectPluginToAudioPluginMultiBandAdapter;
+using MultiBandAdapter = MAudioEffectPluginToAudioPluginMultiBandAdapter;
 using Half = MMultiBandBandEditorHalf;
 
 constexpr int32_t kMaxBands = MMultiBandBands::kMaxBands;
@@ -72,7 +72,7 @@ void MMultiBandBandGraph::GetHelp(MXMLItem& help) {
 
 // --- construction ---------------------------------------------------------------------
 
-Half::MMultiBandBandEditorHalf(Adapter& plugin) : plugin_(plugin), bands_(plugin.GetBands()) {
+Half::MMultiBandBandEditorHalf(MultiBandAdapter& plugin) : plugin_(plugin), bands_(plugin.GetBands()) {
   // The band's middle is grabbed halfway up, at 0 dB.
   graph.baseline = 0.5;
   graph.OnBorderChange.AddHandler(this, &Half::OnCrossoverMoved);
@@ -374,7 +374,7 @@ void Half::RunBandMenuCommand(int64_t value) {
 // --- installation -----------------------------------------------------------------------
 
 void InstallMultiBandBandEditor() {
-  MMultiBandBandEditor::Installed() = [](Adapter& plugin) -> std::unique_ptr<MMultiBandBandEditor> {
+  MMultiBandBandEditor::Installed() = [](MultiBandAdapter& plugin) -> std::unique_ptr<MMultiBandBandEditor> {
     return std::make_unique<MMultiBandBandEditorHalf>(plugin);
   };
 }
