@@ -39,7 +39,7 @@
 //       hook OnBandChange, empty in MEffectAdapterLayer: the multiband
 //       adapter replaces it to pass to its band editor a change of the band
 //       set (MMultiBandBands::OnGlobalChange) and the editor's own band
-//       panel edits, never a host's change.
+//       panel edits; SetParameter does not call it.
 //   The block of a band's flanger parameter is its wrapper
 //     (adapter/ParameterMainBase.h): ParameterFloatT<ParameterBase>::SetValue
 //     (ParameterIntT, ParameterEnumT, ParameterBoolT, ParameterGroupT alike)
