@@ -1,6 +1,7 @@
 // The adapter's randomisers: modulation, settings by an amount, settings
 // mixed from presets, and the multiparameters' values.
 
+#include "adapter/MAllPluginLocks.h"
 #include "adapter/MAudioEffectPluginToAudioPluginAdapter.h"
 #include "adapter/MTargetWriteGuard.h"
 #include "foundation/threads/MFrameworkStatics.h"
@@ -12,17 +13,6 @@
 #include <cmath>
 
 namespace {
-
-// The plug-in, editor and processing locks in their order, each waited for.
-struct AllPluginLocks {
-  explicit AllPluginLocks(MAudioPlugin& p)
-      : plugin(p.pluginLock, MLockLevel::Plugin),
-        editor(p.editorLock, MLockLevel::Editor),
-        processing(p.processingLock, MLockLevel::Processing) {}
-  MOrderedLockGuard plugin;
-  MOrderedLockGuard editor;
-  MOrderedLockGuard processing;
-};
 
 // The saved values back into a modulator's enabled targets (caller holds
 // the target-write locks and the modulators' lock).
@@ -95,14 +85,14 @@ void MAudioEffectPluginToAudioPluginAdapter::OnRandomizeModulator(MAdapterLFO& m
 }
 
 void MAudioEffectPluginToAudioPluginAdapter::GenerateRandomSettings(double amount) {
-  AllPluginLocks locks(*this);
+  MAllPluginLocks locks(*this);
   for (int32_t i = 0; i < GetAutomationAdapterCount(); ++i) GetAutomationAdapterAt(i)->Randomize(amount);
   if (std::fabs(amount - 1.0) < 1e-50) GenerateRandomModulation();
   InitProcessing();
 }
 
 void MAudioEffectPluginToAudioPluginAdapter::GenerateRandomSettingsForMultiParameters(double amount) {
-  AllPluginLocks locks(*this);
+  MAllPluginLocks locks(*this);
   for (MMultiParameter& mp : multiParameters) {
     if (mp.name.IsEmpty()) continue;
     mp.valueRecord.Randomize(amount, true);
@@ -114,7 +104,7 @@ void MAudioEffectPluginToAudioPluginAdapter::GenerateRandomSettingsForMultiParam
 }
 
 int32_t MAudioEffectPluginToAudioPluginAdapter::GenerateRandomSettingsSmart() {
-  AllPluginLocks locks(*this);
+  MAllPluginLocks locks(*this);
   const int32_t n = static_cast<int32_t>(pluginPresets.RandomizeByMixingPresets());
   if (n > 0) {
     if (MAudioEffectPlugin* e = GetEffect()) {

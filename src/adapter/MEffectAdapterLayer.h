@@ -36,6 +36,7 @@
 #include "foundation/threads/MRelaxedAtomic.h"
 #include "plugin/MAudioEffectPlugin.h"
 #include "plugin/MAudioPlugin.h"
+#include "plugin/MPeakMeterLevels.h"
 #include "plugin/MPluginParameter.h"
 #include "presets/MPresetBase.h"
 #include "presets/MPresetManagerT.h"
@@ -54,26 +55,6 @@ class MXMLStoreContext;
 
 template <>
 struct MPresetKind<MEffectAdapterLayer> : MPresetBaseKind<MEffectAdapterLayer> {};
-
-// A peak meter of the top panel as the audio path feeds it (the editor
-// supplies them; calls from the audio thread must neither block nor
-// allocate).
-class MAdapterPeakMeter {
- public:
-  // Set-up, under the plug-in's locks.
-  virtual void SetSampleRate(const double* rate) = 0;
-  virtual void SetChannelCount(int32_t count) = 0;
-  virtual void ResetLevels() = 0;
-  // GUI thread: shows exactly the first count channel bars.
-  virtual void InitGUI() = 0;
-  // Audio thread.
-  virtual void AddLevel(int32_t channel, double level, int32_t samples) = 0;
-  virtual void AddSamples(int32_t channel, const float* samples, int32_t count) = 0;
-  virtual void UpdateDisplay() = 0;
-
- protected:
-  ~MAdapterPeakMeter() = default;
-};
 
 // The top panel the editor builds: the meter panel the meter invalidator is
 // bound to and the active-preset views. While none is bound the meters are
@@ -122,7 +103,7 @@ class MEffectAdapterLayer : public MAudioPlugin, public MPresetBase {
   static constexpr uint32_t kStateVersion = 0x070A00;
   static constexpr uint32_t kLegacyStateVersion = 0x050300;
   static constexpr double kTriggerLevel = 0.6666666666666666;
-  static constexpr int32_t kMeterChannels = 8;
+  static constexpr int32_t kMeterChannels = MAdapterPeakMeter::kChannels;
   // The flag of the record an effect marks as its output gain in decibels
   // (a bit MPluginParameter leaves free); ApplyOutputGainCorrection changes
   // the first record that carries it.

@@ -79,8 +79,6 @@ class MAudioEffectPluginToAudioPluginMultiBandAdapter : public MAudioEffectPlugi
   // Band 1's tail (negative: endless) plus the crossover's ringing.
   int32_t GetTailSize() override;
   void UpdateEffectParameters() override;
-  void SetParameter(int32_t index, double value01, bool silent) override;
-  void SetParameterIfChanged(int32_t index, double value01, bool silent) override;
   // Parameters of band effects above B are not in use.
   bool IsParameterUsed(int32_t index) override;
   // "Output gain" raised by the factor in decibels, within its range; false

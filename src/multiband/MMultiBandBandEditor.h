@@ -20,8 +20,8 @@ class MMultiBandBandEditor {
   virtual void InitBandGraph() = 0;
   // The band becomes the selection; with an editor its panel is shown.
   virtual void SelectBand(int32_t band) = 0;
-  // After every global change of the band set and every host parameter
-  // change: any thread, the audio thread included.
+  // After every global change of the band set: the GUI or the host's
+  // thread, under the processing lock.
   virtual void OnBandChange(int32_t band, int32_t code) = 0;
   // Repaints the band editor control, when there is one.
   virtual void InvalidateBandEditor() = 0;

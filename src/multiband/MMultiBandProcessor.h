@@ -23,8 +23,8 @@
 #include "multiband/MIIRCrossover.h"
 #include "multiband/MLinearPhaseCrossover.h"
 #include "multiband/MMultiBandBands.h"
-#include "multiband/MMultiBandMeters.h"
 #include "plugin/MAudioEffectPlugin.h"
+#include "plugin/MPeakMeterLevels.h"
 
 #include <cstdint>
 #include <memory>

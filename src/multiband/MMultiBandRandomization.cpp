@@ -2,6 +2,7 @@
 // (limits ascending, gains and panoramas neutral) and modulation of band
 // parameters gets ranges that keep neighbouring limits apart.
 
+#include "adapter/MAllPluginLocks.h"
 #include "foundation/MException.h"
 #include "foundation/threads/MFrameworkStatics.h"
 #include "foundation/threads/MRandom.h"
@@ -15,17 +16,6 @@
 namespace {
 
 using MultiBandAdapter = MAudioEffectPluginToAudioPluginMultiBandAdapter;
-
-// The plug-in, editor and processing locks in their order, waited for.
-struct AllLocks {
-  explicit AllLocks(MAudioPlugin& p)
-      : plugin(p.pluginLock, MLockLevel::Plugin),
-        editor(p.editorLock, MLockLevel::Editor),
-        processing(p.processingLock, MLockLevel::Processing) {}
-  MOrderedLockGuard plugin;
-  MOrderedLockGuard editor;
-  MOrderedLockGuard processing;
-};
 
 // One draw of the shared generator: the advanced state's upper half.
 uint32_t Draw() noexcept { return MRandom::NextState() >> 16; }
@@ -48,7 +38,7 @@ void MultiBandAdapter::GenerateRandomModulation() {
 }
 
 void MultiBandAdapter::GenerateRandomSettings(double amount) {
-  AllLocks locks(*this);
+  MAllPluginLocks locks(*this);
   MAudioEffectPluginToAudioPluginAdapter::GenerateRandomSettings(amount);
   const int32_t count = std::clamp(bands_.GetBandCount(), 1, kMaxBands);
   std::vector<double> values;
@@ -63,7 +53,7 @@ void MultiBandAdapter::GenerateRandomSettings(double amount) {
 }
 
 int32_t MultiBandAdapter::GenerateRandomSettingsSmart() {
-  AllLocks locks(*this);
+  MAllPluginLocks locks(*this);
   const int32_t count = std::clamp(bands_.GetBandCount(), 1, kMaxBands);
   for (int32_t b = 0; b < count; ++b) {
     // The mixing presets belong to the band's panel, which the editor makes.
@@ -88,7 +78,7 @@ int32_t MultiBandAdapter::GenerateRandomSettingsSmart() {
 void MultiBandAdapter::RandomizeBandParameters(int32_t kind) {
   if (kind < 0 || kind > 3) return;
   {
-    AllLocks locks(*this);
+    MAllPluginLocks locks(*this);
     RestoreModulatorTargets();
     const int32_t bandCount = std::clamp(bands_.GetBandCount(), 1, kMaxBands);
     const char* prefix = kind <= 1 ? "Band limit " : (kind == 2 ? "Band gain " : "Band panorama ");

@@ -300,16 +300,6 @@ void MultiBandAdapter::UpdateEffectParameters() {
     if (bandEffects_[b] != nullptr) bandEffects_[b]->Recalculate();
 }
 
-void MultiBandAdapter::SetParameter(int32_t index, double value01, bool silent) {
-  MAudioPlugin::SetParameter(index, value01, silent);
-  OnBandChange(-1, -1);
-}
-
-void MultiBandAdapter::SetParameterIfChanged(int32_t index, double value01, bool silent) {
-  MAudioPlugin::SetParameterIfChanged(index, value01, silent);
-  OnBandChange(-1, -1);
-}
-
 bool MultiBandAdapter::IsParameterUsed(int32_t index) {
   return CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::IsParameterUsed", true, [&] {
     const MString id = GetParameterID(index);

@@ -13,9 +13,10 @@
 // The route of a host's parameter change. The product's object is the
 // tower MQuorvaneAudioEffectPlugin > MAudioEffectPluginToAudioPluginMultiBandAdapter
 // > MAudioEffectPluginToAudioPluginAdapter > MEffectAdapterLayer > MAudioPlugin
-// > MMIDIProcessor. Of the parameter operations only the multiband adapter
-// replaces any (SetParameter, SetParameterIfChanged); the other layers
-// inherit MAudioPlugin's. Paths are under src/.
+// > MMIDIProcessor. No layer replaces the parameter operations
+// (SetParameter, SetParameterIfChanged): all inherit MAudioPlugin's. Paths
+// are under src/. The other way, the editor's change to the host, is
+// written in plugin/editor/MPluginParameters.h.
 //
 //   VST 2.4, host thread (main / GUI): the effect record's setParameter,
 //     SetParameterThunk > MAudioPluginVSTAdapter::setParameter
@@ -28,20 +29,17 @@
 //     plug-in and processing locks ApplyParameterChange calls
 //     SetParameterIfChanged(index, value, false); while the locks are busy
 //     the value waits in pending_ for the next process call.
-//   Then, on that thread and taking no further lock, layer by layer:
-//     MQuorvaneAudioEffectPlugin (host/shell): no override.
-//     MAudioEffectPluginToAudioPluginMultiBandAdapter::SetParameter /
-//       SetParameterIfChanged (multiband/MMultiBandSettings.cpp):
-//       MAudioPlugin's, then OnBandChange(-1, -1).
-//     MAudioEffectPluginToAudioPluginAdapter (adapter): no override.
-//     MEffectAdapterLayer::OnBandChange (adapter/MEffectAdapterLayer.h): the
-//       hook the multiband adapter calls; empty.
+//   Then, on that thread and taking no further lock:
 //     MAudioPlugin::SetParameter / SetParameterIfChanged
 //       (plugin/MAudioPluginAutomation.cpp): a value that is not finite is
 //       ignored, others are limited to 0..1; FindAutomationAdapter gives the
 //       block and the local index; block->SetValue(local, value, silent)
 //       (SetParameterIfChanged only when GetValue differs by more than 1e-7).
-//     MMIDIProcessor (dsp/midi): not on this route.
+//     MMIDIProcessor (dsp/midi): not on this route, nor the band-change
+//       hook OnBandChange, empty in MEffectAdapterLayer: the multiband
+//       adapter replaces it to pass to its band editor a change of the band
+//       set (MMultiBandBands::OnGlobalChange) and the editor's own band
+//       panel edits; SetParameter does not call it.
 //   The block of a band's flanger parameter is its wrapper
 //     (adapter/ParameterMainBase.h): ParameterFloatT<ParameterBase>::SetValue
 //     (ParameterIntT, ParameterEnumT, ParameterBoolT, ParameterGroupT alike)

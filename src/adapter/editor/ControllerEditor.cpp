@@ -207,7 +207,7 @@ Editor::ParameterTag::~ParameterTag() = default;
 
 // --- construction -------------------------------------------------------------------------------
 
-Editor::ControllerEditor(Adapter& adapter_, int32_t row, bool learn)
+Editor::ControllerEditor(EffectAdapter& adapter_, int32_t row, bool learn)
     : MWindow(nullptr, MString("MIDISettings")), adapter(adapter_) {
   InitAsWindow(nullptr, T("MIDI settings"), true, {0, 0}, {1, 1});
   SetHelp(T(kWindowHelp));

@@ -87,7 +87,7 @@ class MAudioEffectPluginToAudioPluginAdapter::MNoteControllerListBoxItem
 
 class MAudioEffectPluginToAudioPluginAdapter::ControllerEditor : public MWindow, public MPresetBase {
  public:
-  using Adapter = MAudioEffectPluginToAudioPluginAdapter;
+  using EffectAdapter = MAudioEffectPluginToAudioPluginAdapter;
   using ControllerList = MListBoxT<MList<MControllerListBoxItem, 2>>;
   using NoteList = MListBoxT<MList<MNoteControllerListBoxItem, 2>>;
   using ListValue = MSlotValue<MValueList<const char*, const char* const*, int>, int32_t, int>;
@@ -102,15 +102,15 @@ class MAudioEffectPluginToAudioPluginAdapter::ControllerEditor : public MWindow,
   // the current rows of.
   class ParameterTag : public MObject {
    public:
-    ParameterTag(Adapter& adapter_, ControllerEditor& window_) : adapter(&adapter_), window(&window_) {}
+    ParameterTag(EffectAdapter& adapter_, ControllerEditor& window_) : adapter(&adapter_), window(&window_) {}
     ~ParameterTag() override;
-    Adapter* adapter;
+    EffectAdapter* adapter;
     ControllerEditor* window;
   };
 
   // `row`: the controller record to make current (negative: the first);
   // with `learn` that record learns.
-  ControllerEditor(Adapter& adapter, int32_t row, bool learn);
+  ControllerEditor(EffectAdapter& adapter, int32_t row, bool learn);
   ~ControllerEditor() override;
 
   // Binds the controls to the current record of each list.
@@ -148,7 +148,7 @@ class MAudioEffectPluginToAudioPluginAdapter::ControllerEditor : public MWindow,
   MController& CurrentController();
   MNoteController& CurrentNoteController();
 
-  Adapter& adapter;
+  EffectAdapter& adapter;
   std::unique_ptr<MOkCancelButtonBar> buttons;
 
   ControllerList* controllerList = nullptr;

@@ -77,7 +77,7 @@ void SetContentsEnabled(MControl* panel, bool enabled) {
 
 // --- construction -------------------------------------------------------------------------------
 
-Editor::LFOEditor(uint32_t index_, MAdapterLFO* modulator_, Adapter* adapter_)
+Editor::LFOEditor(uint32_t index_, MAdapterLFO* modulator_, EffectAdapter* adapter_)
     : MWindow(nullptr, MString("ModulatorEditor") + IntegerToString(int64_t(index_) + 1)),
       index(index_),
       modulator(modulator_),

@@ -43,13 +43,13 @@ struct MOnItemParams;
 
 class MAudioEffectPluginToAudioPluginAdapter::LFOEditor : public MWindow {
  public:
-  using Adapter = MAudioEffectPluginToAudioPluginAdapter;
+  using EffectAdapter = MAudioEffectPluginToAudioPluginAdapter;
   using CaptionParams = MOnItemParams<MCaptionButton*>;
   using TargetList = MListBoxT<MList<MStringListBoxItem, 2>>;
   static constexpr int32_t kMinimalWidth = 300;
 
   // Builds the whole window (not shown). Throws what building throws.
-  LFOEditor(uint32_t index, MAdapterLFO* modulator, Adapter* adapter);
+  LFOEditor(uint32_t index, MAdapterLFO* modulator, EffectAdapter* adapter);
   ~LFOEditor() override;
 
   // The value controls read their fields again, then the enabled states
@@ -116,7 +116,7 @@ class MAudioEffectPluginToAudioPluginAdapter::LFOEditor : public MWindow {
   MAdapterLFO* modulator;
   MPanel* syncPanel = nullptr;
   MMIDIResetProcessorEditor* midiResetEditor = nullptr;
-  Adapter* adapter;
+  EffectAdapter* adapter;
   MSignalGeneratorEditor* signalGeneratorEditor = nullptr;
   MADSREditor* adsrEditor = nullptr;
   MPanel* followerProjectionPanel = nullptr;

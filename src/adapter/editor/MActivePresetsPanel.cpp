@@ -29,7 +29,7 @@
 
 namespace {
 
-using Adapter = MAudioEffectPluginToAudioPluginAdapter;
+using EffectAdapter = MAudioEffectPluginToAudioPluginAdapter;
 using Meters = MTopPanelPeakMeter;
 
 // Vertically centred, single line.
@@ -76,7 +76,7 @@ int32_t CompareGroups(const MString& a, const MString& b) {
 }
 
 // Without regard to case; equal groups keep their index order.
-void SortByGroup(std::vector<int32_t>& order, Adapter& adapter) {
+void SortByGroup(std::vector<int32_t>& order, EffectAdapter& adapter) {
   for (size_t pass = 0; pass + 1 < order.size(); ++pass)
     for (size_t i = 0; i + 1 < order.size() - pass; ++i)
       if (CompareGroups(adapter.multiParameters[order[i]].group, adapter.multiParameters[order[i + 1]].group) > 0)
@@ -103,7 +103,7 @@ void AddSpacer(MControl& parent, MLayout& row) {
 
 }  // namespace
 
-MControl* MActivePresetsPanel::Create(Adapter& adapter) {
+MControl* MActivePresetsPanel::Create(EffectAdapter& adapter) {
   if (adapter.activePresets.GetCount() < 1) return nullptr;
   MAudioPlugin::MEditor* window = GetPluginEditor(adapter);
   if (window == nullptr) return nullptr;
@@ -111,7 +111,7 @@ MControl* MActivePresetsPanel::Create(Adapter& adapter) {
   return panel->editorContainer;
 }
 
-MActivePresetsPanel::MActivePresetsPanel(MControl* window, Adapter& adapter)
+MActivePresetsPanel::MActivePresetsPanel(MControl* window, EffectAdapter& adapter)
     : MContainer(window, MString("ActivePresets")), adapter_(adapter) {
   auto* switcher = new MLayoutSwitch(window);
   editorContainer = new MContainer(window, MString("ActivePresetsEditor"));
@@ -194,19 +194,19 @@ void MActivePresetsPanel::BuildMeters() {
     row->AppendControl(*Meters::AxisdBLogarithmic::Create(metersPanel, false, false, kGainReductionFloorDb, 0.0, 0));
     add(new Meters::GainReductionMeterLogarithmic(metersPanel, MString("R"), kGainReductionColor,
                                                   kGainReductionFloorDb),
-        Adapter::GainMeter);
+        EffectAdapter::GainMeter);
     AddSpacer(*metersPanel, *row);
   }
   auto* lowAxis = new Meters::AxisdB(metersPanel);
   lowAxis->axis->flags.useparenthelp = true;
   row->AppendControl(*lowAxis);
-  add(new Meters::PeakMeter(metersPanel, MString("In")), Adapter::InputMeter);
+  add(new Meters::PeakMeter(metersPanel, MString("In")), EffectAdapter::InputMeter);
   AddSpacer(*metersPanel, *row);
   if (adapter_.GetInputBusCount() == 2) {
-    add(new Meters::PeakMeter(metersPanel, MString("Side")), Adapter::SideChainMeter);
+    add(new Meters::PeakMeter(metersPanel, MString("Side")), EffectAdapter::SideChainMeter);
     AddSpacer(*metersPanel, *row);
   }
-  add(new Meters::PeakMeter(metersPanel, MString("Out")), Adapter::OutputMeter);
+  add(new Meters::PeakMeter(metersPanel, MString("Out")), EffectAdapter::OutputMeter);
   if (!gainReduction) {
     auto* highAxis = new Meters::AxisdB(metersPanel);
     highAxis->axis->options.mirrored = true;
@@ -306,7 +306,7 @@ void MActivePresetsPanel::OnActivePresetSelected(MOnNotifyParams&) {
 // --- the multiparameter panel ------------------------------------------------------------
 
 void MActivePresetsPanel::BuildMultiParameterPanel() {
-  for (int32_t i = 0; i < Adapter::kMultiParameterCount; ++i) {
+  for (int32_t i = 0; i < EffectAdapter::kMultiParameterCount; ++i) {
     panelKnobs[i] = nullptr;
     panelSwitches[i] = nullptr;
     adapter_.multiParameterRow.panelKnobs[i] = nullptr;
@@ -316,7 +316,7 @@ void MActivePresetsPanel::BuildMultiParameterPanel() {
   imageBox->SetVisible(false);
 
   std::vector<int32_t> order;
-  for (int32_t i = 0; i < Adapter::kMultiParameterCount; ++i)
+  for (int32_t i = 0; i < EffectAdapter::kMultiParameterCount; ++i)
     if (IsShown(adapter_.multiParameters[i])) order.push_back(i);
   SortByGroup(order, adapter_);
   editors->DeleteChildren(0);
@@ -387,7 +387,7 @@ void MActivePresetsPanel::BuildMultiParameterPanel() {
         holder->SetClientControl(button);
         {
           MGlobalLockGuard lock;
-          button->onClick.AddHandler(&adapter_, &Adapter::OnMultiParameterSwitch);
+          button->onClick.AddHandler(&adapter_, &EffectAdapter::OnMultiParameterSwitch);
         }
         panelSwitches[index] = button;
         adapter_.multiParameterRow.panelSwitches[index] = button;
@@ -419,7 +419,7 @@ void MActivePresetsPanel::BuildMultiParameterPanel() {
         column->AppendControl(*knob);
         {
           MGlobalLockGuard lock;
-          knob->changed.AddHandler(&adapter_, &Adapter::OnMultiParameterControlChanged);
+          knob->changed.AddHandler(&adapter_, &EffectAdapter::OnMultiParameterControlChanged);
         }
         panelKnobs[index] = knob;
         adapter_.multiParameterRow.panelKnobs[index] = knob;

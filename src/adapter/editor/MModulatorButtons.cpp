@@ -21,7 +21,7 @@
 
 namespace {
 
-using Adapter = MAudioEffectPluginToAudioPluginAdapter;
+using EffectAdapter = MAudioEffectPluginToAudioPluginAdapter;
 
 constexpr uint8_t kTextFlags = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre;
 
@@ -54,28 +54,28 @@ int64_t KeyOf(MControlBase* control) {
 
 bool IndexOf(MControlBase* control, int32_t& index) {
   const int64_t key = KeyOf(control);
-  if (key < 0 || key >= Adapter::kModulatorCount) return false;
+  if (key < 0 || key >= EffectAdapter::kModulatorCount) return false;
   index = int32_t(key);
   return true;
 }
 
-void BindModulatorPresets(Adapter& adapter) {
+void BindModulatorPresets(EffectAdapter& adapter) {
   adapter.modulatorPresets.SetOwner(&adapter.modulatorSet);
   adapter.modulatorPresets.SetId(MString(MPresetIds::kModulators));
   adapter.modulatorPresets.SetView(nullptr);
 }
 
-MControl* EditorWindow(Adapter& adapter) { return GetPluginEditor(adapter); }
+MControl* EditorWindow(EffectAdapter& adapter) { return GetPluginEditor(adapter); }
 
 // The check boxes show the modulators' own switches again (after a load,
 // a randomisation or host automation).
-void ShowEnabledStates(Adapter& adapter) {
+void ShowEnabledStates(EffectAdapter& adapter) {
   for (MAdapterLFO& m : adapter.modulators) m.displayedEnabled = m.enabledRecord.asBool.state.Load();
 }
 
 // Unchecked: off, and every target with a saved value gets it back;
 // checked: every target's current value saved, then on.
-void ApplyEnableCheckBox(Adapter& adapter, int32_t index) {
+void ApplyEnableCheckBox(EffectAdapter& adapter, int32_t index) {
   MAdapterLFO& m = adapter.modulators[index];
   // The target writes' locks (the processing lock, then the second settings
   // lock) before the modulators' lock, in the one lock order.
@@ -97,7 +97,7 @@ void ApplyEnableCheckBox(Adapter& adapter, int32_t index) {
   }
 }
 
-void RandomizeEnabledModulators(Adapter& adapter) {
+void RandomizeEnabledModulators(EffectAdapter& adapter) {
   {
     MOrderedLockGuard processing(adapter.processingLock, MLockLevel::Processing);
     MTargetWriteGuard writes(&adapter);
@@ -114,7 +114,7 @@ void RandomizeEnabledModulators(Adapter& adapter) {
   if (MControl* editor = EditorWindow(adapter)) editor->Update();
 }
 
-void ToggleMasterSwitch(Adapter& adapter) {
+void ToggleMasterSwitch(EffectAdapter& adapter) {
   bool off = false;
   {
     // The audio path reads the switch inside its try of this lock.
@@ -130,26 +130,26 @@ void AddMenuItem(MMenu& menu, const char* caption, const char* description, MStd
 }
 
 template <class Event, class Handler>
-void Connect(Event& event, Adapter& adapter, Handler handler) {
+void Connect(Event& event, EffectAdapter& adapter, Handler handler) {
   MGlobalLockGuard lock;
   event.AddHandler(&adapter, handler);
 }
 
 class MModulatorRowServicesHalf final : public MModulatorRowServices {
  public:
-  void CreateModulatorButtons(Adapter& adapter, MControl& container) override {
+  void CreateModulatorButtons(EffectAdapter& adapter, MControl& container) override {
     BuildModulatorButtons(adapter, container);
   }
   bool GetModulatorIndex(MControl* control, int32_t& index) override { return IndexOf(control, index); }
-  void OnModulatorLearnMenu(Adapter& adapter, MControl* source) override {
+  void OnModulatorLearnMenu(EffectAdapter& adapter, MControl* source) override {
     int32_t index = -1;
     if (IndexOf(source, index)) ShowModulatorLearnMenu(adapter, index, source);
   }
-  void OnModulatorEnableCheckBox(Adapter& adapter, MObject* source) override {
+  void OnModulatorEnableCheckBox(EffectAdapter& adapter, MObject* source) override {
     int32_t index = -1;
     if (IndexOf(dynamic_cast<MControlBase*>(source), index)) ApplyEnableCheckBox(adapter, index);
   }
-  void ShowModulatorsMenu(Adapter& adapter) override {
+  void ShowModulatorsMenu(EffectAdapter& adapter) override {
     auto* menu = new MMenu(nullptr, MString());
     adapter.modulatorsMenu.Set(menu, true);
     {
@@ -172,10 +172,10 @@ class MModulatorRowServicesHalf final : public MModulatorRowServices {
       AddMenuItem(*menu, "Randomize band panorama", "Generates random band panorama modulation.", MStdIcon::Process,
                   kModulatorsBandPanorama);
     }
-    Connect(menu->closed, adapter, &Adapter::OnModulatorsMenu);
+    Connect(menu->closed, adapter, &EffectAdapter::OnModulatorsMenu);
     menu->ShowModeless(EditorWindow(adapter));
   }
-  void OnModulatorsMenu(Adapter& adapter) override {
+  void OnModulatorsMenu(EffectAdapter& adapter) override {
     auto* menu = dynamic_cast<MMenu*>(adapter.modulatorsMenu.Get());
     if (menu == nullptr || menu->chosenValue == MMenu::kNoValue) return;
     // A choice acts once: a later close of the same menu (the editor's
@@ -184,7 +184,7 @@ class MModulatorRowServicesHalf final : public MModulatorRowServices {
     menu->chosenValue = MMenu::kNoValue;
     ApplyModulatorsMenuChoice(adapter, value);
   }
-  void OnCustomParameterControlChanged(Adapter&, MObject* source) override {
+  void OnCustomParameterControlChanged(EffectAdapter&, MObject* source) override {
     auto* control = dynamic_cast<MControlBase*>(source);
     MTaggedValue* tag = control != nullptr ? control->attachedData.Get(0) : nullptr;
     if (tag == nullptr || tag->GetKind() != MTaggedValue::KindValue) return;
@@ -206,9 +206,9 @@ void MModulatorButton::AdjustContent(MContentRef* content) {
   content->GetWritableData().alignment = 1;  // left, vertically centred
 }
 
-void BuildModulatorButtons(Adapter& adapter, MControl& container) {
+void BuildModulatorButtons(EffectAdapter& adapter, MControl& container) {
   MLayoutTop* row = nullptr;
-  for (int32_t i = 0; i < Adapter::kModulatorCount; ++i) {
+  for (int32_t i = 0; i < EffectAdapter::kModulatorCount; ++i) {
     if (i % 8 == 0) row = new MLayoutTop(&container);
     // The shared help texts go into the documentation once.
     const bool documented = i == 0;
@@ -218,8 +218,9 @@ void BuildModulatorButtons(Adapter& adapter, MControl& container) {
     button->SetHelp(T(kButtonHelp));
     button->flags.listedInHelp = documented;
     button->attachedData.Set(0, MTaggedValue::FromValue(i));
-    Connect(button->onClick, adapter, static_cast<void (Adapter::*)(MOnClickParams&)>(&Adapter::OpenModulatorEditor));
-    Connect(button->rightClicked, adapter, &Adapter::OnModulatorLearnMenu);
+    Connect(button->onClick, adapter,
+            static_cast<void (EffectAdapter::*)(MOnClickParams&)>(&EffectAdapter::OpenModulatorEditor));
+    Connect(button->rightClicked, adapter, &EffectAdapter::OnModulatorLearnMenu);
     row->AppendControl(*button);
 
     auto* pencil = new MButton(button, MString("Menu"), MContentRef::FromIcon(MStdIcon::Pencil, 0));
@@ -227,22 +228,22 @@ void BuildModulatorButtons(Adapter& adapter, MControl& container) {
     pencil->flags.listedInHelp = documented;
     pencil->SetButtonLook(false);
     pencil->attachedData.Set(0, MTaggedValue::FromValue(i));
-    Connect(pencil->onClick, adapter, &Adapter::OnModulatorLearnMenu);
-    Connect(pencil->rightClicked, adapter, &Adapter::OnModulatorLearnMenu);
+    Connect(pencil->onClick, adapter, &EffectAdapter::OnModulatorLearnMenu);
+    Connect(pencil->rightClicked, adapter, &EffectAdapter::OnModulatorLearnMenu);
     (new MLayoutRight(button))->AppendControl(*pencil);
 
     auto* box =
         new MCheckBox(button, MString("enable") + IntegerToString(i), MContentRef::FromText(MString(), kTextFlags),
                       MValueLink<uint8_t>(&adapter.modulators[i].displayedEnabled));
     box->attachedData.Set(0, MTaggedValue::FromValue(i));
-    Connect(box->changed, adapter, &Adapter::OnModulatorEnableCheckBox);
+    Connect(box->changed, adapter, &EffectAdapter::OnModulatorEnableCheckBox);
     box->layoutRatio = {0, 100};
     (new MLayoutLeft(button))->AppendControl(*box);
   }
 
   auto* menuButton = new MButton(&container, MString("LFOMenu"), MContentRef::FromIcon(MStdIcon::Process, 0));
   menuButton->SetHelp(T(kMenuHelp));
-  Connect(menuButton->onClick, adapter, &Adapter::ShowModulatorsMenu);
+  Connect(menuButton->onClick, adapter, &EffectAdapter::ShowModulatorsMenu);
   menuButton->layoutRatio.x = 0;
   row->AppendControl(*menuButton);
 
@@ -250,9 +251,9 @@ void BuildModulatorButtons(Adapter& adapter, MControl& container) {
   UpdateModulatorButtonNames(adapter);
 }
 
-void UpdateModulatorButtonNames(Adapter& adapter) {
+void UpdateModulatorButtonNames(EffectAdapter& adapter) {
   ShowEnabledStates(adapter);
-  for (int32_t i = 0; i < Adapter::kModulatorCount; ++i) {
+  for (int32_t i = 0; i < EffectAdapter::kModulatorCount; ++i) {
     auto* button = dynamic_cast<MButton*>(adapter.modulatorButtonControls[i]);
     if (button == nullptr) continue;
     const MAdapterLFO& m = adapter.modulators[i];
@@ -265,13 +266,13 @@ void UpdateModulatorButtonNames(Adapter& adapter) {
   }
 }
 
-void RepaintModulatorButtonRow(Adapter& adapter) {
+void RepaintModulatorButtonRow(EffectAdapter& adapter) {
   ShowEnabledStates(adapter);
   for (MControl* button : adapter.modulatorButtonControls)
     if (button != nullptr) button->Update();
 }
 
-void ApplyModulatorsMenuChoice(Adapter& adapter, int32_t value) {
+void ApplyModulatorsMenuChoice(EffectAdapter& adapter, int32_t value) {
   switch (value) {
     case kModulatorsPresets:
       BindModulatorPresets(adapter);

@@ -20,8 +20,8 @@
 
 namespace {
 
-using Adapter = MAudioEffectPluginToAudioPluginAdapter;
-using Editor = Adapter::MultiParameterEditor;
+using EffectAdapter = MAudioEffectPluginToAudioPluginAdapter;
+using Editor = EffectAdapter::MultiParameterEditor;
 using SliderValue = MSlotValue<MValuePercents, double>;
 using Mode = MMultiParameter::Mode;
 
@@ -74,7 +74,7 @@ void ShowSwitched(MControl* control, bool on) {
 
 // The value controls of a multiparameter: shown again, their value objects
 // with its default.
-void RefreshValueControls(Adapter& adapter, int32_t index) {
+void RefreshValueControls(EffectAdapter& adapter, int32_t index) {
   const double defaultValue = adapter.multiParameters[index].valueRecord.asFloat.defaultValue;
   for (MControl* control : {adapter.multiParameterRow.sliders[index], adapter.multiParameterRow.panelKnobs[index]}) {
     auto* valueControl = dynamic_cast<MControlValue*>(control);
@@ -85,13 +85,13 @@ void RefreshValueControls(Adapter& adapter, int32_t index) {
   }
 }
 
-void RefreshSwitches(Adapter& adapter, int32_t index) {
+void RefreshSwitches(EffectAdapter& adapter, int32_t index) {
   const bool on = SwitchShownOn(adapter.multiParameters[index]);
   ShowSwitched(adapter.multiParameterRow.switches[index], on);
   ShowSwitched(adapter.multiParameterRow.panelSwitches[index], on);
 }
 
-void UpdateBankIndicators(Adapter& adapter, int32_t index) {
+void UpdateBankIndicators(EffectAdapter& adapter, int32_t index) {
   if (auto* window = dynamic_cast<Editor*>(adapter.multiParameterEditors[index])) window->UpdateBankIndicators();
 }
 
@@ -102,15 +102,15 @@ int32_t MMultiParameterButtons::IndexOf(MObject* source) {
   MTaggedValue* tag = control != nullptr ? control->attachedData.Get(0) : nullptr;
   if (tag == nullptr || tag->GetKind() != MTaggedValue::KindValue) return -1;
   const int64_t index = tag->GetValue();
-  return index >= 0 && index < Adapter::kMultiParameterCount ? int32_t(index) : -1;
+  return index >= 0 && index < EffectAdapter::kMultiParameterCount ? int32_t(index) : -1;
 }
 
-void MMultiParameterButtons::Create(Adapter& adapter, MControl& parent) {
+void MMultiParameterButtons::Create(EffectAdapter& adapter, MControl& parent) {
   const MContentRef normalFace = SwitchFace(kDimmed);
   const MContentRef switchedFace = SwitchFace(255);
-  Adapter::MultiParameterRow& row = adapter.multiParameterRow;
+  EffectAdapter::MultiParameterRow& row = adapter.multiParameterRow;
   MLayoutTop* top = nullptr;
-  for (int32_t i = 0; i < Adapter::kMultiParameterCount; ++i) {
+  for (int32_t i = 0; i < EffectAdapter::kMultiParameterCount; ++i) {
     MMultiParameter& mp = adapter.multiParameters[i];
     if (i % 8 == 0) top = new MLayoutTop(&parent);
 
@@ -119,9 +119,9 @@ void MMultiParameterButtons::Create(Adapter& adapter, MControl& parent) {
     button->SetHelp(TranslateText(MString(kButtonHelp)));
     button->flags.listedInHelp = i == 0;
     button->attachedData.Set(0, MTaggedValue::FromValue(i));
-    button->onClick.AddHandler(&adapter,
-                               static_cast<void (Adapter::*)(MOnClickParams&)>(&Adapter::OpenMultiParameterEditor));
-    button->rightClicked.AddHandler(&adapter, &Adapter::OnMultiParameterLearnButton);
+    button->onClick.AddHandler(
+        &adapter, static_cast<void (EffectAdapter::*)(MOnClickParams&)>(&EffectAdapter::OpenMultiParameterEditor));
+    button->rightClicked.AddHandler(&adapter, &EffectAdapter::OnMultiParameterLearnButton);
     top->AppendControl(*button);
 
     auto* pencil = new MButton(button, MString("Menu"), MContentRef::FromIcon(MStdIcon::Pencil, 0));
@@ -130,8 +130,8 @@ void MMultiParameterButtons::Create(Adapter& adapter, MControl& parent) {
     pencil->flags.listedInHelp = i == 0;
     pencil->SetButtonLook(false);
     pencil->attachedData.Set(0, MTaggedValue::FromValue(i));
-    pencil->onClick.AddHandler(&adapter, &Adapter::OnMultiParameterLearnButton);
-    pencil->rightClicked.AddHandler(&adapter, &Adapter::OnMultiParameterLearnButton);
+    pencil->onClick.AddHandler(&adapter, &EffectAdapter::OnMultiParameterLearnButton);
+    pencil->rightClicked.AddHandler(&adapter, &EffectAdapter::OnMultiParameterLearnButton);
 
     auto* editors = new MContainer(button, MString("Editors"));
     (new MLayoutBottom(button))->AppendControl(*editors);
@@ -145,13 +145,13 @@ void MMultiParameterButtons::Create(Adapter& adapter, MControl& parent) {
     auto* slider = new MTracker(editors, MString("value"), value, true);
     slider->attachedData.Set(0, MTaggedValue::FromValue(i));
     slider->layoutRatio.y = 100;
-    slider->changed.AddHandler(&adapter, &Adapter::OnMultiParameterControlChanged);
+    slider->changed.AddHandler(&adapter, &EffectAdapter::OnMultiParameterControlChanged);
 
     auto* toggle = new MButton(editors, MString("switch"), normalFace);
     toggle->SetSwitchedContent(switchedFace);
     toggle->buttonFlags.switchable = true;
     toggle->attachedData.Set(0, MTaggedValue::FromValue(i));
-    toggle->onClick.AddHandler(&adapter, &Adapter::OnMultiParameterSwitch);
+    toggle->onClick.AddHandler(&adapter, &EffectAdapter::OnMultiParameterSwitch);
 
     auto* stack = new MLayoutSwitch(editors);
     stack->AppendControl(*slider);
@@ -165,9 +165,9 @@ void MMultiParameterButtons::Create(Adapter& adapter, MControl& parent) {
   UpdateNames(adapter);
 }
 
-void MMultiParameterButtons::UpdateNames(Adapter& adapter) {
-  Adapter::MultiParameterRow& row = adapter.multiParameterRow;
-  for (int32_t i = 0; i < Adapter::kMultiParameterCount; ++i) {
+void MMultiParameterButtons::UpdateNames(EffectAdapter& adapter) {
+  EffectAdapter::MultiParameterRow& row = adapter.multiParameterRow;
+  for (int32_t i = 0; i < EffectAdapter::kMultiParameterCount; ++i) {
     auto* button = dynamic_cast<MButton*>(row.buttons[i]);
     if (button == nullptr) continue;
     MMultiParameter& mp = adapter.multiParameters[i];
@@ -190,8 +190,8 @@ void MMultiParameterButtons::UpdateNames(Adapter& adapter) {
   }
 }
 
-void MMultiParameterButtons::UpdateControls(Adapter& adapter, int32_t index) {
-  if (index < 0 || index >= Adapter::kMultiParameterCount) return;
+void MMultiParameterButtons::UpdateControls(EffectAdapter& adapter, int32_t index) {
+  if (index < 0 || index >= EffectAdapter::kMultiParameterCount) return;
   if (IsSwitchMode(adapter.multiParameters[index].mode))
     RefreshSwitches(adapter, index);
   else
@@ -199,7 +199,7 @@ void MMultiParameterButtons::UpdateControls(Adapter& adapter, int32_t index) {
   UpdateBankIndicators(adapter, index);
 }
 
-void MMultiParameterButtons::OnControlChanged(Adapter& adapter, MObject* source) {
+void MMultiParameterButtons::OnControlChanged(EffectAdapter& adapter, MObject* source) {
   const int32_t index = IndexOf(source);
   if (index < 0) return;
   {
@@ -212,7 +212,7 @@ void MMultiParameterButtons::OnControlChanged(Adapter& adapter, MObject* source)
   UpdateControls(adapter, index);
 }
 
-void MMultiParameterButtons::OnSwitch(Adapter& adapter, MControl* source) {
+void MMultiParameterButtons::OnSwitch(EffectAdapter& adapter, MControl* source) {
   const int32_t index = IndexOf(source);
   if (index < 0) return;
   MMultiParameter& mp = adapter.multiParameters[index];
@@ -221,11 +221,13 @@ void MMultiParameterButtons::OnSwitch(Adapter& adapter, MControl* source) {
   UpdateNames(adapter);
 }
 
-void MMultiParameterButtons::OnLearnButton(Adapter& adapter, MControl* source) {
+void MMultiParameterButtons::OnLearnButton(EffectAdapter& adapter, MControl* source) {
   const int32_t index = IndexOf(source);
   if (index < 0) return;
   MMultiParameterLearnMenu::Show(adapter, index, source);
   UpdateNames(adapter);
 }
 
-void MMultiParameterButtons::BuildRow(Adapter& adapter, MControl& row) { adapter.CreateMultiParameterButtons(&row); }
+void MMultiParameterButtons::BuildRow(EffectAdapter& adapter, MControl& row) {
+  adapter.CreateMultiParameterButtons(&row);
+}

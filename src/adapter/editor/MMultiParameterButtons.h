@@ -19,24 +19,24 @@ class MObject;
 
 class MMultiParameterButtons {
  public:
-  using Adapter = MAudioEffectPluginToAudioPluginAdapter;
+  using EffectAdapter = MAudioEffectPluginToAudioPluginAdapter;
 
   // Builds the row into `parent`, then sets the captions.
-  static void Create(Adapter& adapter, MControl& parent);
+  static void Create(EffectAdapter& adapter, MControl& parent);
   // Each button's caption, slider or switch by the mode, and their states.
-  static void UpdateNames(Adapter& adapter);
+  static void UpdateNames(EffectAdapter& adapter);
   // Multiparameter `index`'s slider or switch (and the top panel's knob or
   // switch) show the model again; its open editor's bank indicators follow.
-  static void UpdateControls(Adapter& adapter, int32_t index);
+  static void UpdateControls(EffectAdapter& adapter, int32_t index);
 
   // The handlers behind the adapter's forwarders; a control that carries
   // no multiparameter index is left alone.
-  static void OnControlChanged(Adapter& adapter, MObject* source);
-  static void OnSwitch(Adapter& adapter, MControl* source);
-  static void OnLearnButton(Adapter& adapter, MControl* source);
+  static void OnControlChanged(EffectAdapter& adapter, MObject* source);
+  static void OnSwitch(EffectAdapter& adapter, MControl* source);
+  static void OnLearnButton(EffectAdapter& adapter, MControl* source);
 
   // Fills a driver row of an editor body (the multiband editor's hook).
-  static void BuildRow(Adapter& adapter, MControl& row);
+  static void BuildRow(EffectAdapter& adapter, MControl& row);
 
   // The multiparameter index a control carries under key 0, or -1.
   static int32_t IndexOf(MObject* source);

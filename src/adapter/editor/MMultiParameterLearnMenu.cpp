@@ -18,7 +18,7 @@ constexpr int32_t kProcessIcon = static_cast<int32_t>(MStdIcon::Process);
 
 }  // namespace
 
-MMultiParameterLearnMenu::MMultiParameterLearnMenu(Adapter& adapter_, int32_t index_)
+MMultiParameterLearnMenu::MMultiParameterLearnMenu(EffectAdapter& adapter_, int32_t index_)
     : MMenu(nullptr, MString()), adapter(adapter_), index(index_) {
   MSynchronizationGuard guard(GetWindowLock(), MERWLock::kExclusive);
   AddItem(new MMenuItem(T("Learn"), T("Records any parameters including ranges."), kPencilIcon, 0));
@@ -28,8 +28,8 @@ MMultiParameterLearnMenu::MMultiParameterLearnMenu(Adapter& adapter_, int32_t in
 
 MMultiParameterLearnMenu::~MMultiParameterLearnMenu() { closed.RemoveHandler(this); }
 
-void MMultiParameterLearnMenu::Show(Adapter& adapter, int32_t index, MControl* owner) {
-  if (index < 0 || index >= Adapter::kMultiParameterCount) return;
+void MMultiParameterLearnMenu::Show(EffectAdapter& adapter, int32_t index, MControl* owner) {
+  if (index < 0 || index >= EffectAdapter::kMultiParameterCount) return;
   MMultiParameter& mp = adapter.multiParameters[index];
   if (mp.learning != 0) {
     adapter.RemoveUnusedTargets(mp);
@@ -58,7 +58,7 @@ void MMultiParameterLearnMenu::AddMenuItems() {
     MSynchronizationGuard guard(GetWindowLock(), MERWLock::kExclusive);
     AddSeparator();
   }
-  for (int32_t k = 1; k <= Adapter::kMultiParameterCount; ++k) {
+  for (int32_t k = 1; k <= EffectAdapter::kMultiParameterCount; ++k) {
     auto* item = new MMenuItem(T("Reorder -> Multiparameter ") + IntegerToString(k), kProcessIcon, uint64_t(19 + k));
     if (k == index + 1) item->flags = uint8_t(item->flags & ~MMenuItem::kEnabled);
     append(item);

@@ -17,16 +17,16 @@ class MAudioEffectPluginToAudioPluginAdapter;
 
 class MMultiParameterLearnMenu : public MMenu {
  public:
-  using Adapter = MAudioEffectPluginToAudioPluginAdapter;
+  using EffectAdapter = MAudioEffectPluginToAudioPluginAdapter;
 
   // The menu of multiparameter `index` (0 to 3) with its learn entries.
-  MMultiParameterLearnMenu(Adapter& adapter, int32_t index);
+  MMultiParameterLearnMenu(EffectAdapter& adapter, int32_t index);
   // A menu closes once more as it goes: that closing chooses nothing.
   ~MMultiParameterLearnMenu() override;
 
   // Ends the learn pass of a learning multiparameter; otherwise a new menu
   // replaces the one it held and opens modeless over `owner`.
-  static void Show(Adapter& adapter, int32_t index, MControl* owner);
+  static void Show(EffectAdapter& adapter, int32_t index, MControl* owner);
 
   // Appends the entries from "Attach MIDI controller" on; the reorder
   // entry of the multiparameter's own position is disabled.
@@ -35,6 +35,6 @@ class MMultiParameterLearnMenu : public MMenu {
   // pass or to the adapter's multiparameter command, once per choice.
   void OnClosed(MOnNotifyParams& params);
 
-  Adapter& adapter;
+  EffectAdapter& adapter;
   int32_t index;
 };

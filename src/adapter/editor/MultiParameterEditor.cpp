@@ -179,7 +179,7 @@ Editor::ValueConvertorPresetTag::~ValueConvertorPresetTag() = default;
 
 // --- construction -------------------------------------------------------------------------------
 
-Editor::MultiParameterEditor(int32_t index_, MMultiParameter& multiParameter_, Adapter& adapter_)
+Editor::MultiParameterEditor(int32_t index_, MMultiParameter& multiParameter_, EffectAdapter& adapter_)
     : MWindow(nullptr, MString("MultiParameterEditor") + IntegerToString(index_ + 1)),
       index(index_),
       multiParameter(&multiParameter_),

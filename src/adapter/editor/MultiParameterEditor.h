@@ -45,7 +45,7 @@ class MValueButton;
 
 class MAudioEffectPluginToAudioPluginAdapter::MultiParameterEditor : public MWindow {
  public:
-  using Adapter = MAudioEffectPluginToAudioPluginAdapter;
+  using EffectAdapter = MAudioEffectPluginToAudioPluginAdapter;
   using TargetList = MListBoxT<MList<MStringListBoxItem, 2>>;
   using NumberValue = MSlotValue<MValueNumber<double, double, 0, 0>, double>;
   using DepthValue = MSlotValue<MValuePercents, double>;
@@ -68,7 +68,7 @@ class MAudioEffectPluginToAudioPluginAdapter::MultiParameterEditor : public MWin
   };
 
   // Builds the whole window (not shown).
-  MultiParameterEditor(int32_t index, MMultiParameter& multiParameter, Adapter& adapter);
+  MultiParameterEditor(int32_t index, MMultiParameter& multiParameter, EffectAdapter& adapter);
   ~MultiParameterEditor() override;
 
   // The automation changed the multiparameter's records: the extra records
@@ -137,7 +137,7 @@ class MAudioEffectPluginToAudioPluginAdapter::MultiParameterEditor : public MWin
 
   int32_t index;
   MMultiParameter* multiParameter;
-  Adapter* adapter;
+  EffectAdapter* adapter;
 
   MEdit* nameEdit = nullptr;
   MEdit* groupEdit = nullptr;

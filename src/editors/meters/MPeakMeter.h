@@ -17,13 +17,12 @@
 // lock, no allocation); everything else runs on the GUI thread. The first
 // channel is written by the channel menu and read by the audio path whole.
 
-#include "adapter/MEffectAdapterLayer.h"
 #include "controls/content/MPanel.h"
 #include "editors/graph/MAxisRendererList.h"
 #include "editors/meters/MBarMeter.h"
 #include "foundation/MString.h"
 #include "foundation/threads/MRelaxedAtomic.h"
-#include "multiband/MMultiBandMeters.h"
+#include "plugin/MPeakMeterLevels.h"
 
 #include <cstdint>
 #include <type_traits>
@@ -58,7 +57,7 @@ class MPeakMeter {
   // panel's is this one.
   using Group = std::conditional_t<M == MMultiBandMeterGroup::kMeterCount && C == MPeakMeterLevels::kChannels,
                                    MMultiBandMeterGroup, MPeakMeter>;
-  using FeedBase = std::conditional_t<C == MEffectAdapterLayer::kMeterChannels, MAdapterPeakMeter, MPeakMeterNoFeed>;
+  using FeedBase = std::conditional_t<C == MAdapterPeakMeter::kChannels, MAdapterPeakMeter, MPeakMeterNoFeed>;
 
   // Whether meter work is worth doing: a window system exists and the
   // invalidator has a control to repaint. The group's binder stores the

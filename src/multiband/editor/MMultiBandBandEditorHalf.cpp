@@ -21,7 +21,7 @@
 
 namespace {
 
-using Adapter = MAudioEffectPluginToAudioPluginMultiBandAdapter;
+using MultiBandAdapter = MAudioEffectPluginToAudioPluginMultiBandAdapter;
 using Half = MMultiBandBandEditorHalf;
 
 constexpr int32_t kMaxBands = MMultiBandBands::kMaxBands;
@@ -72,7 +72,7 @@ void MMultiBandBandGraph::GetHelp(MXMLItem& help) {
 
 // --- construction ---------------------------------------------------------------------
 
-Half::MMultiBandBandEditorHalf(Adapter& plugin) : plugin_(plugin), bands_(plugin.GetBands()) {
+Half::MMultiBandBandEditorHalf(MultiBandAdapter& plugin) : plugin_(plugin), bands_(plugin.GetBands()) {
   // The band's middle is grabbed halfway up, at 0 dB.
   graph.baseline = 0.5;
   graph.OnBorderChange.AddHandler(this, &Half::OnCrossoverMoved);
@@ -206,7 +206,7 @@ void Half::OnBandSelected(MOnNotifyParams&) {
   ShowSelection();
 }
 
-// A host parameter change calls it, on the audio thread too: it touches
+// A change of the band set calls it, from the host's thread too: it touches
 // nothing of the GUI. The graph's values read the records at every paint.
 void Half::OnBandChange(int32_t, int32_t) {}
 
@@ -374,7 +374,7 @@ void Half::RunBandMenuCommand(int64_t value) {
 // --- installation -----------------------------------------------------------------------
 
 void InstallMultiBandBandEditor() {
-  MMultiBandBandEditor::Installed() = [](Adapter& plugin) -> std::unique_ptr<MMultiBandBandEditor> {
+  MMultiBandBandEditor::Installed() = [](MultiBandAdapter& plugin) -> std::unique_ptr<MMultiBandBandEditor> {
     return std::make_unique<MMultiBandBandEditorHalf>(plugin);
   };
 }

@@ -36,7 +36,7 @@
 namespace {
 
 using Half = MMultiBandEditorContentsHalf;
-using Adapter = MAudioEffectPluginToAudioPluginMultiBandAdapter;
+using MultiBandAdapter = MAudioEffectPluginToAudioPluginMultiBandAdapter;
 
 // The band index a band panel carries, the value record a bound control
 // carries, the button number (0: 0 %, 1: 100 %) a dry/wet button carries.
@@ -142,7 +142,7 @@ Half::AutoHandler Half::autoGain = [](MAudioEffectPluginToAudioPluginAdapter& ad
   adapter.ProcessPresetsWithAGC(params);
 };
 
-Half::MMultiBandEditorContentsHalf(Adapter& plugin)
+Half::MMultiBandEditorContentsHalf(MultiBandAdapter& plugin)
     : frequencyAxis(MMultiBandBands::kMinLimit, MMultiBandBands::kMaxLimit), plugin_(plugin) {
   gainAxis.SetRange(-24.0, 24.0, 12, true);
 }
@@ -251,7 +251,7 @@ void Half::BuildMeters() {
     meters[slot] = meter;
     append(*meter);
   };
-  for (int32_t b = 0; b < Adapter::kMaxBands; ++b)
+  for (int32_t b = 0; b < MultiBandAdapter::kMaxBands; ++b)
     makeMeter(MMultiBandMeterGroup::FirstBandMeter + b, MString::FromInteger(b + 1));
   // A narrow gap between the bands and the master meters.
   auto* spacer = new MStatic(metersControl, MString("spacer"), MContentRef::FromText(MString(), kTextFlags), false);
@@ -281,7 +281,7 @@ void Half::BuildBandPanels(MControl& body) {
   body.SetClientControl(container);
   panelSwitch = new MLayoutSwitch(container);
   MMultiBandBands& bands = plugin_.GetBands();
-  for (int32_t b = 0; b < Adapter::kMaxBands; ++b) {
+  for (int32_t b = 0; b < MultiBandAdapter::kMaxBands; ++b) {
     const MString number = MString::FromInteger(b + 1);
     auto* panel = new Panel(plugin_, container, MString("BandParameters") + number, true, false);
     panels[b] = panel;
@@ -444,7 +444,7 @@ void Half::Release() {
   meterInvalidator_.reset();
   if (auto* half = dynamic_cast<MMultiBandBandEditorHalf*>(plugin_.GetBandEditor()))
     half->AttachEditor(nullptr, nullptr);
-  for (int32_t b = 0; b < Adapter::kMaxBands; ++b) {
+  for (int32_t b = 0; b < MultiBandAdapter::kMaxBands; ++b) {
     if (panels[b] != nullptr) panels[b]->SetPlugin(nullptr, false);
     panels[b] = nullptr;
     plugin_.BandPanel(b) = nullptr;
@@ -468,7 +468,7 @@ void Half::Release() {
 }
 
 int32_t Half::MixBandPresets(int32_t band) {
-  if (band < 0 || band >= Adapter::kMaxBands || panels[band] == nullptr) return 0;
+  if (band < 0 || band >= MultiBandAdapter::kMaxBands || panels[band] == nullptr) return 0;
   int32_t n = 0;
   panels[band]->presets.RandomizeByMixingPresets(&n);
   return n;
@@ -545,12 +545,12 @@ void Half::OnAutoButton(MOnClickParams&) {
 
 void Half::ShowBandPanel(int32_t band) {
   if (panelSwitch == nullptr) return;
-  band = std::clamp(band, 0, Adapter::kMaxBands - 1);
+  band = std::clamp(band, 0, MultiBandAdapter::kMaxBands - 1);
   panelSwitch->ShowControl(panels[band], true);
 }
 
 void Half::ShowBandMeters(int32_t count) {
-  for (int32_t b = 0; b < Adapter::kMaxBands; ++b) {
+  for (int32_t b = 0; b < MultiBandAdapter::kMaxBands; ++b) {
     BandMeter* meter = meters[MMultiBandMeterGroup::FirstBandMeter + b];
     if (meter != nullptr) meter->SetVisible(b < count);
   }
@@ -564,7 +564,7 @@ void InstallMultiBandEditorContents() {
     InstallAdapterEditorContents();
     InstallMultiBandBandEditor();
     InstallPresetBar<MAudioEffectPluginToAudioPluginMultiBandAdapter::PluginParametersExtMB>();
-    MMultiBandEditorContents::Installed() = [](Adapter& plugin) -> std::unique_ptr<MMultiBandEditorContents> {
+    MMultiBandEditorContents::Installed() = [](MultiBandAdapter& plugin) -> std::unique_ptr<MMultiBandEditorContents> {
       return std::make_unique<MMultiBandEditorContentsHalf>(plugin);
     };
     return true;

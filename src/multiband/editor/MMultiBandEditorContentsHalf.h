@@ -43,8 +43,8 @@ class MLayoutSwitch;
 
 class MMultiBandEditorContentsHalf final : public MEventTarget, public MMultiBandEditorContents {
  public:
-  using Adapter = MAudioEffectPluginToAudioPluginMultiBandAdapter;
-  using Panel = Adapter::PluginParametersExtMB;
+  using MultiBandAdapter = MAudioEffectPluginToAudioPluginMultiBandAdapter;
+  using Panel = MultiBandAdapter::PluginParametersExtMB;
   using BandMeter = MBandPeakMeter::PeakMeter;
   static constexpr int32_t kMinimalWidth = 580;
 
@@ -60,7 +60,7 @@ class MMultiBandEditorContentsHalf final : public MEventTarget, public MMultiBan
   using AutoHandler = void (*)(MAudioEffectPluginToAudioPluginAdapter& adapter);
   static AutoHandler autoGain;
 
-  explicit MMultiBandEditorContentsHalf(Adapter& plugin);
+  explicit MMultiBandEditorContentsHalf(MultiBandAdapter& plugin);
   ~MMultiBandEditorContentsHalf() override;
 
   // --- MMultiBandEditorContents ------------------------------------------------------
@@ -102,7 +102,7 @@ class MMultiBandEditorContentsHalf final : public MEventTarget, public MMultiBan
   MGraphEditor* bandEditor = nullptr;
   MControl* metersControl = nullptr;
   BandMeter* meters[MMultiBandMeterGroup::kMeterCount] = {};
-  Panel* panels[Adapter::kMaxBands] = {};
+  Panel* panels[MultiBandAdapter::kMaxBands] = {};
   MLayoutSwitch* panelSwitch = nullptr;
   MButton* dryWetButtons[2] = {};
   MControl* autoButton = nullptr;
@@ -122,7 +122,7 @@ class MMultiBandEditorContentsHalf final : public MEventTarget, public MMultiBan
   MControl* MakeValueControl(MPluginParameterValue& value, const char* id, const MString& label, MValue* shown,
                              const char* help);
 
-  Adapter& plugin_;
+  MultiBandAdapter& plugin_;
   // Repaints the meters control; the meter group holds it while it exists.
   std::unique_ptr<MControlInvalidator> meterInvalidator_;
   MControl* globalLayoutOwner_ = nullptr;

@@ -78,7 +78,7 @@ bool MPresetKind<Panel>::Resave(MPresetManagerT<Panel>& manager, MXMLItem& prese
 
 // --- construction --------------------------------------------------------------------
 
-Panel::PluginParametersExtMB(Adapter& owner, MControl* parent, const MString& id, bool framed, bool scrollable)
+Panel::PluginParametersExtMB(MultiBandAdapter& owner, MControl* parent, const MString& id, bool framed, bool scrollable)
     : PluginParametersExt(parent, id, owner, framed, scrollable), plugin(owner) {
   presets.SetId(MString("Ondrel"));
   presets.SetOwner(this);

@@ -36,7 +36,7 @@ struct MPresetKind<MAudioEffectPluginToAudioPluginMultiBandAdapter::PluginParame
 class MAudioEffectPluginToAudioPluginMultiBandAdapter::PluginParametersExtMB
     : public MAudioEffectPluginToAudioPluginAdapter::PluginParametersExt {
  public:
-  using Adapter = MAudioEffectPluginToAudioPluginMultiBandAdapter;
+  using MultiBandAdapter = MAudioEffectPluginToAudioPluginMultiBandAdapter;
   // The modifier bits GetPluginMouseKeyFlags reports.
   static constexpr uint8_t kKeyCtrl = 16;
   static constexpr uint8_t kKeyAlt = 32;
@@ -45,7 +45,7 @@ class MAudioEffectPluginToAudioPluginMultiBandAdapter::PluginParametersExtMB
   static constexpr const char* kClipboardFormat = "MAudioPluginSettings";
 
   // The caption buttons and the preset manager; no subject yet.
-  PluginParametersExtMB(Adapter& plugin, MControl* parent, const MString& id, bool framed, bool scrollable);
+  PluginParametersExtMB(MultiBandAdapter& plugin, MControl* parent, const MString& id, bool framed, bool scrollable);
   ~PluginParametersExtMB() override;
 
   // --- the caption buttons' commands ----------------------------------------------
@@ -82,7 +82,7 @@ class MAudioEffectPluginToAudioPluginMultiBandAdapter::PluginParametersExtMB
 
   bool IsUndoAvailable() const noexcept { return undoAvailable_; }
 
-  Adapter& plugin;
+  MultiBandAdapter& plugin;
   // The band effect copy, paste, random and reset act on; not owned, null
   // until the editor sets it.
   MAudioEffectPlugin* subject = nullptr;

@@ -23,6 +23,49 @@
 // host's report box and request an update, without a lock or an
 // allocation; the editor's timer has every shown panel take its host's
 // reports and refresh on the GUI thread (DeliverAllHostReports).
+//
+// The route of the user's change, from a knob's drag to the host (the
+// other way, the host's change to the record, is written in
+// plugin/MAudioPlugin.h). Paths are under src/.
+//   GUI thread, the control's window lock held: the knob's drag steps the
+//     control's value (MControlValue::DragStep > StepValue, controls/values;
+//     a tracker's drag alike). The value object is the record's
+//     (editors/records/MRecordValue.h, made by
+//     plugin/editor/CreateParameterControl.cpp): it takes the record's field,
+//     changes its copy and stores it back whole. That store is the only
+//     write of the record on this route; the GUI thread does it, and the
+//     audio thread reads the field whole in its blocks. The control then
+//     repaints itself from the value (Refresh) and posts its `changed`
+//     notification.
+//   GUI thread, the notification: OnControlValueChanged (a text record takes
+//     its edit's text first) tells the plug-in, plug-in command 4 through
+//     the host (SendParameterChanged > MPlugin::Dispatch: ParameterChanged,
+//     then Recalculate for a record with FlagRecalculateOnChange); posts
+//     changeEvent for the listeners; shows the change in the other panel
+//     when both show the record; then OnParameterChanged.
+//   Telling the host: this panel does not. The effect adapter's panel does,
+//     in OnParameterChanged (adapter/editor/PluginParametersExt.cpp): the
+//     record's wrapper block, found in the adapter's wrapper table, sends
+//     its values (AutomationAdapter::SendAllAutomation) > MAudioPlugin::
+//     SendAutomation (the multiband adapter's first, which with Link also
+//     sets and sends the same parameter of the other bands). On the editor's
+//     thread with a mouse button held the first value opens the parameter's
+//     gesture (BeginEdit) and later ones join it; a value without a held
+//     button is a gesture of its own (BeginEdit, value, EndEdit). The host
+//     adapter passes them on: VST 2.4 audioMasterBeginEdit,
+//     audioMasterAutomate, audioMasterEndEdit (host/vst2); VST 3 the
+//     component handler's beginEdit, performEdit, endEdit (host/vst3). The
+//     editor window's timer (plugin/editor/MAudioPluginEditor.cpp, every
+//     50 ms) ends the gestures once the button is up
+//     (EndReleasedEditGestures). The host's echo of the value comes back by
+//     the first route and changes nothing: VST 2.4 drops it inside the
+//     call, VST 3 finds the record holding it.
+//   Reports: what the plug-in changes itself (NotifyParameterChanged, host
+//     command 3, from any thread) waits in the host's report box
+//     (plugin/MHostReports.h); the same 50 ms timer delivers it
+//     (DeliverAllHostReports > OnParameterChangedEvent), which repaints the
+//     control (UpdateParameterControl) and runs OnParameterChanged, so the
+//     adapter's panel tells the host of that change too.
 
 #include "controls/content/MPanel.h"
 #include "foundation/MAttachedDataTable.h"

@@ -22,8 +22,8 @@
 namespace {
 
 using namespace vellisant::test;
-using Adapter = MAudioEffectPluginToAudioPluginAdapter;
-using Editor = Adapter::ControllerEditor;
+using EffectAdapter = MAudioEffectPluginToAudioPluginAdapter;
+using Editor = EffectAdapter::ControllerEditor;
 
 class ControllerEditorTest : public AdapterEditorFixture {
  protected:
@@ -106,7 +106,7 @@ TEST_F(ControllerEditorTest, AttachingOpensOnThePreparedRecordLearningAndMIDIFil
   EXPECT_EQ(ToUTF8String(window->controllerParameter->GetContent().GetData().GetText()),
             ToUTF8String(adapter->GetParameterID(target)));
 
-  FromAudioThread([](Adapter& a) { a.ProcessMIDIController(0, 0.0, 4, 74, 0.25); });
+  FromAudioThread([](EffectAdapter& a) { a.ProcessMIDIController(0, 0.0, 4, 74, 0.25); });
   EXPECT_EQ(adapter->controllers[1].channel.Load(), 5);
   EXPECT_EQ(adapter->controllers[1].controller.Load(), 74);
   EXPECT_EQ(adapter->controllers[0].controller.Load(), 1);
@@ -121,7 +121,7 @@ TEST_F(ControllerEditorTest, AttachingOpensOnThePreparedRecordLearningAndMIDIFil
   Click(*window->controllerLearn);
   EXPECT_TRUE(window->controllerLearning[6]);
   EXPECT_TRUE(window->controllerLearning[1]);
-  FromAudioThread([](Adapter& a) { a.ProcessPitchBend(0, 0.0, 0, 0.5); });
+  FromAudioThread([](EffectAdapter& a) { a.ProcessPitchBend(0, 0.0, 0, 0.5); });
   EXPECT_EQ(adapter->controllers[1].controller.Load(), 129);
   EXPECT_EQ(adapter->controllers[6].controller.Load(), 129);
   EXPECT_EQ(adapter->controllers[6].channel.Load(), 1);
@@ -150,7 +150,7 @@ TEST_F(ControllerEditorTest, AftertouchPitchBendAndTheVelocitiesAreControllers12
   // Learning takes them from the messages, the trigger's Learn too.
   window->controllerLearning[0] = true;
   Click(*window->triggerLearn);
-  FromAudioThread([](Adapter& a) { a.ProcessAftertouch(0, 0.0, 2, 60, 0.5); });
+  FromAudioThread([](EffectAdapter& a) { a.ProcessAftertouch(0, 0.0, 2, 60, 0.5); });
   EXPECT_EQ(adapter->controllers[0].controller.Load(), 128);
   EXPECT_EQ(adapter->controllers[0].channel.Load(), 3);
   EXPECT_EQ(adapter->presetChangeController.controller.Load(), 128);
@@ -159,7 +159,7 @@ TEST_F(ControllerEditorTest, AftertouchPitchBendAndTheVelocitiesAreControllers12
   Click(*window->triggerLearn);
   // A note reports velocity (131) as a controller and its number as a note.
   window->noteLearning[2] = true;
-  FromAudioThread([](Adapter& a) {
+  FromAudioThread([](EffectAdapter& a) {
     MMIDIProcessorBase::NoteEvent note;
     note.channel = 9;
     note.note = 64;

@@ -36,8 +36,8 @@
 namespace {
 
 using namespace vellisant::test;
-using Adapter = MAudioEffectPluginToAudioPluginAdapter;
-using Editor = Adapter::LFOEditor;
+using EffectAdapter = MAudioEffectPluginToAudioPluginAdapter;
+using Editor = EffectAdapter::LFOEditor;
 
 // A child that reports its own deletion, and so its window's.
 class Sentinel : public MControl {

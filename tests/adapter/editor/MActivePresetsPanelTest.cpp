@@ -18,7 +18,7 @@
 namespace {
 
 using namespace vellisant::test;
-using Adapter = MAudioEffectPluginToAudioPluginAdapter;
+using EffectAdapter = MAudioEffectPluginToAudioPluginAdapter;
 using Mode = MMultiParameter::Mode;
 
 std::string U8(const MString& text) { return ToUTF8String(text); }
@@ -154,11 +154,11 @@ TEST_F(ActivePresetsPanelTest, TheMeterRowFollowsTheBusesAndTheGainReductionFlag
   {
     MActivePresetsPanel& panel = Open();
     EXPECT_EQ(MeterRow(panel), (std::vector<std::string>{"axis", "In", "Out", "axis"}));
-    EXPECT_EQ(adapter->meters[Adapter::InputMeter], panel.meterItems[Adapter::InputMeter]);
-    EXPECT_EQ(adapter->meters[Adapter::GainMeter], nullptr);
+    EXPECT_EQ(adapter->meters[EffectAdapter::InputMeter], panel.meterItems[EffectAdapter::InputMeter]);
+    EXPECT_EQ(adapter->meters[EffectAdapter::GainMeter], nullptr);
     adapter->DestroyEditor();
     EXPECT_EQ(adapter->topPanel, nullptr);
-    EXPECT_EQ(adapter->meters[Adapter::InputMeter], nullptr);
+    EXPECT_EQ(adapter->meters[EffectAdapter::InputMeter], nullptr);
   }
   adapter->gainMeterFollowsGains = true;
   MActivePresetsPanel& panel = Open();
@@ -173,7 +173,7 @@ TEST_F(ActivePresetsPanelTest, TheChannelWindowStaysInsideTheProcessedChannels) 
   ASSERT_LT(count, 8);
   EXPECT_EQ(adapter->meterFirst, 0);
   EXPECT_EQ(adapter->meterShown, count);
-  MTopPanelPeakMeter::Item& in = *panel.meterItems[Adapter::InputMeter];
+  MTopPanelPeakMeter::Item& in = *panel.meterItems[EffectAdapter::InputMeter];
   EXPECT_EQ(in.GetShownChannels(), count);
   for (int32_t c = 0; c < 8; ++c) EXPECT_EQ(in.bars[c]->flags.visible, c < count) << c;
 }
@@ -193,7 +193,7 @@ TEST_F(ActivePresetsPanelTest, TheNamedMultiParametersAreGroupedIntoRows) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    for (int32_t i = 0; i < Adapter::kMultiParameterCount; ++i) Name(i, "");
+    for (int32_t i = 0; i < EffectAdapter::kMultiParameterCount; ++i) Name(i, "");
     for (size_t i = 0; i < c.parameters.size(); ++i) Name(int32_t(i), c.parameters[i][0], c.parameters[i][1]);
     adapter->activePresets.Clear();
     AddPresets(1);

@@ -20,7 +20,7 @@
 namespace {
 
 using namespace vellisant::test;
-using Adapter = MAudioEffectPluginToAudioPluginAdapter;
+using EffectAdapter = MAudioEffectPluginToAudioPluginAdapter;
 
 const char* const kResetHelp =
     "<name>! button</name> resets the plugin state. You can use it to force to plugin to rereport latency to the "

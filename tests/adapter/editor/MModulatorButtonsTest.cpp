@@ -27,7 +27,7 @@
 namespace {
 
 using namespace vellisant::test;
-using Adapter = MAudioEffectPluginToAudioPluginAdapter;
+using EffectAdapter = MAudioEffectPluginToAudioPluginAdapter;
 
 MControl* FindControl(MControl& root, const std::string& id) {
   for (int32_t i = 0; i < root.children.GetCount(); ++i) {
@@ -152,7 +152,7 @@ TEST_F(ModulatorButtonsTest, FourNamedButtonsStandInOneRowWithTheMenuButtonLast)
   ASSERT_EQ(Row().layouts.GetCount(), 1);
   auto* row = static_cast<MLayout*>(Row().layouts.GetAt(0));
   ASSERT_EQ(row->GetControlCount(), 5);
-  for (int32_t i = 0; i < Adapter::kModulatorCount; ++i) {
+  for (int32_t i = 0; i < EffectAdapter::kModulatorCount; ++i) {
     SCOPED_TRACE(i);
     MButton& button = ModulatorButton(i);
     EXPECT_EQ(row->GetControlAt(i), &button);
@@ -184,7 +184,7 @@ TEST_F(ModulatorButtonsTest, FourNamedButtonsStandInOneRowWithTheMenuButtonLast)
   LayOut(1200);
   EXPECT_EQ(menu->size.x, menuWidth);
   EXPECT_GT(ModulatorButton(0).size.x, buttonWidth);
-  for (int32_t i = 1; i < Adapter::kModulatorCount; ++i)
+  for (int32_t i = 1; i < EffectAdapter::kModulatorCount; ++i)
     EXPECT_GT(ModulatorButton(i).position.x, ModulatorButton(i - 1).position.x);
   EXPECT_GT(menu->position.x, ModulatorButton(3).position.x);
 }
@@ -194,7 +194,7 @@ TEST_F(ModulatorButtonsTest, ALearningOrRecordingModulatorShowsRecInBoldAndAClos
   adapter->modulators[2].recording = 1;
   MAdapterEditorServices::Installed()->UpdateModulatorNames(*adapter);
   const char* expected[] = {"Modulator 1", "REC", "REC", "Modulator 4"};
-  for (int32_t i = 0; i < Adapter::kModulatorCount; ++i) {
+  for (int32_t i = 0; i < EffectAdapter::kModulatorCount; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(Caption(ModulatorButton(i)), expected[i]);
     EXPECT_EQ(FontOf(ModulatorButton(i)) == int32_t(MStdFont::Bold), i == 1 || i == 2);
@@ -437,7 +437,7 @@ TEST_F(ModulatorButtonsTest, AModulatorSetPresetLoadsEveryModulatorAndRenamesThe
 // --- automation hooks ----------------------------------------------------------------------
 
 TEST_F(ModulatorButtonsTest, ThePanelFindsItsWrapperInTheIndexBucketByBisection) {
-  auto* panel = dynamic_cast<Adapter::PluginParametersExt*>(adapter->parameterPanel);
+  auto* panel = dynamic_cast<EffectAdapter::PluginParametersExt*>(adapter->parameterPanel);
   ASSERT_NE(panel, nullptr);
   MAudioPlugin::AutomationAdapter* w[3] = {adapter->GetAutomationAdapterAt(0), adapter->GetAutomationAdapterAt(1),
                                            adapter->GetAutomationAdapterAt(2)};
@@ -447,7 +447,8 @@ TEST_F(ModulatorButtonsTest, ThePanelFindsItsWrapperInTheIndexBucketByBisection)
     int32_t index;
     MAudioPlugin::AutomationAdapter* found;
   } cases[] = {{3, w[0]}, {11, w[1]}, {19, w[2]}, {27, nullptr}, {5, nullptr}};
-  for (const auto& c : cases) EXPECT_EQ(Adapter::PluginParametersExt::FindWrapper(table, c.index), c.found) << c.index;
+  for (const auto& c : cases)
+    EXPECT_EQ(EffectAdapter::PluginParametersExt::FindWrapper(table, c.index), c.found) << c.index;
 
   panel->wrappers = &table;
   host.automated.clear();

@@ -26,8 +26,8 @@
 namespace {
 
 using namespace vellisant::test;
-using Adapter = MAudioEffectPluginToAudioPluginAdapter;
-using Editor = Adapter::MultiParameterEditor;
+using EffectAdapter = MAudioEffectPluginToAudioPluginAdapter;
+using Editor = EffectAdapter::MultiParameterEditor;
 using Mode = MMultiParameter::Mode;
 
 class MultiParameterButtonsTest : public AdapterEditorFixture {
@@ -55,7 +55,7 @@ class MultiParameterButtonsTest : public AdapterEditorFixture {
     return *dynamic_cast<MValueNumber<double, double, 0, 0>*>(Slider(i).GetValue());
   }
   void Names() {
-    for (int32_t i = 0; i < Adapter::kMultiParameterCount; ++i)
+    for (int32_t i = 0; i < EffectAdapter::kMultiParameterCount; ++i)
       Mp(i).name = MString::CreateCopy(std::string(1, char('A' + i)).c_str());
   }
   void ClickSwitch(int32_t i) {
@@ -92,7 +92,7 @@ TEST_F(MultiParameterButtonsTest, TheRowHoldsFourButtonsWithTheirControls) {
   ASSERT_NE(adapter->multiParameterButtons, nullptr);
   EXPECT_EQ(ChildIds(*adapter->multiParameterButtons),
             (std::vector<std::string>{"multiparam0", "multiparam1", "multiparam2", "multiparam3"}));
-  for (int32_t i = 0; i < Adapter::kMultiParameterCount; ++i) {
+  for (int32_t i = 0; i < EffectAdapter::kMultiParameterCount; ++i) {
     EXPECT_EQ(ChildIds(Button(i)), (std::vector<std::string>{"Menu", "Editors"}));
     EXPECT_EQ(Caption(i), "Multiparameter " + std::to_string(i + 1));
     EXPECT_EQ(Button(i).flags.listedInHelp, i == 0);
@@ -259,7 +259,7 @@ TEST_F(MultiParameterButtonsTest, ReorderMovesTheMultiParameterAndShiftsTheOther
   Choose(*menu, 20);
   std::vector<std::string> names;
   std::vector<std::string> captions;
-  for (int32_t i = 0; i < Adapter::kMultiParameterCount; ++i) {
+  for (int32_t i = 0; i < EffectAdapter::kMultiParameterCount; ++i) {
     names.push_back(ToUTF8String(Mp(i).name));
     captions.push_back(Caption(i));
   }

@@ -38,13 +38,13 @@
 namespace {
 
 using namespace vellisant::test;
-using Adapter = MAudioEffectPluginToAudioPluginAdapter;
-using Editor = Adapter::MultiParameterEditor;
+using EffectAdapter = MAudioEffectPluginToAudioPluginAdapter;
+using Editor = EffectAdapter::MultiParameterEditor;
 
 // The fake host: every wait of a measurement runs its audio blocks on a
 // thread of its own; a wait may also press Cancel.
 struct FakeHost {
-  Adapter* adapter = nullptr;
+  EffectAdapter* adapter = nullptr;
   bool audio = true;
   int32_t waits = 0;
   int32_t cancelAtWait = -1;  // the wait (counted from 1) that cancels

@@ -24,7 +24,7 @@
 namespace {
 
 using namespace vellisant::test;
-using Adapter = MAudioEffectPluginToAudioPluginMultiBandAdapter;
+using MultiBandAdapter = MAudioEffectPluginToAudioPluginMultiBandAdapter;
 using Half = MMultiBandBandEditorHalf;
 
 const int32_t kEditorSize[2] = {650, 0};
@@ -63,12 +63,12 @@ class BandGraphTest : public DialogTest {
     DeleteModuleInstance();
     DialogTest::TearDown();
   }
-  static std::unique_ptr<Adapter> Make() {
-    auto adapter = std::make_unique<Adapter>();
+  static std::unique_ptr<MultiBandAdapter> Make() {
+    auto adapter = std::make_unique<MultiBandAdapter>();
     adapter->Initialize("Vellisant", "Quorvane", &OndrelAudioEffectPluginInterface, kEditorSize);
     return adapter;
   }
-  static Half& EditorOf(Adapter& adapter) { return *dynamic_cast<Half*>(adapter.GetBandEditor()); }
+  static Half& EditorOf(MultiBandAdapter& adapter) { return *dynamic_cast<Half*>(adapter.GetBandEditor()); }
   Half& BandEditor() { return EditorOf(*plugin); }
   MMultiBandBandGraph& Graph() { return BandEditor().graph; }
   MMultiBandBands& Bands() { return plugin->GetBands(); }
@@ -99,7 +99,7 @@ class BandGraphTest : public DialogTest {
     return *BandEditor().GetBandMenu();
   }
   // What band 0's effect saves, as "name=value" lines.
-  static std::vector<std::string> EffectState(Adapter& adapter) {
+  static std::vector<std::string> EffectState(MultiBandAdapter& adapter) {
     MXMLItem state{MString("e")};
     adapter.GetBandEffect(0)->Save(state);
     std::vector<std::string> lines;
@@ -126,8 +126,8 @@ class BandGraphTest : public DialogTest {
   }
 
   MMemoryClipboard clipboard;
-  std::unique_ptr<Adapter> plugin;
-  std::unique_ptr<Adapter> other;
+  std::unique_ptr<MultiBandAdapter> plugin;
+  std::unique_ptr<MultiBandAdapter> other;
   std::unique_ptr<MControl> window;
   MGraphEditor* editor = nullptr;
   std::vector<int32_t> panels;

@@ -55,9 +55,9 @@
 namespace {
 
 using namespace vellisant::test;
-using Adapter = MAudioEffectPluginToAudioPluginMultiBandAdapter;
+using MultiBandAdapter = MAudioEffectPluginToAudioPluginMultiBandAdapter;
 using Half = MMultiBandEditorContentsHalf;
-using Panel = Adapter::PluginParametersExtMB;
+using Panel = MultiBandAdapter::PluginParametersExtMB;
 
 const int32_t kEditorSize[2] = {650, 0};
 
@@ -137,7 +137,7 @@ class MultiBandEditorTest : public TempHome {
     GetModuleInstance()->SetName("Vellisant");
     MPluginEditorHalf::SetContextMaker(&MakeContext);
     MPresetStore::SetFolder(MString::CreateCopy((Home() + "/presets").c_str()));
-    plugin = std::make_unique<Adapter>();
+    plugin = std::make_unique<MultiBandAdapter>();
     plugin->Initialize("Vellisant", "Quorvane", &OndrelAudioEffectPluginInterface, kEditorSize);
     plugin->SetSampleRate(48000.0);
     plugin->SetChannels(2, 2);
@@ -213,7 +213,7 @@ class MultiBandEditorTest : public TempHome {
 
   MMemoryClipboard clipboard;
   Script script;
-  std::unique_ptr<Adapter> plugin;
+  std::unique_ptr<MultiBandAdapter> plugin;
 };
 
 // --- the body ------------------------------------------------------------------------------
@@ -229,7 +229,7 @@ TEST_F(MultiBandEditorTest, TheBodyHoldsTheMultibandAreaTheDriverRowsAndTheBandP
   EXPECT_EQ(body.bandEditor->GetParent(), body.topPanel);
   EXPECT_EQ(body.bandEditor->options & (MGraphEditor::kZoomX | MGraphEditor::kZoomY), 0);
   EXPECT_EQ(body.bandEditor->GetGraphs().size(), 1u);
-  for (int32_t b = 0; b < Adapter::kMaxBands; ++b) {
+  for (int32_t b = 0; b < MultiBandAdapter::kMaxBands; ++b) {
     SCOPED_TRACE(b);
     Panel& panel = PanelOf(b);
     EXPECT_EQ(Text(panel.GetID()), "BandParameters" + std::to_string(b + 1));
@@ -248,7 +248,7 @@ TEST_F(MultiBandEditorTest, TheBodyHoldsTheMultibandAreaTheDriverRowsAndTheBandP
   EXPECT_TRUE(PanelOf(2).flags.visible);
   EXPECT_FALSE(PanelOf(0).flags.visible);
   // Only the meters of the three bands show.
-  for (int32_t b = 0; b < Adapter::kMaxBands; ++b)
+  for (int32_t b = 0; b < MultiBandAdapter::kMaxBands; ++b)
     EXPECT_EQ(body.meters[MMultiBandMeterGroup::FirstBandMeter + b]->flags.visible, b < 3) << b;
 }
 
@@ -312,7 +312,7 @@ TEST_F(MultiBandEditorTest, TheMeterGroupIsFedWhileTheEditorIsOpenAndLetGoWhenIt
   EXPECT_FALSE(group.IsActive());
   EXPECT_EQ(group.invalidator, nullptr);
   for (MPeakMeterLevels* item : group.items) EXPECT_EQ(item, nullptr);
-  for (int32_t b = 0; b < Adapter::kMaxBands; ++b) EXPECT_EQ(plugin->BandPanel(b), nullptr) << b;
+  for (int32_t b = 0; b < MultiBandAdapter::kMaxBands; ++b) EXPECT_EQ(plugin->BandPanel(b), nullptr) << b;
   plugin->Process(inputs, outputs, 64);  // feeds nothing that is gone
 }
 
@@ -542,7 +542,7 @@ TEST_F(MultiBandEditorTest, EveryBandPanelAndGlobalControlReportsItsOwnParameter
   plugin->hostAdapter = &host;
   ASSERT_NE(OpenEditor(), nullptr);
   int32_t checked = 0;
-  for (int32_t b = 0; b < Adapter::kMaxBands; ++b) {
+  for (int32_t b = 0; b < MultiBandAdapter::kMaxBands; ++b) {
     Panel& panel = PanelOf(b);
     MPluginInfo& info = Effect(b).info;
     const std::string prefix = "Band " + std::to_string(b + 1) + " - ";
@@ -576,7 +576,7 @@ TEST_F(MultiBandEditorTest, EveryBandPanelAndGlobalControlReportsItsOwnParameter
       ++checked;
     }
   }
-  EXPECT_GT(checked, Adapter::kMaxBands);
+  EXPECT_GT(checked, MultiBandAdapter::kMaxBands);
 
   // The global controls above the bands.
   Half& body = Body();
@@ -841,15 +841,16 @@ TEST_F(MultiBandEditorTest, TheBandPanelsKeepTheSingleEffectsPresets) {
 
 TEST_F(MultiBandEditorTest, TheSmartRandomizationRandomizesTheActiveBandsThatHavePanels) {
   std::vector<std::vector<std::string>> before;
-  for (int32_t b = 0; b < Adapter::kMaxBands; ++b) before.push_back(State(Effect(b)));
+  for (int32_t b = 0; b < MultiBandAdapter::kMaxBands; ++b) before.push_back(State(Effect(b)));
   // Without the editor no band has a panel, nor presets to mix.
   plugin->GenerateRandomSettingsSmart();
-  for (int32_t b = 0; b < Adapter::kMaxBands; ++b) EXPECT_EQ(State(Effect(b)), before[size_t(b)]) << b;
+  for (int32_t b = 0; b < MultiBandAdapter::kMaxBands; ++b) EXPECT_EQ(State(Effect(b)), before[size_t(b)]) << b;
   // With it, each of the three bands, and only they, gets new settings
   // (no randomizer presets: fully random).
   ASSERT_NE(OpenEditor(), nullptr);
   plugin->GenerateRandomSettingsSmart();
-  for (int32_t b = 0; b < Adapter::kMaxBands; ++b) EXPECT_EQ(State(Effect(b)) == before[size_t(b)], b >= 3) << b;
+  for (int32_t b = 0; b < MultiBandAdapter::kMaxBands; ++b)
+    EXPECT_EQ(State(Effect(b)) == before[size_t(b)], b >= 3) << b;
 }
 
 TEST_F(MultiBandEditorTest, TheSmartRandomizationMixesEachBandsPresetsThroughItsPanel) {
@@ -867,7 +868,7 @@ TEST_F(MultiBandEditorTest, TheSmartRandomizationMixesEachBandsPresetsThroughIts
 TEST_F(MultiBandEditorTest, TheModulatorRowHoldsTheFourButtonsAndTheMenuButton) {
   ASSERT_NE(OpenEditor(), nullptr);
   EXPECT_EQ(ChildIds(*plugin->modulatorButtons), (std::vector<std::string>{"lfo0", "lfo1", "lfo2", "lfo3", "LFOMenu"}));
-  for (int32_t i = 0; i < Adapter::kModulatorCount; ++i)
+  for (int32_t i = 0; i < MultiBandAdapter::kModulatorCount; ++i)
     EXPECT_EQ(plugin->modulatorButtonControls[i], plugin->modulatorButtons->GetChild(i));
 }
 

@@ -13,11 +13,11 @@
 
 namespace {
 
-using Adapter = MAudioEffectPluginToAudioPluginMultiBandAdapter;
+using MultiBandAdapter = MAudioEffectPluginToAudioPluginMultiBandAdapter;
 
 class CollapsedBody final : public MMultiBandEditorContents {
  public:
-  explicit CollapsedBody(Adapter& plugin) : body_(plugin) {}
+  explicit CollapsedBody(MultiBandAdapter& plugin) : body_(plugin) {}
   void Build() override {
     body_.Build();
     body_.SetCollapsed(true);
@@ -31,7 +31,7 @@ class CollapsedBody final : public MMultiBandEditorContents {
 
 const bool gInstalled = [] {
   InstallProduct();
-  MMultiBandEditorContents::Installed() = [](Adapter& plugin) -> std::unique_ptr<MMultiBandEditorContents> {
+  MMultiBandEditorContents::Installed() = [](MultiBandAdapter& plugin) -> std::unique_ptr<MMultiBandEditorContents> {
     return std::make_unique<CollapsedBody>(plugin);
   };
   return true;

@@ -1,4 +1,4 @@
-#include "multiband/MMultiBandMeters.h"
+#include "plugin/MPeakMeterLevels.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

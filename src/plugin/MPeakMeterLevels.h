@@ -4,8 +4,9 @@
 // or levels, and the highest level since the last ResetPeak; two channels
 // for the band editor's meters, eight for the top panel's. Also the group
 // record of the ten band meters (0 input, 1 output, 4 .. 9 bands 1 .. 6;
-// 2 and 3 are never fed here) with the window of metered channels. The
-// meter controls read the display values.
+// 2 and 3 are never fed here) with the window of metered channels, and the
+// interface of a top-panel meter the adapter feeds. The meter controls read
+// the display values.
 //
 // Threads:
 //   audio thread  ProcessBlock, SetLevel: no allocation, no lock; one pass
@@ -77,6 +78,29 @@ using MPeakMeterLevels = MPeakMeterLevelsT<2>;
 using MPeakMeterLevels8 = MPeakMeterLevelsT<8>;
 extern template class MPeakMeterLevelsT<2>;
 extern template class MPeakMeterLevelsT<8>;
+
+// A peak meter of the top panel as the audio path feeds it (the editor
+// supplies them; calls from the audio thread must neither block nor
+// allocate).
+class MAdapterPeakMeter {
+ public:
+  // The channels of a top-panel meter.
+  static constexpr int32_t kChannels = 8;
+
+  // Set-up, under the plug-in's locks.
+  virtual void SetSampleRate(const double* rate) = 0;
+  virtual void SetChannelCount(int32_t count) = 0;
+  virtual void ResetLevels() = 0;
+  // GUI thread: shows exactly the first count channel bars.
+  virtual void InitGUI() = 0;
+  // Audio thread.
+  virtual void AddLevel(int32_t channel, double level, int32_t samples) = 0;
+  virtual void AddSamples(int32_t channel, const float* samples, int32_t count) = 0;
+  virtual void UpdateDisplay() = 0;
+
+ protected:
+  ~MAdapterPeakMeter() = default;
+};
 
 // The group record of the band meters; a member of the multiband object.
 struct MMultiBandMeterGroup {
