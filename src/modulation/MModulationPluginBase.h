@@ -470,7 +470,7 @@ class MModulationPluginBase : public MAudioEffectPlugin {
   void AddSyncButtons(MPluginEditorAreas& areas) {
     editorPanel = areas.own;
     MModulationPanelServices* services = MModulationPanelServices::Installed();
-    MControl* group = info.parameters[syncIndex].panelControl;
+    MControl* group = areas.controls != nullptr ? areas.controls->GetParameterControl(syncIndex) : nullptr;
     if (services == nullptr || group == nullptr) return;
     services->AddButton(group, TranslateText("MIDI reset"), "MIDIReset",
                         TranslateText("<name>MIDI reset button</name> displays settings for MIDI reset feature, which "

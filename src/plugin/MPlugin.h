@@ -44,11 +44,24 @@ class MMIDIProcessorBase;
 class MXMLItem;
 class MXMLStoreContext;
 
+// What a parameter panel shows for each parameter index, answered by the
+// panel itself.
+class MPanelParameterControls {
+ public:
+  // The control or group that shows the parameter, or null.
+  virtual MControl* GetParameterControl(int32_t index) const noexcept = 0;
+
+ protected:
+  ~MPanelParameterControls() = default;
+};
+
 // The parameter panel's two areas handed with commands 5 and 6: the area
-// for the plug-in's own controls, then a right-hand area that may be null.
+// for the plug-in's own controls, then a right-hand area that may be null;
+// and the panel's controls, null without a panel.
 struct MPluginEditorAreas {
   MControl* own = nullptr;
   MControl* right = nullptr;
+  const MPanelParameterControls* controls = nullptr;
 };
 
 // The info block a host reads through the pointer of command 2.

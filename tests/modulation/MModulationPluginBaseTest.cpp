@@ -253,6 +253,14 @@ struct FakeServices : MModulationPanelServices {
   }
 };
 
+// A panel that shows one control, for one index.
+struct OnePanelControl final : MPanelParameterControls {
+  OnePanelControl(int32_t i, MControl* c) : index(i), control(c) {}
+  MControl* GetParameterControl(int32_t i) const noexcept override { return i == index ? control : nullptr; }
+  int32_t index;
+  MControl* control;
+};
+
 TEST_F(ModulationBaseTest, EditorPanelWithAndWithoutWindowSystem) {
   ModulatedEffect e;
   MControl* area = reinterpret_cast<MControl*>(&e);  // never dereferenced by the fake
@@ -272,7 +280,8 @@ TEST_F(ModulationBaseTest, EditorPanelWithAndWithoutWindowSystem) {
   EXPECT_EQ(services.editorShape, e.shape->GetObject());
   EXPECT_EQ(services.editorMode, 1);
   EXPECT_EQ(services.editorOption, 1);
-  e.records[2].panelControl = area;
+  const OnePanelControl syncGroup(e.syncIndex, area);
+  areas.controls = &syncGroup;
   e.CreateEditorPanel(areas);
   ASSERT_EQ(services.buttons.size(), 2u);
   EXPECT_EQ(services.buttons[0], MString("MIDIReset"));
