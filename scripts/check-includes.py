@@ -178,7 +178,7 @@ GUI_NAMES_ALLOWED = {
         "adapter/MEffectAdapterLayer.h", "adapter/MEffectAdapterLayer.cpp",
         "multiband/MAudioEffectPluginToAudioPluginMultiBandAdapter.h", "multiband/MMultiBandSettings.cpp",
         # Panels, toolbars and editors the adapter's halves build and refresh.
-        "modulation/MModulationPluginBase.h", "adapter/MAudioEffectPluginToAudioPluginAdapter.h",
+        "adapter/MAudioEffectPluginToAudioPluginAdapter.h",
         "adapter/MAudioEffectPluginToAudioPluginAdapter.cpp", "adapter/MAdapterEditorServices.h",
         "adapter/MAdapterToolbar.h", "adapter/MAdapterModulatorRow.cpp", "adapter/MAdapterModulatorEditor.cpp",
         "adapter/MModulatorRowServices.h", "adapter/MWrapperEditorServices.h",

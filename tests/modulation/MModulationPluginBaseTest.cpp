@@ -230,26 +230,27 @@ struct FakeServices : MModulationPanelServices {
   std::vector<std::string> log;
   int windows = 0;
   MControl* shownOver = nullptr;
-  void AddButton(MControl*, const MString&, const MString& identifier, const MString&, Click, void*) override {
+  void AddButton(const MPluginEditorAreas&, int32_t, const MString&, const MString& identifier, const MString&, Click,
+                 void*) override {
     buttons.push_back(identifier);
   }
-  MControl* CreateShapeEditor(MControl* area, const MString& identifier, void* shape, int32_t mode, uint8_t option,
-                              const MString&, ShapeChanged, void*) override {
+  MObject* CreateShapeEditor(const MPluginEditorAreas& areas, const MString& identifier, void* shape, int32_t mode,
+                             uint8_t option, const MString&, ShapeChanged, void*) override {
     ++editors;
     editorIdentifier = identifier;
     editorShape = shape;
     editorMode = mode;
     editorOption = option;
-    return area;
+    return reinterpret_cast<MObject*>(areas.own);  // never dereferenced
   }
   MObject* CreateMIDIResetEditor(MMIDIResetProcessor&, int32_t mode) override {
     ++windows;
     log.push_back("create " + std::to_string(windows) + " mode " + std::to_string(mode));
     return new LoggedWindow(log, windows);
   }
-  void ShowModeless(MObject* window, MControl* over) override {
+  void ShowModeless(MObject* window, const MPluginEditorAreas& over) override {
     log.push_back("show " + std::to_string(static_cast<LoggedWindow*>(window)->number));
-    shownOver = over;
+    shownOver = over.own;
   }
 };
 
@@ -266,7 +267,7 @@ TEST_F(ModulationBaseTest, EditorPanelWithAndWithoutWindowSystem) {
   MControl* area = reinterpret_cast<MControl*>(&e);  // never dereferenced by the fake
   MPluginEditorAreas areas{area, nullptr};
   e.CreateEditorPanel(areas);  // no window system: state only
-  EXPECT_EQ(e.editorPanel, area);
+  EXPECT_EQ(e.editorAreas.own, area);
   EXPECT_EQ(e.shapeEditor, nullptr);
 
   FakeServices services;
@@ -295,7 +296,7 @@ TEST_F(ModulationBaseTest, EditorPanelWithAndWithoutWindowSystem) {
   EXPECT_EQ(log.commands[0], MPlugin::HostCommandSpecialParameterChanged);
   EXPECT_DOUBLE_EQ(e.increment, 0.2 / 48000.0);
   e.ReleaseEditorPanel(areas);
-  EXPECT_EQ(e.editorPanel, nullptr);
+  EXPECT_EQ(e.editorAreas.own, nullptr);
   EXPECT_EQ(e.shapeEditor, nullptr);
   MModulationPanelServices::Installed() = nullptr;
 }
