@@ -177,14 +177,10 @@ GUI_NAMES_ALLOWED = {
         "adapter/MAdapterLFOStore.cpp", "adapter/MLFOsPresetBase.h", "adapter/MLFOsPresetBase.cpp",
         "adapter/MEffectAdapterLayer.h", "adapter/MEffectAdapterLayer.cpp",
         "multiband/MAudioEffectPluginToAudioPluginMultiBandAdapter.h", "multiband/MMultiBandSettings.cpp",
-        # Panels, toolbars and editors the adapter's halves build and refresh.
-        "adapter/MAudioEffectPluginToAudioPluginAdapter.h",
-        "adapter/MAudioEffectPluginToAudioPluginAdapter.cpp", "adapter/MAdapterEditorServices.h",
-        "adapter/MAdapterToolbar.h", "adapter/MAdapterModulatorRow.cpp", "adapter/MAdapterModulatorEditor.cpp",
-        "adapter/MModulatorRowServices.h", "adapter/MWrapperEditorServices.h",
-        "adapter/CreateEffectParameterWrappers.cpp",
-        "adapter/MParameterSpecialBlockT.h", "adapter/MParameterSpecialBlockT.cpp", "adapter/ParameterEnvelopeT.h",
-        "adapter/ParameterEnvelopeT.cpp", "adapter/ParameterSpecialMainBase.h", "adapter/ParameterSpecialMainBase.cpp",
+        # Panels, toolbars and buttons the adapter's halves build.
+        "adapter/MAudioEffectPluginToAudioPluginAdapter.h", "adapter/MAudioEffectPluginToAudioPluginAdapter.cpp",
+        "adapter/MAdapterEditorServices.h", "adapter/MAdapterToolbar.h", "adapter/MAdapterModulatorRow.cpp",
+        "adapter/MModulatorRowServices.h",
         # Moved by the nested-class change.
         "dsp/equalizer/MEqualizerBase.h", "dsp/equalizer/MEqualizerBase.cpp",
     ),
