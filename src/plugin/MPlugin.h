@@ -32,6 +32,7 @@
 #include "foundation/threads/MLock.h"
 #include "foundation/threads/MRelaxedAtomic.h"
 #include "plugin/MBlockRampState.h"
+#include "plugin/MPanelParameterControls.h"
 #include "plugin/MPluginCallArgs.h"
 #include "plugin/MPluginParameter.h"
 #include "plugin/MPluginParameterStorage.h"
@@ -43,17 +44,6 @@ class MControl;
 class MMIDIProcessorBase;
 class MXMLItem;
 class MXMLStoreContext;
-
-// What a parameter panel shows for each parameter index, answered by the
-// panel itself.
-class MPanelParameterControls {
- public:
-  // The control or group that shows the parameter, or null.
-  virtual MControl* GetParameterControl(int32_t index) const noexcept = 0;
-
- protected:
-  ~MPanelParameterControls() = default;
-};
 
 // The parameter panel's two areas handed with commands 5 and 6: the area
 // for the plug-in's own controls, then a right-hand area that may be null;
