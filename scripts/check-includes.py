@@ -9,8 +9,15 @@ never includes, a folder inside another library's folder that is not an
 editor/ half, and a use across the wings: "base" uses only base, "audio"
 and "gui" use base and their own wing, "top" may use any. src/entry is the
 plug-in library itself and may include anything.
+
+An include is read as the compiler finds it: a quoted path first beside the
+including file, then from src/; an angle path from src/ only. A base or
+audio file must not reach a GUI header by any road, also not through a file
+of no library (src/entry among them), and an audio file names no class the
+GUI wing defines, beyond the few of GUI_NAMES_ALLOWED.
 """
 import pathlib
+import posixpath
 import re
 import sys
 
@@ -72,28 +79,152 @@ def library_of(path):
     return None if best is None else name_of[best]
 
 
-include = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
-included = {name: set() for name in libraries}
-for source in sorted((root / "src").rglob("*")):
+include = re.compile(r'^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>)')
+source_root = root / "src"
+
+
+def resolve(relative, text, quoted):
+    """The src-relative path of the file an include reaches, or None for one
+    outside src/ (a system header)."""
+    if text.startswith("/"):
+        absolute = pathlib.Path(posixpath.normpath(text))
+        inside = source_root.resolve() in absolute.parents
+        return absolute.relative_to(source_root.resolve()).as_posix() if inside else None
+    roads = [posixpath.dirname(relative) + "/" + text] if quoted else []
+    roads.append(text)
+    if quoted and text.startswith("src/"):
+        roads.append(text[len("src/"):])
+    for road in roads:
+        road = posixpath.normpath(road)
+        if not road.startswith("../") and (source_root / road).is_file():
+            return road
+    # Not found: what the quoted text names, read from src/, so that the
+    # folder still tells the library.
+    road = posixpath.normpath(roads[0]) if quoted and text.startswith(".") else posixpath.normpath(text)
+    return None if road.startswith("../") or road.startswith("/") or not quoted else road
+
+
+sources = {}  # src-relative path -> [(line number, reached path)]
+for source in sorted(source_root.rglob("*")):
     if source.suffix not in (".h", ".cpp", ".c", ".inc", ".inl") or not source.is_file():
         continue
-    relative = source.relative_to(root / "src").as_posix()
+    relative = source.relative_to(source_root).as_posix()
+    reached_paths = []
+    for number, text in enumerate(source.read_text(errors="replace").splitlines(), 1):
+        match = include.match(text)
+        if match:
+            path = resolve(relative, match.group(1) or match.group(2), match.group(1) is not None)
+            if path is not None:
+                reached_paths.append((number, path))
+    sources[relative] = reached_paths
+
+
+def wing_of(path):
+    name = library_of(path)
+    return None if name is None else libraries[name][1]
+
+
+def gui_header_reached(path):
+    """A GUI-wing file that path includes, directly or not, or None."""
+    seen, waiting = {path}, [path]
+    while waiting:
+        for _, target in sources.get(waiting.pop(), ()):
+            if wing_of(target) == "gui":
+                return target
+            if target not in seen:
+                seen.add(target)
+                waiting.append(target)
+    return None
+
+
+included = {name: set() for name in libraries}
+for relative, reached_paths in sources.items():
     own = library_of(relative)
     if own is None:
         if not relative.startswith("entry/"):
             faults.append(f"src/{relative}: belongs to no library of cmake/libraries.txt")
         continue
-    for number, text in enumerate(source.read_text(errors="replace").splitlines(), 1):
-        match = include.match(text)
-        if not match:
+    for number, path in reached_paths:
+        target = library_of(path)
+        if target == own:
             continue
-        target = library_of(match.group(1))
-        if target is None or target == own:
+        if target is None:
+            # A file of no library is checked by nobody: follow it.
+            if libraries[own][1] in ("base", "audio"):
+                header = gui_header_reached(path)
+                if header is not None:
+                    faults.append(f"src/{relative}:{number}: {own} reaches the GUI header {header} "
+                                  f"through {path}")
             continue
         included[own].add(target)
         if target not in reach[own]:
-            faults.append(f"src/{relative}:{number}: {own} includes {match.group(1)} of {target}, "
+            faults.append(f"src/{relative}:{number}: {own} includes {path} of {target}, "
                           f"which {own} does not use")
+
+# The GUI classes an audio file may still name, with the files that do:
+# signatures through which the audio side hands a control, a button, a
+# drawer or a bitmap on to the editor halves, as forward-declared pointers.
+GUI_NAMES_ALLOWED = {
+    "MControl": (
+        # The editor made for a parent window, and the areas it fills.
+        "plugin/MAudioPlugin.h", "plugin/MAudioPlugin.cpp", "plugin/MPluginEditorServices.h", "plugin/MPlugin.h",
+        "plugin/MPanelParameterControls.h",
+        "plugin/MAudioPluginHostSync.h", "plugin/MAudioPluginHostSync.cpp",
+        # Preset loading and saving on behalf of a requesting window.
+        "presets/MPresetBase.h", "presets/MPresetManagerT.h", "presets/MPresetManagerBase.h",
+        "presets/MPresetManagerBase.cpp", "presets/MPresetUserInterface.h", "presets/MPresetUserInterface.cpp",
+        "presets/MPresetDocument.h", "presets/MPresetDocument.cpp", "presets/MPresetBarServices.h",
+        "shapes/generator/MSignalGenerator.h", "shapes/generator/MSignalGenerator.cpp", "adapter/MAdapterLFO.h",
+        "adapter/MAdapterLFOStore.cpp", "adapter/MLFOsPresetBase.h", "adapter/MLFOsPresetBase.cpp",
+        "adapter/MEffectAdapterLayer.h", "adapter/MEffectAdapterLayer.cpp",
+        "multiband/MAudioEffectPluginToAudioPluginMultiBandAdapter.h", "multiband/MMultiBandSettings.cpp",
+        # Panels, toolbars and buttons the adapter's halves build.
+        "adapter/MAudioEffectPluginToAudioPluginAdapter.h", "adapter/MAudioEffectPluginToAudioPluginAdapter.cpp",
+        "adapter/MAdapterEditorServices.h", "adapter/MAdapterToolbar.h", "adapter/MAdapterModulatorRow.cpp",
+        "adapter/MModulatorRowServices.h",
+        # Moved by the nested-class change.
+        "dsp/equalizer/MEqualizerBase.h", "dsp/equalizer/MEqualizerBase.cpp",
+    ),
+    "MCaptionButton": (
+        "presets/MPresetManagerT.h", "presets/MPresetBarServices.h", "adapter/MEffectAdapterLayer.h",
+        "adapter/MAudioEffectPluginToAudioPluginAdapter.h", "adapter/MAudioEffectPluginToAudioPluginAdapter.cpp",
+    ),
+    "MBitmap": (
+        "plugin/MPluginParameter.h", "dsp/audiofiles/MAudioData.h", "dsp/audiofiles/MAudioData.cpp",
+        "dsp/audiofiles/MWaveformDrawing.h",
+    ),
+    "MDrawer": (
+        "shapes/envelope/MEnvelope.h", "shapes/envelope/MEnvelope.cpp", "shapes/envelope/MEnvelopePreviewDrawing.h",
+    ),
+    # Moved by the nested-class change.
+    "MButton": ("dsp/equalizer/MEqualizerBase.h",),
+}
+
+definition = re.compile(r"^\s*(?:template\s*<[^;{]*>\s*)?(?:class|struct)\s+(M\w+)\b(?!\s*;)", re.M)
+
+
+def code_of(path):
+    """The text of a file without comments and string literals, lines kept."""
+    text = (source_root / path).read_text(errors="replace")
+    pieces = re.compile(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'', re.S)
+    return pieces.sub(lambda m: "\n" * m.group(0).count("\n") if m.group(0)[0] == "/" else '""', text)
+
+
+defined = {"gui": set(), "other": set()}
+for path in sources:
+    wing = wing_of(path)
+    if wing is not None:
+        defined["gui" if wing == "gui" else "other"] |= set(definition.findall(code_of(path)))
+gui_names = defined["gui"] - defined["other"]
+if gui_names:
+    named = re.compile(r"\b(" + "|".join(sorted(gui_names)) + r")\b")
+    for path in sources:
+        if wing_of(path) != "audio":
+            continue
+        for number, text in enumerate(code_of(path).splitlines(), 1):
+            for found in sorted(set(named.findall(text))):
+                if path not in GUI_NAMES_ALLOWED.get(found, ()):
+                    faults.append(f"src/{path}:{number}: {library_of(path)} names the GUI class {found}")
 
 for name, (_, _, uses) in libraries.items():
     for used in uses:

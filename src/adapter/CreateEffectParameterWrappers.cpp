@@ -127,7 +127,7 @@ struct SpecialWalk {
     auto* wrapper = new W();
     wrapper->effect = &effect;
     wrapper->object = static_cast<typename W::ObjectType*>(record.object);
-    wrapper->editorRef = static_cast<MControl**>(record.editorSlot);
+    wrapper->editorRef = static_cast<MObject**>(record.editorSlot);
     wrapper->plugin = &adapter.plugin;
     wrapper->name = record.name;
     wrapper->temporary = temporary;
@@ -157,7 +157,7 @@ struct SpecialWalk {
         break;
       case MPluginSpecialParameter::TypeEnvelope:
         Make<ParameterEnvelopeOfEnvelope>(record, temporary, ParameterEnvelopeOfEnvelope::kBlockSize, tag)->viewRef =
-            static_cast<MControl**>(record.viewSlot);
+            static_cast<MObject**>(record.viewSlot);
         break;
       case MPluginSpecialParameter::TypeEnvelopeGraph:
         Make<ParameterEnvelopeOfGraph>(record, temporary, ParameterEnvelopeOfGraph::kBlockSize, tag);

@@ -243,8 +243,8 @@ class MAdapterLFO : public MLFO {
 
   // Where the open shape and envelope editors are kept (null: closed);
   // references, not owned.
-  MControl* shapeEditor = nullptr;
-  MControl* envelopeEditor = nullptr;
+  MObject* shapeEditor = nullptr;
+  MObject* envelopeEditor = nullptr;
   // The "Automated value" wrapper the engine reads and writes through.
   MAudioPlugin::AutomationAdapter* automatedValueWrapper = nullptr;
 

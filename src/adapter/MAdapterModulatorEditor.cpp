@@ -40,8 +40,8 @@ void EffectAdapter::OnModulatorEditorClosed(MOnNotifyParams& params) {
   if (params.source == nullptr) return;
   for (int32_t n = 0; n < kModulatorCount; ++n) {
     if (modulatorEditors[n] != params.source) continue;
-    PublishEditorSlot(modulators[n].shapeEditor, static_cast<MControl*>(nullptr));
-    PublishEditorSlot(modulators[n].envelopeEditor, static_cast<MControl*>(nullptr));
+    PublishEditorSlot(modulators[n].shapeEditor, static_cast<MObject*>(nullptr));
+    PublishEditorSlot(modulators[n].envelopeEditor, static_cast<MObject*>(nullptr));
     modulatorEditors[n] = nullptr;
   }
 }

@@ -32,7 +32,7 @@ ParameterBaseCustom* WrapRecord(EffectAdapter& adapter, MPluginParameter& record
 
 // A special wrapper over an object of the adapter, under its shape lock.
 template <class W, class Object>
-W* WrapSpecial(EffectAdapter& adapter, Object& object, MControl** editorRef, const char* name, const MString& prefix,
+W* WrapSpecial(EffectAdapter& adapter, Object& object, MObject** editorRef, const char* name, const MString& prefix,
                int32_t count, int32_t order, Handler handler) {
   auto* wrapper = new W();
   wrapper->object = &object;
@@ -93,8 +93,8 @@ void MAudioEffectPluginToAudioPluginAdapter::ReleaseMultiParameterEditor(int32_t
 void MAudioEffectPluginToAudioPluginAdapter::ReleaseModulatorEditor(int32_t number) {
   if (number < 0 || number >= kModulatorCount) return;
   modulatorEditors[number] = nullptr;
-  PublishEditorSlot(modulators[number].shapeEditor, static_cast<MControl*>(nullptr));
-  PublishEditorSlot(modulators[number].envelopeEditor, static_cast<MControl*>(nullptr));
+  PublishEditorSlot(modulators[number].shapeEditor, static_cast<MObject*>(nullptr));
+  PublishEditorSlot(modulators[number].envelopeEditor, static_cast<MObject*>(nullptr));
   modulatorEditorHolders[number].Set(nullptr, true);
 }
 

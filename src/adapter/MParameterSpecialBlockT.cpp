@@ -1,6 +1,6 @@
 #include "adapter/MParameterSpecialBlockT.h"
 
-void RefreshEditorView(MControl* editor, MWrapperEditorServices::View view) {
+void RefreshEditorView(MObject* editor, MWrapperEditorServices::View view) {
   MWrapperEditorServices* services = MWrapperEditorServices::Installed();
   if (editor == nullptr || services == nullptr) return;
   services->RefreshEditor(editor);

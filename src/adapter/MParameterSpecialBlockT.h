@@ -9,7 +9,7 @@
 //   bool WriteValue(int32_t local, double v): writes the object's value of
 //     `local` and flags what has to be recalculated; false for a write that
 //     is dropped untold.
-//   void ConnectEditor(MWrapperEditorServices& services, MControl* editor):
+//   void ConnectEditor(MWrapperEditorServices& services, MObject* editor):
 //     connects the open editor's events the block listens to.
 //   void RefreshEditor(): the open editor shows the object again.
 //   RandomizeValues and NotifyStored, where the defaults below do not fit.
@@ -34,11 +34,9 @@
 #include <atomic>
 #include <cstdint>
 
-class MControl;
-
 // GUI thread: the open editor's Refresh, then the re-layout of its view;
 // nothing while the editor is closed or there are no services.
-void RefreshEditorView(MControl* editor, MWrapperEditorServices::View view);
+void RefreshEditorView(MObject* editor, MWrapperEditorServices::View view);
 
 template <class Derived, class B>
 class MParameterSpecialBlockT : public B {
@@ -64,7 +62,7 @@ class MParameterSpecialBlockT : public B {
   bool IsInterpolated(int32_t) override { return true; }
   void AttachEditor() override {
     MWrapperEditorServices* services = MWrapperEditorServices::Installed();
-    MControl* editor = this->GetEditor();
+    MObject* editor = this->GetEditor();
     if (services != nullptr && editor != nullptr) Self().ConnectEditor(*services, editor);
   }
   void NotifyValueChanged() override {

@@ -4,6 +4,8 @@
 // shape editors, and repaints. The window layer installs an implementation;
 // while none is installed (no window system) every editor is treated as
 // closed, so the wrappers only change their objects and notify the effect.
+// An editor reaches the wrappers, and comes back here, as the object it is;
+// what it is beyond that is the implementation's business.
 //
 // Threads: GUI thread only, except Installed(), which any thread may read.
 
@@ -11,7 +13,6 @@
 
 #include <cstdint>
 
-class MControl;
 class MPluginParameters;
 
 class MWrapperEditorServices {
@@ -45,13 +46,13 @@ class MWrapperEditorServices {
   // Re-lays out the panel (a switched group shows or hides its controls).
   virtual void UpdatePanel(MPluginParameters* panel) = 0;
   // The editor's Refresh, then, when the editor has that view, its re-layout.
-  virtual void RefreshEditor(MControl* editor) = 0;
-  virtual void UpdateEditorView(MControl* editor, View view) = 0;
+  virtual void RefreshEditor(MObject* editor) = 0;
+  virtual void UpdateEditorView(MObject* editor, View view) = 0;
   // Marks the control's whole area for repainting.
-  virtual void InvalidateWholeControl(MControl* control) = 0;
+  virtual void InvalidateWholeControl(MObject* control) = 0;
   // The editor's events; null when it has none of that kind.
-  virtual NotifyEvent* GetEditorEvent(MControl* editor, EditorEvent kind) = 0;
-  virtual ItemEventType* GetItemEvent(MControl* editor, ItemEvent kind) = 0;
+  virtual NotifyEvent* GetEditorEvent(MObject* editor, EditorEvent kind) = 0;
+  virtual ItemEventType* GetItemEvent(MObject* editor, ItemEvent kind) = 0;
   // The change event of an envelope graph object (not a control), handed
   // over as its MEnvelopePresetBase.
   virtual NotifyEvent* GetEnvelopeGraphEvent(void* graph) = 0;

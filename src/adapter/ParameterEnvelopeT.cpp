@@ -30,7 +30,7 @@ void ParameterEnvelopeBase_EnvelopeT<B>::RepaintGraph() {
 }
 
 template <class B>
-void ParameterEnvelopeBase_EnvelopeT<B>::ConnectEditor(MWrapperEditorServices& services, MControl* editor) {
+void ParameterEnvelopeBase_EnvelopeT<B>::ConnectEditor(MWrapperEditorServices& services, MObject* editor) {
   ReconnectEditorEvent(services.GetEditorEvent(editor, MWrapperEditorServices::EditorChanged), this,
                        &ParameterEnvelopeBase_EnvelopeT::SendValuesToHost);
 }
@@ -38,12 +38,12 @@ void ParameterEnvelopeBase_EnvelopeT<B>::ConnectEditor(MWrapperEditorServices& s
 template <class B>
 void ParameterEnvelopeBase_GraphT<B>::RepaintGraph() {
   MWrapperEditorServices* services = Services();
-  MControl* editor = this->GetEditor();
+  MObject* editor = this->GetEditor();
   if (services != nullptr && editor != nullptr) services->InvalidateWholeControl(editor);
 }
 
 template <class B>
-void ParameterEnvelopeBase_GraphT<B>::ConnectEditor(MWrapperEditorServices& services, MControl*) {
+void ParameterEnvelopeBase_GraphT<B>::ConnectEditor(MWrapperEditorServices& services, MObject*) {
   if (this->object == nullptr) return;
   ReconnectEditorEvent(services.GetEnvelopeGraphEvent(this->object), this,
                        &ParameterEnvelopeBase_GraphT::SendValuesToHost);

@@ -30,9 +30,9 @@ class ParameterEnvelopeBase_EnvelopeT : public B {
   void* GetChangedGraph() const noexcept { return this->GetEditor(); }
   // GUI thread.
   void RepaintGraph();
-  void ConnectEditor(MWrapperEditorServices& services, MControl* editor);
+  void ConnectEditor(MWrapperEditorServices& services, MObject* editor);
 
-  MControl** viewRef = nullptr;  // the effect's graph control, null while it does not exist
+  MObject** viewRef = nullptr;  // the effect's graph control, null while it does not exist
 };
 
 template <class B>
@@ -41,7 +41,7 @@ class ParameterEnvelopeBase_GraphT : public B {
   MEnvelope* GetEnvelope() const noexcept { return this->object != nullptr ? this->object->GetEnvelope() : nullptr; }
   void* GetChangedGraph() const noexcept { return this->object; }
   void RepaintGraph();
-  void ConnectEditor(MWrapperEditorServices& services, MControl* editor);
+  void ConnectEditor(MWrapperEditorServices& services, MObject* editor);
 };
 
 template <class B>

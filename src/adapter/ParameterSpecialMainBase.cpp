@@ -137,7 +137,7 @@ double ParameterSignalGeneratorT<B>::ParseValueText(int32_t local, const MString
 }
 
 template <class B>
-void ParameterSignalGeneratorT<B>::ConnectEditor(MWrapperEditorServices& services, MControl* editor) {
+void ParameterSignalGeneratorT<B>::ConnectEditor(MWrapperEditorServices& services, MObject* editor) {
   ReconnectEditorEvent(services.GetEditorEvent(editor, MWrapperEditorServices::EditorChanged), this,
                        &ParameterSignalGeneratorT::SendValuesToHost);
 }
@@ -194,7 +194,7 @@ double ParameterSignalGeneratorStepSequencerT<B>::ParseValueText(int32_t, const 
 }
 
 template <class B>
-void ParameterSignalGeneratorStepSequencerT<B>::ConnectEditor(MWrapperEditorServices& services, MControl* editor) {
+void ParameterSignalGeneratorStepSequencerT<B>::ConnectEditor(MWrapperEditorServices& services, MObject* editor) {
   ReconnectEditorEvent(services.GetItemEvent(editor, MWrapperEditorServices::StepValueChanged), this,
                        &ParameterSignalGeneratorStepSequencerT::OnStepChanged);
 }
@@ -250,7 +250,7 @@ double ParameterSignalGeneratorStepSequencerTypesT<B>::ParseValueText(int32_t, c
 }
 
 template <class B>
-void ParameterSignalGeneratorStepSequencerTypesT<B>::ConnectEditor(MWrapperEditorServices& services, MControl* editor) {
+void ParameterSignalGeneratorStepSequencerTypesT<B>::ConnectEditor(MWrapperEditorServices& services, MObject* editor) {
   ReconnectEditorEvent(services.GetItemEvent(editor, MWrapperEditorServices::StepTypeChanged), this,
                        &ParameterSignalGeneratorStepSequencerTypesT::OnStepChanged);
 }
@@ -319,7 +319,7 @@ double ParameterSignalGeneratorTransformationsT<B>::ParseValueText(int32_t local
 }
 
 template <class B>
-void ParameterSignalGeneratorTransformationsT<B>::ConnectEditor(MWrapperEditorServices& services, MControl* editor) {
+void ParameterSignalGeneratorTransformationsT<B>::ConnectEditor(MWrapperEditorServices& services, MObject* editor) {
   ReconnectEditorEvent(services.GetEditorEvent(editor, MWrapperEditorServices::TransformationsChanged), this,
                        &ParameterSignalGeneratorTransformationsT::SendValuesToHost);
   ReconnectEditorEvent(services.GetEditorEvent(editor, MWrapperEditorServices::PhaseChanged), this,
@@ -388,7 +388,7 @@ double ParameterSignalGeneratorShapeHarmonicsT<B>::ParseValueText(int32_t local,
 }
 
 template <class B>
-void ParameterSignalGeneratorShapeHarmonicsT<B>::ConnectEditor(MWrapperEditorServices& services, MControl* editor) {
+void ParameterSignalGeneratorShapeHarmonicsT<B>::ConnectEditor(MWrapperEditorServices& services, MObject* editor) {
   ReconnectEditorEvent(services.GetItemEvent(editor, MWrapperEditorServices::ShapeHarmonicLevelChanged), this,
                        &ParameterSignalGeneratorShapeHarmonicsT::OnLevelChanged);
   ReconnectEditorEvent(services.GetItemEvent(editor, MWrapperEditorServices::ShapeHarmonicPhaseChanged), this,
@@ -513,7 +513,7 @@ double ParameterSignalGeneratorHarmonicsT<B>::ParseValueText(int32_t local, cons
 }
 
 template <class B>
-void ParameterSignalGeneratorHarmonicsT<B>::ConnectEditor(MWrapperEditorServices& services, MControl* editor) {
+void ParameterSignalGeneratorHarmonicsT<B>::ConnectEditor(MWrapperEditorServices& services, MObject* editor) {
   ReconnectEditorEvent(services.GetEditorEvent(editor, MWrapperEditorServices::HarmonicsGeneratorChanged), this,
                        &ParameterSignalGeneratorHarmonicsT::OnGeneratorChanged);
   ReconnectEditorEvent(services.GetItemEvent(editor, MWrapperEditorServices::HarmonicLevelChanged), this,
@@ -697,7 +697,7 @@ double ParameterADSRT<B>::ParseValueText(int32_t local, const MString& text) {
 }
 
 template <class B>
-void ParameterADSRT<B>::ConnectEditor(MWrapperEditorServices& services, MControl* editor) {
+void ParameterADSRT<B>::ConnectEditor(MWrapperEditorServices& services, MObject* editor) {
   ReconnectEditorEvent(services.GetEditorEvent(editor, MWrapperEditorServices::EditorChanged), this,
                        &ParameterADSRT::SendValuesToHost);
 }
@@ -705,7 +705,7 @@ void ParameterADSRT<B>::ConnectEditor(MWrapperEditorServices& services, MControl
 template <class B>
 void ParameterADSRT<B>::RefreshEditor() {
   MWrapperEditorServices* services = Services();
-  MControl* editor = this->GetEditor();
+  MObject* editor = this->GetEditor();
   if (services != nullptr && editor != nullptr) services->RefreshEditor(editor);
 }
 

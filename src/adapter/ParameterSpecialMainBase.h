@@ -17,7 +17,7 @@
 //     events and randomisation into the frame of MParameterSpecialBlockT.
 //
 // Editor is the kind of editor control the object has; the effect keeps
-// the open editor (null while closed) in the MControl* that editorRef
+// the open editor (null while closed) in the MObject* that editorRef
 // points at. Editors are reached through MWrapperEditorServices; without
 // them every editor counts as closed.
 //
@@ -44,7 +44,6 @@
 #include <cstdint>
 #include <type_traits>
 
-class MControl;
 // Editor kinds (controls of the window layer).
 class MSignalGeneratorEditor;
 class MADSREditor;
@@ -111,7 +110,7 @@ class ParameterSpecialBase : public ParameterSpecialMainBase {
   // The open editor, or null.
   static constexpr bool kGenerator = std::is_same_v<Object, MSignalGenerator>;
 
-  MControl* GetEditor() const noexcept { return editorRef != nullptr ? ReadEditorSlot(*editorRef) : nullptr; }
+  MObject* GetEditor() const noexcept { return editorRef != nullptr ? ReadEditorSlot(*editorRef) : nullptr; }
   MSynchronizer* GetShapeLock() const noexcept {
     if constexpr (kGenerator) {
       return object != nullptr ? object->LockTarget : nullptr;
@@ -143,7 +142,7 @@ class ParameterSpecialBase : public ParameterSpecialMainBase {
 
   MPlugin* effect = nullptr;  // not owned
   Object* object = nullptr;   // not owned
-  MControl** editorRef = nullptr;
+  MObject** editorRef = nullptr;
 };
 
 template <class Object, class Editor>
@@ -169,7 +168,7 @@ class ParameterSpecialBaseCustom : public ParameterSpecialMainBase {
     NotifyWrite(false, true);
   }
 
-  MControl* GetEditor() const noexcept { return editorRef != nullptr ? ReadEditorSlot(*editorRef) : nullptr; }
+  MObject* GetEditor() const noexcept { return editorRef != nullptr ? ReadEditorSlot(*editorRef) : nullptr; }
   static constexpr bool kGenerator = std::is_same_v<Object, MSignalGenerator>;
 
   MSynchronizer* GetShapeLock() const noexcept { return shapeLock; }
@@ -207,7 +206,7 @@ class ParameterSpecialBaseCustom : public ParameterSpecialMainBase {
   }
 
   Object* object = nullptr;  // not owned
-  MControl** editorRef = nullptr;
+  MObject** editorRef = nullptr;
   MSynchronizer* shapeLock = nullptr;  // the adapter's shape lock
   ChangeEvent changeEvent;
   ChangeCallbacks changeCallbacks;
@@ -230,7 +229,7 @@ class ParameterSignalGeneratorT : public MParameterSpecialBlockT<ParameterSignal
   friend MParameterSpecialBlockT<ParameterSignalGeneratorT, B>;
   bool WriteValue(int32_t local, double v);
   bool RandomizeValues(double amount);
-  void ConnectEditor(MWrapperEditorServices& services, MControl* editor);
+  void ConnectEditor(MWrapperEditorServices& services, MObject* editor);
   void RefreshEditor() { RefreshEditorView(this->GetEditor(), MWrapperEditorServices::GeneratorView); }
 };
 
@@ -253,7 +252,7 @@ class ParameterSignalGeneratorStepSequencerT
  private:
   friend MParameterSpecialBlockT<ParameterSignalGeneratorStepSequencerT, B>;
   bool WriteValue(int32_t local, double v);
-  void ConnectEditor(MWrapperEditorServices& services, MControl* editor);
+  void ConnectEditor(MWrapperEditorServices& services, MObject* editor);
   void RefreshEditor() { RefreshEditorView(this->GetEditor(), MWrapperEditorServices::StepSequencerView); }
 };
 
@@ -276,7 +275,7 @@ class ParameterSignalGeneratorStepSequencerTypesT
  private:
   friend MParameterSpecialBlockT<ParameterSignalGeneratorStepSequencerTypesT, B>;
   bool WriteValue(int32_t local, double v);
-  void ConnectEditor(MWrapperEditorServices& services, MControl* editor);
+  void ConnectEditor(MWrapperEditorServices& services, MObject* editor);
   void RefreshEditor() { RefreshEditorView(this->GetEditor(), MWrapperEditorServices::StepSequencerView); }
 };
 
@@ -299,7 +298,7 @@ class ParameterSignalGeneratorTransformationsT
   friend MParameterSpecialBlockT<ParameterSignalGeneratorTransformationsT, B>;
   bool WriteValue(int32_t local, double v);
   bool RandomizeValues(double amount);
-  void ConnectEditor(MWrapperEditorServices& services, MControl* editor);
+  void ConnectEditor(MWrapperEditorServices& services, MObject* editor);
   void RefreshEditor() { RefreshEditorView(this->GetEditor(), MWrapperEditorServices::GeneratorView); }
 };
 
@@ -323,7 +322,7 @@ class ParameterSignalGeneratorShapeHarmonicsT
  private:
   friend MParameterSpecialBlockT<ParameterSignalGeneratorShapeHarmonicsT, B>;
   bool WriteValue(int32_t local, double v);
-  void ConnectEditor(MWrapperEditorServices& services, MControl* editor);
+  void ConnectEditor(MWrapperEditorServices& services, MObject* editor);
   void RefreshEditor() { RefreshEditorView(this->GetEditor(), MWrapperEditorServices::GeneratorView); }
 };
 
@@ -345,7 +344,7 @@ class ParameterSignalGeneratorHarmonicsT : public MParameterSpecialBlockT<Parame
   friend MParameterSpecialBlockT<ParameterSignalGeneratorHarmonicsT, B>;
   bool WriteValue(int32_t local, double v);
   bool RandomizeValues(double amount);
-  void ConnectEditor(MWrapperEditorServices& services, MControl* editor);
+  void ConnectEditor(MWrapperEditorServices& services, MObject* editor);
   void RefreshEditor() { RefreshEditorView(this->GetEditor(), MWrapperEditorServices::HarmonicsView); }
 };
 
@@ -371,7 +370,7 @@ class ParameterADSRT : public MParameterSpecialBlockT<ParameterADSRT<B>, B> {
   bool RandomizeValues(double amount);
   // A silent write to the adapter's own envelope queues no editor refresh.
   void NotifyStored(bool silent) { this->NotifyWrite(silent, true); }
-  void ConnectEditor(MWrapperEditorServices& services, MControl* editor);
+  void ConnectEditor(MWrapperEditorServices& services, MObject* editor);
   // The editor's Refresh only: it has no views to re-lay out.
   void RefreshEditor();
 };

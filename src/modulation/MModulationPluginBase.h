@@ -49,9 +49,8 @@
 #include <memory>
 #include <new>
 
-class MControl;
-
-// What the window system provides to the modulation bases' panel code.
+// What the window system provides to the modulation bases' panel code; it
+// reaches the panel's controls through the areas the panel handed out.
 class MModulationPanelServices {
  public:
   using Click = void (*)(void* context);
@@ -59,17 +58,18 @@ class MModulationPanelServices {
 
   virtual ~MModulationPanelServices() = default;
   // Handlers are connected under the framework's global lock.
-  // Appends a button to a group's panel control.
-  virtual void AddButton(MControl* parent, const MString& text, const MString& identifier, const MString& help,
-                         Click onClick, void* context) = 0;
-  // Makes the shape editor in `area`, connects its change event and appends
-  // it; returns the control.
-  virtual MControl* CreateShapeEditor(MControl* area, const MString& identifier, void* shape, int32_t editorMode,
-                                      uint8_t option, const MString& help, ShapeChanged onChanged, void* context) = 0;
+  // Appends a button to the panel control of the group record `group`.
+  virtual void AddButton(const MPluginEditorAreas& areas, int32_t group, const MString& text, const MString& identifier,
+                         const MString& help, Click onClick, void* context) = 0;
+  // Makes the shape editor in the own area, connects its change event and
+  // appends it; returns the editor.
+  virtual MObject* CreateShapeEditor(const MPluginEditorAreas& areas, const MString& identifier, void* shape,
+                                     int32_t editorMode, uint8_t option, const MString& help, ShapeChanged onChanged,
+                                     void* context) = 0;
   // Makes the MIDI reset settings window of `processor` (not shown yet).
   virtual MObject* CreateMIDIResetEditor(MMIDIResetProcessor& processor, int32_t editorMode) = 0;
-  // Shows a window from CreateMIDIResetEditor modeless over `over`.
-  virtual void ShowModeless(MObject* window, MControl* over) = 0;
+  // Shows a window from CreateMIDIResetEditor modeless over the own area.
+  virtual void ShowModeless(MObject* window, const MPluginEditorAreas& over) = 0;
 
   // The installed services; null while there is no window system.
   static MModulationPanelServices*& Installed() {
@@ -304,8 +304,8 @@ class MModulationPluginBase : public MAudioEffectPlugin {
   }
   void ReleaseEditorPanel(MPluginEditorAreas& /*areas*/) override {
     MLockGuard guard(lockRef);
-    editorPanel = nullptr;
-    PublishEditorSlot(shapeEditor, static_cast<MControl*>(nullptr));
+    editorAreas = {};
+    PublishEditorSlot(shapeEditor, static_cast<MObject*>(nullptr));
   }
   void OnShapeChanged(double a, double b, double c) {
     ShapeEdited(a, b, c);
@@ -321,7 +321,7 @@ class MModulationPluginBase : public MAudioEffectPlugin {
     // The previous window goes before the new one shows.
     if (ownsMidiResetEditor != 0) delete midiResetEditor;
     midiResetEditor = window;
-    if (window != nullptr) services->ShowModeless(window, editorPanel);
+    if (window != nullptr) services->ShowModeless(window, editorAreas);
   }
 
   // The adapter's current editor mode (0 Sliders, 1 Knobs, 2 Buttons); 0
@@ -429,9 +429,9 @@ class MModulationPluginBase : public MAudioEffectPlugin {
 
   // --- the oscillator ---------------------------------------------------------------------
   MAudioPluginHostSync hostSync;
-  double phase = 0.0;      // cycles, [0, 1)
-  double increment = 0.0;  // cycles per sample
-  MControl* editorPanel = nullptr;
+  double phase = 0.0;              // cycles, [0, 1)
+  double increment = 0.0;          // cycles per sample
+  MPluginEditorAreas editorAreas;  // the parameter panel's, while it shows the plug-in
   int32_t rateIndex = 0;
   int32_t syncIndex = 0;
   MIDIResetProcessorType midiReset;
@@ -441,7 +441,7 @@ class MModulationPluginBase : public MAudioEffectPlugin {
   // --- its shape ----------------------------------------------------------------------------
   std::unique_ptr<MModulationShape> shapeOwner;
   MModulationShape* shape;
-  MControl* shapeEditor = nullptr;
+  MObject* shapeEditor = nullptr;
   MSampleBlock auxBlock;
   MSampleBlock shapeBlock;
   uint8_t editorOption = 1;
@@ -468,16 +468,16 @@ class MModulationPluginBase : public MAudioEffectPlugin {
 
   // The "MIDI reset" and "Set <rate>" buttons in the sync group's panel control.
   void AddSyncButtons(MPluginEditorAreas& areas) {
-    editorPanel = areas.own;
+    editorAreas = areas;
     MModulationPanelServices* services = MModulationPanelServices::Installed();
-    MControl* group = info.parameters[syncIndex].panelControl;
-    if (services == nullptr || group == nullptr) return;
-    services->AddButton(group, TranslateText("MIDI reset"), "MIDIReset",
+    if (services == nullptr || areas.controls == nullptr || areas.controls->GetParameterControl(syncIndex) == nullptr)
+      return;
+    services->AddButton(areas, syncIndex, TranslateText("MIDI reset"), "MIDIReset",
                         TranslateText("<name>MIDI reset button</name> displays settings for MIDI reset feature, which "
                                       "can reset the LFO based on incoming MIDI notes."),
                         &OnMIDIResetClicked, this);
     const MString name = info.parameters[rateIndex].name;
-    services->AddButton(group, TranslateText("Set ") + TranslateText(name), "SetAsRate",
+    services->AddButton(areas, syncIndex, TranslateText("Set ") + TranslateText(name), "SetAsRate",
                         TranslateText("<name>Set ") + TranslateText(name) +
                             TranslateText(" button</name> sets the <reference>") + TranslateText(name) +
                             TranslateText("</reference> parameter used when sync is disabled according to current sync "
@@ -492,8 +492,8 @@ class MModulationPluginBase : public MAudioEffectPlugin {
     if (services == nullptr || areas.own == nullptr) return;
     // Built outside the lock (making controls is no short store); only the
     // pointer is published under it.
-    MControl* editor = services->CreateShapeEditor(
-        areas.own, "signaleditor", shape->GetObject(), EditorMode(), editorOption,
+    MObject* editor = services->CreateShapeEditor(
+        areas, "signaleditor", shape->GetObject(), EditorMode(), editorOption,
         TranslateText("<name>Signal graph</name> defines low frequency oscillator shape."), &OnShapeChangedThunk, this);
     MLockGuard guard(lockRef);
     PublishEditorSlot(shapeEditor, editor);

@@ -32,6 +32,7 @@
 #include "foundation/threads/MLock.h"
 #include "foundation/threads/MRelaxedAtomic.h"
 #include "plugin/MBlockRampState.h"
+#include "plugin/MPanelParameterControls.h"
 #include "plugin/MPluginCallArgs.h"
 #include "plugin/MPluginParameter.h"
 #include "plugin/MPluginParameterStorage.h"
@@ -45,10 +46,12 @@ class MXMLItem;
 class MXMLStoreContext;
 
 // The parameter panel's two areas handed with commands 5 and 6: the area
-// for the plug-in's own controls, then a right-hand area that may be null.
+// for the plug-in's own controls, then a right-hand area that may be null;
+// and the panel's controls, null without a panel.
 struct MPluginEditorAreas {
   MControl* own = nullptr;
   MControl* right = nullptr;
+  const MPanelParameterControls* controls = nullptr;
 };
 
 // The info block a host reads through the pointer of command 2.

@@ -87,8 +87,6 @@ MPluginParameter::MPluginParameter(const MPluginParameter& other)
       attachmentRandomizer(other.attachmentRandomizer),
       shiftDone(other.shiftDone),
       text(other.text),
-      panelControl(other.panelControl),
-      secondPanelControl(other.secondPanelControl),
       wrapper(other.wrapper) {
   for (int i = 0; i < 3; ++i) {
     modeColumns[i] = other.modeColumns[i];

@@ -25,7 +25,6 @@
 #include <cstdint>
 
 class MBitmap;
-class MControl;
 
 class MPluginParameter {
  public:
@@ -192,10 +191,8 @@ class MPluginParameter {
   int32_t modeColumns[3] = {0, 0, 0};                   // per editor mode: pairs per row of a group's grid
   int32_t modeShift[3] = {0, 0, 0};                     // per editor mode: places the control moves in its group
   uint8_t shiftDone = 0;
-  MString text;                            // the value of a text parameter
-  MControl* panelControl = nullptr;        // the control in the main parameter panel
-  MControl* secondPanelControl = nullptr;  // the control in the advanced-settings window
-  MObject* wrapper = nullptr;              // the record's automation wrapper
+  MString text;                // the value of a text parameter
+  MObject* wrapper = nullptr;  // the record's automation wrapper
 
  private:
   void DeleteAttachment() noexcept;

@@ -381,11 +381,11 @@ class PanelServices : public MWrapperEditorServices {
  public:
   void UpdateParameterControl(MPluginParameters* panel, int32_t index) override { controls.emplace_back(panel, index); }
   void UpdatePanel(MPluginParameters*) override { ++layouts; }
-  void RefreshEditor(MControl*) override {}
-  void UpdateEditorView(MControl*, View) override {}
-  void InvalidateWholeControl(MControl*) override {}
-  NotifyEvent* GetEditorEvent(MControl*, EditorEvent) override { return nullptr; }
-  ItemEventType* GetItemEvent(MControl*, ItemEvent) override { return nullptr; }
+  void RefreshEditor(MObject*) override {}
+  void UpdateEditorView(MObject*, View) override {}
+  void InvalidateWholeControl(MObject*) override {}
+  NotifyEvent* GetEditorEvent(MObject*, EditorEvent) override { return nullptr; }
+  ItemEventType* GetItemEvent(MObject*, ItemEvent) override { return nullptr; }
   NotifyEvent* GetEnvelopeGraphEvent(void*) override { return nullptr; }
   void NotifyEnvelopeGraphChanged(void*) override {}
   std::vector<std::pair<MPluginParameters*, int32_t>> controls;

@@ -38,11 +38,11 @@ class FakeServices : public MWrapperEditorServices {
  public:
   void UpdateParameterControl(MPluginParameters*, int32_t index) override { controls.push_back(index); }
   void UpdatePanel(MPluginParameters*) override { ++panels; }
-  void RefreshEditor(MControl*) override { ++refreshes; }
-  void UpdateEditorView(MControl*, View view) override { views.push_back(view); }
-  void InvalidateWholeControl(MControl*) override { ++repaints; }
-  NotifyEvent* GetEditorEvent(MControl*, EditorEvent kind) override { return &editorEvents[kind]; }
-  ItemEventType* GetItemEvent(MControl*, ItemEvent kind) override { return &itemEvents[kind]; }
+  void RefreshEditor(MObject*) override { ++refreshes; }
+  void UpdateEditorView(MObject*, View view) override { views.push_back(view); }
+  void InvalidateWholeControl(MObject*) override { ++repaints; }
+  NotifyEvent* GetEditorEvent(MObject*, EditorEvent kind) override { return &editorEvents[kind]; }
+  ItemEventType* GetItemEvent(MObject*, ItemEvent kind) override { return &itemEvents[kind]; }
   NotifyEvent* GetEnvelopeGraphEvent(void*) override { return &graphEvent; }
   void NotifyEnvelopeGraphChanged(void* graph) override { graphs.push_back(graph); }
 
@@ -96,7 +96,7 @@ class SpecialTest : public ::testing::Test {
   RecordingHost plugin_;
   CountingEffect effect_;
   MLock shapeLock_;
-  MControl* editor_ = nullptr;
+  MObject* editor_ = nullptr;
   MSignalGenerator generator_;
   MADSR adsr_;
 };
@@ -241,7 +241,7 @@ TEST_F(SpecialTest, ADSRTimesSettingsAndReserved) {
   EXPECT_DOUBLE_EQ(adsr_.ReleaseShape, -1.0);
   EXPECT_FALSE(w.IsInterpolated(0));
 
-  editor_ = reinterpret_cast<MControl*>(0x100);  // an open editor
+  editor_ = reinterpret_cast<MObject*>(0x100);  // an open editor
   effect_.changed.clear();
   w.SetValue(10, 0.2, false);
   EXPECT_DOUBLE_EQ(w.reserved, 0.2);
@@ -391,7 +391,7 @@ TEST_F(SpecialTest, EditorConnectionsSendTheirParameters) {
   EXPECT_FALSE(services.editorEvents[MWrapperEditorServices::EditorChanged].HasHandlers());
   EXPECT_EQ(services.refreshes, 0);
 
-  editor_ = reinterpret_cast<MControl*>(0x100);
+  editor_ = reinterpret_cast<MObject*>(0x100);
   main.AttachEditor();
   main.AttachEditor();  // again: still one handler
   types.AttachEditor();
@@ -434,7 +434,7 @@ TEST_F(SpecialTest, CustomADSRHonoursSilentAndCallsBack) {
   plugin_.RegisterAutomationAdapter(w);
   w->changeCallbacks.AddHandler(&listener, &Listener::OnChange);
   w->changeEvent.AddHandler(&listener, &Listener::OnChange);
-  editor_ = reinterpret_cast<MControl*>(0x100);
+  editor_ = reinterpret_cast<MObject*>(0x100);
   w->SetValue(6, 0.5, true);
   EXPECT_EQ(listener.calls, 1);
   EXPECT_EQ(plugin_.GetPendingUpdateCount(), 0);

@@ -230,27 +230,36 @@ struct FakeServices : MModulationPanelServices {
   std::vector<std::string> log;
   int windows = 0;
   MControl* shownOver = nullptr;
-  void AddButton(MControl*, const MString&, const MString& identifier, const MString&, Click, void*) override {
+  void AddButton(const MPluginEditorAreas&, int32_t, const MString&, const MString& identifier, const MString&, Click,
+                 void*) override {
     buttons.push_back(identifier);
   }
-  MControl* CreateShapeEditor(MControl* area, const MString& identifier, void* shape, int32_t mode, uint8_t option,
-                              const MString&, ShapeChanged, void*) override {
+  MObject* CreateShapeEditor(const MPluginEditorAreas& areas, const MString& identifier, void* shape, int32_t mode,
+                             uint8_t option, const MString&, ShapeChanged, void*) override {
     ++editors;
     editorIdentifier = identifier;
     editorShape = shape;
     editorMode = mode;
     editorOption = option;
-    return area;
+    return reinterpret_cast<MObject*>(areas.own);  // never dereferenced
   }
   MObject* CreateMIDIResetEditor(MMIDIResetProcessor&, int32_t mode) override {
     ++windows;
     log.push_back("create " + std::to_string(windows) + " mode " + std::to_string(mode));
     return new LoggedWindow(log, windows);
   }
-  void ShowModeless(MObject* window, MControl* over) override {
+  void ShowModeless(MObject* window, const MPluginEditorAreas& over) override {
     log.push_back("show " + std::to_string(static_cast<LoggedWindow*>(window)->number));
-    shownOver = over;
+    shownOver = over.own;
   }
+};
+
+// A panel that shows one control, for one index.
+struct OnePanelControl final : MPanelParameterControls {
+  OnePanelControl(int32_t i, MControl* c) : index(i), control(c) {}
+  MControl* GetParameterControl(int32_t i) const noexcept override { return i == index ? control : nullptr; }
+  int32_t index;
+  MControl* control;
 };
 
 TEST_F(ModulationBaseTest, EditorPanelWithAndWithoutWindowSystem) {
@@ -258,7 +267,7 @@ TEST_F(ModulationBaseTest, EditorPanelWithAndWithoutWindowSystem) {
   MControl* area = reinterpret_cast<MControl*>(&e);  // never dereferenced by the fake
   MPluginEditorAreas areas{area, nullptr};
   e.CreateEditorPanel(areas);  // no window system: state only
-  EXPECT_EQ(e.editorPanel, area);
+  EXPECT_EQ(e.editorAreas.own, area);
   EXPECT_EQ(e.shapeEditor, nullptr);
 
   FakeServices services;
@@ -272,7 +281,8 @@ TEST_F(ModulationBaseTest, EditorPanelWithAndWithoutWindowSystem) {
   EXPECT_EQ(services.editorShape, e.shape->GetObject());
   EXPECT_EQ(services.editorMode, 1);
   EXPECT_EQ(services.editorOption, 1);
-  e.records[2].panelControl = area;
+  const OnePanelControl syncGroup(e.syncIndex, area);
+  areas.controls = &syncGroup;
   e.CreateEditorPanel(areas);
   ASSERT_EQ(services.buttons.size(), 2u);
   EXPECT_EQ(services.buttons[0], MString("MIDIReset"));
@@ -286,7 +296,7 @@ TEST_F(ModulationBaseTest, EditorPanelWithAndWithoutWindowSystem) {
   EXPECT_EQ(log.commands[0], MPlugin::HostCommandSpecialParameterChanged);
   EXPECT_DOUBLE_EQ(e.increment, 0.2 / 48000.0);
   e.ReleaseEditorPanel(areas);
-  EXPECT_EQ(e.editorPanel, nullptr);
+  EXPECT_EQ(e.editorAreas.own, nullptr);
   EXPECT_EQ(e.shapeEditor, nullptr);
   MModulationPanelServices::Installed() = nullptr;
 }

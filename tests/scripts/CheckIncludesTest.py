@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The include check on a small tree of its own: the README's library graph
-is written from cmake/libraries.txt, and a graph that differs is refused."""
+is written from cmake/libraries.txt, and a graph that differs is refused; an
+audio file reaches no GUI header by any road."""
 import pathlib
 import subprocess
 import sys
@@ -57,6 +58,51 @@ with tempfile.TemporaryDirectory() as folder:
     readme.write_text("# No graph\n")
     status, output = run(root)
     expect("a README without the marks is refused", status == 1 and "marks" in output, output)
+
+# An audio library beside a GUI one and a top library above both.
+with tempfile.TemporaryDirectory() as folder:
+    root = pathlib.Path(folder)
+    for made in ("cmake", "src/low", "src/face", "src/low/editor", "src/entry"):
+        (root / made).mkdir(parents=True)
+    (root / "cmake/libraries.txt").write_text("low         low         audio\n"
+                                              "face        face        gui\n"
+                                              "low_editor  low/editor  top    low face\n")
+    (root / "src/low/Low.h").write_text("#pragma once\nclass MLow {};\n")
+    (root / "src/face/MWidget.h").write_text("#pragma once\nclass MWidget {\n public:\n  int width = 0;\n};\n")
+    (root / "src/low/editor/Panel.h").write_text('#pragma once\n#include "face/MWidget.h"\n#include "low/Low.h"\n')
+    (root / "src/entry/Glue.h").write_text('#pragma once\n#include "entry/Deep.h"\n')
+    (root / "src/entry/Deep.h").write_text('#pragma once\n#include "face/MWidget.h"\n')
+    (root / "src/CMakeLists.txt").write_text("target_link_libraries(Vellisant PRIVATE vellisant_low_editor)\n")
+    (root / "README.md").write_text("<!-- The graph below is written from cmake/libraries.txt: "
+                                    "python3 scripts/check-includes.py --write-readme -->\n"
+                                    "<!-- End of the written graph. -->\n")
+    status, output = run(root, "--write-readme")
+    expect("the tree with a GUI wing passes", status == 0, output)
+
+    refused = [  # (what, file of low, its text, what the refusal says)
+        ("a path up and across", "Up.h", '#include "../face/MWidget.h"\n', "low includes face/MWidget.h of face"),
+        ("a path from the file's folder into its editor half", "Near.h", '#include "editor/Panel.h"\n',
+         "low includes low/editor/Panel.h of low_editor"),
+        ("an angle path", "Angle.h", "#include <face/MWidget.h>\n", "low includes face/MWidget.h of face"),
+        ("a path written from the top folder", "Top.h", '#include "src/face/MWidget.h"\n',
+         "low includes face/MWidget.h of face"),
+        ("a header of no library between", "Through.h", '#include "entry/Glue.h"\n',
+         "low reaches the GUI header face/MWidget.h through entry/Glue.h"),
+        ("a forward-declared GUI class", "Names.h", "class MWidget;\nvoid Show(MWidget* widget);\n",
+         "Names.h:1: low names the GUI class MWidget"),
+        ("a GUI class used", "Uses.cpp", "int Width(const void* p) { return static_cast<const MWidget*>(p)->width; }\n",
+         "Uses.cpp:1: low names the GUI class MWidget"),
+    ]
+    for what, name, text, said in refused:
+        made = root / "src/low" / name
+        made.write_text(text)
+        status, output = run(root)
+        expect(f"{what} is refused", status == 1 and said in output, output)
+        made.unlink()
+
+    (root / "src/low/Told.h").write_text('#pragma once\n// Drawn by MWidget.\nconst char* kName = "MWidget";\n')
+    status, output = run(root)
+    expect("a GUI class in a comment or a string passes", status == 0, output)
 
 for failure in failures:
     print("FAILED:", failure)

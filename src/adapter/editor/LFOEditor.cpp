@@ -360,8 +360,8 @@ void OpenModulatorEditorWindow(MAudioEffectPluginToAudioPluginAdapter& adapter, 
   // A constructor that throws leaves the slot and the holder as they were.
   auto* window = new Editor(uint32_t(index), &modulator, &adapter);
   window->attachedData.Set(0, MTaggedValue::FromValue(index));
-  PublishEditorSlot(modulator.shapeEditor, static_cast<MControl*>(window->signalGeneratorEditor));
-  PublishEditorSlot(modulator.envelopeEditor, static_cast<MControl*>(window->adsrEditor));
+  PublishEditorSlot(modulator.shapeEditor, static_cast<MObject*>(window->signalGeneratorEditor));
+  PublishEditorSlot(modulator.envelopeEditor, static_cast<MObject*>(window->adsrEditor));
   // The modulator's shape and envelope blocks connect the new editors, so
   // that edits there reach the host.
   for (int32_t i = 0; i < adapter.GetAutomationAdapterCount(); ++i) adapter.GetAutomationAdapterAt(i)->AttachEditor();

@@ -20,11 +20,11 @@ void MWrapperEditorHalf::UpdatePanel(MPluginParameters* panel) {
   for (; panel != nullptr; panel = panel->advancedPanel) panel->Update();
 }
 
-void MWrapperEditorHalf::RefreshEditor(MControl* editor) {
-  if (editor != nullptr) editor->Refresh();
+void MWrapperEditorHalf::RefreshEditor(MObject* editor) {
+  if (auto* control = dynamic_cast<MControl*>(editor)) control->Refresh();
 }
 
-void MWrapperEditorHalf::UpdateEditorView(MControl* editor, View view) {
+void MWrapperEditorHalf::UpdateEditorView(MObject* editor, View view) {
   auto* generator = dynamic_cast<MSignalGeneratorEditor*>(editor);
   if (generator == nullptr) return;
   switch (view) {
@@ -40,20 +40,20 @@ void MWrapperEditorHalf::UpdateEditorView(MControl* editor, View view) {
   }
 }
 
-void MWrapperEditorHalf::InvalidateWholeControl(MControl* control) {
-  if (control != nullptr) control->Invalidate();
+void MWrapperEditorHalf::InvalidateWholeControl(MObject* object) {
+  if (auto* control = dynamic_cast<MControl*>(object)) control->Invalidate();
 }
 
 // The signal generator editor's notify 1 (a row), 3 (the advanced window),
 // 2 (the viewer's phase) and 5 (Randomize). The ADSR and envelope editors
 // tell each change of their settings or graph as their own change event.
-MWrapperEditorServices::NotifyEvent* MWrapperEditorHalf::GetEditorEvent(MControl* editor, EditorEvent kind) {
+MWrapperEditorServices::NotifyEvent* MWrapperEditorHalf::GetEditorEvent(MObject* editor, EditorEvent kind) {
   auto* generator = dynamic_cast<MSignalGeneratorEditor*>(editor);
   if (generator == nullptr) {
     const bool changeEditor = dynamic_cast<MADSREditor*>(editor) != nullptr ||
                               dynamic_cast<MEnvelopeEditorControl*>(editor) != nullptr ||
                               dynamic_cast<MEnvelopeEditor*>(editor) != nullptr;
-    return changeEditor && kind == EditorChanged ? &editor->changed : nullptr;
+    return changeEditor && kind == EditorChanged ? &static_cast<MControl*>(editor)->changed : nullptr;
   }
   switch (kind) {
     case EditorChanged:
@@ -69,7 +69,7 @@ MWrapperEditorServices::NotifyEvent* MWrapperEditorHalf::GetEditorEvent(MControl
 }
 
 // Its items 1 to 6, in the order of the kinds.
-MWrapperEditorServices::ItemEventType* MWrapperEditorHalf::GetItemEvent(MControl* editor, ItemEvent kind) {
+MWrapperEditorServices::ItemEventType* MWrapperEditorHalf::GetItemEvent(MObject* editor, ItemEvent kind) {
   auto* generator = dynamic_cast<MSignalGeneratorEditor*>(editor);
   if (generator == nullptr || kind < StepValueChanged || kind > HarmonicPhaseChanged) return nullptr;
   return &generator->item[size_t(kind)];

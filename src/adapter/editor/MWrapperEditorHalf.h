@@ -19,11 +19,11 @@ class MWrapperEditorHalf final : public MWrapperEditorServices {
   void UpdateParameterControl(MPluginParameters* panel, int32_t index) override;
   void UpdatePanel(MPluginParameters* panel) override;
   // The editor's Refresh.
-  void RefreshEditor(MControl* editor) override;
-  void UpdateEditorView(MControl* editor, View view) override;
-  void InvalidateWholeControl(MControl* control) override;
-  NotifyEvent* GetEditorEvent(MControl* editor, EditorEvent kind) override;
-  ItemEventType* GetItemEvent(MControl* editor, ItemEvent kind) override;
+  void RefreshEditor(MObject* editor) override;
+  void UpdateEditorView(MObject* editor, View view) override;
+  void InvalidateWholeControl(MObject* control) override;
+  NotifyEvent* GetEditorEvent(MObject* editor, EditorEvent kind) override;
+  ItemEventType* GetItemEvent(MObject* editor, ItemEvent kind) override;
   NotifyEvent* GetEnvelopeGraphEvent(void* graph) override;
   void NotifyEnvelopeGraphChanged(void* graph) override;
 };

@@ -3,6 +3,7 @@
 #include "foundation/MException.h"
 #include "plugin/MAudioEffectPlugin.h"
 #include "plugin/MAudioPluginAutomationAdapter.h"
+#include "plugin/editor/MParameterBindingTable.h"
 #include "streams/xml/MClipboard.h"
 #include "streams/xml/MXMLItem.h"
 
@@ -27,18 +28,8 @@ MAudioPlugin::AutomationAdapter* MAudioEffectPluginToAudioPluginAdapter::PluginP
     const MEffectWrapperTable& table, int32_t index) noexcept {
   const MEffectWrapperTable::Bucket& bucket = table.GetBucket(index & (MEffectWrapperTable::kBucketCount - 1));
   if (bucket.count <= 0 || bucket.entries == nullptr) return nullptr;
-  int32_t first = 0;
-  int32_t count = bucket.count;
-  while (count >= 2) {
-    const int32_t half = count / 2;
-    if (bucket.entries[first + half].index <= index) {
-      first += half;
-      count -= half;
-    } else {
-      count = half;
-    }
-  }
-  return bucket.entries[first].index == index ? bucket.entries[first].wrapper : nullptr;
+  const int32_t first = FindFirstKeyNotBelow(bucket.count, index, [&](int32_t i) { return bucket.entries[i].index; });
+  return first < bucket.count && bucket.entries[first].index == index ? bucket.entries[first].wrapper : nullptr;
 }
 
 // Defined with the panel, whose editor library has the clipboard and XML

@@ -20,18 +20,20 @@ constexpr uint8_t kTextFlags = MTextLayout::kSingleLine | MTextLayout::kVertical
 using MRecordDegreesValue = MRecordValue<MValueDegreesFrom01, double>;
 
 // Owned by the panel: relays the controls' changes and the switch's clicks to
-// the synchronisation object, and forgets the controls in the records when
-// the panel goes.
+// the synchronisation object, and knows which control shows which record.
 class SyncPanelHandler : public MEventTarget {
  public:
   SyncPanelHandler(MAudioPluginHostSync& sync, MControl& panel) : sync_(sync), panel_(panel) {}
-  ~SyncPanelHandler() override {
-    for (MPluginParameter* record : {sync_.lengthRecord, sync_.typeRecord, sync_.phaseRecord})
-      if (record != nullptr && record->panelControl != nullptr && IsOwn(record->panelControl))
-        record->panelControl = nullptr;
-  }
 
-  void Add(MControl* control) { controls_[count_++] = control; }
+  void Add(const MPluginParameter* record, MControl* control) {
+    records_[count_] = record;
+    controls_[count_++] = control;
+  }
+  MControl* Find(const MPluginParameter& record) const {
+    for (int32_t i = 0; i < count_; ++i)
+      if (records_[i] == &record) return controls_[i];
+    return nullptr;
+  }
 
   void OnValueChanged(MOnNotifyParams& params) { Changed(params.source); }
 
@@ -49,14 +51,9 @@ class SyncPanelHandler : public MEventTarget {
     MOnNotifyParams notify{nullptr, source};
     sync_.syncChanged.Fire(notify);
   }
-  bool IsOwn(const MControl* control) const {
-    for (int32_t i = 0; i < count_; ++i)
-      if (controls_[i] == control) return true;
-    return false;
-  }
-
   MAudioPluginHostSync& sync_;
   MControl& panel_;
+  const MPluginParameter* records_[3] = {};
   MControl* controls_[3] = {};
   int32_t count_ = 0;
 };
@@ -99,14 +96,19 @@ void BuildHostSyncPanel(MAudioPluginHostSync& sync, MControl& panel) {
   AddLabeledControl(panel, Caption("Phase"), *phaseControl);
   phaseControl->layoutRatio.y = 0;
 
-  length.panelControl = lengthControl;
-  type.panelControl = typeControl;
-  phase.panelControl = phaseControl;
+  handler->Add(&length, lengthControl);
+  handler->Add(&type, typeControl);
+  handler->Add(&phase, phaseControl);
   for (MControl* control : {static_cast<MControl*>(lengthControl), static_cast<MControl*>(typeControl),
                             static_cast<MControl*>(phaseControl)}) {
-    handler->Add(control);
     control->changed.AddHandler(handler, &SyncPanelHandler::OnValueChanged);
   }
+}
+
+MControl* GetHostSyncControl(const MControl& panel, const MPluginParameter& record) {
+  for (MObject* object : panel.ownedObjects)
+    if (auto* handler = dynamic_cast<SyncPanelHandler*>(object)) return handler->Find(record);
+  return nullptr;
 }
 
 void InstallHostSyncPanel() {

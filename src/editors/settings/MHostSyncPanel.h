@@ -9,11 +9,16 @@
 
 class MAudioPluginHostSync;
 class MControl;
+class MPluginParameter;
 
 // Sets the panel's caption and help and adds the caption switch and the
 // three labelled controls to its current layout. The panel owns everything
 // made here.
 void BuildHostSyncPanel(MAudioPluginHostSync& sync, MControl& panel);
+
+// The control that shows one of the object's records in a panel made by
+// BuildHostSyncPanel, or null.
+MControl* GetHostSyncControl(const MControl& panel, const MPluginParameter& record);
 
 // Makes MAudioPluginHostSync::BuildPanel build through BuildHostSyncPanel.
 void InstallHostSyncPanel();

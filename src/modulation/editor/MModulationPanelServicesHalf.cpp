@@ -26,8 +26,9 @@ class ClickRelay : public MEventTarget {
 
 class PanelServices final : public MModulationPanelServices {
  public:
-  void AddButton(MControl* parent, const MString& text, const MString& identifier, const MString& help, Click onClick,
-                 void* context) override {
+  void AddButton(const MPluginEditorAreas& areas, int32_t group, const MString& text, const MString& identifier,
+                 const MString& help, Click onClick, void* context) override {
+    MControl* parent = areas.controls != nullptr ? areas.controls->GetParameterControl(group) : nullptr;
     if (parent == nullptr || onClick == nullptr) return;
     auto* button = new MButton(parent, identifier, MContentRef::FromText(text, kTextFlags));
     button->SetHelp(help);
@@ -50,8 +51,8 @@ class PanelServices final : public MModulationPanelServices {
     }
   }
 
-  MControl* CreateShapeEditor(MControl*, const MString&, void*, int32_t, uint8_t, const MString&, ShapeChanged,
-                              void*) override {
+  MObject* CreateShapeEditor(const MPluginEditorAreas&, const MString&, void*, int32_t, uint8_t, const MString&,
+                             ShapeChanged, void*) override {
     return nullptr;
   }
 
@@ -59,8 +60,8 @@ class PanelServices final : public MModulationPanelServices {
     return MMIDIResetProcessorEditor::Create(processor, nullptr, editorMode);
   }
 
-  void ShowModeless(MObject* window, MControl* over) override {
-    if (auto* control = dynamic_cast<MControl*>(window)) control->ShowModeless(over);
+  void ShowModeless(MObject* window, const MPluginEditorAreas& over) override {
+    if (auto* control = dynamic_cast<MControl*>(window)) control->ShowModeless(over.own);
   }
 };
 

@@ -10,6 +10,21 @@
 
 #include <cstdint>
 
+// Of `count` places sorted by key, the first whose key is not below `key`,
+// or count; keyAt(i) reads the key of place i.
+template <class KeyAt>
+int32_t FindFirstKeyNotBelow(int32_t count, int32_t key, KeyAt keyAt) noexcept {
+  int32_t low = 0, high = count;
+  while (low < high) {
+    const int32_t middle = low + (high - low) / 2;
+    if (keyAt(middle) < key)
+      low = middle + 1;
+    else
+      high = middle;
+  }
+  return low;
+}
+
 template <class T, int32_t B>
 class MParameterBindingTable {
   static_assert(B > 0 && (B & (B - 1)) == 0, "a power of two of buckets");
@@ -23,14 +38,7 @@ class MParameterBindingTable {
   // The first record of the index, or null.
   T* Find(int32_t index) const noexcept {
     const MSortedKeyArray& bucket = buckets_[Bucket(index)];
-    int32_t low = 0, high = bucket.GetCount();
-    while (low < high) {
-      const int32_t middle = low + (high - low) / 2;
-      if (bucket[middle].key < index)
-        low = middle + 1;
-      else
-        high = middle;
-    }
+    const int32_t low = FindFirstKeyNotBelow(bucket.GetCount(), index, [&](int32_t i) { return bucket[i].key; });
     if (low == bucket.GetCount() || bucket[low].key != index) return nullptr;
     return reinterpret_cast<T*>(static_cast<intptr_t>(bucket[low].value));
   }

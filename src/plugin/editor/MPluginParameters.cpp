@@ -269,7 +269,8 @@ void MPluginParameters::OnControlValueChanged(MOnNotifyParams& params) {
   PostChange(control, index);
   RequestUpdate();
   if (record != nullptr && InBothPanels(*record)) {
-    if (MControl* other = isAdvancedPanel != 0 ? record->panelControl : record->secondPanelControl) {
+    const MPluginParameters* otherPanel = isAdvancedPanel != 0 ? mainPanel : advancedPanel;
+    if (MControl* other = otherPanel != nullptr ? otherPanel->GetParameterControl(index) : nullptr) {
       // An edit keeps a text of its own.
       if (record->type == MPluginParameter::TypeText)
         if (auto* edit = dynamic_cast<MEdit*>(other)) edit->SetText(record->text);

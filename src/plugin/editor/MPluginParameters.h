@@ -83,7 +83,7 @@ class MLayoutSwitch;
 class MPluginHost;
 class MScroller;
 
-class MPluginParameters : public MPanel {
+class MPluginParameters : public MPanel, public MPanelParameterControls {
  public:
   static constexpr uint32_t kIndexKey = MakeAttachedDataKey("PPIT");
   static constexpr uint32_t kGroupKey = MakeAttachedDataKey("PAIT");
@@ -133,7 +133,7 @@ class MPluginParameters : public MPanel {
   // scrolls, else the fill container.
   MContainer* GetContentHolder() const noexcept;
   MPluginHost* GetHost() const noexcept { return host; }
-  MControl* GetParameterControl(int32_t index) const noexcept { return parameterControls.Find(index); }
+  MControl* GetParameterControl(int32_t index) const noexcept override { return parameterControls.Find(index); }
   MCaptionButton* GetCaptionButton(int32_t index) const noexcept { return captionButtons.Find(index); }
 
   // --- handlers --------------------------------------------------------------------
@@ -181,6 +181,7 @@ class MPluginParameters : public MPanel {
   MLayoutSwitch* layoutSwitch = nullptr;
   MPluginParameters* advancedPanel = nullptr;
   uint8_t ownsAdvancedPanel = 1;
+  MPluginParameters* mainPanel = nullptr;  // the advanced panel's, not owned; null in the main panel
   MPluginEditorAreas editorPanelAreas;
   uint8_t scrollable = 0;
   uint8_t isAdvancedPanel = 0;

@@ -86,11 +86,9 @@ class Builder {
     int32_t framedOwned;
     int32_t groupSwitches;
     bool containerCollapsable;
-    MControl* panelControl;
-    MControl* secondPanelControl;
   };
-  Mark Take(const Record& record) const;
-  void Undo(const Mark& mark, Record& record, int32_t index);
+  Mark Take() const;
+  void Undo(const Mark& mark, int32_t index);
 
   void BuildRecord(int32_t k, Record& record, int32_t index);
   void MakeGroup(int32_t k, Record& record, int32_t index);
@@ -98,8 +96,6 @@ class Builder {
   void Place(MControl& control, Record* labelled);
   void Bind(MControl& control, Record& record, int32_t index);
   void MakeAdvancedWindow();
-
-  MControl*& PanelSlot(Record& record) const { return advanced_ ? record.secondPanelControl : record.panelControl; }
 
   MPluginParameters& panel_;
   const int32_t mode_;
@@ -116,7 +112,7 @@ class Builder {
 void Builder::MakeAreas(MContainer* holder, uint32_t infoFlags) {
   if ((infoFlags & MPluginInfo::InfoFlagOwnAreas) == 0) {
     panel_.parametersContainer = holder;
-    panel_.editorPanelAreas = {holder, nullptr};
+    panel_.editorPanelAreas = {holder, nullptr, &panel_};
     return;
   }
   const bool arrangement4 = (infoFlags & MPluginInfo::InfoFlagAreaArrangement4) != 0;
@@ -158,7 +154,7 @@ void Builder::MakeAreas(MContainer* holder, uint32_t infoFlags) {
   }
   standard->layoutRatio.y = 0;
   panel_.parametersContainer = standard;
-  panel_.editorPanelAreas = {user, right};
+  panel_.editorPanelAreas = {user, right, &panel_};
 }
 
 void Builder::Build(MList<Entry>& entries) {
@@ -212,15 +208,15 @@ void Builder::Build(MList<Entry>& entries) {
     const int32_t index = entries[k].index;
     if (record.HasFlag(Record::FlagInAdvancedWindow)) hasAdvanced_ = true;
     if (!Shows(record, advanced_)) continue;
-    const Mark mark = Take(record);
+    const Mark mark = Take();
     // A record that cannot be made is left out whole; other failures leave
     // the panel as it was before the record and go on to the caller.
     try {
       BuildRecord(k, record, index);
     } catch (const std::bad_alloc&) {
-      Undo(mark, record, index);
+      Undo(mark, index);
     } catch (...) {
-      Undo(mark, record, index);
+      Undo(mark, index);
       throw;
     }
   }
@@ -228,7 +224,7 @@ void Builder::Build(MList<Entry>& entries) {
   if (hasAdvanced_ && !advanced_) MakeAdvancedWindow();
 }
 
-Builder::Mark Builder::Take(const Record& record) const {
+Builder::Mark Builder::Take() const {
   Mark mark{};
   mark.container = container_;
   mark.row = row_;
@@ -241,13 +237,11 @@ Builder::Mark Builder::Take(const Record& record) const {
   mark.framedOwned = framedGroup_ != nullptr ? framedGroup_->ownedObjects.GetCount() : 0;
   mark.groupSwitches = panel_.groupSwitches.GetCount();
   mark.containerCollapsable = container_->flags.collapsable;
-  mark.panelControl = record.panelControl;
-  mark.secondPanelControl = record.secondPanelControl;
   return mark;
 }
 
 // Removes what a failed record's build added, newest first.
-void Builder::Undo(const Mark& mark, Record& record, int32_t index) {
+void Builder::Undo(const Mark& mark, int32_t index) {
   auto trimChildren = [](MControl* control, int32_t count) {
     while (control->children.GetCount() > count) delete control->GetChild(control->children.GetCount() - 1);
   };
@@ -275,8 +269,6 @@ void Builder::Undo(const Mark& mark, Record& record, int32_t index) {
     trimLayouts(main_, mark.mainLayouts);
   }
   mark.container->flags.collapsable = mark.containerCollapsable;
-  record.panelControl = mark.panelControl;
-  record.secondPanelControl = mark.secondPanelControl;
   container_ = mark.container;
   row_ = mark.row;
   grid_ = mark.grid;
@@ -349,7 +341,6 @@ void Builder::MakeGroup(int32_t k, Record& record, int32_t index) {
   if (framed) framedGroup_ = group;
   if (beside && previous != main_) group->JoinCollapseRing(*previous);
   group->minimalClientSize.x = kGroupMinimalWidth;
-  PanelSlot(record) = group;
   group->SetCaption(record.name, MCaptionType::Small);
   group->flags.collapsable = record.HasFlag(Record::FlagCollapsible);
   row_->AppendControl(*group);
@@ -414,7 +405,6 @@ void Builder::Bind(MControl& control, Record& record, int32_t index) {
   Tag(control.attachedData, MPluginParameters::kIndexKey, MTaggedValue::FromValue(index));
   control.changed.AddHandler(&panel_, &MPluginParameters::OnControlValueChanged);
   control.SetEnabled(record.HasFlag(Record::FlagEnabled));
-  PanelSlot(record) = &control;
 }
 
 void Builder::MakeAdvancedWindow() {
@@ -423,6 +413,7 @@ void Builder::MakeAdvancedWindow() {
   MPluginHost* host = panel_.host;
   auto* window = new MPluginParameters(nullptr, host->name + MString("Advanced"), true, true);
   panel_.advancedPanel = window;
+  window->mainPanel = &panel_;
   window->SetControlType(MControlType::Window);
   window->InitAsWindow(panel_.GetRootControl(), MString("Advanced settings"), true, {0, 0}, {1, 1}, 0);
   window->SetPlugin(host, true);

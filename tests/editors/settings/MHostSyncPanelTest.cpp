@@ -80,7 +80,7 @@ TEST_F(HostSyncPanelTest, ShowsTheThreeRecordsUnderTheSynchronizationCaption) {
     SCOPED_TRACE(row.id);
     MControlValue* control = Control(row.id);
     ASSERT_NE(control, nullptr);
-    EXPECT_EQ(row.record->panelControl, control);
+    EXPECT_EQ(GetHostSyncControl(panel, *row.record), control);
     ASSERT_NE(control->linkedControl, nullptr);
     EXPECT_EQ(ToUtf8(static_cast<MControl*>(control->linkedControl)->GetID()), std::string(row.id) + "Label");
   }
@@ -146,14 +146,17 @@ TEST_F(HostSyncPanelTest, EveryControlChangeUpdatesTheRateOnceBeforeTheEvent) {
   EXPECT_DOUBLE_EQ(sync.factor.Load(), 8.0 * 1.5);
 }
 
-TEST_F(HostSyncPanelTest, ClosingThePanelForgetsItsControlsInTheRecords) {
+TEST_F(HostSyncPanelTest, APanelBuiltAfterAClosedOneFindsItsOwnControls) {
   Build();
   root.SetClientControl(nullptr);
   delete syncPanel;
   syncPanel = nullptr;
-  EXPECT_EQ(sync.lengthRecord->panelControl, nullptr);
-  EXPECT_EQ(sync.typeRecord->panelControl, nullptr);
-  EXPECT_EQ(sync.phaseRecord->panelControl, nullptr);
+  MPanel& panel = Build();
+  EXPECT_EQ(GetHostSyncControl(panel, *sync.lengthRecord), Control("synclength"));
+  EXPECT_EQ(GetHostSyncControl(panel, *sync.typeRecord), Control("synctype"));
+  EXPECT_EQ(GetHostSyncControl(panel, *sync.phaseRecord), Control("syncphase"));
+  MPluginParameter other;
+  EXPECT_EQ(GetHostSyncControl(panel, other), nullptr);
 }
 
 }  // namespace

@@ -43,10 +43,18 @@ TEST_F(ModulationPanelServicesTest, AButtonTakesAWholePairOfTheGroupAndCallsBack
   ASSERT_NE(services, nullptr);
   auto* group = new MPanel(&root, MString("Group"), false);
   auto* grid = new MLayoutGrid(group, 4, 0);
+  // The panel shows the group for record 3.
+  struct GroupThree final : MPanelParameterControls {
+    explicit GroupThree(MControl* g) : group(g) {}
+    MControl* GetParameterControl(int32_t index) const noexcept override { return index == 3 ? group : nullptr; }
+    MControl* group;
+  } controls(group);
+  const MPluginEditorAreas areas{&root, nullptr, &controls};
   int clicks = 0;
-  services->AddButton(group, MString("MIDI reset"), MString("MIDIReset"), MString("<name>help</name>"), &Count,
+  services->AddButton(areas, 3, MString("MIDI reset"), MString("MIDIReset"), MString("<name>help</name>"), &Count,
                       &clicks);
-  services->AddButton(group, MString("Set Rate"), MString("SetAsRate"), MString("rate help"), &Count, &clicks);
+  services->AddButton(areas, 3, MString("Set Rate"), MString("SetAsRate"), MString("rate help"), &Count, &clicks);
+  services->AddButton(areas, 4, MString("Lost"), MString("Lost"), MString("no group"), &Count, &clicks);
   ASSERT_EQ(group->children.GetCount(), 2);
   auto* first = dynamic_cast<MButton*>(group->GetChild(0));
   auto* second = dynamic_cast<MButton*>(group->GetChild(1));
@@ -75,7 +83,7 @@ TEST_F(ModulationPanelServicesTest, TheMIDIResetWindowIsAFreeWindowInTheEditorMo
   for (int32_t i = 0; i < window->children.GetCount(); ++i)
     if (dynamic_cast<MValueButton*>(window->GetChild(i)) != nullptr) ++buttons;
   EXPECT_EQ(buttons, 5);
-  services->ShowModeless(window, &root);
+  services->ShowModeless(window, MPluginEditorAreas{&root, nullptr, nullptr});
   EXPECT_TRUE(window->flags.visible);
   delete window;
 }

@@ -156,7 +156,6 @@ TEST_F(BuildTest, AModeShiftMovesARecordWithinTheList) {
       MControl* control = Find(("R" + std::to_string(i)).c_str());
       EXPECT_EQ(GetParameterIndex(*control), i);
       EXPECT_EQ(panel->GetParameterControl(i), control);
-      EXPECT_EQ(host.Record(i).panelControl, control);
     }
     delete panel;
   }
@@ -199,7 +198,6 @@ TEST_F(BuildTest, AGroupHeadingBecomesACaptionedPanelBoundToItsIndex) {
   EXPECT_EQ(delay->help, MString("<name>Delay</name> group."));
   EXPECT_EQ(GetParameterIndex(*delay), 1);
   EXPECT_EQ(panel->GetParameterControl(1), delay);
-  EXPECT_EQ(host.Record(1).panelControl, delay);
   EXPECT_EQ(Find("Time")->GetParent(), delay);
   // Its icon at the right.
   MControl* shown = Find(delay, "icon");
@@ -269,7 +267,6 @@ TEST_F(BuildTest, ACaptionSwitchAfterAFramedGroupGoesIntoItsCaption) {
   EXPECT_EQ(GetParameterIndex(*button), 4);
   EXPECT_EQ(panel->GetCaptionButton(4), button);
   EXPECT_EQ(panel->GetParameterControl(4), nullptr);
-  EXPECT_EQ(host.Record(4).panelControl, nullptr);
 }
 
 TEST_F(BuildTest, AGroupSwitchThatIsOffShowsItsGroupDisabled) {
@@ -304,7 +301,6 @@ TEST_F(BuildTest, AnActionButtonTakesBothCellsAndCarriesItsIndex) {
   ASSERT_NE(button, nullptr);
   EXPECT_EQ(button->help, MString("Resets."));
   EXPECT_EQ(GetParameterIndex(*button), 1);
-  EXPECT_EQ(host.Record(1).panelControl, button);
   EXPECT_EQ(RowsOf(*LayoutsOf<MLayoutGrid>(*panel->parametersContainer)[0]), (Rows{{"ALabel", "A"}, {"Button1"}}));
   EXPECT_EQ(MLayoutGrid::ColumnSpanOf(*button), 2);
 }
@@ -331,14 +327,15 @@ TEST_F(BuildTest, AnAdvancedOnlyRecordIsShownInTheAdvancedWindow) {
   EXPECT_EQ(window->isAdvancedPanel, 1);
   EXPECT_EQ(FindAdvanced("Depth"), nullptr);
   EXPECT_NE(FindAdvanced("Fine"), nullptr);
-  EXPECT_EQ(host.Record(1).secondPanelControl, FindAdvanced("Fine"));
-  EXPECT_EQ(host.Record(1).panelControl, nullptr);
+  EXPECT_EQ(window->GetParameterControl(1), FindAdvanced("Fine"));
+  EXPECT_EQ(panel->GetParameterControl(1), nullptr);
   // A record of both panels has a control in each.
   ASSERT_NE(Find("Both"), nullptr);
   ASSERT_NE(FindAdvanced("Both"), nullptr);
   EXPECT_NE(Find("Both"), FindAdvanced("Both"));
-  EXPECT_EQ(host.Record(2).panelControl, Find("Both"));
-  EXPECT_EQ(host.Record(2).secondPanelControl, FindAdvanced("Both"));
+  EXPECT_EQ(panel->GetParameterControl(2), Find("Both"));
+  EXPECT_EQ(window->GetParameterControl(2), FindAdvanced("Both"));
+  EXPECT_EQ(window->mainPanel, panel);
   // The advanced panel neither opens the plug-in's panel nor takes over
   // the reports.
   EXPECT_EQ(host.Sent(MPlugin::CommandOpenEditorPanel).size(), 1u);
@@ -380,6 +377,7 @@ TEST_F(BuildTest, ThePluginsAreasFollowItsInfoFlags) {
     EXPECT_EQ(Find("Depth")->GetParent(), standard);
     EXPECT_EQ(panel->editorPanelAreas.own, user);
     EXPECT_EQ(panel->editorPanelAreas.right, right);
+    EXPECT_EQ(panel->editorPanelAreas.controls, panel);
     if ((c.flags & kArrangement5) == 0) {
       EXPECT_EQ(ChildIds(*holder), (std::vector<std::string>{"standard", "user", "right"}));
       if ((c.flags & kArrangement4) == 0) {
@@ -419,6 +417,7 @@ TEST_F(BuildTest, WithoutAreasThePluginsControlsShareTheParametersContainer) {
   EXPECT_EQ(panel->parametersContainer, holder);
   EXPECT_EQ(panel->editorPanelAreas.own, holder);
   EXPECT_EQ(panel->editorPanelAreas.right, nullptr);
+  EXPECT_EQ(panel->editorPanelAreas.controls, panel);
   const std::vector<SentCommand> opened = host.Sent(MPlugin::CommandOpenEditorPanel);
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0].pointer, &panel->editorPanelAreas);
@@ -449,7 +448,6 @@ TEST_F(BuildTest, ARecordThatCannotBeMadeIsLeftOutWhole) {
   EXPECT_EQ(Find("AlsoBroken"), nullptr);
   EXPECT_EQ(panel->GetParameterControl(1), nullptr);
   EXPECT_EQ(panel->GetParameterControl(4), nullptr);
-  EXPECT_EQ(host.Record(1).panelControl, nullptr);
   EXPECT_EQ(panel->parameterControls.GetCount(), 4);
   EXPECT_EQ(RowsOf(*LayoutsOf<MLayoutGrid>(*panel->parametersContainer)[0]), (Rows{{"ALabel", "A"}, {"CLabel", "C"}}));
   EXPECT_EQ(RowsOf(*LayoutsOf<MLayoutGrid>(*GroupPanel(3)).back()), (Rows{{"DLabel", "D"}}));
