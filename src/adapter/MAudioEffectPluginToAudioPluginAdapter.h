@@ -37,6 +37,7 @@
 
 class MCaptionButton;
 class MControl;
+class MMultiParameterEditor;
 class MXMLItem;
 
 // The names of the adapter's channel modes (in the order of MChannelModes::Mode).
@@ -227,7 +228,7 @@ class MAudioEffectPluginToAudioPluginAdapter : public MEffectAdapterLayer,
   void OpenMultiParameterEditor(MOnClickParams& params);
   void OpenMultiParameterEditor(int32_t number);
   // The multiparameter editor window (adapter/editor).
-  class MultiParameterEditor;
+  using MultiParameterEditor = MMultiParameterEditor;
   // A modulator button's click (its index under the button's tag 0): a
   // learning modulator ends its learn pass (unused targets dropped,
   // buttons renamed) and opens nothing; otherwise its editor window opens
