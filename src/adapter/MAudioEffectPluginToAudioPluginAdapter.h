@@ -37,6 +37,7 @@
 
 class MCaptionButton;
 class MControl;
+class MLFOEditor;
 class MMultiParameterEditor;
 class MXMLItem;
 
@@ -243,7 +244,7 @@ class MAudioEffectPluginToAudioPluginAdapter : public MEffectAdapterLayer,
   void PostModulatorEditorRefresh(bool syncPanels);
   void OnModulatorEditorRefreshPosted(MOnNotifyParams& params);
   // The modulator editor window (adapter/editor).
-  class LFOEditor;
+  using LFOEditor = MLFOEditor;
   // The AGC buttons: with Alt, Ctrl and Shift held every plug-in preset is
   // loaded, measured, corrected and saved; otherwise the ordinary
   // measurement runs. Without a window system only the ordinary one.

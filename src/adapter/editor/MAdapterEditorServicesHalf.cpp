@@ -2,7 +2,7 @@
 
 #include "adapter/MAudioEffectPluginToAudioPluginAdapter.h"
 #include "adapter/editor/ControllerEditor.h"
-#include "adapter/editor/LFOEditor.h"
+#include "adapter/editor/MLFOEditor.h"
 #include "adapter/editor/MModulatorButtons.h"
 #include "adapter/editor/MMultiParameterButtons.h"
 #include "adapter/editor/MMultiParameterEditor.h"
