@@ -37,8 +37,11 @@
 
 class MCaptionButton;
 class MControl;
+class MControllerEditor;
+class MControllerListBoxItem;
 class MLFOEditor;
 class MMultiParameterEditor;
+class MNoteControllerListBoxItem;
 class MXMLItem;
 
 // The names of the adapter's channel modes (in the order of MChannelModes::Mode).
@@ -281,9 +284,9 @@ class MAudioEffectPluginToAudioPluginAdapter : public MEffectAdapterLayer,
   // holder keeps it until the next opening).
   void OnMIDISettingsClosed(MOnNotifyParams& params);
   // The MIDI settings window and its list items (adapter/editor).
-  class ControllerEditor;
-  class MControllerListBoxItem;
-  class MNoteControllerListBoxItem;
+  using ControllerEditor = MControllerEditor;
+  using MControllerListBoxItem = ::MControllerListBoxItem;
+  using MNoteControllerListBoxItem = ::MNoteControllerListBoxItem;
 
   // --- the editor toolbar (GUI thread) ----------------------------------------
   // The editor half installs the bodies (MAdapterToolbar); while none is

@@ -1,7 +1,7 @@
 #include "adapter/editor/MAdapterEditorServicesHalf.h"
 
 #include "adapter/MAudioEffectPluginToAudioPluginAdapter.h"
-#include "adapter/editor/ControllerEditor.h"
+#include "adapter/editor/MControllerEditor.h"
 #include "adapter/editor/MLFOEditor.h"
 #include "adapter/editor/MModulatorButtons.h"
 #include "adapter/editor/MMultiParameterButtons.h"
