@@ -42,6 +42,7 @@ class MControllerListBoxItem;
 class MLFOEditor;
 class MMultiParameterEditor;
 class MNoteControllerListBoxItem;
+class MPluginParametersExt;
 class MXMLItem;
 
 // The names of the adapter's channel modes (in the order of MChannelModes::Mode).
@@ -299,8 +300,8 @@ class MAudioEffectPluginToAudioPluginAdapter : public MEffectAdapterLayer,
   // Click handlers of the two caption buttons.
   void OnBypassButton(MOnItemParams<MCaptionButton*>& params);
   void OnPanicButton(MOnItemParams<MCaptionButton*>& params);
-  // The parameter panel of the editor (adapter/editor/PluginParametersExt.h).
-  class PluginParametersExt;
+  // The parameter panel of the editor (adapter/editor/MPluginParametersExt.h).
+  using PluginParametersExt = MPluginParametersExt;
   // The copy button of a band panel: the settings of the effect the panel
   // shows as the document "Settings" on the clipboard in the format
   // "MAudioPluginSettings" (compact UTF-8 XML); nothing without one. Throws

@@ -14,7 +14,7 @@
 // and the slight randomisation hold the processing lock, so that the band
 // is not processed while its settings change.
 
-#include "adapter/editor/PluginParametersExt.h"
+#include "adapter/editor/MPluginParametersExt.h"
 #include "multiband/MAudioEffectPluginToAudioPluginMultiBandAdapter.h"
 #include "presets/MPresetManagerT.h"
 #include "streams/xml/MXMLItem.h"

@@ -1,4 +1,4 @@
-#include "adapter/editor/PluginParametersExt.h"
+#include "adapter/editor/MPluginParametersExt.h"
 
 #include "foundation/MException.h"
 #include "plugin/MAudioEffectPlugin.h"
@@ -6,25 +6,23 @@
 #include "streams/xml/MClipboard.h"
 #include "streams/xml/MXMLItem.h"
 
-MAudioEffectPluginToAudioPluginAdapter::PluginParametersExt::PluginParametersExt(
-    MControl* parent, const MString& id, MAudioEffectPluginToAudioPluginAdapter& owner)
+MPluginParametersExt::MPluginParametersExt(MControl* parent, const MString& id,
+                                           MAudioEffectPluginToAudioPluginAdapter& owner)
     : MPluginParameters(parent, id, false, false), adapter(owner), wrappers(&owner.wrapperTable) {}
 
-MAudioEffectPluginToAudioPluginAdapter::PluginParametersExt::PluginParametersExt(
-    MControl* parent, const MString& id, MAudioEffectPluginToAudioPluginAdapter& owner, bool framed, bool scrollable)
+MPluginParametersExt::MPluginParametersExt(MControl* parent, const MString& id,
+                                           MAudioEffectPluginToAudioPluginAdapter& owner, bool framed, bool scrollable)
     : MPluginParameters(parent, id, framed, scrollable), adapter(owner), wrappers(&owner.wrapperTable) {}
 
-void MAudioEffectPluginToAudioPluginAdapter::PluginParametersExt::SendParameterAutomation(int32_t index) {
-  adapter.SendParameterAutomation(index);
-}
+void MPluginParametersExt::SendParameterAutomation(int32_t index) { adapter.SendParameterAutomation(index); }
 
-void MAudioEffectPluginToAudioPluginAdapter::PluginParametersExt::OnParameterChanged(int32_t index) {
+void MPluginParametersExt::OnParameterChanged(int32_t index) {
   if (wrappers == nullptr) return;
   if (MAudioPlugin::AutomationAdapter* wrapper = FindWrapper(*wrappers, index)) wrapper->SendAllAutomation();
 }
 
-MAudioPlugin::AutomationAdapter* MAudioEffectPluginToAudioPluginAdapter::PluginParametersExt::FindWrapper(
-    const MEffectWrapperTable& table, int32_t index) noexcept {
+MAudioPlugin::AutomationAdapter* MPluginParametersExt::FindWrapper(const MEffectWrapperTable& table,
+                                                                   int32_t index) noexcept {
   const MEffectWrapperTable::Bucket& bucket = table.GetBucket(index & (MEffectWrapperTable::kBucketCount - 1));
   if (bucket.count <= 0 || bucket.entries == nullptr) return nullptr;
   int32_t first = 0;
