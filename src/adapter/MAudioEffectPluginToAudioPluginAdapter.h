@@ -305,8 +305,8 @@ class MAudioEffectPluginToAudioPluginAdapter : public MEffectAdapterLayer,
   // The copy button of a band panel: the settings of the effect the panel
   // shows as the document "Settings" on the clipboard in the format
   // "MAudioPluginSettings" (compact UTF-8 XML); nothing without one. Throws
-  // the clipboard's MException (the clipboard unchanged). Defined in
-  // adapter/editor.
+  // the clipboard's MException (the clipboard unchanged). The panel's
+  // shown plug-in comes from the editor services.
   void CopyPluginSettingsToClipboard(PluginParametersExt& panel);
 
   // --- the modulator row (GUI thread) ----------------------------------------

@@ -8,6 +8,7 @@
 #include "adapter/editor/MMultiParameterEditor.h"
 #include "adapter/editor/MOutputGainProgressWindow.h"
 #include "adapter/editor/MParameterSelector.h"
+#include "adapter/editor/MPluginParametersExt.h"
 #include "controls/core/MControlWindowBridge.h"
 #include "dialogs/MMessageDialogWindow.h"
 #include "foundation/MException.h"
@@ -162,6 +163,8 @@ bool MAdapterEditorServicesHalf::ProcessPresetsWithAGC(MAudioEffectPluginToAudio
 void MAdapterEditorServicesHalf::ShowError(MAudioEffectPluginToAudioPluginAdapter& adapter, const MString& message) {
   MMessageDialogWindow::ShowError(MContentRef::FromText(message, 24), GetPluginEditor(adapter));
 }
+
+MAudioEffectPlugin* MAdapterEditorServicesHalf::GetShownPlugin(MPluginParametersExt& panel) { return panel.effect; }
 
 int32_t MAdapterEditorServicesHalf::SelectParameter(MAudioEffectPluginToAudioPluginAdapter& adapter, MControl* parent,
                                                     int32_t current) {

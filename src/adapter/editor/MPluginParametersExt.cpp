@@ -3,8 +3,6 @@
 #include "foundation/MException.h"
 #include "plugin/MAudioEffectPlugin.h"
 #include "plugin/MAudioPluginAutomationAdapter.h"
-#include "streams/xml/MClipboard.h"
-#include "streams/xml/MXMLItem.h"
 
 MPluginParametersExt::MPluginParametersExt(MControl* parent, const MString& id,
                                            MAudioEffectPluginToAudioPluginAdapter& owner)
@@ -37,13 +35,4 @@ MAudioPlugin::AutomationAdapter* MPluginParametersExt::FindWrapper(const MEffect
     }
   }
   return bucket.entries[first].index == index ? bucket.entries[first].wrapper : nullptr;
-}
-
-// Defined with the panel, whose editor library has the clipboard and XML
-// output.
-void MAudioEffectPluginToAudioPluginAdapter::CopyPluginSettingsToClipboard(PluginParametersExt& panel) {
-  if (panel.effect == nullptr) return;
-  MXMLItem settings{MString("Settings")};
-  panel.effect->Save(settings);
-  settings.SaveToClipboard(MClipboard::RegisterFormat(MString("MAudioPluginSettings")), true);
 }
