@@ -1,4 +1,4 @@
-#include "multiband/editor/PluginParametersExtMB.h"
+#include "multiband/editor/MPluginParametersExtMB.h"
 
 #include "controls/buttons/MCaptionButton.h"
 #include "dialogs/MMessageDialogWindow.h"
@@ -15,7 +15,7 @@
 
 namespace {
 
-using Panel = MAudioEffectPluginToAudioPluginMultiBandAdapter::PluginParametersExtMB;
+using Panel = MPluginParametersExtMB;
 
 // Vertically centred single-line text.
 constexpr uint8_t kFaceTextFlags = 24;
@@ -77,8 +77,8 @@ bool MPresetKind<Panel>::Resave(MPresetManagerT<Panel>& manager, MXMLItem& prese
 
 // --- construction --------------------------------------------------------------------
 
-Panel::PluginParametersExtMB(Adapter& owner, MControl* parent, const MString& id, bool framed, bool scrollable)
-    : PluginParametersExt(parent, id, owner, framed, scrollable), plugin(owner) {
+Panel::MPluginParametersExtMB(Adapter& owner, MControl* parent, const MString& id, bool framed, bool scrollable)
+    : MPluginParametersExt(parent, id, owner, framed, scrollable), plugin(owner) {
   presets.SetId(MString("Ondrel"));
   presets.SetOwner(this);
   presets.SetView(this);
@@ -98,7 +98,7 @@ Panel::PluginParametersExtMB(Adapter& owner, MControl* parent, const MString& id
   reset->onClick.AddHandler(this, &Panel::OnResetButton);
 }
 
-Panel::~PluginParametersExtMB() {
+Panel::~MPluginParametersExtMB() {
   // A mix posted for this panel finds no view.
   presets.SetView(nullptr);
   presets.SetOwner(nullptr);
