@@ -33,13 +33,15 @@
 #include <cstdint>
 #include <memory>
 
+class MQuorvaneSettingsWindow;
+
 class MQuorvaneAudioEffectPlugin : public MAudioEffectPluginToAudioPluginMultiBandAdapter {
  public:
   // The morphing pad of slots A to D (host/shell/editor).
   class ABCDEditor;
   // The settings window and its surround settings window
   // (host/shell/editor).
-  class SettingsWindow;
+  using SettingsWindow = MQuorvaneSettingsWindow;
 
   static constexpr int32_t kSlotCount = 8;
   // The main input and the side-chain.
