@@ -10,7 +10,7 @@
 #include "foundation/MStringFormatter.h"
 #include "foundation/MTranslationTable.h"
 #include "foundation/threads/MLock.h"
-#include "host/shell/editor/ABCDEditor.h"
+#include "host/shell/editor/MQuorvaneABCDEditor.h"
 #include "multiband/editor/MMultiBandEditorContentsHalf.h"
 #include "plugin/MPluginWindowSystem.h"
 #include "plugin/editor/MAudioPluginEditor.h"
