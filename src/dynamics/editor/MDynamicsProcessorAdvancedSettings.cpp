@@ -167,7 +167,7 @@ MDynamicsProcessorAdvancedSettings::MDynamicsProcessorAdvancedSettings(MDynamics
 
 MDynamicsProcessorAdvancedSettings::~MDynamicsProcessorAdvancedSettings() {
   // The equalizer outlives this window: it must not repaint a gone editor.
-  if (MEqualizerBase::EditorGraphsType* graphs = sideChain.equalizer.GetEditorGraphs()) {
+  if (MEqualizerEditorGraphs* graphs = sideChain.equalizer.GetEditorGraphs()) {
     MLockGuard guard = sideChain.equalizer.LockBands();
     if (graphs->editor == equalizerEditor) graphs->editor = nullptr;
   }

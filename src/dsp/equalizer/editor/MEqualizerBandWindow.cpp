@@ -270,7 +270,7 @@ void MEqualizerBandWindow::Recompute() {
     auto lock = equalizer->LockBands();
     equalizer->Recalculate();
   }
-  if (MEqualizerBase::EditorGraphsType* graphs = equalizer->GetEditorGraphs()) graphs->Repaint();
+  if (MEqualizerEditorGraphs* graphs = equalizer->GetEditorGraphs()) graphs->Repaint();
   equalizer->RefreshBands();
 }
 

@@ -46,15 +46,13 @@ int64_t Argument(MAttachedDataTable<16>& arguments, uint32_t k) {
 
 class EditorHalf final : public MEqualizerBase::EditorHalf {
  public:
-  MEqualizerBase::EditorGraphsType* CreateEditorGraphs(MEqualizerBase& equalizer) override {
-    return new MEqualizerBase::EditorGraphsType(equalizer);
+  MEqualizerEditorGraphs* CreateEditorGraphs(MEqualizerBase& equalizer) override {
+    return new MEqualizerEditorGraphs(equalizer);
   }
-  void DestroyEditorGraphs(MEqualizerBase::EditorGraphsType* graphs) noexcept override { delete graphs; }
-  void SetUpGraphEditor(MEqualizerBase::EditorGraphsType& graphs, MGraphEditor& editor) override {
-    graphs.SetUp(editor);
-  }
+  void DestroyEditorGraphs(MEqualizerEditorGraphs* graphs) noexcept override { delete graphs; }
+  void SetUpGraphEditor(MEqualizerEditorGraphs& graphs, MGraphEditor& editor) override { graphs.SetUp(editor); }
   void BuildBandInfoText(MEqualizerBase& equalizer, MEqualizerBase::BandWindowControls& window) override;
-  void OnBandEdited(MEqualizerBase& equalizer, MEqualizerBase::EditorGraphsType* graphs,
+  void OnBandEdited(MEqualizerBase& equalizer, MEqualizerEditorGraphs* graphs,
                     MAttachedDataTable<16>& arguments) override;
   void CloseBandWindow(MControl& window) override;
 };
@@ -95,7 +93,7 @@ void EditorHalf::BuildBandInfoText(MEqualizerBase& equalizer, MEqualizerBase::Ba
   if (window.q != nullptr) window.q->SetEnabled(MEqualizerBase::TypeHasWidth(type));
 }
 
-void EditorHalf::OnBandEdited(MEqualizerBase& equalizer, MEqualizerBase::EditorGraphsType* graphs,
+void EditorHalf::OnBandEdited(MEqualizerBase& equalizer, MEqualizerEditorGraphs* graphs,
                               MAttachedDataTable<16>& arguments) {
   const int64_t band = Argument(arguments, 0);
   if (band >= 0 && band < MEqualizerBase::kBandCount) {
@@ -117,17 +115,17 @@ void EditorHalf::CloseBandWindow(MControl& window) {
 
 }  // namespace
 
-MEqualizerBase::EditorGraphsType::EditorGraphsType(MEqualizerBase& owner)
+MEqualizerEditorGraphs::MEqualizerEditorGraphs(MEqualizerBase& owner)
     : equalizer(owner), autoListen(owner), shape(owner), secondShape(owner), areas(&owner.GetAreas()) {}
 
-MEqualizerBase::EditorGraphsType::~EditorGraphsType() {
+MEqualizerEditorGraphs::~MEqualizerEditorGraphs() {
   DestroyEqualizerBandWindows(equalizer);
   if (equalizer.GetEditorLink() == this) equalizer.SetEditorLink(nullptr);
 }
 
-void MEqualizerBase::EditorGraphsType::SetUp(MGraphEditor& target) {
-  MPullPointGraph<MPullPointList<BandPoint>>::LoadPointImages();
-  BandGraphType* bandGraph = equalizer.GetBandGraph();
+void MEqualizerEditorGraphs::SetUp(MGraphEditor& target) {
+  MPullPointGraph<MPullPointList<MEqualizerBase::BandPoint>>::LoadPointImages();
+  MEqualizerBase::BandGraphType* bandGraph = equalizer.GetBandGraph();
   editor = &target;
   equalizer.SetEditorLink(this);
 
@@ -169,23 +167,25 @@ void MEqualizerBase::EditorGraphsType::SetUp(MGraphEditor& target) {
   target.Update();
 }
 
-void MEqualizerBase::EditorGraphsType::Repaint() {
+void MEqualizerEditorGraphs::Repaint() {
   if (editor != nullptr) editor->Invalidate();
 }
 
-void MEqualizerBase::EditorGraphsType::RefreshBand(int32_t band) {
+void MEqualizerEditorGraphs::RefreshBand(int32_t band) {
   Repaint();
-  if (BandWindowHost* host = BandWindowHost::Installed()) host->RefreshBandWindow(equalizer, band);
+  if (MEqualizerBase::BandWindowHost* host = MEqualizerBase::BandWindowHost::Installed())
+    host->RefreshBandWindow(equalizer, band);
 }
 
-void MEqualizerBase::EditorGraphsType::RefreshAllBands() {
+void MEqualizerEditorGraphs::RefreshAllBands() {
   Repaint();
-  if (BandWindowHost* host = BandWindowHost::Installed())
-    for (int32_t band = 0; band < kBandCount; ++band) host->RefreshBandWindow(equalizer, band);
+  if (MEqualizerBase::BandWindowHost* host = MEqualizerBase::BandWindowHost::Installed())
+    for (int32_t band = 0; band < MEqualizerBase::kBandCount; ++band) host->RefreshBandWindow(equalizer, band);
 }
 
-void MEqualizerBase::EditorGraphsType::OpenBandWindow(int32_t band) {
-  if (BandWindowHost* host = BandWindowHost::Installed()) host->OpenBandWindow(equalizer, band);
+void MEqualizerEditorGraphs::OpenBandWindow(int32_t band) {
+  if (MEqualizerBase::BandWindowHost* host = MEqualizerBase::BandWindowHost::Installed())
+    host->OpenBandWindow(equalizer, band);
 }
 
 MBitmap* EqualizerBandTypeImages() noexcept {

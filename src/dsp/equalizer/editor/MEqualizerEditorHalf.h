@@ -15,10 +15,10 @@
 #include "shapes/editor/MAreasGraphT.h"
 #include "values/MUnitValues.h"
 
-class MEqualizerBase::EditorGraphsType final : public MEqualizerBase::EditorLink {
+class MEqualizerEditorGraphs final : public MEqualizerBase::EditorLink {
  public:
-  explicit EditorGraphsType(MEqualizerBase& owner);
-  ~EditorGraphsType();
+  explicit MEqualizerEditorGraphs(MEqualizerBase& owner);
+  ~MEqualizerEditorGraphs();
 
   // Adds the five graphs to the editor (once per editor) and sets its
   // range, texts and help; the editor becomes the one repainted.
@@ -33,7 +33,7 @@ class MEqualizerBase::EditorGraphsType final : public MEqualizerBase::EditorLink
   void Repaint();
 
   MEqualizerBase& equalizer;
-  MAutoListenGraph autoListen;
+  MEqualizerBase::MAutoListenGraph autoListen;
   MEqualizerShapeGraph shape;
   // Added hidden; nothing shows it yet.
   MEqualizerShapeGraph secondShape;

@@ -27,7 +27,7 @@ using namespace vellisant::test;
 namespace {
 
 using Band = MEqualizerBase::BandPoint;
-using Graphs = MEqualizerBase::EditorGraphsType;
+using Graphs = MEqualizerEditorGraphs;
 
 constexpr uint32_t kShift = 64;
 constexpr double kMinX = 1.3010299956639813;
