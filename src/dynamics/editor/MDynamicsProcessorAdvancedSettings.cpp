@@ -4,7 +4,7 @@
 #include "controls/buttons/MCheckBox.h"
 #include "controls/content/MControlContent.h"
 #include "controls/values/MSwitcher.h"
-#include "dsp/equalizer/editor/MEqualizerEditorHalf.h"
+#include "dsp/equalizer/editor/MEqualizerEditorGraphs.h"
 #include "dynamics/MDynamicsProcessorSideChain.h"
 #include "editors/graph/MGraphEditor.h"
 #include "foundation/MTranslationTable.h"

@@ -6,6 +6,7 @@
 #include "controls/buttons/MButton.h"
 #include "dsp/equalizer/MEqualizerProcessor.h"
 #include "dsp/equalizer/editor/MEqualizerBandGraph.h"
+#include "dsp/equalizer/editor/MEqualizerEditorGraphs.h"
 #include "dsp/equalizer/editor/MEqualizerEditorHalf.h"
 #include "editors/graph/GraphEditorFixture.h"
 #include "graphics/MBitmap.h"
