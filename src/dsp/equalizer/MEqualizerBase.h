@@ -28,6 +28,7 @@
 
 class MButton;
 class MControl;
+class MEqualizerBandGraph;
 class MEqualizerEditorGraphs;
 class MGraphEditor;
 class MXMLStoreContext;
@@ -168,7 +169,7 @@ class MEqualizerBase : public MObject {
   // dragged in frequency and gain. Its body belongs to the editor half
   // (dsp/equalizer/editor), which installs the means to make it; while none
   // is installed (no window system) an equalizer has no band graph.
-  class BandGraphType;
+  using BandGraphType = MEqualizerBandGraph;
   class BandGraphHalf {
    public:
     // GUI thread. A graph over the equalizer's bands, with the band lock as
