@@ -28,6 +28,7 @@
 
 class MButton;
 class MControl;
+class MEqualizerAutoListenGraph;
 class MEqualizerBandGraph;
 class MEqualizerEditorGraphs;
 class MGraphEditor;
@@ -195,7 +196,7 @@ class MEqualizerBase : public MObject {
   // which installs it; without one (no window system) the forwarders below
   // do nothing. GUI thread.
   class EqShapeGraph;
-  class MAutoListenGraph;
+  using MAutoListenGraph = MEqualizerAutoListenGraph;
 
   // The controls of a band settings window that depend on the band's type;
   // the window fills it in. Null controls are skipped.

@@ -30,7 +30,7 @@ class MEqualizerEditorGraphs final : public MEqualizerBase::EditorLink {
   void Repaint();
 
   MEqualizerBase& equalizer;
-  MEqualizerBase::MAutoListenGraph autoListen;
+  MEqualizerAutoListenGraph autoListen;
   MEqualizerShapeGraph shape;
   // Added hidden; nothing shows it yet.
   MEqualizerShapeGraph secondShape;
