@@ -31,6 +31,7 @@ class MControl;
 class MEqualizerAutoListenGraph;
 class MEqualizerBandGraph;
 class MEqualizerEditorGraphs;
+class MEqualizerShapeGraphBase;
 class MGraphEditor;
 class MXMLStoreContext;
 
@@ -195,7 +196,7 @@ class MEqualizerBase : public MObject {
   // its edits. Its body belongs to the editor half (dsp/equalizer/editor),
   // which installs it; without one (no window system) the forwarders below
   // do nothing. GUI thread.
-  class EqShapeGraph;
+  using EqShapeGraph = MEqualizerShapeGraphBase;
   using MAutoListenGraph = MEqualizerAutoListenGraph;
 
   // The controls of a band settings window that depend on the band's type;
