@@ -182,7 +182,7 @@ GUI_NAMES_ALLOWED = {
         "adapter/MAudioEffectPluginToAudioPluginAdapter.h", "adapter/MAudioEffectPluginToAudioPluginAdapter.cpp",
         "adapter/MAdapterEditorServices.h", "adapter/MAdapterToolbar.h", "adapter/MAdapterModulatorRow.cpp",
         "adapter/MModulatorRowServices.h",
-        # Moved by the nested-class change.
+        # The equalizer's band window, which its editor half fills in and closes.
         "dsp/equalizer/MEqualizerBase.h", "dsp/equalizer/MEqualizerBase.cpp",
     ),
     "MCaptionButton": (
@@ -196,7 +196,7 @@ GUI_NAMES_ALLOWED = {
     "MDrawer": (
         "shapes/envelope/MEnvelope.h", "shapes/envelope/MEnvelope.cpp", "shapes/envelope/MEnvelopePreviewDrawing.h",
     ),
-    # Moved by the nested-class change.
+    # The equalizer's band window's type buttons.
     "MButton": ("dsp/equalizer/MEqualizerBase.h",),
 }
 

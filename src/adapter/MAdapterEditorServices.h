@@ -11,9 +11,11 @@
 
 #include <cstdint>
 
+class MAudioEffectPlugin;
 class MAudioEffectPluginToAudioPluginAdapter;
 class MControl;
 class MObject;
+class MPluginParametersExt;
 class MString;
 
 class MAdapterEditorServices {
@@ -93,6 +95,13 @@ class MAdapterEditorServices {
   virtual void ShowError(MAudioEffectPluginToAudioPluginAdapter& adapter, const MString& message) {
     (void)adapter;
     (void)message;
+  }
+
+  // The plug-in whose parameters a panel of the adapter shows; null while
+  // it shows none.
+  virtual MAudioEffectPlugin* GetShownPlugin(MPluginParametersExt& panel) {
+    (void)panel;
+    return nullptr;
   }
 
   // The AGC batch or the ordinary measurement as the modifier keys say;

@@ -1,6 +1,6 @@
 // The adapter's side of the modulator editor windows: the button's opener,
 // the close notification and the posted refresh. The windows themselves
-// are the editor half's (adapter/editor/LFOEditor.h).
+// are the editor half's (adapter/editor/MLFOEditor.h).
 
 #include "adapter/MAdapterEditorServices.h"
 #include "adapter/MAudioEffectPluginToAudioPluginAdapter.h"

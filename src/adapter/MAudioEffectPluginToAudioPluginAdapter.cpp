@@ -8,9 +8,12 @@
 #include "adapter/ParameterSpecialMainBase.h"
 #include "foundation/MException.h"
 #include "foundation/threads/MFrameworkStatics.h"
+#include "plugin/MAudioEffectPlugin.h"
 #include "plugin/MAudioPluginAutomationAdapter.h"
 #include "plugin/MLockOrder.h"
 #include "plugin/MProcessingThreadScope.h"
+#include "streams/xml/MClipboard.h"
+#include "streams/xml/MXMLItem.h"
 
 #include <algorithm>
 
@@ -515,4 +518,15 @@ void EffectAdapter::OnBypassButton(MOnItemParams<MCaptionButton*>&) {
 
 void EffectAdapter::OnPanicButton(MOnItemParams<MCaptionButton*>&) {
   if (MAdapterToolbar* toolbar = MAdapterToolbar::Installed()) toolbar->OnPanicButton(*this);
+}
+
+// The clipboard is the installed provider's; only the panel's shown
+// plug-in comes through the editor services.
+void MAudioEffectPluginToAudioPluginAdapter::CopyPluginSettingsToClipboard(PluginParametersExt& panel) {
+  MAdapterEditorServices* services = Services();
+  MAudioEffectPlugin* effect = services != nullptr ? services->GetShownPlugin(panel) : nullptr;
+  if (effect == nullptr) return;
+  MXMLItem settings{MString("Settings")};
+  effect->Save(settings);
+  settings.SaveToClipboard(MClipboard::RegisterFormat(MString("MAudioPluginSettings")), true);
 }

@@ -37,6 +37,12 @@
 
 class MCaptionButton;
 class MControl;
+class MControllerEditor;
+class MControllerListBoxItem;
+class MLFOEditor;
+class MMultiParameterEditor;
+class MNoteControllerListBoxItem;
+class MPluginParametersExt;
 class MXMLItem;
 
 // The names of the adapter's channel modes (in the order of MChannelModes::Mode).
@@ -227,7 +233,7 @@ class MAudioEffectPluginToAudioPluginAdapter : public MEffectAdapterLayer,
   void OpenMultiParameterEditor(MOnClickParams& params);
   void OpenMultiParameterEditor(int32_t number);
   // The multiparameter editor window (adapter/editor).
-  class MultiParameterEditor;
+  using MultiParameterEditor = MMultiParameterEditor;
   // A modulator button's click (its index under the button's tag 0): a
   // learning modulator ends its learn pass (unused targets dropped,
   // buttons renamed) and opens nothing; otherwise its editor window opens
@@ -242,7 +248,7 @@ class MAudioEffectPluginToAudioPluginAdapter : public MEffectAdapterLayer,
   void PostModulatorEditorRefresh(bool syncPanels);
   void OnModulatorEditorRefreshPosted(MOnNotifyParams& params);
   // The modulator editor window (adapter/editor).
-  class LFOEditor;
+  using LFOEditor = MLFOEditor;
   // The AGC buttons: with Alt, Ctrl and Shift held every plug-in preset is
   // loaded, measured, corrected and saved; otherwise the ordinary
   // measurement runs. Without a window system only the ordinary one.
@@ -279,9 +285,9 @@ class MAudioEffectPluginToAudioPluginAdapter : public MEffectAdapterLayer,
   // holder keeps it until the next opening).
   void OnMIDISettingsClosed(MOnNotifyParams& params);
   // The MIDI settings window and its list items (adapter/editor).
-  class ControllerEditor;
-  class MControllerListBoxItem;
-  class MNoteControllerListBoxItem;
+  using ControllerEditor = MControllerEditor;
+  using MControllerListBoxItem = ::MControllerListBoxItem;
+  using MNoteControllerListBoxItem = ::MNoteControllerListBoxItem;
 
   // --- the editor toolbar (GUI thread) ----------------------------------------
   // The editor half installs the bodies (MAdapterToolbar); while none is
@@ -294,13 +300,13 @@ class MAudioEffectPluginToAudioPluginAdapter : public MEffectAdapterLayer,
   // Click handlers of the two caption buttons.
   void OnBypassButton(MOnItemParams<MCaptionButton*>& params);
   void OnPanicButton(MOnItemParams<MCaptionButton*>& params);
-  // The parameter panel of the editor (adapter/editor/PluginParametersExt.h).
-  class PluginParametersExt;
+  // The parameter panel of the editor (adapter/editor/MPluginParametersExt.h).
+  using PluginParametersExt = MPluginParametersExt;
   // The copy button of a band panel: the settings of the effect the panel
   // shows as the document "Settings" on the clipboard in the format
   // "MAudioPluginSettings" (compact UTF-8 XML); nothing without one. Throws
-  // the clipboard's MException (the clipboard unchanged). Defined in
-  // adapter/editor.
+  // the clipboard's MException (the clipboard unchanged). The panel's
+  // shown plug-in comes from the editor services.
   void CopyPluginSettingsToClipboard(PluginParametersExt& panel);
 
   // --- the modulator row (GUI thread) ----------------------------------------

@@ -36,6 +36,7 @@
 
 class MAudioEffectPluginHost;
 class MPluginParameters;
+class MPluginParametersExtMB;
 class MXMLStoreContext;
 class MControl;
 
@@ -156,8 +157,8 @@ class MAudioEffectPluginToAudioPluginMultiBandAdapter : public MAudioEffectPlugi
   MMultiBandBandEditor* GetBandEditor() const noexcept { return bandEditor_.get(); }
 
   // --- editor body (GUI thread) ------------------------------------------------------
-  // The parameter panel of one band (multiband/editor/PluginParametersExtMB.h).
-  class PluginParametersExtMB;
+  // The parameter panel of one band (multiband/editor/MPluginParametersExtMB.h).
+  using PluginParametersExtMB = MPluginParametersExtMB;
   // The installed body builder's; the effect adapter's contents without one.
   void CreateEditorContents() override;
   // Also the band count.

@@ -126,6 +126,7 @@
 #include <utility>
 #include <vector>
 
+class MAudioPluginEditor;
 class MControl;
 class MPluginEditorView;
 class MXMLStoreContext;
@@ -145,7 +146,8 @@ struct MEnumDeclaration<MEditorMode> {
 class MAudioPlugin : public MMIDIProcessor {
  public:
   class AutomationAdapter;  // MAudioPluginAutomationAdapter.h
-  class MEditor;            // plugin/editor/MAudioPluginEditor.h: the editor control
+  // The editor control (plugin/editor/MAudioPluginEditor.h).
+  using MEditor = MAudioPluginEditor;
 
   static constexpr int32_t kChannelSlots = 128;  // 16 buses of 8 slots
   static constexpr int32_t kMaxBuses = 16;

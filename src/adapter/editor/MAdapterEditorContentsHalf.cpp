@@ -4,7 +4,7 @@
 #include "adapter/editor/MAdapterEditorServicesHalf.h"
 #include "adapter/editor/MAdapterToolbarHalf.h"
 #include "adapter/editor/MModulatorButtons.h"
-#include "adapter/editor/PluginParametersExt.h"
+#include "adapter/editor/MPluginParametersExt.h"
 #include "controls/content/MPanel.h"
 #include "modulation/MAudioEffectPluginHost.h"
 #include "plugin/MAudioPluginAutomationAdapter.h"

@@ -1,13 +1,14 @@
 #include "adapter/editor/MAdapterEditorServicesHalf.h"
 
 #include "adapter/MAudioEffectPluginToAudioPluginAdapter.h"
-#include "adapter/editor/ControllerEditor.h"
-#include "adapter/editor/LFOEditor.h"
+#include "adapter/editor/MControllerEditor.h"
+#include "adapter/editor/MLFOEditor.h"
 #include "adapter/editor/MModulatorButtons.h"
 #include "adapter/editor/MMultiParameterButtons.h"
+#include "adapter/editor/MMultiParameterEditor.h"
 #include "adapter/editor/MOutputGainProgressWindow.h"
 #include "adapter/editor/MParameterSelector.h"
-#include "adapter/editor/MultiParameterEditor.h"
+#include "adapter/editor/MPluginParametersExt.h"
 #include "controls/core/MControlWindowBridge.h"
 #include "dialogs/MMessageDialogWindow.h"
 #include "foundation/MException.h"
@@ -168,6 +169,8 @@ bool MAdapterEditorServicesHalf::ProcessPresetsWithAGC(MAudioEffectPluginToAudio
 void MAdapterEditorServicesHalf::ShowError(MAudioEffectPluginToAudioPluginAdapter& adapter, const MString& message) {
   MMessageDialogWindow::ShowError(MContentRef::FromText(message, kTextFlags), GetPluginEditor(adapter));
 }
+
+MAudioEffectPlugin* MAdapterEditorServicesHalf::GetShownPlugin(MPluginParametersExt& panel) { return panel.effect; }
 
 int32_t MAdapterEditorServicesHalf::SelectParameter(MAudioEffectPluginToAudioPluginAdapter& adapter, MControl* parent,
                                                     int32_t current) {

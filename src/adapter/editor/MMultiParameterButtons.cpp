@@ -2,9 +2,9 @@
 
 #include "adapter/MAudioEffectPluginToAudioPluginAdapter.h"
 #include "adapter/MMultiParameterText.h"
+#include "adapter/editor/MMultiParameterEditor.h"
 #include "adapter/editor/MMultiParameterLearnMenu.h"
 #include "adapter/editor/MSlotValue.h"
-#include "adapter/editor/MultiParameterEditor.h"
 #include "controls/buttons/MButton.h"
 #include "controls/content/MPanel.h"
 #include "controls/values/MControlValue.h"

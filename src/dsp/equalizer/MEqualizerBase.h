@@ -28,6 +28,10 @@
 
 class MButton;
 class MControl;
+class MEqualizerAutoListenGraph;
+class MEqualizerBandGraph;
+class MEqualizerEditorGraphs;
+class MEqualizerShapeGraphBase;
 class MGraphEditor;
 class MXMLStoreContext;
 
@@ -167,7 +171,7 @@ class MEqualizerBase : public MObject {
   // dragged in frequency and gain. Its body belongs to the editor half
   // (dsp/equalizer/editor), which installs the means to make it; while none
   // is installed (no window system) an equalizer has no band graph.
-  class BandGraphType;
+  using BandGraphType = MEqualizerBandGraph;
   class BandGraphHalf {
    public:
     // GUI thread. A graph over the equalizer's bands, with the band lock as
@@ -192,9 +196,8 @@ class MEqualizerBase : public MObject {
   // its edits. Its body belongs to the editor half (dsp/equalizer/editor),
   // which installs it; without one (no window system) the forwarders below
   // do nothing. GUI thread.
-  class EqShapeGraph;
-  class MAutoListenGraph;
-  class EditorGraphsType;
+  using EqShapeGraph = MEqualizerShapeGraphBase;
+  using MAutoListenGraph = MEqualizerAutoListenGraph;
 
   // The controls of a band settings window that depend on the band's type;
   // the window fills it in. Null controls are skipped.
@@ -209,11 +212,11 @@ class MEqualizerBase : public MObject {
 
   class EditorHalf {
    public:
-    virtual EditorGraphsType* CreateEditorGraphs(MEqualizerBase& equalizer) = 0;
-    virtual void DestroyEditorGraphs(EditorGraphsType* graphs) noexcept = 0;
-    virtual void SetUpGraphEditor(EditorGraphsType& graphs, MGraphEditor& editor) = 0;
+    virtual MEqualizerEditorGraphs* CreateEditorGraphs(MEqualizerBase& equalizer) = 0;
+    virtual void DestroyEditorGraphs(MEqualizerEditorGraphs* graphs) noexcept = 0;
+    virtual void SetUpGraphEditor(MEqualizerEditorGraphs& graphs, MGraphEditor& editor) = 0;
     virtual void BuildBandInfoText(MEqualizerBase& equalizer, BandWindowControls& window) = 0;
-    virtual void OnBandEdited(MEqualizerBase& equalizer, EditorGraphsType* graphs,
+    virtual void OnBandEdited(MEqualizerBase& equalizer, MEqualizerEditorGraphs* graphs,
                               MAttachedDataTable<16>& arguments) = 0;
     virtual void CloseBandWindow(MControl& window) = 0;
 
@@ -420,7 +423,7 @@ class MEqualizerBase : public MObject {
   // The band window's close command: a modeless window closes, a modal one
   // ends with result 1.
   static void CloseBandWindow(MControl& window);
-  EditorGraphsType* GetEditorGraphs() const noexcept { return editorGraphs_; }
+  MEqualizerEditorGraphs* GetEditorGraphs() const noexcept { return editorGraphs_; }
 
   // Editor hooks (GUI thread).
   void SetEditorLink(EditorLink* link);
@@ -503,8 +506,8 @@ class MEqualizerBase : public MObject {
   static MString FieldText(const BandPoint& band, int32_t kind);
 
   BandList bands_;
-  BandGraphType* bandGraph_ = nullptr;        // made and destroyed by BandGraphHalf
-  EditorGraphsType* editorGraphs_ = nullptr;  // made and destroyed by EditorHalf
+  BandGraphType* bandGraph_ = nullptr;              // made and destroyed by BandGraphHalf
+  MEqualizerEditorGraphs* editorGraphs_ = nullptr;  // made and destroyed by EditorHalf
   EditorLink* editor_ = nullptr;
   mutable MLock ownBandLock_;
   MSynchronizer* ownerBandLock_ = nullptr;

@@ -4,7 +4,7 @@
 #include "controls/buttons/MCheckBox.h"
 #include "controls/content/MControlContent.h"
 #include "controls/values/MSwitcher.h"
-#include "dsp/equalizer/editor/MEqualizerEditorHalf.h"
+#include "dsp/equalizer/editor/MEqualizerEditorGraphs.h"
 #include "dynamics/MDynamicsProcessorSideChain.h"
 #include "editors/graph/MGraphEditor.h"
 #include "foundation/MTranslationTable.h"
@@ -168,7 +168,7 @@ MDynamicsProcessorAdvancedSettings::MDynamicsProcessorAdvancedSettings(MDynamics
 
 MDynamicsProcessorAdvancedSettings::~MDynamicsProcessorAdvancedSettings() {
   // The equalizer outlives this window: it must not repaint a gone editor.
-  if (MEqualizerBase::EditorGraphsType* graphs = sideChain.equalizer.GetEditorGraphs()) {
+  if (MEqualizerEditorGraphs* graphs = sideChain.equalizer.GetEditorGraphs()) {
     MLockGuard guard = sideChain.equalizer.LockBands();
     if (graphs->editor == equalizerEditor) graphs->editor = nullptr;
   }

@@ -33,13 +33,16 @@
 #include <cstdint>
 #include <memory>
 
+class MQuorvaneABCDEditor;
+class MQuorvaneSettingsWindow;
+
 class MQuorvaneAudioEffectPlugin : public MAudioEffectPluginToAudioPluginMultiBandAdapter {
  public:
   // The morphing pad of slots A to D (host/shell/editor).
-  class ABCDEditor;
+  using ABCDEditor = MQuorvaneABCDEditor;
   // The settings window and its surround settings window
   // (host/shell/editor).
-  class SettingsWindow;
+  using SettingsWindow = MQuorvaneSettingsWindow;
 
   static constexpr int32_t kSlotCount = 8;
   // The main input and the side-chain.
@@ -170,6 +173,9 @@ class MQuorvaneAudioEffectPlugin : public MAudioEffectPluginToAudioPluginMultiBa
   static MAudioPlugin* CreateProductPluginObject();
 
  private:
+  // The morphing pad reads the slots' settings through the live state.
+  friend class MQuorvaneABCDEditor;
+
   // UpdateUpsamplingFactor without its guard.
   void ApplyUpsamplingFactor();
   void SaveLiveSettingsInto(MXMLItem& tree);

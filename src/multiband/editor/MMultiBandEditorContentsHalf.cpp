@@ -20,7 +20,7 @@
 #include "graphics/MTextLayout.h"
 #include "modulation/MAudioEffectPluginHost.h"
 #include "multiband/editor/MMultiBandBandEditorHalf.h"
-#include "multiband/editor/PluginParametersExtMB.h"
+#include "multiband/editor/MPluginParametersExtMB.h"
 #include "plugin/MAudioPluginAutomationAdapter.h"
 #include "plugin/editor/MAudioPluginEditor.h"
 #include "presets/editor/MPresetBarT.h"

@@ -7,7 +7,7 @@
 #include "windowing/MWindowSystem.h"
 #include "windowing/MWindows.h"
 
-MAudioPlugin::MEditor::SizeHold::SizeHold(MEditor& editor, bool report) noexcept
+MAudioPluginEditor::SizeHold::SizeHold(MAudioPluginEditor& editor, bool report) noexcept
     : editor_(editor),
       report_(report),
       outermost_(editor.sizeHolds_ == 0),
@@ -15,12 +15,12 @@ MAudioPlugin::MEditor::SizeHold::SizeHold(MEditor& editor, bool report) noexcept
   ++editor_.sizeHolds_;
 }
 
-MAudioPlugin::MEditor::SizeHold::SizeHold(MEditor& editor, bool report, Point hostSize) noexcept
+MAudioPluginEditor::SizeHold::SizeHold(MAudioPluginEditor& editor, bool report, Point hostSize) noexcept
     : SizeHold(editor, report) {
   start_ = hostSize;
 }
 
-MAudioPlugin::MEditor::SizeHold::~SizeHold() {
+MAudioPluginEditor::SizeHold::~SizeHold() {
   --editor_.sizeHolds_;
   if (!outermost_ || !report_ || !editor_.flags.attachedToHost) return;
   const Point now{editor_.GetCurrentWidth(), editor_.GetCurrentHeight()};
@@ -28,15 +28,15 @@ MAudioPlugin::MEditor::SizeHold::~SizeHold() {
   CallGuarded("MAudioPlugin::MEditor::ExternalHook", [&] { editor_.ExternalHook(start_, now); });
 }
 
-MAudioPlugin::MEditor::MEditor(MControl* parent, const MString& id, MAudioPlugin* plugin)
+MAudioPluginEditor::MAudioPluginEditor(MControl* parent, const MString& id, MAudioPlugin* plugin)
     : MControl(parent, id), plugin_(plugin) {
   flags.mainEditorWindow = true;
 }
 
 // The control's destructor stops the timer.
-MAudioPlugin::MEditor::~MEditor() = default;
+MAudioPluginEditor::~MAudioPluginEditor() = default;
 
-void MAudioPlugin::MEditor::UpdateStyle() {
+void MAudioPluginEditor::UpdateStyle() {
   MControl::UpdateStyle();
   MSynchronizationGuard guard(Lock(), MERWLock::kExclusive);
   // Only a shown editor ticks: one that was only measured for the host
@@ -47,7 +47,7 @@ void MAudioPlugin::MEditor::UpdateStyle() {
     if (MWindowSystem* system = context->GetWindowSystem()) system->SetTimer(*this, kTimerPeriodMs);
 }
 
-void MAudioPlugin::MEditor::CloseEditorWindow() {
+void MAudioPluginEditor::CloseEditorWindow() {
   CloseWindow();
   MSynchronizationGuard guard(Lock(), MERWLock::kExclusive);
   flags.open = false;
@@ -56,12 +56,12 @@ void MAudioPlugin::MEditor::CloseEditorWindow() {
     if (MWindowSystem* system = context->GetWindowSystem()) system->SetTimer(*this, 0);
 }
 
-void MAudioPlugin::MEditor::ExternalHook(Point, Point newSize) {
+void MAudioPluginEditor::ExternalHook(Point, Point newSize) {
   if (sizeHolds_ > 0 || plugin_ == nullptr || plugin_->hostAdapter == nullptr) return;
   plugin_->hostAdapter->ChangeEditorSize(newSize);
 }
 
-void MAudioPlugin::MEditor::OnTimer() {
+void MAudioPluginEditor::OnTimer() {
   // What the plug-ins reported from other threads, the audio thread's
   // reports among them, reaches their panels here.
   MPluginParameters::DeliverAllHostReports();
@@ -71,14 +71,14 @@ void MAudioPlugin::MEditor::OnTimer() {
   if (plugin_->editorOpened) plugin_->ProcessUpdate();
 }
 
-void MAudioPlugin::MEditor::Update() { MControl::Update(); }
+void MAudioPluginEditor::Update() { MControl::Update(); }
 
-void MAudioPlugin::MEditor::ApplyHostSize(const MVector2DT<int32_t>& newSize) {
+void MAudioPluginEditor::ApplyHostSize(const MVector2DT<int32_t>& newSize) {
   SizeHold hold(*this, false);
   SetSize(newSize);
 }
 
-MVector2DT<int32_t> MAudioPlugin::MEditor::MeasureEditorForHost() {
+MVector2DT<int32_t> MAudioPluginEditor::MeasureEditorForHost() {
   MSynchronizationGuard guard(GetWindowLock(), MERWLock::kExclusive);
   // The host asked: the size is the answer, not a request.
   SizeHold hold(*this, false);
@@ -89,7 +89,7 @@ MVector2DT<int32_t> MAudioPlugin::MEditor::MeasureEditorForHost() {
   return {GetCurrentWidth(), GetCurrentHeight()};
 }
 
-void MAudioPlugin::MEditor::OpenEditorWindow() {
+void MAudioPluginEditor::OpenEditorWindow() {
   // A host told the size before this editor stood hears once of another
   // size it opens at.
   const bool answered = plugin_ != nullptr && plugin_->editorSizeAnswered;
@@ -107,18 +107,18 @@ void MAudioPlugin::MEditor::OpenEditorWindow() {
   openedBefore_ = true;
 }
 
-MVector2DT<int32_t> MAudioPlugin::MEditor::DetectEditorMinimalSize() {
+MVector2DT<int32_t> MAudioPluginEditor::DetectEditorMinimalSize() {
   MSynchronizationGuard guard(GetWindowLock(), MERWLock::kExclusive);
   DetectMinimalSize();
   return minimalSize;
 }
 
-MVector2DT<int32_t> MAudioPlugin::MEditor::GetEditorCursorPosition() {
+MVector2DT<int32_t> MAudioPluginEditor::GetEditorCursorPosition() {
   Point point;
   return GetCursorPosition(point);
 }
 
-bool MAudioPlugin::MEditor::SendEditorKey(const KeyEvent& key) {
+bool MAudioPluginEditor::SendEditorKey(const KeyEvent& key) {
   MInputEvent event;
   event.type = key.type;
   event.x = key.x;
@@ -129,6 +129,6 @@ bool MAudioPlugin::MEditor::SendEditorKey(const KeyEvent& key) {
   return SendEvent(event);
 }
 
-MAudioPlugin::MEditor* GetPluginEditor(const MAudioPlugin& plugin) noexcept {
-  return dynamic_cast<MAudioPlugin::MEditor*>(plugin.GetEditor());
+MAudioPluginEditor* GetPluginEditor(const MAudioPlugin& plugin) noexcept {
+  return dynamic_cast<MAudioPluginEditor*>(plugin.GetEditor());
 }

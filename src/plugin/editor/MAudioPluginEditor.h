@@ -13,7 +13,7 @@
 #include "plugin/MPluginEditorView.h"
 #include "plugin/MPluginEditorWindow.h"
 
-class MAudioPlugin::MEditor : public MControl, public MPluginEditorView, public MPluginEditorWindow {
+class MAudioPluginEditor : public MControl, public MPluginEditorView, public MPluginEditorWindow {
  public:
   static constexpr int32_t kTimerPeriodMs = 50;
 
@@ -24,15 +24,15 @@ class MAudioPlugin::MEditor : public MControl, public MPluginEditorView, public 
   // host's window.
   class SizeHold {
    public:
-    SizeHold(MEditor& editor, bool report) noexcept;
+    SizeHold(MAudioPluginEditor& editor, bool report) noexcept;
     // The size the host knows of when it is not the editor's current one.
-    SizeHold(MEditor& editor, bool report, Point hostSize) noexcept;
+    SizeHold(MAudioPluginEditor& editor, bool report, Point hostSize) noexcept;
     ~SizeHold();
     SizeHold(const SizeHold&) = delete;
     SizeHold& operator=(const SizeHold&) = delete;
 
    private:
-    MEditor& editor_;
+    MAudioPluginEditor& editor_;
     bool report_;
     bool outermost_;
     Point start_;
@@ -40,8 +40,8 @@ class MAudioPlugin::MEditor : public MControl, public MPluginEditorView, public 
 
   // parent: null for the editor itself; id: the control id (the module's
   // name).
-  MEditor(MControl* parent, const MString& id, MAudioPlugin* plugin);
-  ~MEditor() override;
+  MAudioPluginEditor(MControl* parent, const MString& id, MAudioPlugin* plugin);
+  ~MAudioPluginEditor() override;
 
   // The control's style refresh, then, once the window is shown, the
   // editor's timer, asked for under the window's lock.
@@ -81,4 +81,4 @@ class MAudioPlugin::MEditor : public MControl, public MPluginEditorView, public 
 };
 
 // The plug-in's editor as the control it is; null while there is none.
-MAudioPlugin::MEditor* GetPluginEditor(const MAudioPlugin& plugin) noexcept;
+MAudioPluginEditor* GetPluginEditor(const MAudioPlugin& plugin) noexcept;

@@ -7,7 +7,7 @@
 
 #include "adapter/editor/AdapterEditorFixture.h"
 #include "adapter/editor/MAdapterEditorContentsHalf.h"
-#include "adapter/editor/PluginParametersExt.h"
+#include "adapter/editor/MPluginParametersExt.h"
 #include "controls/buttons/MCaptionButton.h"
 #include "plugin/MAudioPluginAutomationAdapter.h"
 #include "plugin/editor/MAudioPluginEditor.h"

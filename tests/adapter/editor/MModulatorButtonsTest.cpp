@@ -8,7 +8,7 @@
 #include "adapter/editor/AdapterEditorFixture.h"
 #include "adapter/editor/MModulatorButtons.h"
 #include "adapter/editor/MModulatorLearnMenu.h"
-#include "adapter/editor/PluginParametersExt.h"
+#include "adapter/editor/MPluginParametersExt.h"
 #include "controls/buttons/MButton.h"
 #include "controls/buttons/MCheckBox.h"
 #include "foundation/threads/MEventProcessor.h"

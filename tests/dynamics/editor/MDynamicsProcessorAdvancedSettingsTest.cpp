@@ -7,6 +7,7 @@
 #include "controls/buttons/MCheckBox.h"
 #include "controls/core/ControlFixture.h"
 #include "controls/values/MControlValue.h"
+#include "dsp/equalizer/editor/MEqualizerEditorGraphs.h"
 #include "dsp/equalizer/editor/MEqualizerEditorHalf.h"
 #include "dynamics/MDynamicsProcessorSideChain.h"
 #include "dynamics/editor/MDynamicsProcessorAdvancedSettings.h"

@@ -23,7 +23,7 @@
 #include "multiband/MAudioEffectPluginToAudioPluginMultiBandAdapter.h"
 #include "multiband/editor/MMultiBandBandEditorHalf.h"
 #include "multiband/editor/MMultiBandEditorContentsHalf.h"
-#include "multiband/editor/PluginParametersExtMB.h"
+#include "multiband/editor/MPluginParametersExtMB.h"
 #include "plugin/MAudioPluginAdapter.h"
 #include "plugin/editor/MAudioPluginEditor.h"
 #include "plugin/editor/MPluginEditorHalf.h"

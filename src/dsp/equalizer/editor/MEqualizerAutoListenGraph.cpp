@@ -12,7 +12,7 @@ double Clamp01(double v) noexcept { return v > 0.0 ? (v < 1.0 ? v : 1.0) : 0.0; 
 
 }  // namespace
 
-void MEqualizerBase::MAutoListenGraph::Draw(MGraphEditorInterface& editor, MDrawer&) {
+void MEqualizerAutoListenGraph::Draw(MGraphEditorInterface& editor, MDrawer&) {
   if (!equalizer->IsListening()) return;
   const double hz = equalizer->GetListeningFrequency();
   MString text = FormatFrequency(hz);
@@ -21,7 +21,7 @@ void MEqualizerBase::MAutoListenGraph::Draw(MGraphEditorInterface& editor, MDraw
   editor.SetInfoText(text, MColor());
 }
 
-int32_t MEqualizerBase::MAutoListenGraph::ProcessInput(MGraphEditorInterface& editor, const MInputEvent& event) {
+int32_t MEqualizerAutoListenGraph::ProcessInput(MGraphEditorInterface& editor, const MInputEvent& event) {
   const MVector2DT<int32_t> origin = editor.GetPositionInWindow();
   const MVector2DT<int32_t> at{event.x - origin.x, event.y - origin.y};
   switch (event.type) {
@@ -45,7 +45,7 @@ int32_t MEqualizerBase::MAutoListenGraph::ProcessInput(MGraphEditorInterface& ed
   }
 }
 
-void MEqualizerBase::MAutoListenGraph::ListenAt(MGraphEditorInterface& editor, MVector2DT<int32_t> position) {
+void MEqualizerAutoListenGraph::ListenAt(MGraphEditorInterface& editor, MVector2DT<int32_t> position) {
   const MRect rect = editor.GetGraphRect();
   const MGraphEditorInterface::VisibleFractions view = editor.GetVisibleFractions();
   const double nx =

@@ -14,11 +14,11 @@
 
 #include <cstdint>
 
-class MEqualizerBase::MAutoListenGraph : public MGraph {
+class MEqualizerAutoListenGraph : public MGraph {
  public:
   static constexpr uint32_t kShiftHeld = 64;
 
-  explicit MAutoListenGraph(MEqualizerBase& owner) noexcept : equalizer(&owner) {}
+  explicit MEqualizerAutoListenGraph(MEqualizerBase& owner) noexcept : equalizer(&owner) {}
 
   // Nothing but the hint text while listening.
   void Draw(MGraphEditorInterface& editor, MDrawer& drawer) override;

@@ -7,18 +7,16 @@ namespace {
 
 class BandGraphHalf final : public MEqualizerBase::BandGraphHalf {
  public:
-  MEqualizerBase::BandGraphType* CreateBandGraph(MEqualizerBase& equalizer) override {
-    return new MEqualizerBase::BandGraphType(equalizer);
+  MEqualizerBandGraph* CreateBandGraph(MEqualizerBase& equalizer) override {
+    return new MEqualizerBandGraph(equalizer);
   }
-  void DestroyBandGraph(MEqualizerBase::BandGraphType* graph) noexcept override { delete graph; }
-  void SetPointLock(MEqualizerBase::BandGraphType& graph, MSynchronizer* lock) noexcept override {
-    graph.pointLock = lock;
-  }
+  void DestroyBandGraph(MEqualizerBandGraph* graph) noexcept override { delete graph; }
+  void SetPointLock(MEqualizerBandGraph& graph, MSynchronizer* lock) noexcept override { graph.pointLock = lock; }
 };
 
 }  // namespace
 
-MEqualizerBase::BandGraphType::BandGraphType(MEqualizerBase& owner) : equalizer(owner), handlers_(owner) {
+MEqualizerBandGraph::MEqualizerBandGraph(MEqualizerBase& owner) : equalizer(owner), handlers_(owner) {
   points = &owner.GetBands();
   range[0] = MEqualizerBase::kMinX;
   range[1] = MEqualizerBase::kMaxX;
@@ -31,7 +29,7 @@ MEqualizerBase::BandGraphType::BandGraphType(MEqualizerBase& owner) : equalizer(
   LoadPointImages();
 }
 
-void MEqualizerBase::BandGraphType::GetHelp(MXMLItem& help) {
+void MEqualizerBandGraph::GetHelp(MXMLItem& help) {
   MPullPointGraph::GetHelp(help);
   (new MXMLItem(&help, MString("controlitem")))->value =
       TranslateText(MString("<control>Right mouse button</control> can be used to change filter type of a band."));

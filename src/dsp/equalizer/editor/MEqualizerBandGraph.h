@@ -13,10 +13,10 @@
 #include "dsp/equalizer/editor/MPullPointGraph.h"
 #include "foundation/threads/MEvent.h"
 
-class MEqualizerBase::BandGraphType : public MPullPointGraph<MPullPointList<MEqualizerBase::BandPoint>> {
+class MEqualizerBandGraph : public MPullPointGraph<MPullPointList<MEqualizerBase::BandPoint>> {
  public:
   // Over the equalizer's bands; loads the point images once per process.
-  explicit BandGraphType(MEqualizerBase& equalizer);
+  explicit MEqualizerBandGraph(MEqualizerBase& equalizer);
 
   // The graph's help and the right button's.
   void GetHelp(MXMLItem& help) override;

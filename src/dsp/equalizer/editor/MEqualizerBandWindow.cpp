@@ -6,7 +6,7 @@
 #include "controls/content/MControlContent.h"
 #include "controls/values/MSwitcher.h"
 #include "controls/values/MValueButton.h"
-#include "dsp/equalizer/editor/MEqualizerEditorHalf.h"
+#include "dsp/equalizer/editor/MEqualizerEditorGraphs.h"
 #include "foundation/MException.h"
 #include "foundation/MStringFormatter.h"
 #include "foundation/MTranslationTable.h"
@@ -271,7 +271,7 @@ void MEqualizerBandWindow::Recompute() {
     auto lock = equalizer->LockBands();
     equalizer->Recalculate();
   }
-  if (MEqualizerBase::EditorGraphsType* graphs = equalizer->GetEditorGraphs()) graphs->Repaint();
+  if (MEqualizerEditorGraphs* graphs = equalizer->GetEditorGraphs()) graphs->Repaint();
   equalizer->RefreshBands();
 }
 

@@ -4,9 +4,9 @@
 #include "controls/core/MControl.h"
 #include "dsp/equalizer/editor/MEqualizerBandGraph.h"
 #include "dsp/equalizer/editor/MEqualizerBandWindow.h"
+#include "dsp/equalizer/editor/MEqualizerEditorGraphs.h"
 #include "editors/graph/MGraphEditor.h"
 #include "foundation/MException.h"
-#include "foundation/MStringFormatter.h"
 #include "foundation/MTranslationTable.h"
 #include "foundation/threads/MERWLock.h"
 #include "foundation/threads/MSynchronizationObject.h"
@@ -24,20 +24,6 @@ namespace {
 
 constexpr int32_t kTypeButtonCount = MEqualizerBase::kLastBandType + 1;
 
-MString& FormatFrequencyValue(MString& result, MGraphEditor&, double value) {
-  return result = FormatLogFrequency(value);
-}
-
-MString& FormatGainValue(MString& result, MGraphEditor&, double value) {
-  return result = MStringFormatter::Create(MString("{+0.2} dB")).AddArgument(value).GetResult();
-}
-
-bool HasGraph(const MGraphEditor& editor, const MGraph* graph) {
-  for (MGraph* g : editor.GetGraphs())
-    if (g == graph) return true;
-  return false;
-}
-
 // The band's argument k of an edit event, or -1 when it is not there.
 int64_t Argument(MAttachedDataTable<16>& arguments, uint32_t k) {
   MTaggedValue* value = arguments.Get(k);
@@ -46,15 +32,13 @@ int64_t Argument(MAttachedDataTable<16>& arguments, uint32_t k) {
 
 class EditorHalf final : public MEqualizerBase::EditorHalf {
  public:
-  MEqualizerBase::EditorGraphsType* CreateEditorGraphs(MEqualizerBase& equalizer) override {
-    return new MEqualizerBase::EditorGraphsType(equalizer);
+  MEqualizerEditorGraphs* CreateEditorGraphs(MEqualizerBase& equalizer) override {
+    return new MEqualizerEditorGraphs(equalizer);
   }
-  void DestroyEditorGraphs(MEqualizerBase::EditorGraphsType* graphs) noexcept override { delete graphs; }
-  void SetUpGraphEditor(MEqualizerBase::EditorGraphsType& graphs, MGraphEditor& editor) override {
-    graphs.SetUp(editor);
-  }
+  void DestroyEditorGraphs(MEqualizerEditorGraphs* graphs) noexcept override { delete graphs; }
+  void SetUpGraphEditor(MEqualizerEditorGraphs& graphs, MGraphEditor& editor) override { graphs.SetUp(editor); }
   void BuildBandInfoText(MEqualizerBase& equalizer, MEqualizerBase::BandWindowControls& window) override;
-  void OnBandEdited(MEqualizerBase& equalizer, MEqualizerBase::EditorGraphsType* graphs,
+  void OnBandEdited(MEqualizerBase& equalizer, MEqualizerEditorGraphs* graphs,
                     MAttachedDataTable<16>& arguments) override;
   void CloseBandWindow(MControl& window) override;
 };
@@ -95,7 +79,7 @@ void EditorHalf::BuildBandInfoText(MEqualizerBase& equalizer, MEqualizerBase::Ba
   if (window.q != nullptr) window.q->SetEnabled(MEqualizerBase::TypeHasWidth(type));
 }
 
-void EditorHalf::OnBandEdited(MEqualizerBase& equalizer, MEqualizerBase::EditorGraphsType* graphs,
+void EditorHalf::OnBandEdited(MEqualizerBase& equalizer, MEqualizerEditorGraphs* graphs,
                               MAttachedDataTable<16>& arguments) {
   const int64_t band = Argument(arguments, 0);
   if (band >= 0 && band < MEqualizerBase::kBandCount) {
@@ -116,77 +100,6 @@ void EditorHalf::CloseBandWindow(MControl& window) {
 }
 
 }  // namespace
-
-MEqualizerBase::EditorGraphsType::EditorGraphsType(MEqualizerBase& owner)
-    : equalizer(owner), autoListen(owner), shape(owner), secondShape(owner), areas(&owner.GetAreas()) {}
-
-MEqualizerBase::EditorGraphsType::~EditorGraphsType() {
-  DestroyEqualizerBandWindows(equalizer);
-  if (equalizer.GetEditorLink() == this) equalizer.SetEditorLink(nullptr);
-}
-
-void MEqualizerBase::EditorGraphsType::SetUp(MGraphEditor& target) {
-  MPullPointGraph<MPullPointList<BandPoint>>::LoadPointImages();
-  BandGraphType* bandGraph = equalizer.GetBandGraph();
-  editor = &target;
-  equalizer.SetEditorLink(this);
-
-  // Input goes first to last, so the band points see a press before the
-  // listening layer; each layer is drawn last to first, so the points lie
-  // on the shape and the shape on the areas.
-  if (!HasGraph(target, &shape)) {
-    if (bandGraph != nullptr) {
-      bandGraph->SetFlags(MGraph::kTopLayer, true);
-      target.AddGraph(bandGraph, true);
-    }
-    target.AddGraph(&autoListen, true);
-    shape.SetFlags(MGraph::kTopLayer | MGraph::kVisible, true);
-    shape.colorNumber = 1;
-    shape.ownColor.alpha = 0;
-    target.AddGraph(&shape, true);
-    secondShape.SetFlags(MGraph::kTopLayer, true);
-    secondShape.SetFlags(MGraph::kVisible, false);
-    target.AddGraph(&secondShape, true);
-    areas.SetFlags(MGraph::kTopLayer, true);
-    target.AddGraph(&areas, true);
-  }
-
-  {
-    MSynchronizationGuard guard(target.GetWindowLock(), MERWLock::kExclusive);
-    target.minX = MEqualizerBase::kMinX;
-    target.maxX = MEqualizerBase::kMaxX;
-    target.minY = MEqualizerBase::kMinGain;
-    target.maxY = MEqualizerBase::kMaxGain;
-    target.xFormatter = &FormatFrequencyValue;
-    target.yFormatter = &FormatGainValue;
-  }
-  target.SetHelp(
-      TranslateText(MString("<name>Equalizer shape graph</name> defines the frequency response. You can use it to "
-                            "edit each eq band or you can use the separate editors underneath. Double-click on a "
-                            "band point to enable or disable it. Click using the right mouse button on a band "
-                            "point to edit additional settings.")));
-  for (MGraph* graph : target.GetGraphs()) graph->UpdateTransform(target);
-  target.Update();
-}
-
-void MEqualizerBase::EditorGraphsType::Repaint() {
-  if (editor != nullptr) editor->Invalidate();
-}
-
-void MEqualizerBase::EditorGraphsType::RefreshBand(int32_t band) {
-  Repaint();
-  if (BandWindowHost* host = BandWindowHost::Installed()) host->RefreshBandWindow(equalizer, band);
-}
-
-void MEqualizerBase::EditorGraphsType::RefreshAllBands() {
-  Repaint();
-  if (BandWindowHost* host = BandWindowHost::Installed())
-    for (int32_t band = 0; band < kBandCount; ++band) host->RefreshBandWindow(equalizer, band);
-}
-
-void MEqualizerBase::EditorGraphsType::OpenBandWindow(int32_t band) {
-  if (BandWindowHost* host = BandWindowHost::Installed()) host->OpenBandWindow(equalizer, band);
-}
 
 MBitmap* EqualizerBandTypeImages() noexcept {
   static MBitmap images[kTypeButtonCount];

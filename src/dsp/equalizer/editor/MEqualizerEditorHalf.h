@@ -1,7 +1,6 @@
 #pragma once
-// The equalizer's editor half: the graph set of one equalizer's graph editor
-// (band points, auto-listen, two shape graphs, frequency areas), which is
-// also the equalizer's EditorLink, and the commands of the band settings
+// The equalizer's editor half: the graph sets of the equalizer's graph
+// editors (MEqualizerEditorGraphs) and the commands of the band settings
 // window (type captions, the edit handler, the close command). The
 // equalizer reaches it through MEqualizerBase::EditorHalf, which
 // InstallEqualizerEditor puts in place.
@@ -9,39 +8,7 @@
 // Threads: GUI thread.
 
 #include "dsp/equalizer/MEqualizerBase.h"
-#include "dsp/equalizer/editor/MEqualizerAutoListenGraph.h"
-#include "dsp/equalizer/editor/MEqualizerShapeGraph.h"
 #include "graphics/MBitmap.h"
-#include "shapes/editor/MAreasGraphT.h"
-#include "values/MUnitValues.h"
-
-class MEqualizerBase::EditorGraphsType final : public MEqualizerBase::EditorLink {
- public:
-  explicit EditorGraphsType(MEqualizerBase& owner);
-  ~EditorGraphsType();
-
-  // Adds the five graphs to the editor (once per editor) and sets its
-  // range, texts and help; the editor becomes the one repainted.
-  void SetUp(MGraphEditor& target);
-
-  // --- EditorLink ----------------------------------------------------------------------
-  void RefreshBand(int32_t band) override;
-  void RefreshAllBands() override;
-  void OpenBandWindow(int32_t band) override;
-
-  // Repaints the editor of the last set-up, if any.
-  void Repaint();
-
-  MEqualizerBase& equalizer;
-  MAutoListenGraph autoListen;
-  MEqualizerShapeGraph shape;
-  // Added hidden; nothing shows it yet.
-  MEqualizerShapeGraph secondShape;
-  MAreasGraphT<MValueFrequencyLog> areas;
-  // Not owned: the editor of the last set-up, which lives as long as the
-  // equalizer's editor window.
-  MGraphEditor* editor = nullptr;
-};
 
 // The nine band-type images "eq" + short name of the module's resource
 // pack, read once per process; images that cannot be read stay empty.

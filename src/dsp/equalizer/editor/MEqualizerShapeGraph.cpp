@@ -35,13 +35,13 @@ double CascadeMagnitude(const MFilterCascade<N>& set, const MComplex& z1, const 
 
 }  // namespace
 
-void MEqualizerBase::EqShapeGraph::Paint(MGraphEditorInterface&, MDrawer&) {
+void MEqualizerShapeGraphBase::Paint(MGraphEditorInterface&, MDrawer&) {
   if (equalizer == nullptr) return;
   try {
     auto lock = equalizer->LockBands();
-    const Sections& s = equalizer->GetSections();
+    const MEqualizerBase::Sections& s = equalizer->GetSections();
     sampleRate = equalizer->GetSampleRate();
-    sectionCount = std::clamp<int32_t>(s.count, 0, kBandSectionCapacity);
+    sectionCount = std::clamp<int32_t>(s.count, 0, MEqualizerBase::kBandSectionCapacity);
     std::copy(s.bands, s.bands + sectionCount, snapshot.bands);
     highCutActive = s.highPassActive;
     lowCutActive = s.lowPassActive;
@@ -53,7 +53,7 @@ void MEqualizerBase::EqShapeGraph::Paint(MGraphEditorInterface&, MDrawer&) {
   }
 }
 
-double MEqualizerBase::EqShapeGraph::EvaluateResponse(double x) const {
+double MEqualizerShapeGraphBase::EvaluateResponse(double x) const {
   const double f = std::pow(10.0, x);
   double m = 1.0;
   if ((sectionCount > 0 || anyCutActive) && sampleRate > 0.0) {
@@ -131,4 +131,4 @@ void MFunctionGraphT<G>::Draw(MGraphEditorInterface& editor, MDrawer& drawer) {
   }
 }
 
-template class MFunctionGraphT<MEqualizerBase::EqShapeGraph>;
+template class MFunctionGraphT<MEqualizerShapeGraphBase>;

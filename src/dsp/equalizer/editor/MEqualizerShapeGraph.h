@@ -3,9 +3,10 @@
 // the magnitude of all band sections and both cut cascades together, drawn
 // as a line over an area filled from a baseline.
 //
-// EqShapeGraph keeps a snapshot of the equalizer's sections, taken under the
-// band lock at the start of every paint; the columns are then evaluated on
-// the copy, so a recalculation never waits for a whole paint.
+// MEqualizerShapeGraphBase keeps a snapshot of the equalizer's sections,
+// taken under the band lock at the start of every paint; the columns are
+// then evaluated on the copy, so a recalculation never waits for a whole
+// paint.
 // MFunctionGraphT<G> adds the transform over 20 Hz to 20 kHz by the
 // equalizer's display range (24 dB without one) and the drawing.
 //
@@ -17,7 +18,7 @@
 #include <cstdint>
 #include <vector>
 
-class MEqualizerBase::EqShapeGraph : public MGraph {
+class MEqualizerShapeGraphBase : public MGraph {
  public:
   // The range a graph starts with (MGraphWithRanges asks for one); the
   // transform uses the run-time range of MFunctionGraphT.
@@ -38,7 +39,7 @@ class MEqualizerBase::EqShapeGraph : public MGraph {
   MEqualizerBase* equalizer = nullptr;  // not owned
   double sampleRate = 0.0;
   // Only the first sectionCount bands and the active cuts are copied.
-  Sections snapshot;
+  MEqualizerBase::Sections snapshot;
   int32_t sectionCount = 0;
   bool highCutActive = false;  // the high-pass cascade
   bool lowCutActive = false;   // the low-pass cascade
@@ -70,5 +71,5 @@ class MFunctionGraphT : public MGraphWithRanges<G> {
   std::vector<double> columns_;  // the values of one paint
 };
 
-extern template class MFunctionGraphT<MEqualizerBase::EqShapeGraph>;
-using MEqualizerShapeGraph = MFunctionGraphT<MEqualizerBase::EqShapeGraph>;
+extern template class MFunctionGraphT<MEqualizerShapeGraphBase>;
+using MEqualizerShapeGraph = MFunctionGraphT<MEqualizerShapeGraphBase>;

@@ -11,7 +11,7 @@
 #include "foundation/MTranslationTable.h"
 #include "foundation/threads/MLock.h"
 #include "graphics/MTextLayout.h"
-#include "host/shell/editor/ABCDEditor.h"
+#include "host/shell/editor/MQuorvaneABCDEditor.h"
 #include "multiband/editor/MMultiBandEditorContentsHalf.h"
 #include "plugin/MPluginWindowSystem.h"
 #include "plugin/editor/MAudioPluginEditor.h"

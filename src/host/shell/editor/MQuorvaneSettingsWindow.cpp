@@ -27,7 +27,7 @@
 
 namespace {
 
-using Window = MQuorvaneAudioEffectPlugin::SettingsWindow;
+using Window = MQuorvaneSettingsWindow;
 using SurroundWindow = Window::SurroundSettingsWindow;
 
 constexpr uint32_t kExclusive = MERWLock::kExclusive;
@@ -81,7 +81,8 @@ bool StateOf(MOnNotifyParams& params, uint8_t fallback) {
 
 // --- construction ----------------------------------------------------------------------------
 
-Window::SettingsWindow(MQuorvaneAudioEffectPlugin& plugin_) : MWindow(nullptr, MString("Settings")), plugin(plugin_) {
+Window::MQuorvaneSettingsWindow(MQuorvaneAudioEffectPlugin& plugin_)
+    : MWindow(nullptr, MString("Settings")), plugin(plugin_) {
   InitAsWindow(nullptr, T("Settings"), true, {0, 0}, {1, 1});
   {
     MSynchronizationGuard guard(GetWindowLock(), kExclusive);
@@ -99,13 +100,13 @@ Window::SettingsWindow(MQuorvaneAudioEffectPlugin& plugin_) : MWindow(nullptr, M
   BuildModulatorPage();
 }
 
-Window::~SettingsWindow() {
+Window::~MQuorvaneSettingsWindow() {
   // The boxes go first: they point at the groups and the state bytes.
   DeleteChildren(0);
 }
 
 MCheckBox* Window::AddBox(MPanel& page, const char* id, const char* title, const char* description, uint8_t& state,
-                          void (SettingsWindow::*handler)(MOnNotifyParams&)) {
+                          void (Window::*handler)(MOnNotifyParams&)) {
   auto* box = new MCheckBox(&page, MString(id), Markup(BoxText(T(title), T(description))), MValueLink<uint8_t>(&state));
   box->changed.AddHandler(this, handler);
   AddRow(page, *box);
@@ -120,10 +121,10 @@ void Window::BuildGeneralPage() {
   states_.onlineExchange = Flag(!plugin.pluginPresets.GetExchangeAddress().IsEmpty());
   onlineExchange = AddBox(page, "enableonlinepresetexchange", "Enable online preset exchange",
                           "This feature shares your presets and receives presets from other users.",
-                          states_.onlineExchange, &SettingsWindow::OnOnlinePresetExchangeChange);
+                          states_.onlineExchange, &Window::OnOnlinePresetExchangeChange);
   exchangeNow = new MButton(&page, MString("onlinepresetexchangenow"),
                             MContentRef::FromText(T("Exchange now!"), kSingleLineCentred));
-  exchangeNow->onClick.AddHandler(this, &SettingsWindow::OnExchangePresetsNow);
+  exchangeNow->onClick.AddHandler(this, &Window::OnExchangePresetsNow);
   // At its own width: sharing the row with the box would make the row twice
   // the box, and the window, whose two columns are as wide as the widest,
   // wider than a screen.
@@ -136,48 +137,48 @@ void Window::BuildGeneralPage() {
   states_.showConfirmations = Flag(plugin.GetConfirmationEnabled());
   showConfirmations = AddBox(page, "showconfirmations", "Show confirmations for destructive actions",
                              "Should a confirmation window be shown when reseting settings etc.?",
-                             states_.showConfirmations, &SettingsWindow::OnShowConfirmationsChange);
+                             states_.showConfirmations, &Window::OnShowConfirmationsChange);
   states_.highQualityUpsampling = Flag(plugin.highQualityUpsampling);
   highQualityUpsampling = AddBox(page, "hqupsampling", "High-quality upsampling",
                                  "Provides maximum quality when upsampling, but requires more CPU and induces latency.",
-                                 states_.highQualityUpsampling, &SettingsWindow::OnHighQualityUpsamplingChange);
+                                 states_.highQualityUpsampling, &Window::OnHighQualityUpsamplingChange);
   states_.sinc = Flag(ramp.sinc.Load() != 0);
   sinc = AddBox(page, "hqupsampling", "High-quality sinc interpolation",
                 "Provides maximum audio quality, but requires more CPU and induces a little latency.", states_.sinc,
-                &SettingsWindow::OnSincChange);
+                &Window::OnSincChange);
   states_.synchronizePhase = Flag(ramp.synchronizePhase.Load() != 0);
   synchronizePhase = AddBox(page, "syncphase", "Synchronize phase",
                             "Makes all bands synchronized with each other. Assumes the same speed in all of them.",
-                            states_.synchronizePhase, &SettingsWindow::OnSynchronizePhaseChange);
+                            states_.synchronizePhase, &Window::OnSynchronizePhaseChange);
   states_.dryWetAffectsInputGain = Flag(bands.dryWetAffectsInputGain != 0);
   dryWetAffectsInputGain = AddBox(page, "DryWetAffectsInputGain", "Dry/wet affects band gains",
                                   "When enabled, input gain of all bands is affected by the dry/wet setting.",
-                                  states_.dryWetAffectsInputGain, &SettingsWindow::OnDryWetAffectsInputGainChange);
+                                  states_.dryWetAffectsInputGain, &Window::OnDryWetAffectsInputGainChange);
   states_.dryWetAffectsInputPan = Flag(bands.dryWetAffectsInputPan != 0);
   dryWetAffectsInputPan = AddBox(page, "DryWetAffectsInputPan", "Dry/wet affects band panorama",
                                  "When enabled, input panorama of all bands is affected by the dry/wet setting.",
-                                 states_.dryWetAffectsInputPan, &SettingsWindow::OnDryWetAffectsInputPanChange);
+                                 states_.dryWetAffectsInputPan, &Window::OnDryWetAffectsInputPanChange);
   states_.automationCompatibilityMode = Flag(plugin.automationCompatibilityMode);
   automationCompatibilityMode =
       AddBox(page, "automationcompatibilitymode", "Automation compatibility mode",
              "Fixes host automation assignments. Note that it is a system global setting.",
-             states_.automationCompatibilityMode, &SettingsWindow::OnAutomationCompatibilityModeChange);
+             states_.automationCompatibilityMode, &Window::OnAutomationCompatibilityModeChange);
   states_.tabletMode = Flag(GetTabletMode() != 0);
   tabletMode = AddBox(page, "TabletMode", "Tablet mode",
                       "Enables better support for tablets at the expense of worse support for mouse.",
-                      states_.tabletMode, &SettingsWindow::OnTabletModeChange);
+                      states_.tabletMode, &Window::OnTabletModeChange);
   states_.surroundActivated = Flag(plugin.GetSurroundEnabled());
   surroundActivated =
       AddBox(page, "SurroundActivated", "Activate surround",
              "You may disable surround for some older hosts, which do not support surround compliant plugins.",
-             states_.surroundActivated, &SettingsWindow::OnSurroundActivatedChange);
+             states_.surroundActivated, &Window::OnSurroundActivatedChange);
 
   MXMLItem configuration{MString("Configuration")};
   plugin.LoadGlobalConfiguration(configuration);
   defaultBandCount = MMultiBandBands::ReadDefaultBandCount(configuration);
   auto* count = new MValueNumber<int, int, 1, 0>(MValueLink<int>(&defaultBandCount), 1, MMultiBandBands::kMaxBands);
   defaultBands = new MTracker(&page, MString("DefaultBands"), count, true);
-  defaultBands->changed.AddHandler(this, &SettingsWindow::OnDefaultBandCountChange);
+  defaultBands->changed.AddHandler(this, &Window::OnDefaultBandCountChange);
   {
     MSynchronizationGuard guard(GetWindowLock(), kExclusive);
     new MLayoutGrid(&page, 2, 0);
@@ -196,7 +197,7 @@ void Window::BuildCrossoverPage() {
 
   const auto addKind = [&](int32_t kind, const char* id, const char* title, const char* description) {
     crossoverBoxes[kind] =
-        AddBox(page, id, title, description, states_.crossover[kind], &SettingsWindow::OnCrossoverTypeChange);
+        AddBox(page, id, title, description, states_.crossover[kind], &Window::OnCrossoverTypeChange);
     crossoverGroup.Add(crossoverBoxes[kind]);
   };
   addKind(0, "analogcrossover", "Analog crossover", "Minimum phase, fast, provides natural results.");
@@ -206,7 +207,7 @@ void Window::BuildCrossoverPage() {
   crossoverSlope = bands.crossoverMode.Load();
   crossoverMode = new MSelector(&page, MString("CrossoverMode"),
                                 new MValueEnum<MCrossoverGeneralizedType>(MValueLink<int>(&crossoverSlope)), true);
-  crossoverMode->changed.AddHandler(this, &SettingsWindow::OnCrossoverModeChange);
+  crossoverMode->changed.AddHandler(this, &Window::OnCrossoverModeChange);
   AppendToRow(page, *row, *crossoverMode);
 
   addKind(1, "lpcrossover", "Linear-phase crossover", "Slow, steep, induces latency.");
@@ -222,7 +223,7 @@ void Window::BuildChannelPage() {
     auto* box = new MCheckBox(&page, MString(), Markup(ChannelModeItemText(mode)),
                               MValueLink<uint8_t>(&states_.channelModes[mode]));
     box->attachedData.Set(kModeKey, MTaggedValue::FromValue(mode));
-    box->changed.AddHandler(this, &SettingsWindow::OnChannelModeCheck);
+    box->changed.AddHandler(this, &Window::OnChannelModeCheck);
     AddRow(page, *box);
     channelModeGroup.Add(box);
     channelModeBoxes[mode] = box;
@@ -230,7 +231,7 @@ void Window::BuildChannelPage() {
   if (surround) {
     surroundSettings = new MButton(&page, MString("SurroundSettings"),
                                    MContentRef::FromText(T("Surround settings"), kSingleLineCentred));
-    surroundSettings->onClick.AddHandler(this, &SettingsWindow::OnSurroundSettings);
+    surroundSettings->onClick.AddHandler(this, &Window::OnSurroundSettings);
     AddRow(page, *surroundSettings);
   } else if (MCheckBox* last = channelModeBoxes[kSurroundChannelMode]) {
     last->SetEnabled(false);
@@ -243,8 +244,8 @@ void Window::BuildModulatorPage() {
   for (int32_t level = 0; level < kProtectionLevels; ++level) {
     const MModulationProtectionChoice& choice = kModulationProtectionChoices[level];
     states_.protection[level] = Flag(level == selected);
-    protectionBoxes[level] = AddBox(page, "", choice.name, choice.description, states_.protection[level],
-                                    &SettingsWindow::OnProtectionLevelCheck);
+    protectionBoxes[level] =
+        AddBox(page, "", choice.name, choice.description, states_.protection[level], &Window::OnProtectionLevelCheck);
     protectionGroup.Add(protectionBoxes[level]);
   }
 }

@@ -30,7 +30,7 @@ class MButton;
 class MSelector;
 class MTracker;
 
-class MQuorvaneAudioEffectPlugin::SettingsWindow : public MWindow {
+class MQuorvaneSettingsWindow : public MWindow {
  public:
   class SurroundSettingsWindow;
 
@@ -41,8 +41,8 @@ class MQuorvaneAudioEffectPlugin::SettingsWindow : public MWindow {
   static constexpr int32_t kSpacerWidth = 32;
 
   // Builds the pages from the plug-in's state; not shown yet.
-  explicit SettingsWindow(MQuorvaneAudioEffectPlugin& plugin);
-  ~SettingsWindow() override;
+  explicit MQuorvaneSettingsWindow(MQuorvaneAudioEffectPlugin& plugin);
+  ~MQuorvaneSettingsWindow() override;
 
   // --- handlers, each after its control changed ---------------------------------------
   void OnOnlinePresetExchangeChange(MOnNotifyParams& params);
@@ -123,7 +123,7 @@ class MQuorvaneAudioEffectPlugin::SettingsWindow : public MWindow {
   void BuildModulatorPage();
   // A box with the bold title over the description in a row of its own.
   MCheckBox* AddBox(MPanel& page, const char* id, const char* title, const char* description, uint8_t& state,
-                    void (SettingsWindow::*handler)(MOnNotifyParams&));
+                    void (MQuorvaneSettingsWindow::*handler)(MOnNotifyParams&));
   // The configuration (global or the plug-in's) with `key` set to `value`,
   // written at once; false when that failed, which is shown.
   bool WriteConfiguration(bool global, const char* key, const MString& value);
@@ -133,7 +133,7 @@ class MQuorvaneAudioEffectPlugin::SettingsWindow : public MWindow {
   States states_;
 };
 
-class MQuorvaneAudioEffectPlugin::SettingsWindow::SurroundSettingsWindow : public MWindow {
+class MQuorvaneSettingsWindow::SurroundSettingsWindow : public MWindow {
  public:
   static constexpr int32_t kChannels = 8;
   static constexpr int32_t kLayouts = 3;

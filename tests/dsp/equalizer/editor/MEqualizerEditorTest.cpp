@@ -6,6 +6,7 @@
 #include "controls/buttons/MButton.h"
 #include "dsp/equalizer/MEqualizerProcessor.h"
 #include "dsp/equalizer/editor/MEqualizerBandGraph.h"
+#include "dsp/equalizer/editor/MEqualizerEditorGraphs.h"
 #include "dsp/equalizer/editor/MEqualizerEditorHalf.h"
 #include "editors/graph/GraphEditorFixture.h"
 #include "graphics/MBitmap.h"
@@ -27,7 +28,7 @@ using namespace vellisant::test;
 namespace {
 
 using Band = MEqualizerBase::BandPoint;
-using Graphs = MEqualizerBase::EditorGraphsType;
+using Graphs = MEqualizerEditorGraphs;
 
 constexpr uint32_t kShift = 64;
 constexpr double kMinX = 1.3010299956639813;

@@ -14,7 +14,7 @@
 #include "dialogs/DialogFixture.h"
 #include "dialogs/MMessageDialogWindow.h"
 #include "host/shell/MQuorvaneAudioEffectPlugin.h"
-#include "host/shell/editor/ABCDEditor.h"
+#include "host/shell/editor/MQuorvaneABCDEditor.h"
 #include "host/shell/editor/MQuorvaneEditorHeaderHalf.h"
 #include "plugin/MAudioPluginAdapter.h"
 #include "plugin/editor/MAudioPluginEditor.h"

@@ -13,7 +13,7 @@
 #include "host/vst2/MAudioPluginVSTAdapter.h"
 #include "host/vst3/MAudioPluginVST3Adapter.h"
 #include "multiband/editor/MMultiBandEditorContentsHalf.h"
-#include "multiband/editor/PluginParametersExtMB.h"
+#include "multiband/editor/MPluginParametersExtMB.h"
 #include "plugin/editor/MAudioPluginEditor.h"
 #include "plugin/editor/MPluginEditorHalf.h"
 #include "presets/MPresetStore.h"

@@ -5,7 +5,7 @@
 // records without one and the window's presets.
 
 #include "adapter/editor/AdapterEditorFixture.h"
-#include "adapter/editor/ControllerEditor.h"
+#include "adapter/editor/MControllerEditor.h"
 #include "adapter/editor/SelectorScript.h"
 #include "controls/buttons/MButton.h"
 #include "controls/buttons/MCheckBox.h"

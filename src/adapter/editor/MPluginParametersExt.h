@@ -8,12 +8,12 @@
 #include "adapter/MAudioEffectPluginToAudioPluginAdapter.h"
 #include "plugin/editor/MPluginParameters.h"
 
-class MAudioEffectPluginToAudioPluginAdapter::PluginParametersExt : public MPluginParameters {
+class MPluginParametersExt : public MPluginParameters {
  public:
-  PluginParametersExt(MControl* parent, const MString& id, MAudioEffectPluginToAudioPluginAdapter& adapter);
+  MPluginParametersExt(MControl* parent, const MString& id, MAudioEffectPluginToAudioPluginAdapter& adapter);
   // A panel with the style's panel background when framed (a band panel).
-  PluginParametersExt(MControl* parent, const MString& id, MAudioEffectPluginToAudioPluginAdapter& adapter, bool framed,
-                      bool scrollable);
+  MPluginParametersExt(MControl* parent, const MString& id, MAudioEffectPluginToAudioPluginAdapter& adapter,
+                       bool framed, bool scrollable);
 
   // The wrapper of parameter `index` sends its current values to the host;
   // an index without a wrapper does nothing.

@@ -1,4 +1,4 @@
-#include "adapter/editor/ControllerEditor.h"
+#include "adapter/editor/MControllerEditor.h"
 
 #include "adapter/MAdapterEditorServices.h"
 #include "adapter/MAdapterXMLHelpers.h"
@@ -25,7 +25,7 @@
 
 namespace {
 
-using Editor = MAudioEffectPluginToAudioPluginAdapter::ControllerEditor;
+using Editor = MControllerEditor;
 
 constexpr uint32_t kExclusive = MERWLock::kExclusive;
 constexpr uint8_t kSingleLineCentred = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre;
@@ -207,7 +207,7 @@ Editor::ParameterTag::~ParameterTag() = default;
 
 // --- construction -------------------------------------------------------------------------------
 
-Editor::ControllerEditor(EffectAdapter& adapter_, int32_t row, bool learn)
+Editor::MControllerEditor(EffectAdapter& adapter_, int32_t row, bool learn)
     : MWindow(nullptr, MString("MIDISettings")), adapter(adapter_) {
   InitAsWindow(nullptr, T("MIDI settings"), true, {0, 0}, {1, 1});
   SetHelp(T(kWindowHelp));
@@ -217,8 +217,8 @@ Editor::ControllerEditor(EffectAdapter& adapter_, int32_t row, bool learn)
     minimalClientSize.x = kMinimalWidth;
     coreFlags.closeWhenDeactivated = false;
   }
-  adapter.controllerReceivedEvent.AddHandler(this, &ControllerEditor::OnControllerLearned);
-  adapter.noteReceivedEvent.AddHandler(this, &ControllerEditor::OnNoteLearned);
+  adapter.controllerReceivedEvent.AddHandler(this, &MControllerEditor::OnControllerLearned);
+  adapter.noteReceivedEvent.AddHandler(this, &MControllerEditor::OnNoteLearned);
 
   presetManager.SetId(adapter.pluginPresets.GetId() + MString("Controllers"));
   presetManager.SetOwner(this);
@@ -251,7 +251,7 @@ Editor::ControllerEditor(EffectAdapter& adapter_, int32_t row, bool learn)
   Refresh();
 }
 
-Editor::~ControllerEditor() {
+Editor::~MControllerEditor() {
   // The controls go first: a repaint meanwhile still finds the names and
   // the records' values they show.
   DeleteChildren(0);
@@ -263,7 +263,7 @@ void Editor::BuildControllers() {
   controllersPanel = MakePanel(this, "Controllers", "Controllers", MCaptionType::Normal, kControllersHelp);
   Stack(*this, *controllersPanel);
   controllersEnable = AddCaptionToggle(*controllersPanel, "Enable", &controllersEnabledShown_, nullptr, true);
-  controllersEnable->onClick.AddHandler(this, &ControllerEditor::OnEnableChanged);
+  controllersEnable->onClick.AddHandler(this, &MControllerEditor::OnEnableChanged);
 
   controllerList = new ControllerList(controllersPanel, MString("Controllers"));
   {
@@ -279,12 +279,12 @@ void Editor::BuildControllers() {
     controllerLearning[i] = false;
     controllerList->AddItem(new MControllerListBoxItem(adapter, i));
   }
-  controllerList->onSelectionChange.AddHandler(this, &ControllerEditor::RefreshAndUpdate<MOnNotifyParams>);
+  controllerList->onSelectionChange.AddHandler(this, &MControllerEditor::RefreshAndUpdate<MOnNotifyParams>);
 
   controllerParameter =
       new MButton(controllersPanel, MString("Parameter"), MContentRef::FromText(MString(), kSingleLineCentred));
   controllerParameter->SetHelp(T(kParameterHelp));
-  controllerParameter->onClick.AddHandler(this, &ControllerEditor::OnChangeControllerParameter);
+  controllerParameter->onClick.AddHandler(this, &MControllerEditor::OnChangeControllerParameter);
   Stack(*controllersPanel, *controllerParameter);
 
   MController& first = adapter.controllers[0];
@@ -321,7 +321,7 @@ void Editor::BuildControllers() {
   controllerInvert = new MCheckBox(values, MString("Invert"), MContentRef::FromText(T("Invert"), kSingleLineCentred),
                                    MValueLink<uint8_t>(&invertShown_));
   controllerInvert->SetHelp(T(kInvertHelp));
-  controllerInvert->changed.AddHandler(this, &ControllerEditor::OnInvertChanged);
+  controllerInvert->changed.AddHandler(this, &MControllerEditor::OnInvertChanged);
   Stack(*values, *controllerInvert);
   for (MControlValue* control :
        {static_cast<MControlValue*>(controllerValue), static_cast<MControlValue*>(controllerMaxValue),
@@ -333,7 +333,7 @@ void Editor::BuildNotes() {
   notesPanel = MakePanel(this, "Notes", "Notes", MCaptionType::Normal, kNotesHelp);
   Stack(*this, *notesPanel);
   notesEnable = AddCaptionToggle(*notesPanel, "Enable", &notesEnabledShown_, nullptr, true);
-  notesEnable->onClick.AddHandler(this, &ControllerEditor::OnEnableChanged);
+  notesEnable->onClick.AddHandler(this, &MControllerEditor::OnEnableChanged);
 
   noteList = new NoteList(notesPanel, MString("NoteControllers"));
   {
@@ -349,11 +349,11 @@ void Editor::BuildNotes() {
     noteLearning[i] = false;
     noteList->AddItem(new MNoteControllerListBoxItem(adapter, i));
   }
-  noteList->onSelectionChange.AddHandler(this, &ControllerEditor::RefreshAndUpdate<MOnNotifyParams>);
+  noteList->onSelectionChange.AddHandler(this, &MControllerEditor::RefreshAndUpdate<MOnNotifyParams>);
 
   noteParameter = new MButton(notesPanel, MString("Parameter"), MContentRef::FromText(MString(), kSingleLineCentred));
   noteParameter->SetHelp(T(kParameterHelp));
-  noteParameter->onClick.AddHandler(this, &ControllerEditor::OnChangeNoteParameter);
+  noteParameter->onClick.AddHandler(this, &MControllerEditor::OnChangeNoteParameter);
   Stack(*notesPanel, *noteParameter);
 
   MNoteController& first = adapter.noteControllers[0];
@@ -393,7 +393,7 @@ void Editor::BuildTrigger() {
   triggerPanel = MakePanel(this, "PresetSwitchTrigger", "Preset switch trigger", MCaptionType::Normal, kTriggerHelp);
   Stack(*this, *triggerPanel);
   triggerEnable = AddCaptionToggle(*triggerPanel, "Enable", &triggerEnabledShown_, nullptr, true);
-  triggerEnable->onClick.AddHandler(this, &ControllerEditor::OnEnableChanged);
+  triggerEnable->onClick.AddHandler(this, &MControllerEditor::OnEnableChanged);
   triggerLearning = false;
   triggerLearn = AddCaptionToggle(*triggerPanel, "Learn", &triggerLearning, kLearnHelp, false);
   NewGrid(*triggerPanel, 2);

@@ -1,4 +1,4 @@
-#include "adapter/editor/MultiParameterEditor.h"
+#include "adapter/editor/MMultiParameterEditor.h"
 
 #include "adapter/MAdapterEditorServices.h"
 #include "adapter/editor/MTargetValueText.h"
@@ -42,7 +42,7 @@ constexpr uint8_t kTextFlags = MTextLayout::kSingleLine | MTextLayout::kVertical
 
 namespace {
 
-using Editor = MAudioEffectPluginToAudioPluginAdapter::MultiParameterEditor;
+using Editor = MMultiParameterEditor;
 using EffectAdapter = MAudioEffectPluginToAudioPluginAdapter;
 
 constexpr uint32_t kExclusive = MERWLock::kExclusive;
@@ -179,7 +179,7 @@ Editor::ValueConvertorPresetTag::~ValueConvertorPresetTag() = default;
 
 // --- construction -------------------------------------------------------------------------------
 
-Editor::MultiParameterEditor(int32_t index_, MMultiParameter& multiParameter_, EffectAdapter& adapter_)
+Editor::MMultiParameterEditor(int32_t index_, MMultiParameter& multiParameter_, EffectAdapter& adapter_)
     : MWindow(nullptr, MString("MultiParameterEditor") + IntegerToString(index_ + 1)),
       index(index_),
       multiParameter(&multiParameter_),
@@ -194,10 +194,10 @@ Editor::MultiParameterEditor(int32_t index_, MMultiParameter& multiParameter_, E
   if (MModule* module = GetModuleInstance()) SetHelp(module->LoadDocumentation(MString("FMultiParameter")));
 
   auto* copy = new MCaptionButton(MString("Copy"), Icon(36), false, MValueLink<bool>());
-  copy->onClick.AddHandler(this, &MultiParameterEditor::OnCopy);
+  copy->onClick.AddHandler(this, &MMultiParameterEditor::OnCopy);
   InsertCaptionButton(*this, ownedObjects.GetCount(), copy);
   auto* paste = new MCaptionButton(MString("Paste"), Icon(37), false, MValueLink<bool>());
-  paste->onClick.AddHandler(this, &MultiParameterEditor::OnPaste);
+  paste->onClick.AddHandler(this, &MMultiParameterEditor::OnPaste);
   InsertCaptionButton(*this, ownedObjects.GetCount(), paste);
 
   BuildGeneral();
@@ -206,7 +206,7 @@ Editor::MultiParameterEditor(int32_t index_, MMultiParameter& multiParameter_, E
   UpdateModeControls();
 }
 
-Editor::~MultiParameterEditor() {
+Editor::~MMultiParameterEditor() {
   informationDialog.Set(nullptr, true);
   bankMenu.Set(nullptr, true);
   // The controls go before the values they show.
@@ -222,20 +222,20 @@ void Editor::BuildGeneral() {
     new MLayoutGrid(global, 4, 0);
   }
   nameEdit = new MEdit(global, MString("Name"), mp.name, true);
-  nameEdit->changed.AddHandler(this, &MultiParameterEditor::OnNameChanged);
+  nameEdit->changed.AddHandler(this, &MMultiParameterEditor::OnNameChanged);
   Labeled(*global, "Name", *nameEdit, kNameHelp);
   groupEdit = new MEdit(global, MString("Group"), mp.group, true);
-  groupEdit->changed.AddHandler(this, &MultiParameterEditor::OnNameChanged);
+  groupEdit->changed.AddHandler(this, &MMultiParameterEditor::OnNameChanged);
   Labeled(*global, "Group", *groupEdit, kGroupHelp);
 
   modeSwitcher =
       new MSwitcher(global, MString("Mode"), new ListValue(&mp.mode, kModeNames, int32_t(std::size(kModeNames))), true);
-  modeSwitcher->changed.AddHandler(this, &MultiParameterEditor::OnModeChanged);
+  modeSwitcher->changed.AddHandler(this, &MMultiParameterEditor::OnModeChanged);
   Labeled(*global, "Mode", *modeSwitcher, kModeHelp);
   valueModeSwitcher =
       new MSwitcher(global, MString("ValueMode"),
                     new ListValue(&mp.valueMode, kValueModeNames, int32_t(std::size(kValueModeNames))), true);
-  valueModeSwitcher->changed.AddHandler(this, &MultiParameterEditor::OnNameChanged);
+  valueModeSwitcher->changed.AddHandler(this, &MMultiParameterEditor::OnNameChanged);
   Labeled(*global, "Value mode", *valueModeSwitcher, kValueModeHelp);
 
   auto* switchTime = new SwitchTimeValue(&mp.switchTimeRecord.asFloat.value, 0.0, 60.0);
@@ -249,10 +249,10 @@ void Editor::BuildGeneral() {
 
   auto* setDefault = new MButton(global, MString("SetDefault"), Text("Set current value as defaut"));
   setDefault->SetHelp(T(kSetDefaultHelp));
-  setDefault->onClick.AddHandler(this, &MultiParameterEditor::OnSetDefault);
+  setDefault->onClick.AddHandler(this, &MMultiParameterEditor::OnSetDefault);
   Place(*global, *setDefault, 2);
   auto* info = new MButton(global, MString("Info"), Text("Edit information about the multiparameter"));
-  info->onClick.AddHandler(this, &MultiParameterEditor::OnEditInformation);
+  info->onClick.AddHandler(this, &MMultiParameterEditor::OnEditInformation);
   Place(*global, *info, 2);
   {
     MSynchronizationGuard guard(global->GetWindowLock(), kExclusive);
@@ -277,15 +277,15 @@ void Editor::BuildParameters() {
     targetList->SetOption(TargetList::kOwnsItems | TargetList::kItemChecks, true);
     (new MLayoutLeft(parametersPanel))->AppendControl(*targetList);
   }
-  targetList->onSelectionChange.AddHandler(this, &MultiParameterEditor::OnTargetSelected);
-  targetList->onItemCheckChange.AddHandler(this, &MultiParameterEditor::OnTargetCheckChanged);
-  targetList->onItemEnter.AddHandler(this, &MultiParameterEditor::OnChangeTargetParameter);
+  targetList->onSelectionChange.AddHandler(this, &MMultiParameterEditor::OnTargetSelected);
+  targetList->onItemCheckChange.AddHandler(this, &MMultiParameterEditor::OnTargetCheckChanged);
+  targetList->onItemEnter.AddHandler(this, &MMultiParameterEditor::OnChangeTargetParameter);
   auto* add = new MButton(targetList, MString("add"), Icon(4));
   add->SetHelp(T(kAddHelp));
-  add->onClick.AddHandler(this, &MultiParameterEditor::OnAddTarget);
+  add->onClick.AddHandler(this, &MMultiParameterEditor::OnAddTarget);
   auto* remove = new MButton(targetList, MString("delete"), Icon(5));
   remove->SetHelp(T(kDeleteHelp));
-  remove->onClick.AddHandler(this, &MultiParameterEditor::OnDeleteTarget);
+  remove->onClick.AddHandler(this, &MMultiParameterEditor::OnDeleteTarget);
   {
     MSynchronizationGuard guard(GetWindowLock(), kExclusive);
     auto* top = new MLayoutTop(targetList);
@@ -295,7 +295,7 @@ void Editor::BuildParameters() {
 
   NewGrid(*parametersPanel, 2);
   parameterButton = new MButton(parametersPanel, MString("Parameter"), MContentRef::FromText(MString(), kTextFlags));
-  parameterButton->onClick.AddHandler(this, &MultiParameterEditor::OnChangeTargetParameterClick);
+  parameterButton->onClick.AddHandler(this, &MMultiParameterEditor::OnChangeTargetParameterClick);
   Labeled(*parametersPanel, "Parameter", *parameterButton, kParameterHelp);
 
   normalPage = new MContainer(parametersPanel, MString("Normal"));
@@ -311,7 +311,7 @@ void Editor::BuildParameters() {
   NewGrid(*normalPage, 2);
   rangeModeValue = new ListValue(nullptr, kRangeModeNames, int32_t(std::size(kRangeModeNames)));
   rangeModeSwitcher = new MSwitcher(normalPage, MString("RangeMode"), rangeModeValue, true);
-  rangeModeSwitcher->changed.AddHandler(this, &MultiParameterEditor::OnTargetModeChanged);
+  rangeModeSwitcher->changed.AddHandler(this, &MMultiParameterEditor::OnTargetModeChanged);
   Labeled(*normalPage, "Range mode", *rangeModeSwitcher, kRangeModeHelp);
 
   const int32_t kind = std::clamp(adapter->GetEditorMode(), 0, 2);
@@ -335,16 +335,16 @@ void Editor::BuildParameters() {
   for (int32_t i = 0; i < 3; ++i) {
     controls[i]->SetHelp(T(helps[i]));
     controls[i]->attachedData.Set(kApch, MTaggedValue::FromValue(i));
-    controls[i]->changed.AddHandler(this, &MultiParameterEditor::OnTargetValueChanged);
+    controls[i]->changed.AddHandler(this, &MMultiParameterEditor::OnTargetValueChanged);
   }
 
   invertCheck = new MCheckBox(normalPage, MString("Invert"), Text("Invert"), MValueLink<uint8_t>(&invertShown_));
   invertCheck->SetHelp(T(kInvertHelp));
-  invertCheck->changed.AddHandler(this, &MultiParameterEditor::OnTargetModeChanged);
+  invertCheck->changed.AddHandler(this, &MMultiParameterEditor::OnTargetModeChanged);
   useFirstRangeCheck = new MCheckBox(normalPage, MString("UseFirstRange"), Text("Use first parameter's range"),
                                      MValueLink<uint8_t>(&useFirstRangeShown_));
   useFirstRangeCheck->SetHelp(T(kUseFirstRangeHelp));
-  useFirstRangeCheck->changed.AddHandler(this, &MultiParameterEditor::OnTargetModeChanged);
+  useFirstRangeCheck->changed.AddHandler(this, &MMultiParameterEditor::OnTargetModeChanged);
   {
     MSynchronizationGuard guard(GetWindowLock(), kExclusive);
     auto* top = new MLayoutTop(normalPage);
@@ -355,14 +355,14 @@ void Editor::BuildParameters() {
   shapeEditor = new MEnvelopeEditorControl(normalPage, MString("Shape"), nullptr);
   shapeEditor->SetCaption(T("Shape"), MCaptionType(1));
   shapeEditor->SetHelp(T(kShapeHelp));
-  shapeEditor->changed.AddHandler(this, &MultiParameterEditor::OnTargetShapeChanged);
+  shapeEditor->changed.AddHandler(this, &MMultiParameterEditor::OnTargetShapeChanged);
   {
     MSynchronizationGuard guard(GetWindowLock(), kExclusive);
     (new MLayoutVertical(normalPage))->AppendControl(*shapeEditor);
   }
   shapeEnabledButton =
       new MCaptionButton(MString("ShapeEnabled"), Icon(31), true, MValueLink<bool>(&shapeEnabledShown_));
-  shapeEnabledButton->onClick.AddHandler(this, &MultiParameterEditor::OnShapeEnabledClicked);
+  shapeEnabledButton->onClick.AddHandler(this, &MMultiParameterEditor::OnShapeEnabledClicked);
   InsertCaptionButton(*shapeEditor, shapeEditor->ownedObjects.GetCount(), shapeEnabledButton);
 
   BuildBankPage(*bankPage);
@@ -618,7 +618,7 @@ void Editor::OnEditInformation(MOnClickParams&) {
   informationDialog.Set(nullptr, true);
   MEditTextDialog* dialog = MEditTextDialog::EditTextModeless(
       MContentRef::FromText(T("Specify multiparameter information"), kSingleLineCentred), multiParameter->info,
-      MHandlerNoAdditionals::Make(this, &MultiParameterEditor::OnInformationEntered), true, this, MString(), nullptr,
+      MHandlerNoAdditionals::Make(this, &MMultiParameterEditor::OnInformationEntered), true, this, MString(), nullptr,
       false);
   informationDialog.Set(dialog, true);
 }

@@ -14,7 +14,7 @@
 // and the slight randomisation hold the processing lock, so that the band
 // is not processed while its settings change.
 
-#include "adapter/editor/PluginParametersExt.h"
+#include "adapter/editor/MPluginParametersExt.h"
 #include "multiband/MAudioEffectPluginToAudioPluginMultiBandAdapter.h"
 #include "presets/MPresetManagerT.h"
 #include "streams/xml/MXMLItem.h"
@@ -24,8 +24,8 @@
 class MCaptionButton;
 
 template <>
-struct MPresetKind<MAudioEffectPluginToAudioPluginMultiBandAdapter::PluginParametersExtMB> {
-  using Panel = MAudioEffectPluginToAudioPluginMultiBandAdapter::PluginParametersExtMB;
+struct MPresetKind<MPluginParametersExtMB> {
+  using Panel = MPluginParametersExtMB;
   // The preset's effect settings into the subject (false without one).
   static bool Load(MPresetManagerT<Panel>& manager, MXMLItem& plain, MControl* requester);
   // The name asked for, then the subject's settings.
@@ -33,8 +33,7 @@ struct MPresetKind<MAudioEffectPluginToAudioPluginMultiBandAdapter::PluginParame
   static bool Resave(MPresetManagerT<Panel>& manager, MXMLItem& preset, uint32_t presetCount, MControl* requester);
 };
 
-class MAudioEffectPluginToAudioPluginMultiBandAdapter::PluginParametersExtMB
-    : public MAudioEffectPluginToAudioPluginAdapter::PluginParametersExt {
+class MPluginParametersExtMB : public MPluginParametersExt {
  public:
   using MultiBandAdapter = MAudioEffectPluginToAudioPluginMultiBandAdapter;
   // The modifier bits GetPluginMouseKeyFlags reports.
@@ -45,8 +44,8 @@ class MAudioEffectPluginToAudioPluginMultiBandAdapter::PluginParametersExtMB
   static constexpr const char* kClipboardFormat = "MAudioPluginSettings";
 
   // The caption buttons and the preset manager; no subject yet.
-  PluginParametersExtMB(MultiBandAdapter& plugin, MControl* parent, const MString& id, bool framed, bool scrollable);
-  ~PluginParametersExtMB() override;
+  MPluginParametersExtMB(MultiBandAdapter& plugin, MControl* parent, const MString& id, bool framed, bool scrollable);
+  ~MPluginParametersExtMB() override;
 
   // --- the caption buttons' commands ----------------------------------------------
   // After the confirmation (only while confirmations are enabled, over the
@@ -90,7 +89,7 @@ class MAudioEffectPluginToAudioPluginMultiBandAdapter::PluginParametersExtMB
   MControl* bandEditorControl = nullptr;
   // The single effect's presets, with the "Randomizer" folders the smart
   // randomisation mixes.
-  MPresetManagerT<PluginParametersExtMB> presets;
+  MPresetManagerT<MPluginParametersExtMB> presets;
 
  private:
   MXMLItem undoSnapshot_{MString("Settings")};

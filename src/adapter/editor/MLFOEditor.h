@@ -41,7 +41,7 @@ class MTabSet;
 template <class P>
 struct MOnItemParams;
 
-class MAudioEffectPluginToAudioPluginAdapter::LFOEditor : public MWindow {
+class MLFOEditor : public MWindow {
  public:
   using EffectAdapter = MAudioEffectPluginToAudioPluginAdapter;
   using CaptionParams = MOnItemParams<MCaptionButton*>;
@@ -49,8 +49,8 @@ class MAudioEffectPluginToAudioPluginAdapter::LFOEditor : public MWindow {
   static constexpr int32_t kMinimalWidth = 300;
 
   // Builds the whole window (not shown). Throws what building throws.
-  LFOEditor(uint32_t index, MAdapterLFO* modulator, EffectAdapter* adapter);
-  ~LFOEditor() override;
+  MLFOEditor(uint32_t index, MAdapterLFO* modulator, EffectAdapter* adapter);
+  ~MLFOEditor() override;
 
   // The value controls read their fields again, then the enabled states
   // follow the modulator's envelope trigger, host sync and projection

@@ -43,7 +43,7 @@ class MSwitcher;
 class MTracker;
 class MValueButton;
 
-class MAudioEffectPluginToAudioPluginAdapter::MultiParameterEditor : public MWindow {
+class MMultiParameterEditor : public MWindow {
  public:
   using EffectAdapter = MAudioEffectPluginToAudioPluginAdapter;
   using TargetList = MListBoxT<MList<MStringListBoxItem, 2>>;
@@ -59,17 +59,17 @@ class MAudioEffectPluginToAudioPluginAdapter::MultiParameterEditor : public MWin
   // bank.
   class ValueConvertorPresetTag : public MObject {
    public:
-    ValueConvertorPresetTag(MultiParameterEditor& window_, int32_t target_, int32_t bank_)
+    ValueConvertorPresetTag(MMultiParameterEditor& window_, int32_t target_, int32_t bank_)
         : window(&window_), target(target_), bank(bank_) {}
     ~ValueConvertorPresetTag() override;
-    MultiParameterEditor* window;
+    MMultiParameterEditor* window;
     int32_t target;
     int32_t bank;
   };
 
   // Builds the whole window (not shown).
-  MultiParameterEditor(int32_t index, MMultiParameter& multiParameter, EffectAdapter& adapter);
-  ~MultiParameterEditor() override;
+  MMultiParameterEditor(int32_t index, MMultiParameter& multiParameter, EffectAdapter& adapter);
+  ~MMultiParameterEditor() override;
 
   // The automation changed the multiparameter's records: the extra records
   // go into targets 2 to 4 and the value controls show them.

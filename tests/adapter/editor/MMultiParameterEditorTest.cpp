@@ -5,8 +5,8 @@
 // while a fake host runs audio blocks on a thread of its own.
 
 #include "adapter/editor/AdapterEditorFixture.h"
+#include "adapter/editor/MMultiParameterEditor.h"
 #include "adapter/editor/MOutputGainProgressWindow.h"
-#include "adapter/editor/MultiParameterEditor.h"
 #include "adapter/editor/SelectorScript.h"
 #include "controls/arrange/MScroller.h"
 #include "controls/buttons/MButton.h"

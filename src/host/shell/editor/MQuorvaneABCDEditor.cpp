@@ -1,4 +1,4 @@
-#include "host/shell/editor/ABCDEditor.h"
+#include "host/shell/editor/MQuorvaneABCDEditor.h"
 
 #include "controls/core/MOkCancelButtonBar.h"
 #include "foundation/MTranslationTable.h"
@@ -13,7 +13,7 @@
 
 namespace {
 
-using Pad = MQuorvaneAudioEffectPlugin::ABCDEditor;
+using Pad = MQuorvaneABCDEditor;
 
 constexpr uint32_t kExclusive = MERWLock::kExclusive;
 constexpr uint32_t kSave = 1;
@@ -30,7 +30,7 @@ MColor ScaledAlpha(MColor color, int32_t alpha) {
 
 }  // namespace
 
-Pad::ABCDEditor(MControl* parent, MQuorvaneAudioEffectPlugin& plugin)
+Pad::MQuorvaneABCDEditor(MControl* parent, MQuorvaneAudioEffectPlugin& plugin)
     : MWindow(nullptr, MString("ABCDEditor")), plugin_(plugin) {
   InitAsWindow(parent, TranslateText(MString("ABCD morphing")), false, {0, 0}, {1, 1});
   {
@@ -64,7 +64,7 @@ Pad::ABCDEditor(MControl* parent, MQuorvaneAudioEffectPlugin& plugin)
   minimalClientSize = {kClientSize, kClientSize};
 }
 
-Pad::~ABCDEditor() = default;
+Pad::~MQuorvaneABCDEditor() = default;
 
 void Pad::RestoreBackup() {
   MXMLStoreContext context(kLoad, &backup);
@@ -110,7 +110,8 @@ void Pad::ApplyMorph() {
   if (!changed) return;
   // Silent writes raise no recalculation: every band recalculates at its
   // next block.
-  const int32_t bands = std::clamp(plugin_.GetBands().GetBandCount(), 1, int32_t(kMaxBands));
+  const int32_t bands =
+      std::clamp(plugin_.GetBands().GetBandCount(), 1, int32_t(MQuorvaneAudioEffectPlugin::kMaxBands));
   for (int32_t b = 0; b < bands; ++b)
     if (MAudioEffectPlugin* effect = plugin_.GetBandEffect(b)) effect->info.RaiseRecalculation();
   plugin_.NoteParameterWrite();

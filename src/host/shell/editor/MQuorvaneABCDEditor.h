@@ -23,7 +23,7 @@
 
 class MOkCancelButtonBar;
 
-class MQuorvaneAudioEffectPlugin::ABCDEditor : public MWindow {
+class MQuorvaneABCDEditor : public MWindow {
  public:
   // Changes at or below this are left alone (and not sent to the host).
   static constexpr double kThreshold = 1e-05;
@@ -34,8 +34,8 @@ class MQuorvaneAudioEffectPlugin::ABCDEditor : public MWindow {
 
   // Reads the four corner slots' parameter values and leaves the live
   // settings as they were (also backed up).
-  ABCDEditor(MControl* parent, MQuorvaneAudioEffectPlugin& plugin);
-  ~ABCDEditor() override;
+  MQuorvaneABCDEditor(MControl* parent, MQuorvaneAudioEffectPlugin& plugin);
+  ~MQuorvaneABCDEditor() override;
 
   void DrawContent(MDrawer& drawer) override;
   bool HandleEvent(const MInputEvent& event) override;

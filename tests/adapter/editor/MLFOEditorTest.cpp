@@ -7,7 +7,7 @@
 #include "adapter/MAdapterEditorServices.h"
 #include "adapter/ParameterSpecialMainBase.h"
 #include "adapter/editor/AdapterEditorFixture.h"
-#include "adapter/editor/LFOEditor.h"
+#include "adapter/editor/MLFOEditor.h"
 #include "adapter/editor/MWrapperEditorHalf.h"
 #include "adapter/editor/SelectorScript.h"
 #include "controls/arrange/MSelector.h"

@@ -1,8 +1,8 @@
 // The modulator editor's Follower, Envelope, Random and Pitch pages, their
 // section panels and the handlers behind them.
 
-#include "adapter/editor/LFOEditor.h"
-#include "adapter/editor/LFOEditorBuild.h"
+#include "adapter/editor/MLFOEditor.h"
+#include "adapter/editor/MLFOEditorBuild.h"
 #include "controls/buttons/MButton.h"
 #include "controls/buttons/MCaptionButton.h"
 #include "controls/buttons/MCheckBox.h"
@@ -26,7 +26,7 @@ using namespace lfo_editor;
 
 namespace {
 
-using Editor = MAudioEffectPluginToAudioPluginAdapter::LFOEditor;
+using Editor = MLFOEditor;
 
 // The step constants as single-precision values widened to double.
 constexpr double kTimeSmallStep = double(0.001f);
@@ -128,7 +128,7 @@ MPanel* Editor::AddProjectionPanel(MContainer& page, int32_t kind, uint8_t& flag
   MPanel* panel = AddSection(page, "Project", "Project onto the LFO shape", Key(helpSection, "Project").c_str());
   auto* enabled = new MCaptionButton(MString("enabled"), Icon(MStdIcon::Enable), true, MValueLink<bool>(FlagOf(flag)));
   enabled->help = Help(Key(helpSection, "Project/enabled").c_str());
-  enabled->onClick.AddHandler(this, &LFOEditor::OnProjectionEnableChanged);
+  enabled->onClick.AddHandler(this, &MLFOEditor::OnProjectionEnableChanged);
   InsertCaptionButton(*panel, panel->ownedObjects.GetCount(), enabled);
   NewGrid(*panel, Columns(kind, 4));
   AddProjectionControls(*panel, kind, phase, interval, helpSection);
@@ -165,14 +165,14 @@ void Editor::BuildFollowerPage(MContainer& page, int32_t kind) {
   for (const Timing& t : timings) {
     MControlValue* control = AddControl(page, kind, t.id, t.caption, SquaredTime(*t.record, t.maximum, t.fallback),
                                         Key("Follower", t.id).c_str(), t.record);
-    if (t.timing && control != nullptr) control->changed.AddHandler(this, &LFOEditor::OnFollowerTimingChanged);
+    if (t.timing && control != nullptr) control->changed.AddHandler(this, &MLFOEditor::OnFollowerTimingChanged);
   }
   AddControl(page, kind, "LevelMin", "Level min", Number(m.followerLevelMin, -120.0, 0.0, -50.0, "{+0.2} dB"),
              "Follower/LevelMin", &m.followerLevelMin);
   AddControl(page, kind, "LevelMax", "Level max", Number(m.followerLevelMax, -120.0, 0.0, 0.0, "{+0.2} dB"),
              "Follower/LevelMax", &m.followerLevelMax);
   auto* advanced = new MButton(&page, MString("Advanced"), Text("Advanced detector settings"));
-  advanced->onClick.AddHandler(this, &LFOEditor::OnAdvancedDetectorSettings);
+  advanced->onClick.AddHandler(this, &MLFOEditor::OnAdvancedDetectorSettings);
   Place(page, *advanced);
   {
     MSynchronizationGuard guard(GetWindowLock(), kExclusive);
@@ -304,7 +304,7 @@ void Editor::BuildPitchPage(MContainer& page, int32_t kind) {
   auto* enabled =
       new MCaptionButton(MString("enabled"), Icon(MStdIcon::Enable), true, MValueLink<bool>(FlagOf(m.autoTuneEnable)));
   enabled->help = Help("Pitch/Auto-tune/enabled");
-  enabled->onClick.AddHandler(this, &LFOEditor::OnProjectionEnableChanged);
+  enabled->onClick.AddHandler(this, &MLFOEditor::OnProjectionEnableChanged);
   InsertCaptionButton(*autoTunePanel, autoTunePanel->ownedObjects.GetCount(), enabled);
   NewGrid(*autoTunePanel, Columns(kind, 4));
   AddControl(*autoTunePanel, kind, "Speed", "Speed", Percents(p.autoTuneSpeed, 0.0, 1.0, 0.5), "Pitch/Auto-tune/Speed",
@@ -350,7 +350,7 @@ void Editor::OpenAdvancedDetectorSettings() {
   advancedSettings.Set(window, true);
   {
     MGlobalLockGuard lock;
-    window->changed.AddHandler(this, &LFOEditor::OnFollowerTimingChanged);
+    window->changed.AddHandler(this, &MLFOEditor::OnFollowerTimingChanged);
   }
   window->ShowModeless(this);
 }

@@ -2,7 +2,7 @@
 // against the texts the window is specified with, one row per control.
 
 #include "adapter/editor/AdapterEditorFixture.h"
-#include "adapter/editor/LFOEditor.h"
+#include "adapter/editor/MLFOEditor.h"
 #include "controls/arrange/MTabSet.h"
 #include "controls/content/MPanel.h"
 #include "editors/envelope/MEnvelopeEditor.h"

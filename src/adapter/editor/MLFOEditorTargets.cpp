@@ -3,8 +3,8 @@
 // target at the selected index; they keep no copy of it (the range mode
 // switcher's copy is written back at once).
 
-#include "adapter/editor/LFOEditor.h"
-#include "adapter/editor/LFOEditorBuild.h"
+#include "adapter/editor/MLFOEditor.h"
+#include "adapter/editor/MLFOEditorBuild.h"
 #include "adapter/editor/MTargetValueText.h"
 #include "controls/buttons/MButton.h"
 #include "controls/buttons/MCaptionButton.h"
@@ -30,7 +30,7 @@ using namespace lfo_editor;
 
 namespace {
 
-using Editor = MAudioEffectPluginToAudioPluginAdapter::LFOEditor;
+using Editor = MLFOEditor;
 using EffectAdapter = MAudioEffectPluginToAudioPluginAdapter;
 
 constexpr int32_t kListWidth = 250;
@@ -70,15 +70,15 @@ void Editor::BuildTargetsColumn(int32_t kind) {
     targetList->minVisibleRows = kVisibleRows;
     targetList->SetOption(TargetList::kOwnsItems | TargetList::kItemChecks, true);
   }
-  targetList->onSelectionChange.AddHandler(this, &LFOEditor::OnTargetSelected);
-  targetList->onItemCheckChange.AddHandler(this, &LFOEditor::OnTargetCheckChanged);
-  targetList->doubleClicked.AddHandler(this, &LFOEditor::OnChangeTargetParameter);
+  targetList->onSelectionChange.AddHandler(this, &MLFOEditor::OnTargetSelected);
+  targetList->onItemCheckChange.AddHandler(this, &MLFOEditor::OnTargetCheckChanged);
+  targetList->doubleClicked.AddHandler(this, &MLFOEditor::OnChangeTargetParameter);
   auto* add = new MButton(targetList, MString("add"), Icon(MStdIcon::Add));
   add->SetHelp(Help("Targets/add"));
-  add->onClick.AddHandler(this, &LFOEditor::OnAddTarget);
+  add->onClick.AddHandler(this, &MLFOEditor::OnAddTarget);
   auto* remove = new MButton(targetList, MString("delete"), Icon(MStdIcon::Delete));
   remove->SetHelp(Help("Targets/delete"));
-  remove->onClick.AddHandler(this, &LFOEditor::OnDeleteTarget);
+  remove->onClick.AddHandler(this, &MLFOEditor::OnDeleteTarget);
   {
     MSynchronizationGuard guard(GetWindowLock(), kExclusive);
     auto* top = new MLayoutTop(targetList);
@@ -90,11 +90,11 @@ void Editor::BuildTargetsColumn(int32_t kind) {
   settings->layoutRatio.y = 0;
   NewGrid(*settings, 2);
   parameterButton = new MButton(settings, MString("Parameter"), MContentRef::FromText(MString(), kSingleLineCentred));
-  parameterButton->onClick.AddHandler(this, &LFOEditor::OnChangeTargetParameter);
+  parameterButton->onClick.AddHandler(this, &MLFOEditor::OnChangeTargetParameter);
   Labeled(*settings, "Parameter", *parameterButton, Help("Targets/Parameter"));
   rangeModeSwitcher =
       new MSwitcher(settings, MString("RangeMode"), new MValueEnum<MRangeMode>(MValueLink<int>(&rangeModeShown)), true);
-  rangeModeSwitcher->changed.AddHandler(this, &LFOEditor::OnTargetModeChanged);
+  rangeModeSwitcher->changed.AddHandler(this, &MLFOEditor::OnTargetModeChanged);
   Labeled(*settings, "Range mode", *rangeModeSwitcher, Help("Targets/RangeMode"));
 
   if (kind != 0) NewGrid(*settings, 6);
@@ -122,7 +122,7 @@ void Editor::BuildTargetsColumn(int32_t kind) {
     MControlValue* control = CreateValueControl(*settings, kind, Text(f.caption), MString(f.id), f.value, false);
     control->SetHelp(Help((std::string("Targets/") + f.id).c_str()));
     control->attachedData.Set(kApch, MTaggedValue::FromValue(n));
-    control->changed.AddHandler(this, &LFOEditor::OnTargetValueChanged);
+    control->changed.AddHandler(this, &MLFOEditor::OnTargetValueChanged);
     AddValueControl(control);
     *f.control = control;
   }
@@ -133,7 +133,7 @@ void Editor::BuildTargetsColumn(int32_t kind) {
   useFirstRangeCheck =
       new MCheckBox(settings, MString("UseFirstRange"), Text("Use first parameter's range"), MValueLink<uint8_t>());
   useFirstRangeCheck->SetHelp(Help("Targets/UseFirstRange"));
-  useFirstRangeCheck->changed.AddHandler(this, &LFOEditor::OnTargetModeChanged);
+  useFirstRangeCheck->changed.AddHandler(this, &MLFOEditor::OnTargetModeChanged);
   {
     MSynchronizationGuard guard(GetWindowLock(), kExclusive);
     auto* top = new MLayoutTop(settings);
@@ -145,9 +145,9 @@ void Editor::BuildTargetsColumn(int32_t kind) {
   shapeGraph->SetCaption(T("Shape"), MCaptionType::Small);
   shapeGraph->SetControlType(MControlType::Panel);
   shapeGraph->SetHelp(Help("Targets/Shape"));
-  shapeGraph->changed.AddHandler(this, &LFOEditor::OnTargetShapeChanged);
+  shapeGraph->changed.AddHandler(this, &MLFOEditor::OnTargetShapeChanged);
   shapeEnableButton = new MCaptionButton(MString("ShapeEnabled"), Icon(MStdIcon::Enable), true, MValueLink<bool>());
-  shapeEnableButton->onClick.AddHandler(this, &LFOEditor::OnShapeEnabledClicked);
+  shapeEnableButton->onClick.AddHandler(this, &MLFOEditor::OnShapeEnabledClicked);
   InsertCaptionButton(*shapeGraph, shapeGraph->ownedObjects.GetCount(), shapeEnableButton);
 
   {

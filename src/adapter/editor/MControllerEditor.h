@@ -41,8 +41,7 @@ class MSwitcher;
 class MTracker;
 
 template <>
-struct MPresetKind<MAudioEffectPluginToAudioPluginAdapter::ControllerEditor>
-    : MPresetBaseKind<MAudioEffectPluginToAudioPluginAdapter::ControllerEditor> {};
+struct MPresetKind<MControllerEditor> : MPresetBaseKind<MControllerEditor> {};
 
 namespace controller_editor_detail {
 
@@ -69,23 +68,21 @@ class SlotItem : public MListBoxItemBaseWithFeatures {
 
 }  // namespace controller_editor_detail
 
-class MAudioEffectPluginToAudioPluginAdapter::MControllerListBoxItem
-    : public controller_editor_detail::SlotItem<MController> {
+class MControllerListBoxItem : public controller_editor_detail::SlotItem<MController> {
  public:
   MControllerListBoxItem(MAudioEffectPluginToAudioPluginAdapter& adapter, int32_t slot)
       : SlotItem(adapter, adapter.controllers[slot]), slotIndex(slot) {}
   int32_t slotIndex;
 };
 
-class MAudioEffectPluginToAudioPluginAdapter::MNoteControllerListBoxItem
-    : public controller_editor_detail::SlotItem<MNoteController> {
+class MNoteControllerListBoxItem : public controller_editor_detail::SlotItem<MNoteController> {
  public:
   MNoteControllerListBoxItem(MAudioEffectPluginToAudioPluginAdapter& adapter, int32_t slot)
       : SlotItem(adapter, adapter.noteControllers[slot]), slotIndex(slot) {}
   int32_t slotIndex;
 };
 
-class MAudioEffectPluginToAudioPluginAdapter::ControllerEditor : public MWindow, public MPresetBase {
+class MControllerEditor : public MWindow, public MPresetBase {
  public:
   using EffectAdapter = MAudioEffectPluginToAudioPluginAdapter;
   using ControllerList = MListBoxT<MList<MControllerListBoxItem, 2>>;
@@ -102,16 +99,16 @@ class MAudioEffectPluginToAudioPluginAdapter::ControllerEditor : public MWindow,
   // the current rows of.
   class ParameterTag : public MObject {
    public:
-    ParameterTag(EffectAdapter& adapter_, ControllerEditor& window_) : adapter(&adapter_), window(&window_) {}
+    ParameterTag(EffectAdapter& adapter_, MControllerEditor& window_) : adapter(&adapter_), window(&window_) {}
     ~ParameterTag() override;
     EffectAdapter* adapter;
-    ControllerEditor* window;
+    MControllerEditor* window;
   };
 
   // `row`: the controller record to make current (negative: the first);
   // with `learn` that record learns.
-  ControllerEditor(EffectAdapter& adapter, int32_t row, bool learn);
-  ~ControllerEditor() override;
+  MControllerEditor(EffectAdapter& adapter, int32_t row, bool learn);
+  ~MControllerEditor() override;
 
   // Binds the controls to the current record of each list.
   void Refresh() override;
@@ -174,7 +171,7 @@ class MAudioEffectPluginToAudioPluginAdapter::ControllerEditor : public MWindow,
   bool controllerLearning[MController::kCount] = {};
   bool noteLearning[MNoteController::kCount] = {};
 
-  MPresetManagerT<ControllerEditor> presetManager;
+  MPresetManagerT<MControllerEditor> presetManager;
   MStringList controllerNames;
   // Refreshed by Refresh and by the automation's changes.
   std::vector<MControlValue*> valueControls;

@@ -3,7 +3,7 @@
 // also when the user clicks elsewhere (it closes only when asked).
 
 #include "adapter/editor/AdapterEditorFixture.h"
-#include "adapter/editor/LFOEditor.h"
+#include "adapter/editor/MLFOEditor.h"
 #include "display/window/XvfbTest.h"
 #include "windowing/MNativeWindowSystem.h"
 

@@ -1,4 +1,4 @@
-#include "multiband/editor/PluginParametersExtMB.h"
+#include "multiband/editor/MPluginParametersExtMB.h"
 
 #include "controls/buttons/MCaptionButton.h"
 #include "dialogs/MMessageDialogWindow.h"
@@ -16,7 +16,7 @@
 
 namespace {
 
-using Panel = MAudioEffectPluginToAudioPluginMultiBandAdapter::PluginParametersExtMB;
+using Panel = MPluginParametersExtMB;
 
 // Vertically centred single-line text.
 constexpr uint8_t kFaceTextFlags = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre;
@@ -78,8 +78,9 @@ bool MPresetKind<Panel>::Resave(MPresetManagerT<Panel>& manager, MXMLItem& prese
 
 // --- construction --------------------------------------------------------------------
 
-Panel::PluginParametersExtMB(MultiBandAdapter& owner, MControl* parent, const MString& id, bool framed, bool scrollable)
-    : PluginParametersExt(parent, id, owner, framed, scrollable), plugin(owner) {
+Panel::MPluginParametersExtMB(MultiBandAdapter& owner, MControl* parent, const MString& id, bool framed,
+                              bool scrollable)
+    : MPluginParametersExt(parent, id, owner, framed, scrollable), plugin(owner) {
   presets.SetId(MString("Ondrel"));
   presets.SetOwner(this);
   presets.SetView(this);
@@ -99,7 +100,7 @@ Panel::PluginParametersExtMB(MultiBandAdapter& owner, MControl* parent, const MS
   reset->onClick.AddHandler(this, &Panel::OnResetButton);
 }
 
-Panel::~PluginParametersExtMB() {
+Panel::~MPluginParametersExtMB() {
   // A mix posted for this panel finds no view.
   presets.SetView(nullptr);
   presets.SetOwner(nullptr);

@@ -3,7 +3,7 @@
 // ("Caption" for the window's caption buttons, "Targets" for the
 // parameters column, "Pages" for what several pages share).
 
-#include "adapter/editor/LFOEditor.h"
+#include "adapter/editor/MLFOEditor.h"
 
 #include <cstring>
 #include <iterator>

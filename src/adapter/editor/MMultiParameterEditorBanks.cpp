@@ -2,8 +2,8 @@
 
 #include "adapter/MAdapterEditorServices.h"
 #include "adapter/MShapeLockGuard.h"
+#include "adapter/editor/MMultiParameterEditor.h"
 #include "adapter/editor/MOutputGainProgressWindow.h"
-#include "adapter/editor/MultiParameterEditor.h"
 #include "controls/arrange/MScroller.h"
 #include "controls/buttons/MButton.h"
 #include "controls/buttons/MCheckBox.h"
@@ -38,7 +38,7 @@ constexpr uint8_t kCentredTextFlags = MTextLayout::kSingleLine | MTextLayout::kV
 
 namespace {
 
-using Editor = MAudioEffectPluginToAudioPluginAdapter::MultiParameterEditor;
+using Editor = MMultiParameterEditor;
 
 constexpr uint32_t kExclusive = MERWLock::kExclusive;
 constexpr uint8_t kSingleLineCentred = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre;
@@ -122,7 +122,7 @@ void Editor::BuildBankPage(MControl& page) {
       new MCheckBox(&page, MString("Interpolate"), MContentRef::FromText(T("Interpolate values"), kTextFlags),
                     MValueLink<uint8_t>(&interpolateShown_));
   interpolateCheck->SetHelp(T(kInterpolateHelp));
-  interpolateCheck->changed.AddHandler(this, &MultiParameterEditor::OnTargetModeChanged);
+  interpolateCheck->changed.AddHandler(this, &MMultiParameterEditor::OnTargetModeChanged);
   auto* banks = new MPanel(&page, MString("Banks"), true);
   banks->SetCaption(T("Bank control"), MCaptionType(1));
   banks->SetHelp(T(kBanksPanelHelp));
@@ -138,7 +138,7 @@ void Editor::BuildBankPage(MControl& page) {
   bankCountValue->SetSmallStep(1);
   bankCountValue->SetLargeStep(10);
   bankCountTracker = new MTracker(banks, MString("Banks"), bankCountValue, true);
-  bankCountTracker->changed.AddHandler(this, &MultiParameterEditor::OnBankCountChanged);
+  bankCountTracker->changed.AddHandler(this, &MMultiParameterEditor::OnBankCountChanged);
   bankCountTracker->SetHelp(T(kBankCountHelp));
   AddLabeledControl(*banks, MContentRef::FromText(T("Number of banks"), kSingleLineCentred), *bankCountTracker);
 
@@ -146,17 +146,17 @@ void Editor::BuildBankPage(MControl& page) {
   auto* sortUp = new MButton(banks, MString("SortUp"), MContentRef::FromTextAndIcon(T("Sort banks"), MStdIcon(2), 0));
   sortUp->attachedData.Set(0, MTaggedValue::FromValue(0));
   sortUp->SetHelp(T(kSortUpHelp));
-  sortUp->onClick.AddHandler(this, &MultiParameterEditor::OnSortBanks);
+  sortUp->onClick.AddHandler(this, &MMultiParameterEditor::OnSortBanks);
   tools.push_back(sortUp);
   auto* sortDown =
       new MButton(banks, MString("SortDown"), MContentRef::FromTextAndIcon(T("Sort banks"), MStdIcon(3), 0));
   sortDown->attachedData.Set(0, MTaggedValue::FromValue(1));
   sortDown->SetHelp(T(kSortDownHelp));
-  sortDown->onClick.AddHandler(this, &MultiParameterEditor::OnSortBanks);
+  sortDown->onClick.AddHandler(this, &MMultiParameterEditor::OnSortBanks);
   tools.push_back(sortDown);
   auto* reverse = new MButton(banks, MString("Reverse"), MContentRef::FromText(T("Reverse"), kSingleLineCentred));
   reverse->SetHelp(T(kReverseHelp));
-  reverse->onClick.AddHandler(this, &MultiParameterEditor::OnReverseBanks);
+  reverse->onClick.AddHandler(this, &MMultiParameterEditor::OnReverseBanks);
   tools.push_back(reverse);
   // A factor of 1 changes nothing and tells whether the plug-in can
   // correct its output gain at all.
@@ -164,7 +164,7 @@ void Editor::BuildBankPage(MControl& page) {
     autoGainButton =
         new MButton(banks, MString("Auto-gain"), MContentRef::FromText(T("Auto-gain"), kSingleLineCentred));
     autoGainButton->SetHelp(T(kAutoGainHelp));
-    autoGainButton->onClick.AddHandler(this, &MultiParameterEditor::OnAutoGain);
+    autoGainButton->onClick.AddHandler(this, &MMultiParameterEditor::OnAutoGain);
     tools.push_back(autoGainButton);
   }
   scroller = new MScroller(banks, MString("Scroller"), 2, MControlType::Empty);
@@ -195,13 +195,13 @@ void Editor::BuildBankPage(MControl& page) {
     box->explicitColor = MColor::FromRGBA(0, 0, 0, 255);
     box->alpha = 255;
     MButton* load = AddBankButton(*column, "Load", Icon(22), b, kLoadHelp);
-    load->onClick.AddHandler(this, &MultiParameterEditor::OnLoadBank);
+    load->onClick.AddHandler(this, &MMultiParameterEditor::OnLoadBank);
     MButton* save = AddBankButton(*column, "Save", Icon(23), b, kSaveHelp);
-    save->onClick.AddHandler(this, &MultiParameterEditor::OnSaveBank);
+    save->onClick.AddHandler(this, &MMultiParameterEditor::OnSaveBank);
     MButton* random = AddBankButton(*column, "Random", MContentRef::FromLiteral("R", kTextFlags), b, kRandomHelp);
-    random->onClick.AddHandler(this, &MultiParameterEditor::OnRandomBank);
+    random->onClick.AddHandler(this, &MMultiParameterEditor::OnRandomBank);
     MButton* process = AddBankButton(*column, "Process", Icon(kProcessIcon), b, kProcessHelp);
-    process->onClick.AddHandler(this, &MultiParameterEditor::OnBankProcess);
+    process->onClick.AddHandler(this, &MMultiParameterEditor::OnBankProcess);
     auto* spacer = new MSpacer(column, MString("values"), {4, 4});
     auto* values = new MContainer(column, MString("values"));
     {
@@ -459,7 +459,7 @@ void Editor::OnBankProcess(MOnClickParams& params) {
     MSynchronizationGuard guard(menu->GetWindowLock(), kExclusive);
     menu->AddItem(item);
   }
-  menu->closed.AddHandler(this, &MultiParameterEditor::OnMoveBank);
+  menu->closed.AddHandler(this, &MMultiParameterEditor::OnMoveBank);
   menu->ShowModeless(this);
 }
 

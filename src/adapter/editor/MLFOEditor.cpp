@@ -1,6 +1,6 @@
-#include "adapter/editor/LFOEditor.h"
+#include "adapter/editor/MLFOEditor.h"
 
-#include "adapter/editor/LFOEditorBuild.h"
+#include "adapter/editor/MLFOEditorBuild.h"
 #include "controls/arrange/MSelector.h"
 #include "controls/arrange/MTabSet.h"
 #include "controls/buttons/MButton.h"
@@ -35,7 +35,7 @@ using namespace lfo_editor;
 
 namespace {
 
-using Editor = MAudioEffectPluginToAudioPluginAdapter::LFOEditor;
+using Editor = MLFOEditor;
 using EffectAdapter = MAudioEffectPluginToAudioPluginAdapter;
 
 constexpr uint8_t kShiftBit = 0x40;
@@ -77,7 +77,7 @@ void SetContentsEnabled(MControl* panel, bool enabled) {
 
 // --- construction -------------------------------------------------------------------------------
 
-Editor::LFOEditor(uint32_t index_, MAdapterLFO* modulator_, EffectAdapter* adapter_)
+Editor::MLFOEditor(uint32_t index_, MAdapterLFO* modulator_, EffectAdapter* adapter_)
     : MWindow(nullptr, MString("ModulatorEditor") + IntegerToString(int64_t(index_) + 1)),
       index(index_),
       modulator(modulator_),
@@ -108,7 +108,7 @@ Editor::LFOEditor(uint32_t index_, MAdapterLFO* modulator_, EffectAdapter* adapt
   modeTabs->layoutRatio.y = 0;
   modeTabs->SetFont(MStdFont::Large1);
   modeTabs->SetHelp(Help("Mode/Mode"));
-  modeTabs->changed.AddHandler(this, &LFOEditor::OnModeTabChanged);
+  modeTabs->changed.AddHandler(this, &MLFOEditor::OnModeTabChanged);
   auto* modePanel = new MPanel(right, MString("ModePanel"), true);
   {
     MSynchronizationGuard guard(GetWindowLock(), kExclusive);
@@ -151,7 +151,7 @@ Editor::LFOEditor(uint32_t index_, MAdapterLFO* modulator_, EffectAdapter* adapt
   Refresh();
 }
 
-Editor::~LFOEditor() {
+Editor::~MLFOEditor() {
   advancedSettings.Set(nullptr, true);
   // The controls go before the values and the list they use.
   DeleteChildren(0);
@@ -161,20 +161,20 @@ void Editor::BuildCaption() {
   MCaptionButton* random =
       AddCaptionButton(*this, "random", Text("Random"), false, MValueLink<bool>(), "Caption/random");
   random->flags |= MCaptionButton::kGapBefore;
-  random->onClick.AddHandler(this, &LFOEditor::OnRandom);
+  random->onClick.AddHandler(this, &MLFOEditor::OnRandom);
   AddCaptionButton(*this, "ModulatorCopy", Icon(MStdIcon::ClipboardCopy), false, MValueLink<bool>(), nullptr)
-      ->onClick.AddHandler(this, &LFOEditor::OnCopy);
+      ->onClick.AddHandler(this, &MLFOEditor::OnCopy);
   MCaptionButton* paste =
       AddCaptionButton(*this, "ModulatorPaste", Icon(MStdIcon::ClipboardPaste), false, MValueLink<bool>(), nullptr);
   paste->flags |= MCaptionButton::kGapBefore;
-  paste->onClick.AddHandler(this, &LFOEditor::OnPaste);
+  paste->onClick.AddHandler(this, &MLFOEditor::OnPaste);
   modulator->presets.CreatePresetButtons(this, true, false);
   // The two letters are the buttons' faces, not words to translate.
   AddCaptionButton(*this, "AutomationR", MContentRef::FromText(MString(" R "), kSingleLineCentred), true,
                    MValueLink<bool>(FlagOf(modulator->automationR)), "Caption/AutomationR");
   AddCaptionButton(*this, "AutomationW", MContentRef::FromText(MString(" W "), kSingleLineCentred), true,
                    MValueLink<bool>(FlagOf(modulator->automationW)), "Caption/AutomationW");
-  modulator->presets.GetChangeEvent().AddHandler(this, &LFOEditor::OnPresetLoaded);
+  modulator->presets.GetChangeEvent().AddHandler(this, &MLFOEditor::OnPresetLoaded);
 }
 
 void Editor::BuildNormalPage(MContainer& page, int32_t kind) {
@@ -342,7 +342,7 @@ void Editor::LinkModulatorControl(MControl& control, MPluginParameter& record) {
   if (automation == nullptr) return;
   control.attachedData.Set(kApch, MTaggedValue::FromBorrowed(automation));
   MGlobalLockGuard lock;
-  control.changed.AddHandler(this, &LFOEditor::OnModulatorControlChanged);
+  control.changed.AddHandler(this, &MLFOEditor::OnModulatorControlChanged);
 }
 
 void Editor::OnModulatorControlChanged(MOnNotifyParams& params) {
