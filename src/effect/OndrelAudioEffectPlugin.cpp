@@ -491,28 +491,26 @@ void OndrelAudioEffectPlugin::ProcessPiece(const MPluginProcessingInfo* hostTime
       ++c;
       continue;
     }
-    int32_t lanes = 1;
-    if (laneLoop != nullptr && c + 1 < channelCount && LinesSized(c + 1) && !CrossesChannels(inputs, outputs, c, n))
-      lanes = kFlangerLanes;
     const double* lfo[kFlangerLanes];
     double channelPhases[kFlangerLanes];
-    LoadChannels(c, lanes, phaseDifference, n, offset, lfo, channelPhases);
-    if (lanes > 1) {
-      // A block of modulator values per lane; the lane loops clamp as they read.
-      FillModulatorBlocks(c, channelPhases[0], channelPhases[1], increment, n, laneModulators, lfo);
-    }
     double range = rangeSamples;
     double step = rangeStep;
-    uint32_t finite;
-    if (lanes > 1) {
-      finite = laneLoop(block, channelPointers, lfo, channelPhases, range, step, inputs + c, outputs + c, n);
+    if (laneLoop != nullptr && c + 1 < channelCount && LinesSized(c + 1) && !CrossesChannels(inputs, outputs, c, n)) {
+      LoadChannels<kFlangerLanes>(c, phaseDifference, n, offset, lfo, channelPhases);
+      // A block of modulator values per lane; the lane loops clamp as they read.
+      FillModulatorBlocks(c, channelPhases[0], channelPhases[1], increment, n, laneModulators, lfo);
+      const uint32_t finite =
+          laneLoop(block, channelPointers, lfo, channelPhases, range, step, inputs + c, outputs + c, n);
+      StoreChannels<kFlangerLanes>(c, finite, outputs, n);
+      c += kFlangerLanes;
     } else {
-      finite = loop(block, laneStates_[0], lfo[0], channelPhases[0], range, step, inputs[c], outputs[c], n) ? 1u : 0u;
+      LoadChannels<1>(c, phaseDifference, n, offset, lfo, channelPhases);
+      const bool finite = loop(block, laneStates_[0], lfo[0], channelPhases[0], range, step, inputs[c], outputs[c], n);
+      StoreChannels<1>(c, finite ? 1u : 0u, outputs, n);
+      ++c;
     }
     lastRange = range;
     lastStep = step;
-    StoreChannels(c, lanes, finite, outputs, n);
-    c += lanes;
   }
   if (selectors.gliding) {
     rangeSamples = lastRange;
@@ -555,13 +553,14 @@ void OndrelAudioEffectPlugin::TakeBlock(MFlangerBlock& block, int32_t n) {
   block.targetRange = targetRangeSamples;
 }
 
-void OndrelAudioEffectPlugin::LoadChannels(int32_t c, int32_t lanes, double phaseDifference, int32_t n, double& offset,
+template <int32_t Lanes>
+void OndrelAudioEffectPlugin::LoadChannels(int32_t c, double phaseDifference, int32_t n, double& offset,
                                            const double** lfo, double* channelPhases) {
-  for (int32_t l = 0; l < lanes; ++l) {
+  for (int32_t l = 0; l < Lanes; ++l) {
     const int32_t channel = c + l;
     channelPhases[l] = phase + offset;
     offset += phaseDifference;
-    if (lanes == 1) {
+    if constexpr (Lanes == 1) {
       double* filled =
           const_cast<double*>(FillModulatorBlock(channel, channelPhases[l], &increment, n, nullptr, nullptr));
       ClampBlock(filled, n, -1.0, 1.0);
@@ -578,9 +577,9 @@ void OndrelAudioEffectPlugin::LoadChannels(int32_t c, int32_t lanes, double phas
   }
 }
 
-void OndrelAudioEffectPlugin::StoreChannels(int32_t c, int32_t lanes, uint32_t finite, float* const* outputs,
-                                            int32_t n) {
-  for (int32_t l = 0; l < lanes; ++l) {
+template <int32_t Lanes>
+void OndrelAudioEffectPlugin::StoreChannels(int32_t c, uint32_t finite, float* const* outputs, int32_t n) {
+  for (int32_t l = 0; l < Lanes; ++l) {
     const int32_t channel = c + l;
     const MFlangerChannel& state = laneStates_[l];
     state.modulated.StoreTo(modulatedLines[channel]);

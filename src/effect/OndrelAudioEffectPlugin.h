@@ -138,13 +138,15 @@ class OndrelAudioEffectPlugin : public MModulationPluginBase {
   inline void FollowPhase(const MPluginProcessingInfo* hostTime, MBlockRampState* rampState, int32_t n);
   // The block's ramps (taken from the records), filters and saturation.
   inline void TakeBlock(MFlangerBlock& block, int32_t n);
-  // The loop states of channels c to c + lanes - 1 (their lines sized), and
+  // The loop states of channels c to c + Lanes - 1 (their lines sized), and
   // with one lane its modulator block.
-  inline void LoadChannels(int32_t c, int32_t lanes, double phaseDifference, int32_t n, double& offset,
-                           const double** lfo, double* channelPhases);
+  template <int32_t Lanes>
+  inline void LoadChannels(int32_t c, double phaseDifference, int32_t n, double& offset, const double** lfo,
+                           double* channelPhases);
   // The loop states back into the lines and filters; a channel whose bit of
   // `finite` is clear starts again from silence.
-  inline void StoreChannels(int32_t c, int32_t lanes, uint32_t finite, float* const* outputs, int32_t n);
+  template <int32_t Lanes>
+  inline void StoreChannels(int32_t c, uint32_t finite, float* const* outputs, int32_t n);
 };
 
 // The parameters' text converters (record form of MPluginParameter):
