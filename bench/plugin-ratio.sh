@@ -132,8 +132,9 @@ for _ in range(rounds):
     r = run([tool, "chunk", lsp, "512"])
     keep("lsp get", r["get_chunk_us"]); keep("lsp set", r["set_chunk_us"])
 
-# Instructions of the same 96000 frames in blocks of 64 and of 1024: the
-# difference over the difference in block count is what a block costs
+# Instructions of the same 98304 frames in blocks of 64 and of 1024 (2.048
+# seconds, whole blocks of both, so that both runs process the same audio):
+# the difference over the difference in block count is what a block costs
 # beyond its samples.
 # The check for parameter changes is the inclusive count of
 # InterpolationPrepare; where the compiler folded it into its caller, the
@@ -143,7 +144,7 @@ def instructions(block):
     out = os.path.join(work, "callgrind.%d" % block)
     subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out, "--collect-atstart=no",
                     "--toggle-collect=*RunBlocks*", tool, "blocks", ours, str(block), "--state", one,
-                    "--seconds", "2"], check=True, capture_output=True)
+                    "--seconds", "2.048"], check=True, capture_output=True)
     total = float(re.search(r"^(?:summary|totals): (\d+)", open(out).read(), re.M).group(1))
     def counts(inclusive, name):
         listing = subprocess.run(["callgrind_annotate", "--inclusive=" + inclusive, "--threshold=100", out],
@@ -152,7 +153,7 @@ def instructions(block):
                 for m in re.finditer(r"^\s*([\d,]+) \(.*" + name, listing, re.M)]
     check = counts("yes", "InterpolationPrepare") or counts("no", r"MAudioPlugin::ProcessInternal\(")
     return total, max(check, default=0.0)
-frames = 96000
+frames = 98304
 (i64, check64), (i1024, _) = instructions(64), instructions(1024)
 per_block = (i64 - i1024) / (frames / 64 - frames / 1024)
 block64 = i64 / (frames / 64)
