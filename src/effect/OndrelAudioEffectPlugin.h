@@ -137,7 +137,7 @@ class OndrelAudioEffectPlugin : public MModulationPluginBase {
   // move the oscillator.
   inline void FollowPhase(const MPluginProcessingInfo* hostTime, MBlockRampState* rampState, int32_t n);
   // The block's ramps (taken from the records), filters and saturation.
-  inline void TakeBlock(MFlangerBlock& block, int32_t n);
+  [[gnu::always_inline]] inline void TakeBlock(MFlangerBlock& block, int32_t n);
   // The loop states of channels c to c + Lanes - 1 (their lines sized), and
   // with one lane its modulator block.
   template <int32_t Lanes>
