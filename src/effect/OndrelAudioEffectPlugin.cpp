@@ -421,20 +421,25 @@ bool OndrelAudioEffectPlugin::Load(MXMLItem& item) {
 void OndrelAudioEffectPlugin::Process(const MPluginProcessingInfo* hostTime, float* const* inputs,
                                       float* const* outputs, int32_t n) {
   if (n > maximumBlockSize && maximumBlockSize > 0) {
-    // Longer than prepared for: in pieces, so that nothing grows here. The
-    // ramps of the block finish within its first piece.
-    float* in[kChannels] = {};
-    float* out[kChannels] = {};
-    for (int32_t offset = 0; offset < n; offset += maximumBlockSize) {
-      for (int32_t c = 0; c < channelCount; ++c) {
-        in[c] = inputs[c] + offset;
-        out[c] = outputs[c] + offset;
-      }
-      ProcessPiece(hostTime, in, out, std::min(maximumBlockSize, n - offset));
-    }
+    ProcessInPieces(hostTime, inputs, outputs, n);
     return;
   }
   ProcessPiece(hostTime, inputs, outputs, n);
+}
+
+void OndrelAudioEffectPlugin::ProcessInPieces(const MPluginProcessingInfo* hostTime, float* const* inputs,
+                                              float* const* outputs, int32_t n) {
+  // Longer than prepared for: in pieces, so that nothing grows here. The
+  // ramps of the block finish within its first piece.
+  float* in[kChannels] = {};
+  float* out[kChannels] = {};
+  for (int32_t offset = 0; offset < n; offset += maximumBlockSize) {
+    for (int32_t c = 0; c < channelCount; ++c) {
+      in[c] = inputs[c] + offset;
+      out[c] = outputs[c] + offset;
+    }
+    ProcessPiece(hostTime, in, out, std::min(maximumBlockSize, n - offset));
+  }
 }
 
 void OndrelAudioEffectPlugin::ProcessPiece(const MPluginProcessingInfo* hostTime, float* const* inputs,

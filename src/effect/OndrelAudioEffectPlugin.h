@@ -132,6 +132,11 @@ class OndrelAudioEffectPlugin : public MModulationPluginBase {
              int32_t preDelay, int32_t mode, bool sinc);
   void ProcessPiece(const MPluginProcessingInfo* hostTime, float* const* inputs, float* const* outputs,
                     int32_t samples);
+  // A block longer than prepared for, as pieces of the prepared length;
+  // apart from Process, so that a block of the prepared length only passes
+  // through.
+  [[gnu::noinline]] void ProcessInPieces(const MPluginProcessingInfo* hostTime, float* const* inputs,
+                                         float* const* outputs, int32_t samples);
   // ProcessPiece's steps: only it calls them, and inline they compile into
   // it as one function. The ramp state's phase tracking and the host's time
   // move the oscillator.
