@@ -141,7 +141,8 @@ class OndrelAudioEffectPlugin : public MModulationPluginBase {
   // it as one function. The ramp state's phase tracking and the host's time
   // move the oscillator.
   inline void FollowPhase(const MPluginProcessingInfo* hostTime, MBlockRampState* rampState, int32_t n);
-  // The block's ramps (taken from the records), filters and saturation.
+  // The block's ramps (taken from the records) and saturation; Store keeps
+  // the filters' taps.
   [[gnu::always_inline]] inline void TakeBlock(MFlangerBlock& block, int32_t n);
   // The loop states of channels c to c + Lanes - 1 (their lines sized), and
   // with one lane its modulator block.
