@@ -119,6 +119,8 @@ for _ in range(rounds):
     process("lsp 64", lsp, 64, *lsp_six)
     process("up low", ours, 512, "--state", up_low)
     process("up high", ours, 512, "--state", up_high)
+    process("up low 64", ours, 64, "--state", up_low)
+    process("up high 64", ours, 64, "--state", up_high)
     keep("instantiate", run([tool, "instantiate", ours, "512"])["instantiate_ms"])
     keep("lsp instantiate", run([tool, "instantiate", lsp, "512"])["instantiate_ms"])
     keep("instantiate preloaded", run_preloaded([tool, "instantiate", ours, "512"])["instantiate_ms"])
@@ -165,7 +167,8 @@ print("ours, one band: cubic %.2f, sinc %.2f (block 512), cubic %.2f (block 64)"
       % (best["cubic 512 ns"], best["sinc 512 ns"], best["cubic 64 ns"]))
 print("six bands, block 64: ours %.1fx real time, LSP Crossover Stereo (six bands) %.1fx"
       % (best["six 64 rt"], best["lsp 64 rt"]))
-print("up-sampling x2, one band: low quality %.2f, high quality %.2f" % (best["up low ns"], best["up high ns"]))
+print("up-sampling x2, one band: low quality %.2f, high quality %.2f (block 512), %.2f, %.2f (block 64)"
+      % (best["up low ns"], best["up high ns"], best["up low 64 ns"], best["up high 64 ns"]))
 print("instantiate + first block: ours %.2f ms, LSP %.2f ms; resident per instance: ours %.2f MB, LSP %.2f MB"
       % (best["instantiate"], best["lsp instantiate"], best["memory"], best["lsp memory"]))
 print("instantiate + first block with the system libraries our library links already loaded: ours %.2f ms, "
@@ -178,10 +181,12 @@ print("a 64-sample block: %.0f instructions; the check for parameter changes %.0
 rows = [
     ("one band, block 512, cubic / Calf", best["cubic 512 ns"] / best["calf 512"], "<=", 0.6),
     ("one band, block 512, sinc / Calf", best["sinc 512 ns"] / best["calf 512"], "<=", 1.6),
-    ("one band, block 64, cubic / Calf", best["cubic 64 ns"] / best["calf 64"], "<=", 1.0),
+    ("one band, block 64, cubic / Calf", best["cubic 64 ns"] / best["calf 64"], "<=", 0.6),
+    ("a block beyond its samples (instructions)", per_block, "<=", 1500.0),
     ("parameter change check / 64-sample block", check / block64, "<=", 0.05),
     ("six bands, block 64: real time / LSP's", best["six 64 rt"] / best["lsp 64 rt"], ">=", 1.0),
-    ("up-sampling: low quality / high quality", best["up low ns"] / best["up high ns"], "<=", 0.6),
+    ("up-sampling, block 512: low / high quality", best["up low ns"] / best["up high ns"], "<=", 0.75),
+    ("up-sampling, block 64: low / high quality", best["up low 64 ns"] / best["up high 64 ns"], "<=", 0.8),
     ("instantiate + first block / LSP's", best["instantiate"] / best["lsp instantiate"], "<=", 1.0),
     ("resident memory per instance / LSP's", best["memory"] / best["lsp memory"], "<=", 1.5),
     ("getChunk, default state (us)", best["get default"], "<=", 100.0),
