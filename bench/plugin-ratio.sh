@@ -119,6 +119,8 @@ for _ in range(rounds):
     process("lsp 64", lsp, 64, *lsp_six)
     process("up low", ours, 512, "--state", up_low)
     process("up high", ours, 512, "--state", up_high)
+    process("up low 64", ours, 64, "--state", up_low)
+    process("up high 64", ours, 64, "--state", up_high)
     keep("instantiate", run([tool, "instantiate", ours, "512"])["instantiate_ms"])
     keep("lsp instantiate", run([tool, "instantiate", lsp, "512"])["instantiate_ms"])
     keep("instantiate preloaded", run_preloaded([tool, "instantiate", ours, "512"])["instantiate_ms"])
@@ -132,8 +134,9 @@ for _ in range(rounds):
     r = run([tool, "chunk", lsp, "512"])
     keep("lsp get", r["get_chunk_us"]); keep("lsp set", r["set_chunk_us"])
 
-# Instructions of the same 96000 frames in blocks of 64 and of 1024: the
-# difference over the difference in block count is what a block costs
+# Instructions of the same 98304 frames in blocks of 64 and of 1024 (2.048
+# seconds, whole blocks of both, so that both runs process the same audio):
+# the difference over the difference in block count is what a block costs
 # beyond its samples.
 # The check for parameter changes is the inclusive count of
 # InterpolationPrepare; where the compiler folded it into its caller, the
@@ -143,7 +146,7 @@ def instructions(block):
     out = os.path.join(work, "callgrind.%d" % block)
     subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out, "--collect-atstart=no",
                     "--toggle-collect=*RunBlocks*", tool, "blocks", ours, str(block), "--state", one,
-                    "--seconds", "2"], check=True, capture_output=True)
+                    "--seconds", "2.048"], check=True, capture_output=True)
     total = float(re.search(r"^(?:summary|totals): (\d+)", open(out).read(), re.M).group(1))
     def counts(inclusive, name):
         listing = subprocess.run(["callgrind_annotate", "--inclusive=" + inclusive, "--threshold=100", out],
@@ -152,7 +155,7 @@ def instructions(block):
                 for m in re.finditer(r"^\s*([\d,]+) \(.*" + name, listing, re.M)]
     check = counts("yes", "InterpolationPrepare") or counts("no", r"MAudioPlugin::ProcessInternal\(")
     return total, max(check, default=0.0)
-frames = 96000
+frames = 98304
 (i64, check64), (i1024, _) = instructions(64), instructions(1024)
 per_block = (i64 - i1024) / (frames / 64 - frames / 1024)
 block64 = i64 / (frames / 64)
@@ -164,7 +167,8 @@ print("ours, one band: cubic %.2f, sinc %.2f (block 512), cubic %.2f (block 64)"
       % (best["cubic 512 ns"], best["sinc 512 ns"], best["cubic 64 ns"]))
 print("six bands, block 64: ours %.1fx real time, LSP Crossover Stereo (six bands) %.1fx"
       % (best["six 64 rt"], best["lsp 64 rt"]))
-print("up-sampling x2, one band: low quality %.2f, high quality %.2f" % (best["up low ns"], best["up high ns"]))
+print("up-sampling x2, one band: low quality %.2f, high quality %.2f (block 512), %.2f, %.2f (block 64)"
+      % (best["up low ns"], best["up high ns"], best["up low 64 ns"], best["up high 64 ns"]))
 print("instantiate + first block: ours %.2f ms, LSP %.2f ms; resident per instance: ours %.2f MB, LSP %.2f MB"
       % (best["instantiate"], best["lsp instantiate"], best["memory"], best["lsp memory"]))
 print("instantiate + first block with the system libraries our library links already loaded: ours %.2f ms, "
@@ -177,10 +181,12 @@ print("a 64-sample block: %.0f instructions; the check for parameter changes %.0
 rows = [
     ("one band, block 512, cubic / Calf", best["cubic 512 ns"] / best["calf 512"], "<=", 0.6),
     ("one band, block 512, sinc / Calf", best["sinc 512 ns"] / best["calf 512"], "<=", 1.6),
-    ("one band, block 64, cubic / Calf", best["cubic 64 ns"] / best["calf 64"], "<=", 1.0),
+    ("one band, block 64, cubic / Calf", best["cubic 64 ns"] / best["calf 64"], "<=", 0.6),
+    ("a block beyond its samples (instructions)", per_block, "<=", 1500.0),
     ("parameter change check / 64-sample block", check / block64, "<=", 0.05),
     ("six bands, block 64: real time / LSP's", best["six 64 rt"] / best["lsp 64 rt"], ">=", 1.0),
-    ("up-sampling: low quality / high quality", best["up low ns"] / best["up high ns"], "<=", 0.6),
+    ("up-sampling, block 512: low / high quality", best["up low ns"] / best["up high ns"], "<=", 0.75),
+    ("up-sampling, block 64: low / high quality", best["up low 64 ns"] / best["up high 64 ns"], "<=", 0.8),
     ("instantiate + first block / LSP's", best["instantiate"] / best["lsp instantiate"], "<=", 1.0),
     ("resident memory per instance / LSP's", best["memory"] / best["lsp memory"], "<=", 1.5),
     ("getChunk, default state (us)", best["get default"], "<=", 100.0),

@@ -39,7 +39,7 @@ void DeclareFloat(MPluginParameter& record, const char* name, const char* key, c
   record.InitFloat(name, key, help, minimum, maximum, defaultValue, MString(), converter);
 }
 
-MFlangerRamp TakeRamp(MPluginParameter& record, int32_t n) {
+[[gnu::always_inline]] inline MFlangerRamp TakeRamp(MPluginParameter& record, int32_t n) {
   MFlangerRamp ramp;
   const double value = record.asFloat.value.Load();
   const double previous = record.asFloat.previousValue.Load();
@@ -74,12 +74,19 @@ void DesignBandLimit(MAudioFilters::Filter<double>& filter, int32_t type, double
 // starting at c, so that running them side by side would read what the
 // one-at-a-time order had already overwritten (or not yet).
 bool CrossesChannels(float* const* inputs, float* const* outputs, int32_t c, int32_t n) {
+  static_assert(kFlangerLanes == 2, "the two lanes' pairs of one output and the other input");
   const auto at = [](const float* p) { return reinterpret_cast<uintptr_t>(p); };
   const uintptr_t bytes = static_cast<uintptr_t>(n) * sizeof(float);
-  for (int32_t o = c; o < c + kFlangerLanes; ++o)
-    for (int32_t i = c; i < c + kFlangerLanes; ++i)
-      if (o != i && at(outputs[o]) < at(inputs[i]) + bytes && at(inputs[i]) < at(outputs[o]) + bytes) return true;
-  return false;
+  const auto overlap = [&](const float* output, const float* input) {
+    return at(output) < at(input) + bytes && at(input) < at(output) + bytes;
+  };
+  return overlap(outputs[c], inputs[c + 1]) || overlap(outputs[c + 1], inputs[c]);
+}
+
+// A ring's position back into its line, where the block moved it: a line of
+// one sample (no pre-delay, the cubic reader's dry line) never moves.
+void StoreMoved(const MDelayRing& ring, MAudioFilters::Delay<float>& line) {
+  if (ring.position != line.GetStart()) ring.StoreTo(line);
 }
 
 void ZeroLine(MAudioFilters::Delay<float>& line) {
@@ -144,6 +151,9 @@ void ConvertPercentParameter(MString& output, MPluginParameter& record, const MS
 // --- construction -----------------------------------------------------------------
 
 OndrelAudioEffectPlugin::OndrelAudioEffectPlugin() {
+  block_.lowPass = MFlangerBiquad::From(lowPass);
+  block_.highPass = MFlangerBiquad::From(highPass);
+  block_.saturator = &saturator;
   using P = MPluginParameter;
   MPluginParameter* r = parameters;
 
@@ -305,6 +315,8 @@ void OndrelAudioEffectPlugin::Store(const MAudioFilters::Filter<double>& high, c
                                     double target, int32_t preDelay, int32_t mode, bool sinc) {
   highPass = high;
   lowPass = low;
+  block_.lowPass = MFlangerBiquad::From(lowPass);
+  block_.highPass = MFlangerBiquad::From(highPass);
   targetRangeSamples = target;
   if (rangeSamples == 0.0) {
     rangeSamples = targetRangeSamples;
@@ -366,8 +378,8 @@ bool OndrelAudioEffectPlugin::LinesSized(int32_t c) const {
 
 void OndrelAudioEffectPlugin::ClearChannel(int32_t c) {
   // Every load prepares all band effects, most of them silent already.
-  if (!channelRan_[c]) return;
-  channelRan_[c] = false;
+  if ((channelsRan_ >> c & 1u) == 0) return;
+  channelsRan_ &= ~(1u << c);
   ZeroLine(modulatedLines[c]);
   ZeroLine(preDelayLines[c]);
   ZeroLine(dryLines[c]);
@@ -409,20 +421,25 @@ bool OndrelAudioEffectPlugin::Load(MXMLItem& item) {
 void OndrelAudioEffectPlugin::Process(const MPluginProcessingInfo* hostTime, float* const* inputs,
                                       float* const* outputs, int32_t n) {
   if (n > maximumBlockSize && maximumBlockSize > 0) {
-    // Longer than prepared for: in pieces, so that nothing grows here. The
-    // ramps of the block finish within its first piece.
-    float* in[kChannels] = {};
-    float* out[kChannels] = {};
-    for (int32_t offset = 0; offset < n; offset += maximumBlockSize) {
-      for (int32_t c = 0; c < channelCount; ++c) {
-        in[c] = inputs[c] + offset;
-        out[c] = outputs[c] + offset;
-      }
-      ProcessPiece(hostTime, in, out, std::min(maximumBlockSize, n - offset));
-    }
+    ProcessInPieces(hostTime, inputs, outputs, n);
     return;
   }
   ProcessPiece(hostTime, inputs, outputs, n);
+}
+
+void OndrelAudioEffectPlugin::ProcessInPieces(const MPluginProcessingInfo* hostTime, float* const* inputs,
+                                              float* const* outputs, int32_t n) {
+  // Longer than prepared for: in pieces, so that nothing grows here. The
+  // ramps of the block finish within its first piece.
+  float* in[kChannels] = {};
+  float* out[kChannels] = {};
+  for (int32_t offset = 0; offset < n; offset += maximumBlockSize) {
+    for (int32_t c = 0; c < channelCount; ++c) {
+      in[c] = inputs[c] + offset;
+      out[c] = outputs[c] + offset;
+    }
+    ProcessPiece(hostTime, in, out, std::min(maximumBlockSize, n - offset));
+  }
 }
 
 void OndrelAudioEffectPlugin::ProcessPiece(const MPluginProcessingInfo* hostTime, float* const* inputs,
@@ -436,7 +453,7 @@ void OndrelAudioEffectPlugin::ProcessPiece(const MPluginProcessingInfo* hostTime
     return;
   }
   ApplyDeferredPosition();
-  std::fill_n(channelRan_, channelCount, true);
+  channelsRan_ |= (1u << channelCount) - 1u;
   MBlockRampState* rampState = info.rampStateRef;
   FollowPhase(hostTime, rampState, n);
   shapeChanged = shape->RecalculateIfNeeded() ? 1 : 0;
@@ -446,7 +463,7 @@ void OndrelAudioEffectPlugin::ProcessPiece(const MPluginProcessingInfo* hostTime
   saturationMix = saturation;
   saturationComplement = 1.0 - saturation;
 
-  MFlangerBlock block;
+  MFlangerBlock& block = block_;
   TakeBlock(block, n);
   const bool sinc = rampState != nullptr && rampState->sinc.Load() != 0;
 
@@ -457,46 +474,48 @@ void OndrelAudioEffectPlugin::ProcessPiece(const MPluginProcessingInfo* hostTime
   selectors.gliding = std::fabs(rangeStep) >= kTiny;
   selectors.depthRamping = block.depth.step != 0.0;
   selectors.jet = std::fabs(block.jet.start) >= kTiny || std::fabs(block.jet.step) >= kTiny;
-  const MFlangerLoop loop = SelectFlangerLoop(selectors);
-  const MFlangerLaneLoop laneLoop = SelectFlangerLaneLoop(selectors);
+  // The tables and the processor stay: a choice holds for its index.
+  if (const int32_t index = selectors.Index(); index != loopIndex_) {
+    loop_ = SelectFlangerLoop(selectors);
+    laneLoop_ = SelectFlangerLaneLoop(selectors);
+    loopIndex_ = index;
+  }
+  const MFlangerLoop loop = loop_;
+  const MFlangerLaneLoop laneLoop = laneLoop_;
 
   double offset = phaseDifference < 0.0 ? -8.0 * phaseDifference : 0.0;
   double lastRange = rangeSamples;
   double lastStep = rangeStep;
+  MFlangerChannel* const channelPointers[kFlangerLanes] = {&laneStates_[0], &laneStates_[1]};
   int32_t c = 0;
   while (c < channelCount) {
-    int32_t lanes = 1;
-    if (laneLoop != nullptr && c + 1 < channelCount && LinesSized(c) && LinesSized(c + 1) &&
-        !CrossesChannels(inputs, outputs, c, n))
-      lanes = kFlangerLanes;
-    MFlangerChannel channels[kFlangerLanes];
-    MFlangerChannel* channelPointers[kFlangerLanes];
-    const double* lfo[kFlangerLanes];
-    double channelPhases[kFlangerLanes];
-    const bool sized =
-        LoadChannels(c, lanes, phaseDifference, n, offset, channels, channelPointers, lfo, channelPhases);
-    if (!sized) {
+    if (!LinesSized(c)) {
       // Prepared without the recalculation that sizes the lines: dry.
+      offset += phaseDifference;
       if (outputs[c] != inputs[c]) std::copy_n(inputs[c], n, outputs[c]);
       ++c;
       continue;
     }
-    if (lanes > 1) {
-      // A block of modulator values per lane; the lane loops clamp as they read.
-      FillModulatorBlocks(c, channelPhases[0], channelPhases[1], increment, n, laneModulators, lfo);
-    }
+    const double* lfo[kFlangerLanes];
+    double channelPhases[kFlangerLanes];
     double range = rangeSamples;
     double step = rangeStep;
-    uint32_t finite;
-    if (lanes > 1) {
-      finite = laneLoop(block, channelPointers, lfo, channelPhases, range, step, inputs + c, outputs + c, n);
+    if (laneLoop != nullptr && c + 1 < channelCount && LinesSized(c + 1) && !CrossesChannels(inputs, outputs, c, n)) {
+      LoadChannels<kFlangerLanes>(c, phaseDifference, n, offset, lfo, channelPhases);
+      // A block of modulator values per lane; the lane loops clamp as they read.
+      FillModulatorBlocks(c, channelPhases[0], channelPhases[1], increment, n, laneModulators, lfo);
+      const uint32_t finite =
+          laneLoop(block, channelPointers, lfo, channelPhases, range, step, inputs + c, outputs + c, n);
+      StoreChannels<kFlangerLanes>(c, finite, outputs, n);
+      c += kFlangerLanes;
     } else {
-      finite = loop(block, channels[0], lfo[0], channelPhases[0], range, step, inputs[c], outputs[c], n) ? 1u : 0u;
+      LoadChannels<1>(c, phaseDifference, n, offset, lfo, channelPhases);
+      const bool finite = loop(block, laneStates_[0], lfo[0], channelPhases[0], range, step, inputs[c], outputs[c], n);
+      StoreChannels<1>(c, finite ? 1u : 0u, outputs, n);
+      ++c;
     }
     lastRange = range;
     lastStep = step;
-    StoreChannels(c, lanes, channels, finite, outputs, n);
-    c += lanes;
   }
   if (selectors.gliding) {
     rangeSamples = lastRange;
@@ -531,9 +550,6 @@ void OndrelAudioEffectPlugin::TakeBlock(MFlangerBlock& block, int32_t n) {
   block.feedback = TakeRamp(parameters[Feedback], n);
   block.jet = TakeRamp(parameters[Jet], n);
   block.jetPhase = TakeRamp(parameters[JetPhase], n);
-  block.lowPass = MFlangerBiquad::From(lowPass);
-  block.highPass = MFlangerBiquad::From(highPass);
-  block.saturator = &saturator;
   block.saturation = saturationMix;
   block.saturationComplement = saturationComplement;
   block.asymmetry = saturationAsymmetry;
@@ -542,21 +558,20 @@ void OndrelAudioEffectPlugin::TakeBlock(MFlangerBlock& block, int32_t n) {
   block.targetRange = targetRangeSamples;
 }
 
-bool OndrelAudioEffectPlugin::LoadChannels(int32_t c, int32_t lanes, double phaseDifference, int32_t n, double& offset,
-                                           MFlangerChannel* channels, MFlangerChannel** channelPointers,
+template <int32_t Lanes>
+void OndrelAudioEffectPlugin::LoadChannels(int32_t c, double phaseDifference, int32_t n, double& offset,
                                            const double** lfo, double* channelPhases) {
-  for (int32_t l = 0; l < lanes; ++l) {
+  for (int32_t l = 0; l < Lanes; ++l) {
     const int32_t channel = c + l;
     channelPhases[l] = phase + offset;
     offset += phaseDifference;
-    if (!LinesSized(channel)) return false;
-    if (lanes == 1) {
+    if constexpr (Lanes == 1) {
       double* filled =
           const_cast<double*>(FillModulatorBlock(channel, channelPhases[l], &increment, n, nullptr, nullptr));
       ClampBlock(filled, n, -1.0, 1.0);
       lfo[l] = filled;
     }
-    MFlangerChannel& state = channels[l];
+    MFlangerChannel& state = laneStates_[l];
     state.modulated = MVibratoRing::Of(modulatedLines[channel]);
     state.preDelay = MDelayRing::Of(preDelayLines[channel]);
     state.dry = MDelayRing::Of(dryLines[channel]);
@@ -564,19 +579,17 @@ bool OndrelAudioEffectPlugin::LoadChannels(int32_t c, int32_t lanes, double phas
     state.lowPassZ2 = lowPassStates[channel].words[2];
     state.highPassZ1 = highPassStates[channel].words[0];
     state.highPassZ2 = highPassStates[channel].words[2];
-    channelPointers[l] = &state;
   }
-  return true;
 }
 
-void OndrelAudioEffectPlugin::StoreChannels(int32_t c, int32_t lanes, const MFlangerChannel* channels, uint32_t finite,
-                                            float* const* outputs, int32_t n) {
-  for (int32_t l = 0; l < lanes; ++l) {
+template <int32_t Lanes>
+void OndrelAudioEffectPlugin::StoreChannels(int32_t c, uint32_t finite, float* const* outputs, int32_t n) {
+  for (int32_t l = 0; l < Lanes; ++l) {
     const int32_t channel = c + l;
-    const MFlangerChannel& state = channels[l];
+    const MFlangerChannel& state = laneStates_[l];
     state.modulated.StoreTo(modulatedLines[channel]);
-    state.preDelay.StoreTo(preDelayLines[channel]);
-    state.dry.StoreTo(dryLines[channel]);
+    StoreMoved(state.preDelay, preDelayLines[channel]);
+    StoreMoved(state.dry, dryLines[channel]);
     lowPassStates[channel].words[0] = state.lowPassZ1;
     lowPassStates[channel].words[2] = state.lowPassZ2;
     highPassStates[channel].words[0] = state.highPassZ1;

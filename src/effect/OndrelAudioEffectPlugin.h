@@ -20,6 +20,8 @@
 #include "dsp/filters/MAudioFilters.h"
 #include "dsp/filters/MAudioFiltersDelay.h"
 #include "dsp/shaper/MWaveShaper.h"
+#include "effect/MFlangerBlock.h"
+#include "effect/MFlangerLanes.h"
 #include "foundation/threads/MRelaxedAtomic.h"
 #include "modulation/MModulationPluginBase.h"
 #include "platform/system/library_export.h"
@@ -28,9 +30,6 @@
 
 #include <cstdint>
 #include <limits>
-
-struct MFlangerBlock;
-struct MFlangerChannel;
 
 class OndrelAudioEffectPlugin : public MModulationPluginBase {
  public:
@@ -110,10 +109,19 @@ class OndrelAudioEffectPlugin : public MModulationPluginBase {
   MSampleBlock laneModulators[2];
 
  private:
-  // Per channel: set when a block runs it, cleared when ClearChannel
+  // Per channel (bit c): set when a block runs it, cleared when ClearChannel
   // silences it (both under the effect's lock). Until a block runs it
   // again, resizing only stretches its silence.
-  bool channelRan_[kChannels] = {};
+  uint32_t channelsRan_ = 0;
+  // Kept from block to block, so that a block pays only for what moved:
+  // the block constants (the filters' taps stored with the designs), the
+  // loop states of the channels being run, and the loops chosen for the
+  // selectors' index they were chosen for.
+  MFlangerBlock block_;
+  MFlangerChannel laneStates_[kFlangerLanes];
+  int32_t loopIndex_ = -1;
+  MFlangerLoop loop_ = nullptr;
+  MFlangerLaneLoop laneLoop_ = nullptr;
 
   // Silences a channel's lines and filters; one that has not run since it
   // was last silenced (or made) is left as it is.
@@ -124,21 +132,27 @@ class OndrelAudioEffectPlugin : public MModulationPluginBase {
              int32_t preDelay, int32_t mode, bool sinc);
   void ProcessPiece(const MPluginProcessingInfo* hostTime, float* const* inputs, float* const* outputs,
                     int32_t samples);
+  // A block longer than prepared for, as pieces of the prepared length;
+  // apart from Process, so that a block of the prepared length only passes
+  // through.
+  [[gnu::noinline]] void ProcessInPieces(const MPluginProcessingInfo* hostTime, float* const* inputs,
+                                         float* const* outputs, int32_t samples);
   // ProcessPiece's steps: only it calls them, and inline they compile into
   // it as one function. The ramp state's phase tracking and the host's time
   // move the oscillator.
   inline void FollowPhase(const MPluginProcessingInfo* hostTime, MBlockRampState* rampState, int32_t n);
-  // The block's ramps (taken from the records), filters and saturation.
-  inline void TakeBlock(MFlangerBlock& block, int32_t n);
-  // The loop states of channels c to c + lanes - 1, and with one lane its
-  // modulator block; false at a channel whose lines are not sized yet.
-  inline bool LoadChannels(int32_t c, int32_t lanes, double phaseDifference, int32_t n, double& offset,
-                           MFlangerChannel* channels, MFlangerChannel** channelPointers, const double** lfo,
+  // The block's ramps (taken from the records) and saturation; Store keeps
+  // the filters' taps.
+  [[gnu::always_inline]] inline void TakeBlock(MFlangerBlock& block, int32_t n);
+  // The loop states of channels c to c + Lanes - 1 (their lines sized), and
+  // with one lane its modulator block.
+  template <int32_t Lanes>
+  inline void LoadChannels(int32_t c, double phaseDifference, int32_t n, double& offset, const double** lfo,
                            double* channelPhases);
   // The loop states back into the lines and filters; a channel whose bit of
   // `finite` is clear starts again from silence.
-  inline void StoreChannels(int32_t c, int32_t lanes, const MFlangerChannel* channels, uint32_t finite,
-                            float* const* outputs, int32_t n);
+  template <int32_t Lanes>
+  inline void StoreChannels(int32_t c, uint32_t finite, float* const* outputs, int32_t n);
 };
 
 // The parameters' text converters (record form of MPluginParameter):
