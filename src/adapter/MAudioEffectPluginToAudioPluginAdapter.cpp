@@ -385,7 +385,10 @@ bool MAudioEffectPluginToAudioPluginAdapter::TryApplyMultiParameter(int32_t inde
 
 void MAudioEffectPluginToAudioPluginAdapter::ApplyPendingMultiParameters() {
   for (int32_t i = 0; i < kMultiParameterCount; ++i) {
-    if (!multiParameterApplyPending_[i].exchange(false, std::memory_order_relaxed)) continue;
+    // Read first: a locked exchange on every block costs even when nothing waits.
+    if (!multiParameterApplyPending_[i].load(std::memory_order_relaxed) ||
+        !multiParameterApplyPending_[i].exchange(false, std::memory_order_relaxed))
+      continue;
     const bool applied = CallGuarded("MAudioEffectPluginToAudioPluginAdapter::ApplyPendingMultiParameters", false,
                                      [&] { return TryApplyMultiParameter(i); });
     if (!applied) multiParameterApplyPending_[i].store(true, std::memory_order_relaxed);

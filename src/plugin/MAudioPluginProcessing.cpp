@@ -55,6 +55,13 @@ class TryLock {
 
 int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return std::clamp(v, lo, hi); }
 
+// A few pointers, compared in place rather than through a library call.
+bool SamePointers(float* const* a, float* const* b, int32_t n) noexcept {
+  for (int32_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
 }  // namespace
 
 // --- GUI / host thread: configuration ---------------------------------------------
@@ -378,11 +385,11 @@ bool MAudioPlugin::RepairedTablesFit(float** hostInputs, float** hostOutputs, in
     return false;
   for (int32_t b = 0; b < outputBuses; ++b) {
     float* const* host = hostOutputs + b * kSlotsPerBus;
-    if (!std::equal(host, host + width, r.hostOutputs + b * kSlotsPerBus)) return false;
+    if (!SamePointers(host, r.hostOutputs + b * kSlotsPerBus, width)) return false;
   }
   for (int32_t b = 0; b < inputBuses && hostInputs != nullptr; ++b) {
     float* const* host = hostInputs + b * kSlotsPerBus;
-    if (!std::equal(host, host + width, r.hostInputs + b * kSlotsPerBus)) return false;
+    if (!SamePointers(host, r.hostInputs + b * kSlotsPerBus, width)) return false;
   }
   return true;
 }

@@ -649,9 +649,12 @@ void MAudioPluginVSTAdapter::RepackBuses(float** host, int32_t hostCount, int32_
   // Hosts mostly hand the same buffers block after block: the slots are
   // then as the last repack left them.
   const int32_t read = std::clamp(hostCount, 0, kSlots);
-  if (hostCount == last.hostCount && names == last.names && channelsPerBus == last.channelsPerBus &&
-      std::equal(host, host + read, last.host))
-    return;
+  if (hostCount == last.hostCount && names == last.names && channelsPerBus == last.channelsPerBus) {
+    // A few pointers: compared in place, without a library call.
+    int32_t same = 0;
+    while (same < read && host[same] == last.host[same]) ++same;
+    if (same == read) return;
+  }
   std::copy(host, host + read, last.host);
   last.hostCount = hostCount;
   last.names = names;
