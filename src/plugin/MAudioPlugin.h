@@ -770,6 +770,9 @@ class MAudioPlugin : public MMIDIProcessor {
   // The buses the last block's tables were filled for; past them the
   // tables are still empty.
   int32_t blockBuses_ = 0;
+  // The bus counts the block in progress read once for all its stages.
+  int32_t blockInputBuses_ = 0;
+  int32_t blockOutputBuses_ = 0;
   // The repaired tables of the last block and what they were made from:
   // hosts mostly hand the same buffers block after block, and the same
   // host tables repair to the same tables. InitProcessing drops them.

@@ -276,6 +276,8 @@ void MAudioPlugin::ProcessBlock(float** hostInputs, float** hostOutputs, int32_t
   const int32_t inChannels = Clamp(cachedOutputChannelCount, 0, kSlotsPerBus);
   const int32_t channels = Clamp(cachedMaxOutputChannelCount, 0, kSlotsPerBus);
   if (hostOutputs[0] == nullptr) return;
+  blockInputBuses_ = inputBuses;
+  blockOutputBuses_ = outputBuses;
 
   // Work on copies: the channel modes rewrite entries, and padding must not
   // write past the host's tables. Only the slots that carry audio are read.
@@ -285,17 +287,18 @@ void MAudioPlugin::ProcessBlock(float** hostInputs, float** hostOutputs, int32_t
   const int32_t present = hostInputs != nullptr ? inputBuses : 0;
   const int32_t fill = std::max(samples, 1);
   RepairedTables& repaired = repaired_;
-  // The fill buffers stay where the repair found them unless they grow.
+  // The fill buffers stay where the repair found them while they have room;
+  // one that must grow is grown by a new repair.
   bool reuse = RepairedTablesFit(hostInputs, hostOutputs, offset, inputBuses, outputBuses, width) &&
-               !discardBuffer.Grow(fill) && !((present > 0 || present < buses) && silenceBuffer.Grow(fill));
-  for (uint32_t b = 0; reuse && b < uint32_t(present); ++b)
-    if ((repaired.monoCopies >> b & 1u) != 0 && monoCopyBuffers[b].Grow(fill)) reuse = false;
+               discardBuffer.GetCapacity() >= fill && silenceBuffer.GetCapacity() >= fill;
+  for (uint32_t b = 0; reuse && repaired.monoCopies != 0 && b < uint32_t(present); ++b)
+    if ((repaired.monoCopies >> b & 1u) != 0 && monoCopyBuffers[b].GetCapacity() < fill) reuse = false;
   if (reuse) {
     std::copy(repaired.inputs, repaired.inputs + repaired.slots, in);
     std::copy(repaired.outputs, repaired.outputs + repaired.slots, out);
     // What the repair does to the samples, it does for every block.
     if (present > 0 || present < buses) std::memset(silenceBuffer.GetData(), 0, sizeof(float) * size_t(samples));
-    for (int32_t b = 0; b < present; ++b) {
+    for (int32_t b = 0; repaired.monoCopies != 0 && b < present; ++b) {
       if ((repaired.monoCopies >> b & 1u) == 0) continue;
       std::memcpy(monoCopyBuffers[b].GetData(), in[b * kSlotsPerBus], sizeof(float) * size_t(samples));
     }
@@ -495,8 +498,8 @@ bool MAudioPlugin::ProcessUpsampledBlock(float** in, float** out, int32_t sample
 
 void MAudioPlugin::ProcessInternal(float** inputs, float** outputs, int32_t samples) {
   PrepareForProcessingOnce(inputs, outputs, samples);
-  const int32_t inputBuses = Clamp(GetInputBusCount(), 0, kMaxBuses);
-  const int32_t outputBuses = Clamp(GetOutputBusCount(), 0, kMaxBuses);
+  const int32_t inputBuses = blockInputBuses_;
+  const int32_t outputBuses = blockOutputBuses_;
   const int32_t inChannels = Clamp(cachedOutputChannelCount, 0, kSlotsPerBus);
   const int32_t outChannels = Clamp(cachedMaxOutputChannelCount, 0, kSlotsPerBus);
   channelModes.Prepare(inputs, outputs, samples, inputBuses, outputBuses, inChannels, outChannels);
