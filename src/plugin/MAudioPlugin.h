@@ -779,6 +779,7 @@ class MAudioPlugin : public MMIDIProcessor {
   struct RepairedTables {
     bool valid = false;
     bool hadInputs = false;
+    bool readsSilence = false;
     int32_t offset = 0;
     int32_t inputBuses = 0;
     int32_t outputBuses = 0;

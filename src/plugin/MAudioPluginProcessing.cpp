@@ -297,7 +297,7 @@ void MAudioPlugin::ProcessBlock(float** hostInputs, float** hostOutputs, int32_t
     std::copy(repaired.inputs, repaired.inputs + repaired.slots, in);
     std::copy(repaired.outputs, repaired.outputs + repaired.slots, out);
     // What the repair does to the samples, it does for every block.
-    if (present > 0 || present < buses) std::memset(silenceBuffer.GetData(), 0, sizeof(float) * size_t(samples));
+    if (repaired.readsSilence) std::memset(silenceBuffer.GetData(), 0, sizeof(float) * size_t(samples));
     for (int32_t b = 0; repaired.monoCopies != 0 && b < present; ++b) {
       if ((repaired.monoCopies >> b & 1u) == 0) continue;
       std::memcpy(monoCopyBuffers[b].GetData(), in[b * kSlotsPerBus], sizeof(float) * size_t(samples));
@@ -421,6 +421,8 @@ void MAudioPlugin::RecordRepairedTables(float** hostInputs, float** hostOutputs,
     if (blockInputs_[b * kSlotsPerBus + 1] == monoCopyBuffers[b].GetData() && monoCopyBuffers[b].GetData() != nullptr)
       r.monoCopies |= 1u << b;
   }
+  // Only a table that reads the silence needs it cleared each block.
+  r.readsSilence = std::find(blockInputs_, blockInputs_ + r.slots, silenceBuffer.GetData()) != blockInputs_ + r.slots;
   std::copy(blockInputs_, blockInputs_ + r.slots, r.inputs);
   std::copy(blockOutputs_, blockOutputs_ + r.slots, r.outputs);
 }

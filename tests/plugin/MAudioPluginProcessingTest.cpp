@@ -782,6 +782,31 @@ TEST(MAudioPluginProcessingTest, EachBlockFollowsWhatTheHostChangedSinceTheLastO
   }
 }
 
+// An input the host left out reads silence in every block, whatever a
+// block before wrote into it.
+TEST(MAudioPluginProcessingTest, AMissingInputReadsSilenceAgainInEveryBlock) {
+  class ScribblingPlugin : public TestPlugin {
+   public:
+    void Process(float** in, float** out, int32_t n) override {
+      read.push_back(in[0][n - 1]);
+      for (int32_t i = 0; i < n; ++i) in[0][i] = 7.0f;
+      TestPlugin::Process(in, out, n);
+    }
+    std::vector<float> read;
+  };
+  for (const bool table : {false, true}) {
+    SCOPED_TRACE(table ? "a table without the channel" : "no input table");
+    ScribblingPlugin plugin;
+    plugin.Start();
+    HostBlock host(64);
+    float* none[16] = {};
+    for (int32_t b = 0; b < 3; ++b) plugin.ProcessAudio(table ? none : nullptr, host.Out(), 64, true);
+    ASSERT_EQ(plugin.read.size(), 3u);
+    // The denormal offset is all that is ever added.
+    for (float x : plugin.read) EXPECT_LT(std::fabs(x), 1e-12f);
+  }
+}
+
 TEST(MAudioPluginProcessingTest, SteadyStateAllocatesNothing) {
   struct Case {
     int32_t factor;
