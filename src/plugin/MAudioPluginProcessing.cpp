@@ -34,15 +34,17 @@ constexpr uint32_t kGainStepMs = 100;
 // wait for a thread that holds it, nor unwind to learn that it is busy.
 class TryLock {
  public:
+  // The order notes record nothing in a release build: no calls there.
   TryLock(MSynchronizer& lock, MLockLevel level) noexcept : lock_(lock) {
-    MLockOrder::NoteAcquire(&lock, level, false);
+    if constexpr (MLockOrder::kChecked) MLockOrder::NoteAcquire(&lock, level, false);
     held_ = lock.Lock(MSynchronizer::kNoWait) == 0;
-    if (!held_) MLockOrder::NoteRelease(&lock);
+    if constexpr (MLockOrder::kChecked)
+      if (!held_) MLockOrder::NoteRelease(&lock);
   }
   ~TryLock() {
     if (!held_) return;
     lock_.Unlock();
-    MLockOrder::NoteRelease(&lock_);
+    if constexpr (MLockOrder::kChecked) MLockOrder::NoteRelease(&lock_);
   }
   TryLock(const TryLock&) = delete;
   TryLock& operator=(const TryLock&) = delete;
