@@ -334,7 +334,7 @@ void MAudioEffectPluginToAudioPluginAdapter::ApplyMultiParameterLocked(MOnNotify
   // A VST 2.4 host's audio thread sets parameters between its blocks: it
   // must not wait either.
   if (MProcessingThreadScope::Active() || MProcessingThreadScope::Processed()) {
-    if (!TryApplyMultiParameter(index)) multiParameterApplyPending_[index].store(true, std::memory_order_relaxed);
+    if (!TryApplyMultiParameter(index)) multiParametersPending_.fetch_or(1u << index, std::memory_order_relaxed);
     return;
   }
   // The effects' lock, which the target writes take, comes first.
@@ -387,11 +387,14 @@ bool MAudioEffectPluginToAudioPluginAdapter::TryApplyMultiParameter(int32_t inde
 }
 
 void MAudioEffectPluginToAudioPluginAdapter::ApplyPendingMultiParameters() {
+  // Read first: most blocks find nothing waiting, and a locked exchange costs.
+  if (multiParametersPending_.load(std::memory_order_relaxed) == 0) return;
+  const uint32_t pending = multiParametersPending_.exchange(0, std::memory_order_relaxed);
   for (int32_t i = 0; i < kMultiParameterCount; ++i) {
-    if (!multiParameterApplyPending_[i].exchange(false, std::memory_order_relaxed)) continue;
+    if ((pending >> i & 1u) == 0) continue;
     const bool applied = CallGuarded("MAudioEffectPluginToAudioPluginAdapter::ApplyPendingMultiParameters", false,
                                      [&] { return TryApplyMultiParameter(i); });
-    if (!applied) multiParameterApplyPending_[i].store(true, std::memory_order_relaxed);
+    if (!applied) multiParametersPending_.fetch_or(1u << i, std::memory_order_relaxed);
   }
 }
 

@@ -394,7 +394,8 @@ class MAudioEffectPluginToAudioPluginAdapter : public MEffectAdapterLayer,
   // tries of its locks in their order; false (nothing written) when one is
   // busy.
   bool TryApplyMultiParameter(int32_t index);
-  std::atomic<bool> multiParameterApplyPending_[kMultiParameterCount] = {};
+  // Bit i: multiparameter i waits to be applied.
+  std::atomic<uint32_t> multiParametersPending_{0};
   // The posted modulator editor refresh: bit 0 pending, bit 1 with sync
   // panels.
   MEvent<MOnNotifyParams> modulatorRefreshEvent_;

@@ -162,6 +162,11 @@ void MArrayQueue<T>::SetStart(int32_t start) {
     start_ = 0;
     return;
   }
+  // Mostly already inside the line: no division then.
+  if (start >= 0 && start < queued_) {
+    start_ = start;
+    return;
+  }
   start %= queued_;
   start_ = start < 0 ? start + queued_ : start;
 }

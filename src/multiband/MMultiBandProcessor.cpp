@@ -401,6 +401,10 @@ void MMultiBandProcessor::MixBand(Piece& piece, int32_t b, float* const* outputs
   const float wStep = piece.wStep;
   const bool bypassed = bands_.bypass[b] != 0;
   const bool muted = bands_.mute[b] != 0;
+  // A lone band fully wet, heard as it is and unmetered: its output is
+  // already where it belongs.
+  if (!piece.split && !bypassed && !muted && !piece.metersActive && !piece.wetRamp && std::fabs(w0 - 1.0f) < 1e-20f)
+    return;
   for (int32_t bus = 0; bus < piece.outBuses; ++bus) {
     for (int32_t c = 0; c < piece.channels; ++c) {
       const int32_t slot = bus * kSlotsPerBus + c;
@@ -448,6 +452,8 @@ void MMultiBandProcessor::ApplyOutputGain(const Piece& piece, float* const* outp
   const double out0 = piece.out0;
   const double out1 = piece.out1;
   const bool outGain = std::fabs(out0 - 1.0) >= 1e-50 || std::fabs(out1 - 1.0) >= 1e-50;
+  // Unsplit and at unity: the outputs are final.
+  if (!outGain && !piece.split) return;
   const float outStep = std::fabs(out1 - out0) < 1e-50 ? 0.0f : static_cast<float>((out1 - out0) / n);
   for (int32_t bus = 0; bus < piece.outBuses; ++bus) {
     for (int32_t c = 0; c < piece.channels; ++c) {

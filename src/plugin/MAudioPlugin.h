@@ -775,6 +775,38 @@ class MAudioPlugin : public MMIDIProcessor {
   // The buses the last block's tables were filled for; past them the
   // tables are still empty.
   int32_t blockBuses_ = 0;
+  // The bus counts the block in progress read once for all its stages.
+  int32_t blockInputBuses_ = 0;
+  int32_t blockOutputBuses_ = 0;
+  // The repaired tables of the last block and what they were made from:
+  // hosts mostly hand the same buffers block after block, and the same
+  // host tables repair to the same tables. InitProcessing drops them.
+  struct RepairedTables {
+    bool valid = false;
+    bool hadInputs = false;
+    bool readsSilence = false;
+    int32_t offset = 0;
+    int32_t inputBuses = 0;
+    int32_t outputBuses = 0;
+    int32_t width = 0;
+    int32_t hostInputCount = 0;
+    int32_t hostOutputCount = 0;
+    int32_t channelsPerBus = 0;
+    int32_t slots = 0;
+    // Buses whose mono input is copied into its second channel each block.
+    uint32_t monoCopies = 0;
+    float* hostInputs[kChannelSlots] = {};
+    float* hostOutputs[kChannelSlots] = {};
+    float* inputs[kChannelSlots] = {};
+    float* outputs[kChannelSlots] = {};
+  };
+  RepairedTables repaired_;
+  // Whether the host's tables are those the last repair was made from.
+  bool RepairedTablesFit(float** hostInputs, float** hostOutputs, int32_t offset, int32_t inputBuses,
+                         int32_t outputBuses, int32_t width) const noexcept;
+  // After a repair of the tables: what it was made from and what it made.
+  void RecordRepairedTables(float** hostInputs, float** hostOutputs, int32_t offset, int32_t inputBuses,
+                            int32_t outputBuses, int32_t width, int32_t buses, int32_t samples) noexcept;
   float* subInputs_[kChannelSlots] = {};
   float* subOutputs_[kChannelSlots] = {};
 

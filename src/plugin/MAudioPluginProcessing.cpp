@@ -34,15 +34,17 @@ constexpr uint32_t kGainStepMs = 100;
 // wait for a thread that holds it, nor unwind to learn that it is busy.
 class TryLock {
  public:
+  // The order notes record nothing in a release build: no calls there.
   TryLock(MSynchronizer& lock, MLockLevel level) noexcept : lock_(lock) {
-    MLockOrder::NoteAcquire(&lock, level, false);
+    if constexpr (MLockOrder::kChecked) MLockOrder::NoteAcquire(&lock, level, false);
     held_ = lock.Lock(MSynchronizer::kNoWait) == 0;
-    if (!held_) MLockOrder::NoteRelease(&lock);
+    if constexpr (MLockOrder::kChecked)
+      if (!held_) MLockOrder::NoteRelease(&lock);
   }
   ~TryLock() {
     if (!held_) return;
     lock_.Unlock();
-    MLockOrder::NoteRelease(&lock_);
+    if constexpr (MLockOrder::kChecked) MLockOrder::NoteRelease(&lock_);
   }
   TryLock(const TryLock&) = delete;
   TryLock& operator=(const TryLock&) = delete;
@@ -54,6 +56,13 @@ class TryLock {
 };
 
 int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return std::clamp(v, lo, hi); }
+
+// A few pointers, compared in place rather than through a library call.
+bool SamePointers(float* const* a, float* const* b, int32_t n) noexcept {
+  for (int32_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
 
 }  // namespace
 
@@ -93,6 +102,7 @@ void MAudioPlugin::InitProcessing() {
 
     // Blocks stop until everything below is sized for the new set-up.
     preparedBlock_ = 0;
+    repaired_.valid = false;
     const int32_t block =
         std::clamp(announcedBlockSize > 0 ? announcedBlockSize : kDefaultBlockSize, 1, kMaxPreparedBlockSize);
 
@@ -268,30 +278,52 @@ void MAudioPlugin::ProcessBlock(float** hostInputs, float** hostOutputs, int32_t
   const int32_t inChannels = Clamp(cachedOutputChannelCount, 0, kSlotsPerBus);
   const int32_t channels = Clamp(cachedMaxOutputChannelCount, 0, kSlotsPerBus);
   if (hostOutputs[0] == nullptr) return;
+  blockInputBuses_ = inputBuses;
+  blockOutputBuses_ = outputBuses;
 
   // Work on copies: the channel modes rewrite entries, and padding must not
   // write past the host's tables. Only the slots that carry audio are read.
   float** in = blockInputs_;
   float** out = blockOutputs_;
-  const int32_t stale = std::max(buses, blockBuses_) * kSlotsPerBus;
-  blockBuses_ = buses;
-  std::fill(in, in + stale, nullptr);
-  std::fill(out, out + stale, nullptr);
   const int32_t width = Clamp(std::max(channelsPerBus, channels), 0, kSlotsPerBus);
-  auto take = [offset](float* p) { return p != nullptr ? p + offset : nullptr; };
-  for (int32_t b = 0; b < inputBuses && hostInputs != nullptr; ++b)
-    std::transform(hostInputs + b * kSlotsPerBus, hostInputs + b * kSlotsPerBus + width, in + b * kSlotsPerBus, take);
-  for (int32_t b = 0; b < outputBuses; ++b)
-    std::transform(hostOutputs + b * kSlotsPerBus, hostOutputs + b * kSlotsPerBus + width, out + b * kSlotsPerBus,
-                   take);
   const int32_t present = hostInputs != nullptr ? inputBuses : 0;
-  if (present > 0) FixAudioBuffers(in, hostInputCount, present, true, samples);
-  FixAudioBuffers(out, hostOutputCount, outputBuses, false, samples);
-  if (present < buses) {
-    // Buses the host gave no inputs for read silence.
-    silenceBuffer.Grow(samples);
-    platform::zero_f32(silenceBuffer.GetData(), samples);
-    for (int32_t s = present * kSlotsPerBus; s < buses * kSlotsPerBus; ++s) in[s] = silenceBuffer.GetData();
+  const int32_t fill = std::max(samples, 1);
+  RepairedTables& repaired = repaired_;
+  // The fill buffers stay where the repair found them while they have room;
+  // one that must grow is grown by a new repair.
+  bool reuse = RepairedTablesFit(hostInputs, hostOutputs, offset, inputBuses, outputBuses, width) &&
+               discardBuffer.GetCapacity() >= fill && silenceBuffer.GetCapacity() >= fill;
+  for (uint32_t b = 0; reuse && repaired.monoCopies != 0 && b < uint32_t(present); ++b)
+    if ((repaired.monoCopies >> b & 1u) != 0 && monoCopyBuffers[b].GetCapacity() < fill) reuse = false;
+  if (reuse) {
+    std::copy(repaired.inputs, repaired.inputs + repaired.slots, in);
+    std::copy(repaired.outputs, repaired.outputs + repaired.slots, out);
+    // What the repair does to the samples, it does for every block.
+    if (repaired.readsSilence) std::memset(silenceBuffer.GetData(), 0, sizeof(float) * size_t(samples));
+    for (int32_t b = 0; repaired.monoCopies != 0 && b < present; ++b) {
+      if ((repaired.monoCopies >> b & 1u) == 0) continue;
+      std::memcpy(monoCopyBuffers[b].GetData(), in[b * kSlotsPerBus], sizeof(float) * size_t(samples));
+    }
+  } else {
+    const int32_t stale = std::max(buses, blockBuses_) * kSlotsPerBus;
+    blockBuses_ = buses;
+    std::fill(in, in + stale, nullptr);
+    std::fill(out, out + stale, nullptr);
+    auto take = [offset](float* p) { return p != nullptr ? p + offset : nullptr; };
+    for (int32_t b = 0; b < inputBuses && hostInputs != nullptr; ++b)
+      std::transform(hostInputs + b * kSlotsPerBus, hostInputs + b * kSlotsPerBus + width, in + b * kSlotsPerBus, take);
+    for (int32_t b = 0; b < outputBuses; ++b)
+      std::transform(hostOutputs + b * kSlotsPerBus, hostOutputs + b * kSlotsPerBus + width, out + b * kSlotsPerBus,
+                     take);
+    if (present > 0) FixAudioBuffers(in, hostInputCount, present, true, samples);
+    FixAudioBuffers(out, hostOutputCount, outputBuses, false, samples);
+    if (present < buses) {
+      // Buses the host gave no inputs for read silence.
+      silenceBuffer.Grow(samples);
+      platform::zero_f32(silenceBuffer.GetData(), samples);
+      for (int32_t s = present * kSlotsPerBus; s < buses * kSlotsPerBus; ++s) in[s] = silenceBuffer.GetData();
+    }
+    RecordRepairedTables(hostInputs, hostOutputs, offset, inputBuses, outputBuses, width, buses, samples);
   }
 
   for (int32_t b = 0; b < present; ++b)
@@ -347,6 +379,54 @@ void MAudioPlugin::ProcessBlock(float** hostInputs, float** hostOutputs, int32_t
 
   if (analyserActive) outputGainAnalyser.MeasureOutputAndApply(out, samples, channels);
   ResetMeters(used, out, samples, replacing);
+}
+
+bool MAudioPlugin::RepairedTablesFit(float** hostInputs, float** hostOutputs, int32_t offset, int32_t inputBuses,
+                                     int32_t outputBuses, int32_t width) const noexcept {
+  const RepairedTables& r = repaired_;
+  if (!r.valid || r.offset != offset || r.inputBuses != inputBuses || r.outputBuses != outputBuses ||
+      r.width != width || r.hadInputs != (hostInputs != nullptr) || r.hostInputCount != hostInputCount ||
+      r.hostOutputCount != hostOutputCount || r.channelsPerBus != channelsPerBus)
+    return false;
+  for (int32_t b = 0; b < outputBuses; ++b) {
+    float* const* host = hostOutputs + b * kSlotsPerBus;
+    if (!SamePointers(host, r.hostOutputs + b * kSlotsPerBus, width)) return false;
+  }
+  for (int32_t b = 0; b < inputBuses && hostInputs != nullptr; ++b) {
+    float* const* host = hostInputs + b * kSlotsPerBus;
+    if (!SamePointers(host, r.hostInputs + b * kSlotsPerBus, width)) return false;
+  }
+  return true;
+}
+
+void MAudioPlugin::RecordRepairedTables(float** hostInputs, float** hostOutputs, int32_t offset, int32_t inputBuses,
+                                        int32_t outputBuses, int32_t width, int32_t buses, int32_t samples) noexcept {
+  RepairedTables& r = repaired_;
+  // A repair that could not size its fill buffers is not one to repeat.
+  const int32_t fill = std::max(samples, 1);
+  r.valid = silenceBuffer.GetCapacity() >= fill && discardBuffer.GetCapacity() >= fill;
+  r.hadInputs = hostInputs != nullptr;
+  r.offset = offset;
+  r.inputBuses = inputBuses;
+  r.outputBuses = outputBuses;
+  r.width = width;
+  r.hostInputCount = hostInputCount;
+  r.hostOutputCount = hostOutputCount;
+  r.channelsPerBus = channelsPerBus;
+  r.slots = buses * kSlotsPerBus;
+  r.monoCopies = 0;
+  for (int32_t b = 0; b < outputBuses; ++b)
+    std::copy(hostOutputs + b * kSlotsPerBus, hostOutputs + b * kSlotsPerBus + width, r.hostOutputs + b * kSlotsPerBus);
+  for (int32_t b = 0; b < inputBuses && hostInputs != nullptr; ++b) {
+    std::copy(hostInputs + b * kSlotsPerBus, hostInputs + b * kSlotsPerBus + width, r.hostInputs + b * kSlotsPerBus);
+    // The mono copy buffer is only ever a bus's second input.
+    if (blockInputs_[b * kSlotsPerBus + 1] == monoCopyBuffers[b].GetData() && monoCopyBuffers[b].GetData() != nullptr)
+      r.monoCopies |= 1u << b;
+  }
+  // Only a table that reads the silence needs it cleared each block.
+  r.readsSilence = std::find(blockInputs_, blockInputs_ + r.slots, silenceBuffer.GetData()) != blockInputs_ + r.slots;
+  std::copy(blockInputs_, blockInputs_ + r.slots, r.inputs);
+  std::copy(blockOutputs_, blockOutputs_ + r.slots, r.outputs);
 }
 
 void MAudioPlugin::ProcessBypassBlock(float** in, float** out, int32_t samples, bool replacing, int32_t inputBuses,
@@ -422,8 +502,8 @@ bool MAudioPlugin::ProcessUpsampledBlock(float** in, float** out, int32_t sample
 
 void MAudioPlugin::ProcessInternal(float** inputs, float** outputs, int32_t samples) {
   PrepareForProcessingOnce(inputs, outputs, samples);
-  const int32_t inputBuses = Clamp(GetInputBusCount(), 0, kMaxBuses);
-  const int32_t outputBuses = Clamp(GetOutputBusCount(), 0, kMaxBuses);
+  const int32_t inputBuses = blockInputBuses_;
+  const int32_t outputBuses = blockOutputBuses_;
   const int32_t inChannels = Clamp(cachedOutputChannelCount, 0, kSlotsPerBus);
   const int32_t outChannels = Clamp(cachedMaxOutputChannelCount, 0, kSlotsPerBus);
   channelModes.Prepare(inputs, outputs, samples, inputBuses, outputBuses, inChannels, outChannels);

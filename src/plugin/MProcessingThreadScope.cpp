@@ -2,18 +2,24 @@
 
 namespace {
 
-thread_local bool tProcessing = false;
-thread_local bool tProcessed = false;
+// One thread-local record: a library's thread-local is looked up per use.
+struct ThreadState {
+  bool processing = false;
+  bool processed = false;
+};
+thread_local ThreadState tState;
 
 }  // namespace
 
-MProcessingThreadScope::MProcessingThreadScope() noexcept : previous_(tProcessing) {
-  tProcessing = true;
-  tProcessed = true;
+MProcessingThreadScope::MProcessingThreadScope() noexcept {
+  ThreadState& state = tState;
+  previous_ = state.processing;
+  state.processing = true;
+  state.processed = true;
 }
 
-MProcessingThreadScope::~MProcessingThreadScope() { tProcessing = previous_; }
+MProcessingThreadScope::~MProcessingThreadScope() { tState.processing = previous_; }
 
-bool MProcessingThreadScope::Active() noexcept { return tProcessing; }
+bool MProcessingThreadScope::Active() noexcept { return tState.processing; }
 
-bool MProcessingThreadScope::Processed() noexcept { return tProcessed; }
+bool MProcessingThreadScope::Processed() noexcept { return tState.processed; }

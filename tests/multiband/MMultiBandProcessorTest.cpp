@@ -225,6 +225,30 @@ TEST(MMultiBandProcessorTest, MuteBypassAndTheFlagsThatForceDryWet) {
   }
 }
 
+// A lone band at full wet otherwise passes its effect's output untouched;
+// a dry/wet ramp and its meter still reach it.
+TEST(MMultiBandProcessorTest, ALoneBandStillRampsItsDryWetAndFeedsItsMeter) {
+  NegatingEffect effect;
+  Path path(64);
+  path.Layout(1, {}, 1);
+  path.processor.SetEffect(0, &effect);
+  MPeakMeterLevels band;
+  path.processor.meters.items[MMultiBandMeterGroup::FirstBandMeter] = &band;
+  std::fill(path.in[0].begin(), path.in[0].end(), 0.5f);
+  // From wet to dry across the block: w = 1 - i / n mixes 0.5 dry with
+  // -0.5 wet into i / n - 0.5.
+  path.bands.dryWet.asFloat.previousValue = 1.0;
+  path.bands.dryWet.asFloat.value = 0.0;
+  path.Run(64);
+  for (int32_t i = 0; i < 64; i += 9) EXPECT_NEAR(path.out[0][size_t(i)], float(i) / 64.0f - 0.5f, 1e-6) << i;
+  path.bands.dryWet.asFloat.value = 1.0;
+  path.bands.dryWet.asFloat.previousValue = 1.0;
+  path.processor.meters.active = 1;
+  path.Run(64);
+  EXPECT_EQ(path.out[0][10], -0.5f);
+  EXPECT_EQ(band.GetHeld(0), 0.5);
+}
+
 TEST(MMultiBandProcessorTest, AnExpandedBandGetsTheWholeInput) {
   Path path(4096);
   path.Layout(3, {200.0, 2000.0}, 1);

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -726,6 +727,84 @@ TEST(MAudioPluginProcessingTest, ABusGoneSinceTheLastBlockIsNoLongerHandedOn) {
   plugin.inputBuses = 1;
   plugin.ProcessAudio(in, host.Out(), 64, true);
   EXPECT_FALSE(plugin.sideChain);
+}
+
+// Hosts mostly hand the same tables block after block; whatever changes
+// between two blocks must reach the second one.
+TEST(MAudioPluginProcessingTest, EachBlockFollowsWhatTheHostChangedSinceTheLastOne) {
+  struct Case {
+    const char* change;
+    void (*apply)(TestPlugin&, float** in, float** out, HostBlock& other);
+    float left, right;  // the second block's outputs, into out[0] and out[1]
+  };
+  const Case cases[] = {
+      {"other output buffers in the same table",
+       [](TestPlugin&, float**, float** out, HostBlock& other) {
+         out[0] = other.outL.data();
+         out[1] = other.outR.data();
+       },
+       0.5f, 0.25f},
+      {"other input buffers in the same table",
+       [](TestPlugin&, float** in, float**, HostBlock& other) {
+         in[0] = other.l.data();
+         in[1] = other.r.data();
+       },
+       0.75f, 0.125f},
+      // A mono host: its one channel feeds both.
+      {"one input channel instead of two", [](TestPlugin& p, float**, float**, HostBlock&) { p.SetChannels(1, 2); },
+       0.5f, 0.5f},
+      {"no input table", [](TestPlugin&, float**, float**, HostBlock&) {}, 0.0f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    TestPlugin plugin;
+    plugin.Start();
+    HostBlock host(64), other(64);
+    std::fill(host.l.begin(), host.l.end(), 0.5f);
+    std::fill(host.r.begin(), host.r.end(), 0.25f);
+    std::fill(other.l.begin(), other.l.end(), 0.75f);
+    std::fill(other.r.begin(), other.r.end(), 0.125f);
+    float** in = host.In();
+    float** out = host.Out();
+    plugin.ProcessAudio(in, out, 64, true);
+    ASSERT_NEAR(host.outR[9], 0.25f, 1e-6);
+    std::fill(host.outL.begin(), host.outL.end(), 3.0f);
+    std::fill(host.outR.begin(), host.outR.end(), 3.0f);
+    c.apply(plugin, in, out, other);
+    const bool inputs = std::string(c.change) != "no input table";
+    plugin.ProcessAudio(inputs ? in : nullptr, out, 64, true);
+    EXPECT_NEAR(out[0][9], c.left, 1e-6);
+    EXPECT_NEAR(out[1][9], c.right, 1e-6);
+    // Buffers the host took back keep what they held.
+    if (out[0] != host.outL.data()) {
+      EXPECT_EQ(host.outL[9], 3.0f);
+    }
+  }
+}
+
+// An input the host left out reads silence in every block, whatever a
+// block before wrote into it.
+TEST(MAudioPluginProcessingTest, AMissingInputReadsSilenceAgainInEveryBlock) {
+  class ScribblingPlugin : public TestPlugin {
+   public:
+    void Process(float** in, float** out, int32_t n) override {
+      read.push_back(in[0][n - 1]);
+      for (int32_t i = 0; i < n; ++i) in[0][i] = 7.0f;
+      TestPlugin::Process(in, out, n);
+    }
+    std::vector<float> read;
+  };
+  for (const bool table : {false, true}) {
+    SCOPED_TRACE(table ? "a table without the channel" : "no input table");
+    ScribblingPlugin plugin;
+    plugin.Start();
+    HostBlock host(64);
+    float* none[16] = {};
+    for (int32_t b = 0; b < 3; ++b) plugin.ProcessAudio(table ? none : nullptr, host.Out(), 64, true);
+    ASSERT_EQ(plugin.read.size(), 3u);
+    // The denormal offset is all that is ever added.
+    for (float x : plugin.read) EXPECT_LT(std::fabs(x), 1e-12f);
+  }
 }
 
 TEST(MAudioPluginProcessingTest, SteadyStateAllocatesNothing) {

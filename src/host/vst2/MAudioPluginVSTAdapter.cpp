@@ -68,6 +68,18 @@ double RoundBarStart(double barStartPos, int32_t denominator) {
   return (x - whole >= 0.5 ? whole + 1.0 : whole) / double(q);
 }
 
+// Whether the host hands the table the last repack was made from: checked
+// in the caller, so a block that repacks nothing makes no call.
+template <class Repacked>
+bool SameAsLastRepack(float* const* host, int32_t hostCount, int32_t names, int32_t channelsPerBus,
+                      const Repacked& last, int32_t slots) noexcept {
+  if (hostCount != last.hostCount || names != last.names || channelsPerBus != last.channelsPerBus) return false;
+  const int32_t read = std::clamp(hostCount, 0, slots);
+  for (int32_t c = 0; c < read; ++c)
+    if (host[c] != last.host[c]) return false;
+  return true;
+}
+
 // The adapter whose SendAutomation is inside its host call on this thread.
 thread_local const MAudioPluginVSTAdapter* tSendingAutomation = nullptr;
 
@@ -623,9 +635,12 @@ void MAudioPluginVSTAdapter::PerformProcessing(float** inputs, float** outputs, 
     const int32_t perBus = std::clamp(p.channelsPerBus, 1, 8);
     // Always into the processing core's eight slots per bus, and never more
     // of the host's pointers than the effect record announced.
-    if (inputs != nullptr)
-      RepackBuses(inputs, effect_.numInputs, p.inputChannelNames.GetCount(), perBus, inputSlots_, inputsRepacked_);
-    RepackBuses(outputs, effect_.numOutputs, p.outputChannelNames.GetCount(), perBus, outputSlots_, outputsRepacked_);
+    const int32_t inputNames = p.inputChannelNames.GetCount();
+    const int32_t outputNames = p.outputChannelNames.GetCount();
+    if (inputs != nullptr && !SameAsLastRepack(inputs, effect_.numInputs, inputNames, perBus, inputsRepacked_, kSlots))
+      RepackBuses(inputs, effect_.numInputs, inputNames, perBus, inputSlots_, inputsRepacked_);
+    if (!SameAsLastRepack(outputs, effect_.numOutputs, outputNames, perBus, outputsRepacked_, kSlots))
+      RepackBuses(outputs, effect_.numOutputs, outputNames, perBus, outputSlots_, outputsRepacked_);
     // Without the main output's first channel the core processes nothing;
     // the other channels the host gave must not keep stale samples.
     if (outputSlots_[0] == nullptr) {
@@ -649,9 +664,7 @@ void MAudioPluginVSTAdapter::RepackBuses(float** host, int32_t hostCount, int32_
   // Hosts mostly hand the same buffers block after block: the slots are
   // then as the last repack left them.
   const int32_t read = std::clamp(hostCount, 0, kSlots);
-  if (hostCount == last.hostCount && names == last.names && channelsPerBus == last.channelsPerBus &&
-      std::equal(host, host + read, last.host))
-    return;
+  if (SameAsLastRepack(host, hostCount, names, channelsPerBus, last, kSlots)) return;
   std::copy(host, host + read, last.host);
   last.hostCount = hostCount;
   last.names = names;
