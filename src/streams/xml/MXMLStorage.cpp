@@ -272,6 +272,27 @@ bool LoadInflated(MXMLItem& item, MStream& stream, int64_t maxBytes, const MXMLI
 
 }  // namespace
 
+int32_t PeekInflated(MStream& stream, uint8_t* head, int32_t count, int64_t maxBytes) {
+  const int64_t start = stream.GetPosition();
+  int32_t got = 0;
+  if (std::shared_ptr<const std::vector<uint8_t>> known = KnownText(stream, start, maxBytes)) {
+    got = int32_t(std::min<size_t>(size_t(std::max(count, 0)), known->size()));
+    std::memcpy(head, known->data(), size_t(got));
+  } else {
+    try {
+      MZLibStream inflated;
+      inflated.Open(&stream, false, kBestQuality);
+      if (maxBytes > 0) inflated.SetInflateLimit(maxBytes);
+      for (int32_t n = 1; got < count && n > 0; got += n) n = inflated.Read(head + got, count - got);
+    } catch (...) {
+      stream.Seek(start, MStream::kFromBeginning);
+      throw;
+    }
+  }
+  stream.Seek(start, MStream::kFromBeginning);
+  return got;
+}
+
 void MXMLItem::LoadCompressed(MStream& stream) { LoadCompressedWithin(*this, stream, 0); }
 
 // Compressed first, plain XML as the fallback. When both fail, data that

@@ -239,6 +239,35 @@ TEST(MXMLCompressed, TheLastSavedBytesLoadAsTheirText) {
   EXPECT_EQ(load(Bytes(state).substr(packed.size()), 0), "settings{}\"\"()");
 }
 
+// A look at the head of a compressed document, the last save's or any
+// other, reads nothing of the stream for whoever loads it next.
+TEST(MXMLCompressed, PeekingShowsTheHeadAndLeavesTheStream) {
+  MXMLItem root(MString("settings"));
+  BuildSettings(root);
+  MMemoryStream saved;
+  root.SaveCompressed(saved, MString("utf-8"));
+  const std::string other = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<other/>\n";
+  for (const std::string& packed : {Bytes(saved), Deflate(other)}) {
+    const std::string text = Inflate(packed);
+    MMemoryStream stream;
+    Fill(stream, "head" + packed);
+    stream.Seek(4, MStream::kFromBeginning);
+    uint8_t look[48] = {};
+    ASSERT_EQ(PeekInflated(stream, look, 48, 0), 48);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(look), 48), text.substr(0, 48));
+    EXPECT_EQ(stream.GetPosition(), 4);
+    uint8_t all[200] = {};
+    EXPECT_EQ(PeekInflated(stream, all, 200, 0), int32_t(text.size()));
+    EXPECT_EQ(stream.GetPosition(), 4);
+    EXPECT_EQ(MessageOf([&] { PeekInflated(stream, all, 200, int64_t(text.size()) - 1); }),
+              "Decompressed data exceeds the limit of " + std::to_string(text.size() - 1) + " bytes.");
+    EXPECT_EQ(stream.GetPosition(), 4);
+    MXMLItem loaded(MString(""));
+    LoadCompressedWithin(loaded, stream, 0);
+    EXPECT_EQ(Dump(loaded), packed == Bytes(saved) ? Dump(root) : "other{}\"\"()");
+  }
+}
+
 class MXMLFiles : public vellisant::test::TempHome {};
 
 TEST_F(MXMLFiles, SaveAndLoadFiles) {
