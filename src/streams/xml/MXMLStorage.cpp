@@ -310,10 +310,7 @@ void LoadCompressedWithin(MXMLItem& item, MStream& stream, int64_t maxBytes, con
   if (zlibHeader) known = KnownText(stream, start, maxBytes);
   if (known != nullptr) {
     try {
-      // Only read: the shared text is never written.
-      MMemoryStream text;
-      text.AttachBuffer(const_cast<uint8_t*>(known->data()), int32_t(known->size()));
-      if (item.Load(text, writtenBefore)) return;
+      if (item.LoadText(known->data(), known->size(), writtenBefore)) return;
     } catch (const MException& e) {
       compressedFailure = e;
     }
