@@ -9,6 +9,7 @@
 #include "foundation/MTaggedValue.h"
 #include "streams/xml/MAttribute.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -39,6 +40,10 @@ class MXMLItem {
 
   MXMLItem(const MXMLItem&) = delete;
   MXMLItem& operator=(const MXMLItem&) = delete;
+
+  // Items come from blocks that items gave back before (MXMLBlocks).
+  static void* operator new(size_t size);
+  static void operator delete(void* block, size_t size) noexcept;
 
   MString GetName() const { return name; }
   MString GetValue() const { return value; }
