@@ -3,7 +3,6 @@
 #include "foundation/MException.h"
 #include "plugin/MAudioPlugin.h"
 #include "streams/MMemoryStream.h"
-#include "streams/MZLibStream.h"
 #include "streams/xml/MXMLBoundedLoad.h"
 #include "streams/xml/MXMLItem.h"
 
@@ -72,15 +71,12 @@ bool BeginsLikeState(MMemoryStream& in) {
     const bool zlib = got == 2 && (head[0] & 0x0F) == 8 && (head[0] >> 4) <= 7 && (head[1] & 0x20) == 0 &&
                       ((head[0] << 8) | head[1]) % 31 == 0;
     in.Seek(start, MStream::kFromBeginning);
-    MZLibStream inflated;
-    MStream* source = &in;
     if (zlib) {
-      inflated.Open(&in, false, 100);  // the quality only matters to compression
-      inflated.SetInflateLimit(kMaxStateDocumentBytes);
-      source = &inflated;
+      got = PeekInflated(in, head, kLook, kMaxStateDocumentBytes);
+    } else {
+      got = 0;
+      for (int32_t n = 1; got < kLook && n > 0; got += n) n = in.Read(head + got, kLook - got);
     }
-    got = 0;
-    for (int32_t n = 1; got < kLook && n > 0; got += n) n = source->Read(head + got, kLook - got);
     begins = BeginsWithRoot(head, size_t(got));
   } catch (const MException&) {
     begins = false;

@@ -309,7 +309,23 @@ void UTF8Codec::WriteUnits(CodecBuffer& output, const char16_t* units, size_t co
   for (size_t start = 0; start < count; start += kPiece) {
     const size_t end = std::min(count, start + kPiece);
     int32_t written = 0;
-    for (size_t i = start; i < end; ++i) written += encoder.Feed(units[i], bytes + written);
+    for (size_t i = start; i < end;) {
+#if defined(__SSE2__)
+      // Documents are nearly all ASCII: eight units at a time become their
+      // eight bytes, outside a surrogate pair.
+      if (!encoder.Pending()) {
+        const __m128i high = _mm_set1_epi16(int16_t(0xFF80));
+        const __m128i zero = _mm_setzero_si128();
+        for (; i + 8 <= end; i += 8, written += 8) {
+          const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+          if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), zero)) != 0xFFFF) break;
+          _mm_storel_epi64(reinterpret_cast<__m128i*>(bytes + written), _mm_packus_epi16(v, v));
+        }
+        if (i == end) break;
+      }
+#endif
+      written += encoder.Feed(units[i++], bytes + written);
+    }
     output.PutBytes(bytes, written);
   }
 }

@@ -100,6 +100,9 @@ class MUTF8Encoder {
     return Put(cp, out);
   }
 
+  // True while a high surrogate waits for the unit after it.
+  bool Pending() const { return pendingHigh_ != 0; }
+
   static int Put(uint32_t cp, uint8_t out[4]) {
     if (cp < 0x80) {
       out[0] = static_cast<uint8_t>(cp);

@@ -267,6 +267,56 @@ TEST(MEncodingTest, Utf8UnitsWriteAsTheirText) {
   }
 }
 
+// ASCII runs of every length up to 17, each followed by another kind of
+// unit: two- and three-byte characters, a surrogate pair, a lone high
+// surrogate before ASCII (dropped), the last ASCII unit and the first
+// above it. The bytes are the UTF-8 form of each character in turn.
+TEST(MEncodingTest, Utf8UnitsOfMixedRunsGiveEachCharactersBytes) {
+  const std::u16string others[] = {u"\u00E9", u"\u20AC", u"\U0001F600", std::u16string(1, char16_t(0xD800)),
+                                   u"\u007F", u"\u0080", u"\uFFFD"};
+  std::u16string units;
+  std::vector<uint8_t> expected;
+  auto put = [&expected](uint32_t cp) {
+    if (cp < 0x80) {
+      expected.push_back(uint8_t(cp));
+    } else if (cp < 0x800) {
+      expected.push_back(uint8_t(0xC0 | (cp >> 6)));
+      expected.push_back(uint8_t(0x80 | (cp & 63)));
+    } else if (cp < 0x10000) {
+      expected.push_back(uint8_t(0xE0 | (cp >> 12)));
+      expected.push_back(uint8_t(0x80 | ((cp >> 6) & 63)));
+      expected.push_back(uint8_t(0x80 | (cp & 63)));
+    } else {
+      expected.push_back(uint8_t(0xF0 | (cp >> 18)));
+      expected.push_back(uint8_t(0x80 | ((cp >> 12) & 63)));
+      expected.push_back(uint8_t(0x80 | ((cp >> 6) & 63)));
+      expected.push_back(uint8_t(0x80 | (cp & 63)));
+    }
+  };
+  for (int round = 0; round < 3; ++round) {
+    for (size_t run = 0; run <= 17; ++run) {
+      for (size_t k = 0; k < run; ++k) {
+        units.push_back(char16_t(u'a' + (run + k) % 26));
+        put(uint32_t(u'a' + (run + k) % 26));
+      }
+      const std::u16string& other = others[(run + size_t(round)) % std::size(others)];
+      units += other;
+      if (other.size() == 2) {
+        put(0x10000 + ((uint32_t(other[0]) - 0xD800) << 10) + (uint32_t(other[1]) - 0xDC00));
+      } else if (other[0] < 0xD800 || other[0] > 0xDFFF) {
+        put(other[0]);
+      }
+    }
+  }
+  ASSERT_GT(units.size(), 256u);  // past one piece of the encoder
+  const MEncoding::Codec& utf8 = MEncoding::GetUTF8Codec();
+  VectorStream out;
+  MEncoding::CodecBuffer buffer(&utf8, &out, 1024);
+  utf8.WriteUnits(buffer, units.data(), units.size());
+  buffer.Close();
+  EXPECT_EQ(out.Data(), expected);
+}
+
 // Closing or destroying a reading channel must not write the bytes it read
 // back into its stream, whether it stopped mid-data or at the end.
 TEST(MEncodingTest, ReadingChannelLeavesItsStreamUnchanged) {

@@ -4,6 +4,7 @@
 
 #include "foundation/MString.h"
 
+#include <cstddef>
 #include <utility>
 
 class MAttribute {
@@ -11,6 +12,11 @@ class MAttribute {
   MAttribute() = default;
   MAttribute(const MString& name, const MString& value) : name(name), value(value) {}
   MAttribute(MString&& name, MString&& value) noexcept : name(std::move(name)), value(std::move(value)) {}
+
+  // Attributes come from blocks that attributes gave back before
+  // (MXMLBlocks).
+  static void* operator new(size_t size);
+  static void operator delete(void* block, size_t size) noexcept;
 
   MString name;
   MString value;

@@ -140,7 +140,7 @@ bool MMLParserInput::NextLine(bool* crossed) {
   while (position_ >= length_) {
     if (crossed && hadChunk_) *crossed = true;
     if (end_) return false;
-    if (!source_ || !source_->ReadUnits(*line_)) {
+    if (!source_ || !(betweenTags_ ? source_->ReadUnitsBetweenTags(*line_) : source_->ReadUnits(*line_))) {
       end_ = true;
       return false;
     }
@@ -411,7 +411,9 @@ bool MMLParser<TAttribute, TAttributeList>::Parse(MMLParserInput& input) {
   std::u16string& text = input.scratch_;
   int32_t constructs = 0;
   for (;;) {
+    input.betweenTags_ = true;
     input.ReadTextUntil(u'<', text);
+    input.betweenTags_ = false;
     if (!text.empty()) {
       // Between the tags of a document there is mostly a line end or nothing.
       const MString run = text.size() == 1 && text[0] == u' '

@@ -59,6 +59,10 @@ class MMLParserInput {
     // ReadLine into units it replaces; sources that decode bytes override
     // it and make no string of the line.
     virtual bool ReadUnits(std::u16string& units);
+    // ReadUnits of a line that begins where the tokenizer looks for the
+    // next tag, outside any tag: a source that knows a whole element at the
+    // line's start may pass over it there (see MMLParser::KnownElement).
+    virtual bool ReadUnitsBetweenTags(std::u16string& units) { return ReadUnits(units); }
     // The document's declaration names its encoding; the following lines
     // are decoded with that codec.
     virtual void SetEncoding(const MString& name) = 0;
@@ -137,6 +141,7 @@ class MMLParserInput {
   int32_t position_ = 0;
   bool end_ = false;
   bool hadChunk_ = false;
+  bool betweenTags_ = false;              // reading the text run before the next tag
   std::unique_ptr<std::u16string> line_;  // the line read last
   std::u16string units_;                  // the whole text, when given at once
   std::u16string scratch_;                // text gathered over blanks or lines

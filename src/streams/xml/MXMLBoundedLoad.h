@@ -17,5 +17,10 @@ class MXMLItem;
 // MXMLItem::LoadCompressed within maxBytes; writtenBefore as for
 // MXMLItem::Load.
 void LoadCompressedWithin(MXMLItem& item, MStream& stream, int64_t maxBytes, const MXMLItem* writtenBefore = nullptr);
+// The first bytes, up to count, of the text that the compressed bytes left
+// in the stream hold (within maxBytes as above), for a look at a document
+// before it is read; the stream is left where it stood. Throws what
+// inflating throws.
+int32_t PeekInflated(MStream& stream, uint8_t* head, int32_t count, int64_t maxBytes);
 // MXMLItem::LoadFromFile within maxBytes.
 void LoadFileWithin(MXMLItem& item, const MString& path, int64_t maxBytes);

@@ -3,6 +3,7 @@
 #include "foundation/MException.h"
 #include "foundation/MStringFormatter.h"
 #include "streams/MMemoryStream.h"
+#include "streams/xml/MXMLBlocks.h"
 #include "streams/xml/MXMLRandom.h"
 #include "streams/xml/MXMLText.h"
 
@@ -21,6 +22,10 @@ int32_t CompareNames(const MString& a, const MString& b) { return MXMLText::Comp
 }
 
 }  // namespace
+
+void* MXMLItem::operator new(size_t size) { return itemBlocks.Take(size); }
+
+void MXMLItem::operator delete(void* block, size_t size) noexcept { itemBlocks.Give(block, size); }
 
 MXMLItem::MXMLItem(const MString& name) : name(name) {}
 

@@ -9,6 +9,7 @@
 #include "foundation/MTaggedValue.h"
 #include "streams/xml/MAttribute.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -39,6 +40,10 @@ class MXMLItem {
 
   MXMLItem(const MXMLItem&) = delete;
   MXMLItem& operator=(const MXMLItem&) = delete;
+
+  // Items come from blocks that items gave back before (MXMLBlocks).
+  static void* operator new(size_t size);
+  static void operator delete(void* block, size_t size) noexcept;
 
   MString GetName() const { return name; }
   MString GetValue() const { return value; }
@@ -120,6 +125,9 @@ class MXMLItem {
   // but becomes a subitem that bears the same form, as a save that wrote it
   // would have held it.
   bool Load(MStream& stream, const MXMLItem* writtenBefore = nullptr);
+  // Load of a UTF-8 document held in memory, read in place (never
+  // written); the same tree, found without a stream between.
+  bool LoadText(const uint8_t* text, size_t size, const MXMLItem* writtenBefore = nullptr);
   void Save(MStream& stream, bool compact, const MString& encoding) const;
 
   // Binary blocks as hexadecimal element text.
@@ -182,11 +190,15 @@ class MXMLWrittenElement {
   const MEncoding::Codec* GetCodec() const { return codec_; }
   const std::vector<uint8_t>& GetBytes() const { return bytes_; }
   const MString& GetName() const { return name_; }
+  // Whether every byte is ASCII that a line of text keeps as it is: no
+  // line end, carriage return or zero.
+  bool IsPlainLine() const { return plainLine_; }
 
  private:
   const MEncoding::Codec* codec_;
   MString name_;
   std::vector<uint8_t> bytes_;
+  bool plainLine_ = false;
 };
 
 // Visits the direct subitems of one item that bear one name.

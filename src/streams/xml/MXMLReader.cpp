@@ -9,6 +9,8 @@
 #include "streams/xml/MXMLText.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <utility>
@@ -60,14 +62,22 @@ class StreamLineSource : public MMLParserInput::Source {
       : reader_(MEncoding::GetCodec(MString("utf-8")), &stream, buffer_, int32_t(sizeof(buffer_))) {
     reader_.codec->ReadHeader(stream);
   }
+  // Over a whole UTF-8 text in memory, read where it lies; elements known
+  // to the parser at the start of its lines are passed over in their bytes.
+  StreamLineSource(const uint8_t* text, int32_t size, CorlithInternals::MXMLParser* parser)
+      : reader_(&MEncoding::GetUTF8Codec(), nullptr, const_cast<uint8_t*>(text), size), parser_(parser) {
+    reader_.fill = reader_.capacity;
+  }
 
   bool ReadLine(MString& line) override { return reader_.codec->ReadText(reader_, line); }
   bool ReadUnits(std::u16string& units) override { return reader_.codec->ReadUnits(reader_, units); }
+  bool ReadUnitsBetweenTags(std::u16string& units) override;
   void SetEncoding(const MString& name) override { reader_.codec = MEncoding::GetCodec(name); }
 
  private:
   uint8_t buffer_[1024];
   MEncoding::CodecBuffer reader_;
+  CorlithInternals::MXMLParser* parser_ = nullptr;
 };
 
 }  // namespace
@@ -150,6 +160,23 @@ class MXMLParser : public MMLParser<> {
     return false;
   }
 
+  // KnownElement over the bytes of a UTF-8 line that begins between tags:
+  // the bytes it takes (0 when it knows none there). Only forms whose bytes
+  // are their units are compared, as KnownElement compares them.
+  int32_t KnownBytes(const uint8_t* bytes, size_t available) {
+    if (known_.empty() || current_ != root_) return 0;
+    for (const MXMLItem* item : known_) {
+      const std::vector<uint8_t>& form = item->writtenForm_->GetBytes();
+      const size_t n = form.size();
+      if (n == 0 || n > available || !item->writtenForm_->IsPlainLine()) continue;
+      if (bytes[0] != form[0] || bytes[n - 1] != form[n - 1] || std::memcmp(bytes, form.data(), n) != 0) continue;
+      auto* element = new MXMLItem(current_, item->writtenForm_->GetName());
+      element->writtenForm_ = item->writtenForm_;
+      return int32_t(n);
+    }
+    return 0;
+  }
+
   bool Closed() const { return closed_; }
   MXMLItem* Open() const { return current_; }
 
@@ -188,6 +215,32 @@ class MXMLParser : public MMLParser<> {
 };
 
 }  // namespace CorlithInternals
+
+namespace {
+
+bool StreamLineSource::ReadUnitsBetweenTags(std::u16string& units) {
+  if (parser_ != nullptr && reader_.codec == &MEncoding::GetUTF8Codec() && reader_.readPosition < reader_.fill)
+    reader_.readPosition +=
+        parser_->KnownBytes(reader_.data + reader_.readPosition, size_t(reader_.fill - reader_.readPosition));
+  return ReadUnits(units);
+}
+
+}  // namespace
+
+bool MXMLItem::LoadText(const uint8_t* text, size_t size, const MXMLItem* writtenBefore) {
+  if (size > size_t(INT32_MAX)) throw MException(MString(), MString("The XML text is too large."), 0);
+  if (writtenBefore != nullptr && Contains(writtenBefore)) writtenBefore = nullptr;
+  CorlithInternals::MXMLParser parser(this, writtenBefore);
+  StreamLineSource source(text, int32_t(size), &parser);
+  MMLParserInput input(&source);
+  ClearContent();
+  name.Clear();
+  const bool found = parser.Parse(input);
+  if (parser.Closed()) return true;
+  if (!found) return false;
+  if (name.GetLength() == 0) throw MException(MString(), MString("The XML does not contain any elements."), 0);
+  MXMLText::ThrowInvalidContents("Document ends inside element ({0}).", parser.Open()->name);
+}
 
 bool MXMLItem::Load(MStream& stream, const MXMLItem* writtenBefore) {
   FailureKeepingStream keeping(stream);

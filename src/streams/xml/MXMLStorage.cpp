@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -120,7 +121,7 @@ class LastCompressed {
       throw;
     }
     MSharedBuffer* result;
-    if (packed_ != nullptr && text_ == last_) {
+    if (packed_ != nullptr && text_ == *last_) {
       packed_->AddRef();
       result = packed_;
     } else {
@@ -130,13 +131,39 @@ class LastCompressed {
       if (text_.size() <= kMostKeptText) {
         result->AddRef();
         packed_ = result;
-        text_.swap(last_);
+        // A loader may still be reading the text of before.
+        if (last_.use_count() > 1) last_ = std::make_shared<std::vector<uint8_t>>();
+        text_.swap(*last_);
       } else {
-        Forget(last_);
+        last_ = std::make_shared<std::vector<uint8_t>>();
       }
     }
     if (text_.capacity() > kMostKeptText) Forget(text_);
     return result;
+  }
+
+  // When the `size` bytes at the stream's position are the last compressed
+  // bytes, their text (the stream then stands after them); otherwise null
+  // with the stream where it was. Hosts mostly give
+  // back the state they were handed last, and inflating it again gives
+  // nothing but this text.
+  std::shared_ptr<const std::vector<uint8_t>> TextOf(MStream& stream, int64_t size) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (packed_ == nullptr || size != int64_t(packed_->GetSize())) return nullptr;
+    const int64_t start = stream.GetPosition();
+    const uint8_t* expected = packed_->GetData();
+    uint8_t block[1024];
+    bool same = true;
+    for (int64_t at = 0; same && at < size;) {
+      const int32_t want = int32_t(std::min<int64_t>(size - at, int64_t(sizeof block)));
+      same = stream.Read(block, want) == want && std::memcmp(block, expected + at, size_t(want)) == 0;
+      at += want;
+    }
+    if (!same) {
+      stream.Seek(start, MStream::kFromBeginning);
+      return nullptr;
+    }
+    return last_;
   }
 
  private:
@@ -144,7 +171,8 @@ class LastCompressed {
 
   std::mutex mutex_;
   std::vector<uint8_t> text_;  // the text being saved
-  std::vector<uint8_t> last_;  // the text packed_ holds
+  // The text packed_ holds, shared with loaders that read it.
+  std::shared_ptr<std::vector<uint8_t>> last_ = std::make_shared<std::vector<uint8_t>>();
   MSharedBuffer* packed_ = nullptr;
 };
 
@@ -206,7 +234,64 @@ void ReadToEnd(MZLibStream& zlib) {
   }
 }
 
+// The text of the bytes left in the stream when they are the last ones
+// compressed here and within the bound.
+std::shared_ptr<const std::vector<uint8_t>> KnownText(MStream& stream, int64_t start, int64_t maxBytes) {
+  int64_t size = -1;
+  try {
+    size = stream.GetSize() - start;
+  } catch (const MException&) {
+    return nullptr;
+  }
+  if (size <= 0 || size > int64_t(kMostKeptText)) return nullptr;
+  std::shared_ptr<const std::vector<uint8_t>> text = Compressed().TextOf(stream, size);
+  if (text != nullptr && maxBytes > 0 && int64_t(text->size()) > maxBytes) {
+    stream.Seek(start, MStream::kFromBeginning);
+    return nullptr;
+  }
+  return text;
+}
+
+// The compressed attempt: true when it loaded the document.
+bool LoadInflated(MXMLItem& item, MStream& stream, int64_t maxBytes, const MXMLItem* writtenBefore,
+                  std::optional<MException>& failure) {
+  try {
+    MZLibStream zlib;
+    zlib.Open(&stream, false, kBestQuality);
+    if (maxBytes > 0) zlib.SetInflateLimit(maxBytes);
+    if (item.Load(zlib, writtenBefore)) {
+      ReadToEnd(zlib);
+      zlib.Close();
+      return true;
+    }
+  } catch (const MException& e) {
+    failure = e;
+  }
+  return false;
+}
+
 }  // namespace
+
+int32_t PeekInflated(MStream& stream, uint8_t* head, int32_t count, int64_t maxBytes) {
+  const int64_t start = stream.GetPosition();
+  int32_t got = 0;
+  if (std::shared_ptr<const std::vector<uint8_t>> known = KnownText(stream, start, maxBytes)) {
+    got = int32_t(std::min<size_t>(size_t(std::max(count, 0)), known->size()));
+    std::memcpy(head, known->data(), size_t(got));
+  } else {
+    try {
+      MZLibStream inflated;
+      inflated.Open(&stream, false, kBestQuality);
+      if (maxBytes > 0) inflated.SetInflateLimit(maxBytes);
+      for (int32_t n = 1; got < count && n > 0; got += n) n = inflated.Read(head + got, count - got);
+    } catch (...) {
+      stream.Seek(start, MStream::kFromBeginning);
+      throw;
+    }
+  }
+  stream.Seek(start, MStream::kFromBeginning);
+  return got;
+}
 
 void MXMLItem::LoadCompressed(MStream& stream) { LoadCompressedWithin(*this, stream, 0); }
 
@@ -221,17 +306,16 @@ void LoadCompressedWithin(MXMLItem& item, MStream& stream, int64_t maxBytes, con
   CheckRemaining(stream, start, maxBytes);
   const bool zlibHeader = StartsLikeZlib(stream, start);
   std::optional<MException> compressedFailure;
-  try {
-    MZLibStream zlib;
-    zlib.Open(&stream, false, kBestQuality);
-    if (maxBytes > 0) zlib.SetInflateLimit(maxBytes);
-    if (item.Load(zlib, writtenBefore)) {
-      ReadToEnd(zlib);
-      zlib.Close();
-      return;
+  std::shared_ptr<const std::vector<uint8_t>> known;
+  if (zlibHeader) known = KnownText(stream, start, maxBytes);
+  if (known != nullptr) {
+    try {
+      if (item.LoadText(known->data(), known->size(), writtenBefore)) return;
+    } catch (const MException& e) {
+      compressedFailure = e;
     }
-  } catch (const MException& e) {
-    compressedFailure = e;
+  } else if (LoadInflated(item, stream, maxBytes, writtenBefore, compressedFailure)) {
+    return;
   }
   stream.Seek(start, MStream::kFromBeginning);
   bool found = false;

@@ -360,4 +360,5 @@ MXMLWrittenElement::MXMLWrittenElement(const MXMLItem& source, const MString& na
   stream.Seek(0, MStream::kFromBeginning);
   const uint8_t* data = stream.GetCurrentData();
   bytes_.assign(data, data + size);
+  plainLine_ = std::all_of(bytes_.begin(), bytes_.end(), [](uint8_t b) { return b == 9 || (b >= 32 && b < 128); });
 }

@@ -169,7 +169,9 @@ TEST(MXMLReader, DeclarationSwitchesTheCodecForTheLinesAfterIt) {
 // Elements written before that a document repeats directly below its root
 // are not read but stand there with their forms; read back, the tree is
 // the one a plain load gives. Anything else is read as always: another
-// text, the same text deeper down, a form with other than ASCII.
+// text, the same text deeper down, a form with other than ASCII (also at
+// a line's start), the same text inside a comment. A document read in
+// place from memory gives the same.
 TEST(MXMLReader, ElementsWrittenBeforeThatTheDocumentRepeatsAreNotReadAgain) {
   MXMLItem slot(MString("x"));
   slot.SetAttribute(MString("gain"), MString("0.5"));
@@ -195,28 +197,36 @@ TEST(MXMLReader, ElementsWrittenBeforeThatTheDocumentRepeatsAreNotReadAgain) {
       {"<settings><outer>" + repeated + "</outer></settings>", ""},
       {"<settings><Preset4 name=\"caf\xC3\xA9\"/></settings>", ""},
       {"<settings><Preset3 gain=\"0.5\" name=\"a&amp;b\"/></settings>", ""},
+      {"<settings>x\n" + repeated + "\ny\n" + repeated + "</settings>", "Preset3 Preset3"},
+      {"<settings>\n<Preset4 name=\"caf\xC3\xA9\"/>\n</settings>", ""},
+      {"<settings><!-- a\n" + repeated + " -->\n</settings>", ""},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.document);
-    MXMLItem plain(MString(""));
-    ASSERT_TRUE(LoadText(plain, c.document));
-    MMemoryStream stream;
-    xmltest::Fill(stream, c.document);
-    MXMLItem read(MString(""));
-    ASSERT_TRUE(read.Load(stream, &before));
-    std::string withForms;
-    for (int32_t i = 0; i < read.GetSubItemCount(); ++i) {
-      MXMLItem* item = read.GetSubItemAt(i);
-      if (item->GetWrittenForm() == nullptr) continue;
-      EXPECT_EQ(item->GetWrittenForm(), form.get());
-      EXPECT_EQ(item->GetAttributeCount() + item->GetSubItemCount(), 0);
-      withForms += (withForms.empty() ? "" : " ") + U8(item->name);
-      item->ReadWrittenForm();
-      EXPECT_EQ(item->GetWrittenForm(), nullptr);
+  for (const Case& c : cases)
+    for (const bool inMemory : {false, true}) {
+      SCOPED_TRACE(c.document + (inMemory ? " (in memory)" : ""));
+      MXMLItem plain(MString(""));
+      ASSERT_TRUE(LoadText(plain, c.document));
+      MMemoryStream stream;
+      xmltest::Fill(stream, c.document);
+      MXMLItem read(MString(""));
+      if (inMemory) {
+        ASSERT_TRUE(read.LoadText(reinterpret_cast<const uint8_t*>(c.document.data()), c.document.size(), &before));
+      } else {
+        ASSERT_TRUE(read.Load(stream, &before));
+      }
+      std::string withForms;
+      for (int32_t i = 0; i < read.GetSubItemCount(); ++i) {
+        MXMLItem* item = read.GetSubItemAt(i);
+        if (item->GetWrittenForm() == nullptr) continue;
+        EXPECT_EQ(item->GetWrittenForm(), form.get());
+        EXPECT_EQ(item->GetAttributeCount() + item->GetSubItemCount(), 0);
+        withForms += (withForms.empty() ? "" : " ") + U8(item->name);
+        item->ReadWrittenForm();
+        EXPECT_EQ(item->GetWrittenForm(), nullptr);
+      }
+      EXPECT_EQ(withForms, c.withForms);
+      EXPECT_EQ(Dump(read), Dump(plain));
     }
-    EXPECT_EQ(withForms, c.withForms);
-    EXPECT_EQ(Dump(read), Dump(plain));
-  }
   // The tree being loaded cannot lend its own forms: its content goes first.
   MXMLItem self(MString("settings"));
   self.Assign(before);

@@ -3,6 +3,7 @@
 #include "XMLTestTools.h"
 #include "streams/MStdFileStream.h"
 #include "streams/xml/MClipboard.h"
+#include "streams/xml/MXMLBoundedLoad.h"
 #include "streams/xml/MXMLItem.h"
 #include "support/TempHome.h"
 
@@ -200,6 +201,71 @@ TEST(MXMLCompressed, InflatedSizeIsLimited) {
   MXMLItem item(MString(""));
   EXPECT_EQ(MessageOf([&] { LoadCompressedText(item, packed); }),
             "Decompressed data exceeds the limit of 67108864 bytes.");
+}
+
+// The bytes of the last save come back as they went; only those bytes,
+// whole and within the reader's bound, are read as that save's text.
+TEST(MXMLCompressed, TheLastSavedBytesLoadAsTheirText) {
+  MXMLItem root(MString("settings"));
+  BuildSettings(root);
+  root.SetAttribute(MString("v"), MString("1"));
+  MMemoryStream state;
+  root.SaveCompressed(state, MString("utf-8"));
+  const std::string packed = Bytes(state);
+  const std::string text = Inflate(packed);
+  const std::string tree = "settings{v=1}\"\"(a{}\"\"() b{}\"\"() c{}\"\"())";
+
+  auto load = [](const std::string& bytes, int64_t bound) {
+    MXMLItem item(MString("old"));
+    new MXMLItem(&item, MString("gone"));
+    MMemoryStream stream;
+    Fill(stream, bytes);
+    LoadCompressedWithin(item, stream, bound);
+    return Dump(item);
+  };
+  EXPECT_EQ(load(packed, 0), tree);
+  EXPECT_EQ(load(packed, int64_t(text.size())), tree);
+  EXPECT_EQ(MessageOf([&] { load(packed, int64_t(text.size()) - 1); }),
+            "Decompressed data exceeds the limit of " + std::to_string(text.size() - 1) + " bytes.");
+
+  // The same length with the checksum's last byte changed is damaged data.
+  std::string damaged = packed;
+  damaged.back() = char(damaged.back() ^ 1);
+  EXPECT_THROW(load(damaged, 0), MException);
+  // A later save of another text: the earlier bytes are inflated as any.
+  MXMLItem other(MString("settings"));
+  other.SaveCompressed(state, MString("utf-8"));
+  EXPECT_EQ(load(packed, 0), tree);
+  EXPECT_EQ(load(Bytes(state).substr(packed.size()), 0), "settings{}\"\"()");
+}
+
+// A look at the head of a compressed document, the last save's or any
+// other, reads nothing of the stream for whoever loads it next.
+TEST(MXMLCompressed, PeekingShowsTheHeadAndLeavesTheStream) {
+  MXMLItem root(MString("settings"));
+  BuildSettings(root);
+  MMemoryStream saved;
+  root.SaveCompressed(saved, MString("utf-8"));
+  const std::string other = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<other/>\n";
+  for (const std::string& packed : {Bytes(saved), Deflate(other)}) {
+    const std::string text = Inflate(packed);
+    MMemoryStream stream;
+    Fill(stream, "head" + packed);
+    stream.Seek(4, MStream::kFromBeginning);
+    uint8_t look[48] = {};
+    ASSERT_EQ(PeekInflated(stream, look, 48, 0), 48);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(look), 48), text.substr(0, 48));
+    EXPECT_EQ(stream.GetPosition(), 4);
+    uint8_t all[200] = {};
+    EXPECT_EQ(PeekInflated(stream, all, 200, 0), int32_t(text.size()));
+    EXPECT_EQ(stream.GetPosition(), 4);
+    EXPECT_EQ(MessageOf([&] { PeekInflated(stream, all, 200, int64_t(text.size()) - 1); }),
+              "Decompressed data exceeds the limit of " + std::to_string(text.size() - 1) + " bytes.");
+    EXPECT_EQ(stream.GetPosition(), 4);
+    MXMLItem loaded(MString(""));
+    LoadCompressedWithin(loaded, stream, 0);
+    EXPECT_EQ(Dump(loaded), packed == Bytes(saved) ? Dump(root) : "other{}\"\"()");
+  }
 }
 
 class MXMLFiles : public vellisant::test::TempHome {};

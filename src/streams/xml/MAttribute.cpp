@@ -1,0 +1,7 @@
+#include "streams/xml/MAttribute.h"
+
+#include "streams/xml/MXMLBlocks.h"
+
+void* MAttribute::operator new(size_t size) { return attributeBlocks.Take(size); }
+
+void MAttribute::operator delete(void* block, size_t size) noexcept { attributeBlocks.Give(block, size); }
