@@ -20,10 +20,11 @@
 //
 // Threads: SetValue and Randomize on the caller's thread, AttachEditor and
 // NotifyValueChanged on the GUI thread. On a thread that processes audio
-// (also between its blocks, where VST 2.4 hosts set parameters) a write
-// only tries its lock; while the lock is busy the value waits in the
-// block's slot of its parameter and a later block (ApplyDeferredWrites) or
-// the GUI's refresh writes it.
+// (also between its blocks, where VST 2.4 hosts set parameters) a write or
+// a randomisation only tries its lock; while the lock is busy the value
+// waits in the block's slot of its parameter (a randomisation in a slot of
+// its own) and a later block (ApplyDeferredWrites) or the GUI's refresh
+// writes it.
 
 #include "adapter/MShapeLockGuard.h"
 #include "adapter/MWrapperEditorServices.h"
@@ -72,11 +73,18 @@ class MParameterSpecialBlockT : public B {
     Self().RefreshEditor();
     this->PostChange();
   }
+  // On a thread that processes audio the shape lock is only tried; while it
+  // is busy the randomisation waits, as a value write does, for a later
+  // block or the editor's refresh.
   void Randomize(double amount) override {
-    MShapeLockGuard guard(this->GetShapeLock());
-    const bool changed = Self().RandomizeValues(amount);
-    this->NoteWrite();
-    if (changed) Self().NotifyStored(false);
+    const bool tryOnly = MProcessingThreadScope::Active() || MProcessingThreadScope::Processed();
+    MShapeLockGuard guard = tryOnly ? MShapeLockGuard(this->GetShapeLock(), MShapeLockGuard::kTryOnly)
+                                    : MShapeLockGuard(this->GetShapeLock());
+    if (!guard.IsHeld()) {
+      DeferRandomize(amount);
+      return;
+    }
+    RandomizeHeld(amount);
   }
 
  protected:
@@ -93,6 +101,21 @@ class MParameterSpecialBlockT : public B {
   static constexpr int32_t kDeferredSlots = 32;
 
   Derived& Self() noexcept { return static_cast<Derived&>(*this); }
+  // Under the shape lock.
+  void RandomizeHeld(double amount) {
+    const bool changed = Self().RandomizeValues(amount);
+    this->NoteWrite();
+    if (changed) Self().NotifyStored(false);
+  }
+  // The amount first, then the flag: whoever sees the flag reads the amount.
+  void DeferRandomize(double amount) noexcept {
+    deferredAmount_.store(amount, std::memory_order_relaxed);
+    randomizeDeferred_.store(true, std::memory_order_release);
+    if (this->plugin != nullptr) {
+      this->plugin->NoteDeferredWrite();
+      if (this->GetEditor() != nullptr) this->plugin->NeedUpdateEditor(this);
+    }
+  }
   // Under the write lock.
   void Write(int32_t local, double v, bool silent) {
     const bool written = Self().WriteValue(local, v);
@@ -122,6 +145,15 @@ class MParameterSpecialBlockT : public B {
   // The writes left for later, under the write lock: tried once (false
   // while it is busy), or waited for on the GUI thread.
   bool ApplyDeferred(bool tryOnly) {
+    // A randomisation left for later first: the values written after it
+    // then stand over it.
+    if (randomizeDeferred_.load(std::memory_order_acquire)) {
+      MShapeLockGuard guard = tryOnly ? MShapeLockGuard(this->GetShapeLock(), MShapeLockGuard::kTryOnly)
+                                      : MShapeLockGuard(this->GetShapeLock());
+      if (!guard.IsHeld()) return false;
+      if (randomizeDeferred_.exchange(false, std::memory_order_acq_rel))
+        RandomizeHeld(deferredAmount_.load(std::memory_order_relaxed));
+    }
     if (deferred_.load(std::memory_order_acquire) == 0) return true;
     {
       MShapeLockGuard guard = tryOnly ? MShapeLockGuard(this->GetWriteLock(), MShapeLockGuard::kTryOnly)
@@ -141,4 +173,6 @@ class MParameterSpecialBlockT : public B {
   std::atomic<uint32_t> deferred_{0};      // a bit per parameter with a value waiting
   std::atomic<uint32_t> deferredLoud_{0};  // of those, the ones not written silently
   std::atomic<double> deferredValues_[kDeferredSlots] = {};
+  std::atomic<bool> randomizeDeferred_{false};  // a randomisation waiting
+  std::atomic<double> deferredAmount_{0.0};     // its amount
 };

@@ -379,6 +379,54 @@ TEST_F(SpecialTest, AnADSRWriteOnTheAudioThreadNeverWaitsAndLandsAtTheNextBlock)
   }
 }
 
+// Randomising on the audio thread (a host's trigger between blocks) never
+// waits for the shape lock: the ADSR's behind the effect's lock, the
+// generator's behind the lock its rebuilds hold. The draws are made once
+// the next block finds the lock free.
+TEST_F(SpecialTest, ARandomisationOnTheAudioThreadNeverWaitsAndLandsAtTheNextBlock) {
+  auto& adsr = Wrap<ParameterADSRT<ParameterADSRBase>>(adsr_, 11);
+  auto& main = Wrap<ParameterSignalGeneratorT<ParameterSGBase>>(generator_, 4);
+  generator_.LockTarget = &shapeLock_;
+  struct Case {
+    const char* block;
+    MAudioPlugin::AutomationAdapter* wrapper;
+    double* value;
+    int draw;  // the draw the value takes: attack 0.1 u1^2, envelope depth u2
+  };
+  for (const Case& c :
+       {Case{"ADSR", &adsr, &adsr_.Attack, 1}, Case{"generator", &main, &generator_.EnvelopeDepth, 2}}) {
+    *c.value = 0.75;
+    std::atomic<bool> held{false}, release{false}, gaveUp{false};
+    std::thread holder([&] {
+      shapeLock_.Lock(MSynchronizer::kWaitForever);
+      held = true;
+      // A randomisation that waits for the lock would hang here without a limit.
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+      while (!release && !(gaveUp = std::chrono::steady_clock::now() >= until)) std::this_thread::yield();
+      shapeLock_.Unlock();
+    });
+    while (!held) std::this_thread::yield();
+    double whileHeld = -1.0;
+    std::thread audio([&] {
+      { MProcessingThreadScope block; }
+      c.wrapper->Randomize(0.0);
+      whileHeld = *c.value;
+    });
+    audio.join();
+    release = true;
+    holder.join();
+    EXPECT_FALSE(gaveUp.load()) << c.block;
+    EXPECT_DOUBLE_EQ(whileHeld, 0.75) << c.block;
+    MRandom::SetState(4321);
+    plugin_.ApplyDeferredWrites();
+    MRandom::SetState(4321);
+    const double u1 = MRandom::Next() / 32767.0;
+    const double u2 = MRandom::Next() / 32767.0;
+    EXPECT_DOUBLE_EQ(*c.value, c.draw == 1 ? 0.1 * u1 * u1 : u2) << c.block;
+  }
+  generator_.LockTarget = nullptr;
+}
+
 TEST_F(SpecialTest, EditorConnectionsSendTheirParameters) {
   FakeServices services;
   MWrapperEditorServices::Installed() = &services;
