@@ -34,6 +34,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <thread>
 
 class MControl;
 
@@ -56,12 +57,31 @@ class MParameterSpecialBlockT : public B {
       }
       // A value of this parameter left for later would overwrite this one.
       ClearDeferred(local);
-      Write(local, v, silent);
+      // Between blocks on a thread that processes audio the step flag is
+      // only tried: another thread's write holds it.
+      const bool deferrable = local >= 0 && local < kDeferredSlots && MProcessingThreadScope::Processed();
+      if (!Write(local, v, silent, deferrable)) {
+        Defer(local, v, silent);
+        return;
+      }
     }
     // Outside the lock: a rebuild may take a while.
     this->AfterWrite();
   }
   bool ApplyDeferredWrites() override { return ApplyDeferred(true); }
+  // The check and the write under the step flag: a write from outside the
+  // process call is either seen by the check or waits for the write. A
+  // write in progress ends the ramp without waiting for it.
+  bool StepRamp(int32_t local, double seen, double v) override {
+    if (rampStep_.exchange(true, std::memory_order_acquire)) return false;
+    bool same = false;
+    {
+      RampExclusion held(rampStep_, RampExclusion::kHeld);
+      same = this->GetValue(local) == seen;
+      if (same) SetValue(local, v, true);
+    }
+    return same;
+  }
   bool IsInterpolated(int32_t) override { return true; }
   void AttachEditor() override {
     MWrapperEditorServices* services = MWrapperEditorServices::Installed();
@@ -101,6 +121,37 @@ class MParameterSpecialBlockT : public B {
   static constexpr int32_t kDeferredSlots = 32;
 
   Derived& Self() noexcept { return static_cast<Derived&>(*this); }
+  // Holds the step flag for a write from outside the process call; the
+  // ramp's step holds it for a check and a write, so the wait is short.
+  class RampExclusion {
+   public:
+    // kHeld takes over a flag the caller set; kNone leaves it alone.
+    enum Mode { kWait, kTry, kHeld, kNone };
+    RampExclusion(std::atomic<bool>& flag, Mode mode) noexcept : flag_(flag) {
+      if (mode == kHeld) return;
+      if (mode == kNone) {
+        held_ = false;
+        return;
+      }
+      while (flag_.exchange(true, std::memory_order_acquire)) {
+        if (mode == kTry) {
+          held_ = false;
+          return;
+        }
+        std::this_thread::yield();
+      }
+    }
+    ~RampExclusion() {
+      if (held_) flag_.store(false, std::memory_order_release);
+    }
+    RampExclusion(const RampExclusion&) = delete;
+    RampExclusion& operator=(const RampExclusion&) = delete;
+    bool Held() const noexcept { return held_; }
+
+   private:
+    std::atomic<bool>& flag_;
+    bool held_ = true;
+  };
   // Under the shape lock.
   void RandomizeHeld(double amount) {
     const bool changed = Self().RandomizeValues(amount);
@@ -116,11 +167,19 @@ class MParameterSpecialBlockT : public B {
       if (this->GetEditor() != nullptr) this->plugin->NeedUpdateEditor(this);
     }
   }
-  // Under the write lock.
-  void Write(int32_t local, double v, bool silent) {
+  // Under the write lock. The ramp writes the object's values themselves:
+  // outside the process call a write holds the step flag (StepRamp), so no
+  // step lands over it; false, writing nothing, when a try found it busy.
+  bool Write(int32_t local, double v, bool silent, bool tryOnly = false) {
+    const bool inside = MProcessingThreadScope::Active();
+    RampExclusion exclusion(rampStep_, inside    ? RampExclusion::kNone
+                                       : tryOnly ? RampExclusion::kTry
+                                                 : RampExclusion::kWait);
+    if (!inside && !exclusion.Held()) return false;
     const bool written = Self().WriteValue(local, v);
     this->NoteWrite();
     if (written) Self().NotifyStored(silent);
+    return true;
   }
   void ClearDeferred(int32_t local) noexcept {
     if (local < 0 || local >= kDeferredSlots || deferred_.load(std::memory_order_relaxed) == 0) return;
@@ -173,6 +232,7 @@ class MParameterSpecialBlockT : public B {
   std::atomic<uint32_t> deferred_{0};      // a bit per parameter with a value waiting
   std::atomic<uint32_t> deferredLoud_{0};  // of those, the ones not written silently
   std::atomic<double> deferredValues_[kDeferredSlots] = {};
+  std::atomic<bool> rampStep_{false};           // a ramp's step or another thread's write under way
   std::atomic<bool> randomizeDeferred_{false};  // a randomisation waiting
   std::atomic<double> deferredAmount_{0.0};     // its amount
 };

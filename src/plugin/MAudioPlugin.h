@@ -697,10 +697,11 @@ class MAudioPlugin : public MMIDIProcessor {
   void InterpolationProcess(int32_t samples);
   void InterpolationFinish();
   // Around the ramp's steps: what each ramping parameter reads back after
-  // them; a parameter that reads otherwise before the next step was written
-  // by someone else meanwhile, so its ramp ends there and that value stands.
+  // them; a parameter that reads otherwise at the next step
+  // (AutomationAdapter::StepRamp) was written by someone else meanwhile, so
+  // its ramp ends there (StopRamp) and that value stands.
   void ReadRampedValues();
-  void StopOverwrittenRamps();
+  void StopRamp(InterpolationRecord& r, AutomationAdapter& block);
   // After a write inside the process call (a modulator's, a multiparameter's):
   // the ramp of that parameter goes on over it, as the block's own writes do.
   void KeepRampOver(int32_t index);

@@ -567,14 +567,14 @@ bool MAudioPlugin::InterpolationPrepare(int32_t samples) {
 
 void MAudioPlugin::InterpolationProcess(int32_t samples) {
   CallGuarded("MAudioPlugin::InterpolationProcess", [&] {
-    StopOverwrittenRamps();
     for (int32_t k = 0; k < rampingCount_; ++k) {
       InterpolationRecord* r = RampingRecord(k);
       if (r == nullptr) continue;
       AutomationAdapter* block = RampBlock(*r);
       if (block == nullptr) continue;
       r->current += samples * r->increment;
-      block->SetValue(r->local, r->current, true);
+      // Written by someone else since the last step: that value stands.
+      if (!block->StepRamp(r->local, r->seen, r->current)) StopRamp(*r, *block);
     }
     ReadRampedValues();
     UpdateEffectParameters();
@@ -583,7 +583,6 @@ void MAudioPlugin::InterpolationProcess(int32_t samples) {
 
 void MAudioPlugin::InterpolationFinish() {
   CallGuarded("MAudioPlugin::InterpolationFinish", [&] {
-    StopOverwrittenRamps();
     // The others took their target as their start when the block began.
     for (int32_t k = 0; k < rampingCount_; ++k) {
       InterpolationRecord* r = RampingRecord(k);
@@ -592,7 +591,10 @@ void MAudioPlugin::InterpolationFinish() {
       AutomationAdapter* block = RampBlock(*r);
       if (block == nullptr) continue;
       block->SetModulated(r->local, false);
-      block->SetValue(r->local, r->target, true);
+      if (!block->StepRamp(r->local, r->seen, r->target)) {
+        StopRamp(*r, *block);
+        r->previous = r->target;
+      }
     }
     rampingCount_ = 0;
     UpdateEffectParameters();
@@ -620,17 +622,9 @@ void MAudioPlugin::KeepRampOver(int32_t index) {
   if (AutomationAdapter* block = RampBlock(r)) r.seen = block->GetValue(r.local);
 }
 
-void MAudioPlugin::StopOverwrittenRamps() {
-  for (int32_t k = 0; k < rampingCount_; ++k) {
-    InterpolationRecord* r = RampingRecord(k);
-    if (r == nullptr) continue;
-    AutomationAdapter* block = RampBlock(*r);
-    if (block == nullptr) continue;
-    const double now = block->GetValue(r->local);
-    if (now == r->seen) continue;
-    // The next block starts from the written value, so nothing ramps back.
-    r->ramping = false;
-    r->target = now;
-    block->SetModulated(r->local, false);
-  }
+void MAudioPlugin::StopRamp(InterpolationRecord& r, AutomationAdapter& block) {
+  // The next block starts from the written value, so nothing ramps back.
+  r.ramping = false;
+  r.target = block.GetValue(r.local);
+  block.SetModulated(r.local, false);
 }
