@@ -55,6 +55,18 @@ class TryLock {
 
 int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return std::clamp(v, lo, hi); }
 
+// Marks the ramp's own writes for a scope (MAudioPlugin::NoteBlockWrite).
+class RampWriting {
+ public:
+  explicit RampWriting(bool& flag) noexcept : flag_(flag) { flag_ = true; }
+  ~RampWriting() { flag_ = false; }
+  RampWriting(const RampWriting&) = delete;
+  RampWriting& operator=(const RampWriting&) = delete;
+
+ private:
+  bool& flag_;
+};
+
 }  // namespace
 
 // --- GUI / host thread: configuration ---------------------------------------------
@@ -480,12 +492,11 @@ bool MAudioPlugin::InterpolationPrepare(int32_t samples) {
     const uint32_t shared = sharedWrites_.load(std::memory_order_acquire);
     // Nothing written since every value was found where its ramp had left
     // it: reading them all again would find the same.
-    if (!restartInterpolation && interpolationSettled_ && !rampedBefore_ && all == seenWrites_ &&
-        plain == seenBlockWrites_ && shared == seenSharedWrites_)
+    if (!restartInterpolation && interpolationSettled_ && all == seenWrites_ && plain == seenBlockWrites_ &&
+        shared == seenSharedWrites_)
       return false;
     const bool everything = restartInterpolation || !interpolationSettled_ || all != seenWrites_;
     interpolationSettled_ = false;
-    rampedBefore_ = false;
     seenWrites_ = all;
     seenBlockWrites_ = plain;
     seenSharedWrites_ = shared;
@@ -534,9 +545,9 @@ bool MAudioPlugin::InterpolationPrepare(int32_t samples) {
     if (samples < 2) return false;
     rampingCount_ = 0;
     const int32_t room = int32_t(rampingParameters_.size());
+    RampWriting writing(rampWriting_);
     for (InterpolationGroup& group : interpolationGroups_) {
       if (!group.again) continue;
-      bool ramped = false;
       for (int32_t k = group.first; k < group.end; ++k) {
         const int32_t global = parameters[k];
         InterpolationRecord* r = record(global);
@@ -546,7 +557,6 @@ bool MAudioPlugin::InterpolationPrepare(int32_t samples) {
             interpolationRecords[global].previous = interpolationRecords[global].target;
           continue;
         }
-        ramped = true;
         r->increment = (r->target - r->previous) / samples;
         r->current = r->previous;
         AutomationAdapter* block = automationAdapters_[r->block];
@@ -554,19 +564,20 @@ bool MAudioPlugin::InterpolationPrepare(int32_t samples) {
         block->SetValue(r->local, r->current, true);
         if (rampingCount_ < room) rampingParameters_[std::size_t(rampingCount_++)] = global;
       }
-      // The ramp's writes: read once more in the next block.
-      group.again = ramped;
+      // The ramp's writes leave the counts as they were: a write by anyone
+      // else moves them.
+      group.again = false;
     }
     ReadRampedValues();
     UpdateEffectParameters();
     interpolationSettled_ = true;
-    rampedBefore_ = true;
     return true;
   });
 }
 
 void MAudioPlugin::InterpolationProcess(int32_t samples) {
   CallGuarded("MAudioPlugin::InterpolationProcess", [&] {
+    RampWriting writing(rampWriting_);
     for (int32_t k = 0; k < rampingCount_; ++k) {
       InterpolationRecord* r = RampingRecord(k);
       if (r == nullptr) continue;
@@ -583,6 +594,7 @@ void MAudioPlugin::InterpolationProcess(int32_t samples) {
 
 void MAudioPlugin::InterpolationFinish() {
   CallGuarded("MAudioPlugin::InterpolationFinish", [&] {
+    RampWriting writing(rampWriting_);
     // The others took their target as their start when the block began.
     for (int32_t k = 0; k < rampingCount_; ++k) {
       InterpolationRecord* r = RampingRecord(k);
