@@ -20,10 +20,11 @@
 //
 // Threads: SetValue and Randomize on the caller's thread, AttachEditor and
 // NotifyValueChanged on the GUI thread. On a thread that processes audio
-// (also between its blocks, where VST 2.4 hosts set parameters) a write
-// only tries its lock; while the lock is busy the value waits in the
-// block's slot of its parameter and a later block (ApplyDeferredWrites) or
-// the GUI's refresh writes it.
+// (also between its blocks, where VST 2.4 hosts set parameters) a write or
+// a randomisation only tries its lock; while the lock is busy the value
+// waits in the block's slot of its parameter (a randomisation in a slot of
+// its own) and a later block (ApplyDeferredWrites) or the GUI's refresh
+// writes it.
 
 #include "adapter/MShapeLockGuard.h"
 #include "adapter/MWrapperEditorServices.h"
@@ -33,6 +34,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <thread>
 
 // GUI thread: the open editor's Refresh, then the re-layout of its view;
 // nothing while the editor is closed or there are no services.
@@ -53,12 +55,31 @@ class MParameterSpecialBlockT : public B {
       }
       // A value of this parameter left for later would overwrite this one.
       ClearDeferred(local);
-      Write(local, v, silent);
+      // Between blocks on a thread that processes audio the step flag is
+      // only tried: another thread's write holds it.
+      const bool deferrable = local >= 0 && local < kDeferredSlots && MProcessingThreadScope::Processed();
+      if (!Write(local, v, silent, deferrable)) {
+        Defer(local, v, silent);
+        return;
+      }
     }
     // Outside the lock: a rebuild may take a while.
     this->AfterWrite();
   }
   bool ApplyDeferredWrites() override { return ApplyDeferred(true); }
+  // The check and the write under the step flag: a write from outside the
+  // process call is either seen by the check or waits for the write. A
+  // write in progress ends the ramp without waiting for it.
+  bool StepRamp(int32_t local, double seen, double v) override {
+    if (rampStep_.exchange(true, std::memory_order_acquire)) return false;
+    bool same = false;
+    {
+      RampExclusion held(rampStep_, RampExclusion::kHeld);
+      same = this->GetValue(local) == seen;
+      if (same) SetValue(local, v, true);
+    }
+    return same;
+  }
   bool IsInterpolated(int32_t) override { return true; }
   void AttachEditor() override {
     MWrapperEditorServices* services = MWrapperEditorServices::Installed();
@@ -70,11 +91,18 @@ class MParameterSpecialBlockT : public B {
     Self().RefreshEditor();
     this->PostChange();
   }
+  // On a thread that processes audio the shape lock is only tried; while it
+  // is busy the randomisation waits, as a value write does, for a later
+  // block or the editor's refresh.
   void Randomize(double amount) override {
-    MShapeLockGuard guard(this->GetShapeLock());
-    const bool changed = Self().RandomizeValues(amount);
-    this->NoteWrite();
-    if (changed) Self().NotifyStored(false);
+    const bool tryOnly = MProcessingThreadScope::Active() || MProcessingThreadScope::Processed();
+    MShapeLockGuard guard = tryOnly ? MShapeLockGuard(this->GetShapeLock(), MShapeLockGuard::kTryOnly)
+                                    : MShapeLockGuard(this->GetShapeLock());
+    if (!guard.IsHeld()) {
+      DeferRandomize(amount);
+      return;
+    }
+    RandomizeHeld(amount);
   }
 
  protected:
@@ -91,11 +119,65 @@ class MParameterSpecialBlockT : public B {
   static constexpr int32_t kDeferredSlots = 32;
 
   Derived& Self() noexcept { return static_cast<Derived&>(*this); }
-  // Under the write lock.
-  void Write(int32_t local, double v, bool silent) {
+  // Holds the step flag for a write from outside the process call; the
+  // ramp's step holds it for a check and a write, so the wait is short.
+  class RampExclusion {
+   public:
+    // kHeld takes over a flag the caller set; kNone leaves it alone.
+    enum Mode { kWait, kTry, kHeld, kNone };
+    RampExclusion(std::atomic<bool>& flag, Mode mode) noexcept : flag_(flag) {
+      if (mode == kHeld) return;
+      if (mode == kNone) {
+        held_ = false;
+        return;
+      }
+      while (flag_.exchange(true, std::memory_order_acquire)) {
+        if (mode == kTry) {
+          held_ = false;
+          return;
+        }
+        std::this_thread::yield();
+      }
+    }
+    ~RampExclusion() {
+      if (held_) flag_.store(false, std::memory_order_release);
+    }
+    RampExclusion(const RampExclusion&) = delete;
+    RampExclusion& operator=(const RampExclusion&) = delete;
+    bool Held() const noexcept { return held_; }
+
+   private:
+    std::atomic<bool>& flag_;
+    bool held_ = true;
+  };
+  // Under the shape lock.
+  void RandomizeHeld(double amount) {
+    const bool changed = Self().RandomizeValues(amount);
+    this->NoteWrite();
+    if (changed) Self().NotifyStored(false);
+  }
+  // The amount first, then the flag: whoever sees the flag reads the amount.
+  void DeferRandomize(double amount) noexcept {
+    deferredAmount_.store(amount, std::memory_order_relaxed);
+    randomizeDeferred_.store(true, std::memory_order_release);
+    if (this->plugin != nullptr) {
+      this->plugin->NoteDeferredWrite();
+      if (this->GetEditor() != nullptr) this->plugin->NeedUpdateEditor(this);
+    }
+  }
+  // Under the write lock. The ramp writes the object's values themselves:
+  // outside the process call a write holds the step flag (StepRamp), so no
+  // step lands over it; false, writing nothing, when a try found it busy.
+  bool Write(int32_t local, double v, bool silent, bool tryOnly = false) {
+    const bool inside = MProcessingThreadScope::Active();
+    RampExclusion exclusion(rampStep_, inside    ? RampExclusion::kNone
+                                       : tryOnly ? RampExclusion::kTry
+                                                 : RampExclusion::kWait);
+    if (!inside && !exclusion.Held()) return false;
     const bool written = Self().WriteValue(local, v);
     this->NoteWrite();
     if (written) Self().NotifyStored(silent);
+    return true;
   }
   void ClearDeferred(int32_t local) noexcept {
     if (local < 0 || local >= kDeferredSlots || deferred_.load(std::memory_order_relaxed) == 0) return;
@@ -120,6 +202,15 @@ class MParameterSpecialBlockT : public B {
   // The writes left for later, under the write lock: tried once (false
   // while it is busy), or waited for on the GUI thread.
   bool ApplyDeferred(bool tryOnly) {
+    // A randomisation left for later first: the values written after it
+    // then stand over it.
+    if (randomizeDeferred_.load(std::memory_order_acquire)) {
+      MShapeLockGuard guard = tryOnly ? MShapeLockGuard(this->GetShapeLock(), MShapeLockGuard::kTryOnly)
+                                      : MShapeLockGuard(this->GetShapeLock());
+      if (!guard.IsHeld()) return false;
+      if (randomizeDeferred_.exchange(false, std::memory_order_acq_rel))
+        RandomizeHeld(deferredAmount_.load(std::memory_order_relaxed));
+    }
     if (deferred_.load(std::memory_order_acquire) == 0) return true;
     {
       MShapeLockGuard guard = tryOnly ? MShapeLockGuard(this->GetWriteLock(), MShapeLockGuard::kTryOnly)
@@ -139,4 +230,7 @@ class MParameterSpecialBlockT : public B {
   std::atomic<uint32_t> deferred_{0};      // a bit per parameter with a value waiting
   std::atomic<uint32_t> deferredLoud_{0};  // of those, the ones not written silently
   std::atomic<double> deferredValues_[kDeferredSlots] = {};
+  std::atomic<bool> rampStep_{false};           // a ramp's step or another thread's write under way
+  std::atomic<bool> randomizeDeferred_{false};  // a randomisation waiting
+  std::atomic<double> deferredAmount_{0.0};     // its amount
 };

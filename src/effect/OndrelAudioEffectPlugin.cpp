@@ -291,13 +291,11 @@ void OndrelAudioEffectPlugin::Recalculate() {
   const int32_t mode = parameters[Mode].asEnum.index.Load();
   const bool sinc = info.rampStateRef != nullptr && info.rampStateRef->sinc.Load() != 0;
 
-  const double freeIncrement = FreeIncrement();
-
   // One short hold for the base's rate and the stores here.
   bool rateControlChanged = false;
   {
     MLockGuard guard(lockRef);
-    rateControlChanged = StoreRate(freeIncrement);
+    rateControlChanged = StoreRate(FreeIncrement());
     // Another thread's recalculation may have stored other limits since.
     if (kept && !designed()) {
       design();
@@ -313,8 +311,9 @@ void OndrelAudioEffectPlugin::Recalculate() {
 
 void OndrelAudioEffectPlugin::Store(const MAudioFilters::Filter<double>& high, const MAudioFilters::Filter<double>& low,
                                     double target, int32_t preDelay, int32_t mode, bool sinc) {
-  highPass = high;
-  lowPass = low;
+  // Kept designs come in as the members themselves.
+  if (&high != &highPass) highPass = high;
+  if (&low != &lowPass) lowPass = low;
   block_.lowPass = MFlangerBiquad::From(lowPass);
   block_.highPass = MFlangerBiquad::From(highPass);
   targetRangeSamples = target;

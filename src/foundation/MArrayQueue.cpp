@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <immintrin.h>
 #include <new>
+#include <type_traits>
 
 namespace {
 
@@ -171,6 +173,31 @@ void MArrayQueue<T>::SetStart(int32_t start) {
   start_ = start < 0 ? start + queued_ : start;
 }
 
+namespace {
+
+// Four new samples at a time, [i, i + 4): the scalar loop's operations on
+// each, every old sample read before any of the four is stored. In a shrink
+// (forward) and a stretch (backward) the reads of a new sample lie at or
+// above, respectively at or below, its own index, so four read together
+// still find old samples.
+__attribute__((target("avx2"))) void ResampleFourAVX2(float* data, int32_t i, double r) {
+  const __m256d x = _mm256_mul_pd(_mm256_cvtepi32_pd(_mm_add_epi32(_mm_set1_epi32(i), _mm_setr_epi32(0, 1, 2, 3))),
+                                  _mm256_set1_pd(r));
+  const __m128i k = _mm256_cvttpd_epi32(x);
+  const __m256d f = _mm256_sub_pd(x, _mm256_cvtepi32_pd(k));
+  const __m256d a = _mm256_cvtps_pd(_mm_i32gather_ps(data, k, 4));
+  const __m256d b = _mm256_cvtps_pd(_mm_i32gather_ps(data + 1, k, 4));
+  const __m256d y = _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(_mm256_set1_pd(1.0), f), a), _mm256_mul_pd(f, b));
+  _mm_storeu_ps(data + i, _mm256_cvtpd_ps(y));
+}
+
+bool HasAVX2() noexcept {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2;
+}
+
+}  // namespace
+
 template <typename T>
 void ResampleLinearInPlace(T* data, int32_t n, int32_t m) {
   if (m < 2 || n == m || n <= 0) return;
@@ -185,14 +212,24 @@ void ResampleLinearInPlace(T* data, int32_t n, int32_t m) {
     double f = x - k;
     return T((1.0 - f) * double(data[k]) + f * double(data[k + 1]));
   };
+  // A delay line stretched at every step of a ramp: four at a time where
+  // the processor can.
+  constexpr bool kFour = std::is_same_v<T, float>;
+  const bool four = kFour && HasAVX2();
   // Each new sample reads only old samples that are not yet overwritten:
   // a shrink reads at or above i, a stretch at or below i.
   if (n > m) {
-    for (int32_t i = 1; i < m - 1; ++i) data[i] = sample(i);
+    int32_t i = 1;
+    if constexpr (kFour)
+      for (; four && i + 4 <= m - 1; i += 4) ResampleFourAVX2(data, i, r);
+    for (; i < m - 1; ++i) data[i] = sample(i);
     data[m - 1] = data[n - 1];
   } else {
     data[m - 1] = data[n - 1];
-    for (int32_t i = m - 2; i >= 1; --i) data[i] = sample(i);
+    int32_t i = m - 2;
+    if constexpr (kFour)
+      for (; four && i - 3 >= 1; i -= 4) ResampleFourAVX2(data, i - 3, r);
+    for (; i >= 1; --i) data[i] = sample(i);
   }
 }
 

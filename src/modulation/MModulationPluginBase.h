@@ -46,6 +46,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 
@@ -211,11 +212,10 @@ class MModulationPluginBase : public MAudioEffectPlugin {
   // --- any thread: recalculation (a short hold of the plug-in's lock) ---------
   void Recalculate() override {
     if (!(sampleRate > 0.0)) return;
-    const double freeIncrement = FreeIncrement();
     bool changed = false;
     {
       MLockGuard guard(lockRef);
-      changed = StoreRate(freeIncrement);
+      changed = StoreRate(FreeIncrement());
     }
     // Told after the lock is released: the host's handlers take locks of
     // their own.
@@ -223,10 +223,18 @@ class MModulationPluginBase : public MAudioEffectPlugin {
   }
 
  protected:
-  // The oscillator's free-running increment from the rate record; no lock.
-  double FreeIncrement() const {
+  // Under the lock: the oscillator's free-running increment from the rate
+  // record. Every ramp step recalculates, mostly at an unchanged rate: the
+  // last one is kept for it.
+  double FreeIncrement() {
     // In range, so a stray value cannot run the oscillator at nonsense speed.
-    return std::pow(10.0, info.parameters[rateIndex].GetEffectiveFloatInRange()) / sampleRate;
+    const double rate = info.parameters[rateIndex].GetEffectiveFloatInRange();
+    if (rate != freeRate_ || sampleRate != freeSampleRate_) {
+      freeIncrement_ = std::pow(10.0, rate) / sampleRate;
+      freeRate_ = rate;
+      freeSampleRate_ = sampleRate;
+    }
+    return freeIncrement_;
   }
   // Under the lock: the increment, the sync rate and the rate control's
   // enabled state. True when that state changed (the caller then tells the
@@ -429,8 +437,12 @@ class MModulationPluginBase : public MAudioEffectPlugin {
 
   // --- the oscillator ---------------------------------------------------------------------
   MAudioPluginHostSync hostSync;
-  double phase = 0.0;              // cycles, [0, 1)
-  double increment = 0.0;          // cycles per sample
+  double phase = 0.0;      // cycles, [0, 1)
+  double increment = 0.0;  // cycles per sample
+  // FreeIncrement's last result and what it was computed from (under the lock).
+  double freeRate_ = std::numeric_limits<double>::quiet_NaN();
+  double freeSampleRate_ = 0.0;
+  double freeIncrement_ = 0.0;
   MPluginEditorAreas editorAreas;  // the parameter panel's, while it shows the plug-in
   int32_t rateIndex = 0;
   int32_t syncIndex = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <immintrin.h>
+#include <memory>
 
 void MIIRCrossoverChannelState::Prepare(int32_t maxBlock) {
   if (maxBlock > 0 && static_cast<size_t>(maxBlock) > work.size()) {
@@ -131,6 +132,65 @@ struct ChannelChains {
   int32_t bandCount[kMaxBands] = {};
 };
 
+}  // namespace
+
+// The passes one call ran, in order, with what they were run for: a call
+// for the same chains, sources and bands runs them again without planning.
+// Padded lanes (a finished or missing lane repeating the first running one)
+// run on copies of that lane's state, made again before each pass.
+struct MIIRCrossover::LanePlan {
+  static constexpr int32_t kMaxPasses = 512;
+  struct Entry {
+    MIIRLanePass pass;
+    MIIRLaneKind kind = MIIRLaneKind::SSE2;
+    uint8_t padded = 0;  // a bit per padded lane
+    int8_t first = 0;    // the lane the padded ones repeat
+  };
+  bool valid = false;
+  bool overflow = false;
+  int32_t channels = 0;
+  int32_t bandCount = 0;
+  bool twice = false;
+  MIIRLaneKind kind = MIIRLaneKind::SSE2;
+  const double* sources[kChannelChunk] = {};
+  double* bands[kChannelChunk][kMaxBands] = {};
+  ChannelChains chains[kChannelChunk];
+  int32_t count = 0;
+  Entry entries[kMaxPasses];
+  biquad_64f copies[MIIRLanePass::kMaxSections][MIIRLanePass::kMaxLanes];
+
+  void Record(const MIIRLanePass& pass, MIIRLaneKind passKind, uint8_t paddedLanes, int32_t firstLane) {
+    if (count >= kMaxPasses) {
+      overflow = true;
+      return;
+    }
+    Entry& e = entries[count++];
+    e.pass = pass;
+    e.kind = passKind;
+    e.padded = paddedLanes;
+    e.first = int8_t(firstLane);
+    for (int32_t l = 0; l < MIIRLanePass::kMaxLanes; ++l)
+      if ((paddedLanes & (1u << l)) != 0)
+        for (int32_t g = 0; g < pass.sections; ++g) e.pass.state[g][l] = &copies[g][l];
+  }
+};
+
+namespace {
+
+using LanePlan = MIIRCrossover::LanePlan;
+
+bool SameChains(const ChannelChains& a, const ChannelChains& b, int32_t bandCount) {
+  if (a.allPassCount != b.allPassCount) return false;
+  for (int32_t k = 0; k < a.allPassCount; ++k)
+    if (a.allPass[k] != b.allPass[k] || a.allPassDestinations[k] != b.allPassDestinations[k]) return false;
+  for (int32_t band = 0; band < bandCount; ++band) {
+    if (a.bandCount[band] != b.bandCount[band]) return false;
+    for (int32_t k = 0; k < a.bandCount[band]; ++k)
+      if (a.band[band][k] != b.band[band][k]) return false;
+  }
+  return true;
+}
+
 // Appends the cascade's sections; false when a section has no usable state
 // or the cascade is empty (the one-section loops handle those cases).
 bool Take(const IIRCrossoverDesign::Cascade& cascade, MIIRCascadeState64& state, biquad_64f** out, int32_t& count) {
@@ -147,7 +207,8 @@ bool Take(const IIRCrossoverDesign::Cascade& cascade, MIIRCascadeState64& state,
 // Runs up to `width` lanes through their segments, passes of up to four
 // sections; a lane that has finished (or a missing one) repeats the first
 // running lane on a copy of its state, storing the same values.
-void RunLaneGroup(const Lane* const* lanes, int32_t laneCount, int32_t width, bool each, MIIRLaneKind kind, int32_t n) {
+void RunLaneGroup(const Lane* const* lanes, int32_t laneCount, int32_t width, bool each, MIIRLaneKind kind, int32_t n,
+                  LanePlan* plan) {
   int32_t segment[MIIRLanePass::kMaxLanes] = {};
   int32_t position[MIIRLanePass::kMaxLanes] = {};
   biquad_64f copies[MIIRLanePass::kMaxSections][MIIRLanePass::kMaxLanes];
@@ -180,8 +241,10 @@ void RunLaneGroup(const Lane* const* lanes, int32_t laneCount, int32_t width, bo
       }
       pass.source[l] = p == 0 ? s.source : s.destinations[each ? p - 1 : 0];
     }
+    uint8_t padded = 0;
     for (int32_t l = 0; l < width; ++l) {
       if (l < laneCount && segment[l] < lanes[l]->count) continue;
+      padded = uint8_t(padded | (1u << l));
       for (int32_t g = 0; g < sections; ++g) {
         copies[g][l] = *pass.state[g][first];
         pass.state[g][l] = &copies[g][l];
@@ -189,6 +252,7 @@ void RunLaneGroup(const Lane* const* lanes, int32_t laneCount, int32_t width, bo
       }
       pass.source[l] = pass.source[first];
     }
+    if (plan != nullptr) plan->Record(pass, kind, padded, first);
     if (kind == MIIRLaneKind::AVX2) {
       RunIIRLanePassAVX2(pass, n);
     } else {
@@ -207,16 +271,16 @@ void RunLaneGroup(const Lane* const* lanes, int32_t laneCount, int32_t width, bo
 
 // Runs every lane, `width` at a time in the order given; a group of two or
 // fewer runs in two lanes.
-void RunLanes(const Lane* lanes, int32_t count, bool each, MIIRLaneKind kind, int32_t n) {
+void RunLanes(const Lane* lanes, int32_t count, bool each, MIIRLaneKind kind, int32_t n, LanePlan* plan) {
   const int32_t width = kind == MIIRLaneKind::AVX2 ? 4 : 2;
   for (int32_t i = 0; i < count; i += width) {
     const Lane* group[MIIRLanePass::kMaxLanes] = {};
     const int32_t size = std::min(width, count - i);
     for (int32_t l = 0; l < size; ++l) group[l] = &lanes[i + l];
     if (size <= 2) {
-      RunLaneGroup(group, size, 2, each, MIIRLaneKind::SSE2, n);
+      RunLaneGroup(group, size, 2, each, MIIRLaneKind::SSE2, n, plan);
     } else {
-      RunLaneGroup(group, size, width, each, kind, n);
+      RunLaneGroup(group, size, width, each, kind, n, plan);
     }
   }
 }
@@ -291,6 +355,26 @@ int32_t SpreadBandChains(const ChannelChains* chains, int32_t chunk, int32_t ban
 
 }  // namespace
 
+MIIRCrossover::MIIRCrossover() : plan_(std::make_unique<LanePlan>()) {}
+
+MIIRCrossover::~MIIRCrossover() = default;
+
+void MIIRCrossover::ReplayPlan(int32_t n) const {
+  LanePlan& plan = *plan_;
+  for (int32_t e = 0; e < plan.count; ++e) {
+    const LanePlan::Entry& entry = plan.entries[e];
+    for (int32_t l = 0; l < MIIRLanePass::kMaxLanes; ++l) {
+      if ((entry.padded & (1u << l)) == 0) continue;
+      for (int32_t g = 0; g < entry.pass.sections; ++g) plan.copies[g][l] = *entry.pass.state[g][entry.first];
+    }
+    if (entry.kind == MIIRLaneKind::AVX2) {
+      RunIIRLanePassAVX2(entry.pass, n);
+    } else {
+      RunIIRLanePassSSE2(entry.pass, n);
+    }
+  }
+}
+
 void MIIRCrossover::ProcessBands(MIIRCrossoverChannelState* const* states, const double* const* sources,
                                  double* const* const* bands, int32_t channels, int32_t bandCount, int32_t n,
                                  MIIRLaneKind kind) const {
@@ -307,6 +391,8 @@ void MIIRCrossover::ProcessBands(MIIRCrossoverChannelState* const* states, const
   }
   const bool twice = design_.orderIndex > 0;
   const int32_t passes = twice ? 2 : 1;
+  // The channels of one chunk are planned once for as long as they stay.
+  LanePlan* plan = channels <= kChannelChunk ? plan_.get() : nullptr;
   for (int32_t c0 = 0; c0 < channels; c0 += kChannelChunk) {
     const int32_t chunk = std::min(kChannelChunk, channels - c0);
     ChannelChains chains[kChannelChunk];
@@ -314,24 +400,52 @@ void MIIRCrossover::ProcessBands(MIIRCrossoverChannelState* const* states, const
     for (int32_t i = 0; i < chunk && usable; ++i)
       usable = TakeChains(design_, *states[c0 + i], bands[c0 + i], bandCount, passes, chains[i]);
     if (!usable) {
+      if (plan != nullptr) plan->valid = false;
       scalar(c0, c0 + chunk);
       continue;
     }
 
-    // The all-pass chain first: it feeds bands 2 and up.
-    if (bandCount >= 3) {
-      Lane lanes[kChannelChunk];
-      for (int32_t i = 0; i < chunk; ++i) {
-        lanes[i].segments[0] = {sources[c0 + i], chains[i].allPass, chains[i].allPassDestinations,
-                                chains[i].allPassCount};
-        lanes[i].count = 1;
-      }
-      RunLanes(lanes, chunk, true, kind, n);
+    bool same = plan != nullptr && plan->valid && plan->channels == chunk && plan->bandCount == bandCount &&
+                plan->twice == twice && plan->kind == kind;
+    for (int32_t i = 0; i < chunk && same; ++i) {
+      same = plan->sources[i] == sources[c0 + i] && SameChains(plan->chains[i], chains[i], bandCount);
+      for (int32_t b = 0; b < bandCount && same; ++b) same = plan->bands[i][b] == bands[c0 + i][b];
     }
+    if (same) {
+      ReplayPlan(n);
+    } else {
+      if (plan != nullptr) {
+        plan->valid = false;
+        plan->overflow = false;
+        plan->count = 0;
+      }
+      // The all-pass chain first: it feeds bands 2 and up.
+      if (bandCount >= 3) {
+        Lane lanes[kChannelChunk];
+        for (int32_t i = 0; i < chunk; ++i) {
+          lanes[i].segments[0] = {sources[c0 + i], chains[i].allPass, chains[i].allPassDestinations,
+                                  chains[i].allPassCount};
+          lanes[i].count = 1;
+        }
+        RunLanes(lanes, chunk, true, kind, n, plan);
+      }
 
-    Lane lanes[kChannelChunk * kMaxBands];
-    const int32_t laneCount = SpreadBandChains(chains, chunk, bandCount, sources + c0, bands + c0, lanes);
-    RunLanes(lanes, laneCount, false, kind, n);
+      Lane lanes[kChannelChunk * kMaxBands];
+      const int32_t laneCount = SpreadBandChains(chains, chunk, bandCount, sources + c0, bands + c0, lanes);
+      RunLanes(lanes, laneCount, false, kind, n, plan);
+      if (plan != nullptr && !plan->overflow) {
+        plan->channels = chunk;
+        plan->bandCount = bandCount;
+        plan->twice = twice;
+        plan->kind = kind;
+        for (int32_t i = 0; i < chunk; ++i) {
+          plan->sources[i] = sources[c0 + i];
+          plan->chains[i] = chains[i];
+          for (int32_t b = 0; b < bandCount; ++b) plan->bands[i][b] = bands[c0 + i][b];
+        }
+        plan->valid = true;
+      }
+    }
 
     if (!twice) {
       for (int32_t i = 0; i < chunk; ++i) {

@@ -17,6 +17,7 @@
 #include "multiband/MIIRCrossoverLanes.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // The primitive states of one cascade's sections, for one data variant.
@@ -58,6 +59,11 @@ class MIIRCrossoverChannelState {
 
 class MIIRCrossover {
  public:
+  MIIRCrossover();
+  ~MIIRCrossover();
+  MIIRCrossover(const MIIRCrossover&) = delete;
+  MIIRCrossover& operator=(const MIIRCrossover&) = delete;
+
   // Redesigns the cascades (see DesignIIRCrossover: modes 0 .. 5, 1 .. 6
   // bands, MException otherwise with nothing changed).
   void SetBands(int32_t bandCount, const double* frequencies, double sampleRate, int32_t mode) {
@@ -92,8 +98,15 @@ class MIIRCrossover {
   static void RunCascadeFloat(const IIRCrossoverDesign::Cascade& cascade, MIIRCascadeStateFloat& state,
                               const float* source, float* destination, int32_t n);
 
+  // The lane passes ProcessBands ran last, kept to be run again (made with
+  // the crossover, so the audio thread never allocates it).
+  struct LanePlan;
+
  private:
+  void ReplayPlan(int32_t n) const;
+
   IIRCrossoverDesign design_;
+  std::unique_ptr<LanePlan> plan_;
 };
 
 // The last stage of the IIR path: doubles to floats under a gain that

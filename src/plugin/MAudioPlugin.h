@@ -116,6 +116,7 @@
 #include "plugin/MAutoGainControl.h"
 #include "plugin/MChannelModes.h"
 #include "plugin/MParameterNameTable.h"
+#include "plugin/MProcessingThreadScope.h"
 #include "plugin/MUpsampler.h"
 #include "streams/xml/MXMLItem.h"
 
@@ -417,6 +418,10 @@ class MAudioPlugin : public MMIDIProcessor {
   // blocks without one. A write through a block moves no value that
   // another object's blocks read.
   void NoteBlockWrite(std::atomic<uint32_t>* shared) noexcept {
+    // The ramp's own writes move nothing it has not read: the block after
+    // reads nothing again for them. Read only on the audio thread, which
+    // alone sets the flag.
+    if (MProcessingThreadScope::Active() && rampWriting_) return;
     if (shared != nullptr) {
       shared->fetch_add(1, std::memory_order_release);
       sharedWrites_.fetch_add(1, std::memory_order_release);
@@ -685,7 +690,7 @@ class MAudioPlugin : public MMIDIProcessor {
     int32_t first = 0;
     int32_t end = 0;
     uint32_t seen = 0;  // the count at the last look
-    bool again = true;  // looked at in the next block whatever the count (its ramp wrote it)
+    bool again = true;  // looked at in the next block whatever the count
   };
   std::vector<InterpolationGroup> interpolationGroups_;
 
@@ -702,10 +707,11 @@ class MAudioPlugin : public MMIDIProcessor {
   void InterpolationProcess(int32_t samples);
   void InterpolationFinish();
   // Around the ramp's steps: what each ramping parameter reads back after
-  // them; a parameter that reads otherwise before the next step was written
-  // by someone else meanwhile, so its ramp ends there and that value stands.
+  // them; a parameter that reads otherwise at the next step
+  // (AutomationAdapter::StepRamp) was written by someone else meanwhile, so
+  // its ramp ends there (StopRamp) and that value stands.
   void ReadRampedValues();
-  void StopOverwrittenRamps();
+  void StopRamp(InterpolationRecord& r, AutomationAdapter& block);
   // After a write inside the process call (a modulator's, a multiparameter's):
   // the ramp of that parameter goes on over it, as the block's own writes do.
   void KeepRampOver(int32_t index);
@@ -862,7 +868,7 @@ class MAudioPlugin : public MMIDIProcessor {
   uint32_t seenBlockWrites_ = 0;
   uint32_t seenSharedWrites_ = 0;
   bool interpolationSettled_ = false;
-  bool rampedBefore_ = false;  // the last look started ramps (InterpolationGroup::again)
+  bool rampWriting_ = false;  // audio thread: the ramp writes its steps (NoteBlockWrite)
   AutomationUpdateRequestThread updateThread_;
   EditorRefresh editorRefresh_{*this};
 

@@ -46,6 +46,12 @@ double MAudioPlugin::AutomationAdapter::ParseValueText(int32_t, const MString& t
 MString MAudioPlugin::AutomationAdapter::GetUnitsText(int32_t) { return MString(); }
 bool MAudioPlugin::AutomationAdapter::IsInterpolated(int32_t) { return false; }
 void MAudioPlugin::AutomationAdapter::SetModulated(int32_t, bool) {}
+
+bool MAudioPlugin::AutomationAdapter::StepRamp(int32_t local, double seen, double value01) {
+  if (GetValue(local) != seen) return false;
+  SetValue(local, value01, true);
+  return true;
+}
 int32_t MAudioPlugin::AutomationAdapter::GetType(int32_t) { return 1; }
 double MAudioPlugin::AutomationAdapter::GetDefaultValue(int32_t) { return 0.5; }
 void MAudioPlugin::AutomationAdapter::AttachEditor() {}

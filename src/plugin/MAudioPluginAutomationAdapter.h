@@ -42,6 +42,13 @@ class MAudioPlugin::AutomationAdapter : public MEventTarget {
   virtual MString GetUnitsText(int32_t local);
   virtual bool IsInterpolated(int32_t local);
   virtual void SetModulated(int32_t local, bool on);
+  // Audio thread, inside the process call: a ramp's step. Writes value01
+  // silently while the parameter still reads `seen` (what the ramp's last
+  // step left); false, writing nothing, when another thread wrote it. The
+  // base checks, then writes: enough where the ramp's writes go to a
+  // modulated copy. A block whose ramp writes the value itself makes the
+  // check and the write one step against other threads' writes.
+  virtual bool StepRamp(int32_t local, double seen, double value01);
   // 1 float, 2 integer, 3 enumeration, 4 switch.
   virtual int32_t GetType(int32_t local);
   virtual double GetDefaultValue(int32_t local);

@@ -64,6 +64,18 @@ bool SamePointers(float* const* a, float* const* b, int32_t n) noexcept {
   return true;
 }
 
+// Marks the ramp's own writes for a scope (MAudioPlugin::NoteBlockWrite).
+class RampWriting {
+ public:
+  explicit RampWriting(bool& flag) noexcept : flag_(flag) { flag_ = true; }
+  ~RampWriting() { flag_ = false; }
+  RampWriting(const RampWriting&) = delete;
+  RampWriting& operator=(const RampWriting&) = delete;
+
+ private:
+  bool& flag_;
+};
+
 }  // namespace
 
 // --- GUI / host thread: configuration ---------------------------------------------
@@ -560,12 +572,11 @@ bool MAudioPlugin::InterpolationPrepare(int32_t samples) {
     const uint32_t shared = sharedWrites_.load(std::memory_order_acquire);
     // Nothing written since every value was found where its ramp had left
     // it: reading them all again would find the same.
-    if (!restartInterpolation && interpolationSettled_ && !rampedBefore_ && all == seenWrites_ &&
-        plain == seenBlockWrites_ && shared == seenSharedWrites_)
+    if (!restartInterpolation && interpolationSettled_ && all == seenWrites_ && plain == seenBlockWrites_ &&
+        shared == seenSharedWrites_)
       return false;
     const bool everything = restartInterpolation || !interpolationSettled_ || all != seenWrites_;
     interpolationSettled_ = false;
-    rampedBefore_ = false;
     seenWrites_ = all;
     seenBlockWrites_ = plain;
     seenSharedWrites_ = shared;
@@ -614,9 +625,9 @@ bool MAudioPlugin::InterpolationPrepare(int32_t samples) {
     if (samples < 2) return false;
     rampingCount_ = 0;
     const int32_t room = int32_t(rampingParameters_.size());
+    RampWriting writing(rampWriting_);
     for (InterpolationGroup& group : interpolationGroups_) {
       if (!group.again) continue;
-      bool ramped = false;
       for (int32_t k = group.first; k < group.end; ++k) {
         const int32_t global = parameters[k];
         InterpolationRecord* r = record(global);
@@ -626,7 +637,6 @@ bool MAudioPlugin::InterpolationPrepare(int32_t samples) {
             interpolationRecords[global].previous = interpolationRecords[global].target;
           continue;
         }
-        ramped = true;
         r->increment = (r->target - r->previous) / samples;
         r->current = r->previous;
         AutomationAdapter* block = automationAdapters_[r->block];
@@ -634,27 +644,28 @@ bool MAudioPlugin::InterpolationPrepare(int32_t samples) {
         block->SetValue(r->local, r->current, true);
         if (rampingCount_ < room) rampingParameters_[std::size_t(rampingCount_++)] = global;
       }
-      // The ramp's writes: read once more in the next block.
-      group.again = ramped;
+      // The ramp's writes leave the counts as they were: a write by anyone
+      // else moves them.
+      group.again = false;
     }
     ReadRampedValues();
     UpdateEffectParameters();
     interpolationSettled_ = true;
-    rampedBefore_ = true;
     return true;
   });
 }
 
 void MAudioPlugin::InterpolationProcess(int32_t samples) {
   CallGuarded("MAudioPlugin::InterpolationProcess", [&] {
-    StopOverwrittenRamps();
+    RampWriting writing(rampWriting_);
     for (int32_t k = 0; k < rampingCount_; ++k) {
       InterpolationRecord* r = RampingRecord(k);
       if (r == nullptr) continue;
       AutomationAdapter* block = RampBlock(*r);
       if (block == nullptr) continue;
       r->current += samples * r->increment;
-      block->SetValue(r->local, r->current, true);
+      // Written by someone else since the last step: that value stands.
+      if (!block->StepRamp(r->local, r->seen, r->current)) StopRamp(*r, *block);
     }
     ReadRampedValues();
     UpdateEffectParameters();
@@ -663,7 +674,7 @@ void MAudioPlugin::InterpolationProcess(int32_t samples) {
 
 void MAudioPlugin::InterpolationFinish() {
   CallGuarded("MAudioPlugin::InterpolationFinish", [&] {
-    StopOverwrittenRamps();
+    RampWriting writing(rampWriting_);
     // The others took their target as their start when the block began.
     for (int32_t k = 0; k < rampingCount_; ++k) {
       InterpolationRecord* r = RampingRecord(k);
@@ -672,7 +683,10 @@ void MAudioPlugin::InterpolationFinish() {
       AutomationAdapter* block = RampBlock(*r);
       if (block == nullptr) continue;
       block->SetModulated(r->local, false);
-      block->SetValue(r->local, r->target, true);
+      if (!block->StepRamp(r->local, r->seen, r->target)) {
+        StopRamp(*r, *block);
+        r->previous = r->target;
+      }
     }
     rampingCount_ = 0;
     UpdateEffectParameters();
@@ -700,17 +714,9 @@ void MAudioPlugin::KeepRampOver(int32_t index) {
   if (AutomationAdapter* block = RampBlock(r)) r.seen = block->GetValue(r.local);
 }
 
-void MAudioPlugin::StopOverwrittenRamps() {
-  for (int32_t k = 0; k < rampingCount_; ++k) {
-    InterpolationRecord* r = RampingRecord(k);
-    if (r == nullptr) continue;
-    AutomationAdapter* block = RampBlock(*r);
-    if (block == nullptr) continue;
-    const double now = block->GetValue(r->local);
-    if (now == r->seen) continue;
-    // The next block starts from the written value, so nothing ramps back.
-    r->ramping = false;
-    r->target = now;
-    block->SetModulated(r->local, false);
-  }
+void MAudioPlugin::StopRamp(InterpolationRecord& r, AutomationAdapter& block) {
+  // The next block starts from the written value, so nothing ramps back.
+  r.ramping = false;
+  r.target = block.GetValue(r.local);
+  block.SetModulated(r.local, false);
 }

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <thread>
 #include <unistd.h>
@@ -377,6 +378,138 @@ TEST_F(SpecialTest, AnADSRWriteOnTheAudioThreadNeverWaitsAndLandsAtTheNextBlock)
     plugin_.ApplyDeferredWrites();
     EXPECT_DOUBLE_EQ(c.object->Attack, 0.625) << c.lock;
   }
+}
+
+// Randomising on the audio thread (a host's trigger between blocks) never
+// waits for the shape lock: the ADSR's behind the effect's lock, the
+// generator's behind the lock its rebuilds hold. The draws are made once
+// the next block finds the lock free.
+TEST_F(SpecialTest, ARandomisationOnTheAudioThreadNeverWaitsAndLandsAtTheNextBlock) {
+  auto& adsr = Wrap<ParameterADSRT<ParameterADSRBase>>(adsr_, 11);
+  auto& main = Wrap<ParameterSignalGeneratorT<ParameterSGBase>>(generator_, 4);
+  generator_.LockTarget = &shapeLock_;
+  struct Case {
+    const char* block;
+    MAudioPlugin::AutomationAdapter* wrapper;
+    double* value;
+    int draw;  // the draw the value takes: attack 0.1 u1^2, envelope depth u2
+  };
+  for (const Case& c :
+       {Case{"ADSR", &adsr, &adsr_.Attack, 1}, Case{"generator", &main, &generator_.EnvelopeDepth, 2}}) {
+    *c.value = 0.75;
+    std::atomic<bool> held{false}, release{false}, gaveUp{false};
+    std::thread holder([&] {
+      shapeLock_.Lock(MSynchronizer::kWaitForever);
+      held = true;
+      // A randomisation that waits for the lock would hang here without a limit.
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+      while (!release && !(gaveUp = std::chrono::steady_clock::now() >= until)) std::this_thread::yield();
+      shapeLock_.Unlock();
+    });
+    while (!held) std::this_thread::yield();
+    double whileHeld = -1.0;
+    std::thread audio([&] {
+      { MProcessingThreadScope block; }
+      c.wrapper->Randomize(0.0);
+      whileHeld = *c.value;
+    });
+    audio.join();
+    release = true;
+    holder.join();
+    EXPECT_FALSE(gaveUp.load()) << c.block;
+    EXPECT_DOUBLE_EQ(whileHeld, 0.75) << c.block;
+    MRandom::SetState(4321);
+    plugin_.ApplyDeferredWrites();
+    MRandom::SetState(4321);
+    const double u1 = MRandom::Next() / 32767.0;
+    const double u2 = MRandom::Next() / 32767.0;
+    EXPECT_DOUBLE_EQ(*c.value, c.draw == 1 ? 0.1 * u1 * u1 : u2) << c.block;
+  }
+  generator_.LockTarget = nullptr;
+}
+
+// A stereo plug-in that processes nothing; blocks of 1,024 samples ramp in
+// four sub-blocks.
+class RampingHost : public MAudioPlugin {
+ public:
+  RampingHost() {
+    inputChannelNames.Add(MString("In L"));
+    inputChannelNames.Add(MString("In R"));
+    outputChannelNames.Add(MString("Out L"));
+    outputChannelNames.Add(MString("Out R"));
+  }
+  void Start() {
+    SetSampleRate(44100.0);
+    SetChannels(2, 2);
+    InitProcessing();
+  }
+  void Process(float**, float**, int32_t) override {
+    if (onProcess) onProcess();
+  }
+  std::function<void()> onProcess;
+};
+
+// The generator's values, with a hook run on the first read of its shape
+// position once armed: the instant between a ramp's check and its step.
+std::atomic<bool> gCheckArmed{false};
+std::function<void()> gAtCheck;
+class CheckedGenerator : public ParameterSignalGeneratorT<ParameterSGBase> {
+ public:
+  double GetValue(int32_t local) override {
+    const double value = ParameterSignalGeneratorT<ParameterSGBase>::GetValue(local);
+    if (local == 0 && gCheckArmed.exchange(false)) gAtCheck();
+    return value;
+  }
+};
+
+// A generator's ramp writes the shape values themselves (there is no
+// modulated copy): a host's write from another thread made just as a step
+// has found the value where the last step left it is not written over by
+// that step, and stands after the block.
+TEST_F(SpecialTest, AHostWriteBetweenARampsCheckAndItsStepStands) {
+  RampingHost host;
+  auto* w = new CheckedGenerator();
+  w->effect = &effect_;
+  w->object = &generator_;
+  w->editorRef = &editor_;
+  w->plugin = &host;
+  w->name = "Shape";
+  w->count = 4;
+  host.RegisterAutomationAdapter(w);
+  host.IndexAutomationAdapters();
+  host.Start();
+  std::vector<float> buffers[4];
+  for (auto& b : buffers) b.assign(1024, 0.0f);
+  float* in[16] = {buffers[0].data(), buffers[1].data()};
+  float* out[16] = {buffers[2].data(), buffers[3].data()};
+  host.SetParameter(0, 0.2, false);
+  host.ProcessAudio(in, out, 1024, true);  // the snapshot
+  host.SetParameter(0, 0.6, false);
+
+  std::thread writer;
+  std::atomic<bool> written{false};
+  gAtCheck = [&] {
+    writer = std::thread([&] {
+      host.SetParameter(0, 0.9, false);
+      written = true;
+    });
+    // The write is given the time to land here, unless it waits for the step.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (!written && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+  };
+  int32_t sub = 0;
+  host.onProcess = [&] {
+    if (++sub == 1) gCheckArmed = true;
+  };
+  host.ProcessAudio(in, out, 1024, true);
+  ASSERT_TRUE(writer.joinable());
+  writer.join();
+  EXPECT_DOUBLE_EQ(generator_.ShapePosition, 15.0 * 0.9);
+  host.onProcess = nullptr;
+  host.ProcessAudio(in, out, 1024, true);
+  EXPECT_DOUBLE_EQ(generator_.ShapePosition, 15.0 * 0.9);
+  host.ClearAutomationAdapters();
+  gAtCheck = nullptr;
 }
 
 TEST_F(SpecialTest, EditorConnectionsSendTheirParameters) {

@@ -4,6 +4,7 @@
 #include "support/MStringPrinting.h"
 
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -296,6 +297,33 @@ TEST(ResampleLinearInPlaceTest, MatchesTheFormulaAtAwkwardSizes) {
       std::vector<double> expected = Stretched(old, m);
       for (int32_t i = 0; i < m; ++i) {
         ASSERT_NEAR(buffer[size_t(i)], expected[size_t(i)], 1e-12) << n << " -> " << m << " at " << i;
+      }
+      EXPECT_EQ(buffer[0], old[0]);
+      EXPECT_EQ(buffer[size_t(m - 1)], old[size_t(n - 1)]);
+    }
+  }
+}
+
+// Floats, as a delay line holds them, stretched and shrunk in place at sizes
+// around every multiple of four: each new sample carries the bits of the
+// formula worked in double and rounded once to float.
+TEST(ResampleLinearInPlaceTest, FloatsCarryTheFormulasBits) {
+  const int32_t sizes[] = {2, 5, 8, 9, 13, 64, 67, 1920};
+  for (int32_t n : sizes) {
+    for (int32_t m : sizes) {
+      if (m == n) continue;
+      std::vector<float> old(static_cast<size_t>(n));
+      for (int32_t i = 0; i < n; ++i) old[size_t(i)] = float(std::sin(0.37 * i) * 3 + i * 0.01);
+      std::vector<float> buffer(size_t(n > m ? n : m), -99.0f);
+      std::copy(old.begin(), old.end(), buffer.begin());
+      ResampleLinearInPlace(buffer.data(), n, m);
+      const double r = double(n - 1) / double(m - 1);
+      for (int32_t i = 1; i < m - 1; ++i) {
+        const double x = i * r;
+        const int32_t k = int32_t(x);
+        const double f = x - k;
+        const float expected = float((1.0 - f) * double(old[size_t(k)]) + f * double(old[size_t(k + 1)]));
+        ASSERT_EQ(std::memcmp(&buffer[size_t(i)], &expected, sizeof expected), 0) << n << " -> " << m << " at " << i;
       }
       EXPECT_EQ(buffer[0], old[0]);
       EXPECT_EQ(buffer[size_t(m - 1)], old[size_t(n - 1)]);

@@ -479,9 +479,14 @@ TEST(MAudioPluginProcessingTest, AValueAnotherThreadWritesDuringARampSurvivesThe
 
 // Interpolated blocks over objects: two over one object share its write
 // count, one has a count of its own, one has none.
+// Every write noted, as the wrappers note theirs.
 class CountedBlock : public AllRampedBlock {
  public:
   CountedBlock(int32_t n, std::atomic<uint32_t>* count) : AllRampedBlock(n), shared(count) {}
+  void SetValue(int32_t local, double v, bool silent) override {
+    AllRampedBlock::SetValue(local, v, silent);
+    NoteWrite();
+  }
   std::atomic<uint32_t>* GetSharedWriteCount() noexcept override { return shared; }
   std::atomic<uint32_t>* shared;
 };
@@ -490,8 +495,8 @@ class CountedBlock : public AllRampedBlock {
 // moved: the blocks over the written object, or every block without a
 // count for a write through one of them, or all after a write noted for
 // the whole plug-in. The written value ramps from where the last ramp left
-// it however long its block went unread, and the block that ramped is read
-// once more in the next block.
+// it however long its block went unread, and the ramp's own writes make
+// no block read again in the next block.
 TEST(MAudioPluginProcessingTest, AWriteMakesTheRampsReadOnlyTheBlocksOverWhatItWrote) {
   std::atomic<uint32_t> objectWrites{0}, otherWrites{0};
   CountedBlock a(2, &objectWrites), b(2, &objectWrites), c(2, &otherWrites), d(2, nullptr);
@@ -581,13 +586,10 @@ TEST(MAudioPluginProcessingTest, AWriteMakesTheRampsReadOnlyTheBlocksOverWhatItW
       }
     }
     before[size_t(step.moved)] = step.to;
-    // The block that ramped, once more; then nothing.
-    std::vector<int32_t> again(4, 0);
-    again[size_t(step.moved / 2)] = 2;
     plugin.onProcess = nullptr;
     for (CountedBlock* block : blocks) block->reads = 0;
     plugin.ProcessAudio(host.In(), host.Out(), 1024, true);
-    EXPECT_EQ(reads(), again) << step.how << ", the block after";
+    EXPECT_EQ(reads(), std::vector<int32_t>(4, 0)) << step.how << ", the block after";
     for (CountedBlock* block : blocks) block->reads = 0;
     plugin.ProcessAudio(host.In(), host.Out(), 1024, true);
     EXPECT_EQ(reads(), std::vector<int32_t>(4, 0)) << step.how << ", two blocks after";
