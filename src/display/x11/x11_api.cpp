@@ -19,31 +19,30 @@ bool resolve(const char* soname, x11_api& api, bool (*each)(void* library, x11_a
 
 x11_api load_x11() {
   x11_api api;
-  const bool loaded = resolve("libX11.so.6", api,
-                              [](void* library, x11_api& api) {
-                                bool complete = true;
-                                VELLISANT_X11_FUNCTIONS(VELLISANT_RESOLVE)
-                                return complete;
-                              }) &&
-                      resolve("libXext.so.6", api,
-                              [](void* library, x11_api& api) {
-                                bool complete = true;
-                                VELLISANT_XEXT_FUNCTIONS(VELLISANT_RESOLVE)
-                                return complete;
-                              }) &&
-                      resolve("libXcursor.so.1", api,
-                              [](void* library, x11_api& api) {
-                                bool complete = true;
-                                VELLISANT_XCURSOR_FUNCTIONS(VELLISANT_RESOLVE)
-                                return complete;
-                              }) &&
-                      resolve("libXrandr.so.2", api, [](void* library, x11_api& api) {
-                        bool complete = true;
-                        VELLISANT_XRANDR_FUNCTIONS(VELLISANT_RESOLVE)
-                        return complete;
-                      });
-  if (!loaded) return x11_api{};
-  api.loaded = true;
+  if (!resolve("libX11.so.6", api, [](void* library, x11_api& api) {
+        bool complete = true;
+        VELLISANT_X11_FUNCTIONS(VELLISANT_RESOLVE)
+        return complete;
+      }))
+    return x11_api{};
+  api.xlib_loaded = true;
+  api.loaded = resolve("libXext.so.6", api,
+                       [](void* library, x11_api& api) {
+                         bool complete = true;
+                         VELLISANT_XEXT_FUNCTIONS(VELLISANT_RESOLVE)
+                         return complete;
+                       }) &&
+               resolve("libXcursor.so.1", api,
+                       [](void* library, x11_api& api) {
+                         bool complete = true;
+                         VELLISANT_XCURSOR_FUNCTIONS(VELLISANT_RESOLVE)
+                         return complete;
+                       }) &&
+               resolve("libXrandr.so.2", api, [](void* library, x11_api& api) {
+                 bool complete = true;
+                 VELLISANT_XRANDR_FUNCTIONS(VELLISANT_RESOLVE)
+                 return complete;
+               });
   return api;
 }
 
