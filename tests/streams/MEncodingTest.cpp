@@ -2,6 +2,7 @@
 #include "streams/MEncoding.h"
 #include "streams/MMemoryStream.h"
 #include "streams/StreamTestSupport.h"
+#include "support/MStringPrinting.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -275,24 +276,8 @@ TEST(MEncodingTest, Utf8UnitsOfMixedRunsGiveEachCharactersBytes) {
   const std::u16string others[] = {u"\u00E9", u"\u20AC", u"\U0001F600", std::u16string(1, char16_t(0xD800)),
                                    u"\u007F", u"\u0080", u"\uFFFD"};
   std::u16string units;
-  std::vector<uint8_t> expected;
-  auto put = [&expected](uint32_t cp) {
-    if (cp < 0x80) {
-      expected.push_back(uint8_t(cp));
-    } else if (cp < 0x800) {
-      expected.push_back(uint8_t(0xC0 | (cp >> 6)));
-      expected.push_back(uint8_t(0x80 | (cp & 63)));
-    } else if (cp < 0x10000) {
-      expected.push_back(uint8_t(0xE0 | (cp >> 12)));
-      expected.push_back(uint8_t(0x80 | ((cp >> 6) & 63)));
-      expected.push_back(uint8_t(0x80 | (cp & 63)));
-    } else {
-      expected.push_back(uint8_t(0xF0 | (cp >> 18)));
-      expected.push_back(uint8_t(0x80 | ((cp >> 12) & 63)));
-      expected.push_back(uint8_t(0x80 | ((cp >> 6) & 63)));
-      expected.push_back(uint8_t(0x80 | (cp & 63)));
-    }
-  };
+  std::string bytes;
+  auto put = [&bytes](uint32_t cp) { vellisant::test::AppendUtf8(bytes, char32_t(cp)); };
   for (int round = 0; round < 3; ++round) {
     for (size_t run = 0; run <= 17; ++run) {
       for (size_t k = 0; k < run; ++k) {
@@ -314,7 +299,7 @@ TEST(MEncodingTest, Utf8UnitsOfMixedRunsGiveEachCharactersBytes) {
   MEncoding::CodecBuffer buffer(&utf8, &out, 1024);
   utf8.WriteUnits(buffer, units.data(), units.size());
   buffer.Close();
-  EXPECT_EQ(out.Data(), expected);
+  EXPECT_EQ(out.Data(), std::vector<uint8_t>(bytes.begin(), bytes.end()));
 }
 
 // Closing or destroying a reading channel must not write the bytes it read

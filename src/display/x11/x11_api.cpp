@@ -16,37 +16,25 @@ bool resolve(const char* soname, x11_api& api, bool (*each)(void* library, x11_a
 #define VELLISANT_RESOLVE(name)                                            \
   api.name = reinterpret_cast<decltype(&::name)>(::dlsym(library, #name)); \
   complete = complete && api.name != nullptr;
+// What resolves one library's list of calls, for resolve().
+#define VELLISANT_RESOLVER(FUNCTIONS) \
+  [](void* library, x11_api& api) {   \
+    bool complete = true;             \
+    FUNCTIONS(VELLISANT_RESOLVE)      \
+    return complete;                  \
+  }
 
 x11_api load_x11() {
   x11_api api;
-  const bool loaded = resolve("libX11.so.6", api,
-                              [](void* library, x11_api& api) {
-                                bool complete = true;
-                                VELLISANT_X11_FUNCTIONS(VELLISANT_RESOLVE)
-                                return complete;
-                              }) &&
-                      resolve("libXext.so.6", api,
-                              [](void* library, x11_api& api) {
-                                bool complete = true;
-                                VELLISANT_XEXT_FUNCTIONS(VELLISANT_RESOLVE)
-                                return complete;
-                              }) &&
-                      resolve("libXcursor.so.1", api,
-                              [](void* library, x11_api& api) {
-                                bool complete = true;
-                                VELLISANT_XCURSOR_FUNCTIONS(VELLISANT_RESOLVE)
-                                return complete;
-                              }) &&
-                      resolve("libXrandr.so.2", api, [](void* library, x11_api& api) {
-                        bool complete = true;
-                        VELLISANT_XRANDR_FUNCTIONS(VELLISANT_RESOLVE)
-                        return complete;
-                      });
-  if (!loaded) return x11_api{};
-  api.loaded = true;
+  if (!resolve("libX11.so.6", api, VELLISANT_RESOLVER(VELLISANT_X11_FUNCTIONS))) return x11_api{};
+  api.xlib_loaded = true;
+  api.loaded = resolve("libXext.so.6", api, VELLISANT_RESOLVER(VELLISANT_XEXT_FUNCTIONS)) &&
+               resolve("libXcursor.so.1", api, VELLISANT_RESOLVER(VELLISANT_XCURSOR_FUNCTIONS)) &&
+               resolve("libXrandr.so.2", api, VELLISANT_RESOLVER(VELLISANT_XRANDR_FUNCTIONS));
   return api;
 }
 
+#undef VELLISANT_RESOLVER
 #undef VELLISANT_RESOLVE
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
-// The Xlib calls the window backend makes, as a table of pointers.
+// The Xlib calls the window backend and the warning box make, as a table of
+// pointers.
 
 #include <X11/Xatom.h>
 #include <X11/Xcursor/Xcursor.h>
@@ -27,18 +28,24 @@ namespace vellisant::platform::x11_detail {
   X(XCreateGC)                     \
   X(XCreateIC)                     \
   X(XCreateImage)                  \
+  X(XCreateSimpleWindow)           \
   X(XCreateWindow)                 \
   X(XDefineCursor)                 \
   X(XDeleteProperty)               \
   X(XDestroyIC)                    \
   X(XDestroyWindow)                \
+  X(XDrawRectangle)                \
+  X(XDrawString)                   \
   X(XExtendedMaxRequestSize)       \
   X(XFetchName)                    \
+  X(XFillPolygon)                  \
+  X(XFillRectangle)                \
   X(XFillRectangles)               \
   X(XFilterEvent)                  \
   X(XFlush)                        \
   X(XFree)                         \
   X(XFreeCursor)                   \
+  X(XFreeFont)                     \
   X(XFreeGC)                       \
   X(XFreePixmap)                   \
   X(XGetGeometry)                  \
@@ -50,6 +57,8 @@ namespace vellisant::platform::x11_detail {
   X(XGrabPointer)                  \
   X(XIconifyWindow)                \
   X(XInternAtom)                   \
+  X(XLoadQueryFont)                \
+  X(XLookupKeysym)                 \
   X(XLookupString)                 \
   X(XMapRaised)                    \
   X(XMaxRequestSize)               \
@@ -66,6 +75,8 @@ namespace vellisant::platform::x11_detail {
   X(XSelectInput)                  \
   X(XSendEvent)                    \
   X(XSetErrorHandler)              \
+  X(XSetFont)                      \
+  X(XSetForeground)                \
   X(XSetICFocus)                   \
   X(XSetInputFocus)                \
   X(XSetLocaleModifiers)           \
@@ -75,6 +86,7 @@ namespace vellisant::platform::x11_detail {
   X(XSetWMProtocols)               \
   X(XStoreName)                    \
   X(XSync)                         \
+  X(XTextWidth)                    \
   X(XTranslateCoordinates)         \
   X(XUndefineCursor)               \
   X(XUngrabPointer)                \
@@ -105,6 +117,8 @@ struct x11_api {
   VELLISANT_XCURSOR_FUNCTIONS(VELLISANT_MEMBER)
   VELLISANT_XRANDR_FUNCTIONS(VELLISANT_MEMBER)
 #undef VELLISANT_MEMBER
+  // libX11's calls are all there: enough for what uses no extension.
+  bool xlib_loaded = false;
   bool loaded = false;
 };
 

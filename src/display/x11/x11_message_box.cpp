@@ -1,68 +1,15 @@
 #include "display/x11/x11_message_box.h"
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/keysym.h>
+#include "display/x11/x11_api.h"
+
 #include <algorithm>
 #include <cstdio>
-#include <dlfcn.h>
 #include <vector>
 
 namespace vellisant::platform {
 namespace {
 
-// Xlib is loaded when the box is first shown, as the window backend loads
-// it, so loading the plug-in does not load it.
-#define VELLISANT_BOX_FUNCTIONS(X) \
-  X(XChangeProperty)               \
-  X(XCloseDisplay)                 \
-  X(XCreateGC)                     \
-  X(XCreateSimpleWindow)           \
-  X(XDestroyWindow)                \
-  X(XDrawRectangle)                \
-  X(XDrawString)                   \
-  X(XFillPolygon)                  \
-  X(XFillRectangle)                \
-  X(XFreeFont)                     \
-  X(XFreeGC)                       \
-  X(XInternAtom)                   \
-  X(XLoadQueryFont)                \
-  X(XLookupKeysym)                 \
-  X(XMapRaised)                    \
-  X(XNextEvent)                    \
-  X(XOpenDisplay)                  \
-  X(XSelectInput)                  \
-  X(XSetFont)                      \
-  X(XSetForeground)                \
-  X(XSetWMNormalHints)             \
-  X(XSetWMProtocols)               \
-  X(XStoreName)                    \
-  X(XTextWidth)
-
-struct box_api {
-#define VELLISANT_MEMBER(name) decltype(&::name) name = nullptr;
-  VELLISANT_BOX_FUNCTIONS(VELLISANT_MEMBER)
-#undef VELLISANT_MEMBER
-  bool loaded = false;
-};
-
-const box_api& api() {
-  static const box_api loaded = [] {
-    box_api a;
-    void* library = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) return a;
-    bool complete = true;
-#define VELLISANT_RESOLVE(name)                                          \
-  a.name = reinterpret_cast<decltype(&::name)>(::dlsym(library, #name)); \
-  complete = complete && a.name != nullptr;
-    VELLISANT_BOX_FUNCTIONS(VELLISANT_RESOLVE)
-#undef VELLISANT_RESOLVE
-    a.loaded = complete;
-    return a;
-  }();
-  return loaded;
-}
+using x11_detail::x11_api;
 
 constexpr int kMargin = 16;
 constexpr int kIcon = 32;
@@ -72,7 +19,7 @@ constexpr int kButtonHeight = 26;
 
 // Words to lines no wider than `width` pixels; a word wider than that has
 // a line of its own.
-std::vector<std::string> wrap(const box_api& x, XFontStruct* font, const std::string& text, int width) {
+std::vector<std::string> wrap(const x11_api& x, XFontStruct* font, const std::string& text, int width) {
   std::vector<std::string> lines;
   std::string line;
   size_t start = 0;
@@ -96,8 +43,10 @@ std::vector<std::string> wrap(const box_api& x, XFontStruct* font, const std::st
 }  // namespace
 
 bool show_x11_warning_box(const std::string& caption, const std::string& text) {
-  const box_api& x = api();
-  Display* display = x.loaded ? x.XOpenDisplay(nullptr) : nullptr;
+  // Xlib is loaded on the first call, with or without an editor open; the
+  // box needs none of the extensions the editor's backend needs.
+  const x11_api& x = x11_detail::x11();
+  Display* display = x.xlib_loaded ? x.XOpenDisplay(nullptr) : nullptr;
   if (display == nullptr) {
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
     return false;
