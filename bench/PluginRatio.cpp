@@ -245,9 +245,10 @@ int Chunk(const Options& options) {
   std::sort(gets.begin(), gets.end());
   std::sort(sets.begin(), sets.end());
   const std::size_t middle = gets.size() / 2;
-  std::printf("get_chunk_us %.3f\nset_chunk_us %.3f\nget_chunk_median_us %.3f\nset_chunk_median_us %.3f\n"
-              "chunk_bytes %zu\n",
-              gets.front() * 1e6, sets.front() * 1e6, gets[middle] * 1e6, sets[middle] * 1e6, chunk.size());
+  std::printf(
+      "get_chunk_us %.3f\nset_chunk_us %.3f\nget_chunk_median_us %.3f\nset_chunk_median_us %.3f\n"
+      "chunk_bytes %zu\n",
+      gets.front() * 1e6, sets.front() * 1e6, gets[middle] * 1e6, sets[middle] * 1e6, chunk.size());
   return 0;
 }
 
