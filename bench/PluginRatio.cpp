@@ -18,7 +18,8 @@
 //       resident megabytes each further instance adds (--instances of them,
 //       each set up and through one block)
 //   bench_PluginRatio chunk LIBRARY BLOCK [options]
-//       microseconds of the state chunk's get and set, the fastest of 50
+//       microseconds of the state chunk's get and set, the fastest and the
+//       median of 51
 //
 // Options: --state FILE (a chunk to load before measuring), --set I=V
 // (a parameter, repeatable), --seconds S, --rounds R, --instances N. Two
@@ -225,13 +226,13 @@ int Chunk(const Options& options) {
   Buffers buffers(host, options.block);
   buffers.Fill();
   host.Process(buffers.Inputs(), buffers.Outputs(), options.block);
-  double get = 1e30, set = 1e30;
+  std::vector<double> gets, sets;
   std::vector<unsigned char> chunk;
-  for (int i = 0; i < 50; ++i) {
+  for (int i = 0; i < 51; ++i) {
     void* data = nullptr;
     auto start = Clock::now();
     const std::intptr_t size = host.Dispatch(vst2::effGetChunk, 0, 0, &data);
-    get = std::min(get, Seconds(start, Clock::now()));
+    gets.push_back(Seconds(start, Clock::now()));
     if (size <= 0 || data == nullptr) {
       std::fprintf(stderr, "bench_PluginRatio: the plug-in gives no chunk\n");
       return 1;
@@ -239,9 +240,15 @@ int Chunk(const Options& options) {
     chunk.assign(static_cast<const unsigned char*>(data), static_cast<const unsigned char*>(data) + size);
     start = Clock::now();
     host.Dispatch(vst2::effSetChunk, 0, static_cast<std::intptr_t>(chunk.size()), chunk.data());
-    set = std::min(set, Seconds(start, Clock::now()));
+    sets.push_back(Seconds(start, Clock::now()));
   }
-  std::printf("get_chunk_us %.3f\nset_chunk_us %.3f\nchunk_bytes %zu\n", get * 1e6, set * 1e6, chunk.size());
+  std::sort(gets.begin(), gets.end());
+  std::sort(sets.begin(), sets.end());
+  const std::size_t middle = gets.size() / 2;
+  std::printf(
+      "get_chunk_us %.3f\nset_chunk_us %.3f\nget_chunk_median_us %.3f\nset_chunk_median_us %.3f\n"
+      "chunk_bytes %zu\n",
+      gets.front() * 1e6, sets.front() * 1e6, gets[middle] * 1e6, sets[middle] * 1e6, chunk.size());
   return 0;
 }
 

@@ -128,11 +128,11 @@ for _ in range(rounds):
     keep("memory", run([tool, "memory", ours, "512", "--instances", "8"])["resident_mb_per_instance"])
     keep("lsp memory", run([tool, "memory", lsp, "512", "--instances", "8"])["resident_mb_per_instance"])
     r = run([tool, "chunk", ours, "512"])
-    keep("get default", r["get_chunk_us"]); keep("set default", r["set_chunk_us"])
+    keep("get default", r["get_chunk_median_us"]); keep("set default", r["set_chunk_median_us"])
     r = run([tool, "chunk", ours, "512", "--state", six_modulated, *modulators_on])
-    keep("get six", r["get_chunk_us"]); keep("set six", r["set_chunk_us"])
+    keep("get six", r["get_chunk_median_us"]); keep("set six", r["set_chunk_median_us"])
     r = run([tool, "chunk", lsp, "512"])
-    keep("lsp get", r["get_chunk_us"]); keep("lsp set", r["set_chunk_us"])
+    keep("lsp get", r["get_chunk_median_us"]); keep("lsp set", r["set_chunk_median_us"])
 
 # Instructions of the same 98304 frames in blocks of 64 and of 1024 (2.048
 # seconds, whole blocks of both, so that both runs process the same audio):
@@ -173,7 +173,7 @@ print("instantiate + first block: ours %.2f ms, LSP %.2f ms; resident per instan
       % (best["instantiate"], best["lsp instantiate"], best["memory"], best["lsp memory"]))
 print("instantiate + first block with the system libraries our library links already loaded: ours %.2f ms, "
       "LSP %.2f ms" % (best["instantiate preloaded"], best["lsp instantiate preloaded"]))
-print("chunk get/set: default %.1f/%.1f us, six bands with modulators %.1f/%.1f us, LSP %.1f/%.1f us"
+print("chunk get/set, median: default %.1f/%.1f us, six bands with modulators %.1f/%.1f us, LSP %.1f/%.1f us"
       % (best["get default"], best["set default"], best["get six"], best["set six"], best["lsp get"],
          best["lsp set"]))
 print("a 64-sample block: %.0f instructions; the check for parameter changes %.0f; all that a block costs "

@@ -59,7 +59,8 @@ class MModulationShape {
   // Load that fails leaves the shape as it was.
   virtual void Save(MXMLItem& item) = 0;
   // The same for a tree that is only written out (MWrittenOnlySave): may
-  // put an element written before in the item's place instead.
+  // put an element written before in the item's place instead. A document
+  // that repeats such an element may hand it to Stage and Load unread.
   virtual void SaveWritten(MXMLItem& item) { Save(item); }
   virtual void Load(MXMLItem& item) = 0;
   // A settings load, before it takes the plug-in's lock: builds what

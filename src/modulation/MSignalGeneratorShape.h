@@ -126,7 +126,9 @@ class MSignalGeneratorShape final : public MModulationShape {
       if (stage->built == nullptr) {
         if (TakeNoteLocked(*stage)) return;
         // Changed since: built in full.
+        std::shared_ptr<const MXMLWrittenElement> form = std::move(stage->form);
         stage = Build(item, false);
+        stage->form = std::move(form);
       }
     }
     {
@@ -135,6 +137,7 @@ class MSignalGeneratorShape final : public MModulationShape {
       // The stage takes the previous record along, to be freed with it.
       record_.swap(stage->record);
       loaded_.swap(stage->element);
+      loadedForm_.swap(stage->form);
       ++loads_;
     }
     if (!staged) return;
@@ -179,6 +182,8 @@ class MSignalGeneratorShape final : public MModulationShape {
     // changes no setting: the settings it found (and leaves).
     std::unique_ptr<MSignalGenerator::LoadRecord> record;
     uint64_t loads = 0;  // loads_ when the note was taken
+    // The form written before that the element was read from, if any.
+    std::shared_ptr<const MXMLWrittenElement> form;
   };
 
   // Under the generator's lock, for a note (built null): whether the load
@@ -199,14 +204,19 @@ class MSignalGeneratorShape final : public MModulationShape {
     generator.RepeatLoad();
     record_.swap(stage.record);
     loaded_.swap(stage.element);
+    loadedForm_.swap(stage.form);
     ++loads_;
     return true;
   }
 
   // Under the generator's lock: the element is the one loaded last, and
   // the generator is still as that load left it.
+  // An element a save put in place and that stays unread (its written
+  // form) is that one when the last load read it from the same form.
   bool IsRepeatedLoadLocked(const MXMLItem& item) const {
-    return loaded_ != nullptr && IsAsLastLoadLeftLocked() && loaded_->IsSameAs(item);
+    if (loaded_ == nullptr || !IsAsLastLoadLeftLocked()) return false;
+    if (item.GetWrittenForm() != nullptr) return item.GetWrittenForm() == loadedForm_.get();
+    return loaded_->IsSameAs(item);
   }
   // Under the generator's lock: its settings are those the last load left,
   // with its table built from them.
@@ -238,6 +248,10 @@ class MSignalGeneratorShape final : public MModulationShape {
   // or its rebuild is on its way.
   std::unique_ptr<Staged> Build(MXMLItem& item, bool mayNote = true) {
     auto stage = std::make_unique<Staged>();
+    if (item.GetWrittenForm() != nullptr) {
+      stage->form = item.ShareWrittenForm();
+      item.ReadWrittenForm();
+    }
     stage->built = MSignalGenerator::MakeStaging();
     MSignalGenerator& built = *stage->built;
     auto found = std::make_unique<MSignalGenerator::LoadRecord>();
@@ -284,9 +298,11 @@ class MSignalGeneratorShape final : public MModulationShape {
   std::unique_ptr<Staged> staged_;
   const MXMLItem* stagedFor_ = nullptr;
   std::unique_ptr<Staged> spent_;
-  // Under the generator's lock: the element the last load read, the
-  // settings it left and the count of loads published.
+  // Under the generator's lock: the element the last load read (and the
+  // written form it was read from, if any), the settings it left and the
+  // count of loads published.
   std::unique_ptr<MXMLItem> loaded_;
+  std::shared_ptr<const MXMLWrittenElement> loadedForm_;
   std::unique_ptr<MSignalGenerator::LoadRecord> record_;
   uint64_t loads_ = 0;
   // Under the generator's lock: the written form of the last written-only

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -94,6 +95,17 @@ constexpr const char* kBandNames[MMultiBandBands::kMaxBands] = {"band0", "band1"
 constexpr const char* kLimitKeys[MMultiBandBands::kMaxLimits] = {"Limit0", "Limit1", "Limit2", "Limit3", "Limit4"};
 constexpr const char* kGainKeys[MMultiBandBands::kMaxBands] = {"Gain0", "Gain1", "Gain2", "Gain3", "Gain4", "Gain5"};
 constexpr const char* kPanKeys[MMultiBandBands::kMaxBands] = {"Pan0", "Pan1", "Pan2", "Pan3", "Pan4", "Pan5"};
+constexpr const char* kMuteKeys[MMultiBandBands::kMaxBands] = {"Mute0", "Mute1", "Mute2", "Mute3", "Mute4", "Mute5"};
+constexpr const char* kBypassKeys[MMultiBandBands::kMaxBands] = {"Bypass0", "Bypass1", "Bypass2",
+                                                                 "Bypass3", "Bypass4", "Bypass5"};
+
+// The literals of the flag keys name + (first + k) where there are some.
+const char* const* LiteralFlagKeys(const char* name, int32_t first) {
+  if (first != 0) return nullptr;
+  if (std::strcmp(name, "Mute") == 0) return kMuteKeys;
+  if (std::strcmp(name, "Bypass") == 0) return kBypassKeys;
+  return nullptr;
+}
 
 // A flag byte: always written; read when present, else `absent` (negative:
 // unchanged).
@@ -358,8 +370,9 @@ void MultiBandAdapter::ServiceDeferredWork() {
 void MultiBandAdapter::StoreBandFlags(MXMLStoreContext& context, MRelaxedAtomic<uint8_t>* flags, const char* name,
                                       int32_t first) {
   MXMLItem& item = *context.current;
+  const char* const* literals = LiteralFlagKeys(name, first);
   for (int32_t k = 0; k < kMaxBands; ++k) {
-    const MString key = MString(name) + IntegerToString(first + k);
+    const MString key = literals != nullptr ? MString(literals[k]) : MString(name) + IntegerToString(first + k);
     if (context.mode != 0) {
       item.SetAttribute(key, StoredIntegerText(flags[k].Load() != 0 ? 1 : 0));
     } else if (MXMLItem* child = ExactChild(item, key)) {

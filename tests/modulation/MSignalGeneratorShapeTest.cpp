@@ -290,6 +290,81 @@ TEST(MSignalGeneratorShape, AnUnchangedShapeIsWrittenAsAFreshSaveWouldWriteIt) {
   }
 }
 
+// An element a written-only save put in place, handed to a load unread
+// (its form only), loads as the element it stands for would: read when the
+// shape changed or loaded another element since it loaded that form, and a
+// load that publishes nothing when the shape is as that load left it.
+TEST(MSignalGeneratorShape, AnElementWrittenBeforeLoadsAsItsTreeWould) {
+  struct Case {
+    const char* name;
+    bool published;  // by the second load of the form
+    std::function<void(MSignalGeneratorShape&)> change;
+  };
+  const std::vector<Case> cases = {
+      {"nothing", false, [](MSignalGeneratorShape&) {}},
+      {"an edit", true,
+       [](MSignalGeneratorShape& s) {
+         s.generator.Smoothness = 0.7;
+         s.generator.Recalculate();
+       }},
+      {"automation not rebuilt yet", true,
+       [](MSignalGeneratorShape& s) {
+         std::atomic_ref<double>(s.generator.StepDepth).store(0.5);
+         s.generator.RecalculatePending = true;
+       }},
+      {"a load of another element", true,
+       [](MSignalGeneratorShape& s) {
+         MSignalGeneratorShape other;
+         other.generator.ShapePosition = 2.5;
+         other.generator.Recalculate();
+         StagedLoad(s, *Saved(other));
+       }},
+  };
+  for (const Case& c : cases)
+    for (const bool staged : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (staged ? ", staged" : ""));
+      MSignalGeneratorShape shape;
+      Customise(shape.generator);
+      SavedWritten(shape);
+      const auto form = SavedWritten(shape)->ShareWrittenForm();
+      ASSERT_NE(form, nullptr);
+      MXMLItem tree{MString("shape")};
+      tree.SetWrittenForm(form);
+      tree.ReadWrittenForm();
+      auto unread = [&] {
+        auto item = std::make_unique<MXMLItem>(MString("shape"));
+        item->SetWrittenForm(form);
+        return item;
+      };
+      auto load = [&](MSignalGeneratorShape& s, MXMLItem& e) {
+        if (staged) {
+          StagedLoad(s, e);
+        } else {
+          s.Load(e);
+        }
+      };
+      // A shape the first load changes: the form must be read.
+      MSignalGeneratorShape other;
+      auto first = unread();
+      load(other, *first);
+      MSignalGeneratorShape full;
+      full.Load(tree);
+      ExpectLoadedAlike(other, full);
+
+      auto element = unread();
+      load(shape, *element);
+      c.change(shape);
+      MSignalGeneratorShape expected;
+      expected.generator = shape.generator;
+      expected.Load(tree);
+      auto again = unread();
+      EXPECT_EQ(Published(shape, [&] { load(shape, *again); }), c.published);
+      shape.generator.RebuildPending(true);
+      expected.generator.RebuildPending(true);
+      ExpectLoadedAlike(shape, expected);
+    }
+}
+
 // Every change to what a save writes shows in the next written-only save,
 // which then writes what a fresh save writes; a change still pending is
 // saved afresh.

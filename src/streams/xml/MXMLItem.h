@@ -108,6 +108,7 @@ class MXMLItem {
   // (ReadWrittenForm). Null goes back to writing the item itself.
   void SetWrittenForm(std::shared_ptr<const MXMLWrittenElement> form) { writtenForm_ = std::move(form); }
   const MXMLWrittenElement* GetWrittenForm() const { return writtenForm_.get(); }
+  const std::shared_ptr<const MXMLWrittenElement>& ShareWrittenForm() const { return writtenForm_; }
   // Replaces name, value, attributes and subitems by those of the written
   // form read back, and drops the form; nothing without one. Throws what
   // reading the form throws.
@@ -119,11 +120,11 @@ class MXMLItem {
 
   // Reading and writing documents.
   // False when the stream holds no tag at all; throws on malformed or
-  // incomplete documents. `writtenBefore`: a tree whose direct subitems
-  // bear written forms (UTF-8) that the document may repeat, unit for
-  // unit, as elements directly below its root; each one found is not read
-  // but becomes a subitem that bears the same form, as a save that wrote it
-  // would have held it.
+  // incomplete documents. `writtenBefore`: a tree whose items bear written
+  // forms (UTF-8) that the document may repeat, unit for unit, where the
+  // tree held them (below elements of the same names up to the root); each
+  // one found is not read but becomes an item that bears the same form, as
+  // a save that wrote it would have held it.
   bool Load(MStream& stream, const MXMLItem* writtenBefore = nullptr);
   // Load of a UTF-8 document held in memory, read in place (never
   // written); the same tree, found without a stream between.

@@ -86,19 +86,16 @@ namespace CorlithInternals {
 
 class MXMLParser : public MMLParser<> {
  public:
-  MXMLParser(MXMLItem* root, const MXMLItem* writtenBefore) : root_(root) {
-    if (writtenBefore == nullptr) return;
-    const MEncoding::Codec* utf8 = &MEncoding::GetUTF8Codec();
-    for (int32_t i = 0; i < writtenBefore->GetSubItemCount(); ++i) {
-      const MXMLItem* item = writtenBefore->GetSubItemAt(i);
-      if (item->writtenForm_ != nullptr && item->writtenForm_->GetCodec() == utf8) known_.push_back(item);
-    }
+  MXMLParser(MXMLItem* root, const MXMLItem* writtenBefore) : root_(root), writtenBefore_(writtenBefore) {
+    if (writtenBefore != nullptr) CollectKnown(*writtenBefore, &MEncoding::GetUTF8Codec());
   }
 
-  // Only directly below the root, where saves put elements written before.
+  // Where the tree written before held them: below elements of the same
+  // names up to the root.
   int32_t KnownElement(const char16_t* text, int32_t length) override {
-    if (known_.empty() || current_ != root_) return 0;
+    if (known_.empty() || current_ == nullptr) return 0;
     for (const MXMLItem* item : known_) {
+      if (!InPlaceOf(item->parent_)) continue;
       const std::vector<uint8_t>& bytes = item->writtenForm_->GetBytes();
       if (!SameASCII(text, length, bytes)) continue;
       auto* element = new MXMLItem(current_, item->writtenForm_->GetName());
@@ -166,6 +163,7 @@ class MXMLParser : public MMLParser<> {
   int32_t KnownBytes(const uint8_t* bytes, size_t available) {
     if (known_.empty() || current_ != root_) return 0;
     for (const MXMLItem* item : known_) {
+      if (item->parent_ != writtenBefore_) continue;
       const std::vector<uint8_t>& form = item->writtenForm_->GetBytes();
       const size_t n = form.size();
       if (n == 0 || n > available || !item->writtenForm_->IsPlainLine()) continue;
@@ -181,6 +179,25 @@ class MXMLParser : public MMLParser<> {
   MXMLItem* Open() const { return current_; }
 
  private:
+  void CollectKnown(const MXMLItem& item, const MEncoding::Codec* utf8) {
+    for (int32_t i = 0; i < item.GetSubItemCount(); ++i) {
+      const MXMLItem* sub = item.GetSubItemAt(i);
+      if (sub->writtenForm_ == nullptr)
+        CollectKnown(*sub, utf8);
+      else if (sub->writtenForm_->GetCodec() == utf8)
+        known_.push_back(sub);
+    }
+  }
+
+  // Whether the element being read stands where `before` stood in the tree
+  // written before: the same names (unit for unit) up to the roots.
+  bool InPlaceOf(const MXMLItem* before) const {
+    const MXMLItem* at = current_;
+    for (; before != writtenBefore_; before = before->parent_, at = at->parent_)
+      if (at == root_ || at == nullptr || before == nullptr || !(at->name == before->name)) return false;
+    return at == root_;
+  }
+
   // Whether the units begin with the bytes, all of them ASCII: a form
   // with other characters is read as any element is.
   static bool SameASCII(const char16_t* text, int32_t length, const std::vector<uint8_t>& bytes) {
@@ -208,6 +225,7 @@ class MXMLParser : public MMLParser<> {
   }
 
   MXMLItem* root_;
+  const MXMLItem* writtenBefore_;
   std::vector<const MXMLItem*> known_;
   MXMLItem* current_ = nullptr;
   int32_t depth_ = 0;

@@ -3,6 +3,7 @@
 #include "XMLTestTools.h"
 #include "streams/xml/MXMLItem.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -166,12 +167,13 @@ TEST(MXMLReader, DeclarationSwitchesTheCodecForTheLinesAfterIt) {
             "No codec found for encoding no-such-codec.");
 }
 
-// Elements written before that a document repeats directly below its root
-// are not read but stand there with their forms; read back, the tree is
-// the one a plain load gives. Anything else is read as always: another
-// text, the same text deeper down, a form with other than ASCII (also at
-// a line's start), the same text inside a comment. A document read in
-// place from memory gives the same.
+// Elements written before that a document repeats where the tree written
+// before held them (directly below its root, or below elements of the same
+// names) are not read but stand there with their forms; read back, the
+// tree is the one a plain load gives. Anything else is read as always:
+// another text, the same text elsewhere, a form with other than ASCII
+// (also at a line's start), the same text inside a comment. A document
+// read in place from memory gives the same.
 TEST(MXMLReader, ElementsWrittenBeforeThatTheDocumentRepeatsAreNotReadAgain) {
   MXMLItem slot(MString("x"));
   slot.SetAttribute(MString("gain"), MString("0.5"));
@@ -185,10 +187,15 @@ TEST(MXMLReader, ElementsWrittenBeforeThatTheDocumentRepeatsAreNotReadAgain) {
   (new MXMLItem(&before, MString("Preset3")))->SetWrittenForm(form);
   (new MXMLItem(&before, MString("Preset4")))->SetWrittenForm(other);
   new MXMLItem(&before, MString("plain"));
+  MXMLItem inner(MString("x"));
+  inner.SetAttribute(MString("v"), MString("1"));
+  const auto deep = std::make_shared<MXMLWrittenElement>(inner, MString("shape"), MString("utf-8"));
+  (new MXMLItem(new MXMLItem(&before, MString("band0")), MString("shape")))->SetWrittenForm(deep);
   const std::string repeated = "<Preset3 gain=\"0.5\" name=\"a&amp;b\"><shape>hello</shape></Preset3>";
+  const std::string inside = "<shape v=\"1\"/>";
   struct Case {
     std::string document;
-    std::string withForms;  // the names of the root's subitems that bear a form
+    std::string withForms;  // the paths of the items that bear a form
   };
   const Case cases[] = {
       {"<settings v=\"1\">" + repeated + "\n<plain/>\n</settings>", "Preset3"},
@@ -200,6 +207,9 @@ TEST(MXMLReader, ElementsWrittenBeforeThatTheDocumentRepeatsAreNotReadAgain) {
       {"<settings>x\n" + repeated + "\ny\n" + repeated + "</settings>", "Preset3 Preset3"},
       {"<settings>\n<Preset4 name=\"caf\xC3\xA9\"/>\n</settings>", ""},
       {"<settings><!-- a\n" + repeated + " -->\n</settings>", ""},
+      {"<settings><band0 a=\"1\">" + inside + "<b/></band0>" + repeated + "</settings>", "band0/shape Preset3"},
+      {"<settings><band1>" + inside + "</band1><band0><x>" + inside + "</x></band0>" + inside + "</settings>", ""},
+      {"<settings><Preset3>" + inside + "</Preset3></settings>", ""},
   };
   for (const Case& c : cases)
     for (const bool inMemory : {false, true}) {
@@ -215,15 +225,21 @@ TEST(MXMLReader, ElementsWrittenBeforeThatTheDocumentRepeatsAreNotReadAgain) {
         ASSERT_TRUE(read.Load(stream, &before));
       }
       std::string withForms;
-      for (int32_t i = 0; i < read.GetSubItemCount(); ++i) {
-        MXMLItem* item = read.GetSubItemAt(i);
-        if (item->GetWrittenForm() == nullptr) continue;
-        EXPECT_EQ(item->GetWrittenForm(), form.get());
-        EXPECT_EQ(item->GetAttributeCount() + item->GetSubItemCount(), 0);
-        withForms += (withForms.empty() ? "" : " ") + U8(item->name);
-        item->ReadWrittenForm();
-        EXPECT_EQ(item->GetWrittenForm(), nullptr);
-      }
+      std::function<void(MXMLItem&, const std::string&)> walk = [&](MXMLItem& parent, const std::string& path) {
+        for (int32_t i = 0; i < parent.GetSubItemCount(); ++i) {
+          MXMLItem* item = parent.GetSubItemAt(i);
+          if (item->GetWrittenForm() == nullptr) {
+            walk(*item, path + U8(item->name) + "/");
+            continue;
+          }
+          EXPECT_EQ(item->GetWrittenForm(), path.empty() ? form.get() : deep.get());
+          EXPECT_EQ(item->GetAttributeCount() + item->GetSubItemCount(), 0);
+          withForms += (withForms.empty() ? "" : " ") + path + U8(item->name);
+          item->ReadWrittenForm();
+          EXPECT_EQ(item->GetWrittenForm(), nullptr);
+        }
+      };
+      walk(read, "");
       EXPECT_EQ(withForms, c.withForms);
       EXPECT_EQ(Dump(read), Dump(plain));
     }
