@@ -661,6 +661,9 @@ class MAudioPlugin : public MMIDIProcessor {
   MAutoGainControl outputGainAnalyser;
 
   SampleBuffer processingBuffers[kChannelSlots];
+  // What a block reads instead of the host's inputs: copies with the
+  // denormal offset added.
+  SampleBuffer inputCopies_[kChannelSlots];
   float* processingTable_[kChannelSlots] = {};
   float* internalOutputTable[kChannelSlots] = {};
   SampleBuffer silenceBuffer;

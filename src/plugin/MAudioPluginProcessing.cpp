@@ -153,6 +153,8 @@ void MAudioPlugin::InitProcessing() {
 
     // The host-rate scratch of block processing.
     UpdateProcessingBuffers(block);
+    for (int32_t b = 0; b < buses; ++b)
+      for (int32_t c = 0; c < channels; ++c) inputCopies_[b * kSlotsPerBus + c].Grow(block);
     silenceBuffer.Grow(block);
     discardBuffer.Grow(block);
     for (int32_t b = 0; b < inputBuses; ++b) monoCopyBuffers[b].Grow(block);
@@ -326,9 +328,26 @@ void MAudioPlugin::ProcessBlock(float** hostInputs, float** hostOutputs, int32_t
     RecordRepairedTables(hostInputs, hostOutputs, offset, inputBuses, outputBuses, width, buses, samples);
   }
 
-  for (int32_t b = 0; b < present; ++b)
-    for (int32_t c = 0; c < inChannels; ++c)
-      platform::add_constant_inplace_f32(in[b * kSlotsPerBus + c], kDenormalOffset, samples);
+  // The block reads copies that carry the offset: the host's buffers may be
+  // read-only, shared with other plug-ins or the outputs themselves, and
+  // keep what the host wrote. Processed in place, every input is copied
+  // before the effect writes an output.
+  const bool inPlace = replacing && !bypassed && preparedFactor_ < 2 && hostInputs != nullptr && in[0] == out[0];
+  const int32_t copiedBuses = inPlace ? buses : present;
+  const int32_t copiedChannels = inPlace ? std::max(inChannels, channels) : inChannels;
+  for (int32_t b = 0; b < copiedBuses; ++b) {
+    for (int32_t c = 0; c < copiedChannels; ++c) {
+      const int32_t s = b * kSlotsPerBus + c;
+      if (in[s] == nullptr) continue;
+      SampleBuffer& copy = inputCopies_[s];
+      if (copy.GetCapacity() < samples) copy.Grow(samples);
+      if (b < present && c < inChannels)
+        platform::add_constant_f32(copy.GetData(), in[s], kDenormalOffset, samples);
+      else
+        platform::copy_f32(copy.GetData(), in[s], samples);
+      in[s] = copy.GetData();
+    }
+  }
 
   if (bypassed) {
     ProcessBypassBlock(in, out, samples, replacing, present, outputBuses, channels);
@@ -362,19 +381,7 @@ void MAudioPlugin::ProcessBlock(float** hostInputs, float** hostOutputs, int32_t
       }
     }
   } else {
-    if (hostInputs != nullptr && in[0] == out[0]) {
-      // In place: the effect must still read its untouched input.
-      UpdateProcessingBuffers(samples);
-      const int32_t width = Clamp(std::max(cachedOutputChannelCount, cachedMaxOutputChannelCount), 0, kSlotsPerBus);
-      for (int32_t b = 0; b < buses; ++b) {
-        for (int32_t c = 0; c < width; ++c) {
-          const int32_t s = b * kSlotsPerBus + c;
-          if (in[s] != nullptr) platform::copy_f32(processingTable_[s], in[s], samples);
-        }
-      }
-      used = processingTable_;
-    }
-    ProcessInternal(used, out, samples);
+    ProcessInternal(in, out, samples);
   }
 
   if (analyserActive) outputGainAnalyser.MeasureOutputAndApply(out, samples, channels);
