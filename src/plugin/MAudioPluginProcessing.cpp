@@ -332,7 +332,8 @@ void MAudioPlugin::ProcessBlock(float** hostInputs, float** hostOutputs, int32_t
   // read-only, shared with other plug-ins or the outputs themselves, and
   // keep what the host wrote. Processed in place, every input is copied
   // before the effect writes an output.
-  const bool inPlace = replacing && !bypassed && preparedFactor_ < 2 && hostInputs != nullptr && in[0] == out[0];
+  const bool bypass = bypassed;
+  const bool inPlace = replacing && !bypass && preparedFactor_ < 2 && hostInputs != nullptr && in[0] == out[0];
   const int32_t copiedBuses = inPlace ? buses : present;
   const int32_t copiedChannels = inPlace ? std::max(inChannels, channels) : inChannels;
   for (int32_t b = 0; b < copiedBuses; ++b) {
@@ -349,7 +350,7 @@ void MAudioPlugin::ProcessBlock(float** hostInputs, float** hostOutputs, int32_t
     }
   }
 
-  if (bypassed) {
+  if (bypass) {
     ProcessBypassBlock(in, out, samples, replacing, present, outputBuses, channels);
     return;
   }
