@@ -153,8 +153,16 @@ void MAudioPlugin::InitProcessing() {
 
     // The host-rate scratch of block processing.
     UpdateProcessingBuffers(block);
-    for (int32_t b = 0; b < buses; ++b)
-      for (int32_t c = 0; c < channels; ++c) inputCopies_[b * kSlotsPerBus + c].Grow(block);
+    // Only the slots sized here take copies: a bus added since reads the
+    // host's buffer as it is.
+    std::fill(inputCopyTable_, inputCopyTable_ + kChannelSlots, nullptr);
+    for (int32_t b = 0; b < buses; ++b) {
+      for (int32_t c = 0; c < channels; ++c) {
+        const int32_t s = b * kSlotsPerBus + c;
+        inputCopies_[s].Grow(block);
+        inputCopyTable_[s] = inputCopies_[s].GetData();
+      }
+    }
     silenceBuffer.Grow(block);
     discardBuffer.Grow(block);
     for (int32_t b = 0; b < inputBuses; ++b) monoCopyBuffers[b].Grow(block);
@@ -334,19 +342,26 @@ void MAudioPlugin::ProcessBlock(float** hostInputs, float** hostOutputs, int32_t
   // before the effect writes an output.
   const bool bypass = bypassed;
   const bool inPlace = replacing && !bypass && preparedFactor_ < 2 && hostInputs != nullptr && in[0] == out[0];
-  const int32_t copiedBuses = inPlace ? buses : present;
-  const int32_t copiedChannels = inPlace ? std::max(inChannels, channels) : inChannels;
-  for (int32_t b = 0; b < copiedBuses; ++b) {
-    for (int32_t c = 0; c < copiedChannels; ++c) {
-      const int32_t s = b * kSlotsPerBus + c;
-      if (in[s] == nullptr) continue;
-      SampleBuffer& copy = inputCopies_[s];
-      if (copy.GetCapacity() < samples) copy.Grow(samples);
-      if (b < present && c < inChannels)
-        platform::add_constant_f32(copy.GetData(), in[s], kDenormalOffset, samples);
-      else
-        platform::copy_f32(copy.GetData(), in[s], samples);
-      in[s] = copy.GetData();
+  for (int32_t b = 0; b < present; ++b) {
+    float** bus = in + b * kSlotsPerBus;
+    float* const* copies = inputCopyTable_ + b * kSlotsPerBus;
+    for (int32_t c = 0; c < inChannels; ++c) {
+      float* copy = copies[c];
+      if (bus[c] == nullptr || copy == nullptr) continue;
+      platform::add_constant_f32(copy, bus[c], kDenormalOffset, samples);
+      bus[c] = copy;
+    }
+  }
+  if (inPlace) {
+    const int32_t copied = std::max(inChannels, channels);
+    for (int32_t b = 0; b < buses; ++b) {
+      for (int32_t c = b < present ? inChannels : 0; c < copied; ++c) {
+        const int32_t s = b * kSlotsPerBus + c;
+        float* copy = inputCopyTable_[s];
+        if (in[s] == nullptr || copy == nullptr) continue;
+        platform::copy_f32(copy, in[s], samples);
+        in[s] = copy;
+      }
     }
   }
 
