@@ -338,10 +338,8 @@ void MAudioPlugin::ProcessBlock(float** hostInputs, float** hostOutputs, int32_t
 
   // The block reads copies that carry the offset: the host's buffers may be
   // read-only, shared with other plug-ins or the outputs themselves, and
-  // keep what the host wrote. Processed in place, every input is copied
-  // before the effect writes an output.
-  const bool bypass = bypassed;
-  const bool inPlace = replacing && !bypass && preparedFactor_ < 2 && hostInputs != nullptr && in[0] == out[0];
+  // keep what the host wrote.
+  float* const firstInput = in[0];
   for (int32_t b = 0; b < present; ++b) {
     float** bus = in + b * kSlotsPerBus;
     float* const* copies = inputCopyTable_ + b * kSlotsPerBus;
@@ -352,20 +350,8 @@ void MAudioPlugin::ProcessBlock(float** hostInputs, float** hostOutputs, int32_t
       bus[c] = copy;
     }
   }
-  if (inPlace) {
-    const int32_t copied = std::max(inChannels, channels);
-    for (int32_t b = 0; b < buses; ++b) {
-      for (int32_t c = b < present ? inChannels : 0; c < copied; ++c) {
-        const int32_t s = b * kSlotsPerBus + c;
-        float* copy = inputCopyTable_[s];
-        if (in[s] == nullptr || copy == nullptr) continue;
-        platform::copy_f32(copy, in[s], samples);
-        in[s] = copy;
-      }
-    }
-  }
 
-  if (bypass) {
+  if (bypassed) {
     ProcessBypassBlock(in, out, samples, replacing, present, outputBuses, channels);
     return;
   }
@@ -397,6 +383,19 @@ void MAudioPlugin::ProcessBlock(float** hostInputs, float** hostOutputs, int32_t
       }
     }
   } else {
+    if (hostInputs != nullptr && firstInput == out[0]) {
+      // In place: whatever the effect reads must be copied before it writes.
+      const int32_t width = Clamp(std::max(cachedOutputChannelCount, cachedMaxOutputChannelCount), 0, kSlotsPerBus);
+      for (int32_t b = 0; b < buses; ++b) {
+        for (int32_t c = b < present ? inChannels : 0; c < width; ++c) {
+          const int32_t s = b * kSlotsPerBus + c;
+          float* copy = inputCopyTable_[s];
+          if (in[s] == nullptr || copy == nullptr) continue;
+          platform::copy_f32(copy, in[s], samples);
+          in[s] = copy;
+        }
+      }
+    }
     ProcessInternal(in, out, samples);
   }
 
