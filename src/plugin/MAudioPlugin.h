@@ -666,6 +666,10 @@ class MAudioPlugin : public MMIDIProcessor {
   MAutoGainControl outputGainAnalyser;
 
   SampleBuffer processingBuffers[kChannelSlots];
+  // What a block reads instead of the host's inputs: copies with the
+  // denormal offset added, sized for the prepared block by InitProcessing.
+  SampleBuffer inputCopies_[kChannelSlots];
+  float* inputCopyTable_[kChannelSlots] = {};
   float* processingTable_[kChannelSlots] = {};
   float* internalOutputTable[kChannelSlots] = {};
   SampleBuffer silenceBuffer;

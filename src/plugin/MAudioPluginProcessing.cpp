@@ -165,6 +165,16 @@ void MAudioPlugin::InitProcessing() {
 
     // The host-rate scratch of block processing.
     UpdateProcessingBuffers(block);
+    // Only the slots sized here take copies: a bus added since reads the
+    // host's buffer as it is.
+    std::fill(inputCopyTable_, inputCopyTable_ + kChannelSlots, nullptr);
+    for (int32_t b = 0; b < buses; ++b) {
+      for (int32_t c = 0; c < channels; ++c) {
+        const int32_t s = b * kSlotsPerBus + c;
+        inputCopies_[s].Grow(block);
+        inputCopyTable_[s] = inputCopies_[s].GetData();
+      }
+    }
     silenceBuffer.Grow(block);
     discardBuffer.Grow(block);
     for (int32_t b = 0; b < inputBuses; ++b) monoCopyBuffers[b].Grow(block);
@@ -338,9 +348,20 @@ void MAudioPlugin::ProcessBlock(float** hostInputs, float** hostOutputs, int32_t
     RecordRepairedTables(hostInputs, hostOutputs, offset, inputBuses, outputBuses, width, buses, samples);
   }
 
-  for (int32_t b = 0; b < present; ++b)
-    for (int32_t c = 0; c < inChannels; ++c)
-      platform::add_constant_inplace_f32(in[b * kSlotsPerBus + c], kDenormalOffset, samples);
+  // The block reads copies that carry the offset: the host's buffers may be
+  // read-only, shared with other plug-ins or the outputs themselves, and
+  // keep what the host wrote.
+  float* const firstInput = in[0];
+  for (int32_t b = 0; b < present; ++b) {
+    float** bus = in + b * kSlotsPerBus;
+    float* const* copies = inputCopyTable_ + b * kSlotsPerBus;
+    for (int32_t c = 0; c < inChannels; ++c) {
+      float* copy = copies[c];
+      if (bus[c] == nullptr || copy == nullptr) continue;
+      platform::add_constant_f32(copy, bus[c], kDenormalOffset, samples);
+      bus[c] = copy;
+    }
+  }
 
   if (bypassed) {
     ProcessBypassBlock(in, out, samples, replacing, present, outputBuses, channels);
@@ -374,19 +395,20 @@ void MAudioPlugin::ProcessBlock(float** hostInputs, float** hostOutputs, int32_t
       }
     }
   } else {
-    if (hostInputs != nullptr && in[0] == out[0]) {
-      // In place: the effect must still read its untouched input.
-      UpdateProcessingBuffers(samples);
+    if (hostInputs != nullptr && firstInput == out[0]) {
+      // In place: whatever the effect reads must be copied before it writes.
       const int32_t width = Clamp(std::max(cachedOutputChannelCount, cachedMaxOutputChannelCount), 0, kSlotsPerBus);
       for (int32_t b = 0; b < buses; ++b) {
-        for (int32_t c = 0; c < width; ++c) {
+        for (int32_t c = b < present ? inChannels : 0; c < width; ++c) {
           const int32_t s = b * kSlotsPerBus + c;
-          if (in[s] != nullptr) platform::copy_f32(processingTable_[s], in[s], samples);
+          float* copy = inputCopyTable_[s];
+          if (in[s] == nullptr || copy == nullptr) continue;
+          platform::copy_f32(copy, in[s], samples);
+          in[s] = copy;
         }
       }
-      used = processingTable_;
     }
-    ProcessInternal(used, out, samples);
+    ProcessInternal(in, out, samples);
   }
 
   if (analyserActive) outputGainAnalyser.MeasureOutputAndApply(out, samples, channels);

@@ -656,6 +656,91 @@ TEST(MAudioPluginProcessingTest, InPlaceBuffersAreCopiedAsideAndAccumulatingCall
   EXPECT_NEAR(acc.outL[7], 0.25f + 1.0f, 1e-6);
 }
 
+// A main pair and a side-chain; the effect notes the last sample it read
+// on each of the four channels.
+class SideChainReader : public TestPlugin {
+ public:
+  int32_t GetInputBusCount() override { return 2; }
+  void Process(float** in, float** out, int32_t n) override {
+    for (int32_t k = 0; k < 4; ++k) read[k] = in[kSlots[k]][n - 1];
+    TestPlugin::Process(in, out, n);
+  }
+  static constexpr int32_t kSlots[4] = {0, 1, 8, 9};
+  float read[4] = {};
+};
+
+// The host's buffers are the host's: VST 3 hosts may hand read-only ones,
+// VST 2.4 hosts share or alias them. What the effect reads carries the
+// 1e-15 offset; the host's buffers keep exactly what the host wrote, and a
+// silent side-chain the host never rewrites stays silent.
+TEST(MAudioPluginProcessingTest, TheHostsInputBuffersKeepWhatTheHostWrote) {
+  struct Case {
+    const char* name;
+    int32_t factor;
+    int32_t mode;
+    bool bypass;
+    bool replacing;
+    bool inPlace;
+  };
+  const Case cases[] = {
+      {"replacing", 1, 0, false, true, false},      {"accumulating", 1, 0, false, false, false},
+      {"in place", 1, 0, false, true, true},        {"mid/side", 1, 3, false, true, false},
+      {"right inverted", 1, 6, false, true, false}, {"up-sampled", 2, 0, false, true, false},
+      {"bypassed", 1, 0, true, true, false},        {"bypassed, accumulating", 1, 0, true, false, false},
+  };
+  constexpr int32_t n = 64;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SideChainReader plugin;
+    plugin.record = false;
+    plugin.upsamplingFactor = c.factor;
+    plugin.requestedChannelMode = c.mode;
+    plugin.bypassed = c.bypass;
+    plugin.Start(48000.0);
+    HostBlock host(n), side(n);
+    for (int32_t i = 0; i < n; ++i) {
+      host.l[size_t(i)] = 0.25f + 0.001f * float(i);
+      host.r[size_t(i)] = -0.5f + 0.002f * float(i);
+    }
+    const std::vector<float> l = host.l, r = host.r;
+    float** in = host.In();
+    float** out = c.inPlace ? in : host.Out();
+    in[8] = side.l.data();
+    in[9] = side.r.data();
+    for (int32_t b = 0; b < 41; ++b) plugin.ProcessAudio(in, out, n, c.replacing);
+    const std::vector<float> silence(size_t(n), 0.0f);
+    EXPECT_EQ(side.l, silence);
+    EXPECT_EQ(side.r, silence);
+    if (!c.inPlace) {
+      EXPECT_EQ(host.l, l);
+      EXPECT_EQ(host.r, r);
+    }
+    if (c.factor == 1 && c.mode == 0 && !c.bypass) {
+      // The offset is added once per block, not once per block so far.
+      EXPECT_EQ(plugin.read[0], l[n - 1] + 1e-15f);
+      EXPECT_EQ(plugin.read[1], r[n - 1] + 1e-15f);
+      EXPECT_EQ(plugin.read[2], 1e-15f);
+      EXPECT_EQ(plugin.read[3], 1e-15f);
+    }
+  }
+}
+
+// A channel the host left out is read from its neighbour's buffer; each
+// still carries the offset once.
+TEST(MAudioPluginProcessingTest, AChannelReadFromItsNeighboursBufferCarriesTheOffsetOnce) {
+  SideChainReader plugin;
+  plugin.Start();
+  HostBlock host(64), side(64);
+  float** in = host.In();
+  in[1] = nullptr;
+  in[8] = side.l.data();
+  in[9] = side.r.data();
+  plugin.ProcessAudio(in, host.Out(), 64, true);
+  EXPECT_EQ(plugin.read[0], 1e-15f);
+  EXPECT_EQ(plugin.read[1], 1e-15f);
+  EXPECT_EQ(host.l[63], 0.0f);
+}
+
 TEST(MAudioPluginProcessingTest, ABusyLockDeliversSilenceWithoutWaiting) {
   for (MLock* (*which)(TestPlugin&) :
        {+[](TestPlugin& p) { return &p.pluginLock; }, +[](TestPlugin& p) { return &p.processingLock; }}) {

@@ -26,6 +26,8 @@ void add_inplace_f32(float* dst, const float* src, int n);
 void add_inplace_f64(double* dst, const double* src, int n);
 // x[i] += c
 void add_constant_inplace_f32(float* x, float c, int n);
+// dst[i] = src[i] + c; the blocks must not overlap.
+void add_constant_f32(float* dst, const float* src, float c, int n);
 void add_constant_inplace_f64(double* x, double c, int n);
 
 // dst[i] = a[i] * b[i]; dst may be a or b.

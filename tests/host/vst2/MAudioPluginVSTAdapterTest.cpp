@@ -539,6 +539,41 @@ TEST(MAudioPluginVSTAdapterTest, AMissingMainOutputGivesSilenceInTheOtherOutputs
   EXPECT_EQ(pins.outR, std::vector<float>(Pins::n, 0.5f));
 }
 
+// Hosts share input buffers between plug-ins or hand the outputs as the
+// inputs: after any number of blocks each input holds what the host wrote,
+// a silent side-chain exactly zero.
+TEST(MAudioPluginVSTAdapterTest, TheHostsInputsKeepWhatTheHostWrote) {
+  struct Case {
+    const char* name;
+    bool replacing;
+    bool inPlace;
+  };
+  for (const Case& c :
+       {Case{"replacing", true, false}, Case{"accumulating", false, false}, Case{"in place", true, true}}) {
+    SCOPED_TRACE(c.name);
+    FakeHost host;
+    auto adapter = MakeAdapter();
+    Pins pins;
+    for (int32_t i = 0; i < Pins::n; ++i) {
+      pins.in[0][size_t(i)] = 0.001f * float(i);
+      pins.in[1][size_t(i)] = -0.002f * float(i);
+    }
+    pins.in[2].assign(Pins::n, 0.0f);
+    pins.in[3].assign(Pins::n, 0.0f);
+    const std::array<std::vector<float>, 4> written = pins.in;
+    float* inputs[] = {pins.in[0].data(), pins.in[1].data(), pins.in[2].data(), pins.in[3].data()};
+    float* outputs[] = {pins.outL.data(), pins.outR.data()};
+    float** out = c.inPlace ? inputs : outputs;
+    for (int32_t b = 0; b < 50; ++b) {
+      if (c.replacing)
+        adapter->processReplacing(inputs, out, Pins::n);
+      else
+        adapter->process(inputs, out, Pins::n);
+    }
+    for (int32_t k = c.inPlace ? 2 : 0; k < 4; ++k) EXPECT_EQ(pins.in[size_t(k)], written[size_t(k)]) << k;
+  }
+}
+
 // Counts the context's requests to deliver queued events on the GUI thread.
 class CountingWindowSystem : public MNativeWindowSystem {
  public:

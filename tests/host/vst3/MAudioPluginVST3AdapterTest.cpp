@@ -368,6 +368,24 @@ TEST_F(Vst3AdapterTest, BusesAreReadOnlyAsFarAsTheHostGaveThem) {
   EXPECT_EQ(adapter->canProcessSampleSize(vst3::kSample64), vst3::kResultFalse);
 }
 
+// Input buffers may be read-only or shared with other plug-ins: after any
+// number of blocks each holds what the host wrote, a silent side-chain
+// exactly zero.
+TEST_F(Vst3AdapterTest, TheHostsInputsKeepWhatTheHostWrote) {
+  for (int32_t i = 0; i < kBlock; ++i) {
+    in[0][size_t(i)] = 0.001f * float(i);
+    in[1][size_t(i)] = -0.002f * float(i);
+  }
+  in[2].assign(kBlock, 0.0f);
+  in[3].assign(kBlock, 0.0f);
+  const std::vector<float> written[4] = {in[0], in[1], in[2], in[3]};
+  for (int32_t b = 0; b < 50; ++b) {
+    vst3::ProcessData data = Data();
+    ASSERT_EQ(adapter->process(data), vst3::kResultOk);
+  }
+  for (int32_t k = 0; k < 4; ++k) EXPECT_EQ(in[k], written[k]) << k;
+}
+
 TEST_F(Vst3AdapterTest, ProcessingSideAutomationLeavesThroughTheOutputChanges) {
   // "Mode" on: the plug-in writes its third parameter from processing.
   changes.Add(3, {{0, 1.0}});

@@ -44,6 +44,9 @@ TEST(VectorOpsTest, ElementWiseOperationsWriteExactlyNElements) {
     for (int i = 0; i < n; ++i) EXPECT_EQ(d[i], (a[i] + b[i]) + b[i]);
     add_constant_inplace_f32(d.data(), 0.75f, n);
     for (int i = 0; i < n; ++i) EXPECT_EQ(d[i], ((a[i] + b[i]) + b[i]) + 0.75f);
+    add_constant_f32(d.data(), a.data(), 0.375f, n);
+    for (int i = 0; i < n; ++i) EXPECT_EQ(d[i], a[i] + 0.375f);
+    EXPECT_EQ(d[n], 99.0f);
 
     mul_f32(d.data(), a.data(), b.data(), n);
     for (int i = 0; i < n; ++i) EXPECT_EQ(d[i], a[i] * b[i]);
