@@ -174,8 +174,7 @@ GUI_NAMES_ALLOWED = {
         "presets/MPresetBase.h", "presets/MPresetManagerT.h", "presets/MPresetManagerBase.h",
         "presets/MPresetManagerBase.cpp", "presets/MPresetUserInterface.h", "presets/MPresetUserInterface.cpp",
         "presets/MPresetDocument.h", "presets/MPresetDocument.cpp", "presets/MPresetBarServices.h",
-        "shapes/generator/MSignalGenerator.h", "shapes/generator/MSignalGenerator.cpp", "adapter/MAdapterLFO.h",
-        "adapter/MAdapterLFOStore.cpp", "adapter/MLFOsPresetBase.h", "adapter/MLFOsPresetBase.cpp",
+        "adapter/MLFOsPresetBase.h", "adapter/MLFOsPresetBase.cpp",
         "adapter/MEffectAdapterLayer.h", "adapter/MEffectAdapterLayer.cpp",
         "multiband/MAudioEffectPluginToAudioPluginMultiBandAdapter.h", "multiband/MMultiBandSettings.cpp",
         # Panels, toolbars and buttons the adapter's halves build.
