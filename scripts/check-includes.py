@@ -176,7 +176,6 @@ GUI_NAMES_ALLOWED = {
         "presets/MPresetDocument.h", "presets/MPresetDocument.cpp", "presets/MPresetBarServices.h",
         "adapter/MLFOsPresetBase.h", "adapter/MLFOsPresetBase.cpp",
         "adapter/MEffectAdapterLayer.h", "adapter/MEffectAdapterLayer.cpp",
-        "multiband/MAudioEffectPluginToAudioPluginMultiBandAdapter.h", "multiband/MMultiBandSettings.cpp",
         # Panels, toolbars and buttons the adapter's halves build.
         "adapter/MAudioEffectPluginToAudioPluginAdapter.h", "adapter/MAudioEffectPluginToAudioPluginAdapter.cpp",
         "adapter/MAdapterEditorServices.h", "adapter/MAdapterToolbar.h", "adapter/MAdapterModulatorRow.cpp",

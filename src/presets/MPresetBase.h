@@ -22,7 +22,7 @@ class MPresetBase {
   // the settings into element; false when the user cancelled.
   virtual bool SavePreset(MXMLItem& element, uint32_t presetCount, MControl* parent, bool skipQuestion) = 0;
   // Loads the settings from a plain preset element and refreshes.
-  virtual bool LoadPreset(MXMLItem& element, MControl* requester) = 0;
+  virtual bool LoadPreset(MXMLItem& element) = 0;
 
  protected:
   ~MPresetBase() = default;
@@ -73,8 +73,8 @@ struct MPresetKind;
 // specialises MPresetKind<T> by deriving from this.
 template <class T>
 struct MPresetBaseKind {
-  static bool Load(MPresetManagerT<T>& manager, MXMLItem& plain, MControl* requester) {
-    return static_cast<MPresetBase*>(manager.GetOwner())->LoadPreset(plain, requester);
+  static bool Load(MPresetManagerT<T>& manager, MXMLItem& plain) {
+    return static_cast<MPresetBase*>(manager.GetOwner())->LoadPreset(plain);
   }
   static bool Store(MPresetManagerT<T>& manager, MXMLItem& preset) {
     return static_cast<MPresetBase*>(manager.GetOwner())->SavePreset(preset, 0, nullptr, false);
