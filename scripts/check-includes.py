@@ -168,7 +168,6 @@ GUI_NAMES_ALLOWED = {
     "MControl": (
         # The editor made for a parent window, and the areas it fills.
         "plugin/MAudioPlugin.h", "plugin/MAudioPlugin.cpp", "plugin/MPluginEditorServices.h", "plugin/MPlugin.h",
-        "plugin/MPanelParameterControls.h",
         "plugin/MAudioPluginHostSync.h", "plugin/MAudioPluginHostSync.cpp",
         # Preset loading and saving on behalf of a requesting window.
         "presets/MPresetBase.h", "presets/MPresetManagerT.h", "presets/MPresetManagerBase.h",
