@@ -179,8 +179,8 @@ GUI_NAMES_ALLOWED = {
         "adapter/MAudioEffectPluginToAudioPluginAdapter.h", "adapter/MAudioEffectPluginToAudioPluginAdapter.cpp",
         "adapter/MAdapterEditorServices.h", "adapter/MAdapterToolbar.h", "adapter/MAdapterModulatorRow.cpp",
         "adapter/MModulatorRowServices.h",
-        # The equalizer's band window, which its editor half fills in and closes.
-        "dsp/equalizer/MEqualizerBase.h", "dsp/equalizer/MEqualizerBase.cpp",
+        # The equalizer's band window, which its editor half fills in.
+        "dsp/equalizer/MEqualizerBase.h",
     ),
     "MCaptionButton": (
         "presets/MPresetManagerT.h", "presets/MPresetBarServices.h", "adapter/MEffectAdapterLayer.h",

@@ -218,7 +218,6 @@ class MEqualizerBase : public MObject {
     virtual void BuildBandInfoText(MEqualizerBase& equalizer, BandWindowControls& window) = 0;
     virtual void OnBandEdited(MEqualizerBase& equalizer, MEqualizerEditorGraphs* graphs,
                               MAttachedDataTable<16>& arguments) = 0;
-    virtual void CloseBandWindow(MControl& window) = 0;
 
     // The installed half; null while there is none.
     static EditorHalf*& Installed() noexcept {
@@ -420,9 +419,6 @@ class MEqualizerBase : public MObject {
   void SetUpGraphEditor(MGraphEditor& editor);
   void BuildBandInfoText(BandWindowControls& window);
   void OnBandEdited(MAttachedDataTable<16>& arguments);
-  // The band window's close command: a modeless window closes, a modal one
-  // ends with result 1.
-  static void CloseBandWindow(MControl& window);
   MEqualizerEditorGraphs* GetEditorGraphs() const noexcept { return editorGraphs_; }
 
   // Editor hooks (GUI thread).
