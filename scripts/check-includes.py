@@ -179,8 +179,6 @@ GUI_NAMES_ALLOWED = {
         "adapter/MAudioEffectPluginToAudioPluginAdapter.h", "adapter/MAudioEffectPluginToAudioPluginAdapter.cpp",
         "adapter/MAdapterEditorServices.h", "adapter/MAdapterToolbar.h", "adapter/MAdapterModulatorRow.cpp",
         "adapter/MModulatorRowServices.h",
-        # The equalizer's band window, which its editor half fills in.
-        "dsp/equalizer/MEqualizerBase.h",
     ),
     "MCaptionButton": (
         "presets/MPresetManagerT.h", "presets/MPresetBarServices.h", "adapter/MEffectAdapterLayer.h",
@@ -193,8 +191,6 @@ GUI_NAMES_ALLOWED = {
     "MDrawer": (
         "shapes/envelope/MEnvelope.h", "shapes/envelope/MEnvelope.cpp", "shapes/envelope/MEnvelopePreviewDrawing.h",
     ),
-    # The equalizer's band window's type buttons.
-    "MButton": ("dsp/equalizer/MEqualizerBase.h",),
 }
 
 definition = re.compile(r"^\s*(?:template\s*<[^;{]*>\s*)?(?:class|struct)\s+(M\w+)\b(?!\s*;)", re.M)

@@ -26,10 +26,9 @@
 
 #include <cstdint>
 
-class MButton;
-class MControl;
 class MEqualizerAutoListenGraph;
 class MEqualizerBandGraph;
+struct MEqualizerBandWindowControls;
 class MEqualizerEditorGraphs;
 class MEqualizerShapeGraphBase;
 class MGraphEditor;
@@ -199,16 +198,9 @@ class MEqualizerBase : public MObject {
   using EqShapeGraph = MEqualizerShapeGraphBase;
   using MAutoListenGraph = MEqualizerAutoListenGraph;
 
-  // The controls of a band settings window that depend on the band's type;
-  // the window fills it in. Null controls are skipped.
-  struct BandWindowControls {
-    BandPoint* band = nullptr;
-    MButton* typeButtons[kLastBandType + 1] = {};  // index = filter type
-    MControl* orderSelector = nullptr;
-    MControl* orderLabel = nullptr;
-    MControl* gain = nullptr;
-    MControl* q = nullptr;
-  };
+  // The controls of a band settings window that depend on the band's type
+  // (dsp/equalizer/editor/MEqualizerBandWindowControls.h).
+  using BandWindowControls = MEqualizerBandWindowControls;
 
   class EditorHalf {
    public:

@@ -6,6 +6,7 @@
 #include "controls/content/MControlContent.h"
 #include "controls/values/MSwitcher.h"
 #include "controls/values/MValueButton.h"
+#include "dsp/equalizer/editor/MEqualizerBandWindowControls.h"
 #include "dsp/equalizer/editor/MEqualizerEditorGraphs.h"
 #include "foundation/MException.h"
 #include "foundation/MStringFormatter.h"

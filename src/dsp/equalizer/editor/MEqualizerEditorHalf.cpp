@@ -4,6 +4,7 @@
 #include "controls/core/MControl.h"
 #include "dsp/equalizer/editor/MEqualizerBandGraph.h"
 #include "dsp/equalizer/editor/MEqualizerBandWindow.h"
+#include "dsp/equalizer/editor/MEqualizerBandWindowControls.h"
 #include "dsp/equalizer/editor/MEqualizerEditorGraphs.h"
 #include "editors/graph/MGraphEditor.h"
 #include "foundation/MException.h"

@@ -7,6 +7,7 @@
 #include "dsp/equalizer/MEqualizerProcessor.h"
 #include "dsp/equalizer/editor/MEqualizerBandGraph.h"
 #include "dsp/equalizer/editor/MEqualizerBandWindow.h"
+#include "dsp/equalizer/editor/MEqualizerBandWindowControls.h"
 #include "dsp/equalizer/editor/MEqualizerEditorGraphs.h"
 #include "dsp/equalizer/editor/MEqualizerEditorHalf.h"
 #include "editors/graph/GraphEditorFixture.h"
