@@ -168,22 +168,17 @@ GUI_NAMES_ALLOWED = {
     "MControl": (
         # The editor made for a parent window, and the areas it fills.
         "plugin/MAudioPlugin.h", "plugin/MAudioPlugin.cpp", "plugin/MPluginEditorServices.h", "plugin/MPlugin.h",
-        "plugin/MPanelParameterControls.h",
         "plugin/MAudioPluginHostSync.h", "plugin/MAudioPluginHostSync.cpp",
         # Preset loading and saving on behalf of a requesting window.
         "presets/MPresetBase.h", "presets/MPresetManagerT.h", "presets/MPresetManagerBase.h",
         "presets/MPresetManagerBase.cpp", "presets/MPresetUserInterface.h", "presets/MPresetUserInterface.cpp",
         "presets/MPresetDocument.h", "presets/MPresetDocument.cpp", "presets/MPresetBarServices.h",
-        "shapes/generator/MSignalGenerator.h", "shapes/generator/MSignalGenerator.cpp", "adapter/MAdapterLFO.h",
-        "adapter/MAdapterLFOStore.cpp", "adapter/MLFOsPresetBase.h", "adapter/MLFOsPresetBase.cpp",
+        "adapter/MLFOsPresetBase.h", "adapter/MLFOsPresetBase.cpp",
         "adapter/MEffectAdapterLayer.h", "adapter/MEffectAdapterLayer.cpp",
-        "multiband/MAudioEffectPluginToAudioPluginMultiBandAdapter.h", "multiband/MMultiBandSettings.cpp",
         # Panels, toolbars and buttons the adapter's halves build.
         "adapter/MAudioEffectPluginToAudioPluginAdapter.h", "adapter/MAudioEffectPluginToAudioPluginAdapter.cpp",
         "adapter/MAdapterEditorServices.h", "adapter/MAdapterToolbar.h", "adapter/MAdapterModulatorRow.cpp",
         "adapter/MModulatorRowServices.h",
-        # The equalizer's band window, which its editor half fills in and closes.
-        "dsp/equalizer/MEqualizerBase.h", "dsp/equalizer/MEqualizerBase.cpp",
     ),
     "MCaptionButton": (
         "presets/MPresetManagerT.h", "presets/MPresetBarServices.h", "adapter/MEffectAdapterLayer.h",
@@ -196,8 +191,6 @@ GUI_NAMES_ALLOWED = {
     "MDrawer": (
         "shapes/envelope/MEnvelope.h", "shapes/envelope/MEnvelope.cpp", "shapes/envelope/MEnvelopePreviewDrawing.h",
     ),
-    # The equalizer's band window's type buttons.
-    "MButton": ("dsp/equalizer/MEqualizerBase.h",),
 }
 
 definition = re.compile(r"^\s*(?:template\s*<[^;{]*>\s*)?(?:class|struct)\s+(M\w+)\b(?!\s*;)", re.M)

@@ -29,7 +29,6 @@
 #include <cstdint>
 
 class MAdapterLFO;
-class MControl;
 class MXMLItem;
 
 // The names of a modulator's follower mode (MAdapterLFO::FollowerMode).
@@ -73,12 +72,11 @@ struct MEnumDeclaration<MAdapterLFOMode> {
 // A single-modulator preset is the modulator's settings-only element.
 template <>
 struct MPresetKind<MAdapterLFO> {
-  static bool Load(MPresetManagerT<MAdapterLFO>& manager, MXMLItem& plain, MControl* requester);
+  static bool Load(MPresetManagerT<MAdapterLFO>& manager, MXMLItem& plain);
   // A new preset: the name asked (false: cancelled), then the settings.
   static bool Store(MPresetManagerT<MAdapterLFO>& manager, MXMLItem& preset);
   // The settings into an emptied preset, which keeps its name.
-  static bool Resave(MPresetManagerT<MAdapterLFO>& manager, MXMLItem& preset, uint32_t presetCount,
-                     MControl* requester);
+  static bool Resave(MPresetManagerT<MAdapterLFO>& manager, MXMLItem& preset, uint32_t presetCount);
 };
 
 class MAdapterLFO : public MLFO {

@@ -195,7 +195,7 @@ void StorePitch(MAdapterLFO& m, uint32_t mode, MXMLItem& item) {
 
 }  // namespace
 
-bool MPresetKind<MAdapterLFO>::Load(MPresetManagerT<MAdapterLFO>& manager, MXMLItem& plain, MControl*) {
+bool MPresetKind<MAdapterLFO>::Load(MPresetManagerT<MAdapterLFO>& manager, MXMLItem& plain) {
   MAdapterLFO* lfo = manager.GetOwner();
   return lfo != nullptr && lfo->LoadPreset(plain);
 }
@@ -208,7 +208,7 @@ bool MPresetKind<MAdapterLFO>::Store(MPresetManagerT<MAdapterLFO>& manager, MXML
   return true;
 }
 
-bool MPresetKind<MAdapterLFO>::Resave(MPresetManagerT<MAdapterLFO>& manager, MXMLItem& preset, uint32_t, MControl*) {
+bool MPresetKind<MAdapterLFO>::Resave(MPresetManagerT<MAdapterLFO>& manager, MXMLItem& preset, uint32_t) {
   MAdapterLFO* lfo = manager.GetOwner();
   if (lfo == nullptr) return false;
   MXMLStoreContext context(1, &preset);

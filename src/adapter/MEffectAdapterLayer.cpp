@@ -659,7 +659,7 @@ bool MEffectAdapterLayer::SavePreset(MXMLItem& element, uint32_t presetCount, MC
   return true;
 }
 
-bool MEffectAdapterLayer::LoadPreset(MXMLItem& element, MControl*) {
+bool MEffectAdapterLayer::LoadPreset(MXMLItem& element) {
   MXMLStoreContext context(0, &element);
   StoreSettings(context);
   SendAllParametersToHost();

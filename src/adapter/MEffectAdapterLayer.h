@@ -194,7 +194,7 @@ class MEffectAdapterLayer : public MAudioPlugin, public MPresetBase {
   // --- MPresetBase (the plug-in presets) ---------------------------------------
   bool GetPresetName(const MXMLItem& element, MContentRef& caption) override;
   bool SavePreset(MXMLItem& element, uint32_t presetCount, MControl* parent, bool skipQuestion) override;
-  bool LoadPreset(MXMLItem& element, MControl* requester) override;
+  bool LoadPreset(MXMLItem& element) override;
 
   // --- the processing path -------------------------------------------------------
   // Audio thread: host time, modulators, multiparameter glides, input meters.

@@ -42,7 +42,7 @@ bool MLFOsPresetBase::LoadPreset(MXMLItem& element) {
   return true;
 }
 
-bool MPresetKind<MLFOsPresetBase>::Load(MPresetManagerT<MLFOsPresetBase>& manager, MXMLItem& plain, MControl*) {
+bool MPresetKind<MLFOsPresetBase>::Load(MPresetManagerT<MLFOsPresetBase>& manager, MXMLItem& plain) {
   MLFOsPresetBase* subject = manager.GetOwner();
   if (subject == nullptr) return false;
   subject->LoadPreset(plain);
@@ -61,8 +61,7 @@ bool MPresetKind<MLFOsPresetBase>::Store(MPresetManagerT<MLFOsPresetBase>& manag
   return Save(manager, preset, 0, nullptr, false);
 }
 
-bool MPresetKind<MLFOsPresetBase>::Resave(MPresetManagerT<MLFOsPresetBase>& manager, MXMLItem& preset, uint32_t,
-                                          MControl*) {
+bool MPresetKind<MLFOsPresetBase>::Resave(MPresetManagerT<MLFOsPresetBase>& manager, MXMLItem& preset, uint32_t) {
   MLFOsPresetBase* subject = manager.GetOwner();
   return subject != nullptr && subject->SaveNewPreset(preset);
 }

@@ -37,10 +37,9 @@ class MLFOsPresetBase {
 // their learn and record states went with the old settings.
 template <>
 struct MPresetKind<MLFOsPresetBase> {
-  static bool Load(MPresetManagerT<MLFOsPresetBase>& manager, MXMLItem& plain, MControl* requester);
+  static bool Load(MPresetManagerT<MLFOsPresetBase>& manager, MXMLItem& plain);
   static bool Save(MPresetManagerT<MLFOsPresetBase>& manager, MXMLItem& preset, uint32_t presetCount, MControl* window,
                    bool keepName);
   static bool Store(MPresetManagerT<MLFOsPresetBase>& manager, MXMLItem& preset);
-  static bool Resave(MPresetManagerT<MLFOsPresetBase>& manager, MXMLItem& preset, uint32_t presetCount,
-                     MControl* requester);
+  static bool Resave(MPresetManagerT<MLFOsPresetBase>& manager, MXMLItem& preset, uint32_t presetCount);
 };

@@ -38,7 +38,6 @@ class MAudioEffectPluginHost;
 class MPluginParameters;
 class MPluginParametersExtMB;
 class MXMLStoreContext;
-class MControl;
 
 class MAudioEffectPluginToAudioPluginMultiBandAdapter : public MAudioEffectPluginToAudioPluginAdapter {
  public:
@@ -104,7 +103,7 @@ class MAudioEffectPluginToAudioPluginMultiBandAdapter : public MAudioEffectPlugi
                              int32_t first);
   // A plug-in preset: the settings document, then every parameter to the
   // host; the 0 % and 100 % buttons stay as they were.
-  bool LoadPreset(MXMLItem& element, MControl* requester) override;
+  bool LoadPreset(MXMLItem& element) override;
 
   // --- randomisation (GUI thread; the plug-in's three locks) ------------------------
   void GenerateRandomModulation() override;

@@ -425,7 +425,7 @@ void MultiBandAdapter::StoreSettings(MXMLStoreContext& context) {
   });
 }
 
-bool MultiBandAdapter::LoadPreset(MXMLItem& element, MControl*) {
+bool MultiBandAdapter::LoadPreset(MXMLItem& element) {
   const uint8_t zero = bands_.dryWet0.Load();
   const uint8_t full = bands_.dryWet100.Load();
   MXMLStoreContext context(0, &element);

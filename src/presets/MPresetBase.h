@@ -22,7 +22,7 @@ class MPresetBase {
   // the settings into element; false when the user cancelled.
   virtual bool SavePreset(MXMLItem& element, uint32_t presetCount, MControl* parent, bool skipQuestion) = 0;
   // Loads the settings from a plain preset element and refreshes.
-  virtual bool LoadPreset(MXMLItem& element, MControl* requester) = 0;
+  virtual bool LoadPreset(MXMLItem& element) = 0;
 
  protected:
   ~MPresetBase() = default;
@@ -53,7 +53,8 @@ class MPresetManagerT;
 // The kind hooks of preset type T, specialised by T's owner next to T:
 //
 //   // Required. The kind's load step: moves a plain preset element into
-//   // the subject (manager.GetOwner()); false when nothing was loaded.
+//   // the subject (manager.GetOwner()); false when nothing was loaded. The
+//   // requesting control may be left out where the kind does not use it.
 //   static bool Load(MPresetManagerT<T>& manager, MXMLItem& plain, MControl* requester);
 //   // Optional. Applies a mixed element; without it mixing uses Load with
 //   // the manager's view as the requester.
@@ -62,7 +63,8 @@ class MPresetManagerT;
 //   // named kinds); false when the user cancelled.
 //   static bool Store(MPresetManagerT<T>& manager, MXMLItem& preset);
 //   // For ResaveCurrentPreset. Stores the subject's settings into an
-//   // emptied preset element, keeping its name.
+//   // emptied preset element, keeping its name; the requesting control
+//   // may be left out as with Load.
 //   static bool Resave(MPresetManagerT<T>& manager, MXMLItem& preset, uint32_t presetCount, MControl* requester);
 template <class T>
 struct MPresetKind;
@@ -71,8 +73,8 @@ struct MPresetKind;
 // specialises MPresetKind<T> by deriving from this.
 template <class T>
 struct MPresetBaseKind {
-  static bool Load(MPresetManagerT<T>& manager, MXMLItem& plain, MControl* requester) {
-    return static_cast<MPresetBase*>(manager.GetOwner())->LoadPreset(plain, requester);
+  static bool Load(MPresetManagerT<T>& manager, MXMLItem& plain) {
+    return static_cast<MPresetBase*>(manager.GetOwner())->LoadPreset(plain);
   }
   static bool Store(MPresetManagerT<T>& manager, MXMLItem& preset) {
     return static_cast<MPresetBase*>(manager.GetOwner())->SavePreset(preset, 0, nullptr, false);

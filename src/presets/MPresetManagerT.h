@@ -33,6 +33,19 @@
 class MCaptionButton;
 class MControl;
 
+// Whether preset type T's kind has a re-save step, with the requesting
+// control or without it.
+template <class T>
+concept MPresetKindResavesFor = requires(MPresetManagerT<T>& m, MXMLItem& e, uint32_t n, MControl* c) {
+  MPresetKind<T>::Resave(m, e, n, c);
+};
+template <class T>
+concept MPresetKindResavesAlone = requires(MPresetManagerT<T>& m, MXMLItem& e, uint32_t n) {
+  MPresetKind<T>::Resave(m, e, n);
+};
+template <class T>
+concept MPresetKindResaves = MPresetKindResavesFor<T> || MPresetKindResavesAlone<T>;
+
 template <class T>
 class MPresetManagerT : public MPresetManagerBase {
  public:
@@ -77,6 +90,23 @@ class MPresetManagerT : public MPresetManagerBase {
   bool GetOwnsPresetWindow() const { return ownsPresetWindow_; }
   void SetOwnsPresetWindow(bool owns) { ownsPresetWindow_ = owns; }
 
+  // The kind's load and re-save steps. A kind's step takes the requesting
+  // control only when it uses one, so that kinds of the processing side
+  // need not name a control.
+  static bool KindLoad(MPresetManagerT& manager, MXMLItem& plain, MControl* requester) {
+    if constexpr (requires { Kind::Load(manager, plain, requester); })
+      return Kind::Load(manager, plain, requester);
+    else
+      return Kind::Load(manager, plain);
+  }
+  static bool KindResave(MPresetManagerT& manager, MXMLItem& preset, uint32_t presetCount,
+                         MControl* requester) requires MPresetKindResaves<T> {
+    if constexpr (MPresetKindResavesFor<T>)
+      return Kind::Resave(manager, preset, presetCount, requester);
+    else
+      return Kind::Resave(manager, preset, presetCount);
+  }
+
   // --- loading ---------------------------------------------------------------
 
   // Loads a preset element (unpacked first when packed) into the subject;
@@ -88,9 +118,9 @@ class MPresetManagerT : public MPresetManagerBase {
     if (HasPresetAttribute(element, "compressed")) {
       MXMLItem plain{MString()};
       UnpackPreset(element, plain);
-      loaded = Kind::Load(*this, plain, requester);
+      loaded = KindLoad(*this, plain, requester);
     } else {
-      loaded = Kind::Load(*this, element, requester);
+      loaded = KindLoad(*this, element, requester);
     }
     if (!loaded) return false;
     NotifyLoaded();
@@ -176,7 +206,7 @@ class MPresetManagerT : public MPresetManagerBase {
     preset.DeleteSubItems();
     preset.value.Clear();
     preset.RemoveAttribute("compressed");
-    if (!Kind::Resave(*this, preset, uint32_t(list.GetCount()), requester)) return false;
+    if (!KindResave(*this, preset, uint32_t(list.GetCount()), requester)) return false;
     PackPresets(root);
     MPresetStore::Write(root, GetPresetsFilePath());
     return true;
@@ -274,7 +304,7 @@ class MPresetManagerT : public MPresetManagerBase {
     if constexpr (requires { Kind::ApplyMixed(*this, mixed); }) {
       return Kind::ApplyMixed(*this, mixed);
     } else {
-      return Kind::Load(*this, mixed, view_);
+      return KindLoad(*this, mixed, view_);
     }
   }
 

@@ -257,7 +257,9 @@ struct FakeServices : MModulationPanelServices {
 // A panel that shows one control, for one index.
 struct OnePanelControl final : MPanelParameterControls {
   OnePanelControl(int32_t i, MControl* c) : index(i), control(c) {}
-  MControl* GetParameterControl(int32_t i) const noexcept override { return i == index ? control : nullptr; }
+  MObject* GetParameterControl(int32_t i) const noexcept override {
+    return i == index ? reinterpret_cast<MObject*>(control) : nullptr;
+  }
   int32_t index;
   MControl* control;
 };

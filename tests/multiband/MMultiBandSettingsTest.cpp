@@ -335,7 +335,7 @@ TEST_F(MultiBandSettingsTest, APresetKeepsTheZeroAndHundredPercentButtons) {
   auto adapter = Make();
   auto document = Parse("<settings BandCount=\"2\" DryWet0=\"1\"><band0/><band1/></settings>");
   adapter->GetBands().dryWet100 = 1;
-  adapter->LoadPreset(*document, nullptr);
+  adapter->LoadPreset(*document);
   EXPECT_EQ(adapter->GetBands().dryWet100, 1);
   EXPECT_EQ(adapter->GetBands().dryWet0, 0);
   EXPECT_EQ(adapter->GetBands().GetBandCount(), 2);

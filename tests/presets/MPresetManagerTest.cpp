@@ -21,6 +21,29 @@ using xmltest::Text;
 
 namespace {
 
+// A subject whose kind takes no requesting control, as the processing
+// side's kinds do.
+struct QuietSubject {
+  std::vector<std::string> names;
+};
+
+}  // namespace
+
+template <>
+struct MPresetKind<QuietSubject> {
+  using Manager = MPresetManagerT<QuietSubject>;
+  static bool Load(Manager& manager, MXMLItem& plain) {
+    manager.GetOwner()->names.push_back(U8(plain.GetAttributeOrDefault("name", "")));
+    return true;
+  }
+  static bool Resave(Manager&, MXMLItem& preset, uint32_t) {
+    preset.SetAttribute("value", "quiet");
+    return true;
+  }
+};
+
+namespace {
+
 using Manager = MPresetManagerT<FakeSubject>;
 
 class PresetManagerTest : public presettest::PresetFolderTest {
@@ -229,6 +252,21 @@ TEST_F(PresetManagerTest, ResaveReplacesTheContentAndKeepsTheAttributes) {
   MXMLItem plain{MString()};
   UnpackPreset(*kept, plain);
   EXPECT_EQ(Dump(plain), "preset{count=2,ExchangeIndex=3,name=keep,old=x}\"\"(fresh{}\"\"())");
+}
+
+TEST_F(PresetManagerTest, AKindMayLeaveTheRequestingControlOut) {
+  WritePresets(Presets(2));
+  QuietSubject quiet;
+  MPresetManagerT<QuietSubject> quietManager;
+  quietManager.SetId("Fake");
+  quietManager.SetOwner(&quiet);
+  ASSERT_TRUE(quietManager.LoadPresetByIndex(FakeControl(1), 1));
+  EXPECT_EQ(quiet.names, std::vector<std::string>{"p1"});
+  ASSERT_TRUE(quietManager.ResaveCurrentPreset(FakeControl(1)));
+  MXMLItem plain{MString()};
+  UnpackPreset(*Load(FilePath())->GetSubItemAt(1), plain);
+  EXPECT_EQ(U8(plain.GetAttributeOrDefault("name", "")), "p1");
+  EXPECT_EQ(U8(plain.GetAttributeOrDefault("value", "")), "quiet");
 }
 
 TEST_F(PresetManagerTest, ResaveOfAStaleIndexOrUnreadableFileWritesNothing) {

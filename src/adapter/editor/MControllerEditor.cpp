@@ -564,7 +564,7 @@ bool Editor::SavePreset(MXMLItem& element, uint32_t presetCount, MControl* paren
   return true;
 }
 
-bool Editor::LoadPreset(MXMLItem& element, MControl*) {
+bool Editor::LoadPreset(MXMLItem& element) {
   MXMLStoreContext context(0, &element);
   adapter.StoreControllers(context);
   controllerList->Invalidate();

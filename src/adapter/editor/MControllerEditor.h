@@ -118,7 +118,7 @@ class MControllerEditor : public MWindow, public MPresetBase {
   // Every controller and note-controller record, as the adapter stores
   // them ("Controllers" and "NoteControllers").
   bool SavePreset(MXMLItem& element, uint32_t presetCount, MControl* parent, bool skipQuestion) override;
-  bool LoadPreset(MXMLItem& element, MControl* requester) override;
+  bool LoadPreset(MXMLItem& element) override;
 
   // --- handlers -----------------------------------------------------------------------
   void OnEnableChanged(MOnItemParams<MCaptionButton*>& params);

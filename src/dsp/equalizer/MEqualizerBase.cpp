@@ -132,10 +132,6 @@ void MEqualizerBase::OnBandEdited(MAttachedDataTable<16>& arguments) {
   if (EditorHalf* half = EditorHalf::Installed()) half->OnBandEdited(*this, editorGraphs_, arguments);
 }
 
-void MEqualizerBase::CloseBandWindow(MControl& window) {
-  if (EditorHalf* half = EditorHalf::Installed()) half->CloseBandWindow(window);
-}
-
 void MEqualizerBase::SetDefaultBands(bool force) {
   auto lock = LockBands();
   if (!force && bands_.GetCount() == kBandCount) return;

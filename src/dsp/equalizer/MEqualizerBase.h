@@ -26,10 +26,9 @@
 
 #include <cstdint>
 
-class MButton;
-class MControl;
 class MEqualizerAutoListenGraph;
 class MEqualizerBandGraph;
+struct MEqualizerBandWindowControls;
 class MEqualizerEditorGraphs;
 class MEqualizerShapeGraphBase;
 class MGraphEditor;
@@ -199,16 +198,9 @@ class MEqualizerBase : public MObject {
   using EqShapeGraph = MEqualizerShapeGraphBase;
   using MAutoListenGraph = MEqualizerAutoListenGraph;
 
-  // The controls of a band settings window that depend on the band's type;
-  // the window fills it in. Null controls are skipped.
-  struct BandWindowControls {
-    BandPoint* band = nullptr;
-    MButton* typeButtons[kLastBandType + 1] = {};  // index = filter type
-    MControl* orderSelector = nullptr;
-    MControl* orderLabel = nullptr;
-    MControl* gain = nullptr;
-    MControl* q = nullptr;
-  };
+  // The controls of a band settings window that depend on the band's type
+  // (dsp/equalizer/editor/MEqualizerBandWindowControls.h).
+  using BandWindowControls = MEqualizerBandWindowControls;
 
   class EditorHalf {
    public:
@@ -218,7 +210,6 @@ class MEqualizerBase : public MObject {
     virtual void BuildBandInfoText(MEqualizerBase& equalizer, BandWindowControls& window) = 0;
     virtual void OnBandEdited(MEqualizerBase& equalizer, MEqualizerEditorGraphs* graphs,
                               MAttachedDataTable<16>& arguments) = 0;
-    virtual void CloseBandWindow(MControl& window) = 0;
 
     // The installed half; null while there is none.
     static EditorHalf*& Installed() noexcept {
@@ -420,9 +411,6 @@ class MEqualizerBase : public MObject {
   void SetUpGraphEditor(MGraphEditor& editor);
   void BuildBandInfoText(BandWindowControls& window);
   void OnBandEdited(MAttachedDataTable<16>& arguments);
-  // The band window's close command: a modeless window closes, a modal one
-  // ends with result 1.
-  static void CloseBandWindow(MControl& window);
   MEqualizerEditorGraphs* GetEditorGraphs() const noexcept { return editorGraphs_; }
 
   // Editor hooks (GUI thread).

@@ -335,7 +335,7 @@ void MStepSequencerEditor::StoreSteps(MXMLItem& element) const {
   for (int32_t i = 0; i < n; ++i) element.SetAttribute(Indexed("Types", i), MString::FromInteger(target->Types[i]));
 }
 
-bool MStepSequencerEditor::LoadPreset(MXMLItem& element, MControl*) {
+bool MStepSequencerEditor::LoadPreset(MXMLItem& element) {
   {
     MSynchronizationGuard guard(GetWindowLock(), kExclusive);
     const MString countName("Count");

@@ -105,7 +105,7 @@ class MStepSequencerEditor : public MWindow, public MBarGraph<MStepSequencerGrap
   // child without "value"; what was read before it stays. A count is held
   // within 2 to 32, a type outside 0 to 36 becomes 0, a level that is no
   // finite number becomes 0.
-  bool LoadPreset(MXMLItem& element, MControl* requester) override;
+  bool LoadPreset(MXMLItem& element) override;
   // The preset's content without asking a name.
   void StoreSteps(MXMLItem& element) const;
 

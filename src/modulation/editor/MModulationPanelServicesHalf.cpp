@@ -28,7 +28,8 @@ class PanelServices final : public MModulationPanelServices {
  public:
   void AddButton(const MPluginEditorAreas& areas, int32_t group, const MString& text, const MString& identifier,
                  const MString& help, Click onClick, void* context) override {
-    MControl* parent = areas.controls != nullptr ? areas.controls->GetParameterControl(group) : nullptr;
+    auto* parent =
+        areas.controls != nullptr ? static_cast<MControl*>(areas.controls->GetParameterControl(group)) : nullptr;
     if (parent == nullptr || onClick == nullptr) return;
     auto* button = new MButton(parent, identifier, MContentRef::FromText(text, kTextFlags));
     button->SetHelp(help);

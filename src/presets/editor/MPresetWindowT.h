@@ -130,9 +130,9 @@ class MPresetWindowT : public MPresetWindow {
     } else if constexpr (std::is_base_of_v<MPresetBase, T>) {
       T* owner = manager->GetOwner();
       return owner != nullptr && static_cast<MPresetBase*>(owner)->SavePreset(preset, count, this, keepName);
-    } else if constexpr (requires(MControl * window) { Kind::Resave(*manager, preset, count, window); }) {
+    } else if constexpr (requires(MControl * window) { Manager::KindResave(*manager, preset, count, window); }) {
       if (!AskNewPresetName(preset, count, this, keepName)) return false;
-      return Kind::Resave(*manager, preset, count, this);
+      return Manager::KindResave(*manager, preset, count, this);
     } else {
       // A kind that cannot store yet saves nothing, as if cancelled.
       return false;

@@ -712,7 +712,7 @@ void MSignalGenerator::ConvertToHarmonics(const float* table) {
   Recalculate();
 }
 
-bool MPresetKind<MSignalGenerator>::Load(MPresetManagerT<MSignalGenerator>& manager, MXMLItem& plain, MControl*) {
+bool MPresetKind<MSignalGenerator>::Load(MPresetManagerT<MSignalGenerator>& manager, MXMLItem& plain) {
   MSignalGenerator* generator = manager.GetOwner();
   if (generator == nullptr) return false;
   generator->Load(plain);
@@ -724,8 +724,7 @@ bool MPresetKind<MSignalGenerator>::Store(MPresetManagerT<MSignalGenerator>& man
   return generator != nullptr && AskNewPresetName(preset, 0, nullptr, false) && generator->Save(preset);
 }
 
-bool MPresetKind<MSignalGenerator>::Resave(MPresetManagerT<MSignalGenerator>& manager, MXMLItem& preset, uint32_t,
-                                           MControl*) {
+bool MPresetKind<MSignalGenerator>::Resave(MPresetManagerT<MSignalGenerator>& manager, MXMLItem& preset, uint32_t) {
   MSignalGenerator* generator = manager.GetOwner();
   return generator != nullptr && generator->Save(preset);
 }

@@ -73,14 +73,13 @@ struct MEnumDeclaration<MSignalGeneratorMode> {
 // settings element (loaded, then recalculated).
 template <>
 struct MPresetKind<MSignalGenerator> {
-  static bool Load(MPresetManagerT<MSignalGenerator>& manager, MXMLItem& plain, MControl* requester);
+  static bool Load(MPresetManagerT<MSignalGenerator>& manager, MXMLItem& plain);
   // A new preset: its name asked, then the generator's settings; false
   // when the user cancelled.
   static bool Store(MPresetManagerT<MSignalGenerator>& manager, MXMLItem& preset);
   // Writes the generator's settings into an emptied preset element; the
   // preset window names a new one first.
-  static bool Resave(MPresetManagerT<MSignalGenerator>& manager, MXMLItem& preset, uint32_t presetCount,
-                     MControl* requester);
+  static bool Resave(MPresetManagerT<MSignalGenerator>& manager, MXMLItem& preset, uint32_t presetCount);
 };
 
 class MSignalGenerator {

@@ -324,7 +324,7 @@ TEST_F(ControllerEditorTest, APresetSavedAndLoadedInTheWindowRestoresEveryRecord
   }
   adapter->noteControllers[7].enabledRecord.asBool.state = 0;
   adapter->noteControllers[7].note = 10;
-  ASSERT_TRUE(window->LoadPreset(preset, nullptr));
+  ASSERT_TRUE(window->LoadPreset(preset));
   MXMLItem loaded(MString("preset"));
   {
     MXMLStoreContext context(1, &loaded);
@@ -343,7 +343,7 @@ TEST_F(ControllerEditorTest, APresetSavedAndLoadedInTheWindowRestoresEveryRecord
   MXMLItem* first = list->GetSubItem();
   first->SetAttribute("Channel", MString("40"));
   first->SetAttribute("Controller", MString("-3"));
-  window->LoadPreset(preset, nullptr);
+  window->LoadPreset(preset);
   EXPECT_EQ(adapter->controllers[0].channel.Load(), 16);
   EXPECT_EQ(adapter->controllers[0].controller.Load(), 0);
 }

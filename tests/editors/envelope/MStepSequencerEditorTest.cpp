@@ -452,7 +452,7 @@ TEST_F(StepSequencerTest, LoadingHoldsCountAndTypesInsideTheArrays) {
     preset.SetAttribute(MString("Types5"), MString("36"));
     preset.SetAttribute(MString("Item2"), MString("0.5"));
     preset.SetAttribute(MString("Item7"), MString("nan"));
-    ASSERT_TRUE(window->LoadPreset(preset, nullptr));
+    ASSERT_TRUE(window->LoadPreset(preset));
     EXPECT_EQ(generator->StepItemCount, c.loaded) << c.count;
     EXPECT_EQ(window->countValue->GetValue(), c.loaded);
     EXPECT_EQ(window->stepAxis.labels.GetCount(), c.loaded + 1);
@@ -471,7 +471,7 @@ TEST_F(StepSequencerTest, LoadingReadsChildElementsAndKeepsAnAbsentCount) {
   MXMLItem preset(MString("preset"));
   (new MXMLItem(&preset, MString("Item1")))->SetAttribute(MString("value"), MString("-0.75"));
   (new MXMLItem(&preset, MString("Types1")))->SetAttribute(MString("value"), MString("12"));
-  ASSERT_TRUE(window->LoadPreset(preset, nullptr));
+  ASSERT_TRUE(window->LoadPreset(preset));
   EXPECT_EQ(generator->StepItemCount, 7);
   EXPECT_FLOAT_EQ(generator->Item[1], -0.75f);
   EXPECT_EQ(generator->Types[1], 12);
@@ -486,7 +486,7 @@ TEST_F(StepSequencerTest, ALevelChildWithoutValueStopsTheLoad) {
   new MXMLItem(&preset, MString("Item1"));
   preset.SetAttribute(MString("Item2"), MString("0.5"));
   try {
-    window->LoadPreset(preset, nullptr);
+    window->LoadPreset(preset);
     FAIL() << "no exception";
   } catch (const MException& e) {
     EXPECT_EQ(e.GetMessage(), MString("Could not find required attribute (value)."));

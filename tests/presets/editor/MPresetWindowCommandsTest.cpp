@@ -15,6 +15,12 @@ struct ValueSubject {
   std::string value = "new";
 };
 
+// A type whose kind takes no requesting control (as the shapes' do): the
+// window asks the name itself, then re-saves into the new preset.
+struct ShapeSubject {
+  std::string value = "shape";
+};
+
 }  // namespace
 }  // namespace vellisant::test
 
@@ -24,6 +30,16 @@ struct MPresetKind<vellisant::test::ValueSubject> {
   static constexpr bool kPicturePresets = true;
   static bool Load(Manager&, MXMLItem&, MControl*) { return true; }
   static bool Save(Manager& manager, MXMLItem& preset, uint32_t, MControl*, bool) {
+    preset.SetAttribute("value", xmltest::Text(manager.GetOwner()->value));
+    return true;
+  }
+};
+
+template <>
+struct MPresetKind<vellisant::test::ShapeSubject> {
+  using Manager = MPresetManagerT<vellisant::test::ShapeSubject>;
+  static bool Load(Manager&, MXMLItem&) { return true; }
+  static bool Resave(Manager& manager, MXMLItem& preset, uint32_t) {
     preset.SetAttribute("value", xmltest::Text(manager.GetOwner()->value));
     return true;
   }
@@ -82,6 +98,30 @@ TEST_F(PresetWindowCommandsTest, AddAppendsANamedPresetLastMakesItCurrentAndClos
   EXPECT_EQ(FileNames(), (std::vector<std::string>{"top", "p1", "p2", "p3", "Mine", "s1"}));
   EXPECT_EQ(manager.GetCurrentPreset(), 4);
   EXPECT_FALSE(w.flags.open);
+}
+
+TEST_F(PresetWindowCommandsTest, AKindWithoutTheRequestingControlAddsANamedPreset) {
+  WriteFile(kThree);
+  ShapeSubject shape;
+  MPresetManagerT<ShapeSubject> shapes;
+  shapes.SetId(MString("Fake"));
+  shapes.SetOwner(&shape);
+  MPresetWindowT<ShapeSubject>* w = OpenPresetWindow(shapes, nullptr);
+  Deliver();
+  Answers answers(*system);
+  answers.Text("Mine");
+  answers.Start();
+  Press(w->addPresetButton);
+  EXPECT_EQ(answers.seen, std::vector<std::string>{"Enter name of the new preset"});
+  // Appended last in the root folder, which is selected.
+  EXPECT_EQ(FileNames(), (std::vector<std::string>{"top", "Mine", "p1", "p2", "p3", "s1"}));
+  auto file = presettest::Parse(ReadPresetsFile());
+  MPresetItemList presets;
+  CollectPresetItems(*file, presets);
+  MXMLItem plain{MString()};
+  UnpackPreset(*presets[1], plain);
+  EXPECT_EQ(Text(plain.GetAttributeOrDefault("value", MString())), "shape");
+  shapes.SetPresetWindow(nullptr);
 }
 
 TEST_F(PresetWindowCommandsTest, AnEmptyNameIsAskedAgainWithAnEmptyProposal) {

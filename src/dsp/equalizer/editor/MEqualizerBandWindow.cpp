@@ -6,6 +6,7 @@
 #include "controls/content/MControlContent.h"
 #include "controls/values/MSwitcher.h"
 #include "controls/values/MValueButton.h"
+#include "dsp/equalizer/editor/MEqualizerBandWindowControls.h"
 #include "dsp/equalizer/editor/MEqualizerEditorGraphs.h"
 #include "foundation/MException.h"
 #include "foundation/MStringFormatter.h"
@@ -60,7 +61,7 @@ class TypeButton final : public MButton {
       : MButton(parent, MString(), MContentRef::FromText(MString(), kTextFlags)), window_(window) {}
   bool HandleEvent(const MInputEvent& event) override {
     if (event.type != kInputLeftDoubleClick) return MButton::HandleEvent(event);
-    CallGuarded("MEqualizerBandWindow::CloseWithOK", [&] { MEqualizerBase::CloseBandWindow(window_); });
+    CallGuarded("MEqualizerBandWindow::CloseWithOK", [&] { MEqualizerBandWindow::CloseWithOK(window_); });
     return true;
   }
 
@@ -72,6 +73,11 @@ class TypeButton final : public MButton {
 
 double MEqualizerBandWindow::DefaultFrequency(int32_t bandIndex) noexcept {
   return MEqualizerBase::kMinX + (MEqualizerBase::kMaxX - MEqualizerBase::kMinX) * (bandIndex + 1) / 7.0;
+}
+
+void MEqualizerBandWindow::CloseWithOK(MControl& window) {
+  MSynchronizationGuard guard(window.GetWindowLock(), MERWLock::kExclusive);
+  window.CloseWithResult(1);
 }
 
 MEqualizerBandWindow::MEqualizerBandWindow(MEqualizerBase::BandPoint* bandPoint, MEqualizerBase* owner, int32_t index,

@@ -59,6 +59,9 @@ class MEqualizerBandWindow : public MWindow {
 
   // The Frequency value's default (log10 Hz) for a band index.
   static double DefaultFrequency(int32_t bandIndex) noexcept;
+  // The band window's close command: a modeless window closes, a modal one
+  // ends with result 1.
+  static void CloseWithOK(MControl& window);
 
   MEqualizerBase::BandPoint* band;
   MEqualizerBase* equalizer;

@@ -4,12 +4,11 @@
 #include "controls/core/MControl.h"
 #include "dsp/equalizer/editor/MEqualizerBandGraph.h"
 #include "dsp/equalizer/editor/MEqualizerBandWindow.h"
+#include "dsp/equalizer/editor/MEqualizerBandWindowControls.h"
 #include "dsp/equalizer/editor/MEqualizerEditorGraphs.h"
 #include "editors/graph/MGraphEditor.h"
 #include "foundation/MException.h"
 #include "foundation/MTranslationTable.h"
-#include "foundation/threads/MERWLock.h"
-#include "foundation/threads/MSynchronizationObject.h"
 #include "graphics/base/MStyle.h"
 #include "richtext/MSTML.h"
 #include "streams/module/MModule.h"
@@ -40,7 +39,6 @@ class EditorHalf final : public MEqualizerBase::EditorHalf {
   void BuildBandInfoText(MEqualizerBase& equalizer, MEqualizerBase::BandWindowControls& window) override;
   void OnBandEdited(MEqualizerBase& equalizer, MEqualizerEditorGraphs* graphs,
                     MAttachedDataTable<16>& arguments) override;
-  void CloseBandWindow(MControl& window) override;
 };
 
 void EditorHalf::BuildBandInfoText(MEqualizerBase& equalizer, MEqualizerBase::BandWindowControls& window) {
@@ -92,11 +90,6 @@ void EditorHalf::OnBandEdited(MEqualizerBase& equalizer, MEqualizerEditorGraphs*
   }
   equalizer.Recalculate();
   if (graphs != nullptr) graphs->Repaint();
-}
-
-void EditorHalf::CloseBandWindow(MControl& window) {
-  MSynchronizationGuard guard(window.GetWindowLock(), MERWLock::kExclusive);
-  window.CloseWithResult(1);
 }
 
 }  // namespace

@@ -279,7 +279,7 @@ TEST_F(BandWindowTest, TheEqualizerOpensOneWindowPerBandAndRefreshesIt) {
   EXPECT_TRUE(opened->flags.open);
   EXPECT_EQ(Text(opened->caption), "Band 1 settings");
   // Closed and asked for again: the same window shows again.
-  MEqualizerBase::CloseBandWindow(*opened);
+  MEqualizerBandWindow::CloseWithOK(*opened);
   host->OpenBandWindow(equalizer, 0);
   EXPECT_EQ(FindEqualizerBandWindow(equalizer, 0), opened);
   EXPECT_TRUE(opened->flags.open);

@@ -6,6 +6,8 @@
 #include "controls/buttons/MButton.h"
 #include "dsp/equalizer/MEqualizerProcessor.h"
 #include "dsp/equalizer/editor/MEqualizerBandGraph.h"
+#include "dsp/equalizer/editor/MEqualizerBandWindow.h"
+#include "dsp/equalizer/editor/MEqualizerBandWindowControls.h"
 #include "dsp/equalizer/editor/MEqualizerEditorGraphs.h"
 #include "dsp/equalizer/editor/MEqualizerEditorHalf.h"
 #include "editors/graph/GraphEditorFixture.h"
@@ -452,7 +454,7 @@ TEST_F(BandWindow, TheCloseCommandClosesAModelessWindow) {
   settings.InitAsWindow(nullptr, MString("Band 2 settings"), false, {0, 0}, {200, 120});
   settings.ShowModeless(nullptr);
   ASSERT_TRUE(settings.flags.open);
-  MEqualizerBase::CloseBandWindow(settings);
+  MEqualizerBandWindow::CloseWithOK(settings);
   EXPECT_FALSE(settings.flags.open);
 }
 

@@ -1,0 +1,17 @@
+#pragma once
+// The controls of a band settings window that depend on the band's type;
+// the window fills it in. Null controls are skipped.
+
+#include "dsp/equalizer/MEqualizerBase.h"
+
+class MButton;
+class MControl;
+
+struct MEqualizerBandWindowControls {
+  MEqualizerBase::BandPoint* band = nullptr;
+  MButton* typeButtons[MEqualizerBase::kLastBandType + 1] = {};  // index = filter type
+  MControl* orderSelector = nullptr;
+  MControl* orderLabel = nullptr;
+  MControl* gain = nullptr;
+  MControl* q = nullptr;
+};
