@@ -291,8 +291,10 @@ SKEWED_TARGET void ScatterSegments(const float* out, int32_t count, const LaneSe
 // L's lanes one after the other, from and back into states already brought
 // up to date: a section goes from one segment's state and taps to the
 // next's where its samples do, so the lanes fill and drain once for all.
-template <class L>
-SKEWED_TARGET void RunBlockLanes(const LaneSegment* segments, int32_t segmentCount) {
+template <class L, int32_t Segments>
+SKEWED_TARGET void RunBlockLanes(const LaneSegment* segments) {
+  static_assert(Segments == 1 || Segments == 2, "one or two segments");
+  constexpr int32_t segmentCount = Segments;
   constexpr int32_t V = L::V;
   constexpr int32_t S = L::S;
   constexpr int32_t Streams = L::Streams;
@@ -304,7 +306,8 @@ SKEWED_TARGET void RunBlockLanes(const LaneSegment* segments, int32_t segmentCou
   // them.
   alignas(16) __m128 passed[S][V];
   // x1, x2, y1, y2 where each segment starts and ends; taps of the second.
-  alignas(32) __m256d initial[2][4][V], final[2][4][V], nextCoefficients[V][5];
+  alignas(32) __m256d initial[Segments][4][V], final[Segments][4][V];
+  alignas(32) __m256d nextCoefficients[Segments][V][5];  // [0] unused
   __m256d y1[V], y2[V];
   for (int32_t g = 0; g < segmentCount; ++g) {
     for (int32_t v = 0; v < V; ++v) {
@@ -322,7 +325,7 @@ SKEWED_TARGET void RunBlockLanes(const LaneSegment* segments, int32_t segmentCou
         t[7][j] = s != nullptr ? s->y1 : 0.0;
         t[8][j] = s != nullptr ? s->y2 : 0.0;
       }
-      for (int32_t m = 0; m < 5; ++m) (g == 0 ? coefficients : nextCoefficients)[v][m] = _mm256_load_pd(t[m]);
+      for (int32_t m = 0; m < 5; ++m) (g == 0 ? coefficients : nextCoefficients[g])[v][m] = _mm256_load_pd(t[m]);
       for (int32_t m = 0; m < 4; ++m) initial[g][m][v] = final[g][m][v] = _mm256_load_pd(t[5 + m]);
     }
   }
@@ -335,14 +338,14 @@ SKEWED_TARGET void RunBlockLanes(const LaneSegment* segments, int32_t segmentCou
     for (int32_t u = 0; u < S; ++u) passed[u][v] = _mm_setzero_ps();
   }
   const int32_t blocksFirst = segments[0].n / S;
-  const int32_t blocksN = blocksFirst + (segmentCount > 1 ? segments[1].n / S : 0);
-  const int32_t last = segmentCount - 1;
+  const int32_t blocksN = blocksFirst + (Segments > 1 ? segments[Segments - 1].n / S : 0);
+  constexpr int32_t last = Segments - 1;
   // At block b section b starts, section b - blocksFirst goes from the
   // first segment to the second and section b - blocksN has ended. Each
   // vector is a constant in the unrolled loop, which keeps y1 and y2 in
   // registers.
   const auto boundary = [&](int32_t b) __attribute__((always_inline, target("avx2"))) {
-    const int32_t starts = b, switches = last > 0 ? b - blocksFirst : -1, ended = b - blocksN;
+    const int32_t starts = b, switches = b - blocksFirst, ended = b - blocksN;
 #pragma GCC unroll 5
     for (int32_t v = 0; v < V; ++v) {
       if (starts >= 1 && starts < Count && starts % V == v) {
@@ -352,18 +355,18 @@ SKEWED_TARGET void RunBlockLanes(const LaneSegment* segments, int32_t segmentCou
         y1[v] = _mm256_blendv_pd(y1[v], initial[0][2][v], m);
         y2[v] = _mm256_blendv_pd(y2[v], initial[0][3][v], m);
       }
-      if (switches >= 0 && switches < Count && switches % V == v) {
+      if (Segments > 1 && switches >= 0 && switches < Count && switches % V == v) {
         const __m256d m = GroupMask<Streams>(switches / V);
         final[0][0][v] = _mm256_blendv_pd(final[0][0][v], inputs[3][v], m);
         final[0][1][v] = _mm256_blendv_pd(final[0][1][v], inputs[2][v], m);
         final[0][2][v] = _mm256_blendv_pd(final[0][2][v], y1[v], m);
         final[0][3][v] = _mm256_blendv_pd(final[0][3][v], y2[v], m);
-        inputs[3][v] = _mm256_blendv_pd(inputs[3][v], initial[1][0][v], m);
-        inputs[2][v] = _mm256_blendv_pd(inputs[2][v], initial[1][1][v], m);
-        y1[v] = _mm256_blendv_pd(y1[v], initial[1][2][v], m);
-        y2[v] = _mm256_blendv_pd(y2[v], initial[1][3][v], m);
+        inputs[3][v] = _mm256_blendv_pd(inputs[3][v], initial[last][0][v], m);
+        inputs[2][v] = _mm256_blendv_pd(inputs[2][v], initial[last][1][v], m);
+        y1[v] = _mm256_blendv_pd(y1[v], initial[last][2][v], m);
+        y2[v] = _mm256_blendv_pd(y2[v], initial[last][3][v], m);
         for (int32_t c = 0; c < 5; ++c)
-          coefficients[v][c] = _mm256_blendv_pd(coefficients[v][c], nextCoefficients[v][c], m);
+          coefficients[v][c] = _mm256_blendv_pd(coefficients[v][c], nextCoefficients[Segments - 1][v][c], m);
       }
       if (ended >= 0 && ended < Count && ended % V == v) {
         const __m256d m = GroupMask<Streams>(ended / V);
@@ -385,7 +388,7 @@ SKEWED_TARGET void RunBlockLanes(const LaneSegment* segments, int32_t segmentCou
     GatherSegments<Streams>(segments, segmentCount, t0, t1 - t0, in);
     for (int32_t b0 = t0; b0 < t1; b0 += S) {
       const int32_t b = b0 / S;
-      if (b < Count || b >= blocksN || (b >= blocksFirst && b < blocksFirst + Count)) boundary(b);
+      if (b < Count || b >= blocksN || (Segments > 1 && b >= blocksFirst && b < blocksFirst + Count)) boundary(b);
       // Pointers the compiler cannot keep: the coefficients stay memory
       // operands and leave the registers to y1 and y2.
       const __m256d* c = &coefficients[0][0];
@@ -470,19 +473,18 @@ constexpr int32_t kBlock = BlockLanes<2, 1>::S;
 
 // Segments of `Streams` signals, each a multiple of kBlock samples, through
 // the block loop: count sections each (2 to 10), states ready.
-template <int32_t Streams, int32_t... Counts>
-void RunBlocksOf(std::integer_sequence<int32_t, Counts...>, int32_t count, const LaneSegment* segments,
-                 int32_t segmentCount) {
-  using Run = void (*)(const LaneSegment*, int32_t);
-  static constexpr Run runs[] = {&RunBlockLanes<BlockLanes<Counts + 2, Streams>>...};
-  runs[count - 2](segments, segmentCount);
+template <int32_t Streams, int32_t Segments, int32_t... Counts>
+void RunBlocksOf(std::integer_sequence<int32_t, Counts...>, int32_t count, const LaneSegment* segments) {
+  using Run = void (*)(const LaneSegment*);
+  static constexpr Run runs[] = {&RunBlockLanes<BlockLanes<Counts + 2, Streams>, Segments>...};
+  runs[count - 2](segments);
 }
 
 template <int32_t Streams>
 void RunBlocks(vellisant::platform::biquad_64f_32f* const (*states)[10], int32_t count, const float* const* source,
                float* const* destination, int32_t n, const StuffedPair* stuffed) {
   const LaneSegment segment{states, source, destination, n, stuffed};
-  RunBlocksOf<Streams>(std::make_integer_sequence<int32_t, 9>(), count, &segment, 1);
+  RunBlocksOf<Streams, 1>(std::make_integer_sequence<int32_t, 9>(), count, &segment);
 }
 
 // The pair through the vector loop where it takes it, from the sources or
@@ -587,7 +589,7 @@ void ProcessFilterCascadeTwoPairsStuffed(const StuffedPairCascades& first, const
     if (all) {
       const LaneSegment segments[2] = {{ready[0], nullptr, first.destination, n, &first.stuffed},
                                        {ready[1], nullptr, second.destination, n, &second.stuffed}};
-      RunBlocksOf<2>(std::make_integer_sequence<int32_t, 9>(), count, segments, 2);
+      RunBlocksOf<2, 2>(std::make_integer_sequence<int32_t, 9>(), count, segments);
       return;
     }
   }
