@@ -346,16 +346,22 @@ SKEWED_TARGET void RunBlockLanes(const LaneSegment* segments) {
   // registers.
   const auto boundary = [&](int32_t b) __attribute__((always_inline, target("avx2"))) {
     const int32_t starts = b, switches = b - blocksFirst, ended = b - blocksN;
+    // Each event's vector, or -1: found once, where the unrolled loop
+    // below only compares.
+    const int32_t vStarts = starts >= 1 && starts < Count ? starts % V : -1;
+    const int32_t vSwitches = Segments > 1 && switches >= 0 && switches < Count ? switches % V : -1;
+    const int32_t vEnded = ended >= 0 && ended < Count ? ended % V : -1;
+    if (vStarts < 0 && vSwitches < 0 && vEnded < 0) return;
 #pragma GCC unroll 5
     for (int32_t v = 0; v < V; ++v) {
-      if (starts >= 1 && starts < Count && starts % V == v) {
+      if (vStarts == v) {
         const __m256d m = GroupMask<Streams>(starts / V);
         inputs[3][v] = _mm256_blendv_pd(inputs[3][v], initial[0][0][v], m);
         inputs[2][v] = _mm256_blendv_pd(inputs[2][v], initial[0][1][v], m);
         y1[v] = _mm256_blendv_pd(y1[v], initial[0][2][v], m);
         y2[v] = _mm256_blendv_pd(y2[v], initial[0][3][v], m);
       }
-      if (Segments > 1 && switches >= 0 && switches < Count && switches % V == v) {
+      if (Segments > 1 && vSwitches == v) {
         const __m256d m = GroupMask<Streams>(switches / V);
         final[0][0][v] = _mm256_blendv_pd(final[0][0][v], inputs[3][v], m);
         final[0][1][v] = _mm256_blendv_pd(final[0][1][v], inputs[2][v], m);
@@ -368,7 +374,7 @@ SKEWED_TARGET void RunBlockLanes(const LaneSegment* segments) {
         for (int32_t c = 0; c < 5; ++c)
           coefficients[v][c] = _mm256_blendv_pd(coefficients[v][c], nextCoefficients[Segments - 1][v][c], m);
       }
-      if (ended >= 0 && ended < Count && ended % V == v) {
+      if (vEnded == v) {
         const __m256d m = GroupMask<Streams>(ended / V);
         final[last][0][v] = _mm256_blendv_pd(final[last][0][v], inputs[3][v], m);
         final[last][1][v] = _mm256_blendv_pd(final[last][1][v], inputs[2][v], m);
