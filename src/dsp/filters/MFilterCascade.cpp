@@ -309,24 +309,31 @@ SKEWED_TARGET void RunBlockLanes(const LaneSegment* segments) {
   alignas(32) __m256d initial[Segments][4][V], final[Segments][4][V];
   alignas(32) __m256d nextCoefficients[Segments][V][5];  // [0] unused
   __m256d y1[V], y2[V];
+  // Lanes past the last section run on zeros.
+  static const vellisant::platform::biquad_64f_32f unused{};
+  using State = vellisant::platform::biquad_64f_32f;
   for (int32_t g = 0; g < segmentCount; ++g) {
+#pragma GCC unroll 5
     for (int32_t v = 0; v < V; ++v) {
-      alignas(32) double t[9][4];
+      const State* s[4];
+#pragma GCC unroll 4
       for (int32_t j = 0; j < 4; ++j) {
         const int32_t k = v + (j / Streams) * V;
-        const vellisant::platform::biquad_64f_32f* s = k < Count ? segments[g].states[j % Streams][k] : nullptr;
-        t[0][j] = s != nullptr ? s->b0 : 0.0;
-        t[1][j] = s != nullptr ? s->b1 : 0.0;
-        t[2][j] = s != nullptr ? s->b2 : 0.0;
-        t[3][j] = s != nullptr ? s->a1 : 0.0;
-        t[4][j] = s != nullptr ? s->a2 : 0.0;
-        t[5][j] = s != nullptr ? s->x1 : 0.0;
-        t[6][j] = s != nullptr ? s->x2 : 0.0;
-        t[7][j] = s != nullptr ? s->y1 : 0.0;
-        t[8][j] = s != nullptr ? s->y2 : 0.0;
+        s[j] = k < Count ? segments[g].states[j % Streams][k] : &unused;
       }
-      for (int32_t m = 0; m < 5; ++m) (g == 0 ? coefficients : nextCoefficients[g])[v][m] = _mm256_load_pd(t[m]);
-      for (int32_t m = 0; m < 4; ++m) initial[g][m][v] = final[g][m][v] = _mm256_load_pd(t[5 + m]);
+      const auto lanes = [&s](double State::*field) __attribute__((always_inline, target("avx2"))) {
+        return _mm256_setr_pd(s[0]->*field, s[1]->*field, s[2]->*field, s[3]->*field);
+      };
+      __m256d* taps = (g == 0 ? coefficients : nextCoefficients[g])[v];
+      taps[0] = lanes(&State::b0);
+      taps[1] = lanes(&State::b1);
+      taps[2] = lanes(&State::b2);
+      taps[3] = lanes(&State::a1);
+      taps[4] = lanes(&State::a2);
+      initial[g][0][v] = final[g][0][v] = lanes(&State::x1);
+      initial[g][1][v] = final[g][1][v] = lanes(&State::x2);
+      initial[g][2][v] = final[g][2][v] = lanes(&State::y1);
+      initial[g][3][v] = final[g][3][v] = lanes(&State::y2);
     }
   }
   for (int32_t v = 0; v < V; ++v) {
@@ -441,13 +448,15 @@ SKEWED_TARGET void RunBlockLanes(const LaneSegment* segments) {
   }
   boundary(blocksN + L::last);
   for (int32_t g = 0; g < segmentCount; ++g) {
+#pragma GCC unroll 5
     for (int32_t v = 0; v < V; ++v) {
       alignas(32) double t[4][4];
       for (int32_t m = 0; m < 4; ++m) _mm256_store_pd(t[m], final[g][m][v]);
+#pragma GCC unroll 4
       for (int32_t j = 0; j < 4; ++j) {
         const int32_t k = v + (j / Streams) * V;
         if (k >= Count) continue;
-        vellisant::platform::biquad_64f_32f& s = *segments[g].states[j % Streams][k];
+        State& s = *segments[g].states[j % Streams][k];
         s.x1 = t[0][j];
         s.x2 = t[1][j];
         s.y1 = t[2][j];
