@@ -503,19 +503,32 @@ bool MAudioPlugin::ProcessUpsampledBlock(float** in, float** out, int32_t sample
       if (u == nullptr || u->GetFactor() != factor || u->GetPreparedBlock() < samples) return false;
     }
   }
-  // Channels go two at a time, which lets the cascades run side by side.
+  // Channels go two at a time, which lets the cascades run side by side,
+  // and pairs two at a time, which lets them share one run of the loop.
+  int32_t waiting = -1;  // the first slot of a pair not yet up-sampled
   for (int32_t b = 0; b < buses; ++b) {
     for (int32_t c = 0; c < channels; c += 2) {
       const int32_t s = b * kSlotsPerBus + c;
-      if (c + 1 < channels) {
-        MUpsampler::UpsamplePair(*upsamplers_[s], in[s], *upsamplers_[s + 1], in[s + 1], samples);
+      if (c + 1 < channels && waiting < 0) {
+        waiting = s;
+      } else if (c + 1 < channels) {
+        MUpsampler* const up[4] = {upsamplers_[waiting].get(), upsamplers_[waiting + 1].get(), upsamplers_[s].get(),
+                                   upsamplers_[s + 1].get()};
+        const float* const from[4] = {in[waiting], in[waiting + 1], in[s], in[s + 1]};
+        MUpsampler::UpsampleTwoPairs(up, from, samples);
+        waiting = -1;
       } else {
         upsamplers_[s]->Upsample(in[s], samples);
       }
-      for (int32_t i = s; i < s + 2 && i < b * kSlotsPerBus + channels; ++i) {
-        processingTable_[i] = upsamplers_[i]->GetInput();
-        internalOutputTable[i] = upsamplers_[i]->GetOutput();
-      }
+    }
+  }
+  if (waiting >= 0)
+    MUpsampler::UpsamplePair(*upsamplers_[waiting], in[waiting], *upsamplers_[waiting + 1], in[waiting + 1], samples);
+  for (int32_t b = 0; b < buses; ++b) {
+    for (int32_t c = 0; c < channels; ++c) {
+      const int32_t s = b * kSlotsPerBus + c;
+      processingTable_[s] = upsamplers_[s]->GetInput();
+      internalOutputTable[s] = upsamplers_[s]->GetOutput();
     }
   }
   ProcessInternal(processingTable_, internalOutputTable, factor * samples);

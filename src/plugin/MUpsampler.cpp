@@ -255,6 +255,37 @@ void MUpsampler::UpsamplePair(MUpsampler& a, const float* inputA, MUpsampler& b,
   platform::zero_f32(b.output_.data, total);
 }
 
+void MUpsampler::UpsampleTwoPairs(MUpsampler* const up[4], const float* const input[4], int32_t n) {
+  if (n <= 0) return;
+  // Four distinct cascades of one length at one factor share the run.
+  const int32_t count = up[0]->cascade_.count;
+  bool together = up[0]->PairsWith(*up[1]) && up[2]->PairsWith(*up[3]) && up[2]->factor_ == up[0]->factor_ &&
+                  count >= 0 && count <= MFilterCascade<10>::capacity;
+  for (int32_t i = 1; i < 4; ++i) {
+    together = together && up[i]->cascade_.count == count;
+    for (int32_t j = 0; j < i; ++j) together = together && up[i] != up[j];
+  }
+  if (!together) {
+    UpsamplePair(*up[0], input[0], *up[1], input[1], n);
+    UpsamplePair(*up[2], input[2], *up[3], input[3], n);
+    return;
+  }
+  const int32_t f = up[0]->factor_;
+  StuffedPairCascades pairs[2];
+  for (int32_t p = 0; p < 2; ++p) {
+    for (int32_t i = 0; i < 2; ++i) {
+      MUpsampler& u = *up[2 * p + i];
+      u.BeginBlock(n);
+      pairs[p].sections[i] = u.cascade_.sections;
+      pairs[p].states[i] = u.upStates_;
+      pairs[p].destination[i] = u.input_.data;
+    }
+    pairs[p].stuffed = StuffedPair{{input[2 * p], input[2 * p + 1]}, f, static_cast<float>(f), kOffset};
+  }
+  ProcessFilterCascadeTwoPairsStuffed(pairs[0], pairs[1], count, f * n);
+  for (int32_t i = 0; i < 4; ++i) platform::zero_f32(up[i]->output_.data, f * n);
+}
+
 void MUpsampler::FilterDownPair(MUpsampler& a, MUpsampler& b, int32_t n) {
   if (n <= 0 || !a.PairsWith(b)) return;
   n = a.DownsampleLength(n);

@@ -67,6 +67,10 @@ class MUpsampler : public MObject {
   // ends as its own call would leave it, with the same samples. Where both
   // use the cascade, the two run side by side.
   static void UpsamplePair(MUpsampler& a, const float* inputA, MUpsampler& b, const float* inputB, int32_t n);
+  // UpsamplePair of two pairs (up[0] with up[1], up[2] with up[3]); where
+  // all four use the cascade, the second pair follows the first through
+  // one run of the side-by-side loop.
+  static void UpsampleTwoPairs(MUpsampler* const up[4], const float* const input[4], int32_t n);
   // The filtering half of Downsample(n) for two channels, side by side
   // where both use the cascade; each one's next Downsample with the same n
   // then only picks its samples.

@@ -167,6 +167,52 @@ TEST(MUpsamplerTest, TwoChannelsTogetherGiveWhatEachGivesAlone) {
   }
 }
 
+// Two pairs up-sampled together give bit for bit what each channel gives
+// on its own, in blocks of changing length, also where one pair cannot
+// share the cascade loop with the other; the high-rate outputs are
+// cleared for the processing.
+TEST(MUpsamplerTest, TwoPairsTogetherGiveWhatEachChannelGivesAlone) {
+  struct Setting {
+    int32_t factor;
+    bool highQualityFirst, highQualitySecond;
+  };
+  const Setting settings[] = {{2, false, false}, {3, false, false}, {4, false, false}, {2, false, true}};
+  const int32_t blocks[] = {64, 1, 7, 256, 100, 256};
+  for (const Setting& setting : settings) {
+    std::unique_ptr<MUpsampler> together[4], alone[4];
+    for (int c = 0; c < 4; ++c) {
+      const bool high = c < 2 ? setting.highQualityFirst : setting.highQualitySecond;
+      together[c] = Make(setting.factor, high, 48000.0);
+      alone[c] = Make(setting.factor, high, 48000.0);
+      together[c]->Prepare(256);
+      alone[c]->Prepare(256);
+    }
+    std::vector<float> x[4];
+    for (auto& v : x) v.resize(256);
+    int32_t frame = 0;
+    for (int32_t n : blocks) {
+      for (int32_t i = 0; i < n; ++i, ++frame)
+        for (int c = 0; c < 4; ++c)
+          x[c][size_t(i)] = float(0.5 * std::sin((0.031 + 0.13 * c) * frame) + (frame % (3 + c) == 0 ? 0.2 : 0.0));
+      MUpsampler* const up[4] = {together[0].get(), together[1].get(), together[2].get(), together[3].get()};
+      const float* const input[4] = {x[0].data(), x[1].data(), x[2].data(), x[3].data()};
+      for (MUpsampler* u : up) std::fill(u->GetOutput(), u->GetOutput() + 256 * setting.factor, 1.0f);
+      MUpsampler::UpsampleTwoPairs(up, input, n);
+      for (int c = 0; c < 4; ++c) {
+        alone[c]->Upsample(x[c].data(), n);
+        const int32_t length = setting.factor * n;
+        ASSERT_EQ(together[c]->GetLength(), length);
+        const std::vector<float> got(together[c]->GetInput(), together[c]->GetInput() + length);
+        const std::vector<float> expected(alone[c]->GetInput(), alone[c]->GetInput() + length);
+        EXPECT_EQ(got, expected) << "factor " << setting.factor << ", channel " << c << ", block " << n;
+        EXPECT_EQ(std::vector<float>(together[c]->GetOutput(), together[c]->GetOutput() + length),
+                  std::vector<float>(size_t(length), 0.0f))
+            << "factor " << setting.factor << ", channel " << c;
+      }
+    }
+  }
+}
+
 // What FilterDownPair filtered ahead serves the next Downsample of that
 // block only: after a new Upsample the block is filtered again.
 TEST(MUpsamplerTest, FilteringAheadServesOnlyTheBlockItWasDoneFor) {

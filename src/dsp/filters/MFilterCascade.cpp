@@ -236,11 +236,65 @@ SKEWED_TARGET void ScatterChunk(const float* out, int32_t count, float* const* d
     for (int32_t i = 0; i < Streams; ++i) destination[i][at + j] = out[Streams * j + i];
 }
 
-// n samples (a multiple of L::S) of each signal through L's lanes, from
-// and back into states already brought up to date.
-template <class L>
-SKEWED_TARGET void RunBlockLanes(vellisant::platform::biquad_64f_32f* const (*states)[10], const float* const* source,
-                                 float* const* destination, int32_t n, const StuffedPair* stuffed) {
+// One run of signals through the lanes: their states (one set per signal),
+// their samples (from the sources, or stuffed), the destinations and the
+// length, a multiple of the lanes' block.
+struct LaneSegment {
+  vellisant::platform::biquad_64f_32f* const (*states)[10];
+  const float* const* source;
+  float* const* destination;
+  int32_t n;
+  const StuffedPair* stuffed;
+};
+
+// Steps from .. from + steps - 1 of the segments one after the other,
+// gathered as GatherChunk does; zeros past their end.
+template <int32_t Streams>
+SKEWED_TARGET void GatherSegments(const LaneSegment* segments, int32_t segmentCount, int32_t from, int32_t steps,
+                                  float* in) {
+  int32_t j = 0;
+  for (int32_t s = 0, begin = 0; s < segmentCount && j < steps; begin += segments[s].n, ++s) {
+    const LaneSegment& g = segments[s];
+    const int32_t at = from + j - begin;
+    if (at >= g.n) continue;
+    const int32_t take = std::min(g.n - at, steps - j);
+    if constexpr (Streams == 2) {
+      if (g.stuffed != nullptr)
+        GatherStuffedChunk(*g.stuffed, at, take, take, in + 2 * j);
+      else
+        GatherChunk<2>(g.source, at, take, take, in + 2 * j);
+    } else {
+      GatherChunk<Streams>(g.source, at, take, take, in + Streams * j);
+    }
+    j += take;
+  }
+  for (j *= Streams; j < Streams * steps; ++j) in[j] = 0.0f;
+}
+
+// Outputs of samples from .. from + count - 1 of the segments one after the
+// other back to their destinations.
+template <int32_t Streams>
+SKEWED_TARGET void ScatterSegments(const float* out, int32_t count, const LaneSegment* segments, int32_t segmentCount,
+                                   int32_t from) {
+  int32_t j = 0;
+  for (int32_t s = 0, begin = 0; s < segmentCount && j < count; begin += segments[s].n, ++s) {
+    const LaneSegment& g = segments[s];
+    const int32_t at = from + j - begin;
+    if (at >= g.n) continue;
+    const int32_t take = std::min(g.n - at, count - j);
+    ScatterChunk<Streams>(out + Streams * j, take, g.destination, at);
+    j += take;
+  }
+}
+
+// The segments' samples (one or two runs, each a multiple of L::S) through
+// L's lanes one after the other, from and back into states already brought
+// up to date: a section goes from one segment's state and taps to the
+// next's where its samples do, so the lanes fill and drain once for all.
+template <class L, int32_t Segments>
+SKEWED_TARGET void RunBlockLanes(const LaneSegment* segments) {
+  static_assert(Segments == 1 || Segments == 2, "one or two segments");
+  constexpr int32_t segmentCount = Segments;
   constexpr int32_t V = L::V;
   constexpr int32_t S = L::S;
   constexpr int32_t Streams = L::Streams;
@@ -251,75 +305,103 @@ SKEWED_TARGET void RunBlockLanes(vellisant::platform::biquad_64f_32f* const (*st
   // Each vector's outputs of the last S steps, as the next sections take
   // them.
   alignas(16) __m128 passed[S][V];
-  alignas(32) __m256d initial[4][V], final[4][V];  // x1, x2, y1, y2
+  // x1, x2, y1, y2 where each segment starts and ends; taps of the second.
+  alignas(32) __m256d initial[Segments][4][V], final[Segments][4][V];
+  alignas(32) __m256d nextCoefficients[Segments][V][5];  // [0] unused
   __m256d y1[V], y2[V];
-  for (int32_t v = 0; v < V; ++v) {
-    alignas(32) double t[9][4];
-    for (int32_t j = 0; j < 4; ++j) {
-      const int32_t k = v + (j / Streams) * V;
-      const vellisant::platform::biquad_64f_32f* s = k < Count ? states[j % Streams][k] : nullptr;
-      t[0][j] = s != nullptr ? s->b0 : 0.0;
-      t[1][j] = s != nullptr ? s->b1 : 0.0;
-      t[2][j] = s != nullptr ? s->b2 : 0.0;
-      t[3][j] = s != nullptr ? s->a1 : 0.0;
-      t[4][j] = s != nullptr ? s->a2 : 0.0;
-      t[5][j] = s != nullptr ? s->x1 : 0.0;
-      t[6][j] = s != nullptr ? s->x2 : 0.0;
-      t[7][j] = s != nullptr ? s->y1 : 0.0;
-      t[8][j] = s != nullptr ? s->y2 : 0.0;
+  // Lanes past the last section run on zeros.
+  static const vellisant::platform::biquad_64f_32f unused{};
+  using State = vellisant::platform::biquad_64f_32f;
+  for (int32_t g = 0; g < segmentCount; ++g) {
+#pragma GCC unroll 5
+    for (int32_t v = 0; v < V; ++v) {
+      const State* s[4];
+#pragma GCC unroll 4
+      for (int32_t j = 0; j < 4; ++j) {
+        const int32_t k = v + (j / Streams) * V;
+        s[j] = k < Count ? segments[g].states[j % Streams][k] : &unused;
+      }
+      const auto lanes = [&s](double State::*field) __attribute__((always_inline, target("avx2"))) {
+        return _mm256_setr_pd(s[0]->*field, s[1]->*field, s[2]->*field, s[3]->*field);
+      };
+      __m256d* taps = (g == 0 ? coefficients : nextCoefficients[g])[v];
+      taps[0] = lanes(&State::b0);
+      taps[1] = lanes(&State::b1);
+      taps[2] = lanes(&State::b2);
+      taps[3] = lanes(&State::a1);
+      taps[4] = lanes(&State::a2);
+      initial[g][0][v] = final[g][0][v] = lanes(&State::x1);
+      initial[g][1][v] = final[g][1][v] = lanes(&State::x2);
+      initial[g][2][v] = final[g][2][v] = lanes(&State::y1);
+      initial[g][3][v] = final[g][3][v] = lanes(&State::y2);
     }
-    for (int32_t m = 0; m < 5; ++m) coefficients[v][m] = _mm256_load_pd(t[m]);
-    for (int32_t m = 0; m < 4; ++m) initial[m][v] = final[m][v] = _mm256_load_pd(t[5 + m]);
+  }
+  for (int32_t v = 0; v < V; ++v) {
     // Steps -1 and -2 of a block that begins at a multiple of four.
-    inputs[3][v] = initial[0][v];
-    inputs[2][v] = initial[1][v];
-    y1[v] = initial[2][v];
-    y2[v] = initial[3][v];
+    inputs[3][v] = initial[0][0][v];
+    inputs[2][v] = initial[0][1][v];
+    y1[v] = initial[0][2][v];
+    y2[v] = initial[0][3][v];
     for (int32_t u = 0; u < S; ++u) passed[u][v] = _mm_setzero_ps();
   }
-  const int32_t blocksN = n / S;
-  // At block b section b starts and section b - blocksN has ended. Each
+  const int32_t blocksFirst = segments[0].n / S;
+  const int32_t blocksN = blocksFirst + (Segments > 1 ? segments[Segments - 1].n / S : 0);
+  constexpr int32_t last = Segments - 1;
+  // At block b section b starts, section b - blocksFirst goes from the
+  // first segment to the second and section b - blocksN has ended. Each
   // vector is a constant in the unrolled loop, which keeps y1 and y2 in
   // registers.
   const auto boundary = [&](int32_t b) __attribute__((always_inline, target("avx2"))) {
-    const int32_t starts = b, ended = b - blocksN;
+    const int32_t starts = b, switches = b - blocksFirst, ended = b - blocksN;
+    // Each event's vector, or -1: found once, where the unrolled loop
+    // below only compares.
+    const int32_t vStarts = starts >= 1 && starts < Count ? starts % V : -1;
+    const int32_t vSwitches = Segments > 1 && switches >= 0 && switches < Count ? switches % V : -1;
+    const int32_t vEnded = ended >= 0 && ended < Count ? ended % V : -1;
+    if (vStarts < 0 && vSwitches < 0 && vEnded < 0) return;
 #pragma GCC unroll 5
     for (int32_t v = 0; v < V; ++v) {
-      if (starts >= 1 && starts < Count && starts % V == v) {
+      if (vStarts == v) {
         const __m256d m = GroupMask<Streams>(starts / V);
-        inputs[3][v] = _mm256_blendv_pd(inputs[3][v], initial[0][v], m);
-        inputs[2][v] = _mm256_blendv_pd(inputs[2][v], initial[1][v], m);
-        y1[v] = _mm256_blendv_pd(y1[v], initial[2][v], m);
-        y2[v] = _mm256_blendv_pd(y2[v], initial[3][v], m);
+        inputs[3][v] = _mm256_blendv_pd(inputs[3][v], initial[0][0][v], m);
+        inputs[2][v] = _mm256_blendv_pd(inputs[2][v], initial[0][1][v], m);
+        y1[v] = _mm256_blendv_pd(y1[v], initial[0][2][v], m);
+        y2[v] = _mm256_blendv_pd(y2[v], initial[0][3][v], m);
       }
-      if (ended >= 0 && ended < Count && ended % V == v) {
+      if (Segments > 1 && vSwitches == v) {
+        const __m256d m = GroupMask<Streams>(switches / V);
+        final[0][0][v] = _mm256_blendv_pd(final[0][0][v], inputs[3][v], m);
+        final[0][1][v] = _mm256_blendv_pd(final[0][1][v], inputs[2][v], m);
+        final[0][2][v] = _mm256_blendv_pd(final[0][2][v], y1[v], m);
+        final[0][3][v] = _mm256_blendv_pd(final[0][3][v], y2[v], m);
+        inputs[3][v] = _mm256_blendv_pd(inputs[3][v], initial[last][0][v], m);
+        inputs[2][v] = _mm256_blendv_pd(inputs[2][v], initial[last][1][v], m);
+        y1[v] = _mm256_blendv_pd(y1[v], initial[last][2][v], m);
+        y2[v] = _mm256_blendv_pd(y2[v], initial[last][3][v], m);
+        for (int32_t c = 0; c < 5; ++c)
+          coefficients[v][c] = _mm256_blendv_pd(coefficients[v][c], nextCoefficients[Segments - 1][v][c], m);
+      }
+      if (vEnded == v) {
         const __m256d m = GroupMask<Streams>(ended / V);
-        final[0][v] = _mm256_blendv_pd(final[0][v], inputs[3][v], m);
-        final[1][v] = _mm256_blendv_pd(final[1][v], inputs[2][v], m);
-        final[2][v] = _mm256_blendv_pd(final[2][v], y1[v], m);
-        final[3][v] = _mm256_blendv_pd(final[3][v], y2[v], m);
+        final[last][0][v] = _mm256_blendv_pd(final[last][0][v], inputs[3][v], m);
+        final[last][1][v] = _mm256_blendv_pd(final[last][1][v], inputs[2][v], m);
+        final[last][2][v] = _mm256_blendv_pd(final[last][2][v], y1[v], m);
+        final[last][3][v] = _mm256_blendv_pd(final[last][3][v], y2[v], m);
       }
     }
   };
   alignas(16) float in[kChunkSteps * Streams];
   alignas(16) float out[kChunkSteps * Streams];
+  const int32_t n = S * blocksN;
   const int32_t shift = S * L::last;
   const int32_t steps = n + shift;
   const __m128 offset = _mm_set1_ps(kSectionOffset);
   for (int32_t t0 = 0; t0 < steps; t0 += kChunkSteps) {
     const int32_t t1 = std::min(steps, t0 + kChunkSteps);
-    const int32_t available = std::clamp(n - t0, 0, t1 - t0);
-    if constexpr (Streams == 2) {
-      if (stuffed != nullptr)
-        GatherStuffedChunk(*stuffed, t0, available, t1 - t0, in);
-      else
-        GatherChunk<2>(source, t0, available, t1 - t0, in);
-    } else {
-      GatherChunk<Streams>(source, t0, available, t1 - t0, in);
-    }
+    GatherSegments<Streams>(segments, segmentCount, t0, t1 - t0, in);
     for (int32_t b0 = t0; b0 < t1; b0 += S) {
       const int32_t b = b0 / S;
-      if (b < Count || b >= blocksN) boundary(b);
+      if (b < Count || b >= blocksN || (Segments > 1 && b >= blocksFirst && b < blocksFirst + Count)) boundary(b);
       // Pointers the compiler cannot keep: the coefficients stay memory
       // operands and leave the registers to y1 and y2.
       const __m256d* c = &coefficients[0][0];
@@ -361,20 +443,25 @@ SKEWED_TARGET void RunBlockLanes(vellisant::platform::biquad_64f_32f* const (*st
       }
     }
     const int32_t first = std::max(t0, shift);
-    if (first < t1) ScatterChunk<Streams>(out + Streams * (first - t0), t1 - first, destination, first - shift);
+    if (first < t1)
+      ScatterSegments<Streams>(out + Streams * (first - t0), t1 - first, segments, segmentCount, first - shift);
   }
   boundary(blocksN + L::last);
-  for (int32_t v = 0; v < V; ++v) {
-    alignas(32) double t[4][4];
-    for (int32_t m = 0; m < 4; ++m) _mm256_store_pd(t[m], final[m][v]);
-    for (int32_t j = 0; j < 4; ++j) {
-      const int32_t k = v + (j / Streams) * V;
-      if (k >= Count) continue;
-      vellisant::platform::biquad_64f_32f& s = *states[j % Streams][k];
-      s.x1 = t[0][j];
-      s.x2 = t[1][j];
-      s.y1 = t[2][j];
-      s.y2 = t[3][j];
+  for (int32_t g = 0; g < segmentCount; ++g) {
+#pragma GCC unroll 5
+    for (int32_t v = 0; v < V; ++v) {
+      alignas(32) double t[4][4];
+      for (int32_t m = 0; m < 4; ++m) _mm256_store_pd(t[m], final[g][m][v]);
+#pragma GCC unroll 4
+      for (int32_t j = 0; j < 4; ++j) {
+        const int32_t k = v + (j / Streams) * V;
+        if (k >= Count) continue;
+        State& s = *segments[g].states[j % Streams][k];
+        s.x1 = t[0][j];
+        s.x2 = t[1][j];
+        s.y1 = t[2][j];
+        s.y2 = t[3][j];
+      }
     }
   }
 }
@@ -399,22 +486,20 @@ bool ReadyStates(const MAudioFilters::Filter<double>* sections, int32_t count, I
 // Steps in a block of the vector loop.
 constexpr int32_t kBlock = BlockLanes<2, 1>::S;
 
-// The first n - n mod kBlock samples of `Streams` signals through the block
-// loop: count sections each (2 to 10), states ready.
-template <int32_t Streams, int32_t... Counts>
-void RunBlocksOf(std::integer_sequence<int32_t, Counts...>, vellisant::platform::biquad_64f_32f* const (*states)[10],
-                 int32_t count, const float* const* source, float* const* destination, int32_t n,
-                 const StuffedPair* stuffed) {
-  using Run = void (*)(vellisant::platform::biquad_64f_32f* const(*)[10], const float* const*, float* const*, int32_t,
-                       const StuffedPair*);
-  static constexpr Run runs[] = {&RunBlockLanes<BlockLanes<Counts + 2, Streams>>...};
-  runs[count - 2](states, source, destination, n, stuffed);
+// Segments of `Streams` signals, each a multiple of kBlock samples, through
+// the block loop: count sections each (2 to 10), states ready.
+template <int32_t Streams, int32_t Segments, int32_t... Counts>
+void RunBlocksOf(std::integer_sequence<int32_t, Counts...>, int32_t count, const LaneSegment* segments) {
+  using Run = void (*)(const LaneSegment*);
+  static constexpr Run runs[] = {&RunBlockLanes<BlockLanes<Counts + 2, Streams>, Segments>...};
+  runs[count - 2](segments);
 }
 
 template <int32_t Streams>
 void RunBlocks(vellisant::platform::biquad_64f_32f* const (*states)[10], int32_t count, const float* const* source,
                float* const* destination, int32_t n, const StuffedPair* stuffed) {
-  RunBlocksOf<Streams>(std::make_integer_sequence<int32_t, 9>(), states, count, source, destination, n, stuffed);
+  const LaneSegment segment{states, source, destination, n, stuffed};
+  RunBlocksOf<Streams, 1>(std::make_integer_sequence<int32_t, 9>(), count, &segment);
 }
 
 // The pair through the vector loop where it takes it, from the sources or
@@ -503,4 +588,27 @@ void ProcessFilterCascadePairStuffed(const MAudioFilters::Filter<double>* sectio
   StuffPair(stuffed, destinationA, destinationB, n);
   ProcessFilterCascade(sectionsA, count, statesA, destinationA, destinationA, n);
   ProcessFilterCascade(sectionsB, count, statesB, destinationB, destinationB, n);
+}
+
+void ProcessFilterCascadeTwoPairsStuffed(const StuffedPairCascades& first, const StuffedPairCascades& second,
+                                         int32_t count, int32_t n) {
+  if (n <= 0) return;
+  const StuffedPairCascades* pairs[2] = {&first, &second};
+  if (ProcessorFeatureFlags::AVX2 && count >= 2 && count <= 10 && n % kBlock == 0 && first.stuffed.factor >= 1 &&
+      second.stuffed.factor >= 1) {
+    vellisant::platform::biquad_64f_32f* ready[2][2][10];
+    bool all = true;
+    for (int32_t p = 0; p < 2; ++p)
+      for (int32_t i = 0; i < 2; ++i)
+        all = ReadyStates(pairs[p]->sections[i], count, pairs[p]->states[i], ready[p][i]) && all;
+    if (all) {
+      const LaneSegment segments[2] = {{ready[0], nullptr, first.destination, n, &first.stuffed},
+                                       {ready[1], nullptr, second.destination, n, &second.stuffed}};
+      RunBlocksOf<2, 2>(std::make_integer_sequence<int32_t, 9>(), count, segments);
+      return;
+    }
+  }
+  for (const StuffedPairCascades* p : pairs)
+    ProcessFilterCascadePairStuffed(p->sections[0], p->states[0], p->destination[0], p->sections[1], p->states[1],
+                                    p->destination[1], count, p->stuffed, n);
 }

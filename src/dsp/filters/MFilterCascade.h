@@ -43,6 +43,21 @@ void ProcessFilterCascadePairStuffed(const MAudioFilters::Filter<double>* sectio
                                      IIRStateSet* statesB, float* destinationB, int32_t count,
                                      const StuffedPair& stuffed, int32_t n);
 
+// A stuffed pair with each signal's sections, states and destination.
+struct StuffedPairCascades {
+  const MAudioFilters::Filter<double>* sections[2];
+  IIRStateSet* states[2];
+  float* destination[2];
+  StuffedPair stuffed;
+};
+
+// ProcessFilterCascadePairStuffed of two pairs, all four cascades with
+// `count` sections: bit for bit what the two calls give, but where the
+// vector loops take them the second pair follows the first through the
+// same lanes, which then fill and drain once for both. Audio thread.
+void ProcessFilterCascadeTwoPairsStuffed(const StuffedPairCascades& first, const StuffedPairCascades& second,
+                                         int32_t count, int32_t n);
+
 template <int32_t Capacity = 10>
 struct MFilterCascade {
   static constexpr int32_t capacity = Capacity;

@@ -241,4 +241,72 @@ TEST(MFilterCascadeProcessTest, StuffedSignalsGiveBitForBitWhatStuffingThenFilte
   }
 }
 
+// Two stuffed pairs through the same lanes, one after the other: bit for
+// bit each of the four signals stuffed by hand and filtered alone, outputs
+// and states, with four different designs (a lane taking another signal's
+// taps or state, or switching at the wrong sample, would show), for
+// section counts whose last section sits in either group, in blocks
+// across the loop's chunks and blocks the loop does not take.
+TEST(MFilterCascadeProcessTest, TwoStuffedPairsGiveBitForBitWhatEachSignalGivesAlone) {
+  const bool avx2 = ProcessorFeatureFlags::AVX2;
+  std::vector<float> host[4];
+  for (int c = 0; c < 4; ++c) {
+    host[c].resize(1500);
+    for (size_t i = 0; i < host[c].size(); ++i)
+      host[c][i] = float(0.5 * std::sin((0.09 + 0.05 * c) * double(i)) + (i % (11 + c) == 0 ? 0.3 : 0.0));
+  }
+  const int hostBlocks[] = {64, 2, 300, 5, 512, 1, 616};
+  for (bool vectors : {false, true}) {
+    if (vectors && !avx2) continue;
+    for (int factor : {2, 3, 4}) {
+      for (int count : {10, 7, 2}) {
+        MFilterCascade<10> cascades[4];
+        for (int c = 0; c < 4; ++c) DesignLowPassCascade(cascades[c], 9000.0 + 2500.0 * c, 48000.0 * factor, count);
+        IIRStateSet reference[4][10], states[4][10];
+        std::vector<float> expected[4], y[4];
+        size_t done = 0;
+        for (int hostN : hostBlocks) {
+          const int n = factor * hostN;
+          for (int c = 0; c < 4; ++c) {
+            std::vector<float> stuffed(static_cast<size_t>(n));
+            for (int t = 0; t < n; ++t)
+              stuffed[size_t(t)] =
+                  t % factor == 0 ? (host[c][done + size_t(t / factor)] + 1e-15f) * float(factor) : 1e-15f;
+            cascades[c].Process(reference[c], stuffed.data(), stuffed.data(), n);
+            expected[c].insert(expected[c].end(), stuffed.begin(), stuffed.end());
+          }
+          std::vector<float> out[4];
+          for (auto& o : out) o.assign(size_t(n), 0.0f);
+          StuffedPairCascades pairs[2];
+          for (int p = 0; p < 2; ++p) {
+            for (int i = 0; i < 2; ++i) {
+              pairs[p].sections[i] = cascades[2 * p + i].sections;
+              pairs[p].states[i] = states[2 * p + i];
+              pairs[p].destination[i] = out[2 * p + i].data();
+            }
+            pairs[p].stuffed = {
+                {host[2 * p].data() + done, host[2 * p + 1].data() + done}, factor, float(factor), 1e-15f};
+          }
+          ProcessorFeatureFlags::AVX2 = vectors;
+          ProcessFilterCascadeTwoPairsStuffed(pairs[0], pairs[1], count, n);
+          ProcessorFeatureFlags::AVX2 = avx2;
+          for (int c = 0; c < 4; ++c) y[c].insert(y[c].end(), out[c].begin(), out[c].end());
+          done += size_t(hostN);
+        }
+        for (int c = 0; c < 4; ++c) {
+          EXPECT_EQ(std::memcmp(y[c].data(), expected[c].data(), sizeof(float) * y[c].size()), 0)
+              << "factor " << factor << ", count " << count << ", signal " << c << ", vectors " << vectors;
+          for (int k = 0; k < count; ++k) {
+            const auto* s = states[c][k].mixed.Get();
+            const auto* r = reference[c][k].mixed.Get();
+            ASSERT_TRUE(s != nullptr && r != nullptr);
+            EXPECT_TRUE(s->x1 == r->x1 && s->x2 == r->x2 && s->y1 == r->y1 && s->y2 == r->y2)
+                << "factor " << factor << ", count " << count << ", signal " << c << ", section " << k;
+          }
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
