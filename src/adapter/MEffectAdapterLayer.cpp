@@ -171,7 +171,10 @@ void MEffectAdapterLayer::SetEffectHost(MAudioEffectPluginHost* host, MAudioEffe
   if (effectHost_ != nullptr && effectHost_ != host) delete effectHost_;
   effectHost_ = host;
   effect_ = hostedEffect;
-  if (effect_ != nullptr) effect_->lockRef = &processingLock;
+  if (effect_ != nullptr) {
+    effect_->lockRef = &processingLock;
+    effect_->lockHeldRef = &processingHeld;
+  }
 }
 
 void MEffectAdapterLayer::CreateEffectParameters() {
@@ -181,6 +184,7 @@ void MEffectAdapterLayer::CreateEffectParameters() {
                                 MString());
   // What the effect locks on the audio thread it takes inside the core's try.
   effect_->lockRef = &processingLock;
+  effect_->lockHeldRef = &processingHeld;
 }
 
 // --- channel counts, latency, tail -------------------------------------------------------

@@ -631,6 +631,9 @@ class MAudioPlugin : public MMIDIProcessor {
   MLock pluginLock;
   MLock editorLock;
   MLock processingLock;
+  // True while the audio thread is inside its block under the try of
+  // processingLock; a hosted effect's lockHeldRef points here.
+  MRelaxedAtomic<bool> processingHeld = false;
 
  protected:
   // --- processing state, written by InitProcessing and block processing ----

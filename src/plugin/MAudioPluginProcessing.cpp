@@ -256,6 +256,12 @@ void MAudioPlugin::ProcessAudio(float** inputs, float** outputs, int32_t samples
     if (replacing) SilenceOutputs(outputs, samples);
     return;
   }
+  // The hosted effects' blocks skip their own try of the lock held here.
+  struct HeldMark {
+    MRelaxedAtomic<bool>& held;
+    ~HeldMark() { held = false; }
+  } mark{processingHeld};
+  processingHeld = true;
   try {
     // A block longer than prepared goes through in prepared pieces, the
     // musical position moving on with each.
