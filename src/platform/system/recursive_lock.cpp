@@ -1,13 +1,67 @@
 #include "platform/system/recursive_lock.h"
 
+#include <linux/futex.h>
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 namespace vellisant::platform {
 
-recursive_lock::~recursive_lock() { ::pthread_mutex_destroy(&mutex_); }
+namespace {
 
-void recursive_lock::lock() noexcept { ::pthread_mutex_lock(&mutex_); }
+static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t) &&
+                  std::atomic<std::uint32_t>::is_always_lock_free,
+              "the futex word is the atomic's own storage");
 
-bool recursive_lock::try_lock() noexcept { return ::pthread_mutex_trylock(&mutex_) == 0; }
+std::uintptr_t Self() noexcept { return static_cast<std::uintptr_t>(::pthread_self()); }
 
-void recursive_lock::unlock() noexcept { ::pthread_mutex_unlock(&mutex_); }
+void Futex(std::atomic<std::uint32_t>& word, int operation, std::uint32_t value) noexcept {
+  ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), operation, value, nullptr, nullptr, 0);
+}
+
+}  // namespace
+
+recursive_lock::~recursive_lock() = default;
+
+void recursive_lock::lock() noexcept {
+  const std::uintptr_t self = Self();
+  if (owner_.load(std::memory_order_relaxed) == self) {
+    ++depth_;
+    return;
+  }
+  std::uint32_t seen = 0;
+  if (!state_.compare_exchange_strong(seen, 1, std::memory_order_acquire, std::memory_order_relaxed)) {
+    // Marked as waited for, so that the holder's unlock wakes a waiter;
+    // whoever takes it from here leaves the mark, which costs at most one
+    // wake-up too many.
+    if (seen != 2) seen = state_.exchange(2, std::memory_order_acquire);
+    while (seen != 0) {
+      Futex(state_, FUTEX_WAIT_PRIVATE, 2);
+      seen = state_.exchange(2, std::memory_order_acquire);
+    }
+  }
+  owner_.store(self, std::memory_order_relaxed);
+  depth_ = 1;
+}
+
+bool recursive_lock::try_lock() noexcept {
+  const std::uintptr_t self = Self();
+  if (owner_.load(std::memory_order_relaxed) == self) {
+    ++depth_;
+    return true;
+  }
+  std::uint32_t seen = 0;
+  if (!state_.compare_exchange_strong(seen, 1, std::memory_order_acquire, std::memory_order_relaxed)) return false;
+  owner_.store(self, std::memory_order_relaxed);
+  depth_ = 1;
+  return true;
+}
+
+void recursive_lock::unlock() noexcept {
+  if (owner_.load(std::memory_order_relaxed) != Self()) return;
+  if (--depth_ != 0) return;
+  owner_.store(0, std::memory_order_relaxed);
+  if (state_.exchange(0, std::memory_order_release) == 2) Futex(state_, FUTEX_WAKE_PRIVATE, 1);
+}
 
 }  // namespace vellisant::platform

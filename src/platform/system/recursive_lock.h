@@ -5,8 +5,13 @@
 //
 // The constructor is constexpr, so a static recursive_lock is ready before
 // any static initialiser runs and can guard statics of any order.
+//
+// A free or own lock is taken with one atomic step and no call into the
+// system: the audio thread tries its locks on every block. Only a thread
+// that must wait goes to the kernel (a futex on state_).
 
-#include <pthread.h>
+#include <atomic>
+#include <cstdint>
 
 namespace vellisant::platform {
 
@@ -22,10 +27,16 @@ class recursive_lock {
   // One try without waiting: true when the caller now holds the lock (also
   // when it held it already), false when another thread holds it.
   bool try_lock() noexcept;
+  // From a thread that does not hold the lock: nothing.
   void unlock() noexcept;
 
  private:
-  pthread_mutex_t mutex_ = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
+  // 0 free, 1 held, 2 held and another thread may be waiting.
+  std::atomic<std::uint32_t> state_{0};
+  // The holder's thread, 0 while free. Only the holder writes it, so a
+  // thread finds its own id here exactly while it holds the lock.
+  std::atomic<std::uintptr_t> owner_{0};
+  std::uint32_t depth_ = 0;  // the holder's locks not yet unlocked
 };
 
 }  // namespace vellisant::platform
