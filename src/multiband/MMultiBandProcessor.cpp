@@ -265,15 +265,22 @@ void MMultiBandProcessor::ProcessPiece(const MPluginProcessingInfo* info, float*
 }
 
 void MMultiBandProcessor::PointBandBuffers(Piece& piece, float* const* outputs) noexcept {
-  for (int32_t bus = 0; bus < piece.outBuses; ++bus) {
-    for (int32_t c = 0; c < piece.channels; ++c) {
+  // In locals: the table's stores could otherwise alias the piece, which
+  // would then be read again for every slot.
+  float** const bandOutputs = piece.bandOutputs;
+  const int32_t outBuses = piece.outBuses;
+  const int32_t channels = piece.channels;
+  const int32_t n = piece.n;
+  if (!piece.split) {
+    for (int32_t bus = 0; bus < outBuses; ++bus)
+      for (int32_t c = 0; c < channels; ++c) bandOutputs[bus * kSlotsPerBus + c] = outputs[bus * kSlotsPerBus + c];
+    return;
+  }
+  for (int32_t bus = 0; bus < outBuses; ++bus) {
+    for (int32_t c = 0; c < channels; ++c) {
       const int32_t slot = bus * kSlotsPerBus + c;
-      if (piece.split) {
-        std::fill_n(At(buffers_[slot].bandSum), piece.n, 0.0f);
-        piece.bandOutputs[slot] = At(buffers_[slot].bandOutput);
-      } else {
-        piece.bandOutputs[slot] = outputs[slot];
-      }
+      std::fill_n(At(buffers_[slot].bandSum), n, 0.0f);
+      bandOutputs[slot] = At(buffers_[slot].bandOutput);
     }
   }
 }
