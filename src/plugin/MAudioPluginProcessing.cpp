@@ -394,6 +394,10 @@ bool MAudioPlugin::RepairedTablesFit(float** hostInputs, float** hostOutputs, in
       r.width != width || r.hadInputs != (hostInputs != nullptr) || r.hostInputCount != hostInputCount ||
       r.hostOutputCount != hostOutputCount || r.channelsPerBus != channelsPerBus)
     return false;
+  // The same arrays under the same number hold the same entries.
+  if (hostTablesVersion != 0 && r.version == hostTablesVersion && r.inputTable == hostInputs &&
+      r.outputTable == hostOutputs)
+    return true;
   for (int32_t b = 0; b < outputBuses; ++b) {
     float* const* host = hostOutputs + b * kSlotsPerBus;
     if (!SamePointers(host, r.hostOutputs + b * kSlotsPerBus, width)) return false;
@@ -421,6 +425,9 @@ void MAudioPlugin::RecordRepairedTables(float** hostInputs, float** hostOutputs,
   r.channelsPerBus = channelsPerBus;
   r.slots = buses * kSlotsPerBus;
   r.monoCopies = 0;
+  r.inputTable = hostInputs;
+  r.outputTable = hostOutputs;
+  r.version = hostTablesVersion;
   for (int32_t b = 0; b < outputBuses; ++b)
     std::copy(hostOutputs + b * kSlotsPerBus, hostOutputs + b * kSlotsPerBus + width, r.hostOutputs + b * kSlotsPerBus);
   for (int32_t b = 0; b < inputBuses && hostInputs != nullptr; ++b) {
