@@ -35,7 +35,7 @@ constexpr uint32_t kGainStepMs = 100;
 class TryLock {
  public:
   // The order notes record nothing in a release build: no calls there.
-  TryLock(MSynchronizer& lock, MLockLevel level) noexcept : lock_(lock) {
+  TryLock(MLock& lock, MLockLevel level) noexcept : lock_(lock) {
     if constexpr (MLockOrder::kChecked) MLockOrder::NoteAcquire(&lock, level, false);
     held_ = lock.Lock(MSynchronizer::kNoWait) == 0;
     if constexpr (MLockOrder::kChecked)
@@ -51,7 +51,7 @@ class TryLock {
   bool Held() const noexcept { return held_; }
 
  private:
-  MSynchronizer& lock_;
+  MLock& lock_;
   bool held_ = false;
 };
 

@@ -1,7 +1,6 @@
 #include "platform/system/recursive_lock.h"
 
 #include <linux/futex.h>
-#include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -12,8 +11,6 @@ namespace {
 static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t) &&
                   std::atomic<std::uint32_t>::is_always_lock_free,
               "the futex word is the atomic's own storage");
-
-std::uintptr_t Self() noexcept { return static_cast<std::uintptr_t>(::pthread_self()); }
 
 void Futex(std::atomic<std::uint32_t>& word, int operation, std::uint32_t value) noexcept {
   ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), operation, value, nullptr, nullptr, 0);
@@ -44,24 +41,6 @@ void recursive_lock::lock() noexcept {
   depth_ = 1;
 }
 
-bool recursive_lock::try_lock() noexcept {
-  const std::uintptr_t self = Self();
-  if (owner_.load(std::memory_order_relaxed) == self) {
-    ++depth_;
-    return true;
-  }
-  std::uint32_t seen = 0;
-  if (!state_.compare_exchange_strong(seen, 1, std::memory_order_acquire, std::memory_order_relaxed)) return false;
-  owner_.store(self, std::memory_order_relaxed);
-  depth_ = 1;
-  return true;
-}
-
-void recursive_lock::unlock() noexcept {
-  if (owner_.load(std::memory_order_relaxed) != Self()) return;
-  if (--depth_ != 0) return;
-  owner_.store(0, std::memory_order_relaxed);
-  if (state_.exchange(0, std::memory_order_release) == 2) Futex(state_, FUTEX_WAKE_PRIVATE, 1);
-}
+void recursive_lock::WakeOne() noexcept { Futex(state_, FUTEX_WAKE_PRIVATE, 1); }
 
 }  // namespace vellisant::platform

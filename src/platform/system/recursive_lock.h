@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <pthread.h>
 
 namespace vellisant::platform {
 
@@ -26,11 +27,30 @@ class recursive_lock {
   void lock() noexcept;
   // One try without waiting: true when the caller now holds the lock (also
   // when it held it already), false when another thread holds it.
-  bool try_lock() noexcept;
+  bool try_lock() noexcept {
+    const std::uintptr_t self = Self();
+    if (owner_.load(std::memory_order_relaxed) == self) {
+      ++depth_;
+      return true;
+    }
+    std::uint32_t seen = 0;
+    if (!state_.compare_exchange_strong(seen, 1, std::memory_order_acquire, std::memory_order_relaxed)) return false;
+    owner_.store(self, std::memory_order_relaxed);
+    depth_ = 1;
+    return true;
+  }
   // From a thread that does not hold the lock: nothing.
-  void unlock() noexcept;
+  void unlock() noexcept {
+    if (owner_.load(std::memory_order_relaxed) != Self()) return;
+    if (--depth_ != 0) return;
+    owner_.store(0, std::memory_order_relaxed);
+    if (state_.exchange(0, std::memory_order_release) == 2) WakeOne();
+  }
 
  private:
+  static std::uintptr_t Self() noexcept { return static_cast<std::uintptr_t>(::pthread_self()); }
+  void WakeOne() noexcept;
+
   // 0 free, 1 held, 2 held and another thread may be waiting.
   std::atomic<std::uint32_t> state_{0};
   // The holder's thread, 0 while free. Only the holder writes it, so a
