@@ -191,6 +191,7 @@ void CreateEffectParameterWrappers(MEffectAdapterState& adapter, MAudioEffectPlu
   adapter.plugin.followsHostTime = true;
   adapter.hostTimeWanted = true;
   effect.lockRef = &adapter.shapeLock;
+  effect.lockHeldRef = nullptr;
   info.rampStateRef = &adapter.rampState;
   table.Clear();
   const bool second = info.infoFlags.Has(MPluginInfo::InfoFlagExtraParameters);

@@ -171,7 +171,10 @@ void MEffectAdapterLayer::SetEffectHost(MAudioEffectPluginHost* host, MAudioEffe
   if (effectHost_ != nullptr && effectHost_ != host) delete effectHost_;
   effectHost_ = host;
   effect_ = hostedEffect;
-  if (effect_ != nullptr) effect_->lockRef = &processingLock;
+  if (effect_ != nullptr) {
+    effect_->lockRef = &processingLock;
+    effect_->lockHeldRef = &processingHeld;
+  }
 }
 
 void MEffectAdapterLayer::CreateEffectParameters() {
@@ -181,6 +184,7 @@ void MEffectAdapterLayer::CreateEffectParameters() {
                                 MString());
   // What the effect locks on the audio thread it takes inside the core's try.
   effect_->lockRef = &processingLock;
+  effect_->lockHeldRef = &processingHeld;
 }
 
 // --- channel counts, latency, tail -------------------------------------------------------
@@ -375,7 +379,10 @@ void MEffectAdapterLayer::PrepareForProcessingOnce(float**, float**, int32_t) {
     MAudioEffectPluginToAudioPluginAdapter& self = Self();
     for (MAdapterLFO& m : self.modulators) {
       const uint8_t enabled = m.enabledRecord.asBool.state.Load();
-      if (enabled == 0 && m.appliedEnabled != 0 && m.restoreWhenDisabled != 0) {
+      const uint8_t applied = m.appliedEnabled.Load();
+      // Mostly nothing was switched since the last block.
+      if (enabled == applied) continue;
+      if (enabled == 0 && m.restoreWhenDisabled != 0) {
         // The writes may take the shape lock: one try, else the next block.
         MTargetWriteGuard writes(&self, true);
         if (!writes.IsHeld()) continue;

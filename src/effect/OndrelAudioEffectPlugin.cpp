@@ -445,7 +445,7 @@ void OndrelAudioEffectPlugin::ProcessPiece(const MPluginProcessingInfo* hostTime
                                            float* const* outputs, int32_t n) {
   // Only a try: while another thread stores a recalculation or a loaded
   // shape the block is silent, and the oscillator moves on at the next one.
-  MTryLockGuard guard(lockRef);
+  MTryLockGuard guard(lockRef, lockHeldRef != nullptr && lockHeldRef->Load());
   if (!guard.Held()) {
     for (int32_t c = 0; c < channelCount; ++c) std::fill_n(outputs[c], n, 0.0f);
     DeferAdvance(n);

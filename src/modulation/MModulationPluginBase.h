@@ -294,11 +294,14 @@ class MModulationPluginBase : public MAudioEffectPlugin {
   virtual void ShapeEdited(double /*a*/, double /*b*/, double /*c*/) {}
 
   // Audio thread, under the lock at the start of a block: the advances and
-  // the reset that found the lock busy, in that order.
+  // the reset that found the lock busy, in that order. Mostly there are
+  // none: each is read plainly before its locked exchange.
   void ApplyDeferredPosition() noexcept {
-    if (const int64_t samples = deferredAdvance_.exchange(0, std::memory_order_relaxed); samples != 0)
-      AdvancePhase(samples);
-    if (deferredReset_.exchange(false, std::memory_order_acquire)) phase = midiReset.phase;
+    if (deferredAdvance_.load(std::memory_order_relaxed) != 0)
+      if (const int64_t samples = deferredAdvance_.exchange(0, std::memory_order_relaxed); samples != 0)
+        AdvancePhase(samples);
+    if (deferredReset_.load(std::memory_order_relaxed) && deferredReset_.exchange(false, std::memory_order_acquire))
+      phase = midiReset.phase;
   }
   // Audio thread: a block that found the lock busy still moves the
   // oscillator on, at the next block.

@@ -109,6 +109,7 @@ void MultiBandAdapter::WrapBandEffect(int32_t band) {
   CreateEffectParameterWrappers(effectState, *host, *effect, bandWrappers_[band], &bandPanels_[band], prefix);
   // What the effect locks on the audio thread it takes inside the core's try.
   effect->lockRef = &processingLock;
+  effect->lockHeldRef = &processingHeld;
 }
 
 void MultiBandAdapter::Initialize(const MString& productName, const MString& maker, MPluginEntry factory,

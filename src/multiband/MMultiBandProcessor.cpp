@@ -138,6 +138,7 @@ void MMultiBandProcessor::Prepare(int32_t inputBuses, int32_t outputBuses, int32
       bandInputs_[slot] = At(buffers_[slot].bandInput);
     }
   }
+  std::copy_n(bandInputs_, kSlots, directInputs_);
   // The linear-phase queues only once that crossover has been used; until
   // then PrepareLinearPhase makes them when it is switched on.
   if (linearPrepared_ || bands_.linearPhaseActive != 0) PrepareLinearPhaseSlots();
@@ -256,24 +257,41 @@ void MMultiBandProcessor::ProcessPiece(const MPluginProcessingInfo* info, float*
   TakeGainRamps(piece);
   TakeDryWet(piece);
   for (int32_t b = 0; b < piece.bandCount; ++b) {
-    FeedBandInput(piece, b, inputs, TakeBandGain(piece, b));
-    PanBand(piece, b);
+    const GainRamp gain = TakeBandGain(piece, b);
+    const PanRamp pan = TakeBandPan(piece, b);
+    const bool passes = PassesAsItIs(piece, b);
+    piece.bandInputs = bandInputs_;
+    if (passes && !pan.acts && std::fabs(gain.step) < 1e-20f && std::fabs(gain.start - 1.0f) < 1e-20f) {
+      // Its input would be a plain copy that nothing else reads: the
+      // effect reads the host's input itself.
+      PointDirectInputs(piece, inputs);
+    } else {
+      FeedBandInput(piece, b, inputs, gain);
+      PanBand(piece, pan);
+    }
     RunBandEffect(piece, b, info);
-    MixBand(piece, b, outputs);
+    if (!passes) MixBand(piece, b, outputs);
   }
   ApplyOutputGain(piece, outputs);
 }
 
 void MMultiBandProcessor::PointBandBuffers(Piece& piece, float* const* outputs) noexcept {
-  for (int32_t bus = 0; bus < piece.outBuses; ++bus) {
-    for (int32_t c = 0; c < piece.channels; ++c) {
+  // In locals: the table's stores could otherwise alias the piece, which
+  // would then be read again for every slot.
+  float** const bandOutputs = piece.bandOutputs;
+  const int32_t outBuses = piece.outBuses;
+  const int32_t channels = piece.channels;
+  const int32_t n = piece.n;
+  if (!piece.split) {
+    for (int32_t bus = 0; bus < outBuses; ++bus)
+      for (int32_t c = 0; c < channels; ++c) bandOutputs[bus * kSlotsPerBus + c] = outputs[bus * kSlotsPerBus + c];
+    return;
+  }
+  for (int32_t bus = 0; bus < outBuses; ++bus) {
+    for (int32_t c = 0; c < channels; ++c) {
       const int32_t slot = bus * kSlotsPerBus + c;
-      if (piece.split) {
-        std::fill_n(At(buffers_[slot].bandSum), piece.n, 0.0f);
-        piece.bandOutputs[slot] = At(buffers_[slot].bandOutput);
-      } else {
-        piece.bandOutputs[slot] = outputs[slot];
-      }
+      std::fill_n(At(buffers_[slot].bandSum), n, 0.0f);
+      bandOutputs[slot] = At(buffers_[slot].bandOutput);
     }
   }
 }
@@ -359,23 +377,52 @@ void MMultiBandProcessor::FeedBandInput(const Piece& piece, int32_t b, float* co
   }
 }
 
-void MMultiBandProcessor::PanBand(const Piece& piece, int32_t b) noexcept {
+MMultiBandProcessor::PanRamp MMultiBandProcessor::TakeBandPan(const Piece& piece, int32_t b) noexcept {
   const double ps = panStart_[b];
   const double pc = bands_.panoramas[b];
   panStart_[b] = pc;
-  if (piece.channels != 2) return;
+  PanRamp pan;
+  if (piece.channels != 2) return pan;
   double p0 = ps, p1 = pc;
   if (bands_.dryWetAffectsInputPan != 0) {
     p0 = piece.w0 * ps;
     p1 = piece.w1 * pc;
   }
   const double pStep = (p1 - p0) / piece.n;
-  if (std::fabs(p0) >= 1e-50 || std::fabs(pStep) >= 1e-50) {
-    for (int32_t bus = 0; bus < piece.inBuses; ++bus) {
-      const int32_t slot = bus * kSlotsPerBus;
-      PanPair(piece.bandInputs[slot], piece.bandInputs[slot + 1], piece.n, p0, std::fabs(pStep) >= 1e-50 ? pStep : 0.0);
+  pan.acts = std::fabs(p0) >= 1e-50 || std::fabs(pStep) >= 1e-50;
+  pan.start = p0;
+  pan.step = std::fabs(pStep) >= 1e-50 ? pStep : 0.0;
+  return pan;
+}
+
+void MMultiBandProcessor::PanBand(const Piece& piece, PanRamp pan) noexcept {
+  if (!pan.acts) return;
+  for (int32_t bus = 0; bus < piece.inBuses; ++bus) {
+    const int32_t slot = bus * kSlotsPerBus;
+    PanPair(piece.bandInputs[slot], piece.bandInputs[slot + 1], piece.n, pan.start, pan.step);
+  }
+}
+
+void MMultiBandProcessor::PointDirectInputs(Piece& piece, float* const* inputs) noexcept {
+  for (int32_t bus = 0; bus < piece.inBuses; ++bus) {
+    for (int32_t c = 0; c < piece.channels; ++c) {
+      const int32_t slot = bus * kSlotsPerBus + c;
+      float* input = inputs[slot];
+      if (input == nullptr) {
+        input = bandInputs_[slot];
+        std::fill_n(input, piece.n, 0.0f);
+      }
+      directInputs_[slot] = input;
     }
   }
+  piece.bandInputs = directInputs_;
+}
+
+bool MMultiBandProcessor::PassesAsItIs(const Piece& piece, int32_t b) const noexcept {
+  // A lone band fully wet, heard as it is and unmetered: its output is
+  // already where it belongs.
+  return !piece.split && bands_.bypass[b] == 0 && bands_.mute[b] == 0 && !piece.metersActive && !piece.wetRamp &&
+         std::fabs(piece.w0 - 1.0f) < 1e-20f;
 }
 
 void MMultiBandProcessor::RunBandEffect(const Piece& piece, int32_t b, const MPluginProcessingInfo* info) {
@@ -401,10 +448,6 @@ void MMultiBandProcessor::MixBand(Piece& piece, int32_t b, float* const* outputs
   const float wStep = piece.wStep;
   const bool bypassed = bands_.bypass[b] != 0;
   const bool muted = bands_.mute[b] != 0;
-  // A lone band fully wet, heard as it is and unmetered: its output is
-  // already where it belongs.
-  if (!piece.split && !bypassed && !muted && !piece.metersActive && !piece.wetRamp && std::fabs(w0 - 1.0f) < 1e-20f)
-    return;
   for (int32_t bus = 0; bus < piece.outBuses; ++bus) {
     for (int32_t c = 0; c < piece.channels; ++c) {
       const int32_t slot = bus * kSlotsPerBus + c;

@@ -110,6 +110,11 @@ class MMultiBandProcessor {
     float start;
     float step;
   };
+  struct PanRamp {
+    bool acts = false;  // false: the pan leaves the band's input as it is
+    double start = 0.0;
+    double step = 0.0;
+  };
 
   // May throw the linear-phase queues' MException.
   void ProcessPiece(const MPluginProcessingInfo* info, float* const* inputs, float* const* outputs, int32_t n);
@@ -122,7 +127,13 @@ class MMultiBandProcessor {
   // The band's input, gain ramped: the host input (one band, or the
   // linear-phase crossover, which filters it after) or the IIR split.
   inline void FeedBandInput(const Piece& piece, int32_t b, float* const* inputs, GainRamp gain);
-  inline void PanBand(const Piece& piece, int32_t b) noexcept;
+  inline PanRamp TakeBandPan(const Piece& piece, int32_t b) noexcept;
+  inline void PanBand(const Piece& piece, PanRamp pan) noexcept;
+  // The host's inputs in place of the band's own: for a band that passes
+  // as it is, at unity gain and unpanned (a missing input reads silence).
+  inline void PointDirectInputs(Piece& piece, float* const* inputs) noexcept;
+  // Whether the band's output is the output as it is (MixBand has nothing to do).
+  inline bool PassesAsItIs(const Piece& piece, int32_t b) const noexcept;
   inline void RunBandEffect(const Piece& piece, int32_t b, const MPluginProcessingInfo* info);
   // Band dry/wet, bypass, mute, the band sum and the band's meter.
   inline void MixBand(Piece& piece, int32_t b, float* const* outputs) noexcept;
@@ -157,6 +168,8 @@ class MMultiBandProcessor {
   // The band pointer tables of the pieces. Prepare empties them and points
   // the band inputs; between two Prepares every piece fills the same slots.
   float* bandInputs_[kSlots] = {};
+  // bandInputs_ with the host's inputs in the fed slots (PointDirectInputs).
+  float* directInputs_[kSlots] = {};
   float* bandOutputs_[kSlots] = {};
   float* bandResults_[kSlots] = {};
   // A gain in decibels and its factor, kept while the gain stays: the input

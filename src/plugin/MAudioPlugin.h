@@ -636,6 +636,14 @@ class MAudioPlugin : public MMIDIProcessor {
   MLock pluginLock;
   MLock editorLock;
   MLock processingLock;
+  // Audio thread: a wrapper that hands ProcessAudio the same two arrays on
+  // every call numbers their entries, a new number whenever it rewrites
+  // one; a block then knows its tables by the number instead of comparing
+  // them entry by entry. 0: not numbered.
+  uint64_t hostTablesVersion = 0;
+  // True while the audio thread is inside its block under the try of
+  // processingLock; a hosted effect's lockHeldRef points here.
+  MRelaxedAtomic<bool> processingHeld = false;
 
  protected:
   // --- processing state, written by InitProcessing and block processing ----
@@ -805,6 +813,10 @@ class MAudioPlugin : public MMIDIProcessor {
     int32_t slots = 0;
     // Buses whose mono input is copied into its second channel each block.
     uint32_t monoCopies = 0;
+    // The arrays the repair was made from and their number (hostTablesVersion).
+    float** inputTable = nullptr;
+    float** outputTable = nullptr;
+    uint64_t version = 0;
     float* hostInputs[kChannelSlots] = {};
     float* hostOutputs[kChannelSlots] = {};
     float* inputs[kChannelSlots] = {};

@@ -35,7 +35,7 @@ constexpr uint32_t kGainStepMs = 100;
 class TryLock {
  public:
   // The order notes record nothing in a release build: no calls there.
-  TryLock(MSynchronizer& lock, MLockLevel level) noexcept : lock_(lock) {
+  TryLock(MLock& lock, MLockLevel level) noexcept : lock_(lock) {
     if constexpr (MLockOrder::kChecked) MLockOrder::NoteAcquire(&lock, level, false);
     held_ = lock.Lock(MSynchronizer::kNoWait) == 0;
     if constexpr (MLockOrder::kChecked)
@@ -51,7 +51,7 @@ class TryLock {
   bool Held() const noexcept { return held_; }
 
  private:
-  MSynchronizer& lock_;
+  MLock& lock_;
   bool held_ = false;
 };
 
@@ -278,6 +278,12 @@ void MAudioPlugin::ProcessAudio(float** inputs, float** outputs, int32_t samples
     if (replacing) SilenceOutputs(outputs, samples);
     return;
   }
+  // The hosted effects' blocks skip their own try of the lock held here.
+  struct HeldMark {
+    MRelaxedAtomic<bool>& held;
+    ~HeldMark() { held = false; }
+  } mark{processingHeld};
+  processingHeld = true;
   try {
     // A block longer than prepared goes through in prepared pieces, the
     // musical position moving on with each.
@@ -422,6 +428,10 @@ bool MAudioPlugin::RepairedTablesFit(float** hostInputs, float** hostOutputs, in
       r.width != width || r.hadInputs != (hostInputs != nullptr) || r.hostInputCount != hostInputCount ||
       r.hostOutputCount != hostOutputCount || r.channelsPerBus != channelsPerBus)
     return false;
+  // The same arrays under the same number hold the same entries.
+  if (hostTablesVersion != 0 && r.version == hostTablesVersion && r.inputTable == hostInputs &&
+      r.outputTable == hostOutputs)
+    return true;
   for (int32_t b = 0; b < outputBuses; ++b) {
     float* const* host = hostOutputs + b * kSlotsPerBus;
     if (!SamePointers(host, r.hostOutputs + b * kSlotsPerBus, width)) return false;
@@ -449,6 +459,9 @@ void MAudioPlugin::RecordRepairedTables(float** hostInputs, float** hostOutputs,
   r.channelsPerBus = channelsPerBus;
   r.slots = buses * kSlotsPerBus;
   r.monoCopies = 0;
+  r.inputTable = hostInputs;
+  r.outputTable = hostOutputs;
+  r.version = hostTablesVersion;
   for (int32_t b = 0; b < outputBuses; ++b)
     std::copy(hostOutputs + b * kSlotsPerBus, hostOutputs + b * kSlotsPerBus + width, r.hostOutputs + b * kSlotsPerBus);
   for (int32_t b = 0; b < inputBuses && hostInputs != nullptr; ++b) {

@@ -203,6 +203,10 @@ class MPlugin : public MEventTarget {
   //     took it (designs, loaded settings, built tables); parameter values
   //     are written without it.
   MSynchronizer* lockRef = &lock;
+  // Set by a host whose audio thread holds lockRef for a whole block (the
+  // processing core): true while that thread is inside its try. Only the
+  // effect's block reads it, on that thread, and then skips its own try.
+  const MRelaxedAtomic<bool>* lockHeldRef = nullptr;
   MPluginInfo info;
 
  private:

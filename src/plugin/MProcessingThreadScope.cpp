@@ -13,12 +13,13 @@ thread_local ThreadState tState;
 
 MProcessingThreadScope::MProcessingThreadScope() noexcept {
   ThreadState& state = tState;
+  processing_ = &state.processing;
   previous_ = state.processing;
   state.processing = true;
   state.processed = true;
 }
 
-MProcessingThreadScope::~MProcessingThreadScope() { tState.processing = previous_; }
+MProcessingThreadScope::~MProcessingThreadScope() { *processing_ = previous_; }
 
 bool MProcessingThreadScope::Active() noexcept { return tState.processing; }
 

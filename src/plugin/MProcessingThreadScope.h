@@ -25,5 +25,7 @@ class MProcessingThreadScope {
   static bool Processed() noexcept;
 
  private:
+  // The thread's mark, found once: a library's thread-local costs a lookup.
+  bool* processing_;
   bool previous_;
 };

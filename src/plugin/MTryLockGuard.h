@@ -18,6 +18,8 @@ class MTryLockGuard {
       held_ = false;
     }
   }
+  // No try at all when the calling thread is known to hold the lock already.
+  MTryLockGuard(MSynchronizer* lock, bool alreadyHeld) noexcept : MTryLockGuard(alreadyHeld ? nullptr : lock) {}
   ~MTryLockGuard() {
     if (lock_ != nullptr) lock_->Unlock();
   }

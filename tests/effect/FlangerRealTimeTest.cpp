@@ -241,6 +241,7 @@ class HostedFlanger : public MAudioPlugin {
     outputChannelNames.Add(MString("Out L"));
     outputChannelNames.Add(MString("Out R"));
     effect->lockRef = &processingLock;
+    effect->lockHeldRef = &processingHeld;
   }
   void InitProcessing() override {
     MAudioPlugin::InitProcessing();
@@ -322,6 +323,39 @@ TEST(FlangerRealTimeTest, HostedAParameterChangeTakesNoLockAndActsAtTheNextBlock
   }
   plugin.ProcessAudio(block.in, block.out, 256, true);
   EXPECT_DOUBLE_EQ(plugin.effect->targetRangeSamples, 48.0);
+}
+
+// Counts the calls that reach a lock it passes on to.
+class CountingLock final : public MSynchronizer {
+ public:
+  explicit CountingLock(MSynchronizer& inner) : inner_(inner) {}
+  int32_t Lock(int32_t timeoutMs) override {
+    ++locks;
+    return inner_.Lock(timeoutMs);
+  }
+  void Unlock() override { inner_.Unlock(); }
+  int32_t locks = 0;
+
+ private:
+  MSynchronizer& inner_;
+};
+
+TEST(FlangerRealTimeTest, HostedTheBlockMakesNoTryOfTheLockTheCoreHolds) {
+  HostedFlanger plugin;
+  plugin.SetSampleRate(48000.0);
+  plugin.SetBlockSize(256);
+  plugin.SetChannels(2, 2);
+  CountingLock counting(plugin.processingLock);
+  plugin.effect->lockRef = &counting;
+  StereoBlock block(256);
+  plugin.ProcessAudio(block.in, block.out, 256, true);
+  EXPECT_EQ(counting.locks, 0);
+  EXPECT_EQ(plugin.processed, 1);
+  EXPECT_NE(block.ol[200], 0.0f);
+  // Outside the core's block the mark is down again: the effect tries.
+  EXPECT_FALSE(plugin.processingHeld.Load());
+  plugin.effect->Process(nullptr, block.in, block.out, 256);
+  EXPECT_EQ(counting.locks, 1);
 }
 
 }  // namespace

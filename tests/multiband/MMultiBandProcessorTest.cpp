@@ -183,6 +183,40 @@ TEST(MMultiBandProcessorTest, ThePanLawMovesOneChannelIntoTheOther) {
   EXPECT_EQ(mono.out[0][10], 0.5f);
 }
 
+TEST(MMultiBandProcessorTest, ALoneBandsEffectReadsTheInputWithItsGainAndPanButNeverChangesIt) {
+  struct Case {
+    double gainDb, pan;
+    bool rightMissing;
+    float left, right;  // the effect's negated input
+  };
+  const float g = float(std::pow(10.0, 0.3));
+  const Case cases[] = {{0.0, 0.0, false, -0.5f, -0.25f},
+                        {6.0, 0.0, false, -0.5f * g, -0.25f * g},
+                        {0.0, 0.5, false, -0.25f, -0.5f},
+                        {0.0, 0.0, true, -0.5f, 0.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.gainDb << " dB, pan " << c.pan << (c.rightMissing ? ", no right" : ""));
+    Path path(64);
+    path.Layout(1, {}, 1);
+    NegatingEffect effect;
+    path.processor.SetEffect(0, &effect);
+    path.bands.gains[0].asFloat.value = c.gainDb;
+    path.bands.pans[0].asFloat.value = c.pan;
+    path.bands.OnGlobalChange(false);
+    path.processor.Prepare(1, 1, 2, 64);  // no ramps from the old values
+    std::fill(path.in[0].begin(), path.in[0].end(), 0.5f);
+    std::fill(path.in[1].begin(), path.in[1].end(), 0.25f);
+    std::fill(path.out[1].begin(), path.out[1].end(), 9.0f);
+    if (c.rightMissing) path.inputs[1] = nullptr;
+    for (int32_t block = 0; block < 2; ++block) path.Run(64);
+    EXPECT_EQ(effect.calls, 2);
+    EXPECT_EQ(path.out[0][10], c.left);
+    EXPECT_EQ(path.out[1][10], c.right);
+    EXPECT_EQ(path.in[0][10], 0.5f);
+    EXPECT_EQ(path.in[1][10], 0.25f);
+  }
+}
+
 TEST(MMultiBandProcessorTest, MuteBypassAndTheFlagsThatForceDryWet) {
   NegatingEffect effects[2];
   struct Case {

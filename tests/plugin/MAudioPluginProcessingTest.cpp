@@ -781,6 +781,31 @@ TEST(MAudioPluginProcessingTest, ABusyLockDeliversSilenceWithoutWaiting) {
   }
 }
 
+TEST(MAudioPluginProcessingTest, AnEntryRewrittenInTheSameTablesIsFollowedUnderANewNumberOrWithoutNumbers) {
+  for (const uint64_t first : {uint64_t(0), uint64_t(7)}) {
+    SCOPED_TRACE(first);
+    TestPlugin plugin;
+    plugin.gain = 2.0f;
+    plugin.Start();
+    HostBlock host(64);
+    std::fill(host.l.begin(), host.l.end(), 0.5f);
+    std::fill(host.r.begin(), host.r.end(), 0.5f);
+    float** in = host.In();
+    float** out = host.Out();
+    plugin.hostTablesVersion = first;
+    plugin.ProcessAudio(in, out, 64, true);
+    EXPECT_EQ(host.outL[9], 1.0f);
+    // The same arrays, one entry rewritten (a numbering wrapper renumbers).
+    std::vector<float> moved(64, 0.0f), quieter(64, 0.25f);
+    out[0] = moved.data();
+    in[1] = quieter.data();
+    if (first != 0) plugin.hostTablesVersion = first + 1;
+    plugin.ProcessAudio(in, out, 64, true);
+    EXPECT_EQ(moved[9], 1.0f);
+    EXPECT_EQ(host.outR[9], 0.5f);
+  }
+}
+
 TEST(MAudioPluginProcessingTest, ANullInputTableIsServedAsSilence) {
   TestPlugin plugin;
   plugin.Start();

@@ -5,14 +5,6 @@
 
 #include <new>
 
-int32_t MLock::Lock(int32_t noWaitOrForever) {
-  if (noWaitOrForever == kNoWait) return section_.try_lock() ? 0 : 1;
-  section_.lock();
-  return 0;
-}
-
-void MLock::Unlock() { section_.unlock(); }
-
 MMutex::~MMutex() { mutex_.reset(); }
 
 bool MMutex::Create() noexcept {

@@ -50,8 +50,13 @@ class MLock final : public MSynchronizer {
   // kNoWait: 0 when the caller now holds the section (also when it held it
   // already), 1 when another thread holds it. Any other value: waits
   // without limit and returns 0.
-  int32_t Lock(int32_t noWaitOrForever = kWaitForever) override;
-  void Unlock() override;
+  // Inline: a caller that knows its lock is an MLock takes it without a call.
+  int32_t Lock(int32_t noWaitOrForever = kWaitForever) override {
+    if (noWaitOrForever == kNoWait) return section_.try_lock() ? 0 : 1;
+    section_.lock();
+    return 0;
+  }
+  void Unlock() override { section_.unlock(); }
 
  private:
   void Destroy() noexcept {}

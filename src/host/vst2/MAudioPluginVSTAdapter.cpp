@@ -637,10 +637,16 @@ void MAudioPluginVSTAdapter::PerformProcessing(float** inputs, float** outputs, 
     // of the host's pointers than the effect record announced.
     const int32_t inputNames = p.inputChannelNames.GetCount();
     const int32_t outputNames = p.outputChannelNames.GetCount();
-    if (inputs != nullptr && !SameAsLastRepack(inputs, effect_.numInputs, inputNames, perBus, inputsRepacked_, kSlots))
+    if (inputs != nullptr &&
+        !SameAsLastRepack(inputs, effect_.numInputs, inputNames, perBus, inputsRepacked_, kSlots)) {
       RepackBuses(inputs, effect_.numInputs, inputNames, perBus, inputSlots_, inputsRepacked_);
-    if (!SameAsLastRepack(outputs, effect_.numOutputs, outputNames, perBus, outputsRepacked_, kSlots))
+      ++slotsVersion_;
+    }
+    if (!SameAsLastRepack(outputs, effect_.numOutputs, outputNames, perBus, outputsRepacked_, kSlots)) {
       RepackBuses(outputs, effect_.numOutputs, outputNames, perBus, outputSlots_, outputsRepacked_);
+      ++slotsVersion_;
+    }
+    p.hostTablesVersion = slotsVersion_;
     // Without the main output's first channel the core processes nothing;
     // the other channels the host gave must not keep stale samples.
     if (outputSlots_[0] == nullptr) {

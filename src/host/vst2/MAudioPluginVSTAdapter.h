@@ -213,6 +213,9 @@ class MAudioPluginVSTAdapter final : public MAudioPluginAdapter {
 
   float* inputSlots_[kSlots] = {};
   float* outputSlots_[kSlots] = {};
+  // The slots' number for the core (MAudioPlugin::hostTablesVersion): a
+  // new one at every repack.
+  uint64_t slotsVersion_ = 1;
   Repacked inputsRepacked_;
   Repacked outputsRepacked_;
 

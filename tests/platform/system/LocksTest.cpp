@@ -5,6 +5,7 @@
 #include <chrono>
 #include <gtest/gtest.h>
 #include <thread>
+#include <vector>
 
 namespace vellisant::platform {
 namespace {
@@ -62,6 +63,53 @@ TEST(RecursiveLockTest, LockWaitsUntilTheOwnerLeaves) {
   lock.lock();  // returns once the owner has left
   lock.unlock();
   owner.join();
+}
+
+TEST(RecursiveLockTest, ThreadsThatWaitTakeItInTurnAndNestedLocksHoldIt) {
+  recursive_lock lock;
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 20000;
+  long inside = 0;
+  long total = 0;
+  bool overlapped = false;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kRounds; ++i) {
+        if ((i + t) % 3 == 0) {
+          while (!lock.try_lock()) std::this_thread::yield();
+        } else {
+          lock.lock();
+        }
+        lock.lock();
+        if (++inside != 1) overlapped = true;
+        ++total;
+        --inside;
+        lock.unlock();
+        // Still held after the inner unlock.
+        if (inside != 0) overlapped = true;
+        lock.unlock();
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_FALSE(overlapped);
+  EXPECT_EQ(total, long(kThreads) * kRounds);
+}
+
+TEST(RecursiveLockTest, AnUnlockFromAThreadThatDoesNotHoldItLeavesItHeld) {
+  recursive_lock lock;
+  lock.lock();
+  OnOtherThread([&] { lock.unlock(); });
+  bool taken = true;
+  OnOtherThread([&] { taken = lock.try_lock(); });
+  EXPECT_FALSE(taken);
+  lock.unlock();
+  OnOtherThread([&] {
+    taken = lock.try_lock();
+    if (taken) lock.unlock();
+  });
+  EXPECT_TRUE(taken);
 }
 
 TEST(MutexTest, TimedLockTimesOutWhileAnotherThreadHoldsIt) {
