@@ -219,21 +219,11 @@ bool MUpsampler::RepeatBlock(const float* input, int32_t n) {
   }
   uint32_t first;
   std::memcpy(&first, input, sizeof first);
-  // Bits, not values: a repeat must be exact. The last sample first turns
-  // most live blocks away at once.
-  uint32_t differ;
-  std::memcpy(&differ, input + n - 1, sizeof differ);
-  differ ^= first;
-  if (differ == 0) {
-    for (int32_t k = 1; k < n; ++k) {
-      uint32_t bits;
-      std::memcpy(&bits, input + k, sizeof bits);
-      differ |= bits ^ first;
-    }
-  }
-  if (differ != 0 || first != repeatValue_ || n != repeatLength_) {
+  // Bits, not values: a repeat must be exact.
+  const bool constant = platform::all_bits_equal_f32(input, n);
+  if (!constant || first != repeatValue_ || n != repeatLength_) {
     repeatValue_ = first;
-    repeatLength_ = differ == 0 ? n : 0;
+    repeatLength_ = constant ? n : 0;
     repeating_ = false;
   } else if (!repeating_) {
     // The same input from the same states gives the same block.
