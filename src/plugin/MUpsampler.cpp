@@ -3,6 +3,7 @@
 #include "platform/dsp/vector_ops.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -27,6 +28,7 @@ MUpsampler::~MUpsampler() {
 }
 
 void MUpsampler::ReleaseStates() {
+  ForgetRepeat();
   for (IIRStateSet& s : upStates_) s.Release();
   for (IIRStateSet& s : downStates_) s.Release();
 }
@@ -52,6 +54,7 @@ void MUpsampler::SetSampleRate(double hostRate) {
 
 void MUpsampler::Reconfigure() {
   filteredAhead_ = 0;
+  ForgetRepeat();
   if (factor_ < 2) return;
   // The FIR filters exist from the first high-quality set-up on; at factor 1
   // and with the cascade they are never used.
@@ -108,6 +111,8 @@ void MUpsampler::Prepare(int32_t maxHostBlock) {
   output_.Grow(total);
   input_.length = inputLength;
   output_.length = outputLength;
+  ForgetRepeat();
+  if (factor_ >= 2 && !highQuality_) repeatSamples_.Grow(total);
   if (factor_ < 2 || !highQuality_) return;
   // A pass holds less than a hop in its input queue and its lead of one
   // hop plus up to a hop of output beyond the block.
@@ -194,11 +199,59 @@ void MUpsampler::FilterUp(int32_t total) {
   }
 }
 
-void MUpsampler::Upsample(const float* input, int32_t n) {
-  if (n <= 0) return;
+void MUpsampler::RunUpsample(const float* input, int32_t n) {
   Stuff(input, n);
   FilterUp(factor_ * n);
+  KeepForRepeat(n);
   platform::zero_f32(output_.data, factor_ * n);
+}
+
+void MUpsampler::Upsample(const float* input, int32_t n) {
+  if (n <= 0 || RepeatBlock(input, n)) return;
+  RunUpsample(input, n);
+}
+
+bool MUpsampler::RepeatBlock(const float* input, int32_t n) {
+  const int32_t total = factor_ * n;
+  if (highQuality_ || factor_ < 2 || total > repeatSamples_.capacity) {
+    ForgetRepeat();
+    return false;
+  }
+  uint32_t first;
+  std::memcpy(&first, input, sizeof first);
+  // Bits, not values: a repeat must be exact.
+  const bool constant = platform::all_bits_equal_f32(input, n);
+  if (!constant || first != repeatValue_ || n != repeatLength_) {
+    repeatValue_ = first;
+    repeatLength_ = constant ? n : 0;
+    repeating_ = false;
+  } else if (!repeating_) {
+    // The same input from the same states gives the same block.
+    repeating_ = true;
+    const int32_t count = std::clamp(cascade_.count, int32_t(0), int32_t(kCascadeSections));
+    for (int32_t k = 0; k < count && repeating_; ++k) {
+      const platform::biquad_64f_32f* state = upStates_[k].mixed.Get();
+      repeating_ = state != nullptr && std::memcmp(state, &repeatStart_[k], sizeof *state) == 0;
+    }
+  }
+  if (repeating_) {
+    BeginBlock(n);
+    platform::copy_f32(input_.data, repeatSamples_.data, total);
+    platform::zero_f32(output_.data, total);
+    return true;
+  }
+  if (repeatLength_ != 0) {
+    const int32_t count = std::clamp(cascade_.count, int32_t(0), int32_t(kCascadeSections));
+    for (int32_t k = 0; k < count; ++k) {
+      const platform::biquad_64f_32f* state = upStates_[k].mixed.Get();
+      if (state != nullptr) repeatStart_[k] = *state;
+    }
+  }
+  return false;
+}
+
+void MUpsampler::KeepForRepeat(int32_t n) {
+  if (repeatLength_ == n && !repeating_) platform::copy_f32(repeatSamples_.data, input_.data, factor_ * n);
 }
 
 int32_t MUpsampler::DownsampleLength(int32_t n) const {
@@ -244,6 +297,18 @@ void MUpsampler::UpsamplePair(MUpsampler& a, const float* inputA, MUpsampler& b,
     b.Upsample(inputB, n);
     return;
   }
+  const bool repeatA = a.RepeatBlock(inputA, n);
+  const bool repeatB = b.RepeatBlock(inputB, n);
+  RunPair(a, inputA, repeatA, b, inputB, repeatB, n);
+}
+
+void MUpsampler::RunPair(MUpsampler& a, const float* inputA, bool repeatA, MUpsampler& b, const float* inputB,
+                         bool repeatB, int32_t n) {
+  if (repeatA || repeatB) {
+    if (!repeatA) a.RunUpsample(inputA, n);
+    if (!repeatB) b.RunUpsample(inputB, n);
+    return;
+  }
   // The stuffing is made on the way into the cascades.
   a.BeginBlock(n);
   b.BeginBlock(n);
@@ -251,6 +316,8 @@ void MUpsampler::UpsamplePair(MUpsampler& a, const float* inputA, MUpsampler& b,
   const StuffedPair stuffed{{inputA, inputB}, a.factor_, static_cast<float>(a.factor_), kOffset};
   ProcessFilterCascadesStuffed(a.cascade_, a.upStates_, a.input_.data, b.cascade_, b.upStates_, b.input_.data, stuffed,
                                total);
+  a.KeepForRepeat(n);
+  b.KeepForRepeat(n);
   platform::zero_f32(a.output_.data, total);
   platform::zero_f32(b.output_.data, total);
 }
@@ -270,6 +337,13 @@ void MUpsampler::UpsampleTwoPairs(MUpsampler* const up[4], const float* const in
     UpsamplePair(*up[2], input[2], *up[3], input[3], n);
     return;
   }
+  bool repeat[4];
+  for (int32_t i = 0; i < 4; ++i) repeat[i] = up[i]->RepeatBlock(input[i], n);
+  if (repeat[0] || repeat[1] || repeat[2] || repeat[3]) {
+    RunPair(*up[0], input[0], repeat[0], *up[1], input[1], repeat[1], n);
+    RunPair(*up[2], input[2], repeat[2], *up[3], input[3], repeat[3], n);
+    return;
+  }
   const int32_t f = up[0]->factor_;
   StuffedPairCascades pairs[2];
   for (int32_t p = 0; p < 2; ++p) {
@@ -283,7 +357,10 @@ void MUpsampler::UpsampleTwoPairs(MUpsampler* const up[4], const float* const in
     pairs[p].stuffed = StuffedPair{{input[2 * p], input[2 * p + 1]}, f, static_cast<float>(f), kOffset};
   }
   ProcessFilterCascadeTwoPairsStuffed(pairs[0], pairs[1], count, f * n);
-  for (int32_t i = 0; i < 4; ++i) platform::zero_f32(up[i]->output_.data, f * n);
+  for (int32_t i = 0; i < 4; ++i) {
+    up[i]->KeepForRepeat(n);
+    platform::zero_f32(up[i]->output_.data, f * n);
+  }
 }
 
 void MUpsampler::FilterDownPair(MUpsampler& a, MUpsampler& b, int32_t n) {

@@ -101,6 +101,24 @@ class MUpsampler : public MObject {
   int32_t DownsampleLength(int32_t n) const;
   void FilterDown(int32_t total);
   bool PairsWith(const MUpsampler& other) const;
+  // Upsample's filtering and clearing, with no look at repeats.
+  void RunUpsample(const float* input, int32_t n);
+  // A cascade fed one constant value block after block settles where a
+  // block ends in the state it began with; from then on each block's
+  // samples are the last one's. True when this block of input is such a
+  // repeat: the block is then done (the kept samples back in the high-rate
+  // input, the output cleared) and the states stay as they are.
+  bool RepeatBlock(const float* input, int32_t n);
+  // After a block was filtered: keeps its samples while a repeat may be
+  // coming.
+  void KeepForRepeat(int32_t n);
+  void ForgetRepeat() {
+    repeatLength_ = 0;
+    repeating_ = false;
+  }
+  // Up-sampling of a pair, or of one of it where the other repeated.
+  static void RunPair(MUpsampler& a, const float* inputA, bool repeatA, MUpsampler& b, const float* inputB,
+                      bool repeatB, int32_t n);
 
   double hostRate_ = 44100.0;
   int32_t factor_ = 1;
@@ -120,4 +138,12 @@ class MUpsampler : public MObject {
   bool highQuality_ = true;
   // The host length FilterDownPair filtered ahead of Downsample, or 0.
   int32_t filteredAhead_ = 0;
+  // The constant input of the blocks being watched for a repeat (its bits)
+  // and their host length, 0 while the input is not constant.
+  uint32_t repeatValue_ = 0;
+  int32_t repeatLength_ = 0;
+  bool repeating_ = false;
+  // The up-states at the start of the last watched block, and its samples.
+  vellisant::platform::biquad_64f_32f repeatStart_[10] = {};
+  MFloatBuffer repeatSamples_;
 };

@@ -240,4 +240,66 @@ TEST(MUpsamplerTest, FilteringAheadServesOnlyTheBlockItWasDoneFor) {
   EXPECT_EQ(out, expected);
 }
 
+// Channels falling silent (a constant input, as the plug-in's offset copies
+// of a silent bus are) and coming back, alone and in pairs, and the high
+// rate signal clobbered by the processing between blocks: every block is bit
+// for bit the zero-stuffed input through the 20 kHz (at 44.1 kHz)
+// Butterworth cascade, run on without a break.
+TEST(MUpsamplerTest, SilentStretchesGiveWhatFilteringThemGives) {
+  constexpr double kRate = 48000.0;
+  constexpr float kStuffOffset = 1e-15f;
+  constexpr int32_t kBlock = 64;
+  // Per channel: silent from block `from` (inclusive) to `to`, twice.
+  struct Silence {
+    int32_t from, to;
+    float value;
+  };
+  const Silence silences[4][2] = {{{200, 200, 0.0f}, {200, 200, 0.0f}},
+                                  {{10, 40, 1e-15f}, {60, 90, 0.0f}},
+                                  {{5, 45, 1e-15f}, {70, 75, 1e-15f}},
+                                  {{12, 40, 1e-15f}, {55, 100, 1e-15f}}};
+  for (int32_t factor : {2, 3, 4}) {
+    std::unique_ptr<MUpsampler> up[4];
+    MFilterCascade<10> cascade;
+    DesignLowPassCascade(cascade, kRate * (20000.0 / 44100.0), factor * kRate, 10);
+    IIRStateSet states[4][10];
+    for (auto& u : up) {
+      u = Make(factor, false, kRate);
+      u->Prepare(kBlock);
+    }
+    std::vector<float> x[4], stuffed(size_t(factor * kBlock)), expected(stuffed.size());
+    for (auto& v : x) v.resize(kBlock);
+    for (int32_t block = 0; block < 110; ++block) {
+      for (int c = 0; c < 4; ++c) {
+        for (int32_t i = 0; i < kBlock; ++i) {
+          const int32_t frame = block * kBlock + i;
+          x[c][size_t(i)] = float(0.5 * std::sin((0.031 + 0.13 * c) * frame));
+          for (const Silence& s : silences[c])
+            if (block >= s.from && block < s.to) x[c][size_t(i)] = s.value;
+        }
+      }
+      MUpsampler* const pairs[4] = {up[0].get(), up[1].get(), up[2].get(), up[3].get()};
+      const float* const input[4] = {x[0].data(), x[1].data(), x[2].data(), x[3].data()};
+      if (block % 2 == 0)
+        MUpsampler::UpsampleTwoPairs(pairs, input, kBlock);
+      else if (block % 3 == 0)
+        for (int c = 0; c < 4; ++c) up[c]->Upsample(x[c].data(), kBlock);
+      else
+        for (int c = 0; c < 4; c += 2)
+          MUpsampler::UpsamplePair(*up[c], x[c].data(), *up[c + 1], x[c + 1].data(), kBlock);
+      for (int c = 0; c < 4; ++c) {
+        for (int32_t i = 0; i < factor * kBlock; ++i)
+          stuffed[size_t(i)] =
+              i % factor == 0 ? (x[c][size_t(i / factor)] + kStuffOffset) * float(factor) : kStuffOffset;
+        cascade.Process(states[c], stuffed.data(), expected.data(), factor * kBlock);
+        ASSERT_EQ(up[c]->GetLength(), factor * kBlock);
+        ASSERT_EQ(std::vector<float>(up[c]->GetInput(), up[c]->GetInput() + factor * kBlock), expected)
+            << "factor " << factor << ", channel " << c << ", block " << block;
+        // The processing may work in place on what it was given.
+        std::fill(up[c]->GetInput(), up[c]->GetInput() + factor * kBlock, 0.25f);
+      }
+    }
+  }
+}
+
 }  // namespace

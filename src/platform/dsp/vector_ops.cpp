@@ -183,6 +183,27 @@ float max_index_f32(const float* x, int n, int* index) {
   return best;
 }
 
+bool all_bits_equal_f32(const float* x, int n) {
+  if (n < 2) return true;
+  int i = 1;
+  uint32_t first;
+  std::memcpy(&first, x, sizeof first);
+#if defined(__SSE2__)
+  const __m128i k = _mm_set1_epi32(static_cast<int>(first));
+  for (; i + 8 <= n; i += 8) {
+    const __m128i a = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x + i)), k);
+    const __m128i b = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x + i + 4)), k);
+    if (_mm_movemask_epi8(_mm_and_si128(a, b)) != 0xFFFF) return false;
+  }
+#endif
+  for (; i < n; ++i) {
+    uint32_t bits;
+    std::memcpy(&bits, x + i, sizeof bits);
+    if (bits != first) return false;
+  }
+  return true;
+}
+
 void magnitude_complex_f32(float* dst, const float* src, int pairs) {
   for (int k = 0; k < pairs; ++k) {
     const double re = src[2 * k], im = src[2 * k + 1];

@@ -60,6 +60,9 @@ float min_f32(const float* x, int n);
 float max_f32(const float* x, int n);
 // The largest element with its index, the first one on ties.
 float max_index_f32(const float* x, int n, int* index);
+// True when every element has the bits of the first (-0 is not +0, a NaN
+// only matches its own bits); n < 2 gives true.
+bool all_bits_equal_f32(const float* x, int n);
 
 // Interleaved complex (re, im) pairs, computed in double and rounded once:
 // dst[k] = sqrt(re^2 + im^2), and dst[k] = atan2(im, re) in -pi .. pi.

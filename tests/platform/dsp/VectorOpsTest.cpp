@@ -188,6 +188,30 @@ TEST(VectorOpsTest, ExtremesFindTheFirstWinnerAndSkipNaN) {
   EXPECT_TRUE(std::isnan(min_f32(only, 2)));
 }
 
+// One differing element anywhere, in the vector part or the tail, and a
+// difference of bits alone (+0 against -0, the next float) are found.
+TEST(VectorOpsTest, AllBitsEqualFindsAnyDifferingElement) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    float value, other;
+  };
+  const Case cases[] = {{0.0f, -0.0f}, {1e-15f, std::nextafter(1e-15f, 1.0f)}, {nan, 0.0f}, {-2.5f, 2.5f}};
+  for (int n : {0, 1, 2, 8, 9, 16, 31, 64}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "n " << n << ", value " << c.value);
+      std::vector<float> x(static_cast<size_t>(n) + 1, c.value);
+      x[static_cast<size_t>(n)] = c.other;  // beyond the block: never read
+      EXPECT_TRUE(all_bits_equal_f32(x.data(), n));
+      // A single element equals itself whatever it is.
+      for (int i = 0; i < n && n >= 2; ++i) {
+        x[static_cast<size_t>(i)] = c.other;
+        EXPECT_FALSE(all_bits_equal_f32(x.data(), n)) << "at " << i;
+        x[static_cast<size_t>(i)] = c.value;
+      }
+    }
+  }
+}
+
 TEST(VectorOpsTest, ComplexMagnitudeAndPhaseMatchComplexArithmeticAlsoInPlace) {
   const int pairs = 13;
   std::vector<float> a(2 * pairs);
