@@ -15,6 +15,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using MXMLText::FromU16;
 
 namespace {
@@ -87,25 +91,68 @@ bool IsNameChar(char16_t c) {
          (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
 }
 
-bool IsXMLName(const MString& name) {
-  const size_t length = size_t(name.GetLength());
-  if (length == 0) return false;
-  const char16_t* wide = name.GetWideText();
-  const char* narrow = name.GetStaticText();
-  if (wide == nullptr && narrow == nullptr) return false;
-  auto unit = [&](size_t i) { return wide ? wide[i] : char16_t(int16_t(int8_t(narrow[i]))); };
+inline char16_t NameUnit(char16_t c) { return c; }
+// 8-bit text widens by sign extension, as everywhere in the framework.
+inline char16_t NameUnit(char c) { return char16_t(int16_t(int8_t(c))); }
+
+// Whether a unit is an ASCII letter (setting bit 5 folds exactly A-Z onto
+// a-z) or, after the first, a digit: the units names are nearly made of.
+inline bool IsPlainNameUnit(char16_t c, bool first) {
+  return uint32_t(c | 0x20) - u'a' < 26u || (!first && uint32_t(c) - u'0' < 10u);
+}
+
+#if defined(__SSE2__)
+inline __m128i EightNameUnits(const char16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline __m128i EightNameUnits(const char* p) {
+  const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+  return _mm_unpacklo_epi8(bytes, _mm_cmpgt_epi8(_mm_setzero_si128(), bytes));
+}
+
+// How many units from `from` on are plain name units after the first,
+// eight at a time: the rest is decided unit by unit.
+template <class Unit>
+size_t PlainNameRun(const Unit* text, size_t from, size_t length) {
+  const __m128i zero = _mm_setzero_si128();
+  size_t i = from;
+  for (; i + 8 <= length; i += 8) {
+    const __m128i c = EightNameUnits(text + i);
+    const __m128i letter =
+        _mm_subs_epu16(_mm_sub_epi16(_mm_or_si128(c, _mm_set1_epi16(0x20)), _mm_set1_epi16('a')), _mm_set1_epi16(25));
+    const __m128i digit = _mm_subs_epu16(_mm_sub_epi16(c, _mm_set1_epi16('0')), _mm_set1_epi16(9));
+    const __m128i plain = _mm_or_si128(_mm_cmpeq_epi16(letter, zero), _mm_cmpeq_epi16(digit, zero));
+    if (_mm_movemask_epi8(plain) != 0xFFFF) break;
+  }
+  return i - from;
+}
+#endif
+
+template <class Unit>
+bool IsXMLName(const Unit* text, size_t length) {
   for (size_t i = 0; i < length; ++i) {
-    const char16_t c = unit(i);
-    // Names are nearly always ASCII letters and digits: decided here without
-    // walking the ranges.
-    if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (i > 0 && c >= u'0' && c <= u'9')) continue;
-    if (c >= 0xD800 && c <= 0xDB7F && i + 1 < length && unit(i + 1) >= 0xDC00 && unit(i + 1) <= 0xDFFF) {
+#if defined(__SSE2__)
+    if (i > 0) {
+      i += PlainNameRun(text, i, length);
+      if (i == length) break;
+    }
+#endif
+    const char16_t c = NameUnit(text[i]);
+    if (IsPlainNameUnit(c, i == 0)) continue;
+    if (c >= 0xD800 && c <= 0xDB7F && i + 1 < length && NameUnit(text[i + 1]) >= 0xDC00 &&
+        NameUnit(text[i + 1]) <= 0xDFFF) {
       ++i;
       continue;
     }
     if (i == 0 ? !IsNameStart(c) : !IsNameChar(c)) return false;
   }
   return true;
+}
+
+bool IsXMLName(const MString& name) {
+  const size_t length = size_t(name.GetLength());
+  if (length == 0) return false;
+  if (const char16_t* wide = name.GetWideText()) return IsXMLName(wide, length);
+  const char* narrow = name.GetStaticText();
+  return narrow != nullptr && IsXMLName(narrow, length);
 }
 
 [[noreturn]] void ThrowBadName(const MString& name) {

@@ -137,9 +137,26 @@ TEST(MXMLWriter, NamesThatAreNotXMLNamesAreRefusedBeforeWriting) {
     EXPECT_EQ(MessageOf([&] { root.Save(stream, false, MString("utf-8")); }), c.message);
     EXPECT_EQ(stream.GetSize(), 0) << "nothing is written";
   }
+  // Long names, as literals and as copies: the unit that is no name
+  // character anywhere along them, and the neighbours of the letters' and
+  // digits' ranges.
+  const char* longNames[] = {"abcdefgh<ijklmnop", "parametersync length", "abcd@fghijk", "abcd[fghijk",
+                             "abcd`fghijk",       "abcd{fghijk",          "abcd/fghijk", "param\x01terDelay"};
+  for (const char* name : longNames) {
+    for (const MString& text : {MString(name), MString::CreateCopy(name)}) {
+      MXMLItem root(MString("root"));
+      root.SetAttribute(text, MString("v"));
+      MMemoryStream stream;
+      EXPECT_EQ(MessageOf([&] { root.Save(stream, false, MString("utf-8")); }),
+                "Invalid XML name (" + std::string(name) + ").");
+    }
+  }
   // Names of other scripts, digits after the first character, '-', '.', ':'.
   MXMLItem fine(MString(u"\u00C9l\u00E9ment-1.x:y_z"));
   fine.SetAttribute(MString(u"\u4E2D\u6587"), MString("v"));
+  fine.SetAttribute(MString("AZaz09-.:_Zyx0123456789"), MString("v"));
+  fine.SetAttribute(MString::CreateCopy("parameterDelay0123456789"), MString("v"));
+  fine.SetAttribute(MString(u"parameter\u00E9\u4E2DDelay9"), MString("v"));
   MXMLItem back(MString(""));
   ASSERT_TRUE(LoadText(back, SaveText(fine, true)));
   EXPECT_EQ(Dump(back), Dump(fine));
