@@ -189,8 +189,8 @@ rows = [
     ("up-sampling, block 64: low / high quality", best["up low 64 ns"] / best["up high 64 ns"], "<=", 0.8),
     ("instantiate + first block / LSP's", best["instantiate"] / best["lsp instantiate"], "<=", 1.0),
     ("resident memory per instance / LSP's", best["memory"] / best["lsp memory"], "<=", 1.5),
-    ("getChunk, default state (us)", best["get default"], "<=", 100.0),
-    ("setChunk, default state (us)", best["set default"], "<=", 100.0),
+    ("getChunk, default state, median (us)", best["get default"], "<=", 20.0),
+    ("setChunk, default state, median (us)", best["set default"], "<=", 50.0),
     ("getChunk, six bands, modulators on (us)", best["get six"], "<=", 300.0),
     ("setChunk, six bands, modulators on (us)", best["set six"], "<=", 300.0),
 ]
