@@ -11,7 +11,8 @@
 // With --editor the plug-in's editor then opens in a window of its own on
 // the X server of DISPLAY (VST 3: with a run loop over poll), runs for the
 // seconds given and closes; --screenshot writes the window as a PNG first
-// (two seconds of editor when --editor is not given).
+// (two seconds of editor when --editor is not given), once its painting
+// has settled.
 #include "host/Vst2Editor.h"
 #include "host/Vst2Host.h"
 #include "host/Vst2Render.h"
@@ -20,12 +21,14 @@
 #include "host/WavFile.h"
 #include "host/XHostWindow.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 using namespace vellisant::tools;
@@ -73,6 +76,24 @@ bool ParseEditorOptions(int argc, char** argv, EditorOptions& options) {
   return true;
 }
 
+// The editor's picture once its painting has settled: on a loaded machine
+// the time given may be up before the editor has painted, so the picture
+// is the first of two grabs a while apart that agree (or the last one when
+// the editor never holds still).
+template <typename Editor>
+bool GrabSettled(Editor& editor, RgbImage& image) {
+  if (!editor.Window()->Grab(image)) return false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (;;) {
+    editor.Pump(200);
+    RgbImage next;
+    if (!editor.Window()->Grab(next)) return false;
+    const bool same = next.width == image.width && next.height == image.height && next.rgb == image.rgb;
+    image = std::move(next);
+    if (same || std::chrono::steady_clock::now() > deadline) return true;
+  }
+}
+
 // Opens the editor, runs the host's loop, writes the picture and closes.
 template <typename Editor>
 int ShowEditor(Editor& editor, const EditorOptions& options) {
@@ -86,7 +107,7 @@ int ShowEditor(Editor& editor, const EditorOptions& options) {
   editor.Pump(static_cast<int>(options.seconds * 1000.0));
   if (!options.screenshot.empty()) {
     RgbImage image;
-    if (!editor.Window()->Grab(image)) {
+    if (!GrabSettled(editor, image)) {
       std::fprintf(stderr, "vellisant-host: the X server gives no picture of the editor\n");
       return 1;
     }

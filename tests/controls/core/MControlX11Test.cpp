@@ -140,7 +140,8 @@ class X11FocusTest : public platform::XvfbTest {
   }
   template <class Done>
   bool PumpUntil(Done done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    // The window manager answers in its own time, slow on a loaded machine.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < deadline) {
       system->PumpMessages();
       if (done()) return true;

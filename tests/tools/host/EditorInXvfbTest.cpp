@@ -569,17 +569,29 @@ TEST_F(EditorInXvfbTest, TheEditorShowsTheValuesTheHostSetsInBothFormats) {
 }
 
 // The server's top-level windows: an editor the plug-in builds stands as
-// one of them, shown or not.
-int TopLevelWindows() {
+// one of them, shown or not. Compared by id, not counted: a window
+// manager takes the frame of a window closed just before away in its own
+// time.
+std::set<unsigned long> TopLevelWindows() {
+  std::set<unsigned long> windows;
   Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) return -1;
+  if (display == nullptr) return windows;
   Window root = 0, parent = 0;
   Window* children = nullptr;
   unsigned int count = 0;
   XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
+  for (unsigned int i = 0; i < count; ++i) windows.insert(children[i]);
   if (children != nullptr) XFree(children);
   XCloseDisplay(display);
-  return int(count);
+  return windows;
+}
+
+// The windows of now that were not there before.
+std::vector<unsigned long> NewTopLevelWindows(const std::set<unsigned long>& before) {
+  std::vector<unsigned long> added;
+  for (const unsigned long window : TopLevelWindows())
+    if (before.count(window) == 0) added.push_back(window);
+  return added;
 }
 
 TEST_F(EditorInXvfbTest, AFreshVst2InstanceIsToldTheSizeWithoutAnEditorAndOpensAtIt) {
@@ -595,14 +607,14 @@ TEST_F(EditorInXvfbTest, AFreshVst2InstanceIsToldTheSizeWithoutAnEditorAndOpensA
   a.Close();
 
   // As hosts that ask each instance they make.
-  const int windows = TopLevelWindows();
-  ASSERT_GT(windows, 0);
+  const std::set<unsigned long> windows = TopLevelWindows();
+  ASSERT_FALSE(windows.empty());
   vst2::ERect* rect = nullptr;
   ASSERT_EQ(second.Dispatch(vst2::effEditGetRect, 0, 0, &rect), 1);
   ASSERT_NE(rect, nullptr);
   EXPECT_EQ(rect->right - rect->left, a.ReportedWidth());
   EXPECT_EQ(rect->bottom - rect->top, a.ReportedHeight());
-  EXPECT_EQ(TopLevelWindows(), windows);
+  EXPECT_TRUE(NewTopLevelWindows(windows).empty());
 
   Vst2Editor b(second);
   ASSERT_TRUE(b.Open(error)) << error;
@@ -629,15 +641,15 @@ TEST_F(EditorInXvfbTest, AFreshVst3ViewIsToldTheSizeWithoutAnEditorAndIsAttached
   a.Pump(200);
   a.Close();
 
-  const int windows = TopLevelWindows();
-  ASSERT_GT(windows, 0);
+  const std::set<unsigned long> windows = TopLevelWindows();
+  ASSERT_FALSE(windows.empty());
   vst3::IPlugView* view = second.Controller()->createView("editor");
   ASSERT_NE(view, nullptr);
   vst3::ViewRect size{};
   ASSERT_EQ(view->getSize(&size), vst3::kResultOk);
   EXPECT_EQ(size.right - size.left, a.ReportedWidth());
   EXPECT_EQ(size.bottom - size.top, a.ReportedHeight());
-  EXPECT_EQ(TopLevelWindows(), windows);
+  EXPECT_TRUE(NewTopLevelWindows(windows).empty());
   view->release();
 
   Vst3Editor b(second, &loop);
