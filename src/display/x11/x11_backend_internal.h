@@ -192,11 +192,6 @@ class x11_backend final : public window_backend {
     bool foreign = false;
     bool taskbar = false;
     bool popup = false;
-    // Kept from the window manager until first shown: a window still
-    // unmapped has its moves and resizes applied at once, not handed to a
-    // manager that may apply them late, after the window went into a
-    // host's window.
-    bool unmanaged_until_shown = false;
     // Asked to take the focus before it could: it does once it is viewable.
     bool activate_when_viewable = false;
   };

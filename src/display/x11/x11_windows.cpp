@@ -23,18 +23,16 @@ window_id x11_backend::create_window(const window_create_params& params) {
   // another visual must not lend us its own.
   attributes.colormap = DefaultColormap(display_, screen_);
   attributes.border_pixel = 0;
-  attributes.override_redirect = params.foreign_parent ? False : True;
   error_trap trap(display_);
-  const Window window = XCreateWindow(
-      display_, parent, params.rect.left, params.rect.top, unsigned(width), unsigned(height), 0,
-      DefaultDepth(display_, screen_), InputOutput, DefaultVisual(display_, screen_),
-      CWEventMask | CWBackPixmap | CWBitGravity | CWColormap | CWBorderPixel | CWOverrideRedirect, &attributes);
+  const Window window =
+      XCreateWindow(display_, parent, params.rect.left, params.rect.top, unsigned(width), unsigned(height), 0,
+                    DefaultDepth(display_, screen_), InputOutput, DefaultVisual(display_, screen_),
+                    CWEventMask | CWBackPixmap | CWBitGravity | CWColormap | CWBorderPixel, &attributes);
   if (!trap.ok() || window == 0) return 0;
 
   window_state state;
   state.foreign = params.foreign_parent != 0;
   state.taskbar = params.taskbar;
-  state.unmanaged_until_shown = !state.foreign;
   if (!state.foreign) {
     Atom protocols[] = {wm_delete_};
     XSetWMProtocols(display_, window, protocols, 1);
@@ -127,17 +125,7 @@ window_box x11_backend::get_rect(window_id window) {
 }
 
 void x11_backend::show(window_id window) {
-  auto found = windows_.find(Window(window));
-  if (found == windows_.end()) return;
-  // Inside a host's window the attribute means nothing; one taken out of
-  // it again is handed to the manager when it is shown.
-  if (found->second.unmanaged_until_shown && !found->second.foreign) {
-    found->second.unmanaged_until_shown = false;
-    XSetWindowAttributes attributes{};
-    attributes.override_redirect = found->second.popup ? True : False;
-    XChangeWindowAttributes(display_, Window(window), CWOverrideRedirect, &attributes);
-  }
-  XMapRaised(display_, Window(window));
+  if (is_ours(Window(window))) XMapRaised(display_, Window(window));
 }
 
 void x11_backend::hide(window_id window) {
@@ -173,7 +161,9 @@ bool x11_backend::is_minimized(window_id window) {
   return iconic;
 }
 
-void x11_backend::restore(window_id window) { show(window); }
+void x11_backend::restore(window_id window) {
+  if (is_ours(Window(window))) XMapRaised(display_, Window(window));
+}
 
 void x11_backend::activate(window_id window) {
   auto found = windows_.find(Window(window));
@@ -234,7 +224,7 @@ void x11_backend::set_popup(window_id window, bool popup) {
   // As toolkits make menus: override-redirect, so no manager holds it to
   // hints or takes its focus, and of the menu type for those that look.
   XSetWindowAttributes attributes{};
-  attributes.override_redirect = popup || found->second.unmanaged_until_shown ? True : False;
+  attributes.override_redirect = popup ? True : False;
   XChangeWindowAttributes(display_, Window(window), CWOverrideRedirect, &attributes);
   Atom type = popup ? net_wm_type_popup_menu_ : found->second.taskbar ? net_wm_type_normal_ : net_wm_type_utility_;
   XChangeProperty(display_, Window(window), net_wm_type_, XA_ATOM, 32, PropModeReplace,

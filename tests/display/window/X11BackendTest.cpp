@@ -4,7 +4,6 @@
 #include "display/window/window_backend.h"
 #include "display/x11/x11_backend.h"
 
-#include <X11/Xlib.h>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -92,32 +91,6 @@ TEST_F(X11BackendTest, AnEditorOpensAsAChildOfAForeignWindow) {
   host.reset();
   backend->set_rect(editor, {0, 0, 50, 50});
   backend->destroy_window(editor);
-}
-
-TEST_F(X11BackendTest, AWindowNotShownYetTakesItsSizeAtOnceThoughAManagerRuns) {
-  // A manager of our own that never answers: a request handed to it would
-  // stay undone, as one a busy manager applies late, after a host's window
-  // took the window in.
-  if (UnderWindowManager()) GTEST_SKIP() << "a window manager runs already";
-  Display* manager = XOpenDisplay(nullptr);
-  ASSERT_NE(manager, nullptr);
-  XSelectInput(manager, DefaultRootWindow(manager), SubstructureRedirectMask);
-  XSync(manager, False);
-  std::unique_ptr<window_backend> backend = Open();
-  ASSERT_TRUE(backend);
-  window_create_params params;
-  params.rect = {0, 0, 100, 80};
-  const window_id window = backend->create_window(params);
-  ASSERT_NE(window, 0u);
-  backend->set_rect(window, {0, 0, 300, 200});
-  const window_box rect = backend->get_rect(window);
-  EXPECT_EQ(rect.right - rect.left, 300);
-  EXPECT_EQ(rect.bottom - rect.top, 200);
-  XSync(manager, False);
-  XEvent event;
-  EXPECT_FALSE(XCheckTypedEvent(manager, ConfigureRequest, &event));
-  backend->destroy_window(window);
-  XCloseDisplay(manager);
 }
 
 TEST_F(X11BackendTest, APostFromAnotherThreadWakesTheLoop) {
