@@ -94,6 +94,30 @@ class SpecialTest : public ::testing::Test {
     return *w;
   }
 
+  // Runs `work` on a thread that processes audio while another thread holds
+  // the shape lock; false if the holder gave up waiting (2 s), that is if
+  // `work` waited for the lock.
+  template <class Work>
+  bool OnAudioThreadWhileTheShapeLockIsHeld(Work work) {
+    std::atomic<bool> held{false}, release{false}, gaveUp{false};
+    std::thread holder([&] {
+      shapeLock_.Lock(MSynchronizer::kWaitForever);
+      held = true;
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+      while (!release && !(gaveUp = std::chrono::steady_clock::now() >= until)) std::this_thread::yield();
+      shapeLock_.Unlock();
+    });
+    while (!held) std::this_thread::yield();
+    std::thread audio([&] {
+      { MProcessingThreadScope block; }
+      work();
+    });
+    audio.join();
+    release = true;
+    holder.join();
+    return !gaveUp;
+  }
+
   RecordingHost plugin_;
   CountingEffect effect_;
   MLock shapeLock_;
@@ -354,26 +378,11 @@ TEST_F(SpecialTest, AnADSRWriteOnTheAudioThreadNeverWaitsAndLandsAtTheNextBlock)
   for (const Case& c :
        {Case{"the processing lock", &effectSide, &adsr_}, Case{"the shape lock", adapterSide, &custom}}) {
     const double before = c.object->Attack;
-    std::atomic<bool> held{false}, release{false}, gaveUp{false};
-    std::thread holder([&] {
-      shapeLock_.Lock(MSynchronizer::kWaitForever);
-      held = true;
-      // A write that waits for the lock would hang here without a limit.
-      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-      while (!release && !(gaveUp = std::chrono::steady_clock::now() >= until)) std::this_thread::yield();
-      shapeLock_.Unlock();
-    });
-    while (!held) std::this_thread::yield();
     double whileHeld = -1.0;
-    std::thread audio([&] {
-      { MProcessingThreadScope block; }
+    EXPECT_TRUE(OnAudioThreadWhileTheShapeLockIsHeld([&] {
       c.block->SetValue(1, 0.5, false);
       whileHeld = c.object->Attack;
-    });
-    audio.join();
-    release = true;
-    holder.join();
-    EXPECT_FALSE(gaveUp.load()) << c.lock;
+    })) << c.lock;
     EXPECT_DOUBLE_EQ(whileHeld, before) << c.lock;
     plugin_.ApplyDeferredWrites();
     EXPECT_DOUBLE_EQ(c.object->Attack, 0.625) << c.lock;
@@ -397,26 +406,11 @@ TEST_F(SpecialTest, ARandomisationOnTheAudioThreadNeverWaitsAndLandsAtTheNextBlo
   for (const Case& c :
        {Case{"ADSR", &adsr, &adsr_.Attack, 1}, Case{"generator", &main, &generator_.EnvelopeDepth, 2}}) {
     *c.value = 0.75;
-    std::atomic<bool> held{false}, release{false}, gaveUp{false};
-    std::thread holder([&] {
-      shapeLock_.Lock(MSynchronizer::kWaitForever);
-      held = true;
-      // A randomisation that waits for the lock would hang here without a limit.
-      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-      while (!release && !(gaveUp = std::chrono::steady_clock::now() >= until)) std::this_thread::yield();
-      shapeLock_.Unlock();
-    });
-    while (!held) std::this_thread::yield();
     double whileHeld = -1.0;
-    std::thread audio([&] {
-      { MProcessingThreadScope block; }
+    EXPECT_TRUE(OnAudioThreadWhileTheShapeLockIsHeld([&] {
       c.wrapper->Randomize(0.0);
       whileHeld = *c.value;
-    });
-    audio.join();
-    release = true;
-    holder.join();
-    EXPECT_FALSE(gaveUp.load()) << c.block;
+    })) << c.block;
     EXPECT_DOUBLE_EQ(whileHeld, 0.75) << c.block;
     MRandom::SetState(4321);
     plugin_.ApplyDeferredWrites();

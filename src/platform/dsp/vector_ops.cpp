@@ -56,23 +56,11 @@ void add_inplace_f64(double* dst, const double* src, int n) {
   for (int i = 0; i < n; ++i) dst[i] += src[i];
 }
 
-void add_constant_inplace_f32(float* x, float c, int n) {
+void add_constant_f32(float* dst, const float* src, float c, int n) {
   int i = 0;
 #if defined(__SSE2__)
   // Runs on every input channel of every block; each lane adds exactly as
   // the scalar loop does.
-  const __m128 k = _mm_set1_ps(c);
-  for (; i + 8 <= n; i += 8) {
-    _mm_storeu_ps(x + i, _mm_add_ps(_mm_loadu_ps(x + i), k));
-    _mm_storeu_ps(x + i + 4, _mm_add_ps(_mm_loadu_ps(x + i + 4), k));
-  }
-#endif
-  for (; i < n; ++i) x[i] += c;
-}
-
-void add_constant_f32(float* dst, const float* src, float c, int n) {
-  int i = 0;
-#if defined(__SSE2__)
   const __m128 k = _mm_set1_ps(c);
   for (; i + 8 <= n; i += 8) {
     _mm_storeu_ps(dst + i, _mm_add_ps(_mm_loadu_ps(src + i), k));

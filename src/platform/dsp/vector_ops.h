@@ -24,10 +24,11 @@ void add_f64(double* dst, const double* a, const double* b, int n);
 // dst[i] += src[i]
 void add_inplace_f32(float* dst, const float* src, int n);
 void add_inplace_f64(double* dst, const double* src, int n);
-// x[i] += c
-void add_constant_inplace_f32(float* x, float c, int n);
-// dst[i] = src[i] + c; the blocks must not overlap.
+// dst[i] = src[i] + c; dst may be src, but the blocks must not overlap
+// otherwise.
 void add_constant_f32(float* dst, const float* src, float c, int n);
+// x[i] += c
+inline void add_constant_inplace_f32(float* x, float c, int n) { add_constant_f32(x, x, c, n); }
 void add_constant_inplace_f64(double* x, double c, int n);
 
 // dst[i] = a[i] * b[i]; dst may be a or b.

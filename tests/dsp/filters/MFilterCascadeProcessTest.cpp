@@ -26,6 +26,30 @@ std::vector<double> Reference(const MAudioFilters::Filter<double>* f, int count,
   return y;
 }
 
+// What a stuffed signal should give: the next n samples of the signal at
+// `factor` times its rate (each host sample, offset and gained, then
+// factor - 1 offsets), filtered alone by `cascade`, appended to `expected`.
+void StuffAndFilterAlone(const MFilterCascade<10>& cascade, IIRStateSet* state, const float* host, int factor, int n,
+                         std::vector<float>& expected) {
+  std::vector<float> stuffed(static_cast<size_t>(n));
+  for (int t = 0; t < n; ++t)
+    stuffed[size_t(t)] = t % factor == 0 ? (host[t / factor] + 1e-15f) * float(factor) : 1e-15f;
+  cascade.Process(state, stuffed.data(), stuffed.data(), n);
+  expected.insert(expected.end(), stuffed.begin(), stuffed.end());
+}
+
+// The sections' states are the same as the reference's, bit for bit.
+::testing::AssertionResult SameStates(const IIRStateSet* states, const IIRStateSet* reference, int count) {
+  for (int k = 0; k < count; ++k) {
+    const auto* s = states[k].mixed.Get();
+    const auto* r = reference[k].mixed.Get();
+    if (s == nullptr || r == nullptr) return ::testing::AssertionFailure() << "section " << k << " has no state";
+    if (!(s->x1 == r->x1 && s->x2 == r->x2 && s->y1 == r->y1 && s->y2 == r->y2))
+      return ::testing::AssertionFailure() << "section " << k << " differs";
+  }
+  return ::testing::AssertionSuccess();
+}
+
 TEST(MFilterCascadeProcessTest, SectionsRunInOrderAndChunksGiveOneCallsResult) {
   MFilterCascade<4> cascade;
   cascade.sections[0].Setup(MAudioFilters::LowPass, 0.0, 3000.0, 48000.0, 0.9);
@@ -207,14 +231,8 @@ TEST(MFilterCascadeProcessTest, StuffedSignalsGiveBitForBitWhatStuffingThenFilte
         size_t done = 0;
         for (int hostN : hostBlocks) {
           const int n = factor * hostN;
-          for (int c = 0; c < 2; ++c) {
-            std::vector<float> stuffed(static_cast<size_t>(n));
-            for (int t = 0; t < n; ++t)
-              stuffed[size_t(t)] =
-                  t % factor == 0 ? (host[c][done + size_t(t / factor)] + 1e-15f) * float(factor) : 1e-15f;
-            cascades[c].Process(reference[c], stuffed.data(), stuffed.data(), n);
-            expected[c].insert(expected[c].end(), stuffed.begin(), stuffed.end());
-          }
+          for (int c = 0; c < 2; ++c)
+            StuffAndFilterAlone(cascades[c], reference[c], host[c].data() + done, factor, n, expected[c]);
           ProcessorFeatureFlags::AVX2 = vectors;
           std::vector<float> out[2] = {std::vector<float>(size_t(n)), std::vector<float>(size_t(n))};
           const StuffedPair pair{{host[0].data() + done, host[1].data() + done}, factor, float(factor), 1e-15f};
@@ -228,13 +246,8 @@ TEST(MFilterCascadeProcessTest, StuffedSignalsGiveBitForBitWhatStuffingThenFilte
           ASSERT_EQ(y[c].size(), expected[c].size());
           EXPECT_EQ(std::memcmp(y[c].data(), expected[c].data(), sizeof(float) * y[c].size()), 0)
               << "factor " << factor << ", counts " << counts << ", signal " << c << ", vectors " << vectors;
-          for (int k = 0; k < cascades[c].count; ++k) {
-            const auto* s = states[c][k].mixed.Get();
-            const auto* r = reference[c][k].mixed.Get();
-            ASSERT_TRUE(s != nullptr && r != nullptr);
-            EXPECT_TRUE(s->x1 == r->x1 && s->x2 == r->x2 && s->y1 == r->y1 && s->y2 == r->y2)
-                << "factor " << factor << ", signal " << c << ", section " << k << ", vectors " << vectors;
-          }
+          EXPECT_TRUE(SameStates(states[c], reference[c], cascades[c].count))
+              << "factor " << factor << ", signal " << c << ", vectors " << vectors;
         }
       }
     }
@@ -267,14 +280,8 @@ TEST(MFilterCascadeProcessTest, TwoStuffedPairsGiveBitForBitWhatEachSignalGivesA
         size_t done = 0;
         for (int hostN : hostBlocks) {
           const int n = factor * hostN;
-          for (int c = 0; c < 4; ++c) {
-            std::vector<float> stuffed(static_cast<size_t>(n));
-            for (int t = 0; t < n; ++t)
-              stuffed[size_t(t)] =
-                  t % factor == 0 ? (host[c][done + size_t(t / factor)] + 1e-15f) * float(factor) : 1e-15f;
-            cascades[c].Process(reference[c], stuffed.data(), stuffed.data(), n);
-            expected[c].insert(expected[c].end(), stuffed.begin(), stuffed.end());
-          }
+          for (int c = 0; c < 4; ++c)
+            StuffAndFilterAlone(cascades[c], reference[c], host[c].data() + done, factor, n, expected[c]);
           std::vector<float> out[4];
           for (auto& o : out) o.assign(size_t(n), 0.0f);
           StuffedPairCascades pairs[2];
@@ -296,13 +303,8 @@ TEST(MFilterCascadeProcessTest, TwoStuffedPairsGiveBitForBitWhatEachSignalGivesA
         for (int c = 0; c < 4; ++c) {
           EXPECT_EQ(std::memcmp(y[c].data(), expected[c].data(), sizeof(float) * y[c].size()), 0)
               << "factor " << factor << ", count " << count << ", signal " << c << ", vectors " << vectors;
-          for (int k = 0; k < count; ++k) {
-            const auto* s = states[c][k].mixed.Get();
-            const auto* r = reference[c][k].mixed.Get();
-            ASSERT_TRUE(s != nullptr && r != nullptr);
-            EXPECT_TRUE(s->x1 == r->x1 && s->x2 == r->x2 && s->y1 == r->y1 && s->y2 == r->y2)
-                << "factor " << factor << ", count " << count << ", signal " << c << ", section " << k;
-          }
+          EXPECT_TRUE(SameStates(states[c], reference[c], count))
+              << "factor " << factor << ", count " << count << ", signal " << c;
         }
       }
     }
