@@ -322,9 +322,8 @@ void MMultiBandBands::PasteBandLayout(const MXMLItem& element) {
 
 // --- audio thread ----------------------------------------------------------------
 
-void MMultiBandBands::ApplyPendingChanges() noexcept {
-  // Read first: most blocks find nothing changed, and a locked exchange costs.
-  if (!changed_.load(std::memory_order_relaxed) || !changed_.exchange(false, std::memory_order_acquire)) return;
+void MMultiBandBands::ApplyMarkedChanges() noexcept {
+  if (!changed_.exchange(false, std::memory_order_acquire)) return;
   UpdateMixState();
   // The linear-phase design is made off the audio thread: this only asks
   // for it; the current kernels stay until the new ones are published.

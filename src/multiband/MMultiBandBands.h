@@ -128,7 +128,10 @@ class MMultiBandBands {
   // --- audio thread ------------------------------------------------------------
   // Start of a block: when a change was marked, recomputes the gain factors
   // and panoramas and redesigns the IIR crossover (linear phase off).
-  void ApplyPendingChanges() noexcept;
+  void ApplyPendingChanges() noexcept {
+    // Read first: most blocks find nothing changed, and a locked exchange costs.
+    if (changed_.load(std::memory_order_relaxed)) ApplyMarkedChanges();
+  }
 
   // --- off the audio thread (GUI idle, update thread) ---------------------------
   // The linear-phase redesign a block asked for (a limit moved by
@@ -197,6 +200,8 @@ class MMultiBandBands {
   virtual void InvalidateBandEditor() {}
 
  private:
+  // The rest of ApplyPendingChanges, once a change is marked.
+  void ApplyMarkedChanges() noexcept;
   void RecomputeSolo() noexcept;
   void UpdateMixState() noexcept;
   // The crossover design for the current layout; false when the design

@@ -4,6 +4,7 @@
 #include "plugin/MPlugin.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <immintrin.h>
 
@@ -44,6 +45,16 @@ void TakeRamp(MPluginParameter& record, double& start, double& end) noexcept {
   } else {
     start = end;
   }
+}
+
+// A double's bits: exact equality without the sign of zero or NaN's rules.
+inline uint64_t Bits(double value) noexcept { return std::bit_cast<uint64_t>(value); }
+constexpr uint64_t kOneBits = 0x3FF0000000000000u;
+
+// The bits by which a record differs from holding `bits` with nothing to
+// ramp this block (what TakeRamp finds unchanged): 0 when it holds them.
+inline uint64_t OffFrom(const MPluginParameter& record, uint64_t bits) noexcept {
+  return (Bits(record.GetEffectiveFloat()) ^ bits) | (Bits(record.asFloat.previousValue.Load()) ^ bits);
 }
 
 // The band queues hold at most one block of the FFT stage plus one host
@@ -217,16 +228,8 @@ void MMultiBandProcessor::ProcessBlock(const MPluginProcessingInfo* info, float*
   const bool completed = CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::ProcessBlock", false, [&] {
     if (n <= maxBlock_) {
       ProcessPiece(info, inputs, outputs, n);
-      return true;
-    }
-    float* in[kSlots] = {};
-    float* out[kSlots] = {};
-    for (int32_t done = 0; done < n; done += maxBlock_) {
-      for (int32_t s = 0; s < kSlots; ++s) {
-        in[s] = inputs[s] != nullptr ? inputs[s] + done : nullptr;
-        out[s] = outputs[s] != nullptr ? outputs[s] + done : nullptr;
-      }
-      ProcessPiece(info, in, out, std::min(maxBlock_, n - done));
+    } else {
+      ProcessInPieces(info, inputs, outputs, n);
     }
     return true;
   });
@@ -235,7 +238,47 @@ void MMultiBandProcessor::ProcessBlock(const MPluginProcessingInfo* info, float*
   if (!completed) Silence(outputs, n);
 }
 
+void MMultiBandProcessor::ProcessInPieces(const MPluginProcessingInfo* info, float* const* inputs,
+                                          float* const* outputs, int32_t n) {
+  float* in[kSlots] = {};
+  float* out[kSlots] = {};
+  for (int32_t done = 0; done < n; done += maxBlock_) {
+    for (int32_t s = 0; s < kSlots; ++s) {
+      in[s] = inputs[s] != nullptr ? inputs[s] + done : nullptr;
+      out[s] = outputs[s] != nullptr ? outputs[s] + done : nullptr;
+    }
+    ProcessPiece(info, in, out, std::min(maxBlock_, n - done));
+  }
+}
+
+bool MMultiBandProcessor::LoneBandAsItIs() const noexcept {
+  const MMultiBandBands& bands = bands_;
+  if (bands.GetBandCount() > 1) return false;
+  // Everything read, and one test: most blocks pass. Values are compared by
+  // their bits, so -0 takes the band steps, which give the same.
+  const bool fullyWet = bands.dryWet100 != 0;
+  const uint32_t switches = uint32_t(meters.IsActive()) | bands.bypass[0] | bands.mute[0];
+  uint64_t off = OffFrom(bands.inputGain, 0) | OffFrom(bands.outputGain, 0) | (Bits(gainStart_[0]) ^ kOneBits) |
+                 (Bits(bands.gainFactors[0]) ^ kOneBits) | Bits(panStart_[0]) | Bits(bands.panoramas[0]);
+  if (!fullyWet) off |= bands.dryWet0 | OffFrom(bands.dryWet, kOneBits);
+  return (off | switches) == 0;
+}
+
 void MMultiBandProcessor::ProcessPiece(const MPluginProcessingInfo* info, float* const* inputs, float* const* outputs,
+                                       int32_t n) {
+  if (!LoneBandAsItIs()) {
+    ProcessBands(info, inputs, outputs, n);
+    return;
+  }
+  // The band steps would find every ramp at rest and nothing to mix, and
+  // change no state: the effect reads the host's inputs and writes its
+  // outputs.
+  PointOutputs(bandOutputs_, outputs, outputBuses_, channels_);
+  PointDirectInputs(inputs, std::min(inputBuses_, kEffectBuses), channels_, n);
+  RunBandEffect(directInputs_, bandOutputs_, n, 0, info);
+}
+
+void MMultiBandProcessor::ProcessBands(const MPluginProcessingInfo* info, float* const* inputs, float* const* outputs,
                                        int32_t n) {
   Piece piece;
   piece.n = n;
@@ -264,12 +307,13 @@ void MMultiBandProcessor::ProcessPiece(const MPluginProcessingInfo* info, float*
     if (passes && !pan.acts && std::fabs(gain.step) < 1e-20f && std::fabs(gain.start - 1.0f) < 1e-20f) {
       // Its input would be a plain copy that nothing else reads: the
       // effect reads the host's input itself.
-      PointDirectInputs(piece, inputs);
+      PointDirectInputs(inputs, piece.inBuses, piece.channels, n);
+      piece.bandInputs = directInputs_;
     } else {
       FeedBandInput(piece, b, inputs, gain);
       PanBand(piece, pan);
     }
-    RunBandEffect(piece, b, info);
+    RunBandEffect(piece.bandInputs, piece.bandOutputs, n, b, info);
     if (!passes) MixBand(piece, b, outputs);
   }
   ApplyOutputGain(piece, outputs);
@@ -283,8 +327,7 @@ void MMultiBandProcessor::PointBandBuffers(Piece& piece, float* const* outputs) 
   const int32_t channels = piece.channels;
   const int32_t n = piece.n;
   if (!piece.split) {
-    for (int32_t bus = 0; bus < outBuses; ++bus)
-      for (int32_t c = 0; c < channels; ++c) bandOutputs[bus * kSlotsPerBus + c] = outputs[bus * kSlotsPerBus + c];
+    PointOutputs(bandOutputs, outputs, outBuses, channels);
     return;
   }
   for (int32_t bus = 0; bus < outBuses; ++bus) {
@@ -403,19 +446,25 @@ void MMultiBandProcessor::PanBand(const Piece& piece, PanRamp pan) noexcept {
   }
 }
 
-void MMultiBandProcessor::PointDirectInputs(Piece& piece, float* const* inputs) noexcept {
-  for (int32_t bus = 0; bus < piece.inBuses; ++bus) {
-    for (int32_t c = 0; c < piece.channels; ++c) {
+void MMultiBandProcessor::PointOutputs(float** bandOutputs, float* const* outputs, int32_t outBuses,
+                                       int32_t channels) noexcept {
+  for (int32_t bus = 0; bus < outBuses; ++bus)
+    for (int32_t c = 0; c < channels; ++c) bandOutputs[bus * kSlotsPerBus + c] = outputs[bus * kSlotsPerBus + c];
+}
+
+void MMultiBandProcessor::PointDirectInputs(float* const* inputs, int32_t inBuses, int32_t channels,
+                                            int32_t n) noexcept {
+  for (int32_t bus = 0; bus < inBuses; ++bus) {
+    for (int32_t c = 0; c < channels; ++c) {
       const int32_t slot = bus * kSlotsPerBus + c;
       float* input = inputs[slot];
       if (input == nullptr) {
         input = bandInputs_[slot];
-        std::fill_n(input, piece.n, 0.0f);
+        std::fill_n(input, n, 0.0f);
       }
       directInputs_[slot] = input;
     }
   }
-  piece.bandInputs = directInputs_;
 }
 
 bool MMultiBandProcessor::PassesAsItIs(const Piece& piece, int32_t b) const noexcept {
@@ -425,19 +474,20 @@ bool MMultiBandProcessor::PassesAsItIs(const Piece& piece, int32_t b) const noex
          std::fabs(piece.w0 - 1.0f) < 1e-20f;
 }
 
-void MMultiBandProcessor::RunBandEffect(const Piece& piece, int32_t b, const MPluginProcessingInfo* info) {
+void MMultiBandProcessor::RunBandEffect(float* const* bandInputs, float* const* bandOutputs, int32_t n, int32_t b,
+                                        const MPluginProcessingInfo* info) {
   MAudioEffectPlugin* effect = effects_[b];
   if (effect != nullptr) {
     RecalculateIfNeeded(*effect);
-    effect->Process(info, piece.bandInputs, piece.bandOutputs, piece.n);
+    effect->Process(info, bandInputs, bandOutputs, n);
     return;
   }
   for (int32_t slot = 0; slot < kSlots; ++slot) {
-    if (piece.bandOutputs[slot] == nullptr) continue;
-    if (piece.bandInputs[slot] != nullptr) {
-      std::copy_n(piece.bandInputs[slot], piece.n, piece.bandOutputs[slot]);
+    if (bandOutputs[slot] == nullptr) continue;
+    if (bandInputs[slot] != nullptr) {
+      std::copy_n(bandInputs[slot], n, bandOutputs[slot]);
     } else {
-      std::fill_n(piece.bandOutputs[slot], piece.n, 0.0f);
+      std::fill_n(bandOutputs[slot], n, 0.0f);
     }
   }
 }

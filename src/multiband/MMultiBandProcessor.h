@@ -117,9 +117,17 @@ class MMultiBandProcessor {
   };
 
   // May throw the linear-phase queues' MException.
-  void ProcessPiece(const MPluginProcessingInfo* info, float* const* inputs, float* const* outputs, int32_t n);
+  inline void ProcessPiece(const MPluginProcessingInfo* info, float* const* inputs, float* const* outputs, int32_t n);
+  // The band steps below.
+  void ProcessBands(const MPluginProcessingInfo* info, float* const* inputs, float* const* outputs, int32_t n);
+  // A block longer than prepared, in prepared pieces.
+  void ProcessInPieces(const MPluginProcessingInfo* info, float* const* inputs, float* const* outputs, int32_t n);
+  // One band fully wet, at unity gains and unpanned, neither bypassed, muted
+  // nor metered, and no ramp starting or running: the piece is its effect
+  // on the host's buffers. Read afresh every piece.
+  bool LoneBandAsItIs() const noexcept;
   // The steps of a piece, in order; the band steps run for each band. Only
-  // ProcessPiece calls them, and inline they compile into it as one function.
+  // ProcessBands calls them, and inline they compile into it as one function.
   inline void PointBandBuffers(Piece& piece, float* const* outputs) noexcept;
   inline void TakeGainRamps(Piece& piece) noexcept;
   inline void TakeDryWet(Piece& piece) noexcept;
@@ -129,12 +137,17 @@ class MMultiBandProcessor {
   inline void FeedBandInput(const Piece& piece, int32_t b, float* const* inputs, GainRamp gain);
   inline PanRamp TakeBandPan(const Piece& piece, int32_t b) noexcept;
   inline void PanBand(const Piece& piece, PanRamp pan) noexcept;
-  // The host's inputs in place of the band's own: for a band that passes
-  // as it is, at unity gain and unpanned (a missing input reads silence).
-  inline void PointDirectInputs(Piece& piece, float* const* inputs) noexcept;
+  // The host's outputs as the band's: one band writes them itself.
+  static inline void PointOutputs(float** bandOutputs, float* const* outputs, int32_t outBuses,
+                                  int32_t channels) noexcept;
+  // The host's inputs in place of the band's own, in directInputs_: for a
+  // band that passes as it is, at unity gain and unpanned (a missing input
+  // reads silence).
+  inline void PointDirectInputs(float* const* inputs, int32_t inBuses, int32_t channels, int32_t n) noexcept;
   // Whether the band's output is the output as it is (MixBand has nothing to do).
   inline bool PassesAsItIs(const Piece& piece, int32_t b) const noexcept;
-  inline void RunBandEffect(const Piece& piece, int32_t b, const MPluginProcessingInfo* info);
+  inline void RunBandEffect(float* const* bandInputs, float* const* bandOutputs, int32_t n, int32_t b,
+                            const MPluginProcessingInfo* info);
   // Band dry/wet, bypass, mute, the band sum and the band's meter.
   inline void MixBand(Piece& piece, int32_t b, float* const* outputs) noexcept;
   // Output gain, then the sums to the host.

@@ -283,6 +283,93 @@ TEST(MMultiBandProcessorTest, ALoneBandStillRampsItsDryWetAndFeedsItsMeter) {
   EXPECT_EQ(band.GetHeld(0), 0.5);
 }
 
+// A lone band heard as it is runs its effect on the host's buffers alone;
+// whatever moves it off that, between two such blocks, reaches the next
+// block, ramps included, and so does the way back.
+TEST(MMultiBandProcessorTest, AChangeBetweenTwoPlainLoneBandBlocksReachesTheNextBlock) {
+  constexpr int32_t n = 64;
+  const float g = float(std::pow(10.0, 0.3));  // +6 dB
+  using Change = void (*)(MMultiBandBands&, bool);
+  struct Case {
+    const char* what;
+    Change change;  // on, or back off
+    bool ramps;
+    // For inputs of 0.5 and 0.25 through an effect that negates them, once
+    // changed (-0.5 and -0.25 before).
+    float left, right;
+  };
+  const Case cases[] = {
+      {"input gain", [](MMultiBandBands& b, bool on) { b.inputGain.asFloat.value = on ? 6.0 : 0.0; }, true, -0.5f * g,
+       -0.25f * g},
+      {"output gain", [](MMultiBandBands& b, bool on) { b.outputGain.asFloat.value = on ? 6.0 : 0.0; }, true, -0.5f * g,
+       -0.25f * g},
+      // Half wet mixes the dry input with the negated one into 0.
+      {"dry/wet", [](MMultiBandBands& b, bool on) { b.dryWet.asFloat.value = on ? 0.5 : 1.0; }, true, 0.0f, 0.0f},
+      {"the dry/wet 0 switch", [](MMultiBandBands& b, bool on) { b.dryWet0 = on ? 1 : 0; }, false, 0.5f, 0.25f},
+      {"band gain",
+       [](MMultiBandBands& b, bool on) {
+         b.gains[0].asFloat.value = on ? 6.0 : 0.0;
+         b.OnBandParameterChanged();
+       },
+       true, -0.5f * g, -0.25f * g},
+      // Half right: left (1 - p) * l, right r + p * l.
+      {"band panorama",
+       [](MMultiBandBands& b, bool on) {
+         b.pans[0].asFloat.value = on ? 0.5 : 0.0;
+         b.OnBandParameterChanged();
+       },
+       true, -0.25f, -0.5f},
+      {"bypass", [](MMultiBandBands& b, bool on) { b.bypass[0] = on ? 1 : 0; }, false, 0.5f, 0.25f},
+      {"mute", [](MMultiBandBands& b, bool on) { b.mute[0] = on ? 1 : 0; }, false, 0.0f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NegatingEffect effect;
+    Path path(n);
+    path.Layout(1, {}, 1);
+    path.processor.SetEffect(0, &effect);
+    std::fill(path.in[0].begin(), path.in[0].end(), 0.5f);
+    std::fill(path.in[1].begin(), path.in[1].end(), 0.25f);
+    // The last sample of a block from one output to another: a ramp has
+    // gone 63/64 of the way.
+    const auto run = [&](float fromLeft, float fromRight, float toLeft, float toRight) {
+      path.Run(n);
+      const float share = c.ramps ? 63.0f / 64.0f : 1.0f;
+      EXPECT_NEAR(path.out[0][n - 1], fromLeft + share * (toLeft - fromLeft), 1e-6f);
+      EXPECT_NEAR(path.out[1][n - 1], fromRight + share * (toRight - fromRight), 1e-6f);
+    };
+    run(-0.5f, -0.25f, -0.5f, -0.25f);
+    run(-0.5f, -0.25f, -0.5f, -0.25f);
+    c.change(path.bands, true);
+    run(-0.5f, -0.25f, c.left, c.right);
+    run(c.left, c.right, c.left, c.right);
+    c.change(path.bands, false);
+    run(c.left, c.right, -0.5f, -0.25f);
+    run(-0.5f, -0.25f, -0.5f, -0.25f);
+    EXPECT_EQ(effect.calls, 6);
+  }
+  // Meters switched on: the band's meter is fed from the next block on.
+  NegatingEffect effect;
+  Path path(n);
+  path.Layout(1, {}, 1);
+  path.processor.SetEffect(0, &effect);
+  MPeakMeterLevels band;
+  path.processor.meters.items[MMultiBandMeterGroup::FirstBandMeter] = &band;
+  std::fill(path.in[0].begin(), path.in[0].end(), 0.5f);
+  path.Run(n);
+  path.processor.meters.active = 1;
+  path.Run(n);
+  EXPECT_EQ(band.GetHeld(0), 0.5);
+  // A second band: its effect runs from the next block on.
+  NegatingEffect second;
+  path.processor.SetEffect(1, &second);
+  path.processor.meters.active = 0;
+  path.Run(n);
+  path.Layout(2, {1000.0}, 1);
+  path.Run(n);
+  EXPECT_EQ(second.calls, 1);
+}
+
 TEST(MMultiBandProcessorTest, AnExpandedBandGetsTheWholeInput) {
   Path path(4096);
   path.Layout(3, {200.0, 2000.0}, 1);

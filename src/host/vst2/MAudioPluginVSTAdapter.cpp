@@ -68,16 +68,18 @@ double RoundBarStart(double barStartPos, int32_t denominator) {
   return (x - whole >= 0.5 ? whole + 1.0 : whole) / double(q);
 }
 
-// Whether the host hands the table the last repack was made from: checked
-// in the caller, so a block that repacks nothing makes no call.
+// Whether the host hands the table the last repack was made from (hosts
+// mostly hand the same buffers block after block): every pointer compared,
+// one test.
 template <class Repacked>
-bool SameAsLastRepack(float* const* host, int32_t hostCount, int32_t names, int32_t channelsPerBus,
-                      const Repacked& last, int32_t slots) noexcept {
+inline bool SameAsLastRepack(float* const* host, int32_t hostCount, int32_t names, int32_t channelsPerBus,
+                             const Repacked& last, int32_t slots) noexcept {
   if (hostCount != last.hostCount || names != last.names || channelsPerBus != last.channelsPerBus) return false;
-  const int32_t read = std::clamp(hostCount, 0, slots);
+  const int32_t read = std::min(hostCount, slots);
+  std::uintptr_t differ = 0;
   for (int32_t c = 0; c < read; ++c)
-    if (host[c] != last.host[c]) return false;
-  return true;
+    differ |= reinterpret_cast<std::uintptr_t>(host[c]) ^ reinterpret_cast<std::uintptr_t>(last.host[c]);
+  return differ == 0;
 }
 
 // The adapter whose SendAutomation is inside its host call on this thread.
@@ -667,10 +669,8 @@ void MAudioPluginVSTAdapter::SilenceHostOutputs(float** outputs, int32_t sampleF
 
 void MAudioPluginVSTAdapter::RepackBuses(float** host, int32_t hostCount, int32_t names, int32_t channelsPerBus,
                                          float** slots, Repacked& last) {
-  // Hosts mostly hand the same buffers block after block: the slots are
-  // then as the last repack left them.
+  // Called where the table differs from the last one (SameAsLastRepack).
   const int32_t read = std::clamp(hostCount, 0, kSlots);
-  if (SameAsLastRepack(host, hostCount, names, channelsPerBus, last, kSlots)) return;
   std::copy(host, host + read, last.host);
   last.hostCount = hostCount;
   last.names = names;
@@ -701,7 +701,13 @@ void MAudioPluginVSTAdapter::PrepareProcessing() {
   p.tempo = info->tempo;
   p.timeSignatureNumerator = info->timeSigNumerator;
   p.timeSignatureDenominator = info->timeSigDenominator;
-  p.barStart = RoundBarStart(info->barStartPos, info->timeSigDenominator);
+  // A bar lasts many blocks: its start is rounded again when it moves.
+  if (info->barStartPos != hostBarStart_ || info->timeSigDenominator != hostDenominator_) {
+    hostBarStart_ = info->barStartPos;
+    hostDenominator_ = info->timeSigDenominator;
+    barStart_ = RoundBarStart(info->barStartPos, info->timeSigDenominator);
+  }
+  p.barStart = barStart_;
   if (info->cycleEndPos - 1e-20 > info->cycleStartPos) {
     p.cycleStart = info->cycleStartPos;
     p.cycleEnd = info->cycleEndPos;

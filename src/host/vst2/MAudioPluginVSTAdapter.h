@@ -18,6 +18,7 @@
 #include "plugin/MAudioPluginAdapter.h"
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 
 class MSharedBuffer;
@@ -202,6 +203,11 @@ class MAudioPluginVSTAdapter final : public MAudioPluginAdapter {
   int32_t blockSize_ = 1024;
   MSharedBuffer* chunk_ = nullptr;  // the last chunk handed to the host
   double lastMusicalPosition_ = 0.0;
+  // The host's last bar start and denominator, and the bar start rounded
+  // from them (a NaN start never matches, so it is rounded every block).
+  double hostBarStart_ = std::numeric_limits<double>::quiet_NaN();
+  int32_t hostDenominator_ = 0;
+  double barStart_ = 0.0;
   // What getParameterName answers; made with the effect record.
   MVSTParameterNames parameterNames_;
 

@@ -271,13 +271,15 @@ TEST(MAudioPluginVSTAdapterTest, HostTimeBarStartCycleAndPlaying) {
   };
 
   // Rounded half up to a multiple of 1/q quarter note, q = denominator / 4
-  // (at least 1).
+  // (at least 1), block after block; a new denominator alone rounds the
+  // same start anew.
   struct BarCase {
     int32_t denominator;
     double hostBarStart, barStart;
   };
   for (const BarCase& c : {BarCase{8, 3.24, 3.0}, BarCase{8, 3.25, 3.5}, BarCase{8, 3.76, 4.0}, BarCase{2, 2.5, 3.0},
-                           BarCase{2, 2.49, 2.0}, BarCase{16, 1.124, 1.0}, BarCase{16, 1.125, 1.25}}) {
+                           BarCase{2, 2.49, 2.0}, BarCase{8, 2.49, 2.5}, BarCase{8, 2.49, 2.5}, BarCase{16, 1.124, 1.0},
+                           BarCase{16, 1.125, 1.25}}) {
     host.time.timeSigDenominator = c.denominator;
     host.time.barStartPos = c.hostBarStart;
     block(0.0, false);
