@@ -314,6 +314,7 @@ void OndrelAudioEffectPlugin::Store(const MAudioFilters::Filter<double>& high, c
   // Kept designs come in as the members themselves.
   if (&high != &highPass) highPass = high;
   if (&low != &lowPass) lowPass = low;
+  heldChannel_ = -1;
   block_.lowPass = MFlangerBiquad::From(lowPass);
   block_.highPass = MFlangerBiquad::From(highPass);
   targetRangeSamples = target;
@@ -351,6 +352,7 @@ void OndrelAudioEffectPlugin::Store(const MAudioFilters::Filter<double>& high, c
 // --- preparation and state -------------------------------------------------------------
 
 int32_t OndrelAudioEffectPlugin::Prepare(int32_t channels, double rate) {
+  heldChannel_ = -1;
   MModulationPluginBase::Prepare(std::clamp(channels, 0, static_cast<int32_t>(kChannels)), rate);
   maxRangeSamples = rate * kMaxRangeSeconds;
   const int32_t longestSweepLine = static_cast<int32_t>(2.0 * (std::floor(maxRangeSamples) + 1.0) + kSincWindow);
@@ -376,6 +378,7 @@ bool OndrelAudioEffectPlugin::LinesSized(int32_t c) const {
 }
 
 void OndrelAudioEffectPlugin::ClearChannel(int32_t c) {
+  heldChannel_ = -1;
   // Every load prepares all band effects, most of them silent already.
   if ((channelsRan_ >> c & 1u) == 0) return;
   channelsRan_ &= ~(1u << c);
@@ -570,6 +573,7 @@ void OndrelAudioEffectPlugin::LoadChannels(int32_t c, double phaseDifference, in
       ClampBlock(filled, n, -1.0, 1.0);
       lfo[l] = filled;
     }
+    if (heldChannel_ == c && heldLanes_ == Lanes) continue;
     MFlangerChannel& state = laneStates_[l];
     state.modulated = MVibratoRing::Of(modulatedLines[channel]);
     state.preDelay = MDelayRing::Of(preDelayLines[channel]);
@@ -583,6 +587,9 @@ void OndrelAudioEffectPlugin::LoadChannels(int32_t c, double phaseDifference, in
 
 template <int32_t Lanes>
 void OndrelAudioEffectPlugin::StoreChannels(int32_t c, uint32_t finite, float* const* outputs, int32_t n) {
+  // The lines get the states as well, for Store's resizes and the silence test.
+  heldChannel_ = c;
+  heldLanes_ = Lanes;
   for (int32_t l = 0; l < Lanes; ++l) {
     const int32_t channel = c + l;
     const MFlangerChannel& state = laneStates_[l];
