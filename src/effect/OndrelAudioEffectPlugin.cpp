@@ -347,6 +347,7 @@ void OndrelAudioEffectPlugin::Store(const MAudioFilters::Filter<double>& high, c
     modulatedLines[c].sweepMargin = margin;
     dryLines[c].Resize((sinc ? kSincDryDelay : kCubicDryDelay) + tape);
   }
+  NoteSizes();
 }
 
 // --- preparation and state -------------------------------------------------------------
@@ -370,11 +371,18 @@ int32_t OndrelAudioEffectPlugin::Prepare(int32_t channels, double rate) {
   saturator.Setup(MWaveShaper::PadeTanh, 0.0);
   // Sized like the shape block, so that no block grows them.
   for (MSampleBlock& block : laneModulators) block.Ensure(maximumBlockSize);
+  NoteSizes();
   return 0;
 }
 
 bool OndrelAudioEffectPlugin::LinesSized(int32_t c) const {
   return modulatedLines[c].GetQueued() >= 1 && preDelayLines[c].GetQueued() >= 1 && dryLines[c].GetQueued() >= 1;
+}
+
+void OndrelAudioEffectPlugin::NoteSizes() {
+  uint32_t sized = 0;
+  for (int32_t c = 0; c < kChannels; ++c) sized |= LinesSized(c) ? 1u << c : 0u;
+  sizedChannels_ = sized;
 }
 
 void OndrelAudioEffectPlugin::ClearChannel(int32_t c) {
@@ -489,9 +497,10 @@ void OndrelAudioEffectPlugin::ProcessPiece(const MPluginProcessingInfo* hostTime
   double lastRange = rangeSamples;
   double lastStep = rangeStep;
   MFlangerChannel* const channelPointers[kFlangerLanes] = {&laneStates_[0], &laneStates_[1]};
+  const uint32_t sized = sizedChannels_;
   int32_t c = 0;
   while (c < channelCount) {
-    if (!LinesSized(c)) {
+    if ((sized >> c & 1u) == 0) {
       // Prepared without the recalculation that sizes the lines: dry.
       offset += phaseDifference;
       if (outputs[c] != inputs[c]) std::copy_n(inputs[c], n, outputs[c]);
@@ -502,7 +511,8 @@ void OndrelAudioEffectPlugin::ProcessPiece(const MPluginProcessingInfo* hostTime
     double channelPhases[kFlangerLanes];
     double range = rangeSamples;
     double step = rangeStep;
-    if (laneLoop != nullptr && c + 1 < channelCount && LinesSized(c + 1) && !CrossesChannels(inputs, outputs, c, n)) {
+    if (laneLoop != nullptr && c + 1 < channelCount && (sized >> (c + 1) & 1u) != 0 &&
+        !CrossesChannels(inputs, outputs, c, n)) {
       LoadChannels<kFlangerLanes>(c, phaseDifference, n, offset, lfo, channelPhases);
       // A block of modulator values per lane; the lane loops clamp as they read.
       FillModulatorBlocks(c, channelPhases[0], channelPhases[1], increment, n, laneModulators, lfo);

@@ -134,6 +134,10 @@ class OndrelAudioEffectPlugin : public MModulationPluginBase {
   // was last silenced (or made) is left as it is.
   void ClearChannel(int32_t channel);
   bool LinesSized(int32_t channel) const;
+  // LinesSized of every channel (bit c), taken where the lines are resized
+  // (Store, Prepare), so that a block tests one bit per channel.
+  uint32_t sizedChannels_ = 0;
+  void NoteSizes();
   // Under the lock: a recalculation's results into the block state.
   void Store(const MAudioFilters::Filter<double>& high, const MAudioFilters::Filter<double>& low, double target,
              int32_t preDelay, int32_t mode, bool sinc);
