@@ -151,8 +151,7 @@ void ConvertPercentParameter(MString& output, MPluginParameter& record, const MS
 // --- construction -----------------------------------------------------------------
 
 OndrelAudioEffectPlugin::OndrelAudioEffectPlugin() {
-  block_.lowPass = MFlangerBiquad::From(lowPass);
-  block_.highPass = MFlangerBiquad::From(highPass);
+  block_.SetFilters(MFlangerBiquad::From(lowPass), MFlangerBiquad::From(highPass));
   block_.saturator = &saturator;
   using P = MPluginParameter;
   MPluginParameter* r = parameters;
@@ -315,8 +314,7 @@ void OndrelAudioEffectPlugin::Store(const MAudioFilters::Filter<double>& high, c
   if (&high != &highPass) highPass = high;
   if (&low != &lowPass) lowPass = low;
   heldChannel_ = -1;
-  block_.lowPass = MFlangerBiquad::From(lowPass);
-  block_.highPass = MFlangerBiquad::From(highPass);
+  block_.SetFilters(MFlangerBiquad::From(lowPass), MFlangerBiquad::From(highPass));
   targetRangeSamples = target;
   if (rangeSamples == 0.0) {
     rangeSamples = targetRangeSamples;
