@@ -313,7 +313,7 @@ void OndrelAudioEffectPlugin::Store(const MAudioFilters::Filter<double>& high, c
   // Kept designs come in as the members themselves.
   if (&high != &highPass) highPass = high;
   if (&low != &lowPass) lowPass = low;
-  heldChannel_ = -1;
+  ReleaseHeld();
   block_.SetFilters(MFlangerBiquad::From(lowPass), MFlangerBiquad::From(highPass));
   targetRangeSamples = target;
   if (rangeSamples == 0.0) {
@@ -351,7 +351,7 @@ void OndrelAudioEffectPlugin::Store(const MAudioFilters::Filter<double>& high, c
 // --- preparation and state -------------------------------------------------------------
 
 int32_t OndrelAudioEffectPlugin::Prepare(int32_t channels, double rate) {
-  heldChannel_ = -1;
+  ReleaseHeld();
   MModulationPluginBase::Prepare(std::clamp(channels, 0, static_cast<int32_t>(kChannels)), rate);
   maxRangeSamples = rate * kMaxRangeSeconds;
   const int32_t longestSweepLine = static_cast<int32_t>(2.0 * (std::floor(maxRangeSamples) + 1.0) + kSincWindow);
@@ -377,6 +377,18 @@ bool OndrelAudioEffectPlugin::LinesSized(int32_t c) const {
   return modulatedLines[c].GetQueued() >= 1 && preDelayLines[c].GetQueued() >= 1 && dryLines[c].GetQueued() >= 1;
 }
 
+void OndrelAudioEffectPlugin::ReleaseHeld() {
+  if (heldChannel_ < 0) return;
+  for (int32_t l = 0; l < heldLanes_; ++l) {
+    const int32_t channel = heldChannel_ + l;
+    const MFlangerChannel& state = laneStates_[l];
+    state.modulated.StoreTo(modulatedLines[channel]);
+    StoreMoved(state.preDelay, preDelayLines[channel]);
+    StoreMoved(state.dry, dryLines[channel]);
+  }
+  heldChannel_ = -1;
+}
+
 void OndrelAudioEffectPlugin::NoteSizes() {
   uint32_t sized = 0;
   for (int32_t c = 0; c < kChannels; ++c) sized |= LinesSized(c) ? 1u << c : 0u;
@@ -384,7 +396,7 @@ void OndrelAudioEffectPlugin::NoteSizes() {
 }
 
 void OndrelAudioEffectPlugin::ClearChannel(int32_t c) {
-  heldChannel_ = -1;
+  ReleaseHeld();
   // Every load prepares all band effects, most of them silent already.
   if ((channelsRan_ >> c & 1u) == 0) return;
   channelsRan_ &= ~(1u << c);
@@ -582,6 +594,7 @@ void OndrelAudioEffectPlugin::LoadChannels(int32_t c, double phaseDifference, in
       lfo[l] = filled;
     }
     if (heldChannel_ == c && heldLanes_ == Lanes) continue;
+    if (l == 0) ReleaseHeld();
     MFlangerChannel& state = laneStates_[l];
     state.modulated = MVibratoRing::Of(modulatedLines[channel]);
     state.preDelay = MDelayRing::Of(preDelayLines[channel]);
@@ -595,15 +608,12 @@ void OndrelAudioEffectPlugin::LoadChannels(int32_t c, double phaseDifference, in
 
 template <int32_t Lanes>
 void OndrelAudioEffectPlugin::StoreChannels(int32_t c, uint32_t finite, float* const* outputs, int32_t n) {
-  // The lines get the states as well, for Store's resizes and the silence test.
+  // The ring positions stay with the lanes until ReleaseHeld.
   heldChannel_ = c;
   heldLanes_ = Lanes;
   for (int32_t l = 0; l < Lanes; ++l) {
     const int32_t channel = c + l;
     const MFlangerChannel& state = laneStates_[l];
-    state.modulated.StoreTo(modulatedLines[channel]);
-    StoreMoved(state.preDelay, preDelayLines[channel]);
-    StoreMoved(state.dry, dryLines[channel]);
     lowPassStates[channel].words[0] = state.lowPassZ1;
     lowPassStates[channel].words[2] = state.lowPassZ2;
     highPassStates[channel].words[0] = state.highPassZ1;

@@ -121,11 +121,14 @@ class OndrelAudioEffectPlugin : public MModulationPluginBase {
   MFlangerChannel laneStates_[kFlangerLanes];
   // The first of the heldLanes_ channels whose loop states laneStates_ hold
   // as the last block left them (-1: none), so that a block running the
-  // same channels again loads nothing. Forgotten (under the effect's lock)
-  // by whatever resizes or silences a line or a filter state: Store,
-  // ClearChannel, Prepare.
+  // same channels again loads nothing, and their ring positions, which
+  // only the lanes then have (the filter states go back to the lines after
+  // every block). Given back (ReleaseHeld, under the effect's lock) before
+  // the lanes take other channels and before whatever resizes or silences
+  // a line or a filter state: Store, ClearChannel, Prepare.
   int32_t heldChannel_ = -1;
   int32_t heldLanes_ = 0;
+  void ReleaseHeld();
   int32_t loopIndex_ = -1;
   MFlangerLoop loop_ = nullptr;
   MFlangerLaneLoop laneLoop_ = nullptr;
