@@ -55,6 +55,21 @@ struct MFlangerRamp {
 struct MFlangerBlock {
   MFlangerBiquad lowPass;
   MFlangerBiquad highPass;
+  // The two sections' taps as the cubic reader's AVX2 loops take them, laid
+  // out once per design rather than in every block: for b0, b1, b2, -a1 and
+  // -a2 the low-pass twice, then the high-pass twice. SetFilters keeps them.
+  alignas(32) double skewed[5][4] = {};
+
+  void SetFilters(const MFlangerBiquad& low, const MFlangerBiquad& high) {
+    lowPass = low;
+    highPass = high;
+    const MFlangerBiquad* sections[2] = {&lowPass, &highPass};
+    for (int32_t s = 0; s < 2; ++s) {
+      const double taps[5] = {sections[s]->b0, sections[s]->b1, sections[s]->b2, sections[s]->minusA1,
+                              sections[s]->minusA2};
+      for (int32_t t = 0; t < 5; ++t) skewed[t][2 * s] = skewed[t][2 * s + 1] = taps[t];
+    }
+  }
   const MWaveShaper* saturator = nullptr;  // knee, normaliser and curve
   double saturation = 0.0;                 // mix S
   double saturationComplement = 1.0;       // 1 - S

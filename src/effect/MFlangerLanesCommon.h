@@ -217,6 +217,14 @@ inline void DelayBlock(MDelayRing& ring, const float* in, float* out, int32_t co
   const int32_t length = ring.length;
   const int32_t position = ring.position;
   float* data = ring.data;
+  if (length == 1 && count >= 1) {
+    // No pre-delay, the cubic reader's dry line: the most common lines, one
+    // copy and not three.
+    out[0] = data[0];
+    copy(out + 1, in, count - 1);
+    data[0] = in[count - 1];
+    return;
+  }
   if (count <= length) {
     const int32_t first = count < length - position ? count : length - position;
     copy(out, data + position, first);

@@ -308,12 +308,13 @@ struct CubicChunk {
 struct SkewedBiquads {
   __m256d b0, b1, b2, minusA1, minusA2;
 
-  MFLANGER_AVX2 SkewedBiquads(const MFlangerBiquad& low, const MFlangerBiquad& high)
-      : b0(_mm256_setr_pd(low.b0, low.b0, high.b0, high.b0)),
-        b1(_mm256_setr_pd(low.b1, low.b1, high.b1, high.b1)),
-        b2(_mm256_setr_pd(low.b2, low.b2, high.b2, high.b2)),
-        minusA1(_mm256_setr_pd(low.minusA1, low.minusA1, high.minusA1, high.minusA1)),
-        minusA2(_mm256_setr_pd(low.minusA2, low.minusA2, high.minusA2, high.minusA2)) {}
+  // From MFlangerBlock::skewed.
+  MFLANGER_AVX2 explicit SkewedBiquads(const double (&taps)[5][4])
+      : b0(_mm256_load_pd(taps[0])),
+        b1(_mm256_load_pd(taps[1])),
+        b2(_mm256_load_pd(taps[2])),
+        minusA1(_mm256_load_pd(taps[3])),
+        minusA2(_mm256_load_pd(taps[4])) {}
   MFLANGER_AVX2 __m256d Run(__m256d x, __m256d& z1, __m256d& z2) const {
     const __m256d y = _mm256_add_pd(_mm256_mul_pd(b0, x), z1);
     z1 = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(b1, x), _mm256_mul_pd(minusA1, y)), z2);
@@ -739,7 +740,7 @@ __attribute__((target("avx2"))) uint32_t CubicLaneLoopAVX2(const MFlangerBlock& 
       _mm256_setr_pd(channels[0]->lowPassZ1, channels[1]->lowPassZ1, channels[0]->highPassZ1, channels[1]->highPassZ1);
   __m256d z2 =
       _mm256_setr_pd(channels[0]->lowPassZ2, channels[1]->lowPassZ2, channels[0]->highPassZ2, channels[1]->highPassZ2);
-  const SkewedBiquads filters(block.lowPass, block.highPass);
+  const SkewedBiquads filters(block.skewed);
   const MShapeTableView shape = block.shape;
   const SaturatorLanes saturate(block.saturator, block.saturation, block.saturationComplement, block.asymmetry);
   const bool plainSaturation = Saturating && saturate.FlangerCurve();

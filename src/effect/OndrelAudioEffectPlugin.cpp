@@ -151,8 +151,7 @@ void ConvertPercentParameter(MString& output, MPluginParameter& record, const MS
 // --- construction -----------------------------------------------------------------
 
 OndrelAudioEffectPlugin::OndrelAudioEffectPlugin() {
-  block_.lowPass = MFlangerBiquad::From(lowPass);
-  block_.highPass = MFlangerBiquad::From(highPass);
+  block_.SetFilters(MFlangerBiquad::From(lowPass), MFlangerBiquad::From(highPass));
   block_.saturator = &saturator;
   using P = MPluginParameter;
   MPluginParameter* r = parameters;
@@ -314,8 +313,8 @@ void OndrelAudioEffectPlugin::Store(const MAudioFilters::Filter<double>& high, c
   // Kept designs come in as the members themselves.
   if (&high != &highPass) highPass = high;
   if (&low != &lowPass) lowPass = low;
-  block_.lowPass = MFlangerBiquad::From(lowPass);
-  block_.highPass = MFlangerBiquad::From(highPass);
+  ReleaseHeld();
+  block_.SetFilters(MFlangerBiquad::From(lowPass), MFlangerBiquad::From(highPass));
   targetRangeSamples = target;
   if (rangeSamples == 0.0) {
     rangeSamples = targetRangeSamples;
@@ -346,11 +345,13 @@ void OndrelAudioEffectPlugin::Store(const MAudioFilters::Filter<double>& high, c
     modulatedLines[c].sweepMargin = margin;
     dryLines[c].Resize((sinc ? kSincDryDelay : kCubicDryDelay) + tape);
   }
+  NoteSizes();
 }
 
 // --- preparation and state -------------------------------------------------------------
 
 int32_t OndrelAudioEffectPlugin::Prepare(int32_t channels, double rate) {
+  ReleaseHeld();
   MModulationPluginBase::Prepare(std::clamp(channels, 0, static_cast<int32_t>(kChannels)), rate);
   maxRangeSamples = rate * kMaxRangeSeconds;
   const int32_t longestSweepLine = static_cast<int32_t>(2.0 * (std::floor(maxRangeSamples) + 1.0) + kSincWindow);
@@ -368,6 +369,7 @@ int32_t OndrelAudioEffectPlugin::Prepare(int32_t channels, double rate) {
   saturator.Setup(MWaveShaper::PadeTanh, 0.0);
   // Sized like the shape block, so that no block grows them.
   for (MSampleBlock& block : laneModulators) block.Ensure(maximumBlockSize);
+  NoteSizes();
   return 0;
 }
 
@@ -375,7 +377,26 @@ bool OndrelAudioEffectPlugin::LinesSized(int32_t c) const {
   return modulatedLines[c].GetQueued() >= 1 && preDelayLines[c].GetQueued() >= 1 && dryLines[c].GetQueued() >= 1;
 }
 
+void OndrelAudioEffectPlugin::ReleaseHeld() {
+  if (heldChannel_ < 0) return;
+  for (int32_t l = 0; l < heldLanes_; ++l) {
+    const int32_t channel = heldChannel_ + l;
+    const MFlangerChannel& state = laneStates_[l];
+    state.modulated.StoreTo(modulatedLines[channel]);
+    StoreMoved(state.preDelay, preDelayLines[channel]);
+    StoreMoved(state.dry, dryLines[channel]);
+  }
+  heldChannel_ = -1;
+}
+
+void OndrelAudioEffectPlugin::NoteSizes() {
+  uint32_t sized = 0;
+  for (int32_t c = 0; c < kChannels; ++c) sized |= LinesSized(c) ? 1u << c : 0u;
+  sizedChannels_ = sized;
+}
+
 void OndrelAudioEffectPlugin::ClearChannel(int32_t c) {
+  ReleaseHeld();
   // Every load prepares all band effects, most of them silent already.
   if ((channelsRan_ >> c & 1u) == 0) return;
   channelsRan_ &= ~(1u << c);
@@ -486,9 +507,10 @@ void OndrelAudioEffectPlugin::ProcessPiece(const MPluginProcessingInfo* hostTime
   double lastRange = rangeSamples;
   double lastStep = rangeStep;
   MFlangerChannel* const channelPointers[kFlangerLanes] = {&laneStates_[0], &laneStates_[1]};
+  const uint32_t sized = sizedChannels_;
   int32_t c = 0;
   while (c < channelCount) {
-    if (!LinesSized(c)) {
+    if ((sized >> c & 1u) == 0) {
       // Prepared without the recalculation that sizes the lines: dry.
       offset += phaseDifference;
       if (outputs[c] != inputs[c]) std::copy_n(inputs[c], n, outputs[c]);
@@ -499,7 +521,8 @@ void OndrelAudioEffectPlugin::ProcessPiece(const MPluginProcessingInfo* hostTime
     double channelPhases[kFlangerLanes];
     double range = rangeSamples;
     double step = rangeStep;
-    if (laneLoop != nullptr && c + 1 < channelCount && LinesSized(c + 1) && !CrossesChannels(inputs, outputs, c, n)) {
+    if (laneLoop != nullptr && c + 1 < channelCount && (sized >> (c + 1) & 1u) != 0 &&
+        !CrossesChannels(inputs, outputs, c, n)) {
       LoadChannels<kFlangerLanes>(c, phaseDifference, n, offset, lfo, channelPhases);
       // A block of modulator values per lane; the lane loops clamp as they read.
       FillModulatorBlocks(c, channelPhases[0], channelPhases[1], increment, n, laneModulators, lfo);
@@ -570,6 +593,8 @@ void OndrelAudioEffectPlugin::LoadChannels(int32_t c, double phaseDifference, in
       ClampBlock(filled, n, -1.0, 1.0);
       lfo[l] = filled;
     }
+    if (heldChannel_ == c && heldLanes_ == Lanes) continue;
+    if (l == 0) ReleaseHeld();
     MFlangerChannel& state = laneStates_[l];
     state.modulated = MVibratoRing::Of(modulatedLines[channel]);
     state.preDelay = MDelayRing::Of(preDelayLines[channel]);
@@ -583,12 +608,12 @@ void OndrelAudioEffectPlugin::LoadChannels(int32_t c, double phaseDifference, in
 
 template <int32_t Lanes>
 void OndrelAudioEffectPlugin::StoreChannels(int32_t c, uint32_t finite, float* const* outputs, int32_t n) {
+  // The ring positions stay with the lanes until ReleaseHeld.
+  heldChannel_ = c;
+  heldLanes_ = Lanes;
   for (int32_t l = 0; l < Lanes; ++l) {
     const int32_t channel = c + l;
     const MFlangerChannel& state = laneStates_[l];
-    state.modulated.StoreTo(modulatedLines[channel]);
-    StoreMoved(state.preDelay, preDelayLines[channel]);
-    StoreMoved(state.dry, dryLines[channel]);
     lowPassStates[channel].words[0] = state.lowPassZ1;
     lowPassStates[channel].words[2] = state.lowPassZ2;
     highPassStates[channel].words[0] = state.highPassZ1;

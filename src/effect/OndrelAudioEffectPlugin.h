@@ -119,6 +119,16 @@ class OndrelAudioEffectPlugin : public MModulationPluginBase {
   // selectors' index they were chosen for.
   MFlangerBlock block_;
   MFlangerChannel laneStates_[kFlangerLanes];
+  // The first of the heldLanes_ channels whose loop states laneStates_ hold
+  // as the last block left them (-1: none), so that a block running the
+  // same channels again loads nothing, and their ring positions, which
+  // only the lanes then have (the filter states go back to the lines after
+  // every block). Given back (ReleaseHeld, under the effect's lock) before
+  // the lanes take other channels and before whatever resizes or silences
+  // a line or a filter state: Store, ClearChannel, Prepare.
+  int32_t heldChannel_ = -1;
+  int32_t heldLanes_ = 0;
+  void ReleaseHeld();
   int32_t loopIndex_ = -1;
   MFlangerLoop loop_ = nullptr;
   MFlangerLaneLoop laneLoop_ = nullptr;
@@ -127,6 +137,10 @@ class OndrelAudioEffectPlugin : public MModulationPluginBase {
   // was last silenced (or made) is left as it is.
   void ClearChannel(int32_t channel);
   bool LinesSized(int32_t channel) const;
+  // LinesSized of every channel (bit c), taken where the lines are resized
+  // (Store, Prepare), so that a block tests one bit per channel.
+  uint32_t sizedChannels_ = 0;
+  void NoteSizes();
   // Under the lock: a recalculation's results into the block state.
   void Store(const MAudioFilters::Filter<double>& high, const MAudioFilters::Filter<double>& low, double target,
              int32_t preDelay, int32_t mode, bool sinc);

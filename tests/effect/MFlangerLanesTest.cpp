@@ -64,9 +64,15 @@ void Configure(FlangerHarness& f, const Combination& c, int channels, int mode) 
 }
 
 // Block b's parameter changes: Depth, Feedback, Jet and Jet phase ramp
-// within blocks, and the sweep width glides after a Range change.
+// within blocks, the sweep width glides after a Range change, and the band
+// limits move between blocks.
 void Ramp(FlangerHarness& f, const Combination& c, int b) {
   if (!c.ramps) return;
+  if (b % 40 == 25) {
+    f.Set(P::MinFrequency, std::log10(b % 80 == 25 ? 150.0 : 60.0));
+    f.Set(P::MaxFrequency, std::log10(b % 80 == 25 ? 5000.0 : 9000.0));
+    f->Recalculate();
+  }
   f.Set(P::Depth, b % 2 ? 1.4 : -0.8);
   f.Set(P::Feedback, b % 3 ? -0.9 : 0.7);
   if (c.jet) {

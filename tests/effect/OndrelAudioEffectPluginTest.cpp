@@ -415,6 +415,32 @@ TEST_F(FlangerProcessingTest, DepthZeroPassesTheDryPathExactly) {
   }
 }
 
+// The lanes keep their loop states from one block to the next; a
+// recalculation that resizes a line between two blocks must reach the
+// second. A pre-delay of 100 samples, set after a silent block, keeps an
+// impulse at the next block's start out of the modulated line for the whole
+// block, so the output is the dry input (the wet part reads only the
+// filters' offsets, ~1e-15). With the old single-sample pre-delay the
+// impulse would be read back a few samples later.
+TEST_F(FlangerProcessingTest, APreDelaySetBetweenTwoBlocksReachesTheSecond) {
+  FlangerHarness f;
+  f.SetSteady(P::Depth, 1.0);
+  f.SetSteady(P::Feedback, 0.0);
+  f.Set(P::Range, 0.0001);
+  f.Set(P::Delay, 0.0);
+  f.Prepare(2, 48000.0);
+  std::vector<std::vector<float>> audio(2, std::vector<float>(64, 0.0f));
+  f.Process(audio, 0, 64);
+  f.Set(P::Delay, 100.5 / 48000.0);
+  f->Recalculate();
+  ASSERT_EQ(f->preDelayLines[0].GetQueued(), 100);
+  audio.assign(2, std::vector<float>(64, 0.0f));
+  audio[0][0] = audio[1][0] = 0.5f;
+  f.Process(audio, 0, 64);
+  for (int c = 0; c < 2; ++c)
+    for (int i = 0; i < 64; ++i) ASSERT_NEAR(audio[c][i], i == 0 ? 0.5f : 0.0f, 1e-9) << c << " " << i;
+}
+
 TEST_F(FlangerProcessingTest, RangeChangesGlideByAHundredthOfASamplePerSample) {
   FlangerHarness f;
   f.Prepare(2, 48000.0);
