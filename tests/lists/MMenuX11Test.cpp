@@ -201,6 +201,9 @@ TEST_F(MenuUnderOpenboxTest, AMenuStaysOpenUntilTheUserClicksElsewhere) {
     system->GetWindowRect(area, editor);
     return Shown(editor) && area.right - area.left == 199 && area.bottom - area.top == 119;
   }));
+  // The editor takes the focus it asked for once its mapping is read: a menu
+  // opened before that would lose it at once, which no user could do.
+  ASSERT_TRUE(PumpUntil([&] { return editor.flags.systemFocus; }));
   root = std::make_unique<MMenu>(nullptr, MString());
   root->AddItem(new MMenuItem(Caption(60, 12), 1));
   for (int round = 0; round < 3; ++round) {

@@ -194,6 +194,8 @@ class x11_backend final : public window_backend {
     bool popup = false;
     // Asked to take the focus before it could: it does once it is viewable.
     bool activate_when_viewable = false;
+    // Its last focus change delivered was a gain.
+    bool focused = false;
   };
 
   struct outgoing_transfer {
@@ -204,7 +206,8 @@ class x11_backend final : public window_backend {
   };
 
   bool is_ours(Window window) const { return windows_.count(window) != 0; }
-  void translate(XEvent& event);
+  // False: the event gives no window event.
+  bool translate(XEvent& event);
   bool viewable(Window window);
   void focus(Window window);
   // Whether a focus change is one the window's keyboard focus really takes.

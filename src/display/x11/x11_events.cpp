@@ -200,20 +200,24 @@ void x11_backend::wait(std::int32_t timeout_ms) {
 }
 
 void x11_backend::read_native_events() {
-  while (XPending(display_) > 0) {
+  // One window event at a time: what translate checks against the server
+  // (who has the focus) still holds when the event is dispatched, not only
+  // before the events read with it were handled and moved the focus.
+  bool queued = false;
+  while (!queued && XPending(display_) > 0) {
     XEvent event;
     XNextEvent(display_, &event);
     if (XFilterEvent(&event, None)) continue;
     if (handle_selection_event(event)) continue;
-    translate(event);
+    queued = translate(event);
   }
 }
 
-void x11_backend::translate(XEvent& x) {
+bool x11_backend::translate(XEvent& x) {
   window_event event;
   event.time_ms = now_ms();
   event.window = window_id(x.xany.window);
-  if (!is_ours(x.xany.window)) return;
+  if (!is_ours(x.xany.window)) return false;
   if (x.type == MapNotify || x.type == Expose) {
     window_state& state = windows_[x.xany.window];
     if (state.activate_when_viewable && viewable(x.xany.window)) {
@@ -224,7 +228,7 @@ void x11_backend::translate(XEvent& x) {
   switch (x.type) {
     case DestroyNotify:
       forget_destroyed(x.xdestroywindow, x.xany.window);
-      return;
+      return false;
     case Expose:
       event.kind = event_kind::paint;
       event.area = {x.xexpose.x, x.xexpose.y, x.xexpose.x + x.xexpose.width, x.xexpose.y + x.xexpose.height};
@@ -239,7 +243,7 @@ void x11_backend::translate(XEvent& x) {
     }
     case ButtonPress:
     case ButtonRelease:
-      if (!translate_button(x.xbutton, event)) return;
+      if (!translate_button(x.xbutton, event)) return false;
       break;
     case MotionNotify:
       event.kind = event_kind::motion;
@@ -250,7 +254,7 @@ void x11_backend::translate(XEvent& x) {
       break;
     case EnterNotify:
     case LeaveNotify:
-      if (x.xcrossing.mode != NotifyNormal) return;
+      if (x.xcrossing.mode != NotifyNormal) return false;
       event.kind = x.type == EnterNotify ? event_kind::enter : event_kind::leave;
       event.position = {x.xcrossing.x, x.xcrossing.y};
       event.screen = {x.xcrossing.x_root, x.xcrossing.y_root};
@@ -259,30 +263,31 @@ void x11_backend::translate(XEvent& x) {
     case KeyPress:
     case KeyRelease:
       push_key(x.xkey, event);
-      return;
+      return true;
     case FocusIn:
     case FocusOut:
-      if (!focus_changes(x.xfocus)) return;
+      if (!focus_changes(x.xfocus)) return false;
       event.kind = x.type == FocusIn ? event_kind::focus_in : event_kind::focus_out;
       if (XIC context = windows_[x.xfocus.window].input_context)
         x.type == FocusIn ? XSetICFocus(context) : XUnsetICFocus(context);
       break;
     case SelectionNotify:
-      if (!translate_drop(x.xselection, event)) return;
+      if (!translate_drop(x.xselection, event)) return false;
       break;
     case ClientMessage:
       if (x.xclient.message_type == xdnd_enter_ || x.xclient.message_type == xdnd_position_ ||
           x.xclient.message_type == xdnd_leave_ || x.xclient.message_type == xdnd_drop_) {
         handle_xdnd(x.xclient);
-        return;
+        return false;
       }
-      if (x.xclient.message_type != wm_protocols_ || Atom(x.xclient.data.l[0]) != wm_delete_) return;
+      if (x.xclient.message_type != wm_protocols_ || Atom(x.xclient.data.l[0]) != wm_delete_) return false;
       event.kind = event_kind::close_request;
       break;
     default:
-      return;
+      return false;
   }
   push_native(event);
+  return true;
 }
 
 bool x11_backend::focus_changes(const XFocusChangeEvent& x) {
@@ -290,18 +295,28 @@ bool x11_backend::focus_changes(const XFocusChangeEvent& x) {
   // With the focus following the pointer (no window manager) windows under
   // it get pseudo focus changes; only real ones move the keyboard focus.
   if (x.detail == NotifyPointer) return false;
-  if (x.type == FocusIn) return true;
+  window_state& state = windows_[x.window];
+  Window now = 0;
+  int revert = 0;
+  XGetInputFocus(display_, &now, &revert);
+  if (x.type == FocusIn) {
+    // A focus that has moved on since is no longer this window's: taken up
+    // late, it would make the window take the focus back from where it went
+    // (as our own window proc activates a window that gains the focus).
+    if (now != x.window && x.detail != NotifyVirtual && x.detail != NotifyNonlinearVirtual) return false;
+    state.focused = true;
+    return true;
+  }
+  // Only a window that was told it has the focus can lose it.
+  if (!state.focused) return false;
   // A window manager takes the focus for a moment as it maps and frames a
   // window, and gives it back: a window that has it again, or whose frame
   // has it, lost nothing. Deactivated is a window whose focus went to
   // another window (another program's, the desktop's, one of ours).
-  Window now = 0;
-  int revert = 0;
-  XGetInputFocus(display_, &now, &revert);
   if (now == x.window || x.detail == NotifyInferior) return false;
   // (A host's window around an embedded one is no frame: it took the focus.)
-  if (x.detail == NotifyAncestor && !windows_[x.window].foreign && now != root_ && now != None && now != PointerRoot)
-    return false;
+  if (x.detail == NotifyAncestor && !state.foreign && now != root_ && now != None && now != PointerRoot) return false;
+  state.focused = false;
   return true;
 }
 

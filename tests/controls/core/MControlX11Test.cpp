@@ -209,6 +209,30 @@ TEST_F(X11FocusTest, APopUpWhoseOwnedWindowTookTheFocusStaysOpen) {
   EXPECT_TRUE(system->IsWindowVisible(*popup));
 }
 
+// Closing a tool window activates its owner; the next tool window, shown
+// before those focus changes were read, takes the focus after it. Read late,
+// the owner's gain must not take the focus back and close the new window.
+TEST_F(X11FocusTest, AToolWindowShownAsAnotherClosesKeepsTheFocus) {
+  auto editor = Make("editor", nullptr, 40);
+  editor->coreFlags.closeWhenDeactivated = false;
+  ShowFocused(*editor, nullptr);
+  popup = Make("first", editor.get(), 300);
+  ShowFocused(*popup, editor.get());
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    sub = Make("next", editor.get(), 300);
+    popup->Close();
+    sub->ShowModeless(editor.get());
+    const uint64_t id = system->GetWindowHandle(*sub);
+    ASSERT_TRUE(PumpUntil([&] { return sub->flags.systemFocus; }));
+    PumpFor(200);
+    EXPECT_TRUE(sub->flags.open);
+    EXPECT_EQ(system->GetBackend().foreground_window(), id);
+    EXPECT_FALSE(editor->flags.systemFocus);
+    popup = std::move(sub);
+  }
+}
+
 // Under a window manager: the focus moves as the manager frames and maps
 // windows, and a click elsewhere moves it for good.
 class X11FocusUnderOpenboxTest : public X11FocusTest {

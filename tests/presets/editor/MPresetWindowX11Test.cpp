@@ -106,6 +106,9 @@ TEST_F(PresetWindowUnderOpenboxTest, ThePresetWindowOpensAtItsSizeAndStaysUntilT
     system->GetWindowRect(area, editor);
     return system->IsWindowVisible(editor) && area.right - area.left == 299;
   }));
+  // The editor takes the focus it asked for once its mapping is read: a
+  // window opened before that would lose it at once, which no user could do.
+  ASSERT_TRUE(PumpUntil([&] { return editor.flags.systemFocus; }));
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
     // As the preset bar opens it: no waiting for the focus.
