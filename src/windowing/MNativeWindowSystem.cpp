@@ -183,6 +183,8 @@ void MNativeWindowSystem::CreateWindow(MControlBase& window, const MString& titl
   params.title = ToUTF8String(title);
   params.rect = {position.x, position.y, position.x + size.x, position.y + size.y};
   params.taskbar = taskbar;
+  // The plug-in's editor lives in a host's window.
+  params.hosted = window.flags.mainEditorWindow;
   {
     MessageLoopCounter counter(*this, false);
     descriptor->window = backend_->create_window(params);

@@ -97,7 +97,8 @@ class MWindowSystem : public MObject {
   virtual void DestroyWindow(MControlBase& window) = 0;
   // Only with `parent`: the owner's window (none: the desktop) owns this one.
   virtual void SetParentWindow(MControlBase& window, MControlBase* owner, bool parent) = 0;
-  // Embeds the window into a host's window (0: back to the desktop).
+  // Embeds the window into a host's window (0: back to the desktop; the
+  // plug-in's editor, made for a host's window, waits out of its sight).
   virtual void AttachToParentWindow(MControlBase& window, uint64_t host) = 0;
   // 0 without a window.
   virtual uint64_t GetWindowHandle(const MControlBase& window) = 0;

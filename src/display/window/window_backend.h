@@ -101,6 +101,10 @@ struct window_create_params {
   window_box rect;
   bool taskbar = false;              // false: a tool window without task-bar entry
   std::uint64_t foreign_parent = 0;  // a host's window; 0: the desktop
+  // Made to sit in a host's window: until it is put into one, and again
+  // once taken out, it waits where no window manager sees it, so each of
+  // its resizes is applied at once, never late inside the host's window.
+  bool hosted = false;
 };
 
 enum class clipboard_status : std::uint8_t { ok, no_data, failed };

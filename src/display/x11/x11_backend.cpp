@@ -125,6 +125,7 @@ x11_backend::~x11_backend() {
   for (auto& [id, cursor] : cursors_) XFreeCursor(display_, cursor);
   if (input_method_) XCloseIM(input_method_);
   if (clipboard_owner_) XDestroyWindow(display_, clipboard_owner_);
+  if (parking_) XDestroyWindow(display_, parking_);
   XSync(display_, False);
   unregister_display(display_);
   XCloseDisplay(display_);

@@ -190,6 +190,7 @@ class x11_backend final : public window_backend {
     XImage* image = nullptr;  // shared-memory image of the window's size
     XShmSegmentInfo segment{};
     bool foreign = false;
+    bool hosted = false;  // waits in parking_ while no host's window holds it
     bool taskbar = false;
     bool popup = false;
     // Asked to take the focus before it could: it does once it is viewable.
@@ -206,6 +207,8 @@ class x11_backend final : public window_backend {
   };
 
   bool is_ours(Window window) const { return windows_.count(window) != 0; }
+  // The parent of hosted windows outside a host's window, made on first use.
+  Window parking();
   // False: the event gives no window event.
   bool translate(XEvent& event);
   bool viewable(Window window);
@@ -233,6 +236,7 @@ class x11_backend final : public window_backend {
   int screen_;
   Window root_;
   Window clipboard_owner_ = 0;
+  Window parking_ = 0;
   XIM input_method_ = nullptr;
   bool shm_ = false;
   std::map<Window, window_state> windows_;

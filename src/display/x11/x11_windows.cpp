@@ -10,8 +10,22 @@
 
 namespace vellisant::platform::x11_detail {
 
+Window x11_backend::parking() {
+  if (parking_ == 0) {
+    // Never shown, at the screen's origin: a window inside it has the
+    // place on the screen it would have as a top-level window.
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    parking_ = XCreateWindow(display_, root_, 0, 0, 1, 1, 0, CopyFromParent, InputOutput, CopyFromParent,
+                             CWOverrideRedirect, &attributes);
+  }
+  return parking_;
+}
+
 window_id x11_backend::create_window(const window_create_params& params) {
-  const Window parent = params.foreign_parent ? Window(params.foreign_parent) : root_;
+  // A window manager holds the configure requests of the root's children
+  // and may apply them late: a hosted window is never one of them.
+  const Window parent = params.foreign_parent ? Window(params.foreign_parent) : params.hosted ? parking() : root_;
   const int width = std::max(1, params.rect.right - params.rect.left);
   const int height = std::max(1, params.rect.bottom - params.rect.top);
   XSetWindowAttributes attributes{};
@@ -32,6 +46,7 @@ window_id x11_backend::create_window(const window_create_params& params) {
 
   window_state state;
   state.foreign = params.foreign_parent != 0;
+  state.hosted = params.hosted;
   state.taskbar = params.taskbar;
   if (!state.foreign) {
     Atom protocols[] = {wm_delete_};
@@ -83,8 +98,9 @@ void x11_backend::destroy_window(window_id window) {
 void x11_backend::set_foreign_parent(window_id window, std::uint64_t parent) {
   auto found = windows_.find(Window(window));
   if (found == windows_.end()) return;
+  const Window to = parent ? Window(parent) : found->second.hosted ? parking() : root_;
   error_trap trap(display_);
-  XReparentWindow(display_, Window(window), parent ? Window(parent) : root_, 0, 0);
+  XReparentWindow(display_, Window(window), to, 0, 0);
   if (trap.ok()) found->second.foreign = parent != 0;
 }
 

@@ -1,10 +1,10 @@
 #pragma once
-// The plug-in's editor: one control of the window system, made a top-level
-// window of its own and placed into the window that the host offers. Beyond
-// the control it keeps the editor's 50 ms timer, which lets the plug-in turn
-// its queued updates into refreshes while the editor is open, hands the
-// sizes it takes on to the host and serves the host adapters as the window
-// they place into the host's window.
+// The plug-in's editor: one control of the window system, made a window of
+// its own, kept out of the desktop's sight, and placed into the window that
+// the host offers. Beyond the control it keeps the editor's 50 ms timer,
+// which lets the plug-in turn its queued updates into refreshes while the
+// editor is open, hands the sizes it takes on to the host and serves the
+// host adapters as the window they place into the host's window.
 //
 // Threads: GUI thread only.
 

@@ -1,5 +1,6 @@
 // The X11 backend on a real X server (Xvfb, see XvfbTest).
 
+#include "display/window/XRootWatch.h"
 #include "display/window/XvfbTest.h"
 #include "display/window/window_backend.h"
 #include "display/x11/x11_backend.h"
@@ -90,6 +91,55 @@ TEST_F(X11BackendTest, AnEditorOpensAsAChildOfAForeignWindow) {
   // The host goes first, taking our window with it: our calls stay harmless.
   host.reset();
   backend->set_rect(editor, {0, 0, 50, 50});
+  backend->destroy_window(editor);
+}
+
+// A window manager holds the size requests of the root's children and
+// answers them in its own time: a window made for a host's window is never
+// one of them, before it is put into the host's window, in it, or taken out
+// again, and each of its sizes holds at once.
+TEST_F(X11BackendTest, AHostedWindowIsNeverAChildOfTheRootAndTakesItsSizesAtOnce) {
+  std::unique_ptr<window_backend> host = Open();
+  std::unique_ptr<window_backend> backend = Open();
+  ASSERT_TRUE(host && backend);
+  window_create_params hostParams;
+  hostParams.rect = {200, 100, 500, 300};
+  const window_id hostWindow = host->create_window(hostParams);
+  host->show(hostWindow);
+  ASSERT_TRUE(WaitFor(*host, [&](const window_event& e) { return e.kind == event_kind::paint; }));
+
+  XRootWatch watch;
+  ASSERT_TRUE(watch.Watching());
+  window_create_params params;
+  params.rect = {40, 30, 140, 90};
+  params.hosted = true;
+  const window_id editor = backend->create_window(params);
+  ASSERT_NE(editor, 0u);
+  // On the screen where it was asked to be.
+  EXPECT_EQ(backend->get_rect(editor), params.rect);
+  const struct {
+    const char* what;
+    std::uint64_t parent;
+    std::int32_t width, height;
+  } steps[] = {{"waiting", 0, 220, 130},
+               {"in the host's window", hostWindow, 260, 150},
+               {"taken out", 0, 120, 70},
+               {"in again", hostWindow, 300, 200}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    backend->set_foreign_parent(editor, step.parent);
+    backend->set_size(editor, step.width, step.height);
+    const window_box rect = backend->get_rect(editor);
+    EXPECT_EQ(rect.right - rect.left, step.width);
+    EXPECT_EQ(rect.bottom - rect.top, step.height);
+  }
+  backend->show(editor);
+  EXPECT_TRUE(
+      WaitFor(*backend, [&](const window_event& e) { return e.kind == event_kind::paint && e.window == editor; }));
+  EXPECT_EQ(backend->client_origin(editor), host->client_origin(hostWindow));
+  watch.Collect();
+  EXPECT_FALSE(watch.Created(editor));
+  EXPECT_FALSE(watch.Moved(editor));
   backend->destroy_window(editor);
 }
 

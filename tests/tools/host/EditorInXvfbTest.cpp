@@ -3,6 +3,7 @@
 // libpng), and in this process with the tool's host classes: a second open
 // and close, two instances at once, the view's last release, and where the
 // editor sits in a host window away from the screen's origin.
+#include "display/window/XRootWatch.h"
 #include "display/window/XvfbTest.h"
 #include "host/Vst2Editor.h"
 #include "host/Vst3Editor.h"
@@ -568,28 +569,39 @@ TEST_F(EditorInXvfbTest, TheEditorShowsTheValuesTheHostSetsInBothFormats) {
   }
 }
 
-// The server's top-level windows: an editor the plug-in builds stands as
-// one of them, shown or not. Compared by id, not counted: a window
-// manager takes the frame of a window closed just before away in its own
-// time.
-std::set<unsigned long> TopLevelWindows() {
+// The server's windows at every depth: an editor the plug-in builds is one
+// of them, shown or not, wherever it waits for a host's window. Compared by
+// id, not counted: a window manager takes the frame of a window closed just
+// before away in its own time. The server is held still while the tree is
+// read, so no window goes between the reads.
+std::set<unsigned long> AllWindows() {
   std::set<unsigned long> windows;
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) return windows;
-  Window root = 0, parent = 0;
-  Window* children = nullptr;
-  unsigned int count = 0;
-  XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
-  for (unsigned int i = 0; i < count; ++i) windows.insert(children[i]);
-  if (children != nullptr) XFree(children);
+  XGrabServer(display);
+  std::vector<Window> open{DefaultRootWindow(display)};
+  while (!open.empty()) {
+    const Window window = open.back();
+    open.pop_back();
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count)) continue;
+    for (unsigned int i = 0; i < count; ++i) {
+      windows.insert(children[i]);
+      open.push_back(children[i]);
+    }
+    if (children != nullptr) XFree(children);
+  }
+  XUngrabServer(display);
   XCloseDisplay(display);
   return windows;
 }
 
 // The windows of now that were not there before.
-std::vector<unsigned long> NewTopLevelWindows(const std::set<unsigned long>& before) {
+std::vector<unsigned long> NewWindows(const std::set<unsigned long>& before) {
   std::vector<unsigned long> added;
-  for (const unsigned long window : TopLevelWindows())
+  for (const unsigned long window : AllWindows())
     if (before.count(window) == 0) added.push_back(window);
   return added;
 }
@@ -607,14 +619,14 @@ TEST_F(EditorInXvfbTest, AFreshVst2InstanceIsToldTheSizeWithoutAnEditorAndOpensA
   a.Close();
 
   // As hosts that ask each instance they make.
-  const std::set<unsigned long> windows = TopLevelWindows();
+  const std::set<unsigned long> windows = AllWindows();
   ASSERT_FALSE(windows.empty());
   vst2::ERect* rect = nullptr;
   ASSERT_EQ(second.Dispatch(vst2::effEditGetRect, 0, 0, &rect), 1);
   ASSERT_NE(rect, nullptr);
   EXPECT_EQ(rect->right - rect->left, a.ReportedWidth());
   EXPECT_EQ(rect->bottom - rect->top, a.ReportedHeight());
-  EXPECT_TRUE(NewTopLevelWindows(windows).empty());
+  EXPECT_TRUE(NewWindows(windows).empty());
 
   Vst2Editor b(second);
   ASSERT_TRUE(b.Open(error)) << error;
@@ -641,7 +653,7 @@ TEST_F(EditorInXvfbTest, AFreshVst3ViewIsToldTheSizeWithoutAnEditorAndIsAttached
   a.Pump(200);
   a.Close();
 
-  const std::set<unsigned long> windows = TopLevelWindows();
+  const std::set<unsigned long> windows = AllWindows();
   ASSERT_FALSE(windows.empty());
   vst3::IPlugView* view = second.Controller()->createView("editor");
   ASSERT_NE(view, nullptr);
@@ -649,7 +661,7 @@ TEST_F(EditorInXvfbTest, AFreshVst3ViewIsToldTheSizeWithoutAnEditorAndIsAttached
   ASSERT_EQ(view->getSize(&size), vst3::kResultOk);
   EXPECT_EQ(size.right - size.left, a.ReportedWidth());
   EXPECT_EQ(size.bottom - size.top, a.ReportedHeight());
-  EXPECT_TRUE(NewTopLevelWindows(windows).empty());
+  EXPECT_TRUE(NewWindows(windows).empty());
   view->release();
 
   Vst3Editor b(second, &loop);
@@ -660,6 +672,77 @@ TEST_F(EditorInXvfbTest, AFreshVst3ViewIsToldTheSizeWithoutAnEditorAndIsAttached
   EXPECT_EQ(b.ReportedHeight(), a.ReportedHeight());
   EXPECT_EQ(b.Frame().resizeRequests, 0);
   b.Close();
+}
+
+// The window inside the host's window (the editor's); 0 without one.
+unsigned long EditorWindowIn(XHostWindow& host) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return 0;
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  unsigned long found = 0;
+  if (XQueryTree(display, Window(host.Id()), &root, &parent, &children, &count) && count > 0) found = children[0];
+  if (children != nullptr) XFree(children);
+  XCloseDisplay(display);
+  return found;
+}
+
+// A window manager holds the size and place requests of the root's
+// children and answers them in its own time, a busy one late: were the
+// editor's window one of them at any time, it could take an old size
+// inside the host's window afterwards. In both formats, opened, resized
+// by the host, closed and opened again, the editor's windows are never
+// made on the root nor moved out of or into it.
+TEST_F(EditorInXvfbTest, TheEditorsWindowIsNeverOneOfTheScreensTopLevelWindows) {
+  platform::XRootWatch watch;
+  ASSERT_TRUE(watch.Watching());
+  std::vector<unsigned long> hosts, editors;
+  auto note = [&](XHostWindow& window, const std::string& what) {
+    hosts.push_back(window.Id());
+    editors.push_back(EditorWindowIn(window));
+    EXPECT_NE(editors.back(), 0u) << what;
+  };
+  std::string error;
+  {
+    SCOPED_TRACE("vst2");
+    Vst2Host host;
+    ASSERT_TRUE(host.Load(VELLISANT_PLUGIN_FILE)) << host.Error();
+    host.Start(48000.0, 512);
+    Vst2Editor editor(host);
+    for (const bool sizeAfterOpen : {false, true}) {
+      ASSERT_TRUE(editor.Open(error, 100, 300, sizeAfterOpen)) << error;
+      editor.Pump(200);
+      note(*editor.Window(), sizeAfterOpen ? "reopened" : "opened");
+      editor.Close();
+    }
+  }
+  {
+    SCOPED_TRACE("vst3");
+    Vst3Host host;
+    ASSERT_TRUE(host.Open(VELLISANT_VST3_BUNDLE)) << host.Error();
+    ASSERT_TRUE(host.Create()) << host.Error();
+    host.Start(48000.0, 512);
+    Vst3RunLoop loop;
+    Vst3Editor editor(host, &loop);
+    for (const char* what : {"attached", "attached again"}) {
+      ASSERT_TRUE(editor.Open(error, 100, 300)) << error;
+      editor.Pump(200);
+      vst3::ViewRect rect{0, 0, editor.ReportedWidth() + 40, editor.ReportedHeight() + 40};
+      editor.Window()->Resize(rect.right, rect.bottom);
+      ASSERT_EQ(editor.View()->onSize(&rect), vst3::kResultOk) << what;
+      editor.Pump(200);
+      note(*editor.Window(), what);
+      editor.Close();
+    }
+  }
+  watch.Collect();
+  // The watch sees the hosts' windows come.
+  for (const unsigned long window : hosts) EXPECT_TRUE(watch.Created(window)) << window;
+  for (const unsigned long window : editors) {
+    EXPECT_FALSE(watch.Created(window)) << window;
+    EXPECT_FALSE(watch.Moved(window)) << window;
+  }
 }
 
 }  // namespace
