@@ -566,7 +566,8 @@ void MAudioPlugin::ProcessInternal(float** inputs, float** outputs, int32_t samp
   const int32_t outputBuses = blockOutputBuses_;
   const int32_t inChannels = Clamp(cachedOutputChannelCount, 0, kSlotsPerBus);
   const int32_t outChannels = Clamp(cachedMaxOutputChannelCount, 0, kSlotsPerBus);
-  channelModes.Prepare(inputs, outputs, samples, inputBuses, outputBuses, inChannels, outChannels);
+  const bool modes = !channelModes.Idle();
+  if (modes) channelModes.Prepare(inputs, outputs, samples, inputBuses, outputBuses, inChannels, outChannels);
 
   int32_t sub = maximumSubBlock;
   bool ramping = false;
@@ -601,6 +602,7 @@ void MAudioPlugin::ProcessInternal(float** inputs, float** outputs, int32_t samp
   }
   if (ramping) InterpolationFinish();
 
+  if (!modes) return;
   MChannelModes::DryChannelHook hook;
   hook.context = this;
   hook.call = [](void* context, float* buffer, int32_t n, int32_t channel) {
