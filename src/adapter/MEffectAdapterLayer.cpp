@@ -240,14 +240,21 @@ void MEffectAdapterLayer::SyncSwitch(int32_t number) {
 void MEffectAdapterLayer::UpdateProcessingBlockSize(float**, float**, int32_t, bool) {
   MAudioEffectPluginToAudioPluginAdapter& self = Self();
   subBlocksNeeded = false;
+  // Every modulator off and seen off, and no switch or trigger: the block's
+  // first preparations have nothing to look at in their loops.
+  bool quiet = true;
   if (modulationEnabled) {
-    for (MAdapterLFO& m : self.modulators)
-      if (m.enabledRecord.asBool.state.Load() != 0 && m.learning == 0) subBlocksNeeded = true;
+    for (MAdapterLFO& m : self.modulators) {
+      const uint8_t enabled = m.enabledRecord.asBool.state.Load();
+      if (enabled != 0 && m.learning == 0) subBlocksNeeded = true;
+      if ((enabled | m.appliedEnabled.Load()) != 0) quiet = false;
+    }
   }
   for (int32_t i = 0; i < MAudioEffectPluginToAudioPluginAdapter::kMultiParameterCount; ++i) {
     MMultiParameter& mp = self.multiParameters[i];
     if (mp.mode != uint32_t(MMultiParameter::Mode::Switch) && mp.mode != uint32_t(MMultiParameter::Mode::Trigger))
       continue;
+    quiet = false;
     // One try: a multiparameter the GUI is changing is looked at next block.
     MSynchronizer& lock = GetMultiParametersGlobalLock();
     MLockOrder::NoteAcquire(&lock, MLockLevel::MultiParameters, false);
@@ -265,6 +272,7 @@ void MEffectAdapterLayer::UpdateProcessingBlockSize(float**, float**, int32_t, b
   const int32_t limit = subBlocksNeeded ? blockSize : kNoLimit;
   maximumSubBlock = maxBlockSize > 0 ? std::min(maxBlockSize, limit) : limit;
   interpolationSubBlock = blockSize;
+  quietOnce_ = quietPrepare_ = quiet;
 }
 
 void MEffectAdapterLayer::PrepareForProcessing(float** inputs, int32_t samples) {
@@ -284,7 +292,10 @@ void MEffectAdapterLayer::PrepareForProcessing(float** inputs, int32_t samples) 
         processingInfo.denominator = -1;
       }
     }
-    if (modulationEnabled) {
+    // Taken once: a later sub-block, or a call of its own, looks again.
+    const bool quiet = quietPrepare_;
+    quietPrepare_ = false;
+    if (modulationEnabled && !quiet) {
       for (int32_t i = 0; i < MAudioEffectPluginToAudioPluginAdapter::kModulatorCount; ++i) {
         MAdapterLFO& m = self.modulators[i];
         if (m.enabledRecord.asBool.state.Load() != 0 && m.learning == 0)
@@ -294,6 +305,7 @@ void MEffectAdapterLayer::PrepareForProcessing(float** inputs, int32_t samples) 
     self.ApplyPendingMultiParameters();
     self.ApplyDeferredWrites();
     for (MMultiParameter& mp : self.multiParameters) {
+      if (quiet) break;  // no switch or trigger
       if (mp.mode != uint32_t(MMultiParameter::Mode::Switch) && mp.mode != uint32_t(MMultiParameter::Mode::Trigger))
         continue;
       if (mp.learning != 0) continue;
@@ -375,7 +387,9 @@ void MEffectAdapterLayer::PrepareForProcessingOnce(float**, float**, int32_t) {
     }
     // The step itself reads the presets file: ServicePendingPresetStep does
     // it off this thread.
-    if (!modulationEnabled) return;
+    const bool quiet = quietOnce_;
+    quietOnce_ = false;
+    if (!modulationEnabled || quiet) return;
     MAudioEffectPluginToAudioPluginAdapter& self = Self();
     for (MAdapterLFO& m : self.modulators) {
       const uint8_t enabled = m.enabledRecord.asBool.state.Load();

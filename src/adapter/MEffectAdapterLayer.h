@@ -323,4 +323,10 @@ class MEffectAdapterLayer : public MAudioPlugin, public MPresetBase {
   MAudioEffectPlugin* effect_ = nullptr;          // owned through its host
   // Set by ReinitialiseAfterLoad around its InitProcessing.
   bool reinitialisingAfterLoad_ = false;
+  // UpdateProcessingBlockSize's finding that every modulator is off and seen
+  // off and no multiparameter is a switch or a trigger (audio thread). Each
+  // of PrepareForProcessingOnce and PrepareForProcessing takes it once and
+  // then skips its loops over them; a later sub-block looks again.
+  bool quietOnce_ = false;
+  bool quietPrepare_ = false;
 };

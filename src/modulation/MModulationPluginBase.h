@@ -44,6 +44,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -114,11 +115,13 @@ class MSampleBlock {
 };
 
 // True when two declickers would change a block alike (every field equal, bit for bit).
+// The fields lie end to end, so one comparison of their bytes does it.
 inline bool SameDeclickState(const MDeclickRamp& a, const MDeclickRamp& b) {
-  const auto same = [](const auto& x, const auto& y) { return std::memcmp(&x, &y, sizeof(x)) == 0; };
-  return same(a.previous2, b.previous2) && same(a.previous1, b.previous1) && same(a.offset, b.offset) &&
-         same(a.step, b.step) && a.pending == b.pending && a.remaining == b.remaining &&
-         same(a.inverseLength, b.inverseLength) && a.length == b.length;
+  static_assert(offsetof(MDeclickRamp, previous1) == 4 && offsetof(MDeclickRamp, offset) == 8 &&
+                offsetof(MDeclickRamp, step) == 12 && offsetof(MDeclickRamp, pending) == 16 &&
+                offsetof(MDeclickRamp, remaining) == 20 && offsetof(MDeclickRamp, inverseLength) == 24 &&
+                offsetof(MDeclickRamp, length) == 32);
+  return std::memcmp(&a, &b, offsetof(MDeclickRamp, length) + sizeof(a.length)) == 0;
 }
 
 // Smooths a block in place after a jump: the difference between the

@@ -566,7 +566,8 @@ void MAudioPlugin::ProcessInternal(float** inputs, float** outputs, int32_t samp
   const int32_t outputBuses = blockOutputBuses_;
   const int32_t inChannels = Clamp(cachedOutputChannelCount, 0, kSlotsPerBus);
   const int32_t outChannels = Clamp(cachedMaxOutputChannelCount, 0, kSlotsPerBus);
-  channelModes.Prepare(inputs, outputs, samples, inputBuses, outputBuses, inChannels, outChannels);
+  const bool modes = !channelModes.Idle();
+  if (modes) channelModes.Prepare(inputs, outputs, samples, inputBuses, outputBuses, inChannels, outChannels);
 
   int32_t sub = maximumSubBlock;
   bool ramping = false;
@@ -601,6 +602,7 @@ void MAudioPlugin::ProcessInternal(float** inputs, float** outputs, int32_t samp
   }
   if (ramping) InterpolationFinish();
 
+  if (!modes) return;
   MChannelModes::DryChannelHook hook;
   hook.context = this;
   hook.call = [](void* context, float* buffer, int32_t n, int32_t channel) {
@@ -612,17 +614,18 @@ void MAudioPlugin::ProcessInternal(float** inputs, float** outputs, int32_t samp
 // --- parameter ramps (audio thread) -----------------------------------------------
 
 bool MAudioPlugin::InterpolationPrepare(int32_t samples) {
+  // The counts before the values: a write seen in a count is seen in the
+  // values read after it.
+  const uint32_t all = parameterWrites_.load(std::memory_order_acquire);
+  const uint32_t plain = blockWrites_.load(std::memory_order_acquire);
+  const uint32_t shared = sharedWrites_.load(std::memory_order_acquire);
+  // Nothing written since every value was found where its ramp had left
+  // it: reading them all again would find the same. Checked ahead of the
+  // guarded part, which is the costlier call.
+  if (!restartInterpolation && interpolationSettled_ && all == seenWrites_ && plain == seenBlockWrites_ &&
+      shared == seenSharedWrites_)
+    return false;
   return CallGuarded("MAudioPlugin::InterpolationPrepare", false, [&] {
-    // The counts before the values: a write seen in a count is seen in the
-    // values read after it.
-    const uint32_t all = parameterWrites_.load(std::memory_order_acquire);
-    const uint32_t plain = blockWrites_.load(std::memory_order_acquire);
-    const uint32_t shared = sharedWrites_.load(std::memory_order_acquire);
-    // Nothing written since every value was found where its ramp had left
-    // it: reading them all again would find the same.
-    if (!restartInterpolation && interpolationSettled_ && all == seenWrites_ && plain == seenBlockWrites_ &&
-        shared == seenSharedWrites_)
-      return false;
     const bool everything = restartInterpolation || !interpolationSettled_ || all != seenWrites_;
     interpolationSettled_ = false;
     seenWrites_ = all;

@@ -44,4 +44,7 @@ struct MBlockRampState {
   uint8_t byte2 = 1;
   const int32_t* editorMode = nullptr;  // the effect adapter's current editor mode
   MRelaxedAtomic<uint8_t> declick;      // 1: fade out oscillator steps after a shape change
+
+ private:
+  bool rampsSettled_ = false;  // the last reset found no call since the one before
 };

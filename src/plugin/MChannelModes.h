@@ -69,6 +69,9 @@ class MChannelModes {
   // After the last processing call of the block, with the tables Prepare
   // left: the dry channel, the swaps back and the mid/side decoding.
   void Complete(float** input, float** output, int32_t n, int32_t outputBuses, const DryChannelHook& hook);
+  // Left + Right with nothing prepared: Prepare and Complete would do
+  // nothing, and the block may leave both out.
+  bool Idle() const noexcept { return mode_ == LeftRight && !armed_; }
 
  private:
   int32_t mode_ = LeftRight;

@@ -675,6 +675,46 @@ TEST_F(FlangerLayerTest, ModulatorTargetsGetTheirSavedValuesBack) {
   EXPECT_EQ(m.enabledRecord.asBool.state.Load(), 0);
 }
 
+// A block with every modulator off and no switch skips the loops over
+// them; whatever is switched on between blocks, or between the sub-blocks
+// of one, still runs in the next.
+TEST_F(FlangerLayerTest, WhatIsSwitchedOnBetweenQuietBlocksRunsInTheNext) {
+  MAdapterLFO& m = adapter->modulators[1];
+  Blocks(2, 256);
+  ASSERT_EQ(m.phase, 0.0);
+  m.enabledRecord.asBool.state = 1;
+  Blocks(1, 256);
+  EXPECT_GT(m.phase, 0.0);
+  EXPECT_EQ(m.appliedEnabled.Load(), 1);
+  // Switched off, then quiet again: it is seen off and stays where it was.
+  m.enabledRecord.asBool.state = 0;
+  Blocks(1, 256);
+  EXPECT_EQ(m.appliedEnabled.Load(), 0);
+  const double stopped = m.phase;
+  Blocks(1, 256);
+  EXPECT_EQ(m.phase, stopped);
+
+  // Within a block: the quiet finding serves its first preparation only.
+  float* inputs[MAudioPlugin::kChannelSlots] = {l.data(), r.data()};
+  adapter->UpdateProcessingBlockSize(inputs, out, 64, true);
+  adapter->PrepareForProcessing(inputs, 32);
+  m.enabledRecord.asBool.state = 1;
+  adapter->PrepareForProcessing(inputs, 32);
+  EXPECT_GT(m.phase, stopped);
+  m.enabledRecord.asBool.state = 0;
+  Blocks(2, 256);
+
+  // A multiparameter made a switch and pushed high between blocks glides
+  // through the whole block: a one-second glide moves 256 / 48000.
+  MMultiParameter& mp = adapter->multiParameters[2];
+  mp.mode = uint32_t(MMultiParameter::Mode::Switch);
+  mp.switchTimeRecord.asFloat.value = 1.0;
+  mp.valueRecord.asFloat.value = 1.0;
+  ASSERT_EQ(mp.sampleRate, 48000.0);
+  Blocks(1, 256);
+  EXPECT_NEAR(mp.switchPosition, 256.0 / 48000.0, 1e-12);
+}
+
 // A save writes the modulators and multiparameters that have a target on,
 // each in its own element; a load gives them back, and a list without an
 // element for one (the empty list included) resets it.

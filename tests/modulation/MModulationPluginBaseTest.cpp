@@ -147,6 +147,37 @@ TEST_F(ModulationBaseTest, MIDIResetSetsThePhase) {
   EXPECT_TRUE(loaded.midiReset.noteOnOnlyFirst);
 }
 
+// Two channels at one phase share one block exactly while their
+// declickers agree in every field; a difference in any one of them gives
+// each channel its own.
+TEST_F(ModulationBaseTest, ChannelsAtOnePhaseShareABlockOnlyWithEqualDeclickers) {
+  const struct {
+    const char* field;
+    void (*change)(MDeclickRamp&);
+  } cases[] = {
+      {"none", [](MDeclickRamp&) {}},
+      {"previous2", [](MDeclickRamp& r) { r.previous2 = 0.125f; }},
+      {"previous1", [](MDeclickRamp& r) { r.previous1 = -0.0f; }},
+      {"offset", [](MDeclickRamp& r) { r.offset = 1e-30f; }},
+      {"step", [](MDeclickRamp& r) { r.step = 0.5f; }},
+      {"pending", [](MDeclickRamp& r) { r.pending = 1; }},
+      {"remaining", [](MDeclickRamp& r) { r.remaining = 3; }},
+      {"inverseLength", [](MDeclickRamp& r) { r.inverseLength = 0.25; }},
+      {"length", [](MDeclickRamp& r) { r.length = 7; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    ModulatedEffect e;
+    e.SetShape(std::make_unique<Table>());
+    e.Prepare(2, 10.0);
+    c.change(e.declickers[1]);
+    MSampleBlock buffers[2];
+    const double* values[2] = {};
+    e.FillModulatorBlocks(0, 0.0, 0.0, 0.25, 4, buffers, values);
+    EXPECT_EQ(values[0] == values[1], c.change == cases[0].change);
+  }
+}
+
 TEST_F(ModulationBaseTest, ModulatorBlockAndDeclick) {
   ModulatedEffect e;
   e.SetShape(std::make_unique<Table>());

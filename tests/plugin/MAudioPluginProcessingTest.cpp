@@ -635,6 +635,31 @@ TEST(MAudioPluginProcessingTest, ModeSixInvertsTheRightChannel) {
   EXPECT_NEAR(host.outR[10], -0.25f, 1e-6);
 }
 
+// Left + Right leaves the channel modes out of the block; a mode chosen
+// between two blocks applies from the next one, and Left + Right again
+// leaves the channels as they come.
+TEST(MAudioPluginProcessingTest, AChannelModeChosenBetweenBlocksAppliesFromTheNext) {
+  TestPlugin plugin;
+  plugin.Start();
+  HostBlock host(64);
+  std::fill(host.l.begin(), host.l.end(), 0.25f);
+  std::fill(host.r.begin(), host.r.end(), 0.25f);
+  const struct {
+    int32_t mode;
+    float right;
+  } blocks[] = {{0, 0.25f}, {0, 0.25f}, {6, -0.25f}, {0, 0.25f}};
+  for (const auto& b : blocks) {
+    SCOPED_TRACE(b.mode);
+    if (plugin.requestedChannelMode != b.mode) {
+      plugin.requestedChannelMode = b.mode;
+      plugin.InitProcessing();
+    }
+    plugin.ProcessAudio(host.In(), host.Out(), 64, true);
+    EXPECT_NEAR(host.outL[10], 0.25f, 1e-6);
+    EXPECT_NEAR(host.outR[10], b.right, 1e-6);
+  }
+}
+
 TEST(MAudioPluginProcessingTest, InPlaceBuffersAreCopiedAsideAndAccumulatingCallsAdd) {
   TestPlugin plugin;
   plugin.gain = 2.0f;

@@ -561,6 +561,24 @@ TEST(MBlockRampStateTest, ConstructionZeroesTheRampsAndResetsCompleteThem) {
   EXPECT_EQ(state.ramps[1].callCount, 0u);
   EXPECT_TRUE(state.ramps[1].transitionRunning);  // runs on into the next block
 
+  // A transition begun by a block's second caller ends with the first block
+  // that has no call; a call after blocks without any is reset again.
+  for (int32_t block = 0; block < 2; ++block) state.ResetFourRamps();
+  double first = 0.5, same = 0.0, second = 0.5, other = 0.002;
+  TrackIncrementChange(state.ramps, 2, first, same, 100.0);
+  TrackIncrementChange(state.ramps, 2, second, other, 100.0);
+  ASSERT_EQ(state.ramps[2].transitionStart, 1u);
+  state.ResetFourRamps();
+  EXPECT_TRUE(state.ramps[2].transitionRunning);
+  state.ResetFourRamps();
+  EXPECT_FALSE(state.ramps[2].transitionRunning);
+  state.ResetFourRamps();
+  double third = 0.5, kept = 0.002;
+  TrackIncrementChange(state.ramps, 2, third, kept, 100.0);
+  state.ResetFourRamps();
+  EXPECT_EQ(state.ramps[2].callCount, 0u);
+  EXPECT_DOUBLE_EQ(state.ramps[2].savedPhase, 0.7);
+
   state.channelGains[3] = 0.5;
   state.ResetEightGains();
   EXPECT_EQ(state.channelGains[3].Load(), 1.0);

@@ -125,7 +125,8 @@ __attribute__((target("avx2"))) void table_ramp_f32_avx2(double* dst, const floa
         _mm_add_ps(_mm_mul_ps(_mm_sub_ps(ones, f), _mm_movelh_ps(low, high)), _mm_mul_ps(f, _mm_movehl_ps(high, low)));
     _mm256_storeu_pd(dst + k, _mm256_cvtps_pd(value));
   }
-  table_ramp_f32_sse2(dst + k, table, length, phases.Current(), step, n - k);
+  // A block of whole fours (the usual host block) has no rest to read.
+  if (k < n) table_ramp_f32_sse2(dst + k, table, length, phases.Current(), step, n - k);
 }
 
 void table_ramp_f32_pair_sse2(double* dst0, double* dst1, const float* table, int32_t length, double start0,
@@ -211,8 +212,9 @@ __attribute__((target("avx2"))) void table_ramp_f32_pair_avx2(double* dst0, doub
     }
     p = _mm_add_pd(p3, steps);
   }
-  table_ramp_f32_pair_sse2(dst0 + k, dst1 + k, table, length, _mm_cvtsd_f64(p), _mm_cvtsd_f64(_mm_unpackhi_pd(p, p)),
-                           step, n - k);
+  if (k < n)
+    table_ramp_f32_pair_sse2(dst0 + k, dst1 + k, table, length, _mm_cvtsd_f64(p), _mm_cvtsd_f64(_mm_unpackhi_pd(p, p)),
+                             step, n - k);
 }
 
 namespace {
