@@ -185,6 +185,15 @@ void x11_backend::activate(window_id window) {
   auto found = windows_.find(Window(window));
   if (found == windows_.end()) return;
   XRaiseWindow(display_, Window(window));
+  // The last activation wins: an earlier one still waiting for its window
+  // to map would take the focus from this one later. (A window that has the
+  // focus already, activated again as it takes it, moves nothing.)
+  Window focused = 0;
+  int revert = 0;
+  XGetInputFocus(display_, &focused, &revert);
+  if (focused != Window(window))
+    for (auto& [other, state] : windows_)
+      if (other != Window(window)) state.activate_when_viewable = false;
   // A window manager maps a window some time after it was asked to: until
   // the window is viewable it cannot take the focus, so it takes it then.
   found->second.activate_when_viewable = !viewable(Window(window));

@@ -143,6 +143,31 @@ TEST_F(X11BackendTest, AHostedWindowIsNeverAChildOfTheRootAndTakesItsSizesAtOnce
   backend->destroy_window(editor);
 }
 
+// A window asked to take the focus before it is mapped takes it once it is
+// viewable, unless another window was activated meanwhile: the last
+// activation is the one the user sees through.
+TEST_F(X11BackendTest, ALaterActivationWinsOverAnEarlierOneWaitingForItsWindowToMap) {
+  std::unique_ptr<window_backend> backend = Open();
+  ASSERT_TRUE(backend);
+  window_create_params params;
+  params.rect = {10, 20, 110, 100};
+  const window_id early = backend->create_window(params);
+  params.rect = {200, 20, 300, 100};
+  const window_id later = backend->create_window(params);
+  ASSERT_TRUE(early != 0 && later != 0);
+  backend->activate(early);
+  backend->show(later);
+  ASSERT_TRUE(
+      WaitFor(*backend, [&](const window_event& e) { return e.kind == event_kind::paint && e.window == later; }));
+  backend->activate(later);
+  backend->show(early);
+  ASSERT_TRUE(
+      WaitFor(*backend, [&](const window_event& e) { return e.kind == event_kind::paint && e.window == early; }));
+  EXPECT_EQ(backend->foreground_window(), later);
+  backend->destroy_window(early);
+  backend->destroy_window(later);
+}
+
 TEST_F(X11BackendTest, APostFromAnotherThreadWakesTheLoop) {
   std::unique_ptr<window_backend> backend = Open();
   ASSERT_TRUE(backend);
