@@ -107,6 +107,10 @@ struct MFlangerSelectors {
     return (sinc ? 32 : 0) | (dryDelayed ? 16 : 0) | (saturating ? 8 : 0) | (gliding ? 4 : 0) | (depthRamping ? 2 : 0) |
            (jet ? 1 : 0);
   }
+  static MFlangerSelectors FromIndex(int32_t index) {
+    return MFlangerSelectors{(index & 32) != 0, (index & 16) != 0, (index & 8) != 0,
+                             (index & 4) != 0,  (index & 2) != 0,  (index & 1) != 0};
+  }
 };
 
 // One channel's block: lfo holds n modulator values in [-1, 1]; jetPhaseStart

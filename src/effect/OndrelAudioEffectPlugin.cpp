@@ -487,15 +487,15 @@ void OndrelAudioEffectPlugin::ProcessPiece(const MPluginProcessingInfo* hostTime
   TakeBlock(block, n);
   const bool sinc = rampState != nullptr && rampState->sinc.Load() != 0;
 
-  MFlangerSelectors selectors;
-  selectors.sinc = sinc;
-  selectors.dryDelayed = dryDelayed != 0;
-  selectors.saturating = std::fabs(saturation) >= kTiny;
-  selectors.gliding = std::fabs(rangeStep) >= kTiny;
-  selectors.depthRamping = block.depth.step != 0.0;
-  selectors.jet = std::fabs(block.jet.start) >= kTiny || std::fabs(block.jet.step) >= kTiny;
+  // The selectors' index (MFlangerSelectors::Index), the struct only where
+  // the choice changes.
+  const bool gliding = std::fabs(rangeStep) >= kTiny;
+  const int32_t index = (sinc ? 32 : 0) | (dryDelayed != 0 ? 16 : 0) | (std::fabs(saturation) >= kTiny ? 8 : 0) |
+                        (gliding ? 4 : 0) | (block.depth.step != 0.0 ? 2 : 0) |
+                        (std::fabs(block.jet.start) >= kTiny || std::fabs(block.jet.step) >= kTiny ? 1 : 0);
   // The tables and the processor stay: a choice holds for its index.
-  if (const int32_t index = selectors.Index(); index != loopIndex_) {
+  if (index != loopIndex_) {
+    const MFlangerSelectors selectors = MFlangerSelectors::FromIndex(index);
     loop_ = SelectFlangerLoop(selectors);
     laneLoop_ = SelectFlangerLaneLoop(selectors);
     loopIndex_ = index;
@@ -539,7 +539,7 @@ void OndrelAudioEffectPlugin::ProcessPiece(const MPluginProcessingInfo* hostTime
     lastRange = range;
     lastStep = step;
   }
-  if (selectors.gliding) {
+  if (gliding) {
     rangeSamples = lastRange;
     rangeStep = lastStep;
   }
@@ -583,6 +583,7 @@ void OndrelAudioEffectPlugin::TakeBlock(MFlangerBlock& block, int32_t n) {
 template <int32_t Lanes>
 void OndrelAudioEffectPlugin::LoadChannels(int32_t c, double phaseDifference, int32_t n, double& offset,
                                            const double** lfo, double* channelPhases) {
+  const bool held = heldChannel_ == c && heldLanes_ == Lanes;
   for (int32_t l = 0; l < Lanes; ++l) {
     const int32_t channel = c + l;
     channelPhases[l] = phase + offset;
@@ -593,7 +594,7 @@ void OndrelAudioEffectPlugin::LoadChannels(int32_t c, double phaseDifference, in
       ClampBlock(filled, n, -1.0, 1.0);
       lfo[l] = filled;
     }
-    if (heldChannel_ == c && heldLanes_ == Lanes) continue;
+    if (held) continue;
     if (l == 0) ReleaseHeld();
     MFlangerChannel& state = laneStates_[l];
     state.modulated = MVibratoRing::Of(modulatedLines[channel]);
