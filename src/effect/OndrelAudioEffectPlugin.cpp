@@ -7,6 +7,7 @@
 #include "values/ValueTexts.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -43,7 +44,11 @@ void DeclareFloat(MPluginParameter& record, const char* name, const char* key, c
   MFlangerRamp ramp;
   const double value = record.asFloat.value.Load();
   const double previous = record.asFloat.previousValue.Load();
-  if (std::fabs(value - previous) >= kTiny) {
+  // Mostly the same bits as the last block's: no ramp, without the
+  // arithmetic (for equal bits it finds none either).
+  if (std::bit_cast<uint64_t>(value) == std::bit_cast<uint64_t>(previous)) {
+    ramp.start = value;
+  } else if (std::fabs(value - previous) >= kTiny) {
     ramp.start = previous;
     ramp.step = n > 0 ? (value - previous) / n : 0.0;
     record.asFloat.previousValue = value;
@@ -480,11 +485,11 @@ void OndrelAudioEffectPlugin::ProcessPiece(const MPluginProcessingInfo* hostTime
 
   const double phaseDifference = parameters[PhaseDifference].GetEffectiveFloat();
   const double saturation = parameters[Saturation].GetEffectiveFloat();
-  saturationMix = saturation;
-  saturationComplement = 1.0 - saturation;
 
   MFlangerBlock& block = block_;
   TakeBlock(block, n);
+  block.saturation = saturation;
+  block.saturationComplement = 1.0 - saturation;
   const bool sinc = rampState != nullptr && rampState->sinc.Load() != 0;
 
   // The selectors' index (MFlangerSelectors::Index), the struct only where
@@ -572,8 +577,6 @@ void OndrelAudioEffectPlugin::TakeBlock(MFlangerBlock& block, int32_t n) {
   block.feedback = TakeRamp(parameters[Feedback], n);
   block.jet = TakeRamp(parameters[Jet], n);
   block.jetPhase = TakeRamp(parameters[JetPhase], n);
-  block.saturation = saturationMix;
-  block.saturationComplement = saturationComplement;
   block.asymmetry = saturationAsymmetry;
   block.increment = increment;
   block.shape = shape->GetTable();

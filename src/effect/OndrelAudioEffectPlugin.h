@@ -101,8 +101,6 @@ class OndrelAudioEffectPlugin : public MModulationPluginBase {
   IIRStateSet lowPassStates[kChannels];
   IIRStateSet highPassStates[kChannels];
   MWaveShaper saturator;
-  double saturationMix = 1.0;         // the saturator's mix
-  double saturationComplement = 0.0;  // 1 - mix
   double saturationAsymmetry = 0.0;
   uint8_t dryDelayed = 0;
   // The modulator values of channels that run side by side.
@@ -155,8 +153,8 @@ class OndrelAudioEffectPlugin : public MModulationPluginBase {
   // it as one function. The ramp state's phase tracking and the host's time
   // move the oscillator.
   inline void FollowPhase(const MPluginProcessingInfo* hostTime, MBlockRampState* rampState, int32_t n);
-  // The block's ramps (taken from the records) and saturation; Store keeps
-  // the filters' taps.
+  // The block's ramps (taken from the records); Store keeps the filters'
+  // taps, ProcessPiece sets the saturation mix.
   [[gnu::always_inline]] inline void TakeBlock(MFlangerBlock& block, int32_t n);
   // The loop states of channels c to c + Lanes - 1 (their lines sized), and
   // with one lane its modulator block.
