@@ -459,6 +459,36 @@ TEST_F(FlangerProcessingTest, RangeChangesGlideByAHundredthOfASamplePerSample) {
   EXPECT_EQ(f->rangeStep, 0.0);
 }
 
+// A ramped record written between two blocks ramps in the next one (and is
+// taken: its previous value follows), while one written back with the value
+// it had changes nothing: the blocks run as a twin's that saw no write.
+TEST_F(FlangerProcessingTest, ARampedRecordWrittenBetweenBlocksReachesTheNextBlock) {
+  const struct {
+    int32_t index;
+    double before, after;
+  } cases[] = {{P::Depth, 0.5, 1.0}, {P::Feedback, 0.0, 0.8}, {P::Jet, 0.0, 0.7}, {P::JetPhase, 0.0, 0.5}};
+  for (const auto& c : cases) {
+    for (const bool change : {true, false}) {
+      FlangerHarness twin, f;
+      for (FlangerHarness* h : {&twin, &f}) {
+        h->SetSteady(c.index, c.before);
+        if (c.index == P::JetPhase) h->SetSteady(P::Jet, 0.7);  // a phase that shows
+        h->Prepare(2, 48000.0);
+      }
+      std::vector<std::vector<float>> a(2, Noise(256)), b = a;
+      twin.Process(a, 0, 256);
+      f.Process(b, 0, 256);
+      f.Set(c.index, change ? c.after : c.before);
+      a.assign(2, Noise(256, 7));
+      b = a;
+      twin.Process(a, 0, 256);
+      f.Process(b, 0, 256);
+      EXPECT_EQ(f->parameters[c.index].asFloat.previousValue.Load(), change ? c.after : c.before) << c.index;
+      EXPECT_EQ(a != b, change) << c.index;
+    }
+  }
+}
+
 TEST_F(FlangerProcessingTest, DepthRampAndEmptyBlock) {
   FlangerHarness f;
   f.SetSteady(P::Depth, 0.0);
