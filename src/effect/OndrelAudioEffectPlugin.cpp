@@ -562,7 +562,8 @@ void OndrelAudioEffectPlugin::FollowPhase(const MPluginProcessingInfo* hostTime,
       NotifyParameterChanged(rateIndex);
     }
   }
-  if (hostTime != nullptr) {
+  // Off, the host's time moves nothing: the call is left out.
+  if (hostTime != nullptr && hostSync.enabled.load(std::memory_order_relaxed)) {
     if (midiReset.resetEnabled) {
       double phaseCopy = phase;
       hostSync.ApplyHostTime(*hostTime, phaseCopy, increment, sampleRate);

@@ -693,6 +693,35 @@ TEST_F(FlangerProcessingTest, HostTimeSetsIncrementAndPhaseUnlessMIDIResetRuns) 
   EXPECT_NEAR(f->phase, 0.6 + 100 * increment / 2, 1e-12);
 }
 
+// The sync switch turned on or off between two blocks counts from the next:
+// off, the host's tempo and position move nothing.
+TEST_F(FlangerProcessingTest, TheSyncSwitchBetweenBlocksCountsFromTheNextBlock) {
+  FlangerHarness f;
+  f.Prepare(1, 48000.0);
+  MPluginProcessingInfo time;
+  time.tempo = 120.0;
+  time.position = 1.0;
+  std::vector<std::vector<float>> audio(1, Noise(100));
+  f.Process(audio, 0, 100, &time);
+  const double free = f->increment;
+  const double synced = 120.0 / (48000.0 * 240.0) * 4.0;  // "1 / 4": 4 cycles per whole note
+  ASSERT_NE(free, synced);
+
+  f->hostSync.enabled = true;
+  f->Recalculate();
+  f.Process(audio, 0, 100, &time);
+  EXPECT_DOUBLE_EQ(f->increment, synced);
+  EXPECT_NEAR(f->phase, std::fmod(100 * synced + 0.25, 1.0), 1e-12);
+
+  f->hostSync.enabled = false;
+  f->phase = 0.6;
+  time.tempo = 60.0;
+  time.position = 3.0;
+  f.Process(audio, 0, 100, &time);
+  EXPECT_EQ(f->increment, synced);  // the host's new tempo is not taken
+  EXPECT_NEAR(f->phase, 0.6 + 100 * synced, 1e-12);
+}
+
 TEST_F(FlangerParametersTest, RandomizingLeavesTheBandLimits) {
   FlangerHarness f;
   f.Prepare(1, 48000.0);
