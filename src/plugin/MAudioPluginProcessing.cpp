@@ -421,17 +421,9 @@ void MAudioPlugin::ProcessBlock(float** hostInputs, float** hostOutputs, int32_t
   ResetMeters(used, out, samples, replacing);
 }
 
-bool MAudioPlugin::RepairedTablesFit(float** hostInputs, float** hostOutputs, int32_t offset, int32_t inputBuses,
-                                     int32_t outputBuses, int32_t width) const noexcept {
+bool MAudioPlugin::RepairedPointersFit(float** hostInputs, float** hostOutputs, int32_t inputBuses, int32_t outputBuses,
+                                       int32_t width) const noexcept {
   const RepairedTables& r = repaired_;
-  if (!r.valid || r.offset != offset || r.inputBuses != inputBuses || r.outputBuses != outputBuses ||
-      r.width != width || r.hadInputs != (hostInputs != nullptr) || r.hostInputCount != hostInputCount ||
-      r.hostOutputCount != hostOutputCount || r.channelsPerBus != channelsPerBus)
-    return false;
-  // The same arrays under the same number hold the same entries.
-  if (hostTablesVersion != 0 && r.version == hostTablesVersion && r.inputTable == hostInputs &&
-      r.outputTable == hostOutputs)
-    return true;
   for (int32_t b = 0; b < outputBuses; ++b) {
     float* const* host = hostOutputs + b * kSlotsPerBus;
     if (!SamePointers(host, r.hostOutputs + b * kSlotsPerBus, width)) return false;
