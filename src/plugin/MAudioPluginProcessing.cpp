@@ -324,8 +324,11 @@ void MAudioPlugin::ProcessBlock(float** hostInputs, float** hostOutputs, int32_t
   for (uint32_t b = 0; reuse && repaired.monoCopies != 0 && b < uint32_t(present); ++b)
     if ((repaired.monoCopies >> b & 1u) != 0 && monoCopyBuffers[b].GetCapacity() < fill) reuse = false;
   if (reuse) {
-    std::copy(repaired.inputs, repaired.inputs + repaired.slots, in);
-    std::copy(repaired.outputs, repaired.outputs + repaired.slots, out);
+    // A bus at a time: a copy of known size is a few moves, not a call.
+    for (int32_t s = 0; s < repaired.slots; s += kSlotsPerBus) {
+      std::memcpy(in + s, repaired.inputs + s, sizeof(float*) * kSlotsPerBus);
+      std::memcpy(out + s, repaired.outputs + s, sizeof(float*) * kSlotsPerBus);
+    }
     // What the repair does to the samples, it does for every block.
     if (repaired.readsSilence) std::memset(silenceBuffer.GetData(), 0, sizeof(float) * size_t(samples));
     for (int32_t b = 0; repaired.monoCopies != 0 && b < present; ++b) {
