@@ -286,7 +286,11 @@ void MAudioPlugin::ProcessAudio(float** inputs, float** outputs, int32_t samples
   processingHeld = true;
   try {
     // A block longer than prepared goes through in prepared pieces, the
-    // musical position moving on with each.
+    // musical position moving on with each. Mostly the block is one piece.
+    if (samples <= piece) {
+      ProcessBlock(inputs, outputs, 0, samples, replacing);
+      return;
+    }
     const double position = ppqPosition;
     const double beatsPerSample = hostSampleRate > 0.0 ? tempo / (60.0 * hostSampleRate) : 0.0;
     for (int32_t offset = 0; offset < samples; offset += piece) {
