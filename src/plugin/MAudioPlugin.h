@@ -718,7 +718,21 @@ class MAudioPlugin : public MMIDIProcessor {
   // Parameter ramps across a block: true when parameters ramp over these n
   // samples; after each sub-block but the last; after the last. None lets
   // an exception out.
-  bool InterpolationPrepare(int32_t samples);
+  bool InterpolationPrepare(int32_t samples) {
+    // The counts before the values: a write seen in a count is seen in the
+    // values read after it.
+    const uint32_t all = parameterWrites_.load(std::memory_order_acquire);
+    const uint32_t plain = blockWrites_.load(std::memory_order_acquire);
+    const uint32_t shared = sharedWrites_.load(std::memory_order_acquire);
+    // Nothing written since every value was found where its ramp had left
+    // it: reading them all again would find the same. Inline, as most
+    // blocks end here.
+    if (!restartInterpolation && interpolationSettled_ && all == seenWrites_ && plain == seenBlockWrites_ &&
+        shared == seenSharedWrites_)
+      return false;
+    return InterpolationRead(samples, all, plain, shared);
+  }
+  bool InterpolationRead(int32_t samples, uint32_t all, uint32_t plain, uint32_t shared);
   void InterpolationProcess(int32_t samples);
   void InterpolationFinish();
   // Around the ramp's steps: what each ramping parameter reads back after

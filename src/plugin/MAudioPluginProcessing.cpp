@@ -612,18 +612,7 @@ void MAudioPlugin::ProcessInternal(float** inputs, float** outputs, int32_t samp
 
 // --- parameter ramps (audio thread) -----------------------------------------------
 
-bool MAudioPlugin::InterpolationPrepare(int32_t samples) {
-  // The counts before the values: a write seen in a count is seen in the
-  // values read after it.
-  const uint32_t all = parameterWrites_.load(std::memory_order_acquire);
-  const uint32_t plain = blockWrites_.load(std::memory_order_acquire);
-  const uint32_t shared = sharedWrites_.load(std::memory_order_acquire);
-  // Nothing written since every value was found where its ramp had left
-  // it: reading them all again would find the same. Checked ahead of the
-  // guarded part, which is the costlier call.
-  if (!restartInterpolation && interpolationSettled_ && all == seenWrites_ && plain == seenBlockWrites_ &&
-      shared == seenSharedWrites_)
-    return false;
+bool MAudioPlugin::InterpolationRead(int32_t samples, uint32_t all, uint32_t plain, uint32_t shared) {
   return CallGuarded("MAudioPlugin::InterpolationPrepare", false, [&] {
     const bool everything = restartInterpolation || !interpolationSettled_ || all != seenWrites_;
     interpolationSettled_ = false;
