@@ -386,9 +386,7 @@ bool MAudioEffectPluginToAudioPluginAdapter::TryApplyMultiParameter(int32_t inde
   return true;
 }
 
-void MAudioEffectPluginToAudioPluginAdapter::ApplyPendingMultiParameters() {
-  // Read first: most blocks find nothing waiting, and a locked exchange costs.
-  if (multiParametersPending_.load(std::memory_order_relaxed) == 0) return;
+void MAudioEffectPluginToAudioPluginAdapter::ApplyWaitingMultiParameters() {
   const uint32_t pending = multiParametersPending_.exchange(0, std::memory_order_relaxed);
   for (int32_t i = 0; i < kMultiParameterCount; ++i) {
     if ((pending >> i & 1u) == 0) continue;

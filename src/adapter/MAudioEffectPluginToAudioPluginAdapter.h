@@ -165,7 +165,10 @@ class MAudioEffectPluginToAudioPluginAdapter : public MEffectAdapterLayer,
   void ApplyMultiParameterLocked(MOnNotifyParams& params);
   // Audio thread: applies the multiparameters left for a later block by a
   // change inside the process call, each with single tries of its locks.
-  void ApplyPendingMultiParameters();
+  // Most blocks find none waiting: the look is inline.
+  void ApplyPendingMultiParameters() {
+    if (multiParametersPending_.load(std::memory_order_relaxed) != 0) ApplyWaitingMultiParameters();
+  }
   // GUI thread: a multiparameter button's click applies its multiparameter
   // with host notification, then updates its controls after the lock.
   void OnMultiParameterButtonClick(MOnClickParams& params);
@@ -396,6 +399,7 @@ class MAudioEffectPluginToAudioPluginAdapter : public MEffectAdapterLayer,
   bool TryApplyMultiParameter(int32_t index);
   // Bit i: multiparameter i waits to be applied.
   std::atomic<uint32_t> multiParametersPending_{0};
+  void ApplyWaitingMultiParameters();
   // The posted modulator editor refresh: bit 0 pending, bit 1 with sync
   // panels.
   MEvent<MOnNotifyParams> modulatorRefreshEvent_;

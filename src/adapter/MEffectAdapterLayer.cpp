@@ -389,7 +389,12 @@ void MEffectAdapterLayer::PrepareForProcessingOnce(float**, float**, int32_t) {
     // it off this thread.
     const bool quiet = quietOnce_;
     quietOnce_ = false;
-    if (!modulationEnabled || quiet) return;
+    if (modulationEnabled && !quiet) ApplyModulatorSwitches();
+  });
+}
+
+void MEffectAdapterLayer::ApplyModulatorSwitches() {
+  CallGuarded("MAudioEffectPluginToAudioPluginAdapter::PrepareForProcessingOnce", [&] {
     MAudioEffectPluginToAudioPluginAdapter& self = Self();
     for (MAdapterLFO& m : self.modulators) {
       const uint8_t enabled = m.enabledRecord.asBool.state.Load();

@@ -329,4 +329,7 @@ class MEffectAdapterLayer : public MAudioPlugin, public MPresetBase {
   // then skips its loops over them; a later sub-block looks again.
   bool quietOnce_ = false;
   bool quietPrepare_ = false;
+  // The modulators switched since the last block, applied: out of line, so
+  // that a block with none pays only for the look.
+  [[gnu::noinline]] void ApplyModulatorSwitches();
 };

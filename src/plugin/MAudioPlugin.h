@@ -433,8 +433,11 @@ class MAudioPlugin : public MMIDIProcessor {
   // (AutomationAdapter::ApplyDeferredWrites).
   void NoteDeferredWrite() noexcept { deferredWrites_.store(true, std::memory_order_release); }
   // Audio thread, once per block: every block applies the writes it left,
-  // when any did; those still left wait for the next call.
-  void ApplyDeferredWrites();
+  // when any did; those still left wait for the next call. Most blocks find
+  // none: the look is inline.
+  void ApplyDeferredWrites() {
+    if (deferredWrites_.load(std::memory_order_relaxed)) ApplyLeftWrites();
+  }
 
   // --- editor update requests (any thread) ----------------------------------
 
@@ -715,7 +718,21 @@ class MAudioPlugin : public MMIDIProcessor {
   // Parameter ramps across a block: true when parameters ramp over these n
   // samples; after each sub-block but the last; after the last. None lets
   // an exception out.
-  bool InterpolationPrepare(int32_t samples);
+  bool InterpolationPrepare(int32_t samples) {
+    // The counts before the values: a write seen in a count is seen in the
+    // values read after it.
+    const uint32_t all = parameterWrites_.load(std::memory_order_acquire);
+    const uint32_t plain = blockWrites_.load(std::memory_order_acquire);
+    const uint32_t shared = sharedWrites_.load(std::memory_order_acquire);
+    // Nothing written since every value was found where its ramp had left
+    // it: reading them all again would find the same. Inline, as most
+    // blocks end here.
+    if (!restartInterpolation && interpolationSettled_ && all == seenWrites_ && plain == seenBlockWrites_ &&
+        shared == seenSharedWrites_)
+      return false;
+    return InterpolationRead(samples, all, plain, shared);
+  }
+  bool InterpolationRead(int32_t samples, uint32_t all, uint32_t plain, uint32_t shared);
   void InterpolationProcess(int32_t samples);
   void InterpolationFinish();
   // Around the ramp's steps: what each ramping parameter reads back after
@@ -824,8 +841,22 @@ class MAudioPlugin : public MMIDIProcessor {
   };
   RepairedTables repaired_;
   // Whether the host's tables are those the last repair was made from.
+  // Inline: every block asks, and mostly the arrays' number answers.
   bool RepairedTablesFit(float** hostInputs, float** hostOutputs, int32_t offset, int32_t inputBuses,
-                         int32_t outputBuses, int32_t width) const noexcept;
+                         int32_t outputBuses, int32_t width) const noexcept {
+    const RepairedTables& r = repaired_;
+    if (!r.valid || r.offset != offset || r.inputBuses != inputBuses || r.outputBuses != outputBuses ||
+        r.width != width || r.hadInputs != (hostInputs != nullptr) || r.hostInputCount != hostInputCount ||
+        r.hostOutputCount != hostOutputCount || r.channelsPerBus != channelsPerBus)
+      return false;
+    // The same arrays under the same number hold the same entries.
+    if (hostTablesVersion != 0 && r.version == hostTablesVersion && r.inputTable == hostInputs &&
+        r.outputTable == hostOutputs)
+      return true;
+    return RepairedPointersFit(hostInputs, hostOutputs, inputBuses, outputBuses, width);
+  }
+  bool RepairedPointersFit(float** hostInputs, float** hostOutputs, int32_t inputBuses, int32_t outputBuses,
+                           int32_t width) const noexcept;
   // After a repair of the tables: what it was made from and what it made.
   void RecordRepairedTables(float** hostInputs, float** hostOutputs, int32_t offset, int32_t inputBuses,
                             int32_t outputBuses, int32_t width, int32_t buses, int32_t samples) noexcept;
@@ -879,6 +910,7 @@ class MAudioPlugin : public MMIDIProcessor {
   std::atomic<uint32_t> blockWrites_{0};
   std::atomic<uint32_t> sharedWrites_{0};
   std::atomic<bool> deferredWrites_{false};  // NoteDeferredWrite's, until ApplyDeferredWrites
+  void ApplyLeftWrites();
   std::atomic<uint32_t> loadFailures_{0};
   uint32_t seenWrites_ = 0;
   uint32_t seenBlockWrites_ = 0;

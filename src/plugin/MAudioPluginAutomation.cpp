@@ -228,9 +228,8 @@ void MAudioPlugin::SetParameterIfChanged(int32_t index, double value01, bool sil
   });
 }
 
-void MAudioPlugin::ApplyDeferredWrites() {
-  if (!deferredWrites_.load(std::memory_order_relaxed) || !deferredWrites_.exchange(false, std::memory_order_acq_rel))
-    return;
+void MAudioPlugin::ApplyLeftWrites() {
+  if (!deferredWrites_.exchange(false, std::memory_order_acq_rel)) return;
   bool left = false;
   for (int32_t i = 0; i < automationAdapters_.GetCount(); ++i) {
     AutomationAdapter* block = automationAdapters_[i];

@@ -286,7 +286,11 @@ void MAudioPlugin::ProcessAudio(float** inputs, float** outputs, int32_t samples
   processingHeld = true;
   try {
     // A block longer than prepared goes through in prepared pieces, the
-    // musical position moving on with each.
+    // musical position moving on with each. Mostly the block is one piece.
+    if (samples <= piece) {
+      ProcessBlock(inputs, outputs, 0, samples, replacing);
+      return;
+    }
     const double position = ppqPosition;
     const double beatsPerSample = hostSampleRate > 0.0 ? tempo / (60.0 * hostSampleRate) : 0.0;
     for (int32_t offset = 0; offset < samples; offset += piece) {
@@ -324,8 +328,11 @@ void MAudioPlugin::ProcessBlock(float** hostInputs, float** hostOutputs, int32_t
   for (uint32_t b = 0; reuse && repaired.monoCopies != 0 && b < uint32_t(present); ++b)
     if ((repaired.monoCopies >> b & 1u) != 0 && monoCopyBuffers[b].GetCapacity() < fill) reuse = false;
   if (reuse) {
-    std::copy(repaired.inputs, repaired.inputs + repaired.slots, in);
-    std::copy(repaired.outputs, repaired.outputs + repaired.slots, out);
+    // A bus at a time: a copy of known size is a few moves, not a call.
+    for (int32_t s = 0; s < repaired.slots; s += kSlotsPerBus) {
+      std::memcpy(in + s, repaired.inputs + s, sizeof(float*) * kSlotsPerBus);
+      std::memcpy(out + s, repaired.outputs + s, sizeof(float*) * kSlotsPerBus);
+    }
     // What the repair does to the samples, it does for every block.
     if (repaired.readsSilence) std::memset(silenceBuffer.GetData(), 0, sizeof(float) * size_t(samples));
     for (int32_t b = 0; repaired.monoCopies != 0 && b < present; ++b) {
@@ -421,17 +428,9 @@ void MAudioPlugin::ProcessBlock(float** hostInputs, float** hostOutputs, int32_t
   ResetMeters(used, out, samples, replacing);
 }
 
-bool MAudioPlugin::RepairedTablesFit(float** hostInputs, float** hostOutputs, int32_t offset, int32_t inputBuses,
-                                     int32_t outputBuses, int32_t width) const noexcept {
+bool MAudioPlugin::RepairedPointersFit(float** hostInputs, float** hostOutputs, int32_t inputBuses, int32_t outputBuses,
+                                       int32_t width) const noexcept {
   const RepairedTables& r = repaired_;
-  if (!r.valid || r.offset != offset || r.inputBuses != inputBuses || r.outputBuses != outputBuses ||
-      r.width != width || r.hadInputs != (hostInputs != nullptr) || r.hostInputCount != hostInputCount ||
-      r.hostOutputCount != hostOutputCount || r.channelsPerBus != channelsPerBus)
-    return false;
-  // The same arrays under the same number hold the same entries.
-  if (hostTablesVersion != 0 && r.version == hostTablesVersion && r.inputTable == hostInputs &&
-      r.outputTable == hostOutputs)
-    return true;
   for (int32_t b = 0; b < outputBuses; ++b) {
     float* const* host = hostOutputs + b * kSlotsPerBus;
     if (!SamePointers(host, r.hostOutputs + b * kSlotsPerBus, width)) return false;
@@ -613,18 +612,7 @@ void MAudioPlugin::ProcessInternal(float** inputs, float** outputs, int32_t samp
 
 // --- parameter ramps (audio thread) -----------------------------------------------
 
-bool MAudioPlugin::InterpolationPrepare(int32_t samples) {
-  // The counts before the values: a write seen in a count is seen in the
-  // values read after it.
-  const uint32_t all = parameterWrites_.load(std::memory_order_acquire);
-  const uint32_t plain = blockWrites_.load(std::memory_order_acquire);
-  const uint32_t shared = sharedWrites_.load(std::memory_order_acquire);
-  // Nothing written since every value was found where its ramp had left
-  // it: reading them all again would find the same. Checked ahead of the
-  // guarded part, which is the costlier call.
-  if (!restartInterpolation && interpolationSettled_ && all == seenWrites_ && plain == seenBlockWrites_ &&
-      shared == seenSharedWrites_)
-    return false;
+bool MAudioPlugin::InterpolationRead(int32_t samples, uint32_t all, uint32_t plain, uint32_t shared) {
   return CallGuarded("MAudioPlugin::InterpolationPrepare", false, [&] {
     const bool everything = restartInterpolation || !interpolationSettled_ || all != seenWrites_;
     interpolationSettled_ = false;

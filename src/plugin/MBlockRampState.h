@@ -25,8 +25,15 @@ struct MBlockRampState {
   MBlockRampState& operator=(const MBlockRampState&) = delete;
 
   // Start of a block: every ramp is completed (current = target, counter 0;
-  // one whose counter is below its length goes inactive).
-  void ResetFourRamps() noexcept;
+  // one whose counter is below its length goes inactive). A reset that
+  // found no call leaves nothing a second one would change: blocks without
+  // calls (no phase group in use) skip it, inline.
+  void ResetFourRamps() noexcept {
+    static_assert(kRampCount == 4);
+    const bool called = (ramps[0].callCount | ramps[1].callCount | ramps[2].callCount | ramps[3].callCount) != 0;
+    if (!called && rampsSettled_) return;
+    ResetCalledRamps(called);
+  }
   // The eight channel gains back to 1.0.
   void ResetEightGains() noexcept;
   // The editor mode (0 Sliders, 1 Knobs, 2 Buttons); 0 without a mode.
@@ -47,4 +54,5 @@ struct MBlockRampState {
 
  private:
   bool rampsSettled_ = false;  // the last reset found no call since the one before
+  void ResetCalledRamps(bool called) noexcept;
 };
