@@ -30,6 +30,9 @@ MString JoinWithDash(const MString& a, const MString& b) {
   if (a.IsEmpty()) return b;
   if (b.IsEmpty()) return a;
   MString result = a;
+  // One block for the whole: the copy shares a's, and each append would
+  // grow it again.
+  result.Reserve(a.GetLength() + 3 + b.GetLength() + 1);
   result.Append(" - ");
   result.Append(b);
   return result;

@@ -153,10 +153,20 @@ std::string MShortener::Make(std::string_view whole) {
 
 std::string MVSTParameterNames::ShortForm(const std::string& whole) { return MShortener().Make(whole); }
 
-MVSTParameterNames::MVSTParameterNames(const std::vector<std::string>& wholeNames) {
-  names_.reserve(wholeNames.size());
+MVSTParameterNames::MVSTParameterNames(const std::vector<std::string>& wholeNames)
+    : MVSTParameterNames(int32_t(wholeNames.size()),
+                         [&](int32_t index, std::string& whole) { whole = wholeNames[std::size_t(index)]; }) {}
+
+MVSTParameterNames::MVSTParameterNames(int32_t count,
+                                       const std::function<void(int32_t index, std::string& whole)>& wholeName) {
+  names_.reserve(std::size_t(std::max(0, count)));
   MShortener shortener;
-  for (const std::string& whole : wholeNames) names_.push_back(shortener.Make(whole));
+  std::string whole;
+  for (int32_t i = 0; i < count; ++i) {
+    whole.clear();
+    wholeName(i, whole);
+    names_.push_back(shortener.Make(whole));
+  }
   // The first of each form keeps it; the others take the lowest number
   // that no name has. The set holds views of names that no longer change:
   // the first of each form, then each number given.
