@@ -38,6 +38,19 @@ MString JoinWithDash(const MString& a, const MString& b) {
   return result;
 }
 
+MString JoinWithDash(const MString& a, const MString& b, const MString& c) {
+  if (a.IsEmpty()) return JoinWithDash(b, c);
+  if (b.IsEmpty()) return JoinWithDash(a, c);
+  if (c.IsEmpty()) return JoinWithDash(a, b);
+  MString result = a;
+  result.Reserve(a.GetLength() + 3 + b.GetLength() + 3 + c.GetLength() + 1);
+  result.Append(" - ");
+  result.Append(b);
+  result.Append(" - ");
+  result.Append(c);
+  return result;
+}
+
 void MString::Split(char16_t separator, MStringList& list) const {
   const MString& text = *this;
   int32_t length = text.GetLength();

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <string_view>
-#include <unordered_set>
 
 namespace Vst2 {
 
@@ -168,23 +168,36 @@ MVSTParameterNames::MVSTParameterNames(int32_t count,
     names_.push_back(shortener.Make(whole));
   }
   // The first of each form keeps it; the others take the lowest number
-  // that no name has. The set holds views of names that no longer change:
-  // the first of each form, then each number given.
-  std::unordered_set<std::string_view> taken;
-  taken.reserve(names_.size());
-  std::vector<std::size_t> repeats;
-  for (std::size_t i = 0; i < names_.size(); ++i)
-    if (!taken.insert(names_[i]).second) repeats.push_back(i);
-  for (std::size_t i : repeats) {
-    std::string& name = names_[i];
+  // that no name has. The names are found through a table of their
+  // indices (open addressing, at most half full): the first of each form,
+  // then each number given, none of which changes after.
+  std::size_t slots = 2;
+  while (slots < 2 * names_.size() + 2) slots *= 2;
+  std::vector<int32_t> table(slots, -1);
+  const auto slotOf = [&](std::string_view name) -> int32_t& {
+    std::size_t at = std::hash<std::string_view>{}(name) & (slots - 1);
+    while (table[at] >= 0 && names_[std::size_t(table[at])] != name) at = (at + 1) & (slots - 1);
+    return table[at];
+  };
+  std::vector<int32_t> repeats;
+  for (std::size_t i = 0; i < names_.size(); ++i) {
+    int32_t& slot = slotOf(names_[i]);
+    if (slot < 0)
+      slot = int32_t(i);
+    else
+      repeats.push_back(int32_t(i));
+  }
+  for (int32_t i : repeats) {
+    std::string& name = names_[std::size_t(i)];
     for (int32_t k = 2;; ++k) {
       const std::string number = " " + std::to_string(k);
       std::string candidate(Cut(name, kLimit - number.size()));
       while (!candidate.empty() && candidate.back() == ' ') candidate.pop_back();
       candidate += number;
-      if (taken.count(candidate) != 0) continue;
+      int32_t& slot = slotOf(candidate);
+      if (slot >= 0) continue;
       name = std::move(candidate);
-      taken.insert(name);
+      slot = i;
       break;
     }
   }
