@@ -30,8 +30,24 @@ MString JoinWithDash(const MString& a, const MString& b) {
   if (a.IsEmpty()) return b;
   if (b.IsEmpty()) return a;
   MString result = a;
+  // One block for the whole: the copy shares a's, and each append would
+  // grow it again.
+  result.Reserve(a.GetLength() + 3 + b.GetLength() + 1);
   result.Append(" - ");
   result.Append(b);
+  return result;
+}
+
+MString JoinWithDash(const MString& a, const MString& b, const MString& c) {
+  if (a.IsEmpty()) return JoinWithDash(b, c);
+  if (b.IsEmpty()) return JoinWithDash(a, c);
+  if (c.IsEmpty()) return JoinWithDash(a, b);
+  MString result = a;
+  result.Reserve(a.GetLength() + 3 + b.GetLength() + 3 + c.GetLength() + 1);
+  result.Append(" - ");
+  result.Append(b);
+  result.Append(" - ");
+  result.Append(c);
   return result;
 }
 

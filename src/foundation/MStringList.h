@@ -31,4 +31,6 @@ class MStringList : public MList<MString, 2> {
 
 // b when a is empty, a when b is empty, otherwise "a - b".
 MString JoinWithDash(const MString& a, const MString& b);
+// The three joined as JoinWithDash(JoinWithDash(a, b), c), in one block.
+MString JoinWithDash(const MString& a, const MString& b, const MString& c);
 inline MString ConcatenateWithDash(const MString& a, const MString& b) { return JoinWithDash(a, b); }

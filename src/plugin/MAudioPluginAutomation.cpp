@@ -261,7 +261,7 @@ MString MAudioPlugin::GetParameterID(int32_t index) {
     int32_t local = 0;
     AutomationAdapter* block = FindAutomationAdapter(index, local);
     if (block == nullptr) return MString();
-    return ConcatenateWithDash(ConcatenateWithDash(block->blockPrefix, block->GetID(local)), block->GetName(local));
+    return JoinWithDash(block->blockPrefix, block->GetID(local), block->GetName(local));
   });
 }
 

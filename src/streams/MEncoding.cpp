@@ -578,10 +578,28 @@ MSharedBuffer* EncodeStringUTF8(const MString& text, bool terminator) {
 }
 
 std::string ToUTF8String(const MString& text) {
-  MSharedBuffer* bytes = EncodeStringUTF8(text, false);
-  std::string result(reinterpret_cast<const char*>(bytes->GetData()), bytes->GetSize());
-  bytes->Release();
+  std::string result;
+  AppendUTF8String(text, result);
   return result;
+}
+
+void AppendUTF8String(const MString& text, std::string& bytes) {
+  // Room for three bytes a unit, as the codec makes; a surrogate pair's
+  // four bytes fit in its two units' room.
+  const std::size_t start = bytes.size();
+  bytes.resize(start + 3 * static_cast<std::size_t>(text.GetLength()));
+  auto* out = reinterpret_cast<uint8_t*>(bytes.data() + start);
+  std::size_t written = 0;
+  MUTF8Encoder encoder;
+  MEncoding::ForEachUnit(text, [&](char16_t unit) {
+    // ASCII (most names and paths) as itself, unless it follows a lone
+    // high surrogate, which the encoder drops.
+    if (unit < 0x80 && !encoder.Pending())
+      out[written++] = static_cast<uint8_t>(unit);
+    else
+      written += static_cast<std::size_t>(encoder.Feed(unit, out + written));
+  });
+  bytes.resize(start + written);
 }
 
 MString FromUTF8String(const char* bytes, int32_t size) {

@@ -158,6 +158,9 @@ MSharedBuffer* EncodeStringUTF8(const MString& text, bool terminator);
 
 // UTF-8 text as std::string, for the system calls that take file names.
 std::string ToUTF8String(const MString& text);
+// The UTF-8 of the text appended to `bytes`, as ToUTF8String gives it: for
+// callers that convert many texts through one buffer.
+void AppendUTF8String(const MString& text, std::string& bytes);
 // A string from UTF-8 bytes (for names the system hands back).
 MString FromUTF8String(const char* bytes, int32_t size);
 inline MString FromUTF8String(const std::string& bytes) {

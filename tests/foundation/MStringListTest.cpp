@@ -99,4 +99,24 @@ TEST(JoinWithDash, SkipsEmptySides) {
   EXPECT_EQ(ConcatenateWithDash("A", "B"), MString("A - B"));
 }
 
+TEST(JoinWithDash, ThreeSkipTheirEmptyParts) {
+  struct Case {
+    const char* a;
+    const char* b;
+    const char* c;
+    const char* joined;
+  };
+  const Case cases[] = {
+      {"Band 1", "Main", "Depth", "Band 1 - Main - Depth"},
+      {"", "Main", "Depth", "Main - Depth"},
+      {"Band 1", "", "Depth", "Band 1 - Depth"},
+      {"Band 1", "Main", "", "Band 1 - Main"},
+      {"", "", "Depth", "Depth"},
+      {"", "", "", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(JoinWithDash(c.a, c.b, c.c), MString(c.joined)) << c.joined;
+  // Wide parts keep their characters.
+  EXPECT_EQ(JoinWithDash(MString(u"B\u00E9"), "x", MString(u"\u20AC")), MString(u"B\u00E9 - x - \u20AC"));
+}
+
 }  // namespace

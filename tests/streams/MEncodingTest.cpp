@@ -77,6 +77,37 @@ TEST(MEncodingTest, EncodeStringUtf8AndStdConversions) {
             u"Gr\u00FC\u00DFe");
 }
 
+TEST(MEncodingTest, AppendedUtf8FollowsTheBytesAlreadyThere) {
+  struct Case {
+    std::u16string units;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {u"Band 1 - Depth", "Band 1 - Depth"},
+      {u"\u00E9\u20AC", "\xC3\xA9\xE2\x82\xAC"},
+      {u"\xD83D\xDE00!", "\xF0\x9F\x98\x80!"},
+      // Unpaired surrogates are dropped; ASCII after a lone high one does
+      // not pair it with a later low one.
+      {u"\xD83D"
+       u"A"
+       u"\xDE00",
+       "A"},
+      {u"\xDE00"
+       u"B"
+       u"\xD83D",
+       "B"},
+  };
+  for (const Case& c : cases) {
+    std::string bytes = "x";
+    AppendUTF8String(Wide(c.units), bytes);
+    EXPECT_EQ(bytes, "x" + c.bytes) << U16(Wide(c.units)).size();
+    EXPECT_EQ(ToUTF8String(Wide(c.units)), c.bytes);
+  }
+  std::string bytes = "x";
+  AppendUTF8String(MString("plain"), bytes);
+  EXPECT_EQ(bytes, "xplain");
+}
+
 TEST(MEncodingTest, AsciiIsAnEightBitPassThrough) {
   const MEncoding::Codec& ascii = MEncoding::GetASCIICodec();
   EXPECT_EQ(Decode(ascii, {0x41, 0xE9}), (std::u16string{u'A', 0xFFE9}));

@@ -141,12 +141,9 @@ MAudioPluginVSTAdapter::MAudioPluginVSTAdapter(vst2::HostCallback audioMaster, s
   effect_.uniqueID = kUniqueID;
   effect_.version = 1;
   effect_.flags = vst2::effFlagsHasEditor;
-  {
-    std::vector<std::string> whole;
-    whole.reserve(std::size_t(std::max(0, effect_.numParams)));
-    for (int32_t i = 0; i < effect_.numParams; ++i) whole.push_back(ToUTF8String(plugin_->GetParameterID(i)));
-    parameterNames_ = MVSTParameterNames(whole);
-  }
+  parameterNames_ = MVSTParameterNames(effect_.numParams, [&](int32_t index, std::string& whole) {
+    AppendUTF8String(plugin_->GetParameterID(index), whole);
+  });
 
   lastMusicalPosition_ = 0.0;
   plugin_->hostAdapter = this;

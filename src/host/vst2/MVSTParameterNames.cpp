@@ -1,8 +1,9 @@
 #include "host/vst2/MVSTParameterNames.h"
 
+#include <algorithm>
 #include <cctype>
+#include <functional>
 #include <string_view>
-#include <unordered_set>
 
 namespace Vst2 {
 
@@ -19,117 +20,184 @@ constexpr std::size_t kShortWord = 4;
 bool IsContinuation(char c) noexcept { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 // The first `n` bytes of `text`, backed off to a character boundary.
-std::string Cut(const std::string& text, std::size_t n) {
+std::string_view Cut(std::string_view text, std::size_t n) noexcept {
   if (text.size() <= n) return text;
   while (n > 0 && IsContinuation(text[n])) --n;
   return text.substr(0, n);
 }
 
-std::vector<std::string> Split(const std::string& text, std::string_view separator) {
-  std::vector<std::string> parts;
+// Calls `part` with each piece of `text` between separators, in order.
+template <class Part>
+void Split(std::string_view text, std::string_view separator, Part&& part) {
   std::size_t start = 0;
-  for (std::size_t at = text.find(separator); at != std::string::npos; at = text.find(separator, start)) {
-    parts.push_back(text.substr(start, at - start));
+  for (std::size_t at = text.find(separator); at != std::string_view::npos; at = text.find(separator, start)) {
+    part(text.substr(start, at - start));
     start = at + separator.size();
   }
-  parts.push_back(text.substr(start));
-  return parts;
+  part(text.substr(start));
 }
 
-bool IsNumber(const std::string& word) noexcept {
+bool IsNumber(std::string_view word) noexcept {
   if (word.empty()) return false;
   for (char c : word)
     if (!std::isdigit(static_cast<unsigned char>(c))) return false;
   return true;
 }
 
-bool HasDigit(const std::string& word) noexcept {
+bool HasDigit(std::string_view word) noexcept {
   for (char c : word)
     if (std::isdigit(static_cast<unsigned char>(c))) return true;
   return false;
 }
 
-// A numbered group by its capitals and number ("Band 1" B1, "LFO 2" LFO2,
-// "MultiParameter 3" MP3); any other by its first word's leading letters.
-std::string ShortGroup(const std::string& group) {
-  const std::vector<std::string> words = Split(group, " ");
-  if (words.size() >= 2 && IsNumber(words.back())) {
-    std::string initials;
-    for (std::size_t w = 0; w + 1 < words.size(); ++w) {
-      std::string capitals;
-      for (char c : words[w])
-        if (std::isupper(static_cast<unsigned char>(c))) capitals += c;
-      if (capitals.empty() && !words[w].empty()) capitals = char(std::toupper(static_cast<unsigned char>(words[w][0])));
-      initials += capitals;
+// Makes the short forms of many names with the same scratch: every part is
+// a prefix of a word of the whole name or of a shortened group, so each
+// step only shortens views, and only the result is written.
+class MShortener {
+ public:
+  std::string Make(std::string_view whole);
+
+ private:
+  // A numbered group by its capitals and number ("Band 1" B1, "LFO 2"
+  // LFO2, "MultiParameter 3" MP3); any other by its first word's leading
+  // letters. Written to groupText_, which never grows while views into it
+  // are held.
+  std::string_view ShortGroup(std::string_view group);
+  // The bytes the parts take joined by spaces, the empty ones left out.
+  std::size_t JoinedSize(std::size_t groupCount) const noexcept;
+
+  std::vector<std::string_view> parts_;
+  std::vector<std::string_view> groups_;
+  std::vector<std::string_view> words_;
+  std::vector<std::string_view> groupWords_;
+  std::string groupText_;
+};
+
+std::string_view MShortener::ShortGroup(std::string_view group) {
+  groupWords_.clear();
+  Split(group, " ", [&](std::string_view word) { groupWords_.push_back(word); });
+  const std::size_t start = groupText_.size();
+  if (groupWords_.size() >= 2 && IsNumber(groupWords_.back())) {
+    for (std::size_t w = 0; w + 1 < groupWords_.size(); ++w) {
+      const std::size_t before = groupText_.size();
+      for (char c : groupWords_[w])
+        if (std::isupper(static_cast<unsigned char>(c))) groupText_ += c;
+      if (groupText_.size() == before && !groupWords_[w].empty())
+        groupText_ += char(std::toupper(static_cast<unsigned char>(groupWords_[w][0])));
     }
-    return initials + words.back();
+    groupText_ += groupWords_.back();
+  } else {
+    const std::string_view first = groupWords_.front();
+    std::size_t n = 0;
+    while (n < first.size() && (std::isalnum(static_cast<unsigned char>(first[n])) || (first[n] & 0x80) != 0)) ++n;
+    groupText_ += Cut(first.substr(0, n > 0 ? n : first.size()), kGroupLength);
   }
-  std::size_t n = 0;
-  const std::string& first = words.front();
-  while (n < first.size() && (std::isalnum(static_cast<unsigned char>(first[n])) || (first[n] & 0x80) != 0)) ++n;
-  return Cut(first.substr(0, n > 0 ? n : first.size()), kGroupLength);
+  return std::string_view(groupText_).substr(start);
 }
 
-std::string Join(const std::vector<std::string>& groups, const std::vector<std::string>& words) {
-  std::string text;
-  for (const std::vector<std::string>* list : {&groups, &words})
-    for (const std::string& part : *list) {
-      if (part.empty()) continue;
-      if (!text.empty()) text += ' ';
-      text += part;
-    }
-  return text;
+std::size_t MShortener::JoinedSize(std::size_t groupCount) const noexcept {
+  std::size_t size = 0;
+  std::size_t count = 0;
+  for (std::size_t g = 0; g < groupCount; ++g)
+    if (!groups_[g].empty()) size += groups_[g].size(), ++count;
+  for (std::string_view word : words_)
+    if (!word.empty()) size += word.size(), ++count;
+  return count > 0 ? size + count - 1 : 0;
+}
+
+std::string MShortener::Make(std::string_view whole) {
+  parts_.clear();
+  Split(whole, " - ", [&](std::string_view part) { parts_.push_back(part); });
+  // A name of one part reads best cut.
+  if (parts_.size() == 1) return std::string(Cut(whole, MVSTParameterNames::kLimit));
+  words_.clear();
+  Split(parts_.back(), " ", [&](std::string_view word) { words_.push_back(word); });
+  // A group's short form is never longer than the group.
+  groupText_.clear();
+  groupText_.reserve(whole.size());
+  groups_.clear();
+  for (std::size_t p = 0; p + 1 < parts_.size(); ++p) groups_.push_back(ShortGroup(parts_[p]));
+  std::size_t groupCount = groups_.size();
+  std::size_t size = JoinedSize(groupCount);
+  // Too long: the inner groups tighter (innermost first), then the long
+  // words of the last part, then the inner groups dropped; the first group
+  // (which band, which modulator) stays.
+  for (std::size_t g = groupCount; size > MVSTParameterNames::kLimit && g-- > 1;) {
+    groups_[g] = Cut(groups_[g], kTightGroup);
+    size = JoinedSize(groupCount);
+  }
+  for (std::size_t w = 0; size > MVSTParameterNames::kLimit && w < words_.size(); ++w) {
+    if (words_[w].size() > kLongWord && !HasDigit(words_[w])) words_[w] = Cut(words_[w], kShortWord);
+    size = JoinedSize(groupCount);
+  }
+  while (size > MVSTParameterNames::kLimit && groupCount > 1) size = JoinedSize(--groupCount);
+  // Joined as far as the cut can reach: the byte after the limit tells
+  // whether the cut falls inside a character.
+  char joined[MVSTParameterNames::kLimit + 1];
+  std::size_t length = 0;
+  auto append = [&](std::string_view part) {
+    if (part.empty()) return;
+    if (length > 0 && length < sizeof joined) joined[length++] = ' ';
+    const std::size_t n = std::min(part.size(), sizeof joined - length);
+    std::copy_n(part.data(), n, joined + length);
+    length += n;
+  };
+  for (std::size_t g = 0; g < groupCount; ++g) append(groups_[g]);
+  for (std::string_view word : words_) append(word);
+  std::string_view text = Cut(std::string_view(joined, length), MVSTParameterNames::kLimit);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return std::string(text);
 }
 
 }  // namespace
 
-std::string MVSTParameterNames::ShortForm(const std::string& whole) {
-  std::vector<std::string> parts = Split(whole, " - ");
-  // A name of one part reads best cut.
-  if (parts.size() == 1) return Cut(whole, kLimit);
-  std::vector<std::string> words = Split(parts.back(), " ");
-  parts.pop_back();
-  std::vector<std::string> groups;
-  for (const std::string& part : parts) groups.push_back(ShortGroup(part));
-  std::string text = Join(groups, words);
-  // Too long: the inner groups tighter (innermost first), then the long
-  // words of the last part, then the inner groups dropped; the first group
-  // (which band, which modulator) stays.
-  for (std::size_t g = groups.size(); text.size() > kLimit && g-- > 1;) {
-    groups[g] = Cut(groups[g], kTightGroup);
-    text = Join(groups, words);
-  }
-  for (std::size_t w = 0; text.size() > kLimit && w < words.size(); ++w) {
-    if (words[w].size() > kLongWord && !HasDigit(words[w])) words[w] = Cut(words[w], kShortWord);
-    text = Join(groups, words);
-  }
-  while (text.size() > kLimit && groups.size() > 1) {
-    groups.pop_back();
-    text = Join(groups, words);
-  }
-  text = Cut(text, kLimit);
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
+std::string MVSTParameterNames::ShortForm(const std::string& whole) { return MShortener().Make(whole); }
 
-MVSTParameterNames::MVSTParameterNames(const std::vector<std::string>& wholeNames) {
-  names_.reserve(wholeNames.size());
-  for (const std::string& whole : wholeNames) names_.push_back(ShortForm(whole));
+MVSTParameterNames::MVSTParameterNames(const std::vector<std::string>& wholeNames)
+    : MVSTParameterNames(int32_t(wholeNames.size()),
+                         [&](int32_t index, std::string& whole) { whole = wholeNames[std::size_t(index)]; }) {}
+
+MVSTParameterNames::MVSTParameterNames(int32_t count,
+                                       const std::function<void(int32_t index, std::string& whole)>& wholeName) {
+  names_.reserve(std::size_t(std::max(0, count)));
+  MShortener shortener;
+  std::string whole;
+  for (int32_t i = 0; i < count; ++i) {
+    whole.clear();
+    wholeName(i, whole);
+    names_.push_back(shortener.Make(whole));
+  }
   // The first of each form keeps it; the others take the lowest number
-  // that no name has.
-  std::unordered_set<std::string> taken(names_.begin(), names_.end());
-  std::unordered_set<std::string> kept;
-  for (std::string& name : names_) {
-    if (kept.insert(name).second) continue;
+  // that no name has. The names are found through a table of their
+  // indices (open addressing, at most half full): the first of each form,
+  // then each number given, none of which changes after.
+  std::size_t slots = 2;
+  while (slots < 2 * names_.size() + 2) slots *= 2;
+  std::vector<int32_t> table(slots, -1);
+  const auto slotOf = [&](std::string_view name) -> int32_t& {
+    std::size_t at = std::hash<std::string_view>{}(name) & (slots - 1);
+    while (table[at] >= 0 && names_[std::size_t(table[at])] != name) at = (at + 1) & (slots - 1);
+    return table[at];
+  };
+  std::vector<int32_t> repeats;
+  for (std::size_t i = 0; i < names_.size(); ++i) {
+    int32_t& slot = slotOf(names_[i]);
+    if (slot < 0)
+      slot = int32_t(i);
+    else
+      repeats.push_back(int32_t(i));
+  }
+  for (int32_t i : repeats) {
+    std::string& name = names_[std::size_t(i)];
     for (int32_t k = 2;; ++k) {
       const std::string number = " " + std::to_string(k);
-      std::string candidate = Cut(name, kLimit - number.size());
+      std::string candidate(Cut(name, kLimit - number.size()));
       while (!candidate.empty() && candidate.back() == ' ') candidate.pop_back();
       candidate += number;
-      if (taken.count(candidate) != 0) continue;
-      taken.insert(candidate);
-      kept.insert(candidate);
-      name = candidate;
+      int32_t& slot = slotOf(candidate);
+      if (slot >= 0) continue;
+      name = std::move(candidate);
+      slot = i;
       break;
     }
   }

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ class MVSTParameterNames {
   MVSTParameterNames() = default;
   // The names of these whole names (UTF-8), in their order.
   explicit MVSTParameterNames(const std::vector<std::string>& wholeNames);
+  // The names of `count` whole names, each written by `wholeName` into the
+  // buffer it is handed empty: one buffer for all of them.
+  MVSTParameterNames(int32_t count, const std::function<void(int32_t index, std::string& whole)>& wholeName);
 
   // The name of parameter `index`; empty outside the list.
   const std::string& Get(int32_t index) const noexcept;

@@ -44,6 +44,20 @@ TEST(VSTParameterNamesTest, NamesThatACutWouldMakeAlikeStayDistinctAndShort) {
   EXPECT_EQ(names.Get(int32_t(whole.size())), "");
 }
 
+TEST(VSTParameterNamesTest, NamesWrittenIntoOneBufferAreThoseOfTheList) {
+  const std::vector<std::string> whole = {"Band 1 - Main parameters - Depth", "Band 1 - Main parameters - Depth",
+                                          "Input gain"};
+  const MVSTParameterNames listed(whole);
+  const MVSTParameterNames written(int32_t(whole.size()), [&](int32_t index, std::string& buffer) {
+    EXPECT_TRUE(buffer.empty()) << index;
+    buffer += whole[std::size_t(index)];
+  });
+  ASSERT_EQ(written.GetCount(), 3);
+  for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(written.Get(i), listed.Get(i)) << i;
+  EXPECT_EQ(written.Get(0), "B1 Main Depth");
+  EXPECT_EQ(written.Get(1), "B1 Main Depth 2");
+}
+
 TEST(VSTParameterNamesTest, ACutNeverSplitsACharacter) {
   // Short words (none is shortened) whose 24th byte starts a two-byte
   // character.
