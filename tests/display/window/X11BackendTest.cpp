@@ -25,7 +25,17 @@ extern char** environ;
 namespace vellisant::platform {
 namespace {
 
-using X11BackendTest = XvfbTest;
+class X11BackendTest : public XvfbTest {
+ protected:
+  // A host's window, shown and painted once; 0 if it never showed.
+  static window_id ShowHostWindow(window_backend& host, window_box rect) {
+    window_create_params params;
+    params.rect = rect;
+    const window_id window = host.create_window(params);
+    host.show(window);
+    return WaitFor(host, [&](const window_event& e) { return e.kind == event_kind::paint; }) ? window : 0;
+  }
+};
 
 TEST_F(X11BackendTest, AWindowOpensPaintsAndTakesImagesCursorsAndShapes) {
   std::unique_ptr<window_backend> backend = Open();
@@ -72,11 +82,8 @@ TEST_F(X11BackendTest, AnEditorOpensAsAChildOfAForeignWindow) {
   std::unique_ptr<window_backend> host = Open();
   std::unique_ptr<window_backend> backend = Open();
   ASSERT_TRUE(host && backend);
-  window_create_params hostParams;
-  hostParams.rect = {0, 0, 300, 200};
-  const window_id hostWindow = host->create_window(hostParams);
-  host->show(hostWindow);
-  ASSERT_TRUE(WaitFor(*host, [&](const window_event& e) { return e.kind == event_kind::paint; }));
+  const window_id hostWindow = ShowHostWindow(*host, {0, 0, 300, 200});
+  ASSERT_NE(hostWindow, 0u);
 
   window_create_params params;
   params.rect = {5, 5, 105, 55};
@@ -102,11 +109,8 @@ TEST_F(X11BackendTest, AHostedWindowIsNeverAChildOfTheRootAndTakesItsSizesAtOnce
   std::unique_ptr<window_backend> host = Open();
   std::unique_ptr<window_backend> backend = Open();
   ASSERT_TRUE(host && backend);
-  window_create_params hostParams;
-  hostParams.rect = {200, 100, 500, 300};
-  const window_id hostWindow = host->create_window(hostParams);
-  host->show(hostWindow);
-  ASSERT_TRUE(WaitFor(*host, [&](const window_event& e) { return e.kind == event_kind::paint; }));
+  const window_id hostWindow = ShowHostWindow(*host, {200, 100, 500, 300});
+  ASSERT_NE(hostWindow, 0u);
 
   XRootWatch watch;
   ASSERT_TRUE(watch.Watching());
