@@ -492,12 +492,12 @@ void OndrelAudioEffectPlugin::ProcessPiece(const MPluginProcessingInfo* hostTime
   block.saturationComplement = 1.0 - saturation;
   const bool sinc = rampState != nullptr && rampState->sinc.Load() != 0;
 
-  // The selectors' index (MFlangerSelectors::Index), the struct only where
-  // the choice changes.
   const bool gliding = std::fabs(rangeStep) >= kTiny;
-  const int32_t index = (sinc ? 32 : 0) | (dryDelayed != 0 ? 16 : 0) | (std::fabs(saturation) >= kTiny ? 8 : 0) |
-                        (gliding ? 4 : 0) | (block.depth.step != 0.0 ? 2 : 0) |
-                        (std::fabs(block.jet.start) >= kTiny || std::fabs(block.jet.step) >= kTiny ? 1 : 0);
+  const int32_t index =
+      MFlangerSelectors{
+          sinc,    dryDelayed != 0,         std::fabs(saturation) >= kTiny,
+          gliding, block.depth.step != 0.0, std::fabs(block.jet.start) >= kTiny || std::fabs(block.jet.step) >= kTiny}
+          .Index();
   // The tables and the processor stay: a choice holds for its index.
   if (index != loopIndex_) {
     const MFlangerSelectors selectors = MFlangerSelectors::FromIndex(index);
