@@ -118,6 +118,21 @@ class PluginLocks {
   One processing_;
 };
 
+// Switch and Trigger: the modes whose value glides from one end to the other.
+bool IsGlideMode(uint32_t mode) noexcept {
+  return mode == uint32_t(MMultiParameter::Mode::Switch) || mode == uint32_t(MMultiParameter::Mode::Trigger);
+}
+
+// Whether the trigger rose through the trigger level since the last block;
+// its value is kept for the next.
+[[gnu::always_inline]] inline bool TriggerRose(MPluginParameter& trigger) noexcept {
+  const double value = trigger.asFloat.value.Load();
+  const bool rose = trigger.asFloat.previousValue.Load() < MEffectAdapterLayer::kTriggerLevel &&
+                    !(MEffectAdapterLayer::kTriggerLevel > value);
+  if (trigger.type == MPluginParameter::TypeFloat) trigger.asFloat.previousValue = value;
+  return rose;
+}
+
 // The peak magnitude of a block (0 for an empty one).
 double PeakOf(const float* samples, int32_t count) noexcept {
   float peak = 0.0f;
@@ -239,22 +254,37 @@ void MEffectAdapterLayer::SyncSwitch(int32_t number) {
 
 void MEffectAdapterLayer::UpdateProcessingBlockSize(float**, float**, int32_t, bool) {
   MAudioEffectPluginToAudioPluginAdapter& self = Self();
-  subBlocksNeeded = false;
   // Every modulator off and seen off, and no switch or trigger: the block's
-  // first preparations have nothing to look at in their loops.
-  bool quiet = true;
+  // first preparations have nothing to look at in their loops. Most blocks
+  // find nothing on: the looks are flat, and only a switch or a trigger
+  // goes out of line.
+  bool seen = false;
   if (modulationEnabled) {
-    for (MAdapterLFO& m : self.modulators) {
-      const uint8_t enabled = m.enabledRecord.asBool.state.Load();
-      if (enabled != 0 && m.learning == 0) subBlocksNeeded = true;
-      if ((enabled | m.appliedEnabled.Load()) != 0) quiet = false;
-    }
+    uint8_t on = 0;
+#pragma GCC unroll 4
+    for (MAdapterLFO& m : self.modulators) on |= m.enabledRecord.asBool.state.Load() | m.appliedEnabled.Load();
+    seen = on != 0;
   }
+  bool glides = false;
+#pragma GCC unroll 4
+  for (const MMultiParameter& mp : self.multiParameters) glides |= IsGlideMode(mp.mode);
+  bool running = false;
+  if (seen)
+    for (MAdapterLFO& m : self.modulators)
+      if (m.enabledRecord.asBool.state.Load() != 0 && m.learning == 0) running = true;
+  subBlocksNeeded = (glides && SyncSwitches()) || running;
+  const int32_t blockSize = modulationBlockSize.Load();
+  const int32_t limit = subBlocksNeeded ? blockSize : kNoLimit;
+  maximumSubBlock = maxBlockSize > 0 ? std::min(maxBlockSize, limit) : limit;
+  interpolationSubBlock = blockSize;
+  quietOnce_ = quietPrepare_ = !seen && !glides;
+}
+
+bool MEffectAdapterLayer::SyncSwitches() {
+  MAudioEffectPluginToAudioPluginAdapter& self = Self();
   for (int32_t i = 0; i < MAudioEffectPluginToAudioPluginAdapter::kMultiParameterCount; ++i) {
     MMultiParameter& mp = self.multiParameters[i];
-    if (mp.mode != uint32_t(MMultiParameter::Mode::Switch) && mp.mode != uint32_t(MMultiParameter::Mode::Trigger))
-      continue;
-    quiet = false;
+    if (!IsGlideMode(mp.mode)) continue;
     // One try: a multiparameter the GUI is changing is looked at next block.
     MSynchronizer& lock = GetMultiParametersGlobalLock();
     MLockOrder::NoteAcquire(&lock, MLockLevel::MultiParameters, false);
@@ -263,39 +293,45 @@ void MEffectAdapterLayer::UpdateProcessingBlockSize(float**, float**, int32_t, b
       lock.Unlock();
     }
     MLockOrder::NoteRelease(&lock);
-    if (mp.moving != 0 && mp.learning == 0) {
-      subBlocksNeeded = true;
-      break;
-    }
+    if (mp.moving != 0 && mp.learning == 0) return true;
   }
-  const int32_t blockSize = modulationBlockSize.Load();
-  const int32_t limit = subBlocksNeeded ? blockSize : kNoLimit;
-  maximumSubBlock = maxBlockSize > 0 ? std::min(maxBlockSize, limit) : limit;
-  interpolationSubBlock = blockSize;
-  quietOnce_ = quietPrepare_ = quiet;
+  return false;
 }
 
 void MEffectAdapterLayer::PrepareForProcessing(float** inputs, int32_t samples) {
-  CallGuarded("MAudioEffectPluginToAudioPluginAdapter::PrepareForProcessing", [&] {
-    MAudioEffectPluginToAudioPluginAdapter& self = Self();
-    if (self.effectState.hostTimeWanted) {
-      processingInfo.tempo = tempo;
-      if (playing) {
-        processingInfo.position = ppqPosition;
-        processingInfo.barStart = barStart;
-        processingInfo.numerator = timeSignatureNumerator;
-        processingInfo.denominator = timeSignatureDenominator;
-      } else {
-        processingInfo.position = -1.0;
-        processingInfo.barStart = -1.0;
-        processingInfo.numerator = -1;
-        processingInfo.denominator = -1;
-      }
+  MAudioEffectPluginToAudioPluginAdapter& self = Self();
+  if (self.effectState.hostTimeWanted) {
+    processingInfo.tempo = tempo;
+    if (playing) {
+      processingInfo.position = ppqPosition;
+      processingInfo.barStart = barStart;
+      processingInfo.numerator = timeSignatureNumerator;
+      processingInfo.denominator = timeSignatureDenominator;
+    } else {
+      processingInfo.position = -1.0;
+      processingInfo.barStart = -1.0;
+      processingInfo.numerator = -1;
+      processingInfo.denominator = -1;
     }
-    // Taken once: a later sub-block, or a call of its own, looks again.
-    const bool quiet = quietPrepare_;
-    quietPrepare_ = false;
-    if (modulationEnabled && !quiet) {
+  }
+  // Taken once: a later sub-block, or a call of its own, looks again.
+  const bool quiet = quietPrepare_;
+  quietPrepare_ = false;
+  if (!quiet) {
+    if (RunModulatorsAndGlides(inputs, samples) && MetersActive()) FeedInputMeters(inputs, samples);
+    return;
+  }
+  // The input meters read the inputs alone: fed first, the two inline looks
+  // (which throw nothing) end the call.
+  if (MetersActive()) FeedInputMeters(inputs, samples);
+  self.ApplyPendingMultiParameters();
+  self.ApplyDeferredWrites();
+}
+
+bool MEffectAdapterLayer::RunModulatorsAndGlides(float** inputs, int32_t samples) {
+  return CallGuarded("MAudioEffectPluginToAudioPluginAdapter::PrepareForProcessing", false, [&] {
+    MAudioEffectPluginToAudioPluginAdapter& self = Self();
+    if (modulationEnabled) {
       for (int32_t i = 0; i < MAudioEffectPluginToAudioPluginAdapter::kModulatorCount; ++i) {
         MAdapterLFO& m = self.modulators[i];
         if (m.enabledRecord.asBool.state.Load() != 0 && m.learning == 0)
@@ -305,10 +341,7 @@ void MEffectAdapterLayer::PrepareForProcessing(float** inputs, int32_t samples) 
     self.ApplyPendingMultiParameters();
     self.ApplyDeferredWrites();
     for (MMultiParameter& mp : self.multiParameters) {
-      if (quiet) break;  // no switch or trigger
-      if (mp.mode != uint32_t(MMultiParameter::Mode::Switch) && mp.mode != uint32_t(MMultiParameter::Mode::Trigger))
-        continue;
-      if (mp.learning != 0) continue;
+      if (!IsGlideMode(mp.mode) || mp.learning != 0) continue;
       // The glide writes targets: the locks those writes can take, then the
       // multiparameters' lock, each tried once. Busy: the glide waits a block.
       MTargetWriteGuard writes(&self, true);
@@ -323,7 +356,12 @@ void MEffectAdapterLayer::PrepareForProcessing(float** inputs, int32_t samples) 
       lock.Unlock();
       MLockOrder::NoteRelease(&lock);
     }
-    if (!MetersActive()) return;
+    return true;
+  });
+}
+
+void MEffectAdapterLayer::FeedInputMeters(float** inputs, int32_t samples) {
+  CallGuarded("MAudioEffectPluginToAudioPluginAdapter::PrepareForProcessing", [&] {
     const int32_t channels = GetInputChannelCount();
     MAdapterPeakMeter* input = meters[InputMeter];
     for (int32_t c = 0; c < channels && c < kChannelSlots; ++c) {
@@ -355,10 +393,15 @@ void MEffectAdapterLayer::Process(float** inputs, float** outputs, int32_t sampl
 }
 
 void MEffectAdapterLayer::UpdateOutputMeters(float** outputs, int32_t samples) {
+  // The ramps' reset leaves the gains the meters read: it comes last, and
+  // the block keeps nothing across a call.
+  if (MetersActive()) FeedOutputMeters(outputs, samples);
+  Self().effectState.rampState.ResetFourRamps();
+}
+
+void MEffectAdapterLayer::FeedOutputMeters(float** outputs, int32_t samples) {
   CallGuarded("MAudioEffectPluginToAudioPluginAdapter::PrepareForProcessing", [&] {
-    MBlockRampState& state = Self().effectState.rampState;
-    state.ResetFourRamps();
-    if (!MetersActive()) return;
+    const MBlockRampState& state = Self().effectState.rampState;
     const int32_t channels = GetInputChannelCount();
     for (int32_t c = meterFirst; c < meterFirst + meterShown && c < channels && c < kChannelSlots; ++c) {
       if (meters[OutputMeter] != nullptr && outputs[c] != nullptr)
@@ -379,14 +422,10 @@ void MEffectAdapterLayer::ResetMeters(float**, float**, int32_t, bool) {
 
 void MEffectAdapterLayer::PrepareForProcessingOnce(float**, float**, int32_t) {
   CallGuarded("MAudioEffectPluginToAudioPluginAdapter::PrepareForProcessingOnce", [&] {
-    for (MPluginParameter* trigger : {&presetTriggerPrevious, &presetTriggerNext}) {
-      const double value = trigger->asFloat.value.Load();
-      if (trigger->asFloat.previousValue.Load() < kTriggerLevel && !(kTriggerLevel > value))
-        RequestPresetStep(trigger == &presetTriggerNext ? 1 : -1);
-      if (trigger->type == MPluginParameter::TypeFloat) trigger->asFloat.previousValue = value;
-    }
     // The step itself reads the presets file: ServicePendingPresetStep does
     // it off this thread.
+    if (TriggerRose(presetTriggerPrevious)) RequestPresetStep(-1);
+    if (TriggerRose(presetTriggerNext)) RequestPresetStep(1);
     const bool quiet = quietOnce_;
     quietOnce_ = false;
     if (modulationEnabled && !quiet) ApplyModulatorSwitches();

@@ -332,4 +332,14 @@ class MEffectAdapterLayer : public MAudioPlugin, public MPresetBase {
   // The modulators switched since the last block, applied: out of line, so
   // that a block with none pays only for the look.
   [[gnu::noinline]] void ApplyModulatorSwitches();
+  // UpdateProcessingBlockSize's tries for the switches and triggers (out of
+  // line: most blocks have none); whether a glide moves.
+  [[gnu::noinline]] bool SyncSwitches();
+  // PrepareForProcessing's work beyond the inline looks, each out of line:
+  // the modulators and glides (false when it threw, and the block's
+  // preparation ends there), and the input meters.
+  [[gnu::noinline]] bool RunModulatorsAndGlides(float** inputs, int32_t samples);
+  [[gnu::noinline]] void FeedInputMeters(float** inputs, int32_t samples);
+  // UpdateOutputMeters' feed of the output and gain meters while active.
+  [[gnu::noinline]] void FeedOutputMeters(float** outputs, int32_t samples);
 };
