@@ -256,8 +256,7 @@ void MEffectAdapterLayer::UpdateProcessingBlockSize(float**, float**, int32_t, b
   MAudioEffectPluginToAudioPluginAdapter& self = Self();
   // Every modulator off and seen off, and no switch or trigger: the block's
   // first preparations have nothing to look at in their loops. Most blocks
-  // find nothing on: the looks are flat, and only a switch or a trigger
-  // goes out of line.
+  // find nothing on: the looks are flat, and anything on goes out of line.
   bool seen = false;
   if (modulationEnabled) {
     uint8_t on = 0;
@@ -268,23 +267,30 @@ void MEffectAdapterLayer::UpdateProcessingBlockSize(float**, float**, int32_t, b
   bool glides = false;
 #pragma GCC unroll 4
   for (const MMultiParameter& mp : self.multiParameters) glides |= IsGlideMode(mp.mode);
-  bool running = false;
-  if (seen)
-    for (MAdapterLFO& m : self.modulators)
-      if (m.enabledRecord.asBool.state.Load() != 0 && m.learning == 0) running = true;
-  subBlocksNeeded = (glides && SyncSwitches()) || running;
-  const int32_t blockSize = modulationBlockSize.Load();
-  const int32_t limit = subBlocksNeeded ? blockSize : kNoLimit;
-  maximumSubBlock = maxBlockSize > 0 ? std::min(maxBlockSize, limit) : limit;
-  interpolationSubBlock = blockSize;
-  quietOnce_ = quietPrepare_ = !seen && !glides;
+  if (seen || glides) {
+    UpdateBusyBlockSize();
+    return;
+  }
+  subBlocksNeeded = false;
+  SetSubBlockLimits();
+  quietOnce_ = quietPrepare_ = true;
 }
 
-bool MEffectAdapterLayer::SyncSwitches() {
+void MEffectAdapterLayer::UpdateBusyBlockSize() {
   MAudioEffectPluginToAudioPluginAdapter& self = Self();
+  subBlocksNeeded = false;
+  bool quiet = true;
+  if (modulationEnabled) {
+    for (MAdapterLFO& m : self.modulators) {
+      const uint8_t enabled = m.enabledRecord.asBool.state.Load();
+      if (enabled != 0 && m.learning == 0) subBlocksNeeded = true;
+      if ((enabled | m.appliedEnabled.Load()) != 0) quiet = false;
+    }
+  }
   for (int32_t i = 0; i < MAudioEffectPluginToAudioPluginAdapter::kMultiParameterCount; ++i) {
     MMultiParameter& mp = self.multiParameters[i];
     if (!IsGlideMode(mp.mode)) continue;
+    quiet = false;
     // One try: a multiparameter the GUI is changing is looked at next block.
     MSynchronizer& lock = GetMultiParametersGlobalLock();
     MLockOrder::NoteAcquire(&lock, MLockLevel::MultiParameters, false);
@@ -293,9 +299,20 @@ bool MEffectAdapterLayer::SyncSwitches() {
       lock.Unlock();
     }
     MLockOrder::NoteRelease(&lock);
-    if (mp.moving != 0 && mp.learning == 0) return true;
+    if (mp.moving != 0 && mp.learning == 0) {
+      subBlocksNeeded = true;
+      break;
+    }
   }
-  return false;
+  SetSubBlockLimits();
+  quietOnce_ = quietPrepare_ = quiet;
+}
+
+void MEffectAdapterLayer::SetSubBlockLimits() noexcept {
+  const int32_t blockSize = modulationBlockSize.Load();
+  const int32_t limit = subBlocksNeeded ? blockSize : kNoLimit;
+  maximumSubBlock = maxBlockSize > 0 ? std::min(maxBlockSize, limit) : limit;
+  interpolationSubBlock = blockSize;
 }
 
 void MEffectAdapterLayer::PrepareForProcessing(float** inputs, int32_t samples) {
@@ -317,21 +334,20 @@ void MEffectAdapterLayer::PrepareForProcessing(float** inputs, int32_t samples) 
   // Taken once: a later sub-block, or a call of its own, looks again.
   const bool quiet = quietPrepare_;
   quietPrepare_ = false;
-  if (!quiet) {
-    if (RunModulatorsAndGlides(inputs, samples) && MetersActive()) FeedInputMeters(inputs, samples);
+  // The usual block: nothing to run or glide, and no top panel for meters.
+  // Both looks are inline and throw nothing.
+  if (quiet && topPanel == nullptr) {
+    self.ApplyPendingMultiParameters();
+    self.ApplyDeferredWrites();
     return;
   }
-  // The input meters read the inputs alone: fed first, the two inline looks
-  // (which throw nothing) end the call.
-  if (MetersActive()) FeedInputMeters(inputs, samples);
-  self.ApplyPendingMultiParameters();
-  self.ApplyDeferredWrites();
+  PrepareBusyProcessing(inputs, samples, quiet);
 }
 
-bool MEffectAdapterLayer::RunModulatorsAndGlides(float** inputs, int32_t samples) {
-  return CallGuarded("MAudioEffectPluginToAudioPluginAdapter::PrepareForProcessing", false, [&] {
+void MEffectAdapterLayer::PrepareBusyProcessing(float** inputs, int32_t samples, bool quiet) {
+  CallGuarded("MAudioEffectPluginToAudioPluginAdapter::PrepareForProcessing", [&] {
     MAudioEffectPluginToAudioPluginAdapter& self = Self();
-    if (modulationEnabled) {
+    if (modulationEnabled && !quiet) {
       for (int32_t i = 0; i < MAudioEffectPluginToAudioPluginAdapter::kModulatorCount; ++i) {
         MAdapterLFO& m = self.modulators[i];
         if (m.enabledRecord.asBool.state.Load() != 0 && m.learning == 0)
@@ -341,6 +357,7 @@ bool MEffectAdapterLayer::RunModulatorsAndGlides(float** inputs, int32_t samples
     self.ApplyPendingMultiParameters();
     self.ApplyDeferredWrites();
     for (MMultiParameter& mp : self.multiParameters) {
+      if (quiet) break;  // no switch or trigger
       if (!IsGlideMode(mp.mode) || mp.learning != 0) continue;
       // The glide writes targets: the locks those writes can take, then the
       // multiparameters' lock, each tried once. Busy: the glide waits a block.
@@ -356,12 +373,7 @@ bool MEffectAdapterLayer::RunModulatorsAndGlides(float** inputs, int32_t samples
       lock.Unlock();
       MLockOrder::NoteRelease(&lock);
     }
-    return true;
-  });
-}
-
-void MEffectAdapterLayer::FeedInputMeters(float** inputs, int32_t samples) {
-  CallGuarded("MAudioEffectPluginToAudioPluginAdapter::PrepareForProcessing", [&] {
+    if (!MetersActive()) return;
     const int32_t channels = GetInputChannelCount();
     MAdapterPeakMeter* input = meters[InputMeter];
     for (int32_t c = 0; c < channels && c < kChannelSlots; ++c) {
@@ -393,15 +405,19 @@ void MEffectAdapterLayer::Process(float** inputs, float** outputs, int32_t sampl
 }
 
 void MEffectAdapterLayer::UpdateOutputMeters(float** outputs, int32_t samples) {
-  // The ramps' reset leaves the gains the meters read: it comes last, and
-  // the block keeps nothing across a call.
-  if (MetersActive()) FeedOutputMeters(outputs, samples);
-  Self().effectState.rampState.ResetFourRamps();
+  // No top panel: the meters are inactive, and only the ramps are reset.
+  if (topPanel == nullptr) {
+    Self().effectState.rampState.ResetFourRamps();
+    return;
+  }
+  UpdateBoundOutputMeters(outputs, samples);
 }
 
-void MEffectAdapterLayer::FeedOutputMeters(float** outputs, int32_t samples) {
+void MEffectAdapterLayer::UpdateBoundOutputMeters(float** outputs, int32_t samples) {
   CallGuarded("MAudioEffectPluginToAudioPluginAdapter::PrepareForProcessing", [&] {
-    const MBlockRampState& state = Self().effectState.rampState;
+    MBlockRampState& state = Self().effectState.rampState;
+    state.ResetFourRamps();
+    if (!MetersActive()) return;
     const int32_t channels = GetInputChannelCount();
     for (int32_t c = meterFirst; c < meterFirst + meterShown && c < channels && c < kChannelSlots; ++c) {
       if (meters[OutputMeter] != nullptr && outputs[c] != nullptr)

@@ -332,14 +332,14 @@ class MEffectAdapterLayer : public MAudioPlugin, public MPresetBase {
   // The modulators switched since the last block, applied: out of line, so
   // that a block with none pays only for the look.
   [[gnu::noinline]] void ApplyModulatorSwitches();
-  // UpdateProcessingBlockSize's tries for the switches and triggers (out of
-  // line: most blocks have none); whether a glide moves.
-  [[gnu::noinline]] bool SyncSwitches();
-  // PrepareForProcessing's work beyond the inline looks, each out of line:
-  // the modulators and glides (false when it threw, and the block's
-  // preparation ends there), and the input meters.
-  [[gnu::noinline]] bool RunModulatorsAndGlides(float** inputs, int32_t samples);
-  [[gnu::noinline]] void FeedInputMeters(float** inputs, int32_t samples);
-  // UpdateOutputMeters' feed of the output and gain meters while active.
-  [[gnu::noinline]] void FeedOutputMeters(float** outputs, int32_t samples);
+  // The rare halves, out of line: the block size's look while a modulator
+  // is on or seen on or a multiparameter is a switch or a trigger, with the
+  // switches' tries; the preparation while anything runs or glides or a top
+  // panel is bound; the output meters while one is bound.
+  [[gnu::noinline]] void UpdateBusyBlockSize();
+  [[gnu::noinline]] void PrepareBusyProcessing(float** inputs, int32_t samples, bool quiet);
+  [[gnu::noinline]] void UpdateBoundOutputMeters(float** outputs, int32_t samples);
+  // The sub-block limits from subBlocksNeeded, the modulation block size and
+  // the longest block.
+  void SetSubBlockLimits() noexcept;
 };
