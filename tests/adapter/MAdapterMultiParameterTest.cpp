@@ -381,6 +381,44 @@ TEST_F(MultiParameterElementTest, AChangeBetweenBlocksOnTheAudioThreadNeverWaits
   EXPECT_DOUBLE_EQ(a->GetParameter(feedback), high);
 }
 
+// A change left for later is applied by the next block's preparation even
+// when nothing else is on in that block.
+TEST_F(MultiParameterElementTest, AChangeLeftForLaterIsAppliedByTheNextQuietBlock) {
+  MMultiParameter& mp = a->multiParameters[0];
+  MMultiParameterParameter& t = Target(mp, 0, feedback);
+  t.rangeMode = uint32_t(MAdapterRangeMode::Interval);
+  t.value.asFloat.value = 0.0;
+  t.maxValue.asFloat.value = 1.0;
+  const int32_t value = a->FindParameterByExactName("MultiParameter 1");
+  ASSERT_GE(value, 0);
+  a->SetParameter(value, 1.0, false);
+  const double high = a->GetParameter(feedback);
+  a->SetParameter(value, 0.0, false);
+  const double low = a->GetParameter(feedback);
+  ASSERT_NE(high, low);
+
+  std::atomic<bool> held{false}, release{false};
+  std::thread other([&] {
+    MLockGuard guard(a->settingsLock);
+    held = true;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!release && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+  });
+  while (!held) std::this_thread::yield();
+  {
+    MProcessingThreadScope scope;
+    a->SetParameter(value, 1.0, false);
+  }
+  release = true;
+  other.join();
+  ASSERT_DOUBLE_EQ(a->GetParameter(feedback), low);
+  float silence[64] = {};
+  float* inputs[MAudioPlugin::kChannelSlots] = {silence, silence};
+  a->UpdateProcessingBlockSize(inputs, inputs, 64, true);
+  a->PrepareForProcessing(inputs, 64);
+  EXPECT_DOUBLE_EQ(a->GetParameter(feedback), high);
+}
+
 TEST_F(MultiParameterElementTest, RandomBankKeepsOnlyTheNewBank) {
   MMultiParameter& mp = a->multiParameters[0];
   mp.name = "Banked";

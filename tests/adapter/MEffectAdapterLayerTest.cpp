@@ -252,6 +252,54 @@ TEST_F(LayerTest, SubBlocksOnlyWhileAModulatorRunsOrAGlideMoves) {
   EXPECT_EQ(adapter->maximumSubBlock, 32);
 }
 
+// The block's look sees what is on at each of the four places: a running
+// modulator, or a switch or trigger pushed high, asks for sub-blocks of the
+// modulation block size; a modulator seen on but now off is switched off by
+// the block's first preparation. Nothing on, or a multiparameter in another
+// mode: no sub-blocks, and nothing moves.
+TEST_F(LayerTest, TheBlockLookSeesWhatIsOnAtEveryPlace) {
+  using Mode = MMultiParameter::Mode;
+  struct Row {
+    int32_t modulator = -1;  // -1: none touched
+    uint8_t enabled = 0, applied = 0;
+    int32_t multiParameter = -1;
+    Mode mode = Mode::Normal;
+  };
+  std::vector<Row> rows = {Row{}};
+  for (int32_t k = 0; k < EffectAdapter::kModulatorCount; ++k) {
+    rows.push_back({k, 1, 0});
+    rows.push_back({k, 0, 1});
+  }
+  for (int32_t i = 0; i < EffectAdapter::kMultiParameterCount; ++i)
+    for (Mode mode : {Mode::Normal, Mode::Switch, Mode::Trigger, Mode::Banks}) rows.push_back({-1, 0, 0, i, mode});
+  for (const Row& row : rows) {
+    adapter = std::make_unique<EffectAdapter>();
+    adapter->maxBlockSize = 4096;
+    if (row.modulator >= 0) {
+      adapter->modulators[row.modulator].enabledRecord.asBool.state = row.enabled;
+      adapter->modulators[row.modulator].appliedEnabled = row.applied;
+    }
+    MMultiParameter* mp = row.multiParameter >= 0 ? &adapter->multiParameters[row.multiParameter] : nullptr;
+    if (mp != nullptr) {
+      mp->mode = uint32_t(row.mode);
+      mp->valueRecord.asFloat.value = 1.0;
+    }
+    adapter->UpdateProcessingBlockSize(nullptr, nullptr, 512, true);
+    adapter->PrepareForProcessingOnce(nullptr, nullptr, 512);
+    const bool glides = row.mode == Mode::Switch || row.mode == Mode::Trigger;
+    const bool subBlocks = row.enabled != 0 || glides;
+    const std::string where = "modulator " + std::to_string(row.modulator) + " multiparameter " +
+                              std::to_string(row.multiParameter) + " mode " + std::to_string(int(row.mode));
+    EXPECT_EQ(adapter->maximumSubBlock, subBlocks ? adapter->modulationBlockSize.Load() : 4096) << where;
+    if (row.modulator >= 0) {
+      EXPECT_EQ(adapter->modulators[row.modulator].appliedEnabled.Load(), row.enabled) << where;
+    }
+    if (mp != nullptr) {
+      EXPECT_EQ(mp->moving, glides ? 1 : 0) << where;
+    }
+  }
+}
+
 // A trigger glide reaches 1 and runs back down to rest at 0.
 TEST_F(LayerTest, TriggerGlidesRunUpAndBack) {
   MMultiParameter& mp = adapter->multiParameters[1];
@@ -802,6 +850,35 @@ class Screens : public MPluginWindowSystem {
  public:
   Rect GetMonitorWorkArea() override { return {0, 0, 1919, 1079}; }
 };
+
+// A block with nothing on still feeds the meters of a bound top panel: the
+// input meter each channel's peak, the output meter each channel's samples.
+TEST_F(FlangerLayerTest, AQuietBlockFeedsTheBoundMeters) {
+  Meter input, output;
+  Panel panel;
+  Screens screens;
+  SetPluginWindowSystem(&screens);
+  adapter->meters[EffectAdapter::InputMeter] = &input;
+  adapter->meters[EffectAdapter::OutputMeter] = &output;
+  adapter->topPanel = &panel;
+  adapter->InitProcessing();
+  Blocks(2, 64);
+  input.levels.clear();
+  output.levels.clear();
+  Blocks(1, 64);  // the sine's first 64 samples again
+  double peak = 0.0;
+  for (int32_t n = 0; n < 64; ++n) peak = std::max(peak, std::fabs(double(float(std::sin(0.05 * n)))));
+  ASSERT_EQ(input.levels.size(), 2u);
+  for (int32_t c = 0; c < 2; ++c) {
+    EXPECT_EQ(input.levels[size_t(c)].first, c);
+    EXPECT_NEAR(input.levels[size_t(c)].second, peak, 1e-6);
+  }
+  ASSERT_EQ(output.levels.size(), 2u);
+  EXPECT_EQ(output.levels[0].first, 0);
+  EXPECT_EQ(output.levels[1].first, 1);
+  adapter->ReleaseEditorControls();
+  SetPluginWindowSystem(nullptr);
+}
 
 TEST_F(FlangerLayerTest, MetersAreFedOnlyWhileBoundAndAWindowSystemExists) {
   Meter input, output;
