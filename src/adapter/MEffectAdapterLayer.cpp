@@ -127,8 +127,9 @@ bool IsGlideMode(uint32_t mode) noexcept {
 // its value is kept for the next.
 [[gnu::always_inline]] inline bool TriggerRose(MPluginParameter& trigger) noexcept {
   const double value = trigger.asFloat.value.Load();
-  const bool rose = trigger.asFloat.previousValue.Load() < MEffectAdapterLayer::kTriggerLevel &&
-                    !(MEffectAdapterLayer::kTriggerLevel > value);
+  // The value first: mostly it is below the level, and one test decides.
+  const bool rose = !(MEffectAdapterLayer::kTriggerLevel > value) &&
+                    trigger.asFloat.previousValue.Load() < MEffectAdapterLayer::kTriggerLevel;
   if (trigger.type == MPluginParameter::TypeFloat) trigger.asFloat.previousValue = value;
   return rose;
 }
@@ -212,9 +213,10 @@ int32_t MEffectAdapterLayer::GetMaxOutputChannelCount() {
 }
 
 int32_t MEffectAdapterLayer::GetInputBusCount() {
-  const int32_t buses = MAudioPlugin::GetInputBusCount();
-  if (effectHost_ == nullptr || effectHost_->info == nullptr) return buses;
-  return std::min(buses, effectHost_->info->words[1]);
+  // Without an effect host's declaration the plug-in's count stands (a tail
+  // call: the bus count is asked for every block).
+  if (effectHost_ == nullptr || effectHost_->info == nullptr) return MAudioPlugin::GetInputBusCount();
+  return std::min(MAudioPlugin::GetInputBusCount(), effectHost_->info->words[1]);
 }
 
 int32_t MEffectAdapterLayer::GetLatency() { return effect_ != nullptr ? effect_->GetLatency() : 0; }
