@@ -78,17 +78,13 @@ inline PointerPair LoadPair(float* const* pointers) noexcept {
   return pair;
 }
 
-// Adds to `differ` the bits in which `host` differs from `last`.
-inline void AddTableDifference(float* const* host, float* const* last, int32_t count, PointerPair& differ) noexcept {
-  int32_t c = 0;
-  for (; c + 1 < count; c += 2) differ |= LoadPair(host + c) ^ LoadPair(last + c);
-  if (c < count) differ[0] |= reinterpret_cast<std::uintptr_t>(host[c]) ^ reinterpret_cast<std::uintptr_t>(last[c]);
-}
-
-inline bool TablesDiffer(float* const* host, float* const* last, int32_t count) noexcept {
-  PointerPair differ{};
-  AddTableDifference(host, last, count, differ);
-  return (differ[0] | differ[1]) != 0;
+// Adds to `differ` the bits in which the first `count` of `host` differ
+// from `last`; `pairs` is count rounded down to even.
+inline void AddTableDifference(float* const* host, float* const* last, int32_t pairs, int32_t count,
+                               PointerPair& differ) noexcept {
+  for (int32_t c = 0; c < pairs; c += 2) differ |= LoadPair(host + c) ^ LoadPair(last + c);
+  if (pairs != count) [[unlikely]]
+    differ[0] |= reinterpret_cast<std::uintptr_t>(host[pairs]) ^ reinterpret_cast<std::uintptr_t>(last[pairs]);
 }
 
 // The adapter whose SendAutomation is inside its host call on this thread.
@@ -625,18 +621,19 @@ int32_t MAudioPluginVSTAdapter::processEvents(const vst2::VstEvents* events) {
   return 1;
 }
 
-[[gnu::always_inline]] inline void MAudioPluginVSTAdapter::PrepareProcessing() {
-  MAudioPlugin& p = *plugin_;
-  if (!p.followsHostTime) return;
+[[gnu::always_inline]] inline void MAudioPluginVSTAdapter::PrepareProcessing(MAudioPlugin& p) {
+  if (!p.followsHostTime) [[unlikely]]
+    return;
   const auto* info =
       reinterpret_cast<const vst2::VstTimeInfo*>(CallHost(vst2::audioMasterGetTime, 0, kBlockTimeRequest, nullptr, 0));
-  if (info == nullptr) return;
+  if (info == nullptr) [[unlikely]]
+    return;
   p.ppqPosition = info->ppqPos;
   p.tempo = info->tempo;
   p.timeSignatureNumerator = info->timeSigNumerator;
   p.timeSignatureDenominator = info->timeSigDenominator;
   // A bar lasts many blocks: its start is rounded again when it moves.
-  if (info->barStartPos != hostBarStart_ || info->timeSigDenominator != hostDenominator_) {
+  if (info->barStartPos != hostBarStart_ || info->timeSigDenominator != hostDenominator_) [[unlikely]] {
     hostBarStart_ = info->barStartPos;
     hostDenominator_ = info->timeSigDenominator;
     barStart_ = RoundBarStart(info->barStartPos, info->timeSigDenominator);
@@ -667,10 +664,10 @@ int32_t MAudioPluginVSTAdapter::processEvents(const vst2::VstEvents* events) {
   const Repacked& out = outputsRepacked_;
   if (p.channelsPerBus != out.rawChannelsPerBus || p.outputChannelNames.GetCount() != out.names) return false;
   PointerPair differ{};
-  AddTableDifference(outputs, out.host, out.read, differ);
-  if (inputs != nullptr) {
+  AddTableDifference(outputs, out.host, out.pairs, out.read, differ);
+  if (inputs != nullptr) [[likely]] {
     if (p.channelsPerBus != in.rawChannelsPerBus || p.inputChannelNames.GetCount() != in.names) return false;
-    AddTableDifference(inputs, in.host, in.read, differ);
+    AddTableDifference(inputs, in.host, in.pairs, in.read, differ);
   }
   return (differ[0] | differ[1]) == 0;
 }
@@ -681,15 +678,20 @@ void MAudioPluginVSTAdapter::RepackChanged(float** inputs, float** outputs) {
   const int32_t outputNames = p.outputChannelNames.GetCount();
   const Repacked& in = inputsRepacked_;
   const Repacked& out = outputsRepacked_;
+  auto differs = [](float* const* host, const Repacked& last) {
+    PointerPair differ{};
+    AddTableDifference(host, last.host, last.pairs, last.read, differ);
+    return (differ[0] | differ[1]) != 0;
+  };
   // Always into the processing core's eight slots per bus, and never more
   // of the host's pointers than the effect record announced.
   if (inputs != nullptr && (effect_.numInputs != in.hostCount || inputNames != in.names ||
-                            p.channelsPerBus != in.rawChannelsPerBus || TablesDiffer(inputs, in.host, in.read))) {
+                            p.channelsPerBus != in.rawChannelsPerBus || differs(inputs, in))) {
     RepackBuses(inputs, effect_.numInputs, inputNames, p.channelsPerBus, inputSlots_, inputsRepacked_);
     ++slotsVersion_;
   }
   if (effect_.numOutputs != out.hostCount || outputNames != out.names || p.channelsPerBus != out.rawChannelsPerBus ||
-      TablesDiffer(outputs, out.host, out.read)) {
+      differs(outputs, out)) {
     RepackBuses(outputs, effect_.numOutputs, outputNames, p.channelsPerBus, outputSlots_, outputsRepacked_);
     ++slotsVersion_;
   }
@@ -699,20 +701,21 @@ void MAudioPluginVSTAdapter::RepackChanged(float** inputs, float** outputs) {
 template <bool replacing>
 void MAudioPluginVSTAdapter::Perform(float** inputs, float** outputs, int32_t sampleFrames) {
   if (sampleFrames <= 0 || outputs == nullptr) return;
+  MAudioPlugin& p = *plugin_;
   // Guarded as CallGuarded does, in line: the block's way through is short.
   try {
     // A failed time update keeps the last time; the block still runs.
     try {
-      PrepareProcessing();
+      PrepareProcessing(p);
     } catch (const MException&) {
     } catch (...) {
       ReportUnexpectedException("MAudioPluginVSTAdapter::PrepareProcessing");
     }
-    MAudioPlugin& p = *plugin_;
-    if (!SameAsLastRepacks(inputs, outputs, p)) RepackChanged(inputs, outputs);
+    if (!SameAsLastRepacks(inputs, outputs, p)) [[unlikely]]
+      RepackChanged(inputs, outputs);
     // Without the main output's first channel the core processes nothing;
     // the other channels the host gave must not keep stale samples.
-    if (outputSlots_[0] != nullptr)
+    if (outputSlots_[0] != nullptr) [[likely]]
       p.ProcessAudio(inputs != nullptr ? inputSlots_ : nullptr, outputSlots_, sampleFrames, replacing);
     else
       SilenceHostOutputs(outputs, sampleFrames, replacing);
@@ -721,7 +724,7 @@ void MAudioPluginVSTAdapter::Perform(float** inputs, float** outputs, int32_t sa
     ReportUnexpectedException("MAudioPluginVSTAdapter::PerformProcessing");
   }
   // Mostly the block sent nothing.
-  if (const uint64_t pushed = pushedMIDI_.load(std::memory_order_acquire); pushed != flushedMIDI_) {
+  if (const uint64_t pushed = pushedMIDI_.load(std::memory_order_acquire); pushed != flushedMIDI_) [[unlikely]] {
     flushedMIDI_ = pushed;
     CallGuarded("MAudioPluginVSTAdapter::FlushOutputEvents", [&] { FlushOutputEvents(); });
   }
@@ -757,6 +760,7 @@ void MAudioPluginVSTAdapter::RepackBuses(float** host, int32_t hostCount, int32_
   std::copy(host, host + read, last.host);
   last.hostCount = hostCount;
   last.read = read;
+  last.pairs = read & ~1;
   last.names = names;
   last.rawChannelsPerBus = rawChannelsPerBus;
   last.channelsPerBus = channelsPerBus;

@@ -180,7 +180,7 @@ class MAudioPluginVSTAdapter final : public MAudioPluginAdapter {
   // Audio thread.
   template <bool replacing>
   void Perform(float** inputs, float** outputs, int32_t sampleFrames);
-  inline void PrepareProcessing();
+  inline void PrepareProcessing(MAudioPlugin& p);
   // Silence in every output channel the host gave, when replacing.
   void SilenceHostOutputs(float** outputs, int32_t sampleFrames, bool replacing) const;
   void FlushOutputEvents();
@@ -190,8 +190,10 @@ class MAudioPluginVSTAdapter final : public MAudioPluginAdapter {
   struct Repacked {
     float* host[kSlots] = {};
     int32_t hostCount = -1;
-    // The host's pointers read: hostCount, at most kSlots.
+    // The host's pointers read: hostCount, at most kSlots; and that rounded
+    // down to even.
     int32_t read = 0;
+    int32_t pairs = 0;
     int32_t names = -1;
     // The plug-in's channelsPerBus as it was, and as the repack took it.
     int32_t rawChannelsPerBus = -1;
