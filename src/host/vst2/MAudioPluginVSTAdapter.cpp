@@ -98,6 +98,9 @@ Pointer* EventPointers(List* list) {
   return reinterpret_cast<Pointer*>(reinterpret_cast<Byte*>(list) + offsetof(vst2::VstEvents, events));
 }
 
+// Answers for a missing host: nothing to every call.
+std::intptr_t NoHost(vst2::AEffect*, std::int32_t, std::int32_t, std::intptr_t, void*, float) { return 0; }
+
 MAudioPluginVSTAdapter* Of(vst2::AEffect* effect) {
   return effect != nullptr ? static_cast<MAudioPluginVSTAdapter*>(effect->object) : nullptr;
 }
@@ -124,7 +127,7 @@ bool EditorPrepared(MAudioPlugin& plugin) { return plugin.editorAttached && Edit
 MAudioPluginVSTAdapter::MAudioPluginVSTAdapter(vst2::HostCallback audioMaster, std::unique_ptr<MAudioPlugin> plugin)
     : instance_(GetVST2InstanceCount()),
       plugin_(std::move(plugin)),
-      audioMaster_(audioMaster),
+      audioMaster_(audioMaster != nullptr ? audioMaster : &NoHost),
       outgoingRecords_(std::make_unique<vst2::VstMidiEvent[]>(kOutgoingMIDICapacity)),
       outgoingList_(std::make_unique<unsigned char[]>(offsetof(vst2::VstEvents, events) +
                                                       kOutgoingMIDICapacity * sizeof(vst2::VstEvent*))) {
@@ -153,7 +156,7 @@ MAudioPluginVSTAdapter::MAudioPluginVSTAdapter(vst2::HostCallback audioMaster, s
   lastMusicalPosition_ = 0.0;
   plugin_->hostAdapter = this;
 
-  if (audioMaster_ != nullptr) {
+  if (audioMaster != nullptr) {
     MAudioPlugin& p = *plugin_;
     int32_t in = p.inputChannelNames.GetCount();
     int32_t out = p.outputChannelNames.GetCount();
@@ -211,7 +214,7 @@ MAudioPluginVSTAdapter* CreateVSTInstance(vst2::HostCallback audioMaster) {
 
 std::intptr_t MAudioPluginVSTAdapter::CallHost(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr,
                                                float opt) {
-  return audioMaster_ != nullptr ? audioMaster_(&effect_, opcode, index, value, ptr, opt) : 0;
+  return audioMaster_(&effect_, opcode, index, value, ptr, opt);
 }
 
 // --- the record's entries -----------------------------------------------------

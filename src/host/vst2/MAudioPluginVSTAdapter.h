@@ -211,6 +211,7 @@ class MAudioPluginVSTAdapter final : public MAudioPluginAdapter {
   // First, so that it is lowered last, after the plug-in is gone.
   MPluginInstanceToken instance_;
   std::unique_ptr<MAudioPlugin> plugin_;
+  // Never null: without a host, one that answers nothing.
   vellisant::platform::vst2::HostCallback audioMaster_ = nullptr;
   vellisant::platform::vst2::AEffect effect_{};
   float sampleRate_ = 44100.0f;
