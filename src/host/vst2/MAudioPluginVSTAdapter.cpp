@@ -68,18 +68,23 @@ double RoundBarStart(double barStartPos, int32_t denominator) {
   return (x - whole >= 0.5 ? whole + 1.0 : whole) / double(q);
 }
 
-// Whether the host hands the table the last repack was made from (hosts
-// mostly hand the same buffers block after block): every pointer compared,
-// one test.
-template <class Repacked>
-inline bool SameAsLastRepack(float* const* host, int32_t hostCount, int32_t names, int32_t channelsPerBus,
-                             const Repacked& last, int32_t slots) noexcept {
-  if (hostCount != last.hostCount || names != last.names || channelsPerBus != last.channelsPerBus) return false;
-  const int32_t read = std::min(hostCount, slots);
-  std::uintptr_t differ = 0;
-  for (int32_t c = 0; c < read; ++c)
-    differ |= reinterpret_cast<std::uintptr_t>(host[c]) ^ reinterpret_cast<std::uintptr_t>(last.host[c]);
-  return differ == 0;
+// Pointers two at a time: a table's entries against those last repacked
+// from, every one compared and one test at the end.
+using PointerPair = std::uintptr_t __attribute__((vector_size(2 * sizeof(std::uintptr_t))));
+
+inline PointerPair LoadPair(float* const* pointers) noexcept {
+  PointerPair pair;
+  std::memcpy(&pair, pointers, sizeof(pair));
+  return pair;
+}
+
+// Adds to `differ` the bits in which the first `count` of `host` differ
+// from `last`; `pairs` is count rounded down to even.
+inline void AddTableDifference(float* const* host, float* const* last, int32_t pairs, int32_t count,
+                               PointerPair& differ) noexcept {
+  for (int32_t c = 0; c < pairs; c += 2) differ |= LoadPair(host + c) ^ LoadPair(last + c);
+  if (pairs != count) [[unlikely]]
+    differ[0] |= reinterpret_cast<std::uintptr_t>(host[pairs]) ^ reinterpret_cast<std::uintptr_t>(last[pairs]);
 }
 
 // The adapter whose SendAutomation is inside its host call on this thread.
@@ -92,6 +97,9 @@ Pointer* EventPointers(List* list) {
   using Byte = std::conditional_t<std::is_const_v<List>, const unsigned char, unsigned char>;
   return reinterpret_cast<Pointer*>(reinterpret_cast<Byte*>(list) + offsetof(vst2::VstEvents, events));
 }
+
+// Answers for a missing host: nothing to every call.
+std::intptr_t NoHost(vst2::AEffect*, std::int32_t, std::int32_t, std::intptr_t, void*, float) { return 0; }
 
 MAudioPluginVSTAdapter* Of(vst2::AEffect* effect) {
   return effect != nullptr ? static_cast<MAudioPluginVSTAdapter*>(effect->object) : nullptr;
@@ -119,7 +127,7 @@ bool EditorPrepared(MAudioPlugin& plugin) { return plugin.editorAttached && Edit
 MAudioPluginVSTAdapter::MAudioPluginVSTAdapter(vst2::HostCallback audioMaster, std::unique_ptr<MAudioPlugin> plugin)
     : instance_(GetVST2InstanceCount()),
       plugin_(std::move(plugin)),
-      audioMaster_(audioMaster),
+      audioMaster_(audioMaster != nullptr ? audioMaster : &NoHost),
       outgoingRecords_(std::make_unique<vst2::VstMidiEvent[]>(kOutgoingMIDICapacity)),
       outgoingList_(std::make_unique<unsigned char[]>(offsetof(vst2::VstEvents, events) +
                                                       kOutgoingMIDICapacity * sizeof(vst2::VstEvent*))) {
@@ -148,7 +156,7 @@ MAudioPluginVSTAdapter::MAudioPluginVSTAdapter(vst2::HostCallback audioMaster, s
   lastMusicalPosition_ = 0.0;
   plugin_->hostAdapter = this;
 
-  if (audioMaster_ != nullptr) {
+  if (audioMaster != nullptr) {
     MAudioPlugin& p = *plugin_;
     int32_t in = p.inputChannelNames.GetCount();
     int32_t out = p.outputChannelNames.GetCount();
@@ -206,7 +214,7 @@ MAudioPluginVSTAdapter* CreateVSTInstance(vst2::HostCallback audioMaster) {
 
 std::intptr_t MAudioPluginVSTAdapter::CallHost(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr,
                                                float opt) {
-  return audioMaster_ != nullptr ? audioMaster_(&effect_, opcode, index, value, ptr, opt) : 0;
+  return audioMaster_(&effect_, opcode, index, value, ptr, opt);
 }
 
 // --- the record's entries -----------------------------------------------------
@@ -225,12 +233,12 @@ std::intptr_t MAudioPluginVSTAdapter::Dispatcher(vst2::AEffect* effect, std::int
 
 void MAudioPluginVSTAdapter::ProcessThunk(vst2::AEffect* effect, float** inputs, float** outputs,
                                           std::int32_t sampleFrames) {
-  if (MAudioPluginVSTAdapter* adapter = Of(effect)) adapter->process(inputs, outputs, sampleFrames);
+  if (MAudioPluginVSTAdapter* adapter = Of(effect)) adapter->Perform<false>(inputs, outputs, sampleFrames);
 }
 
 void MAudioPluginVSTAdapter::ProcessReplacingThunk(vst2::AEffect* effect, float** inputs, float** outputs,
                                                    std::int32_t sampleFrames) {
-  if (MAudioPluginVSTAdapter* adapter = Of(effect)) adapter->processReplacing(inputs, outputs, sampleFrames);
+  if (MAudioPluginVSTAdapter* adapter = Of(effect)) adapter->Perform<true>(inputs, outputs, sampleFrames);
 }
 
 void MAudioPluginVSTAdapter::SetParameterThunk(vst2::AEffect* effect, std::int32_t index, float value) {
@@ -569,7 +577,7 @@ void MAudioPluginVSTAdapter::GenerateMIDIEvent(int32_t sampleOffset, const uint8
   event.byteSize = sizeof(vst2::VstMidiEvent);
   event.deltaFrames = sampleOffset;
   std::memcpy(event.midiData, midiBytes, 4);
-  outgoingMIDI_.Push(event);
+  if (outgoingMIDI_.Push(event)) pushedMIDI_.fetch_add(1, std::memory_order_release);
 }
 
 bool MAudioPluginVSTAdapter::ChangeEditorSize(const MVector2DT<int32_t>& size) {
@@ -616,90 +624,19 @@ int32_t MAudioPluginVSTAdapter::processEvents(const vst2::VstEvents* events) {
   return 1;
 }
 
-void MAudioPluginVSTAdapter::process(float** inputs, float** outputs, int32_t sampleFrames) {
-  CallGuarded("MAudioPluginVSTAdapter::process", [&] { PerformProcessing(inputs, outputs, sampleFrames, false); });
-}
-
-void MAudioPluginVSTAdapter::processReplacing(float** inputs, float** outputs, int32_t sampleFrames) {
-  CallGuarded("MAudioPluginVSTAdapter::processReplacing",
-              [&] { PerformProcessing(inputs, outputs, sampleFrames, true); });
-}
-
-void MAudioPluginVSTAdapter::PerformProcessing(float** inputs, float** outputs, int32_t sampleFrames, bool replacing) {
-  if (sampleFrames <= 0 || outputs == nullptr) return;
-  CallGuarded("MAudioPluginVSTAdapter::PerformProcessing", [&] {
-    // A failed time update keeps the last time; the block still runs.
-    CallGuarded("MAudioPluginVSTAdapter::PrepareProcessing", [&] { PrepareProcessing(); });
-    MAudioPlugin& p = *plugin_;
-    const int32_t perBus = std::clamp(p.channelsPerBus, 1, 8);
-    // Always into the processing core's eight slots per bus, and never more
-    // of the host's pointers than the effect record announced.
-    const int32_t inputNames = p.inputChannelNames.GetCount();
-    const int32_t outputNames = p.outputChannelNames.GetCount();
-    if (inputs != nullptr &&
-        !SameAsLastRepack(inputs, effect_.numInputs, inputNames, perBus, inputsRepacked_, kSlots)) {
-      RepackBuses(inputs, effect_.numInputs, inputNames, perBus, inputSlots_, inputsRepacked_);
-      ++slotsVersion_;
-    }
-    if (!SameAsLastRepack(outputs, effect_.numOutputs, outputNames, perBus, outputsRepacked_, kSlots)) {
-      RepackBuses(outputs, effect_.numOutputs, outputNames, perBus, outputSlots_, outputsRepacked_);
-      ++slotsVersion_;
-    }
-    p.hostTablesVersion = slotsVersion_;
-    // Without the main output's first channel the core processes nothing;
-    // the other channels the host gave must not keep stale samples.
-    if (outputSlots_[0] == nullptr) {
-      SilenceHostOutputs(outputs, sampleFrames, replacing);
-      return;
-    }
-    p.ProcessAudio(inputs != nullptr ? inputSlots_ : nullptr, outputSlots_, sampleFrames, replacing);
-  });
-  CallGuarded("MAudioPluginVSTAdapter::FlushOutputEvents", [&] { FlushOutputEvents(); });
-}
-
-void MAudioPluginVSTAdapter::SilenceHostOutputs(float** outputs, int32_t sampleFrames, bool replacing) const {
-  if (!replacing) return;
-  for (int32_t c = 0; c < effect_.numOutputs; ++c) {
-    if (outputs[c] != nullptr) std::fill_n(outputs[c], sampleFrames, 0.0f);
-  }
-}
-
-void MAudioPluginVSTAdapter::RepackBuses(float** host, int32_t hostCount, int32_t names, int32_t channelsPerBus,
-                                         float** slots, Repacked& last) {
-  // Called where the table differs from the last one (SameAsLastRepack).
-  const int32_t read = std::clamp(hostCount, 0, kSlots);
-  std::copy(host, host + read, last.host);
-  last.hostCount = hostCount;
-  last.names = names;
-  last.channelsPerBus = channelsPerBus;
-  const int32_t buses = std::clamp(names / channelsPerBus, 0, MAudioPlugin::kMaxBuses);
-  // Past the last repack's buses the slots are still empty.
-  std::fill(slots, slots + std::max(buses, last.buses) * 8, nullptr);
-  last.buses = buses;
-  for (int32_t b = 0; b < buses; ++b) {
-    const int32_t first = b * channelsPerBus;
-    if (first >= hostCount || host[first] == nullptr) continue;
-    float** group = slots + b * 8;
-    const int32_t present = std::min(channelsPerBus, hostCount - first);
-    for (int32_t c = 0; c < present; ++c) group[c] = host[first + c];
-    // The core may read past the bus's channels: those slots repeat its last
-    // channel.
-    for (int32_t c = present; c < 8; ++c) group[c] = group[present - 1];
-  }
-}
-
-void MAudioPluginVSTAdapter::PrepareProcessing() {
-  MAudioPlugin& p = *plugin_;
-  if (!p.followsHostTime) return;
+[[gnu::always_inline]] inline void MAudioPluginVSTAdapter::PrepareProcessing(MAudioPlugin& p) {
+  if (!p.followsHostTime) [[unlikely]]
+    return;
   const auto* info =
       reinterpret_cast<const vst2::VstTimeInfo*>(CallHost(vst2::audioMasterGetTime, 0, kBlockTimeRequest, nullptr, 0));
-  if (info == nullptr) return;
+  if (info == nullptr) [[unlikely]]
+    return;
   p.ppqPosition = info->ppqPos;
   p.tempo = info->tempo;
   p.timeSignatureNumerator = info->timeSigNumerator;
   p.timeSignatureDenominator = info->timeSigDenominator;
   // A bar lasts many blocks: its start is rounded again when it moves.
-  if (info->barStartPos != hostBarStart_ || info->timeSigDenominator != hostDenominator_) {
+  if (info->barStartPos != hostBarStart_ || info->timeSigDenominator != hostDenominator_) [[unlikely]] {
     hostBarStart_ = info->barStartPos;
     hostDenominator_ = info->timeSigDenominator;
     barStart_ = RoundBarStart(info->barStartPos, info->timeSigDenominator);
@@ -719,6 +656,130 @@ void MAudioPluginVSTAdapter::PrepareProcessing() {
     lastMusicalPosition_ = info->ppqPos;
   } else {
     p.playing = false;
+  }
+}
+
+[[gnu::always_inline]] inline bool MAudioPluginVSTAdapter::SameAsLastRepacks(float* const* inputs,
+                                                                             float* const* outputs,
+                                                                             const MAudioPlugin& p) const noexcept {
+  // The host counts are the effect record's, fixed when it was made.
+  const Repacked& in = inputsRepacked_;
+  const Repacked& out = outputsRepacked_;
+  if (p.channelsPerBus != out.rawChannelsPerBus || p.outputChannelNames.GetCount() != out.names) return false;
+  PointerPair differ{};
+  AddTableDifference(outputs, out.host, out.pairs, out.read, differ);
+  if (inputs != nullptr) [[likely]] {
+    if (p.channelsPerBus != in.rawChannelsPerBus || p.inputChannelNames.GetCount() != in.names) return false;
+    AddTableDifference(inputs, in.host, in.pairs, in.read, differ);
+  }
+  return (differ[0] | differ[1]) == 0;
+}
+
+void MAudioPluginVSTAdapter::RepackChanged(float** inputs, float** outputs) {
+  const MAudioPlugin& p = *plugin_;
+  const int32_t inputNames = p.inputChannelNames.GetCount();
+  const int32_t outputNames = p.outputChannelNames.GetCount();
+  const Repacked& in = inputsRepacked_;
+  const Repacked& out = outputsRepacked_;
+  auto differs = [](float* const* host, const Repacked& last) {
+    PointerPair differ{};
+    AddTableDifference(host, last.host, last.pairs, last.read, differ);
+    return (differ[0] | differ[1]) != 0;
+  };
+  // Always into the processing core's eight slots per bus, and never more
+  // of the host's pointers than the effect record announced.
+  if (inputs != nullptr && (effect_.numInputs != in.hostCount || inputNames != in.names ||
+                            p.channelsPerBus != in.rawChannelsPerBus || differs(inputs, in))) {
+    RepackBuses(inputs, effect_.numInputs, inputNames, p.channelsPerBus, inputSlots_, inputsRepacked_);
+    ++slotsVersion_;
+  }
+  if (effect_.numOutputs != out.hostCount || outputNames != out.names || p.channelsPerBus != out.rawChannelsPerBus ||
+      differs(outputs, out)) {
+    RepackBuses(outputs, effect_.numOutputs, outputNames, p.channelsPerBus, outputSlots_, outputsRepacked_);
+    ++slotsVersion_;
+  }
+  plugin_->hostTablesVersion = slotsVersion_;
+}
+
+template <bool replacing>
+void MAudioPluginVSTAdapter::Perform(float** inputs, float** outputs, int32_t sampleFrames) {
+  if (sampleFrames <= 0 || outputs == nullptr) return;
+  MAudioPlugin& p = *plugin_;
+  // Guarded as CallGuarded does, in line: the block's way through is short.
+  try {
+    // A failed time update keeps the last time; the block still runs.
+    try {
+      PrepareProcessing(p);
+    } catch (const MException&) {
+    } catch (...) {
+      ReportUnexpectedException("MAudioPluginVSTAdapter::PrepareProcessing");
+    }
+    if (!SameAsLastRepacks(inputs, outputs, p)) [[unlikely]]
+      RepackChanged(inputs, outputs);
+    // Without the main output's first channel the core processes nothing;
+    // the other channels the host gave must not keep stale samples.
+    if (outputSlots_[0] != nullptr) [[likely]]
+      p.ProcessAudio(inputs != nullptr ? inputSlots_ : nullptr, outputSlots_, sampleFrames, replacing);
+    else
+      SilenceHostOutputs(outputs, sampleFrames, replacing);
+  } catch (const MException&) {
+  } catch (...) {
+    ReportUnexpectedException("MAudioPluginVSTAdapter::PerformProcessing");
+  }
+  // Mostly the block sent nothing.
+  if (const uint64_t pushed = pushedMIDI_.load(std::memory_order_acquire); pushed != flushedMIDI_) [[unlikely]] {
+    flushedMIDI_ = pushed;
+    CallGuarded("MAudioPluginVSTAdapter::FlushOutputEvents", [&] { FlushOutputEvents(); });
+  }
+}
+
+void MAudioPluginVSTAdapter::process(float** inputs, float** outputs, int32_t sampleFrames) {
+  Perform<false>(inputs, outputs, sampleFrames);
+}
+
+void MAudioPluginVSTAdapter::processReplacing(float** inputs, float** outputs, int32_t sampleFrames) {
+  Perform<true>(inputs, outputs, sampleFrames);
+}
+
+void MAudioPluginVSTAdapter::PerformProcessing(float** inputs, float** outputs, int32_t sampleFrames, bool replacing) {
+  if (replacing)
+    Perform<true>(inputs, outputs, sampleFrames);
+  else
+    Perform<false>(inputs, outputs, sampleFrames);
+}
+
+void MAudioPluginVSTAdapter::SilenceHostOutputs(float** outputs, int32_t sampleFrames, bool replacing) const {
+  if (!replacing) return;
+  for (int32_t c = 0; c < effect_.numOutputs; ++c) {
+    if (outputs[c] != nullptr) std::fill_n(outputs[c], sampleFrames, 0.0f);
+  }
+}
+
+void MAudioPluginVSTAdapter::RepackBuses(float** host, int32_t hostCount, int32_t names, int32_t rawChannelsPerBus,
+                                         float** slots, Repacked& last) {
+  // Called where the table differs from the last one (SameAsLastRepacks).
+  const int32_t channelsPerBus = std::clamp(rawChannelsPerBus, 1, 8);
+  const int32_t read = std::clamp(hostCount, 0, kSlots);
+  std::copy(host, host + read, last.host);
+  last.hostCount = hostCount;
+  last.read = read;
+  last.pairs = read & ~1;
+  last.names = names;
+  last.rawChannelsPerBus = rawChannelsPerBus;
+  last.channelsPerBus = channelsPerBus;
+  const int32_t buses = std::clamp(names / channelsPerBus, 0, MAudioPlugin::kMaxBuses);
+  // Past the last repack's buses the slots are still empty.
+  std::fill(slots, slots + std::max(buses, last.buses) * 8, nullptr);
+  last.buses = buses;
+  for (int32_t b = 0; b < buses; ++b) {
+    const int32_t first = b * channelsPerBus;
+    if (first >= hostCount || host[first] == nullptr) continue;
+    float** group = slots + b * 8;
+    const int32_t present = std::min(channelsPerBus, hostCount - first);
+    for (int32_t c = 0; c < present; ++c) group[c] = host[first + c];
+    // The core may read past the bus's channels: those slots repeat its last
+    // channel.
+    for (int32_t c = present; c < 8; ++c) group[c] = group[present - 1];
   }
 }
 

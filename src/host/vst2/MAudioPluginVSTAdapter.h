@@ -17,6 +17,7 @@
 #include "plugin/MAudioPlugin.h"
 #include "plugin/MAudioPluginAdapter.h"
 
+#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -177,7 +178,9 @@ class MAudioPluginVSTAdapter final : public MAudioPluginAdapter {
   bool GetPinProperties(int32_t index, bool input, vellisant::platform::vst2::VstPinProperties* properties);
 
   // Audio thread.
-  void PrepareProcessing();
+  template <bool replacing>
+  void Perform(float** inputs, float** outputs, int32_t sampleFrames);
+  inline void PrepareProcessing(MAudioPlugin& p);
   // Silence in every output channel the host gave, when replacing.
   void SilenceHostOutputs(float** outputs, int32_t sampleFrames, bool replacing) const;
   void FlushOutputEvents();
@@ -187,16 +190,28 @@ class MAudioPluginVSTAdapter final : public MAudioPluginAdapter {
   struct Repacked {
     float* host[kSlots] = {};
     int32_t hostCount = -1;
+    // The host's pointers read: hostCount, at most kSlots; and that rounded
+    // down to even.
+    int32_t read = 0;
+    int32_t pairs = 0;
     int32_t names = -1;
+    // The plug-in's channelsPerBus as it was, and as the repack took it.
+    int32_t rawChannelsPerBus = -1;
     int32_t channelsPerBus = -1;
     int32_t buses = 0;
   };
-  static void RepackBuses(float** host, int32_t hostCount, int32_t names, int32_t channelsPerBus, float** slots,
+  // Whether both tables and the plug-in's layout are those of the last
+  // repacks; inputs may be null (their slots are then left alone).
+  inline bool SameAsLastRepacks(float* const* inputs, float* const* outputs, const MAudioPlugin& p) const noexcept;
+  // Repacks whichever table differs from its last repack.
+  [[gnu::noinline]] void RepackChanged(float** inputs, float** outputs);
+  static void RepackBuses(float** host, int32_t hostCount, int32_t names, int32_t rawChannelsPerBus, float** slots,
                           Repacked& last);
 
   // First, so that it is lowered last, after the plug-in is gone.
   MPluginInstanceToken instance_;
   std::unique_ptr<MAudioPlugin> plugin_;
+  // Never null: without a host, one that answers nothing.
   vellisant::platform::vst2::HostCallback audioMaster_ = nullptr;
   vellisant::platform::vst2::AEffect effect_{};
   float sampleRate_ = 44100.0f;
@@ -212,6 +227,10 @@ class MAudioPluginVSTAdapter final : public MAudioPluginAdapter {
   MVSTParameterNames parameterNames_;
 
   MVSTMIDIEventQueue outgoingMIDI_{kOutgoingMIDICapacity};
+  // Raised by every event pushed, after its push; a block whose count is
+  // the one its last flush saw has nothing to send.
+  std::atomic<uint64_t> pushedMIDI_{0};
+  uint64_t flushedMIDI_ = 0;
   // What FlushOutputEvents hands to the host: the records and one list of
   // pointers to them, sized once.
   std::unique_ptr<vellisant::platform::vst2::VstMidiEvent[]> outgoingRecords_;

@@ -98,6 +98,28 @@ class SideChainPlugin : public Vst2TestPlugin {
   }
 };
 
+// The same, and silence where the core gives no side-chain slot.
+class SideChainOrSilencePlugin : public Vst2TestPlugin {
+ public:
+  void Process(float** inputs, float** outputs, int32_t samples) override {
+    for (int32_t c = 0; c < 2; ++c)
+      for (int32_t i = 0; i < samples; ++i) outputs[c][i] = inputs[8 + c] != nullptr ? inputs[8 + c][i] : 0.0f;
+  }
+};
+
+// Sends `emit` notes from inside each block, at offsets 0, 1, ...
+class EmittingPlugin : public Vst2TestPlugin {
+ public:
+  void Process(float** inputs, float** outputs, int32_t samples) override {
+    Vst2TestPlugin::Process(inputs, outputs, samples);
+    for (int32_t k = 0; k < emit; ++k) {
+      const uint8_t note[4] = {0x90, uint8_t(k), 100, 0};
+      GenerateMIDIEvent(k, note);
+    }
+  }
+  int32_t emit = 0;
+};
+
 // Two more parameters after the test plug-in's four: an on/off switch, and
 // a name whose 63rd byte falls inside a two-byte character.
 class PropertiesPlugin : public Vst2TestPlugin {
@@ -242,6 +264,44 @@ TEST(MAudioPluginVSTAdapterTest, EachBlockUsesTheBuffersTheHostHandsItThen) {
   EXPECT_NEAR(otherR.back(), 0.0f, 1e-6f);
 }
 
+// The same host tables block after block, while the plug-in's bus layout
+// changes between blocks: each block's slots follow the layout it has then.
+TEST(MAudioPluginVSTAdapterTest, TheSlotsFollowTheLayoutThePlugInHasAtEachBlock) {
+  FakeHost host;
+  auto adapter = MakeAdapter(std::make_unique<SideChainOrSilencePlugin>());
+  MAudioPlugin& plugin = adapter->GetPlugin();
+  struct Case {
+    int32_t inputNames, outputNames, channelsPerBus;
+  };
+  const Case cases[] = {
+      {2, 2, 2},  // no side-chain names: no second bus
+      {4, 2, 2},  // main and side-chain
+      {2, 2, 2},  // gone again
+      {4, 2, 2},  // back
+      {4, 2, 4},  // one bus of four inputs, no whole output bus
+      {4, 2, 2},  // back
+      {4, 1, 2},  // no whole output bus
+      {4, 2, 2},  // back
+  };
+  Pins pins;
+  for (const Case& c : cases) {
+    plugin.inputChannelNames.Clear();
+    plugin.outputChannelNames.Clear();
+    for (int32_t i = 0; i < c.inputNames; ++i) plugin.inputChannelNames.Add(MString::FromInteger(i));
+    for (int32_t i = 0; i < c.outputNames; ++i) plugin.outputChannelNames.Add(MString::FromInteger(i));
+    plugin.channelsPerBus = c.channelsPerBus;
+    // Slots 8 and 9 are the second bus's first two channels: host pins
+    // perBus and perBus + 1 (holding perBus + 1 and perBus + 2) when that
+    // bus and a whole output bus exist, else silence.
+    const bool heard = c.inputNames / c.channelsPerBus >= 2 && c.outputNames / c.channelsPerBus >= 1;
+    const float left = heard ? float(c.channelsPerBus + 1) : 0.0f;
+    const float right = heard ? float(c.channelsPerBus + 2) : 0.0f;
+    const auto out = pins.Process(*adapter);
+    EXPECT_NEAR(out[0], left, 1e-6f) << c.inputNames << " " << c.outputNames << " " << c.channelsPerBus;
+    EXPECT_NEAR(out[1], right, 1e-6f) << c.inputNames << " " << c.outputNames << " " << c.channelsPerBus;
+  }
+}
+
 TEST(MAudioPluginVSTAdapterTest, ABlockOfNoSamplesAsksNothingAndSendsNothing) {
   FakeHost host;
   auto adapter = MakeAdapter();
@@ -258,6 +318,36 @@ TEST(MAudioPluginVSTAdapterTest, ABlockOfNoSamplesAsksNothingAndSendsNothing) {
   EXPECT_EQ(host.timeRequests, 1);
   EXPECT_EQ(host.lastTimeMask, 0x3EC7);
   EXPECT_EQ(host.eventLists, 1);
+}
+
+// What the plug-in sends inside a block, and what another caller sent
+// before it, reaches the host in one list right after that block; a block
+// with nothing to send sends no list.
+TEST(MAudioPluginVSTAdapterTest, EachBlocksEventsReachTheHostRightAfterIt) {
+  FakeHost host;
+  auto adapter = MakeAdapter(std::make_unique<EmittingPlugin>());
+  auto& plugin = static_cast<EmittingPlugin&>(adapter->GetPlugin());
+  struct Case {
+    int32_t before, inside;
+  };
+  const Case cases[] = {{0, 0}, {0, 2}, {0, 0}, {1, 0}, {0, 0}, {0, 1}, {2, 3}, {0, 0}, {0, 0}, {1, 1}};
+  Pins pins;
+  for (const Case& c : cases) {
+    const size_t events = host.midi.size();
+    const int lists = host.eventLists;
+    const uint8_t control[4] = {0xB0, 7, 64, 0};
+    for (int32_t k = 0; k < c.before; ++k) adapter->GenerateMIDIEvent(20 + k, control);
+    plugin.emit = c.inside;
+    pins.Process(*adapter);
+    ASSERT_EQ(host.midi.size() - events, size_t(c.before + c.inside)) << c.before << " " << c.inside;
+    EXPECT_EQ(host.eventLists - lists, c.before + c.inside > 0 ? 1 : 0) << c.before << " " << c.inside;
+    for (int32_t k = 0; k < c.before + c.inside; ++k) {
+      const vst2::VstMidiEvent& event = host.midi[events + size_t(k)];
+      const bool earlier = k < c.before;
+      EXPECT_EQ(static_cast<uint8_t>(event.midiData[0]), earlier ? 0xB0 : 0x90);
+      EXPECT_EQ(event.deltaFrames, earlier ? 20 + k : k - c.before);
+    }
+  }
 }
 
 TEST(MAudioPluginVSTAdapterTest, HostTimeBarStartCycleAndPlaying) {
