@@ -123,6 +123,13 @@ struct BlockLanes {
   static constexpr int32_t vLast = last % V;
   static constexpr int32_t gLast = last / V;
   static_assert(Count >= 2 && Count <= 10 && gLast < Groups, "two to ten sections");
+  // Vector v's last section, and the earliest last section of a vector.
+  static constexpr int32_t LastSectionOf(int32_t v) { return v + (last - v) / V * V; }
+  static constexpr int32_t FirstEnd() {
+    int32_t e = last;
+    for (int32_t v = 0; v < V; ++v) e = std::min(e, LastSectionOf(v));
+    return e;
+  }
 };
 
 // Steps one chunk takes; its samples and outputs live on the stack.
@@ -394,6 +401,9 @@ SKEWED_TARGET void RunBlockLanes(const LaneSegment* segments) {
   };
   alignas(16) float in[kChunkSteps * Streams];
   alignas(16) float out[kChunkSteps * Streams];
+  // Vector v's last section, and the first block in which a vector has
+  // ended.
+  constexpr int32_t firstEnd = L::FirstEnd();
   const int32_t n = S * blocksN;
   const int32_t shift = S * L::last;
   const int32_t steps = n + shift;
@@ -404,54 +414,67 @@ SKEWED_TARGET void RunBlockLanes(const LaneSegment* segments) {
     for (int32_t b0 = t0; b0 < t1; b0 += S) {
       const int32_t b = b0 / S;
       if (b < Count || b >= blocksN || (Segments > 1 && b >= blocksFirst && b < blocksFirst + Count)) boundary(b);
-      const __m256d* c = &coefficients[0][0];
-      __m256d* x = &inputs[0][0];
-      __m256d* f = &sums[0][0];
-      __m128* p = &passed[0][0];
-      const float* from = in + Streams * (b0 - t0);
-      float* to = out + Streams * (b0 - t0);
-      // The inputs' terms first, a vector over the whole block with its
-      // taps at hand: its inputs are what the block before passed on, the
-      // lowest lanes of vector 0 the sources'.
-#pragma GCC unroll 5
-      for (int32_t v = 0; v < V; ++v) {
-        const __m256d b0v = c[5 * v], b1v = c[5 * v + 1], b2v = c[5 * v + 2];
-        __m256d input1 = x[v], input2 = x[V + v];
-#pragma GCC unroll 4
-        for (int32_t u = 0; u < S; ++u) {
-          const __m256d input =
-              _mm256_cvtps_pd(v == 0 ? FirstInput<Streams>(from + Streams * u, p[u * V + V - 1]) : p[u * V + v - 1]);
-          f[u * V + v] = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(b0v, input), _mm256_mul_pd(b1v, input1)),
-                                       _mm256_mul_pd(b2v, input2));
-          input2 = input1;
-          input1 = input;
-        }
-        x[v] = input1;
-        x[V + v] = input2;
-      }
-      // Then the recursions, every vector a step at a time. Pointers the
-      // compiler cannot keep: the taps stay memory operands and leave the
-      // registers to y1 and y2.
-#pragma GCC unroll 4
-      for (int32_t u = 0; u < S; ++u) {
-        __asm__("" : "+r"(c), "+r"(f), "+r"(p));
+      // A vector whose sections have not started, or have all ended,
+      // computes only what nothing reads.
+      const auto Active = [ b, blocksN ](auto edge, int32_t v) __attribute__((always_inline)) {
+        return !decltype(edge)::value || (b >= v && b < blocksN + L::LastSectionOf(v));
+      };
+      const auto run = [&](auto edge) __attribute__((always_inline, target("avx2"))) {
+        const __m256d* c = &coefficients[0][0];
+        __m256d* x = &inputs[0][0];
+        __m256d* f = &sums[0][0];
+        __m128* p = &passed[0][0];
+        const float* from = in + Streams * (b0 - t0);
+        float* to = out + Streams * (b0 - t0);
+        // The inputs' terms first, a vector over the whole block with its
+        // taps at hand: its inputs are what the block before passed on, the
+        // lowest lanes of vector 0 the sources'.
 #pragma GCC unroll 5
         for (int32_t v = 0; v < V; ++v) {
-          const __m256d* k = c + 5 * v;
-          const __m256d y =
-              _mm256_sub_pd(_mm256_sub_pd(f[u * V + v], _mm256_mul_pd(k[3], y1[v])), _mm256_mul_pd(k[4], y2[v]));
-          y2[v] = y1[v];
-          y1[v] = y;
-          const __m128 o = _mm_add_ps(_mm256_cvtpd_ps(y), offset);
-          p[u * V + v] = o;
-          if (v == L::vLast) {
-            if constexpr (Streams == 2)
-              _mm_storeh_pi(reinterpret_cast<__m64*>(to + 2 * u), o);
-            else
-              _mm_store_ss(to + u, _mm_shuffle_ps(o, o, L::gLast));
+          if (!Active(edge, v)) continue;
+          const __m256d b0v = c[5 * v], b1v = c[5 * v + 1], b2v = c[5 * v + 2];
+          __m256d input1 = x[v], input2 = x[V + v];
+#pragma GCC unroll 4
+          for (int32_t u = 0; u < S; ++u) {
+            const __m256d input =
+                _mm256_cvtps_pd(v == 0 ? FirstInput<Streams>(from + Streams * u, p[u * V + V - 1]) : p[u * V + v - 1]);
+            f[u * V + v] = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(b0v, input), _mm256_mul_pd(b1v, input1)),
+                                         _mm256_mul_pd(b2v, input2));
+            input2 = input1;
+            input1 = input;
+          }
+          x[v] = input1;
+          x[V + v] = input2;
+        }
+        // Then the recursions, every vector a step at a time. Pointers the
+        // compiler cannot keep: the taps stay memory operands and leave the
+        // registers to y1 and y2.
+#pragma GCC unroll 4
+        for (int32_t u = 0; u < S; ++u) {
+          __asm__("" : "+r"(c), "+r"(f), "+r"(p));
+#pragma GCC unroll 5
+          for (int32_t v = 0; v < V; ++v) {
+            if (!Active(edge, v)) continue;
+            const __m256d* k = c + 5 * v;
+            const __m256d y =
+                _mm256_sub_pd(_mm256_sub_pd(f[u * V + v], _mm256_mul_pd(k[3], y1[v])), _mm256_mul_pd(k[4], y2[v]));
+            y2[v] = y1[v];
+            y1[v] = y;
+            const __m128 o = _mm_add_ps(_mm256_cvtpd_ps(y), offset);
+            p[u * V + v] = o;
+            if (v == L::vLast) {
+              if constexpr (Streams == 2)
+                _mm_storeh_pi(reinterpret_cast<__m64*>(to + 2 * u), o);
+              else
+                _mm_store_ss(to + u, _mm_shuffle_ps(o, o, L::gLast));
+            }
           }
         }
-      }
+      };
+      if (b < V - 1 || b >= blocksN + firstEnd)
+        run(std::true_type{});
+      else
+        run(std::false_type{});
     }
     const int32_t first = std::max(t0, shift);
     if (first < t1)
