@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <immintrin.h>
+#include <type_traits>
 #include <utility>
 
 void DesignLowPassCascade(MFilterCascade<10>& set, double frequency, double sampleRate, int32_t order) {
@@ -109,9 +110,12 @@ void ProcessSkewed(vellisant::platform::biquad_64f_32f* const* states, int32_t c
 // block it starts in, after the one its last sample is in) runs on whatever
 // it is given; its state is put back where it starts and kept where it
 // ends, both at block boundaries, which is why n must be a multiple of S.
-// The recursions (y1, y2) stay in registers, which hold little more; the
-// coefficients and the inputs of the two steps before are read from memory
-// every step, off the recursions' path.
+// A block's inputs are all known when it begins, so each vector first sums
+// their terms (b0 x + b1 x1) + b2 x2 over the whole block, its three taps
+// loaded once; then every vector's recursion subtracts a1 y1 and a2 y2 a
+// step at a time, in the order biquad_filter adds them up. The recursions
+// (y1, y2) stay in registers, which hold little more; a1 and a2 are read
+// from memory every step, off the recursions' path.
 template <int32_t Count, int32_t Signals>
 struct BlockLanes {
   static constexpr int32_t Streams = Signals;
@@ -346,7 +350,7 @@ SKEWED_TARGET void RunBlockLanes(const LaneSegment* segments) {
     }
   }
   for (int32_t v = 0; v < V; ++v) {
-    // Steps -1 and -2 of a block that begins at a multiple of four.
+    // The inputs of the two steps before the first block.
     inputs[0][v] = initial[0][0][v];
     inputs[1][v] = initial[0][1][v];
     y1[v] = initial[0][2][v];
@@ -401,8 +405,7 @@ SKEWED_TARGET void RunBlockLanes(const LaneSegment* segments) {
   };
   alignas(16) float in[kChunkSteps * Streams];
   alignas(16) float out[kChunkSteps * Streams];
-  // Vector v's last section, and the first block in which a vector has
-  // ended.
+  // From block blocksN + firstEnd on, a vector may have ended.
   constexpr int32_t firstEnd = L::FirstEnd();
   const int32_t n = S * blocksN;
   const int32_t shift = S * L::last;
