@@ -29,8 +29,7 @@ bool Load(State* s, const double taps[6], bool create) {
 }  // namespace
 
 template <typename State>
-void MBiquadPrimitive<State>::Update(const MAudioFilters::Filter<double>& filter) {
-  if (present_ && stamp_ == filter.changeCount) return;
+void MBiquadPrimitive<State>::Renew(const MAudioFilters::Filter<double>& filter) {
   double taps[6];
   Taps(filter, taps);
   if (!present_) {

@@ -23,7 +23,10 @@ class MBiquadPrimitive {
   // Creates the state from the filter's taps (b0, b1, b2, 1, a1, a2) when it
   // does not exist, sets new taps when the filter changed since; then
   // records the filter's change count. An unchanged filter does nothing.
-  void Update(const MAudioFilters::Filter<double>& filter);
+  // Inline: cascades look at every section each block, and find it unchanged.
+  void Update(const MAudioFilters::Filter<double>& filter) {
+    if (!present_ || stamp_ != filter.changeCount) Renew(filter);
+  }
   // Drops the state; the next Update creates it again with an empty delay
   // line. The stamp stays.
   void Release() { present_ = false; }
@@ -38,6 +41,8 @@ class MBiquadPrimitive {
   uint32_t Stamp() const { return stamp_; }
 
  private:
+  void Renew(const MAudioFilters::Filter<double>& filter);
+
   uint32_t stamp_ = 0xFFFFFFFFu;
   bool present_ = false;
   State state_{};

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <immintrin.h>
+#include <type_traits>
 #include <utility>
 
 void DesignLowPassCascade(MFilterCascade<10>& set, double frequency, double sampleRate, int32_t order) {
@@ -109,9 +110,12 @@ void ProcessSkewed(vellisant::platform::biquad_64f_32f* const* states, int32_t c
 // block it starts in, after the one its last sample is in) runs on whatever
 // it is given; its state is put back where it starts and kept where it
 // ends, both at block boundaries, which is why n must be a multiple of S.
-// The recursions (y1, y2) stay in registers, which hold little more; the
-// coefficients and the inputs of the two steps before are read from memory
-// every step, off the recursions' path.
+// A block's inputs are all known when it begins, so each vector first sums
+// their terms (b0 x + b1 x1) + b2 x2 over the whole block, its three taps
+// loaded once; then every vector's recursion subtracts a1 y1 and a2 y2 a
+// step at a time, in the order biquad_filter adds them up. The recursions
+// (y1, y2) stay in registers, which hold little more; a1 and a2 are read
+// from memory every step, off the recursions' path.
 template <int32_t Count, int32_t Signals>
 struct BlockLanes {
   static constexpr int32_t Streams = Signals;
@@ -123,6 +127,13 @@ struct BlockLanes {
   static constexpr int32_t vLast = last % V;
   static constexpr int32_t gLast = last / V;
   static_assert(Count >= 2 && Count <= 10 && gLast < Groups, "two to ten sections");
+  // Vector v's last section, and the earliest last section of a vector.
+  static constexpr int32_t LastSectionOf(int32_t v) { return v + (last - v) / V * V; }
+  static constexpr int32_t FirstEnd() {
+    int32_t e = last;
+    for (int32_t v = 0; v < V; ++v) e = std::min(e, LastSectionOf(v));
+    return e;
+  }
 };
 
 // Steps one chunk takes; its samples and outputs live on the stack.
@@ -300,8 +311,10 @@ SKEWED_TARGET void RunBlockLanes(const LaneSegment* segments) {
   constexpr int32_t Streams = L::Streams;
   constexpr int32_t Count = L::last + 1;
   alignas(32) __m256d coefficients[V][5];
-  // Each vector's inputs of the last four steps, where x1 and x2 are read.
-  alignas(32) __m256d inputs[4][V];
+  // Each vector's inputs of the two steps before a block (x1, x2), and the
+  // terms of the block's inputs ((b0 x + b1 x1) + b2 x2) for each step.
+  alignas(32) __m256d inputs[2][V];
+  alignas(32) __m256d sums[S][V];
   // Each vector's outputs of the last S steps, as the next sections take
   // them.
   alignas(16) __m128 passed[S][V];
@@ -337,9 +350,9 @@ SKEWED_TARGET void RunBlockLanes(const LaneSegment* segments) {
     }
   }
   for (int32_t v = 0; v < V; ++v) {
-    // Steps -1 and -2 of a block that begins at a multiple of four.
-    inputs[3][v] = initial[0][0][v];
-    inputs[2][v] = initial[0][1][v];
+    // The inputs of the two steps before the first block.
+    inputs[0][v] = initial[0][0][v];
+    inputs[1][v] = initial[0][1][v];
     y1[v] = initial[0][2][v];
     y2[v] = initial[0][3][v];
     for (int32_t u = 0; u < S; ++u) passed[u][v] = _mm_setzero_ps();
@@ -363,19 +376,19 @@ SKEWED_TARGET void RunBlockLanes(const LaneSegment* segments) {
     for (int32_t v = 0; v < V; ++v) {
       if (vStarts == v) {
         const __m256d m = GroupMask<Streams>(starts / V);
-        inputs[3][v] = _mm256_blendv_pd(inputs[3][v], initial[0][0][v], m);
-        inputs[2][v] = _mm256_blendv_pd(inputs[2][v], initial[0][1][v], m);
+        inputs[0][v] = _mm256_blendv_pd(inputs[0][v], initial[0][0][v], m);
+        inputs[1][v] = _mm256_blendv_pd(inputs[1][v], initial[0][1][v], m);
         y1[v] = _mm256_blendv_pd(y1[v], initial[0][2][v], m);
         y2[v] = _mm256_blendv_pd(y2[v], initial[0][3][v], m);
       }
       if (Segments > 1 && vSwitches == v) {
         const __m256d m = GroupMask<Streams>(switches / V);
-        final[0][0][v] = _mm256_blendv_pd(final[0][0][v], inputs[3][v], m);
-        final[0][1][v] = _mm256_blendv_pd(final[0][1][v], inputs[2][v], m);
+        final[0][0][v] = _mm256_blendv_pd(final[0][0][v], inputs[0][v], m);
+        final[0][1][v] = _mm256_blendv_pd(final[0][1][v], inputs[1][v], m);
         final[0][2][v] = _mm256_blendv_pd(final[0][2][v], y1[v], m);
         final[0][3][v] = _mm256_blendv_pd(final[0][3][v], y2[v], m);
-        inputs[3][v] = _mm256_blendv_pd(inputs[3][v], initial[last][0][v], m);
-        inputs[2][v] = _mm256_blendv_pd(inputs[2][v], initial[last][1][v], m);
+        inputs[0][v] = _mm256_blendv_pd(inputs[0][v], initial[last][0][v], m);
+        inputs[1][v] = _mm256_blendv_pd(inputs[1][v], initial[last][1][v], m);
         y1[v] = _mm256_blendv_pd(y1[v], initial[last][2][v], m);
         y2[v] = _mm256_blendv_pd(y2[v], initial[last][3][v], m);
         for (int32_t c = 0; c < 5; ++c)
@@ -383,8 +396,8 @@ SKEWED_TARGET void RunBlockLanes(const LaneSegment* segments) {
       }
       if (vEnded == v) {
         const __m256d m = GroupMask<Streams>(ended / V);
-        final[last][0][v] = _mm256_blendv_pd(final[last][0][v], inputs[3][v], m);
-        final[last][1][v] = _mm256_blendv_pd(final[last][1][v], inputs[2][v], m);
+        final[last][0][v] = _mm256_blendv_pd(final[last][0][v], inputs[0][v], m);
+        final[last][1][v] = _mm256_blendv_pd(final[last][1][v], inputs[1][v], m);
         final[last][2][v] = _mm256_blendv_pd(final[last][2][v], y1[v], m);
         final[last][3][v] = _mm256_blendv_pd(final[last][3][v], y2[v], m);
       }
@@ -392,6 +405,8 @@ SKEWED_TARGET void RunBlockLanes(const LaneSegment* segments) {
   };
   alignas(16) float in[kChunkSteps * Streams];
   alignas(16) float out[kChunkSteps * Streams];
+  // From block blocksN + firstEnd on, a vector may have ended.
+  constexpr int32_t firstEnd = L::FirstEnd();
   const int32_t n = S * blocksN;
   const int32_t shift = S * L::last;
   const int32_t steps = n + shift;
@@ -402,45 +417,67 @@ SKEWED_TARGET void RunBlockLanes(const LaneSegment* segments) {
     for (int32_t b0 = t0; b0 < t1; b0 += S) {
       const int32_t b = b0 / S;
       if (b < Count || b >= blocksN || (Segments > 1 && b >= blocksFirst && b < blocksFirst + Count)) boundary(b);
-      // Pointers the compiler cannot keep: the coefficients stay memory
-      // operands and leave the registers to y1 and y2.
-      const __m256d* c = &coefficients[0][0];
-      __m256d* x = &inputs[0][0];
-      __m128* p = &passed[0][0];
-      const float* from = in + Streams * (b0 - t0);
-      float* to = out + Streams * (b0 - t0);
-#pragma GCC unroll 4
-      for (int32_t u = 0; u < S; ++u) {
-        __asm__("" : "+r"(c), "+r"(x), "+r"(p));
-        // Vector 0 reads the last vector's outputs before this step's
-        // replace them; the others go down, each reading its
-        // predecessor's outputs of S steps before they are replaced.
-        const __m128 fromLast = p[u * V + V - 1];
+      // A vector whose sections have not started, or have all ended,
+      // computes only what nothing reads.
+      const auto Active = [ b, blocksN ](auto edge, int32_t v) __attribute__((always_inline)) {
+        return !decltype(edge)::value || (b >= v && b < blocksN + L::LastSectionOf(v));
+      };
+      const auto run = [&](auto edge) __attribute__((always_inline, target("avx2"))) {
+        const __m256d* c = &coefficients[0][0];
+        __m256d* x = &inputs[0][0];
+        __m256d* f = &sums[0][0];
+        __m128* p = &passed[0][0];
+        const float* from = in + Streams * (b0 - t0);
+        float* to = out + Streams * (b0 - t0);
+        // The inputs' terms first, a vector over the whole block with its
+        // taps at hand: its inputs are what the block before passed on, the
+        // lowest lanes of vector 0 the sources'.
 #pragma GCC unroll 5
-        for (int32_t v = V - 1; v >= 0; --v) {
-          const __m256d input =
-              _mm256_cvtps_pd(v == 0 ? FirstInput<Streams>(from + Streams * u, fromLast) : p[u * V + v - 1]);
-          const __m256d input1 = x[((u + 3) & 3) * V + v];
-          const __m256d input2 = x[((u + 2) & 3) * V + v];
-          x[(u & 3) * V + v] = input;
-          const __m256d* k = c + 5 * v;
-          const __m256d y = _mm256_sub_pd(
-              _mm256_sub_pd(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(k[0], input), _mm256_mul_pd(k[1], input1)),
-                                          _mm256_mul_pd(k[2], input2)),
-                            _mm256_mul_pd(k[3], y1[v])),
-              _mm256_mul_pd(k[4], y2[v]));
-          y2[v] = y1[v];
-          y1[v] = y;
-          const __m128 o = _mm_add_ps(_mm256_cvtpd_ps(y), offset);
-          p[u * V + v] = o;
-          if (v == L::vLast) {
-            if constexpr (Streams == 2)
-              _mm_storeh_pi(reinterpret_cast<__m64*>(to + 2 * u), o);
-            else
-              _mm_store_ss(to + u, _mm_shuffle_ps(o, o, L::gLast));
+        for (int32_t v = 0; v < V; ++v) {
+          if (!Active(edge, v)) continue;
+          const __m256d b0v = c[5 * v], b1v = c[5 * v + 1], b2v = c[5 * v + 2];
+          __m256d input1 = x[v], input2 = x[V + v];
+#pragma GCC unroll 4
+          for (int32_t u = 0; u < S; ++u) {
+            const __m256d input =
+                _mm256_cvtps_pd(v == 0 ? FirstInput<Streams>(from + Streams * u, p[u * V + V - 1]) : p[u * V + v - 1]);
+            f[u * V + v] = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(b0v, input), _mm256_mul_pd(b1v, input1)),
+                                         _mm256_mul_pd(b2v, input2));
+            input2 = input1;
+            input1 = input;
+          }
+          x[v] = input1;
+          x[V + v] = input2;
+        }
+        // Then the recursions, every vector a step at a time. Pointers the
+        // compiler cannot keep: the taps stay memory operands and leave the
+        // registers to y1 and y2.
+#pragma GCC unroll 4
+        for (int32_t u = 0; u < S; ++u) {
+          __asm__("" : "+r"(c), "+r"(f), "+r"(p));
+#pragma GCC unroll 5
+          for (int32_t v = 0; v < V; ++v) {
+            if (!Active(edge, v)) continue;
+            const __m256d* k = c + 5 * v;
+            const __m256d y =
+                _mm256_sub_pd(_mm256_sub_pd(f[u * V + v], _mm256_mul_pd(k[3], y1[v])), _mm256_mul_pd(k[4], y2[v]));
+            y2[v] = y1[v];
+            y1[v] = y;
+            const __m128 o = _mm_add_ps(_mm256_cvtpd_ps(y), offset);
+            p[u * V + v] = o;
+            if (v == L::vLast) {
+              if constexpr (Streams == 2)
+                _mm_storeh_pi(reinterpret_cast<__m64*>(to + 2 * u), o);
+              else
+                _mm_store_ss(to + u, _mm_shuffle_ps(o, o, L::gLast));
+            }
           }
         }
-      }
+      };
+      if (b < V - 1 || b >= blocksN + firstEnd)
+        run(std::true_type{});
+      else
+        run(std::false_type{});
     }
     const int32_t first = std::max(t0, shift);
     if (first < t1)
