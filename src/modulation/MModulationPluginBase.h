@@ -462,12 +462,6 @@ class MModulationPluginBase : public MAudioEffectPlugin {
   MDeclickRamp declickers[MDeclickRamps::kChannels];
 
  private:
-  // FillModulatorBlocks where the processor runs AVX2, and elsewhere.
-  void FillModulatorBlocksAVX2(int32_t c, double start0, double start1, double phaseIncrement, int32_t n,
-                               MSampleBlock* buffers, const double** values);
-  void FillModulatorBlocksSSE2(int32_t c, double start0, double start1, double phaseIncrement, int32_t n,
-                               MSampleBlock* buffers, const double** values);
-
   // The element "shape" (exact name), or null.
   static MXMLItem* ShapeElement(MXMLItem& item) {
     for (int32_t i = 0; i < item.GetSubItemCount(); ++i) {

@@ -55,7 +55,9 @@ __attribute__((target("avx2"))) void table_ramp_f32_avx2(double* dst, const floa
   const __m128 ones = _mm_set1_ps(1.0f);
   const __m256d steps = _mm256_set1_pd(step);
   TablePhaseCandidates phases(start, step);
-  int32_t k = 0;
+  // The common case; from where it stops on, four at a time with the
+  // candidates set anew where they fail and the one-point reads.
+  int32_t k = table_ramp_f32_avx2_fours(dst, table, length, phases, step, n);
   for (; k + 4 <= n; k += 4) {
     __m256d ramp = phases.Candidates();
     if (phases.Serial(ramp, steps)) {

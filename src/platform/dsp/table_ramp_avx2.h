@@ -44,34 +44,35 @@ struct TablePhaseCandidates {
   [[gnu::always_inline]] inline __attribute__((target("avx2"))) double Current() const { return _mm256_cvtsd_f64(p); }
 };
 
-// table_ramp_f32_avx2, inline as far as its common case goes: whole fours
-// of positions in the table's range within one binade of the phase. From
-// the first four that are not (and for a rest of fewer than four) it calls
-// table_ramp_f32_avx2, which sums on serially from there as this would.
-[[gnu::always_inline]] inline __attribute__((target("avx2"))) void table_ramp_f32_avx2_inline(
-    double* dst, const float* table, int32_t length, double start, double step, int32_t n) {
+// The common case of table_ramp_f32_avx2 inline: from dst on, whole fours
+// of the ramp that phases holds while they are serial sums (within one
+// binade of the phase) at positions in the table's range. Returns how many
+// values it wrote; phases then holds the phase of the first one left.
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) int32_t table_ramp_f32_avx2_fours(
+    double* dst, const float* table, int32_t length, TablePhaseCandidates& phases, double step, int32_t n) {
   __m256d scales = _mm256_set1_pd(length);
+  __m256d limit = _mm256_set1_pd(2147483648.0);
   __m128i mask = _mm_set1_epi32(length - 1);
-  __m128i failed = _mm_set1_epi32(INT32_MIN);
   __m128 ones = _mm_set1_ps(1.0f);
   // Kept in registers: the compiler would otherwise form the constants anew
   // in every pass.
-  __asm__("" : "+x"(scales), "+x"(mask), "+x"(failed), "+x"(ones));
+  __asm__("" : "+x"(scales), "+x"(limit), "+x"(mask), "+x"(ones));
   const __m256d steps = _mm256_set1_pd(step);
-  TablePhaseCandidates phases(start, step);
   int32_t k = 0;
   for (; k + 4 <= n; k += 4) {
     const __m256d ramp = phases.Candidates();
     if (!phases.Serial(ramp, steps)) break;
     const __m256d s = _mm256_mul_pd(scales, ramp);
-    const __m128i whole = _mm256_cvttpd_epi32(s);
-    // A negative position (or -0), one past 32 bits or not a number.
-    if (_mm256_movemask_pd(s) != 0 || _mm_movemask_epi8(_mm_cmpeq_epi32(whole, failed)) != 0) break;
+    // A negative position (or -0) has its sign bit set, one past 32 bits or
+    // not a number fails the compare: the points the called ramp reads.
+    if (_mm256_movemask_pd(_mm256_or_pd(s, _mm256_cmp_pd(s, limit, _CMP_NLT_UQ))) != 0) break;
     phases.Advance();
+    const __m128i whole = _mm256_cvttpd_epi32(s);
     const __m128 f = _mm256_cvtpd_ps(_mm256_sub_pd(s, _mm256_cvtepi32_pd(whole)));
     const __m128i at = _mm_and_si128(whole, mask);
-    const auto pair = [table](int32_t j) {
-      return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + j)));
+    // The points lie in [0, length): unsigned, they index without a sign extension.
+    const auto pair = [table](int j) {
+      return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + static_cast<uint32_t>(j))));
     };
     const __m128 low = _mm_unpacklo_ps(pair(_mm_cvtsi128_si32(at)), pair(_mm_extract_epi32(at, 1)));
     const __m128 high = _mm_unpacklo_ps(pair(_mm_extract_epi32(at, 2)), pair(_mm_extract_epi32(at, 3)));
@@ -80,6 +81,16 @@ struct TablePhaseCandidates {
         _mm_add_ps(_mm_mul_ps(_mm_sub_ps(ones, f), _mm_movelh_ps(low, high)), _mm_mul_ps(f, _mm_movehl_ps(high, low)));
     _mm256_storeu_pd(dst + k, _mm256_cvtps_pd(value));
   }
+  return k;
+}
+
+// table_ramp_f32_avx2 with its common case inline; from the first four
+// that is not (and for a rest of fewer than four) it calls
+// table_ramp_f32_avx2, which sums on serially from there as this would.
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) void table_ramp_f32_avx2_inline(
+    double* dst, const float* table, int32_t length, double start, double step, int32_t n) {
+  TablePhaseCandidates phases(start, step);
+  const int32_t k = table_ramp_f32_avx2_fours(dst, table, length, phases, step, n);
   if (k < n) table_ramp_f32_avx2(dst + k, table, length, phases.Current(), step, n - k);
 }
 
