@@ -88,19 +88,37 @@ __attribute__((target("avx2"))) void FillLanesAVX2(MDeclickRamp* ramps, const fl
   }
 }
 
+// FillModulatorBlocks once the table is known: the declickers, unless
+// declicking is off, with a shape change marked, then the lanes.
+[[gnu::always_inline]] inline void FillWithTable(MModulationPluginBase& self, const float* table, int32_t c,
+                                                 double start0, double start1, double step, int32_t n,
+                                                 MSampleBlock* buffers, const double** values) {
+  const MBlockRampState* rampState = self.info.rampStateRef;
+  MDeclickRamp* ramps = nullptr;
+  if (rampState == nullptr || rampState->declick.Load() != 0) {
+    ramps = self.declickers + c;
+    if (self.shapeChanged != 0) ramps[0].pending = ramps[1].pending = 1;
+  }
+  if (runsAvx2)
+    FillLanesAVX2(ramps, table, start0, start1, step, n, buffers, values);
+  else
+    FillLanes(ramps, table, start0, start1, step, n, buffers, values);
+}
+
+// The same for a shape other than the signal generator's, which gives its
+// table through the virtual call.
+[[gnu::noinline]] void FillWithAnyShape(MModulationPluginBase& self, int32_t c, double start0, double start1,
+                                        double step, int32_t n, MSampleBlock* buffers, const double** values) {
+  FillWithTable(self, self.shape->GetTable().table, c, start0, start1, step, n, buffers, values);
+}
+
 }  // namespace
 
 void MModulationPluginBase::FillModulatorBlocks(int32_t c, double start0, double start1, double phaseIncrement,
                                                 int32_t n, MSampleBlock* buffers, const double** values) {
-  const float* table = shape->GetTable().table;
-  const MBlockRampState* rampState = info.rampStateRef;
-  MDeclickRamp* ramps = nullptr;
-  if (rampState == nullptr || rampState->declick.Load() != 0) {
-    ramps = declickers + c;
-    if (shapeChanged != 0) ramps[0].pending = ramps[1].pending = 1;
-  }
-  if (runsAvx2)
-    FillLanesAVX2(ramps, table, start0, start1, phaseIncrement, n, buffers, values);
-  else
-    FillLanes(ramps, table, start0, start1, phaseIncrement, n, buffers, values);
+  const MModulationShape* played = shape;
+  if (!played->IsSignalGenerator())
+    return FillWithAnyShape(*this, c, start0, start1, phaseIncrement, n, buffers, values);
+  const float* table = static_cast<const MSignalGeneratorShape*>(played)->generator.GetPlayedTable();
+  FillWithTable(*this, table, c, start0, start1, phaseIncrement, n, buffers, values);
 }

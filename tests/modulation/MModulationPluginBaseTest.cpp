@@ -233,47 +233,48 @@ TEST_F(ModulationBaseTest, TwoLanesReadAsEachLaneAlone) {
       {"apart", 0.1, 0.35, 0.013, true, true, nullptr, nullptr},
       {"one ramp running", 0.1, 0.1, 0.013, true, false, nullptr, running},
   };
-  for (const auto& c : cases)
-    for (int n : {0, 1, 2, 3, 4, 7, 64}) {
-      SCOPED_TRACE(std::string(c.name) + ", n " + std::to_string(n));
-      ModulatedEffect e;
-      auto shape = std::make_unique<UnevenTable>();
-      const float* table = shape->table;
-      e.SetShape(std::move(shape));
-      e.Prepare(2, 10.0);
-      e.info.rampState.declick = c.declick ? 1 : 0;
-      if (c.set0 != nullptr) c.set0(e.declickers[0]);
-      if (c.set1 != nullptr) c.set1(e.declickers[1]);
-      MDeclickRamp expectedRamps[2] = {e.declickers[0], e.declickers[1]};
-      MSampleBlock buffers[2];
-      double starts[2] = {c.start0, c.start1};
-      for (int block = 0; block < 2; ++block) {
-        e.shapeChanged = block == 0 && c.changed ? 1 : 0;
-        const double* values[2] = {};
-        e.FillModulatorBlocks(0, starts[0], starts[1], c.step, n, buffers, values);
-        for (int l = 0; l < 2; ++l) {
-          std::vector<double> expected(static_cast<size_t>(n));
-          double p = starts[l];
-          for (int k = 0; k < n; ++k, p = p + c.step) {
-            double point = 8192.0 * p;
-            if (!(point >= 0.0 && point < 1e15)) point = 0.0;
-            const long long i = static_cast<long long>(point);
-            const float f = static_cast<float>(point - static_cast<double>(i));
-            expected[k] = (1.0f - f) * table[i % 8192] + f * table[i % 8192 + 1];
+  // The base's own shape (the signal generator's) and another.
+  for (const bool generator : {true, false})
+    for (const auto& c : cases)
+      for (int n : {0, 1, 2, 3, 4, 7, 64}) {
+        SCOPED_TRACE(std::string(c.name) + ", n " + std::to_string(n) + (generator ? ", generator" : ""));
+        ModulatedEffect e;
+        if (!generator) e.SetShape(std::make_unique<UnevenTable>());
+        e.Prepare(2, 10.0);
+        const float* table = e.shape->GetTable().table;
+        e.info.rampState.declick = c.declick ? 1 : 0;
+        if (c.set0 != nullptr) c.set0(e.declickers[0]);
+        if (c.set1 != nullptr) c.set1(e.declickers[1]);
+        MDeclickRamp expectedRamps[2] = {e.declickers[0], e.declickers[1]};
+        MSampleBlock buffers[2];
+        double starts[2] = {c.start0, c.start1};
+        for (int block = 0; block < 2; ++block) {
+          e.shapeChanged = block == 0 && c.changed ? 1 : 0;
+          const double* values[2] = {};
+          e.FillModulatorBlocks(0, starts[0], starts[1], c.step, n, buffers, values);
+          for (int l = 0; l < 2; ++l) {
+            std::vector<double> expected(static_cast<size_t>(n));
+            double p = starts[l];
+            for (int k = 0; k < n; ++k, p = p + c.step) {
+              double point = 8192.0 * p;
+              if (!(point >= 0.0 && point < 1e15)) point = 0.0;
+              const long long i = static_cast<long long>(point);
+              const float f = static_cast<float>(point - static_cast<double>(i));
+              expected[k] = (1.0f - f) * table[i % 8192] + f * table[i % 8192 + 1];
+            }
+            if (c.declick) {
+              if (e.shapeChanged != 0) expectedRamps[l].pending = 1;
+              ApplyDeclickRamp(expectedRamps[l], expected.data(), n);
+            }
+            for (int k = 0; k < n; ++k)
+              ASSERT_EQ(std::memcmp(&values[l][k], &expected[k], sizeof(double)), 0) << "lane " << l << " at " << k;
+            EXPECT_EQ(
+                std::memcmp(&e.declickers[l], &expectedRamps[l], offsetof(MDeclickRamp, length) + sizeof(int32_t)), 0)
+                << "lane " << l << " declicker after block " << block;
+            starts[l] = p;
           }
-          if (c.declick) {
-            if (e.shapeChanged != 0) expectedRamps[l].pending = 1;
-            ApplyDeclickRamp(expectedRamps[l], expected.data(), n);
-          }
-          for (int k = 0; k < n; ++k)
-            ASSERT_EQ(std::memcmp(&values[l][k], &expected[k], sizeof(double)), 0) << "lane " << l << " at " << k;
-          EXPECT_EQ(std::memcmp(&e.declickers[l], &expectedRamps[l], offsetof(MDeclickRamp, length) + sizeof(int32_t)),
-                    0)
-              << "lane " << l << " declicker after block " << block;
-          starts[l] = p;
         }
       }
-    }
 }
 
 TEST_F(ModulationBaseTest, ModulatorBlockAndDeclick) {
