@@ -93,18 +93,7 @@ class MSampleBlock {
   // Makes the block hold n values (content not kept when it grows); throws
   // MException "Out of memory." when the storage cannot be had.
   double* Ensure(int32_t n) {
-    if (n > capacity) {
-      int32_t grown = n;
-      if (n > 2) {
-        grown = 1;
-        while (grown < n) grown <<= 1;
-      }
-      double* fresh = new (std::nothrow) double[static_cast<size_t>(grown)];
-      if (fresh == nullptr) throw MException("Out of memory.");
-      delete[] data;
-      data = fresh;
-      capacity = grown;
-    }
+    if (n > capacity) Grow(n);
     count = n;
     return data;
   }
@@ -112,6 +101,21 @@ class MSampleBlock {
   int32_t capacity = 0;
   double* data = nullptr;
   int32_t count = 0;
+
+ private:
+  // Out of line: a block that fits (every block after the first) passes by.
+  [[gnu::noinline]] void Grow(int32_t n) {
+    int32_t grown = n;
+    if (n > 2) {
+      grown = 1;
+      while (grown < n) grown <<= 1;
+    }
+    double* fresh = new (std::nothrow) double[static_cast<size_t>(grown)];
+    if (fresh == nullptr) throw MException("Out of memory.");
+    delete[] data;
+    data = fresh;
+    capacity = grown;
+  }
 };
 
 // True when two declickers would change a block alike (every field equal, bit for bit).
@@ -155,6 +159,24 @@ inline void ApplyDeclickRamp(MDeclickRamp& ramp, double* values, int32_t n) {
     ramp.previous2 = static_cast<float>(values[n - 2]);
     ramp.previous1 = static_cast<float>(values[n - 1]);
   }
+}
+
+// ApplyDeclickRamp of two declickers in the same state over one block they
+// share, which leaves them alike again. An idle pair (no jump pending, no
+// ramp running: most blocks) only takes the block's last two values.
+inline void ApplySharedDeclickRamp(MDeclickRamp& ramp0, MDeclickRamp& ramp1, double* values, int32_t n) {
+  static_assert(offsetof(MDeclickRamp, remaining) == offsetof(MDeclickRamp, pending) + sizeof(int32_t));
+  uint64_t running = 0;  // pending and remaining at once
+  std::memcpy(&running, &ramp0.pending, sizeof(running));
+  if (running == 0 && n >= 2) {
+    const float previous2 = static_cast<float>(values[n - 2]);
+    const float previous1 = static_cast<float>(values[n - 1]);
+    ramp0.previous2 = ramp1.previous2 = previous2;
+    ramp0.previous1 = ramp1.previous1 = previous1;
+    return;
+  }
+  ApplyDeclickRamp(ramp0, values, n);
+  ramp1 = ramp0;
 }
 
 // The rate record's converter: shows 10^value as a frequency; a typed number
@@ -412,34 +434,7 @@ class MModulationPluginBase : public MAudioEffectPlugin {
   // receives the two blocks. Channels at the same phase with declickers in
   // the same state share one block.
   void FillModulatorBlocks(int32_t c, double start0, double start1, double phaseIncrement, int32_t n,
-                           MSampleBlock* buffers, const double** values) {
-    double* values0 = buffers[0].Ensure(n);
-    double* values1 = buffers[1].Ensure(n);
-    const MShapeTableView table = shape->GetTable();
-    const MBlockRampState* rampState = info.rampStateRef;
-    const bool declick = rampState == nullptr || rampState->declick.Load() != 0;
-    MDeclickRamp& ramp0 = declickers[c];
-    MDeclickRamp& ramp1 = declickers[c + 1];
-    if (shapeChanged != 0 && declick) ramp0.pending = ramp1.pending = 1;
-    const bool samePhase = std::memcmp(&start0, &start1, sizeof(double)) == 0;
-    if (samePhase && (!declick || SameDeclickState(ramp0, ramp1))) {
-      vellisant::platform::table_ramp_f32(values0, table.table, MShapeTableView::kTableLength, start0, phaseIncrement,
-                                          n);
-      if (declick) {
-        ApplyDeclickRamp(ramp0, values0, n);
-        ramp1 = ramp0;
-      }
-      values[0] = values[1] = values0;
-      return;
-    }
-    vellisant::platform::table_ramp_f32_pair(values0, values1, table.table, MShapeTableView::kTableLength, start0,
-                                             start1, phaseIncrement, n);
-    values[0] = values0;
-    values[1] = values1;
-    if (!declick) return;
-    ApplyDeclickRamp(ramp0, values0, n);
-    ApplyDeclickRamp(ramp1, values1, n);
-  }
+                           MSampleBlock* buffers, const double** values);
 
   // --- the oscillator ---------------------------------------------------------------------
   MAudioPluginHostSync hostSync;

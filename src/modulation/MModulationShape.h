@@ -75,4 +75,11 @@ class MModulationShape {
   virtual void SetLegacyShape(double position) = 0;
   // The object the "Shape" special record exposes to wrappers and editors.
   virtual void* GetObject() = 0;
+
+  // True for MSignalGeneratorShape (a final class), whose table the audio
+  // thread reads without a virtual call.
+  bool IsSignalGenerator() const noexcept { return signalGenerator_; }
+
+ protected:
+  bool signalGenerator_ = false;
 };

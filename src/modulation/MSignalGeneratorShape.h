@@ -22,6 +22,8 @@
 
 class MSignalGeneratorShape final : public MModulationShape {
  public:
+  MSignalGeneratorShape() noexcept { signalGenerator_ = true; }
+
   MShapeTableView GetTable() const override {
     return MShapeTableView{generator.GetPlayedTable(), generator.GetPlayedLookupScale()};
   }

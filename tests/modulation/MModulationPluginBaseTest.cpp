@@ -4,7 +4,11 @@
 #include "support/TempHome.h"
 
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -165,17 +169,112 @@ TEST_F(ModulationBaseTest, ChannelsAtOnePhaseShareABlockOnlyWithEqualDeclickers)
       {"inverseLength", [](MDeclickRamp& r) { r.inverseLength = 0.25; }},
       {"length", [](MDeclickRamp& r) { r.length = 7; }},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.field);
-    ModulatedEffect e;
-    e.SetShape(std::make_unique<Table>());
-    e.Prepare(2, 10.0);
-    c.change(e.declickers[1]);
-    MSampleBlock buffers[2];
-    const double* values[2] = {};
-    e.FillModulatorBlocks(0, 0.0, 0.0, 0.25, 4, buffers, values);
-    EXPECT_EQ(values[0] == values[1], c.change == cases[0].change);
+  // Blocks that must grow first and blocks that fit.
+  for (const bool sized : {false, true})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.field) + (sized ? ", sized" : ""));
+      ModulatedEffect e;
+      e.SetShape(std::make_unique<Table>());
+      e.Prepare(2, 10.0);
+      c.change(e.declickers[1]);
+      MSampleBlock buffers[2];
+      if (sized)
+        for (MSampleBlock& b : buffers) b.Ensure(4);
+      const double* values[2] = {};
+      e.FillModulatorBlocks(0, 0.0, 0.0, 0.25, 4, buffers, values);
+      EXPECT_EQ(values[0] == values[1], c.change == cases[0].change);
+    }
+}
+
+// A shape of uneven points, so that a point read from the wrong place shows.
+struct UnevenTable final : MModulationShape {
+  float table[8193];
+  UnevenTable() {
+    for (int i = 0; i < 8192; ++i) table[i] = static_cast<float>(std::sin(0.0021 * i) + 0.3 * std::cos(0.17 * i));
+    table[8192] = table[0];
   }
+  MShapeTableView GetTable() const override { return MShapeTableView{table, 8192.0}; }
+  bool RecalculateIfNeeded() override { return false; }
+  void SetLockTarget(MSynchronizer*) override {}
+  void Save(MXMLItem&) override {}
+  void Load(MXMLItem&) override {}
+  double GetShapePosition() const override { return 0.0; }
+  void SetLegacyShape(double) override {}
+  void* GetObject() override { return this; }
+};
+
+// Both lanes' blocks and declickers come out as each lane alone gives them
+// by definition: the table read at the serial phase sums, then the lane's
+// own ramp (ApplyDeclickRamp). Two blocks in a row, so that what a block
+// leaves in the declickers is used again.
+TEST_F(ModulationBaseTest, TwoLanesReadAsEachLaneAlone) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const auto running = [](MDeclickRamp& r) {
+    r.remaining = 5;
+    r.offset = 0.2f;
+    r.step = -0.04f;
+    r.previous1 = 0.3f;
+  };
+  const struct {
+    const char* name;
+    double start0, start1, step;
+    bool declick, changed;
+    void (*set0)(MDeclickRamp&);
+    void (*set1)(MDeclickRamp&);
+  } cases[] = {
+      {"shared, idle", 0.1, 0.1, 0.013, true, false, nullptr, nullptr},
+      {"shared, shape changed", 0.1, 0.1, 0.013, true, true, nullptr, nullptr},
+      {"shared, ramps running", 0.1, 0.1, 0.013, true, false, running, running},
+      {"shared, declicking off", 0.1, 0.1, 0.013, false, true, running, running},
+      {"shared, across a binade", 0.4999, 0.4999, 3.7e-5, true, true, nullptr, nullptr},
+      {"shared, negative phases", 0.02, 0.02, -0.007, true, false, nullptr, nullptr},
+      {"shared, past 32 bits of points", 262143.9, 262143.9, 0.02, true, false, nullptr, nullptr},
+      {"shared, no phase", nan, nan, 0.01, true, false, nullptr, nullptr},
+      {"apart", 0.1, 0.35, 0.013, true, true, nullptr, nullptr},
+      {"one ramp running", 0.1, 0.1, 0.013, true, false, nullptr, running},
+  };
+  // The base's own shape (the signal generator's) and another.
+  for (const bool generator : {true, false})
+    for (const auto& c : cases)
+      for (int n : {0, 1, 2, 3, 4, 7, 64}) {
+        SCOPED_TRACE(std::string(c.name) + ", n " + std::to_string(n) + (generator ? ", generator" : ""));
+        ModulatedEffect e;
+        if (!generator) e.SetShape(std::make_unique<UnevenTable>());
+        e.Prepare(2, 10.0);
+        const float* table = e.shape->GetTable().table;
+        e.info.rampState.declick = c.declick ? 1 : 0;
+        if (c.set0 != nullptr) c.set0(e.declickers[0]);
+        if (c.set1 != nullptr) c.set1(e.declickers[1]);
+        MDeclickRamp expectedRamps[2] = {e.declickers[0], e.declickers[1]};
+        MSampleBlock buffers[2];
+        double starts[2] = {c.start0, c.start1};
+        for (int block = 0; block < 2; ++block) {
+          e.shapeChanged = block == 0 && c.changed ? 1 : 0;
+          const double* values[2] = {};
+          e.FillModulatorBlocks(0, starts[0], starts[1], c.step, n, buffers, values);
+          for (int l = 0; l < 2; ++l) {
+            std::vector<double> expected(static_cast<size_t>(n));
+            double p = starts[l];
+            for (int k = 0; k < n; ++k, p = p + c.step) {
+              double point = 8192.0 * p;
+              if (!(point >= 0.0 && point < 1e15)) point = 0.0;
+              const long long i = static_cast<long long>(point);
+              const float f = static_cast<float>(point - static_cast<double>(i));
+              expected[k] = (1.0f - f) * table[i % 8192] + f * table[i % 8192 + 1];
+            }
+            if (c.declick) {
+              if (e.shapeChanged != 0) expectedRamps[l].pending = 1;
+              ApplyDeclickRamp(expectedRamps[l], expected.data(), n);
+            }
+            for (int k = 0; k < n; ++k)
+              ASSERT_EQ(std::memcmp(&values[l][k], &expected[k], sizeof(double)), 0) << "lane " << l << " at " << k;
+            EXPECT_EQ(
+                std::memcmp(&e.declickers[l], &expectedRamps[l], offsetof(MDeclickRamp, length) + sizeof(int32_t)), 0)
+                << "lane " << l << " declicker after block " << block;
+            starts[l] = p;
+          }
+        }
+      }
 }
 
 TEST_F(ModulationBaseTest, ModulatorBlockAndDeclick) {

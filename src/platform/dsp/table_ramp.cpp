@@ -1,6 +1,7 @@
 #include "platform/dsp/table_ramp.h"
 
 #include "platform/dsp/cpu_features.h"
+#include "platform/dsp/table_ramp_avx2.h"
 
 #include <immintrin.h>
 
@@ -45,39 +46,6 @@ void table_ramp_f32_sse2(double* dst, const float* table, int32_t length, double
   }
 }
 
-namespace {
-
-// Four serial phase sums from p on as candidates p + j d, checked against
-// the serial step (see table_ramp_f32_avx2).
-struct PhaseCandidates {
-  __m256d p;                    // the phase of the next four samples' first, in every lane
-  __m256d before, after, four;  // (0, d, 2d, 3d), (d, 2d, 3d, 4d), 4d
-
-  __attribute__((target("avx2"))) PhaseCandidates(double start, double step) {
-    const double d = (start + step) - start;
-    p = _mm256_set1_pd(start);
-    before = _mm256_mul_pd(_mm256_set1_pd(d), _mm256_setr_pd(0.0, 1.0, 2.0, 3.0));
-    after = _mm256_mul_pd(_mm256_set1_pd(d), _mm256_setr_pd(1.0, 2.0, 3.0, 4.0));
-    four = _mm256_set1_pd(4.0 * d);
-  }
-
-  // The four phases from p (lane 0 p itself) when each candidate is the
-  // serial sum of the one before and step, bit for bit; p then moves on.
-  [[gnu::always_inline]] inline __attribute__((target("avx2"))) bool Next(__m256d& ramp, __m256d steps) {
-    const __m256d now = _mm256_blend_pd(_mm256_add_pd(p, before), p, 1);
-    const __m256d next = _mm256_add_pd(p, after);
-    const __m256i same = _mm256_cmpeq_epi64(_mm256_castpd_si256(_mm256_add_pd(now, steps)), _mm256_castpd_si256(next));
-    if (_mm256_movemask_pd(_mm256_castsi256_pd(same)) != 0xF) return false;
-    ramp = now;
-    p = _mm256_add_pd(p, four);
-    return true;
-  }
-
-  __attribute__((target("avx2"))) double Current() const { return _mm256_cvtsd_f64(p); }
-};
-
-}  // namespace
-
 __attribute__((target("avx2"))) void table_ramp_f32_avx2(double* dst, const float* table, int32_t length, double start,
                                                          double step, int32_t n) {
   const double scale = length;
@@ -86,21 +54,21 @@ __attribute__((target("avx2"))) void table_ramp_f32_avx2(double* dst, const floa
   const __m128i failed = _mm_set1_epi32(INT32_MIN);
   const __m128 ones = _mm_set1_ps(1.0f);
   const __m256d steps = _mm256_set1_pd(step);
-  // The serial sum p_k = p_(k-1) + step four samples at a time without its
-  // chain: candidates p + j d (d the first step's increment, constant within
-  // a binade) are kept only where every one is, bit for bit, the sum of the
-  // one before plus step, which by induction makes them the serial sums.
-  PhaseCandidates phases(start, step);
-  int32_t k = 0;
+  TablePhaseCandidates phases(start, step);
+  // The common case; from where it stops on, four at a time with the
+  // candidates set anew where they fail and the one-point reads.
+  int32_t k = table_ramp_f32_avx2_fours(dst, table, length, phases, step, n);
   for (; k + 4 <= n; k += 4) {
-    __m256d ramp;
-    if (!phases.Next(ramp, steps)) {
+    __m256d ramp = phases.Candidates();
+    if (phases.Serial(ramp, steps)) {
+      phases.Advance();
+    } else {
       const double p0 = phases.Current();
       const double p1 = p0 + step;
       const double p2 = p1 + step;
       const double p3 = p2 + step;
       ramp = _mm256_setr_pd(p0, p1, p2, p3);
-      phases = PhaseCandidates(p3 + step, step);
+      phases = TablePhaseCandidates(p3 + step, step);
     }
     const __m256d s = _mm256_mul_pd(scales, ramp);
     const __m128i whole = _mm256_cvttpd_epi32(s);

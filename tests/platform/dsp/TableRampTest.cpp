@@ -1,5 +1,6 @@
 #include "platform/dsp/cpu_features.h"
 #include "platform/dsp/table_ramp.h"
+#include "platform/dsp/table_ramp_avx2.h"
 
 #include <cmath>
 #include <cstring>
@@ -18,6 +19,12 @@ double Point(const std::vector<float>& table, double s) {
   const long long i = static_cast<long long>(s);
   const float f = static_cast<float>(s - static_cast<double>(i));
   return (1.0f - f) * table[i % 64] + f * table[i % 64 + 1];
+}
+
+// The inline ramp, as AVX2 code of its own would read it.
+__attribute__((target("avx2"))) void InlineRamp(double* dst, const float* table, int32_t length, double start,
+                                                double step, int32_t n) {
+  vellisant::platform::table_ramp_f32_avx2_inline(dst, table, length, start, step, n);
 }
 
 TEST(TableRampTest, PairsReadLikeSinglePoints) {
@@ -41,9 +48,14 @@ TEST(TableRampTest, PairsReadLikeSinglePoints) {
                {0.5, 0x1.8p-53},
                {-0.0, 0.0},
                {-0.0, -0.0},
-               {1e-300, 1e-310}};
+               {1e-300, 1e-310},
+               // Past 32 bits of table points within a block.
+               {33554431.0, 0.125}};
   std::vector<Ramp> variants = {&vellisant::platform::table_ramp_f32, &vellisant::platform::table_ramp_f32_sse2};
-  if (vellisant::platform::cpu_runs_avx2()) variants.push_back(&vellisant::platform::table_ramp_f32_avx2);
+  if (vellisant::platform::cpu_runs_avx2()) {
+    variants.push_back(&vellisant::platform::table_ramp_f32_avx2);
+    variants.push_back(&InlineRamp);
+  }
   for (const Ramp ramp : variants)
     for (const auto& r : ramps)
       for (int n : {0, 1, 2, 7, 64, 1000}) {
