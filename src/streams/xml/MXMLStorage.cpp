@@ -9,6 +9,7 @@
 #include "streams/MZLibStream.h"
 #include "streams/xml/MClipboard.h"
 #include "streams/xml/MXMLBoundedLoad.h"
+#include "streams/xml/MXMLCompactASCII.h"
 #include "streams/xml/MXMLItem.h"
 
 #include <algorithm>
@@ -114,8 +115,10 @@ class LastCompressed {
     std::lock_guard<std::mutex> lock(mutex_);
     text_.clear();
     try {
-      AppendingStream stream(text_);
-      item.Save(stream, true, encoding);
+      if (!SaveCompactASCII(item, encoding, text_)) {
+        AppendingStream stream(text_);
+        item.Save(stream, true, encoding);
+      }
     } catch (...) {
       Forget(text_);
       throw;

@@ -7,6 +7,7 @@
 #include "streams/MMemoryStream.h"
 #include "streams/MStream.h"
 #include "streams/xml/MMLParser.h"
+#include "streams/xml/MXMLCompactASCII.h"
 #include "streams/xml/MXMLItem.h"
 #include "streams/xml/MXMLText.h"
 
@@ -361,6 +362,190 @@ class Writer {
   const MXMLItem* openLastLine_ = nullptr;
 };
 
+// The compact layout in UTF-8 of a tree whose names and values are all
+// ASCII, straight into bytes: each unit is its byte, and the names' check
+// is a table's. Anything else (other units, names a table does not pass,
+// written forms in another encoding) stops it, for the general writer to
+// write or refuse.
+struct AsciiTables {
+  AsciiTables() {
+    const EntityLookup& entities = Entities();
+    for (int32_t c = 0; c < 128; ++c) {
+      const std::u16string& r = entities.replacement[c];
+      plain[c] = c != 0 && r.empty();
+      for (char16_t u : r) replacement[c].push_back(char(u));
+      nameStart[c] = c == ':' || c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+      nameChar[c] = nameStart[c] || c == '-' || c == '.' || (c >= '0' && c <= '9');
+    }
+  }
+  bool plain[128];
+  bool nameStart[128];
+  bool nameChar[128];
+  std::string replacement[128];
+};
+
+const AsciiTables& Ascii() {
+  static const AsciiTables tables;
+  return tables;
+}
+
+class AsciiWriter {
+ public:
+  AsciiWriter(const MEncoding::Codec* codec, std::vector<uint8_t>& bytes)
+      : codec_(codec), bytes_(bytes), tables_(Ascii()) {}
+
+  bool WriteDocument(const MXMLItem& root, const MString& encoding) {
+    Put("<?xml version=\"1.0\" encoding=\"");
+    Value(encoding, false);
+    Put("\"?>\n");
+    struct Frame {
+      const MXMLItem* item;
+      int32_t depth;
+      int32_t next;
+    };
+    std::vector<Frame> stack;
+    bool open = false;
+    if (ok_ && Start(root, 0, open) && open) stack.push_back({&root, 0, 0});
+    while (ok_ && !stack.empty()) {
+      Frame& frame = stack.back();
+      if (frame.next < frame.item->GetSubItemCount()) {
+        const MXMLItem* child = frame.item->GetSubItemAt(frame.next++);
+        const int32_t depth = frame.depth + 1;
+        if (Start(*child, depth, open) && open) stack.push_back({child, depth, 0});
+        continue;
+      }
+      Put("</");
+      Name(frame.item->name);
+      Put('>');
+      if (frame.depth <= 1) Put('\n');
+      stack.pop_back();
+    }
+    Flush();
+    return ok_;
+  }
+
+ private:
+  // False when the tree is not one to write so.
+  bool Start(const MXMLItem& item, int32_t depth, bool& open) {
+    open = false;
+    if (const MXMLWrittenElement* form = item.GetWrittenForm()) {
+      if (depth < 1 || form->GetCodec() != codec_) return ok_ = false;
+      const std::vector<uint8_t>& bytes = form->GetBytes();
+      Flush();
+      bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+      if (depth <= 1) Put('\n');
+      return true;
+    }
+    Put('<');
+    Name(item.name);
+    for (int32_t i = 0; i < item.GetAttributeCount(); ++i) {
+      const MAttribute& a = item.GetAttributeAt(i);
+      Put(' ');
+      Name(a.name);
+      Put("=\"");
+      Value(a.value, true);
+      Put('"');
+    }
+    if (item.GetSubItemCount() == 0 && item.value.GetLength() == 0) {
+      Put("/>");
+      if (depth <= 1) Put('\n');
+      return ok_;
+    }
+    Put('>');
+    Value(item.value, true);
+    open = true;
+    return ok_;
+  }
+
+  // Room for n more bytes (n at most kBuffer), put in the buffer.
+  uint8_t* Room(size_t n) {
+    if (used_ + n > kBuffer) Flush();
+    uint8_t* at = buffer_ + used_;
+    used_ += n;
+    return at;
+  }
+  void Flush() {
+    bytes_.insert(bytes_.end(), buffer_, buffer_ + used_);
+    used_ = 0;
+  }
+  void Put(char c) { *Room(1) = uint8_t(c); }
+  void Put(const char* text) {
+    const size_t n = std::strlen(text);
+    std::memcpy(Room(n), text, n);
+  }
+
+  // Texts go in pieces that leave room in the buffer for an entity.
+  template <class Unit>
+  void PutName(const Unit* text, size_t length) {
+    bool plain = length > 0;
+    for (size_t from = 0; from < length; from += kPiece) {
+      const size_t n = std::min(kPiece, length - from);
+      uint8_t* out = Room(n);
+      for (size_t i = 0; i < n; ++i) {
+        const char16_t c = NameUnit(text[from + i]);
+        plain = plain && c < 128 && (from + i == 0 ? tables_.nameStart[c] : tables_.nameChar[c]);
+        out[i] = uint8_t(c);
+      }
+    }
+    if (!plain) ok_ = false;
+  }
+
+  void Name(const MString& name) {
+    const size_t length = size_t(name.GetLength());
+    if (const char16_t* wide = name.GetWideText()) {
+      PutName(wide, length);
+    } else if (const char* narrow = name.GetStaticText()) {
+      PutName(narrow, length);
+    } else {
+      ok_ = false;
+    }
+  }
+
+  template <class Unit>
+  void PutValue(const Unit* text, size_t length, bool encoded) {
+    for (size_t from = 0; from < length; from += kPiece) {
+      const size_t n = std::min(kPiece, length - from);
+      uint8_t* out = Room(n);
+      for (size_t i = 0; i < n; ++i) {
+        const char16_t c = NameUnit(text[from + i]);
+        if (c >= 128 || c == 0) {
+          ok_ = false;
+          return;
+        }
+        if (encoded && !tables_.plain[c]) {
+          // The entity in the unit's place, the rest of the piece after it.
+          used_ = size_t(out - buffer_);
+          const std::string& r = tables_.replacement[c];
+          std::memcpy(Room(r.size()), r.data(), r.size());
+          out = Room(n - i - 1);
+          continue;
+        }
+        *out++ = uint8_t(c);
+      }
+    }
+  }
+
+  void Value(const MString& text, bool encoded) {
+    const size_t length = size_t(text.GetLength());
+    if (length == 0) return;
+    if (const char16_t* wide = text.GetWideText()) {
+      PutValue(wide, length, encoded);
+    } else if (const char* narrow = text.GetStaticText()) {
+      PutValue(narrow, length, encoded);
+    }
+  }
+
+  static constexpr size_t kBuffer = 4096;
+  static constexpr size_t kPiece = 256;
+
+  const MEncoding::Codec* codec_;
+  std::vector<uint8_t>& bytes_;
+  const AsciiTables& tables_;
+  bool ok_ = true;
+  size_t used_ = 0;
+  uint8_t buffer_[kBuffer];
+};
+
 }  // namespace
 
 MString EncodeXMLEntities(const MString& text) {
@@ -386,6 +571,22 @@ void MXMLItem::Save(MStream& stream, bool compact, const MString& encoding) cons
     out.Reset();
     throw;
   }
+}
+
+bool SaveCompactASCII(const MXMLItem& item, const MString& encoding, std::vector<uint8_t>& bytes) {
+  const size_t start = bytes.size();
+  bool written = false;
+  try {
+    if (encoding.GetLength() > 0) {
+      const MEncoding::Codec* codec = MEncoding::GetCodec(encoding);
+      written =
+          codec == MEncoding::GetCodec(MString("utf-8")) && AsciiWriter(codec, bytes).WriteDocument(item, encoding);
+    }
+  } catch (const MException&) {
+    written = false;
+  }
+  if (!written) bytes.resize(start);
+  return written;
 }
 
 MXMLWrittenElement::MXMLWrittenElement(const MXMLItem& source, const MString& name, const MString& encoding)

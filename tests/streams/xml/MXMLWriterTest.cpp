@@ -1,11 +1,15 @@
 // MXMLItem::Save and EncodeXMLEntities.
 
 #include "XMLTestTools.h"
+#include "streams/xml/MXMLCompactASCII.h"
 #include "streams/xml/MXMLItem.h"
 
+#include <cstdint>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <vector>
 
 using xmltest::Bytes;
 using xmltest::Dump;
@@ -257,3 +261,110 @@ TEST(MXMLWriter, LongDocumentsKeepEveryCharacterWhole) {
     EXPECT_EQ(SaveText(root, true), expected) << lead;
   }
 }
+
+namespace {
+
+// What the ASCII writer makes of a tree: its bytes after a prefix it must
+// leave alone, or "refused" with the prefix as it was.
+std::string AsciiSave(const MXMLItem& item, const char* encoding = "utf-8") {
+  std::vector<uint8_t> bytes{'#'};
+  const bool written = SaveCompactASCII(item, MString(encoding), bytes);
+  EXPECT_EQ(bytes.front(), '#');
+  if (!written) {
+    EXPECT_EQ(bytes.size(), 1u);
+    return "refused";
+  }
+  return std::string(bytes.begin() + 1, bytes.end());
+}
+
+// The ASCII writer writes what the general writer writes, byte for byte,
+// and refuses every tree it cannot write so: units above ASCII or zero,
+// names no table of ASCII name characters passes (the general writer
+// takes some and refuses others), written elements of another encoding or
+// in the root's place, and other encodings.
+TEST(MXMLWriter, TheAsciiWriterWritesWhatTheGeneralWriterWritesOrRefuses) {
+  MXMLItem sample(MString("settings"));
+  BuildSample(sample);
+  EXPECT_EQ(AsciiSave(sample), std::string(kDeclaration) +
+                                   "<settings version=\"1\"><a x=\"1\"/>\n"
+                                   "<b>hello</b>\n"
+                                   "<c><d/></c>\n"
+                                   "</settings>\n");
+  EXPECT_EQ(AsciiSave(sample, "utf-16"), "refused");
+  const auto formOf = [](const MXMLItem& from, const char* encoding) {
+    return std::make_shared<MXMLWrittenElement>(from, MString("Preset3"), MString(encoding));
+  };
+  struct Case {
+    const char* what;
+    std::function<void(MXMLItem&)> build;
+    bool written;
+  };
+  const Case cases[] = {
+      {"entities in values and text",
+       [](MXMLItem& r) {
+         r.SetAttribute(MString("q"), Text("a&b<c>d'e\"f\ng\rh\ti  j "));
+         (new MXMLItem(&r, MString("t")))->value = Text("x<y & \"z\"\n");
+       },
+       true},
+      {"names of every ASCII name character",
+       [](MXMLItem& r) { (new MXMLItem(&r, MString("_a:b-c.9Z")))->SetAttribute(MString(":x_1-.Q"), MString("")); },
+       true},
+      {"literal and copied texts", [](MXMLItem& r) { r.SetAttribute(MString::CreateCopy("k"), MString("v")); }, true},
+      {"long values, entities across pieces and a document of many buffers",
+       [](MXMLItem& r) {
+         std::string text;
+         for (int i = 0; i < 3000; ++i) text += i % 7 == 0 ? '&' : i % 11 == 0 ? '"' : char('a' + i % 26);
+         r.SetAttribute(MString("long"), Text(text));
+         std::string name(600, 'n');
+         for (int i = 0; i < 300; ++i)
+           (new MXMLItem(&r, Text(name)))->SetAttribute(MString("i"), MString::FromInteger(i, 10, 0, u' '));
+         (new MXMLItem(&r, MString("t")))->value = Text(text);
+       },
+       true},
+      {"deep elements",
+       [](MXMLItem& r) { new MXMLItem(new MXMLItem(new MXMLItem(&r, MString("a")), MString("b")), MString("c")); },
+       true},
+      {"a written element below the root",
+       [&](MXMLItem& r) {
+         MXMLItem from(MString("x"));
+         BuildSample(from);
+         new MXMLItem(&r, MString("before"));
+         (new MXMLItem(&r, MString("Preset3")))->SetWrittenForm(formOf(from, "utf-8"));
+         (new MXMLItem(new MXMLItem(&r, MString("outer")), MString("Preset3")))->SetWrittenForm(formOf(from, "utf-8"));
+       },
+       true},
+      {"an accented value", [](MXMLItem& r) { r.SetAttribute(MString("q"), MString(u"caf\u00E9")); }, false},
+      {"an accented element text", [](MXMLItem& r) { (new MXMLItem(&r, MString("t")))->value = MString(u"\u00E9"); },
+       false},
+      {"an 8-bit literal value", [](MXMLItem& r) { r.SetAttribute(MString("q"), MString("\xC3\xA9")); }, false},
+      {"a zero unit", [](MXMLItem& r) { r.SetAttribute(MString("q"), MString(u"a\0b", 3)); }, false},
+      {"an accented name", [](MXMLItem& r) { new MXMLItem(&r, MString(u"caf\u00E9")); }, false},
+      {"a name with a blank", [](MXMLItem& r) { new MXMLItem(&r, MString("a b")); }, false},
+      {"a name starting with a digit", [](MXMLItem& r) { r.SetAttribute(MString("1a"), MString("v")); }, false},
+      {"an empty element name", [](MXMLItem& r) { new MXMLItem(&r, MString()); }, false},
+      {"a written element in another encoding",
+       [&](MXMLItem& r) {
+         (new MXMLItem(&r, MString("Preset3")))->SetWrittenForm(formOf(MXMLItem(MString("x")), "utf-16"));
+       },
+       false},
+      {"a written element as the root", [&](MXMLItem& r) { r.SetWrittenForm(formOf(MXMLItem(MString("x")), "utf-8")); },
+       false},
+  };
+  for (const Case& c : cases) {
+    MXMLItem root(MString("settings"));
+    root.SetAttribute(MString("v"), MString("1"));
+    c.build(root);
+    std::string general;
+    try {
+      general = SaveText(root, true);
+    } catch (const MException&) {
+      general = "refused";
+    }
+    EXPECT_EQ(AsciiSave(root), c.written ? general : "refused") << c.what;
+    if (c.written) {
+      EXPECT_NE(general, "refused") << c.what;
+    }
+  }
+}
+
+}  // namespace
