@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <emmintrin.h>
 #include <numbers>
 
 const char* const OndrelAudioEffectPlugin::kModeNames[3] = {"Default", "Tape", "Tape 2"};
@@ -483,27 +482,40 @@ void OndrelAudioEffectPlugin::ProcessPiece(const MPluginProcessingInfo* hostTime
   const double saturation = parameters[Saturation].GetEffectiveFloat();
 
   MFlangerBlock& block = block_;
-  TakeBlock(block, n);
+  const bool steady = TakeBlock(block, n);
   block.saturation = saturation;
   block.saturationComplement = 1.0 - saturation;
   const bool sinc = rampState != nullptr && rampState->sinc.Load() != 0;
 
-  // The four |x| >= kTiny tests of the selectors, two at a time.
-  const __m128d sign = _mm_set1_pd(-0.0);
-  const __m128d tiny = _mm_set1_pd(kTiny);
-  const int32_t moving = _mm_movemask_pd(_mm_cmpge_pd(_mm_andnot_pd(sign, _mm_set_pd(rangeStep, saturation)), tiny));
-  const int32_t jet =
-      _mm_movemask_pd(_mm_cmpge_pd(_mm_andnot_pd(sign, _mm_set_pd(block.jet.step, block.jet.start)), tiny));
-  const bool gliding = (moving & 2) != 0;
-  const int32_t index =
-      MFlangerSelectors{sinc, dryDelayed != 0, (moving & 1) != 0, gliding, block.depth.step != 0.0, jet != 0}.Index();
-  // The tables and the processor stay: a choice holds for its index.
-  if (index != loopIndex_) {
-    const MFlangerSelectors selectors = MFlangerSelectors::FromIndex(index);
-    loop_ = SelectFlangerLoop(selectors);
-    laneLoop_ = SelectFlangerLaneLoop(selectors);
-    loopIndex_ = index;
+  // A block without ramps whose selectors' inputs have the bits of the
+  // block that chose the loops (selectorFlags_ set by a block without
+  // ramps) keeps them untested: its ramps' steps are 0 like that block's.
+  const uint32_t flags = kSelectorsKept | (sinc ? 1u : 0u) | (dryDelayed != 0 ? 2u : 0u);
+  const uint64_t saturationBits = std::bit_cast<uint64_t>(saturation);
+  const uint64_t stepBits = std::bit_cast<uint64_t>(rangeStep);
+  const uint64_t jetBits = std::bit_cast<uint64_t>(block.jet.start);
+  if (!steady || flags != selectorFlags_ ||
+      ((saturationBits ^ selectorSaturation_) | (stepBits ^ selectorStep_) | (jetBits ^ selectorJet_)) != 0) {
+    const int32_t index = MFlangerSelectors{sinc,
+                                            dryDelayed != 0,
+                                            std::fabs(saturation) >= kTiny,
+                                            std::fabs(rangeStep) >= kTiny,
+                                            block.depth.step != 0.0,
+                                            std::fabs(block.jet.start) >= kTiny || std::fabs(block.jet.step) >= kTiny}
+                              .Index();
+    // The tables and the processor stay: a choice holds for its index.
+    if (index != loopIndex_) {
+      const MFlangerSelectors selectors = MFlangerSelectors::FromIndex(index);
+      loop_ = SelectFlangerLoop(selectors);
+      laneLoop_ = SelectFlangerLaneLoop(selectors);
+      loopIndex_ = index;
+    }
+    selectorFlags_ = steady ? flags : 0u;
+    selectorSaturation_ = saturationBits;
+    selectorStep_ = stepBits;
+    selectorJet_ = jetBits;
   }
+  const bool gliding = MFlangerSelectors::FromIndex(loopIndex_).gliding;
   const MFlangerLoop loop = loop_;
   const MFlangerLaneLoop laneLoop = laneLoop_;
 
@@ -572,7 +584,7 @@ void OndrelAudioEffectPlugin::FollowPhase(const MPluginProcessingInfo* hostTime,
   }
 }
 
-void OndrelAudioEffectPlugin::TakeBlock(MFlangerBlock& block, int32_t n) {
+bool OndrelAudioEffectPlugin::TakeBlock(MFlangerBlock& block, int32_t n) {
   MPluginParameter& depth = parameters[Depth];
   MPluginParameter& feedback = parameters[Feedback];
   MPluginParameter& jet = parameters[Jet];
@@ -584,8 +596,9 @@ void OndrelAudioEffectPlugin::TakeBlock(MFlangerBlock& block, int32_t n) {
   const auto differ = [](double a, double b) { return std::bit_cast<uint64_t>(a) ^ std::bit_cast<uint64_t>(b); };
   // Mostly every record holds the bits of the last block: no ramp, with one
   // test (for equal bits TakeRamp finds none either).
-  if ((differ(depthValue, depthBefore) | differ(feedbackValue, feedbackBefore) | differ(jetValue, jetBefore) |
-       differ(phaseValue, phaseBefore)) == 0) {
+  const bool steady = (differ(depthValue, depthBefore) | differ(feedbackValue, feedbackBefore) |
+                       differ(jetValue, jetBefore) | differ(phaseValue, phaseBefore)) == 0;
+  if (steady) {
     block.depth = MFlangerRamp{depthValue, 0.0};
     block.feedback = MFlangerRamp{feedbackValue, 0.0};
     block.jet = MFlangerRamp{jetValue, 0.0};
@@ -600,6 +613,7 @@ void OndrelAudioEffectPlugin::TakeBlock(MFlangerBlock& block, int32_t n) {
   block.increment = increment;
   block.shape = shape->GetTable();
   block.targetRange = targetRangeSamples;
+  return steady;
 }
 
 template <int32_t Lanes>
