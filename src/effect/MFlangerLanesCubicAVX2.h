@@ -757,14 +757,9 @@ __attribute__((target("avx2"))) uint32_t CubicLaneLoopAVX2(const MFlangerBlock& 
   (void)readDepth;
 
   CubicChunk values;
-  CubicFeedbackByChannel<Jet, DepthRamping> pass{modulated,
-                                                 values,
-                                                 {nullptr, nullptr},
-                                                 {nullptr, nullptr},
-                                                 jetShared,
-                                                 FlangerDryGain(block.depth.start),
-                                                 FlangerWetGain(block.depth.start),
-                                                 {_mm_setzero_ps(), _mm_setzero_ps()}};
+  CubicFeedbackByChannel<Jet, DepthRamping> pass{
+      modulated, values,        {nullptr, nullptr}, {nullptr, nullptr},
+      jetShared, block.dryGain, block.wetGain,      {_mm_setzero_ps(), _mm_setzero_ps()}};
   CubicJetMix jetMix{block,
                      shape.table,
                      jetShared,

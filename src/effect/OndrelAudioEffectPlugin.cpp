@@ -599,12 +599,12 @@ bool OndrelAudioEffectPlugin::TakeBlock(MFlangerBlock& block, int32_t n) {
   const bool steady = (differ(depthValue, depthBefore) | differ(feedbackValue, feedbackBefore) |
                        differ(jetValue, jetBefore) | differ(phaseValue, phaseBefore)) == 0;
   if (steady) {
-    block.depth = MFlangerRamp{depthValue, 0.0};
+    block.SetDepth(MFlangerRamp{depthValue, 0.0});
     block.feedback = MFlangerRamp{feedbackValue, 0.0};
     block.jet = MFlangerRamp{jetValue, 0.0};
     block.jetPhase = MFlangerRamp{phaseValue, 0.0};
   } else {
-    block.depth = TakeRamp(depth, depthValue, depthBefore, n);
+    block.SetDepth(TakeRamp(depth, depthValue, depthBefore, n));
     block.feedback = TakeRamp(feedback, feedbackValue, feedbackBefore, n);
     block.jet = TakeRamp(jet, jetValue, jetBefore, n);
     block.jetPhase = TakeRamp(jetPhase, phaseValue, phaseBefore, n);

@@ -490,8 +490,8 @@ TEST_F(FlangerProcessingTest, ARampedRecordWrittenBetweenBlocksReachesTheNextBlo
 }
 
 // Between two blocks without ramps, a setting that chooses another loop
-// (saturating, jet, gliding sweep, delayed dry path, reader) reaches the
-// second block: its output leaves the twin's, which keeps the first setting,
+// (saturating, jet, gliding sweep, delayed dry path, reader) or the depth's
+// gains reaches the second block: its output leaves the twin's, which keeps the first setting,
 // and is that of a harness whose every block chooses its loops afresh. That
 // one's feedback lies below the ramps' threshold (1e-50) away from the value
 // its block takes: every block counts as ramping, and the feedback's part of
@@ -504,6 +504,7 @@ TEST_F(FlangerProcessingTest, ALoopChoiceChangedBetweenSteadyBlocksReachesTheNex
   } cases[] = {
       {"saturation", P::ModeDefault, [](FlangerHarness& h) { h.SetSteady(P::Saturation, 0.5); }},
       {"jet settled", P::ModeDefault, [](FlangerHarness& h) { h.SetSteady(P::Jet, 0.7); }},
+      {"depth settled", P::ModeDefault, [](FlangerHarness& h) { h.SetSteady(P::Depth, 0.3); }},
       {"range", P::ModeDefault, [](FlangerHarness& h) { h.SetSteady(P::Range, 0.001); }},
       {"tape", P::ModeDefault, [](FlangerHarness& h) { h.SetMode(P::ModeTape); }},
       {"sinc reader", P::ModeDefault, [](FlangerHarness& h) { h->info.rampState.sinc = 1; }},
