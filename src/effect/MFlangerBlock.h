@@ -23,6 +23,7 @@
 #include "effect/VibratoReaders.h"
 #include "modulation/MModulationShape.h"
 
+#include <bit>
 #include <cstdint>
 
 // One biquad section's taps as the loops use them.
@@ -77,10 +78,16 @@ struct MFlangerBlock {
   double increment = 0.0;  // oscillator cycles per sample (the jet's phase)
   MShapeTableView shape;
   double targetRange = 0.0;  // where a glide of the sweep width stops
-  MFlangerRamp depth;
+  MFlangerRamp depth;        // set through SetDepth
+  // FlangerDryGain and FlangerWetGain of depth.start, which SetDepth keeps:
+  // a block that starts where the last one started reuses them.
+  double dryGain = 1.0;
+  double wetGain = 0.0;
   MFlangerRamp feedback;
   MFlangerRamp jet;
   MFlangerRamp jetPhase;
+
+  inline void SetDepth(const MFlangerRamp& ramp);
 };
 
 // One channel's state; copied into locals by the loop and stored back.
@@ -146,6 +153,14 @@ inline double FlangerDryGain(double depth) {
   return g < 1.0 ? g : 1.0;
 }
 inline double FlangerWetGain(double depth) { return depth < -1.0 ? -1.0 : (depth > 1.0 ? 1.0 : depth); }
+
+void MFlangerBlock::SetDepth(const MFlangerRamp& ramp) {
+  if (std::bit_cast<uint64_t>(ramp.start) != std::bit_cast<uint64_t>(depth.start)) {
+    dryGain = FlangerDryGain(ramp.start);
+    wetGain = FlangerWetGain(ramp.start);
+  }
+  depth = ramp;
+}
 
 // Every value below low becomes low, then every value above high becomes high.
 void ClampBlock(double* values, int32_t n, double low, double high);

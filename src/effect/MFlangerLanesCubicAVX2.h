@@ -757,14 +757,9 @@ __attribute__((target("avx2"))) uint32_t CubicLaneLoopAVX2(const MFlangerBlock& 
   (void)readDepth;
 
   CubicChunk values;
-  CubicFeedbackByChannel<Jet, DepthRamping> pass{modulated,
-                                                 values,
-                                                 {nullptr, nullptr},
-                                                 {nullptr, nullptr},
-                                                 jetShared,
-                                                 FlangerDryGain(block.depth.start),
-                                                 FlangerWetGain(block.depth.start),
-                                                 {_mm_setzero_ps(), _mm_setzero_ps()}};
+  CubicFeedbackByChannel<Jet, DepthRamping> pass{
+      modulated, values,        {nullptr, nullptr}, {nullptr, nullptr},
+      jetShared, block.dryGain, block.wetGain,      {_mm_setzero_ps(), _mm_setzero_ps()}};
   CubicJetMix jetMix{block,
                      shape.table,
                      jetShared,
@@ -897,13 +892,10 @@ __attribute__((target("avx2"))) uint32_t CubicLaneLoopAVX2(const MFlangerBlock& 
     channels[c]->highPassZ1 = state1[2 + c];
     channels[c]->highPassZ2 = state2[2 + c];
   }
-  uint32_t finite = 0;
-  for (int32_t c = 0; c < 2; ++c) {
-    const __m128 g = _mm_or_ps(inputGuard[c], pass.guard[c]);
-    if (_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(g), _mm_setzero_si128()))) == 0xF)
-      finite |= 1u << c;
-  }
-  return finite;
+  // A channel is finite while every bit of its guards is clear.
+  const __m128i g0 = _mm_castps_si128(_mm_or_ps(inputGuard[0], pass.guard[0]));
+  const __m128i g1 = _mm_castps_si128(_mm_or_ps(inputGuard[1], pass.guard[1]));
+  return static_cast<uint32_t>(_mm_testz_si128(g0, g0)) | static_cast<uint32_t>(_mm_testz_si128(g1, g1)) << 1;
 }
 
 }  // namespace

@@ -40,15 +40,10 @@ void DeclareFloat(MPluginParameter& record, const char* name, const char* key, c
   record.InitFloat(name, key, help, minimum, maximum, defaultValue, MString(), converter);
 }
 
-[[gnu::always_inline]] inline MFlangerRamp TakeRamp(MPluginParameter& record, int32_t n) {
+[[gnu::always_inline]] inline MFlangerRamp TakeRamp(MPluginParameter& record, double value, double previous,
+                                                    int32_t n) {
   MFlangerRamp ramp;
-  const double value = record.asFloat.value.Load();
-  const double previous = record.asFloat.previousValue.Load();
-  // Mostly the same bits as the last block's: no ramp, without the
-  // arithmetic (for equal bits it finds none either).
-  if (std::bit_cast<uint64_t>(value) == std::bit_cast<uint64_t>(previous)) {
-    ramp.start = value;
-  } else if (std::fabs(value - previous) >= kTiny) {
+  if (std::fabs(value - previous) >= kTiny) {
     ramp.start = previous;
     ramp.step = n > 0 ? (value - previous) / n : 0.0;
     record.asFloat.previousValue = value;
@@ -487,24 +482,40 @@ void OndrelAudioEffectPlugin::ProcessPiece(const MPluginProcessingInfo* hostTime
   const double saturation = parameters[Saturation].GetEffectiveFloat();
 
   MFlangerBlock& block = block_;
-  TakeBlock(block, n);
+  const bool steady = TakeBlock(block, n);
   block.saturation = saturation;
   block.saturationComplement = 1.0 - saturation;
   const bool sinc = rampState != nullptr && rampState->sinc.Load() != 0;
 
-  const bool gliding = std::fabs(rangeStep) >= kTiny;
-  const int32_t index =
-      MFlangerSelectors{
-          sinc,    dryDelayed != 0,         std::fabs(saturation) >= kTiny,
-          gliding, block.depth.step != 0.0, std::fabs(block.jet.start) >= kTiny || std::fabs(block.jet.step) >= kTiny}
-          .Index();
-  // The tables and the processor stay: a choice holds for its index.
-  if (index != loopIndex_) {
-    const MFlangerSelectors selectors = MFlangerSelectors::FromIndex(index);
-    loop_ = SelectFlangerLoop(selectors);
-    laneLoop_ = SelectFlangerLaneLoop(selectors);
-    loopIndex_ = index;
+  // A block without ramps whose selectors' inputs have the bits of the
+  // block that chose the loops (selectorFlags_ set by a block without
+  // ramps) keeps them untested: its ramps' steps are 0 like that block's.
+  const uint32_t flags = kSelectorsKept | (sinc ? 1u : 0u) | (dryDelayed != 0 ? 2u : 0u);
+  const uint64_t saturationBits = std::bit_cast<uint64_t>(saturation);
+  const uint64_t stepBits = std::bit_cast<uint64_t>(rangeStep);
+  const uint64_t jetBits = std::bit_cast<uint64_t>(block.jet.start);
+  if (!steady || flags != selectorFlags_ ||
+      ((saturationBits ^ selectorSaturation_) | (stepBits ^ selectorStep_) | (jetBits ^ selectorJet_)) != 0) {
+    const int32_t index = MFlangerSelectors{sinc,
+                                            dryDelayed != 0,
+                                            std::fabs(saturation) >= kTiny,
+                                            std::fabs(rangeStep) >= kTiny,
+                                            block.depth.step != 0.0,
+                                            std::fabs(block.jet.start) >= kTiny || std::fabs(block.jet.step) >= kTiny}
+                              .Index();
+    // The tables and the processor stay: a choice holds for its index.
+    if (index != loopIndex_) {
+      const MFlangerSelectors selectors = MFlangerSelectors::FromIndex(index);
+      loop_ = SelectFlangerLoop(selectors);
+      laneLoop_ = SelectFlangerLaneLoop(selectors);
+      loopIndex_ = index;
+    }
+    selectorFlags_ = steady ? flags : 0u;
+    selectorSaturation_ = saturationBits;
+    selectorStep_ = stepBits;
+    selectorJet_ = jetBits;
   }
+  const bool gliding = MFlangerSelectors::FromIndex(loopIndex_).gliding;
   const MFlangerLoop loop = loop_;
   const MFlangerLaneLoop laneLoop = laneLoop_;
 
@@ -573,33 +584,56 @@ void OndrelAudioEffectPlugin::FollowPhase(const MPluginProcessingInfo* hostTime,
   }
 }
 
-void OndrelAudioEffectPlugin::TakeBlock(MFlangerBlock& block, int32_t n) {
-  block.depth = TakeRamp(parameters[Depth], n);
-  block.feedback = TakeRamp(parameters[Feedback], n);
-  block.jet = TakeRamp(parameters[Jet], n);
-  block.jetPhase = TakeRamp(parameters[JetPhase], n);
+bool OndrelAudioEffectPlugin::TakeBlock(MFlangerBlock& block, int32_t n) {
+  MPluginParameter& depth = parameters[Depth];
+  MPluginParameter& feedback = parameters[Feedback];
+  MPluginParameter& jet = parameters[Jet];
+  MPluginParameter& jetPhase = parameters[JetPhase];
+  const double depthValue = depth.asFloat.value.Load(), depthBefore = depth.asFloat.previousValue.Load();
+  const double feedbackValue = feedback.asFloat.value.Load(), feedbackBefore = feedback.asFloat.previousValue.Load();
+  const double jetValue = jet.asFloat.value.Load(), jetBefore = jet.asFloat.previousValue.Load();
+  const double phaseValue = jetPhase.asFloat.value.Load(), phaseBefore = jetPhase.asFloat.previousValue.Load();
+  const auto differ = [](double a, double b) { return std::bit_cast<uint64_t>(a) ^ std::bit_cast<uint64_t>(b); };
+  // Mostly every record holds the bits of the last block: no ramp, with one
+  // test (for equal bits TakeRamp finds none either).
+  const bool steady = (differ(depthValue, depthBefore) | differ(feedbackValue, feedbackBefore) |
+                       differ(jetValue, jetBefore) | differ(phaseValue, phaseBefore)) == 0;
+  if (steady) {
+    block.SetDepth(MFlangerRamp{depthValue, 0.0});
+    block.feedback = MFlangerRamp{feedbackValue, 0.0};
+    block.jet = MFlangerRamp{jetValue, 0.0};
+    block.jetPhase = MFlangerRamp{phaseValue, 0.0};
+  } else {
+    block.SetDepth(TakeRamp(depth, depthValue, depthBefore, n));
+    block.feedback = TakeRamp(feedback, feedbackValue, feedbackBefore, n);
+    block.jet = TakeRamp(jet, jetValue, jetBefore, n);
+    block.jetPhase = TakeRamp(jetPhase, phaseValue, phaseBefore, n);
+  }
   block.asymmetry = saturationAsymmetry;
   block.increment = increment;
   block.shape = shape->GetTable();
   block.targetRange = targetRangeSamples;
+  return steady;
 }
 
 template <int32_t Lanes>
 void OndrelAudioEffectPlugin::LoadChannels(int32_t c, double phaseDifference, int32_t n, double& offset,
                                            const double** lfo, double* channelPhases) {
-  const bool held = heldChannel_ == c && heldLanes_ == Lanes;
+#pragma GCC unroll 2
   for (int32_t l = 0; l < Lanes; ++l) {
-    const int32_t channel = c + l;
     channelPhases[l] = phase + offset;
     offset += phaseDifference;
     if constexpr (Lanes == 1) {
-      double* filled =
-          const_cast<double*>(FillModulatorBlock(channel, channelPhases[l], &increment, n, nullptr, nullptr));
+      double* filled = const_cast<double*>(FillModulatorBlock(c, channelPhases[l], &increment, n, nullptr, nullptr));
       ClampBlock(filled, n, -1.0, 1.0);
       lfo[l] = filled;
     }
-    if (held) continue;
-    if (l == 0) ReleaseHeld();
+  }
+  if (heldChannel_ == c && heldLanes_ == Lanes) return;
+  ReleaseHeld();
+#pragma GCC unroll 2
+  for (int32_t l = 0; l < Lanes; ++l) {
+    const int32_t channel = c + l;
     MFlangerChannel& state = laneStates_[l];
     state.modulated = MVibratoRing::Of(modulatedLines[channel]);
     state.preDelay = MDelayRing::Of(preDelayLines[channel]);
@@ -616,6 +650,7 @@ void OndrelAudioEffectPlugin::StoreChannels(int32_t c, uint32_t finite, float* c
   // The ring positions stay with the lanes until ReleaseHeld.
   heldChannel_ = c;
   heldLanes_ = Lanes;
+#pragma GCC unroll 2
   for (int32_t l = 0; l < Lanes; ++l) {
     const int32_t channel = c + l;
     const MFlangerChannel& state = laneStates_[l];
@@ -623,15 +658,19 @@ void OndrelAudioEffectPlugin::StoreChannels(int32_t c, uint32_t finite, float* c
     lowPassStates[channel].words[2] = state.lowPassZ2;
     highPassStates[channel].words[0] = state.highPassZ1;
     highPassStates[channel].words[2] = state.highPassZ2;
-    if ((finite >> l & 1u) == 0) {
-      // Runaway feedback (or a non-finite input) reached the line or the
-      // output: the channel starts again from silence, and what it would
-      // have sent out is silenced.
-      ClearChannel(channel);
-      float* out = outputs[channel];
-      for (int32_t k = 0; k < n; ++k)
-        if (!std::isfinite(out[k])) out[k] = 0.0f;
-    }
+  }
+  if (finite == (1u << Lanes) - 1u) [[likely]]
+    return;
+  for (int32_t l = 0; l < Lanes; ++l) {
+    if ((finite >> l & 1u) != 0) continue;
+    // Runaway feedback (or a non-finite input) reached the line or the
+    // output: the channel starts again from silence, and what it would have
+    // sent out is silenced.
+    const int32_t channel = c + l;
+    ClearChannel(channel);
+    float* out = outputs[channel];
+    for (int32_t k = 0; k < n; ++k)
+      if (!std::isfinite(out[k])) out[k] = 0.0f;
   }
 }
 

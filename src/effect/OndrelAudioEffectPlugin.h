@@ -128,6 +128,14 @@ class OndrelAudioEffectPlugin : public MModulationPluginBase {
   int32_t heldLanes_ = 0;
   void ReleaseHeld();
   int32_t loopIndex_ = -1;
+  // The inputs of the selectors the loops were chosen by, kept when that
+  // block had no ramps (selectorFlags_ then holds kSelectorsKept, the
+  // reader's bit 1 and the dry delay's bit 2; else 0).
+  static constexpr uint32_t kSelectorsKept = 4;
+  uint32_t selectorFlags_ = 0;
+  uint64_t selectorSaturation_ = 0;
+  uint64_t selectorStep_ = 0;
+  uint64_t selectorJet_ = 0;
   MFlangerLoop loop_ = nullptr;
   MFlangerLaneLoop laneLoop_ = nullptr;
 
@@ -154,8 +162,8 @@ class OndrelAudioEffectPlugin : public MModulationPluginBase {
   // move the oscillator.
   inline void FollowPhase(const MPluginProcessingInfo* hostTime, MBlockRampState* rampState, int32_t n);
   // The block's ramps (taken from the records); Store keeps the filters'
-  // taps, ProcessPiece sets the saturation mix.
-  [[gnu::always_inline]] inline void TakeBlock(MFlangerBlock& block, int32_t n);
+  // taps, ProcessPiece sets the saturation mix. True when none ramps.
+  [[gnu::always_inline]] inline bool TakeBlock(MFlangerBlock& block, int32_t n);
   // The loop states of channels c to c + Lanes - 1 (their lines sized), and
   // with one lane its modulator block.
   template <int32_t Lanes>

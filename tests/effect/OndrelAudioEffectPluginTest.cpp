@@ -489,6 +489,60 @@ TEST_F(FlangerProcessingTest, ARampedRecordWrittenBetweenBlocksReachesTheNextBlo
   }
 }
 
+// Between two blocks without ramps, a setting that chooses another loop
+// (saturating, jet, gliding sweep, delayed dry path, reader) or the depth's
+// gains reaches the second block: its output leaves the twin's, which keeps the first setting,
+// and is that of a harness whose every block chooses its loops afresh. That
+// one's feedback lies below the ramps' threshold (1e-50) away from the value
+// its block takes: every block counts as ramping, and the feedback's part of
+// a sample is below the smallest float, as 0's is.
+TEST_F(FlangerProcessingTest, ALoopChoiceChangedBetweenSteadyBlocksReachesTheNextBlock) {
+  const struct {
+    const char* what;
+    int32_t mode;  // of all three, from the start
+    void (*change)(FlangerHarness&);
+  } cases[] = {
+      {"saturation", P::ModeDefault, [](FlangerHarness& h) { h.SetSteady(P::Saturation, 0.5); }},
+      {"jet settled", P::ModeDefault, [](FlangerHarness& h) { h.SetSteady(P::Jet, 0.7); }},
+      {"depth settled", P::ModeDefault, [](FlangerHarness& h) { h.SetSteady(P::Depth, 0.3); }},
+      {"range", P::ModeDefault, [](FlangerHarness& h) { h.SetSteady(P::Range, 0.001); }},
+      {"tape", P::ModeDefault, [](FlangerHarness& h) { h.SetMode(P::ModeTape); }},
+      {"sinc reader", P::ModeDefault, [](FlangerHarness& h) { h->info.rampState.sinc = 1; }},
+      // The dry path delayed already: only the reader changes.
+      {"sinc reader in tape mode", P::ModeTape, [](FlangerHarness& h) { h->info.rampState.sinc = 1; }},
+  };
+  for (const auto& c : cases) {
+    for (const int32_t channels : {1, 2}) {
+      FlangerHarness twin, f, fresh;
+      for (FlangerHarness* h : {&twin, &f, &fresh}) {
+        h->SetSteady(P::Saturation, 0.0);
+        h->SetSteady(P::Jet, 0.0);
+        h->SetSteady(P::Feedback, 0.0);
+        h->SetMode(c.mode);
+        h->Prepare(channels, 48000.0);
+      }
+      fresh.Set(P::Feedback, 1e-60);
+      std::vector<std::vector<float>> a(channels, Noise(256)), b = a, d = a;
+      twin.Process(a, 0, 256);
+      f.Process(b, 0, 256);
+      fresh.Process(d, 0, 256);
+      ASSERT_EQ(a, b) << c.what;
+      ASSERT_EQ(d, b) << c.what;
+      c.change(f);
+      c.change(fresh);
+      for (FlangerHarness* h : {&twin, &f, &fresh}) (*h)->Recalculate();
+      a.assign(channels, Noise(256, 7));
+      b = a;
+      d = a;
+      twin.Process(a, 0, 256);
+      f.Process(b, 0, 256);
+      fresh.Process(d, 0, 256);
+      EXPECT_NE(a, b) << c.what << ", " << channels << " channels";
+      EXPECT_EQ(d, b) << c.what << ", " << channels << " channels";
+    }
+  }
+}
+
 TEST_F(FlangerProcessingTest, DepthRampAndEmptyBlock) {
   FlangerHarness f;
   f.SetSteady(P::Depth, 0.0);
