@@ -838,6 +838,12 @@ class MAudioPlugin : public MMIDIProcessor {
     float* hostOutputs[kChannelSlots] = {};
     float* inputs[kChannelSlots] = {};
     float* outputs[kChannelSlots] = {};
+    // The copies with the denormal offset these tables take, in order: the
+    // slot, what it reads and the copy that replaces it.
+    int32_t copyCount = 0;
+    int32_t copySlots[kChannelSlots] = {};
+    float* copyFrom[kChannelSlots] = {};
+    float* copyTo[kChannelSlots] = {};
   };
   RepairedTables repaired_;
   // Whether the host's tables are those the last repair was made from.
