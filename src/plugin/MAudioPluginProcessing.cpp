@@ -365,28 +365,22 @@ void MAudioPlugin::ProcessBlock(float** hostInputs, float** hostOutputs, int32_t
   // read-only, shared with other plug-ins or the outputs themselves, and
   // keep what the host wrote.
   float* const firstInput = in[0];
-  if (reuse) {
-    // The repair found which slots take copies; only the samples are new.
-    for (int32_t k = 0; k < repaired.copyCount; ++k) {
-      platform::add_constant_f32(repaired.copyTo[k], repaired.copyFrom[k], kDenormalOffset, samples);
-      in[repaired.copySlots[k]] = repaired.copyTo[k];
-    }
-  } else {
+  if (!reuse) {
+    // Which slots take copies follows from the repaired tables alone.
     int32_t copies = 0;
     for (int32_t b = 0; b < present; ++b) {
       for (int32_t c = 0; c < inChannels; ++c) {
         const int32_t s = b * kSlotsPerBus + c;
-        float* copy = inputCopyTable_[s];
-        if (in[s] == nullptr || copy == nullptr) continue;
-        platform::add_constant_f32(copy, in[s], kDenormalOffset, samples);
+        if (in[s] == nullptr || inputCopyTable_[s] == nullptr) continue;
         repaired.copySlots[copies] = s;
         repaired.copyFrom[copies] = in[s];
-        repaired.copyTo[copies++] = copy;
-        in[s] = copy;
+        repaired.copyTo[copies++] = inputCopyTable_[s];
       }
     }
     repaired.copyCount = copies;
   }
+  platform::add_constant_tables_f32(repaired.copyTo, repaired.copyFrom, repaired.copyCount, kDenormalOffset, samples);
+  for (int32_t k = 0; k < repaired.copyCount; ++k) in[repaired.copySlots[k]] = repaired.copyTo[k];
 
   if (bypassed) {
     ProcessBypassBlock(in, out, samples, replacing, present, outputBuses, channels);
