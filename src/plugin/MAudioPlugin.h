@@ -715,6 +715,9 @@ class MAudioPlugin : public MMIDIProcessor {
   // sub-blocks while parameters ramp, the musical position kept per
   // sub-block.
   void ProcessInternal(float** inputs, float** outputs, int32_t samples);
+  // ProcessInternal's rarer steps: a block in sub-blocks, the channel modes' completion.
+  void ProcessSubBlocks(float** inputs, float** outputs, int32_t samples, int32_t sub, bool ramping);
+  void CompleteChannelModes(float** inputs, float** outputs, int32_t samples);
   // Parameter ramps across a block: true when parameters ramp over these n
   // samples; after each sub-block but the last; after the last. None lets
   // an exception out.
@@ -813,6 +816,10 @@ class MAudioPlugin : public MMIDIProcessor {
   // The bus counts the block in progress read once for all its stages.
   int32_t blockInputBuses_ = 0;
   int32_t blockOutputBuses_ = 0;
+  // The channel counts of block processing, clamped to a bus's slots where
+  // the counts they come from are cached (InitProcessing).
+  int32_t blockInChannels_ = 0;
+  int32_t blockChannels_ = 0;
   // The repaired tables of the last block and what they were made from:
   // hosts mostly hand the same buffers block after block, and the same
   // host tables repair to the same tables. InitProcessing drops them.
@@ -840,6 +847,8 @@ class MAudioPlugin : public MMIDIProcessor {
     float* outputs[kChannelSlots] = {};
     // The copies with the denormal offset these tables take, in order: the
     // slot, what it reads and the copy that replaces it.
+    // The input tables with the copies in place of what they copy.
+    float* copiedInputs[kChannelSlots] = {};
     int32_t copyCount = 0;
     int32_t copySlots[kChannelSlots] = {};
     float* copyFrom[kChannelSlots] = {};
