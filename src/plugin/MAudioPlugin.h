@@ -835,6 +835,9 @@ class MAudioPlugin : public MMIDIProcessor {
     int32_t hostOutputCount = 0;
     int32_t channelsPerBus = 0;
     int32_t slots = 0;
+    // The longest block the fill and mono copy buffers the tables point
+    // into hold; only a repair grows them.
+    int32_t room = 0;
     // Buses whose mono input is copied into its second channel each block.
     uint32_t monoCopies = 0;
     // The arrays the repair was made from and their number (hostTablesVersion).
@@ -857,18 +860,20 @@ class MAudioPlugin : public MMIDIProcessor {
   RepairedTables repaired_;
   // Whether the host's tables are those the last repair was made from.
   // Inline: every block asks, and mostly the arrays' number answers.
+  // The width follows from the bus width and the channel counts, which only
+  // change in InitProcessing, which drops the repair.
   bool RepairedTablesFit(float** hostInputs, float** hostOutputs, int32_t offset, int32_t inputBuses,
-                         int32_t outputBuses, int32_t width) const noexcept {
+                         int32_t outputBuses, int32_t samples) const noexcept {
     const RepairedTables& r = repaired_;
     if (!r.valid || r.offset != offset || r.inputBuses != inputBuses || r.outputBuses != outputBuses ||
-        r.width != width || r.hadInputs != (hostInputs != nullptr) || r.hostInputCount != hostInputCount ||
+        samples > r.room || r.hadInputs != (hostInputs != nullptr) || r.hostInputCount != hostInputCount ||
         r.hostOutputCount != hostOutputCount || r.channelsPerBus != channelsPerBus)
       return false;
     // The same arrays under the same number hold the same entries.
     if (hostTablesVersion != 0 && r.version == hostTablesVersion && r.inputTable == hostInputs &&
         r.outputTable == hostOutputs)
       return true;
-    return RepairedPointersFit(hostInputs, hostOutputs, inputBuses, outputBuses, width);
+    return RepairedPointersFit(hostInputs, hostOutputs, inputBuses, outputBuses, r.width);
   }
   bool RepairedPointersFit(float** hostInputs, float** hostOutputs, int32_t inputBuses, int32_t outputBuses,
                            int32_t width) const noexcept;

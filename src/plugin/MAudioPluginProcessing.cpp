@@ -319,16 +319,11 @@ void MAudioPlugin::ProcessBlock(float** hostInputs, float** hostOutputs, int32_t
   // write past the host's tables. Only the slots that carry audio are read.
   float** in = blockInputs_;
   float** out = blockOutputs_;
-  const int32_t width = Clamp(std::max(channelsPerBus, channels), 0, kSlotsPerBus);
   const int32_t present = hostInputs != nullptr ? inputBuses : 0;
-  const int32_t fill = std::max(samples, 1);
   RepairedTables& repaired = repaired_;
   // The fill buffers stay where the repair found them while they have room;
   // one that must grow is grown by a new repair.
-  bool reuse = RepairedTablesFit(hostInputs, hostOutputs, offset, inputBuses, outputBuses, width) &&
-               discardBuffer.GetCapacity() >= fill && silenceBuffer.GetCapacity() >= fill;
-  for (uint32_t b = 0; reuse && repaired.monoCopies != 0 && b < uint32_t(present); ++b)
-    if ((repaired.monoCopies >> b & 1u) != 0 && monoCopyBuffers[b].GetCapacity() < fill) reuse = false;
+  const bool reuse = RepairedTablesFit(hostInputs, hostOutputs, offset, inputBuses, outputBuses, samples);
   // The input the block was handed first, before any copy replaces it.
   float* firstInput;
   if (reuse) {
@@ -345,6 +340,7 @@ void MAudioPlugin::ProcessBlock(float** hostInputs, float** hostOutputs, int32_t
       std::memcpy(monoCopyBuffers[b].GetData(), repaired.inputs[b * kSlotsPerBus], sizeof(float) * size_t(samples));
     }
   } else {
+    const int32_t width = Clamp(std::max(channelsPerBus, channels), 0, kSlotsPerBus);
     const int32_t stale = std::max(buses, blockBuses_) * kSlotsPerBus;
     blockBuses_ = buses;
     std::fill(in, in + stale, nullptr);
@@ -478,6 +474,9 @@ void MAudioPlugin::RecordRepairedTables(float** hostInputs, float** hostOutputs,
     if (blockInputs_[b * kSlotsPerBus + 1] == monoCopyBuffers[b].GetData() && monoCopyBuffers[b].GetData() != nullptr)
       r.monoCopies |= 1u << b;
   }
+  r.room = std::min(silenceBuffer.GetCapacity(), discardBuffer.GetCapacity());
+  for (int32_t b = 0; b < inputBuses; ++b)
+    if ((r.monoCopies >> b & 1u) != 0) r.room = std::min(r.room, monoCopyBuffers[b].GetCapacity());
   // Only a table that reads the silence needs it cleared each block.
   r.readsSilence = std::find(blockInputs_, blockInputs_ + r.slots, silenceBuffer.GetData()) != blockInputs_ + r.slots;
   std::copy(blockInputs_, blockInputs_ + r.slots, r.inputs);
