@@ -715,6 +715,9 @@ class MAudioPlugin : public MMIDIProcessor {
   // sub-blocks while parameters ramp, the musical position kept per
   // sub-block.
   void ProcessInternal(float** inputs, float** outputs, int32_t samples);
+  // ProcessInternal's rarer steps: a block in sub-blocks, the channel modes' completion.
+  void ProcessSubBlocks(float** inputs, float** outputs, int32_t samples, int32_t sub, bool ramping);
+  void CompleteChannelModes(float** inputs, float** outputs, int32_t samples);
   // Parameter ramps across a block: true when parameters ramp over these n
   // samples; after each sub-block but the last; after the last. None lets
   // an exception out.
@@ -813,6 +816,10 @@ class MAudioPlugin : public MMIDIProcessor {
   // The bus counts the block in progress read once for all its stages.
   int32_t blockInputBuses_ = 0;
   int32_t blockOutputBuses_ = 0;
+  // The channel counts of block processing, clamped to a bus's slots where
+  // the counts they come from are cached (InitProcessing).
+  int32_t blockInChannels_ = 0;
+  int32_t blockChannels_ = 0;
   // The repaired tables of the last block and what they were made from:
   // hosts mostly hand the same buffers block after block, and the same
   // host tables repair to the same tables. InitProcessing drops them.
@@ -828,6 +835,9 @@ class MAudioPlugin : public MMIDIProcessor {
     int32_t hostOutputCount = 0;
     int32_t channelsPerBus = 0;
     int32_t slots = 0;
+    // The longest block the fill and mono copy buffers the tables point
+    // into hold; only a repair grows them.
+    int32_t room = 0;
     // Buses whose mono input is copied into its second channel each block.
     uint32_t monoCopies = 0;
     // The arrays the repair was made from and their number (hostTablesVersion).
@@ -838,22 +848,32 @@ class MAudioPlugin : public MMIDIProcessor {
     float* hostOutputs[kChannelSlots] = {};
     float* inputs[kChannelSlots] = {};
     float* outputs[kChannelSlots] = {};
+    // The copies with the denormal offset these tables take, in order: the
+    // slot, what it reads and the copy that replaces it.
+    // The input tables with the copies in place of what they copy.
+    float* copiedInputs[kChannelSlots] = {};
+    int32_t copyCount = 0;
+    int32_t copySlots[kChannelSlots] = {};
+    float* copyFrom[kChannelSlots] = {};
+    float* copyTo[kChannelSlots] = {};
   };
   RepairedTables repaired_;
   // Whether the host's tables are those the last repair was made from.
   // Inline: every block asks, and mostly the arrays' number answers.
+  // The width follows from the bus width and the channel counts, which only
+  // change in InitProcessing, which drops the repair.
   bool RepairedTablesFit(float** hostInputs, float** hostOutputs, int32_t offset, int32_t inputBuses,
-                         int32_t outputBuses, int32_t width) const noexcept {
+                         int32_t outputBuses, int32_t samples) const noexcept {
     const RepairedTables& r = repaired_;
     if (!r.valid || r.offset != offset || r.inputBuses != inputBuses || r.outputBuses != outputBuses ||
-        r.width != width || r.hadInputs != (hostInputs != nullptr) || r.hostInputCount != hostInputCount ||
+        samples > r.room || r.hadInputs != (hostInputs != nullptr) || r.hostInputCount != hostInputCount ||
         r.hostOutputCount != hostOutputCount || r.channelsPerBus != channelsPerBus)
       return false;
     // The same arrays under the same number hold the same entries.
     if (hostTablesVersion != 0 && r.version == hostTablesVersion && r.inputTable == hostInputs &&
         r.outputTable == hostOutputs)
       return true;
-    return RepairedPointersFit(hostInputs, hostOutputs, inputBuses, outputBuses, width);
+    return RepairedPointersFit(hostInputs, hostOutputs, inputBuses, outputBuses, r.width);
   }
   bool RepairedPointersFit(float** hostInputs, float** hostOutputs, int32_t inputBuses, int32_t outputBuses,
                            int32_t width) const noexcept;

@@ -107,6 +107,8 @@ void MAudioPlugin::InitProcessing() {
     cachedMaxOutputChannelCount = GetMaxOutputChannelCount();
     cachedInputChannelCount = GetInputChannelCount();
     cachedProcessChannelCount = GetProcessChannelCount();
+    blockInChannels_ = Clamp(cachedOutputChannelCount, 0, kSlotsPerBus);
+    blockChannels_ = Clamp(cachedMaxOutputChannelCount, 0, kSlotsPerBus);
     const int32_t channels = Clamp(std::max(cachedOutputChannelCount, cachedMaxOutputChannelCount), 0, kSlotsPerBus);
     const int32_t inputBuses = Clamp(GetInputBusCount(), 0, kMaxBuses);
     const int32_t outputBuses = Clamp(GetOutputBusCount(), 0, kMaxBuses);
@@ -307,8 +309,8 @@ void MAudioPlugin::ProcessBlock(float** hostInputs, float** hostOutputs, int32_t
   const int32_t inputBuses = Clamp(GetInputBusCount(), 0, kMaxBuses);
   const int32_t outputBuses = Clamp(GetOutputBusCount(), 0, kMaxBuses);
   const int32_t buses = std::max(inputBuses, outputBuses);
-  const int32_t inChannels = Clamp(cachedOutputChannelCount, 0, kSlotsPerBus);
-  const int32_t channels = Clamp(cachedMaxOutputChannelCount, 0, kSlotsPerBus);
+  const int32_t inChannels = blockInChannels_;
+  const int32_t channels = blockChannels_;
   if (hostOutputs[0] == nullptr) return;
   blockInputBuses_ = inputBuses;
   blockOutputBuses_ = outputBuses;
@@ -317,29 +319,28 @@ void MAudioPlugin::ProcessBlock(float** hostInputs, float** hostOutputs, int32_t
   // write past the host's tables. Only the slots that carry audio are read.
   float** in = blockInputs_;
   float** out = blockOutputs_;
-  const int32_t width = Clamp(std::max(channelsPerBus, channels), 0, kSlotsPerBus);
   const int32_t present = hostInputs != nullptr ? inputBuses : 0;
-  const int32_t fill = std::max(samples, 1);
   RepairedTables& repaired = repaired_;
   // The fill buffers stay where the repair found them while they have room;
   // one that must grow is grown by a new repair.
-  bool reuse = RepairedTablesFit(hostInputs, hostOutputs, offset, inputBuses, outputBuses, width) &&
-               discardBuffer.GetCapacity() >= fill && silenceBuffer.GetCapacity() >= fill;
-  for (uint32_t b = 0; reuse && repaired.monoCopies != 0 && b < uint32_t(present); ++b)
-    if ((repaired.monoCopies >> b & 1u) != 0 && monoCopyBuffers[b].GetCapacity() < fill) reuse = false;
+  const bool reuse = RepairedTablesFit(hostInputs, hostOutputs, offset, inputBuses, outputBuses, samples);
+  // The input the block was handed first, before any copy replaces it.
+  float* firstInput;
   if (reuse) {
     // A bus at a time: a copy of known size is a few moves, not a call.
     for (int32_t s = 0; s < repaired.slots; s += kSlotsPerBus) {
-      std::memcpy(in + s, repaired.inputs + s, sizeof(float*) * kSlotsPerBus);
+      std::memcpy(in + s, repaired.copiedInputs + s, sizeof(float*) * kSlotsPerBus);
       std::memcpy(out + s, repaired.outputs + s, sizeof(float*) * kSlotsPerBus);
     }
+    firstInput = repaired.inputs[0];
     // What the repair does to the samples, it does for every block.
     if (repaired.readsSilence) std::memset(silenceBuffer.GetData(), 0, sizeof(float) * size_t(samples));
     for (int32_t b = 0; repaired.monoCopies != 0 && b < present; ++b) {
       if ((repaired.monoCopies >> b & 1u) == 0) continue;
-      std::memcpy(monoCopyBuffers[b].GetData(), in[b * kSlotsPerBus], sizeof(float) * size_t(samples));
+      std::memcpy(monoCopyBuffers[b].GetData(), repaired.inputs[b * kSlotsPerBus], sizeof(float) * size_t(samples));
     }
   } else {
+    const int32_t width = Clamp(std::max(channelsPerBus, channels), 0, kSlotsPerBus);
     const int32_t stale = std::max(buses, blockBuses_) * kSlotsPerBus;
     blockBuses_ = buses;
     std::fill(in, in + stale, nullptr);
@@ -359,22 +360,26 @@ void MAudioPlugin::ProcessBlock(float** hostInputs, float** hostOutputs, int32_t
       for (int32_t s = present * kSlotsPerBus; s < buses * kSlotsPerBus; ++s) in[s] = silenceBuffer.GetData();
     }
     RecordRepairedTables(hostInputs, hostOutputs, offset, inputBuses, outputBuses, width, buses, samples);
-  }
-
-  // The block reads copies that carry the offset: the host's buffers may be
-  // read-only, shared with other plug-ins or the outputs themselves, and
-  // keep what the host wrote.
-  float* const firstInput = in[0];
-  for (int32_t b = 0; b < present; ++b) {
-    float** bus = in + b * kSlotsPerBus;
-    float* const* copies = inputCopyTable_ + b * kSlotsPerBus;
-    for (int32_t c = 0; c < inChannels; ++c) {
-      float* copy = copies[c];
-      if (bus[c] == nullptr || copy == nullptr) continue;
-      platform::add_constant_f32(copy, bus[c], kDenormalOffset, samples);
-      bus[c] = copy;
+    firstInput = in[0];
+    // The block reads copies that carry the offset: the host's buffers may
+    // be read-only, shared with other plug-ins or the outputs themselves,
+    // and keep what the host wrote. Which slots take them follows from the
+    // repaired tables alone.
+    int32_t copies = 0;
+    for (int32_t b = 0; b < present; ++b) {
+      for (int32_t c = 0; c < inChannels; ++c) {
+        const int32_t s = b * kSlotsPerBus + c;
+        if (in[s] == nullptr || inputCopyTable_[s] == nullptr) continue;
+        repaired.copySlots[copies] = s;
+        repaired.copyFrom[copies] = in[s];
+        repaired.copyTo[copies++] = inputCopyTable_[s];
+        in[s] = inputCopyTable_[s];
+      }
     }
+    repaired.copyCount = copies;
+    std::copy(in, in + repaired.slots, repaired.copiedInputs);
   }
+  platform::add_constant_tables_f32(repaired.copyTo, repaired.copyFrom, repaired.copyCount, kDenormalOffset, samples);
 
   if (bypassed) {
     ProcessBypassBlock(in, out, samples, replacing, present, outputBuses, channels);
@@ -469,6 +474,9 @@ void MAudioPlugin::RecordRepairedTables(float** hostInputs, float** hostOutputs,
     if (blockInputs_[b * kSlotsPerBus + 1] == monoCopyBuffers[b].GetData() && monoCopyBuffers[b].GetData() != nullptr)
       r.monoCopies |= 1u << b;
   }
+  r.room = std::min(silenceBuffer.GetCapacity(), discardBuffer.GetCapacity());
+  for (int32_t b = 0; b < inputBuses; ++b)
+    if ((r.monoCopies >> b & 1u) != 0) r.room = std::min(r.room, monoCopyBuffers[b].GetCapacity());
   // Only a table that reads the silence needs it cleared each block.
   r.readsSilence = std::find(blockInputs_, blockInputs_ + r.slots, silenceBuffer.GetData()) != blockInputs_ + r.slots;
   std::copy(blockInputs_, blockInputs_ + r.slots, r.inputs);
@@ -561,12 +569,10 @@ bool MAudioPlugin::ProcessUpsampledBlock(float** in, float** out, int32_t sample
 
 void MAudioPlugin::ProcessInternal(float** inputs, float** outputs, int32_t samples) {
   PrepareForProcessingOnce(inputs, outputs, samples);
-  const int32_t inputBuses = blockInputBuses_;
-  const int32_t outputBuses = blockOutputBuses_;
-  const int32_t inChannels = Clamp(cachedOutputChannelCount, 0, kSlotsPerBus);
-  const int32_t outChannels = Clamp(cachedMaxOutputChannelCount, 0, kSlotsPerBus);
   const bool modes = !channelModes.Idle();
-  if (modes) channelModes.Prepare(inputs, outputs, samples, inputBuses, outputBuses, inChannels, outChannels);
+  if (modes)
+    channelModes.Prepare(inputs, outputs, samples, blockInputBuses_, blockOutputBuses_, blockInChannels_,
+                         blockChannels_);
 
   int32_t sub = maximumSubBlock;
   bool ramping = false;
@@ -576,38 +582,47 @@ void MAudioPlugin::ProcessInternal(float** inputs, float** outputs, int32_t samp
   }
   if (sub <= 0) sub = kDefaultSubBlock;
 
-  if (samples <= sub) {
+  if (samples <= sub)
     Process(inputs, outputs, samples);
-  } else {
-    std::copy(inputs, inputs + kChannelSlots, subInputs_);
-    std::copy(outputs, outputs + kChannelSlots, subOutputs_);
-    double position = ppqPosition;
-    const double beatsPerSample = tempo / (60.0 * sampleRate);
-    for (int32_t remaining = samples;;) {
-      const int32_t length = std::min(remaining, sub);
-      ppqPosition = position;
-      Process(subInputs_, subOutputs_, length);
-      remaining -= length;
-      if (remaining <= 0) break;
-      position += length * beatsPerSample;
-      if (ramping) InterpolationProcess(length);
-      for (int32_t b = 0; b < inputBuses; ++b)
-        for (int32_t c = 0; c < inChannels; ++c)
-          if (float*& p = subInputs_[b * kSlotsPerBus + c]; p != nullptr) p += length;
-      for (int32_t b = 0; b < outputBuses; ++b)
-        for (int32_t c = 0; c < outChannels; ++c)
-          if (float*& p = subOutputs_[b * kSlotsPerBus + c]; p != nullptr) p += length;
-    }
-  }
+  else
+    ProcessSubBlocks(inputs, outputs, samples, sub, ramping);
   if (ramping) InterpolationFinish();
+  if (modes) CompleteChannelModes(inputs, outputs, samples);
+}
 
-  if (!modes) return;
+void MAudioPlugin::ProcessSubBlocks(float** inputs, float** outputs, int32_t samples, int32_t sub, bool ramping) {
+  const int32_t inputBuses = blockInputBuses_;
+  const int32_t outputBuses = blockOutputBuses_;
+  const int32_t inChannels = blockInChannels_;
+  const int32_t outChannels = blockChannels_;
+  std::copy(inputs, inputs + kChannelSlots, subInputs_);
+  std::copy(outputs, outputs + kChannelSlots, subOutputs_);
+  double position = ppqPosition;
+  const double beatsPerSample = tempo / (60.0 * sampleRate);
+  for (int32_t remaining = samples;;) {
+    const int32_t length = std::min(remaining, sub);
+    ppqPosition = position;
+    Process(subInputs_, subOutputs_, length);
+    remaining -= length;
+    if (remaining <= 0) break;
+    position += length * beatsPerSample;
+    if (ramping) InterpolationProcess(length);
+    for (int32_t b = 0; b < inputBuses; ++b)
+      for (int32_t c = 0; c < inChannels; ++c)
+        if (float*& p = subInputs_[b * kSlotsPerBus + c]; p != nullptr) p += length;
+    for (int32_t b = 0; b < outputBuses; ++b)
+      for (int32_t c = 0; c < outChannels; ++c)
+        if (float*& p = subOutputs_[b * kSlotsPerBus + c]; p != nullptr) p += length;
+  }
+}
+
+void MAudioPlugin::CompleteChannelModes(float** inputs, float** outputs, int32_t samples) {
   MChannelModes::DryChannelHook hook;
   hook.context = this;
   hook.call = [](void* context, float* buffer, int32_t n, int32_t channel) {
     static_cast<MAudioPlugin*>(context)->ProcessBypassed(buffer, n, channel);
   };
-  channelModes.Complete(inputs, outputs, samples, outputBuses, hook);
+  channelModes.Complete(inputs, outputs, samples, blockOutputBuses_, hook);
 }
 
 // --- parameter ramps (audio thread) -----------------------------------------------

@@ -909,9 +909,16 @@ TEST(MAudioPluginProcessingTest, EachBlockFollowsWhatTheHostChangedSinceTheLastO
     std::fill(host.outR.begin(), host.outR.end(), 3.0f);
     c.apply(plugin, in, out, other);
     const bool inputs = std::string(c.change) != "no input table";
-    plugin.ProcessAudio(inputs ? in : nullptr, out, 64, true);
-    EXPECT_NEAR(out[0][9], c.left, 1e-6);
-    EXPECT_NEAR(out[1][9], c.right, 1e-6);
+    // The block after the change repairs the tables; the one after it
+    // reuses that repair and must read the same buffers.
+    for (const char* block : {"repairing", "reusing"}) {
+      SCOPED_TRACE(block);
+      plugin.ProcessAudio(inputs ? in : nullptr, out, 64, true);
+      EXPECT_NEAR(out[0][9], c.left, 1e-6);
+      EXPECT_NEAR(out[1][9], c.right, 1e-6);
+      std::fill(out[0], out[0] + 64, 3.0f);
+      std::fill(out[1], out[1] + 64, 3.0f);
+    }
     // Buffers the host took back keep what they held.
     if (out[0] != host.outL.data()) {
       EXPECT_EQ(host.outL[9], 3.0f);

@@ -70,6 +70,24 @@ void add_constant_f32(float* dst, const float* src, float c, int n) {
   for (; i < n; ++i) dst[i] = src[i] + c;
 }
 
+void add_constant_tables_f32(float* const* dst, const float* const* src, int count, float c, int n) {
+#if defined(__SSE2__)
+  const __m128 k = _mm_set1_ps(c);
+#endif
+  for (int t = 0; t < count; ++t) {
+    float* const d = dst[t];
+    const float* const s = src[t];
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 8 <= n; i += 8) {
+      _mm_storeu_ps(d + i, _mm_add_ps(_mm_loadu_ps(s + i), k));
+      _mm_storeu_ps(d + i + 4, _mm_add_ps(_mm_loadu_ps(s + i + 4), k));
+    }
+#endif
+    for (; i < n; ++i) d[i] = s[i] + c;
+  }
+}
+
 void add_constant_inplace_f64(double* x, double c, int n) {
   for (int i = 0; i < n; ++i) x[i] += c;
 }

@@ -27,6 +27,9 @@ void add_inplace_f64(double* dst, const double* src, int n);
 // dst[i] = src[i] + c; dst may be src, but the blocks must not overlap
 // otherwise.
 void add_constant_f32(float* dst, const float* src, float c, int n);
+// dst[k][i] = src[k][i] + c for each of the count pairs, as add_constant_f32
+// does one: a block's input channels in one call.
+void add_constant_tables_f32(float* const* dst, const float* const* src, int count, float c, int n);
 // x[i] += c
 inline void add_constant_inplace_f32(float* x, float c, int n) { add_constant_f32(x, x, c, n); }
 void add_constant_inplace_f64(double* x, double c, int n);

@@ -47,6 +47,16 @@ TEST(VectorOpsTest, ElementWiseOperationsWriteExactlyNElements) {
     add_constant_f32(d.data(), a.data(), 0.375f, n);
     for (int i = 0; i < n; ++i) EXPECT_EQ(d[i], a[i] + 0.375f);
     EXPECT_EQ(d[n], 99.0f);
+    // Two pairs, the second reading in place; a third table entry is left alone.
+    std::vector<float> e = b, untouched(static_cast<size_t>(n) + 1, 99.0f);
+    float* const to[3] = {d.data(), e.data(), untouched.data()};
+    const float* const from[3] = {a.data(), e.data(), a.data()};
+    add_constant_tables_f32(to, from, 2, -1.5f, n);
+    for (int i = 0; i < n; ++i) EXPECT_EQ(d[i], a[i] + -1.5f);
+    for (int i = 0; i < n; ++i) EXPECT_EQ(e[i], b[i] + -1.5f);
+    EXPECT_EQ(d[n], 99.0f);
+    EXPECT_EQ(e[n], b[n]);
+    EXPECT_EQ(untouched, std::vector<float>(static_cast<size_t>(n) + 1, 99.0f));
 
     mul_f32(d.data(), a.data(), b.data(), n);
     for (int i = 0; i < n; ++i) EXPECT_EQ(d[i], a[i] * b[i]);
