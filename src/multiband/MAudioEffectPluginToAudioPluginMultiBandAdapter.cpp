@@ -258,10 +258,6 @@ void MultiBandAdapter::Process(float** inputs, float** outputs, int32_t samples)
   });
 }
 
-void MultiBandAdapter::ProcessBlock(float** inputs, float** outputs, int32_t samples) {
-  processor_.ProcessBlock(&processingInfo, inputs, outputs, samples);
-}
-
 void MultiBandAdapter::ProcessBypassed(float* buffer, int32_t samples, int32_t channel) {
   processor_.ProcessBypassed(buffer, samples, channel);
 }
