@@ -221,6 +221,9 @@ class MAudioEffectPluginToAudioPluginMultiBandAdapter : public MAudioEffectPlugi
   void WrapBandRecord(MPluginParameter& record);
   // Band b's effect parameters into its parameter block, prefixed "Band N".
   void WrapBandEffect(int32_t band);
+  // Process while the meters are active: the input and output meters fed
+  // around the block (out of line: most blocks have no meters shown).
+  [[gnu::noinline]] void ProcessMetered(float** inputs, float** outputs, int32_t samples);
   // The band effects, crossovers, band buffers and meters prepared for the
   // rate, the channels and the longest block (the locks held).
   void PrepareBands();

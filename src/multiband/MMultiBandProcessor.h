@@ -195,7 +195,8 @@ class MMultiBandProcessor {
     if (bands.GetBandCount() > 1) return false;
     // Everything read, and one test: most blocks pass. Values are compared
     // by their bits, so -0 takes the band steps, which give the same.
-    uint64_t off = meters.active.load(std::memory_order_acquire) | bands.bypass[0].Load() | bands.mute[0].Load();
+    uint64_t off = uint64_t(meters.active.load(std::memory_order_acquire)) | uint64_t(bands.bypass[0].Load()) |
+                   uint64_t(bands.mute[0].Load());
     off |= OffFrom(bands.inputGain, 0) | OffFrom(bands.outputGain, 0) | (Bits(gainStart_[0]) ^ kOneBits) |
            (Bits(bands.gainFactors[0]) ^ kOneBits) | Bits(panStart_[0]) | Bits(bands.panoramas[0]);
     // Fully wet by the record unless the 100 % switch makes it so.
