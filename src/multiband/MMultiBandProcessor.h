@@ -153,7 +153,7 @@ class MMultiBandProcessor {
     // In locals: stores to the tables could otherwise alias what is read.
     float** const direct = directInputs_;
     float** const bandOutputs = bandOutputs_;
-    if (channels == 2) {
+    if (__builtin_expect(channels == 2, 1)) {
       // Stereo, the usual layout, without the loop.
       float* const left = inputs[0];
       float* const right = inputs[1];
