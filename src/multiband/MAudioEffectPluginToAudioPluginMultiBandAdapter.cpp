@@ -249,17 +249,22 @@ bool MultiBandAdapter::UpdateMaxBufferSize() {
 
 void MultiBandAdapter::Process(float** inputs, float** outputs, int32_t samples) {
   CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::Process", [&] {
-    const bool meters = processor_.meters.IsActive();
-    if (meters) processor_.FeedMeter(MMultiBandMeterGroup::InputMeter, inputs, samples);
+    if (processor_.meters.IsActive()) {
+      ProcessMetered(inputs, outputs, samples);
+      return;
+    }
     PrepareForProcessing(inputs, samples);
     ProcessBlock(inputs, outputs, samples);
     UpdateOutputMeters(outputs, samples);
-    if (meters) processor_.FeedMeter(MMultiBandMeterGroup::OutputMeter, outputs, samples);
   });
 }
 
-void MultiBandAdapter::ProcessBlock(float** inputs, float** outputs, int32_t samples) {
-  processor_.ProcessBlock(&processingInfo, inputs, outputs, samples);
+void MultiBandAdapter::ProcessMetered(float** inputs, float** outputs, int32_t samples) {
+  processor_.FeedMeter(MMultiBandMeterGroup::InputMeter, inputs, samples);
+  PrepareForProcessing(inputs, samples);
+  ProcessBlock(inputs, outputs, samples);
+  UpdateOutputMeters(outputs, samples);
+  processor_.FeedMeter(MMultiBandMeterGroup::OutputMeter, outputs, samples);
 }
 
 void MultiBandAdapter::ProcessBypassed(float* buffer, int32_t samples, int32_t channel) {

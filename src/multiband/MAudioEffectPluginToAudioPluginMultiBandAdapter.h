@@ -117,7 +117,10 @@ class MAudioEffectPluginToAudioPluginMultiBandAdapter : public MAudioEffectPlugi
 
   // --- audio thread ----------------------------------------------------------------
   void Process(float** inputs, float** outputs, int32_t samples) override;
-  virtual void ProcessBlock(float** inputs, float** outputs, int32_t samples);
+  // Inline where Process calls it: the band processor's block is most of it.
+  [[gnu::always_inline]] virtual void ProcessBlock(float** inputs, float** outputs, int32_t samples) {
+    processor_.ProcessBlock(&processingInfo, inputs, outputs, samples);
+  }
   void ProcessBypassed(float* buffer, int32_t samples, int32_t channel) override;
   // GUI thread: the preset steps, then the selected band effect's editor update.
   void ProcessUpdate() override;
@@ -218,6 +221,9 @@ class MAudioEffectPluginToAudioPluginMultiBandAdapter : public MAudioEffectPlugi
   void WrapBandRecord(MPluginParameter& record);
   // Band b's effect parameters into its parameter block, prefixed "Band N".
   void WrapBandEffect(int32_t band);
+  // Process while the meters are active: the input and output meters fed
+  // around the block (out of line: most blocks have no meters shown).
+  [[gnu::noinline]] void ProcessMetered(float** inputs, float** outputs, int32_t samples);
   // The band effects, crossovers, band buffers and meters prepared for the
   // rate, the channels and the longest block (the locks held).
   void PrepareBands();

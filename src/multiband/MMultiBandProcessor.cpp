@@ -10,6 +10,9 @@
 
 namespace {
 
+// Where a failed block is reported.
+constexpr const char* kBlockWhere = "MAudioEffectPluginToAudioPluginMultiBandAdapter::ProcessBlock";
+
 float* At(const std::vector<float>& buffer) { return const_cast<float*>(buffer.data()); }
 
 // The distance between two bands in a split buffer: a little more than the
@@ -45,16 +48,6 @@ void TakeRamp(MPluginParameter& record, double& start, double& end) noexcept {
   } else {
     start = end;
   }
-}
-
-// A double's bits: exact equality without the sign of zero or NaN's rules.
-inline uint64_t Bits(double value) noexcept { return std::bit_cast<uint64_t>(value); }
-constexpr uint64_t kOneBits = 0x3FF0000000000000u;
-
-// The bits by which a record differs from holding `bits` with nothing to
-// ramp this block (what TakeRamp finds unchanged): 0 when it holds them.
-inline uint64_t OffFrom(const MPluginParameter& record, uint64_t bits) noexcept {
-  return (Bits(record.GetEffectiveFloat()) ^ bits) | (Bits(record.asFloat.previousValue.Load()) ^ bits);
 }
 
 // The band queues hold at most one block of the FFT stage plus one host
@@ -142,6 +135,7 @@ void MMultiBandProcessor::Prepare(int32_t inputBuses, int32_t outputBuses, int32
     }
   }
   maxBlock_ = maxBlock;
+  loneChannels_ = inputBuses_ >= kEffectBuses && outputBuses_ == 1 ? channels_ : 0;
   // The band inputs stay where Prepare put them.
   for (int32_t bus = 0; bus < inputBuses_; ++bus) {
     for (int32_t c = 0; c < channels_; ++c) {
@@ -216,26 +210,35 @@ void MMultiBandProcessor::SplitIIR(float* const* inputs, int32_t bandCount, int3
   bands_.iirCrossover.ProcessBands(states, sources, bands, count, bandCount, n, SelectIIRLaneKind());
 }
 
-void MMultiBandProcessor::ProcessBlock(const MPluginProcessingInfo* info, float** inputs, float** outputs,
-                                       int32_t n) noexcept {
-  if (n <= 0 || inputs == nullptr || outputs == nullptr) return;
+void MMultiBandProcessor::ProcessLongBlock(const MPluginProcessingInfo* info, float** inputs, float** outputs,
+                                           int32_t n) noexcept {
   if (maxBlock_ <= 0) {
     Silence(outputs, n);
     return;
   }
   bands_.ApplyPendingChanges();
   if (LinearPhaseOn()) bands_.linearPhaseCrossoverDesign.BeginBlock();
-  const bool completed = CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::ProcessBlock", false, [&] {
-    if (n <= maxBlock_) {
-      ProcessPiece(info, inputs, outputs, n);
-    } else {
-      ProcessInPieces(info, inputs, outputs, n);
-    }
+  const bool completed = CallGuarded(kBlockWhere, false, [&] {
+    ProcessInPieces(info, inputs, outputs, n);
     return true;
   });
   // A failed block (the linear-phase queues out of step) is delivered silent
   // rather than half processed.
   if (!completed) Silence(outputs, n);
+}
+
+void MMultiBandProcessor::ProcessGuardedPiece(const MPluginProcessingInfo* info, float* const* inputs,
+                                              float* const* outputs, int32_t n, bool lone) noexcept {
+  const bool completed = CallGuarded(kBlockWhere, false, [&] {
+    ProcessPiece(info, inputs, outputs, n, lone);
+    return true;
+  });
+  if (!completed) Silence(outputs, n);
+}
+
+void MMultiBandProcessor::DropFailedBlock(float* const* outputs, int32_t n) noexcept {
+  CallGuarded(kBlockWhere, [] { throw; });
+  Silence(outputs, n);
 }
 
 void MMultiBandProcessor::ProcessInPieces(const MPluginProcessingInfo* info, float* const* inputs,
@@ -247,26 +250,13 @@ void MMultiBandProcessor::ProcessInPieces(const MPluginProcessingInfo* info, flo
       in[s] = inputs[s] != nullptr ? inputs[s] + done : nullptr;
       out[s] = outputs[s] != nullptr ? outputs[s] + done : nullptr;
     }
-    ProcessPiece(info, in, out, std::min(maxBlock_, n - done));
+    ProcessPiece(info, in, out, std::min(maxBlock_, n - done), LoneBandAsItIs());
   }
 }
 
-bool MMultiBandProcessor::LoneBandAsItIs() const noexcept {
-  const MMultiBandBands& bands = bands_;
-  if (bands.GetBandCount() > 1) return false;
-  // Everything read, and one test: most blocks pass. Values are compared by
-  // their bits, so -0 takes the band steps, which give the same.
-  const bool fullyWet = bands.dryWet100 != 0;
-  const uint32_t switches = uint32_t(meters.IsActive()) | bands.bypass[0] | bands.mute[0];
-  uint64_t off = OffFrom(bands.inputGain, 0) | OffFrom(bands.outputGain, 0) | (Bits(gainStart_[0]) ^ kOneBits) |
-                 (Bits(bands.gainFactors[0]) ^ kOneBits) | Bits(panStart_[0]) | Bits(bands.panoramas[0]);
-  if (!fullyWet) off |= bands.dryWet0 | OffFrom(bands.dryWet, kOneBits);
-  return (off | switches) == 0;
-}
-
 void MMultiBandProcessor::ProcessPiece(const MPluginProcessingInfo* info, float* const* inputs, float* const* outputs,
-                                       int32_t n) {
-  if (!LoneBandAsItIs()) {
+                                       int32_t n, bool lone) {
+  if (!lone) {
     ProcessBands(info, inputs, outputs, n);
     return;
   }

@@ -25,7 +25,10 @@
 #include "multiband/MMultiBandBands.h"
 #include "plugin/MAudioEffectPlugin.h"
 #include "plugin/MPeakMeterLevels.h"
+#include "plugin/MPlugin.h"
 
+#include <atomic>
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -64,7 +67,22 @@ class MMultiBandProcessor {
   bool LinearPhasePrepared() const noexcept { return linearPrepared_; }
 
   // --- audio thread --------------------------------------------------------------
-  void ProcessBlock(const MPluginProcessingInfo* info, float** inputs, float** outputs, int32_t n) noexcept;
+  // Inline: most blocks are a lone band's effect on the host's buffers, and
+  // the rest goes out of line.
+  [[gnu::always_inline]] void ProcessBlock(const MPluginProcessingInfo* info, float** inputs, float** outputs,
+                                           int32_t n) noexcept {
+    if (inputs == nullptr || outputs == nullptr) return;
+    // One test for both: n of 0 or less, or longer than prepared (every n
+    // before the first Prepare).
+    if (uint32_t(n) - 1u >= uint32_t(maxBlock_)) {
+      if (n > 0) ProcessLongBlock(info, inputs, outputs, n);
+      return;
+    }
+    bands_.ApplyPendingChanges();
+    if (LinearPhaseOn()) bands_.linearPhaseCrossoverDesign.BeginBlock();
+    const bool lone = LoneBandAsItIs();
+    if (!lone || !RunLoneBand(info, inputs, outputs, n)) ProcessGuardedPiece(info, inputs, outputs, n, lone);
+  }
   // A bypassed channel through the IIR crossover's all-pass chain, in place
   // (nothing with one band or the linear-phase crossover).
   void ProcessBypassed(float* buffer, int32_t n, int32_t slot) noexcept;
@@ -116,8 +134,55 @@ class MMultiBandProcessor {
     double step = 0.0;
   };
 
+  // Before the first Prepare (silence) or longer than prepared (in pieces).
+  void ProcessLongBlock(const MPluginProcessingInfo* info, float** inputs, float** outputs, int32_t n) noexcept;
+  // One piece as ProcessPiece makes it; a failed one is delivered silent.
+  void ProcessGuardedPiece(const MPluginProcessingInfo* info, float* const* inputs, float* const* outputs, int32_t n,
+                           bool lone) noexcept;
   // May throw the linear-phase queues' MException.
-  inline void ProcessPiece(const MPluginProcessingInfo* info, float* const* inputs, float* const* outputs, int32_t n);
+  inline void ProcessPiece(const MPluginProcessingInfo* info, float* const* inputs, float* const* outputs, int32_t n,
+                           bool lone);
+  // The lone band's effect straight on the host's tables, as ProcessPiece
+  // would hand them, when every input it reads is there and the band has an
+  // effect; false (nothing done) otherwise.
+  [[gnu::always_inline]] bool RunLoneBand(const MPluginProcessingInfo* info, float* const* inputs,
+                                          float* const* outputs, int32_t n) noexcept {
+    MAudioEffectPlugin* effect = effects_[0];
+    const int32_t channels = loneChannels_;
+    if (effect == nullptr || channels == 0) return false;
+    // In locals: stores to the tables could otherwise alias what is read.
+    float** const direct = directInputs_;
+    float** const bandOutputs = bandOutputs_;
+    if (__builtin_expect(channels == 2, 1)) {
+      // Stereo, the usual layout, without the loop.
+      float* const left = inputs[0];
+      float* const right = inputs[1];
+      if (left == nullptr || right == nullptr) return false;
+      direct[0] = left;
+      direct[1] = right;
+      bandOutputs[0] = outputs[0];
+      bandOutputs[1] = outputs[1];
+    } else {
+      int32_t c = 0;
+      do {
+        float* const input = inputs[c];
+        if (input == nullptr) return false;
+        direct[c] = input;
+        bandOutputs[c] = outputs[c];
+      } while (++c < channels);
+    }
+    try {
+      // Most blocks have nothing to recalculate: the flag is read here.
+      if (effect->info.infoFlags.Has(MPluginInfo::InfoFlagRecalculationPending)) RecalculateIfNeeded(*effect);
+      effect->Process(info, direct, bandOutputs, n);
+    } catch (...) {
+      DropFailedBlock(outputs, n);
+    }
+    return true;
+  }
+  // In a handler: the exception dropped or reported as CallGuarded does,
+  // and the block delivered silent.
+  void DropFailedBlock(float* const* outputs, int32_t n) noexcept;
   // The band steps below.
   void ProcessBands(const MPluginProcessingInfo* info, float* const* inputs, float* const* outputs, int32_t n);
   // A block longer than prepared, in prepared pieces.
@@ -125,7 +190,31 @@ class MMultiBandProcessor {
   // One band fully wet, at unity gains and unpanned, neither bypassed, muted
   // nor metered, and no ramp starting or running: the piece is its effect
   // on the host's buffers. Read afresh every piece.
-  bool LoneBandAsItIs() const noexcept;
+  [[gnu::always_inline]] bool LoneBandAsItIs() const noexcept {
+    const MMultiBandBands& bands = bands_;
+    if (bands.GetBandCount() > 1) return false;
+    // Everything read, and one test: most blocks pass. Values are compared
+    // by their bits, so -0 takes the band steps, which give the same.
+    uint64_t off = uint64_t(meters.active.load(std::memory_order_acquire)) | uint64_t(bands.bypass[0].Load()) |
+                   uint64_t(bands.mute[0].Load());
+    off |= OffFrom(bands.inputGain, 0) | OffFrom(bands.outputGain, 0) | (Bits(gainStart_[0]) ^ kOneBits) |
+           (Bits(bands.gainFactors[0]) ^ kOneBits) | Bits(panStart_[0]) | Bits(bands.panoramas[0]);
+    // Fully wet by the record unless the 100 % switch makes it so.
+    const uint64_t wet = bands.dryWet0.Load() | OffFrom(bands.dryWet, kOneBits);
+    if (bands.dryWet100.Load() == 0) off |= wet;
+    return off == 0;
+  }
+  // A double's bits: exact equality without the sign of zero or NaN's rules.
+  static uint64_t Bits(double value) noexcept { return std::bit_cast<uint64_t>(value); }
+  static constexpr uint64_t kOneBits = 0x3FF0000000000000u;
+  // The bits by which a record differs from holding `bits` with nothing to
+  // ramp this block (what TakeRamp finds unchanged): 0 when it holds them.
+  [[gnu::always_inline]] static uint64_t OffFrom(const MPluginParameter& record, uint64_t bits) noexcept {
+    // The record's value in force, with its modulated value the rare case.
+    const double effective =
+        __builtin_expect(record.IsModulated(), 0) ? record.asFloat.modulatedValue.Load() : record.asFloat.value.Load();
+    return (Bits(effective) ^ bits) | (Bits(record.asFloat.previousValue.Load()) ^ bits);
+  }
   // The steps of a piece, in order; the band steps run for each band. Only
   // ProcessBands calls them, and inline they compile into it as one function.
   inline void PointBandBuffers(Piece& piece, float* const* outputs) noexcept;
@@ -168,6 +257,9 @@ class MMultiBandProcessor {
   int32_t outputBuses_ = 0;
   int32_t channels_ = 0;
   int32_t maxBlock_ = 0;
+  // The channels RunLoneBand points: channels_ with an input bus and one
+  // output bus, 0 (never) otherwise.
+  int32_t loneChannels_ = 0;
   SlotBuffers buffers_[kSlots];
   std::unique_ptr<MIIRCrossoverChannelState> iirStates_[kSlots];
   // Per slot: its crossover state ran since Prepare last released it (a new

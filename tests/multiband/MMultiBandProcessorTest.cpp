@@ -1,5 +1,7 @@
 #include "effect/OndrelAudioEffectPlugin.h"
+#include "foundation/MException.h"
 #include "multiband/MMultiBandProcessor.h"
+#include "plugin/AudioPluginTestSupport.h"
 #include "support/AllocationCounter.h"
 
 #include <cmath>
@@ -7,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <numbers>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace {
@@ -319,6 +323,20 @@ TEST(MMultiBandProcessorTest, AChangeBetweenTwoPlainLoneBandBlocksReachesTheNext
          b.OnBandParameterChanged();
        },
        true, -0.25f, -0.5f},
+      // A modulated record is heard at its modulated value; once no longer
+      // modulated, at its own value again.
+      {"modulated input gain",
+       [](MMultiBandBands& b, bool on) {
+         b.inputGain.asFloat.modulatedValue = 6.0;
+         b.inputGain.flags.Assign(MPluginParameter::FlagModulated, on);
+       },
+       true, -0.5f * g, -0.25f * g},
+      {"modulated dry/wet",
+       [](MMultiBandBands& b, bool on) {
+         b.dryWet.asFloat.modulatedValue = 0.5;
+         b.dryWet.flags.Assign(MPluginParameter::FlagModulated, on);
+       },
+       true, 0.0f, 0.0f},
       {"bypass", [](MMultiBandBands& b, bool on) { b.bypass[0] = on ? 1 : 0; }, false, 0.5f, 0.25f},
       {"mute", [](MMultiBandBands& b, bool on) { b.mute[0] = on ? 1 : 0; }, false, 0.0f, 0.0f},
   };
@@ -368,6 +386,130 @@ TEST(MMultiBandProcessorTest, AChangeBetweenTwoPlainLoneBandBlocksReachesTheNext
   path.Layout(2, {1000.0}, 1);
   path.Run(n);
   EXPECT_EQ(second.calls, 1);
+}
+
+// Negates its input, after throwing once when asked to.
+class ThrowingEffect : public NegatingEffect {
+ public:
+  void Process(const MPluginProcessingInfo* info, float* const* in, float* const* out, int32_t n) override {
+    const int32_t what = throwNext;
+    throwNext = 0;
+    if (what == 1) throw MException(MString("queues out of step"));
+    if (what == 2) throw std::runtime_error("unexpected");
+    NegatingEffect::Process(info, in, out, n);
+  }
+  int32_t throwNext = 0;  // 1: an MException, 2: anything else
+};
+
+// A band effect that throws: its block is delivered silent, only what is
+// no MException is reported, and the next block is heard again, whether
+// the lone band runs on the host's buffers or the bands are split.
+TEST(MMultiBandProcessorTest, ABlockWhoseEffectThrowsIsSilentAndTheNextIsHeard) {
+  constexpr int32_t n = 64;
+  struct Case {
+    int32_t bands;
+    int32_t exception;
+    size_t reports;
+  };
+  const Case cases[] = {{1, 1, 0}, {1, 2, 1}, {2, 1, 0}, {2, 2, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.bands << " bands, exception " << c.exception);
+    vellisant::test::ReportCollector reports;
+    Path path(n);
+    path.Layout(c.bands, {1000.0}, 1);
+    ThrowingEffect effects[2];
+    path.processor.SetEffect(0, &effects[0]);
+    path.processor.SetEffect(1, &effects[1]);
+    std::fill(path.in[0].begin(), path.in[0].end(), 0.5f);
+    std::fill(path.in[1].begin(), path.in[1].end(), 0.5f);
+    std::fill(path.out[0].begin(), path.out[0].end(), 9.0f);
+    std::fill(path.out[1].begin(), path.out[1].end(), 9.0f);
+    effects[0].throwNext = c.exception;
+    path.Run(n);
+    for (int32_t i = 0; i < n; i += 7) {
+      ASSERT_EQ(path.out[0][size_t(i)], 0.0f) << i;
+      ASSERT_EQ(path.out[1][size_t(i)], 0.0f) << i;
+    }
+    ASSERT_EQ(reports.Reports().size(), c.reports);
+    if (c.reports > 0) {
+      EXPECT_NE(reports.Reports()[0].find("MAudioEffectPluginToAudioPluginMultiBandAdapter::ProcessBlock"),
+                std::string::npos);
+    }
+    // One band: the effect's negation. Two: the split sums back to DC once
+    // the crossover settles, every band negated.
+    for (int32_t block = 0; block < 60; ++block) path.Run(n);
+    EXPECT_NEAR(path.out[0][n - 1], -0.5f, 1e-4);
+    EXPECT_NEAR(path.out[1][n - 1], -0.5f, 1e-4);
+  }
+}
+
+// Counts its recalculations and what each block found done.
+class RecalculatingEffect : public NegatingEffect {
+ public:
+  void Recalculate() override { ++recalculations; }
+  void Process(const MPluginProcessingInfo* info, float* const* in, float* const* out, int32_t n) override {
+    seen.push_back(recalculations);
+    NegatingEffect::Process(info, in, out, n);
+  }
+  int32_t recalculations = 0;
+  std::vector<int32_t> seen;
+};
+
+// A recalculation raised between blocks runs once, before the next block
+// of the band's effect, for a lone band as for split ones.
+TEST(MMultiBandProcessorTest, ARaisedRecalculationRunsOnceBeforeTheNextBlock) {
+  for (const int32_t bands : {1, 3}) {
+    SCOPED_TRACE(::testing::Message() << bands << " bands");
+    Path path(64);
+    path.Layout(bands, {200.0, 2000.0}, 1);
+    RecalculatingEffect effect;
+    path.processor.SetEffect(0, &effect);
+    path.Run(64);
+    effect.info.RaiseRecalculation();
+    path.Run(64);
+    path.Run(64);
+    effect.info.RaiseRecalculation();
+    path.Run(64);
+    EXPECT_EQ(effect.seen, (std::vector<int32_t>{0, 1, 1, 2}));
+  }
+}
+
+// Blocks of no samples leave the outputs as they are and run no effect, nor
+// does any block before the first preparation; one longer than prepared
+// runs in prepared pieces.
+TEST(MMultiBandProcessorTest, BlockLengthsOutsideThePreparedRange) {
+  struct Case {
+    const char* what;
+    bool prepared;
+    int32_t n;
+    int32_t calls;  // of the lone band's effect
+    float out;      // for an input of 0.5, outputs at 9 before (unprepared: not read)
+  };
+  const Case cases[] = {{"no samples", true, 0, 0, 9.0f},
+                        {"a negative count", true, -5, 0, 9.0f},
+                        {"unprepared", false, 64, 0, 0.0f},
+                        {"one sample more than prepared", true, 65, 2, -0.5f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MMultiBandBands bands;
+    bands.bandCount = 1;
+    bands.OnGlobalChange(true);
+    MMultiBandProcessor processor(bands);
+    NegatingEffect effect;
+    processor.SetEffect(0, &effect);
+    if (c.prepared) processor.Prepare(1, 1, 2, 64);
+    std::vector<float> in(128, 0.5f), left(128, 9.0f), right(128, 9.0f);
+    float* inputs[128] = {in.data(), in.data()};
+    float* outputs[128] = {left.data(), right.data()};
+    MPluginProcessingInfo info;
+    processor.ProcessBlock(&info, inputs, outputs, c.n);
+    EXPECT_EQ(effect.calls, c.calls);
+    if (!c.prepared) continue;
+    const int32_t last = std::max(c.n, 1) - 1;
+    EXPECT_EQ(left[size_t(last)], c.out);
+    EXPECT_EQ(right[size_t(last)], c.out);
+    EXPECT_EQ(left[100], c.n > 100 ? c.out : 9.0f);
+  }
 }
 
 TEST(MMultiBandProcessorTest, AnExpandedBandGetsTheWholeInput) {
@@ -501,6 +643,11 @@ TEST(MMultiBandProcessorTest, ABandIsHandedOnlyTheChannelsOfTheLatestPreparation
   EXPECT_TRUE(effect.inputs[0] && effect.outputs[0]);
   EXPECT_FALSE(effect.inputs[1]);
   EXPECT_FALSE(effect.outputs[1]);
+  // No input bus: the effect reads none.
+  path.processor.Prepare(0, 1, 2, 64);
+  path.Run(64);
+  EXPECT_FALSE(effect.inputs[0]);
+  EXPECT_TRUE(effect.outputs[0] && effect.outputs[1]);
 }
 
 TEST(MMultiBandProcessorTest, BlocksAfterPreparationAllocateNothing) {

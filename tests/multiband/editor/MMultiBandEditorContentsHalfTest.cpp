@@ -44,6 +44,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
@@ -307,6 +308,13 @@ TEST_F(MultiBandEditorTest, TheMeterGroupIsFedWhileTheEditorIsOpenAndLetGoWhenIt
   float* outputs[2] = {outLeft.data(), outRight.data()};
   plugin->Process(inputs, outputs, 64);
   EXPECT_NEAR(group.items[MMultiBandMeterGroup::InputMeter]->GetPeak(), 0.5, 1e-6);
+  // And the output meter gets the block's output.
+  float outputPeak = 0.0f;
+  for (const std::vector<float>* channel : {&outLeft, &outRight})
+    for (float x : *channel) outputPeak = std::max(outputPeak, std::fabs(x));
+  ASSERT_NE(group.items[MMultiBandMeterGroup::OutputMeter], nullptr);
+  EXPECT_GT(outputPeak, 0.0f);
+  EXPECT_NEAR(group.items[MMultiBandMeterGroup::OutputMeter]->GetPeak(), outputPeak, 1e-6);
 
   plugin->DestroyEditor();
   EXPECT_FALSE(group.IsActive());
