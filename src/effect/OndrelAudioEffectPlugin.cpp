@@ -385,6 +385,10 @@ void OndrelAudioEffectPlugin::ReleaseHeld() {
     state.modulated.StoreTo(modulatedLines[channel]);
     StoreMoved(state.preDelay, preDelayLines[channel]);
     StoreMoved(state.dry, dryLines[channel]);
+    lowPassStates[channel].words[0] = state.lowPassZ1;
+    lowPassStates[channel].words[2] = state.lowPassZ2;
+    highPassStates[channel].words[0] = state.highPassZ1;
+    highPassStates[channel].words[2] = state.highPassZ2;
   }
   heldChannel_ = -1;
 }
@@ -647,18 +651,9 @@ void OndrelAudioEffectPlugin::LoadChannels(int32_t c, double phaseDifference, in
 
 template <int32_t Lanes>
 void OndrelAudioEffectPlugin::StoreChannels(int32_t c, uint32_t finite, float* const* outputs, int32_t n) {
-  // The ring positions stay with the lanes until ReleaseHeld.
+  // The ring positions and filter states stay with the lanes until ReleaseHeld.
   heldChannel_ = c;
   heldLanes_ = Lanes;
-#pragma GCC unroll 2
-  for (int32_t l = 0; l < Lanes; ++l) {
-    const int32_t channel = c + l;
-    const MFlangerChannel& state = laneStates_[l];
-    lowPassStates[channel].words[0] = state.lowPassZ1;
-    lowPassStates[channel].words[2] = state.lowPassZ2;
-    highPassStates[channel].words[0] = state.highPassZ1;
-    highPassStates[channel].words[2] = state.highPassZ2;
-  }
   if (finite == (1u << Lanes) - 1u) [[likely]]
     return;
   for (int32_t l = 0; l < Lanes; ++l) {

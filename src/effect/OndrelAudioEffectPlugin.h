@@ -98,8 +98,13 @@ class OndrelAudioEffectPlugin : public MModulationPluginBase {
   MRelaxedAtomic<double> designedMinimum{std::numeric_limits<double>::quiet_NaN()};
   MRelaxedAtomic<double> designedMaximum{std::numeric_limits<double>::quiet_NaN()};
   MRelaxedAtomic<double> designedRate{0.0};
+  // The channels' filter states; those of the channels the last block ran
+  // are current only after ReleaseHeld.
   IIRStateSet lowPassStates[kChannels];
   IIRStateSet highPassStates[kChannels];
+  // Under the lock or with audio stopped: gives the loop states that the
+  // lanes keep from block to block back to the lines and filter states.
+  void ReleaseHeld();
   MWaveShaper saturator;
   double saturationAsymmetry = 0.0;
   uint8_t dryDelayed = 0;
@@ -119,14 +124,13 @@ class OndrelAudioEffectPlugin : public MModulationPluginBase {
   MFlangerChannel laneStates_[kFlangerLanes];
   // The first of the heldLanes_ channels whose loop states laneStates_ hold
   // as the last block left them (-1: none), so that a block running the
-  // same channels again loads nothing, and their ring positions, which
-  // only the lanes then have (the filter states go back to the lines after
-  // every block). Given back (ReleaseHeld, under the effect's lock) before
-  // the lanes take other channels and before whatever resizes or silences
-  // a line or a filter state: Store, ClearChannel, Prepare.
+  // same channels again loads nothing, and their ring positions and filter
+  // states, which only the lanes then have. Given back (ReleaseHeld, under
+  // the effect's lock) before the lanes take other channels and before
+  // whatever resizes or silences a line or a filter state: Store,
+  // ClearChannel, Prepare.
   int32_t heldChannel_ = -1;
   int32_t heldLanes_ = 0;
-  void ReleaseHeld();
   int32_t loopIndex_ = -1;
   // The inputs of the selectors the loops were chosen by, kept when that
   // block had no ramps (selectorFlags_ then holds kSelectorsKept, the

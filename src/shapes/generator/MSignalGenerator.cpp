@@ -346,7 +346,7 @@ void MSignalGenerator::EndPublication(double lookupScale, bool announced, bool d
 
 void MSignalGenerator::PlayBuiltTable() noexcept { publication_.store(uint32_t(built_), std::memory_order_release); }
 
-bool MSignalGenerator::RecalculateIfNeeded() noexcept {
+bool MSignalGenerator::TakePublished() noexcept {
   uint32_t word = publication_.load(std::memory_order_acquire);
   bool taken = false;
   if ((word & kStates) == kReady &&

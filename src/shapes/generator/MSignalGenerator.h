@@ -205,7 +205,13 @@ class MSignalGenerator {
   // worker. Nothing is rebuilt here. True when the table taken is the
   // rebuild of a pending change (the players de-click it); a table that
   // Recalculate or a copy published changes silently, as before.
-  bool RecalculateIfNeeded() noexcept;
+  bool RecalculateIfNeeded() noexcept {
+    // Mostly nothing was published or left pending since the last block.
+    if ((publication_.load(std::memory_order_acquire) & kStates) != kReady &&
+        !RecalculatePending.load(std::memory_order_acquire))
+      return false;
+    return TakePublished();
+  }
 
   // The table the audio thread plays and its points per cycle.
   const float* GetPlayedTable() const noexcept { return buffers_[PlayedIndex()]; }
@@ -376,6 +382,8 @@ class MSignalGenerator {
   static constexpr uint32_t kStates = kBuilding | kReady;
   static constexpr uint32_t kKept = 1u | kAnnounced | kDeferred;
   int32_t PlayedIndex() const noexcept { return int32_t(publication_.load(std::memory_order_acquire) & 1u); }
+  // RecalculateIfNeeded past its first test.
+  bool TakePublished() noexcept;
   // Under LockTarget (or before the generator is shared): marks the buffer
   // that is not played as being written and makes it the build target.
   float* BeginPublication() noexcept;
