@@ -44,8 +44,11 @@ void Type(MPluginParameter& record, const char* text) {
   record.converter(out, record, MString(text));
 }
 
-// True while no line or filter state of channel c holds a value that is not finite.
-bool ChannelStateFinite(const OndrelAudioEffectPlugin& f, int c) {
+// True while no line or filter state of channel c holds a value that is not
+// finite; the states the lanes hold are given back first.
+bool ChannelStateFinite(OndrelAudioEffectPlugin& plugin, int c) {
+  plugin.ReleaseHeld();
+  const OndrelAudioEffectPlugin& f = plugin;
   for (const MAudioFilters::Delay<float>* line :
        {static_cast<const MAudioFilters::Delay<float>*>(&f.modulatedLines[c]), &f.preDelayLines[c], &f.dryLines[c]})
     for (int i = 0; i < line->GetQueued(); ++i)
@@ -654,6 +657,7 @@ TEST_F(FlangerProcessingTest, SilenceDecaysWithoutDenormals) {
       for (auto& ch : audio) std::fill(ch.begin(), ch.end(), 0.0f);
       f.Process(audio, 0, 1024);
     }
+    f->ReleaseHeld();
     for (int c = 0; c < 2; ++c) {
       for (float v : audio[c]) EXPECT_NE(std::fpclassify(v), FP_SUBNORMAL) << saturation;
       const auto& line = f->modulatedLines[c];
@@ -972,6 +976,39 @@ TEST_F(FlangerStateTest, APreparationSilencesEveryChannelThatRanSinceTheLastOne)
   audio.assign(2, input);
   f.Process(audio, 0, 700);
   EXPECT_EQ(audio, expected);
+}
+
+TEST_F(FlangerStateTest, TheLoopStatesGivenBackBetweenBlocksChangeNoBit) {
+  // Channels run side by side keep their rings and filter states from block
+  // to block; given back after every block and loaded again (as when the
+  // lanes take other channels, here the third one), they go on exactly.
+  const struct {
+    int channels;
+    bool sinc;
+  } cases[] = {{2, false}, {2, true}, {3, false}, {3, true}};
+  for (const auto& c : cases) {
+    FlangerHarness kept, released;
+    for (FlangerHarness* h : {&kept, &released}) {
+      h->SetSteady(P::Feedback, 0.7);
+      h->SetSteady(P::Delay, 0.001);
+      h->Prepare(c.channels, 48000.0, c.sinc);
+    }
+    for (int b = 0; b < 6; ++b) {
+      std::vector<std::vector<float>> audio;
+      for (int ch = 0; ch < c.channels; ++ch) audio.push_back(Noise(96, static_cast<uint32_t>(10 * b + ch + 1)));
+      std::vector<std::vector<float>> again = audio;
+      kept.Process(audio, 0, 96);
+      released.Process(again, 0, 96);
+      released->ReleaseHeld();
+      ASSERT_EQ(audio, again) << c.channels << " channels, sinc " << c.sinc << ", block " << b;
+    }
+    // What a block leaves in the filters is there once given back.
+    kept->ReleaseHeld();
+    for (int ch = 0; ch < c.channels; ++ch) {
+      EXPECT_NE(kept->lowPassStates[ch].words[0], 0.0) << ch;
+      EXPECT_NE(kept->highPassStates[ch].words[0], 0.0) << ch;
+    }
+  }
 }
 
 TEST_F(FlangerStateTest, SilenceTest) {
