@@ -5,8 +5,10 @@
 #include "streams/xml/MXMLItem.h"
 #include "support/MStringPrinting.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 #include <utility>
@@ -292,6 +294,48 @@ TEST(MParameterStorageNamesTest, LoadsByTheKeptNamesAndOldEnumerationIndexesLeav
   EXPECT_EQ(records[0].asFloat.value.Load(), 0.5);  // missing: the default
   EXPECT_EQ(records[1].asEnum.index.Load(), 0);
   EXPECT_EQ(records[1].asEnum.loadedByName, 1);
+}
+
+// A load of all records finds each name where a lookup of that one name
+// finds it: names missing, in other case, among unknown ones, and read
+// twice (then the one the lookup finds), group switches and enumerations
+// by name or by their old index.
+TEST(MParameterStorageNamesTest, LoadsWhatRecordByRecordLoadingFinds) {
+  const char* const documents[] = {
+      R"(<s parameterA="0.5" parameterb="1.5" parameterg="1" parameterModeEnum="Tape" parameterrate="0.25"/>)",
+      R"(<s parameterb="1.5" parameterrate="0.75"/>)",
+      R"(<s aaa="1" parameterA="0.5" parameterA0="2" parameterMode="2" parameterrat="1" parameterrate2="1" zz="0"/>)",
+      R"(<s PARAMETERA="1.25" parameterB="0.125" PARAMETERMODEENUM="tape 2" parameterRATE="0.5"/>)",
+      R"(<s parameterrate="0.125" parameterb="0.5" parameterrate="0.875" parameterA="2"/>)",
+      R"(<s parameterRate="0.25" parameterrate="0.5" parameterA="1" parameterModeEnum="Default" parameterMode="1"/>)",
+      R"(<s parameterA="1" parameterA="0.25" parameterA="1.5" parameterg="0" parameterg="1"/>)",
+      R"(<s/>)",
+  };
+  std::atomic<bool> switches[2] = {false, false};
+  auto declare = [](P* records, std::atomic<bool>& groupSwitch) {
+    records[0].InitFloat("Rate", "rate", "", 0.0, 1.0, 0.5, "", nullptr);
+    records[1].InitFloat("B", "b", "", 0.0, 2.0, 1.0, "", nullptr);
+    records[2].InitEnum("Mode", "Mode", "", kModeNames, 3, 1, nullptr);
+    records[3].InitGroup("G", "", false, "g", &groupSwitch);
+    records[4].InitFloat("A", "A", "", 0.0, 2.0, 0.0, "", nullptr);
+  };
+  MParameterStorageNames names;
+  for (const char* document : documents) {
+    MXMLItem item("s");
+    ASSERT_TRUE(item.LoadText(reinterpret_cast<const uint8_t*>(document), std::strlen(document))) << document;
+    P all[5];
+    P one[5];
+    declare(all, switches[0]);
+    declare(one, switches[1]);
+    names.Load(item, all, 5);
+    MString buffer;
+    for (P& record : one) LoadParameter(item, record, false, buffer);
+    for (int32_t i : {0, 1, 4})
+      EXPECT_EQ(all[i].asFloat.value.Load(), one[i].asFloat.value.Load()) << document << " record " << i;
+    EXPECT_EQ(all[2].asEnum.index.Load(), one[2].asEnum.index.Load()) << document;
+    EXPECT_EQ(all[2].asEnum.loadedByName, one[2].asEnum.loadedByName) << document;
+    EXPECT_EQ(switches[0].load(), switches[1].load()) << document;
+  }
 }
 
 TEST(MPluginParameterStorageTest, GroupModeDropsTrailingDigitsAndBlanks) {

@@ -6,6 +6,7 @@
 #include "foundation/MTranslationTable.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 std::u16string MXMLText::ToU16(const MString& text) {
@@ -33,6 +34,13 @@ namespace {
 inline char16_t UnitOf(char c) { return char16_t(int16_t(int8_t(c))); }
 inline char16_t UnitOf(char16_t c) { return c; }
 
+// The ASCII units with their capitals folded to small letters.
+constexpr std::array<uint8_t, 128> kAsciiFolded = [] {
+  std::array<uint8_t, 128> folded{};
+  for (int i = 0; i < 128; ++i) folded[size_t(i)] = uint8_t(i >= 'A' && i <= 'Z' ? i + 32 : i);
+  return folded;
+}();
+
 // CompareNoCase's loop, with units that are the same passed over unfolded.
 // Both texts end in a zero unit, where the comparison stops.
 template <class A, class B>
@@ -48,7 +56,8 @@ int32_t CompareFrom(const A* x, const B* y) {
       if (ux == 0) return 0;
       continue;
     }
-    const int32_t d = fold(ux) - fold(uy);
+    // Names are mostly ASCII: their units fold by a table.
+    const int32_t d = (ux | uy) < 128 ? int32_t(kAsciiFolded[ux]) - int32_t(kAsciiFolded[uy]) : fold(ux) - fold(uy);
     if (d != 0) return d;
     if (ux == 0) return 0;
   }

@@ -5,6 +5,7 @@
 #include "support/MStringPrinting.h"
 
 #include <gtest/gtest.h>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,9 @@ namespace {
 // strings, for every pairing of the two forms (literals and UTF-16 copies):
 // texts that share more than eight units, that differ in case or only in
 // length, 8-bit bytes above 0x7F (sign-extended), accented and embedded
-// zero units.
+// zero units. The names are compared a group of units at a time: every
+// place of the first difference (case only, or a letter) and of a zero,
+// across the groups, is among them.
 TEST(MXMLText, QuickNameComparisonIsTheFrameworksComparison) {
   const char* narrow[] = {"",
                           "a",
@@ -35,6 +38,7 @@ TEST(MXMLText, QuickNameComparisonIsTheFrameworksComparison) {
                           "caf\xC3\xA9 name ",
                           "\x80\x81\x82\x83\x84\x85\x86\x87\x88",
                           "\x80\x81\x82\x83\x84\x85\x86\x87\x89"};
+  std::list<std::string> literals;  // the 8-bit texts below point into these
   std::vector<MString> texts;
   for (const char* t : narrow) {
     texts.push_back(MString(t));
@@ -44,6 +48,22 @@ TEST(MXMLText, QuickNameComparisonIsTheFrameworksComparison) {
   texts.push_back(MString(u"CAFE NAME "));
   texts.push_back(MString(u"abcdefgh\0ijk", 12));
   texts.push_back(MString(u"abcdefgh\0xyz", 12));
+  const std::string base = "parametersyncdelayt";
+  for (size_t k = 0; k < base.size(); ++k) {
+    std::string upper = base;
+    upper[k] = char(upper[k] - 32);
+    std::string other = base;
+    other[k] = char(other[k] + 1);
+    for (const std::string& t : {upper, other}) {
+      texts.push_back(MString(literals.emplace_back(t).c_str()));
+      texts.push_back(MString(std::u16string(t.begin(), t.end()).c_str()));
+    }
+    std::u16string zero(base.begin(), base.end());
+    zero[k] = u'\0';
+    texts.push_back(MString(zero.data(), int32_t(zero.size())));
+    zero.back() = u'z';  // the same up to the zero, not after it
+    texts.push_back(MString(zero.data(), int32_t(zero.size())));
+  }
   texts.push_back(MString(u"\uFF80\uFF81\uFF82\uFF83\uFF84\uFF85\uFF86\uFF87\uFF88"));
   for (const MString& a : texts) {
     for (const MString& b : texts) {
