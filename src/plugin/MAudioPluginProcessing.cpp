@@ -287,20 +287,23 @@ void MAudioPlugin::ProcessAudio(float** inputs, float** outputs, int32_t samples
   } mark{processingHeld};
   processingHeld = true;
   try {
-    // A block longer than prepared goes through in prepared pieces, the
-    // musical position moving on with each. Mostly the block is one piece.
-    if (samples <= piece) {
+    // Mostly the block is one piece.
+    if (samples <= piece)
       ProcessBlock(inputs, outputs, 0, samples, replacing);
-      return;
-    }
-    const double position = ppqPosition;
-    const double beatsPerSample = hostSampleRate > 0.0 ? tempo / (60.0 * hostSampleRate) : 0.0;
-    for (int32_t offset = 0; offset < samples; offset += piece) {
-      if (offset > 0) ppqPosition = position + offset * beatsPerSample;
-      ProcessBlock(inputs, outputs, offset, std::min(piece, samples - offset), replacing);
-    }
+    else
+      ProcessPieces(inputs, outputs, samples, piece, replacing);
   } catch (const MException&) {
     SilenceOutputs(outputs, samples);
+  }
+}
+
+void MAudioPlugin::ProcessPieces(float** inputs, float** outputs, int32_t samples, int32_t piece, bool replacing) {
+  // The musical position moves on with each piece.
+  const double position = ppqPosition;
+  const double beatsPerSample = hostSampleRate > 0.0 ? tempo / (60.0 * hostSampleRate) : 0.0;
+  for (int32_t offset = 0; offset < samples; offset += piece) {
+    if (offset > 0) ppqPosition = position + offset * beatsPerSample;
+    ProcessBlock(inputs, outputs, offset, std::min(piece, samples - offset), replacing);
   }
 }
 
