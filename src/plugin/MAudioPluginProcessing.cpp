@@ -35,24 +35,24 @@ constexpr uint32_t kGainStepMs = 100;
 class TryLock {
  public:
   // The order notes record nothing in a release build: no calls there.
-  TryLock(MLock& lock, MLockLevel level) noexcept : lock_(lock) {
+  TryLock(MLock& lock, MLockLevel level) noexcept {
     if constexpr (MLockOrder::kChecked) MLockOrder::NoteAcquire(&lock, level, false);
-    held_ = lock.Lock(MSynchronizer::kNoWait) == 0;
+    // Only a lock this try took is kept, so that holding is one pointer test.
+    held_ = lock.Lock(MSynchronizer::kNoWait) == 0 ? &lock : nullptr;
     if constexpr (MLockOrder::kChecked)
-      if (!held_) MLockOrder::NoteRelease(&lock);
+      if (held_ == nullptr) MLockOrder::NoteRelease(&lock);
   }
   ~TryLock() {
-    if (!held_) return;
-    lock_.Unlock();
-    if constexpr (MLockOrder::kChecked) MLockOrder::NoteRelease(&lock_);
+    if (held_ == nullptr) return;
+    held_->Unlock();
+    if constexpr (MLockOrder::kChecked) MLockOrder::NoteRelease(held_);
   }
   TryLock(const TryLock&) = delete;
   TryLock& operator=(const TryLock&) = delete;
-  bool Held() const noexcept { return held_; }
+  bool Held() const noexcept { return held_ != nullptr; }
 
  private:
-  MLock& lock_;
-  bool held_ = false;
+  MLock* held_;
 };
 
 int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return std::clamp(v, lo, hi); }
