@@ -777,6 +777,9 @@ class MAudioPlugin : public MMIDIProcessor {
   // One piece of at most the prepared block, `offset` samples into the
   // host's buffers.
   void ProcessBlock(float** inputs, float** outputs, int32_t offset, int32_t samples, bool replacing);
+  // A block longer than prepared, in prepared pieces; out of line, so that
+  // the common one-piece block keeps few registers.
+  void ProcessPieces(float** inputs, float** outputs, int32_t samples, int32_t piece, bool replacing);
   void ProcessBypassBlock(float** inputs, float** outputs, int32_t samples, bool replacing, int32_t inputBuses,
                           int32_t outputBuses, int32_t channels);
   // False (nothing done) when a slot in use has no prepared up-sampler.

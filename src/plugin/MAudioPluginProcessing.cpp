@@ -35,24 +35,24 @@ constexpr uint32_t kGainStepMs = 100;
 class TryLock {
  public:
   // The order notes record nothing in a release build: no calls there.
-  TryLock(MLock& lock, MLockLevel level) noexcept : lock_(lock) {
+  TryLock(MLock& lock, MLockLevel level) noexcept {
     if constexpr (MLockOrder::kChecked) MLockOrder::NoteAcquire(&lock, level, false);
-    held_ = lock.Lock(MSynchronizer::kNoWait) == 0;
+    // Only a lock this try took is kept, so that holding is one pointer test.
+    held_ = lock.Lock(MSynchronizer::kNoWait) == 0 ? &lock : nullptr;
     if constexpr (MLockOrder::kChecked)
-      if (!held_) MLockOrder::NoteRelease(&lock);
+      if (held_ == nullptr) MLockOrder::NoteRelease(&lock);
   }
   ~TryLock() {
-    if (!held_) return;
-    lock_.Unlock();
-    if constexpr (MLockOrder::kChecked) MLockOrder::NoteRelease(&lock_);
+    if (held_ == nullptr) return;
+    held_->Unlock();
+    if constexpr (MLockOrder::kChecked) MLockOrder::NoteRelease(held_);
   }
   TryLock(const TryLock&) = delete;
   TryLock& operator=(const TryLock&) = delete;
-  bool Held() const noexcept { return held_; }
+  bool Held() const noexcept { return held_ != nullptr; }
 
  private:
-  MLock& lock_;
-  bool held_ = false;
+  MLock* held_;
 };
 
 int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return std::clamp(v, lo, hi); }
@@ -287,20 +287,23 @@ void MAudioPlugin::ProcessAudio(float** inputs, float** outputs, int32_t samples
   } mark{processingHeld};
   processingHeld = true;
   try {
-    // A block longer than prepared goes through in prepared pieces, the
-    // musical position moving on with each. Mostly the block is one piece.
-    if (samples <= piece) {
+    // Mostly the block is one piece.
+    if (samples <= piece)
       ProcessBlock(inputs, outputs, 0, samples, replacing);
-      return;
-    }
-    const double position = ppqPosition;
-    const double beatsPerSample = hostSampleRate > 0.0 ? tempo / (60.0 * hostSampleRate) : 0.0;
-    for (int32_t offset = 0; offset < samples; offset += piece) {
-      if (offset > 0) ppqPosition = position + offset * beatsPerSample;
-      ProcessBlock(inputs, outputs, offset, std::min(piece, samples - offset), replacing);
-    }
+    else
+      ProcessPieces(inputs, outputs, samples, piece, replacing);
   } catch (const MException&) {
     SilenceOutputs(outputs, samples);
+  }
+}
+
+void MAudioPlugin::ProcessPieces(float** inputs, float** outputs, int32_t samples, int32_t piece, bool replacing) {
+  // The musical position moves on with each piece.
+  const double position = ppqPosition;
+  const double beatsPerSample = hostSampleRate > 0.0 ? tempo / (60.0 * hostSampleRate) : 0.0;
+  for (int32_t offset = 0; offset < samples; offset += piece) {
+    if (offset > 0) ppqPosition = position + offset * beatsPerSample;
+    ProcessBlock(inputs, outputs, offset, std::min(piece, samples - offset), replacing);
   }
 }
 

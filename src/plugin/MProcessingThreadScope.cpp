@@ -19,8 +19,6 @@ MProcessingThreadScope::MProcessingThreadScope() noexcept {
   state.processed = true;
 }
 
-MProcessingThreadScope::~MProcessingThreadScope() { *processing_ = previous_; }
-
 bool MProcessingThreadScope::Active() noexcept { return tState.processing; }
 
 bool MProcessingThreadScope::Processed() noexcept { return tState.processed; }

@@ -14,7 +14,7 @@
 class MProcessingThreadScope {
  public:
   MProcessingThreadScope() noexcept;
-  ~MProcessingThreadScope();
+  ~MProcessingThreadScope() { *processing_ = previous_; }
   MProcessingThreadScope(const MProcessingThreadScope&) = delete;
   MProcessingThreadScope& operator=(const MProcessingThreadScope&) = delete;
 

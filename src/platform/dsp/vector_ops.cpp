@@ -74,18 +74,31 @@ void add_constant_tables_f32(float* const* dst, const float* const* src, int cou
 #if defined(__SSE2__)
   const __m128 k = _mm_set1_ps(c);
 #endif
-  for (int t = 0; t < count; ++t) {
-    float* const d = dst[t];
-    const float* const s = src[t];
+  int t = 0;
+  // Two tables a run: a block's channels come in pairs, and one loop for
+  // both halves what each costs to start and end. Each index is read
+  // before it is written in both tables, so a pair that shares a buffer
+  // gives what two single runs give.
+  for (; t + 2 <= count; t += 2) {
+    float* const d0 = dst[t];
+    float* const d1 = dst[t + 1];
+    const float* const s0 = src[t];
+    const float* const s1 = src[t + 1];
     int i = 0;
 #if defined(__SSE2__)
     for (; i + 8 <= n; i += 8) {
-      _mm_storeu_ps(d + i, _mm_add_ps(_mm_loadu_ps(s + i), k));
-      _mm_storeu_ps(d + i + 4, _mm_add_ps(_mm_loadu_ps(s + i + 4), k));
+      _mm_storeu_ps(d0 + i, _mm_add_ps(_mm_loadu_ps(s0 + i), k));
+      _mm_storeu_ps(d0 + i + 4, _mm_add_ps(_mm_loadu_ps(s0 + i + 4), k));
+      _mm_storeu_ps(d1 + i, _mm_add_ps(_mm_loadu_ps(s1 + i), k));
+      _mm_storeu_ps(d1 + i + 4, _mm_add_ps(_mm_loadu_ps(s1 + i + 4), k));
     }
 #endif
-    for (; i < n; ++i) d[i] = s[i] + c;
+    for (; i < n; ++i) {
+      d0[i] = s0[i] + c;
+      d1[i] = s1[i] + c;
+    }
   }
+  if (t < count) add_constant_f32(dst[t], src[t], c, n);
 }
 
 void add_constant_inplace_f64(double* x, double c, int n) {

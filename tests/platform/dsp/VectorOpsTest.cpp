@@ -74,6 +74,42 @@ TEST(VectorOpsTest, ElementWiseOperationsWriteExactlyNElements) {
   }
 }
 
+// Every table of every count is offset, odd counts and odd lengths
+// included, each writing exactly n elements; a table that reads the one
+// before it in place sees that one's result.
+TEST(VectorOpsTest, ConstantTablesOffsetEveryTableOfEveryCount) {
+  constexpr int kTables = 5;
+  const float c = 0.25f;
+  for (int n : {0, 1, 7, 8, 9, 17, 31}) {
+    for (int count = 0; count <= kTables; ++count) {
+      for (bool chained : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "n " << n << " count " << count << " chained " << chained);
+        std::vector<std::vector<float>> from, to;
+        for (int t = 0; t < kTables; ++t) {
+          from.push_back(Ramp(n, -2.0f + float(t), 0.375f * float(t + 1)));
+          to.push_back(std::vector<float>(static_cast<size_t>(n) + 1, 99.0f));
+        }
+        float* dst[kTables];
+        const float* src[kTables];
+        for (int t = 0; t < kTables; ++t) {
+          dst[t] = to[t].data();
+          src[t] = from[t].data();
+        }
+        // The second table reads the first one's output.
+        if (chained) src[1] = dst[0];
+        add_constant_tables_f32(dst, src, count, c, n);
+        for (int t = 0; t < kTables; ++t) {
+          for (int i = 0; i < n; ++i) {
+            const float expected = t >= count ? 99.0f : chained && t == 1 ? (from[0][i] + c) + c : from[t][i] + c;
+            ASSERT_EQ(to[t][i], expected) << "table " << t << " index " << i;
+          }
+          EXPECT_EQ(to[t][n], 99.0f) << "table " << t;
+        }
+      }
+    }
+  }
+}
+
 TEST(VectorOpsTest, MoveHandlesOverlapInBothDirections) {
   std::vector<float> v = Ramp(9, 0.0f, 1.0f);  // 0 .. 9
   move_f32(v.data() + 2, v.data(), 6);         // shift right
