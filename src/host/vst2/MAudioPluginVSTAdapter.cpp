@@ -670,8 +670,8 @@ int32_t MAudioPluginVSTAdapter::processEvents(const vst2::VstEvents* events) {
     // and everything in one test.
     PointerPair differ = (LoadPair(outputs) ^ LoadPair(out.host)) | (LoadPair(inputs) ^ LoadPair(in.host));
     if (stereoInputPairs_ == 2) differ |= LoadPair(inputs + 2) ^ LoadPair(in.host + 2);
-    const int32_t layout = (p.channelsPerBus ^ out.rawChannelsPerBus) |
-                           (p.outputChannelNames.GetCount() ^ out.names) | (p.inputChannelNames.GetCount() ^ in.names);
+    const int32_t layout = (p.channelsPerBus ^ out.rawChannelsPerBus) | (p.outputChannelNames.GetCount() ^ out.names) |
+                           (p.inputChannelNames.GetCount() ^ in.names);
     return (differ[0] | differ[1] | std::uintptr_t(uint32_t(layout))) == 0;
   }
   if (p.channelsPerBus != out.rawChannelsPerBus || p.outputChannelNames.GetCount() != out.names) return false;
@@ -708,8 +708,8 @@ void MAudioPluginVSTAdapter::RepackChanged(float** inputs, float** outputs) {
     ++slotsVersion_;
   }
   plugin_->hostTablesVersion = slotsVersion_;
-  const bool stereo = out.read == 2 && out.pairs == 2 && in.pairs == in.read &&
-                      in.rawChannelsPerBus == out.rawChannelsPerBus;
+  const bool stereo =
+      out.read == 2 && out.pairs == 2 && in.pairs == in.read && in.rawChannelsPerBus == out.rawChannelsPerBus;
   stereoInputPairs_ = stereo && (in.read == 2 || in.read == 4) ? in.read / 2 : 0;
 }
 
