@@ -254,7 +254,7 @@ void MultiBandAdapter::Process(float** inputs, float** outputs, int32_t samples)
       return;
     }
     PrepareForProcessing(inputs, samples);
-    ProcessBlock(inputs, outputs, samples);
+    ProcessBlock(inputs, outputs, samples, false);
     UpdateOutputMeters(outputs, samples);
   });
 }
@@ -262,7 +262,7 @@ void MultiBandAdapter::Process(float** inputs, float** outputs, int32_t samples)
 void MultiBandAdapter::ProcessMetered(float** inputs, float** outputs, int32_t samples) {
   processor_.FeedMeter(MMultiBandMeterGroup::InputMeter, inputs, samples);
   PrepareForProcessing(inputs, samples);
-  ProcessBlock(inputs, outputs, samples);
+  ProcessBlock(inputs, outputs, samples, true);
   UpdateOutputMeters(outputs, samples);
   processor_.FeedMeter(MMultiBandMeterGroup::OutputMeter, outputs, samples);
 }

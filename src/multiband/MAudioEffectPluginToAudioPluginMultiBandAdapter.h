@@ -118,8 +118,9 @@ class MAudioEffectPluginToAudioPluginMultiBandAdapter : public MAudioEffectPlugi
   // --- audio thread ----------------------------------------------------------------
   void Process(float** inputs, float** outputs, int32_t samples) override;
   // Inline where Process calls it: the band processor's block is most of it.
-  [[gnu::always_inline]] virtual void ProcessBlock(float** inputs, float** outputs, int32_t samples) {
-    processor_.ProcessBlock(&processingInfo, inputs, outputs, samples);
+  // Not virtual: no layer above replaces it.
+  [[gnu::always_inline]] void ProcessBlock(float** inputs, float** outputs, int32_t samples, bool metersActive) {
+    processor_.ProcessBlock(&processingInfo, inputs, outputs, samples, metersActive);
   }
   void ProcessBypassed(float* buffer, int32_t samples, int32_t channel) override;
   // GUI thread: the preset steps, then the selected band effect's editor update.

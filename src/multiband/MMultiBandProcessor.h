@@ -71,6 +71,11 @@ class MMultiBandProcessor {
   // the rest goes out of line.
   [[gnu::always_inline]] void ProcessBlock(const MPluginProcessingInfo* info, float** inputs, float** outputs,
                                            int32_t n) noexcept {
+    ProcessBlock(info, inputs, outputs, n, meters.IsActive());
+  }
+  // The same, with the meters' state as the caller read it for this block.
+  [[gnu::always_inline]] void ProcessBlock(const MPluginProcessingInfo* info, float** inputs, float** outputs,
+                                           int32_t n, bool metersActive) noexcept {
     if (inputs == nullptr || outputs == nullptr) return;
     // One test for both: n of 0 or less, or longer than prepared (every n
     // before the first Prepare).
@@ -80,7 +85,7 @@ class MMultiBandProcessor {
     }
     bands_.ApplyPendingChanges();
     if (LinearPhaseOn()) bands_.linearPhaseCrossoverDesign.BeginBlock();
-    const bool lone = LoneBandAsItIs();
+    const bool lone = !metersActive && LoneBandAsItIs(false);
     if (!lone || !RunLoneBand(info, inputs, outputs, n)) ProcessGuardedPiece(info, inputs, outputs, n, lone);
   }
   // A bypassed channel through the IIR crossover's all-pass chain, in place
@@ -190,13 +195,13 @@ class MMultiBandProcessor {
   // One band fully wet, at unity gains and unpanned, neither bypassed, muted
   // nor metered, and no ramp starting or running: the piece is its effect
   // on the host's buffers. Read afresh every piece.
-  [[gnu::always_inline]] bool LoneBandAsItIs() const noexcept {
+  [[gnu::always_inline]] bool LoneBandAsItIs() const noexcept { return LoneBandAsItIs(meters.IsActive()); }
+  [[gnu::always_inline]] bool LoneBandAsItIs(bool metersActive) const noexcept {
     const MMultiBandBands& bands = bands_;
     if (bands.GetBandCount() > 1) return false;
     // Everything read, and one test: most blocks pass. Values are compared
     // by their bits, so -0 takes the band steps, which give the same.
-    uint64_t off = uint64_t(meters.active.load(std::memory_order_acquire)) | uint64_t(bands.bypass[0].Load()) |
-                   uint64_t(bands.mute[0].Load());
+    uint64_t off = uint64_t(metersActive) | uint64_t(bands.bypass[0].Load()) | uint64_t(bands.mute[0].Load());
     off |= OffFrom(bands.inputGain, 0) | OffFrom(bands.outputGain, 0) | (Bits(gainStart_[0]) ^ kOneBits) |
            (Bits(bands.gainFactors[0]) ^ kOneBits) | Bits(panStart_[0]) | Bits(bands.panoramas[0]);
     // Fully wet by the record unless the 100 % switch makes it so.

@@ -665,6 +665,15 @@ int32_t MAudioPluginVSTAdapter::processEvents(const vst2::VstEvents* events) {
   // The host counts are the effect record's, fixed when it was made.
   const Repacked& in = inputsRepacked_;
   const Repacked& out = outputsRepacked_;
+  if (stereoInputPairs_ != 0 && inputs != nullptr) [[likely]] {
+    // The usual stereo layouts: one output pair, one or two input pairs,
+    // and everything in one test.
+    PointerPair differ = (LoadPair(outputs) ^ LoadPair(out.host)) | (LoadPair(inputs) ^ LoadPair(in.host));
+    if (stereoInputPairs_ == 2) differ |= LoadPair(inputs + 2) ^ LoadPair(in.host + 2);
+    const int32_t layout = (p.channelsPerBus ^ out.rawChannelsPerBus) | (p.outputChannelNames.GetCount() ^ out.names) |
+                           (p.inputChannelNames.GetCount() ^ in.names);
+    return (differ[0] | differ[1] | std::uintptr_t(uint32_t(layout))) == 0;
+  }
   if (p.channelsPerBus != out.rawChannelsPerBus || p.outputChannelNames.GetCount() != out.names) return false;
   PointerPair differ{};
   AddTableDifference(outputs, out.host, out.pairs, out.read, differ);
@@ -699,6 +708,9 @@ void MAudioPluginVSTAdapter::RepackChanged(float** inputs, float** outputs) {
     ++slotsVersion_;
   }
   plugin_->hostTablesVersion = slotsVersion_;
+  const bool stereo =
+      out.read == 2 && out.pairs == 2 && in.pairs == in.read && in.rawChannelsPerBus == out.rawChannelsPerBus;
+  stereoInputPairs_ = stereo && (in.read == 2 || in.read == 4) ? in.read / 2 : 0;
 }
 
 template <bool replacing>

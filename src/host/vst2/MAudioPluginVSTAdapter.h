@@ -243,6 +243,10 @@ class MAudioPluginVSTAdapter final : public MAudioPluginAdapter {
   uint64_t slotsVersion_ = 1;
   Repacked inputsRepacked_;
   Repacked outputsRepacked_;
+  // With the last repacks' two output pointers and two or four input
+  // pointers under one channelsPerBus, the input pairs read (1 or 2): the
+  // next tables' compare then has no loop. 0 otherwise.
+  int32_t stereoInputPairs_ = 0;
 
   MEditor editor_{*this};
 };

@@ -107,6 +107,30 @@ class SideChainOrSilencePlugin : public Vst2TestPlugin {
   }
 };
 
+// Every input weighed by its own power of ten into both outputs: main L
+// and R, then side-chain L and R (none without the side-chain's names).
+class WeighingPlugin : public Vst2TestPlugin {
+ public:
+  explicit WeighingPlugin(bool sideChain) {
+    if (!sideChain) {
+      inputChannelNames.RemoveAt(3);
+      inputChannelNames.RemoveAt(2);
+    }
+  }
+  void Process(float** inputs, float** outputs, int32_t samples) override {
+    const float* sources[] = {inputs[0], inputs[1], inputs[8], inputs[9]};
+    for (int32_t i = 0; i < samples; ++i) {
+      float sum = 0.0f, weight = 1.0f;
+      for (const float* source : sources) {
+        if (source != nullptr) sum += weight * source[i];
+        weight *= 10.0f;
+      }
+      outputs[0][i] = sum;
+      outputs[1][i] = -sum;
+    }
+  }
+};
+
 // Sends `emit` notes from inside each block, at offsets 0, 1, ...
 class EmittingPlugin : public Vst2TestPlugin {
  public:
@@ -262,6 +286,56 @@ TEST(MAudioPluginVSTAdapterTest, EachBlockUsesTheBuffersTheHostHandsItThen) {
   adapter->processReplacing(inputs, outputs, Pins::n);
   EXPECT_NEAR(otherL.back(), 0.0f, 1e-6f);
   EXPECT_NEAR(otherR.back(), 0.0f, 1e-6f);
+}
+
+// A host that moves any one of its buffers between two blocks, with or
+// without a side-chain: the second block reads and writes where the host
+// points then, and nothing goes to the buffer it left.
+TEST(MAudioPluginVSTAdapterTest, AnyOneMovedBufferIsTheOneTheNextBlockUses) {
+  struct Case {
+    bool sideChain;
+    int32_t pin;  // 0 to 3: an input pin; 4 and 5: the outputs
+  };
+  const Case cases[] = {{false, 0}, {false, 1}, {false, 4}, {false, 5}, {true, 0},
+                        {true, 1},  {true, 2},  {true, 3},  {true, 4},  {true, 5}};
+  for (const Case& c : cases) {
+    FakeHost host;
+    auto adapter = MakeAdapter(std::make_unique<WeighingPlugin>(c.sideChain));
+    const int32_t inputPins = c.sideChain ? 4 : 2;
+    ASSERT_EQ(adapter->getAeffect()->numInputs, inputPins);
+    Pins pins;
+    float* inputs[] = {pins.in[0].data(), pins.in[1].data(), pins.in[2].data(), pins.in[3].data()};
+    float* outputs[] = {pins.outL.data(), pins.outR.data()};
+    adapter->processReplacing(inputs, outputs, Pins::n);
+    // Pin k holds k + 1 and weighs 10^k.
+    auto expected = [&](int32_t movedPin, float movedValue) {
+      float sum = 0.0f, weight = 1.0f;
+      for (int32_t k = 0; k < inputPins; ++k, weight *= 10.0f)
+        sum += weight * (k == movedPin ? movedValue : float(k + 1));
+      return sum;
+    };
+    ASSERT_FLOAT_EQ(pins.outL.back(), expected(-1, 0.0f));
+
+    std::vector<float> moved(Pins::n, c.pin < 4 ? 9.0f : 0.0f);
+    if (c.pin < 4)
+      inputs[c.pin] = moved.data();
+    else
+      outputs[c.pin - 4] = moved.data();
+    pins.outL.assign(Pins::n, 0.0f);
+    pins.outR.assign(Pins::n, 0.0f);
+    adapter->processReplacing(inputs, outputs, Pins::n);
+    const float sum = expected(c.pin, 9.0f);
+    const float left = c.pin == 4 ? moved.back() : pins.outL.back();
+    const float right = c.pin == 5 ? moved.back() : pins.outR.back();
+    EXPECT_FLOAT_EQ(left, sum) << c.sideChain << " pin " << c.pin;
+    EXPECT_FLOAT_EQ(right, -sum) << c.sideChain << " pin " << c.pin;
+    if (c.pin == 4) {
+      EXPECT_EQ(pins.outL.back(), 0.0f) << c.sideChain;
+    }
+    if (c.pin == 5) {
+      EXPECT_EQ(pins.outR.back(), 0.0f) << c.sideChain;
+    }
+  }
 }
 
 // The same host tables block after block, while the plug-in's bus layout
