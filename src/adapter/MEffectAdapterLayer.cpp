@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -127,9 +128,12 @@ bool IsGlideMode(uint32_t mode) noexcept {
 // its value is kept for the next.
 [[gnu::always_inline]] inline bool TriggerRose(MPluginParameter& trigger) noexcept {
   const double value = trigger.asFloat.value.Load();
+  // Mostly the value stands still: the same bits as the previous one
+  // neither rise nor need keeping.
+  const double previous = trigger.asFloat.previousValue.Load();
+  if (std::memcmp(&value, &previous, sizeof(double)) == 0) return false;
   // The value first: mostly it is below the level, and one test decides.
-  const bool rose = !(MEffectAdapterLayer::kTriggerLevel > value) &&
-                    trigger.asFloat.previousValue.Load() < MEffectAdapterLayer::kTriggerLevel;
+  const bool rose = !(MEffectAdapterLayer::kTriggerLevel > value) && previous < MEffectAdapterLayer::kTriggerLevel;
   if (trigger.type == MPluginParameter::TypeFloat) trigger.asFloat.previousValue = value;
   return rose;
 }

@@ -187,6 +187,25 @@ TEST_F(LayerTest, TriggerEdgesStepOncePerRise) {
   }
 }
 
+// A load settles a record's previous value on its value: the rise is the
+// record's own edge, whatever the blocks saw before.
+TEST_F(LayerTest, TriggerEdgesFollowASettledPreviousValue) {
+  struct Row {
+    double value;
+    double settled;  // written as the previous value before the block; < 0: none
+    int32_t step;
+  } rows[] = {{1.0, 1.0, 0}, {1.0, 0.0, 1}, {1.0, -1.0, 0}, {0.0, 1.0, 0}, {0.9, 0.9, 0}, {0.9, 0.5, 1}};
+  MPluginParameter& trigger = adapter->presetTriggerNext;
+  int32_t block = 0;
+  for (const Row& row : rows) {
+    trigger.asFloat.value = row.value;
+    if (row.settled >= 0.0) trigger.asFloat.previousValue = row.settled;
+    adapter->PrepareForProcessingOnce(nullptr, nullptr, 64);
+    EXPECT_EQ(adapter->pendingPresetStep.exchange(0), row.step) << "block " << block;
+    ++block;
+  }
+}
+
 TEST_F(LayerTest, LearningWidensOverTheCoveredInterval) {
   MAdapterLFO& m = adapter->modulators[1];
   MMultiParameter& mp = adapter->multiParameters[2];
