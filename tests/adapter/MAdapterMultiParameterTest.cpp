@@ -41,6 +41,41 @@ class MultiParameterElementTest : public vellisant::test::FlangerAdapterTest {
     t.enabled = 1;
     return t;
   }
+  // Multiparameter 1 sweeps the feedback over [0, 1]: its index and the
+  // feedback at its top and bottom.
+  struct Sweep {
+    int32_t value = -1;
+    double high = 0.0;
+    double low = 0.0;
+  };
+  Sweep FeedbackSweep() {
+    MMultiParameterParameter& t = Target(a->multiParameters[0], 0, feedback);
+    t.rangeMode = uint32_t(MAdapterRangeMode::Interval);
+    t.value.asFloat.value = 0.0;
+    t.maxValue.asFloat.value = 1.0;
+    Sweep sweep;
+    sweep.value = a->FindParameterByExactName("MultiParameter 1");
+    EXPECT_GE(sweep.value, 0);
+    a->SetParameter(sweep.value, 1.0, false);
+    sweep.high = a->GetParameter(feedback);
+    a->SetParameter(sweep.value, 0.0, false);
+    sweep.low = a->GetParameter(feedback);
+    EXPECT_NE(sweep.high, sweep.low);
+    return sweep;
+  }
+  // Another thread holds the settings lock until release is set, or for at
+  // most 2 s: a change that waited then fails instead of hanging.
+  std::thread HoldSettingsLock(std::atomic<bool>& release) {
+    std::atomic<bool> held{false};
+    std::thread other([this, &held, &release] {
+      MLockGuard guard(a->settingsLock);
+      held = true;
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+      while (!release && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    });
+    while (!held) std::this_thread::yield();
+    return other;
+  }
   static std::unique_ptr<MXMLItem> Save(MMultiParameter& mp) {
     auto root = std::make_unique<MXMLItem>(MString("MultiParameter"));
     MXMLStoreContext save(1, root.get());
@@ -301,29 +336,10 @@ namespace {
 // settings lock the target keeps its value, and the next block's
 // preparation applies it. Uncontended it applies at once.
 TEST_F(MultiParameterElementTest, AChangeInsideTheProcessCallNeverWaitsAndIsAppliedLater) {
-  MMultiParameter& mp = a->multiParameters[0];
-  MMultiParameterParameter& t = Target(mp, 0, feedback);
-  t.rangeMode = uint32_t(MAdapterRangeMode::Interval);
-  t.value.asFloat.value = 0.0;
-  t.maxValue.asFloat.value = 1.0;
-  const int32_t value = a->FindParameterByExactName("MultiParameter 1");
-  ASSERT_GE(value, 0);
-  a->SetParameter(value, 1.0, false);
-  const double high = a->GetParameter(feedback);
-  a->SetParameter(value, 0.0, false);
-  const double low = a->GetParameter(feedback);
-  ASSERT_NE(high, low);
-
-  std::atomic<bool> held{false}, release{false};
-  std::thread other([&] {
-    MLockGuard guard(a->settingsLock);
-    held = true;
-    // Let go after a while: a change that waited then fails below instead
-    // of hanging.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (!release && std::chrono::steady_clock::now() < until) std::this_thread::yield();
-  });
-  while (!held) std::this_thread::yield();
+  const auto [value, high, low] = FeedbackSweep();
+  ASSERT_FALSE(HasFailure());
+  std::atomic<bool> release{false};
+  std::thread other = HoldSettingsLock(release);
   {
     MProcessingThreadScope scope;
     a->SetParameter(value, 1.0, false);
@@ -346,27 +362,10 @@ TEST_F(MultiParameterElementTest, AChangeInsideTheProcessCallNeverWaitsAndIsAppl
 // A VST 2.4 host sets parameters on its audio thread between blocks: there
 // too a change only tries the locks, and a later block applies it.
 TEST_F(MultiParameterElementTest, AChangeBetweenBlocksOnTheAudioThreadNeverWaits) {
-  MMultiParameter& mp = a->multiParameters[0];
-  MMultiParameterParameter& t = Target(mp, 0, feedback);
-  t.rangeMode = uint32_t(MAdapterRangeMode::Interval);
-  t.value.asFloat.value = 0.0;
-  t.maxValue.asFloat.value = 1.0;
-  const int32_t value = a->FindParameterByExactName("MultiParameter 1");
-  ASSERT_GE(value, 0);
-  a->SetParameter(value, 1.0, false);
-  const double high = a->GetParameter(feedback);
-  a->SetParameter(value, 0.0, false);
-  const double low = a->GetParameter(feedback);
-  ASSERT_NE(high, low);
-
-  std::atomic<bool> held{false}, release{false};
-  std::thread other([&] {
-    MLockGuard guard(a->settingsLock);
-    held = true;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (!release && std::chrono::steady_clock::now() < until) std::this_thread::yield();
-  });
-  while (!held) std::this_thread::yield();
+  const auto [value, high, low] = FeedbackSweep();
+  ASSERT_FALSE(HasFailure());
+  std::atomic<bool> release{false};
+  std::thread other = HoldSettingsLock(release);
   double whileHeld = -1.0;
   std::thread audio([&] {
     { MProcessingThreadScope block; }
@@ -384,27 +383,10 @@ TEST_F(MultiParameterElementTest, AChangeBetweenBlocksOnTheAudioThreadNeverWaits
 // A change left for later is applied by the next block's preparation even
 // when nothing else is on in that block.
 TEST_F(MultiParameterElementTest, AChangeLeftForLaterIsAppliedByTheNextQuietBlock) {
-  MMultiParameter& mp = a->multiParameters[0];
-  MMultiParameterParameter& t = Target(mp, 0, feedback);
-  t.rangeMode = uint32_t(MAdapterRangeMode::Interval);
-  t.value.asFloat.value = 0.0;
-  t.maxValue.asFloat.value = 1.0;
-  const int32_t value = a->FindParameterByExactName("MultiParameter 1");
-  ASSERT_GE(value, 0);
-  a->SetParameter(value, 1.0, false);
-  const double high = a->GetParameter(feedback);
-  a->SetParameter(value, 0.0, false);
-  const double low = a->GetParameter(feedback);
-  ASSERT_NE(high, low);
-
-  std::atomic<bool> held{false}, release{false};
-  std::thread other([&] {
-    MLockGuard guard(a->settingsLock);
-    held = true;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (!release && std::chrono::steady_clock::now() < until) std::this_thread::yield();
-  });
-  while (!held) std::this_thread::yield();
+  const auto [value, high, low] = FeedbackSweep();
+  ASSERT_FALSE(HasFailure());
+  std::atomic<bool> release{false};
+  std::thread other = HoldSettingsLock(release);
   {
     MProcessingThreadScope scope;
     a->SetParameter(value, 1.0, false);

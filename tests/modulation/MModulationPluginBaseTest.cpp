@@ -34,11 +34,9 @@ class ModulatedEffect : public MModulationPluginBase {
   MPluginParameter records[6];
 };
 
-struct Table final : MModulationShape {
+// A shape that is only its table of 8192 points (and the wrap point).
+struct TableShape : MModulationShape {
   float table[8193];
-  Table() {
-    for (int i = 0; i < 8193; ++i) table[i] = i < 4096 ? 0.5f : -0.25f;
-  }
   MShapeTableView GetTable() const override { return MShapeTableView{table, 8192.0}; }
   bool RecalculateIfNeeded() override { return false; }
   void SetLockTarget(MSynchronizer*) override {}
@@ -47,6 +45,12 @@ struct Table final : MModulationShape {
   double GetShapePosition() const override { return 0.0; }
   void SetLegacyShape(double) override {}
   void* GetObject() override { return this; }
+};
+
+struct Table final : TableShape {
+  Table() {
+    for (int i = 0; i < 8193; ++i) table[i] = i < 4096 ? 0.5f : -0.25f;
+  }
 };
 
 struct HostLog {
@@ -187,20 +191,11 @@ TEST_F(ModulationBaseTest, ChannelsAtOnePhaseShareABlockOnlyWithEqualDeclickers)
 }
 
 // A shape of uneven points, so that a point read from the wrong place shows.
-struct UnevenTable final : MModulationShape {
-  float table[8193];
+struct UnevenTable final : TableShape {
   UnevenTable() {
     for (int i = 0; i < 8192; ++i) table[i] = static_cast<float>(std::sin(0.0021 * i) + 0.3 * std::cos(0.17 * i));
     table[8192] = table[0];
   }
-  MShapeTableView GetTable() const override { return MShapeTableView{table, 8192.0}; }
-  bool RecalculateIfNeeded() override { return false; }
-  void SetLockTarget(MSynchronizer*) override {}
-  void Save(MXMLItem&) override {}
-  void Load(MXMLItem&) override {}
-  double GetShapePosition() const override { return 0.0; }
-  void SetLegacyShape(double) override {}
-  void* GetObject() override { return this; }
 };
 
 // Both lanes' blocks and declickers come out as each lane alone gives them
