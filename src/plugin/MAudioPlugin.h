@@ -52,7 +52,7 @@
 //     (plugin/MPlugin.h); NeedUpdateEditor (plugin/MAudioPluginUpdates.cpp),
 //     whose refresh the update thread posts to the GUI thread.
 //   Audio thread, the next block (VST 3: the same process call): the host's
-//     process (VST 2.4 PerformProcessing, VST 3 ProcessBuses) > ProcessAudio,
+//     process (VST 2.4 Perform, VST 3 ProcessBuses) > ProcessAudio,
 //     inside its tries of the plug-in and processing locks > ProcessBlock >
 //     ProcessInternal (through ProcessUpsampledBlock when up-sampling) >
 //     Process, that is MAudioEffectPluginToAudioPluginMultiBandAdapter::Process
@@ -851,12 +851,11 @@ class MAudioPlugin : public MMIDIProcessor {
     float* hostOutputs[kChannelSlots] = {};
     float* inputs[kChannelSlots] = {};
     float* outputs[kChannelSlots] = {};
-    // The copies with the denormal offset these tables take, in order: the
-    // slot, what it reads and the copy that replaces it.
     // The input tables with the copies in place of what they copy.
     float* copiedInputs[kChannelSlots] = {};
+    // The copies with the denormal offset these tables take, in order: what
+    // each reads and the copy that replaces it.
     int32_t copyCount = 0;
-    int32_t copySlots[kChannelSlots] = {};
     float* copyFrom[kChannelSlots] = {};
     float* copyTo[kChannelSlots] = {};
   };

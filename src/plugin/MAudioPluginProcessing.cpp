@@ -373,7 +373,6 @@ void MAudioPlugin::ProcessBlock(float** hostInputs, float** hostOutputs, int32_t
       for (int32_t c = 0; c < inChannels; ++c) {
         const int32_t s = b * kSlotsPerBus + c;
         if (in[s] == nullptr || inputCopyTable_[s] == nullptr) continue;
-        repaired.copySlots[copies] = s;
         repaired.copyFrom[copies] = in[s];
         repaired.copyTo[copies++] = inputCopyTable_[s];
         in[s] = inputCopyTable_[s];

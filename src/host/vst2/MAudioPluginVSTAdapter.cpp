@@ -753,13 +753,6 @@ void MAudioPluginVSTAdapter::processReplacing(float** inputs, float** outputs, i
   Perform<true>(inputs, outputs, sampleFrames);
 }
 
-void MAudioPluginVSTAdapter::PerformProcessing(float** inputs, float** outputs, int32_t sampleFrames, bool replacing) {
-  if (replacing)
-    Perform<true>(inputs, outputs, sampleFrames);
-  else
-    Perform<false>(inputs, outputs, sampleFrames);
-}
-
 void MAudioPluginVSTAdapter::SilenceHostOutputs(float** outputs, int32_t sampleFrames, bool replacing) const {
   if (!replacing) return;
   for (int32_t c = 0; c < effect_.numOutputs; ++c) {

@@ -135,7 +135,6 @@ class MAudioPluginVSTAdapter final : public MAudioPluginAdapter {
   int32_t processEvents(const vellisant::platform::vst2::VstEvents* events);
   void process(float** inputs, float** outputs, int32_t sampleFrames);
   void processReplacing(float** inputs, float** outputs, int32_t sampleFrames);
-  void PerformProcessing(float** inputs, float** outputs, int32_t sampleFrames, bool replacing);
 
   // --- MAudioPluginAdapter ---------------------------------------------------
 
