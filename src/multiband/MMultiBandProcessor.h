@@ -215,10 +215,7 @@ class MMultiBandProcessor {
   // The bits by which a record differs from holding `bits` with nothing to
   // ramp this block (what TakeRamp finds unchanged): 0 when it holds them.
   [[gnu::always_inline]] static uint64_t OffFrom(const MPluginParameter& record, uint64_t bits) noexcept {
-    // The record's value in force, with its modulated value the rare case.
-    const double effective =
-        __builtin_expect(record.IsModulated(), 0) ? record.asFloat.modulatedValue.Load() : record.asFloat.value.Load();
-    return (Bits(effective) ^ bits) | (Bits(record.asFloat.previousValue.Load()) ^ bits);
+    return (Bits(record.GetEffectiveFloat()) ^ bits) | (Bits(record.asFloat.previousValue.Load()) ^ bits);
   }
   // The steps of a piece, in order; the band steps run for each band. Only
   // ProcessBands calls them, and inline they compile into it as one function.
