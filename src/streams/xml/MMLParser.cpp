@@ -124,6 +124,7 @@ MMLParserInput::MMLParserInput(Source* source) : source_(source), line_(keptLine
 
 MMLParserInput::~MMLParserInput() {
   if (line_) keptLine.Give(std::move(line_));
+  for (int32_t i = 0; i < internedCount_; ++i) Entries()[i].~Interned();
 }
 
 // A copy of the text, so that its end is a zero unit whatever form the
@@ -326,6 +327,35 @@ inline bool SameMiddle(const char16_t* a, const char16_t* b, int32_t length) {
   return true;
 }
 
+// CompareNamesQuickly(a, b) < 0. Names of documents this system writes are
+// ASCII: where their first differing units stay different once folded,
+// those units decide, and the full comparison is left for the rest.
+inline bool NameBefore(const MString& a, const MString& b) {
+  const char16_t* x = a.GetWideText();
+  const char16_t* y = b.GetWideText();
+  if (x && y) {
+    // Units that are the same decide nothing; both texts end in a zero unit.
+    const int32_t common = std::min(a.GetLength(), b.GetLength());
+    int32_t i = 0;
+    for (; i + 4 <= common; i += 4) {
+      uint64_t wx;
+      uint64_t wy;
+      std::memcpy(&wx, x + i, sizeof(wx));
+      std::memcpy(&wy, y + i, sizeof(wy));
+      if (wx != wy || ((wx - 0x0001000100010001ull) & ~wx & 0x8000800080008000ull) != 0) break;
+    }
+    while (x[i] == y[i] && x[i] != 0) ++i;
+    const char16_t ux = x[i];
+    const char16_t uy = y[i];
+    if ((ux | uy) < 128) {
+      const char16_t fx = FoldCase(ux);
+      const char16_t fy = FoldCase(uy);
+      if (fx != fy) return fx < fy;
+    }
+  }
+  return MXMLText::CompareNamesQuickly(a, b) < 0;
+}
+
 }  // namespace
 
 MString MMLParserInput::MakeString(const char16_t* text, int32_t length) {
@@ -335,7 +365,7 @@ MString MMLParserInput::MakeString(const char16_t* text, int32_t length) {
   for (uint32_t slot = key.hash >> (32 - kInternBits);; slot = (slot + 1) & (kInternSlots - 1)) {
     const uint16_t index = slots_[slot];
     if (index == 0) return AddInterned(slot, text, length, key.head, key.tail);
-    const Interned& entry = interned_[index - 1];
+    const Interned& entry = Entries()[index - 1];
     if (entry.head == key.head && entry.tail == key.tail && entry.length == length &&
         (length <= 8 || SameMiddle(entry.text.GetWideText(), text, length)))
       return entry.text;
@@ -348,11 +378,7 @@ __attribute__((noinline)) MString MMLParserInput::AddInterned(uint32_t slot, con
   MString made(text, length);
   // A string that got no block is not kept (it is empty, not the text).
   if (made.GetLength() != length || internedCount_ >= kMaxInterned) return made;
-  Interned& entry = interned_[internedCount_];
-  entry.text = made;
-  entry.head = head;
-  entry.tail = tail;
-  entry.length = length;
+  ::new (static_cast<void*>(Entries() + internedCount_)) Interned{made, head, tail, length};
   slots_[slot] = uint16_t(++internedCount_);
   return made;
 }
@@ -391,7 +417,7 @@ bool MMLParser<TAttribute, TAttributeList>::Parse(MMLParserInput& input) {
     auto* end = begin + gathered.size();
     using Held = std::unique_ptr<TAttribute>;
     // Documents this system writes have their names in order already.
-    if (std::adjacent_find(begin, end, [&](const Held& a, const Held& b) { return compare(a.get(), b.get()) >= 0; }) !=
+    if (std::adjacent_find(begin, end, [&](const Held& a, const Held& b) { return !NameBefore(a->name, b->name); }) !=
         end) {
       std::stable_sort(begin, end, [&](const Held& a, const Held& b) { return compare(a.get(), b.get()) < 0; });
       // Within one name the later attribute comes first.

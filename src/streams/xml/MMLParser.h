@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -159,9 +160,12 @@ class MMLParserInput {
     uint64_t tail = 0;
     int32_t length = 0;
   };
-  Interned interned_[kMaxInterned];
+  // Only the entries made are constructed: a parse makes a few dozen, and
+  // a whole table of empty strings would cost more to make and to release.
+  Interned* Entries() { return std::launder(reinterpret_cast<Interned*>(internedRoom_)); }
+  alignas(Interned) unsigned char internedRoom_[kMaxInterned * sizeof(Interned)];
   int32_t internedCount_ = 0;
-  uint16_t slots_[kInternSlots] = {};  // index + 1 into interned_, 0 for free
+  uint16_t slots_[kInternSlots] = {};  // index + 1 into the entries, 0 for free
 };
 
 template <class TAttribute = MAttribute, class TAttributeList = MXMLAttributeList>

@@ -95,9 +95,12 @@ class MXMLParser : public MMLParser<> {
   int32_t KnownElement(const char16_t* text, int32_t length) override {
     if (known_.empty() || current_ == nullptr) return 0;
     for (const MXMLItem* item : known_) {
-      if (!InPlaceOf(item->parent_)) continue;
       const std::vector<uint8_t>& bytes = item->writtenForm_->GetBytes();
-      if (!SameASCII(text, length, bytes)) continue;
+      // The name's first unit and the form's last tell most forms apart
+      // before their places are compared.
+      const size_t n = bytes.size();
+      if (n == 0 || n > size_t(length) || (n > 1 && text[1] != bytes[1]) || text[n - 1] != bytes[n - 1]) continue;
+      if (!InPlaceOf(item->parent_) || !SameASCII(text, length, bytes)) continue;
       auto* element = new MXMLItem(current_, item->writtenForm_->GetName());
       element->writtenForm_ = item->writtenForm_;
       return int32_t(bytes.size());

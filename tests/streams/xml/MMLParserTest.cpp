@@ -1,6 +1,7 @@
 #include "XMLTestTools.h"
 #include "streams/xml/MMLParser.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -84,6 +85,49 @@ TEST(MMLParserTags, AttributesArriveInNameOrderWithRepeatsLaterFirst) {
   EXPECT_EQ(ParseWhole("<t y=\"1\" X=\"2\">").events, (Events{"start t [X=2,y=1]"}));
   EXPECT_EQ(ParseWhole("<t b=\"1\" a=\"2\" B=\"3\" c=\"4\" b=\"5\">").events,
             (Events{"start t [a=2,b=5,B=3,b=1,c=4]"}));
+}
+
+// Two names written in this order; they go out in name order, without regard
+// to case or accents, the later of equal names first.
+TEST(MMLParserTags, NamePairsFollowTheFoldedOrder) {
+  const struct {
+    const char* first;
+    const char* second;
+    bool swapped;
+  } cases[] = {
+      {"Zeta", "alpha", true},                          // capitals fold before they compare
+      {"axb", "Axc", false},                            // a case difference alone decides nothing
+      {"parameterRange2", "parameterphasediff", true},  // past a long common prefix
+      {"abcdEFGHx", "ABCDefghY", false},                // equal once folded up to the last unit
+      {"Name", "NAME", true},                           // equal names: the later first
+      {"abcdefgh", "abcdefg", true},                    // a name after its prefix
+      {"abcd", "abcde", false},
+      {"\xc3\xa9t\xc3\xa9", "etf", false},  // accents fold to their base letters
+      {"etf", "\xc3\xa9t\xc3\xa9", true},
+      {"\xc3\xa9t\xc3\xa9", "ETE", true},  // accents and capitals at once: equal
+  };
+  for (const auto& c : cases) {
+    const std::string a = std::string(c.first) + "=1";
+    const std::string b = std::string(c.second) + "=2";
+    const std::string expected = "start t [" + (c.swapped ? b + "," + a : a + "," + b) + "]";
+    EXPECT_EQ(ParseWhole("<t " + a + " " + b + ">").events, (Events{expected})) << c.first << " " << c.second;
+  }
+}
+
+// More distinct short names and values than the parse shares: those past
+// the shared ones arrive as they are too, and so do the repeats.
+TEST(MMLParserTags, ManyDistinctShortStringsAllArrive) {
+  std::string tag = "<t";
+  std::string expected;
+  for (int i = 0; i < 700; ++i) {
+    char name[8];
+    std::snprintf(name, sizeof(name), "n%03d", i);
+    const std::string value = "v" + std::to_string(i % 300);
+    tag += std::string(" ") + name + "=\"" + value + "\"";
+    expected += (i ? "," : "") + std::string(name) + "=" + value;
+  }
+  EXPECT_EQ(ParseWhole(tag + ">" + tag + "/>").events,
+            (Events{"start t [" + expected + "]", "start t [" + expected + "]", "end t [" + expected + "]"}));
 }
 
 TEST(MMLParserTags, ValueForms) {
