@@ -130,6 +130,42 @@ TEST(MMLParserTags, ManyDistinctShortStringsAllArrive) {
             (Events{"start t [" + expected + "]", "start t [" + expected + "]", "end t [" + expected + "]"}));
 }
 
+// Names and unquoted values of every length up to a few groups of units,
+// with units beyond ASCII whose low bytes are tag characters (U+013C, U+FF1D,
+// U+2F22), end at each kind of character that ends a token.
+TEST(MMLParserTags, TokensOfEveryLengthEndWhereTheyShould) {
+  const std::vector<std::string> units = {"a", "\xc4\xbc",     "B", "\xef\xbc\x9d", "\xe9\xbe\x8d",
+                                          "z", "\xe2\xbc\xa2", "0"};
+  std::string token;
+  for (size_t length = 1; length <= 20; ++length) {
+    token += units[(length - 1) % units.size()];
+    const std::string& n = token;
+    const struct {
+      std::vector<std::string> lines;
+      Events events;
+    } cases[] = {
+        {{"<" + n + ">"}, {"start " + n + " []"}},
+        {{"<" + n + " x=1>"}, {"start " + n + " [x=1]"}},
+        {{"<" + n + "\t/>"}, {"start " + n + " []", "end " + n + " []"}},
+        {{"<" + n + "/>"}, {"start " + n + " []", "end " + n + " []"}},
+        {{"<t " + n + "=1>"}, {"start t [" + n + "=1]"}},
+        {{"<t a=" + n + ">"}, {"start t [a=" + n + "]"}},
+        {{"<" + n, ">"}, {"start " + n + " []"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ParseLines(c.lines).events, c.events) << c.lines[0];
+    // '!', '"' and '<' end the value too, and then stand where no attribute may.
+    for (const char* after : {"!>", "\"\">", "<b>"}) {
+      try {
+        ParseWhole("<t a=" + n + after);
+        ADD_FAILURE() << n << after << ": no error";
+      } catch (const MException& e) {
+        EXPECT_EQ(U8(e.GetMessage()), "Invalid file contents. Special character found where attribute expected.")
+            << n << after;
+      }
+    }
+  }
+}
+
 TEST(MMLParserTags, ValueForms) {
   // Unquoted, apostrophes kept as part of the value, a tab kept in quotes,
   // a quoted value over two lines joined without anything between.
