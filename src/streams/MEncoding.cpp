@@ -65,6 +65,9 @@ int32_t AppendASCIIRun(std::u16string& units, const uint8_t* bytes, int32_t coun
   const __m128i lineFeed = _mm_set1_epi8(10);
   const __m128i carriageReturn = _mm_set1_epi8(13);
   const __m128i zero = _mm_setzero_si128();
+  // Bytes below 14 or from 0x80 on (negative as signed bytes) may end the
+  // run; only then are the three that do (0, LF, CR) told from the others.
+  const __m128i fourteen = _mm_set1_epi8(14);
   char16_t* room = units.data() + start;
   for (; n + 16 <= count; n += 16) {
     if (start + static_cast<size_t>(n) + 16 > units.size()) {
@@ -74,6 +77,7 @@ int32_t AppendASCIIRun(std::u16string& units, const uint8_t* bytes, int32_t coun
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + n));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(room + n), _mm_unpacklo_epi8(v, zero));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(room + n + 8), _mm_unpackhi_epi8(v, zero));
+    if (_mm_movemask_epi8(_mm_cmplt_epi8(v, fourteen)) == 0) continue;
     const __m128i ends = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lineFeed), _mm_cmpeq_epi8(v, carriageReturn)),
                                       _mm_or_si128(_mm_cmpeq_epi8(v, zero), v));  // the sign bit: 0x80 and above
     const int mask = _mm_movemask_epi8(ends);

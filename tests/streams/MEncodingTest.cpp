@@ -191,6 +191,10 @@ TEST(MEncodingTest, Utf8LinesEndWhereverTheirBytesFall) {
       {"\xF0\x9F\x8E\xB5", {u"\U0001F3B5"}},
       {"\xEF\xBB\xBF", {u""}},           // a byte-order mark is dropped
       {"\xE2\x82\n", {u"\x0001", u""}},  // a broken sequence, then the line end
+      // Other control bytes belong to the run.
+      {"\t", {u"\t"}},
+      {"\x01\x0B\x0C\x0E", {u"\x01\x0B\x0C\x0E"}},
+      {"\t\r\x0C", {u"\t\x0C"}},
   };
   for (const auto& c : cases) {
     for (int32_t before : {0, 1, 15, 16, 17, 31, 40}) {
