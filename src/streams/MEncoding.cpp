@@ -68,19 +68,46 @@ int32_t AppendASCIIRun(std::u16string& units, const uint8_t* bytes, int32_t coun
   // Bytes below 14 or from 0x80 on (negative as signed bytes) may end the
   // run; only then are the three that do (0, LF, CR) told from the others.
   const __m128i fourteen = _mm_set1_epi8(14);
+  // The room is counted here: the stores could be taken to change the
+  // string's own size, which would then be read again at every step.
   char16_t* room = units.data() + start;
-  for (; n + 16 <= count; n += 16) {
-    if (start + static_cast<size_t>(n) + 16 > units.size()) {
+  int32_t roomUnits = 0;
+  auto endsOf = [&](__m128i v) {
+    return _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lineFeed), _mm_cmpeq_epi8(v, carriageReturn)),
+                                          _mm_or_si128(_mm_cmpeq_epi8(v, zero), v)));  // the sign bit: 0x80 and above
+  };
+  // Long lines go 32 bytes at a step, the rest 16.
+  for (; n + 32 <= count; n += 32) {
+    if (n + 32 > roomUnits) {
       units.resize(std::min(start + static_cast<size_t>(count), start + static_cast<size_t>(n) + kRoomStep));
       room = units.data() + start;
+      roomUnits = static_cast<int32_t>(units.size() - start);
+    }
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + n));
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + n + 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(room + n), _mm_unpacklo_epi8(v, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(room + n + 8), _mm_unpackhi_epi8(v, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(room + n + 16), _mm_unpacklo_epi8(w, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(room + n + 24), _mm_unpackhi_epi8(w, zero));
+    if (_mm_movemask_epi8(_mm_or_si128(_mm_cmplt_epi8(v, fourteen), _mm_cmplt_epi8(w, fourteen))) == 0) continue;
+    const uint32_t mask = static_cast<uint32_t>(endsOf(v)) | static_cast<uint32_t>(endsOf(w)) << 16;
+    if (mask != 0) {
+      n += __builtin_ctz(mask);
+      units.resize(start + static_cast<size_t>(n));
+      return n;
+    }
+  }
+  for (; n + 16 <= count; n += 16) {
+    if (n + 16 > roomUnits) {
+      units.resize(std::min(start + static_cast<size_t>(count), start + static_cast<size_t>(n) + kRoomStep));
+      room = units.data() + start;
+      roomUnits = static_cast<int32_t>(units.size() - start);
     }
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + n));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(room + n), _mm_unpacklo_epi8(v, zero));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(room + n + 8), _mm_unpackhi_epi8(v, zero));
     if (_mm_movemask_epi8(_mm_cmplt_epi8(v, fourteen)) == 0) continue;
-    const __m128i ends = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lineFeed), _mm_cmpeq_epi8(v, carriageReturn)),
-                                      _mm_or_si128(_mm_cmpeq_epi8(v, zero), v));  // the sign bit: 0x80 and above
-    const int mask = _mm_movemask_epi8(ends);
+    const int mask = endsOf(v);
     if (mask != 0) {
       n += __builtin_ctz(static_cast<unsigned>(mask));
       units.resize(start + static_cast<size_t>(n));

@@ -197,14 +197,15 @@ TEST(MEncodingTest, Utf8LinesEndWhereverTheirBytesFall) {
       {"\t\r\x0C", {u"\t\x0C"}},
   };
   for (const auto& c : cases) {
-    for (int32_t before : {0, 1, 15, 16, 17, 31, 40}) {
+    for (int32_t before : {0, 1, 15, 16, 17, 31, 32, 40, 47, 48, 63, 64, 100}) {
       for (int32_t capacity : {7, 16, 1024}) {
-        VectorStream stream(Bytes(std::string(size_t(before), 'a') + c.bytes + "bc\nlast"));
+        // A long last line, so that the ends fall in every part of a step.
+        VectorStream stream(Bytes(std::string(size_t(before), 'a') + c.bytes + "bc\nlast" + std::string(40, 't')));
         MEncoding::CodecBuffer in(&utf8, &stream, capacity);
         std::vector<std::u16string> expected = c.lines;
         expected.front() = std::u16string(size_t(before), u'a') + expected.front();
         expected.back() += u"bc";
-        expected.push_back(u"last");
+        expected.push_back(u"last" + std::u16string(40, u't'));
         std::vector<std::u16string> read;
         std::u16string units;
         while (utf8.ReadUnits(in, units)) read.push_back(units);
