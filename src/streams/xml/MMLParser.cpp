@@ -522,7 +522,10 @@ bool MMLParser<TAttribute, TAttributeList>::Parse(MMLParserInput& input) {
           ThrowInvalidContents("Invalid character found where attribute expected.");
         input.Skip();
         const Span value = input.NextSpecial() == u'"' ? input.ReadQuoted(u'"', false) : input.ReadToken();
-        gathered.push_back(std::make_unique<TAttribute>(std::move(attributeName), input.MakeDecoded(value)));
+        // Quoted values on one line are known to hold no entity or not.
+        gathered.push_back(std::make_unique<TAttribute>(
+            std::move(attributeName),
+            value.ampersand ? input.MakeDecoded(value) : input.MakeString(value.text, value.length)));
       }
       if (!opened) moveToList(attributes);
 

@@ -203,6 +203,18 @@ TEST(MMLParserText, EntityDecoding) {
       {"& &unknown; &am", "& &unknown; &am"},
   };
   for (const auto& c : cases) EXPECT_EQ(U8(MMLParser<>::DecodeEntities(Text(c.in))), c.out) << c.in;
+  // Attribute values are decoded the same, quoted on one line or over two,
+  // or unquoted; values without entities come through as they are.
+  for (const auto& c : cases) {
+    if (std::string(c.in).find(' ') != std::string::npos) continue;  // no blanks in unquoted values
+    for (const std::string& form : {"\"" + std::string(c.in) + "\"", std::string(c.in)})
+      EXPECT_EQ(ParseWhole("<t a=" + form + " b=\"1&\" c=\"plain\">").events,
+                (Events{"start t [a=" + std::string(c.out) + ",b=1&,c=plain]"}))
+          << form;
+    EXPECT_EQ(ParseLines({"<t a=\"x", std::string(c.in) + "\">"}).events,
+              (Events{"start t [a=x" + std::string(c.out) + "]"}))
+        << c.in;
+  }
 }
 
 TEST(MMLParserText, CDataIsCollapsedTrimmedAndNotDecoded) {
