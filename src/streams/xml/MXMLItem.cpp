@@ -81,14 +81,15 @@ int32_t MXMLItem::GetAttributeCount() const { return attributes_.GetCount(); }
 const MAttribute& MXMLItem::GetAttributeAt(int32_t index) const { return *attributes_.GetAtChecked(index); }
 
 int32_t MXMLItem::FindAttribute(const MString& key) const {
+  const MXMLText::NameKey search(key);
   int32_t first = 0;
   int32_t last = attributes_.GetCount() - 1;
   while (first <= last) {
     const int32_t n = last - first + 1;
     const int32_t half = n / 2;
-    if (half == 0) return CompareNames(attributes_.GetAt(first)->name, key) == 0 ? first : -1;
+    if (half == 0) return search.IsSameAs(attributes_.GetAt(first)->name) ? first : -1;
     const int32_t mid = (n & 1) ? first + half : first + half - 1;
-    const int32_t r = CompareNames(attributes_.GetAt(mid)->name, key);
+    const int32_t r = search.CompareWith(attributes_.GetAt(mid)->name);
     if (r == 0) return mid;
     if (r > 0) {
       last = mid - 1;
@@ -102,11 +103,12 @@ int32_t MXMLItem::FindAttribute(const MString& key) const {
 void MXMLItem::SetAttribute(const MString& key, const MString& newValue) {
   // The first name that is not below the new one (the list is sorted):
   // where a new attribute goes, and where an existing one is.
+  const MXMLText::NameKey search(key);
   int32_t index = 0;
   int32_t count = attributes_.GetCount();
   while (count > 0) {
     const int32_t half = count / 2;
-    if (CompareNames(attributes_.GetAt(index + half)->name, key) < 0) {
+    if (search.CompareWith(attributes_.GetAt(index + half)->name) < 0) {
       index += half + 1;
       count -= half + 1;
     } else {
@@ -114,9 +116,9 @@ void MXMLItem::SetAttribute(const MString& key, const MString& newValue) {
     }
   }
   const int32_t total = attributes_.GetCount();
-  if (index < total && CompareNames(attributes_.GetAt(index)->name, key) == 0) {
+  if (index < total && search.IsSameAs(attributes_.GetAt(index)->name)) {
     // A document read with the name twice: the one the lookups find.
-    const bool twice = index + 1 < total && CompareNames(attributes_.GetAt(index + 1)->name, key) == 0;
+    const bool twice = index + 1 < total && search.IsSameAs(attributes_.GetAt(index + 1)->name);
     attributes_.GetAt(twice ? FindAttribute(key) : index)->value = newValue;
     return;
   }
@@ -174,9 +176,10 @@ MXMLItem* MXMLItem::GetSubItemAt(int32_t index) const { return subItems_.GetAtCh
 
 bool MXMLItem::HasSubItem(const MString& key) {
   rememberedSubItem_ = nullptr;
+  const MXMLText::NameKey search(key);
   for (int32_t i = 0; i < subItems_.GetCount(); ++i) {
     MXMLItem* item = subItems_.GetAt(i);
-    if (CompareNames(item->name, key) == 0) {
+    if (search.IsSameAs(item->name)) {
       rememberedSubItem_ = item;
       break;
     }
@@ -191,17 +194,19 @@ MXMLItem* MXMLItem::GetSubItem() const {
 }
 
 MXMLItem* MXMLItem::GetRequiredSubItem(const MString& key) const {
+  const MXMLText::NameKey search(key);
   for (int32_t i = 0; i < subItems_.GetCount(); ++i) {
     MXMLItem* item = subItems_.GetAt(i);
-    if (CompareNames(item->name, key) == 0) return item;
+    if (search.IsSameAs(item->name)) return item;
   }
   ThrowWithName("Could not find required subitem ({0}).", key);
 }
 
 MXMLItem* MXMLItem::GetOrAddSubItem(const MString& key) {
+  const MXMLText::NameKey search(key);
   for (int32_t i = 0; i < subItems_.GetCount(); ++i) {
     MXMLItem* item = subItems_.GetAt(i);
-    if (CompareNames(item->name, key) == 0) return item;
+    if (search.IsSameAs(item->name)) return item;
   }
   return new MXMLItem(this, key);
 }

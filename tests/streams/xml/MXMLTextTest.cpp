@@ -15,9 +15,10 @@ namespace {
 // strings, for every pairing of the two forms (literals and UTF-16 copies):
 // texts that share more than eight units, that differ in case or only in
 // length, 8-bit bytes above 0x7F (sign-extended), accented and embedded
-// zero units. The names are compared a group of units at a time: every
-// place of the first difference (case only, or a letter) and of a zero,
-// across the groups, is among them.
+// zero units (in texts of equal and of other lengths). The names are
+// compared a group of units at a time: every place of the first difference
+// (case only, or a letter) and of a zero, across the groups, is among them.
+// A search key gives the same, and the same equality.
 TEST(MXMLText, QuickNameComparisonIsTheFrameworksComparison) {
   const char* narrow[] = {"",
                           "a",
@@ -48,6 +49,13 @@ TEST(MXMLText, QuickNameComparisonIsTheFrameworksComparison) {
   texts.push_back(MString(u"CAFE NAME "));
   texts.push_back(MString(u"abcdefgh\0ijk", 12));
   texts.push_back(MString(u"abcdefgh\0xyz", 12));
+  // The same up to a zero, in texts of other lengths.
+  texts.push_back(MString(u"abcdefgh\0xyzw", 13));
+  texts.push_back(MString(u"abcdefgh\0", 9));
+  texts.push_back(MString(u"ab\0c", 4));
+  texts.push_back(MString(u"Ab\0cd", 5));
+  texts.push_back(MString(u"\u00C9tat", 4));
+  texts.push_back(MString(u"\u00E9TAT1", 5));
   const std::string base = "parametersyncdelayt";
   for (size_t k = 0; k < base.size(); ++k) {
     std::string upper = base;
@@ -65,11 +73,19 @@ TEST(MXMLText, QuickNameComparisonIsTheFrameworksComparison) {
     texts.push_back(MString(zero.data(), int32_t(zero.size())));
   }
   texts.push_back(MString(u"\uFF80\uFF81\uFF82\uFF83\uFF84\uFF85\uFF86\uFF87\uFF88"));
+  texts.push_back(MString("etat"));
+  texts.push_back(MString("ab"));
+  texts.push_back(MString("Ab"));
   for (const MString& a : texts) {
     for (const MString& b : texts) {
       const int32_t expected = MString::CompareRange(a, 0, b, 0, MString::kWholeLength);
       const int32_t quick = MXMLText::CompareNamesQuickly(a, b);
       EXPECT_EQ(quick, expected) << vellisant::test::ToUtf8(a) << " | " << vellisant::test::ToUtf8(b);
+      // The searches' key, which decides most names on their first unit
+      // or their length.
+      const MXMLText::NameKey key(b);
+      EXPECT_EQ(key.CompareWith(a), expected) << vellisant::test::ToUtf8(a) << " | " << vellisant::test::ToUtf8(b);
+      EXPECT_EQ(key.IsSameAs(a), expected == 0) << vellisant::test::ToUtf8(a) << " | " << vellisant::test::ToUtf8(b);
     }
   }
 }
