@@ -32,11 +32,75 @@ int64_t ReadInteger(const MString& text) noexcept {
 // Booleans and switches keep only the low byte of a stored number.
 bool ReadSwitch(const MString& text) noexcept { return (ReadInteger(text) & 0xFF) != 0; }
 
+// Where a record's stored name stands among the item's attributes: at an
+// index, nowhere (kMissing), or not known, when it is looked up by name.
+constexpr int32_t kMissing = -1;
+constexpr int32_t kLookUp = -2;
+
+// The attribute's text into `text`; false without the attribute.
+bool ReadStored(MXMLItem& item, const MString& name, int32_t found, MString& text) {
+  if (found == kLookUp) {
+    if (!item.HasAttribute(name)) return false;
+    text = item.GetAttribute();
+    return true;
+  }
+  if (found == kMissing) return false;
+  text = item.GetAttributeAt(found).value;
+  return true;
+}
+
 // The attribute's text, or the default's: the default's text is only made
 // for a missing attribute, since a load reads every record.
 template <class MakeDefault>
-MString AttributeOr(MXMLItem& item, const MString& name, MakeDefault&& makeDefault) {
-  return item.HasAttribute(name) ? item.GetAttribute() : makeDefault();
+MString AttributeOr(MXMLItem& item, const MString& name, int32_t found, MakeDefault&& makeDefault) {
+  MString text;
+  if (!ReadStored(item, name, found, text)) text = makeDefault();
+  return text;
+}
+
+// A plain decimal as this system writes them: an optional '-', digits, and
+// a point with digits, nothing else. Up to 2^53 without the point and 22
+// decimals, the number and the power of ten are exact doubles, so their
+// quotient is the correctly rounded value ToDouble reads too. False for
+// any other text.
+template <class Unit>
+bool ReadPlainDecimal(const Unit* text, int32_t length, double& value) {
+  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const Unit* end = text + length;
+  const bool negative = text < end && *text == Unit('-');
+  if (negative) ++text;
+  uint64_t mantissa = 0;
+  int32_t digits = 0;
+  int32_t decimals = 0;
+  auto readDigits = [&] {
+    const Unit* start = text;
+    for (; text < end && *text >= Unit('0') && *text <= Unit('9'); ++text) {
+      mantissa = mantissa * 10 + uint64_t(*text - Unit('0'));
+      ++digits;
+    }
+    return int32_t(text - start);
+  };
+  if (readDigits() == 0) return false;
+  if (text < end && *text == Unit('.')) {
+    ++text;
+    decimals = readDigits();
+    if (decimals == 0) return false;
+  }
+  if (text != end || digits > 19 || mantissa > (uint64_t(1) << 53) || decimals > 22) return false;
+  const double magnitude = double(mantissa) / kPowers[decimals];
+  value = negative ? -magnitude : magnitude;
+  return true;
+}
+
+double ReadFloat(const MString& text) {
+  double value = 0.0;
+  if (const char16_t* wide = text.GetWideText()) {
+    if (ReadPlainDecimal(wide, text.GetLength(), value)) return value;
+  } else if (const char* narrow = text.GetStaticText()) {
+    if (ReadPlainDecimal(narrow, text.GetLength(), value)) return value;
+  }
+  return MString::ToDouble(text);
 }
 
 constexpr char kPrefix[] = "parameter";
@@ -194,27 +258,30 @@ bool IsStored(const MPluginParameter& record) {
   return HasStoredName(record) && (record.type != MPluginParameter::TypeGroup || record.asGroup.groupSwitch != nullptr);
 }
 
-// `name` is the record's stored name; an enumeration's becomes the name of
-// its index when its value is missing.
-void LoadNamedParameter(MXMLItem& item, MPluginParameter& record, MString& name) {
+// `name` is the record's stored name, at `found` among the item's
+// attributes; an enumeration's becomes the name of its index when its value
+// is missing.
+void LoadNamedParameter(MXMLItem& item, MPluginParameter& record, MString& name, int32_t found) {
   switch (record.type) {
     case MPluginParameter::TypeFloat: {
       // A missing value reads the default as text with six decimals, as
       // settings of every version have read it.
-      const MString text = AttributeOr(item, name, [&] { return DoubleToString(record.asFloat.defaultValue, 6); });
-      record.asFloat.value = MString::ToDouble(text);
+      const MString text =
+          AttributeOr(item, name, found, [&] { return DoubleToString(record.asFloat.defaultValue, 6); });
+      record.asFloat.value = ReadFloat(text);
       record.ClampValue();
       break;
     }
     case MPluginParameter::TypeInteger: {
-      const MString text = AttributeOr(item, name, [&] { return IntegerToString(record.asInteger.defaultValue); });
+      const MString text =
+          AttributeOr(item, name, found, [&] { return IntegerToString(record.asInteger.defaultValue); });
       record.asInteger.value = LimitInt(ReadInteger(text), record.asInteger.minimum, record.asInteger.maximum);
       break;
     }
     case MPluginParameter::TypeEnum: {
       MPluginParameter::EnumArea& area = record.asEnum;
-      if (item.HasAttribute(name)) {
-        const MString stored = item.GetAttribute();
+      MString stored;
+      if (ReadStored(item, name, found, stored)) {
         area.loadedByName = 1;
         int32_t index = area.defaultIndex;
         for (int32_t i = 0; i < area.count; ++i) {
@@ -228,23 +295,26 @@ void LoadNamedParameter(MXMLItem& item, MPluginParameter& record, MString& name)
         // Older settings stored the index.
         area.loadedByName = 0;
         DropEnumSuffix(name);
-        const MString text = AttributeOr(item, name, [&] { return IntegerToString(area.defaultIndex); });
+        const MString text = AttributeOr(item, name, kLookUp, [&] { return IntegerToString(area.defaultIndex); });
         area.index = LimitInt(ReadInteger(text), 0, area.count - 1);
       }
       break;
     }
     case MPluginParameter::TypeBool: {
-      const MString text = AttributeOr(item, name, [&] { return IntegerToString(record.asBool.defaultState); });
+      const MString text = AttributeOr(item, name, found, [&] { return IntegerToString(record.asBool.defaultState); });
       record.asBool.state = ReadSwitch(text) ? 1 : 0;
       break;
     }
     case MPluginParameter::TypeGroup: {
-      const MString text = AttributeOr(item, name, [&] { return IntegerToString(record.asGroup.defaultState); });
+      const MString text = AttributeOr(item, name, found, [&] { return IntegerToString(record.asGroup.defaultState); });
       record.asGroup.groupSwitch->store(ReadSwitch(text), std::memory_order_relaxed);
       break;
     }
     default:
-      record.text = item.GetAttributeOrDefault(name, MString());
+      if (found == kLookUp)
+        record.text = item.GetAttributeOrDefault(name, MString());
+      else
+        record.text = found == kMissing ? MString() : item.GetAttributeAt(found).value;
       break;
   }
 }
@@ -270,7 +340,7 @@ void LoadParameter(MXMLItem& item, MPluginParameter& record, bool groupMode) {
 void LoadParameter(MXMLItem& item, MPluginParameter& record, bool groupMode, MString& nameBuffer) {
   if (!IsStored(record)) return;
   BuildStoredName(nameBuffer, record, groupMode);
-  LoadNamedParameter(item, record, nameBuffer);
+  LoadNamedParameter(item, record, nameBuffer, kLookUp);
 }
 
 bool LoadLegacySyncLength(MAudioPluginHostSync& sync, MXMLItem& item) {
@@ -318,6 +388,14 @@ void MParameterStorageNames::Refresh(const MPluginParameter* records, int32_t co
     std::stable_sort(order_.begin(), order_.end(), [this](int32_t a, int32_t b) {
       return MXMLText::CompareNamesQuickly(entries_[size_t(a)].name, entries_[size_t(b)].name) < 0;
     });
+    for (size_t p = 0; p < order_.size(); ++p) {
+      Entry& entry = entries_[size_t(order_[p])];
+      entry.sameAs = -1;
+      if (p == 0) continue;
+      const Entry& before = entries_[size_t(order_[p - 1])];
+      if (MXMLText::CompareNamesQuickly(entry.name, before.name) == 0)
+        entry.sameAs = before.sameAs >= 0 ? before.sameAs : order_[p - 1];
+    }
   } catch (...) {
     // Without memory for the order: all is built again the next time.
     entries_.clear();
@@ -348,9 +426,53 @@ void MParameterStorageNames::Load(MXMLItem& item, MPluginParameter* records, int
   if (records == nullptr || count <= 0) return;
   const std::lock_guard<std::mutex> guard(lock_);
   Refresh(records, count);
-  for (int32_t i = 0; i < count; ++i) {
-    if (!IsStored(records[i])) continue;
-    MString name = entries_[size_t(i)].name;
-    LoadNamedParameter(item, records[i], name);
+  // The item's attributes are in name order, as the names are: one walk
+  // over both finds each name with about one comparison. A name the item
+  // holds twice is looked up as a single load would, which picks one.
+  const int32_t attributeCount = item.GetAttributeCount();
+  auto attributeName = [&item](int32_t index) -> const MString& { return item.GetAttributeAt(index).name; };
+  int32_t next = 0;      // the first attribute not passed yet
+  int32_t pending = -1;  // the record found just before `next`, if the next attribute may repeat its name
+  auto settlePending = [&](int32_t comparison) {
+    // `comparison`: the attribute at `next` against the next name, below
+    // which it may be the pending name again.
+    if (pending >= 0 && comparison < 0 &&
+        MXMLText::CompareNamesQuickly(attributeName(next), entries_[size_t(pending)].name) == 0)
+      entries_[size_t(pending)].found = kLookUp;
+    pending = -1;
+  };
+  for (const int32_t i : order_) {
+    Entry& entry = entries_[size_t(i)];
+    if (entry.sameAs >= 0) continue;
+    int32_t comparison = 1;
+    while (next < attributeCount) {
+      comparison = MXMLText::CompareNamesQuickly(attributeName(next), entry.name);
+      settlePending(comparison);
+      if (comparison >= 0) break;
+      ++next;
+    }
+    pending = -1;
+    if (next < attributeCount && comparison == 0) {
+      entry.found = next++;
+      pending = i;
+    } else {
+      entry.found = kMissing;
+    }
   }
+  if (next < attributeCount) settlePending(-1);
+
+  // A single load leaves the item remembering what its last lookup found.
+  const MString* lastWalked = nullptr;
+  for (int32_t i = 0; i < count; ++i) {
+    MPluginParameter& record = records[i];
+    if (!IsStored(record)) continue;
+    const Entry& entry = entries_[size_t(i)];
+    const int32_t found = entry.sameAs >= 0 ? entries_[size_t(entry.sameAs)].found : entry.found;
+    MString name = entry.name;
+    LoadNamedParameter(item, record, name, found);
+    if (record.type == MPluginParameter::TypeText) continue;
+    const bool lookedUp = found == kLookUp || (record.type == MPluginParameter::TypeEnum && found == kMissing);
+    lastWalked = lookedUp ? nullptr : &entry.name;
+  }
+  if (lastWalked != nullptr) item.HasAttribute(*lastWalked);
 }
