@@ -284,8 +284,15 @@ void LoadNamedParameter(MXMLItem& item, MPluginParameter& record, MString& name,
       if (ReadStored(item, name, found, stored)) {
         area.loadedByName = 1;
         int32_t index = area.defaultIndex;
+        // The names are literals: compared where they lie, as CompareRange
+        // compares the texts GetEnumName makes of them.
+        const char* const* names = area.names;
         for (int32_t i = 0; i < area.count; ++i) {
-          if (MString::CompareRange(record.GetEnumName(i), 0, stored, 0, MString::kWholeLength) == 0) {
+          const char* enumName = names != nullptr && names[i] != nullptr ? names[i] : "";
+          const int32_t difference = stored.IsStatic()
+                                         ? CompareNoCase(enumName, stored.GetStaticText(), MString::kWholeLength)
+                                         : CompareNoCase(enumName, stored.GetWideText(), MString::kWholeLength);
+          if (difference == 0) {
             index = i;
             break;
           }
