@@ -350,14 +350,57 @@ void LoadParameter(MXMLItem& item, MPluginParameter& record, bool groupMode, MSt
   LoadNamedParameter(item, record, nameBuffer, kLookUp);
 }
 
+namespace {
+
+// Whether the item holds an attribute of either name (`lower` sorting
+// before `upper`): one search for where `lower` would stand, then a step
+// past the names between the two.
+bool HoldsEither(const MXMLItem& item, const MString& lower, const MString& upper) {
+  const int32_t count = item.GetAttributeCount();
+  auto compare = [&item](int32_t index, const MString& name) {
+    return MXMLText::CompareNamesQuickly(item.GetAttributeAt(index).name, name);
+  };
+  int32_t at = 0;
+  for (int32_t n = count; n > 0;) {
+    const int32_t half = n / 2;
+    if (compare(at + half, lower) < 0) {
+      at += half + 1;
+      n -= half + 1;
+    } else {
+      n = half;
+    }
+  }
+  if (at < count && compare(at, lower) == 0) return true;
+  for (; at < count; ++at) {
+    const int32_t comparison = compare(at, upper);
+    if (comparison >= 0) return comparison == 0;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool LoadLegacySyncLength(MAudioPluginHostSync& sync, MXMLItem& item) {
+  // Wide texts, which compare with the item's names a word at a time.
+  static const MString oldName(u"parametersynclength");
+  static const MString underscoreName(u"parametersynclength_");
+  if (!HoldsEither(item, oldName, underscoreName)) {
+    // Both lookups would fail and leave the item remembering no attribute;
+    // so does one of the empty name, which sorts first, when no name
+    // equals it.
+    const MString none;
+    const bool emptyName =
+        item.GetAttributeCount() > 0 && MXMLText::CompareNamesQuickly(item.GetAttributeAt(0).name, none) == 0;
+    item.HasAttribute(emptyName ? underscoreName : none);
+    return false;
+  }
   bool found = false;
   int64_t index = 0;
-  if (item.HasAttribute(MString("parametersynclength"))) {
+  if (item.HasAttribute(oldName)) {
     index = ReadInteger(item.GetAttribute()) + 4;
     found = true;
   }
-  if (item.HasAttribute(MString("parametersynclength_"))) {
+  if (item.HasAttribute(underscoreName)) {
     index = ReadInteger(item.GetAttribute()) + 3;
     found = true;
   }
