@@ -37,25 +37,25 @@ bool ReadSwitch(const MString& text) noexcept { return (ReadInteger(text) & 0xFF
 constexpr int32_t kMissing = -1;
 constexpr int32_t kLookUp = -2;
 
-// The attribute's text into `text`; false without the attribute.
-bool ReadStored(MXMLItem& item, const MString& name, int32_t found, MString& text) {
+// The attribute's text, or null without the attribute; a text looked up is
+// kept in `held`, one found is read where it lies.
+const MString* FindStored(MXMLItem& item, const MString& name, int32_t found, MString& held) {
   if (found == kLookUp) {
-    if (!item.HasAttribute(name)) return false;
-    text = item.GetAttribute();
-    return true;
+    if (!item.HasAttribute(name)) return nullptr;
+    held = item.GetAttribute();
+    return &held;
   }
-  if (found == kMissing) return false;
-  text = item.GetAttributeAt(found).value;
-  return true;
+  return found == kMissing ? nullptr : &item.GetAttributeAt(found).value;
 }
 
-// The attribute's text, or the default's: the default's text is only made
-// for a missing attribute, since a load reads every record.
-template <class MakeDefault>
-MString AttributeOr(MXMLItem& item, const MString& name, int32_t found, MakeDefault&& makeDefault) {
-  MString text;
-  if (!ReadStored(item, name, found, text)) text = makeDefault();
-  return text;
+// What `read` makes of the attribute's text, or of the default's: the
+// default's text is only made for a missing attribute, since a load reads
+// every record.
+template <class MakeDefault, class Read>
+auto ReadAttributeOr(MXMLItem& item, const MString& name, int32_t found, MakeDefault&& makeDefault, Read&& read) {
+  MString held;
+  if (const MString* text = FindStored(item, name, found, held)) return read(*text);
+  return read(makeDefault());
 }
 
 // A plain decimal as this system writes them: an optional '-', digits, and
@@ -266,22 +266,22 @@ void LoadNamedParameter(MXMLItem& item, MPluginParameter& record, MString& name,
     case MPluginParameter::TypeFloat: {
       // A missing value reads the default as text with six decimals, as
       // settings of every version have read it.
-      const MString text =
-          AttributeOr(item, name, found, [&] { return DoubleToString(record.asFloat.defaultValue, 6); });
-      record.asFloat.value = ReadFloat(text);
+      record.asFloat.value = ReadAttributeOr(
+          item, name, found, [&] { return DoubleToString(record.asFloat.defaultValue, 6); }, ReadFloat);
       record.ClampValue();
       break;
     }
     case MPluginParameter::TypeInteger: {
-      const MString text =
-          AttributeOr(item, name, found, [&] { return IntegerToString(record.asInteger.defaultValue); });
-      record.asInteger.value = LimitInt(ReadInteger(text), record.asInteger.minimum, record.asInteger.maximum);
+      const int64_t value = ReadAttributeOr(
+          item, name, found, [&] { return IntegerToString(record.asInteger.defaultValue); }, ReadInteger);
+      record.asInteger.value = LimitInt(value, record.asInteger.minimum, record.asInteger.maximum);
       break;
     }
     case MPluginParameter::TypeEnum: {
       MPluginParameter::EnumArea& area = record.asEnum;
-      MString stored;
-      if (ReadStored(item, name, found, stored)) {
+      MString held;
+      if (const MString* text = FindStored(item, name, found, held)) {
+        const MString& stored = *text;
         area.loadedByName = 1;
         int32_t index = area.defaultIndex;
         // The names are literals: compared where they lie, as CompareRange
@@ -302,19 +302,22 @@ void LoadNamedParameter(MXMLItem& item, MPluginParameter& record, MString& name,
         // Older settings stored the index.
         area.loadedByName = 0;
         DropEnumSuffix(name);
-        const MString text = AttributeOr(item, name, kLookUp, [&] { return IntegerToString(area.defaultIndex); });
-        area.index = LimitInt(ReadInteger(text), 0, area.count - 1);
+        const int64_t value = ReadAttributeOr(
+            item, name, kLookUp, [&] { return IntegerToString(area.defaultIndex); }, ReadInteger);
+        area.index = LimitInt(value, 0, area.count - 1);
       }
       break;
     }
     case MPluginParameter::TypeBool: {
-      const MString text = AttributeOr(item, name, found, [&] { return IntegerToString(record.asBool.defaultState); });
-      record.asBool.state = ReadSwitch(text) ? 1 : 0;
+      const bool state = ReadAttributeOr(
+          item, name, found, [&] { return IntegerToString(record.asBool.defaultState); }, ReadSwitch);
+      record.asBool.state = state ? 1 : 0;
       break;
     }
     case MPluginParameter::TypeGroup: {
-      const MString text = AttributeOr(item, name, found, [&] { return IntegerToString(record.asGroup.defaultState); });
-      record.asGroup.groupSwitch->store(ReadSwitch(text), std::memory_order_relaxed);
+      const bool state = ReadAttributeOr(
+          item, name, found, [&] { return IntegerToString(record.asGroup.defaultState); }, ReadSwitch);
+      record.asGroup.groupSwitch->store(state, std::memory_order_relaxed);
       break;
     }
     default:
