@@ -259,9 +259,9 @@ bool IsStored(const MPluginParameter& record) {
 }
 
 // `name` is the record's stored name, at `found` among the item's
-// attributes; an enumeration's becomes the name of its index when its value
-// is missing.
-void LoadNamedParameter(MXMLItem& item, MPluginParameter& record, MString& name, int32_t found) {
+// attributes; an enumeration whose value is missing looks up the name of
+// its index.
+void LoadNamedParameter(MXMLItem& item, MPluginParameter& record, const MString& name, int32_t found) {
   switch (record.type) {
     case MPluginParameter::TypeFloat: {
       // A missing value reads the default as text with six decimals, as
@@ -301,9 +301,10 @@ void LoadNamedParameter(MXMLItem& item, MPluginParameter& record, MString& name,
       } else {
         // Older settings stored the index.
         area.loadedByName = 0;
-        DropEnumSuffix(name);
+        MString indexName = name;
+        DropEnumSuffix(indexName);
         const int64_t value = ReadAttributeOr(
-            item, name, kLookUp, [&] { return IntegerToString(area.defaultIndex); }, ReadInteger);
+            item, indexName, kLookUp, [&] { return IntegerToString(area.defaultIndex); }, ReadInteger);
         area.index = LimitInt(value, 0, area.count - 1);
       }
       break;
@@ -414,6 +415,18 @@ bool LoadLegacySyncLength(MAudioPluginHostSync& sync, MXMLItem& item) {
 
 // --- the plug-in's stored names ----------------------------------------------------
 
+namespace {
+
+// The key kept is a copy: the same text where it lies is the same key, as
+// operator== finds it first.
+bool SameKey(const MString& kept, const MString& key) {
+  if (kept.GetLength() != key.GetLength()) return false;
+  if (kept.GetStaticText() == key.GetStaticText() && kept.GetWideText() == key.GetWideText()) return true;
+  return kept == key;
+}
+
+}  // namespace
+
 void MParameterStorageNames::Refresh(const MPluginParameter* records, int32_t count) {
   try {
     bool changed = entries_.size() != size_t(count);
@@ -422,7 +435,7 @@ void MParameterStorageNames::Refresh(const MPluginParameter* records, int32_t co
     for (int32_t i = 0; i < count; ++i) {
       const MPluginParameter& record = records[i];
       Entry& entry = entries_[size_t(i)];
-      if (entry.type == record.type && entry.key == record.key) continue;
+      if (entry.type == record.type && SameKey(entry.key, record.key)) continue;
       entry.key = record.key;
       entry.type = record.type;
       entry.name.Clear();
@@ -521,8 +534,7 @@ void MParameterStorageNames::Load(MXMLItem& item, MPluginParameter* records, int
     if (!IsStored(record)) continue;
     const Entry& entry = entries_[size_t(i)];
     const int32_t found = entry.sameAs >= 0 ? entries_[size_t(entry.sameAs)].found : entry.found;
-    MString name = entry.name;
-    LoadNamedParameter(item, record, name, found);
+    LoadNamedParameter(item, record, entry.name, found);
     if (record.type == MPluginParameter::TypeText) continue;
     const bool lookedUp = found == kLookUp || (record.type == MPluginParameter::TypeEnum && found == kMissing);
     lastWalked = lookedUp ? nullptr : &entry.name;
