@@ -488,6 +488,22 @@ void MParameterStorageNames::Save(MXMLItem& item, const MPluginParameter* record
   }
 }
 
+namespace {
+
+// The order of names without case. Most names a load meets are ones this
+// system wrote, unit for unit the kept ones: those are equal unfolded.
+int32_t CompareWalkedNames(const MString& attributeName, const MString& name) {
+  const char16_t* x = attributeName.GetWideText();
+  const char16_t* y = name.GetWideText();
+  const int32_t length = name.GetLength();
+  if (x != nullptr && y != nullptr && attributeName.GetLength() == length &&
+      std::memcmp(x, y, sizeof(char16_t) * size_t(length)) == 0)
+    return 0;
+  return MXMLText::CompareNamesQuickly(attributeName, name);
+}
+
+}  // namespace
+
 void MParameterStorageNames::Load(MXMLItem& item, MPluginParameter* records, int32_t count) {
   if (records == nullptr || count <= 0) return;
   const std::lock_guard<std::mutex> guard(lock_);
@@ -502,8 +518,7 @@ void MParameterStorageNames::Load(MXMLItem& item, MPluginParameter* records, int
   auto settlePending = [&](int32_t comparison) {
     // `comparison`: the attribute at `next` against the next name, below
     // which it may be the pending name again.
-    if (pending >= 0 && comparison < 0 &&
-        MXMLText::CompareNamesQuickly(attributeName(next), entries_[size_t(pending)].name) == 0)
+    if (pending >= 0 && comparison < 0 && CompareWalkedNames(attributeName(next), entries_[size_t(pending)].name) == 0)
       entries_[size_t(pending)].found = kLookUp;
     pending = -1;
   };
@@ -512,7 +527,7 @@ void MParameterStorageNames::Load(MXMLItem& item, MPluginParameter* records, int
     if (entry.sameAs >= 0) continue;
     int32_t comparison = 1;
     while (next < attributeCount) {
-      comparison = MXMLText::CompareNamesQuickly(attributeName(next), entry.name);
+      comparison = CompareWalkedNames(attributeName(next), entry.name);
       settlePending(comparison);
       if (comparison >= 0) break;
       ++next;
