@@ -258,6 +258,28 @@ bool IsStored(const MPluginParameter& record) {
   return HasStoredName(record) && (record.type != MPluginParameter::TypeGroup || record.asGroup.groupSwitch != nullptr);
 }
 
+// 8-bit text widens by sign extension, as everywhere in the framework.
+inline char16_t UnitOf(char c) { return char16_t(int16_t(int8_t(c))); }
+inline char16_t UnitOf(char16_t c) { return c; }
+
+// Whether CompareNoCase finds the texts equal. ASCII units are folded here;
+// from the first other unit that differs on, CompareNoCase decides.
+template <class Unit>
+bool SameNameNoCase(const char* name, const Unit* text) {
+  for (int32_t i = 0;; ++i) {
+    const char16_t a = UnitOf(name[i]);
+    const char16_t b = UnitOf(text[i]);
+    if (a == b) {
+      if (a == 0) return true;
+      continue;
+    }
+    if ((a | b) >= 128) return CompareNoCase(name, text, MString::kWholeLength) == 0;
+    const char16_t foldedA = a >= u'A' && a <= u'Z' ? char16_t(a + 32) : a;
+    const char16_t foldedB = b >= u'A' && b <= u'Z' ? char16_t(b + 32) : b;
+    if (foldedA != foldedB) return false;
+  }
+}
+
 // `name` is the record's stored name, at `found` among the item's
 // attributes; an enumeration whose value is missing looks up the name of
 // its index.
@@ -289,10 +311,9 @@ void LoadNamedParameter(MXMLItem& item, MPluginParameter& record, const MString&
         const char* const* names = area.names;
         for (int32_t i = 0; i < area.count; ++i) {
           const char* enumName = names != nullptr && names[i] != nullptr ? names[i] : "";
-          const int32_t difference = stored.IsStatic()
-                                         ? CompareNoCase(enumName, stored.GetStaticText(), MString::kWholeLength)
-                                         : CompareNoCase(enumName, stored.GetWideText(), MString::kWholeLength);
-          if (difference == 0) {
+          const bool same = stored.IsStatic() ? SameNameNoCase(enumName, stored.GetStaticText())
+                                              : SameNameNoCase(enumName, stored.GetWideText());
+          if (same) {
             index = i;
             break;
           }
