@@ -199,13 +199,15 @@ using FloatTextMemo = MParameterStorageNames::FloatText;
 // sort before it as a rule, checked.
 void SaveNamedParameter(MXMLItem& item, const MPluginParameter& record, const MString& name, bool append,
                         FloatTextMemo* memo) {
-  MString text;
+  // The text made here, or the memo's or the record's where it lies.
+  MString made;
+  const MString* text = &made;
   switch (record.type) {
     case MPluginParameter::TypeFloat: {
       // The memo's text when it was made for the same value, bit for bit.
       const double value = record.asFloat.value;
       if (memo == nullptr) {
-        text = StoredFloatText(value);
+        made = StoredFloatText(value);
         break;
       }
       const uint64_t bits = std::bit_cast<uint64_t>(value);
@@ -213,29 +215,29 @@ void SaveNamedParameter(MXMLItem& item, const MPluginParameter& record, const MS
         memo->text = StoredFloatText(value);
         memo->bits = bits;
       }
-      text = memo->text;
+      text = &memo->text;
       break;
     }
     case MPluginParameter::TypeInteger:
-      text = StoredIntegerText(record.asInteger.value.Load());
+      made = StoredIntegerText(record.asInteger.value.Load());
       break;
     case MPluginParameter::TypeEnum:
-      text = record.GetEnumName(record.asEnum.index);
+      made = record.GetEnumName(record.asEnum.index);
       break;
     case MPluginParameter::TypeBool:
-      text = StoredIntegerText(record.asBool.state.Load() != 0 ? 1 : 0);
+      made = StoredIntegerText(record.asBool.state.Load() != 0 ? 1 : 0);
       break;
     case MPluginParameter::TypeGroup:
       if (record.asGroup.groupSwitch == nullptr) return;
-      text = StoredIntegerText(record.asGroup.groupSwitch->load(std::memory_order_relaxed) ? 1 : 0);
+      made = StoredIntegerText(record.asGroup.groupSwitch->load(std::memory_order_relaxed) ? 1 : 0);
       break;
     case MPluginParameter::TypeText:
-      text = record.text;
+      text = &record.text;
       break;
     default:
       return;
   }
-  if (!append || !item.AppendAttributeIfLast(name, text)) item.SetAttribute(name, text);
+  if (!append || !item.AppendAttributeIfLast(name, *text)) item.SetAttribute(name, *text);
 }
 
 // Whether the record has an attribute (a group heading only with a switch,
