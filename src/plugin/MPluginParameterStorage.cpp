@@ -53,6 +53,7 @@ const MString* FindStored(MXMLItem& item, const MString& name, int32_t found, MS
 // every record.
 template <class MakeDefault, class Read>
 auto ReadAttributeOr(MXMLItem& item, const MString& name, int32_t found, MakeDefault&& makeDefault, Read&& read) {
+  if (found >= 0) return read(item.GetAttributeAt(found).value);
   MString held;
   if (const MString* text = FindStored(item, name, found, held)) return read(*text);
   return read(makeDefault());
@@ -304,7 +305,7 @@ void LoadNamedParameter(MXMLItem& item, MPluginParameter& record, const MString&
     case MPluginParameter::TypeEnum: {
       MPluginParameter::EnumArea& area = record.asEnum;
       MString held;
-      if (const MString* text = FindStored(item, name, found, held)) {
+      if (const MString* text = found >= 0 ? &item.GetAttributeAt(found).value : FindStored(item, name, found, held)) {
         const MString& stored = *text;
         area.loadedByName = 1;
         int32_t index = area.defaultIndex;
