@@ -388,17 +388,19 @@ bool HoldsEither(const MXMLItem& item, const MString& lower, const MString& uppe
   auto compare = [&item](int32_t index, const MString& name) {
     return MXMLText::CompareNamesQuickly(item.GetAttributeAt(index).name, name);
   };
+  // A search that meets no name equal to `lower` ends where it would stand.
   int32_t at = 0;
   for (int32_t n = count; n > 0;) {
     const int32_t half = n / 2;
-    if (compare(at + half, lower) < 0) {
+    const int32_t comparison = compare(at + half, lower);
+    if (comparison == 0) return true;
+    if (comparison < 0) {
       at += half + 1;
       n -= half + 1;
     } else {
       n = half;
     }
   }
-  if (at < count && compare(at, lower) == 0) return true;
   for (; at < count; ++at) {
     const int32_t comparison = compare(at, upper);
     if (comparison >= 0) return comparison == 0;
