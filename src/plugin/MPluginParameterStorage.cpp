@@ -32,11 +32,76 @@ int64_t ReadInteger(const MString& text) noexcept {
 // Booleans and switches keep only the low byte of a stored number.
 bool ReadSwitch(const MString& text) noexcept { return (ReadInteger(text) & 0xFF) != 0; }
 
-// The attribute's text, or the default's: the default's text is only made
-// for a missing attribute, since a load reads every record.
-template <class MakeDefault>
-MString AttributeOr(MXMLItem& item, const MString& name, MakeDefault&& makeDefault) {
-  return item.HasAttribute(name) ? item.GetAttribute() : makeDefault();
+// Where a record's stored name stands among the item's attributes: at an
+// index, nowhere (kMissing), or not known, when it is looked up by name.
+constexpr int32_t kMissing = -1;
+constexpr int32_t kLookUp = -2;
+
+// The attribute's text, or null without the attribute; a text looked up is
+// kept in `held`, one found is read where it lies.
+const MString* FindStored(MXMLItem& item, const MString& name, int32_t found, MString& held) {
+  if (found == kLookUp) {
+    if (!item.HasAttribute(name)) return nullptr;
+    held = item.GetAttribute();
+    return &held;
+  }
+  return found == kMissing ? nullptr : &item.GetAttributeAt(found).value;
+}
+
+// What `read` makes of the attribute's text, or of the default's: the
+// default's text is only made for a missing attribute, since a load reads
+// every record.
+template <class MakeDefault, class Read>
+auto ReadAttributeOr(MXMLItem& item, const MString& name, int32_t found, MakeDefault&& makeDefault, Read&& read) {
+  if (found >= 0) return read(item.GetAttributeAt(found).value);
+  MString held;
+  if (const MString* text = FindStored(item, name, found, held)) return read(*text);
+  return read(makeDefault());
+}
+
+// A plain decimal as this system writes them: an optional '-', digits, and
+// a point with digits, nothing else. Up to 2^53 without the point and 22
+// decimals, the number and the power of ten are exact doubles, so their
+// quotient is the correctly rounded value ToDouble reads too. False for
+// any other text.
+template <class Unit>
+bool ReadPlainDecimal(const Unit* text, int32_t length, double& value) {
+  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const Unit* end = text + length;
+  const bool negative = text < end && *text == Unit('-');
+  if (negative) ++text;
+  uint64_t mantissa = 0;
+  int32_t digits = 0;
+  int32_t decimals = 0;
+  auto readDigits = [&] {
+    const Unit* start = text;
+    for (; text < end && *text >= Unit('0') && *text <= Unit('9'); ++text) {
+      mantissa = mantissa * 10 + uint64_t(*text - Unit('0'));
+      ++digits;
+    }
+    return int32_t(text - start);
+  };
+  if (readDigits() == 0) return false;
+  if (text < end && *text == Unit('.')) {
+    ++text;
+    decimals = readDigits();
+    if (decimals == 0) return false;
+  }
+  if (text != end || digits > 19 || mantissa > (uint64_t(1) << 53) || decimals > 22) return false;
+  const double magnitude = double(mantissa) / kPowers[decimals];
+  value = negative ? -magnitude : magnitude;
+  return true;
+}
+
+double ReadFloat(const MString& text) {
+  double value = 0.0;
+  if (const char16_t* wide = text.GetWideText()) {
+    if (ReadPlainDecimal(wide, text.GetLength(), value)) return value;
+  } else if (const char* narrow = text.GetStaticText()) {
+    if (ReadPlainDecimal(narrow, text.GetLength(), value)) return value;
+  }
+  return MString::ToDouble(text);
 }
 
 constexpr char kPrefix[] = "parameter";
@@ -135,13 +200,15 @@ using FloatTextMemo = MParameterStorageNames::FloatText;
 // sort before it as a rule, checked.
 void SaveNamedParameter(MXMLItem& item, const MPluginParameter& record, const MString& name, bool append,
                         FloatTextMemo* memo) {
-  MString text;
+  // The text made here, or the memo's or the record's where it lies.
+  MString made;
+  const MString* text = &made;
   switch (record.type) {
     case MPluginParameter::TypeFloat: {
       // The memo's text when it was made for the same value, bit for bit.
       const double value = record.asFloat.value;
       if (memo == nullptr) {
-        text = StoredFloatText(value);
+        made = StoredFloatText(value);
         break;
       }
       const uint64_t bits = std::bit_cast<uint64_t>(value);
@@ -149,29 +216,29 @@ void SaveNamedParameter(MXMLItem& item, const MPluginParameter& record, const MS
         memo->text = StoredFloatText(value);
         memo->bits = bits;
       }
-      text = memo->text;
+      text = &memo->text;
       break;
     }
     case MPluginParameter::TypeInteger:
-      text = StoredIntegerText(record.asInteger.value.Load());
+      made = StoredIntegerText(record.asInteger.value.Load());
       break;
     case MPluginParameter::TypeEnum:
-      text = record.GetEnumName(record.asEnum.index);
+      made = record.GetEnumName(record.asEnum.index);
       break;
     case MPluginParameter::TypeBool:
-      text = StoredIntegerText(record.asBool.state.Load() != 0 ? 1 : 0);
+      made = StoredIntegerText(record.asBool.state.Load() != 0 ? 1 : 0);
       break;
     case MPluginParameter::TypeGroup:
       if (record.asGroup.groupSwitch == nullptr) return;
-      text = StoredIntegerText(record.asGroup.groupSwitch->load(std::memory_order_relaxed) ? 1 : 0);
+      made = StoredIntegerText(record.asGroup.groupSwitch->load(std::memory_order_relaxed) ? 1 : 0);
       break;
     case MPluginParameter::TypeText:
-      text = record.text;
+      text = &record.text;
       break;
     default:
       return;
   }
-  if (!append || !item.AppendAttributeIfLast(name, text)) item.SetAttribute(name, text);
+  if (!append || !item.AppendAttributeIfLast(name, *text)) item.SetAttribute(name, *text);
 }
 
 // Whether the record has an attribute (a group heading only with a switch,
@@ -194,31 +261,62 @@ bool IsStored(const MPluginParameter& record) {
   return HasStoredName(record) && (record.type != MPluginParameter::TypeGroup || record.asGroup.groupSwitch != nullptr);
 }
 
-// `name` is the record's stored name; an enumeration's becomes the name of
-// its index when its value is missing.
-void LoadNamedParameter(MXMLItem& item, MPluginParameter& record, MString& name) {
+// 8-bit text widens by sign extension, as everywhere in the framework.
+inline char16_t UnitOf(char c) { return char16_t(int16_t(int8_t(c))); }
+inline char16_t UnitOf(char16_t c) { return c; }
+
+// Whether CompareNoCase finds the texts equal. ASCII units are folded here;
+// from the first other unit that differs on, CompareNoCase decides.
+template <class Unit>
+bool SameNameNoCase(const char* name, const Unit* text) {
+  for (int32_t i = 0;; ++i) {
+    const char16_t a = UnitOf(name[i]);
+    const char16_t b = UnitOf(text[i]);
+    if (a == b) {
+      if (a == 0) return true;
+      continue;
+    }
+    if ((a | b) >= 128) return CompareNoCase(name, text, MString::kWholeLength) == 0;
+    const char16_t foldedA = a >= u'A' && a <= u'Z' ? char16_t(a + 32) : a;
+    const char16_t foldedB = b >= u'A' && b <= u'Z' ? char16_t(b + 32) : b;
+    if (foldedA != foldedB) return false;
+  }
+}
+
+// `name` is the record's stored name, at `found` among the item's
+// attributes; an enumeration whose value is missing looks up the name of
+// its index.
+void LoadNamedParameter(MXMLItem& item, MPluginParameter& record, const MString& name, int32_t found) {
   switch (record.type) {
     case MPluginParameter::TypeFloat: {
       // A missing value reads the default as text with six decimals, as
       // settings of every version have read it.
-      const MString text = AttributeOr(item, name, [&] { return DoubleToString(record.asFloat.defaultValue, 6); });
-      record.asFloat.value = MString::ToDouble(text);
+      record.asFloat.value = ReadAttributeOr(
+          item, name, found, [&] { return DoubleToString(record.asFloat.defaultValue, 6); }, ReadFloat);
       record.ClampValue();
       break;
     }
     case MPluginParameter::TypeInteger: {
-      const MString text = AttributeOr(item, name, [&] { return IntegerToString(record.asInteger.defaultValue); });
-      record.asInteger.value = LimitInt(ReadInteger(text), record.asInteger.minimum, record.asInteger.maximum);
+      const int64_t value = ReadAttributeOr(
+          item, name, found, [&] { return IntegerToString(record.asInteger.defaultValue); }, ReadInteger);
+      record.asInteger.value = LimitInt(value, record.asInteger.minimum, record.asInteger.maximum);
       break;
     }
     case MPluginParameter::TypeEnum: {
       MPluginParameter::EnumArea& area = record.asEnum;
-      if (item.HasAttribute(name)) {
-        const MString stored = item.GetAttribute();
+      MString held;
+      if (const MString* text = found >= 0 ? &item.GetAttributeAt(found).value : FindStored(item, name, found, held)) {
+        const MString& stored = *text;
         area.loadedByName = 1;
         int32_t index = area.defaultIndex;
+        // The names are literals: compared where they lie, as CompareRange
+        // compares the texts GetEnumName makes of them.
+        const char* const* names = area.names;
         for (int32_t i = 0; i < area.count; ++i) {
-          if (MString::CompareRange(record.GetEnumName(i), 0, stored, 0, MString::kWholeLength) == 0) {
+          const char* enumName = names != nullptr && names[i] != nullptr ? names[i] : "";
+          const bool same = stored.IsStatic() ? SameNameNoCase(enumName, stored.GetStaticText())
+                                              : SameNameNoCase(enumName, stored.GetWideText());
+          if (same) {
             index = i;
             break;
           }
@@ -227,24 +325,31 @@ void LoadNamedParameter(MXMLItem& item, MPluginParameter& record, MString& name)
       } else {
         // Older settings stored the index.
         area.loadedByName = 0;
-        DropEnumSuffix(name);
-        const MString text = AttributeOr(item, name, [&] { return IntegerToString(area.defaultIndex); });
-        area.index = LimitInt(ReadInteger(text), 0, area.count - 1);
+        MString indexName = name;
+        DropEnumSuffix(indexName);
+        const int64_t value = ReadAttributeOr(
+            item, indexName, kLookUp, [&] { return IntegerToString(area.defaultIndex); }, ReadInteger);
+        area.index = LimitInt(value, 0, area.count - 1);
       }
       break;
     }
     case MPluginParameter::TypeBool: {
-      const MString text = AttributeOr(item, name, [&] { return IntegerToString(record.asBool.defaultState); });
-      record.asBool.state = ReadSwitch(text) ? 1 : 0;
+      const bool state = ReadAttributeOr(
+          item, name, found, [&] { return IntegerToString(record.asBool.defaultState); }, ReadSwitch);
+      record.asBool.state = state ? 1 : 0;
       break;
     }
     case MPluginParameter::TypeGroup: {
-      const MString text = AttributeOr(item, name, [&] { return IntegerToString(record.asGroup.defaultState); });
-      record.asGroup.groupSwitch->store(ReadSwitch(text), std::memory_order_relaxed);
+      const bool state = ReadAttributeOr(
+          item, name, found, [&] { return IntegerToString(record.asGroup.defaultState); }, ReadSwitch);
+      record.asGroup.groupSwitch->store(state, std::memory_order_relaxed);
       break;
     }
     default:
-      record.text = item.GetAttributeOrDefault(name, MString());
+      if (found == kLookUp)
+        record.text = item.GetAttributeOrDefault(name, MString());
+      else
+        record.text = found == kMissing ? MString() : item.GetAttributeAt(found).value;
       break;
   }
 }
@@ -270,17 +375,62 @@ void LoadParameter(MXMLItem& item, MPluginParameter& record, bool groupMode) {
 void LoadParameter(MXMLItem& item, MPluginParameter& record, bool groupMode, MString& nameBuffer) {
   if (!IsStored(record)) return;
   BuildStoredName(nameBuffer, record, groupMode);
-  LoadNamedParameter(item, record, nameBuffer);
+  LoadNamedParameter(item, record, nameBuffer, kLookUp);
 }
 
+namespace {
+
+// Whether the item holds an attribute of either name (`lower` sorting
+// before `upper`): one search for where `lower` would stand, then a step
+// past the names between the two.
+bool HoldsEither(const MXMLItem& item, const MString& lower, const MString& upper) {
+  const int32_t count = item.GetAttributeCount();
+  auto compare = [&item](int32_t index, const MString& name) {
+    return MXMLText::CompareNamesQuickly(item.GetAttributeAt(index).name, name);
+  };
+  // A search that meets no name equal to `lower` ends where it would stand.
+  int32_t at = 0;
+  for (int32_t n = count; n > 0;) {
+    const int32_t half = n / 2;
+    const int32_t comparison = compare(at + half, lower);
+    if (comparison == 0) return true;
+    if (comparison < 0) {
+      at += half + 1;
+      n -= half + 1;
+    } else {
+      n = half;
+    }
+  }
+  for (; at < count; ++at) {
+    const int32_t comparison = compare(at, upper);
+    if (comparison >= 0) return comparison == 0;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool LoadLegacySyncLength(MAudioPluginHostSync& sync, MXMLItem& item) {
+  // Wide texts, which compare with the item's names a word at a time.
+  static const MString oldName(u"parametersynclength");
+  static const MString underscoreName(u"parametersynclength_");
+  if (!HoldsEither(item, oldName, underscoreName)) {
+    // Both lookups would fail and leave the item remembering no attribute;
+    // so does one of the empty name, which sorts first, when no name
+    // equals it.
+    const MString none;
+    const bool emptyName =
+        item.GetAttributeCount() > 0 && MXMLText::CompareNamesQuickly(item.GetAttributeAt(0).name, none) == 0;
+    item.HasAttribute(emptyName ? underscoreName : none);
+    return false;
+  }
   bool found = false;
   int64_t index = 0;
-  if (item.HasAttribute(MString("parametersynclength"))) {
+  if (item.HasAttribute(oldName)) {
     index = ReadInteger(item.GetAttribute()) + 4;
     found = true;
   }
-  if (item.HasAttribute(MString("parametersynclength_"))) {
+  if (item.HasAttribute(underscoreName)) {
     index = ReadInteger(item.GetAttribute()) + 3;
     found = true;
   }
@@ -291,6 +441,18 @@ bool LoadLegacySyncLength(MAudioPluginHostSync& sync, MXMLItem& item) {
 
 // --- the plug-in's stored names ----------------------------------------------------
 
+namespace {
+
+// The key kept is a copy: the same text where it lies is the same key, as
+// operator== finds it first.
+bool SameKey(const MString& kept, const MString& key) {
+  if (kept.GetLength() != key.GetLength()) return false;
+  if (kept.GetStaticText() == key.GetStaticText() && kept.GetWideText() == key.GetWideText()) return true;
+  return kept == key;
+}
+
+}  // namespace
+
 void MParameterStorageNames::Refresh(const MPluginParameter* records, int32_t count) {
   try {
     bool changed = entries_.size() != size_t(count);
@@ -299,7 +461,7 @@ void MParameterStorageNames::Refresh(const MPluginParameter* records, int32_t co
     for (int32_t i = 0; i < count; ++i) {
       const MPluginParameter& record = records[i];
       Entry& entry = entries_[size_t(i)];
-      if (entry.type == record.type && entry.key == record.key) continue;
+      if (entry.type == record.type && SameKey(entry.key, record.key)) continue;
       entry.key = record.key;
       entry.type = record.type;
       entry.name.Clear();
@@ -318,6 +480,14 @@ void MParameterStorageNames::Refresh(const MPluginParameter* records, int32_t co
     std::stable_sort(order_.begin(), order_.end(), [this](int32_t a, int32_t b) {
       return MXMLText::CompareNamesQuickly(entries_[size_t(a)].name, entries_[size_t(b)].name) < 0;
     });
+    for (size_t p = 0; p < order_.size(); ++p) {
+      Entry& entry = entries_[size_t(order_[p])];
+      entry.sameAs = -1;
+      if (p == 0) continue;
+      const Entry& before = entries_[size_t(order_[p - 1])];
+      if (MXMLText::CompareNamesQuickly(entry.name, before.name) == 0)
+        entry.sameAs = before.sameAs >= 0 ? before.sameAs : order_[p - 1];
+    }
   } catch (...) {
     // Without memory for the order: all is built again the next time.
     entries_.clear();
@@ -344,13 +514,71 @@ void MParameterStorageNames::Save(MXMLItem& item, const MPluginParameter* record
   }
 }
 
+namespace {
+
+// The order of names without case. Most names a load meets are ones this
+// system wrote, unit for unit the kept ones: those are equal unfolded.
+int32_t CompareWalkedNames(const MString& attributeName, const MString& name) {
+  const char16_t* x = attributeName.GetWideText();
+  const char16_t* y = name.GetWideText();
+  const int32_t length = name.GetLength();
+  if (x != nullptr && y != nullptr && attributeName.GetLength() == length &&
+      std::memcmp(x, y, sizeof(char16_t) * size_t(length)) == 0)
+    return 0;
+  return MXMLText::CompareNamesQuickly(attributeName, name);
+}
+
+}  // namespace
+
 void MParameterStorageNames::Load(MXMLItem& item, MPluginParameter* records, int32_t count) {
   if (records == nullptr || count <= 0) return;
   const std::lock_guard<std::mutex> guard(lock_);
   Refresh(records, count);
-  for (int32_t i = 0; i < count; ++i) {
-    if (!IsStored(records[i])) continue;
-    MString name = entries_[size_t(i)].name;
-    LoadNamedParameter(item, records[i], name);
+  // The item's attributes are in name order, as the names are: one walk
+  // over both finds each name with about one comparison. A name the item
+  // holds twice is looked up as a single load would, which picks one.
+  const int32_t attributeCount = item.GetAttributeCount();
+  auto attributeName = [&item](int32_t index) -> const MString& { return item.GetAttributeAt(index).name; };
+  int32_t next = 0;      // the first attribute not passed yet
+  int32_t pending = -1;  // the record found just before `next`, if the next attribute may repeat its name
+  auto settlePending = [&](int32_t comparison) {
+    // `comparison`: the attribute at `next` against the next name, below
+    // which it may be the pending name again.
+    if (pending >= 0 && comparison < 0 && CompareWalkedNames(attributeName(next), entries_[size_t(pending)].name) == 0)
+      entries_[size_t(pending)].found = kLookUp;
+    pending = -1;
+  };
+  for (const int32_t i : order_) {
+    Entry& entry = entries_[size_t(i)];
+    if (entry.sameAs >= 0) continue;
+    int32_t comparison = 1;
+    while (next < attributeCount) {
+      comparison = CompareWalkedNames(attributeName(next), entry.name);
+      settlePending(comparison);
+      if (comparison >= 0) break;
+      ++next;
+    }
+    pending = -1;
+    if (next < attributeCount && comparison == 0) {
+      entry.found = next++;
+      pending = i;
+    } else {
+      entry.found = kMissing;
+    }
   }
+  if (next < attributeCount) settlePending(-1);
+
+  // A single load leaves the item remembering what its last lookup found.
+  const MString* lastWalked = nullptr;
+  for (int32_t i = 0; i < count; ++i) {
+    MPluginParameter& record = records[i];
+    if (!IsStored(record)) continue;
+    const Entry& entry = entries_[size_t(i)];
+    const int32_t found = entry.sameAs >= 0 ? entries_[size_t(entry.sameAs)].found : entry.found;
+    LoadNamedParameter(item, record, entry.name, found);
+    if (record.type == MPluginParameter::TypeText) continue;
+    const bool lookedUp = found == kLookUp || (record.type == MPluginParameter::TypeEnum && found == kMissing);
+    lastWalked = lookedUp ? nullptr : &entry.name;
+  }
+  if (lastWalked != nullptr) item.HasAttribute(*lastWalked);
 }

@@ -73,6 +73,10 @@ class MParameterStorageNames {
     int32_t type = -1;
     MString name;         // empty for records that store nothing
     FloatText floatText;  // the last value's text, shared by saves of it
+    // The first record in the order whose name is the same, or -1.
+    int32_t sameAs = -1;
+    // Where a load found the name among the item's attributes.
+    int32_t found = -1;
   };
   void Refresh(const MPluginParameter* records, int32_t count);
 

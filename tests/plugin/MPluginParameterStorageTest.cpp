@@ -5,6 +5,7 @@
 #include "streams/xml/MXMLItem.h"
 #include "support/MStringPrinting.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -60,6 +61,58 @@ TEST(MPluginParameterStorageTest, MissingOrBadFloatsReadTheDefaultWithSixDecimal
   }
 }
 
+// Stored numbers read as MString::ToDouble reads them, bit for bit: plain
+// decimals at the edges of exact arithmetic (2^53, 22 decimals, 19 digits)
+// and every other form, as 8-bit literals and as wide document text.
+TEST(MPluginParameterStorageTest, FloatsReadBitForBitAsToDoubleReadsThem) {
+  const char* const texts[] = {"0.1",
+                               "-0",
+                               "-0.0",
+                               "0.3",
+                               "4.30102999566",
+                               "-0.698970004336",
+                               "0.0008",
+                               "9007199254740992",
+                               "9007199254740993",
+                               "900719925474099.3",
+                               "1234567890123456789",
+                               "0.0000000000000000000001",
+                               "0.00000000000000000000001",
+                               "12345678901234567890",
+                               "1.7976931348623157",
+                               "00012.5000",
+                               "5.",
+                               ".5",
+                               "-.5",
+                               "-",
+                               "",
+                               "1e5",
+                               "1.5e-3",
+                               "12abc",
+                               "0x10",
+                               " 1",
+                               "+1",
+                               "1.2.3",
+                               "--1",
+                               "7-"};
+  for (const char* text : texts) {
+    const double expected = MString::ToDouble(MString(text));
+    const std::string document = std::string("<s parameterx=\"") + text + "\"/>";
+    MXMLItem wide("s");
+    ASSERT_TRUE(wide.LoadText(reinterpret_cast<const uint8_t*>(document.data()), document.size())) << text;
+    MXMLItem narrow("s");
+    narrow.SetAttribute(MString("parameterx"), MString(text));
+    for (MXMLItem* item : {&wide, &narrow}) {
+      P record;
+      record.InitFloat("X", "x", "", -1e300, 1e300, 0.0, "", nullptr);
+      MParameterStorageNames names;
+      names.Load(*item, &record, 1);
+      const double loaded = record.asFloat.value.Load();
+      EXPECT_EQ(std::memcmp(&loaded, &expected, sizeof loaded), 0) << text << (item == &wide ? " (wide)" : "");
+    }
+  }
+}
+
 TEST(MPluginParameterStorageTest, EnumerationsAreStoredByNameAndOldIndexesStillLoad) {
   P record;
   record.InitEnum("Mode", "Mode", "", kModeNames, 3, 1, nullptr);
@@ -89,6 +142,21 @@ TEST(MPluginParameterStorageTest, EnumerationsAreStoredByNameAndOldIndexesStillL
     LoadParameter(item, loaded, false);
     EXPECT_EQ(loaded.asEnum.index.Load(), c.index) << c.attribute << "=" << c.text;
     EXPECT_EQ(loaded.asEnum.loadedByName, c.byName) << c.text;
+  }
+  // Wide texts compare without case and accents too; a null name reads as
+  // empty text.
+  const char* const withNull[] = {"Default", nullptr, "Tape 2"};
+  struct WideCase {
+    const char16_t* text;
+    int32_t index;
+  } wideCases[] = {{u"TAPE 2", 2}, {u"T\u00e2pe 2", 2}, {u"D\u00c9FAULT", 0}, {u"", 1}, {u"Tape", 0}};
+  for (const WideCase& c : wideCases) {
+    MXMLItem item("settings");
+    item.SetAttribute(MString("parameterModeEnum"), MString(c.text));
+    P loaded;
+    loaded.InitEnum("Mode", "Mode", "", withNull, 3, 0, nullptr);
+    LoadParameter(item, loaded, false);
+    EXPECT_EQ(loaded.asEnum.index.Load(), c.index) << testing::PrintToString(MString(c.text));
   }
   MXMLItem empty("settings");
   P loaded;
@@ -297,9 +365,10 @@ TEST(MParameterStorageNamesTest, LoadsByTheKeptNamesAndOldEnumerationIndexesLeav
 }
 
 // A load of all records finds each name where a lookup of that one name
-// finds it: names missing, in other case, among unknown ones, and read
-// twice (then the one the lookup finds), group switches and enumerations
-// by name or by their old index.
+// finds it: names missing, in other case or accents, among unknown ones,
+// read twice or more (then the one the lookup finds), records whose names
+// are the same, group switches, texts, and enumerations by name or by their
+// old index. The item is left remembering what the last lookup found.
 TEST(MParameterStorageNamesTest, LoadsWhatRecordByRecordLoadingFinds) {
   const char* const documents[] = {
       R"(<s parameterA="0.5" parameterb="1.5" parameterg="1" parameterModeEnum="Tape" parameterrate="0.25"/>)",
@@ -309,8 +378,14 @@ TEST(MParameterStorageNamesTest, LoadsWhatRecordByRecordLoadingFinds) {
       R"(<s parameterrate="0.125" parameterb="0.5" parameterrate="0.875" parameterA="2"/>)",
       R"(<s parameterRate="0.25" parameterrate="0.5" parameterA="1" parameterModeEnum="Default" parameterMode="1"/>)",
       R"(<s parameterA="1" parameterA="0.25" parameterA="1.5" parameterg="0" parameterg="1"/>)",
+      R"(<s parameterA="1" parameterA="0.25" parameterAa="1.5" parameterb="0.5" parametert="x" parametert="y"/>)",
+      R"(<s parameterRÂTE="0.125" parameterâ="0.75" parameterB="0.5" parametert="some text" parameterZ="1"/>)",
+      R"(<s parameterb="0.5" parameterb="0.25" parameterb="1" parameterModeEnum="Tape" parameterrate="0.5"/>)",
+      R"(<s parameterA="0.5" parameterb="1" parameterrate="0.25" parameterrate="0.125" parameterrate="1"/>)",
+      R"(<s parameterModeEnum="nothing" parameterModeEnum="Tape" parametert=""/>)",
       R"(<s/>)",
   };
+  constexpr int32_t kCount = 8;
   std::atomic<bool> switches[2] = {false, false};
   auto declare = [](P* records, std::atomic<bool>& groupSwitch) {
     records[0].InitFloat("Rate", "rate", "", 0.0, 1.0, 0.5, "", nullptr);
@@ -318,23 +393,38 @@ TEST(MParameterStorageNamesTest, LoadsWhatRecordByRecordLoadingFinds) {
     records[2].InitEnum("Mode", "Mode", "", kModeNames, 3, 1, nullptr);
     records[3].InitGroup("G", "", false, "g", &groupSwitch);
     records[4].InitFloat("A", "A", "", 0.0, 2.0, 0.0, "", nullptr);
+    records[5].InitFloat("Rate too", "RATE", "", 0.0, 1.0, 0.0, "", nullptr);  // the name of record 0
+    records[6].type = P::TypeText;
+    records[6].key = "t";
+    records[7].InitFloat("Hat", MString(u"\u00e2"), "", 0.0, 1.0, 0.125, "", nullptr);  // the name of record 4
+  };
+  auto remembered = [](const MXMLItem& item) {
+    try {
+      return item.GetAttribute();
+    } catch (const MException&) {
+      return MString("<none>");
+    }
   };
   MParameterStorageNames names;
   for (const char* document : documents) {
-    MXMLItem item("s");
-    ASSERT_TRUE(item.LoadText(reinterpret_cast<const uint8_t*>(document), std::strlen(document))) << document;
-    P all[5];
-    P one[5];
+    MXMLItem itemAll("s");
+    MXMLItem itemOne("s");
+    for (MXMLItem* item : {&itemAll, &itemOne})
+      ASSERT_TRUE(item->LoadText(reinterpret_cast<const uint8_t*>(document), std::strlen(document))) << document;
+    P all[kCount];
+    P one[kCount];
     declare(all, switches[0]);
     declare(one, switches[1]);
-    names.Load(item, all, 5);
+    names.Load(itemAll, all, kCount);
     MString buffer;
-    for (P& record : one) LoadParameter(item, record, false, buffer);
-    for (int32_t i : {0, 1, 4})
+    for (P& record : one) LoadParameter(itemOne, record, false, buffer);
+    for (int32_t i : {0, 1, 4, 5, 7})
       EXPECT_EQ(all[i].asFloat.value.Load(), one[i].asFloat.value.Load()) << document << " record " << i;
     EXPECT_EQ(all[2].asEnum.index.Load(), one[2].asEnum.index.Load()) << document;
     EXPECT_EQ(all[2].asEnum.loadedByName, one[2].asEnum.loadedByName) << document;
     EXPECT_EQ(switches[0].load(), switches[1].load()) << document;
+    EXPECT_EQ(all[6].text, one[6].text) << document;
+    EXPECT_EQ(remembered(itemAll), remembered(itemOne)) << document;
   }
 }
 
@@ -356,27 +446,56 @@ TEST(MPluginParameterStorageTest, GroupModeDropsTrailingDigitsAndBlanks) {
   }
 }
 
+// Other names around the old ones (each holding "7", "<empty>" for the
+// empty name) do not hide them; the item is left remembering what a lookup
+// of "parametersynclength_" finds.
 TEST(MPluginParameterStorageTest, TheLegacySyncLengthIsOffsetAndLimited) {
   struct Case {
     const char* old;         // "parametersynclength", or null
     const char* underscore;  // "parametersynclength_", or null
     int32_t index;
     bool found;
+    const char* others = "";  // names separated by blanks
   } cases[] = {{"5", nullptr, 9, true},
                {"5", "5", 8, true},
                {nullptr, "0", 3, true},
                {"20", nullptr, 14, true},
                {"-10", nullptr, 0, true},
                {nullptr, nullptr, 6, false},
-               {"99999999999999999999", nullptr, 14, true}};
+               {"99999999999999999999", nullptr, 14, true},
+               {nullptr, "2", 5, true, "parametersynclength1 parametersynclength__Enum"},
+               {nullptr, nullptr, 6, false, "parametersync parametersynclength1 parametersynclength__Enum zz"},
+               {nullptr, nullptr, 10, true, "aaa ParameterSyncLength_"},
+               {"3", nullptr, 7, true, "parametersynclength0 parametersynclength_a"},
+               {nullptr, nullptr, 6, false, "<empty> parametersyncphase"},
+               {nullptr, nullptr, 6, false, "parametersynclength__Enum"}};
   for (const Case& c : cases) {
     MXMLItem item("settings");
     if (c.old != nullptr) item.SetAttribute(MString("parametersynclength"), MString(c.old));
     if (c.underscore != nullptr) item.SetAttribute(MString("parametersynclength_"), MString(c.underscore));
+    // The names are 8-bit texts kept where they lie: in `others`, blanks
+    // made ends.
+    std::string others = c.others;
+    std::replace(others.begin(), others.end(), ' ', '\0');
+    for (size_t at = 0; at < others.size(); at += std::strlen(others.c_str() + at) + 1) {
+      const char* name = others.c_str() + at;
+      item.SetAttribute(std::strcmp(name, "<empty>") == 0 ? MString() : MString(name), MString("7"));
+    }
+    // Something remembered before, which a failed lookup forgets.
+    if (item.GetAttributeCount() > 0) {
+      ASSERT_TRUE(item.HasAttribute(item.GetAttributeAt(item.GetAttributeCount() - 1).name));
+    }
+    const MString expectedRemembered = item.GetAttributeOrDefault(MString("parametersynclength_"), MString("<none>"));
     MAudioPluginHostSync sync;
     sync.lengthRecord->asEnum.index = 6;
-    EXPECT_EQ(LoadLegacySyncLength(sync, item), c.found);
-    EXPECT_EQ(sync.lengthRecord->asEnum.index.Load(), c.index) << (c.old ? c.old : "-");
+    EXPECT_EQ(LoadLegacySyncLength(sync, item), c.found) << c.others;
+    EXPECT_EQ(sync.lengthRecord->asEnum.index.Load(), c.index) << (c.old ? c.old : "-") << " " << c.others;
+    MString remembered("<none>");
+    try {
+      remembered = item.GetAttribute();
+    } catch (const MException&) {
+    }
+    EXPECT_EQ(remembered, expectedRemembered) << c.others;
   }
 }
 
