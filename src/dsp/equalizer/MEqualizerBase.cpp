@@ -166,8 +166,10 @@ void MEqualizerBase::Prepare(double sampleRate) {
   for (int32_t b = 0; b < kBandCount; ++b) {
     const BandPoint* band = GetBand(b);
     double* values = cache_ + b * kParametersPerBand;
-    for (int32_t kind = 0; kind < kParametersPerBand; ++kind)
-      values[kind] = band != nullptr ? NormalizedValue(*band, kind) : 0.0;
+    if (band != nullptr)
+      NormalizedValues(*band, values);
+    else
+      std::fill(values, values + kParametersPerBand, 0.0);
   }
   // A rate that is not a positive number leaves the equalizer inactive.
   sampleRate_ = std::isfinite(sampleRate) && sampleRate > 0.0 ? sampleRate : 0.0;

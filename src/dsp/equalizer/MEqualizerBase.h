@@ -493,6 +493,8 @@ class MEqualizerBase : public MObject {
   // The normalised value of one kind of a band, the field set from one, and
   // the field's text (band lock held).
   static double NormalizedValue(const BandPoint& band, int32_t kind) noexcept;
+  // All kParametersPerBand values of a band.
+  static void NormalizedValues(const BandPoint& band, double* values) noexcept;
   static void ApplyNormalized(BandPoint& band, int32_t kind, double v) noexcept;
   static MString FieldText(const BandPoint& band, int32_t kind);
 

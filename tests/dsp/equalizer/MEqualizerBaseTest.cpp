@@ -205,6 +205,23 @@ struct RecordingHost : MEqualizerBase::AutomationHost, MEqualizerBase::EditorLin
   int editorUpdates = 0, allRefreshes = 0;
 };
 
+// The preparation caches what the adapter reads, for every kind of every band.
+TEST(MEqualizerAdapterTest, APreparationCachesTheAdaptersValues) {
+  auto eq = std::make_unique<Equalizer>();
+  for (int b = 0; b < 6; ++b) {
+    MEqualizerBase::BandPoint& band = *eq->GetBand(b);
+    band.enabled = b % 2 == 0;
+    band.x = 1.5 + 0.4 * b;
+    band.y = -20.0 + 7.0 * b;
+    band.width = 0.1 + 0.13 * b;
+    band.type = b + 2;
+    band.harmonicsDepth = -0.9 + 0.3 * b;
+    band.harmonicsSemitones = 2.0 + 5.0 * b;
+  }
+  eq->Prepare(44100.0);
+  for (int k = 0; k < 42; ++k) EXPECT_EQ(eq->GetCachedParameter(k), eq->GetAutomationAdapter().GetValue(k)) << k;
+}
+
 TEST(MEqualizerAdapterTest, BandEditsReportOnlyChangedParametersToARegisteredPlugin) {
   auto eq = std::make_unique<Equalizer>();
   RecordingHost host;
