@@ -162,22 +162,27 @@ void MEqualizerBase::SetDefaultBands(bool force) {
 void MEqualizerBase::Prepare(double sampleRate) {
   // Held through the design, so that the inputs kept are the ones it read.
   auto lock = LockBands();
-  // Band by band: every preparation after a load fills it again.
-  for (int32_t b = 0; b < kBandCount; ++b) {
-    const BandPoint* band = GetBand(b);
-    double* values = cache_ + b * kParametersPerBand;
-    if (band != nullptr)
-      NormalizedValues(*band, values);
-    else
-      std::fill(values, values + kParametersPerBand, 0.0);
-  }
   // A rate that is not a positive number leaves the equalizer inactive.
   sampleRate_ = std::isfinite(sampleRate) && sampleRate > 0.0 ? sampleRate : 0.0;
   bandGainFactor_ = 1.0f;
-  // Every load prepares again, mostly from the inputs of the last design.
-  if (designKept_ && SameDesignInputs()) return;
+  // Every load prepares again, mostly from the inputs of the last design;
+  // the cache then holds the values of its bands unless a report wrote it.
+  const bool same = designKept_ && SameDesignInputs();
+  if (!same || !cacheKept_) {
+    for (int32_t b = 0; b < kBandCount; ++b) {
+      const BandPoint* band = GetBand(b);
+      double* values = cache_ + b * kParametersPerBand;
+      if (band != nullptr)
+        NormalizedValues(*band, values);
+      else
+        std::fill(values, values + kParametersPerBand, 0.0);
+    }
+    cacheKept_ = same;
+  }
+  if (same) return;
   Recalculate();
   KeepDesignInputs();
+  cacheKept_ = true;
 }
 
 namespace {
@@ -332,6 +337,7 @@ void MEqualizerBase::ReportBandParameterChanges(int32_t band, int32_t firstKind,
       const double v = NormalizedValue(*record, kind);
       if (std::fabs(cache_[k] - v) >= 1e-50) {
         cache_[k] = v;
+        cacheKept_ = false;
         changed[count] = k;
         values[count++] = v;
       }

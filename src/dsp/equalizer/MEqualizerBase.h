@@ -549,6 +549,8 @@ class MEqualizerBase : public MObject {
   void KeepDesignInputs() noexcept;
   DesignInputs designed_;
   bool designKept_ = false;
+  // The cache holds the parameter values of the kept inputs' bands.
+  bool cacheKept_ = false;
 };
 
 // Sixteen switches as attributes named prefix + (firstIndex + k). Saving
