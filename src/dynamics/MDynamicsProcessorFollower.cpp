@@ -8,6 +8,7 @@
 #include "streams/xml/MXMLItem.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace platform = vellisant::platform;
 
@@ -200,9 +201,25 @@ void MDynamicsProcessorFollower::ClampSettings(Settings& s) {
   if (release < 0 || release > static_cast<int32_t>(ReleaseTimeMode::Opto)) s.releaseTimeMode = ReleaseTimeMode::Manual;
 }
 
+bool Processor::SetUpFrom(const Settings& s) const noexcept {
+  const Settings& d = setUpFrom_;
+  const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof(a)) == 0; };
+  return setUp_ && same(s.sampleRate, d.sampleRate) && same(s.attack, d.attack) && same(s.release, d.release) &&
+         same(s.autoReleaseSpeed, d.autoReleaseSpeed) && same(s.threshold, d.threshold) &&
+         same(s.rmsLength, d.rmsLength) && same(s.peakHold, d.peakHold) && s.trueRMS == d.trueRMS &&
+         s.releaseTimeMode == d.releaseTimeMode && s.attackMode == d.attackMode && s.releaseMode == d.releaseMode;
+}
+
 void Processor::Setup(const Settings& given) {
   Settings s = given;
   MDynamicsProcessorFollower::ClampSettings(s);
+  // Every load sets the follower up again, mostly from the settings of the
+  // last time, which derive the same fields; a custom shape may have moved.
+  const bool custom = static_cast<int32_t>(s.attackMode) >= static_cast<int32_t>(Mode::Custom) ||
+                      static_cast<int32_t>(s.releaseMode) >= static_cast<int32_t>(Mode::Custom);
+  if (!custom && SetUpFrom(s)) return;
+  setUp_ = !custom;
+  setUpFrom_ = s;
   const double r = s.sampleRate;
 
   sampleRate = r;

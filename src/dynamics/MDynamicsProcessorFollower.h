@@ -131,6 +131,13 @@ class MDynamicsProcessorFollower {
     TimeUpdate timeUpdate;
     Curve attackCurve;
     Curve releaseCurve;
+
+   private:
+    bool SetUpFrom(const Settings& clamped) const noexcept;
+
+    // The clamped settings of the last Setup, when it used no custom shape.
+    Settings setUpFrom_;
+    bool setUp_ = false;
   };
 
   // The running state of one follower.

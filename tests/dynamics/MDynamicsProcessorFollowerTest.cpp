@@ -270,6 +270,65 @@ TEST(MDynamicsProcessorFollowerTest, SetupDerivesTheCoefficientsAndTimes) {
   EXPECT_DOUBLE_EQ(p.rmsSmoothing, std::exp(-1.0 / 240.0));
 }
 
+// A second set-up from other settings follows every one of them, and after
+// an edit of a drawn shape it takes the shape: the follower then runs like
+// one set up once from the final settings and shapes.
+TEST(MDynamicsProcessorFollowerTest, ASecondSetupFollowsEverySetting) {
+  struct Case {
+    const char* name;
+    ReleaseTimeMode mode;  // of the first set-up
+    void (*change)(Settings&);
+  };
+  constexpr ReleaseTimeMode kManual = ReleaseTimeMode::Manual, kAutomatic = ReleaseTimeMode::Automatic;
+  const Case cases[] = {
+      {"rate", kManual, [](Settings& s) { s.sampleRate = 44100.0; }},
+      {"attack", kManual, [](Settings& s) { s.attack = 0.02; }},
+      {"release", kManual, [](Settings& s) { s.release = 0.3; }},
+      {"auto-release speed", kAutomatic, [](Settings& s) { s.autoReleaseSpeed = 0.9; }},
+      {"threshold", kAutomatic, [](Settings& s) { s.threshold = 0.05; }},
+      {"RMS length", kManual, [](Settings& s) { s.rmsLength = 0.002; }},
+      {"one-pole RMS", kManual, [](Settings& s) { s.trueRMS = false; }},
+      {"hold", kManual, [](Settings& s) { s.peakHold = 0.01; }},
+      {"release time mode", kManual, [](Settings& s) { s.releaseTimeMode = ReleaseTimeMode::Opto; }},
+      {"attack mode", kManual, [](Settings& s) { s.attackMode = Mode::Extreme; }},
+      {"release mode", kManual, [](Settings& s) { s.releaseMode = Mode::Slowest; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Settings first = Make(8000, 0.004, 0.02);
+    first.releaseTimeMode = c.mode;
+    first.rmsLength = 0.001;
+    Settings changed = first;
+    c.change(changed);
+    Rig kept(first);
+    Follower::ResetState(kept.f.state);
+    kept.f.processor.Setup(changed);
+    Follower::AttachSettings(kept.f.processor, kept.f.state);
+    const std::vector<float> expected = Rig(changed).Run(Steps());
+    ASSERT_NE(expected, Rig(first).Run(Steps())) << "the change must matter";
+    EXPECT_EQ(kept.Run(Steps()), expected);
+  }
+  // Custom curves: the same settings again, with a shape drawn in between.
+  Settings custom = Make(8000, 0.004, 0.02);
+  custom.attackMode = custom.releaseMode = Mode::Custom;
+  Rig drawn(custom);
+  drawn.f.processor.customAttackShape.ClearPoints();
+  drawn.f.processor.customAttackShape.AddEndPoints(2.0, 0.5);
+  Follower::ResetState(drawn.f.state);
+  drawn.f.processor.Setup(custom);
+  Follower::AttachSettings(drawn.f.processor, drawn.f.state);
+  Follower fresh;
+  fresh.processor.customAttackShape.ClearPoints();
+  fresh.processor.customAttackShape.AddEndPoints(2.0, 0.5);
+  Follower::ResetState(fresh.state);
+  fresh.processor.Setup(custom);
+  Follower::AttachSettings(fresh.processor, fresh.state);
+  std::vector<float> x = Steps();
+  Follower::Process(fresh.processor, fresh.state, x.data(), int32_t(x.size()));
+  ASSERT_NE(x, Rig(custom).Run(Steps())) << "the shape must matter";
+  EXPECT_EQ(drawn.Run(Steps()), x);
+}
+
 TEST(MDynamicsProcessorFollowerTest, DetectionWithoutRMSOrHoldPassesThePower) {
   // Zero times: every curve jumps, so the level is the square root.
   Rig rig(Make(44100, 0.0, 0.0));

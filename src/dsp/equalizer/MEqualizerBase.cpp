@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 
 namespace platform = vellisant::platform;
 
@@ -158,20 +160,75 @@ void MEqualizerBase::SetDefaultBands(bool force) {
 }
 
 void MEqualizerBase::Prepare(double sampleRate) {
-  {
-    auto lock = LockBands();
-    // Band by band: every preparation after a load fills it again.
+  // Held through the design, so that the inputs kept are the ones it read.
+  auto lock = LockBands();
+  // A rate that is not a positive number leaves the equalizer inactive.
+  sampleRate_ = std::isfinite(sampleRate) && sampleRate > 0.0 ? sampleRate : 0.0;
+  bandGainFactor_ = 1.0f;
+  // Every load prepares again, mostly from the inputs of the last design;
+  // the cache then holds the values of its bands unless a report wrote it.
+  const bool same = designKept_ && SameDesignInputs();
+  if (!same || !cacheKept_) {
     for (int32_t b = 0; b < kBandCount; ++b) {
       const BandPoint* band = GetBand(b);
       double* values = cache_ + b * kParametersPerBand;
-      for (int32_t kind = 0; kind < kParametersPerBand; ++kind)
-        values[kind] = band != nullptr ? NormalizedValue(*band, kind) : 0.0;
+      if (band != nullptr)
+        NormalizedValues(*band, values);
+      else
+        std::fill(values, values + kParametersPerBand, 0.0);
     }
-    // A rate that is not a positive number leaves the equalizer inactive.
-    sampleRate_ = std::isfinite(sampleRate) && sampleRate > 0.0 ? sampleRate : 0.0;
-    bandGainFactor_ = 1.0f;
+    cacheKept_ = same;
   }
+  if (same) return;
   Recalculate();
+  KeepDesignInputs();
+  cacheKept_ = true;
+}
+
+namespace {
+
+template <typename T>
+bool SameBits(const T& a, const T& b) noexcept {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+}  // namespace
+
+bool MEqualizerBase::SameDesignInputs() const noexcept {
+  const DesignInputs& d = designed_;
+  const int32_t count = std::min<int32_t>(bands_.GetCount(), kBandCount);
+  if (count != d.bandCount) return false;
+  // Bytes, padding included: a difference there only costs a design.
+  for (int32_t b = 0; b < count; ++b)
+    if (std::memcmp(bands_[b], d.bands[b], sizeof(BandPoint)) != 0) return false;
+  return SameBits(sampleRate_, d.sampleRate) && SameBits(bandGainFactor_, d.bandGainFactor) &&
+         autoListen_ == d.autoListen && currentBand_ == d.currentBand && listening_ == d.listening &&
+         SameBits(listeningFrequency_, d.listeningFrequency) && SameBits(listeningWidth_, d.listeningWidth) &&
+         highPassCorner_ == d.highPassCorner && lowPassCorner_ == d.lowPassCorner &&
+         (highPassCorner_ == nullptr || SameBits(*highPassCorner_, d.highPassX)) &&
+         (lowPassCorner_ == nullptr || SameBits(*lowPassCorner_, d.lowPassX)) && highPassSlope_ == d.highPassSlope &&
+         lowPassSlope_ == d.lowPassSlope;
+}
+
+void MEqualizerBase::KeepDesignInputs() noexcept {
+  static_assert(std::is_trivially_copyable_v<BandPoint>);
+  DesignInputs& d = designed_;
+  d.bandCount = std::min<int32_t>(bands_.GetCount(), kBandCount);
+  for (int32_t b = 0; b < d.bandCount; ++b) std::memcpy(d.bands[b], bands_[b], sizeof(BandPoint));
+  d.sampleRate = sampleRate_;
+  d.bandGainFactor = bandGainFactor_;
+  d.autoListen = autoListen_;
+  d.currentBand = currentBand_;
+  d.listening = listening_;
+  d.listeningFrequency = listeningFrequency_;
+  d.listeningWidth = listeningWidth_;
+  d.highPassCorner = highPassCorner_;
+  d.lowPassCorner = lowPassCorner_;
+  d.highPassX = highPassCorner_ != nullptr ? *highPassCorner_ : 0.0;
+  d.lowPassX = lowPassCorner_ != nullptr ? *lowPassCorner_ : 0.0;
+  d.highPassSlope = highPassSlope_;
+  d.lowPassSlope = lowPassSlope_;
+  designKept_ = true;
 }
 
 void MEqualizerBase::SetBandGainFactor(float factor) {
@@ -224,6 +281,8 @@ void MEqualizerBase::PublishSections() {
   target.highPassActive = s.highPassActive;
   target.lowPassActive = s.lowPassActive;
   published_.Publish();
+  // A design from other inputs may now be the latest.
+  designKept_ = false;
 }
 
 void MEqualizerBase::SetAutoListen(bool on) {
@@ -278,6 +337,7 @@ void MEqualizerBase::ReportBandParameterChanges(int32_t band, int32_t firstKind,
       const double v = NormalizedValue(*record, kind);
       if (std::fabs(cache_[k] - v) >= 1e-50) {
         cache_[k] = v;
+        cacheKept_ = false;
         changed[count] = k;
         values[count++] = v;
       }

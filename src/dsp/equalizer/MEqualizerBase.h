@@ -355,7 +355,10 @@ class MEqualizerBase : public MObject {
   MLockGuard LockBands() const { return MLockGuard(GetBandLock()); }
 
   // Before processing starts and whenever the rate changes: caches the
-  // parameter values, sets the rate and a band gain factor of 1, recalculates.
+  // parameter values, sets the rate and a band gain factor of 1, recalculates
+  // (unless the sections published last are a preparation's design from the
+  // very same inputs, which it keeps). Recalculate overrides design from the
+  // inputs compared in SameDesignInputs alone.
   void Prepare(double sampleRate);
   double GetSampleRate() const noexcept { return sampleRate_; }
   // Multiplies every band gain; at 1e-20 or less no band makes sections.
@@ -490,6 +493,8 @@ class MEqualizerBase : public MObject {
   // The normalised value of one kind of a band, the field set from one, and
   // the field's text (band lock held).
   static double NormalizedValue(const BandPoint& band, int32_t kind) noexcept;
+  // All kParametersPerBand values of a band.
+  static void NormalizedValues(const BandPoint& band, double* values) noexcept;
   static void ApplyNormalized(BandPoint& band, int32_t kind, double v) noexcept;
   static MString FieldText(const BandPoint& band, int32_t kind);
 
@@ -520,6 +525,32 @@ class MEqualizerBase : public MObject {
 
   AutomationAdapterType adapter_{*this};
   double cache_[kParameterCount];
+
+  // Everything a design reads, bit for bit, as a preparation last designed
+  // from it; valid until any other publish.
+  struct DesignInputs {
+    unsigned char bands[kBandCount][sizeof(BandPoint)];
+    int32_t bandCount = 0;
+    double sampleRate = 0.0;
+    float bandGainFactor = 0.0f;
+    bool autoListen = false;
+    int32_t currentBand = 0;
+    bool listening = false;
+    double listeningFrequency = 0.0;
+    double listeningWidth = 0.0;
+    const double* highPassCorner = nullptr;
+    const double* lowPassCorner = nullptr;
+    double highPassX = 0.0;
+    double lowPassX = 0.0;
+    int32_t highPassSlope = 0;
+    int32_t lowPassSlope = 0;
+  };
+  bool SameDesignInputs() const noexcept;
+  void KeepDesignInputs() noexcept;
+  DesignInputs designed_;
+  bool designKept_ = false;
+  // The cache holds the parameter values of the kept inputs' bands.
+  bool cacheKept_ = false;
 };
 
 // Sixteen switches as attributes named prefix + (firstIndex + k). Saving

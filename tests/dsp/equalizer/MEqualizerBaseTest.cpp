@@ -205,6 +205,40 @@ struct RecordingHost : MEqualizerBase::AutomationHost, MEqualizerBase::EditorLin
   int editorUpdates = 0, allRefreshes = 0;
 };
 
+// Every preparation caches what the adapter reads, for every kind of every
+// band: after band edits, and after a report that wrote the cache.
+TEST(MEqualizerAdapterTest, APreparationCachesTheAdaptersValues) {
+  auto eq = std::make_unique<Equalizer>();
+  const auto expectCached = [&] {
+    for (int k = 0; k < 42; ++k) EXPECT_EQ(eq->GetCachedParameter(k), eq->GetAutomationAdapter().GetValue(k)) << k;
+  };
+  eq->Prepare(44100.0);
+  expectCached();
+  for (int b = 0; b < 6; ++b) {
+    MEqualizerBase::BandPoint& band = *eq->GetBand(b);
+    band.enabled = b % 2 == 0;
+    band.x = 1.5 + 0.4 * b;
+    band.y = -20.0 + 7.0 * b;
+    band.width = 0.1 + 0.13 * b;
+    band.type = b + 2;
+    band.harmonicsDepth = -0.9 + 0.3 * b;
+    band.harmonicsSemitones = 2.0 + 5.0 * b;
+  }
+  eq->Prepare(44100.0);
+  expectCached();
+  // Reported, then put back without a report: the next preparation finds
+  // the bands as before but a cache that moved.
+  RecordingHost host;
+  eq->GetAutomationAdapter().plugin = &host;
+  const double gain = eq->GetBand(2)->y;
+  eq->GetBand(2)->y = gain + 3.0;
+  eq->ReportBandParameterChanges(2, 0, 6);
+  ASSERT_EQ(host.sent.size(), 1u);
+  eq->GetBand(2)->y = gain;
+  eq->Prepare(44100.0);
+  expectCached();
+}
+
 TEST(MEqualizerAdapterTest, BandEditsReportOnlyChangedParametersToARegisteredPlugin) {
   auto eq = std::make_unique<Equalizer>();
   RecordingHost host;

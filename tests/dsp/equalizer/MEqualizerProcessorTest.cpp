@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <thread>
@@ -515,6 +516,116 @@ TEST_F(MEqualizerProcessorTest, RecalculationOnAnotherThreadHandsOverCompleteDes
   std::vector<float> sine = vellisant::test::Sine(1000.0, kFs, 9600), out;
   out = Process(*eq, *state, sine, 480);
   EXPECT_NEAR(vellisant::test::SineAmplitude(out, 4800, 4800, 1000.0, kFs), 0.5 * std::pow(10.0, 6.0 / 20), 1e-3);
+}
+
+// A preparation keeps the last design only when nothing it reads moved: after
+// any one input changes, a second preparation must play exactly like a new
+// equalizer prepared once with the final inputs.
+struct PreparedRig {
+  Equalizer eq;
+  double hp = std::log10(100.0), lp = std::log10(8000.0), otherCorner = std::log10(300.0);
+  PreparedRig() {
+    eq.SetCornerValues(&hp, &lp);
+    eq.SetSlopes(2, 2);
+    auto lock = eq.LockBands();
+    Band& b = *eq.GetBand(3);
+    b.y = 6.0;
+    b.harmonicsDepth = 0.8;
+    b.harmonicsMaxCount = 3;
+    eq.GetBand(5)->enabled = true;
+    eq.GetBand(5)->y = -4.0;
+  }
+  Band& B(int i) { return *eq.GetBand(i); }
+  std::vector<float> Play() {
+    std::vector<float> x(2048);
+    for (size_t i = 0; i < x.size(); ++i) x[i] = static_cast<float>(std::sin(0.37 * i) + 0.3 * std::cos(0.051 * i));
+    auto state = std::make_unique<MEqualizerBase::ChannelState>();
+    return Process(eq, *state, x, 256);
+  }
+};
+
+TEST(MEqualizerPreparationTest, APreparationFollowsEveryDesignInput) {
+  struct Case {
+    const char* name;
+    void (*before)(PreparedRig&);
+    void (*change)(PreparedRig&);
+    double rate;
+  };
+  auto none = [](PreparedRig&) {};
+  auto listen = [](PreparedRig& r) { r.eq.SetListening(true, 1500.0, 0.5); };
+  auto autoListen = [](PreparedRig& r) {
+    r.eq.SetAutoListen(true);
+    r.eq.SetCurrentBand(3);
+  };
+  const Case cases[] = {
+      {"frequency", none, [](PreparedRig& r) { r.B(3).x = std::log10(2500.0); }, kFs},
+      {"gain", none, [](PreparedRig& r) { r.B(3).y = -9.0; }, kFs},
+      {"enabled", none,
+       [](PreparedRig& r) {
+         r.B(1).enabled = true;
+         r.B(1).y = 5.0;
+       },
+       kFs},
+      {"width", none, [](PreparedRig& r) { r.B(3).width = 0.3; }, kFs},
+      {"type", none, [](PreparedRig& r) { r.B(3).type = MAudioFilters::LowPass; }, kFs},
+      {"order", [](PreparedRig& r) { r.B(3).type = MAudioFilters::LowPass; }, [](PreparedRig& r) { r.B(3).order = 2; },
+       kFs},
+      {"harmonics depth", none, [](PreparedRig& r) { r.B(3).harmonicsDepth = 0.4; }, kFs},
+      {"harmonics count", none, [](PreparedRig& r) { r.B(3).harmonicsMaxCount = 1; }, kFs},
+      {"harmonics spacing", none, [](PreparedRig& r) { r.B(3).harmonicsSemitones = 7.0; }, kFs},
+      {"harmonic switch", none, [](PreparedRig& r) { r.B(3).harmonics[1] = false; }, kFs},
+      {"linear harmonics", none, [](PreparedRig& r) { r.B(3).harmonicsLinear = true; }, kFs},
+      {"band count", none, [](PreparedRig& r) { r.eq.GetBands().RemoveAt(5); }, kFs},
+      {"rate", none, none, 44100.0},
+      {"auto-listen", none, autoListen, kFs},
+      {"auto-listen band", autoListen, [](PreparedRig& r) { r.eq.SetCurrentBand(5); }, kFs},
+      {"listening", none, listen, kFs},
+      {"listening frequency", listen, [](PreparedRig& r) { r.eq.SetListening(true, 400.0, 0.5); }, kFs},
+      {"listening width", listen, [](PreparedRig& r) { r.eq.SetListening(true, 1500.0, 0.9); }, kFs},
+      {"corner value", none, [](PreparedRig& r) { r.hp = std::log10(200.0); }, kFs},
+      {"corner link", none, [](PreparedRig& r) { r.eq.SetCornerValues(&r.otherCorner, &r.lp); }, kFs},
+      {"no corner", none, [](PreparedRig& r) { r.eq.SetCornerValues(&r.hp, nullptr); }, kFs},
+      {"slopes", none, [](PreparedRig& r) { r.eq.SetSlopes(2, 5); }, kFs},
+      // Designs in between, then the inputs of the kept design again.
+      {"recalculated and restored",
+       [](PreparedRig& r) {
+         r.B(3).y = 12.0;
+         r.eq.Recalculate();
+       },
+       [](PreparedRig& r) { r.B(3).y = 6.0; }, kFs},
+      {"gain factor recalculated",
+       [](PreparedRig& r) {
+         r.eq.SetBandGainFactor(0.25f);
+         r.eq.Recalculate();
+       },
+       none, kFs},
+  };
+  PreparedRig plain;
+  plain.eq.Prepare(kFs);
+  const std::vector<float> unchanged = plain.Play();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto kept = std::make_unique<PreparedRig>();
+    kept->eq.Prepare(kFs);
+    c.before(*kept);
+    c.change(*kept);
+    kept->eq.Prepare(c.rate);
+    auto fresh = std::make_unique<PreparedRig>();
+    c.before(*fresh);
+    c.change(*fresh);
+    fresh->eq.Prepare(c.rate);
+    const std::vector<float> expected = fresh->Play();
+    // The last two end at the plain inputs; every other change must matter.
+    const bool backToPlain = &c >= cases + std::size(cases) - 2;
+    if (!backToPlain) {
+      ASSERT_NE(expected, unchanged) << "the change must matter";
+    }
+    EXPECT_EQ(kept->Play(), expected);
+    EXPECT_EQ(kept->eq.GetSections().count, fresh->eq.GetSections().count);
+  }
+  // Nothing changed: the kept design plays on.
+  plain.eq.Prepare(kFs);
+  EXPECT_EQ(plain.Play(), unchanged);
 }
 
 TEST(ComplexDivideTest, SmithsMethodAndDivisionByZero) {
