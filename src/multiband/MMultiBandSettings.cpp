@@ -90,6 +90,28 @@ MXMLItem* ExactChild(const MXMLItem& item, const MString& name) {
   return nullptr;
 }
 
+// ExactChild for each of the band flags' keys, which all begin with
+// `prefix`, in one pass over the children: a load looks for all six.
+void ExactChildren(const MXMLItem& item, const char* prefix, const MString (&keys)[MMultiBandBands::kMaxBands],
+                   MXMLItem* (&found)[MMultiBandBands::kMaxBands]) {
+  if (item.GetSubItemCount() == 0) return;
+  int32_t shortest = keys[0].GetLength();
+  int32_t longest = shortest;
+  for (const MString& key : keys) {
+    shortest = std::min(shortest, key.GetLength());
+    longest = std::max(longest, key.GetLength());
+  }
+  // Every key's first unit, when the prefix has one.
+  const bool led = prefix[0] != 0;
+  const char16_t lead = led ? keys[0].GetChar(0) : u'\0';
+  for (MXMLItem* child = item.GetSubItemAt(0); child != nullptr; child = child->GetNextSibling()) {
+    const int32_t length = child->name.GetLength();
+    if (length < shortest || length > longest || (led && child->name.GetChar(0) != lead)) continue;
+    for (int32_t k = 0; k < MMultiBandBands::kMaxBands; ++k)
+      if (found[k] == nullptr && keys[k].GetLength() == length && child->name == keys[k]) found[k] = child;
+  }
+}
+
 // The per-band keys, as literals: names that need no block of their own.
 constexpr const char* kBandNames[MMultiBandBands::kMaxBands] = {"band0", "band1", "band2", "band3", "band4", "band5"};
 constexpr const char* kLimitKeys[MMultiBandBands::kMaxLimits] = {"Limit0", "Limit1", "Limit2", "Limit3", "Limit4"};
@@ -371,15 +393,22 @@ void MultiBandAdapter::StoreBandFlags(MXMLStoreContext& context, MRelaxedAtomic<
                                       int32_t first) {
   MXMLItem& item = *context.current;
   const char* const* literals = LiteralFlagKeys(name, first);
+  auto key = [&](int32_t k) {
+    return literals != nullptr ? MString(literals[k]) : MString(name) + IntegerToString(first + k);
+  };
+  static_assert(kMaxBands == 6);
+  const MString keys[kMaxBands] = {key(0), key(1), key(2), key(3), key(4), key(5)};
+  if (context.mode != 0) {
+    for (int32_t k = 0; k < kMaxBands; ++k) item.SetAttribute(keys[k], StoredIntegerText(flags[k].Load() != 0 ? 1 : 0));
+    return;
+  }
+  MXMLItem* children[kMaxBands] = {};
+  ExactChildren(item, name, keys, children);
   for (int32_t k = 0; k < kMaxBands; ++k) {
-    const MString key = literals != nullptr ? MString(literals[k]) : MString(name) + IntegerToString(first + k);
-    if (context.mode != 0) {
-      item.SetAttribute(key, StoredIntegerText(flags[k].Load() != 0 ? 1 : 0));
-    } else if (MXMLItem* child = ExactChild(item, key)) {
-      flags[k] = ToInt32(child->GetRequiredAttribute("value")) != 0 ? 1 : 0;
-    } else {
-      flags[k] = item.HasAttribute(key) && ToInt32(item.GetAttribute()) != 0 ? 1 : 0;
-    }
+    if (children[k] != nullptr)
+      flags[k] = ToInt32(children[k]->GetRequiredAttribute("value")) != 0 ? 1 : 0;
+    else
+      flags[k] = item.HasAttribute(keys[k]) && ToInt32(item.GetAttribute()) != 0 ? 1 : 0;
   }
 }
 

@@ -273,6 +273,59 @@ TEST_F(MultiBandSettingsTest, AMuteChildWithoutValueEndsTheLoadThere) {
   EXPECT_EQ(adapter->GetBands().iirCrossover.BandCount(), 2);
 }
 
+// A flag reads from the first child of exactly its key's name, else from
+// the attribute; children that differ in case, length or lead do not count.
+TEST_F(MultiBandSettingsTest, BandFlagsReadTheFirstChildOfExactlyTheirName) {
+  struct Case {
+    const char* name;
+    const char* prefix;
+    int32_t first;
+    std::string text;
+    std::vector<int> expected;
+  };
+  const std::vector<Case> cases = {
+      {"children win over attributes",
+       "Mute",
+       0,
+       "<settings Mute0=\"1\" Mute3=\"0\" Mute5=\"1\"><band0/><Mute3 value=\"1\"/><Mute5 value=\"0\"/></settings>",
+       {1, 0, 0, 1, 0, 0}},
+      {"the first of two children",
+       "Bypass",
+       0,
+       "<settings><Bypass2 value=\"1\"/><Bypass2 value=\"0\"/><Bypass4 value=\"0\"/><Bypass4 value=\"1\"/>"
+       "</settings>",
+       {0, 0, 1, 0, 0, 0}},
+      {"case, longer names and other leads count for nothing",
+       "Mute",
+       0,
+       "<settings Mute1=\"1\" Mute2=\"1\"><mute1 value=\"0\"/><Mute22 value=\"0\"/><Nute2 value=\"0\"/>"
+       "<Mute value=\"0\"/><MUTE4 value=\"1\"/></settings>",
+       {0, 1, 1, 0, 0, 0}},
+      {"keys of two lengths",
+       "Flag",
+       7,
+       "<settings Flag8=\"1\" Flag11=\"1\"><Flag7 value=\"1\"/><Flag12 value=\"1\"/><Flag11 value=\"0\"/>"
+       "<Flag1 value=\"1\"/><Flag120 value=\"1\"/></settings>",
+       {1, 1, 0, 0, 0, 1}},
+      {"a child of each flag after the attributes' own",
+       "Mute",
+       0,
+       "<settings Mute0=\"0\" Mute1=\"0\" Mute2=\"0\" Mute3=\"0\" Mute4=\"0\" Mute5=\"0\"><Mute5 value=\"1\"/>"
+       "<Mute4 value=\"1\"/><Mute3 value=\"1\"/><Mute2 value=\"1\"/><Mute1 value=\"1\"/><Mute0 value=\"1\"/>"
+       "</settings>",
+       {1, 1, 1, 1, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto document = Parse(c.text);
+    MRelaxedAtomic<uint8_t> flags[6];
+    for (auto& flag : flags) flag = 7;  // every flag is read, none kept
+    MXMLStoreContext context(0, document.get());
+    MultiBandAdapter::StoreBandFlags(context, flags, c.prefix, c.first);
+    for (int32_t k = 0; k < 6; ++k) EXPECT_EQ(int(flags[k].Load()), c.expected[size_t(k)]) << k;
+  }
+}
+
 // While the band effects write their settings, the longest part of a save,
 // blocks may run (the audio thread's tries of the plug-in and processing
 // locks succeed) but loads, which need the editor lock, wait.
