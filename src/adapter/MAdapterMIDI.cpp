@@ -71,9 +71,9 @@ bool ChannelMatches(int32_t recordChannel, uint8_t channel) noexcept {
 
 void EffectAdapter::StoreControllers(MXMLStoreContext& context) {
   CallGuardedStore("MAudioEffectPluginToAudioPluginAdapter::StoreControllers", context, [&] {
-    MXMLStoreContext list(context.mode, context.current->GetOrAddSubItem("Controllers"));
+    MXMLStoreContext list(context.mode, &FindOrAddSubItem(*context.current, "Controllers"));
     StoreControllerList(list, controllers, "Controller", 0, this);
-    MXMLStoreContext notes(context.mode, context.current->GetOrAddSubItem("NoteControllers"));
+    MXMLStoreContext notes(context.mode, &FindOrAddSubItem(*context.current, "NoteControllers"));
     StoreNoteControllerList(notes, noteControllers, "NoteController", 0, this);
   });
 }

@@ -1,6 +1,7 @@
 #include "adapter/MEffectAdapterLayer.h"
 
 #include "adapter/CreateEffectParameterWrappers.h"
+#include "adapter/MAdapterXMLHelpers.h"
 #include "adapter/MAudioEffectPluginToAudioPluginAdapter.h"
 #include "adapter/MTargetWriteGuard.h"
 #include "foundation/MException.h"
@@ -788,7 +789,7 @@ void MEffectAdapterLayer::Store(MXMLStoreContext& context) {
 
     StoreFlag(context, item, "ControllersEnabled", controllersEnabled);
     StoreFlag(context, item, "NoteControllersEnabled", noteControllersEnabled);
-    MXMLItem& presetController = *item.GetOrAddSubItem("PreviousNextPresetController");
+    MXMLItem& presetController = FindOrAddSubItem(item, "PreviousNextPresetController");
     StoreFlag(context, presetController, "Enabled", presetChangeController.enabled);
     StoreInt(context, presetController, "Controller", presetChangeController.controller, 0);
     StoreInt(context, presetController, "Channel", presetChangeController.channel, 0);
@@ -862,7 +863,7 @@ bool WorthStoring(Container& driver) {
 
 void MEffectAdapterLayer::StoreLFO(MXMLStoreContext& context) {
   CallGuardedStore("MAudioEffectPluginToAudioPluginAdapter::StoreLFO", context, [&] {
-    MXMLItem& e = *context.current->GetOrAddSubItem("LFOs");
+    MXMLItem& e = FindOrAddSubItem(*context.current, "LFOs");
     MAudioEffectPluginToAudioPluginAdapter& self = Self();
     for (int32_t i = 0; i < MAudioEffectPluginToAudioPluginAdapter::kModulatorCount; ++i) {
       // An empty list (the usual one) names no element.
@@ -896,7 +897,7 @@ void MEffectAdapterLayer::StoreLFO(MXMLStoreContext& context) {
 
 void MEffectAdapterLayer::StoreMultiParameters(MXMLStoreContext& context) {
   CallGuardedStore("MAudioEffectPluginToAudioPluginAdapter::StoreMultiParameters", context, [&] {
-    MXMLItem& e = *context.current->GetOrAddSubItem("MultiParameters");
+    MXMLItem& e = FindOrAddSubItem(*context.current, "MultiParameters");
     MAudioEffectPluginToAudioPluginAdapter& self = Self();
     for (int32_t i = 0; i < MAudioEffectPluginToAudioPluginAdapter::kMultiParameterCount; ++i) {
       // An empty list (the usual one) names no element.
@@ -950,12 +951,12 @@ void MEffectAdapterLayer::StoreActivePresets(MXMLStoreContext& context) {
   CallGuardedStore("MAudioEffectPluginToAudioPluginAdapter::StoreActivePresets", context, [&] {
     MXMLItem& item = *context.current;
     const MString name("ActivePreset");
-    if (context.mode == 0 && !item.HasSubItem(name)) {
+    MXMLItem* found = FindSubItemByName(item, name);
+    if (context.mode == 0 && found == nullptr) {
       activePresetsEdit = true;
       return;
     }
-    // A load has just found it.
-    MXMLItem& a = context.mode == 0 ? *item.GetSubItem() : *item.GetOrAddSubItem(name);
+    MXMLItem& a = found != nullptr ? *found : *new MXMLItem(&item, name);
     StoreFlag(context, a, "Edit", activePresetsEdit);
     StoreInt(context, a, "CurrentActivePreset", currentActivePreset, 0);
     // The list may be read after the state, so only the lower end is known

@@ -1,6 +1,7 @@
 // The multiband layer's settings document, its latency and tail reports and
 // the parameter overrides that cover every band.
 
+#include "adapter/MAdapterXMLHelpers.h"
 #include "foundation/MException.h"
 #include "foundation/MString.h"
 #include "modulation/MAudioEffectPluginHost.h"
@@ -198,7 +199,7 @@ void ClearElement(MXMLItem& item) {
 
 // The band element "band" + i: found by name without regard to case, or
 // appended.
-MXMLItem& BandElement(MXMLItem& item, int32_t i) { return *item.GetOrAddSubItem(kBandNames[i]); }
+MXMLItem& BandElement(MXMLItem& item, int32_t i) { return FindOrAddSubItem(item, kBandNames[i]); }
 
 // "CrossoverMode" to "BandCount": the layout that the band values depend on.
 void StoreLayout(MXMLStoreContext& context, MMultiBandBands& bands) {
@@ -301,7 +302,7 @@ void PrepareBandEffects(MXMLItem& item, const MMultiBandBands& bands, MAudioEffe
   const int32_t count = std::clamp(stored, 1, MMultiBandBands::kMaxBands);
   for (int32_t i = 0; i < count; ++i) {
     if (effects[i] == nullptr) continue;
-    if (item.HasSubItem(kBandNames[i])) effects[i]->PrepareLoad(*item.GetSubItem());
+    if (MXMLItem* element = FindSubItemByName(item, kBandNames[i])) effects[i]->PrepareLoad(*element);
   }
 }
 
