@@ -16,6 +16,13 @@ bool HoldsZeroUnit(const MString& text) {
   return false;
 }
 
+// Whether the unit at `index`, within the text, is a zero.
+bool ZeroAt(const MString& text, int32_t index) {
+  if (const char16_t* units = text.GetWideText()) return units[index] == 0;
+  const char* units = text.GetStaticText();
+  return units != nullptr && units[index] == 0;
+}
+
 }  // namespace
 
 MXMLItem* FindSubItemByName(const MXMLItem& element, const MString& name) {
@@ -29,7 +36,7 @@ MXMLItem* FindSubItemByName(const MXMLItem& element, const MString& name) {
   for (MXMLItem* child = element.GetSubItemAt(0); child != nullptr; child = child->GetNextSibling()) {
     const MString& other = child->name;
     const int32_t otherLength = other.GetLength();
-    if (otherLength != length && !zeros && (otherLength < length || other.GetChar(length) != 0)) continue;
+    if (otherLength != length && !zeros && (otherLength < length || !ZeroAt(other, length))) continue;
     if (MXMLText::EqualNoCase(other, name)) return child;
   }
   return nullptr;
