@@ -766,6 +766,9 @@ void MEffectAdapterLayer::Store(MXMLStoreContext& context) {
         self.ReleaseMultiParameterEditor(n);
 
     if (!loading) {
+      // The settings put some forty attributes on the element, one by one:
+      // room for them at once spares the list its regrowths.
+      item.ReserveAttributes(item.GetAttributeCount() + 40);
       item.SetIntAttribute("Version", stateVersion);
       item.SetAttribute("ChannelMode", ChannelModeName(requestedChannelMode));
     } else {
