@@ -11,6 +11,7 @@
 #include "plugin/MAudioPluginAutomationAdapter.h"
 #include "plugin/MLockOrder.h"
 #include "plugin/MPluginEditorView.h"
+#include "plugin/MPluginParameterStorage.h"
 #include "plugin/MPluginWindowSystem.h"
 #include "presets/MPresetUserInterface.h"
 #include "streams/MHexaStream.h"
@@ -59,7 +60,7 @@ int32_t ToInt(const MString& text) {
 void StoreInt(MXMLStoreContext& context, MXMLItem& item, const char* name, int32_t& value, int32_t defaultValue) {
   if (context.mode != 0) {
     if (value != defaultValue)
-      item.SetIntAttribute(name, value);
+      item.SetAttribute(name, StoredIntegerText(value));
     else
       item.RemoveAttribute(name);
   } else {
@@ -90,7 +91,7 @@ void StoreFlag(MXMLStoreContext& context, MXMLItem& item, const char* name, MRel
 // An integer attribute that is always written and only read when present.
 void StoreAlways(MXMLStoreContext& context, MXMLItem& item, const char* name, int32_t& value) {
   if (context.mode != 0)
-    item.SetIntAttribute(name, value);
+    item.SetAttribute(name, StoredIntegerText(value));
   else if (item.HasAttribute(name))
     value = ToInt(item.GetAttribute());
 }
