@@ -71,10 +71,12 @@ bool ChannelMatches(int32_t recordChannel, uint8_t channel) noexcept {
 
 void EffectAdapter::StoreControllers(MXMLStoreContext& context) {
   CallGuardedStore("MAudioEffectPluginToAudioPluginAdapter::StoreControllers", context, [&] {
-    MXMLStoreContext list(context.mode, context.current->GetOrAddSubItem("Controllers"));
+    // One context for both lists, each for its own element: a context
+    // builds and frees a document root of its own.
+    MXMLStoreContext list(context.mode, &FindOrAddSubItem(*context.current, "Controllers"));
     StoreControllerList(list, controllers, "Controller", 0, this);
-    MXMLStoreContext notes(context.mode, context.current->GetOrAddSubItem("NoteControllers"));
-    StoreNoteControllerList(notes, noteControllers, "NoteController", 0, this);
+    list.current = &FindOrAddSubItem(*context.current, "NoteControllers");
+    StoreNoteControllerList(list, noteControllers, "NoteController", 0, this);
   });
 }
 

@@ -9,6 +9,12 @@
 
 class MXMLItem;
 
+// The first direct child whose name equals `name` (no case), the one
+// HasSubItem and GetOrAddSubItem find, or null. Names of another length are
+// passed over without a comparison.
+MXMLItem* FindSubItemByName(const MXMLItem& element, const MString& name);
+// That child, or a new last child of that name: GetOrAddSubItem.
+MXMLItem& FindOrAddSubItem(MXMLItem& element, const MString& name);
 // Removes every direct child whose name equals `name` (no case); the other
 // children keep their order.
 void RemoveSubItemsByName(MXMLItem& element, const MString& name);

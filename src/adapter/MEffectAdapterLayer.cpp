@@ -1,6 +1,7 @@
 #include "adapter/MEffectAdapterLayer.h"
 
 #include "adapter/CreateEffectParameterWrappers.h"
+#include "adapter/MAdapterXMLHelpers.h"
 #include "adapter/MAudioEffectPluginToAudioPluginAdapter.h"
 #include "adapter/MTargetWriteGuard.h"
 #include "foundation/MException.h"
@@ -10,6 +11,7 @@
 #include "plugin/MAudioPluginAutomationAdapter.h"
 #include "plugin/MLockOrder.h"
 #include "plugin/MPluginEditorView.h"
+#include "plugin/MPluginParameterStorage.h"
 #include "plugin/MPluginWindowSystem.h"
 #include "presets/MPresetUserInterface.h"
 #include "streams/MHexaStream.h"
@@ -58,7 +60,7 @@ int32_t ToInt(const MString& text) {
 void StoreInt(MXMLStoreContext& context, MXMLItem& item, const char* name, int32_t& value, int32_t defaultValue) {
   if (context.mode != 0) {
     if (value != defaultValue)
-      item.SetIntAttribute(name, value);
+      item.SetAttribute(name, StoredIntegerText(value));
     else
       item.RemoveAttribute(name);
   } else {
@@ -89,7 +91,7 @@ void StoreFlag(MXMLStoreContext& context, MXMLItem& item, const char* name, MRel
 // An integer attribute that is always written and only read when present.
 void StoreAlways(MXMLStoreContext& context, MXMLItem& item, const char* name, int32_t& value) {
   if (context.mode != 0)
-    item.SetIntAttribute(name, value);
+    item.SetAttribute(name, StoredIntegerText(value));
   else if (item.HasAttribute(name))
     value = ToInt(item.GetAttribute());
 }
@@ -765,6 +767,9 @@ void MEffectAdapterLayer::Store(MXMLStoreContext& context) {
         self.ReleaseMultiParameterEditor(n);
 
     if (!loading) {
+      // The settings put some forty attributes on the element, one by one:
+      // room for them at once spares the list its regrowths.
+      item.ReserveAttributes(item.GetAttributeCount() + 40);
       item.SetIntAttribute("Version", stateVersion);
       item.SetAttribute("ChannelMode", ChannelModeName(requestedChannelMode));
     } else {
@@ -788,7 +793,7 @@ void MEffectAdapterLayer::Store(MXMLStoreContext& context) {
 
     StoreFlag(context, item, "ControllersEnabled", controllersEnabled);
     StoreFlag(context, item, "NoteControllersEnabled", noteControllersEnabled);
-    MXMLItem& presetController = *item.GetOrAddSubItem("PreviousNextPresetController");
+    MXMLItem& presetController = FindOrAddSubItem(item, "PreviousNextPresetController");
     StoreFlag(context, presetController, "Enabled", presetChangeController.enabled);
     StoreInt(context, presetController, "Controller", presetChangeController.controller, 0);
     StoreInt(context, presetController, "Channel", presetChangeController.channel, 0);
@@ -862,7 +867,7 @@ bool WorthStoring(Container& driver) {
 
 void MEffectAdapterLayer::StoreLFO(MXMLStoreContext& context) {
   CallGuardedStore("MAudioEffectPluginToAudioPluginAdapter::StoreLFO", context, [&] {
-    MXMLItem& e = *context.current->GetOrAddSubItem("LFOs");
+    MXMLItem& e = FindOrAddSubItem(*context.current, "LFOs");
     MAudioEffectPluginToAudioPluginAdapter& self = Self();
     for (int32_t i = 0; i < MAudioEffectPluginToAudioPluginAdapter::kModulatorCount; ++i) {
       // An empty list (the usual one) names no element.
@@ -896,7 +901,7 @@ void MEffectAdapterLayer::StoreLFO(MXMLStoreContext& context) {
 
 void MEffectAdapterLayer::StoreMultiParameters(MXMLStoreContext& context) {
   CallGuardedStore("MAudioEffectPluginToAudioPluginAdapter::StoreMultiParameters", context, [&] {
-    MXMLItem& e = *context.current->GetOrAddSubItem("MultiParameters");
+    MXMLItem& e = FindOrAddSubItem(*context.current, "MultiParameters");
     MAudioEffectPluginToAudioPluginAdapter& self = Self();
     for (int32_t i = 0; i < MAudioEffectPluginToAudioPluginAdapter::kMultiParameterCount; ++i) {
       // An empty list (the usual one) names no element.
@@ -950,12 +955,12 @@ void MEffectAdapterLayer::StoreActivePresets(MXMLStoreContext& context) {
   CallGuardedStore("MAudioEffectPluginToAudioPluginAdapter::StoreActivePresets", context, [&] {
     MXMLItem& item = *context.current;
     const MString name("ActivePreset");
-    if (context.mode == 0 && !item.HasSubItem(name)) {
+    MXMLItem* found = FindSubItemByName(item, name);
+    if (context.mode == 0 && found == nullptr) {
       activePresetsEdit = true;
       return;
     }
-    // A load has just found it.
-    MXMLItem& a = context.mode == 0 ? *item.GetSubItem() : *item.GetOrAddSubItem(name);
+    MXMLItem& a = found != nullptr ? *found : *new MXMLItem(&item, name);
     StoreFlag(context, a, "Edit", activePresetsEdit);
     StoreInt(context, a, "CurrentActivePreset", currentActivePreset, 0);
     // The list may be read after the state, so only the lower end is known

@@ -376,9 +376,17 @@ class MModulationPluginBase : public MAudioEffectPlugin {
   // GUI thread, under the settings' owner: the "MIDIReset" element.
   void StoreState(MXMLStoreContext& context) override {
     if (context.current == nullptr) return;
-    MXMLItem* item = context.current->GetOrAddSubItem("MIDIReset");
-    MXMLStoreContext child(context.mode, item);
-    midiReset.Store(child);
+    // The caller's context, pointed at the element for the while: a context
+    // of its own would build and free a document root for nothing.
+    MXMLItem* const parent = context.current;
+    context.current = parent->GetOrAddSubItem("MIDIReset");
+    try {
+      midiReset.Store(context);
+    } catch (...) {
+      context.current = parent;
+      throw;
+    }
+    context.current = parent;
   }
   bool Save(MXMLItem& item) override {
     const bool result = MPlugin::Save(item);

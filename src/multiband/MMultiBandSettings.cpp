@@ -1,6 +1,7 @@
 // The multiband layer's settings document, its latency and tail reports and
 // the parameter overrides that cover every band.
 
+#include "adapter/MAdapterXMLHelpers.h"
 #include "foundation/MException.h"
 #include "foundation/MString.h"
 #include "modulation/MAudioEffectPluginHost.h"
@@ -11,6 +12,7 @@
 #include "plugin/MPluginParameterStorage.h"
 #include "plugin/MPluginWindowSystem.h"
 #include "streams/xml/MXMLItem.h"
+#include "streams/xml/MXMLText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -89,6 +91,79 @@ MXMLItem* ExactChild(const MXMLItem& item, const MString& name) {
     if (child->name.GetLength() == name.GetLength() && child->name == name) return child;
   return nullptr;
 }
+
+// ExactChild for each of the band flags' keys, which all begin with
+// `prefix`, in one pass over the children: a load looks for all six.
+void ExactChildren(const MXMLItem& item, const char* prefix, const MString (&keys)[MMultiBandBands::kMaxBands],
+                   MXMLItem* (&found)[MMultiBandBands::kMaxBands]) {
+  if (item.GetSubItemCount() == 0) return;
+  int32_t shortest = keys[0].GetLength();
+  int32_t longest = shortest;
+  for (const MString& key : keys) {
+    shortest = std::min(shortest, key.GetLength());
+    longest = std::max(longest, key.GetLength());
+  }
+  // Every key's first unit, when the prefix has one.
+  const bool led = prefix[0] != 0;
+  const char16_t lead = led ? keys[0].GetChar(0) : u'\0';
+  for (MXMLItem* child = item.GetSubItemAt(0); child != nullptr; child = child->GetNextSibling()) {
+    const int32_t length = child->name.GetLength();
+    if (length < shortest || length > longest || (led && child->name.GetChar(0) != lead)) continue;
+    for (int32_t k = 0; k < MMultiBandBands::kMaxBands; ++k)
+      if (found[k] == nullptr && keys[k].GetLength() == length && child->name == keys[k]) found[k] = child;
+  }
+}
+
+// The attributes of ascending keys, found by walking the element's list
+// (kept in name order, no case) forward from the first key's place: what
+// HasAttribute finds for each, since a name the list holds once is the one
+// any search finds. A name it holds more than once is left to HasAttribute,
+// which chooses among them.
+class AscendingAttributes {
+ public:
+  explicit AscendingAttributes(MXMLItem& item) : item_(item), count_(item.GetAttributeCount()) {}
+
+  // Whether the element holds `key`, which sorts above every key asked for
+  // before; its value in `value`.
+  bool Find(const MString& key, MString& value) {
+    if (next_ < 0) next_ = LowerBound(key);
+    int32_t order = 1;
+    while (next_ < count_ && (order = Compare(next_, key)) < 0) ++next_;
+    if (order != 0) return false;
+    if (next_ + 1 < count_ && Compare(next_ + 1, key) == 0) {
+      while (next_ < count_ && Compare(next_, key) == 0) ++next_;
+      if (!item_.HasAttribute(key)) return false;
+      value = item_.GetAttribute();
+      return true;
+    }
+    value = item_.GetAttributeAt(next_++).value;
+    return true;
+  }
+
+ private:
+  int32_t Compare(int32_t index, const MString& key) const {
+    return MXMLText::CompareNamesQuickly(item_.GetAttributeAt(index).name, key);
+  }
+  // The first place whose name is not below key.
+  int32_t LowerBound(const MString& key) const {
+    int32_t first = 0;
+    int32_t count = count_;
+    while (count > 0) {
+      const int32_t half = count / 2;
+      if (Compare(first + half, key) < 0) {
+        first += half + 1;
+        count -= half + 1;
+      } else {
+        count = half;
+      }
+    }
+    return first;
+  }
+
+  MXMLItem& item_;
+  const int32_t count_;
+  int32_t next_ = -1;
+};
 
 // The per-band keys, as literals: names that need no block of their own.
 constexpr const char* kBandNames[MMultiBandBands::kMaxBands] = {"band0", "band1", "band2", "band3", "band4", "band5"};
@@ -176,7 +251,7 @@ void ClearElement(MXMLItem& item) {
 
 // The band element "band" + i: found by name without regard to case, or
 // appended.
-MXMLItem& BandElement(MXMLItem& item, int32_t i) { return *item.GetOrAddSubItem(kBandNames[i]); }
+MXMLItem& BandElement(MXMLItem& item, int32_t i) { return FindOrAddSubItem(item, kBandNames[i]); }
 
 // "CrossoverMode" to "BandCount": the layout that the band values depend on.
 void StoreLayout(MXMLStoreContext& context, MMultiBandBands& bands) {
@@ -279,7 +354,7 @@ void PrepareBandEffects(MXMLItem& item, const MMultiBandBands& bands, MAudioEffe
   const int32_t count = std::clamp(stored, 1, MMultiBandBands::kMaxBands);
   for (int32_t i = 0; i < count; ++i) {
     if (effects[i] == nullptr) continue;
-    if (item.HasSubItem(kBandNames[i])) effects[i]->PrepareLoad(*item.GetSubItem());
+    if (MXMLItem* element = FindSubItemByName(item, kBandNames[i])) effects[i]->PrepareLoad(*element);
   }
 }
 
@@ -371,15 +446,27 @@ void MultiBandAdapter::StoreBandFlags(MXMLStoreContext& context, MRelaxedAtomic<
                                       int32_t first) {
   MXMLItem& item = *context.current;
   const char* const* literals = LiteralFlagKeys(name, first);
+  auto key = [&](int32_t k) {
+    return literals != nullptr ? MString(literals[k]) : MString(name) + IntegerToString(first + k);
+  };
+  static_assert(kMaxBands == 6);
+  const MString keys[kMaxBands] = {key(0), key(1), key(2), key(3), key(4), key(5)};
+  if (context.mode != 0) {
+    for (int32_t k = 0; k < kMaxBands; ++k) item.SetAttribute(keys[k], StoredIntegerText(flags[k].Load() != 0 ? 1 : 0));
+    return;
+  }
+  MXMLItem* children[kMaxBands] = {};
+  ExactChildren(item, name, keys, children);
+  // The literal keys ascend; others ("X8" .. "X13") need not.
+  AscendingAttributes ascending(item);
   for (int32_t k = 0; k < kMaxBands; ++k) {
-    const MString key = literals != nullptr ? MString(literals[k]) : MString(name) + IntegerToString(first + k);
-    if (context.mode != 0) {
-      item.SetAttribute(key, StoredIntegerText(flags[k].Load() != 0 ? 1 : 0));
-    } else if (MXMLItem* child = ExactChild(item, key)) {
-      flags[k] = ToInt32(child->GetRequiredAttribute("value")) != 0 ? 1 : 0;
-    } else {
-      flags[k] = item.HasAttribute(key) && ToInt32(item.GetAttribute()) != 0 ? 1 : 0;
-    }
+    MString value;
+    if (children[k] != nullptr)
+      flags[k] = ToInt32(children[k]->GetRequiredAttribute("value")) != 0 ? 1 : 0;
+    else if (literals != nullptr)
+      flags[k] = ascending.Find(keys[k], value) && ToInt32(value) != 0 ? 1 : 0;
+    else
+      flags[k] = item.HasAttribute(keys[k]) && ToInt32(item.GetAttribute()) != 0 ? 1 : 0;
   }
 }
 

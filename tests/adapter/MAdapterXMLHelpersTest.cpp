@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -22,6 +23,44 @@ TEST(AdapterXMLHelpersTest, RemovingChildrenByNameTakesEveryOneAndKeepsTheOrder)
   EXPECT_EQ(root.GetSubItemAt(0)->GetName(), MString("Other"));
   EXPECT_EQ(root.GetSubItemAt(1)->GetName(), MString("Controller31"));
   EXPECT_EQ(root.GetSubItemAt(2)->GetName(), MString("Last"));
+}
+
+// The child found is the one HasSubItem finds: names compare without case,
+// accents or what follows a zero unit, so some of another length match.
+TEST(AdapterXMLHelpersTest, FindingAChildByNameFindsWhatHasSubItemFinds) {
+  const MString zeroTail(u"LFOs\0x", 6);
+  const MString zeroInside(u"LF\0s", 4);
+  const struct {
+    const char* label;
+    std::vector<MString> children;
+    MString name;
+    int32_t expected;  // index of the child found, -1: none
+  } cases[] = {
+      {"first of two", {MString("a"), MString("LFOs"), MString("lfos")}, MString("lfos"), 1},
+      {"other lengths only", {MString("LFO"), MString("LFOs1"), MString("LFOsx")}, MString("LFOs"), -1},
+      {"accents fold", {MString("Band0"), MString(u"L\u00c9OS")}, MString("leos"), 1},
+      {"a zero unit where the name ends", {MString("LFOsy"), zeroTail}, MString("LFOs"), 1},
+      {"a zero unit in the name", {MString("LFOs"), MString("LF")}, zeroInside, 1},
+      {"no children", {}, MString("LFOs"), -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    MXMLItem root(MString("settings"));
+    for (const MString& name : c.children) new MXMLItem(&root, name);
+    MXMLItem* found = FindSubItemByName(root, c.name);
+    EXPECT_EQ(found, c.expected < 0 ? nullptr : root.GetSubItemAt(c.expected));
+    EXPECT_EQ(found, root.HasSubItem(c.name) ? root.GetSubItem() : nullptr);
+    const int32_t count = root.GetSubItemCount();
+    MXMLItem& got = FindOrAddSubItem(root, c.name);
+    if (found != nullptr) {
+      EXPECT_EQ(&got, found);
+      EXPECT_EQ(root.GetSubItemCount(), count);
+    } else {
+      ASSERT_EQ(root.GetSubItemCount(), count + 1);
+      EXPECT_EQ(&got, root.GetSubItemAt(count));
+      EXPECT_TRUE(got.name == c.name);
+    }
+  }
 }
 
 TEST(AdapterXMLHelpersTest, UnsignedAttributesInAllTheirDigits) {

@@ -273,6 +273,110 @@ TEST_F(MultiBandSettingsTest, AMuteChildWithoutValueEndsTheLoadThere) {
   EXPECT_EQ(adapter->GetBands().iirCrossover.BandCount(), 2);
 }
 
+// A flag reads from the first child of exactly its key's name, else from
+// the attribute; children that differ in case, length or lead do not count.
+TEST_F(MultiBandSettingsTest, BandFlagsReadTheFirstChildOfExactlyTheirName) {
+  struct Case {
+    const char* name;
+    const char* prefix;
+    int32_t first;
+    std::string text;
+    std::vector<int> expected;
+  };
+  const std::vector<Case> cases = {
+      {"children win over attributes",
+       "Mute",
+       0,
+       "<settings Mute0=\"1\" Mute3=\"0\" Mute5=\"1\"><band0/><Mute3 value=\"1\"/><Mute5 value=\"0\"/></settings>",
+       {1, 0, 0, 1, 0, 0}},
+      {"the first of two children",
+       "Bypass",
+       0,
+       "<settings><Bypass2 value=\"1\"/><Bypass2 value=\"0\"/><Bypass4 value=\"0\"/><Bypass4 value=\"1\"/>"
+       "</settings>",
+       {0, 0, 1, 0, 0, 0}},
+      {"case, longer names and other leads count for nothing",
+       "Mute",
+       0,
+       "<settings Mute1=\"1\" Mute2=\"1\"><mute1 value=\"0\"/><Mute22 value=\"0\"/><Nute2 value=\"0\"/>"
+       "<Mute value=\"0\"/><MUTE4 value=\"1\"/></settings>",
+       {0, 1, 1, 0, 0, 0}},
+      {"keys of two lengths",
+       "Flag",
+       7,
+       "<settings Flag8=\"1\" Flag10=\"1\" Flag11=\"1\"><Flag7 value=\"1\"/><Flag12 value=\"1\"/>"
+       "<Flag11 value=\"0\"/><Flag1 value=\"1\"/><Flag120 value=\"1\"/></settings>",
+       {1, 1, 0, 1, 0, 1}},
+      {"a child of each flag after the attributes' own",
+       "Mute",
+       0,
+       "<settings Mute0=\"0\" Mute1=\"0\" Mute2=\"0\" Mute3=\"0\" Mute4=\"0\" Mute5=\"0\"><Mute5 value=\"1\"/>"
+       "<Mute4 value=\"1\"/><Mute3 value=\"1\"/><Mute2 value=\"1\"/><Mute1 value=\"1\"/><Mute0 value=\"1\"/>"
+       "</settings>",
+       {1, 1, 1, 1, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto document = Parse(c.text);
+    MRelaxedAtomic<uint8_t> flags[6];
+    for (auto& flag : flags) flag = 7;  // every flag is read, none kept
+    MXMLStoreContext context(0, document.get());
+    MultiBandAdapter::StoreBandFlags(context, flags, c.prefix, c.first);
+    for (int32_t k = 0; k < 6; ++k) EXPECT_EQ(int(flags[k].Load()), c.expected[size_t(k)]) << k;
+  }
+}
+
+// Without children, each flag reads what HasAttribute finds for its key:
+// names that differ in case or accents count, names between the keys do
+// not, and of a name held twice the one HasAttribute chooses.
+TEST_F(MultiBandSettingsTest, BandFlagsReadTheAttributesHasAttributeFinds) {
+  const std::string many = "A=\"1\" B=\"1\" C=\"1\" D=\"1\" E=\"1\" F=\"1\" G=\"1\" H=\"1\" ";
+  const std::vector<std::string> documents = {
+      "<settings/>",
+      "<settings Mute5=\"1\"/>",
+      "<settings Mute0=\"1\" Mute0a=\"0\" Mute1=\"1\" Mute1x=\"0\" Mute=\"0\" Mute6=\"1\" Muta=\"1\" Mute55=\"0\"/>",
+      "<settings mute3=\"1\" MUTE4=\"1\" BYPASS0=\"1\" bypass5=\"1\" Zed=\"1\"/>",
+      "<settings Mut\xc3\xa9"
+      "1=\"1\" Mute1=\"1\" Mute\xc3\x89=\"0\" Mute2=\"1\"/>",
+      "<settings " + many + "Mute2=\"1\" Mute2=\"0\" Mute3=\"1\"/>",
+      "<settings " + many + "Mute2=\"0\" Mute2=\"1\" Mute3=\"1\"/>",
+      "<settings Mute2=\"1\" Mute2=\"0\" Mute2=\"2\" Mute3=\"1\" Bypass1=\"0\" Bypass1=\"1\"/>",
+      "<settings " + many + many + "Bypass0=\"1\" Bypass0=\"0\" Bypass1=\"1\" Mute4=\"0\" Mute4=\"1\" Mute4=\"0\"/>",
+      "<settings Bypass5=\"1\" Bypass4=\"1\" Bypass3=\"0\" Bypass2=\"1\" Bypass1=\"1\" Bypass0=\"1\" Mute0=\"1\"/>",
+      "<settings Mute2=\"0\" Mute2=\"1\" Z0=\"1\"/>",
+      "<settings Mute2=\"1\" Mute2=\"0\" Z0=\"1\"/>",
+      "<settings A=\"1\" B=\"1\" C=\"1\" Mute2=\"0\" Mute2=\"1\" Z0=\"1\"/>",
+      "<settings Mute0=\"1\" Mute0a=\"1\"/>",
+  };
+  for (const std::string& text : documents) {
+    SCOPED_TRACE(text);
+    auto document = Parse(text);
+    for (const char* prefix : {"Mute", "Bypass"}) {
+      MRelaxedAtomic<uint8_t> flags[6];
+      for (auto& flag : flags) flag = 7;
+      MXMLStoreContext context(0, document.get());
+      MultiBandAdapter::StoreBandFlags(context, flags, prefix, 0);
+      for (int32_t k = 0; k < 6; ++k) {
+        const MString key = MString(prefix) + IntegerToString(k);
+        const int expected = document->HasAttribute(key) && MString::ToInteger(document->GetAttribute(), 10) != 0;
+        EXPECT_EQ(int(flags[k].Load()), expected) << ToUtf8(key);
+      }
+    }
+  }
+  // The same, read by hand for two of them.
+  auto between = Parse(documents[2]);
+  MRelaxedAtomic<uint8_t> mutes[6];
+  MXMLStoreContext context(0, between.get());
+  MultiBandAdapter::StoreBandFlags(context, mutes, "Mute", 0);
+  const int expected[6] = {1, 1, 0, 0, 0, 0};
+  for (int32_t k = 0; k < 6; ++k) EXPECT_EQ(int(mutes[k].Load()), expected[k]) << k;
+  auto cases = Parse(documents[3]);
+  MXMLStoreContext other(0, cases.get());
+  MultiBandAdapter::StoreBandFlags(other, mutes, "Mute", 0);
+  EXPECT_EQ(int(mutes[3].Load()), 1);
+  EXPECT_EQ(int(mutes[4].Load()), 1);
+}
+
 // While the band effects write their settings, the longest part of a save,
 // blocks may run (the audio thread's tries of the plug-in and processing
 // locks succeed) but loads, which need the editor lock, wait.
