@@ -23,8 +23,11 @@ int32_t Compare(const A* a, const B* b, int32_t n) {
   if (!b) b = kEmptyB;
   for (int32_t i = 0;; ++i) {
     char16_t ua = Unit(a[i]);
-    int32_t d = Fold(ua) - Fold(Unit(b[i]));
-    if (d != 0) return d;
+    char16_t ub = Unit(b[i]);
+    if (ua != ub) {  // equal units fold alike
+      int32_t d = Fold(ua) - Fold(ub);
+      if (d != 0) return d;
+    }
     if (ua == 0 || i + 1 >= n) return 0;
   }
 }

@@ -5,6 +5,7 @@
 #include "platform/c_locale.h"
 
 #include <atomic>
+#include <bit>
 #include <charconv>
 #include <cstdarg>
 #include <cstring>
@@ -16,11 +17,10 @@ using vellisant::detail::HeapRealloc;
 
 namespace {
 
-const char kEmptyText[1] = {0};
-
 // The largest block a capacity of 32 bits holds as a power of two.
 constexpr uint32_t kMaxCapacity = 0x80000000u;
-constexpr int32_t kHeaderBytes = 8;
+// The block header (MString::Block) ahead of the text.
+constexpr int32_t kBlockHeaderBytes = 8;
 
 inline char16_t Widen(char c) { return static_cast<char16_t>(static_cast<int16_t>(static_cast<signed char>(c))); }
 
@@ -29,11 +29,9 @@ inline char16_t FoldAZ(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_ca
 // Capacity in bytes of a block for `units` code units, the terminator
 // included: 2n + 8 rounded up to a power of two; 0 when it cannot be had.
 uint32_t CapacityFor(int32_t units) {
-  uint64_t bytes = 2ull * static_cast<uint64_t>(units) + kHeaderBytes;
+  uint64_t bytes = 2ull * static_cast<uint64_t>(units) + kBlockHeaderBytes;
   if (bytes > kMaxCapacity) return 0;
-  uint32_t capacity = 8;
-  while (capacity < bytes) capacity <<= 1;
-  return capacity;
+  return std::bit_ceil(static_cast<uint32_t>(bytes));  // bytes >= 8 as units >= 0
 }
 
 inline int32_t TextLength(const char16_t* text) {
@@ -60,22 +58,6 @@ inline void CopyUnits(char16_t* target, const void* source, bool wide, int32_t c
 
 }  // namespace
 
-// Header of a shared block; the UTF-16 text follows it.
-struct MString::Block {
-  uint32_t capacity;  // bytes, header included
-  int32_t refs;
-
-  char16_t* Text() { return reinterpret_cast<char16_t*>(reinterpret_cast<char*>(this) + kHeaderBytes); }
-  std::atomic_ref<int32_t> Refs() { return std::atomic_ref<int32_t>(refs); }
-  // Code units the block holds, the terminator included.
-  int32_t Room() const { return static_cast<int32_t>((capacity - kHeaderBytes) / 2); }
-};
-static_assert(sizeof(int32_t) * 2 == kHeaderBytes, "block header is two 32-bit words");
-
-MString::Block* MString::BlockOf(const void* text) noexcept {
-  return reinterpret_cast<Block*>(const_cast<char*>(static_cast<const char*>(text)) - kHeaderBytes);
-}
-
 MString::Block* MString::AllocateBlock(int32_t units) noexcept {
   if (units < 1) units = 1;
   uint32_t capacity = CapacityFor(units);
@@ -98,25 +80,6 @@ void MString::AdoptBlock(Block* block, int32_t length) noexcept {
 
 // --- construction, assignment, release -------------------------------------
 
-void MString::InitEmpty() noexcept {
-  text_ = kEmptyText;
-  length_ = 0;
-  flags_ = kStaticFlag;
-}
-
-void MString::InitStatic(const char* text) noexcept {
-  text_ = text;
-  length_ = TextLength(text);
-  flags_ = kStaticFlag;
-}
-
-MString::MString(const char* text) noexcept {
-  if (text)
-    InitStatic(text);
-  else
-    InitEmpty();
-}
-
 MString::MString(const char16_t* text) noexcept {
   InitEmpty();
   if (!text) return;
@@ -128,11 +91,12 @@ MString::MString(const char16_t* text) noexcept {
 }
 
 MString::MString(const char16_t* text, int32_t count) noexcept {
-  InitEmpty();
   if (!text || count < 0) count = 0;
   if (Block* block = AllocateBlock(count + 1)) {
-    CopyUnits(block->Text(), text, true, count);
+    if (count > 0) std::memcpy(block->Text(), text, sizeof(char16_t) * static_cast<std::size_t>(count));
     AdoptBlock(block, count);
+  } else {
+    InitEmpty();
   }
 }
 
@@ -155,30 +119,17 @@ MString MString::CreateCopy(const char* text) noexcept {
   return result;
 }
 
-void MString::CopyTo(MString* target) const noexcept {
-  target->text_ = text_;
-  target->length_ = length_;
-  target->flags_ = flags_;
-  if (!IsStatic()) BlockOf(text_)->Refs().fetch_add(1, std::memory_order_relaxed);
-}
-
-MString::MString(const MString& other) noexcept { other.CopyTo(this); }
-
-MString::MString(MString&& other) noexcept : text_(other.text_), length_(other.length_), flags_(other.flags_) {
-  other.InitEmpty();
-}
-
 MString& MString::operator=(const MString& other) noexcept {
   if (this == &other || text_ == other.text_) {
     length_ = other.length_;
     return *this;
   }
-  MString keep(other);
-  Release();
-  text_ = keep.text_;
-  length_ = keep.length_;
-  flags_ = keep.flags_;
-  keep.InitEmpty();
+  // The new reference is taken before the own one is dropped.
+  if (!other.IsStatic()) BlockOf(other.text_)->Refs().fetch_add(1, std::memory_order_relaxed);
+  if (!IsStatic()) ReleaseBlock(BlockOf(text_));
+  text_ = other.text_;
+  length_ = other.length_;
+  flags_ = other.flags_;
   return *this;
 }
 
@@ -198,16 +149,11 @@ MString& MString::operator=(const char* text) noexcept {
   return *this;
 }
 
-void MString::Release() noexcept {
-  if (!IsStatic()) {
-    Block* block = BlockOf(text_);
-    // The sole holder frees without a locked decrement: no one else can hold
-    // a reference to copy from, so the count cannot move meanwhile.
-    if (block->Refs().load(std::memory_order_acquire) == 1 ||
-        block->Refs().fetch_sub(1, std::memory_order_acq_rel) == 1)
-      HeapFree(block);
-  }
-  InitEmpty();
+void MString::ReleaseBlock(Block* block) noexcept {
+  // The sole holder frees without a locked decrement: no one else can hold
+  // a reference to copy from, so the count cannot move meanwhile.
+  if (block->Refs().load(std::memory_order_acquire) == 1 || block->Refs().fetch_sub(1, std::memory_order_acq_rel) == 1)
+    HeapFree(block);
 }
 
 // --- reading ---------------------------------------------------------------
@@ -221,11 +167,14 @@ int32_t MString::GetRefCount() const noexcept {
   return IsStatic() ? 0 : BlockOf(text_)->Refs().load(std::memory_order_acquire);
 }
 
-bool operator==(const MString& a, const MString& b) noexcept {
-  if (a.length_ != b.length_) return false;
-  if (a.text_ == b.text_) return true;
-  for (int32_t i = 0; i < a.length_; ++i)
-    if (a.GetChar(i) != b.GetChar(i)) return false;
+bool MString::EqualUnits(const MString& a, const MString& b) noexcept {
+  const std::size_t n = static_cast<std::size_t>(a.length_);
+  if (a.IsStatic() == b.IsStatic())  // same unit width: equal units are equal bytes
+    return std::memcmp(a.text_, b.text_, a.IsStatic() ? n : 2 * n) == 0;
+  const char* bytes = static_cast<const char*>(a.IsStatic() ? a.text_ : b.text_);
+  const char16_t* wide = static_cast<const char16_t*>(a.IsStatic() ? b.text_ : a.text_);
+  for (std::size_t i = 0; i < n; ++i)
+    if (Widen(bytes[i]) != wide[i]) return false;
   return true;
 }
 
@@ -613,6 +562,30 @@ bool IsPlainDecimal(const char* text, const char* end) noexcept {
   return !(text[0] == '0' && text + 1 < end && (text[1] == 'x' || text[1] == 'X'));
 }
 
+// Clinger's fast path: a mantissa of at most 2^53 and at most 22 digits
+// after the point are exact doubles, so their one correctly rounded quotient
+// is the value any correctly rounding reader gives. False for other texts
+// (exponents included), which go to the full reader.
+bool ReadShortDecimal(const char* text, const char* end, double& value) noexcept {
+  static constexpr double kPowers[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const bool negative = text < end && *text == '-';
+  if (negative) ++text;
+  uint64_t mantissa = 0;
+  int digits = 0;
+  int fraction = 0;
+  for (; text < end && static_cast<unsigned>(*text - '0') < 10; ++text, ++digits)
+    mantissa = mantissa * 10 + static_cast<unsigned>(*text - '0');
+  if (text < end && *text == '.')
+    for (++text; text < end && static_cast<unsigned>(*text - '0') < 10; ++text, ++digits, ++fraction)
+      mantissa = mantissa * 10 + static_cast<unsigned>(*text - '0');
+  if (digits == 0 || digits > 19 || fraction > 22 || mantissa > (uint64_t{1} << 53)) return false;
+  if (text < end && (*text == 'e' || *text == 'E')) return false;
+  const double magnitude = static_cast<double>(mantissa) / kPowers[fraction];
+  value = negative ? -magnitude : magnitude;
+  return true;
+}
+
 }  // namespace
 
 double MString::ToDouble(const MString& text) noexcept {
@@ -636,6 +609,7 @@ double MString::ToDouble(const MString& text) noexcept {
     }
     if (n == length && IsPlainDecimal(units, units + n)) {
       double value = 0.0;
+      if (ReadShortDecimal(units, units + n, value)) return value;
       const std::from_chars_result read = std::from_chars(units, units + n, value);
       if (read.ec == std::errc() && read.ptr != units) return value;
     }

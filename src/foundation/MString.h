@@ -17,8 +17,10 @@
 #include "foundation/CompareNoCase.h"
 #include "foundation/MSharedBuffer.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 class MStringList;
 
@@ -33,15 +35,22 @@ class MString {
   MString(std::nullptr_t) noexcept { InitEmpty(); }
   // Static form referring to `text` (which must outlive every copy); null
   // gives the empty text.
-  MString(const char* text) noexcept;
+  MString(const char* text) noexcept {
+    if (text)
+      InitStatic(text);
+    else
+      InitEmpty();
+  }
   // Shared form holding a copy of the NUL-terminated UTF-16 text.
   MString(const char16_t* text) noexcept;
   // Shared form holding a copy of `count` UTF-16 units.
   MString(const char16_t* text, int32_t count) noexcept;
   // One character in shared form; the character 0 gives a shared empty text.
   explicit MString(char16_t character) noexcept;
-  MString(const MString& other) noexcept;
-  MString(MString&& other) noexcept;
+  MString(const MString& other) noexcept { other.CopyTo(this); }
+  MString(MString&& other) noexcept : text_(other.text_), length_(other.length_), flags_(other.flags_) {
+    other.InitEmpty();
+  }
   ~MString() { Release(); }
 
   MString& operator=(const MString& other) noexcept;
@@ -54,13 +63,31 @@ class MString {
 
   // Raw-storage helpers: these overwrite the fields without releasing what
   // they held, for storage that holds no constructed text.
-  void InitEmpty() noexcept;
-  void InitStatic(const char* text) noexcept;  // text must not be null
-  void CopyTo(MString* target) const noexcept;
+  void InitEmpty() noexcept {
+    text_ = kEmptyText;
+    length_ = 0;
+    flags_ = kStaticFlag;
+  }
+  void InitStatic(const char* text) noexcept {  // text must not be null
+    // Inline so that the length of a literal is known where it is built.
+    const std::size_t n = std::strlen(text);
+    text_ = text;
+    length_ = n > 0x7FFFFFF0u ? 0x7FFFFFF0 : static_cast<int32_t>(n);
+    flags_ = kStaticFlag;
+  }
+  void CopyTo(MString* target) const noexcept {
+    target->text_ = text_;
+    target->length_ = length_;
+    target->flags_ = flags_;
+    if (!IsStatic()) BlockOf(text_)->Refs().fetch_add(1, std::memory_order_relaxed);
+  }
 
   // Drops the text (freeing the block with the last reference) and leaves the
   // empty text. Clear is the same.
-  void Release() noexcept;
+  void Release() noexcept {
+    if (!IsStatic()) ReleaseBlock(BlockOf(text_));
+    InitEmpty();
+  }
   void Clear() noexcept { Release(); }
 
   // --- reading -------------------------------------------------------------
@@ -135,7 +162,9 @@ class MString {
   int32_t HashNoCase() const noexcept;
 
   // Exact comparison of the code units (8-bit text widened).
-  friend bool operator==(const MString& a, const MString& b) noexcept;
+  friend bool operator==(const MString& a, const MString& b) noexcept {
+    return a.length_ == b.length_ && (a.text_ == b.text_ || EqualUnits(a, b));
+  }
 
   // --- numbers (locale-independent) ----------------------------------------
   // Digits "0123456789ABCDEF"; base 2-16 (others give base 10); the fill pads
@@ -160,8 +189,26 @@ class MString {
   MSharedBuffer* GetWideBuffer(bool terminator) const noexcept;
 
  private:
-  struct Block;
-  static Block* BlockOf(const void* text) noexcept;
+  static constexpr int32_t kHeaderBytes = 8;
+  // Header of a shared block; the UTF-16 text follows it.
+  struct Block {
+    uint32_t capacity;  // bytes, header included
+    int32_t refs;
+
+    char16_t* Text() { return reinterpret_cast<char16_t*>(reinterpret_cast<char*>(this) + kHeaderBytes); }
+    std::atomic_ref<int32_t> Refs() { return std::atomic_ref<int32_t>(refs); }
+    // Code units the block holds, the terminator included.
+    int32_t Room() const { return static_cast<int32_t>((capacity - kHeaderBytes) / 2); }
+  };
+  static_assert(sizeof(Block) == kHeaderBytes, "block header is two 32-bit words");
+  static constexpr char kEmptyText[1] = {0};
+
+  static Block* BlockOf(const void* text) noexcept {
+    return reinterpret_cast<Block*>(const_cast<char*>(static_cast<const char*>(text)) - kHeaderBytes);
+  }
+  static void ReleaseBlock(Block* block) noexcept;
+  // Same length, different text pointers: compares the code units.
+  static bool EqualUnits(const MString& a, const MString& b) noexcept;
   static Block* AllocateBlock(int32_t units) noexcept;
   void AdoptBlock(Block* block, int32_t length) noexcept;
   MString& AppendRaw(const void* text, bool wide, int32_t count) noexcept;

@@ -433,7 +433,24 @@ TEST(MStringNumbers, ToDoubleReadsAsTheCLibraryDoes) {
                                     "123456789012345678901234567890e-30",
                                     "00000000000000000000000000001.25",
                                     "1..2",
-                                    "5e1.5"};
+                                    "5e1.5",
+                                    "9007199254740992",
+                                    "9007199254740993.0",
+                                    "900719925474099.3",
+                                    "900719925474099.5",
+                                    "-9007199254740991",
+                                    "0.0000000000000000000001",
+                                    "0.00000000000000000000001",
+                                    "1.0000000000000000000001",
+                                    "1234567890123456789",
+                                    "12345678901234567890",
+                                    "0.1234567890123456789",
+                                    "-0.000",
+                                    "2.5x",
+                                    "7.",
+                                    "1.5.3",
+                                    "1E2",
+                                    "0.3"};
   uint32_t state = 7;
   auto next = [&state] { return (state = state * 1664525u + 1013904223u) >> 8; };
   for (int i = 0; i < 2000; ++i) {
@@ -511,6 +528,49 @@ TEST(MStringOperators, ConcatenationAndEquality) {
   MString moved(std::move(b));
   EXPECT_EQ(moved, "cd");
   EXPECT_EQ(moved.GetRefCount(), 1);
+}
+
+// Equality compares every code unit, whichever forms the two sides have
+// (8-bit text widened by sign extension); a difference at the first, a
+// middle or the last unit is seen.
+TEST(MStringOperators, EqualityReadsEveryUnitInEachPairOfForms) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool equal;
+  };
+  const Case cases[] = {
+      {"", "", true},
+      {"a", "a", true},
+      {"a", "b", false},
+      {"abcdefgh", "abcdefgh", true},
+      {"abcdefgh", "xbcdefgh", false},
+      {"abcdefgh", "abcdxfgh", false},
+      {"abcdefgh", "abcdefgx", false},
+      {"R\xe9te", "R\xe9te", true},
+      {"R\xe9te", "R\xeate", false},
+      {"abcdefghijklmnopq", "abcdefghijklmnopQ", false},
+      {"abcdefghijklmnopq", "abcdefghijklmnopq", true},
+  };
+  // Each side in static form (its own copy of the bytes, so the pointers
+  // differ) or in shared form.
+  auto make = [](const char* text, bool shared, std::string& storage) {
+    storage = text;
+    return shared ? MString::CreateCopy(storage.c_str()) : MString(storage.c_str());
+  };
+  for (const Case& c : cases) {
+    for (int forms = 0; forms < 4; ++forms) {
+      std::string sa, sb;
+      const MString a = make(c.a, forms & 1, sa);
+      const MString b = make(c.b, forms & 2, sb);
+      EXPECT_EQ(a == b, c.equal) << '"' << c.a << "\" == \"" << c.b << "\" forms " << forms;
+      EXPECT_EQ(b == a, c.equal) << '"' << c.b << "\" == \"" << c.a << "\" forms " << forms;
+    }
+  }
+  // Widening is by sign extension: the byte 0xE9 is U+FFE9, not U+00E9.
+  EXPECT_TRUE(MString("\xe9") == MString(u"\uffe9"));
+  EXPECT_FALSE(MString("\xe9") == MString(u"\u00e9"));
+  EXPECT_FALSE(MString(u"\u00e9") == MString("\xe9"));
 }
 
 // A text is the literal's by content, whichever form either side has.
