@@ -237,7 +237,7 @@ void MMLParserInput::ReadTextUntil(char16_t terminator, std::u16string& out) {
   }
 }
 
-MMLParserInput::Span MMLParserInput::ReadQuoted(char16_t terminator, bool collapse) {
+MMLParserInput::Span MMLParserInput::ReadQuotedOverLines(char16_t terminator, bool collapse) {
   if (!Available()) return {};
   if (!collapse) {
     // Most values end on the line they start on.
