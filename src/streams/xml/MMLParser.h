@@ -141,7 +141,13 @@ class MMLParserInput {
   bool NextLine(bool* crossed);
   // Most calls stand on a character that is no blank already.
   void SkipBlanks() {
-    if (position_ >= length_ || chars_[position_] <= u' ') SkipBlankRun();
+    if (position_ < length_ && chars_[position_] > u' ') return;
+    // Mostly one blank between attributes.
+    if (position_ + 1 < length_ && chars_[position_ + 1] > u' ') {
+      ++position_;
+      return;
+    }
+    SkipBlankRun();
   }
   void SkipBlankRun();
 
