@@ -383,7 +383,9 @@ inline bool NameBefore(const MString& a, const MString& b) {
 
 }  // namespace
 
-MString MMLParserInput::MakeString(const char16_t* text, int32_t length) {
+// In the parse's loop itself: called for every name and value, a call
+// costs a good part of a lookup that finds its string.
+[[gnu::always_inline]] inline MString MMLParserInput::MakeString(const char16_t* text, int32_t length) {
   if (length <= 0) return MString();
   if (length > kMaxInternedLength) return MString(text, length);
   const UnitKey key = KeyOf(text, length);
