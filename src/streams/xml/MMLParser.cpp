@@ -170,7 +170,8 @@ char16_t MMLParserInput::NextNonBlank() {
   return chars_[position_++];
 }
 
-MMLParserInput::Span MMLParserInput::ReadToken() {
+// Inlined into the parse loop too, where it reads every name.
+[[gnu::always_inline]] inline MMLParserInput::Span MMLParserInput::ReadToken() {
   SkipBlanks();
   if (!Available()) return {};
   const int32_t start = position_;
