@@ -170,7 +170,8 @@ char16_t MMLParserInput::NextNonBlank() {
   return chars_[position_++];
 }
 
-MMLParserInput::Span MMLParserInput::ReadToken() {
+// Inlined into the parse loop too, where it reads every name.
+[[gnu::always_inline]] inline MMLParserInput::Span MMLParserInput::ReadToken() {
   SkipBlanks();
   if (!Available()) return {};
   const int32_t start = position_;
@@ -237,7 +238,7 @@ void MMLParserInput::ReadTextUntil(char16_t terminator, std::u16string& out) {
   }
 }
 
-MMLParserInput::Span MMLParserInput::ReadQuoted(char16_t terminator, bool collapse) {
+MMLParserInput::Span MMLParserInput::ReadQuotedOverLines(char16_t terminator, bool collapse) {
   if (!Available()) return {};
   if (!collapse) {
     // Most values end on the line they start on.
@@ -383,7 +384,9 @@ inline bool NameBefore(const MString& a, const MString& b) {
 
 }  // namespace
 
-MString MMLParserInput::MakeString(const char16_t* text, int32_t length) {
+// In the parse's loop itself: called for every name and value, a call
+// costs a good part of a lookup that finds its string.
+[[gnu::always_inline]] inline MString MMLParserInput::MakeString(const char16_t* text, int32_t length) {
   if (length <= 0) return MString();
   if (length > kMaxInternedLength) return MString(text, length);
   const UnitKey key = KeyOf(text, length);

@@ -107,7 +107,23 @@ class MMLParserInput {
   Span ReadToken();
   // Blank runs and line ends collapse to one space; the terminator is read.
   void ReadTextUntil(char16_t terminator, std::u16string& out);
-  Span ReadQuoted(char16_t terminator, bool collapse);
+  Span ReadQuoted(char16_t terminator, bool collapse) {
+    // Most values end on the line they start on.
+    if (!collapse) {
+      bool ampersand = false;
+      for (int32_t i = position_; i < length_; ++i) {
+        const char16_t c = chars_[i];
+        if (c == terminator) {
+          const Span value{chars_ + position_, i - position_, ampersand};
+          position_ = i + 1;
+          return value;
+        }
+        ampersand |= c == u'&';
+      }
+    }
+    return ReadQuotedOverLines(terminator, collapse);
+  }
+  Span ReadQuotedOverLines(char16_t terminator, bool collapse);
   // Up to the first occurrence of the sequence within a line; the words
   // before it, joined by one space, go to out when it is given.
   void ReadUntilSequence(const char16_t* sequence, int32_t length, std::u16string* out);
@@ -125,7 +141,13 @@ class MMLParserInput {
   bool NextLine(bool* crossed);
   // Most calls stand on a character that is no blank already.
   void SkipBlanks() {
-    if (position_ >= length_ || chars_[position_] <= u' ') SkipBlankRun();
+    if (position_ < length_ && chars_[position_] > u' ') return;
+    // Mostly one blank between attributes.
+    if (position_ + 1 < length_ && chars_[position_ + 1] > u' ') {
+      ++position_;
+      return;
+    }
+    SkipBlankRun();
   }
   void SkipBlankRun();
 

@@ -212,6 +212,20 @@ class MXMLParser : public MMLParser<> {
     size_t i = 0;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
+    auto same16 = [&](size_t at, __m128i v) {
+      const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+      const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + 8));
+      return _mm_and_si128(_mm_cmpeq_epi16(_mm_unpacklo_epi8(v, zero), low),
+                           _mm_cmpeq_epi16(_mm_unpackhi_epi8(v, zero), high));
+    };
+    // Forms run long: 32 units at a step first.
+    for (; i + 32 <= n; i += 32) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+      const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i + 16));
+      if (_mm_movemask_epi8(_mm_and_si128(same16(i, v), same16(i + 16, w))) != 0xFFFF ||
+          _mm_movemask_epi8(_mm_or_si128(v, w)) != 0)
+        return false;
+    }
     for (; i + 16 <= n; i += 16) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
       const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));

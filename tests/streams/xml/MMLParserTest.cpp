@@ -149,6 +149,7 @@ TEST(MMLParserTags, TokensOfEveryLengthEndWhereTheyShould) {
         {{"<" + n + "\t/>"}, {"start " + n + " []", "end " + n + " []"}},
         {{"<" + n + "/>"}, {"start " + n + " []", "end " + n + " []"}},
         {{"<t " + n + "=1>"}, {"start t [" + n + "=1]"}},
+        {{"<t \t " + n + "   =   1   \t/>"}, {"start t [" + n + "=1]", "end t [" + n + "=1]"}},
         {{"<t a=" + n + ">"}, {"start t [a=" + n + "]"}},
         {{"<" + n, ">"}, {"start " + n + " []"}},
     };

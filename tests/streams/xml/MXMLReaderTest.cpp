@@ -3,6 +3,7 @@
 #include "XMLTestTools.h"
 #include "streams/xml/MXMLItem.h"
 
+#include <cctype>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
@@ -181,11 +182,15 @@ TEST(MXMLReader, ElementsWrittenBeforeThatTheDocumentRepeatsAreNotReadAgain) {
   (new MXMLItem(&slot, MString("shape")))->value = MString("hello");
   MXMLItem accented(MString("x"));
   accented.SetAttribute(MString("name"), MString(u"caf\u00E9"));
+  MXMLItem longAccented(MString("x"));
+  longAccented.SetAttribute(MString("name"), MString(u"abcdefgh\u00E9ijklmnopqrstuvwxyz"));
   MXMLItem before(MString("settings"));
   const auto form = std::make_shared<MXMLWrittenElement>(slot, MString("Preset3"), MString("utf-8"));
   const auto other = std::make_shared<MXMLWrittenElement>(accented, MString("Preset4"), MString("utf-8"));
   (new MXMLItem(&before, MString("Preset3")))->SetWrittenForm(form);
   (new MXMLItem(&before, MString("Preset4")))->SetWrittenForm(other);
+  (new MXMLItem(&before, MString("Preset5")))
+      ->SetWrittenForm(std::make_shared<MXMLWrittenElement>(longAccented, MString("Preset5"), MString("utf-8")));
   new MXMLItem(&before, MString("plain"));
   MXMLItem inner(MString("x"));
   inner.SetAttribute(MString("v"), MString("1"));
@@ -197,7 +202,7 @@ TEST(MXMLReader, ElementsWrittenBeforeThatTheDocumentRepeatsAreNotReadAgain) {
     std::string document;
     std::string withForms;  // the paths of the items that bear a form
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {"<settings v=\"1\">" + repeated + "\n<plain/>\n</settings>", "Preset3"},
       {"<settings>\n" + repeated + repeated + "<b/></settings>", "Preset3 Preset3"},
       {"<settings>" + repeated.substr(0, 29) + "c" + repeated.substr(30) + "</settings>", ""},
@@ -210,7 +215,23 @@ TEST(MXMLReader, ElementsWrittenBeforeThatTheDocumentRepeatsAreNotReadAgain) {
       {"<settings><band0 a=\"1\">" + inside + "<b/></band0>" + repeated + "</settings>", "band0/shape Preset3"},
       {"<settings><band1>" + inside + "</band1><band0><x>" + inside + "</x></band0>" + inside + "</settings>", ""},
       {"<settings><Preset3>" + inside + "</Preset3></settings>", ""},
+      // The form's two bytes of U+00E9 read as two units of their own.
+      {"<settings><Preset5 name=\"abcdefgh\xC3\x83\xC2\xA9ijklmnopqrstuvwxyz\"/></settings>", ""},
   };
+  // One unit other than the form's, wherever it falls: a letter in the other
+  // case, or another digit of a value.
+  for (size_t at = 1; at < repeated.size(); ++at) {
+    std::string changed = repeated;
+    const char c = changed[at];
+    if (std::isdigit(static_cast<unsigned char>(c)) && !std::isalpha(static_cast<unsigned char>(changed[at - 1])))
+      changed[at] = c == '9' ? '0' : char(c + 1);
+    else if (std::isalpha(static_cast<unsigned char>(c)))
+      changed[at] = char(c ^ 0x20);
+    else
+      continue;
+    cases.push_back({"<settings>" + changed + "</settings>", ""});
+    cases.push_back({"<settings>\n" + changed + "\n</settings>", ""});
+  }
   for (const Case& c : cases)
     for (const bool inMemory : {false, true}) {
       SCOPED_TRACE(c.document + (inMemory ? " (in memory)" : ""));
