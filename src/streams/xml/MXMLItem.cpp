@@ -106,17 +106,22 @@ void MXMLItem::SetAttribute(const MString& key, const MString& newValue) {
   const MXMLText::NameKey search(key);
   int32_t index = 0;
   int32_t count = attributes_.GetCount();
+  // Whether the name at `index` (the last one found not below the key,
+  // where the search ends) is the key.
+  bool found = false;
   while (count > 0) {
     const int32_t half = count / 2;
-    if (search.CompareWith(attributes_.GetAt(index + half)->name) < 0) {
+    const int32_t r = search.CompareWith(attributes_.GetAt(index + half)->name);
+    if (r < 0) {
       index += half + 1;
       count -= half + 1;
     } else {
       count = half;
+      found = r == 0;
     }
   }
   const int32_t total = attributes_.GetCount();
-  if (index < total && search.IsSameAs(attributes_.GetAt(index)->name)) {
+  if (found) {
     // A document read with the name twice: the one the lookups find.
     const bool twice = index + 1 < total && search.IsSameAs(attributes_.GetAt(index + 1)->name);
     attributes_.GetAt(twice ? FindAttribute(key) : index)->value = newValue;

@@ -131,6 +131,75 @@ TEST(MXMLItemSubItems, LookupsMatchDirectSubitemsWithoutCase) {
   EXPECT_EQ(U8(first->GetAttribute()), "Low");
 }
 
+// Names that the lookups' quick checks (first unit, length) must not take
+// apart: case, accents, other lengths that are the same up to a zero, and
+// each in both forms (literal and UTF-16 copy).
+std::vector<MString> LookupNames() {
+  std::vector<MString> names;
+  for (const char* t : {"band0", "Band0", "band1", "band", "band00", "bandX", "MIDIReset", "etat", "Etat1", "ab"}) {
+    names.push_back(MString(t));
+    names.push_back(MString::CreateCopy(t));
+  }
+  names.push_back(MString(u"band\0x", 6));
+  names.push_back(MString(u"band\0yz", 7));
+  names.push_back(MString(u"band0\0z", 7));
+  names.push_back(MString(u"ab\0", 3));
+  names.push_back(MString(u"\u00C9tat"));
+  names.push_back(MString(u"\u00E9TAT1"));
+  return names;
+}
+
+bool SameName(const MString& a, const MString& b) {
+  return MString::CompareRange(a, 0, b, 0, MString::kWholeLength) == 0;
+}
+
+// Every lookup finds what a walk with the framework's comparison finds: the
+// first subitem of the name, and the attribute of the name.
+TEST(MXMLItemSubItems, LookupsFindWhatTheFrameworksComparisonFinds) {
+  const std::vector<MString> names = LookupNames();
+  MXMLItem root(MString("root"));
+  MXMLItem item(MString("item"));
+  std::vector<MString> held;  // the attribute names, one of each
+  for (size_t i = 0; i < names.size(); ++i) {
+    new MXMLItem(&root, names[i]);
+    bool known = false;
+    for (const MString& h : held) known = known || SameName(h, names[i]);
+    if (known) continue;
+    held.push_back(names[i]);
+    item.SetAttribute(names[i], MString::FromInteger(int64_t(i), 10, 0, u' '));
+  }
+  ASSERT_EQ(item.GetAttributeCount(), int32_t(held.size()));
+  for (const MString& key : names) {
+    const std::string what = U8(key);
+    MXMLItem* expected = nullptr;
+    for (int32_t i = 0; i < root.GetSubItemCount() && !expected; ++i)
+      if (SameName(root.GetSubItemAt(i)->name, key)) expected = root.GetSubItemAt(i);
+    EXPECT_EQ(root.HasSubItem(key), expected != nullptr) << what;
+    if (expected) {
+      EXPECT_EQ(root.GetSubItem(), expected) << what;
+      EXPECT_EQ(root.GetRequiredSubItem(key), expected) << what;
+      EXPECT_EQ(root.GetOrAddSubItem(key), expected) << what;
+    }
+    const MAttribute* attribute = nullptr;
+    for (int32_t i = 0; i < item.GetAttributeCount(); ++i)
+      if (SameName(item.GetAttributeAt(i).name, key)) attribute = &item.GetAttributeAt(i);
+    EXPECT_EQ(item.HasAttribute(key), attribute != nullptr) << what;
+    if (attribute) {
+      EXPECT_EQ(U8(item.GetAttribute()), U8(attribute->value)) << what;
+    }
+  }
+  // Each name alone against each key.
+  for (const MString& name : names) {
+    MXMLItem single(MString("single"));
+    new MXMLItem(&single, name);
+    single.SetAttribute(name, MString("1"));
+    for (const MString& key : names) {
+      EXPECT_EQ(single.HasSubItem(key), SameName(name, key)) << U8(name) << " | " << U8(key);
+      EXPECT_EQ(single.HasAttribute(key), SameName(name, key)) << U8(name) << " | " << U8(key);
+    }
+  }
+}
+
 TEST(MXMLItemSubItems, DeleteUnlinksAndForgets) {
   MXMLItem root(MString("root"));
   MXMLItem* a = new MXMLItem(&root, MString("a"));
