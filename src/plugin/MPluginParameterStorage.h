@@ -50,7 +50,8 @@ bool LoadLegacySyncLength(MAudioPluginHostSync& sync, MXMLItem& item);
 // into an item without attributes writes the records in that order, each
 // appended after the last where it sorts there (names that sort alike keep
 // their records' order, so the item ends as the record by record save
-// leaves it).
+// leaves it). A load finds the names by one walk over the item's
+// attributes, which are in name order too.
 //
 // Threads: any but the audio thread; a lock of its own, held for one save
 // or load, which calls nothing outside this file but the records' and the
