@@ -103,13 +103,9 @@ void MLFO::PrepareProcessing(double rate) {
   for (MModulatorChannelState& channel : channelStates) channel.Release();
 
   if (envelope.adsr.LockTarget != settingsLock) envelope.adsr.LockTarget = settingsLock;
-  {
-    MLockGuard guard(settingsLock);
-    envelope.adsr.SampleRate = rate;
-  }
+  envelope.adsr.Recalculate(rate);
   envelope.ResetPlayback();
   envelope.level = 0.0;
-  envelope.adsr.Recalculate();
 
   randomizerPosition = 0.0;
 

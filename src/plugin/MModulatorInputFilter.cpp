@@ -60,6 +60,8 @@ void MModulatorInputFilter::DesignQuadraturePair(double fs) {
 void MModulatorInputFilter::Reserve(int32_t maxBlock) {
   // Grown without taking the length, which Process sets per block.
   for (MFloatBuffer* b : {&bufferA_, &bufferB_, &bufferC_}) {
+    // Room enough: growing would only set the length put back below.
+    if (maxBlock <= b->capacity) continue;
     const int32_t length = b->length;
     b->GrowAtLeast(maxBlock);
     b->length = length;

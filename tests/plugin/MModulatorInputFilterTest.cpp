@@ -127,6 +127,8 @@ TEST(MModulatorInputFilterTest, AfterReserveBlocksUpToItsSizeAllocateNothing) {
   auto filter = std::make_unique<MModulatorInputFilter>();
   filter->SetSampleRate(48000.0);
   filter->envelopeOn = true;
+  // A smaller reservation first: the larger one must still grow the room.
+  filter->Reserve(64);
   filter->Reserve(4096);
   States states;
   std::vector<float> block(4096, 0.25f);

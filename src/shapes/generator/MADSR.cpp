@@ -162,6 +162,16 @@ MADSR& MADSR::operator=(const MADSR& other) {
 
 void MADSR::Recalculate() {
   MLockGuard guard(LockTarget);
+  RecalculateHeld();
+}
+
+void MADSR::Recalculate(double sampleRate) {
+  MLockGuard guard(LockTarget);
+  SampleRate = sampleRate;
+  RecalculateHeld();
+}
+
+void MADSR::RecalculateHeld() {
   if (CustomShape != 0) {
     BuildCustom();
     built_.count = -1;

@@ -40,6 +40,8 @@ class MADSR {
   // rebuilds Envelope and EnvelopeComputer. Throws "Could not acquire
   // mutex." when LockTarget refuses.
   void Recalculate();
+  // The same after setting SampleRate, in one hold of LockTarget.
+  void Recalculate(double sampleRate);
   // Loads (context mode 0) or saves the settings through the context's item;
   // a load ends with Recalculate.
   void Store(MXMLStoreContext& context);
@@ -84,6 +86,8 @@ class MADSR {
   void FillClassicLists();
   // Brings Envelope to `count` points, from the ready lists when it can.
   void UseClassicList(int32_t count);
+  // Recalculate's work, LockTarget held.
+  void RecalculateHeld();
   void BuildClassic();
   void BuildCustom();
 

@@ -276,6 +276,15 @@ TEST(MADSR, RecalculateHoldsTheLockTarget) {
   EXPECT_MEXCEPTION(adsr.Recalculate(), "Could not acquire mutex.");
   EXPECT_NEAR(adsr.AttackEnd, 441, 1e-9);  // nothing recalculated
   EXPECT_EQ(lock.unlocks, 1);
+  // With a rate: set in the same single hold, or not at all.
+  EXPECT_MEXCEPTION(adsr.Recalculate(48000.0), "Could not acquire mutex.");
+  EXPECT_EQ(adsr.SampleRate, 44100.0);
+  lock.refuse = false;
+  adsr.Recalculate(48000.0);
+  EXPECT_EQ(lock.locks, 4);  // the refused tries counted
+  EXPECT_EQ(lock.unlocks, 2);
+  EXPECT_EQ(adsr.SampleRate, 48000.0);
+  EXPECT_NEAR(adsr.AttackEnd, 48000.0, 1e-9);
 
   // The lock belongs to the owner: copies do not take it along.
   MADSR copy(adsr);
