@@ -562,25 +562,36 @@ bool IsPlainDecimal(const char* text, const char* end) noexcept {
   return !(text[0] == '0' && text + 1 < end && (text[1] == 'x' || text[1] == 'X'));
 }
 
-// Clinger's fast path: a mantissa of at most 2^53 and at most 22 digits
-// after the point are exact doubles, so their one correctly rounded quotient
-// is the value any correctly rounding reader gives. False for other texts
-// (exponents included), which go to the full reader.
-bool ReadShortDecimal(const char* text, const char* end, double& value) noexcept {
+inline uint32_t Code(char c) { return static_cast<unsigned char>(c); }
+inline uint32_t Code(char16_t c) { return c; }
+
+// Clinger's fast path, for a text of ASCII units that is an optional '-',
+// digits with an optional point and no exponent: a mantissa of at most 2^53
+// and at most 22 digits after the point are exact doubles, so their one
+// correctly rounded quotient is the value any correctly rounding reader
+// gives. False for every other text, which goes to the full readers.
+template <typename Unit>
+bool ReadShortDecimal(const Unit* text, const Unit* end, double& value) noexcept {
   static constexpr double kPowers[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                          1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  const bool negative = text < end && *text == '-';
+  const bool negative = text < end && Code(*text) == '-';
   if (negative) ++text;
   uint64_t mantissa = 0;
   int digits = 0;
   int fraction = 0;
-  for (; text < end && static_cast<unsigned>(*text - '0') < 10; ++text, ++digits)
-    mantissa = mantissa * 10 + static_cast<unsigned>(*text - '0');
-  if (text < end && *text == '.')
-    for (++text; text < end && static_cast<unsigned>(*text - '0') < 10; ++text, ++digits, ++fraction)
-      mantissa = mantissa * 10 + static_cast<unsigned>(*text - '0');
+  for (; text < end && Code(*text) - '0' < 10u; ++text, ++digits) mantissa = mantissa * 10 + (Code(*text) - '0');
+  if (text < end && Code(*text) == '.')
+    for (++text; text < end && Code(*text) - '0' < 10u; ++text, ++digits, ++fraction)
+      mantissa = mantissa * 10 + (Code(*text) - '0');
   if (digits == 0 || digits > 19 || fraction > 22 || mantissa > (uint64_t{1} << 53)) return false;
-  if (text < end && (*text == 'e' || *text == 'E')) return false;
+  if (text < end) {
+    // An exponent, or a hexadecimal prefix after a 0.
+    const uint32_t next = Code(*text) | 0x20;
+    if (next == 'e' || next == 'x') return false;
+    // The full readers take non-ASCII texts their own way.
+    for (const Unit* rest = text; rest < end; ++rest)
+      if (Code(*rest) >= 128) return false;
+  }
   const double magnitude = static_cast<double>(mantissa) / kPowers[fraction];
   value = negative ? -magnitude : magnitude;
   return true;
@@ -593,6 +604,10 @@ double MString::ToDouble(const MString& text) noexcept {
   // a byte buffer: both readers round correctly, so the value is the same;
   // what they refuse (out of range included) is read the C library's way.
   if (text.length_ < 64) {
+    double value = 0.0;
+    if (text.IsStatic() ? ReadShortDecimal(text.GetStaticText(), text.GetStaticText() + text.length_, value)
+                        : ReadShortDecimal(text.GetWideText(), text.GetWideText() + text.length_, value))
+      return value;
     char narrow[64];
     const char* units = text.GetStaticText();
     const int32_t length = text.length_;
@@ -608,8 +623,6 @@ double MString::ToDouble(const MString& text) noexcept {
       while (n < length && static_cast<unsigned char>(units[n]) < 128) ++n;
     }
     if (n == length && IsPlainDecimal(units, units + n)) {
-      double value = 0.0;
-      if (ReadShortDecimal(units, units + n, value)) return value;
       const std::from_chars_result read = std::from_chars(units, units + n, value);
       if (read.ec == std::errc() && read.ptr != units) return value;
     }

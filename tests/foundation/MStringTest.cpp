@@ -389,7 +389,17 @@ TEST(MStringNumbers, ToDouble) {
     double value;
   };
   const Case cases[] = {
-      {u"1.5", 1.5}, {u"  -2.25e1x", -22.5}, {u"abc", 0.0}, {u"", 0.0}, {u"+.5", 0.5}, {u"1,5", 1.0}, {u"\u00c93", 0.0},
+      {u"1.5", 1.5},
+      {u"  -2.25e1x", -22.5},
+      {u"abc", 0.0},
+      {u"", 0.0},
+      {u"+.5", 0.5},
+      {u"1,5", 1.0},
+      {u"\u00c93", 0.0},
+      // Shared form keeps the low 8 bits of a character without a base
+      // (U+0131 -> '1'), also after the plain digits.
+      {u"1.5\u0131", 1.51},
+      {u"\u0131.5", 1.5},
   };
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(MString::ToDouble(MString(c.text)), c.value);
   EXPECT_DOUBLE_EQ(MString::ToDouble("0.125"), 0.125);
