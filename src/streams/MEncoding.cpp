@@ -56,6 +56,9 @@ int32_t AppendASCIIRun(std::u16string& units, const uint8_t* bytes, int32_t coun
   // Room is made a step at a time: lines of a few bytes each would
   // otherwise fill the room of the whole buffer for every run.
   constexpr size_t kRoomStep = 256;
+  // A run that goes on past its first step is a long line: it takes larger
+  // steps, each still filled by the few stores of a short fill.
+  constexpr size_t kLongRoomStep = 960;
   if (count <= 0 || kEndsRun[bytes[0]]) return 0;
   const size_t start = units.size();
   int32_t n = 0;
@@ -79,7 +82,8 @@ int32_t AppendASCIIRun(std::u16string& units, const uint8_t* bytes, int32_t coun
   // Long lines go 32 bytes at a step, the rest 16.
   for (; n + 32 <= count; n += 32) {
     if (n + 32 > roomUnits) {
-      units.resize(std::min(start + static_cast<size_t>(count), start + static_cast<size_t>(n) + kRoomStep));
+      units.resize(std::min(start + static_cast<size_t>(count),
+                            start + static_cast<size_t>(n) + (n == 0 ? kRoomStep : kLongRoomStep)));
       room = units.data() + start;
       roomUnits = static_cast<int32_t>(units.size() - start);
     }

@@ -440,7 +440,7 @@ bool MMLParser<TAttribute, TAttributeList>::Parse(MMLParserInput& input) {
   // The attributes of the tag being read; its room stays for the next tag,
   // and the tag's list is made at once at the tag's end.
   std::vector<std::unique_ptr<TAttribute>> gathered;
-  auto moveToList = [&](TAttributeList& attributes) {
+  auto moveToList = [&](TAttributeList & attributes) __attribute__((always_inline)) {
     auto* begin = gathered.data();
     auto* end = begin + gathered.size();
     using Held = std::unique_ptr<TAttribute>;

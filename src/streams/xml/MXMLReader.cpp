@@ -170,7 +170,16 @@ class MXMLParser : public MMLParser<> {
       const std::vector<uint8_t>& form = item->writtenForm_->GetBytes();
       const size_t n = form.size();
       if (n == 0 || n > available || !item->writtenForm_->IsPlainLine()) continue;
-      if (bytes[0] != form[0] || bytes[n - 1] != form[n - 1] || std::memcmp(bytes, form.data(), n) != 0) continue;
+      // Forms of one kind differ early, in their names' numbers.
+      uint64_t head = 0;
+      uint64_t formHead = 0;
+      if (n >= sizeof(head)) {
+        std::memcpy(&head, bytes, sizeof(head));
+        std::memcpy(&formHead, form.data(), sizeof(formHead));
+      }
+      if (head != formHead || bytes[0] != form[0] || bytes[n - 1] != form[n - 1] ||
+          std::memcmp(bytes, form.data(), n) != 0)
+        continue;
       auto* element = new MXMLItem(current_, item->writtenForm_->GetName());
       element->writtenForm_ = item->writtenForm_;
       return int32_t(n);
