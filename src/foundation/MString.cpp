@@ -58,7 +58,7 @@ inline void CopyUnits(char16_t* target, const void* source, bool wide, int32_t c
 
 }  // namespace
 
-MString::Block* MString::AllocateBlock(int32_t units) noexcept {
+inline MString::Block* MString::AllocateBlock(int32_t units) noexcept {
   if (units < 1) units = 1;
   uint32_t capacity = CapacityFor(units);
   if (!capacity) return nullptr;
