@@ -59,51 +59,6 @@ auto ReadAttributeOr(MXMLItem& item, const MString& name, int32_t found, MakeDef
   return read(makeDefault());
 }
 
-// A plain decimal as this system writes them: an optional '-', digits, and
-// a point with digits, nothing else. Up to 2^53 without the point and 22
-// decimals, the number and the power of ten are exact doubles, so their
-// quotient is the correctly rounded value ToDouble reads too. False for
-// any other text.
-template <class Unit>
-bool ReadPlainDecimal(const Unit* text, int32_t length, double& value) {
-  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  const Unit* end = text + length;
-  const bool negative = text < end && *text == Unit('-');
-  if (negative) ++text;
-  uint64_t mantissa = 0;
-  int32_t digits = 0;
-  int32_t decimals = 0;
-  auto readDigits = [&] {
-    const Unit* start = text;
-    for (; text < end && *text >= Unit('0') && *text <= Unit('9'); ++text) {
-      mantissa = mantissa * 10 + uint64_t(*text - Unit('0'));
-      ++digits;
-    }
-    return int32_t(text - start);
-  };
-  if (readDigits() == 0) return false;
-  if (text < end && *text == Unit('.')) {
-    ++text;
-    decimals = readDigits();
-    if (decimals == 0) return false;
-  }
-  if (text != end || digits > 19 || mantissa > (uint64_t(1) << 53) || decimals > 22) return false;
-  const double magnitude = double(mantissa) / kPowers[decimals];
-  value = negative ? -magnitude : magnitude;
-  return true;
-}
-
-double ReadFloat(const MString& text) {
-  double value = 0.0;
-  if (const char16_t* wide = text.GetWideText()) {
-    if (ReadPlainDecimal(wide, text.GetLength(), value)) return value;
-  } else if (const char* narrow = text.GetStaticText()) {
-    if (ReadPlainDecimal(narrow, text.GetLength(), value)) return value;
-  }
-  return MString::ToDouble(text);
-}
-
 constexpr char kPrefix[] = "parameter";
 constexpr char16_t kWidePrefix[] = u"parameter";
 constexpr int32_t kPrefixLength = sizeof kPrefix - 1;
@@ -292,7 +247,8 @@ void LoadNamedParameter(MXMLItem& item, MPluginParameter& record, const MString&
       // A missing value reads the default as text with six decimals, as
       // settings of every version have read it.
       record.asFloat.value = ReadAttributeOr(
-          item, name, found, [&] { return DoubleToString(record.asFloat.defaultValue, 6); }, ReadFloat);
+          item, name, found, [&] { return DoubleToString(record.asFloat.defaultValue, 6); },
+          [](const MString& text) { return MString::ToDouble(text); });
       record.ClampValue();
       break;
     }
