@@ -73,9 +73,9 @@ void EffectAdapter::StoreControllers(MXMLStoreContext& context) {
   CallGuardedStore("MAudioEffectPluginToAudioPluginAdapter::StoreControllers", context, [&] {
     // One context for both lists, each for its own element: a context
     // builds and frees a document root of its own.
-    MXMLStoreContext list(context.mode, &FindOrAddSubItem(*context.current, "Controllers"));
+    MXMLStoreContext list(context.mode, context.current->GetOrAddSubItem("Controllers"));
     StoreControllerList(list, controllers, "Controller", 0, this);
-    list.current = &FindOrAddSubItem(*context.current, "NoteControllers");
+    list.current = context.current->GetOrAddSubItem("NoteControllers");
     StoreNoteControllerList(list, noteControllers, "NoteController", 0, this);
   });
 }

@@ -10,11 +10,8 @@
 class MXMLItem;
 
 // The first direct child whose name equals `name` (no case), the one
-// HasSubItem and GetOrAddSubItem find, or null. Names of another length are
-// passed over without a comparison.
+// HasSubItem finds, or null; the element is only read.
 MXMLItem* FindSubItemByName(const MXMLItem& element, const MString& name);
-// That child, or a new last child of that name: GetOrAddSubItem.
-MXMLItem& FindOrAddSubItem(MXMLItem& element, const MString& name);
 // Removes every direct child whose name equals `name` (no case); the other
 // children keep their order.
 void RemoveSubItemsByName(MXMLItem& element, const MString& name);

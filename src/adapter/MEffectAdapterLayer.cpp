@@ -793,7 +793,7 @@ void MEffectAdapterLayer::Store(MXMLStoreContext& context) {
 
     StoreFlag(context, item, "ControllersEnabled", controllersEnabled);
     StoreFlag(context, item, "NoteControllersEnabled", noteControllersEnabled);
-    MXMLItem& presetController = FindOrAddSubItem(item, "PreviousNextPresetController");
+    MXMLItem& presetController = *item.GetOrAddSubItem("PreviousNextPresetController");
     StoreFlag(context, presetController, "Enabled", presetChangeController.enabled);
     StoreInt(context, presetController, "Controller", presetChangeController.controller, 0);
     StoreInt(context, presetController, "Channel", presetChangeController.channel, 0);
@@ -867,7 +867,7 @@ bool WorthStoring(Container& driver) {
 
 void MEffectAdapterLayer::StoreLFO(MXMLStoreContext& context) {
   CallGuardedStore("MAudioEffectPluginToAudioPluginAdapter::StoreLFO", context, [&] {
-    MXMLItem& e = FindOrAddSubItem(*context.current, "LFOs");
+    MXMLItem& e = *context.current->GetOrAddSubItem("LFOs");
     MAudioEffectPluginToAudioPluginAdapter& self = Self();
     for (int32_t i = 0; i < MAudioEffectPluginToAudioPluginAdapter::kModulatorCount; ++i) {
       // An empty list (the usual one) names no element.
@@ -901,7 +901,7 @@ void MEffectAdapterLayer::StoreLFO(MXMLStoreContext& context) {
 
 void MEffectAdapterLayer::StoreMultiParameters(MXMLStoreContext& context) {
   CallGuardedStore("MAudioEffectPluginToAudioPluginAdapter::StoreMultiParameters", context, [&] {
-    MXMLItem& e = FindOrAddSubItem(*context.current, "MultiParameters");
+    MXMLItem& e = *context.current->GetOrAddSubItem("MultiParameters");
     MAudioEffectPluginToAudioPluginAdapter& self = Self();
     for (int32_t i = 0; i < MAudioEffectPluginToAudioPluginAdapter::kMultiParameterCount; ++i) {
       // An empty list (the usual one) names no element.

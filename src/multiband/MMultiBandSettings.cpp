@@ -251,7 +251,7 @@ void ClearElement(MXMLItem& item) {
 
 // The band element "band" + i: found by name without regard to case, or
 // appended.
-MXMLItem& BandElement(MXMLItem& item, int32_t i) { return FindOrAddSubItem(item, kBandNames[i]); }
+MXMLItem& BandElement(MXMLItem& item, int32_t i) { return *item.GetOrAddSubItem(kBandNames[i]); }
 
 // "CrossoverMode" to "BandCount": the layout that the band values depend on.
 void StoreLayout(MXMLStoreContext& context, MMultiBandBands& bands) {

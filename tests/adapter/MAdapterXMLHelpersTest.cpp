@@ -50,16 +50,6 @@ TEST(AdapterXMLHelpersTest, FindingAChildByNameFindsWhatHasSubItemFinds) {
     MXMLItem* found = FindSubItemByName(root, c.name);
     EXPECT_EQ(found, c.expected < 0 ? nullptr : root.GetSubItemAt(c.expected));
     EXPECT_EQ(found, root.HasSubItem(c.name) ? root.GetSubItem() : nullptr);
-    const int32_t count = root.GetSubItemCount();
-    MXMLItem& got = FindOrAddSubItem(root, c.name);
-    if (found != nullptr) {
-      EXPECT_EQ(&got, found);
-      EXPECT_EQ(root.GetSubItemCount(), count);
-    } else {
-      ASSERT_EQ(root.GetSubItemCount(), count + 1);
-      EXPECT_EQ(&got, root.GetSubItemAt(count));
-      EXPECT_TRUE(got.name == c.name);
-    }
   }
 }
 

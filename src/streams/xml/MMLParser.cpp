@@ -240,20 +240,8 @@ void MMLParserInput::ReadTextUntil(char16_t terminator, std::u16string& out) {
 
 MMLParserInput::Span MMLParserInput::ReadQuotedOverLines(char16_t terminator, bool collapse) {
   if (!Available()) return {};
-  if (!collapse) {
-    // Most values end on the line they start on.
-    const char16_t* line = chars_;
-    bool ampersand = false;
-    for (int32_t i = position_, length = length_; i < length; ++i) {
-      const char16_t c = line[i];
-      if (c == terminator) {
-        const Span value{line + position_, i - position_, ampersand};
-        position_ = i + 1;
-        return value;
-      }
-      ampersand |= c == u'&';
-    }
-  }
+  // A value that starts on the next line mostly ends there.
+  if (Span value; !collapse && QuotedOnLine(terminator, value)) return value;
   std::u16string& out = scratch_;
   out.clear();
   bool pendingSpace = false;

@@ -109,19 +109,23 @@ class MMLParserInput {
   void ReadTextUntil(char16_t terminator, std::u16string& out);
   Span ReadQuoted(char16_t terminator, bool collapse) {
     // Most values end on the line they start on.
-    if (!collapse) {
-      bool ampersand = false;
-      for (int32_t i = position_; i < length_; ++i) {
-        const char16_t c = chars_[i];
-        if (c == terminator) {
-          const Span value{chars_ + position_, i - position_, ampersand};
-          position_ = i + 1;
-          return value;
-        }
-        ampersand |= c == u'&';
-      }
-    }
+    Span value;
+    if (!collapse && QuotedOnLine(terminator, value)) return value;
     return ReadQuotedOverLines(terminator, collapse);
+  }
+  // The value up to the terminator when it ends on the line being read.
+  bool QuotedOnLine(char16_t terminator, Span& value) {
+    bool ampersand = false;
+    for (int32_t i = position_; i < length_; ++i) {
+      const char16_t c = chars_[i];
+      if (c == terminator) {
+        value = Span{chars_ + position_, i - position_, ampersand};
+        position_ = i + 1;
+        return true;
+      }
+      ampersand |= c == u'&';
+    }
+    return false;
   }
   Span ReadQuotedOverLines(char16_t terminator, bool collapse);
   // Up to the first occurrence of the sequence within a line; the words
