@@ -19,30 +19,15 @@ namespace {
 
 // The largest block a capacity of 32 bits holds as a power of two.
 constexpr uint32_t kMaxCapacity = 0x80000000u;
-// The block header (MString::Block) ahead of the text.
-constexpr int32_t kBlockHeaderBytes = 8;
 
 inline char16_t Widen(char c) { return static_cast<char16_t>(static_cast<int16_t>(static_cast<signed char>(c))); }
 
 inline char16_t FoldAZ(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
 
-// Capacity in bytes of a block for `units` code units, the terminator
-// included: 2n + 8 rounded up to a power of two; 0 when it cannot be had.
-uint32_t CapacityFor(int32_t units) {
-  uint64_t bytes = 2ull * static_cast<uint64_t>(units) + kBlockHeaderBytes;
-  if (bytes > kMaxCapacity) return 0;
-  return std::bit_ceil(static_cast<uint32_t>(bytes));  // bytes >= 8 as units >= 0
-}
-
 inline int32_t TextLength(const char16_t* text) {
   int32_t n = 0;
   while (text[n]) ++n;
   return n;
-}
-
-inline int32_t TextLength(const char* text) {
-  std::size_t n = std::strlen(text);
-  return n > 0x7FFFFFF0u ? 0x7FFFFFF0 : static_cast<int32_t>(n);
 }
 
 // Copies `count` units of 8-bit (widened) or UTF-16 text.
@@ -57,6 +42,12 @@ inline void CopyUnits(char16_t* target, const void* source, bool wide, int32_t c
 }
 
 }  // namespace
+
+uint32_t MString::CapacityFor(int32_t units) noexcept {
+  uint64_t bytes = 2ull * static_cast<uint64_t>(units) + kHeaderBytes;
+  if (bytes > kMaxCapacity) return 0;
+  return std::bit_ceil(static_cast<uint32_t>(bytes));  // bytes >= 8 as units >= 0
+}
 
 inline MString::Block* MString::AllocateBlock(int32_t units) noexcept {
   if (units < 1) units = 1;
@@ -111,7 +102,7 @@ MString::MString(char16_t character) noexcept {
 MString MString::CreateCopy(const char* text) noexcept {
   MString result;
   if (!text) return result;
-  int32_t length = TextLength(text);
+  int32_t length = NarrowLength(text);
   if (Block* block = AllocateBlock(length + 1)) {
     CopyUnits(block->Text(), text, false, length);
     result.AdoptBlock(block, length);
@@ -244,7 +235,7 @@ MString& MString::Append(const MString& text) noexcept {
 
 MString& MString::Append(const char* text) noexcept {
   if (!text) text = kEmptyText;
-  return AppendRaw(text, false, TextLength(text));
+  return AppendRaw(text, false, NarrowLength(text));
 }
 
 MString& MString::Append(const char16_t* text, int32_t count) noexcept {

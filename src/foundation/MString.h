@@ -70,9 +70,8 @@ class MString {
   }
   void InitStatic(const char* text) noexcept {  // text must not be null
     // Inline so that the length of a literal is known where it is built.
-    const std::size_t n = std::strlen(text);
     text_ = text;
-    length_ = n > 0x7FFFFFF0u ? 0x7FFFFFF0 : static_cast<int32_t>(n);
+    length_ = NarrowLength(text);
     flags_ = kStaticFlag;
   }
   void CopyTo(MString* target) const noexcept {
@@ -206,6 +205,14 @@ class MString {
   static Block* BlockOf(const void* text) noexcept {
     return reinterpret_cast<Block*>(const_cast<char*>(static_cast<const char*>(text)) - kHeaderBytes);
   }
+  // The length of 8-bit text, kept within what a length can hold.
+  static int32_t NarrowLength(const char* text) noexcept {
+    const std::size_t n = std::strlen(text);
+    return n > 0x7FFFFFF0u ? 0x7FFFFFF0 : static_cast<int32_t>(n);
+  }
+  // Bytes of a block for `units` code units, the terminator included: 2n + 8
+  // rounded up to a power of two; 0 when it cannot be had.
+  static uint32_t CapacityFor(int32_t units) noexcept;
   static void ReleaseBlock(Block* block) noexcept;
   // Same length, different text pointers: compares the code units.
   static bool EqualUnits(const MString& a, const MString& b) noexcept;
