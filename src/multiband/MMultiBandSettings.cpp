@@ -12,7 +12,6 @@
 #include "plugin/MPluginParameterStorage.h"
 #include "plugin/MPluginWindowSystem.h"
 #include "streams/xml/MXMLItem.h"
-#include "streams/xml/MXMLText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -113,57 +112,6 @@ void ExactChildren(const MXMLItem& item, const char* prefix, const MString (&key
       if (found[k] == nullptr && keys[k].GetLength() == length && child->name == keys[k]) found[k] = child;
   }
 }
-
-// The attributes of ascending keys, found by walking the element's list
-// (kept in name order, no case) forward from the first key's place: what
-// HasAttribute finds for each, since a name the list holds once is the one
-// any search finds. A name it holds more than once is left to HasAttribute,
-// which chooses among them.
-class AscendingAttributes {
- public:
-  explicit AscendingAttributes(MXMLItem& item) : item_(item), count_(item.GetAttributeCount()) {}
-
-  // Whether the element holds `key`, which sorts above every key asked for
-  // before; its value in `value`.
-  bool Find(const MString& key, MString& value) {
-    if (next_ < 0) next_ = LowerBound(key);
-    int32_t order = 1;
-    while (next_ < count_ && (order = Compare(next_, key)) < 0) ++next_;
-    if (order != 0) return false;
-    if (next_ + 1 < count_ && Compare(next_ + 1, key) == 0) {
-      while (next_ < count_ && Compare(next_, key) == 0) ++next_;
-      if (!item_.HasAttribute(key)) return false;
-      value = item_.GetAttribute();
-      return true;
-    }
-    value = item_.GetAttributeAt(next_++).value;
-    return true;
-  }
-
- private:
-  int32_t Compare(int32_t index, const MString& key) const {
-    return MXMLText::CompareNamesQuickly(item_.GetAttributeAt(index).name, key);
-  }
-  // The first place whose name is not below key.
-  int32_t LowerBound(const MString& key) const {
-    int32_t first = 0;
-    int32_t count = count_;
-    while (count > 0) {
-      const int32_t half = count / 2;
-      if (Compare(first + half, key) < 0) {
-        first += half + 1;
-        count -= half + 1;
-      } else {
-        count = half;
-      }
-    }
-    return first;
-  }
-
-  MXMLItem& item_;
-  const int32_t count_;
-  int32_t next_ = -1;
-};
 
 // The per-band keys, as literals: names that need no block of their own.
 constexpr const char* kBandNames[MMultiBandBands::kMaxBands] = {"band0", "band1", "band2", "band3", "band4", "band5"};
@@ -457,14 +405,9 @@ void MultiBandAdapter::StoreBandFlags(MXMLStoreContext& context, MRelaxedAtomic<
   }
   MXMLItem* children[kMaxBands] = {};
   ExactChildren(item, name, keys, children);
-  // The literal keys ascend; others ("X8" .. "X13") need not.
-  AscendingAttributes ascending(item);
   for (int32_t k = 0; k < kMaxBands; ++k) {
-    MString value;
     if (children[k] != nullptr)
       flags[k] = ToInt32(children[k]->GetRequiredAttribute("value")) != 0 ? 1 : 0;
-    else if (literals != nullptr)
-      flags[k] = ascending.Find(keys[k], value) && ToInt32(value) != 0 ? 1 : 0;
     else
       flags[k] = item.HasAttribute(keys[k]) && ToInt32(item.GetAttribute()) != 0 ? 1 : 0;
   }

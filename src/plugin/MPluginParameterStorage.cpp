@@ -216,28 +216,6 @@ bool IsStored(const MPluginParameter& record) {
   return HasStoredName(record) && (record.type != MPluginParameter::TypeGroup || record.asGroup.groupSwitch != nullptr);
 }
 
-// 8-bit text widens by sign extension, as everywhere in the framework.
-inline char16_t UnitOf(char c) { return char16_t(int16_t(int8_t(c))); }
-inline char16_t UnitOf(char16_t c) { return c; }
-
-// Whether CompareNoCase finds the texts equal. ASCII units are folded here;
-// from the first other unit that differs on, CompareNoCase decides.
-template <class Unit>
-bool SameNameNoCase(const char* name, const Unit* text) {
-  for (int32_t i = 0;; ++i) {
-    const char16_t a = UnitOf(name[i]);
-    const char16_t b = UnitOf(text[i]);
-    if (a == b) {
-      if (a == 0) return true;
-      continue;
-    }
-    if ((a | b) >= 128) return CompareNoCase(name, text, MString::kWholeLength) == 0;
-    const char16_t foldedA = a >= u'A' && a <= u'Z' ? char16_t(a + 32) : a;
-    const char16_t foldedB = b >= u'A' && b <= u'Z' ? char16_t(b + 32) : b;
-    if (foldedA != foldedB) return false;
-  }
-}
-
 // `name` is the record's stored name, at `found` among the item's
 // attributes; an enumeration whose value is missing looks up the name of
 // its index.
@@ -270,9 +248,10 @@ void LoadNamedParameter(MXMLItem& item, MPluginParameter& record, const MString&
         const char* const* names = area.names;
         for (int32_t i = 0; i < area.count; ++i) {
           const char* enumName = names != nullptr && names[i] != nullptr ? names[i] : "";
-          const bool same = stored.IsStatic() ? SameNameNoCase(enumName, stored.GetStaticText())
-                                              : SameNameNoCase(enumName, stored.GetWideText());
-          if (same) {
+          const int32_t order = stored.IsStatic()
+                                    ? CompareNoCase(enumName, stored.GetStaticText(), MString::kWholeLength)
+                                    : CompareNoCase(enumName, stored.GetWideText(), MString::kWholeLength);
+          if (order == 0) {
             index = i;
             break;
           }
@@ -337,28 +316,14 @@ void LoadParameter(MXMLItem& item, MPluginParameter& record, bool groupMode, MSt
 namespace {
 
 // Whether the item holds an attribute of either name (`lower` sorting
-// before `upper`): one search for where `lower` would stand, then a step
-// past the names between the two.
+// before `upper`): one search for where `lower` stands, then a step past
+// the names between the two.
 bool HoldsEither(const MXMLItem& item, const MString& lower, const MString& upper) {
-  const int32_t count = item.GetAttributeCount();
-  auto compare = [&item](int32_t index, const MString& name) {
-    return MXMLText::CompareNamesQuickly(item.GetAttributeAt(index).name, name);
-  };
-  // A search that meets no name equal to `lower` ends where it would stand.
-  int32_t at = 0;
-  for (int32_t n = count; n > 0;) {
-    const int32_t half = n / 2;
-    const int32_t comparison = compare(at + half, lower);
-    if (comparison == 0) return true;
-    if (comparison < 0) {
-      at += half + 1;
-      n -= half + 1;
-    } else {
-      n = half;
-    }
-  }
-  for (; at < count; ++at) {
-    const int32_t comparison = compare(at, upper);
+  bool same = false;
+  int32_t at = item.GetAttributePlace(lower, &same);
+  if (same) return true;
+  for (const int32_t count = item.GetAttributeCount(); at < count; ++at) {
+    const int32_t comparison = MXMLText::CompareNamesQuickly(item.GetAttributeAt(at).name, upper);
     if (comparison >= 0) return comparison == 0;
   }
   return false;
@@ -371,13 +336,8 @@ bool LoadLegacySyncLength(MAudioPluginHostSync& sync, MXMLItem& item) {
   static const MString oldName(u"parametersynclength");
   static const MString underscoreName(u"parametersynclength_");
   if (!HoldsEither(item, oldName, underscoreName)) {
-    // Both lookups would fail and leave the item remembering no attribute;
-    // so does one of the empty name, which sorts first, when no name
-    // equals it.
-    const MString none;
-    const bool emptyName =
-        item.GetAttributeCount() > 0 && MXMLText::CompareNamesQuickly(item.GetAttributeAt(0).name, none) == 0;
-    item.HasAttribute(emptyName ? underscoreName : none);
+    // As both lookups would have failed.
+    item.ForgetAttribute();
     return false;
   }
   bool found = false;

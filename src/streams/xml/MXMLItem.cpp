@@ -100,9 +100,7 @@ int32_t MXMLItem::FindAttribute(const MString& key) const {
   return -1;
 }
 
-void MXMLItem::SetAttribute(const MString& key, const MString& newValue) {
-  // The first name that is not below the new one (the list is sorted):
-  // where a new attribute goes, and where an existing one is.
+int32_t MXMLItem::GetAttributePlace(const MString& key, bool* same) const {
   const MXMLText::NameKey search(key);
   int32_t index = 0;
   int32_t count = attributes_.GetCount();
@@ -120,10 +118,17 @@ void MXMLItem::SetAttribute(const MString& key, const MString& newValue) {
       found = r == 0;
     }
   }
-  const int32_t total = attributes_.GetCount();
+  if (same != nullptr) *same = found;
+  return index;
+}
+
+void MXMLItem::SetAttribute(const MString& key, const MString& newValue) {
+  bool found = false;
+  const int32_t index = GetAttributePlace(key, &found);
   if (found) {
     // A document read with the name twice: the one the lookups find.
-    const bool twice = index + 1 < total && search.IsSameAs(attributes_.GetAt(index + 1)->name);
+    const bool twice =
+        index + 1 < attributes_.GetCount() && MXMLText::NameKey(key).IsSameAs(attributes_.GetAt(index + 1)->name);
     attributes_.GetAt(twice ? FindAttribute(key) : index)->value = newValue;
     return;
   }
@@ -144,6 +149,8 @@ void MXMLItem::SetIntAttribute(const MString& key, int64_t number) {
 }
 
 void MXMLItem::SetDoubleAttribute(const MString& key, double number) { SetAttribute(key, DoubleToString(number, 12)); }
+
+void MXMLItem::ForgetAttribute() { rememberedAttribute_ = nullptr; }
 
 bool MXMLItem::HasAttribute(const MString& key) {
   const int32_t index = FindAttribute(key);

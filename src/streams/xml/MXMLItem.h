@@ -56,6 +56,9 @@ class MXMLItem {
   int32_t GetAttributeCount() const;
   const MAttribute& GetAttributeAt(int32_t index) const;
   void SetAttribute(const MString& name, const MString& value);
+  // The first place whose name is not below `name`: where SetAttribute puts
+  // a new one, and where the first of that name stands (`same` tells).
+  int32_t GetAttributePlace(const MString& name, bool* same = nullptr) const;
   void SetIntAttribute(const MString& name, int64_t value);
   void SetDoubleAttribute(const MString& name, double value);  // 12 significant digits
   // Adds the attribute at the end when its name sorts after every name the
@@ -66,6 +69,8 @@ class MXMLItem {
   void ReserveAttributes(int32_t count);
   // Remembers the attribute found (or forgets the remembered one).
   bool HasAttribute(const MString& name);
+  // What a lookup that finds nothing leaves: no remembered attribute.
+  void ForgetAttribute();
   // The remembered attribute's value; throws without one.
   MString GetAttribute() const;
   MString GetAttributeOrDefault(const MString& name, const MString& defaultValue) const;
