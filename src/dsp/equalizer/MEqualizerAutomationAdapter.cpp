@@ -68,14 +68,8 @@ double MEqualizerBase::NormalizedValue(const BandPoint& band, int32_t kind) noex
 }
 
 void MEqualizerBase::NormalizedValues(const BandPoint& band, double* values) noexcept {
-  // NormalizedValue kind by kind, in one call.
-  values[EqualizerAdapter::Enable] = band.enabled ? 1.0 : 0.0;
-  values[EqualizerAdapter::Frequency] = (band.x - kMinX) / kXSpan;
-  values[EqualizerAdapter::Gain] = (band.y + 24.0) / 48.0;
-  values[EqualizerAdapter::Q] = band.width;
-  values[EqualizerAdapter::Type] = band.type / 8.0;
-  values[EqualizerAdapter::HarmonicsDepth] = (band.harmonicsDepth + 1.0) / 2.0;
-  values[EqualizerAdapter::HarmonicsSemitones] = (band.harmonicsSemitones - 1.0) / 47.0;
+  // In one call: here the kinds' switch unrolls into the seven formulas.
+  for (int32_t kind = 0; kind < kParametersPerBand; ++kind) values[kind] = NormalizedValue(band, kind);
 }
 
 void MEqualizerBase::ApplyNormalized(BandPoint& band, int32_t kind, double v) noexcept {

@@ -341,35 +341,6 @@ inline bool SameMiddle(const char16_t* a, const char16_t* b, int32_t length) {
   return true;
 }
 
-// CompareNamesQuickly(a, b) < 0. Names of documents this system writes are
-// ASCII: where their first differing units stay different once folded,
-// those units decide, and the full comparison is left for the rest.
-inline bool NameBefore(const MString& a, const MString& b) {
-  const char16_t* x = a.GetWideText();
-  const char16_t* y = b.GetWideText();
-  if (x && y) {
-    // Units that are the same decide nothing; both texts end in a zero unit.
-    const int32_t common = std::min(a.GetLength(), b.GetLength());
-    int32_t i = 0;
-    for (; i + 4 <= common; i += 4) {
-      uint64_t wx;
-      uint64_t wy;
-      std::memcpy(&wx, x + i, sizeof(wx));
-      std::memcpy(&wy, y + i, sizeof(wy));
-      if (wx != wy || ((wx - 0x0001000100010001ull) & ~wx & 0x8000800080008000ull) != 0) break;
-    }
-    while (x[i] == y[i] && x[i] != 0) ++i;
-    const char16_t ux = x[i];
-    const char16_t uy = y[i];
-    if ((ux | uy) < 128) {
-      const char16_t fx = FoldCase(ux);
-      const char16_t fy = FoldCase(uy);
-      if (fx != fy) return fx < fy;
-    }
-  }
-  return MXMLText::CompareNamesQuickly(a, b) < 0;
-}
-
 }  // namespace
 
 // In the parse's loop itself: called for every name and value, a call
@@ -433,7 +404,7 @@ bool MMLParser<TAttribute, TAttributeList>::Parse(MMLParserInput& input) {
     auto* end = begin + gathered.size();
     using Held = std::unique_ptr<TAttribute>;
     // Documents this system writes have their names in order already.
-    if (std::adjacent_find(begin, end, [&](const Held& a, const Held& b) { return !NameBefore(a->name, b->name); }) !=
+    if (std::adjacent_find(begin, end, [&](const Held& a, const Held& b) { return compare(a.get(), b.get()) >= 0; }) !=
         end) {
       std::stable_sort(begin, end, [&](const Held& a, const Held& b) { return compare(a.get(), b.get()) < 0; });
       // Within one name the later attribute comes first.

@@ -237,12 +237,8 @@ class MXMLParser : public MMLParser<> {
     }
     for (; i + 16 <= n; i += 16) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-      const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-      const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + 8));
-      const __m128i same = _mm_and_si128(_mm_cmpeq_epi16(_mm_unpacklo_epi8(v, zero), low),
-                                         _mm_cmpeq_epi16(_mm_unpackhi_epi8(v, zero), high));
       // The sign bits of the bytes: 0x80 and above.
-      if (_mm_movemask_epi8(same) != 0xFFFF || _mm_movemask_epi8(v) != 0) return false;
+      if (_mm_movemask_epi8(same16(i, v)) != 0xFFFF || _mm_movemask_epi8(v) != 0) return false;
     }
 #endif
     for (; i < n; ++i)
