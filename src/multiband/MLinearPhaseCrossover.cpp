@@ -1,6 +1,7 @@
 #include "multiband/MLinearPhaseCrossover.h"
 
 #include <algorithm>
+#include <cstdint>
 
 MLinearPhaseCrossoverChannelState::MLinearPhaseCrossoverChannelState() { Reset(); }
 
@@ -52,9 +53,19 @@ void MLinearPhaseCrossover::SetBands(int32_t bandCount, const double* frequencie
     for (int32_t k = (length - support) / 2; k < (length + support) / 2; ++k) top.kernel[k] = -top.kernel[k];
     top.kernel[length / 2] += 1.0f;
     top.TransformKernel();
+    // A band between is the difference of its two low-passes, so that the
+    // bands add up to the delayed impulse whatever the spacing; where the
+    // transitions lie apart it is their product as well. It is moved to the
+    // centre of the kernel, a delay the outer bands get from their lines.
     for (int32_t i = bandCount - 2; i >= 1; --i) {
-      design.filters[i].TransformKernel();
-      design.filters[i].MultiplyByComplement(design.filters[i - 1]);
+      MFFTFilter& band = design.filters[i];
+      const MFFTFilter& below = design.filters[i - 1];
+      const int32_t shift = MFFTFilter::kernelTaps / 2 - band.fullLength / 2;
+      for (int32_t k = band.fullLength - 1; k >= 0; --k) band.kernel[k + shift] = band.kernel[k] - below.kernel[k];
+      std::fill(band.kernel, band.kernel + shift, 0.0f);
+      band.effectiveLength = std::max(band.effectiveLength, below.effectiveLength);
+      band.fullLength = MFFTFilter::kernelTaps;
+      band.TransformKernel();
     }
     design.filters[0].TransformKernel();
   }

@@ -3,8 +3,9 @@
 // FFT convolution in 2048-sample blocks, so every band is delayed by the
 // same 3072 samples (1024 of the kernels, 2048 of the block queue). Band 0
 // is a low-pass, the top band its complement, the bands between a low-pass
-// times the complement of the crossover below; the outer bands, whose
-// kernels are half as long, get 512 samples of delay to match.
+// minus the low-pass of the crossover below, so that the bands always sum
+// to the delayed input; the outer bands get 512 samples of delay to match
+// the middle bands' centred kernels.
 //
 // Threads: SetBands designs on a non-audio thread (it transforms kernels and
 // may allocate) into a design the audio thread is not using, then publishes

@@ -138,6 +138,10 @@ void MAudioPlugin::Process(float**, float**, int32_t) {}
 void MAudioPlugin::ProcessUpdate() {}
 
 void MAudioPlugin::ServiceDeferredWork() {}
+
+bool MAudioPlugin::HasWorkForNextBlock() const noexcept { return false; }
+
+void MAudioPlugin::ServiceWorkForNextBlock() {}
 void MAudioPlugin::UpdateProcessingBlockSize(float**, float**, int32_t, bool) {}
 void MAudioPlugin::ResetMeters(float**, float**, int32_t, bool) {}
 void MAudioPlugin::PrepareForProcessingOnce(float**, float**, int32_t) {}

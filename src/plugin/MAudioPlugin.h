@@ -337,6 +337,14 @@ class MAudioPlugin : public MMIDIProcessor {
   // work the audio thread asked for (a preset step), which would otherwise
   // run on the GUI thread. The base does nothing.
   virtual void ServiceDeferredWork();
+  // Audio thread, no lock and no allocation: whether recorded work waits
+  // that the next block must already carry (a program change's slot
+  // switch). The base has none.
+  virtual bool HasWorkForNextBlock() const noexcept;
+  // A host rendering offline, on its own thread before the next block and
+  // holding none of the plug-in's locks: that work now. It may wait and
+  // allocate, as an offline render allows. The base does nothing.
+  virtual void ServiceWorkForNextBlock();
   virtual void UpdateProcessingBlockSize(float** inputs, float** outputs, int32_t samples, bool replacing);
   virtual void ResetMeters(float** inputs, float** outputs, int32_t samples, bool replacing);
   virtual void PrepareForProcessingOnce(float** inputs, float** outputs, int32_t samples);
@@ -599,6 +607,8 @@ class MAudioPlugin : public MMIDIProcessor {
   // Written by the settings window while a host thread may prepare
   // processing.
   MRelaxedAtomic<bool> highQualityUpsampling = true;
+  // The loudness matching of the output to the input (the product's
+  // "AGC"); InitProcessing starts or stops it.
   bool outputGainAnalysis = false;
   MAudioPluginAdapter* hostAdapter = nullptr;  // not owned
   bool playing = false;

@@ -137,9 +137,7 @@ void MAudioPlugin::InitProcessing() {
       }
     }
     const MUpsampler* first = upsamplers_[0].get();
-    upsamplingLatency_.store(
-        first != nullptr && first->GetFactor() >= 2 ? first->GetFilterLatency() / first->GetFactor() : 0,
-        std::memory_order_relaxed);
+    upsamplingLatency_.store(first != nullptr ? first->GetHostLatency() : 0, std::memory_order_relaxed);
 
     channelModeDelayLength = 0;
     if (inputLimit < 2) {

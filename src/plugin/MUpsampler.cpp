@@ -3,6 +3,7 @@
 #include "platform/dsp/vector_ops.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -16,6 +17,16 @@ constexpr double kCascadeCorner = 0.45351473922902497;
 constexpr double kKernelCorner = 0.49;
 // Ten sections: the 20th-order Butterworth low-pass.
 constexpr int32_t kCascadeSections = 10;
+
+// d(phase)/d(w) at w = 0 of one section, in samples: for b(z) / a(z) the
+// first moment of each coefficient set over its sum, numerator minus
+// denominator.
+double GroupDelayAtZero(const MAudioFilters::Filter<double>& s) {
+  const double b = s.b0 + s.b1 + s.b2;
+  const double a = 1.0 + s.a1() + s.a2();
+  if (b == 0.0 || a == 0.0) return 0.0;
+  return (s.b1 + 2.0 * s.b2) / b - (s.a1() + 2.0 * s.a2()) / a;
+}
 
 }  // namespace
 
@@ -82,6 +93,8 @@ void MUpsampler::Reconfigure() {
   } else {
     ReleaseStates();
     DesignLowPassCascade(cascade_, hostRate_ * kCascadeCorner, rate, kCascadeSections);
+    cascadeDelay_ = 0.0;
+    for (int32_t k = 0; k < cascade_.count; ++k) cascadeDelay_ += GroupDelayAtZero(cascade_.sections[k]);
   }
 }
 
@@ -128,6 +141,12 @@ void MUpsampler::Prepare(int32_t maxHostBlock) {
 int32_t MUpsampler::GetFilterLatency() const {
   if (factor_ < 2 || !highQuality_) return 0;
   return large_ ? kLargeFilterLatency : kSmallFilterLatency;
+}
+
+int32_t MUpsampler::GetHostLatency() const {
+  if (factor_ < 2) return 0;
+  if (highQuality_) return GetFilterLatency() / factor_;
+  return static_cast<int32_t>(std::lround(2.0 * cascadeDelay_ / factor_));
 }
 
 void MUpsampler::BeginBlock(int32_t n) {

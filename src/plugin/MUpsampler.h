@@ -3,8 +3,8 @@
 // Upsample zero-stuffs a host block and removes the images, Downsample
 // removes what would alias and keeps every f-th sample. High quality uses a
 // linear-phase FIR filter by fast convolution (513 taps, or 2049 above an
-// internal rate of 200 kHz), whose latency the host is told; otherwise a
-// 20th-order Butterworth cascade with no reported latency.
+// internal rate of 200 kHz); otherwise a 20th-order Butterworth cascade.
+// The host is told either path's delay.
 //
 // Thread: the setters, Reconfigure and Prepare belong to the owner's
 // processing initialisation (under its processing lock); Upsample and
@@ -79,6 +79,10 @@ class MUpsampler : public MObject {
   // The delay of Upsample plus Downsample in internal-rate samples: 0 at
   // factor 1 or without high quality.
   int32_t GetFilterLatency() const;
+  // The delay of Upsample plus Downsample in host samples, 0 at factor 1:
+  // the FIR passes' divided by the factor; the cascade's group delay at
+  // low frequencies (both passes), rounded.
+  int32_t GetHostLatency() const;
 
   int32_t GetFactor() const { return factor_; }
   bool IsHighQuality() const { return highQuality_; }
@@ -136,6 +140,8 @@ class MUpsampler : public MObject {
   IIRStateSet upStates_[10];
   IIRStateSet downStates_[10];
   bool highQuality_ = true;
+  // The cascade's group delay at 0 Hz in internal-rate samples, one pass.
+  double cascadeDelay_ = 0.0;
   // The host length FilterDownPair filtered ahead of Downsample, or 0.
   int32_t filteredAhead_ = 0;
   // The constant input of the blocks being watched for a repeat (its bits)

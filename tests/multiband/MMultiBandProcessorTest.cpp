@@ -722,6 +722,55 @@ TEST(MMultiBandProcessorTest, AnImpulseThroughTheLinearPhaseSplitReturnsWholeAft
   }
 }
 
+// Every band's effect bypassed, the output is the sum of the bands: a
+// linear-phase split must give back the input, delayed, at any spacing of
+// its limits, also where neighbouring transitions overlap.
+TEST(MMultiBandProcessorTest, BypassedLinearPhaseBandsSumFlatForAnySpacingOfTheLimits) {
+  struct Case {
+    std::string what;
+    std::vector<double> hz;
+  };
+  std::vector<Case> cases;
+  for (int32_t count = 2; count <= 6; ++count) {
+    Case c{"defaults, " + std::to_string(count) + " bands", {}};
+    for (int32_t i = 0; i < count - 1; ++i) c.hz.push_back(MMultiBandBands::DefaultCrossoverFrequency(count, i));
+    cases.push_back(c);
+  }
+  cases.push_back({"octaves", {250.0, 500.0, 1000.0, 2000.0, 4000.0}});
+  cases.push_back({"low octaves", {25.0, 50.0, 100.0, 200.0, 400.0}});
+  std::vector<double> thirds;
+  for (int32_t k = 0; k < 5; ++k) thirds.push_back(1000.0 * std::pow(2.0, k / 3.0));
+  cases.push_back({"third octaves", thirds});
+  cases.push_back({"equal neighbours", {300.0, 1000.0, 1000.0, 1000.0, 5000.0}});
+  NegatingEffect effects[6];
+  for (const bool fixedQ : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what + (fixedQ ? ", fixed Q" : ""));
+      // The response ends 1024 samples after its centre at 3072.
+      Path path(8192, 8192);
+      path.bands.linearPhaseCrossover = 1;
+      path.bands.linearPhaseCrossoverFixedQ = fixedQ ? 1 : 0;
+      const int32_t count = int32_t(c.hz.size()) + 1;
+      for (int32_t b = 0; b < count; ++b) {
+        path.processor.SetEffect(b, &effects[b]);
+        path.bands.bypass[b] = 1;
+      }
+      path.Layout(count, c.hz, 1);
+      path.in[0][0] = 1.0f;
+      path.Run(8192);
+      double worst = 0.0, at = 0.0;
+      for (double f = 20.0; f <= 20000.0; f *= 1.03) {
+        const double db = std::fabs(Decibels(Response(path.out[0], f)));
+        if (db > worst) {
+          worst = db;
+          at = f;
+        }
+      }
+      EXPECT_LT(worst, 0.01) << "at " << at << " Hz";
+    }
+  }
+}
+
 TEST(MMultiBandProcessorTest, TheLinearPhaseMiddleBandIsSilentForTheFirst2048Samples) {
   Path path(512, 8192);
   path.bands.linearPhaseCrossover = 1;

@@ -117,11 +117,14 @@ TEST(MAudioPluginProcessingTest, LatencyAndTailFollowTheFactorAndTheFilters) {
     int32_t latency;
     int32_t expected;
   };
-  const Case cases[] = {{2, true, 44100.0, 1000, 1268},
-                        {2, false, 44100.0, 1000, 500},
-                        {1, true, 44100.0, 1000, 1000},
-                        {8, true, 48000.0, 0, 768},
-                        {4, true, 44100.0, 100, 409}};
+  // Without high quality the two passes of the order-20 Butterworth
+  // cascade delay low frequencies by 2 x sum(1 - (a1 + 2 a2) / (1 + a1 + a2))
+  // over its sections, divided by the factor: 7.38 host samples at factor
+  // 2, 8.56 at factor 4 (any rate), reported rounded.
+  const Case cases[] = {
+      {2, true, 44100.0, 1000, 1268}, {2, false, 44100.0, 1000, 507}, {4, false, 48000.0, 0, 9},
+      {1, true, 44100.0, 1000, 1000}, {8, true, 48000.0, 0, 768},     {4, true, 44100.0, 100, 409},
+  };
   for (const Case& c : cases) {
     TestPlugin plugin;
     plugin.upsamplingFactor = c.factor;

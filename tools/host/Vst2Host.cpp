@@ -266,7 +266,7 @@ std::intptr_t Vst2Host::Answer(std::int32_t opcode, std::int32_t index, std::int
     case vst2::audioMasterGetBlockSize:
       return maxBlock_;
     case vst2::audioMasterGetCurrentProcessLevel:
-      return 0;
+      return processLevel_;
     case vst2::audioMasterGetVendorString:
       if (ptr != nullptr) std::strcpy(static_cast<char*>(ptr), "Quorvane tools");
       return 1;

@@ -97,6 +97,9 @@ class Vst2Host {
   platform::vst2::VstTimeInfo& TimeInfo() { return timeInfo_; }
   // Version answered to audioMasterVersion (0 makes a plug-in refuse).
   void SetHostVersion(std::intptr_t version) { hostVersion_ = version; }
+  // Answered to audioMasterGetCurrentProcessLevel: an offline render says
+  // kVstProcessLevelOffline.
+  void SetProcessLevel(std::intptr_t level) { processLevel_ = level; }
   // What answers the plug-in's audioMasterSizeWindow (width, height) for
   // its editor; without one the host refuses.
   std::function<bool(std::int32_t, std::int32_t)> sizeWindow;
@@ -124,6 +127,7 @@ class Vst2Host {
   double sampleRate_ = 44100.0;
   std::int32_t maxBlock_ = 512;
   std::intptr_t hostVersion_ = platform::vst2::kVstVersion;
+  std::intptr_t processLevel_ = platform::vst2::kVstProcessLevelUnknown;
   platform::vst2::VstTimeInfo timeInfo_{};
   mutable std::mutex automationsLock_;
   std::vector<Vst2Automation> automations_;

@@ -273,9 +273,9 @@ bool Vst3Host::Create() {
   return true;
 }
 
-bool Vst3Host::Start(double sampleRate, std::int32_t maxBlock) {
+bool Vst3Host::Start(double sampleRate, std::int32_t maxBlock, std::int32_t processMode) {
   if (processor_ == nullptr) return false;
-  vst3::ProcessSetup setup{vst3::kRealtime, vst3::kSample32, maxBlock, sampleRate};
+  vst3::ProcessSetup setup{processMode, vst3::kSample32, maxBlock, sampleRate};
   if (processor_->setupProcessing(setup) != vst3::kResultOk) return false;
   active_ = component_->setActive(1) == vst3::kResultOk;
   processor_->setProcessing(1);

@@ -141,8 +141,9 @@ class Vst3Host {
   // Creates the first class's component and initialises it, finds the
   // controller on it and sets the handler; false when that fails.
   bool Create();
-  // setupProcessing and setActive(true), as hosts do before processing.
-  bool Start(double sampleRate, std::int32_t maxBlock);
+  // setupProcessing and setActive(true), as hosts do before processing;
+  // an offline render sets up vst3::kOffline.
+  bool Start(double sampleRate, std::int32_t maxBlock, std::int32_t processMode = vst3::kRealtime);
   // setProcessing(false) and setActive(false); Start may follow.
   void Stop();
   // One block of replacing processing, with the buses given.

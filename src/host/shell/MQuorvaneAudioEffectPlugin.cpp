@@ -10,6 +10,7 @@
 #include "plugin/MPlugin.h"
 #include "plugin/MPluginEditorView.h"
 #include "plugin/MPluginWindowSystem.h"
+#include "shapes/generator/MSignalGeneratorRebuilder.h"
 #include "streams/module/MModuleInstance.h"
 #include "streams/net/MWebSettings.h"
 #include "streams/xml/MClipboard.h"
@@ -115,7 +116,7 @@ void MQuorvaneAudioEffectPlugin::Store(MXMLStoreContext& context) {
     if (!loading) {
       item.SetIntAttribute(MString("upsampling"), upsampling_);
       item.SetIntAttribute(MString("hqupsampling"), highQualityUpsampling ? 1 : 0);
-      item.SetIntAttribute(MString("AGC"), automaticGainCompensation ? 1 : 0);
+      item.SetIntAttribute(MString("AGC"), outputGainAnalysis ? 1 : 0);
       item.SetIntAttribute(MString("PresetIndex"), presetIndex_);
     } else {
       // Out-of-range stored values are limited to what the product has.
@@ -125,7 +126,9 @@ void MQuorvaneAudioEffectPlugin::Store(MXMLStoreContext& context) {
       // The processing core's copy; the settings load below re-initialises
       // processing with it.
       upsamplingFactor = upsampling_;
-      automaticGainCompensation = ReadInteger(item, "AGC", automaticGainCompensation ? 1 : 0) != 0;
+      // The loudness matching itself; processing follows it from the same
+      // re-initialisation.
+      outputGainAnalysis = ReadInteger(item, "AGC", outputGainAnalysis ? 1 : 0) != 0;
       const int64_t index = ReadInteger(item, "PresetIndex", presetIndex_);
       if (index >= 0 && index < kSlotCount) presetIndex_ = int32_t(index);
     }
@@ -263,8 +266,18 @@ bool MQuorvaneAudioEffectPlugin::ServicePendingSlotChange() {
 void MQuorvaneAudioEffectPlugin::ProcessUpdate() {
   MAudioEffectPluginToAudioPluginMultiBandAdapter::ProcessUpdate();
   // A program change's switch shows in the header's selector.
-  if (ServicePendingSlotChange() && header_ != nullptr && GetEditor() != nullptr)
+  const bool switched = ServicePendingSlotChange();
+  const bool behind = selectorBehind_.exchange(false, std::memory_order_acq_rel);
+  if ((switched || behind) && header_ != nullptr && GetEditor() != nullptr)
     CallGuarded("MQuorvaneAudioEffectPlugin::ProcessUpdate", [&] { header_->RefreshSlotSelector(); });
+}
+
+void MQuorvaneAudioEffectPlugin::ServiceWorkForNextBlock() {
+  if (!ServicePendingSlotChange()) return;
+  // The loaded shapes' tables are built on the rebuild thread; the block
+  // plays them.
+  MSignalGeneratorRebuilder::WaitIdle();
+  selectorBehind_.store(true, std::memory_order_release);
 }
 
 void MQuorvaneAudioEffectPlugin::ServiceDeferredWork() {

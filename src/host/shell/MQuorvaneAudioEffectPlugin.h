@@ -10,7 +10,9 @@
 //   off the audio     the slot switch itself (XML save and load): in
 //   thread            ProcessUpdate (the editor's timer, the host's idle
 //                     call) or, without a window system, on the update
-//                     thread (ServiceDeferredWork).
+//                     thread (ServiceDeferredWork); in an offline render,
+//                     which runs ahead of both, on the host's render thread
+//                     before the next block (ServiceWorkForNextBlock).
 //   host thread       Store (the state container), Initialize.
 //   GUI thread        the editor header's handlers (OnCopySettings,
 //                     OnPasteSettings, OnRandomize, OnChangePreset,
@@ -79,6 +81,10 @@ class MQuorvaneAudioEffectPlugin : public MAudioEffectPluginToAudioPluginMultiBa
   void ServiceDeferredWork() override;
   // Does the recorded slot switch, if any; whether it switched.
   bool ServicePendingSlotChange();
+  // A recorded slot switch; in an offline render it is done before the
+  // next block, its shape tables built, and the header follows later.
+  bool HasWorkForNextBlock() const noexcept override { return GetPendingSlot() >= 0; }
+  void ServiceWorkForNextBlock() override;
 
   // GUI thread: the editor's contents are the multiband body inside the
   // product's header.
@@ -161,8 +167,6 @@ class MQuorvaneAudioEffectPlugin : public MAudioEffectPluginToAudioPluginMultiBa
   // the product's factor and goes to the processing, then the editor
   // repaints.
   void OnUpsamplingChange(int32_t factor);
-  // The header's AGC control; stored as "AGC".
-  bool automaticGainCompensation = false;
   bool IsRandomizeUndoAvailable() const noexcept { return undoAvailable_; }
   // The style configuration read by InitializeMWindows (null before).
   const MXMLItem* GetStyleConfiguration() const noexcept { return styleConfiguration_.get(); }
@@ -199,6 +203,9 @@ class MQuorvaneAudioEffectPlugin : public MAudioEffectPluginToAudioPluginMultiBa
   std::shared_ptr<const MXMLWrittenElement> slotForms_[kSlotCount];
   // -1: none asked for; else the slot of the last program change.
   std::atomic<int32_t> pendingSlot_{-1};
+  // A switch made before a block of an offline render: the header's
+  // selector shows it at the next ProcessUpdate.
+  std::atomic<bool> selectorBehind_{false};
   int32_t upsampling_ = 1;
   MXMLItem randomizeUndo_{MString("settings")};
   bool undoAvailable_ = false;

@@ -726,6 +726,8 @@ void MAudioPluginVSTAdapter::Perform(float** inputs, float** outputs, int32_t sa
     } catch (...) {
       ReportUnexpectedException("MAudioPluginVSTAdapter::PrepareProcessing");
     }
+    if (p.HasWorkForNextBlock()) [[unlikely]]
+      ServiceOfflineWork(p);
     if (!SameAsLastRepacks(inputs, outputs, p)) [[unlikely]]
       RepackChanged(inputs, outputs);
     // Without the main output's first channel the core processes nothing;
@@ -743,6 +745,13 @@ void MAudioPluginVSTAdapter::Perform(float** inputs, float** outputs, int32_t sa
     flushedMIDI_ = pushed;
     CallGuarded("MAudioPluginVSTAdapter::FlushOutputEvents", [&] { FlushOutputEvents(); });
   }
+}
+
+void MAudioPluginVSTAdapter::ServiceOfflineWork(MAudioPlugin& p) {
+  // Faster than real time the update thread comes too late: the block that
+  // carries a change is rendered with it. In real time it stays there.
+  if (CallHost(vst2::audioMasterGetCurrentProcessLevel, 0, 0, nullptr, 0.0f) != vst2::kVstProcessLevelOffline) return;
+  CallGuarded("MAudioPluginVSTAdapter::ServiceOfflineWork", [&] { p.ServiceWorkForNextBlock(); });
 }
 
 void MAudioPluginVSTAdapter::process(float** inputs, float** outputs, int32_t sampleFrames) {

@@ -180,6 +180,8 @@ class MAudioPluginVSTAdapter final : public MAudioPluginAdapter {
   template <bool replacing>
   void Perform(float** inputs, float** outputs, int32_t sampleFrames);
   inline void PrepareProcessing(MAudioPlugin& p);
+  // The plug-in's work for the next block, when the host renders offline.
+  [[gnu::noinline]] void ServiceOfflineWork(MAudioPlugin& p);
   // Silence in every output channel the host gave, when replacing.
   void SilenceHostOutputs(float** outputs, int32_t sampleFrames, bool replacing) const;
   void FlushOutputEvents();

@@ -467,6 +467,8 @@ vst3::tresult MAudioPluginVST3Adapter::process(vst3::ProcessData& data) {
       MAudioPlugin& p = *plugin_;
       if (data.processContext != nullptr && p.followsHostTime) ReadTransport(*data.processContext);
       if (data.inputEvents != nullptr) DeliverEvents(*data.inputEvents);
+      if (p.HasWorkForNextBlock()) [[unlikely]]
+        ServiceOfflineWork(data);
       if ((data.numInputs > 0 || data.numOutputs > 0) && data.symbolicSampleSize == vst3::kSample32) ProcessBuses(data);
     }
     FlushOutgoing(data);
@@ -594,6 +596,14 @@ void MAudioPluginVST3Adapter::DeliverEvents(vst3::IEventList& events) {
         break;
     }
   }
+}
+
+void MAudioPluginVST3Adapter::ServiceOfflineWork(const vst3::ProcessData& data) {
+  // Faster than real time the update thread comes too late: the block that
+  // carries a change is rendered with it. In real time it stays there. What
+  // the work reports to the host goes out with this block.
+  if (data.processMode != vst3::kOffline) return;
+  CallGuarded("MAudioPluginVST3Adapter::ServiceOfflineWork", [&] { plugin_->ServiceWorkForNextBlock(); });
 }
 
 void MAudioPluginVST3Adapter::ProcessBuses(vst3::ProcessData& data) {

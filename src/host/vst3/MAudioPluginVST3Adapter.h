@@ -204,6 +204,8 @@ class MAudioPluginVST3Adapter final : public vellisant::platform::vst3::ICompone
   void KeepPending(ParamID id, ParamValue value);
   void ReadTransport(const vellisant::platform::vst3::ProcessContext& context);
   void DeliverEvents(vellisant::platform::vst3::IEventList& events);
+  // The plug-in's work for the next block, when the host renders offline.
+  void ServiceOfflineWork(const vellisant::platform::vst3::ProcessData& data);
   void ProcessBuses(vellisant::platform::vst3::ProcessData& data);
   void FlushOutgoing(vellisant::platform::vst3::ProcessData& data);
 

@@ -175,6 +175,15 @@ constexpr int kVstMaxProductStrLen = 64;
 constexpr int kVstMaxLabelLen = 64;
 constexpr int kVstMaxShortLabelLen = 8;
 
+// Answers to audioMasterGetCurrentProcessLevel.
+enum ProcessLevels : std::int32_t {
+  kVstProcessLevelUnknown = 0,
+  kVstProcessLevelUser = 1,
+  kVstProcessLevelRealtime = 2,
+  kVstProcessLevelPrefetch = 3,
+  kVstProcessLevelOffline = 4,
+};
+
 enum PlugCategory : std::int32_t {
   kPlugCategUnknown = 0,
   kPlugCategEffect = 1,

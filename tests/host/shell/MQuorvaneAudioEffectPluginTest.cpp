@@ -167,7 +167,7 @@ TEST_F(ProductTest, LoadingKeepsWhatTheDocumentLeavesOut) {
   EXPECT_EQ(plugin->GetUpsamplingFactor(), 4);
   EXPECT_EQ(plugin->upsamplingFactor, 4);
   EXPECT_FALSE(plugin->highQualityUpsampling);
-  EXPECT_TRUE(plugin->automaticGainCompensation);
+  EXPECT_TRUE(plugin->outputGainAnalysis);
   EXPECT_EQ(plugin->GetCurrentSlot(), 3);
   EXPECT_EQ(plugin->GetSelectedSlot(), 3);
 
@@ -175,7 +175,7 @@ TEST_F(ProductTest, LoadingKeepsWhatTheDocumentLeavesOut) {
   Load(R"(<settings/>)");
   EXPECT_EQ(plugin->GetCurrentSlot(), 3);
   EXPECT_EQ(plugin->GetUpsamplingFactor(), 4);
-  EXPECT_TRUE(plugin->automaticGainCompensation);
+  EXPECT_TRUE(plugin->outputGainAnalysis);
   EXPECT_TRUE(plugin->highQualityUpsampling);
 
   // Stored values outside the ranges: the factor limited, the slot kept.

@@ -151,7 +151,7 @@ void Half::Build() {
   const MContentRef agcFace = MContentRef::FromText(TranslateText(MString("AGC")), kTextFlags);
   agcButton = AddButton(*column, "AGC", agcFace, Documentation("FAGC"), &Half::OnAGCChange);
   agcButton->buttonFlags.switchable = true;
-  agcButton->SetSwitchedLink(MValueLink<bool>(&plugin_.automaticGainCompensation));
+  agcButton->SetSwitchedLink(MValueLink<bool>(&plugin_.outputGainAnalysis));
   MContentRef switched = agcFace;
   switched.GetWritableData().colorRole = kSwitchedColorRole;
   agcButton->SetSwitchedContent(switched);

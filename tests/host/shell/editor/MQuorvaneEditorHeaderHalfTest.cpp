@@ -327,6 +327,51 @@ TEST_F(HeaderTest, ASlotChosenInTheSelectorBecomesCurrentAndABGoesBackToThePrevi
   EXPECT_EQ(half.slotSelector->GetSelected(), 2);
 }
 
+// The header's AGC switch is the loudness matching itself: on, the output,
+// 12 dB louder at dry/wet 0, is brought back to the input's level once
+// the 400 ms window has filled; off again, the 12 dB are heard.
+TEST_F(HeaderTest, TheAGCButtonSwitchesTheLoudnessMatchingOfTheOutput) {
+  Make();
+  ASSERT_NE(OpenEditor(), nullptr);
+  plugin->SetParameter(0, 0.0, true);   // "Dry/wet"
+  plugin->SetParameter(2, 0.75, true);  // "Output gain" +12 dB
+  // Output over input in dB over the last half of 1.5 s of noise.
+  auto gain = [&] {
+    constexpr int32_t kSamples = 256;
+    std::vector<float> in[2], out[2];
+    for (auto& v : in) v.assign(kSamples, 0.0f);
+    for (auto& v : out) v.assign(kSamples, 0.0f);
+    float* inputs[16] = {in[0].data(), in[1].data()};
+    float* outputs[16] = {out[0].data(), out[1].data()};
+    uint32_t state = 12345;
+    double inEnergy = 0.0, outEnergy = 0.0;
+    const int32_t blocks = 72000 / kSamples;
+    for (int32_t b = 0; b < blocks; ++b) {
+      for (auto& v : in)
+        for (float& x : v) {
+          state = state * 1664525u + 1013904223u;
+          x = float(0.5 * (double(state >> 8) / double(1u << 24) - 0.5));
+        }
+      plugin->ProcessAudio(inputs, outputs, kSamples, true);
+      if (b < blocks / 2) continue;
+      for (int32_t c = 0; c < 2; ++c)
+        for (int32_t i = 0; i < kSamples; ++i) {
+          inEnergy += double(in[c][std::size_t(i)]) * in[c][std::size_t(i)];
+          outEnergy += double(out[c][std::size_t(i)]) * out[c][std::size_t(i)];
+        }
+    }
+    return 10.0 * std::log10(outEnergy / inEnergy);
+  };
+  Half().agcButton->Click(0, 0);
+  Deliver();
+  EXPECT_TRUE(plugin->outputGainAnalysis);
+  EXPECT_NEAR(gain(), 0.0, 1.0);
+  Half().agcButton->Click(0, 0);
+  Deliver();
+  EXPECT_FALSE(plugin->outputGainAnalysis);
+  EXPECT_NEAR(gain(), 12.0, 0.05);
+}
+
 // The progress window of the ordinary AGC: records that it was shown and
 // cancels at once.
 class CancellingProgress : public MAudioPlugin::OutputGainProgress {
