@@ -116,6 +116,10 @@ class OndrelAudioEffectPlugin : public MModulationPluginBase {
   // silences it (both under the effect's lock). Until a block runs it
   // again, resizing only stretches its silence.
   uint32_t channelsRan_ = 0;
+  // A block has run since Prepare. Before one, nothing has sounded to glide
+  // or ramp from: the sweep width, the ramped values and the shape take
+  // what they find.
+  bool playedSincePrepare_ = false;
   // Kept from block to block, so that a block pays only for what moved:
   // the block constants (the filters' taps stored with the designs), the
   // loop states of the channels being run, and the loops chosen for the

@@ -145,8 +145,10 @@ TEST(MMultiBandProcessorTest, InputAndOutputGainRampLinearlyAcrossOneBlock) {
     Path path(64);
     path.Layout(1, {}, 1);
     std::fill(path.in[0].begin(), path.in[0].end(), 0.25f);
-    (output ? path.bands.outputGain : path.bands.inputGain).asFloat.value = 6.0;
     const int32_t n = 64;
+    // Audio has run: the change ramps from the gain it played.
+    path.Run(n);
+    (output ? path.bands.outputGain : path.bands.inputGain).asFloat.value = 6.0;
     path.Run(n);
     const float g0 = 1.0f;
     const float step = float((std::pow(10.0, 0.3) - 1.0) / n);
@@ -274,7 +276,9 @@ TEST(MMultiBandProcessorTest, ALoneBandStillRampsItsDryWetAndFeedsItsMeter) {
   path.processor.meters.items[MMultiBandMeterGroup::FirstBandMeter] = &band;
   std::fill(path.in[0].begin(), path.in[0].end(), 0.5f);
   // From wet to dry across the block: w = 1 - i / n mixes 0.5 dry with
-  // -0.5 wet into i / n - 0.5.
+  // -0.5 wet into i / n - 0.5 (once audio has run: a first block has
+  // nothing to ramp from).
+  path.Run(64);
   path.bands.dryWet.asFloat.previousValue = 1.0;
   path.bands.dryWet.asFloat.value = 0.0;
   path.Run(64);

@@ -156,7 +156,7 @@ TEST_F(VellisantRenderTest, TheOutputAndTheStateStayAsTheyWere) {
        256,
        kRamps,
        {},
-       0x17770cb06185e042ull,
+       0xf5bcfc2c38b1e450ull,
        0xc7dab90c00c5bf13ull},
       {"up-sampling x2, low quality",
        {{"BandCount", "1"}, {"upsampling", "2"}, {"hqupsampling", "0"}},
