@@ -11,6 +11,9 @@
 // microseconds, the ratio of the two and the mean block of each.
 //
 //   build/release/bench/bench_DenseAutomation [--benchmark_filter=vst3/512]
+//
+// VELLISANT_BENCH_LIBRARY names another build's library to measure (both
+// formats load it), for a comparison on the same machine.
 
 #include "validate/Battery.h"
 #include "validate/PluginUnderTest.h"
@@ -19,6 +22,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <numeric>
 #include <random>
 #include <string>
@@ -54,8 +58,10 @@ double Percentile(std::vector<double> times, double share) {
 }
 
 void BM_DenseAutomation(benchmark::State& state, Format format, std::int32_t block) {
-  auto plugin = vellisant::validate::MakePluginUnderTest(
-      format, format == Format::kVst2 ? VELLISANT_LIBRARY : VELLISANT_VST3_BUNDLE);
+  const char* other = std::getenv("VELLISANT_BENCH_LIBRARY");
+  auto plugin = vellisant::validate::MakePluginUnderTest(format, other != nullptr          ? other
+                                                                 : format == Format::kVst2 ? VELLISANT_LIBRARY
+                                                                                           : VELLISANT_VST3_BUNDLE);
   std::string error;
   if (!plugin->Open(error)) {
     state.SkipWithError(error.c_str());
