@@ -92,9 +92,8 @@ class OndrelAudioEffectPlugin : public MModulationPluginBase {
   MAudioFilters::Filter<double> highPass;
   // What lowPass and highPass were designed for (the two records' values in
   // force and the rate), stored with them under lockRef: a recalculation
-  // that finds them unchanged keeps the designs. Every band recalculates
-  // after each step of any parameter's ramp, mostly with its limits as
-  // they were.
+  // that finds them unchanged keeps the designs. A band recalculates after
+  // each step of its own ramps, mostly with its limits as they were.
   MRelaxedAtomic<double> designedMinimum{std::numeric_limits<double>::quiet_NaN()};
   MRelaxedAtomic<double> designedMaximum{std::numeric_limits<double>::quiet_NaN()};
   MRelaxedAtomic<double> designedRate{0.0};

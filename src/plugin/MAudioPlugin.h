@@ -75,8 +75,13 @@
 //     interpolationSubBlock: MAudioPlugin::InterpolationPrepare,
 //     InterpolationProcess and InterpolationFinish
 //     (plugin/MAudioPluginProcessing.cpp) write the steps between sub-blocks
-//     through silent SetValue calls and call UpdateEffectParameters (the
-//     multiband adapter's: every active band's Recalculate).
+//     through silent SetValue calls. The multiband adapter names each
+//     record's band (GetRampReader): the block then runs once, and only
+//     that band's flanger runs in sub-blocks, with StepReaderRamps and that
+//     band's Recalculate between them (ProcessReaderRamps,
+//     MMultiBandProcessor::RunSteppedEffect); a block that is cut anyway
+//     (modulators that need sub-blocks, bands sharing one phase) is cut as
+//     a whole, recalculating the ramping bands after each step.
 //
 // Threads, as marked on each group below:
 //   audio thread  block processing, FixAudioBuffers; no allocation in a
