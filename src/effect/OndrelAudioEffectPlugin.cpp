@@ -316,7 +316,7 @@ void OndrelAudioEffectPlugin::Store(const MAudioFilters::Filter<double>& high, c
   ReleaseHeld();
   block_.SetFilters(MFlangerBiquad::From(lowPass), MFlangerBiquad::From(highPass));
   targetRangeSamples = target;
-  if (rangeSamples == 0.0) {
+  if (rangeSamples == 0.0 || !playedSincePrepare_) {
     rangeSamples = targetRangeSamples;
     rangeStep = 0.0;
   } else {
@@ -365,6 +365,7 @@ int32_t OndrelAudioEffectPlugin::Prepare(int32_t channels, double rate) {
   }
   rangeSamples = 0.0;
   targetRangeSamples = 0.0;
+  playedSincePrepare_ = false;
   saturationAsymmetry = 1.0;
   saturator.Setup(MWaveShaper::PadeTanh, 0.0);
   // Sized like the shape block, so that no block grows them.
@@ -480,7 +481,11 @@ void OndrelAudioEffectPlugin::ProcessPiece(const MPluginProcessingInfo* hostTime
   channelsRan_ |= (1u << channelCount) - 1u;
   MBlockRampState* rampState = info.rampStateRef;
   FollowPhase(hostTime, rampState, n);
-  shapeChanged = shape->RecalculateIfNeeded() ? 1 : 0;
+  shapeChanged = shape->RecalculateIfNeeded() && playedSincePrepare_ ? 1 : 0;
+  if (!playedSincePrepare_) {
+    ResetParameterRamps();
+    playedSincePrepare_ = true;
+  }
 
   const double phaseDifference = parameters[PhaseDifference].GetEffectiveFloat();
   const double saturation = parameters[Saturation].GetEffectiveFloat();

@@ -92,9 +92,8 @@ class OndrelAudioEffectPlugin : public MModulationPluginBase {
   MAudioFilters::Filter<double> highPass;
   // What lowPass and highPass were designed for (the two records' values in
   // force and the rate), stored with them under lockRef: a recalculation
-  // that finds them unchanged keeps the designs. Every band recalculates
-  // after each step of any parameter's ramp, mostly with its limits as
-  // they were.
+  // that finds them unchanged keeps the designs. A band recalculates after
+  // each step of its own ramps, mostly with its limits as they were.
   MRelaxedAtomic<double> designedMinimum{std::numeric_limits<double>::quiet_NaN()};
   MRelaxedAtomic<double> designedMaximum{std::numeric_limits<double>::quiet_NaN()};
   MRelaxedAtomic<double> designedRate{0.0};
@@ -116,6 +115,10 @@ class OndrelAudioEffectPlugin : public MModulationPluginBase {
   // silences it (both under the effect's lock). Until a block runs it
   // again, resizing only stretches its silence.
   uint32_t channelsRan_ = 0;
+  // A block has run since Prepare. Before one, nothing has sounded to glide
+  // or ramp from: the sweep width, the ramped values and the shape take
+  // what they find.
+  bool playedSincePrepare_ = false;
   // Kept from block to block, so that a block pays only for what moved:
   // the block constants (the filters' taps stored with the designs), the
   // loop states of the channels being run, and the loops chosen for the

@@ -259,6 +259,37 @@ void MultiBandAdapter::Process(float** inputs, float** outputs, int32_t samples)
   });
 }
 
+int32_t MultiBandAdapter::GetRampReader(AutomationAdapter& block, int32_t) {
+  if (const auto* wrapper = dynamic_cast<const ParameterBase*>(&block))
+    for (int32_t b = 0; b < kMaxBands; ++b)
+      if (wrapper->effect != nullptr && wrapper->effect == bandEffects_[b]) return b;
+  return kRampNone;
+}
+
+bool MultiBandAdapter::ProcessReaderRamps(float** inputs, float** outputs, int32_t samples, int32_t sub) {
+  if (effectState.rampState.synchronizePhase.Load() != 0) return false;
+  MMultiBandProcessor::RampSteps steps;
+  steps.context = this;
+  steps.ramps = [](void* self, int32_t band) { return static_cast<MultiBandAdapter*>(self)->ReaderRamps(band); };
+  steps.step = [](void* self, int32_t band, int32_t n) {
+    static_cast<MultiBandAdapter*>(self)->StepReaderRamps(band, n);
+  };
+  steps.sub = sub;
+  steps.beatsPerSample = sampleRate > 0.0 ? tempo / (60.0 * sampleRate) : 0.0;
+  processor_.SetRampSteps(&steps);
+  struct Clear {
+    MMultiBandProcessor& processor;
+    ~Clear() { processor.SetRampSteps(nullptr); }
+  } clear{processor_};
+  Process(inputs, outputs, samples);
+  return true;
+}
+
+void MultiBandAdapter::UpdateRampReader(int32_t reader) {
+  if (reader >= 0 && reader < std::clamp(bands_.GetBandCount(), 1, kMaxBands) && bandEffects_[reader] != nullptr)
+    bandEffects_[reader]->Recalculate();
+}
+
 void MultiBandAdapter::ProcessMetered(float** inputs, float** outputs, int32_t samples) {
   processor_.FeedMeter(MMultiBandMeterGroup::InputMeter, inputs, samples);
   PrepareForProcessing(inputs, samples);

@@ -79,6 +79,16 @@ class MAudioEffectPluginToAudioPluginMultiBandAdapter : public MAudioEffectPlugi
   // Band 1's tail (negative: endless) plus the crossover's ringing.
   int32_t GetTailSize() override;
   void UpdateEffectParameters() override;
+  // A band effect's interpolated record ramps through its band alone: the
+  // band's number. Every other interpolated parameter (the shapes, whose
+  // tables are rebuilt off the audio thread and land when ready) takes
+  // effect with the block.
+  int32_t GetRampReader(AutomationAdapter& block, int32_t local) override;
+  // The block once, each ramping band's effect through sub-blocks; false
+  // while the bands share one phase (each sub-block would start it again).
+  bool ProcessReaderRamps(float** inputs, float** outputs, int32_t samples, int32_t sub) override;
+  // The band's recalculation.
+  void UpdateRampReader(int32_t reader) override;
   // Parameters of band effects above B are not in use.
   bool IsParameterUsed(int32_t index) override;
   // "Output gain" raised by the factor in decibels, within its range; false

@@ -105,6 +105,7 @@ void MMultiBandProcessor::SetEffect(int32_t band, MAudioEffectPlugin* effect) no
 // --- set-up -------------------------------------------------------------------------
 
 void MMultiBandProcessor::Prepare(int32_t inputBuses, int32_t outputBuses, int32_t channels, int32_t maxBlock) {
+  ran_ = false;
   inputBuses_ = std::clamp(inputBuses, 0, kSlots / kSlotsPerBus);
   outputBuses_ = std::clamp(outputBuses, 0, kSlots / kSlotsPerBus);
   channels_ = std::clamp(channels, 0, kSlotsPerBus);
@@ -210,6 +211,40 @@ void MMultiBandProcessor::SplitIIR(float* const* inputs, int32_t bandCount, int3
   bands_.iirCrossover.ProcessBands(states, sources, bands, count, bandCount, n, SelectIIRLaneKind());
 }
 
+void MMultiBandProcessor::StartAtRest() noexcept {
+  for (MPluginParameter* record : {&bands_.inputGain, &bands_.outputGain, &bands_.dryWet})
+    record->asFloat.previousValue = record->GetEffectiveFloat();
+  for (int32_t b = 0; b < kMaxBands; ++b) {
+    gainStart_[b] = bands_.gainFactors[b];
+    panStart_[b] = bands_.panoramas[b];
+  }
+  ran_ = true;
+}
+
+void MMultiBandProcessor::RunSteppedEffect(MAudioEffectPlugin& effect, float* const* bandInputs,
+                                           float* const* bandOutputs, int32_t n, int32_t b,
+                                           const MPluginProcessingInfo* info) {
+  const RampSteps& steps = *rampSteps_;
+  const int32_t sub = std::max(steps.sub, 1);
+  const int32_t slots = std::max(inputBuses_, outputBuses_) * kSlotsPerBus;
+  MPluginProcessingInfo moved;
+  if (info != nullptr) moved = *info;
+  for (int32_t done = 0; done < n; done += sub) {
+    if (done > 0) {
+      steps.step(steps.context, b, sub);
+      RecalculateIfNeeded(effect);
+    }
+    for (int32_t s = 0; s < slots; ++s) {
+      stepInputs_[s] = bandInputs[s] != nullptr ? bandInputs[s] + done : nullptr;
+      stepOutputs_[s] = bandOutputs[s] != nullptr ? bandOutputs[s] + done : nullptr;
+    }
+    // The musical position moves on with each sub-block, as it does when
+    // the whole block is cut.
+    if (info != nullptr && info->position >= 0.0) moved.position = info->position + done * steps.beatsPerSample;
+    effect.Process(info != nullptr ? &moved : nullptr, stepInputs_, stepOutputs_, std::min(sub, n - done));
+  }
+}
+
 void MMultiBandProcessor::ProcessLongBlock(const MPluginProcessingInfo* info, float** inputs, float** outputs,
                                            int32_t n) noexcept {
   if (maxBlock_ <= 0) {
@@ -217,6 +252,7 @@ void MMultiBandProcessor::ProcessLongBlock(const MPluginProcessingInfo* info, fl
     return;
   }
   bands_.ApplyPendingChanges();
+  if (!ran_) StartAtRest();
   if (LinearPhaseOn()) bands_.linearPhaseCrossoverDesign.BeginBlock();
   const bool completed = CallGuarded(kBlockWhere, false, [&] {
     ProcessInPieces(info, inputs, outputs, n);
@@ -469,6 +505,10 @@ void MMultiBandProcessor::RunBandEffect(float* const* bandInputs, float* const* 
   MAudioEffectPlugin* effect = effects_[b];
   if (effect != nullptr) {
     RecalculateIfNeeded(*effect);
+    if (rampSteps_ != nullptr && n > rampSteps_->sub && rampSteps_->ramps(rampSteps_->context, b)) {
+      RunSteppedEffect(*effect, bandInputs, bandOutputs, n, b, info);
+      return;
+    }
     effect->Process(info, bandInputs, bandOutputs, n);
     return;
   }

@@ -84,8 +84,9 @@ class MMultiBandProcessor {
       return;
     }
     bands_.ApplyPendingChanges();
+    if (!ran_) StartAtRest();
     if (LinearPhaseOn()) bands_.linearPhaseCrossoverDesign.BeginBlock();
-    const bool lone = !metersActive && LoneBandAsItIs(false);
+    const bool lone = !metersActive && rampSteps_ == nullptr && LoneBandAsItIs(false);
     if (!lone || !RunLoneBand(info, inputs, outputs, n)) ProcessGuardedPiece(info, inputs, outputs, n, lone);
   }
   // A bypassed channel through the IIR crossover's all-pass chain, in place
@@ -95,6 +96,19 @@ class MMultiBandProcessor {
   void FeedMeter(int32_t meter, float* const* slots, int32_t n) noexcept;
 
   MMultiBandMeterGroup meters;
+
+  // A block whose ramps step some bands' effects through sub-blocks: for
+  // band b, whether its parameters ramp, and their next step after `samples`
+  // more of the band's sub-blocks (the step recalculates the band).
+  struct RampSteps {
+    void* context = nullptr;
+    bool (*ramps)(void* context, int32_t band) = nullptr;
+    void (*step)(void* context, int32_t band, int32_t samples) = nullptr;
+    int32_t sub = 256;          // samples per sub-block
+    double beatsPerSample = 0;  // how far the musical position moves
+  };
+  // Audio thread, around one ProcessBlock: the steps of its ramps (null: none).
+  void SetRampSteps(const RampSteps* steps) noexcept { rampSteps_ = steps; }
 
  private:
   struct SlotBuffers {
@@ -139,6 +153,12 @@ class MMultiBandProcessor {
     double step = 0.0;
   };
 
+  // The first block since Prepare has nothing to ramp from: every ramp
+  // starts at the value it finds.
+  void StartAtRest() noexcept;
+  // A ramping band's effect in sub-blocks with its ramp's steps between.
+  void RunSteppedEffect(MAudioEffectPlugin& effect, float* const* bandInputs, float* const* bandOutputs, int32_t n,
+                        int32_t b, const MPluginProcessingInfo* info);
   // Before the first Prepare (silence) or longer than prepared (in pieces).
   void ProcessLongBlock(const MPluginProcessingInfo* info, float** inputs, float** outputs, int32_t n) noexcept;
   // One piece as ProcessPiece makes it; a failed one is delivered silent.
@@ -272,6 +292,11 @@ class MMultiBandProcessor {
   // The band gain factors and panoramas at the start of the next block.
   double gainStart_[kMaxBands] = {1.0, 1.0, 1.0, 1.0, 1.0, 1.0};
   double panStart_[kMaxBands] = {};
+  // A block has run since Prepare.
+  bool ran_ = false;
+  const RampSteps* rampSteps_ = nullptr;
+  float* stepInputs_[kSlots] = {};
+  float* stepOutputs_[kSlots] = {};
   // The band pointer tables of the pieces. Prepare empties them and points
   // the band inputs; between two Prepares every piece fills the same slots.
   float* bandInputs_[kSlots] = {};

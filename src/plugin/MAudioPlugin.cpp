@@ -89,6 +89,12 @@ void MAudioPlugin::GenerateMIDIEvent(int32_t offset, const uint8_t (&message)[4]
 int32_t MAudioPlugin::GetParameterCount() { return hostParameterCount_; }
 void MAudioPlugin::UpdateEffectParameters() {}
 
+int32_t MAudioPlugin::GetRampReader(AutomationAdapter&, int32_t) { return kRampWholeBlock; }
+
+bool MAudioPlugin::ProcessReaderRamps(float**, float**, int32_t, int32_t) { return false; }
+
+void MAudioPlugin::UpdateRampReader(int32_t) { UpdateEffectParameters(); }
+
 void MAudioPlugin::Store(MXMLStoreContext& context) {
   // A load writes the records and objects directly.
   if (context.mode == 0) NoteParameterWrite();

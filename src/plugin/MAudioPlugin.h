@@ -75,8 +75,13 @@
 //     interpolationSubBlock: MAudioPlugin::InterpolationPrepare,
 //     InterpolationProcess and InterpolationFinish
 //     (plugin/MAudioPluginProcessing.cpp) write the steps between sub-blocks
-//     through silent SetValue calls and call UpdateEffectParameters (the
-//     multiband adapter's: every active band's Recalculate).
+//     through silent SetValue calls. The multiband adapter names each
+//     record's band (GetRampReader): the block then runs once, and only
+//     that band's flanger runs in sub-blocks, with StepReaderRamps and that
+//     band's Recalculate between them (ProcessReaderRamps,
+//     MMultiBandProcessor::RunSteppedEffect); a block that is cut anyway
+//     (modulators that need sub-blocks, bands sharing one phase) is cut as
+//     a whole, recalculating the ramping bands after each step.
 //
 // Threads, as marked on each group below:
 //   audio thread  block processing, FixAudioBuffers; no allocation in a
@@ -203,9 +208,16 @@ class MAudioPlugin : public MMIDIProcessor {
     double current = 0.0;    // the ramped value last written
     double seen = 0.0;       // what the block read back after the ramp's last step
     double increment = 0.0;  // per sample
+    // The part of the processing that alone reads the value (GetRampReader);
+    // kRampWholeBlock: the whole process call.
+    int32_t reader = -1;
     bool interpolated = false;
     bool ramping = false;  // in this block
   };
+  // GetRampReader's answers besides a reader's number (0 to kMaxRampReaders - 1).
+  static constexpr int32_t kRampWholeBlock = -1;
+  static constexpr int32_t kRampNone = -2;
+  static constexpr int32_t kMaxRampReaders = 32;
 
   // What ComputeOptimalOutputGain shows while it measures: the GUI layer
   // supplies a progress window; without one the measurement only waits.
@@ -388,6 +400,25 @@ class MAudioPlugin : public MMIDIProcessor {
   // Editor's thread: ends every open gesture.
   void EndEditGestures();
   virtual bool IsParameterUsed(int32_t index);
+
+  // --- ramps read by one part of the processing ---------------------------------
+
+  // Numbering (GUI / host thread): which part of the processing alone reads
+  // an interpolated parameter, so that its ramp steps only that part: a
+  // reader's number, kRampWholeBlock (the base's answer: the process call is
+  // cut into sub-blocks) or kRampNone (the value takes effect with the block
+  // like one that is not interpolated: nothing that reads it could follow
+  // the steps).
+  virtual int32_t GetRampReader(AutomationAdapter& block, int32_t local);
+  // Audio thread, a block in which only readers' parameters ramp: processes
+  // it whole, stepping each ramping reader's part through the sub-blocks of
+  // `sub` samples (ReaderRamps, StepReaderRamps); false (nothing done) to
+  // have the block cut into sub-blocks instead. The base answers false.
+  virtual bool ProcessReaderRamps(float** inputs, float** outputs, int32_t samples, int32_t sub);
+  // Audio thread: after the ramp wrote the values of a reader's parameters,
+  // what the reader computes from them; the base recalculates everything
+  // (UpdateEffectParameters).
+  virtual void UpdateRampReader(int32_t reader);
 
   // --- parameter blocks (GUI / host thread) ---------------------------------
 
@@ -707,6 +738,10 @@ class MAudioPlugin : public MMIDIProcessor {
   // Sized with interpolatedParameters, so the audio thread never grows it.
   std::vector<int32_t> rampingParameters_;
   int32_t rampingCount_ = 0;
+  // The readers whose parameters ramp in the current block (a bit each), and
+  // whether a ramping parameter has no reader of its own.
+  uint32_t rampReaders_ = 0;
+  bool rampWholeBlock_ = false;
   // The interpolated parameters of one block (a range of
   // interpolatedParameters) and the write count its values follow: the
   // count its blocks share, or null for blockWrites_.
@@ -761,6 +796,15 @@ class MAudioPlugin : public MMIDIProcessor {
   // ramps in, or null where it ramps no more.
   InterpolationRecord* RampingRecord(int32_t k) noexcept;
   AutomationAdapter* RampBlock(const InterpolationRecord& r) const noexcept;
+  // Inside ProcessReaderRamps: whether the reader's parameters ramp in this
+  // block, and their step after `samples` more of the reader's sub-blocks.
+  bool ReaderRamps(int32_t reader) const noexcept {
+    return reader >= 0 && reader < kMaxRampReaders && (rampReaders_ >> reader & 1u) != 0;
+  }
+  void StepReaderRamps(int32_t reader, int32_t samples);
+  // What the ramp's writes change: every ramping reader, and everything
+  // when a ramping parameter has none.
+  void UpdateRampedReaders();
 
  private:
   friend class AutomationUpdateRequestThread;

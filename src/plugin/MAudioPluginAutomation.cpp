@@ -150,6 +150,11 @@ void MAudioPlugin::IndexAutomationAdapters() {
         record.local = local;
         record.interpolated = block->IsInterpolated(local);
         if (record.interpolated) {
+          record.reader = GetRampReader(*block, local);
+          if (record.reader >= kMaxRampReaders) record.reader = kRampWholeBlock;
+          record.interpolated = record.reader != kRampNone;
+        }
+        if (record.interpolated) {
           record.previous = block->GetValue(local);
           interpolatedParameters.Add(block->firstIndex + local);
         }

@@ -15,6 +15,7 @@
 #include "plugin/MProcessingThreadScope.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -116,6 +117,9 @@ void MAudioPlugin::InitProcessing() {
 
     // Blocks stop until everything below is sized for the new set-up.
     preparedBlock_ = 0;
+    // Nothing has played since: the first block takes every value as it
+    // finds it rather than ramping from what came before.
+    restartInterpolation = true;
     repaired_.valid = false;
     const int32_t block =
         std::clamp(announcedBlockSize > 0 ? announcedBlockSize : kDefaultBlockSize, 1, kMaxPreparedBlockSize);
@@ -584,7 +588,8 @@ void MAudioPlugin::ProcessInternal(float** inputs, float** outputs, int32_t samp
 
   if (samples <= sub)
     Process(inputs, outputs, samples);
-  else
+  else if (!ramping || rampWholeBlock_ || maximumSubBlock < samples ||
+           !ProcessReaderRamps(inputs, outputs, samples, sub))
     ProcessSubBlocks(inputs, outputs, samples, sub, ramping);
   if (ramping) InterpolationFinish();
   if (modes) CompleteChannelModes(inputs, outputs, samples);
@@ -678,6 +683,8 @@ bool MAudioPlugin::InterpolationRead(int32_t samples, uint32_t all, uint32_t pla
     // Too short to ramp: everything is read again next time.
     if (samples < 2) return false;
     rampingCount_ = 0;
+    rampReaders_ = 0;
+    rampWholeBlock_ = false;
     const int32_t room = int32_t(rampingParameters_.size());
     RampWriting writing(rampWriting_);
     for (InterpolationGroup& group : interpolationGroups_) {
@@ -697,13 +704,17 @@ bool MAudioPlugin::InterpolationRead(int32_t samples, uint32_t all, uint32_t pla
         block->SetModulated(r->local, true);
         block->SetValue(r->local, r->current, true);
         if (rampingCount_ < room) rampingParameters_[std::size_t(rampingCount_++)] = global;
+        if (r->reader >= 0 && r->reader < kMaxRampReaders)
+          rampReaders_ |= 1u << r->reader;
+        else
+          rampWholeBlock_ = true;
       }
       // The ramp's writes leave the counts as they were: a write by anyone
       // else moves them.
       group.again = false;
     }
     ReadRampedValues();
-    UpdateEffectParameters();
+    UpdateRampedReaders();
     interpolationSettled_ = true;
     return true;
   });
@@ -722,8 +733,37 @@ void MAudioPlugin::InterpolationProcess(int32_t samples) {
       if (!block->StepRamp(r->local, r->seen, r->current)) StopRamp(*r, *block);
     }
     ReadRampedValues();
-    UpdateEffectParameters();
+    UpdateRampedReaders();
   });
+}
+
+void MAudioPlugin::StepReaderRamps(int32_t reader, int32_t samples) {
+  if (!ReaderRamps(reader)) return;
+  CallGuarded("MAudioPlugin::InterpolationProcess", [&] {
+    RampWriting writing(rampWriting_);
+    for (int32_t k = 0; k < rampingCount_; ++k) {
+      InterpolationRecord* r = RampingRecord(k);
+      if (r == nullptr || r->reader != reader) continue;
+      AutomationAdapter* block = RampBlock(*r);
+      if (block == nullptr) continue;
+      r->current += samples * r->increment;
+      if (!block->StepRamp(r->local, r->seen, r->current)) {
+        StopRamp(*r, *block);
+        continue;
+      }
+      r->seen = block->GetValue(r->local);
+    }
+    UpdateRampReader(reader);
+  });
+}
+
+void MAudioPlugin::UpdateRampedReaders() {
+  if (rampWholeBlock_) {
+    UpdateEffectParameters();
+    return;
+  }
+  for (uint32_t readers = rampReaders_; readers != 0; readers &= readers - 1)
+    UpdateRampReader(std::countr_zero(readers));
 }
 
 void MAudioPlugin::InterpolationFinish() {
@@ -742,8 +782,10 @@ void MAudioPlugin::InterpolationFinish() {
         r->previous = r->target;
       }
     }
+    UpdateRampedReaders();
     rampingCount_ = 0;
-    UpdateEffectParameters();
+    rampReaders_ = 0;
+    rampWholeBlock_ = false;
   });
 }
 

@@ -254,6 +254,9 @@ TEST_F(FlangerRecalculationTest, SweepLinesAndDelays) {
   EXPECT_EQ(f->dryDelayed, 0);
   EXPECT_NEAR(f->increment, 0.2 / 48000.0, 1e-18);
 
+  // Once audio has run, a new sweep width glides.
+  std::vector<std::vector<float>> silence(2, std::vector<float>(1, 0.0f));
+  f.Process(silence, 0, 1);
   f.Set(P::Range, 0.001);
   f->Recalculate();
   EXPECT_DOUBLE_EQ(f->rangeStep, 0.01);
@@ -448,9 +451,10 @@ TEST_F(FlangerProcessingTest, RangeChangesGlideByAHundredthOfASamplePerSample) {
   FlangerHarness f;
   f.Prepare(2, 48000.0);
   EXPECT_DOUBLE_EQ(f->rangeSamples, 38.4);
+  std::vector<std::vector<float>> audio(2, Noise(100));
+  f.Process(audio, 0, 100);
   f.Set(P::Range, 0.001);
   f->Recalculate();
-  std::vector<std::vector<float>> audio(2, Noise(100));
   f.Process(audio, 0, 100);
   EXPECT_NEAR(f->rangeSamples, 39.4, 1e-9);
   EXPECT_DOUBLE_EQ(f->rangeStep, 0.01);
@@ -460,6 +464,28 @@ TEST_F(FlangerProcessingTest, RangeChangesGlideByAHundredthOfASamplePerSample) {
   }
   EXPECT_EQ(f->rangeSamples, 48.0);
   EXPECT_EQ(f->rangeStep, 0.0);
+}
+
+// Before the first block since preparation nothing has sounded to glide or
+// ramp from: a change then is the block's value from its first sample.
+TEST_F(FlangerProcessingTest, ChangesBeforeTheFirstBlockApplyAtOnce) {
+  // The twin had the values before its preparation.
+  FlangerHarness twin, f;
+  const struct {
+    int32_t index;
+    double value;
+  } changes[] = {{P::Range, 0.001}, {P::Depth, 0.25}, {P::Feedback, 0.6}, {P::Jet, 0.5}, {P::JetPhase, 0.3}};
+  for (const auto& c : changes) twin.SetSteady(c.index, c.value);
+  twin.Prepare(2, 48000.0);
+  f.Prepare(2, 48000.0);
+  for (const auto& c : changes) f.Set(c.index, c.value);
+  f->Recalculate();
+  EXPECT_EQ(f->rangeSamples, 48.0);  // 1 ms at 48 kHz, without a glide
+  EXPECT_EQ(f->rangeStep, 0.0);
+  std::vector<std::vector<float>> a(2, Noise(256)), b = a;
+  twin.Process(a, 0, 256);
+  f.Process(b, 0, 256);
+  EXPECT_EQ(a, b);
 }
 
 // A ramped record written between two blocks ramps in the next one (and is

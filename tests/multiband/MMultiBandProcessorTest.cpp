@@ -145,8 +145,10 @@ TEST(MMultiBandProcessorTest, InputAndOutputGainRampLinearlyAcrossOneBlock) {
     Path path(64);
     path.Layout(1, {}, 1);
     std::fill(path.in[0].begin(), path.in[0].end(), 0.25f);
-    (output ? path.bands.outputGain : path.bands.inputGain).asFloat.value = 6.0;
     const int32_t n = 64;
+    // Audio has run: the change ramps from the gain it played.
+    path.Run(n);
+    (output ? path.bands.outputGain : path.bands.inputGain).asFloat.value = 6.0;
     path.Run(n);
     const float g0 = 1.0f;
     const float step = float((std::pow(10.0, 0.3) - 1.0) / n);
@@ -274,7 +276,9 @@ TEST(MMultiBandProcessorTest, ALoneBandStillRampsItsDryWetAndFeedsItsMeter) {
   path.processor.meters.items[MMultiBandMeterGroup::FirstBandMeter] = &band;
   std::fill(path.in[0].begin(), path.in[0].end(), 0.5f);
   // From wet to dry across the block: w = 1 - i / n mixes 0.5 dry with
-  // -0.5 wet into i / n - 0.5.
+  // -0.5 wet into i / n - 0.5 (once audio has run: a first block has
+  // nothing to ramp from).
+  path.Run(64);
   path.bands.dryWet.asFloat.previousValue = 1.0;
   path.bands.dryWet.asFloat.value = 0.0;
   path.Run(64);
@@ -872,4 +876,75 @@ TEST(MMultiBandProcessorTest, LinearPhaseStatesAreMadeWhenItIsFirstSwitchedOn) {
   later.bands.OnGlobalChange(true);
   later.processor.Prepare(1, 1, 2, 1024);
   EXPECT_TRUE(later.processor.LinearPhasePrepared());
+}
+
+// A block whose ramps step one band: that band's effect runs through the
+// sub-blocks, with a step between each two and the musical position moved
+// on, while the other band's effect runs once over the whole block; the
+// output is what the two effects make of the split.
+TEST(MMultiBandProcessorTest, ARampingBandAloneRunsThroughTheSubBlocks) {
+  class RecordingEffect : public NegatingEffect {
+   public:
+    void Process(const MPluginProcessingInfo* info, float* const* in, float* const* out, int32_t n) override {
+      NegatingEffect::Process(info, in, out, n);
+      lengths.push_back(n);
+      positions.push_back(info != nullptr ? info->position : -2.0);
+    }
+    std::vector<int32_t> lengths;
+    std::vector<double> positions;
+  };
+  constexpr int32_t n = 1024;
+  Path path(n);
+  path.Layout(2, {1000.0}, 1);
+  RecordingEffect low, high;
+  path.processor.SetEffect(0, &low);
+  path.processor.SetEffect(1, &high);
+  path.info.position = 4.0;
+  Sine(path.in[0], 300.0);
+  Sine(path.in[1], 5000.0);
+  path.Run(n);  // audio has run
+  low.lengths.clear();
+  low.positions.clear();
+  high.lengths.clear();
+  high.positions.clear();
+
+  struct Steps {
+    std::vector<std::pair<int32_t, int32_t>> taken;  // band, samples
+    std::vector<size_t> before;                      // the high band's calls at each step
+    RecordingEffect* high;
+  } record{{}, {}, &high};
+  MMultiBandProcessor::RampSteps steps;
+  steps.context = &record;
+  steps.ramps = [](void*, int32_t band) { return band == 1; };
+  steps.step = [](void* context, int32_t band, int32_t samples) {
+    auto& r = *static_cast<Steps*>(context);
+    r.taken.emplace_back(band, samples);
+    r.before.push_back(r.high->lengths.size());
+  };
+  steps.sub = 256;
+  steps.beatsPerSample = 0.001;
+  path.processor.SetRampSteps(&steps);
+  path.Run(n);
+  path.processor.SetRampSteps(nullptr);
+
+  EXPECT_EQ(low.lengths, std::vector<int32_t>{n});
+  EXPECT_EQ(low.positions, std::vector<double>{4.0});
+  EXPECT_EQ(high.lengths, (std::vector<int32_t>{256, 256, 256, 256}));
+  ASSERT_EQ(high.positions.size(), 4u);
+  for (size_t k = 0; k < 4; ++k) EXPECT_DOUBLE_EQ(high.positions[k], 4.0 + 0.256 * double(k)) << k;
+  EXPECT_EQ(record.taken, (std::vector<std::pair<int32_t, int32_t>>{{1, 256}, {1, 256}, {1, 256}}));
+  EXPECT_EQ(record.before, (std::vector<size_t>{1, 2, 3}));
+
+  // Both bands negated and summed: the negated input, as without the steps.
+  Path plain(n);
+  plain.Layout(2, {1000.0}, 1);
+  NegatingEffect a, b;
+  plain.processor.SetEffect(0, &a);
+  plain.processor.SetEffect(1, &b);
+  Sine(plain.in[0], 300.0);
+  Sine(plain.in[1], 5000.0);
+  plain.Run(n);
+  plain.Run(n);
+  for (int32_t c = 0; c < 2; ++c)
+    for (int32_t i = 0; i < n; ++i) ASSERT_EQ(path.out[c][size_t(i)], plain.out[c][size_t(i)]) << c << ":" << i;
 }

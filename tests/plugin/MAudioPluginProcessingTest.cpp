@@ -286,6 +286,83 @@ TEST(MAudioPluginProcessingTest, RampingParametersSplitTheBlockAndMoveTheMusical
   EXPECT_EQ(seen, std::vector<double>{0.1});
 }
 
+// Parameters whose ramps a part of the processing reads alone: parameter 0
+// is part 0's; parameter 1 is read by nothing that could follow the steps.
+class ReaderPlugin : public TestPlugin {
+ public:
+  int32_t GetRampReader(AutomationAdapter&, int32_t local) override { return local == 0 ? 0 : kRampNone; }
+  bool ProcessReaderRamps(float** in, float** out, int32_t samples, int32_t sub) override {
+    ++readerBlocks;
+    for (int32_t done = 0; done < samples; done += sub) {
+      if (done > 0) StepReaderRamps(0, sub);
+      if (onStep) onStep();
+    }
+    Process(in, out, samples);
+    return true;
+  }
+  void UpdateRampReader(int32_t reader) override { updates.push_back(reader); }
+  void UpdateEffectParameters() override { ++everything; }
+
+  int32_t readerBlocks = 0;
+  int32_t everything = 0;
+  std::vector<int32_t> updates;
+  std::function<void()> onStep;
+};
+
+class BothRampedBlock : public RampedBlock {
+ public:
+  BothRampedBlock() : RampedBlock(2) {}
+  bool IsInterpolated(int32_t) override { return true; }
+};
+
+// A ramp that one part reads steps that part alone through the sub-blocks
+// (the values of the staircase as before), the block is not cut, and a
+// parameter no part follows takes its value with the block. After a new
+// activation the first block ramps nothing: nothing has played since.
+TEST(MAudioPluginProcessingTest, ARampReadByOnePartStepsThatPartAloneAndAnActivationStartsAtRest) {
+  BothRampedBlock block;
+  ReaderPlugin plugin;
+  plugin.RegisterAutomationAdapter(&block);
+  plugin.IndexAutomationAdapters();
+  plugin.Start(44100.0);
+  std::vector<double> first, second;
+  plugin.onStep = [&] {
+    first.push_back(block.Seen(0));
+    second.push_back(block.Seen(1));
+  };
+  HostBlock host(1024);
+  SetFromHost(plugin, 0.2, 0.7);
+  plugin.ProcessAudio(host.In(), host.Out(), 1024, true);  // the snapshot
+  SetFromHost(plugin, 0.6, 0.1);
+  plugin.calls.clear();
+  plugin.ProcessAudio(host.In(), host.Out(), 1024, true);
+  EXPECT_EQ(plugin.readerBlocks, 1);
+  EXPECT_EQ(plugin.calls, std::vector<int32_t>{1024});
+  const std::vector<double> expected = {0.2, 0.3, 0.4, 0.5};
+  ASSERT_EQ(first.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(first[i], expected[i], 1e-12) << i;
+  EXPECT_EQ(second, std::vector<double>(4, 0.1));
+  EXPECT_EQ(block.value[0], 0.6);
+  EXPECT_FALSE(block.modulated[0]);
+  EXPECT_FALSE(block.modulated[1]);
+  EXPECT_FALSE(plugin.updates.empty());
+  for (int32_t reader : plugin.updates) EXPECT_EQ(reader, 0);
+  EXPECT_EQ(plugin.everything, 0);
+
+  // A change, then the host activates the plug-in again before the next
+  // block: the value stands from that block's first sample.
+  SetFromHost(plugin, 0.9, 0.1);
+  plugin.InitProcessing();
+  first.clear();
+  std::vector<double> seen;
+  plugin.onProcess = [&](int32_t) { seen.push_back(block.Seen(0)); };
+  plugin.calls.clear();
+  plugin.ProcessAudio(host.In(), host.Out(), 1024, true);
+  EXPECT_EQ(plugin.readerBlocks, 1);
+  EXPECT_EQ(plugin.calls, std::vector<int32_t>{1024});
+  EXPECT_EQ(seen, std::vector<double>{0.9});
+}
+
 // The ramps look at the parameters only after a write was noted: blocks
 // with no change read none of them, a change through the host's route or a
 // block's noted write ramps in the very next block, and so does a write

@@ -314,6 +314,61 @@ TEST_F(Validation, AStateLoadedWhileRunningStaysAsLoaded) {
   }
 }
 
+// Before audio has run there is nothing to smooth: a setting made on a fresh
+// instance (VST 2.4 setParameter; VST 3 setParamNormalized and the first
+// block's changes) sounds from the first sample as the same setting loaded
+// as a state does, at any block size.
+TEST_F(Validation, SettingsMadeBeforeTheFirstBlockApplyAtOnce) {
+  // By index: dry/wet, input and output gain, band 1's gain, limit and
+  // panorama, then band 1's flanger (depth, range, rate, feedback, phase
+  // difference, delay, minimum and maximum frequency, jet, jet phase, shape).
+  const std::vector<std::pair<std::int32_t, double>> settings = {
+      {0, 0.5},  {1, 0.7},   {2, 0.3},  {3, 0.8},  {9, 0.5},  {156, 0.2}, {15, 0.3}, {16, 0.6}, {17, 0.8},
+      {18, 0.8}, {19, 0.85}, {20, 0.3}, {21, 0.4}, {22, 0.6}, {23, 0.8},  {24, 0.5}, {30, 0.9}};
+  // A shape's table is rebuilt off the audio thread: a VST 3 change that
+  // reaches the processor only with the block is heard once the rebuild is
+  // done; setParamNormalized's own write would make it sound at once.
+  std::vector<std::pair<std::int32_t, double>> all;
+  for (const auto& setting : settings)
+    if (setting.first != 30 || CurrentSettings().format == Format::kVst2) all.push_back(setting);
+  std::vector<std::vector<std::pair<std::int32_t, double>>> cases;
+  for (const auto& setting : all) cases.push_back({setting});
+  cases.push_back(all);
+  constexpr std::size_t kFrames = 8192;
+  const auto noise = MakeSignal(Signal::kNoise, 48000.0, kFrames, random);
+  for (std::int32_t block : {1, 512, 8192}) {
+    for (const auto& setting : cases) {
+      std::string what = "block " + std::to_string(block) + ", parameter";
+      for (const auto& [index, value] : setting) what += " " + std::to_string(index) + "=" + std::to_string(value);
+      // The state: the same values through a block of a third instance (a
+      // VST 3 processor hears of them only with a block).
+      auto source = Make();
+      auto fresh = Make();
+      auto loaded = Make();
+      ASSERT_NE(source, nullptr);
+      ASSERT_NE(fresh, nullptr);
+      ASSERT_NE(loaded, nullptr);
+      for (auto* plugin : {source.get(), fresh.get(), loaded.get()}) plugin->Start(48000.0, block);
+      for (const auto& [index, value] : setting) {
+        source->SetParameter(index, value);
+        fresh->SetParameter(index, value);
+      }
+      Render(*source, {{0.0f}, {0.0f}}, {1});
+      ASSERT_TRUE(loaded->LoadState(source->SaveState())) << what;
+      const auto a = Render(*fresh, noise, {block});
+      const auto b = Render(*loaded, noise, {block});
+      // A state holds twelve significant digits: the loaded values, and so
+      // the outputs, may differ in their last bits (below -100 dB), while a
+      // ramp from the values before moves the output by far more.
+      std::size_t first = kFrames;
+      for (std::size_t c = 0; c < a.size(); ++c)
+        for (std::size_t i = 0; i < std::min(first, a[c].size()); ++i)
+          if (std::fabs(a[c][i] - b[c][i]) > 1.0e-5f) first = i;
+      EXPECT_EQ(first, kFrames) << what << ": the first sample that differs";
+    }
+  }
+}
+
 TEST_F(Validation, RandomOrTruncatedStateChangesNothing) {
   auto plugin = Make();
   ASSERT_NE(plugin, nullptr);

@@ -157,7 +157,7 @@ TEST_F(VellisantRenderTest, TheOutputAndTheStateStayAsTheyWere) {
        256,
        kRamps,
        {},
-       0xca7b5036230ef11bull,
+       0x29affdbfff7df771ull,
        0xc7dab90c00c5bf13ull},
       {"up-sampling x2, low quality",
        {{"BandCount", "1"}, {"upsampling", "2"}, {"hqupsampling", "0"}},
