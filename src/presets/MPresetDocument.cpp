@@ -103,6 +103,7 @@ bool MPresetDocument::OnImportFolder(MControl* window) {
                                       "continue?"),
                         window))
       return false;
+    if (listener_ != nullptr && listener_->ReloadedBeforeWrite()) return false;
     changed = true;
     ReportKeptFile(ImportFolder(*node, imported), window);
   } catch (const MException& e) {

@@ -291,6 +291,60 @@ TEST_F(PresetWindowCommandsTest, APresetAddedElsewhereSurvivesTheWindowsNextComm
   EXPECT_EQ(FileNames().size(), 5u);
 }
 
+// Answers every question Yes and names every new preset "fromB".
+class NamingUserInterface : public presettest::FakeUserInterface {
+ public:
+  bool AskText(const MString&, MString& text, MControl*) override {
+    text = MString("fromB");
+    return true;
+  }
+};
+
+TEST_F(PresetWindowCommandsTest, TwoWindowsOnOneFileLoseNothingAroundAnImport) {
+  WriteFile(kThree);
+  TempHome::WriteFile("in.mpresets", "<?xml version=\"1.0\"?><r><preset name=\"i1\"/><preset name=\"i2\"/></r>");
+  presettest::FakeSubject otherSubject;
+  MPresetManagerT<presettest::FakeSubject> other;
+  other.SetId(MString("Fake"));
+  other.SetOwner(&otherSubject);
+  PlainWindow& a = Open();
+  PlainWindow& b = *OpenPresetWindow(other, nullptr);
+  Deliver();
+  NamingUserInterface ui;
+  ui.chosenPath = Home() + "/in.mpresets";
+  const std::string changed = "The preset file was changed elsewhere. The window now shows its current contents.";
+
+  // B writes while A is open: A's import reads the file anew and imports
+  // nothing; the next one applies.
+  Pick(b, Folder(b, "F"));
+  Press(b.deletePresetButton);
+  ASSERT_EQ(FileNames(), (std::vector<std::string>{"top", "p2", "p3", "s1"}));
+  Pick(a, Folder(a, "F"));
+  Press(a.importButton);
+  EXPECT_EQ(ui.errors, std::vector<std::string>{changed});
+  EXPECT_EQ(FileNames(), (std::vector<std::string>{"top", "p2", "p3", "s1"}));
+  Pick(a, Folder(a, "Sub"));
+  Press(a.importButton);
+  EXPECT_EQ(FileNames(), (std::vector<std::string>{"top", "p2", "p3", "i1", "i2"}));
+
+  // A knows the file it imported into: its delete applies.
+  Pick(a, Folder(a, "F"));
+  Press(a.deletePresetButton);
+  EXPECT_EQ(ui.errors.size(), 1u);
+  EXPECT_EQ(FileNames(), (std::vector<std::string>{"top", "p3", "i1", "i2"}));
+
+  // B reads A's writes at its next command, then deletes and adds.
+  Pick(b, Folder(b, "F"));
+  Press(b.deletePresetButton);
+  EXPECT_EQ(ui.errors, (std::vector<std::string>{changed, changed}));
+  Pick(b, Folder(b, "F"));
+  Press(b.deletePresetButton);
+  Press(b.addPresetButton);
+  EXPECT_EQ(ui.errors.size(), 2u);
+  EXPECT_EQ(FileNames(), (std::vector<std::string>{"top", "fromB", "i1", "i2"}));
+  other.SetPresetWindow(nullptr);
+}
+
 TEST_F(PresetWindowCommandsTest, DeletingAPresetBeforeTheCurrentOneKeepsTheCurrentOne) {
   WriteFile(kThree);
   const struct {
