@@ -528,6 +528,13 @@ void Half::OnValueControlChanged(MOnNotifyParams& params) {
   if (tag == nullptr) return;
   auto* value = static_cast<MPluginParameterValue*>(tag->GetPointer());
   if (value != &dryWet && value != &inputGain && value != &outputGain) return;
+  double low = 0, high = 0;
+  auto* valueControl = dynamic_cast<MControlValue*>(control);
+  // The value objects here cover the records' own ranges linearly: their
+  // positions are the parameters' normalised values.
+  if (valueControl != nullptr && valueControl->TakeChangedRange(low, high) && value->automation != nullptr &&
+      value->automation->count == 1)
+    plugin_.LearnParameterRange(value->automation->firstIndex, low, high);
   if (value->automation != nullptr) value->automation->SendAllAutomation();
   plugin_.OnBandChange(-1, -1);
 }
