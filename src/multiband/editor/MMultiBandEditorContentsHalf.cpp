@@ -62,8 +62,6 @@ const char* const kMetersHelp =
 const char* const kLinkHelp =
     "<name>Link button</name> enables parameter linking between bands. Every change performed with this enabled "
     "changes all bands.";
-const char* const kPanelHelp =
-    "<name>Band panel</name> contains parameters of particular band. You can select a band using the selector above.";
 const char* const kDryWetHelp =
     "<name>Dry/wet</name> defines ratio between dry and wet signals. 100% means fully processed, 0% means no "
     "processing at all.";
@@ -301,7 +299,6 @@ void Half::BuildBandPanels(MControl& body) {
       MGlobalLockGuard lock;
       panel->changeEvent.AddHandler(this, &Half::OnBandPanelNotify);
     }
-    panel->SetHelp(TranslateText(MString(kPanelHelp)));
     plugin_.BandPanel(b) = panel;
   }
 }
