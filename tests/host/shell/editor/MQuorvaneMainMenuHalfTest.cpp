@@ -36,6 +36,7 @@
 #include "support/TempHome.h"
 #include "windowing/MWindowsModule.h"
 
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -126,7 +127,10 @@ std::vector<std::string> gOpened;
 std::vector<std::pair<std::string, std::string>> gMails;
 bool gMailOpens = true;
 
-void RecordWeb(const MString& address) { gOpened.push_back(Text(address)); }
+bool RecordWeb(const MString& address) {
+  gOpened.push_back(Text(address));
+  return true;
+}
 bool RecordMail(const MString& address, const MString& subject) {
   gMails.emplace_back(Text(address), Text(subject));
   return gMailOpens;
@@ -699,6 +703,28 @@ TEST_F(MainMenuTest, TheLinksHandTheOpenerOneHttpsAddressEach) {
   ASSERT_EQ(gOpened.size(), 2u);
   EXPECT_EQ(gOpened[1], "https://www.example.com/audiotutorials/");
   EXPECT_TRUE(gMails.empty());
+}
+
+// The desktop's opener itself, with none on the executable path.
+TEST_F(MainMenuTest, WithoutABrowserTheLinksSayWhereToGoByHand) {
+  const char* path = std::getenv("PATH");
+  const std::string savedPath = path != nullptr ? path : "";
+  std::filesystem::create_directories(Home() + "/empty");
+  ::setenv("PATH", (Home() + "/empty").c_str(), 1);
+  Services::webOpener = &MFile::ExecuteWWW;
+  Make();
+  ASSERT_NE(OpenEditor(), nullptr);
+  SetServer("https://www.example.com/");
+  Script({});
+  Run(10);
+  Script({});
+  Run(13);
+  ::setenv("PATH", savedPath.c_str(), 1);
+  EXPECT_EQ(Messages(),
+            (std::vector<std::string>{"Information: No web browser could be started. You can open "
+                                      "https://www.example.com/plugins/product.php?id=Vellisant in a browser by hand.",
+                                      "Information: No web browser could be started. You can open "
+                                      "https://www.example.com/audiotutorials/ in a browser by hand."}));
 }
 
 TEST_F(MainMenuTest, MailSupportOpensTheMailProgramOrOnlySaysThereIsNone) {
