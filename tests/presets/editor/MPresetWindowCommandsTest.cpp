@@ -1,4 +1,8 @@
 #include "PresetWindowFixture.h"
+#include "controls/edit/MEdit.h"
+#include "dialogs/MDirectoryTreeControl.h"
+#include "dialogs/MFileDialog.h"
+#include "dialogs/MFileSelector.h"
 #include "presets/MPresetPacking.h"
 
 #include <filesystem>
@@ -343,6 +347,34 @@ TEST_F(PresetWindowCommandsTest, TwoWindowsOnOneFileLoseNothingAroundAnImport) {
   EXPECT_EQ(ui.errors.size(), 2u);
   EXPECT_EQ(FileNames(), (std::vector<std::string>{"top", "fromB", "i1", "i2"}));
   other.SetPresetWindow(nullptr);
+}
+
+// The folder file window starts at home and opens again where it was
+// left, also when the user went there through the Home button.
+TEST_F(PresetWindowCommandsTest, ExportOpensAgainInTheFolderItWasLeftIn) {
+  WriteFile(kThree);
+  std::filesystem::create_directories(Home() + "/Exports");
+  PlainWindow& w = Open();
+  std::vector<std::string> opened;
+  Answers answers(*system);
+  answers.Window<MFileDialog>([&](MFileDialog& d) {
+    opened.push_back(Text(d.selector->GetFolderPath()));
+    d.selector->tree->SetRootPath(MString::CreateCopy(Home().c_str()), true);  // the Home button
+    d.selector->tree->SelectPath(MString("Exports"), true);
+    Deliver();
+    d.fileNameEdit->SetText(MString("set"));
+    d.okButton->Click(0, 0);
+    Deliver();
+  });
+  answers.Window<MFileDialog>([&](MFileDialog& d) {
+    opened.push_back(Text(d.selector->GetFolderPath()));
+    d.CloseWithResult(2);
+  });
+  answers.Start();
+  Press(w.exportButton);
+  EXPECT_TRUE(std::filesystem::exists(Home() + "/Exports/set.mpresets"));
+  Press(w.exportButton);
+  EXPECT_EQ(opened, (std::vector<std::string>{Home(), Home() + "/Exports"}));
 }
 
 TEST_F(PresetWindowCommandsTest, DeletingAPresetBeforeTheCurrentOneKeepsTheCurrentOne) {

@@ -64,6 +64,7 @@ class ConfigurableStyle : public TestStyle {
     ++configured;
     if (failUnexpectedly) throw std::runtime_error("style broken");
     configuredOver = owner;
+    if (cancel) return true;  // rebuilt, and restored again
     name = "Dark";
     return true;
   }
@@ -78,6 +79,7 @@ class ConfigurableStyle : public TestStyle {
   }
   int configured = 0;
   bool failUnexpectedly = false;
+  bool cancel = false;  // the window ends as a cancel does
   MControlBase* configuredOver = nullptr;
   std::string name = "Default (light)";
 };
@@ -590,6 +592,19 @@ TEST_F(MainMenuTest, OKInTheStyleWindowRewritesTheStyleFileAndReportsTheEditorSi
     EXPECT_EQ(entry.path().string().find("Style.cfg."), std::string::npos) << entry.path();
   ASSERT_EQ(host.sizes.size(), 1u);
   EXPECT_EQ(host.sizes[0], (MVector2DT<int32_t>{900, 420}));
+}
+
+TEST_F(MainMenuTest, ACancelledStyleWindowWritesNothing) {
+  Make();
+  ASSERT_NE(OpenEditor(), nullptr);
+  const std::string old = "<?xml version=\"1.0\" encoding=\"utf-8\"?><StyleConfiguration Style=\"Old\"/>";
+  WriteFile(StylePath(), old);
+  host.sizes.clear();
+  gStyle->cancel = true;
+  Run(1);
+  EXPECT_EQ(gStyle->configured, 1);
+  EXPECT_EQ(ReadFile(StylePath()), old);
+  EXPECT_TRUE(host.sizes.empty());
 }
 
 TEST_F(MainMenuTest, AStyleCommandThatFailsStopsQuietlyOrReportsTheUnexpected) {
