@@ -706,16 +706,26 @@ void Learn(Container& owner, MSynchronizer& lock, MLockLevel level, MAudioPlugin
   }
 }
 
+void LearnEverywhere(MAudioEffectPluginToAudioPluginAdapter& self, MAudioPlugin& plugin, int32_t index, double v) {
+  for (MAdapterLFO& m : self.modulators)
+    Learn<MLFO, MLFOParameter>(m, GetModulatorsGlobalLock(), MLockLevel::Modulators, plugin, index, v);
+  for (MMultiParameter& mp : self.multiParameters)
+    Learn<MMultiParameter, MMultiParameterParameter>(mp, GetMultiParametersGlobalLock(), MLockLevel::MultiParameters,
+                                                     plugin, index, v);
+}
+
 }  // namespace
 
 void MEffectAdapterLayer::SendAutomation(int32_t index, double value01) {
   MAudioPlugin::SendAutomation(index, value01);
-  MAudioEffectPluginToAudioPluginAdapter& self = Self();
-  for (MAdapterLFO& m : self.modulators)
-    Learn<MLFO, MLFOParameter>(m, GetModulatorsGlobalLock(), MLockLevel::Modulators, *this, index, value01);
-  for (MMultiParameter& mp : self.multiParameters)
-    Learn<MMultiParameter, MMultiParameterParameter>(mp, GetMultiParametersGlobalLock(), MLockLevel::MultiParameters,
-                                                     *this, index, value01);
+  LearnEverywhere(Self(), *this, index, value01);
+}
+
+void MEffectAdapterLayer::LearnParameterRange(int32_t index, double low, double high) {
+  const double lowest = std::min(low, high), highest = std::max(low, high);
+  if (!(lowest >= 0.0 && highest <= 1.0)) return;
+  LearnEverywhere(Self(), *this, index, lowest);
+  LearnEverywhere(Self(), *this, index, highest);
 }
 
 // --- preset steps ----------------------------------------------------------------------------

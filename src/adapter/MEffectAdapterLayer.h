@@ -190,6 +190,11 @@ class MEffectAdapterLayer : public MAudioPlugin, public MPresetBase {
   // Also the editor mode, the active presets' edit state and the channels.
   MString GetEditorLayoutKey() override;
   void SendAutomation(int32_t index, double value01) override;
+  // GUI thread: the learning modulators and multiparameters take parameter
+  // `index` over the range a control swept (normalised values, in either
+  // order), as if the host had been sent both ends; the host is told
+  // nothing.
+  virtual void LearnParameterRange(int32_t index, double low, double high);
 
   // --- MPresetBase (the plug-in presets) ---------------------------------------
   bool GetPresetName(const MXMLItem& element, MContentRef& caption) override;

@@ -113,7 +113,7 @@ void MFileDialog::InstallFileQueries() noexcept {
 
 MFileDialog::MFileDialog(const MString& id, bool saveMode_, const MString& title, const MString& rootPath,
                          const MFileFilterList* filterList, uint16_t selectorFlags)
-    : MControl(nullptr, id), filters(filterList), saveMode(saveMode_) {
+    : MControl(nullptr, id), filters(filterList), saveMode(saveMode_), wholeFileSystem_(rootPath.IsEmpty()) {
   MRect area;
   GetMonitorWorkArea(area, this);
   const int32_t width = area.IsEmpty() ? 1 : (area.right - area.left + 1) / 3;
@@ -393,7 +393,10 @@ bool MFileDialog::SaveState(MXMLItem& item) {
   selector->MControl::SaveState(*item.GetOrAddSubItem(MString("Selector")));
   custom->SaveState(*item.GetOrAddSubItem(MString("Custom")));
   if (FilterCount() >= 2) item.SetIntAttribute(MString("filterindex"), currentFilter);
-  item.SetAttribute(MString("Path"), GetPath());
+  // Over the whole file system the folder is kept absolute: a special
+  // folder the user made the tree's root (Home, Documents) is not the root
+  // the next dialog opens with.
+  item.SetAttribute(MString("Path"), wholeFileSystem_ ? selector->GetFolderPath() : GetPath());
   item.SetAttribute(MString("FileName"), GetFileName());
   return true;
 }

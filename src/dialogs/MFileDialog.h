@@ -97,4 +97,7 @@ class MFileDialog : public MControl {
   void OnFilterChosen(MOnNotifyParams& params);
   void ShowNotAccessible();
   void ShowSelectAFile();
+
+  // Made with an empty root: the saved folder is absolute.
+  bool wholeFileSystem_ = false;
 };

@@ -7,6 +7,7 @@
 #include "dialogs/MCursorOverrideScope.h"
 #include "dialogs/MViewerWindow.h"
 #include "foundation/MException.h"
+#include "foundation/MStringFormatter.h"
 #include "foundation/MTranslationTable.h"
 #include "foundation/threads/MERWLock.h"
 #include "foundation/threads/MSynchronizationObject.h"
@@ -159,13 +160,21 @@ MString DocumentationPagePath(MControl& control) {
 }
 
 void OpenDocumentationInBrowser(MControl& control) {
+  MControlDialogs* dialogs = GetControlDialogs();
   try {
     const MString path = DocumentationPagePath(control);
     MFile::CreatePath(GetFolderOfPath(path));
     GenerateDocumentation(control, path);
-    MFile::OpenDocument(path);
+    WriteDocumentationStyleSheet(GetFolderOfPath(path));
+    if (!MFile::OpenDocument(path) && dialogs != nullptr)
+      dialogs->ShowError(&control, MString(),
+                         MStringFormatter::Create(
+                             TranslateText(MString("No web browser could be started. The page has been written to "
+                                                   "\"{0}\", where you can open it in a browser by hand.")))
+                             .AddArgument(path)
+                             .GetResult());
   } catch (const MException& error) {
-    if (MControlDialogs* dialogs = GetControlDialogs()) dialogs->ShowError(&control, MString(), error.GetMessage());
+    if (dialogs != nullptr) dialogs->ShowError(&control, MString(), error.GetMessage());
   }
 }
 

@@ -20,6 +20,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -31,6 +32,21 @@ namespace {
 constexpr off_t kMaxIncludedFile = 4 * 1024 * 1024;
 constexpr off_t kMaxManifest = 1024 * 1024;
 constexpr int32_t kBlock = 4096;
+
+// The looks of the help window's marks: names bold and red, keys, controls,
+// values and ranges green, references red and italic.
+const char* const kStyleSheet =
+    "body { font-family: sans-serif; line-height: 1.4; max-width: 60em; margin: 1em auto; padding: 0 1em; }\n"
+    "h1, h2, h3 { font-weight: bold; }\n"
+    "img { max-width: 100%; }\n"
+    ".name { font-weight: bold; color: #c0392b; }\n"
+    ".shortcut, .shortcutnop, .control, .value, .symbol, .range, .cgreen { color: #1e8449; }\n"
+    ".shortcut { display: block; }\n"
+    ".reference { color: #c0392b; font-style: italic; }\n"
+    ".example { font-style: italic; }\n"
+    ".cred { color: #c0392b; }\n"
+    ".cblue { color: #2471a3; }\n"
+    ".controltypeinfo { margin-left: 1em; }\n";
 
 const char* const kIntroPath = "GENDOC_INTRO.txt";
 const char* const kOutroPath = "GENDOC_OUTRO.txt";
@@ -256,6 +272,12 @@ void WritePage(MControl& control, MStream& stream, const MString& imagesFolder, 
 MStringList& DocumentationSectionFiles() {
   static MStringList files;
   return files;
+}
+
+void WriteDocumentationStyleSheet(const MString& folder) {
+  MStdFileStream stream(JoinPath(folder, MString("styles.css")), MStdFileStream::kCreateNew);
+  stream.Write(reinterpret_cast<const uint8_t*>(kStyleSheet), int32_t(std::strlen(kStyleSheet)));
+  stream.Close();
 }
 
 void AppendFileIfPresent(const MString& path, MStream& stream) {

@@ -24,6 +24,10 @@ class MStream;
 // pictures. Failures are shown in an error window owned by the control.
 void GenerateDocumentation(MControl& control, const MString& path);
 
+// Writes "styles.css", the style sheet the pages link, into the absolute
+// folder, replacing one there. Throws the file's MException.
+void WriteDocumentationStyleSheet(const MString& folder);
+
 // Copies every byte of the file at the absolute path to the stream when it
 // is a regular file of at most 4 MiB; anything else does nothing.
 void AppendFileIfPresent(const MString& path, MStream& stream);

@@ -33,6 +33,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class MAudioEffectPluginHost;
 class MPluginParameters;
@@ -97,6 +98,8 @@ class MAudioEffectPluginToAudioPluginMultiBandAdapter : public MAudioEffectPlugi
   // The host, the learning drivers, and with "Link" the same parameter of
   // every other active band.
   void SendAutomation(int32_t index, double value01) override;
+  // The drivers learn the range also for the parameters Link joins.
+  void LearnParameterRange(int32_t index, double low, double high) override;
   // Update thread without a window system: the layer's work, then a
   // linear-phase redesign asked for by the audio thread.
   void ServiceDeferredWork() override;
@@ -228,6 +231,9 @@ class MAudioEffectPluginToAudioPluginMultiBandAdapter : public MAudioEffectPlugi
     MAudioEffectPluginToAudioPluginMultiBandAdapter& owner_;
   };
 
+  // The same parameter of every other active band, when Link (or Alt held
+  // over the editor) joins the bands for this change; none otherwise.
+  std::vector<int32_t> LinkedParameters(int32_t index);
   // The wrapper of one band record, registered, with both change handlers.
   void WrapBandRecord(MPluginParameter& record);
   // Band b's effect parameters into its parameter block, prefixed "Band N".

@@ -353,32 +353,47 @@ bool MultiBandAdapter::ApplyOutputGainCorrection(double factor) {
   return true;
 }
 
-void MultiBandAdapter::SendAutomation(int32_t index, double value01) {
-  MEffectAdapterLayer::SendAutomation(index, value01);
+std::vector<int32_t> MultiBandAdapter::LinkedParameters(int32_t index) {
+  std::vector<int32_t> linkedTo;
   bool linked = bands_.link != 0;
   if (!linked && GetEditor() != nullptr) {
     // Alt held over the editor links for this one change.
     linked = (GetPluginMouseKeyFlags() & kAltKey) != 0;
   }
-  if (!linked) return;
+  if (!linked) return linkedTo;
+  const MString id = GetParameterID(index);
+  if (id.GetLength() < 6 || !SameNoCase(id.Mid(0, 5), MString("band "))) return linkedTo;
+  const int32_t count = std::clamp(bands_.GetBandCount(), 1, kMaxBands);
+  const int32_t own = int32_t(id.GetChar(5)) - int32_t(u'1');
+  if (own < 0 || own >= count) return linkedTo;
+  const MString tail = id.Mid(6, id.GetLength());
+  const MString head = id.Mid(0, 5);
+  for (int32_t k = 0; k < count; ++k) {
+    if (k == own) continue;
+    const int32_t target = FindParameterByExactName(head + IntegerToString(k + 1) + tail);
+    if (target >= 0 && target != index) linkedTo.push_back(target);
+  }
+  return linkedTo;
+}
+
+void MultiBandAdapter::SendAutomation(int32_t index, double value01) {
+  MEffectAdapterLayer::SendAutomation(index, value01);
   CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::SendAutomation", [&] {
-    const MString id = GetParameterID(index);
-    if (id.GetLength() < 6 || !SameNoCase(id.Mid(0, 5), MString("band "))) return;
-    const int32_t count = std::clamp(bands_.GetBandCount(), 1, kMaxBands);
-    const int32_t own = int32_t(id.GetChar(5)) - int32_t(u'1');
-    if (own < 0 || own >= count) return;
-    const MString tail = id.Mid(6, id.GetLength());
-    const MString head = id.Mid(0, 5);
-    for (int32_t k = 0; k < count; ++k) {
-      if (k == own) continue;
-      const MString other = head + IntegerToString(k + 1) + tail;
-      const int32_t target = FindParameterByExactName(other);
-      if (target < 0 || target == index) continue;
+    const std::vector<int32_t> linkedTo = LinkedParameters(index);
+    if (linkedTo.empty()) return;
+    for (int32_t target : linkedTo) {
       // Silent: the host hears of it once, below.
       MAudioPlugin::SetParameter(target, value01, true);
       MEffectAdapterLayer::SendAutomation(target, value01);
     }
     UpdateEffectParameters();
+  });
+}
+
+void MultiBandAdapter::LearnParameterRange(int32_t index, double low, double high) {
+  MEffectAdapterLayer::LearnParameterRange(index, low, high);
+  CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::LearnParameterRange", [&] {
+    for (int32_t target : LinkedParameters(index)) MEffectAdapterLayer::LearnParameterRange(target, low, high);
   });
 }
 

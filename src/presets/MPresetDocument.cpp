@@ -5,6 +5,7 @@
 #include "foundation/MStringFormatter.h"
 #include "foundation/MTranslationTable.h"
 #include "presets/MPresetPacking.h"
+#include "streams/module/MFile.h"
 #include "streams/xml/MXMLBoundedLoad.h"
 
 namespace {
@@ -103,6 +104,7 @@ bool MPresetDocument::OnImportFolder(MControl* window) {
                                       "continue?"),
                         window))
       return false;
+    if (listener_ != nullptr && listener_->ReloadedBeforeWrite()) return false;
     changed = true;
     ReportKeptFile(ImportFolder(*node, imported), window);
   } catch (const MException& e) {
@@ -120,6 +122,13 @@ MPresetFileRequest MPresetDocument::GetFolderFileRequest(bool save) {
   MString("mpresets").Split(u';', request.filter.extensions);
   request.filter.extensions.Sort();
   request.options = kFolderFileOptions;
+  // A start folder lets the dialog restore the folder it was last left in.
+  try {
+    const MString home = MFile::GetSystemPath(MFile::kUser);
+    if (MFile::DirectoryExists(home)) request.initialPath = home;
+  } catch (const MException&) {
+    // No home folder: the dialog starts at the top of the file system.
+  }
   return request;
 }
 

@@ -22,6 +22,10 @@ class MPresetDocument {
   class FolderListener {
    public:
     virtual void OnFoldersRebuilt() = 0;
+    // Just before an import writes the file: true when the file changed
+    // elsewhere and the document was read anew, which stops the import
+    // (its folder node is gone).
+    virtual bool ReloadedBeforeWrite() { return false; }
 
    protected:
     ~FolderListener() = default;
@@ -63,7 +67,8 @@ class MPresetDocument {
   // The commands of the Export and Import buttons: the file dialog, the
   // question and the error window through MPresetUserInterface, with
   // window as their owner. Import returns true when the document changed
-  // (the window refreshes then).
+  // (the window refreshes then); the listener may stop it before it
+  // writes.
   void OnExportFolder(MControl* window);
   bool OnImportFolder(MControl* window);
 

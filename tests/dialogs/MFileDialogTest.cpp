@@ -249,6 +249,34 @@ TEST_F(FileDialogTest, CancelSavesNothingAndOKSavesPathNameAndFilter) {
   EXPECT_NE(state.find("FileName=\"beat.wav\""), std::string::npos) << state;
 }
 
+// Over the whole file system the saved folder is absolute, also after a
+// special folder (Home, Documents) became the tree's root: the next dialog
+// opens in it.
+TEST_F(FileDialogTest, AWholeFileSystemDialogKeepsItsFolderAbsolute) {
+  MFileDialog& d = Make(true, {&presets}, "");
+  d.SetPath(FromUTF8String(Home()), false);
+  answers->Window<MFileDialog>([&](MFileDialog& w) {
+    w.selector->tree->SetRootPath(FromUTF8String(root), true);  // as the Home button does
+    w.selector->tree->SelectPath(MString("Music"), true);
+    GetGlobalEventProcessor().ProcessPendingEvents();
+    TypeName(w, "beat");
+    ClickOK(w);
+  });
+  EXPECT_EQ(Show(), 1u);
+  const std::string state = AllStateFiles();
+  EXPECT_NE(state.find("Path=\"" + root + "/Music\""), std::string::npos) << state;
+
+  MFileDialog& again = Make(true, {&presets}, "");
+  again.SetPath(FromUTF8String(Home()), false);
+  std::string shown;
+  answers->Window<MFileDialog>([&](MFileDialog& w) {
+    shown = Text(w.selector->GetFolderPath());
+    w.CloseWithResult(2);
+  });
+  Show();
+  EXPECT_EQ(shown, root + "/Music");
+}
+
 TEST_F(FileDialogTest, ASavedPathIsRestoredOnlyAfterTheCallerChoseOne) {
   fs::create_directories(root + "/Other");
   struct Case {

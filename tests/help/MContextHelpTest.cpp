@@ -1,6 +1,8 @@
 #include "HelpFixture.h"
 #include "help/MContextHelp.h"
 
+#include <cstdlib>
+
 namespace vellisant::test {
 namespace {
 
@@ -111,6 +113,26 @@ TEST_F(ContextHelpTest, DocumentationLandsInsideDocumentations) {
                                "/Flanger/Flanger_documentation.htm";
   EXPECT_EQ(ToUTF8String(DocumentationPagePath(control)), expected);
   EXPECT_EQ(ToUTF8String(ResolveRelativePath(MString("/a/b/c"), MString("d"))), "/a/b/d");
+}
+
+// "View in web browser" writes the page with the style sheet it links, and
+// says where the page is when no opener can start a browser.
+TEST_F(ContextHelpTest, ViewInWebBrowserWritesThePageWithItsStylesAndSaysWhereItIsWithoutABrowser) {
+  const char* pathVariable = std::getenv("PATH");
+  const std::string savedPath = pathVariable != nullptr ? pathVariable : "";
+  std::filesystem::create_directories(Home() + "/empty");
+  HelpProbe window(nullptr, "Quorvane Flanger", MControlType::Window, 40, 30, "Window text");
+  const std::string page = ToUTF8String(DocumentationPagePath(window));
+  ::setenv("PATH", (Home() + "/empty").c_str(), 1);
+  OpenDocumentationInBrowser(window);
+  ::setenv("PATH", savedPath.c_str(), 1);
+
+  EXPECT_NE(ReadFile(page).find("<link rel=\"stylesheet\" href=\"styles.css\""), std::string::npos);
+  const std::string sheet = ReadFile(page.substr(0, page.rfind('/')) + "/styles.css");
+  EXPECT_NE(sheet.find(".name {"), std::string::npos) << sheet;
+  EXPECT_EQ(dialogs.errors,
+            (std::vector<std::string>{"No web browser could be started. The page has been written to \"" + page +
+                                      "\", where you can open it in a browser by hand."}));
 }
 
 }  // namespace

@@ -171,7 +171,8 @@ TEST_F(PresetDocumentTest, BothCommandsShowTheSameDialog) {
     EXPECT_EQ(U8(r.dialogName), "ExportPresets");
     EXPECT_EQ(r.save, i == 0);
     EXPECT_EQ(U8(r.title), i == 0 ? "Export preset directory" : "Import preset directory");
-    EXPECT_TRUE(r.initialPath.IsEmpty());
+    // The home folder, so that the dialog can restore where it was left.
+    EXPECT_EQ(U8(r.initialPath), Home());
     EXPECT_EQ(U8(r.filter.description), "Preset directories");
     ASSERT_EQ(r.filter.extensions.GetCount(), 1);
     EXPECT_EQ(U8(r.filter.extensions[0]), "mpresets");

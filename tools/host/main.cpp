@@ -202,7 +202,11 @@ int Render(Vst2Host& host, int argc, char** argv) {
       std::fprintf(stderr, "vellisant-host: cannot read %s\n", stateIn.c_str());
       return 1;
     }
-    host.SetChunk(chunk);
+    // Rendering the defaults instead would pass for the state's sound.
+    if (host.SetChunk(chunk) == 0) {
+      std::fprintf(stderr, "vellisant-host: the plug-in refused the state in %s\n", stateIn.c_str());
+      return 1;
+    }
   }
   for (const auto& [index, value] : settings) host.SetParameter(index, value);
   if (note >= 0 && note < 128) {

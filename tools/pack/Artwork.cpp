@@ -444,6 +444,9 @@ std::vector<StyleImage> DrawStyleImages() {
   add("buttonc", Plate(24, 20, 4, 0.24f, 0.32f, 0.18f));
   add("capbutton", Plate(14, 14, 3, 0.40f, 0.30f, 0.20f));
   add("capbuttonh", Plate(14, 14, 3, 0.52f, 0.40f, 0.25f));
+  // Pressed or switched on: sunk, with a light rim that tells an armed
+  // toggle from its neighbours.
+  add("capbuttonc", Plate(14, 14, 3, 0.20f, 0.28f, 0.62f));
   // Check boxes and radio buttons draw no plate behind their row.
   add("checkbox", Empty(4, 4));
   for (int radio = 0; radio < 2; ++radio) {

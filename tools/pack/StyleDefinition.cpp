@@ -111,7 +111,8 @@ std::string Definition() {
               Bitmap("buttonc", 5, 0)) +
        "</button>";
   d += "<captionbutton " + pressedShift + ">" +
-       States("image", "borderx=\"2\" bordery=\"2\"", Bitmap("capbutton", 4, 1), Bitmap("capbuttonh", 4, 1)) +
+       States("image", "borderx=\"2\" bordery=\"2\"", Bitmap("capbutton", 4, 1), Bitmap("capbuttonh", 4, 1),
+              Bitmap("capbuttonc", 4, 1)) +
        "</captionbutton>";
   // The symbol of each state at its own size; the row has no plate.
   auto checks = [&](const char* tag, const std::string& kind) {

@@ -27,6 +27,10 @@ const char* const kResetHelp =
     "as a result the playback will stop. You can just click this button to reset the plugin and the playback will "
     "start again.";
 
+const char* const kBypassHelp =
+    "<name>Bypass button</name> passes the input through unprocessed, delayed by the plugin's latency so that it "
+    "stays in time. The host is told of every change, so it can record it.";
+
 MString PresetsHelp() {
   MModule* module = GetModuleInstance();
   return module != nullptr ? module->LoadDocumentation(MString("FPresets")) : MString();
@@ -53,14 +57,18 @@ MControl* MAdapterToolbarHalf::CreateToolbar(MAudioEffectPluginToAudioPluginAdap
 
   adapter.pluginPresets.SetOwner(&adapter);
   adapter.pluginPresets.SetView(editor);
-  if (MCaptionButton* presets = adapter.pluginPresets.CreatePresetButtons(editor, true, false))
-    presets->help = PresetsHelp();
+  // The documentation's text when there is one, else the preset bar's own.
+  if (MCaptionButton* presets = adapter.pluginPresets.CreatePresetButtons(editor, true, false)) {
+    const MString documented = PresetsHelp();
+    if (!documented.IsEmpty()) presets->help = documented;
+  }
 
   MControl* body = CreateTopPanel(adapter);
 
   MContentRef bypassFace = MContentRef::FromText(TranslateText("Bypass"), kFaceTextFlags);
   auto* bypass = new MBypassCaptionButton(bypassFace, adapter.bypassed);
   adapter.bypassButton = bypass;
+  bypass->help = TranslateText(kBypassHelp);
   bypass->onClick.AddHandler(&adapter, &MAudioEffectPluginToAudioPluginAdapter::OnBypassButton);
   editor->AddOwnedObject(bypass);
 

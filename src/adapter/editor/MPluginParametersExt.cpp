@@ -20,6 +20,12 @@ void MPluginParametersExt::OnParameterChanged(int32_t index) {
   if (MAudioPlugin::AutomationAdapter* wrapper = FindWrapper(*wrappers, index)) wrapper->SendAllAutomation();
 }
 
+void MPluginParametersExt::OnParameterSwept(int32_t index, double low, double high) {
+  if (wrappers == nullptr) return;
+  MAudioPlugin::AutomationAdapter* wrapper = FindWrapper(*wrappers, index);
+  if (wrapper != nullptr && wrapper->count == 1) adapter.LearnParameterRange(wrapper->firstIndex, low, high);
+}
+
 MAudioPlugin::AutomationAdapter* MPluginParametersExt::FindWrapper(const MEffectWrapperTable& table,
                                                                    int32_t index) noexcept {
   const MEffectWrapperTable::Bucket& bucket = table.GetBucket(index & (MEffectWrapperTable::kBucketCount - 1));

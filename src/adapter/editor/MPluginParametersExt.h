@@ -22,6 +22,9 @@ class MPluginParametersExt : public MPluginParameters {
   // wrapper in the table sends its parameters to the host, so that panel
   // edits are automated; an index without a wrapper does nothing.
   void OnParameterChanged(int32_t index) override;
+  // The learning drivers take the swept range of the parameter of a
+  // one-parameter wrapper (LearnParameterRange).
+  void OnParameterSwept(int32_t index, double low, double high) override;
   // The wrapper of `index` in its bucket of the table, found by bisection
   // over the bucket's sorted entries; null when it has none.
   static MAudioPlugin::AutomationAdapter* FindWrapper(const MEffectWrapperTable& table, int32_t index) noexcept;

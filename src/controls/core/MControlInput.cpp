@@ -1,6 +1,7 @@
 // MControl's focus, mouse capture, input routing, cursor and keyboard
 // shortcuts, and its default handling of input.
 
+#include "controls/content/MControlContent.h"
 #include "controls/core/MControl.h"
 #include "controls/core/MControlDialogs.h"
 #include "controls/core/MControlWindowBridge.h"
@@ -13,6 +14,19 @@
 #include "windowing/MWindows.h"
 
 namespace {
+
+// What F1 over a control describes: a label without help of its own stands
+// for the control it labels (the sibling that names it as linked control).
+MControl* HelpSubject(MControl* control) {
+  if (control == nullptr || !control->help.IsEmpty() || dynamic_cast<MStatic*>(control) == nullptr) return control;
+  MControl* parent = control->GetParent();
+  if (parent == nullptr) return control;
+  for (int32_t i = 0; i < parent->children.GetCount(); ++i) {
+    MControl* sibling = parent->GetChild(i);
+    if (sibling != control && sibling->linkedControl == control) return sibling;
+  }
+  return control;
+}
 
 constexpr uint32_t kShared = MERWLock::kShared;
 constexpr uint32_t kExclusive = MERWLock::kExclusive;
@@ -260,7 +274,7 @@ bool MControl::FinishEvent(const MInputEvent& event, bool handled) {
     }
     if (flags.f1Help && type == kInputKeyDown && event.key == kKeyF1) {
       MControl* deepest = GetDeepestChildAt(event.x, event.y);
-      deepest->ShowHelp(deepest);
+      deepest->ShowHelp(HelpSubject(deepest));
     }
   }
   if (!flags.exemptFromParentSwitch && root->flags.moveByCaption && type <= kInputMiddleDown) return true;

@@ -78,6 +78,8 @@ MCaptionPanel::MCaptionPanel(MControl& control, Instance& instance)
   minimalSize = {0, 0};
   flags.overlaycontrol = true;
   flags.captionPanel = true;
+  // F1 over the caption and its own buttons describes the control.
+  flags.useparenthelp = true;
   // The caption belongs to the control, not to its contents: a control
   // that switches its children off keeps its caption buttons (a group's
   // own on/off switch among them).
@@ -251,6 +253,9 @@ void UpdateCaptionInstance(MTexturedStyle::ControlCaptionInstance& instance, MTe
   AddCaptionButton(instance, instance.helpButton, (buttons & kHelpFlag) != 0 && !control.flags.useparenthelp, style,
                    MString("Help"), MContentRef::FromIcon(MStdIcon::Help, 0), handler(&MCaptionPanel::OnHelp),
                    handler(&MCaptionPanel::OnHelpRightClick), false, none);
+  for (MControlBase* own : {instance.closeButton, instance.maximizeButton, instance.minimizeButton,
+                            instance.collapseButton, instance.helpButton})
+    if (own != nullptr) own->flags.useparenthelp = true;
 
   for (int32_t i = control.ownedObjects.GetCount() - 1; i >= 0; --i) {
     auto* own = dynamic_cast<MCaptionButton*>(control.ownedObjects.GetAt(i));

@@ -224,7 +224,9 @@ bool MControlValue::StepValue(int32_t steps, bool second) {
     MSynchronizationGuard guard(Lock(), kExclusive);
     MValue* target = second ? secondValue_ : value_;
     if (value_ == nullptr || target == nullptr || steps == 0) return false;
+    const double before = value_->GetNormalized();
     changed = target->Step(steps);
+    if (changed && !second) NoteChange(before);
     if (changed) Refresh();
   }
   if (changed) PostNotify();
@@ -236,7 +238,9 @@ bool MControlValue::ResetToDefault() {
   {
     MSynchronizationGuard guard(Lock(), kExclusive);
     if (value_ == nullptr) return false;
+    const double before = value_->GetNormalized();
     changed = value_->SetDefault();
+    if (changed) NoteChange(before);
     if (secondValue_ && secondValue_->SetDefault()) changed = true;
     if (changed) Refresh();
   }
@@ -253,7 +257,9 @@ bool MControlValue::SetNormalizedValue(double position, bool second) {
     MSynchronizationGuard guard(Lock(), kExclusive);
     MValue* target = second ? secondValue_ : value_;
     if (value_ == nullptr || target == nullptr) return false;
+    const double before = value_->GetNormalized();
     changed = target->SetNormalized(position);
+    if (changed && !second) NoteChange(before);
     if (changed) Refresh();
   }
   if (changed) PostNotify();
@@ -269,7 +275,9 @@ void MControlValue::ApplyEnteredText(MValue* target, const MString& text) {
   {
     MSynchronizationGuard guard(Lock(), kExclusive);
     if (target == nullptr) return;
+    const double before = value_ != nullptr ? value_->GetNormalized() : 0.0;
     target->SetText(text);
+    if (target == value_) NoteChange(before);
     Refresh();
   }
   PostNotify();
@@ -286,10 +294,31 @@ void MControlValue::OnValueMenuChosen(int32_t index) {
     // A menu outliving a change of the value may offer a step it no longer
     // has; an enumeration would store it unchecked.
     if (value_ == nullptr || index >= value_->GetStepCount()) return;
+    const double before = value_->GetNormalized();
     value_->SetStep(index);
+    NoteChange(before);
   }
   PostNotify();
   Update();
+}
+
+void MControlValue::NoteChange(double before) noexcept {
+  const double after = value_->GetNormalized();
+  if (!changedRange_.any) {
+    changedRange_.any = true;
+    changedRange_.low = changedRange_.high = before;
+  }
+  changedRange_.low = std::min({changedRange_.low, before, after});
+  changedRange_.high = std::max({changedRange_.high, before, after});
+}
+
+bool MControlValue::TakeChangedRange(double& low, double& high) {
+  MSynchronizationGuard guard(Lock(), kExclusive);
+  if (!changedRange_.any) return false;
+  low = changedRange_.low;
+  high = changedRange_.high;
+  changedRange_.any = false;
+  return true;
 }
 
 // --- the value-choice menu -----------------------------------------------------------------
@@ -343,7 +372,11 @@ void MControlValue::ShowGroupedMenu(const std::vector<MContentRef>& contents, co
   if (result >= kFirstChoiceResult && result - kFirstChoiceResult < contents.size()) {
     {
       MSynchronizationGuard guard(Lock(), kExclusive);
-      if (value_) value_->SetStep(int32_t(result - kFirstChoiceResult));
+      if (value_) {
+        const double before = value_->GetNormalized();
+        value_->SetStep(int32_t(result - kFirstChoiceResult));
+        NoteChange(before);
+      }
     }
     PostNotify();
     Update();
@@ -421,7 +454,9 @@ void MControlValue::RestoreSavedPosition(bool second) {
     MSynchronizationGuard guard(Lock(), kExclusive);
     MValue* target = second ? secondValue_ : value_;
     if (value_ == nullptr || target == nullptr) return;
+    const double before = value_->GetNormalized();
     target->SetNormalized(savedPosition);
+    if (!second) NoteChange(before);
     Refresh();
   }
   PostNotify();

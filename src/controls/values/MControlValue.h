@@ -111,6 +111,13 @@ class MControlValue : public MControlContent {
   // Whether Shift is held now (the window system's modifier state).
   static bool IsShiftHeld();
 
+  // The lowest and highest positions of the (first) value since the last
+  // call: every change adds the position before it and the one after it, so
+  // a drag's range starts where the press found the value, however late its
+  // posted notifications are delivered. False, and nothing set, when the
+  // value has not changed since.
+  bool TakeChangedRange(double& low, double& high);
+
   MValue* GetValue() const noexcept { return value_; }
   MValue* GetSecondValue() const noexcept { return secondValue_; }
   MControl* GetValueMenu() const noexcept { return valueMenu_; }
@@ -172,6 +179,10 @@ class MControlValue : public MControlContent {
     return delta / 120;
   }
 
+  // Under the lock, after the (first) value changed from the position
+  // `before`: widens the range TakeChangedRange reports.
+  void NoteChange(double before) noexcept;
+
   // Help entries of a value control kind: the own help as "info", the
   // kind's name and description, then one "controlitem" per line (all
   // translated).
@@ -183,6 +194,11 @@ class MControlValue : public MControlContent {
   bool entryOpen_ = false;
 
  private:
+  struct ChangedRange {
+    bool any = false;
+    double low = 0, high = 0;
+  } changedRange_;
+
   void ShowGroupedMenu(const std::vector<MContentRef>& contents, const std::vector<MString>& keys);
   void ShowPlainMenu(const std::vector<MContentRef>& contents);
   void DeleteOwnedValues() noexcept;

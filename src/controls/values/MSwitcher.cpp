@@ -45,7 +45,9 @@ bool MSwitcher::StepAccelerated(int32_t direction) {
   {
     MSynchronizationGuard guard(Lock(), kExclusive);
     if (value_ == nullptr) return false;
+    const double before = value_->GetNormalized();
     changed = value_->StepAccelerated(direction, 0);
+    if (changed) NoteChange(before);
     if (changed) Refresh();
   }
   if (changed) PostNotify();

@@ -51,7 +51,9 @@ bool MValueButton::StepValue(int32_t delta) {
     const double whole = std::floor(scaled);
     const int64_t s = int64_t(whole) + (scaled - whole >= 0.5 ? 1 : 0);
     const int64_t next = ((100 * n + s + delta) % n + n) % n;
+    const double before = value_->GetNormalized();
     value_->SetStep(int32_t(next));
+    NoteChange(before);
   }
   PostNotify();
   Update();

@@ -209,9 +209,15 @@ bool MPresetKind<MBaseStyleConfiguration>::Save(MPresetManagerT<MBaseStyleConfig
   return true;
 }
 
-void MBaseStyleConfiguration::OnCancel(MOnClickParams&) {
+void MBaseStyleConfiguration::RestoreOpening() {
+  if (restored_) return;
+  restored_ = true;
   style.LoadConfiguration(snapshot);
   Rebuild();
+}
+
+void MBaseStyleConfiguration::OnCancel(MOnClickParams&) {
+  RestoreOpening();
   CloseWithResult(uint32_t(MModalValue::Cancel));
 }
 
@@ -273,9 +279,15 @@ void MBaseStyleConfiguration::OnSaveDefinition(MOnClickParams&) {
   }
 }
 
+void MBaseStyleConfiguration::Run(MBaseStyleConfiguration& window, MControl* owner) {
+  // The close button and Escape end the window as Cancel does, without
+  // its click: the live changes go back here.
+  if (window.ShowModal(owner) != uint32_t(MModalValue::Ok)) window.RestoreOpening();
+}
+
 bool MBaseStyleConfiguration::Configure(MBaseStyle& style, MControlBase* owner) {
   MBaseStyleConfiguration window(dynamic_cast<MControl*>(owner), style, false);
-  window.ShowModal(MControl::KeepOwner());
+  Run(window, MControl::KeepOwner());
   return window.styleChanged;
 }
 
@@ -283,7 +295,7 @@ bool MBaseStyleConfiguration::ConfigureTextured(MBaseStyle& style, MControlBase*
   auto* textured = dynamic_cast<MTexturedStyle*>(&style);
   if (textured == nullptr) return Configure(style, owner);
   MTexturedStyleConfiguration window(nullptr, *textured);
-  window.ShowModal(dynamic_cast<MControl*>(owner));
+  Run(window, dynamic_cast<MControl*>(owner));
   return window.styleChanged;
 }
 

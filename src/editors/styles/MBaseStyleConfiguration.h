@@ -53,7 +53,8 @@ class MBaseStyleConfiguration : public MControl {
   ~MBaseStyleConfiguration() override;
 
   // The configuration windows of the two styles; true when the style was
-  // rebuilt. Configure installs both into the styles.
+  // rebuilt. Any close but OK (Cancel, the close button, Escape) restores
+  // the opening configuration. Configure installs both into the styles.
   static bool Configure(MBaseStyle& style, MControlBase* owner);
   static bool ConfigureTextured(MBaseStyle& style, MControlBase* owner);
   static void Install() noexcept;
@@ -97,6 +98,12 @@ class MBaseStyleConfiguration : public MControl {
   void AddOkCancel(MLayout& row);
   // LoadDefinition, the changed flag and every window of the style anew.
   void Rebuild();
+  // The opening configuration again (once), as Cancel has it.
+  void RestoreOpening();
+  // Shows the window modally over owner; anything but OK restores.
+  static void Run(MBaseStyleConfiguration& window, MControl* owner);
+
+  bool restored_ = false;
 
  private:
   void OnPresetChanged(MOnNotifyParams& params);

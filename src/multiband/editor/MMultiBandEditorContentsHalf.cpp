@@ -62,8 +62,6 @@ const char* const kMetersHelp =
 const char* const kLinkHelp =
     "<name>Link button</name> enables parameter linking between bands. Every change performed with this enabled "
     "changes all bands.";
-const char* const kPanelHelp =
-    "<name>Band panel</name> contains parameters of particular band. You can select a band using the selector above.";
 const char* const kDryWetHelp =
     "<name>Dry/wet</name> defines ratio between dry and wet signals. 100% means fully processed, 0% means no "
     "processing at all.";
@@ -301,7 +299,6 @@ void Half::BuildBandPanels(MControl& body) {
       MGlobalLockGuard lock;
       panel->changeEvent.AddHandler(this, &Half::OnBandPanelNotify);
     }
-    panel->SetHelp(TranslateText(MString(kPanelHelp)));
     plugin_.BandPanel(b) = panel;
   }
 }
@@ -528,6 +525,13 @@ void Half::OnValueControlChanged(MOnNotifyParams& params) {
   if (tag == nullptr) return;
   auto* value = static_cast<MPluginParameterValue*>(tag->GetPointer());
   if (value != &dryWet && value != &inputGain && value != &outputGain) return;
+  double low = 0, high = 0;
+  auto* valueControl = dynamic_cast<MControlValue*>(control);
+  // The value objects here cover the records' own ranges linearly: their
+  // positions are the parameters' normalised values.
+  if (valueControl != nullptr && valueControl->TakeChangedRange(low, high) && value->automation != nullptr &&
+      value->automation->count == 1)
+    plugin_.LearnParameterRange(value->automation->firstIndex, low, high);
   if (value->automation != nullptr) value->automation->SendAllAutomation();
   plugin_.OnBandChange(-1, -1);
 }

@@ -36,6 +36,8 @@ const char* const kCopyHelp =
 const char* const kPasteHelp =
     "<name><img icon=clipboardpaste> button</name> pastes settings of selected band or master from system clipboard.";
 const char* const kResetHelp = "<name>Reset button</name> loads default settings to selected band or master.";
+const char* const kPanelHelp =
+    "<name>Band panel</name> contains parameters of particular band. You can select a band using the selector above.";
 
 MCaptionButton* AddButton(Panel& panel, const char* name, const MContentRef& content, const char* help) {
   auto* button = new MCaptionButton(MString(name), content, false, MValueLink<bool>::Holding(false));
@@ -81,6 +83,9 @@ bool MPresetKind<Panel>::Resave(MPresetManagerT<Panel>& manager, MXMLItem& prese
 Panel::MPluginParametersExtMB(MultiBandAdapter& owner, MControl* parent, const MString& id, bool framed,
                               bool scrollable)
     : MPluginParametersExt(parent, id, owner, framed, scrollable), plugin(owner) {
+  // Before the caption: a style pass over a captioned panel without help
+  // hides its help button for good (an editor rebuilt while shown).
+  SetHelp(TranslateText(MString(kPanelHelp)));
   presets.SetId(MString("Ondrel"));
   presets.SetOwner(this);
   presets.SetView(this);

@@ -3,6 +3,7 @@
 #include "controls/arrange/MScroller.h"
 #include "controls/buttons/MCaptionButton.h"
 #include "controls/edit/MEdit.h"
+#include "controls/values/MControlValue.h"
 #include "foundation/threads/MERWLock.h"
 #include "plugin/MPluginHost.h"
 #include "windowing/MWindows.h"
@@ -140,6 +141,7 @@ void MPluginParameters::UpdateStyle() {
 }
 
 void MPluginParameters::OnParameterChanged(int32_t) {}
+void MPluginParameters::OnParameterSwept(int32_t, double, double) {}
 
 MPluginParameter* MPluginParameters::RecordAt(int32_t index) const noexcept {
   if (host == nullptr || host->info == nullptr) return nullptr;
@@ -268,6 +270,10 @@ void MPluginParameters::OnControlValueChanged(MOnNotifyParams& params) {
   }
   PostChange(control, index);
   RequestUpdate();
+  double low = 0, high = 0;
+  if (auto* valueControl = dynamic_cast<MControlValue*>(control);
+      valueControl && valueControl->TakeChangedRange(low, high))
+    OnParameterSwept(index, low, high);
   if (record != nullptr && InBothPanels(*record)) {
     const MPluginParameters* otherPanel = isAdvancedPanel != 0 ? mainPanel : advancedPanel;
     if (MControl* other = otherPanel != nullptr ? otherPanel->GetParameterControl(index) : nullptr) {

@@ -122,6 +122,11 @@ class MPluginParameters : public MPanel, public MPanelParameterControls {
   // After a parameter changed through the panel or was reported by the
   // plug-in; empty here.
   virtual void OnParameterChanged(int32_t index);
+  // After a value control's change, before OnParameterChanged: the lowest
+  // and highest positions its value took since its last change was handled
+  // (a whole drag, the press position included; the generated controls'
+  // positions are the parameter's normalised values); empty here.
+  virtual void OnParameterSwept(int32_t index, double low, double high);
 
   // Builds the panel's contents for the records in parameter order (the
   // list is the builder's to free) in the editor mode (0 Sliders, 1 Knobs,

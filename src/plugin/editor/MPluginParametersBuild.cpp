@@ -8,6 +8,7 @@
 #include "controls/content/MControlContent.h"
 #include "controls/content/MPanel.h"
 #include "foundation/MException.h"
+#include "foundation/MTranslationTable.h"
 #include "foundation/threads/MERWLock.h"
 #include "graphics/MTextLayout.h"
 #include "plugin/MPluginHost.h"
@@ -31,6 +32,9 @@ constexpr uint8_t kTextFlags = MTextLayout::kSingleLine | MTextLayout::kVertical
 constexpr int32_t kGroupMinimalWidth = 195;
 constexpr int32_t kBesideBorder = 8;
 constexpr uint32_t kGroupHelpFlags = 7;
+const char* const kGroupSwitchHelp =
+    "<name><img icon=enable> button</name> switches the settings of this group on or off. While it is off, they are "
+    "not used and their controls are disabled.";
 
 bool ValidMode(int32_t mode) noexcept { return mode >= 0 && mode <= 2; }
 
@@ -341,6 +345,15 @@ void Builder::MakeGroup(int32_t k, Record& record, int32_t index) {
   if (framed) framedGroup_ = group;
   if (beside && previous != main_) group->JoinCollapseRing(*previous);
   group->minimalClientSize.x = kGroupMinimalWidth;
+  // The help before the caption: a style pass over a captioned group
+  // without help hides its help button for good (a panel rebuilt while
+  // shown).
+  if (record.help.IsEmpty()) {
+    group->flags.container = true;
+    group->SetShowHelp(kGroupHelpFlags);
+  } else {
+    group->SetHelp(record.help);
+  }
   group->SetCaption(record.name, MCaptionType::Small);
   group->flags.collapsable = record.HasFlag(Record::FlagCollapsible);
   row_->AppendControl(*group);
@@ -358,18 +371,13 @@ void Builder::MakeGroup(int32_t k, Record& record, int32_t index) {
   if (std::atomic<bool>* groupSwitch = record.asGroup.groupSwitch) {
     auto* button = new MCaptionButton(MString("enable"), MContentRef::FromIcon(MStdIcon::Enable, 0), true,
                                       MValueLink<bool>(reinterpret_cast<bool*>(groupSwitch)));
+    button->help = TranslateText(MString(kGroupSwitchHelp));
     group->AddOwnedObject(button);
     Tag(button->attachedData, MPluginParameters::kIndexKey, MTaggedValue::FromValue(index));
     Tag(button->attachedData, MPluginParameters::kGroupKey, MTaggedValue::FromBorrowed(group));
     button->onClick.AddHandler(&panel_, &MPluginParameters::OnGroupSwitchClick);
     group->flags.childrenEnabled = groupSwitch->load();
     panel_.groupSwitches.Add({group, groupSwitch});
-  }
-  if (record.help.IsEmpty()) {
-    group->flags.container = true;
-    group->SetShowHelp(kGroupHelpFlags);
-  } else {
-    group->SetHelp(record.help);
   }
   Tag(group->attachedData, MPluginParameters::kIndexKey, MTaggedValue::FromValue(index));
   group->SetEnabled(record.HasFlag(Record::FlagEnabled));

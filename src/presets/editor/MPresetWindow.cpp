@@ -509,8 +509,13 @@ void MPresetWindow::OnExportFolder() {
 
 void MPresetWindow::OnImportFolder() {
   SyncDocumentSelection();
-  if (document.OnImportFolder(this)) Refresh();
+  if (!document.OnImportFolder(this)) return;
+  // Also after a failed write, which left the file as it was checked.
+  stamp_ = StampOf(document.GetPath());
+  Refresh();
 }
+
+bool MPresetWindow::ReloadedBeforeWrite() { return ReloadWhenChangedElsewhere(); }
 
 void MPresetWindow::OnFolderSelected(MOnNotifyParams&) { Refresh(); }
 void MPresetWindow::OnScrollRequest(MOnNotifyParams&) {

@@ -152,7 +152,8 @@ class MPresetWindow : public MControl, private MPresetDocument::FolderListener {
   // The list row that shows the element; null when none does.
   MListBoxItem* RowOfPreset(const MXMLItem* preset);
   // Export and import of the selected folder (the document's commands);
-  // an import selects the top folder.
+  // an import selects the top folder. An import checks the file as the
+  // other commands do before it writes, and records it after.
   void OnExportFolder();
   void OnImportFolder();
 
@@ -165,6 +166,7 @@ class MPresetWindow : public MControl, private MPresetDocument::FolderListener {
   void SyncDocumentSelection();
   // After an import: the tree lets go of the nodes it held.
   void OnFoldersRebuilt() override;
+  bool ReloadedBeforeWrite() override;
   void SetButtonStates(bool subfolder, bool rows);
 
   // What the window last read or wrote: size, modification time and a

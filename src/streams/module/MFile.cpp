@@ -489,22 +489,21 @@ MString MFile::PrepareMailAddress(const MString& address, const MString& subject
   return text;
 }
 
-void MFile::ExecuteWWW(const MString& address) {
-  CallGuarded("MFile::ExecuteWWW", [&] { OpenAddress(PrepareWebAddress(address)); });
+bool MFile::ExecuteWWW(const MString& address) {
+  return CallGuarded("MFile::ExecuteWWW", false, [&] { return OpenAddress(PrepareWebAddress(address)); });
 }
 
 bool MFile::ExecuteMail(const MString& address, const MString& subject) {
   return CallGuarded("MFile::ExecuteMail", false, [&] { return OpenAddress(PrepareMailAddress(address, subject)); });
 }
 
-void MFile::OpenDocument(const MString& pathIn) {
+bool MFile::OpenDocument(const MString& pathIn) {
   MString path = NormalizePath(pathIn);
   platform::file_status status;
-  int error = path.IsEmpty() ? ENOENT : platform::stat_path(Native(path), status);
-  if (error == 0) {
-    error = platform::open_url(Native(path));
-  }
+  const int error = path.IsEmpty() ? ENOENT : platform::stat_path(Native(path), status);
   if (error != 0) {
     ThrowFileError("Could not execute file \"{0}\".", error, pathIn);
   }
+  // The opener's own failure is not the file's: the caller says so.
+  return platform::open_url(Native(path)) == 0;
 }

@@ -100,16 +100,17 @@ class MFile {
   static int32_t Execute(const MString& file, const MStringList* arguments, const MString& folder, bool wait);
   // Opens an http, https or mailto address with the desktop's opener
   // ("http://" is put before an address without ':'); other addresses are
-  // refused. Never throws.
-  static void ExecuteWWW(const MString& address);
+  // refused. False when no opener was started (a refused address, no
+  // desktop opener). Never throws.
+  static bool ExecuteWWW(const MString& address);
   // Opens a new mail to address (which must be a plain address) with the
   // subject. False when no opener was started (a refused address, no
   // desktop opener). Never throws.
   static bool ExecuteMail(const MString& address, const MString& subject);
   // Opens a local file or folder the user chose with the desktop's opener.
-  // Throws "Could not execute file "{0}"." when it is not there or cannot
-  // be handed on.
-  static void OpenDocument(const MString& path);
+  // Throws "Could not execute file "{0}"." when it is not there; false when
+  // no opener could be started.
+  static bool OpenDocument(const MString& path);
   // The address ExecuteWWW hands on, percent-encoded where needed; empty
   // when the address is refused.
   static MString PrepareWebAddress(const MString& address);

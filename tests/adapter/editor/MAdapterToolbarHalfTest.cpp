@@ -22,6 +22,9 @@ namespace {
 using namespace vellisant::test;
 using EffectAdapter = MAudioEffectPluginToAudioPluginAdapter;
 
+const char* const kBypassHelp =
+    "<name>Bypass button</name> passes the input through unprocessed, delayed by the plugin's latency so that it "
+    "stays in time. The host is told of every change, so it can record it.";
 const char* const kResetHelp =
     "<name>! button</name> resets the plugin state. You can use it to force to plugin to rereport latency to the "
     "host and to avoid any audio problems.<p>For example, some plugins having a look-ahead feature report the size "
@@ -74,7 +77,7 @@ TEST_F(ToolbarTest, WithoutActivePresetsTheCaptionCarriesTheToolbarAndTheBodyIsT
     bool switchable;
     const char* help;
   } faces[] = {
-      {bypass, "Bypass", -1, true, ""},
+      {bypass, "Bypass", -1, true, kBypassHelp},
       {panic, "!", int32_t(MStdFont::Bold), false, kResetHelp},
   };
   for (const Face& f : faces) {
@@ -92,11 +95,14 @@ TEST_F(ToolbarTest, WithoutActivePresetsTheCaptionCarriesTheToolbarAndTheBodyIsT
   EXPECT_FALSE(panic->IsSwitchedOn());
 }
 
-TEST_F(ToolbarTest, ThePresetsButtonsHelpIsTheDocumentationOrNothing) {
+TEST_F(ToolbarTest, ThePresetsButtonsHelpIsTheDocumentationOrThePresetBarsOwn) {
   MAudioPlugin::MEditor* editor = OpenEditor();
   ASSERT_NE(editor, nullptr);
   ASSERT_NE(Button(*editor, "presetbutton"), nullptr);
-  EXPECT_EQ(ToUTF8String(Button(*editor, "presetbutton")->help), "");  // no "FPresets" file
+  // No "FPresets" file: F1 still has the bar's text.
+  EXPECT_EQ(ToUTF8String(Button(*editor, "presetbutton")->help),
+            "<name>Presets button</name> displays a window where you can load and manage available presets. Hold "
+            "<control>Ctrl</control> to load a random preset instead.");
 
   const std::filesystem::path doc = std::filesystem::path(ToUTF8String(MModule::GetGlobalDataPath())) / "Doc";
   std::filesystem::create_directories(doc);

@@ -11,6 +11,7 @@
 #include "adapter/editor/MPluginParametersExt.h"
 #include "controls/buttons/MButton.h"
 #include "controls/buttons/MCheckBox.h"
+#include "controls/values/MKnob.h"
 #include "foundation/threads/MEventProcessor.h"
 #include "lists/MMenu.h"
 #include "lists/MMenuItem.h"
@@ -271,6 +272,70 @@ TEST_F(ModulatorButtonsTest, ClearAndLearnKeepsOnlyTheFirstTargetUntilNewOnesAre
   EXPECT_EQ(m.learning, 0);
   ASSERT_EQ(m.GetTargetCount(), 1);
   EXPECT_EQ(m.GetTarget(0).index, parameters[3]);
+}
+
+// A knob drag from 20 % to 60 % while the host delivers the drag's posted
+// notifications only after the release, as a busy host does: the learned
+// target swings over what the drag swept, the press value included.
+TEST_F(ModulatorButtonsTest, AKnobDragUnderLearnOrClearAndLearnAddsTheTargetWithTheSweptRange) {
+  adapter->DestroyEditor();
+  adapter->editorMode = MAudioPlugin::Knobs;
+  editor = OpenEditor();
+  auto* panel = dynamic_cast<EffectAdapter::PluginParametersExt*>(adapter->parameterPanel);
+  ASSERT_NE(panel, nullptr);
+  // A linear float parameter of the effect, shown by a knob.
+  MKnob* knob = nullptr;
+  int32_t index = -1;
+  const MPluginParameter* records = adapter->GetEffect()->info.parameters;
+  for (int32_t e = 0; e < adapter->GetEffect()->info.parameterCount && knob == nullptr; ++e) {
+    MAudioPlugin::AutomationAdapter* wrapper = adapter->wrapperTable.Find(e);
+    if (wrapper == nullptr || wrapper->count != 1 || wrapper->firstIndex == 0) continue;
+    if (records[e].type != MPluginParameter::TypeFloat || records[e].scale != MPluginParameter::ScaleLinear) continue;
+    knob = dynamic_cast<MKnob*>(panel->GetParameterControl(e));
+    index = wrapper->firstIndex;
+  }
+  ASSERT_NE(knob, nullptr);
+
+  for (const int64_t choice : {MModulatorLearnMenu::kLearn, MModulatorLearnMenu::kClearAndLearn}) {
+    SCOPED_TRACE(choice);
+    const int32_t m = choice == MModulatorLearnMenu::kLearn ? 1 : 2;
+    knob->SetNormalizedValue(0.2);
+    Deliver();
+    RightClick(ModulatorButton(m));
+    Choose(LearnMenuOf(m), choice);
+
+    const auto send = [&](uint32_t type, int32_t localY) {
+      MInputEvent event;
+      event.type = type;
+      event.x = knob->windowPosition.x + 2;  // on the dial, not on the text
+      event.y = knob->windowPosition.y + localY;
+      event.modifiers = type == kInputLeftUp ? 0 : 1;
+      knob->HandleEvent(event);
+    };
+    send(kInputLeftDown, 2);
+    // One pixel up at a time from wherever the press point is held.
+    for (int32_t moves = 0; moves < 1000 && knob->GetValue()->GetNormalized() < 0.6 - 1e-9; ++moves)
+      send(kInputMove, knob->grabPoint.y - 1);
+    send(kInputLeftUp, knob->grabPoint.y);
+    const double reached = adapter->GetParameter(index);
+    ASSERT_NEAR(reached, 0.6, 0.005);
+    Deliver();
+    LeftClick(ModulatorButton(m));
+
+    MAdapterLFO& lfo = adapter->modulators[m];
+    ASSERT_EQ(lfo.learning, 0);
+    const MLFOParameter* learned = nullptr;
+    for (int32_t i = 0; i < lfo.GetTargetCount(); ++i)
+      if (lfo.GetTarget(i).index == index) learned = &lfo.GetTarget(i);
+    ASSERT_NE(learned, nullptr);
+    EXPECT_EQ(learned->enabled, 1);
+    EXPECT_EQ(learned->rangeMode, uint32_t(MAdapterRangeMode::Interval));
+    EXPECT_NEAR(learned->value.asFloat.value.Load(), 0.2, 1e-9);
+    EXPECT_NEAR(learned->maxValue.asFloat.value.Load(), reached, 1e-9);
+    if (choice == MModulatorLearnMenu::kClearAndLearn) {
+      EXPECT_EQ(lfo.GetTargetCount(), 1);
+    }
+  }
 }
 
 TEST_F(ModulatorButtonsTest, ALearnMenuClosedWithoutAChoiceChangesNothing) {

@@ -59,6 +59,29 @@ TEST_F(ValueControlTest, AKnobDragFollowsTheVerticalMotionWithThePointerHeld) {
   }
 }
 
+// The range a drag swept, however late it is asked for: from the press
+// value to the farthest the drag reached, both ways, until it is taken.
+TEST_F(ValueControlTest, TheChangedRangeSpansTheDragFromItsPressValueUntilTaken) {
+  auto* knob = Place(new MKnob(&root, MString("k"), Real(500), true), {120, 40});
+  double low = -1, high = -1;
+  EXPECT_FALSE(knob->TakeChangedRange(low, high));
+  Send(kInputLeftDown, 10, 30, kLeft);
+  Send(kInputMove, 10, 20, kLeft);  // 540
+  Send(kInputMove, 10, 40, kLeft);  // 500
+  Send(kInputMove, 10, 35, kLeft);  // 480
+  Send(kInputLeftUp, 10, 30);
+  ASSERT_EQ(Of(knob), 480);
+  ASSERT_TRUE(knob->TakeChangedRange(low, high));
+  EXPECT_DOUBLE_EQ(low, 0.48);
+  EXPECT_DOUBLE_EQ(high, 0.54);
+  EXPECT_FALSE(knob->TakeChangedRange(low, high));
+  // A later change starts from the value it found.
+  Send(kInputWheel, 10, 10, 0, 0, 120);
+  ASSERT_TRUE(knob->TakeChangedRange(low, high));
+  EXPECT_DOUBLE_EQ(low, 0.48);
+  EXPECT_DOUBLE_EQ(high, 0.481);
+}
+
 TEST_F(ValueControlTest, WhenThePointerCannotBeHeldThePressPointFollows) {
   MControl::tabletModeQuery.store([]() noexcept { return true; });
   auto* rotator = Place(new MRotator(&root, MString("r"), Real(500), true), {40, 40});

@@ -259,6 +259,29 @@ TEST_F(StyleConfigurationTest, CancelRestoresTheOpeningConfiguration) {
   EXPECT_EQ(Stored(), opened);
 }
 
+// Closing the window with its close button, or with Escape, is a cancel.
+TEST_F(StyleConfigurationTest, TheCloseButtonAndEscapeRestoreTheOpeningConfigurationAsCancelDoes) {
+  const std::string opened = Stored();
+  for (const bool byButton : {true, false}) {
+    SCOPED_TRACE(byButton ? "close button" : "Escape");
+    During<MTexturedStyleConfiguration>([&](MTexturedStyleConfiguration& w) {
+      ChooseColor(w, 0, 0x11223344);
+      MoveWidth(w, 1.5);
+      SelectStyle(w, 1);
+      ASSERT_NE(Stored(), opened);
+      if (byButton) {
+        MOnClickParams click{nullptr, &w};
+        w.CloseByButton(click);
+      } else {
+        w.Cancel();
+      }
+    });
+    style->Configure(nullptr);
+    EXPECT_EQ(Stored(), opened);
+    EXPECT_EQ(Marker(), "blue");
+  }
+}
+
 TEST_F(StyleConfigurationTest, ASizeChangeReloadsTheSelectedFile) {
   During<MTexturedStyleConfiguration>([&](MTexturedStyleConfiguration& w) {
     WriteStyle("Blue", "blue again");

@@ -1,4 +1,8 @@
 #include "PresetWindowFixture.h"
+#include "controls/edit/MEdit.h"
+#include "dialogs/MDirectoryTreeControl.h"
+#include "dialogs/MFileDialog.h"
+#include "dialogs/MFileSelector.h"
 #include "presets/MPresetPacking.h"
 
 #include <filesystem>
@@ -289,6 +293,88 @@ TEST_F(PresetWindowCommandsTest, APresetAddedElsewhereSurvivesTheWindowsNextComm
   Pick(w, Folder(w, "F"));
   Press(w.deletePresetButton);
   EXPECT_EQ(FileNames().size(), 5u);
+}
+
+// Answers every question Yes and names every new preset "fromB".
+class NamingUserInterface : public presettest::FakeUserInterface {
+ public:
+  bool AskText(const MString&, MString& text, MControl*) override {
+    text = MString("fromB");
+    return true;
+  }
+};
+
+TEST_F(PresetWindowCommandsTest, TwoWindowsOnOneFileLoseNothingAroundAnImport) {
+  WriteFile(kThree);
+  TempHome::WriteFile("in.mpresets", "<?xml version=\"1.0\"?><r><preset name=\"i1\"/><preset name=\"i2\"/></r>");
+  presettest::FakeSubject otherSubject;
+  MPresetManagerT<presettest::FakeSubject> other;
+  other.SetId(MString("Fake"));
+  other.SetOwner(&otherSubject);
+  PlainWindow& a = Open();
+  PlainWindow& b = *OpenPresetWindow(other, nullptr);
+  Deliver();
+  NamingUserInterface ui;
+  ui.chosenPath = Home() + "/in.mpresets";
+  const std::string changed = "The preset file was changed elsewhere. The window now shows its current contents.";
+
+  // B writes while A is open: A's import reads the file anew and imports
+  // nothing; the next one applies.
+  Pick(b, Folder(b, "F"));
+  Press(b.deletePresetButton);
+  ASSERT_EQ(FileNames(), (std::vector<std::string>{"top", "p2", "p3", "s1"}));
+  Pick(a, Folder(a, "F"));
+  Press(a.importButton);
+  EXPECT_EQ(ui.errors, std::vector<std::string>{changed});
+  EXPECT_EQ(FileNames(), (std::vector<std::string>{"top", "p2", "p3", "s1"}));
+  Pick(a, Folder(a, "Sub"));
+  Press(a.importButton);
+  EXPECT_EQ(FileNames(), (std::vector<std::string>{"top", "p2", "p3", "i1", "i2"}));
+
+  // A knows the file it imported into: its delete applies.
+  Pick(a, Folder(a, "F"));
+  Press(a.deletePresetButton);
+  EXPECT_EQ(ui.errors.size(), 1u);
+  EXPECT_EQ(FileNames(), (std::vector<std::string>{"top", "p3", "i1", "i2"}));
+
+  // B reads A's writes at its next command, then deletes and adds.
+  Pick(b, Folder(b, "F"));
+  Press(b.deletePresetButton);
+  EXPECT_EQ(ui.errors, (std::vector<std::string>{changed, changed}));
+  Pick(b, Folder(b, "F"));
+  Press(b.deletePresetButton);
+  Press(b.addPresetButton);
+  EXPECT_EQ(ui.errors.size(), 2u);
+  EXPECT_EQ(FileNames(), (std::vector<std::string>{"top", "fromB", "i1", "i2"}));
+  other.SetPresetWindow(nullptr);
+}
+
+// The folder file window starts at home and opens again where it was
+// left, also when the user went there through the Home button.
+TEST_F(PresetWindowCommandsTest, ExportOpensAgainInTheFolderItWasLeftIn) {
+  WriteFile(kThree);
+  std::filesystem::create_directories(Home() + "/Exports");
+  PlainWindow& w = Open();
+  std::vector<std::string> opened;
+  Answers answers(*system);
+  answers.Window<MFileDialog>([&](MFileDialog& d) {
+    opened.push_back(Text(d.selector->GetFolderPath()));
+    d.selector->tree->SetRootPath(MString::CreateCopy(Home().c_str()), true);  // the Home button
+    d.selector->tree->SelectPath(MString("Exports"), true);
+    Deliver();
+    d.fileNameEdit->SetText(MString("set"));
+    d.okButton->Click(0, 0);
+    Deliver();
+  });
+  answers.Window<MFileDialog>([&](MFileDialog& d) {
+    opened.push_back(Text(d.selector->GetFolderPath()));
+    d.CloseWithResult(2);
+  });
+  answers.Start();
+  Press(w.exportButton);
+  EXPECT_TRUE(std::filesystem::exists(Home() + "/Exports/set.mpresets"));
+  Press(w.exportButton);
+  EXPECT_EQ(opened, (std::vector<std::string>{Home(), Home() + "/Exports"}));
 }
 
 TEST_F(PresetWindowCommandsTest, DeletingAPresetBeforeTheCurrentOneKeepsTheCurrentOne) {

@@ -112,11 +112,33 @@ TEST_F(DefaultStyleContrastTest, TheTextColourReadsOnEveryPlateThatCarriesText) 
       {"selected menu item", style.menuSelectedItem, MStyleStateImage::Normal, 2, menu},
       {"current menu item", style.menuSelector, MStyleStateImage::Normal, 2, menu},
       {"tracker value", style.tracker.valueButton, MStyleStateImage::Normal, 2, panel},
+      {"caption button", style.captionbutton.image, MStyleStateImage::Normal, 2, panel},
+      {"hovered caption button", style.captionbutton.image, MStyleStateImage::HL, 2, panel},
+      {"pressed or switched-on caption button", style.captionbutton.image, MStyleStateImage::Clicked, 2, panel},
   };
   for (const auto& p : plates) {
     const MBitmap* plate = Plate(p.set, p.state);
     ASSERT_NE(plate, nullptr) << p.name;
     EXPECT_GE(Lowest(text, TextGround(*plate, p.inset, p.ground)), 4.5) << p.name;
+  }
+}
+
+// A switched-on caption toggle (an armed "Learn") shows the pressed look
+// a checked button has, not only its text moved by the pressed offset.
+TEST_F(DefaultStyleContrastTest, PressedButtonsAndCaptionButtonsHaveAPlateOfTheirOwn) {
+  for (const MStyleButtonDefinition* definition : {&style.button, &style.captionbutton}) {
+    const MBitmap* normal = Plate(definition->image, MStyleStateImage::Normal);
+    const MBitmap* pressed = Plate(definition->image, MStyleStateImage::Clicked);
+    ASSERT_NE(normal, nullptr);
+    ASSERT_NE(pressed, nullptr);
+    ASSERT_TRUE(definition->image.images[MStyleStateImage::Clicked].defined);
+    const int64_t pixels = int64_t(pressed->GetWidth()) * pressed->GetHeight();
+    const bool sameSize = pressed->GetWidth() == normal->GetWidth() && pressed->GetHeight() == normal->GetHeight();
+    EXPECT_FALSE(sameSize && std::equal(pressed->GetPixels(), pressed->GetPixels() + pixels, normal->GetPixels(),
+                                        [](MColor a, MColor b) {
+                                          return a.red == b.red && a.green == b.green && a.blue == b.blue &&
+                                                 a.alpha == b.alpha;
+                                        }));
   }
 }
 

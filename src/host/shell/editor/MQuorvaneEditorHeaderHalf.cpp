@@ -54,6 +54,33 @@ const char* const kCopyHelp =
     "settings are not copied.";
 const char* const kPasteHelp =
     "<name><img icon=clipboardpaste> button</name> pastes settings from clipboard into current preset.";
+// The help of the documentation keys when the documentation folder has no
+// text for them.
+const char* const kChannelModeHelp =
+    "<name>Channel mode button</name> shows which channels the plugin processes and opens a menu to choose another "
+    "mode: left and right, one of them, mid, side, mid and side, or surround.";
+const char* const kSettingsHelp =
+    "<name>Settings button</name> shows the main menu: the processing, MIDI and style settings, the default editor "
+    "size and settings, the editor mode, the update check and the links to the web site and to support.";
+const char* const kRandomHelp =
+    "<name>Random button</name> generates random settings for the whole plugin. If you hold <control>Ctrl</control>, "
+    "parameters will only be slightly modified. If you hold <control>Alt</control>, the full randomization sets "
+    "random values for all reasonable automatable parameters; without keys the smart randomization is used. If you "
+    "hold <control>Shift</control>, the plugin will undo previous randomization. While active presets are set up "
+    "and not being edited, only the multiparameters are randomized.";
+const char* const kUpsamplingHelp =
+    "<name>Upsampling</name> runs the processing at a multiple of the host's sample rate (1x: no upsampling), which "
+    "reduces aliasing at the cost of processing power. Click it to choose the factor, or use the mouse wheel.";
+const char* const kAGCHelp =
+    "<name>AGC button</name> switches the automatic gain compensation on or off. While it is on, the plugin measures "
+    "the loudness of its input and of its output and corrects the output, so that it stays as loud as the input.";
+const char* const kSlotsHelp =
+    "<name>Presets A to H</name> hold eight sets of settings. Click a letter to make its slot current: the settings "
+    "you leave stay in their slot, so you can compare up to eight variants.";
+const char* const kMorphHelp =
+    "<name><img icon=arrow> button</name> opens the morphing pad, which blends the settings of presets A, B, C and D: "
+    "dragging the dot towards a corner moves every parameter towards that preset. <control>OK</control> keeps the "
+    "blend, <control>Cancel</control> restores the settings from before.";
 const char* const kMorphQuestion =
     "Preset {0} is currently selected, which means that the changes you have made using ABCD morphing will replace "
     "it. ABCD morphing uses presets A,B,C and D, so next time you use it you would be morphing different presets, "
@@ -65,6 +92,11 @@ MString Documentation(const MString& key) {
   return module != nullptr ? module->LoadDocumentation(key) : MString();
 }
 MString Documentation(const char* key) { return Documentation(MString(key)); }
+// The documentation text of the key, else the built-in text.
+MString Documentation(const char* key, const char* fallback) {
+  const MString text = Documentation(key);
+  return text.IsEmpty() ? TranslateText(MString(fallback)) : text;
+}
 
 MContentRef Markup(const MString& text) {
   MContentRef content;
@@ -102,25 +134,25 @@ void Half::Build() {
   editor->SetHelp(Documentation(plugin_.pluginName));
 
   // --- caption buttons ---
-  const auto captionButton = [&](const char* id, const MContentRef& face, const char* helpKey,
+  const auto captionButton = [&](const char* id, const MContentRef& face, const char* helpKey, const char* fallback,
                                  void (Half::*handler)(MOnItemParams<MCaptionButton*>&), uint16_t extra) {
     auto* button = new MCaptionButton(MString(id), face, false, MValueLink<bool>::Holding(false));
     button->flags |= extra;
-    button->help = Documentation(helpKey);
+    button->help = Documentation(helpKey, fallback);
     MGlobalLockGuard lock;
     button->onClick.AddHandler(this, handler);
     return button;
   };
   channelModeButton = captionButton("ChannelMode", MContentRef::FromText(MString("AAA"), kTextFlags), "FChannelMode",
-                                    &Half::OnChannelMode, 0);
+                                    kChannelModeHelp, &Half::OnChannelMode, 0);
   channelModeButton->content = MContentRef::FromText(
       MAudioPlugin::GetChannelModeText(plugin_.requestedChannelMode, MAudioPlugin::ModeShortName), kTextFlags);
   editor->AddOwnedObject(channelModeButton);
   settingsButton = captionButton("settings", MContentRef::FromText(TranslateText(MString("Settings")), kTextFlags),
-                                 "FPluginSettings", &Half::OnSettings, MCaptionButton::kGapBefore);
+                                 "FPluginSettings", kSettingsHelp, &Half::OnSettings, MCaptionButton::kGapBefore);
   editor->AddOwnedObject(settingsButton);
   randomButton = captionButton("random", MContentRef::FromText(TranslateText(MString("Random")), kTextFlags),
-                               "FPluginRandom", &Half::OnRandom, MCaptionButton::kGapBefore);
+                               "FPluginRandom", kRandomHelp, &Half::OnRandom, MCaptionButton::kGapBefore);
   InsertCaptionButton(*editor, 0, randomButton);
 
   // --- the column, arranged before the body ---
@@ -140,7 +172,7 @@ void Half::Build() {
   upsampling->SetControlType(kSwitcherType);
   upsampling->SetButtonsVisible(false);
   upsampling->minimalClientSize.y = kRowHeight;
-  upsampling->SetHelp(Documentation("FUpsampling"));
+  upsampling->SetHelp(Documentation("FUpsampling", kUpsamplingHelp));
   {
     MGlobalLockGuard lock;
     upsampling->changed.AddHandler(this, &Half::OnUpsamplingChange);
@@ -149,7 +181,7 @@ void Half::Build() {
 
   // --- the vertical rows ---
   const MContentRef agcFace = MContentRef::FromText(TranslateText(MString("AGC")), kTextFlags);
-  agcButton = AddButton(*column, "AGC", agcFace, Documentation("FAGC"), &Half::OnAGCChange);
+  agcButton = AddButton(*column, "AGC", agcFace, Documentation("FAGC", kAGCHelp), &Half::OnAGCChange);
   agcButton->buttonFlags.switchable = true;
   agcButton->SetSwitchedLink(MValueLink<bool>(&plugin_.outputGainAnalysis));
   MContentRef switched = agcFace;
@@ -173,7 +205,7 @@ void Half::Build() {
   slotSelector->SetFont(MStdFont(1));
   slotSelector->minimalClientSize.y = kRowHeight;
   slotSelector->SetSelected(MValueLink<int32_t>(&shownSlot), false);
-  slotSelector->SetHelp(Documentation("FAHPresets"));
+  slotSelector->SetHelp(Documentation("FAHPresets", kSlotsHelp));
   {
     MGlobalLockGuard lock;
     slotSelector->changed.AddHandler(this, &Half::OnSlotChange);
@@ -183,8 +215,8 @@ void Half::Build() {
   abButton = AddButton(*column, "AH", MContentRef::FromText(TranslateText(MString("A/B")), kTextFlags),
                        TranslateText(MString(kABHelp)), &Half::OnAB);
   rows->AppendControl(*abButton);
-  morphButton = AddButton(*column, "Morph", MContentRef::FromIcon(MStdIcon::Arrow, 0), Documentation("FAHMorphing"),
-                          &Half::OnMorph);
+  morphButton = AddButton(*column, "Morph", MContentRef::FromIcon(MStdIcon::Arrow, 0),
+                          Documentation("FAHMorphing", kMorphHelp), &Half::OnMorph);
   rows->AppendControl(*morphButton);
   copyButton = AddButton(*column, "copy", MContentRef::FromIcon(MStdIcon::ClipboardCopy, 0),
                          TranslateText(MString(kCopyHelp)), &Half::OnCopy);

@@ -124,10 +124,10 @@ void Half::RunCommand(int64_t command) {
       EditQuorvaneStyle(plugin_);
       break;
     case kHome:
-      if (const MString page = Services::GetHomePage(plugin_.pluginName); !page.IsEmpty()) Services::webOpener(page);
+      Services::OpenWebPage(Services::GetHomePage(plugin_.pluginName), editor);
       break;
     case kTutorials:
-      if (const MString page = Services::GetTutorialsPage(); !page.IsEmpty()) Services::webOpener(page);
+      Services::OpenWebPage(Services::GetTutorialsPage(), editor);
       break;
     case kContactSupport:
       Services::SendNote(plugin_, editor);

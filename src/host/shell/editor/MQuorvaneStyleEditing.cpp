@@ -6,15 +6,28 @@
 #include "host/shell/MStyleConfiguration.h"
 #include "plugin/editor/MAudioPluginEditor.h"
 #include "streams/MEncoding.h"
+#include "streams/MMemoryStream.h"
 #include "streams/module/MModuleInstance.h"
 #include "windowing/MWindows.h"
 #include "windowing/styles/MTexturedStyle.h"
 
 #include <atomic>
+#include <cstddef>
+#include <string>
 
 namespace {
 
 std::atomic<MQuorvaneWarningBox> gWarningBox{nullptr};
+
+// The element as one compact document, to tell two configurations apart.
+std::string Text(const MXMLItem& item) {
+  MMemoryStream stream;
+  item.Save(stream, true, MString("utf-8"));
+  const int64_t size = stream.GetSize();
+  stream.Seek(0, MStream::kFromBeginning);
+  return size > 0 ? std::string(reinterpret_cast<const char*>(stream.GetCurrentData()), std::size_t(size))
+                  : std::string();
+}
 
 void ShowWarningBox(const MString& caption, const MString& text) {
   vellisant::platform::show_x11_warning_box(ToUTF8String(caption), ToUTF8String(text));
@@ -72,11 +85,15 @@ void EditQuorvaneStyle(MQuorvaneAudioEffectPlugin& plugin) {
     MStyle* style = context != nullptr ? context->GetStyle() : nullptr;
     if (style == nullptr) return;
     MAudioPlugin::MEditor* editor = GetPluginEditor(plugin);
+    MXMLItem opening{MString(kStyleConfigurationRoot)};
+    style->StoreConfiguration(opening);
     // The style applies what the user chose itself; its answer is not needed.
     style->Configure(editor);
 
     MXMLItem configuration{MString(kStyleConfigurationRoot)};
     style->StoreConfiguration(configuration);
+    // A cancelled window (or one closed without a change) writes nothing.
+    if (Text(configuration) == Text(opening)) return;
     MModule* module = GetModuleInstance();
     if (module == nullptr) return;
     SaveStyleConfiguration(StyleConfigurationPath(*module), configuration);

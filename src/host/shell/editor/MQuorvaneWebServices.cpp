@@ -137,7 +137,18 @@ void Services::CheckForUpdates(Product& plugin, MControl* owner) {
               MString("There is a newer version {0} available. Would you like to proceed to the download page?")))
           .AddArgument(MakeServerMessageText(latest))
           .GetResult();
-  if (MMessageDialogWindow::ShowQuestion(Message(question), owner, true)) webOpener(GetDownloadPage(plugin.pluginName));
+  if (MMessageDialogWindow::ShowQuestion(Message(question), owner, true))
+    OpenWebPage(GetDownloadPage(plugin.pluginName), owner);
+}
+
+void Services::OpenWebPage(const MString& address, MControl* owner) {
+  if (address.IsEmpty() || webOpener(address)) return;
+  MMessageDialogWindow::ShowInformation(
+      Message(MStringFormatter::Create(
+                  TranslateText(MString("No web browser could be started. You can open {0} in a browser by hand.")))
+                  .AddArgument(address)
+                  .GetResult()),
+      owner);
 }
 
 // --- mail and notes ----------------------------------------------------------------------

@@ -20,9 +20,9 @@ class MQuorvaneWebServices {
  public:
   using Product = MQuorvaneAudioEffectPlugin;
   // Where the commands hand their addresses: the desktop's openers (MFile)
-  // unless a test installs its own. The mail opener answers whether an
-  // opener was started.
-  using WebOpener = void (*)(const MString& address);
+  // unless a test installs its own. Each answers whether an opener was
+  // started.
+  using WebOpener = bool (*)(const MString& address);
   using MailOpener = bool (*)(const MString& address, const MString& subject);
   static WebOpener webOpener;
   static MailOpener mailOpener;
@@ -44,6 +44,9 @@ class MQuorvaneWebServices {
   // Asks the server for the latest version and offers the download page
   // when it names another; messages over owner.
   static void CheckForUpdates(Product& plugin, MControl* owner);
+  // Opens a page of the server in the browser; when none could be started,
+  // says so over owner with the address, to be opened by hand.
+  static void OpenWebPage(const MString& address, MControl* owner);
   // A new mail to the support mailbox with the product's name as subject;
   // an information text when no mail program could be started.
   static void OpenMailClient(Product& plugin, MControl* owner);

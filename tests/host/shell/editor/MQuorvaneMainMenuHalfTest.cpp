@@ -36,6 +36,7 @@
 #include "support/TempHome.h"
 #include "windowing/MWindowsModule.h"
 
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -63,6 +64,7 @@ class ConfigurableStyle : public TestStyle {
     ++configured;
     if (failUnexpectedly) throw std::runtime_error("style broken");
     configuredOver = owner;
+    if (cancel) return true;  // rebuilt, and restored again
     name = "Dark";
     return true;
   }
@@ -77,6 +79,7 @@ class ConfigurableStyle : public TestStyle {
   }
   int configured = 0;
   bool failUnexpectedly = false;
+  bool cancel = false;  // the window ends as a cancel does
   MControlBase* configuredOver = nullptr;
   std::string name = "Default (light)";
 };
@@ -126,7 +129,10 @@ std::vector<std::string> gOpened;
 std::vector<std::pair<std::string, std::string>> gMails;
 bool gMailOpens = true;
 
-void RecordWeb(const MString& address) { gOpened.push_back(Text(address)); }
+bool RecordWeb(const MString& address) {
+  gOpened.push_back(Text(address));
+  return true;
+}
 bool RecordMail(const MString& address, const MString& subject) {
   gMails.emplace_back(Text(address), Text(subject));
   return gMailOpens;
@@ -588,6 +594,19 @@ TEST_F(MainMenuTest, OKInTheStyleWindowRewritesTheStyleFileAndReportsTheEditorSi
   EXPECT_EQ(host.sizes[0], (MVector2DT<int32_t>{900, 420}));
 }
 
+TEST_F(MainMenuTest, ACancelledStyleWindowWritesNothing) {
+  Make();
+  ASSERT_NE(OpenEditor(), nullptr);
+  const std::string old = "<?xml version=\"1.0\" encoding=\"utf-8\"?><StyleConfiguration Style=\"Old\"/>";
+  WriteFile(StylePath(), old);
+  host.sizes.clear();
+  gStyle->cancel = true;
+  Run(1);
+  EXPECT_EQ(gStyle->configured, 1);
+  EXPECT_EQ(ReadFile(StylePath()), old);
+  EXPECT_TRUE(host.sizes.empty());
+}
+
 TEST_F(MainMenuTest, AStyleCommandThatFailsStopsQuietlyOrReportsTheUnexpected) {
   Make();
   ASSERT_NE(OpenEditor(), nullptr);
@@ -699,6 +718,28 @@ TEST_F(MainMenuTest, TheLinksHandTheOpenerOneHttpsAddressEach) {
   ASSERT_EQ(gOpened.size(), 2u);
   EXPECT_EQ(gOpened[1], "https://www.example.com/audiotutorials/");
   EXPECT_TRUE(gMails.empty());
+}
+
+// The desktop's opener itself, with none on the executable path.
+TEST_F(MainMenuTest, WithoutABrowserTheLinksSayWhereToGoByHand) {
+  const char* path = std::getenv("PATH");
+  const std::string savedPath = path != nullptr ? path : "";
+  std::filesystem::create_directories(Home() + "/empty");
+  ::setenv("PATH", (Home() + "/empty").c_str(), 1);
+  Services::webOpener = &MFile::ExecuteWWW;
+  Make();
+  ASSERT_NE(OpenEditor(), nullptr);
+  SetServer("https://www.example.com/");
+  Script({});
+  Run(10);
+  Script({});
+  Run(13);
+  ::setenv("PATH", savedPath.c_str(), 1);
+  EXPECT_EQ(Messages(),
+            (std::vector<std::string>{"Information: No web browser could be started. You can open "
+                                      "https://www.example.com/plugins/product.php?id=Vellisant in a browser by hand.",
+                                      "Information: No web browser could be started. You can open "
+                                      "https://www.example.com/audiotutorials/ in a browser by hand."}));
 }
 
 TEST_F(MainMenuTest, MailSupportOpensTheMailProgramOrOnlySaysThereIsNone) {
