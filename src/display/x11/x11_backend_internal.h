@@ -271,7 +271,11 @@ class x11_backend final : public window_backend {
 
   Atom wm_protocols_, wm_delete_, wm_state_, clipboard_, targets_, utf8_string_, incr_, workarea_;
   Atom transfer_property_, net_wm_name_, net_wm_type_, net_wm_type_utility_, net_wm_type_normal_,
-      net_wm_type_popup_menu_, net_wm_state_, net_wm_state_above_, net_wm_state_skip_taskbar_, motif_hints_;
+      net_wm_type_popup_menu_, net_wm_state_, net_wm_state_above_, net_wm_state_skip_taskbar_, motif_hints_,
+      net_wm_user_time_;
+  // The server time of the user's last key or button press in one of our
+  // windows (0: none yet).
+  Time last_user_time_ = 0;
   Atom xdnd_aware_, xdnd_enter_, xdnd_position_, xdnd_status_, xdnd_leave_, xdnd_drop_, xdnd_finished_, xdnd_selection_,
       xdnd_action_copy_, uri_list_, xdnd_property_;
   // The drag in progress over one of our windows.

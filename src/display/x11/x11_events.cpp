@@ -246,6 +246,7 @@ bool x11_backend::translate(XEvent& x) {
     }
     case ButtonPress:
     case ButtonRelease:
+      if (x.type == ButtonPress) last_user_time_ = x.xbutton.time;
       if (!translate_button(x.xbutton, event)) return false;
       break;
     case MotionNotify:
@@ -265,6 +266,7 @@ bool x11_backend::translate(XEvent& x) {
       break;
     case KeyPress:
     case KeyRelease:
+      if (x.type == KeyPress) last_user_time_ = x.xkey.time;
       push_key(x.xkey, event);
       return true;
     case FocusIn:

@@ -150,6 +150,14 @@ void x11_backend::show(window_id window) {
   auto found = windows_.find(Window(window));
   if (found == windows_.end()) return;
   found->second.shown = true;
+  // A window the user's last press opened: a window manager that keeps a
+  // new window from taking the focus while the user works in another (a
+  // dialog opened the second time, say) lets it take it.
+  if (!found->second.foreign && !found->second.hosted && last_user_time_ != 0) {
+    const long time = long(last_user_time_);
+    XChangeProperty(display_, Window(window), net_wm_user_time_, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&time), 1);
+  }
   XMapRaised(display_, Window(window));
   // Before the host's toolkit goes on: mapped after a window of the host's
   // let go of it, it would be mapped where that left it.
