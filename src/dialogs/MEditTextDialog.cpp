@@ -137,10 +137,18 @@ void MEditTextDialog::NotifyClosed() {
   OnTextAccepted.Fire(MOnStringParams{nullptr, this, editor->GetText()});
 }
 
+void MEditTextDialog::PlaceOnScreen() {
+  // The first layout sizes the window (and restores a saved place, made
+  // for another size perhaps): all of it then goes where it can be seen.
+  if (!flags.laidOut) UpdateWindowLayout();
+  MovePopupInsideWorkArea(position);
+}
+
 bool MEditTextDialog::AskText(const MContentRef& prompt, MString& text, bool withCancel, MControl* owner,
                               const MString& title, const MCharFilter::Interface* filter, bool password) {
   MCursorOverrideScope cursor;
   MEditTextDialog dialog(owner, prompt, text, withCancel, title, filter, password, false);
+  dialog.PlaceOnScreen();
   if (dialog.ShowModal(owner) != uint32_t(MModalValue::Ok)) return false;
   text = dialog.editor->GetText();
   return true;
@@ -153,6 +161,7 @@ MEditTextDialog* MEditTextDialog::EditTextModeless(const MContentRef& prompt, co
   MCursorOverrideScope cursor;
   auto dialog = std::make_unique<MEditTextDialog>(owner, prompt, text, withCancel, title, filter, password, true);
   if (accepted.target != nullptr) dialog->OnTextAccepted.AddHandler(accepted);
+  dialog->PlaceOnScreen();
   dialog->ShowModeless(owner);
   return dialog.release();
 }

@@ -61,6 +61,11 @@ class MEditTextDialog : public MControl {
                                            const MHandlerNoAdditionals& accepted, bool withCancel, MControl* owner,
                                            const MString& title, const MCharFilter::Interface* filter, bool password);
 
+  // Lays the window out once (its size and any saved place) and moves it
+  // inside the work area of the monitor it is on, as menus are; AskText
+  // and EditTextModeless do it before they show it.
+  void PlaceOnScreen();
+
   // Children, owned by the window.
   MStatic* info = nullptr;  // null without a prompt
   MEdit* editor = nullptr;

@@ -6,9 +6,13 @@
 #include "controls/edit/MKeyboardControl.h"
 #include "dialogs/MEditTextDialog.h"
 #include "dialogs/MMessageDialogWindow.h"
+#include "streams/MStdFileStream.h"
 #include "windowing/layout/MLayoutClient.h"
 #include "windowing/layout/MLayoutSide.h"
+#include "windowing/styles/MTexturedStyle.h"
 
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -151,6 +155,70 @@ TEST_F(EditTextDialogTest, TheFilterGoesToEditorAndKeyboardAndRejectedCharacters
   });
   EXPECT_TRUE(Dialog::AskText(Prompt("p"), text, true, nullptr, MString(), digits, false));
   EXPECT_EQ(Text(text), "12");
+}
+
+// On a screen 1,000 pixels high, in the build's default style: the value
+// entry has the size its layout needs, every control of it inside, and the
+// whole window on the screen where it opens, also where a saved place of
+// another session (made for a smaller window) would put it off the screen.
+class EditTextOnScreenTest : public EditTextDialogTest {
+ protected:
+  MStyle* MakeStyle() override {
+    auto* style = new MTexturedStyle;
+    MStdFileStream file(MString(VELLISANT_STYLE_FILE), MStdFileStream::kRead);
+    style->Load(file);
+    return style;
+  }
+  void SetUp() override {
+    EditTextDialogTest::SetUp();
+    platform::monitor_info monitor;
+    monitor.bounds = monitor.work_area = {0, 0, 1600, 1000};
+    monitor.primary = true;
+    backend->set_monitors({monitor});
+  }
+};
+
+// Whether the control and everything in it lie inside the window.
+void ExpectInside(const MControlBase& control, MControlBase::Point window) {
+  SCOPED_TRACE(Text(control.id));
+  EXPECT_GE(control.windowPosition.x, 0);
+  EXPECT_GE(control.windowPosition.y, 0);
+  EXPECT_LE(control.windowPosition.x + control.size.x, window.x);
+  EXPECT_LE(control.windowPosition.y + control.size.y, window.y);
+  for (const MControlBase* child : control.children)
+    if (child->flags.visible) ExpectInside(*child, window);
+}
+
+TEST_F(EditTextOnScreenTest, OnAScreen1000PixelsHighTheValueEntryShowsWholeWhereverItOpens) {
+  for (const bool saved : {false, true}) {
+    SCOPED_TRACE(saved ? "saved place near the bottom-right corner" : "first opening");
+    if (saved) {
+      const std::filesystem::path folder(Text(module->GetOwnDataPath()));
+      std::filesystem::create_directories(folder);
+      std::ofstream(folder / "EditDialog.winstate")
+          << "<?xml version=\"1.0\" encoding=\"utf-8\"?><ControlState windowposx=\"1100\" windowposy=\"900\" "
+             "windowsizex=\"400\" windowsizey=\"90\"/>";
+    }
+    MRect rect;
+    MControlBase::Point size;
+    bool buttonsInside = false;
+    During<Dialog>([&](Dialog& dialog) {
+      system->GetWindowRect(rect, dialog);
+      size = dialog.size;
+      ExpectInside(dialog, dialog.size);
+      buttonsInside = dialog.okButton->flags.visible && dialog.cancelButton->flags.visible;
+      dialog.okButton->Click(0, 0);
+    });
+    MString text("0.5");
+    EXPECT_TRUE(MTextEntrySeam().EnterText(nullptr, MString(), MString("Enter new value"), text));
+    EXPECT_TRUE(buttonsInside);
+    EXPECT_EQ(rect.Width(), size.x);
+    EXPECT_EQ(rect.Height(), size.y);
+    EXPECT_GE(rect.left, 0);
+    EXPECT_GE(rect.top, 0);
+    EXPECT_LE(rect.right, 1599);
+    EXPECT_LE(rect.bottom, 999);
+  }
 }
 
 // --- answers ---------------------------------------------------------------------------------------

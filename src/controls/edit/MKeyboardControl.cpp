@@ -13,6 +13,7 @@
 #include "streams/module/MModuleInstance.h"
 #include "windowing/MWindowSystem.h"
 #include "windowing/MWindows.h"
+#include "windowing/layout/MLayoutClient.h"
 #include "windowing/layout/MLayoutOccupyBorder.h"
 #include "windowing/layout/MLayoutSide.h"
 
@@ -63,16 +64,17 @@ MKeyboardControl::MKeyboardControl(MControl* parent, const MString& id, const MC
   }
   topLayout = new MLayoutTop(this);
   bottomLayout = new MLayoutBottom(this);
-  auto* sections = new MLayoutLeft(this);
+  // The sections side by side, each a column of its rows of keys.
+  auto* sections = new MLayoutHorizontal(this);
   LoadIcon(enterIcon, "KeyboardEnter");
   LoadIcon(backspaceIcon, "KeyboardBackspace");
   capsGroup = new MCheckBoxGroup;
   const uint8_t mask = filter ? filter->GetClasses() : 23;
 
-  const auto column = [](MControl& section) { return new MLayoutTop(&section); };
+  const auto column = [](MControl& section) { return new MLayoutVertical(&section); };
   if ((mask & (1 | 8)) != 0) {
     MContainer* caps = NewContainer(*this, "SpecKeys1", 0);
-    MLayoutTop* rows = column(*caps);
+    MLayoutVertical* rows = column(*caps);
     rows->AppendControl(*NewContainer(*caps, "Filler", 0));
     struct Mode {
       const char* id;
@@ -115,7 +117,7 @@ MKeyboardControl::MKeyboardControl(MControl* parent, const MString& id, const MC
   sections->AppendControl(*NewSpacer(*this));
 
   MContainer* special = NewContainer(*this, "SpecKeys2", 0);
-  MLayoutTop* keys = column(*special);
+  MLayoutVertical* keys = column(*special);
   struct Special {
     const char* id;
     const char* text;
@@ -155,7 +157,7 @@ void MKeyboardControl::AddKeyRow(MControl& section, const char* row, const MChar
   MContainer* line = NewContainer(section, row, 100);
   MLayout::LayoutAt(section, section.layouts.GetCount() - 1)->AppendControl(*line);
   new MLayoutOccupyBorder(line, leftIndent, 0, rightIndent, 0);
-  auto* keys = new MLayoutLeft(line);
+  auto* keys = new MLayoutHorizontal(line);
   for (const char* p = row; *p; ++p) {
     const char16_t c = char16_t(int16_t(static_cast<signed char>(*p)));
     auto* key = new MButton(line, MString(c), MContentRef::FromText(MString(c), kTextFlags),

@@ -21,6 +21,7 @@ namespace vellisant::platform::x11_detail {
 #define VELLISANT_X11_FUNCTIONS(X) \
   X(XChangeProperty)               \
   X(XChangeWindowAttributes)       \
+  X(XClearWindow)                  \
   X(XCloseDisplay)                 \
   X(XCloseIM)                      \
   X(XConvertSelection)             \
@@ -69,6 +70,7 @@ namespace vellisant::platform::x11_detail {
   X(XPending)                      \
   X(XPutImage)                     \
   X(XQueryPointer)                 \
+  X(XQueryTree)                    \
   X(XRaiseWindow)                  \
   X(XReparentWindow)               \
   X(XResizeWindow)                 \
@@ -82,6 +84,7 @@ namespace vellisant::platform::x11_detail {
   X(XSetLocaleModifiers)           \
   X(XSetSelectionOwner)            \
   X(XSetTransientForHint)          \
+  X(XSetWindowBackground)          \
   X(XSetWMNormalHints)             \
   X(XSetWMProtocols)               \
   X(XStoreName)                    \

@@ -78,6 +78,7 @@ x11_backend::x11_backend(Display* display)
   net_wm_type_normal_ = atom("_NET_WM_WINDOW_TYPE_NORMAL");
   net_wm_type_popup_menu_ = atom("_NET_WM_WINDOW_TYPE_POPUP_MENU");
   net_wm_state_ = atom("_NET_WM_STATE");
+  net_wm_user_time_ = atom("_NET_WM_USER_TIME");
   net_wm_state_above_ = atom("_NET_WM_STATE_ABOVE");
   net_wm_state_skip_taskbar_ = atom("_NET_WM_STATE_SKIP_TASKBAR");
   xdnd_aware_ = atom("XdndAware");

@@ -17,6 +17,7 @@
 
 #define XChangeProperty (x11().XChangeProperty)
 #define XChangeWindowAttributes (x11().XChangeWindowAttributes)
+#define XClearWindow (x11().XClearWindow)
 #define XCloseDisplay (x11().XCloseDisplay)
 #define XCloseIM (x11().XCloseIM)
 #define XConvertSelection (x11().XConvertSelection)
@@ -60,6 +61,7 @@
 #define XRRFreeMonitors (x11().XRRFreeMonitors)
 #define XRRGetMonitors (x11().XRRGetMonitors)
 #define XRRQueryExtension (x11().XRRQueryExtension)
+#define XQueryTree (x11().XQueryTree)
 #define XRaiseWindow (x11().XRaiseWindow)
 #define XReparentWindow (x11().XReparentWindow)
 #define XResizeWindow (x11().XResizeWindow)
@@ -71,6 +73,7 @@
 #define XSetLocaleModifiers (x11().XSetLocaleModifiers)
 #define XSetSelectionOwner (x11().XSetSelectionOwner)
 #define XSetTransientForHint (x11().XSetTransientForHint)
+#define XSetWindowBackground (x11().XSetWindowBackground)
 #define XSetWMNormalHints (x11().XSetWMNormalHints)
 #define XSetWMProtocols (x11().XSetWMProtocols)
 #define XShapeCombineMask (x11().XShapeCombineMask)
@@ -191,6 +194,17 @@ class x11_backend final : public window_backend {
     XShmSegmentInfo segment{};
     bool foreign = false;
     bool hosted = false;  // waits in parking_ while no host's window holds it
+    // The host's window it was put into (0: none) and the colour that
+    // window was given to show where it is larger than this one.
+    Window host = 0;
+    std::uint32_t host_background = 0;
+    bool host_painted = false;
+    // The window it was last put into, and whether another program put it
+    // on the root since (until it is back there).
+    Window parent = 0;
+    bool cast_out = false;
+    // Shown (show, restore) and not hidden since.
+    bool shown = false;
     bool taskbar = false;
     bool popup = false;
     // Asked to take the focus before it could: it does once it is viewable.
@@ -217,6 +231,11 @@ class x11_backend final : public window_backend {
   bool focus_changes(const XFocusChangeEvent& x);
   // The steps of translate; false: the event gives none of ours.
   void forget_destroyed(const XDestroyWindowEvent& destroyed, Window window);
+  // A hosted window that another program's toolkit put on the root (as
+  // toolkits do with a foreign window in a window they destroy), and that
+  // a window manager may have framed since, goes back where it was put,
+  // shown again when it was.
+  void keep_hosted_window(const XReparentEvent& x);
   bool translate_button(const XButtonEvent& x, window_event& event);
   // Pushes the key event and the characters it typed.
   void push_key(XKeyEvent& x, window_event& event);
@@ -226,6 +245,11 @@ class x11_backend final : public window_backend {
   void answer_request(const XSelectionRequestEvent& request);
   void continue_transfer(const XPropertyEvent& event);
   Atom atom_of_format(std::uint32_t format) const;
+  // A host's window larger than the window shows the colour of the
+  // window's bottom-left pixel around it, not its own (a host's socket may
+  // be larger than the size it was told, and grows again at each of the
+  // window's own resizes).
+  void paint_host_background(window_state& state, std::uint32_t pixel);
   void release_image(window_state& state);
   bool ensure_image(Window window, window_state& state, int width, int height);
   // Waits for the next event of the connection until the deadline; false on
@@ -247,7 +271,11 @@ class x11_backend final : public window_backend {
 
   Atom wm_protocols_, wm_delete_, wm_state_, clipboard_, targets_, utf8_string_, incr_, workarea_;
   Atom transfer_property_, net_wm_name_, net_wm_type_, net_wm_type_utility_, net_wm_type_normal_,
-      net_wm_type_popup_menu_, net_wm_state_, net_wm_state_above_, net_wm_state_skip_taskbar_, motif_hints_;
+      net_wm_type_popup_menu_, net_wm_state_, net_wm_state_above_, net_wm_state_skip_taskbar_, motif_hints_,
+      net_wm_user_time_;
+  // The server time of the user's last key or button press in one of our
+  // windows (0: none yet).
+  Time last_user_time_ = 0;
   Atom xdnd_aware_, xdnd_enter_, xdnd_position_, xdnd_status_, xdnd_leave_, xdnd_drop_, xdnd_finished_, xdnd_selection_,
       xdnd_action_copy_, uri_list_, xdnd_property_;
   // The drag in progress over one of our windows.

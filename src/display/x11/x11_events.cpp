@@ -229,6 +229,9 @@ bool x11_backend::translate(XEvent& x) {
     case DestroyNotify:
       forget_destroyed(x.xdestroywindow, x.xany.window);
       return false;
+    case ReparentNotify:
+      keep_hosted_window(x.xreparent);
+      return false;
     case Expose:
       event.kind = event_kind::paint;
       event.area = {x.xexpose.x, x.xexpose.y, x.xexpose.x + x.xexpose.width, x.xexpose.y + x.xexpose.height};
@@ -243,6 +246,7 @@ bool x11_backend::translate(XEvent& x) {
     }
     case ButtonPress:
     case ButtonRelease:
+      if (x.type == ButtonPress) last_user_time_ = x.xbutton.time;
       if (!translate_button(x.xbutton, event)) return false;
       break;
     case MotionNotify:
@@ -262,6 +266,7 @@ bool x11_backend::translate(XEvent& x) {
       break;
     case KeyPress:
     case KeyRelease:
+      if (x.type == KeyPress) last_user_time_ = x.xkey.time;
       push_key(x.xkey, event);
       return true;
     case FocusIn:
@@ -281,6 +286,10 @@ bool x11_backend::translate(XEvent& x) {
         return false;
       }
       if (x.xclient.message_type != wm_protocols_ || Atom(x.xclient.data.l[0]) != wm_delete_) return false;
+      // Only its host closes a window made for a host's window, through the
+      // plug-in's interface; a toolkit sends this as it destroys a window
+      // it once held.
+      if (windows_[x.xany.window].hosted) return false;
       event.kind = event_kind::close_request;
       break;
     default:
@@ -327,6 +336,28 @@ void x11_backend::forget_destroyed(const XDestroyWindowEvent& destroyed, Window 
   release_image(state);
   if (state.input_context) XDestroyIC(state.input_context);
   windows_.erase(destroyed.window);
+}
+
+void x11_backend::keep_hosted_window(const XReparentEvent& x) {
+  auto found = windows_.find(x.window);
+  if (found == windows_.end() || !found->second.hosted) return;
+  window_state& state = found->second;
+  if (x.parent == root_) state.cast_out = true;
+  if (!state.cast_out || state.parent == 0) return;
+  error_trap trap(display_);
+  // Where it is now: a later move of ours has its own notification coming.
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  const bool queried = XQueryTree(display_, x.window, &root, &parent, &children, &count) != 0;
+  if (children) XFree(children);
+  if (queried && parent == state.parent) {
+    state.cast_out = false;
+  } else if (queried) {
+    XReparentWindow(display_, x.window, state.parent, 0, 0);
+    if (state.shown) XMapRaised(display_, x.window);
+  }
+  trap.ok();
 }
 
 bool x11_backend::translate_button(const XButtonEvent& x, window_event& event) {

@@ -45,6 +45,7 @@ window_id x11_backend::create_window(const window_create_params& params) {
   if (!trap.ok() || window == 0) return 0;
 
   window_state state;
+  state.parent = parent;
   state.foreign = params.foreign_parent != 0;
   state.hosted = params.hosted;
   state.taskbar = params.taskbar;
@@ -98,10 +99,15 @@ void x11_backend::destroy_window(window_id window) {
 void x11_backend::set_foreign_parent(window_id window, std::uint64_t parent) {
   auto found = windows_.find(Window(window));
   if (found == windows_.end()) return;
-  const Window to = parent ? Window(parent) : found->second.hosted ? parking() : root_;
+  window_state& state = found->second;
+  const Window to = parent ? Window(parent) : state.hosted ? parking() : root_;
   error_trap trap(display_);
   XReparentWindow(display_, Window(window), to, 0, 0);
-  if (trap.ok()) found->second.foreign = parent != 0;
+  if (!trap.ok()) return;
+  state.parent = to;
+  state.foreign = parent != 0;
+  state.host = parent != 0 && !is_ours(to) ? to : 0;
+  state.host_painted = false;
 }
 
 void x11_backend::set_owner(window_id window, window_id owner) {
@@ -141,13 +147,28 @@ window_box x11_backend::get_rect(window_id window) {
 }
 
 void x11_backend::show(window_id window) {
-  if (is_ours(Window(window))) XMapRaised(display_, Window(window));
+  auto found = windows_.find(Window(window));
+  if (found == windows_.end()) return;
+  found->second.shown = true;
+  // A window the user's last press opened: a window manager that keeps a
+  // new window from taking the focus while the user works in another (a
+  // dialog opened the second time, say) lets it take it.
+  if (!found->second.foreign && !found->second.hosted && last_user_time_ != 0) {
+    const long time = long(last_user_time_);
+    XChangeProperty(display_, Window(window), net_wm_user_time_, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&time), 1);
+  }
+  XMapRaised(display_, Window(window));
+  // Before the host's toolkit goes on: mapped after a window of the host's
+  // let go of it, it would be mapped where that left it.
+  if (found->second.hosted) XFlush(display_);
 }
 
 void x11_backend::hide(window_id window) {
   auto found = windows_.find(Window(window));
   if (found == windows_.end()) return;
   found->second.activate_when_viewable = false;
+  found->second.shown = false;
   XUnmapWindow(display_, Window(window));
 }
 
@@ -178,7 +199,10 @@ bool x11_backend::is_minimized(window_id window) {
 }
 
 void x11_backend::restore(window_id window) {
-  if (is_ours(Window(window))) XMapRaised(display_, Window(window));
+  auto found = windows_.find(Window(window));
+  if (found == windows_.end()) return;
+  found->second.shown = true;
+  XMapRaised(display_, Window(window));
 }
 
 void x11_backend::activate(window_id window) {
@@ -375,6 +399,18 @@ void x11_backend::set_shape(window_id window, const std::uint8_t* mask, std::int
   XFreePixmap(display_, pixmap);
 }
 
+void x11_backend::paint_host_background(window_state& state, std::uint32_t pixel) {
+  pixel &= 0xFFFFFFu;
+  if (state.host == 0 || (state.host_painted && state.host_background == pixel)) return;
+  state.host_background = pixel;
+  state.host_painted = true;
+  // The host's window may be gone already.
+  error_trap trap(display_);
+  XSetWindowBackground(display_, state.host, pixel);
+  XClearWindow(display_, state.host);
+  trap.ok();
+}
+
 void x11_backend::release_image(window_state& state) {
   if (!state.image) return;
   if (state.segment.shmaddr) {
@@ -436,6 +472,8 @@ void x11_backend::put_image(window_id window, const std::uint32_t* pixels, std::
   const int left = std::max(0, area.left), top = std::max(0, area.top);
   const int right = std::min(area.right, width), bottom = std::min(area.bottom, height);
   if (right <= left || bottom <= top) return;
+  if (found->second.host != 0 && bottom == height)
+    paint_host_background(found->second, pixels[std::size_t(height - 1) * std::size_t(width)]);
   GC gc = DefaultGC(display_, screen_);
   if (ensure_image(Window(window), found->second, width, height)) {
     XImage* image = found->second.image;

@@ -90,6 +90,19 @@ inline void AddTableDifference(float* const* host, float* const* last, int32_t p
 // The adapter whose SendAutomation is inside its host call on this thread.
 thread_local const MAudioPluginVSTAdapter* tSendingAutomation = nullptr;
 
+// The adapter whose block this thread is in.
+thread_local const MAudioPluginVSTAdapter* tInsideBlock = nullptr;
+
+struct InsideBlock {
+  explicit InsideBlock(const MAudioPluginVSTAdapter* adapter) noexcept : previous(tInsideBlock) {
+    tInsideBlock = adapter;
+  }
+  ~InsideBlock() { tInsideBlock = previous; }
+  InsideBlock(const InsideBlock&) = delete;
+  InsideBlock& operator=(const InsideBlock&) = delete;
+  const MAudioPluginVSTAdapter* previous;
+};
+
 // The pointers of an event list: as many as it holds events, however many
 // the declaration shows.
 template <typename List, typename Pointer>
@@ -130,7 +143,8 @@ MAudioPluginVSTAdapter::MAudioPluginVSTAdapter(vst2::HostCallback audioMaster, s
       audioMaster_(audioMaster != nullptr ? audioMaster : &NoHost),
       outgoingRecords_(std::make_unique<vst2::VstMidiEvent[]>(kOutgoingMIDICapacity)),
       outgoingList_(std::make_unique<unsigned char[]>(offsetof(vst2::VstEvents, events) +
-                                                      kOutgoingMIDICapacity * sizeof(vst2::VstEvent*))) {
+                                                      kOutgoingMIDICapacity * sizeof(vst2::VstEvent*))),
+      deferredCalls_(std::make_unique<EditCall[]>(kDeferredEditCapacity)) {
   if (plugin_ == nullptr) throw MException(MString("No plug-in object."));
   // The effect record as the host first sees it: one input, two outputs,
   // replacing processing; counts and flags follow below.
@@ -351,6 +365,7 @@ std::intptr_t MAudioPluginVSTAdapter::Dispatch(std::int32_t opcode, std::int32_t
 // --- GUI / host thread ------------------------------------------------------------
 
 void MAudioPluginVSTAdapter::resume() {
+  suspended_.store(false, std::memory_order_release);
   CallGuarded("MAudioPluginVSTAdapter::resume", [&] {
     if ((effect_.flags & vst2::effFlagsIsSynth) != 0 || canDo("receiveVstMidiEvent") == vst2::kCanDoYes)
       CallHost(vst2::audioMasterWantMidi, 0, 1, nullptr, 0.0f);
@@ -358,6 +373,8 @@ void MAudioPluginVSTAdapter::resume() {
     plugin_->InitProcessing();
   });
 }
+
+void MAudioPluginVSTAdapter::suspend() { suspended_.store(true, std::memory_order_release); }
 
 void MAudioPluginVSTAdapter::setSampleRate(float rate) {
   CallGuarded("MAudioPluginVSTAdapter::setSampleRate", [&] {
@@ -555,20 +572,75 @@ int32_t MAudioPluginVSTAdapter::getAutomationState() { return plugin_->GetParame
 
 void MAudioPluginVSTAdapter::SendAutomation(int32_t index, double value01) {
   if (index < 0 || index >= effect_.numParams) return;
-  // The host may echo the value through setParameter on this thread, inside
-  // the call; only that echo is ignored.
-  const MAudioPluginVSTAdapter* previous = tSendingAutomation;
-  tSendingAutomation = this;
-  CallHost(vst2::audioMasterAutomate, index, 0, nullptr, static_cast<float>(value01));
-  tSendingAutomation = previous;
+  const EditCall call{vst2::audioMasterAutomate, index, static_cast<float>(value01)};
+  if (tInsideBlock == this || std::this_thread::get_id() == hostThread_)
+    CallHostEdit(call);
+  else
+    DeferEdit(call);
 }
 
 void MAudioPluginVSTAdapter::BeginEdit(int32_t index) {
-  if (index >= 0 && index < effect_.numParams) CallHost(vst2::audioMasterBeginEdit, index, 0, nullptr, 0.0f);
+  if (index < 0 || index >= effect_.numParams) return;
+  const EditCall call{vst2::audioMasterBeginEdit, index, 0.0f};
+  if (tInsideBlock == this || std::this_thread::get_id() == hostThread_)
+    CallHostEdit(call);
+  else
+    DeferEdit(call);
 }
 
 void MAudioPluginVSTAdapter::EndEdit(int32_t index) {
-  if (index >= 0 && index < effect_.numParams) CallHost(vst2::audioMasterEndEdit, index, 0, nullptr, 0.0f);
+  if (index < 0 || index >= effect_.numParams) return;
+  const EditCall call{vst2::audioMasterEndEdit, index, 0.0f};
+  if (tInsideBlock == this || std::this_thread::get_id() == hostThread_)
+    CallHostEdit(call);
+  else
+    DeferEdit(call);
+}
+
+void MAudioPluginVSTAdapter::CallHostEdit(const EditCall& call) {
+  // The host may echo a value through setParameter on this thread, inside
+  // the call; only that echo is ignored.
+  const MAudioPluginVSTAdapter* previous = tSendingAutomation;
+  tSendingAutomation = this;
+  CallHost(call.opcode, call.index, 0, nullptr, call.value);
+  tSendingAutomation = previous;
+}
+
+bool MAudioPluginVSTAdapter::HostProcessesNothing() {
+  const uint64_t blocks = blocksBegun_.load(std::memory_order_acquire);
+  const auto now = std::chrono::steady_clock::now();
+  if (blocks != blocksSeen_) {
+    blocksSeen_ = blocks;
+    blocksSeenAt_ = now;
+  }
+  return suspended_.load(std::memory_order_acquire) || now - blocksSeenAt_ > kProcessingTimeout;
+}
+
+void MAudioPluginVSTAdapter::DeferEdit(const EditCall& call) {
+  std::lock_guard<std::mutex> guard(deferredLock_);
+  int32_t open = 0;
+  while (open < deferredGestureCount_ && deferredGestures_[open] != call.index) ++open;
+  const bool begun = open < deferredGestureCount_;
+  const uint64_t waiting =
+      deferredQueued_.load(std::memory_order_relaxed) - deferredSent_.load(std::memory_order_acquire);
+  if (call.opcode == vst2::audioMasterEndEdit) {
+    // Room is kept for the end of every gesture begun.
+    if (!begun) return;
+    deferredGestures_[open] = deferredGestures_[--deferredGestureCount_];
+  } else {
+    if (HostProcessesNothing() || waiting + uint64_t(kMaxDeferredGestures) >= deferredEdits_.GetCapacity()) return;
+    if (call.opcode == vst2::audioMasterBeginEdit) {
+      if (begun || deferredGestureCount_ == kMaxDeferredGestures) return;
+      deferredGestures_[deferredGestureCount_++] = call.index;
+    }
+  }
+  if (deferredEdits_.Push(call)) deferredQueued_.fetch_add(1, std::memory_order_release);
+}
+
+void MAudioPluginVSTAdapter::SendDeferredEdits() {
+  const uint32_t count = deferredEdits_.PopAll(deferredCalls_.get(), kDeferredEditCapacity);
+  for (uint32_t i = 0; i < count; ++i) CallHostEdit(deferredCalls_[i]);
+  deferredSent_.fetch_add(count, std::memory_order_release);
 }
 
 void MAudioPluginVSTAdapter::GenerateMIDIEvent(int32_t sampleOffset, const uint8_t (&midiBytes)[4]) {
@@ -717,6 +789,13 @@ template <bool replacing>
 void MAudioPluginVSTAdapter::Perform(float** inputs, float** outputs, int32_t sampleFrames) {
   if (sampleFrames <= 0 || outputs == nullptr) return;
   MAudioPlugin& p = *plugin_;
+  const InsideBlock inside(this);
+  blocksBegun_.fetch_add(1, std::memory_order_release);
+  if (suspended_.load(std::memory_order_relaxed)) [[unlikely]]
+    suspended_.store(false, std::memory_order_relaxed);
+  // Mostly nothing waits.
+  if (deferredQueued_.load(std::memory_order_acquire) != deferredSent_.load(std::memory_order_relaxed)) [[unlikely]]
+    CallGuarded("MAudioPluginVSTAdapter::SendDeferredEdits", [&] { SendDeferredEdits(); });
   // Guarded as CallGuarded does, in line: the block's way through is short.
   try {
     // A failed time update keeps the last time; the block still runs.

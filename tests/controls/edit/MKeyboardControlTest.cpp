@@ -56,6 +56,52 @@ TEST_F(KeyboardTest, SectionsFollowTheFilter) {
   }
 }
 
+// Laid out as the keyboard window lays it out: the letters stand in their
+// rows "QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM", each key right of the one
+// before on the row's line and each row below the one before, the space
+// bar below them; the sections stand side by side, left to right.
+TEST_F(KeyboardTest, TheKeysStandInTheirRowsAndTheSectionsSideBySide) {
+  auto* edit = new MEdit(&window, MString("edit"), MString("abc"), true);
+  edit->size = {100, 20};
+  Lay();
+  edit->ShowKeyboard();
+  auto* keyboard = static_cast<MKeyboardControl*>(edit->keyboardWindow);
+  ASSERT_NE(keyboard, nullptr);
+  int32_t rowTop = -1;
+  for (const char* row : {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM", "789", "456", "123", "+-/*=", ".,!?:"}) {
+    SCOPED_TRACE(row);
+    const std::string text(row);
+    // Each row is a container named after its keys, which it holds in order.
+    MControl* line = Find(*keyboard, row);
+    ASSERT_NE(line, nullptr);
+    ASSERT_EQ(line->children.GetCount(), int32_t(text.size()));
+    if (text == "QWERTYUIOP" || text == "789" || text == "+-/*=") rowTop = -1;
+    const MControlBase* previous = nullptr;
+    for (size_t i = 0; i < text.size(); ++i) {
+      const MControlBase* key = line->children[int32_t(i)];
+      EXPECT_EQ(key->id, MString(std::string(1, text[i]).c_str()));
+      if (previous == nullptr) {
+        EXPECT_GT(key->windowPosition.y, rowTop);
+        rowTop = key->windowPosition.y;
+      } else {
+        EXPECT_EQ(key->windowPosition.y, rowTop) << text[i];
+        EXPECT_GE(key->windowPosition.x, previous->windowPosition.x + previous->size.x) << text[i];
+      }
+      previous = key;
+    }
+  }
+  EXPECT_GT(Find(*keyboard, "Spacebar")->windowPosition.y, Find(*keyboard, "Z")->windowPosition.y);
+  int32_t left = -1;
+  for (const char* section : {"SpecKeys1", "Letters", "Numbers", "SpecKeys2", "SpecChar"}) {
+    SCOPED_TRACE(section);
+    MControl* control = Find(*keyboard, section);
+    ASSERT_NE(control, nullptr);
+    EXPECT_GT(control->windowPosition.x, left);
+    EXPECT_EQ(control->windowPosition.y, Find(*keyboard, "SpecKeys1")->windowPosition.y);
+    left = control->windowPosition.x + control->size.x - 1;
+  }
+}
+
 TEST_F(KeyboardTest, AnIntegerFilterDisablesThePointButNotTheMinus) {
   MKeyboardControl& keyboard = Make(&MCharFilter::IntegerFilter::Instance(), false);
   EXPECT_FALSE(Enabled(keyboard, "."));

@@ -18,10 +18,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <stdexcept>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace vst2 = vellisant::platform::vst2;
@@ -35,7 +37,8 @@ struct FakeHost {
   FakeHost() {
     current = this;
     midi.reserve(4096);
-    automation.reserve(64);
+    automation.reserve(8192);
+    edits.reserve(8192);
     time.tempo = 120.0;
     time.timeSigNumerator = 4;
     time.timeSigDenominator = 4;
@@ -63,8 +66,13 @@ struct FakeHost {
           host->midi.push_back(*reinterpret_cast<const vst2::VstMidiEvent*>(events[i]));
         return 1;
       }
+      case vst2::audioMasterBeginEdit:
+      case vst2::audioMasterEndEdit:
+        host->edits.push_back({opcode, index, 0.0f, std::this_thread::get_id()});
+        return 1;
       case vst2::audioMasterAutomate:
         host->automation.push_back({index, opt});
+        host->edits.push_back({opcode, index, opt, std::this_thread::get_id()});
         // Hosts echo the value back into the effect.
         if (effect != nullptr && effect->setParameter != nullptr) effect->setParameter(effect, index, 0.0f);
         return 0;
@@ -87,6 +95,14 @@ struct FakeHost {
   int wantMidi = 0;
   std::vector<vst2::VstMidiEvent> midi;
   std::vector<std::pair<std::int32_t, float>> automation;
+  // Automation, begin and end of edits, each with the thread it came on.
+  struct Edit {
+    std::int32_t opcode;
+    std::int32_t index;
+    float value;
+    std::thread::id thread;
+  };
+  std::vector<Edit> edits;
 };
 
 // Hears only the side-chain: out L and R are slots 8 and 9.
@@ -505,6 +521,109 @@ TEST(MAudioPluginVSTAdapterTest, TheHostsEchoOfAutomationIsIgnored) {
   // After the call the host's changes count again.
   effect->setParameter(effect, 1, 0.5f);
   EXPECT_FLOAT_EQ(effect->getParameter(effect, 1), 0.5f);
+}
+
+// Runs `what` on a thread of its own, as a host's editor event loop or
+// audio thread would; answers that thread's id.
+std::thread::id OnAnotherThread(const std::function<void()>& what) {
+  std::thread::id id;
+  std::thread thread([&] {
+    id = std::this_thread::get_id();
+    what();
+  });
+  thread.join();
+  return id;
+}
+
+// Some Linux hosts run the editor on an event loop of their own, a thread
+// on which they cannot take automation (one host crashes there); the
+// editor's edits then reach the host from the audio thread's next block,
+// in their order, without allocating there. On the host's own thread they
+// go at once.
+TEST(MAudioPluginVSTAdapterTest, EditsOfAnEditorThreadOfItsOwnReachTheHostFromTheNextBlock) {
+  FakeHost host;
+  auto adapter = MakeAdapter();
+  vst2::AEffect* effect = adapter->getAeffect();
+  effect->setParameter(effect, 1, 0.125f);
+  OnAnotherThread([&] {
+    adapter->BeginEdit(1);
+    adapter->SendAutomation(1, 0.25);
+    adapter->SendAutomation(1, 0.5);
+    adapter->EndEdit(1);
+    adapter->SendAutomation(2, 0.75);
+  });
+  // Nothing on the editor's thread.
+  EXPECT_TRUE(host.edits.empty());
+  int64_t allocations = -1;
+  const std::thread::id audio = OnAnotherThread([&] {
+    Pins pins;
+    vellisant::test::AllocationCounter counter;
+    pins.Process(*adapter);
+    allocations = counter.Allocations();
+  });
+  EXPECT_EQ(allocations, 0);
+  const std::vector<std::tuple<std::int32_t, std::int32_t, float>> expected = {{vst2::audioMasterBeginEdit, 1, 0.0f},
+                                                                               {vst2::audioMasterAutomate, 1, 0.25f},
+                                                                               {vst2::audioMasterAutomate, 1, 0.5f},
+                                                                               {vst2::audioMasterEndEdit, 1, 0.0f},
+                                                                               {vst2::audioMasterAutomate, 2, 0.75f}};
+  ASSERT_EQ(host.edits.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(host.edits[i].opcode, std::get<0>(expected[i]));
+    EXPECT_EQ(host.edits[i].index, std::get<1>(expected[i]));
+    EXPECT_FLOAT_EQ(host.edits[i].value, std::get<2>(expected[i]));
+    EXPECT_EQ(host.edits[i].thread, audio);
+  }
+  // The host's echo from inside the block is ignored too.
+  EXPECT_FLOAT_EQ(effect->getParameter(effect, 1), 0.125f);
+  // Sent once: the next block has nothing.
+  ProcessConstants(*adapter);
+  EXPECT_EQ(host.edits.size(), expected.size());
+  // On the thread the host made the instance on, at once.
+  adapter->SendAutomation(3, 0.375);
+  ASSERT_EQ(host.edits.size(), expected.size() + 1);
+  EXPECT_EQ(host.edits.back().thread, std::this_thread::get_id());
+}
+
+// A long drag between two blocks keeps its gesture whole, and while the
+// host processes nothing an editor thread's edits wait for no block that
+// may never come: they are dropped, except the end of a gesture the host
+// has begun.
+TEST(MAudioPluginVSTAdapterTest, AnEditorThreadsGesturesStayWholeWhenTheyCannotAllWait) {
+  FakeHost host;
+  auto adapter = MakeAdapter();
+  OnAnotherThread([&] {
+    adapter->BeginEdit(1);
+    for (int i = 1; i <= 6000; ++i) adapter->SendAutomation(1, i / 6000.0);
+    adapter->EndEdit(1);
+  });
+  ProcessConstants(*adapter);
+  ASSERT_GE(host.edits.size(), 3u);
+  EXPECT_EQ(host.edits.front().opcode, vst2::audioMasterBeginEdit);
+  EXPECT_EQ(host.edits.back().opcode, vst2::audioMasterEndEdit);
+  for (size_t i = 1; i + 1 < host.edits.size(); ++i) {
+    ASSERT_EQ(host.edits[i].opcode, vst2::audioMasterAutomate) << i;
+    EXPECT_FLOAT_EQ(host.edits[i].value, float(double(i) / 6000.0)) << i;
+  }
+
+  host.edits.clear();
+  OnAnotherThread([&] { adapter->BeginEdit(1); });
+  ProcessConstants(*adapter);
+  adapter->getAeffect()->dispatcher(adapter->getAeffect(), vst2::effMainsChanged, 0, 0, nullptr, 0.0f);
+  OnAnotherThread([&] {
+    adapter->SendAutomation(1, 0.5);
+    adapter->EndEdit(1);
+    adapter->BeginEdit(2);
+    adapter->SendAutomation(2, 0.5);
+    adapter->EndEdit(2);
+  });
+  adapter->getAeffect()->dispatcher(adapter->getAeffect(), vst2::effMainsChanged, 0, 1, nullptr, 0.0f);
+  ProcessConstants(*adapter);
+  ASSERT_EQ(host.edits.size(), 2u);
+  EXPECT_EQ(host.edits[0].opcode, vst2::audioMasterBeginEdit);
+  EXPECT_EQ(host.edits[1].opcode, vst2::audioMasterEndEdit);
+  EXPECT_EQ(host.edits[1].index, 1);
 }
 
 TEST(MAudioPluginVSTAdapterTest, SpeakerArrangementsAndSampleRates) {

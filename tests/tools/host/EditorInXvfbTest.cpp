@@ -745,5 +745,129 @@ TEST_F(EditorInXvfbTest, TheEditorsWindowIsNeverOneOfTheScreensTopLevelWindows) 
   }
 }
 
+// The same editors under a window manager, as users' desktops have.
+class EditorUnderOpenboxTest : public EditorInXvfbTest {
+ protected:
+  static void SetUpTestSuite() { StartServer("1600x1200x24", platform::WindowManager::openbox); }
+};
+
+// Whether the window is mapped and shown on the screen.
+bool Viewable(unsigned long window) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return false;
+  XWindowAttributes attributes{};
+  const bool viewable =
+      XGetWindowAttributes(display, Window(window), &attributes) != 0 && attributes.map_state == IsViewable;
+  XCloseDisplay(display);
+  return viewable;
+}
+
+// A host's socket is often larger than the size the editor asked for (one
+// host's is 6 pixels taller by its toolkit's layout, and grows by as much
+// again at each of the editor's own resizes): VST 2.4 tells the plug-in
+// nothing of it. The editor keeps the size it asked for, and the socket
+// shows the colour of the editor's bottom edge around it from the first
+// frame, not the host's black. As that host does, the editor opens in a
+// small window that is then fitted.
+TEST_F(EditorUnderOpenboxTest, AHostWindowLargerThanTheVst2EditorShowsTheEditorsEdgeColour) {
+  const fs::path alone = fs::path(home_) / "alone/Vellisant.so";
+  fs::create_directories(alone.parent_path());
+  fs::copy_file(VELLISANT_PLUGIN_FILE, alone);
+  Vst2Host host;
+  ASSERT_TRUE(host.Load(alone.string())) << host.Error();
+  host.Start(48000.0, 512);
+  Vst2Editor editor(host);
+  std::string error;
+  ASSERT_TRUE(editor.Open(error, 120, 140, true)) << error;
+  editor.Pump(200);
+  const std::int32_t width = editor.ReportedWidth(), height = editor.ReportedHeight();
+  const int requests = editor.SizeRequests();
+  const auto at = [](const RgbImage& image, std::int32_t x, std::int32_t y) {
+    const std::uint8_t* p = &image.rgb[(std::size_t(y) * std::size_t(image.width) + std::size_t(x)) * 3];
+    return (std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2];
+  };
+  struct Case {
+    const char* what;
+    std::int32_t width, height;
+  };
+  for (const Case& c :
+       {Case{"6 pixels taller", width, height + 6}, Case{"wider and taller", width + 50, height + 30}}) {
+    editor.Window()->Resize(c.width, c.height);
+    const RgbImage image = Picture(editor, 300);
+    ASSERT_EQ(image.width, c.width) << c.what;
+    ASSERT_EQ(image.height, c.height) << c.what;
+    std::int32_t x = -1, y = -1, w = 0, h = 0;
+    ASSERT_TRUE(editor.Window()->ChildRect(x, y, w, h)) << c.what;
+    EXPECT_EQ(w, width) << c.what;
+    EXPECT_EQ(h, height) << c.what;
+    const std::uint32_t edge = at(image, 0, height - 1);
+    EXPECT_NE(edge, 0u) << c.what;
+    for (const auto& [px, py] : {std::pair{0, c.height - 1}, std::pair{c.width - 1, c.height - 1},
+                                 std::pair{c.width - 1, 0}, std::pair{width / 2, height + 2}})
+      EXPECT_EQ(at(image, px, py), px < width && py < height ? at(image, px, py) : edge)
+          << c.what << " at " << px << "," << py;
+  }
+  EXPECT_EQ(editor.SizeRequests(), requests);
+  editor.Close();
+}
+
+// A host's toolkit that destroys the window it held the editor in puts the
+// editor's window on the screen's root and sends it the desktop's close
+// request, as it does with any foreign window it once held: one host does
+// so when it swaps its editor window for another after the user resized it,
+// before or after it attaches the next view. The editor's window stays the
+// host's: mapped and drawn in the new window.
+TEST_F(EditorUnderOpenboxTest, TheVst3EditorShowsInItsNextFrameAfterTheHostsToolkitCastItOut) {
+  Vst3Host host;
+  ASSERT_TRUE(host.Open(VELLISANT_VST3_BUNDLE)) << host.Error();
+  ASSERT_TRUE(host.Create()) << host.Error();
+  host.Start(48000.0, 512);
+  Vst3RunLoop loop;
+  Vst3Editor editor(host, &loop);
+  // As a toolkit destroying a window with a foreign child in it.
+  const auto castOut = [](unsigned long window) {
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    XUnmapWindow(display, Window(window));
+    XReparentWindow(display, Window(window), DefaultRootWindow(display), 0, 0);
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = Window(window);
+    close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    close.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, Window(window), False, NoEventMask, &close);
+    XCloseDisplay(display);
+  };
+  std::string error;
+  for (const bool afterAttach : {false, true}) {
+    const std::string what = afterAttach ? "cast out after the next attach" : "cast out before the next attach";
+    ASSERT_TRUE(editor.Open(error, 100, 200)) << error;
+    editor.Pump(300);
+    const vst3::ViewRect small{0, 0, editor.ReportedWidth(), editor.ReportedHeight()};
+    vst3::ViewRect large{0, 0, small.right + 60, small.bottom + 40};
+    editor.Window()->Resize(large.right, large.bottom);
+    ASSERT_EQ(editor.View()->onSize(&large), vst3::kResultOk) << what;
+    editor.Pump(200);
+    editor.Window()->Resize(small.right, small.bottom);
+    vst3::ViewRect back = small;
+    ASSERT_EQ(editor.View()->onSize(&back), vst3::kResultOk) << what;
+    editor.Pump(200);
+    const unsigned long window = EditorWindowIn(*editor.Window());
+    ASSERT_NE(window, 0u) << what;
+    editor.Close();
+    if (!afterAttach) castOut(window);
+    ASSERT_TRUE(editor.Open(error, 140, 260)) << error;
+    if (afterAttach) castOut(window);
+    const RgbImage image = Picture(editor, 500);
+    EXPECT_EQ(EditorWindowIn(*editor.Window()), window) << what;
+    EXPECT_TRUE(Viewable(window)) << what;
+    ExpectEditorFills(*editor.Window(), what);
+    ExpectEditorPicture(image, editor.ReportedWidth(), editor.ReportedHeight(), what);
+    editor.Close();
+  }
+}
+
 }  // namespace
 }  // namespace vellisant::tools
