@@ -5,19 +5,20 @@
 // from another thread.
 //
 // BM_StateCallsBesideABusyEditor: the GUI thread repaints the whole editor
-// and runs the host's idle calls without pause while the worker calls
-// effGetChunk and effSetChunk every 50 ms; the figures are the calls' times
-// (ms) at the median, the 99th percentile and the maximum. Arg editor 0 is
-// the same without an editor; x11 1 puts the editor on the X server of
-// DISPLAY (run under xvfb-run), x11 0 off-screen.
+// and runs the host's idle calls without pause while effGetChunk and
+// effSetChunk are called every 50 ms, on the worker (worker 1) or on the
+// GUI thread between its repaints (worker 0); the figures are the calls'
+// times (ms) at the median, the 99th percentile and the maximum. Arg
+// editor 0 is the same without an editor; x11 1 puts the editor on the X
+// server of DISPLAY (run under xvfb-run), x11 0 off-screen.
 //
 // BM_StateLoadSoak: the session for the seconds given (600 for the
 // ten-minute soak; select it with --benchmark_filter), a save and a load
 // every 50 ms on the worker, the GUI thread's idle call every 10 ms and a
 // whole repaint every 100 ms, off-screen or (x11 1) on the X server of
-// DISPLAY. The figures: the resident size
-// after the first minute and at the end (MiB), its growth per minute and
-// per load after the first minute (KiB), the loads and the blocks played.
+// DISPLAY. The figures: the resident size after the first minute and at
+// the end (MiB), its growth per minute and per load after the first minute
+// (KiB), the loads and the blocks played.
 #include "display/offscreen/offscreen_backend.h"
 #include "display/x11/x11_backend.h"
 #include "host/XHostWindow.h"
@@ -279,33 +280,47 @@ void BM_StateCallsBesideABusyEditor(benchmark::State& state) {
     state.SkipWithError("the starting state did not load");
     return;
   }
+  const bool worker = state.range(2) != 0;
   std::vector<double> gets, sets;
+  const auto call = [&] {
+    auto begun = Clock::now();
+    std::vector<unsigned char> chunk = product.Save();
+    gets.push_back(Ms(begun));
+    begun = Clock::now();
+    product.Load(chunk);
+    sets.push_back(Ms(begun));
+  };
+  const auto busy = [&] {
+    if (editor) {
+      product.Repaint();
+      product.Idle();
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  };
+  constexpr int kCalls = 200;
   for (auto _ : state) {
     gets.clear();
     sets.clear();
-    std::atomic<bool> done{false};
-    std::thread worker([&] {
-      for (int i = 0; i < 200; ++i) {
+    if (!worker) {
+      for (int i = 0; i < kCalls; ++i) {
         const auto next = Clock::now() + std::chrono::milliseconds(50);
-        auto begun = Clock::now();
-        std::vector<unsigned char> chunk = product.Save();
-        gets.push_back(Ms(begun));
-        begun = Clock::now();
-        product.Load(chunk);
-        sets.push_back(Ms(begun));
+        call();
+        while (Clock::now() < next) busy();
+      }
+      continue;
+    }
+    std::atomic<bool> done{false};
+    std::thread thread([&] {
+      for (int i = 0; i < kCalls; ++i) {
+        const auto next = Clock::now() + std::chrono::milliseconds(50);
+        call();
         std::this_thread::sleep_until(next);
       }
       done = true;
     });
-    while (!done.load()) {
-      if (editor) {
-        product.Repaint();
-        product.Idle();
-      } else {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
-    }
-    worker.join();
+    while (!done.load()) busy();
+    thread.join();
   }
   session.Stop();
   state.counters["get_p50_ms"] = Percentile(gets, 0.5);
@@ -316,10 +331,13 @@ void BM_StateCallsBesideABusyEditor(benchmark::State& state) {
   state.counters["set_max_ms"] = Percentile(sets, 1.0);
 }
 BENCHMARK(BM_StateCallsBesideABusyEditor)
-    ->ArgNames({"editor", "x11"})
-    ->Args({1, 0})
-    ->Args({1, 1})
-    ->Args({0, 0})
+    ->ArgNames({"editor", "x11", "worker"})
+    ->Args({1, 0, 1})
+    ->Args({1, 1, 1})
+    ->Args({0, 0, 1})
+    ->Args({1, 0, 0})
+    ->Args({1, 1, 0})
+    ->Args({0, 0, 0})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 
