@@ -501,6 +501,10 @@ bool MEffectAdapterLayer::ApplyOutputGainCorrection(double factor) {
 
 void MEffectAdapterLayer::ProcessUpdate() {
   CallGuarded("MAudioEffectPluginToAudioPluginAdapter::ProcessUpdate", [&] {
+    if (IsEditorThread()) {
+      const int8_t edit = pendingActivePresetsEdit_.exchange(-1, std::memory_order_acq_rel);
+      if (edit >= 0) ShowActivePresetsEdit(edit != 0);
+    }
     ServicePendingPresetStep();
     DeliverMIDIReports();
     if (GetEditor() != nullptr && effect_ != nullptr) effect_->ProcessUpdate();
@@ -981,16 +985,25 @@ void MEffectAdapterLayer::StoreActivePresets(MXMLStoreContext& context) {
 
 void MEffectAdapterLayer::ActualiseAfterLoading() {
   CallGuarded("MAudioEffectPluginToAudioPluginAdapter::ActualiseAfterLoading", [&] {
+    // A load on another thread (a host's state call) leaves the controls to
+    // the GUI thread: the base Store's refresh updates the editor there, and
+    // its next idle call or timer shows the loaded edit state.
+    if (GetEditor() != nullptr && !IsEditorThread()) {
+      pendingActivePresetsEdit_.store(activePresetsEdit ? 1 : 0, std::memory_order_release);
+      return;
+    }
     if (GetEditor() != nullptr) GetEditor()->Update();
     ActualiseActivePresetsAfterLoading();
   });
 }
 
-void MEffectAdapterLayer::ActualiseActivePresetsAfterLoading() {
+void MEffectAdapterLayer::ActualiseActivePresetsAfterLoading() { ShowActivePresetsEdit(activePresetsEdit); }
+
+void MEffectAdapterLayer::ShowActivePresetsEdit(bool edit) {
   CallGuarded("MAudioEffectPluginToAudioPluginAdapter::ActualiseActivePresetsAfterLoading", [&] {
     if (GetEditor() == nullptr || topPanel == nullptr) return;
-    topPanel->ApplyActivePresetsEdit(activePresetsEdit);
-    appliedActivePresetsEdit = activePresetsEdit;
+    topPanel->ApplyActivePresetsEdit(edit);
+    appliedActivePresetsEdit = edit;
     GetEditor()->Update();
     topPanel->RefreshSelector();
   });

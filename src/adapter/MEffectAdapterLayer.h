@@ -221,6 +221,8 @@ class MEffectAdapterLayer : public MAudioPlugin, public MPresetBase {
   void StoreLFO(MXMLStoreContext& context);
   void StoreMultiParameters(MXMLStoreContext& context);
   void StoreActivePresets(MXMLStoreContext& context);
+  // After a load. Off the editor's thread it leaves the controls to the
+  // GUI thread's next ProcessUpdate.
   void ActualiseAfterLoading();
   void ActualiseActivePresetsAfterLoading();
   static void StoreCurrentPresetIndex(int32_t& index, MXMLStoreContext& context);
@@ -333,6 +335,11 @@ class MEffectAdapterLayer : public MAudioPlugin, public MPresetBase {
   // of PrepareForProcessingOnce and PrepareForProcessing takes it once and
   // then skips its loops over them; a later sub-block looks again.
   bool quietOnce_ = false;
+  // The active presets' edit state a load on another thread left for the
+  // GUI thread to show; -1: none.
+  std::atomic<int8_t> pendingActivePresetsEdit_{-1};
+  // The top panel and the editor showing `edit` (GUI thread).
+  void ShowActivePresetsEdit(bool edit);
   bool quietPrepare_ = false;
   // The modulators switched since the last block, applied: out of line, so
   // that a block with none pays only for the look.

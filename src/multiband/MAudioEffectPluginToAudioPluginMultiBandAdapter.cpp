@@ -309,6 +309,8 @@ void MultiBandAdapter::ProcessUpdate() {
   CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::ProcessUpdate", [&] {
     bands_.ServiceLinearPhaseRedesign();
     if (GetEditor() == nullptr) return;
+    // A band layout another thread loaded or changed.
+    if (bandEditor_ != nullptr) bandEditor_->RebuildIfPending();
     const int32_t band = std::min(bands_.editedBand.Load(), bands_.GetBandCount() - 1);
     if (band >= 0 && bandEffects_[band] != nullptr) bandEffects_[band]->ProcessUpdate();
     MMultiBandMeterGroup& meters = processor_.meters;

@@ -136,7 +136,8 @@ class MAudioEffectPluginToAudioPluginMultiBandAdapter : public MAudioEffectPlugi
     processor_.ProcessBlock(&processingInfo, inputs, outputs, samples, metersActive);
   }
   void ProcessBypassed(float* buffer, int32_t samples, int32_t channel) override;
-  // GUI thread: the preset steps, then the selected band effect's editor update.
+  // GUI thread: the preset steps, a band graph rebuild another thread left,
+  // then the selected band effect's editor update.
   void ProcessUpdate() override;
 
   // --- band effects' host commands 4 to 7 (the effect's thread) ------------------
@@ -164,6 +165,8 @@ class MAudioEffectPluginToAudioPluginMultiBandAdapter : public MAudioEffectPlugi
   void OnBandParameterEditorUpdate(MOnNotifyParams& params);
 
   // --- band editor hooks (GUI thread): the band editor's, when installed --------------
+  // Any thread: off the editor's thread the rebuild waits for the GUI
+  // thread's next ProcessUpdate.
   void InitBandGraph();
   // Without a band editor only the edited band changes.
   void SelectBand(int32_t band);

@@ -5,7 +5,7 @@
 // installed (no window system) there is no band graph and the hooks only
 // keep the selection.
 //
-// Threads: GUI thread, except OnBandChange and Installed().
+// Threads: GUI thread, except InitBandGraph, OnBandChange and Installed().
 
 #include <cstdint>
 #include <memory>
@@ -17,7 +17,12 @@ class MMultiBandBandEditor {
   virtual ~MMultiBandBandEditor() = default;
 
   // The graph's items from the band parameters, under the processing lock.
+  // Any thread: off the editor's thread (a host's state or set-up call) it
+  // only leaves the rebuild to RebuildIfPending.
   virtual void InitBandGraph() = 0;
+  // GUI thread, at its idle calls and timers: the rebuild another thread
+  // asked for, when one is pending.
+  virtual void RebuildIfPending() {}
   // The band becomes the selection; with an editor its panel is shown.
   virtual void SelectBand(int32_t band) = 0;
   // After every global change of the band set: the GUI or the host's

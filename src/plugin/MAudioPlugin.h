@@ -577,6 +577,12 @@ class MAudioPlugin : public MMIDIProcessor {
 
   // Null while there is none; any thread may ask whether there is one.
   MPluginEditorView* GetEditor() const noexcept { return editor_.load(std::memory_order_acquire); }
+  // Any thread: whether the caller is the thread the editor was made on,
+  // the one its controls belong to; false while there is no editor.
+  bool IsEditorThread() const noexcept {
+    return std::this_thread::get_id() == editorThread_.load(std::memory_order_acquire) &&
+           editor_.load(std::memory_order_acquire) != nullptr;
+  }
   // Fits a new or rebuilt editor for the host's window: attached, never
   // moving, saving its state or closing on Escape, the stored default size
   // at least the minimal size.

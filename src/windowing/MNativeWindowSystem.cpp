@@ -441,6 +441,15 @@ void MNativeWindowSystem::InvalidateWindowRect(MControlBase& control, const MRec
   }
   const window_box box{area.left, area.top, area.right, area.bottom};
   if (box.empty()) return;
+  if (guiThread_ != std::thread::id() && !IsGuiThread()) {
+    // The pending area and the backend's queue are the GUI thread's: the
+    // area goes there by the posted road, with the root (which lives as
+    // long as its window) in place of a control that may be gone by then.
+    const auto edge = [](int32_t v) { return uint64_t(std::clamp(v, 0, 0xFFFF)); };
+    const uint64_t packed = edge(box.left) | edge(box.top) << 16 | edge(box.right) << 32 | edge(box.bottom) << 48;
+    backend_->post(id, kMessageInvalidate, packed, reinterpret_cast<uintptr_t>(control.root));
+    return;
+  }
   if (MWindowDescriptor* descriptor = MWindowDescriptor::Of(*control.root))
     descriptor->invalid = Union(descriptor->invalid, ToInclusive(box));
   backend_->invalidate(id, box);

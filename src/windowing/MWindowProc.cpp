@@ -171,6 +171,13 @@ void Posted(MNativeWindowSystem& system, const Event& event, MControlBase& root)
   switch (event.message) {
     case kMessageInvalidate: {
       auto* control = reinterpret_cast<MControlBase*>(event.param2);
+      if (event.param1 != 0) {
+        // An area another thread asked for, in the root's coordinates.
+        if (control != &root) return;
+        const auto edge = [&](int shift) { return int32_t((event.param1 >> shift) & 0xFFFF); };
+        system.InvalidateWindowRect(root, {edge(0), edge(16), edge(32), edge(48)}, true);
+        return;
+      }
       if (control == nullptr || control->root != &root) return;
       MWindowControl::InvalidateWholeWindow(*control);
       const MRect r{control->windowPosition.x, control->windowPosition.y,

@@ -131,7 +131,9 @@ class MWindowSystem : public MObject {
   virtual void DrawDragFrame(void* ignored, int32_t x, int32_t y, int32_t width, int32_t height) = 0;
   // Root-window client coordinates, right and bottom exclusive. With `now`
   // the area waits for the next paint (UpdateWindow paints it at once);
-  // without, any thread: the whole control repaints on the GUI thread.
+  // called so on another thread it reaches the window once the GUI thread
+  // takes its posted messages. Without, any thread: the whole control
+  // repaints on the GUI thread.
   virtual void InvalidateWindowRect(MControlBase& control, const MRect& area, bool now) = 0;
   virtual void UpdateWindow(MControlBase& control) = 0;
   // The drawer over the root window's back buffer, clipped to all of it.

@@ -210,6 +210,21 @@ TEST_F(WindowTest, InvalidateNowWaitsForUpdateWindowAndTheDeferredFormRepaintsTh
   EXPECT_EQ(Backend().find(id)->image.at(12 * 40 + 12), 0xFF00C800u);
 }
 
+// The window's pending area and the backend's queue belong to the GUI
+// thread: an area another thread invalidates "now" reaches them in the GUI
+// thread's next pump, which paints it.
+TEST_F(WindowTest, AnAreaInvalidatedNowOnAnotherThreadWaitsForTheGuiThreadsPump) {
+  root.color = {0, 0, 200, 255};
+  std::thread worker([&] { system->InvalidateWindowRect(root, {0, 0, 40, 30}, true); });
+  worker.join();
+  EXPECT_TRUE(MWindowDescriptor::Of(root)->invalid.IsEmpty());
+  system->UpdateWindow(root);
+  EXPECT_EQ(root.backgrounds, 0);
+  system->PumpMessages();
+  EXPECT_EQ(root.backgrounds, 1);
+  EXPECT_EQ(Backend().find(id)->image.at(29 * 40 + 39), 0xFFC80000u);
+}
+
 TEST_F(WindowTest, CopyWindowImagePaintsEverythingAndMakesItOpaque) {
   root.color = {9, 8, 7, 100};
   MBitmap image;

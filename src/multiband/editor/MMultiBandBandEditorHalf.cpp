@@ -90,6 +90,7 @@ void Half::AttachEditor(MGraphEditor* bandEditor, std::function<void(int32_t)> s
   bandEditor_ = bandEditor;
   showBandPanel_ = std::move(showBandPanel);
   showBandMeters_ = std::move(showBandMeters);
+  guiThread_.store(bandEditor_ != nullptr ? std::this_thread::get_id() : std::thread::id(), std::memory_order_release);
   if (bandEditor_ == nullptr) bandMenu_.reset();
 }
 
@@ -147,16 +148,29 @@ void Half::RebuildItems() {
 }
 
 void Half::InitBandGraph() {
+  // The items are what the GUI thread paints and clicks: another thread
+  // (a host's state load or set-up) only leaves the rebuild to it.
+  if (IsAttached() && !OnGuiThread()) {
+    rebuildPending_.store(true, std::memory_order_release);
+    return;
+  }
+  bool shown = false;
   try {
     MLockGuard guard(plugin_.processingLock);
     try {
+      // An editor attached since the look above is the GUI thread's.
+      const bool attached = IsAttached();
+      if (attached && !OnGuiThread()) {
+        rebuildPending_.store(true, std::memory_order_release);
+        return;
+      }
+      rebuildPending_.store(false, std::memory_order_relaxed);
       // Without an editor nothing shows the items; making them would also
       // pull equal crossovers apart, changing a state that is only stored
       // and played.
-      if (HasEditor()) {
+      if (attached) {
         RebuildItems();
-        ShowSelection();
-        if (showBandMeters_) showBandMeters_(std::clamp(bands_.GetBandCount(), 1, kMaxBands));
+        shown = true;
       } else {
         graph.boundaries.Clear();
         MGraphIntervals::ClearGroups(graph.intervals);
@@ -169,6 +183,19 @@ void Half::InitBandGraph() {
   } catch (const MException&) {
     // "Could not acquire mutex.": nothing was touched.
   }
+  if (!shown) return;
+  // The panel switch lays out and repaints: no block waits for that.
+  try {
+    ShowSelection();
+    if (showBandMeters_) showBandMeters_(std::clamp(bands_.GetBandCount(), 1, kMaxBands));
+  } catch (const MException&) {
+  } catch (...) {
+    ReportUnexpectedException(MString(kInitWhere));
+  }
+}
+
+void Half::RebuildIfPending() {
+  if (rebuildPending_.load(std::memory_order_acquire) && OnGuiThread()) InitBandGraph();
 }
 
 void Half::SyncButtons() noexcept {

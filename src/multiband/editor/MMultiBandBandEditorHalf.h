@@ -15,7 +15,9 @@
 // switch belong to the multiband editor, which attaches them; until then
 // there is no editor and the band selection only follows the model.
 //
-// Threads: GUI thread.
+// Threads: GUI thread, except InitBandGraph and OnBandChange. While an
+// editor is attached the items are the GUI thread's alone: a rebuild asked
+// for on another thread waits for its next idle call or timer.
 
 #include "foundation/MVector2DT.h"
 #include "foundation/threads/MEvent.h"
@@ -23,9 +25,11 @@
 #include "multiband/MMultiBandBandEditor.h"
 #include "shapes/editor/MGraphIntervals.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <thread>
 
 class MGraphEditor;
 class MMenu;
@@ -65,7 +69,10 @@ class MMultiBandBandEditorHalf final : public MEventTarget, public MMultiBandBan
   // --- MMultiBandBandEditor -------------------------------------------------------
   // Fails quietly: an exception is dropped or reported, the lock released.
   // Without an editor the graph stays empty and the records untouched.
+  // The processing lock is held for the items, not for the panel switch
+  // and the repaint that follow.
   void InitBandGraph() override;
+  void RebuildIfPending() override;
   void SelectBand(int32_t band) override;
   // Any thread: nothing (the graph reads the records when it paints).
   void OnBandChange(int32_t band, int32_t code) override;
@@ -77,6 +84,8 @@ class MMultiBandBandEditorHalf final : public MEventTarget, public MMultiBandBan
   void AttachEditor(MGraphEditor* bandEditor, std::function<void(int32_t)> showBandPanel,
                     std::function<void(int32_t)> showBandMeters = nullptr);
   bool HasEditor() const noexcept { return bandEditor_ != nullptr; }
+  // Any thread.
+  bool IsAttached() const noexcept { return guiThread_.load(std::memory_order_acquire) != std::thread::id(); }
 
   // --- band graph events ------------------------------------------------------------
   // The selection clamped to the bands, the selected band's panel shown.
@@ -109,6 +118,7 @@ class MMultiBandBandEditorHalf final : public MEventTarget, public MMultiBandBan
   // The selection within [-1, B - 1], the panel, the editor's repaint.
   void ShowSelection();
   void SyncButtons() noexcept;
+  bool OnGuiThread() const noexcept { return guiThread_.load(std::memory_order_acquire) == std::this_thread::get_id(); }
   void LoadImages();
   // When confirmations are on, the question; false for No. Yes with the
   // never-again box ticked turns confirmations off.
@@ -117,6 +127,10 @@ class MMultiBandBandEditorHalf final : public MEventTarget, public MMultiBandBan
   MAudioEffectPluginToAudioPluginMultiBandAdapter& plugin_;
   MMultiBandBands& bands_;
   MGraphEditor* bandEditor_ = nullptr;
+  // The thread that attached the editor (its controls' thread); none while
+  // detached. What other threads read of the attachment.
+  std::atomic<std::thread::id> guiThread_{};
+  std::atomic<bool> rebuildPending_{false};
   std::function<void(int32_t)> showBandPanel_;
   std::function<void(int32_t)> showBandMeters_;
   std::unique_ptr<MMenu> bandMenu_;

@@ -168,20 +168,10 @@ bool MTexturedStyle::InstallDefinitionAs(const MString& name) {
     folder = user;
   }
   MFile::CreatePath(folder);
-  // Written beside its place first: a write that stops half-way leaves no
-  // broken style in the list.
-  const MString path = JoinPath(folder, fileName);
-  const MString partial = path + MString(".partial");
-  try {
-    {
-      MStdFileStream file(partial, MStdFileStream::kCreateNew);
-      Save(file);
-    }
-    MFile::RenameFile(partial, path);
-  } catch (const MException&) {
-    if (MFile::Exists(partial)) MFile::DeleteFile(partial);
-    throw;
-  }
+  // Through a new file of this writer's own beside its place, renamed once
+  // whole: a write that stops half-way leaves no broken style in the list,
+  // and another instance installing it at the same time has its own.
+  SaveStyleDefinitionFile(*this, JoinPath(folder, fileName));
   return true;
 }
 

@@ -4,9 +4,14 @@
 // 1 kHz and the GUI thread runs the host's idle calls and saves and loads
 // the state every 50 ms. The audio thread allocates nothing and waits for
 // no lock; under ThreadSanitizer (the "audio-path" run) nothing races.
+// States loaded on a host's worker thread leave the editor to the GUI
+// thread, which shows them at its next idle call.
 
 #include "adapter/editor/MAdapterEditorContentsHalf.h"
 #include "adapter/editor/MWrapperEditorHalf.h"
+#include "editors/graph/MGraphEditor.h"
+#include "foundation/threads/MERWLock.h"
+#include "foundation/threads/MLock.h"
 #include "host/HostEditorFixture.h"
 #include "host/shell/MQuorvaneAudioEffectPlugin.h"
 #include "host/shell/editor/MQuorvaneEditorHeaderHalf.h"
@@ -19,6 +24,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <future>
 #include <gtest/gtest.h>
 #include <memory>
 #include <random>
@@ -59,8 +67,141 @@ class EditorOpenStressTest : public vellisant::test::HostEditorTest {
     return effect->dispatcher(effect, opcode, index, value, ptr, opt);
   }
 
+  // The editor open in the host's window at 48 kHz, blocks of 64.
+  void OpenEditor() {
+    Dispatch(vst2::effOpen);
+    Dispatch(vst2::effSetSampleRate, 0, 0, nullptr, 48000.0f);
+    Dispatch(vst2::effSetBlockSize, 0, 64);
+    Dispatch(vst2::effMainsChanged, 0, 1);
+    vst2::ERect* rect = nullptr;
+    ASSERT_EQ(Dispatch(vst2::effEditGetRect, 0, 0, &rect), 1);
+    ASSERT_EQ(Dispatch(vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(kHostWindow)), 1);
+    Idle();
+  }
+  void Idle() {
+    Dispatch(vst2::effEditIdle);
+    System()->offscreen.advance(10);
+  }
+  std::vector<unsigned char> Chunk() {
+    void* chunk = nullptr;
+    const std::intptr_t size = Dispatch(vst2::effGetChunk, 0, 0, &chunk);
+    if (size <= 0 || chunk == nullptr) return {};
+    return {static_cast<unsigned char*>(chunk), static_cast<unsigned char*>(chunk) + size};
+  }
+  std::intptr_t Load(std::vector<unsigned char>& chunk) {
+    return Dispatch(vst2::effSetChunk, 0, std::intptr_t(chunk.size()), chunk.data());
+  }
+  // A state of `bands` default bands, made by the band menu's command.
+  std::vector<unsigned char> DefaultBandsChunk(std::int32_t bands) {
+    Product().GetBands().CreateDefaultBands(bands, true);
+    return Chunk();
+  }
+  MQuorvaneAudioEffectPlugin& Product() { return static_cast<MQuorvaneAudioEffectPlugin&>(adapter->GetPlugin()); }
+  MMultiBandBandEditorHalf& BandEditor() { return *dynamic_cast<MMultiBandBandEditorHalf*>(Product().GetBandEditor()); }
+
   std::unique_ptr<MAudioPluginVSTAdapter> adapter;
 };
+
+// A host's worker thread loads a six-band state, saved with the active
+// presets' editing on, into the two-band editor: the band graph and the top
+// panel stay as the GUI thread left them until its next idle call, which
+// shows the six bands, the selected band's panel and the editing.
+TEST_F(EditorOpenStressTest, AStateLoadedOnAWorkerThreadIsShownAtTheNextIdleCall) {
+  // A list of active presets gives the editor its top panel.
+  std::filesystem::create_directories(Home() + "/.config/Quorvane");
+  std::ofstream(Home() + "/.config/Quorvane/Vellisantpresets.active")
+      << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<presets><preset Name=\"Gentle\">00</preset></presets>\n";
+  adapter = std::make_unique<MAudioPluginVSTAdapter>(
+      &Callback, std::unique_ptr<MAudioPlugin>(MQuorvaneAudioEffectPlugin::CreateProductPluginObject()));
+  OpenEditor();
+  ASSERT_NE(Product().topPanel, nullptr);
+  // Saved with the active presets' editing on.
+  Product().activePresetsEdit = true;
+  std::vector<unsigned char> six = DefaultBandsChunk(6);
+  ASSERT_FALSE(six.empty());
+  Product().topPanel->ApplyActivePresetsEdit(false);
+  Product().GetBands().CreateDefaultBands(2, true);
+  Idle();
+  ASSERT_FALSE(Product().appliedActivePresetsEdit);
+  MMultiBandBandEditorHalf& bands = BandEditor();
+  ASSERT_TRUE(bands.HasEditor());
+  ASSERT_EQ(bands.graph.intervals.GetCount(), 2);
+  const MGraphIntervals::Interval* first = bands.graph.intervals[0];
+
+  std::intptr_t loaded = 0;
+  std::thread([&] { loaded = Load(six); }).join();
+  EXPECT_EQ(loaded, 1);
+  EXPECT_EQ(Product().GetBands().GetBandCount(), 6);
+  EXPECT_EQ(bands.graph.intervals.GetCount(), 2);
+  EXPECT_EQ(bands.graph.intervals[0], first);
+  EXPECT_FALSE(Product().appliedActivePresetsEdit);
+
+  Idle();
+  EXPECT_EQ(bands.graph.intervals.GetCount(), 6);
+  EXPECT_TRUE(Product().appliedActivePresetsEdit);
+  EXPECT_EQ(bands.GetShownPanel(), Product().GetBands().editedBand.Load());
+  Dispatch(vst2::effEditClose);
+}
+
+// The same from a worker over and over while the GUI thread, in its timer's
+// update, takes the rebuilds left to it and repaints the band graph and its
+// buttons: nothing races (ThreadSanitizer), nothing reads the graph's items
+// while they are rebuilt, and the editor shows the last state loaded.
+TEST_F(EditorOpenStressTest, StatesLoadedOnAWorkerWhileTheBandGraphRepaints) {
+  OpenEditor();
+  std::vector<unsigned char> states[2] = {DefaultBandsChunk(6), DefaultBandsChunk(2)};
+  ASSERT_FALSE(states[0].empty());
+  ASSERT_FALSE(states[1].empty());
+  MMultiBandBandEditorHalf& bands = BandEditor();
+  MGraphEditor* graph = dynamic_cast<MMultiBandEditorContentsHalf&>(*Product().GetEditorContents()).bandEditor;
+  ASSERT_NE(graph, nullptr);
+
+  std::atomic<bool> done{false};
+  std::atomic<int> loads{0};
+  std::thread worker([&] {
+    for (int i = 0; i < 40; ++i) {
+      if (Load(states[i % 2]) == 1) ++loads;
+    }
+    done = true;
+  });
+  while (!done.load()) {
+    Product().ProcessUpdate();
+    bands.InvalidateBandEditor();
+    graph->Invalidate();
+    graph->UpdateWindowNow();
+  }
+  worker.join();
+  Idle();
+  EXPECT_EQ(loads.load(), 40);
+  EXPECT_EQ(Product().GetBands().GetBandCount(), 2);
+  EXPECT_EQ(bands.graph.intervals.GetCount(), 2);
+  Dispatch(vst2::effEditClose);
+}
+
+// A host's save and load on its worker never wait for the editor's window:
+// they finish while the GUI thread holds the window's lock and the render
+// lock, as its paints and layouts do, and the editor follows afterwards.
+TEST_F(EditorOpenStressTest, StateCallsOnAWorkerFinishWhileTheGuiThreadHoldsTheEditorsWindow) {
+  OpenEditor();
+  std::vector<unsigned char> six = DefaultBandsChunk(6);
+  Product().GetBands().CreateDefaultBands(2, true);
+  Idle();
+  MControl& window = *GetPluginEditor(Product());
+  std::future<bool> calls;
+  {
+    MSynchronizationGuard layout(window.GetWindowLock(), MERWLock::kExclusive);
+    MSynchronizer& renderLock = *MWindows::GetInstance()->GetRenderLock();
+    renderLock.Lock(MSynchronizer::kWaitForever);
+    calls = std::async(std::launch::async, [&] { return !Chunk().empty() && Load(six) == 1 && !Chunk().empty(); });
+    const bool finished = calls.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    renderLock.Unlock();
+    EXPECT_TRUE(finished) << "the worker waited for the GUI thread";
+  }
+  EXPECT_TRUE(calls.get());
+  Idle();
+  EXPECT_EQ(BandEditor().graph.intervals.GetCount(), 6);
+  Dispatch(vst2::effEditClose);
+}
 
 TEST_F(EditorOpenStressTest, TheAudioThreadNeitherAllocatesNorWaitsWhileTheEditorFollowsTheHost) {
   constexpr std::int32_t kBlock = 64;

@@ -23,9 +23,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 #include <zlib.h>
@@ -268,6 +270,50 @@ TEST_F(StyleFilesTest, TheDefinitionIsInstalledUnderANameOnlyWhereItHidesNothing
     ::setenv("XDG_DATA_DIRS", savedText.c_str(), 1);
   else
     ::unsetenv("XDG_DATA_DIRS");
+}
+
+// Two instances opening their first editor at once: the first writer is
+// held inside its write while the second installs the same style whole.
+// Each writes through a file of its own, so both succeed and what stays is
+// one whole definition, with nothing beside it.
+TEST_F(StyleFilesTest, TwoWritersInstallingTheSameStyleAtOnceBothSucceed) {
+  class HeldStyle : public MTexturedStyle {
+   public:
+    void Save(MStream& stream) override {
+      entered.set_value();
+      resume.get_future().wait();
+      MTexturedStyle::Save(stream);
+    }
+    std::promise<void> entered;
+    std::promise<void> resume;
+  };
+  StyleDefinition d;
+  d.rootAttributes = "marker=\"mine\"";
+  d.WriteTo(Home() + "/mine.qrf");
+  HeldStyle first;
+  MTexturedStyle second;
+  for (MTexturedStyle* writer : {static_cast<MTexturedStyle*>(&first), &second}) {
+    MStdFileStream file(S(Home() + "/mine.qrf"), MStdFileStream::kRead);
+    writer->Load(file);
+    writer->SetStylesFolder(S(folder));
+  }
+  const MString name("Default (light)");
+  std::string firstError = "no exception";
+  bool firstWrote = false;
+  std::thread held([&] { firstError = Message([&] { firstWrote = first.InstallDefinitionAs(name); }); });
+  first.entered.get_future().wait();
+  EXPECT_EQ(Message([&] { EXPECT_TRUE(second.InstallDefinitionAs(name)); }), "no exception");
+  first.resume.set_value();
+  held.join();
+  EXPECT_EQ(firstError, "no exception");
+  EXPECT_TRUE(firstWrote);
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) files.push_back(entry.path().filename());
+  EXPECT_EQ(files, std::vector<std::string>{"Default (light).qrf"});
+  MTexturedStyle reader;
+  MStdFileStream file(S(folder + "/Default (light).qrf"), MStdFileStream::kRead);
+  reader.Load(file);
+  EXPECT_EQ(Attribute(reader.GetStyleResources(), "marker"), "mine");
 }
 
 TEST_F(StyleFilesTest, ConfigurationIsWrittenIntoTheDefinitionAndStoredBack) {
