@@ -60,12 +60,14 @@ class StreamLineSource : public MMLParserInput::Source {
  public:
   explicit StreamLineSource(MStream& stream)
       : reader_(MEncoding::GetCodec(MString("utf-8")), &stream, buffer_, int32_t(sizeof(buffer_))) {
+    reader_.lineLimit = MMLParserInput::kLinePieceUnits;
     reader_.codec->ReadHeader(stream);
   }
   // Over a whole UTF-8 text in memory, read where it lies; elements known
   // to the parser at the start of its lines are passed over in their bytes.
   StreamLineSource(const uint8_t* text, int32_t size, CorlithInternals::MXMLParser* parser)
       : reader_(&MEncoding::GetUTF8Codec(), nullptr, const_cast<uint8_t*>(text), size), parser_(parser) {
+    reader_.lineLimit = MMLParserInput::kLinePieceUnits;
     reader_.fill = reader_.capacity;
   }
 
@@ -73,6 +75,7 @@ class StreamLineSource : public MMLParserInput::Source {
   bool ReadUnits(std::u16string& units) override { return reader_.codec->ReadUnits(reader_, units); }
   bool ReadUnitsBetweenTags(std::u16string& units) override;
   void SetEncoding(const MString& name) override { reader_.codec = MEncoding::GetCodec(name); }
+  bool LineContinues() const override { return reader_.lineCut; }
 
  private:
   uint8_t buffer_[1024];

@@ -422,6 +422,28 @@ TEST_F(ProductTest, AStateThatDoesNotBeginAsOneIsRefusedFromItsFirstBytes) {
   }
 }
 
+// As other XML writers write it: the declaration and values in apostrophes.
+TEST_F(ProductTest, AStateWithValuesInApostrophesLoads) {
+  std::string text = Document();
+  const std::string declaration = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
+  ASSERT_EQ(text.compare(0, declaration.size(), declaration), 0);
+  text.replace(0, declaration.size(), "<?xml version='1.0' encoding='utf-8'?>");
+  const size_t mode = text.find("ChannelMode=\"Left + Right\"");
+  ASSERT_NE(mode, std::string::npos);
+  text.replace(mode, 26, "ChannelMode='Left'");
+  MMemoryStream state;
+  {
+    MZLibStream zlib;
+    zlib.Open(&state, true, 100);
+    zlib.Write(reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()));
+    zlib.Terminate();
+    zlib.Close();
+  }
+  state.Seek(0, MStream::kFromBeginning);
+  ASSERT_TRUE(LoadStateDocument(*plugin, state));
+  EXPECT_EQ(plugin->requestedChannelMode, 1);  // "Left"
+}
+
 TEST_F(ProductTest, AStateLoadOvertakesARecordedProgramChange) {
   const std::string document = Saved();
   ProgramChange(5);
