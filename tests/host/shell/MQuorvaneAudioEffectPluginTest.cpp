@@ -1,3 +1,4 @@
+#include "dsp/equalizer/graphs/MAreasGraphSettings.h"
 #include "host/MPluginStateDocument.h"
 #include "host/shell/MQuorvaneAudioEffectPlugin.h"
 #include "host/shell/MStyleConfiguration.h"
@@ -10,6 +11,7 @@
 #include "support/MStringPrinting.h"
 #include "support/TempHome.h"
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -442,6 +444,73 @@ TEST_F(ProductTest, AStateWithValuesInApostrophesLoads) {
   state.Seek(0, MStream::kFromBeginning);
   ASSERT_TRUE(LoadStateDocument(*plugin, state));
   EXPECT_EQ(plugin->requestedChannelMode, 1);  // "Left"
+}
+
+// The element at a path of names below the item, or null.
+MXMLItem* Below(MXMLItem& item, const std::string& path) {
+  MXMLItem* at = &item;
+  for (size_t from = 0; at != nullptr && from <= path.size();) {
+    const size_t to = std::min(path.find('/', from), path.size());
+    at = at->HasSubItem(MString(path.substr(from, to - from).c_str())) ? at->GetSubItem() : nullptr;
+    from = to + 1;
+  }
+  return at;
+}
+
+// Lists that a state fills hold no more than the most their editors make:
+// the rest of a longer list is dropped, and the state loads.
+TEST_F(ProductTest, AStatesListsAreLimitedToTheMostTheEditorsMake) {
+  plugin->modulators[0].GetTarget(0).enabled = 1;
+  plugin->multiParameters[0].GetTarget(0).enabled = 1;
+  const struct {
+    const char* list;  // the element holding the list
+    const char* entry;
+    int32_t stored;
+    int32_t kept;
+  } cases[] = {
+      {"band0/shape/Envelope", "Point", 100000, MEnvelope::kMaxPoints},
+      {"LFOs/LFO0/Signal/Operations/Transform", "Point", 9000, MEnvelope::kMaxPoints},
+      {"LFOs/LFO0", "Parameter", 5000, MLFO::kMaxTargets},
+      {"MultiParameters/MultiParameter0", "Parameter", 5000, MMultiParameter::kMaxTargets},
+      {"LFOs/LFO0/Envelope/Advanced/SideChainEq/Areas", "Item", 1000, kMaxGraphAreas},
+  };
+  MXMLItem original{MString()};
+  {
+    MMemoryStream text;
+    const std::string document = Document();
+    text.Write(reinterpret_cast<const uint8_t*>(document.data()), int32_t(document.size()));
+    text.Seek(0, MStream::kFromBeginning);
+    ASSERT_TRUE(original.Load(text));
+  }
+  for (const auto& c : cases) {
+    MXMLItem state{MString()};
+    state.Assign(original);
+    MXMLItem* list = Below(state, c.list);
+    ASSERT_NE(list, nullptr) << c.list;
+    // Points in the order an envelope keeps them, across its whole range.
+    if (std::string(c.entry) == "Point") list->DeleteSubItems();
+    for (int32_t i = 0; i < c.stored; ++i) {
+      auto* entry = new MXMLItem(list, MString(c.entry));
+      entry->SetDoubleAttribute(MString("x"), double(i) / c.stored);
+      if (std::string(c.entry) == "Parameter") entry->SetAttribute(MString("ParameterName"), MString("Output gain"));
+    }
+    MMemoryStream packed;
+    state.SaveCompressed(packed, MString("utf-8"));
+    packed.Seek(0, MStream::kFromBeginning);
+    ASSERT_TRUE(LoadStateDocument(*plugin, packed)) << c.list;
+    MXMLItem saved{MString()};
+    MMemoryStream text;
+    const std::string document = Document();
+    text.Write(reinterpret_cast<const uint8_t*>(document.data()), int32_t(document.size()));
+    text.Seek(0, MStream::kFromBeginning);
+    ASSERT_TRUE(saved.Load(text));
+    MXMLItem* back = Below(saved, c.list);
+    ASSERT_NE(back, nullptr) << c.list;
+    int32_t count = 0;
+    for (int32_t i = 0; i < back->GetSubItemCount(); ++i)
+      count += back->GetSubItemAt(i)->GetName() == MString(c.entry) ? 1 : 0;
+    EXPECT_EQ(count, c.kept) << c.list;
+  }
 }
 
 TEST_F(ProductTest, AStateLoadOvertakesARecordedProgramChange) {
