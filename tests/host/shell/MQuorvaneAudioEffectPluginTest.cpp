@@ -12,6 +12,8 @@
 #include "support/TempHome.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <csignal>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -449,6 +451,7 @@ TEST_F(ProductTest, AStateWithValuesInApostrophesLoads) {
 // The element at a path of names below the item, or null.
 MXMLItem* Below(MXMLItem& item, const std::string& path) {
   MXMLItem* at = &item;
+  if (path.empty()) return at;
   for (size_t from = 0; at != nullptr && from <= path.size();) {
     const size_t to = std::min(path.find('/', from), path.size());
     at = at->HasSubItem(MString(path.substr(from, to - from).c_str())) ? at->GetSubItem() : nullptr;
@@ -511,6 +514,50 @@ TEST_F(ProductTest, AStatesListsAreLimitedToTheMostTheEditorsMake) {
       count += back->GetSubItemAt(i)->GetName() == MString(c.entry) ? 1 : 0;
     EXPECT_EQ(count, c.kept) << c.list;
   }
+}
+
+// A stored slot's numbers that read as none finite are limited when the
+// state loads, as the live slot's are, not kept as text until the slot is
+// opened: an infinite feedback (range -1 to 1) gives 1, a depth of minus
+// infinity (range -2 to 2) gives -2, and what is not a number gives a
+// number in the range.
+TEST_F(ProductTest, AStoredSlotsNumbersAreLimitedWhenTheStateLoads) {
+  std::string state = Saved();
+  ASSERT_TRUE(LoadState(state));
+  const std::string live = Live();
+  const size_t slot = state.find("<Preset2 ");
+  ASSERT_NE(slot, std::string::npos);
+  auto replace = [&](const std::string& from, const std::string& to) {
+    const size_t at = state.find(from, slot);
+    ASSERT_NE(at, std::string::npos) << from;
+    ASSERT_LT(at, state.find("</Preset2>", slot)) << from;
+    state.replace(at, from.size(), to);
+  };
+  replace("parameterFeedback=\"0\"", "parameterFeedback=\"inf\"");
+  replace("parameterDepth=\"1\"", "parameterDepth=\"-Infinity\"");
+  replace("parameterphasediff=\"0\"", "parameterphasediff=\"nan\"");
+  replace("Gain0=\"0\"", "Gain0=\"NaN\"");
+  replace("Pan1=\"0\"", "Pan1=\"1e999\"");
+  ASSERT_TRUE(LoadState(state));
+
+  MXMLItem tree{MString("settings")};
+  plugin->CopySlot(2, tree);
+  const auto value = [&](const char* path, const char* name) {
+    MXMLItem* item = Below(tree, path);
+    return item != nullptr ? MString::ToDouble(item->GetAttributeOrDefault(MString(name), MString("x"))) : -99.0;
+  };
+  EXPECT_EQ(value("band0", "parameterFeedback"), 1.0);
+  EXPECT_EQ(value("band0", "parameterDepth"), -2.0);
+  const double phase = value("band0", "parameterphasediff");
+  EXPECT_TRUE(phase >= -1.0 && phase <= 1.0) << phase;
+  EXPECT_TRUE(std::isfinite(value("", "Gain0")));
+  EXPECT_TRUE(std::isfinite(value("", "Pan1")));
+  std::string document = Document();
+  for (char& c : document) c = char(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* text : {"=\"nan\"", "=\"inf\"", "=\"-infinity\"", "=\"1e999\""})
+    EXPECT_EQ(document.find(text), std::string::npos) << text;
+  // The live settings are the state's own, as without the damaged slot.
+  EXPECT_EQ(Live(), live);
 }
 
 TEST_F(ProductTest, AStateLoadOvertakesARecordedProgramChange) {
