@@ -241,6 +241,23 @@ __attribute__((noinline)) MMLParserInput::Span MMLParserInput::ReadTokenOverPiec
   return {joined.data(), int32_t(joined.size())};
 }
 
+int32_t MMLParserInput::ExtendPiece(int32_t wanted) {
+  std::u16string& line = *line_;
+  line.erase(0, size_t(position_ - 1));
+  position_ = 1;
+  while (continues_ && int32_t(line.size()) < wanted) {
+    if (!source_->ReadUnits(piece_)) {
+      continues_ = false;
+      break;
+    }
+    continues_ = source_->LineContinues();
+    line.append(piece_);
+  }
+  chars_ = line.c_str();
+  length_ = int32_t(line.size());
+  return length_;
+}
+
 void MMLParserInput::ReadTextUntil(char16_t terminator, std::u16string& out) {
   out.clear();
   bool pendingSpace = false;
@@ -428,6 +445,19 @@ MString MMLParser<TAttribute, TAttributeList>::DecodeEntities(const MString& tex
   return FromU16(units.data(), size_t(length));
 }
 
+// A form longer than the piece at hand: apart from the parse's loop, which
+// seldom comes here.
+template <class TAttribute, class TAttributeList>
+__attribute__((noinline)) bool MMLParser<TAttribute, TAttributeList>::TakeKnownElement(MMLParserInput& input,
+                                                                                       int32_t known) {
+  if (!input.continues_) return false;
+  const int32_t rest = input.ExtendPiece(-known);
+  known = KnownElement(input.chars_ + input.position_ - 1, rest);
+  if (known <= 0 || known > rest) return false;
+  input.position_ += known - 1;
+  return true;
+}
+
 template <class TAttribute, class TAttributeList>
 bool MMLParser<TAttribute, TAttributeList>::Parse(MMLParserInput& input) {
   using Span = MMLParserInput::Span;
@@ -480,8 +510,9 @@ bool MMLParser<TAttribute, TAttributeList>::Parse(MMLParserInput& input) {
     if (input.IsEnd()) return constructs > 0;
     // The '<' was the line's last unit read.
     const int32_t rest = input.length_ - input.position_ + 1;
-    if (const int32_t taken = KnownElement(input.chars_ + input.position_ - 1, rest); taken > 0 && taken <= rest) {
-      input.position_ += taken - 1;
+    const int32_t taken = KnownElement(input.chars_ + input.position_ - 1, rest);
+    if ((taken > 0 && taken <= rest) || (taken < 0 && TakeKnownElement(input, taken))) {
+      if (taken > 0) input.position_ += taken - 1;
       ++constructs;
       continue;
     }

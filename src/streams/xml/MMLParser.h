@@ -129,6 +129,10 @@ class MMLParserInput {
   Span ReadToken();
   // The token from `start` once it has reached the end of a piece.
   Span ReadTokenOverPieces(int32_t start);
+  // After a '<' in a piece of a longer line: the line from the '<' on, with
+  // its next pieces appended until `wanted` units stand there or the line
+  // ends; returns the units from the '<' on. What came before the '<' goes.
+  int32_t ExtendPiece(int32_t wanted);
   // Blank runs and line ends collapse to one space; the terminator is read.
   void ReadTextUntil(char16_t terminator, std::u16string& out);
   Span ReadQuoted(char16_t terminator, bool collapse) {
@@ -204,6 +208,7 @@ class MMLParserInput {
   std::u16string units_;                  // the whole text, when given at once
   std::u16string scratch_;                // text gathered over blanks or lines
   std::u16string joined_;                 // a token gathered over pieces
+  std::u16string piece_;                  // a piece read to extend the current one
   std::u16string decoded_;
 
   // The shared strings: open addressing over their hashes, at most half of
@@ -239,7 +244,9 @@ class MMLParser : public MObject {
   virtual bool Text(const MString& text) = 0;
   // After each '<', the rest of its line from the '<' on: a parser that
   // knows a whole element there returns the units it takes, and the
-  // tokenizer goes on after them; 0 reads on as usual.
+  // tokenizer goes on after them; 0 reads on as usual. -n asks for n units
+  // from the '<' on: when the line goes on in pieces, they are read and the
+  // parser is asked again.
   virtual int32_t KnownElement(const char16_t* /*text*/, int32_t /*length*/) { return 0; }
 
   // True when Element asked to stop; otherwise whether any tag construct
@@ -248,6 +255,11 @@ class MMLParser : public MObject {
   bool Parse(MMLParserInput& input);
 
   static MString DecodeEntities(const MString& text);
+
+ private:
+  // After KnownElement asked for more (known < 0): whether an element is
+  // taken once the piece is extended, the input then standing after it.
+  bool TakeKnownElement(MMLParserInput& input, int32_t known);
 };
 
 extern template class MMLParser<MAttribute, MXMLAttributeList>;

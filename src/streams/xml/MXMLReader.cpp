@@ -94,21 +94,27 @@ class MXMLParser : public MMLParser<> {
   }
 
   // Where the tree written before held them: below elements of the same
-  // names up to the root.
+  // names up to the root. A form longer than the units at hand asks for
+  // as many as the longest form has.
   int32_t KnownElement(const char16_t* text, int32_t length) override {
     if (known_.empty() || current_ == nullptr) return 0;
+    size_t longer = 0;
     for (const MXMLItem* item : known_) {
       const std::vector<uint8_t>& bytes = item->writtenForm_->GetBytes();
       // The name's first unit and the form's last tell most forms apart
       // before their places are compared.
       const size_t n = bytes.size();
-      if (n == 0 || n > size_t(length) || (n > 1 && text[1] != bytes[1]) || text[n - 1] != bytes[n - 1]) continue;
+      if (n > size_t(length)) {
+        longer = std::max(longer, n);
+        continue;
+      }
+      if (n == 0 || (n > 1 && text[1] != bytes[1]) || text[n - 1] != bytes[n - 1]) continue;
       if (!InPlaceOf(item->parent_) || !SameASCII(text, length, bytes)) continue;
       auto* element = new MXMLItem(current_, item->writtenForm_->GetName());
       element->writtenForm_ = item->writtenForm_;
       return int32_t(bytes.size());
     }
-    return 0;
+    return -int32_t(longer);
   }
 
   bool Element(const MString& name, MXMLAttributeList& attributes, bool closing) override {

@@ -363,4 +363,37 @@ TEST(MXMLReader, ElementsWrittenBeforeThatTheDocumentRepeatsAreNotReadAgain) {
   EXPECT_EQ(Dump(self), "settings{}\"\"(Preset3{gain=0.5,name=a&b}\"\"(shape{}\"hello\"()))");
 }
 
+// An element written before that is longer than the pieces a line is read
+// in is passed over too, wherever the pieces of its line end.
+TEST(MXMLReader, ElementsWrittenBeforeLongerThanAPieceAreNotReadAgainEither) {
+  const int32_t piece = MMLParserInput::kLinePieceUnits;
+  MXMLItem slot(MString("x"));
+  const std::string value(size_t(piece) + 7000, 'v');
+  slot.SetAttribute(MString("long"), xmltest::Text(value));
+  (new MXMLItem(&slot, MString("shape")))->value = MString("hello");
+  MXMLItem before(MString("settings"));
+  const auto form = std::make_shared<MXMLWrittenElement>(slot, MString("Preset6"), MString("utf-8"));
+  (new MXMLItem(&before, MString("Preset6")))->SetWrittenForm(form);
+  const std::string element = "<Preset6 long=\"" + value + "\"><shape>hello</shape></Preset6>";
+  for (const int32_t filler : {0, 10, piece - 40, piece - 1, piece + 3, 2 * piece - 20}) {
+    // A first child whose end puts the form's '<' that far into the line.
+    const std::string first = filler == 0 ? "" : "<f v=\"" + std::string(size_t(filler) - 9, 'f') + "\"/>";
+    for (const std::string& document :
+         {"<settings>\n" + first + element + "\n</settings>", "<settings>" + first + element + "<after/></settings>"}) {
+      SCOPED_TRACE(std::to_string(filler) + (document[10] == '\n' ? " on a line of its own" : " in the root's line"));
+      MXMLItem plain(MString(""));
+      ASSERT_TRUE(LoadText(plain, document));
+      MMemoryStream stream;
+      xmltest::Fill(stream, document);
+      MXMLItem read(MString(""));
+      ASSERT_TRUE(read.Load(stream, &before));
+      MXMLItem* loaded = read.HasSubItem(MString("Preset6")) ? read.GetSubItem() : nullptr;
+      ASSERT_NE(loaded, nullptr);
+      EXPECT_EQ(loaded->GetWrittenForm(), form.get());
+      loaded->ReadWrittenForm();
+      EXPECT_EQ(Dump(read), Dump(plain));
+    }
+  }
+}
+
 }  // namespace
