@@ -3,10 +3,14 @@
 // the plain document or of the block.
 #include "streams/xml/MXMLItem.h"
 
+#include "foundation/MException.h"
 #include "streams/MMemoryStream.h"
+#include "streams/MZLibStream.h"
+#include "streams/xml/MXMLBoundedLoad.h"
 
 #include <benchmark/benchmark.h>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -125,6 +129,32 @@ void BM_LoadStateDocument(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * plain.GetSize());
 }
 BENCHMARK(BM_LoadStateDocument);
+
+// A compressed state whose one attribute value is 10 MB of digits (10 kB
+// compressed): a load up to its refusal, with the bound the plug-in sets
+// on states. Items are bytes of the document.
+void BM_RefuseOverLongValue(benchmark::State& state) {
+  const std::string document = "<settings a=\"" + std::string(size_t(10) << 20, '7') + "\"/>";
+  MMemoryStream packed;
+  {
+    MZLibStream zlib;
+    zlib.Open(&packed, true, 100);
+    zlib.Write(reinterpret_cast<const uint8_t*>(document.data()), int32_t(document.size()));
+    zlib.Terminate();
+    zlib.Close();
+  }
+  for (auto _ : state) {
+    packed.Seek(0, MStream::kFromBeginning);
+    MXMLItem back(MString(""));
+    try {
+      LoadCompressedWithin(back, packed, int64_t{8} << 20);
+    } catch (const MException&) {
+    }
+    benchmark::DoNotOptimize(back.GetSubItemCount());
+  }
+  state.SetBytesProcessed(state.iterations() * int64_t(document.size()));
+}
+BENCHMARK(BM_RefuseOverLongValue)->Unit(benchmark::kMillisecond);
 
 void BM_HexValue(benchmark::State& state) {
   std::vector<uint8_t> block(size_t(state.range(0)));

@@ -406,6 +406,7 @@ int32_t MAdapterLFO::AddTargetAfter(int32_t position, int32_t parameter) {
   MAudioPlugin* plugin = GetPlugin();
   if (parameter < 0 || plugin == nullptr) return position;
   TargetEdit edit(*this);
+  if (GetTargetCount() >= kMaxTargets) return position;
   const int32_t selected = std::clamp(position + 1, 0, GetTargetCount());
   auto* target = new MLFOParameter();
   target->valueBackup = -1.0;

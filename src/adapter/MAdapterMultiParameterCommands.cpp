@@ -141,6 +141,7 @@ int32_t EffectAdapter::AddMultiParameterTarget(int32_t number, int32_t selected)
   int32_t position = selected + 1;
   {
     MOrderedLockGuard guard(GetMultiParametersGlobalLock(), MLockLevel::MultiParameters);
+    if (mp.GetTargetCount() >= MMultiParameter::kMaxTargets) return -1;
     EnabledOff off(mp.enabledRecord);
     auto* target = new MMultiParameterParameter();
     target->index = chosen;

@@ -687,6 +687,7 @@ void Learn(Container& owner, MSynchronizer& lock, MLockLevel level, MAudioPlugin
       break;
     }
   if (found == nullptr) {
+    if (owner.GetTargetCount() >= Container::kMaxTargets) return;
     auto* record = new Record();
     record->index = index;
     record->name = plugin.GetParameterID(index);

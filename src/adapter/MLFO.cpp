@@ -171,9 +171,11 @@ void MLFO::StoreTargets(MXMLStoreContext& context, MOwnedList<MLFOParameter, 2>&
     return;
   }
   if (clearFirst) list.Clear();
-  for (int32_t i = 0; i < item.GetSubItemCount(); ++i) {
+  // Targets past the most a driver takes are dropped.
+  for (int32_t i = 0, loaded = 0; i < item.GetSubItemCount() && loaded < kMaxTargets; ++i) {
     MXMLItem* element = item.GetSubItemAt(i);
     if (!(element->name == elementName)) continue;
+    ++loaded;
     auto* target = new MLFOParameter();
     try {
       MXMLStoreContext child(0, element);

@@ -288,9 +288,11 @@ void MMultiParameter::StoreTargets(MXMLStoreContext& context, MOwnedList<MMultiP
     return;
   }
   if (clearFirst) list.Clear();
-  for (int32_t i = 0; i < item.GetSubItemCount(); ++i) {
+  // Targets past the most a driver takes are dropped.
+  for (int32_t i = 0, loaded = 0; i < item.GetSubItemCount() && loaded < kMaxTargets; ++i) {
     MXMLItem* element = item.GetSubItemAt(i);
     if (!(element->name == elementName)) continue;
+    ++loaded;
     auto* target = new MMultiParameterParameter();
     try {
       MXMLStoreContext child(0, element);

@@ -30,6 +30,10 @@ class MAudioPlugin;
 // target's parameter index, so one converter serves both kinds.
 class MParameterToEditContainerBase : public MEventTarget {
  public:
+  // The most targets a driver takes from a document and the most its
+  // editors and learning add: room for a target on every parameter.
+  static constexpr int32_t kMaxTargets = 4096;
+
   MParameterToEditContainerBase() = default;
   // Deletes an owned learn menu.
   ~MParameterToEditContainerBase() override;

@@ -143,8 +143,10 @@ MSharedBuffer* TableCodec::Encode(const MString& text, bool terminator) const {
 
 bool TableCodec::ReadText(CodecBuffer& input, MString& line) const {
   line.Clear();
+  input.lineCut = false;
   char16_t batch[64];
   int32_t count = 0;
+  int64_t units = 0;
   bool any = false;
   uint8_t byte;
   while (input.NextByte(byte)) {
@@ -161,6 +163,10 @@ bool TableCodec::ReadText(CodecBuffer& input, MString& line) const {
     }
     batch[count++] = DecodeByte(*page_, byte);
     any = true;
+    if (input.lineLimit > 0 && ++units >= input.lineLimit) {
+      input.lineCut = true;
+      break;
+    }
   }
   line.Append(batch, count);
   return any;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -133,6 +134,7 @@ class LineBuilder {
  public:
   explicit LineBuilder(MString& line) : line_(line) { line_.Clear(); }
   void Add(char16_t unit) { units_.push_back(unit); }
+  size_t Size() const { return units_.size(); }
   bool Finish() {
     if (units_.empty()) return false;
     line_ = FromUnits(units_.data(), static_cast<int32_t>(units_.size()));
@@ -144,12 +146,20 @@ class LineBuilder {
   std::u16string units_;
 };
 
+// The units a line read may still take before the channel's limit.
+size_t LineRoom(const CodecBuffer& input, size_t held) {
+  if (input.lineLimit <= 0) return std::numeric_limits<size_t>::max();
+  const size_t limit = static_cast<size_t>(input.lineLimit);
+  return held < limit ? limit - held : 0;
+}
+
 // The common rules of line reading: CR skipped; LF or a 0 unit ends the line;
 // the end of the data ends it too. step(byte, out) decodes one byte into 0..2
 // units.
 template <class Step>
 bool ReadLineOfBytes(CodecBuffer& input, MString& line, Step&& step) {
   LineBuilder builder(line);
+  input.lineCut = false;
   uint8_t byte;
   while (input.NextByte(byte)) {
     char16_t out[2];
@@ -163,6 +173,10 @@ bool ReadLineOfBytes(CodecBuffer& input, MString& line, Step&& step) {
         return true;
       }
       builder.Add(out[i]);
+    }
+    if (n > 0 && LineRoom(input, builder.Size()) == 0) {
+      input.lineCut = true;
+      return builder.Finish();
     }
   }
   return builder.Finish();
@@ -307,11 +321,23 @@ bool UTF8Codec::ReadText(CodecBuffer& input, MString& line) const {
 
 bool UTF8Codec::ReadUnits(CodecBuffer& input, std::u16string& units) const {
   units.clear();
+  input.lineCut = false;
   MUTF8Decoder decoder;
   for (;;) {
-    // Outside a sequence, ASCII runs are taken from the buffer in one piece.
-    if (!decoder.InSequence() && input.readPosition < input.fill)
-      input.readPosition += AppendASCIIRun(units, input.data + input.readPosition, input.fill - input.readPosition);
+    if (!decoder.InSequence()) {
+      size_t room = LineRoom(input, units.size());
+      // Outside a sequence, ASCII runs are taken from the buffer in one piece.
+      if (room > 0 && input.readPosition < input.fill) {
+        const int32_t count =
+            static_cast<int32_t>(std::min(room, static_cast<size_t>(input.fill - input.readPosition)));
+        input.readPosition += AppendASCIIRun(units, input.data + input.readPosition, count);
+        room = LineRoom(input, units.size());
+      }
+      if (room == 0) {
+        input.lineCut = true;
+        return true;
+      }
+    }
     uint8_t byte;
     if (!input.NextByte(byte)) return !units.empty();
     char16_t out[2];

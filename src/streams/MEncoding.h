@@ -31,6 +31,8 @@ class Codec {
   virtual void WriteHeader(MStream& stream) const;
   // Reads one line (CR skipped, LF or a 0 character ends it). False only when
   // the data had ended before the line began; stream errors count as the end.
+  // With the channel's lineLimit set, a longer line comes in pieces of that
+  // many units, each but the last with the channel's lineCut set.
   virtual bool ReadText(CodecBuffer& input, MString& line) const = 0;
   // ReadText into units (replacing them), for readers that scan the line
   // and need no string of it.
@@ -132,6 +134,10 @@ class CodecBuffer {
   int32_t fill = 0;          // writing: bytes waiting; reading: bytes of the last read
   int32_t readPosition = 0;  // reading: next unread byte
   const Codec* codec = nullptr;
+  // Reading lines: the most units a read returns (0: no limit), and whether
+  // the last read stopped there inside its line.
+  int32_t lineLimit = 0;
+  bool lineCut = false;
 
  private:
   void FreeBuffer();

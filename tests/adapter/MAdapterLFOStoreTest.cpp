@@ -225,4 +225,11 @@ TEST_F(LFOStoreTest, TargetEditsRestoreTheOldParameterOnlyWithASavedValue) {
   EXPECT_EQ(ToUtf8(lfo_.GetTarget(1).name), ToUtf8(plugin_.GetParameterID(2)));
 }
 
+// No more targets are added than a load keeps.
+TEST_F(LFOStoreTest, AddingATargetStopsAtTheMostALoadKeeps) {
+  while (lfo_.GetTargetCount() < MAdapterLFO::kMaxTargets) lfo_.AddTarget(new MLFOParameter());
+  EXPECT_EQ(lfo_.AddTargetAfter(5, 2), 5);
+  EXPECT_EQ(lfo_.GetTargetCount(), MAdapterLFO::kMaxTargets);
+}
+
 }  // namespace

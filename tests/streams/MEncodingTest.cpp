@@ -224,6 +224,36 @@ TEST(MEncodingTest, Utf8LinesEndWhereverTheirBytesFall) {
   EXPECT_FALSE(utf8.ReadText(in, line));
 }
 
+// With a limit on a line's units, longer lines come in pieces of at most
+// that many, each but a line's last one marked as cut; put together they
+// are the lines, wherever the limit falls in them.
+TEST(MEncodingTest, LinesLongerThanTheLimitComeInPieces) {
+  const std::u16string text = u"abcdefghij\n\ncaf\u00E9 \u20AC\u00E9\u00E9x\r\nlast";
+  const std::vector<std::u16string> lines = {u"abcdefghij", u"", u"caf\u00E9 \u20AC\u00E9\u00E9x", u"last"};
+  for (const char* name : {"utf-8", "", "utf-16", "windows-1252"}) {
+    const MEncoding::Codec& codec = Codec(name);  // "" is ASCII
+    const bool narrow = *name == '\0';
+    const MString source = narrow ? MString(u"abcdefghij\n\ncafe x\r\nlast") : Wide(text);
+    const std::vector<std::u16string> expected =
+        narrow ? std::vector<std::u16string>{u"abcdefghij", u"", u"cafe x", u"last"} : lines;
+    for (int32_t limit : {1, 2, 3, 4, 7, 100}) {
+      for (int32_t capacity : {3, 1024}) {
+        VectorStream stream(Encode(codec, source));
+        MEncoding::CodecBuffer in(&codec, &stream, capacity);
+        in.lineLimit = limit;
+        std::vector<std::u16string> read;
+        std::u16string units;
+        for (bool open = false; codec.ReadUnits(in, units); open = in.lineCut) {
+          EXPECT_LE(units.size(), size_t(limit)) << name << " " << limit;
+          if (!open) read.emplace_back();
+          read.back() += units;
+        }
+        EXPECT_EQ(read, expected) << name << " " << limit << " " << capacity;
+      }
+    }
+  }
+}
+
 TEST(MEncodingTest, OneByteChannelTakesNothingBeyondTheLine) {
   const MEncoding::Codec& ascii = MEncoding::GetASCIICodec();
   VectorStream stream(Bytes("HTTP/1.0 200 OK\r\nbody"));

@@ -139,6 +139,13 @@ bool MAdapterEditorServicesHalf::ProcessPresetsWithAGC(MAudioEffectPluginToAudio
 
   // Each preset plays for 5 s before its gain is read: over a window of
   // 3 s the reading averages most of that preset and none of the one before.
+  // The window found comes back once the batch ends, however it ends, so
+  // that later measurements use it again.
+  struct WindowBack {
+    MAutoGainControl& analyser;
+    const double seconds;
+    ~WindowBack() { analyser.SetWindowSeconds(seconds); }
+  } windowBack{adapter.GetOutputGainAnalyser(), adapter.GetOutputGainAnalyser().GetWindowSeconds()};
   adapter.GetOutputGainAnalyser().SetWindowSeconds(3.0);
   adapter.outputGainAnalysis = true;
   adapter.InitProcessing();

@@ -61,6 +61,8 @@ MGraphEditor* AddShapeEditor(MControl& host, MLayout& layout, const char* id, co
   // The shape is the follower's; an envelope the graph made for itself goes.
   graph.SetEnvelope(&envelope, false);
   graph.SetLock(lock);
+  // No more points than a load of the shape keeps.
+  graph.MaxPointCount = MEnvelope::kMaxPoints;
   auto* editor = new MGraphEditor(&host, MString(id));
   MSynchronizationGuard guard(host.GetWindowLock(), kExclusive);
   editor->SetCaption(T(caption), MCaptionType::Normal);

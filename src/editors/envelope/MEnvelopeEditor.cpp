@@ -33,9 +33,11 @@ MGraphEditor* AddGraphEditor(MControl& host, const char* id, MAxisRendererPercen
   return editor;
 }
 
-// The editor's ranges come from the graph's envelope as it is now.
+// The editor's ranges come from the graph's envelope as it is now; no more
+// points are inserted than a load of the envelope keeps.
 void AddGraph(MControl& host, MGraphEditor& editor, MEnvelopeGraph& graph) {
   MSynchronizationGuard guard(host.GetWindowLock(), kExclusive);
+  graph.MaxPointCount = MEnvelope::kMaxPoints;
   editor.AddGraph(&graph, true);
 }
 

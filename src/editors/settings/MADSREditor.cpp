@@ -30,6 +30,8 @@ MGraphEditor* MakeGraphEditor(MControl* page, MEnvelopeGraph& graph) {
   editor->minimalClientSize.x = kGraphMinimalWidth;
   editor->SetOptions(static_cast<uint16_t>(editor->options & ~kGraphOptions));
   editor->SetControlType(MControlType::NoBackground);
+  // No more points than a load of the shape keeps.
+  graph.MaxPointCount = MEnvelope::kMaxPoints;
   editor->AddGraph(&graph, true);
   return editor;
 }

@@ -16,6 +16,8 @@
 #include "streams/xml/MClipboard.h"
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
 
 namespace {
 
@@ -133,6 +135,7 @@ void MQuorvaneAudioEffectPlugin::Store(MXMLStoreContext& context) {
       if (index >= 0 && index < kSlotCount) presetIndex_ = int32_t(index);
     }
     selectedSlot_ = presetIndex_;
+    bool loaded[kSlotCount] = {};
     for (int32_t i = 0; i < kSlotCount; ++i) {
       if (i == presetIndex_) continue;
       const MString name = SlotName(i);
@@ -151,13 +154,67 @@ void MQuorvaneAudioEffectPlugin::Store(MXMLStoreContext& context) {
         MXMLItem& stored = *item.GetSubItem();
         if (stored.GetWrittenForm() != nullptr && stored.GetWrittenForm() == slotForms_[i].get()) continue;
         stored.ReadWrittenForm();
-        if (!slots_[i]->IsSameAs(stored)) ChangingSlot(i).Assign(stored);
+        if (!slots_[i]->IsSameAs(stored)) {
+          ChangingSlot(i).Assign(stored);
+          loaded[i] = true;
+        }
       }
     }
     // A program change recorded before this load is overtaken by it.
     if (loading) pendingSlot_.store(-1, std::memory_order_release);
     MAudioEffectPluginToAudioPluginMultiBandAdapter::Store(context);
+    if (loading) LimitLoadedSlots(loaded);
   });
+}
+
+namespace {
+
+// Whether a text reads as a number that is not finite: "nan" and "inf" in
+// any case and with a sign, and numbers beyond the range of a double.
+bool ReadsAsNonFinite(const MString& text) {
+  const int32_t length = text.GetLength();
+  int32_t i = 0;
+  while (i < length && text[i] <= u' ') ++i;
+  if (i < length && (text[i] == u'+' || text[i] == u'-')) ++i;
+  if (i >= length) return false;
+  const char16_t first = char16_t(text[i] | 0x20);
+  bool maybe = first == u'n' || first == u'i';
+  if (!maybe && ((text[i] >= u'0' && text[i] <= u'9') || text[i] == u'.')) {
+    // Only an exponent or a very long number reaches infinity.
+    maybe = length - i > 300;
+    for (int32_t k = i; k < length && !maybe; ++k) maybe = (text[k] | 0x20) == u'e' || (text[k] | 0x20) == u'p';
+  }
+  return maybe && !std::isfinite(MString::ToDouble(text));
+}
+
+bool HoldsNonFiniteNumber(MXMLItem& tree) {
+  MXMLTreeIterator walk;
+  walk.Start(&tree);
+  for (MXMLItem* item = walk.Next(); item != nullptr; item = walk.Next())
+    for (int32_t i = 0; i < item->GetAttributeCount(); ++i)
+      if (ReadsAsNonFinite(item->GetAttributeAt(i).value)) return true;
+  return false;
+}
+
+}  // namespace
+
+void MQuorvaneAudioEffectPlugin::LimitLoadedSlots(const bool (&loaded)[kSlotCount]) {
+  std::unique_ptr<MXMLItem> live;
+  for (int32_t i = 0; i < kSlotCount; ++i) {
+    if (!loaded[i] || !HoldsNonFiniteNumber(*slots_[i])) continue;
+    if (live == nullptr) {
+      live = std::make_unique<MXMLItem>(MString("settings"));
+      SaveLiveSettingsInto(*live);
+    }
+    // Loading may add the elements a tree lacks to it: a copy is loaded.
+    MXMLItem stored{MString("settings")};
+    stored.Assign(*slots_[i]);
+    LoadLiveSettingsFrom(stored);
+    MXMLItem& slot = ChangingSlot(i);
+    slot.Assign(MXMLItem(MString("settings")));
+    SaveLiveSettingsInto(slot);
+  }
+  if (live != nullptr) LoadLiveSettingsFrom(*live);
 }
 
 void MQuorvaneAudioEffectPlugin::SetUpsamplingFactor(int32_t factor) {

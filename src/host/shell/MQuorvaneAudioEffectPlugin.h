@@ -192,6 +192,11 @@ class MQuorvaneAudioEffectPlugin : public MAudioEffectPluginToAudioPluginMultiBa
   // Under the slot lock: makes slot `slot`'s written element when it has
   // none; false when its tree cannot be written.
   bool WriteSlotForm(int32_t slot, const MString& name);
+  // Under the slot lock, after a load of the live settings: each slot
+  // marked that holds a number which reads as none finite ("nan", "inf")
+  // becomes what switching to it would make of it, as the live slot's
+  // values are limited when they load; the live settings stay.
+  void LimitLoadedSlots(const bool (&loaded)[kSlotCount]);
 
   MLock slotsLock_;
   int32_t presetIndex_ = 0;

@@ -383,7 +383,7 @@ void MEnvelope::StorePoints(MXMLStoreContext& context, const MString& childName,
 
   if (clear) points.Clear();
   const int32_t children = item.GetSubItemCount();
-  for (int32_t i = 0; i < children; ++i) {
+  for (int32_t i = 0; i < children && GetPointCount() < kMaxPoints; ++i) {
     MXMLItem* child = item.GetSubItemAt(i);
     if (!SameName(child->GetName(), childName)) continue;
     Point point;

@@ -96,6 +96,9 @@ class MEnvelope {
   };
   static constexpr int32_t kPointTypeCount = 12;
   static constexpr int32_t kSmoothingTypeCount = 2;
+  // The most points an envelope takes from a document, and the most its
+  // editors insert: one for each sample of a signal generator's table.
+  static constexpr int32_t kMaxPoints = 8192;
 
   // Row bits of the point type table.
   static constexpr uint64_t kUsesCX = 1;
@@ -182,7 +185,8 @@ class MEnvelope {
   // every point and ends with ValidatePoints.
   void Store(MXMLStoreContext& context);
   // The point part of Store. Load: with clear set the points are emptied
-  // first; every child named childName adds one point. Save: with clear set
+  // first; every child named childName adds one point, up to kMaxPoints in
+  // all (the rest are dropped). Save: with clear set
   // the item's old childName children are removed first; then one child per
   // point is appended.
   void StorePoints(MXMLStoreContext& context, const MString& childName, bool clear);

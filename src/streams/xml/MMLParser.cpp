@@ -143,18 +143,30 @@ MMLParserInput::MMLParserInput(const MString& text) : units_(ToU16(text)) {
 // to the next is reported as crossing a blank.
 bool MMLParserInput::NextLine(bool* crossed) {
   while (position_ >= length_) {
-    if (crossed && hadChunk_) *crossed = true;
-    if (end_) return false;
-    if (!source_ || !(betweenTags_ ? source_->ReadUnitsBetweenTags(*line_) : source_->ReadUnits(*line_))) {
-      end_ = true;
-      return false;
-    }
-    chars_ = line_->c_str();
-    length_ = int32_t(line_->size());
-    position_ = 0;
-    hadChunk_ = true;
+    if (crossed && hadChunk_ && !continues_) *crossed = true;
+    if (end_ || !ReadChunk()) return false;
   }
   return true;
+}
+
+bool MMLParserInput::ReadChunk() {
+  // Only a line's start lies between tags for sure.
+  const bool lineStart = !continues_;
+  if (!source_ || !(betweenTags_ && lineStart ? source_->ReadUnitsBetweenTags(*line_) : source_->ReadUnits(*line_))) {
+    end_ = true;
+    continues_ = false;
+    return false;
+  }
+  continues_ = source_->LineContinues();
+  chars_ = line_->c_str();
+  length_ = int32_t(line_->size());
+  position_ = 0;
+  hadChunk_ = true;
+  return true;
+}
+
+void MMLParserInput::ThrowTooLong() {
+  ThrowInvalidContents("A name or value is longer than {0} characters.", MString::FromInteger(kMaxTokenUnits));
 }
 
 void MMLParserInput::SkipBlankRun() {
@@ -202,8 +214,48 @@ char16_t MMLParserInput::NextNonBlank() {
   }
 #endif
   while (ClassOf(line[end]) == kOrdinary) ++end;
+  // A piece of a longer line may end inside the token.
+  if (end == length && continues_) [[unlikely]]
+    return ReadTokenOverPieces(start);
   position_ = end < length && IsBlank(line[end]) ? end + 1 : end;
   return {line + start, end - start};
+}
+
+__attribute__((noinline)) MMLParserInput::Span MMLParserInput::ReadTokenOverPieces(int32_t start) {
+  std::u16string& joined = joined_;
+  joined.assign(chars_ + start, chars_ + length_);
+  position_ = length_;
+  while (continues_) {
+    if (int64_t(joined.size()) > kMaxTokenUnits) ThrowTooLong();
+    if (!ReadChunk()) break;
+    int32_t end = 0;
+    while (ClassOf(chars_[end]) == kOrdinary) ++end;
+    joined.append(chars_, size_t(end));
+    position_ = end;
+    if (end < length_) {
+      if (IsBlank(chars_[end])) ++position_;
+      break;
+    }
+  }
+  if (int64_t(joined.size()) > kMaxTokenUnits) ThrowTooLong();
+  return {joined.data(), int32_t(joined.size())};
+}
+
+int32_t MMLParserInput::ExtendPiece(int32_t wanted) {
+  std::u16string& line = *line_;
+  line.erase(0, size_t(position_ - 1));
+  position_ = 1;
+  while (continues_ && int32_t(line.size()) < wanted) {
+    if (!source_->ReadUnits(piece_)) {
+      continues_ = false;
+      break;
+    }
+    continues_ = source_->LineContinues();
+    line.append(piece_);
+  }
+  chars_ = line.c_str();
+  length_ = int32_t(line.size());
+  return length_;
 }
 
 void MMLParserInput::ReadTextUntil(char16_t terminator, std::u16string& out) {
@@ -262,42 +314,50 @@ MMLParserInput::Span MMLParserInput::ReadQuotedOverLines(char16_t terminator, bo
     if (pendingSpace) out.push_back(u' ');
     pendingSpace = false;
     out.push_back(c);
+    if (int64_t(out.size()) > kMaxTokenUnits) ThrowTooLong();
   }
 }
 
-// The sequences looked for ("-->", "]]>") hold no letters and no blanks:
-// the first match in a word is the first in the line from the word on.
+// The sequences looked for ("-->", "]]>") hold no letters and no blanks, so
+// they lie within a word; a word ends at a blank or at its line's end, not
+// at the end of a piece of a longer line.
 void MMLParserInput::ReadUntilSequence(const char16_t* sequence, int32_t length, std::u16string* out) {
   if (out) out->clear();
   if (!Available()) return;
-  const char16_t* sequenceEnd = sequence + length;
+  constexpr int32_t kLongest = 4;
+  length = std::clamp(length, int32_t{1}, kLongest);
+  char16_t recent[kLongest];  // the word's last units, up to the sequence's length
+  int32_t held = 0;
+  bool inWord = false;
   bool first = true;
   for (;;) {
-    SkipBlanks();
-    if (!Available()) ThrowNoEndingDelimiter();
-    const char16_t* lineEnd = chars_ + length_;
-    if (!out) {
-      const char16_t* found = std::search(chars_ + position_, lineEnd, sequence, sequenceEnd);
-      if (found != lineEnd) {
-        position_ = int32_t(found - chars_) + length;
-        return;
-      }
-      position_ = length_;
+    bool crossed = false;
+    if (!Available(&crossed)) ThrowNoEndingDelimiter();
+    if (crossed) inWord = false;
+    const char16_t c = chars_[position_++];
+    if (IsBlank(c)) {
+      inWord = false;
       continue;
     }
-    const int32_t start = position_;
-    while (position_ < length_ && !IsBlank(chars_[position_])) ++position_;
-    const char16_t* wordBegin = chars_ + start;
-    const char16_t* wordEnd = chars_ + position_;
-    const char16_t* found = std::search(wordBegin, wordEnd, sequence, sequenceEnd);
-    if (!first) out->push_back(u' ');
-    first = false;
-    if (found != wordEnd) {
-      out->append(wordBegin, found);
-      position_ = int32_t(found - chars_) + length;
+    if (!inWord) {
+      inWord = true;
+      held = 0;
+      if (out) {
+        if (!first) out->push_back(u' ');
+        first = false;
+      }
+    }
+    if (held == length) {
+      std::copy(recent + 1, recent + length, recent);
+      --held;
+    }
+    recent[held++] = c;
+    if (held == length && std::equal(recent, recent + length, sequence)) {
+      // The sequence's other units went out before it was whole.
+      if (out) out->resize(out->size() - size_t(length - 1));
       return;
     }
-    out->append(wordBegin, wordEnd);
+    if (out) out->push_back(c);
   }
 }
 
@@ -385,6 +445,19 @@ MString MMLParser<TAttribute, TAttributeList>::DecodeEntities(const MString& tex
   return FromU16(units.data(), size_t(length));
 }
 
+// A form longer than the piece at hand: apart from the parse's loop, which
+// seldom comes here.
+template <class TAttribute, class TAttributeList>
+__attribute__((noinline)) bool MMLParser<TAttribute, TAttributeList>::TakeKnownElement(MMLParserInput& input,
+                                                                                       int32_t known) {
+  if (!input.continues_) return false;
+  const int32_t rest = input.ExtendPiece(-known);
+  known = KnownElement(input.chars_ + input.position_ - 1, rest);
+  if (known <= 0 || known > rest) return false;
+  input.position_ += known - 1;
+  return true;
+}
+
 template <class TAttribute, class TAttributeList>
 bool MMLParser<TAttribute, TAttributeList>::Parse(MMLParserInput& input) {
   using Span = MMLParserInput::Span;
@@ -437,8 +510,9 @@ bool MMLParser<TAttribute, TAttributeList>::Parse(MMLParserInput& input) {
     if (input.IsEnd()) return constructs > 0;
     // The '<' was the line's last unit read.
     const int32_t rest = input.length_ - input.position_ + 1;
-    if (const int32_t taken = KnownElement(input.chars_ + input.position_ - 1, rest); taken > 0 && taken <= rest) {
-      input.position_ += taken - 1;
+    const int32_t taken = KnownElement(input.chars_ + input.position_ - 1, rest);
+    if ((taken > 0 && taken <= rest) || (taken < 0 && TakeKnownElement(input, taken))) {
+      if (taken > 0) input.position_ += taken - 1;
       ++constructs;
       continue;
     }
@@ -483,7 +557,12 @@ bool MMLParser<TAttribute, TAttributeList>::Parse(MMLParserInput& input) {
         if (!input.PeekNonBlank(equals) || equals != u'=')
           ThrowInvalidContents("Invalid character found where attribute expected.");
         input.Skip();
-        const Span value = input.NextSpecial() == u'"' ? input.ReadQuoted(u'"', false) : input.ReadToken();
+        // Each quote read by its own inlined scan: the usual one stays as fast
+        // as a scan for a constant.
+        const char16_t opening = input.NextValueOpening();
+        const Span value = opening == u'"'    ? input.ReadQuoted(u'"', false)
+                           : opening == u'\'' ? input.ReadQuoted(u'\'', false)
+                                              : input.ReadToken();
         // Quoted values on one line are known to hold no entity or not.
         gathered.push_back(std::make_unique<TAttribute>(
             std::move(attributeName),

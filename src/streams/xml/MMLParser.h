@@ -3,7 +3,10 @@
 // the STML rich text. It walks its input once and reports element starts,
 // element ends and text runs to the virtual operations of a parser object.
 // It is lenient (no nesting checks, unquoted values, whitespace-normalised
-// text); the callbacks decide what a well-formed document is.
+// text); the callbacks decide what a well-formed document is. Values may be
+// quoted with '"' or with '\''. A name or value that goes on over pieces or
+// lines beyond kMaxTokenUnits is refused as soon as the tokenizer has read
+// that far into it (within one line it is as long as the line lets it be).
 
 #include "foundation/MList.h"
 #include "foundation/MObject.h"
@@ -67,7 +70,17 @@ class MMLParserInput {
     // The document's declaration names its encoding; the following lines
     // are decoded with that codec.
     virtual void SetEncoding(const MString& name) = 0;
+    // True when the units read last are a piece of a longer line, which the
+    // next read goes on with. Sources over outside data hand long lines
+    // over in pieces of kLinePieceUnits, so that nothing is read far beyond
+    // a name or value too long to take.
+    virtual bool LineContinues() const { return false; }
   };
+
+  // The longest name or value taken over pieces or lines; an element's text
+  // may be longer.
+  static constexpr int32_t kMaxTokenUnits = int32_t{1} << 20;
+  static constexpr int32_t kLinePieceUnits = int32_t{1} << 15;
 
   explicit MMLParserInput(Source* source);
   explicit MMLParserInput(const MString& text);
@@ -102,9 +115,24 @@ class MMLParserInput {
     return c;
   }
   char16_t NextNonBlank();
+  // NextSpecial, with an apostrophe read too: it opens a quoted value.
+  char16_t NextValueOpening() {
+    SkipBlanks();
+    if (!Available()) return 0;
+    const char16_t c = chars_[position_];
+    if (!MMLCharacterClass::IsSpecial(c) && c != u'\'') return 0;
+    ++position_;
+    return c;
+  }
   // A run of ordinary characters within the line (one blank after it is
   // consumed), or a special character left unread.
   Span ReadToken();
+  // The token from `start` once it has reached the end of a piece.
+  Span ReadTokenOverPieces(int32_t start);
+  // After a '<' in a piece of a longer line: the line from the '<' on, with
+  // its next pieces appended until `wanted` units stand there or the line
+  // ends; returns the units from the '<' on. What came before the '<' goes.
+  int32_t ExtendPiece(int32_t wanted);
   // Blank runs and line ends collapse to one space; the terminator is read.
   void ReadTextUntil(char16_t terminator, std::u16string& out);
   Span ReadQuoted(char16_t terminator, bool collapse) {
@@ -128,8 +156,9 @@ class MMLParserInput {
     return false;
   }
   Span ReadQuotedOverLines(char16_t terminator, bool collapse);
-  // Up to the first occurrence of the sequence within a line; the words
-  // before it, joined by one space, go to out when it is given.
+  // Up to the first occurrence of the sequence (at most four units, no
+  // blanks) within a word; the words before it, joined by one space, go to
+  // out when it is given.
   void ReadUntilSequence(const char16_t* sequence, int32_t length, std::u16string* out);
   // Skips blanks and shows the next character without consuming it; false
   // at the end of the input.
@@ -142,7 +171,12 @@ class MMLParserInput {
   void Skip() { ++position_; }
 
   bool Available(bool* crossed = nullptr) { return position_ < length_ || NextLine(crossed); }
+  // Moving on from a line to the next is crossing a blank; from a piece of
+  // a line to the next piece is not.
   bool NextLine(bool* crossed);
+  // The next line or piece from the source; false at the end of the input.
+  bool ReadChunk();
+  [[noreturn]] static void ThrowTooLong();
   // Most calls stand on a character that is no blank already.
   void SkipBlanks() {
     if (position_ < length_ && chars_[position_] > u' ') return;
@@ -168,10 +202,13 @@ class MMLParserInput {
   int32_t position_ = 0;
   bool end_ = false;
   bool hadChunk_ = false;
+  bool continues_ = false;                // the current chunk is a piece of a longer line
   bool betweenTags_ = false;              // reading the text run before the next tag
   std::unique_ptr<std::u16string> line_;  // the line read last
   std::u16string units_;                  // the whole text, when given at once
   std::u16string scratch_;                // text gathered over blanks or lines
+  std::u16string joined_;                 // a token gathered over pieces
+  std::u16string piece_;                  // a piece read to extend the current one
   std::u16string decoded_;
 
   // The shared strings: open addressing over their hashes, at most half of
@@ -207,7 +244,9 @@ class MMLParser : public MObject {
   virtual bool Text(const MString& text) = 0;
   // After each '<', the rest of its line from the '<' on: a parser that
   // knows a whole element there returns the units it takes, and the
-  // tokenizer goes on after them; 0 reads on as usual.
+  // tokenizer goes on after them; 0 reads on as usual. -n asks for n units
+  // from the '<' on: when the line goes on in pieces, they are read and the
+  // parser is asked again.
   virtual int32_t KnownElement(const char16_t* /*text*/, int32_t /*length*/) { return 0; }
 
   // True when Element asked to stop; otherwise whether any tag construct
@@ -216,6 +255,11 @@ class MMLParser : public MObject {
   bool Parse(MMLParserInput& input);
 
   static MString DecodeEntities(const MString& text);
+
+ private:
+  // After KnownElement asked for more (known < 0): whether an element is
+  // taken once the piece is extended, the input then standing after it.
+  bool TakeKnownElement(MMLParserInput& input, int32_t known);
 };
 
 extern template class MMLParser<MAttribute, MXMLAttributeList>;

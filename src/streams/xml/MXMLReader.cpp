@@ -60,12 +60,14 @@ class StreamLineSource : public MMLParserInput::Source {
  public:
   explicit StreamLineSource(MStream& stream)
       : reader_(MEncoding::GetCodec(MString("utf-8")), &stream, buffer_, int32_t(sizeof(buffer_))) {
+    reader_.lineLimit = MMLParserInput::kLinePieceUnits;
     reader_.codec->ReadHeader(stream);
   }
   // Over a whole UTF-8 text in memory, read where it lies; elements known
   // to the parser at the start of its lines are passed over in their bytes.
   StreamLineSource(const uint8_t* text, int32_t size, CorlithInternals::MXMLParser* parser)
       : reader_(&MEncoding::GetUTF8Codec(), nullptr, const_cast<uint8_t*>(text), size), parser_(parser) {
+    reader_.lineLimit = MMLParserInput::kLinePieceUnits;
     reader_.fill = reader_.capacity;
   }
 
@@ -73,6 +75,7 @@ class StreamLineSource : public MMLParserInput::Source {
   bool ReadUnits(std::u16string& units) override { return reader_.codec->ReadUnits(reader_, units); }
   bool ReadUnitsBetweenTags(std::u16string& units) override;
   void SetEncoding(const MString& name) override { reader_.codec = MEncoding::GetCodec(name); }
+  bool LineContinues() const override { return reader_.lineCut; }
 
  private:
   uint8_t buffer_[1024];
@@ -91,21 +94,27 @@ class MXMLParser : public MMLParser<> {
   }
 
   // Where the tree written before held them: below elements of the same
-  // names up to the root.
+  // names up to the root. A form longer than the units at hand asks for
+  // as many as the longest form has.
   int32_t KnownElement(const char16_t* text, int32_t length) override {
     if (known_.empty() || current_ == nullptr) return 0;
+    size_t longer = 0;
     for (const MXMLItem* item : known_) {
       const std::vector<uint8_t>& bytes = item->writtenForm_->GetBytes();
       // The name's first unit and the form's last tell most forms apart
       // before their places are compared.
       const size_t n = bytes.size();
-      if (n == 0 || n > size_t(length) || (n > 1 && text[1] != bytes[1]) || text[n - 1] != bytes[n - 1]) continue;
+      if (n > size_t(length)) {
+        longer = std::max(longer, n);
+        continue;
+      }
+      if (n == 0 || (n > 1 && text[1] != bytes[1]) || text[n - 1] != bytes[n - 1]) continue;
       if (!InPlaceOf(item->parent_) || !SameASCII(text, length, bytes)) continue;
       auto* element = new MXMLItem(current_, item->writtenForm_->GetName());
       element->writtenForm_ = item->writtenForm_;
       return int32_t(bytes.size());
     }
-    return 0;
+    return -int32_t(longer);
   }
 
   bool Element(const MString& name, MXMLAttributeList& attributes, bool closing) override {

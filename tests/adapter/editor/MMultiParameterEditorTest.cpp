@@ -48,6 +48,7 @@ struct FakeHost {
   bool audio = true;
   int32_t waits = 0;
   int32_t cancelAtWait = -1;  // the wait (counted from 1) that cancels
+  int32_t windowLength = 0;   // the measurement's window at the last wait
   std::atomic<int32_t> blocks{0};
 
   static FakeHost& Get() {
@@ -57,6 +58,7 @@ struct FakeHost {
   static void Wait(uint32_t milliseconds) {
     FakeHost& host = Get();
     ++host.waits;
+    if (host.adapter != nullptr) host.windowLength = host.adapter->GetOutputGainAnalyser().GetInputWindow().GetLength();
     if (host.audio && host.adapter != nullptr) {
       std::thread audio([&host, milliseconds] {
         constexpr int32_t kBlock = 480;  // 10 ms at 48 kHz
@@ -617,6 +619,33 @@ TEST_F(MultiParameterEditorTest, TheAGCBatchSavesEveryPresetUntilCancelledAndOth
   adapter->ProcessPresetsWithAGC(click);
   EXPECT_EQ(saved(), (std::vector<bool>{true, true, true}));
   EXPECT_EQ(FakeHost::Get().waits, 150);
+  backend.set_modifiers(0);
+}
+
+// The batch measures over 3 s and leaves the window it found (here 0.7 s)
+// to the measurements after it, whether it ran to its end or was cancelled.
+TEST_F(MultiParameterEditorTest, TheAGCBatchGivesBackTheWindowItFound) {
+  MXMLItem root(adapter->pluginPresets.GetRootName());
+  for (const char* name : {"one", "two"}) (new MXMLItem(&root, "preset"))->SetAttribute("name", name);
+  MPresetStore::Write(root, adapter->pluginPresets.GetPresetsFilePath());
+  auto& backend = dynamic_cast<DispatchRecordingWindowSystem&>(*MWindows::GetInstance()->GetWindowSystem()).offscreen;
+  MOnClickParams click;
+  adapter->GetOutputGainAnalyser().SetWindowSeconds(0.7);
+  for (const int32_t cancelAt : {-1, 20}) {
+    FakeHost::Get().cancelAtWait = cancelAt;
+    FakeHost::Get().waits = 0;
+    backend.set_modifiers(vellisant::platform::modifier_ctrl | vellisant::platform::modifier_shift |
+                          vellisant::platform::modifier_alt);
+    adapter->ProcessPresetsWithAGC(click);
+    EXPECT_EQ(FakeHost::Get().windowLength, 3 * 48000) << cancelAt;
+    EXPECT_EQ(adapter->GetOutputGainAnalyser().GetWindowSeconds(), 0.7) << cancelAt;
+    // The user switches the measurement off; the ordinary one runs next.
+    adapter->outputGainAnalysis = false;
+    FakeHost::Get().cancelAtWait = -1;
+    backend.set_modifiers(vellisant::platform::modifier_ctrl | vellisant::platform::modifier_shift);
+    adapter->ProcessPresetsWithAGC(click);
+    EXPECT_EQ(FakeHost::Get().windowLength, 33600) << cancelAt;  // 0.7 s at 48000 Hz
+  }
   backend.set_modifiers(0);
 }
 

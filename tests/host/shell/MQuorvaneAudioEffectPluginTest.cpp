@@ -1,3 +1,4 @@
+#include "dsp/equalizer/graphs/MAreasGraphSettings.h"
 #include "host/MPluginStateDocument.h"
 #include "host/shell/MQuorvaneAudioEffectPlugin.h"
 #include "host/shell/MStyleConfiguration.h"
@@ -10,6 +11,9 @@
 #include "support/MStringPrinting.h"
 #include "support/TempHome.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <csignal>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -420,6 +424,140 @@ TEST_F(ProductTest, AStateThatDoesNotBeginAsOneIsRefusedFromItsFirstBytes) {
     EXPECT_LT(state.bytesRead, 64 * 1024) << c.name;
     EXPECT_TRUE(Document() == before) << c.name;
   }
+}
+
+// As other XML writers write it: the declaration and values in apostrophes.
+TEST_F(ProductTest, AStateWithValuesInApostrophesLoads) {
+  std::string text = Document();
+  const std::string declaration = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
+  ASSERT_EQ(text.compare(0, declaration.size(), declaration), 0);
+  text.replace(0, declaration.size(), "<?xml version='1.0' encoding='utf-8'?>");
+  const size_t mode = text.find("ChannelMode=\"Left + Right\"");
+  ASSERT_NE(mode, std::string::npos);
+  text.replace(mode, 26, "ChannelMode='Left'");
+  MMemoryStream state;
+  {
+    MZLibStream zlib;
+    zlib.Open(&state, true, 100);
+    zlib.Write(reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()));
+    zlib.Terminate();
+    zlib.Close();
+  }
+  state.Seek(0, MStream::kFromBeginning);
+  ASSERT_TRUE(LoadStateDocument(*plugin, state));
+  EXPECT_EQ(plugin->requestedChannelMode, 1);  // "Left"
+}
+
+// The element at a path of names below the item, or null.
+MXMLItem* Below(MXMLItem& item, const std::string& path) {
+  MXMLItem* at = &item;
+  if (path.empty()) return at;
+  for (size_t from = 0; at != nullptr && from <= path.size();) {
+    const size_t to = std::min(path.find('/', from), path.size());
+    at = at->HasSubItem(MString(path.substr(from, to - from).c_str())) ? at->GetSubItem() : nullptr;
+    from = to + 1;
+  }
+  return at;
+}
+
+// Lists that a state fills hold no more than the most their editors make:
+// the rest of a longer list is dropped, and the state loads.
+TEST_F(ProductTest, AStatesListsAreLimitedToTheMostTheEditorsMake) {
+  plugin->modulators[0].GetTarget(0).enabled = 1;
+  plugin->multiParameters[0].GetTarget(0).enabled = 1;
+  const struct {
+    const char* list;  // the element holding the list
+    const char* entry;
+    int32_t stored;
+    int32_t kept;
+  } cases[] = {
+      {"band0/shape/Envelope", "Point", 100000, MEnvelope::kMaxPoints},
+      {"LFOs/LFO0/Signal/Operations/Transform", "Point", 9000, MEnvelope::kMaxPoints},
+      {"LFOs/LFO0", "Parameter", 5000, MLFO::kMaxTargets},
+      {"MultiParameters/MultiParameter0", "Parameter", 5000, MMultiParameter::kMaxTargets},
+      {"LFOs/LFO0/Envelope/Advanced/SideChainEq/Areas", "Item", 1000, kMaxGraphAreas},
+  };
+  MXMLItem original{MString()};
+  {
+    MMemoryStream text;
+    const std::string document = Document();
+    text.Write(reinterpret_cast<const uint8_t*>(document.data()), int32_t(document.size()));
+    text.Seek(0, MStream::kFromBeginning);
+    ASSERT_TRUE(original.Load(text));
+  }
+  for (const auto& c : cases) {
+    MXMLItem state{MString()};
+    state.Assign(original);
+    MXMLItem* list = Below(state, c.list);
+    ASSERT_NE(list, nullptr) << c.list;
+    // Points in the order an envelope keeps them, across its whole range.
+    if (std::string(c.entry) == "Point") list->DeleteSubItems();
+    for (int32_t i = 0; i < c.stored; ++i) {
+      auto* entry = new MXMLItem(list, MString(c.entry));
+      entry->SetDoubleAttribute(MString("x"), double(i) / c.stored);
+      if (std::string(c.entry) == "Parameter") entry->SetAttribute(MString("ParameterName"), MString("Output gain"));
+    }
+    MMemoryStream packed;
+    state.SaveCompressed(packed, MString("utf-8"));
+    packed.Seek(0, MStream::kFromBeginning);
+    ASSERT_TRUE(LoadStateDocument(*plugin, packed)) << c.list;
+    MXMLItem saved{MString()};
+    MMemoryStream text;
+    const std::string document = Document();
+    text.Write(reinterpret_cast<const uint8_t*>(document.data()), int32_t(document.size()));
+    text.Seek(0, MStream::kFromBeginning);
+    ASSERT_TRUE(saved.Load(text));
+    MXMLItem* back = Below(saved, c.list);
+    ASSERT_NE(back, nullptr) << c.list;
+    int32_t count = 0;
+    for (int32_t i = 0; i < back->GetSubItemCount(); ++i)
+      count += back->GetSubItemAt(i)->GetName() == MString(c.entry) ? 1 : 0;
+    EXPECT_EQ(count, c.kept) << c.list;
+  }
+}
+
+// A stored slot's numbers that read as none finite are limited when the
+// state loads, as the live slot's are, not kept as text until the slot is
+// opened: an infinite feedback (range -1 to 1) gives 1, a depth of minus
+// infinity (range -2 to 2) gives -2, and what is not a number gives a
+// number in the range.
+TEST_F(ProductTest, AStoredSlotsNumbersAreLimitedWhenTheStateLoads) {
+  std::string state = Saved();
+  ASSERT_TRUE(LoadState(state));
+  const std::string live = Live();
+  const size_t slot = state.find("<Preset2 ");
+  ASSERT_NE(slot, std::string::npos);
+  auto replace = [&](const std::string& from, const std::string& to) {
+    const size_t at = state.find(from, slot);
+    ASSERT_NE(at, std::string::npos) << from;
+    ASSERT_LT(at, state.find("</Preset2>", slot)) << from;
+    state.replace(at, from.size(), to);
+  };
+  replace("parameterFeedback=\"0\"", "parameterFeedback=\"inf\"");
+  replace("parameterDepth=\"1\"", "parameterDepth=\"-Infinity\"");
+  replace("parameterphasediff=\"0\"", "parameterphasediff=\"nan\"");
+  replace("Gain0=\"0\"", "Gain0=\"NaN\"");
+  replace("Pan1=\"0\"", "Pan1=\"1e999\"");
+  ASSERT_TRUE(LoadState(state));
+
+  MXMLItem tree{MString("settings")};
+  plugin->CopySlot(2, tree);
+  const auto value = [&](const char* path, const char* name) {
+    MXMLItem* item = Below(tree, path);
+    return item != nullptr ? MString::ToDouble(item->GetAttributeOrDefault(MString(name), MString("x"))) : -99.0;
+  };
+  EXPECT_EQ(value("band0", "parameterFeedback"), 1.0);
+  EXPECT_EQ(value("band0", "parameterDepth"), -2.0);
+  const double phase = value("band0", "parameterphasediff");
+  EXPECT_TRUE(phase >= -1.0 && phase <= 1.0) << phase;
+  EXPECT_TRUE(std::isfinite(value("", "Gain0")));
+  EXPECT_TRUE(std::isfinite(value("", "Pan1")));
+  std::string document = Document();
+  for (char& c : document) c = char(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* text : {"=\"nan\"", "=\"inf\"", "=\"-infinity\"", "=\"1e999\""})
+    EXPECT_EQ(document.find(text), std::string::npos) << text;
+  // The live settings are the state's own, as without the damaged slot.
+  EXPECT_EQ(Live(), live);
 }
 
 TEST_F(ProductTest, AStateLoadOvertakesARecordedProgramChange) {

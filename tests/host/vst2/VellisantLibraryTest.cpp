@@ -12,7 +12,10 @@
 #include <cmath>
 #include <dlfcn.h>
 #include <fftw3.h>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <random>
 #include <set>
 #include <string>
@@ -274,6 +277,31 @@ TEST_F(VellisantLibraryTest, AStateRoundTripIntoASecondInstanceGivesTheIdentical
   EXPECT_NE(InflateChunk(second.GetChunk()), InflateChunk(chunk));
   EXPECT_EQ(second.SetChunk(chunk), 1);
   EXPECT_EQ(InflateChunk(second.GetChunk()), InflateChunk(chunk));
+}
+
+// The seeds of the state fuzz targets other than the stand-ins for large
+// states are states as the plug-in writes them: each loads and, before any
+// audio moves its modulators, is saved back as it was, whichever target's
+// it is (the VST 3 target's inputs begin with a byte of their own).
+TEST_F(VellisantLibraryTest, TheStateFuzzTargetsSeedsAreStatesThePluginWrites) {
+  Vst2Host host;
+  Open(host, 512);
+  for (const char* target : {"vst2_chunk", "vst3_state"}) {
+    int states = 0;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::string(VELLISANT_FUZZ_SEEDS_DIR) + "/" + target)) {
+      std::ifstream file(entry.path(), std::ios::binary);
+      std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+      if (std::string(target) == "vst3_state" && !bytes.empty()) bytes.erase(bytes.begin());
+      if (bytes.size() >= 3 && bytes[0] == 'B' && bytes[1] == 'I' && bytes[2] == 'G') continue;
+      ++states;
+      const std::string document = InflateChunk(bytes);
+      EXPECT_NE(document.find("<settings "), std::string::npos) << entry.path();
+      EXPECT_EQ(host.SetChunk(bytes), 1) << entry.path();
+      EXPECT_TRUE(InflateChunk(host.GetChunk()) == document) << entry.path();
+    }
+    EXPECT_GE(states, 2) << target;
+  }
 }
 
 TEST_F(VellisantLibraryTest, RandomBytesAsStateLeaveTheSettingsUnchanged) {

@@ -226,6 +226,31 @@ TEST(MEnvelopeStore, LoadingReplacesThePointsAndValidatesThem) {
   EXPECT_EQ(e.GetPointCount(), 0);
 }
 
+// A document's points past the most an envelope takes are dropped: the
+// first ones in document order stay, also when points are appended to
+// those already there.
+TEST(MEnvelopeStore, LoadingKeepsAtMostTheMostPoints) {
+  constexpr int32_t kStored = 100000;
+  MXMLItem item(MString("Shape"));
+  for (int32_t i = 0; i < kStored; ++i) {
+    MXMLItem* point = new MXMLItem(&item, MString("Point"));
+    point->SetDoubleAttribute(MString("x"), double(i) / kStored);
+    point->SetAttribute(MString("Flags"), MString("12"));
+  }
+  MEnvelope e;
+  Load(e, item);
+  ASSERT_EQ(e.GetPointCount(), 8192);
+  EXPECT_EQ(e.GetPoint(0)->x, 0.0);
+  EXPECT_EQ(e.GetPoint(8191)->x, 8191.0 / kStored);
+
+  MEnvelope appended;
+  for (int32_t i = 0; i < 8190; ++i) appended.AddPoint(Point{});
+  MXMLStoreContext context(0, &item);
+  appended.StorePoints(context, MString("Point"), false);
+  ASSERT_EQ(appended.GetPointCount(), 8192);
+  EXPECT_EQ(appended.GetPoint(8191)->x, 1.0 / kStored);
+}
+
 TEST(MEnvelopeStore, SavingTwiceIntoOneElementKeepsOneSetOfPoints) {
   MEnvelope e;
   e.AddEndPoints(0, 1);

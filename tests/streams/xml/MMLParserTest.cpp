@@ -1,5 +1,6 @@
 #include "XMLTestTools.h"
 #include "streams/xml/MMLParser.h"
+#include "streams/xml/MXMLText.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -27,6 +28,40 @@ class LineSource : public MMLParserInput::Source {
  private:
   std::vector<std::string> lines_;
   size_t next_ = 0;
+};
+
+// The same lines handed over in pieces of `piece` units, as sources over
+// outside data hand over long lines.
+class PieceSource : public MMLParserInput::Source {
+ public:
+  PieceSource(const std::vector<std::string>& lines, size_t piece) : piece_(piece) {
+    for (const std::string& line : lines) lines_.push_back(MXMLText::ToU16(Text(line)));
+  }
+  bool ReadLine(MString&) override { return false; }
+  bool ReadUnits(std::u16string& units) override {
+    if (!inLine_) {
+      if (next_ >= lines_.size()) return false;
+      inLine_ = true;
+      offset_ = 0;
+    }
+    const std::u16string& line = lines_[next_];
+    units = line.substr(offset_, piece_);
+    offset_ += units.size();
+    if (offset_ >= line.size()) {
+      inLine_ = false;
+      ++next_;
+    }
+    return true;
+  }
+  bool LineContinues() const override { return inLine_; }
+  void SetEncoding(const MString&) override {}
+
+ private:
+  std::vector<std::u16string> lines_;
+  size_t piece_;
+  size_t next_ = 0;
+  size_t offset_ = 0;
+  bool inLine_ = false;
 };
 
 // Records every callback as one line of text.
@@ -168,11 +203,37 @@ TEST(MMLParserTags, TokensOfEveryLengthEndWhereTheyShould) {
 }
 
 TEST(MMLParserTags, ValueForms) {
-  // Unquoted, apostrophes kept as part of the value, a tab kept in quotes,
-  // a quoted value over two lines joined without anything between.
-  EXPECT_EQ(ParseWhole("<t x=1 y='2' z=\"a\tb\">").events, (Events{"start t [x=1,y='2',z=a\tb]"}));
+  // Unquoted, in apostrophes, a tab kept in quotes, a quoted value over two
+  // lines joined without anything between.
+  EXPECT_EQ(ParseWhole("<t x=1 y='2' z=\"a\tb\">").events, (Events{"start t [x=1,y=2,z=a\tb]"}));
   EXPECT_EQ(ParseLines({"<t v=\"first", "second\" w = \"3\" >"}).events, (Events{"start t [v=firstsecond,w=3]"}));
   EXPECT_EQ(ParseWhole("<t v=\"  two  spaces \"/>").events[0], "start t [v=  two  spaces ]");
+}
+
+// A value in apostrophes reads as one in double quotes does, on one line or
+// over lines; each quote may stand inside the other, and an apostrophe
+// inside an unquoted value is part of it.
+TEST(MMLParserTags, ApostrophesQuoteValuesToo) {
+  const struct {
+    std::vector<std::string> lines;
+    const char* event;
+  } cases[] = {
+      {{"<t a='1' b=\"2\">"}, "start t [a=1,b=2]"},
+      {{"<t a = 'x y'>"}, "start t [a=x y]"},
+      {{"<t a='say \"hi\"' b=\"it's\">"}, "start t [a=say \"hi\",b=it's]"},
+      {{"<t a='' b=''/>"}, "start t [a=,b=]"},
+      {{"<t a='&lt;&apos;&amp;'>"}, "start t [a=<'&]"},
+      {{"<t a='first", "second' b='3'>"}, "start t [a=firstsecond,b=3]"},
+      {{"<t a=it's b=x'>"}, "start t [a=it's,b=x']"},
+      {{"<t a='x'/>"}, "start t [a=x]"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParseLines(c.lines).events[0], c.event) << c.lines[0];
+  // The declaration's encoding in apostrophes switches the codec.
+  LineSource source({"<?xml version='1.0' encoding='latin1'?>", "<a/>"});
+  Recorder recorder;
+  MMLParserInput input(&source);
+  EXPECT_TRUE(recorder.Parse(input));
+  EXPECT_EQ(source.encodings, (std::vector<std::string>{"latin1@1"}));
 }
 
 TEST(MMLParserTags, EndTagsAndStrayCharacters) {
@@ -239,6 +300,72 @@ TEST(MMLParserText, CommentsDeclarationsAndInstructionsReportNothing) {
   EXPECT_EQ(source.encodings, (std::vector<std::string>{"latin1@1"}));
 }
 
+// A line handed over in pieces reads as the whole line does, wherever the
+// pieces end: inside names, values, text, entities, comments and sections,
+// and at blanks.
+TEST(MMLParserText, PiecesOfALineReadAsTheWholeLine) {
+  const std::vector<std::string> lines = {
+      "<?xml version='1.0'?>",
+      "<document name=\"value with  spaces\" other='single &amp; quoted' bare=unquoted_value >",
+      "  text run   with words &lt;and&gt; entities <child a=\"1\"/><child b='2'></child >",
+      "<!-- a comment -- with dashes --->tail words<![CDATA[ cdata  <words> ]]x ]]>",
+      "<longerElementName attributeNameThatIsLong=\"a value that spans\" x=y/>",
+      "<multi v=\"over",
+      "lines\" w='and",
+      "more'/><!DOCTYPE declaration [inner] >",
+      "caf\xc3\xa9 \xe2\xbc\xa2<e \xc4\xbc='\xef\xbc\x9d'/></document>",
+  };
+  const ParseRun whole = ParseLines(lines);
+  ASSERT_EQ(whole.events.size(), 20u);
+  for (size_t piece = 1; piece <= 12; ++piece) {
+    PieceSource source(lines, piece);
+    Recorder recorder;
+    MMLParserInput input(&source);
+    EXPECT_EQ(recorder.Parse(input), whole.result) << piece;
+    EXPECT_EQ(recorder.events, whole.events) << piece;
+  }
+}
+
+// Names and values up to the longest taken over pieces of a line are read;
+// one unit more is refused. So is a quoted value over lines that long.
+TEST(MMLParserErrors, NamesAndValuesLongerThanTheBoundAreRefused) {
+  const size_t most = size_t(MMLParserInput::kMaxTokenUnits);
+  const struct {
+    const char* form;
+    std::vector<std::string> (*make)(const std::string& token);
+  } forms[] = {
+      {"element name", [](const std::string& t) -> std::vector<std::string> { return {"<" + t + "/>"}; }},
+      {"attribute name", [](const std::string& t) -> std::vector<std::string> { return {"<a " + t + "=\"1\"/>"}; }},
+      {"quoted value", [](const std::string& t) -> std::vector<std::string> { return {"<a v=\"" + t + "\"/>"}; }},
+      {"value in apostrophes", [](const std::string& t) -> std::vector<std::string> { return {"<a v='" + t + "'/>"}; }},
+      {"unquoted value", [](const std::string& t) -> std::vector<std::string> { return {"<a v=" + t + " />"}; }},
+      {"quoted value over lines",
+       [](const std::string& t) -> std::vector<std::string> {
+         return {"<a v=\"" + t.substr(0, t.size() / 2), t.substr(t.size() / 2) + "\"/>"};
+       }},
+  };
+  for (const auto& f : forms)
+    for (const size_t length : {most, most + 1}) {
+      std::vector<std::string> lines = f.make(std::string(length, 'x'));
+      lines.push_back("<b/>");
+      std::string error;
+      Recorder recorder;
+      try {
+        PieceSource pieces(lines, size_t(MMLParserInput::kLinePieceUnits));
+        MMLParserInput input(&pieces);
+        recorder.Parse(input);
+      } catch (const MException& e) {
+        error = U8(e.GetMessage());
+      }
+      if (length == most) {
+        EXPECT_EQ(error, "") << f.form;
+        EXPECT_EQ(recorder.events.size(), 5u) << f.form;
+      } else {
+        EXPECT_EQ(error, "Invalid file contents. A name or value is longer than 1048576 characters.") << f.form;
+      }
+    }
+}
+
 TEST(MMLParserResult, TagsFoundAndStops) {
   EXPECT_FALSE(ParseWhole("just text").result);
   EXPECT_FALSE(ParseWhole("").result);
@@ -265,6 +392,7 @@ TEST(MMLParserErrors, EachMalformedConstructHasItsMessage) {
       {{"<a x"}, "Invalid character found where attribute expected."},
       {{"<a></a b>"}, "Invalid closing element syntax."},
       {{"<a x=\"open", "still open"}, "No ending delimiter found."},
+      {{"<a x='open", "still open\">"}, "No ending delimiter found."},
       {{"<a><!-- never", "closed"}, "No ending delimiter found."},
       {{"<a><![CDATA[ never"}, "No ending delimiter found."},
       {{"<!DOCTYPE never"}, "No ending delimiter found."},

@@ -1,7 +1,11 @@
 // MXMLItem::Load.
 
 #include "XMLTestTools.h"
+#include "streams/MZLibStream.h"
+#include "streams/xml/MMLParser.h"
+#include "streams/xml/MXMLBoundedLoad.h"
 #include "streams/xml/MXMLItem.h"
+#include "support/AllocationCounter.h"
 
 #include <cctype>
 #include <functional>
@@ -129,6 +133,90 @@ TEST(MXMLReader, ManyNamesLongNamesAndLongLines) {
   EXPECT_EQ(Dump(item), expected);
 }
 
+// Lines far longer than the pieces the reader takes them in, with names and
+// values across the pieces' ends, read whole, from a stream and in memory.
+TEST(MXMLReader, LinesLongerThanTheReadersPiecesReadWhole) {
+  const int32_t piece = MMLParserInput::kLinePieceUnits;
+  std::string hex(size_t(3) << 20, '0');
+  for (size_t i = 0; i < hex.size(); ++i) hex[i] = "0123456789ABCDEF"[(i * 7 + i / 5) % 16];
+  const std::string value(size_t(piece) * 9 + 5, 'v');
+  const std::string name = "n" + std::string(size_t(piece) + 3, 'q');
+  std::string words;
+  for (int i = 0; i < 20000; ++i) words += "w" + std::to_string(i) + " ";
+  words.pop_back();
+  const std::string document = "<root a=\"" + value + "\" b='" + value + "' c=" + value + "><" + name + " " + name +
+                               "=\"1\"/><hex>" + hex + "</hex><!-- " + value + " -->" + words + "</root>";
+  const std::string expected = "root{a=" + value + ",b=" + value + ",c=" + value + "}\"" + words + "\"(" + name + "{" +
+                               name + "=1}\"\"() hex{}\"" + hex + "\"())";
+  MXMLItem item(MString(""));
+  ASSERT_TRUE(LoadText(item, document));
+  EXPECT_EQ(Dump(item), expected);
+  MXMLItem inMemory(MString(""));
+  ASSERT_TRUE(inMemory.LoadText(reinterpret_cast<const uint8_t*>(document.data()), document.size()));
+  EXPECT_EQ(Dump(inMemory), expected);
+}
+
+// A memory stream that counts the bytes read from it.
+class CountingStream : public MMemoryStream {
+ public:
+  int32_t Read(uint8_t* buffer, int32_t count) override {
+    const int32_t n = MMemoryStream::Read(buffer, count);
+    if (n > 0) bytesRead += n;
+    return n;
+  }
+  int64_t bytesRead = 0;
+};
+
+// A name or value of 10 MB is refused once the reader has read a little
+// past the longest it takes, not after reading it whole: plain, the stream
+// is read no further; compressed, no block near its size is taken.
+TEST(MXMLReader, AnOverLongNameOrValueIsRefusedAsSoonAsItIsSeen) {
+  const std::string digits(size_t(10) << 20, '7');
+  const struct {
+    const char* form;
+    std::string document;
+  } cases[] = {
+      {"quoted value", "<settings a=\"" + digits + "\"/>"},
+      {"value in apostrophes", "<settings a='" + digits + "'/>"},
+      {"unquoted value", "<settings a=" + digits + " />"},
+      {"attribute name", "<settings a" + digits + "=\"1\"/>"},
+      {"element name", "<?xml version=\"1.0\"?>\n<settings><a" + digits + "/></settings>"},
+  };
+  const std::string refused = "Invalid file contents. A name or value is longer than 1048576 characters.";
+  for (const auto& c : cases) {
+    CountingStream plain;
+    xmltest::Fill(plain, c.document);
+    MXMLItem item(MString(""));
+    EXPECT_EQ(MessageOf([&] { item.Load(plain); }), refused) << c.form;
+    EXPECT_LT(plain.bytesRead, MMLParserInput::kMaxTokenUnits + 4 * MMLParserInput::kLinePieceUnits) << c.form;
+
+    MMemoryStream packed;
+    {
+      MZLibStream zlib;
+      zlib.Open(&packed, true, 100);
+      zlib.Write(reinterpret_cast<const uint8_t*>(c.document.data()), int32_t(c.document.size()));
+      zlib.Terminate();
+      zlib.Close();
+    }
+    packed.Seek(0, MStream::kFromBeginning);
+    vellisant::test::AllocationCounter allocations;
+    EXPECT_EQ(MessageOf([&] { LoadCompressedWithin(item, packed, int64_t{16} << 20); }), refused) << c.form;
+    EXPECT_LT(allocations.LargestAllocation(), size_t(8) << 20) << c.form;
+  }
+}
+
+// Values in apostrophes, the declaration's included, read as values in
+// double quotes do.
+TEST(MXMLReader, ValuesInApostrophes) {
+  MXMLItem item(MString(""));
+  ASSERT_TRUE(LoadText(item,
+                       "<?xml version='1.0' encoding='utf-8'?>\n<settings ChannelMode='Left' a=\"it's\" "
+                       "b='say \"x\"'><c v='1'/></settings>"));
+  EXPECT_EQ(Dump(item), "settings{a=it's,b=say \"x\",ChannelMode=Left}\"\"(c{v=1}\"\"())");
+  ASSERT_TRUE(LoadText(item, "<?xml version='1.0' encoding='windows-1252'?>\n<a v='caf\xE9'/>"));
+  EXPECT_EQ(item.GetAttributeOrDefault(MString("v"), MString()), MString(u"caf\u00E9"));
+}
+
 // What ends a comment, a CDATA section or a value is looked for within one
 // line: a line end inside "-->" does not close the comment.
 TEST(MXMLReader, SectionsOverLines) {
@@ -209,6 +297,8 @@ TEST(MXMLReader, ElementsWrittenBeforeThatTheDocumentRepeatsAreNotReadAgain) {
       {"<settings><outer>" + repeated + "</outer></settings>", ""},
       {"<settings><Preset4 name=\"caf\xC3\xA9\"/></settings>", ""},
       {"<settings><Preset3 gain=\"0.5\" name=\"a&amp;b\"/></settings>", ""},
+      {"<settings><Preset3 gain='0.5' name='a&amp;b'><shape>hello</shape></Preset3></settings>", ""},
+      {"<settings>\n<Preset3 gain='0.5' name=\"a&amp;b\"><shape>hello</shape></Preset3>\n</settings>", ""},
       {"<settings>x\n" + repeated + "\ny\n" + repeated + "</settings>", "Preset3 Preset3"},
       {"<settings>\n<Preset4 name=\"caf\xC3\xA9\"/>\n</settings>", ""},
       {"<settings><!-- a\n" + repeated + " -->\n</settings>", ""},
@@ -271,6 +361,39 @@ TEST(MXMLReader, ElementsWrittenBeforeThatTheDocumentRepeatsAreNotReadAgain) {
   xmltest::Fill(stream, "<settings>" + repeated + "</settings>");
   ASSERT_TRUE(self.Load(stream, &self));
   EXPECT_EQ(Dump(self), "settings{}\"\"(Preset3{gain=0.5,name=a&b}\"\"(shape{}\"hello\"()))");
+}
+
+// An element written before that is longer than the pieces a line is read
+// in is passed over too, wherever the pieces of its line end.
+TEST(MXMLReader, ElementsWrittenBeforeLongerThanAPieceAreNotReadAgainEither) {
+  const int32_t piece = MMLParserInput::kLinePieceUnits;
+  MXMLItem slot(MString("x"));
+  const std::string value(size_t(piece) + 7000, 'v');
+  slot.SetAttribute(MString("long"), xmltest::Text(value));
+  (new MXMLItem(&slot, MString("shape")))->value = MString("hello");
+  MXMLItem before(MString("settings"));
+  const auto form = std::make_shared<MXMLWrittenElement>(slot, MString("Preset6"), MString("utf-8"));
+  (new MXMLItem(&before, MString("Preset6")))->SetWrittenForm(form);
+  const std::string element = "<Preset6 long=\"" + value + "\"><shape>hello</shape></Preset6>";
+  for (const int32_t filler : {0, 10, piece - 40, piece - 1, piece + 3, 2 * piece - 20}) {
+    // A first child whose end puts the form's '<' that far into the line.
+    const std::string first = filler == 0 ? "" : "<f v=\"" + std::string(size_t(filler) - 9, 'f') + "\"/>";
+    for (const std::string& document :
+         {"<settings>\n" + first + element + "\n</settings>", "<settings>" + first + element + "<after/></settings>"}) {
+      SCOPED_TRACE(std::to_string(filler) + (document[10] == '\n' ? " on a line of its own" : " in the root's line"));
+      MXMLItem plain(MString(""));
+      ASSERT_TRUE(LoadText(plain, document));
+      MMemoryStream stream;
+      xmltest::Fill(stream, document);
+      MXMLItem read(MString(""));
+      ASSERT_TRUE(read.Load(stream, &before));
+      MXMLItem* loaded = read.HasSubItem(MString("Preset6")) ? read.GetSubItem() : nullptr;
+      ASSERT_NE(loaded, nullptr);
+      EXPECT_EQ(loaded->GetWrittenForm(), form.get());
+      loaded->ReadWrittenForm();
+      EXPECT_EQ(Dump(read), Dump(plain));
+    }
+  }
 }
 
 }  // namespace

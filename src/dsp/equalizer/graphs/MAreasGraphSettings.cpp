@@ -36,7 +36,7 @@ void StoreAreaRows(MXMLStoreContext& context, MAreasGraphItemList& areas, const 
   }
   if (clearFirst) areas.Clear();
   MXMLItemIterator items(&e, name);
-  for (MXMLItem* item = items.Next(); item != nullptr; item = items.Next()) {
+  for (MXMLItem* item = items.Next(); item != nullptr && areas.GetCount() < kMaxGraphAreas; item = items.Next()) {
     auto area = std::make_unique<MAreasGraphItem>();
     MXMLStoreContext child(context.mode, item);
     StoreGraphRow(*area, child);

@@ -17,6 +17,10 @@ class MXMLStoreContext;
 
 using MAreasGraphItemList = MOwnedList<MAreasGraphItem, 2>;
 
+// The most areas a list takes from a document; no editor adds any, and a
+// graph shows no more than a few dozen rows.
+constexpr int32_t kMaxGraphAreas = 256;
+
 struct MAreasGraphSettings {
   MAreasGraphItemList areas;
   int32_t rowHeight = 20;    // height of one row before the drawer's scaling
@@ -35,6 +39,6 @@ struct MAreasGraphSettings {
 void StoreAreas(MXMLStoreContext& context, MAreasGraphSettings& settings);
 
 // The areas as child elements of that name. Loading appends one new area per
-// such child (after deleting the old ones when clearFirst is set); saving
-// appends one child per area.
+// such child (after deleting the old ones when clearFirst is set) while the
+// list holds fewer than kMaxGraphAreas; saving appends one child per area.
 void StoreAreaRows(MXMLStoreContext& context, MAreasGraphItemList& areas, const MString& name, bool clearFirst);
