@@ -17,6 +17,7 @@ bool FlangerLoop(const MFlangerBlock& block, MFlangerChannel& channel, const dou
   MDelayRing dry = channel.dry;
   double lz1 = channel.lowPassZ1, lz2 = channel.lowPassZ2;
   double hz1 = channel.highPassZ1, hz2 = channel.highPassZ2;
+  double bx1 = channel.blockerInput, by1 = channel.blockerOutput;
   const MFlangerBiquad lowPass = block.lowPass;
   const MFlangerBiquad highPass = block.highPass;
   const double target = block.targetRange;
@@ -61,7 +62,9 @@ bool FlangerLoop(const MFlangerBlock& block, MFlangerChannel& channel, const dou
     const double f = highPass.Run(a, hz1, hz2);
     double v = f;
     if constexpr (Saturating) v = FlangerSaturate(*saturator, f, mix, complement, asymmetry);
-    const float fed = static_cast<float>(w * feedback) + static_cast<float>(v);
+    float fedInput = static_cast<float>(v);
+    if constexpr (Saturating) fedInput = FlangerBlockDC(fedInput, block.blockerPole, bx1, by1);
+    const float fed = static_cast<float>(w * feedback) + fedInput;
     guard += fed - fed;
     modulated.Write(fed);
     if constexpr (DepthRamping) {
@@ -92,6 +95,8 @@ bool FlangerLoop(const MFlangerBlock& block, MFlangerChannel& channel, const dou
   channel.lowPassZ2 = lz2;
   channel.highPassZ1 = hz1;
   channel.highPassZ2 = hz2;
+  channel.blockerInput = bx1;
+  channel.blockerOutput = by1;
   if constexpr (Gliding) {
     rangeRef = r;
     rangeStepRef = dr;

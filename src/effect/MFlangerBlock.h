@@ -12,9 +12,13 @@
 // sample; the output mixes the wet sample (optionally scaled by the jet) and
 // the dry signal by Depth.
 //
+// While saturating, the input chain's value passes a DC blocker before it
+// joins the feedback: the curve's asymmetry gives it an offset, which the
+// loop would gather.
+//
 // Denormals stay out by the framework's offset: 1e-15 before the low-pass
-// (and once more before the high-pass while saturating), and the 1e-15 in
-// every filter coefficient.
+// (and once more before the high-pass and in the DC blocker while
+// saturating), and the 1e-15 in every filter coefficient.
 //
 // Thread: the audio thread; nothing here allocates or locks.
 
@@ -24,7 +28,9 @@
 #include "modulation/MModulationShape.h"
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
+#include <numbers>
 
 // One biquad section's taps as the loops use them.
 struct MFlangerBiquad {
@@ -75,7 +81,8 @@ struct MFlangerBlock {
   double saturation = 0.0;                 // mix S
   double saturationComplement = 1.0;       // 1 - S
   double asymmetry = 0.0;
-  double increment = 0.0;  // oscillator cycles per sample (the jet's phase)
+  double blockerPole = 0.0;  // the DC blocker's pole, FlangerBlockerPole of the rate
+  double increment = 0.0;    // oscillator cycles per sample (the jet's phase)
   MShapeTableView shape;
   double targetRange = 0.0;  // where a glide of the sweep width stops
   MFlangerRamp depth;        // set through SetDepth
@@ -83,7 +90,7 @@ struct MFlangerBlock {
   // a block that starts where the last one started reuses them.
   double dryGain = 1.0;
   double wetGain = 0.0;
-  MFlangerRamp feedback;
+  MFlangerRamp feedback;  // within +-kFlangerMaxLoopGain
   MFlangerRamp jet;
   MFlangerRamp jetPhase;
 
@@ -99,6 +106,9 @@ struct MFlangerChannel {
   double lowPassZ2 = 0.0;
   double highPassZ1 = 0.0;
   double highPassZ2 = 0.0;
+  // The DC blocker's last input and output.
+  double blockerInput = 0.0;
+  double blockerOutput = 0.0;
 };
 
 // The reader and the five selectors, fixed for a block.
@@ -137,6 +147,28 @@ inline double FlangerSaturate(const MWaveShaper& shaper, double f, double mix, d
   const double s = shaper.Process(f);
   const double difference = s - f;
   return (s + difference * difference * asymmetry) * mix + f * complement;
+}
+
+// The most the feedback takes around the line, either sign: at unity gain a
+// bounded input could build up without end. Settings up to it pass as they
+// are.
+constexpr double kFlangerMaxLoopGain = 0.99;
+
+// The DC blocker's pole at a rate: y = x - x1 + pole y1 with a 10 Hz corner,
+// within 1 dB from the band limits' lowest (20 Hz) on.
+inline double FlangerBlockerPole(double sampleRate) {
+  return sampleRate > 0.0 ? std::exp(-2.0 * std::numbers::pi * 10.0 / sampleRate) : 0.0;
+}
+
+// One step of the DC blocker on a value fed (its input as a float): the
+// output, with the framework's offset, which keeps it out of denormals.
+inline float FlangerBlockDC(float fed, double pole, double& input, double& output) {
+  const double x = fed;
+  // The recursion's own path is one product and one sum.
+  const double y = (x - input + static_cast<double>(1e-15f)) + pole * output;
+  input = x;
+  output = y;
+  return static_cast<float>(y);
 }
 
 // The jet factor from the shape's value at the jet phase: in [-1, 0] for a

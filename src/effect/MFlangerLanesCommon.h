@@ -131,6 +131,40 @@ struct SaturatorLanes {
   }
 };
 
+// FlangerBlockDC in both lanes over a chunk's values fed, in place: lane l's
+// value of sample k at lane_l[k stride]. The states run on from chunk to
+// chunk and go back to the channels at the block's end.
+struct LaneBlocker {
+  const __m128d pole;
+  __m128d input, output;
+
+  LaneBlocker(const MFlangerBlock& block, MFlangerChannel* const* channels)
+      : pole(_mm_set1_pd(block.blockerPole)),
+        input(_mm_set_pd(channels[1]->blockerInput, channels[0]->blockerInput)),
+        output(_mm_set_pd(channels[1]->blockerOutput, channels[0]->blockerOutput)) {}
+
+  [[gnu::always_inline]] void Run(float* lane0, float* lane1, int32_t stride, int32_t count) {
+    const __m128d offset = _mm_set1_pd(static_cast<double>(1e-15f));
+    for (int32_t k = 0; k < count; ++k) {
+      float& v0 = lane0[k * stride];
+      float& v1 = lane1[k * stride];
+      const __m128d x = _mm_cvtps_pd(Floats(v0, v1));
+      output = _mm_add_pd(_mm_add_pd(_mm_sub_pd(x, input), offset), _mm_mul_pd(pole, output));
+      input = x;
+      const __m128 y = _mm_cvtpd_ps(output);
+      v0 = Low(y);
+      v1 = High(y);
+    }
+  }
+
+  void StoreTo(MFlangerChannel* const* channels) const {
+    channels[0]->blockerInput = Low(input);
+    channels[1]->blockerInput = High(input);
+    channels[0]->blockerOutput = Low(output);
+    channels[1]->blockerOutput = High(output);
+  }
+};
+
 // FlangerJetGain of both lanes' shape values at the table positions
 // g[2 k + lane], in place, minus offset[k] (1 or 0: no sign change, as the
 // gain is never -0).

@@ -745,6 +745,7 @@ __attribute__((target("avx2"))) uint32_t CubicLaneLoopAVX2(const MFlangerBlock& 
   const SaturatorLanes saturate(block.saturator, block.saturation, block.saturationComplement, block.asymmetry);
   const bool plainSaturation = Saturating && saturate.FlangerCurve();
   const PlainSaturation4 plain(saturate);
+  LaneBlocker blocker(block, channels);
   (void)plainSaturation;
   (void)plain;
   const __m128 tiny = _mm_set1_ps(1e-15f);
@@ -869,7 +870,10 @@ __attribute__((target("avx2"))) uint32_t CubicLaneLoopAVX2(const MFlangerBlock& 
       feed1(count - 1, f);
     }
 
-    if constexpr (Saturating) SaturateChunk(saturate, plain, plainSaturation, values, count);
+    if constexpr (Saturating) {
+      SaturateChunk(saturate, plain, plainSaturation, values, count);
+      blocker.Run(values.Fed(0), values.Fed(1), 1, count);
+    }
     if constexpr (Jet) jetMix.Run<DepthRamping>(values, count, pass.wetGain);
     pass.dry[0] = dryIn[0];
     pass.dry[1] = dryIn[1];
@@ -878,6 +882,7 @@ __attribute__((target("avx2"))) uint32_t CubicLaneLoopAVX2(const MFlangerBlock& 
     pass.Run(count);
   }
 
+  if constexpr (Saturating) blocker.StoreTo(channels);
   for (int32_t c = 0; c < 2; ++c) {
     channels[c]->modulated.position = modulated[c].position;
     channels[c]->preDelay.position = preDelay[c].position;

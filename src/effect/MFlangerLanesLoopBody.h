@@ -355,6 +355,7 @@ template <bool Sinc, bool Dry, bool Saturating, bool Gliding, bool DepthRamping,
   // Both lanes' jet phases run the same course from the same start.
   const bool jetShared = std::memcmp(&jetPhaseStart[0], &jetPhaseStart[1], sizeof(double)) == 0;
   const SaturatorLanes saturate(block.saturator, block.saturation, block.saturationComplement, block.asymmetry);
+  LaneBlocker blocker(block, channels);
   // Fixed while the depth does not ramp.
   const double dryGain = FlangerDryGain(block.depth.start);
   const double wetGain = FlangerWetGain(block.depth.start);
@@ -372,7 +373,10 @@ template <bool Sinc, bool Dry, bool Saturating, bool Gliding, bool DepthRamping,
     InputPass<Sinc, Saturating, Gliding, DepthRamping, Jet, Avx2>(points, ramps, filters, values, lfo[0] + first,
                                                                   lfo[1] + first, modulated0, modulated1, count);
     if constexpr (Jet) LanePasses<Avx2>::JetGainPass(ramps.shape.table, values, count, jetShared);
-    if constexpr (Saturating) LanePasses<Avx2>::SaturationPass(saturate, values, count);
+    if constexpr (Saturating) {
+      LanePasses<Avx2>::SaturationPass(saturate, values, count);
+      blocker.Run(&values.fed[0][0], &values.fed[0][1], 2, count);
+    }
 
     const LaneFinish<Jet, DepthRamping> finish{modulated0,        modulated1,        values,  dryInput0, dryInput1,
                                                output[0] + first, output[1] + first, dryGain, wetGain,   guard};
@@ -383,6 +387,7 @@ template <bool Sinc, bool Dry, bool Saturating, bool Gliding, bool DepthRamping,
   channels[1]->modulated.position = modulated1.position;
   lines.StoreTo(channels);
   filters.StoreTo(channels);
+  if constexpr (Saturating) blocker.StoreTo(channels);
   if constexpr (Gliding) {
     rangeRef = ramps.r;
     rangeStepRef = ramps.dr;

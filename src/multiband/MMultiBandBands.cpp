@@ -1,6 +1,7 @@
 #include "multiband/MMultiBandBands.h"
 
 #include "adapter/MAdapterConverters.h"
+#include "dsp/filters/MAudioFilters.h"
 #include "foundation/MException.h"
 #include "plugin/MPlugin.h"
 #include "streams/xml/MXMLItem.h"
@@ -116,10 +117,15 @@ void MMultiBandBands::UpdateMixState() noexcept {
 
 bool MMultiBandBands::DesignIIR() noexcept {
   const int32_t count = bandCount;
+  const double rate = sampleRate_;
+  // A limit above what a design takes at the rate (20 kHz at 22.05 kHz) is
+  // designed at the highest it takes: limits beyond it meet there, and the
+  // band between them is what equal limits make of it.
   double frequencies[kMaxLimits];
-  for (int32_t i = 0; i < count - 1; ++i) frequencies[i] = GetLimitFrequency(i);
+  for (int32_t i = 0; i < count - 1; ++i)
+    frequencies[i] = MAudioFilters::LimitDesignFrequency(GetLimitFrequency(i), rate);
   try {
-    iirCrossover.SetBands(count, frequencies, sampleRate_, crossoverMode);
+    iirCrossover.SetBands(count, frequencies, rate, crossoverMode);
     return true;
   } catch (const MException&) {
     // A mode or rate the design refuses keeps the previous design.
@@ -154,9 +160,11 @@ void MMultiBandBands::OnGlobalChange(bool recomputeSolo) {
 
 void MMultiBandBands::DesignLinearPhase() {
   const int32_t count = std::clamp(bandCount.Load(), 1, kMaxBands);
+  const double rate = sampleRate_;
   double frequencies[kMaxLimits];
-  for (int32_t i = 0; i < count - 1; ++i) frequencies[i] = GetLimitFrequency(i);
-  linearPhaseCrossoverDesign.SetBands(count, frequencies, sampleRate_, linearPhaseCrossoverFixedQ != 0);
+  for (int32_t i = 0; i < count - 1; ++i)
+    frequencies[i] = MAudioFilters::LimitDesignFrequency(GetLimitFrequency(i), rate);
+  linearPhaseCrossoverDesign.SetBands(count, frequencies, rate, linearPhaseCrossoverFixedQ != 0);
 }
 
 bool MMultiBandBands::ServiceLinearPhaseRedesign() {

@@ -1,8 +1,9 @@
 // The flanger against a reference written straight from its formulas: plain
 // histories indexed by "samples back", the cookbook biquads in direct form I,
 // the Catmull-Rom cubic and the 37-tap sum over a Kaiser-windowed sinc built
-// here, the Pade saturation, the jet and the Depth mix, with Depth, Feedback,
-// Jet and Jet phase ramped across a block and a sweep width that glides.
+// here, the Pade saturation with its DC blocker, the jet and the Depth mix,
+// with Depth, Feedback (within its bound of 0.99), Jet and Jet phase ramped
+// across a block and a sweep width that glides.
 
 #include "effect/FlangerTestSupport.h"
 #include "support/TempHome.h"
@@ -98,7 +99,17 @@ struct ReferenceChannel {
   std::vector<float> written = std::vector<float>(8192, 0.0f);  // oldest first
   std::vector<float> inputs = std::vector<float>(8192, 0.0f);
   Biquad lowPass, highPass;
-  ReferenceChannel(const Settings& s, double fs) : lowPass(true, s.maxHz, fs), highPass(false, s.minHz, fs) {}
+  // The saturated value's DC blocker, y = x - x1 + R y1 with a 10 Hz pole.
+  double blockerPole, blockerX1 = 0, blockerY1 = 0;
+  ReferenceChannel(const Settings& s, double fs)
+      : lowPass(true, s.maxHz, fs),
+        highPass(false, s.minHz, fs),
+        blockerPole(std::exp(-2 * std::numbers::pi * 10 / fs)) {}
+  float BlockDC(float v) {
+    const double y = v - blockerX1 + blockerPole * blockerY1;
+    blockerX1 = v, blockerY1 = y;
+    return static_cast<float>(y);
+  }
   float Written(int back) const { return written[written.size() - back]; }
   float Input(int back) const { return inputs[inputs.size() - back]; }
 
@@ -172,7 +183,9 @@ void CompareWithReference(const Settings& s, int channels, int blocks, int n) {
     const double depthTarget = later ? s.depthLater : s.depth;
     const double feedbackTarget = later ? s.feedbackLater : s.feedback;
     const double jetTarget = later ? s.jetLater : s.jet, jetPhaseTarget = later ? s.jetPhaseLater : s.jetPhase;
-    const double depthStep = (depthTarget - depthPrevious) / n, feedbackStep = (feedbackTarget - feedbackPrevious) / n;
+    const double depthStep = (depthTarget - depthPrevious) / n;
+    const double feedbackFrom = std::clamp(feedbackPrevious, -0.99, 0.99);
+    const double feedbackStep = (std::clamp(feedbackTarget, -0.99, 0.99) - feedbackFrom) / n;
     if (s.recalculateEveryBlock) flanger->Recalculate();
     const double jetStep = (jetTarget - jetPrevious) / n, jetPhaseStep = (jetPhaseTarget - jetPhasePrevious) / n;
     double rangeAfter = r, rangeStepAfter = rangeStep;
@@ -183,7 +196,7 @@ void CompareWithReference(const Settings& s, int channels, int blocks, int n) {
       ReferenceChannel& ch = ref[c];
       const double channelPhase = phase + offset;
       offset += s.phaseDifference;
-      double depth = depthPrevious, feedback = feedbackPrevious, jet = jetPrevious, jetPhase = jetPhasePrevious;
+      double depth = depthPrevious, feedback = feedbackFrom, jet = jetPrevious, jetPhase = jetPhasePrevious;
       double width = r, widthStep = rangeStep;
       for (int k = 0; k < n; ++k) {
         const double lfo = std::clamp(Table(table, 8192 * (channelPhase + k * increment)), -1.0, 1.0);
@@ -209,7 +222,8 @@ void CompareWithReference(const Settings& s, int channels, int blocks, int n) {
           const double sat = std::copysign(shaped, f);
           v = (sat + (sat - f) * (sat - f)) * s.saturation + f * (1 - s.saturation);
         }
-        ch.written.push_back(static_cast<float>(w * feedback) + static_cast<float>(v));
+        const float fed = s.saturation > 0 ? ch.BlockDC(static_cast<float>(v)) : static_cast<float>(v);
+        ch.written.push_back(static_cast<float>(w * feedback) + fed);
         const double dryGain = std::min(1.0, 2 - std::fabs(depth)), wetGain = std::clamp(depth, -1.0, 1.0);
         const float d = ch.Input(dryDelay + 1);
         const double expected = (g * jet + 1) * wetGain * w + d * dryGain;
@@ -247,6 +261,16 @@ TEST_F(FlangerReferenceTest, SweptFlangerWithSincReaderAndNegativePhaseDifferenc
   s.jetLater = -0.6;
   s.depthLater = -1.4;
   CompareWithReference(s, 2, 40, 128);
+}
+
+TEST_F(FlangerReferenceTest, FeedbackRampedToFullStopsAtItsBound) {
+  Settings s;
+  s.feedback = 0.95;
+  s.feedbackLater = 1.0;
+  CompareWithReference(s, 2, 40, 64);
+  s.feedback = -1.0;
+  s.feedbackLater = -0.9;
+  CompareWithReference(s, 2, 40, 64);
 }
 
 TEST_F(FlangerReferenceTest, ClassicFlangerWithoutSaturationOrJet) {

@@ -587,9 +587,11 @@ TEST_F(FlangerProcessingTest, DepthRampAndEmptyBlock) {
 TEST_F(FlangerProcessingTest, ResonantFeedbackAtFullScaleStaysFinite) {
   // A constant shape holds the sinc reader's point still: the loop is a comb
   // of 20 samples, driven on its resonance (2400 Hz for +1, 1200 Hz for -1).
-  // A 0.9 drive grows by about 0.9 per round trip and stays finite; a loud
-  // one reaches infinity after some hundred round trips, again and again.
-  const struct { double feedback, amplitude; } cases[] = {{1.0, 0.9}, {-1.0, 0.9}, {1.0, 1e36}, {-1.0, 1e36}};
+  // Full feedback goes round the loop at its bound of 0.99: a 0.9 drive
+  // builds up to 0.9 / (1 - 0.99) = 90 (the dry part adds at most 0.9) and
+  // stays finite; a loud one would build up to 1e39, past the float limit,
+  // and is cleared again and again.
+  const struct { double feedback, amplitude; } cases[] = {{1.0, 0.9}, {-1.0, 0.9}, {1.0, 1e37}, {-1.0, 1e37}};
   for (const auto& c : cases) {
     FlangerHarness f;
     f.shape->Fill([](double) { return 1.0; });
@@ -616,11 +618,54 @@ TEST_F(FlangerProcessingTest, ResonantFeedbackAtFullScaleStaysFinite) {
       }
     }
     if (c.amplitude < 1) {
-      EXPECT_GT(peak, 100.0) << c.feedback;  // it does resonate
+      EXPECT_NEAR(peak, 0.9 / (1.0 - 0.99), 1.0) << c.feedback;  // it does resonate, that far
       EXPECT_EQ(silenced, 0) << c.feedback;
     } else {
       EXPECT_GT(peak, 1e38) << c.feedback;        // it ran up to the float limit
       EXPECT_GT(silenced, 2 * 20) << c.feedback;  // and was cleared more than once a second
+    }
+  }
+}
+
+// Noise of +-0.5 through a band of 20 Hz to 20 kHz: the saturation's
+// asymmetry makes an offset, which the loop gathered (by 1 / (1 - feedback),
+// without end at +100 %), and a loop of unity gain let the noise build up.
+// The mean of the last of six seconds stays within 0.01 and, at full
+// feedback, its peak within 1.1 times that of the second second.
+TEST_F(FlangerProcessingTest, FullFeedbackWithSaturationNeitherGathersAnOffsetNorGrows) {
+  const double rate = 48000.0;
+  const struct {
+    double feedback, saturation;
+    bool bounded;  // the peak is checked
+  } cases[] = {{1.0, 1.0, true}, {-1.0, 1.0, true}, {1.0, 0.0, true}, {0.9, 1.0, false}, {0.98, 1.0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "feedback " << c.feedback << ", saturation " << c.saturation);
+    FlangerHarness f;
+    f.SetSteady(P::Feedback, c.feedback);
+    f.SetSteady(P::Saturation, c.saturation);
+    f.Set(P::MinFrequency, std::log10(20.0));
+    f.Set(P::MaxFrequency, std::log10(20000.0));
+    f.Prepare(2, rate);
+    const int n = 480, second = int(rate);
+    std::vector<std::vector<float>> audio(2, std::vector<float>(n));
+    uint32_t seed = 7;
+    double sum = 0.0, peak[6] = {};
+    for (int b = 0; b < 6 * second / n; ++b) {
+      for (int i = 0; i < n; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        audio[0][i] = audio[1][i] = static_cast<float>((seed >> 8) / 16777216.0 - 0.5);
+      }
+      f.Process(audio, 0, n);
+      const int at = b * n / second;
+      for (int i = 0; i < n; ++i) {
+        ASSERT_TRUE(std::isfinite(audio[0][i])) << b;
+        peak[at] = std::max(peak[at], static_cast<double>(std::fabs(audio[0][i])));
+        if (at == 5) sum += audio[0][i];
+      }
+    }
+    EXPECT_LE(std::fabs(sum / second), 0.01);
+    if (c.bounded) {
+      EXPECT_LE(peak[5], 1.1 * peak[1]);
     }
   }
 }

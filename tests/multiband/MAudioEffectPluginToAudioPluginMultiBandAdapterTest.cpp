@@ -53,8 +53,8 @@ class MultiBandTest : public vellisant::test::TempHome {
     adapter = std::make_unique<MultiBandAdapter>();
     adapter->Initialize("Vellisant", "Quorvane", &OndrelAudioEffectPluginInterface, kEditorSize);
   }
-  void Start(int32_t block = 512) {
-    adapter->SetSampleRate(48000.0);
+  void Start(int32_t block = 512, double rate = 48000.0) {
+    adapter->SetSampleRate(rate);
     adapter->SetBlockSize(block);
     adapter->SetChannels(2, 2);
     adapter->InitProcessing();
@@ -177,6 +177,56 @@ TEST_F(MultiBandTest, BlocksThroughSixBandsAllocateNothing) {
   EXPECT_EQ(counter.Allocations(), 0);
   // What a listener hears: bounded, no NaN.
   for (float v : outL) ASSERT_TRUE(std::isfinite(v) && std::fabs(v) < 4.0f) << v;
+}
+
+// Hosts run at 8, 22.05 and 32 kHz too, where limits of up to 20 kHz lie
+// above half the rate: a second of full-scale noise through each layout
+// stays finite and within +30 dB (flangers of depth 1 double a band at
+// most, the output gain adds at most +9.75 dB), linear phase too.
+TEST_F(MultiBandTest, LimitsAboveHalfTheRateKeepTheOutputFinite) {
+  const auto normalised = [](double hz) { return (std::log10(hz) - std::log10(20.0)) / 3.0; };
+  struct Case {
+    double rate;
+    int32_t bands;
+    int32_t limit;  // host index of the limit set, or -1 for the default layout
+    double hz;
+    double outputGainDb;
+  };
+  const Case cases[] = {
+      {22050.0, 3, 10, 14200.0, 0.0},
+      {32000.0, 3, 10, 16300.0, 9.75},
+      {8000.0, 4, -1, 0.0, 0.0},
+      {8000.0, 6, -1, 0.0, 0.0},
+  };
+  for (const Case& c : cases) {
+    for (uint8_t linear : {0, 1}) {
+      SCOPED_TRACE(std::to_string(c.rate) + " Hz, " + std::to_string(c.bands) + " bands, linear phase " +
+                   std::to_string(linear));
+      WriteDefaultBandCount(std::to_string(c.bands).c_str());
+      Make();
+      adapter->GetBands().linearPhaseCrossover = linear;
+      Start(512, c.rate);
+      if (c.limit >= 0) adapter->SetParameter(c.limit, normalised(c.hz), false);
+      adapter->SetParameter(2, (c.outputGainDb + 24.0) / 48.0, false);
+      adapter->ProcessUpdate();
+      uint32_t seed = 1;
+      std::string bad;
+      for (int32_t block = 0; block * 512 < int32_t(c.rate) && bad.empty(); ++block) {
+        for (int32_t i = 0; i < 512; ++i) {
+          seed = seed * 1664525u + 1013904223u;
+          l[size_t(i)] = float(seed >> 8) / float(1 << 23) - 1.0f;
+          r[size_t(i)] = -l[size_t(i)];
+        }
+        adapter->ProcessAudio(in, out, 512, true);
+        for (int32_t i = 0; i < 512 && bad.empty(); ++i) {
+          if (!(std::fabs(outL[size_t(i)]) < 32.0f && std::fabs(outR[size_t(i)]) < 32.0f))
+            bad = std::to_string(outL[size_t(i)]) + " " + std::to_string(outR[size_t(i)]) + " at " +
+                  std::to_string(block * 512 + i);
+        }
+      }
+      EXPECT_EQ(bad, "");
+    }
+  }
 }
 
 TEST_F(MultiBandTest, TheBandEffectsHostCommandsReachThePlugIn) {

@@ -331,6 +331,46 @@ TEST(MMultiBandBandsTest, CrossoversOutOfOrderReachTheDesignInThatOrder) {
   EXPECT_LT(gainAt(design.lowPass[1].sections[0], 1000.0), 0.2);
 }
 
+// At 22.05 kHz the limits 14.2 and 20 kHz lie above 0.49 of the rate: both
+// crossovers are designed there (10804.5 Hz), the band between them as for
+// equal limits, the limit below as it is.
+TEST(MMultiBandBandsTest, LimitsAboveWhatTheRateTakesAreDesignedJustBelowHalfOfIt) {
+  const double rate = 22050.0;
+  const double designed[] = {1000.0, 0.49 * rate, 0.49 * rate};
+  Bands bands;
+  bands.SetSampleRate(rate);
+  SetLayout(bands, {1000.0, 14200.0, 20000.0});
+  bands.OnGlobalChange(false);
+  for (int32_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(bands.iirCrossover.Design().lowPass[i].sections[0].frequency, designed[i]) << i;
+    EXPECT_EQ(bands.iirCrossover.Design().highPass[i].sections[0].frequency, designed[i]) << i;
+  }
+  // The linear-phase split answers an impulse as one designed at those
+  // frequencies does.
+  for (uint8_t fixedQ : {0, 1}) {
+    SCOPED_TRACE(int(fixedQ));
+    bands.linearPhaseCrossover = 1;
+    bands.linearPhaseCrossoverFixedQ = fixedQ;
+    bands.OnGlobalChange(false);
+    MLinearPhaseCrossover expected;
+    expected.SetBands(4, designed, rate, fixedQ != 0);
+    MLinearPhaseCrossover* crossovers[] = {&bands.linearPhaseCrossoverDesign, &expected};
+    std::vector<float> out[2][4];
+    for (int32_t k = 0; k < 2; ++k) {
+      auto state = std::make_unique<MLinearPhaseCrossoverChannelState>();
+      std::vector<float> impulse(6144, 0.0f);
+      impulse[0] = 1.0f;
+      crossovers[k]->BeginBlock();
+      ASSERT_EQ(crossovers[k]->BandCount(), 4);
+      for (int32_t b = 0; b < 4; ++b) {
+        out[k][b].resize(impulse.size());
+        crossovers[k]->ProcessBand(*state, b, impulse.data(), out[k][b].data(), int32_t(impulse.size()));
+      }
+    }
+    for (int32_t b = 0; b < 4; ++b) EXPECT_EQ(out[0][b], out[1][b]) << "band " << b;
+  }
+}
+
 TEST(MMultiBandBandsTest, ALimitChangeRedesignsOnlyAtTheNextBlockStart) {
   Bands bands;
   SetLayout(bands, {1000.0});

@@ -94,6 +94,17 @@ std::string FirstBadSample(const std::vector<std::vector<float>>& output, float 
   return {};
 }
 
+bool SetAttribute(std::string& document, const std::string& name, const std::string& value) {
+  const std::string key = " " + name + "=\"";
+  bool found = false;
+  for (std::size_t at = document.find(key); at != std::string::npos; at = document.find(key, at + 1)) {
+    const std::size_t start = at + key.size();
+    document.replace(start, document.find('"', start) - start, value);
+    found = true;
+  }
+  return found;
+}
+
 std::string StateText(const std::vector<unsigned char>& state) {
   if (state.size() < 2 || state[0] != 0x78) return std::string(state.begin(), state.end());
   std::string text;

@@ -41,6 +41,10 @@ std::vector<std::vector<float>> Render(PluginUnderTest& plugin, const std::vecto
 // the bound, described; empty when there is none.
 std::string FirstBadSample(const std::vector<std::vector<float>>& output, float bound, bool subnormalsToo);
 
+// Replaces the value of every `name="..."` in a state's document; false when
+// there is none.
+bool SetAttribute(std::string& document, const std::string& name, const std::string& value);
+
 // The text of a state (zlib-inflated, or as it is when it is not deflated).
 std::string StateText(const std::vector<unsigned char>& state);
 std::vector<unsigned char> Deflate(const std::string& text);

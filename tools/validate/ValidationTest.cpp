@@ -496,19 +496,6 @@ TEST_F(Validation, AutomationOnTheAudioThreadNeitherAllocatesNorWaits) {
   }
 }
 
-// Replaces the value of every `name="..."` in the document; false when there
-// is none.
-bool SetAttribute(std::string& document, const std::string& name, const std::string& value) {
-  const std::string key = " " + name + "=\"";
-  bool found = false;
-  for (std::size_t at = document.find(key); at != std::string::npos; at = document.find(key, at + 1)) {
-    const std::size_t start = at + key.size();
-    document.replace(start, document.find('"', start) - start, value);
-    found = true;
-  }
-  return found;
-}
-
 // The calling thread at a real-time priority, as hosts run their audio
 // thread, for the scope's life: the block times then show the plug-in's
 // work, not the other processes of a busy machine taking the processor

@@ -31,10 +31,12 @@ struct IIRCrossoverDesign {
 };
 
 // Designs bandCount - 1 crossover points at the given frequencies (Hz, in
-// ascending order). Sections beyond the new counts keep what they held, and
-// every redesigned section's change count moves on, so running states pick
-// up the new taps without losing their filter memory. Throws MException
-// "Index out of range." for a band count outside 1 to 6 and "Invalid filter
-// type." for a mode outside 0 to 5, changing nothing.
+// ascending order); one above MAudioFilters::LimitDesignFrequency's limit
+// for the rate is designed at that limit. Sections beyond the new counts
+// keep what they held, and every redesigned section's change count moves
+// on, so running states pick up the new taps without losing their filter
+// memory. Throws MException "Index out of range." for a band count outside
+// 1 to 6 and "Invalid filter type." for a mode outside 0 to 5, changing
+// nothing.
 void DesignIIRCrossover(IIRCrossoverDesign& design, int32_t bandCount, const double* frequencies, double sampleRate,
                         int32_t orderIndex);

@@ -68,6 +68,18 @@ extern const char* const FilterTypeShortNames[FilterTypeCount];
 // The anti-denormal offset: the float 1e-15 widened to double.
 constexpr double kCoefficientOffset = static_cast<double>(1e-15f);
 
+// The highest frequency a section taken from a setting is designed at, as a
+// share of its rate: above half the rate sin w turns negative and the poles
+// leave the unit circle. 20 kHz at 44.1 kHz lies below it.
+constexpr double kHighestDesignShare = 0.49;
+
+// The frequency a design takes: the given one, or the highest one where the
+// given one lies above it.
+inline double LimitDesignFrequency(double frequency, double sampleRate) {
+  const double highest = kHighestDesignShare * sampleRate;
+  return frequency > highest ? highest : frequency;
+}
+
 template <typename T>
 struct Filter;
 

@@ -24,8 +24,9 @@ double RoundedQ(int m, int k) {  // k = 1 .. m, largest first
 }
 
 // Normalised cookbook low-pass / high-pass / all-pass with the offset.
-void ExpectSection(const MAudioFilters::Filter<double>& f, int type, double freq, double q, double alpha) {
-  const long double w = 2 * kPi * freq / kFs, c = std::cos(w);
+void ExpectSection(const MAudioFilters::Filter<double>& f, int type, double freq, double q, double alpha,
+                   double fs = kFs) {
+  const long double w = 2 * kPi * freq / fs, c = std::cos(w);
   long double b0, b1, b2;
   const long double a0 = 1 + alpha, a1 = -2 * c, a2 = 1 - alpha;
   if (type == 3) {
@@ -133,6 +134,44 @@ TEST(IIRCrossoverDesignTest, SetBandsIsTheSameDesignAndRedesignsMoveTheChangeCou
   one.SetBands(1, nullptr, 44100.0, 2);
   EXPECT_EQ(one.bandCount, 1);
   EXPECT_EQ(one.lowPass[0].count, 0);
+}
+
+// Limits made for 44.1 kHz and above, at 22.05 kHz: one below 0.49 of the
+// rate is designed where it is, the others at 0.49 of the rate (10804.5 Hz),
+// every section stable.
+TEST(IIRCrossoverDesignTest, FrequenciesAboveTheLimitAreDesignedJustBelowHalfTheRate) {
+  const double fs = 22050.0;
+  const double f[] = {10000.0, 14200.0, 20000.0};
+  const double designed[] = {10000.0, 0.49 * fs, 0.49 * fs};
+  for (int m = 0; m <= 5; ++m) {
+    SCOPED_TRACE(m);
+    IIRCrossoverDesign d;
+    DesignIIRCrossover(d, 4, f, fs, m);
+    for (int i = 0; i < 3; ++i) {
+      SCOPED_TRACE(i);
+      const auto sinw = static_cast<double>(std::sin(2 * kPi * designed[i] / fs));
+      for (int j = 0; j < d.lowPass[i].count; ++j) {
+        const double q = m == 0 ? 0.5 : RoundedQ(m, j + 1);
+        ExpectSection(d.highPass[i].sections[j], 4, designed[i], q, sinw / (2 * q), fs);
+        ExpectSection(d.lowPass[i].sections[j], 3, designed[i], q, sinw / (2 * q), fs);
+        EXPECT_EQ(d.lowPass[i].sections[j].frequency, designed[i]);
+        if (m > 0) {
+          ExpectSection(d.allPass[i].sections[j], 9, designed[i], q, sinw / (2 * q), fs);
+        }
+      }
+      if (m == 0) {
+        EXPECT_EQ(d.allPass[i].sections[0].frequency, designed[i]);
+      }
+      // Poles inside the unit circle: |a2| < 1 and |a1| < 1 + a2.
+      for (const auto* cascade : {&d.highPass[i], &d.lowPass[i], &d.allPass[i]}) {
+        for (int j = 0; j < cascade->count; ++j) {
+          const MAudioFilters::Filter<double>& section = cascade->sections[j];
+          EXPECT_LT(std::fabs(section.a2()), 1.0) << j;
+          EXPECT_LT(std::fabs(section.a1()), 1.0 + section.a2()) << j;
+        }
+      }
+    }
+  }
 }
 
 TEST(IIRCrossoverDesignTest, RefusesBandCountsAndModesWithoutRoom) {

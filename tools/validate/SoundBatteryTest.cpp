@@ -1,0 +1,363 @@
+// The sound battery: every parameter alone at its minimum, maximum and
+// centre, and random settings of all parameters at once (with the band
+// count, the crossover, the reader and the up-sampling of the state drawn
+// too), each heard for seven seconds of a full-scale input at one of the
+// rates and block sizes hosts use. What comes out must be finite, its peak
+// must not grow and its mean over the last second must stay within 0.01
+// (Judge tells how each is measured).
+//
+// Seven seconds: the oscillators' default rate is 0.2 Hz, and the last
+// second meets the second second's place in the sweep again; the peak
+// moves with the sweep by some 15 %, more than a check of 10 % allows for
+// seconds that see the sweep elsewhere.
+//
+// The whole product of settings, rates, block sizes and signals would take
+// hours. Each setting is heard once, with both signals at once (noise on
+// the left, a sine on the right), at the rate and block size that a fixed
+// walk gives its row: row i takes place i mod 251 of the rates and place
+// i mod 127 of the block sizes below, lengths that are primes other than two
+// and three, so that each of the three values meets every rate and block
+// size across the table, and so does each half of it (the battery runs in
+// two parts, alternate rows). The cheapest rate fills most of the walk,
+// which keeps each part within half a minute. Blocks of one sample, a call
+// each, run at 8 kHz only (17 samples elsewhere). The sanitizer builds,
+// some thirty times slower, take every 29th single parameter's row and every
+// 19th random setting of a part.
+
+#include "support/TempHome.h"
+#include "validate/Battery.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <gtest/gtest.h>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vellisant::validate {
+namespace {
+
+constexpr double kSeconds = 7.0;
+// The largest block the plug-in is started with.
+constexpr std::int32_t kLargestBlock = 8192;
+
+struct Slot {
+  double rate;
+  std::int32_t block;
+};
+
+// The walk's rates: 251 places, each rate but the first in a few.
+constexpr std::pair<double, int> kRates[] = {{22050.0, 6}, {32000.0, 2},  {44100.0, 1},  {48000.0, 1},
+                                             {96000.0, 1}, {192000.0, 1}, {384000.0, 1}, {8000.0, 238}};
+// The walk's block sizes: 127 places.
+constexpr std::pair<std::int32_t, int> kBlocks[] = {{1, 1}, {17, 10}, {64, 26}, {333, 30}, {4096, 30}, {8192, 30}};
+
+// The n-th place of a list of (item, places) whose places add up to its
+// length, the rarer items spread out among the commonest (the last).
+template <typename T, std::size_t N>
+T Place(const std::pair<T, int> (&list)[N], std::size_t n) {
+  int length = 0;
+  for (const auto& [item, places] : list) length += places;
+  const int at = int(n % std::size_t(length));
+  const int spacing = length / std::max(1, length - list[N - 1].second);
+  int rare = 0;
+  for (std::size_t k = 0; k + 1 < N; ++k) {
+    for (int j = 0; j < list[k].second; ++j, ++rare)
+      if (at == rare * spacing) return list[k].first;
+  }
+  return list[N - 1].first;
+}
+
+Slot WalkSlot(std::size_t row) {
+  const double rate = Place(kRates, row);
+  const std::int32_t block = Place(kBlocks, row);
+  return {rate, block == 1 && rate > 8000.0 ? 17 : block};
+}
+
+// One setting: one parameter at a value, or a random setting of all of
+// them (from its own seed) with state attributes of its own.
+struct Row {
+  std::int32_t parameter = -1;  // -1: a random setting
+  double value = 0.0;
+  std::uint32_t seed = 0;
+  std::vector<std::pair<std::string, std::string>> attributes;
+  Slot slot{};
+  std::string name;
+};
+
+// The render's seconds of both signals, stereo, each repeating every second
+// (so that a setting that holds still gives the same second again): on the
+// left a second of noise with nothing below 20 Hz (its lines there, the
+// mean among them, taken out: a time-varying setting would shift them to
+// 0 Hz) scaled to peak at 1, on the right a full-scale sine of 997 Hz, a
+// whole number of cycles a second.
+std::vector<std::vector<float>> MakeInput(double rate, double seconds, std::mt19937& random) {
+  const std::size_t second = std::size_t(rate);
+  std::vector<double> noise(second);
+  std::uniform_real_distribution<double> full(-1.0, 1.0);
+  for (double& x : noise) x = full(random);
+  for (int k = 0; k < 20; ++k) {
+    // The line of k Hz by projection, the phase turned sample by sample.
+    const std::complex<double> turn = std::polar(1.0, -2.0 * M_PI * k / double(second));
+    std::complex<double> at = 1.0, line = 0.0;
+    for (double x : noise) {
+      line += x * at;
+      at *= turn;
+    }
+    line *= (k == 0 ? 1.0 : 2.0) / double(second);
+    at = 1.0;
+    for (double& x : noise) {
+      x -= (line * std::conj(at)).real();
+      at *= turn;
+    }
+  }
+  double peak = 0.0;
+  for (double x : noise) peak = std::max(peak, std::fabs(x));
+  const std::size_t frames = std::size_t(seconds * rate);
+  std::vector<std::vector<float>> input(2, std::vector<float>(frames));
+  for (std::size_t i = 0; i < frames; ++i) {
+    input[0][i] = float(noise[i % second] / peak);
+    input[1][i] = float(std::sin(2.0 * M_PI * 997.0 * double(i % second) / rate));
+  }
+  return input;
+}
+
+// What the checks find wrong with an output:
+// - a sample that is not finite;
+// - a mean over the last second beyond 0.01, or beyond 0.01 of the last
+//   second's peak where the setting boosts the signal above full scale (its
+//   own modulation makes offsets of that order of its peak), times the
+//   setting's own gain at 0 Hz (dcGain): a loop that gathers by it shows
+//   what reaches it, which must stay within 0.01;
+// - a peak that grows: the last second's above 1.1 times the highest of the
+//   seconds before it from the second on.
+struct Findings {
+  std::string bad, mean, growth;
+  std::string Text() const { return bad + mean + growth; }
+};
+
+Findings Judge(const std::vector<std::vector<float>>& output, double rate, double dcGain) {
+  Findings found;
+  found.bad = FirstBadSample(output, 3.0e38f, false);
+  if (!found.bad.empty()) return found;
+  const std::size_t second = std::size_t(rate);
+  const std::size_t last = output[0].size() - second;
+  double earlierPeak = 0.0, lastPeak = 0.0;
+  std::ostringstream mean, growth;
+  for (std::size_t c = 0; c < output.size(); ++c) {
+    double sum = 0.0, peak = 0.0;
+    for (std::size_t i = second; i < last; ++i) earlierPeak = std::max(earlierPeak, double(std::fabs(output[c][i])));
+    for (std::size_t i = last; i < output[c].size(); ++i) {
+      peak = std::max(peak, double(std::fabs(output[c][i])));
+      sum += output[c][i];
+    }
+    lastPeak = std::max(lastPeak, peak);
+    if (std::fabs(sum / double(second)) > 0.01 * std::max(1.0, peak) * dcGain)
+      mean << "mean " << sum / double(second) << " over the last second of channel " << c << " (peak " << peak
+           << ", gain at 0 Hz " << dcGain << "); ";
+  }
+  if (lastPeak > 1.1 * earlierPeak)
+    growth << "peak " << lastPeak << " in the last second, at most " << earlierPeak << " before; ";
+  found.mean = mean.str();
+  found.growth = growth.str();
+  return found;
+}
+
+class SoundBattery : public test::TempHome, public testing::WithParamInterface<int> {
+ protected:
+  void SetUp() override {
+    TempHome::SetUp();
+    plugin = MakePluginUnderTest(CurrentSettings().format, CurrentSettings().path);
+    std::string error;
+    ASSERT_TRUE(plugin->Open(error)) << error;
+    count = plugin->ParameterCount();
+    for (std::int32_t i = 0; i < count; ++i) {
+      defaults.push_back(plugin->GetParameter(i));
+      names.push_back(plugin->ParameterName(i));
+      // Each band's Feedback ("Band 2 - Main parameters - Feedback", or
+      // "B2 Main Feedback" in VST 2.4's short names).
+      const std::string& name = names.back();
+      if (name.size() > 8 && name.compare(name.size() - 8, 8, "Feedback") == 0) {
+        const std::size_t digit = name.find_first_of("123456");
+        if (digit != std::string::npos) feedbacks[name[digit] - '1'] = i;
+      }
+    }
+    for (std::int32_t f : feedbacks) ASSERT_GE(f, 0) << "a band's Feedback is missing";
+    defaultState = plugin->SaveState();
+    defaultDocument = StateText(defaultState);
+    ASSERT_FALSE(defaultDocument.empty());
+  }
+
+  // Parameters that random settings leave at their defaults: those that act
+  // rather than set (the preset triggers load a preset, VST 3's MIDI
+  // controller proxies send a controller event) and VST 3's bypass, which
+  // would make half of them the input alone. Alone, each is tried like the
+  // rest.
+  bool KeptInRandomSettings(std::int32_t i) const {
+    const std::string& name = names[std::size_t(i)];
+    const bool vst3 = CurrentSettings().format == Format::kVst3;
+    return name.rfind("Preset trigger", 0) == 0 || (vst3 && (name.rfind("Controller ", 0) == 0 || name == "Bypass"));
+  }
+
+  // The setting's own gain at 0 Hz: a band's flanger with feedback f > 0
+  // gathers what reaches its line by 1 / (1 - f) (100 at most, a bounded
+  // loop's), the most of the bands in use.
+  double DcGain(const std::vector<double>& values, int bands) const {
+    double gain = 1.0;
+    for (int b = 0; b < bands; ++b) {
+      const double feedback = 2.0 * values[std::size_t(feedbacks[std::size_t(b)])] - 1.0;
+      gain = std::max(gain, 1.0 / std::max(0.01, 1.0 - feedback));
+    }
+    return gain;
+  }
+
+  // The row's setting made: its values of every parameter, from the
+  // defaults or the random setting's seed.
+  std::vector<double> Apply(const Row& row) {
+    std::vector<double> values = defaults;
+    if (row.parameter >= 0) {
+      values[std::size_t(row.parameter)] = row.value;
+      plugin->SetParameter(row.parameter, row.value);
+      return values;
+    }
+    std::string document = defaultDocument;
+    for (const auto& [key, value] : row.attributes) EXPECT_TRUE(SetAttribute(document, key, value)) << key;
+    EXPECT_TRUE(plugin->LoadState(Deflate(document))) << row.name;
+    std::mt19937 random(row.seed);
+    std::uniform_real_distribution<double> value(0.0, 1.0);
+    for (std::int32_t p = 0; p < count; ++p) {
+      const double v = value(random);
+      if (KeptInRandomSettings(p)) continue;
+      values[std::size_t(p)] = v;
+      plugin->SetParameter(p, v);
+    }
+    return values;
+  }
+
+  // The setting heard for `seconds`, as a host that loads a project and
+  // then plays: the settings reach the processing with a first short
+  // block (VST 3 delivers them so), and playing starts from a fresh start.
+  Findings Hear(const Row& row, double seconds, double dcGain) {
+    plugin->Start(row.slot.rate, kLargestBlock);
+    Render(*plugin, silence, {64});
+    plugin->Stop();
+    plugin->Start(row.slot.rate, kLargestBlock);
+    const Findings found =
+        Judge(Render(*plugin, Input(row.slot.rate, seconds), {row.slot.block}), row.slot.rate, dcGain);
+    plugin->Stop();
+    return found;
+  }
+
+  // Renders this part's rows (of two: alternate rows; every `quick`-th of
+  // them in the sanitizer builds, a prime other than those of the walk and
+  // three), each from the defaults, and reports those whose output fails a
+  // check. A peak that rose in the last second is
+  // heard once more for twice as long: a slow sweep (an oscillator of
+  // 0.01 Hz) or a modulator reaches a new place of its course then, where
+  // growth rises again.
+  void Run(const std::vector<Row>& rows, std::size_t quick) {
+    const std::size_t stride = CurrentSettings().quick ? 2 * quick : 2;
+    int failures = 0;
+    for (std::size_t i = std::size_t(GetParam()); i < rows.size() && failures < 50; i += stride) {
+      const Row& row = rows[i];
+      const std::vector<double> values = Apply(row);
+      int bands = 3;
+      for (const auto& [key, value] : row.attributes)
+        if (key == "BandCount") bands = std::stoi(value);
+      const double dcGain = DcGain(values, bands);
+      Findings found = Hear(row, kSeconds, dcGain);
+      if (found.bad.empty() && found.mean.empty() && !found.growth.empty()) {
+        const Findings again = Hear(row, 2.0 * kSeconds, dcGain);
+        if (again.growth.empty())
+          found.growth.clear();
+        else
+          found.growth = "heard for twice as long: " + again.Text();
+      }
+      if (!found.Text().empty()) {
+        ++failures;
+        ADD_FAILURE() << row.name << " at " << row.slot.rate << " Hz in blocks of " << row.slot.block << ": "
+                      << found.Text();
+      }
+      // Back to the defaults, whatever the setting changed beside itself
+      // (VST 3's bypass, for one, is no part of the state).
+      ASSERT_TRUE(plugin->LoadState(defaultState));
+      for (std::int32_t p = 0; p < count; ++p)
+        if (values[std::size_t(p)] != defaults[std::size_t(p)]) plugin->SetParameter(p, defaults[std::size_t(p)]);
+    }
+    if (failures >= 50) ADD_FAILURE() << "stopped after 50 settings that failed";
+  }
+
+  // The input of a rate and length, made once.
+  const std::vector<std::vector<float>>& Input(double rate, double seconds) {
+    for (const auto& [made, input] : inputs)
+      if (made.first == rate && made.second == seconds) return input;
+    std::mt19937 random(CurrentSettings().seed + std::uint32_t(rate));
+    inputs.push_back({{rate, seconds}, MakeInput(rate, seconds, random)});
+    return inputs.back().second;
+  }
+
+  std::unique_ptr<PluginUnderTest> plugin;
+  std::int32_t count = 0;
+  std::vector<double> defaults;
+  std::vector<std::string> names;
+  std::int32_t feedbacks[6] = {-1, -1, -1, -1, -1, -1};
+  std::vector<unsigned char> defaultState;
+  std::string defaultDocument;
+  std::vector<std::pair<std::pair<double, double>, std::vector<std::vector<float>>>> inputs;
+  const std::vector<std::vector<float>> silence = std::vector<std::vector<float>>(2, std::vector<float>(64, 0.0f));
+};
+
+TEST_P(SoundBattery, EveryParameterAloneAtItsMinimumMaximumAndCentre) {
+  std::vector<Row> rows;
+  for (std::int32_t i = 0; i < count; ++i) {
+    for (const auto& [value, text] : {std::pair{0.0, "minimum"}, {1.0, "maximum"}, {0.5, "centre"}}) {
+      Row row;
+      row.parameter = i;
+      row.value = value;
+      row.slot = WalkSlot(rows.size());
+      row.name = names[std::size_t(i)] + " at its " + text;
+      rows.push_back(row);
+    }
+  }
+  Run(rows, 29);
+}
+
+// Random settings of every parameter, on six bands in half of them, with the
+// reader, the crossover and the up-sampling of the state drawn too. The
+// up-sampling keeps the processing rate within 128 kHz (16 times at 8 kHz,
+// none from 192 kHz on): the bands' cost grows with it.
+TEST_P(SoundBattery, RandomSettingsOfAllParameters) {
+  static const char* const kModes[] = {"12dB/oct", "24dB/oct", "48dB/oct", "72dB/oct", "96dB/oct", "120dB/oct"};
+  std::mt19937 random(CurrentSettings().seed);
+  const auto draw = [&](int n) { return int(random() % std::uint32_t(n)); };
+  std::vector<Row> rows;
+  for (int r = 0; r < 200; ++r) {
+    Row row;
+    row.seed = std::uint32_t(random());
+    // Every 19th place of the walk: the first 13 settings meet its rarer
+    // rates, the others 8 kHz, where up-sampling by 16 is not too dear.
+    row.slot = WalkSlot(std::size_t(r) * 19);
+    const int bands = draw(2) == 0 ? 6 : 1 + draw(5);
+    int factor = 1 << draw(5);
+    while (factor > 1 && factor * row.slot.rate > 128000.0) factor /= 2;
+    row.attributes = {{"BandCount", std::to_string(bands)},
+                      {"Sinc", draw(2) == 1 ? "1" : "0"},
+                      {"LinearPhaseCrossover", draw(2) == 1 ? "1" : "0"},
+                      {"CrossoverMode", kModes[draw(6)]},
+                      {"upsampling", std::to_string(factor)},
+                      {"hqupsampling", draw(2) == 1 ? "1" : "0"}};
+    row.name = "random setting " + std::to_string(r) + " (seed " + std::to_string(row.seed) + ")";
+    for (const auto& [key, value] : row.attributes) row.name += " " + key + "=" + value;
+    rows.push_back(row);
+  }
+  Run(rows, 19);
+}
+
+INSTANTIATE_TEST_SUITE_P(Part, SoundBattery, testing::Values(0, 1));
+
+}  // namespace
+}  // namespace vellisant::validate
