@@ -1,15 +1,25 @@
 #include "graphics/MSystemFontLookup.h"
 
+#include <dlfcn.h>
 #include <fontconfig/fontconfig.h>
 #include <memory>
 #include <strings.h>
 
 namespace {
 
+// Fontconfig stays loaded for the life of the process, as a host's own
+// would: the configuration and caches it makes once are never freed, so a
+// plug-in library unloaded and loaded again must find them still there
+// rather than make them anew each time.
+void KeepFontconfigLoaded() {
+  static void* const kept = ::dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+  (void)kept;
+}
+
 // The current configuration with a reference of its own, so that a host
 // replacing it meanwhile does not pull it away.
 struct Configuration {
-  Configuration() : config(FcConfigReference(nullptr)) {}
+  Configuration() : config((KeepFontconfigLoaded(), FcConfigReference(nullptr))) {}
   ~Configuration() {
     if (config != nullptr) FcConfigDestroy(config);
   }
