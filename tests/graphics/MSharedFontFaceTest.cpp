@@ -9,6 +9,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -82,6 +83,39 @@ TEST_F(MSharedFontFaceTest, FontsOfOneFileShareAFaceAndKeepTheirOwnSizesAndStyle
     }
   }
   EXPECT_EQ(MSharedFontFace::GetOpenCount(), before);
+}
+
+// Two fonts of one face, each on a thread of its own (two editors' painting
+// threads), draw what each draws alone.
+TEST_F(MSharedFontFaceTest, FontsSharingAFaceDrawOnTwoThreadsAsAlone) {
+  MModule module;
+  MFont fonts[2], alone[2];
+  const double sizes[2] = {11, 27};
+  for (int i = 0; i < 2; ++i) {
+    fonts[i].LoadFromFile(FileDescriptor(kDejaVuSans));
+    fonts[i].SetSize(sizes[i], 0);
+    LoadAlone(alone[i]);
+    alone[i].SetSize(sizes[i], 0);
+  }
+  ASSERT_EQ(fonts[0].GetFace(), fonts[1].GetFace());
+  std::vector<std::vector<int>> drawn[2];
+  std::thread painters[2];
+  for (int i = 0; i < 2; ++i) {
+    painters[i] = std::thread([&, i] {
+      for (int round = 0; round < 20; ++round) {
+        fonts[i].ClearGlyphCache();
+        for (char16_t c = u'A'; c <= u'z'; ++c) drawn[i].push_back(Picture(fonts[i], c));
+      }
+    });
+  }
+  for (std::thread& painter : painters) painter.join();
+  for (int i = 0; i < 2; ++i) {
+    std::vector<std::vector<int>> expected;
+    for (char16_t c = u'A'; c <= u'z'; ++c) expected.push_back(Picture(alone[i], c));
+    for (std::size_t k = 0; k < drawn[i].size(); ++k) {
+      ASSERT_EQ(drawn[i][k], expected[k % expected.size()]) << "font " << i << ", glyph " << k;
+    }
+  }
 }
 
 // A font that outlives the engine keeps nothing of it: it draws no more,
