@@ -161,6 +161,26 @@ void BM_EditorFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_EditorFirstFrame)->ArgName("x11")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The first open after the library's start-up, as a host's first editor of
+// a session meets it: each round makes the module afresh, so the style and
+// its fonts are looked up again (the time of the module's making is not
+// counted).
+void BM_EditorFirstOpenOfAModule(benchmark::State& state) {
+  const bool x11 = state.range(0) != 0;
+  if (DisplayMissing(state, x11)) return;
+  for (auto _ : state) {
+    Product product(x11);
+    const auto start = Clock::now();
+    if (!product.OpenOnce()) {
+      state.SkipWithError("the editor did not paint");
+      break;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    product.CloseAndForget();
+  }
+}
+BENCHMARK(BM_EditorFirstOpenOfAModule)->ArgName("x11")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 void BM_EditorFullRepaint(benchmark::State& state) {
   const bool x11 = state.range(0) != 0;
   if (DisplayMissing(state, x11)) return;

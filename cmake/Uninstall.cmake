@@ -1,34 +1,64 @@
-# Removes the files the installs of a build tree put in place, as their
-# manifests list them (install_manifest.txt of the default install,
-# install_manifest_system.txt of the system-wide one), then the bundle's
-# folders that are left empty. DESTDIR, as at the install, is honoured.
+# Removes the files the installs of a build tree put in place with the
+# DESTDIR of this run (none: those made without one), as their record
+# (InstallRecords.cmake) lists them, then the bundle's folders that are left
+# empty. The files it cannot remove (another user's, the system-wide copy
+# without sudo) stay in the record, and the run fails naming them; files
+# already gone leave the record. An install of a build tree made before the
+# records existed is read from CMake's install manifests.
 #   cmake -DBUILD_DIR=... -P Uninstall.cmake
-set(removed 0)
-foreach(manifest "${BUILD_DIR}/install_manifest.txt" "${BUILD_DIR}/install_manifest_system.txt")
-  if(NOT EXISTS "${manifest}")
-    continue()
-  endif()
-  file(STRINGS "${manifest}" files)
-  foreach(installed IN LISTS files)
-    set(path "$ENV{DESTDIR}${installed}")
-    if(EXISTS "${path}" OR IS_SYMLINK "${path}")
-      file(REMOVE "${path}")
-      message(STATUS "Removed ${path}")
-      math(EXPR removed "${removed} + 1")
-    endif()
-    # The bundle's own folders go when nothing else is left in them.
-    string(REGEX MATCH "^(.*/Vellisant\\.vst3)/" bundle "${path}")
-    if(bundle)
-      foreach(folder "${CMAKE_MATCH_1}/Contents/x86_64-linux" "${CMAKE_MATCH_1}/Contents" "${CMAKE_MATCH_1}")
-        file(GLOB left "${folder}/*")
-        if(IS_DIRECTORY "${folder}" AND NOT left)
-          file(REMOVE_RECURSE "${folder}")
-        endif()
+cmake_minimum_required(VERSION 3.25)
+include("${CMAKE_CURRENT_LIST_DIR}/InstallRecords.cmake")
+
+set(destdir "$ENV{DESTDIR}")
+vellisant_install_record("${BUILD_DIR}" "${destdir}" record)
+vellisant_read_install_record("${record}" files)
+if(NOT EXISTS "${BUILD_DIR}/install-records")
+  foreach(manifest "${BUILD_DIR}/install_manifest.txt" "${BUILD_DIR}/install_manifest_system.txt")
+    if(EXISTS "${manifest}")
+      file(STRINGS "${manifest}" listed)
+      foreach(installed IN LISTS listed)
+        list(APPEND files "${destdir}${installed}")
       endforeach()
+      file(REMOVE "${manifest}")
     endif()
   endforeach()
-  file(REMOVE "${manifest}")
+endif()
+
+set(removed 0)
+set(kept "")
+foreach(path IN LISTS files)
+  if(NOT EXISTS "${path}" AND NOT IS_SYMLINK "${path}")
+    continue()
+  endif()
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E rm -f -- "${path}" RESULT_VARIABLE failed OUTPUT_QUIET ERROR_QUIET)
+  if(EXISTS "${path}" OR IS_SYMLINK "${path}")
+    list(APPEND kept "${path}")
+    continue()
+  endif()
+  message(STATUS "Removed ${path}")
+  math(EXPR removed "${removed} + 1")
+  # The bundle's own folders go when nothing else is left in them.
+  string(REGEX MATCH "^(.*/Vellisant\\.vst3)/" bundle "${path}")
+  if(bundle)
+    foreach(folder "${CMAKE_MATCH_1}/Contents/x86_64-linux" "${CMAKE_MATCH_1}/Contents" "${CMAKE_MATCH_1}")
+      file(GLOB left "${folder}/*")
+      if(IS_DIRECTORY "${folder}" AND NOT left)
+        execute_process(COMMAND "${CMAKE_COMMAND}" -E rm -r -f -- "${folder}" OUTPUT_QUIET ERROR_QUIET)
+      endif()
+    endforeach()
+  endif()
 endforeach()
+vellisant_write_install_record("${record}" "${destdir}" "${kept}")
+
+if(kept)
+  string(REPLACE ";" "\n  " names "${kept}")
+  message(FATAL_ERROR "Vellisant: these files could not be removed and stay recorded for the next uninstall "
+                      "(run it as the user who installed them, with sudo for the system-wide copy):\n  ${names}")
+endif()
 if(removed EQUAL 0)
-  message(STATUS "Nothing of Vellisant's installed by this build tree was found")
+  if(destdir)
+    message(STATUS "Nothing of Vellisant's installed by this build tree with DESTDIR=${destdir} was found")
+  else()
+    message(STATUS "Nothing of Vellisant's installed by this build tree was found")
+  endif()
 endif()

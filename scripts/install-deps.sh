@@ -7,6 +7,7 @@ packages=(
   cmake ninja-build g++ pkg-config ccache python3
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libfreetype-dev libpng-dev libflac-dev libmpg123-dev
+  libfontconfig-dev  # the editor finds the system's fonts through fontconfig
   libmp3lame-dev  # MP3 test files are encoded at test time
   libfftw3-dev libssl-dev unicode-data
   clang-format  # the formatting check of .ci/run

@@ -1,15 +1,33 @@
 #!/usr/bin/env bash
-# run.sh [IN.wav|- [OUT.wav]] [options]: installs what is missing, builds the
-# plug-in and runs the main job: renders IN.wav (by default the built-in demo
-# signal) through the built Vellisant.so into OUT.wav (by default
-# build/release/vellisant-render.wav). The options are vellisant-render's.
+# run.sh [IN.wav|- [OUT.wav|-]] [options]: installs what is missing, builds
+# the plug-in and runs the main job: renders IN.wav (by default the built-in
+# demo signal) through the built Vellisant.so into OUT.wav (by default
+# build/release/vellisant-render.wav in the clone). IN and OUT are taken
+# from the folder it is run in, as any command's are. The options are
+# vellisant-render's.
 # It builds only the plug-in library (with its style file and the pack tool
 # that draws it) and the host tools; scripts/test.sh builds the tests and
 # benchmarks.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-bash scripts/build.sh release Vellisant vellisant_style_file vellisant-render vellisant-host
-if [ "$#" -eq 0 ]; then
-  set -- - build/release/vellisant-render.wav
+root=$(cd "$(dirname "$0")/.." && pwd)
+(cd "$root" && bash scripts/build.sh release Vellisant vellisant_style_file vellisant-render vellisant-host)
+# The files named: every argument that is not an option or an option's value.
+files=0
+expect_value=0
+for argument in "$@"; do
+  if ((expect_value)); then
+    expect_value=0
+  elif [[ $argument == --plugin || $argument == --set || $argument == --block || $argument == --rate ||
+    $argument == --seconds ]]; then
+    expect_value=1
+  elif [[ $argument != --* || $argument == - ]]; then
+    files=$((files + 1))
+  fi
+done
+default_out="$root/build/release/vellisant-render.wav"
+if ((files == 0)); then
+  set -- - "$default_out" "$@"
+elif ((files == 1)); then
+  set -- "$@" "$default_out"
 fi
-exec build/release/tools/vellisant-render "$@"
+exec "$root/build/release/tools/vellisant-render" "$@"

@@ -7,18 +7,20 @@
 #include "foundation/Sorting.h"
 #include "graphics/MAlphaMask.h"
 #include "graphics/MFontEngine.h"
-#include "platform/system/special_folders.h"
+#include "graphics/MSharedFontFace.h"
+#include "graphics/MSystemFontLookup.h"
 #include "streams/MEncoding.h"
-#include "streams/module/MFile.h"
 #include "streams/module/MModule.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_BITMAP_H
+#include FT_SIZES_H
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
 #include <new>
 #include <string>
 
@@ -44,12 +46,21 @@ int32_t StyleFlagCount(uint8_t flags) noexcept {
   return ((flags & MFontDescriptor::kItalic) != 0 ? 1 : 0) + ((flags & MFontDescriptor::kBold) != 0 ? 1 : 0);
 }
 
-bool IsStyleNameKept(const char* style) noexcept {
+bool IsStyleNameKept(const MString& style) noexcept {
   static const char* const kPlain[] = {"regular", "italic", "bold"};
   for (const char* plain : kPlain) {
-    if (MString::CompareRange(MString(style), 0, MString(plain), 0, MString::kWholeLength) == 0) return false;
+    if (MString::CompareRange(style, 0, MString(plain), 0, MString::kWholeLength) == 0) return false;
   }
   return true;
+}
+
+// A face's name from its family and style, the rule of SetFromFace.
+MString FaceName(MString family, const MString& style) {
+  if (!style.IsEmpty() && IsStyleNameKept(style)) {
+    family.Append(" ");
+    family.Append(style);
+  }
+  return family;
 }
 
 [[noreturn]] void ThrowFontNotFound(const char* format, const MString& name) {
@@ -80,6 +91,24 @@ void ApplyTransform(FT_Face face, FT_Fixed xx, FT_Fixed xy) noexcept {
   FT_Set_Transform(face, &matrix, nullptr);
 }
 
+// The first face of `name` in a list sorted by CompareByName with exactly
+// the styles, else (when accepted) the first of that name; null when the
+// name is missing or (`mismatch` set) only other styles carry it.
+const MFontDescriptor* FindIn(const MList<MFontDescriptor*>& fonts, const MString& name, bool bold, bool italic,
+                              bool acceptOtherStyles, bool& mismatch) noexcept {
+  int32_t index = MFontDescriptor::BinarySearchByName(0, fonts.GetCount() - 1, fonts, name);
+  if (index < 0) return nullptr;
+  while (index > 0 && CompareNames(fonts[index - 1]->GetName(), name) == 0) --index;
+  const int32_t first = index;
+  for (; index < fonts.GetCount() && CompareNames(fonts[index]->GetName(), name) == 0; ++index) {
+    const MFontDescriptor& d = *fonts[index];
+    if (d.IsBold() == bold && d.IsItalic() == italic) return &d;
+  }
+  if (acceptOtherStyles) return fonts[first];
+  mismatch = true;
+  return nullptr;
+}
+
 // Copies an 8-bit grey bitmap into the mask pixel by pixel, so sectors that
 // stay empty keep no block; rows are read through the pitch, which may be
 // negative for bitmaps stored bottom-up.
@@ -100,12 +129,8 @@ MFontDescriptor::~MFontDescriptor() = default;
 
 void MFontDescriptor::SetFromFace(FT_FaceRec_* face) {
   // 8-bit text widened with sign extension, the framework's rule.
-  MString name = MString::CreateCopy(face->family_name != nullptr ? face->family_name : "");
-  if (face->style_name != nullptr && face->style_name[0] != '\0' && IsStyleNameKept(face->style_name)) {
-    name.Append(" ");
-    name.Append(MString::CreateCopy(face->style_name));
-  }
-  name_ = name;
+  name_ = FaceName(MString::CreateCopy(face->family_name != nullptr ? face->family_name : ""),
+                   MString::CreateCopy(face->style_name != nullptr ? face->style_name : ""));
   styleFlags_ = static_cast<uint8_t>(styleFlags_ & ~(kItalic | kBold));
   if ((face->style_flags & FT_STYLE_FLAG_ITALIC) != 0) styleFlags_ |= kItalic;
   if ((face->style_flags & FT_STYLE_FLAG_BOLD) != 0) styleFlags_ |= kBold;
@@ -145,10 +170,17 @@ void MFont::ClearGlyphCache() noexcept {
 
 void MFont::ReleaseFace() noexcept {
   ClearGlyphCache();
-  if (face_ != nullptr) {
-    FT_Done_Face(face_);
-    face_ = nullptr;
+  if (shared_ != nullptr) {
+    {
+      const std::lock_guard<std::mutex> hold(shared_->GetLock());
+      // An orphaned face's sizes went with the engine.
+      if (faceSize_ != nullptr && !shared_->IsOrphaned()) FT_Done_Size(faceSize_);
+    }
+    shared_->Release();
   }
+  shared_ = nullptr;
+  faceSize_ = nullptr;
+  face_ = nullptr;
 }
 
 void MFont::ThrowOpenError(int error) {
@@ -157,9 +189,24 @@ void MFont::ThrowOpenError(int error) {
                    MException::CodeDataReadWrite);
 }
 
-void MFont::AdoptFace(FT_FaceRec_* face) {
-  face_ = face;
-  SetFromFace(face);
+void MFont::AdoptFace(MSharedFontFace* shared, int openError) {
+  if (openError != 0) ThrowOpenError(openError);
+  FT_Size size = nullptr;
+  FT_Error error = 0;
+  {
+    const std::lock_guard<std::mutex> hold(shared->GetLock());
+    error = FT_New_Size(shared->GetFace(), &size);
+  }
+  if (error != 0) {
+    shared->Release();
+    ThrowOpenError(error);
+  }
+  shared_ = shared;
+  faceSize_ = size;
+  face_ = shared->GetFace();
+  transformXX_ = 0x10000;
+  transformXY_ = 0;
+  SetFromFace(face_);
   ascent_ = 0;
   descent_ = 0;
   lineHeight_ = 0;
@@ -168,23 +215,18 @@ void MFont::AdoptFace(FT_FaceRec_* face) {
 int32_t MFont::LoadFromFile(const MFontDescriptor& descriptor) {
   ReleaseFace();
   const MString path = descriptor.GetFilePath();  // the descriptor may be this font
-  const std::string file = ToUTF8String(path);
-  FT_Face face = nullptr;
-  const FT_Error error = FT_New_Face(RequiredLibrary(), file.c_str(), 0, &face);
-  if (error != 0) ThrowOpenError(error);
-  AdoptFace(face);
+  RequiredLibrary();
+  MSharedFontFace* shared = nullptr;
+  AdoptFace(shared, MSharedFontFace::OpenFile(ToUTF8String(path), shared));
   filePath_ = path;
   return 0;
 }
 
 void MFont::LoadFromMemory(const uint8_t* data, int32_t size) {
   ReleaseFace();
-  FT_Face face = nullptr;
-  const FT_Library library = RequiredLibrary();
-  const FT_Error error = data == nullptr || size <= 0 ? static_cast<FT_Error>(FT_Err_Unknown_File_Format)
-                                                      : FT_New_Memory_Face(library, data, size, 0, &face);
-  if (error != 0) ThrowOpenError(error);
-  AdoptFace(face);
+  RequiredLibrary();
+  MSharedFontFace* shared = nullptr;
+  AdoptFace(shared, MSharedFontFace::OpenMemory(data, size, shared));
 }
 
 void MFont::FindSystemFont(const MString& name, bool bold, bool italic, bool acceptOtherStyles) {
@@ -198,18 +240,21 @@ void MFont::SetEmulatedStyle(bool bold, bool italic) {
   if (face_ == nullptr) return;
   if (italic && !IsItalic()) {
     styleFlags_ |= kItalic;
+    transformXY_ = 0x4000;
+    transformXX_ = 0x10000;
     if (bold && !IsBold()) {
       styleFlags_ |= kBold;
-      ApplyTransform(face_, 0x14000, 0x4000);
-    } else {
-      ApplyTransform(face_, 0x10000, 0x4000);
+      transformXX_ = 0x14000;
     }
+  } else if (bold && !IsBold()) {
+    styleFlags_ |= kBold;
+    transformXX_ = 0x14000;
+    transformXY_ = 0;
+  } else {
     return;
   }
-  if (bold && !IsBold()) {
-    styleFlags_ |= kBold;
-    ApplyTransform(face_, 0x14000, 0);
-  }
+  const std::lock_guard<std::mutex> hold(shared_->GetLock());
+  if (!shared_->IsOrphaned()) ApplyTransform(face_, transformXX_, transformXY_);
 }
 
 void MFont::SetSize(double height, double width) {
@@ -219,7 +264,9 @@ void MFont::SetSize(double height, double width) {
   const auto inRange = [](double v) { return std::isfinite(v) && std::fabs(v) < 32768; };
   if (!inRange(height) || !inRange(width)) {
     error = FT_Err_Invalid_Pixel_Size;
-  } else if (face_ != nullptr) {
+  } else if (face_ != nullptr && !shared_->IsOrphaned()) {
+    const std::lock_guard<std::mutex> hold(shared_->GetLock());
+    FT_Activate_Size(faceSize_);
     if (height >= 0 && width >= 0) {
       error = FT_Set_Char_Size(face_, static_cast<FT_F26Dot6>(width * 64), static_cast<FT_F26Dot6>(height * 64), 0, 0);
     } else {
@@ -229,7 +276,7 @@ void MFont::SetSize(double height, double width) {
   }
   LineMetrics metrics{0, 0, 0};
   if (error == 0) {
-    const FT_Size_Metrics& m = face_->size->metrics;
+    const FT_Size_Metrics& m = faceSize_->metrics;
     metrics = LineMetricsFrom(m.ascender, m.descender, m.height);
   }
   if (error != 0 || metrics.lineHeight <= 0) {
@@ -245,7 +292,12 @@ void MFont::SetSize(double height, double width) {
 int32_t MFont::RenderGlyph(char16_t character, MGlyph& glyph) {
   glyph.advanceX = glyph.advanceY = glyph.left = glyph.top = 0;
   glyph.mask.reset();
-  if (face_ == nullptr) return FT_Err_Invalid_Face_Handle;
+  // A face the engine closed with itself is gone too.
+  if (face_ == nullptr || shared_->IsOrphaned()) return FT_Err_Invalid_Face_Handle;
+  // The glyph slot, the active size and the transform are the shared face's.
+  const std::lock_guard<std::mutex> hold(shared_->GetLock());
+  FT_Activate_Size(faceSize_);
+  ApplyTransform(face_, transformXX_, transformXY_);
   const FT_Error error = FT_Load_Char(face_, character, FT_LOAD_RENDER | FT_LOAD_FORCE_AUTOHINT);
   if (error != 0) return error;
   FT_GlyphSlot slot = face_->glyph;
@@ -258,7 +310,7 @@ int32_t MFont::RenderGlyph(char16_t character, MGlyph& glyph) {
                 bitmap->width <= static_cast<unsigned>(std::abs(bitmap->pitch));
   // A glyph many times its em, as only a damaged or hostile font draws,
   // keeps no mask: copying millions of pixels would stall every text.
-  const unsigned largest = 8u * std::max<unsigned>(face_->size->metrics.x_ppem, face_->size->metrics.y_ppem) + 64u;
+  const unsigned largest = 8u * std::max<unsigned>(faceSize_->metrics.x_ppem, faceSize_->metrics.y_ppem) + 64u;
   const bool oversized = bitmap->width > largest || bitmap->rows > largest;
   if (oversized) usable = false;
   if (!usable && !oversized && bitmap->width != 0 && bitmap->rows != 0 && Library() != nullptr &&
@@ -337,29 +389,31 @@ void MFont::ReleaseSystemFonts() noexcept {
   list.scanned = false;
 }
 
+// A descriptor with the name and flags fontconfig gives, which are those
+// the face's own names and flags give once it is open.
+class MListedFontDescriptor : public MFontDescriptor {
+ public:
+  MListedFontDescriptor(const MString& path, const MString& name, bool bold, bool italic) {
+    filePath_ = path;
+    name_ = name;
+    styleFlags_ = static_cast<uint8_t>((bold ? kBold : 0) | (italic ? kItalic : 0));
+  }
+};
+
 void MFont::ReScanSystemFonts() noexcept {
   CallGuarded("MFont::ReScanSystemFonts", [] {
     SystemFontList& list = SystemFonts();
-    const FT_Library library = Library();
-    if (library == nullptr) return;
-    MStringList files;
-    for (const std::string& folder : vellisant::platform::font_folders()) {
-      MFile::FindFiles(false, true, MString(), FromUTF8String(folder), true, files, nullptr, nullptr);
-    }
-    for (int32_t i = 0; i < files.GetCount(); ++i) {
-      const std::string path = ToUTF8String(files[i]);
-      FT_Face face = nullptr;
-      if (FT_New_Face(library, path.c_str(), 0, &face) != 0) continue;
-      auto descriptor = std::make_unique<MFontDescriptor>();
-      try {
-        descriptor->SetFilePath(files[i]);
-        descriptor->SetFromFace(face);
-      } catch (...) {
-        FT_Done_Face(face);
-        throw;
+    for (const MSystemFontLookup::Face& face : MSystemFontLookup::ListFaces()) {
+      const MString path = FromUTF8String(face.file);
+      MStringList names;
+      for (const auto& [family, style] : face.names) {
+        const MString name = FaceName(FromUTF8String(family), FromUTF8String(style));
+        bool seen = false;
+        for (int32_t k = 0; k < names.GetCount() && !seen; ++k) seen = CompareNames(names[k], name) == 0;
+        if (seen) continue;
+        names.Add(name);
+        list.fonts.Add(new MListedFontDescriptor(path, name, face.bold, face.italic));
       }
-      FT_Done_Face(face);
-      list.fonts.Add(descriptor.release());
     }
     SortByName(list.fonts.GetList());
   });
@@ -374,19 +428,23 @@ const MFontDescriptor& MFont::FindSystemFontDescriptor(const MString& name, bool
     list.scanned = true;
     ReScanSystemFonts();
   }
-  return FindDescriptorIn(list.fonts.GetList(), name, bold, italic, acceptOtherStyles);
+  const MList<MFontDescriptor*>& fonts = list.fonts.GetList();
+  bool mismatch = false;
+  if (const MFontDescriptor* found = FindIn(fonts, name, bold, italic, acceptOtherStyles, mismatch)) return *found;
+  if (!mismatch) {
+    for (const std::string& family : MSystemFontLookup::StrongSubstitutes(ToUTF8String(name))) {
+      const MFontDescriptor* found = FindIn(fonts, FromUTF8String(family), bold, italic, acceptOtherStyles, mismatch);
+      if (found != nullptr) return *found;
+    }
+  }
+  if (mismatch) ThrowFontNotFound("Font {0} was not found in the system with correct styles.", name);
+  ThrowFontNotFound("Font {0} was not found in the system.", name);
 }
 
 const MFontDescriptor& MFont::FindDescriptorIn(const MList<MFontDescriptor*>& fonts, const MString& name, bool bold,
                                                bool italic, bool acceptOtherStyles) {
-  int32_t index = MFontDescriptor::BinarySearchByName(0, fonts.GetCount() - 1, fonts, name);
-  if (index < 0) ThrowFontNotFound("Font {0} was not found in the system.", name);
-  while (index > 0 && CompareNames(fonts[index - 1]->GetName(), name) == 0) --index;
-  const int32_t first = index;
-  for (; index < fonts.GetCount() && CompareNames(fonts[index]->GetName(), name) == 0; ++index) {
-    const MFontDescriptor& d = *fonts[index];
-    if (d.IsBold() == bold && d.IsItalic() == italic) return d;
-  }
-  if (!acceptOtherStyles) ThrowFontNotFound("Font {0} was not found in the system with correct styles.", name);
-  return *fonts[first];
+  bool mismatch = false;
+  if (const MFontDescriptor* found = FindIn(fonts, name, bold, italic, acceptOtherStyles, mismatch)) return *found;
+  if (mismatch) ThrowFontNotFound("Font {0} was not found in the system with correct styles.", name);
+  ThrowFontNotFound("Font {0} was not found in the system.", name);
 }

@@ -3,19 +3,22 @@
 // line metrics that follow from it, an extra space after every character,
 // and a cache of rendered glyphs (coverage masks with their placement).
 //
-// Faces come from the system font list (every font file below the
-// platform's font folders, described once per process and sorted by name)
-// or from a block of memory (fonts of the resource pack). A wanted bold or
-// italic style the face lacks is emulated by a FreeType transform: bold is a
-// 1.25 horizontal stretch, italic a slant of 0.25.
+// Faces come from the system font list (every face fontconfig lists,
+// described once per process from its cache and sorted by name) or from a
+// block of memory (fonts of the resource pack). Fonts of one file or block
+// share one open face (MSharedFontFace), each sizing it through a size
+// object of its own. A wanted bold or italic style the face lacks is
+// emulated by a FreeType transform: bold is a 1.25 horizontal stretch,
+// italic a slant of 0.25.
 //
 // The usual sequence: FindSystemFont (or LoadFromMemory and
 // SetEmulatedStyle), SetSize, set the character spacing, then GetGlyph and
 // the measuring operations any number of times. Glyph pointers stay valid
 // until the next size, style or face change.
 //
-// Threads: the painting thread. Neither the fonts nor the system font list
-// take a lock; a font is used by one thread at a time.
+// Threads: the painting thread. A font is used by one thread at a time and
+// the system font list takes no lock; the face a font shares with others is
+// used under the face's lock.
 
 #include "foundation/MList.h"
 #include "foundation/MObject.h"
@@ -27,7 +30,9 @@
 #include <memory>
 
 class MAlphaMask;
+class MSharedFontFace;
 struct FT_FaceRec_;
+struct FT_SizeRec_;
 
 // One face: the file it comes from, its name and its style flags.
 class MFontDescriptor : public MObject, public MNameText {
@@ -88,7 +93,8 @@ class MFont : public MFontDescriptor {
 
   // Deletes every cached glyph.
   virtual void ClearGlyphCache() noexcept;
-  // Clears the cache and closes the face.
+  // Clears the cache and lets go of the face (closed when no other font
+  // shares it).
   virtual void ReleaseFace() noexcept;
   // Looks the face up in the system font list (FindSystemFontDescriptor),
   // loads it and emulates the wanted styles it lacks.
@@ -129,9 +135,11 @@ class MFont : public MFontDescriptor {
 
   // The face to load for a name and styles: the first of that name with
   // exactly the styles, else (when accepted) the one with the fewest style
-  // flags. Scans the system fonts on first use. Throws "Font {0} was not
-  // found in the system." or "Font {0} was not found in the system with
-  // correct styles." (code 0).
+  // flags. A name no face carries is looked up, by the same rule, as each
+  // family fontconfig binds to it strongly (MSystemFontLookup), in turn.
+  // Scans the system fonts on first use. Throws "Font {0} was not found in
+  // the system." or "Font {0} was not found in the system with correct
+  // styles." (code 0).
   static const MFontDescriptor& FindSystemFontDescriptor(const MString& name, bool bold, bool italic,
                                                          bool acceptOtherStyles);
   // The lookup rule of FindSystemFontDescriptor over a list sorted by
@@ -147,8 +155,9 @@ class MFont : public MFontDescriptor {
     int32_t lineHeight;
   };
   static LineMetrics LineMetricsFrom(int64_t ascender, int64_t descender, int64_t height) noexcept;
-  // Appends every face of the font folders (the user's first, recursively)
-  // that FreeType can open, then sorts the list. Never throws.
+  // Appends every face fontconfig lists (the first of each file), once for
+  // each name its families and styles give it, then sorts the list. Opens
+  // no font file. Never throws.
   static void ReScanSystemFonts() noexcept;
   // Deletes the list and clears its scanned flag; the module runs it before
   // it closes FreeType.
@@ -173,11 +182,18 @@ class MFont : public MFontDescriptor {
   };
   static constexpr int32_t kBuckets = 64;
 
-  // Takes the face (closes the earlier one) and names the font from it.
-  void AdoptFace(FT_FaceRec_* face);
+  // Takes a share of the face with a size of its own (the earlier face
+  // released first) and names the font from it; throws as the loads do.
+  void AdoptFace(MSharedFontFace* shared, int openError);
   [[noreturn]] static void ThrowOpenError(int error);
 
   FT_FaceRec_* face_ = nullptr;
+  MSharedFontFace* shared_ = nullptr;  // face_'s share
+  FT_SizeRec_* faceSize_ = nullptr;    // this font's size of the shared face
+  // The emulation's transform (16.16), applied before each glyph: the face
+  // may be shared by fonts of other styles.
+  long transformXX_ = 0x10000;
+  long transformXY_ = 0;
   double size_ = 0;
   double width_ = 0;
   MList<CacheEntry> cache_[kBuckets];

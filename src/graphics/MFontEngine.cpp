@@ -1,5 +1,6 @@
 #include "graphics/MFontEngine.h"
 
+#include "graphics/MSharedFontFace.h"
 #include "streams/module/MModule.h"
 
 #include <ft2build.h>
@@ -19,7 +20,10 @@ void Open() noexcept {
   gFreeTypeLibrary.store(library, std::memory_order_release);
 }
 
+// FreeType closes every face with its library; faces fonts still hold are
+// orphaned first, so that they are not closed twice or shared on.
 void Close() noexcept {
+  MSharedFontFace::OrphanAll();
   if (FT_Library library = gFreeTypeLibrary.exchange(nullptr, std::memory_order_acq_rel)) FT_Done_FreeType(library);
 }
 

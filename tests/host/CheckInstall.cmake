@@ -3,11 +3,15 @@
 # the bundle in its .vst3 folder: stripped of its debug information, with
 # the same exported names as the built one. The system-wide install
 # (component "system", with a prefix and DESTDIR) lands in <prefix>/lib/vst
-# and <prefix>/lib/vst3 and nowhere else; each is then undone by the
-# uninstall script, bundle folders included.
+# and <prefix>/lib/vst3 and nowhere else. Then installs for two homes and
+# into a staging folder are made and undone by the uninstall script in
+# either order, each uninstall taking exactly the copies of its DESTDIR and
+# leaving the others to a later one.
 #   cmake -DBUILD_DIR=... -DLIBRARY=... -DHOME_DIR=... -DNM=nm -DOBJDUMP=objdump -P CheckInstall.cmake
+cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE "${HOME_DIR}")
 file(REMOVE "${BUILD_DIR}/install_manifest.txt" "${BUILD_DIR}/install_manifest_system.txt")
+file(REMOVE_RECURSE "${BUILD_DIR}/install-records")
 file(MAKE_DIRECTORY "${HOME_DIR}")
 
 function(exported_names library result)
@@ -66,21 +70,77 @@ function(check_uninstalled root)
 endfunction()
 
 set(uninstall ${CMAKE_COMMAND} -DBUILD_DIR=${BUILD_DIR} -P ${CMAKE_CURRENT_LIST_DIR}/../../cmake/Uninstall.cmake)
+set(home "${HOME_DIR}/home")
+set(dest "${HOME_DIR}/dest")
+set(prefix /opt/vellisant-test)
 
 # For the user who installs.
-run("cmake --install" ENV HOME=${HOME_DIR} COMMAND ${CMAKE_COMMAND} --install "${BUILD_DIR}")
-check_installed("${HOME_DIR}" .vst .vst3)
+run("cmake --install" ENV HOME=${home} COMMAND ${CMAKE_COMMAND} --install "${BUILD_DIR}")
+check_installed("${home}" .vst .vst3)
 run("the uninstall" COMMAND ${uninstall})
-check_uninstalled("${HOME_DIR}")
+check_uninstalled("${home}")
 
 # For every user, into a staging folder.
-set(dest "${HOME_DIR}/dest")
-run("cmake --install --component system" ENV HOME=${HOME_DIR}/home DESTDIR=${dest}
-    COMMAND ${CMAKE_COMMAND} --install "${BUILD_DIR}" --component system --prefix /opt/vellisant-test)
-if(EXISTS "${HOME_DIR}/home")
+run("cmake --install --component system" ENV HOME=${HOME_DIR}/unused DESTDIR=${dest}
+    COMMAND ${CMAKE_COMMAND} --install "${BUILD_DIR}" --component system --prefix ${prefix})
+if(EXISTS "${HOME_DIR}/unused")
   message(FATAL_ERROR "the system-wide install wrote into the home of the user who ran it")
 endif()
-check_installed("${dest}/opt/vellisant-test/lib" vst vst3)
+check_installed("${dest}${prefix}/lib" vst vst3)
 run("the uninstall" ENV DESTDIR=${dest} COMMAND ${uninstall})
 check_uninstalled("${dest}")
+
+# Installs and uninstalls in turn, each step followed by the state it
+# leaves: which of the two homes and the staging folder hold a copy.
+#   user:HOME, system: the staged system-wide install, undo:DESTDIR or -.
+set(steps
+    "user:home        | home"
+    "system           | home dest"
+    "undo:dest        | home"
+    "undo:-           | "
+    "system           | dest"
+    "user:home        | home dest"
+    "user:other       | home other dest"
+    "undo:-           | dest"
+    "user:home        | home dest"
+    "undo:dest        | home"
+    "user:home        | home"
+    "undo:-           | ")
+foreach(step IN LISTS steps)
+  string(REGEX MATCH "^([a-z]+):?([a-z-]*) *\\| *(.*)$" matched "${step}")
+  set(action "${CMAKE_MATCH_1}")
+  set(argument "${CMAKE_MATCH_2}")
+  string(REPLACE " " ";" holding "${CMAKE_MATCH_3}")
+  if(action STREQUAL "user")
+    run("${step}" ENV HOME=${HOME_DIR}/${argument} COMMAND ${CMAKE_COMMAND} --install "${BUILD_DIR}")
+  elseif(action STREQUAL "system")
+    run("${step}" ENV DESTDIR=${dest} COMMAND ${CMAKE_COMMAND} --install "${BUILD_DIR}" --component system --prefix
+        ${prefix})
+  elseif(argument STREQUAL "-")
+    run("${step}" COMMAND ${CMAKE_COMMAND} -E env --unset=DESTDIR ${uninstall})
+  else()
+    run("${step}" ENV DESTDIR=${HOME_DIR}/${argument} COMMAND ${uninstall})
+  endif()
+  foreach(place home other dest)
+    set(root "${HOME_DIR}/${place}")
+    set(vst .vst)
+    set(vst3 .vst3)
+    if(place STREQUAL "dest")
+      set(root "${dest}${prefix}/lib")
+      set(vst vst)
+      set(vst3 vst3)
+    endif()
+    list(FIND holding "${place}" at)
+    if(at GREATER -1)
+      check_installed("${root}" ${vst} ${vst3})
+    elseif(EXISTS "${root}")
+      check_uninstalled("${root}")
+    endif()
+  endforeach()
+endforeach()
+# Nothing is left to undo, and the uninstall says so.
+run("the last uninstall" COMMAND ${CMAKE_COMMAND} -E env --unset=DESTDIR ${uninstall})
+if(NOT output MATCHES "Nothing of Vellisant's installed by this build tree was found")
+  message(FATAL_ERROR "a last uninstall found something:\n${output}")
+endif()
 file(REMOVE_RECURSE "${HOME_DIR}")

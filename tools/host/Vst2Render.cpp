@@ -6,40 +6,50 @@
 
 namespace vellisant::tools {
 
-WavAudio RenderThrough(Vst2Host& host, const WavAudio& input, const Vst2RenderOptions& options) {
+Vst2BlockRenderer::Vst2BlockRenderer(Vst2Host& host, std::size_t channels, double sampleRate, std::int32_t block)
+    : host_(host), sampleRate_(sampleRate), block_(std::max(block, 1)) {
   const auto identity = host.Identity();
   const std::int32_t inputs = std::max(identity.inputs, 0);
   const std::int32_t outputs = std::max(identity.outputs, 0);
-  const std::int32_t block = std::max(options.block, 1);
+  in_.assign(inputs, std::vector<float>(block_, 0.0f));
+  out_.assign(outputs, std::vector<float>(block_, 0.0f));
+  inPointers_.assign(std::max(inputs, 1), nullptr);
+  outPointers_.assign(std::max(outputs, 1), nullptr);
+  for (std::int32_t c = 0; c < inputs; ++c) inPointers_[c] = in_[c].data();
+  for (std::int32_t c = 0; c < outputs; ++c) outPointers_[c] = out_[c].data();
+  sources_ = InputSources(channels, inputs);
+  host.TimeInfo().flags |= platform::vst2::kVstTransportPlaying;
+}
+
+void Vst2BlockRenderer::Process(const std::vector<std::vector<float>>& input, std::size_t from, std::size_t n,
+                                std::vector<std::vector<float>>& output, std::size_t to) {
+  const auto frames = static_cast<std::int32_t>(std::min<std::size_t>(n, static_cast<std::size_t>(block_)));
+  for (std::size_t c = 0; c < in_.size(); ++c) {
+    std::fill(in_[c].begin(), in_[c].end(), 0.0f);
+    if (sources_[c] >= 0) {
+      std::copy_n(input[sources_[c]].begin() + static_cast<std::ptrdiff_t>(from), frames, in_[c].begin());
+    }
+  }
+  auto& time = host_.TimeInfo();
+  time.samplePos = static_cast<double>(position_);
+  time.ppqPos = static_cast<double>(position_) / sampleRate_ * time.tempo / 60.0;
+  host_.Process(inPointers_.data(), outPointers_.data(), frames);
+  for (std::size_t c = 0; c < out_.size(); ++c) {
+    std::copy_n(out_[c].begin(), frames, output[c].begin() + static_cast<std::ptrdiff_t>(to));
+  }
+  position_ += static_cast<std::size_t>(frames);
+}
+
+WavAudio RenderThrough(Vst2Host& host, const WavAudio& input, const Vst2RenderOptions& options) {
   const std::size_t frames = input.Frames();
-
-  std::vector<std::vector<float>> in(inputs, std::vector<float>(block, 0.0f));
-  std::vector<std::vector<float>> out(outputs, std::vector<float>(block, 0.0f));
-  std::vector<float*> inPointers(std::max(inputs, 1), nullptr), outPointers(std::max(outputs, 1), nullptr);
-  for (std::int32_t c = 0; c < inputs; ++c) inPointers[c] = in[c].data();
-  for (std::int32_t c = 0; c < outputs; ++c) outPointers[c] = out[c].data();
-
-  const std::vector<int> sources = InputSources(input.channels.size(), inputs);
-
+  Vst2BlockRenderer renderer(host, input.channels.size(), input.sampleRate, options.block);
   WavAudio result;
   result.sampleRate = input.sampleRate;
-  result.channels.assign(outputs, std::vector<float>(frames, 0.0f));
-  auto& time = host.TimeInfo();
-  time.flags |= platform::vst2::kVstTransportPlaying;
+  result.channels.assign(renderer.Outputs(), std::vector<float>(frames, 0.0f));
+  const auto block = static_cast<std::size_t>(renderer.Block());
   for (std::size_t at = 0; at < frames; at += block) {
-    const std::int32_t n = static_cast<std::int32_t>(std::min<std::size_t>(block, frames - at));
-    for (std::int32_t c = 0; c < inputs; ++c) {
-      std::fill(in[c].begin(), in[c].end(), 0.0f);
-      if (sources[c] >= 0) {
-        std::copy_n(input.channels[sources[c]].begin() + static_cast<std::ptrdiff_t>(at), n, in[c].begin());
-      }
-    }
-    time.samplePos = static_cast<double>(at);
-    time.ppqPos = static_cast<double>(at) / input.sampleRate * time.tempo / 60.0;
-    host.Process(inPointers.data(), outPointers.data(), n);
-    for (std::int32_t c = 0; c < outputs; ++c) {
-      std::copy_n(out[c].begin(), n, result.channels[c].begin() + static_cast<std::ptrdiff_t>(at));
-    }
+    const std::size_t n = std::min(block, frames - at);
+    renderer.Process(input.channels, at, n, result.channels, at);
     if (options.progress) options.progress(at + n, frames);
   }
   return result;
@@ -98,22 +108,31 @@ std::vector<std::string> ChannelNotes(std::size_t channels, const std::vector<st
 }
 
 WavAudio DemoSignal(double sampleRate, double seconds) {
+  DemoSignalSource source(sampleRate, seconds);
   WavAudio audio;
   audio.sampleRate = sampleRate;
-  const auto frames = static_cast<std::size_t>(std::max(0.0, seconds) * sampleRate);
-  audio.channels.assign(2, std::vector<float>(frames));
-  std::uint32_t noise = 0x12345678u;
-  for (std::size_t i = 0; i < frames; ++i) {
-    const double t = static_cast<double>(i) / sampleRate;
+  source.Read(audio.channels, static_cast<std::size_t>(source.Frames()));
+  return audio;
+}
+
+DemoSignalSource::DemoSignalSource(double sampleRate, double seconds)
+    : sampleRate_(sampleRate), frames_(static_cast<std::uint64_t>(std::max(0.0, seconds) * sampleRate)) {}
+
+std::size_t DemoSignalSource::Read(std::vector<std::vector<float>>& channels, std::size_t frames) {
+  const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(frames, frames_ - next_));
+  channels.resize(2);
+  for (auto& channel : channels) channel.resize(n);
+  for (std::size_t k = 0; k < n; ++k, ++next_) {
+    const double t = static_cast<double>(next_) / sampleRate_;
     const double envelope = std::exp(-1.5 * std::fmod(t, 1.0));
     const double chord =
         std::sin(2.0 * std::numbers::pi * 220.0 * t) + 0.7 * std::sin(2.0 * std::numbers::pi * 330.0 * t);
-    noise = noise * 1664525u + 1013904223u;
-    const double hiss = (static_cast<double>(noise >> 8) / 8388608.0 - 1.0) * 0.05;
-    audio.channels[0][i] = static_cast<float>(0.3 * envelope * chord + hiss);
-    audio.channels[1][i] = static_cast<float>(0.3 * envelope * chord - hiss);
+    noise_ = noise_ * 1664525u + 1013904223u;
+    const double hiss = (static_cast<double>(noise_ >> 8) / 8388608.0 - 1.0) * 0.05;
+    channels[0][k] = static_cast<float>(0.3 * envelope * chord + hiss);
+    channels[1][k] = static_cast<float>(0.3 * envelope * chord - hiss);
   }
-  return audio;
+  return n;
 }
 
 }  // namespace vellisant::tools

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -33,13 +34,104 @@ struct WavFileInfo {
   std::vector<std::string> warnings;
 };
 
+// A WAV file's samples, read a block at a time: memory does not grow with
+// the file's length.
+class WavReader {
+ public:
+  WavReader() = default;
+  ~WavReader();
+  WavReader(const WavReader&) = delete;
+  WavReader& operator=(const WavReader&) = delete;
+
+  // Reads the header up to the audio data. False with `error` set for a
+  // missing or unreadable file ("cannot open PATH: " and the system's
+  // reason) and for one that is not a WAV file we read.
+  bool Open(const std::string& path, std::string& error);
+  double SampleRate() const { return rate_; }
+  std::size_t Channels() const { return channels_; }
+  // The frames the header announces, and of those the frames the file
+  // holds where its size is known (a pipe's is not: then the announced).
+  std::uint64_t ClaimedFrames() const { return claimedFrames_; }
+  std::uint64_t ExpectedFrames() const { return expectedFrames_; }
+  bool LengthKnown() const { return lengthKnown_; }
+  // Up to `frames` frames into `channels` (one vector per channel, resized
+  // to the frames read); 0 at the end of the data.
+  std::size_t Read(std::vector<std::vector<float>>& channels, std::size_t frames);
+  // What the file held; once the data is read to its end, its warnings.
+  const WavFileInfo& Info() const { return info_; }
+
+ private:
+  std::string path_;
+  std::FILE* file_ = nullptr;
+  WavFileInfo info_;
+  double rate_ = 0.0;
+  std::size_t channels_ = 0;
+  std::size_t sampleBytes_ = 0;
+  std::uint64_t claimedFrames_ = 0;
+  std::uint64_t expectedFrames_ = 0;
+  std::uint64_t framesLeft_ = 0;
+  std::uint64_t framesRead_ = 0;
+  bool lengthKnown_ = false;
+  bool ended_ = false;
+  bool warned_ = false;
+  std::vector<unsigned char> buffer_;
+};
+
+// A 32-bit float WAV file written a block at a time: 18-byte fmt chunk (its
+// extension size 0) and a fact chunk, the form readers expect of non-PCM
+// data. A file goes first into a temporary file beside it, renamed over it
+// by Close with its header written last, so an interrupted write leaves an
+// earlier file of that name as it was. "-" is the standard output; it and
+// any other path that is not a file (a device, a pipe) get the header
+// first, with the sizes of the frames announced at Open, and again at
+// Close where they can seek back and the count differs. Failures give
+// "cannot write PATH: " and the system's reason.
+class WavWriter {
+ public:
+  WavWriter() = default;
+  ~WavWriter();  // abandons what Close did not finish
+  WavWriter(const WavWriter&) = delete;
+  WavWriter& operator=(const WavWriter&) = delete;
+
+  bool Open(const std::string& path, std::size_t channels, double sampleRate, std::uint64_t announcedFrames,
+            std::string& error);
+  // Frames [0, frames) of each channel.
+  bool Write(const std::vector<std::vector<float>>& channels, std::size_t frames, std::string& error);
+  bool Close(std::string& error);
+  // Removes the temporary file; the file of the path stays as it was.
+  void Abandon() noexcept;
+  // The temporary file while one is written, else empty: what a signal
+  // handler removes.
+  const std::string& TemporaryPath() const { return temporary_; }
+  // Where the header Close wrote announces other sizes than the frames
+  // written (an output that cannot seek back, fed less or more than
+  // announced).
+  bool HeaderDiffers() const { return headerDiffers_; }
+  std::uint64_t Frames() const { return frames_; }
+
+ private:
+  bool Fail(int code, std::string& error);
+
+  std::string path_, target_, temporary_;
+  std::FILE* file_ = nullptr;
+  bool ownsFile_ = false;
+  bool headerFirst_ = false;
+  long start_ = -1;  // where the header of a stream lies, -1 when it cannot seek
+  std::size_t channels_ = 0;
+  double rate_ = 0.0;
+  std::uint64_t announced_ = 0;
+  std::uint64_t frames_ = 0;
+  bool headerDiffers_ = false;
+  std::vector<float> interleaved_;
+};
+
 // False with `error` set for a missing, unreadable or unsupported file.
 // Memory follows the bytes the file holds, not the sizes its header claims.
 bool ReadWav(const std::string& path, WavAudio& audio, std::string& error, WavFileInfo* info = nullptr);
-// 32-bit float with an 18-byte fmt chunk (its extension size 0) and a fact
-// chunk, the form readers expect of non-PCM data. A failure's `error` gives
-// the system's reason.
+// The whole signal through a WavWriter.
 bool WriteWav(const std::string& path, const WavAudio& audio, std::string& error);
+// Whether `frames` frames of `channels` float channels fit one WAV file.
+bool FitsOneWavFile(std::uint64_t frames, std::size_t channels);
 
 // The largest sample magnitude and how many samples lie beyond full scale;
 // the float files keep such samples as they are.
@@ -49,6 +141,8 @@ struct WavPeak {
   std::size_t overFullScale = 0;  // |x| > 1
 };
 WavPeak MeasurePeak(const WavAudio& audio);
+// Adds frames [0, frames) of each channel to `peak`, block by block.
+void AccumulatePeak(WavPeak& peak, const std::vector<std::vector<float>>& channels, std::size_t frames);
 // "peak -3.1 dBFS, no sample above 0 dBFS", or with the count of those above.
 std::string PeakText(const WavPeak& peak);
 

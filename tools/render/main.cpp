@@ -7,17 +7,28 @@
 //                    [--block N] [--rate R] [--seconds S]
 //
 // Without IN.wav (or with "-") the demo signal is rendered; OUT.wav defaults
-// to "vellisant-render.wav" in the current folder. The library is taken
-// from --plugin (the library, or a VST 3 bundle folder holding it), else
-// looked for beside this program and in the build tree's src folder. Values given with --set are normalised (0 to 1).
+// to "vellisant-render.wav" in the current folder, and "-" is the standard
+// output. The library is taken from --plugin (the library, or a VST 3
+// bundle folder holding it), else looked for beside this program and in the
+// build tree's src folder. Values given with --set are normalised (0 to 1).
+//
+// The signal is read, processed and written a block at a time, so memory
+// does not grow with its length; a file is written beside OUT.wav and
+// renamed over it at the end, so an interrupted render leaves an earlier
+// OUT.wav as it was. Everything the tool says goes to the error output,
+// which leaves the standard output to the WAV data.
 #include "host/Vst2Host.h"
 #include "host/Vst2Render.h"
 #include "host/WavFile.h"
 
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <unistd.h>
@@ -75,6 +86,40 @@ bool ParseNumber(const std::string& text, double& value) {
   char* end = nullptr;
   value = std::strtod(text.c_str(), &end);
   return !text.empty() && end != nullptr && *end == '\0' && std::isfinite(value);
+}
+
+// The temporary output file a signal removes before the tool ends as the
+// signal would have ended it.
+char gTemporary[4096];
+
+void RemoveTemporaryAndEnd(int signal) {
+  if (gTemporary[0] != '\0') ::unlink(gTemporary);
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+void RemoveTemporaryOnSignals(const std::string& path) {
+  sigset_t all, before;
+  sigfillset(&all);
+  ::sigprocmask(SIG_BLOCK, &all, &before);
+  const std::size_t n = std::min(path.size(), sizeof gTemporary - 1);
+  std::memcpy(gTemporary, path.data(), n);
+  gTemporary[n] = '\0';
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(signal, &RemoveTemporaryAndEnd);
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+void ForgetTemporary() {
+  sigset_t all, before;
+  sigfillset(&all);
+  ::sigprocmask(SIG_BLOCK, &all, &before);
+  gTemporary[0] = '\0';
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+int Failed(const std::string& why) {
+  std::fprintf(stderr, "vellisant-render: %s\n", why.c_str());
+  return 1;
 }
 
 }  // namespace
@@ -135,25 +180,27 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  WavAudio input;
+  // The signal, a block at a time.
   std::string error;
+  WavReader reader;
+  std::unique_ptr<DemoSignalSource> demo;
+  std::size_t channels = 2;
+  std::uint64_t frames = 0;
   if (!inPath.empty()) {
-    WavFileInfo info;
-    if (!ReadWav(inPath, input, error, &info)) {
-      std::fprintf(stderr, "vellisant-render: %s\n", error.c_str());
-      return 1;
-    }
-    for (const std::string& warning : info.warnings) std::fprintf(stderr, "vellisant-render: %s\n", warning.c_str());
-    rate = input.sampleRate;
+    if (!reader.Open(inPath, error)) return Failed(error);
+    rate = reader.SampleRate();
+    channels = reader.Channels();
+    frames = reader.ExpectedFrames();
   } else {
-    input = DemoSignal(rate, seconds);
+    demo = std::make_unique<DemoSignalSource>(rate, seconds);
+    frames = demo->Frames();
   }
+  const auto read = [&](std::vector<std::vector<float>>& block, std::size_t n) {
+    return demo != nullptr ? demo->Read(block, n) : reader.Read(block, n);
+  };
 
   Vst2Host host;
-  if (!host.Load(libraryPath)) {
-    std::fprintf(stderr, "vellisant-render: %s: %s\n", libraryPath.c_str(), host.Error().c_str());
-    return 1;
-  }
+  if (!host.Load(libraryPath)) return Failed(libraryPath + ": " + host.Error());
   host.Start(rate, block);
   const Vst2Identity identity = host.Identity();
   for (const auto& [index, value] : settings) {
@@ -163,44 +210,64 @@ int main(int argc, char** argv) {
       return 2;
     }
     host.SetParameter(index, value);
-    std::printf("%s = %s %s\n", host.ParameterWholeName(index).c_str(), host.ParameterDisplay(index).c_str(),
-                host.ParameterLabel(index).c_str());
+    std::fprintf(stderr, "%s = %s %s\n", host.ParameterWholeName(index).c_str(), host.ParameterDisplay(index).c_str(),
+                 host.ParameterLabel(index).c_str());
   }
 
   std::vector<std::string> inputLabels;
   for (std::int32_t c = 0; c < identity.inputs; ++c) inputLabels.push_back(host.InputLabel(c));
-  for (const std::string& note : ChannelNotes(input.channels.size(), inputLabels)) {
+  for (const std::string& note : ChannelNotes(channels, inputLabels)) {
     std::fprintf(stderr, "vellisant-render: %s\n", note.c_str());
   }
 
-  Vst2RenderOptions options;
-  options.block = block;
-  // A progress line for files longer than ten seconds.
-  const bool longFile = double(input.Frames()) > rate * 10.0;
-  // Only a terminal redraws the line; a log would get every update.
-  const bool terminal = ::isatty(STDERR_FILENO) == 1;
-  options.progress = [longFile, terminal, last = -1](std::size_t done, std::size_t total) mutable {
-    if (!longFile || !terminal || total == 0) return;
-    const int percent = static_cast<int>(100 * done / total);
-    if (percent != last) std::fprintf(stderr, "\rrendering: %3d%%%s", percent, done >= total ? "\n" : "");
-    last = percent;
-  };
-  const WavAudio output = RenderThrough(host, input, options);
-  for (const auto& channel : output.channels) {
-    for (float sample : channel) {
-      if (!std::isfinite(sample)) {
-        std::fprintf(stderr, "vellisant-render: the plug-in gave samples that are not finite\n");
-        return 1;
+  Vst2BlockRenderer renderer(host, channels, rate, block);
+  WavWriter writer;
+  if (!writer.Open(outPath, renderer.Outputs(), rate, frames, error)) return Failed(error);
+  if (!writer.TemporaryPath().empty()) RemoveTemporaryOnSignals(writer.TemporaryPath());
+
+  // A progress line for files longer than ten seconds; only a terminal
+  // redraws the line, a log would get every update.
+  const bool progress = double(frames) > rate * 10.0 && ::isatty(STDERR_FILENO) == 1;
+  int shown = -1;
+  std::vector<std::vector<float>> in, out(renderer.Outputs(), std::vector<float>(renderer.Block()));
+  WavPeak peak;
+  std::uint64_t done = 0;
+  while (const std::size_t n = read(in, static_cast<std::size_t>(renderer.Block()))) {
+    renderer.Process(in, 0, n, out, 0);
+    for (const auto& channel : out) {
+      for (std::size_t i = 0; i < n; ++i) {
+        if (!std::isfinite(channel[i])) {
+          writer.Abandon();
+          return Failed("the plug-in gave samples that are not finite");
+        }
       }
     }
+    AccumulatePeak(peak, out, n);
+    if (!writer.Write(out, n, error)) return Failed(error);
+    done += n;
+    if (progress && frames > 0) {
+      const int percent = static_cast<int>(100 * std::min(done, frames) / frames);
+      if (percent != shown) std::fprintf(stderr, "\rrendering: %3d%%", percent);
+      shown = percent;
+    }
   }
-  if (!WriteWav(outPath, output, error)) {
-    std::fprintf(stderr, "vellisant-render: %s\n", error.c_str());
-    return 1;
+  if (progress) std::fprintf(stderr, "\n");
+  for (const std::string& warning : reader.Info().warnings) {
+    std::fprintf(stderr, "vellisant-render: %s\n", warning.c_str());
   }
-  std::printf("%s by %s: rendered %s (%zu frames, %zu channels, %g Hz) into %s\n", identity.effectName.c_str(),
-              identity.vendor.c_str(), inPath.empty() ? "the demo signal" : inPath.c_str(), output.Frames(),
-              output.channels.size(), rate, outPath.c_str());
-  std::printf("%s\n", PeakText(MeasurePeak(output)).c_str());
+  const bool closed = writer.Close(error);
+  ForgetTemporary();
+  if (!closed) return Failed(error);
+  if (writer.HeaderDiffers()) {
+    std::fprintf(stderr,
+                 "vellisant-render: the WAV header on %s announces %llu frames, %llu were written (it could not "
+                 "be mended: the output cannot seek)\n",
+                 outPath.c_str(), static_cast<unsigned long long>(frames), static_cast<unsigned long long>(done));
+  }
+  std::fprintf(stderr, "%s by %s: rendered %s (%llu frames, %zu channels, %g Hz) into %s\n",
+               identity.effectName.c_str(), identity.vendor.c_str(),
+               inPath.empty() ? "the demo signal" : inPath.c_str(), static_cast<unsigned long long>(done),
+               renderer.Outputs(), rate, outPath == "-" ? "the standard output" : outPath.c_str());
+  std::fprintf(stderr, "%s\n", PeakText(peak).c_str());
   return 0;
 }

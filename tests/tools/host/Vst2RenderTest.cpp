@@ -1,6 +1,8 @@
 #include "host/Vst2Render.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
@@ -60,7 +62,7 @@ TEST(Vst2RenderTest, PcmFilesAreReadAndDamagedFilesRefused) {
   EXPECT_FALSE(ReadWav(path, audio, error));
   EXPECT_EQ(error, path + " is not a WAV file");
   EXPECT_FALSE(ReadWav(path + ".missing", audio, error));
-  EXPECT_EQ(error, "cannot open " + path + ".missing");
+  EXPECT_EQ(error, "cannot open " + path + ".missing: " + std::strerror(ENOENT));
   std::remove(path.c_str());
 }
 

@@ -15,9 +15,13 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <set>
+#include <signal.h>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -40,27 +44,41 @@ std::string Slurp(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Runs a program (looked up in PATH) with its output and errors caught.
-ProgramRun RunProgram(const std::vector<std::string>& argv, const std::string& folder) {
-  const std::string outPath = folder + "/program.out", errPath = folder + "/program.err";
+// Starts a program (looked up in PATH) in `cwd` (empty: ours) with its
+// output into `outPath` and its errors into `errPath`; -1 when it fails.
+pid_t Spawn(const std::vector<std::string>& argv, const std::string& outPath, const std::string& errPath,
+            const std::string& cwd = "") {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
-  pid_t pid = 0;
-  ProgramRun run;
-  if (::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) {
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
-  }
+  pid_t pid = -1;
+  if (::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// Waits for it; `usage` gets its own resource use.
+ProgramRun Finish(pid_t pid, const std::string& outPath, const std::string& errPath, rusage* usage = nullptr) {
+  ProgramRun run;
+  rusage own{};
+  int status = 0;
+  if (pid > 0 && ::wait4(pid, &status, 0, &own) == pid && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  if (usage != nullptr) *usage = own;
   run.out = Slurp(outPath);
   run.err = Slurp(errPath);
   return run;
+}
+
+// Runs a program with its output and errors caught in `folder`.
+ProgramRun RunProgram(const std::vector<std::string>& argv, const std::string& folder, const std::string& cwd = "",
+                      rusage* usage = nullptr) {
+  const std::string outPath = folder + "/program.out", errPath = folder + "/program.err";
+  return Finish(Spawn(argv, outPath, errPath, cwd), outPath, errPath, usage);
 }
 
 bool InCi() {
@@ -95,9 +113,18 @@ class RenderToolTest : public ::testing::Test {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
     return path;
   }
-  ProgramRun Render(std::vector<std::string> arguments) {
+  static std::vector<std::string> RenderCommand(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), {VELLISANT_RENDER_FILE, "--plugin", VELLISANT_FAKE_VST2_FILE});
-    return RunProgram(arguments, folder_);
+    return arguments;
+  }
+  ProgramRun Render(std::vector<std::string> arguments, const std::string& cwd = "", rusage* usage = nullptr) {
+    return RunProgram(RenderCommand(std::move(arguments)), folder_, cwd, usage);
+  }
+  // The names in a folder.
+  static std::set<std::string> Names(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename());
+    return names;
   }
 
   std::string folder_;
@@ -197,13 +224,16 @@ TEST_F(RenderToolTest, ReadsEachKindOfWavFileAndSaysWhatItMadeOfIt) {
     ASSERT_EQ(run.status, 0) << run.err;
     std::string notes = c.notes;
     if (const auto at = notes.find("IN"); at != std::string::npos) notes.replace(at, 2, in);
-    EXPECT_EQ(run.err, notes);
+    // The notes, then the effect's name and the summary, all on the error
+    // output: the standard output is left to the WAV data.
     const std::size_t frames = c.expected[0].size();
-    EXPECT_NE(run.out.find("rendered " + in + " (" + std::to_string(frames) + " frames, 2 channels, 44100 Hz) into " +
-                           out + "\n"),
-              std::string::npos)
-        << run.out;
-    EXPECT_EQ(run.out.substr(run.out.rfind('\n', run.out.size() - 2) + 1), c.peak + "\n");
+    const std::string summary = "rendered " + in + " (" + std::to_string(frames) +
+                                " frames, 2 channels, 44100 Hz) into " + out + "\n" + c.peak + "\n";
+    ASSERT_GT(run.err.size(), summary.size()) << run.err;
+    EXPECT_EQ(run.err.substr(run.err.size() - summary.size()), summary);
+    const std::size_t nameLine = run.err.rfind('\n', run.err.size() - summary.size());
+    EXPECT_EQ(run.err.substr(0, nameLine == std::string::npos ? 0 : nameLine + 1), notes);
+    EXPECT_EQ(run.out, "");
     WavAudio back;
     std::string error;
     ASSERT_TRUE(ReadWav(out, back, error)) << error;
@@ -329,7 +359,7 @@ TEST_F(RenderToolTest, TheProductsBundleServesAndTheEchoGivesTheWholeName) {
                   folder_ + "/out.wav", "--plugin", VELLISANT_VST3_BUNDLE, "--seconds", "11", "--set", "15=0.5"},
                  folder_);
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out.substr(0, run.out.find(" = ")), "Band 1 - Main parameters - Depth") << run.out;
+  EXPECT_EQ(run.err.substr(0, run.err.find(" = ")), "Band 1 - Main parameters - Depth") << run.err;
   EXPECT_EQ(run.err.find("rendering:"), std::string::npos) << run.err;
   const ProgramRun plain = Render({"-", folder_ + "/plain.wav", "--seconds", "11"});
   EXPECT_EQ(plain.status, 0) << plain.err;
@@ -359,6 +389,140 @@ TEST_F(RenderToolTest, AFileItCannotWriteIsNamedWithTheReason) {
     EXPECT_EQ(run.err, "vellisant-render: cannot write " + c.path + ": " + std::strerror(c.reason) + "\n");
   }
   std::filesystem::permissions(folder_ + "/locked", std::filesystem::perms::owner_all);
+}
+
+// Paths are the caller's: taken from the folder it runs in, an output named
+// alone lands there, and an input it cannot open is named with the reason.
+TEST_F(RenderToolTest, RelativePathsAreTakenFromTheCallersFolder) {
+  Write("in.wav", WavImage(kWavPcm, 2, 44100, 16, Ramp16(100)));
+  const std::string here = folder_ + "/here";
+  std::filesystem::create_directories(here + "/sub");
+  for (const std::string out : {"out.wav", "sub/out.wav", "../beside.wav"}) {
+    SCOPED_TRACE(out);
+    const ProgramRun run = Render({"../in.wav", out}, here);
+    ASSERT_EQ(run.status, 0) << run.err;
+    WavAudio back;
+    std::string error;
+    ASSERT_TRUE(ReadWav(here + "/" + out, back, error)) << error;
+    EXPECT_EQ(back.channels, RampChannels(100));
+    EXPECT_NE(run.err.find("rendered ../in.wav (100 frames, 2 channels, 44100 Hz) into " + out + "\n"),
+              std::string::npos)
+        << run.err;
+  }
+  const ProgramRun missing = Render({"in.wav", "out.wav"}, here);
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, std::string("vellisant-render: cannot open in.wav: ") + std::strerror(ENOENT) + "\n");
+  if (::geteuid() != 0) {  // permission bits do not stop root
+    const std::string locked = Write("locked.wav", WavImage(kWavPcm, 2, 44100, 16, Ramp16(4)));
+    std::filesystem::permissions(locked, std::filesystem::perms::none);
+    const ProgramRun refused = Render({"../locked.wav", "out.wav"}, here);
+    EXPECT_EQ(refused.err, std::string("vellisant-render: cannot open ../locked.wav: ") + std::strerror(EACCES) + "\n");
+  }
+}
+
+// "-" and /dev/stdout are the standard output: a file there, or a pipe,
+// gets the same WAV file as a path does, and only the WAV file.
+TEST_F(RenderToolTest, TheStandardOutputCarriesTheWavFileAndNothingElse) {
+  const std::string in = Write("in.wav", WavImage(kWavPcm, 2, 22050, 16, Ramp16(3000)));
+  const ProgramRun direct = Render({in, folder_ + "/direct.wav"});
+  ASSERT_EQ(direct.status, 0) << direct.err;
+  const std::string expected = Slurp(folder_ + "/direct.wav");
+  for (const std::string out : {"-", "/dev/stdout"}) {
+    for (const bool pipe : {false, true}) {
+      SCOPED_TRACE(out + (pipe ? " into a pipe" : " into a file"));
+      const std::string file = folder_ + "/stdout.wav";
+      std::filesystem::remove(file);
+      std::vector<std::string> command = RenderCommand({in, out});
+      if (pipe) {
+        std::string line;
+        for (const std::string& word : command) line += "'" + word + "' ";
+        command = {"sh", "-c", line + "| cat > '" + file + "'"};
+      }
+      const pid_t pid = Spawn(command, pipe ? folder_ + "/program.out" : file, folder_ + "/program.err");
+      const ProgramRun run = Finish(pid, folder_ + "/program.out", folder_ + "/program.err");
+      ASSERT_EQ(run.status, 0) << run.err;
+      EXPECT_TRUE(Slurp(file) == expected) << Slurp(file).size() << " bytes, not " << expected.size();
+      EXPECT_NE(run.err.find("(3000 frames, 2 channels, 22050 Hz) into " +
+                             std::string(out == "-" ? "the standard output" : out) + "\n"),
+                std::string::npos)
+          << run.err;
+    }
+  }
+}
+
+// A render interrupted while it writes leaves the file it was to replace as
+// it was; one it could clean up after leaves nothing else behind either.
+TEST_F(RenderToolTest, AnInterruptedRenderLeavesTheEarlierFileAsItWas) {
+  const std::string renders = folder_ + "/renders";
+  std::filesystem::create_directories(renders);
+  const std::string out = renders + "/out.wav";
+  std::ofstream(out) << "an earlier render";
+  for (const int signal : {SIGINT, SIGTERM, SIGKILL}) {
+    SCOPED_TRACE(::strsignal(signal));
+    const std::set<std::string> before = Names(renders);
+    // Long enough to be caught in the act.
+    const pid_t pid =
+        Spawn(RenderCommand({"-", out, "--seconds", "3600", "--rate", "8000"}), "/dev/null", folder_ + "/program.err");
+    ASSERT_GT(pid, 0);
+    // It is writing once a file beside the output holds a megabyte or the
+    // output changes.
+    const auto writing = [&] {
+      std::error_code error;
+      if (std::filesystem::file_size(out, error) != 17) return true;
+      for (const std::string& name : Names(renders)) {
+        if (!before.count(name) && std::filesystem::file_size(renders + "/" + name, error) > (1u << 20)) return true;
+      }
+      return false;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!writing() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    ASSERT_EQ(::kill(pid, signal), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    EXPECT_EQ(Slurp(out), "an earlier render");
+    if (signal != SIGKILL) {
+      EXPECT_EQ(Names(renders), before);
+    }
+    for (const std::string& name : Names(renders)) {
+      if (!before.count(name)) std::filesystem::remove(renders + "/" + name);
+    }
+  }
+}
+
+// Twenty minutes, from a file into a file and from the demo signal into
+// the standard output: the tool's peak memory stays far below what the
+// signal would take whole (a minute of stereo float at 8 kHz is 3.8 MB).
+TEST_F(RenderToolTest, TwentyMinutesTakeNoMoreMemoryThanAFewBlocks) {
+  constexpr std::uint32_t kRate = 8000, kFrames = 20 * 60 * kRate;
+  {
+    std::ofstream in(folder_ + "/long.wav", std::ios::binary);
+    in << WavImage(kWavPcm, 1, kRate, 16, "", kFrames * 2);
+    std::string block;
+    for (std::uint32_t k = 0; k < 4000; ++k) block += S16(static_cast<int>(k % 1000) - 500);
+    for (std::uint32_t f = 0; f < kFrames; f += 4000) in << block;
+  }
+  const struct {
+    std::vector<std::string> arguments;
+    const char* out;
+  } cases[] = {
+      {{folder_ + "/long.wav", folder_ + "/long-out.wav"}, nullptr},
+      {{"-", "-", "--rate", "8000", "--seconds", "1200"}, "/dev/null"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments[0]);
+    rusage usage{};
+    const std::string outPath = c.out != nullptr ? c.out : folder_ + "/program.out";
+    const ProgramRun run = Finish(Spawn(RenderCommand(c.arguments), outPath, folder_ + "/program.err"), outPath,
+                                  folder_ + "/program.err", &usage);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("(" + std::to_string(kFrames) + " frames, 2 channels, 8000 Hz)"), std::string::npos)
+        << run.err;
+    EXPECT_LT(usage.ru_maxrss, 100 * 1024) << "peak memory in KiB";
+  }
+  EXPECT_EQ(std::filesystem::file_size(folder_ + "/long-out.wav"), 58u + std::uint64_t{kFrames} * 8u);
 }
 
 }  // namespace

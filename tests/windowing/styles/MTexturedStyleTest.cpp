@@ -1,4 +1,5 @@
 #include "foundation/MException.h"
+#include "graphics/FontconfigFixture.h"
 #include "graphics/base/MControlBase.h"
 #include "streams/module/MModule.h"
 #include "streams/module/MResourcePack.h"
@@ -74,6 +75,28 @@ TEST_F(MTexturedStyleTest, FontsWithoutLarge4ReadLarge3ThreeTimesAndFacesFallBac
   // Without one the item's height stays.
   EXPECT_DOUBLE_EQ(Font(MStdFont::Italic).GetSize(), 10.0);
   EXPECT_EQ(ToUtf8(Font(MStdFont::Bold).GetName()), "DejaVu Sans Book");
+}
+
+// The faces a style names are those fontconfig knows; where it knows none
+// of them, the pack's font stands in.
+TEST_F(MTexturedStyleTest, FacesComeThroughFontconfigAndThePackFontStandsInWhereItHasNone) {
+  definition.elements["fonts"] =
+      "<fonts><normal id=\"font\"><face name=\"DejaVu Sans Book\"/></normal><bold id=\"font\"/>"
+      "<italic id=\"font\"/><small id=\"font\"/><large1 id=\"font\"/><large2 id=\"font\"/>"
+      "<large3 id=\"font\"/></fonts>";
+  {
+    const ScopedFontconfig fonts("style-one-face", {kDejaVuSans});
+    Build();
+    EXPECT_EQ(style.FontPack(MStdFont::Normal), nullptr);
+    EXPECT_EQ(ToUtf8(Font(MStdFont::Normal).GetFilePath()), fonts.FontFolder() + "/DejaVuSans.ttf");
+  }
+  {
+    const ScopedFontconfig none("style-no-face", {});
+    Build();
+    EXPECT_EQ(style.FontPack(MStdFont::Normal), &style.GetStyleResources());
+    EXPECT_NE(Font(MStdFont::Normal).GetFace(), nullptr);
+    EXPECT_EQ(ToUtf8(Font(MStdFont::Normal).GetName()), "DejaVu Sans Book");  // the pack's copy
+  }
 }
 
 TEST_F(MTexturedStyleTest, DefinitionErrors) {
