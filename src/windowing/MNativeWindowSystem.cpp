@@ -76,6 +76,13 @@ MNativeWindowSystem* MNativeWindowSystem::CreateX11() {
   return new MNativeWindowSystem(std::move(backend));
 }
 
+bool MNativeWindowSystem::CanCreateX11(MString& why) {
+  std::string reason;
+  if (vellisant::platform::x11_display_available(reason)) return true;
+  why = MString::CreateCopy(reason.c_str());
+  return false;
+}
+
 // --- the context ------------------------------------------------------------------
 
 uint32_t& MNativeWindowSystem::GetKind(uint32_t& kind) {

@@ -430,6 +430,14 @@ void MQuorvaneAudioEffectPlugin::OnPresetMorph() {
 // --- GUI thread: the window system ---------------------------------------------------------
 
 bool MQuorvaneAudioEffectPlugin::InitializeMWindows() {
+  MQuorvaneStyleServices* style = MQuorvaneStyleServices::Installed();
+  // Without a display there is no editor to make and no look to load for
+  // it: the host that asked (often for the editor's size alone) is told so.
+  MString noDisplay;
+  if (style != nullptr && !style->HasWindowSystem() && !style->CanMakeWindowSystem(noDisplay)) {
+    style->ShowNoDisplay(noDisplay);
+    return false;
+  }
   if (styleConfiguration_ == nullptr) {
     MModule* module = GetModuleInstance();
     MString path;
@@ -439,7 +447,6 @@ bool MQuorvaneAudioEffectPlugin::InitializeMWindows() {
     styleConfiguration_ = std::make_unique<MXMLItem>(MString(kStyleConfigurationRoot));
     LoadStyleConfiguration(path, *styleConfiguration_);
   }
-  MQuorvaneStyleServices* style = MQuorvaneStyleServices::Installed();
   const bool made = style != nullptr && !style->HasWindowSystem();
   bool ready = MAudioEffectPluginToAudioPluginMultiBandAdapter::InitializeMWindows();
   // The configuration is the look of the window system made here; one made

@@ -3,6 +3,7 @@
 // Linux host does; and the real bundle's factory.
 
 #include "host/Vst3Host.h"
+#include "support/NoDisplay.h"
 
 #include <cmath>
 #include <cstring>
@@ -265,6 +266,44 @@ TEST(Vst3BundleTest, AValueSetThroughTheControllerIsInTheStateSavedNext) {
   ASSERT_EQ(host.Controller()->getParamStringByValue(0, host.Controller()->getParamNormalized(0), text),
             vst3::kResultOk);
   EXPECT_EQ(ToUTF8(text, 128), "30.0%");
+}
+
+// Without an X display the view's size question has no answer and says
+// why once, nothing about reinstalling; states and audio are as ever.
+TEST(Vst3BundleTest, WithoutAnXDisplayTheViewHasNoSizeAndSaysWhy) {
+  vellisant::test::NoDisplay noDisplay;
+  {
+    Vst3Host host;
+    ASSERT_TRUE(host.Open(VELLISANT_VST3_BUNDLE)) << host.Error();
+    ASSERT_TRUE(host.Create()) << host.Error();
+    for (int round = 0; round < 2; ++round) {
+      vst3::IPlugView* view = host.Controller()->createView("editor");
+      ASSERT_NE(view, nullptr);
+      vst3::ViewRect rect{};
+      EXPECT_EQ(view->getSize(&rect), vst3::kResultFalse);
+      EXPECT_EQ(view->release(), 0u);
+    }
+    const std::vector<unsigned char> state = host.GetState();
+    EXPECT_EQ(host.SetState(state, 1024), vst3::kResultOk);
+    ASSERT_TRUE(host.Start(48000.0, 512));
+    std::vector<float> inL(512, 0.25f), inR(512, 0.25f), outL(512), outR(512);
+    float* ins[2] = {inL.data(), inR.data()};
+    float* outs[2] = {outL.data(), outR.data()};
+    vst3::AudioBusBuffers inBus{2, 0, {}}, outBus{2, 0, {}};
+    inBus.channelBuffers32 = ins;
+    outBus.channelBuffers32 = outs;
+    vst3::ProcessData data{};
+    data.symbolicSampleSize = vst3::kSample32;
+    data.numSamples = 512;
+    data.numInputs = 1;
+    data.numOutputs = 1;
+    data.inputs = &inBus;
+    data.outputs = &outBus;
+    for (int block = 0; block < 4; ++block) ASSERT_EQ(host.Process(data), vst3::kResultOk);
+    EXPECT_TRUE(std::isfinite(outL[511]) && outL[511] != 0.0f);
+  }
+  EXPECT_EQ(noDisplay.Output(),
+            "Vellisant: No X display is set (DISPLAY is empty). Without an X display there is no editor.\n");
 }
 
 // What a host resets a control to is what a fresh instance holds, and the
