@@ -5,6 +5,7 @@
 #include "host/MPluginCreation.h"
 #include "host/MPluginStateDocument.h"
 #include "host/vst3/MAudioPluginVST3AdapterEditor.h"
+#include "plugin/MHostWriteScope.h"
 #include "plugin/MPluginWindowSystem.h"
 #include "plugin/MProcessingThreadScope.h"
 #include "plugin/MTryLockGuard.h"
@@ -743,10 +744,12 @@ vst3::tresult MAudioPluginVST3Adapter::setParamNormalized(ParamID id, ParamValue
     if (index < pluginParameterCount_ || id == kBypassID) {
       // The host's echo of a value the plug-in sent holds it already.
       if (sendingAutomation_.load(std::memory_order_acquire) != 0) return kResultTrue;
-      if (id == kBypassID)
+      if (id == kBypassID) {
         plugin_->bypassed = value > 0.5;
-      else
+      } else {
+        MHostWriteScope writing;
         plugin_->SetParameter(int32(id), value, false);
+      }
     } else {
       controllerValues_[size_t(index)] = value;
     }
