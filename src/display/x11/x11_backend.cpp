@@ -133,9 +133,7 @@ x11_backend::~x11_backend() {
 
 }  // namespace x11_detail
 
-namespace {
-
-Display* open_display(std::string& why) {
+std::unique_ptr<window_backend> open_x11_backend(std::string& why) {
   const char* name = std::getenv("DISPLAY");
   using x11_detail::x11;
   if (!x11().loaded) {
@@ -143,26 +141,12 @@ Display* open_display(std::string& why) {
     return nullptr;
   }
   Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr)
+  if (display == nullptr) {
     why = name && *name ? std::string("The X display \"") + name + "\" could not be opened."
                         : std::string("No X display is set (DISPLAY is empty).");
-  return display;
-}
-
-}  // namespace
-
-std::unique_ptr<window_backend> open_x11_backend(std::string& why) {
-  Display* display = open_display(why);
-  if (display == nullptr) return nullptr;
+    return nullptr;
+  }
   return std::make_unique<x11_detail::x11_backend>(display);
-}
-
-bool x11_display_available(std::string& why) {
-  using x11_detail::x11;
-  Display* display = open_display(why);
-  if (display == nullptr) return false;
-  XCloseDisplay(display);
-  return true;
 }
 
 }  // namespace vellisant::platform

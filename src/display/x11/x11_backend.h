@@ -13,8 +13,5 @@ namespace vellisant::platform {
 
 // Opens $DISPLAY; null, with the reason in `why`, when there is no server.
 std::unique_ptr<window_backend> open_x11_backend(std::string& why);
-// Whether open_x11_backend would find a server now; the connection it
-// tries is closed again. False with the same reason.
-bool x11_display_available(std::string& why);
 
 }  // namespace vellisant::platform

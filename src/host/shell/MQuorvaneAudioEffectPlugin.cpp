@@ -430,14 +430,6 @@ void MQuorvaneAudioEffectPlugin::OnPresetMorph() {
 // --- GUI thread: the window system ---------------------------------------------------------
 
 bool MQuorvaneAudioEffectPlugin::InitializeMWindows() {
-  MQuorvaneStyleServices* style = MQuorvaneStyleServices::Installed();
-  // Without a display there is no editor to make and no look to load for
-  // it: the host that asked (often for the editor's size alone) is told so.
-  MString noDisplay;
-  if (style != nullptr && !style->HasWindowSystem() && !style->CanMakeWindowSystem(noDisplay)) {
-    style->ShowNoDisplay(noDisplay);
-    return false;
-  }
   if (styleConfiguration_ == nullptr) {
     MModule* module = GetModuleInstance();
     MString path;
@@ -447,6 +439,7 @@ bool MQuorvaneAudioEffectPlugin::InitializeMWindows() {
     styleConfiguration_ = std::make_unique<MXMLItem>(MString(kStyleConfigurationRoot));
     LoadStyleConfiguration(path, *styleConfiguration_);
   }
+  MQuorvaneStyleServices* style = MQuorvaneStyleServices::Installed();
   const bool made = style != nullptr && !style->HasWindowSystem();
   bool ready = MAudioEffectPluginToAudioPluginMultiBandAdapter::InitializeMWindows();
   // The configuration is the look of the window system made here; one made
@@ -456,6 +449,13 @@ bool MQuorvaneAudioEffectPlugin::InitializeMWindows() {
       style->ApplyConfiguration(*styleConfiguration_);
       return true;
     });
-  if (!ready && style != nullptr) style->ShowResourcesMissing();
+  // Without a display there is no editor and no look is built for one: the
+  // host that asked (often for the editor's size alone) hears why.
+  MString noDisplay;
+  if (!ready && style != nullptr && !style->HasWindowSystem() && style->FoundNoDisplay(noDisplay)) {
+    style->ShowNoDisplay(noDisplay);
+  } else if (!ready && style != nullptr) {
+    style->ShowResourcesMissing();
+  }
   return ready;
 }

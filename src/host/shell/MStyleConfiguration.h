@@ -38,9 +38,9 @@ class MQuorvaneStyleServices {
  public:
   // Whether the process has its window system already.
   virtual bool HasWindowSystem() = 0;
-  // Whether one could be made now: false, with the reason, where there is
-  // no X display to show an editor on.
-  virtual bool CanMakeWindowSystem(MString& why) = 0;
+  // After none could be made: whether for want of an X display to show an
+  // editor on (with the reason), not for a fault of the installation.
+  virtual bool FoundNoDisplay(MString& why) = 0;
   // Gives the just-made window system's default style the configuration
   // and builds its look again. Throws MException when no look can be built.
   virtual void ApplyConfiguration(MXMLItem& configuration) = 0;

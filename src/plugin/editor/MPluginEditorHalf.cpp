@@ -87,9 +87,9 @@ void MPluginEditorHalf::SetContextMaker(ContextMaker maker) noexcept {
   gContextMaker.store(maker, std::memory_order_release);
 }
 
-bool MPluginEditorHalf::CanMakeContext(MString& why) {
-  if (MWindows::GetInstance() != nullptr || gContextMaker.load(std::memory_order_acquire) != nullptr) return true;
-  return MNativeWindowSystem::CanCreateX11(why);
+bool MPluginEditorHalf::FoundNoDisplay(MString& why) {
+  if (MWindows::GetInstance() != nullptr || gContextMaker.load(std::memory_order_acquire) != nullptr) return false;
+  return MNativeWindowSystem::FoundNoDisplay(why);
 }
 
 bool MPluginEditorHalf::InitializeMWindows(MAudioPlugin&) {

@@ -29,7 +29,7 @@ void PrintWarning(const MString& caption, const MString& text) {
 class StyleServices final : public MQuorvaneStyleServices {
  public:
   bool HasWindowSystem() override { return MWindows::GetInstance() != nullptr; }
-  bool CanMakeWindowSystem(MString& why) override { return MPluginEditorHalf::CanMakeContext(why); }
+  bool FoundNoDisplay(MString& why) override { return MPluginEditorHalf::FoundNoDisplay(why); }
 
   void ApplyConfiguration(MXMLItem& configuration) override {
     MWindows* context = MWindows::GetInstance();
