@@ -242,6 +242,9 @@ class ParameterEnumT : public B {
   }
   bool IsInterpolated(int32_t) override { return false; }
   int32_t GetType(int32_t) override { return MPluginParameter::TypeEnum; }
+  int32_t GetStepCount(int32_t) override {
+    return this->definition->asEnum.count > 1 ? this->definition->asEnum.count - 1 : 0;
+  }
   double GetDefaultValue(int32_t) override {
     return parameter_law::EnumToUnit(*this->definition, this->definition->asEnum.defaultIndex);
   }

@@ -3,6 +3,7 @@
 #include "foundation/MStringList.h"
 #include "foundation/threads/MRandom.h"
 #include "foundation/threads/MRelaxedAtomic.h"
+#include "plugin/MHostWriteScope.h"
 #include "plugin/MProcessingThreadScope.h"
 #include "values/ValueTexts.h"
 
@@ -44,7 +45,7 @@ MWrapperEditorServices* Services() noexcept { return MWrapperEditorServices::Ins
 void RebuildWrittenShape(MSignalGenerator* generator) {
   if (generator == nullptr || !generator->RecalculatePending.load(std::memory_order_acquire)) return;
   const bool audioThread = MProcessingThreadScope::Active() || MProcessingThreadScope::Processed();
-  if (audioThread || !generator->RebuildPending(false)) generator->RequestRebuild();
+  if (audioThread || MHostWriteScope::Active() || !generator->RebuildPending(false)) generator->RequestRebuild();
 }
 
 ParameterSpecialMainBase::~ParameterSpecialMainBase() = default;

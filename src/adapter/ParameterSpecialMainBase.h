@@ -74,9 +74,10 @@ class ParameterSpecialMainBase : public MAudioPlugin::AutomationAdapter {
 };
 
 // After a write of a generator's value: its pending rebuild. On a thread
-// that processes audio (MProcessingThreadScope, also between blocks) the
-// worker is asked for it; on other threads it is built here when the
-// generator's lock is free, and by the worker otherwise. The audio thread
+// that processes audio (MProcessingThreadScope, also between blocks) and
+// inside a host's write (MHostWriteScope) the worker is asked for it; on
+// other threads it is built here when the generator's lock is free, and by
+// the worker otherwise. The audio thread
 // takes the table at its next block.
 void RebuildWrittenShape(MSignalGenerator* generator);
 

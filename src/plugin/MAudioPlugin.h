@@ -22,9 +22,10 @@
 //     SetParameterThunk > MAudioPluginVSTAdapter::setParameter
 //     (host/vst2/MAudioPluginVSTAdapter.cpp), drops the host's echo of our
 //     own SendAutomation and calls SetParameter(index, value, false).
-//   VST 3: setParamNormalized (host thread, host/vst3/MAudioPluginVST3Adapter.cpp)
-//     only keeps the controller's copy (controllerValues_). The plug-in gets
-//     the value in process (audio thread): ApplyParameterChanges takes each
+//   VST 3, host thread: setParamNormalized (host/vst3/MAudioPluginVST3Adapter.cpp)
+//     drops the echo of our own SendAutomation and calls SetParameter(index,
+//     value, false), as VST 2.4 does. In process (audio thread) the host's
+//     queues bring the values again: ApplyParameterChanges takes each
 //     queue's last point, limited to 0..1, and under single tries of the
 //     plug-in and processing locks ApplyParameterChange calls
 //     SetParameterIfChanged(index, value, false); while the locks are busy
@@ -436,6 +437,9 @@ class MAudioPlugin : public MMIDIProcessor {
   int32_t GetTotalParameterCount() const noexcept { return totalParameterCount_; }
 
   bool IsParameterRandomizable(int32_t index);
+  // The steps of a discrete parameter (an enumeration's names - 1, a
+  // switch's 1); 0 for a continuous one and outside the parameters.
+  int32_t GetParameterStepCount(int32_t index);
   // A random index among the randomizable, used parameters whose identifier
   // contains none of the excluded texts; -1 when there is none.
   int32_t GetRandomParameterIndex(const MStringList& excluded);

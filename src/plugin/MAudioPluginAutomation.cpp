@@ -53,6 +53,7 @@ bool MAudioPlugin::AutomationAdapter::StepRamp(int32_t local, double seen, doubl
   return true;
 }
 int32_t MAudioPlugin::AutomationAdapter::GetType(int32_t) { return 1; }
+int32_t MAudioPlugin::AutomationAdapter::GetStepCount(int32_t local) { return GetType(local) == 4 ? 1 : 0; }
 double MAudioPlugin::AutomationAdapter::GetDefaultValue(int32_t) { return 0.5; }
 void MAudioPlugin::AutomationAdapter::AttachEditor() {}
 void MAudioPlugin::AutomationAdapter::NotifyValueChanged() {}
@@ -323,6 +324,14 @@ bool MAudioPlugin::IsParameterRandomizable(int32_t index) {
     int32_t local = 0;
     AutomationAdapter* block = FindAutomationAdapter(index, local);
     return block != nullptr && block->IsRandomizable();
+  });
+}
+
+int32_t MAudioPlugin::GetParameterStepCount(int32_t index) {
+  return CallGuarded("MAudioPlugin::GetParameterStepCount", int32_t(0), [&] {
+    int32_t local = 0;
+    AutomationAdapter* block = FindAutomationAdapter(index, local);
+    return block != nullptr ? std::max(0, block->GetStepCount(local)) : int32_t(0);
   });
 }
 

@@ -51,6 +51,10 @@ class MAudioPlugin::AutomationAdapter : public MEventTarget {
   virtual bool StepRamp(int32_t local, double seen, double value01);
   // 1 float, 2 integer, 3 enumeration, 4 switch.
   virtual int32_t GetType(int32_t local);
+  // The steps between the values a discrete parameter takes: 1 for a
+  // switch (the base's answer), the names - 1 for an enumeration; 0 for a
+  // continuous one.
+  virtual int32_t GetStepCount(int32_t local);
   virtual double GetDefaultValue(int32_t local);
   // After the blocks were rebuilt: connect an open editor of the block.
   virtual void AttachEditor();

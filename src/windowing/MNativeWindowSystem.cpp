@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <mutex>
+#include <string>
 
 using vellisant::platform::event_kind;
 using vellisant::platform::window_box;
@@ -69,11 +71,30 @@ MNativeWindowSystem::MNativeWindowSystem(std::unique_ptr<Backend> backend) : bac
 
 MNativeWindowSystem::~MNativeWindowSystem() = default;
 
+namespace {
+
+// Why the last CreateX11 found no display; empty after one that found it.
+std::mutex gNoDisplayLock;
+std::string gNoDisplay;
+
+}  // namespace
+
 MNativeWindowSystem* MNativeWindowSystem::CreateX11() {
   std::string why;
   std::unique_ptr<Backend> backend = vellisant::platform::open_x11_backend(why);
+  {
+    std::lock_guard<std::mutex> guard(gNoDisplayLock);
+    gNoDisplay = backend ? std::string() : why;
+  }
   if (!backend) throw MException(MString("Could not open the X display. ") + MString::CreateCopy(why.c_str()));
   return new MNativeWindowSystem(std::move(backend));
+}
+
+bool MNativeWindowSystem::FoundNoDisplay(MString& why) {
+  std::lock_guard<std::mutex> guard(gNoDisplayLock);
+  if (gNoDisplay.empty()) return false;
+  why = MString::CreateCopy(gNoDisplay.c_str());
+  return true;
 }
 
 // --- the context ------------------------------------------------------------------

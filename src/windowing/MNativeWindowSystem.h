@@ -32,6 +32,9 @@ class MNativeWindowSystem : public MWindowSystem {
   // The X11 window system on the display of $DISPLAY. Throws an MException
   // that says why when no display can be opened.
   static MNativeWindowSystem* CreateX11();
+  // Whether the last CreateX11 found no display to open, with the reason
+  // (a host that runs without one); false after one that opened it.
+  static bool FoundNoDisplay(MString& why);
 
   uint32_t& GetKind(uint32_t& kind) override;
   Description& GetDescription(Description& description) override;

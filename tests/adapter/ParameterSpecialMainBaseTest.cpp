@@ -7,7 +7,9 @@
 #include "foundation/threads/MRandom.h"
 #include "foundation/threads/ThreadTestTools.h"
 #include "plugin/MAudioPlugin.h"
+#include "plugin/MHostWriteScope.h"
 #include "plugin/MProcessingThreadScope.h"
+#include "shapes/generator/MSignalGeneratorRebuilder.h"
 #include "support/MStringPrinting.h"
 #include "values/ValueTexts.h"
 
@@ -160,6 +162,27 @@ TEST_F(SpecialTest, GeneratorMainValues) {
   EXPECT_EQ(w.GetID(0), MString("Shape"));
   EXPECT_DOUBLE_EQ(w.GetDefaultValue(0), 0.5);
   EXPECT_TRUE(w.IsInterpolated(0));
+}
+
+// A host writing values from its own thread (thousands in a row) is not
+// kept waiting for each rebuild: the worker rebuilds, and the table the
+// audio thread takes next is the written value's.
+TEST_F(SpecialTest, AHostWriteLeavesTheRebuildToTheWorker) {
+  auto& w = Wrap<ParameterSignalGeneratorT<ParameterSGBase>>(generator_, 4);
+  generator_.RecalculatePending = false;
+  MSignalGeneratorRebuilder::WaitIdle();
+  const int64_t rebuilt = MSignalGeneratorRebuilder::GetCompletedCount();
+  OnHostThread([&] {
+    MHostWriteScope writing;
+    w.SetValue(0, 0.5, false);
+  });
+  MSignalGeneratorRebuilder::WaitIdle();
+  EXPECT_EQ(MSignalGeneratorRebuilder::GetCompletedCount(), rebuilt + 1);
+  EXPECT_FALSE(generator_.RecalculatePending.load());
+  EXPECT_TRUE(generator_.RecalculateIfNeeded());
+  MSignalGenerator expected(generator_);
+  expected.Recalculate();
+  EXPECT_EQ(std::memcmp(generator_.GetPlayedTable(), expected.GetWaveTable(), sizeof(float) * 8193), 0);
 }
 
 // Every block over one generator shares its write count, which each

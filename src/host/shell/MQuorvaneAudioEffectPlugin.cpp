@@ -519,6 +519,13 @@ bool MQuorvaneAudioEffectPlugin::InitializeMWindows() {
       style->ApplyConfiguration(*styleConfiguration_);
       return true;
     });
-  if (!ready && style != nullptr) style->ShowResourcesMissing();
+  // Without a display there is no editor and no look is built for one: the
+  // host that asked (often for the editor's size alone) hears why.
+  MString noDisplay;
+  if (!ready && style != nullptr && !style->HasWindowSystem() && style->FoundNoDisplay(noDisplay)) {
+    style->ShowNoDisplay(noDisplay);
+  } else if (!ready && style != nullptr) {
+    style->ShowResourcesMissing();
+  }
   return ready;
 }

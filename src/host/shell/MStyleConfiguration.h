@@ -38,12 +38,18 @@ class MQuorvaneStyleServices {
  public:
   // Whether the process has its window system already.
   virtual bool HasWindowSystem() = 0;
+  // After none could be made: whether for want of an X display to show an
+  // editor on (with the reason), not for a fault of the installation.
+  virtual bool FoundNoDisplay(MString& why) = 0;
   // Gives the just-made window system's default style the configuration
   // and builds its look again. Throws MException when no look can be built.
   virtual void ApplyConfiguration(MXMLItem& configuration) = 0;
   // The installation error ("Could not load required resources. ..."),
   // shown once per process; later calls show nothing.
   virtual void ShowResourcesMissing() = 0;
+  // That there is no editor for want of a display, with the reason; shown
+  // once per process.
+  virtual void ShowNoDisplay(const MString& why) = 0;
 
   static MQuorvaneStyleServices*& Installed() {
     static MQuorvaneStyleServices* services = nullptr;

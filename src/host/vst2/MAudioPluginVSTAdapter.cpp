@@ -314,7 +314,7 @@ std::intptr_t MAudioPluginVSTAdapter::Dispatch(std::int32_t opcode, std::int32_t
     case vst2::effGetOutputProperties:
       return getOutputProperties(index, static_cast<vst2::VstPinProperties*>(ptr)) ? 1 : 0;
     case vst2::effGetPlugCategory:
-      return (effect_.flags & vst2::effFlagsIsSynth) != 0 ? vst2::kPlugCategSynth : vst2::kPlugCategUnknown;
+      return (effect_.flags & vst2::effFlagsIsSynth) != 0 ? vst2::kPlugCategSynth : vst2::kPlugCategEffect;
     case vst2::effSetSpeakerArrangement:
       return setSpeakerArrangement(reinterpret_cast<vst2::VstSpeakerArrangement*>(value),
                                    static_cast<vst2::VstSpeakerArrangement*>(ptr))

@@ -5,6 +5,7 @@
 #include "host/MPluginCreation.h"
 #include "host/MPluginStateDocument.h"
 #include "host/vst3/MAudioPluginVST3AdapterEditor.h"
+#include "plugin/MHostWriteScope.h"
 #include "plugin/MPluginWindowSystem.h"
 #include "plugin/MProcessingThreadScope.h"
 #include "plugin/MTryLockGuard.h"
@@ -249,9 +250,18 @@ void MAudioPluginVST3Adapter::RegisterParameters() {
     info.flags = flags;
     parameters_.push_back(info);
   };
+  // A host's reset to default gives what a fresh instance has: the values
+  // the plug-in starts with (its default band layout, its loaded default
+  // settings), read once, before the host set any.
+  if (freshValues_.size() != size_t(n)) {
+    freshValues_.resize(size_t(n));
+    for (int32 i = 0; i < n; ++i) freshValues_[size_t(i)] = p.GetParameter(i);
+  }
+  // Discrete parameters with their steps, so that hosts offer their names
+  // (getParamStringByValue at step / steps) rather than a slider.
   for (int32 i = 0; i < n; ++i)
-    add(ParamID(i), p.GetParameterID(i), p.GetParameterType(i) == 4 ? 1 : 0,
-        double(static_cast<float>(p.GetParameterDefaultValue(i))), vst3::ParameterInfo::kCanAutomate);
+    add(ParamID(i), p.GetParameterID(i), p.GetParameterStepCount(i), freshValues_[size_t(i)],
+        vst3::ParameterInfo::kCanAutomate);
   add(kBypassID, MString("Bypass"), 1, 0.0, vst3::ParameterInfo::kCanAutomate | vst3::ParameterInfo::kIsBypass);
   for (int32 k = 0; k < kControllerCount; ++k)
     add(kFirstControllerID + ParamID(k), MString("Controller ") + MString::FromInteger(k + 1), 0, 0.0, 0);
@@ -404,13 +414,29 @@ vst3::tresult MAudioPluginVST3Adapter::setBusArrangements(SpeakerArrangement* in
     const SpeakerArrangement adapted = perBus == 2 ? vst3::speaker::kStereo : vst3::speaker::k80Music;
     if (perBus < maxIn) in = adapted;
     if (perBus < maxOut) out = adapted;
-    if (in == inputArrangement_ && out == outputArrangement_) return kResultOk;
-    inputArrangement_ = in;
-    outputArrangement_ = out;
-    CreateBuses();
-    if (maxIn > perBus || maxOut > perBus) return kResultFalse;
-    p.SetChannels(maxIn, maxOut);
-    return kResultOk;
+    const bool rebuild = in != inputArrangement_ || out != outputArrangement_;
+    if (rebuild) {
+      inputArrangement_ = in;
+      outputArrangement_ = out;
+      CreateBuses();
+    }
+    // Every bus the host named must carry what it asked for, or the host
+    // would process with buses it does not know of; it then asks again or
+    // reads what there is. Buses it did not name are not compared.
+    auto asked = [](const std::vector<Bus>& buses, const SpeakerArrangement* wanted, int32 n) {
+      if (n > int32(buses.size())) return false;
+      for (int32 i = 0; i < n; ++i)
+        if (buses[size_t(i)].arrangement != wanted[i]) return false;
+      return true;
+    };
+    const bool adopted = asked(audioInputs_, inputs, numIns) && asked(audioOutputs_, outputs, numOuts);
+    if (!rebuild) return adopted ? kResultOk : kResultFalse;
+    // Refused, the plug-in still processes what the buses now carry.
+    if (adopted)
+      p.SetChannels(maxIn, maxOut);
+    else
+      p.SetChannels(vst3::SpeakerCount(in), vst3::SpeakerCount(out));
+    return adopted ? kResultOk : kResultFalse;
   });
 }
 
@@ -711,14 +737,34 @@ vst3::ParamValue MAudioPluginVST3Adapter::plainParamToNormalized(ParamID, ParamV
 vst3::ParamValue MAudioPluginVST3Adapter::getParamNormalized(ParamID id) {
   if (id == kBypassID) return plugin_->bypassed ? 1.0 : 0.0;
   if (id < ParamID(std::max(0, plugin_->GetParameterCount()))) return plugin_->GetParameter(int32(id));
+  const int32 index = IndexOf(id);
+  if (index > pluginParameterCount_ && size_t(index) < controllerValues_.size())
+    return controllerValues_[size_t(index)];
   return 0.0;
 }
 
+// The value is the plug-in's at once, as a VST 2.4 host's setParameter
+// makes it: hosts save the state straight after setting values, before any
+// block ran. The block that brings the same value then changes nothing.
 vst3::tresult MAudioPluginVST3Adapter::setParamNormalized(ParamID id, ParamValue value) {
   const int32 index = IndexOf(id);
   if (index < 0 || size_t(index) >= controllerValues_.size() || !std::isfinite(value)) return kResultFalse;
-  controllerValues_[size_t(index)] = std::clamp(value, 0.0, 1.0);
-  return kResultTrue;
+  value = std::clamp(value, 0.0, 1.0);
+  return CallGuarded("MAudioPluginVST3Adapter::setParamNormalized", kResultFalse, [&] {
+    if (index < pluginParameterCount_ || id == kBypassID) {
+      // The host's echo of a value the plug-in sent holds it already.
+      if (sendingAutomation_.load(std::memory_order_acquire) != 0) return kResultTrue;
+      if (id == kBypassID) {
+        plugin_->bypassed = value > 0.5;
+      } else {
+        MHostWriteScope writing;
+        plugin_->SetParameter(int32(id), value, false);
+      }
+    } else {
+      controllerValues_[size_t(index)] = value;
+    }
+    return kResultTrue;
+  });
 }
 
 vst3::tresult MAudioPluginVST3Adapter::setComponentHandler(vst3::IComponentHandler* handler) {

@@ -249,7 +249,11 @@ class MAudioPluginVST3Adapter final : public vellisant::platform::vst3::ICompone
   // The registered parameters: the plug-in's, Bypass, the controllers.
   int32 pluginParameterCount_ = 0;
   std::vector<vellisant::platform::vst3::ParameterInfo> parameters_;
-  std::vector<ParamValue> controllerValues_;  // setParamNormalized's values, by index
+  // The MIDI controllers' values set through setParamNormalized, by index
+  // (the plug-in's own parameters and Bypass are the plug-in's values).
+  std::vector<ParamValue> controllerValues_;
+  // The plug-in's values at the first initialize: the defaults hosts see.
+  std::vector<ParamValue> freshValues_;
 
   // Audio thread only, sized by initialize: the latest value per parameter
   // that met a busy lock (applied at the next block), and the values the

@@ -17,6 +17,7 @@
 #include "plugin/editor/MAudioPluginEditor.h"
 #include "plugin/editor/MPluginWindowServices.h"
 #include "streams/module/MModuleInstance.h"
+#include "windowing/MNativeWindowSystem.h"
 #include "windowing/MWindows.h"
 
 #include <algorithm>
@@ -84,6 +85,11 @@ void InstallControlSeams() {
 
 void MPluginEditorHalf::SetContextMaker(ContextMaker maker) noexcept {
   gContextMaker.store(maker, std::memory_order_release);
+}
+
+bool MPluginEditorHalf::FoundNoDisplay(MString& why) {
+  if (MWindows::GetInstance() != nullptr || gContextMaker.load(std::memory_order_acquire) != nullptr) return false;
+  return MNativeWindowSystem::FoundNoDisplay(why);
 }
 
 bool MPluginEditorHalf::InitializeMWindows(MAudioPlugin&) {

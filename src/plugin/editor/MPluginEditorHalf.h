@@ -22,6 +22,9 @@ class MPluginEditorHalf final : public MPluginEditorServices {
   // context on the off-screen backend in its place; null: the default.
   using ContextMaker = void (*)(MModule* module);
   static void SetContextMaker(ContextMaker maker) noexcept;
+  // After InitializeMWindows made no context: whether for want of an X
+  // display (with the reason), not for a fault of the installation.
+  static bool FoundNoDisplay(MString& why);
 
   // Installs the dialogs', menus', help's and styles' services the controls
   // reach through their seams, once per process; makes the context when

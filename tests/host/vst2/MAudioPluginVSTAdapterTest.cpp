@@ -253,6 +253,15 @@ TEST(MAudioPluginVSTAdapterTest, TheEffectRecordFollowsTheHostsVersion) {
   }
 }
 
+// Hosts file an effect of unknown category under "Unknown".
+TEST(MAudioPluginVSTAdapterTest, AnEffectReportsTheEffectCategory) {
+  FakeHost host;
+  MAudioPluginVSTAdapter adapter(&FakeHost::Callback, std::make_unique<Vst2TestPlugin>());
+  EXPECT_EQ(adapter.getAeffect()->flags & vst2::effFlagsIsSynth, 0);
+  EXPECT_EQ(adapter.getAeffect()->dispatcher(adapter.getAeffect(), vst2::effGetPlugCategory, 0, 0, nullptr, 0.0f),
+            vst2::kPlugCategEffect);
+}
+
 TEST(MAudioPluginVSTAdapterTest, ASynthHasNoInputNamesAndTakesMIDI) {
   FakeHost host;
   auto plugin = std::make_unique<Vst2TestPlugin>();

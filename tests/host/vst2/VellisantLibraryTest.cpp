@@ -4,6 +4,7 @@
 
 #include "host/Vst2Host.h"
 #include "host/Vst2Render.h"
+#include "support/NoDisplay.h"
 #include "support/StateChunks.h"
 #include "support/TempHome.h"
 
@@ -378,6 +379,29 @@ TEST_F(VellisantLibraryTest, StatesThatAreNotOursAreRefusedAndTheAudioGoesOn) {
   // The same settings under the product's root load.
   EXPECT_EQ(host.SetChunk(Deflate(rooted("settings"))), 1);
   EXPECT_EQ(InflateChunk(host.GetChunk()), fresh);
+}
+
+// A host that loads the plug-in without an X display asks for the editor's
+// rectangle: no editor, one line that says why, nothing about reinstalling;
+// the audio is as ever.
+TEST_F(VellisantLibraryTest, WithoutAnXDisplayTheEditorSizeIsNoneAndSaysWhy) {
+  vellisant::test::NoDisplay noDisplay;
+  {
+    Vst2Host first, second;
+    Open(first, 512);
+    Open(second, 512);
+    for (Vst2Host* host : {&first, &second, &first}) {
+      vst2::ERect* rect = nullptr;
+      EXPECT_EQ(host->Dispatch(vst2::effEditGetRect, 0, 0, &rect), 0);
+      EXPECT_EQ(rect, nullptr);
+    }
+    const WavAudio input = TestSignal(48000.0, 4096);
+    Vst2RenderOptions options;
+    ExpectFiniteAndBounded(RenderThrough(first, input, options), input.Frames(), "without a display");
+  }
+  const std::vector<std::string> lines = Lines(noDisplay.Output());
+  EXPECT_EQ(lines, (std::vector<std::string>{"Vellisant: No X display is set (DISPLAY is empty). Without an X "
+                                             "display there is no editor."}));
 }
 
 TEST_F(VellisantLibraryTest, TwoInstancesAndTheModulesLifetime) {

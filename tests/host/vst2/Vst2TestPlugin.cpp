@@ -23,6 +23,7 @@ Vst2TestParameters::Vst2TestParameters() {
 }
 
 void Vst2TestParameters::SetValue(int32_t local, double value01, bool) {
+  writes.fetch_add(1);
   values[local].store(std::clamp(value01, 0.0, 1.0));
 }
 double Vst2TestParameters::GetValue(int32_t local) { return values[local].load(); }

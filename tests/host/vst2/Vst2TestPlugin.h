@@ -27,6 +27,7 @@ class Vst2TestParameters : public MAudioPlugin::AutomationAdapter {
   double GetDefaultValue(int32_t local) override;
 
   std::atomic<double> values[kCount];
+  std::atomic<int32_t> writes{0};  // SetValue calls, of any parameter
 };
 
 class Vst2TestPlugin : public MAudioPlugin {

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <gtest/gtest.h>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -134,8 +135,9 @@ TEST_F(Vst3AdapterTest, BusArrangementsAdaptToTheChannelsPerBus) {
   vst3::SpeakerArrangement stereo = kStereo, mono = kMono, six = k51;
   // The current ones: nothing to do.
   EXPECT_EQ(adapter->setBusArrangements(&stereo, 1, &stereo, 1), vst3::kResultOk);
-  // A six-channel input becomes stereo, equal to the current: nothing done.
-  EXPECT_EQ(adapter->setBusArrangements(&six, 1, &stereo, 1), vst3::kResultOk);
+  // A six-channel input becomes stereo, equal to the current: nothing done,
+  // and not what was asked for.
+  EXPECT_EQ(adapter->setBusArrangements(&six, 1, &stereo, 1), vst3::kResultFalse);
   vst3::SpeakerArrangement arrangement = 0;
   adapter->getBusArrangement(vst3::kInput, 0, arrangement);
   EXPECT_EQ(arrangement, kStereo);
@@ -151,6 +153,121 @@ TEST_F(Vst3AdapterTest, BusArrangementsAdaptToTheChannelsPerBus) {
   adapter->getBusArrangement(vst3::kInput, 0, arrangement);
   EXPECT_EQ(arrangement, kStereo);
   EXPECT_EQ(adapter->setBusArrangements(nullptr, 1, &stereo, 1), vst3::kInvalidArgument);
+}
+
+// Whenever a bus the host named carries another arrangement than it asked
+// for, the answer is no; the buses stay as built and the plug-in processes
+// what they carry.
+TEST_F(Vst3AdapterTest, ABusArrangementOtherThanTheOneAskedForIsRefused) {
+  using namespace vst3::speaker;
+  const auto arrangement = [&](int32_t dir, int32_t index) {
+    vst3::SpeakerArrangement a = 0;
+    EXPECT_EQ(adapter->getBusArrangement(dir, index, a), vst3::kResultTrue);
+    return a;
+  };
+  // Every input bus has the first one's arrangement: a stereo side-chain
+  // beside a mono main input is not built.
+  vst3::SpeakerArrangement ins[3] = {kMono, kStereo, kStereo}, mono = kMono, six = k51;
+  EXPECT_EQ(adapter->setBusArrangements(ins, 2, &mono, 1), vst3::kResultFalse);
+  EXPECT_EQ(arrangement(vst3::kInput, 0), kMono);
+  EXPECT_EQ(arrangement(vst3::kInput, 1), kMono);
+  EXPECT_EQ(arrangement(vst3::kOutput, 0), kMono);
+  EXPECT_EQ(plugin->HostInputs(), 1);
+  EXPECT_EQ(plugin->HostOutputs(), 1);
+  // Nothing to rebuild, and still not what was asked for.
+  EXPECT_EQ(adapter->setBusArrangements(ins, 2, &mono, 1), vst3::kResultFalse);
+  // A bus the plug-in does not have.
+  EXPECT_EQ(adapter->setBusArrangements(ins + 1, 3, &mono, 1), vst3::kResultFalse);
+  EXPECT_EQ(arrangement(vst3::kInput, 1), kStereo);
+  // From mono, six channels become stereo: refused, and the plug-in takes
+  // the two channels its input buses now carry.
+  ASSERT_EQ(adapter->setBusArrangements(&mono, 1, &mono, 1), vst3::kResultOk);
+  EXPECT_EQ(plugin->HostInputs(), 1);
+  EXPECT_EQ(adapter->setBusArrangements(&six, 1, &mono, 1), vst3::kResultFalse);
+  EXPECT_EQ(arrangement(vst3::kInput, 0), kStereo);
+  EXPECT_EQ(plugin->HostInputs(), 2);
+  EXPECT_EQ(plugin->HostOutputs(), 1);
+  // Both buses named as built.
+  vst3::SpeakerArrangement both[2] = {kStereo, kStereo};
+  EXPECT_EQ(adapter->setBusArrangements(both, 2, &mono, 1), vst3::kResultOk);
+}
+
+// A value set through the controller is the plug-in's at once, as VST 2.4's
+// setParameter makes it: read back, saved by the next getState, and the
+// block that brings the same value again writes nothing.
+TEST_F(Vst3AdapterTest, AValueSetThroughTheControllerIsThePluginsAtOnce) {
+  EXPECT_EQ(adapter->setParamNormalized(0, 0.3), vst3::kResultTrue);
+  EXPECT_DOUBLE_EQ(adapter->getParamNormalized(0), 0.3);
+  EXPECT_DOUBLE_EQ(plugin->GetParameter(0), 0.3);
+  Vst3MemoryStream saved;
+  ASSERT_EQ(adapter->getState(&saved), vst3::kResultOk);
+
+  const int32_t writes = plugin->parameters->writes.load();
+  changes.Add(0, {{0, 0.3}});
+  vst3::ProcessData data = Data();
+  adapter->process(data);
+  EXPECT_EQ(plugin->parameters->writes.load(), writes);
+  EXPECT_FLOAT_EQ(out[0][10], 0.3f);  // gain 2 x 0.3 of 0.5
+
+  auto* other = new MAudioPluginVST3Adapter(std::make_unique<Vst3TestPlugin>());
+  ASSERT_EQ(other->initialize(&application), vst3::kResultOk);
+  saved.position = 0;
+  EXPECT_EQ(other->setState(&saved), vst3::kResultOk);
+  EXPECT_DOUBLE_EQ(other->getParamNormalized(0), 0.3);
+  other->terminate();
+  other->release();
+
+  // Bypass is the plug-in's flag; a controller reads back what was set and
+  // reaches the plug-in only through the blocks.
+  EXPECT_EQ(adapter->setParamNormalized(32767, 1.0), vst3::kResultTrue);
+  EXPECT_TRUE(plugin->bypassed);
+  EXPECT_DOUBLE_EQ(adapter->getParamNormalized(32767), 1.0);
+  EXPECT_EQ(adapter->setParamNormalized(10005, 0.4), vst3::kResultTrue);
+  EXPECT_DOUBLE_EQ(adapter->getParamNormalized(10005), 0.4);
+  EXPECT_DOUBLE_EQ(adapter->getParamNormalized(10006), 0.0);
+  EXPECT_EQ(plugin->lastController.load(), -1);
+  EXPECT_EQ(adapter->setParamNormalized(20000, 0.4), vst3::kResultFalse);
+  EXPECT_EQ(adapter->setParamNormalized(1, std::numeric_limits<double>::quiet_NaN()), vst3::kResultFalse);
+  EXPECT_DOUBLE_EQ(adapter->getParamNormalized(1), 1.0);
+}
+
+// A host that answers the plug-in's own edit with setParamNormalized of
+// another value (a value it rounded, an old one) does not move it.
+TEST_F(Vst3AdapterTest, TheHostsEchoOfAnEditIsNotWrittenBack) {
+  struct EchoingHandler : Vst3ComponentHandler {
+    vst3::tresult performEdit(vst3::ParamID id, vst3::ParamValue value) override {
+      Vst3ComponentHandler::performEdit(id, value);
+      return adapter->setParamNormalized(id, 0.9);
+    }
+    MAudioPluginVST3Adapter* adapter = nullptr;
+  } echoing;
+  echoing.adapter = adapter;
+  adapter->setComponentHandler(&echoing);
+  plugin->SetParameter(1, 0.25, false);
+  adapter->SendAutomation(1, 0.25);
+  ASSERT_EQ(echoing.calls.size(), 3u);
+  EXPECT_DOUBLE_EQ(plugin->GetParameter(1), 0.25);
+  adapter->setComponentHandler(&handler);
+}
+
+// The default a host resets a control to is the value a fresh instance has,
+// not the record's own default.
+TEST_F(Vst3AdapterTest, TheDefaultsAreTheValuesTheInstanceStartedWith) {
+  adapter->terminate();
+  adapter->release();
+  auto made = std::make_unique<Vst3TestPlugin>();
+  made->SetParameter(2, 0.75, false);  // its record's default is 0.25
+  Make(std::move(made));
+  vst3::ParameterInfo info{};
+  ASSERT_EQ(adapter->getParameterInfo(2, info), vst3::kResultOk);
+  EXPECT_DOUBLE_EQ(info.defaultNormalizedValue, 0.75);
+  EXPECT_EQ(info.stepCount, 0);
+  // Values set later move no default, also across terminate and initialize.
+  adapter->setParamNormalized(2, 0.5);
+  adapter->terminate();
+  ASSERT_EQ(adapter->initialize(&application), vst3::kResultOk);
+  ASSERT_EQ(adapter->getParameterInfo(2, info), vst3::kResultOk);
+  EXPECT_DOUBLE_EQ(info.defaultNormalizedValue, 0.75);
 }
 
 TEST_F(Vst3AdapterTest, ParametersBypassAndControllersAreRegistered) {

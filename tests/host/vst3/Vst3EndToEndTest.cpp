@@ -3,11 +3,13 @@
 // Linux host does; and the real bundle's factory.
 
 #include "host/Vst3Host.h"
+#include "support/NoDisplay.h"
 
 #include <cmath>
 #include <cstring>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <map>
 #include <set>
 #include <zlib.h>
 
@@ -242,6 +244,130 @@ TEST(Vst3BundleTest, TheRealBundleMakesTheProduct) {
   EXPECT_EQ(host.GetState(), state);
   EXPECT_EQ(host.SetState({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 100), vst3::kResultFalse);
   EXPECT_EQ(host.GetState(), state);
+}
+
+// An offline host sets a value through the controller and saves at once,
+// with no block in between; a new instance loads what was set.
+TEST(Vst3BundleTest, AValueSetThroughTheControllerIsInTheStateSavedNext) {
+  Vst3Host host;
+  ASSERT_TRUE(host.Open(VELLISANT_VST3_BUNDLE)) << host.Error();
+  ASSERT_TRUE(host.Create()) << host.Error();
+  vst3::IEditController& controller = *host.Controller();
+  ASSERT_EQ(ToUTF8(host.Parameters()[0].title, 128), "Dry/wet");
+  ASSERT_EQ(controller.setParamNormalized(0, 0.3), vst3::kResultTrue);
+  EXPECT_NEAR(controller.getParamNormalized(0), 0.3, 1e-12);
+  const std::vector<unsigned char> state = host.GetState();
+  host.Destroy();
+  ASSERT_TRUE(host.Create()) << host.Error();
+  EXPECT_NEAR(host.Controller()->getParamNormalized(0), 1.0, 1e-12);
+  ASSERT_EQ(host.SetState(state, 1024), vst3::kResultOk);
+  EXPECT_NEAR(host.Controller()->getParamNormalized(0), 0.3, 1e-12);
+  vst3::String128 text{};
+  ASSERT_EQ(host.Controller()->getParamStringByValue(0, host.Controller()->getParamNormalized(0), text),
+            vst3::kResultOk);
+  EXPECT_EQ(ToUTF8(text, 128), "30.0%");
+}
+
+// Without an X display the view's size question has no answer and says
+// why once, nothing about reinstalling; states and audio are as ever.
+TEST(Vst3BundleTest, WithoutAnXDisplayTheViewHasNoSizeAndSaysWhy) {
+  vellisant::test::NoDisplay noDisplay;
+  {
+    Vst3Host host;
+    ASSERT_TRUE(host.Open(VELLISANT_VST3_BUNDLE)) << host.Error();
+    ASSERT_TRUE(host.Create()) << host.Error();
+    for (int round = 0; round < 2; ++round) {
+      vst3::IPlugView* view = host.Controller()->createView("editor");
+      ASSERT_NE(view, nullptr);
+      vst3::ViewRect rect{};
+      EXPECT_EQ(view->getSize(&rect), vst3::kResultFalse);
+      EXPECT_EQ(view->release(), 0u);
+    }
+    const std::vector<unsigned char> state = host.GetState();
+    EXPECT_EQ(host.SetState(state, 1024), vst3::kResultOk);
+    ASSERT_TRUE(host.Start(48000.0, 512));
+    std::vector<float> inL(512, 0.25f), inR(512, 0.25f), outL(512), outR(512);
+    float* ins[2] = {inL.data(), inR.data()};
+    float* outs[2] = {outL.data(), outR.data()};
+    vst3::AudioBusBuffers inBus{2, 0, {}}, outBus{2, 0, {}};
+    inBus.channelBuffers32 = ins;
+    outBus.channelBuffers32 = outs;
+    vst3::ProcessData data{};
+    data.symbolicSampleSize = vst3::kSample32;
+    data.numSamples = 512;
+    data.numInputs = 1;
+    data.numOutputs = 1;
+    data.inputs = &inBus;
+    data.outputs = &outBus;
+    for (int block = 0; block < 4; ++block) ASSERT_EQ(host.Process(data), vst3::kResultOk);
+    EXPECT_TRUE(std::isfinite(outL[511]) && outL[511] != 0.0f);
+  }
+  EXPECT_EQ(noDisplay.Output(),
+            "Vellisant: No X display is set (DISPLAY is empty). Without an X display there is no editor.\n");
+}
+
+// What a host resets a control to is what a fresh instance holds, and the
+// lists of names are lists to it: their steps and names.
+TEST(Vst3BundleTest, DefaultsAreAFreshInstancesValuesAndNamedListsHaveSteps) {
+  Vst3Host host;
+  ASSERT_TRUE(host.Open(VELLISANT_VST3_BUNDLE)) << host.Error();
+  ASSERT_TRUE(host.Create()) << host.Error();
+  vst3::IEditController& controller = *host.Controller();
+  std::map<std::string, vst3::ParameterInfo> byTitle;
+  for (const vst3::ParameterInfo& p : host.Parameters()) byTitle[ToUTF8(p.title, 128)] = p;
+  const auto position = [](double value, double low, double high) { return (value - low) / (high - low); };
+  const double lowHz = std::log10(20.0), highHz = std::log10(20000.0);
+  // Three bands by default: crossovers at 200 and 2000 Hz; the records'
+  // ranges and defaults otherwise.
+  const struct {
+    const char* title;
+    double value;
+    int32_t steps;
+  } expected[] = {
+      {"Dry/wet", 1.0, 0},
+      {"Input gain", position(0.0, -24.0, 24.0), 0},
+      {"Band limit 1", position(std::log10(200.0), lowHz, highHz), 0},
+      {"Band limit 2", position(std::log10(2000.0), lowHz, highHz), 0},
+      {"Band limit 3", 0.0, 0},
+      {"Band 1 - Main parameters - Mode", 0.0, 2},
+      {"Band 1 - Main parameters - Depth", position(1.0, -2.0, 2.0), 0},
+      {"Band 1 - Synchronization - Length", 9.0 / 14.0, 14},
+      {"Band 1 - Synchronization - Type", 0.0, 3},
+      {"Band 1 - Synchronization - Phase", 0.25, 0},
+      {"Band 1 - Synchronization - Synchronization", 0.0, 1},
+  };
+  for (const auto& e : expected) {
+    ASSERT_TRUE(byTitle.count(e.title)) << e.title;
+    EXPECT_NEAR(byTitle[e.title].defaultNormalizedValue, e.value, 1e-12) << e.title;
+    EXPECT_EQ(byTitle[e.title].stepCount, e.steps) << e.title;
+  }
+  const auto name = [&](vst3::ParamID id, double value) {
+    vst3::String128 text{};
+    EXPECT_EQ(controller.getParamStringByValue(id, value, text), vst3::kResultOk);
+    return ToUTF8(text, 128);
+  };
+  const vst3::ParamID mode = byTitle["Band 1 - Main parameters - Mode"].id;
+  EXPECT_EQ(name(mode, 0.0), "Default");
+  EXPECT_EQ(name(mode, 0.5), "Tape");
+  EXPECT_EQ(name(mode, 1.0), "Tape 2");
+  const vst3::ParamID type = byTitle["Band 1 - Synchronization - Type"].id;
+  const char* types[] = {"Straight", "Triplets", "Dotted", "Tuplets"};
+  for (int32_t k = 0; k < 4; ++k) EXPECT_EQ(name(type, k / 3.0), types[k]) << k;
+  EXPECT_EQ(name(byTitle["Band 1 - Synchronization - Length"].id, 9.0 / 14.0), "1 / 4");
+
+  // Every parameter: its default is its fresh value, and each step of a
+  // discrete one has a name of its own.
+  int32_t discrete = 0;
+  for (const vst3::ParameterInfo& p : host.Parameters()) {
+    if (p.id >= 10000) continue;
+    EXPECT_EQ(p.defaultNormalizedValue, controller.getParamNormalized(p.id)) << ToUTF8(p.title, 128);
+    if (p.stepCount == 0) continue;
+    ++discrete;
+    std::set<std::string> names;
+    for (int32_t k = 0; k <= p.stepCount; ++k) names.insert(name(p.id, double(k) / p.stepCount));
+    EXPECT_EQ(names.size(), size_t(p.stepCount) + 1) << ToUTF8(p.title, 128);
+  }
+  EXPECT_GT(discrete, 0);
 }
 
 namespace {

@@ -21,6 +21,9 @@ class Vst3TestPlugin : public Vst2TestPlugin {
   bool ProcessMIDIController(int32_t offset, double position, uint8_t channel, uint8_t controller,
                              double value) override;
   void ProcessPitchBend(int32_t offset, double position, uint8_t channel, double bend) override;
+  // The channel counts the host adapter gave last (SetChannels).
+  int32_t HostInputs() const noexcept { return hostInputCount; }
+  int32_t HostOutputs() const noexcept { return hostOutputCount; }
 
   std::atomic<int32_t> lastController{-1};
   std::atomic<double> lastControllerValue{-1.0};

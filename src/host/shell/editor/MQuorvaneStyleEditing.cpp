@@ -5,6 +5,7 @@
 #include "host/shell/MQuorvaneAudioEffectPlugin.h"
 #include "host/shell/MStyleConfiguration.h"
 #include "plugin/editor/MAudioPluginEditor.h"
+#include "plugin/editor/MPluginEditorHalf.h"
 #include "streams/MEncoding.h"
 #include "streams/MMemoryStream.h"
 #include "streams/module/MModuleInstance.h"
@@ -13,6 +14,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -33,9 +35,14 @@ void ShowWarningBox(const MString& caption, const MString& text) {
   vellisant::platform::show_x11_warning_box(ToUTF8String(caption), ToUTF8String(text));
 }
 
+void PrintWarning(const MString& caption, const MString& text) {
+  std::fprintf(stderr, "%s: %s\n", ToUTF8String(caption).c_str(), ToUTF8String(text).c_str());
+}
+
 class StyleServices final : public MQuorvaneStyleServices {
  public:
   bool HasWindowSystem() override { return MWindows::GetInstance() != nullptr; }
+  bool FoundNoDisplay(MString& why) override { return MPluginEditorHalf::FoundNoDisplay(why); }
 
   void ApplyConfiguration(MXMLItem& configuration) override {
     MWindows* context = MWindows::GetInstance();
@@ -67,6 +74,17 @@ class StyleServices final : public MQuorvaneStyleServices {
         "software and contact our support if it won't help.");
     MQuorvaneWarningBox box = gWarningBox.load(std::memory_order_acquire);
     (box != nullptr ? box : &ShowWarningBox)(caption, text);
+  }
+
+  // No box without a display: one line on the error output.
+  void ShowNoDisplay(const MString& why) override {
+    static std::atomic<bool> shown{false};
+    if (shown.exchange(true)) return;
+    MModule* module = GetModuleInstance();
+    const MString caption = module != nullptr ? module->GetName() : MString();
+    const MString text = why + MString(" Without an X display there is no editor.");
+    MQuorvaneWarningBox box = gWarningBox.load(std::memory_order_acquire);
+    (box != nullptr ? box : &PrintWarning)(caption, text);
   }
 };
 

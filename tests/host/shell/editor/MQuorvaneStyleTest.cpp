@@ -21,6 +21,7 @@
 #include "windowing/MWindowsModule.h"
 #include "windowing/styles/MTexturedStyle.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
@@ -165,6 +166,25 @@ TEST_F(ProductStyleTest, WithoutAnyLookTheInstallationErrorIsShownOnceAndNoEdito
   EXPECT_EQ(gWarnings, (std::vector<std::string>{
                            "Vellisant: Could not load required resources. The software hasn't been installed "
                            "correctly. Please reinstall the software and contact our support if it won't help."}));
+}
+
+// A host that loads the plug-in where no X display is (an offline host, a
+// scan) asks the editor's size: it hears there is no editor, and nobody is
+// told to reinstall.
+TEST_F(ProductStyleTest, WithoutAnXDisplayItSaysSoOnceAndMakesNoEditor) {
+  MPluginEditorHalf::SetContextMaker(nullptr);
+  const char* display = std::getenv("DISPLAY");
+  const std::string saved = display != nullptr ? display : "";
+  ::unsetenv("DISPLAY");
+  Make();
+  EXPECT_FALSE(plugin->CreateEditor());
+  MVector2DT<int32_t> size{7, 7};
+  EXPECT_FALSE(plugin->AnswerEditorSize(size));
+  EXPECT_EQ(MWindows::GetInstance(), nullptr);
+  EXPECT_EQ(GetPluginEditor(*plugin), nullptr);
+  if (display != nullptr) ::setenv("DISPLAY", saved.c_str(), 1);
+  EXPECT_EQ(gWarnings, (std::vector<std::string>{"Vellisant: No X display is set (DISPLAY is empty). Without an X "
+                                                 "display there is no editor."}));
 }
 
 }  // namespace
