@@ -11,6 +11,9 @@
 // times (ms) at the median, the 99th percentile and the maximum. Arg
 // editor 0 is the same without an editor; x11 1 puts the editor on the X
 // server of DISPLAY (run under xvfb-run), x11 0 off-screen.
+// BM_StateCallsBesideBusyDriverWindows: the same with the editors of
+// multiparameter 1 and modulator 1 opened and repainted as well (the first
+// load closes the multiparameter's).
 //
 // BM_StateLoadSoak: the session for the seconds given (600 for the
 // ten-minute soak; select it with --benchmark_filter), a save and a load
@@ -19,11 +22,17 @@
 // DISPLAY. The figures: the resident size after the first minute and at
 // the end (MiB), its growth per minute and per load after the first minute
 // (KiB), the loads and the blocks played.
+#include "adapter/editor/MAdapterEditorContentsHalf.h"
+#include "adapter/editor/MWrapperEditorHalf.h"
+#include "controls/core/MControl.h"
 #include "display/offscreen/offscreen_backend.h"
 #include "display/x11/x11_backend.h"
 #include "host/XHostWindow.h"
 #include "host/shell/MQuorvaneAudioEffectPlugin.h"
+#include "host/shell/editor/MQuorvaneEditorHeaderHalf.h"
 #include "host/vst2/MAudioPluginVSTAdapter.h"
+#include "multiband/editor/MMultiBandBandEditorHalf.h"
+#include "multiband/editor/MMultiBandEditorContentsHalf.h"
 #include "plugin/MPluginEditorView.h"
 #include "plugin/MPluginEditorWindow.h"
 #include "plugin/editor/MPluginEditorHalf.h"
@@ -122,7 +131,13 @@ struct Product {
     ::setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
     // The style definition the build makes, found in the current folder.
     std::filesystem::current_path(std::filesystem::path(VELLISANT_STYLE_FILE).parent_path());
+    // The product's editor, as its library installs it.
     InstallPluginEditor();
+    InstallWrapperEditor();
+    InstallAdapterEditorContents();
+    InstallMultiBandBandEditor();
+    InstallMultiBandEditorContents();
+    InstallQuorvaneEditorHeader();
     MPluginEditorHalf::SetContextMaker(&MakeContext);
     SetModuleFactory([]() -> MModule* { return new MWindowsModule; });
     MCreateModuleInstance();
@@ -263,9 +278,10 @@ class Session {
   std::thread automation_;
 };
 
-void BM_StateCallsBesideABusyEditor(benchmark::State& state) {
-  const bool editor = state.range(0) != 0;
-  const bool x11 = state.range(1) != 0;
+// With `windows` the editors of multiparameter 1 and modulator 1 are
+// opened too and repaint with the editor (the first load closes the
+// multiparameter's).
+void StateCallsBesideABusyEditor(benchmark::State& state, bool editor, bool x11, bool worker, bool windows) {
   if (x11 && std::getenv("DISPLAY") == nullptr) {
     state.SkipWithError("no DISPLAY: run under xvfb-run");
     return;
@@ -280,7 +296,24 @@ void BM_StateCallsBesideABusyEditor(benchmark::State& state) {
     state.SkipWithError("the starting state did not load");
     return;
   }
-  const bool worker = state.range(2) != 0;
+  auto& plugin = dynamic_cast<MQuorvaneAudioEffectPlugin&>(product.adapter->GetPlugin());
+  const auto driverWindows = [&] {
+    for (MObject* open : {plugin.multiParameterEditors[0], plugin.modulatorEditors[0]}) {
+      if (auto* window = dynamic_cast<MControl*>(open)) {
+        window->Invalidate();
+        window->UpdateWindowNow();
+      }
+    }
+  };
+  if (windows) {
+    plugin.OpenMultiParameterEditor(0);
+    plugin.OpenModulatorEditor(0);
+    driverWindows();
+    if (plugin.multiParameterEditors[0] == nullptr || plugin.modulatorEditors[0] == nullptr) {
+      state.SkipWithError("the driver windows did not open");
+      return;
+    }
+  }
   std::vector<double> gets, sets;
   const auto call = [&] {
     auto begun = Clock::now();
@@ -293,6 +326,7 @@ void BM_StateCallsBesideABusyEditor(benchmark::State& state) {
   const auto busy = [&] {
     if (editor) {
       product.Repaint();
+      if (windows) driverWindows();
       product.Idle();
     } else {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -330,6 +364,10 @@ void BM_StateCallsBesideABusyEditor(benchmark::State& state) {
   state.counters["set_p99_ms"] = Percentile(sets, 0.99);
   state.counters["set_max_ms"] = Percentile(sets, 1.0);
 }
+
+void BM_StateCallsBesideABusyEditor(benchmark::State& state) {
+  StateCallsBesideABusyEditor(state, state.range(0) != 0, state.range(1) != 0, state.range(2) != 0, false);
+}
 BENCHMARK(BM_StateCallsBesideABusyEditor)
     ->ArgNames({"editor", "x11", "worker"})
     ->Args({1, 0, 1})
@@ -338,6 +376,16 @@ BENCHMARK(BM_StateCallsBesideABusyEditor)
     ->Args({1, 0, 0})
     ->Args({1, 1, 0})
     ->Args({0, 0, 0})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+void BM_StateCallsBesideBusyDriverWindows(benchmark::State& state) {
+  StateCallsBesideABusyEditor(state, true, state.range(0) != 0, state.range(1) != 0, true);
+}
+BENCHMARK(BM_StateCallsBesideBusyDriverWindows)
+    ->ArgNames({"x11", "worker"})
+    ->Args({0, 1})
+    ->Args({0, 0})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 

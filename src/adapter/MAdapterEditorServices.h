@@ -26,6 +26,9 @@ class MAdapterEditorServices {
   // (and so the shape's rate) are updated too.
   virtual void RefreshModulatorEditors(MAudioEffectPluginToAudioPluginAdapter& adapter, bool shapes) = 0;
   virtual void RefreshMultiParameterEditors(MAudioEffectPluginToAudioPluginAdapter& adapter) = 0;
+  // After a load: every open modulator and multiparameter editor binds its
+  // targets anew and shows its driver's settings again.
+  virtual void ReloadDriverEditors(MAudioEffectPluginToAudioPluginAdapter& adapter) { (void)adapter; }
   // The MIDI settings window's controller lists, when it is open.
   virtual void RefreshControllerEditor(MAudioEffectPluginToAudioPluginAdapter& adapter) = 0;
   // Repaints the row of modulator buttons, when it exists.

@@ -2,7 +2,9 @@
 
 #include "adapter/MAdapterConverters.h"
 #include "dynamics/MDynamicsProcessorFollower.h"
+#include "foundation/threads/MFrameworkStatics.h"
 #include "modulation/MModulationPluginBase.h"
+#include "plugin/MLockOrder.h"
 #include "values/ValueTexts.h"
 
 #include <cmath>
@@ -178,10 +180,14 @@ void MAdapterLFO::ResetSettings() {
   static const double log50 = std::log10(50.0);
   static const double log2000 = std::log10(2000.0);
 
-  // 1. One disabled target.
-  if (GetTargetCount() > 0) {
-    KeepFirstTargetOnly();
-    GetTarget(0).enabled = 0;
+  // 1. One disabled target. A load resets on the host's thread while the
+  // GUI thread reads the targets under this lock.
+  {
+    MOrderedLockGuard guard(GetModulatorsGlobalLock(), MLockLevel::Modulators);
+    if (GetTargetCount() > 0) {
+      KeepFirstTargetOnly();
+      GetTarget(0).enabled = 0;
+    }
   }
   // 2. to 5.
   DeclareBool(enabledRecord, "Enabled");

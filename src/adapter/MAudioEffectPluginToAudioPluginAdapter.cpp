@@ -89,8 +89,17 @@ MAudioEffectPluginToAudioPluginAdapter::~MAudioEffectPluginToAudioPluginAdapter(
 
 void MAudioEffectPluginToAudioPluginAdapter::ReleaseMultiParameterEditor(int32_t number) {
   if (number < 0 || number >= kMultiParameterCount) return;
+  // The window is the GUI thread's: another thread (a host's state load)
+  // leaves its closing there. Until then the targets it points at stay.
+  if (GetEditor() != nullptr && !IsEditorThread()) {
+    multiParameterEditorsToRelease_.fetch_or(1u << number, std::memory_order_acq_rel);
+    return;
+  }
   multiParameterEditors[number] = nullptr;
   multiParameterEditorHolders[number].Set(nullptr, true);
+  MOrderedLockGuard guard(GetMultiParametersGlobalLock(), MLockLevel::MultiParameters);
+  multiParameters[number].KeepRemovedTargets(false);
+  multiParameters[number].DestroyRemovedTargets();
 }
 
 void MAudioEffectPluginToAudioPluginAdapter::ReleaseModulatorEditor(int32_t number) {
@@ -99,6 +108,30 @@ void MAudioEffectPluginToAudioPluginAdapter::ReleaseModulatorEditor(int32_t numb
   PublishEditorSlot(modulators[number].shapeEditor, static_cast<MObject*>(nullptr));
   PublishEditorSlot(modulators[number].envelopeEditor, static_cast<MObject*>(nullptr));
   modulatorEditorHolders[number].Set(nullptr, true);
+  MOrderedLockGuard guard(GetModulatorsGlobalLock(), MLockLevel::Modulators);
+  modulators[number].KeepRemovedTargets(false);
+  modulators[number].DestroyRemovedTargets();
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::ReloadDriverEditorsAfterLoad() {
+  if (GetEditor() != nullptr && !IsEditorThread()) {
+    driverEditorsToReload_.store(true, std::memory_order_release);
+    return;
+  }
+  ReloadDriverEditors();
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::ReloadDriverEditors() {
+  // A load on another thread writes what the windows read under this lock.
+  MOrderedLockGuard editor(editorLock, MLockLevel::Editor);
+  if (MAdapterEditorServices* services = Services()) services->ReloadDriverEditors(*this);
+  // No window points at a replaced target any more.
+  {
+    MOrderedLockGuard guard(GetModulatorsGlobalLock(), MLockLevel::Modulators);
+    for (MAdapterLFO& modulator : modulators) modulator.DestroyRemovedTargets();
+  }
+  MOrderedLockGuard guard(GetMultiParametersGlobalLock(), MLockLevel::MultiParameters);
+  for (MMultiParameter& multiParameter : multiParameters) multiParameter.DestroyRemovedTargets();
 }
 
 // --- parameters (GUI thread, processing stopped) -------------------------------------
@@ -482,6 +515,13 @@ void MAudioEffectPluginToAudioPluginAdapter::ResetModulator(int32_t number) {
 }
 
 void MAudioEffectPluginToAudioPluginAdapter::ProcessUpdate() {
+  if (IsEditorThread()) {
+    const uint32_t release = multiParameterEditorsToRelease_.exchange(0, std::memory_order_acq_rel);
+    for (int32_t n = 0; n < kMultiParameterCount; ++n)
+      if ((release >> n & 1u) != 0) ReleaseMultiParameterEditor(n);
+    if (driverEditorsToReload_.exchange(false, std::memory_order_acq_rel))
+      CallGuarded("MAudioEffectPluginToAudioPluginAdapter::ProcessUpdate", [&] { ReloadDriverEditors(); });
+  }
   MEffectAdapterLayer::ProcessUpdate();
   for (MAdapterLFO& m : modulators) m.FlushAutomation();
 }

@@ -79,9 +79,16 @@ class MAudioEffectPluginToAudioPluginAdapter : public MEffectAdapterLayer,
   MAudioPlugin& GetTargetPlugin() override { return *this; }
   // The shape lock: it guards the modulators' generators and envelopes too.
   MSynchronizer& GetSettingsLock() override { return effectState.shapeLock; }
+  // Off the editor's thread (a host's state load) the window stays until
+  // the GUI thread's next ProcessUpdate closes it.
   void ReleaseMultiParameterEditor(int32_t number) override;
-  // The modulator's editor window goes the same way.
+  // The modulator's editor window goes the same way (GUI thread).
   void ReleaseModulatorEditor(int32_t number);
+  // After a load, on any thread: the open modulator and multiparameter
+  // windows bind their targets anew and show what was loaded, at once on
+  // the editor's thread, else at the GUI thread's next ProcessUpdate; the
+  // targets the load replaced go then.
+  void ReloadDriverEditorsAfterLoad();
 
   // --- parameters (GUI thread, processing stopped) ----------------------------
   void CreateModulatorParameters();
@@ -110,8 +117,9 @@ class MAudioEffectPluginToAudioPluginAdapter : public MEffectAdapterLayer,
   // The full modulator element; a missing element resets the modulator.
   void StoreModulatorElement(int32_t number, MXMLStoreContext& context) override;
   void ResetModulator(int32_t number) override;
-  // The layer's update, then the automated values the modulators wrote
-  // since the last one go to the host.
+  // The windows a load on another thread left to the GUI thread, the
+  // layer's update, then the automated values the modulators wrote since
+  // the last one go to the host.
   void ProcessUpdate() override;
 
   // --- randomisation (GUI thread) ----------------------------------------------
@@ -404,6 +412,11 @@ class MAudioEffectPluginToAudioPluginAdapter : public MEffectAdapterLayer,
   // panels.
   MEvent<MOnNotifyParams> modulatorRefreshEvent_;
   std::atomic<uint32_t> modulatorRefreshPending_{0};
+  // What a load on another thread left for the GUI thread: bit i, the
+  // window of multiparameter i to close; the driver windows to reload.
+  std::atomic<uint32_t> multiParameterEditorsToRelease_{0};
+  std::atomic<bool> driverEditorsToReload_{false};
+  void ReloadDriverEditors();
 
   struct MIDIReport {
     bool note;

@@ -988,7 +988,9 @@ void MEffectAdapterLayer::ActualiseAfterLoading() {
   CallGuarded("MAudioEffectPluginToAudioPluginAdapter::ActualiseAfterLoading", [&] {
     // A load on another thread (a host's state call) leaves the controls to
     // the GUI thread: the base Store's refresh updates the editor there, and
-    // its next idle call or timer shows the loaded edit state.
+    // its next idle call or timer shows the loaded edit state and binds the
+    // driver windows anew.
+    Self().ReloadDriverEditorsAfterLoad();
     if (GetEditor() != nullptr && !IsEditorThread()) {
       pendingActivePresetsEdit_.store(activePresetsEdit ? 1 : 0, std::memory_order_release);
       return;

@@ -81,6 +81,9 @@ void MMultiParameter::ReleaseEditor() {
 }
 
 void MMultiParameter::Reset() {
+  // A load resets on the host's thread while the GUI thread reads the
+  // targets and the modes under this lock.
+  MOrderedLockGuard guard(GetMultiParametersGlobalLock(), MLockLevel::MultiParameters);
   if (targets.GetCount() > 0) {
     KeepFirstTargetOnly();
     targets.GetAt(0)->enabled = 0;
@@ -275,7 +278,7 @@ void MMultiParameter::GetValueText(MString& out, MPluginParameter& record, const
   MMultiParameterText::ReadValueText(*self, record, text);
 }
 
-// --- storage (GUI thread) ---------------------------------------------------------
+// --- storage ----------------------------------------------------------------------
 
 void MMultiParameter::StoreTargets(MXMLStoreContext& context, MOwnedList<MMultiParameterParameter, 2>& list,
                                    const MString& elementName, bool clearFirst, MMultiParameter& multiParameter) {
@@ -322,6 +325,9 @@ void SaveDecimal(MXMLItem& item, const char* key, double value) { item.SetAttrib
 
 void MMultiParameter::Store(MXMLStoreContext& context) {
   MXMLItem& item = *context.current;
+  // The host's state calls come on its threads while the GUI thread edits
+  // and shows the fields (the texts of the value read the modes).
+  MOrderedLockGuard guard(GetMultiParametersGlobalLock(), MLockLevel::MultiParameters);
   if (context.mode != 0) {
     SaveText(item, "Name", name);
     if (enabledRecord.asBool.state.Load() != 0)
@@ -347,7 +353,6 @@ void MMultiParameter::Store(MXMLStoreContext& context) {
       item.SetIntAttribute("BankCount", bankCount);
     else
       item.RemoveAttribute("BankCount");
-    MOrderedLockGuard guard(GetMultiParametersGlobalLock(), MLockLevel::MultiParameters);
     StoreTargets(context, targets, "Parameter", false, *this);
     return;
   }
@@ -375,7 +380,6 @@ void MMultiParameter::Store(MXMLStoreContext& context) {
     bankCount = 4;
 
   {
-    MOrderedLockGuard guard(GetMultiParametersGlobalLock(), MLockLevel::MultiParameters);
     if (targets.GetCount() == 0) AddTarget(new MMultiParameterParameter());
     bool hasChildren = false;
     for (int32_t i = 0; i < item.GetSubItemCount() && !hasChildren; ++i)

@@ -65,7 +65,7 @@ class MMultiParameter : public MParameterToEditContainer<MMultiParameterParamete
 
   // Defaults: one disabled target (its other fields stay), the three
   // records declared anew, Normal mode, Percents, not learning, at rest at
-  // position 0, bank count 4, empty texts.
+  // position 0, bank count 4, empty texts. Under the multiparameters' lock.
   void Reset();
 
   // Writes the current value into every enabled target (skipping a target
@@ -109,6 +109,7 @@ class MMultiParameter : public MParameterToEditContainer<MMultiParameterParamete
   // stops the switch at the side of the loaded value and throws "Value
   // doesn't have correct format." for bank data of the wrong length (the
   // attributes read before stay). A loaded bank count is limited to 2..32.
+  // Under the multiparameters' lock, on any thread but the audio thread.
   void Store(MXMLStoreContext& context);
 
   // Loads or saves a target list, one child element per target (exact

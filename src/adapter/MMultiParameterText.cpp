@@ -41,6 +41,18 @@ int32_t BankCountOf(const MMultiParameter& multiParameter) {
   return std::max(1, MMultiParameter::StoredBankCount(multiParameter.bankCount));
 }
 
+// The modes a text depends on, read together: a host's load on its thread
+// writes them under the lock.
+struct Modes {
+  uint32_t valueMode;
+  bool banks;
+};
+
+Modes ModesOf(const MMultiParameter& multiParameter) {
+  MOrderedLockGuard guard(GetMultiParametersGlobalLock(), MLockLevel::MultiParameters);
+  return {multiParameter.valueMode, multiParameter.IsBanksMode()};
+}
+
 // The first target's parameter index when the plug-in has that parameter.
 bool FirstParameter(MMultiParameter& multiParameter, MAudioPlugin*& plugin, int32_t& index) {
   plugin = multiParameter.GetPlugin();
@@ -54,7 +66,12 @@ bool FirstParameter(MMultiParameter& multiParameter, MAudioPlugin*& plugin, int3
 }
 
 MString BankPositionText(const MMultiParameter& multiParameter, double value) {
-  return DoubleToString((BankCountOf(multiParameter) - 1) * value + 1.0, 2);
+  int32_t count = 1;
+  {
+    MOrderedLockGuard guard(GetMultiParametersGlobalLock(), MLockLevel::MultiParameters);
+    count = BankCountOf(multiParameter);
+  }
+  return DoubleToString((count - 1) * value + 1.0, 2);
 }
 
 // What the first target holds at `value` in Banks mode: its bank values,
@@ -108,8 +125,9 @@ bool MMultiParameterText::IsGuarded(const MMultiParameter& multiParameter) noexc
 
 MString MMultiParameterText::GetValueText(MMultiParameter& multiParameter) {
   const double value = multiParameter.valueRecord.asFloat.value.Load();
-  const bool banks = multiParameter.IsBanksMode();
-  switch (static_cast<ValueMode>(multiParameter.valueMode)) {
+  const Modes modes = ModesOf(multiParameter);
+  const bool banks = modes.banks;
+  switch (static_cast<ValueMode>(modes.valueMode)) {
     case ValueMode::Percents:
       return banks ? BankPositionText(multiParameter, value) : FormatPercents(value);
     case ValueMode::ByFirstParameter: {
@@ -125,10 +143,11 @@ MString MMultiParameterText::GetValueText(MMultiParameter& multiParameter) {
 }
 
 MString MMultiParameterText::FormatValue(MMultiParameter& multiParameter, double value) {
-  const uint32_t valueMode = multiParameter.valueMode;
+  const Modes modes = ModesOf(multiParameter);
+  const uint32_t valueMode = modes.valueMode;
   MAudioPlugin* plugin = nullptr;
   int32_t index = 0;
-  if (!multiParameter.IsBanksMode()) {
+  if (!modes.banks) {
     if (valueMode == static_cast<uint32_t>(ValueMode::Percents)) return FormatPercents(value);
     if (valueMode != static_cast<uint32_t>(ValueMode::ByFirstParameter)) return MString();
     if (IsGuarded(multiParameter) || !FirstParameter(multiParameter, plugin, index)) return FormatPercents(value);
@@ -146,11 +165,16 @@ MString MMultiParameterText::FormatValue(MMultiParameter& multiParameter, double
 
 bool MMultiParameterText::ReadValueText(MMultiParameter& multiParameter, MPluginParameter& record,
                                         const MString& text) {
-  const uint32_t valueMode = multiParameter.valueMode;
-  const bool banks = multiParameter.IsBanksMode();
+  const Modes modes = ModesOf(multiParameter);
+  const uint32_t valueMode = modes.valueMode;
+  const bool banks = modes.banks;
   if (valueMode == static_cast<uint32_t>(ValueMode::Percents)) {
     const double typed = MString::ToDouble(text);
-    const int32_t count = BankCountOf(multiParameter);
+    int32_t count = 1;
+    {
+      MOrderedLockGuard guard(GetMultiParametersGlobalLock(), MLockLevel::MultiParameters);
+      count = BankCountOf(multiParameter);
+    }
     if (banks)
       record.asFloat.value = count > 1 ? (typed - 1.0) / (count - 1) : 0.0;
     else

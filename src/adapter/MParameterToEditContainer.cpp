@@ -102,7 +102,7 @@ MParameterToEditContainer<P>& MParameterToEditContainer<P>::operator=(
   MOrderedLockGuard guard(GetMultiParametersGlobalLock(), MLockLevel::MultiParameters);
   if (targets.GetCount() > 0) {
     const int32_t theirs = other.targets.GetCount();
-    while (targets.GetCount() > theirs) targets.RemoveAt(targets.GetCount() - 1);
+    while (targets.GetCount() > theirs) RemoveTargetAt(targets.GetCount() - 1);
     for (int32_t i = 0; i < targets.GetCount(); ++i) *targets.GetAt(i) = *other.targets.GetAt(i);
     for (int32_t i = targets.GetCount(); i < theirs; ++i) {
       targets.Add(new P());  // P is MMultiParameterParameter (clang 14 builds it for every P)
@@ -138,14 +138,27 @@ void MParameterToEditContainer<P>::InsertTarget(int32_t position, P* target) {
 template <class P>
 P* MParameterToEditContainer<P>::DeleteTarget(int32_t position, bool detach) {
   P* target = targets.GetAtChecked(position);
-  targets.RemoveAt(position, detach);
+  if (detach)
+    targets.RemoveAt(position, true);
+  else
+    RemoveTargetAt(position);
   PointFirstRow();
   return detach ? target : nullptr;
 }
 
 template <class P>
 void MParameterToEditContainer<P>::KeepFirstTargetOnly() {
-  while (targets.GetCount() > 1) targets.RemoveAt(targets.GetCount() - 1);
+  while (targets.GetCount() > 1) RemoveTargetAt(targets.GetCount() - 1);
+}
+
+template <class P>
+void MParameterToEditContainer<P>::RemoveTargetAt(int32_t position) {
+  if (!keepRemoved_) {
+    targets.RemoveAt(position);
+    return;
+  }
+  P* target = targets.Detach(position);
+  removed_.Add(target);
 }
 
 template <class P>

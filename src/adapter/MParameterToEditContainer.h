@@ -105,6 +105,15 @@ class MParameterToEditContainer : public MParameterToEditContainerBase {
   // Destroys every target after the first (a list of one); nothing on an
   // empty list.
   void KeepFirstTargetOnly();
+  // While kept, the targets removed from the list (above, and by the
+  // assignment) are set aside instead of destroyed: an editor window may
+  // still point at them until the GUI thread binds it anew or closes it.
+  // GUI thread, under the driver kind's lock.
+  void KeepRemovedTargets(bool keep) noexcept { keepRemoved_ = keep; }
+  // Destroys the targets set aside. GUI thread, under the driver kind's
+  // lock.
+  void DestroyRemovedTargets() noexcept { removed_.Clear(); }
+  int32_t GetRemovedTargetCount() const noexcept { return removed_.GetCount(); }
   // The Value and MaxValue records of a target take the target-value
   // converter with this container as owner.
   void SetTargetConverters(P& target) noexcept;
@@ -128,6 +137,12 @@ class MParameterToEditContainer : public MParameterToEditContainerBase {
   double lastExtraRange[kExtraTargets];
   // Row 0: the first target's records; rows 1 to 3: the extra records.
   MPluginParameter* automationRecords[kExtraTargets + 1][3];
+
+ private:
+  // The target at position out of the list: destroyed, or set aside.
+  void RemoveTargetAt(int32_t position);
+  MOwnedList<P, 2> removed_;
+  bool keepRemoved_ = false;
 };
 
 extern template class MParameterToEditContainer<MLFOParameter>;

@@ -527,14 +527,23 @@ void MNativeWindowSystem::PaintWindow(MControlBase& window, const MRect& area) {
     MWindowControl::InvalidateWholeWindow(window);
   }
   MWindowControl::CollectRepaintAreas(window, nullptr);
+  bool drawn = true;
   try {
-    MWindowControl::DrawDirtyControls(window);
+    drawn = MWindowControl::DrawDirtyControls(window);
   } catch (const MException&) {
   } catch (...) {
     ReportUnexpectedException("MWindowSystemMSWindows::PaintWindow");
   }
   const window_box box{std::max(0, area.left), std::max(0, area.top), std::min(size.x, area.right),
                        std::min(size.y, area.bottom)};
+  if (!drawn) {
+    // Another thread is rewriting what the window shows: the half-drawn
+    // buffer is not shown, and the window is painted again after.
+    MWindowControl::InvalidateWholeWindow(window);
+    descriptor->invalid = Union(descriptor->invalid, {0, 0, size.x - 1, size.y - 1});
+    backend_->invalidate(descriptor->window, {0, 0, size.x, size.y});
+    return;
+  }
   if (box.empty() || buffer.GetPixels() == nullptr) return;
   backend_->put_image(descriptor->window, reinterpret_cast<const uint32_t*>(buffer.GetPixels()), size.x, size.y, box);
 }

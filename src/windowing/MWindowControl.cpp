@@ -69,18 +69,57 @@ void Collect(MControlBase& control, const MRect* clip) {
   control.pendingDirtyRect = MRect::Empty();
 }
 
-void Draw(MControlBase& control, bool fullRepaint) {
-  if (!IsEffectivelyVisible(control) || control.GetCurrentWidth() < 1 || control.GetCurrentHeight() < 1) return;
+// One try of a contents lock (none: nothing to take) for a scope.
+class ContentsTry {
+ public:
+  explicit ContentsTry(MLock* lock) noexcept
+      : outer_(lock != nullptr && !lock->IsHeldByCaller()),
+        lock_(lock != nullptr && lock->Lock(MSynchronizer::kNoWait) == 0 ? lock : nullptr),
+        held_(lock == nullptr || lock_ != nullptr) {}
+  ~ContentsTry() {
+    if (lock_ != nullptr) lock_->Unlock();
+  }
+  ContentsTry(const ContentsTry&) = delete;
+  ContentsTry& operator=(const ContentsTry&) = delete;
+  bool Held() const noexcept { return held_; }
+  // Another thread waits for the lock: the painting stops to let it in
+  // (unless this thread held it before, and goes on holding it).
+  bool Wanted() const noexcept { return outer_ && lock_ != nullptr && lock_->IsWaitedFor(); }
+
+ private:
+  bool outer_;
+  MLock* lock_;
+  bool held_;
+};
+
+// False when the contents lock was busy or wanted: the drawing stops.
+// The lock is held per control, not for the whole paint, so the other
+// thread waits for one control at most; the window's own frame and
+// background show nothing of the contents.
+bool Draw(MControlBase& control, bool fullRepaint, MLock* contents) {
+  if (!IsEffectivelyVisible(control) || control.GetCurrentWidth() < 1 || control.GetCurrentHeight() < 1) return true;
   MRect area = MRect::Empty();
   if (fullRepaint)
     area = control.visibleRect;
   else if (control.repaint)
     area = MRect::Intersect(control.repaintRect, control.visibleRect);
   if (!area.IsEmpty())
-    if (MRenderer* renderer = GetRenderer(control)) renderer->DrawControl(control, area);
-  for (MControlBase* child : control.children) Draw(*child, fullRepaint);
-  for (const MAfterPaintHandler& handler : control.afterPaintHandlers)
-    if (handler.function) handler.function(handler.object, handler.argument, control);
+    if (MRenderer* renderer = GetRenderer(control)) {
+      ContentsTry held(&control != control.root ? contents : nullptr);
+      if (!held.Held()) return false;
+      renderer->DrawControl(control, area);
+      if (held.Wanted()) return false;
+    }
+  for (MControlBase* child : control.children)
+    if (!Draw(*child, fullRepaint, contents)) return false;
+  for (const MAfterPaintHandler& handler : control.afterPaintHandlers) {
+    if (!handler.function) continue;
+    ContentsTry held(contents);
+    if (!held.Held()) return false;
+    handler.function(handler.object, handler.argument, control);
+    if (held.Wanted()) return false;
+  }
+  return true;
 }
 
 // From the window up its chain of modal or modeless owners.
@@ -126,7 +165,9 @@ void CollectRepaintAreas(MControlBase& control, const MRect* clip) {
   Collect(control, clip);
 }
 
-void DrawDirtyControls(MControlBase& control) { Draw(control, control.root->flags.fullRepaint); }
+bool DrawDirtyControls(MControlBase& control) {
+  return Draw(control, control.root->flags.fullRepaint, control.root->GetContentsLock());
+}
 
 void MinimizeWindow(MControlBase& control) {
   MControlBase& root = *control.root;

@@ -32,8 +32,10 @@ void InvalidateWholeWindow(MControlBase& control);
 // control's. Hidden and sizeless children lose theirs.
 void CollectRepaintAreas(MControlBase& control, const MRect* clip);
 // Draws what CollectRepaintAreas left, parents before children, then calls
-// the after-paint handlers.
-void DrawDirtyControls(MControlBase& control);
+// the after-paint handlers. With a root's contents lock each control draws
+// (and each handler runs) under one try of it; false when a try found it
+// busy, and the drawing stopped there.
+bool DrawDirtyControls(MControlBase& control);
 // Minimizes the window and the modal or modeless owners it was shown over,
 // unless one of them forbids it.
 void MinimizeWindow(MControlBase& control);

@@ -1,11 +1,15 @@
 // Windows of root controls on the off-screen backend: the descriptor,
 // geometry, maximizing, showing and hiding, painting from the back buffer.
 
+#include "foundation/threads/MLock.h"
 #include "graphics/MAlphaMask.h"
 #include "windowing/MWindowControl.h"
 #include "windowing/MWindowDescriptor.h"
 #include "windowing/WindowTestControls.h"
 
+#include <atomic>
+#include <functional>
+#include <future>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -223,6 +227,110 @@ TEST_F(WindowTest, AnAreaInvalidatedNowOnAnotherThreadWaitsForTheGuiThreadsPump)
   system->PumpMessages();
   EXPECT_EQ(root.backgrounds, 1);
   EXPECT_EQ(Backend().find(id)->image.at(29 * 40 + 39), 0xFFC80000u);
+}
+
+// A root whose contents another thread rewrites under a lock, with two
+// children that paint; the first can run a hook while it draws.
+class ContentsRoot : public PaintingControl {
+ public:
+  ContentsRoot() {
+    color = {0, 0, 90, 255};
+    size = {40, 30};
+    visibleRect = {0, 0, 39, 29};
+  }
+  MLock* GetContentsLock() override { return &contents; }
+  MLock contents;
+};
+
+class HookedControl : public PaintingControl {
+ public:
+  using PaintingControl::PaintingControl;
+  void DrawBackground(MDrawer& drawer) override {
+    PaintingControl::DrawBackground(drawer);
+    if (onDraw) onDraw();
+  }
+  std::function<void()> onDraw;
+};
+
+class ContentsLockTest : public WindowTest {
+ protected:
+  ContentsLockTest() {
+    locked.style = &renderStyle;
+    system->CreateWindow(locked, MString("Contents"), false, {200, 50}, {40, 30});
+    for (PaintingControl* child : {static_cast<PaintingControl*>(&first), &second}) {
+      child->size = {10, 10};
+      child->visibleRect = {0, 0, 9, 9};
+    }
+    second.position = {20, 0};
+    first.UpdateAbsolutePosition();
+    second.UpdateAbsolutePosition();
+  }
+  ~ContentsLockTest() override { system->DestroyWindow(locked); }
+  void Paint() {
+    MWindowControl::InvalidateWholeWindow(locked);
+    system->InvalidateWindowRect(locked, {0, 0, 40, 30}, true);
+    system->UpdateWindow(locked);
+  }
+  bool Pending() { return !MWindowDescriptor::Of(locked)->invalid.IsEmpty(); }
+
+  ContentsRoot locked;
+  HookedControl first{&locked, {0, 200, 0, 255}};
+  PaintingControl second{&locked, {200, 0, 0, 255}};
+};
+
+// While another thread holds the contents lock no control of the window
+// draws, and the window stays due for a paint, which it gets after.
+TEST_F(ContentsLockTest, NoControlDrawsWhileAnotherThreadHoldsTheContentsLock) {
+  std::promise<void> taken, release;
+  std::thread worker([&] {
+    locked.contents.Lock(MSynchronizer::kWaitForever);
+    taken.set_value();
+    release.get_future().wait();
+    locked.contents.Unlock();
+  });
+  taken.get_future().wait();
+  Paint();
+  EXPECT_EQ(first.backgrounds, 0);
+  EXPECT_EQ(second.backgrounds, 0);
+  EXPECT_TRUE(Pending());
+  release.set_value();
+  worker.join();
+  system->UpdateWindow(locked);
+  EXPECT_EQ(first.backgrounds, 1);
+  EXPECT_EQ(second.backgrounds, 1);
+  EXPECT_FALSE(Pending());
+}
+
+// A thread that comes for the lock while a control draws gets it when that
+// control is done: the paint stops there and is made again afterwards.
+TEST_F(ContentsLockTest, AThreadWaitingForTheContentsLockGetsItAfterOneControl) {
+  std::atomic<bool> got{false};
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::thread worker;
+  bool armed = true;
+  first.onDraw = [&] {
+    if (!armed) return;
+    armed = false;
+    worker = std::thread([&] {
+      locked.contents.Lock(MSynchronizer::kWaitForever);
+      got = true;
+      released.wait();
+      locked.contents.Unlock();
+    });
+    while (!locked.contents.IsWaitedFor()) std::this_thread::yield();
+  };
+  Paint();
+  while (!got.load()) std::this_thread::yield();
+  EXPECT_EQ(first.backgrounds, 1);
+  EXPECT_EQ(second.backgrounds, 0);
+  EXPECT_TRUE(Pending());
+  release.set_value();
+  worker.join();
+  system->UpdateWindow(locked);
+  EXPECT_EQ(first.backgrounds, 2);
+  EXPECT_EQ(second.backgrounds, 1);
+  EXPECT_FALSE(Pending());
 }
 
 TEST_F(WindowTest, CopyWindowImagePaintsEverythingAndMakesItOpaque) {

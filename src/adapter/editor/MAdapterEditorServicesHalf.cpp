@@ -58,6 +58,11 @@ void MAdapterEditorServicesHalf::RefreshMultiParameterEditors(MAudioEffectPlugin
   RefreshOpenMultiParameterEditors(adapter);
 }
 
+void MAdapterEditorServicesHalf::ReloadDriverEditors(MAudioEffectPluginToAudioPluginAdapter& adapter) {
+  ReloadOpenModulatorEditors(adapter);
+  ReloadOpenMultiParameterEditors(adapter);
+}
+
 void MAdapterEditorServicesHalf::RefreshControllerEditor(MAudioEffectPluginToAudioPluginAdapter& adapter) {
   if (ControllerEditor* window = OpenWindowOf(adapter)) window->RefreshFromAutomation();
 }

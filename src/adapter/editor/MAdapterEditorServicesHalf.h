@@ -14,6 +14,7 @@ class MAdapterEditorServicesHalf final : public MAdapterEditorServices {
   // A new window for the modulator, replacing its previous window object.
   void OpenModulatorEditor(MAudioEffectPluginToAudioPluginAdapter& adapter, int32_t index) override;
   void RefreshMultiParameterEditors(MAudioEffectPluginToAudioPluginAdapter& adapter) override;
+  void ReloadDriverEditors(MAudioEffectPluginToAudioPluginAdapter& adapter) override;
   // The open MIDI settings window's lists repaint and its value controls
   // show the records again.
   void RefreshControllerEditor(MAudioEffectPluginToAudioPluginAdapter& adapter) override;

@@ -290,6 +290,8 @@ void Editor::ReloadFromModulator() {
   Update();
 }
 
+MLock* Editor::GetContentsLock() { return &adapter->editorLock; }
+
 // --- handlers -----------------------------------------------------------------------------------
 
 void Editor::OnModeTabChanged(MOnNotifyParams&) { modulator->mode = uint32_t(std::max(modeTabs->GetSelection(), 0)); }
@@ -357,9 +359,18 @@ void Editor::OnModulatorControlChanged(MOnNotifyParams& params) {
 void OpenModulatorEditorWindow(MAudioEffectPluginToAudioPluginAdapter& adapter, int32_t index) {
   if (index < 0 || index >= EffectAdapter::kModulatorCount) return;
   MAdapterLFO& modulator = adapter.modulators[index];
+  // A host's load on its thread rewrites the modulator under the editor
+  // lock: the window is built and laid out from one state of it.
+  MOrderedLockGuard editor(adapter.editorLock, MLockLevel::Editor);
   // A constructor that throws leaves the slot and the holder as they were.
   auto* window = new Editor(uint32_t(index), &modulator, &adapter);
   window->attachedData.Set(0, MTaggedValue::FromValue(index));
+  {
+    // The window points at targets: a load replacing them sets them aside
+    // until the window is bound anew or goes.
+    MOrderedLockGuard lock(GetModulatorsGlobalLock(), MLockLevel::Modulators);
+    modulator.KeepRemovedTargets(true);
+  }
   PublishEditorSlot(modulator.shapeEditor, static_cast<MObject*>(window->signalGeneratorEditor));
   PublishEditorSlot(modulator.envelopeEditor, static_cast<MObject*>(window->adsrEditor));
   // The modulator's shape and envelope blocks connect the new editors, so
@@ -379,6 +390,11 @@ void OpenModulatorEditorWindow(MAudioEffectPluginToAudioPluginAdapter& adapter, 
     // Anything else would be reported as "SYSTEM EXCEPTION! LFOEditor" to a
     // report that discards it: nothing is shown either way.
   }
+}
+
+void ReloadOpenModulatorEditors(MAudioEffectPluginToAudioPluginAdapter& adapter) {
+  for (MObject* open : adapter.modulatorEditors)
+    if (auto* window = dynamic_cast<Editor*>(open)) window->ReloadFromModulator();
 }
 
 void RefreshOpenModulatorEditors(MAudioEffectPluginToAudioPluginAdapter& adapter, bool syncPanels) {

@@ -67,6 +67,9 @@ class MLFOEditor : public MWindow {
   // After a preset load or paste: the targets column, Refresh, the mode
   // tabs, the window.
   void ReloadFromModulator();
+  // The adapter's editor lock: a host's state load rewrites the modulator
+  // under it, so the window's controls draw while it is held.
+  MLock* GetContentsLock() override;
   // The targets column brought in line with the modulator; with refill the
   // list is built anew.
   void UpdateTargetControls(bool refill);
@@ -198,3 +201,5 @@ const char* ModulatorEditorHelp(const char* key);
 // deleted), and refresh the open ones (with their sync panels updated).
 void OpenModulatorEditorWindow(MAudioEffectPluginToAudioPluginAdapter& adapter, int32_t index);
 void RefreshOpenModulatorEditors(MAudioEffectPluginToAudioPluginAdapter& adapter, bool syncPanels);
+// Each open modulator editor's ReloadFromModulator (after a state load).
+void ReloadOpenModulatorEditors(MAudioEffectPluginToAudioPluginAdapter& adapter);

@@ -52,8 +52,20 @@ Editor* WindowOf(MValue& value) {
 // its units and held to 0..1.
 MString ConvertThrough(MValue& value, const MString& text, bool maximum) {
   Editor* window = WindowOf(value);
-  if (window == nullptr || window->modulator->GetTargetCount() == 0) return value.FormatValue();
-  return ConvertTargetValueText(*window->adapter, window->SelectedTarget(), maximum, text);
+  MPluginParameter* record = nullptr;
+  int32_t index = -1;
+  if (window != nullptr) {
+    // The targets as a host's load leaves them; one the load replaced stays
+    // until the window is bound anew.
+    MOrderedLockGuard lock(GetModulatorsGlobalLock(), MLockLevel::Modulators);
+    if (window->modulator->GetTargetCount() > 0) {
+      MLFOParameter& target = window->SelectedTarget();
+      record = maximum ? &target.maxValue : &target.value;
+      index = target.index;
+    }
+  }
+  if (record == nullptr) return value.FormatValue();
+  return ConvertTargetValueText(*window->adapter, index, *record, text);
 }
 
 }  // namespace

@@ -169,8 +169,20 @@ Editor* WindowOf(MValue& value) {
 // typed text parsed in its units, held to 0..1.
 MString ConvertThrough(MValue& value, const MString& text, bool maximum) {
   Editor* window = WindowOf(value);
-  if (window == nullptr) return value.FormatValue();
-  return ConvertTargetValueText(*window->adapter, window->SelectedTarget(), maximum, text);
+  MPluginParameter* record = nullptr;
+  int32_t index = -1;
+  if (window != nullptr) {
+    // The targets as a host's load leaves them; one the load replaced stays
+    // while the window is open.
+    MOrderedLockGuard lock(GetMultiParametersGlobalLock(), MLockLevel::MultiParameters);
+    if (window->multiParameter->GetTargetCount() > 0) {
+      MMultiParameterParameter& target = window->SelectedTarget();
+      record = maximum ? &target.maxValue : &target.value;
+      index = target.index;
+    }
+  }
+  if (record == nullptr) return value.FormatValue();
+  return ConvertTargetValueText(*window->adapter, index, *record, text);
 }
 
 }  // namespace
@@ -396,6 +408,8 @@ void Editor::Refresh() {
                             static_cast<MControl*>(depthControl), static_cast<MControl*>(switchTimeTracker)})
     control->Refresh();
 }
+
+MLock* Editor::GetContentsLock() { return &adapter->editorLock; }
 
 void Editor::UpdateTargetControls() {
   MMultiParameter& mp = *multiParameter;
@@ -637,9 +651,19 @@ void Editor::OnPaste(MOnItemParams<MCaptionButton*>&) {
     // Nothing in the format on the clipboard: nothing changed.
     return;
   }
+  ReloadFromMultiParameter();
+}
+
+void Editor::ReloadFromMultiParameter() {
   UpdateTargetControls();
-  nameEdit->SetText(multiParameter->name);
-  groupEdit->SetText(multiParameter->group);
+  MString name, group;
+  {
+    MOrderedLockGuard lock(GetMultiParametersGlobalLock(), MLockLevel::MultiParameters);
+    name = multiParameter->name;
+    group = multiParameter->group;
+  }
+  nameEdit->SetText(name);
+  groupEdit->SetText(group);
   {
     MOrderedLockGuard lock(GetMultiParametersGlobalLock(), MLockLevel::MultiParameters);
     UpdateModeControls();
@@ -674,10 +698,16 @@ void OpenMultiParameterEditorWindow(MAudioEffectPluginToAudioPluginAdapter& adap
   if (index < 0 || index >= EffectAdapter::kMultiParameterCount) return;
   try {
     MMultiParameter& mp = adapter.multiParameters[index];
-    // A loaded count beyond the range shows (and is) the nearest one.
+    // A host's load on its thread rewrites the multiparameter under the
+    // editor lock: the window is built and laid out from one state of it.
+    MOrderedLockGuard editor(adapter.editorLock, MLockLevel::Editor);
     {
       MOrderedLockGuard lock(GetMultiParametersGlobalLock(), MLockLevel::MultiParameters);
+      // A loaded count beyond the range shows (and is) the nearest one.
       mp.bankCount = std::clamp(mp.bankCount, 2, MMultiParameter::kMaxBankCount);
+      // The window points at targets: a load replacing them sets them
+      // aside until the window goes.
+      mp.KeepRemovedTargets(true);
     }
     auto* window = new Editor(index, mp, adapter);
     window->attachedData.Set(0, MTaggedValue::FromValue(index));
@@ -697,4 +727,9 @@ void OpenMultiParameterEditorWindow(MAudioEffectPluginToAudioPluginAdapter& adap
 void RefreshOpenMultiParameterEditors(MAudioEffectPluginToAudioPluginAdapter& adapter) {
   for (MObject* open : adapter.multiParameterEditors)
     if (auto* window = dynamic_cast<Editor*>(open)) window->Refresh();
+}
+
+void ReloadOpenMultiParameterEditors(MAudioEffectPluginToAudioPluginAdapter& adapter) {
+  for (MObject* open : adapter.multiParameterEditors)
+    if (auto* window = dynamic_cast<Editor*>(open)) window->ReloadFromMultiParameter();
 }

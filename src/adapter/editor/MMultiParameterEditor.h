@@ -79,6 +79,13 @@ class MMultiParameterEditor : public MWindow {
   void UpdateTargetControls();
   // The page of the mode, the visible bank columns and the indicators.
   void UpdateModeControls();
+  // After a paste or a load that keeps the window: the targets, the name
+  // and group, the mode controls and the captions from the multiparameter.
+  void ReloadFromMultiParameter();
+  // The adapter's editor lock: a host's state load rewrites the
+  // multiparameter under it, so the window's controls draw while it is
+  // held.
+  MLock* GetContentsLock() override;
   // The bank-number boxes light up around the current value (Banks mode).
   void UpdateBankIndicators();
 
@@ -202,3 +209,5 @@ class MMultiParameterEditor : public MWindow {
 void OpenMultiParameterEditorWindow(MAudioEffectPluginToAudioPluginAdapter& adapter, int32_t index);
 // Each open multiparameter editor's Refresh.
 void RefreshOpenMultiParameterEditors(MAudioEffectPluginToAudioPluginAdapter& adapter);
+// Each open multiparameter editor's ReloadFromMultiParameter (after a load).
+void ReloadOpenMultiParameterEditors(MAudioEffectPluginToAudioPluginAdapter& adapter);

@@ -5,10 +5,10 @@
 //
 // The value V works on a plain copy of the field: every operation first
 // takes the field into the copy and, when it changed the copy, stores the
-// copy back under the multiparameters' lock. Only the GUI thread writes
-// these fields, so its unlocked reads see the last value it wrote. The
-// field may be of another type than V's variable (a mode word under a list
-// index). Without a field the value works on its copy alone.
+// copy back under the multiparameters' lock. A host's load writes these
+// fields on its thread under that lock too, so the field is read under it
+// as well. The field may be of another type than V's variable (a mode word
+// under a list index). Without a field the value works on its copy alone.
 //
 // Threads: GUI thread (the controls' window lock held), like every value.
 
@@ -32,8 +32,12 @@ struct Copy {
   // The field now: a resolver finds it anew each time (its owner may have
   // been replaced meanwhile).
   F* Field() const noexcept { return resolve != nullptr ? resolve(context) : field; }
-  void Take() const noexcept {
-    if (F* f = Field(); f != nullptr && Same(value, taken)) taken = value = T(*f);
+  void Take() const {
+    if (!Same(value, taken)) return;
+    if (F* f = Field()) {
+      MOrderedLockGuard guard(GetMultiParametersGlobalLock(), MLockLevel::MultiParameters);
+      taken = value = T(*f);
+    }
   }
   void Give() const {
     if (!Same(value, taken)) {

@@ -57,6 +57,9 @@ class MLock final : public MSynchronizer {
     return 0;
   }
   void Unlock() override { section_.unlock(); }
+  // While the caller holds it: whether another thread may be waiting.
+  bool IsWaitedFor() const noexcept { return section_.contended(); }
+  bool IsHeldByCaller() const noexcept { return section_.held_by_caller(); }
 
  private:
   void Destroy() noexcept {}

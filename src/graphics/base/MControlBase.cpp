@@ -103,6 +103,7 @@ void MControlBase::Resize(int32_t width, int32_t height) { size = {width, height
 bool MControlBase::DispatchEvent(const MInputEvent&) { return false; }
 
 void MControlBase::OnTimer() {}
+MLock* MControlBase::GetContentsLock() { return nullptr; }
 
 void MControlBase::EndHover() {}
 

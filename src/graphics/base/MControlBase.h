@@ -25,6 +25,7 @@ class MControlBase;
 class MDrawer;
 class MStringList;
 class MStyle;
+class MLock;
 class MSynchronizationObject;
 struct MInputEvent;
 
@@ -97,6 +98,10 @@ class MControlBase : public MEventTarget {
   // Forgets the detected minimal sizes so that the next window layout
   // detects them again, then updates. Here: Update alone.
   virtual void InvalidateMinimalSize();
+  // A root window whose contents another thread rewrites while it holds a
+  // lock answers that lock: each of the window's controls draws only while
+  // the painting thread holds it too. Here: none.
+  virtual MLock* GetContentsLock();
 
   // --- tree and look ----------------------------------------------------------
   MString GetID() const { return id; }

@@ -39,6 +39,11 @@ class recursive_lock {
     depth_ = 1;
     return true;
   }
+  // While the caller holds it: whether another thread may be waiting for
+  // it (a holder that takes it in short turns lets that thread in).
+  bool contended() const noexcept { return state_.load(std::memory_order_relaxed) == 2; }
+  // Whether the calling thread holds it.
+  bool held_by_caller() const noexcept { return owner_.load(std::memory_order_relaxed) == Self(); }
   // From a thread that does not hold the lock: nothing.
   void unlock() noexcept {
     if (owner_.load(std::memory_order_relaxed) != Self()) return;

@@ -7,7 +7,10 @@
 // States loaded on a host's worker thread leave the editor to the GUI
 // thread, which shows them at its next idle call.
 
+#include "adapter/MMultiParameter.h"
 #include "adapter/editor/MAdapterEditorContentsHalf.h"
+#include "adapter/editor/MLFOEditor.h"
+#include "adapter/editor/MMultiParameterEditor.h"
 #include "adapter/editor/MWrapperEditorHalf.h"
 #include "editors/graph/MGraphEditor.h"
 #include "foundation/threads/MERWLock.h"
@@ -96,6 +99,61 @@ class EditorOpenStressTest : public vellisant::test::HostEditorTest {
     Product().GetBands().CreateDefaultBands(bands, true);
     return Chunk();
   }
+  // A state of six bands whose four modulators drive two targets each and
+  // whose four multiparameters, named, drive three and show the first
+  // one's text.
+  std::vector<unsigned char> DriversChunk() {
+    MQuorvaneAudioEffectPlugin& product = Product();
+    product.GetBands().CreateDefaultBands(6, true);
+    for (std::int32_t n = 0; n < 4; ++n) {
+      MAdapterLFO& modulator = product.modulators[n];
+      MLFOParameter& first = modulator.GetTarget(0);
+      first.index = 3 * n;
+      first.name = product.GetParameterID(first.index);
+      first.enabled = 1;
+      auto* second = new MLFOParameter();
+      second->index = 3 * n + 1;
+      second->name = product.GetParameterID(second->index);
+      modulator.AddTarget(second);
+      modulator.enabledRecord.asBool.state = 1;
+
+      MMultiParameter& multi = product.multiParameters[n];
+      multi.name = MString("Sweep ") + IntegerToString(n + 1);
+      multi.enabledRecord.asBool.state = 1;
+      multi.valueMode = std::uint32_t(MMultiParameter::ValueMode::ByFirstParameter);
+      for (std::int32_t t = 0; t < 3; ++t) {
+        MMultiParameterParameter& target = t == 0 ? multi.GetTarget(0) : *new MMultiParameterParameter();
+        target.index = 20 + 4 * n + t;
+        target.name = product.GetParameterID(target.index);
+        target.enabled = 1;
+        if (t > 0) multi.AddTarget(&target);
+      }
+    }
+    return Chunk();
+  }
+  // The editors of multiparameter 1 and modulator 1, where none is open,
+  // each showing its second target (when there is one).
+  void OpenDriverWindows() {
+    MQuorvaneAudioEffectPlugin& product = Product();
+    if (product.multiParameterEditors[0] == nullptr) {
+      product.OpenMultiParameterEditor(0);
+      if (auto* window = MultiParameterWindow()) {
+        window->selectedTarget = 1;
+        window->UpdateTargetControls();
+      }
+    }
+    if (product.modulatorEditors[0] == nullptr) {
+      product.OpenModulatorEditor(0);
+      if (auto* window = ModulatorWindow()) {
+        window->selectedTarget = 1;
+        window->UpdateTargetControls(true);
+      }
+    }
+  }
+  MMultiParameterEditor* MultiParameterWindow() {
+    return dynamic_cast<MMultiParameterEditor*>(Product().multiParameterEditors[0]);
+  }
+  MLFOEditor* ModulatorWindow() { return dynamic_cast<MLFOEditor*>(Product().modulatorEditors[0]); }
   MQuorvaneAudioEffectPlugin& Product() { return static_cast<MQuorvaneAudioEffectPlugin&>(adapter->GetPlugin()); }
   MMultiBandBandEditorHalf& BandEditor() { return *dynamic_cast<MMultiBandBandEditorHalf*>(Product().GetBandEditor()); }
 
@@ -143,6 +201,54 @@ TEST_F(EditorOpenStressTest, AStateLoadedOnAWorkerThreadIsShownAtTheNextIdleCall
   Dispatch(vst2::effEditClose);
 }
 
+// A worker's load leaves the windows of the modulators and multiparameters
+// to the GUI thread: the multiparameter's window (which a load closes) is
+// still open, and the targets the load replaced in both are set aside, not
+// destroyed, while the windows may show them; the next idle call closes the
+// one window and binds the other to the loaded targets. A load on the GUI
+// thread binds it at once.
+TEST_F(EditorOpenStressTest, AWorkersLoadLeavesTheDriverWindowsToTheNextIdleCall) {
+  OpenEditor();
+  std::vector<unsigned char> defaults = Chunk();
+  std::vector<unsigned char> rich = DriversChunk();
+  ASSERT_FALSE(rich.empty());
+  Idle();
+  OpenDriverWindows();
+  MMultiParameterEditor* multiParameterWindow = MultiParameterWindow();
+  MLFOEditor* modulatorWindow = ModulatorWindow();
+  ASSERT_NE(multiParameterWindow, nullptr);
+  ASSERT_NE(modulatorWindow, nullptr);
+  ASSERT_EQ(modulatorWindow->selectedTarget, 1);
+  ASSERT_EQ(modulatorWindow->targetList->GetCount(), 2);
+  MQuorvaneAudioEffectPlugin& product = Product();
+
+  std::intptr_t loaded = 0;
+  std::thread([&] { loaded = Load(defaults); }).join();
+  ASSERT_EQ(loaded, 1);
+  EXPECT_EQ(product.multiParameters[0].GetTargetCount(), 1);
+  EXPECT_EQ(product.modulators[0].GetTargetCount(), 1);
+  EXPECT_EQ(MultiParameterWindow(), multiParameterWindow);
+  EXPECT_EQ(product.multiParameters[0].GetRemovedTargetCount(), 2);
+  EXPECT_EQ(product.modulators[0].GetRemovedTargetCount(), 1);
+  EXPECT_EQ(modulatorWindow->targetList->GetCount(), 2);
+
+  Idle();
+  EXPECT_EQ(product.multiParameterEditors[0], nullptr);
+  EXPECT_EQ(product.multiParameters[0].GetRemovedTargetCount(), 0);
+  ASSERT_EQ(ModulatorWindow(), modulatorWindow);
+  EXPECT_EQ(modulatorWindow->targetList->GetCount(), 1);
+  EXPECT_EQ(modulatorWindow->selectedTarget, 0);
+  EXPECT_EQ(product.modulators[0].GetRemovedTargetCount(), 0);
+
+  // A load on the GUI thread binds the window at once.
+  ASSERT_EQ(Load(rich), 1);
+  EXPECT_EQ(modulatorWindow->targetList->GetCount(), 2);
+  ASSERT_EQ(Load(defaults), 1);
+  EXPECT_EQ(modulatorWindow->targetList->GetCount(), 1);
+  EXPECT_EQ(product.modulators[0].GetRemovedTargetCount(), 0);
+  Dispatch(vst2::effEditClose);
+}
+
 // The same from a worker over and over while the GUI thread, in its timer's
 // update, takes the rebuilds left to it and repaints the band graph and its
 // buttons: nothing races (ThreadSanitizer), nothing reads the graph's items
@@ -175,6 +281,55 @@ TEST_F(EditorOpenStressTest, StatesLoadedOnAWorkerWhileTheBandGraphRepaints) {
   EXPECT_EQ(loads.load(), 40);
   EXPECT_EQ(Product().GetBands().GetBandCount(), 2);
   EXPECT_EQ(bands.graph.intervals.GetCount(), 2);
+  Dispatch(vst2::effEditClose);
+}
+
+// The whole editor repaints on the GUI thread, every band's panel in turn,
+// with a multiparameter editor and a modulator editor open, while a worker
+// loads by turns a state of six bands whose modulators and multiparameters
+// are on with targets (the multiparameters showing their first target's
+// text) and the defaults: nothing races (ThreadSanitizer) and the editor
+// shows the last state loaded.
+TEST_F(EditorOpenStressTest, StatesLoadedOnAWorkerWhileTheWholeEditorRepaints) {
+  OpenEditor();
+  MQuorvaneAudioEffectPlugin& product = Product();
+  std::vector<unsigned char> defaults = Chunk();
+  ASSERT_FALSE(defaults.empty());
+  const std::int32_t defaultBands = product.GetBands().GetBandCount();
+  ASSERT_NE(defaultBands, 6);
+  std::vector<unsigned char> rich = DriversChunk();
+  ASSERT_FALSE(rich.empty());
+
+  auto open = [&](MObject* window) { return dynamic_cast<MControl*>(window); };
+  OpenDriverWindows();
+  ASSERT_NE(open(product.multiParameterEditors[0]), nullptr);
+  ASSERT_NE(open(product.modulatorEditors[0]), nullptr);
+  MControl& editor = *GetPluginEditor(product);
+  MMultiBandBandEditorHalf& bands = BandEditor();
+
+  std::atomic<bool> done{false};
+  std::atomic<int> loads{0};
+  std::thread worker([&] {
+    for (int i = 0; i < 25; ++i) {
+      if (Load(i % 2 == 0 ? defaults : rich) == 1) ++loads;
+    }
+    done = true;
+  });
+  for (int turn = 0; !done.load(); ++turn) {
+    Idle();
+    OpenDriverWindows();
+    bands.SelectBand(turn % std::max(1, product.GetBands().GetBandCount()));
+    for (MControl* window : {&editor, open(product.multiParameterEditors[0]), open(product.modulatorEditors[0])}) {
+      if (window == nullptr) continue;
+      window->Invalidate();
+      window->UpdateWindowNow();
+    }
+  }
+  worker.join();
+  Idle();
+  EXPECT_EQ(loads.load(), 25);
+  EXPECT_EQ(product.GetBands().GetBandCount(), defaultBands);
+  EXPECT_EQ(bands.graph.intervals.GetCount(), defaultBands);
   Dispatch(vst2::effEditClose);
 }
 
