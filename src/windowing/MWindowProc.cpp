@@ -235,7 +235,18 @@ int64_t Handle(MNativeWindowSystem& system, const Event& event, MControlBase& ro
       // and so on for ever. The newer size comes with its own report.
       const window_box now = system.GetBackend().get_rect(event.window);
       const bool current = now.right - now.left == width && now.bottom - now.top == height;
-      if (current && (root.size.x != width || root.size.y != height)) root.Resize(width, height);
+      if (current && (root.size.x != width || root.size.y != height)) {
+        // Not this window's own request: it takes the size as given.
+        struct FromSystem {
+          explicit FromSystem(bool& flag) noexcept : flag_(flag), was_(flag) { flag = true; }
+          ~FromSystem() { flag_ = was_; }
+          FromSystem(const FromSystem&) = delete;
+          FromSystem& operator=(const FromSystem&) = delete;
+          bool& flag_;
+          const bool was_;
+        } fromSystem(root.flags.sizeFromSystemWindow);
+        root.Resize(width, height);
+      }
       // A window whose size differs from its image is redrawn whole.
       const MWindowDescriptor* descriptor = MWindowDescriptor::Of(root);
       if (descriptor != nullptr &&
