@@ -305,6 +305,14 @@ int64_t WndProcMouse(MNativeWindowSystem& system, const Event& event, MControlBa
       MSynchronizationGuard guard(root.windowLock, MERWLock::kShared);
       if (root.GetTopModalWindow() != nullptr) {
         root.UpdateCursor();
+        // A press on a window that a modal one blocks brings the modal one
+        // back with the keyboard: a window manager gives the keyboard to
+        // the window clicked (a host's around this one, say), and the
+        // second click of the double-click that opened the modal window
+        // lands there.
+        const bool press =
+            type <= kInputMiddleDown || (type >= kInputLeftDoubleClick && type <= kInputMiddleDoubleClick);
+        if (press && activating) root.ActivateWindow();
         return 0;
       }
     }
