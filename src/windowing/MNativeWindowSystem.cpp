@@ -614,8 +614,11 @@ void MNativeWindowSystem::RunModalLoop(MControlBase& window) {
   for (;;) {
     while (!backend_->next_event(event)) backend_->wait(-1);
     if (event.kind == event_kind::posted && event.message == kMessageQuit && event.window == 0) break;
+    // An end message counts for the window it was posted to: one left by
+    // an earlier window at the same address (a dialog asked for again at
+    // once) is that window's, whose loop ended through its result.
     if (ended() || (event.kind == event_kind::posted && event.message == kMessageEndModal &&
-                    event.param2 == reinterpret_cast<uintptr_t>(&window)))
+                    event.param2 == reinterpret_cast<uintptr_t>(&window) && event.window == GetWindowId(&window)))
       break;
     DispatchMessage(event);
     DeliverPendingEvents();

@@ -242,7 +242,18 @@ int64_t Handle(MNativeWindowSystem& system, const Event& event, MControlBase& ro
       // and so on for ever. The newer size comes with its own report.
       const window_box now = system.GetBackend().get_rect(event.window);
       const bool current = now.right - now.left == width && now.bottom - now.top == height;
-      if (current && (root.size.x != width || root.size.y != height)) root.Resize(width, height);
+      if (current && (root.size.x != width || root.size.y != height)) {
+        // Not this window's own request: it takes the size as given.
+        struct FromSystem {
+          explicit FromSystem(bool& flag) noexcept : flag_(flag), was_(flag) { flag = true; }
+          ~FromSystem() { flag_ = was_; }
+          FromSystem(const FromSystem&) = delete;
+          FromSystem& operator=(const FromSystem&) = delete;
+          bool& flag_;
+          const bool was_;
+        } fromSystem(root.flags.sizeFromSystemWindow);
+        root.Resize(width, height);
+      }
       // A window whose size differs from its image is redrawn whole.
       const MWindowDescriptor* descriptor = MWindowDescriptor::Of(root);
       if (descriptor != nullptr &&
@@ -301,6 +312,14 @@ int64_t WndProcMouse(MNativeWindowSystem& system, const Event& event, MControlBa
       MSynchronizationGuard guard(root.windowLock, MERWLock::kShared);
       if (root.GetTopModalWindow() != nullptr) {
         root.UpdateCursor();
+        // A press on a window that a modal one blocks brings the modal one
+        // back with the keyboard: a window manager gives the keyboard to
+        // the window clicked (a host's around this one, say), and the
+        // second click of the double-click that opened the modal window
+        // lands there.
+        const bool press =
+            type <= kInputMiddleDown || (type >= kInputLeftDoubleClick && type <= kInputMiddleDoubleClick);
+        if (press && activating) root.ActivateWindow();
         return 0;
       }
     }

@@ -94,46 +94,106 @@ class EditTextDialogX11Test : public platform::XvfbTest {
 
   // Asks for a new value and, once a window other than the editor has the
   // keyboard, types the keys into it. The entry's rectangle on the screen
-  // when it took the keyboard.
+  // when it took the keyboard. With `clickInto`, as the second click of the
+  // double-click that opened the entry lands beside it: a click on that
+  // window (outside the entry) first, then the keys once the entry has the
+  // keyboard again, or after a moment without.
   struct Answer {
     bool typed = false;
+    bool clickedBeside = false;
+    bool refocused = false;
     int x = 0, y = 0;
     unsigned width = 0, height = 0;
   };
-  Answer AskAndType(const std::vector<KeySym>& keys) {
+  Answer AskAndType(const std::vector<KeySym>& keys, MControlValue* asking = nullptr, Window clickInto = 0) {
     Answer answer;
-    // Without a window that takes the keyboard within 30 s the loop is
-    // ended, so that a fault fails the test instead of hanging it.
+    std::atomic<bool> closed{false};
+    MControlValue& value = asking != nullptr ? *asking : *control;
+    // The windows that are not the entry: the asking control's and the one
+    // clicked into.
+    const Window owner = Window(system->GetWindowHandle(*value.root));
+    // Without a window that takes the keyboard within 30 s, or an entry
+    // that the keys do not close within 10 s, the loop is ended, so that a
+    // fault fails the test instead of hanging it.
     std::thread typist([&] {
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-      while (std::chrono::steady_clock::now() < deadline) {
+      const auto focused = [&] {
         Window focus = 0;
         int revert = 0;
         XGetInputFocus(user, &focus, &revert);
-        if (focus != None && focus != PointerRoot && focus != editorWindow) {
+        return focus;
+      };
+      const auto isEntry = [&](Window focus) {
+        return focus != None && focus != PointerRoot && focus != owner && focus != clickInto;
+      };
+      auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      Window entry = 0;
+      while (std::chrono::steady_clock::now() < deadline && !isEntry(entry = focused()))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      if (!isEntry(entry)) {
+        system->QuitMessageLoop();
+        return;
+      }
+      // Where a window is on the screen, once the window manager has placed
+      // it (two reads alike).
+      struct Rect {
+        int x = 0, y = 0;
+        unsigned width = 0, height = 0;
+        bool operator==(const Rect&) const = default;
+      };
+      const auto rectOf = [&](Window window) {
+        Rect rect, last{-1, -1, 0, 0};
+        for (int i = 0; i < 50 && !(rect == last); ++i) {
+          last = rect;
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
           Window root = 0, child = 0;
           unsigned border = 0, depth = 0;
           int x = 0, y = 0;
-          XGetGeometry(user, focus, &root, &x, &y, &answer.width, &answer.height, &border, &depth);
-          XTranslateCoordinates(user, focus, root, 0, 0, &answer.x, &answer.y, &child);
-          for (const KeySym key : keys) {
-            const KeyCode code = XKeysymToKeycode(user, key);
-            XTestFakeKeyEvent(user, code, True, CurrentTime);
-            XTestFakeKeyEvent(user, code, False, CurrentTime);
-          }
-          XFlush(user);
-          answer.typed = true;
-          return;
+          XGetGeometry(user, window, &root, &x, &y, &rect.width, &rect.height, &border, &depth);
+          XTranslateCoordinates(user, window, root, 0, 0, &rect.x, &rect.y, &child);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return rect;
+      };
+      const Rect shown = rectOf(entry);
+      answer.x = shown.x;
+      answer.y = shown.y;
+      answer.width = shown.width;
+      answer.height = shown.height;
+      if (clickInto != 0) {
+        // A point of the window that the entry does not cover: near the
+        // window's edge farther from the entry.
+        const Rect host = rectOf(clickInto);
+        const int px = host.x + 20;
+        const bool entryAbove = 2 * shown.y + int(shown.height) < 2 * host.y + int(host.height);
+        const int py = entryAbove ? host.y + int(host.height) - 20 : host.y + 20;
+        answer.clickedBeside = py < shown.y || py >= shown.y + int(shown.height);
+        XTestFakeMotionEvent(user, -1, px, py, CurrentTime);
+        XTestFakeButtonEvent(user, 1, True, CurrentTime);
+        XTestFakeButtonEvent(user, 1, False, CurrentTime);
+        XFlush(user);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        while (std::chrono::steady_clock::now() < until && !(answer.refocused = focused() == entry))
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
       }
-      system->QuitMessageLoop();
+      for (const KeySym key : keys) {
+        const KeyCode code = XKeysymToKeycode(user, key);
+        XTestFakeKeyEvent(user, code, True, CurrentTime);
+        XTestFakeKeyEvent(user, code, False, CurrentTime);
+      }
+      XFlush(user);
+      answer.typed = true;
+      deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (std::chrono::steady_clock::now() < deadline && !closed)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      if (!closed) system->QuitMessageLoop();
     });
-    control->AskNewValue(false);
+    value.AskNewValue(false);
+    closed = true;
     typist.join();
     return answer;
   }
-  int Value() const { return static_cast<IntValue*>(control->GetValue())->GetValue(); }
+  static int ValueOf(MControlValue& value) { return static_cast<IntValue*>(value.GetValue())->GetValue(); }
+  int Value() const { return ValueOf(*control); }
 
   FreshHome home;
   std::unique_ptr<MModule> module;
@@ -155,6 +215,64 @@ TEST_F(EditTextDialogX11Test, TypedDigitsReachTheValueFromTheFirstKey) {
   EXPECT_GE(typed.y, 0);
   EXPECT_LE(typed.x + int(typed.width), 1600);
   EXPECT_LE(typed.y + int(typed.height), 1000);
+}
+
+// The editor inside a host's window, as in a host, and the entry opened by
+// a double-click whose second click lands on the editor beside the entry:
+// a window manager that focuses the window clicked into gives the host's
+// window the keyboard; the entry takes it back, each time it opens.
+TEST_F(EditTextDialogX11Test, EachOpeningFromADoubleClickInAHostsWindowTakesTheKeys) {
+  editor->Close();
+  const Window host = XCreateSimpleWindow(user, DefaultRootWindow(user), 300, 560, 800, 400, 0, 0, 0);
+  XStoreName(user, host, "host");
+  XSelectInput(user, host, StructureNotifyMask);
+  XMapWindow(user, host);
+  XSync(user, False);
+  ASSERT_TRUE(PumpUntil([&] {
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(user, host, &attributes) && attributes.map_state == IsViewable;
+  }));
+  auto hosted = std::make_unique<MControl>(nullptr, MString("hosted"));
+  hosted->InitAsWindow(nullptr, MString(), false, {0, 0}, {800, 400});
+  auto* value = new MControlValue(hosted.get(), MString("v"), new IntValue(MValueLink<int>::Holding(5), 0, 100), true,
+                                  nullptr, false);
+  hosted->flags.autosavestate = false;
+  hosted->flags.movetoscreencenter = false;
+  hosted->AttachToParentWindow(host);
+  hosted->OpenWindow();
+  ASSERT_TRUE(PumpUntil([&] { return system->IsWindowVisible(*hosted); }));
+  // The host's window has the keyboard, as a host's window that the user
+  // clicked into has.
+  XSetInputFocus(user, host, RevertToParent, CurrentTime);
+  XSync(user, False);
+  const struct {
+    std::vector<KeySym> keys;
+    int value;
+  } rounds[] = {{{XK_1, XK_7, XK_Return}, 17}, {{XK_2, XK_Escape}, 17}, {{XK_2, XK_3, XK_Return}, 23}};
+  for (const auto& round : rounds) {
+    SCOPED_TRACE(round.value);
+    const Answer answer = AskAndType(round.keys, value, host);
+    ASSERT_TRUE(answer.typed);
+    EXPECT_TRUE(answer.clickedBeside);
+    EXPECT_TRUE(answer.refocused);
+    EXPECT_EQ(ValueOf(*value), round.value);
+    // The keyboard goes back to the host's window or the editor in it.
+    EXPECT_TRUE(PumpUntil([&] {
+      Window focus = 0;
+      int revert = 0;
+      XGetInputFocus(user, &focus, &revert);
+      return focus == host || focus == Window(system->GetWindowHandle(*hosted));
+    }));
+    // The user's next double-click comes later than the window manager's
+    // double-click time after this one.
+    const auto later = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
+    PumpUntil([&] { return std::chrono::steady_clock::now() > later; });
+  }
+  hosted->CloseWindow();
+  hosted->AttachToParentWindow(0);
+  hosted.reset();
+  XDestroyWindow(user, host);
+  XSync(user, False);
 }
 
 TEST_F(EditTextDialogX11Test, EscapeClosesTheEntryAtOnceAndTheValueStays) {

@@ -7,6 +7,7 @@
 #include "windowing/WindowSystemFixture.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -171,6 +172,30 @@ TEST_F(WindowSystemTest, EndModalTwiceKeepsTheFirstResultAndZeroStillEndsTheLoop
     EXPECT_EQ(window.modalResult, first);
     // The second end posted nothing: only the first end message was taken.
     EXPECT_EQ(system->PumpMessages(), 0) << first;
+  }
+}
+
+// A window ended while one of its messages is dispatched (a key that closes
+// a dialog) leaves its end message behind; the next modal window, made
+// where the last one was (a dialog asked for again at once, as when the
+// name given was empty), runs until its own end.
+TEST_F(WindowSystemTest, AnEndLeftByAModalWindowGoneDoesNotEndTheNextOneMadeInItsPlace) {
+  ArmGuard();
+  std::optional<CountingControl> window;
+  for (const uint32_t round : {1u, 2u}) {
+    window.emplace();
+    const uint64_t id = MakeWindow(*window);
+    system->onMessage = [&](const window_event& event) {
+      if (event.kind == event_kind::posted && event.message == kUserMessage) system->EndModal(*window, round);
+    };
+    system->GetBackend().post(0, kUserMessage, 0, 0);
+    system->RunModalLoop(*window);
+    EXPECT_FALSE(guardFired) << round;
+    EXPECT_EQ(window->modalResult, round);
+    system->onMessage = nullptr;
+    system->UnbindWindow(id);
+    Backend().destroy_window(id);
+    window.reset();
   }
 }
 

@@ -118,7 +118,8 @@ XHostWindow::XHostWindow(std::int32_t width, std::int32_t height, const std::str
                                             BlackPixel(display, screen));
   window_ = window;
   XStoreName(display, window, title.c_str());
-  XSelectInput(display, window, StructureNotifyMask);
+  // As hosts that watch the sizes their window's child takes.
+  XSelectInput(display, window, StructureNotifyMask | SubstructureNotifyMask);
   XMapWindow(display, window);
   // The editor goes into a window that is on the screen.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -154,6 +155,9 @@ void XHostWindow::ProcessEvents() {
   while (XPending(display) > 0) {
     XEvent event;
     XNextEvent(display, &event);
+    if (event.type == ConfigureNotify && event.xconfigure.event == Window(window_) &&
+        event.xconfigure.window != Window(window_))
+      childSizes_.emplace_back(event.xconfigure.width, event.xconfigure.height);
   }
 }
 
@@ -161,6 +165,20 @@ void XHostWindow::Resize(std::int32_t width, std::int32_t height) {
   if (width <= 0 || height <= 0) return;
   XResizeWindow(Of(display_), Window(window_), unsigned(width), unsigned(height));
   XSync(Of(display_), False);
+}
+
+bool XHostWindow::ResizeChild(std::int32_t width, std::int32_t height) {
+  Display* display = Of(display_);
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  if (width <= 0 || height <= 0 || !XQueryTree(display, Window(window_), &root, &parent, &children, &count))
+    return false;
+  const Window child = count > 0 ? children[0] : 0;
+  if (children != nullptr) XFree(children);
+  if (child == 0) return false;
+  XResizeWindow(display, child, unsigned(width), unsigned(height));
+  XSync(display, False);
+  return true;
 }
 
 bool XHostWindow::Size(std::int32_t& width, std::int32_t& height) {

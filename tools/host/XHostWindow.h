@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vellisant::tools {
@@ -41,10 +42,17 @@ class XHostWindow {
   std::uint64_t Id() const noexcept { return window_; }
   // The connection's descriptor, for a host loop's poll.
   int Descriptor() const noexcept;
-  // Takes the window's own events (its configure notifications).
+  // Takes the window's own events (its configure notifications) and its
+  // child's configure notifications.
   void ProcessEvents();
+  // The sizes its child (the editor's window) took inside it, as far as
+  // ProcessEvents took their notifications, oldest first.
+  const std::vector<std::pair<std::int32_t, std::int32_t>>& ChildSizesSeen() const noexcept { return childSizes_; }
   // As a host does when the plug-in asks for another size.
   void Resize(std::int32_t width, std::int32_t height);
+  // As hosts that size the window put into this one themselves (one does
+  // at each move of its window); false when there is none.
+  bool ResizeChild(std::int32_t width, std::int32_t height);
   // The size on the server.
   bool Size(std::int32_t& width, std::int32_t& height);
   // Where the window put into this one (the editor's) is in it, and its
@@ -57,6 +65,7 @@ class XHostWindow {
  private:
   void* display_ = nullptr;
   std::uint64_t window_ = 0;
+  std::vector<std::pair<std::int32_t, std::int32_t>> childSizes_;
 };
 
 }  // namespace vellisant::tools

@@ -472,7 +472,7 @@ void MControl::SetCollapsed(bool collapsed) {
   Update();
   if (flags.windowCreated) {
     const Point newSize{GetCurrentWidth(), GetCurrentHeight()};
-    control_window::SetWindowSize(*this, newSize);
+    if (!coreFlags.windowSizeHeld) control_window::SetWindowSize(*this, newSize);
     ExternalHook(oldSize, newSize);
   }
 }

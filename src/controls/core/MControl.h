@@ -558,6 +558,9 @@ class MControl : public MControlBase, public MControlInvalidator::Control {
     bool sizesAdapted = false;
     bool saveOnlyOnOK = false;
     bool frameShown = false;  // the drag frame is on the screen
+    // The system window keeps its size until the layout under way ends
+    // (UpdateWindowLayout), which gives it the last size only.
+    bool windowSizeHeld = false;
   } coreFlags;
 
  protected:

@@ -57,7 +57,7 @@ void MControl::SetSize(Point newSize) {
   if (root == this) {
     if (flags.laidOut) Update();
     if (flags.windowCreated) {
-      control_window::SetWindowSize(*this, {GetCurrentWidth(), GetCurrentHeight()});
+      if (!coreFlags.windowSizeHeld) control_window::SetWindowSize(*this, {GetCurrentWidth(), GetCurrentHeight()});
       ExternalHook(oldSize, newSize);
     }
     return;

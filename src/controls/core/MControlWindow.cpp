@@ -215,6 +215,25 @@ void MControl::CloseWindow() {
 
 void MControl::UpdateWindowLayout() {
   MSynchronizationGuard guard(Lock(), kExclusive);
+  // The steps below size the window more than once (the current contents'
+  // needs, then the minimal size): the system window takes the last size
+  // only. A host that fits its window to the one inside it, or a window
+  // manager, would otherwise take a size that is gone at once.
+  struct SizeHeld {
+    explicit SizeHeld(MControl& window) : window_(window), held_(window.coreFlags.windowSizeHeld) {
+      window.coreFlags.windowSizeHeld = true;
+    }
+    ~SizeHeld() {
+      window_.coreFlags.windowSizeHeld = held_;
+      const Point now{window_.GetCurrentWidth(), window_.GetCurrentHeight()};
+      if (!held_ && window_.flags.windowCreated && now != start_) control_window::SetWindowSize(window_, now);
+    }
+    SizeHeld(const SizeHeld&) = delete;
+    SizeHeld& operator=(const SizeHeld&) = delete;
+    MControl& window_;
+    const bool held_;
+    const Point start_{window_.GetCurrentWidth(), window_.GetCurrentHeight()};
+  } held(*this);
   flags.laidOut = false;
   bool loadedNow = false;
   if (flags.autosavestate && !coreFlags.stateLoaded) {

@@ -239,6 +239,9 @@ class MControlBase : public MEventTarget {
     bool resizableY = true;
     bool draggable = true;
     bool attachedToHost = false;
+    // Set while the window takes a size that its system window was given
+    // by another (the desktop, a host that sizes the window it holds).
+    bool sizeFromSystemWindow = false;
     bool moveByCaption = true;
     bool moving = false;
     bool systemFocus = false;

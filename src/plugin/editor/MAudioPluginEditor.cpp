@@ -57,7 +57,9 @@ void MAudioPluginEditor::CloseEditorWindow() {
 }
 
 void MAudioPluginEditor::ExternalHook(Point, Point newSize) {
-  if (sizeHolds_ > 0 || plugin_ == nullptr || plugin_->hostAdapter == nullptr) return;
+  // A size the host gave the editor's window is the host's already: asked
+  // for again, a host that fits its window to the editor's would grow it.
+  if (sizeHolds_ > 0 || flags.sizeFromSystemWindow || plugin_ == nullptr || plugin_->hostAdapter == nullptr) return;
   plugin_->hostAdapter->ChangeEditorSize(newSize);
 }
 

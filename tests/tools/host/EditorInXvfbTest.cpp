@@ -429,6 +429,115 @@ void ExpectEditorFills(XHostWindow& window, const std::string& what) {
   EXPECT_EQ(h, height) << what;
 }
 
+// The size a host is told is the one size the editor's window takes inside
+// the host's window, from the first frame: in both formats, for the library
+// with its style file beside it and copied alone (its built-in style), with
+// and without a stored default editor size, told before the editor stands
+// or (VST 2.4, as one host does) asked once it has opened in a small window
+// that is then fitted. A host that fits its window to every size the
+// editor's window takes (one host fits its socket to them) would otherwise
+// keep one that is gone at once.
+TEST_F(EditorInXvfbTest, TheEditorsWindowTakesOnlyTheSizeTheHostIsTold) {
+  const fs::path config = fs::path(home_) / ".config/Quorvane/Vellisant/GlobalConfiguration.xml";
+  const fs::path alone = fs::path(home_) / "alone/Vellisant.so";
+  fs::create_directories(alone.parent_path());
+  fs::copy_file(VELLISANT_PLUGIN_FILE, alone);
+  const fs::path bundle = fs::path(home_) / "alone/Vellisant.vst3";
+  fs::copy(VELLISANT_VST3_BUNDLE, bundle, fs::copy_options::recursive);
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(bundle))
+    if (entry.path().filename() == "mstyle.qrf") fs::remove(entry.path());
+  const std::string stored =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Configuration "
+      "DefaultSizeVellisant=\"500,360\"/>\n";
+  // The editor's window in the host's window: its size now, and every size
+  // it took there.
+  const auto check = [](XHostWindow& window, std::int32_t width, std::int32_t height, const char* when) {
+    std::int32_t x = -1, y = -1, w = 0, h = 0;
+    ASSERT_TRUE(window.ChildRect(x, y, w, h)) << when;
+    EXPECT_EQ(w, width) << when;
+    EXPECT_EQ(h, height) << when;
+    window.ProcessEvents();
+    for (const auto& [seenWidth, seenHeight] : window.ChildSizesSeen())
+      EXPECT_TRUE(seenWidth == width && seenHeight == height)
+          << when << ": took " << seenWidth << " x " << seenHeight << ", told " << width << " x " << height;
+  };
+  struct Case {
+    const char* what;
+    bool vst3;
+    std::string plugin;
+  };
+  const Case cases[] = {{"vst2 beside its style", false, VELLISANT_PLUGIN_FILE},
+                        {"vst2 alone", false, alone.string()},
+                        {"vst3 beside its style", true, VELLISANT_VST3_BUNDLE},
+                        {"vst3 alone", true, bundle.string()}};
+  for (const bool withStoredSize : {false, true}) {
+    if (withStoredSize) {
+      std::ofstream(config) << stored;
+    } else {
+      fs::remove(config);
+    }
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (withStoredSize ? ", a default size stored" : ""));
+      std::string error;
+      if (!c.vst3) {
+        for (const bool sizeAfterOpen : {false, true}) {
+          SCOPED_TRACE(sizeAfterOpen ? "asked after it opened" : "asked before it opened");
+          Vst2Host host;
+          ASSERT_TRUE(host.Load(c.plugin)) << host.Error();
+          host.Start(48000.0, 512);
+          Vst2Editor editor(host);
+          ASSERT_TRUE(editor.Open(error, 100, 100, sizeAfterOpen)) << error;
+          check(*editor.Window(), editor.ReportedWidth(), editor.ReportedHeight(), "opened");
+          editor.Pump(300);
+          check(*editor.Window(), editor.ReportedWidth(), editor.ReportedHeight(), "shown");
+          // Told before it opened, it asks for no other size; opened first,
+          // it asks for the one it takes, at most once.
+          EXPECT_LE(editor.SizeRequests(), sizeAfterOpen ? 1 : 0);
+          editor.Close();
+        }
+      } else {
+        Vst3Host host;
+        ASSERT_TRUE(host.Open(c.plugin)) << host.Error();
+        ASSERT_TRUE(host.Create()) << host.Error();
+        host.Start(48000.0, 512);
+        Vst3RunLoop loop;
+        Vst3Editor editor(host, &loop);
+        ASSERT_TRUE(editor.Open(error, 100, 100)) << error;
+        check(*editor.Window(), editor.ReportedWidth(), editor.ReportedHeight(), "attached");
+        editor.Pump(300);
+        check(*editor.Window(), editor.ReportedWidth(), editor.ReportedHeight(), "shown");
+        EXPECT_EQ(editor.Frame().resizeRequests, 0);
+        editor.Close();
+      }
+    }
+  }
+}
+
+// A host that sizes the editor's window itself (one does so at each move of
+// its window, to the size it keeps for the editor): the editor takes that
+// size and draws at it, and asks the host for nothing in answer, which
+// would make a host that fits its window to the editor's grow it again.
+TEST_F(EditorInXvfbTest, TheVst2EditorTakesASizeTheHostGivesItsWindowWithoutAskingForIt) {
+  Vst2Host host;
+  ASSERT_TRUE(host.Load(VELLISANT_PLUGIN_FILE)) << host.Error();
+  host.Start(48000.0, 512);
+  Vst2Editor editor(host);
+  std::string error;
+  ASSERT_TRUE(editor.Open(error, 100, 100)) << error;
+  editor.Pump(300);
+  const std::int32_t width = editor.ReportedWidth(), height = editor.ReportedHeight();
+  for (const auto& [w, h] : {std::pair{width, height + 6}, std::pair{width + 40, height + 30}}) {
+    const std::string what = std::to_string(w) + " x " + std::to_string(h);
+    editor.Window()->Resize(w, h);
+    ASSERT_TRUE(editor.Window()->ResizeChild(w, h)) << what;
+    const RgbImage image = Picture(editor, 300);
+    ExpectEditorFills(*editor.Window(), what);
+    ExpectEditorPicture(image, w, h, what);
+    EXPECT_EQ(editor.SizeRequests(), 0) << what;
+  }
+  editor.Close();
+}
+
 TEST_F(EditorInXvfbTest, TheVst3ViewStaysAtItsFramesCornerThroughTheHostsResizes) {
   Vst3Host host;
   ASSERT_TRUE(host.Open(VELLISANT_VST3_BUNDLE)) << host.Error();
