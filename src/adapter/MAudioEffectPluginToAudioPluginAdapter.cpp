@@ -68,6 +68,9 @@ MAudioEffectPluginToAudioPluginAdapter::MAudioEffectPluginToAudioPluginAdapter()
   }
   for (MController& controller : controllers) controller.plugin = this;
   for (MNoteController& controller : noteControllers) controller.plugin = this;
+  // The effect's panels are built in this mode also before processing
+  // starts: a host may open the editor first.
+  effectState.rampState.editorMode = &editorMode;
   modulatorRefreshEvent_.AddHandler(this, &MAudioEffectPluginToAudioPluginAdapter::OnModulatorEditorRefreshPosted);
   effectParametersChangedEvent.AddHandler(this,
                                           &MAudioEffectPluginToAudioPluginAdapter::OnEffectParametersChangedEvent);

@@ -63,8 +63,8 @@ class MModulationPanelServices {
   // Appends a button to the panel control of the group record `group`.
   virtual void AddButton(const MPluginEditorAreas& areas, int32_t group, const MString& text, const MString& identifier,
                          const MString& help, Click onClick, void* context) = 0;
-  // Makes the shape editor in the own area, connects its change event and
-  // appends it; returns the editor.
+  // Makes the editor of the signal generator `shape` in the own area,
+  // connects its change event and appends it; returns the editor.
   virtual MObject* CreateShapeEditor(const MPluginEditorAreas& areas, const MString& identifier, void* shape,
                                      int32_t editorMode, uint8_t option, const MString& help, ShapeChanged onChanged,
                                      void* context) = 0;
@@ -510,7 +510,8 @@ class MModulationPluginBase : public MAudioEffectPlugin {
   // lock, and atomically for the threads that set parameters.
   void AddShapeEditor(MPluginEditorAreas& areas) {
     MModulationPanelServices* services = MModulationPanelServices::Installed();
-    if (services == nullptr || areas.own == nullptr) return;
+    // The editor edits a signal generator; another shape has none.
+    if (services == nullptr || areas.own == nullptr || !shape->IsSignalGenerator()) return;
     // Built outside the lock (making controls is no short store); only the
     // pointer is published under it.
     MObject* editor = services->CreateShapeEditor(

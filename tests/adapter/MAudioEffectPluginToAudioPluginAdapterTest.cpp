@@ -80,6 +80,16 @@ class AdapterTest : public vellisant::test::TempHome {
 
 // --- modulator records ----------------------------------------------------------
 
+// A host may open the editor before it starts processing: the effect's
+// panel already reads the adapter's editor mode.
+TEST_F(AdapterTest, TheEffectReadsTheEditorModeBeforeProcessingStarts) {
+  adapter_->Build();
+  for (int32_t mode : {MAudioPlugin::Knobs, MAudioPlugin::Buttons, MAudioPlugin::Sliders}) {
+    adapter_->editorMode = mode;
+    EXPECT_EQ(adapter_->effect->info.rampStateRef->GetEditorMode(), mode);
+  }
+}
+
 TEST_F(AdapterTest, ModulatorRecordsAfterReset) {
   MAdapterLFO& m = adapter_->modulators[0];
   struct Row {

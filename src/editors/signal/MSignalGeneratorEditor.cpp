@@ -17,6 +17,7 @@
 #include "foundation/MTranslationTable.h"
 #include "foundation/threads/MERWLock.h"
 #include "foundation/threads/MLock.h"
+#include "foundation/threads/MRelaxedAtomic.h"
 #include "foundation/threads/MSynchronizationObject.h"
 #include "graphics/MTextLayout.h"
 #include "presets/editor/MPresetBarT.h"
@@ -254,10 +255,11 @@ void MSignalGeneratorEditor::BuildShapePanel() {
     grid = new MLayoutGrid(trackers, wide_ ? 5 : 3, 0);
   }
 
-  shape = generator_->ShapePosition;
-  envelopeDepth = generator_->EnvelopeDepth;
-  stepDepth = generator_->StepDepth;
-  smoothness = generator_->Smoothness;
+  // Host automation writes these four whole, on its own thread.
+  shape = LoadWhole(generator_->ShapePosition);
+  envelopeDepth = LoadWhole(generator_->EnvelopeDepth);
+  stepDepth = LoadWhole(generator_->StepDepth);
+  smoothness = LoadWhole(generator_->Smoothness);
 
   MControlValue*& main = sectionControls[0];
   MControlValue*& custom = sectionControls[1];
@@ -379,10 +381,10 @@ void MSignalGeneratorEditor::Rebuild() {
 void MSignalGeneratorEditor::ApplyValues() {
   {
     MLockGuard guard(generator_->LockTarget);
-    generator_->ShapePosition = shape;
-    generator_->EnvelopeDepth = envelopeDepth;
-    generator_->StepDepth = stepDepth;
-    generator_->Smoothness = smoothness;
+    StoreWhole(generator_->ShapePosition, shape);
+    StoreWhole(generator_->EnvelopeDepth, envelopeDepth);
+    StoreWhole(generator_->StepDepth, stepDepth);
+    StoreWhole(generator_->Smoothness, smoothness);
   }
   Rebuild();
 }
@@ -622,8 +624,9 @@ void MSignalGeneratorEditor::UpdateStyle() {
 void MSignalGeneratorEditor::Refresh() {
   Invalidate();
   const MSignalGenerator& g = *generator_;
-  for (auto [field, holder] : {std::pair{g.ShapePosition, &shape}, std::pair{g.EnvelopeDepth, &envelopeDepth},
-                               std::pair{g.StepDepth, &stepDepth}, std::pair{g.Smoothness, &smoothness}})
+  for (auto [field, holder] :
+       {std::pair{LoadWhole(g.ShapePosition), &shape}, std::pair{LoadWhole(g.EnvelopeDepth), &envelopeDepth},
+        std::pair{LoadWhole(g.StepDepth), &stepDepth}, std::pair{LoadWhole(g.Smoothness), &smoothness}})
     if (*holder != field) *holder = field;
   for (MControlValue* control : sectionControls)
     if (control != nullptr) control->Refresh();

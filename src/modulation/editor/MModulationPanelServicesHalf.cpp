@@ -4,10 +4,17 @@
 #include "controls/core/MControl.h"
 #include "dsp/midi/MMIDIResetProcessor.h"
 #include "editors/settings/MMIDIResetProcessorEditor.h"
+#include "editors/signal/MSignalGeneratorEditor.h"
+#include "editors/signal/MSignalGeneratorReference.h"
+#include "foundation/threads/MERWLock.h"
 #include "foundation/threads/MLock.h"
+#include "foundation/threads/MSynchronizationObject.h"
 #include "graphics/MTextLayout.h"
 #include "modulation/MModulationPluginBase.h"
 #include "windowing/layout/MLayoutGrid.h"
+#include "windowing/layout/MLayoutSide.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -21,6 +28,18 @@ class ClickRelay : public MEventTarget {
 
  private:
   MModulationPanelServices::Click click_;
+  void* context_;
+};
+
+// Owned by the shape editor: tells the base of every edit the editor
+// announces.
+class ShapeRelay : public MEventTarget {
+ public:
+  ShapeRelay(MModulationPanelServices::ShapeChanged changed, void* context) : changed_(changed), context_(context) {}
+  void OnChanged(MOnNotifyParams&) { changed_(context_, 0.0, 0.0, 0.0); }
+
+ private:
+  MModulationPanelServices::ShapeChanged changed_;
   void* context_;
 };
 
@@ -52,9 +71,29 @@ class PanelServices final : public MModulationPanelServices {
     }
   }
 
-  MObject* CreateShapeEditor(const MPluginEditorAreas&, const MString&, void*, int32_t, uint8_t, const MString&,
-                             ShapeChanged, void*) override {
-    return nullptr;
+  MObject* CreateShapeEditor(const MPluginEditorAreas& areas, const MString& identifier, void* shape,
+                             int32_t editorMode, uint8_t option, const MString& help, ShapeChanged onChanged,
+                             void* context) override {
+    MControl* area = areas.own;
+    if (area == nullptr || shape == nullptr) return nullptr;
+    const MSignalGeneratorReference reference(*static_cast<MSignalGenerator*>(shape));
+    auto* editor =
+        new MSignalGeneratorEditor(area, identifier, reference, uint32_t(std::clamp(editorMode, 0, 2)), option);
+    editor->SetHelp(help);
+    if (onChanged != nullptr) {
+      auto* relay = new ShapeRelay(onChanged, context);
+      editor->AddOwnedObject(relay);
+      MLockGuard guard(GetGlobalLock());
+      editor->changed.AddHandler(relay, &ShapeRelay::OnChanged);
+    }
+    // Below the parameters' rows it takes the room they leave, so a taller
+    // editor shows a taller shape.
+    MSynchronizationGuard guard(area->GetWindowLock(), MERWLock::kExclusive);
+    if (area->clientControl == nullptr)
+      area->SetClientControl(editor);
+    else
+      (new MLayoutTop(area))->AppendControl(*editor);
+    return editor;
   }
 
   MObject* CreateMIDIResetEditor(MMIDIResetProcessor& processor, int32_t editorMode) override {

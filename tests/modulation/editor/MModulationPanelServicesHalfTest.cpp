@@ -1,5 +1,5 @@
 // The modulation bases' panel services on the off-screen backend: the sync
-// group's buttons and the MIDI reset settings window.
+// group's buttons, the shape editor and the MIDI reset settings window.
 
 #include "controls/buttons/MButton.h"
 #include "controls/content/MPanel.h"
@@ -7,10 +7,13 @@
 #include "controls/values/MValueButton.h"
 #include "dsp/midi/MMIDIResetProcessor.h"
 #include "editors/settings/MMIDIResetProcessorEditor.h"
+#include "editors/signal/MSignalGeneratorEditor.h"
+#include "foundation/threads/MEventProcessor.h"
 #include "modulation/MModulationPluginBase.h"
 #include "modulation/editor/MModulationPanelServicesHalf.h"
 #include "support/MStringPrinting.h"
 #include "windowing/layout/MLayoutGrid.h"
+#include "windowing/layout/MLayoutSide.h"
 
 #include <gtest/gtest.h>
 
@@ -69,6 +72,43 @@ TEST_F(ModulationPanelServicesTest, AButtonTakesAWholePairOfTheGroupAndCallsBack
   first->onClick.Fire(MOnClickParams{nullptr, first});
   second->onClick.Fire(MOnClickParams{nullptr, second});
   EXPECT_EQ(clicks, 2);
+}
+
+// The editor of the generator itself, in the panel's mode and in its wide
+// form; below what the area holds, and telling the base of its edits.
+TEST_F(ModulationPanelServicesTest, TheShapeEditorEditsTheGeneratorInTheAreaAndReportsEdits) {
+  ASSERT_NE(services, nullptr);
+  MSignalGenerator generator;
+  int edits = 0;
+  const auto changed = [](void* context, double, double, double) { ++*static_cast<int*>(context); };
+  const MPluginEditorAreas areas{&root, nullptr, nullptr};
+  for (int32_t mode : {0, 1, 2}) {
+    SCOPED_TRACE(mode);
+    MObject* made = services->CreateShapeEditor(areas, MString("signaleditor"), &generator, mode, 1,
+                                                MString("<name>Signal graph</name> help"), changed, &edits);
+    auto* editor = dynamic_cast<MSignalGeneratorEditor*>(made);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->GetParent(), &root);
+    EXPECT_EQ(ToUtf8(editor->GetID()), "signaleditor");
+    EXPECT_EQ(ToUtf8(editor->help), "<name>Signal graph</name> help");
+    EXPECT_EQ(&editor->GetGenerator(), &generator);
+    EXPECT_EQ(editor->valueControlKind, uint32_t(mode));
+    EXPECT_TRUE(editor->IsWide());
+    // The first takes the room the area leaves; one more goes below.
+    if (mode == 0) {
+      EXPECT_EQ(root.clientControl, editor);
+    } else {
+      EXPECT_NE(dynamic_cast<MLayoutTop*>(editor->layout), nullptr);
+    }
+    edits = 0;
+    MOnNotifyParams params{nullptr, editor->sectionControls[0]};
+    editor->OnValueChanged(params);
+    GetGlobalEventProcessor().ProcessPendingEvents();
+    EXPECT_EQ(edits, 1);
+  }
+  EXPECT_EQ(services->CreateShapeEditor(MPluginEditorAreas{}, MString("signaleditor"), &generator, 0, 1, MString(),
+                                        changed, &edits),
+            nullptr);
 }
 
 TEST_F(ModulationPanelServicesTest, TheMIDIResetWindowIsAFreeWindowInTheEditorMode) {

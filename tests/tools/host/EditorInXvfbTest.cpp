@@ -54,9 +54,10 @@ class EditorInXvfbTest : public platform::XvfbTest {
  protected:
   // The product's editor, the band editor and meters beside the band
   // panels and the header's slot column at the right, is wider than 1280
-  // pixels: a wide desktop's screen, tall enough for a second editor with
-  // its driver rows 380 pixels below the first.
-  static void SetUpTestSuite() { StartServer("1600x1200x24"); }
+  // pixels: a wide desktop's screen, tall enough for a second editor (the
+  // band panels' shape editor makes it over 900 pixels tall) 380 pixels
+  // below the first.
+  static void SetUpTestSuite() { StartServer("1600x1400x24"); }
   void SetUp() override {
     XvfbTest::SetUp();
     if (IsSkipped() || HasFailure()) return;

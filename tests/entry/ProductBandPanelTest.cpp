@@ -1,0 +1,170 @@
+// The band panels of the product as its library installs it, on the
+// off-screen backend: each band's flanger shows its sweep's shape editor
+// below its parameters, in every editor mode and at every size the editor
+// opens at.
+
+#include "display/offscreen/offscreen_backend.h"
+#include "editors/signal/MSignalGeneratorEditor.h"
+#include "editors/signal/MSignalGeneratorViewer.h"
+#include "entry/ProductInstall.h"
+#include "host/shell/MQuorvaneAudioEffectPlugin.h"
+#include "host/shell/MStyleConfiguration.h"
+#include "host/shell/editor/MQuorvaneStyleEditing.h"
+#include "multiband/editor/MMultiBandEditorContentsHalf.h"
+#include "multiband/editor/MPluginParametersExtMB.h"
+#include "plugin/MPlugin.h"
+#include "plugin/editor/MAudioPluginEditor.h"
+#include "plugin/editor/MPluginEditorHalf.h"
+#include "streams/module/MModuleInstance.h"
+#include "support/MStringPrinting.h"
+#include "support/TempHome.h"
+#include "windowing/MNativeWindowSystem.h"
+#include "windowing/MWindows.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+using namespace vellisant::test;
+using Product = MQuorvaneAudioEffectPlugin;
+
+void MakeContext(MModule* module) {
+  MWindows::CreateInstance(module, nullptr,
+                           new MNativeWindowSystem(std::make_unique<vellisant::platform::offscreen_backend>()));
+}
+
+void NoWarning(const MString&, const MString&) {}
+
+class ProductBandPanelTest : public TempHome {
+ protected:
+  void SetUp() override {
+    TempHome::SetUp();
+    InstallProduct();
+    SetQuorvaneWarningBox(&NoWarning);
+    MPluginEditorHalf::SetContextMaker(&MakeContext);
+    MCreateModuleInstance();
+    ASSERT_NE(GetModuleInstance(), nullptr);
+    GetModuleInstance()->SetName("Vellisant");
+    LoadGlobalResourcePack();
+    plugin.reset(static_cast<Product*>(Product::CreateProductPluginObject()));
+    ASSERT_NE(plugin, nullptr);
+    plugin->GetUpdateThread().RequestStop();
+    plugin->GetUpdateThread().WaitForEnd(MSynchronizer::kWaitForever);
+  }
+  void TearDown() override {
+    plugin.reset();
+    DeleteModuleInstance();
+    if (MWindows::GetInstance() != nullptr) {
+      delete MWindows::GetInstance();
+      MWindows::SetInstance(nullptr);
+    }
+    MPluginEditorHalf::SetContextMaker(nullptr);
+    SetQuorvaneWarningBox(nullptr);
+    MQuorvaneStyleServices::Installed() = nullptr;
+    SetModuleFactory(nullptr);
+    TempHome::TearDown();
+  }
+
+  // The shape editor of a band panel: a child of the area the panel hands
+  // its flanger.
+  static MSignalGeneratorEditor* ShapeEditorOf(MMultiBandEditorContentsHalf::Panel& panel) {
+    MControl* area = panel.editorPanelAreas.own;
+    if (area == nullptr) return nullptr;
+    for (int32_t i = 0; i < area->children.GetCount(); ++i)
+      if (auto* editor = dynamic_cast<MSignalGeneratorEditor*>(area->children.GetAt(i))) return editor;
+    return nullptr;
+  }
+
+  // As a host opens it: measured, attached to its window and shown.
+  MAudioPluginEditor* OpenEditor() {
+    if (!plugin->CreateEditor()) return nullptr;
+    plugin->PrepareEditor();
+    MAudioPluginEditor* editor = GetPluginEditor(*plugin);
+    if (editor == nullptr) return nullptr;
+    editor->MeasureEditorForHost();
+    editor->AttachEditorToHost(0x5a0009);
+    plugin->SetEditorOpened(true);
+    editor->OpenEditorWindow();
+    return editor;
+  }
+  void CloseEditor() {
+    plugin->SetEditorOpened(false);
+    if (MAudioPluginEditor* editor = GetPluginEditor(*plugin)) editor->CloseEditorWindow();
+    plugin->DestroyEditor();
+  }
+
+  std::unique_ptr<Product> plugin;
+};
+
+TEST_F(ProductBandPanelTest, EveryBandPanelShowsItsShapeEditorBelowTheParametersInEveryMode) {
+  constexpr int32_t kSyncGroup = 14;
+  for (int32_t mode : {0, 1, 2}) {
+    SCOPED_TRACE(mode);
+    plugin->editorMode = mode;
+    MAudioPluginEditor* editor = OpenEditor();
+    ASSERT_NE(editor, nullptr);
+    auto* body = dynamic_cast<MMultiBandEditorContentsHalf*>(plugin->GetEditorContents());
+    ASSERT_NE(body, nullptr);
+    for (int32_t b = 0; b < Product::kMaxBands; ++b) {
+      SCOPED_TRACE(b);
+      ASSERT_NE(body->panels[b], nullptr);
+      MSignalGeneratorEditor* shape = ShapeEditorOf(*body->panels[b]);
+      ASSERT_NE(shape, nullptr) << "band " << b + 1 << " has no shape editor";
+      EXPECT_EQ(ToUtf8(shape->GetID()), "signaleditor");
+      EXPECT_EQ(ToUtf8(shape->help), "<name>Signal graph</name> defines low frequency oscillator shape.");
+      // It edits the band's own sweep shape, in the panel's mode, in its
+      // wide form.
+      const MPluginInfo& info = plugin->GetBandEffect(b)->info;
+      ASSERT_EQ(info.specialParameterCount, 1);
+      EXPECT_EQ(static_cast<void*>(&shape->GetGenerator()), info.specialParameters[0].object);
+      EXPECT_EQ(shape->valueControlKind, uint32_t(mode));
+      EXPECT_TRUE(shape->IsWide());
+    }
+    // The shown band: the shape editor lies below the Synchronization
+    // group, inside the editor, with room for its picture.
+    MMultiBandEditorContentsHalf::Panel& shown = *body->panels[0];
+    MSignalGeneratorEditor& shape = *ShapeEditorOf(shown);
+    auto* sync = shown.GetParameterControl(kSyncGroup);
+    ASSERT_NE(sync, nullptr);
+    EXPECT_TRUE(shown.flags.visible);
+    EXPECT_TRUE(shape.flags.visible);
+    EXPECT_GE(shape.windowPosition.y, sync->windowPosition.y + sync->size.y);
+    EXPECT_LE(shape.windowPosition.y + shape.size.y, editor->size.y);
+    ASSERT_NE(shape.viewer, nullptr);
+    EXPECT_GT(shape.viewer->size.y, 0);
+    EXPECT_GT(shape.viewer->size.x, 0);
+    CloseEditor();
+  }
+}
+
+TEST_F(ProductBandPanelTest, TheShapeEditorShowsAtEverySizeTheEditorOpensAtAndGrowsWithIt) {
+  // No stored size (the first opening), the size the editor had before its
+  // band panels showed the shape, and a larger one.
+  const struct { int32_t width, height; } sizes[] = {{0, 0}, {1419, 486}, {1560, 968}};
+  for (const auto& s : sizes) {
+    SCOPED_TRACE(s.height);
+    if (s.width > 0) plugin->SetDefaultSize({s.width, s.height});
+    MAudioPluginEditor* editor = OpenEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_GE(editor->size.y, s.height);
+    auto* body = dynamic_cast<MMultiBandEditorContentsHalf*>(plugin->GetEditorContents());
+    ASSERT_NE(body, nullptr);
+    MSignalGeneratorEditor* shape = ShapeEditorOf(*body->panels[0]);
+    ASSERT_NE(shape, nullptr);
+    EXPECT_TRUE(shape->flags.visible);
+    EXPECT_LE(shape->windowPosition.y + shape->size.y, editor->size.y);
+    ASSERT_NE(shape->viewer, nullptr);
+    EXPECT_GT(shape->viewer->size.y, 0);
+    // A taller editor gives the shape a taller picture.
+    const int32_t height = shape->size.y;
+    const int32_t viewer = shape->viewer->size.y;
+    editor->ApplyHostSize({editor->size.x, editor->size.y + 200});
+    EXPECT_GT(shape->size.y, height);
+    EXPECT_GT(shape->viewer->size.y, viewer);
+    EXPECT_LE(shape->windowPosition.y + shape->size.y, editor->size.y);
+    CloseEditor();
+  }
+}
+
+}  // namespace
