@@ -17,7 +17,7 @@ bool FlangerLoop(const MFlangerBlock& block, MFlangerChannel& channel, const dou
   MDelayRing dry = channel.dry;
   double lz1 = channel.lowPassZ1, lz2 = channel.lowPassZ2;
   double hz1 = channel.highPassZ1, hz2 = channel.highPassZ2;
-  double bx1 = channel.blockerInput, by1 = channel.blockerOutput;
+  MFlangerBlockerState fedBlocker = channel.fedBlocker, wetBlocker = channel.wetBlocker;
   const MFlangerBiquad lowPass = block.lowPass;
   const MFlangerBiquad highPass = block.highPass;
   const double target = block.targetRange;
@@ -63,7 +63,7 @@ bool FlangerLoop(const MFlangerBlock& block, MFlangerChannel& channel, const dou
     double v = f;
     if constexpr (Saturating) v = FlangerSaturate(*saturator, f, mix, complement, asymmetry);
     float fedInput = static_cast<float>(v);
-    if constexpr (Saturating) fedInput = FlangerBlockDC(fedInput, block.blockerPole, bx1, by1);
+    if constexpr (Saturating) fedInput = FlangerBlockDC(fedInput, block.blockerPole, block.blockerGain, fedBlocker);
     const float fed = static_cast<float>(w * feedback) + fedInput;
     guard += fed - fed;
     modulated.Write(fed);
@@ -73,11 +73,14 @@ bool FlangerLoop(const MFlangerBlock& block, MFlangerChannel& channel, const dou
     }
     float d = x;
     if constexpr (Dry) d = dry.Step(x);
-    float out;
+    double wet;
     if constexpr (Jet)
-      out = static_cast<float>((g * jet + 1.0) * wetGain * w + d * dryGain);
+      wet = (g * jet + 1.0) * wetGain * w;
     else
-      out = static_cast<float>(wetGain * w + d * dryGain);
+      wet = wetGain * w;
+    if constexpr (Saturating)
+      wet = FlangerBlockStep(wet, block.blockerPole, block.blockerGain, kWetBlockerOffset, wetBlocker);
+    const float out = static_cast<float>(wet + d * dryGain);
     guard += out - out;
     output[k] = out;
     depth += block.depth.step;
@@ -95,8 +98,9 @@ bool FlangerLoop(const MFlangerBlock& block, MFlangerChannel& channel, const dou
   channel.lowPassZ2 = lz2;
   channel.highPassZ1 = hz1;
   channel.highPassZ2 = hz2;
-  channel.blockerInput = bx1;
-  channel.blockerOutput = by1;
+  FlangerSettleBlocker(wetBlocker);
+  channel.fedBlocker = fedBlocker;
+  channel.wetBlocker = wetBlocker;
   if constexpr (Gliding) {
     rangeRef = r;
     rangeStepRef = dr;

@@ -14,11 +14,16 @@
 //
 // While saturating, the input chain's value passes a DC blocker before it
 // joins the feedback: the curve's asymmetry gives it an offset, which the
-// loop would gather.
+// loop would gather. The wet signal passes a second one on its way out: a
+// loop of gain near 1 at 0 Hz also gathers what the read's motion moves
+// there (a fast, deep sweep, the steps of a stepped one), and the jet moves
+// low products there; a blocker inside the loop would not do, as with such
+// a sweep it takes part in what the motion moves and holds more there.
 //
 // Denormals stay out by the framework's offset: 1e-15 before the low-pass
-// (and once more before the high-pass and in the DC blocker while
-// saturating), and the 1e-15 in every filter coefficient.
+// (and once more before the high-pass and in the input chain's DC blocker
+// while saturating), and the 1e-15 in every filter coefficient; the wet
+// signal's blocker is settled between blocks instead.
 //
 // Thread: the audio thread; nothing here allocates or locks.
 
@@ -82,6 +87,7 @@ struct MFlangerBlock {
   double saturationComplement = 1.0;       // 1 - S
   double asymmetry = 0.0;
   double blockerPole = 0.0;  // the DC blocker's pole, FlangerBlockerPole of the rate
+  double blockerGain = 1.0;  // and its gain, FlangerBlockerGain of the pole
   double increment = 0.0;    // oscillator cycles per sample (the jet's phase)
   MShapeTableView shape;
   double targetRange = 0.0;  // where a glide of the sweep width stops
@@ -90,11 +96,17 @@ struct MFlangerBlock {
   // a block that starts where the last one started reuses them.
   double dryGain = 1.0;
   double wetGain = 0.0;
-  MFlangerRamp feedback;  // within +-kFlangerMaxLoopGain
+  MFlangerRamp feedback;  // its ends through FlangerLoopGain
   MFlangerRamp jet;
   MFlangerRamp jetPhase;
 
   inline void SetDepth(const MFlangerRamp& ramp);
+};
+
+// A DC blocker's last input and output.
+struct MFlangerBlockerState {
+  double input = 0.0;
+  double output = 0.0;
 };
 
 // One channel's state; copied into locals by the loop and stored back.
@@ -106,9 +118,10 @@ struct MFlangerChannel {
   double lowPassZ2 = 0.0;
   double highPassZ1 = 0.0;
   double highPassZ2 = 0.0;
-  // The DC blocker's last input and output.
-  double blockerInput = 0.0;
-  double blockerOutput = 0.0;
+  // While saturating: the DC blockers of the input chain's value and of
+  // the wet signal.
+  MFlangerBlockerState fedBlocker;
+  MFlangerBlockerState wetBlocker;
 };
 
 // The reader and the five selectors, fixed for a block.
@@ -149,26 +162,51 @@ inline double FlangerSaturate(const MWaveShaper& shaper, double f, double mix, d
   return (s + difference * difference * asymmetry) * mix + f * complement;
 }
 
-// The most the feedback takes around the line, either sign: at unity gain a
-// bounded input could build up without end. Settings up to it pass as they
-// are.
+// The feedback that goes round the line for a setting: at unity gain (the
+// +-100 % ends) a bounded input could build up without end, so those go
+// round at kFlangerMaxLoopGain with their sign; every smaller setting makes a
+// loop that settles and passes as it is.
 constexpr double kFlangerMaxLoopGain = 0.99;
+inline double FlangerLoopGain(double feedback) {
+  return std::fabs(feedback) >= 1.0 ? std::copysign(kFlangerMaxLoopGain, feedback) : feedback;
+}
 
-// The DC blocker's pole at a rate: y = x - x1 + pole y1 with a 10 Hz corner,
-// within 1 dB from the band limits' lowest (20 Hz) on.
+// The DC blocker's pole at a rate: y = gain (x - x1) + pole y1 with a 10 Hz
+// corner, within 1 dB from the band limits' lowest (20 Hz) on.
 inline double FlangerBlockerPole(double sampleRate) {
   return sampleRate > 0.0 ? std::exp(-2.0 * std::numbers::pi * 10.0 / sampleRate) : 0.0;
 }
 
-// One step of the DC blocker on a value fed (its input as a float): the
-// output, with the framework's offset, which keeps it out of denormals.
-inline float FlangerBlockDC(float fed, double pole, double& input, double& output) {
-  const double x = fed;
+// Its gain, (1 + pole) / 2: the response rises to exactly 1 at half the
+// rate, so that nothing passes it louder than it came.
+inline double FlangerBlockerGain(double pole) { return 0.5 * (1.0 + pole); }
+
+// The offsets the blockers add: the framework's for the input chain's
+// value, which keeps its blocker out of denormals; none for the wet
+// signal, so that a depth of 0 still gives the dry signal alone (its state
+// is settled at each block's end instead, FlangerSettleBlocker).
+constexpr double kFedBlockerOffset = static_cast<double>(1e-15f);
+constexpr double kWetBlockerOffset = 0.0;
+
+// One step of a DC blocker.
+inline double FlangerBlockStep(double x, double pole, double gain, double offset, MFlangerBlockerState& state) {
   // The recursion's own path is one product and one sum.
-  const double y = (x - input + static_cast<double>(1e-15f)) + pole * output;
-  input = x;
-  output = y;
-  return static_cast<float>(y);
+  const double y = ((x - state.input) + offset) * gain + pole * state.output;
+  state.input = x;
+  state.output = y;
+  return y;
+}
+
+// The input chain's value (as a float) through its blocker.
+inline float FlangerBlockDC(float fed, double pole, double gain, MFlangerBlockerState& state) {
+  return static_cast<float>(FlangerBlockStep(fed, pole, gain, kFedBlockerOffset, state));
+}
+
+// A decayed output taken to 0 between blocks: within a block of even
+// 65,536 samples a value above 1e-30 falls to no less than 1e-250 (at
+// 8 kHz, the fastest decay), far from double denormals.
+inline void FlangerSettleBlocker(MFlangerBlockerState& state) {
+  if (std::fabs(state.output) < 1e-30) state.output = 0.0;
 }
 
 // The jet factor from the shape's value at the jet phase: in [-1, 0] for a

@@ -131,37 +131,52 @@ struct SaturatorLanes {
   }
 };
 
-// FlangerBlockDC in both lanes over a chunk's values fed, in place: lane l's
-// value of sample k at lane_l[k stride]. The states run on from chunk to
-// chunk and go back to the channels at the block's end.
+// FlangerBlockStep in both lanes, on one of the channels' blockers
+// (MFlangerChannel::fedBlocker or wetBlocker). The states run on from chunk
+// to chunk and go back to the channels at the block's end.
 struct LaneBlocker {
-  const __m128d pole;
+  const double pole, gain, offset;
+  MFlangerBlockerState MFlangerChannel::*const which;
   __m128d input, output;
 
-  LaneBlocker(const MFlangerBlock& block, MFlangerChannel* const* channels)
-      : pole(_mm_set1_pd(block.blockerPole)),
-        input(_mm_set_pd(channels[1]->blockerInput, channels[0]->blockerInput)),
-        output(_mm_set_pd(channels[1]->blockerOutput, channels[0]->blockerOutput)) {}
+  LaneBlocker(const MFlangerBlock& block, MFlangerChannel* const* channels,
+              MFlangerBlockerState MFlangerChannel::*blocker)
+      : pole(block.blockerPole),
+        gain(block.blockerGain),
+        offset(blocker == &MFlangerChannel::fedBlocker ? kFedBlockerOffset : kWetBlockerOffset),
+        which(blocker),
+        input(_mm_set_pd((channels[1]->*blocker).input, (channels[0]->*blocker).input)),
+        output(_mm_set_pd((channels[1]->*blocker).output, (channels[0]->*blocker).output)) {}
 
+  // One sample of both lanes.
+  [[gnu::always_inline]] __m128d Step(__m128d x) {
+    output = _mm_add_pd(_mm_mul_pd(_mm_add_pd(_mm_sub_pd(x, input), _mm_set1_pd(offset)), _mm_set1_pd(gain)),
+                        _mm_mul_pd(_mm_set1_pd(pole), output));
+    input = x;
+    return output;
+  }
+
+  // A chunk's input chain values, as floats, in place: lane l's value of
+  // sample k at lane_l[k stride].
   [[gnu::always_inline]] void Run(float* lane0, float* lane1, int32_t stride, int32_t count) {
-    const __m128d offset = _mm_set1_pd(static_cast<double>(1e-15f));
     for (int32_t k = 0; k < count; ++k) {
       float& v0 = lane0[k * stride];
       float& v1 = lane1[k * stride];
-      const __m128d x = _mm_cvtps_pd(Floats(v0, v1));
-      output = _mm_add_pd(_mm_add_pd(_mm_sub_pd(x, input), offset), _mm_mul_pd(pole, output));
-      input = x;
-      const __m128 y = _mm_cvtpd_ps(output);
+      const __m128 y = _mm_cvtpd_ps(Step(_mm_cvtps_pd(Floats(v0, v1))));
       v0 = Low(y);
       v1 = High(y);
     }
   }
 
   void StoreTo(MFlangerChannel* const* channels) const {
-    channels[0]->blockerInput = Low(input);
-    channels[1]->blockerInput = High(input);
-    channels[0]->blockerOutput = Low(output);
-    channels[1]->blockerOutput = High(output);
+    alignas(16) double in[2], out[2];
+    _mm_store_pd(in, input);
+    _mm_store_pd(out, output);
+    for (int32_t l = 0; l < 2; ++l) {
+      MFlangerBlockerState state{in[l], out[l]};
+      if (which == &MFlangerChannel::wetBlocker) FlangerSettleBlocker(state);
+      channels[l]->*which = state;
+    }
   }
 };
 

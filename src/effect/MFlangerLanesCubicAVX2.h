@@ -66,8 +66,9 @@ namespace {
 // The feedback pass of one chunk of the cubic reader for processors with
 // AVX2. Runs of samples whose reads lie clear of the run's writes read
 // first, four samples of both lanes at a time, then feed the line and mix
-// four at a time, with the operations of the one-sample steps.
-template <bool Jet, bool DepthRamping>
+// four at a time, with the operations of the one-sample steps (the wet
+// signal's DC blocker's, while saturating, sample after sample).
+template <bool Jet, bool DepthRamping, bool Saturating>
 struct CubicFeedbackAVX2 {
   MVibratoRing& modulated0;
   MVibratoRing& modulated1;
@@ -78,6 +79,7 @@ struct CubicFeedbackAVX2 {
   float* output1;
   double dryGain, wetGain;
   __m256 guard;
+  LaneBlocker* wetBlocker;  // while saturating
 
   // One sample of both lanes, the steps of the one-sample loop.
   MFLANGER_AVX2 void Finish1(int32_t k, __m128 w) {
@@ -95,16 +97,16 @@ struct CubicFeedbackAVX2 {
     }
     const __m128 d = Floats(dry0[k], dry1[k]);
     const __m128d dryPart = _mm_mul_pd(_mm_cvtps_pd(d), _mm_set1_pd(dryGainNow));
-    __m128d mixed;
+    __m128d wet;
     if constexpr (Jet)
-      mixed = _mm_add_pd(
+      wet =
           _mm_mul_pd(_mm_mul_pd(_mm_add_pd(_mm_mul_pd(_mm_load_pd(values.jetGain[k]), _mm_set1_pd(values.jet[k])), one),
                                 _mm_set1_pd(wetGainNow)),
-                     wide),
-          dryPart);
+                     wide);
     else
-      mixed = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(wetGainNow), wide), dryPart);
-    const __m128 out = _mm_cvtpd_ps(mixed);
+      wet = _mm_mul_pd(_mm_set1_pd(wetGainNow), wide);
+    if constexpr (Saturating) wet = wetBlocker->Step(wet);
+    const __m128 out = _mm_cvtpd_ps(_mm_add_pd(wet, dryPart));
     guard = _mm256_or_ps(guard, _mm256_castps128_ps256(_mm_sub_ps(out, out)));
     output0[k] = Low(out);
     output1[k] = High(out);
@@ -115,16 +117,21 @@ struct CubicFeedbackAVX2 {
     const __m256d dryGains = DepthRamping ? Spread(values.dryGain + k) : _mm256_set1_pd(dryGain);
     const __m256d wetGains = DepthRamping ? Spread(values.wetGain + k) : _mm256_set1_pd(wetGain);
     const __m256d dryPart = _mm256_mul_pd(_mm256_cvtps_pd(d), dryGains);
+    __m256d wet;
     if constexpr (Jet)
-      return _mm256_add_pd(
-          _mm256_mul_pd(
-              _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(values.jetGain[k]), Spread(values.jet + k)),
-                                          _mm256_set1_pd(1.0)),
-                            wetGains),
-              wide),
-          dryPart);
+      wet = _mm256_mul_pd(
+          _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(values.jetGain[k]), Spread(values.jet + k)),
+                                      _mm256_set1_pd(1.0)),
+                        wetGains),
+          wide);
     else
-      return _mm256_add_pd(_mm256_mul_pd(wetGains, wide), dryPart);
+      wet = _mm256_mul_pd(wetGains, wide);
+    if constexpr (Saturating) {
+      // Sample k, then sample k + 1.
+      const __m128d first = wetBlocker->Step(_mm256_castpd256_pd128(wet));
+      wet = _mm256_set_m128d(wetBlocker->Step(_mm256_extractf128_pd(wet, 1)), first);
+    }
+    return _mm256_add_pd(wet, dryPart);
   }
 
   // Finish1 for samples k .. k + 3.
@@ -142,8 +149,10 @@ struct CubicFeedbackAVX2 {
     WriteFour(modulated1.data, modulated1.position, modulated1.length, _mm256_extractf128_ps(fedByLane, 1));
     // Read before the outputs are written: an output may be its input.
     const __m128 d0 = _mm_loadu_ps(dry0 + k), d1 = _mm_loadu_ps(dry1 + k);
-    const __m256 out = _mm256_set_m128(_mm256_cvtpd_ps(Mix2(k + 2, wide23, _mm_unpackhi_ps(d0, d1))),
-                                       _mm256_cvtpd_ps(Mix2(k, wide01, _mm_unpacklo_ps(d0, d1))));
+    // In order: the wet signal's blocker runs from sample to sample.
+    const __m128 early = _mm256_cvtpd_ps(Mix2(k, wide01, _mm_unpacklo_ps(d0, d1)));
+    const __m128 late = _mm256_cvtpd_ps(Mix2(k + 2, wide23, _mm_unpackhi_ps(d0, d1)));
+    const __m256 out = _mm256_set_m128(late, early);
     guard = _mm256_or_ps(guard, _mm256_sub_ps(out, out));
     const __m256 outByLane = _mm256_permutevar8x32_ps(out, byLane);
     _mm_storeu_ps(output0 + k, _mm256_castps256_ps128(outByLane));
@@ -255,13 +264,14 @@ struct CubicFeedbackAVX2 {
 };
 
 // One chunk's feedback pass through CubicFeedbackAVX2.
-template <bool Jet, bool DepthRamping>
+template <bool Jet, bool DepthRamping, bool Saturating>
 __attribute__((target("avx2"))) __m128 CubicFeedbackChunkAVX2(MVibratoRing& modulated0, MVibratoRing& modulated1,
                                                               const ChunkValues& values, const float* dry0,
                                                               const float* dry1, float* output0, float* output1,
-                                                              int32_t count, double dryGain, double wetGain) {
-  CubicFeedbackAVX2<Jet, DepthRamping> pass{modulated0, modulated1, values,  dry0,    dry1,
-                                            output0,    output1,    dryGain, wetGain, _mm256_setzero_ps()};
+                                                              int32_t count, double dryGain, double wetGain,
+                                                              LaneBlocker* wetBlocker) {
+  CubicFeedbackAVX2<Jet, DepthRamping, Saturating> pass{
+      modulated0, modulated1, values, dry0, dry1, output0, output1, dryGain, wetGain, _mm256_setzero_ps(), wetBlocker};
   return pass.Run(count);
 }
 
@@ -537,7 +547,7 @@ struct CubicJetMix {
 // where their reads lie clear of the group's writes, else sample by sample.
 // The lines' state lives in locals, so that stores into the lines and the
 // outputs never make the compiler reload it.
-template <bool Jet, bool DepthRamping>
+template <bool Jet, bool DepthRamping, bool Saturating>
 struct CubicFeedbackByChannel {
   MVibratoRing* modulated;  // both channels
   const CubicChunk& values;
@@ -546,6 +556,7 @@ struct CubicFeedbackByChannel {
   bool jetShared;  // both channels at one jet phase: channel 0's wet factors serve both
   double dryGain, wetGain;
   __m128 guard[2];
+  LaneBlocker* wetBlocker;  // while saturating
 
   MFLANGER_AVX2 void Run(int32_t count) {
     float* const data0 = modulated[0].data;
@@ -574,23 +585,28 @@ struct CubicFeedbackByChannel {
       data[position] = x;
       if (++position >= length) position = 0;
     };
-    // The mix of one channel's four samples from its reads.
-    const auto mix4 = [&](int32_t k, __m256d wide, const float* dryIn, __m256d dryGains, __m256d wetGains)
+    // The mix of one channel's four samples from their wet parts.
+    const auto mix4 = [&](int32_t k, __m256d wet, const float* dryIn, __m256d dryGains)
         __attribute__((always_inline, target("avx2"))) {
       const __m256d dryPart = _mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(dryIn + k)), dryGains);
-      return _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(wetGains, wide), dryPart));
+      return _mm256_cvtpd_ps(_mm256_add_pd(wet, dryPart));
     };
-    // One channel's sample k from its read w, the one-sample loop's steps.
-    const auto finish1 = [&](int32_t k, int32_t c, float w, float fedInput, float* data, int32_t& position,
-                             int32_t length, __m128& g) __attribute__((always_inline, target("avx2"))) {
+    // One channel's sample k from its read w, the one-sample loop's steps:
+    // what it feeds the line; its wet part.
+    const auto feed1 = [&](int32_t k, int32_t c, float w, float fedInput, float* data, int32_t& position,
+                           int32_t length, __m128& g) __attribute__((always_inline, target("avx2"))) {
       const double wide = w;
       const float fed = static_cast<float>(wide * values.feedback[k]) + fedInput;
       g = _mm_or_ps(g, _mm_set_ss(fed - fed));
       write1(data, position, length, fed);
-      const double dryNow = DepthRamping ? values.dryGain[k] : dryGain;
       const double wetNow = Jet ? (c == 0 ? wetMix0 : wetMix1)[k] : DepthRamping ? values.wetGain[k] : wetGain;
+      return wetNow * wide;
+    };
+    // And its output from the wet part.
+    const auto out1 = [&](int32_t k, int32_t c, double wet, __m128& g) __attribute__((always_inline, target("avx2"))) {
+      const double dryNow = DepthRamping ? values.dryGain[k] : dryGain;
       const double dryPart = static_cast<double>((c == 0 ? dry0 : dry1)[k]) * dryNow;
-      const float out = static_cast<float>(wetNow * wide + dryPart);
+      const float out = static_cast<float>(wet + dryPart);
       g = _mm_or_ps(g, _mm_set_ss(out - out));
       (c == 0 ? output0 : output1)[k] = out;
     };
@@ -615,8 +631,15 @@ struct CubicFeedbackByChannel {
         w[0] = Low(v);
         w[1] = High(v);
       }
-      finish1(k, 0, w[0], values.Fed(0)[k], data0, position0, length0, guard0);
-      finish1(k, 1, w[1], values.Fed(1)[k], data1, position1, length1, guard1);
+      double wet0 = feed1(k, 0, w[0], values.Fed(0)[k], data0, position0, length0, guard0);
+      double wet1 = feed1(k, 1, w[1], values.Fed(1)[k], data1, position1, length1, guard1);
+      if constexpr (Saturating) {
+        const __m128d blocked = wetBlocker->Step(_mm_set_pd(wet1, wet0));
+        wet0 = Low(blocked);
+        wet1 = High(blocked);
+      }
+      out1(k, 0, wet0, guard0);
+      out1(k, 1, wet1, guard1);
       positions = wrap(_mm256_add_epi32(positions, _mm256_set1_epi32(1)));
     };
 
@@ -688,10 +711,22 @@ struct CubicFeedbackByChannel {
       WriteFour(data0, position0, length0, fed0);
       WriteFour(data1, position1, length1, fed1);
       // Each channel's dry input is read before its output is written: they may be one.
-      const __m128 out0 = mix4(k, wide0, dry0, dryGains, wetGains0);
+      __m256d wet0 = _mm256_mul_pd(wetGains0, wide0), wet1 = _mm256_mul_pd(wetGains1, wide1);
+      if constexpr (Saturating) {
+        // Sample after sample, both channels side by side, and back.
+        const __m256d even = _mm256_unpacklo_pd(wet0, wet1), odd = _mm256_unpackhi_pd(wet0, wet1);
+        const __m128d y0 = wetBlocker->Step(_mm256_castpd256_pd128(even));
+        const __m128d y1 = wetBlocker->Step(_mm256_castpd256_pd128(odd));
+        const __m128d y2 = wetBlocker->Step(_mm256_extractf128_pd(even, 1));
+        const __m128d y3 = wetBlocker->Step(_mm256_extractf128_pd(odd, 1));
+        const __m256d blockedEven = _mm256_set_m128d(y2, y0), blockedOdd = _mm256_set_m128d(y3, y1);
+        wet0 = _mm256_unpacklo_pd(blockedEven, blockedOdd);
+        wet1 = _mm256_unpackhi_pd(blockedEven, blockedOdd);
+      }
+      const __m128 out0 = mix4(k, wet0, dry0, dryGains);
       guard0 = _mm_or_ps(guard0, _mm_sub_ps(out0, out0));
       _mm_storeu_ps(output0 + k, out0);
-      const __m128 out1 = mix4(k, wide1, dry1, dryGains, wetGains1);
+      const __m128 out1 = mix4(k, wet1, dry1, dryGains);
       guard1 = _mm_or_ps(guard1, _mm_sub_ps(out1, out1));
       _mm_storeu_ps(output1 + k, out1);
       positions = wrap(_mm256_add_epi32(positions, _mm256_set1_epi32(4)));
@@ -710,13 +745,13 @@ struct CubicFeedbackByChannel {
 // The feedback pass of LaneLoopBody's AVX2 form for the cubic reader.
 template <>
 struct LaneFeedback<false, true> {
-  template <bool Jet, bool DepthRamping>
-  [[gnu::always_inline]] static void Run(const LaneFinish<Jet, DepthRamping>& finish, ChunkValues& values,
+  template <bool Jet, bool DepthRamping, bool Saturating>
+  [[gnu::always_inline]] static void Run(const LaneFinish<Jet, DepthRamping, Saturating>& finish, ChunkValues& values,
                                          int32_t count) {
-    finish.guard =
-        _mm_or_ps(finish.guard, CubicFeedbackChunkAVX2<Jet, DepthRamping>(
-                                    finish.modulated0, finish.modulated1, values, finish.dryInput0, finish.dryInput1,
-                                    finish.output0, finish.output1, count, finish.dryGain, finish.wetGain));
+    finish.guard = _mm_or_ps(
+        finish.guard, CubicFeedbackChunkAVX2<Jet, DepthRamping, Saturating>(
+                          finish.modulated0, finish.modulated1, values, finish.dryInput0, finish.dryInput1,
+                          finish.output0, finish.output1, count, finish.dryGain, finish.wetGain, finish.wetBlocker));
   }
 };
 
@@ -745,7 +780,8 @@ __attribute__((target("avx2"))) uint32_t CubicLaneLoopAVX2(const MFlangerBlock& 
   const SaturatorLanes saturate(block.saturator, block.saturation, block.saturationComplement, block.asymmetry);
   const bool plainSaturation = Saturating && saturate.FlangerCurve();
   const PlainSaturation4 plain(saturate);
-  LaneBlocker blocker(block, channels);
+  LaneBlocker fedBlocker(block, channels, &MFlangerChannel::fedBlocker);
+  LaneBlocker wetBlocker(block, channels, &MFlangerChannel::wetBlocker);
   (void)plainSaturation;
   (void)plain;
   const __m128 tiny = _mm_set1_ps(1e-15f);
@@ -758,9 +794,10 @@ __attribute__((target("avx2"))) uint32_t CubicLaneLoopAVX2(const MFlangerBlock& 
   (void)readDepth;
 
   CubicChunk values;
-  CubicFeedbackByChannel<Jet, DepthRamping> pass{
-      modulated, values,        {nullptr, nullptr}, {nullptr, nullptr},
-      jetShared, block.dryGain, block.wetGain,      {_mm_setzero_ps(), _mm_setzero_ps()}};
+  CubicFeedbackByChannel<Jet, DepthRamping, Saturating> pass{
+      modulated,  values,        {nullptr, nullptr}, {nullptr, nullptr},
+      jetShared,  block.dryGain, block.wetGain,      {_mm_setzero_ps(), _mm_setzero_ps()},
+      &wetBlocker};
   CubicJetMix jetMix{block,
                      shape.table,
                      jetShared,
@@ -872,7 +909,7 @@ __attribute__((target("avx2"))) uint32_t CubicLaneLoopAVX2(const MFlangerBlock& 
 
     if constexpr (Saturating) {
       SaturateChunk(saturate, plain, plainSaturation, values, count);
-      blocker.Run(values.Fed(0), values.Fed(1), 1, count);
+      fedBlocker.Run(values.Fed(0), values.Fed(1), 1, count);
     }
     if constexpr (Jet) jetMix.Run<DepthRamping>(values, count, pass.wetGain);
     pass.dry[0] = dryIn[0];
@@ -882,7 +919,10 @@ __attribute__((target("avx2"))) uint32_t CubicLaneLoopAVX2(const MFlangerBlock& 
     pass.Run(count);
   }
 
-  if constexpr (Saturating) blocker.StoreTo(channels);
+  if constexpr (Saturating) {
+    fedBlocker.StoreTo(channels);
+    wetBlocker.StoreTo(channels);
+  }
   for (int32_t c = 0; c < 2; ++c) {
     channels[c]->modulated.position = modulated[c].position;
     channels[c]->preDelay.position = preDelay[c].position;

@@ -21,9 +21,9 @@ struct LaneFeedback<false, false> {
   // The reads of sample k and of the samples after it, up to kCubicRun,
   // that lie clear of the run's writes go first, free of them; then the
   // run's samples finish. Returns how many.
-  template <bool Jet, bool DepthRamping>
-  [[gnu::always_inline]] static int32_t ReadRun(const LaneFinish<Jet, DepthRamping>& finish, const ChunkValues& values,
-                                                int32_t k, int32_t count) {
+  template <bool Jet, bool DepthRamping, bool Saturating>
+  [[gnu::always_inline]] static int32_t ReadRun(const LaneFinish<Jet, DepthRamping, Saturating>& finish,
+                                                const ChunkValues& values, int32_t k, int32_t count) {
     const MVibratoRing& modulated0 = finish.modulated0;
     const MVibratoRing& modulated1 = finish.modulated1;
     int32_t run = 1;
@@ -51,8 +51,8 @@ struct LaneFeedback<false, false> {
     return run;
   }
 
-  template <bool Jet, bool DepthRamping>
-  [[gnu::always_inline]] static void Run(const LaneFinish<Jet, DepthRamping>& finish, ChunkValues& values,
+  template <bool Jet, bool DepthRamping, bool Saturating>
+  [[gnu::always_inline]] static void Run(const LaneFinish<Jet, DepthRamping, Saturating>& finish, ChunkValues& values,
                                          int32_t count) {
     FeedbackSamples<false>(
         finish, values,

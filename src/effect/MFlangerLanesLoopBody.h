@@ -25,7 +25,7 @@ template <bool Avx2>
 struct LanePasses;
 
 // A chunk's feedback pass, each reader's and instruction set's own: a static
-// Run<Jet, DepthRamping>(finish, values, count).
+// Run<Jet, DepthRamping, Saturating>(finish, values, count).
 template <bool Sinc, bool Avx2>
 struct LaneFeedback;
 
@@ -232,9 +232,10 @@ struct LanePasses<false> {
 
 // The end of sample k in both lanes from their reads w, as the one-channel
 // loop ends it: w times the feedback plus the input chain's value into the
-// lines, w mixed with the dry input (by the jet's factor too) into the
-// outputs, and every value written or-ed into the guard.
-template <bool Jet, bool DepthRamping>
+// lines, w (by the jet's factor too, then through the wet signal's DC
+// blocker while saturating) mixed with the dry input into the outputs, and
+// every value written or-ed into the guard.
+template <bool Jet, bool DepthRamping, bool Saturating>
 struct LaneFinish {
   MVibratoRing& modulated0;
   MVibratoRing& modulated1;
@@ -245,6 +246,7 @@ struct LaneFinish {
   float* output1;
   double dryGain, wetGain;  // while the depth does not ramp
   __m128& guard;
+  LaneBlocker* wetBlocker;  // while saturating
 
   [[gnu::always_inline]] void operator()(int32_t k, __m128 w) const {
     const __m128d one = _mm_set1_pd(1.0);
@@ -262,16 +264,16 @@ struct LaneFinish {
     // Read before output[k] is written: the output may be the input.
     const __m128 d = Floats(dryInput0[k], dryInput1[k]);
     const __m128d dryPart = _mm_mul_pd(_mm_cvtps_pd(d), _mm_set1_pd(dryGainNow));
-    __m128d mixed;
+    __m128d wet;
     if constexpr (Jet)
-      mixed = _mm_add_pd(
+      wet =
           _mm_mul_pd(_mm_mul_pd(_mm_add_pd(_mm_mul_pd(_mm_load_pd(values.jetGain[k]), _mm_set1_pd(values.jet[k])), one),
                                 _mm_set1_pd(wetGainNow)),
-                     wide),
-          dryPart);
+                     wide);
     else
-      mixed = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(wetGainNow), wide), dryPart);
-    const __m128 out = _mm_cvtpd_ps(mixed);
+      wet = _mm_mul_pd(_mm_set1_pd(wetGainNow), wide);
+    if constexpr (Saturating) wet = wetBlocker->Step(wet);
+    const __m128 out = _mm_cvtpd_ps(_mm_add_pd(wet, dryPart));
     guard = _mm_or_ps(guard, _mm_sub_ps(out, out));
     output0[k] = Low(out);
     output1[k] = High(out);
@@ -292,8 +294,8 @@ struct LaneFinish {
 // take (a whole part of INT32_MIN) goes through vibrato_detail::ReadAt; from
 // any other sample on, readAhead(k) reads it and what it can of the samples
 // after it, finishes them and returns how many.
-template <bool Sinc, bool Jet, bool DepthRamping, typename ReadAhead>
-[[gnu::always_inline]] inline void FeedbackSamples(const LaneFinish<Jet, DepthRamping>& finish,
+template <bool Sinc, bool Jet, bool DepthRamping, bool Saturating, typename ReadAhead>
+[[gnu::always_inline]] inline void FeedbackSamples(const LaneFinish<Jet, DepthRamping, Saturating>& finish,
                                                    const ChunkValues& values, int32_t count,
                                                    const ReadAhead& readAhead) {
   for (int32_t k = 0; k < count;) {
@@ -355,7 +357,8 @@ template <bool Sinc, bool Dry, bool Saturating, bool Gliding, bool DepthRamping,
   // Both lanes' jet phases run the same course from the same start.
   const bool jetShared = std::memcmp(&jetPhaseStart[0], &jetPhaseStart[1], sizeof(double)) == 0;
   const SaturatorLanes saturate(block.saturator, block.saturation, block.saturationComplement, block.asymmetry);
-  LaneBlocker blocker(block, channels);
+  LaneBlocker fedBlocker(block, channels, &MFlangerChannel::fedBlocker);
+  LaneBlocker wetBlocker(block, channels, &MFlangerChannel::wetBlocker);
   // Fixed while the depth does not ramp.
   const double dryGain = FlangerDryGain(block.depth.start);
   const double wetGain = FlangerWetGain(block.depth.start);
@@ -375,19 +378,23 @@ template <bool Sinc, bool Dry, bool Saturating, bool Gliding, bool DepthRamping,
     if constexpr (Jet) LanePasses<Avx2>::JetGainPass(ramps.shape.table, values, count, jetShared);
     if constexpr (Saturating) {
       LanePasses<Avx2>::SaturationPass(saturate, values, count);
-      blocker.Run(&values.fed[0][0], &values.fed[0][1], 2, count);
+      fedBlocker.Run(&values.fed[0][0], &values.fed[0][1], 2, count);
     }
 
-    const LaneFinish<Jet, DepthRamping> finish{modulated0,        modulated1,        values,  dryInput0, dryInput1,
-                                               output[0] + first, output[1] + first, dryGain, wetGain,   guard};
-    LaneFeedback<Sinc, Avx2>::template Run<Jet, DepthRamping>(finish, values, count);
+    const LaneFinish<Jet, DepthRamping, Saturating> finish{
+        modulated0,        modulated1, values,  dryInput0, dryInput1,  output[0] + first,
+        output[1] + first, dryGain,    wetGain, guard,     &wetBlocker};
+    LaneFeedback<Sinc, Avx2>::template Run<Jet, DepthRamping, Saturating>(finish, values, count);
   }
 
   channels[0]->modulated.position = modulated0.position;
   channels[1]->modulated.position = modulated1.position;
   lines.StoreTo(channels);
   filters.StoreTo(channels);
-  if constexpr (Saturating) blocker.StoreTo(channels);
+  if constexpr (Saturating) {
+    fedBlocker.StoreTo(channels);
+    wetBlocker.StoreTo(channels);
+  }
   if constexpr (Gliding) {
     rangeRef = ramps.r;
     rangeStepRef = ramps.dr;

@@ -155,14 +155,15 @@ inline __m128 SincPair(SincProductsFunction products, const SincRead& a, const S
 // operations of LaneLoopBody's steps: the chunk's reads set up, then sample
 // by sample the reads of up to eight samples that lie clear of the writes
 // before them, side by side. Returns the guard of the values written (all
-// zero bits while they are finite). In MFlangerLanesSincFeedback*AVX2.cpp,
-// a file for each jet and depth ramp: once rather than inside each of the
-// 32 loops, which would take minutes to compile; it runs once a chunk.
-template <bool Jet, bool DepthRamping>
+// zero bits while they are finite). While saturating the wet signal passes
+// its blocker. In MFlangerLanesSincFeedback*AVX2.cpp, a file for each jet
+// and depth ramp: once rather than inside each of the 32 loops, which would
+// take minutes to compile; it runs once a chunk.
+template <bool Jet, bool DepthRamping, bool Saturating>
 __attribute__((target("avx2"))) __m128 SincFeedbackChunkAVX2(MVibratoRing& modulated0, MVibratoRing& modulated1,
                                                              ChunkValues& values, const float* dry0, const float* dry1,
                                                              float* output0, float* output1, int32_t count,
-                                                             double dryGain, double wetGain);
+                                                             double dryGain, double wetGain, LaneBlocker* wetBlocker);
 
 // InterpolateSinc37Group for processors with AVX2; in MFlangerLanesSincReadsAVX2.cpp.
 __attribute__((target("avx2"))) void SincGroupSumsAVX2(const float* const* x, const double* t, int32_t samples,

@@ -18,13 +18,13 @@ namespace flanger_lanes {
 // The feedback pass of LaneLoopBody's AVX2 form for the sinc reader.
 template <>
 struct LaneFeedback<true, true> {
-  template <bool Jet, bool DepthRamping>
-  [[gnu::always_inline]] static void Run(const LaneFinish<Jet, DepthRamping>& finish, ChunkValues& values,
+  template <bool Jet, bool DepthRamping, bool Saturating>
+  [[gnu::always_inline]] static void Run(const LaneFinish<Jet, DepthRamping, Saturating>& finish, ChunkValues& values,
                                          int32_t count) {
-    finish.guard =
-        _mm_or_ps(finish.guard, SincFeedbackChunkAVX2<Jet, DepthRamping>(
-                                    finish.modulated0, finish.modulated1, values, finish.dryInput0, finish.dryInput1,
-                                    finish.output0, finish.output1, count, finish.dryGain, finish.wetGain));
+    finish.guard = _mm_or_ps(
+        finish.guard, SincFeedbackChunkAVX2<Jet, DepthRamping, Saturating>(
+                          finish.modulated0, finish.modulated1, values, finish.dryInput0, finish.dryInput1,
+                          finish.output0, finish.output1, count, finish.dryGain, finish.wetGain, finish.wetBlocker));
   }
 };
 

@@ -7,7 +7,11 @@
 
 namespace flanger_lanes {
 
-template __m128 SincFeedbackChunkAVX2<true, true>(MVibratoRing&, MVibratoRing&, ChunkValues&, const float*,
-                                                  const float*, float*, float*, int32_t, double, double);
+template __m128 SincFeedbackChunkAVX2<true, true, false>(MVibratoRing&, MVibratoRing&, ChunkValues&, const float*,
+                                                         const float*, float*, float*, int32_t, double, double,
+                                                         LaneBlocker*);
+template __m128 SincFeedbackChunkAVX2<true, true, true>(MVibratoRing&, MVibratoRing&, ChunkValues&, const float*,
+                                                        const float*, float*, float*, int32_t, double, double,
+                                                        LaneBlocker*);
 
 }  // namespace flanger_lanes

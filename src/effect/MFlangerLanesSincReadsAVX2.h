@@ -612,17 +612,15 @@ __attribute__((target("avx2"))) int32_t SincGroupAVX2(const SincChunkReads<N>& s
 
 }  // namespace
 
-template <bool Jet, bool DepthRamping>
-__attribute__((target("avx2"), flatten)) __m128 SincFeedbackChunkAVX2(MVibratoRing& modulated0,
-                                                                      MVibratoRing& modulated1, ChunkValues& values,
-                                                                      const float* dry0, const float* dry1,
-                                                                      float* output0, float* output1, int32_t count,
-                                                                      double dryGain, double wetGain) {
+template <bool Jet, bool DepthRamping, bool Saturating>
+__attribute__((target("avx2"), flatten)) __m128 SincFeedbackChunkAVX2(
+    MVibratoRing& modulated0, MVibratoRing& modulated1, ChunkValues& values, const float* dry0, const float* dry1,
+    float* output0, float* output1, int32_t count, double dryGain, double wetGain, LaneBlocker* wetBlocker) {
   // The lines' state in locals for the chunk, their positions stored back.
   MVibratoRing line0 = modulated0, line1 = modulated1;
   __m128 guard = _mm_setzero_ps();
-  const LaneFinish<Jet, DepthRamping> finish{line0,   line1,   values,  dry0,    dry1,
-                                             output0, output1, dryGain, wetGain, guard};
+  const LaneFinish<Jet, DepthRamping, Saturating> finish{line0,   line1,   values,  dry0,  dry1,      output0,
+                                                         output1, dryGain, wetGain, guard, wetBlocker};
   SincSetupAVX2(values.sinc, values.t, values.whole, line0, line1, count);
   FeedbackSamples<true>(
       finish, values, count, [&](int32_t k) __attribute__((always_inline)) {

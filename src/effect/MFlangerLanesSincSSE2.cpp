@@ -52,8 +52,8 @@ struct LaneFeedback<true, false> {
   // Sample k's reads and those of the samples after it, up to eight, that
   // lie clear of the writes before them: their sums side by side, then the
   // samples finish. Returns how many.
-  template <bool Jet, bool DepthRamping>
-  [[gnu::always_inline]] static int32_t ReadGroup(const LaneFinish<Jet, DepthRamping>& finish,
+  template <bool Jet, bool DepthRamping, bool Saturating>
+  [[gnu::always_inline]] static int32_t ReadGroup(const LaneFinish<Jet, DepthRamping, Saturating>& finish,
                                                   const ChunkValues& values, int32_t k, int32_t count) {
     const MVibratoRing& modulated0 = finish.modulated0;
     const MVibratoRing& modulated1 = finish.modulated1;
@@ -92,8 +92,8 @@ struct LaneFeedback<true, false> {
     return 1;
   }
 
-  template <bool Jet, bool DepthRamping>
-  [[gnu::always_inline]] static void Run(const LaneFinish<Jet, DepthRamping>& finish, ChunkValues& values,
+  template <bool Jet, bool DepthRamping, bool Saturating>
+  [[gnu::always_inline]] static void Run(const LaneFinish<Jet, DepthRamping, Saturating>& finish, ChunkValues& values,
                                          int32_t count) {
     FeedbackSamples<true>(
         finish, values,

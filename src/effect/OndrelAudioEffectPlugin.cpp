@@ -369,6 +369,7 @@ int32_t OndrelAudioEffectPlugin::Prepare(int32_t channels, double rate) {
   saturationAsymmetry = 1.0;
   saturator.Setup(MWaveShaper::PadeTanh, 0.0);
   block_.blockerPole = FlangerBlockerPole(rate);
+  block_.blockerGain = FlangerBlockerGain(block_.blockerPole);
   // Sized like the shape block, so that no block grows them.
   for (MSampleBlock& block : laneModulators) block.Ensure(maximumBlockSize);
   NoteSizes();
@@ -391,8 +392,8 @@ void OndrelAudioEffectPlugin::ReleaseHeld() {
     lowPassStates[channel].words[2] = state.lowPassZ2;
     highPassStates[channel].words[0] = state.highPassZ1;
     highPassStates[channel].words[2] = state.highPassZ2;
-    blockerStates_[channel][0] = state.blockerInput;
-    blockerStates_[channel][1] = state.blockerOutput;
+    blockerStates_[channel][0] = state.fedBlocker;
+    blockerStates_[channel][1] = state.wetBlocker;
   }
   heldChannel_ = -1;
 }
@@ -415,7 +416,7 @@ void OndrelAudioEffectPlugin::ClearChannel(int32_t c) {
   highPassStates[c].Release();
   for (double& word : lowPassStates[c].words) word = 0.0;
   for (double& word : highPassStates[c].words) word = 0.0;
-  blockerStates_[c][0] = blockerStates_[c][1] = 0.0;
+  blockerStates_[c][0] = blockerStates_[c][1] = MFlangerBlockerState{};
 }
 
 int32_t OndrelAudioEffectPlugin::IsSilent() {
@@ -622,11 +623,11 @@ bool OndrelAudioEffectPlugin::TakeBlock(MFlangerBlock& block, int32_t n) {
     block.jet = TakeRamp(jet, jetValue, jetBefore, n);
     block.jetPhase = TakeRamp(jetPhase, phaseValue, phaseBefore, n);
   }
-  // Ends beyond the loop's bound ramp between the bounded ends instead.
+  // A ramp from or to a full end runs between the bounded ends instead.
   const double start = block.feedback.start;
-  if (std::fabs(start) > kFlangerMaxLoopGain || std::fabs(feedbackValue) > kFlangerMaxLoopGain) {
-    const double from = std::clamp(start, -kFlangerMaxLoopGain, kFlangerMaxLoopGain);
-    const double to = std::clamp(feedbackValue, -kFlangerMaxLoopGain, kFlangerMaxLoopGain);
+  if (std::fabs(start) >= 1.0 || std::fabs(feedbackValue) >= 1.0) {
+    const double from = FlangerLoopGain(start);
+    const double to = FlangerLoopGain(feedbackValue);
     block.feedback = MFlangerRamp{from, n > 0 && block.feedback.step != 0.0 ? (to - from) / n : 0.0};
   }
   block.asymmetry = saturationAsymmetry;
@@ -662,8 +663,8 @@ void OndrelAudioEffectPlugin::LoadChannels(int32_t c, double phaseDifference, in
     state.lowPassZ2 = lowPassStates[channel].words[2];
     state.highPassZ1 = highPassStates[channel].words[0];
     state.highPassZ2 = highPassStates[channel].words[2];
-    state.blockerInput = blockerStates_[channel][0];
-    state.blockerOutput = blockerStates_[channel][1];
+    state.fedBlocker = blockerStates_[channel][0];
+    state.wetBlocker = blockerStates_[channel][1];
   }
 }
 

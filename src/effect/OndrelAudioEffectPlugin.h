@@ -125,9 +125,9 @@ class OndrelAudioEffectPlugin : public MModulationPluginBase {
   // selectors' index they were chosen for.
   MFlangerBlock block_;
   MFlangerChannel laneStates_[kFlangerLanes];
-  // Each channel's DC blocker (its last input and output), current only
-  // after ReleaseHeld like the filter states.
-  double blockerStates_[kChannels][2] = {};
+  // Each channel's DC blockers (of the input chain's value, of the wet
+  // signal), current only after ReleaseHeld like the filter states.
+  MFlangerBlockerState blockerStates_[kChannels][2] = {};
   // The first of the heldLanes_ channels whose loop states laneStates_ hold
   // as the last block left them (-1: none), so that a block running the
   // same channels again loads nothing, and their ring positions and filter

@@ -103,6 +103,11 @@ class MAudioEffectPluginToAudioPluginMultiBandAdapter : public MAudioEffectPlugi
   // Update thread without a window system: the layer's work, then a
   // linear-phase redesign asked for by the audio thread.
   void ServiceDeferredWork() override;
+  // Audio thread: a linear-phase redesign waits (a limit the host moved).
+  bool HasWorkForNextBlock() const noexcept override;
+  // A host rendering offline, before the block that carries the change:
+  // that redesign now, so the block already splits at the new limits.
+  void ServiceWorkForNextBlock() override;
 
   // --- settings document (GUI / host thread) -----------------------------------------
   // Both directions: the band layout keys, the band effects' "band" + i

@@ -403,6 +403,18 @@ void MultiBandAdapter::ServiceDeferredWork() {
               [&] { bands_.ServiceLinearPhaseRedesign(); });
 }
 
+bool MultiBandAdapter::HasWorkForNextBlock() const noexcept {
+  return bands_.LinearPhaseRedesignPending() || MAudioEffectPluginToAudioPluginAdapter::HasWorkForNextBlock();
+}
+
+void MultiBandAdapter::ServiceWorkForNextBlock() {
+  MAudioEffectPluginToAudioPluginAdapter::ServiceWorkForNextBlock();
+  // Faster than real time the update thread would redesign seconds of
+  // audio later.
+  CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::ServiceWorkForNextBlock",
+              [&] { bands_.ServiceLinearPhaseRedesign(); });
+}
+
 // --- settings document ------------------------------------------------------------------
 
 void MultiBandAdapter::StoreBandFlags(MXMLStoreContext& context, MRelaxedAtomic<uint8_t>* flags, const char* name,

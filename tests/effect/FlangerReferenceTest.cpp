@@ -1,9 +1,10 @@
 // The flanger against a reference written straight from its formulas: plain
 // histories indexed by "samples back", the cookbook biquads in direct form I,
 // the Catmull-Rom cubic and the 37-tap sum over a Kaiser-windowed sinc built
-// here, the Pade saturation with its DC blocker, the jet and the Depth mix,
-// with Depth, Feedback (within its bound of 0.99), Jet and Jet phase ramped
-// across a block and a sweep width that glides.
+// here, the Pade saturation with the DC blockers of the input chain's value
+// and of the wet signal, the jet and the Depth mix, with Depth, Feedback (its
+// +-100 % ends going round at +-0.99), Jet and Jet phase ramped across a
+// block and a sweep width that glides.
 
 #include "effect/FlangerTestSupport.h"
 #include "support/TempHome.h"
@@ -99,17 +100,23 @@ struct ReferenceChannel {
   std::vector<float> written = std::vector<float>(8192, 0.0f);  // oldest first
   std::vector<float> inputs = std::vector<float>(8192, 0.0f);
   Biquad lowPass, highPass;
-  // The saturated value's DC blocker, y = x - x1 + R y1 with a 10 Hz pole.
-  double blockerPole, blockerX1 = 0, blockerY1 = 0;
+  // While saturating, DC blockers y = (1 + R) / 2 (x - x1) + R y1 with a
+  // 10 Hz pole (gain 1 at half the rate, 0 at 0 Hz) on the input chain's
+  // value before it joins the feedback and on the wet signal.
+  struct Blocker {
+    double pole, x1 = 0, y1 = 0;
+    double Run(double x) {
+      const double y = (1 + pole) / 2 * (x - x1) + pole * y1;
+      x1 = x, y1 = y;
+      return y;
+    }
+  };
+  Blocker fedBlocker, wetBlocker;
   ReferenceChannel(const Settings& s, double fs)
       : lowPass(true, s.maxHz, fs),
         highPass(false, s.minHz, fs),
-        blockerPole(std::exp(-2 * std::numbers::pi * 10 / fs)) {}
-  float BlockDC(float v) {
-    const double y = v - blockerX1 + blockerPole * blockerY1;
-    blockerX1 = v, blockerY1 = y;
-    return static_cast<float>(y);
-  }
+        fedBlocker{std::exp(-2 * std::numbers::pi * 10 / fs)},
+        wetBlocker{std::exp(-2 * std::numbers::pi * 10 / fs)} {}
   float Written(int back) const { return written[written.size() - back]; }
   float Input(int back) const { return inputs[inputs.size() - back]; }
 
@@ -128,6 +135,11 @@ struct ReferenceChannel {
     return y;
   }
 };
+
+// The feedback that goes round the loop: a unity gain at the full ends would
+// let a bounded input build up without end, so they go round at 0.99; any
+// smaller setting makes a loop that settles and goes round as it is.
+double LoopGain(double feedback) { return std::fabs(feedback) >= 1.0 ? std::copysign(0.99, feedback) : feedback; }
 
 // Runs `blocks` blocks of `n` samples through the flanger and the reference.
 void CompareWithReference(const Settings& s, int channels, int blocks, int n) {
@@ -184,8 +196,8 @@ void CompareWithReference(const Settings& s, int channels, int blocks, int n) {
     const double feedbackTarget = later ? s.feedbackLater : s.feedback;
     const double jetTarget = later ? s.jetLater : s.jet, jetPhaseTarget = later ? s.jetPhaseLater : s.jetPhase;
     const double depthStep = (depthTarget - depthPrevious) / n;
-    const double feedbackFrom = std::clamp(feedbackPrevious, -0.99, 0.99);
-    const double feedbackStep = (std::clamp(feedbackTarget, -0.99, 0.99) - feedbackFrom) / n;
+    const double feedbackFrom = LoopGain(feedbackPrevious);
+    const double feedbackStep = (LoopGain(feedbackTarget) - feedbackFrom) / n;
     if (s.recalculateEveryBlock) flanger->Recalculate();
     const double jetStep = (jetTarget - jetPrevious) / n, jetPhaseStep = (jetPhaseTarget - jetPhasePrevious) / n;
     double rangeAfter = r, rangeStepAfter = rangeStep;
@@ -222,11 +234,13 @@ void CompareWithReference(const Settings& s, int channels, int blocks, int n) {
           const double sat = std::copysign(shaped, f);
           v = (sat + (sat - f) * (sat - f)) * s.saturation + f * (1 - s.saturation);
         }
-        const float fed = s.saturation > 0 ? ch.BlockDC(static_cast<float>(v)) : static_cast<float>(v);
+        const float fed =
+            s.saturation > 0 ? static_cast<float>(ch.fedBlocker.Run(static_cast<float>(v))) : static_cast<float>(v);
         ch.written.push_back(static_cast<float>(w * feedback) + fed);
         const double dryGain = std::min(1.0, 2 - std::fabs(depth)), wetGain = std::clamp(depth, -1.0, 1.0);
         const float d = ch.Input(dryDelay + 1);
-        const double expected = (g * jet + 1) * wetGain * w + d * dryGain;
+        const double wet = (g * jet + 1) * wetGain * w;
+        const double expected = (s.saturation > 0 ? ch.wetBlocker.Run(wet) : wet) + d * dryGain;
         const double error = std::fabs(audio[c][b * n + k] - expected);
         maxError = std::max(maxError, error);
         ASSERT_LT(error, 5e-6) << "block " << b << " channel " << c << " sample " << k;
@@ -263,14 +277,23 @@ TEST_F(FlangerReferenceTest, SweptFlangerWithSincReaderAndNegativePhaseDifferenc
   CompareWithReference(s, 2, 40, 128);
 }
 
-TEST_F(FlangerReferenceTest, FeedbackRampedToFullStopsAtItsBound) {
-  Settings s;
-  s.feedback = 0.95;
-  s.feedbackLater = 1.0;
-  CompareWithReference(s, 2, 40, 64);
-  s.feedback = -1.0;
-  s.feedbackLater = -0.9;
-  CompareWithReference(s, 2, 40, 64);
+// Ramps to and from a full end run to and from 0.99; settings short of the
+// ends, however near, go round as they are, ramped or steady, with
+// saturation or without.
+TEST_F(FlangerReferenceTest, FeedbackRampsStopAtTheBoundOnlyFromTheFullEnds) {
+  const struct {
+    double feedback, feedbackLater, saturation;
+  } cases[] = {{0.95, 1.0, 0.3},    {-1.0, -0.9, 0.3},    {0.995, 1.0, 0.3},   {1.0, -1.0, 0.0},
+               {0.995, 0.995, 0.0}, {-0.995, 0.997, 0.0}, {0.999, -0.995, 0.3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "feedback " << c.feedback << " then " << c.feedbackLater << ", saturation "
+                                      << c.saturation);
+    Settings s;
+    s.feedback = c.feedback;
+    s.feedbackLater = c.feedbackLater;
+    s.saturation = c.saturation;
+    CompareWithReference(s, 2, 40, 64);
+  }
 }
 
 TEST_F(FlangerReferenceTest, ClassicFlangerWithoutSaturationOrJet) {

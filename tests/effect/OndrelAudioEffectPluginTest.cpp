@@ -627,6 +627,51 @@ TEST_F(FlangerProcessingTest, ResonantFeedbackAtFullScaleStaysFinite) {
   }
 }
 
+// A constant shape holds the cubic reader at 3 samples back, where it reads
+// the written sample itself, and Depth 2 gives the wet signal alone: the
+// output is the line 3 samples back. Without feedback the line holds the
+// input chain's value, v; with feedback g every written value is
+// f32(w g) + v, w the one written 3 samples before, and that loop, run here,
+// is what comes out to the bit. g is the setting itself for every setting
+// short of the full ends, which go round at +-0.99.
+TEST_F(FlangerProcessingTest, FeedbackShortOfTheFullEndsGoesRoundAsSet) {
+  const struct {
+    double feedback, loopGain;
+  } cases[] = {{0.5, 0.5},       {0.99, 0.99}, {0.995, 0.995}, {-0.995, -0.995},
+               {0.9999, 0.9999}, {1.0, 0.99},  {-1.0, -0.99}};
+  const int n = 256, blocks = 40, back = 3;
+  const std::vector<float> input = Noise(size_t(n) * blocks, 11);
+  const auto render = [&](double feedback) {
+    FlangerHarness f;
+    f.shape->Fill([](double) { return 1.0; });
+    f.SetSteady(P::Depth, 2.0);
+    f.SetSteady(P::Feedback, feedback);
+    f.SetMode(P::ModeDefault);
+    f.Prepare(2, 48000.0);
+    std::vector<std::vector<float>> audio = {input, input};
+    for (int b = 0; b < blocks; ++b) f.Process(audio, b * n, n);
+    return audio[1];
+  };
+  // Sample k + 3 of the render without feedback is v of sample k.
+  const std::vector<float> plain = render(0.0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.feedback);
+    std::vector<float> line(input.size(), 0.0f);
+    for (size_t k = 0; k + back < input.size(); ++k) {
+      const float w = k >= back ? line[k - back] : 0.0f;
+      line[k] = static_cast<float>(w * c.loopGain) + plain[k + back];
+    }
+    const std::vector<float> looped = render(c.feedback);
+    size_t differing = 0, first = input.size();
+    for (size_t k = back; k < input.size(); ++k)
+      if (looped[k] != line[k - back]) {
+        ++differing;
+        first = std::min(first, k);
+      }
+    EXPECT_EQ(differing, 0u) << "first at " << first;
+  }
+}
+
 // Noise of +-0.5 through a band of 20 Hz to 20 kHz: the saturation's
 // asymmetry makes an offset, which the loop gathered (by 1 / (1 - feedback),
 // without end at +100 %), and a loop of unity gain let the noise build up.
@@ -667,6 +712,53 @@ TEST_F(FlangerProcessingTest, FullFeedbackWithSaturationNeitherGathersAnOffsetNo
     if (c.bounded) {
       EXPECT_LE(peak[5], 1.1 * peak[1]);
     }
+  }
+}
+
+// A sweep of 20 Hz over 10 ms moves the line's content to 0 Hz and back at
+// every round, so a loop of gain near 1 at 0 Hz gathers an offset of its
+// own making (as it does without saturation, which stays as it was), and
+// the jet moves the sweep's rate to 0 Hz too. While saturating the wet
+// signal leaves through a DC blocker of gain 0 at 0 Hz. The input repeats
+// every second and the sweep turns 20 times a second, so once the loop has
+// settled the output repeats every second as well, and over such a period
+// the blocker's outputs add up to 0 (each step's y - R y1 = g (x - x1) sums
+// to (1 - R) times their sum). Depth 2 gives the wet signal alone: the mean
+// of the last of six seconds stays within 0.01 of its peak, with the jet
+// and without.
+TEST_F(FlangerProcessingTest, WhileSaturatingTheWetSignalLeavesWithoutAnOffset) {
+  const int rate = 48000, n = 480;
+  std::vector<float> second = Noise(size_t(rate), 5);
+  double mean = 0.0;
+  for (float x : second) mean += x;
+  for (float& x : second) x = static_cast<float>(0.5 * (x - mean / rate));
+  for (const double jet : {0.0, 1.0}) {
+    SCOPED_TRACE(jet);
+    FlangerHarness f;
+    f.shape->Fill([](double x) { return std::sin(2 * std::numbers::pi * x); });
+    f.SetSteady(P::Depth, 2.0);
+    f.SetSteady(P::Feedback, 1.0);
+    f.SetSteady(P::Saturation, 1.0);
+    f.SetSteady(P::Jet, jet);
+    f.Set(P::Rate, std::log10(20.0));
+    f.Set(P::Range, 0.01);
+    f.Set(P::MinFrequency, std::log10(20.0));
+    f.Set(P::MaxFrequency, std::log10(20000.0));
+    f.SetMode(P::ModeDefault);
+    f.Prepare(2, rate);
+    std::vector<std::vector<float>> audio(2, std::vector<float>(n));
+    double sum = 0.0, peak = 0.0;
+    for (int b = 0; b < 6 * rate / n; ++b) {
+      for (int i = 0; i < n; ++i) audio[0][i] = audio[1][i] = second[size_t((b * n + i) % rate)];
+      f.Process(audio, 0, n);
+      if (b * n < 5 * rate) continue;
+      for (float y : audio[0]) {
+        ASSERT_TRUE(std::isfinite(y));
+        sum += y;
+        peak = std::max(peak, double(std::fabs(y)));
+      }
+    }
+    EXPECT_LE(std::fabs(sum / rate), 0.01 * std::max(1.0, peak)) << "peak " << peak;
   }
 }
 

@@ -4,7 +4,8 @@
 // too), each heard for seven seconds of a full-scale input at one of the
 // rates and block sizes hosts use. What comes out must be finite, its peak
 // must not grow and its mean over the last second must stay within 0.01
-// (Judge tells how each is measured).
+// where the setting makes no offset of its own (Judge tells how each is
+// measured).
 //
 // Seven seconds: the oscillators' default rate is 0.2 Hz, and the last
 // second meets the second second's place in the sweep again; the peak
@@ -128,11 +129,16 @@ std::vector<std::vector<float>> MakeInput(double rate, double seconds, std::mt19
 
 // What the checks find wrong with an output:
 // - a sample that is not finite;
-// - a mean over the last second beyond 0.01, or beyond 0.01 of the last
-//   second's peak where the setting boosts the signal above full scale (its
-//   own modulation makes offsets of that order of its peak), times the
-//   setting's own gain at 0 Hz (dcGain): a loop that gathers by it shows
-//   what reaches it, which must stay within 0.01;
+// - a mean over the last second beyond 0.01. A setting that saturates in a
+//   band in use has an offset of its own (the curve is asymmetric), of the
+//   order of its level: its mean may reach 0.01 of the last second's peak
+//   where that lies above full scale, but not what a loop that gathered the
+//   offset would make of it. Nothing else here makes an offset: the sweep
+//   moves the wet signal's lines off whole cycles a second, which a mean
+//   over one second shows by up to their amplitude / (pi f 1 s): for the
+//   sine 3.2e-4 of the wet part's, 0.005 at the +24 dB a gain reaches
+//   alone (every random setting saturates; those without saturation are
+//   single parameters);
 // - a peak that grows: the last second's above 1.1 times the highest of the
 //   seconds before it from the second on.
 struct Findings {
@@ -140,7 +146,7 @@ struct Findings {
   std::string Text() const { return bad + mean + growth; }
 };
 
-Findings Judge(const std::vector<std::vector<float>>& output, double rate, double dcGain) {
+Findings Judge(const std::vector<std::vector<float>>& output, double rate, bool saturating) {
   Findings found;
   found.bad = FirstBadSample(output, 3.0e38f, false);
   if (!found.bad.empty()) return found;
@@ -156,9 +162,10 @@ Findings Judge(const std::vector<std::vector<float>>& output, double rate, doubl
       sum += output[c][i];
     }
     lastPeak = std::max(lastPeak, peak);
-    if (std::fabs(sum / double(second)) > 0.01 * std::max(1.0, peak) * dcGain)
+    const double limit = saturating ? 0.01 * std::max(1.0, peak) : 0.01;
+    if (std::fabs(sum / double(second)) > limit)
       mean << "mean " << sum / double(second) << " over the last second of channel " << c << " (peak " << peak
-           << ", gain at 0 Hz " << dcGain << "); ";
+           << (saturating ? ", saturating" : "") << "); ";
   }
   if (lastPeak > 1.1 * earlierPeak)
     growth << "peak " << lastPeak << " in the last second, at most " << earlierPeak << " before; ";
@@ -178,15 +185,16 @@ class SoundBattery : public test::TempHome, public testing::WithParamInterface<i
     for (std::int32_t i = 0; i < count; ++i) {
       defaults.push_back(plugin->GetParameter(i));
       names.push_back(plugin->ParameterName(i));
-      // Each band's Feedback ("Band 2 - Main parameters - Feedback", or
-      // "B2 Main Feedback" in VST 2.4's short names).
+      // Each band's Saturation ("Band 2 - Advanced parameters - Saturation",
+      // or "B2 Advan Saturation" in VST 2.4's short names).
       const std::string& name = names.back();
-      if (name.size() > 8 && name.compare(name.size() - 8, 8, "Feedback") == 0) {
+      const std::string key = "Saturation";
+      if (name.size() > key.size() && name.compare(name.size() - key.size(), key.size(), key) == 0) {
         const std::size_t digit = name.find_first_of("123456");
-        if (digit != std::string::npos) feedbacks[name[digit] - '1'] = i;
+        if (digit != std::string::npos) saturations[name[digit] - '1'] = i;
       }
     }
-    for (std::int32_t f : feedbacks) ASSERT_GE(f, 0) << "a band's Feedback is missing";
+    for (std::int32_t s : saturations) ASSERT_GE(s, 0) << "a band's Saturation is missing";
     defaultState = plugin->SaveState();
     defaultDocument = StateText(defaultState);
     ASSERT_FALSE(defaultDocument.empty());
@@ -203,16 +211,11 @@ class SoundBattery : public test::TempHome, public testing::WithParamInterface<i
     return name.rfind("Preset trigger", 0) == 0 || (vst3 && (name.rfind("Controller ", 0) == 0 || name == "Bypass"));
   }
 
-  // The setting's own gain at 0 Hz: a band's flanger with feedback f > 0
-  // gathers what reaches its line by 1 / (1 - f) (100 at most, a bounded
-  // loop's), the most of the bands in use.
-  double DcGain(const std::vector<double>& values, int bands) const {
-    double gain = 1.0;
-    for (int b = 0; b < bands; ++b) {
-      const double feedback = 2.0 * values[std::size_t(feedbacks[std::size_t(b)])] - 1.0;
-      gain = std::max(gain, 1.0 / std::max(0.01, 1.0 - feedback));
-    }
-    return gain;
+  // Whether a band in use saturates (its Saturation, 0 to 1, above 0).
+  bool Saturating(const std::vector<double>& values, int bands) const {
+    for (int b = 0; b < bands; ++b)
+      if (values[std::size_t(saturations[std::size_t(b)])] > 0.0) return true;
+    return false;
   }
 
   // The row's setting made: its values of every parameter, from the
@@ -241,13 +244,13 @@ class SoundBattery : public test::TempHome, public testing::WithParamInterface<i
   // The setting heard for `seconds`, as a host that loads a project and
   // then plays: the settings reach the processing with a first short
   // block (VST 3 delivers them so), and playing starts from a fresh start.
-  Findings Hear(const Row& row, double seconds, double dcGain) {
+  Findings Hear(const Row& row, double seconds, bool saturating) {
     plugin->Start(row.slot.rate, kLargestBlock);
     Render(*plugin, silence, {64});
     plugin->Stop();
     plugin->Start(row.slot.rate, kLargestBlock);
     const Findings found =
-        Judge(Render(*plugin, Input(row.slot.rate, seconds), {row.slot.block}), row.slot.rate, dcGain);
+        Judge(Render(*plugin, Input(row.slot.rate, seconds), {row.slot.block}), row.slot.rate, saturating);
     plugin->Stop();
     return found;
   }
@@ -268,10 +271,10 @@ class SoundBattery : public test::TempHome, public testing::WithParamInterface<i
       int bands = 3;
       for (const auto& [key, value] : row.attributes)
         if (key == "BandCount") bands = std::stoi(value);
-      const double dcGain = DcGain(values, bands);
-      Findings found = Hear(row, kSeconds, dcGain);
+      const bool saturating = Saturating(values, bands);
+      Findings found = Hear(row, kSeconds, saturating);
       if (found.bad.empty() && found.mean.empty() && !found.growth.empty()) {
-        const Findings again = Hear(row, 2.0 * kSeconds, dcGain);
+        const Findings again = Hear(row, 2.0 * kSeconds, saturating);
         if (again.growth.empty())
           found.growth.clear();
         else
@@ -304,7 +307,7 @@ class SoundBattery : public test::TempHome, public testing::WithParamInterface<i
   std::int32_t count = 0;
   std::vector<double> defaults;
   std::vector<std::string> names;
-  std::int32_t feedbacks[6] = {-1, -1, -1, -1, -1, -1};
+  std::int32_t saturations[6] = {-1, -1, -1, -1, -1, -1};
   std::vector<unsigned char> defaultState;
   std::string defaultDocument;
   std::vector<std::pair<std::pair<double, double>, std::vector<std::vector<float>>>> inputs;

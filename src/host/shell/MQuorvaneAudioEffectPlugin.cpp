@@ -330,11 +330,14 @@ void MQuorvaneAudioEffectPlugin::ProcessUpdate() {
 }
 
 void MQuorvaneAudioEffectPlugin::ServiceWorkForNextBlock() {
-  if (!ServicePendingSlotChange()) return;
-  // The loaded shapes' tables are built on the rebuild thread; the block
-  // plays them.
-  MSignalGeneratorRebuilder::WaitIdle();
-  selectorBehind_.store(true, std::memory_order_release);
+  // The switch first: a layout it loads is designed by the load.
+  if (ServicePendingSlotChange()) {
+    // The loaded shapes' tables are built on the rebuild thread; the block
+    // plays them.
+    MSignalGeneratorRebuilder::WaitIdle();
+    selectorBehind_.store(true, std::memory_order_release);
+  }
+  MAudioEffectPluginToAudioPluginMultiBandAdapter::ServiceWorkForNextBlock();
 }
 
 void MQuorvaneAudioEffectPlugin::ServiceDeferredWork() {

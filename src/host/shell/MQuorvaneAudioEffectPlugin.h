@@ -81,9 +81,12 @@ class MQuorvaneAudioEffectPlugin : public MAudioEffectPluginToAudioPluginMultiBa
   void ServiceDeferredWork() override;
   // Does the recorded slot switch, if any; whether it switched.
   bool ServicePendingSlotChange();
-  // A recorded slot switch; in an offline render it is done before the
-  // next block, its shape tables built, and the header follows later.
-  bool HasWorkForNextBlock() const noexcept override { return GetPendingSlot() >= 0; }
+  // A recorded slot switch (and the multiband layer's work); in an offline
+  // render it is done before the next block, its shape tables built, and
+  // the header follows later.
+  bool HasWorkForNextBlock() const noexcept override {
+    return GetPendingSlot() >= 0 || MAudioEffectPluginToAudioPluginMultiBandAdapter::HasWorkForNextBlock();
+  }
   void ServiceWorkForNextBlock() override;
 
   // GUI thread: the editor's contents are the multiband body inside the

@@ -1,7 +1,7 @@
 // Features of the product measured in its rendered audio, with the whole
 // library driven as hosts drive it: loudness matching ("AGC"), a program
-// change in an offline render in both formats, and the latency the host is
-// told at every up-sampling factor.
+// change and a linear-phase band limit moved in an offline render in both
+// formats, and the latency the host is told at every up-sampling factor.
 
 #include "host/Vst2Host.h"
 #include "host/Vst3Host.h"
@@ -276,6 +276,130 @@ TEST_F(VellisantAudioFeaturesTest, AProgramChangeInAnOfflineRenderIsHeardFromIts
       }
     }
     expectSwitchedFromTheChange(energy[0], energy[1]);
+  }
+}
+
+// A band limit moved in an offline render splits the linear-phase bands at
+// its new frequency from the block that carries it: with band 1 muted and
+// band 2 bypassed the output is the upper band alone. The crossover
+// convolves 2048-sample pieces of the input, each piece's tail added to the
+// next one's start: the first piece that ends at or after the change's
+// first sample is transformed within that block or later, so with the new
+// kernels, and the convolution holds new kernels alone from the end of that
+// piece on; its 2048-sample queue and the 512 samples the outer bands wait
+// put that 2560 samples later in the output. From there the render is, to
+// the bit, the one that started at the new limit.
+TEST_F(VellisantAudioFeaturesTest, ALinearPhaseLimitMovedInAnOfflineRenderSplitsThereFromItsBlockOn) {
+  constexpr std::int32_t kBlocks = 40;
+  constexpr std::int32_t kChange = 16;
+  constexpr std::int32_t kLimit1 = 9;  // host index of "Band limit 1"
+  // From 200 Hz, the layout's, to 4 kHz.
+  const float moved = float((std::log10(4000.0) - std::log10(20.0)) / 3.0);
+  const std::int32_t hop = 2048;
+  const std::int32_t changeAt = kChange * kBlock;
+  const std::int32_t pure = ((changeAt + 1 + hop - 1) / hop) * hop + hop + 512;
+  ASSERT_LT(pure + 4 * kBlock, kBlocks * kBlock);
+  const std::vector<std::pair<std::string, std::string>> layout = {
+      {"BandCount", "2"}, {"LinearPhaseCrossover", "1"}, {"Mute0", "1"}, {"Bypass1", "1"}, {"Limit0", "2.30103"}};
+  Noise noise;
+  const auto input = [&](std::int32_t at, float* l, float* r) {
+    if (at == 0) noise = Noise{};
+    for (std::int32_t i = 0; i < kBlock; ++i) {
+      l[i] = noise.Next();
+      r[i] = noise.Next();
+    }
+  };
+  // The renders: moved at block kChange, moved before a restart of the
+  // processing (which designs the crossover anew), and not moved.
+  enum Run { kMoved, kStartedThere, kStayed };
+  const auto expectTheNewSplit = [&](const std::vector<float>(&out)[3]) {
+    std::int32_t differing = 0, first = -1;
+    double change = 0.0;
+    for (std::int32_t i = pure; i < kBlocks * kBlock; ++i) {
+      if (out[kMoved][size_t(i)] != out[kStartedThere][size_t(i)]) {
+        ++differing;
+        if (first < 0) first = i;
+      }
+      change += std::fabs(out[kStartedThere][size_t(i)] - out[kStayed][size_t(i)]);
+    }
+    EXPECT_EQ(differing, 0) << "first at " << first;
+    EXPECT_GT(change, 1.0);  // the limit is heard
+  };
+
+  {
+    SCOPED_TRACE("VST 2.4");
+    std::vector<float> out[3];
+    for (int run : {kMoved, kStartedThere, kStayed}) {
+      Vst2Host host;
+      ASSERT_TRUE(host.Load(VELLISANT_PLUGIN_FILE)) << host.Error();
+      host.SetProcessLevel(vst2::kVstProcessLevelOffline);
+      host.Start(kRate, kBlock);
+      SetRootAttributes(host, layout);
+      if (run == kStartedThere) {
+        host.SetParameter(kLimit1, moved);
+        host.Suspend();
+        host.Resume();
+      }
+      RenderVst2(
+          host, kBlocks, input,
+          [&](std::int32_t b) {
+            if (run == kMoved && b == kChange) host.SetParameter(kLimit1, moved);
+          },
+          [&](std::int32_t, const float* const*, const float* const* o) {
+            out[run].insert(out[run].end(), o[0], o[0] + kBlock);
+          });
+    }
+    expectTheNewSplit(out);
+  }
+
+  {
+    SCOPED_TRACE("VST 3");
+    std::vector<float> out[3];
+    for (int run : {kMoved, kStartedThere, kStayed}) {
+      Vst3Host host;
+      ASSERT_TRUE(host.Open(VELLISANT_PLUGIN_FILE)) << host.Error();
+      ASSERT_TRUE(host.Create()) << host.Error();
+      const std::string document = WithRootAttributes(InflateChunk(host.GetState()), layout);
+      ASSERT_FALSE(document.empty());
+      ASSERT_EQ(host.SetState(DeflateChunk(document), 100), vst3::kResultOk);
+      ASSERT_TRUE(host.Start(kRate, kBlock, vst3::kOffline));
+      std::vector<float> l(kBlock), r(kBlock), side(kBlock, 0.0f), ol(kBlock), orr(kBlock);
+      float* ins[2] = {l.data(), r.data()};
+      float* sides[2] = {side.data(), side.data()};
+      float* outs[2] = {ol.data(), orr.data()};
+      vst3::AudioBusBuffers inBuses[2] = {{2, 0, {}}, {2, 0, {}}};
+      vst3::AudioBusBuffers outBus{2, 0, {}};
+      inBuses[0].channelBuffers32 = ins;
+      inBuses[1].channelBuffers32 = sides;
+      outBus.channelBuffers32 = outs;
+      vellisant::tools::Vst3ParameterChanges changes;
+      vst3::ProcessData data{};
+      data.processMode = vst3::kOffline;
+      data.symbolicSampleSize = vst3::kSample32;
+      data.numSamples = kBlock;
+      data.numInputs = 2;
+      data.numOutputs = 1;
+      data.inputs = inBuses;
+      data.outputs = &outBus;
+      data.inputParameterChanges = &changes;
+      if (run == kStartedThere) {
+        // A block without samples hands the change over alone.
+        changes.Add(kLimit1, {{0, moved}});
+        data.numSamples = 0;
+        ASSERT_EQ(host.Process(data), vst3::kResultOk);
+        data.numSamples = kBlock;
+        host.Stop();
+        ASSERT_TRUE(host.Start(kRate, kBlock, vst3::kOffline));
+      }
+      for (std::int32_t b = 0; b < kBlocks; ++b) {
+        changes.queues.clear();
+        if (run == kMoved && b == kChange) changes.Add(kLimit1, {{0, moved}});
+        input(b * kBlock, l.data(), r.data());
+        ASSERT_EQ(host.Process(data), vst3::kResultOk);
+        out[run].insert(out[run].end(), ol.begin(), ol.end());
+      }
+    }
+    expectTheNewSplit(out);
   }
 }
 
