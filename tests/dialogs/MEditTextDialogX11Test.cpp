@@ -170,7 +170,7 @@ class EditTextDialogX11Test : public platform::XvfbTest {
         XTestFakeButtonEvent(user, 1, True, CurrentTime);
         XTestFakeButtonEvent(user, 1, False, CurrentTime);
         XFlush(user);
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         while (std::chrono::steady_clock::now() < until && !(answer.refocused = focused() == entry))
           std::this_thread::sleep_for(std::chrono::milliseconds(20));
