@@ -11,12 +11,15 @@
 #include "host/vst3/Vst3TestPlugin.h"
 #include "plugin/editor/MAudioPluginEditor.h"
 #include "plugin/editor/MPluginEditorHalf.h"
+#include "streams/MStdFileStream.h"
 #include "streams/module/MModuleInstance.h"
 #include "support/TempHome.h"
 #include "windowing/MWindowsModule.h"
 #include "windowing/WindowSystemFixture.h"
+#include "windowing/styles/MTexturedStyle.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace vellisant::test {
@@ -97,6 +100,7 @@ class HostEditorTest : public TempHome {
       MWindows::SetInstance(nullptr);
     }
     system_ = nullptr;
+    styleFile_.clear();
     MPluginEditorHalf::SetContextMaker(nullptr);
     SetModuleFactory(nullptr);
     TempHome::TearDown();
@@ -104,6 +108,9 @@ class HostEditorTest : public TempHome {
 
   // Null until the first editor made the context.
   static DispatchRecordingWindowSystem* System() { return system_; }
+  // Before the first editor: the context's style is the textured style of
+  // the definition file, as the product's users see it, not the test style.
+  static void UseStyleFile(const std::string& path) { styleFile_ = path; }
   // The backend's record of the editor's window.
   static const platform::offscreen_backend::window_record* WindowOf(MControl& editor) {
     return system_ != nullptr ? system_->offscreen.find(system_->GetWindowHandle(editor)) : nullptr;
@@ -112,9 +119,19 @@ class HostEditorTest : public TempHome {
  private:
   static void MakeOffscreenContext(MModule* module) {
     system_ = new DispatchRecordingWindowSystem(new platform::offscreen_backend);
-    MWindows::CreateInstance(module, new TestStyle, system_);
+    MStyle* style = nullptr;
+    if (styleFile_.empty()) {
+      style = new TestStyle;
+    } else {
+      auto* textured = new MTexturedStyle;
+      MStdFileStream file(MString(styleFile_.c_str()), MStdFileStream::kRead);
+      textured->Load(file);
+      style = textured;
+    }
+    MWindows::CreateInstance(module, style, system_);
   }
   static inline DispatchRecordingWindowSystem* system_ = nullptr;
+  static inline std::string styleFile_;
 };
 
 }  // namespace vellisant::test

@@ -73,7 +73,13 @@ TEST_F(WindowSystemTest, PumpStopsAtItsLimitsAndAfterLongRunsOfRepaintsTimersAnd
     std::vector<std::unique_ptr<CountingControl>> timed;
     for (uint32_t message : c.messages) {
       if (message == kMessagePaint) {
-        Backend().invalidate(id, {0, 0, 10, 10});
+        // The desktop's paints (exposures): a window's own invalidations
+        // would merge into one queued paint.
+        window_event paint;
+        paint.kind = event_kind::paint;
+        paint.window = id;
+        paint.area = {0, 0, 10, 10};
+        Backend().inject(paint);
       } else if (message == kMessageTimer) {
         timed.push_back(std::make_unique<CountingControl>());
         system->SetTimer(*timed.back(), 5);

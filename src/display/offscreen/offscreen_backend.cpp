@@ -200,11 +200,7 @@ void offscreen_backend::put_image(window_id window, const std::uint32_t* pixels,
 
 void offscreen_backend::invalidate(window_id window, const window_box& area) {
   if (!windows_.count(window) || area.empty()) return;
-  window_event event;
-  event.kind = event_kind::paint;
-  event.window = window;
-  event.area = area;
-  inject(event);
+  queue_paint(window, area);
 }
 
 window_point offscreen_backend::client_origin(window_id window) {

@@ -100,6 +100,27 @@ void window_backend::drop_events_of(window_id window) {
   leave_.erase(std::remove(leave_.begin(), leave_.end(), window), leave_.end());
 }
 
+void window_backend::queue_paint(window_id window, const window_box& area) {
+  if (area.empty()) return;
+  for (window_event& queued : native_) {
+    if (queued.kind != event_kind::paint || queued.window != window) continue;
+    queued.area = {std::min(queued.area.left, area.left), std::min(queued.area.top, area.top),
+                   std::max(queued.area.right, area.right), std::max(queued.area.bottom, area.bottom)};
+    return;
+  }
+  window_event event;
+  event.kind = event_kind::paint;
+  event.window = window;
+  event.area = area;
+  event.time_ms = now_ms();
+  native_.push_back(event);
+}
+
+std::size_t window_backend::queued_events() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return native_.size() + posted_.size();
+}
+
 bool window_backend::has_pending() const {
   if (!native_.empty()) return true;
   std::lock_guard<std::mutex> lock(mutex_);

@@ -159,7 +159,10 @@ class window_backend {
   virtual void set_popup(window_id, bool) {}
   // Whether the desktop may drop files onto the window.
   virtual void accept_files(window_id window, bool on) = 0;
-  // Queues a paint event for the area.
+  // Queues a paint event for the area. A paint still queued for the window
+  // takes the area in instead (their bounding box): invalidating a window
+  // again and again before it paints leaves one paint in the queue, not
+  // one per call.
   virtual void invalidate(window_id window, const window_box& area) = 0;
   // Inverts the outline of the box (one pixel wide) on the whole screen,
   // over every window; the same call again restores the screen.
@@ -221,11 +224,17 @@ class window_backend {
   // Waits until next_event() has something (or the timeout in ms passes,
   // -1 without limit).
   virtual void wait(std::int32_t timeout_ms);
+  // GUI thread: the desktop's events and the posted messages waiting for
+  // next_event() (due timers not counted).
+  std::size_t queued_events() const;
 
  protected:
   // Moves what the desktop has into the native queue (push_native).
   virtual void read_native_events() = 0;
   void push_native(const window_event& event) { native_.push_back(event); }
+  // What invalidate() queues: a paint of the area, merged into the window's
+  // paint that is still queued if there is one.
+  void queue_paint(window_id window, const window_box& area);
   void drop_events_of(window_id window);
   bool leave_tracked(window_id window, bool consume);
   bool has_pending() const;

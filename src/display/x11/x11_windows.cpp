@@ -503,12 +503,7 @@ void x11_backend::put_image(window_id window, const std::uint32_t* pixels, std::
 
 void x11_backend::invalidate(window_id window, const window_box& area) {
   if (!is_ours(Window(window)) || area.empty()) return;
-  window_event event;
-  event.kind = event_kind::paint;
-  event.window = window;
-  event.area = area;
-  event.time_ms = now_ms();
-  push_native(event);
+  queue_paint(window, area);
 }
 
 }  // namespace vellisant::platform::x11_detail

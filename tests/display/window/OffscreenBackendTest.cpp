@@ -22,6 +22,36 @@ TEST(OffscreenBackendTest, DesktopEventsComeBeforePostsAndPostsBeforeTimers) {
   EXPECT_EQ(kinds, (std::vector<event_kind>{event_kind::paint, event_kind::posted, event_kind::timer}));
 }
 
+// A window invalidated again before it paints keeps one paint in the queue,
+// covering every area asked for; another window's paint stays its own, and
+// once taken the next invalidation queues a paint again.
+TEST(OffscreenBackendTest, InvalidatingAWindowAgainBeforeItPaintsGrowsItsQueuedPaint) {
+  offscreen_backend backend;
+  window_create_params params;
+  params.rect = {0, 0, 40, 40};
+  const window_id a = backend.create_window(params);
+  const window_id b = backend.create_window(params);
+  backend.invalidate(a, {0, 0, 4, 4});
+  backend.invalidate(b, {1, 1, 2, 2});
+  for (int i = 0; i < 100; ++i) backend.invalidate(a, {10, 2, 12, 20});
+  backend.invalidate(a, {3, 1, 5, 30});
+  EXPECT_EQ(backend.queued_events(), 2u);
+  window_event event;
+  ASSERT_TRUE(backend.next_event(event));
+  EXPECT_EQ(event.kind, event_kind::paint);
+  EXPECT_EQ(event.window, a);
+  EXPECT_EQ(event.area, (window_box{0, 0, 12, 30}));
+  ASSERT_TRUE(backend.next_event(event));
+  EXPECT_EQ(event.window, b);
+  EXPECT_EQ(event.area, (window_box{1, 1, 2, 2}));
+  EXPECT_FALSE(backend.next_event(event));
+
+  backend.invalidate(a, {5, 5, 6, 6});
+  ASSERT_TRUE(backend.next_event(event));
+  EXPECT_EQ(event.area, (window_box{5, 5, 6, 6}));
+  EXPECT_EQ(backend.queued_events(), 0u);
+}
+
 TEST(OffscreenBackendTest, WaitingMovesTheFakeClockToTheNextDeadline) {
   offscreen_backend backend;
   backend.set_timer(0, 7, 250);

@@ -172,6 +172,25 @@ TEST_F(X11BackendTest, ALaterActivationWinsOverAnEarlierOneWaitingForItsWindowTo
   backend->destroy_window(later);
 }
 
+// Invalidations of a window before it paints make one paint of all their
+// areas, however many there are.
+TEST_F(X11BackendTest, InvalidatingAWindowAgainBeforeItPaintsGrowsItsQueuedPaint) {
+  std::unique_ptr<window_backend> backend = Open();
+  ASSERT_TRUE(backend);
+  const window_id window = ShowHostWindow(*backend, {10, 20, 110, 100});
+  ASSERT_NE(window, 0u);
+  window_event event;
+  while (backend->next_event(event)) {
+  }
+  for (int i = 0; i < 100; ++i) backend->invalidate(window, {10, 2, 12, 20});
+  backend->invalidate(window, {3, 1, 5, 30});
+  EXPECT_EQ(backend->queued_events(), 1u);
+  ASSERT_TRUE(WaitFor(*backend, [&](const window_event& e) {
+    return e.kind == event_kind::paint && e.window == window && e.area == window_box{3, 1, 12, 30};
+  }));
+  backend->destroy_window(window);
+}
+
 TEST_F(X11BackendTest, APostFromAnotherThreadWakesTheLoop) {
   std::unique_ptr<window_backend> backend = Open();
   ASSERT_TRUE(backend);

@@ -358,6 +358,67 @@ TEST_F(EditorOpenStressTest, StateCallsOnAWorkerFinishWhileTheGuiThreadHoldsTheE
   Dispatch(vst2::effEditClose);
 }
 
+// Loads on a host's worker every few idle calls while the audio thread
+// plays and every parameter is automated: each load's refresh of the editor
+// invalidates its controls again and again, and what the window has still
+// to paint stays one paint, so the window's queue does not grow with the
+// loads (it grew by dozens of paints a load, which the idle calls' pumps
+// never caught up with).
+TEST_F(EditorOpenStressTest, LoadsOnAWorkerBesideAudioAndAutomationLeaveTheWindowsQueueFlat) {
+  // The textured style invalidates what it lays out anew, as users see it.
+  UseStyleFile(VELLISANT_STYLE_FILE);
+  OpenEditor();
+  std::vector<unsigned char> six = DefaultBandsChunk(6);
+  ASSERT_FALSE(six.empty());
+  vst2::AEffect* effect = adapter->getAeffect();
+  constexpr std::int32_t kBlock = 64;
+  std::atomic<bool> done{false};
+  std::thread audio([&] {
+    std::vector<float> l(kBlock, 0.01f), r(kBlock, -0.01f), ol(kBlock), orr(kBlock);
+    std::vector<float> silence(kBlock, 0.0f);
+    std::vector<float*> inputs(std::size_t(std::max(effect->numInputs, 2)), silence.data());
+    inputs[0] = l.data();
+    inputs[1] = r.data();
+    float* outputs[2] = {ol.data(), orr.data()};
+    auto next = std::chrono::steady_clock::now();
+    while (!done.load()) {
+      effect->processReplacing(effect, inputs.data(), outputs, kBlock);
+      next += std::chrono::microseconds(1333);
+      std::this_thread::sleep_until(next);
+    }
+  });
+  std::thread automation([&] {
+    std::mt19937 random(11);
+    std::uniform_int_distribution<std::int32_t> index(0, effect->numParams - 1);
+    std::uniform_real_distribution<float> value(0.0f, 1.0f);
+    while (!done.load()) {
+      effect->setParameter(effect, index(random), value(random));
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  const auto& backend = System()->offscreen;
+  std::size_t afterWarmUp = 0;
+  int loads = 0;
+  constexpr int kLoads = 60, kWarmUp = 10;
+  for (int i = 0; i < kLoads; ++i) {
+    std::intptr_t loaded = 0;
+    std::thread([&] { loaded = Load(six); }).join();
+    if (loaded == 1) ++loads;
+    for (int tick = 0; tick < 3; ++tick) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      Idle();
+    }
+    if (i == kWarmUp - 1) afterWarmUp = backend.queued_events();
+  }
+  const std::size_t atEnd = backend.queued_events();
+  done = true;
+  audio.join();
+  automation.join();
+  EXPECT_EQ(loads, kLoads);
+  EXPECT_LE(atEnd, afterWarmUp + 4) << "after " << kWarmUp << " loads " << afterWarmUp << " events waited";
+  Dispatch(vst2::effEditClose);
+}
+
 TEST_F(EditorOpenStressTest, TheAudioThreadNeitherAllocatesNorWaitsWhileTheEditorFollowsTheHost) {
   constexpr std::int32_t kBlock = 64;
   Dispatch(vst2::effOpen);
