@@ -1,7 +1,7 @@
 #include "effect/OndrelAudioEffectPlugin.h"
 
+#include "effect/FlangerLanes.h"
 #include "effect/MFlangerBlock.h"
-#include "effect/MFlangerLanes.h"
 #include "foundation/MStringFormatter.h"
 #include "plugin/MTryLockGuard.h"
 #include "values/ValueTexts.h"
@@ -531,7 +531,7 @@ void OndrelAudioEffectPlugin::ProcessPiece(const MPluginProcessingInfo* hostTime
   }
   const bool gliding = MFlangerSelectors::FromIndex(loopIndex_).gliding;
   const MFlangerLoop loop = loop_;
-  const MFlangerLaneLoop laneLoop = laneLoop_;
+  const FlangerLaneLoop laneLoop = laneLoop_;
 
   double offset = phaseDifference < 0.0 ? -8.0 * phaseDifference : 0.0;
   double lastRange = rangeSamples;

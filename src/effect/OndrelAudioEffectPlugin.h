@@ -20,8 +20,8 @@
 #include "dsp/filters/MAudioFilters.h"
 #include "dsp/filters/MAudioFiltersDelay.h"
 #include "dsp/shaper/MWaveShaper.h"
+#include "effect/FlangerLanes.h"
 #include "effect/MFlangerBlock.h"
-#include "effect/MFlangerLanes.h"
 #include "foundation/threads/MRelaxedAtomic.h"
 #include "modulation/MModulationPluginBase.h"
 #include "platform/system/library_export.h"
@@ -147,7 +147,7 @@ class OndrelAudioEffectPlugin : public MModulationPluginBase {
   uint64_t selectorStep_ = 0;
   uint64_t selectorJet_ = 0;
   MFlangerLoop loop_ = nullptr;
-  MFlangerLaneLoop laneLoop_ = nullptr;
+  FlangerLaneLoop laneLoop_ = nullptr;
 
   // Silences a channel's lines and filters; one that has not run since it
   // was last silenced (or made) is left as it is.
