@@ -1,7 +1,7 @@
 #include "effect/OndrelAudioEffectPlugin.h"
 
+#include "effect/FlangerLanes.h"
 #include "effect/MFlangerBlock.h"
-#include "effect/MFlangerLanes.h"
 #include "foundation/MStringFormatter.h"
 #include "plugin/MTryLockGuard.h"
 #include "values/ValueTexts.h"
@@ -501,6 +501,14 @@ void OndrelAudioEffectPlugin::ProcessPiece(const MPluginProcessingInfo* hostTime
   block.saturationComplement = 1.0 - saturation;
   const bool sinc = rampState != nullptr && rampState->sinc.Load() != 0;
 
+  ChooseLoops(block, steady, sinc, saturation);
+  RunChannels(block, inputs, outputs, n, phaseDifference);
+  // Inside one cycle the remainder is the sum itself, as fmod would give it.
+  const double advanced = n * increment + phase;
+  phase = std::fabs(advanced) < 1.0 ? advanced : std::fmod(advanced, 1.0);
+}
+
+void OndrelAudioEffectPlugin::ChooseLoops(const MFlangerBlock& block, bool steady, bool sinc, double saturation) {
   // A block without ramps whose selectors' inputs have the bits of the
   // block that chose the loops (selectorFlags_ set by a block without
   // ramps) keeps them untested: its ramps' steps are 0 like that block's.
@@ -508,30 +516,34 @@ void OndrelAudioEffectPlugin::ProcessPiece(const MPluginProcessingInfo* hostTime
   const uint64_t saturationBits = std::bit_cast<uint64_t>(saturation);
   const uint64_t stepBits = std::bit_cast<uint64_t>(rangeStep);
   const uint64_t jetBits = std::bit_cast<uint64_t>(block.jet.start);
-  if (!steady || flags != selectorFlags_ ||
-      ((saturationBits ^ selectorSaturation_) | (stepBits ^ selectorStep_) | (jetBits ^ selectorJet_)) != 0) {
-    const int32_t index = MFlangerSelectors{sinc,
-                                            dryDelayed != 0,
-                                            std::fabs(saturation) >= kTiny,
-                                            std::fabs(rangeStep) >= kTiny,
-                                            block.depth.step != 0.0,
-                                            std::fabs(block.jet.start) >= kTiny || std::fabs(block.jet.step) >= kTiny}
-                              .Index();
-    // The tables and the processor stay: a choice holds for its index.
-    if (index != loopIndex_) {
-      const MFlangerSelectors selectors = MFlangerSelectors::FromIndex(index);
-      loop_ = SelectFlangerLoop(selectors);
-      laneLoop_ = SelectFlangerLaneLoop(selectors);
-      loopIndex_ = index;
-    }
-    selectorFlags_ = steady ? flags : 0u;
-    selectorSaturation_ = saturationBits;
-    selectorStep_ = stepBits;
-    selectorJet_ = jetBits;
+  if (steady && flags == selectorFlags_ &&
+      ((saturationBits ^ selectorSaturation_) | (stepBits ^ selectorStep_) | (jetBits ^ selectorJet_)) == 0)
+    return;
+  const int32_t index = MFlangerSelectors{sinc,
+                                          dryDelayed != 0,
+                                          std::fabs(saturation) >= kTiny,
+                                          std::fabs(rangeStep) >= kTiny,
+                                          block.depth.step != 0.0,
+                                          std::fabs(block.jet.start) >= kTiny || std::fabs(block.jet.step) >= kTiny}
+                            .Index();
+  // The tables and the processor stay: a choice holds for its index.
+  if (index != loopIndex_) {
+    const MFlangerSelectors selectors = MFlangerSelectors::FromIndex(index);
+    loop_ = SelectFlangerLoop(selectors);
+    laneLoop_ = SelectFlangerLaneLoop(selectors);
+    loopIndex_ = index;
   }
+  selectorFlags_ = steady ? flags : 0u;
+  selectorSaturation_ = saturationBits;
+  selectorStep_ = stepBits;
+  selectorJet_ = jetBits;
+}
+
+void OndrelAudioEffectPlugin::RunChannels(const MFlangerBlock& block, float* const* inputs, float* const* outputs,
+                                          int32_t n, double phaseDifference) {
   const bool gliding = MFlangerSelectors::FromIndex(loopIndex_).gliding;
   const MFlangerLoop loop = loop_;
-  const MFlangerLaneLoop laneLoop = laneLoop_;
+  const FlangerLaneLoop laneLoop = laneLoop_;
 
   double offset = phaseDifference < 0.0 ? -8.0 * phaseDifference : 0.0;
   double lastRange = rangeSamples;
@@ -573,9 +585,6 @@ void OndrelAudioEffectPlugin::ProcessPiece(const MPluginProcessingInfo* hostTime
     rangeSamples = lastRange;
     rangeStep = lastStep;
   }
-  // Inside one cycle the remainder is the sum itself, as fmod would give it.
-  const double advanced = n * increment + phase;
-  phase = std::fabs(advanced) < 1.0 ? advanced : std::fmod(advanced, 1.0);
 }
 
 void OndrelAudioEffectPlugin::FollowPhase(const MPluginProcessingInfo* hostTime, MBlockRampState* rampState,

@@ -20,8 +20,8 @@
 #include "dsp/filters/MAudioFilters.h"
 #include "dsp/filters/MAudioFiltersDelay.h"
 #include "dsp/shaper/MWaveShaper.h"
+#include "effect/FlangerLanes.h"
 #include "effect/MFlangerBlock.h"
-#include "effect/MFlangerLanes.h"
 #include "foundation/threads/MRelaxedAtomic.h"
 #include "modulation/MModulationPluginBase.h"
 #include "platform/system/library_export.h"
@@ -147,7 +147,7 @@ class OndrelAudioEffectPlugin : public MModulationPluginBase {
   uint64_t selectorStep_ = 0;
   uint64_t selectorJet_ = 0;
   MFlangerLoop loop_ = nullptr;
-  MFlangerLaneLoop laneLoop_ = nullptr;
+  FlangerLaneLoop laneLoop_ = nullptr;
 
   // Silences a channel's lines and filters; one that has not run since it
   // was last silenced (or made) is left as it is.
@@ -174,6 +174,13 @@ class OndrelAudioEffectPlugin : public MModulationPluginBase {
   // The block's ramps (taken from the records); Store keeps the filters'
   // taps, ProcessPiece sets the saturation mix. True when none ramps.
   [[gnu::always_inline]] inline bool TakeBlock(MFlangerBlock& block, int32_t n);
+  // The loops for the block's selectors, chosen again only where an input
+  // of theirs moved.
+  [[gnu::always_inline]] inline void ChooseLoops(const MFlangerBlock& block, bool steady, bool sinc, double saturation);
+  // Each channel through its loop: two at a time through the lane loops,
+  // a lone one through the one-channel loop, one with unsized lines dry.
+  [[gnu::always_inline]] inline void RunChannels(const MFlangerBlock& block, float* const* inputs,
+                                                 float* const* outputs, int32_t n, double phaseDifference);
   // The loop states of channels c to c + Lanes - 1 (their lines sized), and
   // with one lane its modulator block.
   template <int32_t Lanes>

@@ -69,7 +69,7 @@
 //     OndrelAudioEffectPlugin::Process > ProcessPiece: TakeRamp ramps Depth,
 //       Feedback, Jet and Jet phase (records that do not recalculate) from
 //       their previous value to the new one across the block; the loops of
-//       effect/MFlangerBlock.cpp and MFlangerLanes.cpp step the ramps and the
+//       effect/MFlangerBlock.cpp and FlangerLanes.cpp step the ramps and the
 //       glide per sample.
 //   Records with FlagInterpolated (Phase difference, Delay, Min and Max
 //     frequency) the core ramps as well, in a block longer than
@@ -844,6 +844,18 @@ class MAudioPlugin : public MMIDIProcessor {
   // A block longer than prepared, in prepared pieces; out of line, so that
   // the common one-piece block keeps few registers.
   void ProcessPieces(float** inputs, float** outputs, int32_t samples, int32_t piece, bool replacing);
+  // ProcessBlock's steps; those every block passes inline, so that it pays
+  // no calls for them. The block tables from the last repair, which the
+  // host's still fit, or from a new repair of the host's; each returns the
+  // first input before a copy replaces it.
+  inline float* ReuseRepairedTables(int32_t present, int32_t samples) noexcept;
+  float* RepairTables(float** hostInputs, float** hostOutputs, int32_t offset, int32_t samples, int32_t inputBuses,
+                      int32_t outputBuses);
+  // The effect's output added to the host's.
+  void ProcessAccumulatingBlock(float** inputs, float** outputs, int32_t samples, int32_t outputBuses,
+                                int32_t channels);
+  // In place: whatever the effect reads is copied before it writes.
+  inline void CopyInputsInPlace(float** inputs, int32_t samples, int32_t buses, int32_t present) noexcept;
   void ProcessBypassBlock(float** inputs, float** outputs, int32_t samples, bool replacing, int32_t inputBuses,
                           int32_t outputBuses, int32_t channels);
   // False (nothing done) when a slot in use has no prepared up-sampler.
@@ -852,6 +864,15 @@ class MAudioPlugin : public MMIDIProcessor {
   // Set-up only: the slot's up-sampler (created when missing) with the
   // plug-in's factor, quality and host rate; a changed one is redesigned.
   MUpsampler& ConfigureUpsampler(int32_t slot);
+  // InitProcessing's steps, in its order: the requested channel mode made
+  // the active one, the channel counts blocks read, the up-samplers, the
+  // delays that keep the channel modes' and the dry paths in time, the
+  // block buffers.
+  void ActivateChannelMode();
+  void CacheChannelCounts();
+  void PrepareUpsamplers(int32_t factor, int32_t buses, int32_t channels, int32_t block);
+  void PrepareLatencyDelays(int32_t inputBuses, int32_t outputBuses, int32_t channels);
+  void PrepareBlockBuffers(int32_t block, int32_t inputBuses, int32_t buses, int32_t channels);
   void SilenceOutputs(float** outputs, int32_t samples);
 
   // One per channel slot, created once and kept.

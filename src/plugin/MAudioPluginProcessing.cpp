@@ -87,29 +87,8 @@ void MAudioPlugin::InitProcessing() {
     MOrderedLockGuard processing(processingLock, MLockLevel::Processing);
     const int32_t factor = std::clamp(upsamplingFactor, 1, MUpsampler::kMaxFactor);
     sampleRate = double(factor) * hostSampleRate;
-
-    // A stored mode outside the table counts as the default one.
-    activeChannelMode =
-        requestedChannelMode >= 0 && requestedChannelMode < kChannelModeCount ? requestedChannelMode : 0;
-    inputLimit = GetChannelModeInputLimit(activeChannelMode);
-    outputLimit = GetChannelModeOutputLimit(activeChannelMode);
-    if (activeChannelMode == 7) {
-      activeSurroundCount = 0;
-      for (int32_t c = 0; c < 8; ++c) {
-        activeSurroundChannels[c] = requestedSurroundChannels[c];
-        if (activeSurroundChannels[c]) ++activeSurroundCount;
-      }
-      if (activeSurroundCount < inputLimit) inputLimit = activeSurroundCount;
-    }
-    channelModes.SetMode(activeChannelMode, activeChannelMode == 7 ? activeSurroundChannels : nullptr);
-
-    // The process count reads the output count cached just before it.
-    cachedOutputChannelCount = GetOutputChannelCount();
-    cachedMaxOutputChannelCount = GetMaxOutputChannelCount();
-    cachedInputChannelCount = GetInputChannelCount();
-    cachedProcessChannelCount = GetProcessChannelCount();
-    blockInChannels_ = Clamp(cachedOutputChannelCount, 0, kSlotsPerBus);
-    blockChannels_ = Clamp(cachedMaxOutputChannelCount, 0, kSlotsPerBus);
+    ActivateChannelMode();
+    CacheChannelCounts();
     const int32_t channels = Clamp(std::max(cachedOutputChannelCount, cachedMaxOutputChannelCount), 0, kSlotsPerBus);
     const int32_t inputBuses = Clamp(GetInputBusCount(), 0, kMaxBuses);
     const int32_t outputBuses = Clamp(GetOutputBusCount(), 0, kMaxBuses);
@@ -124,68 +103,102 @@ void MAudioPlugin::InitProcessing() {
     const int32_t block =
         std::clamp(announcedBlockSize > 0 ? announcedBlockSize : kDefaultBlockSize, 1, kMaxPreparedBlockSize);
 
-    // Every filter design and every buffer of the up-sampled path happens
-    // here, never on the audio thread. Without up-sampling no block uses
-    // them: they are made by the first set-up that up-samples.
-    for (int32_t b = 0; b < buses; ++b) {
-      for (int32_t c = 0; c < channels; ++c) {
-        const int32_t slot = b * kSlotsPerBus + c;
-        if (factor < 2 && upsamplers_[slot] == nullptr) continue;
-        const MUpsampler* before = upsamplers_[slot].get();
-        const bool same = keepUpsamplerHistory && before != nullptr &&
-                          before->GetFactor() == std::clamp(upsamplingFactor, 1, MUpsampler::kMaxFactor) &&
-                          before->IsHighQuality() == highQualityUpsampling && before->GetSampleRate() == hostSampleRate;
-        MUpsampler& u = ConfigureUpsampler(slot);
-        if (!same) u.Reconfigure();
-        u.Prepare(block);
-      }
-    }
-    const MUpsampler* first = upsamplers_[0].get();
-    upsamplingLatency_.store(first != nullptr ? first->GetHostLatency() : 0, std::memory_order_relaxed);
-
-    channelModeDelayLength = 0;
-    if (inputLimit < 2) {
-      channelModeDelayLength = GetLatency();
-      channelModes.ResetMonoDelay(channelModeDelayLength);
-    } else if (activeChannelMode == 7 && activeSurroundCount != channels) {
-      channelModeDelayLength = GetLatency();
-      channelModes.ResetSurroundDelays(channelModeDelayLength, buses, channels);
-    }
-
-    dryDelayLength = GetTotalLatency();
-    if (dryDelayLength > 0) {
-      const int32_t common = std::min(inputBuses, outputBuses);
-      for (int32_t b = 0; b < common; ++b)
-        for (int32_t c = 0; c < channels; ++c)
-          SetDelayQueueLength(dryDelayQueues[b * kSlotsPerBus + c], dryDelayLength);
-    }
-
+    PrepareUpsamplers(factor, buses, channels, block);
+    PrepareLatencyDelays(inputBuses, outputBuses, channels);
     analyserActive = outputGainAnalysis;
     if (analyserActive) {
       analyserLatency = GetTotalLatency();
       outputGainAnalyser.SetInputDelay(analyserLatency);
       outputGainAnalyser.Prepare(hostSampleRate, channels, block);
     }
-
-    // The host-rate scratch of block processing.
-    UpdateProcessingBuffers(block);
-    // Only the slots sized here take copies: a bus added since reads the
-    // host's buffer as it is.
-    std::fill(inputCopyTable_, inputCopyTable_ + kChannelSlots, nullptr);
-    for (int32_t b = 0; b < buses; ++b) {
-      for (int32_t c = 0; c < channels; ++c) {
-        const int32_t s = b * kSlotsPerBus + c;
-        inputCopies_[s].Grow(block);
-        inputCopyTable_[s] = inputCopies_[s].GetData();
-      }
-    }
-    silenceBuffer.Grow(block);
-    discardBuffer.Grow(block);
-    for (int32_t b = 0; b < inputBuses; ++b) monoCopyBuffers[b].Grow(block);
+    PrepareBlockBuffers(block, inputBuses, buses, channels);
     preparedFactor_ = factor;
     preparedBlock_ = block;
     silenceChannels_.store(Clamp(cachedMaxOutputChannelCount, 0, kSlotsPerBus), std::memory_order_relaxed);
   });
+}
+
+void MAudioPlugin::ActivateChannelMode() {
+  // A stored mode outside the table counts as the default one.
+  activeChannelMode = requestedChannelMode >= 0 && requestedChannelMode < kChannelModeCount ? requestedChannelMode : 0;
+  inputLimit = GetChannelModeInputLimit(activeChannelMode);
+  outputLimit = GetChannelModeOutputLimit(activeChannelMode);
+  if (activeChannelMode == 7) {
+    activeSurroundCount = 0;
+    for (int32_t c = 0; c < 8; ++c) {
+      activeSurroundChannels[c] = requestedSurroundChannels[c];
+      if (activeSurroundChannels[c]) ++activeSurroundCount;
+    }
+    if (activeSurroundCount < inputLimit) inputLimit = activeSurroundCount;
+  }
+  channelModes.SetMode(activeChannelMode, activeChannelMode == 7 ? activeSurroundChannels : nullptr);
+}
+
+void MAudioPlugin::CacheChannelCounts() {
+  // The process count reads the output count cached just before it.
+  cachedOutputChannelCount = GetOutputChannelCount();
+  cachedMaxOutputChannelCount = GetMaxOutputChannelCount();
+  cachedInputChannelCount = GetInputChannelCount();
+  cachedProcessChannelCount = GetProcessChannelCount();
+  blockInChannels_ = Clamp(cachedOutputChannelCount, 0, kSlotsPerBus);
+  blockChannels_ = Clamp(cachedMaxOutputChannelCount, 0, kSlotsPerBus);
+}
+
+void MAudioPlugin::PrepareUpsamplers(int32_t factor, int32_t buses, int32_t channels, int32_t block) {
+  // Every filter design and every buffer of the up-sampled path happens
+  // here, never on the audio thread. Without up-sampling no block uses
+  // them: they are made by the first set-up that up-samples.
+  for (int32_t b = 0; b < buses; ++b) {
+    for (int32_t c = 0; c < channels; ++c) {
+      const int32_t slot = b * kSlotsPerBus + c;
+      if (factor < 2 && upsamplers_[slot] == nullptr) continue;
+      const MUpsampler* before = upsamplers_[slot].get();
+      const bool same = keepUpsamplerHistory && before != nullptr && before->GetFactor() == factor &&
+                        before->IsHighQuality() == highQualityUpsampling && before->GetSampleRate() == hostSampleRate;
+      MUpsampler& u = ConfigureUpsampler(slot);
+      if (!same) u.Reconfigure();
+      u.Prepare(block);
+    }
+  }
+  const MUpsampler* first = upsamplers_[0].get();
+  upsamplingLatency_.store(first != nullptr ? first->GetHostLatency() : 0, std::memory_order_relaxed);
+}
+
+void MAudioPlugin::PrepareLatencyDelays(int32_t inputBuses, int32_t outputBuses, int32_t channels) {
+  const int32_t buses = std::max(inputBuses, outputBuses);
+  channelModeDelayLength = 0;
+  if (inputLimit < 2) {
+    channelModeDelayLength = GetLatency();
+    channelModes.ResetMonoDelay(channelModeDelayLength);
+  } else if (activeChannelMode == 7 && activeSurroundCount != channels) {
+    channelModeDelayLength = GetLatency();
+    channelModes.ResetSurroundDelays(channelModeDelayLength, buses, channels);
+  }
+
+  dryDelayLength = GetTotalLatency();
+  if (dryDelayLength > 0) {
+    const int32_t common = std::min(inputBuses, outputBuses);
+    for (int32_t b = 0; b < common; ++b)
+      for (int32_t c = 0; c < channels; ++c) SetDelayQueueLength(dryDelayQueues[b * kSlotsPerBus + c], dryDelayLength);
+  }
+}
+
+void MAudioPlugin::PrepareBlockBuffers(int32_t block, int32_t inputBuses, int32_t buses, int32_t channels) {
+  // The host-rate scratch of block processing.
+  UpdateProcessingBuffers(block);
+  // Only the slots sized here take copies: a bus added since reads the
+  // host's buffer as it is.
+  std::fill(inputCopyTable_, inputCopyTable_ + kChannelSlots, nullptr);
+  for (int32_t b = 0; b < buses; ++b) {
+    for (int32_t c = 0; c < channels; ++c) {
+      const int32_t s = b * kSlotsPerBus + c;
+      inputCopies_[s].Grow(block);
+      inputCopyTable_[s] = inputCopies_[s].GetData();
+    }
+  }
+  silenceBuffer.Grow(block);
+  discardBuffer.Grow(block);
+  for (int32_t b = 0; b < inputBuses; ++b) monoCopyBuffers[b].Grow(block);
 }
 
 void MAudioPlugin::SetSampleRate(double hostRate) {
@@ -325,64 +338,12 @@ void MAudioPlugin::ProcessBlock(float** hostInputs, float** hostOutputs, int32_t
   float** in = blockInputs_;
   float** out = blockOutputs_;
   const int32_t present = hostInputs != nullptr ? inputBuses : 0;
-  RepairedTables& repaired = repaired_;
   // The fill buffers stay where the repair found them while they have room;
   // one that must grow is grown by a new repair.
-  const bool reuse = RepairedTablesFit(hostInputs, hostOutputs, offset, inputBuses, outputBuses, samples);
-  // The input the block was handed first, before any copy replaces it.
-  float* firstInput;
-  if (reuse) {
-    // A bus at a time: a copy of known size is a few moves, not a call.
-    for (int32_t s = 0; s < repaired.slots; s += kSlotsPerBus) {
-      std::memcpy(in + s, repaired.copiedInputs + s, sizeof(float*) * kSlotsPerBus);
-      std::memcpy(out + s, repaired.outputs + s, sizeof(float*) * kSlotsPerBus);
-    }
-    firstInput = repaired.inputs[0];
-    // What the repair does to the samples, it does for every block.
-    if (repaired.readsSilence) std::memset(silenceBuffer.GetData(), 0, sizeof(float) * size_t(samples));
-    for (int32_t b = 0; repaired.monoCopies != 0 && b < present; ++b) {
-      if ((repaired.monoCopies >> b & 1u) == 0) continue;
-      std::memcpy(monoCopyBuffers[b].GetData(), repaired.inputs[b * kSlotsPerBus], sizeof(float) * size_t(samples));
-    }
-  } else {
-    const int32_t width = Clamp(std::max(channelsPerBus, channels), 0, kSlotsPerBus);
-    const int32_t stale = std::max(buses, blockBuses_) * kSlotsPerBus;
-    blockBuses_ = buses;
-    std::fill(in, in + stale, nullptr);
-    std::fill(out, out + stale, nullptr);
-    auto take = [offset](float* p) { return p != nullptr ? p + offset : nullptr; };
-    for (int32_t b = 0; b < inputBuses && hostInputs != nullptr; ++b)
-      std::transform(hostInputs + b * kSlotsPerBus, hostInputs + b * kSlotsPerBus + width, in + b * kSlotsPerBus, take);
-    for (int32_t b = 0; b < outputBuses; ++b)
-      std::transform(hostOutputs + b * kSlotsPerBus, hostOutputs + b * kSlotsPerBus + width, out + b * kSlotsPerBus,
-                     take);
-    if (present > 0) FixAudioBuffers(in, hostInputCount, present, true, samples);
-    FixAudioBuffers(out, hostOutputCount, outputBuses, false, samples);
-    if (present < buses) {
-      // Buses the host gave no inputs for read silence.
-      silenceBuffer.Grow(samples);
-      platform::zero_f32(silenceBuffer.GetData(), samples);
-      for (int32_t s = present * kSlotsPerBus; s < buses * kSlotsPerBus; ++s) in[s] = silenceBuffer.GetData();
-    }
-    RecordRepairedTables(hostInputs, hostOutputs, offset, inputBuses, outputBuses, width, buses, samples);
-    firstInput = in[0];
-    // The block reads copies that carry the offset: the host's buffers may
-    // be read-only, shared with other plug-ins or the outputs themselves,
-    // and keep what the host wrote. Which slots take them follows from the
-    // repaired tables alone.
-    int32_t copies = 0;
-    for (int32_t b = 0; b < present; ++b) {
-      for (int32_t c = 0; c < inChannels; ++c) {
-        const int32_t s = b * kSlotsPerBus + c;
-        if (in[s] == nullptr || inputCopyTable_[s] == nullptr) continue;
-        repaired.copyFrom[copies] = in[s];
-        repaired.copyTo[copies++] = inputCopyTable_[s];
-        in[s] = inputCopyTable_[s];
-      }
-    }
-    repaired.copyCount = copies;
-    std::copy(in, in + repaired.slots, repaired.copiedInputs);
-  }
+  float* const firstInput = RepairedTablesFit(hostInputs, hostOutputs, offset, inputBuses, outputBuses, samples)
+                                ? ReuseRepairedTables(present, samples)
+                                : RepairTables(hostInputs, hostOutputs, offset, samples, inputBuses, outputBuses);
+  const RepairedTables& repaired = repaired_;
   platform::add_constant_tables_f32(repaired.copyTo, repaired.copyFrom, repaired.copyCount, kDenormalOffset, samples);
 
   if (bypassed) {
@@ -408,33 +369,107 @@ void MAudioPlugin::ProcessBlock(float** hostInputs, float** hostOutputs, int32_t
     }
     used = processingTable_;
   } else if (!replacing) {
-    UpdateProcessingBuffers(samples);
-    ProcessInternal(in, processingTable_, samples);
-    for (int32_t b = 0; b < outputBuses; ++b) {
-      for (int32_t c = 0; c < channels; ++c) {
-        const int32_t s = b * kSlotsPerBus + c;
-        platform::add_inplace_f32(out[s], processingTable_[s], samples);
-      }
-    }
+    ProcessAccumulatingBlock(in, out, samples, outputBuses, channels);
   } else {
-    if (hostInputs != nullptr && firstInput == out[0]) {
-      // In place: whatever the effect reads must be copied before it writes.
-      const int32_t width = Clamp(std::max(cachedOutputChannelCount, cachedMaxOutputChannelCount), 0, kSlotsPerBus);
-      for (int32_t b = 0; b < buses; ++b) {
-        for (int32_t c = b < present ? inChannels : 0; c < width; ++c) {
-          const int32_t s = b * kSlotsPerBus + c;
-          float* copy = inputCopyTable_[s];
-          if (in[s] == nullptr || copy == nullptr) continue;
-          platform::copy_f32(copy, in[s], samples);
-          in[s] = copy;
-        }
-      }
-    }
+    if (hostInputs != nullptr && firstInput == out[0]) CopyInputsInPlace(in, samples, buses, present);
     ProcessInternal(in, out, samples);
   }
 
   if (analyserActive) outputGainAnalyser.MeasureOutputAndApply(out, samples, channels);
   ResetMeters(used, out, samples, replacing);
+}
+
+float* MAudioPlugin::ReuseRepairedTables(int32_t present, int32_t samples) noexcept {
+  const RepairedTables& repaired = repaired_;
+  float** in = blockInputs_;
+  float** out = blockOutputs_;
+  // A bus at a time: a copy of known size is a few moves, not a call.
+  for (int32_t s = 0; s < repaired.slots; s += kSlotsPerBus) {
+    std::memcpy(in + s, repaired.copiedInputs + s, sizeof(float*) * kSlotsPerBus);
+    std::memcpy(out + s, repaired.outputs + s, sizeof(float*) * kSlotsPerBus);
+  }
+  // What the repair does to the samples, it does for every block.
+  if (repaired.readsSilence) std::memset(silenceBuffer.GetData(), 0, sizeof(float) * size_t(samples));
+  for (int32_t b = 0; repaired.monoCopies != 0 && b < present; ++b) {
+    if ((repaired.monoCopies >> b & 1u) == 0) continue;
+    std::memcpy(monoCopyBuffers[b].GetData(), repaired.inputs[b * kSlotsPerBus], sizeof(float) * size_t(samples));
+  }
+  return repaired.inputs[0];
+}
+
+float* MAudioPlugin::RepairTables(float** hostInputs, float** hostOutputs, int32_t offset, int32_t samples,
+                                  int32_t inputBuses, int32_t outputBuses) {
+  RepairedTables& repaired = repaired_;
+  float** in = blockInputs_;
+  float** out = blockOutputs_;
+  const int32_t buses = std::max(inputBuses, outputBuses);
+  const int32_t present = hostInputs != nullptr ? inputBuses : 0;
+  const int32_t inChannels = blockInChannels_;
+  const int32_t width = Clamp(std::max(channelsPerBus, blockChannels_), 0, kSlotsPerBus);
+  const int32_t stale = std::max(buses, blockBuses_) * kSlotsPerBus;
+  blockBuses_ = buses;
+  std::fill(in, in + stale, nullptr);
+  std::fill(out, out + stale, nullptr);
+  auto take = [offset](float* p) { return p != nullptr ? p + offset : nullptr; };
+  for (int32_t b = 0; b < inputBuses && hostInputs != nullptr; ++b)
+    std::transform(hostInputs + b * kSlotsPerBus, hostInputs + b * kSlotsPerBus + width, in + b * kSlotsPerBus, take);
+  for (int32_t b = 0; b < outputBuses; ++b)
+    std::transform(hostOutputs + b * kSlotsPerBus, hostOutputs + b * kSlotsPerBus + width, out + b * kSlotsPerBus,
+                   take);
+  if (present > 0) FixAudioBuffers(in, hostInputCount, present, true, samples);
+  FixAudioBuffers(out, hostOutputCount, outputBuses, false, samples);
+  if (present < buses) {
+    // Buses the host gave no inputs for read silence.
+    silenceBuffer.Grow(samples);
+    platform::zero_f32(silenceBuffer.GetData(), samples);
+    for (int32_t s = present * kSlotsPerBus; s < buses * kSlotsPerBus; ++s) in[s] = silenceBuffer.GetData();
+  }
+  RecordRepairedTables(hostInputs, hostOutputs, offset, inputBuses, outputBuses, width, buses, samples);
+  // The input the block was handed first, before any copy replaces it.
+  float* const firstInput = in[0];
+  // The block reads copies that carry the offset: the host's buffers may
+  // be read-only, shared with other plug-ins or the outputs themselves,
+  // and keep what the host wrote. Which slots take them follows from the
+  // repaired tables alone.
+  int32_t copies = 0;
+  for (int32_t b = 0; b < present; ++b) {
+    for (int32_t c = 0; c < inChannels; ++c) {
+      const int32_t s = b * kSlotsPerBus + c;
+      if (in[s] == nullptr || inputCopyTable_[s] == nullptr) continue;
+      repaired.copyFrom[copies] = in[s];
+      repaired.copyTo[copies++] = inputCopyTable_[s];
+      in[s] = inputCopyTable_[s];
+    }
+  }
+  repaired.copyCount = copies;
+  std::copy(in, in + repaired.slots, repaired.copiedInputs);
+  return firstInput;
+}
+
+void MAudioPlugin::ProcessAccumulatingBlock(float** in, float** out, int32_t samples, int32_t outputBuses,
+                                            int32_t channels) {
+  UpdateProcessingBuffers(samples);
+  ProcessInternal(in, processingTable_, samples);
+  for (int32_t b = 0; b < outputBuses; ++b) {
+    for (int32_t c = 0; c < channels; ++c) {
+      const int32_t s = b * kSlotsPerBus + c;
+      platform::add_inplace_f32(out[s], processingTable_[s], samples);
+    }
+  }
+}
+
+void MAudioPlugin::CopyInputsInPlace(float** in, int32_t samples, int32_t buses, int32_t present) noexcept {
+  const int32_t inChannels = blockInChannels_;
+  const int32_t width = Clamp(std::max(cachedOutputChannelCount, cachedMaxOutputChannelCount), 0, kSlotsPerBus);
+  for (int32_t b = 0; b < buses; ++b) {
+    for (int32_t c = b < present ? inChannels : 0; c < width; ++c) {
+      const int32_t s = b * kSlotsPerBus + c;
+      float* copy = inputCopyTable_[s];
+      if (in[s] == nullptr || copy == nullptr) continue;
+      platform::copy_f32(copy, in[s], samples);
+      in[s] = copy;
+    }
+  }
 }
 
 bool MAudioPlugin::RepairedPointersFit(float** hostInputs, float** hostOutputs, int32_t inputBuses, int32_t outputBuses,

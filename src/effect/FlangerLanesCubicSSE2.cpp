@@ -1,11 +1,11 @@
-// The cubic reader's lane loops in SSE2 code (MFlangerLanes.h): LaneLoopBody
+// The cubic reader's lane loops in SSE2 code (FlangerLanes.h): LaneLoopBody
 // with this file's feedback pass, which reads runs of samples whose reads
 // lie clear of the run's writes before it feeds the line.
 //
 // Thread: the audio thread; nothing here allocates or locks.
 
-#include "effect/MFlangerLanesCubic.h"
-#include "effect/MFlangerLanesLoopBody.h"
+#include "effect/FlangerLanesCubic.h"
+#include "effect/FlangerLanesLoopBody.h"
 
 #include <array>
 #include <cstddef>
@@ -64,13 +64,13 @@ namespace {
 
 template <std::size_t... I>
 constexpr auto MakeCubicLaneLoopTable(std::index_sequence<I...>) {
-  return std::array<MFlangerLaneLoop, sizeof...(I)>{
+  return std::array<FlangerLaneLoop, sizeof...(I)>{
       &LaneLoop<false, (I & 16) != 0, (I & 8) != 0, (I & 4) != 0, (I & 2) != 0, (I & 1) != 0>...};
 }
 
 }  // namespace
 
-MFlangerLaneLoop SelectCubicLaneLoopSSE2(std::size_t index) {
+FlangerLaneLoop SelectCubicLaneLoopSSE2(std::size_t index) {
   static constexpr auto kLoops = MakeCubicLaneLoopTable(std::make_index_sequence<32>{});
   return kLoops[index];
 }

@@ -25,12 +25,12 @@ constexpr int32_t kFlangerLanes = 2;
 // (every channel's sweep width runs the same course). The loops clamp the
 // modulator values to [-1, 1] themselves, as ClampBlock does. Bit l of the result is
 // set when lane l read, wrote and sent out only finite values.
-using MFlangerLaneLoop = uint32_t (*)(const MFlangerBlock& block, MFlangerChannel* const* channels,
-                                      const double* const* lfo, const double* jetPhaseStart, double& range,
-                                      double& rangeStep, const float* const* input, float* const* output, int32_t n);
+using FlangerLaneLoop = uint32_t (*)(const MFlangerBlock& block, MFlangerChannel* const* channels,
+                                     const double* const* lfo, const double* jetPhaseStart, double& range,
+                                     double& rangeStep, const float* const* input, float* const* output, int32_t n);
 
 // Null when the processor cannot run them (ProcessorFeatureFlags::SSE2).
-MFlangerLaneLoop SelectFlangerLaneLoop(const MFlangerSelectors& selectors);
+FlangerLaneLoop SelectFlangerLaneLoop(const MFlangerSelectors& selectors);
 
 // The 37-tap sinc sums of two lanes: samples x0 and x1 (37 each) read at t0
 // and t1, the same values InterpolateSinc37 gives for each.

@@ -1,5 +1,5 @@
 #pragma once
-// The sinc reader's reads in the lane loops (MFlangerLanes.h), for its SSE2
+// The sinc reader's reads in the lane loops (FlangerLanes.h), for its SSE2
 // and AVX2 loops and for InterpolateSinc37Pair: where a read's taps lie in
 // the phase table, the products of two lanes' reads, the window of samples
 // a read takes from its ring, and the sums of the products. Private to the
@@ -7,7 +7,7 @@
 //
 // Thread: the audio thread; nothing here allocates or locks.
 
-#include "effect/MFlangerLanesCommon.h"
+#include "effect/FlangerLanesCommon.h"
 
 #include <cstdint>
 #include <cstring>
@@ -115,7 +115,7 @@ inline void SincProducts(const SincRead& a, const SincRead& b, double (*p)[2]) {
 }
 
 // SincProducts four taps at a time, for processors with AVX2; in
-// MFlangerLanesSincReadsAVX2.cpp.
+// FlangerLanesSincReadsAVX2.cpp.
 __attribute__((target("avx2"))) void SincProductsAVX2(const SincRead& a, const SincRead& b, double (*p)[2]);
 
 using SincProductsFunction = void (*)(const SincRead& a, const SincRead& b, double (*p)[2]);
@@ -156,7 +156,7 @@ inline __m128 SincPair(SincProductsFunction products, const SincRead& a, const S
 // by sample the reads of up to eight samples that lie clear of the writes
 // before them, side by side. Returns the guard of the values written (all
 // zero bits while they are finite). While saturating the wet signal passes
-// its blocker. In MFlangerLanesSincFeedback*AVX2.cpp, a file for each jet
+// its blocker. In FlangerLanesSincFeedback*AVX2.cpp, a file for each jet
 // and depth ramp: once rather than inside each of the 32 loops, which would
 // take minutes to compile; it runs once a chunk.
 template <bool Jet, bool DepthRamping, bool Saturating>
@@ -165,7 +165,7 @@ __attribute__((target("avx2"))) __m128 SincFeedbackChunkAVX2(MVibratoRing& modul
                                                              float* output0, float* output1, int32_t count,
                                                              double dryGain, double wetGain, LaneBlocker* wetBlocker);
 
-// InterpolateSinc37Group for processors with AVX2; in MFlangerLanesSincReadsAVX2.cpp.
+// InterpolateSinc37Group for processors with AVX2; in FlangerLanesSincReadsAVX2.cpp.
 __attribute__((target("avx2"))) void SincGroupSumsAVX2(const float* const* x, const double* t, int32_t samples,
                                                        float* result);
 

@@ -1,21 +1,21 @@
 #pragma once
 // The lane loops' AVX2 parts that both readers' AVX2 loops share
-// (MFlangerLanes.h): the flanger's saturation curve and the jet gains four
+// (FlangerLanes.h): the flanger's saturation curve and the jet gains four
 // values at a time, the read points of a chunk two samples of both lanes at
 // a time, and the AVX2 form of LaneLoopBody's passes. Private to the lane
 // loops' files.
 //
 // Thread: the audio thread; nothing here allocates or locks.
 
-#include "effect/MFlangerLanesLoopBody.h"
+#include "effect/FlangerLanesLoopBody.h"
 
 #include <cstdint>
 #include <immintrin.h>
 
 // AVX2 code inlined into callers of its own kind.
-#define MFLANGER_AVX2 [[gnu::always_inline]] inline __attribute__((target("avx2")))
+#define FLANGER_AVX2 [[gnu::always_inline]] inline __attribute__((target("avx2")))
 // Inlined only once its caller lies inside a function for AVX2 processors.
-#define MFLANGER_AVX2_CALLED inline __attribute__((target("avx2")))
+#define FLANGER_AVX2_CALLED inline __attribute__((target("avx2")))
 
 namespace flanger_lanes {
 
@@ -177,9 +177,9 @@ struct ReadPointsAVX2 {
   // The write positions at samples k and k + 1 of both lanes.
   __m128i positions;
 
-  MFLANGER_AVX2_CALLED ReadPointsAVX2(ChunkValues& valuesIn, const double* lfo0In, const double* lfo1In, double r,
-                                      const MVibratoRing& modulated0, const MVibratoRing& modulated1, int32_t position0,
-                                      int32_t position1)
+  FLANGER_AVX2_CALLED ReadPointsAVX2(ChunkValues& valuesIn, const double* lfo0In, const double* lfo1In, double r,
+                                     const MVibratoRing& modulated0, const MVibratoRing& modulated1, int32_t position0,
+                                     int32_t position1)
       : values(valuesIn), lfo0(lfo0In), lfo1(lfo1In) {
     width = _mm256_set1_pd(r);
     halfWindow =
@@ -198,7 +198,7 @@ struct ReadPointsAVX2 {
   }
 
   // Samples k and k + 1: lane l of sample k + i in 2 i + l.
-  MFLANGER_AVX2_CALLED void Two(int32_t k) {
+  FLANGER_AVX2_CALLED void Two(int32_t k) {
     const __m256d one = _mm256_set1_pd(1.0), minusOne = _mm256_set1_pd(-1.0);
     const __m128i ones = _mm_set1_epi32(1);
     const __m128d a = _mm_loadu_pd(lfo0 + k), b = _mm_loadu_pd(lfo1 + k);
@@ -224,7 +224,7 @@ struct ReadPointsAVX2 {
   }
 
   // The last odd sample k: lanes 0 and 1 of the same steps.
-  MFLANGER_AVX2_CALLED void One(int32_t k) {
+  FLANGER_AVX2_CALLED void One(int32_t k) {
     const __m128i ones = _mm_set1_epi32(1);
     const __m128d clamped = _mm_min_pd(_mm_set1_pd(1.0), _mm_max_pd(_mm_set1_pd(-1.0), _mm_set_pd(lfo1[k], lfo0[k])));
     const __m128d m = _mm_mul_pd(_mm_sub_pd(clamped, _mm_set1_pd(1.0)), _mm256_castpd256_pd128(width));
@@ -246,7 +246,7 @@ struct ReadPointsAVX2 {
   }
 
   // The chunk's count samples in a pass of their own.
-  MFLANGER_AVX2_CALLED void Run(int32_t count) {
+  FLANGER_AVX2_CALLED void Run(int32_t count) {
     int32_t k = 0;
     for (; k + 2 <= count; k += 2) Two(k);
     if (k < count) One(k);

@@ -1,16 +1,16 @@
-// The sinc reader's AVX2 feedback pass with jet, at a steady depth
-// (MFlangerLanesSincReadsAVX2.h).
+// The sinc reader's AVX2 feedback pass without jet, while the depth ramps
+// (FlangerLanesSincReadsAVX2.h).
 //
 // Thread: the audio thread; nothing here allocates or locks.
 
-#include "effect/MFlangerLanesSincReadsAVX2.h"
+#include "effect/FlangerLanesSincReadsAVX2.h"
 
 namespace flanger_lanes {
 
-template __m128 SincFeedbackChunkAVX2<true, false, false>(MVibratoRing&, MVibratoRing&, ChunkValues&, const float*,
+template __m128 SincFeedbackChunkAVX2<false, true, false>(MVibratoRing&, MVibratoRing&, ChunkValues&, const float*,
                                                           const float*, float*, float*, int32_t, double, double,
                                                           LaneBlocker*);
-template __m128 SincFeedbackChunkAVX2<true, false, true>(MVibratoRing&, MVibratoRing&, ChunkValues&, const float*,
+template __m128 SincFeedbackChunkAVX2<false, true, true>(MVibratoRing&, MVibratoRing&, ChunkValues&, const float*,
                                                          const float*, float*, float*, int32_t, double, double,
                                                          LaneBlocker*);
 

@@ -1,17 +1,17 @@
 #pragma once
-// The sinc reader's reads for processors with AVX2 (MFlangerLanes.h): the
+// The sinc reader's reads for processors with AVX2 (FlangerLanes.h): the
 // products of a read's taps four at a time, the setup of a chunk's reads,
 // the sums of up to eight samples' reads side by side, and with them a
 // chunk's feedback pass for the sinc reader's AVX2 loops
-// (MFlangerLanesSincAVX2.cpp). Each of the files that include it compiles
+// (FlangerLanesSincAVX2.cpp). Each of the files that include it compiles
 // a part: InterpolateSinc37Group's AVX2 form and the products
-// (MFlangerLanesSincReadsAVX2.cpp), and one feedback pass each
-// (MFlangerLanesSincFeedback*AVX2.cpp), so that no file takes minutes.
+// (FlangerLanesSincReadsAVX2.cpp), and one feedback pass each
+// (FlangerLanesSincFeedback*AVX2.cpp), so that no file takes minutes.
 //
 // Thread: the audio thread; nothing here allocates or locks.
 
-#include "effect/MFlangerLanesLoopBody.h"
-#include "effect/MFlangerLanesSinc.h"
+#include "effect/FlangerLanesLoopBody.h"
+#include "effect/FlangerLanesSinc.h"
 
 #include <bit>
 #include <cstdint>

@@ -1,5 +1,5 @@
 #pragma once
-// The lane loops' shared parts (MFlangerLanes.h), for both readers and both
+// The lane loops' shared parts (FlangerLanes.h), for both readers and both
 // instruction sets: the vector helpers of two lanes, the input chain's
 // saturation and the jet gains in both lanes, the values a chunk's passes
 // leave for its feedback pass, the lines' block steps, and the loop table's
@@ -8,7 +8,7 @@
 //
 // Thread: the audio thread; nothing here allocates or locks.
 
-#include "effect/MFlangerLanes.h"
+#include "effect/FlangerLanes.h"
 
 #include <cmath>
 #include <cstddef>
@@ -311,9 +311,9 @@ inline void DelayBlock(MDelayRing& ring, const float* in, float* out, int32_t co
 // The loop table's columns: one reader's 32 loops for one instruction set,
 // by the selectors' index without its reader bit (MFlangerSelectors::Index()
 // & 31). Each in the file of its reader and instruction set.
-MFlangerLaneLoop SelectCubicLaneLoopSSE2(std::size_t index);
-MFlangerLaneLoop SelectSincLaneLoopSSE2(std::size_t index);
-MFlangerLaneLoop SelectCubicLaneLoopAVX2(std::size_t index);
-MFlangerLaneLoop SelectSincLaneLoopAVX2(std::size_t index);
+FlangerLaneLoop SelectCubicLaneLoopSSE2(std::size_t index);
+FlangerLaneLoop SelectSincLaneLoopSSE2(std::size_t index);
+FlangerLaneLoop SelectCubicLaneLoopAVX2(std::size_t index);
+FlangerLaneLoop SelectSincLaneLoopAVX2(std::size_t index);
 
 }  // namespace flanger_lanes

@@ -1,21 +1,21 @@
-// The lane loops' table (MFlangerLanes.h): each reader's loops for each
-// instruction set lie in a file of their own (MFlangerLanesCubicSSE2.cpp,
-// MFlangerLanesSincSSE2.cpp, MFlangerLanesCubicAVX2.cpp,
-// MFlangerLanesSincAVX2.cpp); this file picks one of them for a block, and
+// The lane loops' table (FlangerLanes.h): each reader's loops for each
+// instruction set lie in a file of their own (FlangerLanesCubicSSE2.cpp,
+// FlangerLanesSincSSE2.cpp, FlangerLanesCubicAVX2.cpp,
+// FlangerLanesSincAVX2.cpp); this file picks one of them for a block, and
 // the form of the sinc sums that the processor runs.
 //
 // Thread: the audio thread; nothing here allocates or locks.
 
-#include "effect/MFlangerLanes.h"
+#include "effect/FlangerLanes.h"
 
 #include "dsp/kernels/ProcessorFeatures.h"
-#include "effect/MFlangerLanesSinc.h"
+#include "effect/FlangerLanesSinc.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <immintrin.h>
 
-MFlangerLaneLoop SelectFlangerLaneLoop(const MFlangerSelectors& selectors) {
+FlangerLaneLoop SelectFlangerLaneLoop(const MFlangerSelectors& selectors) {
   if (!ProcessorFeatureFlags::SSE2) return nullptr;
   const std::size_t index = static_cast<std::size_t>(selectors.Index());
   // The index's bit 32 is the reader; the rest picks one of its loops.

@@ -1,11 +1,11 @@
-// The sinc reader's lane loops for processors with AVX2 (MFlangerLanes.h):
+// The sinc reader's lane loops for processors with AVX2 (FlangerLanes.h):
 // LaneLoopBody in AVX2 code, whose feedback pass runs a chunk at a time
-// through SincFeedbackChunkAVX2 (MFlangerLanesSincReadsAVX2.h).
+// through SincFeedbackChunkAVX2 (FlangerLanesSincReadsAVX2.h).
 //
 // Thread: the audio thread; nothing here allocates or locks.
 
-#include "effect/MFlangerLanesAVX2.h"
-#include "effect/MFlangerLanesSinc.h"
+#include "effect/FlangerLanesAVX2.h"
+#include "effect/FlangerLanesSinc.h"
 
 #include <array>
 #include <cstddef>
@@ -32,13 +32,13 @@ namespace {
 
 template <std::size_t... I>
 constexpr auto MakeSincLaneLoopTableAVX2(std::index_sequence<I...>) {
-  return std::array<MFlangerLaneLoop, sizeof...(I)>{
+  return std::array<FlangerLaneLoop, sizeof...(I)>{
       &LaneLoopAVX2<true, (I & 16) != 0, (I & 8) != 0, (I & 4) != 0, (I & 2) != 0, (I & 1) != 0>...};
 }
 
 }  // namespace
 
-MFlangerLaneLoop SelectSincLaneLoopAVX2(std::size_t index) {
+FlangerLaneLoop SelectSincLaneLoopAVX2(std::size_t index) {
   static constexpr auto kLoops = MakeSincLaneLoopTableAVX2(std::make_index_sequence<32>{});
   return kLoops[index];
 }

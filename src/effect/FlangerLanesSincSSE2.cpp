@@ -1,11 +1,11 @@
-// The sinc reader's lane loops in SSE2 code (MFlangerLanes.h): LaneLoopBody
+// The sinc reader's lane loops in SSE2 code (FlangerLanes.h): LaneLoopBody
 // with this file's feedback pass, which sums up to eight samples' reads side
 // by side while they lie clear of the writes before them.
 //
 // Thread: the audio thread; nothing here allocates or locks.
 
-#include "effect/MFlangerLanesLoopBody.h"
-#include "effect/MFlangerLanesSinc.h"
+#include "effect/FlangerLanesLoopBody.h"
+#include "effect/FlangerLanesSinc.h"
 
 #include <array>
 #include <cstddef>
@@ -105,13 +105,13 @@ namespace {
 
 template <std::size_t... I>
 constexpr auto MakeSincLaneLoopTable(std::index_sequence<I...>) {
-  return std::array<MFlangerLaneLoop, sizeof...(I)>{
+  return std::array<FlangerLaneLoop, sizeof...(I)>{
       &LaneLoop<true, (I & 16) != 0, (I & 8) != 0, (I & 4) != 0, (I & 2) != 0, (I & 1) != 0>...};
 }
 
 }  // namespace
 
-MFlangerLaneLoop SelectSincLaneLoopSSE2(std::size_t index) {
+FlangerLaneLoop SelectSincLaneLoopSSE2(std::size_t index) {
   static constexpr auto kLoops = MakeSincLaneLoopTable(std::make_index_sequence<32>{});
   return kLoops[index];
 }

@@ -4,8 +4,8 @@
 // carry the same bits.
 
 #include "dsp/kernels/ProcessorFeatures.h"
+#include "effect/FlangerLanes.h"
 #include "effect/FlangerTestSupport.h"
-#include "effect/MFlangerLanes.h"
 #include "support/TempHome.h"
 
 #include <cmath>

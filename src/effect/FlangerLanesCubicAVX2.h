@@ -1,16 +1,16 @@
 #pragma once
-// The cubic reader's lane loops for processors with AVX2 (MFlangerLanes.h):
+// The cubic reader's lane loops for processors with AVX2 (FlangerLanes.h):
 // at a fixed sweep width CubicLaneLoopAVX2, with its values laid out
 // channel by channel; while the sweep width glides, and for lines shorter
 // than 8 samples, LaneLoopBody in AVX2 code with the feedback pass here.
 // Two files compile them, so that neither takes minutes:
-// MFlangerLanesCubicAVX2.cpp the loops at a fixed sweep width and the
-// table of all, MFlangerLanesCubicGlideAVX2.cpp the gliding ones.
+// FlangerLanesCubicAVX2.cpp the loops at a fixed sweep width and the
+// table of all, FlangerLanesCubicGlideAVX2.cpp the gliding ones.
 //
 // Thread: the audio thread; nothing here allocates or locks.
 
-#include "effect/MFlangerLanesAVX2.h"
-#include "effect/MFlangerLanesCubic.h"
+#include "effect/FlangerLanesAVX2.h"
+#include "effect/FlangerLanesCubic.h"
 
 #include <array>
 #include <bit>
@@ -82,7 +82,7 @@ struct CubicFeedbackAVX2 {
   LaneBlocker* wetBlocker;  // while saturating
 
   // One sample of both lanes, the steps of the one-sample loop.
-  MFLANGER_AVX2 void Finish1(int32_t k, __m128 w) {
+  FLANGER_AVX2 void Finish1(int32_t k, __m128 w) {
     const __m128d one = _mm_set1_pd(1.0);
     const __m128 fedInput = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(values.fed[k])));
     const __m128d wide = _mm_cvtps_pd(w);
@@ -113,7 +113,7 @@ struct CubicFeedbackAVX2 {
   }
 
   // Finish1's mix for samples k and k + 1, lane l of sample k + i in 2 i + l.
-  MFLANGER_AVX2 __m256d Mix2(int32_t k, __m256d wide, __m128 d) const {
+  FLANGER_AVX2 __m256d Mix2(int32_t k, __m256d wide, __m128 d) const {
     const __m256d dryGains = DepthRamping ? Spread(values.dryGain + k) : _mm256_set1_pd(dryGain);
     const __m256d wetGains = DepthRamping ? Spread(values.wetGain + k) : _mm256_set1_pd(wetGain);
     const __m256d dryPart = _mm256_mul_pd(_mm256_cvtps_pd(d), dryGains);
@@ -135,7 +135,7 @@ struct CubicFeedbackAVX2 {
   }
 
   // Finish1 for samples k .. k + 3.
-  MFLANGER_AVX2 void Finish4(int32_t k, __m256 w) {
+  FLANGER_AVX2 void Finish4(int32_t k, __m256 w) {
     const __m256i byLane = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
     const __m256d wide01 = _mm256_cvtps_pd(_mm256_castps256_ps128(w));
     const __m256d wide23 = _mm256_cvtps_pd(_mm256_extractf128_ps(w, 1));
@@ -170,7 +170,7 @@ struct CubicFeedbackAVX2 {
 
   // clear[k]: the most writes before sample k that its taps in both lanes
   // lie clear of (whole >= 1 and whole < L - 2 - j), 0 for none.
-  MFLANGER_AVX2 void ClearReads(int32_t* clear, int32_t count) const {
+  FLANGER_AVX2 void ClearReads(int32_t* clear, int32_t count) const {
     const int32_t last0 = modulated0.length - 2, last1 = modulated1.length - 2;
     const __m256i last = _mm256_setr_epi32(last0, last1, last0, last1, last0, last1, last0, last1);
     const __m256i pairs = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
@@ -184,7 +184,7 @@ struct CubicFeedbackAVX2 {
   }
 
   // The chunk's count samples; the guard of what was written, lanes 0 and 1.
-  MFLANGER_AVX2 __m128 Run(int32_t count) {
+  FLANGER_AVX2 __m128 Run(int32_t count) {
     guard = _mm256_setzero_ps();
     // Eight more than a chunk, none clear, for the run search.
     alignas(16) int32_t clear[kChunk + 8];
@@ -319,13 +319,13 @@ struct SkewedBiquads {
   __m256d b0, b1, b2, minusA1, minusA2;
 
   // From MFlangerBlock::skewed.
-  MFLANGER_AVX2 explicit SkewedBiquads(const double (&taps)[5][4])
+  FLANGER_AVX2 explicit SkewedBiquads(const double (&taps)[5][4])
       : b0(_mm256_load_pd(taps[0])),
         b1(_mm256_load_pd(taps[1])),
         b2(_mm256_load_pd(taps[2])),
         minusA1(_mm256_load_pd(taps[3])),
         minusA2(_mm256_load_pd(taps[4])) {}
-  MFLANGER_AVX2 __m256d Run(__m256d x, __m256d& z1, __m256d& z2) const {
+  FLANGER_AVX2 __m256d Run(__m256d x, __m256d& z1, __m256d& z2) const {
     const __m256d y = _mm256_add_pd(_mm256_mul_pd(b0, x), z1);
     z1 = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(b1, x), _mm256_mul_pd(minusA1, y)), z2);
     z2 = _mm256_add_pd(_mm256_mul_pd(b2, x), _mm256_mul_pd(minusA2, y));
@@ -338,12 +338,12 @@ struct SkewedBiquads {
 struct CubicReadPoints {
   __m256d width, halfWindow, twiceMargin;
 
-  MFLANGER_AVX2 CubicReadPoints(double r, const MVibratoRing& ring)
+  FLANGER_AVX2 CubicReadPoints(double r, const MVibratoRing& ring)
       : width(_mm256_set1_pd(r)),
         halfWindow(_mm256_set1_pd(ring.halfWindow)),
         twiceMargin(_mm256_set1_pd(ring.twiceMargin)) {}
 
-  MFLANGER_AVX2 void Four(const double* lfo, double* m, float* t, int32_t* whole) const {
+  FLANGER_AVX2 void Four(const double* lfo, double* m, float* t, int32_t* whole) const {
     const __m256d one = _mm256_set1_pd(1.0);
     const __m256d clamped = _mm256_min_pd(one, _mm256_max_pd(_mm256_set1_pd(-1.0), _mm256_loadu_pd(lfo)));
     const __m256d offset = _mm256_mul_pd(_mm256_sub_pd(clamped, one), width);
@@ -355,7 +355,7 @@ struct CubicReadPoints {
   }
 
   // One sample: lane 0 of the same steps.
-  MFLANGER_AVX2 void One(const double* lfo, double* m, float* t, int32_t* whole) const {
+  FLANGER_AVX2 void One(const double* lfo, double* m, float* t, int32_t* whole) const {
     const __m128d one = _mm_set1_pd(1.0);
     const __m128d clamped = _mm_min_pd(one, _mm_max_pd(_mm_set1_pd(-1.0), _mm_load_sd(lfo)));
     const __m128d offset = _mm_mul_pd(_mm_sub_pd(clamped, one), _mm256_castpd256_pd128(width));
@@ -377,14 +377,14 @@ struct CubicReadPoints {
 struct PlainSaturation4 {
   __m256d normalisation, inputScale, outputScale, mix, complement;
 
-  MFLANGER_AVX2 explicit PlainSaturation4(const SaturatorLanes& s)
+  FLANGER_AVX2 explicit PlainSaturation4(const SaturatorLanes& s)
       : normalisation(_mm256_set1_pd(s.shaper.normalisation)),
         inputScale(_mm256_set1_pd(s.shaper.inputScale)),
         outputScale(_mm256_set1_pd(s.shaper.outputScale)),
         mix(_mm256_set1_pd(s.mixValue)),
         complement(_mm256_set1_pd(s.complementValue)) {}
   // The curve's quotient for |f| < 1.
-  MFLANGER_AVX2 __m256d Quotient(__m256d f) const {
+  FLANGER_AVX2 __m256d Quotient(__m256d f) const {
     const __m256d u = _mm256_mul_pd(inputScale, _mm256_andnot_pd(_mm256_set1_pd(-0.0), f));
     const __m256d numerator =
         _mm256_mul_pd(_mm256_mul_pd(outputScale, u), _mm256_add_pd(_mm256_mul_pd(u, u), _mm256_set1_pd(27.0)));
@@ -393,7 +393,7 @@ struct PlainSaturation4 {
     return _mm256_div_pd(numerator, denominator);
   }
   // The value fed, from f and its Quotient.
-  MFLANGER_AVX2 __m256d Finish(__m256d f, __m256d quotient) const {
+  FLANGER_AVX2 __m256d Finish(__m256d f, __m256d quotient) const {
     const __m256d sign = _mm256_set1_pd(-0.0);
     const __m256d negative = _mm256_andnot_pd(_mm256_cmp_pd(f, _mm256_setzero_pd(), _CMP_GE_OQ), sign);
     const __m256d positive = Select4(_mm256_cmp_pd(_mm256_andnot_pd(sign, f), _mm256_set1_pd(1.0), _CMP_LT_OQ),
@@ -408,8 +408,8 @@ struct PlainSaturation4 {
 // The input chain's values of a chunk saturated, both channels, into the
 // values the lines are fed: a pass of its own, whose quotients overlap
 // rather than wait beside the feedback's serial steps.
-MFLANGER_AVX2 void SaturateChunk(const SaturatorLanes& saturate, const PlainSaturation4& plain, bool plainSaturation,
-                                 CubicChunk& values, int32_t count) {
+FLANGER_AVX2 void SaturateChunk(const SaturatorLanes& saturate, const PlainSaturation4& plain, bool plainSaturation,
+                                CubicChunk& values, int32_t count) {
   const int32_t whole = count & ~3;
   if (plainSaturation) {
     const PlainSaturation4 curve = plain;
@@ -450,7 +450,7 @@ struct CubicJetMix {
 
   // The steady oscillator's phases at samples k .. k + n - 1, recorded
   // beside the filters' longer serial steps, which hide the phases' own.
-  MFLANGER_AVX2 void Phases(CubicChunk& values, int32_t k, int32_t n) {
+  FLANGER_AVX2 void Phases(CubicChunk& values, int32_t k, int32_t n) {
     if (!steady) return;
     const __m128d increment = _mm_set1_pd(block.increment);
     if (shared) {
@@ -475,7 +475,7 @@ struct CubicJetMix {
   // that many samples' chains overlap. False, with no factor formed, where a
   // position needs Interpolate's clamping.
   template <bool Steady, int32_t Rows, bool DepthRamping>
-  MFLANGER_AVX2 bool Passes(CubicChunk& values, int32_t whole, double wetGain) const {
+  FLANGER_AVX2 bool Passes(CubicChunk& values, int32_t whole, double wetGain) const {
     __m256d outside = _mm256_setzero_pd();
     for (int32_t c = 0; c < Rows; ++c)
       for (int32_t k = 0; k < whole; k += 4) {
@@ -506,7 +506,7 @@ struct CubicJetMix {
   }
 
   template <bool DepthRamping>
-  MFLANGER_AVX2 void Run(CubicChunk& values, int32_t count, double wetGain) {
+  FLANGER_AVX2 void Run(CubicChunk& values, int32_t count, double wetGain) {
     const int32_t rows = shared ? 1 : 2;
     if (!steady) {
       const __m128d increment = _mm_set1_pd(block.increment), scale = _mm_set1_pd(block.shape.lookupScale);
@@ -558,7 +558,7 @@ struct CubicFeedbackByChannel {
   __m128 guard[2];
   LaneBlocker* wetBlocker;  // while saturating
 
-  MFLANGER_AVX2 void Run(int32_t count) {
+  FLANGER_AVX2 void Run(int32_t count) {
     float* const data0 = modulated[0].data;
     float* const data1 = modulated[1].data;
     const int32_t length0 = modulated[0].length, length1 = modulated[1].length;
@@ -946,25 +946,25 @@ __attribute__((target("avx2"))) uint32_t CubicLaneLoopAVX2(const MFlangerBlock& 
 }  // namespace
 
 // The gliding loops of the table, by Dry, Saturating, DepthRamping and Jet.
-#define MFLANGER_CUBIC_GLIDING_LOOPS(X) \
-  X(false, false, false, false)         \
-  X(false, false, false, true)          \
-  X(false, false, true, false)          \
-  X(false, false, true, true)           \
-  X(false, true, false, false)          \
-  X(false, true, false, true)           \
-  X(false, true, true, false)           \
-  X(false, true, true, true)            \
-  X(true, false, false, false)          \
-  X(true, false, false, true)           \
-  X(true, false, true, false)           \
-  X(true, false, true, true)            \
-  X(true, true, false, false)           \
-  X(true, true, false, true)            \
-  X(true, true, true, false)            \
+#define FLANGER_CUBIC_GLIDING_LOOPS(X) \
+  X(false, false, false, false)        \
+  X(false, false, false, true)         \
+  X(false, false, true, false)         \
+  X(false, false, true, true)          \
+  X(false, true, false, false)         \
+  X(false, true, false, true)          \
+  X(false, true, true, false)          \
+  X(false, true, true, true)           \
+  X(true, false, false, false)         \
+  X(true, false, false, true)          \
+  X(true, false, true, false)          \
+  X(true, false, true, true)           \
+  X(true, true, false, false)          \
+  X(true, true, false, true)           \
+  X(true, true, true, false)           \
   X(true, true, true, true)
 
-#define MFLANGER_CUBIC_GLIDING_LOOP(Dry, Saturating, DepthRamping, Jet)                                     \
+#define FLANGER_CUBIC_GLIDING_LOOP(Dry, Saturating, DepthRamping, Jet)                                      \
   uint32_t LaneLoopAVX2<false, Dry, Saturating, true, DepthRamping, Jet>(                                   \
       const MFlangerBlock&, MFlangerChannel* const*, const double* const*, const double*, double&, double&, \
       const float* const*, float* const*, int32_t)

@@ -1,9 +1,9 @@
 // The sinc reader's products four taps at a time and InterpolateSinc37Group's
-// AVX2 form (MFlangerLanesSincReadsAVX2.h).
+// AVX2 form (FlangerLanesSincReadsAVX2.h).
 //
 // Thread: the audio thread; nothing here allocates or locks.
 
-#include "effect/MFlangerLanesSincReadsAVX2.h"
+#include "effect/FlangerLanesSincReadsAVX2.h"
 
 namespace flanger_lanes {
 

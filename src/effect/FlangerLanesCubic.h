@@ -1,11 +1,11 @@
 #pragma once
-// The cubic reader's taps in the lane loops (MFlangerLanes.h), for its SSE2
+// The cubic reader's taps in the lane loops (FlangerLanes.h), for its SSE2
 // and AVX2 loops alike: the Catmull-Rom step in every lane and the four
 // samples a read takes from its ring. Private to the lane loops' files.
 //
 // Thread: the audio thread; nothing here allocates or locks.
 
-#include "effect/MFlangerLanesCommon.h"
+#include "effect/FlangerLanesCommon.h"
 
 #include <cstdint>
 #include <immintrin.h>

@@ -1,9 +1,9 @@
 // The sinc reader's AVX2 feedback pass with jet, while the depth ramps
-// (MFlangerLanesSincReadsAVX2.h).
+// (FlangerLanesSincReadsAVX2.h).
 //
 // Thread: the audio thread; nothing here allocates or locks.
 
-#include "effect/MFlangerLanesSincReadsAVX2.h"
+#include "effect/FlangerLanesSincReadsAVX2.h"
 
 namespace flanger_lanes {
 

@@ -1,17 +1,17 @@
 #pragma once
-// The lane loops' body (MFlangerLanes.h) for both readers and instruction
+// The lane loops' body (FlangerLanes.h) for both readers and instruction
 // sets, in its steps. A block runs in chunks; per chunk the lines before the
 // filters take the inputs, one pass forms each sample's read points, ramps
 // and input chain, the jet gains and the saturation follow in passes of
 // their own, and the feedback pass reads the line, feeds it and mixes. The
 // passes that each instruction set runs its own way are LanePasses (SSE2
-// here, AVX2 in MFlangerLanesAVX2.h); the feedback pass is LaneFeedback, in
+// here, AVX2 in FlangerLanesAVX2.h); the feedback pass is LaneFeedback, in
 // the file of each reader and instruction set. Private to the lane loops'
 // files.
 //
 // Thread: the audio thread; nothing here allocates or locks.
 
-#include "effect/MFlangerLanesCommon.h"
+#include "effect/FlangerLanesCommon.h"
 
 #include <cstdint>
 #include <cstring>
