@@ -34,6 +34,10 @@ std::atomic<MPluginEditorHalf::ContextMaker> gContextMaker{nullptr};
 
 bool TabletModeOn() noexcept { return GetTabletMode() != 0; }
 
+void RememberOpenedSize(MAudioPlugin& plugin, const MVector2DT<int32_t>& size) {
+  MPluginEditorHalf::RememberEditorSize(plugin, MPluginEditorHalf::LayoutKey(plugin), size);
+}
+
 // The sizes editors were measured at, by layout key, for the process's
 // later instances; the oldest goes first once it is full.
 struct MeasuredSizes {
@@ -261,6 +265,7 @@ void InstallPluginEditor() {
     MPluginWindowServices::Register();
     // The controls sit below the plug-in, so they ask through the query.
     MControl::tabletModeQuery.store(&TabletModeOn, std::memory_order_release);
+    MAudioPluginEditor::openedSizeHook.store(&RememberOpenedSize, std::memory_order_release);
     InstallHostSyncPanel();
     return true;
   }();
