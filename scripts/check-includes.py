@@ -15,7 +15,13 @@ including file, then from src/; an angle path from src/ only. A base or
 audio file must not reach a GUI header by any road, also not through a file
 of no library (src/entry among them), and an audio file names no class the
 GUI wing defines, beyond the few of GUI_NAMES_ALLOWED.
+
+The includes between the files of one library run one way: files that
+include each other, directly or in a cycle, are refused beyond the groups of
+MUTUAL_INCLUDES_ALLOWED. A source file over LONG_FILE_LINES lines outside the
+lane kernels is reported as a warning, which fails nothing.
 """
+import fnmatch
 import pathlib
 import posixpath
 import re
@@ -161,6 +167,83 @@ for relative, reached_paths in sources.items():
             faults.append(f"src/{relative}:{number}: {own} includes {path} of {target}, "
                           f"which {own} does not use")
 
+# Groups of files of one library that still include each other, each as
+# the set of its files; every other such group is refused.
+MUTUAL_INCLUDES_ALLOWED = []
+
+
+def include_cycles():
+    """The groups of two or more files of one library that reach each other
+    through their includes (the strongly connected parts of the include
+    graph), each with one cycle through its first file."""
+    within = {}
+    for path, reached_paths in sources.items():
+        own = library_of(path)
+        within[path] = sorted({target for _, target in reached_paths
+                               if target != path and target in sources and library_of(target) == own})
+    index, low, stack, on_stack, groups = {}, {}, [], set(), []
+    for start in sorted(within):
+        if start in index:
+            continue
+        work = [(start, 0)]
+        while work:
+            node, next_child = work.pop()
+            if next_child == 0:
+                index[node] = low[node] = len(index)
+                stack.append(node)
+                on_stack.add(node)
+            children = within[node]
+            if next_child < len(children):
+                work.append((node, next_child + 1))
+                child = children[next_child]
+                if child not in index:
+                    work.append((child, 0))
+                elif child in on_stack:
+                    low[node] = min(low[node], index[child])
+                continue
+            if low[node] == index[node]:
+                group = []
+                while True:
+                    member = stack.pop()
+                    on_stack.discard(member)
+                    group.append(member)
+                    if member == node:
+                        break
+                if len(group) > 1:
+                    groups.append(sorted(group))
+            if work:
+                parent = work[-1][0]
+                low[parent] = min(low[parent], low[node])
+    cycles = []
+    for group in groups:
+        # The shortest way from the group's first file back to it.
+        members, first = set(group), group[0]
+        came_from, waiting, cycle = {first: None}, [first], None
+        while waiting and cycle is None:
+            node = waiting.pop(0)
+            for child in within[node]:
+                if child == first:
+                    cycle = [first]
+                    while node is not None:
+                        cycle.insert(1, node)
+                        node = came_from[node]
+                    cycle = cycle[1:] + [first]
+                    break
+                if child in members and child not in came_from:
+                    came_from[child] = node
+                    waiting.append(child)
+        cycles.append((group, cycle))
+    return cycles
+
+
+allowed_groups = [set(group) for group in MUTUAL_INCLUDES_ALLOWED]
+for group, cycle in include_cycles():
+    if set(group) in allowed_groups:
+        continue
+    line = next(number for number, target in sources[cycle[0]] if target == cycle[1])
+    faults.append(f"src/{cycle[0]}:{line}: files of {library_of(cycle[0])} include each other "
+                  f"({' -> '.join(cycle)}); make the includes run one way")
+
 # The GUI classes an audio file may still name, with the files that do:
 # signatures through which the audio side hands a control, a button, a
 # drawer or a bitmap on to the editor halves, as forward-declared pointers.
@@ -288,6 +371,16 @@ if begin_mark in readme_lines and end_mark in readme_lines:
                           "(python3 scripts/check-includes.py --write-readme writes it)")
 else:
     faults.append("README.md: the marks around the library graph are missing")
+
+# Long files: a warning, for a file that has outgrown one class family.
+# The flanger's lane kernels are long by their unrolled steps.
+LONG_FILE_LINES = 1000
+for path in sources:
+    if fnmatch.fnmatch(path, "effect/*Lanes*"):
+        continue
+    lines = len((source_root / path).read_text(errors="replace").splitlines())
+    if lines > LONG_FILE_LINES:
+        print(f"warning: src/{path}: {lines} lines, over {LONG_FILE_LINES:,}")
 
 for fault in faults:
     print(fault)

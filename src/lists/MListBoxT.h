@@ -866,5 +866,6 @@ using MStringListBox = MListBoxT<MList<MStringListBoxItem, 2>>;
 extern template class MListBoxT<MList<MListBoxItem, 2>>;
 extern template class MListBoxT<MList<MStringListBoxItem, 2>>;
 
-// The members the class leaves to its second header.
-#include "lists/MListBoxTInput.h"
+// The members the class leaves to its second header, which needs the class
+// complete and includes nothing back.
+#include "lists/MListBoxTInput.h"  // IWYU pragma: export

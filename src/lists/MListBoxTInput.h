@@ -1,8 +1,8 @@
 #pragma once
 // The list box's input steps: the presses, drags, wheel and keys that
-// MListBoxT::HandleEvent hands on, defined outside the class.
-
-#include "lists/MListBoxT.h"
+// MListBoxT::HandleEvent hands on, defined outside the class. The end of
+// MListBoxT.h, which includes this once the class is complete: include
+// MListBoxT.h, never this alone.
 
 // A left press, or any move of a list that selects on moving (which never
 // toggles a check box).

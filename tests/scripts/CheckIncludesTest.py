@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """The include check on a small tree of its own: the README's library graph
 is written from cmake/libraries.txt, and a graph that differs is refused; an
-audio file reaches no GUI header by any road."""
+audio file reaches no GUI header by any road; files of one library that
+include each other are refused; a long file outside the lane kernels is
+warned of."""
 import pathlib
 import subprocess
 import sys
@@ -103,6 +105,49 @@ with tempfile.TemporaryDirectory() as folder:
     (root / "src/low/Told.h").write_text('#pragma once\n// Drawn by MWidget.\nconst char* kName = "MWidget";\n')
     status, output = run(root)
     expect("a GUI class in a comment or a string passes", status == 0, output)
+
+# Includes within a library, and long files.
+with tempfile.TemporaryDirectory() as folder:
+    root = pathlib.Path(folder)
+    for made in ("cmake", "src/low", "src/effect"):
+        (root / made).mkdir(parents=True)
+    (root / "cmake/libraries.txt").write_text("low     low     audio\neffect  effect  audio  low\n")
+    (root / "src/low/A.h").write_text('#pragma once\n#include "low/B.h"\n')
+    (root / "src/low/B.h").write_text('#pragma once\n#include "low/C.h"\n')
+    (root / "src/low/C.h").write_text("#pragma once\n")
+    (root / "src/effect/Effect.cpp").write_text('#include "low/A.h"\n')
+    (root / "src/CMakeLists.txt").write_text("target_link_libraries(Vellisant PRIVATE vellisant_effect)\n")
+    (root / "README.md").write_text("<!-- The graph below is written from cmake/libraries.txt: "
+                                    "python3 scripts/check-includes.py --write-readme -->\n"
+                                    "<!-- End of the written graph. -->\n")
+    status, output = run(root, "--write-readme")
+    expect("includes that run one way pass", status == 0 and "include each other" not in output, output)
+
+    cycles = [  # (what, file and its text, what the refusal says)
+        ("two files that include each other", "C.h", '#pragma once\n#include "low/B.h"\n',
+         "src/low/B.h:2: files of low include each other (low/B.h -> low/C.h -> low/B.h)"),
+        ("three files in a cycle", "C.h", '#pragma once\n#include "A.h"\n',
+         "src/low/A.h:2: files of low include each other (low/A.h -> low/B.h -> low/C.h -> low/A.h)"),
+    ]
+    for what, name, text, said in cycles:
+        made = root / "src/low" / name
+        kept = made.read_text()
+        made.write_text(text)
+        status, output = run(root)
+        expect(f"{what} are refused", status == 1 and said in output, output)
+        made.write_text(kept)
+
+    lines = [  # (file, its line count, whether it is warned of)
+        ("low/Long.cpp", 1001, True), ("low/Full.cpp", 1000, False), ("effect/MFlangerLanesWide.cpp", 1001, False),
+    ]
+    for name, count, warned in lines:
+        made = root / "src" / name
+        made.write_text("// a line\n" * count)
+        status, output = run(root)
+        said = f"warning: src/{name}: {count} lines, over 1,000"
+        expect(f"{name} of {count} lines {'is' if warned else 'is not'} warned of",
+               status == 0 and (said in output) == warned and ("warning" in output) == warned, output)
+        made.unlink()
 
 for failure in failures:
     print("FAILED:", failure)

@@ -298,34 +298,34 @@ SKEWED_TARGET void ScatterSegments(const float* out, int32_t count, const LaneSe
   }
 }
 
-// The segments' samples (one or two runs, each a multiple of L::S) through
-// L's lanes one after the other, from and back into states already brought
-// up to date: a section goes from one segment's state and taps to the
-// next's where its samples do, so the lanes fill and drain once for all.
+// What the lanes carry from block to block, but for the recursions (y1,
+// y2), which stay apart so that they can live in registers: the taps, each
+// vector's inputs of the two steps before a block (x1, x2), the terms of
+// the block's inputs ((b0 x + b1 x1) + b2 x2) for each step, each vector's
+// outputs of the last S steps as the next sections take them, and x1, x2,
+// y1, y2 where each segment starts and ends with the taps of the second.
 template <class L, int32_t Segments>
-SKEWED_TARGET void RunBlockLanes(const LaneSegment* segments) {
-  static_assert(Segments == 1 || Segments == 2, "one or two segments");
-  constexpr int32_t segmentCount = Segments;
+struct LaneTables {
+  static constexpr int32_t V = L::V;
+  __m256d (&coefficients)[V][5];
+  __m256d (&inputs)[2][V];
+  __m256d (&sums)[L::S][V];
+  __m128 (&passed)[L::S][V];
+  __m256d (&initial)[Segments][4][V];
+  __m256d (&final)[Segments][4][V];
+  __m256d (&nextCoefficients)[Segments][V][5];  // [0] unused
+};
+
+// The lanes loaded from the segments' states, and set where the first
+// block begins. Lanes past the last section run on zeros.
+template <class L, int32_t Segments>
+SKEWED_INLINE void LoadLanes(const LaneSegment* segments, const LaneTables<L, Segments>& t, __m256d* y1, __m256d* y2) {
   constexpr int32_t V = L::V;
-  constexpr int32_t S = L::S;
   constexpr int32_t Streams = L::Streams;
   constexpr int32_t Count = L::last + 1;
-  alignas(32) __m256d coefficients[V][5];
-  // Each vector's inputs of the two steps before a block (x1, x2), and the
-  // terms of the block's inputs ((b0 x + b1 x1) + b2 x2) for each step.
-  alignas(32) __m256d inputs[2][V];
-  alignas(32) __m256d sums[S][V];
-  // Each vector's outputs of the last S steps, as the next sections take
-  // them.
-  alignas(16) __m128 passed[S][V];
-  // x1, x2, y1, y2 where each segment starts and ends; taps of the second.
-  alignas(32) __m256d initial[Segments][4][V], final[Segments][4][V];
-  alignas(32) __m256d nextCoefficients[Segments][V][5];  // [0] unused
-  __m256d y1[V], y2[V];
-  // Lanes past the last section run on zeros.
   static const vellisant::platform::biquad_64f_32f unused{};
   using State = vellisant::platform::biquad_64f_32f;
-  for (int32_t g = 0; g < segmentCount; ++g) {
+  for (int32_t g = 0; g < Segments; ++g) {
 #pragma GCC unroll 5
     for (int32_t v = 0; v < V; ++v) {
       const State* s[4];
@@ -337,72 +337,206 @@ SKEWED_TARGET void RunBlockLanes(const LaneSegment* segments) {
       const auto lanes = [&s](double State::*field) __attribute__((always_inline, target("avx2"))) {
         return _mm256_setr_pd(s[0]->*field, s[1]->*field, s[2]->*field, s[3]->*field);
       };
-      __m256d* taps = (g == 0 ? coefficients : nextCoefficients[g])[v];
+      __m256d* taps = (g == 0 ? t.coefficients : t.nextCoefficients[g])[v];
       taps[0] = lanes(&State::b0);
       taps[1] = lanes(&State::b1);
       taps[2] = lanes(&State::b2);
       taps[3] = lanes(&State::a1);
       taps[4] = lanes(&State::a2);
-      initial[g][0][v] = final[g][0][v] = lanes(&State::x1);
-      initial[g][1][v] = final[g][1][v] = lanes(&State::x2);
-      initial[g][2][v] = final[g][2][v] = lanes(&State::y1);
-      initial[g][3][v] = final[g][3][v] = lanes(&State::y2);
+      t.initial[g][0][v] = t.final[g][0][v] = lanes(&State::x1);
+      t.initial[g][1][v] = t.final[g][1][v] = lanes(&State::x2);
+      t.initial[g][2][v] = t.final[g][2][v] = lanes(&State::y1);
+      t.initial[g][3][v] = t.final[g][3][v] = lanes(&State::y2);
     }
   }
   for (int32_t v = 0; v < V; ++v) {
-    // The inputs of the two steps before the first block.
-    inputs[0][v] = initial[0][0][v];
-    inputs[1][v] = initial[0][1][v];
-    y1[v] = initial[0][2][v];
-    y2[v] = initial[0][3][v];
-    for (int32_t u = 0; u < S; ++u) passed[u][v] = _mm_setzero_ps();
+    t.inputs[0][v] = t.initial[0][0][v];
+    t.inputs[1][v] = t.initial[0][1][v];
+    y1[v] = t.initial[0][2][v];
+    y2[v] = t.initial[0][3][v];
+    for (int32_t u = 0; u < L::S; ++u) t.passed[u][v] = _mm_setzero_ps();
   }
-  const int32_t blocksFirst = segments[0].n / S;
-  const int32_t blocksN = blocksFirst + (Segments > 1 ? segments[Segments - 1].n / S : 0);
+}
+
+// At block b section b starts, section b - blocksFirst goes from the first
+// segment to the second and section b - blocksN has ended. Each vector is
+// a constant in the unrolled loop, which keeps y1 and y2 in registers.
+template <class L, int32_t Segments>
+SKEWED_INLINE void CrossBlockBoundary(int32_t b, int32_t blocksFirst, int32_t blocksN, const LaneTables<L, Segments>& t,
+                                      __m256d* y1, __m256d* y2) {
+  constexpr int32_t V = L::V;
+  constexpr int32_t Streams = L::Streams;
+  constexpr int32_t Count = L::last + 1;
   constexpr int32_t last = Segments - 1;
-  // At block b section b starts, section b - blocksFirst goes from the
-  // first segment to the second and section b - blocksN has ended. Each
-  // vector is a constant in the unrolled loop, which keeps y1 and y2 in
-  // registers.
-  const auto boundary = [&](int32_t b) __attribute__((always_inline, target("avx2"))) {
-    const int32_t starts = b, switches = b - blocksFirst, ended = b - blocksN;
-    // Each event's vector, or -1: found once, where the unrolled loop
-    // below only compares.
-    const int32_t vStarts = starts >= 1 && starts < Count ? starts % V : -1;
-    const int32_t vSwitches = Segments > 1 && switches >= 0 && switches < Count ? switches % V : -1;
-    const int32_t vEnded = ended >= 0 && ended < Count ? ended % V : -1;
-    if (vStarts < 0 && vSwitches < 0 && vEnded < 0) return;
+  const int32_t starts = b, switches = b - blocksFirst, ended = b - blocksN;
+  // Each event's vector, or -1: found once, where the unrolled loop below
+  // only compares.
+  const int32_t vStarts = starts >= 1 && starts < Count ? starts % V : -1;
+  const int32_t vSwitches = Segments > 1 && switches >= 0 && switches < Count ? switches % V : -1;
+  const int32_t vEnded = ended >= 0 && ended < Count ? ended % V : -1;
+  if (vStarts < 0 && vSwitches < 0 && vEnded < 0) return;
+  auto& inputs = t.inputs;
+  auto& initial = t.initial;
+  auto& final = t.final;
+#pragma GCC unroll 5
+  for (int32_t v = 0; v < V; ++v) {
+    if (vStarts == v) {
+      const __m256d m = GroupMask<Streams>(starts / V);
+      inputs[0][v] = _mm256_blendv_pd(inputs[0][v], initial[0][0][v], m);
+      inputs[1][v] = _mm256_blendv_pd(inputs[1][v], initial[0][1][v], m);
+      y1[v] = _mm256_blendv_pd(y1[v], initial[0][2][v], m);
+      y2[v] = _mm256_blendv_pd(y2[v], initial[0][3][v], m);
+    }
+    if (Segments > 1 && vSwitches == v) {
+      const __m256d m = GroupMask<Streams>(switches / V);
+      final[0][0][v] = _mm256_blendv_pd(final[0][0][v], inputs[0][v], m);
+      final[0][1][v] = _mm256_blendv_pd(final[0][1][v], inputs[1][v], m);
+      final[0][2][v] = _mm256_blendv_pd(final[0][2][v], y1[v], m);
+      final[0][3][v] = _mm256_blendv_pd(final[0][3][v], y2[v], m);
+      inputs[0][v] = _mm256_blendv_pd(inputs[0][v], initial[last][0][v], m);
+      inputs[1][v] = _mm256_blendv_pd(inputs[1][v], initial[last][1][v], m);
+      y1[v] = _mm256_blendv_pd(y1[v], initial[last][2][v], m);
+      y2[v] = _mm256_blendv_pd(y2[v], initial[last][3][v], m);
+      for (int32_t c = 0; c < 5; ++c)
+        t.coefficients[v][c] = _mm256_blendv_pd(t.coefficients[v][c], t.nextCoefficients[Segments - 1][v][c], m);
+    }
+    if (vEnded == v) {
+      const __m256d m = GroupMask<Streams>(ended / V);
+      final[last][0][v] = _mm256_blendv_pd(final[last][0][v], inputs[0][v], m);
+      final[last][1][v] = _mm256_blendv_pd(final[last][1][v], inputs[1][v], m);
+      final[last][2][v] = _mm256_blendv_pd(final[last][2][v], y1[v], m);
+      final[last][3][v] = _mm256_blendv_pd(final[last][3][v], y2[v], m);
+    }
+  }
+}
+
+// Whether vector v computes anything read in block b: at the lanes' edges
+// (Edge), a vector whose sections have not started, or have all ended,
+// computes only what nothing reads.
+template <class L, bool Edge>
+SKEWED_INLINE bool ActiveVector(int32_t b, int32_t blocksN, int32_t v) {
+  return !Edge || (b >= v && b < blocksN + L::LastSectionOf(v));
+}
+
+// The terms of a block's inputs first, a vector over the whole block with
+// its taps at hand: its inputs are what the block before passed on, the
+// lowest lanes of vector 0 the sources' (from, S steps of Streams samples).
+template <class L, bool Edge, int32_t Segments>
+SKEWED_INLINE void SumInputTerms(int32_t b, int32_t blocksN, const float* from, const LaneTables<L, Segments>& t) {
+  constexpr int32_t V = L::V;
+  constexpr int32_t Streams = L::Streams;
+  const __m256d* c = &t.coefficients[0][0];
+  __m256d* x = &t.inputs[0][0];
+  __m256d* f = &t.sums[0][0];
+  const __m128* p = &t.passed[0][0];
+#pragma GCC unroll 5
+  for (int32_t v = 0; v < V; ++v) {
+    if (!ActiveVector<L, Edge>(b, blocksN, v)) continue;
+    const __m256d b0v = c[5 * v], b1v = c[5 * v + 1], b2v = c[5 * v + 2];
+    __m256d input1 = x[v], input2 = x[V + v];
+#pragma GCC unroll 4
+    for (int32_t u = 0; u < L::S; ++u) {
+      const __m256d input =
+          _mm256_cvtps_pd(v == 0 ? FirstInput<Streams>(from + Streams * u, p[u * V + V - 1]) : p[u * V + v - 1]);
+      f[u * V + v] = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(b0v, input), _mm256_mul_pd(b1v, input1)),
+                                   _mm256_mul_pd(b2v, input2));
+      input2 = input1;
+      input1 = input;
+    }
+    x[v] = input1;
+    x[V + v] = input2;
+  }
+}
+
+// Then the recursions, every vector a step at a time, the last section's
+// outputs to `to`. Pointers the compiler cannot keep: the taps stay memory
+// operands and leave the registers to y1 and y2.
+template <class L, bool Edge, int32_t Segments>
+SKEWED_INLINE void RunRecursions(int32_t b, int32_t blocksN, float* to, const LaneTables<L, Segments>& t, __m256d* y1,
+                                 __m256d* y2) {
+  constexpr int32_t V = L::V;
+  const __m256d* c = &t.coefficients[0][0];
+  __m256d* f = &t.sums[0][0];
+  __m128* p = &t.passed[0][0];
+  const __m128 offset = _mm_set1_ps(kSectionOffset);
+#pragma GCC unroll 4
+  for (int32_t u = 0; u < L::S; ++u) {
+    __asm__("" : "+r"(c), "+r"(f), "+r"(p));
 #pragma GCC unroll 5
     for (int32_t v = 0; v < V; ++v) {
-      if (vStarts == v) {
-        const __m256d m = GroupMask<Streams>(starts / V);
-        inputs[0][v] = _mm256_blendv_pd(inputs[0][v], initial[0][0][v], m);
-        inputs[1][v] = _mm256_blendv_pd(inputs[1][v], initial[0][1][v], m);
-        y1[v] = _mm256_blendv_pd(y1[v], initial[0][2][v], m);
-        y2[v] = _mm256_blendv_pd(y2[v], initial[0][3][v], m);
-      }
-      if (Segments > 1 && vSwitches == v) {
-        const __m256d m = GroupMask<Streams>(switches / V);
-        final[0][0][v] = _mm256_blendv_pd(final[0][0][v], inputs[0][v], m);
-        final[0][1][v] = _mm256_blendv_pd(final[0][1][v], inputs[1][v], m);
-        final[0][2][v] = _mm256_blendv_pd(final[0][2][v], y1[v], m);
-        final[0][3][v] = _mm256_blendv_pd(final[0][3][v], y2[v], m);
-        inputs[0][v] = _mm256_blendv_pd(inputs[0][v], initial[last][0][v], m);
-        inputs[1][v] = _mm256_blendv_pd(inputs[1][v], initial[last][1][v], m);
-        y1[v] = _mm256_blendv_pd(y1[v], initial[last][2][v], m);
-        y2[v] = _mm256_blendv_pd(y2[v], initial[last][3][v], m);
-        for (int32_t c = 0; c < 5; ++c)
-          coefficients[v][c] = _mm256_blendv_pd(coefficients[v][c], nextCoefficients[Segments - 1][v][c], m);
-      }
-      if (vEnded == v) {
-        const __m256d m = GroupMask<Streams>(ended / V);
-        final[last][0][v] = _mm256_blendv_pd(final[last][0][v], inputs[0][v], m);
-        final[last][1][v] = _mm256_blendv_pd(final[last][1][v], inputs[1][v], m);
-        final[last][2][v] = _mm256_blendv_pd(final[last][2][v], y1[v], m);
-        final[last][3][v] = _mm256_blendv_pd(final[last][3][v], y2[v], m);
+      if (!ActiveVector<L, Edge>(b, blocksN, v)) continue;
+      const __m256d* k = c + 5 * v;
+      const __m256d y =
+          _mm256_sub_pd(_mm256_sub_pd(f[u * V + v], _mm256_mul_pd(k[3], y1[v])), _mm256_mul_pd(k[4], y2[v]));
+      y2[v] = y1[v];
+      y1[v] = y;
+      const __m128 o = _mm_add_ps(_mm256_cvtpd_ps(y), offset);
+      p[u * V + v] = o;
+      if (v == L::vLast) {
+        if constexpr (L::Streams == 2)
+          _mm_storeh_pi(reinterpret_cast<__m64*>(to + 2 * u), o);
+        else
+          _mm_store_ss(to + u, _mm_shuffle_ps(o, o, L::gLast));
       }
     }
-  };
+  }
+}
+
+// One block of S steps.
+template <class L, bool Edge, int32_t Segments>
+SKEWED_INLINE void RunBlock(int32_t b, int32_t blocksN, const float* from, float* to, const LaneTables<L, Segments>& t,
+                            __m256d* y1, __m256d* y2) {
+  SumInputTerms<L, Edge>(b, blocksN, from, t);
+  RunRecursions<L, Edge>(b, blocksN, to, t, y1, y2);
+}
+
+// The states where each segment ends back from the lanes.
+template <class L, int32_t Segments>
+SKEWED_INLINE void StoreLanes(const LaneSegment* segments, const LaneTables<L, Segments>& t) {
+  constexpr int32_t V = L::V;
+  constexpr int32_t Streams = L::Streams;
+  constexpr int32_t Count = L::last + 1;
+  for (int32_t g = 0; g < Segments; ++g) {
+#pragma GCC unroll 5
+    for (int32_t v = 0; v < V; ++v) {
+      alignas(32) double d[4][4];
+      for (int32_t m = 0; m < 4; ++m) _mm256_store_pd(d[m], t.final[g][m][v]);
+#pragma GCC unroll 4
+      for (int32_t j = 0; j < 4; ++j) {
+        const int32_t k = v + (j / Streams) * V;
+        if (k >= Count) continue;
+        vellisant::platform::biquad_64f_32f& s = *segments[g].states[j % Streams][k];
+        s.x1 = d[0][j];
+        s.x2 = d[1][j];
+        s.y1 = d[2][j];
+        s.y2 = d[3][j];
+      }
+    }
+  }
+}
+
+// The segments' samples (one or two runs, each a multiple of L::S) through
+// L's lanes one after the other, from and back into states already brought
+// up to date: a section goes from one segment's state and taps to the
+// next's where its samples do, so the lanes fill and drain once for all.
+template <class L, int32_t Segments>
+SKEWED_TARGET void RunBlockLanes(const LaneSegment* segments) {
+  static_assert(Segments == 1 || Segments == 2, "one or two segments");
+  constexpr int32_t V = L::V;
+  constexpr int32_t S = L::S;
+  constexpr int32_t Streams = L::Streams;
+  constexpr int32_t Count = L::last + 1;
+  alignas(32) __m256d coefficients[V][5];
+  alignas(32) __m256d inputs[2][V];
+  alignas(32) __m256d sums[S][V];
+  alignas(16) __m128 passed[S][V];
+  alignas(32) __m256d initial[Segments][4][V], final[Segments][4][V];
+  alignas(32) __m256d nextCoefficients[Segments][V][5];
+  const LaneTables<L, Segments> t{coefficients, inputs, sums, passed, initial, final, nextCoefficients};
+  __m256d y1[V], y2[V];
+  LoadLanes(segments, t, y1, y2);
+  const int32_t blocksFirst = segments[0].n / S;
+  const int32_t blocksN = blocksFirst + (Segments > 1 ? segments[Segments - 1].n / S : 0);
   alignas(16) float in[kChunkSteps * Streams];
   alignas(16) float out[kChunkSteps * Streams];
   // From block blocksN + firstEnd on, a vector may have ended.
@@ -410,97 +544,24 @@ SKEWED_TARGET void RunBlockLanes(const LaneSegment* segments) {
   const int32_t n = S * blocksN;
   const int32_t shift = S * L::last;
   const int32_t steps = n + shift;
-  const __m128 offset = _mm_set1_ps(kSectionOffset);
   for (int32_t t0 = 0; t0 < steps; t0 += kChunkSteps) {
     const int32_t t1 = std::min(steps, t0 + kChunkSteps);
-    GatherSegments<Streams>(segments, segmentCount, t0, t1 - t0, in);
+    GatherSegments<Streams>(segments, Segments, t0, t1 - t0, in);
     for (int32_t b0 = t0; b0 < t1; b0 += S) {
       const int32_t b = b0 / S;
-      if (b < Count || b >= blocksN || (Segments > 1 && b >= blocksFirst && b < blocksFirst + Count)) boundary(b);
-      // A vector whose sections have not started, or have all ended,
-      // computes only what nothing reads.
-      const auto Active = [ b, blocksN ](auto edge, int32_t v) __attribute__((always_inline)) {
-        return !decltype(edge)::value || (b >= v && b < blocksN + L::LastSectionOf(v));
-      };
-      const auto run = [&](auto edge) __attribute__((always_inline, target("avx2"))) {
-        const __m256d* c = &coefficients[0][0];
-        __m256d* x = &inputs[0][0];
-        __m256d* f = &sums[0][0];
-        __m128* p = &passed[0][0];
-        const float* from = in + Streams * (b0 - t0);
-        float* to = out + Streams * (b0 - t0);
-        // The inputs' terms first, a vector over the whole block with its
-        // taps at hand: its inputs are what the block before passed on, the
-        // lowest lanes of vector 0 the sources'.
-#pragma GCC unroll 5
-        for (int32_t v = 0; v < V; ++v) {
-          if (!Active(edge, v)) continue;
-          const __m256d b0v = c[5 * v], b1v = c[5 * v + 1], b2v = c[5 * v + 2];
-          __m256d input1 = x[v], input2 = x[V + v];
-#pragma GCC unroll 4
-          for (int32_t u = 0; u < S; ++u) {
-            const __m256d input =
-                _mm256_cvtps_pd(v == 0 ? FirstInput<Streams>(from + Streams * u, p[u * V + V - 1]) : p[u * V + v - 1]);
-            f[u * V + v] = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(b0v, input), _mm256_mul_pd(b1v, input1)),
-                                         _mm256_mul_pd(b2v, input2));
-            input2 = input1;
-            input1 = input;
-          }
-          x[v] = input1;
-          x[V + v] = input2;
-        }
-        // Then the recursions, every vector a step at a time. Pointers the
-        // compiler cannot keep: the taps stay memory operands and leave the
-        // registers to y1 and y2.
-#pragma GCC unroll 4
-        for (int32_t u = 0; u < S; ++u) {
-          __asm__("" : "+r"(c), "+r"(f), "+r"(p));
-#pragma GCC unroll 5
-          for (int32_t v = 0; v < V; ++v) {
-            if (!Active(edge, v)) continue;
-            const __m256d* k = c + 5 * v;
-            const __m256d y =
-                _mm256_sub_pd(_mm256_sub_pd(f[u * V + v], _mm256_mul_pd(k[3], y1[v])), _mm256_mul_pd(k[4], y2[v]));
-            y2[v] = y1[v];
-            y1[v] = y;
-            const __m128 o = _mm_add_ps(_mm256_cvtpd_ps(y), offset);
-            p[u * V + v] = o;
-            if (v == L::vLast) {
-              if constexpr (Streams == 2)
-                _mm_storeh_pi(reinterpret_cast<__m64*>(to + 2 * u), o);
-              else
-                _mm_store_ss(to + u, _mm_shuffle_ps(o, o, L::gLast));
-            }
-          }
-        }
-      };
+      if (b < Count || b >= blocksN || (Segments > 1 && b >= blocksFirst && b < blocksFirst + Count))
+        CrossBlockBoundary(b, blocksFirst, blocksN, t, y1, y2);
       if (b < V - 1 || b >= blocksN + firstEnd)
-        run(std::true_type{});
+        RunBlock<L, true>(b, blocksN, in + Streams * (b0 - t0), out + Streams * (b0 - t0), t, y1, y2);
       else
-        run(std::false_type{});
+        RunBlock<L, false>(b, blocksN, in + Streams * (b0 - t0), out + Streams * (b0 - t0), t, y1, y2);
     }
     const int32_t first = std::max(t0, shift);
     if (first < t1)
-      ScatterSegments<Streams>(out + Streams * (first - t0), t1 - first, segments, segmentCount, first - shift);
+      ScatterSegments<Streams>(out + Streams * (first - t0), t1 - first, segments, Segments, first - shift);
   }
-  boundary(blocksN + L::last);
-  for (int32_t g = 0; g < segmentCount; ++g) {
-#pragma GCC unroll 5
-    for (int32_t v = 0; v < V; ++v) {
-      alignas(32) double t[4][4];
-      for (int32_t m = 0; m < 4; ++m) _mm256_store_pd(t[m], final[g][m][v]);
-#pragma GCC unroll 4
-      for (int32_t j = 0; j < 4; ++j) {
-        const int32_t k = v + (j / Streams) * V;
-        if (k >= Count) continue;
-        State& s = *segments[g].states[j % Streams][k];
-        s.x1 = t[0][j];
-        s.x2 = t[1][j];
-        s.y1 = t[2][j];
-        s.y2 = t[3][j];
-      }
-    }
-  }
+  CrossBlockBoundary(blocksN + L::last, blocksFirst, blocksN, t, y1, y2);
+  StoreLanes(segments, t);
 }
 
 #undef SKEWED_TARGET

@@ -1,5 +1,6 @@
 #pragma once
-// The AVX2 table ramp of table_ramp.h inline, for AVX2 code that reads one
+// The AVX2 table ramps of table_ramp.h (table_ramp_avx2.cpp), and the
+// common case of the one-ramp read inline, for AVX2 code that reads one
 // ramp per block and would otherwise pay a call and its set-up each time.
 // Only code that runs where cpu_runs_avx2() holds may reach it.
 

@@ -5,6 +5,7 @@
 #include "foundation/MList.h"
 #include "platform/dsp/vector_ops.h"
 #include "shapes/envelope/MEnvelope.h"
+#include "shapes/envelope/MEnvelopeComputerItems.h"
 
 #include <cmath>
 #include <cstring>

@@ -116,7 +116,8 @@ class MEnvelopeComputer {
 
   // Building blocks of SetEnvelope, public so that the kinds can be built
   // and checked one by one: constructs an item of kind T in a free slot and
-  // appends it (or inserts it at index).
+  // appends it (or inserts it at index). The kinds and InsertAt come with
+  // MEnvelopeComputerItems.h.
   template <class T, class... Args>
   T* Append(Args&&... args);
   template <class T, class... Args>
@@ -153,8 +154,6 @@ class MEnvelopeComputer {
   double maxX_ = 1.0;
   double zeroTailStart_ = kUnlimited;
 };
-
-#include "shapes/envelope/MEnvelopeComputerItems.h"  // IWYU pragma: export
 
 template <class T, class... Args>
 T* MEnvelopeComputer::Append(Args&&... args) {

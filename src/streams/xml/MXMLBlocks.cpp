@@ -1,8 +1,5 @@
 #include "streams/xml/MXMLBlocks.h"
 
-#include "streams/xml/MAttribute.h"
-#include "streams/xml/MXMLItem.h"
-
 #include <new>
 
 namespace {
@@ -20,21 +17,6 @@ constexpr bool kKeepBlocks = true;
 #else
 constexpr bool kKeepBlocks = true;
 #endif
-
-}  // namespace
-
-constinit MXMLBlocks itemBlocks(sizeof(MXMLItem));
-constinit MXMLBlocks attributeBlocks(sizeof(MAttribute));
-
-namespace {
-
-// Runs when the library is unloaded (or the program ends).
-struct Drainer {
-  ~Drainer() {
-    itemBlocks.Drain();
-    attributeBlocks.Drain();
-  }
-} drainer;
 
 }  // namespace
 

@@ -35,7 +35,16 @@ class MXMLBlocks {
   int32_t count_ = 0;
 };
 
-// The pools of the tree's items and attributes; trivially destroyed, so
-// usable by any static's destructor (they are drained at unload).
-extern constinit MXMLBlocks itemBlocks;
-extern constinit MXMLBlocks attributeBlocks;
+// Drains its pool when the library is unloaded (or the program ends): a
+// static beside the pool, which is trivially destroyed and so usable by any
+// static's destructor, before and after.
+class MXMLBlocksDrainer {
+ public:
+  explicit constexpr MXMLBlocksDrainer(MXMLBlocks& blocks) : blocks_(blocks) {}
+  MXMLBlocksDrainer(const MXMLBlocksDrainer&) = delete;
+  MXMLBlocksDrainer& operator=(const MXMLBlocksDrainer&) = delete;
+  ~MXMLBlocksDrainer() { blocks_.Drain(); }
+
+ private:
+  MXMLBlocks& blocks_;
+};

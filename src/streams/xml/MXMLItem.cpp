@@ -21,6 +21,10 @@ int32_t CompareNames(const MString& a, const MString& b) { return MXMLText::Comp
   throw MException(MString(), MStringFormatter::Create(MString(format)).AddArgument(name).GetResult(), 0);
 }
 
+// The items' pool.
+constinit MXMLBlocks itemBlocks(sizeof(MXMLItem));
+constinit MXMLBlocksDrainer itemBlocksDrainer(itemBlocks);
+
 }  // namespace
 
 void* MXMLItem::operator new(size_t size) { return itemBlocks.Take(size); }

@@ -3,6 +3,7 @@
 // form the items keep, so that an expansion or set-up fault shows.
 
 #include "shapes/envelope/MEnvelopeComputer.h"
+#include "shapes/envelope/MEnvelopeComputerItems.h"
 
 #include <cmath>
 #include <functional>
