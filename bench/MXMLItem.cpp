@@ -130,6 +130,45 @@ void BM_LoadStateDocument(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadStateDocument);
 
+// The same document saved plain: the writer's names and its encoding.
+void BM_SaveStateDocument(benchmark::State& state) {
+  MXMLItem root(MString("settings"));
+  BuildStateDocument(root);
+  for (auto _ : state) {
+    MMemoryStream plain;
+    root.Save(plain, true, MString("utf-8"));
+    benchmark::DoNotOptimize(plain.GetSize());
+  }
+}
+BENCHMARK(BM_SaveStateDocument);
+
+// The same document compressed elsewhere (a state a host kept from an
+// earlier session): inflated through the zlib stream as it is read.
+void BM_LoadInflatedStateDocument(benchmark::State& state) {
+  MXMLItem root(MString("settings"));
+  BuildStateDocument(root);
+  MMemoryStream plain, packed;
+  root.Save(plain, true, MString("utf-8"));
+  {
+    std::vector<uint8_t> bytes(size_t(plain.GetSize()));
+    plain.Seek(0, MStream::kFromBeginning);
+    plain.Read(bytes.data(), int32_t(bytes.size()));
+    MZLibStream zlib;
+    zlib.Open(&packed, true, 50);
+    zlib.Write(bytes.data(), int32_t(bytes.size()));
+    zlib.Terminate();
+    zlib.Close();
+  }
+  for (auto _ : state) {
+    packed.Seek(0, MStream::kFromBeginning);
+    MXMLItem back(MString(""));
+    back.LoadCompressed(packed);
+    benchmark::DoNotOptimize(back.GetSubItemCount());
+  }
+  state.SetBytesProcessed(state.iterations() * plain.GetSize());
+}
+BENCHMARK(BM_LoadInflatedStateDocument);
+
 // A compressed state whose one attribute value is 10 MB of digits (10 kB
 // compressed): a load up to its refusal, with the bound the plug-in sets
 // on states. Items are bytes of the document.

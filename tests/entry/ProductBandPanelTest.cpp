@@ -21,6 +21,7 @@
 #include "windowing/MNativeWindowSystem.h"
 #include "windowing/MWindows.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -163,6 +164,32 @@ TEST_F(ProductBandPanelTest, TheShapeEditorShowsAtEverySizeTheEditorOpensAtAndGr
     EXPECT_GT(shape->size.y, height);
     EXPECT_GT(shape->viewer->size.y, viewer);
     EXPECT_LE(shape->windowPosition.y + shape->size.y, editor->size.y);
+    CloseEditor();
+  }
+}
+
+// The editor opens at the size its contents need, or at a larger stored
+// size, and keeps the minimal size a rebuild finds: the sizes its controls
+// were built with (the shape editor's hidden harmonics page, whose two
+// graphs would ask for a taller editor) set neither.
+TEST_F(ProductBandPanelTest, TheEditorOpensAtItsContentsOrItsStoredSizeAndKeepsTheMinimalSizeOfARebuild) {
+  // No stored size, then one between the minimal height and the height the
+  // build-time sizes add up to.
+  for (int32_t stored : {0, 800}) {
+    SCOPED_TRACE(stored);
+    if (stored > 0) plugin->SetDefaultSize({1419, stored});
+    MAudioPluginEditor* editor = OpenEditor();
+    ASSERT_NE(editor, nullptr);
+    const MControl::Point opened = editor->size;
+    const MControl::Point minimal = editor->minimalSize;
+    EXPECT_EQ(opened.x, minimal.x);
+    EXPECT_EQ(opened.y, std::max(stored, minimal.y));
+    ASSERT_TRUE(plugin->RecreateEditor());
+    EXPECT_EQ(editor->minimalSize.x, minimal.x);
+    EXPECT_EQ(editor->minimalSize.y, minimal.y);
+    EXPECT_EQ(editor->size.x, opened.x);
+    EXPECT_EQ(editor->size.y, opened.y);
+    EXPECT_LT(minimal.y, 800);
     CloseEditor();
   }
 }

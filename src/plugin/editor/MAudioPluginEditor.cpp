@@ -32,6 +32,11 @@ MAudioPluginEditor::SizeHold::~SizeHold() {
 MAudioPluginEditor::MAudioPluginEditor(MControl* parent, const MString& id, MAudioPlugin* plugin)
     : MControl(parent, id), plugin_(plugin) {
   flags.mainEditorWindow = true;
+  // No adaptive sizing pass at the first layout, as for a rebuilt editor:
+  // it opens at the size its contents need or at the stored size, not at
+  // the sizes its controls were built with (a hidden page's among them),
+  // which also became a minimal size the user could not shrink below.
+  coreFlags.sizesAdapted = true;
 }
 
 // The control's destructor stops the timer.

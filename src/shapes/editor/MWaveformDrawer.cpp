@@ -7,8 +7,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <immintrin.h>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -19,8 +22,12 @@ constexpr uint8_t kWaveformAlpha = 0xF0;
 // of NaNs alone gives 0, 0).
 void MinMax(const float* p, int64_t n, float& minimum, float& maximum) noexcept {
   constexpr float kInf = std::numeric_limits<float>::infinity();
-  __m128 lo0 = _mm_set1_ps(kInf), lo1 = lo0, hi0 = _mm_set1_ps(-kInf), hi1 = hi0;
   int64_t i = 0;
+  float mn = kInf, mx = -kInf;
+#if defined(__SSE2__)
+  // Eight at a time, in a quarter of the plain loop's instructions; the
+  // loop below takes the rest (and everything where there is no SSE2).
+  __m128 lo0 = _mm_set1_ps(kInf), lo1 = lo0, hi0 = _mm_set1_ps(-kInf), hi1 = hi0;
   // MINPS and MAXPS answer their second operand when either is a NaN.
   for (; i + 8 <= n; i += 8) {
     const __m128 a = _mm_loadu_ps(p + i), b = _mm_loadu_ps(p + i + 4);
@@ -32,8 +39,9 @@ void MinMax(const float* p, int64_t n, float& minimum, float& maximum) noexcept 
   float lo[4], hi[4];
   _mm_storeu_ps(lo, _mm_min_ps(lo0, lo1));
   _mm_storeu_ps(hi, _mm_max_ps(hi0, hi1));
-  float mn = std::min(std::min(lo[0], lo[1]), std::min(lo[2], lo[3]));
-  float mx = std::max(std::max(hi[0], hi[1]), std::max(hi[2], hi[3]));
+  mn = std::min(std::min(lo[0], lo[1]), std::min(lo[2], lo[3]));
+  mx = std::max(std::max(hi[0], hi[1]), std::max(hi[2], hi[3]));
+#endif
   for (; i < n; ++i) {
     const float v = p[i];
     if (v < mn) mn = v;

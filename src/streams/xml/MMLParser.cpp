@@ -8,10 +8,6 @@
 #include <cstring>
 #include <memory>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 using MXMLText::FoldCase;
 using MXMLText::FromU16;
 using MXMLText::ThrowInvalidContents;
@@ -192,27 +188,6 @@ char16_t MMLParserInput::NextNonBlank() {
   const int32_t length = length_;
   // The line ends in a zero unit, a blank: the token cannot run past it.
   int32_t end = start + 1;
-#if defined(__SSE2__)
-  // Names run long: eight units at a time while they lie within the line.
-  // The units that end a token are those up to '"' (blanks, '!', '"'), '/'
-  // and '<' to '>'.
-  const __m128i lastQuote = _mm_set1_epi16(u'"');
-  const __m128i slash = _mm_set1_epi16(u'/');
-  const __m128i less = _mm_set1_epi16(u'<');
-  const __m128i two = _mm_set1_epi16(2);
-  const __m128i zero = _mm_setzero_si128();
-  for (; end + 8 <= length; end += 8) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + end));
-    const __m128i low = _mm_cmpeq_epi16(_mm_subs_epu16(v, lastQuote), zero);
-    const __m128i angle = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(v, less), two), zero);
-    const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(low, angle), _mm_cmpeq_epi16(v, slash)));
-    if (mask != 0) {
-      end += __builtin_ctz(unsigned(mask)) / 2;
-      position_ = end < length && IsBlank(line[end]) ? end + 1 : end;
-      return {line + start, end - start};
-    }
-  }
-#endif
   while (ClassOf(line[end]) == kOrdinary) ++end;
   // A piece of a longer line may end inside the token.
   if (end == length && continues_) [[unlikely]]

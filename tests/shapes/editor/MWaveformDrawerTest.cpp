@@ -7,6 +7,7 @@
 #include "support/MStringPrinting.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -157,6 +158,40 @@ TEST(DrawWaveform, AFoldingScaleShowsARangeAcrossZeroFromItsLargerMagnitudeToThe
   // Not across zero: from the maximum to the minimum, for every scale.
   const MAudioData positive = Buffer({{0.5f, 0.25f}});
   EXPECT_EQ(DarkRows(positive, 1), Rows(50, 100 - 1));  // joined down to the previous line's 0
+}
+
+// One line of a picture 1 wide and 100 high over -1..1: the rows it darkens.
+std::vector<int32_t> OneLineRows(const std::vector<float>& samples) {
+  const MAudioData data = Buffer({samples});
+  WhiteBitmap bitmap(1, 100);
+  data.DrawWaveform(bitmap, false, 0, data.length - 1, -1.0f, 1.0f, nullptr, nullptr, 0);
+  std::vector<int32_t> rows;
+  for (int32_t y = 0; y < 100; ++y)
+    if (At(bitmap, 0, y) == kDarkened) rows.push_back(y);
+  return rows;
+}
+
+// A line's range is its smallest and largest sample wherever they fall
+// among the others and NaNs: lines long enough to be read eight samples at
+// a time draw as the two samples alone, read one by one, do. NaNs alone
+// draw as zeros.
+TEST(DrawWaveform, ALinesRangeIsItsExtremesWhereverTheyFall) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const std::vector<int32_t> extremes = OneLineRows({-0.5f, 0.75f});
+  // pos(v) = trunc((1 - (v + 1) / 2) * 100).
+  ASSERT_EQ(extremes, Rows(12, 75));
+  for (int32_t n = 2; n <= 41; ++n)
+    for (int32_t low = 0; low < n; ++low) {
+      const int32_t high = (low * 7 + 3) % n == low ? (low + 1) % n : (low * 7 + 3) % n;
+      std::vector<float> samples(static_cast<size_t>(n));
+      for (int32_t i = 0; i < n; ++i) samples[size_t(i)] = i % 5 == 2 ? nan : (i % 2 ? 0.125f : -0.25f);
+      samples[size_t(low)] = -0.5f;
+      samples[size_t(high)] = 0.75f;
+      EXPECT_EQ(OneLineRows(samples), extremes) << n << " samples, -0.6 at " << low << ", 0.75 at " << high;
+    }
+  const std::vector<int32_t> zeros = OneLineRows({0.0f, 0.0f});
+  for (int32_t n = 2; n <= 17; ++n)
+    EXPECT_EQ(OneLineRows(std::vector<float>(static_cast<size_t>(n), nan)), zeros) << n << " NaNs";
 }
 
 TEST(DrawWaveform, ALineIsJoinedToTheRangeOfTheLineBefore) {

@@ -136,8 +136,9 @@ TEST_F(ProductStyleTest, ASavedConfigurationGivesTheNextEditorItsColoursAndSize)
   EXPECT_EQ(style.ResizeX, 1.5);
   EXPECT_EQ(style.ResizeY, 1.25);
   // Control sizes and fonts grow by the factors; the images the style
-  // draws at their own size do not, so the editor grows by less.
-  EXPECT_GT(scaled.x, plain.x * 1.2) << plain.x << " -> " << scaled.x;
+  // draws at their own size do not, so the editor, at the size its
+  // contents need, grows by less.
+  EXPECT_GT(scaled.x, plain.x * 1.1) << plain.x << " -> " << scaled.x;
   EXPECT_GT(scaled.y, plain.y * 1.1) << plain.y << " -> " << scaled.y;
   EXPECT_TRUE(gWarnings.empty());
 }
