@@ -19,7 +19,9 @@ GUI wing defines, beyond the few of GUI_NAMES_ALLOWED.
 The includes between the files of one library run one way: files that
 include each other, directly or in a cycle, are refused beyond the groups of
 MUTUAL_INCLUDES_ALLOWED. A source file over LONG_FILE_LINES lines outside the
-lane kernels is reported as a warning, which fails nothing.
+lane kernels is reported as a warning, which fails nothing. A member body
+written under a file's own alias of its class is refused beyond
+ALIAS_BODIES_ALLOWED.
 """
 import fnmatch
 import pathlib
@@ -301,6 +303,26 @@ if gui_names:
             for found in sorted(set(named.findall(text))):
                 if path not in GUI_NAMES_ALLOWED.get(found, ()):
                     faults.append(f"src/{path}:{number}: {library_of(path)} names the GUI class {found}")
+
+# A member body goes under its class's own name, so that a search for the
+# qualified name finds it: a file's own alias (a "using X = ...;" at file
+# scope) qualifies no definition, beyond the files of ALIAS_BODIES_ALLOWED.
+ALIAS_BODIES_ALLOWED = ("dsp/equalizer/MEqualizerAutomationAdapter.cpp",)
+file_alias = re.compile(r"^using\s+(\w+)\s*=\s*([^;]+);", re.M)
+for path in sources:
+    if not path.endswith(".cpp") or path in ALIAS_BODIES_ALLOWED:
+        continue
+    code = code_of(path)
+    aliases = dict(file_alias.findall(code))
+    if not aliases:
+        continue
+    body = re.compile(r"(?:^|[\s*&>])(" + "|".join(aliases) + r")::(?:~?\w+|operator[^(\s]*)\s*[({=]")
+    for number, text in enumerate(code.splitlines(), 1):
+        if not text or text[0] in " \t#}":
+            continue
+        for alias in sorted(set(body.findall(text))):
+            faults.append(f"src/{path}:{number}: a body of {aliases[alias].strip()} is written under the "
+                          f"file's alias {alias}; write it under the class's own name")
 
 for name, (_, _, uses) in libraries.items():
     for used in uses:

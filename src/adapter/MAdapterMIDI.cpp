@@ -16,8 +16,6 @@
 
 namespace {
 
-using EffectAdapter = MAudioEffectPluginToAudioPluginAdapter;
-
 constexpr double kNoteReference = 523.2511306011972;  // 440 x 2^0.25: this system's note 60
 constexpr double kLog10Of20 = 1.3010299956639813;
 
@@ -27,7 +25,7 @@ bool On(const MPluginParameter& record) { return record.asBool.state.Load() != 0
 // tried once; none is waited for. Busy: nothing held, IsHeld() false.
 class MIDIWriteLocks {
  public:
-  explicit MIDIWriteLocks(EffectAdapter& adapter) {
+  explicit MIDIWriteLocks(MAudioEffectPluginToAudioPluginAdapter& adapter) {
     MSynchronizer* wanted[] = {&adapter.processingLock, &adapter.settingsLock, &adapter.GetSettingsLock(),
                                &GetModulatorsGlobalLock(), &GetMultiParametersGlobalLock()};
     const MLockLevel levels[] = {MLockLevel::Processing, MLockLevel::Settings, MLockLevel::Shape,
@@ -69,7 +67,7 @@ bool ChannelMatches(int32_t recordChannel, uint8_t channel) noexcept {
 
 // --- controller records' storage ---------------------------------------------------
 
-void EffectAdapter::StoreControllers(MXMLStoreContext& context) {
+void MAudioEffectPluginToAudioPluginAdapter::StoreControllers(MXMLStoreContext& context) {
   CallGuardedStore("MAudioEffectPluginToAudioPluginAdapter::StoreControllers", context, [&] {
     // One context for both lists, each for its own element: a context
     // builds and frees a document root of its own.
@@ -112,19 +110,21 @@ void StoreRecords(MXMLStoreContext& context, Record* records, const MString& pre
 
 }  // namespace
 
-void EffectAdapter::StoreControllerList(MXMLStoreContext& context, MController* records, const MString& prefix,
-                                        int32_t first, MAudioPlugin* plugin) {
+void MAudioEffectPluginToAudioPluginAdapter::StoreControllerList(MXMLStoreContext& context, MController* records,
+                                                                 const MString& prefix, int32_t first,
+                                                                 MAudioPlugin* plugin) {
   StoreRecords(context, records, prefix, first, plugin);
 }
 
-void EffectAdapter::StoreNoteControllerList(MXMLStoreContext& context, MNoteController* records, const MString& prefix,
-                                            int32_t first, MAudioPlugin* plugin) {
+void MAudioEffectPluginToAudioPluginAdapter::StoreNoteControllerList(MXMLStoreContext& context,
+                                                                     MNoteController* records, const MString& prefix,
+                                                                     int32_t first, MAudioPlugin* plugin) {
   StoreRecords(context, records, prefix, first, plugin);
 }
 
 // --- attaching (GUI thread) ----------------------------------------------------------
 
-void EffectAdapter::AttachMIDIController(const MString& parameterName) {
+void MAudioEffectPluginToAudioPluginAdapter::AttachMIDIController(const MString& parameterName) {
   if (!controllersEnabled) {
     controllersEnabled = true;
     for (MController& c : controllers) c.enabledRecord.asBool.state = 0;
@@ -150,7 +150,7 @@ void EffectAdapter::AttachMIDIController(const MString& parameterName) {
   OpenControllerEditor(found, true);
 }
 
-void EffectAdapter::OpenControllerEditor(int32_t index, bool learn) {
+void MAudioEffectPluginToAudioPluginAdapter::OpenControllerEditor(int32_t index, bool learn) {
   controllerEditorOpen = true;
   controllerEditorSelection = index;
   controllerEditorLearning = learn;
@@ -158,18 +158,19 @@ void EffectAdapter::OpenControllerEditor(int32_t index, bool learn) {
     services->OpenControllerEditor(*this, index, learn);
 }
 
-void EffectAdapter::OpenMIDISettings() { OpenControllerEditor(-1, false); }
+void MAudioEffectPluginToAudioPluginAdapter::OpenMIDISettings() { OpenControllerEditor(-1, false); }
 
-void EffectAdapter::OnMIDISettingsClosed(MOnNotifyParams&) { controllerEditor = nullptr; }
+void MAudioEffectPluginToAudioPluginAdapter::OnMIDISettingsClosed(MOnNotifyParams&) { controllerEditor = nullptr; }
 
-void EffectAdapter::ReleaseControllerEditor() {
+void MAudioEffectPluginToAudioPluginAdapter::ReleaseControllerEditor() {
   controllerEditor = nullptr;
   controllerEditorHolder.Set(nullptr, true);
 }
 
 // --- MIDI (audio thread) -------------------------------------------------------------
 
-double EffectAdapter::NoteControllerValue(const MNoteController& record, int32_t note, double bend) noexcept {
+double MAudioEffectPluginToAudioPluginAdapter::NoteControllerValue(const MNoteController& record, int32_t note,
+                                                                   double bend) noexcept {
   const double f = std::exp2((note + bend - 60.0) / 12.0) * kNoteReference;
   const double x = record.mode == uint32_t(MNoteController::Mode::Linear) ? (f - 20.0) / 19980.0
                                                                           : (std::log10(f) - kLog10Of20) / 3.0;
@@ -178,14 +179,14 @@ double EffectAdapter::NoteControllerValue(const MNoteController& record, int32_t
   return lo + (hi - lo) * x;
 }
 
-void EffectAdapter::Report(bool note, int32_t channel, int32_t number) noexcept {
+void MAudioEffectPluginToAudioPluginAdapter::Report(bool note, int32_t channel, int32_t number) noexcept {
   const uint32_t head = reportHead_.load(std::memory_order_relaxed);
   if (head - reportTail_.load(std::memory_order_acquire) >= kReportSlots) return;
   reports_[head % kReportSlots] = {note, channel, number};
   reportHead_.store(head + 1, std::memory_order_release);
 }
 
-void EffectAdapter::DeliverMIDIReports() {
+void MAudioEffectPluginToAudioPluginAdapter::DeliverMIDIReports() {
   uint32_t tail = reportTail_.load(std::memory_order_relaxed);
   const uint32_t head = reportHead_.load(std::memory_order_acquire);
   while (tail != head) {
@@ -198,7 +199,8 @@ void EffectAdapter::DeliverMIDIReports() {
   }
 }
 
-void EffectAdapter::ApplyControllers(int32_t controller, uint8_t channel, double value, bool noteOn) {
+void MAudioEffectPluginToAudioPluginAdapter::ApplyControllers(int32_t controller, uint8_t channel, double value,
+                                                              bool noteOn) {
   if (!controllersEnabled) return;
   const double m = 2.0 * value - 1.0;
   MIDIWriteLocks locks(*this);
@@ -216,7 +218,7 @@ void EffectAdapter::ApplyControllers(int32_t controller, uint8_t channel, double
   }
 }
 
-void EffectAdapter::PresetTrigger(int32_t controller, uint8_t channel, double value) noexcept {
+void MAudioEffectPluginToAudioPluginAdapter::PresetTrigger(int32_t controller, uint8_t channel, double value) noexcept {
   PresetChangeController& trigger = presetChangeController;
   if (!trigger.enabled || !ChannelMatches(trigger.channel, channel) || trigger.controller != controller) return;
   const double previous = trigger.lastValue;
@@ -227,8 +229,8 @@ void EffectAdapter::PresetTrigger(int32_t controller, uint8_t channel, double va
   trigger.lastValue = value;
 }
 
-bool EffectAdapter::ProcessMIDIController(int32_t offset, double position, uint8_t channel, uint8_t controller,
-                                          double value) {
+bool MAudioEffectPluginToAudioPluginAdapter::ProcessMIDIController(int32_t offset, double position, uint8_t channel,
+                                                                   uint8_t controller, double value) {
   CallGuarded("MAudioEffectPluginToAudioPluginAdapter::ProcessMIDIController", [&] {
     MMIDIProcessor::ProcessMIDIController(offset, position, channel, controller, value);
     ApplyControllers(controller, channel, value, false);
@@ -238,7 +240,8 @@ bool EffectAdapter::ProcessMIDIController(int32_t offset, double position, uint8
   return true;
 }
 
-void EffectAdapter::ProcessAftertouch(int32_t offset, double position, uint8_t channel, uint8_t note, double pressure) {
+void MAudioEffectPluginToAudioPluginAdapter::ProcessAftertouch(int32_t offset, double position, uint8_t channel,
+                                                               uint8_t note, double pressure) {
   CallGuarded("MAudioEffectPluginToAudioPluginAdapter::ProcessAftertouch", [&] {
     MMIDIProcessorBase::ProcessAftertouch(offset, position, channel, note, pressure);
     ApplyControllers(128, channel, pressure, false);
@@ -247,7 +250,8 @@ void EffectAdapter::ProcessAftertouch(int32_t offset, double position, uint8_t c
   });
 }
 
-void EffectAdapter::ProcessPitchBend(int32_t offset, double position, uint8_t channel, double bend) {
+void MAudioEffectPluginToAudioPluginAdapter::ProcessPitchBend(int32_t offset, double position, uint8_t channel,
+                                                              double bend) {
   CallGuarded("MAudioEffectPluginToAudioPluginAdapter::ProcessPitchBend", [&] {
     // Stores the bend and passes the event on.
     MMIDIProcessorBase::ProcessPitchBend(offset, position, channel, bend);
@@ -269,7 +273,7 @@ void EffectAdapter::ProcessPitchBend(int32_t offset, double position, uint8_t ch
   });
 }
 
-void EffectAdapter::ProcessNote(const NoteEvent& event) {
+void MAudioEffectPluginToAudioPluginAdapter::ProcessNote(const NoteEvent& event) {
   CallGuarded("MAudioEffectPluginToAudioPluginAdapter::ProcessNote", [&] {
     MMIDIProcessorBase::ProcessNote(event);
     const uint8_t channel = event.channel;

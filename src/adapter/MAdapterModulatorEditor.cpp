@@ -7,8 +7,6 @@
 
 namespace {
 
-using EffectAdapter = MAudioEffectPluginToAudioPluginAdapter;
-
 constexpr uint32_t kRefreshPending = 1;
 constexpr uint32_t kWithSyncPanels = 2;
 
@@ -16,7 +14,7 @@ constexpr uint32_t kWithSyncPanels = 2;
 
 // --- GUI thread ----------------------------------------------------------------------
 
-void EffectAdapter::OpenModulatorEditor(MOnClickParams& params) {
+void MAudioEffectPluginToAudioPluginAdapter::OpenModulatorEditor(MOnClickParams& params) {
   MAdapterEditorServices* services = MAdapterEditorServices::Installed();
   int32_t number = -1;
   // The services read a button's tag 0, whichever driver it opens.
@@ -24,7 +22,7 @@ void EffectAdapter::OpenModulatorEditor(MOnClickParams& params) {
   OpenModulatorEditor(number);
 }
 
-void EffectAdapter::OpenModulatorEditor(int32_t number) {
+void MAudioEffectPluginToAudioPluginAdapter::OpenModulatorEditor(int32_t number) {
   if (number < 0 || number >= kModulatorCount) return;
   MAdapterLFO& modulator = modulators[number];
   if (modulator.learning != 0) {
@@ -36,7 +34,7 @@ void EffectAdapter::OpenModulatorEditor(int32_t number) {
     services->OpenModulatorEditor(*this, number);
 }
 
-void EffectAdapter::OnModulatorEditorClosed(MOnNotifyParams& params) {
+void MAudioEffectPluginToAudioPluginAdapter::OnModulatorEditorClosed(MOnNotifyParams& params) {
   if (params.source == nullptr) return;
   for (int32_t n = 0; n < kModulatorCount; ++n) {
     if (modulatorEditors[n] != params.source) continue;
@@ -46,7 +44,7 @@ void EffectAdapter::OnModulatorEditorClosed(MOnNotifyParams& params) {
   }
 }
 
-void EffectAdapter::OnModulatorEditorRefreshPosted(MOnNotifyParams&) {
+void MAudioEffectPluginToAudioPluginAdapter::OnModulatorEditorRefreshPosted(MOnNotifyParams&) {
   const uint32_t pending = modulatorRefreshPending_.exchange(0, std::memory_order_acq_rel);
   if ((pending & kRefreshPending) == 0) return;
   if (MAdapterEditorServices* services = MAdapterEditorServices::Installed())
@@ -55,7 +53,7 @@ void EffectAdapter::OnModulatorEditorRefreshPosted(MOnNotifyParams&) {
 
 // --- any thread -------------------------------------------------------------------------
 
-void EffectAdapter::PostModulatorEditorRefresh(bool syncPanels) {
+void MAudioEffectPluginToAudioPluginAdapter::PostModulatorEditorRefresh(bool syncPanels) {
   const uint32_t bits = kRefreshPending | (syncPanels ? kWithSyncPanels : 0);
   const uint32_t before = modulatorRefreshPending_.fetch_or(bits, std::memory_order_acq_rel);
   // One post stands for every request until it runs.

@@ -17,16 +17,14 @@
 
 namespace {
 
-using EffectAdapter = MAudioEffectPluginToAudioPluginAdapter;
-
 constexpr const char* kClipboardFormat = "QuorvaneMultiParameter";
 
-void RenameButtons(EffectAdapter& adapter) {
+void RenameButtons(MAudioEffectPluginToAudioPluginAdapter& adapter) {
   if (MAdapterEditorServices* services = MAdapterEditorServices::Installed())
     services->UpdateMultiParameterNames(adapter);
 }
 
-void RefreshEditors(EffectAdapter& adapter) {
+void RefreshEditors(MAudioEffectPluginToAudioPluginAdapter& adapter) {
   if (MAdapterEditorServices* services = MAdapterEditorServices::Installed())
     services->RefreshMultiParameterEditors(adapter);
 }
@@ -48,21 +46,21 @@ class EnabledOff {
 
 }  // namespace
 
-void EffectAdapter::StoreMultiParameterElement(int32_t number, MXMLStoreContext& context) {
+void MAudioEffectPluginToAudioPluginAdapter::StoreMultiParameterElement(int32_t number, MXMLStoreContext& context) {
   if (number < 0 || number >= kMultiParameterCount) return;
   multiParameters[number].Store(context);
 }
 
-int32_t EffectAdapter::SelectParameter(int32_t preselected) {
+int32_t MAudioEffectPluginToAudioPluginAdapter::SelectParameter(int32_t preselected) {
   MAdapterEditorServices* services = MAdapterEditorServices::Installed();
   return services != nullptr ? services->SelectParameter(*this, nullptr, preselected) : -1;
 }
 
-void EffectAdapter::ShowError(const MString& message) {
+void MAudioEffectPluginToAudioPluginAdapter::ShowError(const MString& message) {
   if (MAdapterEditorServices* services = MAdapterEditorServices::Installed()) services->ShowError(*this, message);
 }
 
-void EffectAdapter::OnMultiParameterMenuCommand(int32_t number, int32_t command) {
+void MAudioEffectPluginToAudioPluginAdapter::OnMultiParameterMenuCommand(int32_t number, int32_t command) {
   if (number < 0 || number >= kMultiParameterCount) return;
   if (command == 10) {
     try {
@@ -75,7 +73,7 @@ void EffectAdapter::OnMultiParameterMenuCommand(int32_t number, int32_t command)
   }
 }
 
-void EffectAdapter::ReorderMultiParameter(int32_t from, int32_t to) {
+void MAudioEffectPluginToAudioPluginAdapter::ReorderMultiParameter(int32_t from, int32_t to) {
   from = std::clamp(from, 0, kMultiParameterCount - 1);
   to = std::clamp(to, 0, kMultiParameterCount - 1);
   std::unique_ptr<MXMLItem> elements[kMultiParameterCount];
@@ -97,7 +95,7 @@ void EffectAdapter::ReorderMultiParameter(int32_t from, int32_t to) {
   RenameButtons(*this);
 }
 
-void EffectAdapter::CopyMultiParameter(int32_t number) {
+void MAudioEffectPluginToAudioPluginAdapter::CopyMultiParameter(int32_t number) {
   if (number < 0 || number >= kMultiParameterCount) return;
   MOrderedLockGuard guard(GetMultiParametersGlobalLock(), MLockLevel::MultiParameters);
   const uint32_t format = MClipboard::RegisterFormat(MString(kClipboardFormat));
@@ -107,7 +105,7 @@ void EffectAdapter::CopyMultiParameter(int32_t number) {
   root.SaveToClipboard(format);
 }
 
-void EffectAdapter::PasteMultiParameter(int32_t number) {
+void MAudioEffectPluginToAudioPluginAdapter::PasteMultiParameter(int32_t number) {
   if (number < 0 || number >= kMultiParameterCount) return;
   MMultiParameter& mp = multiParameters[number];
   {
@@ -133,7 +131,7 @@ void EffectAdapter::PasteMultiParameter(int32_t number) {
   RenameButtons(*this);
 }
 
-int32_t EffectAdapter::AddMultiParameterTarget(int32_t number, int32_t selected) {
+int32_t MAudioEffectPluginToAudioPluginAdapter::AddMultiParameterTarget(int32_t number, int32_t selected) {
   if (number < 0 || number >= kMultiParameterCount) return -1;
   const int32_t chosen = SelectParameter(0);
   if (chosen < 0) return -1;
@@ -154,7 +152,7 @@ int32_t EffectAdapter::AddMultiParameterTarget(int32_t number, int32_t selected)
   return position;
 }
 
-void EffectAdapter::ChangeMultiParameterTarget(int32_t number, int32_t selected) {
+void MAudioEffectPluginToAudioPluginAdapter::ChangeMultiParameterTarget(int32_t number, int32_t selected) {
   if (number < 0 || number >= kMultiParameterCount) return;
   MMultiParameter& mp = multiParameters[number];
   int32_t preselected = 0;
@@ -177,7 +175,7 @@ void EffectAdapter::ChangeMultiParameterTarget(int32_t number, int32_t selected)
   RefreshEditors(*this);
 }
 
-void EffectAdapter::RandomizeMultiParameterBank(int32_t number, int32_t bank) {
+void MAudioEffectPluginToAudioPluginAdapter::RandomizeMultiParameterBank(int32_t number, int32_t bank) {
   if (number < 0 || number >= kMultiParameterCount) return;
   MMultiParameter& mp = multiParameters[number];
   const int32_t banks = std::clamp(mp.bankCount, 2, MMultiParameter::kMaxBankCount);
@@ -221,14 +219,14 @@ void EffectAdapter::RandomizeMultiParameterBank(int32_t number, int32_t bank) {
   RenameButtons(*this);
 }
 
-void EffectAdapter::OpenMultiParameterEditor(MOnClickParams& params) {
+void MAudioEffectPluginToAudioPluginAdapter::OpenMultiParameterEditor(MOnClickParams& params) {
   MAdapterEditorServices* services = MAdapterEditorServices::Installed();
   int32_t number = -1;
   if (services == nullptr || !services->GetMultiParameterButtonIndex(params.source, number)) return;
   OpenMultiParameterEditor(number);
 }
 
-void EffectAdapter::OpenMultiParameterEditor(int32_t number) {
+void MAudioEffectPluginToAudioPluginAdapter::OpenMultiParameterEditor(int32_t number) {
   if (number < 0 || number >= kMultiParameterCount) return;
   MMultiParameter& mp = multiParameters[number];
   if (mp.learning != 0) {
@@ -240,7 +238,7 @@ void EffectAdapter::OpenMultiParameterEditor(int32_t number) {
     services->OpenMultiParameterEditor(*this, number);
 }
 
-void EffectAdapter::ProcessPresetsWithAGC(MOnClickParams&) {
+void MAudioEffectPluginToAudioPluginAdapter::ProcessPresetsWithAGC(MOnClickParams&) {
   MAdapterEditorServices* services = MAdapterEditorServices::Installed();
   if (services != nullptr && services->ProcessPresetsWithAGC(*this)) return;
   try {

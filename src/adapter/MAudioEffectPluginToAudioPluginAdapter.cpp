@@ -19,14 +19,13 @@
 
 namespace {
 
-using EffectAdapter = MAudioEffectPluginToAudioPluginAdapter;
-using Handler = void (EffectAdapter::*)(MOnNotifyParams&);
+using Handler = void (MAudioEffectPluginToAudioPluginAdapter::*)(MOnNotifyParams&);
 
 MAdapterEditorServices* Services() noexcept { return MAdapterEditorServices::Installed(); }
 
 // The custom wrapper of a record, connected to `handler` (null: none).
-ParameterBaseCustom* WrapRecord(EffectAdapter& adapter, MPluginParameter& record, const MString& prefix, int32_t order,
-                                Handler handler) {
+ParameterBaseCustom* WrapRecord(MAudioEffectPluginToAudioPluginAdapter& adapter, MPluginParameter& record,
+                                const MString& prefix, int32_t order, Handler handler) {
   auto* wrapper = static_cast<ParameterBaseCustom*>(CreateCustomParameterWrapper(adapter, record, prefix, order));
   if (wrapper == nullptr) throw MException("Invalid plugin parameter type.");
   if (handler != nullptr) wrapper->changeEvent.AddHandler(&adapter, handler);
@@ -35,8 +34,8 @@ ParameterBaseCustom* WrapRecord(EffectAdapter& adapter, MPluginParameter& record
 
 // A special wrapper over an object of the adapter, under its shape lock.
 template <class W, class Object>
-W* WrapSpecial(EffectAdapter& adapter, Object& object, MObject** editorRef, const char* name, const MString& prefix,
-               int32_t count, int32_t order, Handler handler) {
+W* WrapSpecial(MAudioEffectPluginToAudioPluginAdapter& adapter, Object& object, MObject** editorRef, const char* name,
+               const MString& prefix, int32_t count, int32_t order, Handler handler) {
   auto* wrapper = new W();
   wrapper->object = &object;
   wrapper->editorRef = editorRef;
@@ -146,11 +145,11 @@ void MAudioEffectPluginToAudioPluginAdapter::CreateModulatorParameters() {
     auto wrap = [&](MPluginParameter& record, int32_t order, Handler handler) {
       return WrapRecord(*this, record, prefix, order, handler);
     };
-    const Handler refresh = &EffectAdapter::RefreshModulatorEditors;
-    const Handler refreshShapes = &EffectAdapter::RefreshModulatorEditorsAndShapes;
-    const Handler follower = &EffectAdapter::OnFollowerParameterChanged;
+    const Handler refresh = &MAudioEffectPluginToAudioPluginAdapter::RefreshModulatorEditors;
+    const Handler refreshShapes = &MAudioEffectPluginToAudioPluginAdapter::RefreshModulatorEditorsAndShapes;
+    const Handler follower = &MAudioEffectPluginToAudioPluginAdapter::OnFollowerParameterChanged;
 
-    wrap(m.enabledRecord, 0, &EffectAdapter::OnModulatorEnabledChanged);
+    wrap(m.enabledRecord, 0, &MAudioEffectPluginToAudioPluginAdapter::OnModulatorEnabledChanged);
     MLFOParameter& first = m.GetTarget(0);
     wrap(first.value, 0, refresh);
     wrap(first.maxValue, 3, refresh);
@@ -240,24 +239,28 @@ void MAudioEffectPluginToAudioPluginAdapter::CreateMultiParameterParameters() {
     mp.automationBlock = wrapper;
     wrapper->userObject.SetValue(n - 1);
     RegisterAutomationAdapter(wrapper);
-    wrapper->changeCallbacks.AddHandler(this, &EffectAdapter::ApplyMultiParameterLocked);
-    wrapper->changeEvent.AddHandler(this, &EffectAdapter::OnMultiParameterChanged);
+    wrapper->changeCallbacks.AddHandler(this, &MAudioEffectPluginToAudioPluginAdapter::ApplyMultiParameterLocked);
+    wrapper->changeEvent.AddHandler(this, &MAudioEffectPluginToAudioPluginAdapter::OnMultiParameterChanged);
 
     MMultiParameterParameter& first = mp.GetTarget(0);
     for (MPluginParameter* record : {&first.value, &first.maxValue, &first.range, &mp.switchTimeRecord}) {
       record->flags.Clear(MPluginParameter::FlagRandomizable);
-      WrapRecord(*this, *record, text, 3, &EffectAdapter::RefreshMultiParameterEditors)->userObject.SetValue(n - 1);
+      WrapRecord(*this, *record, text, 3, &MAudioEffectPluginToAudioPluginAdapter::RefreshMultiParameterEditors)
+          ->userObject.SetValue(n - 1);
     }
     for (int32_t k = 0; k < MMultiParameter::kExtraTargets; ++k) {
-      WrapRecord(*this, mp.extraValue[k], text, kExtraTargetOrder, &EffectAdapter::RefreshMultiParameterEditors);
-      WrapRecord(*this, mp.extraMaxValue[k], text, kExtraTargetOrder, &EffectAdapter::RefreshMultiParameterEditors);
-      WrapRecord(*this, mp.extraRange[k], text, kExtraTargetOrder, &EffectAdapter::RefreshMultiParameterEditors);
+      WrapRecord(*this, mp.extraValue[k], text, kExtraTargetOrder,
+                 &MAudioEffectPluginToAudioPluginAdapter::RefreshMultiParameterEditors);
+      WrapRecord(*this, mp.extraMaxValue[k], text, kExtraTargetOrder,
+                 &MAudioEffectPluginToAudioPluginAdapter::RefreshMultiParameterEditors);
+      WrapRecord(*this, mp.extraRange[k], text, kExtraTargetOrder,
+                 &MAudioEffectPluginToAudioPluginAdapter::RefreshMultiParameterEditors);
     }
   }
 }
 
 void MAudioEffectPluginToAudioPluginAdapter::CreateControllerParameters() {
-  const Handler refresh = &EffectAdapter::RefreshControllerEditor;
+  const Handler refresh = &MAudioEffectPluginToAudioPluginAdapter::RefreshControllerEditor;
   for (int32_t k = 1; k <= MController::kCount; ++k) {
     MController& c = controllers[k - 1];
     const MString text = Numbered("Controller ", k) + MString(" ");
@@ -296,7 +299,7 @@ void MAudioEffectPluginToAudioPluginAdapter::RelinkAllTargets() {
 void MAudioEffectPluginToAudioPluginAdapter::UpdateCaptions(void* adapter) {
   MAdapterEditorServices* services = Services();
   if (services == nullptr) return;
-  auto& self = *static_cast<EffectAdapter*>(adapter);
+  auto& self = *static_cast<MAudioEffectPluginToAudioPluginAdapter*>(adapter);
   services->UpdateMultiParameterNames(self);
   services->UpdateModulatorNames(self);
 }
@@ -551,16 +554,16 @@ const MEnumNameHash& MEnumDeclaration<MAdapterChannelMode>::Names() noexcept { r
 
 // --- the editor toolbar -------------------------------------------------------------------
 
-MControl* EffectAdapter::CreateToolbar() {
+MControl* MAudioEffectPluginToAudioPluginAdapter::CreateToolbar() {
   MAdapterToolbar* toolbar = MAdapterToolbar::Installed();
   return toolbar != nullptr ? toolbar->CreateToolbar(*this) : nullptr;
 }
 
-void EffectAdapter::OnBypassButton(MOnItemParams<MCaptionButton*>&) {
+void MAudioEffectPluginToAudioPluginAdapter::OnBypassButton(MOnItemParams<MCaptionButton*>&) {
   if (MAdapterToolbar* toolbar = MAdapterToolbar::Installed()) toolbar->OnBypassButton(*this);
 }
 
-void EffectAdapter::OnPanicButton(MOnItemParams<MCaptionButton*>&) {
+void MAudioEffectPluginToAudioPluginAdapter::OnPanicButton(MOnItemParams<MCaptionButton*>&) {
   if (MAdapterToolbar* toolbar = MAdapterToolbar::Installed()) toolbar->OnPanicButton(*this);
 }
 

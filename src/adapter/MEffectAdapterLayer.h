@@ -216,7 +216,7 @@ class MEffectAdapterLayer : public MAudioPlugin, public MPresetBase {
   // exists.
   bool MetersActive() const noexcept;
 
-  // --- settings document (GUI / host thread) -----------------------------------
+  // --- settings document (GUI / host thread; MEffectAdapterLayerSettings.cpp) ------
   void StoreStandardSettings(MXMLStoreContext& context);
   void StoreLFO(MXMLStoreContext& context);
   void StoreMultiParameters(MXMLStoreContext& context);

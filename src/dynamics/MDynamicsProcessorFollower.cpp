@@ -12,9 +12,8 @@
 
 namespace platform = vellisant::platform;
 
-using Processor = MDynamicsProcessorFollower::MAttackReleaseProcessor;
 using State = MDynamicsProcessorFollower::State;
-using TimeParameters = Processor::TimeParameters;
+using TimeParameters = MDynamicsProcessorFollower::MAttackReleaseProcessor::TimeParameters;
 
 namespace {
 
@@ -90,8 +89,8 @@ void CustomLogReleaseCurve(State& s, const double& x, const double& c) {
 }
 
 struct CurvePair {
-  Processor::Curve attack;
-  Processor::Curve release;
+  MDynamicsProcessorFollower::MAttackReleaseProcessor::Curve attack;
+  MDynamicsProcessorFollower::MAttackReleaseProcessor::Curve release;
 };
 
 // By mode, Slowest to Custom (logarithmic).
@@ -177,7 +176,7 @@ double ClampTime(double t, double defaultValue, double high) {
 
 // --- set-up -------------------------------------------------------------------
 
-Processor::MAttackReleaseProcessor()
+MDynamicsProcessorFollower::MAttackReleaseProcessor::MAttackReleaseProcessor()
     : timeUpdate(NoTimeUpdate), attackCurve(kCurves[3].attack), releaseCurve(kCurves[3].release) {
   MDynamicsProcessorFollower::ResetCustomShapes(*this);
 }
@@ -201,7 +200,7 @@ void MDynamicsProcessorFollower::ClampSettings(Settings& s) {
   if (release < 0 || release > static_cast<int32_t>(ReleaseTimeMode::Opto)) s.releaseTimeMode = ReleaseTimeMode::Manual;
 }
 
-bool Processor::SetUpFrom(const Settings& s) const noexcept {
+bool MDynamicsProcessorFollower::MAttackReleaseProcessor::SetUpFrom(const Settings& s) const noexcept {
   const Settings& d = setUpFrom_;
   const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof(a)) == 0; };
   return setUp_ && same(s.sampleRate, d.sampleRate) && same(s.attack, d.attack) && same(s.release, d.release) &&
@@ -210,7 +209,7 @@ bool Processor::SetUpFrom(const Settings& s) const noexcept {
          s.releaseTimeMode == d.releaseTimeMode && s.attackMode == d.attackMode && s.releaseMode == d.releaseMode;
 }
 
-void Processor::Setup(const Settings& given) {
+void MDynamicsProcessorFollower::MAttackReleaseProcessor::Setup(const Settings& given) {
   Settings s = given;
   MDynamicsProcessorFollower::ClampSettings(s);
   // Every load sets the follower up again, mostly from the settings of the

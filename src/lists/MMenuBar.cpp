@@ -26,17 +26,15 @@ bool HasItemChildren(MXMLItem& element) {
 
 }  // namespace
 
-using Bar = MMenuBarT<MMenu>;
-
 // --- items ------------------------------------------------------------------------------------
 
-Bar::Item::Item(const MContentRef& content_, MMenu* menu_, bool ownsMenu, bool enabled)
+MMenuBarT<MMenu>::Item::Item(const MContentRef& content_, MMenu* menu_, bool ownsMenu, bool enabled)
     : content(content_), menu(menu_), flags(uint8_t((ownsMenu ? kOwnsMenu : 0) | (enabled ? kEnabled : 0))) {
   if (menu && !menu->attachedData.Get(kCorrectorKey))
     menu->attachedData.Set(kCorrectorKey, MTaggedValue::FromOwned(new ItemCorrector(this)));
 }
 
-Bar::Item::~Item() {
+MMenuBarT<MMenu>::Item::~Item() {
   if (!menu) return;
   // A menu that outlives the item must not reach it later.
   if (MTaggedValue* held = menu->attachedData.Get(kCorrectorKey))
@@ -48,19 +46,19 @@ Bar::Item::~Item() {
 
 // --- the bar ------------------------------------------------------------------------------------
 
-Bar::MMenuBarT(MControl* parent, const MString& id) : MControl(parent, id) {
+MMenuBarT<MMenu>::MMenuBarT(MControl* parent, const MString& id) : MControl(parent, id) {
   controlType = MControlType::MenuBar;
   layoutRatio.y = 0;
   flags.hoverLook = true;
   ResetSizeFromStyle();
 }
 
-Bar::ItemList::~ItemList() {
+MMenuBarT<MMenu>::ItemList::~ItemList() {
   for (Item* item : *this) delete item;
   Clear();
 }
 
-Bar::~MMenuBarT() {
+MMenuBarT<MMenu>::~MMenuBarT() {
   // An open drop-down the bar does not own must not report to it later.
   for (Item* item : items)
     if (item && item->menu && item->menu->ownerBar == this) {
@@ -69,17 +67,17 @@ Bar::~MMenuBarT() {
     }
 }
 
-void Bar::AddItem(Item* item) {
+void MMenuBarT<MMenu>::AddItem(Item* item) {
   MSynchronizationGuard guard(Lock(), kExclusive);
   items.Add(item);
 }
 
-int32_t Bar::Metric(MStdMetric metric) {
+int32_t MMenuBarT<MMenu>::Metric(MStdMetric metric) {
   MStyle* style = GetStyle();
   return style ? style->GetMetric(metric) : 0;
 }
 
-void Bar::MeasureItems(int32_t height) {
+void MMenuBarT<MMenu>::MeasureItems(int32_t height) {
   MStyle* style = GetStyle();
   MRenderer* renderer = style ? style->GetRenderer(*this) : nullptr;
   MDrawer* drawer = renderer ? renderer->CreateDrawer(*this) : nullptr;
@@ -102,12 +100,12 @@ void Bar::MeasureItems(int32_t height) {
   renderer->ReleaseDrawer(*this, drawer);
 }
 
-void Bar::UpdateStyle() {
+void MMenuBarT<MMenu>::UpdateStyle() {
   MControl::UpdateStyle();
   MeasureItems(clientRect.bottom - clientRect.top + 1);
 }
 
-void Bar::GetContentSize(int32_t& width, int32_t& height) {
+void MMenuBarT<MMenu>::GetContentSize(int32_t& width, int32_t& height) {
   if (items.GetCount() == 0) {
     width = height = 0;
     return;
@@ -124,7 +122,7 @@ void Bar::GetContentSize(int32_t& width, int32_t& height) {
   }
 }
 
-MRect Bar::GetItemRect(int32_t index) {
+MRect MMenuBarT<MMenu>::GetItemRect(int32_t index) {
   MSynchronizationGuard guard(Lock(), kShared);
   const MRect c = clientRect;
   if (items.GetCount() == 0 || !Valid(index)) return c;
@@ -135,19 +133,19 @@ MRect Bar::GetItemRect(int32_t index) {
   return {x, c.top, x + items[index]->width + sides - 1, c.bottom};
 }
 
-MRect Bar::GetItemContentRect(const MRect& cell) {
+MRect MMenuBarT<MMenu>::GetItemContentRect(const MRect& cell) {
   return {cell.left + Metric(MStdMetric::MenuBarLeftSize), cell.top, cell.right - Metric(MStdMetric::MenuBarRightSize),
           cell.bottom};
 }
 
-int32_t Bar::ItemFromPoint(int32_t x, int32_t y) {
+int32_t MMenuBarT<MMenu>::ItemFromPoint(int32_t x, int32_t y) {
   MSynchronizationGuard guard(Lock(), kShared);
   for (int32_t i = 0; i < items.GetCount(); ++i)
     if (GetItemRect(i).Contains(x, y)) return i;
   return -1;
 }
 
-void Bar::DrawContent(MDrawer& drawer) {
+void MMenuBarT<MMenu>::DrawContent(MDrawer& drawer) {
   MSynchronizationGuard guard(Lock(), kShared);
   const int32_t count = items.GetCount();
   if (count == 0) return;
@@ -172,7 +170,7 @@ void Bar::DrawContent(MDrawer& drawer) {
   drawer.SetClipRect(saved);
 }
 
-void Bar::DrawItemContent(MDrawer& drawer, int32_t index, const MRect& rect, uint8_t drawState) {
+void MMenuBarT<MMenu>::DrawItemContent(MDrawer& drawer, int32_t index, const MRect& rect, uint8_t drawState) {
   MContentRef content;
   {
     MSynchronizationGuard guard(Lock(), kShared);
@@ -188,7 +186,7 @@ void Bar::DrawItemContent(MDrawer& drawer, int32_t index, const MRect& rect, uin
 
 // --- the hot item and the drop-downs -----------------------------------------------------------
 
-void Bar::SetHotItem(int32_t index) {
+void MMenuBarT<MMenu>::SetHotItem(int32_t index) {
   MSynchronizationGuard guard(Lock(), kExclusive);
   const int32_t old = hotIndex;
   if (!(index == old && menuMode) && Valid(old) && items[old]->IsEnabled() && items[old]->menu) {
@@ -203,12 +201,12 @@ void Bar::SetHotItem(int32_t index) {
   if (menuMode && Valid(index) && items[index]->IsEnabled() && items[index]->menu) OpenDropDown(index);
 }
 
-void Bar::OpenItemMenu(int32_t index) {
+void MMenuBarT<MMenu>::OpenItemMenu(int32_t index) {
   MSynchronizationGuard guard(Lock(), kExclusive);
   if (menuMode && Valid(index) && items[index]->IsEnabled() && items[index]->menu) OpenDropDown(index);
 }
 
-void Bar::OpenDropDown(int32_t index) {
+void MMenuBarT<MMenu>::OpenDropDown(int32_t index) {
   const MRect cell = GetItemRect(index);
   const MControlBase& window = *root;
   const int32_t x = window.position.x + windowPosition.x + cell.left;
@@ -219,11 +217,11 @@ void Bar::OpenDropDown(int32_t index) {
 
 // --- input --------------------------------------------------------------------------------------
 
-int32_t Bar::ItemAtEvent(const MInputEvent& event) {
+int32_t MMenuBarT<MMenu>::ItemAtEvent(const MInputEvent& event) {
   return ItemFromPoint(event.x - windowPosition.x, (clientRect.top + clientRect.bottom) / 2);
 }
 
-void Bar::Press(const MInputEvent& event) {
+void MMenuBarT<MMenu>::Press(const MInputEvent& event) {
   MSynchronizationGuard guard(Lock(), kExclusive);
   const int32_t index = ItemAtEvent(event);
   if (Valid(index) && !items[index]->menu) {
@@ -240,7 +238,7 @@ void Bar::Press(const MInputEvent& event) {
   SetHotItem(index);
 }
 
-bool Bar::HandleEvent(const MInputEvent& event) {
+bool MMenuBarT<MMenu>::HandleEvent(const MInputEvent& event) {
   const int32_t count = items.GetCount();
   switch (event.type) {
     case kInputLeftDown:
@@ -293,7 +291,7 @@ bool Bar::HandleEvent(const MInputEvent& event) {
   }
 }
 
-MStdCursor Bar::GetCursor(int32_t x, int32_t y, MCursor*& custom) {
+MStdCursor MMenuBarT<MMenu>::GetCursor(int32_t x, int32_t y, MCursor*& custom) {
   {
     MSynchronizationGuard guard(Lock(), kShared);
     for (int32_t i = 0; i < items.GetCount(); ++i)

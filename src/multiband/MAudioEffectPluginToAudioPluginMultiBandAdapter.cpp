@@ -16,15 +16,13 @@
 
 namespace {
 
-using MultiBandAdapter = MAudioEffectPluginToAudioPluginMultiBandAdapter;
-
 constexpr uint32_t kBandMaskOthers = 0xFFFFFFC0u;
 
 }  // namespace
 
 // --- GUI / host thread: may block -----------------------------------------------------
 
-MultiBandAdapter::MAudioEffectPluginToAudioPluginMultiBandAdapter() {
+MAudioEffectPluginToAudioPluginMultiBandAdapter::MAudioEffectPluginToAudioPluginMultiBandAdapter() {
   bands_.SetProcessingLock(&processingLock);
   MXMLItem configuration{MString("Configuration")};
   LoadGlobalConfiguration(configuration);
@@ -34,7 +32,7 @@ MultiBandAdapter::MAudioEffectPluginToAudioPluginMultiBandAdapter() {
     editorContents_ = factory(*this);
 }
 
-MultiBandAdapter::~MAudioEffectPluginToAudioPluginMultiBandAdapter() {
+MAudioEffectPluginToAudioPluginMultiBandAdapter::~MAudioEffectPluginToAudioPluginMultiBandAdapter() {
   StopUpdateThread();  // it runs this layer's deferred work
   CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::~MAudioEffectPluginToAudioPluginMultiBandAdapter", [&] {
     ClearAutomationAdapters();
@@ -49,28 +47,28 @@ MultiBandAdapter::~MAudioEffectPluginToAudioPluginMultiBandAdapter() {
   });
 }
 
-void MultiBandAdapter::InitBandGraph() {
+void MAudioEffectPluginToAudioPluginMultiBandAdapter::InitBandGraph() {
   if (bandEditor_ != nullptr) bandEditor_->InitBandGraph();
 }
 
-void MultiBandAdapter::SelectBand(int32_t band) {
+void MAudioEffectPluginToAudioPluginMultiBandAdapter::SelectBand(int32_t band) {
   if (bandEditor_ != nullptr)
     bandEditor_->SelectBand(band);
   else
     bands_.editedBand = band;
 }
 
-void MultiBandAdapter::InvalidateBandEditor() {
+void MAudioEffectPluginToAudioPluginMultiBandAdapter::InvalidateBandEditor() {
   if (bandEditor_ != nullptr) bandEditor_->InvalidateBandEditor();
 }
 
-void MultiBandAdapter::OnBandChange(int32_t band, int32_t code) {
+void MAudioEffectPluginToAudioPluginMultiBandAdapter::OnBandChange(int32_t band, int32_t code) {
   if (bandEditor_ != nullptr) bandEditor_->OnBandChange(band, code);
 }
 
 // --- editor body (GUI thread) -------------------------------------------------------------
 
-void MultiBandAdapter::CreateEditorContents() {
+void MAudioEffectPluginToAudioPluginMultiBandAdapter::CreateEditorContents() {
   if (editorContents_ == nullptr) {
     MAudioEffectPluginToAudioPluginAdapter::CreateEditorContents();
     return;
@@ -78,12 +76,12 @@ void MultiBandAdapter::CreateEditorContents() {
   CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::CreateEditor", [&] { editorContents_->Build(); });
 }
 
-MString MultiBandAdapter::GetEditorLayoutKey() {
+MString MAudioEffectPluginToAudioPluginMultiBandAdapter::GetEditorLayoutKey() {
   return MAudioEffectPluginToAudioPluginAdapter::GetEditorLayoutKey() +
          MString::FromFormat("|b%d", int(bands_.GetBandCount()));
 }
 
-void MultiBandAdapter::ReleaseEditorControls() {
+void MAudioEffectPluginToAudioPluginMultiBandAdapter::ReleaseEditorControls() {
   if (editorContents_ != nullptr)
     CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::ReleaseEditorControls",
                 [&] { editorContents_->Release(); });
@@ -92,16 +90,16 @@ void MultiBandAdapter::ReleaseEditorControls() {
   MAudioEffectPluginToAudioPluginAdapter::ReleaseEditorControls();
 }
 
-void MultiBandAdapter::WrapBandRecord(MPluginParameter& record) {
+void MAudioEffectPluginToAudioPluginMultiBandAdapter::WrapBandRecord(MPluginParameter& record) {
   auto* wrapper = static_cast<ParameterBaseCustom*>(
       CreateCustomParameterWrapper(*this, record, MString(), int32_t(record.hostTag)));
   if (wrapper == nullptr) return;
-  wrapper->changeCallbacks.AddHandler(this, &MultiBandAdapter::OnBandParameterChanged);
+  wrapper->changeCallbacks.AddHandler(this, &MAudioEffectPluginToAudioPluginMultiBandAdapter::OnBandParameterChanged);
   MGlobalLockGuard lock;
-  wrapper->changeEvent.AddHandler(this, &MultiBandAdapter::OnBandParameterEditorUpdate);
+  wrapper->changeEvent.AddHandler(this, &MAudioEffectPluginToAudioPluginMultiBandAdapter::OnBandParameterEditorUpdate);
 }
 
-void MultiBandAdapter::WrapBandEffect(int32_t band) {
+void MAudioEffectPluginToAudioPluginMultiBandAdapter::WrapBandEffect(int32_t band) {
   MAudioEffectPluginHost* host = bandHosts_[band];
   MAudioEffectPlugin* effect = bandEffects_[band];
   if (host == nullptr || effect == nullptr) return;
@@ -112,8 +110,8 @@ void MultiBandAdapter::WrapBandEffect(int32_t band) {
   effect->lockHeldRef = &processingHeld;
 }
 
-void MultiBandAdapter::Initialize(const MString& productName, const MString& maker, MPluginEntry factory,
-                                  const int32_t* size) {
+void MAudioEffectPluginToAudioPluginMultiBandAdapter::Initialize(const MString& productName, const MString& maker,
+                                                                 MPluginEntry factory, const int32_t* size) {
   CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::Initialize", [&] {
     for (MPluginParameter* record : {&bands_.dryWet, &bands_.inputGain, &bands_.outputGain}) {
       record->flags.Clear(MPluginParameter::FlagRandomizable);
@@ -185,24 +183,24 @@ void MultiBandAdapter::Initialize(const MString& productName, const MString& mak
   });
 }
 
-void MultiBandAdapter::CreateEffectParameters() {
+void MAudioEffectPluginToAudioPluginMultiBandAdapter::CreateEffectParameters() {
   const int32_t count = bands_.GetBandCount();
   for (int32_t b = 0; b < count && b < kMaxBands; ++b) WrapBandEffect(b);
 }
 
-void MultiBandAdapter::RebuildParameterIndex() {
+void MAudioEffectPluginToAudioPluginMultiBandAdapter::RebuildParameterIndex() {
   sortBlocksByOrder = automationCompatibilityMode;
   IndexAutomationAdapters();
 }
 
 // --- processing set-up (the caller holds the plug-in's locks) ----------------------------
 
-void MultiBandAdapter::InitProcessing_LockedPart() {
+void MAudioEffectPluginToAudioPluginMultiBandAdapter::InitProcessing_LockedPart() {
   MAudioEffectPluginToAudioPluginAdapter::InitProcessing_LockedPart();
   CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::InitProcessing_LockedPart", [&] { PrepareBands(); });
 }
 
-void MultiBandAdapter::PrepareBands() {
+void MAudioEffectPluginToAudioPluginMultiBandAdapter::PrepareBands() {
   const int32_t channels = std::clamp(GetProcessChannelCount(), 0, MAudioEffectPlugin::kMaxChannels);
   int32_t block = GetMaximumProcessBlock();
   if (block <= 0) block = MAudioEffectPlugin::kDefaultMaximumBlock;
@@ -223,7 +221,7 @@ void MultiBandAdapter::PrepareBands() {
   UpdateMaxBufferSize();
 }
 
-void MultiBandAdapter::InitProcessingGUI(MOnNotifyParams& params) {
+void MAudioEffectPluginToAudioPluginMultiBandAdapter::InitProcessingGUI(MOnNotifyParams& params) {
   CallGuarded("MAudioEffectPluginToAudioPluginAdapter::InitProcessingGUI", [&] {
     for (MAudioEffectPlugin* effect : bandEffects_)
       if (effect != nullptr) effect->InitProcessingGUI();
@@ -231,7 +229,7 @@ void MultiBandAdapter::InitProcessingGUI(MOnNotifyParams& params) {
   MAudioEffectPluginToAudioPluginAdapter::InitProcessingGUI(params);
 }
 
-bool MultiBandAdapter::UpdateMaxBufferSize() {
+bool MAudioEffectPluginToAudioPluginMultiBandAdapter::UpdateMaxBufferSize() {
   return CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::UpdateMaxBufferSize", false, [&] {
     int32_t smallest = 0x7FFFFFFF;
     const int32_t count = bands_.GetBandCount();
@@ -247,7 +245,7 @@ bool MultiBandAdapter::UpdateMaxBufferSize() {
 
 // --- audio thread: no allocation, no blocking ---------------------------------------------
 
-void MultiBandAdapter::Process(float** inputs, float** outputs, int32_t samples) {
+void MAudioEffectPluginToAudioPluginMultiBandAdapter::Process(float** inputs, float** outputs, int32_t samples) {
   CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::Process", [&] {
     if (processor_.meters.IsActive()) {
       ProcessMetered(inputs, outputs, samples);
@@ -259,20 +257,23 @@ void MultiBandAdapter::Process(float** inputs, float** outputs, int32_t samples)
   });
 }
 
-int32_t MultiBandAdapter::GetRampReader(AutomationAdapter& block, int32_t) {
+int32_t MAudioEffectPluginToAudioPluginMultiBandAdapter::GetRampReader(AutomationAdapter& block, int32_t) {
   if (const auto* wrapper = dynamic_cast<const ParameterBase*>(&block))
     for (int32_t b = 0; b < kMaxBands; ++b)
       if (wrapper->effect != nullptr && wrapper->effect == bandEffects_[b]) return b;
   return kRampNone;
 }
 
-bool MultiBandAdapter::ProcessReaderRamps(float** inputs, float** outputs, int32_t samples, int32_t sub) {
+bool MAudioEffectPluginToAudioPluginMultiBandAdapter::ProcessReaderRamps(float** inputs, float** outputs,
+                                                                         int32_t samples, int32_t sub) {
   if (effectState.rampState.synchronizePhase.Load() != 0) return false;
   MMultiBandProcessor::RampSteps steps;
   steps.context = this;
-  steps.ramps = [](void* self, int32_t band) { return static_cast<MultiBandAdapter*>(self)->ReaderRamps(band); };
+  steps.ramps = [](void* self, int32_t band) {
+    return static_cast<MAudioEffectPluginToAudioPluginMultiBandAdapter*>(self)->ReaderRamps(band);
+  };
   steps.step = [](void* self, int32_t band, int32_t n) {
-    static_cast<MultiBandAdapter*>(self)->StepReaderRamps(band, n);
+    static_cast<MAudioEffectPluginToAudioPluginMultiBandAdapter*>(self)->StepReaderRamps(band, n);
   };
   steps.sub = sub;
   steps.beatsPerSample = sampleRate > 0.0 ? tempo / (60.0 * sampleRate) : 0.0;
@@ -285,12 +286,12 @@ bool MultiBandAdapter::ProcessReaderRamps(float** inputs, float** outputs, int32
   return true;
 }
 
-void MultiBandAdapter::UpdateRampReader(int32_t reader) {
+void MAudioEffectPluginToAudioPluginMultiBandAdapter::UpdateRampReader(int32_t reader) {
   if (reader >= 0 && reader < std::clamp(bands_.GetBandCount(), 1, kMaxBands) && bandEffects_[reader] != nullptr)
     bandEffects_[reader]->Recalculate();
 }
 
-void MultiBandAdapter::ProcessMetered(float** inputs, float** outputs, int32_t samples) {
+void MAudioEffectPluginToAudioPluginMultiBandAdapter::ProcessMetered(float** inputs, float** outputs, int32_t samples) {
   processor_.FeedMeter(MMultiBandMeterGroup::InputMeter, inputs, samples);
   PrepareForProcessing(inputs, samples);
   ProcessBlock(inputs, outputs, samples, true);
@@ -298,13 +299,13 @@ void MultiBandAdapter::ProcessMetered(float** inputs, float** outputs, int32_t s
   processor_.FeedMeter(MMultiBandMeterGroup::OutputMeter, outputs, samples);
 }
 
-void MultiBandAdapter::ProcessBypassed(float* buffer, int32_t samples, int32_t channel) {
+void MAudioEffectPluginToAudioPluginMultiBandAdapter::ProcessBypassed(float* buffer, int32_t samples, int32_t channel) {
   processor_.ProcessBypassed(buffer, samples, channel);
 }
 
 // --- GUI thread ----------------------------------------------------------------------------
 
-void MultiBandAdapter::ProcessUpdate() {
+void MAudioEffectPluginToAudioPluginMultiBandAdapter::ProcessUpdate() {
   MAudioEffectPluginToAudioPluginAdapter::ProcessUpdate();
   CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::ProcessUpdate", [&] {
     bands_.ServiceLinearPhaseRedesign();
@@ -322,16 +323,18 @@ void MultiBandAdapter::ProcessUpdate() {
 
 // --- band effects' host commands -----------------------------------------------------------
 
-void MultiBandAdapter::OnBandEffectClearUpdates() { DestroyTemporaryAutomationAdapters(); }
+void MAudioEffectPluginToAudioPluginMultiBandAdapter::OnBandEffectClearUpdates() {
+  DestroyTemporaryAutomationAdapters();
+}
 
-void MultiBandAdapter::OnBandEffectParametersChanged() { OnEffectParametersChanged(); }
+void MAudioEffectPluginToAudioPluginMultiBandAdapter::OnBandEffectParametersChanged() { OnEffectParametersChanged(); }
 
-void MultiBandAdapter::OnBandEffectAttachEditor() {
+void MAudioEffectPluginToAudioPluginMultiBandAdapter::OnBandEffectAttachEditor() {
   if (effectState.temporaryParameters == 0) return;
   for (int32_t i = 0; i < GetAutomationAdapterCount(); ++i) GetAutomationAdapterAt(i)->AttachEditor();
 }
 
-void MultiBandAdapter::OnBandEffectMaxBufferSize() { UpdateMaxBufferSize(); }
+void MAudioEffectPluginToAudioPluginMultiBandAdapter::OnBandEffectMaxBufferSize() { UpdateMaxBufferSize(); }
 
 // --- band graph handlers -------------------------------------------------------------------
 
@@ -343,20 +346,20 @@ void SendAutomationOf(MPluginParameter& record) {
 
 }  // namespace
 
-void MultiBandAdapter::OnCrossoverMoved(int32_t crossover) {
+void MAudioEffectPluginToAudioPluginMultiBandAdapter::OnCrossoverMoved(int32_t crossover) {
   if (crossover < 0 || crossover >= MMultiBandBands::kMaxLimits) return;
   SendAutomationOf(bands_.limits[crossover]);
   bands_.OnGlobalChange(false);
 }
 
-void MultiBandAdapter::OnBandValueChanged(int32_t band) {
+void MAudioEffectPluginToAudioPluginMultiBandAdapter::OnBandValueChanged(int32_t band) {
   if (band < 0 || band >= kMaxBands) return;
   SendAutomationOf(bands_.gains[band]);
   SendAutomationOf(bands_.pans[band]);
   bands_.OnGlobalChange(false);
 }
 
-void MultiBandAdapter::OnBandValueReset(int32_t band) {
+void MAudioEffectPluginToAudioPluginMultiBandAdapter::OnBandValueReset(int32_t band) {
   if (band < 0 || band >= kMaxBands) return;
   MPluginParameter& record = bands_.editBandPanorama != 0 ? bands_.pans[band] : bands_.gains[band];
   record.asFloat.value = 0.0;
@@ -366,9 +369,11 @@ void MultiBandAdapter::OnBandValueReset(int32_t band) {
 
 // --- band record wrappers ------------------------------------------------------------------
 
-void MultiBandAdapter::OnBandParameterChanged(MOnNotifyParams&) { bands_.OnBandParameterChanged(); }
+void MAudioEffectPluginToAudioPluginMultiBandAdapter::OnBandParameterChanged(MOnNotifyParams&) {
+  bands_.OnBandParameterChanged();
+}
 
-void MultiBandAdapter::OnBandParameterEditorUpdate(MOnNotifyParams&) {
+void MAudioEffectPluginToAudioPluginMultiBandAdapter::OnBandParameterEditorUpdate(MOnNotifyParams&) {
   // On the GUI thread: a limit the host moved while linear phase is active
   // gets its kernels here, whether or not an editor is open; the band graph
   // draws from the records, so a repaint shows what the host set.

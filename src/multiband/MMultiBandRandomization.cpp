@@ -15,8 +15,6 @@
 
 namespace {
 
-using MultiBandAdapter = MAudioEffectPluginToAudioPluginMultiBandAdapter;
-
 // One draw of the shared generator: the advanced state's upper half.
 uint32_t Draw() noexcept { return MRandom::NextState() >> 16; }
 // A value in 0 .. 1.
@@ -24,7 +22,7 @@ double Uniform() noexcept { return double(Draw() & 0x7FFFu) / 32767.0; }
 
 }  // namespace
 
-void MultiBandAdapter::GenerateRandomModulation() {
+void MAudioEffectPluginToAudioPluginMultiBandAdapter::GenerateRandomModulation() {
   const uint32_t k = Draw() % 6;
   if (k == 0) {
     RestoreModulatorTargets();
@@ -37,7 +35,7 @@ void MultiBandAdapter::GenerateRandomModulation() {
   }
 }
 
-void MultiBandAdapter::GenerateRandomSettings(double amount) {
+void MAudioEffectPluginToAudioPluginMultiBandAdapter::GenerateRandomSettings(double amount) {
   MAllPluginLocks locks(*this);
   MAudioEffectPluginToAudioPluginAdapter::GenerateRandomSettings(amount);
   const int32_t count = std::clamp(bands_.GetBandCount(), 1, kMaxBands);
@@ -52,7 +50,7 @@ void MultiBandAdapter::GenerateRandomSettings(double amount) {
   bands_.OnGlobalChange(false);
 }
 
-int32_t MultiBandAdapter::GenerateRandomSettingsSmart() {
+int32_t MAudioEffectPluginToAudioPluginMultiBandAdapter::GenerateRandomSettingsSmart() {
   MAllPluginLocks locks(*this);
   const int32_t count = std::clamp(bands_.GetBandCount(), 1, kMaxBands);
   for (int32_t b = 0; b < count; ++b) {
@@ -75,7 +73,7 @@ int32_t MultiBandAdapter::GenerateRandomSettingsSmart() {
   return 0x10000;
 }
 
-void MultiBandAdapter::RandomizeBandParameters(int32_t kind) {
+void MAudioEffectPluginToAudioPluginMultiBandAdapter::RandomizeBandParameters(int32_t kind) {
   if (kind < 0 || kind > 3) return;
   {
     MAllPluginLocks locks(*this);

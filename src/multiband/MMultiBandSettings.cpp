@@ -21,8 +21,6 @@
 
 namespace {
 
-using MultiBandAdapter = MAudioEffectPluginToAudioPluginMultiBandAdapter;
-
 constexpr int32_t kLinearPhaseLatency = MLinearPhaseCrossover::kLatency;
 constexpr uint8_t kAltKey = 0x20;
 
@@ -310,7 +308,7 @@ void PrepareBandEffects(MXMLItem& item, const MMultiBandBands& bands, MAudioEffe
 
 // --- latency, tail, parameter overrides --------------------------------------------------
 
-int32_t MultiBandAdapter::GetLatency() {
+int32_t MAudioEffectPluginToAudioPluginMultiBandAdapter::GetLatency() {
   const int32_t count = std::clamp(bands_.GetBandCount(), 1, kMaxBands);
   int32_t latency = 0;
   for (int32_t b = 0; b < count; ++b)
@@ -319,7 +317,7 @@ int32_t MultiBandAdapter::GetLatency() {
   return latency;
 }
 
-int32_t MultiBandAdapter::GetTailSize() {
+int32_t MAudioEffectPluginToAudioPluginMultiBandAdapter::GetTailSize() {
   const int32_t tail = bandEffects_[0] != nullptr ? bandEffects_[0]->GetTailSize() : 0;
   if (tail < 0) return -1;
   if (bands_.GetBandCount() <= 1) return tail;
@@ -329,13 +327,13 @@ int32_t MultiBandAdapter::GetTailSize() {
   return tail > std::numeric_limits<int32_t>::max() - ringing ? std::numeric_limits<int32_t>::max() : tail + ringing;
 }
 
-void MultiBandAdapter::UpdateEffectParameters() {
+void MAudioEffectPluginToAudioPluginMultiBandAdapter::UpdateEffectParameters() {
   const int32_t count = std::clamp(bands_.GetBandCount(), 1, kMaxBands);
   for (int32_t b = 0; b < count; ++b)
     if (bandEffects_[b] != nullptr) bandEffects_[b]->Recalculate();
 }
 
-bool MultiBandAdapter::IsParameterUsed(int32_t index) {
+bool MAudioEffectPluginToAudioPluginMultiBandAdapter::IsParameterUsed(int32_t index) {
   return CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::IsParameterUsed", true, [&] {
     const MString id = GetParameterID(index);
     const int32_t p = id.FindNoCase(MString("Band "));
@@ -345,7 +343,7 @@ bool MultiBandAdapter::IsParameterUsed(int32_t index) {
   });
 }
 
-bool MultiBandAdapter::ApplyOutputGainCorrection(double factor) {
+bool MAudioEffectPluginToAudioPluginMultiBandAdapter::ApplyOutputGainCorrection(double factor) {
   if (!(factor > 0.0) || !std::isfinite(factor)) return false;
   auto& v = bands_.outputGain.asFloat;
   v.value = std::clamp(v.value.Load() + 20.0 * std::log10(factor), v.minimum, v.maximum);
@@ -353,7 +351,7 @@ bool MultiBandAdapter::ApplyOutputGainCorrection(double factor) {
   return true;
 }
 
-std::vector<int32_t> MultiBandAdapter::LinkedParameters(int32_t index) {
+std::vector<int32_t> MAudioEffectPluginToAudioPluginMultiBandAdapter::LinkedParameters(int32_t index) {
   std::vector<int32_t> linkedTo;
   bool linked = bands_.link != 0;
   if (!linked && GetEditor() != nullptr) {
@@ -376,7 +374,7 @@ std::vector<int32_t> MultiBandAdapter::LinkedParameters(int32_t index) {
   return linkedTo;
 }
 
-void MultiBandAdapter::SendAutomation(int32_t index, double value01) {
+void MAudioEffectPluginToAudioPluginMultiBandAdapter::SendAutomation(int32_t index, double value01) {
   MEffectAdapterLayer::SendAutomation(index, value01);
   CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::SendAutomation", [&] {
     const std::vector<int32_t> linkedTo = LinkedParameters(index);
@@ -390,24 +388,24 @@ void MultiBandAdapter::SendAutomation(int32_t index, double value01) {
   });
 }
 
-void MultiBandAdapter::LearnParameterRange(int32_t index, double low, double high) {
+void MAudioEffectPluginToAudioPluginMultiBandAdapter::LearnParameterRange(int32_t index, double low, double high) {
   MEffectAdapterLayer::LearnParameterRange(index, low, high);
   CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::LearnParameterRange", [&] {
     for (int32_t target : LinkedParameters(index)) MEffectAdapterLayer::LearnParameterRange(target, low, high);
   });
 }
 
-void MultiBandAdapter::ServiceDeferredWork() {
+void MAudioEffectPluginToAudioPluginMultiBandAdapter::ServiceDeferredWork() {
   MAudioEffectPluginToAudioPluginAdapter::ServiceDeferredWork();
   CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::ServiceDeferredWork",
               [&] { bands_.ServiceLinearPhaseRedesign(); });
 }
 
-bool MultiBandAdapter::HasWorkForNextBlock() const noexcept {
+bool MAudioEffectPluginToAudioPluginMultiBandAdapter::HasWorkForNextBlock() const noexcept {
   return bands_.LinearPhaseRedesignPending() || MAudioEffectPluginToAudioPluginAdapter::HasWorkForNextBlock();
 }
 
-void MultiBandAdapter::ServiceWorkForNextBlock() {
+void MAudioEffectPluginToAudioPluginMultiBandAdapter::ServiceWorkForNextBlock() {
   MAudioEffectPluginToAudioPluginAdapter::ServiceWorkForNextBlock();
   // Faster than real time the update thread would redesign seconds of
   // audio later.
@@ -417,8 +415,9 @@ void MultiBandAdapter::ServiceWorkForNextBlock() {
 
 // --- settings document ------------------------------------------------------------------
 
-void MultiBandAdapter::StoreBandFlags(MXMLStoreContext& context, MRelaxedAtomic<uint8_t>* flags, const char* name,
-                                      int32_t first) {
+void MAudioEffectPluginToAudioPluginMultiBandAdapter::StoreBandFlags(MXMLStoreContext& context,
+                                                                     MRelaxedAtomic<uint8_t>* flags, const char* name,
+                                                                     int32_t first) {
   MXMLItem& item = *context.current;
   const char* const* literals = LiteralFlagKeys(name, first);
   auto key = [&](int32_t k) {
@@ -440,7 +439,7 @@ void MultiBandAdapter::StoreBandFlags(MXMLStoreContext& context, MRelaxedAtomic<
   }
 }
 
-void MultiBandAdapter::StoreSettings(MXMLStoreContext& context) {
+void MAudioEffectPluginToAudioPluginMultiBandAdapter::StoreSettings(MXMLStoreContext& context) {
   bool completed = false;
   const bool loading = context.mode == 0;
   // Read before the layout is: a design counted after it already matches it.
@@ -482,7 +481,7 @@ void MultiBandAdapter::StoreSettings(MXMLStoreContext& context) {
   });
 }
 
-bool MultiBandAdapter::LoadPreset(MXMLItem& element) {
+bool MAudioEffectPluginToAudioPluginMultiBandAdapter::LoadPreset(MXMLItem& element) {
   const uint8_t zero = bands_.dryWet0.Load();
   const uint8_t full = bands_.dryWet100.Load();
   MXMLStoreContext context(0, &element);

@@ -3,7 +3,7 @@
 is written from cmake/libraries.txt, and a graph that differs is refused; an
 audio file reaches no GUI header by any road; files of one library that
 include each other are refused; a long file outside the lane kernels is
-warned of."""
+warned of; a member body under a file's alias of its class is refused."""
 import pathlib
 import subprocess
 import sys
@@ -147,6 +147,41 @@ with tempfile.TemporaryDirectory() as folder:
         said = f"warning: src/{name}: {count} lines, over 1,000"
         expect(f"{name} of {count} lines {'is' if warned else 'is not'} warned of",
                status == 0 and (said in output) == warned and ("warning" in output) == warned, output)
+        made.unlink()
+
+# Member bodies and the aliases of a file.
+with tempfile.TemporaryDirectory() as folder:
+    root = pathlib.Path(folder)
+    for made in ("cmake", "src/low"):
+        (root / made).mkdir(parents=True)
+    (root / "cmake/libraries.txt").write_text("low  low  audio\n")
+    (root / "src/low/MThing.h").write_text("#pragma once\nclass MThing {\n public:\n  void Build();\n};\n")
+    (root / "src/CMakeLists.txt").write_text("target_link_libraries(Vellisant PRIVATE vellisant_low)\n")
+    (root / "README.md").write_text("<!-- The graph below is written from cmake/libraries.txt: "
+                                    "python3 scripts/check-includes.py --write-readme -->\n"
+                                    "<!-- End of the written graph. -->\n")
+    status, output = run(root, "--write-readme")
+    expect("the tree of one library passes", status == 0, output)
+
+    head = '#include "low/MThing.h"\n\nnamespace {\n\nusing Half = MThing;\n\n}  // namespace\n\n'
+    bodies = [  # (what, text after the alias, refused, the refused line)
+        ("a function body under the alias", "void Half::Build() {}\n", True, 9),
+        ("a body whose return type names the alias", "Half* Make();\nHalf* Half::Clone() const;\n", True, 10),
+        ("a constructor under the alias", "Half::MThing() = default;\n", True, 9),
+        ("an operator under the alias", "bool Half::operator==(const Half&) const = default;\n", True, 9),
+        ("a static member under the alias", "int Half::count = 0;\n", True, 9),
+        ("a body under the class's own name, the alias as a type", "void MThing::Build() { Half* h = this; }\n",
+         False, 0),
+        ("the alias qualifying a call inside a body", "void MThing::Build() {\n  Half::Other();\n}\n", False, 0),
+        ("the alias in a comment", "// Half::Build() is below.\nvoid MThing::Build() {}\n", False, 0),
+    ]
+    for what, text, refused, line in bodies:
+        made = root / "src/low/MThing.cpp"
+        made.write_text(head + text)
+        status, output = run(root)
+        said = f"src/low/MThing.cpp:{line}: a body of MThing is written under the file's alias Half"
+        expect(f"{what} is {'refused' if refused else 'passed'}",
+               (status == 1 and said in output) if refused else (status == 0 and "alias" not in output), output)
         made.unlink()
 
 for failure in failures:

@@ -25,8 +25,6 @@
 
 namespace {
 
-using Editor = MControllerEditor;
-
 constexpr uint32_t kExclusive = MERWLock::kExclusive;
 constexpr uint8_t kSingleLineCentred = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre;
 constexpr int32_t kMinimalWidth = 600;
@@ -174,9 +172,9 @@ void NewGrid(MControl& parent, int32_t columns) {
 
 // The converters' common step over one field of the current record.
 MString ConvertThrough(MValue& value, const MString& text, bool notes, bool maximum) {
-  auto* tag = dynamic_cast<Editor::ParameterTag*>(value.GetUserValue().GetObject());
+  auto* tag = dynamic_cast<MControllerEditor::ParameterTag*>(value.GetUserValue().GetObject());
   if (tag == nullptr) return value.FormatValue();
-  Editor& window = *tag->window;
+  MControllerEditor& window = *tag->window;
   MAudioEffectPluginToAudioPluginAdapter& adapter = *tag->adapter;
   int32_t index;
   MPluginParameter* record;
@@ -203,11 +201,11 @@ MString ConvertThrough(MValue& value, const MString& text, bool notes, bool maxi
 
 }  // namespace
 
-Editor::ParameterTag::~ParameterTag() = default;
+MControllerEditor::ParameterTag::~ParameterTag() = default;
 
 // --- construction -------------------------------------------------------------------------------
 
-Editor::MControllerEditor(EffectAdapter& adapter_, int32_t row, bool learn)
+MControllerEditor::MControllerEditor(EffectAdapter& adapter_, int32_t row, bool learn)
     : MWindow(nullptr, MString("MIDISettings")), adapter(adapter_) {
   InitAsWindow(nullptr, T("MIDI settings"), true, {0, 0}, {1, 1});
   SetHelp(T(kWindowHelp));
@@ -251,7 +249,7 @@ Editor::MControllerEditor(EffectAdapter& adapter_, int32_t row, bool learn)
   Refresh();
 }
 
-Editor::~MControllerEditor() {
+MControllerEditor::~MControllerEditor() {
   // The controls go first: a repaint meanwhile still finds the names and
   // the records' values they show.
   DeleteChildren(0);
@@ -259,7 +257,7 @@ Editor::~MControllerEditor() {
   controllerNames.Clear();
 }
 
-void Editor::BuildControllers() {
+void MControllerEditor::BuildControllers() {
   controllersPanel = MakePanel(this, "Controllers", "Controllers", MCaptionType::Normal, kControllersHelp);
   Stack(*this, *controllersPanel);
   controllersEnable = AddCaptionToggle(*controllersPanel, "Enable", &controllersEnabledShown_, nullptr, true);
@@ -329,7 +327,7 @@ void Editor::BuildControllers() {
     valueControls.push_back(control);
 }
 
-void Editor::BuildNotes() {
+void MControllerEditor::BuildNotes() {
   notesPanel = MakePanel(this, "Notes", "Notes", MCaptionType::Normal, kNotesHelp);
   Stack(*this, *notesPanel);
   notesEnable = AddCaptionToggle(*notesPanel, "Enable", &notesEnabledShown_, nullptr, true);
@@ -388,7 +386,7 @@ void Editor::BuildNotes() {
   valueControls.push_back(noteMaxValue);
 }
 
-void Editor::BuildTrigger() {
+void MControllerEditor::BuildTrigger() {
   auto& trigger = adapter.presetChangeController;
   triggerPanel = MakePanel(this, "PresetSwitchTrigger", "Preset switch trigger", MCaptionType::Normal, kTriggerHelp);
   Stack(*this, *triggerPanel);
@@ -409,20 +407,20 @@ void Editor::BuildTrigger() {
 
 // --- binding ------------------------------------------------------------------------------------
 
-int32_t Editor::GetControllerRow() const {
+int32_t MControllerEditor::GetControllerRow() const {
   const int32_t row = controllerList != nullptr ? controllerList->selectedIndex : 0;
   return row >= 0 && row < MController::kCount ? row : 0;
 }
 
-int32_t Editor::GetNoteRow() const {
+int32_t MControllerEditor::GetNoteRow() const {
   const int32_t row = noteList != nullptr ? noteList->selectedIndex : 0;
   return row >= 0 && row < MNoteController::kCount ? row : 0;
 }
 
-MController& Editor::CurrentController() { return adapter.controllers[GetControllerRow()]; }
-MNoteController& Editor::CurrentNoteController() { return adapter.noteControllers[GetNoteRow()]; }
+MController& MControllerEditor::CurrentController() { return adapter.controllers[GetControllerRow()]; }
+MNoteController& MControllerEditor::CurrentNoteController() { return adapter.noteControllers[GetNoteRow()]; }
 
-void Editor::Refresh() {
+void MControllerEditor::Refresh() {
   // Nothing to bind while the window is being built.
   if (triggerController == nullptr) return;
   MSynchronizationGuard guard(GetWindowLock(), kExclusive);
@@ -458,7 +456,7 @@ void Editor::Refresh() {
   controllerInvert->Refresh();
 }
 
-void Editor::RefreshFromAutomation() {
+void MControllerEditor::RefreshFromAutomation() {
   if (triggerController == nullptr) return;
   controllerList->Invalidate();
   noteList->Invalidate();
@@ -470,7 +468,7 @@ void Editor::RefreshFromAutomation() {
   for (MControlValue* control : valueControls) control->Refresh();
 }
 
-void Editor::ApplyEnabledStates() {
+void MControllerEditor::ApplyEnabledStates() {
   MSynchronizationGuard guard(GetWindowLock(), kExclusive);
   controllersEnabledShown_ = adapter.controllersEnabled;
   notesEnabledShown_ = adapter.noteControllersEnabled;
@@ -482,7 +480,7 @@ void Editor::ApplyEnabledStates() {
 
 // --- handlers -----------------------------------------------------------------------------------
 
-void Editor::OnEnableChanged(MOnItemParams<MCaptionButton*>& params) {
+void MControllerEditor::OnEnableChanged(MOnItemParams<MCaptionButton*>& params) {
   // The click switched the button's own state: the adapter takes it.
   if (params.item == controllersEnable) adapter.controllersEnabled = controllersEnabledShown_;
   if (params.item == notesEnable) adapter.noteControllersEnabled = notesEnabledShown_;
@@ -491,9 +489,11 @@ void Editor::OnEnableChanged(MOnItemParams<MCaptionButton*>& params) {
   Update();
 }
 
-void Editor::OnInvertChanged(MOnNotifyParams&) { CurrentController().invertRecord.asBool.state = invertShown_; }
+void MControllerEditor::OnInvertChanged(MOnNotifyParams&) {
+  CurrentController().invertRecord.asBool.state = invertShown_;
+}
 
-void Editor::OnControllerLearned(Learned& params) {
+void MControllerEditor::OnControllerLearned(Learned& params) {
   const int32_t channel = std::clamp(params.item.x, 0, MController::kMaximalChannel);
   const int32_t number = std::clamp(params.item.y, 0, MController::kMaximalController);
   bool wrote = false;
@@ -513,7 +513,7 @@ void Editor::OnControllerLearned(Learned& params) {
   }
 }
 
-void Editor::OnNoteLearned(Learned& params) {
+void MControllerEditor::OnNoteLearned(Learned& params) {
   const int32_t channel = std::clamp(params.item.x, 0, MController::kMaximalChannel);
   const int32_t note = std::clamp(params.item.y, 0, MNoteController::kMaximalNote);
   bool wrote = false;
@@ -527,7 +527,7 @@ void Editor::OnNoteLearned(Learned& params) {
 }
 
 template <class Record>
-void Editor::ChangeParameter(Record& record) {
+void MControllerEditor::ChangeParameter(Record& record) {
   const int32_t chosen = adapter.SelectParameter(record.index);
   if (chosen < 0 || chosen >= adapter.GetParameterCount()) return;
   record.name = adapter.GetParameterID(chosen);
@@ -535,36 +535,36 @@ void Editor::ChangeParameter(Record& record) {
   RefreshAndUpdate();
 }
 
-void Editor::OnChangeControllerParameter(MOnClickParams&) { ChangeParameter(CurrentController()); }
-void Editor::OnChangeNoteParameter(MOnClickParams&) { ChangeParameter(CurrentNoteController()); }
+void MControllerEditor::OnChangeControllerParameter(MOnClickParams&) { ChangeParameter(CurrentController()); }
+void MControllerEditor::OnChangeNoteParameter(MOnClickParams&) { ChangeParameter(CurrentNoteController()); }
 
-MString Editor::ConvertValueText(MValue& value, const MString& text) {
+MString MControllerEditor::ConvertValueText(MValue& value, const MString& text) {
   return ConvertThrough(value, text, false, false);
 }
-MString Editor::ConvertMaxValueText(MValue& value, const MString& text) {
+MString MControllerEditor::ConvertMaxValueText(MValue& value, const MString& text) {
   return ConvertThrough(value, text, false, true);
 }
-MString Editor::ConvertNoteMinValueText(MValue& value, const MString& text) {
+MString MControllerEditor::ConvertNoteMinValueText(MValue& value, const MString& text) {
   return ConvertThrough(value, text, true, false);
 }
-MString Editor::ConvertNoteMaxValueText(MValue& value, const MString& text) {
+MString MControllerEditor::ConvertNoteMaxValueText(MValue& value, const MString& text) {
   return ConvertThrough(value, text, true, true);
 }
 
 // --- presets ------------------------------------------------------------------------------------
 
-bool Editor::GetPresetName(const MXMLItem& element, MContentRef& caption) {
+bool MControllerEditor::GetPresetName(const MXMLItem& element, MContentRef& caption) {
   return adapter.GetPresetName(element, caption);
 }
 
-bool Editor::SavePreset(MXMLItem& element, uint32_t presetCount, MControl* parent, bool skipQuestion) {
+bool MControllerEditor::SavePreset(MXMLItem& element, uint32_t presetCount, MControl* parent, bool skipQuestion) {
   if (!AskNewPresetName(element, presetCount, parent != nullptr ? parent : this, skipQuestion)) return false;
   MXMLStoreContext context(1, &element);
   adapter.StoreControllers(context);
   return true;
 }
 
-bool Editor::LoadPreset(MXMLItem& element) {
+bool MControllerEditor::LoadPreset(MXMLItem& element) {
   MXMLStoreContext context(0, &element);
   adapter.StoreControllers(context);
   controllerList->Invalidate();

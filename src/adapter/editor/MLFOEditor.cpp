@@ -35,7 +35,6 @@ using namespace lfo_editor;
 
 namespace {
 
-using Editor = MLFOEditor;
 using EffectAdapter = MAudioEffectPluginToAudioPluginAdapter;
 
 constexpr uint8_t kShiftBit = 0x40;
@@ -77,7 +76,7 @@ void SetContentsEnabled(MControl* panel, bool enabled) {
 
 // --- construction -------------------------------------------------------------------------------
 
-Editor::MLFOEditor(uint32_t index_, MAdapterLFO* modulator_, EffectAdapter* adapter_)
+MLFOEditor::MLFOEditor(uint32_t index_, MAdapterLFO* modulator_, EffectAdapter* adapter_)
     : MWindow(nullptr, MString("ModulatorEditor") + IntegerToString(int64_t(index_) + 1)),
       index(index_),
       modulator(modulator_),
@@ -151,13 +150,13 @@ Editor::MLFOEditor(uint32_t index_, MAdapterLFO* modulator_, EffectAdapter* adap
   Refresh();
 }
 
-Editor::~MLFOEditor() {
+MLFOEditor::~MLFOEditor() {
   advancedSettings.Set(nullptr, true);
   // The controls go before the values and the list they use.
   DeleteChildren(0);
 }
 
-void Editor::BuildCaption() {
+void MLFOEditor::BuildCaption() {
   MCaptionButton* random =
       AddCaptionButton(*this, "random", Text("Random"), false, MValueLink<bool>(), "Caption/random");
   random->flags |= MCaptionButton::kGapBefore;
@@ -177,7 +176,7 @@ void Editor::BuildCaption() {
   modulator->presets.GetChangeEvent().AddHandler(this, &MLFOEditor::OnPresetLoaded);
 }
 
-void Editor::BuildNormalPage(MContainer& page, int32_t kind) {
+void MLFOEditor::BuildNormalPage(MContainer& page, int32_t kind) {
   MAdapterLFO& m = *modulator;
   MSignalGeneratorReference shape(m.shapeGenerator);
   signalGeneratorEditor = new MSignalGeneratorEditor(&page, MString("SignalGenerator"), shape,
@@ -242,8 +241,8 @@ void Editor::BuildNormalPage(MContainer& page, int32_t kind) {
   if (midiResetEditor != nullptr) Stack(page, *midiResetEditor);
 }
 
-MControlValue* Editor::AddControl(MControl& parent, int32_t kind, const char* id, const char* caption, MValue* value,
-                                  const char* helpKey, MPluginParameter* record) {
+MControlValue* MLFOEditor::AddControl(MControl& parent, int32_t kind, const char* id, const char* caption,
+                                      MValue* value, const char* helpKey, MPluginParameter* record) {
   MControlValue* control = CreateValueControl(parent, kind, Text(caption), MString(id), value, true);
   if (control == nullptr) return nullptr;
   if (helpKey != nullptr) control->SetHelp(Help(helpKey));
@@ -254,7 +253,7 @@ MControlValue* Editor::AddControl(MControl& parent, int32_t kind, const char* id
 
 // --- refresh ------------------------------------------------------------------------------------
 
-void Editor::Refresh() {
+void MLFOEditor::Refresh() {
   if (modulator == nullptr || frequencyControl == nullptr) return;
   MAdapterLFO& m = *modulator;
   RefreshControlList(valueControls);
@@ -270,7 +269,7 @@ void Editor::Refresh() {
   highSpeedCheck->SetEnabled(!sync);
 }
 
-void Editor::ApplyPanelStates() {
+void MLFOEditor::ApplyPanelStates() {
   MAdapterLFO& m = *modulator;
   SetContentsEnabled(envelopeProjectionPanel, m.envelopeProject != 0);
   SetContentsEnabled(followerProjectionPanel, m.followerProject != 0);
@@ -278,27 +277,29 @@ void Editor::ApplyPanelStates() {
   SetContentsEnabled(autoTunePanel, m.autoTuneEnable != 0);
 }
 
-void Editor::ShowMode() {
+void MLFOEditor::ShowMode() {
   modeShown_ = int32_t(std::min<uint32_t>(modulator->mode, MAdapterLFO::ModePitch));
   modeTabs->SetSelectionLink(MValueLink<int32_t>(&modeShown_));
 }
 
-void Editor::ReloadFromModulator() {
+void MLFOEditor::ReloadFromModulator() {
   UpdateTargetControls(true);
   Refresh();
   ShowMode();
   Update();
 }
 
-MLock* Editor::GetContentsLock() { return &adapter->editorLock; }
+MLock* MLFOEditor::GetContentsLock() { return &adapter->editorLock; }
 
 // --- handlers -----------------------------------------------------------------------------------
 
-void Editor::OnModeTabChanged(MOnNotifyParams&) { modulator->mode = uint32_t(std::max(modeTabs->GetSelection(), 0)); }
+void MLFOEditor::OnModeTabChanged(MOnNotifyParams&) {
+  modulator->mode = uint32_t(std::max(modeTabs->GetSelection(), 0));
+}
 
-void Editor::OnPresetLoaded(MOnNotifyParams&) { ReloadFromModulator(); }
+void MLFOEditor::OnPresetLoaded(MOnNotifyParams&) { ReloadFromModulator(); }
 
-void Editor::OnCopy(CaptionParams&) {
+void MLFOEditor::OnCopy(CaptionParams&) {
   try {
     modulator->CopyToClipboard();
   } catch (const MException&) {
@@ -306,7 +307,7 @@ void Editor::OnCopy(CaptionParams&) {
   }
 }
 
-void Editor::OnPaste(CaptionParams&) {
+void MLFOEditor::OnPaste(CaptionParams&) {
   try {
     modulator->PasteFromClipboard();
   } catch (const MException&) {
@@ -316,7 +317,7 @@ void Editor::OnPaste(CaptionParams&) {
   ReloadFromModulator();
 }
 
-void Editor::OnRandom(CaptionParams&) {
+void MLFOEditor::OnRandom(CaptionParams&) {
   uint8_t keys = 0;
   GetMouseKeyFlags(keys);
   if ((keys & kShiftBit) == 0) {
@@ -339,7 +340,7 @@ void Editor::OnRandom(CaptionParams&) {
   ReloadFromModulator();
 }
 
-void Editor::LinkModulatorControl(MControl& control, MPluginParameter& record) {
+void MLFOEditor::LinkModulatorControl(MControl& control, MPluginParameter& record) {
   auto* automation = dynamic_cast<MAudioPlugin::AutomationAdapter*>(record.wrapper);
   if (automation == nullptr) return;
   control.attachedData.Set(kApch, MTaggedValue::FromBorrowed(automation));
@@ -347,7 +348,7 @@ void Editor::LinkModulatorControl(MControl& control, MPluginParameter& record) {
   control.changed.AddHandler(this, &MLFOEditor::OnModulatorControlChanged);
 }
 
-void Editor::OnModulatorControlChanged(MOnNotifyParams& params) {
+void MLFOEditor::OnModulatorControlChanged(MOnNotifyParams& params) {
   auto* control = dynamic_cast<MControl*>(params.source);
   MTaggedValue* tag = control != nullptr ? control->attachedData.Get(kApch) : nullptr;
   if (tag == nullptr || tag->GetKind() != MTaggedValue::KindValue || tag->GetPointer() == nullptr) return;
@@ -363,7 +364,7 @@ void OpenModulatorEditorWindow(MAudioEffectPluginToAudioPluginAdapter& adapter, 
   // lock: the window is built and laid out from one state of it.
   MOrderedLockGuard editor(adapter.editorLock, MLockLevel::Editor);
   // A constructor that throws leaves the slot and the holder as they were.
-  auto* window = new Editor(uint32_t(index), &modulator, &adapter);
+  auto* window = new MLFOEditor(uint32_t(index), &modulator, &adapter);
   window->attachedData.Set(0, MTaggedValue::FromValue(index));
   {
     // The window points at targets: a load replacing them sets them aside
@@ -394,12 +395,12 @@ void OpenModulatorEditorWindow(MAudioEffectPluginToAudioPluginAdapter& adapter, 
 
 void ReloadOpenModulatorEditors(MAudioEffectPluginToAudioPluginAdapter& adapter) {
   for (MObject* open : adapter.modulatorEditors)
-    if (auto* window = dynamic_cast<Editor*>(open)) window->ReloadFromModulator();
+    if (auto* window = dynamic_cast<MLFOEditor*>(open)) window->ReloadFromModulator();
 }
 
 void RefreshOpenModulatorEditors(MAudioEffectPluginToAudioPluginAdapter& adapter, bool syncPanels) {
   for (MObject* open : adapter.modulatorEditors) {
-    auto* window = dynamic_cast<Editor*>(open);
+    auto* window = dynamic_cast<MLFOEditor*>(open);
     if (window == nullptr) continue;
     window->Refresh();
     if (syncPanels && window->syncPanel != nullptr) window->syncPanel->Update();

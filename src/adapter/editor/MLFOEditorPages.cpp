@@ -26,8 +26,6 @@ using namespace lfo_editor;
 
 namespace {
 
-using Editor = MLFOEditor;
-
 // The step constants as single-precision values widened to double.
 constexpr double kTimeSmallStep = double(0.001f);
 constexpr double kTimeLargeStep = double(0.01f);
@@ -104,7 +102,7 @@ std::string Key(const char* section, const char* id) { return std::string(sectio
 
 // --- shared parts -------------------------------------------------------------------------------
 
-MPanel* Editor::AddSection(MContainer& page, const char* id, const char* caption, const char* helpKey) {
+MPanel* MLFOEditor::AddSection(MContainer& page, const char* id, const char* caption, const char* helpKey) {
   Gap(page);
   auto* panel = new MPanel(&page, MString(id), true);
   panel->SetCaption(T(caption), MCaptionType::Small);
@@ -113,8 +111,8 @@ MPanel* Editor::AddSection(MContainer& page, const char* id, const char* caption
   return panel;
 }
 
-void Editor::AddProjectionControls(MPanel& panel, int32_t kind, MPluginParameter& phase, MPluginParameter& interval,
-                                   const char* helpSection) {
+void MLFOEditor::AddProjectionControls(MPanel& panel, int32_t kind, MPluginParameter& phase, MPluginParameter& interval,
+                                       const char* helpSection) {
   auto* phaseValue = new Bound<MValueDegreesFrom01>(phase.asFloat.value, 0.0, 1.0);
   phaseValue->SetDefaultValue(0.75);
   AddControl(panel, kind, "Phase", "Phase", phaseValue, Key(helpSection, "Phase").c_str(), &phase);
@@ -123,8 +121,8 @@ void Editor::AddProjectionControls(MPanel& panel, int32_t kind, MPluginParameter
   AddControl(panel, kind, "Interval", "Interval", intervalValue, Key(helpSection, "Interval").c_str(), &interval);
 }
 
-MPanel* Editor::AddProjectionPanel(MContainer& page, int32_t kind, uint8_t& flag, MPluginParameter& phase,
-                                   MPluginParameter& interval, const char* helpSection) {
+MPanel* MLFOEditor::AddProjectionPanel(MContainer& page, int32_t kind, uint8_t& flag, MPluginParameter& phase,
+                                       MPluginParameter& interval, const char* helpSection) {
   MPanel* panel = AddSection(page, "Project", "Project onto the LFO shape", Key(helpSection, "Project").c_str());
   auto* enabled = new MCaptionButton(MString("enabled"), Icon(MStdIcon::Enable), true, MValueLink<bool>(FlagOf(flag)));
   enabled->help = Help(Key(helpSection, "Project/enabled").c_str());
@@ -135,7 +133,7 @@ MPanel* Editor::AddProjectionPanel(MContainer& page, int32_t kind, uint8_t& flag
   return panel;
 }
 
-void Editor::CreateSideChainCheckBox(MContainer& page) {
+void MLFOEditor::CreateSideChainCheckBox(MContainer& page) {
   if (adapter->GetInputBusCount() <= 1) return;
   auto* box = new MCheckBox(&page, MString("SideChain"), Text("Use side-chain"),
                             MValueLink<uint8_t>(GetStateByte(modulator->sideChain)));
@@ -145,7 +143,7 @@ void Editor::CreateSideChainCheckBox(MContainer& page) {
 
 // --- the pages ----------------------------------------------------------------------------------
 
-void Editor::BuildFollowerPage(MContainer& page, int32_t kind) {
+void MLFOEditor::BuildFollowerPage(MContainer& page, int32_t kind) {
   MAdapterLFO& m = *modulator;
   NewGrid(page, Columns(kind, 4));
   struct Timing {
@@ -212,7 +210,7 @@ void Editor::BuildFollowerPage(MContainer& page, int32_t kind) {
   AddControl(*panel, kind, "Q", "Q", new MBoundValueScalePower4(q, true), "Follower/Q", &m.followerBandPassQ);
 }
 
-void Editor::BuildEnvelopePage(MContainer& page, int32_t kind) {
+void MLFOEditor::BuildEnvelopePage(MContainer& page, int32_t kind) {
   MAdapterLFO& m = *modulator;
   MLFO::EnvelopeSettings& e = m.envelope;
   auto* mode = new MSwitcher(&page, MString("Mode"),
@@ -243,7 +241,7 @@ void Editor::BuildEnvelopePage(MContainer& page, int32_t kind) {
   page.SetClientControl(adsrEditor);
 }
 
-void Editor::BuildRandomPage(MContainer& page, int32_t kind) {
+void MLFOEditor::BuildRandomPage(MContainer& page, int32_t kind) {
   MAdapterLFO& m = *modulator;
   MLFO::RandomizerSettings& r = m.randomizer;
   NewGrid(page, 2);
@@ -255,7 +253,7 @@ void Editor::BuildRandomPage(MContainer& page, int32_t kind) {
   randomProjectionPanel = AddProjectionPanel(page, kind, m.randomizerProject, r.phase, r.intervalSize, "Random");
 }
 
-void Editor::BuildPitchPage(MContainer& page, int32_t kind) {
+void MLFOEditor::BuildPitchPage(MContainer& page, int32_t kind) {
   MAdapterLFO& m = *modulator;
   MLFO::PitchSettings& p = m.pitch;
   NewGrid(page, Columns(kind, 4));
@@ -315,9 +313,9 @@ void Editor::BuildPitchPage(MContainer& page, int32_t kind) {
 
 // --- handlers -----------------------------------------------------------------------------------
 
-void Editor::OnFollowerTimingChanged(MOnNotifyParams&) { SetUpFollower(); }
+void MLFOEditor::OnFollowerTimingChanged(MOnNotifyParams&) { SetUpFollower(); }
 
-void Editor::SetUpFollower() {
+void MLFOEditor::SetUpFollower() {
   MAdapterLFO& m = *modulator;
   // The processing lock first: the audio thread reads the follower's
   // processor while it holds it, and Setup allocates.
@@ -337,11 +335,11 @@ void Editor::SetUpFollower() {
   MAdapterLFO::PrepareLevelDetector(m.followerBandPass, m.sampleRate);
 }
 
-void Editor::OnProjectionEnableChanged(CaptionParams&) { ApplyPanelStates(); }
+void MLFOEditor::OnProjectionEnableChanged(CaptionParams&) { ApplyPanelStates(); }
 
-void Editor::OnAdvancedDetectorSettings(MOnClickParams&) { OpenAdvancedDetectorSettings(); }
+void MLFOEditor::OnAdvancedDetectorSettings(MOnClickParams&) { OpenAdvancedDetectorSettings(); }
 
-void Editor::OpenAdvancedDetectorSettings() {
+void MLFOEditor::OpenAdvancedDetectorSettings() {
   MAdapterLFO& m = *modulator;
   advancedSettings.Set(nullptr, true);
   auto* window = new MDynamicsProcessorAdvancedSettings(m.follower, m.follower.settings, m.followerBandPass,

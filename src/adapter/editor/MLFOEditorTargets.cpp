@@ -30,7 +30,6 @@ using namespace lfo_editor;
 
 namespace {
 
-using Editor = MLFOEditor;
 using EffectAdapter = MAudioEffectPluginToAudioPluginAdapter;
 
 constexpr int32_t kListWidth = 250;
@@ -39,11 +38,11 @@ constexpr int32_t kVisibleRows = 8;
 // What a target value's text hook reads: the window.
 class TextHookTag : public MObject {
  public:
-  explicit TextHookTag(Editor& window_) : window(&window_) {}
-  Editor* window;
+  explicit TextHookTag(MLFOEditor& window_) : window(&window_) {}
+  MLFOEditor* window;
 };
 
-Editor* WindowOf(MValue& value) {
+MLFOEditor* WindowOf(MValue& value) {
   auto* tag = dynamic_cast<TextHookTag*>(value.GetUserValue().GetObject());
   return tag != nullptr ? tag->window : nullptr;
 }
@@ -51,7 +50,7 @@ Editor* WindowOf(MValue& value) {
 // The target parameter's own text of a field, or a typed text parsed in
 // its units and held to 0..1.
 MString ConvertThrough(MValue& value, const MString& text, bool maximum) {
-  Editor* window = WindowOf(value);
+  MLFOEditor* window = WindowOf(value);
   MPluginParameter* record = nullptr;
   int32_t index = -1;
   if (window != nullptr) {
@@ -72,7 +71,7 @@ MString ConvertThrough(MValue& value, const MString& text, bool maximum) {
 
 // --- construction -------------------------------------------------------------------------------
 
-void Editor::BuildTargetsColumn(int32_t kind) {
+void MLFOEditor::BuildTargetsColumn(int32_t kind) {
   MPanel& panel = *parametersPanel;
   targetList = new TargetList(&panel, MString("List"));
   {
@@ -173,12 +172,12 @@ void Editor::BuildTargetsColumn(int32_t kind) {
 
 // --- binding ------------------------------------------------------------------------------------
 
-MLFOParameter& Editor::SelectedTarget() const {
+MLFOParameter& MLFOEditor::SelectedTarget() const {
   const int32_t count = modulator->GetTargetCount();
   return modulator->GetTarget(std::clamp(selectedTarget, 0, std::max(count - 1, 0)));
 }
 
-void Editor::UpdateTargetControls(bool refill) {
+void MLFOEditor::UpdateTargetControls(bool refill) {
   if (targetList == nullptr) return;
   MAdapterLFO& m = *modulator;
   MOrderedLockGuard lock(GetModulatorsGlobalLock(), MLockLevel::Modulators);
@@ -225,7 +224,7 @@ void Editor::UpdateTargetControls(bool refill) {
   parametersPanel->Update();
 }
 
-void Editor::ApplyTargetStates() {
+void MLFOEditor::ApplyTargetStates() {
   const MLFOParameter& t = SelectedTarget();
   const bool own = selectedTarget == 0 || t.useFirstRange == 0;
   const bool interval = t.rangeMode == uint32_t(MRangeMode::Interval);
@@ -238,19 +237,19 @@ void Editor::ApplyTargetStates() {
 
 // --- handlers -----------------------------------------------------------------------------------
 
-void Editor::OnTargetSelected(MOnNotifyParams&) {
+void MLFOEditor::OnTargetSelected(MOnNotifyParams&) {
   const int32_t row = targetList->selectedIndex;
   // No row: the selection stays on the target shown.
   if (row >= 0 && row < modulator->GetTargetCount()) selectedTarget = row;
   UpdateTargetControls(false);
 }
 
-void Editor::OnShapeEnabledClicked(CaptionParams&) {
+void MLFOEditor::OnShapeEnabledClicked(CaptionParams&) {
   MOnNotifyParams params;
   OnTargetSelected(params);
 }
 
-void Editor::OnTargetModeChanged(MOnNotifyParams&) {
+void MLFOEditor::OnTargetModeChanged(MOnNotifyParams&) {
   {
     MOrderedLockGuard lock(GetModulatorsGlobalLock(), MLockLevel::Modulators);
     if (modulator->GetTargetCount() > 0) SelectedTarget().rangeMode = uint32_t(std::clamp(rangeModeShown, 0, 4));
@@ -258,7 +257,7 @@ void Editor::OnTargetModeChanged(MOnNotifyParams&) {
   UpdateTargetControls(true);
 }
 
-void Editor::OnTargetCheckChanged(MOnItemParams<MStringListBoxItem*>& params) {
+void MLFOEditor::OnTargetCheckChanged(MOnItemParams<MStringListBoxItem*>& params) {
   int32_t position = -1;
   uint8_t state = 0;
   {
@@ -272,7 +271,7 @@ void Editor::OnTargetCheckChanged(MOnItemParams<MStringListBoxItem*>& params) {
   modulator->GetTarget(position).enabled = state;
 }
 
-void Editor::OnTargetValueChanged(MOnNotifyParams& params) {
+void MLFOEditor::OnTargetValueChanged(MOnNotifyParams& params) {
   auto* control = dynamic_cast<MControl*>(params.source);
   MTaggedValue* tag = control != nullptr ? control->attachedData.Get(kApch) : nullptr;
   if (tag == nullptr || tag->GetKind() != MTaggedValue::KindValue) return;
@@ -300,14 +299,14 @@ void Editor::OnTargetValueChanged(MOnNotifyParams& params) {
     automation->SendAllAutomation();
 }
 
-void Editor::OnTargetShapeChanged(MOnNotifyParams&) {
+void MLFOEditor::OnTargetShapeChanged(MOnNotifyParams&) {
   MOrderedLockGuard lock(GetModulatorsGlobalLock(), MLockLevel::Modulators);
   if (modulator->GetTargetCount() == 0) return;
   MLFOParameter& t = SelectedTarget();
   t.shapeComputer.SetEnvelope(t.shape);
 }
 
-void Editor::OnAddTarget(MOnClickParams&) {
+void MLFOEditor::OnAddTarget(MOnClickParams&) {
   const int32_t chosen = adapter->SelectParameter(0);
   if (chosen < 0) return;
   const int32_t position = modulator->AddTargetAfter(selectedTarget, chosen);
@@ -316,7 +315,7 @@ void Editor::OnAddTarget(MOnClickParams&) {
   if (selectedTarget >= 0 && selectedTarget < targetList->GetCount()) targetList->SetSelected(selectedTarget, false);
 }
 
-void Editor::OnChangeTargetParameter(MOnClickParams&) {
+void MLFOEditor::OnChangeTargetParameter(MOnClickParams&) {
   const int32_t chosen = adapter->SelectParameter(SelectedTarget().index);
   if (chosen < 0) return;
   if (!modulator->ChangeTarget(selectedTarget, chosen)) return;
@@ -325,7 +324,7 @@ void Editor::OnChangeTargetParameter(MOnClickParams&) {
   UpdateTargetControls(true);
 }
 
-void Editor::OnDeleteTarget(MOnClickParams&) {
+void MLFOEditor::OnDeleteTarget(MOnClickParams&) {
   if (modulator->GetTargetCount() < 2) {
     MMessageDialogWindow::ShowInformation(Text("There must be at least one parameter for each modulator."), this,
                                           MString());
@@ -335,10 +334,10 @@ void Editor::OnDeleteTarget(MOnClickParams&) {
   UpdateTargetControls(true);
 }
 
-MString Editor::ConvertTargetValueText(MValue& value, const MString& text) {
+MString MLFOEditor::ConvertTargetValueText(MValue& value, const MString& text) {
   return ConvertThrough(value, text, false);
 }
 
-MString Editor::ConvertTargetMaxValueText(MValue& value, const MString& text) {
+MString MLFOEditor::ConvertTargetMaxValueText(MValue& value, const MString& text) {
   return ConvertThrough(value, text, true);
 }

@@ -21,7 +21,6 @@
 namespace {
 
 using EffectAdapter = MAudioEffectPluginToAudioPluginAdapter;
-using Editor = EffectAdapter::MultiParameterEditor;
 using SliderValue = MSlotValue<MValuePercents, double>;
 using Mode = MMultiParameter::Mode;
 
@@ -92,7 +91,8 @@ void RefreshSwitches(EffectAdapter& adapter, int32_t index) {
 }
 
 void UpdateBankIndicators(EffectAdapter& adapter, int32_t index) {
-  if (auto* window = dynamic_cast<Editor*>(adapter.multiParameterEditors[index])) window->UpdateBankIndicators();
+  if (auto* window = dynamic_cast<MMultiParameterEditor*>(adapter.multiParameterEditors[index]))
+    window->UpdateBankIndicators();
 }
 
 }  // namespace

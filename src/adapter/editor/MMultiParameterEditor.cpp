@@ -42,7 +42,6 @@ constexpr uint8_t kTextFlags = MTextLayout::kSingleLine | MTextLayout::kVertical
 
 namespace {
 
-using Editor = MMultiParameterEditor;
 using EffectAdapter = MAudioEffectPluginToAudioPluginAdapter;
 
 constexpr uint32_t kExclusive = MERWLock::kExclusive;
@@ -160,15 +159,15 @@ MContentRef Text(const char* text) { return MContentRef::FromText(T(text), kSing
 MContentRef Icon(int32_t icon) { return MContentRef::FromIcon(MStdIcon(icon), 0); }
 
 // The target of a value's text hook, or null.
-Editor* WindowOf(MValue& value) {
-  auto* tag = dynamic_cast<Editor::ValueConvertorPresetTag*>(value.GetUserValue().GetObject());
+MMultiParameterEditor* WindowOf(MValue& value) {
+  auto* tag = dynamic_cast<MMultiParameterEditor::ValueConvertorPresetTag*>(value.GetUserValue().GetObject());
   return tag != nullptr ? tag->window : nullptr;
 }
 
 // The hooks' common step: the target parameter's own text of a field, or a
 // typed text parsed in its units, held to 0..1.
 MString ConvertThrough(MValue& value, const MString& text, bool maximum) {
-  Editor* window = WindowOf(value);
+  MMultiParameterEditor* window = WindowOf(value);
   MPluginParameter* record = nullptr;
   int32_t index = -1;
   if (window != nullptr) {
@@ -187,11 +186,11 @@ MString ConvertThrough(MValue& value, const MString& text, bool maximum) {
 
 }  // namespace
 
-Editor::ValueConvertorPresetTag::~ValueConvertorPresetTag() = default;
+MMultiParameterEditor::ValueConvertorPresetTag::~ValueConvertorPresetTag() = default;
 
 // --- construction -------------------------------------------------------------------------------
 
-Editor::MMultiParameterEditor(int32_t index_, MMultiParameter& multiParameter_, EffectAdapter& adapter_)
+MMultiParameterEditor::MMultiParameterEditor(int32_t index_, MMultiParameter& multiParameter_, EffectAdapter& adapter_)
     : MWindow(nullptr, MString("MultiParameterEditor") + IntegerToString(index_ + 1)),
       index(index_),
       multiParameter(&multiParameter_),
@@ -218,14 +217,14 @@ Editor::MMultiParameterEditor(int32_t index_, MMultiParameter& multiParameter_, 
   UpdateModeControls();
 }
 
-Editor::~MMultiParameterEditor() {
+MMultiParameterEditor::~MMultiParameterEditor() {
   informationDialog.Set(nullptr, true);
   bankMenu.Set(nullptr, true);
   // The controls go before the values they show.
   DeleteChildren(0);
 }
 
-void Editor::BuildGeneral() {
+void MMultiParameterEditor::BuildGeneral() {
   MMultiParameter& mp = *multiParameter;
   auto* global = new MContainer(this, MString("global"));
   Stack(*this, *global);
@@ -272,7 +271,7 @@ void Editor::BuildGeneral() {
   }
 }
 
-void Editor::BuildParameters() {
+void MMultiParameterEditor::BuildParameters() {
   parametersPanel = new MPanel(this, MString("MultiParamParameters"), true);
   parametersPanel->SetCaption(T("Parameters"), MCaptionType(2));
   parametersPanel->SetHelp(T(kParametersHelp));
@@ -382,14 +381,14 @@ void Editor::BuildParameters() {
 
 // --- binding ------------------------------------------------------------------------------------
 
-int32_t Editor::BankCount() const { return std::clamp(multiParameter->bankCount, 2, kBanks); }
+int32_t MMultiParameterEditor::BankCount() const { return std::clamp(multiParameter->bankCount, 2, kBanks); }
 
-MMultiParameterParameter& Editor::SelectedTarget() const {
+MMultiParameterParameter& MMultiParameterEditor::SelectedTarget() const {
   const int32_t count = multiParameter->GetTargetCount();
   return multiParameter->GetTarget(std::clamp(selectedTarget, 0, std::max(count - 1, 0)));
 }
 
-void Editor::Refresh() {
+void MMultiParameterEditor::Refresh() {
   if (depthControl == nullptr) return;
   multiParameter->SyncTargetRanges();
   {
@@ -409,9 +408,9 @@ void Editor::Refresh() {
     control->Refresh();
 }
 
-MLock* Editor::GetContentsLock() { return &adapter->editorLock; }
+MLock* MMultiParameterEditor::GetContentsLock() { return &adapter->editorLock; }
 
-void Editor::UpdateTargetControls() {
+void MMultiParameterEditor::UpdateTargetControls() {
   MMultiParameter& mp = *multiParameter;
   MOrderedLockGuard lock(GetMultiParametersGlobalLock(), MLockLevel::MultiParameters);
   BuildBankValueControls();
@@ -451,7 +450,7 @@ void Editor::UpdateTargetControls() {
   UpdateBankIndicators();
 }
 
-void Editor::ApplyEnabledStates() {
+void MMultiParameterEditor::ApplyEnabledStates() {
   const MMultiParameterParameter& t = SelectedTarget();
   const bool free = selectedTarget == 0 || t.useFirstRange == 0;
   const bool interval = t.rangeMode == uint32_t(MRangeMode::Interval);
@@ -462,7 +461,7 @@ void Editor::ApplyEnabledStates() {
   depthControl->SetEnabled(free && !interval);
 }
 
-void Editor::UpdateModeControls() {
+void MMultiParameterEditor::UpdateModeControls() {
   MMultiParameter& mp = *multiParameter;
   const bool gliding =
       mp.mode == uint32_t(MMultiParameter::Mode::Switch) || mp.mode == uint32_t(MMultiParameter::Mode::Trigger);
@@ -478,12 +477,12 @@ void Editor::UpdateModeControls() {
 
 // --- target handlers ----------------------------------------------------------------------------
 
-void Editor::OnTargetSelected(MOnNotifyParams&) {
+void MMultiParameterEditor::OnTargetSelected(MOnNotifyParams&) {
   selectedTarget = targetList->selectedIndex;
   UpdateTargetControls();
 }
 
-void Editor::OnShapeEnabledClicked(MOnItemParams<MCaptionButton*>&) {
+void MMultiParameterEditor::OnShapeEnabledClicked(MOnItemParams<MCaptionButton*>&) {
   {
     MOrderedLockGuard lock(GetMultiParametersGlobalLock(), MLockLevel::MultiParameters);
     SelectedTarget().shapeEnabled = shapeEnabledShown_ ? 1 : 0;
@@ -492,7 +491,7 @@ void Editor::OnShapeEnabledClicked(MOnItemParams<MCaptionButton*>&) {
   UpdateTargetControls();
 }
 
-void Editor::OnTargetCheckChanged(MOnItemParams<MStringListBoxItem*>& params) {
+void MMultiParameterEditor::OnTargetCheckChanged(MOnItemParams<MStringListBoxItem*>& params) {
   int32_t position = -1;
   uint8_t state = 0;
   {
@@ -506,26 +505,26 @@ void Editor::OnTargetCheckChanged(MOnItemParams<MStringListBoxItem*>& params) {
   multiParameter->GetTarget(position).enabled = state;
 }
 
-void Editor::OnChangeTargetParameter(MOnNotifyParams&) {
+void MMultiParameterEditor::OnChangeTargetParameter(MOnNotifyParams&) {
   adapter->ChangeMultiParameterTarget(index, selectedTarget);
   valueControl->Refresh();
   maxValueControl->Refresh();
   UpdateTargetControls();
 }
 
-void Editor::OnChangeTargetParameterClick(MOnClickParams&) {
+void MMultiParameterEditor::OnChangeTargetParameterClick(MOnClickParams&) {
   MOnNotifyParams params{nullptr, nullptr};
   OnChangeTargetParameter(params);
 }
 
-void Editor::OnAddTarget(MOnClickParams&) {
+void MMultiParameterEditor::OnAddTarget(MOnClickParams&) {
   const int32_t position = adapter->AddMultiParameterTarget(index, selectedTarget);
   if (position < 0) return;
   selectedTarget = position;
   UpdateTargetControls();
 }
 
-void Editor::OnDeleteTarget(MOnClickParams&) {
+void MMultiParameterEditor::OnDeleteTarget(MOnClickParams&) {
   MMultiParameter& mp = *multiParameter;
   if (mp.GetTargetCount() <= 1) {
     MMessageDialogWindow::ShowInformation(Text("There must be at least one parameter for each modulator."), this,
@@ -551,7 +550,7 @@ void Editor::OnDeleteTarget(MOnClickParams&) {
   UpdateTargetControls();
 }
 
-void Editor::OnTargetModeChanged(MOnNotifyParams&) {
+void MMultiParameterEditor::OnTargetModeChanged(MOnNotifyParams&) {
   {
     MOrderedLockGuard lock(GetMultiParametersGlobalLock(), MLockLevel::MultiParameters);
     MMultiParameterParameter& t = SelectedTarget();
@@ -562,7 +561,7 @@ void Editor::OnTargetModeChanged(MOnNotifyParams&) {
   UpdateTargetControls();
 }
 
-void Editor::OnTargetValueChanged(MOnNotifyParams& params) {
+void MMultiParameterEditor::OnTargetValueChanged(MOnNotifyParams& params) {
   auto* control = dynamic_cast<MControl*>(params.source);
   if (control == nullptr || selectedTarget < 0 || selectedTarget > MMultiParameter::kExtraTargets) return;
   MTaggedValue* tag = control->attachedData.Get(kApch);
@@ -590,22 +589,22 @@ void Editor::OnTargetValueChanged(MOnNotifyParams& params) {
     automation->SendAllAutomation();
 }
 
-void Editor::OnTargetShapeChanged(MOnNotifyParams&) {
+void MMultiParameterEditor::OnTargetShapeChanged(MOnNotifyParams&) {
   MOrderedLockGuard lock(GetMultiParametersGlobalLock(), MLockLevel::MultiParameters);
   MMultiParameterParameter& t = SelectedTarget();
   t.shapeComputer.SetEnvelope(t.shape);
 }
 
-MString Editor::ConvertTargetValueText(MValue& value, const MString& text) {
+MString MMultiParameterEditor::ConvertTargetValueText(MValue& value, const MString& text) {
   return ConvertThrough(value, text, false);
 }
-MString Editor::ConvertTargetMaxValueText(MValue& value, const MString& text) {
+MString MMultiParameterEditor::ConvertTargetMaxValueText(MValue& value, const MString& text) {
   return ConvertThrough(value, text, true);
 }
 
 // --- general handlers ---------------------------------------------------------------------------
 
-void Editor::OnNameChanged(MOnNotifyParams&) {
+void MMultiParameterEditor::OnNameChanged(MOnNotifyParams&) {
   {
     MOrderedLockGuard lock(GetMultiParametersGlobalLock(), MLockLevel::MultiParameters);
     multiParameter->name = nameEdit->GetText();
@@ -614,7 +613,7 @@ void Editor::OnNameChanged(MOnNotifyParams&) {
   Relabel();
 }
 
-void Editor::OnModeChanged(MOnNotifyParams&) {
+void MMultiParameterEditor::OnModeChanged(MOnNotifyParams&) {
   {
     MOrderedLockGuard lock(GetMultiParametersGlobalLock(), MLockLevel::MultiParameters);
     UpdateModeControls();
@@ -622,13 +621,13 @@ void Editor::OnModeChanged(MOnNotifyParams&) {
   Relabel();
 }
 
-void Editor::OnSetDefault(MOnClickParams&) {
+void MMultiParameterEditor::OnSetDefault(MOnClickParams&) {
   MPluginParameter& record = multiParameter->valueRecord;
   record.asFloat.defaultValue = record.asFloat.value.Load();
   Relabel();
 }
 
-void Editor::OnEditInformation(MOnClickParams&) {
+void MMultiParameterEditor::OnEditInformation(MOnClickParams&) {
   informationDialog.Set(nullptr, true);
   MEditTextDialog* dialog = MEditTextDialog::EditTextModeless(
       MContentRef::FromText(T("Specify multiparameter information"), kSingleLineCentred), multiParameter->info,
@@ -637,14 +636,14 @@ void Editor::OnEditInformation(MOnClickParams&) {
   informationDialog.Set(dialog, true);
 }
 
-void Editor::OnInformationEntered(MOnStringParams& params) {
+void MMultiParameterEditor::OnInformationEntered(MOnStringParams& params) {
   MOrderedLockGuard lock(GetMultiParametersGlobalLock(), MLockLevel::MultiParameters);
   multiParameter->info = params.text;
 }
 
-void Editor::OnCopy(MOnItemParams<MCaptionButton*>&) { adapter->CopyMultiParameter(index); }
+void MMultiParameterEditor::OnCopy(MOnItemParams<MCaptionButton*>&) { adapter->CopyMultiParameter(index); }
 
-void Editor::OnPaste(MOnItemParams<MCaptionButton*>&) {
+void MMultiParameterEditor::OnPaste(MOnItemParams<MCaptionButton*>&) {
   try {
     adapter->PasteMultiParameter(index);
   } catch (const MException&) {
@@ -654,7 +653,7 @@ void Editor::OnPaste(MOnItemParams<MCaptionButton*>&) {
   ReloadFromMultiParameter();
 }
 
-void Editor::ReloadFromMultiParameter() {
+void MMultiParameterEditor::ReloadFromMultiParameter() {
   UpdateTargetControls();
   MString name, group;
   {
@@ -680,7 +679,7 @@ namespace {
 class ClosedWatcher : public MEventTarget {
  public:
   void OnClosed(MOnNotifyParams& params) {
-    auto* window = dynamic_cast<Editor*>(params.source);
+    auto* window = dynamic_cast<MMultiParameterEditor*>(params.source);
     if (window == nullptr) return;
     MObject*& open = window->adapter->multiParameterEditors[window->index];
     if (open == window) open = nullptr;
@@ -709,7 +708,7 @@ void OpenMultiParameterEditorWindow(MAudioEffectPluginToAudioPluginAdapter& adap
       // aside until the window goes.
       mp.KeepRemovedTargets(true);
     }
-    auto* window = new Editor(index, mp, adapter);
+    auto* window = new MMultiParameterEditor(index, mp, adapter);
     window->attachedData.Set(0, MTaggedValue::FromValue(index));
     adapter.multiParameterEditors[index] = window;
     adapter.multiParameterEditorHolders[index].Set(window, true);
@@ -726,10 +725,10 @@ void OpenMultiParameterEditorWindow(MAudioEffectPluginToAudioPluginAdapter& adap
 
 void RefreshOpenMultiParameterEditors(MAudioEffectPluginToAudioPluginAdapter& adapter) {
   for (MObject* open : adapter.multiParameterEditors)
-    if (auto* window = dynamic_cast<Editor*>(open)) window->Refresh();
+    if (auto* window = dynamic_cast<MMultiParameterEditor*>(open)) window->Refresh();
 }
 
 void ReloadOpenMultiParameterEditors(MAudioEffectPluginToAudioPluginAdapter& adapter) {
   for (MObject* open : adapter.multiParameterEditors)
-    if (auto* window = dynamic_cast<Editor*>(open)) window->ReloadFromMultiParameter();
+    if (auto* window = dynamic_cast<MMultiParameterEditor*>(open)) window->ReloadFromMultiParameter();
 }

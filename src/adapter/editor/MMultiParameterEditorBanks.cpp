@@ -38,8 +38,6 @@ constexpr uint8_t kCentredTextFlags = MTextLayout::kSingleLine | MTextLayout::kV
 
 namespace {
 
-using Editor = MMultiParameterEditor;
-
 constexpr uint32_t kExclusive = MERWLock::kExclusive;
 constexpr uint8_t kSingleLineCentred = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre;
 constexpr int32_t kProcessIcon = 38;
@@ -105,9 +103,10 @@ MButton* AddBankButton(MControl& column, const char* id, const MContentRef& cont
 // The value of a bank control's target and bank; none once the target is
 // gone (a paste or a learn pass replaced the list under the window).
 float* BankField(const void* context) {
-  const auto* tag = static_cast<const Editor::ValueConvertorPresetTag*>(context);
+  const auto* tag = static_cast<const MMultiParameterEditor::ValueConvertorPresetTag*>(context);
   MMultiParameter& mp = *tag->window->multiParameter;
-  if (tag->target < 0 || tag->target >= mp.GetTargetCount() || tag->bank < 0 || tag->bank >= Editor::kBanks)
+  if (tag->target < 0 || tag->target >= mp.GetTargetCount() || tag->bank < 0 ||
+      tag->bank >= MMultiParameterEditor::kBanks)
     return nullptr;
   return &mp.GetTarget(tag->target).banks[tag->bank];
 }
@@ -116,7 +115,7 @@ float* BankField(const void* context) {
 
 // --- the page -------------------------------------------------------------------------------------
 
-void Editor::BuildBankPage(MControl& page) {
+void MMultiParameterEditor::BuildBankPage(MControl& page) {
   MMultiParameter& mp = *multiParameter;
   interpolateCheck =
       new MCheckBox(&page, MString("Interpolate"), MContentRef::FromText(T("Interpolate values"), kTextFlags),
@@ -220,7 +219,7 @@ void Editor::BuildBankPage(MControl& page) {
   }
 }
 
-void Editor::BuildBankValueControls() {
+void MMultiParameterEditor::BuildBankValueControls() {
   MMultiParameter& mp = *multiParameter;
   MLayoutVertical* layouts[kBanks] = {};
   for (int32_t b = 0; b < kBanks; ++b) {
@@ -253,10 +252,10 @@ void Editor::BuildBankValueControls() {
   }
 }
 
-MString Editor::ConvertBankValueText(MValue& value, const MString& text) {
+MString MMultiParameterEditor::ConvertBankValueText(MValue& value, const MString& text) {
   auto* tag = dynamic_cast<ValueConvertorPresetTag*>(value.GetUserValue().GetObject());
   if (tag == nullptr) return value.FormatValue();
-  Editor& window = *tag->window;
+  MMultiParameterEditor& window = *tag->window;
   MMultiParameter& mp = *window.multiParameter;
   if (tag->target < 0 || tag->target >= mp.GetTargetCount() || tag->bank < 0 || tag->bank >= kBanks)
     return value.FormatValue();
@@ -276,7 +275,7 @@ MString Editor::ConvertBankValueText(MValue& value, const MString& text) {
   return text;
 }
 
-void Editor::UpdateBankIndicators() {
+void MMultiParameterEditor::UpdateBankIndicators() {
   if (bankBoxes[0] == nullptr || !multiParameter->IsBanksMode()) return;
   const int32_t n = BankCount();
   const double value = std::clamp(multiParameter->GetCurrentValue(), 0.0, 1.0);
@@ -297,13 +296,13 @@ void Editor::UpdateBankIndicators() {
 
 // --- operations -------------------------------------------------------------------------------------
 
-int32_t Editor::BankOf(const MOnClickParams& params) const {
+int32_t MMultiParameterEditor::BankOf(const MOnClickParams& params) const {
   if (params.source == nullptr) return -1;
   MTaggedValue* tag = params.source->attachedData.Get(0);
   return tag != nullptr ? int32_t(tag->GetValue()) : -1;
 }
 
-void Editor::GoTo(double value) {
+void MMultiParameterEditor::GoTo(double value) {
   multiParameter->valueRecord.asFloat.value = value;
   {
     // The target writes take the processing lock first, then the settings
@@ -314,21 +313,21 @@ void Editor::GoTo(double value) {
   }
 }
 
-void Editor::Relabel() {
+void MMultiParameterEditor::Relabel() {
   MOrderedLockGuard lock(GetMultiParametersGlobalLock(), MLockLevel::MultiParameters);
   if (MAdapterEditorServices* services = MAdapterEditorServices::Installed())
     services->UpdateMultiParameterNames(*adapter);
   UpdateBankIndicators();
 }
 
-void Editor::LoadBank(int32_t bank) {
+void MMultiParameterEditor::LoadBank(int32_t bank) {
   const int32_t n = BankCount();
   if (bank < 0 || bank >= n) return;
   GoTo(double(bank) / double(n - 1));
   Relabel();
 }
 
-void Editor::SaveBank(int32_t bank) {
+void MMultiParameterEditor::SaveBank(int32_t bank) {
   if (bank < 0 || bank >= kBanks) return;
   MMultiParameter& mp = *multiParameter;
   // The plug-in's values first: reading them takes locks of their own.
@@ -348,7 +347,7 @@ void Editor::SaveBank(int32_t bank) {
   bankValues[bank]->Invalidate();
 }
 
-void Editor::MoveBank(int32_t from, int32_t to) {
+void MMultiParameterEditor::MoveBank(int32_t from, int32_t to) {
   MMultiParameter& mp = *multiParameter;
   const int32_t s = std::clamp(from, 0, kBanks);
   const int32_t d = std::clamp(to, 0, kBanks);
@@ -371,7 +370,7 @@ void Editor::MoveBank(int32_t from, int32_t to) {
   for (MContainer* column : bankValues) column->Invalidate();
 }
 
-void Editor::ReverseBanks() {
+void MMultiParameterEditor::ReverseBanks() {
   MMultiParameter& mp = *multiParameter;
   const int32_t n = BankCount();
   {
@@ -383,7 +382,7 @@ void Editor::ReverseBanks() {
   for (MContainer* column : bankValues) column->Invalidate();
 }
 
-void Editor::SortBanks(bool descending) {
+void MMultiParameterEditor::SortBanks(bool descending) {
   {
     MOrderedLockGuard processing(adapter->processingLock, MLockLevel::Processing);
     MOrderedLockGuard settings(adapter->settingsLock, MLockLevel::Settings);
@@ -391,18 +390,19 @@ void Editor::SortBanks(bool descending) {
   }
   Relabel();
   // The stored values moved under the open editor's value controls.
-  if (auto* open = dynamic_cast<Editor*>(adapter->multiParameterEditors[index])) open->UpdateTargetControls();
+  if (auto* open = dynamic_cast<MMultiParameterEditor*>(adapter->multiParameterEditors[index]))
+    open->UpdateTargetControls();
   if (adapter->multiParameterEditors[index] != this) UpdateTargetControls();
 }
 
-void Editor::RunAutoGain() {
+void MMultiParameterEditor::RunAutoGain() {
   MMultiParameter& mp = *multiParameter;
   const int32_t n = BankCount();
   const bool measuring = adapter->outputGainAnalysis;
   adapter->outputGainAnalysis = true;
   adapter->InitProcessing();
   struct Restore {
-    Editor& window;
+    MMultiParameterEditor& window;
     bool measuring;
     ~Restore() {
       window.adapter->outputGainAnalysis = measuring;
@@ -439,16 +439,16 @@ void Editor::RunAutoGain() {
 
 // --- handlers ---------------------------------------------------------------------------------------
 
-void Editor::OnLoadBank(MOnClickParams& params) { LoadBank(BankOf(params)); }
-void Editor::OnSaveBank(MOnClickParams& params) { SaveBank(BankOf(params)); }
+void MMultiParameterEditor::OnLoadBank(MOnClickParams& params) { LoadBank(BankOf(params)); }
+void MMultiParameterEditor::OnSaveBank(MOnClickParams& params) { SaveBank(BankOf(params)); }
 
-void Editor::OnRandomBank(MOnClickParams& params) {
+void MMultiParameterEditor::OnRandomBank(MOnClickParams& params) {
   // The multiparameter is stored and loaded again: its targets are new.
   adapter->RandomizeMultiParameterBank(index, BankOf(params));
   UpdateTargetControls();
 }
 
-void Editor::OnBankProcess(MOnClickParams& params) {
+void MMultiParameterEditor::OnBankProcess(MOnClickParams& params) {
   const int32_t n = BankCount();
   bankMenuSource = BankOf(params);
   auto* menu = new MMenu(this, MString("PresetProcessMenu"));
@@ -463,7 +463,7 @@ void Editor::OnBankProcess(MOnClickParams& params) {
   menu->ShowModeless(this);
 }
 
-void Editor::OnMoveBank(MOnNotifyParams&) {
+void MMultiParameterEditor::OnMoveBank(MOnNotifyParams&) {
   auto* menu = dynamic_cast<MMenu*>(bankMenu.Get());
   if (menu == nullptr) return;
   const int64_t chosen = int64_t(menu->chosenValue);
@@ -471,11 +471,11 @@ void Editor::OnMoveBank(MOnNotifyParams&) {
   MoveBank(bankMenuSource, int32_t(chosen));
 }
 
-void Editor::OnReverseBanks(MOnClickParams&) { ReverseBanks(); }
+void MMultiParameterEditor::OnReverseBanks(MOnClickParams&) { ReverseBanks(); }
 
-void Editor::OnSortBanks(MOnClickParams& params) { SortBanks(BankOf(params) == 1); }
+void MMultiParameterEditor::OnSortBanks(MOnClickParams& params) { SortBanks(BankOf(params) == 1); }
 
-void Editor::OnAutoGain(MOnClickParams&) {
+void MMultiParameterEditor::OnAutoGain(MOnClickParams&) {
   try {
     RunAutoGain();
   } catch (const MException& e) {
@@ -485,4 +485,4 @@ void Editor::OnAutoGain(MOnClickParams&) {
   }
 }
 
-void Editor::OnBankCountChanged(MOnNotifyParams&) { UpdateModeControls(); }
+void MMultiParameterEditor::OnBankCountChanged(MOnNotifyParams&) { UpdateModeControls(); }

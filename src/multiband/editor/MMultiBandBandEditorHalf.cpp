@@ -22,7 +22,6 @@
 namespace {
 
 using MultiBandAdapter = MAudioEffectPluginToAudioPluginMultiBandAdapter;
-using Half = MMultiBandBandEditorHalf;
 
 constexpr int32_t kMaxBands = MMultiBandBands::kMaxBands;
 constexpr const char* kLayoutFormat = "MMultiBandBandSettings";
@@ -72,21 +71,22 @@ void MMultiBandBandGraph::GetHelp(MXMLItem& help) {
 
 // --- construction ---------------------------------------------------------------------
 
-Half::MMultiBandBandEditorHalf(MultiBandAdapter& plugin) : plugin_(plugin), bands_(plugin.GetBands()) {
+MMultiBandBandEditorHalf::MMultiBandBandEditorHalf(MultiBandAdapter& plugin)
+    : plugin_(plugin), bands_(plugin.GetBands()) {
   // The band's middle is grabbed halfway up, at 0 dB.
   graph.baseline = 0.5;
-  graph.OnBorderChange.AddHandler(this, &Half::OnCrossoverMoved);
-  graph.OnValueChange.AddHandler(this, &Half::OnValueChanged);
-  graph.OnValueDoubleClick.AddHandler(this, &Half::OnValueReset);
-  graph.OnSelect.AddHandler(this, &Half::OnBandSelected);
-  graph.OnRightClick.AddHandler(this, &Half::ShowBandMenu);
-  graph.OnHandleClick.AddHandler(this, &Half::OnButtonClicked);
+  graph.OnBorderChange.AddHandler(this, &MMultiBandBandEditorHalf::OnCrossoverMoved);
+  graph.OnValueChange.AddHandler(this, &MMultiBandBandEditorHalf::OnValueChanged);
+  graph.OnValueDoubleClick.AddHandler(this, &MMultiBandBandEditorHalf::OnValueReset);
+  graph.OnSelect.AddHandler(this, &MMultiBandBandEditorHalf::OnBandSelected);
+  graph.OnRightClick.AddHandler(this, &MMultiBandBandEditorHalf::ShowBandMenu);
+  graph.OnHandleClick.AddHandler(this, &MMultiBandBandEditorHalf::OnButtonClicked);
 }
 
-Half::~MMultiBandBandEditorHalf() = default;
+MMultiBandBandEditorHalf::~MMultiBandBandEditorHalf() = default;
 
-void Half::AttachEditor(MGraphEditor* bandEditor, std::function<void(int32_t)> showBandPanel,
-                        std::function<void(int32_t)> showBandMeters) {
+void MMultiBandBandEditorHalf::AttachEditor(MGraphEditor* bandEditor, std::function<void(int32_t)> showBandPanel,
+                                            std::function<void(int32_t)> showBandMeters) {
   bandEditor_ = bandEditor;
   showBandPanel_ = std::move(showBandPanel);
   showBandMeters_ = std::move(showBandMeters);
@@ -94,7 +94,7 @@ void Half::AttachEditor(MGraphEditor* bandEditor, std::function<void(int32_t)> s
   if (bandEditor_ == nullptr) bandMenu_.reset();
 }
 
-void Half::LoadImages() {
+void MMultiBandBandEditorHalf::LoadImages() {
   if (imagesLoaded_) return;
   imagesLoaded_ = true;
   MModule* module = GetModuleInstance();
@@ -110,7 +110,7 @@ void Half::LoadImages() {
 
 // --- the rebuild ----------------------------------------------------------------------
 
-void Half::RebuildItems() {
+void MMultiBandBandEditorHalf::RebuildItems() {
   double before[kMaxBands - 1];
   for (int32_t i = 0; i < kMaxBands - 1; ++i) before[i] = bands_.limits[i].asFloat.value.Load();
   graph.boundaries.Clear();
@@ -147,7 +147,7 @@ void Half::RebuildItems() {
   }
 }
 
-void Half::InitBandGraph() {
+void MMultiBandBandEditorHalf::InitBandGraph() {
   // The items are what the GUI thread paints and clicks: another thread
   // (a host's state load or set-up) only leaves the rebuild to it.
   if (IsAttached() && !OnGuiThread()) {
@@ -194,11 +194,11 @@ void Half::InitBandGraph() {
   }
 }
 
-void Half::RebuildIfPending() {
+void MMultiBandBandEditorHalf::RebuildIfPending() {
   if (rebuildPending_.load(std::memory_order_acquire) && OnGuiThread()) InitBandGraph();
 }
 
-void Half::SyncButtons() noexcept {
+void MMultiBandBandEditorHalf::SyncButtons() noexcept {
   const int32_t count = std::min(graph.intervals.GetCount(), kMaxBands);
   for (int32_t b = 0; b < count; ++b) {
     MOwnedList<MTwoStateContent>& labels = graph.intervals[b]->labels;
@@ -209,7 +209,7 @@ void Half::SyncButtons() noexcept {
 
 // --- selection --------------------------------------------------------------------------
 
-void Half::ShowSelection() {
+void MMultiBandBandEditorHalf::ShowSelection() {
   const int32_t count = bands_.GetBandCount();
   int32_t selected = std::clamp(bands_.editedBand.Load(), -1, count - 1);
   graph.SetSelection(selected);
@@ -221,13 +221,13 @@ void Half::ShowSelection() {
   if (bandEditor_ != nullptr) bandEditor_->Invalidate();
 }
 
-void Half::SelectBand(int32_t band) {
+void MMultiBandBandEditorHalf::SelectBand(int32_t band) {
   graph.SetSelection(band);
   bands_.editedBand = band;
   if (HasEditor()) ShowSelection();
 }
 
-void Half::OnBandSelected(MOnNotifyParams&) {
+void MMultiBandBandEditorHalf::OnBandSelected(MOnNotifyParams&) {
   if (!HasEditor()) return;
   bands_.editedBand = *graph.selection;
   ShowSelection();
@@ -235,25 +235,29 @@ void Half::OnBandSelected(MOnNotifyParams&) {
 
 // A change of the band set calls it, from the host's thread too: it touches
 // nothing of the GUI. The graph's values read the records at every paint.
-void Half::OnBandChange(int32_t, int32_t) {}
+void MMultiBandBandEditorHalf::OnBandChange(int32_t, int32_t) {}
 
-void Half::InvalidateBandEditor() {
+void MMultiBandBandEditorHalf::InvalidateBandEditor() {
   SyncButtons();
   if (bandEditor_ != nullptr) bandEditor_->Invalidate();
 }
 
 // --- graph events -----------------------------------------------------------------------
 
-void Half::OnCrossoverMoved(MOnItemParams<int32_t>& params) { plugin_.OnCrossoverMoved(params.item); }
-void Half::OnValueChanged(MOnItemParams<int32_t>& params) { plugin_.OnBandValueChanged(params.item); }
-void Half::OnValueReset(MOnItemParams<int32_t>& params) { plugin_.OnBandValueReset(params.item); }
-void Half::OnButtonClicked(MOnItemParams<MVector2DT<int32_t>>& params) {
+void MMultiBandBandEditorHalf::OnCrossoverMoved(MOnItemParams<int32_t>& params) {
+  plugin_.OnCrossoverMoved(params.item);
+}
+void MMultiBandBandEditorHalf::OnValueChanged(MOnItemParams<int32_t>& params) {
+  plugin_.OnBandValueChanged(params.item);
+}
+void MMultiBandBandEditorHalf::OnValueReset(MOnItemParams<int32_t>& params) { plugin_.OnBandValueReset(params.item); }
+void MMultiBandBandEditorHalf::OnButtonClicked(MOnItemParams<MVector2DT<int32_t>>& params) {
   bands_.OnBandButtonClicked(params.item.x, params.item.y);
 }
 
 // --- band menu --------------------------------------------------------------------------
 
-void Half::ShowBandMenu(MOnItemParams<MVector2DT<int32_t>>& params) {
+void MMultiBandBandEditorHalf::ShowBandMenu(MOnItemParams<MVector2DT<int32_t>>& params) {
   if (bandEditor_ == nullptr) return;
   const int32_t band = graph.IntervalAt(*bandEditor_, params.item);
   if (band < 0) return;
@@ -266,7 +270,7 @@ void Half::ShowBandMenu(MOnItemParams<MVector2DT<int32_t>>& params) {
   const auto add = [&](const MString& caption, MStdIcon icon, int32_t value, bool enabled = true) {
     auto* item = new MMenuItem(caption, int32_t(icon), uint64_t(value));
     if (!enabled) item->flags = uint8_t(item->flags & ~MMenuItem::kEnabled);
-    item->clickEvent.AddHandler(this, &Half::OnBandMenu);
+    item->clickEvent.AddHandler(this, &MMultiBandBandEditorHalf::OnBandMenu);
     menu.AddItem(item);
   };
   const auto text = [](const char* caption) { return TranslateText(MString(caption), MString()); };
@@ -298,12 +302,12 @@ void Half::ShowBandMenu(MOnItemParams<MVector2DT<int32_t>>& params) {
   menu.ShowModeless(bandEditor_);
 }
 
-void Half::OnBandMenu(MOnNotifyParams& params) {
+void MMultiBandBandEditorHalf::OnBandMenu(MOnNotifyParams& params) {
   auto* item = dynamic_cast<MMenuItem*>(params.source);
   if (item != nullptr) RunBandMenuCommand(int64_t(item->value));
 }
 
-bool Half::Confirm(const MString& question) {
+bool MMultiBandBandEditorHalf::Confirm(const MString& question) {
   if (!plugin_.GetConfirmationEnabled()) return true;
   bool neverAgain = false;
   if (!MMessageDialogWindow::ShowQuestionNeverAgain(MContentRef::FromText(question, 0), neverAgain, bandEditor_, false))
@@ -312,7 +316,7 @@ bool Half::Confirm(const MString& question) {
   return true;
 }
 
-void Half::RunBandMenuCommand(int64_t value) {
+void MMultiBandBandEditorHalf::RunBandMenuCommand(int64_t value) {
   const int32_t b = menuBand_;
   if (b < 0 || b >= kMaxBands) return;
   switch (value) {

@@ -35,7 +35,6 @@
 
 namespace {
 
-using Half = MMultiBandEditorContentsHalf;
 using MultiBandAdapter = MAudioEffectPluginToAudioPluginMultiBandAdapter;
 
 // The band index a band panel carries, the value record a bound control
@@ -131,25 +130,26 @@ MString& FormatBandGain(MString& result, MGraphEditor&, double value) {
 
 }  // namespace
 
-Half::RowBuilder Half::multiParameterRow = &MMultiParameterButtons::BuildRow;
-Half::RowBuilder Half::modulatorRow = [](MAudioEffectPluginToAudioPluginAdapter& adapter, MControl& row) {
-  adapter.CreateModulatorButtons(&row);
-};
-Half::AutoHandler Half::autoGain = [](MAudioEffectPluginToAudioPluginAdapter& adapter) {
-  MOnClickParams params;
-  adapter.ProcessPresetsWithAGC(params);
-};
+MMultiBandEditorContentsHalf::RowBuilder MMultiBandEditorContentsHalf::multiParameterRow =
+    &MMultiParameterButtons::BuildRow;
+MMultiBandEditorContentsHalf::RowBuilder MMultiBandEditorContentsHalf::modulatorRow =
+    [](MAudioEffectPluginToAudioPluginAdapter& adapter, MControl& row) { adapter.CreateModulatorButtons(&row); };
+MMultiBandEditorContentsHalf::AutoHandler MMultiBandEditorContentsHalf::autoGain =
+    [](MAudioEffectPluginToAudioPluginAdapter& adapter) {
+      MOnClickParams params;
+      adapter.ProcessPresetsWithAGC(params);
+    };
 
-Half::MMultiBandEditorContentsHalf(MultiBandAdapter& plugin)
+MMultiBandEditorContentsHalf::MMultiBandEditorContentsHalf(MultiBandAdapter& plugin)
     : frequencyAxis(MMultiBandBands::kMinLimit, MMultiBandBands::kMaxLimit), plugin_(plugin) {
   gainAxis.SetRange(-24.0, 24.0, 12, true);
 }
 
-Half::~MMultiBandEditorContentsHalf() = default;
+MMultiBandEditorContentsHalf::~MMultiBandEditorContentsHalf() = default;
 
 // --- the build ---------------------------------------------------------------------------
 
-void Half::Build() {
+void MMultiBandEditorContentsHalf::Build() {
   MControl* body = plugin_.CreateToolbar();
   MAudioPlugin::MEditor* editor = GetPluginEditor(plugin_);
   if (body == nullptr || editor == nullptr) return;
@@ -166,7 +166,7 @@ void Half::Build() {
     collapseButton = new MCaptionButton(MString("CollapseMultiband"), MContentRef::FromIcon(MStdIcon::Collapse, 0),
                                         true, MValueLink<bool>(&collapsed));
     collapseButton->help = TranslateText(MString(kCollapseHelp));
-    collapseButton->onClick.AddHandler(this, &Half::OnCollapse);
+    collapseButton->onClick.AddHandler(this, &MMultiBandEditorContentsHalf::OnCollapse);
   }
   editor->AddOwnedObject(collapseButton);
 
@@ -211,7 +211,7 @@ void Half::Build() {
   plugin_.InitBandGraph();
 }
 
-void Half::BuildBandEditor() {
+void MMultiBandEditorContentsHalf::BuildBandEditor() {
   bandEditor = new MGraphEditor(topPanel, MString("bands"));
   bandEditor->SetHelp(TranslateText(MString(kBandEditorHelp)));
   bandEditor->minimalClientSize.y = kBandEditorHeight;
@@ -229,7 +229,7 @@ void Half::BuildBandEditor() {
   }
 }
 
-void Half::BuildMeters() {
+void MMultiBandEditorContentsHalf::BuildMeters() {
   (new MLayoutOccupyBorder(metersControl, 0, 0, 0, 4));
   // Left to right, each of the full height.
   const auto append = [&](MControl& control) { (new MLayoutLeft(metersControl))->AppendControl(control); };
@@ -274,7 +274,7 @@ void Half::BuildMeters() {
   group.Publish(MBandPeakMeter::IsActive(meterInvalidator_.get()));
 }
 
-void Half::BuildBandPanels(MControl& body) {
+void MMultiBandEditorContentsHalf::BuildBandPanels(MControl& body) {
   auto* container = new MContainer(&body, MString("PluginParametersContainer"));
   body.SetClientControl(container);
   panelSwitch = new MLayoutSwitch(container);
@@ -297,14 +297,14 @@ void Half::BuildBandPanels(MControl& body) {
     panel->AddOwnedObject(link);
     {
       MGlobalLockGuard lock;
-      panel->changeEvent.AddHandler(this, &Half::OnBandPanelNotify);
+      panel->changeEvent.AddHandler(this, &MMultiBandEditorContentsHalf::OnBandPanelNotify);
     }
     plugin_.BandPanel(b) = panel;
   }
 }
 
-MControl* Half::MakeValueControl(MPluginParameterValue& value, const char* id, const MString& label, MValue* shown,
-                                 const char* help) {
+MControl* MMultiBandEditorContentsHalf::MakeValueControl(MPluginParameterValue& value, const char* id,
+                                                         const MString& label, MValue* shown, const char* help) {
   MControl* control = nullptr;
   switch (plugin_.editorMode) {
     case MAudioPlugin::Knobs: {
@@ -335,7 +335,7 @@ MControl* Half::MakeValueControl(MPluginParameterValue& value, const char* id, c
   return control;
 }
 
-void Half::BuildGlobalControls() {
+void MMultiBandEditorContentsHalf::BuildGlobalControls() {
   MMultiBandBands& bands = plugin_.GetBands();
   const bool knobs = plugin_.editorMode == MAudioPlugin::Knobs;
   grid_ = nullptr;
@@ -384,7 +384,7 @@ void Half::BuildGlobalControls() {
     button->SetHelp(MString(helps[i]) + dryWetLabel + MString(helpEnds[i]));
     {
       MGlobalLockGuard lock;
-      button->onClick.AddHandler(this, &Half::OnDryWetButton);
+      button->onClick.AddHandler(this, &MMultiBandEditorContentsHalf::OnDryWetButton);
     }
     dryWetButtons[i] = button;
     if (buttonsLayout != nullptr)
@@ -416,7 +416,7 @@ void Half::BuildGlobalControls() {
   agc->SetHelp(TranslateText(MString(kAutoHelp)));
   {
     MGlobalLockGuard lock;
-    agc->onClick.AddHandler(this, &Half::OnAutoButton);
+    agc->onClick.AddHandler(this, &MMultiBandEditorContentsHalf::OnAutoButton);
   }
   autoButton = agc;
   place(*agc);
@@ -425,7 +425,7 @@ void Half::BuildGlobalControls() {
 
 // --- release -----------------------------------------------------------------------------
 
-void Half::Release() {
+void MMultiBandEditorContentsHalf::Release() {
   {
     // No block is in flight while the meters go.
     MLockGuard guard(plugin_.processingLock);
@@ -464,7 +464,7 @@ void Half::Release() {
   plugin_.modulatorButtons = nullptr;
 }
 
-int32_t Half::MixBandPresets(int32_t band) {
+int32_t MMultiBandEditorContentsHalf::MixBandPresets(int32_t band) {
   if (band < 0 || band >= MultiBandAdapter::kMaxBands || panels[band] == nullptr) return 0;
   int32_t n = 0;
   panels[band]->presets.RandomizeByMixingPresets(&n);
@@ -473,7 +473,7 @@ int32_t Half::MixBandPresets(int32_t band) {
 
 // --- handlers ----------------------------------------------------------------------------
 
-void Half::SetCollapsed(bool on) {
+void MMultiBandEditorContentsHalf::SetCollapsed(bool on) {
   collapsed = on;
   if (multiBandArea == nullptr) return;
   multiBandArea->SetVisible(!collapsed);
@@ -482,9 +482,9 @@ void Half::SetCollapsed(bool on) {
   if (MAudioPlugin::MEditor* editor = GetPluginEditor(plugin_)) editor->InvalidateMinimalSize();
 }
 
-void Half::OnCollapse(MOnItemParams<MCaptionButton*>&) { SetCollapsed(collapsed); }
+void MMultiBandEditorContentsHalf::OnCollapse(MOnItemParams<MCaptionButton*>&) { SetCollapsed(collapsed); }
 
-void Half::OnDryWetButton(MOnClickParams& params) {
+void MMultiBandEditorContentsHalf::OnDryWetButton(MOnClickParams& params) {
   const int64_t which = KeyOf(params.source);
   if (which != 0 && which != 1) return;
   MMultiBandBands& bands = plugin_.GetBands();
@@ -497,28 +497,28 @@ void Half::OnDryWetButton(MOnClickParams& params) {
   if (topPanel != nullptr) topPanel->Invalidate();
 }
 
-void Half::BindValueControl(MPluginParameterValue& value, MControl& control) {
+void MMultiBandEditorContentsHalf::BindValueControl(MPluginParameterValue& value, MControl& control) {
   value.control = &control;
   control.attachedData.Set(kKey, MTaggedValue::FromBorrowed(&value));
   MGlobalLockGuard lock;
-  control.changed.AddHandler(this, &Half::OnValueControlChanged);
+  control.changed.AddHandler(this, &MMultiBandEditorContentsHalf::OnValueControlChanged);
   // A value the host sets reaches the control through the editor update
   // queue, which serves only wrappers whose event has a handler. Once per
   // wrapper however often the editor is built; the connection ends with
   // either object.
   if (auto* wrapper = dynamic_cast<ParameterBaseCustom*>(value.automation)) {
     wrapper->changeEvent.RemoveHandler(this);
-    wrapper->changeEvent.AddHandler(this, &Half::OnValueAutomated);
+    wrapper->changeEvent.AddHandler(this, &MMultiBandEditorContentsHalf::OnValueAutomated);
   }
 }
 
-void Half::OnValueAutomated(MOnNotifyParams& params) {
+void MMultiBandEditorContentsHalf::OnValueAutomated(MOnNotifyParams& params) {
   for (MPluginParameterValue* value : {&dryWet, &inputGain, &outputGain})
     if (value->control != nullptr && value->automation != nullptr && params.source == value->automation)
       value->control->Refresh();
 }
 
-void Half::OnValueControlChanged(MOnNotifyParams& params) {
+void MMultiBandEditorContentsHalf::OnValueControlChanged(MOnNotifyParams& params) {
   auto* control = dynamic_cast<MControlBase*>(params.source);
   if (control == nullptr) return;
   MTaggedValue* tag = control->attachedData.Get(kKey);
@@ -536,24 +536,24 @@ void Half::OnValueControlChanged(MOnNotifyParams& params) {
   plugin_.OnBandChange(-1, -1);
 }
 
-void Half::OnBandPanelNotify(MOnPluginParameterChangeParams& params) {
+void MMultiBandEditorContentsHalf::OnBandPanelNotify(MOnPluginParameterChangeParams& params) {
   auto* panel = dynamic_cast<MControlBase*>(params.source);
   const int64_t band = KeyOf(panel);
   if (band < 0) return;
   plugin_.OnBandChange(int32_t(band), int32_t(params.word2));
 }
 
-void Half::OnAutoButton(MOnClickParams&) {
+void MMultiBandEditorContentsHalf::OnAutoButton(MOnClickParams&) {
   if (autoGain != nullptr) autoGain(plugin_);
 }
 
-void Half::ShowBandPanel(int32_t band) {
+void MMultiBandEditorContentsHalf::ShowBandPanel(int32_t band) {
   if (panelSwitch == nullptr) return;
   band = std::clamp(band, 0, MultiBandAdapter::kMaxBands - 1);
   panelSwitch->ShowControl(panels[band], true);
 }
 
-void Half::ShowBandMeters(int32_t count) {
+void MMultiBandEditorContentsHalf::ShowBandMeters(int32_t count) {
   for (int32_t b = 0; b < MultiBandAdapter::kMaxBands; ++b) {
     BandMeter* meter = meters[MMultiBandMeterGroup::FirstBandMeter + b];
     if (meter != nullptr) meter->SetVisible(b < count);

@@ -16,8 +16,6 @@
 
 namespace {
 
-using Panel = MPluginParametersExtMB;
-
 // Vertically centred single-line text.
 constexpr uint8_t kFaceTextFlags = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre;
 
@@ -39,7 +37,8 @@ const char* const kResetHelp = "<name>Reset button</name> loads default settings
 const char* const kPanelHelp =
     "<name>Band panel</name> contains parameters of particular band. You can select a band using the selector above.";
 
-MCaptionButton* AddButton(Panel& panel, const char* name, const MContentRef& content, const char* help) {
+MCaptionButton* AddButton(MPluginParametersExtMB& panel, const char* name, const MContentRef& content,
+                          const char* help) {
   auto* button = new MCaptionButton(MString(name), content, false, MValueLink<bool>::Holding(false));
   button->help = TranslateText(MString(help));
   panel.AddOwnedObject(button);
@@ -56,21 +55,22 @@ void SaveSubject(MAudioEffectPlugin& effect, MXMLItem& element) {
 
 // --- preset kind ---------------------------------------------------------------------
 
-bool MPresetKind<Panel>::Load(MPresetManagerT<Panel>& manager, MXMLItem& plain, MControl*) {
-  Panel* panel = manager.GetOwner();
+bool MPresetKind<MPluginParametersExtMB>::Load(MPresetManagerT<MPluginParametersExtMB>& manager, MXMLItem& plain,
+                                               MControl*) {
+  MPluginParametersExtMB* panel = manager.GetOwner();
   if (panel == nullptr || panel->subject == nullptr) return false;
   panel->LoadIntoSubject(plain);
   panel->Finish();
   return true;
 }
 
-bool MPresetKind<Panel>::Store(MPresetManagerT<Panel>& manager, MXMLItem& preset) {
+bool MPresetKind<MPluginParametersExtMB>::Store(MPresetManagerT<MPluginParametersExtMB>& manager, MXMLItem& preset) {
   return Resave(manager, preset, 0, manager.GetOwner());
 }
 
-bool MPresetKind<Panel>::Resave(MPresetManagerT<Panel>& manager, MXMLItem& preset, uint32_t presetCount,
-                                MControl* requester) {
-  Panel* panel = manager.GetOwner();
+bool MPresetKind<MPluginParametersExtMB>::Resave(MPresetManagerT<MPluginParametersExtMB>& manager, MXMLItem& preset,
+                                                 uint32_t presetCount, MControl* requester) {
+  MPluginParametersExtMB* panel = manager.GetOwner();
   if (panel == nullptr || panel->subject == nullptr) return false;
   // A new preset asks for its name; a resaved one keeps it.
   if (!AskNewPresetName(preset, presetCount, requester, presetCount != 0)) return false;
@@ -80,8 +80,8 @@ bool MPresetKind<Panel>::Resave(MPresetManagerT<Panel>& manager, MXMLItem& prese
 
 // --- construction --------------------------------------------------------------------
 
-Panel::MPluginParametersExtMB(MultiBandAdapter& owner, MControl* parent, const MString& id, bool framed,
-                              bool scrollable)
+MPluginParametersExtMB::MPluginParametersExtMB(MultiBandAdapter& owner, MControl* parent, const MString& id,
+                                               bool framed, bool scrollable)
     : MPluginParametersExt(parent, id, owner, framed, scrollable), plugin(owner) {
   // Before the caption: a style pass over a captioned panel without help
   // hides its help button for good (an editor rebuilt while shown).
@@ -99,13 +99,13 @@ Panel::MPluginParametersExtMB(MultiBandAdapter& owner, MControl* parent, const M
   MCaptionButton* reset =
       AddButton(*this, "reset", MContentRef::FromText(TranslateText("Reset"), kFaceTextFlags), kResetHelp);
   MGlobalLockGuard lock;
-  random->onClick.AddHandler(this, &Panel::OnRandomButton);
-  copy->onClick.AddHandler(this, &Panel::OnCopyButton);
-  paste->onClick.AddHandler(this, &Panel::OnPasteButton);
-  reset->onClick.AddHandler(this, &Panel::OnResetButton);
+  random->onClick.AddHandler(this, &MPluginParametersExtMB::OnRandomButton);
+  copy->onClick.AddHandler(this, &MPluginParametersExtMB::OnCopyButton);
+  paste->onClick.AddHandler(this, &MPluginParametersExtMB::OnPasteButton);
+  reset->onClick.AddHandler(this, &MPluginParametersExtMB::OnResetButton);
 }
 
-Panel::~MPluginParametersExtMB() {
+MPluginParametersExtMB::~MPluginParametersExtMB() {
   // A mix posted for this panel finds no view.
   presets.SetView(nullptr);
   presets.SetOwner(nullptr);
@@ -113,17 +113,17 @@ Panel::~MPluginParametersExtMB() {
 
 // --- commands ------------------------------------------------------------------------
 
-void Panel::LoadIntoSubject(MXMLItem& settings) {
+void MPluginParametersExtMB::LoadIntoSubject(MXMLItem& settings) {
   MLockGuard guard(plugin.processingLock);
   subject->Load(settings);
 }
 
-void Panel::Finish() {
+void MPluginParametersExtMB::Finish() {
   if (MAudioPlugin::MEditor* editor = GetPluginEditor(plugin)) editor->Update();
   plugin.GetBands().OnGlobalChange(true);
 }
 
-void Panel::ResetBandSettings() {
+void MPluginParametersExtMB::ResetBandSettings() {
   if (plugin.GetConfirmationEnabled()) {
     bool neverAgain = false;
     if (!MMessageDialogWindow::ShowQuestionNeverAgain(
@@ -137,7 +137,7 @@ void Panel::ResetBandSettings() {
   Finish();
 }
 
-void Panel::PasteBandSettings() {
+void MPluginParametersExtMB::PasteBandSettings() {
   if (subject == nullptr) return;
   try {
     MXMLItem settings{MString("Settings")};
@@ -154,7 +154,7 @@ void Panel::PasteBandSettings() {
   }
 }
 
-void Panel::CopyBandSettings() {
+void MPluginParametersExtMB::CopyBandSettings() {
   if (subject == nullptr) return;
   try {
     plugin.CopyPluginSettingsToClipboard(*this);
@@ -163,9 +163,9 @@ void Panel::CopyBandSettings() {
   }
 }
 
-void Panel::RandomizeBandSettings() { RandomizeBandSettings(GetPluginMouseKeyFlags()); }
+void MPluginParametersExtMB::RandomizeBandSettings() { RandomizeBandSettings(GetPluginMouseKeyFlags()); }
 
-void Panel::RandomizeBandSettings(uint8_t keys) {
+void MPluginParametersExtMB::RandomizeBandSettings(uint8_t keys) {
   if (subject == nullptr) return;
   if ((keys & kKeyShift) != 0) {
     if (!undoAvailable_) return;
@@ -195,7 +195,7 @@ void Panel::RandomizeBandSettings(uint8_t keys) {
 
 // --- click handlers ------------------------------------------------------------------
 
-void Panel::OnRandomButton(MOnItemParams<MCaptionButton*>&) { RandomizeBandSettings(); }
-void Panel::OnCopyButton(MOnItemParams<MCaptionButton*>&) { CopyBandSettings(); }
-void Panel::OnPasteButton(MOnItemParams<MCaptionButton*>&) { PasteBandSettings(); }
-void Panel::OnResetButton(MOnItemParams<MCaptionButton*>&) { ResetBandSettings(); }
+void MPluginParametersExtMB::OnRandomButton(MOnItemParams<MCaptionButton*>&) { RandomizeBandSettings(); }
+void MPluginParametersExtMB::OnCopyButton(MOnItemParams<MCaptionButton*>&) { CopyBandSettings(); }
+void MPluginParametersExtMB::OnPasteButton(MOnItemParams<MCaptionButton*>&) { PasteBandSettings(); }
+void MPluginParametersExtMB::OnResetButton(MOnItemParams<MCaptionButton*>&) { ResetBandSettings(); }

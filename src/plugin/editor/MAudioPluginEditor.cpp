@@ -2,10 +2,11 @@
 
 #include "foundation/MException.h"
 #include "foundation/threads/MERWLock.h"
-#include "plugin/editor/MPluginEditorHalf.h"
 #include "plugin/editor/MPluginParameters.h"
 #include "windowing/MWindowSystem.h"
 #include "windowing/MWindows.h"
+
+std::atomic<MAudioPluginEditor::OpenedSizeHook> MAudioPluginEditor::openedSizeHook{nullptr};
 
 MAudioPluginEditor::SizeHold::SizeHold(MAudioPluginEditor& editor, bool report) noexcept
     : editor_(editor),
@@ -108,9 +109,8 @@ void MAudioPluginEditor::OpenEditorWindow() {
   plugin_->editorSizeAnswered = false;
   // The size its layout gave it, which the product's next editors of
   // this layout are answered with before they stand.
-  if (!openedBefore_)
-    MPluginEditorHalf::RememberEditorSize(*plugin_, MPluginEditorHalf::LayoutKey(*plugin_),
-                                          {GetCurrentWidth(), GetCurrentHeight()});
+  const OpenedSizeHook remember = openedSizeHook.load(std::memory_order_acquire);
+  if (!openedBefore_ && remember != nullptr) remember(*plugin_, {GetCurrentWidth(), GetCurrentHeight()});
   openedBefore_ = true;
 }
 

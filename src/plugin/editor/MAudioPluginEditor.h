@@ -13,9 +13,17 @@
 #include "plugin/MPluginEditorView.h"
 #include "plugin/MPluginEditorWindow.h"
 
+#include <atomic>
+
 class MAudioPluginEditor : public MControl, public MPluginEditorView, public MPluginEditorWindow {
  public:
   static constexpr int32_t kTimerPeriodMs = 50;
+
+  // Told the size an editor first opened at, which the product's next
+  // editors of its layout are answered with. The editor half above installs
+  // it; null: nobody remembers.
+  using OpenedSizeHook = void (*)(MAudioPlugin& plugin, const MVector2DT<int32_t>& size);
+  static std::atomic<OpenedSizeHook> openedSizeHook;
 
   // While one lives, the size hook leaves the host alone: the plug-in sizes
   // its editor itself (making, fitting or rebuilding it, or a size the host

@@ -28,11 +28,13 @@
 
 namespace {
 
-using Editor = MAudioPlugin::MEditor;
-
 std::atomic<MPluginEditorHalf::ContextMaker> gContextMaker{nullptr};
 
 bool TabletModeOn() noexcept { return GetTabletMode() != 0; }
+
+void RememberOpenedSize(MAudioPlugin& plugin, const MVector2DT<int32_t>& size) {
+  MPluginEditorHalf::RememberEditorSize(plugin, MPluginEditorHalf::LayoutKey(plugin), size);
+}
 
 // The sizes editors were measured at, by layout key, for the process's
 // later instances; the oldest goes first once it is full.
@@ -115,7 +117,7 @@ bool MPluginEditorHalf::InitializeMWindows(MAudioPlugin&) {
 
 MAudioPlugin::MEditor* MPluginEditorHalf::CreateEditorWindow(MAudioPlugin& plugin, MControl* parent,
                                                              const MString& id) {
-  return new Editor(parent, id, &plugin);
+  return new MAudioPluginEditor(parent, id, &plugin);
 }
 
 bool MPluginEditorHalf::CreateEditor(MAudioPlugin& plugin) {
@@ -127,12 +129,12 @@ bool MPluginEditorHalf::CreateEditor(MAudioPlugin& plugin) {
     InstallControlSeams();
     if (MWindows::GetInstance() == nullptr && !plugin.InitializeMWindows()) return false;
     MModule* module = GetModuleInstance();
-    Editor* editor = plugin.CreateEditorWindow(nullptr, module != nullptr ? module->GetName() : MString());
+    MAudioPluginEditor* editor = plugin.CreateEditorWindow(nullptr, module != nullptr ? module->GetName() : MString());
     if (editor == nullptr) return false;
     SetEditor(plugin, editor);
     try {
       // The host asks for the size once the editor stands.
-      Editor::SizeHold hold(*editor, false);
+      MAudioPluginEditor::SizeHold hold(*editor, false);
       // 1 x 1 until the contents and PrepareEditor give it its size.
       editor->InitAsWindow(nullptr, MString(), false, {0, 0}, {1, 1}, 1);
       plugin.CreateEditorContents();
@@ -151,9 +153,9 @@ bool MPluginEditorHalf::CreateEditor(MAudioPlugin& plugin) {
 void MPluginEditorHalf::PrepareEditor(MAudioPlugin& plugin) {
   CallGuarded("MAudioPlugin::PrepareEditor", [&] {
     MOrderedLockGuard lock(plugin.pluginLock, MLockLevel::Plugin);
-    Editor* editor = GetPluginEditor(plugin);
+    MAudioPluginEditor* editor = GetPluginEditor(plugin);
     if (editor == nullptr) return;
-    Editor::SizeHold hold(*editor, true);
+    MAudioPluginEditor::SizeHold hold(*editor, true);
     plugin.editorAttached = true;
     {
       // The window's lock inside the plug-in's, never the other way round.
@@ -180,10 +182,10 @@ void MPluginEditorHalf::PrepareEditor(MAudioPlugin& plugin) {
 bool MPluginEditorHalf::RecreateEditor(MAudioPlugin& plugin) {
   return CallGuarded("MAudioPlugin::CreateEditor", false, [&] {
     MOrderedLockGuard lock(plugin.pluginLock, MLockLevel::Plugin);
-    Editor* editor = GetPluginEditor(plugin);
+    MAudioPluginEditor* editor = GetPluginEditor(plugin);
     if (editor == nullptr) return plugin.CreateEditor();
     // The host hears of the rebuilt editor's size once, at the end.
-    Editor::SizeHold hold(*editor, true);
+    MAudioPluginEditor::SizeHold hold(*editor, true);
     plugin.ReleaseEditorControls();
     editor->DeleteChildren(0);
     editor->DeleteLayouts();
@@ -238,7 +240,7 @@ bool MPluginEditorHalf::AnswerEditorSize(MAudioPlugin& plugin, MVector2DT<int32_
       } measuring(plugin);
       if (!plugin.CreateEditor()) return false;
       plugin.PrepareEditor();
-      if (Editor* editor = GetPluginEditor(plugin)) known = editor->MeasureEditorForHost();
+      if (MAudioPluginEditor* editor = GetPluginEditor(plugin)) known = editor->MeasureEditorForHost();
       // One the host would take for none stays, as the host's own.
       if (!IsRealSize(known)) {
         plugin.StartUpdateThread();
@@ -261,6 +263,7 @@ void InstallPluginEditor() {
     MPluginWindowServices::Register();
     // The controls sit below the plug-in, so they ask through the query.
     MControl::tabletModeQuery.store(&TabletModeOn, std::memory_order_release);
+    MAudioPluginEditor::openedSizeHook.store(&RememberOpenedSize, std::memory_order_release);
     InstallHostSyncPanel();
     return true;
   }();

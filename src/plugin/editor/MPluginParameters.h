@@ -44,7 +44,7 @@
 //     changeEvent for the listeners; shows the change in the other panel
 //     when both show the record; then OnParameterChanged.
 //   Telling the host: this panel does not. The effect adapter's panel does,
-//     in OnParameterChanged (adapter/editor/PluginParametersExt.cpp): the
+//     in OnParameterChanged (adapter/editor/MPluginParametersExt.cpp): the
 //     record's wrapper block, found in the adapter's wrapper table, sends
 //     its values (AutomationAdapter::SendAllAutomation) > MAudioPlugin::
 //     SendAutomation (the multiband adapter's first, which with Link also

@@ -5,8 +5,6 @@
 
 #include <cmath>
 
-using Item = MEnvelopeComputer::Item;
-
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -69,13 +67,15 @@ using CorlithInternals::EnvelopePatternCount;
 
 // --- base -----------------------------------------------------------------
 
-Item* Item::Clone() const { return nullptr; }
-Item* Item::CopyTo(void* place) const { return ::new (place) Item(*this); }
-void Item::FillFloat(float*, double, double, int32_t) const {}
-void Item::FillDouble(double*, double, double, int32_t) const {}
-double Item::Value(double) const { return 0.0; }
-double Item::LeftSlope(double x) const { return (Value(x) - Value(x - 1e-10)) * 1e10; }
-double Item::RightSlope(double x) const { return (Value(x + 1e-10) - Value(x)) * 1e10; }
+MEnvelopeComputer::Item* MEnvelopeComputer::Item::Clone() const { return nullptr; }
+MEnvelopeComputer::Item* MEnvelopeComputer::Item::CopyTo(void* place) const {
+  return ::new (place) MEnvelopeComputer::Item(*this);
+}
+void MEnvelopeComputer::Item::FillFloat(float*, double, double, int32_t) const {}
+void MEnvelopeComputer::Item::FillDouble(double*, double, double, int32_t) const {}
+double MEnvelopeComputer::Item::Value(double) const { return 0.0; }
+double MEnvelopeComputer::Item::LeftSlope(double x) const { return (Value(x) - Value(x - 1e-10)) * 1e10; }
+double MEnvelopeComputer::Item::RightSlope(double x) const { return (Value(x + 1e-10) - Value(x)) * 1e10; }
 
 // --- constant and linear ----------------------------------------------------
 

@@ -13,8 +13,6 @@
 
 namespace {
 
-using Pad = MQuorvaneABCDEditor;
-
 constexpr uint32_t kExclusive = MERWLock::kExclusive;
 constexpr uint32_t kSave = 1;
 constexpr uint32_t kLoad = 0;
@@ -30,7 +28,7 @@ MColor ScaledAlpha(MColor color, int32_t alpha) {
 
 }  // namespace
 
-Pad::MQuorvaneABCDEditor(MControl* parent, MQuorvaneAudioEffectPlugin& plugin)
+MQuorvaneABCDEditor::MQuorvaneABCDEditor(MControl* parent, MQuorvaneAudioEffectPlugin& plugin)
     : MWindow(nullptr, MString("ABCDEditor")), plugin_(plugin) {
   InitAsWindow(parent, TranslateText(MString("ABCD morphing")), false, {0, 0}, {1, 1});
   {
@@ -64,37 +62,37 @@ Pad::MQuorvaneABCDEditor(MControl* parent, MQuorvaneAudioEffectPlugin& plugin)
   minimalClientSize = {kClientSize, kClientSize};
 }
 
-Pad::~MQuorvaneABCDEditor() = default;
+MQuorvaneABCDEditor::~MQuorvaneABCDEditor() = default;
 
-void Pad::RestoreBackup() {
+void MQuorvaneABCDEditor::RestoreBackup() {
   MXMLStoreContext context(kLoad, &backup);
   plugin_.StoreSettings(context);
 }
 
 // --- geometry ----------------------------------------------------------------------------
 
-MRect Pad::GetActiveRect() const {
+MRect MQuorvaneABCDEditor::GetActiveRect() const {
   const MRect& c = clientRect;
   const int32_t width = c.right - c.left - 2 * kMargin + 1;
   const int32_t height = c.bottom - c.top - 2 * kMargin + 1;
   return {c.left + kMargin, c.top + kMargin, c.left + kMargin + width - 1, c.top + kMargin + height - 1};
 }
 
-Pad::Point Pad::GetDotCentre() const {
+MQuorvaneABCDEditor::Point MQuorvaneABCDEditor::GetDotCentre() const {
   const MRect a = GetActiveRect();
   const int32_t width = a.right - a.left + 1;
   const int32_t height = a.bottom - a.top + 1;
   return {a.left + int32_t(std::trunc(width * x)), a.top + int32_t(std::trunc(height * y))};
 }
 
-bool Pad::IsInDot(int32_t px, int32_t py) const {
+bool MQuorvaneABCDEditor::IsInDot(int32_t px, int32_t py) const {
   const Point c = GetDotCentre();
   return px >= c.x - kDotRadius && px <= c.x + kDotRadius && py >= c.y - kDotRadius && py <= c.y + kDotRadius;
 }
 
 // --- the blend ---------------------------------------------------------------------------
 
-void Pad::ApplyMorph() {
+void MQuorvaneABCDEditor::ApplyMorph() {
   // Through the parameter route, without the processing lock: the audio
   // thread reads the records at its next block (see the header).
   const int32_t count = std::min<int32_t>(plugin_.GetParameterCount(), int32_t(corners.size()));
@@ -120,7 +118,7 @@ void Pad::ApplyMorph() {
 
 // --- the control operations --------------------------------------------------------------
 
-bool Pad::HandleEvent(const MInputEvent& event) {
+bool MQuorvaneABCDEditor::HandleEvent(const MInputEvent& event) {
   const MRect& c = clientRect;
   const bool inside = event.x >= c.left && event.x <= c.right && event.y >= c.top && event.y <= c.bottom;
   const MRect a = GetActiveRect();
@@ -156,13 +154,13 @@ bool Pad::HandleEvent(const MInputEvent& event) {
   return MWindow::HandleEvent(event);
 }
 
-MStdCursor Pad::GetCursor(int32_t px, int32_t py, MCursor*& custom) {
+MStdCursor MQuorvaneABCDEditor::GetCursor(int32_t px, int32_t py, MCursor*& custom) {
   if (dragging) return MStdCursor::Hollow;
   if (IsInDot(px, py)) return MStdCursor::Move;
   return MWindow::GetCursor(px, py, custom);
 }
 
-void Pad::DrawContent(MDrawer& drawer) {
+void MQuorvaneABCDEditor::DrawContent(MDrawer& drawer) {
   MWindow::DrawContent(drawer);
   const MRect& c = clientRect;
   MColor shape;

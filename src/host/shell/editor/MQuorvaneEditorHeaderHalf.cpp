@@ -25,7 +25,6 @@
 
 namespace {
 
-using Half = MQuorvaneEditorHeaderHalf;
 using Product = MQuorvaneAudioEffectPlugin;
 
 // Vertically centred single-line text.
@@ -106,18 +105,19 @@ MContentRef Markup(const MString& text) {
 
 }  // namespace
 
-Half::PresetBatch Half::presetBatch = nullptr;
-Half::MenuOpener Half::channelModeMenu = nullptr;
-Half::MenuOpener Half::mainMenu = nullptr;
+MQuorvaneEditorHeaderHalf::PresetBatch MQuorvaneEditorHeaderHalf::presetBatch = nullptr;
+MQuorvaneEditorHeaderHalf::MenuOpener MQuorvaneEditorHeaderHalf::channelModeMenu = nullptr;
+MQuorvaneEditorHeaderHalf::MenuOpener MQuorvaneEditorHeaderHalf::mainMenu = nullptr;
 
-Half::MQuorvaneEditorHeaderHalf(Product& plugin) : plugin_(plugin) {}
+MQuorvaneEditorHeaderHalf::MQuorvaneEditorHeaderHalf(Product& plugin) : plugin_(plugin) {}
 
-Half::~MQuorvaneEditorHeaderHalf() = default;
+MQuorvaneEditorHeaderHalf::~MQuorvaneEditorHeaderHalf() = default;
 
 // --- the build ---------------------------------------------------------------------------
 
-MButton* Half::AddButton(MControl& parent, const char* id, const MContentRef& content, const MString& help,
-                         void (Half::*handler)(MOnClickParams&)) {
+MButton* MQuorvaneEditorHeaderHalf::AddButton(MControl& parent, const char* id, const MContentRef& content,
+                                              const MString& help,
+                                              void (MQuorvaneEditorHeaderHalf::*handler)(MOnClickParams&)) {
   auto* button = new MButton(&parent, MString(id), content);
   button->minimalClientSize.y = kRowHeight;
   button->SetHelp(help);
@@ -126,7 +126,7 @@ MButton* Half::AddButton(MControl& parent, const char* id, const MContentRef& co
   return button;
 }
 
-void Half::Build() {
+void MQuorvaneEditorHeaderHalf::Build() {
   MAudioPlugin::MEditor* editor = GetPluginEditor(plugin_);
   if (editor == nullptr) return;
 
@@ -135,7 +135,8 @@ void Half::Build() {
 
   // --- caption buttons ---
   const auto captionButton = [&](const char* id, const MContentRef& face, const char* helpKey, const char* fallback,
-                                 void (Half::*handler)(MOnItemParams<MCaptionButton*>&), uint16_t extra) {
+                                 void (MQuorvaneEditorHeaderHalf::*handler)(MOnItemParams<MCaptionButton*>&),
+                                 uint16_t extra) {
     auto* button = new MCaptionButton(MString(id), face, false, MValueLink<bool>::Holding(false));
     button->flags |= extra;
     button->help = Documentation(helpKey, fallback);
@@ -144,15 +145,17 @@ void Half::Build() {
     return button;
   };
   channelModeButton = captionButton("ChannelMode", MContentRef::FromText(MString("AAA"), kTextFlags), "FChannelMode",
-                                    kChannelModeHelp, &Half::OnChannelMode, 0);
+                                    kChannelModeHelp, &MQuorvaneEditorHeaderHalf::OnChannelMode, 0);
   channelModeButton->content = MContentRef::FromText(
       MAudioPlugin::GetChannelModeText(plugin_.requestedChannelMode, MAudioPlugin::ModeShortName), kTextFlags);
   editor->AddOwnedObject(channelModeButton);
   settingsButton = captionButton("settings", MContentRef::FromText(TranslateText(MString("Settings")), kTextFlags),
-                                 "FPluginSettings", kSettingsHelp, &Half::OnSettings, MCaptionButton::kGapBefore);
+                                 "FPluginSettings", kSettingsHelp, &MQuorvaneEditorHeaderHalf::OnSettings,
+                                 MCaptionButton::kGapBefore);
   editor->AddOwnedObject(settingsButton);
-  randomButton = captionButton("random", MContentRef::FromText(TranslateText(MString("Random")), kTextFlags),
-                               "FPluginRandom", kRandomHelp, &Half::OnRandom, MCaptionButton::kGapBefore);
+  randomButton =
+      captionButton("random", MContentRef::FromText(TranslateText(MString("Random")), kTextFlags), "FPluginRandom",
+                    kRandomHelp, &MQuorvaneEditorHeaderHalf::OnRandom, MCaptionButton::kGapBefore);
   InsertCaptionButton(*editor, 0, randomButton);
 
   // --- the column, arranged before the body ---
@@ -175,13 +178,14 @@ void Half::Build() {
   upsampling->SetHelp(Documentation("FUpsampling", kUpsamplingHelp));
   {
     MGlobalLockGuard lock;
-    upsampling->changed.AddHandler(this, &Half::OnUpsamplingChange);
+    upsampling->changed.AddHandler(this, &MQuorvaneEditorHeaderHalf::OnUpsamplingChange);
   }
   bottom->AppendControl(*upsampling);
 
   // --- the vertical rows ---
   const MContentRef agcFace = MContentRef::FromText(TranslateText(MString("AGC")), kTextFlags);
-  agcButton = AddButton(*column, "AGC", agcFace, Documentation("FAGC", kAGCHelp), &Half::OnAGCChange);
+  agcButton =
+      AddButton(*column, "AGC", agcFace, Documentation("FAGC", kAGCHelp), &MQuorvaneEditorHeaderHalf::OnAGCChange);
   agcButton->buttonFlags.switchable = true;
   agcButton->SetSwitchedLink(MValueLink<bool>(&plugin_.outputGainAnalysis));
   MContentRef switched = agcFace;
@@ -192,7 +196,7 @@ void Half::Build() {
   setAgcButton = nullptr;
   if (plugin_.ApplyOutputGainCorrection(1.0)) {
     setAgcButton = AddButton(*column, "SetAGC", MContentRef::FromText(TranslateText(MString("Set")), kTextFlags),
-                             TranslateText(MString(kSetHelp)), &Half::OnSetAGCClick);
+                             TranslateText(MString(kSetHelp)), &MQuorvaneEditorHeaderHalf::OnSetAGCClick);
     rows->AppendControl(*setAgcButton);
   }
 
@@ -208,27 +212,27 @@ void Half::Build() {
   slotSelector->SetHelp(Documentation("FAHPresets", kSlotsHelp));
   {
     MGlobalLockGuard lock;
-    slotSelector->changed.AddHandler(this, &Half::OnSlotChange);
+    slotSelector->changed.AddHandler(this, &MQuorvaneEditorHeaderHalf::OnSlotChange);
   }
   rows->AppendControl(*slotSelector);
 
   abButton = AddButton(*column, "AH", MContentRef::FromText(TranslateText(MString("A/B")), kTextFlags),
-                       TranslateText(MString(kABHelp)), &Half::OnAB);
+                       TranslateText(MString(kABHelp)), &MQuorvaneEditorHeaderHalf::OnAB);
   rows->AppendControl(*abButton);
   morphButton = AddButton(*column, "Morph", MContentRef::FromIcon(MStdIcon::Arrow, 0),
-                          Documentation("FAHMorphing", kMorphHelp), &Half::OnMorph);
+                          Documentation("FAHMorphing", kMorphHelp), &MQuorvaneEditorHeaderHalf::OnMorph);
   rows->AppendControl(*morphButton);
   copyButton = AddButton(*column, "copy", MContentRef::FromIcon(MStdIcon::ClipboardCopy, 0),
-                         TranslateText(MString(kCopyHelp)), &Half::OnCopy);
+                         TranslateText(MString(kCopyHelp)), &MQuorvaneEditorHeaderHalf::OnCopy);
   rows->AppendControl(*copyButton);
   pasteButton = AddButton(*column, "paste", MContentRef::FromIcon(MStdIcon::ClipboardPaste, 0),
-                          TranslateText(MString(kPasteHelp)), &Half::OnPaste);
+                          TranslateText(MString(kPasteHelp)), &MQuorvaneEditorHeaderHalf::OnPaste);
   rows->AppendControl(*pasteButton);
 
   editor->Update();
 }
 
-void Half::Release() {
+void MQuorvaneEditorHeaderHalf::Release() {
   channelModeButton = settingsButton = randomButton = nullptr;
   column = nullptr;
   upsampling = nullptr;
@@ -236,32 +240,32 @@ void Half::Release() {
   slotSelector = nullptr;
 }
 
-void Half::RefreshSlotSelector() {
+void MQuorvaneEditorHeaderHalf::RefreshSlotSelector() {
   shownSlot = std::clamp(plugin_.GetSelectedSlot(), 0, Product::kSlotCount - 1);
   if (slotSelector != nullptr) slotSelector->Refresh();
 }
 
 // --- handlers ----------------------------------------------------------------------------
 
-void Half::OnChannelMode(MOnItemParams<MCaptionButton*>&) {
+void MQuorvaneEditorHeaderHalf::OnChannelMode(MOnItemParams<MCaptionButton*>&) {
   if (channelModeMenu != nullptr) channelModeMenu(plugin_);
 }
 
-void Half::OnSettings(MOnItemParams<MCaptionButton*>&) {
+void MQuorvaneEditorHeaderHalf::OnSettings(MOnItemParams<MCaptionButton*>&) {
   if (mainMenu != nullptr) mainMenu(plugin_);
 }
 
-void Half::OnRandom(MOnItemParams<MCaptionButton*>&) { plugin_.OnRandomize(); }
+void MQuorvaneEditorHeaderHalf::OnRandom(MOnItemParams<MCaptionButton*>&) { plugin_.OnRandomize(); }
 
-void Half::OnUpsamplingChange(MOnNotifyParams&) { plugin_.OnUpsamplingChange(shownUpsampling); }
+void MQuorvaneEditorHeaderHalf::OnUpsamplingChange(MOnNotifyParams&) { plugin_.OnUpsamplingChange(shownUpsampling); }
 
-void Half::OnAGCChange(MOnClickParams&) {
+void MQuorvaneEditorHeaderHalf::OnAGCChange(MOnClickParams&) {
   CallGuarded("MSpecialEventTarget::OnAGCChange", [&] { plugin_.InitProcessing(); });
 }
 
-void Half::OnSetAGCClick(MOnClickParams&) { OnSetAGC(GetPluginMouseKeyFlags()); }
+void MQuorvaneEditorHeaderHalf::OnSetAGCClick(MOnClickParams&) { OnSetAGC(GetPluginMouseKeyFlags()); }
 
-void Half::OnSetAGC(uint8_t keys) {
+void MQuorvaneEditorHeaderHalf::OnSetAGC(uint8_t keys) {
   CallGuarded("ProcessPresetsWithAGC", [&] {
     constexpr uint8_t kAll = Product::kKeyCtrl | Product::kKeyAlt | Product::kKeyShift;
     if ((keys & kAll) == kAll) {
@@ -272,28 +276,28 @@ void Half::OnSetAGC(uint8_t keys) {
   });
 }
 
-void Half::OnSlotChange(MOnNotifyParams&) {
+void MQuorvaneEditorHeaderHalf::OnSlotChange(MOnNotifyParams&) {
   if (slotSelector == nullptr) return;
   plugin_.SetSelectedSlot(slotSelector->GetSelected());
   plugin_.OnChangePreset();
 }
 
-void Half::OnAB(MOnClickParams&) {
+void MQuorvaneEditorHeaderHalf::OnAB(MOnClickParams&) {
   if (slotSelector == nullptr) return;
   const int32_t previous = plugin_.GetPreviousSlot();
   const int32_t target = previous >= 0 && previous < Product::kSlotCount ? previous : 1;
   slotSelector->SetSelected(MValueLink<int32_t>::Holding(target), true);
 }
 
-void Half::OnMorph(MOnClickParams&) { plugin_.OnPresetMorph(); }
+void MQuorvaneEditorHeaderHalf::OnMorph(MOnClickParams&) { plugin_.OnPresetMorph(); }
 
-void Half::OnCopy(MOnClickParams&) { plugin_.OnCopySettings(); }
+void MQuorvaneEditorHeaderHalf::OnCopy(MOnClickParams&) { plugin_.OnCopySettings(); }
 
-void Half::OnPaste(MOnClickParams&) { plugin_.OnPasteSettings(); }
+void MQuorvaneEditorHeaderHalf::OnPaste(MOnClickParams&) { plugin_.OnPasteSettings(); }
 
 // --- the morphing pad --------------------------------------------------------------------
 
-void Half::PresetMorph() {
+void MQuorvaneEditorHeaderHalf::PresetMorph() {
   plugin_.SaveLiveSettingsIntoCurrentSlot();
   MAudioPlugin::MEditor* editor = GetPluginEditor(plugin_);
   auto pad = std::make_unique<Product::ABCDEditor>(editor, plugin_);

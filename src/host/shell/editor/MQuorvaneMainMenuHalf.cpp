@@ -18,9 +18,6 @@
 
 namespace {
 
-using Half = MQuorvaneMainMenuHalf;
-using Services = MQuorvaneWebServices;
-
 // Single-line centred text, which the message window wraps.
 constexpr uint8_t kMessageFlags = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre;
 
@@ -33,23 +30,25 @@ void Inform(const char* text, MControl* owner) { MMessageDialogWindow::ShowInfor
 
 }  // namespace
 
-Half::SettingsWindowOpener Half::settingsWindow = [](Product& plugin) { plugin.ShowSettingsWindow(); };
+MQuorvaneMainMenuHalf::SettingsWindowOpener MQuorvaneMainMenuHalf::settingsWindow = [](Product& plugin) {
+  plugin.ShowSettingsWindow();
+};
 
-Half::MQuorvaneMainMenuHalf(Product& plugin) : plugin_(plugin) {}
+MQuorvaneMainMenuHalf::MQuorvaneMainMenuHalf(Product& plugin) : plugin_(plugin) {}
 
-Half::~MQuorvaneMainMenuHalf() = default;
+MQuorvaneMainMenuHalf::~MQuorvaneMainMenuHalf() = default;
 
 // --- the menu ----------------------------------------------------------------------------
 
-void Half::Show() {
+void MQuorvaneMainMenuHalf::Show() {
   MAudioPlugin::MEditor* editor = GetPluginEditor(plugin_);
   if (editor == nullptr) return;
   // The previous menu goes before the new one stands.
   menu_.reset();
   menu_ = std::make_unique<MMenu>(nullptr, MString("MixerModeMenu"));
   MMenu& menu = *menu_;
-  const bool server = !Services::GetServerAddress().IsEmpty();
-  const bool mailbox = !Services::GetSupportAddress().IsEmpty();
+  const bool server = !MQuorvaneWebServices::GetServerAddress().IsEmpty();
+  const bool mailbox = !MQuorvaneWebServices::GetSupportAddress().IsEmpty();
   const auto add = [&](const char* caption, const char* description, MStdIcon icon, Command command,
                        bool enabled = true) {
     auto* item = new MMenuItem(TranslateText(MString(caption)), TranslateText(MString(description)), int32_t(icon),
@@ -57,7 +56,7 @@ void Half::Show() {
     if (!enabled) item->flags = uint8_t(item->flags & ~MMenuItem::kEnabled);
     {
       MGlobalLockGuard lock;
-      item->clickEvent.AddHandler(this, &Half::OnItemChosen);
+      item->clickEvent.AddHandler(this, &MQuorvaneMainMenuHalf::OnItemChosen);
     }
     menu.AddItem(item);
   };
@@ -74,10 +73,10 @@ void Half::Show() {
       MStdIcon::Process, kSetDefaultSettings);
   menu.AddSeparator();
   const int32_t mode = plugin_.GetEditorMode();
-  const auto check = [&](int32_t m) { return mode == m ? MStdIcon::CheckBoxOn : MStdIcon::CheckBoxOff; };
-  add("Sliders", kModeDescription, check(0), kSliders);
-  add("Knobs", kModeDescription, check(1), kKnobs);
-  add("Buttons", kModeDescription, check(2), kButtons);
+  const auto check = [&](MEditorMode m) { return mode == int32_t(m) ? MStdIcon::CheckBoxOn : MStdIcon::CheckBoxOff; };
+  add("Sliders", kModeDescription, check(MEditorMode::Sliders), kSliders);
+  add("Knobs", kModeDescription, check(MEditorMode::Knobs), kKnobs);
+  add("Buttons", kModeDescription, check(MEditorMode::Buttons), kButtons);
   menu.AddSeparator();
   add("Check for updates", "Checks Quorvane server for potential updates.", MStdIcon::Process, kCheckForUpdates,
       server);
@@ -89,18 +88,18 @@ void Half::Show() {
   menu.ShowModeless(editor);
 }
 
-void Half::OnItemChosen(MOnNotifyParams& params) {
+void MQuorvaneMainMenuHalf::OnItemChosen(MOnNotifyParams& params) {
   auto* item = dynamic_cast<MMenuItem*>(params.source);
   if (item != nullptr) plugin_.OnMainMenu(int64_t(item->value));
 }
 
-void Half::Release() {
+void MQuorvaneMainMenuHalf::Release() {
   if (!running_) menu_.reset();
 }
 
 // --- the commands ------------------------------------------------------------------------
 
-void Half::Run(int64_t command) {
+void MQuorvaneMainMenuHalf::Run(int64_t command) {
   struct Running {
     bool& flag;
     bool was;
@@ -114,7 +113,7 @@ void Half::Run(int64_t command) {
   }
 }
 
-void Half::RunCommand(int64_t command) {
+void MQuorvaneMainMenuHalf::RunCommand(int64_t command) {
   MAudioPlugin::MEditor* editor = GetPluginEditor(plugin_);
   switch (command) {
     case kMIDISettings:
@@ -124,19 +123,19 @@ void Half::RunCommand(int64_t command) {
       EditQuorvaneStyle(plugin_);
       break;
     case kHome:
-      Services::OpenWebPage(Services::GetHomePage(plugin_.pluginName), editor);
+      MQuorvaneWebServices::OpenWebPage(MQuorvaneWebServices::GetHomePage(plugin_.pluginName), editor);
       break;
     case kTutorials:
-      Services::OpenWebPage(Services::GetTutorialsPage(), editor);
+      MQuorvaneWebServices::OpenWebPage(MQuorvaneWebServices::GetTutorialsPage(), editor);
       break;
     case kContactSupport:
-      Services::SendNote(plugin_, editor);
+      MQuorvaneWebServices::SendNote(plugin_, editor);
       break;
     case kMailSupport:
-      Services::OpenMailClient(plugin_, editor);
+      MQuorvaneWebServices::OpenMailClient(plugin_, editor);
       break;
     case kCheckForUpdates:
-      Services::CheckForUpdates(plugin_, editor);
+      MQuorvaneWebServices::CheckForUpdates(plugin_, editor);
       break;
     case kSettings:
       if (settingsWindow != nullptr) settingsWindow(plugin_);
@@ -171,11 +170,15 @@ void Half::RunCommand(int64_t command) {
     }
     case kSliders:
     case kKnobs:
-    case kButtons:
-      plugin_.SetEditorMode(int32_t(command - kSliders));
+    case kButtons: {
+      const MEditorMode chosen = command == kSliders ? MEditorMode::Sliders
+                                 : command == kKnobs ? MEditorMode::Knobs
+                                                     : MEditorMode::Buttons;
+      plugin_.SetEditorMode(int32_t(chosen));
       // Also when the mode did not change: the user asked for a rebuild.
       plugin_.RecreateEditor();
       break;
+    }
     default:
       break;
   }
@@ -185,10 +188,10 @@ void Half::RunCommand(int64_t command) {
 
 void InstallQuorvaneMainMenu() {
   [[maybe_unused]] static const bool installed = [] {
-    MQuorvaneMainMenu::Installed() = [](Half::Product& plugin) -> std::unique_ptr<MQuorvaneMainMenu> {
+    MQuorvaneMainMenu::Installed() = [](MQuorvaneMainMenuHalf::Product& plugin) -> std::unique_ptr<MQuorvaneMainMenu> {
       return std::make_unique<MQuorvaneMainMenuHalf>(plugin);
     };
-    MQuorvaneEditorHeaderHalf::mainMenu = [](Half::Product& plugin) { plugin.ShowMainMenu(); };
+    MQuorvaneEditorHeaderHalf::mainMenu = [](MQuorvaneMainMenuHalf::Product& plugin) { plugin.ShowMainMenu(); };
     return true;
   }();
 }

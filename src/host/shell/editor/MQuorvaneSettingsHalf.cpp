@@ -12,7 +12,6 @@
 
 namespace {
 
-using Half = MQuorvaneSettingsHalf;
 using Product = MQuorvaneAudioEffectPlugin;
 
 // As the header draws its other captions.
@@ -24,45 +23,45 @@ MQuorvaneEditorHeaderHalf* HeaderOf(Product& plugin) {
 
 }  // namespace
 
-Half::MQuorvaneSettingsHalf(Product& plugin) : plugin_(plugin) {}
+MQuorvaneSettingsHalf::MQuorvaneSettingsHalf(Product& plugin) : plugin_(plugin) {}
 
-Half::~MQuorvaneSettingsHalf() {
+MQuorvaneSettingsHalf::~MQuorvaneSettingsHalf() {
   channelModeMenu_.Set(nullptr, true);
   settingsWindow_.Set(nullptr, true);
 }
 
-Product::SettingsWindow* Half::GetSettingsWindow() const noexcept {
+Product::SettingsWindow* MQuorvaneSettingsHalf::GetSettingsWindow() const noexcept {
   return dynamic_cast<Product::SettingsWindow*>(settingsWindow_.Get());
 }
 
-MChannelModeMenu* Half::GetChannelModeMenu() const noexcept {
+MChannelModeMenu* MQuorvaneSettingsHalf::GetChannelModeMenu() const noexcept {
   return dynamic_cast<MChannelModeMenu*>(channelModeMenu_.Get());
 }
 
 // --- the settings window ---------------------------------------------------------------------
 
-void Half::OpenSettingsWindow() {
+void MQuorvaneSettingsHalf::OpenSettingsWindow() {
   settingsWindow_.Set(nullptr, true);
   auto* window = new Product::SettingsWindow(plugin_);
   settingsWindow_.Set(window, true);
-  window->closed.AddHandler(this, &Half::OnSettingsWindowClosed);
+  window->closed.AddHandler(this, &MQuorvaneSettingsHalf::OnSettingsWindowClosed);
   window->ShowModeless(GetPluginEditor(plugin_));
 }
 
-void Half::OnSettingsWindowClosed(MOnNotifyParams&) { plugin_.UpdateChannelModeCaption(); }
+void MQuorvaneSettingsHalf::OnSettingsWindowClosed(MOnNotifyParams&) { plugin_.UpdateChannelModeCaption(); }
 
 // --- the channel-mode menu -------------------------------------------------------------------
 
-void Half::ShowChannelModeMenu() {
+void MQuorvaneSettingsHalf::ShowChannelModeMenu() {
   channelModeMenu_.Set(nullptr, true);
   MControl* editor = GetPluginEditor(plugin_);
   auto* menu = new MChannelModeMenu(editor, plugin_.GetSurroundEnabled());
   channelModeMenu_.Set(menu, true);
-  menu->closed.AddHandler(this, &Half::OnChannelModeMenuSelect);
+  menu->closed.AddHandler(this, &MQuorvaneSettingsHalf::OnChannelModeMenuSelect);
   menu->ShowModeless(editor);
 }
 
-void Half::OnChannelModeMenuSelect(MOnNotifyParams&) {
+void MQuorvaneSettingsHalf::OnChannelModeMenuSelect(MOnNotifyParams&) {
   MChannelModeMenu* menu = GetChannelModeMenu();
   if (menu == nullptr) return;
   const int32_t mode = menu->GetChosenMode();
@@ -71,7 +70,7 @@ void Half::OnChannelModeMenuSelect(MOnNotifyParams&) {
 
 // --- the header ------------------------------------------------------------------------------
 
-void Half::UpdateChannelModeCaption() {
+void MQuorvaneSettingsHalf::UpdateChannelModeCaption() {
   MQuorvaneEditorHeaderHalf* header = HeaderOf(plugin_);
   MCaptionButton* button = header != nullptr ? header->channelModeButton : nullptr;
   if (button == nullptr) return;
@@ -81,14 +80,14 @@ void Half::UpdateChannelModeCaption() {
   if (MControl* editor = GetPluginEditor(plugin_)) editor->Update();
 }
 
-void Half::RefreshUpsamplingControl() {
+void MQuorvaneSettingsHalf::RefreshUpsamplingControl() {
   MQuorvaneEditorHeaderHalf* header = HeaderOf(plugin_);
   if (header == nullptr || header->upsampling == nullptr) return;
   header->shownUpsampling = plugin_.GetUpsamplingFactor();
   header->upsampling->Refresh();
 }
 
-void Half::InvalidateEditor() {
+void MQuorvaneSettingsHalf::InvalidateEditor() {
   if (MControl* editor = GetPluginEditor(plugin_)) editor->Invalidate();
 }
 

@@ -27,9 +27,6 @@
 
 namespace {
 
-using Window = MQuorvaneSettingsWindow;
-using SurroundWindow = Window::SurroundSettingsWindow;
-
 constexpr uint32_t kExclusive = MERWLock::kExclusive;
 constexpr uint8_t kSingleLineCentred = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre;
 constexpr int32_t kModeKey = 0;
@@ -81,7 +78,7 @@ bool StateOf(MOnNotifyParams& params, uint8_t fallback) {
 
 // --- construction ----------------------------------------------------------------------------
 
-Window::MQuorvaneSettingsWindow(MQuorvaneAudioEffectPlugin& plugin_)
+MQuorvaneSettingsWindow::MQuorvaneSettingsWindow(MQuorvaneAudioEffectPlugin& plugin_)
     : MWindow(nullptr, MString("Settings")), plugin(plugin_) {
   InitAsWindow(nullptr, T("Settings"), true, {0, 0}, {1, 1});
   {
@@ -100,20 +97,20 @@ Window::MQuorvaneSettingsWindow(MQuorvaneAudioEffectPlugin& plugin_)
   BuildModulatorPage();
 }
 
-Window::~MQuorvaneSettingsWindow() {
+MQuorvaneSettingsWindow::~MQuorvaneSettingsWindow() {
   // The boxes go first: they point at the groups and the state bytes.
   DeleteChildren(0);
 }
 
-MCheckBox* Window::AddBox(MPanel& page, const char* id, const char* title, const char* description, uint8_t& state,
-                          void (Window::*handler)(MOnNotifyParams&)) {
+MCheckBox* MQuorvaneSettingsWindow::AddBox(MPanel& page, const char* id, const char* title, const char* description,
+                                           uint8_t& state, void (MQuorvaneSettingsWindow::*handler)(MOnNotifyParams&)) {
   auto* box = new MCheckBox(&page, MString(id), Markup(BoxText(T(title), T(description))), MValueLink<uint8_t>(&state));
   box->changed.AddHandler(this, handler);
   AddRow(page, *box);
   return box;
 }
 
-void Window::BuildGeneralPage() {
+void MQuorvaneSettingsWindow::BuildGeneralPage() {
   MPanel& page = *generalPage;
   MBlockRampState& ramp = plugin.effectState.rampState;
   MMultiBandBands& bands = plugin.GetBands();
@@ -121,10 +118,10 @@ void Window::BuildGeneralPage() {
   states_.onlineExchange = Flag(!plugin.pluginPresets.GetExchangeAddress().IsEmpty());
   onlineExchange = AddBox(page, "enableonlinepresetexchange", "Enable online preset exchange",
                           "This feature shares your presets and receives presets from other users.",
-                          states_.onlineExchange, &Window::OnOnlinePresetExchangeChange);
+                          states_.onlineExchange, &MQuorvaneSettingsWindow::OnOnlinePresetExchangeChange);
   exchangeNow = new MButton(&page, MString("onlinepresetexchangenow"),
                             MContentRef::FromText(T("Exchange now!"), kSingleLineCentred));
-  exchangeNow->onClick.AddHandler(this, &Window::OnExchangePresetsNow);
+  exchangeNow->onClick.AddHandler(this, &MQuorvaneSettingsWindow::OnExchangePresetsNow);
   // At its own width: sharing the row with the box would make the row twice
   // the box, and the window, whose two columns are as wide as the widest,
   // wider than a screen.
@@ -137,48 +134,51 @@ void Window::BuildGeneralPage() {
   states_.showConfirmations = Flag(plugin.GetConfirmationEnabled());
   showConfirmations = AddBox(page, "showconfirmations", "Show confirmations for destructive actions",
                              "Should a confirmation window be shown when reseting settings etc.?",
-                             states_.showConfirmations, &Window::OnShowConfirmationsChange);
+                             states_.showConfirmations, &MQuorvaneSettingsWindow::OnShowConfirmationsChange);
   states_.highQualityUpsampling = Flag(plugin.highQualityUpsampling);
-  highQualityUpsampling = AddBox(page, "hqupsampling", "High-quality upsampling",
-                                 "Provides maximum quality when upsampling, but requires more CPU and induces latency.",
-                                 states_.highQualityUpsampling, &Window::OnHighQualityUpsamplingChange);
+  highQualityUpsampling =
+      AddBox(page, "hqupsampling", "High-quality upsampling",
+             "Provides maximum quality when upsampling, but requires more CPU and induces latency.",
+             states_.highQualityUpsampling, &MQuorvaneSettingsWindow::OnHighQualityUpsamplingChange);
   states_.sinc = Flag(ramp.sinc.Load() != 0);
   sinc = AddBox(page, "hqupsampling", "High-quality sinc interpolation",
                 "Provides maximum audio quality, but requires more CPU and induces a little latency.", states_.sinc,
-                &Window::OnSincChange);
+                &MQuorvaneSettingsWindow::OnSincChange);
   states_.synchronizePhase = Flag(ramp.synchronizePhase.Load() != 0);
   synchronizePhase = AddBox(page, "syncphase", "Synchronize phase",
                             "Makes all bands synchronized with each other. Assumes the same speed in all of them.",
-                            states_.synchronizePhase, &Window::OnSynchronizePhaseChange);
+                            states_.synchronizePhase, &MQuorvaneSettingsWindow::OnSynchronizePhaseChange);
   states_.dryWetAffectsInputGain = Flag(bands.dryWetAffectsInputGain != 0);
-  dryWetAffectsInputGain = AddBox(page, "DryWetAffectsInputGain", "Dry/wet affects band gains",
-                                  "When enabled, input gain of all bands is affected by the dry/wet setting.",
-                                  states_.dryWetAffectsInputGain, &Window::OnDryWetAffectsInputGainChange);
+  dryWetAffectsInputGain =
+      AddBox(page, "DryWetAffectsInputGain", "Dry/wet affects band gains",
+             "When enabled, input gain of all bands is affected by the dry/wet setting.",
+             states_.dryWetAffectsInputGain, &MQuorvaneSettingsWindow::OnDryWetAffectsInputGainChange);
   states_.dryWetAffectsInputPan = Flag(bands.dryWetAffectsInputPan != 0);
-  dryWetAffectsInputPan = AddBox(page, "DryWetAffectsInputPan", "Dry/wet affects band panorama",
-                                 "When enabled, input panorama of all bands is affected by the dry/wet setting.",
-                                 states_.dryWetAffectsInputPan, &Window::OnDryWetAffectsInputPanChange);
+  dryWetAffectsInputPan =
+      AddBox(page, "DryWetAffectsInputPan", "Dry/wet affects band panorama",
+             "When enabled, input panorama of all bands is affected by the dry/wet setting.",
+             states_.dryWetAffectsInputPan, &MQuorvaneSettingsWindow::OnDryWetAffectsInputPanChange);
   states_.automationCompatibilityMode = Flag(plugin.automationCompatibilityMode);
   automationCompatibilityMode =
       AddBox(page, "automationcompatibilitymode", "Automation compatibility mode",
              "Fixes host automation assignments. Note that it is a system global setting.",
-             states_.automationCompatibilityMode, &Window::OnAutomationCompatibilityModeChange);
+             states_.automationCompatibilityMode, &MQuorvaneSettingsWindow::OnAutomationCompatibilityModeChange);
   states_.tabletMode = Flag(GetTabletMode() != 0);
   tabletMode = AddBox(page, "TabletMode", "Tablet mode",
                       "Enables better support for tablets at the expense of worse support for mouse.",
-                      states_.tabletMode, &Window::OnTabletModeChange);
+                      states_.tabletMode, &MQuorvaneSettingsWindow::OnTabletModeChange);
   states_.surroundActivated = Flag(plugin.GetSurroundEnabled());
   surroundActivated =
       AddBox(page, "SurroundActivated", "Activate surround",
              "You may disable surround for some older hosts, which do not support surround compliant plugins.",
-             states_.surroundActivated, &Window::OnSurroundActivatedChange);
+             states_.surroundActivated, &MQuorvaneSettingsWindow::OnSurroundActivatedChange);
 
   MXMLItem configuration{MString("Configuration")};
   plugin.LoadGlobalConfiguration(configuration);
   defaultBandCount = MMultiBandBands::ReadDefaultBandCount(configuration);
   auto* count = new MValueNumber<int, int, 1, 0>(MValueLink<int>(&defaultBandCount), 1, MMultiBandBands::kMaxBands);
   defaultBands = new MTracker(&page, MString("DefaultBands"), count, true);
-  defaultBands->changed.AddHandler(this, &Window::OnDefaultBandCountChange);
+  defaultBands->changed.AddHandler(this, &MQuorvaneSettingsWindow::OnDefaultBandCountChange);
   {
     MSynchronizationGuard guard(GetWindowLock(), kExclusive);
     new MLayoutGrid(&page, 2, 0);
@@ -186,7 +186,7 @@ void Window::BuildGeneralPage() {
   AddLabeledControl(page, MContentRef::FromText(T("Default bands"), kSingleLineCentred), *defaultBands);
 }
 
-void Window::BuildCrossoverPage() {
+void MQuorvaneSettingsWindow::BuildCrossoverPage() {
   MPanel& page = *crossoverPage;
   MMultiBandBands& bands = plugin.GetBands();
   const bool linear = bands.linearPhaseCrossover != 0;
@@ -197,7 +197,7 @@ void Window::BuildCrossoverPage() {
 
   const auto addKind = [&](int32_t kind, const char* id, const char* title, const char* description) {
     crossoverBoxes[kind] =
-        AddBox(page, id, title, description, states_.crossover[kind], &Window::OnCrossoverTypeChange);
+        AddBox(page, id, title, description, states_.crossover[kind], &MQuorvaneSettingsWindow::OnCrossoverTypeChange);
     crossoverGroup.Add(crossoverBoxes[kind]);
   };
   addKind(0, "analogcrossover", "Analog crossover", "Minimum phase, fast, provides natural results.");
@@ -207,14 +207,14 @@ void Window::BuildCrossoverPage() {
   crossoverSlope = bands.crossoverMode.Load();
   crossoverMode = new MSelector(&page, MString("CrossoverMode"),
                                 new MValueEnum<MCrossoverGeneralizedType>(MValueLink<int>(&crossoverSlope)), true);
-  crossoverMode->changed.AddHandler(this, &Window::OnCrossoverModeChange);
+  crossoverMode->changed.AddHandler(this, &MQuorvaneSettingsWindow::OnCrossoverModeChange);
   AppendToRow(page, *row, *crossoverMode);
 
   addKind(1, "lpcrossover", "Linear-phase crossover", "Slow, steep, induces latency.");
   addKind(2, "hybridcrossover", "Hybrid crossover", "Slow, steepness similar to analog crossover, induces latency.");
 }
 
-void Window::BuildChannelPage() {
+void MQuorvaneSettingsWindow::BuildChannelPage() {
   MPanel& page = *channelPage;
   const bool surround = plugin.GetSurroundEnabled();
   for (int32_t mode = 0; mode < kChannelModes; ++mode) {
@@ -223,7 +223,7 @@ void Window::BuildChannelPage() {
     auto* box = new MCheckBox(&page, MString(), Markup(ChannelModeItemText(mode)),
                               MValueLink<uint8_t>(&states_.channelModes[mode]));
     box->attachedData.Set(kModeKey, MTaggedValue::FromValue(mode));
-    box->changed.AddHandler(this, &Window::OnChannelModeCheck);
+    box->changed.AddHandler(this, &MQuorvaneSettingsWindow::OnChannelModeCheck);
     AddRow(page, *box);
     channelModeGroup.Add(box);
     channelModeBoxes[mode] = box;
@@ -231,35 +231,35 @@ void Window::BuildChannelPage() {
   if (surround) {
     surroundSettings = new MButton(&page, MString("SurroundSettings"),
                                    MContentRef::FromText(T("Surround settings"), kSingleLineCentred));
-    surroundSettings->onClick.AddHandler(this, &Window::OnSurroundSettings);
+    surroundSettings->onClick.AddHandler(this, &MQuorvaneSettingsWindow::OnSurroundSettings);
     AddRow(page, *surroundSettings);
   } else if (MCheckBox* last = channelModeBoxes[kSurroundChannelMode]) {
     last->SetEnabled(false);
   }
 }
 
-void Window::BuildModulatorPage() {
+void MQuorvaneSettingsWindow::BuildModulatorPage() {
   MPanel& page = *modulatorPage;
   const int32_t selected = FindModulationProtectionChoice(plugin.modulationBlockSize.Load());
   for (int32_t level = 0; level < kProtectionLevels; ++level) {
     const MModulationProtectionChoice& choice = kModulationProtectionChoices[level];
     states_.protection[level] = Flag(level == selected);
-    protectionBoxes[level] =
-        AddBox(page, "", choice.name, choice.description, states_.protection[level], &Window::OnProtectionLevelCheck);
+    protectionBoxes[level] = AddBox(page, "", choice.name, choice.description, states_.protection[level],
+                                    &MQuorvaneSettingsWindow::OnProtectionLevelCheck);
     protectionGroup.Add(protectionBoxes[level]);
   }
 }
 
 // --- helpers ---------------------------------------------------------------------------------
 
-int32_t Window::CheckedPosition(const MCheckBoxGroup& group) {
+int32_t MQuorvaneSettingsWindow::CheckedPosition(const MCheckBoxGroup& group) {
   if (group.current == nullptr || *group.current->stateLink.target == 0) return -1;
   for (int32_t i = 0; i < group.members.GetCount(); ++i)
     if (group.members.GetAt(i) == group.current) return i;
   return -1;
 }
 
-bool Window::WriteConfiguration(bool global, const char* key, const MString& value) {
+bool MQuorvaneSettingsWindow::WriteConfiguration(bool global, const char* key, const MString& value) {
   try {
     MXMLItem configuration{MString("Configuration")};
     if (global) {
@@ -280,17 +280,17 @@ bool Window::WriteConfiguration(bool global, const char* key, const MString& val
   }
 }
 
-void Window::ShowFailure(const MString& message) {
+void MQuorvaneSettingsWindow::ShowFailure(const MString& message) {
   MMessageDialogWindow::ShowError(MContentRef::FromText(message, kSingleLineCentred), this);
 }
 
-void Window::ShowNotice(const MString& text) {
+void MQuorvaneSettingsWindow::ShowNotice(const MString& text) {
   MMessageDialogWindow::ShowInformation(MContentRef::FromText(text, kSingleLineCentred), this);
 }
 
 // --- general page ----------------------------------------------------------------------------
 
-void Window::OnOnlinePresetExchangeChange(MOnNotifyParams& params) {
+void MQuorvaneSettingsWindow::OnOnlinePresetExchangeChange(MOnNotifyParams& params) {
   const bool on = StateOf(params, states_.onlineExchange);
   // The user's choice holds in this instance even when it cannot be stored.
   plugin.pluginPresets.SetExchangeAddress(on ? MPresetManagerBase::GetExchangeServerAddress() : MString());
@@ -298,7 +298,7 @@ void Window::OnOnlinePresetExchangeChange(MOnNotifyParams& params) {
   WriteConfiguration(false, "OnlinePresetExchange", MString(on ? "1" : "0"));
 }
 
-void Window::OnExchangePresetsNow(MOnClickParams&) {
+void MQuorvaneSettingsWindow::OnExchangePresetsNow(MOnClickParams&) {
   if (states_.onlineExchange == 0 || plugin.pluginPresets.GetExchangeAddress().IsEmpty()) return;
   if (exchangeNow == nullptr || !exchangeNow->flags.enabled) return;
   int32_t added = 0;
@@ -324,7 +324,7 @@ void Window::OnExchangePresetsNow(MOnClickParams&) {
   }
 }
 
-void Window::OnShowConfirmationsChange(MOnNotifyParams& params) {
+void MQuorvaneSettingsWindow::OnShowConfirmationsChange(MOnNotifyParams& params) {
   const bool on = StateOf(params, states_.showConfirmations);
   try {
     plugin.SetConfirmationEnabled(on);
@@ -333,12 +333,12 @@ void Window::OnShowConfirmationsChange(MOnNotifyParams& params) {
   }
 }
 
-void Window::OnHighQualityUpsamplingChange(MOnNotifyParams& params) {
+void MQuorvaneSettingsWindow::OnHighQualityUpsamplingChange(MOnNotifyParams& params) {
   // The up-samplers take it when processing is next prepared.
   plugin.highQualityUpsampling = StateOf(params, states_.highQualityUpsampling);
 }
 
-void Window::OnSincChange(MOnNotifyParams& params) {
+void MQuorvaneSettingsWindow::OnSincChange(MOnNotifyParams& params) {
   const uint8_t on = Flag(StateOf(params, states_.sinc));
   MRelaxedAtomic<uint8_t>& setting = plugin.effectState.rampState.sinc;
   if (setting.Load() == on) return;
@@ -346,19 +346,19 @@ void Window::OnSincChange(MOnNotifyParams& params) {
   plugin.InitProcessing();
 }
 
-void Window::OnSynchronizePhaseChange(MOnNotifyParams& params) {
+void MQuorvaneSettingsWindow::OnSynchronizePhaseChange(MOnNotifyParams& params) {
   plugin.effectState.rampState.synchronizePhase = StateOf(params, states_.synchronizePhase) ? 1 : 0;
 }
 
-void Window::OnDryWetAffectsInputGainChange(MOnNotifyParams& params) {
+void MQuorvaneSettingsWindow::OnDryWetAffectsInputGainChange(MOnNotifyParams& params) {
   plugin.GetBands().dryWetAffectsInputGain = Flag(StateOf(params, states_.dryWetAffectsInputGain));
 }
 
-void Window::OnDryWetAffectsInputPanChange(MOnNotifyParams& params) {
+void MQuorvaneSettingsWindow::OnDryWetAffectsInputPanChange(MOnNotifyParams& params) {
   plugin.GetBands().dryWetAffectsInputPan = Flag(StateOf(params, states_.dryWetAffectsInputPan));
 }
 
-void Window::OnAutomationCompatibilityModeChange(MOnNotifyParams& params) {
+void MQuorvaneSettingsWindow::OnAutomationCompatibilityModeChange(MOnNotifyParams& params) {
   const bool on = StateOf(params, states_.automationCompatibilityMode);
   // Applies at the next renumbering: the open instance keeps its indices.
   plugin.automationCompatibilityMode = on;
@@ -369,7 +369,7 @@ void Window::OnAutomationCompatibilityModeChange(MOnNotifyParams& params) {
         "parameters after updating the plugin."));
 }
 
-void Window::OnTabletModeChange(MOnNotifyParams& params) {
+void MQuorvaneSettingsWindow::OnTabletModeChange(MOnNotifyParams& params) {
   SetTabletMode(int8_t(StateOf(params, states_.tabletMode) ? 1 : 0));
   try {
     plugin.SaveTabletMode();
@@ -378,7 +378,7 @@ void Window::OnTabletModeChange(MOnNotifyParams& params) {
   }
 }
 
-void Window::OnSurroundActivatedChange(MOnNotifyParams& params) {
+void MQuorvaneSettingsWindow::OnSurroundActivatedChange(MOnNotifyParams& params) {
   const bool on = StateOf(params, states_.surroundActivated);
   try {
     plugin.SetSurroundEnabled(on);
@@ -391,14 +391,14 @@ void Window::OnSurroundActivatedChange(MOnNotifyParams& params) {
         "rescan the plugins."));
 }
 
-void Window::OnDefaultBandCountChange(MOnNotifyParams&) {
+void MQuorvaneSettingsWindow::OnDefaultBandCountChange(MOnNotifyParams&) {
   // New plug-ins read it when they are made.
   WriteConfiguration(true, "DefaultBandCount", MString::FromInteger(defaultBandCount));
 }
 
 // --- crossover page --------------------------------------------------------------------------
 
-void Window::OnCrossoverTypeChange(MOnNotifyParams&) {
+void MQuorvaneSettingsWindow::OnCrossoverTypeChange(MOnNotifyParams&) {
   MMultiBandBands& bands = plugin.GetBands();
   // Each flag that changes is followed by the band layer's update.
   const auto set = [&](MRelaxedAtomic<uint8_t>& flag, bool on) {
@@ -425,7 +425,7 @@ void Window::OnCrossoverTypeChange(MOnNotifyParams&) {
   plugin.InitProcessing();
 }
 
-void Window::OnCrossoverModeChange(MOnNotifyParams&) {
+void MQuorvaneSettingsWindow::OnCrossoverModeChange(MOnNotifyParams&) {
   MMultiBandBands& bands = plugin.GetBands();
   if (crossoverSlope != bands.crossoverMode.Load()) {
     bands.crossoverMode = crossoverSlope;
@@ -436,7 +436,7 @@ void Window::OnCrossoverModeChange(MOnNotifyParams&) {
 
 // --- channel page ----------------------------------------------------------------------------
 
-void Window::OnChannelModeCheck(MOnNotifyParams&) {
+void MQuorvaneSettingsWindow::OnChannelModeCheck(MOnNotifyParams&) {
   const int32_t position = CheckedPosition(channelModeGroup);
   if (position < 0) return;
   const MTaggedValue* tag = channelModeGroup.members.GetAt(position)->attachedData.Get(kModeKey);
@@ -444,14 +444,14 @@ void Window::OnChannelModeCheck(MOnNotifyParams&) {
   plugin.SetChannelMode(int32_t(tag->GetValue()));
 }
 
-void Window::OnSurroundSettings(MOnClickParams&) {
+void MQuorvaneSettingsWindow::OnSurroundSettings(MOnClickParams&) {
   auto window = std::make_unique<SurroundSettingsWindow>(plugin);
   window->ShowModal(this);
 }
 
 // --- modulator page --------------------------------------------------------------------------
 
-void Window::OnProtectionLevelCheck(MOnNotifyParams&) {
+void MQuorvaneSettingsWindow::OnProtectionLevelCheck(MOnNotifyParams&) {
   const int32_t position = CheckedPosition(protectionGroup);
   if (position < 0) return;
   int32_t size = plugin.modulationBlockSize.Load();
@@ -461,7 +461,7 @@ void Window::OnProtectionLevelCheck(MOnNotifyParams&) {
 
 // --- surround settings -----------------------------------------------------------------------
 
-MString SurroundWindow::SpeakerName(int32_t layout, int32_t channel) {
+MString MQuorvaneSettingsWindow::SurroundSettingsWindow::SpeakerName(int32_t layout, int32_t channel) {
   static const char* const kNames[kLayouts][kChannels] = {
       {"L", "R", "C", "LFe", "L surr", "R surr", nullptr, nullptr},
       {"L", "R", "C", "LFe", "L surr", "R surr", "C surround", nullptr},
@@ -472,7 +472,7 @@ MString SurroundWindow::SpeakerName(int32_t layout, int32_t channel) {
   return name != nullptr ? MString(name) : MString();
 }
 
-SurroundWindow::SurroundSettingsWindow(MQuorvaneAudioEffectPlugin& plugin_)
+MQuorvaneSettingsWindow::SurroundSettingsWindow::SurroundSettingsWindow(MQuorvaneAudioEffectPlugin& plugin_)
     : MWindow(nullptr, MString("SurroundSettings")), plugin(plugin_) {
   InitAsWindow(nullptr, T("Surround settings"), true, {0, 0}, {1, 1});
   {
@@ -527,9 +527,9 @@ SurroundWindow::SurroundSettingsWindow(MQuorvaneAudioEffectPlugin& plugin_)
   }
 }
 
-SurroundWindow::~SurroundSettingsWindow() { DeleteChildren(0); }
+MQuorvaneSettingsWindow::SurroundSettingsWindow::~SurroundSettingsWindow() { DeleteChildren(0); }
 
-void SurroundWindow::OnChannelCheck(MOnNotifyParams& params) {
+void MQuorvaneSettingsWindow::SurroundSettingsWindow::OnChannelCheck(MOnNotifyParams& params) {
   auto* box = dynamic_cast<MCheckBox*>(params.source);
   if (box == nullptr) return;
   const MTaggedValue* tag = box->attachedData.Get(kChannelKey);

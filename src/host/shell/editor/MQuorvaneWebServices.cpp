@@ -17,8 +17,6 @@
 
 namespace {
 
-using Services = MQuorvaneWebServices;
-
 // Single-line centred text, which the message window wraps.
 constexpr uint8_t kMessageFlags = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre;
 // Lines justified, the block centred vertically, wrapped.
@@ -53,12 +51,12 @@ bool IsPlainHost(const MString& host) {
 
 }  // namespace
 
-Services::WebOpener Services::webOpener = &MFile::ExecuteWWW;
-Services::MailOpener Services::mailOpener = &MFile::ExecuteMail;
+MQuorvaneWebServices::WebOpener MQuorvaneWebServices::webOpener = &MFile::ExecuteWWW;
+MQuorvaneWebServices::MailOpener MQuorvaneWebServices::mailOpener = &MFile::ExecuteMail;
 
 // --- addresses ---------------------------------------------------------------------------
 
-MString Services::GetServerAddress() {
+MString MQuorvaneWebServices::GetServerAddress() {
   MString setting = GetWebSettings().makerServer;
   while (setting.GetLength() > 0 && setting.GetChar(setting.GetLength() - 1) == u'/')
     setting = setting.Mid(0, setting.GetLength() - 1);
@@ -75,22 +73,22 @@ MString Services::GetServerAddress() {
   return setting;
 }
 
-MString Services::GetSupportAddress() {
+MString MQuorvaneWebServices::GetSupportAddress() {
   const MString address = GetWebSettings().supportAddress;
   return MFile::PrepareMailAddress(address, MString()).IsEmpty() ? MString() : address;
 }
 
-MString Services::GetHomePage(const MString& productName) {
+MString MQuorvaneWebServices::GetHomePage(const MString& productName) {
   const MString server = GetServerAddress();
   return server.IsEmpty() ? MString() : server + MString("/plugins/product.php?id=") + EscapeURLValue(productName);
 }
 
-MString Services::GetTutorialsPage() {
+MString MQuorvaneWebServices::GetTutorialsPage() {
   const MString server = GetServerAddress();
   return server.IsEmpty() ? MString() : server + MString("/audiotutorials/");
 }
 
-MString Services::GetDownloadPage(const MString& productName) {
+MString MQuorvaneWebServices::GetDownloadPage(const MString& productName) {
   const MString server = GetServerAddress();
   return server.IsEmpty()
              ? MString()
@@ -99,7 +97,7 @@ MString Services::GetDownloadPage(const MString& productName) {
 
 // --- the update check --------------------------------------------------------------------
 
-void Services::CheckForUpdates(Product& plugin, MControl* owner) {
+void MQuorvaneWebServices::CheckForUpdates(Product& plugin, MControl* owner) {
   const MString server = GetServerAddress();
   if (server.IsEmpty()) return;
   MString latest;
@@ -141,7 +139,7 @@ void Services::CheckForUpdates(Product& plugin, MControl* owner) {
     OpenWebPage(GetDownloadPage(plugin.pluginName), owner);
 }
 
-void Services::OpenWebPage(const MString& address, MControl* owner) {
+void MQuorvaneWebServices::OpenWebPage(const MString& address, MControl* owner) {
   if (address.IsEmpty() || webOpener(address)) return;
   MMessageDialogWindow::ShowInformation(
       Message(MStringFormatter::Create(
@@ -153,7 +151,7 @@ void Services::OpenWebPage(const MString& address, MControl* owner) {
 
 // --- mail and notes ----------------------------------------------------------------------
 
-void Services::OpenMailClient(Product& plugin, MControl* owner) {
+void MQuorvaneWebServices::OpenMailClient(Product& plugin, MControl* owner) {
   const MString address = GetSupportAddress();
   if (address.IsEmpty()) return;
   if (!mailOpener(address, plugin.pluginName))
@@ -161,7 +159,7 @@ void Services::OpenMailClient(Product& plugin, MControl* owner) {
         Translated("Could not open your mail client. There is probably none configured in your system."), owner);
 }
 
-void Services::SendNote(Product& plugin, MControl* parent) {
+void MQuorvaneWebServices::SendNote(Product& plugin, MControl* parent) {
   const MString server = GetServerAddress();
   if (server.IsEmpty()) return;
   MContentRef introduction = MContentRef::FromText(TranslateText(MString(kIntroduction)), kIntroFlags);
@@ -182,7 +180,7 @@ void Services::SendNote(Product& plugin, MControl* parent) {
   MMessageDialogWindow::ShowInformation(Translated("Your note has successfully been posted."), parent);
 }
 
-MString Services::MakeSubmissionCode(const Product& plugin) {
+MString MQuorvaneWebServices::MakeSubmissionCode(const Product& plugin) {
   const MString installed = GetWebSettings().submissionCode;
   if (!installed.IsEmpty()) return installed;
   // FNV-1a over the names, as the signed number the server expects.
