@@ -85,7 +85,7 @@ class ModulatorButtonsTest : public AdapterEditorFixture {
   }
 
   MButton& ModulatorButton(int32_t i) { return *dynamic_cast<MButton*>(adapter->modulatorButtonControls[i]); }
-  MControl& Row() { return *adapter->modulatorButtons; }
+  MControl& Row() { return *dynamic_cast<MControl*>(adapter->modulatorButtons); }
   static MOnClickParams ClickOn(MControl& control) {
     MOnClickParams params;
     params.source = &control;
