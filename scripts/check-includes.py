@@ -1,19 +1,17 @@
-#!/ usr / bin / env python3
-""
-    "Holds the code to the library graph of cmake/libraries.txt.
+#!/usr/bin/env python3
+"""Holds the code to the library graph of cmake/libraries.txt.
 
-    Each source file under src /
-    belongs to the library whose folder is the longest prefix of its path;
-an include of "folder/..." belongs likewise.A file may include its own library and those its library uses,
-    directly or through them.The check also rejects a cycle, a library that names one it never includes,
-    a folder inside another library's folder that is not an editor / half,
-    and a use across the wings : "base" uses only base, "audio" and "gui" use base and their own wing,
-    "top" may use any.src / entry is the plug - in library itself and may include anything.
+Each source file under src/ belongs to the library whose folder is the
+longest prefix of its path; an include of "folder/..." belongs likewise. A
+file may include its own library and those its library uses, directly or
+through them. The check also rejects a cycle, a library that names one it
+never includes, a folder inside another library's folder that is not an
+editor/ half, and a use across the wings: "base" uses only base, "audio"
+and "gui" use base and their own wing, "top" may use any. src/entry is the
+plug-in library itself and may include anything.
 
-                                                An include is read as the compiler finds it
-    : a quoted path first beside the including file,
-    then from src /
-    ; an angle path from src/ only. A base or
+An include is read as the compiler finds it: a quoted path first beside the
+including file, then from src/; an angle path from src/ only. A base or
 audio file must not reach a GUI header by any road, also not through a file
 of no library (src/entry among them), and an audio file names no class the
 GUI wing defines, beyond the few of GUI_NAMES_ALLOWED.
@@ -59,7 +57,7 @@ for name, (folder, wing, uses) in libraries.items():
         if other != folder and other.startswith(folder + "/") and not other.endswith("/editor"):
             faults.append(f"cmake/libraries.txt: {name_of[other]} sits inside the folder of {name}")
 
-#What each library reaches; a library that reaches itself is on a cycle.
+# What each library reaches; a library that reaches itself is on a cycle.
 reach = {}
 
 
@@ -108,8 +106,8 @@ def resolve(relative, text, quoted):
         road = posixpath.normpath(road)
         if not road.startswith("../") and (source_root / road).is_file():
             return road
-#Not found : what the quoted text names, read from src /, so that the
-#folder still tells the library.
+    # Not found: what the quoted text names, read from src/, so that the
+    # folder still tells the library.
     road = posixpath.normpath(roads[0]) if quoted and text.startswith(".") else posixpath.normpath(text)
     return None if road.startswith("../") or road.startswith("/") or not quoted else road
 
@@ -159,7 +157,7 @@ for relative, reached_paths in sources.items():
         if target == own:
             continue
         if target is None:
-#A file of no library is checked by nobody : follow it.
+            # A file of no library is checked by nobody: follow it.
             if libraries[own][1] in ("base", "audio"):
                 header = gui_header_reached(path)
                 if header is not None:
@@ -171,8 +169,8 @@ for relative, reached_paths in sources.items():
             faults.append(f"src/{relative}:{number}: {own} includes {path} of {target}, "
                           f"which {own} does not use")
 
-#Groups of files of one library that still include each other, each as
-#the set of its files; every other such group is refused.
+# Groups of files of one library that still include each other, each as
+# the set of its files; every other such group is refused.
 MUTUAL_INCLUDES_ALLOWED = []
 
 
@@ -220,7 +218,7 @@ def include_cycles():
                 low[parent] = min(low[parent], low[node])
     cycles = []
     for group in groups:
-#The shortest way from the group's first file back to it.
+        # The shortest way from the group's first file back to it.
         members, first = set(group), group[0]
         came_from, waiting, cycle = {first: None}, [first], None
         while waiting and cycle is None:
@@ -248,21 +246,21 @@ for group, cycle in include_cycles():
     faults.append(f"src/{cycle[0]}:{line}: files of {library_of(cycle[0])} include each other "
                   f"({' -> '.join(cycle)}); make the includes run one way")
 
-#The GUI classes an audio file may still name, with the files that do:
-#signatures through which the audio side hands a control, a button, a
-#drawer or a bitmap on to the editor halves, as forward - declared pointers.
+# The GUI classes an audio file may still name, with the files that do:
+# signatures through which the audio side hands a control, a button, a
+# drawer or a bitmap on to the editor halves, as forward-declared pointers.
 GUI_NAMES_ALLOWED = {
     "MControl": (
-#The editor made for a parent window, and the areas it fills.
+        # The editor made for a parent window, and the areas it fills.
         "plugin/MAudioPlugin.h", "plugin/MAudioPlugin.cpp", "plugin/MPluginEditorServices.h", "plugin/MPlugin.h",
         "plugin/MAudioPluginHostSync.h", "plugin/MAudioPluginHostSync.cpp",
-#Panels, toolbars and buttons the adapter's halves build.
+        # Panels, toolbars and buttons the adapter's halves build.
         "adapter/MAudioEffectPluginToAudioPluginAdapter.h", "adapter/MAudioEffectPluginToAudioPluginAdapter.cpp",
         "adapter/MAdapterEditorServices.h", "adapter/MAdapterToolbar.h", "adapter/MAdapterModulatorRow.cpp",
         "adapter/MModulatorRowServices.h",
     ),
     "MCaptionButton": (
-#The preset bar's click handlers and the buttons it returns.
+        # The preset bar's click handlers and the buttons it returns.
         "presets/MPresetManagerT.h", "presets/MPresetBarServices.h",
         "adapter/MAudioEffectPluginToAudioPluginAdapter.h", "adapter/MAudioEffectPluginToAudioPluginAdapter.cpp",
     ),
@@ -301,9 +299,9 @@ if gui_names:
                 if path not in GUI_NAMES_ALLOWED.get(found, ()):
                     faults.append(f"src/{path}:{number}: {library_of(path)} names the GUI class {found}")
 
-#A member body goes under its class's own name, so that a search for the
-#qualified name finds it : a file's own alias (a "using X = ...;" at file
-#scope) qualifies no definition, beyond the files of ALIAS_BODIES_ALLOWED.
+# A member body goes under its class's own name, so that a search for the
+# qualified name finds it: a file's own alias (a "using X = ...;" at file
+# scope) qualifies no definition, beyond the files of ALIAS_BODIES_ALLOWED.
 ALIAS_BODIES_ALLOWED = ("dsp/equalizer/MEqualizerAutomationAdapter.cpp",)
 file_alias = re.compile(r"^using\s+(\w+)\s*=\s*([^;]+);", re.M)
 for path in sources:
@@ -326,8 +324,8 @@ for name, (_, _, uses) in libraries.items():
         if used in libraries and used not in included[name]:
             faults.append(f"cmake/libraries.txt: {name} names {used} but includes none of it")
 
-#The README shows the same graph; it is written from cmake / libraries.txt
-#(-- write - readme) so that it cannot drift from it, and checked here.
+# The README shows the same graph; it is written from cmake/libraries.txt
+# (--write-readme) so that it cannot drift from it, and checked here.
 def entry_links():
     text = (root / "src/CMakeLists.txt").read_text()
     match = re.search(r"target_link_libraries\(Vellisant\s+PRIVATE([^)]*)\)", text)
@@ -391,8 +389,8 @@ if begin_mark in readme_lines and end_mark in readme_lines:
 else:
     faults.append("README.md: the marks around the library graph are missing")
 
-#Long files : a warning, for a file that has outgrown one class family.
-#The flanger's lane kernels are long by their unrolled steps.
+# Long files: a warning, for a file that has outgrown one class family.
+# The flanger's lane kernels are long by their unrolled steps.
 LONG_FILE_LINES = 1000
 for path in sources:
     if fnmatch.fnmatch(path, "effect/*Lanes*"):
