@@ -46,7 +46,6 @@
 #include <cstdint>
 
 class MAudioEffectPluginHost;
-class MPluginParameters;
 class MAudioEffectPluginToAudioPluginAdapter;
 class MEffectAdapterLayer;
 class MXMLStoreContext;
@@ -303,7 +302,7 @@ class MEffectAdapterLayer : public MAudioPlugin, public MPresetBase {
   MObject* panicButton = nullptr;
   MObject* toolbarBody = nullptr;
   MObject* userControls = nullptr;
-  MPluginParameters* parameterPanel = nullptr;
+  MObject* parameterPanel = nullptr;
   MObject* multiParameterButtons = nullptr;
   MObject* modulatorButtons = nullptr;
   double meterSampleRate = 0.0;

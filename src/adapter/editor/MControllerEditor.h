@@ -37,6 +37,7 @@ class MButton;
 class MCaptionButton;
 class MCheckBox;
 class MControlValue;
+class MControllerEditor;
 class MSwitcher;
 class MTracker;
 

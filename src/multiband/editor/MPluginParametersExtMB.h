@@ -22,6 +22,7 @@
 #include <cstdint>
 
 class MCaptionButton;
+class MPluginParametersExtMB;
 
 template <>
 struct MPresetKind<MPluginParametersExtMB> {

@@ -27,7 +27,7 @@ namespace {
 
 using namespace vellisant::test;
 using EffectAdapter = MAudioEffectPluginToAudioPluginAdapter;
-using Editor = EffectAdapter::MultiParameterEditor;
+using Editor = MMultiParameterEditor;
 using Mode = MMultiParameter::Mode;
 
 class MultiParameterButtonsTest : public AdapterEditorFixture {

@@ -58,7 +58,7 @@ namespace {
 using namespace vellisant::test;
 using MultiBandAdapter = MAudioEffectPluginToAudioPluginMultiBandAdapter;
 using Half = MMultiBandEditorContentsHalf;
-using Panel = MultiBandAdapter::PluginParametersExtMB;
+using Panel = MPluginParametersExtMB;
 
 const int32_t kEditorSize[2] = {650, 0};
 

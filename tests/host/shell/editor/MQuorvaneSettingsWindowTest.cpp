@@ -53,7 +53,7 @@ namespace {
 
 using namespace vellisant::test;
 using Product = MQuorvaneAudioEffectPlugin;
-using Window = Product::SettingsWindow;
+using Window = MQuorvaneSettingsWindow;
 using SurroundWindow = Window::SurroundSettingsWindow;
 
 DialogWindowSystem* gSystem = nullptr;
