@@ -71,6 +71,13 @@ class ParameterMainBase : public MAudioPlugin::AutomationAdapter {
   ParameterMainBase() noexcept = default;
   ~ParameterMainBase() override;
 
+  // A record's value is one field of it (the typed wrappers below).
+  static int32_t OneSpan(MValueSpan* spans, int32_t room, const void* field, MValueSpan::Kind kind) noexcept {
+    if (room < 1) return -1;
+    spans[0] = MValueSpan{field, 1, kind};
+    return 1;
+  }
+
   MString GetName(int32_t local) override;
   // The identifier text, the full name and the group name, joined by " - "
   // (empty parts left out).
@@ -157,6 +164,9 @@ class ParameterFloatT : public B {
   double GetValue(int32_t) override {
     return parameter_law::FloatToUnit(*this->definition, this->definition->asFloat.value.Load());
   }
+  int32_t GetValueSpans(MValueSpan* spans, int32_t room) override {
+    return ParameterMainBase::OneSpan(spans, room, &this->definition->asFloat.value, MValueSpan::RelaxedDouble);
+  }
   MString GetValueText(int32_t) override { return parameter_law::FloatText(*this->definition); }
   MString GetValueTextFrom01(int32_t, double v) override {
     return parameter_law::FloatTextOf(*this->definition, parameter_law::FloatFromUnit(*this->definition, v));
@@ -198,6 +208,9 @@ class ParameterIntT : public B {
   double GetValue(int32_t) override {
     return parameter_law::IntegerToUnit(*this->definition, this->definition->asInteger.value.Load());
   }
+  int32_t GetValueSpans(MValueSpan* spans, int32_t room) override {
+    return ParameterMainBase::OneSpan(spans, room, &this->definition->asInteger.value, MValueSpan::RelaxedInt32);
+  }
   MString GetValueText(int32_t) override { return parameter_law::IntegerText(*this->definition); }
   MString GetValueTextFrom01(int32_t, double v) override {
     return parameter_law::IntegerTextOf(*this->definition, parameter_law::IntegerFromUnit(*this->definition, v));
@@ -233,6 +246,9 @@ class ParameterEnumT : public B {
   double GetValue(int32_t) override {
     return parameter_law::EnumToUnit(*this->definition, this->definition->asEnum.index.Load());
   }
+  int32_t GetValueSpans(MValueSpan* spans, int32_t room) override {
+    return ParameterMainBase::OneSpan(spans, room, &this->definition->asEnum.index, MValueSpan::RelaxedInt32);
+  }
   MString GetValueText(int32_t) override { return parameter_law::EnumText(*this->definition); }
   MString GetValueTextFrom01(int32_t, double v) override {
     return parameter_law::EnumTextOf(*this->definition, parameter_law::EnumFromUnit(*this->definition, v));
@@ -259,6 +275,9 @@ class ParameterBoolT : public B {
     this->AfterWrite(silent);
   }
   double GetValue(int32_t) override { return this->definition->asBool.state.Load() != 0 ? 1.0 : 0.0; }
+  int32_t GetValueSpans(MValueSpan* spans, int32_t room) override {
+    return ParameterMainBase::OneSpan(spans, room, &this->definition->asBool.state, MValueSpan::RelaxedUInt8);
+  }
   MString GetValueText(int32_t) override { return this->definition->asBool.state.Load() != 0 ? "On" : "Off"; }
   MString GetValueTextFrom01(int32_t, double v) override { return v < 0.5 ? "Off" : "On"; }
   double ParseValueText(int32_t, const MString& text) override { return parameter_law::ParseSwitch(text); }
@@ -282,6 +301,11 @@ class ParameterGroupT : public B {
   double GetValue(int32_t) override {
     const std::atomic<bool>* groupSwitch = this->definition->asGroup.groupSwitch;
     return groupSwitch != nullptr && groupSwitch->load() ? 1.0 : 0.0;
+  }
+  // Without a switch the value never changes.
+  int32_t GetValueSpans(MValueSpan* spans, int32_t room) override {
+    const std::atomic<bool>* groupSwitch = this->definition->asGroup.groupSwitch;
+    return groupSwitch != nullptr ? ParameterMainBase::OneSpan(spans, room, groupSwitch, MValueSpan::AtomicBool) : 0;
   }
   MString GetValueText(int32_t local) override { return GetValue(local) >= 0.5 ? "On" : "Off"; }
   MString GetValueTextFrom01(int32_t, double v) override { return v < 0.5 ? "Off" : "On"; }

@@ -28,6 +28,19 @@ double FromBipolar(double x) noexcept { return (x + 1.0) / 2.0; }
 double ParsePercent(const MString& text) { return MString::ToDouble(text) * 0.01; }
 double ParseBipolarPercent(const MString& text) { return (MString::ToDouble(text) * 0.01 + 1.0) / 2.0; }
 double SingleRounded(double x) noexcept { return double(float(x)); }
+
+// The spans of the fields of locals 0 to n - 1 that have one.
+template <class FieldOf>
+int32_t FieldSpans(MValueSpan* spans, int32_t room, int32_t n, FieldOf fieldOf) {
+  int32_t k = 0;
+  for (int32_t local = 0; local < n; ++local) {
+    const double* field = fieldOf(local);
+    if (field == nullptr) continue;
+    if (k == room) return -1;
+    spans[k++] = MValueSpan{field, 1, MValueSpan::PlainDouble};
+  }
+  return k;
+}
 MString Numbered(const char* stem, int32_t n) { return MString(stem) + IntegerToString(n); }
 
 int32_t RoundHalfUp(double x) noexcept {
@@ -110,6 +123,11 @@ double ParameterSignalGeneratorT<B>::GetValue(int32_t local) {
 }
 
 template <class B>
+int32_t ParameterSignalGeneratorT<B>::GetValueSpans(MValueSpan* spans, int32_t room) {
+  return FieldSpans(spans, room, this->count, [&](int32_t local) { return GeneratorField(*this->object, local); });
+}
+
+template <class B>
 MString ParameterSignalGeneratorT<B>::GetName(int32_t local) {
   return local >= 0 && local < 4 ? MString(kGeneratorNames[local]) : MString();
 }
@@ -174,6 +192,20 @@ double ParameterSignalGeneratorStepSequencerT<B>::GetValue(int32_t local) {
 }
 
 template <class B>
+void ParameterSignalGeneratorStepSequencerT<B>::GetValues(double* values) {
+  const int32_t n = std::min(this->count, MSignalGenerator::kMaxSteps);
+  for (int32_t local = 0; local < n; ++local) values[local] = FromBipolar(double(LoadWhole(this->object->Item[local])));
+  for (int32_t local = n; local < this->count; ++local) values[local] = 0.0;
+}
+
+template <class B>
+int32_t ParameterSignalGeneratorStepSequencerT<B>::GetValueSpans(MValueSpan* spans, int32_t room) {
+  if (room < 1) return -1;
+  spans[0] = MValueSpan{this->object->Item, std::min(this->count, MSignalGenerator::kMaxSteps), MValueSpan::PlainFloat};
+  return 1;
+}
+
+template <class B>
 MString ParameterSignalGeneratorStepSequencerT<B>::GetName(int32_t local) {
   return Numbered("Value ", local + 1);
 }
@@ -221,6 +253,21 @@ template <class B>
 double ParameterSignalGeneratorStepSequencerTypesT<B>::GetValue(int32_t local) {
   if (local < 0 || local >= MSignalGenerator::kMaxSteps) return 0.0;
   return double(LoadWhole(this->object->Types[local])) / kStepTypeScale;
+}
+
+template <class B>
+void ParameterSignalGeneratorStepSequencerTypesT<B>::GetValues(double* values) {
+  const int32_t n = std::min(this->count, MSignalGenerator::kMaxSteps);
+  for (int32_t local = 0; local < n; ++local)
+    values[local] = double(LoadWhole(this->object->Types[local])) / kStepTypeScale;
+  for (int32_t local = n; local < this->count; ++local) values[local] = 0.0;
+}
+
+template <class B>
+int32_t ParameterSignalGeneratorStepSequencerTypesT<B>::GetValueSpans(MValueSpan* spans, int32_t room) {
+  if (room < 1) return -1;
+  spans[0] = MValueSpan{this->object->Types, std::min(this->count, MSignalGenerator::kMaxSteps), MValueSpan::PlainInt8};
+  return 1;
 }
 
 template <class B>
@@ -299,6 +346,11 @@ double ParameterSignalGeneratorTransformationsT<B>::GetValue(int32_t local) {
 }
 
 template <class B>
+int32_t ParameterSignalGeneratorTransformationsT<B>::GetValueSpans(MValueSpan* spans, int32_t room) {
+  return FieldSpans(spans, room, this->count, [&](int32_t local) { return TransformationField(*this->object, local); });
+}
+
+template <class B>
 MString ParameterSignalGeneratorTransformationsT<B>::GetName(int32_t local) {
   return local >= 0 && local < 4 ? MString(kTransformationNames[local]) : MString();
 }
@@ -363,6 +415,27 @@ double ParameterSignalGeneratorShapeHarmonicsT<B>::GetValue(int32_t local) {
   if (local < 0 || k >= kShapeHarmonics) return 0.0;
   const MSignalGenerator& g = *this->object;
   return local % 2 == 0 ? FromBipolar(LoadWhole(g.Operations.Harmonic[k])) : LoadWhole(g.Operations.HarmonicPhase[k]);
+}
+
+template <class B>
+void ParameterSignalGeneratorShapeHarmonicsT<B>::GetValues(double* values) {
+  const MSignalGenerator& g = *this->object;
+  const int32_t n = std::min(this->count, 2 * kShapeHarmonics);
+  for (int32_t local = 0; local < n; ++local) {
+    const int32_t k = local / 2;
+    values[local] =
+        local % 2 == 0 ? FromBipolar(LoadWhole(g.Operations.Harmonic[k])) : LoadWhole(g.Operations.HarmonicPhase[k]);
+  }
+  for (int32_t local = n; local < this->count; ++local) values[local] = 0.0;
+}
+
+template <class B>
+int32_t ParameterSignalGeneratorShapeHarmonicsT<B>::GetValueSpans(MValueSpan* spans, int32_t room) {
+  if (room < 2) return -1;
+  const int32_t n = std::min((this->count + 1) / 2, kShapeHarmonics);
+  spans[0] = MValueSpan{this->object->Operations.Harmonic, n, MValueSpan::PlainDouble};
+  spans[1] = MValueSpan{this->object->Operations.HarmonicPhase, n, MValueSpan::PlainDouble};
+  return 2;
 }
 
 template <class B>
@@ -482,6 +555,32 @@ double ParameterSignalGeneratorHarmonicsT<B>::GetValue(int32_t local) {
     return kHarmonicsSettings[local].bipolar ? FromBipolar(LoadWhole(*field)) : LoadWhole(*field);
   const float* level = HarmonicField(g, local);
   return level != nullptr ? double(LoadWhole(*level)) : 0.0;
+}
+
+template <class B>
+void ParameterSignalGeneratorHarmonicsT<B>::GetValues(double* values) {
+  MSignalGenerator& g = *this->object;
+  const int32_t settings = std::min(this->count, 10);
+  for (int32_t local = 0; local < settings; ++local) values[local] = GetValue(local);
+  const int32_t n = std::min(this->count, kHarmonicsBlock);
+  for (int32_t local = settings; local + 1 < n; local += 2) {
+    const int32_t k = (local - 10) / 2;
+    values[local] = double(LoadWhole(g.Harmonics.Magnitudes[k]));
+    values[local + 1] = double(LoadWhole(g.Harmonics.Phases[k]));
+  }
+  for (int32_t local = n; local < this->count; ++local) values[local] = 0.0;
+}
+
+template <class B>
+int32_t ParameterSignalGeneratorHarmonicsT<B>::GetValueSpans(MValueSpan* spans, int32_t room) {
+  MSignalGenerator& g = *this->object;
+  const int32_t k =
+      FieldSpans(spans, room, std::min(this->count, 10), [&](int32_t local) { return HarmonicsField(g, local); });
+  if (k < 0 || k + 2 > room) return -1;
+  const int32_t n = std::clamp((this->count - 10 + 1) / 2, 0, kHarmonicLevels);
+  spans[k] = MValueSpan{g.Harmonics.Magnitudes, n, MValueSpan::PlainFloat};
+  spans[k + 1] = MValueSpan{g.Harmonics.Phases, n, MValueSpan::PlainFloat};
+  return k + 2;
 }
 
 template <class B>
@@ -663,6 +762,15 @@ double ParameterADSRT<B>::GetValue(int32_t local) {
     default:
       return LoadWhole(*field);
   }
+}
+
+template <class B>
+int32_t ParameterADSRT<B>::GetValueSpans(MValueSpan* spans, int32_t room) {
+  const int32_t k = FieldSpans(spans, room, std::min(this->count, 10),
+                               [&](int32_t local) { return ADSRField(*this->object, local); });
+  if (k < 0 || k == room) return -1;
+  spans[k] = MValueSpan{&reserved, 1, MValueSpan::PlainDouble};
+  return k + 1;
 }
 
 template <class B>

@@ -221,6 +221,7 @@ template <class B>
 class ParameterSignalGeneratorT : public MParameterSpecialBlockT<ParameterSignalGeneratorT<B>, B> {
  public:
   double GetValue(int32_t local) override;
+  int32_t GetValueSpans(MValueSpan* spans, int32_t room) override;
   MString GetName(int32_t local) override;
   MString GetValueText(int32_t local) override;
   MString GetValueTextFrom01(int32_t local, double v) override;
@@ -240,6 +241,8 @@ class ParameterSignalGeneratorStepSequencerT
     : public MParameterSpecialBlockT<ParameterSignalGeneratorStepSequencerT<B>, B> {
  public:
   double GetValue(int32_t local) override;
+  int32_t GetValueSpans(MValueSpan* spans, int32_t room) override;
+  void GetValues(double* values) override;
   MString GetName(int32_t local) override;
   MString GetValueText(int32_t local) override;
   MString GetValueTextFrom01(int32_t local, double v) override;
@@ -264,6 +267,8 @@ class ParameterSignalGeneratorStepSequencerTypesT
     : public MParameterSpecialBlockT<ParameterSignalGeneratorStepSequencerTypesT<B>, B> {
  public:
   double GetValue(int32_t local) override;
+  int32_t GetValueSpans(MValueSpan* spans, int32_t room) override;
+  void GetValues(double* values) override;
   MString GetName(int32_t local) override;
   MString GetValueText(int32_t local) override;
   MString GetValueTextFrom01(int32_t local, double v) override;
@@ -286,6 +291,7 @@ class ParameterSignalGeneratorTransformationsT
     : public MParameterSpecialBlockT<ParameterSignalGeneratorTransformationsT<B>, B> {
  public:
   double GetValue(int32_t local) override;
+  int32_t GetValueSpans(MValueSpan* spans, int32_t room) override;
   MString GetName(int32_t local) override;
   MString GetValueText(int32_t local) override;
   MString GetValueTextFrom01(int32_t local, double v) override;
@@ -310,6 +316,8 @@ class ParameterSignalGeneratorShapeHarmonicsT
     : public MParameterSpecialBlockT<ParameterSignalGeneratorShapeHarmonicsT<B>, B> {
  public:
   double GetValue(int32_t local) override;
+  int32_t GetValueSpans(MValueSpan* spans, int32_t room) override;
+  void GetValues(double* values) override;
   MString GetName(int32_t local) override;
   MString GetValueText(int32_t local) override;
   MString GetValueTextFrom01(int32_t local, double v) override;
@@ -333,6 +341,8 @@ template <class B>
 class ParameterSignalGeneratorHarmonicsT : public MParameterSpecialBlockT<ParameterSignalGeneratorHarmonicsT<B>, B> {
  public:
   double GetValue(int32_t local) override;
+  int32_t GetValueSpans(MValueSpan* spans, int32_t room) override;
+  void GetValues(double* values) override;
   MString GetName(int32_t local) override;
   MString GetValueText(int32_t local) override;
   MString GetValueTextFrom01(int32_t local, double v) override;
@@ -357,6 +367,7 @@ template <class B>
 class ParameterADSRT : public MParameterSpecialBlockT<ParameterADSRT<B>, B> {
  public:
   double GetValue(int32_t local) override;
+  int32_t GetValueSpans(MValueSpan* spans, int32_t room) override;
   MString GetName(int32_t local) override;
   MString GetValueText(int32_t local) override;
   MString GetValueTextFrom01(int32_t local, double v) override;

@@ -1,6 +1,7 @@
 #include "host/MPluginStateDocument.h"
 
 #include "foundation/MException.h"
+#include "host/MHostParameterValues.h"
 #include "plugin/MAudioPlugin.h"
 #include "streams/MMemoryStream.h"
 #include "streams/xml/MXMLBoundedLoad.h"
@@ -92,9 +93,10 @@ void LoadBack(MAudioPlugin& plugin, MXMLItem& previous) {
 
 }  // namespace
 
-void SaveStateDocument(MAudioPlugin& plugin, MMemoryStream& out) {
+void SaveStateDocument(MAudioPlugin& plugin, MMemoryStream& out, const MHostParameterValues* hostValues) {
   MXMLItem root(MString("settings"));
   StoreInto(plugin, root, kSave, true);
+  if (hostValues != nullptr) hostValues->Save(plugin, root);
   if (out.GetSize() != 0) {
     root.SaveCompressed(out, MString("utf-8"));
     return;
@@ -106,7 +108,7 @@ void SaveStateDocument(MAudioPlugin& plugin, MMemoryStream& out) {
   out.Seek(0, MStream::kFromEnd);
 }
 
-bool LoadStateDocument(MAudioPlugin& plugin, MMemoryStream& in) {
+bool LoadStateDocument(MAudioPlugin& plugin, MMemoryStream& in, const MHostParameterValues* hostValues) {
   if (!BeginsLikeState(in)) return false;
   MXMLItem document(MString("settings"));
   MXMLItem previous(MString("settings"));
@@ -128,7 +130,10 @@ bool LoadStateDocument(MAudioPlugin& plugin, MMemoryStream& in) {
   const uint32_t failures = plugin.GetLoadFailureCount();
   try {
     StoreInto(plugin, document, kLoad);
-    if (plugin.GetLoadFailureCount() == failures) return true;
+    if (plugin.GetLoadFailureCount() == failures) {
+      if (hostValues != nullptr) hostValues->Load(plugin, document);
+      return true;
+    }
   } catch (const MException&) {
   } catch (...) {
     CallGuarded("LoadStateDocument", [&] { LoadBack(plugin, previous); });

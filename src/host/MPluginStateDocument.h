@@ -10,6 +10,7 @@
 #include <cstdint>
 
 class MAudioPlugin;
+class MHostParameterValues;
 class MMemoryStream;
 
 // The most a state may hold, compressed as it comes and inflated: far
@@ -18,8 +19,9 @@ class MMemoryStream;
 constexpr int64_t kMaxStateDocumentBytes = int64_t{8} << 20;
 
 // Appends the compressed document of the plug-in's current settings to
-// `out`. Throws on failure.
-void SaveStateDocument(MAudioPlugin& plugin, MMemoryStream& out);
+// `out`. Throws on failure. With hostValues, the document also holds the
+// host parameters' values (MHostParameterValues).
+void SaveStateDocument(MAudioPlugin& plugin, MMemoryStream& out, const MHostParameterValues* hostValues = nullptr);
 
 // Reads a compressed document from `in` (from its position) and loads it.
 // False when the bytes are not a well-formed document, hold or inflate to
@@ -28,5 +30,6 @@ void SaveStateDocument(MAudioPlugin& plugin, MMemoryStream& out);
 // (those two refused from the first bytes), or loading fails (Store throws,
 // or one of its guarded steps drops an exception); the plug-in then keeps
 // the settings it had. Only an exception that is not an MException leaves
-// it, after the settings of before are back.
-bool LoadStateDocument(MAudioPlugin& plugin, MMemoryStream& in);
+// it, after the settings of before are back. With hostValues, a document
+// that holds the host parameters' values has them back after the load.
+bool LoadStateDocument(MAudioPlugin& plugin, MMemoryStream& in, const MHostParameterValues* hostValues = nullptr);

@@ -433,6 +433,9 @@ class MAudioPlugin : public MMIDIProcessor {
   // an index outside the numbered parameters.
   AutomationAdapter* FindAutomationAdapter(int32_t index, int32_t& local);
   int32_t GetAutomationAdapterCount() const noexcept { return automationAdapters_.GetCount(); }
+  // Moves whenever a block is added or removed or the blocks are numbered
+  // again: what a reader learnt of the blocks holds while it stays.
+  uint32_t GetAutomationLayoutVersion() const noexcept { return layoutVersion_.load(std::memory_order_acquire); }
   AutomationAdapter* GetAutomationAdapterAt(int32_t i) const noexcept { return automationAdapters_[i]; }
   int32_t GetTotalParameterCount() const noexcept { return totalParameterCount_; }
 
@@ -993,6 +996,7 @@ class MAudioPlugin : public MMIDIProcessor {
   int32_t totalParameterCount_ = 0;
   int32_t hostParameterCount_ = 0;
   MList<AutomationAdapter*, 2> automationAdapters_;
+  std::atomic<uint32_t> layoutVersion_{0};
 
   // Editor update requests: a block is queued once until its delivery (its
   // own flag says so), so a ring with room for every block never fills.

@@ -37,6 +37,12 @@ void MAudioPlugin::AutomationAdapter::SetValueIfChanged(int32_t local, double va
 }
 
 double MAudioPlugin::AutomationAdapter::GetValue(int32_t) { return 0.0; }
+
+void MAudioPlugin::AutomationAdapter::GetValues(double* values) {
+  for (int32_t local = 0; local < count; ++local) values[local] = GetValue(local);
+}
+
+int32_t MAudioPlugin::AutomationAdapter::GetValueSpans(ValueSpan*, int32_t) { return -1; }
 MString MAudioPlugin::AutomationAdapter::GetName(int32_t) { return MString(); }
 MString MAudioPlugin::AutomationAdapter::GetShortName(int32_t local) { return GetName(local); }
 MString MAudioPlugin::AutomationAdapter::GetID(int32_t) { return identifier; }
@@ -110,7 +116,10 @@ void MAudioPlugin::AutomationAdapter::SendAllAutomation() {
 
 // --- registration and numbering ------------------------------------------------
 
-void MAudioPlugin::RegisterAutomationAdapter(AutomationAdapter* block) { automationAdapters_.Add(block); }
+void MAudioPlugin::RegisterAutomationAdapter(AutomationAdapter* block) {
+  automationAdapters_.Add(block);
+  layoutVersion_.fetch_add(1, std::memory_order_release);
+}
 
 void MAudioPlugin::IndexAutomationAdapters() {
   const int32_t blocks = automationAdapters_.GetCount();
@@ -134,6 +143,7 @@ void MAudioPlugin::IndexAutomationAdapters() {
   }
   totalParameterCount_ = total;
   hostParameterCount_ = host;
+  layoutVersion_.fetch_add(1, std::memory_order_release);
 
   interpolationRecords.Clear();
   interpolatedParameters.Clear();
@@ -365,6 +375,7 @@ void MAudioPlugin::DestroyTemporaryAutomationAdapters() {
       AutomationAdapter* block = automationAdapters_[i];
       if (!block->temporary) continue;
       automationAdapters_.RemoveAt(i);
+      layoutVersion_.fetch_add(1, std::memory_order_release);
       if (block->owned) delete block;
     }
   });
@@ -385,6 +396,7 @@ void MAudioPlugin::ClearAutomationAdapters() {
     if (block != nullptr && block->owned) delete block;
   }
   automationAdapters_.Clear();
+  layoutVersion_.fetch_add(1, std::memory_order_release);
   totalParameterCount_ = 0;
   hostParameterCount_ = 0;
   interpolationRecords.Clear();

@@ -27,6 +27,36 @@ class MAudioPlugin::AutomationAdapter : public MEventTarget {
   // SetValue when the value differs from GetValue by 1e-50 or more.
   virtual void SetValueIfChanged(int32_t local, double value01, bool silent);
   virtual double GetValue(int32_t local);
+  // Every value of the block at once: values[local] = GetValue(local) for
+  // local 0 to count - 1. Blocks over an array of values read it in one
+  // pass (a state lists every parameter that is not at its fresh value).
+  virtual void GetValues(double* values);
+  // The memory the block's values are read from, for a reader that keeps a
+  // copy of it and compares (a state's save and load look for the
+  // parameters that moved from their fresh values): while every element of
+  // the spans holds what it held, every value is what it was. Writes at
+  // most `room` spans and answers how many; -1 (the base's answer, and a
+  // block that would need more room) when the values cannot be told that
+  // way, 0 when they never change. What else a value depends on is fixed
+  // when the block is made.
+  struct ValueSpan {
+    // How the elements are read: Plain fields whole (LoadWhole), Relaxed
+    // ones through MRelaxedAtomic, Atomic through std::atomic.
+    enum Kind : uint8_t {
+      PlainDouble,
+      PlainFloat,
+      PlainInt8,
+      RelaxedDouble,
+      RelaxedInt32,
+      RelaxedUInt8,
+      AtomicBool,
+    };
+    const void* address;
+    int32_t count;
+    Kind kind;
+  };
+  static constexpr int32_t kMaxValueSpans = 16;
+  virtual int32_t GetValueSpans(ValueSpan* spans, int32_t room);
   // Audio thread: applies the writes the block left for later because a
   // lock they need was busy (MAudioPlugin::NoteDeferredWrite), trying that
   // lock once; false while some are left. The base has none.
@@ -98,3 +128,6 @@ class MAudioPlugin::AutomationAdapter : public MEventTarget {
   // Set while an editor update of the block is pending.
   std::atomic<bool> editorUpdatePending_{false};
 };
+
+// The spans of AutomationAdapter::GetValueSpans.
+using MValueSpan = MAudioPlugin::AutomationAdapter::ValueSpan;

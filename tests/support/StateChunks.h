@@ -29,6 +29,18 @@ inline std::vector<unsigned char> DeflateChunk(const std::string& text) {
   return bytes;
 }
 
+// The document without its element of the host parameters' values (the
+// root's child "HostValues", on a line of its own), as states were before
+// it. A state whose document a test edits has to lose it: the element
+// would bring back the values the document had before the edit.
+inline std::string WithoutHostValues(std::string document) {
+  const auto at = document.find("\n<HostValues ");
+  if (at == std::string::npos) return document;
+  const auto end = document.find("/>", at);
+  if (end != std::string::npos) document.erase(at, end + 2 - at);
+  return document;
+}
+
 // 64-bit FNV-1a over the bytes, continuing from `hash`.
 inline std::uint64_t Fnv1a(std::uint64_t hash, const void* data, std::size_t size) {
   const auto* bytes = static_cast<const unsigned char*>(data);

@@ -63,8 +63,12 @@ Bytes Deflate(const std::string& text) {
 
 // The document of a state with six bands and the four modulators on, each
 // driving the rate of a band of its own: the live settings follow the
-// stored slots, so the last of each element is theirs.
+// stored slots, so the last of each element is theirs. Without the host
+// parameters' values of the state it was made from, which would bring back
+// that state's values.
 std::string SixBandsWithModulators(std::string text) {
+  const std::size_t values = text.find("\n<HostValues ");
+  if (values != std::string::npos) text.erase(values, text.find("/>", values) + 2 - values);
   const std::size_t root = text.find("<settings ");
   const std::size_t bands = text.find(" BandCount=\"", root);
   if (root == std::string::npos || bands == std::string::npos || bands > text.find('>', root)) return {};

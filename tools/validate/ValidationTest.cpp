@@ -302,8 +302,11 @@ TEST_F(Validation, AStateLoadedWhileRunningStaysAsLoaded) {
   Render(*plugin, noise, {512});
   for (int round = 0, n = Count(3, 1); round < n; ++round) {
     Randomise(*source);
-    const std::string document = StateText(source->SaveState());
-    ASSERT_TRUE(plugin->LoadState(source->SaveState())) << "round " << round;
+    // Saved once: the random settings of the source may still move its
+    // harmonics (an analysis on its rebuild worker) between two saves.
+    const auto state = source->SaveState();
+    const std::string document = StateText(state);
+    ASSERT_TRUE(plugin->LoadState(state)) << "round " << round;
     Render(*plugin, noise, {512});
     const std::string after = StateText(plugin->SaveState());
     std::size_t at = 0;

@@ -169,6 +169,7 @@ MAudioPluginVSTAdapter::MAudioPluginVSTAdapter(vst2::HostCallback audioMaster, s
 
   lastMusicalPosition_ = 0.0;
   plugin_->hostAdapter = this;
+  hostValues_.TakeFresh(*plugin_);
 
   if (audioMaster != nullptr) {
     MAudioPlugin& p = *plugin_;
@@ -447,7 +448,7 @@ int32_t MAudioPluginVSTAdapter::getChunk(void** data, bool) {
   *data = nullptr;
   return CallGuarded("MAudioPluginVSTAdapter::getChunk", int32_t(0), [&] {
     MMemoryStream stream;
-    SaveStateDocument(*plugin_, stream);
+    SaveStateDocument(*plugin_, stream, &hostValues_);
     stream.Compact();
     MSharedBuffer* buffer = stream.GetSharedBuffer();
     MMemoryStream::ReleaseSharedBuffer(chunk_);
@@ -463,7 +464,7 @@ int32_t MAudioPluginVSTAdapter::setChunk(void* data, int32_t byteSize, bool) {
     MMemoryStream stream;
     // Only read: the host's bytes are neither copied nor written.
     stream.AttachBuffer(static_cast<uint8_t*>(data), byteSize);
-    return LoadStateDocument(*plugin_, stream) ? int32_t(1) : int32_t(0);
+    return LoadStateDocument(*plugin_, stream, &hostValues_) ? int32_t(1) : int32_t(0);
   });
 }
 

@@ -10,6 +10,7 @@
 // set-up, texts, parameters and state; the audio thread for processing and
 // incoming MIDI. The host deletes the adapter with effClose.
 
+#include "host/MHostParameterValues.h"
 #include "host/MPluginInstanceCount.h"
 #include "host/vst2/MVSTMIDIEventQueue.h"
 #include "host/vst2/MVSTParameterNames.h"
@@ -249,6 +250,9 @@ class MAudioPluginVSTAdapter final : public MAudioPluginAdapter {
   float sampleRate_ = 44100.0f;
   int32_t blockSize_ = 1024;
   MSharedBuffer* chunk_ = nullptr;  // the last chunk handed to the host
+  // The values a new instance starts with, against which chunks list the
+  // host parameters' values.
+  MHostParameterValues hostValues_;
   double lastMusicalPosition_ = 0.0;
   // The host's last bar start and denominator, and the bar start rounded
   // from them (a NaN start never matches, so it is rounded every block).

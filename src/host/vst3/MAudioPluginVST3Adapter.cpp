@@ -253,14 +253,11 @@ void MAudioPluginVST3Adapter::RegisterParameters() {
   // A host's reset to default gives what a fresh instance has: the values
   // the plug-in starts with (its default band layout, its loaded default
   // settings), read once, before the host set any.
-  if (freshValues_.size() != size_t(n)) {
-    freshValues_.resize(size_t(n));
-    for (int32 i = 0; i < n; ++i) freshValues_[size_t(i)] = p.GetParameter(i);
-  }
+  if (hostValues_.GetFresh().size() != size_t(n)) hostValues_.TakeFresh(p);
   // Discrete parameters with their steps, so that hosts offer their names
   // (getParamStringByValue at step / steps) rather than a slider.
   for (int32 i = 0; i < n; ++i)
-    add(ParamID(i), p.GetParameterID(i), p.GetParameterStepCount(i), freshValues_[size_t(i)],
+    add(ParamID(i), p.GetParameterID(i), p.GetParameterStepCount(i), hostValues_.GetFresh()[size_t(i)],
         vst3::ParameterInfo::kCanAutomate);
   add(kBypassID, MString("Bypass"), 1, 0.0, vst3::ParameterInfo::kCanAutomate | vst3::ParameterInfo::kIsBypass);
   for (int32 k = 0; k < kControllerCount; ++k)
@@ -366,7 +363,7 @@ vst3::tresult MAudioPluginVST3Adapter::getState(IBStream* state) {
   if (state == nullptr) return kInvalidArgument;
   return CallGuarded("MAudioPluginVST3Adapter::getState", kResultFalse, [&] {
     MMemoryStream stream;
-    SaveStateDocument(*plugin_, stream);
+    SaveStateDocument(*plugin_, stream, &hostValues_);
     stream.Compact();
     MSharedBuffer* buffer = stream.GetSharedBuffer();
     struct Release {
@@ -392,7 +389,7 @@ vst3::tresult MAudioPluginVST3Adapter::setState(IBStream* state) {
       if (stream.GetSize() > kMaxStateDocumentBytes) return kResultFalse;
     }
     stream.Seek(0, MStream::kFromBeginning);
-    return LoadStateDocument(*plugin_, stream) ? kResultOk : kResultFalse;
+    return LoadStateDocument(*plugin_, stream, &hostValues_) ? kResultOk : kResultFalse;
   });
 }
 

@@ -12,6 +12,7 @@
 // set-up, controller calls and state; the audio thread for process. The
 // last release deletes the object.
 
+#include "host/MHostParameterValues.h"
 #include "host/MPluginInstanceCount.h"
 #include "host/vst3/MVST3EventQueue.h"
 #include "platform/vst3/vst3_abi.h"
@@ -252,8 +253,9 @@ class MAudioPluginVST3Adapter final : public vellisant::platform::vst3::ICompone
   // The MIDI controllers' values set through setParamNormalized, by index
   // (the plug-in's own parameters and Bypass are the plug-in's values).
   std::vector<ParamValue> controllerValues_;
-  // The plug-in's values at the first initialize: the defaults hosts see.
-  std::vector<ParamValue> freshValues_;
+  // The plug-in's values at the first initialize: the defaults hosts see,
+  // and what states list the host parameters' values against.
+  MHostParameterValues hostValues_;
 
   // Audio thread only, sized by initialize: the latest value per parameter
   // that met a busy lock (applied at the next block), and the values the

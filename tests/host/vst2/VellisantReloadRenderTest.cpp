@@ -19,6 +19,7 @@
 using vellisant::test::DeflateChunk;
 using vellisant::test::Fnv1a;
 using vellisant::test::InflateChunk;
+using vellisant::test::WithoutHostValues;
 using vellisant::tools::Vst2Host;
 
 namespace {
@@ -64,7 +65,7 @@ std::uint64_t Render(const std::string& bands, std::int32_t block) {
   Vst2Host host;
   if (!host.Load(VELLISANT_PLUGIN_FILE)) return 0;
   host.Start(kRate, block);
-  const std::string plain = InflateChunk(host.GetChunk());
+  const std::string plain = WithoutHostValues(InflateChunk(host.GetChunk()));
   const std::string document = WithBandsAndModulators(plain, bands, kModulators);
   if (document.empty()) return 0;
   const std::vector<unsigned char> modulated = DeflateChunk(document);

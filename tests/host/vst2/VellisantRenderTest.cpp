@@ -21,6 +21,7 @@
 using vellisant::test::DeflateChunk;
 using vellisant::test::Fnv1a;
 using vellisant::test::InflateChunk;
+using vellisant::test::WithoutHostValues;
 using vellisant::tools::Vst2Host;
 
 namespace {
@@ -82,7 +83,8 @@ Result Render(const Case& c) {
   if (!host.Load(VELLISANT_PLUGIN_FILE)) return result;
   host.Start(kRate, c.block);
   if (!c.settings.empty() || !c.children.empty()) {
-    const std::string document = WithRootSettings(InflateChunk(host.GetChunk()), c.settings, c.children);
+    const std::string document =
+        WithRootSettings(WithoutHostValues(InflateChunk(host.GetChunk())), c.settings, c.children);
     if (document.empty()) return result;
     host.SetChunk(DeflateChunk(document));
   }
@@ -112,7 +114,9 @@ Result Render(const Case& c) {
     result.audio = Fnv1a(result.audio, ol.data(), sizeof(float) * size_t(n));
     result.audio = Fnv1a(result.audio, orr.data(), sizeof(float) * size_t(n));
   }
-  const std::string document = InflateChunk(host.GetChunk());
+  // The settings document the checksums were made of: the host
+  // parameters' values have tests of their own.
+  const std::string document = WithoutHostValues(InflateChunk(host.GetChunk()));
   result.document = Fnv1a(result.document, document.data(), document.size());
   return result;
 }

@@ -243,7 +243,7 @@ TEST_F(Vst2EndToEndTest, TheChunkIsTheCompressedCompactSettingsDocument) {
   EXPECT_EQ(chunk[1], 0xDA);
   const std::string document = Inflate(chunk);
   const auto lines = Lines(document);
-  ASSERT_EQ(lines.size(), 6u) << document;
+  ASSERT_EQ(lines.size(), 7u) << document;
   EXPECT_EQ(lines[0], "<?xml version=\"1.0\" encoding=\"utf-8\"?>");
   // The root's four children one per line (the first right after the
   // root's start tag), nothing indented, the root's end on the last line.
@@ -252,7 +252,9 @@ TEST_F(Vst2EndToEndTest, TheChunkIsTheCompressedCompactSettingsDocument) {
   EXPECT_EQ(lines[2], "<Parameter Name=\"Mix\" Value=\"1\"/>");
   EXPECT_EQ(lines[3], "<Parameter Name=\"Modulation depth of the second band\" Value=\"0.25\"/>");
   EXPECT_EQ(lines[4], "<Parameter Name=\"Mode\" Value=\"0\"/>");
-  EXPECT_EQ(lines[5], "</settings>");
+  // Then the host parameters' values: all four are a new instance's.
+  EXPECT_EQ(lines[5], "<HostValues Count=\"4\"/>");
+  EXPECT_EQ(lines[6], "</settings>");
 }
 
 TEST_F(Vst2EndToEndTest, AStateRoundTripIntoASecondInstanceGivesTheIdenticalDocument) {
