@@ -34,7 +34,7 @@ namespace vellisant::tools {
 namespace {
 
 namespace fs = std::filesystem;
-namespace vst2 = platform::vst2;
+namespace vst2abi = platform::vst2;
 
 // The editor's picture as libpng reads it, as 8-bit RGB.
 bool ReadPng(const std::string& path, RgbImage& image) {
@@ -731,8 +731,8 @@ TEST_F(EditorInXvfbTest, AFreshVst2InstanceIsToldTheSizeWithoutAnEditorAndOpensA
   // As hosts that ask each instance they make.
   const std::set<unsigned long> windows = AllWindows();
   ASSERT_FALSE(windows.empty());
-  vst2::ERect* rect = nullptr;
-  ASSERT_EQ(second.Dispatch(vst2::effEditGetRect, 0, 0, &rect), 1);
+  vst2abi::ERect* rect = nullptr;
+  ASSERT_EQ(second.Dispatch(vst2abi::effEditGetRect, 0, 0, &rect), 1);
   ASSERT_NE(rect, nullptr);
   EXPECT_EQ(rect->right - rect->left, a.ReportedWidth());
   EXPECT_EQ(rect->bottom - rect->top, a.ReportedHeight());
