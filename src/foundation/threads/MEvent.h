@@ -235,20 +235,26 @@ class HandlerList {
   // unregistered, so its handlers must leave the list alone.
   template <class P>
   void Run(P& params, bool locked, MSynchronizer* held) {
+    if (!locked) {
+      if (held != nullptr) held->Unlock();
+      ThreadPass pass(*this);
+      CallEntries(params, pass.pass, false);
+      return;
+    }
     Pass pass;
-    ThreadPasses* slot = nullptr;
-    bool claimed = false;
-    if (locked) {
+    {
       MaybeGlobalLock lock(held == nullptr);
       pass.outer = passes_;
       passes_ = &pass;
-    } else if ((slot = FindThreadPasses()) != nullptr || (slot = ClaimThreadPasses()) != nullptr) {
-      claimed = slot->innermost == nullptr;
-      pass.outer = slot->innermost;
-      slot->innermost = &pass;
     }
     if (held != nullptr) held->Unlock();
-    Unlinker unlinker{this, &pass, locked, slot, claimed};
+    Unlinker unlinker{this, &pass};
+    CallEntries(params, pass, true);
+  }
+
+ private:
+  template <class P>
+  void CallEntries(P& params, Pass& pass, bool locked) {
     for (;;) {
       H entry;
       {
@@ -262,21 +268,10 @@ class HandlerList {
     }
   }
 
- private:
   struct Unlinker {
     HandlerList* list;
     Pass* pass;
-    bool locked;
-    ThreadPasses* slot;  // unlocked and registered
-    bool claimed;        // the thread's outermost pass over the list
     ~Unlinker() {
-      if (!locked) {
-        // An ended pass's list, slot and all, is gone.
-        if (slot == nullptr || pass->ended) return;
-        slot->innermost = pass->outer;
-        if (claimed) slot->thread.store(std::thread::id(), std::memory_order_release);
-        return;
-      }
       MaybeGlobalLock lock(true);
       if (pass->ended) return;
       for (Pass** link = &list->passes_; *link != nullptr; link = &(*link)->outer) {
@@ -286,6 +281,30 @@ class HandlerList {
         }
       }
     }
+  };
+
+  // An unlocked pass, registered with this thread's slot (found, or claimed
+  // for the outermost pass) for its lifetime.
+  struct ThreadPass {
+    explicit ThreadPass(HandlerList& list) noexcept {
+      slot = list.FindThreadPasses();
+      if (slot == nullptr && (slot = list.ClaimThreadPasses()) == nullptr) return;
+      claimed = slot->innermost == nullptr;
+      pass.outer = slot->innermost;
+      slot->innermost = &pass;
+    }
+    ~ThreadPass() {
+      // An ended pass's list, slot and all, is gone.
+      if (slot == nullptr || pass.ended) return;
+      slot->innermost = pass.outer;
+      if (claimed) slot->thread.store(std::thread::id(), std::memory_order_release);
+    }
+    ThreadPass(const ThreadPass&) = delete;
+    ThreadPass& operator=(const ThreadPass&) = delete;
+
+    Pass pass;
+    ThreadPasses* slot = nullptr;
+    bool claimed = false;  // the thread's outermost pass over the list
   };
 
   // This thread's slot, or null.
