@@ -30,7 +30,7 @@
 
 namespace {
 
-namespace vst2 = vellisant::platform::vst2;
+namespace vst2abi = vellisant::platform::vst2;
 using Clock = std::chrono::steady_clock;
 
 // Counts the paints it dispatches.
@@ -105,7 +105,7 @@ struct Product {
   }
 
   std::intptr_t Dispatch(std::int32_t opcode, std::intptr_t value = 0, void* ptr = nullptr) {
-    vst2::AEffect* effect = adapter->getAeffect();
+    vst2abi::AEffect* effect = adapter->getAeffect();
     return effect->dispatcher(effect, opcode, 0, value, ptr, 0.0f);
   }
   void* Parent() const { return reinterpret_cast<void*>(window != nullptr ? window->Id() : 0x5a0001); }
@@ -115,7 +115,7 @@ struct Product {
     const auto deadline = Clock::now() + std::chrono::seconds(5);
     while (gSystem != nullptr && gSystem->paints <= seen) {
       if (Clock::now() > deadline) return false;
-      Dispatch(vst2::effEditIdle);
+      Dispatch(vst2abi::effEditIdle);
       if (gOnX11 && gSystem->paints <= seen) std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     return gSystem != nullptr;
@@ -123,14 +123,14 @@ struct Product {
 
   // From effEditGetRect to the first painted frame; the editor goes after.
   bool OpenOnce() {
-    vst2::ERect* rect = nullptr;
+    vst2abi::ERect* rect = nullptr;
     const int seen = gSystem != nullptr ? gSystem->paints : 0;
-    if (Dispatch(vst2::effEditGetRect, 0, &rect) == 0) return false;
-    if (Dispatch(vst2::effEditOpen, 0, Parent()) == 0) return false;
+    if (Dispatch(vst2abi::effEditGetRect, 0, &rect) == 0) return false;
+    if (Dispatch(vst2abi::effEditOpen, 0, Parent()) == 0) return false;
     return PumpUntilPainted(seen);
   }
   void CloseAndForget() {
-    Dispatch(vst2::effEditClose);
+    Dispatch(vst2abi::effEditClose);
     adapter->GetPlugin().DestroyEditor();
   }
 

@@ -42,7 +42,7 @@
 #include <vector>
 
 using vellisant::tools::Vst2Host;
-namespace vst2 = vellisant::platform::vst2;
+namespace vst2abi = vellisant::platform::vst2;
 
 namespace {
 
@@ -69,7 +69,7 @@ double Seconds(Clock::time_point from, Clock::time_point to) {
 class Buffers {
  public:
   Buffers(const Vst2Host& host, std::int32_t block) {
-    const vst2::AEffect* effect = host.Effect();
+    const vst2abi::AEffect* effect = host.Effect();
     const std::size_t inputs = std::size_t(std::max(effect->numInputs, 2));
     const std::size_t outputs = std::size_t(std::max(effect->numOutputs, 2));
     storage_.assign(inputs + outputs, std::vector<float>(std::size_t(block), 0.0f));
@@ -231,7 +231,7 @@ int Chunk(const Options& options) {
   for (int i = 0; i < 51; ++i) {
     void* data = nullptr;
     auto start = Clock::now();
-    const std::intptr_t size = host.Dispatch(vst2::effGetChunk, 0, 0, &data);
+    const std::intptr_t size = host.Dispatch(vst2abi::effGetChunk, 0, 0, &data);
     gets.push_back(Seconds(start, Clock::now()));
     if (size <= 0 || data == nullptr) {
       std::fprintf(stderr, "bench_PluginRatio: the plug-in gives no chunk\n");
@@ -239,7 +239,7 @@ int Chunk(const Options& options) {
     }
     chunk.assign(static_cast<const unsigned char*>(data), static_cast<const unsigned char*>(data) + size);
     start = Clock::now();
-    host.Dispatch(vst2::effSetChunk, 0, static_cast<std::intptr_t>(chunk.size()), chunk.data());
+    host.Dispatch(vst2abi::effSetChunk, 0, static_cast<std::intptr_t>(chunk.size()), chunk.data());
     sets.push_back(Seconds(start, Clock::now()));
   }
   std::sort(gets.begin(), gets.end());

@@ -60,7 +60,7 @@
 
 namespace {
 
-namespace vst2 = vellisant::platform::vst2;
+namespace vst2abi = vellisant::platform::vst2;
 using Clock = std::chrono::steady_clock;
 
 vellisant::platform::offscreen_backend* gBackend = nullptr;
@@ -145,10 +145,10 @@ struct Product {
     adapter = std::make_unique<Vst2::MAudioPluginVSTAdapter>(
         nullptr, std::unique_ptr<MAudioPlugin>(MQuorvaneAudioEffectPlugin::CreateProductPluginObject()));
     effect = adapter->getAeffect();
-    Dispatch(vst2::effOpen);
-    effect->dispatcher(effect, vst2::effSetSampleRate, 0, 0, nullptr, 48000.0f);
-    Dispatch(vst2::effSetBlockSize, 64);
-    Dispatch(vst2::effMainsChanged, 1);
+    Dispatch(vst2abi::effOpen);
+    effect->dispatcher(effect, vst2abi::effSetSampleRate, 0, 0, nullptr, 48000.0f);
+    Dispatch(vst2abi::effSetBlockSize, 64);
+    Dispatch(vst2abi::effMainsChanged, 1);
     if (!editor) return;
     std::uintptr_t parent = 0x5a0003;
     if (x11) {
@@ -159,14 +159,14 @@ struct Product {
         return;
       }
     }
-    vst2::ERect* rect = nullptr;
-    Dispatch(vst2::effEditGetRect, 0, &rect);
-    open = Dispatch(vst2::effEditOpen, 0, reinterpret_cast<void*>(parent)) == 1;
+    vst2abi::ERect* rect = nullptr;
+    Dispatch(vst2abi::effEditGetRect, 0, &rect);
+    open = Dispatch(vst2abi::effEditOpen, 0, reinterpret_cast<void*>(parent)) == 1;
     for (int i = 0; i < 5; ++i) Idle();
   }
   ~Product() {
-    if (open) Dispatch(vst2::effEditClose);
-    Dispatch(vst2::effMainsChanged, 0);
+    if (open) Dispatch(vst2abi::effEditClose);
+    Dispatch(vst2abi::effMainsChanged, 0);
     adapter.reset();
     DeleteModuleInstance();
     if (MWindows::GetInstance() != nullptr) {
@@ -185,7 +185,7 @@ struct Product {
     return effect->dispatcher(effect, opcode, 0, value, ptr, 0.0f);
   }
   void Idle() {
-    Dispatch(vst2::effEditIdle);
+    Dispatch(vst2abi::effEditIdle);
     if (gBackend != nullptr) gBackend->advance(10);
   }
   void Repaint() {
@@ -194,18 +194,18 @@ struct Product {
   }
   std::vector<unsigned char> Save() {
     void* chunk = nullptr;
-    const std::intptr_t size = Dispatch(vst2::effGetChunk, 0, &chunk);
+    const std::intptr_t size = Dispatch(vst2abi::effGetChunk, 0, &chunk);
     if (size <= 0 || chunk == nullptr) return {};
     return {static_cast<unsigned char*>(chunk), static_cast<unsigned char*>(chunk) + size};
   }
   bool Load(std::vector<unsigned char>& chunk) {
-    return Dispatch(vst2::effSetChunk, std::intptr_t(chunk.size()), chunk.data()) == 1;
+    return Dispatch(vst2abi::effSetChunk, std::intptr_t(chunk.size()), chunk.data()) == 1;
   }
 
   std::filesystem::path home;
   std::unique_ptr<Vst2::MAudioPluginVSTAdapter> adapter;
   std::unique_ptr<vellisant::tools::XHostWindow> window;
-  vst2::AEffect* effect = nullptr;
+  vst2abi::AEffect* effect = nullptr;
   bool open = false;
 };
 
@@ -233,7 +233,7 @@ class Session {
     SetRootAttribute(document, "Sinc", "1");
     std::vector<unsigned char> start = Deflate(document);
     if (start.empty() || !product_.Load(start)) return false;
-    vst2::AEffect* effect = product_.effect;
+    vst2abi::AEffect* effect = product_.effect;
     audio_ = std::thread([this, effect] {
       constexpr std::int32_t kBlock = 64;
       std::vector<float> l(kBlock), r(kBlock), ol(kBlock), orr(kBlock);

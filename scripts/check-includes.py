@@ -324,7 +324,7 @@ if gui_names:
 # A member body goes under its class's own name, so that a search for the
 # qualified name finds it: a file's own alias (a "using X = ...;" at file
 # scope) qualifies no definition, beyond the files of ALIAS_BODIES_ALLOWED.
-ALIAS_BODIES_ALLOWED = ("dsp/equalizer/MEqualizerAutomationAdapter.cpp",)
+ALIAS_BODIES_ALLOWED = ()
 file_alias = re.compile(r"^using\s+(\w+)\s*=\s*([^;]+);", re.M)
 for path in sources:
     if not path.endswith(".cpp") or path in ALIAS_BODIES_ALLOWED:

@@ -178,7 +178,12 @@ void MAudioEffectPluginToAudioPluginAdapter::ChangeMultiParameterTarget(int32_t 
 void MAudioEffectPluginToAudioPluginAdapter::RandomizeMultiParameterBank(int32_t number, int32_t bank) {
   if (number < 0 || number >= kMultiParameterCount) return;
   MMultiParameter& mp = multiParameters[number];
-  const int32_t banks = std::clamp(mp.bankCount, 2, MMultiParameter::kMaxBankCount);
+  int32_t banks = 0;
+  {
+    // A state load on another thread resets the count under this lock.
+    MOrderedLockGuard guard(GetMultiParametersGlobalLock(), MLockLevel::MultiParameters);
+    banks = std::clamp(mp.bankCount, 2, MMultiParameter::kMaxBankCount);
+  }
   if (bank < 0 || bank >= banks) return;
 
   MXMLItem settings(MString("settings"));

@@ -108,10 +108,6 @@ void MMultiParameter::Reset() {
 
 void MMultiParameter::ApplyValue(bool notify) {
   if (learning != 0) return;
-  const uint32_t currentMode = mode;
-  const bool gliding =
-      currentMode == static_cast<uint32_t>(Mode::Switch) || currentMode == static_cast<uint32_t>(Mode::Trigger);
-  const double u = gliding ? switchPosition : valueRecord.asFloat.value.Load();
 
   // A target's write may take the effects' lock or the shape lock, which
   // come before this one: they are taken first.
@@ -121,6 +117,11 @@ void MMultiParameter::ApplyValue(bool notify) {
   // it set, so a concurrent caller waits instead of losing its value.
   if (applying != 0) return;
   FlagScope scope(applying);
+  // Read under the lock: a state load resets them on another thread.
+  const uint32_t currentMode = mode;
+  const bool gliding =
+      currentMode == static_cast<uint32_t>(Mode::Switch) || currentMode == static_cast<uint32_t>(Mode::Trigger);
+  const double u = gliding ? switchPosition : valueRecord.asFloat.value.Load();
   MAudioPlugin* plugin = GetPlugin();
 
   if (currentMode < static_cast<uint32_t>(Mode::Banks)) {

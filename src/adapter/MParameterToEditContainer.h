@@ -18,6 +18,7 @@
 #include "foundation/MList.h"
 #include "foundation/MString.h"
 #include "foundation/threads/MEvent.h"
+#include "foundation/threads/MRelaxedAtomic.h"
 #include "plugin/MPluginParameter.h"
 
 #include <cstdint>
@@ -64,7 +65,8 @@ class MParameterToEditContainerBase : public MEventTarget {
   static void ConvertTargetValue(MString& out, MPluginParameter& record, const MString& text);
 
   MModulationTargetOwner* owner = nullptr;
-  uint8_t learning = 0;
+  // Read on the audio thread too, without the multiparameters' lock.
+  MRelaxedAtomic<uint8_t> learning{0};
   uint8_t clearOnLearn = 0;
   int32_t formatDepth = 0;
   int32_t parseDepth = 0;

@@ -6,17 +6,17 @@
 #include "host/vst2/MAudioPluginVSTAdapter.h"
 #include "platform/system/library_export.h"
 
-namespace vst2 = vellisant::platform::vst2;
+namespace vst2abi = vellisant::platform::vst2;
 
 // Host thread: one new effect, or null when the host reports version 0 or
 // no instance could be made (the host then treats the library as not
 // loadable).
-VELLISANT_EXPORT vst2::AEffect* VSTPluginMain(vst2::HostCallback audioMaster);
+VELLISANT_EXPORT vst2abi::AEffect* VSTPluginMain(vst2abi::HostCallback audioMaster);
 
-VELLISANT_EXPORT vst2::AEffect* VSTPluginMain(vst2::HostCallback audioMaster) {
-  return CallGuarded("VST Plugin main", static_cast<vst2::AEffect*>(nullptr), [&]() -> vst2::AEffect* {
+VELLISANT_EXPORT vst2abi::AEffect* VSTPluginMain(vst2abi::HostCallback audioMaster) {
+  return CallGuarded("VST Plugin main", static_cast<vst2abi::AEffect*>(nullptr), [&]() -> vst2abi::AEffect* {
     if (audioMaster == nullptr) return nullptr;
-    if (audioMaster(nullptr, vst2::audioMasterVersion, 0, 0, nullptr, 0.0f) == 0) return nullptr;
+    if (audioMaster(nullptr, vst2abi::audioMasterVersion, 0, 0, nullptr, 0.0f) == 0) return nullptr;
     Vst2::MAudioPluginVSTAdapter* adapter = Vst2::CreateVSTInstance(audioMaster);
     return adapter != nullptr ? adapter->getAeffect() : nullptr;
   });
@@ -24,5 +24,5 @@ VELLISANT_EXPORT vst2::AEffect* VSTPluginMain(vst2::HostCallback audioMaster) {
 
 // The entry's older name. C++ allows no function called main, so the symbol
 // is an alias of VSTPluginMain under another C++ name.
-VELLISANT_EXPORT vst2::AEffect* VSTPluginMainAlias(vst2::HostCallback audioMaster) __asm__("main")
+VELLISANT_EXPORT vst2abi::AEffect* VSTPluginMainAlias(vst2abi::HostCallback audioMaster) __asm__("main")
     __attribute__((alias("VSTPluginMain")));

@@ -28,9 +28,9 @@ void SetTabletMode(int8_t mode) noexcept { gTabletMode.store(mode, std::memory_o
 
 // --- sample buffers ------------------------------------------------------------
 
-MAudioPlugin::SampleBuffer::~SampleBuffer() { std::free(data_); }
+MAudioPluginSampleBuffer::~MAudioPluginSampleBuffer() { std::free(data_); }
 
-bool MAudioPlugin::SampleBuffer::Grow(int32_t n) {
+bool MAudioPluginSampleBuffer::Grow(int32_t n) {
   if (n <= capacity_) return false;
   int32_t capacity = 1;
   while (capacity < n) capacity <<= 1;

@@ -75,9 +75,10 @@
 //     frequency) the core ramps as well, in a block longer than
 //     interpolationSubBlock: MAudioPlugin::InterpolationPrepare,
 //     InterpolationProcess and InterpolationFinish
-//     (plugin/MAudioPluginProcessing.cpp) write the steps between sub-blocks
-//     through silent SetValue calls. The multiband adapter names each
-//     record's band (GetRampReader): the block then runs once, and only
+//     (plugin/MAudioPluginProcessing.cpp; their records in
+//     plugin/MAudioPluginProcessingState.h) write the steps between
+//     sub-blocks through silent SetValue calls. The multiband adapter names
+//     each record's band (GetRampReader): the block then runs once, and only
 //     that band's flanger runs in sub-blocks, with StepReaderRamps and that
 //     band's Recalculate between them (ProcessReaderRamps,
 //     MMultiBandProcessor::RunSteppedEffect); a block that is cut anyway
@@ -100,10 +101,11 @@
 //   the processing lock while the configuration changes (InitProcessing)
 //   or to store results they computed before taking it.
 //
-// Real time: InitProcessing sizes and designs everything blocks touch, for
-// the announced host block (SetBlockSize) at the current factor; blocks use
-// that prepared set-up until the next InitProcessing, and a longer host
-// block runs in prepared pieces.
+// Real time: InitProcessing sizes and designs everything blocks touch (the
+// records of MAudioPluginProcessingState.h among it), for the announced
+// host block (SetBlockSize) at the current factor; blocks use that
+// prepared set-up until the next InitProcessing, and a longer host block
+// runs in prepared pieces.
 
 #include "dsp/midi/MMIDIProcessor.h"
 #include "foundation/MArrayQueue.h"
@@ -119,6 +121,7 @@
 #include "foundation/threads/MRelaxedAtomic.h"
 #include "foundation/threads/MThread.h"
 #include "plugin/MAudioPluginAdapter.h"
+#include "plugin/MAudioPluginProcessingState.h"
 #include "plugin/MAutoGainControl.h"
 #include "plugin/MChannelModes.h"
 #include "plugin/MParameterNameTable.h"
@@ -156,7 +159,7 @@ class MAudioPlugin : public MMIDIProcessor {
   // The editor control (plugin/editor/MAudioPluginEditor.h).
   using MEditor = MAudioPluginEditor;
 
-  static constexpr int32_t kChannelSlots = 128;  // 16 buses of 8 slots
+  static constexpr int32_t kChannelSlots = kAudioPluginChannelSlots;
   static constexpr int32_t kMaxBuses = 16;
   static constexpr int32_t kChannelModeCount = 8;
   static constexpr int32_t kUpdatePeriodMs = 100;
@@ -199,22 +202,9 @@ class MAudioPlugin : public MMIDIProcessor {
     void OnUpdateRequested(MOnNotifyParams& params);
   };
 
-  // One entry per parameter of every block while any parameter is
-  // interpolated (the processing core ramps those).
-  struct InterpolationRecord {
-    int32_t block = 0;
-    int32_t local = 0;
-    double previous = 0.0;   // the value at the end of the last ramped or skipped block
-    double target = 0.0;     // the value read at the start of this block
-    double current = 0.0;    // the ramped value last written
-    double seen = 0.0;       // what the block read back after the ramp's last step
-    double increment = 0.0;  // per sample
-    // The part of the processing that alone reads the value (GetRampReader);
-    // kRampWholeBlock: the whole process call.
-    int32_t reader = -1;
-    bool interpolated = false;
-    bool ramping = false;  // in this block
-  };
+  // The records of the processing state (MAudioPluginProcessingState.h).
+  using InterpolationRecord = MAudioPluginInterpolationRecord;
+  using SampleBuffer = MAudioPluginSampleBuffer;
   // GetRampReader's answers besides a reader's number (0 to kMaxRampReaders - 1).
   static constexpr int32_t kRampWholeBlock = -1;
   static constexpr int32_t kRampNone = -2;
@@ -238,26 +228,6 @@ class MAudioPlugin : public MMIDIProcessor {
 
    protected:
     ~OutputGainProgress() = default;
-  };
-
-  // A float buffer that grows to the next power of two and keeps its
-  // contents; it never shrinks.
-  class SampleBuffer {
-   public:
-    SampleBuffer() noexcept = default;
-    ~SampleBuffer();
-    SampleBuffer(const SampleBuffer&) = delete;
-    SampleBuffer& operator=(const SampleBuffer&) = delete;
-
-    // Room for at least n floats; new room reads as 0. Returns whether the
-    // buffer grew. Throws "Out of memory." (the buffer then stays).
-    bool Grow(int32_t n);
-    float* GetData() noexcept { return data_; }
-    int32_t GetCapacity() const noexcept { return capacity_; }
-
-   private:
-    float* data_ = nullptr;
-    int32_t capacity_ = 0;
   };
 
   MAudioPlugin();
@@ -755,16 +725,7 @@ class MAudioPlugin : public MMIDIProcessor {
   // whether a ramping parameter has no reader of its own.
   uint32_t rampReaders_ = 0;
   bool rampWholeBlock_ = false;
-  // The interpolated parameters of one block (a range of
-  // interpolatedParameters) and the write count its values follow: the
-  // count its blocks share, or null for blockWrites_.
-  struct InterpolationGroup {
-    std::atomic<uint32_t>* writes = nullptr;
-    int32_t first = 0;
-    int32_t end = 0;
-    uint32_t seen = 0;  // the count at the last look
-    bool again = true;  // looked at in the next block whatever the count
-  };
+  using InterpolationGroup = MAudioPluginInterpolationGroup;
   std::vector<InterpolationGroup> interpolationGroups_;
 
   // --- block processing, audio thread ----------------------------------------
@@ -911,42 +872,8 @@ class MAudioPlugin : public MMIDIProcessor {
   // the counts they come from are cached (InitProcessing).
   int32_t blockInChannels_ = 0;
   int32_t blockChannels_ = 0;
-  // The repaired tables of the last block and what they were made from:
-  // hosts mostly hand the same buffers block after block, and the same
-  // host tables repair to the same tables. InitProcessing drops them.
-  struct RepairedTables {
-    bool valid = false;
-    bool hadInputs = false;
-    bool readsSilence = false;
-    int32_t offset = 0;
-    int32_t inputBuses = 0;
-    int32_t outputBuses = 0;
-    int32_t width = 0;
-    int32_t hostInputCount = 0;
-    int32_t hostOutputCount = 0;
-    int32_t channelsPerBus = 0;
-    int32_t slots = 0;
-    // The longest block the fill and mono copy buffers the tables point
-    // into hold; only a repair grows them.
-    int32_t room = 0;
-    // Buses whose mono input is copied into its second channel each block.
-    uint32_t monoCopies = 0;
-    // The arrays the repair was made from and their number (hostTablesVersion).
-    float** inputTable = nullptr;
-    float** outputTable = nullptr;
-    uint64_t version = 0;
-    float* hostInputs[kChannelSlots] = {};
-    float* hostOutputs[kChannelSlots] = {};
-    float* inputs[kChannelSlots] = {};
-    float* outputs[kChannelSlots] = {};
-    // The input tables with the copies in place of what they copy.
-    float* copiedInputs[kChannelSlots] = {};
-    // The copies with the denormal offset these tables take, in order: what
-    // each reads and the copy that replaces it.
-    int32_t copyCount = 0;
-    float* copyFrom[kChannelSlots] = {};
-    float* copyTo[kChannelSlots] = {};
-  };
+  // The repaired tables of the last block and what they were made from.
+  using RepairedTables = MAudioPluginRepairedTables;
   RepairedTables repaired_;
   // Whether the host's tables are those the last repair was made from.
   // Inline: every block asks, and mostly the arrays' number answers.

@@ -133,6 +133,28 @@ TEST_F(MultiParameterTest, NothingIsWrittenWhileLearningOrOnReentry) {
   EXPECT_EQ(multi_.applying, 0);
 }
 
+// A state load resets the multiparameter on the host's thread while the
+// audio thread applies its value: the learn flag and the mode are read
+// without racing the reset (the sanitizer build checks), and the reset holds.
+TEST_F(MultiParameterTest, AResetOnAnotherThreadRacesNoApplicationOfTheValue) {
+  Target(0, 0);
+  SetMode(Mode::Switch);
+  constexpr int kRounds = 2000;
+  std::atomic<bool> done{false};
+  std::thread loader([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      multi_.Reset();
+      multi_.learning = 1;
+    }
+    multi_.Reset();
+    done = true;
+  });
+  while (!done.load()) multi_.ApplyValue(false);
+  loader.join();
+  EXPECT_EQ(multi_.learning, 0);
+  EXPECT_EQ(multi_.mode, static_cast<uint32_t>(Mode::Normal));
+}
+
 TEST_F(MultiParameterTest, BanksModeInterpolatesOrTakesTheNearestBank) {
   SetMode(Mode::Banks);
   MMultiParameterParameter& smooth = Target(0, 0);

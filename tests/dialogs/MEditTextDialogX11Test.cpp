@@ -18,6 +18,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
@@ -95,9 +96,9 @@ class EditTextDialogX11Test : public platform::XvfbTest {
   // Asks for a new value and, once a window other than the editor has the
   // keyboard, types the keys into it. The entry's rectangle on the screen
   // when it took the keyboard. With `clickInto`, as the second click of the
-  // double-click that opened the entry lands beside it: a click on that
-  // window (outside the entry) first, then the keys once the entry has the
-  // keyboard again, or after a moment without.
+  // double-click that opened the entry lands beside it: a click on the
+  // editor in that window (outside the entry) first, then the keys once the
+  // entry has the keyboard again, or after a moment without.
   struct Answer {
     bool typed = false;
     bool clickedBeside = false;
@@ -159,12 +160,16 @@ class EditTextDialogX11Test : public platform::XvfbTest {
       answer.width = shown.width;
       answer.height = shown.height;
       if (clickInto != 0) {
-        // A point of the window that the entry does not cover: near the
-        // window's edge farther from the entry.
-        const Rect host = rectOf(clickInto);
-        const int px = host.x + 20;
-        const bool entryAbove = 2 * shown.y + int(shown.height) < 2 * host.y + int(host.height);
-        const int py = entryAbove ? host.y + int(host.height) - 20 : host.y + 20;
+        // A point of the editor in that window that the entry does not
+        // cover: near the editor's edge farther from the entry. (The editor
+        // takes the size its contents need, which need not fill the host's
+        // window; a click on the host's window beside it is not on the
+        // editor.)
+        const Rect editor = rectOf(owner);
+        const int inset = std::min<int>(20, int(std::min(editor.width, editor.height)) / 4);
+        const int px = editor.x + inset;
+        const bool entryAbove = 2 * shown.y + int(shown.height) < 2 * editor.y + int(editor.height);
+        const int py = entryAbove ? editor.y + int(editor.height) - inset : editor.y + inset;
         answer.clickedBeside = py < shown.y || py >= shown.y + int(shown.height);
         XTestFakeMotionEvent(user, -1, px, py, CurrentTime);
         XTestFakeButtonEvent(user, 1, True, CurrentTime);

@@ -7,15 +7,15 @@
 
 namespace vellisant::tools {
 
-namespace vst2 = platform::vst2;
+namespace vst2abi = platform::vst2;
 
 Vst2Editor::~Vst2Editor() { Close(); }
 
 bool Vst2Editor::Open(std::string& error, std::int32_t x, std::int32_t y, bool sizeAfterOpen) {
   Close();
   const auto askSize = [&] {
-    vst2::ERect* rect = nullptr;
-    if (host_.Dispatch(vst2::effEditGetRect, 0, 0, &rect) == 0 || rect == nullptr) {
+    vst2abi::ERect* rect = nullptr;
+    if (host_.Dispatch(vst2abi::effEditGetRect, 0, 0, &rect) == 0 || rect == nullptr) {
       error = "the plug-in gives no editor rectangle";
       return false;
     }
@@ -42,11 +42,11 @@ bool Vst2Editor::Open(std::string& error, std::int32_t x, std::int32_t y, bool s
     window_.reset();
     return false;
   };
-  if (host_.Dispatch(vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(window_->Id())) == 0)
+  if (host_.Dispatch(vst2abi::effEditOpen, 0, 0, reinterpret_cast<void*>(window_->Id())) == 0)
     return fail("the plug-in does not open its editor");
   if (sizeAfterOpen) {
     if (!askSize()) {
-      host_.Dispatch(vst2::effEditClose);
+      host_.Dispatch(vst2abi::effEditClose);
       return fail("the plug-in gives no editor rectangle");
     }
     window_->Resize(width_, height_);
@@ -58,7 +58,7 @@ void Vst2Editor::Pump(int ms) {
   if (window_ == nullptr) return;
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   for (;;) {
-    host_.Dispatch(vst2::effEditIdle);
+    host_.Dispatch(vst2abi::effEditIdle);
     window_->ProcessEvents();
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
@@ -69,7 +69,7 @@ void Vst2Editor::Pump(int ms) {
 
 void Vst2Editor::Close() {
   if (window_ == nullptr) return;
-  host_.Dispatch(vst2::effEditClose);
+  host_.Dispatch(vst2abi::effEditClose);
   host_.sizeWindow = nullptr;
   window_.reset();
 }

@@ -7,11 +7,11 @@
 
 namespace vellisant::tools {
 
-namespace vst2 = platform::vst2;
+namespace vst2abi = platform::vst2;
 
 namespace {
 
-using EntryProc = vst2::AEffect* (*)(vst2::HostCallback);
+using EntryProc = vst2abi::AEffect* (*)(vst2abi::HostCallback);
 
 // The host whose Load is running: the plug-in calls back before its effect
 // record exists, so it cannot be found through the record's user field yet.
@@ -41,21 +41,22 @@ bool Vst2Host::Load(const std::string& path) {
     Unload();
     return false;
   }
-  timeInfo_ = vst2::VstTimeInfo{};
+  timeInfo_ = vst2abi::VstTimeInfo{};
   timeInfo_.sampleRate = sampleRate_;
   timeInfo_.tempo = 120.0;
   timeInfo_.timeSigNumerator = 4;
   timeInfo_.timeSigDenominator = 4;
-  timeInfo_.flags = vst2::kVstTempoValid | vst2::kVstPpqPosValid | vst2::kVstBarsValid | vst2::kVstTimeSigValid;
+  timeInfo_.flags =
+      vst2abi::kVstTempoValid | vst2abi::kVstPpqPosValid | vst2abi::kVstBarsValid | vst2abi::kVstTimeSigValid;
   loadingHost = this;
-  vst2::AEffect* effect = entry(&Vst2Host::Callback);
+  vst2abi::AEffect* effect = entry(&Vst2Host::Callback);
   loadingHost = nullptr;
   if (effect == nullptr) {
     error_ = "the plug-in's entry returned no effect";
     Unload();
     return false;
   }
-  if (effect->magic != vst2::kEffectMagic || effect->dispatcher == nullptr) {
+  if (effect->magic != vst2abi::kEffectMagic || effect->dispatcher == nullptr) {
     error_ = "the plug-in's effect record is not a VST 2.4 effect";
     Unload();
     return false;
@@ -70,7 +71,7 @@ void Vst2Host::Unload() {
     if (resumed_) Suspend();
     // Every effect the entry made is closed, opened or not: effClose is
     // what ends its life.
-    Dispatch(vst2::effClose);
+    Dispatch(vst2abi::effClose);
     effect_ = nullptr;
   }
   opened_ = false;
@@ -86,25 +87,25 @@ void Vst2Host::Start(double sampleRate, std::int32_t maxBlock) {
   maxBlock_ = maxBlock;
   timeInfo_.sampleRate = sampleRate;
   if (!opened_) {
-    Dispatch(vst2::effOpen);
+    Dispatch(vst2abi::effOpen);
     opened_ = true;
   }
-  Dispatch(vst2::effSetSampleRate, 0, 0, nullptr, static_cast<float>(sampleRate));
-  Dispatch(vst2::effSetBlockSize, 0, maxBlock);
+  Dispatch(vst2abi::effSetSampleRate, 0, 0, nullptr, static_cast<float>(sampleRate));
+  Dispatch(vst2abi::effSetBlockSize, 0, maxBlock);
   Resume();
 }
 
 void Vst2Host::Suspend() {
   if (!resumed_) return;
-  Dispatch(vst2::effStopProcess);
-  Dispatch(vst2::effMainsChanged, 0, 0);
+  Dispatch(vst2abi::effStopProcess);
+  Dispatch(vst2abi::effMainsChanged, 0, 0);
   resumed_ = false;
 }
 
 void Vst2Host::Resume() {
   if (resumed_) return;
-  Dispatch(vst2::effMainsChanged, 0, 1);
-  Dispatch(vst2::effStartProcess);
+  Dispatch(vst2abi::effMainsChanged, 0, 1);
+  Dispatch(vst2abi::effStartProcess);
   resumed_ = true;
 }
 
@@ -132,33 +133,35 @@ Vst2Identity Vst2Host::Identity() const {
   identity.programs = effect_->numPrograms;
   identity.parameters = effect_->numParams;
   identity.initialDelay = effect_->initialDelay;
-  identity.effectName = Text(vst2::effGetEffectName, 0, vst2::kVstMaxEffectNameLen);
-  identity.vendor = Text(vst2::effGetVendorString, 0, vst2::kVstMaxVendorStrLen);
-  identity.product = Text(vst2::effGetProductString, 0, vst2::kVstMaxProductStrLen);
-  identity.vendorVersion = Dispatch(vst2::effGetVendorVersion);
-  identity.category = Dispatch(vst2::effGetPlugCategory);
+  identity.effectName = Text(vst2abi::effGetEffectName, 0, vst2abi::kVstMaxEffectNameLen);
+  identity.vendor = Text(vst2abi::effGetVendorString, 0, vst2abi::kVstMaxVendorStrLen);
+  identity.product = Text(vst2abi::effGetProductString, 0, vst2abi::kVstMaxProductStrLen);
+  identity.vendorVersion = Dispatch(vst2abi::effGetVendorVersion);
+  identity.category = Dispatch(vst2abi::effGetPlugCategory);
   return identity;
 }
 
 std::intptr_t Vst2Host::CanDo(const std::string& what) const {
   std::vector<char> text(what.begin(), what.end());
   text.push_back('\0');
-  return Dispatch(vst2::effCanDo, 0, 0, text.data());
+  return Dispatch(vst2abi::effCanDo, 0, 0, text.data());
 }
 
-std::string Vst2Host::ParameterName(std::int32_t index) const { return Text(vst2::effGetParamName, index, 64); }
+std::string Vst2Host::ParameterName(std::int32_t index) const { return Text(vst2abi::effGetParamName, index, 64); }
 std::string Vst2Host::ParameterWholeName(std::int32_t index) const {
-  vst2::VstParameterProperties properties{};
-  if (Dispatch(vst2::effGetParameterProperties, index, 0, &properties) != 1) return ParameterName(index);
+  vst2abi::VstParameterProperties properties{};
+  if (Dispatch(vst2abi::effGetParameterProperties, index, 0, &properties) != 1) return ParameterName(index);
   properties.label[sizeof properties.label - 1] = '\0';
   return properties.label[0] != '\0' ? std::string(properties.label) : ParameterName(index);
 }
-std::string Vst2Host::ParameterDisplay(std::int32_t index) const { return Text(vst2::effGetParamDisplay, index, 64); }
-std::string Vst2Host::ParameterLabel(std::int32_t index) const { return Text(vst2::effGetParamLabel, index, 64); }
+std::string Vst2Host::ParameterDisplay(std::int32_t index) const {
+  return Text(vst2abi::effGetParamDisplay, index, 64);
+}
+std::string Vst2Host::ParameterLabel(std::int32_t index) const { return Text(vst2abi::effGetParamLabel, index, 64); }
 
 std::string Vst2Host::InputLabel(std::int32_t index) const {
-  vst2::VstPinProperties pin{};
-  if (Dispatch(vst2::effGetInputProperties, index, 0, &pin) == 0) return {};
+  vst2abi::VstPinProperties pin{};
+  if (Dispatch(vst2abi::effGetInputProperties, index, 0, &pin) == 0) return {};
   pin.label[sizeof pin.label - 1] = '\0';
   return pin.label;
 }
@@ -171,7 +174,7 @@ void Vst2Host::SetParameter(std::int32_t index, float value) const {
   if (effect_ != nullptr && effect_->setParameter != nullptr) effect_->setParameter(effect_, index, value);
 }
 
-std::intptr_t Vst2Host::TailSize() const { return Dispatch(vst2::effGetTailSize); }
+std::intptr_t Vst2Host::TailSize() const { return Dispatch(vst2abi::effGetTailSize); }
 
 void Vst2Host::Process(float** inputs, float** outputs, std::int32_t frames) const {
   if (effect_ != nullptr && effect_->processReplacing != nullptr)
@@ -179,27 +182,27 @@ void Vst2Host::Process(float** inputs, float** outputs, std::int32_t frames) con
 }
 
 std::intptr_t Vst2Host::SendMidi(const std::vector<MidiMessage>& messages) const {
-  std::vector<vst2::VstMidiEvent> records(messages.size());
+  std::vector<vst2abi::VstMidiEvent> records(messages.size());
   // The list is one block: the head, then as many pointers as events.
   const std::size_t pointers = std::max<std::size_t>(messages.size(), 2);
-  std::vector<unsigned char> block(offsetof(vst2::VstEvents, events) + pointers * sizeof(vst2::VstEvent*), 0);
-  auto* list = reinterpret_cast<vst2::VstEvents*>(block.data());
+  std::vector<unsigned char> block(offsetof(vst2abi::VstEvents, events) + pointers * sizeof(vst2abi::VstEvent*), 0);
+  auto* list = reinterpret_cast<vst2abi::VstEvents*>(block.data());
   list->numEvents = static_cast<std::int32_t>(messages.size());
   for (std::size_t i = 0; i < messages.size(); ++i) {
-    vst2::VstMidiEvent& record = records[i];
-    record = vst2::VstMidiEvent{};
-    record.type = vst2::kVstMidiType;
-    record.byteSize = sizeof(vst2::VstMidiEvent);
+    vst2abi::VstMidiEvent& record = records[i];
+    record = vst2abi::VstMidiEvent{};
+    record.type = vst2abi::kVstMidiType;
+    record.byteSize = sizeof(vst2abi::VstMidiEvent);
     record.deltaFrames = messages[i].offset;
     std::memcpy(record.midiData, messages[i].bytes, 3);
-    list->events[i] = reinterpret_cast<vst2::VstEvent*>(&record);
+    list->events[i] = reinterpret_cast<vst2abi::VstEvent*>(&record);
   }
-  return Dispatch(vst2::effProcessEvents, 0, 0, list);
+  return Dispatch(vst2abi::effProcessEvents, 0, 0, list);
 }
 
 std::vector<unsigned char> Vst2Host::GetChunk() const {
   void* data = nullptr;
-  const std::intptr_t size = Dispatch(vst2::effGetChunk, 0, 0, &data);
+  const std::intptr_t size = Dispatch(vst2abi::effGetChunk, 0, 0, &data);
   if (size <= 0 || data == nullptr) return {};
   const auto* bytes = static_cast<const unsigned char*>(data);
   return std::vector<unsigned char>(bytes, bytes + size);
@@ -207,7 +210,7 @@ std::vector<unsigned char> Vst2Host::GetChunk() const {
 
 std::intptr_t Vst2Host::SetChunk(const std::vector<unsigned char>& chunk) const {
   std::vector<unsigned char> copy(chunk);
-  return Dispatch(vst2::effSetChunk, 0, static_cast<std::intptr_t>(copy.size()), copy.data());
+  return Dispatch(vst2abi::effSetChunk, 0, static_cast<std::intptr_t>(copy.size()), copy.data());
 }
 
 std::vector<Vst2Automation> Vst2Host::Automations() const {
@@ -224,58 +227,58 @@ void Vst2Host::ClearReports() {
   ioChanged_ = 0;
 }
 
-std::intptr_t Vst2Host::Callback(vst2::AEffect* effect, std::int32_t opcode, std::int32_t index, std::intptr_t value,
+std::intptr_t Vst2Host::Callback(vst2abi::AEffect* effect, std::int32_t opcode, std::int32_t index, std::intptr_t value,
                                  void* ptr, float opt) {
   Vst2Host* host = loadingHost;
-  if (effect != nullptr && effect->user != nullptr && effect->magic == vst2::kEffectMagic) {
+  if (effect != nullptr && effect->user != nullptr && effect->magic == vst2abi::kEffectMagic) {
     host = static_cast<Vst2Host*>(effect->user);
   }
-  if (host == nullptr) return opcode == vst2::audioMasterVersion ? vst2::kVstVersion : 0;
+  if (host == nullptr) return opcode == vst2abi::audioMasterVersion ? vst2abi::kVstVersion : 0;
   return host->Answer(opcode, index, value, ptr, opt);
 }
 
 std::intptr_t Vst2Host::Answer(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr, float opt) {
   switch (opcode) {
-    case vst2::audioMasterVersion:
+    case vst2abi::audioMasterVersion:
       return hostVersion_;
-    case vst2::audioMasterAutomate: {
+    case vst2abi::audioMasterAutomate: {
       std::lock_guard<std::mutex> guard(automationsLock_);
       automations_.push_back({index, opt});
       return 0;
     }
-    case vst2::audioMasterGetTime:
+    case vst2abi::audioMasterGetTime:
       return reinterpret_cast<std::intptr_t>(&timeInfo_);
-    case vst2::audioMasterProcessEvents: {
-      const auto* list = static_cast<const vst2::VstEvents*>(ptr);
+    case vst2abi::audioMasterProcessEvents: {
+      const auto* list = static_cast<const vst2abi::VstEvents*>(ptr);
       if (list == nullptr) return 0;
       for (std::int32_t i = 0; i < list->numEvents; ++i) {
-        const vst2::VstEvent* event = list->events[i];
-        if (event != nullptr && event->type == vst2::kVstMidiType) {
-          midiOut_.push_back(*reinterpret_cast<const vst2::VstMidiEvent*>(event));
+        const vst2abi::VstEvent* event = list->events[i];
+        if (event != nullptr && event->type == vst2abi::kVstMidiType) {
+          midiOut_.push_back(*reinterpret_cast<const vst2abi::VstMidiEvent*>(event));
         }
       }
       return 1;
     }
-    case vst2::audioMasterIOChanged:
+    case vst2abi::audioMasterIOChanged:
       ++ioChanged_;
       return 1;
-    case vst2::audioMasterSizeWindow:
+    case vst2abi::audioMasterSizeWindow:
       return sizeWindow && sizeWindow(index, static_cast<std::int32_t>(value)) ? 1 : 0;
-    case vst2::audioMasterGetSampleRate:
+    case vst2abi::audioMasterGetSampleRate:
       return static_cast<std::intptr_t>(sampleRate_);
-    case vst2::audioMasterGetBlockSize:
+    case vst2abi::audioMasterGetBlockSize:
       return maxBlock_;
-    case vst2::audioMasterGetCurrentProcessLevel:
+    case vst2abi::audioMasterGetCurrentProcessLevel:
       return processLevel_;
-    case vst2::audioMasterGetVendorString:
+    case vst2abi::audioMasterGetVendorString:
       if (ptr != nullptr) std::strcpy(static_cast<char*>(ptr), "Quorvane tools");
       return 1;
-    case vst2::audioMasterGetProductString:
+    case vst2abi::audioMasterGetProductString:
       if (ptr != nullptr) std::strcpy(static_cast<char*>(ptr), "vellisant-host");
       return 1;
-    case vst2::audioMasterGetVendorVersion:
+    case vst2abi::audioMasterGetVendorVersion:
       return 1;
-    case vst2::audioMasterCanDo: {
+    case vst2abi::audioMasterCanDo: {
       const char* what = static_cast<const char*>(ptr);
       if (what == nullptr) return 0;
       for (const char* yes : {"sendVstEvents", "sendVstMidiEvent", "sendVstTimeInfo", "receiveVstEvents",

@@ -15,7 +15,7 @@ namespace vellisant::validate {
 
 namespace {
 
-namespace vst2 = platform::vst2;
+namespace vst2abi = platform::vst2;
 namespace vst3 = platform::vst3;
 using tools::Vst2Host;
 using tools::Vst3Host;

@@ -818,9 +818,10 @@ std::string StartVirtualDisplay() {
     if (::pipe(fds) != 0) return std::string("no pipe for Xvfb");
     ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
     const std::string fd = std::to_string(fds[1]);
-    // The product's editor is wider than 1280 pixels.
-    const char* argv[] = {"Xvfb",         "-displayfd", fd.c_str(), "-screen", "0",
-                          "1600x1200x24", "-nolisten",  "tcp",      nullptr};
+    // The product's editor is wider than 1280 pixels. Without -noreset the
+    // server resets as the last client leaves, refusing the next meanwhile.
+    const char* argv[] = {"Xvfb",         "-displayfd", fd.c_str(), "-screen",  "0",
+                          "1600x1200x24", "-nolisten",  "tcp",      "-noreset", nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);

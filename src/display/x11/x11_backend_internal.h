@@ -211,6 +211,12 @@ class x11_backend final : public window_backend {
     bool activate_when_viewable = false;
     // Its last focus change delivered was a gain.
     bool focused = false;
+    // A move asked for that the window manager has not answered yet (no
+    // configure report since the request): the window is where it was
+    // until then, and is told to be here.
+    bool move_asked = false;
+    int asked_x = 0, asked_y = 0;
+    unsigned long asked_serial = 0;
   };
 
   struct outgoing_transfer {

@@ -237,6 +237,10 @@ bool x11_backend::translate(XEvent& x) {
       event.area = {x.xexpose.x, x.xexpose.y, x.xexpose.x + x.xexpose.width, x.xexpose.y + x.xexpose.height};
       break;
     case ConfigureNotify: {
+      // A report made after the last move asked for answers it.
+      if (auto found = windows_.find(x.xconfigure.window);
+          found != windows_.end() && found->second.move_asked && x.xconfigure.serial >= found->second.asked_serial)
+        found->second.move_asked = false;
       event.kind = event_kind::configure;
       int sx = 0, sy = 0;
       Window child = 0;

@@ -105,6 +105,7 @@ void x11_backend::set_foreign_parent(window_id window, std::uint64_t parent) {
   XReparentWindow(display_, Window(window), to, 0, 0);
   if (!trap.ok()) return;
   state.parent = to;
+  state.move_asked = false;
   state.foreign = parent != 0;
   state.host = parent != 0 && !is_ours(to) ? to : 0;
   state.host_painted = false;
@@ -127,6 +128,17 @@ void x11_backend::set_title(window_id window, const std::string& title) {
 
 void x11_backend::set_rect(window_id window, const window_box& rect) {
   if (!is_ours(Window(window))) return;
+  // A window manager carries out a top-level window's move some time later:
+  // until it has, the window answers with the place it asked for, as it
+  // will be, not with the one it leaves (which a window opened now would
+  // take over and keep).
+  if (auto found = windows_.find(Window(window));
+      found != windows_.end() && !found->second.hosted && !found->second.foreign) {
+    found->second.move_asked = true;
+    found->second.asked_x = rect.left;
+    found->second.asked_y = rect.top;
+    found->second.asked_serial = NextRequest(display_);
+  }
   XMoveResizeWindow(display_, Window(window), rect.left, rect.top, unsigned(std::max(1, rect.right - rect.left)),
                     unsigned(std::max(1, rect.bottom - rect.top)));
 }
@@ -143,6 +155,10 @@ window_box x11_backend::get_rect(window_id window) {
   unsigned width = 0, height = 0, border = 0, depth = 0;
   if (!XGetGeometry(display_, Window(window), &root, &x, &y, &width, &height, &border, &depth)) return {};
   XTranslateCoordinates(display_, Window(window), root_, 0, 0, &x, &y, &child);
+  if (auto found = windows_.find(Window(window)); found != windows_.end() && found->second.move_asked) {
+    x = found->second.asked_x;
+    y = found->second.asked_y;
+  }
   return {x, y, x + int(width), y + int(height)};
 }
 

@@ -10,8 +10,6 @@
 
 namespace {
 
-using EqualizerAdapter = MEqualizerBase::AutomationAdapterType;
-
 constexpr double kXSpan = MEqualizerBase::kMaxX - MEqualizerBase::kMinX;
 
 const char* const kKindLabels[MEqualizerBase::kParametersPerBand] = {
@@ -23,7 +21,7 @@ double Clamp01(double v) { return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0
 
 }  // namespace
 
-void EqualizerAdapter::SetValue(int32_t k, double v, bool silent) {
+void MEqualizerBase::AutomationAdapterType::SetValue(int32_t k, double v, bool silent) {
   if (k < 0 || k >= kParameterCount || std::isnan(v)) return;
   v = std::clamp(v, 0.0, 1.0);
   {
@@ -37,11 +35,11 @@ void EqualizerAdapter::SetValue(int32_t k, double v, bool silent) {
   if (plugin != nullptr) plugin->NeedUpdateEditor(*this);
 }
 
-void EqualizerAdapter::SetValueIfChanged(int32_t k, double v, bool silent) {
+void MEqualizerBase::AutomationAdapterType::SetValueIfChanged(int32_t k, double v, bool silent) {
   if (std::fabs(GetValue(k) - v) >= 1e-50) SetValue(k, v, silent);
 }
 
-double EqualizerAdapter::GetValue(int32_t k) const {
+double MEqualizerBase::AutomationAdapterType::GetValue(int32_t k) const {
   if (k < 0 || k >= kParameterCount) return 0.0;
   auto lock = equalizer_.LockBands();
   const BandPoint* band = equalizer_.GetBand(k / kParametersPerBand);
@@ -50,17 +48,17 @@ double EqualizerAdapter::GetValue(int32_t k) const {
 
 double MEqualizerBase::NormalizedValue(const BandPoint& band, int32_t kind) noexcept {
   switch (kind) {
-    case EqualizerAdapter::Enable:
+    case AutomationAdapterType::Enable:
       return band.enabled ? 1.0 : 0.0;
-    case EqualizerAdapter::Frequency:
+    case AutomationAdapterType::Frequency:
       return (band.x - kMinX) / kXSpan;
-    case EqualizerAdapter::Gain:
+    case AutomationAdapterType::Gain:
       return (band.y + 24.0) / 48.0;
-    case EqualizerAdapter::Q:
+    case AutomationAdapterType::Q:
       return band.width;
-    case EqualizerAdapter::Type:
+    case AutomationAdapterType::Type:
       return band.type / 8.0;
-    case EqualizerAdapter::HarmonicsDepth:
+    case AutomationAdapterType::HarmonicsDepth:
       return (band.harmonicsDepth + 1.0) / 2.0;
     default:
       return (band.harmonicsSemitones - 1.0) / 47.0;
@@ -74,22 +72,22 @@ void MEqualizerBase::NormalizedValues(const BandPoint& band, double* values) noe
 
 void MEqualizerBase::ApplyNormalized(BandPoint& band, int32_t kind, double v) noexcept {
   switch (kind) {
-    case EqualizerAdapter::Enable:
+    case AutomationAdapterType::Enable:
       band.enabled = v >= 0.5;
       break;
-    case EqualizerAdapter::Frequency:
+    case AutomationAdapterType::Frequency:
       band.x = kMinX + v * kXSpan;
       break;
-    case EqualizerAdapter::Gain:
+    case AutomationAdapterType::Gain:
       band.y = 48.0 * v - 24.0;
       break;
-    case EqualizerAdapter::Q:
+    case AutomationAdapterType::Q:
       band.width = v;
       break;
-    case EqualizerAdapter::Type:
+    case AutomationAdapterType::Type:
       band.type = std::clamp<int32_t>(static_cast<int32_t>(std::floor(8.0 * v + 0.5)), 0, kLastBandType);
       break;
-    case EqualizerAdapter::HarmonicsDepth:
+    case AutomationAdapterType::HarmonicsDepth:
       band.harmonicsDepth = 2.0 * v - 1.0;
       break;
     default:
@@ -100,31 +98,31 @@ void MEqualizerBase::ApplyNormalized(BandPoint& band, int32_t kind, double v) no
 
 MString MEqualizerBase::FieldText(const BandPoint& band, int32_t kind) {
   switch (kind) {
-    case EqualizerAdapter::Enable:
+    case AutomationAdapterType::Enable:
       return MString(band.enabled ? "On" : "Off");
-    case EqualizerAdapter::Frequency:
+    case AutomationAdapterType::Frequency:
       return FormatLogFrequency(band.x);
-    case EqualizerAdapter::Gain:
+    case AutomationAdapterType::Gain:
       return MStringFormatter::Create(MString("{+0.2} dB")).AddArgument(band.y).GetResult();
-    case EqualizerAdapter::Q:
+    case AutomationAdapterType::Q:
       return DoubleToString(WidthToQ(band.width), 6);
-    case EqualizerAdapter::Type:
+    case AutomationAdapterType::Type:
       return FormatBandTypeCaption(band.type, 1, MString(" "));
-    case EqualizerAdapter::HarmonicsDepth:
+    case AutomationAdapterType::HarmonicsDepth:
       return FormatPercents(band.harmonicsDepth);
     default:
       return MStringFormatter::Create(MString("{0.02}")).AddArgument(band.harmonicsSemitones).GetResult();
   }
 }
 
-MString EqualizerAdapter::GetValueText(int32_t k) const {
+MString MEqualizerBase::AutomationAdapterType::GetValueText(int32_t k) const {
   if (k < 0 || k >= kParameterCount) return MString();
   auto lock = equalizer_.LockBands();
   const BandPoint* band = equalizer_.GetBand(k / kParametersPerBand);
   return band != nullptr ? FieldText(*band, k % kParametersPerBand) : MString();
 }
 
-MString EqualizerAdapter::GetValueTextFrom01(int32_t k, double v) const {
+MString MEqualizerBase::AutomationAdapterType::GetValueTextFrom01(int32_t k, double v) const {
   if (k < 0 || k >= kParameterCount) return MString();
   BandPoint band;
   {
@@ -135,14 +133,14 @@ MString EqualizerAdapter::GetValueTextFrom01(int32_t k, double v) const {
   return FieldText(band, k % kParametersPerBand);
 }
 
-MString EqualizerAdapter::GetName(int32_t k) const {
+MString MEqualizerBase::AutomationAdapterType::GetName(int32_t k) const {
   if (k < 0 || k >= kParameterCount) return MString();
   const MString number = IntegerToString(k / kParametersPerBand + 1);
   return ConcatenateWithDash(MString("Equalizer band ") + number,
                              MString(kKindLabels[k % kParametersPerBand]) + number);
 }
 
-double EqualizerAdapter::ParseValueText(int32_t k, const MString& text) const {
+double MEqualizerBase::AutomationAdapterType::ParseValueText(int32_t k, const MString& text) const {
   if (k < 0 || k >= kParameterCount) return 0.0;
   switch (k % kParametersPerBand) {
     case Enable:
@@ -162,12 +160,12 @@ double EqualizerAdapter::ParseValueText(int32_t k, const MString& text) const {
   }
 }
 
-bool EqualizerAdapter::IsContinuous(int32_t k) const noexcept {
+bool MEqualizerBase::AutomationAdapterType::IsContinuous(int32_t k) const noexcept {
   const int32_t kind = k % kParametersPerBand;
   return k >= 0 && k < kParameterCount && kind != Enable && kind != Type;
 }
 
-void EqualizerAdapter::NotifyValueChanged() { equalizer_.RefreshBands(); }
+void MEqualizerBase::AutomationAdapterType::NotifyValueChanged() { equalizer_.RefreshBands(); }
 
 MEqualizerBase::MValueQ::MValueQ(BandPoint* band)
     : MValueNumber(band != nullptr ? MValueLink<double>(&band->width) : MValueLink<double>::Holding(DefaultWidth()),

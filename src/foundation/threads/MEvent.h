@@ -30,6 +30,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <thread>
 #include <type_traits>
 
 class MEventBase;
@@ -147,6 +148,16 @@ struct Pass {
   Pass* outer = nullptr;
 };
 
+// One thread's unlocked passes over a list, innermost first. The thread
+// claims the slot for its outermost pass and frees it at the end; only it
+// touches the passes meanwhile, so two threads firing at once (the audio
+// thread and a host thread) neither wait nor disturb each other.
+struct ThreadPasses {
+  static_assert(std::atomic<std::thread::id>::is_always_lock_free);
+  std::atomic<std::thread::id> thread{};  // none: free
+  Pass* innermost = nullptr;
+};
+
 // Takes the global lock for a scope when asked to.
 class MaybeGlobalLock {
  public:
@@ -189,8 +200,9 @@ class HandlerList {
       entries_.RemoveAt(i);
       published_.store(entries_.GetCount(), std::memory_order_release);
       ++removed;
-      for (Pass* pass = passes_; pass != nullptr; pass = pass->outer)
-        if (i < pass->next) --pass->next;
+      ForEachPass([i](Pass& pass) {
+        if (i < pass.next) --pass.next;
+      });
     }
     return removed;
   }
@@ -211,23 +223,38 @@ class HandlerList {
 
   // Marks every running pass as ended: the list is going away.
   void EndPasses() noexcept {
-    for (Pass* pass = passes_; pass != nullptr; pass = pass->outer) pass->ended = true;
+    ForEachPass([](Pass& pass) { pass.ended = true; });
     passes_ = nullptr;
   }
 
   // Calls every matching entry in order. `locked`: entries are read under
   // the global lock. `held`: the caller holds the global lock once; it is
   // released after the pass is registered and before any handler runs.
+  // Unlocked: other threads may run the list at the same time, but change
+  // it only while none does; a pass that finds every thread slot taken runs
+  // unregistered, so its handlers must leave the list alone.
   template <class P>
   void Run(P& params, bool locked, MSynchronizer* held) {
+    if (!locked) {
+      if (held != nullptr) held->Unlock();
+      ThreadPass pass(*this);
+      CallEntries(params, pass.pass, false);
+      return;
+    }
     Pass pass;
     {
-      MaybeGlobalLock lock(locked && held == nullptr);
+      MaybeGlobalLock lock(held == nullptr);
       pass.outer = passes_;
       passes_ = &pass;
     }
     if (held != nullptr) held->Unlock();
-    Unlinker unlinker{this, &pass, locked};
+    Unlinker unlinker{this, &pass};
+    CallEntries(params, pass, true);
+  }
+
+ private:
+  template <class P>
+  void CallEntries(P& params, Pass& pass, bool locked) {
     for (;;) {
       H entry;
       {
@@ -241,13 +268,11 @@ class HandlerList {
     }
   }
 
- private:
   struct Unlinker {
     HandlerList* list;
     Pass* pass;
-    bool locked;
     ~Unlinker() {
-      MaybeGlobalLock lock(locked);
+      MaybeGlobalLock lock(true);
       if (pass->ended) return;
       for (Pass** link = &list->passes_; *link != nullptr; link = &(*link)->outer) {
         if (*link == pass) {
@@ -258,9 +283,59 @@ class HandlerList {
     }
   };
 
+  // An unlocked pass, registered with this thread's slot (found, or claimed
+  // for the outermost pass) for its lifetime.
+  struct ThreadPass {
+    explicit ThreadPass(HandlerList& list) noexcept {
+      slot = list.FindThreadPasses();
+      if (slot == nullptr && (slot = list.ClaimThreadPasses()) == nullptr) return;
+      claimed = slot->innermost == nullptr;
+      pass.outer = slot->innermost;
+      slot->innermost = &pass;
+    }
+    ~ThreadPass() {
+      // An ended pass's list, slot and all, is gone.
+      if (slot == nullptr || pass.ended) return;
+      slot->innermost = pass.outer;
+      if (claimed) slot->thread.store(std::thread::id(), std::memory_order_release);
+    }
+    ThreadPass(const ThreadPass&) = delete;
+    ThreadPass& operator=(const ThreadPass&) = delete;
+
+    Pass pass;
+    ThreadPasses* slot = nullptr;
+    bool claimed = false;  // the thread's outermost pass over the list
+  };
+
+  // This thread's slot, or null.
+  ThreadPasses* FindThreadPasses() noexcept {
+    const std::thread::id self = std::this_thread::get_id();
+    for (ThreadPasses& slot : threadPasses_)
+      if (slot.thread.load(std::memory_order_acquire) == self) return &slot;
+    return nullptr;
+  }
+  // A free slot, taken for this thread; null when none is free.
+  ThreadPasses* ClaimThreadPasses() noexcept {
+    const std::thread::id self = std::this_thread::get_id();
+    for (ThreadPasses& slot : threadPasses_) {
+      std::thread::id none;
+      if (slot.thread.compare_exchange_strong(none, self, std::memory_order_acq_rel)) return &slot;
+    }
+    return nullptr;
+  }
+  // The locked passes and this thread's unlocked ones.
+  template <class F>
+  void ForEachPass(F visit) noexcept {
+    for (Pass* pass = passes_; pass != nullptr; pass = pass->outer) visit(*pass);
+    if (ThreadPasses* slot = FindThreadPasses())
+      for (Pass* pass = slot->innermost; pass != nullptr; pass = pass->outer) visit(*pass);
+  }
+
   MList<H> entries_;
   std::atomic<int32_t> published_{0};
-  Pass* passes_ = nullptr;  // the innermost running pass
+  Pass* passes_ = nullptr;  // the innermost running locked pass
+  // Room for two threads firing at once: the audio thread and a host thread.
+  ThreadPasses threadPasses_[2];
 };
 
 }  // namespace event_detail
@@ -513,8 +588,10 @@ class MEvent : public MEventBase, public MEventTarget {
 // The keyboard-shortcut event every control owns.
 class MOnKeyboardShortcut : public MEvent<MOnKeyboardShortcutParams, MKeyboardShortcut> {};
 
-// A handler list that is only fired, on one thread; it does not tell its
-// targets, so owners remove a target's handlers before it dies.
+// A handler list that is only fired, without the global lock, on any thread
+// and on two at once; handlers are added and removed only while no other
+// thread fires it. It does not tell its targets, so owners remove a
+// target's handlers before it dies.
 template <class P, class H = MHandlerNoAdditionals>
 class MCallback : public MObject {
  public:

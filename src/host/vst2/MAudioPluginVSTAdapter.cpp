@@ -25,22 +25,22 @@
 
 namespace Vst2 {
 
-namespace vst2 = vellisant::platform::vst2;
+namespace vst2abi = vellisant::platform::vst2;
 
 namespace {
 
-constexpr int32_t kUniqueID = vst2::FourCharacters('X', 'q', 'r', 'n');
+constexpr int32_t kUniqueID = vst2abi::FourCharacters('X', 'q', 'r', 'n');
 // Hosts older than VST 2.3 know only stereo pins.
 constexpr std::intptr_t kFirstMultiBusVersion = 2300;
 constexpr std::intptr_t kFirstVST2Version = 100;
 
 // The time information a block asks for, and what incoming MIDI needs.
-constexpr std::int32_t kBlockTimeRequest = vst2::kVstTransportChanged | vst2::kVstTransportPlaying |
-                                           vst2::kVstTransportCycleActive | vst2::kVstAutomationWriting |
-                                           vst2::kVstAutomationReading | vst2::kVstPpqPosValid | vst2::kVstTempoValid |
-                                           vst2::kVstBarsValid | vst2::kVstCyclePosValid | vst2::kVstTimeSigValid;
+constexpr std::int32_t kBlockTimeRequest =
+    vst2abi::kVstTransportChanged | vst2abi::kVstTransportPlaying | vst2abi::kVstTransportCycleActive |
+    vst2abi::kVstAutomationWriting | vst2abi::kVstAutomationReading | vst2abi::kVstPpqPosValid |
+    vst2abi::kVstTempoValid | vst2abi::kVstBarsValid | vst2abi::kVstCyclePosValid | vst2abi::kVstTimeSigValid;
 constexpr std::int32_t kMIDITimeRequest =
-    vst2::kVstPpqPosValid | vst2::kVstTempoValid | vst2::kVstBarsValid | vst2::kVstTimeSigValid;
+    vst2abi::kVstPpqPosValid | vst2abi::kVstTempoValid | vst2abi::kVstBarsValid | vst2abi::kVstTimeSigValid;
 
 // Writes `text` as UTF-8 into a host field of `field` bytes: cut to fit
 // with its terminating zero, never inside a character.
@@ -108,13 +108,13 @@ struct InsideBlock {
 template <typename List, typename Pointer>
 Pointer* EventPointers(List* list) {
   using Byte = std::conditional_t<std::is_const_v<List>, const unsigned char, unsigned char>;
-  return reinterpret_cast<Pointer*>(reinterpret_cast<Byte*>(list) + offsetof(vst2::VstEvents, events));
+  return reinterpret_cast<Pointer*>(reinterpret_cast<Byte*>(list) + offsetof(vst2abi::VstEvents, events));
 }
 
 // Answers for a missing host: nothing to every call.
-std::intptr_t NoHost(vst2::AEffect*, std::int32_t, std::int32_t, std::intptr_t, void*, float) { return 0; }
+std::intptr_t NoHost(vst2abi::AEffect*, std::int32_t, std::int32_t, std::intptr_t, void*, float) { return 0; }
 
-MAudioPluginVSTAdapter* Of(vst2::AEffect* effect) {
+MAudioPluginVSTAdapter* Of(vst2abi::AEffect* effect) {
   return effect != nullptr ? static_cast<MAudioPluginVSTAdapter*>(effect->object) : nullptr;
 }
 
@@ -137,18 +137,18 @@ bool EditorPrepared(MAudioPlugin& plugin) { return plugin.editorAttached && Edit
 
 // --- construction -----------------------------------------------------------
 
-MAudioPluginVSTAdapter::MAudioPluginVSTAdapter(vst2::HostCallback audioMaster, std::unique_ptr<MAudioPlugin> plugin)
+MAudioPluginVSTAdapter::MAudioPluginVSTAdapter(vst2abi::HostCallback audioMaster, std::unique_ptr<MAudioPlugin> plugin)
     : instance_(GetVST2InstanceCount()),
       plugin_(std::move(plugin)),
       audioMaster_(audioMaster != nullptr ? audioMaster : &NoHost),
-      outgoingRecords_(std::make_unique<vst2::VstMidiEvent[]>(kOutgoingMIDICapacity)),
-      outgoingList_(std::make_unique<unsigned char[]>(offsetof(vst2::VstEvents, events) +
-                                                      kOutgoingMIDICapacity * sizeof(vst2::VstEvent*))),
+      outgoingRecords_(std::make_unique<vst2abi::VstMidiEvent[]>(kOutgoingMIDICapacity)),
+      outgoingList_(std::make_unique<unsigned char[]>(offsetof(vst2abi::VstEvents, events) +
+                                                      kOutgoingMIDICapacity * sizeof(vst2abi::VstEvent*))),
       deferredCalls_(std::make_unique<EditCall[]>(kDeferredEditCapacity)) {
   if (plugin_ == nullptr) throw MException(MString("No plug-in object."));
   // The effect record as the host first sees it: one input, two outputs,
   // replacing processing; counts and flags follow below.
-  effect_.magic = vst2::kEffectMagic;
+  effect_.magic = vst2abi::kEffectMagic;
   effect_.dispatcher = &Dispatcher;
   effect_.process = &ProcessThunk;
   effect_.setParameter = &SetParameterThunk;
@@ -162,7 +162,7 @@ MAudioPluginVSTAdapter::MAudioPluginVSTAdapter(vst2::HostCallback audioMaster, s
   effect_.object = this;
   effect_.uniqueID = kUniqueID;
   effect_.version = 1;
-  effect_.flags = vst2::effFlagsHasEditor;
+  effect_.flags = vst2abi::effFlagsHasEditor;
   parameterNames_ = MVSTParameterNames(effect_.numParams, [&](int32_t index, std::string& whole) {
     AppendUTF8String(plugin_->GetParameterID(index), whole);
   });
@@ -175,7 +175,7 @@ MAudioPluginVSTAdapter::MAudioPluginVSTAdapter(vst2::HostCallback audioMaster, s
     MAudioPlugin& p = *plugin_;
     int32_t in = p.inputChannelNames.GetCount();
     int32_t out = p.outputChannelNames.GetCount();
-    std::intptr_t version = CallHost(vst2::audioMasterVersion, 0, 0, nullptr, 0.0f);
+    std::intptr_t version = CallHost(vst2abi::audioMasterVersion, 0, 0, nullptr, 0.0f);
     if (version == 0) version = 1;
     if (version < kFirstMultiBusVersion && in > 0) {
       const int32_t perBus = std::max(1, p.channelsPerBus);
@@ -189,11 +189,11 @@ MAudioPluginVSTAdapter::MAudioPluginVSTAdapter(vst2::HostCallback audioMaster, s
     effect_.numInputs = in;
     effect_.numOutputs = out;
 
-    effect_.flags |= vst2::effFlagsCanReplacing | vst2::effFlagsProgramChunks;
+    effect_.flags |= vst2abi::effFlagsCanReplacing | vst2abi::effFlagsProgramChunks;
     if (p.receivesMIDI && p.inputChannelNames.IsEmpty())
-      effect_.flags |= vst2::effFlagsIsSynth;
+      effect_.flags |= vst2abi::effFlagsIsSynth;
     else
-      effect_.flags &= ~vst2::effFlagsIsSynth;
+      effect_.flags &= ~vst2abi::effFlagsIsSynth;
 
     ReportLatency();
     // Prepares the processing: once is enough.
@@ -213,7 +213,7 @@ MAudioPluginVSTAdapter::~MAudioPluginVSTAdapter() {
   // last instance.
 }
 
-MAudioPluginVSTAdapter* CreateVSTInstance(vst2::HostCallback audioMaster) {
+MAudioPluginVSTAdapter* CreateVSTInstance(vst2abi::HostCallback audioMaster) {
   return CallGuarded("VST Plugin main", static_cast<MAudioPluginVSTAdapter*>(nullptr),
                      [&]() -> MAudioPluginVSTAdapter* {
                        // Held until the instance is counted, so that the last
@@ -234,11 +234,11 @@ std::intptr_t MAudioPluginVSTAdapter::CallHost(std::int32_t opcode, std::int32_t
 
 // --- the record's entries -----------------------------------------------------
 
-std::intptr_t MAudioPluginVSTAdapter::Dispatcher(vst2::AEffect* effect, std::int32_t opcode, std::int32_t index,
+std::intptr_t MAudioPluginVSTAdapter::Dispatcher(vst2abi::AEffect* effect, std::int32_t opcode, std::int32_t index,
                                                  std::intptr_t value, void* ptr, float opt) {
   MAudioPluginVSTAdapter* adapter = Of(effect);
   if (adapter == nullptr) return 0;
-  if (opcode == vst2::effClose) {
+  if (opcode == vst2abi::effClose) {
     CallGuarded("MAudioPluginVSTAdapter::close", [&] { delete adapter; });
     return 1;
   }
@@ -246,21 +246,21 @@ std::intptr_t MAudioPluginVSTAdapter::Dispatcher(vst2::AEffect* effect, std::int
                      [&] { return adapter->Dispatch(opcode, index, value, ptr, opt); });
 }
 
-void MAudioPluginVSTAdapter::ProcessThunk(vst2::AEffect* effect, float** inputs, float** outputs,
+void MAudioPluginVSTAdapter::ProcessThunk(vst2abi::AEffect* effect, float** inputs, float** outputs,
                                           std::int32_t sampleFrames) {
   if (MAudioPluginVSTAdapter* adapter = Of(effect)) adapter->Perform<false>(inputs, outputs, sampleFrames);
 }
 
-void MAudioPluginVSTAdapter::ProcessReplacingThunk(vst2::AEffect* effect, float** inputs, float** outputs,
+void MAudioPluginVSTAdapter::ProcessReplacingThunk(vst2abi::AEffect* effect, float** inputs, float** outputs,
                                                    std::int32_t sampleFrames) {
   if (MAudioPluginVSTAdapter* adapter = Of(effect)) adapter->Perform<true>(inputs, outputs, sampleFrames);
 }
 
-void MAudioPluginVSTAdapter::SetParameterThunk(vst2::AEffect* effect, std::int32_t index, float value) {
+void MAudioPluginVSTAdapter::SetParameterThunk(vst2abi::AEffect* effect, std::int32_t index, float value) {
   if (MAudioPluginVSTAdapter* adapter = Of(effect)) adapter->setParameter(index, value);
 }
 
-float MAudioPluginVSTAdapter::GetParameterThunk(vst2::AEffect* effect, std::int32_t index) {
+float MAudioPluginVSTAdapter::GetParameterThunk(vst2abi::AEffect* effect, std::int32_t index) {
   MAudioPluginVSTAdapter* adapter = Of(effect);
   return adapter != nullptr ? adapter->getParameter(index) : 0.0f;
 }
@@ -269,92 +269,92 @@ std::intptr_t MAudioPluginVSTAdapter::Dispatch(std::int32_t opcode, std::int32_t
                                                float opt) {
   char* text = static_cast<char*>(ptr);
   switch (opcode) {
-    case vst2::effOpen:
+    case vst2abi::effOpen:
       return 0;
-    case vst2::effGetProgram:
-    case vst2::effSetProgram:
-    case vst2::effSetProgramName:
+    case vst2abi::effGetProgram:
+    case vst2abi::effSetProgram:
+    case vst2abi::effSetProgramName:
       return 0;
-    case vst2::effGetProgramName:
+    case vst2abi::effGetProgramName:
       ClearHostText(text);
       return 0;
-    case vst2::effGetParamLabel:
+    case vst2abi::effGetParamLabel:
       getParameterLabel(index, text);
       return 0;
-    case vst2::effGetParamDisplay:
+    case vst2abi::effGetParamDisplay:
       getParameterDisplay(index, text);
       return 0;
-    case vst2::effGetParamName:
+    case vst2abi::effGetParamName:
       getParameterName(index, text);
       return 0;
-    case vst2::effGetParameterProperties:
-      return getParameterProperties(index, static_cast<vst2::VstParameterProperties*>(ptr)) ? 1 : 0;
-    case vst2::effSetSampleRate:
+    case vst2abi::effGetParameterProperties:
+      return getParameterProperties(index, static_cast<vst2abi::VstParameterProperties*>(ptr)) ? 1 : 0;
+    case vst2abi::effSetSampleRate:
       setSampleRate(opt);
       return 0;
-    case vst2::effSetBlockSize:
+    case vst2abi::effSetBlockSize:
       setBlockSize(static_cast<int32_t>(std::clamp<std::intptr_t>(value, 0, std::numeric_limits<int32_t>::max())));
       return 0;
-    case vst2::effMainsChanged:
+    case vst2abi::effMainsChanged:
       if (value != 0)
         resume();
       else
         suspend();
       return 0;
-    case vst2::effGetChunk:
+    case vst2abi::effGetChunk:
       return getChunk(static_cast<void**>(ptr), index != 0);
-    case vst2::effSetChunk:
+    case vst2abi::effSetChunk:
       if (value < 0 || value > std::numeric_limits<int32_t>::max()) return 0;
       return setChunk(ptr, static_cast<int32_t>(value), index != 0);
-    case vst2::effProcessEvents:
-      return processEvents(static_cast<const vst2::VstEvents*>(ptr));
-    case vst2::effCanBeAutomated:
+    case vst2abi::effProcessEvents:
+      return processEvents(static_cast<const vst2abi::VstEvents*>(ptr));
+    case vst2abi::effCanBeAutomated:
       return index >= 0 && index < effect_.numParams ? 1 : 0;
-    case vst2::effGetInputProperties:
-      return getInputProperties(index, static_cast<vst2::VstPinProperties*>(ptr)) ? 1 : 0;
-    case vst2::effGetOutputProperties:
-      return getOutputProperties(index, static_cast<vst2::VstPinProperties*>(ptr)) ? 1 : 0;
-    case vst2::effGetPlugCategory:
-      return (effect_.flags & vst2::effFlagsIsSynth) != 0 ? vst2::kPlugCategSynth : vst2::kPlugCategEffect;
-    case vst2::effSetSpeakerArrangement:
-      return setSpeakerArrangement(reinterpret_cast<vst2::VstSpeakerArrangement*>(value),
-                                   static_cast<vst2::VstSpeakerArrangement*>(ptr))
+    case vst2abi::effGetInputProperties:
+      return getInputProperties(index, static_cast<vst2abi::VstPinProperties*>(ptr)) ? 1 : 0;
+    case vst2abi::effGetOutputProperties:
+      return getOutputProperties(index, static_cast<vst2abi::VstPinProperties*>(ptr)) ? 1 : 0;
+    case vst2abi::effGetPlugCategory:
+      return (effect_.flags & vst2abi::effFlagsIsSynth) != 0 ? vst2abi::kPlugCategSynth : vst2abi::kPlugCategEffect;
+    case vst2abi::effSetSpeakerArrangement:
+      return setSpeakerArrangement(reinterpret_cast<vst2abi::VstSpeakerArrangement*>(value),
+                                   static_cast<vst2abi::VstSpeakerArrangement*>(ptr))
                  ? 1
                  : 0;
-    case vst2::effGetSpeakerArrangement:
-      return getSpeakerArrangement(reinterpret_cast<vst2::VstSpeakerArrangement**>(value),
-                                   static_cast<vst2::VstSpeakerArrangement**>(ptr))
+    case vst2abi::effGetSpeakerArrangement:
+      return getSpeakerArrangement(reinterpret_cast<vst2abi::VstSpeakerArrangement**>(value),
+                                   static_cast<vst2abi::VstSpeakerArrangement**>(ptr))
                  ? 1
                  : 0;
-    case vst2::effGetEffectName:
+    case vst2abi::effGetEffectName:
       return getEffectName(text) ? 1 : 0;
-    case vst2::effGetVendorString:
+    case vst2abi::effGetVendorString:
       return getVendorString(text) ? 1 : 0;
-    case vst2::effGetProductString:
+    case vst2abi::effGetProductString:
       return getProductString(text) ? 1 : 0;
-    case vst2::effGetVendorVersion:
+    case vst2abi::effGetVendorVersion:
       return getVendorVersion();
-    case vst2::effCanDo:
+    case vst2abi::effCanDo:
       return canDo(static_cast<const char*>(ptr));
-    case vst2::effGetVstVersion:
-      return vst2::kVstVersion;
-    case vst2::effEditGetRect:
-      return editor_.getRect(static_cast<vst2::ERect**>(ptr)) ? 1 : 0;
-    case vst2::effEditOpen:
+    case vst2abi::effGetVstVersion:
+      return vst2abi::kVstVersion;
+    case vst2abi::effEditGetRect:
+      return editor_.getRect(static_cast<vst2abi::ERect**>(ptr)) ? 1 : 0;
+    case vst2abi::effEditOpen:
       return editor_.open(ptr) ? 1 : 0;
-    case vst2::effEditClose:
+    case vst2abi::effEditClose:
       editor_.close();
       return 0;
-    case vst2::effEditIdle:
+    case vst2abi::effEditIdle:
       editor_.idle();
       return 0;
-    case vst2::effEditKeyDown:
-    case vst2::effEditKeyUp: {
-      vst2::VstKeyCode key{index, static_cast<unsigned char>(value), static_cast<unsigned char>(opt)};
-      const bool handled = opcode == vst2::effEditKeyDown ? editor_.onKeyDown(key) : editor_.onKeyUp(key);
+    case vst2abi::effEditKeyDown:
+    case vst2abi::effEditKeyUp: {
+      vst2abi::VstKeyCode key{index, static_cast<unsigned char>(value), static_cast<unsigned char>(opt)};
+      const bool handled = opcode == vst2abi::effEditKeyDown ? editor_.onKeyDown(key) : editor_.onKeyUp(key);
       return handled ? 1 : 0;
     }
-    case vst2::effSetEditKnobMode:
+    case vst2abi::effSetEditKnobMode:
       return editor_.setKnobMode(static_cast<std::int32_t>(value)) ? 1 : 0;
     default:
       // No programs, no bypass, no offline processing, no double precision,
@@ -368,8 +368,8 @@ std::intptr_t MAudioPluginVSTAdapter::Dispatch(std::int32_t opcode, std::int32_t
 void MAudioPluginVSTAdapter::resume() {
   suspended_.store(false, std::memory_order_release);
   CallGuarded("MAudioPluginVSTAdapter::resume", [&] {
-    if ((effect_.flags & vst2::effFlagsIsSynth) != 0 || canDo("receiveVstMidiEvent") == vst2::kCanDoYes)
-      CallHost(vst2::audioMasterWantMidi, 0, 1, nullptr, 0.0f);
+    if ((effect_.flags & vst2abi::effFlagsIsSynth) != 0 || canDo("receiveVstMidiEvent") == vst2abi::kCanDoYes)
+      CallHost(vst2abi::audioMasterWantMidi, 0, 1, nullptr, 0.0f);
     plugin_->SetBlockSize(blockSize_);
     plugin_->InitProcessing();
   });
@@ -430,7 +430,7 @@ void MAudioPluginVSTAdapter::getParameterLabel(int32_t index, char* text) {
               [&] { CopyToHost(plugin_->GetParameterUnitsName(index), text, kParameterTextField); });
 }
 
-bool MAudioPluginVSTAdapter::getParameterProperties(int32_t index, vst2::VstParameterProperties* properties) {
+bool MAudioPluginVSTAdapter::getParameterProperties(int32_t index, vst2abi::VstParameterProperties* properties) {
   if (properties == nullptr || index < 0 || index >= effect_.numParams) return false;
   return CallGuarded("MAudioPluginVSTAdapter::getParameterProperties", false, [&] {
     const MString id = plugin_->GetParameterID(index);
@@ -438,7 +438,7 @@ bool MAudioPluginVSTAdapter::getParameterProperties(int32_t index, vst2::VstPara
     std::memset(properties, 0, sizeof *properties);
     CopyToHost(id, properties->label, sizeof properties->label);
     CopyToHost(id, properties->shortLabel, sizeof properties->shortLabel);
-    properties->flags = isSwitch ? vst2::kVstParameterIsSwitch : 0;
+    properties->flags = isSwitch ? vst2abi::kVstParameterIsSwitch : 0;
     return true;
   });
 }
@@ -468,40 +468,40 @@ int32_t MAudioPluginVSTAdapter::setChunk(void* data, int32_t byteSize, bool) {
   });
 }
 
-bool MAudioPluginVSTAdapter::GetPinProperties(int32_t index, bool input, vst2::VstPinProperties* properties) {
+bool MAudioPluginVSTAdapter::GetPinProperties(int32_t index, bool input, vst2abi::VstPinProperties* properties) {
   if (properties == nullptr || index < 0) return false;
   const MStringList& names = input ? plugin_->inputChannelNames : plugin_->outputChannelNames;
   if (index >= names.GetCount()) return false;
-  CopyToHost(names[index], properties->label, vst2::kVstMaxLabelLen);
+  CopyToHost(names[index], properties->label, vst2abi::kVstMaxLabelLen);
   switch (plugin_->channelsPerBus) {
     case 1:
-      properties->flags = vst2::kVstPinIsActive;
-      properties->arrangementType = vst2::kSpeakerArrMono;
+      properties->flags = vst2abi::kVstPinIsActive;
+      properties->arrangementType = vst2abi::kSpeakerArrMono;
       break;
     case 2:
-      properties->flags = vst2::kVstPinIsActive | vst2::kVstPinIsStereo;
-      properties->arrangementType = vst2::kSpeakerArrStereo;
+      properties->flags = vst2abi::kVstPinIsActive | vst2abi::kVstPinIsStereo;
+      properties->arrangementType = vst2abi::kSpeakerArrStereo;
       break;
     default:
-      properties->flags = vst2::kVstPinIsActive | vst2::kVstPinUseSpeaker;
-      properties->arrangementType = vst2::kSpeakerArr80Music;
+      properties->flags = vst2abi::kVstPinIsActive | vst2abi::kVstPinUseSpeaker;
+      properties->arrangementType = vst2abi::kSpeakerArr80Music;
       break;
   }
   return true;
 }
 
-bool MAudioPluginVSTAdapter::getInputProperties(int32_t index, vst2::VstPinProperties* properties) {
+bool MAudioPluginVSTAdapter::getInputProperties(int32_t index, vst2abi::VstPinProperties* properties) {
   return CallGuarded("MAudioPluginVSTAdapter::getInputProperties", false,
                      [&] { return GetPinProperties(index, true, properties); });
 }
 
-bool MAudioPluginVSTAdapter::getOutputProperties(int32_t index, vst2::VstPinProperties* properties) {
+bool MAudioPluginVSTAdapter::getOutputProperties(int32_t index, vst2abi::VstPinProperties* properties) {
   return CallGuarded("MAudioPluginVSTAdapter::getOutputProperties", false,
                      [&] { return GetPinProperties(index, false, properties); });
 }
 
-bool MAudioPluginVSTAdapter::setSpeakerArrangement(vst2::VstSpeakerArrangement* input,
-                                                   vst2::VstSpeakerArrangement* output) {
+bool MAudioPluginVSTAdapter::setSpeakerArrangement(vst2abi::VstSpeakerArrangement* input,
+                                                   vst2abi::VstSpeakerArrangement* output) {
   return CallGuarded("MAudioPluginVSTAdapter::setSpeakerArrangement", false, [&] {
     MAudioPlugin& p = *plugin_;
     const int32_t inNames = p.inputChannelNames.GetCount();
@@ -520,8 +520,8 @@ bool MAudioPluginVSTAdapter::setSpeakerArrangement(vst2::VstSpeakerArrangement* 
   });
 }
 
-bool MAudioPluginVSTAdapter::getSpeakerArrangement(vst2::VstSpeakerArrangement** input,
-                                                   vst2::VstSpeakerArrangement** output) {
+bool MAudioPluginVSTAdapter::getSpeakerArrangement(vst2abi::VstSpeakerArrangement** input,
+                                                   vst2abi::VstSpeakerArrangement** output) {
   if (input != nullptr) *input = nullptr;
   if (output != nullptr) *output = nullptr;
   return false;
@@ -531,7 +531,7 @@ bool MAudioPluginVSTAdapter::getEffectName(char* text) {
   ClearHostText(text);
   return CallGuarded("MAudioPluginVSTAdapter::getEffectName", false, [&] {
     if (text == nullptr) return false;
-    CopyToHost(plugin_->pluginName, text, vst2::kVstMaxEffectNameLen);
+    CopyToHost(plugin_->pluginName, text, vst2abi::kVstMaxEffectNameLen);
     return true;
   });
 }
@@ -540,7 +540,7 @@ bool MAudioPluginVSTAdapter::getProductString(char* text) {
   ClearHostText(text);
   return CallGuarded("MAudioPluginVSTAdapter::getProductString", false, [&] {
     if (text == nullptr) return false;
-    CopyToHost(plugin_->pluginName, text, vst2::kVstMaxProductStrLen);
+    CopyToHost(plugin_->pluginName, text, vst2abi::kVstMaxProductStrLen);
     return true;
   });
 }
@@ -549,22 +549,22 @@ bool MAudioPluginVSTAdapter::getVendorString(char* text) {
   ClearHostText(text);
   return CallGuarded("MAudioPluginVSTAdapter::getVendorString", false, [&] {
     if (text == nullptr) return false;
-    CopyToHost(plugin_->makerName, text, vst2::kVstMaxVendorStrLen);
+    CopyToHost(plugin_->makerName, text, vst2abi::kVstMaxVendorStrLen);
     return true;
   });
 }
 
 int32_t MAudioPluginVSTAdapter::canDo(const char* text) {
-  if (text == nullptr) return int32_t(vst2::kCanDoDontKnow);
+  if (text == nullptr) return int32_t(vst2abi::kCanDoDontKnow);
   auto is = [text](const char* what) { return std::strcmp(text, what) == 0; };
   if (is("receiveVstEvents") || is("receiveVstEvent") || is("receiveVstMidiEvents") || is("receiveVstMidiEvent"))
-    return int32_t(plugin_->receivesMIDI ? vst2::kCanDoYes : vst2::kCanDoNo);
+    return int32_t(plugin_->receivesMIDI ? vst2abi::kCanDoYes : vst2abi::kCanDoNo);
   if (is("sendVstEvents") || is("sendVstEvent") || is("sendVstMidiEvents") || is("sendVstMidiEvent"))
-    return int32_t(plugin_->sendsMIDI ? vst2::kCanDoYes : vst2::kCanDoNo);
+    return int32_t(plugin_->sendsMIDI ? vst2abi::kCanDoYes : vst2abi::kCanDoNo);
   if (is("plugAsChannelInsert") || is("canMono") || is("plugAsSend") || is("receiveVstTimeInfo"))
-    return int32_t(vst2::kCanDoYes);
-  if (is("bypass")) return int32_t(vst2::kCanDoNo);
-  return int32_t(vst2::kCanDoDontKnow);
+    return int32_t(vst2abi::kCanDoYes);
+  if (is("bypass")) return int32_t(vst2abi::kCanDoNo);
+  return int32_t(vst2abi::kCanDoDontKnow);
 }
 
 int32_t MAudioPluginVSTAdapter::getAutomationState() { return plugin_->GetParameterCount() > 0 ? 4 : 0; }
@@ -573,7 +573,7 @@ int32_t MAudioPluginVSTAdapter::getAutomationState() { return plugin_->GetParame
 
 void MAudioPluginVSTAdapter::SendAutomation(int32_t index, double value01) {
   if (index < 0 || index >= effect_.numParams) return;
-  const EditCall call{vst2::audioMasterAutomate, index, static_cast<float>(value01)};
+  const EditCall call{vst2abi::audioMasterAutomate, index, static_cast<float>(value01)};
   if (tInsideBlock == this || std::this_thread::get_id() == hostThread_)
     CallHostEdit(call);
   else
@@ -582,7 +582,7 @@ void MAudioPluginVSTAdapter::SendAutomation(int32_t index, double value01) {
 
 void MAudioPluginVSTAdapter::BeginEdit(int32_t index) {
   if (index < 0 || index >= effect_.numParams) return;
-  const EditCall call{vst2::audioMasterBeginEdit, index, 0.0f};
+  const EditCall call{vst2abi::audioMasterBeginEdit, index, 0.0f};
   if (tInsideBlock == this || std::this_thread::get_id() == hostThread_)
     CallHostEdit(call);
   else
@@ -591,7 +591,7 @@ void MAudioPluginVSTAdapter::BeginEdit(int32_t index) {
 
 void MAudioPluginVSTAdapter::EndEdit(int32_t index) {
   if (index < 0 || index >= effect_.numParams) return;
-  const EditCall call{vst2::audioMasterEndEdit, index, 0.0f};
+  const EditCall call{vst2abi::audioMasterEndEdit, index, 0.0f};
   if (tInsideBlock == this || std::this_thread::get_id() == hostThread_)
     CallHostEdit(call);
   else
@@ -624,13 +624,13 @@ void MAudioPluginVSTAdapter::DeferEdit(const EditCall& call) {
   const bool begun = open < deferredGestureCount_;
   const uint64_t waiting =
       deferredQueued_.load(std::memory_order_relaxed) - deferredSent_.load(std::memory_order_acquire);
-  if (call.opcode == vst2::audioMasterEndEdit) {
+  if (call.opcode == vst2abi::audioMasterEndEdit) {
     // Room is kept for the end of every gesture begun.
     if (!begun) return;
     deferredGestures_[open] = deferredGestures_[--deferredGestureCount_];
   } else {
     if (HostProcessesNothing() || waiting + uint64_t(kMaxDeferredGestures) >= deferredEdits_.GetCapacity()) return;
-    if (call.opcode == vst2::audioMasterBeginEdit) {
+    if (call.opcode == vst2abi::audioMasterBeginEdit) {
       if (begun || deferredGestureCount_ == kMaxDeferredGestures) return;
       deferredGestures_[deferredGestureCount_++] = call.index;
     }
@@ -645,9 +645,9 @@ void MAudioPluginVSTAdapter::SendDeferredEdits() {
 }
 
 void MAudioPluginVSTAdapter::GenerateMIDIEvent(int32_t sampleOffset, const uint8_t (&midiBytes)[4]) {
-  vst2::VstMidiEvent event{};
-  event.type = vst2::kVstMidiType;
-  event.byteSize = sizeof(vst2::VstMidiEvent);
+  vst2abi::VstMidiEvent event{};
+  event.type = vst2abi::kVstMidiType;
+  event.byteSize = sizeof(vst2abi::VstMidiEvent);
   event.deltaFrames = sampleOffset;
   std::memcpy(event.midiData, midiBytes, 4);
   if (outgoingMIDI_.Push(event)) pushedMIDI_.fetch_add(1, std::memory_order_release);
@@ -656,27 +656,27 @@ void MAudioPluginVSTAdapter::GenerateMIDIEvent(int32_t sampleOffset, const uint8
 bool MAudioPluginVSTAdapter::ChangeEditorSize(const MVector2DT<int32_t>& size) {
   if (plugin_->GetEditor() == nullptr || !plugin_->editorOpened) return false;
   // A host that refuses keeps its window as it is.
-  return CallHost(vst2::audioMasterSizeWindow, size.x, size.y, nullptr, 0.0f) != 0;
+  return CallHost(vst2abi::audioMasterSizeWindow, size.x, size.y, nullptr, 0.0f) != 0;
 }
 
 void MAudioPluginVSTAdapter::ReportLatency() {
   CallGuarded("MAudioPluginVSTAdapter::ReportLatency", [&] {
     effect_.initialDelay = plugin_->GetTotalLatency();
-    CallHost(vst2::audioMasterIOChanged, 0, 0, nullptr, 0.0f);
+    CallHost(vst2abi::audioMasterIOChanged, 0, 0, nullptr, 0.0f);
   });
 }
 
 // --- audio thread: no allocation, no blocking ------------------------------------
 
-int32_t MAudioPluginVSTAdapter::processEvents(const vst2::VstEvents* events) {
+int32_t MAudioPluginVSTAdapter::processEvents(const vst2abi::VstEvents* events) {
   CallGuarded("MAudioPluginVSTAdapter::processEvents", [&] {
     // The editor shows what the events changed; an atomic flag, so the
     // audio thread may raise it.
     if (MPluginWindowSystem* windows = GetPluginWindowSystem()) windows->RequestUpdate();
     if (events == nullptr || events->numEvents <= 0) return;
     MAudioPlugin& p = *plugin_;
-    const auto* info =
-        reinterpret_cast<const vst2::VstTimeInfo*>(CallHost(vst2::audioMasterGetTime, 0, kMIDITimeRequest, nullptr, 0));
+    const auto* info = reinterpret_cast<const vst2abi::VstTimeInfo*>(
+        CallHost(vst2abi::audioMasterGetTime, 0, kMIDITimeRequest, nullptr, 0));
     if (info != nullptr) {
       p.ppqPosition = info->ppqPos;
       p.tempo = info->tempo;
@@ -684,11 +684,12 @@ int32_t MAudioPluginVSTAdapter::processEvents(const vst2::VstEvents* events) {
       p.timeSignatureDenominator = info->timeSigDenominator;
       p.barStart = RoundBarStart(info->barStartPos, info->timeSigDenominator);
     }
-    const vst2::VstEvent* const* pointers = EventPointers<const vst2::VstEvents, vst2::VstEvent* const>(events);
+    const vst2abi::VstEvent* const* pointers =
+        EventPointers<const vst2abi::VstEvents, vst2abi::VstEvent* const>(events);
     for (int32_t i = 0; i < events->numEvents; ++i) {
-      const vst2::VstEvent* event = pointers[i];
-      if (event == nullptr || event->type != vst2::kVstMidiType) continue;
-      const auto* midi = reinterpret_cast<const vst2::VstMidiEvent*>(event);
+      const vst2abi::VstEvent* event = pointers[i];
+      if (event == nullptr || event->type != vst2abi::kVstMidiType) continue;
+      const auto* midi = reinterpret_cast<const vst2abi::VstMidiEvent*>(event);
       uint8_t bytes[4];
       std::memcpy(bytes, midi->midiData, 4);
       p.ProcessMIDIEvent(midi->deltaFrames, bytes, 4);
@@ -700,8 +701,8 @@ int32_t MAudioPluginVSTAdapter::processEvents(const vst2::VstEvents* events) {
 [[gnu::always_inline]] inline void MAudioPluginVSTAdapter::PrepareProcessing(MAudioPlugin& p) {
   if (!p.followsHostTime) [[unlikely]]
     return;
-  const auto* info =
-      reinterpret_cast<const vst2::VstTimeInfo*>(CallHost(vst2::audioMasterGetTime, 0, kBlockTimeRequest, nullptr, 0));
+  const auto* info = reinterpret_cast<const vst2abi::VstTimeInfo*>(
+      CallHost(vst2abi::audioMasterGetTime, 0, kBlockTimeRequest, nullptr, 0));
   if (info == nullptr) [[unlikely]]
     return;
   p.ppqPosition = info->ppqPos;
@@ -722,7 +723,7 @@ int32_t MAudioPluginVSTAdapter::processEvents(const vst2::VstEvents* events) {
     p.cycleStart = -1.0;
     p.cycleEnd = -1.0;
   }
-  if ((info->flags & vst2::kVstTransportPlaying) != 0) {
+  if ((info->flags & vst2abi::kVstTransportPlaying) != 0) {
     // A jump of more than two quarter notes keeps the previous state for
     // one block.
     if (!(std::fabs(lastMusicalPosition_ - info->ppqPos) > 2.0)) p.playing = true;
@@ -830,7 +831,8 @@ void MAudioPluginVSTAdapter::Perform(float** inputs, float** outputs, int32_t sa
 void MAudioPluginVSTAdapter::ServiceOfflineWork(MAudioPlugin& p) {
   // Faster than real time the update thread comes too late: the block that
   // carries a change is rendered with it. In real time it stays there.
-  if (CallHost(vst2::audioMasterGetCurrentProcessLevel, 0, 0, nullptr, 0.0f) != vst2::kVstProcessLevelOffline) return;
+  if (CallHost(vst2abi::audioMasterGetCurrentProcessLevel, 0, 0, nullptr, 0.0f) != vst2abi::kVstProcessLevelOffline)
+    return;
   CallGuarded("MAudioPluginVSTAdapter::ServiceOfflineWork", [&] { p.ServiceWorkForNextBlock(); });
 }
 
@@ -880,17 +882,17 @@ void MAudioPluginVSTAdapter::RepackBuses(float** host, int32_t hostCount, int32_
 void MAudioPluginVSTAdapter::FlushOutputEvents() {
   const uint32_t count = outgoingMIDI_.PopAll(outgoingRecords_.get(), kOutgoingMIDICapacity);
   if (count == 0) return;
-  auto* list = reinterpret_cast<vst2::VstEvents*>(outgoingList_.get());
+  auto* list = reinterpret_cast<vst2abi::VstEvents*>(outgoingList_.get());
   list->numEvents = static_cast<std::int32_t>(count);
   list->reserved = 0;
-  vst2::VstEvent** pointers = EventPointers<vst2::VstEvents, vst2::VstEvent*>(list);
-  for (uint32_t i = 0; i < count; ++i) pointers[i] = reinterpret_cast<vst2::VstEvent*>(&outgoingRecords_[i]);
-  CallHost(vst2::audioMasterProcessEvents, 0, 0, list, 0.0f);
+  vst2abi::VstEvent** pointers = EventPointers<vst2abi::VstEvents, vst2abi::VstEvent*>(list);
+  for (uint32_t i = 0; i < count; ++i) pointers[i] = reinterpret_cast<vst2abi::VstEvent*>(&outgoingRecords_[i]);
+  CallHost(vst2abi::audioMasterProcessEvents, 0, 0, list, 0.0f);
 }
 
 // --- the editor object (GUI thread) ----------------------------------------------
 
-bool MAudioPluginVSTAdapter::MEditor::getRect(vst2::ERect** rect) {
+bool MAudioPluginVSTAdapter::MEditor::getRect(vst2abi::ERect** rect) {
   return CallGuarded("MAudioPluginVSTAdapter::MEditor::getRect", false, [&] {
     MAudioPlugin& plugin = adapter_->GetPlugin();
     // Hosts that ask every instance they make are answered without an
@@ -952,13 +954,13 @@ void MAudioPluginVSTAdapter::MEditor::idle() {
   CallGuarded("MAudioPluginVSTAdapter::MEditor::update", [&] { update(); });
 }
 
-bool MAudioPluginVSTAdapter::MEditor::onKeyDown(vst2::VstKeyCode& key) {
+bool MAudioPluginVSTAdapter::MEditor::onKeyDown(vst2abi::VstKeyCode& key) {
   return CallGuarded("MAudioPluginVSTAdapter::MEditor::onKeyDown", false, [&] {
     return ProcessVSTKeyDown(key.character, key.virt, EditorWindowOf(adapter_->GetPlugin()), true) != 0;
   });
 }
 
-bool MAudioPluginVSTAdapter::MEditor::onKeyUp(vst2::VstKeyCode& key) {
+bool MAudioPluginVSTAdapter::MEditor::onKeyUp(vst2abi::VstKeyCode& key) {
   return CallGuarded("MAudioPluginVSTAdapter::MEditor::onKeyUp", false, [&] {
     return ProcessVSTKeyDown(key.character, key.virt, EditorWindowOf(adapter_->GetPlugin()), false) != 0;
   });

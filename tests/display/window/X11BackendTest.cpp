@@ -191,6 +191,44 @@ TEST_F(X11BackendTest, InvalidatingAWindowAgainBeforeItPaintsGrowsItsQueuedPaint
   backend->destroy_window(window);
 }
 
+// A window manager carries out a top-level window's move when it gets to
+// it: until then the window answers with the place it asked for (a window
+// opened meanwhile takes its place over from it, and keeps it), and once
+// the manager has moved it, with the place it is in.
+TEST_F(X11BackendTest, AMoveTheWindowManagerHasNotCarriedOutYetAnswersWithThePlaceAskedFor) {
+  if (UnderWindowManager()) GTEST_SKIP() << "the stand-in window manager needs a server without one";
+  Display* manager = XOpenDisplay(nullptr);
+  ASSERT_NE(manager, nullptr);
+  XSelectInput(manager, DefaultRootWindow(manager), SubstructureRedirectMask);
+  XSync(manager, False);
+  std::unique_ptr<window_backend> backend = Open();
+  ASSERT_TRUE(backend);
+  window_create_params params;
+  params.rect = {10, 20, 110, 100};
+  const window_id window = backend->create_window(params);
+  ASSERT_NE(window, 0u);
+  backend->set_rect(window, {300, 200, 400, 280});
+  EXPECT_EQ(backend->get_rect(window), (window_box{300, 200, 400, 280}));
+  // The manager takes the request, and puts the window a little elsewhere.
+  XEvent request{};
+  bool asked = false;
+  for (int waited = 0; waited < 10000 && !asked; waited += 20) {
+    while (!asked && XPending(manager) > 0) {
+      XNextEvent(manager, &request);
+      asked = request.type == ConfigureRequest && request.xconfigurerequest.window == Window(window);
+    }
+    if (!asked) ::usleep(20000);
+  }
+  ASSERT_TRUE(asked);
+  XMoveResizeWindow(manager, Window(window), 320, 210, 100, 80);
+  XSync(manager, False);
+  EXPECT_TRUE(
+      WaitFor(*backend, [&](const window_event& e) { return e.kind == event_kind::configure && e.window == window; }));
+  EXPECT_EQ(backend->get_rect(window), (window_box{320, 210, 420, 290}));
+  backend->destroy_window(window);
+  XCloseDisplay(manager);
+}
+
 TEST_F(X11BackendTest, APostFromAnotherThreadWakesTheLoop) {
   std::unique_ptr<window_backend> backend = Open();
   ASSERT_TRUE(backend);

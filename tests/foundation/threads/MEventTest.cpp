@@ -394,6 +394,49 @@ TEST(MCallback, FiresWithoutTrackingItsTargets) {
   EXPECT_FALSE(callback.HasHandlers());
 }
 
+// A parameter's change callbacks run on the audio thread and on a host
+// thread at the same time; neither run waits or disturbs the other.
+TEST(MCallback, FiresOnTwoThreadsAtOnce) {
+  struct Counter : MEventTarget {
+    void OnItem(MOnItemParams<int>&) { calls.fetch_add(1, std::memory_order_relaxed); }
+    std::atomic<int> calls{0};
+  } first, second;
+  MCallback<MOnItemParams<int>, MHandlerNoAdditionals> callback;
+  callback.AddHandler(&first, &Counter::OnItem);
+  callback.AddHandler(&second, &Counter::OnItem);
+  constexpr int kFires = 20000;
+  std::atomic<int> ready{0};
+  auto fire = [&] {
+    ready.fetch_add(1);
+    while (ready.load() < 2) std::this_thread::yield();
+    for (int i = 0; i < kFires; ++i) callback.Fire(Item(i));
+  };
+  std::thread other(fire);
+  fire();
+  other.join();
+  EXPECT_EQ(first.calls.load(), 2 * kFires);
+  EXPECT_EQ(second.calls.load(), 2 * kFires);
+}
+
+// A handler of one callback that fires another, whose handler removes an
+// entry of the first: the first's pass keeps its place, the second's is
+// not moved by a removal from another list.
+TEST(MCallback, ARemovalFromANestedCallbacksHandlerMovesOnlyThatListsPass) {
+  std::vector<std::string> log;
+  MCallback<MOnItemParams<int>, MHandlerNoAdditionals> outer;
+  MCallback<MOnItemParams<int>, MHandlerNoAdditionals> inner;
+  Recorder a(log, "A"), b(log, "B"), c(log, "C"), remover(log, "R");
+  outer.AddHandler(&a, &Recorder::OnItem);
+  outer.AddHandler(&b, &Recorder::OnItem);
+  outer.AddHandler(&c, &Recorder::OnItem);
+  inner.AddHandler(&remover, &Recorder::OnItem);
+  a.action = [&](MOnItemParams<int>& params) { inner.Fire(Item(params.item)); };
+  remover.action = [&](MOnItemParams<int>&) { outer.RemoveHandler(&a); };
+  outer.Fire(Item(1));
+  outer.Fire(Item(2));
+  EXPECT_EQ(log, (std::vector<std::string>{"A1", "R1", "B1", "C1", "B2", "C2"}));
+}
+
 }  // namespace
 
 // The audio thread asks whether an event has handlers: the answer follows

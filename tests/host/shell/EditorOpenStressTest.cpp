@@ -36,13 +36,13 @@
 #include <thread>
 #include <vector>
 
-namespace vst2 = vellisant::platform::vst2;
+namespace vst2abi = vellisant::platform::vst2;
 using Vst2::MAudioPluginVSTAdapter;
 
 namespace {
 
-std::intptr_t Callback(vst2::AEffect*, std::int32_t opcode, std::int32_t, std::intptr_t, void*, float) {
-  return opcode == vst2::audioMasterVersion ? vst2::kVstVersion : 0;
+std::intptr_t Callback(vst2abi::AEffect*, std::int32_t opcode, std::int32_t, std::intptr_t, void*, float) {
+  return opcode == vst2abi::audioMasterVersion ? vst2abi::kVstVersion : 0;
 }
 
 constexpr std::uintptr_t kHostWindow = 0x5a0002;
@@ -66,33 +66,33 @@ class EditorOpenStressTest : public vellisant::test::HostEditorTest {
   }
   std::intptr_t Dispatch(std::int32_t opcode, std::int32_t index = 0, std::intptr_t value = 0, void* ptr = nullptr,
                          float opt = 0.0f) {
-    vst2::AEffect* effect = adapter->getAeffect();
+    vst2abi::AEffect* effect = adapter->getAeffect();
     return effect->dispatcher(effect, opcode, index, value, ptr, opt);
   }
 
   // The editor open in the host's window at 48 kHz, blocks of 64.
   void OpenEditor() {
-    Dispatch(vst2::effOpen);
-    Dispatch(vst2::effSetSampleRate, 0, 0, nullptr, 48000.0f);
-    Dispatch(vst2::effSetBlockSize, 0, 64);
-    Dispatch(vst2::effMainsChanged, 0, 1);
-    vst2::ERect* rect = nullptr;
-    ASSERT_EQ(Dispatch(vst2::effEditGetRect, 0, 0, &rect), 1);
-    ASSERT_EQ(Dispatch(vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(kHostWindow)), 1);
+    Dispatch(vst2abi::effOpen);
+    Dispatch(vst2abi::effSetSampleRate, 0, 0, nullptr, 48000.0f);
+    Dispatch(vst2abi::effSetBlockSize, 0, 64);
+    Dispatch(vst2abi::effMainsChanged, 0, 1);
+    vst2abi::ERect* rect = nullptr;
+    ASSERT_EQ(Dispatch(vst2abi::effEditGetRect, 0, 0, &rect), 1);
+    ASSERT_EQ(Dispatch(vst2abi::effEditOpen, 0, 0, reinterpret_cast<void*>(kHostWindow)), 1);
     Idle();
   }
   void Idle() {
-    Dispatch(vst2::effEditIdle);
+    Dispatch(vst2abi::effEditIdle);
     System()->offscreen.advance(10);
   }
   std::vector<unsigned char> Chunk() {
     void* chunk = nullptr;
-    const std::intptr_t size = Dispatch(vst2::effGetChunk, 0, 0, &chunk);
+    const std::intptr_t size = Dispatch(vst2abi::effGetChunk, 0, 0, &chunk);
     if (size <= 0 || chunk == nullptr) return {};
     return {static_cast<unsigned char*>(chunk), static_cast<unsigned char*>(chunk) + size};
   }
   std::intptr_t Load(std::vector<unsigned char>& chunk) {
-    return Dispatch(vst2::effSetChunk, 0, std::intptr_t(chunk.size()), chunk.data());
+    return Dispatch(vst2abi::effSetChunk, 0, std::intptr_t(chunk.size()), chunk.data());
   }
   // A state of `bands` default bands, made by the band menu's command.
   std::vector<unsigned char> DefaultBandsChunk(std::int32_t bands) {
@@ -198,7 +198,7 @@ TEST_F(EditorOpenStressTest, AStateLoadedOnAWorkerThreadIsShownAtTheNextIdleCall
   EXPECT_EQ(bands.graph.intervals.GetCount(), 6);
   EXPECT_TRUE(Product().appliedActivePresetsEdit);
   EXPECT_EQ(bands.GetShownPanel(), Product().GetBands().editedBand.Load());
-  Dispatch(vst2::effEditClose);
+  Dispatch(vst2abi::effEditClose);
 }
 
 // A worker's load leaves the windows of the modulators and multiparameters
@@ -246,7 +246,7 @@ TEST_F(EditorOpenStressTest, AWorkersLoadLeavesTheDriverWindowsToTheNextIdleCall
   ASSERT_EQ(Load(defaults), 1);
   EXPECT_EQ(modulatorWindow->targetList->GetCount(), 1);
   EXPECT_EQ(product.modulators[0].GetRemovedTargetCount(), 0);
-  Dispatch(vst2::effEditClose);
+  Dispatch(vst2abi::effEditClose);
 }
 
 // The same from a worker over and over while the GUI thread, in its timer's
@@ -281,7 +281,7 @@ TEST_F(EditorOpenStressTest, StatesLoadedOnAWorkerWhileTheBandGraphRepaints) {
   EXPECT_EQ(loads.load(), 40);
   EXPECT_EQ(Product().GetBands().GetBandCount(), 2);
   EXPECT_EQ(bands.graph.intervals.GetCount(), 2);
-  Dispatch(vst2::effEditClose);
+  Dispatch(vst2abi::effEditClose);
 }
 
 // The whole editor repaints on the GUI thread, every band's panel in turn,
@@ -330,7 +330,7 @@ TEST_F(EditorOpenStressTest, StatesLoadedOnAWorkerWhileTheWholeEditorRepaints) {
   EXPECT_EQ(loads.load(), 25);
   EXPECT_EQ(product.GetBands().GetBandCount(), defaultBands);
   EXPECT_EQ(bands.graph.intervals.GetCount(), defaultBands);
-  Dispatch(vst2::effEditClose);
+  Dispatch(vst2abi::effEditClose);
 }
 
 // A host's save and load on its worker never wait for the editor's window:
@@ -355,7 +355,7 @@ TEST_F(EditorOpenStressTest, StateCallsOnAWorkerFinishWhileTheGuiThreadHoldsTheE
   EXPECT_TRUE(calls.get());
   Idle();
   EXPECT_EQ(BandEditor().graph.intervals.GetCount(), 6);
-  Dispatch(vst2::effEditClose);
+  Dispatch(vst2abi::effEditClose);
 }
 
 // Loads on a host's worker every few idle calls while the audio thread
@@ -370,7 +370,7 @@ TEST_F(EditorOpenStressTest, LoadsOnAWorkerBesideAudioAndAutomationLeaveTheWindo
   OpenEditor();
   std::vector<unsigned char> six = DefaultBandsChunk(6);
   ASSERT_FALSE(six.empty());
-  vst2::AEffect* effect = adapter->getAeffect();
+  vst2abi::AEffect* effect = adapter->getAeffect();
   constexpr std::int32_t kBlock = 64;
   std::atomic<bool> done{false};
   std::thread audio([&] {
@@ -416,19 +416,19 @@ TEST_F(EditorOpenStressTest, LoadsOnAWorkerBesideAudioAndAutomationLeaveTheWindo
   automation.join();
   EXPECT_EQ(loads, kLoads);
   EXPECT_LE(atEnd, afterWarmUp + 4) << "after " << kWarmUp << " loads " << afterWarmUp << " events waited";
-  Dispatch(vst2::effEditClose);
+  Dispatch(vst2abi::effEditClose);
 }
 
 TEST_F(EditorOpenStressTest, TheAudioThreadNeitherAllocatesNorWaitsWhileTheEditorFollowsTheHost) {
   constexpr std::int32_t kBlock = 64;
-  Dispatch(vst2::effOpen);
-  Dispatch(vst2::effSetSampleRate, 0, 0, nullptr, 48000.0f);
-  Dispatch(vst2::effSetBlockSize, 0, kBlock);
-  Dispatch(vst2::effMainsChanged, 0, 1);
-  vst2::ERect* rect = nullptr;
-  ASSERT_EQ(Dispatch(vst2::effEditGetRect, 0, 0, &rect), 1);
-  ASSERT_EQ(Dispatch(vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(kHostWindow)), 1);
-  vst2::AEffect* effect = adapter->getAeffect();
+  Dispatch(vst2abi::effOpen);
+  Dispatch(vst2abi::effSetSampleRate, 0, 0, nullptr, 48000.0f);
+  Dispatch(vst2abi::effSetBlockSize, 0, kBlock);
+  Dispatch(vst2abi::effMainsChanged, 0, 1);
+  vst2abi::ERect* rect = nullptr;
+  ASSERT_EQ(Dispatch(vst2abi::effEditGetRect, 0, 0, &rect), 1);
+  ASSERT_EQ(Dispatch(vst2abi::effEditOpen, 0, 0, reinterpret_cast<void*>(kHostWindow)), 1);
+  vst2abi::AEffect* effect = adapter->getAeffect();
   const std::int32_t parameters = effect->numParams;
 
   std::vector<float> l(kBlock), r(kBlock), ol(kBlock), orr(kBlock);
@@ -471,14 +471,14 @@ TEST_F(EditorOpenStressTest, TheAudioThreadNeitherAllocatesNorWaitsWhileTheEdito
   // The GUI thread: idle calls every 10 ms, a save and a load every 50 ms.
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
   for (int tick = 0; std::chrono::steady_clock::now() < end; ++tick) {
-    Dispatch(vst2::effEditIdle);
+    Dispatch(vst2abi::effEditIdle);
     System()->offscreen.advance(10);
     if (tick % 5 == 0) {
       void* chunk = nullptr;
-      const std::intptr_t size = Dispatch(vst2::effGetChunk, 0, 0, &chunk);
+      const std::intptr_t size = Dispatch(vst2abi::effGetChunk, 0, 0, &chunk);
       if (size > 0 && chunk != nullptr) {
         std::vector<unsigned char> copy(static_cast<unsigned char*>(chunk), static_cast<unsigned char*>(chunk) + size);
-        Dispatch(vst2::effSetChunk, 0, std::intptr_t(copy.size()), copy.data());
+        Dispatch(vst2abi::effSetChunk, 0, std::intptr_t(copy.size()), copy.data());
       }
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -486,8 +486,8 @@ TEST_F(EditorOpenStressTest, TheAudioThreadNeitherAllocatesNorWaitsWhileTheEdito
   done = true;
   audio.join();
   automation.join();
-  Dispatch(vst2::effEditClose);
-  Dispatch(vst2::effMainsChanged, 0, 0);
+  Dispatch(vst2abi::effEditClose);
+  Dispatch(vst2abi::effMainsChanged, 0, 0);
   EXPECT_GT(blocks.load(), 500);
   EXPECT_EQ(allocations.load(), 0);
   if (vellisant::validate::LockWaitProbe::Available()) {

@@ -20,7 +20,7 @@ using vellisant::test::DeflateChunk;
 using vellisant::test::InflateChunk;
 using vellisant::tools::Vst2Host;
 using vellisant::tools::Vst3Host;
-namespace vst2 = vellisant::platform::vst2;
+namespace vst2abi = vellisant::platform::vst2;
 namespace vst3 = vellisant::platform::vst3;
 
 namespace {
@@ -207,7 +207,7 @@ TEST_F(VellisantAudioFeaturesTest, AProgramChangeInAnOfflineRenderIsHeardFromIts
     for (int run = 0; run < 2; ++run) {
       Vst2Host host;
       ASSERT_TRUE(host.Load(VELLISANT_PLUGIN_FILE)) << host.Error();
-      host.SetProcessLevel(vst2::kVstProcessLevelOffline);
+      host.SetProcessLevel(vst2abi::kVstProcessLevelOffline);
       host.Start(kRate, kBlock);
       host.SetParameter(kOutputGain, kPlus12dB);
       RenderVst2(
@@ -332,7 +332,7 @@ TEST_F(VellisantAudioFeaturesTest, ALinearPhaseLimitMovedInAnOfflineRenderSplits
     for (int run : {kMoved, kStartedThere, kStayed}) {
       Vst2Host host;
       ASSERT_TRUE(host.Load(VELLISANT_PLUGIN_FILE)) << host.Error();
-      host.SetProcessLevel(vst2::kVstProcessLevelOffline);
+      host.SetProcessLevel(vst2abi::kVstProcessLevelOffline);
       host.Start(kRate, kBlock);
       SetRootAttributes(host, layout);
       if (run == kStartedThere) {

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-namespace vst2 = vellisant::platform::vst2;
+namespace vst2abi = vellisant::platform::vst2;
 using vellisant::test::EditorTestPlugin;
 using Vst2::MAudioPluginVSTAdapter;
 
@@ -25,19 +25,19 @@ struct SizingHost {
   SizingHost() { current = this; }
   ~SizingHost() { current = nullptr; }
 
-  static std::intptr_t Callback(vst2::AEffect*, std::int32_t opcode, std::int32_t index, std::intptr_t value, void*,
+  static std::intptr_t Callback(vst2abi::AEffect*, std::int32_t opcode, std::int32_t index, std::intptr_t value, void*,
                                 float) {
     SizingHost* host = current;
-    if (host == nullptr) return opcode == vst2::audioMasterVersion ? vst2::kVstVersion : 0;
+    if (host == nullptr) return opcode == vst2abi::audioMasterVersion ? vst2abi::kVstVersion : 0;
     switch (opcode) {
-      case vst2::audioMasterVersion:
-        return vst2::kVstVersion;
-      case vst2::audioMasterSizeWindow:
+      case vst2abi::audioMasterVersion:
+        return vst2abi::kVstVersion;
+      case vst2abi::audioMasterSizeWindow:
         host->requests.push_back({index, static_cast<int32_t>(value)});
         return host->agrees ? 1 : 0;
-      case vst2::audioMasterAutomate:
-      case vst2::audioMasterBeginEdit:
-      case vst2::audioMasterEndEdit:
+      case vst2abi::audioMasterAutomate:
+      case vst2abi::audioMasterBeginEdit:
+      case vst2abi::audioMasterEndEdit:
         if (!host->edits.empty()) host->edits += ' ';
         host->edits += std::to_string(opcode) + ":" + std::to_string(index);
         return 0;
@@ -70,13 +70,13 @@ class Vst2EditorTest : public vellisant::test::HostEditorTest {
 
   std::intptr_t Dispatch(std::int32_t opcode, std::int32_t index = 0, std::intptr_t value = 0, void* ptr = nullptr,
                          float opt = 0.0f) {
-    vst2::AEffect* effect = adapter->getAeffect();
+    vst2abi::AEffect* effect = adapter->getAeffect();
     return effect->dispatcher(effect, opcode, index, value, ptr, opt);
   }
   // effEditGetRect's rectangle; null when it answers 0.
-  vst2::ERect* Rect() {
-    vst2::ERect* rect = nullptr;
-    return Dispatch(vst2::effEditGetRect, 0, 0, &rect) == 1 ? rect : nullptr;
+  vst2abi::ERect* Rect() {
+    vst2abi::ERect* rect = nullptr;
+    return Dispatch(vst2abi::effEditGetRect, 0, 0, &rect) == 1 ? rect : nullptr;
   }
 
   SizingHost host;
@@ -85,11 +85,11 @@ class Vst2EditorTest : public vellisant::test::HostEditorTest {
 };
 
 TEST_F(Vst2EditorTest, TheEffectRecordAnnouncesAnEditor) {
-  EXPECT_NE(adapter->getAeffect()->flags & vst2::effFlagsHasEditor, 0);
+  EXPECT_NE(adapter->getAeffect()->flags & vst2abi::effFlagsHasEditor, 0);
 }
 
 TEST_F(Vst2EditorTest, TheFirstRectangleMeasuresAnEditorItFreesAndTheOpenOneHasItsSize) {
-  const vst2::ERect* rect = Rect();
+  const vst2abi::ERect* rect = Rect();
   ASSERT_NE(rect, nullptr);
   EXPECT_EQ(rect->top, 0);
   EXPECT_EQ(rect->left, 0);
@@ -105,7 +105,7 @@ TEST_F(Vst2EditorTest, TheFirstRectangleMeasuresAnEditorItFreesAndTheOpenOneHasI
   EXPECT_EQ(rect->right, 400);
   EXPECT_EQ(plugin->editorsMade, 1);
 
-  ASSERT_EQ(Dispatch(vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(kHostWindow)), 1);
+  ASSERT_EQ(Dispatch(vst2abi::effEditOpen, 0, 0, reinterpret_cast<void*>(kHostWindow)), 1);
   EXPECT_EQ(plugin->editorsMade, 2);
   MAudioPlugin::MEditor* editor = &plugin->Editor();
   EXPECT_EQ(editor->GetCurrentWidth(), 400);
@@ -124,7 +124,7 @@ TEST_F(Vst2EditorTest, TheFirstRectangleMeasuresAnEditorItFreesAndTheOpenOneHasI
 }
 
 TEST_F(Vst2EditorTest, ADragIsBracketedByBeginAndEndEditAndSoIsATypedValue) {
-  ASSERT_EQ(Dispatch(vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(kHostWindow)), 1);
+  ASSERT_EQ(Dispatch(vst2abi::effEditOpen, 0, 0, reinterpret_cast<void*>(kHostWindow)), 1);
   // A drag: the left button held through its steps, then released.
   System()->offscreen.set_modifiers(1);
   for (double value : {0.2, 0.4, 0.6}) plugin->SendAutomation(1, value);
@@ -138,19 +138,19 @@ TEST_F(Vst2EditorTest, ADragIsBracketedByBeginAndEndEditAndSoIsATypedValue) {
   host.edits.clear();
   plugin->SendAutomation(2, 0.5);
   std::thread([&] { plugin->SendAutomation(1, 0.3); }).join();
-  vst2::AEffect* effect = adapter->getAeffect();
+  vst2abi::AEffect* effect = adapter->getAeffect();
   std::vector<std::vector<float>> buffers(size_t(effect->numInputs + effect->numOutputs), std::vector<float>(16));
   std::vector<float*> pointers;
   for (auto& buffer : buffers) pointers.push_back(buffer.data());
   effect->processReplacing(effect, pointers.data(), pointers.data() + effect->numInputs, 16);
   EXPECT_EQ(host.edits, "43:2 0:2 44:2 0:1");
-  Dispatch(vst2::effEditClose);
+  Dispatch(vst2abi::effEditClose);
 }
 
 TEST_F(Vst2EditorTest, CloseTakesTheEditorOutOfTheHostsWindowAndKeepsItForTheNextOpen) {
-  ASSERT_EQ(Dispatch(vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(kHostWindow)), 1);
+  ASSERT_EQ(Dispatch(vst2abi::effEditOpen, 0, 0, reinterpret_cast<void*>(kHostWindow)), 1);
   MAudioPlugin::MEditor* editor = &plugin->Editor();
-  Dispatch(vst2::effEditClose);
+  Dispatch(vst2abi::effEditClose);
   EXPECT_FALSE(plugin->editorOpened);
   EXPECT_EQ(plugin->GetEditor(), static_cast<MPluginEditorView*>(editor));
   const auto* window = WindowOf(*editor);
@@ -162,7 +162,7 @@ TEST_F(Vst2EditorTest, CloseTakesTheEditorOutOfTheHostsWindowAndKeepsItForTheNex
   EXPECT_TRUE(adapter->GetEditor().isOpen());
 
   constexpr std::uintptr_t kSecondWindow = 0x5a0002;
-  ASSERT_EQ(Dispatch(vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(kSecondWindow)), 1);
+  ASSERT_EQ(Dispatch(vst2abi::effEditOpen, 0, 0, reinterpret_cast<void*>(kSecondWindow)), 1);
   EXPECT_EQ(&plugin->Editor(), editor);
   EXPECT_EQ(plugin->editorsMade, 1);
   EXPECT_EQ(WindowOf(*editor)->parent, kSecondWindow);
@@ -182,7 +182,7 @@ TEST_F(Vst2EditorTest, SidesOfFourPixelsOrLessAreReportedAsNone) {
     // An editor that stands answers its own size.
     ASSERT_TRUE(plugin->CreateEditor());
     plugin->PrepareEditor();
-    const vst2::ERect* rect = Rect();
+    const vst2abi::ERect* rect = Rect();
     ASSERT_NE(rect, nullptr);
     // The laid-out size is the one measured.
     ASSERT_EQ(plugin->Editor().GetCurrentWidth(), c.size.x);
@@ -196,11 +196,11 @@ TEST_F(Vst2EditorTest, EachInstanceKeepsItsOwnRectangle) {
   auto made = std::make_unique<EditorTestPlugin>();
   made->contentsSize = {300, 180};
   MAudioPluginVSTAdapter other(&SizingHost::Callback, std::move(made));
-  const vst2::ERect* mine = Rect();
+  const vst2abi::ERect* mine = Rect();
   ASSERT_NE(mine, nullptr);
-  vst2::AEffect* effect = other.getAeffect();
-  vst2::ERect* theirs = nullptr;
-  ASSERT_EQ(effect->dispatcher(effect, vst2::effEditGetRect, 0, 0, &theirs, 0.0f), 1);
+  vst2abi::AEffect* effect = other.getAeffect();
+  vst2abi::ERect* theirs = nullptr;
+  ASSERT_EQ(effect->dispatcher(effect, vst2abi::effEditGetRect, 0, 0, &theirs, 0.0f), 1);
   ASSERT_NE(theirs, nullptr);
   // A host that asked both before it opens either: the first still holds
   // its own editor's size.
@@ -219,7 +219,7 @@ struct OtherInstance {
     adapter = std::make_unique<MAudioPluginVSTAdapter>(&SizingHost::Callback, std::move(made));
   }
   std::intptr_t Dispatch(std::int32_t opcode, void* ptr = nullptr) {
-    vst2::AEffect* effect = adapter->getAeffect();
+    vst2abi::AEffect* effect = adapter->getAeffect();
     return effect->dispatcher(effect, opcode, 0, 0, ptr, 0.0f);
   }
   EditorTestPlugin* plugin;
@@ -227,12 +227,12 @@ struct OtherInstance {
 };
 
 TEST_F(Vst2EditorTest, AFreshInstanceIsToldTheSizeOfAnEditorOpenedBeforeWithoutBuildingOne) {
-  ASSERT_EQ(Dispatch(vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(kHostWindow)), 1);
-  Dispatch(vst2::effEditClose);
+  ASSERT_EQ(Dispatch(vst2abi::effEditOpen, 0, 0, reinterpret_cast<void*>(kHostWindow)), 1);
+  Dispatch(vst2abi::effEditClose);
 
   OtherInstance other({400, 250});
-  vst2::ERect* rect = nullptr;
-  ASSERT_EQ(other.Dispatch(vst2::effEditGetRect, &rect), 1);
+  vst2abi::ERect* rect = nullptr;
+  ASSERT_EQ(other.Dispatch(vst2abi::effEditGetRect, &rect), 1);
   ASSERT_NE(rect, nullptr);
   EXPECT_EQ(rect->right, 400);
   EXPECT_EQ(rect->bottom, 250);
@@ -241,22 +241,22 @@ TEST_F(Vst2EditorTest, AFreshInstanceIsToldTheSizeOfAnEditorOpenedBeforeWithoutB
   EXPECT_EQ(other.plugin->GetEditor(), nullptr);
 
   // It is built when it opens, at the size the host was told.
-  ASSERT_EQ(other.Dispatch(vst2::effEditOpen, reinterpret_cast<void*>(kHostWindow)), 1);
+  ASSERT_EQ(other.Dispatch(vst2abi::effEditOpen, reinterpret_cast<void*>(kHostWindow)), 1);
   EXPECT_EQ(other.plugin->editorsMade, 1);
   EXPECT_EQ(other.plugin->Editor().GetCurrentWidth(), 400);
   EXPECT_EQ(other.plugin->Editor().GetCurrentHeight(), 250);
   EXPECT_TRUE(host.requests.empty());
-  other.Dispatch(vst2::effEditClose);
+  other.Dispatch(vst2abi::effEditClose);
 
   // A layout of another size is measured for itself.
   OtherInstance third({300, 180});
-  ASSERT_EQ(third.Dispatch(vst2::effEditGetRect, &rect), 1);
+  ASSERT_EQ(third.Dispatch(vst2abi::effEditGetRect, &rect), 1);
   EXPECT_EQ(rect->right, 300);
   EXPECT_EQ(rect->bottom, 180);
 }
 
 TEST_F(Vst2EditorTest, AnEditorThatOpensAtAnotherSizeThanTheHostWasToldTellsTheHostOnce) {
-  const vst2::ERect* rect = Rect();
+  const vst2abi::ERect* rect = Rect();
   ASSERT_NE(rect, nullptr);
   EXPECT_EQ(rect->right, 400);
   EXPECT_EQ(rect->bottom, 250);
@@ -264,14 +264,14 @@ TEST_F(Vst2EditorTest, AnEditorThatOpensAtAnotherSizeThanTheHostWasToldTellsTheH
   // contents' minimum of 400 x 250 and lower.
   plugin->SetDefaultSize({500, 200});
 
-  ASSERT_EQ(Dispatch(vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(kHostWindow)), 1);
+  ASSERT_EQ(Dispatch(vst2abi::effEditOpen, 0, 0, reinterpret_cast<void*>(kHostWindow)), 1);
   EXPECT_EQ(plugin->Editor().GetCurrentWidth(), 500);
   EXPECT_EQ(plugin->Editor().GetCurrentHeight(), 250);
   ASSERT_EQ(host.requests.size(), 1u);
   EXPECT_EQ(host.requests[0], (MVector2DT<int32_t>{500, 250}));
   // Reopened, the host has that size already.
-  Dispatch(vst2::effEditClose);
-  ASSERT_EQ(Dispatch(vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(kHostWindow)), 1);
+  Dispatch(vst2abi::effEditClose);
+  ASSERT_EQ(Dispatch(vst2abi::effEditOpen, 0, 0, reinterpret_cast<void*>(kHostWindow)), 1);
   EXPECT_EQ(host.requests.size(), 1u);
 }
 
@@ -289,9 +289,9 @@ TEST_F(Vst2EditorTest, TheEditorsTimerRunsOnlyWhileItIsOpen) {
   ASSERT_NE(Rect(), nullptr);
   EXPECT_FALSE(ticking());
   for (int open = 0; open < 2; ++open) {
-    ASSERT_EQ(Dispatch(vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(kHostWindow)), 1);
+    ASSERT_EQ(Dispatch(vst2abi::effEditOpen, 0, 0, reinterpret_cast<void*>(kHostWindow)), 1);
     EXPECT_TRUE(ticking()) << open;
-    Dispatch(vst2::effEditClose);
+    Dispatch(vst2abi::effEditClose);
     EXPECT_FALSE(ticking()) << open;
   }
 }
@@ -300,24 +300,24 @@ TEST_F(Vst2EditorTest, IdleRunsTheUpdatesAndPumpsTheWindowSystem) {
   ASSERT_NE(Rect(), nullptr);
   const int before = plugin->updates;
   System()->offscreen.post(0, 0x7777, 1, 2);
-  Dispatch(vst2::effEditIdle);
+  Dispatch(vst2abi::effEditIdle);
   EXPECT_EQ(plugin->updates, before + 1);
   const std::vector<uint32_t> posted = System()->PostedMessages();
   EXPECT_NE(std::find(posted.begin(), posted.end(), 0x7777u), posted.end());
 }
 
 TEST_F(Vst2EditorTest, KeysReachTheEditorWindow) {
-  ASSERT_EQ(Dispatch(vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(kHostWindow)), 1);
+  ASSERT_EQ(Dispatch(vst2abi::effEditOpen, 0, 0, reinterpret_cast<void*>(kHostWindow)), 1);
   // The left arrow: no character, VST key 11.
-  EXPECT_EQ(Dispatch(vst2::effEditKeyDown, 0, 11), 1);
-  EXPECT_EQ(Dispatch(vst2::effEditKeyUp, 0, 11), 1);
+  EXPECT_EQ(Dispatch(vst2abi::effEditKeyDown, 0, 11), 1);
+  EXPECT_EQ(Dispatch(vst2abi::effEditKeyUp, 0, 11), 1);
   ASSERT_EQ(plugin->record->keys.size(), 2u);
   EXPECT_EQ(plugin->record->keys[0].type, uint32_t(kInputKeyDown));
   EXPECT_EQ(plugin->record->keys[0].key, 37u);
   EXPECT_EQ(plugin->record->keys[1].type, uint32_t(kInputKeyUp));
   // A key nobody handles answers 0.
   plugin->record->handlesKeys = false;
-  EXPECT_EQ(Dispatch(vst2::effEditKeyDown, 'q', 0), 0);
+  EXPECT_EQ(Dispatch(vst2abi::effEditKeyDown, 'q', 0), 0);
   ASSERT_EQ(plugin->record->keys.size(), 4u);
   EXPECT_EQ(plugin->record->keys[2].character, uint32_t('q'));
   EXPECT_EQ(plugin->record->keys[3].key, uint32_t('Q'));
@@ -330,7 +330,7 @@ TEST_F(Vst2EditorTest, AnOpenEditorAsksTheHostForItsNewSize) {
   EXPECT_FALSE(adapter->ChangeEditorSize({500, 300}));
   EXPECT_TRUE(host.requests.empty());
 
-  ASSERT_EQ(Dispatch(vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(kHostWindow)), 1);
+  ASSERT_EQ(Dispatch(vst2abi::effEditOpen, 0, 0, reinterpret_cast<void*>(kHostWindow)), 1);
   EXPECT_TRUE(plugin->ChangeEditorSize({500, 300}));
   ASSERT_EQ(host.requests.size(), 1u);
   EXPECT_EQ(host.requests[0], (MVector2DT<int32_t>{500, 300}));
@@ -360,9 +360,9 @@ TEST_F(Vst2EditorTest, WithoutADisplayTheEditorFailsAndProcessingGoesOn) {
   adapter->resume();
 
   EXPECT_EQ(Rect(), nullptr);
-  EXPECT_EQ(Dispatch(vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(kHostWindow)), 0);
-  Dispatch(vst2::effEditIdle);
-  Dispatch(vst2::effEditClose);
+  EXPECT_EQ(Dispatch(vst2abi::effEditOpen, 0, 0, reinterpret_cast<void*>(kHostWindow)), 0);
+  Dispatch(vst2abi::effEditIdle);
+  Dispatch(vst2abi::effEditClose);
   EXPECT_EQ(bare->GetEditor(), nullptr);
   EXPECT_EQ(MWindows::GetInstance(), nullptr);
   std::vector<float> in(64, 0.5f), outL(64, 0.0f), outR(64, 0.0f);

@@ -26,7 +26,7 @@
 #include <tuple>
 #include <vector>
 
-namespace vst2 = vellisant::platform::vst2;
+namespace vst2abi = vellisant::platform::vst2;
 using vellisant::test::Vst2TestPlugin;
 using Vst2::MAudioPluginVSTAdapter;
 
@@ -45,38 +45,38 @@ struct FakeHost {
   }
   ~FakeHost() { current = nullptr; }
 
-  static std::intptr_t Callback(vst2::AEffect* effect, std::int32_t opcode, std::int32_t index, std::intptr_t value,
+  static std::intptr_t Callback(vst2abi::AEffect* effect, std::int32_t opcode, std::int32_t index, std::intptr_t value,
                                 void* ptr, float opt) {
     FakeHost* host = current;
     if (host == nullptr) return 0;
     switch (opcode) {
-      case vst2::audioMasterVersion:
+      case vst2abi::audioMasterVersion:
         return host->version;
-      case vst2::audioMasterGetTime:
+      case vst2abi::audioMasterGetTime:
         ++host->timeRequests;
         if (host->timeThrows) throw std::runtime_error("no time");
         host->lastTimeMask = value;
         return host->giveTime ? reinterpret_cast<std::intptr_t>(&host->time) : 0;
-      case vst2::audioMasterProcessEvents: {
+      case vst2abi::audioMasterProcessEvents: {
         ++host->eventLists;
-        const auto* list = static_cast<const vst2::VstEvents*>(ptr);
-        const auto* const* events = reinterpret_cast<const vst2::VstEvent* const*>(
-            reinterpret_cast<const unsigned char*>(list) + offsetof(vst2::VstEvents, events));
+        const auto* list = static_cast<const vst2abi::VstEvents*>(ptr);
+        const auto* const* events = reinterpret_cast<const vst2abi::VstEvent* const*>(
+            reinterpret_cast<const unsigned char*>(list) + offsetof(vst2abi::VstEvents, events));
         for (std::int32_t i = 0; i < list->numEvents; ++i)
-          host->midi.push_back(*reinterpret_cast<const vst2::VstMidiEvent*>(events[i]));
+          host->midi.push_back(*reinterpret_cast<const vst2abi::VstMidiEvent*>(events[i]));
         return 1;
       }
-      case vst2::audioMasterBeginEdit:
-      case vst2::audioMasterEndEdit:
+      case vst2abi::audioMasterBeginEdit:
+      case vst2abi::audioMasterEndEdit:
         host->edits.push_back({opcode, index, 0.0f, std::this_thread::get_id()});
         return 1;
-      case vst2::audioMasterAutomate:
+      case vst2abi::audioMasterAutomate:
         host->automation.push_back({index, opt});
         host->edits.push_back({opcode, index, opt, std::this_thread::get_id()});
         // Hosts echo the value back into the effect.
         if (effect != nullptr && effect->setParameter != nullptr) effect->setParameter(effect, index, 0.0f);
         return 0;
-      case vst2::audioMasterWantMidi:
+      case vst2abi::audioMasterWantMidi:
         ++host->wantMidi;
         return 1;
       default:
@@ -85,15 +85,15 @@ struct FakeHost {
   }
 
   static inline FakeHost* current = nullptr;
-  std::intptr_t version = vst2::kVstVersion;
-  vst2::VstTimeInfo time{};
+  std::intptr_t version = vst2abi::kVstVersion;
+  vst2abi::VstTimeInfo time{};
   bool giveTime = true;
   bool timeThrows = false;
   int timeRequests = 0;
   std::intptr_t lastTimeMask = 0;
   int eventLists = 0;
   int wantMidi = 0;
-  std::vector<vst2::VstMidiEvent> midi;
+  std::vector<vst2abi::VstMidiEvent> midi;
   std::vector<std::pair<std::int32_t, float>> automation;
   // Automation, begin and end of edits, each with the thread it came on.
   struct Edit {
@@ -241,12 +241,12 @@ TEST(MAudioPluginVSTAdapterTest, TheEffectRecordFollowsTheHostsVersion) {
     for (int i = 0; i < c.outputNames; ++i) plugin->outputChannelNames.Add(MString::FromInteger(i));
     plugin->channelsPerBus = c.channelsPerBus;
     MAudioPluginVSTAdapter adapter(&FakeHost::Callback, std::move(plugin));
-    const vst2::AEffect& effect = *adapter.getAeffect();
+    const vst2abi::AEffect& effect = *adapter.getAeffect();
     EXPECT_EQ(effect.numInputs, c.inputs) << c.version << " " << c.inputNames;
     EXPECT_EQ(effect.numOutputs, c.outputs) << c.version << " " << c.inputNames;
     EXPECT_EQ(adapter.GetPlugin().channelsPerBus, c.channelsPerBusAfter) << c.version;
-    EXPECT_EQ(effect.uniqueID, vst2::FourCharacters('X', 'q', 'r', 'n'));
-    EXPECT_EQ(effect.magic, vst2::kEffectMagic);
+    EXPECT_EQ(effect.uniqueID, vst2abi::FourCharacters('X', 'q', 'r', 'n'));
+    EXPECT_EQ(effect.magic, vst2abi::kEffectMagic);
     EXPECT_EQ(effect.object, &adapter);
     // resume in the constructor asked for MIDI: the plug-in takes it.
     EXPECT_EQ(host.wantMidi, 1);
@@ -257,9 +257,9 @@ TEST(MAudioPluginVSTAdapterTest, TheEffectRecordFollowsTheHostsVersion) {
 TEST(MAudioPluginVSTAdapterTest, AnEffectReportsTheEffectCategory) {
   FakeHost host;
   MAudioPluginVSTAdapter adapter(&FakeHost::Callback, std::make_unique<Vst2TestPlugin>());
-  EXPECT_EQ(adapter.getAeffect()->flags & vst2::effFlagsIsSynth, 0);
-  EXPECT_EQ(adapter.getAeffect()->dispatcher(adapter.getAeffect(), vst2::effGetPlugCategory, 0, 0, nullptr, 0.0f),
-            vst2::kPlugCategEffect);
+  EXPECT_EQ(adapter.getAeffect()->flags & vst2abi::effFlagsIsSynth, 0);
+  EXPECT_EQ(adapter.getAeffect()->dispatcher(adapter.getAeffect(), vst2abi::effGetPlugCategory, 0, 0, nullptr, 0.0f),
+            vst2abi::kPlugCategEffect);
 }
 
 TEST(MAudioPluginVSTAdapterTest, ASynthHasNoInputNamesAndTakesMIDI) {
@@ -267,9 +267,9 @@ TEST(MAudioPluginVSTAdapterTest, ASynthHasNoInputNamesAndTakesMIDI) {
   auto plugin = std::make_unique<Vst2TestPlugin>();
   plugin->inputChannelNames.Clear();
   MAudioPluginVSTAdapter adapter(&FakeHost::Callback, std::move(plugin));
-  EXPECT_NE(adapter.getAeffect()->flags & vst2::effFlagsIsSynth, 0);
-  EXPECT_EQ(adapter.getAeffect()->dispatcher(adapter.getAeffect(), vst2::effGetPlugCategory, 0, 0, nullptr, 0.0f),
-            vst2::kPlugCategSynth);
+  EXPECT_NE(adapter.getAeffect()->flags & vst2abi::effFlagsIsSynth, 0);
+  EXPECT_EQ(adapter.getAeffect()->dispatcher(adapter.getAeffect(), vst2abi::effGetPlugCategory, 0, 0, nullptr, 0.0f),
+            vst2abi::kPlugCategSynth);
 }
 
 TEST(MAudioPluginVSTAdapterTest, TheSideChainBusReachesItsOwnSlots) {
@@ -441,7 +441,7 @@ TEST(MAudioPluginVSTAdapterTest, EachBlocksEventsReachTheHostRightAfterIt) {
     ASSERT_EQ(host.midi.size() - events, size_t(c.before + c.inside)) << c.before << " " << c.inside;
     EXPECT_EQ(host.eventLists - lists, c.before + c.inside > 0 ? 1 : 0) << c.before << " " << c.inside;
     for (int32_t k = 0; k < c.before + c.inside; ++k) {
-      const vst2::VstMidiEvent& event = host.midi[events + size_t(k)];
+      const vst2abi::VstMidiEvent& event = host.midi[events + size_t(k)];
       const bool earlier = k < c.before;
       EXPECT_EQ(static_cast<uint8_t>(event.midiData[0]), earlier ? 0xB0 : 0x90);
       EXPECT_EQ(event.deltaFrames, earlier ? 20 + k : k - c.before);
@@ -455,7 +455,7 @@ TEST(MAudioPluginVSTAdapterTest, HostTimeBarStartCycleAndPlaying) {
   Vst2TestPlugin& plugin = PluginOf(*adapter);
   auto block = [&](double ppq, bool playing) {
     host.time.ppqPos = ppq;
-    host.time.flags = playing ? vst2::kVstTransportPlaying : 0;
+    host.time.flags = playing ? vst2abi::kVstTransportPlaying : 0;
     ProcessConstants(*adapter);
   };
 
@@ -513,7 +513,7 @@ TEST(MAudioPluginVSTAdapterTest, HostTimeBarStartCycleAndPlaying) {
 TEST(MAudioPluginVSTAdapterTest, TheHostsEchoOfAutomationIsIgnored) {
   FakeHost host;
   auto adapter = MakeAdapter();
-  vst2::AEffect* effect = adapter->getAeffect();
+  vst2abi::AEffect* effect = adapter->getAeffect();
   effect->setParameter(effect, 1, 0.25f);
   EXPECT_FLOAT_EQ(effect->getParameter(effect, 1), 0.25f);
   // The fake host sets 0 from inside the automation call; the plug-in's
@@ -552,7 +552,7 @@ std::thread::id OnAnotherThread(const std::function<void()>& what) {
 TEST(MAudioPluginVSTAdapterTest, EditsOfAnEditorThreadOfItsOwnReachTheHostFromTheNextBlock) {
   FakeHost host;
   auto adapter = MakeAdapter();
-  vst2::AEffect* effect = adapter->getAeffect();
+  vst2abi::AEffect* effect = adapter->getAeffect();
   effect->setParameter(effect, 1, 0.125f);
   OnAnotherThread([&] {
     adapter->BeginEdit(1);
@@ -571,11 +571,12 @@ TEST(MAudioPluginVSTAdapterTest, EditsOfAnEditorThreadOfItsOwnReachTheHostFromTh
     allocations = counter.Allocations();
   });
   EXPECT_EQ(allocations, 0);
-  const std::vector<std::tuple<std::int32_t, std::int32_t, float>> expected = {{vst2::audioMasterBeginEdit, 1, 0.0f},
-                                                                               {vst2::audioMasterAutomate, 1, 0.25f},
-                                                                               {vst2::audioMasterAutomate, 1, 0.5f},
-                                                                               {vst2::audioMasterEndEdit, 1, 0.0f},
-                                                                               {vst2::audioMasterAutomate, 2, 0.75f}};
+  const std::vector<std::tuple<std::int32_t, std::int32_t, float>> expected = {
+      {vst2abi::audioMasterBeginEdit, 1, 0.0f},
+      {vst2abi::audioMasterAutomate, 1, 0.25f},
+      {vst2abi::audioMasterAutomate, 1, 0.5f},
+      {vst2abi::audioMasterEndEdit, 1, 0.0f},
+      {vst2abi::audioMasterAutomate, 2, 0.75f}};
   ASSERT_EQ(host.edits.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) {
     SCOPED_TRACE(i);
@@ -609,17 +610,17 @@ TEST(MAudioPluginVSTAdapterTest, AnEditorThreadsGesturesStayWholeWhenTheyCannotA
   });
   ProcessConstants(*adapter);
   ASSERT_GE(host.edits.size(), 3u);
-  EXPECT_EQ(host.edits.front().opcode, vst2::audioMasterBeginEdit);
-  EXPECT_EQ(host.edits.back().opcode, vst2::audioMasterEndEdit);
+  EXPECT_EQ(host.edits.front().opcode, vst2abi::audioMasterBeginEdit);
+  EXPECT_EQ(host.edits.back().opcode, vst2abi::audioMasterEndEdit);
   for (size_t i = 1; i + 1 < host.edits.size(); ++i) {
-    ASSERT_EQ(host.edits[i].opcode, vst2::audioMasterAutomate) << i;
+    ASSERT_EQ(host.edits[i].opcode, vst2abi::audioMasterAutomate) << i;
     EXPECT_FLOAT_EQ(host.edits[i].value, float(double(i) / 6000.0)) << i;
   }
 
   host.edits.clear();
   OnAnotherThread([&] { adapter->BeginEdit(1); });
   ProcessConstants(*adapter);
-  adapter->getAeffect()->dispatcher(adapter->getAeffect(), vst2::effMainsChanged, 0, 0, nullptr, 0.0f);
+  adapter->getAeffect()->dispatcher(adapter->getAeffect(), vst2abi::effMainsChanged, 0, 0, nullptr, 0.0f);
   OnAnotherThread([&] {
     adapter->SendAutomation(1, 0.5);
     adapter->EndEdit(1);
@@ -627,18 +628,18 @@ TEST(MAudioPluginVSTAdapterTest, AnEditorThreadsGesturesStayWholeWhenTheyCannotA
     adapter->SendAutomation(2, 0.5);
     adapter->EndEdit(2);
   });
-  adapter->getAeffect()->dispatcher(adapter->getAeffect(), vst2::effMainsChanged, 0, 1, nullptr, 0.0f);
+  adapter->getAeffect()->dispatcher(adapter->getAeffect(), vst2abi::effMainsChanged, 0, 1, nullptr, 0.0f);
   ProcessConstants(*adapter);
   ASSERT_EQ(host.edits.size(), 2u);
-  EXPECT_EQ(host.edits[0].opcode, vst2::audioMasterBeginEdit);
-  EXPECT_EQ(host.edits[1].opcode, vst2::audioMasterEndEdit);
+  EXPECT_EQ(host.edits[0].opcode, vst2abi::audioMasterBeginEdit);
+  EXPECT_EQ(host.edits[1].opcode, vst2abi::audioMasterEndEdit);
   EXPECT_EQ(host.edits[1].index, 1);
 }
 
 TEST(MAudioPluginVSTAdapterTest, SpeakerArrangementsAndSampleRates) {
   FakeHost host;
   auto adapter = MakeAdapter();
-  vst2::VstSpeakerArrangement in{}, out{};
+  vst2abi::VstSpeakerArrangement in{}, out{};
   in.numChannels = 2;
   out.numChannels = 3;
   EXPECT_FALSE(adapter->setSpeakerArrangement(&in, &out));
@@ -646,7 +647,7 @@ TEST(MAudioPluginVSTAdapterTest, SpeakerArrangementsAndSampleRates) {
   EXPECT_TRUE(adapter->setSpeakerArrangement(&in, &out));
   in.numChannels = 5;
   EXPECT_FALSE(adapter->setSpeakerArrangement(&in, &out));
-  vst2::VstSpeakerArrangement* given[2] = {&in, &out};
+  vst2abi::VstSpeakerArrangement* given[2] = {&in, &out};
   EXPECT_FALSE(adapter->getSpeakerArrangement(&given[0], &given[1]));
   EXPECT_EQ(given[0], nullptr);
   EXPECT_EQ(given[1], nullptr);
@@ -677,7 +678,7 @@ TEST(MAudioPluginVSTAdapterTest, OutgoingMIDIKeepsOrderAcrossThreadsWithoutAlloc
   EXPECT_EQ(static_cast<uint8_t>(host.midi[1].midiData[0]), 0xB0);
   EXPECT_EQ(host.midi[2].deltaFrames, 9);
   for (const auto& event : host.midi) {
-    EXPECT_EQ(event.type, vst2::kVstMidiType);
+    EXPECT_EQ(event.type, vst2abi::kVstMidiType);
     EXPECT_EQ(event.byteSize, 32);
     EXPECT_EQ(event.flags, 0);
     EXPECT_EQ(event.midiData[3], 0);
@@ -700,22 +701,22 @@ TEST(MAudioPluginVSTAdapterTest, OutgoingMIDIKeepsOrderAcrossThreadsWithoutAlloc
     });
   }
   const uint8_t note[4] = {0x90, 40, 100, 0};
-  vst2::VstMidiEvent incoming{};
-  incoming.type = vst2::kVstMidiType;
+  vst2abi::VstMidiEvent incoming{};
+  incoming.type = vst2abi::kVstMidiType;
   incoming.byteSize = sizeof(incoming);
   std::memcpy(incoming.midiData, note, 3);
   struct {
     std::int32_t numEvents = 1;
     std::intptr_t reserved = 0;
-    vst2::VstEvent* events[2] = {};
+    vst2abi::VstEvent* events[2] = {};
   } list;
-  list.events[0] = reinterpret_cast<vst2::VstEvent*>(&incoming);
+  list.events[0] = reinterpret_cast<vst2abi::VstEvent*>(&incoming);
   {
     Pins pins;
     vellisant::test::AllocationCounter counter;
     go.store(true);
     for (int i = 0; i < 200; ++i) {
-      adapter->processEvents(reinterpret_cast<vst2::VstEvents*>(&list));
+      adapter->processEvents(reinterpret_cast<vst2abi::VstEvents*>(&list));
       pins.Process(*adapter);
     }
     EXPECT_EQ(counter.Allocations(), 0);
@@ -769,7 +770,7 @@ TEST(MAudioPluginVSTAdapterTest, AStoreThatFailsPartWayKeepsTheSettingsOfBefore)
 TEST(MAudioPluginVSTAdapterTest, ParameterPropertiesGiveTheWholeNameAndTheSwitches) {
   FakeHost host;
   auto adapter = MakeAdapter(std::make_unique<PropertiesPlugin>());
-  vst2::AEffect* effect = adapter->getAeffect();
+  vst2abi::AEffect* effect = adapter->getAeffect();
   ASSERT_EQ(effect->numParams, 6);
   const std::string longName = PropertiesPlugin::kLongName;
   ASSERT_EQ(longName.size(), 66u);
@@ -783,14 +784,15 @@ TEST(MAudioPluginVSTAdapterTest, ParameterPropertiesGiveTheWholeNameAndTheSwitch
   const Case cases[] = {
       {0, "Gain", "Gain", 0},
       {2, "Modulation depth of the second band", "Modulat", 0},
-      {4, "Mute", "Mute", vst2::kVstParameterIsSwitch},
+      {4, "Mute", "Mute", vst2abi::kVstParameterIsSwitch},
       // At most 63 bytes and the zero, never half a character.
       {5, longName.substr(0, 62), "Band 6 ", 0},
   };
   for (const Case& c : cases) {
-    vst2::VstParameterProperties properties;
+    vst2abi::VstParameterProperties properties;
     std::memset(&properties, 0x7F, sizeof properties);
-    EXPECT_EQ(effect->dispatcher(effect, vst2::effGetParameterProperties, c.index, 0, &properties, 0.0f), 1) << c.index;
+    EXPECT_EQ(effect->dispatcher(effect, vst2abi::effGetParameterProperties, c.index, 0, &properties, 0.0f), 1)
+        << c.index;
     EXPECT_EQ(std::string(properties.label), c.label) << c.index;
     EXPECT_EQ(std::string(properties.shortLabel), c.shortLabel) << c.index;
     EXPECT_EQ(properties.flags, c.flags) << c.index;
@@ -798,12 +800,12 @@ TEST(MAudioPluginVSTAdapterTest, ParameterPropertiesGiveTheWholeNameAndTheSwitch
   }
   // The name of effGetParamName keeps its 24 characters.
   char name[64] = {};
-  effect->dispatcher(effect, vst2::effGetParamName, 2, 0, name, 0.0f);
+  effect->dispatcher(effect, vst2abi::effGetParamName, 2, 0, name, 0.0f);
   EXPECT_EQ(std::string(name), "Modulation depth of the ");
-  vst2::VstParameterProperties properties{};
-  EXPECT_EQ(effect->dispatcher(effect, vst2::effGetParameterProperties, 6, 0, &properties, 0.0f), 0);
-  EXPECT_EQ(effect->dispatcher(effect, vst2::effGetParameterProperties, -1, 0, &properties, 0.0f), 0);
-  EXPECT_EQ(effect->dispatcher(effect, vst2::effGetParameterProperties, 0, 0, nullptr, 0.0f), 0);
+  vst2abi::VstParameterProperties properties{};
+  EXPECT_EQ(effect->dispatcher(effect, vst2abi::effGetParameterProperties, 6, 0, &properties, 0.0f), 0);
+  EXPECT_EQ(effect->dispatcher(effect, vst2abi::effGetParameterProperties, -1, 0, &properties, 0.0f), 0);
+  EXPECT_EQ(effect->dispatcher(effect, vst2abi::effGetParameterProperties, 0, 0, nullptr, 0.0f), 0);
 }
 
 TEST(MAudioPluginVSTAdapterTest, AFailedTimeUpdateStillProcessesTheBlock) {
@@ -894,10 +896,10 @@ TEST(MAudioPluginVSTAdapterTest, IncomingMIDIAsksTheGUIContextForAnEditorUpdate)
   struct {
     std::int32_t numEvents = 0;
     std::intptr_t reserved = 0;
-    vst2::VstEvent* events[2] = {};
+    vst2abi::VstEvent* events[2] = {};
   } empty;
   // An empty list asks too; the context's thread passes the request on.
-  EXPECT_EQ(adapter->processEvents(reinterpret_cast<vst2::VstEvents*>(&empty)), 1);
+  EXPECT_EQ(adapter->processEvents(reinterpret_cast<vst2abi::VstEvents*>(&empty)), 1);
   for (int i = 0; i < 500 && system->forced.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   EXPECT_GE(system->forced.load(), 1);
   delete context;

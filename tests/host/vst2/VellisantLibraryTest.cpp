@@ -29,7 +29,7 @@ using vellisant::tools::RenderThrough;
 using vellisant::tools::Vst2Host;
 using vellisant::tools::Vst2RenderOptions;
 using vellisant::tools::WavAudio;
-namespace vst2 = vellisant::platform::vst2;
+namespace vst2abi = vellisant::platform::vst2;
 
 namespace {
 
@@ -133,7 +133,8 @@ TEST_F(VellisantLibraryTest, TheEffectRecordNamesAndCanDoAnswers) {
   EXPECT_EQ(identity.uniqueID, 0x5871726E);  // "Xqrn"
   // An editor, replacing processing and chunks; not a synth (it has
   // inputs).
-  EXPECT_EQ(identity.flags, vst2::effFlagsHasEditor | vst2::effFlagsCanReplacing | vst2::effFlagsProgramChunks);
+  EXPECT_EQ(identity.flags,
+            vst2abi::effFlagsHasEditor | vst2abi::effFlagsCanReplacing | vst2abi::effFlagsProgramChunks);
   EXPECT_EQ(identity.inputs, 4);
   EXPECT_EQ(identity.outputs, 2);
   EXPECT_EQ(identity.programs, 0);
@@ -158,10 +159,10 @@ TEST_F(VellisantLibraryTest, TheEffectRecordNamesAndCanDoAnswers) {
   };
   for (const auto& [text, answer] : answers) EXPECT_EQ(host.CanDo(text), answer) << text;
 
-  vst2::VstPinProperties pin{};
-  ASSERT_EQ(host.Dispatch(vst2::effGetInputProperties, 2, 0, &pin), 1);
+  vst2abi::VstPinProperties pin{};
+  ASSERT_EQ(host.Dispatch(vst2abi::effGetInputProperties, 2, 0, &pin), 1);
   EXPECT_STREQ(pin.label, "Sidechain L");
-  ASSERT_EQ(host.Dispatch(vst2::effGetOutputProperties, 1, 0, &pin), 1);
+  ASSERT_EQ(host.Dispatch(vst2abi::effGetOutputProperties, 1, 0, &pin), 1);
   EXPECT_STREQ(pin.label, "Out R");
 
   EXPECT_EQ(host.ParameterName(0), "Dry/wet");
@@ -184,8 +185,8 @@ TEST_F(VellisantLibraryTest, EveryParameterNameIsDistinctAndThePropertiesCarryTh
     const std::string name = host.ParameterName(i);
     EXPECT_LE(name.size(), 24u) << i;
     EXPECT_TRUE(names.insert(name).second) << i << ": " << name;
-    vst2::VstParameterProperties properties{};
-    ASSERT_EQ(host.Dispatch(vst2::effGetParameterProperties, i, 0, &properties), 1) << i;
+    vst2abi::VstParameterProperties properties{};
+    ASSERT_EQ(host.Dispatch(vst2abi::effGetParameterProperties, i, 0, &properties), 1) << i;
     const std::string label = properties.label;
     EXPECT_TRUE(labels.insert(label).second) << i << ": " << label;
     if (label == "Band 1 - Main parameters - Depth") depth = i;
@@ -391,8 +392,8 @@ TEST_F(VellisantLibraryTest, WithoutAnXDisplayTheEditorSizeIsNoneAndSaysWhy) {
     Open(first, 512);
     Open(second, 512);
     for (Vst2Host* host : {&first, &second, &first}) {
-      vst2::ERect* rect = nullptr;
-      EXPECT_EQ(host->Dispatch(vst2::effEditGetRect, 0, 0, &rect), 0);
+      vst2abi::ERect* rect = nullptr;
+      EXPECT_EQ(host->Dispatch(vst2abi::effEditGetRect, 0, 0, &rect), 0);
       EXPECT_EQ(rect, nullptr);
     }
     const WavAudio input = TestSignal(48000.0, 4096);

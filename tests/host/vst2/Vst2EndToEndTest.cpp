@@ -19,7 +19,7 @@ using vellisant::tools::RenderThrough;
 using vellisant::tools::Vst2Host;
 using vellisant::tools::Vst2RenderOptions;
 using vellisant::tools::WavAudio;
-namespace vst2 = vellisant::platform::vst2;
+namespace vst2abi = vellisant::platform::vst2;
 
 namespace {
 
@@ -114,7 +114,8 @@ TEST_F(Vst2EndToEndTest, TheEffectRecordNamesPinsAndCanDoAnswers) {
   Open(host);
   const auto identity = host.Identity();
   EXPECT_EQ(identity.uniqueID, 0x5871726E);  // "Xqrn"
-  EXPECT_EQ(identity.flags, vst2::effFlagsHasEditor | vst2::effFlagsCanReplacing | vst2::effFlagsProgramChunks);
+  EXPECT_EQ(identity.flags,
+            vst2abi::effFlagsHasEditor | vst2abi::effFlagsCanReplacing | vst2abi::effFlagsProgramChunks);
   EXPECT_EQ(identity.inputs, 4);
   EXPECT_EQ(identity.outputs, 2);
   EXPECT_EQ(identity.programs, 0);
@@ -124,7 +125,7 @@ TEST_F(Vst2EndToEndTest, TheEffectRecordNamesPinsAndCanDoAnswers) {
   EXPECT_EQ(identity.product, "Vellisant");
   EXPECT_EQ(identity.vendor, "Quorvane");
   EXPECT_EQ(identity.vendorVersion, 1);
-  EXPECT_EQ(host.Dispatch(vst2::effGetVstVersion), 2400);
+  EXPECT_EQ(host.Dispatch(vst2abi::effGetVstVersion), 2400);
   EXPECT_GE(host.IOChangedCount(), 1);
 
   const std::pair<const char*, std::intptr_t> answers[] = {
@@ -156,23 +157,23 @@ TEST_F(Vst2EndToEndTest, TheEffectRecordNamesPinsAndCanDoAnswers) {
   EXPECT_EQ(host.ParameterDisplay(0), "50");
   EXPECT_EQ(host.ParameterLabel(0), "dB");
   EXPECT_FLOAT_EQ(host.GetParameter(1), 1.0f);
-  EXPECT_EQ(host.Dispatch(vst2::effCanBeAutomated, 3), 1);
-  EXPECT_EQ(host.Dispatch(vst2::effCanBeAutomated, 4), 0);
+  EXPECT_EQ(host.Dispatch(vst2abi::effCanBeAutomated, 3), 1);
+  EXPECT_EQ(host.Dispatch(vst2abi::effCanBeAutomated, 4), 0);
 
-  vst2::VstPinProperties pin{};
-  ASSERT_EQ(host.Dispatch(vst2::effGetInputProperties, 2, 0, &pin), 1);
+  vst2abi::VstPinProperties pin{};
+  ASSERT_EQ(host.Dispatch(vst2abi::effGetInputProperties, 2, 0, &pin), 1);
   EXPECT_STREQ(pin.label, "Sidechain L");
-  EXPECT_EQ(pin.flags, vst2::kVstPinIsActive | vst2::kVstPinIsStereo);
-  EXPECT_EQ(pin.arrangementType, vst2::kSpeakerArrStereo);
-  EXPECT_EQ(host.Dispatch(vst2::effGetInputProperties, 4, 0, &pin), 0);
-  ASSERT_EQ(host.Dispatch(vst2::effGetOutputProperties, 1, 0, &pin), 1);
+  EXPECT_EQ(pin.flags, vst2abi::kVstPinIsActive | vst2abi::kVstPinIsStereo);
+  EXPECT_EQ(pin.arrangementType, vst2abi::kSpeakerArrStereo);
+  EXPECT_EQ(host.Dispatch(vst2abi::effGetInputProperties, 4, 0, &pin), 0);
+  ASSERT_EQ(host.Dispatch(vst2abi::effGetOutputProperties, 1, 0, &pin), 1);
   EXPECT_STREQ(pin.label, "Out R");
-  EXPECT_EQ(host.Dispatch(vst2::effGetOutputProperties, 2, 0, &pin), 0);
+  EXPECT_EQ(host.Dispatch(vst2abi::effGetOutputProperties, 2, 0, &pin), 0);
 
   // This library has no editor half: the editor opcodes find no editor.
-  vst2::ERect* rect = nullptr;
-  EXPECT_EQ(host.Dispatch(vst2::effEditGetRect, 0, 0, &rect), 0);
-  EXPECT_EQ(host.Dispatch(vst2::effEditOpen), 0);
+  vst2abi::ERect* rect = nullptr;
+  EXPECT_EQ(host.Dispatch(vst2abi::effEditGetRect, 0, 0, &rect), 0);
+  EXPECT_EQ(host.Dispatch(vst2abi::effEditOpen), 0);
 }
 
 TEST_F(Vst2EndToEndTest, ProcessesEveryBlockSizeWithoutNaNOrInfinity) {
@@ -306,7 +307,7 @@ TEST_F(Vst2EndToEndTest, DamagedStateLeavesTheSettingsUnchanged) {
     EXPECT_EQ(Inflate(host.GetChunk()), before) << i;
   }
   EXPECT_FLOAT_EQ(host.GetParameter(1), 0.3f);
-  EXPECT_EQ(host.Dispatch(vst2::effSetChunk, 0, 0, nullptr), 0);
+  EXPECT_EQ(host.Dispatch(vst2abi::effSetChunk, 0, 0, nullptr), 0);
 }
 
 TEST_F(Vst2EndToEndTest, TwoInstancesAndTheModulesLifetime) {
@@ -347,7 +348,7 @@ TEST_F(Vst2EndToEndTest, RefusedHostsAndFailedCreationGetNoEffect) {
   EXPECT_EQ(livePlugins_(), 0);
   EXPECT_EQ(moduleExists_(), 0);
 
-  host.SetHostVersion(vst2::kVstVersion);
+  host.SetHostVersion(vst2abi::kVstVersion);
   failCreation_(1);
   EXPECT_FALSE(host.Load(VELLISANT_VST2_TEST_LIBRARY));
   EXPECT_EQ(host.Error(), "the plug-in's entry returned no effect");

@@ -34,7 +34,7 @@ namespace vellisant::tools {
 namespace {
 
 namespace fs = std::filesystem;
-namespace vst2 = platform::vst2;
+namespace vst2abi = platform::vst2;
 
 // The editor's picture as libpng reads it, as 8-bit RGB.
 bool ReadPng(const std::string& path, RgbImage& image) {
@@ -48,6 +48,13 @@ bool ReadPng(const std::string& path, RgbImage& image) {
   const bool read = png_image_finish_read(&png, nullptr, image.rgb.data(), 0, nullptr) != 0;
   png_image_free(&png);
   return read;
+}
+
+// The plain and the window manager's copies of a test run side by side:
+// each keeps its pictures in a folder of its own.
+std::string ShotDir() {
+  const char* manager = std::getenv("VELLISANT_XVFB_WINDOW_MANAGER");
+  return std::string(VELLISANT_SCREENSHOT_DIR) + "/" + (manager != nullptr && *manager != '\0' ? manager : "bare");
 }
 
 class EditorInXvfbTest : public platform::XvfbTest {
@@ -82,7 +89,7 @@ class EditorInXvfbTest : public platform::XvfbTest {
     fs::create_directories(data);
     std::ofstream(data / "GlobalConfiguration.xml")
         << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Configuration DefaultSizeVellisant=\"500,360\"/>\n";
-    fs::create_directories(VELLISANT_SCREENSHOT_DIR);
+    fs::create_directories(ShotDir());
   }
   void TearDown() override {
     for (const auto& [name, value] : saved_) {
@@ -101,7 +108,7 @@ class EditorInXvfbTest : public platform::XvfbTest {
   // Runs the host tool; its exit status, with what it printed.
   static int RunHostTool(const std::vector<std::string>& arguments, std::string& output) {
     // One file per test process: ctest runs this suite's tests side by side.
-    const std::string log = std::string(VELLISANT_SCREENSHOT_DIR) + "/host-tool-" + std::to_string(::getpid()) + ".log";
+    const std::string log = ShotDir() + "/host-tool-" + std::to_string(::getpid()) + ".log";
     std::vector<char*> argv;
     std::string program = VELLISANT_HOST_FILE;
     argv.push_back(program.data());
@@ -163,7 +170,7 @@ TEST_F(EditorInXvfbTest, TheHostToolShowsTheEditorOfBothFormatsAtTheSizeItReport
   } formats[] = {{"vst2", VELLISANT_PLUGIN_FILE}, {"vst3", VELLISANT_VST3_BUNDLE}};
   for (const auto& f : formats) {
     SCOPED_TRACE(f.format);
-    const std::string screenshot = std::string(VELLISANT_SCREENSHOT_DIR) + "/editor-" + f.format + ".png";
+    const std::string screenshot = ShotDir() + "/editor-" + f.format + ".png";
     fs::remove(screenshot);
     std::string output;
     ASSERT_EQ(RunHostTool({"info", f.plugin, "--editor", "2", "--screenshot", screenshot}, output), 0) << output;
@@ -188,8 +195,7 @@ TEST_F(EditorInXvfbTest, TheVst2LibraryCopiedAloneOpensItsFullEditor) {
   int i = 0;
   for (const std::string& plugin : {std::string(VELLISANT_PLUGIN_FILE), alone.string()}) {
     SCOPED_TRACE(plugin);
-    const std::string screenshot =
-        std::string(VELLISANT_SCREENSHOT_DIR) + "/editor-alone-" + std::to_string(i) + ".png";
+    const std::string screenshot = ShotDir() + "/editor-alone-" + std::to_string(i) + ".png";
     std::string output;
     ASSERT_EQ(RunHostTool({"info", plugin, "--editor", "2", "--screenshot", screenshot}, output), 0) << output;
     std::smatch reported;
@@ -211,8 +217,8 @@ TEST_F(EditorInXvfbTest, TheVst2EditorsCaptionShowsTheToolbar) {
   std::vector<RgbImage> pictures;
   for (const char* plugin : {VELLISANT_PLUGIN_FILE, VELLISANT_PLUGIN_WITHOUT_PRESET_BAR_FILE}) {
     SCOPED_TRACE(plugin);
-    const std::string screenshot = std::string(VELLISANT_SCREENSHOT_DIR) + "/editor-vst2-" +
-                                   (pictures.empty() ? "with" : "without") + "-preset-bar.png";
+    const std::string screenshot =
+        ShotDir() + "/editor-vst2-" + (pictures.empty() ? "with" : "without") + "-preset-bar.png";
     fs::remove(screenshot);
     std::string output;
     ASSERT_EQ(RunHostTool({"info", plugin, "--editor", "2", "--screenshot", screenshot}, output), 0) << output;
@@ -248,8 +254,8 @@ TEST_F(EditorInXvfbTest, TheVst2EditorShowsTheMultibandEditor) {
   std::vector<RgbImage> pictures;
   for (const char* plugin : {VELLISANT_PLUGIN_FILE, VELLISANT_PLUGIN_WITH_COLLAPSED_MULTIBAND_FILE}) {
     SCOPED_TRACE(plugin);
-    const std::string screenshot = std::string(VELLISANT_SCREENSHOT_DIR) + "/editor-vst2-multiband-" +
-                                   (pictures.empty() ? "open" : "collapsed") + ".png";
+    const std::string screenshot =
+        ShotDir() + "/editor-vst2-multiband-" + (pictures.empty() ? "open" : "collapsed") + ".png";
     fs::remove(screenshot);
     std::string output;
     ASSERT_EQ(RunHostTool({"info", plugin, "--editor", "2", "--screenshot", screenshot}, output), 0) << output;
@@ -285,8 +291,8 @@ TEST_F(EditorInXvfbTest, TheVst2EditorShowsTheProductHeader) {
   std::vector<RgbImage> pictures;
   for (const char* plugin : {VELLISANT_PLUGIN_FILE, VELLISANT_PLUGIN_WITHOUT_HEADER_FILE}) {
     SCOPED_TRACE(plugin);
-    const std::string screenshot = std::string(VELLISANT_SCREENSHOT_DIR) + "/editor-vst2-" +
-                                   (pictures.empty() ? "with" : "without") + "-header.png";
+    const std::string screenshot =
+        ShotDir() + "/editor-vst2-" + (pictures.empty() ? "with" : "without") + "-header.png";
     fs::remove(screenshot);
     std::string output;
     ASSERT_EQ(RunHostTool({"info", plugin, "--editor", "2", "--screenshot", screenshot}, output), 0) << output;
@@ -330,8 +336,7 @@ TEST_F(EditorInXvfbTest, TheVst2EditorOpensCompactWithActivePresets) {
           << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<presets><preset Name=\"Gentle\">00</preset>"
              "<preset Name=\"Wide\">00</preset><preset Name=\"Deep\">00</preset></presets>\n";
     }
-    const std::string screenshot =
-        std::string(VELLISANT_SCREENSHOT_DIR) + "/editor-vst2-" + (active ? "with" : "without") + "-active-presets.png";
+    const std::string screenshot = ShotDir() + "/editor-vst2-" + (active ? "with" : "without") + "-active-presets.png";
     fs::remove(screenshot);
     std::string output;
     ASSERT_EQ(RunHostTool({"info", VELLISANT_PLUGIN_FILE, "--editor", "2", "--screenshot", screenshot}, output), 0)
@@ -731,8 +736,8 @@ TEST_F(EditorInXvfbTest, AFreshVst2InstanceIsToldTheSizeWithoutAnEditorAndOpensA
   // As hosts that ask each instance they make.
   const std::set<unsigned long> windows = AllWindows();
   ASSERT_FALSE(windows.empty());
-  vst2::ERect* rect = nullptr;
-  ASSERT_EQ(second.Dispatch(vst2::effEditGetRect, 0, 0, &rect), 1);
+  vst2abi::ERect* rect = nullptr;
+  ASSERT_EQ(second.Dispatch(vst2abi::effEditGetRect, 0, 0, &rect), 1);
   ASSERT_NE(rect, nullptr);
   EXPECT_EQ(rect->right - rect->left, a.ReportedWidth());
   EXPECT_EQ(rect->bottom - rect->top, a.ReportedHeight());

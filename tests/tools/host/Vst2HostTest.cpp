@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 using vellisant::tools::Vst2Host;
-namespace vst2 = vellisant::platform::vst2;
+namespace vst2abi = vellisant::platform::vst2;
 
 namespace {
 

@@ -30,7 +30,7 @@
 namespace {
 
 using namespace vellisant::test;
-namespace vst2 = vellisant::platform::vst2;
+namespace vst2abi = vellisant::platform::vst2;
 namespace vst3 = vellisant::platform::vst3;
 using Product = MQuorvaneAudioEffectPlugin;
 using Body = MMultiBandEditorContentsHalf;
@@ -45,9 +45,10 @@ void MakeContext(MModule* module) {
 // The VST 2.4 host's automation calls as index and value.
 std::vector<std::pair<int32_t, float>> gAutomated;
 
-std::intptr_t Vst2Callback(vst2::AEffect*, std::int32_t opcode, std::int32_t index, std::intptr_t, void*, float opt) {
-  if (opcode == vst2::audioMasterVersion) return vst2::kVstVersion;
-  if (opcode == vst2::audioMasterAutomate) gAutomated.emplace_back(index, opt);
+std::intptr_t Vst2Callback(vst2abi::AEffect*, std::int32_t opcode, std::int32_t index, std::intptr_t, void*,
+                           float opt) {
+  if (opcode == vst2abi::audioMasterVersion) return vst2abi::kVstVersion;
+  if (opcode == vst2abi::audioMasterAutomate) gAutomated.emplace_back(index, opt);
   return 0;
 }
 
@@ -147,7 +148,7 @@ TEST_F(HostAutomationTest, ABandKnobReachesAVst2HostAsItsOwnParameter) {
     ASSERT_GE(index, 0) << band;
     ASSERT_FALSE(gAutomated.empty()) << band;
     EXPECT_EQ(gAutomated.back().first, index) << band;
-    vst2::AEffect* effect = adapter->getAeffect();
+    vst2abi::AEffect* effect = adapter->getAeffect();
     EXPECT_FLOAT_EQ(gAutomated.back().second, effect->getParameter(effect, index)) << band;
     EXPECT_FLOAT_EQ(gAutomated.back().second, float(value)) << band;
   }
