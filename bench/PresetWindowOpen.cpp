@@ -29,7 +29,7 @@ struct PlainPresets {};
 
 template <>
 struct MPresetKind<PlainPresets> {
-  static bool Load(MPresetManagerT<PlainPresets>&, MXMLItem&, MControl*) { return true; }
+  static bool Load(MPresetManagerT<PlainPresets>&, MXMLItem&, MObject*) { return true; }
 };
 
 namespace {

@@ -14,7 +14,9 @@ An include is read as the compiler finds it: a quoted path first beside the
 including file, then from src/; an angle path from src/ only. A base or
 audio file must not reach a GUI header by any road, also not through a file
 of no library (src/entry among them), and an audio file names no class the
-GUI wing defines, beyond the few of GUI_NAMES_ALLOWED.
+GUI wing or an editor half defines (a class of a top-wing library, such as
+the editor/ folders, that no base or audio file defines), beyond the few of
+GUI_NAMES_ALLOWED and the files of EDITOR_NAMES_PENDING.
 
 The includes between the files of one library run one way: files that
 include each other, directly or in a cycle, are refused beyond the groups of
@@ -254,19 +256,14 @@ GUI_NAMES_ALLOWED = {
         # The editor made for a parent window, and the areas it fills.
         "plugin/MAudioPlugin.h", "plugin/MAudioPlugin.cpp", "plugin/MPluginEditorServices.h", "plugin/MPlugin.h",
         "plugin/MAudioPluginHostSync.h", "plugin/MAudioPluginHostSync.cpp",
-        # Preset loading and saving on behalf of a requesting window.
-        "presets/MPresetBase.h", "presets/MPresetManagerT.h", "presets/MPresetManagerBase.h",
-        "presets/MPresetManagerBase.cpp", "presets/MPresetUserInterface.h", "presets/MPresetUserInterface.cpp",
-        "presets/MPresetDocument.h", "presets/MPresetDocument.cpp", "presets/MPresetBarServices.h",
-        "adapter/MLFOsPresetBase.h", "adapter/MLFOsPresetBase.cpp",
-        "adapter/MEffectAdapterLayer.h", "adapter/MEffectAdapterLayer.cpp",
         # Panels, toolbars and buttons the adapter's halves build.
         "adapter/MAudioEffectPluginToAudioPluginAdapter.h", "adapter/MAudioEffectPluginToAudioPluginAdapter.cpp",
         "adapter/MAdapterEditorServices.h", "adapter/MAdapterToolbar.h", "adapter/MAdapterModulatorRow.cpp",
         "adapter/MModulatorRowServices.h",
     ),
     "MCaptionButton": (
-        "presets/MPresetManagerT.h", "presets/MPresetBarServices.h", "adapter/MEffectAdapterLayer.h",
+        # The preset bar's click handlers and the buttons it returns.
+        "presets/MPresetManagerT.h", "presets/MPresetBarServices.h",
         "adapter/MAudioEffectPluginToAudioPluginAdapter.h", "adapter/MAudioEffectPluginToAudioPluginAdapter.cpp",
     ),
     "MBitmap": (
@@ -276,7 +273,13 @@ GUI_NAMES_ALLOWED = {
     "MDrawer": (
         "shapes/envelope/MEnvelope.h", "shapes/envelope/MEnvelope.cpp", "shapes/envelope/MEnvelopePreviewDrawing.h",
     ),
+    # The editor control that a plug-in's editor creation returns.
+    "MAudioPluginEditor": ("plugin/MAudioPlugin.h",),
 }
+# Audio files that still name editor classes, allowed until they are
+# rewritten: the equalizer's editor halves are made and handed on as the
+# editor classes they are.
+EDITOR_NAMES_PENDING = ("dsp/equalizer/MEqualizerBase.h", "dsp/equalizer/MEqualizerBase.cpp")
 
 definition = re.compile(r"^\s*(?:template\s*<[^;{]*>\s*)?(?:class|struct)\s+(M\w+)\b(?!\s*;)", re.M)
 
@@ -288,12 +291,24 @@ def code_of(path):
     return pieces.sub(lambda m: "\n" * m.group(0).count("\n") if m.group(0)[0] == "/" else '""', text)
 
 
-defined = {"gui": set(), "other": set()}
+# The editor halves' own classes (those of the top wing's libraries, the
+# editor/ folders and the editors, that no base or audio file defines) are
+# refused too: an audio record that needs its editor holds an interface or
+# a factory that its half installs, or the editor as an opaque MObject*.
+defined = {"gui": set(), "editor": set(), "other": set()}
 for path in sources:
     wing = wing_of(path)
-    if wing is not None:
-        defined["gui" if wing == "gui" else "other"] |= set(definition.findall(code_of(path)))
-gui_names = defined["gui"] - defined["other"]
+    if wing is None:
+        continue
+    names = set(definition.findall(code_of(path)))
+    if wing == "gui":
+        defined["gui"] |= names
+    elif wing == "top":
+        defined["editor"] |= names
+    else:
+        defined["other"] |= names
+gui_names = {name: "GUI" for name in defined["gui"] - defined["other"] - defined["editor"]}
+gui_names.update({name: "editor" for name in defined["editor"] - defined["other"] - defined["gui"]})
 if gui_names:
     named = re.compile(r"\b(" + "|".join(sorted(gui_names)) + r")\b")
     for path in sources:
@@ -301,8 +316,10 @@ if gui_names:
             continue
         for number, text in enumerate(code_of(path).splitlines(), 1):
             for found in sorted(set(named.findall(text))):
-                if path not in GUI_NAMES_ALLOWED.get(found, ()):
-                    faults.append(f"src/{path}:{number}: {library_of(path)} names the GUI class {found}")
+                pending = gui_names[found] == "editor" and path in EDITOR_NAMES_PENDING
+                if path not in GUI_NAMES_ALLOWED.get(found, ()) and not pending:
+                    faults.append(f"src/{path}:{number}: {library_of(path)} names the {gui_names[found]} "
+                                  f"class {found}")
 
 # A member body goes under its class's own name, so that a search for the
 # qualified name finds it: a file's own alias (a "using X = ...;" at file

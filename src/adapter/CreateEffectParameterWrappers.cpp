@@ -63,7 +63,7 @@ struct PlainWalk {
   MEffectAdapterState& adapter;
   MPlugin& effect;
   MEffectWrapperTable& table;
-  MPluginParameters** panelRef;
+  MObject** panelRef;
   const MString& blockPrefix;
   int32_t index = 0;
   MString groupName;
@@ -185,8 +185,7 @@ struct SpecialWalk {
 }  // namespace
 
 void CreateEffectParameterWrappers(MEffectAdapterState& adapter, MAudioEffectPluginHost& host, MPlugin& effect,
-                                   MEffectWrapperTable& table, MPluginParameters** panelRef,
-                                   const MString& blockPrefix) {
+                                   MEffectWrapperTable& table, MObject** panelRef, const MString& blockPrefix) {
   MPluginInfo& info = host.info != nullptr ? *host.info : effect.info;
   adapter.plugin.followsHostTime = true;
   adapter.hostTimeWanted = true;

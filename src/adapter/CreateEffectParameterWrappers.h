@@ -17,7 +17,6 @@
 
 class MAudioEffectPluginHost;
 class MPlugin;
-class MPluginParameters;
 
 // The wrappers of an effect's plain records by parameter index: eight
 // buckets (index & 7), each kept in ascending index order.
@@ -63,5 +62,4 @@ int32_t AddWrapperToTable(MEffectWrapperTable::Bucket& bucket, const MEffectWrap
 // know; the wrappers made until then stay registered and the special records
 // are not walked.
 void CreateEffectParameterWrappers(MEffectAdapterState& adapter, MAudioEffectPluginHost& host, MPlugin& effect,
-                                   MEffectWrapperTable& table, MPluginParameters** panelRef,
-                                   const MString& blockPrefix);
+                                   MEffectWrapperTable& table, MObject** panelRef, const MString& blockPrefix);

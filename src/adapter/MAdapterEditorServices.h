@@ -15,7 +15,6 @@ class MAudioEffectPlugin;
 class MAudioEffectPluginToAudioPluginAdapter;
 class MControl;
 class MObject;
-class MPluginParametersExt;
 class MString;
 
 class MAdapterEditorServices {
@@ -100,9 +99,9 @@ class MAdapterEditorServices {
     (void)message;
   }
 
-  // The plug-in whose parameters a panel of the adapter shows; null while
-  // it shows none.
-  virtual MAudioEffectPlugin* GetShownPlugin(MPluginParametersExt& panel) {
+  // The plug-in whose parameters a panel of the adapter (the editor half's
+  // parameter panel) shows; null while it shows none.
+  virtual MAudioEffectPlugin* GetShownPlugin(MObject& panel) {
     (void)panel;
     return nullptr;
   }

@@ -569,7 +569,7 @@ void MAudioEffectPluginToAudioPluginAdapter::OnPanicButton(MOnItemParams<MCaptio
 
 // The clipboard is the installed provider's; only the panel's shown
 // plug-in comes through the editor services.
-void MAudioEffectPluginToAudioPluginAdapter::CopyPluginSettingsToClipboard(PluginParametersExt& panel) {
+void MAudioEffectPluginToAudioPluginAdapter::CopyPluginSettingsToClipboard(MObject& panel) {
   MAdapterEditorServices* services = Services();
   MAudioEffectPlugin* effect = services != nullptr ? services->GetShownPlugin(panel) : nullptr;
   if (effect == nullptr) return;

@@ -37,12 +37,6 @@
 
 class MCaptionButton;
 class MControl;
-class MControllerEditor;
-class MControllerListBoxItem;
-class MLFOEditor;
-class MMultiParameterEditor;
-class MNoteControllerListBoxItem;
-class MPluginParametersExt;
 class MXMLItem;
 
 // The names of the adapter's channel modes (in the order of MChannelModes::Mode).
@@ -243,8 +237,6 @@ class MAudioEffectPluginToAudioPluginAdapter : public MEffectAdapterLayer,
   // otherwise its editor window opens anew, replacing an open one.
   void OpenMultiParameterEditor(MOnClickParams& params);
   void OpenMultiParameterEditor(int32_t number);
-  // The multiparameter editor window (adapter/editor).
-  using MultiParameterEditor = MMultiParameterEditor;
   // A modulator button's click (its index under the button's tag 0): a
   // learning modulator ends its learn pass (unused targets dropped,
   // buttons renamed) and opens nothing; otherwise its editor window opens
@@ -258,8 +250,6 @@ class MAudioEffectPluginToAudioPluginAdapter : public MEffectAdapterLayer,
   // thread; calls before it ran join it (with sync panels when any asked).
   void PostModulatorEditorRefresh(bool syncPanels);
   void OnModulatorEditorRefreshPosted(MOnNotifyParams& params);
-  // The modulator editor window (adapter/editor).
-  using LFOEditor = MLFOEditor;
   // The AGC buttons: with Alt, Ctrl and Shift held every plug-in preset is
   // loaded, measured, corrected and saved; otherwise the ordinary
   // measurement runs. Without a window system only the ordinary one.
@@ -295,10 +285,6 @@ class MAudioEffectPluginToAudioPluginAdapter : public MEffectAdapterLayer,
   // The window's close notification: it is no longer the open one (its
   // holder keeps it until the next opening).
   void OnMIDISettingsClosed(MOnNotifyParams& params);
-  // The MIDI settings window and its list items (adapter/editor).
-  using ControllerEditor = MControllerEditor;
-  using MControllerListBoxItem = ::MControllerListBoxItem;
-  using MNoteControllerListBoxItem = ::MNoteControllerListBoxItem;
 
   // --- the editor toolbar (GUI thread) ----------------------------------------
   // The editor half installs the bodies (MAdapterToolbar); while none is
@@ -311,14 +297,12 @@ class MAudioEffectPluginToAudioPluginAdapter : public MEffectAdapterLayer,
   // Click handlers of the two caption buttons.
   void OnBypassButton(MOnItemParams<MCaptionButton*>& params);
   void OnPanicButton(MOnItemParams<MCaptionButton*>& params);
-  // The parameter panel of the editor (adapter/editor/MPluginParametersExt.h).
-  using PluginParametersExt = MPluginParametersExt;
   // The copy button of a band panel: the settings of the effect the panel
   // shows as the document "Settings" on the clipboard in the format
   // "MAudioPluginSettings" (compact UTF-8 XML); nothing without one. Throws
   // the clipboard's MException (the clipboard unchanged). The panel's
   // shown plug-in comes from the editor services.
-  void CopyPluginSettingsToClipboard(PluginParametersExt& panel);
+  void CopyPluginSettingsToClipboard(MObject& panel);
 
   // --- the modulator row (GUI thread) ----------------------------------------
   // The editor half installs the bodies (MModulatorRowServices); while none

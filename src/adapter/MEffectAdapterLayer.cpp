@@ -569,7 +569,7 @@ void MEffectAdapterLayer::ReleaseEditorControls() {
   multiParameterButtons = nullptr;
   modulatorButtons = nullptr;
   Self().ReleaseMultiParameterRow();
-  for (MControl*& button : Self().modulatorButtonControls) button = nullptr;
+  for (auto& button : Self().modulatorButtonControls) button = nullptr;
   // A preset loaded later (a preset step, the host) updates no deleted
   // editor.
   pluginPresets.SetView(nullptr);
@@ -670,7 +670,7 @@ bool MEffectAdapterLayer::GetPresetName(const MXMLItem& element, MContentRef& ca
   return GetPresetCaption(element, caption);
 }
 
-bool MEffectAdapterLayer::SavePreset(MXMLItem& element, uint32_t presetCount, MControl* parent, bool skipQuestion) {
+bool MEffectAdapterLayer::SavePreset(MXMLItem& element, uint32_t presetCount, MObject* parent, bool skipQuestion) {
   if (!AskNewPresetName(element, presetCount, parent, skipQuestion)) return false;
   MXMLStoreContext context(1, &element);
   StoreSettings(context);

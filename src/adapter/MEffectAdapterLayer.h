@@ -46,9 +46,6 @@
 #include <cstdint>
 
 class MAudioEffectPluginHost;
-class MCaptionButton;
-class MControl;
-class MPluginParameters;
 class MAudioEffectPluginToAudioPluginAdapter;
 class MEffectAdapterLayer;
 class MXMLStoreContext;
@@ -198,7 +195,7 @@ class MEffectAdapterLayer : public MAudioPlugin, public MPresetBase {
 
   // --- MPresetBase (the plug-in presets) ---------------------------------------
   bool GetPresetName(const MXMLItem& element, MContentRef& caption) override;
-  bool SavePreset(MXMLItem& element, uint32_t presetCount, MControl* parent, bool skipQuestion) override;
+  bool SavePreset(MXMLItem& element, uint32_t presetCount, MObject* parent, bool skipQuestion) override;
   bool LoadPreset(MXMLItem& element) override;
 
   // --- the processing path -------------------------------------------------------
@@ -299,14 +296,15 @@ class MEffectAdapterLayer : public MAudioPlugin, public MPresetBase {
   // Links to the editor's controls while it exists (it owns them): the
   // toolbar's caption buttons, the body container the toolbar returned,
   // the user-controls panel, the parameter panel and the containers of the
-  // multiparameter and modulator buttons.
-  MCaptionButton* bypassButton = nullptr;
-  MCaptionButton* panicButton = nullptr;
-  MControl* toolbarBody = nullptr;
-  MControl* userControls = nullptr;
-  MPluginParameters* parameterPanel = nullptr;
-  MControl* multiParameterButtons = nullptr;
-  MControl* modulatorButtons = nullptr;
+  // multiparameter and modulator buttons. Only the editor halves use them,
+  // as the controls they are; here they are cleared when the editor goes.
+  MObject* bypassButton = nullptr;
+  MObject* panicButton = nullptr;
+  MObject* toolbarBody = nullptr;
+  MObject* userControls = nullptr;
+  MObject* parameterPanel = nullptr;
+  MObject* multiParameterButtons = nullptr;
+  MObject* modulatorButtons = nullptr;
   double meterSampleRate = 0.0;
   int32_t meterShown = kMeterChannels;
   int32_t meterTotal = kMeterChannels;

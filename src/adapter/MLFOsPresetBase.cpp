@@ -21,7 +21,7 @@ bool MLFOsPresetBase::SaveNewPreset(MXMLItem& element) {
   return true;
 }
 
-bool MLFOsPresetBase::SaveNewPreset(MXMLItem& element, uint32_t presetCount, MControl* parent, bool keepName) {
+bool MLFOsPresetBase::SaveNewPreset(MXMLItem& element, uint32_t presetCount, MObject* parent, bool keepName) {
   if (!AskNewPresetName(element, presetCount, parent, keepName)) return false;
   return SaveNewPreset(element);
 }
@@ -52,7 +52,7 @@ bool MPresetKind<MLFOsPresetBase>::Load(MPresetManagerT<MLFOsPresetBase>& manage
 }
 
 bool MPresetKind<MLFOsPresetBase>::Save(MPresetManagerT<MLFOsPresetBase>& manager, MXMLItem& preset,
-                                        uint32_t presetCount, MControl* window, bool keepName) {
+                                        uint32_t presetCount, MObject* window, bool keepName) {
   MLFOsPresetBase* subject = manager.GetOwner();
   return subject != nullptr && subject->SaveNewPreset(preset, presetCount, window, keepName);
 }

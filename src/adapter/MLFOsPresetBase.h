@@ -10,7 +10,7 @@
 #include <cstdint>
 
 class MAudioEffectPluginToAudioPluginAdapter;
-class MControl;
+class MObject;
 class MXMLItem;
 
 class MLFOsPresetBase {
@@ -22,7 +22,7 @@ class MLFOsPresetBase {
   // Asks the preset's name (AskNewPresetName: proposing "Preset " and
   // presetCount + 1; kept without asking with keepName), then writes every
   // modulator; false when the user cancelled.
-  bool SaveNewPreset(MXMLItem& element, uint32_t presetCount, MControl* parent, bool keepName);
+  bool SaveNewPreset(MXMLItem& element, uint32_t presetCount, MObject* parent, bool keepName);
   // Loads each modulator from its child; a modulator without one is reset
   // to its defaults. Always true.
   bool LoadPreset(MXMLItem& element);
@@ -38,7 +38,7 @@ class MLFOsPresetBase {
 template <>
 struct MPresetKind<MLFOsPresetBase> {
   static bool Load(MPresetManagerT<MLFOsPresetBase>& manager, MXMLItem& plain);
-  static bool Save(MPresetManagerT<MLFOsPresetBase>& manager, MXMLItem& preset, uint32_t presetCount, MControl* window,
+  static bool Save(MPresetManagerT<MLFOsPresetBase>& manager, MXMLItem& preset, uint32_t presetCount, MObject* window,
                    bool keepName);
   static bool Store(MPresetManagerT<MLFOsPresetBase>& manager, MXMLItem& preset);
   static bool Resave(MPresetManagerT<MLFOsPresetBase>& manager, MXMLItem& preset, uint32_t presetCount);

@@ -13,8 +13,6 @@
 
 #include <cstdint>
 
-class MPluginParameters;
-
 class MWrapperEditorServices {
  public:
   // The view of a signal-generator editor that a wrapper re-lays out after
@@ -42,9 +40,9 @@ class MWrapperEditorServices {
   virtual ~MWrapperEditorServices() = default;
 
   // Refreshes the panel's controls bound to the parameter index.
-  virtual void UpdateParameterControl(MPluginParameters* panel, int32_t index) = 0;
+  virtual void UpdateParameterControl(MObject* panel, int32_t index) = 0;
   // Re-lays out the panel (a switched group shows or hides its controls).
-  virtual void UpdatePanel(MPluginParameters* panel) = 0;
+  virtual void UpdatePanel(MObject* panel) = 0;
   // The editor's Refresh, then, when the editor has that view, its re-layout.
   virtual void RefreshEditor(MObject* editor) = 0;
   virtual void UpdateEditorView(MObject* editor, View view) = 0;

@@ -152,8 +152,7 @@ double ParameterEnvelopeT<B>::ParseValueText(int32_t local, const MString& text)
 }
 
 // The layers too: the frame's editor calls reach them from every user.
-template class ParameterEnvelopeBase_EnvelopeT<ParameterSpecialBase<MEnvelope, MEnvelopeGraph>>;
-template class ParameterEnvelopeBase_GraphT<ParameterSpecialBase<MEnvelopePresetBase, MGraphEditor>>;
-template class ParameterEnvelopeT<ParameterEnvelopeBase_EnvelopeT<ParameterSpecialBase<MEnvelope, MEnvelopeGraph>>>;
-template class ParameterEnvelopeT<
-    ParameterEnvelopeBase_GraphT<ParameterSpecialBase<MEnvelopePresetBase, MGraphEditor>>>;
+template class ParameterEnvelopeBase_EnvelopeT<ParameterSpecialBase<MEnvelope>>;
+template class ParameterEnvelopeBase_GraphT<ParameterSpecialBase<MEnvelopePresetBase>>;
+template class ParameterEnvelopeT<ParameterEnvelopeBase_EnvelopeT<ParameterSpecialBase<MEnvelope>>>;
+template class ParameterEnvelopeT<ParameterEnvelopeBase_GraphT<ParameterSpecialBase<MEnvelopePresetBase>>>;

@@ -68,11 +68,9 @@ class ParameterEnvelopeT : public MParameterSpecialBlockT<ParameterEnvelopeT<B>,
 };
 
 using ParameterEnvelopeOfEnvelope =
-    ParameterEnvelopeT<ParameterEnvelopeBase_EnvelopeT<ParameterSpecialBase<MEnvelope, MEnvelopeGraph>>>;
+    ParameterEnvelopeT<ParameterEnvelopeBase_EnvelopeT<ParameterSpecialBase<MEnvelope>>>;
 using ParameterEnvelopeOfGraph =
-    ParameterEnvelopeT<ParameterEnvelopeBase_GraphT<ParameterSpecialBase<MEnvelopePresetBase, MGraphEditor>>>;
+    ParameterEnvelopeT<ParameterEnvelopeBase_GraphT<ParameterSpecialBase<MEnvelopePresetBase>>>;
 
-extern template class ParameterEnvelopeT<
-    ParameterEnvelopeBase_EnvelopeT<ParameterSpecialBase<MEnvelope, MEnvelopeGraph>>>;
-extern template class ParameterEnvelopeT<
-    ParameterEnvelopeBase_GraphT<ParameterSpecialBase<MEnvelopePresetBase, MGraphEditor>>>;
+extern template class ParameterEnvelopeT<ParameterEnvelopeBase_EnvelopeT<ParameterSpecialBase<MEnvelope>>>;
+extern template class ParameterEnvelopeT<ParameterEnvelopeBase_GraphT<ParameterSpecialBase<MEnvelopePresetBase>>>;

@@ -34,8 +34,6 @@
 #include <cmath>
 #include <cstdint>
 
-class MPluginParameters;
-
 // The value laws shared by the typed wrappers (no state; any thread).
 namespace parameter_law {
 // Float: the normalised position of x, inverse scale law included.
@@ -99,7 +97,7 @@ class ParameterBase : public ParameterMainBase {
 
   MPlugin* effect = nullptr;               // not owned
   MPluginParameter* definition = nullptr;  // the effect's record
-  MPluginParameters** panelRef = nullptr;  // where the adapter keeps the effect's panel
+  MObject** panelRef = nullptr;            // where the adapter keeps the effect's panel (the editor half's)
   uint32_t index = 0;                      // among both parameter lists of the effect
 
  protected:

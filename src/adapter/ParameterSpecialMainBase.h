@@ -6,20 +6,20 @@
 //
 //   ParameterSpecialMainBase: the name, the common answers (float type,
 //     default 0.5, randomizable) and SendValuesToHost.
-//   ParameterSpecialBase<Object, Editor>: an object of a hosted effect;
+//   ParameterSpecialBase<Object>: an object of a hosted effect;
 //     writes take the lock behind the effect's lockRef and notify the effect.
 //     A signal generator's values are written whole without a lock (the
 //     audio thread's ramps write them too); its own lock guards the rest.
-//   ParameterSpecialBaseCustom<Object, Editor>: an object of the adapter;
+//   ParameterSpecialBaseCustom<Object>: an object of the adapter;
 //     writes take the adapter's shape lock (a generator's none) and call the
 //     change callbacks.
 //   The typed blocks below, over either: each puts its value laws, editor
 //     events and randomisation into the frame of MParameterSpecialBlockT.
 //
-// Editor is the kind of editor control the object has; the effect keeps
-// the open editor (null while closed) in the MObject* that editorRef
-// points at. Editors are reached through MWrapperEditorServices; without
-// them every editor counts as closed.
+// The effect keeps the open editor of the object (null while closed) in
+// the MObject* that editorRef points at; the records know no more of it.
+// Editors are reached through MWrapperEditorServices, which the editor
+// half installs; without them every editor counts as closed.
 //
 // Threads: SetValue on the caller's thread under the write lock, Randomize
 // under the shape lock (a lock that cannot be taken throws "Could not
@@ -43,12 +43,6 @@
 #include <atomic>
 #include <cstdint>
 #include <type_traits>
-
-// Editor kinds (controls of the window layer).
-class MSignalGeneratorEditor;
-class MADSREditor;
-class MEnvelopeGraph;
-class MGraphEditor;
 
 class ParameterSpecialMainBase : public MAudioPlugin::AutomationAdapter {
  public:
@@ -102,7 +96,7 @@ void ReconnectEditorEvent(Event* event, T* target, Handler handler) {
   event->AddHandler(target, handler);
 }
 
-template <class Object, class Editor>
+template <class Object>
 class ParameterSpecialBase : public ParameterSpecialMainBase {
  public:
   using ObjectType = Object;
@@ -146,7 +140,7 @@ class ParameterSpecialBase : public ParameterSpecialMainBase {
   MObject** editorRef = nullptr;
 };
 
-template <class Object, class Editor>
+template <class Object>
 class ParameterSpecialBaseCustom : public ParameterSpecialMainBase {
  public:
   using ObjectType = Object;
@@ -393,10 +387,10 @@ class ParameterADSRT : public MParameterSpecialBlockT<ParameterADSRT<B>, B> {
 // to the amount. The caller analyses and recalculates.
 void RandomizeSignalGeneratorHarmonics(MSignalGenerator& generator, double amount);
 
-using ParameterSGBase = ParameterSpecialBase<MSignalGenerator, MSignalGeneratorEditor>;
-using ParameterSGBaseCustom = ParameterSpecialBaseCustom<MSignalGenerator, MSignalGeneratorEditor>;
-using ParameterADSRBase = ParameterSpecialBase<MADSR, MADSREditor>;
-using ParameterADSRBaseCustom = ParameterSpecialBaseCustom<MADSR, MADSREditor>;
+using ParameterSGBase = ParameterSpecialBase<MSignalGenerator>;
+using ParameterSGBaseCustom = ParameterSpecialBaseCustom<MSignalGenerator>;
+using ParameterADSRBase = ParameterSpecialBase<MADSR>;
+using ParameterADSRBaseCustom = ParameterSpecialBaseCustom<MADSR>;
 
 extern template class ParameterSignalGeneratorT<ParameterSGBase>;
 extern template class ParameterSignalGeneratorStepSequencerT<ParameterSGBase>;

@@ -86,7 +86,7 @@ void MAudioEffectPluginToAudioPluginMultiBandAdapter::ReleaseEditorControls() {
     CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::ReleaseEditorControls",
                 [&] { editorContents_->Release(); });
   // Whatever the release left: no wrapper refreshes a deleted panel.
-  for (MPluginParameters*& panel : bandPanels_) panel = nullptr;
+  for (MObject*& panel : bandPanels_) panel = nullptr;
   MAudioEffectPluginToAudioPluginAdapter::ReleaseEditorControls();
 }
 

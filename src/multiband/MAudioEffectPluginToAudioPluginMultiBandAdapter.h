@@ -36,8 +36,6 @@
 #include <vector>
 
 class MAudioEffectPluginHost;
-class MPluginParameters;
-class MPluginParametersExtMB;
 class MXMLStoreContext;
 
 class MAudioEffectPluginToAudioPluginMultiBandAdapter : public MAudioEffectPluginToAudioPluginAdapter {
@@ -181,8 +179,6 @@ class MAudioEffectPluginToAudioPluginMultiBandAdapter : public MAudioEffectPlugi
   MMultiBandBandEditor* GetBandEditor() const noexcept { return bandEditor_.get(); }
 
   // --- editor body (GUI thread) ------------------------------------------------------
-  // The parameter panel of one band (multiband/editor/MPluginParametersExtMB.h).
-  using PluginParametersExtMB = MPluginParametersExtMB;
   // The installed body builder's; the effect adapter's contents without one.
   void CreateEditorContents() override;
   // Also the band count.
@@ -193,7 +189,7 @@ class MAudioEffectPluginToAudioPluginMultiBandAdapter : public MAudioEffectPlugi
   MMultiBandEditorContents* GetEditorContents() const noexcept { return editorContents_.get(); }
   // Band b's parameter panel while the editor shows it; the wrappers of the
   // band's parameters refresh it.
-  MPluginParameters*& BandPanel(int32_t band) noexcept { return bandPanels_[band]; }
+  MObject*& BandPanel(int32_t band) noexcept { return bandPanels_[band]; }
   // Band b's wrappers by its effect's parameter index: every band's effect
   // numbers its parameters alike, so each band panel looks up its own.
   const MEffectWrapperTable& GetBandWrappers(int32_t band) const noexcept { return bandWrappers_[band]; }
@@ -260,7 +256,7 @@ class MAudioEffectPluginToAudioPluginMultiBandAdapter : public MAudioEffectPlugi
   MPluginSystem pluginSystem_;
   MAudioEffectPluginHost* bandHosts_[kMaxBands] = {};  // owned
   MAudioEffectPlugin* bandEffects_[kMaxBands] = {};    // owned through their hosts
-  MPluginParameters* bandPanels_[kMaxBands] = {};
+  MObject* bandPanels_[kMaxBands] = {};
   MEffectWrapperTable bandWrappers_[kMaxBands];
   // After the band set: its graph points at the band records.
   std::unique_ptr<MMultiBandBandEditor> bandEditor_;

@@ -13,7 +13,7 @@
 #include <atomic>
 
 class MCaptionButton;
-class MControl;
+class MObject;
 template <class T>
 class MPresetManagerT;
 
@@ -22,13 +22,13 @@ struct MPresetBarServices {
   using Manager = MPresetManagerT<T>;
   using ClickParams = MOnItemParams<MCaptionButton*>;
 
-  MCaptionButton* (*createPresetButtons)(Manager& manager, MControl& host, bool withCaptionAndArrows, bool openMenu);
-  MCaptionButton* (*createRandomButton)(Manager& manager, MControl& host);
+  MCaptionButton* (*createPresetButtons)(Manager& manager, MObject& host, bool withCaptionAndArrows, bool openMenu);
+  MCaptionButton* (*createRandomButton)(Manager& manager, MObject& host);
   void (*onPresetsButton)(Manager& manager, ClickParams& params);
   void (*onPresetMenuButton)(Manager& manager, ClickParams& params);
   void (*onStepButton)(Manager& manager, ClickParams& params, int32_t step);
-  void (*showPresetWindow)(Manager& manager, MControl* control);
-  bool (*showPresetMenu)(Manager& manager, MControl* anchor, const MString& firstDescription,
+  void (*showPresetWindow)(Manager& manager, MObject* control);
+  bool (*showPresetMenu)(Manager& manager, MObject* anchor, const MString& firstDescription,
                          const MString& secondDescription);
 
   static std::atomic<const MPresetBarServices*>& Installed() {

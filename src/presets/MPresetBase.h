@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-class MControl;
 class MEnvelope;
+class MObject;
 class MSynchronizer;
 class MXMLItem;
 
@@ -20,7 +20,7 @@ class MPresetBase {
   virtual bool GetPresetName(const MXMLItem& element, MContentRef& caption) = 0;
   // Asks the name (kept without asking when skipQuestion is set) and stores
   // the settings into element; false when the user cancelled.
-  virtual bool SavePreset(MXMLItem& element, uint32_t presetCount, MControl* parent, bool skipQuestion) = 0;
+  virtual bool SavePreset(MXMLItem& element, uint32_t presetCount, MObject* parent, bool skipQuestion) = 0;
   // Loads the settings from a plain preset element and refreshes.
   virtual bool LoadPreset(MXMLItem& element) = 0;
 
@@ -41,7 +41,7 @@ class MEnvelopePresetBase {
   // Puts a picture of the preset's envelope into content, drawn in the
   // control's style and colours; false, content unchanged, for a preset
   // stored for other ranges than the graph's.
-  virtual bool DrawPresetPreview(const MXMLItem& element, MContentRef& content, MControl* control) = 0;
+  virtual bool DrawPresetPreview(const MXMLItem& element, MContentRef& content, MObject* control) = 0;
 
  protected:
   ~MEnvelopePresetBase() = default;
@@ -55,7 +55,7 @@ class MPresetManagerT;
 //   // Required. The kind's load step: moves a plain preset element into
 //   // the subject (manager.GetOwner()); false when nothing was loaded. The
 //   // requesting control may be left out where the kind does not use it.
-//   static bool Load(MPresetManagerT<T>& manager, MXMLItem& plain, MControl* requester);
+//   static bool Load(MPresetManagerT<T>& manager, MXMLItem& plain, MObject* requester);
 //   // Optional. Applies a mixed element; without it mixing uses Load with
 //   // the manager's view as the requester.
 //   static bool ApplyMixed(MPresetManagerT<T>& manager, MXMLItem& mixed);
@@ -65,7 +65,7 @@ class MPresetManagerT;
 //   // For ResaveCurrentPreset. Stores the subject's settings into an
 //   // emptied preset element, keeping its name; the requesting control
 //   // may be left out as with Load.
-//   static bool Resave(MPresetManagerT<T>& manager, MXMLItem& preset, uint32_t presetCount, MControl* requester);
+//   static bool Resave(MPresetManagerT<T>& manager, MXMLItem& preset, uint32_t presetCount, MObject* requester);
 template <class T>
 struct MPresetKind;
 
@@ -79,7 +79,7 @@ struct MPresetBaseKind {
   static bool Store(MPresetManagerT<T>& manager, MXMLItem& preset) {
     return static_cast<MPresetBase*>(manager.GetOwner())->SavePreset(preset, 0, nullptr, false);
   }
-  static bool Resave(MPresetManagerT<T>& manager, MXMLItem& preset, uint32_t presetCount, MControl* requester) {
+  static bool Resave(MPresetManagerT<T>& manager, MXMLItem& preset, uint32_t presetCount, MObject* requester) {
     return static_cast<MPresetBase*>(manager.GetOwner())->SavePreset(preset, presetCount, requester, true);
   }
 };

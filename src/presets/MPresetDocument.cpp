@@ -12,7 +12,7 @@ namespace {
 
 constexpr uint32_t kFolderFileOptions = 0x76;
 
-void ReportKeptFile(const MPresetSaveOutcome& outcome, MControl* window) {
+void ReportKeptFile(const MPresetSaveOutcome& outcome, MObject* window) {
   if (outcome.keptUnreadableFile.IsEmpty()) return;
   MPresetUserInterface::Get().ShowError(
       window, MStringFormatter::Create(TranslateText("The presets file could not be read. It has been kept as \"{0}\" "
@@ -72,7 +72,7 @@ MPresetSaveOutcome MPresetDocument::ImportFolder(MPresetTree& node, const MXMLIt
   return SavePresetFile();
 }
 
-void MPresetDocument::OnExportFolder(MControl* window) {
+void MPresetDocument::OnExportFolder(MObject* window) {
   MPresetTree* node = selected_;
   if (node == nullptr || !IsOwnNode(node)) return;
   MPresetUserInterface& ui = MPresetUserInterface::Get();
@@ -85,7 +85,7 @@ void MPresetDocument::OnExportFolder(MControl* window) {
   }
 }
 
-bool MPresetDocument::OnImportFolder(MControl* window) {
+bool MPresetDocument::OnImportFolder(MObject* window) {
   MPresetTree* node = selected_;
   if (node == nullptr || !IsOwnNode(node)) return false;
   MPresetUserInterface& ui = MPresetUserInterface::Get();

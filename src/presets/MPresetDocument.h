@@ -13,7 +13,7 @@
 #include "presets/MPresetUserInterface.h"
 #include "streams/xml/MXMLItem.h"
 
-class MControl;
+class MObject;
 
 class MPresetDocument {
  public:
@@ -69,8 +69,8 @@ class MPresetDocument {
   // window as their owner. Import returns true when the document changed
   // (the window refreshes then); the listener may stop it before it
   // writes.
-  void OnExportFolder(MControl* window);
-  bool OnImportFolder(MControl* window);
+  void OnExportFolder(MObject* window);
+  bool OnImportFolder(MObject* window);
 
   // Null: none.
   void SetFolderListener(FolderListener* listener) noexcept { listener_ = listener; }

@@ -176,7 +176,7 @@ int32_t MPresetManagerBase::StepIndex(int32_t current, int32_t step, int32_t cou
 // --- online exchange -------------------------------------------------------------
 
 int32_t MPresetManagerBase::ExchangePresetsOnline(MPresetManagerBase& manager, const MString& address,
-                                                  MControl* parent) {
+                                                  MObject* parent) {
   const MString path = manager.GetPresetsFilePath();
   MXMLItem local{MString("presets")};
   // A file that is there but does not read stops the exchange with the

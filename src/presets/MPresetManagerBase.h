@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-class MControl;
+class MObject;
 class MXMLItem;
 struct MDateTime;
 
@@ -56,7 +56,7 @@ class MPresetManagerBase : public MEventTarget {
   // written); "Processing has been cancelled." for Cancel; and the reader's
   // MException for a presets file that is there but cannot be read, which is
   // left as it is.
-  static int32_t ExchangePresetsOnline(MPresetManagerBase& manager, const MString& address, MControl* parent);
+  static int32_t ExchangePresetsOnline(MPresetManagerBase& manager, const MString& address, MObject* parent);
 
   // Whether the automatic exchange is due for a presets file's root: when it
   // has no readable "LastOnlineExchange", or when that lies more than

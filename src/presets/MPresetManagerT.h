@@ -31,12 +31,11 @@
 #include <type_traits>
 
 class MCaptionButton;
-class MControl;
 
 // Whether preset type T's kind has a re-save step, with the requesting
 // control or without it.
 template <class T>
-concept MPresetKindResavesFor = requires(MPresetManagerT<T>& m, MXMLItem& e, uint32_t n, MControl* c) {
+concept MPresetKindResavesFor = requires(MPresetManagerT<T>& m, MXMLItem& e, uint32_t n, MObject* c) {
   MPresetKind<T>::Resave(m, e, n, c);
 };
 template <class T>
@@ -64,16 +63,16 @@ class MPresetManagerT : public MPresetManagerBase {
   T* GetOwner() const { return owner_; }
   void SetOwner(T* owner) { owner_ = owner; }
   // Updated (MControl::Update) after every load; may be null.
-  MControl* GetView() const { return view_; }
-  void SetView(MControl* view) { view_ = view; }
+  MObject* GetView() const { return view_; }
+  void SetView(MObject* view) { view_ = view; }
   // Empty: this type takes no part in the online exchange.
   const MString& GetExchangeAddress() const { return exchangeAddress_; }
   void SetExchangeAddress(const MString& address) { exchangeAddress_ = address; }
   int32_t GetExchangeInterval() const { return exchangeInterval_; }
   void SetExchangeInterval(int32_t days) { exchangeInterval_ = days; }
   ChangeEvent& GetChangeEvent() { return changeEvent_; }
-  MControl* GetPresetButton() const { return presetButton_; }
-  void SetPresetButton(MControl* button) { presetButton_ = button; }
+  MObject* GetPresetButton() const { return presetButton_; }
+  void SetPresetButton(MObject* button) { presetButton_ = button; }
   // A remembered position in the file's preset order; may be -1 or beyond
   // the end, which every operation copes with.
   int32_t GetCurrentPreset() const { return currentPreset_; }
@@ -93,14 +92,14 @@ class MPresetManagerT : public MPresetManagerBase {
   // The kind's load and re-save steps. A kind's step takes the requesting
   // control only when it uses one, so that kinds of the processing side
   // need not name a control.
-  static bool KindLoad(MPresetManagerT& manager, MXMLItem& plain, MControl* requester) {
+  static bool KindLoad(MPresetManagerT& manager, MXMLItem& plain, MObject* requester) {
     if constexpr (requires { Kind::Load(manager, plain, requester); })
       return Kind::Load(manager, plain, requester);
     else
       return Kind::Load(manager, plain);
   }
   static bool KindResave(MPresetManagerT& manager, MXMLItem& preset, uint32_t presetCount,
-                         MControl* requester) requires MPresetKindResaves<T> {
+                         MObject* requester) requires MPresetKindResaves<T> {
     if constexpr (MPresetKindResavesFor<T>)
       return Kind::Resave(manager, preset, presetCount, requester);
     else
@@ -113,7 +112,7 @@ class MPresetManagerT : public MPresetManagerBase {
   // on success posts the change event and updates the view. Throws the
   // decoder's MException for a damaged payload (nothing loaded or posted)
   // and whatever the kind's load throws.
-  bool LoadPreset(MXMLItem& element, MControl* requester) {
+  bool LoadPreset(MXMLItem& element, MObject* requester) {
     bool loaded;
     if (HasPresetAttribute(element, "compressed")) {
       MXMLItem plain{MString()};
@@ -128,12 +127,12 @@ class MPresetManagerT : public MPresetManagerBase {
   }
   // The names of the same load for the whole-plug-in and MIDI-controller
   // types.
-  bool LoadCompressedPreset(MXMLItem& element, MControl* requester) { return LoadPreset(element, requester); }
-  bool LoadPresetElement(MXMLItem& element, MControl* requester) { return LoadPreset(element, requester); }
+  bool LoadCompressedPreset(MXMLItem& element, MObject* requester) { return LoadPreset(element, requester); }
+  bool LoadPresetElement(MXMLItem& element, MObject* requester) { return LoadPreset(element, requester); }
 
   // Loads a preset drawn at random from the whole file and makes it
   // current; false when the file cannot be read or holds no preset.
-  bool LoadRandomPreset(MControl* requester) {
+  bool LoadRandomPreset(MObject* requester) {
     MXMLItem root{MString()};
     MPresetItemList list;
     if (!ReadPresetList(root, list) || list.IsEmpty()) return false;
@@ -165,7 +164,7 @@ class MPresetManagerT : public MPresetManagerBase {
   // Loads the preset step places after (before) the current one, wrapping;
   // the load's own result is not looked at. False, index unchanged, when
   // the file cannot be read or holds no preset.
-  bool StepPreset(int32_t step, MControl* requester) {
+  bool StepPreset(int32_t step, MObject* requester) {
     MXMLItem root{MString()};
     MPresetItemList list;
     if (!ReadPresetList(root, list) || list.IsEmpty()) return false;
@@ -184,7 +183,7 @@ class MPresetManagerT : public MPresetManagerBase {
   }
 
   // False, nothing loaded, for an index outside the file's presets.
-  bool LoadPresetByIndex(MControl* requester, int32_t index) {
+  bool LoadPresetByIndex(MObject* requester, int32_t index) {
     MXMLItem root{MString()};
     MPresetItemList list;
     if (!ReadPresetList(root, list) || index < 0 || index >= list.GetCount()) return false;
@@ -196,7 +195,7 @@ class MPresetManagerT : public MPresetManagerBase {
   // Stores the subject's settings into the current preset, keeping its
   // name and other attributes, and writes the file (packed). False, file
   // unchanged, when it cannot be read or the current index is outside it.
-  bool ResaveCurrentPreset(MControl* requester) {
+  bool ResaveCurrentPreset(MObject* requester) {
     MXMLItem root{MString()};
     MPresetItemList list;
     if (!ReadPresetList(root, list)) return false;
@@ -227,13 +226,13 @@ class MPresetManagerT : public MPresetManagerBase {
   // "presetbutton", then with withCaptionAndArrows "presetprevious" and
   // "presetnext", in the host's caption; the last ends the group. openMenu:
   // the Presets button pops up the preset menu. Returns the Presets button.
-  MCaptionButton* CreatePresetButtons(MControl* host, bool withCaptionAndArrows, bool openMenu) {
+  MCaptionButton* CreatePresetButtons(MObject* host, bool withCaptionAndArrows, bool openMenu) {
     const BarServices* bar = BarServices::Get();
     return bar != nullptr && host != nullptr ? bar->createPresetButtons(*this, *host, withCaptionAndArrows, openMenu)
                                              : nullptr;
   }
   // "Random", ending its group; made just before CreatePresetButtons.
-  MCaptionButton* CreateRandomButton(MControl* host) {
+  MCaptionButton* CreateRandomButton(MObject* host) {
     const BarServices* bar = BarServices::Get();
     return bar != nullptr && host != nullptr ? bar->createRandomButton(*this, *host) : nullptr;
   }
@@ -252,11 +251,11 @@ class MPresetManagerT : public MPresetManagerBase {
   }
   void OnRandomButton(CaptionClickParams&) { RandomizeFromPresets(); }
   // A new preset window for the control, replacing the one held.
-  void ShowPresetWindow(MControl* control) {
+  void ShowPresetWindow(MObject* control) {
     if (const BarServices* bar = BarServices::Get()) bar->showPresetWindow(*this, control);
   }
   // True when the caller is to open the preset window.
-  bool ShowPresetMenu(MControl* anchor, const MString& firstDescription, const MString& secondDescription) {
+  bool ShowPresetMenu(MObject* anchor, const MString& firstDescription, const MString& secondDescription) {
     const BarServices* bar = BarServices::Get();
     return bar != nullptr && bar->showPresetMenu(*this, anchor, firstDescription, secondDescription);
   }
@@ -289,7 +288,7 @@ class MPresetManagerT : public MPresetManagerBase {
   // on (the address is not empty) and the last one is older than the
   // interval; a failure is dropped. Returns how many presets were added:
   // above 0 the window reads the file again.
-  int32_t ExchangeOnlineWhenDue(const MXMLItem& document, MControl* parent) {
+  int32_t ExchangeOnlineWhenDue(const MXMLItem& document, MObject* parent) {
     if (exchangeAddress_.IsEmpty()) return 0;
     if (!IsOnlineExchangeDue(document, exchangeInterval_, GetLocalTime())) return 0;
     try {
@@ -336,11 +335,11 @@ class MPresetManagerT : public MPresetManagerBase {
   }
 
   T* owner_ = nullptr;
-  MControl* view_ = nullptr;
+  MObject* view_ = nullptr;
   MString exchangeAddress_;
   int32_t exchangeInterval_ = kDefaultExchangeInterval;
   ChangeEvent changeEvent_;
-  MControl* presetButton_ = nullptr;
+  MObject* presetButton_ = nullptr;
   int32_t currentPreset_ = 0;
   MObject* presetWindow_ = nullptr;
   bool ownsPresetWindow_ = true;

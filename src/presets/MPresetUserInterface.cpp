@@ -13,19 +13,19 @@ MPresetUserInterface* gInstalled = nullptr;
 
 MPresetUserInterface::~MPresetUserInterface() = default;
 
-void MPresetUserInterface::UpdateControl(MControl*) {}
+void MPresetUserInterface::UpdateControl(MObject*) {}
 
-MControl* MPresetUserInterface::GetControl(MObject*) { return nullptr; }
+MObject* MPresetUserInterface::GetControl(MObject*) { return nullptr; }
 
-bool MPresetUserInterface::ChooseFile(const MPresetFileRequest&, MControl*, MString&) { return false; }
+bool MPresetUserInterface::ChooseFile(const MPresetFileRequest&, MObject*, MString&) { return false; }
 
-bool MPresetUserInterface::AskQuestion(const MString&, MControl*) { return false; }
+bool MPresetUserInterface::AskQuestion(const MString&, MObject*) { return false; }
 
-void MPresetUserInterface::ShowError(MControl*, const MString&) {}
+void MPresetUserInterface::ShowError(MObject*, const MString&) {}
 
-bool MPresetUserInterface::AskText(const MString&, MString&, MControl*) { return false; }
+bool MPresetUserInterface::AskText(const MString&, MString&, MObject*) { return false; }
 
-std::unique_ptr<MPresetProgress> MPresetUserInterface::OpenProgress(const MString&, MControl*, int32_t) {
+std::unique_ptr<MPresetProgress> MPresetUserInterface::OpenProgress(const MString&, MObject*, int32_t) {
   return std::make_unique<MPresetProgress>();
 }
 
@@ -50,7 +50,7 @@ MPresetUserInterface* MPresetUserInterface::Set(MPresetUserInterface* ui) {
   return previous;
 }
 
-bool AskNewPresetName(MXMLItem& element, uint32_t count, MControl* parent, bool skip) {
+bool AskNewPresetName(MXMLItem& element, uint32_t count, MObject* parent, bool skip) {
   if (skip) return true;
   MString name = TranslateText("Preset ") + MString::FromInteger(int64_t(count) + 1);
   MPresetUserInterface& ui = MPresetUserInterface::Get();

@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <memory>
 
-class MControl;
 class MObject;
 class MXMLItem;
 
@@ -51,22 +50,22 @@ class MPresetUserInterface {
   virtual ~MPresetUserInterface();
 
   // MControl::Update of a manager's view.
-  virtual void UpdateControl(MControl* control);
+  virtual void UpdateControl(MObject* control);
   // The control behind an event's source object (a button's click), or null.
-  virtual MControl* GetControl(MObject* source);
+  virtual MObject* GetControl(MObject* source);
   // Shows the dialog modally; true and the chosen path for OK.
-  virtual bool ChooseFile(const MPresetFileRequest& request, MControl* owner, MString& path);
+  virtual bool ChooseFile(const MPresetFileRequest& request, MObject* owner, MString& path);
   // Modal yes/no question; true for Yes.
-  virtual bool AskQuestion(const MString& text, MControl* owner);
+  virtual bool AskQuestion(const MString& text, MObject* owner);
   // Modal error window.
-  virtual void ShowError(MControl* owner, const MString& message);
+  virtual void ShowError(MObject* owner, const MString& message);
   // Modal single-line text entry with Cancel, proposing text; true and the
   // entered text in text for OK. Any cursor the window system forces is
   // lifted while the user types.
-  virtual bool AskText(const MString& prompt, MString& text, MControl* owner);
+  virtual bool AskText(const MString& prompt, MString& text, MObject* owner);
   // Opens a progress window over parent with a range of units, shown at
   // once (modeless, painted before this returns).
-  virtual std::unique_ptr<MPresetProgress> OpenProgress(const MString& text, MControl* parent, int32_t range);
+  virtual std::unique_ptr<MPresetProgress> OpenProgress(const MString& text, MObject* parent, int32_t range);
 
   // The installed interface, or the "no window system" one.
   static MPresetUserInterface& Get();
@@ -78,4 +77,4 @@ class MPresetUserInterface {
 // proposing "Preset " and count + 1, asked again while the entered name is
 // empty; the name goes into the element's "name". With skip set it asks
 // nothing and the element keeps its name. False when the user cancelled.
-bool AskNewPresetName(MXMLItem& element, uint32_t count, MControl* parent, bool skip);
+bool AskNewPresetName(MXMLItem& element, uint32_t count, MObject* parent, bool skip);

@@ -44,7 +44,7 @@ class FlangerWrappersTest : public vellisant::test::TempHome {
   MAudioPlugin plugin_;
   MEffectAdapterState state_{plugin_};
   MEffectWrapperTable table_;
-  MPluginParameters* panel_ = nullptr;
+  MObject* panel_ = nullptr;
   MAudioEffectPluginHost* host_ = nullptr;
   OndrelAudioEffectPlugin* effect_ = nullptr;
 };

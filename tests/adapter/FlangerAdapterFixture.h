@@ -50,7 +50,7 @@ class FlangerAdapter : public MAudioEffectPluginToAudioPluginAdapter {
   MPluginSystem system;
   MAudioEffectPluginHost* host = nullptr;
   OndrelAudioEffectPlugin* effect = nullptr;
-  MPluginParameters* panel = nullptr;
+  MObject* panel = nullptr;
   int32_t nextSelection = -1;
   std::vector<int32_t> preselections;
   std::vector<MString> errors;

@@ -40,7 +40,7 @@ class FlangerAdapter : public MAudioEffectPluginToAudioPluginAdapter {
   MPluginSystem system;
   MAudioEffectPluginHost* host = nullptr;
   OndrelAudioEffectPlugin* effect = nullptr;
-  MPluginParameters* panel = nullptr;
+  MObject* panel = nullptr;
 };
 
 class RandomizationTest : public vellisant::test::TempHome {

@@ -62,7 +62,7 @@ class FlangerAdapter : public MAudioEffectPluginToAudioPluginAdapter {
   MPluginSystem system;
   MAudioEffectPluginHost* host = nullptr;
   OndrelAudioEffectPlugin* effect = nullptr;
-  MPluginParameters* panel = nullptr;
+  MObject* panel = nullptr;
 };
 
 class AdapterTest : public vellisant::test::TempHome {

@@ -107,7 +107,7 @@ TEST_F(EnvelopeTest, GraphVariantAutomatesTheGraphsEnvelope) {
     MSynchronizer* GetLock() override { return nullptr; }
     void NotifyChanged() override {}
     bool StorePreset(MXMLItem&) override { return false; }
-    bool DrawPresetPreview(const MXMLItem&, MContentRef&, MControl*) override { return false; }
+    bool DrawPresetPreview(const MXMLItem&, MContentRef&, MObject*) override { return false; }
     MEnvelope* envelope = nullptr;
   } graph;
   graph.envelope = &envelope_;

@@ -60,7 +60,7 @@ class WrapperTest : public ::testing::Test {
 
   MAudioPlugin plugin_;
   CountingEffect effect_;
-  MPluginParameters* panel_ = nullptr;
+  MObject* panel_ = nullptr;
 };
 
 TEST_F(WrapperTest, FloatScaleLawsRoundTrip) {
@@ -379,8 +379,8 @@ TEST_F(WrapperTest, CustomWrapperDeletesOnlyAnOwnedUserObject) {
 // Records the panel refreshes the wrappers ask for.
 class PanelServices : public MWrapperEditorServices {
  public:
-  void UpdateParameterControl(MPluginParameters* panel, int32_t index) override { controls.emplace_back(panel, index); }
-  void UpdatePanel(MPluginParameters*) override { ++layouts; }
+  void UpdateParameterControl(MObject* panel, int32_t index) override { controls.emplace_back(panel, index); }
+  void UpdatePanel(MObject*) override { ++layouts; }
   void RefreshEditor(MObject*) override {}
   void UpdateEditorView(MObject*, View) override {}
   void InvalidateWholeControl(MObject*) override {}
@@ -388,7 +388,7 @@ class PanelServices : public MWrapperEditorServices {
   ItemEventType* GetItemEvent(MObject*, ItemEvent) override { return nullptr; }
   NotifyEvent* GetEnvelopeGraphEvent(void*) override { return nullptr; }
   void NotifyEnvelopeGraphChanged(void*) override {}
-  std::vector<std::pair<MPluginParameters*, int32_t>> controls;
+  std::vector<std::pair<MObject*, int32_t>> controls;
   int layouts = 0;
 };
 
@@ -406,7 +406,7 @@ TEST_F(WrapperTest, PanelRefreshFollowsThePanelPointer) {
   EXPECT_TRUE(services.controls.empty());
   EXPECT_EQ(services.layouts, 0);
   // The panel made later is found through the adapter's pointer.
-  panel_ = reinterpret_cast<MPluginParameters*>(0x200);
+  panel_ = reinterpret_cast<MObject*>(0x200);
   w.NotifyValueChanged();
   gw.NotifyValueChanged();
   ASSERT_EQ(services.controls.size(), 1u);

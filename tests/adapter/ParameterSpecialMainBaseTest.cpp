@@ -39,8 +39,8 @@ class CountingEffect : public MPlugin {
 // Editor services that record what the wrappers ask of them.
 class FakeServices : public MWrapperEditorServices {
  public:
-  void UpdateParameterControl(MPluginParameters*, int32_t index) override { controls.push_back(index); }
-  void UpdatePanel(MPluginParameters*) override { ++panels; }
+  void UpdateParameterControl(MObject*, int32_t index) override { controls.push_back(index); }
+  void UpdatePanel(MObject*) override { ++panels; }
   void RefreshEditor(MObject*) override { ++refreshes; }
   void UpdateEditorView(MObject*, View view) override { views.push_back(view); }
   void InvalidateWholeControl(MObject*) override { ++repaints; }

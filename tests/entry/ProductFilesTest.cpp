@@ -44,7 +44,7 @@ void NoWarning(const MString&, const MString&) {}
 // Names every new preset as the user would type it.
 class NamingUi : public MPresetUserInterface {
  public:
-  bool AskText(const MString&, MString& text, MControl*) override {
+  bool AskText(const MString&, MString& text, MObject*) override {
     text = MString("Kept");
     return true;
   }

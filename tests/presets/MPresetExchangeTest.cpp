@@ -123,7 +123,7 @@ struct ProgressLog {
   int opened = 0;
   bool open = false;
   std::vector<std::string> texts;  // the opening text, then every change
-  MControl* parent = nullptr;
+  MObject* parent = nullptr;
   int32_t range = 0;
   int32_t advanced = 0;
   int32_t cancelAfter = -1;  // Cancel is pressed once this many units were added
@@ -143,7 +143,7 @@ class RecordingProgress : public MPresetProgress {
 
 class ProgressUserInterface : public presettest::FakeUserInterface {
  public:
-  std::unique_ptr<MPresetProgress> OpenProgress(const MString& text, MControl* parent, int32_t range) override {
+  std::unique_ptr<MPresetProgress> OpenProgress(const MString& text, MObject* parent, int32_t range) override {
     ++log.opened;
     log.open = true;
     log.texts.push_back(U8(text));

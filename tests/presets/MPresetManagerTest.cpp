@@ -120,7 +120,7 @@ TEST_F(PresetManagerTest, PackedAndPlainPresetsLoadAlikeAndPostOnce) {
   ASSERT_EQ(subject.loaded.size(), 2u);
   EXPECT_EQ(subject.loaded[0], subject.loaded[1]);
   EXPECT_EQ(subject.requesters[1], FakeControl(7));
-  EXPECT_EQ(ui.updated, (std::vector<MControl*>{FakeControl(1), FakeControl(1)}));
+  EXPECT_EQ(ui.updated, (std::vector<MObject*>{FakeControl(1), FakeControl(1)}));
 
   GetGlobalEventProcessor().ProcessPendingEvents();
   EXPECT_EQ(listener.sources, (std::vector<MObject*>{&subject, &subject}));
@@ -214,7 +214,7 @@ TEST_F(PresetManagerTest, PreviousAndNextButtonsStepWithTheirControl) {
   next.Fire(click);
   next.Fire(click);
   EXPECT_EQ(subject.names.back(), "p1");
-  EXPECT_EQ(subject.requesters, (std::vector<MControl*>(3, FakeControl(9))));
+  EXPECT_EQ(subject.requesters, (std::vector<MObject*>(3, FakeControl(9))));
 }
 
 TEST_F(PresetManagerTest, CountAndLoadByIndexCheckTheIndex) {
@@ -463,8 +463,8 @@ TEST_F(PresetMixingTest, AppliedMixPostsAndUpdatesButWritesNothing) {
   const std::string before = TempHome::ReadFile(FilePath());
   ASSERT_NE(manager.RandomizeByMixingPresets(), 0u);
   EXPECT_EQ(Pending(), 1);
-  EXPECT_EQ(ui.updated, std::vector<MControl*>{FakeControl(4)});
-  EXPECT_EQ(subject.requesters, std::vector<MControl*>{FakeControl(4)});  // mixing loads with the view
+  EXPECT_EQ(ui.updated, std::vector<MObject*>{FakeControl(4)});
+  EXPECT_EQ(subject.requesters, std::vector<MObject*>{FakeControl(4)});  // mixing loads with the view
   EXPECT_EQ(manager.GetCurrentPreset(), 1);
   EXPECT_EQ(TempHome::ReadFile(FilePath()), before);
 

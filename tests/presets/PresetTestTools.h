@@ -97,7 +97,7 @@ class FakeSubject : public MObject {
  public:
   std::vector<std::string> loaded;  // Dump of every element loaded
   std::vector<std::string> names;   // and its "name"
-  std::vector<MControl*> requesters;
+  std::vector<MObject*> requesters;
   bool refuse = false;         // the load step reports nothing loaded
   bool cancelStore = false;    // the store step is cancelled
   std::string settings = "s";  // what the store steps write
@@ -105,7 +105,7 @@ class FakeSubject : public MObject {
 };
 
 // A control pointer for identity only; never dereferenced.
-inline MControl* FakeControl(int n) { return reinterpret_cast<MControl*>(uintptr_t(0x1000 + 16 * n)); }
+inline MObject* FakeControl(int n) { return reinterpret_cast<MObject*>(uintptr_t(0x1000 + 16 * n)); }
 
 // Records the window-system calls; answers as told.
 class FakeUserInterface : public MPresetUserInterface {
@@ -113,34 +113,34 @@ class FakeUserInterface : public MPresetUserInterface {
   FakeUserInterface() { previous_ = Set(this); }
   ~FakeUserInterface() override { Set(previous_); }
 
-  void UpdateControl(MControl* control) override { updated.push_back(control); }
-  MControl* GetControl(MObject* source) override { return source == clickSource ? clickControl : nullptr; }
-  bool ChooseFile(const MPresetFileRequest& request, MControl* owner, MString& path) override {
+  void UpdateControl(MObject* control) override { updated.push_back(control); }
+  MObject* GetControl(MObject* source) override { return source == clickSource ? clickControl : nullptr; }
+  bool ChooseFile(const MPresetFileRequest& request, MObject* owner, MString& path) override {
     requests.push_back(request);
     owners.push_back(owner);
     if (chosenPath.empty()) return false;
     path = xmltest::Text(chosenPath);
     return true;
   }
-  bool AskQuestion(const MString& text, MControl* owner) override {
+  bool AskQuestion(const MString& text, MObject* owner) override {
     questions.push_back(U8(text));
     owners.push_back(owner);
     return answer;
   }
-  void ShowError(MControl* owner, const MString& message) override {
+  void ShowError(MObject* owner, const MString& message) override {
     errors.push_back(U8(message));
     owners.push_back(owner);
   }
 
-  std::vector<MControl*> updated;
+  std::vector<MObject*> updated;
   std::vector<MPresetFileRequest> requests;
   std::vector<std::string> questions;
   std::vector<std::string> errors;
-  std::vector<MControl*> owners;
+  std::vector<MObject*> owners;
   std::string chosenPath;
   bool answer = true;
   MObject* clickSource = nullptr;
-  MControl* clickControl = nullptr;
+  MObject* clickControl = nullptr;
 
  private:
   MPresetUserInterface* previous_ = nullptr;
@@ -158,7 +158,7 @@ class ChangeListener : public MEventTarget {
 template <>
 struct MPresetKind<presettest::FakeSubject> {
   using Manager = MPresetManagerT<presettest::FakeSubject>;
-  static bool Load(Manager& manager, MXMLItem& plain, MControl* requester) {
+  static bool Load(Manager& manager, MXMLItem& plain, MObject* requester) {
     presettest::FakeSubject& subject = *manager.GetOwner();
     if (subject.refuse) return false;
     subject.loaded.push_back(presettest::Dump(plain));
@@ -173,7 +173,7 @@ struct MPresetKind<presettest::FakeSubject> {
     preset.SetAttribute("value", xmltest::Text(subject.settings));
     return true;
   }
-  static bool Resave(Manager& manager, MXMLItem& preset, uint32_t count, MControl*) {
+  static bool Resave(Manager& manager, MXMLItem& preset, uint32_t count, MObject*) {
     presettest::FakeSubject& subject = *manager.GetOwner();
     ++subject.stores;
     preset.SetAttribute("count", MString::FromInteger(count));

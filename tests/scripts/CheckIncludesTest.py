@@ -3,7 +3,9 @@
 is written from cmake/libraries.txt, and a graph that differs is refused; an
 audio file reaches no GUI header by any road; files of one library that
 include each other are refused; a long file outside the lane kernels is
-warned of; a member body under a file's alias of its class is refused."""
+warned of; a member body under a file's alias of its class is refused; an
+editor half's own class named in an audio file is refused beyond the
+allow-list."""
 import pathlib
 import subprocess
 import sys
@@ -105,6 +107,53 @@ with tempfile.TemporaryDirectory() as folder:
     (root / "src/low/Told.h").write_text('#pragma once\n// Drawn by MWidget.\nconst char* kName = "MWidget";\n')
     status, output = run(root)
     expect("a GUI class in a comment or a string passes", status == 0, output)
+    (root / "src/low/Told.h").unlink()
+
+    # The editor half's own classes are refused like the GUI wing's; a class
+    # that the audio wing defines too is not the half's own.
+    (root / "src/low/editor/MPanelHalf.h").write_text("#pragma once\nclass MPanelHalf {};\nclass MLow {};\n")
+    halves = [  # (what, file of low, its text, refused)
+        ("an editor-half class forward-declared", "Names.h", "class MPanelHalf;\nvoid Show(MPanelHalf* panel);\n",
+         True),
+        ("an editor-half class as a template argument", "Kind.h", "template <class T> struct K {};\nK<MPanelHalf> k;\n",
+         True),
+        ("a class the audio wing defines as well", "Own.h", "void Show(MLow* low);\n", False),
+        ("the half held as an opaque object", "Opaque.h", "class MObject;\nMObject* panel = nullptr;\n", False),
+    ]
+    for what, name, text, refused in halves:
+        made = root / "src/low" / name
+        made.write_text(text)
+        status, output = run(root)
+        expect(f"{what} is {'refused' if refused else 'passed'}",
+               (status == 1 and f"src/low/{name}" in output and "names the editor class MPanelHalf" in output)
+               if refused else status == 0, output)
+        made.unlink()
+
+# An editor class named where a signature hands it on (GUI_NAMES_ALLOWED),
+# and nowhere else.
+with tempfile.TemporaryDirectory() as folder:
+    root = pathlib.Path(folder)
+    for made in ("cmake", "src/plugin/editor"):
+        (root / made).mkdir(parents=True)
+    (root / "cmake/libraries.txt").write_text("plugin         plugin         audio\n"
+                                              "plugin_editor  plugin/editor  top    plugin\n")
+    (root / "src/plugin/MAudioPlugin.h").write_text("#pragma once\nclass MAudioPluginEditor;\n"
+                                                    "class MAudioPlugin {\n public:\n"
+                                                    "  using MEditor = MAudioPluginEditor;\n};\n")
+    (root / "src/plugin/editor/MAudioPluginEditor.h").write_text('#pragma once\n#include "plugin/MAudioPlugin.h"\n'
+                                                                 "class MAudioPluginEditor {};\n")
+    (root / "src/CMakeLists.txt").write_text("target_link_libraries(Vellisant PRIVATE vellisant_plugin_editor)\n")
+    (root / "README.md").write_text("<!-- The graph below is written from cmake/libraries.txt: "
+                                    "python3 scripts/check-includes.py --write-readme -->\n"
+                                    "<!-- End of the written graph. -->\n")
+    status, output = run(root, "--write-readme")
+    expect("an editor class in a file of the allow-list passes", status == 0, output)
+    (root / "src/plugin/MPluginHost.h").write_text("#pragma once\nclass MAudioPluginEditor;\n"
+                                                   "MAudioPluginEditor* Open();\n")
+    status, output = run(root)
+    expect("the same class in a file off the allow-list is refused",
+           status == 1 and "src/plugin/MPluginHost.h:2: plugin names the editor class MAudioPluginEditor" in output,
+           output)
 
 # Includes within a library, and long files.
 with tempfile.TemporaryDirectory() as folder:

@@ -22,8 +22,7 @@ void MAdapterEditorContentsHalf::Build(MAudioEffectPluginToAudioPluginAdapter& a
   auto* parameters = new MContainer(body, MString("PluginParametersContainer"));
   body->SetClientControl(parameters);
 
-  auto* panel = new MAudioEffectPluginToAudioPluginAdapter::PluginParametersExt(
-      parameters, MString("MainPluginParameters"), adapter);
+  auto* panel = new MPluginParametersExt(parameters, MString("MainPluginParameters"), adapter);
   adapter.parameterPanel = panel;
   parameters->SetClientControl(panel);
   panel->SetPlugin(adapter.GetEffectHost(), false);
@@ -44,7 +43,7 @@ void MAdapterEditorContentsHalf::Build(MAudioEffectPluginToAudioPluginAdapter& a
 }
 
 void MAdapterEditorContentsHalf::Release(MAudioEffectPluginToAudioPluginAdapter& adapter) {
-  if (adapter.parameterPanel != nullptr) adapter.parameterPanel->SetPlugin(nullptr, false);
+  if (auto* panel = dynamic_cast<MPluginParameters*>(adapter.parameterPanel)) panel->SetPlugin(nullptr, false);
 }
 
 void InstallAdapterEditorContents() {

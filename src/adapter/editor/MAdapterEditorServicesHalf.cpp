@@ -24,7 +24,7 @@ constexpr uint8_t kTextFlags = MTextLayout::kSingleLine | MTextLayout::kVertical
 
 namespace {
 
-using ControllerEditor = MAudioEffectPluginToAudioPluginAdapter::ControllerEditor;
+using ControllerEditor = MControllerEditor;
 
 ControllerEditor* OpenWindowOf(MAudioEffectPluginToAudioPluginAdapter& adapter) {
   return dynamic_cast<ControllerEditor*>(adapter.controllerEditor);
@@ -182,7 +182,10 @@ void MAdapterEditorServicesHalf::ShowError(MAudioEffectPluginToAudioPluginAdapte
   MMessageDialogWindow::ShowError(MContentRef::FromText(message, kTextFlags), GetPluginEditor(adapter));
 }
 
-MAudioEffectPlugin* MAdapterEditorServicesHalf::GetShownPlugin(MPluginParametersExt& panel) { return panel.effect; }
+MAudioEffectPlugin* MAdapterEditorServicesHalf::GetShownPlugin(MObject& panel) {
+  auto* shown = dynamic_cast<MPluginParametersExt*>(&panel);
+  return shown != nullptr ? shown->effect : nullptr;
+}
 
 int32_t MAdapterEditorServicesHalf::SelectParameter(MAudioEffectPluginToAudioPluginAdapter& adapter, MControl* parent,
                                                     int32_t current) {

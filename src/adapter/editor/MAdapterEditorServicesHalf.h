@@ -44,7 +44,7 @@ class MAdapterEditorServicesHalf final : public MAdapterEditorServices {
   bool ProcessPresetsWithAGC(MAudioEffectPluginToAudioPluginAdapter& adapter) override;
   // The message box of the dialogs over the plug-in's editor window.
   void ShowError(MAudioEffectPluginToAudioPluginAdapter& adapter, const MString& message) override;
-  MAudioEffectPlugin* GetShownPlugin(MPluginParametersExt& panel) override;
+  MAudioEffectPlugin* GetShownPlugin(MObject& panel) override;
 };
 
 // Installs the services and the MIDI settings presets' bar once per

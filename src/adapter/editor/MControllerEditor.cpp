@@ -557,7 +557,7 @@ bool MControllerEditor::GetPresetName(const MXMLItem& element, MContentRef& capt
   return adapter.GetPresetName(element, caption);
 }
 
-bool MControllerEditor::SavePreset(MXMLItem& element, uint32_t presetCount, MControl* parent, bool skipQuestion) {
+bool MControllerEditor::SavePreset(MXMLItem& element, uint32_t presetCount, MObject* parent, bool skipQuestion) {
   if (!AskNewPresetName(element, presetCount, parent != nullptr ? parent : this, skipQuestion)) return false;
   MXMLStoreContext context(1, &element);
   adapter.StoreControllers(context);

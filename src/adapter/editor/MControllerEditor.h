@@ -37,6 +37,7 @@ class MButton;
 class MCaptionButton;
 class MCheckBox;
 class MControlValue;
+class MControllerEditor;
 class MSwitcher;
 class MTracker;
 
@@ -117,7 +118,7 @@ class MControllerEditor : public MWindow, public MPresetBase {
   bool GetPresetName(const MXMLItem& element, MContentRef& caption) override;
   // Every controller and note-controller record, as the adapter stores
   // them ("Controllers" and "NoteControllers").
-  bool SavePreset(MXMLItem& element, uint32_t presetCount, MControl* parent, bool skipQuestion) override;
+  bool SavePreset(MXMLItem& element, uint32_t presetCount, MObject* parent, bool skipQuestion) override;
   bool LoadPreset(MXMLItem& element) override;
 
   // --- handlers -----------------------------------------------------------------------

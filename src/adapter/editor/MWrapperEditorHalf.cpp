@@ -11,13 +11,15 @@
 // second controls of the main panel's. Without OnParameterChanged: that is
 // the reaction to a change made in the panel or by the plug-in, while a
 // wrapper's refresh follows a change the host already knows of.
-void MWrapperEditorHalf::UpdateParameterControl(MPluginParameters* panel, int32_t index) {
-  for (; panel != nullptr; panel = panel->advancedPanel) panel->UpdateParameterControl(index);
+void MWrapperEditorHalf::UpdateParameterControl(MObject* shown, int32_t index) {
+  for (auto* panel = dynamic_cast<MPluginParameters*>(shown); panel != nullptr; panel = panel->advancedPanel)
+    panel->UpdateParameterControl(index);
 }
 
 // The whole panel, so that its style pass applies the group switches.
-void MWrapperEditorHalf::UpdatePanel(MPluginParameters* panel) {
-  for (; panel != nullptr; panel = panel->advancedPanel) panel->Update();
+void MWrapperEditorHalf::UpdatePanel(MObject* shown) {
+  for (auto* panel = dynamic_cast<MPluginParameters*>(shown); panel != nullptr; panel = panel->advancedPanel)
+    panel->Update();
 }
 
 void MWrapperEditorHalf::RefreshEditor(MObject* editor) {

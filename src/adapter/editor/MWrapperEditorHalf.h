@@ -16,8 +16,8 @@
 
 class MWrapperEditorHalf final : public MWrapperEditorServices {
  public:
-  void UpdateParameterControl(MPluginParameters* panel, int32_t index) override;
-  void UpdatePanel(MPluginParameters* panel) override;
+  void UpdateParameterControl(MObject* panel, int32_t index) override;
+  void UpdatePanel(MObject* panel) override;
   // The editor's Refresh.
   void RefreshEditor(MObject* editor) override;
   void UpdateEditorView(MObject* editor, View view) override;

@@ -133,7 +133,8 @@ bool MEnvelopeGraph::StorePreset(MXMLItem& element) {
   return true;
 }
 
-bool MEnvelopeGraph::DrawPresetPreview(const MXMLItem& element, MContentRef& content, MControl* control) {
+bool MEnvelopeGraph::DrawPresetPreview(const MXMLItem& element, MContentRef& content, MObject* requester) {
+  MControl* control = dynamic_cast<MControl*>(requester);
   MLockGuard guard(GetLock());
   const MEnvelope* envelope = GetEnvelope();
   if (envelope == nullptr) return false;

@@ -163,7 +163,7 @@ class MEnvelopeGraph : public MGraph, public MEnvelopeGraphBase, public MEnvelop
   // Posts both events whatever kLiveNotification says.
   void NotifyChanged() override;
   bool StorePreset(MXMLItem& element) override;
-  bool DrawPresetPreview(const MXMLItem& element, MContentRef& content, MControl* control) override;
+  bool DrawPresetPreview(const MXMLItem& element, MContentRef& content, MObject* control) override;
 
   // --- record --------------------------------------------------------------------------
   int32_t dragMode = DragBand;

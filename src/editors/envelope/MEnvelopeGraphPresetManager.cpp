@@ -5,7 +5,7 @@
 #include "presets/editor/MPresetBarT.h"
 #include "streams/xml/MXMLItem.h"
 
-bool MPresetKind<MEnvelopeGraph>::Load(MPresetManagerT<MEnvelopeGraph>& manager, MXMLItem& plain, MControl*) {
+bool MPresetKind<MEnvelopeGraph>::Load(MPresetManagerT<MEnvelopeGraph>& manager, MXMLItem& plain, MObject*) {
   MEnvelopeGraph* graph = manager.GetOwner();
   if (graph == nullptr || graph->GetEnvelope() == nullptr) return false;
   {
@@ -22,13 +22,13 @@ bool MPresetKind<MEnvelopeGraph>::Store(MPresetManagerT<MEnvelopeGraph>& manager
   return graph != nullptr && graph->StorePreset(preset);
 }
 
-bool MPresetKind<MEnvelopeGraph>::Save(MPresetManagerT<MEnvelopeGraph>& manager, MXMLItem& preset, uint32_t, MControl*,
+bool MPresetKind<MEnvelopeGraph>::Save(MPresetManagerT<MEnvelopeGraph>& manager, MXMLItem& preset, uint32_t, MObject*,
                                        bool) {
   return Store(manager, preset);
 }
 
 bool MPresetKind<MEnvelopeGraph>::Resave(MPresetManagerT<MEnvelopeGraph>& manager, MXMLItem& preset, uint32_t,
-                                         MControl*) {
+                                         MObject*) {
   return Store(manager, preset);
 }
 

@@ -18,13 +18,13 @@ template <>
 struct MPresetKind<MEnvelopeGraph> {
   // Under the graph's lock the envelope is loaded from the element; then
   // the graph announces the change. False without a graph or envelope.
-  static bool Load(MPresetManagerT<MEnvelopeGraph>& manager, MXMLItem& plain, MControl* requester);
+  static bool Load(MPresetManagerT<MEnvelopeGraph>& manager, MXMLItem& plain, MObject* requester);
   // MEnvelopeGraph::StorePreset; no name is asked.
   static bool Store(MPresetManagerT<MEnvelopeGraph>& manager, MXMLItem& preset);
-  static bool Save(MPresetManagerT<MEnvelopeGraph>& manager, MXMLItem& preset, uint32_t presetCount, MControl* window,
+  static bool Save(MPresetManagerT<MEnvelopeGraph>& manager, MXMLItem& preset, uint32_t presetCount, MObject* window,
                    bool keepName);
   static bool Resave(MPresetManagerT<MEnvelopeGraph>& manager, MXMLItem& preset, uint32_t presetCount,
-                     MControl* requester);
+                     MObject* requester);
   static bool DrawPresetPreview(MPresetManagerT<MEnvelopeGraph>& manager, const MXMLItem& preset, MContentRef& content,
                                 MControl* window);
 };

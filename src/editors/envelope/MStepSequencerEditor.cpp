@@ -124,9 +124,9 @@ MStepSequencerEditor::MStepSequencerEditor(const MString& id, const MString& cap
 
   presetManager.SetId(MString(MPresetIds::kStepSequence));
   presetManager.SetOwner(this);
-  presetManager.SetView(this);
-  presetManager.CreateRandomButton(this);
-  presetManager.CreatePresetButtons(this, true, false);
+  presetManager.SetView(static_cast<MControl*>(this));
+  presetManager.CreateRandomButton(static_cast<MControl*>(this));
+  presetManager.CreatePresetButtons(static_cast<MControl*>(this), true, false);
 
   if (generator != nullptr) {
     baseButton->switchedLink.value = generator->StepBaseLowest != 0;
@@ -321,8 +321,9 @@ bool MStepSequencerEditor::GetPresetName(const MXMLItem& element, MContentRef& c
   return GetPresetCaption(element, caption);
 }
 
-bool MStepSequencerEditor::SavePreset(MXMLItem& element, uint32_t presetCount, MControl* parent, bool skipQuestion) {
-  if (!AskNewPresetName(element, presetCount, parent != nullptr ? parent : this, skipQuestion)) return false;
+bool MStepSequencerEditor::SavePreset(MXMLItem& element, uint32_t presetCount, MObject* parent, bool skipQuestion) {
+  if (!AskNewPresetName(element, presetCount, parent != nullptr ? parent : static_cast<MControl*>(this), skipQuestion))
+    return false;
   StoreSteps(element);
   return true;
 }

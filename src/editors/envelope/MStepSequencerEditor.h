@@ -100,7 +100,7 @@ class MStepSequencerEditor : public MWindow, public MBarGraph<MStepSequencerGrap
   // --- MPresetBase ---------------------------------------------------------------------
   bool GetPresetName(const MXMLItem& element, MContentRef& caption) override;
   // Asks the preset's name first (nothing written when cancelled).
-  bool SavePreset(MXMLItem& element, uint32_t presetCount, MControl* parent, bool skipQuestion) override;
+  bool SavePreset(MXMLItem& element, uint32_t presetCount, MObject* parent, bool skipQuestion) override;
   // Throws "Could not find required attribute (value)." for a level or type
   // child without "value"; what was read before it stays. A count is held
   // within 2 to 32, a type outside 0 to 36 becomes 0, a level that is no

@@ -351,18 +351,19 @@ void MColorEditor::StorePreset(MColorEditor& editor, MXMLItem& preset) {
   preset.SetAttribute(MString("value"), MColor::ToHexString(editor.GetColor()));
 }
 
-bool MPresetKind<MColorEditor>::Load(MPresetManagerT<MColorEditor>& manager, MXMLItem& plain, MControl* requester) {
+bool MPresetKind<MColorEditor>::Load(MPresetManagerT<MColorEditor>& manager, MXMLItem& plain, MObject* requester) {
   MColorEditor* editor = manager.GetOwner();
-  return editor != nullptr && MColorEditor::LoadPreset(*editor, plain, requester);
+  return editor != nullptr && MColorEditor::LoadPreset(*editor, plain, dynamic_cast<MControl*>(requester));
 }
 
 bool MPresetKind<MColorEditor>::DrawPresetPreview(MPresetManagerT<MColorEditor>& manager, const MXMLItem& preset,
-                                                  MContentRef& content, MControl* window) {
+                                                  MContentRef& content, MObject* window) {
   MColorEditor* editor = manager.GetOwner();
-  return editor != nullptr && MColorEditor::DrawPresetPreview(*editor, preset, content, window);
+  return editor != nullptr &&
+         MColorEditor::DrawPresetPreview(*editor, preset, content, dynamic_cast<MControl*>(window));
 }
 
-bool MPresetKind<MColorEditor>::Save(MPresetManagerT<MColorEditor>& manager, MXMLItem& preset, uint32_t, MControl*,
+bool MPresetKind<MColorEditor>::Save(MPresetManagerT<MColorEditor>& manager, MXMLItem& preset, uint32_t, MObject*,
                                      bool) {
   return Store(manager, preset);
 }
@@ -374,7 +375,7 @@ bool MPresetKind<MColorEditor>::Store(MPresetManagerT<MColorEditor>& manager, MX
   return true;
 }
 
-bool MPresetKind<MColorEditor>::Resave(MPresetManagerT<MColorEditor>& manager, MXMLItem& preset, uint32_t, MControl*) {
+bool MPresetKind<MColorEditor>::Resave(MPresetManagerT<MColorEditor>& manager, MXMLItem& preset, uint32_t, MObject*) {
   return Store(manager, preset);
 }
 

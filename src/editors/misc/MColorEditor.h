@@ -39,14 +39,14 @@ class MXMLItem;
 template <>
 struct MPresetKind<MColorEditor> {
   static constexpr bool kPicturePresets = true;
-  static bool Load(MPresetManagerT<MColorEditor>& manager, MXMLItem& plain, MControl* requester);
+  static bool Load(MPresetManagerT<MColorEditor>& manager, MXMLItem& plain, MObject* requester);
   static bool DrawPresetPreview(MPresetManagerT<MColorEditor>& manager, const MXMLItem& preset, MContentRef& content,
-                                MControl* window);
-  static bool Save(MPresetManagerT<MColorEditor>& manager, MXMLItem& preset, uint32_t presetCount, MControl* window,
+                                MObject* window);
+  static bool Save(MPresetManagerT<MColorEditor>& manager, MXMLItem& preset, uint32_t presetCount, MObject* window,
                    bool keepName);
   static bool Store(MPresetManagerT<MColorEditor>& manager, MXMLItem& preset);
   static bool Resave(MPresetManagerT<MColorEditor>& manager, MXMLItem& preset, uint32_t presetCount,
-                     MControl* requester);
+                     MObject* requester);
 };
 
 class MColorEditor : public MPanel {

@@ -189,20 +189,21 @@ void MBaseStyleConfiguration::StorePreset(MBaseStyleConfiguration& window, MXMLI
 }
 
 bool MPresetKind<MBaseStyleConfiguration>::Load(MPresetManagerT<MBaseStyleConfiguration>& manager, MXMLItem& plain,
-                                                MControl* requester) {
+                                                MObject* requester) {
   MBaseStyleConfiguration* window = manager.GetOwner();
-  return window != nullptr && MBaseStyleConfiguration::LoadPreset(*window, plain, requester);
+  return window != nullptr && MBaseStyleConfiguration::LoadPreset(*window, plain, dynamic_cast<MControl*>(requester));
 }
 
 bool MPresetKind<MBaseStyleConfiguration>::DrawPresetPreview(MPresetManagerT<MBaseStyleConfiguration>& manager,
                                                              const MXMLItem& preset, MContentRef& content,
-                                                             MControl* window) {
+                                                             MObject* window) {
   MBaseStyleConfiguration* owner = manager.GetOwner();
-  return owner != nullptr && MBaseStyleConfiguration::DrawPresetPreview(*owner, preset, content, window);
+  return owner != nullptr &&
+         MBaseStyleConfiguration::DrawPresetPreview(*owner, preset, content, dynamic_cast<MControl*>(window));
 }
 
 bool MPresetKind<MBaseStyleConfiguration>::Save(MPresetManagerT<MBaseStyleConfiguration>& manager, MXMLItem& preset,
-                                                uint32_t, MControl*, bool) {
+                                                uint32_t, MObject*, bool) {
   MBaseStyleConfiguration* owner = manager.GetOwner();
   if (owner == nullptr) return false;
   MBaseStyleConfiguration::StorePreset(*owner, preset);

@@ -34,12 +34,12 @@ class MBaseStyleConfiguration;
 template <>
 struct MPresetKind<MBaseStyleConfiguration> {
   static constexpr bool kPicturePresets = true;
-  static bool Load(MPresetManagerT<MBaseStyleConfiguration>& manager, MXMLItem& plain, MControl* requester);
+  static bool Load(MPresetManagerT<MBaseStyleConfiguration>& manager, MXMLItem& plain, MObject* requester);
   static bool DrawPresetPreview(MPresetManagerT<MBaseStyleConfiguration>& manager, const MXMLItem& preset,
-                                MContentRef& content, MControl* window);
+                                MContentRef& content, MObject* window);
   // The four main colours; no name is asked.
   static bool Save(MPresetManagerT<MBaseStyleConfiguration>& manager, MXMLItem& preset, uint32_t presetCount,
-                   MControl* window, bool keepName);
+                   MObject* window, bool keepName);
 };
 
 class MBaseStyleConfiguration : public MControl {

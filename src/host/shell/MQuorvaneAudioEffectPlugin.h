@@ -35,17 +35,8 @@
 #include <cstdint>
 #include <memory>
 
-class MQuorvaneABCDEditor;
-class MQuorvaneSettingsWindow;
-
 class MQuorvaneAudioEffectPlugin : public MAudioEffectPluginToAudioPluginMultiBandAdapter {
  public:
-  // The morphing pad of slots A to D (host/shell/editor).
-  using ABCDEditor = MQuorvaneABCDEditor;
-  // The settings window and its surround settings window
-  // (host/shell/editor).
-  using SettingsWindow = MQuorvaneSettingsWindow;
-
   static constexpr int32_t kSlotCount = 8;
   // The main input and the side-chain.
   static constexpr int32_t kInputBuses = 2;
@@ -158,6 +149,9 @@ class MQuorvaneAudioEffectPlugin : public MAudioEffectPluginToAudioPluginMultiBa
   int32_t GetPendingSlot() const noexcept { return pendingSlot_.load(std::memory_order_acquire); }
   // A copy of slot i's settings tree (under the slot lock).
   void CopySlot(int32_t slot, MXMLItem& into);
+  // The live settings loaded from a settings tree; the morphing pad reads
+  // each slot's parameters through it.
+  void LoadLiveSettingsFrom(MXMLItem& tree);
   int32_t GetUpsamplingFactor() const noexcept { return upsampling_; }
   // GUI thread: the product's factor (limited to 1 .. 16) into the
   // processing core, under the plug-in, editor and processing locks with
@@ -180,13 +174,9 @@ class MQuorvaneAudioEffectPlugin : public MAudioEffectPluginToAudioPluginMultiBa
   static MAudioPlugin* CreateProductPluginObject();
 
  private:
-  // The morphing pad reads the slots' settings through the live state.
-  friend class MQuorvaneABCDEditor;
-
   // UpdateUpsamplingFactor without its guard.
   void ApplyUpsamplingFactor();
   void SaveLiveSettingsInto(MXMLItem& tree);
-  void LoadLiveSettingsFrom(MXMLItem& tree);
   // Under the slot lock.
   void ChangePresetLocked();
   // Under the slot lock: slot `slot`'s tree, about to change; its written

@@ -567,7 +567,7 @@ void InstallMultiBandEditorContents() {
   [[maybe_unused]] static const bool installed = [] {
     InstallAdapterEditorContents();
     InstallMultiBandBandEditor();
-    InstallPresetBar<MAudioEffectPluginToAudioPluginMultiBandAdapter::PluginParametersExtMB>();
+    InstallPresetBar<MPluginParametersExtMB>();
     MMultiBandEditorContents::Installed() = [](MultiBandAdapter& plugin) -> std::unique_ptr<MMultiBandEditorContents> {
       return std::make_unique<MMultiBandEditorContentsHalf>(plugin);
     };

@@ -40,11 +40,12 @@ class MGraphEditor;
 class MLayout;
 class MLayoutGrid;
 class MLayoutSwitch;
+class MPluginParametersExtMB;
 
 class MMultiBandEditorContentsHalf final : public MEventTarget, public MMultiBandEditorContents {
  public:
   using MultiBandAdapter = MAudioEffectPluginToAudioPluginMultiBandAdapter;
-  using Panel = MultiBandAdapter::PluginParametersExtMB;
+  using Panel = MPluginParametersExtMB;
   using BandMeter = MBandPeakMeter::PeakMeter;
   static constexpr int32_t kMinimalWidth = 580;
 

@@ -56,7 +56,7 @@ void SaveSubject(MAudioEffectPlugin& effect, MXMLItem& element) {
 // --- preset kind ---------------------------------------------------------------------
 
 bool MPresetKind<MPluginParametersExtMB>::Load(MPresetManagerT<MPluginParametersExtMB>& manager, MXMLItem& plain,
-                                               MControl*) {
+                                               MObject*) {
   MPluginParametersExtMB* panel = manager.GetOwner();
   if (panel == nullptr || panel->subject == nullptr) return false;
   panel->LoadIntoSubject(plain);
@@ -69,7 +69,7 @@ bool MPresetKind<MPluginParametersExtMB>::Store(MPresetManagerT<MPluginParameter
 }
 
 bool MPresetKind<MPluginParametersExtMB>::Resave(MPresetManagerT<MPluginParametersExtMB>& manager, MXMLItem& preset,
-                                                 uint32_t presetCount, MControl* requester) {
+                                                 uint32_t presetCount, MObject* requester) {
   MPluginParametersExtMB* panel = manager.GetOwner();
   if (panel == nullptr || panel->subject == nullptr) return false;
   // A new preset asks for its name; a resaved one keeps it.

@@ -22,15 +22,16 @@
 #include <cstdint>
 
 class MCaptionButton;
+class MPluginParametersExtMB;
 
 template <>
 struct MPresetKind<MPluginParametersExtMB> {
   using Panel = MPluginParametersExtMB;
   // The preset's effect settings into the subject (false without one).
-  static bool Load(MPresetManagerT<Panel>& manager, MXMLItem& plain, MControl* requester);
+  static bool Load(MPresetManagerT<Panel>& manager, MXMLItem& plain, MObject* requester);
   // The name asked for, then the subject's settings.
   static bool Store(MPresetManagerT<Panel>& manager, MXMLItem& preset);
-  static bool Resave(MPresetManagerT<Panel>& manager, MXMLItem& preset, uint32_t presetCount, MControl* requester);
+  static bool Resave(MPresetManagerT<Panel>& manager, MXMLItem& preset, uint32_t presetCount, MObject* requester);
 };
 
 class MPluginParametersExtMB : public MPluginParametersExt {

@@ -30,8 +30,12 @@ class MPresetBarT {
   using Kind = typename Manager::Kind;
   using ClickParams = MOnItemParams<MCaptionButton*>;
 
-  static MCaptionButton* CreatePresetButtons(Manager& manager, MControl& host, bool withCaptionAndArrows,
+  // The manager hands on the host it was given as the control it is.
+  static MCaptionButton* CreatePresetButtons(Manager& manager, MObject& requester, bool withCaptionAndArrows,
                                              bool openMenu) {
+    MControl* control = dynamic_cast<MControl*>(&requester);
+    if (control == nullptr) return nullptr;
+    MControl& host = *control;
     MCaptionButton* presets = preset_bar::AddCaptionButton(
         host, "presetbutton", preset_bar::PresetsButtonContent(withCaptionAndArrows), preset_bar::PresetsButtonHelp());
     presets->onClick.AddHandler(&manager, openMenu ? &Manager::OnPresetMenuButton : &Manager::OnPresetsButton);
@@ -48,9 +52,11 @@ class MPresetBarT {
     return presets;
   }
 
-  static MCaptionButton* CreateRandomButton(Manager& manager, MControl& host) {
-    MCaptionButton* random =
-        preset_bar::AddCaptionButton(host, "Random", preset_bar::RandomButtonContent(), preset_bar::RandomButtonHelp());
+  static MCaptionButton* CreateRandomButton(Manager& manager, MObject& requester) {
+    MControl* host = dynamic_cast<MControl*>(&requester);
+    if (host == nullptr) return nullptr;
+    MCaptionButton* random = preset_bar::AddCaptionButton(*host, "Random", preset_bar::RandomButtonContent(),
+                                                          preset_bar::RandomButtonHelp());
     random->onClick.AddHandler(&manager, &Manager::OnRandomButton);
     random->flags |= MCaptionButton::kGapBefore;
     return random;
@@ -76,10 +82,13 @@ class MPresetBarT {
     manager.StepPreset(step, preset_bar::HostOf(params));
   }
 
-  static void ShowPresetWindow(Manager& manager, MControl* control) { OpenPresetWindow(manager, control); }
+  static void ShowPresetWindow(Manager& manager, MObject* control) {
+    OpenPresetWindow(manager, dynamic_cast<MControl*>(control));
+  }
 
-  static bool ShowPresetMenu(Manager& manager, MControl* anchor, const MString& firstDescription,
+  static bool ShowPresetMenu(Manager& manager, MObject* requester, const MString& firstDescription,
                              const MString& secondDescription) {
+    MControl* anchor = dynamic_cast<MControl*>(requester);
     MXMLItem root(manager.GetRootName());
     if (MPresetStore::Read(manager.GetPresetsFilePath(), root) != MPresetStore::ReadResult::kLoaded) return true;
     MMenu menu(nullptr, MString());

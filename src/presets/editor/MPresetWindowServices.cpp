@@ -31,13 +31,14 @@ void MPresetWindowServices::Remove() noexcept {
   if (&MPresetUserInterface::Get() == this) MPresetUserInterface::Set(nullptr);
 }
 
-void MPresetWindowServices::UpdateControl(MControl* control) {
-  if (control != nullptr) control->Update();
+void MPresetWindowServices::UpdateControl(MObject* control) {
+  if (MControl* shown = dynamic_cast<MControl*>(control)) shown->Update();
 }
 
-MControl* MPresetWindowServices::GetControl(MObject* source) { return dynamic_cast<MControl*>(source); }
+MObject* MPresetWindowServices::GetControl(MObject* source) { return dynamic_cast<MControl*>(source); }
 
-bool MPresetWindowServices::ChooseFile(const MPresetFileRequest& request, MControl* owner, MString& path) {
+bool MPresetWindowServices::ChooseFile(const MPresetFileRequest& request, MObject* requester, MString& path) {
+  MControl* owner = dynamic_cast<MControl*>(requester);
   if (GetOpenFileQuery() == nullptr || GetSaveFileQuery() == nullptr) MFileDialog::InstallFileQueries();
   MFileRequest query;
   query.dialogID = request.dialogName;
@@ -62,22 +63,23 @@ bool MPresetWindowServices::ChooseFile(const MPresetFileRequest& request, MContr
   return open->AskOpenPath(owner, query, path);
 }
 
-bool MPresetWindowServices::AskQuestion(const MString& text, MControl* owner) {
-  return MMessageDialogWindow::ShowQuestion(MContentRef::FromText(text, kMessageTextFlags), owner, true);
+bool MPresetWindowServices::AskQuestion(const MString& text, MObject* owner) {
+  return MMessageDialogWindow::ShowQuestion(MContentRef::FromText(text, kMessageTextFlags),
+                                            dynamic_cast<MControl*>(owner), true);
 }
 
-void MPresetWindowServices::ShowError(MControl* owner, const MString& message) {
-  MMessageDialogWindow::ShowError(MContentRef::FromText(message, kMessageTextFlags), owner);
+void MPresetWindowServices::ShowError(MObject* owner, const MString& message) {
+  MMessageDialogWindow::ShowError(MContentRef::FromText(message, kMessageTextFlags), dynamic_cast<MControl*>(owner));
 }
 
-bool MPresetWindowServices::AskText(const MString& prompt, MString& text, MControl* owner) {
-  return MEditTextDialog::AskText(MContentRef::FromText(prompt, kMessageTextFlags), text, true, owner, MString(),
-                                  nullptr, false);
+bool MPresetWindowServices::AskText(const MString& prompt, MString& text, MObject* owner) {
+  return MEditTextDialog::AskText(MContentRef::FromText(prompt, kMessageTextFlags), text, true,
+                                  dynamic_cast<MControl*>(owner), MString(), nullptr, false);
 }
 
-std::unique_ptr<MPresetProgress> MPresetWindowServices::OpenProgress(const MString& text, MControl* parent,
+std::unique_ptr<MPresetProgress> MPresetWindowServices::OpenProgress(const MString& text, MObject* parent,
                                                                      int32_t range) {
-  return std::make_unique<MPresetProgressWindow>(text, parent, range);
+  return std::make_unique<MPresetProgressWindow>(text, dynamic_cast<MControl*>(parent), range);
 }
 
 void InstallPresetEditor() { MPresetWindowServices::Register(); }

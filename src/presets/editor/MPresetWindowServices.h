@@ -5,6 +5,8 @@
 // the progress window. Installed while a GUI context lives: set when a
 // context is made, reset before it goes.
 //
+// The requesters and owners come as the controls they are (or null).
+//
 // Threads: GUI thread.
 
 #include "presets/MPresetUserInterface.h"
@@ -18,17 +20,17 @@ class MPresetWindowServices final : public MPresetUserInterface, public MWindows
   void Install(MWindows& context) override;
   void Remove() noexcept override;
 
-  void UpdateControl(MControl* control) override;
-  MControl* GetControl(MObject* source) override;
+  void UpdateControl(MObject* control) override;
+  MObject* GetControl(MObject* source) override;
   // The file dialog's open or save query; without a file dialog the error
   // window says so and nothing is chosen.
-  bool ChooseFile(const MPresetFileRequest& request, MControl* owner, MString& path) override;
+  bool ChooseFile(const MPresetFileRequest& request, MObject* owner, MString& path) override;
   // Yes is the default button.
-  bool AskQuestion(const MString& text, MControl* owner) override;
-  void ShowError(MControl* owner, const MString& message) override;
+  bool AskQuestion(const MString& text, MObject* owner) override;
+  void ShowError(MObject* owner, const MString& message) override;
   // The text-entry dialog without title or on-screen keyboard.
-  bool AskText(const MString& prompt, MString& text, MControl* owner) override;
-  std::unique_ptr<MPresetProgress> OpenProgress(const MString& text, MControl* parent, int32_t range) override;
+  bool AskText(const MString& prompt, MString& text, MObject* owner) override;
+  std::unique_ptr<MPresetProgress> OpenProgress(const MString& text, MObject* parent, int32_t range) override;
 
  private:
   MPresetWindowServices();

@@ -21,7 +21,7 @@
 //
 //   // Optional. Writes the subject into the element, asking the name
 //   // unless keepName (false: the user cancelled).
-//   static bool Save(MPresetManagerT<T>& manager, MXMLItem& preset, uint32_t presetCount, MControl* window,
+//   static bool Save(MPresetManagerT<T>& manager, MXMLItem& preset, uint32_t presetCount, MObject* window,
 //                    bool keepName);
 //
 // and without it through MPresetBase::SavePreset for subjects that name

@@ -61,7 +61,7 @@ TEST_F(ContentsTest, TheBodyHoldsTheUserControlsOverTheParameterPanelAndTheDrive
   EXPECT_EQ(adapter->multiParameterButtons, container->children.GetAt(1));
   EXPECT_EQ(adapter->modulatorButtons, container->children.GetAt(2));
 
-  auto* panel = dynamic_cast<MAudioEffectPluginToAudioPluginAdapter::PluginParametersExt*>(adapter->parameterPanel);
+  auto* panel = dynamic_cast<MPluginParametersExt*>(adapter->parameterPanel);
   ASSERT_NE(panel, nullptr);
   EXPECT_EQ(panel, container->children.GetAt(0));
   EXPECT_EQ(panel->GetHost(), adapter->GetEffectHost());
@@ -109,7 +109,7 @@ class BoundPanel : public MAdapterTopPanel {
 TEST_F(ContentsTest, ReleasedControlsDetachThePanelAndFeedNoMeter) {
   MAudioPlugin::MEditor* editor = OpenEditor();
   ASSERT_NE(editor, nullptr);
-  MPluginParameters* panel = adapter->parameterPanel;
+  auto* panel = dynamic_cast<MPluginParameters*>(adapter->parameterPanel);
   ASSERT_NE(panel, nullptr);
   FedMeter meter;
   BoundPanel top;

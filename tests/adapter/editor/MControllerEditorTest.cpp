@@ -23,7 +23,7 @@ namespace {
 
 using namespace vellisant::test;
 using EffectAdapter = MAudioEffectPluginToAudioPluginAdapter;
-using Editor = EffectAdapter::ControllerEditor;
+using Editor = MControllerEditor;
 
 class ControllerEditorTest : public AdapterEditorFixture {
  protected:

@@ -13,7 +13,7 @@
 namespace {
 
 using namespace vellisant::test;
-using Editor = MAudioEffectPluginToAudioPluginAdapter::LFOEditor;
+using Editor = MLFOEditor;
 
 struct Expected {
   const char* key;

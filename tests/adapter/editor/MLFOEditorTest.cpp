@@ -37,7 +37,7 @@ namespace {
 
 using namespace vellisant::test;
 using EffectAdapter = MAudioEffectPluginToAudioPluginAdapter;
-using Editor = EffectAdapter::LFOEditor;
+using Editor = MLFOEditor;
 
 // A child that reports its own deletion, and so its window's.
 class Sentinel : public MControl {

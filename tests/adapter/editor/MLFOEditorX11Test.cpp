@@ -15,7 +15,7 @@
 namespace {
 
 using namespace vellisant::test;
-using Editor = MAudioEffectPluginToAudioPluginAdapter::LFOEditor;
+using Editor = MLFOEditor;
 
 MNativeWindowSystem* gSystem = nullptr;
 

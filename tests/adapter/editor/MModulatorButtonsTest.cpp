@@ -85,7 +85,7 @@ class ModulatorButtonsTest : public AdapterEditorFixture {
   }
 
   MButton& ModulatorButton(int32_t i) { return *dynamic_cast<MButton*>(adapter->modulatorButtonControls[i]); }
-  MControl& Row() { return *adapter->modulatorButtons; }
+  MControl& Row() { return *dynamic_cast<MControl*>(adapter->modulatorButtons); }
   static MOnClickParams ClickOn(MControl& control) {
     MOnClickParams params;
     params.source = &control;
@@ -281,7 +281,7 @@ TEST_F(ModulatorButtonsTest, AKnobDragUnderLearnOrClearAndLearnAddsTheTargetWith
   adapter->DestroyEditor();
   adapter->editorMode = MAudioPlugin::Knobs;
   editor = OpenEditor();
-  auto* panel = dynamic_cast<EffectAdapter::PluginParametersExt*>(adapter->parameterPanel);
+  auto* panel = dynamic_cast<MPluginParametersExt*>(adapter->parameterPanel);
   ASSERT_NE(panel, nullptr);
   // A linear float parameter of the effect, shown by a knob.
   MKnob* knob = nullptr;
@@ -502,7 +502,7 @@ TEST_F(ModulatorButtonsTest, AModulatorSetPresetLoadsEveryModulatorAndRenamesThe
 // --- automation hooks ----------------------------------------------------------------------
 
 TEST_F(ModulatorButtonsTest, ThePanelFindsItsWrapperInTheIndexBucketByBisection) {
-  auto* panel = dynamic_cast<EffectAdapter::PluginParametersExt*>(adapter->parameterPanel);
+  auto* panel = dynamic_cast<MPluginParametersExt*>(adapter->parameterPanel);
   ASSERT_NE(panel, nullptr);
   MAudioPlugin::AutomationAdapter* w[3] = {adapter->GetAutomationAdapterAt(0), adapter->GetAutomationAdapterAt(1),
                                            adapter->GetAutomationAdapterAt(2)};
@@ -512,8 +512,7 @@ TEST_F(ModulatorButtonsTest, ThePanelFindsItsWrapperInTheIndexBucketByBisection)
     int32_t index;
     MAudioPlugin::AutomationAdapter* found;
   } cases[] = {{3, w[0]}, {11, w[1]}, {19, w[2]}, {27, nullptr}, {5, nullptr}};
-  for (const auto& c : cases)
-    EXPECT_EQ(EffectAdapter::PluginParametersExt::FindWrapper(table, c.index), c.found) << c.index;
+  for (const auto& c : cases) EXPECT_EQ(MPluginParametersExt::FindWrapper(table, c.index), c.found) << c.index;
 
   panel->wrappers = &table;
   host.automated.clear();

@@ -27,7 +27,7 @@ namespace {
 
 using namespace vellisant::test;
 using EffectAdapter = MAudioEffectPluginToAudioPluginAdapter;
-using Editor = EffectAdapter::MultiParameterEditor;
+using Editor = MMultiParameterEditor;
 using Mode = MMultiParameter::Mode;
 
 class MultiParameterButtonsTest : public AdapterEditorFixture {
@@ -90,7 +90,7 @@ class MultiParameterButtonsTest : public AdapterEditorFixture {
 
 TEST_F(MultiParameterButtonsTest, TheRowHoldsFourButtonsWithTheirControls) {
   ASSERT_NE(adapter->multiParameterButtons, nullptr);
-  EXPECT_EQ(ChildIds(*adapter->multiParameterButtons),
+  EXPECT_EQ(ChildIds(*dynamic_cast<MControl*>(adapter->multiParameterButtons)),
             (std::vector<std::string>{"multiparam0", "multiparam1", "multiparam2", "multiparam3"}));
   for (int32_t i = 0; i < EffectAdapter::kMultiParameterCount; ++i) {
     EXPECT_EQ(ChildIds(Button(i)), (std::vector<std::string>{"Menu", "Editors"}));

@@ -39,7 +39,7 @@ namespace {
 
 using namespace vellisant::test;
 using EffectAdapter = MAudioEffectPluginToAudioPluginAdapter;
-using Editor = EffectAdapter::MultiParameterEditor;
+using Editor = MMultiParameterEditor;
 
 // The fake host: every wait of a measurement runs its audio blocks on a
 // thread of its own; a wait may also press Cancel.

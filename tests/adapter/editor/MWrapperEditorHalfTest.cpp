@@ -41,7 +41,7 @@ class WrapperPanelTest : public PanelTest {
 
   MAudioPlugin plugin;
   MPlugin effect;
-  MPluginParameters* shown = nullptr;
+  MObject* shown = nullptr;
 };
 
 TEST_F(WrapperPanelTest, AWrapperRefreshesItsControlAndAGroupWrapperThePanel) {

@@ -87,7 +87,7 @@ class ChangeLog final : public MEventTarget {
 // The name prompt answers the next name; empty: the user cancels.
 class NamePrompt final : public MPresetUserInterface {
  public:
-  bool AskText(const MString&, MString& text, MControl*) override {
+  bool AskText(const MString&, MString& text, MObject*) override {
     ++asked;
     if (answer.empty()) return false;
     text = S(answer);

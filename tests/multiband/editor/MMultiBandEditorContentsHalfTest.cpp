@@ -58,7 +58,7 @@ namespace {
 using namespace vellisant::test;
 using MultiBandAdapter = MAudioEffectPluginToAudioPluginMultiBandAdapter;
 using Half = MMultiBandEditorContentsHalf;
-using Panel = MultiBandAdapter::PluginParametersExtMB;
+using Panel = MPluginParametersExtMB;
 
 const int32_t kEditorSize[2] = {650, 0};
 
@@ -875,16 +875,18 @@ TEST_F(MultiBandEditorTest, TheSmartRandomizationMixesEachBandsPresetsThroughIts
 
 TEST_F(MultiBandEditorTest, TheModulatorRowHoldsTheFourButtonsAndTheMenuButton) {
   ASSERT_NE(OpenEditor(), nullptr);
-  EXPECT_EQ(ChildIds(*plugin->modulatorButtons), (std::vector<std::string>{"lfo0", "lfo1", "lfo2", "lfo3", "LFOMenu"}));
+  auto* row = dynamic_cast<MControl*>(plugin->modulatorButtons);
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(ChildIds(*row), (std::vector<std::string>{"lfo0", "lfo1", "lfo2", "lfo3", "LFOMenu"}));
   for (int32_t i = 0; i < MultiBandAdapter::kModulatorCount; ++i)
-    EXPECT_EQ(plugin->modulatorButtonControls[i], plugin->modulatorButtons->GetChild(i));
+    EXPECT_EQ(plugin->modulatorButtonControls[i], row->GetChild(i));
 }
 
 TEST_F(MultiBandEditorTest, RandomizeBandGainsSpreadsBandGainTargetsOverTheModulators) {
   ASSERT_NE(OpenEditor(), nullptr);
   Bands().CreateDefaultBands(3, true);
   MRandom::SetState(7);
-  auto* button = dynamic_cast<MButton*>(plugin->modulatorButtons->GetChild(4));
+  auto* button = dynamic_cast<MButton*>(dynamic_cast<MControl*>(plugin->modulatorButtons)->GetChild(4));
   ASSERT_NE(button, nullptr);
   MOnClickParams click;
   click.source = button;

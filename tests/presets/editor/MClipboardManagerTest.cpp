@@ -174,7 +174,7 @@ TEST_F(ClipboardManager, FileDialogsOfferTheManagersTypeWithSortedExtensions) {
   EXPECT_EQ(Text(ui.requests[0].title), "Load");
   EXPECT_TRUE(ui.requests[1].save);
   EXPECT_EQ(Text(ui.requests[1].title), "Keep as");
-  EXPECT_EQ(ui.owners, (std::vector<MControl*>{&window, &window}));
+  EXPECT_EQ(ui.owners, (std::vector<MObject*>{&window, &window}));
   EXPECT_EQ(objects[0].value, "start");
 }
 

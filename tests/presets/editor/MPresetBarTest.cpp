@@ -215,7 +215,7 @@ TEST_F(PresetBarTest, TheArrowsStepEachManagersOwnIndexAndDoNothingWithoutPreset
   Click("presetprevious");
   EXPECT_EQ(Names(), (std::vector<std::string>{"B", "A", "C"}));
   EXPECT_EQ(manager.GetCurrentPreset(), 2);
-  EXPECT_EQ(subject.requesters, (std::vector<MControl*>{host, host, host}));
+  EXPECT_EQ(subject.requesters, (std::vector<MObject*>{host, host, host}));
   EXPECT_EQ(other.GetCurrentPreset(), 0);
   EXPECT_TRUE(otherSubject.loaded.empty());
 
@@ -273,7 +273,7 @@ TEST_F(PresetBarTest, TheMenusChoices) {
   // from the preset current before.
   ChooseFromMenu(2);
   EXPECT_EQ(Names(), (std::vector<std::string>{"C"}));
-  EXPECT_EQ(subject.requesters, (std::vector<MControl*>{host}));
+  EXPECT_EQ(subject.requesters, (std::vector<MObject*>{host}));
   EXPECT_EQ(manager.GetCurrentPreset(), 0);
   EXPECT_EQ(manager.GetPresetWindow(), nullptr);
   manager.StepPreset(+1, host);

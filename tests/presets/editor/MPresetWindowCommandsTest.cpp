@@ -32,8 +32,8 @@ template <>
 struct MPresetKind<vellisant::test::ValueSubject> {
   using Manager = MPresetManagerT<vellisant::test::ValueSubject>;
   static constexpr bool kPicturePresets = true;
-  static bool Load(Manager&, MXMLItem&, MControl*) { return true; }
-  static bool Save(Manager& manager, MXMLItem& preset, uint32_t, MControl*, bool) {
+  static bool Load(Manager&, MXMLItem&, MObject*) { return true; }
+  static bool Save(Manager& manager, MXMLItem& preset, uint32_t, MObject*, bool) {
     preset.SetAttribute("value", xmltest::Text(manager.GetOwner()->value));
     return true;
   }
@@ -298,7 +298,7 @@ TEST_F(PresetWindowCommandsTest, APresetAddedElsewhereSurvivesTheWindowsNextComm
 // Answers every question Yes and names every new preset "fromB".
 class NamingUserInterface : public presettest::FakeUserInterface {
  public:
-  bool AskText(const MString&, MString& text, MControl*) override {
+  bool AskText(const MString&, MString& text, MObject*) override {
     text = MString("fromB");
     return true;
   }

@@ -300,7 +300,7 @@ void MQuorvaneEditorHeaderHalf::OnPaste(MOnClickParams&) { plugin_.OnPasteSettin
 void MQuorvaneEditorHeaderHalf::PresetMorph() {
   plugin_.SaveLiveSettingsIntoCurrentSlot();
   MAudioPlugin::MEditor* editor = GetPluginEditor(plugin_);
-  auto pad = std::make_unique<Product::ABCDEditor>(editor, plugin_);
+  auto pad = std::make_unique<MQuorvaneABCDEditor>(editor, plugin_);
   pad->UpdateWindowLayout();
   const uint32_t result = pad->ShowModal(MControl::KeepOwner());
   if (result != 1) {

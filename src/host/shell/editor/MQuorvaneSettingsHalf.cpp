@@ -30,8 +30,8 @@ MQuorvaneSettingsHalf::~MQuorvaneSettingsHalf() {
   settingsWindow_.Set(nullptr, true);
 }
 
-Product::SettingsWindow* MQuorvaneSettingsHalf::GetSettingsWindow() const noexcept {
-  return dynamic_cast<Product::SettingsWindow*>(settingsWindow_.Get());
+MQuorvaneSettingsWindow* MQuorvaneSettingsHalf::GetSettingsWindow() const noexcept {
+  return dynamic_cast<MQuorvaneSettingsWindow*>(settingsWindow_.Get());
 }
 
 MChannelModeMenu* MQuorvaneSettingsHalf::GetChannelModeMenu() const noexcept {
@@ -42,7 +42,7 @@ MChannelModeMenu* MQuorvaneSettingsHalf::GetChannelModeMenu() const noexcept {
 
 void MQuorvaneSettingsHalf::OpenSettingsWindow() {
   settingsWindow_.Set(nullptr, true);
-  auto* window = new Product::SettingsWindow(plugin_);
+  auto* window = new MQuorvaneSettingsWindow(plugin_);
   settingsWindow_.Set(window, true);
   window->closed.AddHandler(this, &MQuorvaneSettingsHalf::OnSettingsWindowClosed);
   window->ShowModeless(GetPluginEditor(plugin_));

@@ -14,6 +14,7 @@
 #include "host/shell/MQuorvaneSettings.h"
 
 class MChannelModeMenu;
+class MQuorvaneSettingsWindow;
 
 class MQuorvaneSettingsHalf final : public MEventTarget, public MQuorvaneSettings {
  public:
@@ -35,7 +36,7 @@ class MQuorvaneSettingsHalf final : public MEventTarget, public MQuorvaneSetting
   void OnSettingsWindowClosed(MOnNotifyParams& params);
 
   // Null until first opened.
-  Product::SettingsWindow* GetSettingsWindow() const noexcept;
+  MQuorvaneSettingsWindow* GetSettingsWindow() const noexcept;
   MChannelModeMenu* GetChannelModeMenu() const noexcept;
 
  private:

@@ -46,7 +46,7 @@ namespace {
 using namespace vellisant::test;
 using Product = MQuorvaneAudioEffectPlugin;
 using Header = MQuorvaneEditorHeaderHalf;
-using Pad = Product::ABCDEditor;
+using Pad = MQuorvaneABCDEditor;
 
 DialogWindowSystem* gSystem = nullptr;
 

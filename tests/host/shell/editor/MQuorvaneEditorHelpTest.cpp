@@ -215,7 +215,7 @@ TEST_F(EditorHelpTest, F1OverEveryControlOfTheHeaderTheBandPanelAndTheColumnShow
     for (const auto& row : columnRows)
       rows.push_back({std::string("column ") + row.id, Child(*column, row.id), row.text});
 
-    MPluginParameters* panel = plugin->BandPanel(0);
+    auto* panel = dynamic_cast<MPluginParameters*>(plugin->BandPanel(0));
     ASSERT_NE(panel, nullptr);
     CaptionRows(*panel, "band panel", rows);
     const MAudioEffectPlugin& effect = *plugin->GetBandEffect(0);

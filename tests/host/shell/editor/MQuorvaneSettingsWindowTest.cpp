@@ -53,7 +53,7 @@ namespace {
 
 using namespace vellisant::test;
 using Product = MQuorvaneAudioEffectPlugin;
-using Window = Product::SettingsWindow;
+using Window = MQuorvaneSettingsWindow;
 using SurroundWindow = Window::SurroundSettingsWindow;
 
 DialogWindowSystem* gSystem = nullptr;
@@ -810,7 +810,7 @@ class CancelDuringReceive : public MPresetProgress {
 class CancellingInterface : public MPresetUserInterface {
  public:
   explicit CancellingInterface(MPresetUserInterface& real) : real_(real) {}
-  std::unique_ptr<MPresetProgress> OpenProgress(const MString& text, MControl* parent, int32_t range) override {
+  std::unique_ptr<MPresetProgress> OpenProgress(const MString& text, MObject* parent, int32_t range) override {
     std::unique_ptr<MPresetProgress> progress = real_.OpenProgress(text, parent, range);
     opened = dynamic_cast<MPresetProgressWindow*>(progress.get()) != nullptr;
     return std::make_unique<CancelDuringReceive>(std::move(progress));
