@@ -75,7 +75,7 @@ void BM_EqualizerGraphsFullPaint(benchmark::State& state) {
       equalizer.GetBand(i)->y = (i % 3 - 1) * 6.0;
     }
     BenchEditor editor;
-    MEqualizerBase::BandGraphType& points = *equalizer.GetBandGraph();
+    MEqualizerBandGraph& points = *MEqualizerBandGraph::Of(equalizer);
     points.UpdateTransform(editor);
 
     double highPass = 1.6, lowPass = 4.0;

@@ -16,7 +16,7 @@ audio file must not reach a GUI header by any road, also not through a file
 of no library (src/entry among them), and an audio file names no class the
 GUI wing or an editor half defines (a class of a top-wing library, such as
 the editor/ folders, that no base or audio file defines), beyond the few of
-GUI_NAMES_ALLOWED and the files of EDITOR_NAMES_PENDING.
+GUI_NAMES_ALLOWED.
 
 The includes between the files of one library run one way: files that
 include each other, directly or in a cycle, are refused beyond the groups of
@@ -276,10 +276,6 @@ GUI_NAMES_ALLOWED = {
     # The editor control that a plug-in's editor creation returns.
     "MAudioPluginEditor": ("plugin/MAudioPlugin.h",),
 }
-# Audio files that still name editor classes, allowed until they are
-# rewritten: the equalizer's editor halves are made and handed on as the
-# editor classes they are.
-EDITOR_NAMES_PENDING = ("dsp/equalizer/MEqualizerBase.h", "dsp/equalizer/MEqualizerBase.cpp")
 
 definition = re.compile(r"^\s*(?:template\s*<[^;{]*>\s*)?(?:class|struct)\s+(M\w+)\b(?!\s*;)", re.M)
 
@@ -316,8 +312,7 @@ if gui_names:
             continue
         for number, text in enumerate(code_of(path).splitlines(), 1):
             for found in sorted(set(named.findall(text))):
-                pending = gui_names[found] == "editor" and path in EDITOR_NAMES_PENDING
-                if path not in GUI_NAMES_ALLOWED.get(found, ()) and not pending:
+                if path not in GUI_NAMES_ALLOWED.get(found, ()):
                     faults.append(f"src/{path}:{number}: {library_of(path)} names the {gui_names[found]} "
                                   f"class {found}")
 

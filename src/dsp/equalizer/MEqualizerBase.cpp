@@ -113,20 +113,20 @@ void MEqualizerBase::SetBandLock(MSynchronizer* lock) noexcept {
   if (bandGraph_ != nullptr) BandGraphHalf::Installed()->SetPointLock(*bandGraph_, &GetBandLock());
 }
 
-MEqualizerBase::BandGraphType* MEqualizerBase::GetBandGraph() {
+MObject* MEqualizerBase::GetBandGraph() {
   if (bandGraph_ == nullptr && BandGraphHalf::Installed() != nullptr)
     bandGraph_ = BandGraphHalf::Installed()->CreateBandGraph(*this);
   return bandGraph_;
 }
 
-void MEqualizerBase::SetUpGraphEditor(MGraphEditor& editor) {
+void MEqualizerBase::SetUpGraphEditor(MObject& editor) {
   EditorHalf* half = EditorHalf::Installed();
   if (half == nullptr) return;
   if (editorGraphs_ == nullptr) editorGraphs_ = half->CreateEditorGraphs(*this);
   half->SetUpGraphEditor(*editorGraphs_, editor);
 }
 
-void MEqualizerBase::BuildBandInfoText(BandWindowControls& window) {
+void MEqualizerBase::BuildBandInfoText(MObject& window) {
   if (EditorHalf* half = EditorHalf::Installed()) half->BuildBandInfoText(*this, window);
 }
 

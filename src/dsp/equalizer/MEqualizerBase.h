@@ -26,12 +26,6 @@
 
 #include <cstdint>
 
-class MEqualizerAutoListenGraph;
-class MEqualizerBandGraph;
-struct MEqualizerBandWindowControls;
-class MEqualizerEditorGraphs;
-class MEqualizerShapeGraphBase;
-class MGraphEditor;
 class MXMLStoreContext;
 
 // The slopes of the low-pass corner and of the high-pass corner.
@@ -169,16 +163,16 @@ class MEqualizerBase : public MObject {
   // The band-point graph of the equalizer's editor: the bands as points
   // dragged in frequency and gain. Its body belongs to the editor half
   // (dsp/equalizer/editor), which installs the means to make it; while none
-  // is installed (no window system) an equalizer has no band graph.
-  using BandGraphType = MEqualizerBandGraph;
+  // is installed (no window system) an equalizer has no band graph. The
+  // graph is opaque here; the half casts it back.
   class BandGraphHalf {
    public:
     // GUI thread. A graph over the equalizer's bands, with the band lock as
     // its point lock, the current band as its index link and its events
     // handled by the equalizer.
-    virtual BandGraphType* CreateBandGraph(MEqualizerBase& equalizer) = 0;
-    virtual void DestroyBandGraph(BandGraphType* graph) noexcept = 0;
-    virtual void SetPointLock(BandGraphType& graph, MSynchronizer* lock) noexcept = 0;
+    virtual MObject* CreateBandGraph(MEqualizerBase& equalizer) = 0;
+    virtual void DestroyBandGraph(MObject* graph) noexcept = 0;
+    virtual void SetPointLock(MObject& graph, MSynchronizer* lock) noexcept = 0;
 
     // The installed half; null while there is none.
     static BandGraphHalf*& Installed() noexcept {
@@ -194,22 +188,15 @@ class MEqualizerBase : public MObject {
   // and areas graphs of a graph editor, the band window's type captions and
   // its edits. Its body belongs to the editor half (dsp/equalizer/editor),
   // which installs it; without one (no window system) the forwarders below
-  // do nothing. GUI thread.
-  using EqShapeGraph = MEqualizerShapeGraphBase;
-  using MAutoListenGraph = MEqualizerAutoListenGraph;
-
-  // The controls of a band settings window that depend on the band's type
-  // (dsp/equalizer/editor/MEqualizerBandWindowControls.h).
-  using BandWindowControls = MEqualizerBandWindowControls;
-
+  // do nothing. GUI thread. The graphs, the graph editor and the band
+  // window's controls are opaque here; the half casts them back.
   class EditorHalf {
    public:
-    virtual MEqualizerEditorGraphs* CreateEditorGraphs(MEqualizerBase& equalizer) = 0;
-    virtual void DestroyEditorGraphs(MEqualizerEditorGraphs* graphs) noexcept = 0;
-    virtual void SetUpGraphEditor(MEqualizerEditorGraphs& graphs, MGraphEditor& editor) = 0;
-    virtual void BuildBandInfoText(MEqualizerBase& equalizer, BandWindowControls& window) = 0;
-    virtual void OnBandEdited(MEqualizerBase& equalizer, MEqualizerEditorGraphs* graphs,
-                              MAttachedDataTable<16>& arguments) = 0;
+    virtual MObject* CreateEditorGraphs(MEqualizerBase& equalizer) = 0;
+    virtual void DestroyEditorGraphs(MObject* graphs) noexcept = 0;
+    virtual void SetUpGraphEditor(MObject& graphs, MObject& editor) = 0;
+    virtual void BuildBandInfoText(MEqualizerBase& equalizer, MObject& window) = 0;
+    virtual void OnBandEdited(MEqualizerBase& equalizer, MObject* graphs, MAttachedDataTable<16>& arguments) = 0;
 
     // The installed half; null while there is none.
     static EditorHalf*& Installed() noexcept {
@@ -403,7 +390,7 @@ class MEqualizerBase : public MObject {
 
   // The band graph, made by the installed half on the first call; null
   // without one. GUI thread.
-  BandGraphType* GetBandGraph();
+  MObject* GetBandGraph();
 
   // The editor half's forwarders (GUI thread). SetUpGraphEditor gives a
   // graph editor the equalizer's five graphs over one logarithmic frequency
@@ -411,10 +398,12 @@ class MEqualizerBase : public MObject {
   // refreshes a band window's type buttons and type-dependent controls.
   // OnBandEdited handles an edit in a band window: argument 0 the band,
   // argument 2 (when present) the one parameter kind that changed.
-  void SetUpGraphEditor(MGraphEditor& editor);
-  void BuildBandInfoText(BandWindowControls& window);
+  void SetUpGraphEditor(MObject& editor);
+  void BuildBandInfoText(MObject& window);
   void OnBandEdited(MAttachedDataTable<16>& arguments);
-  MEqualizerEditorGraphs* GetEditorGraphs() const noexcept { return editorGraphs_; }
+  // The graphs the half made for the graph editor; null before the first
+  // set-up.
+  MObject* GetEditorGraphs() const noexcept { return editorGraphs_; }
 
   // Editor hooks (GUI thread).
   void SetEditorLink(EditorLink* link);
@@ -499,8 +488,8 @@ class MEqualizerBase : public MObject {
   static MString FieldText(const BandPoint& band, int32_t kind);
 
   BandList bands_;
-  BandGraphType* bandGraph_ = nullptr;              // made and destroyed by BandGraphHalf
-  MEqualizerEditorGraphs* editorGraphs_ = nullptr;  // made and destroyed by EditorHalf
+  MObject* bandGraph_ = nullptr;     // made and destroyed by BandGraphHalf
+  MObject* editorGraphs_ = nullptr;  // made and destroyed by EditorHalf
   EditorLink* editor_ = nullptr;
   mutable MLock ownBandLock_;
   MSynchronizer* ownerBandLock_ = nullptr;

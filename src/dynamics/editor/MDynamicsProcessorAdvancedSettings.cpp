@@ -170,7 +170,7 @@ MDynamicsProcessorAdvancedSettings::MDynamicsProcessorAdvancedSettings(MDynamics
 
 MDynamicsProcessorAdvancedSettings::~MDynamicsProcessorAdvancedSettings() {
   // The equalizer outlives this window: it must not repaint a gone editor.
-  if (MEqualizerEditorGraphs* graphs = sideChain.equalizer.GetEditorGraphs()) {
+  if (MEqualizerEditorGraphs* graphs = MEqualizerEditorGraphs::Of(sideChain.equalizer)) {
     MLockGuard guard = sideChain.equalizer.LockBands();
     if (graphs->editor == equalizerEditor) graphs->editor = nullptr;
   }

@@ -190,8 +190,8 @@ TEST_F(AdvancedSettingsTest, TheEqualizerSwitchEnablesItsGraphAndPostsTheChange)
   MControl& graph = Control("EqEditor");
   EXPECT_FALSE(graph.IsEffectivelyEnabled());
   // The equalizer's graphs are set up in the window's editor.
-  ASSERT_NE(sideChain.equalizer.GetEditorGraphs(), nullptr);
-  EXPECT_EQ(sideChain.equalizer.GetEditorGraphs()->editor, &graph);
+  ASSERT_NE(MEqualizerEditorGraphs::Of(sideChain.equalizer), nullptr);
+  EXPECT_EQ(MEqualizerEditorGraphs::Of(sideChain.equalizer)->editor, &graph);
   EXPECT_FALSE(settings.equalizerEditor->GetGraphs().empty());
   Deliver();
   const int32_t changes = log.changes;
@@ -212,10 +212,10 @@ TEST_F(AdvancedSettingsTest, TheEqualizerSwitchEnablesItsGraphAndPostsTheChange)
 TEST_F(AdvancedSettingsTest, TheEqualizerForgetsTheEditorOfAClosedWindow) {
   Open();
   window.reset();
-  ASSERT_NE(sideChain.equalizer.GetEditorGraphs(), nullptr);
-  EXPECT_EQ(sideChain.equalizer.GetEditorGraphs()->editor, nullptr);
+  ASSERT_NE(MEqualizerEditorGraphs::Of(sideChain.equalizer), nullptr);
+  EXPECT_EQ(MEqualizerEditorGraphs::Of(sideChain.equalizer)->editor, nullptr);
   // A later band refresh has nothing to repaint.
-  sideChain.equalizer.GetEditorGraphs()->Repaint();
+  MEqualizerEditorGraphs::Of(sideChain.equalizer)->Repaint();
 }
 
 TEST_F(AdvancedSettingsTest, ACustomShapeIsEditedInPlaceUnderTheOwnersLock) {

@@ -7,11 +7,11 @@ namespace {
 
 class BandGraphHalf final : public MEqualizerBase::BandGraphHalf {
  public:
-  MEqualizerBandGraph* CreateBandGraph(MEqualizerBase& equalizer) override {
-    return new MEqualizerBandGraph(equalizer);
+  MObject* CreateBandGraph(MEqualizerBase& equalizer) override { return new MEqualizerBandGraph(equalizer); }
+  void DestroyBandGraph(MObject* graph) noexcept override { delete graph; }
+  void SetPointLock(MObject& graph, MSynchronizer* lock) noexcept override {
+    if (auto* bands = dynamic_cast<MEqualizerBandGraph*>(&graph)) bands->pointLock = lock;
   }
-  void DestroyBandGraph(MEqualizerBandGraph* graph) noexcept override { delete graph; }
-  void SetPointLock(MEqualizerBandGraph& graph, MSynchronizer* lock) noexcept override { graph.pointLock = lock; }
 };
 
 }  // namespace

@@ -5,7 +5,8 @@
 // its events handled by the equalizer (a changed band is reported and
 // recalculated, a right-clicked one opens its settings window). The
 // equalizer makes it through the half that InstallEqualizerBandGraph puts
-// in place (MEqualizerBase::GetBandGraph).
+// in place (MEqualizerBase::GetBandGraph, which holds it as an opaque
+// object; Of casts it back).
 //
 // Threads: GUI thread.
 
@@ -17,6 +18,12 @@ class MEqualizerBandGraph : public MPullPointGraph<MPullPointList<MEqualizerBase
  public:
   // Over the equalizer's bands; loads the point images once per process.
   explicit MEqualizerBandGraph(MEqualizerBase& equalizer);
+
+  // The equalizer's band graph, made on the first call; null while no band
+  // graph is installed.
+  static MEqualizerBandGraph* Of(MEqualizerBase& equalizer) {
+    return dynamic_cast<MEqualizerBandGraph*>(equalizer.GetBandGraph());
+  }
 
   // The graph's help and the right button's.
   void GetHelp(MXMLItem& help) override;

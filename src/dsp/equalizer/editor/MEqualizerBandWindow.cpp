@@ -258,7 +258,7 @@ MEqualizerBandWindow::~MEqualizerBandWindow() {
 // --- handlers -------------------------------------------------------------------------------
 
 void MEqualizerBandWindow::BuildBandInfoText() {
-  MEqualizerBase::BandWindowControls controls;
+  MEqualizerBandWindowControls controls;
   controls.band = band;
   for (int32_t i = 0; i < kTypeCount; ++i) controls.typeButtons[i] = typeButtons[i];
   controls.orderSelector = orderSwitcher;
@@ -277,7 +277,7 @@ void MEqualizerBandWindow::Recompute() {
     auto lock = equalizer->LockBands();
     equalizer->Recalculate();
   }
-  if (MEqualizerEditorGraphs* graphs = equalizer->GetEditorGraphs()) graphs->Repaint();
+  if (MEqualizerEditorGraphs* graphs = MEqualizerEditorGraphs::Of(*equalizer)) graphs->Repaint();
   equalizer->RefreshBands();
 }
 

@@ -37,7 +37,7 @@ MEqualizerEditorGraphs::~MEqualizerEditorGraphs() {
 
 void MEqualizerEditorGraphs::SetUp(MGraphEditor& target) {
   MPullPointGraph<MPullPointList<MEqualizerBase::BandPoint>>::LoadPointImages();
-  MEqualizerBase::BandGraphType* bandGraph = equalizer.GetBandGraph();
+  MEqualizerBandGraph* bandGraph = MEqualizerBandGraph::Of(equalizer);
   editor = &target;
   equalizer.SetEditorLink(this);
 

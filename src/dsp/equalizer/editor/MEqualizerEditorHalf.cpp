@@ -31,18 +31,21 @@ int64_t Argument(MAttachedDataTable<16>& arguments, uint32_t k) {
 
 class EditorHalf final : public MEqualizerBase::EditorHalf {
  public:
-  MEqualizerEditorGraphs* CreateEditorGraphs(MEqualizerBase& equalizer) override {
-    return new MEqualizerEditorGraphs(equalizer);
+  MObject* CreateEditorGraphs(MEqualizerBase& equalizer) override { return new MEqualizerEditorGraphs(equalizer); }
+  void DestroyEditorGraphs(MObject* graphs) noexcept override { delete graphs; }
+  void SetUpGraphEditor(MObject& graphs, MObject& editor) override {
+    auto* own = dynamic_cast<MEqualizerEditorGraphs*>(&graphs);
+    auto* target = dynamic_cast<MGraphEditor*>(&editor);
+    if (own != nullptr && target != nullptr) own->SetUp(*target);
   }
-  void DestroyEditorGraphs(MEqualizerEditorGraphs* graphs) noexcept override { delete graphs; }
-  void SetUpGraphEditor(MEqualizerEditorGraphs& graphs, MGraphEditor& editor) override { graphs.SetUp(editor); }
-  void BuildBandInfoText(MEqualizerBase& equalizer, MEqualizerBase::BandWindowControls& window) override;
-  void OnBandEdited(MEqualizerBase& equalizer, MEqualizerEditorGraphs* graphs,
-                    MAttachedDataTable<16>& arguments) override;
+  void BuildBandInfoText(MEqualizerBase& equalizer, MObject& controls) override;
+  void OnBandEdited(MEqualizerBase& equalizer, MObject* graphs, MAttachedDataTable<16>& arguments) override;
 };
 
-void EditorHalf::BuildBandInfoText(MEqualizerBase& equalizer, MEqualizerBase::BandWindowControls& window) {
-  if (window.band == nullptr) return;
+void EditorHalf::BuildBandInfoText(MEqualizerBase& equalizer, MObject& controls) {
+  auto* found = dynamic_cast<MEqualizerBandWindowControls*>(&controls);
+  if (found == nullptr || found->band == nullptr) return;
+  MEqualizerBandWindowControls& window = *found;
   int32_t type = 0;
   int32_t order = 0;
   {
@@ -77,8 +80,7 @@ void EditorHalf::BuildBandInfoText(MEqualizerBase& equalizer, MEqualizerBase::Ba
   if (window.q != nullptr) window.q->SetEnabled(MEqualizerBase::TypeHasWidth(type));
 }
 
-void EditorHalf::OnBandEdited(MEqualizerBase& equalizer, MEqualizerEditorGraphs* graphs,
-                              MAttachedDataTable<16>& arguments) {
+void EditorHalf::OnBandEdited(MEqualizerBase& equalizer, MObject* graphs, MAttachedDataTable<16>& arguments) {
   const int64_t band = Argument(arguments, 0);
   if (band >= 0 && band < MEqualizerBase::kBandCount) {
     const int64_t kind = Argument(arguments, 2);
@@ -89,7 +91,7 @@ void EditorHalf::OnBandEdited(MEqualizerBase& equalizer, MEqualizerEditorGraphs*
     }
   }
   equalizer.Recalculate();
-  if (graphs != nullptr) graphs->Repaint();
+  if (auto* own = dynamic_cast<MEqualizerEditorGraphs*>(graphs)) own->Repaint();
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ using namespace vellisant::test;
 
 namespace {
 
-using Graph = MEqualizerBase::BandGraphType;
+using Graph = MEqualizerBandGraph;
 using Band = MEqualizerBase::BandPoint;
 
 constexpr uint32_t kCtrl = 16;
@@ -101,7 +101,7 @@ class BandGraph : public GraphEditorTest {
     for (int32_t i = 0; i < 6; ++i) Graph::PointImages()[i].Destroy();
     equalizer.Prepare(48000.0);
     equalizer.SetEditorLink(&link);
-    graph = equalizer.GetBandGraph();
+    graph = MEqualizerBandGraph::Of(equalizer);
     for (int32_t i = 0; i < 6; ++i) {
       Band& band = *equalizer.GetBand(i);
       band.x = kMinX + 0.4 * (i + 1);
@@ -161,7 +161,7 @@ class BandGraph : public GraphEditorTest {
 
 TEST_F(BandGraph, IsMadeOverTheEqualizersBandsWithItsLockLinkAndRange) {
   ASSERT_NE(graph, nullptr);
-  EXPECT_EQ(equalizer.GetBandGraph(), graph) << "made once";
+  EXPECT_EQ(MEqualizerBandGraph::Of(equalizer), graph) << "made once";
   EXPECT_EQ(graph->points, &equalizer.GetBands());
   EXPECT_EQ(graph->pointLock, &equalizer.GetBandLock());
   EXPECT_EQ(graph->currentIndexLink, equalizer.GetCurrentBandLink());

@@ -88,7 +88,7 @@ class EqualizerEditor : public GraphEditorTest {
     LayOut();
     editor->Refresh();
     rect = editor->graphRect;
-    graphs = equalizer.GetEditorGraphs();
+    graphs = MEqualizerEditorGraphs::Of(equalizer);
   }
   ~EqualizerEditor() override {
     Deliver();
@@ -122,11 +122,11 @@ class EqualizerEditor : public GraphEditorTest {
 
 TEST_F(EqualizerEditor, SetUpAddsTheFiveGraphsInTheirLayers) {
   ASSERT_NE(graphs, nullptr);
-  const std::vector<MGraph*> expected = {equalizer.GetBandGraph(), &graphs->autoListen, &graphs->shape,
+  const std::vector<MGraph*> expected = {MEqualizerBandGraph::Of(equalizer), &graphs->autoListen, &graphs->shape,
                                          &graphs->secondShape, &graphs->areas};
   const std::span<MGraph* const> added = editor->GetGraphs();
   ASSERT_EQ(std::vector<MGraph*>(added.begin(), added.end()), expected);
-  EXPECT_TRUE(equalizer.GetBandGraph()->HasFlags(MGraph::kTopLayer));
+  EXPECT_TRUE(MEqualizerBandGraph::Of(equalizer)->HasFlags(MGraph::kTopLayer));
   EXPECT_FALSE(graphs->autoListen.HasFlags(MGraph::kTopLayer));
   EXPECT_TRUE(graphs->shape.HasFlags(MGraph::kTopLayer | MGraph::kVisible));
   EXPECT_EQ(graphs->shape.colorNumber, 1);
@@ -353,7 +353,7 @@ class BandWindow : public EqualizerEditor {
     controls.q = new MControl(window.get(), MString("q"));
     controls.band = &B(1);
   }
-  MEqualizerBase::BandWindowControls controls;
+  MEqualizerBandWindowControls controls;
 };
 
 TEST_F(BandWindow, TypeButtonsAndControlsFollowTheBandsType) {
@@ -469,7 +469,7 @@ class BandClipboard : public BandWindow {
       equalizer->BuildBandInfoText(*controls);
     }
     MEqualizerBase* equalizer = nullptr;
-    MEqualizerBase::BandWindowControls* controls = nullptr;
+    MEqualizerBandWindowControls* controls = nullptr;
     std::vector<Band*> changed;
   };
   BandClipboard() {
