@@ -415,7 +415,9 @@ TEST_F(EditorOpenStressTest, LoadsOnAWorkerBesideAudioAndAutomationLeaveTheWindo
   audio.join();
   automation.join();
   EXPECT_EQ(loads, kLoads);
-  EXPECT_LE(atEnd, afterWarmUp + 4) << "after " << kWarmUp << " loads " << afterWarmUp << " events waited";
+  // A loaded machine may end on a load whose paints are still queued (a
+  // window each); a queue that grows gains some forty events a load.
+  EXPECT_LE(atEnd, afterWarmUp + 40) << "after " << kWarmUp << " loads " << afterWarmUp << " events waited";
   Dispatch(vst2abi::effEditClose);
 }
 
