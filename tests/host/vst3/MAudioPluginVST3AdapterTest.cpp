@@ -167,7 +167,7 @@ TEST_F(Vst3AdapterTest, ABusArrangementOtherThanTheOneAskedForIsRefused) {
   };
   // Every input bus has the first one's arrangement: a stereo side-chain
   // beside a mono main input is not built.
-  vst3::SpeakerArrangement ins[3] = {kMono, kStereo, kStereo}, mono = kMono, six = k51;
+  vst3::SpeakerArrangement ins[2] = {kMono, kStereo}, mono = kMono, six = k51;
   EXPECT_EQ(adapter->setBusArrangements(ins, 2, &mono, 1), vst3::kResultFalse);
   EXPECT_EQ(arrangement(vst3::kInput, 0), kMono);
   EXPECT_EQ(arrangement(vst3::kInput, 1), kMono);
@@ -177,7 +177,8 @@ TEST_F(Vst3AdapterTest, ABusArrangementOtherThanTheOneAskedForIsRefused) {
   // Nothing to rebuild, and still not what was asked for.
   EXPECT_EQ(adapter->setBusArrangements(ins, 2, &mono, 1), vst3::kResultFalse);
   // A bus the plug-in does not have.
-  EXPECT_EQ(adapter->setBusArrangements(ins + 1, 3, &mono, 1), vst3::kResultFalse);
+  vst3::SpeakerArrangement three[3] = {kStereo, kStereo, kStereo};
+  EXPECT_EQ(adapter->setBusArrangements(three, 3, &mono, 1), vst3::kResultFalse);
   EXPECT_EQ(arrangement(vst3::kInput, 1), kStereo);
   // From mono, six channels become stereo: refused, and the plug-in takes
   // the two channels its input buses now carry.
