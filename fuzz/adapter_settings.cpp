@@ -36,7 +36,7 @@ class FlangerAdapter : public MAudioEffectPluginToAudioPluginAdapter {
   MPluginSystem system;
   MAudioEffectPluginHost* host = nullptr;
   OndrelAudioEffectPlugin* effect = nullptr;
-  MPluginParameters* panel = nullptr;
+  MObject* panel = nullptr;
 };
 
 FlangerAdapter* adapter = nullptr;

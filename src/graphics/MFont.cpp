@@ -216,8 +216,10 @@ int32_t MFont::LoadFromFile(const MFontDescriptor& descriptor) {
   ReleaseFace();
   const MString path = descriptor.GetFilePath();  // the descriptor may be this font
   RequiredLibrary();
+  // The face comes back through the reference: open it before it is read.
   MSharedFontFace* shared = nullptr;
-  AdoptFace(shared, MSharedFontFace::OpenFile(ToUTF8String(path), shared));
+  const int error = MSharedFontFace::OpenFile(ToUTF8String(path), shared);
+  AdoptFace(shared, error);
   filePath_ = path;
   return 0;
 }
@@ -226,7 +228,8 @@ void MFont::LoadFromMemory(const uint8_t* data, int32_t size) {
   ReleaseFace();
   RequiredLibrary();
   MSharedFontFace* shared = nullptr;
-  AdoptFace(shared, MSharedFontFace::OpenMemory(data, size, shared));
+  const int error = MSharedFontFace::OpenMemory(data, size, shared);
+  AdoptFace(shared, error);
 }
 
 void MFont::FindSystemFont(const MString& name, bool bold, bool italic, bool acceptOtherStyles) {
