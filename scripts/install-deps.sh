@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, only those that are missing,
-# so a second run is quick and needs no network.
+# so a second run is quick and needs no network. Given package names, it
+# installs those instead (the validators' script names what they run on).
 set -euo pipefail
 
 packages=(
@@ -25,6 +26,8 @@ packages=(
 if [[ "${VELLISANT_WITH_CLANG:-0}" == 1 ]]; then
   packages+=(clang)
 fi
+
+if (($#)); then packages=("$@"); fi
 
 missing=()
 for p in "${packages[@]}"; do

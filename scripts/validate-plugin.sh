@@ -51,20 +51,7 @@ logs=$(cd "$logs" && pwd)
 
 # What the validators and the virtual display need at run time, only the
 # missing ones.
-packages=(libasound2 libfontconfig1 libfreetype6 xvfb openbox)
-missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
-  fi
-done
-if ((${#missing[@]})); then
-  echo "validate-plugin: installing ${missing[*]}"
-  sudo_cmd=()
-  if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
-  "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+bash scripts/install-deps.sh libasound2 libfontconfig1 libfreetype6 xvfb openbox
 
 # A fresh home (the plug-in and the validators keep their settings there,
 # not in this user's) and a virtual display of its own, on the first free
