@@ -14,7 +14,10 @@
 # benchmarks.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-(cd "$root" && bash scripts/build.sh release Vellisant vellisant_style_file vellisant-render vellisant-host) >&2
+# The build reads nothing of a WAV file piped in for IN "-", and writes
+# nothing into the one OUT "-" gives out.
+(cd "$root" && bash scripts/build.sh release Vellisant vellisant_style_file vellisant-render vellisant-host) \
+  </dev/null >&2
 # The files named: every argument that is not an option or an option's value.
 files=0
 demo=0

@@ -51,8 +51,10 @@ with tempfile.TemporaryDirectory() as folder:
     (clone / "scripts").mkdir(parents=True)
     (clone / "build/release/tools").mkdir(parents=True)
     shutil.copy(run_sh, clone / "scripts/run.sh")
-    # The build step notes the folder it runs in and builds nothing.
+    # The build step notes the folder it runs in, reads what its standard
+    # input holds and prints a line as ninja does, and builds nothing.
     (clone / "scripts/build.sh").write_text('#!/usr/bin/env bash\npwd > "$(dirname "$0")/built-in"\n'
+                                           'cat > /dev/null\n'
                                            'echo "[0/2] Re-checking globbed directories..."\n')
     (clone / "build/release/tools/vellisant-render").symlink_to(render)
     (top / "effects").mkdir()
