@@ -1,6 +1,8 @@
 # The records of what the installs of a build tree put in place, one file per
 # DESTDIR (none is a DESTDIR of its own), each line a file as it lies on
-# disk. Every install adds its files to the record of its DESTDIR; the
+# disk; a file the user may change in place (the style definition) is
+# followed by " sha256=" and the hash of what was installed, so that the
+# uninstall keeps it once it differs. Every install adds its files to the record of its DESTDIR; the
 # uninstall (Uninstall.cmake) removes the files of the record of its DESTDIR
 # and keeps, of the record, the files it could not remove, so that each
 # install is undone whatever was installed or undone in between. A record is
@@ -45,10 +47,37 @@ function(vellisant_write_install_record record destdir files)
   endif()
 endfunction()
 
-# Adds `files` to the record of `destdir`.
+# The path of a record's entry, and the hash it was installed with (empty
+# when none was recorded).
+function(vellisant_install_record_entry entry path_result hash_result)
+  if(entry MATCHES "^(.*) sha256=([0-9a-f]+)$")
+    set(${path_result} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+    set(${hash_result} "${CMAKE_MATCH_2}" PARENT_SCOPE)
+  else()
+    set(${path_result} "${entry}" PARENT_SCOPE)
+    set(${hash_result} "" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# Adds `files` (entries as the record holds them) to the record of
+# `destdir`; an entry replaces an earlier one of its path.
 function(vellisant_add_to_install_record build destdir files)
   vellisant_install_record("${build}" "${destdir}" record)
   vellisant_read_install_record("${record}" recorded)
-  list(APPEND recorded ${files})
-  vellisant_write_install_record("${record}" "${destdir}" "${recorded}")
+  set(kept "")
+  foreach(old IN LISTS recorded)
+    vellisant_install_record_entry("${old}" oldPath oldHash)
+    set(replaced FALSE)
+    foreach(new IN LISTS files)
+      vellisant_install_record_entry("${new}" newPath newHash)
+      if(newPath STREQUAL oldPath)
+        set(replaced TRUE)
+      endif()
+    endforeach()
+    if(NOT replaced)
+      list(APPEND kept "${old}")
+    endif()
+  endforeach()
+  list(APPEND kept ${files})
+  vellisant_write_install_record("${record}" "${destdir}" "${kept}")
 endfunction()

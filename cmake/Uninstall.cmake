@@ -3,7 +3,9 @@
 # (InstallRecords.cmake) lists them, then the bundle's folders that are left
 # empty. The files it cannot remove (another user's, the system-wide copy
 # without sudo) stay in the record, and the run fails naming them; files
-# already gone leave the record. An install of a build tree made before the
+# already gone leave the record. A style definition whose contents differ
+# from those installed (the user's own) stays where it is, said so, and
+# leaves the record. An install of a build tree made before the
 # records existed is read from CMake's install manifests.
 #   cmake -DBUILD_DIR=... -P Uninstall.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -26,13 +28,26 @@ endif()
 
 set(removed 0)
 set(kept "")
-foreach(path IN LISTS files)
+set(keptNames "")
+set(changed 0)
+foreach(entry IN LISTS files)
+  vellisant_install_record_entry("${entry}" path installedHash)
   if(NOT EXISTS "${path}" AND NOT IS_SYMLINK "${path}")
     continue()
   endif()
+  if(installedHash AND NOT IS_DIRECTORY "${path}")
+    file(SHA256 "${path}" hash)
+    if(NOT hash STREQUAL installedHash)
+      message(STATUS "Kept ${path}: its contents differ from the style definition the install put there "
+                     "(changed since); remove it by hand when you no longer want it")
+      math(EXPR changed "${changed} + 1")
+      continue()
+    endif()
+  endif()
   execute_process(COMMAND "${CMAKE_COMMAND}" -E rm -f -- "${path}" RESULT_VARIABLE failed OUTPUT_QUIET ERROR_QUIET)
   if(EXISTS "${path}" OR IS_SYMLINK "${path}")
-    list(APPEND kept "${path}")
+    list(APPEND kept "${entry}")
+    list(APPEND keptNames "${path}")
     continue()
   endif()
   message(STATUS "Removed ${path}")
@@ -51,11 +66,11 @@ endforeach()
 vellisant_write_install_record("${record}" "${destdir}" "${kept}")
 
 if(kept)
-  string(REPLACE ";" "\n  " names "${kept}")
+  string(REPLACE ";" "\n  " names "${keptNames}")
   message(FATAL_ERROR "Vellisant: these files could not be removed and stay recorded for the next uninstall "
                       "(run it as the user who installed them, with sudo for the system-wide copy):\n  ${names}")
 endif()
-if(removed EQUAL 0)
+if(removed EQUAL 0 AND changed EQUAL 0)
   if(destdir)
     message(STATUS "Nothing of Vellisant's installed by this build tree with DESTDIR=${destdir} was found")
   else()

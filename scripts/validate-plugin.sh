@@ -8,9 +8,9 @@
 #   pluginval at strictness 10, twice in random order, with two fixed seeds.
 # The validators are host-side tools, never part of the project. They are
 # found in $VELLISANT_VALIDATORS, else in ../shared/tools/validators beside
-# the project, else in /work/shared/tools/validators. Where there are none
-# the script says so and skips (exit 0); otherwise any failure fails it
-# (exit 1). Each run's whole output goes to build/validation/NAME.log
+# the clone. Where there are none the script says so and skips (exit 0),
+# except under CI=true, where that fails it as any other missing need does;
+# otherwise any failure fails it (exit 1). Each run's whole output goes to build/validation/NAME.log
 # ($VELLISANT_VALIDATION_LOGS to change it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,15 +27,14 @@ if [[ -n ${VELLISANT_VALIDATORS:-} ]]; then
     exit 1
   fi
 else
-  validators=
-  for candidate in ../shared/tools/validators /work/shared/tools/validators; do
-    if has_validators "$candidate"; then
-      validators=$candidate
-      break
+  validators=../shared/tools/validators
+  if ! has_validators "$validators"; then
+    where="set VELLISANT_VALIDATORS or put vst3-validator and pluginval in ../shared/tools/validators"
+    if [[ ${CI:-} == true ]]; then
+      echo "validate-plugin: no validators ($where): CI runs them, so this fails" >&2
+      exit 1
     fi
-  done
-  if [[ -z $validators ]]; then
-    echo "validate-plugin: no validators (set VELLISANT_VALIDATORS or put them in ../shared/tools/validators): skipped"
+    echo "validate-plugin: no validators ($where): skipped"
     exit 0
   fi
 fi

@@ -5,6 +5,7 @@
 #include "streams/module/MModule.h"
 #include "streams/module/MModuleInstance.h"
 #include "support/TempHome.h"
+#include "support/Unavailable.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -70,7 +71,7 @@ void CountingRelease() noexcept {
 
 TEST(ModuleAtExitTest, AModuleGoingAfterTheStaticObjectsStillReleasesTheSystemFonts) {
   if (!std::filesystem::exists("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"))
-    GTEST_SKIP() << "fonts-dejavu-core is not installed";
+    VELLISANT_UNAVAILABLE("fonts-dejavu-core is not installed");
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {

@@ -6,6 +6,7 @@
 #include "graphics/MFontEngine.h"
 #include "streams/module/MModule.h"
 #include "support/MStringPrinting.h"
+#include "support/Unavailable.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -44,7 +45,7 @@ class MFontTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(GetFreeTypeLibrary(), nullptr);
-    if (!HasDejaVu()) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+    if (!HasDejaVu()) VELLISANT_UNAVAILABLE("fonts-dejavu-core is not installed");
   }
   MModule module;
 

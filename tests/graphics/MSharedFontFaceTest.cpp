@@ -2,6 +2,7 @@
 #include "graphics/MFont.h"
 #include "graphics/MSharedFontFace.h"
 #include "streams/module/MModule.h"
+#include "support/Unavailable.h"
 
 #include <filesystem>
 #include <fstream>
@@ -37,7 +38,7 @@ std::vector<int> Picture(MFont& font, char16_t character) {
 class MSharedFontFaceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::filesystem::exists(kDejaVuSans)) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+    if (!std::filesystem::exists(kDejaVuSans)) VELLISANT_UNAVAILABLE("fonts-dejavu-core is not installed");
     std::ifstream in(kDejaVuSans, std::ios::binary);
     bytes_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }

@@ -2,6 +2,7 @@
 #include "GraphicsTestSupport.h"
 #include "graphics/MFont.h"
 #include "streams/module/MModule.h"
+#include "support/Unavailable.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -19,7 +20,8 @@ const std::string kDejaVu = "/usr/share/fonts/truetype/dejavu/";
 // families fontconfig binds to it strongly, never those of its weak
 // defaults.
 TEST(MSystemFontLookupTest, FacesAreFontconfigsWithItsStrongAliases) {
-  if (!std::filesystem::exists(kDejaVu + "DejaVuSans-Bold.ttf")) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+  if (!std::filesystem::exists(kDejaVu + "DejaVuSans-Bold.ttf"))
+    VELLISANT_UNAVAILABLE("fonts-dejavu-core is not installed");
   MModule module;
   const ScopedFontconfig fonts("lookup", {kDejaVu + "DejaVuSans.ttf", kDejaVu + "DejaVuSans-Bold.ttf"},
                                "<alias binding=\"same\"><family>Vellisant Test Sans</family>"

@@ -6,7 +6,8 @@
 # and <prefix>/lib/vst3 and nowhere else. Then installs for two homes and
 # into a staging folder are made and undone by the uninstall script in
 # either order, each uninstall taking exactly the copies of its DESTDIR and
-# leaving the others to a later one.
+# leaving the others to a later one, and a style definition the user
+# changed where it was installed.
 #   cmake -DBUILD_DIR=... -DLIBRARY=... -DHOME_DIR=... -DNM=nm -DOBJDUMP=objdump -P CheckInstall.cmake
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE "${HOME_DIR}")
@@ -79,6 +80,28 @@ run("cmake --install" ENV HOME=${home} COMMAND ${CMAKE_COMMAND} --install "${BUI
 check_installed("${home}" .vst .vst3)
 run("the uninstall" COMMAND ${uninstall})
 check_uninstalled("${home}")
+
+# A style definition changed in place after the install is the user's: the
+# uninstall keeps it and says where, removes the rest, and forgets it.
+run("cmake --install" ENV HOME=${home} COMMAND ${CMAKE_COMMAND} --install "${BUILD_DIR}")
+set(style "${home}/.vst/mstyle.qrf")
+file(APPEND "${style}" "\n# a definition of the user's own\n")
+file(READ "${style}" changedStyle)
+run("the uninstall" COMMAND ${uninstall})
+string(FIND "${output}" "Kept ${style}: its contents differ" said)
+if(said EQUAL -1 OR NOT EXISTS "${style}")
+  message(FATAL_ERROR "the uninstall did not keep the changed ${style}, saying so:\n${output}")
+endif()
+file(READ "${style}" keptStyle)
+if(NOT keptStyle STREQUAL changedStyle)
+  message(FATAL_ERROR "the uninstall changed the kept ${style}")
+endif()
+file(REMOVE "${style}")
+check_uninstalled("${home}")
+run("the uninstall after it" COMMAND ${uninstall})
+if(NOT output MATCHES "Nothing of Vellisant's installed by this build tree was found")
+  message(FATAL_ERROR "the kept style stayed recorded:\n${output}")
+endif()
 
 # For every user, into a staging folder.
 run("cmake --install --component system" ENV HOME=${HOME_DIR}/unused DESTDIR=${dest}

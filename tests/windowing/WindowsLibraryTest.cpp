@@ -3,6 +3,7 @@
 // release.
 
 #include "support/TempHome.h"
+#include "support/Unavailable.h"
 #include "windowing/libraries/WindowsProbe.h"
 
 #include <dlfcn.h>
@@ -41,7 +42,7 @@ class WindowsLibraryTest : public vellisant::test::TempHome {
 
 TEST_F(WindowsLibraryTest, UnloadingAfterAnEditorWasOpenReleasesTheFontsTheModuleHolds) {
   if (!std::filesystem::exists("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"))
-    GTEST_SKIP() << "fonts-dejavu-core is not installed";
+    VELLISANT_UNAVAILABLE("fonts-dejavu-core is not installed");
   ASSERT_FALSE(IsMapped(VELLISANT_WINDOWS_PROBE_FILE));
   void* library = ::dlopen(VELLISANT_WINDOWS_PROBE_FILE, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(library, nullptr) << ::dlerror();

@@ -72,13 +72,21 @@ std::string CannotWrite(const std::string& path, int code) {
   return "cannot write " + path + ": " + std::strerror(code);
 }
 
+// The data sizes a writer that cannot seek back leaves open: 0, 0xFFFFFFFF,
+// and the 0x7FFFF000 sox writes to a pipe.
+bool LeavesLengthOpen(std::uint32_t dataBytes) {
+  return dataBytes == 0 || dataBytes == 0xFFFFFFFFu || dataBytes == 0x7FFFF000u;
+}
+
+// For WavWriter::kUnknownFrames the sizes say "unknown" (0xFFFFFFFF).
 std::vector<unsigned char> FloatHeader(std::size_t channels, double rate, std::uint64_t frames) {
-  const auto dataBytes = static_cast<std::uint32_t>(frames * channels * 4u);
+  const bool open = frames == WavWriter::kUnknownFrames;
+  const auto dataBytes = open ? 0xFFFFFFFFu : static_cast<std::uint32_t>(frames * channels * 4u);
   const auto count = static_cast<std::uint16_t>(channels);
   std::vector<unsigned char> header;
   header.reserve(kFileHeaderBytes);
   PutTag(header, "RIFF");
-  Put32(header, kHeaderBytes + dataBytes);
+  Put32(header, open ? 0xFFFFFFFFu : kHeaderBytes + dataBytes);
   PutTag(header, "WAVE");
   PutTag(header, "fmt ");
   Put32(header, 18);
@@ -91,7 +99,7 @@ std::vector<unsigned char> FloatHeader(std::size_t channels, double rate, std::u
   Put16(header, 0);  // no extension
   PutTag(header, "fact");
   Put32(header, 4);
-  Put32(header, static_cast<std::uint32_t>(frames));
+  Put32(header, open ? 0xFFFFFFFFu : static_cast<std::uint32_t>(frames));
   PutTag(header, "data");
   Put32(header, dataBytes);
   return header;
@@ -143,13 +151,15 @@ void Skip(std::FILE* file, std::uint64_t bytes, bool seekable) {
 // Reading
 
 WavReader::~WavReader() {
-  if (file_ != nullptr) std::fclose(file_);
+  if (file_ != nullptr && ownsFile_) std::fclose(file_);
 }
 
 bool WavReader::Open(const std::string& path, std::string& error) {
-  path_ = path;
+  const bool standardInput = path == "-";
+  path_ = standardInput ? "the standard input" : path;
   info_ = WavFileInfo();
-  file_ = std::fopen(path.c_str(), "rb");
+  file_ = standardInput ? stdin : std::fopen(path.c_str(), "rb");
+  ownsFile_ = !standardInput;
   if (file_ == nullptr) {
     error = "cannot open " + path + ": " + std::strerror(errno);
     return false;
@@ -159,7 +169,7 @@ bool WavReader::Open(const std::string& path, std::string& error) {
   std::uint64_t fileBytes = 0;
   if (::fstat(::fileno(file_), &status) == 0) {
     if (S_ISDIR(status.st_mode)) {
-      error = "cannot open " + path + ": " + std::strerror(EISDIR);
+      error = "cannot open " + path_ + ": " + std::strerror(EISDIR);
       return false;
     }
     sized = S_ISREG(status.st_mode);
@@ -167,7 +177,7 @@ bool WavReader::Open(const std::string& path, std::string& error) {
   }
   unsigned char head[12];
   if (!ReadExactly(file_, head, 12) || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0) {
-    error = path + " is not a WAV file";
+    error = path_ + " is not a WAV file";
     return false;
   }
   std::uint64_t at = 12;  // bytes read or passed so far
@@ -177,19 +187,19 @@ bool WavReader::Open(const std::string& path, std::string& error) {
   for (;;) {
     unsigned char chunk[8];
     if (!ReadExactly(file_, chunk, 8)) {
-      error = path + " has no audio data";
+      error = path_ + " has no audio data";
       return false;
     }
     at += 8;
     const std::uint32_t size = U32(chunk + 4);
     if (std::memcmp(chunk, "fmt ", 4) == 0) {
       if (size < 16 || size > 64) {
-        error = path + " has a damaged format chunk";
+        error = path_ + " has a damaged format chunk";
         return false;
       }
       unsigned char fmt[64];
       if (!ReadExactly(file_, fmt, size)) {
-        error = path + " is truncated";
+        error = path_ + " is truncated";
         return false;
       }
       Skip(file_, size & 1, sized);
@@ -205,7 +215,7 @@ bool WavReader::Open(const std::string& path, std::string& error) {
     } else if (std::memcmp(chunk, "fact", 4) == 0 && size >= 4) {
       unsigned char fact[4];
       if (!ReadExactly(file_, fact, 4)) {
-        error = path + " is truncated";
+        error = path_ + " is truncated";
         return false;
       }
       info_.hasFact = true;
@@ -214,14 +224,14 @@ bool WavReader::Open(const std::string& path, std::string& error) {
       at += size + (size & 1);
     } else if (std::memcmp(chunk, "data", 4) == 0) {
       if (!haveFormat) {
-        error = path + " has its data before its format";
+        error = path_ + " has its data before its format";
         return false;
       }
       const std::uint16_t format = info_.encoding, bits = info_.bits;
       const bool pcm = format == kFormatPCM && (bits == 8 || bits == 16 || bits == 24 || bits == 32);
       const bool flt = format == kFormatFloat && (bits == 32 || bits == 64);
       if ((!pcm && !flt) || channels == 0 || channels > 64 || rate == 0) {
-        error = path + ": unsupported sample format";
+        error = path_ + ": unsupported sample format";
         return false;
       }
       rate_ = rate;
@@ -229,15 +239,16 @@ bool WavReader::Open(const std::string& path, std::string& error) {
       sampleBytes_ = bits / 8u;
       const std::size_t frameBytes = channels_ * sampleBytes_;
       info_.claimedDataBytes = size;
-      claimedFrames_ = size / frameBytes;
-      framesLeft_ = claimedFrames_;
+      toTheEnd_ = LeavesLengthOpen(size);
+      claimedFrames_ = toTheEnd_ ? 0 : size / frameBytes;
+      framesLeft_ = toTheEnd_ ? std::numeric_limits<std::uint64_t>::max() : claimedFrames_;
       // What the file holds after this header, whatever the header claims;
       // a stream of unknown size (a pipe) is taken at its word.
       expectedFrames_ = claimedFrames_;
       lengthKnown_ = sized;
       if (sized) {
-        const std::uint64_t held = fileBytes > at ? fileBytes - at : 0;
-        expectedFrames_ = std::min<std::uint64_t>(claimedFrames_, held / frameBytes);
+        const std::uint64_t held = (fileBytes > at ? fileBytes - at : 0) / frameBytes;
+        expectedFrames_ = toTheEnd_ ? held : std::min<std::uint64_t>(claimedFrames_, held);
       }
       buffer_.resize(kFramesPerRead * frameBytes);
       return true;
@@ -274,7 +285,7 @@ std::size_t WavReader::Read(std::vector<std::vector<float>>& channels, std::size
     framesRead_ += gotFrames;
     if (got < want * frameBytes) ended_ = true;
   }
-  if (ended_ && !warned_ && info_.dataBytes < claimedFrames_ * frameBytes) {
+  if (ended_ && !warned_ && !toTheEnd_ && info_.dataBytes < claimedFrames_ * frameBytes) {
     warned_ = true;
     info_.warnings.push_back(path_ + " is shorter than its header says: " + std::to_string(info_.dataBytes) +
                              " bytes of audio data of the " + std::to_string(info_.claimedDataBytes) + " announced (" +
@@ -326,7 +337,8 @@ bool WavWriter::Open(const std::string& path, std::size_t channels, double sampl
   rate_ = sampleRate;
   announced_ = announcedFrames;
   frames_ = 0;
-  if (channels == 0 || channels > 64 || !FitsOneWavFile(announcedFrames, channels)) {
+  if (channels == 0 || channels > 64 ||
+      (announcedFrames != kUnknownFrames && !FitsOneWavFile(announcedFrames, channels))) {
     error = "nothing to write, or too much for one WAV file";
     return false;
   }
@@ -408,7 +420,7 @@ bool WavWriter::Close(std::string& error) {
         std::fflush(file_) != 0) {
       return Fail(errno, error);
     }
-  } else if (frames_ != announced_) {
+  } else if (frames_ != announced_ && announced_ != kUnknownFrames) {
     headerDiffers_ = true;
   }
   if (!ownsFile_) {

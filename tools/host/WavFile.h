@@ -43,9 +43,9 @@ class WavReader {
   WavReader(const WavReader&) = delete;
   WavReader& operator=(const WavReader&) = delete;
 
-  // Reads the header up to the audio data. False with `error` set for a
-  // missing or unreadable file ("cannot open PATH: " and the system's
-  // reason) and for one that is not a WAV file we read.
+  // Reads the header up to the audio data; "-" is the standard input. False
+  // with `error` set for a missing or unreadable file ("cannot open PATH: "
+  // and the system's reason) and for one that is not a WAV file we read.
   bool Open(const std::string& path, std::string& error);
   double SampleRate() const { return rate_; }
   std::size_t Channels() const { return channels_; }
@@ -54,6 +54,10 @@ class WavReader {
   std::uint64_t ClaimedFrames() const { return claimedFrames_; }
   std::uint64_t ExpectedFrames() const { return expectedFrames_; }
   bool LengthKnown() const { return lengthKnown_; }
+  // Whether the header leaves the length open (a data size of 0 or
+  // 0xFFFFFFFF, as a writer to a pipe gives): the data runs to the end of
+  // the file or stream. Of a stream, ExpectedFrames is then 0.
+  bool ReadsToTheEnd() const { return toTheEnd_; }
   // Up to `frames` frames into `channels` (one vector per channel, resized
   // to the frames read); 0 at the end of the data.
   std::size_t Read(std::vector<std::vector<float>>& channels, std::size_t frames);
@@ -72,6 +76,8 @@ class WavReader {
   std::uint64_t framesLeft_ = 0;
   std::uint64_t framesRead_ = 0;
   bool lengthKnown_ = false;
+  bool toTheEnd_ = false;
+  bool ownsFile_ = false;
   bool ended_ = false;
   bool warned_ = false;
   std::vector<unsigned char> buffer_;
@@ -93,6 +99,9 @@ class WavWriter {
   WavWriter(const WavWriter&) = delete;
   WavWriter& operator=(const WavWriter&) = delete;
 
+  // `announcedFrames` kUnknownFrames: a stream's header leaves the length
+  // open (sizes 0xFFFFFFFF), for a source of unknown length.
+  static constexpr std::uint64_t kUnknownFrames = ~std::uint64_t{0};
   bool Open(const std::string& path, std::size_t channels, double sampleRate, std::uint64_t announcedFrames,
             std::string& error);
   // Frames [0, frames) of each channel.
@@ -105,7 +114,7 @@ class WavWriter {
   const std::string& TemporaryPath() const { return temporary_; }
   // Where the header Close wrote announces other sizes than the frames
   // written (an output that cannot seek back, fed less or more than
-  // announced).
+  // announced; never when the length was left open).
   bool HeaderDiffers() const { return headerDiffers_; }
   std::uint64_t Frames() const { return frames_; }
 

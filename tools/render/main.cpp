@@ -3,14 +3,16 @@
 // writes the result as a 32-bit float WAV file (the plug-in's output
 // channels at the input's rate) and its peak level.
 //
-//   vellisant-render [IN.wav [OUT.wav]] [--plugin PATH] [--set INDEX=VALUE]...
-//                    [--block N] [--rate R] [--seconds S]
+//   vellisant-render [IN.wav|- [OUT.wav|-]] [--plugin PATH] [--set INDEX=VALUE]...
+//                    [--block N]
+//   vellisant-render --demo [OUT.wav|-] [--rate R] [--seconds S] [options]
 //
-// Without IN.wav (or with "-") the demo signal is rendered; OUT.wav defaults
-// to "vellisant-render.wav" in the current folder, and "-" is the standard
-// output. The library is taken from --plugin (the library, or a VST 3
-// bundle folder holding it), else looked for beside this program and in the
-// build tree's src folder. Values given with --set are normalised (0 to 1).
+// IN "-" is the standard input (a stream of unknown length included).
+// Without IN.wav, or with --demo, the demo signal is rendered; OUT.wav
+// defaults to "vellisant-render.wav" in the current folder, and "-" is the
+// standard output. An OUT that is the same file as IN is refused. The library is taken from --plugin (the library, or a
+// VST 3 bundle folder holding it), else looked for beside this program and in the build tree's src folder. Values given
+// with --set are normalised (0 to 1).
 //
 // The signal is read, processed and written a block at a time, so memory
 // does not grow with its length; a file is written beside OUT.wav and
@@ -30,6 +32,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 #include <utility>
@@ -43,8 +46,9 @@ constexpr const char* kLibraryName = "Vellisant.so";
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: vellisant-render [IN.wav|- [OUT.wav]] [--plugin PATH] [--set INDEX=VALUE]...\n"
-               "                        [--block N] [--rate R] [--seconds S]\n");
+               "usage: vellisant-render [IN.wav|- [OUT.wav|-]] [--plugin PATH] [--set INDEX=VALUE]... [--block N]\n"
+               "       vellisant-render --demo [OUT.wav|-] [--rate R] [--seconds S] [options as above]\n"
+               "IN - is the standard input, OUT - the standard output; without IN the demo signal is rendered\n");
   return 2;
 }
 
@@ -122,6 +126,16 @@ int Failed(const std::string& why) {
   return 1;
 }
 
+// Whether OUT is the file IN is read from, by any path to it (a link, a
+// second name), "-" for the standard input or output.
+bool SameFile(const std::string& in, const std::string& out) {
+  struct stat input {
+  }, output{};
+  const bool haveIn = in == "-" ? ::fstat(STDIN_FILENO, &input) == 0 : ::stat(in.c_str(), &input) == 0;
+  const bool haveOut = out == "-" ? ::fstat(STDOUT_FILENO, &output) == 0 : ::stat(out.c_str(), &output) == 0;
+  return haveIn && haveOut && S_ISREG(input.st_mode) && input.st_dev == output.st_dev && input.st_ino == output.st_ino;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -130,6 +144,8 @@ int main(int argc, char** argv) {
   std::vector<std::pair<std::int32_t, float>> settings;
   double rate = 48000.0, seconds = 6.0, number = 0.0;
   std::int32_t block = 512;
+  bool demoSignal = false;
+  std::string demoOption;  // --rate or --seconds, which only the demo signal takes
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     if (argument.size() < 2 || argument.compare(0, 2, "--") != 0) {
@@ -137,6 +153,10 @@ int main(int argc, char** argv) {
       continue;
     }
     if (argument == "--help") return Usage(), 0;
+    if (argument == "--demo") {
+      demoSignal = true;
+      continue;
+    }
     if (argument != "--plugin" && argument != "--set" && argument != "--block" && argument != "--rate" &&
         argument != "--seconds") {
       return Rejected(argument + " is not an option");
@@ -163,15 +183,31 @@ int main(int argc, char** argv) {
       if (!ParseNumber(value, number) || number < 8000 || number > 768000)
         return Rejected(given + "the rate must be from 8000 to 768000 Hz");
       rate = number;
+      demoOption = argument;
     } else {
       if (!ParseNumber(value, number) || number <= 0 || number > 3600)
         return Rejected(given + "the length must be more than 0 and at most 3600 seconds");
       seconds = number;
+      demoOption = argument;
     }
   }
-  if (positional.size() > 2) return Rejected(positional[2] + ": one input and one output file at most");
-  const std::string inPath = positional.empty() || positional[0] == "-" ? std::string() : positional[0];
+  // With --demo the one file named is OUT.
+  if (demoSignal) positional.insert(positional.begin(), std::string());
+  if (positional.size() > 2) {
+    return Rejected(positional[2] +
+                    (demoSignal ? ": --demo takes the output file alone" : ": one input and one output file at most"));
+  }
+  const std::string inPath = positional.empty() ? std::string() : positional[0];
   const std::string outPath = positional.size() > 1 ? positional[1] : "vellisant-render.wav";
+  if (!inPath.empty() && !demoOption.empty()) {
+    return Rejected(demoOption + " sets the demo signal's " + (demoOption == "--rate" ? "rate" : "length") +
+                    ": an input is rendered at its own rate and length (--demo renders the demo signal)");
+  }
+  if (!inPath.empty() && SameFile(inPath, outPath)) {
+    const auto name = [](const std::string& path, const char* stream) { return path == "-" ? stream : path; };
+    return Rejected("the output " + name(outPath, "(the standard output)") + " is the input " +
+                    name(inPath, "(the standard input)") + ": the render would replace it; name another output file");
+  }
   if (libraryPath.empty()) libraryPath = FindLibrary();
   // A VST 3 bundle holds the same library, which also answers as VST 2.4.
   if (!libraryPath.empty() && std::filesystem::is_directory(libraryPath)) libraryPath = BundleLibrary(libraryPath);
@@ -186,11 +222,14 @@ int main(int argc, char** argv) {
   std::unique_ptr<DemoSignalSource> demo;
   std::size_t channels = 2;
   std::uint64_t frames = 0;
+  // A stream whose header leaves its length open announces none either.
+  bool lengthOpen = false;
   if (!inPath.empty()) {
     if (!reader.Open(inPath, error)) return Failed(error);
     rate = reader.SampleRate();
     channels = reader.Channels();
     frames = reader.ExpectedFrames();
+    lengthOpen = reader.ReadsToTheEnd() && !reader.LengthKnown();
   } else {
     demo = std::make_unique<DemoSignalSource>(rate, seconds);
     frames = demo->Frames();
@@ -222,12 +261,14 @@ int main(int argc, char** argv) {
 
   Vst2BlockRenderer renderer(host, channels, rate, block);
   WavWriter writer;
-  if (!writer.Open(outPath, renderer.Outputs(), rate, frames, error)) return Failed(error);
+  if (!writer.Open(outPath, renderer.Outputs(), rate, lengthOpen ? WavWriter::kUnknownFrames : frames, error)) {
+    return Failed(error);
+  }
   if (!writer.TemporaryPath().empty()) RemoveTemporaryOnSignals(writer.TemporaryPath());
 
   // A progress line for files longer than ten seconds; only a terminal
   // redraws the line, a log would get every update.
-  const bool progress = double(frames) > rate * 10.0 && ::isatty(STDERR_FILENO) == 1;
+  const bool progress = !lengthOpen && double(frames) > rate * 10.0 && ::isatty(STDERR_FILENO) == 1;
   int shown = -1;
   std::vector<std::vector<float>> in, out(renderer.Outputs(), std::vector<float>(renderer.Block()));
   WavPeak peak;
@@ -266,8 +307,11 @@ int main(int argc, char** argv) {
   }
   std::fprintf(stderr, "%s by %s: rendered %s (%llu frames, %zu channels, %g Hz) into %s\n",
                identity.effectName.c_str(), identity.vendor.c_str(),
-               inPath.empty() ? "the demo signal" : inPath.c_str(), static_cast<unsigned long long>(done),
-               renderer.Outputs(), rate, outPath == "-" ? "the standard output" : outPath.c_str());
+               inPath.empty()  ? "the demo signal"
+               : inPath == "-" ? "the standard input"
+                               : inPath.c_str(),
+               static_cast<unsigned long long>(done), renderer.Outputs(), rate,
+               outPath == "-" ? "the standard output" : outPath.c_str());
   std::fprintf(stderr, "%s\n", PeakText(peak).c_str());
   return 0;
 }

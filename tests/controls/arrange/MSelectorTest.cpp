@@ -5,6 +5,7 @@
 #include "richtext/MSTML.h"
 #include "streams/module/MModule.h"
 #include "streams/xml/MXMLItem.h"
+#include "support/Unavailable.h"
 #include "windowing/styles/MTexturedStyle.h"
 #include "windowing/styles/StyleDefinitionFixture.h"
 
@@ -253,7 +254,7 @@ class SelectorFontTest : public ControlTest {
     loaded = true;
   }
   void SetUp() override {
-    if (!loaded) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+    if (!loaded) VELLISANT_UNAVAILABLE("fonts-dejavu-core is not installed");
   }
 
   // A centred name as rich text, in its own font when one is given.

@@ -9,6 +9,7 @@
 #include "graphics/MFont.h"
 #include "streams/MEncoding.h"
 #include "streams/module/MModule.h"
+#include "support/Unavailable.h"
 #include "windowing/layout/MLayoutSide.h"
 #include "windowing/styles/MTexturedStyle.h"
 #include "windowing/styles/StyleDefinitionFixture.h"
@@ -72,7 +73,7 @@ class CaptionPanelTest : public ControlTest {
     SetControlDialogs(nullptr);
   }
   void SetUp() override {
-    if (!loaded) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+    if (!loaded) VELLISANT_UNAVAILABLE("fonts-dejavu-core is not installed");
   }
 
   // A window of 100 x 60 with a normal caption, help text (so that the

@@ -7,6 +7,7 @@
 #include "graphics/MFont.h"
 #include "graphics/base/MInputEvent.h"
 #include "streams/module/MModule.h"
+#include "support/Unavailable.h"
 #include "values/MValueNumber.h"
 #include "windowing/styles/MTexturedStyle.h"
 #include "windowing/styles/StyleDefinitionFixture.h"
@@ -73,7 +74,7 @@ class BackgroundTest : public ControlTest {
     loaded = true;
   }
   void SetUp() override {
-    if (!loaded) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+    if (!loaded) VELLISANT_UNAVAILABLE("fonts-dejavu-core is not installed");
   }
   static void Paint(MStyleStateImage& set, MColor color) {
     for (MStyleImage& image : set.images) {

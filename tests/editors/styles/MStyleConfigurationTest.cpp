@@ -13,6 +13,7 @@
 #include "streams/MMemoryStream.h"
 #include "streams/module/MResourcePack.h"
 #include "streams/xml/MXMLItem.h"
+#include "support/Unavailable.h"
 #include "windowing/styles/MStyleDefinitionFile.h"
 #include "windowing/styles/MTexturedStyle.h"
 #include "windowing/styles/StyleDefinitionFixture.h"
@@ -96,7 +97,7 @@ class NotifyLog : public MEventTarget {
 class StyleConfigurationTest : public DialogTest {
  protected:
   void SetUp() override {
-    if (!std::filesystem::exists(kDejaVuSans)) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+    if (!std::filesystem::exists(kDejaVuSans)) VELLISANT_UNAVAILABLE("fonts-dejavu-core is not installed");
     DialogTest::SetUp();
     SetControlDialogs(&errors);
     SetOpenFileQuery(&files);

@@ -1,9 +1,10 @@
 // A real host's view: Ardour's plug-in scanner (Debian package "ardour")
 // loads the test library, which is built from the real entry and host
 // layer, and the product library itself, and indexes them. Skipped where
-// the scanner is not installed.
+// the scanner is not installed (a failure under CI=true).
 
 #include "support/TempHome.h"
+#include "support/Unavailable.h"
 
 #include <array>
 #include <cstdio>
@@ -55,9 +56,12 @@ void ExpectIndexedByArdour(const std::string& library) {
   EXPECT_EQ(output.find("[ERROR]"), std::string::npos) << output;
 }
 
-bool ScannerUsable(std::string& why) {
-  if (!std::filesystem::exists(kScanner)) {
-    why = "Ardour's scanner is not installed";
+// False with `why` where the test cannot run; `missing` when for want of
+// the scanner, which CI installs.
+bool ScannerUsable(std::string& why, bool& missing) {
+  missing = !std::filesystem::exists(kScanner);
+  if (missing) {
+    why = "Ardour's scanner is not installed (Debian package ardour)";
     return false;
   }
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -71,12 +75,20 @@ bool ScannerUsable(std::string& why) {
 
 TEST_F(Vst2ScannerTest, ArdoursScannerListsOneEffectWithFourInputsAndTwoOutputs) {
   std::string why;
-  if (!ScannerUsable(why)) GTEST_SKIP() << why;
+  bool missing = false;
+  if (!ScannerUsable(why, missing)) {
+    if (missing) VELLISANT_UNAVAILABLE(why);
+    GTEST_SKIP() << why;
+  }
   ExpectIndexedByArdour(VELLISANT_VST2_TEST_LIBRARY);
 }
 
 TEST_F(Vst2ScannerTest, ArdoursScannerIndexesTheProductLibrary) {
   std::string why;
-  if (!ScannerUsable(why)) GTEST_SKIP() << why;
+  bool missing = false;
+  if (!ScannerUsable(why, missing)) {
+    if (missing) VELLISANT_UNAVAILABLE(why);
+    GTEST_SKIP() << why;
+  }
   ExpectIndexedByArdour(VELLISANT_PLUGIN_FILE);
 }

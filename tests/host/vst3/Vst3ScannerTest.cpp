@@ -1,9 +1,10 @@
 // A real host's view: Ardour's VST 3 scanner (Debian package "ardour")
 // loads the test bundle, built from the real entries and host layer, and
 // indexes it; and it reads the real bundle's factory. Skipped where the
-// scanner is not installed.
+// scanner is not installed (a failure under CI=true).
 
 #include "support/TempHome.h"
+#include "support/Unavailable.h"
 
 #include <array>
 #include <cstdio>
@@ -19,7 +20,8 @@ class Vst3ScannerTest : public vellisant::test::TempHome {
  protected:
   void SetUp() override {
     vellisant::test::TempHome::SetUp();
-    if (!std::filesystem::exists(kScanner)) GTEST_SKIP() << "Ardour's scanner is not installed";
+    if (!std::filesystem::exists(kScanner))
+      VELLISANT_UNAVAILABLE("Ardour's scanner is not installed (Debian package ardour)");
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "a sanitizer-built library does not load into a host built without it";
 #endif

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <signal.h>
 #include <spawn.h>
@@ -337,6 +338,14 @@ TEST_F(RenderToolTest, RejectedArgumentsSayWhatTheyTake) {
       {{"--loud", "1"}, "--loud is not an option"},
       {{"--block"}, "--block needs a value"},
       {{"-", "a.wav", "b.wav"}, "b.wav: one input and one output file at most"},
+      {{"--demo", "a.wav", "b.wav"}, "b.wav: --demo takes the output file alone"},
+      // The demo signal's rate and length are not an input file's.
+      {{"in.wav", "out.wav", "--rate", "44100"},
+       "--rate sets the demo signal's rate: an input is rendered at its own rate and length (--demo renders the "
+       "demo signal)"},
+      {{"-", "out.wav", "--seconds", "2"},
+       "--seconds sets the demo signal's length: an input is rendered at its own rate and length (--demo renders "
+       "the demo signal)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.first);
@@ -355,13 +364,13 @@ TEST_F(RenderToolTest, TheProductsBundleServesAndTheEchoGivesTheWholeName) {
   const std::string home = folder_ + "/home";
   std::filesystem::create_directories(home);
   const ProgramRun run =
-      RunProgram({"env", "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config", VELLISANT_RENDER_FILE, "-",
+      RunProgram({"env", "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config", VELLISANT_RENDER_FILE, "--demo",
                   folder_ + "/out.wav", "--plugin", VELLISANT_VST3_BUNDLE, "--seconds", "11", "--set", "15=0.5"},
                  folder_);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err.substr(0, run.err.find(" = ")), "Band 1 - Main parameters - Depth") << run.err;
   EXPECT_EQ(run.err.find("rendering:"), std::string::npos) << run.err;
-  const ProgramRun plain = Render({"-", folder_ + "/plain.wav", "--seconds", "11"});
+  const ProgramRun plain = Render({"--demo", folder_ + "/plain.wav", "--seconds", "11"});
   EXPECT_EQ(plain.status, 0) << plain.err;
   EXPECT_EQ(plain.err.find("rendering:"), std::string::npos) << plain.err;
 }
@@ -384,7 +393,7 @@ TEST_F(RenderToolTest, AFileItCannotWriteIsNamedWithTheReason) {
   if (::geteuid() != 0) cases.push_back({folder_ + "/locked/out.wav", EACCES});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    const ProgramRun run = Render({"-", c.path, "--seconds", "0.01"});
+    const ProgramRun run = Render({"--demo", c.path, "--seconds", "0.01"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "vellisant-render: cannot write " + c.path + ": " + std::strerror(c.reason) + "\n");
   }
@@ -418,6 +427,92 @@ TEST_F(RenderToolTest, RelativePathsAreTakenFromTheCallersFolder) {
     const ProgramRun refused = Render({"../locked.wav", "out.wav"}, here);
     EXPECT_EQ(refused.err, std::string("vellisant-render: cannot open ../locked.wav: ") + std::strerror(EACCES) + "\n");
   }
+}
+
+// IN "-" is the standard input, a pipe or a file there, also a stream whose
+// header leaves its length open (data size 0 or 0xFFFFFFFF), which is read
+// to its end. Into the standard output such a stream's header says the
+// length is open too, and a reader that honours that takes it all.
+TEST_F(RenderToolTest, TheStandardInputIsAWavStreamOfAnyLength) {
+  constexpr std::size_t kFrames = 5000;
+  const struct {
+    const char* name;
+    std::optional<std::uint32_t> claimed;
+    bool openOutput;  // into a pipe, the output's header leaves the length open
+  } cases[] = {
+      {"sized", std::nullopt, false},
+      {"data size 0", 0u, true},
+      {"data size 0xFFFFFFFF", 0xFFFFFFFFu, true},
+  };
+  for (const auto& c : cases) {
+    const std::string in = Write("in.wav", WavImage(kWavPcm, 2, 22050, 16, Ramp16(kFrames), c.claimed));
+    for (const bool pipe : {true, false}) {
+      for (const bool toStdout : {false, true}) {
+        SCOPED_TRACE(std::string(c.name) + (pipe ? ", from a pipe" : ", from a file") +
+                     (toStdout ? ", into a pipe" : ", into a file"));
+        const std::string out = folder_ + "/out.wav";
+        std::filesystem::remove(out);
+        std::string line = "cat '" + in + "' |";
+        for (const std::string& word : RenderCommand({"-", toStdout ? "-" : out})) line += " '" + word + "'";
+        if (!pipe) line = line.substr(line.find('|') + 1) + " < '" + in + "'";
+        if (toStdout) line += " | cat > '" + out + "'";
+        const ProgramRun run = RunProgram({"sh", "-c", line}, folder_);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.err.find("rendered the standard input (5000 frames, 2 channels, 22050 Hz) into "),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(run.err.find("shorter than its header"), std::string::npos) << run.err;
+        const std::string bytes = Slurp(out);
+        ASSERT_GE(bytes.size(), 58u);
+        const std::uint32_t dataSize = static_cast<std::uint8_t>(bytes[54]) |
+                                       static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[55])) << 8 |
+                                       static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[56])) << 16 |
+                                       static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[57])) << 24;
+        EXPECT_EQ(dataSize, toStdout && c.openOutput && pipe ? 0xFFFFFFFFu : kFrames * 8);
+        WavAudio back;
+        WavFileInfo info;
+        std::string error;
+        ASSERT_TRUE(ReadWav(out, back, error, &info)) << error;
+        EXPECT_EQ(back.channels, RampChannels(kFrames));
+        EXPECT_TRUE(info.warnings.empty());
+      }
+    }
+  }
+}
+
+// An output that is the input file, by its own path or another (a hard
+// link, a symbolic link, the standard input or output), is refused before
+// anything is written, and the input stays as it was.
+TEST_F(RenderToolTest, AnOutputThatIsTheInputIsRefused) {
+  const std::string image = WavImage(kWavPcm, 2, 44100, 16, Ramp16(100));
+  const std::string in = Write("in.wav", image);
+  std::filesystem::create_hard_link(in, folder_ + "/hard.wav");
+  std::filesystem::create_symlink("in.wav", folder_ + "/link.wav");
+  const struct {
+    std::string line;
+    const char* message;
+  } cases[] = {
+      {"'RENDER' in.wav in.wav", "the output in.wav is the input in.wav"},
+      {"'RENDER' in.wav ./hard.wav", "the output ./hard.wav is the input in.wav"},
+      {"'RENDER' link.wav \"$PWD/in.wav\"", "the output FOLDER/in.wav is the input link.wav"},
+      {"'RENDER' - in.wav < in.wav", "the output in.wav is the input (the standard input)"},
+      {"'RENDER' in.wav - >> in.wav", "the output (the standard output) is the input in.wav"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::string render;
+    for (const std::string& word : RenderCommand({})) render += (render.empty() ? "" : "' '") + word;
+    std::string line = c.line;
+    line.replace(line.find("RENDER"), 6, render);
+    const ProgramRun run = RunProgram({"sh", "-c", line}, folder_, folder_);
+    EXPECT_EQ(run.status, 2);
+    std::string message = c.message;
+    if (const auto at = message.find("FOLDER"); at != std::string::npos) message.replace(at, 6, folder_);
+    EXPECT_EQ(run.err.substr(0, run.err.find('\n')),
+              "vellisant-render: " + message + ": the render would replace it; name another output file");
+    EXPECT_EQ(Slurp(in), image);
+  }
+  EXPECT_EQ(Names(folder_), (std::set<std::string>{"hard.wav", "in.wav", "link.wav", "program.err", "program.out"}));
 }
 
 // "-" and /dev/stdout are the standard output: a file there, or a pipe,
@@ -461,8 +556,8 @@ TEST_F(RenderToolTest, AnInterruptedRenderLeavesTheEarlierFileAsItWas) {
     SCOPED_TRACE(::strsignal(signal));
     const std::set<std::string> before = Names(renders);
     // Long enough to be caught in the act.
-    const pid_t pid =
-        Spawn(RenderCommand({"-", out, "--seconds", "3600", "--rate", "8000"}), "/dev/null", folder_ + "/program.err");
+    const pid_t pid = Spawn(RenderCommand({"--demo", out, "--seconds", "3600", "--rate", "8000"}), "/dev/null",
+                            folder_ + "/program.err");
     ASSERT_GT(pid, 0);
     // It is writing once a file beside the output holds a megabyte or the
     // output changes.
@@ -509,7 +604,7 @@ TEST_F(RenderToolTest, TwentyMinutesTakeNoMoreMemoryThanAFewBlocks) {
     const char* out;
   } cases[] = {
       {{folder_ + "/long.wav", folder_ + "/long-out.wav"}, nullptr},
-      {{"-", "-", "--rate", "8000", "--seconds", "1200"}, "/dev/null"},
+      {{"--demo", "-", "--rate", "8000", "--seconds", "1200"}, "/dev/null"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments[0]);

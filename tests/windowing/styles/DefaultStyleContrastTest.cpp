@@ -5,6 +5,7 @@
 #include "graphics/MBitmap.h"
 #include "streams/MStdFileStream.h"
 #include "streams/module/MModule.h"
+#include "support/Unavailable.h"
 #include "windowing/styles/MTexturedStyle.h"
 #include "windowing/styles/StyleDefinitionFixture.h"
 
@@ -56,7 +57,7 @@ std::vector<MColor> TextGround(const MBitmap& plate, int32_t inset, MColor groun
 class DefaultStyleContrastTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::filesystem::exists(kDejaVuSans)) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+    if (!std::filesystem::exists(kDejaVuSans)) VELLISANT_UNAVAILABLE("fonts-dejavu-core is not installed");
     MStdFileStream file(MString(VELLISANT_STYLE_FILE), MStdFileStream::kRead);
     style.Load(file);
     style.LoadDefinition(nullptr);

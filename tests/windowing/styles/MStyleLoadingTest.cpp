@@ -12,6 +12,7 @@
 #include "streams/xml/MXMLItem.h"
 #include "support/MStringPrinting.h"
 #include "support/TempHome.h"
+#include "support/Unavailable.h"
 #include "windowing/MNativeWindowSystem.h"
 #include "windowing/MWindows.h"
 #include "windowing/styles/MStyleDefinitionFile.h"
@@ -59,7 +60,7 @@ class StyleFilesTest : public TempHome {
  protected:
   void SetUp() override {
     TempHome::SetUp();
-    if (!std::filesystem::exists(kDejaVuSans)) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+    if (!std::filesystem::exists(kDejaVuSans)) VELLISANT_UNAVAILABLE("fonts-dejavu-core is not installed");
     folder = Home() + "/styles";
     std::filesystem::create_directories(folder);
     style.SetStylesFolder(S(folder));

@@ -4,6 +4,7 @@
 #include "streams/module/MModule.h"
 #include "streams/module/MResourcePack.h"
 #include "support/MStringPrinting.h"
+#include "support/Unavailable.h"
 #include "windowing/styles/MStyleImage.h"
 #include "windowing/styles/MTexturedStyle.h"
 #include "windowing/styles/StyleDefinitionFixture.h"
@@ -37,7 +38,7 @@ class InspectedStyle : public MTexturedStyle {
 class MTexturedStyleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::filesystem::exists(kDejaVuSans)) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+    if (!std::filesystem::exists(kDejaVuSans)) VELLISANT_UNAVAILABLE("fonts-dejavu-core is not installed");
   }
   // Loads the definition into the style and builds the look from it.
   void Build() {
