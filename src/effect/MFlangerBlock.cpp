@@ -64,7 +64,7 @@ bool FlangerLoop(const MFlangerBlock& block, MFlangerChannel& channel, const dou
     if constexpr (Saturating) v = FlangerSaturate(*saturator, f, mix, complement, asymmetry);
     float fedInput = static_cast<float>(v);
     if constexpr (Saturating) fedInput = FlangerBlockDC(fedInput, block.blockerPole, block.blockerGain, fedBlocker);
-    const float fed = static_cast<float>(w * feedback) + fedInput;
+    const float fed = FlangerBoundFeed(static_cast<float>(w * feedback) + fedInput);
     guard += fed - fed;
     modulated.Write(fed);
     if constexpr (DepthRamping) {

@@ -154,12 +154,28 @@ using MFlangerLoop = bool (*)(const MFlangerBlock& block, MFlangerChannel& chann
 
 MFlangerLoop SelectFlangerLoop(const MFlangerSelectors& selectors);
 
+// The bound of the saturation step's value. Its square term grows without
+// end with a huge input (1e30 gives 1e60, infinite as a float); bounded, the
+// loop (gain at most 0.99) holds no more than 100 times it, and six bands at
+// +24 dB with +24 dB of output gain stay finite. Audio never comes near it.
+constexpr double kFlangerSaturationLimit = 1e30;
+
+// The bound of what the line is fed: a huge input's value and the loop's
+// share of it stay finite as they are summed (infinite input values become
+// the bound); a NaN passes, for the loop's guard.
+constexpr float kFlangerFeedLimit = 1e32f;
+inline float FlangerBoundFeed(float fed) {
+  return fed > kFlangerFeedLimit ? kFlangerFeedLimit : fed < -kFlangerFeedLimit ? -kFlangerFeedLimit : fed;
+}
+
 // The saturation step: the shaper's curve with its sign, made asymmetric by
-// (s - f)^2 x asymmetry, mixed with the clean value by S.
+// (s - f)^2 x asymmetry, mixed with the clean value by S, within the bound
+// (a NaN passes, for the loop's guard).
 inline double FlangerSaturate(const MWaveShaper& shaper, double f, double mix, double complement, double asymmetry) {
   const double s = shaper.Process(f);
   const double difference = s - f;
-  return (s + difference * difference * asymmetry) * mix + f * complement;
+  const double v = (s + difference * difference * asymmetry) * mix + f * complement;
+  return v > kFlangerSaturationLimit ? kFlangerSaturationLimit : v < -kFlangerSaturationLimit ? -kFlangerSaturationLimit : v;
 }
 
 // The feedback that goes round the line for a setting: at unity gain (the
