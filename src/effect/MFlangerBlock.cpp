@@ -18,6 +18,11 @@ bool FlangerLoop(const MFlangerBlock& block, MFlangerChannel& channel, const dou
   double lz1 = channel.lowPassZ1, lz2 = channel.lowPassZ2;
   double hz1 = channel.highPassZ1, hz2 = channel.highPassZ2;
   MFlangerBlockerState fedBlocker = channel.fedBlocker, wetBlocker = channel.wetBlocker;
+  const bool loopBlocking = block.loopBlocking;
+  // The loop blocker's low-pass: y += (1 - pole) (x - y), its corner the
+  // other blockers' 10 Hz.
+  const double loopLowShare = 1.0 - block.blockerPole;
+  double loopLow = channel.loopBlocker.output;
   const MFlangerBiquad lowPass = block.lowPass;
   const MFlangerBiquad highPass = block.highPass;
   const double target = block.targetRange;
@@ -64,7 +69,12 @@ bool FlangerLoop(const MFlangerBlock& block, MFlangerChannel& channel, const dou
     if constexpr (Saturating) v = FlangerSaturate(*saturator, f, mix, complement, asymmetry);
     float fedInput = static_cast<float>(v);
     if constexpr (Saturating) fedInput = FlangerBlockDC(fedInput, block.blockerPole, block.blockerGain, fedBlocker);
-    const float fed = FlangerBoundFeed(static_cast<float>(w * feedback) + fedInput);
+    double back = w;
+    if (loopBlocking) {
+      loopLow += loopLowShare * (back - loopLow);
+      back -= FlangerLoopBlockShare(feedback) * loopLow;
+    }
+    const float fed = FlangerBoundFeed(static_cast<float>(back * feedback) + fedInput);
     guard += fed - fed;
     modulated.Write(fed);
     if constexpr (DepthRamping) {
@@ -99,6 +109,9 @@ bool FlangerLoop(const MFlangerBlock& block, MFlangerChannel& channel, const dou
   channel.highPassZ1 = hz1;
   channel.highPassZ2 = hz2;
   FlangerSettleBlocker(wetBlocker);
+  if (loopBlocking) {
+    channel.loopBlocker.output = std::fabs(loopLow) < 1e-30 ? 0.0 : loopLow;
+  }
   channel.fedBlocker = fedBlocker;
   channel.wetBlocker = wetBlocker;
   if constexpr (Gliding) {

@@ -97,6 +97,9 @@ struct MFlangerBlock {
   double dryGain = 1.0;
   double wetGain = 0.0;
   MFlangerRamp feedback;  // its ends through FlangerLoopGain
+  // Set when the feedback rises above kFlangerLoopBlockStart in the block:
+  // the loop's DC blocker takes part (the one-channel loops only).
+  bool loopBlocking = false;
   MFlangerRamp jet;
   MFlangerRamp jetPhase;
 
@@ -122,6 +125,9 @@ struct MFlangerChannel {
   // the wet signal.
   MFlangerBlockerState fedBlocker;
   MFlangerBlockerState wetBlocker;
+  // At a feedback near +100 %: the low-pass state of the loop's DC blocker
+  // (its output; the input is unused).
+  MFlangerBlockerState loopBlocker;
 };
 
 // The reader and the five selectors, fixed for a block.
@@ -185,6 +191,19 @@ inline double FlangerSaturate(const MWaveShaper& shaper, double f, double mix, d
 constexpr double kFlangerMaxLoopGain = 0.99;
 inline double FlangerLoopGain(double feedback) {
   return std::fabs(feedback) >= 1.0 ? std::copysign(kFlangerMaxLoopGain, feedback) : feedback;
+}
+
+// Positive feedback near its end makes the loop's gain at 0 Hz 1 / (1 - g),
+// 100 at the bound: what a fast, noise-like or stepped sweep moves to low
+// frequencies gathers into an offset far above the input's. From
+// kFlangerLoopBlockStart on, a DC blocker on the loop's return (the read, as
+// it is fed back) fades in, wholly in from the bound on, so that automation
+// across the start makes no step; at or below the start (and at any
+// negative feedback, whose gain at 0 Hz is at most 1) nothing changes.
+constexpr double kFlangerLoopBlockStart = 0.9;
+inline double FlangerLoopBlockShare(double feedback) {
+  const double share = (feedback - kFlangerLoopBlockStart) * (1.0 / (kFlangerMaxLoopGain - kFlangerLoopBlockStart));
+  return share <= 0.0 ? 0.0 : share >= 1.0 ? 1.0 : share;
 }
 
 // The DC blocker's pole at a rate: y = gain (x - x1) + pole y1 with a 10 Hz
