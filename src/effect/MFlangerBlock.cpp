@@ -72,7 +72,7 @@ bool FlangerLoop(const MFlangerBlock& block, MFlangerChannel& channel, const dou
     double back = w;
     if (loopBlocking) {
       loopLow += loopLowShare * (back - loopLow);
-      back -= FlangerLoopBlockShare(feedback) * loopLow;
+      back -= FlangerLoopBlockShare(std::fabs(feedback)) * loopLow;
     }
     const float fed = FlangerBoundFeed(static_cast<float>(back * feedback) + fedInput);
     guard += fed - fed;
@@ -85,9 +85,9 @@ bool FlangerLoop(const MFlangerBlock& block, MFlangerChannel& channel, const dou
     if constexpr (Dry) d = dry.Step(x);
     double wet;
     if constexpr (Jet)
-      wet = (g * jet + 1.0) * wetGain * w;
+      wet = (g * jet + 1.0) * wetGain * back;
     else
-      wet = wetGain * w;
+      wet = wetGain * back;
     if constexpr (Saturating)
       wet = FlangerBlockStep(wet, block.blockerPole, block.blockerGain, kWetBlockerOffset, wetBlocker);
     const float out = static_cast<float>(wet + d * dryGain);

@@ -97,7 +97,7 @@ struct MFlangerBlock {
   double dryGain = 1.0;
   double wetGain = 0.0;
   MFlangerRamp feedback;  // its ends through FlangerLoopGain
-  // Set when the feedback rises above kFlangerLoopBlockStart in the block:
+  // Set when |feedback| rises above kFlangerLoopBlockStart in the block:
   // the loop's DC blocker takes part (the one-channel loops only).
   bool loopBlocking = false;
   MFlangerRamp jet;
@@ -193,16 +193,17 @@ inline double FlangerLoopGain(double feedback) {
   return std::fabs(feedback) >= 1.0 ? std::copysign(kFlangerMaxLoopGain, feedback) : feedback;
 }
 
-// Positive feedback near its end makes the loop's gain at 0 Hz 1 / (1 - g),
-// 100 at the bound: what a fast, noise-like or stepped sweep moves to low
-// frequencies gathers into an offset far above the input's. From
-// kFlangerLoopBlockStart on, a DC blocker on the loop's return (the read, as
-// it is fed back) fades in, wholly in from the bound on, so that automation
-// across the start makes no step; at or below the start (and at any
-// negative feedback, whose gain at 0 Hz is at most 1) nothing changes.
+// Feedback near its ends makes a loop of high gain: at 0 Hz 1 / (1 - g),
+// 100 at the +99 % bound, and near either end the resonances that a fast,
+// noise-like or stepped sweep moves down to low frequencies. Either way the
+// output gathers an offset far above the input's. From a |feedback| of
+// kFlangerLoopBlockStart on, a DC blocker on the line's read (what is fed
+// back and what goes out) fades in, wholly in from the bound on, so that
+// automation across the start makes no step; at or below the start nothing
+// changes.
 constexpr double kFlangerLoopBlockStart = 0.9;
-inline double FlangerLoopBlockShare(double feedback) {
-  const double share = (feedback - kFlangerLoopBlockStart) * (1.0 / (kFlangerMaxLoopGain - kFlangerLoopBlockStart));
+inline double FlangerLoopBlockShare(double magnitude) {
+  const double share = (magnitude - kFlangerLoopBlockStart) / (kFlangerMaxLoopGain - kFlangerLoopBlockStart);
   return share <= 0.0 ? 0.0 : share >= 1.0 ? 1.0 : share;
 }
 

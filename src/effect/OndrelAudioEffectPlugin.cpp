@@ -642,7 +642,7 @@ bool OndrelAudioEffectPlugin::TakeBlock(MFlangerBlock& block, int32_t n) {
     block.feedback = MFlangerRamp{from, n > 0 && block.feedback.step != 0.0 ? (to - from) / n : 0.0};
   }
   const double end = block.feedback.start + block.feedback.step * n;
-  block.loopBlocking = std::max(block.feedback.start, end) > kFlangerLoopBlockStart;
+  block.loopBlocking = std::max(std::fabs(block.feedback.start), std::fabs(end)) > kFlangerLoopBlockStart;
   block.asymmetry = saturationAsymmetry;
   block.increment = increment;
   block.shape = shape->GetTable();

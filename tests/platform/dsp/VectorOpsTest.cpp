@@ -290,9 +290,6 @@ TEST(VectorOpsTest, ConvertsIntegersToNearestFloat) {
   EXPECT_EQ(dst[4], 2147483648.0f);
 }
 
-}  // namespace
-}  // namespace vellisant::platform
-
 // A host's bad sample enters as silence (the constant alone), in the vector
 // part and the scalar tail of either table of a pair and of an odd table.
 TEST(VectorOpsTest, ConstantTablesTakeNonFiniteSamplesAsSilence) {
@@ -313,3 +310,6 @@ TEST(VectorOpsTest, ConstantTablesTakeNonFiniteSamplesAsSilence) {
     }
   }
 }
+
+}  // namespace
+}  // namespace vellisant::platform
