@@ -81,9 +81,9 @@ inline __attribute__((target("avx2"))) void SaturateBlockAVX2(const SaturatorLan
     const __m256d x0 = _mm256_loadu_pd(f + k);
     const __m256d shaped = _mm256_loadu_pd(numerator + k);
     const __m256d difference = _mm256_sub_pd(shaped, x0);
-    const __m256d result = BoundSaturation4(
-        _mm256_add_pd(_mm256_mul_pd(_mm256_add_pd(shaped, _mm256_mul_pd(difference, difference)), mix),
-                      _mm256_mul_pd(x0, complement)));
+    const __m256d result =
+        BoundSaturation4(_mm256_add_pd(_mm256_mul_pd(_mm256_add_pd(shaped, _mm256_mul_pd(difference, difference)), mix),
+                                       _mm256_mul_pd(x0, complement)));
     _mm_storeu_ps(v + k, _mm256_cvtpd_ps(result));
   }
   s.Block(f + whole, v + whole, n - whole);

@@ -400,8 +400,9 @@ struct PlainSaturation4 {
                                      _mm256_mul_pd(quotient, normalisation), _mm256_set1_pd(1.0));
     const __m256d shaped = _mm256_xor_pd(positive, negative);
     const __m256d difference = _mm256_sub_pd(shaped, f);
-    return BoundSaturation4(_mm256_add_pd(_mm256_mul_pd(_mm256_add_pd(shaped, _mm256_mul_pd(difference, difference)), mix),
-                                          _mm256_mul_pd(f, complement)));
+    return BoundSaturation4(
+        _mm256_add_pd(_mm256_mul_pd(_mm256_add_pd(shaped, _mm256_mul_pd(difference, difference)), mix),
+                      _mm256_mul_pd(f, complement)));
   }
 };
 

@@ -181,7 +181,9 @@ inline double FlangerSaturate(const MWaveShaper& shaper, double f, double mix, d
   const double s = shaper.Process(f);
   const double difference = s - f;
   const double v = (s + difference * difference * asymmetry) * mix + f * complement;
-  return v > kFlangerSaturationLimit ? kFlangerSaturationLimit : v < -kFlangerSaturationLimit ? -kFlangerSaturationLimit : v;
+  return v > kFlangerSaturationLimit    ? kFlangerSaturationLimit
+         : v < -kFlangerSaturationLimit ? -kFlangerSaturationLimit
+                                        : v;
 }
 
 // The feedback that goes round the line for a setting: at unity gain (the

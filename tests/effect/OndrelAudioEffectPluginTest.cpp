@@ -592,9 +592,8 @@ TEST_F(FlangerProcessingTest, ResonantFeedbackAtFullScaleStaysFinite) {
   // builds up to 0.9 / |1 - 0.99 H| (the dry part adds at most 0.9) and
   // stays finite, H the response of the loop's DC blocker (x less its
   // 10 Hz one-pole low-pass) at the drive, whose turn of the phase leaves 79
-  // at 2400 Hz and 67 at 1200 Hz of the 90 a plain loop reaches; a loud one would build up to 1e39, past the float limit,
-  // but what the line is fed stops at its bound of 1e32, finite, with
-  // nothing to clear.
+  // at 2400 Hz and 67 at 1200 Hz of the 90 a plain loop reaches; a loud one would build up to 1e39, past the float
+  // limit, but what the line is fed stops at its bound of 1e32, finite, with nothing to clear.
   const struct { double feedback, amplitude; } cases[] = {{1.0, 0.9}, {-1.0, 0.9}, {1.0, 1e37}, {-1.0, 1e37}};
   for (const auto& c : cases) {
     FlangerHarness f;
@@ -648,8 +647,8 @@ TEST_F(FlangerProcessingTest, ResonantFeedbackAtFullScaleStaysFinite) {
 TEST_F(FlangerProcessingTest, FeedbackShortOfTheFullEndsGoesRoundAsSet) {
   const struct {
     double feedback, loopGain;
-  } cases[] = {{0.5, 0.5},       {0.9, 0.9},   {0.95, 0.95}, {-0.95, -0.95}, {0.99, 0.99}, {0.995, 0.995},
-               {-0.995, -0.995}, {0.9999, 0.9999}, {1.0, 0.99},  {-1.0, -0.99}};
+  } cases[] = {{0.5, 0.5},     {0.9, 0.9},       {0.95, 0.95},     {-0.95, -0.95}, {0.99, 0.99},
+               {0.995, 0.995}, {-0.995, -0.995}, {0.9999, 0.9999}, {1.0, 0.99},    {-1.0, -0.99}};
   const int n = 256, blocks = 40, back = 3;
   const std::vector<float> input = Noise(size_t(n) * blocks, 11);
   const auto render = [&](double feedback) {

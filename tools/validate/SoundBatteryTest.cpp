@@ -403,8 +403,8 @@ TEST_P(SoundBattery, FeedbackAtItsEndsWithEveryShapeKeepsNoOffset) {
           row.sets.push_back({stepSequencers[b], 1.0});
       }
       row.slot = WalkSlot(rows.size());
-      row.name = std::string("feedback ") + text + (shape < kShapes ? " with shape " + std::to_string(shape)
-                                                                     : std::string(" with the step sequencer"));
+      row.name = std::string("feedback ") + text +
+                 (shape < kShapes ? " with shape " + std::to_string(shape) : std::string(" with the step sequencer"));
       rows.push_back(row);
     }
   }
@@ -463,7 +463,8 @@ TEST_P(SoundBattery, ABadInputBlockLeavesTheOutputFiniteAndTheSoundBack) {
     const std::vector<double> values = Apply(row);
     std::vector<std::vector<float>> input = Input(kRate, 3.0);
     const std::size_t start = std::size_t(kRate), end = start + std::size_t(kBlock);
-    for (auto& channel : input) std::fill(channel.begin() + std::ptrdiff_t(start), channel.begin() + std::ptrdiff_t(end), float(row.value));
+    for (auto& channel : input)
+      std::fill(channel.begin() + std::ptrdiff_t(start), channel.begin() + std::ptrdiff_t(end), float(row.value));
     plugin->Start(kRate, kLargestBlock);
     Render(*plugin, silence, {64});
     plugin->Stop();
@@ -544,8 +545,9 @@ TEST_P(SoundBattery, LinearPhaseGivesTheSameOutputAtEveryBlockSize) {
     if (!(worst <= 1e-4 * std::max(1.0, peak))) {
       ++failures;
       static const char* const kBlocks[] = {"", "7", "64", "4096"};
-      ADD_FAILURE() << row.name << " at " << rate << " Hz: blocks of " << kBlocks[worstBlock] << " differ from blocks of "
-                    << smallest << " by " << worst << " at sample " << worstAt << " (peak " << peak << ")";
+      ADD_FAILURE() << row.name << " at " << rate << " Hz: blocks of " << kBlocks[worstBlock]
+                    << " differ from blocks of " << smallest << " by " << worst << " at sample " << worstAt << " (peak "
+                    << peak << ")";
     }
     ASSERT_TRUE(plugin->LoadState(defaultState));
     for (std::int32_t p = 0; p < count; ++p)

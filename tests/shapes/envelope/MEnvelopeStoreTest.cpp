@@ -339,8 +339,9 @@ TEST(MEnvelopeStore, AStoredTreeKeepsAtMostTheMostPointsInEachElement) {
   ASSERT_EQ(envelope->GetSubItemCount(), MEnvelope::kMaxPoints + 2);
   EXPECT_EQ(ToUtf8(envelope->GetSubItemAt(0)->GetName()), "Other");
   EXPECT_EQ(ToUtf8(envelope->GetSubItemAt(MEnvelope::kMaxPoints + 1)->GetName()), "Last");
-  EXPECT_NEAR(MString::ToDouble(envelope->GetSubItemAt(MEnvelope::kMaxPoints)->GetAttributeOrDefault(MString("x"), MString())),
-              double(MEnvelope::kMaxPoints - 1) / kStored, 1e-9);
+  EXPECT_NEAR(
+      MString::ToDouble(envelope->GetSubItemAt(MEnvelope::kMaxPoints)->GetAttributeOrDefault(MString("x"), MString())),
+      double(MEnvelope::kMaxPoints - 1) / kStored, 1e-9);
   EXPECT_EQ(small->GetSubItemCount(), 3);
 
   // What remains loads as the whole list did.
