@@ -19,9 +19,11 @@ bool FlangerLoop(const MFlangerBlock& block, MFlangerChannel& channel, const dou
   double hz1 = channel.highPassZ1, hz2 = channel.highPassZ2;
   MFlangerBlockerState fedBlocker = channel.fedBlocker, wetBlocker = channel.wetBlocker;
   const bool loopBlocking = block.loopBlocking;
-  // The loop blocker's low-pass: y += (1 - pole) (x - y), its corner the
-  // other blockers' 10 Hz.
-  const double loopLowShare = 1.0 - block.blockerPole;
+  // The loop blocker's low-pass: y += (1 - pole) (x - y), its corner at
+  // 20 Hz (the other blockers' pole squared), the lowest band limit: a
+  // 10 Hz corner left what a noise-like sweep moves to 1 Hz and so still an
+  // offset of 0.01 at 8 kHz.
+  const double loopLowShare = 1.0 - block.blockerPole * block.blockerPole;
   double loopLow = channel.loopBlocker.output;
   const MFlangerBiquad lowPass = block.lowPass;
   const MFlangerBiquad highPass = block.highPass;

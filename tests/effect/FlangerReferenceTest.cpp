@@ -113,7 +113,7 @@ struct ReferenceChannel {
   };
   Blocker fedBlocker, wetBlocker;
   // From a |feedback| of 0.9 on, the line's read less a share of its
-  // 10 Hz low-pass, the share rising from 0 at 0.9 to 1 at 0.99, in every
+  // 20 Hz low-pass (the 10 Hz pole squared), the share rising from 0 at 0.9 to 1 at 0.99, in every
   // block where it passes 0.9: what is fed back and what goes out.
   double loopLow = 0;
   double Blocked(float w, double feedback, double pole) {
@@ -230,7 +230,7 @@ void CompareWithReference(const Settings& s, int channels, int blocks, int n) {
         double g = (Table(table, 8192 * (channelPhase + (k + 1) * increment + jetPhase)) + 1) * 0.5;
         if (jet >= 0) g -= 1;
         const float w = static_cast<float>(ch.ReadWet((s.sinc ? 20.0 : 3.0) - m, s.sinc));
-        const double back = blocking ? ch.Blocked(w, feedback, ch.wetBlocker.pole) : w;
+        const double back = blocking ? ch.Blocked(w, feedback, ch.wetBlocker.pole * ch.wetBlocker.pole) : w;
         const float x = input[c][b * n + k];
         ch.inputs.push_back(x);
         const float p = ch.Input(preDelay + 1);

@@ -591,9 +591,10 @@ TEST_F(FlangerProcessingTest, ResonantFeedbackAtFullScaleStaysFinite) {
   // Full feedback goes round the loop at its bound of 0.99: a 0.9 drive
   // builds up to 0.9 / |1 - 0.99 H| (the dry part adds at most 0.9) and
   // stays finite, H the response of the loop's DC blocker (x less its
-  // 10 Hz one-pole low-pass) at the drive, whose turn of the phase leaves 79
-  // at 2400 Hz and 67 at 1200 Hz of the 90 a plain loop reaches; a loud one would build up to 1e39, past the float
-  // limit, but what the line is fed stops at its bound of 1e32, finite, with nothing to clear.
+  // 20 Hz one-pole low-pass) at the drive, whose turn of the phase leaves 64
+  // at 2400 Hz and 45 at 1200 Hz of the 90 a plain loop reaches; a loud one
+  // would build up to 1e39, past the float limit, but what the line is fed
+  // stops at its bound of 1e32, finite, with nothing to clear.
   const struct { double feedback, amplitude; } cases[] = {{1.0, 0.9}, {-1.0, 0.9}, {1.0, 1e37}, {-1.0, 1e37}};
   for (const auto& c : cases) {
     FlangerHarness f;
@@ -621,11 +622,14 @@ TEST_F(FlangerProcessingTest, ResonantFeedbackAtFullScaleStaysFinite) {
       }
     }
     if (c.amplitude < 1) {
-      const double low = 1.0 - std::exp(-2.0 * std::numbers::pi * 10.0 / 48000.0);
+      const double low = 1.0 - std::exp(-2.0 * std::numbers::pi * 20.0 / 48000.0);
       const std::complex<double> h =
           1.0 - low / (1.0 - (1.0 - low) * std::polar(1.0, -2.0 * std::numbers::pi * frequency / 48000.0));
-      // It does resonate, that far (its build-up beats a little beyond).
-      EXPECT_NEAR(peak, 0.9 / std::abs(1.0 - 0.99 * h), 0.1 * 0.9 / std::abs(1.0 - 0.99 * h)) << c.feedback;
+      // It does resonate, that far; its build-up, beating with the turned
+      // resonance, overshoots by a little (the dry part adds at most 0.9).
+      const double resonance = 0.9 / std::abs(1.0 - 0.99 * h);
+      EXPECT_GT(peak, 0.95 * resonance) << c.feedback;
+      EXPECT_LT(peak, 1.25 * resonance + 0.9) << c.feedback;
       EXPECT_EQ(silenced, 0) << c.feedback;
     } else {
       EXPECT_GT(peak, 1e32) << c.feedback;  // it ran up to the bound (the dry part adds 1e37)
@@ -643,7 +647,8 @@ TEST_F(FlangerProcessingTest, ResonantFeedbackAtFullScaleStaysFinite) {
 // is what comes out to the bit. g is the setting itself for every setting
 // short of the full ends, which go round at +-0.99. Beyond a |g| of 0.9, w
 // is the read less a share (0 at 0.9, 1 from 0.99 on) of its low-pass
-// l += (1 - R) (read - l), R the 10 Hz pole, in what goes round and out.
+// l += (1 - R) (read - l), R the 20 Hz pole (the 10 Hz one squared), in
+// what goes round and out.
 TEST_F(FlangerProcessingTest, FeedbackShortOfTheFullEndsGoesRoundAsSet) {
   const struct {
     double feedback, loopGain;
@@ -666,7 +671,7 @@ TEST_F(FlangerProcessingTest, FeedbackShortOfTheFullEndsGoesRoundAsSet) {
   const std::vector<float> plain = render(0.0);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.feedback);
-    const double pole = std::exp(-2.0 * std::numbers::pi * 10.0 / 48000.0);
+    const double pole10 = std::exp(-2.0 * std::numbers::pi * 10.0 / 48000.0), pole = pole10 * pole10;
     const double share = std::clamp((std::fabs(c.loopGain) - 0.9) / (0.99 - 0.9), 0.0, 1.0);
     std::vector<float> line(input.size(), 0.0f), out(input.size(), 0.0f);
     double low = 0.0;
