@@ -37,6 +37,18 @@ namespace flanger_lanes {
 // short dependent chain so that many values are in flight at once: the
 // curve's numerator and denominator, the quotient and the shaped value, then
 // the mix. scratch holds 2 n values.
+// FlangerBoundFeed in eight lanes; the constant first, so that a NaN passes.
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) __m256 BoundFeed8(__m256 fed) {
+  return _mm256_max_ps(_mm256_set1_ps(-kFlangerFeedLimit), _mm256_min_ps(_mm256_set1_ps(kFlangerFeedLimit), fed));
+}
+
+// FlangerSaturate's bound in four lanes; the constant first, so that a NaN
+// passes.
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) __m256d BoundSaturation4(__m256d v) {
+  return _mm256_max_pd(_mm256_set1_pd(-kFlangerSaturationLimit),
+                       _mm256_min_pd(_mm256_set1_pd(kFlangerSaturationLimit), v));
+}
+
 inline __attribute__((target("avx2"))) void SaturateBlockAVX2(const SaturatorLanes& s, const double* f, float* v,
                                                               int32_t n, double* scratch) {
   const MWaveShaper& shaper = s.shaper;
@@ -70,8 +82,8 @@ inline __attribute__((target("avx2"))) void SaturateBlockAVX2(const SaturatorLan
     const __m256d shaped = _mm256_loadu_pd(numerator + k);
     const __m256d difference = _mm256_sub_pd(shaped, x0);
     const __m256d result =
-        _mm256_add_pd(_mm256_mul_pd(_mm256_add_pd(shaped, _mm256_mul_pd(difference, difference)), mix),
-                      _mm256_mul_pd(x0, complement));
+        BoundSaturation4(_mm256_add_pd(_mm256_mul_pd(_mm256_add_pd(shaped, _mm256_mul_pd(difference, difference)), mix),
+                                       _mm256_mul_pd(x0, complement)));
     _mm_storeu_ps(v + k, _mm256_cvtpd_ps(result));
   }
   s.Block(f + whole, v + whole, n - whole);

@@ -73,6 +73,11 @@ inline bool TruncationFailed(__m128i whole) {
   return _mm_cvtps_pd(value);
 }
 
+// FlangerBoundFeed in four lanes; the constant first, so that a NaN passes.
+[[gnu::always_inline]] inline __m128 BoundFeed(__m128 fed) {
+  return _mm_max_ps(_mm_set1_ps(-kFlangerFeedLimit), _mm_min_ps(_mm_set1_ps(kFlangerFeedLimit), fed));
+}
+
 // The saturation step of FlangerSaturate in both lanes, its constants held
 // in registers for the block; the Pade curve (the flanger's) in the lanes,
 // any other one lane by lane.
@@ -114,8 +119,14 @@ struct SaturatorLanes {
                Select(_mm_cmplt_pd(x, one), _mm_mul_pd(_mm_add_pd(curve, knee), normalisation), one));
     const __m128d shaped = Select(nonNegative, positive, _mm_xor_pd(positive, sign));
     const __m128d difference = _mm_sub_pd(shaped, f);
-    return _mm_add_pd(_mm_mul_pd(_mm_add_pd(shaped, _mm_mul_pd(_mm_mul_pd(difference, difference), asymmetry)), mix),
-                      _mm_mul_pd(f, complement));
+    return Bound(
+        _mm_add_pd(_mm_mul_pd(_mm_add_pd(shaped, _mm_mul_pd(_mm_mul_pd(difference, difference), asymmetry)), mix),
+                   _mm_mul_pd(f, complement)));
+  }
+
+  // FlangerSaturate's bound; the constant first, so that a NaN passes.
+  [[gnu::always_inline]] static __m128d Bound(__m128d v) {
+    return _mm_max_pd(_mm_set1_pd(-kFlangerSaturationLimit), _mm_min_pd(_mm_set1_pd(kFlangerSaturationLimit), v));
   }
 
   // The flanger's own curve: Pade, a knee of +0 and an asymmetry of 1, where

@@ -86,7 +86,7 @@ struct CubicFeedbackAVX2 {
     const __m128d one = _mm_set1_pd(1.0);
     const __m128 fedInput = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(values.fed[k])));
     const __m128d wide = _mm_cvtps_pd(w);
-    const __m128 fed = _mm_add_ps(_mm_cvtpd_ps(_mm_mul_pd(wide, _mm_set1_pd(values.feedback[k]))), fedInput);
+    const __m128 fed = BoundFeed(_mm_add_ps(_mm_cvtpd_ps(_mm_mul_pd(wide, _mm_set1_pd(values.feedback[k]))), fedInput));
     guard = _mm256_or_ps(guard, _mm256_castps128_ps256(_mm_sub_ps(fed, fed)));
     modulated0.Write(Low(fed));
     modulated1.Write(High(fed));
@@ -139,10 +139,10 @@ struct CubicFeedbackAVX2 {
     const __m256i byLane = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
     const __m256d wide01 = _mm256_cvtps_pd(_mm256_castps256_ps128(w));
     const __m256d wide23 = _mm256_cvtps_pd(_mm256_extractf128_ps(w, 1));
-    const __m256 fed =
+    const __m256 fed = BoundFeed8(
         _mm256_add_ps(_mm256_set_m128(_mm256_cvtpd_ps(_mm256_mul_pd(wide23, Spread(values.feedback + k + 2))),
                                       _mm256_cvtpd_ps(_mm256_mul_pd(wide01, Spread(values.feedback + k)))),
-                      _mm256_loadu_ps(values.fed[k]));
+                      _mm256_loadu_ps(values.fed[k])));
     guard = _mm256_or_ps(guard, _mm256_sub_ps(fed, fed));
     const __m256 fedByLane = _mm256_permutevar8x32_ps(fed, byLane);
     WriteFour(modulated0.data, modulated0.position, modulated0.length, _mm256_castps256_ps128(fedByLane));
@@ -400,8 +400,9 @@ struct PlainSaturation4 {
                                      _mm256_mul_pd(quotient, normalisation), _mm256_set1_pd(1.0));
     const __m256d shaped = _mm256_xor_pd(positive, negative);
     const __m256d difference = _mm256_sub_pd(shaped, f);
-    return _mm256_add_pd(_mm256_mul_pd(_mm256_add_pd(shaped, _mm256_mul_pd(difference, difference)), mix),
-                         _mm256_mul_pd(f, complement));
+    return BoundSaturation4(
+        _mm256_add_pd(_mm256_mul_pd(_mm256_add_pd(shaped, _mm256_mul_pd(difference, difference)), mix),
+                      _mm256_mul_pd(f, complement)));
   }
 };
 
@@ -596,7 +597,7 @@ struct CubicFeedbackByChannel {
     const auto feed1 = [&](int32_t k, int32_t c, float w, float fedInput, float* data, int32_t& position,
                            int32_t length, __m128& g) __attribute__((always_inline, target("avx2"))) {
       const double wide = w;
-      const float fed = static_cast<float>(wide * values.feedback[k]) + fedInput;
+      const float fed = FlangerBoundFeed(static_cast<float>(wide * values.feedback[k]) + fedInput);
       g = _mm_or_ps(g, _mm_set_ss(fed - fed));
       write1(data, position, length, fed);
       const double wetNow = Jet ? (c == 0 ? wetMix0 : wetMix1)[k] : DepthRamping ? values.wetGain[k] : wetGain;
@@ -704,8 +705,10 @@ struct CubicFeedbackByChannel {
       const __m256d wetGains1 = Jet ? _mm256_loadu_pd(wetMix1 + k) : wetGains0;
       const __m256d wide0 = _mm256_cvtps_pd(_mm256_castps256_ps128(w));
       const __m256d wide1 = _mm256_cvtps_pd(_mm256_extractf128_ps(w, 1));
-      const __m128 fed0 = _mm_add_ps(_mm256_cvtpd_ps(_mm256_mul_pd(wide0, feedback)), _mm_loadu_ps(values.Fed(0) + k));
-      const __m128 fed1 = _mm_add_ps(_mm256_cvtpd_ps(_mm256_mul_pd(wide1, feedback)), _mm_loadu_ps(values.Fed(1) + k));
+      const __m128 fed0 =
+          BoundFeed(_mm_add_ps(_mm256_cvtpd_ps(_mm256_mul_pd(wide0, feedback)), _mm_loadu_ps(values.Fed(0) + k)));
+      const __m128 fed1 =
+          BoundFeed(_mm_add_ps(_mm256_cvtpd_ps(_mm256_mul_pd(wide1, feedback)), _mm_loadu_ps(values.Fed(1) + k)));
       guard0 = _mm_or_ps(guard0, _mm_sub_ps(fed0, fed0));
       guard1 = _mm_or_ps(guard1, _mm_sub_ps(fed1, fed1));
       WriteFour(data0, position0, length0, fed0);

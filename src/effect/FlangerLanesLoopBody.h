@@ -252,7 +252,7 @@ struct LaneFinish {
     const __m128d one = _mm_set1_pd(1.0);
     const __m128 fedInput = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(values.fed[k])));
     const __m128d wide = _mm_cvtps_pd(w);
-    const __m128 fed = _mm_add_ps(_mm_cvtpd_ps(_mm_mul_pd(wide, _mm_set1_pd(values.feedback[k]))), fedInput);
+    const __m128 fed = BoundFeed(_mm_add_ps(_mm_cvtpd_ps(_mm_mul_pd(wide, _mm_set1_pd(values.feedback[k]))), fedInput));
     guard = _mm_or_ps(guard, _mm_sub_ps(fed, fed));
     modulated0.Write(Low(fed));
     modulated1.Write(High(fed));

@@ -18,6 +18,13 @@ bool FlangerLoop(const MFlangerBlock& block, MFlangerChannel& channel, const dou
   double lz1 = channel.lowPassZ1, lz2 = channel.lowPassZ2;
   double hz1 = channel.highPassZ1, hz2 = channel.highPassZ2;
   MFlangerBlockerState fedBlocker = channel.fedBlocker, wetBlocker = channel.wetBlocker;
+  const bool loopBlocking = block.loopBlocking;
+  // The loop blocker's low-pass: y += (1 - pole) (x - y), its corner at
+  // 20 Hz (the other blockers' pole squared), the lowest band limit: a
+  // 10 Hz corner left what a noise-like sweep moves to 1 Hz and so still an
+  // offset of 0.01 at 8 kHz.
+  const double loopLowShare = 1.0 - block.blockerPole * block.blockerPole;
+  double loopLow = channel.loopBlocker.output;
   const MFlangerBiquad lowPass = block.lowPass;
   const MFlangerBiquad highPass = block.highPass;
   const double target = block.targetRange;
@@ -64,7 +71,12 @@ bool FlangerLoop(const MFlangerBlock& block, MFlangerChannel& channel, const dou
     if constexpr (Saturating) v = FlangerSaturate(*saturator, f, mix, complement, asymmetry);
     float fedInput = static_cast<float>(v);
     if constexpr (Saturating) fedInput = FlangerBlockDC(fedInput, block.blockerPole, block.blockerGain, fedBlocker);
-    const float fed = static_cast<float>(w * feedback) + fedInput;
+    double back = w;
+    if (loopBlocking) {
+      loopLow += loopLowShare * (back - loopLow);
+      back -= FlangerLoopBlockShare(std::fabs(feedback)) * loopLow;
+    }
+    const float fed = FlangerBoundFeed(static_cast<float>(back * feedback) + fedInput);
     guard += fed - fed;
     modulated.Write(fed);
     if constexpr (DepthRamping) {
@@ -75,9 +87,9 @@ bool FlangerLoop(const MFlangerBlock& block, MFlangerChannel& channel, const dou
     if constexpr (Dry) d = dry.Step(x);
     double wet;
     if constexpr (Jet)
-      wet = (g * jet + 1.0) * wetGain * w;
+      wet = (g * jet + 1.0) * wetGain * back;
     else
-      wet = wetGain * w;
+      wet = wetGain * back;
     if constexpr (Saturating)
       wet = FlangerBlockStep(wet, block.blockerPole, block.blockerGain, kWetBlockerOffset, wetBlocker);
     const float out = static_cast<float>(wet + d * dryGain);
@@ -99,6 +111,9 @@ bool FlangerLoop(const MFlangerBlock& block, MFlangerChannel& channel, const dou
   channel.highPassZ1 = hz1;
   channel.highPassZ2 = hz2;
   FlangerSettleBlocker(wetBlocker);
+  if (loopBlocking) {
+    channel.loopBlocker.output = std::fabs(loopLow) < 1e-30 ? 0.0 : loopLow;
+  }
   channel.fedBlocker = fedBlocker;
   channel.wetBlocker = wetBlocker;
   if constexpr (Gliding) {

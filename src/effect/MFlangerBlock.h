@@ -97,6 +97,9 @@ struct MFlangerBlock {
   double dryGain = 1.0;
   double wetGain = 0.0;
   MFlangerRamp feedback;  // its ends through FlangerLoopGain
+  // Set when |feedback| rises above kFlangerLoopBlockStart in the block:
+  // the loop's DC blocker takes part (the one-channel loops only).
+  bool loopBlocking = false;
   MFlangerRamp jet;
   MFlangerRamp jetPhase;
 
@@ -122,6 +125,9 @@ struct MFlangerChannel {
   // the wet signal.
   MFlangerBlockerState fedBlocker;
   MFlangerBlockerState wetBlocker;
+  // At a feedback near +100 %: the low-pass state of the loop's DC blocker
+  // (its output; the input is unused).
+  MFlangerBlockerState loopBlocker;
 };
 
 // The reader and the five selectors, fixed for a block.
@@ -154,12 +160,30 @@ using MFlangerLoop = bool (*)(const MFlangerBlock& block, MFlangerChannel& chann
 
 MFlangerLoop SelectFlangerLoop(const MFlangerSelectors& selectors);
 
+// The bound of the saturation step's value. Its square term grows without
+// end with a huge input (1e30 gives 1e60, infinite as a float); bounded, the
+// loop (gain at most 0.99) holds no more than 100 times it, and six bands at
+// +24 dB with +24 dB of output gain stay finite. Audio never comes near it.
+constexpr double kFlangerSaturationLimit = 1e30;
+
+// The bound of what the line is fed: a huge input's value and the loop's
+// share of it stay finite as they are summed (infinite input values become
+// the bound); a NaN passes, for the loop's guard.
+constexpr float kFlangerFeedLimit = 1e32f;
+inline float FlangerBoundFeed(float fed) {
+  return fed > kFlangerFeedLimit ? kFlangerFeedLimit : fed < -kFlangerFeedLimit ? -kFlangerFeedLimit : fed;
+}
+
 // The saturation step: the shaper's curve with its sign, made asymmetric by
-// (s - f)^2 x asymmetry, mixed with the clean value by S.
+// (s - f)^2 x asymmetry, mixed with the clean value by S, within the bound
+// (a NaN passes, for the loop's guard).
 inline double FlangerSaturate(const MWaveShaper& shaper, double f, double mix, double complement, double asymmetry) {
   const double s = shaper.Process(f);
   const double difference = s - f;
-  return (s + difference * difference * asymmetry) * mix + f * complement;
+  const double v = (s + difference * difference * asymmetry) * mix + f * complement;
+  return v > kFlangerSaturationLimit    ? kFlangerSaturationLimit
+         : v < -kFlangerSaturationLimit ? -kFlangerSaturationLimit
+                                        : v;
 }
 
 // The feedback that goes round the line for a setting: at unity gain (the
@@ -169,6 +193,20 @@ inline double FlangerSaturate(const MWaveShaper& shaper, double f, double mix, d
 constexpr double kFlangerMaxLoopGain = 0.99;
 inline double FlangerLoopGain(double feedback) {
   return std::fabs(feedback) >= 1.0 ? std::copysign(kFlangerMaxLoopGain, feedback) : feedback;
+}
+
+// Feedback near its ends makes a loop of high gain: at 0 Hz 1 / (1 - g),
+// 100 at the +99 % bound, and near either end the resonances that a fast,
+// noise-like or stepped sweep moves down to low frequencies. Either way the
+// output gathers an offset far above the input's. From a |feedback| of
+// kFlangerLoopBlockStart on, a DC blocker on the line's read (what is fed
+// back and what goes out) fades in, wholly in from the bound on, so that
+// automation across the start makes no step; at or below the start nothing
+// changes.
+constexpr double kFlangerLoopBlockStart = 0.9;
+inline double FlangerLoopBlockShare(double magnitude) {
+  const double share = (magnitude - kFlangerLoopBlockStart) / (kFlangerMaxLoopGain - kFlangerLoopBlockStart);
+  return share <= 0.0 ? 0.0 : share >= 1.0 ? 1.0 : share;
 }
 
 // The DC blocker's pole at a rate: y = gain (x - x1) + pole y1 with a 10 Hz

@@ -394,6 +394,7 @@ void OndrelAudioEffectPlugin::ReleaseHeld() {
     highPassStates[channel].words[2] = state.highPassZ2;
     blockerStates_[channel][0] = state.fedBlocker;
     blockerStates_[channel][1] = state.wetBlocker;
+    blockerStates_[channel][2] = state.loopBlocker;
   }
   heldChannel_ = -1;
 }
@@ -416,7 +417,7 @@ void OndrelAudioEffectPlugin::ClearChannel(int32_t c) {
   highPassStates[c].Release();
   for (double& word : lowPassStates[c].words) word = 0.0;
   for (double& word : highPassStates[c].words) word = 0.0;
-  blockerStates_[c][0] = blockerStates_[c][1] = MFlangerBlockerState{};
+  blockerStates_[c][0] = blockerStates_[c][1] = blockerStates_[c][2] = MFlangerBlockerState{};
 }
 
 int32_t OndrelAudioEffectPlugin::IsSilent() {
@@ -563,7 +564,8 @@ void OndrelAudioEffectPlugin::RunChannels(const MFlangerBlock& block, float* con
     double channelPhases[kFlangerLanes];
     double range = rangeSamples;
     double step = rangeStep;
-    if (laneLoop != nullptr && c + 1 < channelCount && (sized >> (c + 1) & 1u) != 0 &&
+    // The loop blocker runs in the one-channel loops alone.
+    if (laneLoop != nullptr && !block.loopBlocking && c + 1 < channelCount && (sized >> (c + 1) & 1u) != 0 &&
         !CrossesChannels(inputs, outputs, c, n)) {
       LoadChannels<kFlangerLanes>(c, phaseDifference, n, offset, lfo, channelPhases);
       // A block of modulator values per lane; the lane loops clamp as they read.
@@ -639,6 +641,8 @@ bool OndrelAudioEffectPlugin::TakeBlock(MFlangerBlock& block, int32_t n) {
     const double to = FlangerLoopGain(feedbackValue);
     block.feedback = MFlangerRamp{from, n > 0 && block.feedback.step != 0.0 ? (to - from) / n : 0.0};
   }
+  const double end = block.feedback.start + block.feedback.step * n;
+  block.loopBlocking = std::max(std::fabs(block.feedback.start), std::fabs(end)) > kFlangerLoopBlockStart;
   block.asymmetry = saturationAsymmetry;
   block.increment = increment;
   block.shape = shape->GetTable();
@@ -674,6 +678,7 @@ void OndrelAudioEffectPlugin::LoadChannels(int32_t c, double phaseDifference, in
     state.highPassZ2 = highPassStates[channel].words[2];
     state.fedBlocker = blockerStates_[channel][0];
     state.wetBlocker = blockerStates_[channel][1];
+    state.loopBlocker = blockerStates_[channel][2];
   }
 }
 

@@ -127,7 +127,7 @@ class OndrelAudioEffectPlugin : public MModulationPluginBase {
   MFlangerChannel laneStates_[kFlangerLanes];
   // Each channel's DC blockers (of the input chain's value, of the wet
   // signal), current only after ReleaseHeld like the filter states.
-  MFlangerBlockerState blockerStates_[kChannels][2] = {};
+  MFlangerBlockerState blockerStates_[kChannels][3] = {};
   // The first of the heldLanes_ channels whose loop states laneStates_ hold
   // as the last block left them (-1: none), so that a block running the
   // same channels again loads nothing, and their ring positions and filter

@@ -9,6 +9,7 @@
 #include "modulation/MAudioEffectPluginHost.h"
 #include "plugin/MAudioPluginAutomationAdapter.h"
 #include "plugin/MPlugin.h"
+#include "plugin/MProcessingThreadScope.h"
 #include "streams/xml/MXMLItem.h"
 
 #include <algorithm>
@@ -371,6 +372,14 @@ void MAudioEffectPluginToAudioPluginMultiBandAdapter::OnBandValueReset(int32_t b
 
 void MAudioEffectPluginToAudioPluginMultiBandAdapter::OnBandParameterChanged(MOnNotifyParams&) {
   bands_.OnBandParameterChanged();
+  // Off the audio thread (a host's setting between its start and its first
+  // block, or from a thread of its own) the kernels are made at once, for
+  // the next block: left to the update thread they came at a moment of the
+  // clock's, which a render faster than real time met after a number of
+  // blocks that followed their size.
+  if (!MProcessingThreadScope::Processed())
+    CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::OnBandParameterChanged",
+                [&] { bands_.ServiceLinearPhaseRedesign(); });
 }
 
 void MAudioEffectPluginToAudioPluginMultiBandAdapter::OnBandParameterEditorUpdate(MOnNotifyParams&) {

@@ -344,7 +344,10 @@ void MAudioPlugin::ProcessBlock(float** hostInputs, float** hostOutputs, int32_t
                                 ? ReuseRepairedTables(present, samples)
                                 : RepairTables(hostInputs, hostOutputs, offset, samples, inputBuses, outputBuses);
   const RepairedTables& repaired = repaired_;
-  platform::add_constant_tables_f32(repaired.copyTo, repaired.copyFrom, repaired.copyCount, kDenormalOffset, samples);
+  // A host's infinity or NaN enters as silence: it would stay in every
+  // recursion it reaches (crossovers, up-samplers, lines) for good.
+  platform::add_constant_finite_tables_f32(repaired.copyTo, repaired.copyFrom, repaired.copyCount, kDenormalOffset,
+                                           samples);
 
   if (bypassed) {
     ProcessBypassBlock(in, out, samples, replacing, present, outputBuses, channels);

@@ -112,6 +112,14 @@ struct ReferenceChannel {
     }
   };
   Blocker fedBlocker, wetBlocker;
+  // From a |feedback| of 0.9 on, the line's read less a share of its
+  // 20 Hz low-pass (the 10 Hz pole squared), the share rising from 0 at 0.9 to 1 at 0.99, in every
+  // block where it passes 0.9: what is fed back and what goes out.
+  double loopLow = 0;
+  double Blocked(float w, double feedback, double pole) {
+    loopLow += (1 - pole) * (w - loopLow);
+    return w - std::clamp((std::fabs(feedback) - 0.9) / 0.09, 0.0, 1.0) * loopLow;
+  }
   ReferenceChannel(const Settings& s, double fs)
       : lowPass(true, s.maxHz, fs),
         highPass(false, s.minHz, fs),
@@ -198,6 +206,7 @@ void CompareWithReference(const Settings& s, int channels, int blocks, int n) {
     const double depthStep = (depthTarget - depthPrevious) / n;
     const double feedbackFrom = LoopGain(feedbackPrevious);
     const double feedbackStep = (LoopGain(feedbackTarget) - feedbackFrom) / n;
+    const bool blocking = std::max(std::fabs(feedbackFrom), std::fabs(feedbackFrom + feedbackStep * n)) > 0.9;
     if (s.recalculateEveryBlock) flanger->Recalculate();
     const double jetStep = (jetTarget - jetPrevious) / n, jetPhaseStep = (jetPhaseTarget - jetPhasePrevious) / n;
     double rangeAfter = r, rangeStepAfter = rangeStep;
@@ -221,6 +230,7 @@ void CompareWithReference(const Settings& s, int channels, int blocks, int n) {
         double g = (Table(table, 8192 * (channelPhase + (k + 1) * increment + jetPhase)) + 1) * 0.5;
         if (jet >= 0) g -= 1;
         const float w = static_cast<float>(ch.ReadWet((s.sinc ? 20.0 : 3.0) - m, s.sinc));
+        const double back = blocking ? ch.Blocked(w, feedback, ch.wetBlocker.pole * ch.wetBlocker.pole) : w;
         const float x = input[c][b * n + k];
         ch.inputs.push_back(x);
         const float p = ch.Input(preDelay + 1);
@@ -236,10 +246,10 @@ void CompareWithReference(const Settings& s, int channels, int blocks, int n) {
         }
         const float fed =
             s.saturation > 0 ? static_cast<float>(ch.fedBlocker.Run(static_cast<float>(v))) : static_cast<float>(v);
-        ch.written.push_back(static_cast<float>(w * feedback) + fed);
+        ch.written.push_back(static_cast<float>(back * feedback) + fed);
         const double dryGain = std::min(1.0, 2 - std::fabs(depth)), wetGain = std::clamp(depth, -1.0, 1.0);
         const float d = ch.Input(dryDelay + 1);
-        const double wet = (g * jet + 1) * wetGain * w;
+        const double wet = (g * jet + 1) * wetGain * back;
         const double expected = (s.saturation > 0 ? ch.wetBlocker.Run(wet) : wet) + d * dryGain;
         const double error = std::fabs(audio[c][b * n + k] - expected);
         maxError = std::max(maxError, error);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <gtest/gtest.h>
 #include <limits>
 #include <numbers>
@@ -588,9 +589,12 @@ TEST_F(FlangerProcessingTest, ResonantFeedbackAtFullScaleStaysFinite) {
   // A constant shape holds the sinc reader's point still: the loop is a comb
   // of 20 samples, driven on its resonance (2400 Hz for +1, 1200 Hz for -1).
   // Full feedback goes round the loop at its bound of 0.99: a 0.9 drive
-  // builds up to 0.9 / (1 - 0.99) = 90 (the dry part adds at most 0.9) and
-  // stays finite; a loud one would build up to 1e39, past the float limit,
-  // and is cleared again and again.
+  // builds up to 0.9 / |1 - 0.99 H| (the dry part adds at most 0.9) and
+  // stays finite, H the response of the loop's DC blocker (x less its
+  // 20 Hz one-pole low-pass) at the drive, whose turn of the phase leaves 64
+  // at 2400 Hz and 45 at 1200 Hz of the 90 a plain loop reaches; a loud one
+  // would build up to 1e39, past the float limit, but what the line is fed
+  // stops at its bound of 1e32, finite, with nothing to clear.
   const struct { double feedback, amplitude; } cases[] = {{1.0, 0.9}, {-1.0, 0.9}, {1.0, 1e37}, {-1.0, 1e37}};
   for (const auto& c : cases) {
     FlangerHarness f;
@@ -618,11 +622,19 @@ TEST_F(FlangerProcessingTest, ResonantFeedbackAtFullScaleStaysFinite) {
       }
     }
     if (c.amplitude < 1) {
-      EXPECT_NEAR(peak, 0.9 / (1.0 - 0.99), 1.0) << c.feedback;  // it does resonate, that far
+      const double low = 1.0 - std::exp(-2.0 * std::numbers::pi * 20.0 / 48000.0);
+      const std::complex<double> h =
+          1.0 - low / (1.0 - (1.0 - low) * std::polar(1.0, -2.0 * std::numbers::pi * frequency / 48000.0));
+      // It does resonate, that far; its build-up, beating with the turned
+      // resonance, overshoots by a little (the dry part adds at most 0.9).
+      const double resonance = 0.9 / std::abs(1.0 - 0.99 * h);
+      EXPECT_GT(peak, 0.95 * resonance) << c.feedback;
+      EXPECT_LT(peak, 1.25 * resonance + 0.9) << c.feedback;
       EXPECT_EQ(silenced, 0) << c.feedback;
     } else {
-      EXPECT_GT(peak, 1e38) << c.feedback;        // it ran up to the float limit
-      EXPECT_GT(silenced, 2 * 20) << c.feedback;  // and was cleared more than once a second
+      EXPECT_GT(peak, 1e32) << c.feedback;  // it ran up to the bound (the dry part adds 1e37)
+      EXPECT_LT(peak, 1e38) << c.feedback;
+      EXPECT_EQ(silenced, 0) << c.feedback;
     }
   }
 }
@@ -633,12 +645,15 @@ TEST_F(FlangerProcessingTest, ResonantFeedbackAtFullScaleStaysFinite) {
 // input chain's value, v; with feedback g every written value is
 // f32(w g) + v, w the one written 3 samples before, and that loop, run here,
 // is what comes out to the bit. g is the setting itself for every setting
-// short of the full ends, which go round at +-0.99.
+// short of the full ends, which go round at +-0.99. Beyond a |g| of 0.9, w
+// is the read less a share (0 at 0.9, 1 from 0.99 on) of its low-pass
+// l += (1 - R) (read - l), R the 20 Hz pole (the 10 Hz one squared), in
+// what goes round and out.
 TEST_F(FlangerProcessingTest, FeedbackShortOfTheFullEndsGoesRoundAsSet) {
   const struct {
     double feedback, loopGain;
-  } cases[] = {{0.5, 0.5},       {0.99, 0.99}, {0.995, 0.995}, {-0.995, -0.995},
-               {0.9999, 0.9999}, {1.0, 0.99},  {-1.0, -0.99}};
+  } cases[] = {{0.5, 0.5},     {0.9, 0.9},       {0.95, 0.95},     {-0.95, -0.95}, {0.99, 0.99},
+               {0.995, 0.995}, {-0.995, -0.995}, {0.9999, 0.9999}, {1.0, 0.99},    {-1.0, -0.99}};
   const int n = 256, blocks = 40, back = 3;
   const std::vector<float> input = Noise(size_t(n) * blocks, 11);
   const auto render = [&](double feedback) {
@@ -656,15 +671,23 @@ TEST_F(FlangerProcessingTest, FeedbackShortOfTheFullEndsGoesRoundAsSet) {
   const std::vector<float> plain = render(0.0);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.feedback);
-    std::vector<float> line(input.size(), 0.0f);
+    const double pole10 = std::exp(-2.0 * std::numbers::pi * 10.0 / 48000.0), pole = pole10 * pole10;
+    const double share = std::clamp((std::fabs(c.loopGain) - 0.9) / (0.99 - 0.9), 0.0, 1.0);
+    std::vector<float> line(input.size(), 0.0f), out(input.size(), 0.0f);
+    double low = 0.0;
     for (size_t k = 0; k + back < input.size(); ++k) {
-      const float w = k >= back ? line[k - back] : 0.0f;
+      double w = k >= back ? line[k - back] : 0.0f;
+      if (std::fabs(c.loopGain) > 0.9) {
+        low += (1.0 - pole) * (w - low);
+        w -= share * low;
+      }
       line[k] = static_cast<float>(w * c.loopGain) + plain[k + back];
+      out[k] = static_cast<float>(w);
     }
     const std::vector<float> looped = render(c.feedback);
     size_t differing = 0, first = input.size();
-    for (size_t k = back; k < input.size(); ++k)
-      if (looped[k] != line[k - back]) {
+    for (size_t k = back; k + back < input.size(); ++k)
+      if (looped[k] != out[k]) {
         ++differing;
         first = std::min(first, k);
       }
@@ -1190,10 +1213,12 @@ TEST_F(FlangerStateTest, SilenceTest) {
   // Sound stays until silence has refilled the modulated lines (967
   // samples each, and the band-limit filters' tails have died away); what
   // waits in a dry line does not count.
+  // Each block of silence afresh: the buffers come back with the output,
+  // which fed back as the next input would keep the lines busy.
   f.Process(audio, 0, 256);
-  for (auto& ch : audio) std::fill(ch.begin(), ch.end(), 0.0f);
   int silentSamples = 0;
   while (f->IsSilent() == 0 && silentSamples < 2 * 48000) {
+    for (auto& ch : audio) std::fill(ch.begin(), ch.end(), 0.0f);
     f.Process(audio, 0, 256);
     silentSamples += 256;
   }

@@ -32,10 +32,12 @@
 #include <cmath>
 #include <complex>
 #include <gtest/gtest.h>
+#include <limits>
 #include <memory>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -82,10 +84,13 @@ Slot WalkSlot(std::size_t row) {
 // One setting: one parameter at a value, or a random setting of all of
 // them (from its own seed) with state attributes of its own.
 struct Row {
-  std::int32_t parameter = -1;  // -1: a random setting
+  std::int32_t parameter = -1;  // -1: a setting of the state's attributes, random values when `random`
   double value = 0.0;
   std::uint32_t seed = 0;
+  bool random = true;
   std::vector<std::pair<std::string, std::string>> attributes;
+  // Values set after the attributes (and the random values).
+  std::vector<std::pair<std::int32_t, double>> sets;
   Slot slot{};
   std::string name;
 };
@@ -185,19 +190,29 @@ class SoundBattery : public test::TempHome, public testing::WithParamInterface<i
     for (std::int32_t i = 0; i < count; ++i) {
       defaults.push_back(plugin->GetParameter(i));
       names.push_back(plugin->ParameterName(i));
-      // Each band's Saturation ("Band 2 - Advanced parameters - Saturation",
-      // or "B2 Advan Saturation" in VST 2.4's short names).
-      const std::string& name = names.back();
-      const std::string key = "Saturation";
-      if (name.size() > key.size() && name.compare(name.size() - key.size(), key.size(), key) == 0) {
-        const std::size_t digit = name.find_first_of("123456");
-        if (digit != std::string::npos) saturations[name[digit] - '1'] = i;
-      }
     }
-    for (std::int32_t s : saturations) ASSERT_GE(s, 0) << "a band's Saturation is missing";
+    FindBandParameters("Saturation", saturations);
+    FindBandParameters("Feedback", feedbacks);
+    FindBandParameters("Shape", shapes);
+    FindBandParameters("Step sequencer", stepSequencers);
     defaultState = plugin->SaveState();
     defaultDocument = StateText(defaultState);
     ASSERT_FALSE(defaultDocument.empty());
+  }
+
+  // Each band's parameter whose name ends in the word(s) `key` ("Band 2 -
+  // Advanced parameters - Saturation", or "B2 Advan Saturation" in VST 2.4's
+  // short names; not the modulators' "LFO 1 - Shape - Shape").
+  void FindBandParameters(const std::string& key, std::int32_t (&found)[6]) {
+    for (std::int32_t i = 0; i < count; ++i) {
+      const std::string& name = names[std::size_t(i)];
+      if (name.size() <= key.size() + 1 || name[0] != 'B' || name[name.size() - key.size() - 1] != ' ' ||
+          name.compare(name.size() - key.size(), key.size(), key) != 0)
+        continue;
+      const std::size_t digit = name.find_first_of("123456");
+      if (digit != std::string::npos) found[name[digit] - '1'] = i;
+    }
+    for (std::int32_t f : found) ASSERT_GE(f, 0) << "a band's " << key << " is missing";
   }
 
   // Parameters that random settings leave at their defaults: those that act
@@ -232,9 +247,13 @@ class SoundBattery : public test::TempHome, public testing::WithParamInterface<i
     EXPECT_TRUE(plugin->LoadState(Deflate(document))) << row.name;
     std::mt19937 random(row.seed);
     std::uniform_real_distribution<double> value(0.0, 1.0);
-    for (std::int32_t p = 0; p < count; ++p) {
+    for (std::int32_t p = 0; p < count && row.random; ++p) {
       const double v = value(random);
       if (KeptInRandomSettings(p)) continue;
+      values[std::size_t(p)] = v;
+      plugin->SetParameter(p, v);
+    }
+    for (const auto& [p, v] : row.sets) {
       values[std::size_t(p)] = v;
       plugin->SetParameter(p, v);
     }
@@ -308,6 +327,9 @@ class SoundBattery : public test::TempHome, public testing::WithParamInterface<i
   std::vector<double> defaults;
   std::vector<std::string> names;
   std::int32_t saturations[6] = {-1, -1, -1, -1, -1, -1};
+  std::int32_t feedbacks[6] = {-1, -1, -1, -1, -1, -1};
+  std::int32_t shapes[6] = {-1, -1, -1, -1, -1, -1};
+  std::int32_t stepSequencers[6] = {-1, -1, -1, -1, -1, -1};
   std::vector<unsigned char> defaultState;
   std::string defaultDocument;
   std::vector<std::pair<std::pair<double, double>, std::vector<std::vector<float>>>> inputs;
@@ -333,7 +355,7 @@ TEST_P(SoundBattery, EveryParameterAloneAtItsMinimumMaximumAndCentre) {
 // reader, the crossover and the up-sampling of the state drawn too. The
 // up-sampling keeps the processing rate within 128 kHz (16 times at 8 kHz,
 // none from 192 kHz on): the bands' cost grows with it.
-TEST_P(SoundBattery, RandomSettingsOfAllParameters) {
+std::vector<Row> RandomRows() {
   static const char* const kModes[] = {"12dB/oct", "24dB/oct", "48dB/oct", "72dB/oct", "96dB/oct", "120dB/oct"};
   std::mt19937 random(CurrentSettings().seed);
   const auto draw = [&](int n) { return int(random() % std::uint32_t(n)); };
@@ -357,7 +379,180 @@ TEST_P(SoundBattery, RandomSettingsOfAllParameters) {
     for (const auto& [key, value] : row.attributes) row.name += " " + key + "=" + value;
     rows.push_back(row);
   }
-  Run(rows, 19);
+  return rows;
+}
+
+TEST_P(SoundBattery, RandomSettingsOfAllParameters) { Run(RandomRows(), 19); }
+
+// Feedback at +-99 % and +-100 % on every band, with each of the built-in
+// shapes (the Shape's 16 places) and the step sequencer on every band,
+// Saturation 0: a loop of gain near 1 at 0 Hz must not gather what a
+// noise-like or stepped sweep moves there into an offset.
+TEST_P(SoundBattery, FeedbackAtItsEndsWithEveryShapeKeepsNoOffset) {
+  constexpr int kShapes = 16;
+  std::vector<Row> rows;
+  for (const auto& [feedback, text] : {std::pair{0.995, "+99 %"}, {1.0, "+100 %"}, {0.005, "-99 %"}, {0.0, "-100 %"}}) {
+    for (int shape = 0; shape <= kShapes; ++shape) {
+      Row row;
+      row.random = false;
+      for (int b = 0; b < 6; ++b) {
+        row.sets.push_back({feedbacks[b], feedback});
+        if (shape < kShapes)
+          row.sets.push_back({shapes[b], double(shape) / double(kShapes - 1)});
+        else
+          row.sets.push_back({stepSequencers[b], 1.0});
+      }
+      row.slot = WalkSlot(rows.size());
+      row.name = std::string("feedback ") + text +
+                 (shape < kShapes ? " with shape " + std::to_string(shape) : std::string(" with the step sequencer"));
+      rows.push_back(row);
+    }
+  }
+  Run(rows, 7);
+}
+
+// One block of a bad input on both channels, after a second of the
+// battery's signals and before two more: at the defaults, with six bands at
+// a feedback of 90 %, with the linear-phase crossover, and with six bands
+// saturating at four times the rate. Every output sample is finite (and
+// none subnormal), and within the longest delay of the plug-in (its latency,
+// the longest pre-delay of 20 ms and sweep of 10 ms, with room) after the
+// bad block the output is at least a quarter as loud as before it (a huge
+// input may still ring there): an infinity or a NaN is taken as silence
+// where it enters, and nothing is left silenced until a reset.
+TEST_P(SoundBattery, ABadInputBlockLeavesTheOutputFiniteAndTheSoundBack) {
+  constexpr double kRate = 48000.0;
+  constexpr std::int32_t kBlock = 64;
+  const struct {
+    const char* name;
+    float value;
+  } bad[] = {{"NaN", std::numeric_limits<float>::quiet_NaN()},
+             {"+infinity", std::numeric_limits<float>::infinity()},
+             {"-infinity", -std::numeric_limits<float>::infinity()},
+             {"1e30", 1e30f},
+             {"a denormal burst", 1e-42f}};
+  std::vector<Row> rows;
+  for (const auto& input : bad) {
+    for (int setting = 0; setting < 4; ++setting) {
+      Row row;
+      row.random = false;
+      row.value = input.value;
+      row.slot = {kRate, kBlock};
+      if (setting == 0) {
+        row.name = "the defaults";
+      } else if (setting == 1) {
+        row.attributes = {{"BandCount", "6"}};
+        for (std::int32_t f : feedbacks) row.sets.push_back({f, 0.95});
+        row.name = "six bands at a feedback of 90 %";
+      } else if (setting == 2) {
+        row.attributes = {{"LinearPhaseCrossover", "1"}};
+        row.name = "the linear-phase crossover";
+      } else {
+        row.attributes = {{"BandCount", "6"}, {"upsampling", "4"}};
+        for (std::int32_t f : saturations) row.sets.push_back({f, 1.0});
+        row.name = "six bands saturating at 4 times the rate";
+      }
+      row.name = std::string(input.name) + " into " + row.name;
+      rows.push_back(row);
+    }
+  }
+  const std::size_t stride = CurrentSettings().quick ? 2 * 3 : 2;
+  for (std::size_t i = std::size_t(GetParam()); i < rows.size(); i += stride) {
+    const Row& row = rows[i];
+    SCOPED_TRACE(row.name);
+    const std::vector<double> values = Apply(row);
+    std::vector<std::vector<float>> input = Input(kRate, 3.0);
+    const std::size_t start = std::size_t(kRate), end = start + std::size_t(kBlock);
+    for (auto& channel : input)
+      std::fill(channel.begin() + std::ptrdiff_t(start), channel.begin() + std::ptrdiff_t(end), float(row.value));
+    plugin->Start(kRate, kLargestBlock);
+    Render(*plugin, silence, {64});
+    plugin->Stop();
+    plugin->Start(kRate, kLargestBlock);
+    const std::vector<std::vector<float>> output = Render(*plugin, input, {kBlock});
+    const std::size_t longest = std::size_t(std::max(plugin->Latency(), 0)) + std::size_t(0.05 * kRate);
+    plugin->Stop();
+    EXPECT_EQ(FirstBadSample(output, 3.0e38f, true), "");
+    const auto loudness = [&](std::size_t from) {
+      double sum = 0.0;
+      const std::size_t length = std::size_t(0.05 * kRate);
+      for (const auto& channel : output)
+        for (std::size_t k = from; k < from + length; ++k)
+          if (std::isfinite(channel[k])) sum += double(channel[k]) * channel[k];
+      return std::sqrt(sum / double(2 * length));
+    };
+    const double before = loudness(start / 2), after = loudness(end + longest);
+    EXPECT_GT(after, 0.25 * before) << "the output's level " << longest << " samples after the bad block";
+    ASSERT_TRUE(plugin->LoadState(defaultState));
+    for (std::int32_t p = 0; p < count; ++p)
+      if (values[std::size_t(p)] != defaults[std::size_t(p)]) plugin->SetParameter(p, defaults[std::size_t(p)]);
+  }
+}
+
+// The random settings on the linear-phase crossover, heard in blocks of 7,
+// 64 and 4096 samples and of one (17 above 22,050 Hz, where one-sample
+// blocks take too long), their band limits set as a host sets them after
+// its start, before the first block, from a thread of its own: the kernels
+// are made before that block, and every block size gives the same
+// samples within 1e-4 (of the peak, from full scale on), however long the
+// plug-in's update thread takes to come round.
+TEST_P(SoundBattery, LinearPhaseGivesTheSameOutputAtEveryBlockSize) {
+  constexpr double kHeard = 4.0;
+  std::vector<std::int32_t> limits;
+  for (std::int32_t i = 0; i < count; ++i)
+    if (names[std::size_t(i)].rfind("Band limit", 0) == 0) limits.push_back(i);
+  ASSERT_EQ(limits.size(), 5u);
+  std::vector<Row> rows;
+  for (const Row& row : RandomRows())
+    for (const auto& [key, value] : row.attributes)
+      if (key == "LinearPhaseCrossover" && value == "1") rows.push_back(row);
+  const std::size_t stride = CurrentSettings().quick ? 2 * 5 : 2;
+  int failures = 0;
+  for (std::size_t i = std::size_t(GetParam()); i < rows.size() && failures < 10; i += stride) {
+    const Row& row = rows[i];
+    const std::vector<double> values = Apply(row);
+    const double rate = row.slot.rate;
+    std::vector<std::vector<std::vector<float>>> outputs;
+    const std::int32_t smallest = rate > 22050.0 ? 17 : 1;
+    for (std::int32_t block : {smallest, 7, 64, 4096}) {
+      for (std::int32_t p : limits) plugin->SetParameter(p, defaults[std::size_t(p)]);
+      plugin->Start(rate, kLargestBlock);
+      Render(*plugin, silence, {64});
+      plugin->Stop();
+      plugin->Start(rate, kLargestBlock);
+      // From a thread of the host's own, as its editor or automation sets them.
+      std::thread([&] {
+        for (std::int32_t p : limits) plugin->SetParameter(p, values[std::size_t(p)]);
+      }).join();
+      outputs.push_back(Render(*plugin, Input(rate, kHeard), {block}));
+      plugin->Stop();
+    }
+    double peak = 0.0, worst = 0.0;
+    std::size_t worstAt = 0, worstBlock = 0;
+    for (std::size_t b = 1; b < outputs.size(); ++b) {
+      for (std::size_t c = 0; c < 2; ++c) {
+        for (std::size_t k = 0; k < outputs[0][c].size(); ++k) {
+          peak = std::max(peak, double(std::fabs(outputs[0][c][k])));
+          const double d = std::fabs(double(outputs[b][c][k]) - outputs[0][c][k]);
+          if (d > worst) {
+            worst = d;
+            worstAt = k;
+            worstBlock = b;
+          }
+        }
+      }
+    }
+    if (!(worst <= 1e-4 * std::max(1.0, peak))) {
+      ++failures;
+      static const char* const kBlocks[] = {"", "7", "64", "4096"};
+      ADD_FAILURE() << row.name << " at " << rate << " Hz: blocks of " << kBlocks[worstBlock]
+                    << " differ from blocks of " << smallest << " by " << worst << " at sample " << worstAt << " (peak "
+                    << peak << ")";
+    }
+    ASSERT_TRUE(plugin->LoadState(defaultState));
+    for (std::int32_t p = 0; p < count; ++p)
+      if (values[std::size_t(p)] != defaults[std::size_t(p)]) plugin->SetParameter(p, defaults[std::size_t(p)]);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Part, SoundBattery, testing::Values(0, 1));

@@ -10,6 +10,7 @@
 #include "plugin/MPlugin.h"
 #include "plugin/MPluginEditorView.h"
 #include "plugin/MPluginWindowSystem.h"
+#include "shapes/envelope/MEnvelope.h"
 #include "shapes/generator/MSignalGeneratorRebuilder.h"
 #include "streams/module/MModuleInstance.h"
 #include "streams/net/MWebSettings.h"
@@ -154,6 +155,8 @@ void MQuorvaneAudioEffectPlugin::Store(MXMLStoreContext& context) {
         MXMLItem& stored = *item.GetSubItem();
         if (stored.GetWrittenForm() != nullptr && stored.GetWrittenForm() == slotForms_[i].get()) continue;
         stored.ReadWrittenForm();
+        // A slot keeps no more envelope points than switching to it loads.
+        MEnvelope::LimitStoredPoints(stored);
         if (!slots_[i]->IsSameAs(stored)) {
           ChangingSlot(i).Assign(stored);
           loaded[i] = true;

@@ -70,9 +70,37 @@ void add_constant_f32(float* dst, const float* src, float c, int n) {
   for (; i < n; ++i) dst[i] = src[i] + c;
 }
 
-void add_constant_tables_f32(float* const* dst, const float* const* src, int count, float c, int n) {
+namespace {
+
+// src + c where src is finite, c alone where it is not.
+inline float AddFinite(float s, float c) { return std::isfinite(s) ? s + c : c; }
+
+void add_constant_finite_f32(float* dst, const float* src, float c, int n) {
+  int i = 0;
 #if defined(__SSE2__)
   const __m128 k = _mm_set1_ps(c);
+  const __m128 zero = _mm_setzero_ps();
+  for (; i + 4 <= n; i += 4) {
+    const __m128 v = _mm_loadu_ps(src + i);
+    // v - v is 0 for a finite v, NaN for an infinity or a NaN.
+    const __m128 finite = _mm_cmpeq_ps(_mm_sub_ps(v, v), zero);
+    _mm_storeu_ps(dst + i, _mm_or_ps(_mm_and_ps(finite, _mm_add_ps(v, k)), _mm_andnot_ps(finite, k)));
+  }
+#endif
+  for (; i < n; ++i) dst[i] = AddFinite(src[i], c);
+}
+
+}  // namespace
+
+void add_constant_finite_tables_f32(float* const* dst, const float* const* src, int count, float c, int n) {
+#if defined(__SSE2__)
+  const __m128 k = _mm_set1_ps(c);
+  const __m128 zero = _mm_setzero_ps();
+  const auto add = [&](const float* s) {
+    const __m128 v = _mm_loadu_ps(s);
+    const __m128 finite = _mm_cmpeq_ps(_mm_sub_ps(v, v), zero);
+    return _mm_or_ps(_mm_and_ps(finite, _mm_add_ps(v, k)), _mm_andnot_ps(finite, k));
+  };
 #endif
   int t = 0;
   // Two tables a run: a block's channels come in pairs, and one loop for
@@ -87,18 +115,20 @@ void add_constant_tables_f32(float* const* dst, const float* const* src, int cou
     int i = 0;
 #if defined(__SSE2__)
     for (; i + 8 <= n; i += 8) {
-      _mm_storeu_ps(d0 + i, _mm_add_ps(_mm_loadu_ps(s0 + i), k));
-      _mm_storeu_ps(d0 + i + 4, _mm_add_ps(_mm_loadu_ps(s0 + i + 4), k));
-      _mm_storeu_ps(d1 + i, _mm_add_ps(_mm_loadu_ps(s1 + i), k));
-      _mm_storeu_ps(d1 + i + 4, _mm_add_ps(_mm_loadu_ps(s1 + i + 4), k));
+      const __m128 a0 = add(s0 + i), a1 = add(s0 + i + 4);
+      _mm_storeu_ps(d0 + i, a0);
+      _mm_storeu_ps(d0 + i + 4, a1);
+      const __m128 b0 = add(s1 + i), b1 = add(s1 + i + 4);
+      _mm_storeu_ps(d1 + i, b0);
+      _mm_storeu_ps(d1 + i + 4, b1);
     }
 #endif
     for (; i < n; ++i) {
-      d0[i] = s0[i] + c;
-      d1[i] = s1[i] + c;
+      d0[i] = AddFinite(s0[i], c);
+      d1[i] = AddFinite(s1[i], c);
     }
   }
-  if (t < count) add_constant_f32(dst[t], src[t], c, n);
+  if (t < count) add_constant_finite_f32(dst[t], src[t], c, n);
 }
 
 void add_constant_inplace_f64(double* x, double c, int n) {

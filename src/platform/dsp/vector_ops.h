@@ -28,9 +28,10 @@ void add_inplace_f64(double* dst, const double* src, int n);
 // otherwise.
 void add_constant_f32(float* dst, const float* src, float c, int n);
 // dst[k][i] = src[k][i] + c for each of the count pairs, as add_constant_f32
-// does one, in order of k: a block's input channels in one call. Buffers of
-// different pairs are the same or do not overlap.
-void add_constant_tables_f32(float* const* dst, const float* const* src, int count, float c, int n);
+// does one, in order of k, but c alone where src[k][i] is an infinity or a
+// NaN: a block's input channels in one call, a host's bad sample taken as
+// silence. Buffers of different pairs are the same or do not overlap.
+void add_constant_finite_tables_f32(float* const* dst, const float* const* src, int count, float c, int n);
 // x[i] += c
 inline void add_constant_inplace_f32(float* x, float c, int n) { add_constant_f32(x, x, c, n); }
 void add_constant_inplace_f64(double* x, double c, int n);

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -392,6 +393,31 @@ void MEnvelope::StorePoints(MXMLStoreContext& context, const MString& childName,
     MXMLStoreContext pointContext(context.mode, child);
     point.Store(pointContext);
     AddPoint(point);
+  }
+}
+
+void MEnvelope::LimitStoredPoints(MXMLItem& tree) {
+  const MString name("Point");
+  const auto points = [&](const MXMLItem& item) {
+    int32_t count = 0;
+    for (int32_t i = 0; i < item.GetSubItemCount(); ++i) count += SameName(item.GetSubItemAt(i)->GetName(), name);
+    return count;
+  };
+  // Found first, trimmed after the walk: only points are deleted.
+  std::vector<MXMLItem*> overlong;
+  if (points(tree) > kMaxPoints) overlong.push_back(&tree);
+  MXMLTreeIterator walk;
+  walk.Start(&tree);
+  for (MXMLItem* item = walk.Next(); item != nullptr; item = walk.Next())
+    if (item->GetSubItemCount() > kMaxPoints && points(*item) > kMaxPoints) overlong.push_back(item);
+  for (MXMLItem* item : overlong) {
+    int32_t excess = points(*item) - kMaxPoints;
+    for (int32_t i = item->GetSubItemCount() - 1; i >= 0 && excess > 0; --i) {
+      MXMLItem* child = item->GetSubItemAt(i);
+      if (!SameName(child->GetName(), name)) continue;
+      MXMLItem::Delete(child);
+      --excess;
+    }
   }
 }
 

@@ -16,6 +16,7 @@
 #include <cstdint>
 
 class MDrawer;
+class MXMLItem;
 class MXMLStoreContext;
 
 // An envelope's type and its smoothing type, by name.
@@ -190,6 +191,11 @@ class MEnvelope {
   // the item's old childName children are removed first; then one child per
   // point is appended.
   void StorePoints(MXMLStoreContext& context, const MString& childName, bool clear);
+  // Drops from every element of a stored tree (the element itself
+  // included) the "Point" children beyond the first kMaxPoints, which a
+  // load would not take: a tree kept as it came (a stored preset slot)
+  // holds no more than the envelope it loads into.
+  static void LimitStoredPoints(MXMLItem& tree);
 
   // Owned points, in ascending x once validated.
   MOwnedList<Point, 2> points;

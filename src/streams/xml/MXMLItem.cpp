@@ -247,7 +247,8 @@ void MXMLItem::Delete(MXMLItem* item) {
   if (item->previous_) item->previous_->next_ = item->next_;
   if (item->next_) item->next_->previous_ = item->previous_;
   if (parent->rememberedSubItem_ == item) parent->rememberedSubItem_ = nullptr;
-  for (int32_t i = 0; i < parent->subItems_.GetCount(); ++i) {
+  // From the end: a list trimmed from its end loses each item at once.
+  for (int32_t i = parent->subItems_.GetCount() - 1; i >= 0; --i) {
     if (parent->subItems_.GetAt(i) == item) {
       parent->subItems_.RemoveAt(i, false);
       return;

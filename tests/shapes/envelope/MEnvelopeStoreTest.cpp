@@ -319,4 +319,35 @@ TEST(MEnvelopeStore, RoundTripThroughText) {
   }
 }
 
+// A stored tree kept as it came (a preset slot's) keeps no more points in
+// any element than a load takes: the first ones in document order, the
+// other children where they were, and elements within the bound untouched.
+TEST(MEnvelopeStore, AStoredTreeKeepsAtMostTheMostPointsInEachElement) {
+  constexpr int32_t kStored = 100000;
+  MXMLItem root(MString("settings"));
+  MXMLItem* band = new MXMLItem(&root, MString("band0"));
+  MXMLItem* shape = new MXMLItem(band, MString("shape"));
+  MXMLItem* envelope = new MXMLItem(shape, MString("Envelope"));
+  new MXMLItem(envelope, MString("Other"));
+  for (int32_t i = 0; i < kStored; ++i)
+    (new MXMLItem(envelope, MString("Point")))->SetDoubleAttribute(MString("x"), double(i) / kStored);
+  new MXMLItem(envelope, MString("Last"));
+  MXMLItem* small = new MXMLItem(shape, MString("Transform"));
+  for (int32_t i = 0; i < 3; ++i) new MXMLItem(small, MString("Point"));
+
+  MEnvelope::LimitStoredPoints(root);
+  ASSERT_EQ(envelope->GetSubItemCount(), MEnvelope::kMaxPoints + 2);
+  EXPECT_EQ(ToUtf8(envelope->GetSubItemAt(0)->GetName()), "Other");
+  EXPECT_EQ(ToUtf8(envelope->GetSubItemAt(MEnvelope::kMaxPoints + 1)->GetName()), "Last");
+  EXPECT_NEAR(
+      MString::ToDouble(envelope->GetSubItemAt(MEnvelope::kMaxPoints)->GetAttributeOrDefault(MString("x"), MString())),
+      double(MEnvelope::kMaxPoints - 1) / kStored, 1e-9);
+  EXPECT_EQ(small->GetSubItemCount(), 3);
+
+  // What remains loads as the whole list did.
+  MEnvelope e;
+  Load(e, *envelope);
+  EXPECT_EQ(e.GetPointCount(), MEnvelope::kMaxPoints);
+}
+
 }  // namespace
