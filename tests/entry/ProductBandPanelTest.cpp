@@ -20,6 +20,8 @@
 #include "support/TempHome.h"
 #include "windowing/MNativeWindowSystem.h"
 #include "windowing/MWindows.h"
+#include "windowing/layout/MLayout.h"
+#include "windowing/layout/MLayoutGrid.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -192,6 +194,38 @@ TEST_F(ProductBandPanelTest, TheEditorOpensAtItsContentsOrItsStoredSizeAndKeepsT
     EXPECT_LT(minimal.y, 800);
     CloseEditor();
   }
+}
+
+// Sliders or Knobs chosen in the main menu of an open editor: the mode is
+// stored and the editor rebuilt, and the rebuilt band panels, Dry/wet and
+// the gains show the new mode, in both directions.
+TEST_F(ProductBandPanelTest, AModeChosenInAnOpenEditorRebuildsItsPanelsInThatMode) {
+  plugin->SetEditorMode(MAudioPlugin::Knobs);
+  plugin->editorMode = MAudioPlugin::Knobs;
+  MAudioPluginEditor* editor = OpenEditor();
+  ASSERT_NE(editor, nullptr);
+  for (int32_t mode : {int32_t(MAudioPlugin::Sliders), int32_t(MAudioPlugin::Knobs)}) {
+    SCOPED_TRACE(mode);
+    // What the main menu's Sliders and Knobs do.
+    plugin->SetEditorMode(mode);
+    ASSERT_TRUE(plugin->RecreateEditor());
+    EXPECT_EQ(plugin->GetEditorMode(), mode);
+    auto* body = dynamic_cast<MMultiBandEditorContentsHalf*>(plugin->GetEditorContents());
+    ASSERT_NE(body, nullptr);
+    for (int32_t b = 0; b < Product::kMaxBands; ++b) {
+      SCOPED_TRACE(b);
+      ASSERT_NE(body->panels[b], nullptr);
+      MSignalGeneratorEditor* shape = ShapeEditorOf(*body->panels[b]);
+      ASSERT_NE(shape, nullptr);
+      EXPECT_EQ(shape->valueControlKind, uint32_t(mode));
+    }
+    // Knobs put Dry/wet and the gains in one row, Sliders in a grid.
+    ASSERT_NE(body->topPanel, nullptr);
+    ASSERT_GE(body->topPanel->layouts.GetCount(), 3);
+    const bool grid = dynamic_cast<MLayoutGrid*>(MLayout::LayoutAt(*body->topPanel, 2)) != nullptr;
+    EXPECT_EQ(grid, mode == MAudioPlugin::Sliders);
+  }
+  CloseEditor();
 }
 
 }  // namespace
