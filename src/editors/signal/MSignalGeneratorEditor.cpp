@@ -372,7 +372,12 @@ MSignalGeneratorEditor::~MSignalGeneratorEditor() {
 
 void MSignalGeneratorEditor::Rebuild() {
   if (HasOutsideGenerator()) {
+    // Built here and published, so that the picture follows the edit at
+    // once whether or not audio runs; the audio thread takes the table at
+    // its next block. Busy (a rebuild holds the lock): the worker builds it.
     generator_->RecalculatePending = true;
+    if (!generator_->RebuildPending(false)) generator_->RequestRebuild();
+    Invalidate();
   } else {
     generator_->Recalculate();
   }
