@@ -6,15 +6,21 @@
 #include "display/offscreen/offscreen_backend.h"
 #include "editors/signal/MSignalGeneratorEditor.h"
 #include "editors/signal/MSignalGeneratorViewer.h"
+#include "editors/signal/MSignalTypeMenu.h"
 #include "entry/ProductInstall.h"
+#include "foundation/threads/MEventProcessor.h"
+#include "graphics/base/MInputEvent.h"
 #include "host/shell/MQuorvaneAudioEffectPlugin.h"
 #include "host/shell/MStyleConfiguration.h"
 #include "host/shell/editor/MQuorvaneStyleEditing.h"
+#include "lists/MMenu.h"
 #include "multiband/editor/MMultiBandEditorContentsHalf.h"
 #include "multiband/editor/MPluginParametersExtMB.h"
+#include "plugin/MAudioPluginAdapter.h"
 #include "plugin/MPlugin.h"
 #include "plugin/editor/MAudioPluginEditor.h"
 #include "plugin/editor/MPluginEditorHalf.h"
+#include "shapes/generator/MSignalGenerator.h"
 #include "streams/module/MModuleInstance.h"
 #include "support/MStringPrinting.h"
 #include "support/TempHome.h"
@@ -26,6 +32,8 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -226,6 +234,80 @@ TEST_F(ProductBandPanelTest, AModeChosenInAnOpenEditorRebuildsItsPanelsInThatMod
     EXPECT_EQ(grid, mode == MAudioPlugin::Sliders);
   }
   CloseEditor();
+}
+
+// A host that records the gestures and values the plug-in sends it.
+class GestureRecordingHost final : public MAudioPluginAdapter {
+ public:
+  void BeginEdit(int32_t index) override { calls.push_back("begin " + std::to_string(index)); }
+  void EndEdit(int32_t index) override { calls.push_back("end " + std::to_string(index)); }
+  void SendAutomation(int32_t index, double value) override {
+    calls.push_back("value " + std::to_string(index));
+    values.push_back(value);
+  }
+  void SendBypassAutomation(bool) override {}
+  void GenerateMIDIEvent(int32_t, const uint8_t (&)[4]) override {}
+  void ReportLatency() override {}
+  bool ChangeEditorSize(const MVector2DT<int32_t>&) override { return true; }
+  std::vector<std::string> calls;
+  std::vector<double> values;
+};
+
+// A shape chosen on the band panel's shape picture (right click,
+// Rectangle) reaches the host as a gesture with the value the host reads
+// back: the host's control and its automation follow it.
+TEST_F(ProductBandPanelTest, AShapeChosenInTheBandPanelsShapeEditorReachesTheHostAsAGesture) {
+  GestureRecordingHost host;
+  plugin->hostAdapter = &host;
+  MAudioPluginEditor* editor = OpenEditor();
+  ASSERT_NE(editor, nullptr);
+  auto* body = dynamic_cast<MMultiBandEditorContentsHalf*>(plugin->GetEditorContents());
+  ASSERT_NE(body, nullptr);
+  MSignalGeneratorEditor* shape = ShapeEditorOf(*body->panels[0]);
+  ASSERT_NE(shape, nullptr);
+  int32_t listed = -1;
+  for (int32_t i = 0; i < plugin->GetParameterCount() && listed < 0; ++i)
+    if (ToUtf8(plugin->GetParameterID(i)) == "Band 1 - Shape - Shape") listed = i;
+  ASSERT_GE(listed, 0);
+  int32_t rectangle = -1;
+  for (int32_t i = 0; i < 16 && rectangle < 0; ++i)
+    if (std::string(MSignalGenerator::GetBuiltInShapeName(i)) == "Rectangle") rectangle = i;
+  ASSERT_GE(rectangle, 0);
+
+  GetGlobalEventProcessor().ProcessPendingEvents();
+  host.calls.clear();
+  host.values.clear();
+  shape->viewer->rightClicked.Fire(MOnClickParams{nullptr, shape->viewer, 5, 5});
+  MMenu* menu = shape->GetSignalTypeMenu().GetMenu();
+  ASSERT_NE(menu, nullptr);
+  menu->SetSelected(rectangle, false);
+  MInputEvent key;
+  key.key = kKeyEnter;
+  key.type = kInputKeyDown;
+  menu->SendEvent(key);
+  key.type = kInputKeyUp;
+  menu->SendEvent(key);
+  GetGlobalEventProcessor().ProcessPendingEvents();
+  EXPECT_DOUBLE_EQ(shape->GetGenerator().ShapePosition, double(rectangle));
+
+  const std::string id = std::to_string(listed);
+  std::vector<std::string> shapeCalls;
+  std::vector<double> shapeValues;
+  for (size_t i = 0, v = 0; i < host.calls.size(); ++i) {
+    const bool value = host.calls[i].rfind("value ", 0) == 0;
+    const std::string index = host.calls[i].substr(host.calls[i].find(' ') + 1);
+    if (index == id) {
+      shapeCalls.push_back(host.calls[i].substr(0, host.calls[i].find(' ')));
+      if (value) shapeValues.push_back(host.values[v]);
+    }
+    if (value) ++v;
+  }
+  EXPECT_EQ(shapeCalls, (std::vector<std::string>{"begin", "value", "end"}));
+  ASSERT_EQ(shapeValues.size(), 1u);
+  EXPECT_DOUBLE_EQ(shapeValues[0], plugin->GetParameter(listed));
+  EXPECT_DOUBLE_EQ(shapeValues[0], rectangle / 15.0);
+  CloseEditor();
+  plugin->hostAdapter = nullptr;
 }
 
 }  // namespace
