@@ -3,13 +3,17 @@
 // below its parameters, in every editor mode and at every size the editor
 // opens at.
 
+#include "controls/values/MControlValue.h"
 #include "display/offscreen/offscreen_backend.h"
 #include "editors/signal/MSignalGeneratorEditor.h"
 #include "editors/signal/MSignalGeneratorViewer.h"
 #include "editors/signal/MSignalTypeMenu.h"
 #include "entry/ProductInstall.h"
 #include "foundation/threads/MEventProcessor.h"
+#include "graphics/MDrawer.h"
+#include "graphics/MDrawerUsingStyle.h"
 #include "graphics/base/MInputEvent.h"
+#include "graphics/base/MStyle.h"
 #include "host/shell/MQuorvaneAudioEffectPlugin.h"
 #include "host/shell/MStyleConfiguration.h"
 #include "host/shell/editor/MQuorvaneStyleEditing.h"
@@ -234,6 +238,80 @@ TEST_F(ProductBandPanelTest, AModeChosenInAnOpenEditorRebuildsItsPanelsInThatMod
     EXPECT_EQ(grid, mode == MAudioPlugin::Sliders);
   }
   CloseEditor();
+}
+
+// Every value field of the shown band panel, the global controls and the
+// shape editor holds each text its value can take, measured with the
+// style's font, in Sliders and Knobs mode: a tracker's value box, a knob's
+// strip. Also the first rows of the panel's two columns start below its
+// caption band, their fields' frames whole.
+TEST_F(ProductBandPanelTest, EveryValueTextFitsItsFieldInBothModes) {
+  for (int32_t mode : {int32_t(MAudioPlugin::Sliders), int32_t(MAudioPlugin::Knobs)}) {
+    SCOPED_TRACE(mode);
+    plugin->editorMode = mode;
+    MAudioPluginEditor* editor = OpenEditor();
+    ASSERT_NE(editor, nullptr);
+    auto* body = dynamic_cast<MMultiBandEditorContentsHalf*>(plugin->GetEditorContents());
+    ASSERT_NE(body, nullptr);
+    std::vector<MControlValue*> values;
+    std::vector<MControl*> pending{editor};
+    while (!pending.empty()) {
+      MControl* control = pending.back();
+      pending.pop_back();
+      if (!control->flags.visible) continue;
+      if (auto* value = dynamic_cast<MControlValue*>(control)) values.push_back(value);
+      for (int32_t i = 0; i < control->children.GetCount(); ++i)
+        if (auto* child = dynamic_cast<MControl*>(control->children.GetAt(i))) pending.push_back(child);
+    }
+    int32_t checked = 0;
+    for (MControlValue* value : values) {
+      MStyle* style = value->GetStyle();
+      ASSERT_NE(style, nullptr);
+      int32_t field = 0;
+      if (value->controlType == MControlType::Tracker && value->flags.showValue) {
+        MRect box;
+        style->GetTrackerValueRect(box, *value);
+        field = box.right - box.left + 1;
+      } else if (value->controlType == MControlType::Rotator) {
+        field = value->GetCurrentWidth();
+      } else if (value->controlType == MControlType::Knob) {
+        // The dial is the square at the left; the texts lie beside it.
+        field = value->GetCurrentWidth() - std::min(value->GetCurrentWidth(), value->GetCurrentHeight());
+      } else {
+        continue;
+      }
+      const MContentRef shown = value->GetContent();
+      MScopedControlDrawer drawer(*value);
+      ASSERT_NE(drawer.GetDrawer(), nullptr);
+      for (const MString& text : value->GetValueTexts()) {
+        MContentRef content = MContentRef::FromText(text, shown.GetData().textFlags);
+        content.GetWritableData().font = shown.GetData().font;
+        int32_t w = 0, h = 0;
+        content.GetData().ComputeSize(content, *drawer.GetDrawer(), w, h);
+        EXPECT_LE(w + 4, field) << ToUtf8(value->GetID()) << ": \"" << ToUtf8(text) << "\" width "
+                                << value->GetCurrentWidth() << " measured " << value->valueTextWidth;
+      }
+      ++checked;
+    }
+    EXPECT_GT(checked, 20);
+    // The first rows of both columns of the shown panel: below the caption.
+    MMultiBandEditorContentsHalf::Panel& panel = *body->panels[0];
+    int32_t topmost = 1 << 30;
+    int32_t topmostRight = 1 << 30;
+    const int32_t middle = panel.windowPosition.x + panel.GetCurrentWidth() / 2;
+    for (MControlValue* value : values) {
+      MControl* up = value;
+      while (up != nullptr && up != &panel) up = dynamic_cast<MControl*>(up->parent);
+      if (up == nullptr) continue;
+      if (dynamic_cast<MSignalGeneratorEditor*>(value->parent) != nullptr) continue;
+      topmost = std::min(topmost, value->windowPosition.y);
+      if (value->windowPosition.x > middle) topmostRight = std::min(topmostRight, value->windowPosition.y);
+    }
+    const int32_t clientTop = panel.windowPosition.y + panel.clientRect.top;
+    EXPECT_GT(topmost, clientTop);
+    EXPECT_GT(topmostRight, clientTop) << topmost;
+    CloseEditor();
+  }
 }
 
 // A host that records the gestures and values the plug-in sends it.

@@ -226,6 +226,9 @@ MControlValue* MSignalGeneratorEditor::AddSection(const char* caption, const cha
   MControlValue* control =
       CreateTrackerOrValueButton(*trackers, int32_t(valueControlKind), Caption(caption), MString(id), &value, false);
   if (control == nullptr) return nullptr;
+  // The columns share the row by what their fields need: the main shape's
+  // texts name two shapes.
+  control->flags.minimalSizeAsLayoutRatio = true;
   control->changed.AddHandler(this, &MSignalGeneratorEditor::OnValueChanged);
   control->changed.AddHandler(&notify[0], &NotifyEventType::Relay);
   if (spanning) {
