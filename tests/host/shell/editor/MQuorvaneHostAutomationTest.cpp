@@ -4,8 +4,11 @@
 // audioMasterAutomate) in a gesture, with the value the host then reads back.
 
 #include "adapter/editor/MWrapperEditorHalf.h"
+#include "controls/buttons/MButton.h"
 #include "controls/values/MControlValue.h"
 #include "dialogs/DialogFixture.h"
+#include "display/offscreen/offscreen_backend.h"
+#include "editors/envelope/MStepSequencerEditor.h"
 #include "editors/signal/MSignalGeneratorEditor.h"
 #include "editors/signal/MSignalGeneratorViewer.h"
 #include "editors/signal/MSignalTypeMenu.h"
@@ -165,7 +168,80 @@ class HostAutomationTest : public TempHome {
     EXPECT_DOUBLE_EQ(product.GetParameter(index), rectangle / 15.0);
     return {index, product.GetParameter(index)};
   }
+
+  // Band 1's shape editor, the editor made.
+  static MSignalGeneratorEditor* ShapeEditor(Product& product) {
+    if (product.GetEditor() == nullptr) {
+      EXPECT_TRUE(product.CreateEditor());
+    }
+    auto* body = dynamic_cast<Body*>(product.GetEditorContents());
+    if (body == nullptr) return nullptr;
+    MControl* area = body->panels[0]->editorPanelAreas.own;
+    for (int32_t i = 0; area != nullptr && i < area->children.GetCount(); ++i)
+      if (auto* shape = dynamic_cast<MSignalGeneratorEditor*>(area->children.GetAt(i))) return shape;
+    return nullptr;
+  }
+  // Three points of the step sequencer's window dragged with the button
+  // held, then the release and the editor's next timer round.
+  static void DragSteps(Product& product, MSignalGeneratorEditor& shape) {
+    shape.editButtons[1]->Click(0, 0);
+    GetGlobalEventProcessor().ProcessPendingEvents();
+    ASSERT_NE(shape.stepWindow, nullptr);
+    auto& backend = static_cast<vellisant::platform::offscreen_backend&>(gSystem->GetBackend());
+    backend.set_modifiers(1);
+    for (int32_t step : {0, 1, 2}) {
+      MOnItemParams<int32_t> edited{nullptr, shape.stepWindow, step};
+      shape.stepWindow->RelayStepEvent(edited);
+      GetGlobalEventProcessor().ProcessPendingEvents();
+    }
+    backend.set_modifiers(0);
+    static_cast<MAudioPluginEditor*>(GetPluginEditor(product))->OnTimer();
+  }
 };
+
+// A drag of points in the shape editor's windows is one gesture: begin at
+// the first move, a value for each, end at the release.
+TEST_F(HostAutomationTest, PointsDraggedInTheShapeEditorReachBothFormatsAsOneGesture) {
+  {
+    std::unique_ptr<Product> made = MakeProduct();
+    Product& product = *made;
+    auto* adapter = new MAudioPluginVST3Adapter(std::move(made));
+    vellisant::tools::Vst3HostApplication application;
+    vellisant::tools::Vst3ComponentHandler handler;
+    ASSERT_EQ(adapter->initialize(&application), vst3::kResultOk);
+    ASSERT_EQ(adapter->setComponentHandler(&handler), vst3::kResultOk);
+    MSignalGeneratorEditor* shape = ShapeEditor(product);
+    ASSERT_NE(shape, nullptr);
+    const int32_t index = product.FindParameterByExactName(MString("Band 1 - Shape - Step sequencer"));
+    ASSERT_GE(index, 0);
+    GetGlobalEventProcessor().ProcessPendingEvents();
+    handler.calls.clear();
+    DragSteps(product, *shape);
+    std::string calls;
+    for (const auto& call : handler.calls)
+      if (call.id == vst3::ParamID(index)) calls += call.what;
+    EXPECT_EQ(calls, "bpppe");
+    adapter->setComponentHandler(nullptr);
+    adapter->terminate();
+    adapter->release();
+  }
+  {
+    std::unique_ptr<Product> made = MakeProduct();
+    Product& product = *made;
+    auto adapter = std::make_unique<Vst2::MAudioPluginVSTAdapter>(&Vst2Callback, std::move(made));
+    MSignalGeneratorEditor* shape = ShapeEditor(product);
+    ASSERT_NE(shape, nullptr);
+    const int32_t index = product.FindParameterByExactName(MString("Band 1 - Shape - Step sequencer"));
+    ASSERT_GE(index, 0);
+    GetGlobalEventProcessor().ProcessPendingEvents();
+    gGestures.clear();
+    DragSteps(product, *shape);
+    std::vector<std::string> calls;
+    for (const auto& [what, at] : gGestures)
+      if (at == index) calls.push_back(what);
+    EXPECT_EQ(calls, (std::vector<std::string>{"begin", "value", "value", "value", "end"}));
+  }
+}
 
 TEST_F(HostAutomationTest, AShapeChosenOnABandsPictureReachesAVst3HostAsAGesture) {
   std::unique_ptr<Product> made = MakeProduct();
