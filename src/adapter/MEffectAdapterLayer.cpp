@@ -548,6 +548,14 @@ MString MEffectAdapterLayer::GetEditorLayoutKey() {
          MString::FromFormat("|m%d|p%d|c%d", int(editorMode), int(activePresetsEdit), int(GetProcessChannelCount()));
 }
 
+// The mode switch rebuilds the open editor, which reads editorMode: taken
+// before the file is written, so that a configuration that cannot be saved
+// still switches this editor.
+void MEffectAdapterLayer::SetEditorMode(int32_t mode) {
+  editorMode = mode;
+  MAudioPlugin::SetEditorMode(mode);
+}
+
 void MEffectAdapterLayer::SendParameterAutomation(int32_t index) {
   if (AutomationAdapter* wrapper = Self().wrapperTable.Find(index)) wrapper->SendAllAutomation();
 }

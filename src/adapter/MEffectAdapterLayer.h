@@ -186,6 +186,7 @@ class MEffectAdapterLayer : public MAudioPlugin, public MPresetBase {
   void SetEditorOpened(bool opened) override;
   // Also the editor mode, the active presets' edit state and the channels.
   MString GetEditorLayoutKey() override;
+  void SetEditorMode(int32_t mode) override;
   void SendAutomation(int32_t index, double value01) override;
   // GUI thread: the learning modulators and multiparameters take parameter
   // `index` over the range a control swept (normalised values, in either

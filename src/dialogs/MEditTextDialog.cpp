@@ -144,11 +144,31 @@ void MEditTextDialog::PlaceOnScreen() {
   MovePopupInsideWorkArea(position);
 }
 
+void MEditTextDialog::PlaceNear(MControl& control) {
+  PlaceOnScreen();
+  MRect area;
+  GetMonitorWorkArea(area, &control);
+  const Point at = control.GetScreenPosition();
+  const int32_t w = control.GetCurrentWidth(), h = control.GetCurrentHeight();
+  const int32_t height = GetCurrentHeight();
+  Point place{at.x, at.y + h};
+  if (!area.IsEmpty() && place.y + height - 1 > area.bottom) {
+    place.y = at.y - height;
+    if (place.y < area.top) place = {at.x + w, at.y};
+  }
+  MovePopupInsideWorkArea(place);
+}
+
 bool MEditTextDialog::AskText(const MContentRef& prompt, MString& text, bool withCancel, MControl* owner,
-                              const MString& title, const MCharFilter::Interface* filter, bool password) {
+                              const MString& title, const MCharFilter::Interface* filter, bool password,
+                              bool nearOwner) {
   MCursorOverrideScope cursor;
   MEditTextDialog dialog(owner, prompt, text, withCancel, title, filter, password, false);
-  dialog.PlaceOnScreen();
+  if (nearOwner && owner != nullptr) {
+    dialog.PlaceNear(*owner);
+  } else {
+    dialog.PlaceOnScreen();
+  }
   if (dialog.ShowModal(owner) != uint32_t(MModalValue::Ok)) return false;
   text = dialog.editor->GetText();
   return true;
@@ -181,6 +201,7 @@ void MTextEntrySeam::ShowError(MControl* owner, const MString& caption, const MS
 }
 
 bool MTextEntrySeam::EnterText(MControl* owner, const MString& caption, const MString& prompt, MString& text) {
+  // A value's entry opens beside the value, not over the pointer that asked.
   return MEditTextDialog::AskText(MContentRef::FromText(prompt, kSingleLineCentred), text, true, owner, caption,
-                                  nullptr, false);
+                                  nullptr, false, true);
 }

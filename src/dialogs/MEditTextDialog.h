@@ -52,8 +52,9 @@ class MEditTextDialog : public MControl {
   // Enter); false and `text` unchanged on Cancel, Escape, the close
   // control or an exception (which passes on). The cursor override is
   // cleared while the window is open.
+  // With `nearOwner` the window opens beside the owner (PlaceNear).
   static bool AskText(const MContentRef& prompt, MString& text, bool withCancel, MControl* owner, const MString& title,
-                      const MCharFilter::Interface* filter, bool password);
+                      const MCharFilter::Interface* filter, bool password, bool nearOwner = false);
   // Opens the multi-line form without blocking, the handler (null target:
   // none) connected to OnTextAccepted. The caller owns the window and
   // deletes it.
@@ -65,6 +66,10 @@ class MEditTextDialog : public MControl {
   // inside the work area of the monitor it is on, as menus are; AskText
   // and EditTextModeless do it before they show it.
   void PlaceOnScreen();
+  // PlaceOnScreen, then below the control (above it where the work area
+  // has no room below, else to its right), moved inside the work area: it
+  // covers neither the control nor the pointer that asked over it.
+  void PlaceNear(MControl& control);
 
   // Children, owned by the window.
   MStatic* info = nullptr;  // null without a prompt

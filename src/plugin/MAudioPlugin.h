@@ -594,7 +594,9 @@ class MAudioPlugin : public MMIDIProcessor {
   void SetCurrentSizeAsDefault();
   void ResetDefaultSize();
   int32_t GetEditorMode();
-  void SetEditorMode(int32_t mode);
+  // Stores the mode for new editors; an adapter also takes it for the
+  // editor it rebuilds next.
+  virtual void SetEditorMode(int32_t mode);
   // True once saved. A failed save throws its MException (the file is left
   // alone); any other failure is reported and answers false.
   bool SetDefaultSettingsToCurrent();

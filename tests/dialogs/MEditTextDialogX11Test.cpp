@@ -288,5 +288,37 @@ TEST_F(EditTextDialogX11Test, EscapeClosesTheEntryAtOnceAndTheValueStays) {
   EXPECT_TRUE(PumpUntil([&] { return system->GetBackend().foreground_window() == editorWindow; }));
 }
 
+// A value on the screen's rows 600 to 622 (where an entry centred on a
+// 1,000-pixel screen had its ✓ and ✗ row, under the pointer of the
+// double-click that opened it): the entry opens next to the value, below
+// it, and covers neither the value nor the pointer over it.
+TEST_F(EditTextDialogX11Test, TheEntryOpensBelowTheValueItEdits) {
+  Window child = 0;
+  int editorX = 0, editorY = 0;
+  XTranslateCoordinates(user, editorWindow, DefaultRootWindow(user), 0, 0, &editorX, &editorY, &child);
+  auto* value = new MControlValue(editor.get(), MString("row"), new IntValue(MValueLink<int>::Holding(5), 0, 100), true,
+                                  nullptr, false);
+  value->position = {760 - editorX, 600 - editorY};
+  value->size = {80, 23};
+  value->ArrangeClientArea();
+  // The pointer over the value, as the double-click left it.
+  XTestFakeMotionEvent(user, -1, 800, 611, CurrentTime);
+  XSync(user, False);
+  const Answer typed = AskAndType({XK_4, XK_2, XK_Return}, value);
+  ASSERT_TRUE(typed.typed);
+  EXPECT_EQ(ValueOf(*value), 42);
+  const int top = typed.y, bottom = typed.y + int(typed.height);
+  // Below the value's last row (the window manager's frame may add a few
+  // rows above the entry's own top), within reach of it, on the screen.
+  EXPECT_GE(top, 623) << top;
+  EXPECT_LE(top, 623 + 40) << top;
+  EXPECT_LE(bottom, 1000);
+  // Starting where the value starts, or moved left as far as the work
+  // area needs.
+  const int valueX = value->GetScreenPosition().x;
+  EXPECT_TRUE(typed.x == valueX || (typed.x < valueX && typed.x + int(typed.width) == 1600))
+      << typed.x << " " << typed.width << " " << valueX;
+}
+
 }  // namespace
 }  // namespace vellisant::test

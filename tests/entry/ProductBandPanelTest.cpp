@@ -3,27 +3,41 @@
 // below its parameters, in every editor mode and at every size the editor
 // opens at.
 
+#include "controls/values/MControlValue.h"
 #include "display/offscreen/offscreen_backend.h"
 #include "editors/signal/MSignalGeneratorEditor.h"
 #include "editors/signal/MSignalGeneratorViewer.h"
+#include "editors/signal/MSignalTypeMenu.h"
 #include "entry/ProductInstall.h"
+#include "foundation/threads/MEventProcessor.h"
+#include "graphics/MDrawer.h"
+#include "graphics/MDrawerUsingStyle.h"
+#include "graphics/base/MInputEvent.h"
+#include "graphics/base/MStyle.h"
 #include "host/shell/MQuorvaneAudioEffectPlugin.h"
 #include "host/shell/MStyleConfiguration.h"
 #include "host/shell/editor/MQuorvaneStyleEditing.h"
+#include "lists/MMenu.h"
 #include "multiband/editor/MMultiBandEditorContentsHalf.h"
 #include "multiband/editor/MPluginParametersExtMB.h"
+#include "plugin/MAudioPluginAdapter.h"
 #include "plugin/MPlugin.h"
 #include "plugin/editor/MAudioPluginEditor.h"
 #include "plugin/editor/MPluginEditorHalf.h"
+#include "shapes/generator/MSignalGenerator.h"
 #include "streams/module/MModuleInstance.h"
 #include "support/MStringPrinting.h"
 #include "support/TempHome.h"
 #include "windowing/MNativeWindowSystem.h"
 #include "windowing/MWindows.h"
+#include "windowing/layout/MLayout.h"
+#include "windowing/layout/MLayoutGrid.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -192,6 +206,186 @@ TEST_F(ProductBandPanelTest, TheEditorOpensAtItsContentsOrItsStoredSizeAndKeepsT
     EXPECT_LT(minimal.y, 800);
     CloseEditor();
   }
+}
+
+// Sliders or Knobs chosen in the main menu of an open editor: the mode is
+// stored and the editor rebuilt, and the rebuilt band panels, Dry/wet and
+// the gains show the new mode, in both directions.
+TEST_F(ProductBandPanelTest, AModeChosenInAnOpenEditorRebuildsItsPanelsInThatMode) {
+  plugin->SetEditorMode(MAudioPlugin::Knobs);
+  plugin->editorMode = MAudioPlugin::Knobs;
+  MAudioPluginEditor* editor = OpenEditor();
+  ASSERT_NE(editor, nullptr);
+  for (int32_t mode : {int32_t(MAudioPlugin::Sliders), int32_t(MAudioPlugin::Knobs)}) {
+    SCOPED_TRACE(mode);
+    // What the main menu's Sliders and Knobs do.
+    plugin->SetEditorMode(mode);
+    ASSERT_TRUE(plugin->RecreateEditor());
+    EXPECT_EQ(plugin->GetEditorMode(), mode);
+    auto* body = dynamic_cast<MMultiBandEditorContentsHalf*>(plugin->GetEditorContents());
+    ASSERT_NE(body, nullptr);
+    for (int32_t b = 0; b < Product::kMaxBands; ++b) {
+      SCOPED_TRACE(b);
+      ASSERT_NE(body->panels[b], nullptr);
+      MSignalGeneratorEditor* shape = ShapeEditorOf(*body->panels[b]);
+      ASSERT_NE(shape, nullptr);
+      EXPECT_EQ(shape->valueControlKind, uint32_t(mode));
+    }
+    // Knobs put Dry/wet and the gains in one row, Sliders in a grid.
+    ASSERT_NE(body->topPanel, nullptr);
+    ASSERT_GE(body->topPanel->layouts.GetCount(), 3);
+    const bool grid = dynamic_cast<MLayoutGrid*>(MLayout::LayoutAt(*body->topPanel, 2)) != nullptr;
+    EXPECT_EQ(grid, mode == MAudioPlugin::Sliders);
+  }
+  CloseEditor();
+}
+
+// Every value field of the shown band panel, the global controls and the
+// shape editor holds each text its value can take, measured with the
+// style's font, in Sliders and Knobs mode: a tracker's value box, a knob's
+// strip. Also the first rows of the panel's two columns start below its
+// caption band, their fields' frames whole.
+TEST_F(ProductBandPanelTest, EveryValueTextFitsItsFieldInBothModes) {
+  for (int32_t mode : {int32_t(MAudioPlugin::Sliders), int32_t(MAudioPlugin::Knobs)}) {
+    SCOPED_TRACE(mode);
+    plugin->editorMode = mode;
+    MAudioPluginEditor* editor = OpenEditor();
+    ASSERT_NE(editor, nullptr);
+    auto* body = dynamic_cast<MMultiBandEditorContentsHalf*>(plugin->GetEditorContents());
+    ASSERT_NE(body, nullptr);
+    std::vector<MControlValue*> values;
+    std::vector<MControl*> pending{editor};
+    while (!pending.empty()) {
+      MControl* control = pending.back();
+      pending.pop_back();
+      if (!control->flags.visible) continue;
+      if (auto* value = dynamic_cast<MControlValue*>(control)) values.push_back(value);
+      for (int32_t i = 0; i < control->children.GetCount(); ++i)
+        if (auto* child = dynamic_cast<MControl*>(control->children.GetAt(i))) pending.push_back(child);
+    }
+    int32_t checked = 0;
+    for (MControlValue* value : values) {
+      MStyle* style = value->GetStyle();
+      ASSERT_NE(style, nullptr);
+      int32_t field = 0;
+      if (value->controlType == MControlType::Tracker && value->flags.showValue) {
+        MRect box;
+        style->GetTrackerValueRect(box, *value);
+        field = box.right - box.left + 1;
+      } else if (value->controlType == MControlType::Rotator) {
+        field = value->GetCurrentWidth();
+      } else if (value->controlType == MControlType::Knob) {
+        // The dial is the square at the left; the texts lie beside it.
+        field = value->GetCurrentWidth() - std::min(value->GetCurrentWidth(), value->GetCurrentHeight());
+      } else {
+        continue;
+      }
+      const MContentRef shown = value->GetContent();
+      MScopedControlDrawer drawer(*value);
+      ASSERT_NE(drawer.GetDrawer(), nullptr);
+      for (const MString& text : value->GetValueTexts()) {
+        MContentRef content = MContentRef::FromText(text, shown.GetData().textFlags);
+        content.GetWritableData().font = shown.GetData().font;
+        int32_t w = 0, h = 0;
+        content.GetData().ComputeSize(content, *drawer.GetDrawer(), w, h);
+        EXPECT_LE(w + 4, field) << ToUtf8(value->GetID()) << ": \"" << ToUtf8(text) << "\" width "
+                                << value->GetCurrentWidth() << " measured " << value->valueTextWidth;
+      }
+      ++checked;
+    }
+    EXPECT_GT(checked, 20);
+    // The first rows of both columns of the shown panel: below the caption.
+    MMultiBandEditorContentsHalf::Panel& panel = *body->panels[0];
+    int32_t topmost = 1 << 30;
+    int32_t topmostRight = 1 << 30;
+    const int32_t middle = panel.windowPosition.x + panel.GetCurrentWidth() / 2;
+    for (MControlValue* value : values) {
+      MControl* up = value;
+      while (up != nullptr && up != &panel) up = dynamic_cast<MControl*>(up->parent);
+      if (up == nullptr) continue;
+      if (dynamic_cast<MSignalGeneratorEditor*>(value->parent) != nullptr) continue;
+      topmost = std::min(topmost, value->windowPosition.y);
+      if (value->windowPosition.x > middle) topmostRight = std::min(topmostRight, value->windowPosition.y);
+    }
+    const int32_t clientTop = panel.windowPosition.y + panel.clientRect.top;
+    EXPECT_GT(topmost, clientTop);
+    EXPECT_GT(topmostRight, clientTop) << topmost;
+    CloseEditor();
+  }
+}
+
+// A host that records the gestures and values the plug-in sends it.
+class GestureRecordingHost final : public MAudioPluginAdapter {
+ public:
+  void BeginEdit(int32_t index) override { calls.push_back("begin " + std::to_string(index)); }
+  void EndEdit(int32_t index) override { calls.push_back("end " + std::to_string(index)); }
+  void SendAutomation(int32_t index, double value) override {
+    calls.push_back("value " + std::to_string(index));
+    values.push_back(value);
+  }
+  void SendBypassAutomation(bool) override {}
+  void GenerateMIDIEvent(int32_t, const uint8_t (&)[4]) override {}
+  void ReportLatency() override {}
+  bool ChangeEditorSize(const MVector2DT<int32_t>&) override { return true; }
+  std::vector<std::string> calls;
+  std::vector<double> values;
+};
+
+// A shape chosen on the band panel's shape picture (right click,
+// Rectangle) reaches the host as a gesture with the value the host reads
+// back: the host's control and its automation follow it.
+TEST_F(ProductBandPanelTest, AShapeChosenInTheBandPanelsShapeEditorReachesTheHostAsAGesture) {
+  GestureRecordingHost host;
+  plugin->hostAdapter = &host;
+  MAudioPluginEditor* editor = OpenEditor();
+  ASSERT_NE(editor, nullptr);
+  auto* body = dynamic_cast<MMultiBandEditorContentsHalf*>(plugin->GetEditorContents());
+  ASSERT_NE(body, nullptr);
+  MSignalGeneratorEditor* shape = ShapeEditorOf(*body->panels[0]);
+  ASSERT_NE(shape, nullptr);
+  int32_t listed = -1;
+  for (int32_t i = 0; i < plugin->GetParameterCount() && listed < 0; ++i)
+    if (ToUtf8(plugin->GetParameterID(i)) == "Band 1 - Shape - Shape") listed = i;
+  ASSERT_GE(listed, 0);
+  int32_t rectangle = -1;
+  for (int32_t i = 0; i < 16 && rectangle < 0; ++i)
+    if (std::string(MSignalGenerator::GetBuiltInShapeName(i)) == "Rectangle") rectangle = i;
+  ASSERT_GE(rectangle, 0);
+
+  GetGlobalEventProcessor().ProcessPendingEvents();
+  host.calls.clear();
+  host.values.clear();
+  shape->viewer->rightClicked.Fire(MOnClickParams{nullptr, shape->viewer, 5, 5});
+  MMenu* menu = shape->GetSignalTypeMenu().GetMenu();
+  ASSERT_NE(menu, nullptr);
+  menu->SetSelected(rectangle, false);
+  MInputEvent key;
+  key.key = kKeyEnter;
+  key.type = kInputKeyDown;
+  menu->SendEvent(key);
+  key.type = kInputKeyUp;
+  menu->SendEvent(key);
+  GetGlobalEventProcessor().ProcessPendingEvents();
+  EXPECT_DOUBLE_EQ(shape->GetGenerator().ShapePosition, double(rectangle));
+
+  const std::string id = std::to_string(listed);
+  std::vector<std::string> shapeCalls;
+  std::vector<double> shapeValues;
+  for (size_t i = 0, v = 0; i < host.calls.size(); ++i) {
+    const bool value = host.calls[i].rfind("value ", 0) == 0;
+    const std::string index = host.calls[i].substr(host.calls[i].find(' ') + 1);
+    if (index == id) {
+      shapeCalls.push_back(host.calls[i].substr(0, host.calls[i].find(' ')));
+      if (value) shapeValues.push_back(host.values[v]);
+    }
+    if (value) ++v;
+  }
+  EXPECT_EQ(shapeCalls, (std::vector<std::string>{"begin", "value", "end"}));
+  ASSERT_EQ(shapeValues.size(), 1u);
+  EXPECT_DOUBLE_EQ(shapeValues[0], plugin->GetParameter(listed));
+  EXPECT_DOUBLE_EQ(shapeValues[0], rectangle / 15.0);
+  CloseEditor();
+  plugin->hostAdapter = nullptr;
 }
 
 }  // namespace

@@ -441,7 +441,9 @@ std::vector<StyleImage> DrawStyleImages() {
   add("caption", Plate(24, 20, 4, 0.36f, 0.27f, 0.22f));
   add("buttonn", Plate(24, 20, 4, 0.42f, 0.32f, 0.18f));
   add("buttonh", Plate(24, 20, 4, 0.46f, 0.38f, 0.60f));
-  add("buttonc", Plate(24, 20, 4, 0.24f, 0.32f, 0.18f));
+  // Pressed or switched on (an armed learn): sunk with a light rim, as the
+  // caption buttons' below.
+  add("buttonc", Plate(24, 20, 4, 0.20f, 0.28f, 0.62f));
   add("capbutton", Plate(14, 14, 3, 0.40f, 0.30f, 0.20f));
   add("capbuttonh", Plate(14, 14, 3, 0.52f, 0.40f, 0.25f));
   // Pressed or switched on: sunk, with a light rim that tells an armed

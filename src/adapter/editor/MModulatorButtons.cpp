@@ -262,6 +262,8 @@ void UpdateModulatorButtonNames(EffectAdapter& adapter) {
         MContentRef::FromText(recording ? T("REC") : T("Modulator ") + IntegerToString(i + 1), kTextFlags);
     if (recording) content.GetWritableData().font = int32_t(MStdFont::Bold);
     button->SetContent(content);
+    // Armed, it shows the switched-on plate an armed caption toggle has.
+    button->SetSwitched(recording);
     button->Update();
   }
 }

@@ -178,6 +178,8 @@ void MMultiParameterButtons::UpdateNames(EffectAdapter& adapter) {
     MContentRef face = MContentRef::FromText(text, kSingleLineCentred);
     if (learning) face.GetWritableData().font = kBoldFont;
     button->SetContent(face);
+    // Armed, it shows the switched-on plate an armed caption toggle has.
+    button->SetSwitched(learning);
 
     const bool switchMode = IsSwitchMode(mp.mode);
     if (row.sliders[i] != nullptr) row.sliders[i]->SetVisible(!switchMode);

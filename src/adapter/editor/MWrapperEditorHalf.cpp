@@ -59,7 +59,9 @@ MWrapperEditorServices::NotifyEvent* MWrapperEditorHalf::GetEditorEvent(MObject*
   }
   switch (kind) {
     case EditorChanged:
-      return &generator->notify[0];
+      // Every edit the editor announces, not only its rows': a shape chosen
+      // on the picture, a drawn point, the mode, a preset.
+      return &generator->changed;
     case TransformationsChanged:
       return &generator->notify[2];
     case PhaseChanged:

@@ -268,9 +268,12 @@ bool MButton::HandleEvent(const MInputEvent& event) {
     }
     case kInputLeftUp: {
       MSynchronizationGuard guard(Lock(), kExclusive);
+      // Only the release of a press on this button clicks: the release of
+      // a press that opened this button's window under the pointer does not.
+      const bool pressed = buttonFlags.mousePressed;
       buttonFlags.mousePressed = false;
       Invalidate();
-      OnReleased(event.x, event.y);
+      if (pressed) OnReleased(event.x, event.y);
       return true;
     }
     case kInputKeyDown:

@@ -8,6 +8,7 @@
 #include "foundation/threads/MERWLock.h"
 #include "foundation/threads/MSynchronizationObject.h"
 #include "graphics/MDrawer.h"
+#include "graphics/MDrawerUsingStyle.h"
 #include "graphics/MTextLayout.h"
 #include "graphics/base/MInputEvent.h"
 #include "graphics/base/MVirtualKeys.h"
@@ -142,6 +143,59 @@ void MControlValue::LoadFromXML(MXMLItem& item) {
 void MControlValue::UpdateStyle() {
   MControl::UpdateStyle();
   Refresh();
+}
+
+// --- the room the texts need -------------------------------------------------------------
+
+namespace {
+// Steps up to this count are each measured; more, or none, are sampled.
+constexpr int32_t kMeasuredSteps = 256;
+constexpr int32_t kSampledPositions = 64;
+}  // namespace
+
+void MControlValue::SetValueTexts(std::vector<MString> texts) {
+  {
+    MSynchronizationGuard guard(Lock(), kExclusive);
+    valueTexts_ = std::move(texts);
+    valueTextWidth = 0;
+  }
+  Update();
+}
+
+std::vector<MString> MControlValue::GetValueTexts() {
+  MSynchronizationGuard guard(Lock(), kShared);
+  if (!valueTexts_.empty() || value_ == nullptr) return valueTexts_;
+  std::vector<MString> texts;
+  const auto add = [&](const MContentRef& content) {
+    if (!content.IsNull()) texts.push_back(content.GetData().GetText(content));
+  };
+  const int32_t steps = value_->GetStepCount();
+  if (steps > 1 && steps <= kMeasuredSteps) {
+    for (int32_t i = 0; i < steps; ++i) add(value_->CreateContentAt(double(i) / double(steps - 1)));
+  } else {
+    for (int32_t i = 0; i <= kSampledPositions; ++i) add(value_->CreateContentAt(double(i) / kSampledPositions));
+  }
+  add(value_->CreateContent());
+  return texts;
+}
+
+void MControlValue::GetContentSize(int32_t& width, int32_t& height) {
+  MControlContent::GetContentSize(width, height);
+  const std::vector<MString> texts = GetValueTexts();
+  const MContentRef shown = GetContent();
+  MScopedControlDrawer drawer(*this);
+  if (drawer.GetDrawer() == nullptr || texts.empty()) return;
+  int32_t widest = 0;
+  for (const MString& text : texts) {
+    MContentRef content =
+        MContentRef::FromText(text, shown.IsNull() ? MValue::kContentTextFlags : shown.GetData().textFlags);
+    if (!shown.IsNull()) content.GetWritableData().font = shown.GetData().font;
+    int32_t w = 0, h = 0;
+    content.GetData().ComputeSize(content, *drawer.GetDrawer(), w, h);
+    widest = std::max(widest, w);
+  }
+  valueTextWidth = widest;
+  width = std::max(width, widest);
 }
 
 // --- showing the value ---------------------------------------------------------------------

@@ -69,6 +69,15 @@ class MControlValue : public MControlContent {
   // their "type" (an unregistered type: no value).
   void LoadFromXML(MXMLItem& item) override;
   void UpdateStyle() override;
+  // The content's size, wide enough for the widest of the value's texts,
+  // which it also measures into valueTextWidth for the style.
+  void GetContentSize(int32_t& width, int32_t& height) override;
+  // The texts the value can show where its own sampling cannot make them
+  // (a converter reads the bound variable); empty: the value's texts at its
+  // steps, or at 65 positions from 0 to 1.
+  void SetValueTexts(std::vector<MString> texts);
+  // The texts measured for valueTextWidth.
+  std::vector<MString> GetValueTexts();
   // The value bar (when its opacity is above 0), then the content.
   void DrawContent(MDrawer& drawer) override;
   // Re-reads the value into the content (an interval is put in order
@@ -190,6 +199,7 @@ class MControlValue : public MControlContent {
 
   MValue* value_;
   MValue* secondValue_;
+  std::vector<MString> valueTexts_;
   MControl* valueMenu_ = nullptr;
   bool entryOpen_ = false;
 

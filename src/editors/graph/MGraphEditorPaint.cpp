@@ -303,8 +303,18 @@ void MGraphEditor::DrawInfoBox(MDrawer& drawer, const MString& text, MColor& col
     box.left = box.right - w - 3;
   }
   if (color.alpha == 0) {
-    const MColor style = drawer.GetColor(MStdColor::Shape);
-    color = Inverse(style);
+    // The style's own tooltip look: its light text on its dark colour,
+    // framed in the shape colour, opaque over whatever the graph drew.
+    color = drawer.GetColor(MStdColor::Text);
+    MColor fill = drawer.GetColor(MStdColor::Dark);
+    fill.alpha = 255;
+    color.alpha = 255;
+    MColor frame = drawer.GetColor(MStdColor::Shape);
+    frame.alpha = 255;
+    drawer.Rectangle(box, frame, kBlend);
+    drawer.FillRectangle({box.left + 1, box.top + 1, box.right - 1, box.bottom - 1}, fill, kBlend);
+    drawer.AlignedTextOut(own, {box.left + 2, box.top + 2, box.right - 2, box.bottom - 2}, text, 0, color, kBlend);
+    return;
   }
   const auto level =
       uint8_t(((255 - color.red) * 19595 + (255 - color.green) * 38469 + (255 - color.blue) * 7471) >> 16);

@@ -226,6 +226,9 @@ MControlValue* MSignalGeneratorEditor::AddSection(const char* caption, const cha
   MControlValue* control =
       CreateTrackerOrValueButton(*trackers, int32_t(valueControlKind), Caption(caption), MString(id), &value, false);
   if (control == nullptr) return nullptr;
+  // The columns share the row by what their fields need: the main shape's
+  // texts name two shapes.
+  control->flags.minimalSizeAsLayoutRatio = true;
   control->changed.AddHandler(this, &MSignalGeneratorEditor::OnValueChanged);
   control->changed.AddHandler(&notify[0], &NotifyEventType::Relay);
   if (spanning) {
@@ -372,7 +375,12 @@ MSignalGeneratorEditor::~MSignalGeneratorEditor() {
 
 void MSignalGeneratorEditor::Rebuild() {
   if (HasOutsideGenerator()) {
+    // Built here and published, so that the picture follows the edit at
+    // once whether or not audio runs; the audio thread takes the table at
+    // its next block. Busy (a rebuild holds the lock): the worker builds it.
     generator_->RecalculatePending = true;
+    if (!generator_->RebuildPending(false)) generator_->RequestRebuild();
+    Invalidate();
   } else {
     generator_->Recalculate();
   }

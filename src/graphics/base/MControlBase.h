@@ -180,6 +180,9 @@ class MControlBase : public MEventTarget {
   Point collapsedSize;      // 0 in an axis: the size applies
   Point scrollOffset;
   Point windowPosition;  // top-left corner in root-window coordinates
+  // The widest text a value control's value can show, in pixels of its
+  // font (0: not measured); the style sizes the value's field by it.
+  int32_t valueTextWidth = 0;
   MRect innerRect;
   MRect clientRect;
   MRect contentRect;

@@ -25,7 +25,7 @@ const char* const kRandomHelp =
     "settings.<p>If you hold <control>Alt</control>, you will force the plugin to use the full randomization, which "
     "set random values for all reasonable automatable parameters. This can often result in kind of \"extreme\" "
     "settings. Therefore the smart randomization is used by default, when you don't hold any keys. Smart "
-    "randomization provides more limited set of results, but in most cases provides good results.If you hold "
+    "randomization provides more limited set of results, but in most cases provides good results. If you hold "
     "<control>Shift</control>, the plugin will undo previous randomization. Note that some parameters cannot be "
     "randomized.";
 const char* const kCopyHelp =

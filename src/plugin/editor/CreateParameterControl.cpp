@@ -4,6 +4,7 @@
 #include "controls/buttons/MButton.h"
 #include "controls/buttons/MCheckBox.h"
 #include "controls/edit/MEdit.h"
+#include "controls/values/MControlValue.h"
 #include "controls/values/MKnob.h"
 #include "controls/values/MSwitcher.h"
 #include "controls/values/MTracker.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -48,6 +50,35 @@ MString DisplayText(const Record& record, double number) {
     return record.format.IsEmpty() ? DoubleToString(number, 6) : Formatted(record.format, number);
   const int64_t whole = static_cast<int64_t>(number);
   return record.format.IsEmpty() ? IntegerToString(whole) : Formatted(record.format, whole);
+}
+
+// The texts a float or an integer shows over its range: each whole number
+// of a short integer range, else evenly spaced numbers, the ends and the
+// default included.
+std::vector<MString> RangeTexts(const Record& record) {
+  constexpr int32_t kPositions = 64;
+  constexpr int64_t kWholeNumbers = 256;
+  std::vector<MString> texts;
+  double minimum = 0.0, maximum = 0.0, defaultValue = 0.0;
+  if (record.type == Record::TypeFloat) {
+    minimum = record.asFloat.minimum;
+    maximum = record.asFloat.maximum;
+    defaultValue = record.asFloat.defaultValue;
+  } else if (record.type == Record::TypeInteger) {
+    minimum = record.asInteger.minimum;
+    maximum = record.asInteger.maximum;
+    defaultValue = record.asInteger.defaultValue;
+    if (int64_t(maximum) - int64_t(minimum) < kWholeNumbers) {
+      for (int64_t n = int64_t(minimum); n <= int64_t(maximum); ++n) texts.push_back(DisplayText(record, double(n)));
+      return texts;
+    }
+  } else {
+    return texts;
+  }
+  for (int32_t i = 0; i <= kPositions; ++i)
+    texts.push_back(DisplayText(record, minimum + (maximum - minimum) * double(i) / kPositions));
+  texts.push_back(DisplayText(record, defaultValue));
+  return texts;
 }
 
 // The help text of a float or an integer: none without the record's own
@@ -186,7 +217,12 @@ MControl* CreateParameterControl(MPluginParameter& record, MControl* parent, MVa
     default:
       return nullptr;
   }
-  if (value != nullptr && record.converter != nullptr) BindRecordConverter(*value, record);
+  if (value != nullptr && record.converter != nullptr) {
+    BindRecordConverter(*value, record);
+    // The converter reads the record: the texts for the field's width come
+    // from copies of it.
+    if (auto* shown = dynamic_cast<MControlValue*>(control)) shown->SetValueTexts(RangeTexts(record));
+  }
   return control;
 }
 

@@ -31,6 +31,7 @@ constexpr uint8_t kLabelFlags = MTextLayout::kSingleLine | MTextLayout::kVertica
 constexpr uint8_t kTextFlags = MTextLayout::kSingleLine | MTextLayout::kVerticalCentre;
 constexpr int32_t kGroupMinimalWidth = 195;
 constexpr int32_t kBesideBorder = 8;
+constexpr int32_t kBesideTopBorder = 3;
 constexpr uint32_t kGroupHelpFlags = 7;
 const char* const kGroupSwitchHelp =
     "<name><img icon=enable> button</name> switches the settings of this group on or off. While it is off, they are "
@@ -357,7 +358,9 @@ void Builder::MakeGroup(int32_t k, Record& record, int32_t index) {
   group->SetCaption(record.name, MCaptionType::Small);
   group->flags.collapsable = record.HasFlag(Record::FlagCollapsible);
   row_->AppendControl(*group);
-  if (!framed && beside) new MLayoutOccupyBorder(group, kBesideBorder, 0, 0, 0);
+  // Beside the first rows, the group's first row starts as low as theirs:
+  // at the panel's top edge its field's frame would be cut.
+  if (!framed && beside) new MLayoutOccupyBorder(group, kBesideBorder, kBesideTopBorder, 0, 0);
   if (record.asGroup.icon != nullptr) {
     auto* icon = new MStatic(group, MString("icon"),
                              MContentRef::FromBitmap(const_cast<MBitmap*>(record.asGroup.icon), 0), false);

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 
 using namespace style_xml;
 
@@ -394,6 +395,17 @@ void MTexturedStyle::GetClientRects(const MControlBase& c, MRect& outer, MRect& 
 
 void MTexturedStyle::GetMinimalSize(const MControlBase& c, int32_t& width, int32_t& height) {
   MBaseStyle::GetMinimalSize(c, width, height);
+  // A value's field holds its widest text: a tracker's box (with its
+  // track beside it), a knob's strip under the dial.
+  if (c.controlType == MControlType::Tracker && tracker.enableValueButton != 0 && c.flags.showValue &&
+      c.valueTextWidth > 0) {
+    int32_t w = 0, h = 0;
+    NaturalSize(tracker.valueButton, w, h);
+    const int32_t box = std::max(w, c.valueTextWidth + kValueTextPadding);
+    width = std::max(width, box + int32_t(std::ceil(w * 0.3)));
+  } else if (c.controlType == MControlType::Rotator && c.valueTextWidth > 0) {
+    width = std::max(width, c.valueTextWidth + kValueTextPadding);
+  }
   const MStyleCaption* record = GetCaption(c.controlType, c.captionType);
   if (record == nullptr || c.caption.IsEmpty()) return;
   MFont* font = GetFont(record->font, &c, kDrawStateEnabled);

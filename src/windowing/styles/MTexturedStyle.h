@@ -169,6 +169,8 @@ class MTexturedStyle : public MBaseStyle {
   // the control shows its value and 1.3 times that width fits `width`;
   // else 0.
   static int32_t GetValueBoxWidth(const MStyleSliderDefinition& slider, const MControlBase& control, int32_t width);
+  // The room around a value's text in its field, both sides together.
+  static constexpr int32_t kValueTextPadding = 12;
   // A tracker or progress bar in `rect`: the value box at the right, the
   // background around the selector span from..to (normalised), the
   // selector over it; the drawer's clip is restored.

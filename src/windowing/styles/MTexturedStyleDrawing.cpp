@@ -61,9 +61,13 @@ float MTexturedStyle::GetStateAlphaFactor(MDrawState state) const noexcept {
 int32_t MTexturedStyle::GetValueBoxWidth(const MStyleSliderDefinition& slider, const MControlBase& control,
                                          int32_t width) {
   if (slider.enableValueButton == 0 || !control.flags.showValue) return 0;
-  int32_t w = 0, h = 0;
-  NaturalSize(slider.valueButton, w, h);
-  return w * 1.3 <= static_cast<double>(width) ? w : 0;
+  int32_t natural = 0, h = 0;
+  NaturalSize(slider.valueButton, natural, h);
+  // Wide enough for the widest text the value shows, beside a track of at
+  // least the share the natural box leaves it.
+  const int32_t w = std::max(natural, control.valueTextWidth > 0 ? control.valueTextWidth + kValueTextPadding : 0);
+  if (w + natural * 0.3 <= static_cast<double>(width)) return w;
+  return natural * 1.3 <= static_cast<double>(width) ? natural : 0;
 }
 
 double MTexturedStyle::GetTrackerValueAt(const MControlBase& control, int32_t position) {

@@ -199,7 +199,12 @@ TEST_F(ModulatorButtonsTest, ALearningOrRecordingModulatorShowsRecInBoldAndAClos
     SCOPED_TRACE(i);
     EXPECT_EQ(Caption(ModulatorButton(i)), expected[i]);
     EXPECT_EQ(FontOf(ModulatorButton(i)) == int32_t(MStdFont::Bold), i == 1 || i == 2);
+    // Armed, the plate is the switched-on one (the style's pressed plate).
+    EXPECT_EQ((ModulatorButton(i).GetDrawState() & kDrawStateClicked) != 0, i == 1 || i == 2);
   }
+  adapter->modulators[1].learning = 0;
+  MAdapterEditorServices::Installed()->UpdateModulatorNames(*adapter);
+  EXPECT_EQ(ModulatorButton(1).GetDrawState() & kDrawStateClicked, 0);
 
   adapter->DestroyEditor();
   for (MControl* button : adapter->modulatorButtonControls) EXPECT_EQ(button, nullptr);

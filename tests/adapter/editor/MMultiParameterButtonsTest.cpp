@@ -120,11 +120,15 @@ TEST_F(MultiParameterButtonsTest, ALearningMultiParameterShowsRecInBold) {
   EXPECT_EQ(Caption(1), "REC");
   EXPECT_EQ(Button(1).GetContent().GetData().font, 1);
   EXPECT_EQ(Button(0).GetContent().GetData().font, -1);
+  // Armed, the plate is the switched-on one (the style's pressed plate).
+  EXPECT_NE(Button(1).GetDrawState() & kDrawStateClicked, 0);
+  EXPECT_EQ(Button(0).GetDrawState() & kDrawStateClicked, 0);
   // The next right click ends the pass and opens no menu.
   MMultiParameterLearnMenu* menu = OpenMenu(1, Button(1));
   EXPECT_EQ(menu, nullptr);
   EXPECT_EQ(Mp(1).learning, 0);
   EXPECT_EQ(Caption(1), "Multiparameter 2");
+  EXPECT_EQ(Button(1).GetDrawState() & kDrawStateClicked, 0);
 }
 
 TEST_F(MultiParameterButtonsTest, SwitchModesShowTheSwitchAndPushesReverseIt) {

@@ -128,8 +128,10 @@ TEST_F(WrapperPanelTest, TheSignalGeneratorEditorHandsOutItsEventsByKind) {
     S::EditorEvent kind;
     int32_t notify;  // 1 .. 5
   };
-  for (const Notify& n : {Notify{S::EditorChanged, 1}, Notify{S::PhaseChanged, 2}, Notify{S::TransformationsChanged, 3},
-                          Notify{S::HarmonicsGeneratorChanged, 5}})
+  // Every edit the editor announces goes to the host, not only its rows'.
+  EXPECT_EQ(services.GetEditorEvent(editor, S::EditorChanged), &editor->changed);
+  for (const Notify& n :
+       {Notify{S::PhaseChanged, 2}, Notify{S::TransformationsChanged, 3}, Notify{S::HarmonicsGeneratorChanged, 5}})
     EXPECT_EQ(services.GetEditorEvent(editor, n.kind), &editor->notify[size_t(n.notify - 1)]) << n.kind;
   struct Item {
     S::ItemEvent kind;

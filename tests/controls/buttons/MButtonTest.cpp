@@ -100,6 +100,12 @@ TEST_F(ButtonTest, OnlyAPressAndAReleaseOnTheButtonClick) {
   Deliver();
   EXPECT_TRUE(listener.clicks.empty());
 
+  // A release without a press before it, as the release of the press that
+  // opened the button's window under the pointer.
+  Mouse(kInputLeftUp, 20, 15);
+  Deliver();
+  EXPECT_TRUE(listener.clicks.empty());
+
   Mouse(kInputLeftDown, 20, 15);
   Mouse(kInputLeftUp, 21, 16);
   Deliver();

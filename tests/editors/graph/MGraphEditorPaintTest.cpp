@@ -549,16 +549,32 @@ TEST_F(GraphEditorPaintTest, TheInfoBoxStaysInsideTheGraphRectangleKeepingItsSiz
   }
 }
 
-TEST_F(GraphEditorPaintTest, AnInfoColourWithoutAlphaBecomesTheInverseStyleColourAndSetsTheFrame) {
+// Without a colour of its own (a point's tooltip) the box takes the
+// style's tooltip look: its text colour on its dark colour, opaque, framed
+// in the shape colour, so it reads over any graph.
+TEST_F(GraphEditorPaintTest, AnInfoColourWithoutAlphaTakesTheStylesTextOnItsDarkColour) {
+  MGraphEditor& e = LaidOut();
+  PointAt(100, 100);
+  PaintRecorder d;
+  MColor color{1, 2, 3, 0};
+  e.DrawInfoBox(d, MString("abc"), color);
+  const auto opaque = [&](MStdColor role) { return WithAlpha(d.GetColor(role), 255); };
+  ASSERT_EQ(d.texts.size(), 1u);
+  EXPECT_EQ(d.texts[0].color, opaque(MStdColor::Text));
+  ASSERT_EQ(d.fills.size(), 1u);
+  EXPECT_EQ(d.fills[0].color, opaque(MStdColor::Dark));
+  ASSERT_EQ(d.outlines.size(), 1u);
+  EXPECT_EQ(d.outlines[0].color, opaque(MStdColor::Shape));
+}
+
+TEST_F(GraphEditorPaintTest, AGivenInfoColourIsTheTextAndSetsTheFrame) {
   MGraphEditor& e = LaidOut();
   PointAt(100, 100);
   struct Case {
     MColor given;
     MColor used;
   };
-  // Style colour 1 is (11, 20, 30, 200): B, G, R, A.
   const Case cases[] = {
-      {{1, 2, 3, 0}, {244, 235, 225, 200}},
       {{1, 2, 3, 90}, {1, 2, 3, 90}},
   };
   for (const Case& c : cases) {

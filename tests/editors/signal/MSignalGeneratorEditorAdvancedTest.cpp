@@ -130,8 +130,10 @@ TEST_F(AdvancedWindowTest, ADisabledTransformShowsDisabledContentsWhileItsSwitch
   EXPECT_EQ(target.Operations.TransformEnable, 1);
   EXPECT_TRUE(w.transformEditor->graphEditor->IsEffectivelyEnabled());
   EXPECT_EQ(changes.sources.size(), 1u);
-  // The editor took the change: the played table is rebuilt at the next block.
-  EXPECT_TRUE(target.RecalculatePending.load());
+  // The editor took the change: the table is rebuilt at once (the picture
+  // shows it) and played from the next block.
+  EXPECT_FALSE(target.RecalculatePending.load());
+  EXPECT_TRUE(target.RecalculateIfNeeded());
 
   ClickSwitch(*w.enabledButtons[1]);
   Deliver();

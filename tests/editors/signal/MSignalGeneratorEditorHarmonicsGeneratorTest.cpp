@@ -117,9 +117,10 @@ TEST_F(HarmonicsWindowTest, WithoutASampleTheGraphsStayEmptyAndChangesStillRecal
   EXPECT_EQ(w.sampleImage.GetAudio(), nullptr);
   EXPECT_EQ(w.periodImage.GetAudio(), nullptr);
   EXPECT_NE(MagnitudesOf(target), before);
-  // The played table is rebuilt at the audio thread's next block, which
-  // does not analyse again.
-  EXPECT_TRUE(target.RecalculatePending.load());
+  // The table is rebuilt at once, without a new analysis, and played from
+  // the audio thread's next block.
+  EXPECT_FALSE(target.RecalculatePending.load());
+  EXPECT_TRUE(target.RecalculateIfNeeded());
   EXPECT_FALSE(target.AnalysisPending.load());
   EXPECT_EQ(harmonicsChanged.sources.size(), 1u);
   EXPECT_EQ(modalLoops, 0);

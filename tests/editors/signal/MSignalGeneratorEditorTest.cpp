@@ -115,14 +115,17 @@ TEST_F(SignalGeneratorEditorTest, ABoundTargetIsEditedInPlaceAndTheOwnGeneratorS
   Deliver();
   EXPECT_DOUBLE_EQ(target.ShapePosition, 7.0);
   EXPECT_DOUBLE_EQ(target.EnvelopeDepth, 0.5);
-  // The played table is rebuilt off the audio thread, which takes it at a
-  // block after the rebuild.
-  EXPECT_TRUE(target.RecalculatePending.load());
-  EXPECT_TRUE(SameTable(target, before));
-  target.RecalculateIfNeeded();
-  MSignalGeneratorRebuilder::WaitIdle();
-  EXPECT_TRUE(target.RecalculateIfNeeded());
+  // No audio runs: the table the picture draws follows the edit at once;
+  // the played one stays until the audio thread takes the new one at its
+  // next block.
+  EXPECT_FALSE(target.RecalculatePending.load());
+  EXPECT_TRUE(SameTable(target, Rebuilt(target)));
   EXPECT_FALSE(SameTable(target, before));
+  EXPECT_FALSE(std::equal(target.GetPlayedTable(), target.GetPlayedTable() + MSignalGenerator::kTableLength,
+                          target.GetWaveTable()));
+  target.RecalculateIfNeeded();
+  EXPECT_TRUE(std::equal(target.GetPlayedTable(), target.GetPlayedTable() + MSignalGenerator::kTableLength,
+                         target.GetWaveTable()));
 
   const MSignalGenerator defaults;
   EXPECT_DOUBLE_EQ(e.GetOwnGenerator().ShapePosition, defaults.ShapePosition);
@@ -263,7 +266,7 @@ TEST_F(SignalGeneratorEditorTest, ModeButtonsAndConvertFollowTheGeneratorsMode) 
   EXPECT_EQ(changes.items.size(), 3u);
 }
 
-TEST_F(SignalGeneratorEditorTest, ConvertingABoundTargetLeavesItsTableToTheAudioThread) {
+TEST_F(SignalGeneratorEditorTest, ConvertingABoundTargetShowsAtOnceAndReachesTheAudioThreadAtItsNextBlock) {
   MSignalGenerator target;
   MSignalGeneratorReference reference(target);
   MSignalGeneratorEditor& e = Make(reference);
@@ -273,12 +276,14 @@ TEST_F(SignalGeneratorEditorTest, ConvertingABoundTargetLeavesItsTableToTheAudio
   target.RecalculatePending = false;
   e.OnConvert(*std::make_unique<MOnClickParams>());
   EXPECT_EQ(target.Mode, 1);
-  EXPECT_TRUE(target.RecalculatePending.load());
-  EXPECT_TRUE(SameTable(target, before));
-  target.RecalculateIfNeeded();
-  MSignalGeneratorRebuilder::WaitIdle();
-  ASSERT_TRUE(target.RecalculateIfNeeded());
+  // The picture's table at once, the played one at the next block.
   EXPECT_TRUE(SameTable(target, expected));
+  EXPECT_FALSE(SameTable(target, before));
+  EXPECT_TRUE(std::equal(target.GetPlayedTable(), target.GetPlayedTable() + MSignalGenerator::kTableLength,
+                         before.GetWaveTable()));
+  ASSERT_TRUE(target.RecalculateIfNeeded());
+  EXPECT_TRUE(std::equal(target.GetPlayedTable(), target.GetPlayedTable() + MSignalGenerator::kTableLength,
+                         expected.GetWaveTable()));
   EXPECT_FALSE(e.convertButton->flags.enabled);
 }
 

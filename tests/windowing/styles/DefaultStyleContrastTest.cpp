@@ -140,7 +140,21 @@ TEST_F(DefaultStyleContrastTest, PressedButtonsAndCaptionButtonsHaveAPlateOfThei
                                           return a.red == b.red && a.green == b.green && a.blue == b.blue &&
                                                  a.alpha == b.alpha;
                                         }));
+    // Sunk with a light rim: the rim (the middle of the top edge) lighter
+    // than the unpressed plate's, so an armed button reads among its
+    // neighbours whether it is a caption button or a modulator's.
+    const auto rim = [](const MBitmap& plate) { return Luminance(plate.GetPixels()[plate.GetWidth() / 2]); };
+    EXPECT_GT(rim(*pressed), 2 * rim(*normal));
   }
+}
+
+// A graph's point tooltip ("Edit signal shape") draws the text colour on
+// the dark colour.
+TEST_F(DefaultStyleContrastTest, TheTextColourReadsOnTheDarkColourOfAGraphsTooltip) {
+  MColor dark{};
+  style.GetColor(dark, MStdColor::Dark, nullptr, kDrawStateEnabled);
+  dark.alpha = 255;
+  EXPECT_GE(Contrast(text, dark), 4.5);
 }
 
 TEST_F(DefaultStyleContrastTest, CaptionTextsReadOnTheirCaptionBands) {
