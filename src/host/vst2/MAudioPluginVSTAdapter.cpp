@@ -3,6 +3,7 @@
 #include "foundation/MException.h"
 #include "foundation/MSharedBuffer.h"
 #include "foundation/threads/MERWLock.h"
+#include "host/MHostTransport.h"
 #include "host/MPluginCreation.h"
 #include "host/MPluginStateDocument.h"
 #include "host/vst2/MVSTKeyTranslation.h"
@@ -59,13 +60,21 @@ void ClearHostText(char* destination) {
   if (destination != nullptr) destination[0] = '\0';
 }
 
-// The host's bar start, rounded half up to a multiple of 1/q quarter note,
-// q from the time signature's denominator.
-double RoundBarStart(double barStartPos, int32_t denominator) {
-  const int32_t q = std::max(1, denominator / 4);
-  const double x = double(q) * barStartPos;
-  const double whole = std::floor(x);
-  return (x - whole >= 0.5 ? whole + 1.0 : whole) / double(q);
+// The host's time record for the transport: every field given, the cycle
+// whenever its range is not empty.
+MHostTimeInfo TimeOf(const vst2abi::VstTimeInfo& info) noexcept {
+  MHostTimeInfo time;
+  time.hasPosition = time.hasTempo = time.hasTimeSignature = time.hasBarStart = true;
+  time.position = info.ppqPos;
+  time.tempo = info.tempo;
+  time.numerator = info.timeSigNumerator;
+  time.denominator = info.timeSigDenominator;
+  time.barStart = info.barStartPos;
+  time.cycleActive = true;
+  time.cycleStart = info.cycleStartPos;
+  time.cycleEnd = info.cycleEndPos;
+  time.playing = (info.flags & vst2abi::kVstTransportPlaying) != 0;
+  return time;
 }
 
 // Pointers two at a time: a table's entries against those last repacked
@@ -167,7 +176,7 @@ MAudioPluginVSTAdapter::MAudioPluginVSTAdapter(vst2abi::HostCallback audioMaster
     AppendUTF8String(plugin_->GetParameterID(index), whole);
   });
 
-  lastMusicalPosition_ = 0.0;
+  transport_.Reset();
   plugin_->hostAdapter = this;
   hostValues_.TakeFresh(*plugin_);
 
@@ -677,13 +686,7 @@ int32_t MAudioPluginVSTAdapter::processEvents(const vst2abi::VstEvents* events) 
     MAudioPlugin& p = *plugin_;
     const auto* info = reinterpret_cast<const vst2abi::VstTimeInfo*>(
         CallHost(vst2abi::audioMasterGetTime, 0, kMIDITimeRequest, nullptr, 0));
-    if (info != nullptr) {
-      p.ppqPosition = info->ppqPos;
-      p.tempo = info->tempo;
-      p.timeSignatureNumerator = info->timeSigNumerator;
-      p.timeSignatureDenominator = info->timeSigDenominator;
-      p.barStart = RoundBarStart(info->barStartPos, info->timeSigDenominator);
-    }
+    if (info != nullptr) transport_.ApplyPosition(TimeOf(*info), p);
     const vst2abi::VstEvent* const* pointers =
         EventPointers<const vst2abi::VstEvents, vst2abi::VstEvent* const>(events);
     for (int32_t i = 0; i < events->numEvents; ++i) {
@@ -705,32 +708,7 @@ int32_t MAudioPluginVSTAdapter::processEvents(const vst2abi::VstEvents* events) 
       CallHost(vst2abi::audioMasterGetTime, 0, kBlockTimeRequest, nullptr, 0));
   if (info == nullptr) [[unlikely]]
     return;
-  p.ppqPosition = info->ppqPos;
-  p.tempo = info->tempo;
-  p.timeSignatureNumerator = info->timeSigNumerator;
-  p.timeSignatureDenominator = info->timeSigDenominator;
-  // A bar lasts many blocks: its start is rounded again when it moves.
-  if (info->barStartPos != hostBarStart_ || info->timeSigDenominator != hostDenominator_) [[unlikely]] {
-    hostBarStart_ = info->barStartPos;
-    hostDenominator_ = info->timeSigDenominator;
-    barStart_ = RoundBarStart(info->barStartPos, info->timeSigDenominator);
-  }
-  p.barStart = barStart_;
-  if (info->cycleEndPos - 1e-20 > info->cycleStartPos) {
-    p.cycleStart = info->cycleStartPos;
-    p.cycleEnd = info->cycleEndPos;
-  } else {
-    p.cycleStart = -1.0;
-    p.cycleEnd = -1.0;
-  }
-  if ((info->flags & vst2abi::kVstTransportPlaying) != 0) {
-    // A jump of more than two quarter notes keeps the previous state for
-    // one block.
-    if (!(std::fabs(lastMusicalPosition_ - info->ppqPos) > 2.0)) p.playing = true;
-    lastMusicalPosition_ = info->ppqPos;
-  } else {
-    p.playing = false;
-  }
+  transport_.Apply(TimeOf(*info), p);
 }
 
 [[gnu::always_inline]] inline bool MAudioPluginVSTAdapter::SameAsLastRepacks(float* const* inputs,

@@ -11,6 +11,7 @@
 // incoming MIDI. The host deletes the adapter with effClose.
 
 #include "host/MHostParameterValues.h"
+#include "host/MHostTransport.h"
 #include "host/MPluginInstanceCount.h"
 #include "host/vst2/MVSTMIDIEventQueue.h"
 #include "host/vst2/MVSTParameterNames.h"
@@ -21,7 +22,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <limits>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -253,12 +253,7 @@ class MAudioPluginVSTAdapter final : public MAudioPluginAdapter {
   // The values a new instance starts with, against which chunks list the
   // host parameters' values.
   MHostParameterValues hostValues_;
-  double lastMusicalPosition_ = 0.0;
-  // The host's last bar start and denominator, and the bar start rounded
-  // from them (a NaN start never matches, so it is rounded every block).
-  double hostBarStart_ = std::numeric_limits<double>::quiet_NaN();
-  int32_t hostDenominator_ = 0;
-  double barStart_ = 0.0;
+  MHostTransport transport_;
   // What getParameterName answers; made with the effect record.
   MVSTParameterNames parameterNames_;
 

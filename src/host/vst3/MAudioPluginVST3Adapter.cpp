@@ -2,6 +2,7 @@
 
 #include "foundation/MException.h"
 #include "foundation/MSharedBuffer.h"
+#include "host/MHostTransport.h"
 #include "host/MPluginCreation.h"
 #include "host/MPluginStateDocument.h"
 #include "host/vst3/MAudioPluginVST3AdapterEditor.h"
@@ -77,13 +78,6 @@ MString FromHost(const vst3::TChar* text) {
   int32_t n = 0;
   while (n < 128 && text[n] != 0) ++n;
   return MString(text, n);
-}
-
-double RoundBarStart(double barStart, int32_t denominator) {
-  const int32_t q = std::max(1, denominator / 4);
-  const double x = double(q) * barStart;
-  const double whole = std::floor(x);
-  return (x - whole >= 0.5 ? whole + 1.0 : whole) / double(q);
 }
 
 // Note velocities are the data byte over 127, the byte read as signed.
@@ -175,7 +169,7 @@ vst3::tresult MAudioPluginVST3Adapter::initialize(FUnknown* context) {
     hostContext_ = context;
     if (hostContext_ != nullptr) hostContext_->addRef();
     MAudioPlugin& p = *plugin_;
-    lastMusicalPosition_ = 0.0;
+    transport_.Reset();
     sendingAutomation_.store(0);
     p.hostAdapter = this;
     activating_ = false;
@@ -552,31 +546,23 @@ void MAudioPluginVST3Adapter::ApplyParameterChange(ParamID id, ParamValue value)
 }
 
 void MAudioPluginVST3Adapter::ReadTransport(const vst3::ProcessContext& context) {
-  MAudioPlugin& p = *plugin_;
+  using C = vst3::ProcessContext;
   const uint32 state = context.state;
-  if ((state & vst3::ProcessContext::kProjectTimeMusicValid) != 0) p.ppqPosition = context.projectTimeMusic;
-  if ((state & vst3::ProcessContext::kTempoValid) != 0) p.tempo = context.tempo;
-  if ((state & vst3::ProcessContext::kTimeSigValid) != 0) {
-    p.timeSignatureNumerator = context.timeSigNumerator;
-    p.timeSignatureDenominator = context.timeSigDenominator;
-  }
-  if ((state & vst3::ProcessContext::kBarPositionValid) != 0)
-    p.barStart = RoundBarStart(context.barPositionMusic, context.timeSigDenominator);
-  if ((state & vst3::ProcessContext::kCycleActive) != 0 && context.cycleEndMusic - 1e-20 > context.cycleStartMusic) {
-    p.cycleStart = context.cycleStartMusic;
-    p.cycleEnd = context.cycleEndMusic;
-  } else {
-    p.cycleStart = -1.0;
-    p.cycleEnd = -1.0;
-  }
-  if ((state & vst3::ProcessContext::kPlaying) != 0) {
-    // A jump of more than two quarter notes keeps the previous state for
-    // one block.
-    if (!(std::fabs(lastMusicalPosition_ - p.ppqPosition) > 2.0)) p.playing = true;
-    lastMusicalPosition_ = p.ppqPosition;
-  } else {
-    p.playing = false;
-  }
+  MHostTimeInfo time;
+  time.hasPosition = (state & C::kProjectTimeMusicValid) != 0;
+  time.position = context.projectTimeMusic;
+  time.hasTempo = (state & C::kTempoValid) != 0;
+  time.tempo = context.tempo;
+  time.hasTimeSignature = (state & C::kTimeSigValid) != 0;
+  time.numerator = context.timeSigNumerator;
+  time.denominator = context.timeSigDenominator;
+  time.hasBarStart = (state & C::kBarPositionValid) != 0;
+  time.barStart = context.barPositionMusic;
+  time.cycleActive = (state & C::kCycleActive) != 0;
+  time.cycleStart = context.cycleStartMusic;
+  time.cycleEnd = context.cycleEndMusic;
+  time.playing = (state & C::kPlaying) != 0;
+  transport_.Apply(time, *plugin_);
 }
 
 void MAudioPluginVST3Adapter::DeliverEvents(vst3::IEventList& events) {

@@ -13,6 +13,7 @@
 // last release deletes the object.
 
 #include "host/MHostParameterValues.h"
+#include "host/MHostTransport.h"
 #include "host/MPluginInstanceCount.h"
 #include "host/vst3/MVST3EventQueue.h"
 #include "platform/vst3/vst3_abi.h"
@@ -220,7 +221,7 @@ class MAudioPluginVST3Adapter final : public vellisant::platform::vst3::ICompone
   vellisant::platform::vst3::IConnectionPoint* peer_ = nullptr;  // not referenced
   SpeakerArrangement inputArrangement_ = 3;
   SpeakerArrangement outputArrangement_ = 3;
-  double lastMusicalPosition_ = 0.0;
+  MHostTransport transport_;
   // Set while SendAutomation is inside the host's performEdit: the host's
   // echo of the value is ignored.
   std::atomic<int32_t> sendingAutomation_{0};
