@@ -3,10 +3,10 @@
 #include "foundation/MException.h"
 #include "foundation/MSharedBuffer.h"
 #include "foundation/threads/MERWLock.h"
+#include "host/MHostKeyTranslation.h"
 #include "host/MHostTransport.h"
 #include "host/MPluginCreation.h"
 #include "host/MPluginStateDocument.h"
-#include "host/vst2/MVSTKeyTranslation.h"
 #include "plugin/MPluginEditorView.h"
 #include "plugin/MPluginEditorWindow.h"
 #include "plugin/MPluginParameter.h"
@@ -934,13 +934,13 @@ void MAudioPluginVSTAdapter::MEditor::idle() {
 
 bool MAudioPluginVSTAdapter::MEditor::onKeyDown(vst2abi::VstKeyCode& key) {
   return CallGuarded("MAudioPluginVSTAdapter::MEditor::onKeyDown", false, [&] {
-    return ProcessVSTKeyDown(key.character, key.virt, EditorWindowOf(adapter_->GetPlugin()), true) != 0;
+    return SendHostKeyToEditor(key.character, key.virt, EditorWindowOf(adapter_->GetPlugin()), true) != 0;
   });
 }
 
 bool MAudioPluginVSTAdapter::MEditor::onKeyUp(vst2abi::VstKeyCode& key) {
   return CallGuarded("MAudioPluginVSTAdapter::MEditor::onKeyUp", false, [&] {
-    return ProcessVSTKeyDown(key.character, key.virt, EditorWindowOf(adapter_->GetPlugin()), false) != 0;
+    return SendHostKeyToEditor(key.character, key.virt, EditorWindowOf(adapter_->GetPlugin()), false) != 0;
   });
 }
 

@@ -2,7 +2,7 @@
 
 #include "foundation/MException.h"
 #include "foundation/threads/MERWLock.h"
-#include "host/vst2/MVSTKeyTranslation.h"
+#include "host/MHostKeyTranslation.h"
 #include "plugin/MPluginEditorView.h"
 #include "plugin/MPluginEditorWindow.h"
 #include "plugin/MPluginWindowSystem.h"
@@ -135,17 +135,15 @@ vst3::tresult MAudioPluginVST3Adapter::MEditor::onWheel(float) { return kResultF
 
 vst3::tresult MAudioPluginVST3Adapter::MEditor::onKeyDown(vst3::char16 key, int16 keyCode, int16) {
   return CallGuarded("MAudioPluginVST3Adapter::MEditor::onKeyDown", kResultFalse, [&] {
-    return Vst2::ProcessVSTKeyDown(int32_t(key), keyCode, EditorWindowOf(adapter_->GetPlugin()), true) != 0
-               ? kResultOk
-               : kResultFalse;
+    return SendHostKeyToEditor(int32_t(key), keyCode, EditorWindowOf(adapter_->GetPlugin()), true) != 0 ? kResultOk
+                                                                                                        : kResultFalse;
   });
 }
 
 vst3::tresult MAudioPluginVST3Adapter::MEditor::onKeyUp(vst3::char16 key, int16 keyCode, int16) {
   return CallGuarded("MAudioPluginVST3Adapter::MEditor::onKeyUp", kResultFalse, [&] {
-    return Vst2::ProcessVSTKeyDown(int32_t(key), keyCode, EditorWindowOf(adapter_->GetPlugin()), false) != 0
-               ? kResultOk
-               : kResultFalse;
+    return SendHostKeyToEditor(int32_t(key), keyCode, EditorWindowOf(adapter_->GetPlugin()), false) != 0 ? kResultOk
+                                                                                                         : kResultFalse;
   });
 }
 
