@@ -172,9 +172,7 @@ MAudioPluginVSTAdapter::MAudioPluginVSTAdapter(vst2abi::HostCallback audioMaster
   effect_.uniqueID = kUniqueID;
   effect_.version = 1;
   effect_.flags = vst2abi::effFlagsHasEditor;
-  parameterNames_ = MVSTParameterNames(effect_.numParams, [&](int32_t index, std::string& whole) {
-    AppendUTF8String(plugin_->GetParameterID(index), whole);
-  });
+  parameters_.Build(*plugin_, nullptr);
 
   transport_.Reset();
   plugin_->hostAdapter = this;
@@ -420,7 +418,7 @@ void MAudioPluginVSTAdapter::getParameterName(int32_t index, char* text) {
   // name is in the parameter properties.
   CallGuarded("MAudioPluginVSTAdapter::getParameterName", [&] {
     if (text == nullptr) return;
-    const std::string& name = parameterNames_.Get(index);
+    const std::string& name = parameters_.GetShortName(index);
     const std::size_t n = std::min(name.size(), std::size_t(kParameterTextField - 1));
     std::memcpy(text, name.data(), n);
     text[n] = '\0';
@@ -442,8 +440,12 @@ void MAudioPluginVSTAdapter::getParameterLabel(int32_t index, char* text) {
 bool MAudioPluginVSTAdapter::getParameterProperties(int32_t index, vst2abi::VstParameterProperties* properties) {
   if (properties == nullptr || index < 0 || index >= effect_.numParams) return false;
   return CallGuarded("MAudioPluginVSTAdapter::getParameterProperties", false, [&] {
+    const MHostParameterTable::Entry* entry = parameters_.Get(index);
+    if (entry == nullptr) return false;
+    // The whole name as the plug-in names it now; the table's names were
+    // taken when the instance was made.
     const MString id = plugin_->GetParameterID(index);
-    const bool isSwitch = plugin_->GetParameterType(index) == MPluginParameter::TypeBool;
+    const bool isSwitch = (entry->flags & MHostParameterTable::kIsSwitch) != 0;
     std::memset(properties, 0, sizeof *properties);
     CopyToHost(id, properties->label, sizeof properties->label);
     CopyToHost(id, properties->shortLabel, sizeof properties->shortLabel);

@@ -10,11 +10,11 @@
 // set-up, texts, parameters and state; the audio thread for processing and
 // incoming MIDI. The host deletes the adapter with effClose.
 
+#include "host/MHostParameterTable.h"
 #include "host/MHostParameterValues.h"
 #include "host/MHostTransport.h"
 #include "host/MPluginInstanceCount.h"
 #include "host/vst2/MVSTMIDIEventQueue.h"
-#include "host/vst2/MVSTParameterNames.h"
 #include "platform/vst2/vst2_abi.h"
 #include "plugin/MAudioPlugin.h"
 #include "plugin/MAudioPluginAdapter.h"
@@ -254,8 +254,9 @@ class MAudioPluginVSTAdapter final : public MAudioPluginAdapter {
   // host parameters' values.
   MHostParameterValues hostValues_;
   MHostTransport transport_;
-  // What getParameterName answers; made with the effect record.
-  MVSTParameterNames parameterNames_;
+  // What getParameterName and the parameter properties answer; made with
+  // the effect record.
+  MHostParameterTable parameters_;
 
   MVSTMIDIEventQueue outgoingMIDI_{kOutgoingMIDICapacity};
   // Raised by every event pushed, after its push; a block whose count is

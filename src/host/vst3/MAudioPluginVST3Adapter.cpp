@@ -248,11 +248,15 @@ void MAudioPluginVST3Adapter::RegisterParameters() {
   // the plug-in starts with (its default band layout, its loaded default
   // settings), read once, before the host set any.
   if (hostValues_.GetFresh().size() != size_t(n)) hostValues_.TakeFresh(p);
+  table_.Build(p, &hostValues_.GetFresh());
   // Discrete parameters with their steps, so that hosts offer their names
   // (getParamStringByValue at step / steps) rather than a slider.
-  for (int32 i = 0; i < n; ++i)
-    add(ParamID(i), p.GetParameterID(i), p.GetParameterStepCount(i), hostValues_.GetFresh()[size_t(i)],
-        vst3::ParameterInfo::kCanAutomate);
+  for (int32 i = 0; i < table_.GetCount(); ++i) {
+    const MHostParameterTable::Entry& entry = *table_.Get(i);
+    const bool automated = (entry.flags & MHostParameterTable::kCanAutomate) != 0;
+    add(ParamID(entry.id), entry.name, entry.steps, entry.freshValue,
+        automated ? int32(vst3::ParameterInfo::kCanAutomate) : 0);
+  }
   add(kBypassID, MString("Bypass"), 1, 0.0, vst3::ParameterInfo::kCanAutomate | vst3::ParameterInfo::kIsBypass);
   for (int32 k = 0; k < kControllerCount; ++k)
     add(kFirstControllerID + ParamID(k), MString("Controller ") + MString::FromInteger(k + 1), 0, 0.0, 0);

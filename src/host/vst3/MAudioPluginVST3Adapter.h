@@ -12,6 +12,7 @@
 // set-up, controller calls and state; the audio thread for process. The
 // last release deletes the object.
 
+#include "host/MHostParameterTable.h"
 #include "host/MHostParameterValues.h"
 #include "host/MHostTransport.h"
 #include "host/MPluginInstanceCount.h"
@@ -248,7 +249,9 @@ class MAudioPluginVST3Adapter final : public vellisant::platform::vst3::ICompone
   std::vector<Bus> eventInputs_;
   std::vector<Bus> eventOutputs_;
 
-  // The registered parameters: the plug-in's, Bypass, the controllers.
+  // The registered parameters: the plug-in's (from table_), Bypass, the
+  // controllers.
+  MHostParameterTable table_;
   int32 pluginParameterCount_ = 0;
   std::vector<vellisant::platform::vst3::ParameterInfo> parameters_;
   // The MIDI controllers' values set through setParamNormalized, by index
