@@ -5,7 +5,6 @@
 #include "foundation/threads/MERWLock.h"
 #include "host/MHostKeyTranslation.h"
 #include "host/MHostTransport.h"
-#include "host/MPluginCreation.h"
 #include "host/MPluginStateDocument.h"
 #include "plugin/MPluginEditorView.h"
 #include "plugin/MPluginEditorWindow.h"
@@ -13,7 +12,6 @@
 #include "plugin/MPluginWindowSystem.h"
 #include "streams/MEncoding.h"
 #include "streams/MMemoryStream.h"
-#include "streams/module/MModuleInstance.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +21,14 @@
 #include <string>
 #include <type_traits>
 #include <vector>
+
+namespace {
+
+constinit MPluginInstanceCount gVST2Instances;
+
+}  // namespace
+
+MPluginInstanceCount& GetVST2InstanceCount() noexcept { return gVST2Instances; }
 
 namespace Vst2 {
 
@@ -221,17 +227,11 @@ MAudioPluginVSTAdapter::~MAudioPluginVSTAdapter() {
 }
 
 MAudioPluginVSTAdapter* CreateVSTInstance(vst2abi::HostCallback audioMaster) {
-  return CallGuarded("VST Plugin main", static_cast<MAudioPluginVSTAdapter*>(nullptr),
-                     [&]() -> MAudioPluginVSTAdapter* {
-                       // Held until the instance is counted, so that the last
-                       // instance of another thread cannot delete the module
-                       // in between.
-                       MLockGuard guard(GetInstanceLock());
-                       InitializeLibraryOnce();
-                       std::unique_ptr<MAudioPlugin> plugin(CreatePluginObject());
-                       if (plugin == nullptr) return nullptr;
-                       return new MAudioPluginVSTAdapter(audioMaster, std::move(plugin));
-                     });
+  return CallGuarded("VST Plugin main", static_cast<MAudioPluginVSTAdapter*>(nullptr), [&] {
+    return CreateHostInstance([&](std::unique_ptr<MAudioPlugin> plugin) {
+      return new MAudioPluginVSTAdapter(audioMaster, std::move(plugin));
+    });
+  });
 }
 
 std::intptr_t MAudioPluginVSTAdapter::CallHost(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr,

@@ -10,10 +10,10 @@
 // set-up, texts, parameters and state; the audio thread for processing and
 // incoming MIDI. The host deletes the adapter with effClose.
 
+#include "host/MHostInstance.h"
 #include "host/MHostParameterTable.h"
 #include "host/MHostParameterValues.h"
 #include "host/MHostTransport.h"
-#include "host/MPluginInstanceCount.h"
 #include "host/vst2/MVSTMIDIEventQueue.h"
 #include "platform/vst2/vst2_abi.h"
 #include "plugin/MAudioPlugin.h"
@@ -306,3 +306,6 @@ class MAudioPluginVSTAdapter final : public MAudioPluginAdapter {
 MAudioPluginVSTAdapter* CreateVSTInstance(vellisant::platform::vst2::HostCallback audioMaster);
 
 }  // namespace Vst2
+
+// The count of live VST 2.4 adapters.
+MPluginInstanceCount& GetVST2InstanceCount() noexcept;

@@ -3,7 +3,6 @@
 #include "foundation/MException.h"
 #include "foundation/MSharedBuffer.h"
 #include "host/MHostTransport.h"
-#include "host/MPluginCreation.h"
 #include "host/MPluginStateDocument.h"
 #include "host/vst3/MAudioPluginVST3AdapterEditor.h"
 #include "plugin/MHostWriteScope.h"
@@ -12,7 +11,6 @@
 #include "plugin/MTryLockGuard.h"
 #include "streams/MEncoding.h"
 #include "streams/MMemoryStream.h"
-#include "streams/module/MModuleInstance.h"
 
 #include <algorithm>
 #include <cmath>
@@ -108,15 +106,10 @@ MAudioPluginVST3Adapter::~MAudioPluginVST3Adapter() {
 }
 
 vst3::FUnknown* CreateVST3Instance(void*) {
-  return CallGuarded("VST3 Plugin main", static_cast<vst3::FUnknown*>(nullptr), [&]() -> vst3::FUnknown* {
-    // Held until the instance is counted, so that the last instance of
-    // another thread cannot delete the module in between.
-    MLockGuard guard(GetInstanceLock());
-    InitializeLibraryOnce();
-    std::unique_ptr<MAudioPlugin> plugin(CreatePluginObject());
-    if (plugin == nullptr) return nullptr;
-    auto* adapter = new MAudioPluginVST3Adapter(std::move(plugin));
-    return static_cast<vst3::IAudioProcessor*>(adapter);
+  return CallGuarded("VST3 Plugin main", static_cast<vst3::FUnknown*>(nullptr), [&] {
+    return CreateHostInstance([](std::unique_ptr<MAudioPlugin> plugin) -> vst3::FUnknown* {
+      return static_cast<vst3::IAudioProcessor*>(new MAudioPluginVST3Adapter(std::move(plugin)));
+    });
   });
 }
 

@@ -12,10 +12,10 @@
 // set-up, controller calls and state; the audio thread for process. The
 // last release deletes the object.
 
+#include "host/MHostInstance.h"
 #include "host/MHostParameterTable.h"
 #include "host/MHostParameterValues.h"
 #include "host/MHostTransport.h"
-#include "host/MPluginInstanceCount.h"
 #include "host/vst3/MVST3EventQueue.h"
 #include "platform/vst3/vst3_abi.h"
 #include "plugin/MAudioPlugin.h"
