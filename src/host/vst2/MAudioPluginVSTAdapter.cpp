@@ -3,6 +3,7 @@
 #include "foundation/MException.h"
 #include "foundation/MSharedBuffer.h"
 #include "foundation/threads/MERWLock.h"
+#include "host/MHostBusLayout.h"
 #include "host/MHostKeyTranslation.h"
 #include "host/MHostTransport.h"
 #include "host/MPluginStateDocument.h"
@@ -834,7 +835,6 @@ void MAudioPluginVSTAdapter::SilenceHostOutputs(float** outputs, int32_t sampleF
 void MAudioPluginVSTAdapter::RepackBuses(float** host, int32_t hostCount, int32_t names, int32_t rawChannelsPerBus,
                                          float** slots, Repacked& last) {
   // Called where the table differs from the last one (SameAsLastRepacks).
-  const int32_t channelsPerBus = std::clamp(rawChannelsPerBus, 1, 8);
   const int32_t read = std::clamp(hostCount, 0, kSlots);
   std::copy(host, host + read, last.host);
   last.hostCount = hostCount;
@@ -842,21 +842,8 @@ void MAudioPluginVSTAdapter::RepackBuses(float** host, int32_t hostCount, int32_
   last.pairs = read & ~1;
   last.names = names;
   last.rawChannelsPerBus = rawChannelsPerBus;
-  last.channelsPerBus = channelsPerBus;
-  const int32_t buses = std::clamp(names / channelsPerBus, 0, MAudioPlugin::kMaxBuses);
-  // Past the last repack's buses the slots are still empty.
-  std::fill(slots, slots + std::max(buses, last.buses) * 8, nullptr);
-  last.buses = buses;
-  for (int32_t b = 0; b < buses; ++b) {
-    const int32_t first = b * channelsPerBus;
-    if (first >= hostCount || host[first] == nullptr) continue;
-    float** group = slots + b * 8;
-    const int32_t present = std::min(channelsPerBus, hostCount - first);
-    for (int32_t c = 0; c < present; ++c) group[c] = host[first + c];
-    // The core may read past the bus's channels: those slots repeat its last
-    // channel.
-    for (int32_t c = present; c < 8; ++c) group[c] = group[present - 1];
-  }
+  last.channelsPerBus = std::clamp(rawChannelsPerBus, 1, MHostBusLayout::kSlotsPerBus);
+  last.buses = MHostBusLayout::PackChannels(host, hostCount, names, rawChannelsPerBus, slots, last.buses);
 }
 
 void MAudioPluginVSTAdapter::FlushOutputEvents() {

@@ -2,6 +2,7 @@
 
 #include "foundation/MException.h"
 #include "foundation/MSharedBuffer.h"
+#include "host/MHostBusLayout.h"
 #include "host/MHostTransport.h"
 #include "host/MPluginStateDocument.h"
 #include "host/vst3/MAudioPluginVST3AdapterEditor.h"
@@ -200,24 +201,22 @@ vst3::tresult MAudioPluginVST3Adapter::terminate() {
 }
 
 void MAudioPluginVST3Adapter::CreateBuses() {
-  MAudioPlugin& p = *plugin_;
-  const int32 perBus = std::max(1, p.channelsPerBus);
-  const int32 inBuses = p.inputChannelNames.GetCount() / perBus;
-  const int32 outBuses = p.outputChannelNames.GetCount() / perBus;
+  std::vector<MHostBusLayout::Bus> inputs, outputs;
+  MHostBusLayout::Describe(*plugin_, inputs, outputs);
   audioInputs_.clear();
   audioOutputs_.clear();
   const int32 inChannels = vst3::SpeakerCount(inputArrangement_);
   const int32 outChannels = vst3::SpeakerCount(outputArrangement_);
-  if (inBuses == 1 || inBuses == 2)
-    audioInputs_.push_back(Bus{u"Stereo In", vst3::kMain, vst3::kDefaultActive, inChannels, inputArrangement_, true});
-  if (inBuses == 2) audioInputs_.push_back(Bus{u"Sidechain", vst3::kAux, 0, inChannels, inputArrangement_, false});
-  if (outBuses == 1) {
-    audioOutputs_.push_back(
-        Bus{u"Stereo Out", vst3::kMain, vst3::kDefaultActive, outChannels, outputArrangement_, true});
-  } else {
-    for (int32 b = 0; b < outBuses; ++b)
-      audioOutputs_.push_back(Bus{u"Stereo Out " + Wide(MString::FromInteger(b + 1)), vst3::kMain, vst3::kDefaultActive,
-                                  outChannels, outputArrangement_, true});
+  for (const MHostBusLayout::Bus& bus : inputs) {
+    if (bus.kind == MHostBusLayout::Kind::kMain)
+      audioInputs_.push_back(Bus{u"Stereo In", vst3::kMain, vst3::kDefaultActive, inChannels, inputArrangement_, true});
+    else
+      audioInputs_.push_back(Bus{u"Sidechain", vst3::kAux, 0, inChannels, inputArrangement_, false});
+  }
+  for (const MHostBusLayout::Bus& bus : outputs) {
+    std::u16string name = u"Stereo Out";
+    if (bus.number > 0) name += u" " + Wide(MString::FromInteger(bus.number));
+    audioOutputs_.push_back(Bus{name, vst3::kMain, vst3::kDefaultActive, outChannels, outputArrangement_, true});
   }
 }
 
@@ -614,21 +613,16 @@ void MAudioPluginVST3Adapter::ServiceOfflineWork(const vst3::ProcessData& data) 
 
 void MAudioPluginVST3Adapter::ProcessBuses(vst3::ProcessData& data) {
   MAudioPlugin& p = *plugin_;
-  const int32 perBus = std::max(1, p.channelsPerBus);
   float* inputs[MAudioPlugin::kChannelSlots] = {};
   float* outputs[MAudioPlugin::kChannelSlots] = {};
-  // Only the buses and channels the host passed, at most eight per bus.
-  auto pack = [](const vst3::AudioBusBuffers* buses, int32 hostBuses, int32 ownBuses, float** slots) {
-    const int32 n = std::min({hostBuses, ownBuses, MAudioPlugin::kMaxBuses});
-    for (int32 b = 0; b < n && buses != nullptr; ++b) {
-      const vst3::AudioBusBuffers& bus = buses[b];
-      if (bus.channelBuffers32 == nullptr) continue;
-      const int32 channels = std::clamp(bus.numChannels, 0, kMaxChannelsPerBus);
-      for (int32 c = 0; c < channels; ++c) slots[b * 8 + c] = bus.channelBuffers32[c];
-    }
+  // Only the buses and channels the host passed.
+  auto pack = [&](const vst3::AudioBusBuffers* buses, int32 hostBuses, const MStringList& names, float** slots) {
+    const int32 n = std::min(hostBuses, MHostBusLayout::BusCount(names.GetCount(), p.channelsPerBus));
+    for (int32 b = 0; b < n && buses != nullptr; ++b)
+      MHostBusLayout::PackBus(b, buses[b].channelBuffers32, buses[b].numChannels, slots);
   };
-  pack(data.inputs, data.numInputs, p.inputChannelNames.GetCount() / perBus, inputs);
-  pack(data.outputs, data.numOutputs, p.outputChannelNames.GetCount() / perBus, outputs);
+  pack(data.inputs, data.numInputs, p.inputChannelNames, inputs);
+  pack(data.outputs, data.numOutputs, p.outputChannelNames, outputs);
   p.ProcessAudio(inputs, outputs, data.numSamples, true);
 }
 

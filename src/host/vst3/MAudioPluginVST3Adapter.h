@@ -57,7 +57,6 @@ class MAudioPluginVST3Adapter final : public vellisant::platform::vst3::ICompone
   static constexpr ParamID kBypassID = 32767;
   static constexpr ParamID kFirstControllerID = 10000;
   static constexpr int32 kControllerCount = 130;  // 128 controllers, aftertouch, pitch bend
-  static constexpr int32 kMaxChannelsPerBus = 8;
   // Notes the plug-in may send between two blocks; more are dropped.
   static constexpr uint32_t kOutgoingEventCapacity = 2048;
 
