@@ -157,6 +157,7 @@ MAudioPluginVSTAdapter::MAudioPluginVSTAdapter(vst2abi::HostCallback audioMaster
     : instance_(GetVST2InstanceCount()),
       plugin_(std::move(plugin)),
       audioMaster_(audioMaster != nullptr ? audioMaster : &NoHost),
+      outgoingMessages_(std::make_unique<MHostMIDIMessage[]>(kOutgoingMIDICapacity)),
       outgoingRecords_(std::make_unique<vst2abi::VstMidiEvent[]>(kOutgoingMIDICapacity)),
       outgoingList_(std::make_unique<unsigned char[]>(offsetof(vst2abi::VstEvents, events) +
                                                       kOutgoingMIDICapacity * sizeof(vst2abi::VstEvent*))),
@@ -657,12 +658,7 @@ void MAudioPluginVSTAdapter::SendDeferredEdits() {
 }
 
 void MAudioPluginVSTAdapter::GenerateMIDIEvent(int32_t sampleOffset, const uint8_t (&midiBytes)[4]) {
-  vst2abi::VstMidiEvent event{};
-  event.type = vst2abi::kVstMidiType;
-  event.byteSize = sizeof(vst2abi::VstMidiEvent);
-  event.deltaFrames = sampleOffset;
-  std::memcpy(event.midiData, midiBytes, 4);
-  if (outgoingMIDI_.Push(event)) pushedMIDI_.fetch_add(1, std::memory_order_release);
+  midi_.Send(sampleOffset, midiBytes);
 }
 
 bool MAudioPluginVSTAdapter::ChangeEditorSize(const MVector2DT<int32_t>& size) {
@@ -803,8 +799,7 @@ void MAudioPluginVSTAdapter::Perform(float** inputs, float** outputs, int32_t sa
     ReportUnexpectedException("MAudioPluginVSTAdapter::PerformProcessing");
   }
   // Mostly the block sent nothing.
-  if (const uint64_t pushed = pushedMIDI_.load(std::memory_order_acquire); pushed != flushedMIDI_) [[unlikely]] {
-    flushedMIDI_ = pushed;
+  if (midi_.HasNew()) [[unlikely]] {
     CallGuarded("MAudioPluginVSTAdapter::FlushOutputEvents", [&] { FlushOutputEvents(); });
   }
 }
@@ -847,8 +842,16 @@ void MAudioPluginVSTAdapter::RepackBuses(float** host, int32_t hostCount, int32_
 }
 
 void MAudioPluginVSTAdapter::FlushOutputEvents() {
-  const uint32_t count = outgoingMIDI_.PopAll(outgoingRecords_.get(), kOutgoingMIDICapacity);
+  const uint32_t count = midi_.Take(outgoingMessages_.get(), kOutgoingMIDICapacity);
   if (count == 0) return;
+  for (uint32_t i = 0; i < count; ++i) {
+    vst2abi::VstMidiEvent& event = outgoingRecords_[i];
+    event = vst2abi::VstMidiEvent{};
+    event.type = vst2abi::kVstMidiType;
+    event.byteSize = sizeof(vst2abi::VstMidiEvent);
+    event.deltaFrames = outgoingMessages_[i].sampleOffset;
+    std::memcpy(event.midiData, outgoingMessages_[i].bytes, 4);
+  }
   auto* list = reinterpret_cast<vst2abi::VstEvents*>(outgoingList_.get());
   list->numEvents = static_cast<std::int32_t>(count);
   list->reserved = 0;

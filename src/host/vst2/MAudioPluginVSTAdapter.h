@@ -11,10 +11,10 @@
 // incoming MIDI. The host deletes the adapter with effClose.
 
 #include "host/MHostInstance.h"
+#include "host/MHostMIDI.h"
 #include "host/MHostParameterTable.h"
 #include "host/MHostParameterValues.h"
 #include "host/MHostTransport.h"
-#include "host/vst2/MVSTMIDIEventQueue.h"
 #include "platform/vst2/vst2_abi.h"
 #include "plugin/MAudioPlugin.h"
 #include "plugin/MAudioPluginAdapter.h"
@@ -175,7 +175,7 @@ class MAudioPluginVSTAdapter final : public MAudioPluginAdapter {
   MEditor& GetEditor() noexcept { return editor_; }
 
   // The outgoing events dropped because the queue was full.
-  uint64_t GetDroppedMIDICount() const noexcept { return outgoingMIDI_.GetDroppedCount(); }
+  uint64_t GetDroppedMIDICount() const noexcept { return midi_.GetDroppedCount(); }
 
  private:
   static constexpr int32_t kSlots = MAudioPlugin::kChannelSlots;
@@ -258,13 +258,10 @@ class MAudioPluginVSTAdapter final : public MAudioPluginAdapter {
   // the effect record.
   MHostParameterTable parameters_;
 
-  MVSTMIDIEventQueue outgoingMIDI_{kOutgoingMIDICapacity};
-  // Raised by every event pushed, after its push; a block whose count is
-  // the one its last flush saw has nothing to send.
-  std::atomic<uint64_t> pushedMIDI_{0};
-  uint64_t flushedMIDI_ = 0;
-  // What FlushOutputEvents hands to the host: the records and one list of
-  // pointers to them, sized once.
+  MHostMIDI midi_{kOutgoingMIDICapacity};
+  // What FlushOutputEvents takes from midi_ and hands to the host: the
+  // messages, their records and one list of pointers to them, sized once.
+  std::unique_ptr<MHostMIDIMessage[]> outgoingMessages_;
   std::unique_ptr<vellisant::platform::vst2::VstMidiEvent[]> outgoingRecords_;
   std::unique_ptr<unsigned char[]> outgoingList_;
 

@@ -3,6 +3,7 @@
 #include "foundation/MException.h"
 #include "foundation/MSharedBuffer.h"
 #include "host/MHostBusLayout.h"
+#include "host/MHostMIDI.h"
 #include "host/MHostTransport.h"
 #include "host/MPluginStateDocument.h"
 #include "host/vst3/MAudioPluginVST3AdapterEditor.h"
@@ -82,16 +83,47 @@ MString FromHost(const vst3::TChar* text) {
 // Note velocities are the data byte over 127, the byte read as signed.
 constexpr float kVelocityFactor = 0.007874016f;
 
+// A note on or off the plug-in sent, as the host's event.
+vst3::Event NoteEventOf(const MHostMIDIMessage& message) {
+  vst3::Event event{};
+  event.busIndex = 0;
+  event.sampleOffset = message.sampleOffset;
+  const auto channel = vst3::int16(message.bytes[0] & 15);
+  const auto pitch = vst3::int16(static_cast<int8_t>(message.bytes[1]));
+  const float velocity = float(static_cast<int8_t>(message.bytes[2])) * kVelocityFactor;
+  if ((message.bytes[0] & 0xF0) == 0x90) {
+    event.type = vst3::Event::kNoteOnEvent;
+    event.noteOn.channel = channel;
+    event.noteOn.pitch = pitch;
+    event.noteOn.tuning = 0.0f;
+    event.noteOn.velocity = velocity;
+    event.noteOn.length = 0;
+    event.noteOn.noteId = -1;
+  } else {
+    event.type = vst3::Event::kNoteOffEvent;
+    event.noteOff.channel = channel;
+    event.noteOff.pitch = pitch;
+    event.noteOff.velocity = velocity;
+    event.noteOff.noteId = -1;
+    event.noteOff.tuning = 0.0f;
+  }
+  return event;
+}
+
 }  // namespace
 
 MPluginInstanceCount& GetVST3InstanceCount() noexcept { return gVST3Instances; }
+
+// The controller parameters are the host layer's controllers in its order.
+static_assert(MAudioPluginVST3Adapter::kControllerCount == MHostMIDI::kControllerCount);
+static_assert(vst3::kPitchBend == MHostMIDI::kPitchBend && vst3::kAfterTouch == MHostMIDI::kAftertouch);
 
 // --- construction -----------------------------------------------------------
 
 MAudioPluginVST3Adapter::MAudioPluginVST3Adapter(std::unique_ptr<MAudioPlugin> plugin)
     : instance_(GetVST3InstanceCount()),
       plugin_(std::move(plugin)),
-      outgoingRecords_(std::make_unique<vst3::Event[]>(kOutgoingEventCapacity)) {
+      outgoingMessages_(std::make_unique<MHostMIDIMessage[]>(kOutgoingEventCapacity)) {
   if (plugin_ == nullptr) throw MException(MString("No plug-in object."));
 }
 
@@ -530,11 +562,7 @@ void MAudioPluginVST3Adapter::ApplyParameterChange(ParamID id, ParamValue value)
   if (id == kBypassID) {
     p.bypassed = value > 0.5;
   } else if (id >= kFirstControllerID && id < kFirstControllerID + ParamID(kControllerCount)) {
-    const int32 k = int32(id - kFirstControllerID);
-    if (k == vst3::kPitchBend)
-      p.ProcessPitchBend(0, p.ppqPosition, 0, 2.0 * value - 1.0);
-    else
-      p.ProcessMIDIController(0, p.ppqPosition, 0, uint8_t(k), value);
+    MHostMIDI::DeliverController(p, int32(id - kFirstControllerID), value);
   } else if (id < ParamID(pluginParameterCount_)) {
     if (sendingAutomation_.load(std::memory_order_acquire) != 0) return;
     p.SetParameterIfChanged(int32(id), value, false);
@@ -570,25 +598,13 @@ void MAudioPluginVST3Adapter::DeliverEvents(vst3::IEventList& events) {
   for (int32 i = 0; i < count; ++i) {
     vst3::Event event{};
     if (events.getEvent(i, event) != kResultOk) continue;
-    const double position = p.followsHostTime && p.hostSampleRate > 0.0
-                                ? p.ppqPosition + double(event.sampleOffset) * p.tempo / (p.hostSampleRate * 60.0)
-                                : 0.0;
     switch (event.type) {
       case vst3::Event::kNoteOnEvent:
       case vst3::Event::kNoteOffEvent: {
         const bool on = event.type == vst3::Event::kNoteOnEvent;
-        const int16 channel = on ? event.noteOn.channel : event.noteOff.channel;
-        const int16 pitch = on ? event.noteOn.pitch : event.noteOff.pitch;
-        const float velocity = on ? event.noteOn.velocity : event.noteOff.velocity;
-        if (channel < 0 || channel > 15 || pitch < 0 || pitch > 127) break;
-        MMIDIProcessorBase::NoteEvent note;
-        note.sampleOffset = event.sampleOffset;
-        note.position = position;
-        note.channel = uint8_t(channel);
-        note.note = uint8_t(pitch);
-        note.velocity = std::isfinite(velocity) ? std::clamp(double(velocity), 0.0, 1.0) : 0.0;
-        note.on = on;
-        p.ProcessNotePerform(note);
+        MHostMIDI::DeliverNote(p, event.sampleOffset, on ? event.noteOn.channel : event.noteOff.channel,
+                               on ? event.noteOn.pitch : event.noteOff.pitch,
+                               double(on ? event.noteOn.velocity : event.noteOff.velocity), on);
         break;
       }
       case vst3::Event::kDataEvent:
@@ -628,8 +644,11 @@ void MAudioPluginVST3Adapter::ProcessBuses(vst3::ProcessData& data) {
 
 void MAudioPluginVST3Adapter::FlushOutgoing(vst3::ProcessData& data) {
   if (data.outputEvents != nullptr) {
-    const uint32_t count = outgoingEvents_.PopAll(outgoingRecords_.get(), kOutgoingEventCapacity);
-    for (uint32_t i = 0; i < count; ++i) data.outputEvents->addEvent(outgoingRecords_[i]);
+    const uint32_t count = midi_.Take(outgoingMessages_.get(), kOutgoingEventCapacity);
+    for (uint32_t i = 0; i < count; ++i) {
+      vst3::Event event = NoteEventOf(outgoingMessages_[i]);
+      data.outputEvents->addEvent(event);
+    }
   }
   // Without an output list the values wait for the next block.
   if (data.outputParameterChanges != nullptr && !outgoingValues_.list.empty()) {
@@ -888,29 +907,7 @@ void MAudioPluginVST3Adapter::GenerateMIDIEvent(int32_t sampleOffset, const uint
   const uint8_t status = midiBytes[0] & 0xF0;
   // Notes only: VST 3 output here carries nothing else.
   if (status != 0x90 && status != 0x80) return;
-  vst3::Event event{};
-  event.busIndex = 0;
-  event.sampleOffset = sampleOffset;
-  const int16 channel = int16(midiBytes[0] & 15);
-  const int16 pitch = int16(static_cast<int8_t>(midiBytes[1]));
-  const float velocity = float(static_cast<int8_t>(midiBytes[2])) * kVelocityFactor;
-  if (status == 0x90) {
-    event.type = vst3::Event::kNoteOnEvent;
-    event.noteOn.channel = channel;
-    event.noteOn.pitch = pitch;
-    event.noteOn.tuning = 0.0f;
-    event.noteOn.velocity = velocity;
-    event.noteOn.length = 0;
-    event.noteOn.noteId = -1;
-  } else {
-    event.type = vst3::Event::kNoteOffEvent;
-    event.noteOff.channel = channel;
-    event.noteOff.pitch = pitch;
-    event.noteOff.velocity = velocity;
-    event.noteOff.noteId = -1;
-    event.noteOff.tuning = 0.0f;
-  }
-  outgoingEvents_.Push(event);
+  midi_.Send(sampleOffset, midiBytes);
 }
 
 bool MAudioPluginVST3Adapter::ChangeEditorSize(const MVector2DT<int32_t>& size) {

@@ -13,10 +13,10 @@
 // last release deletes the object.
 
 #include "host/MHostInstance.h"
+#include "host/MHostMIDI.h"
 #include "host/MHostParameterTable.h"
 #include "host/MHostParameterValues.h"
 #include "host/MHostTransport.h"
-#include "host/vst3/MVST3EventQueue.h"
 #include "platform/vst3/vst3_abi.h"
 #include "plugin/MAudioPlugin.h"
 #include "plugin/MAudioPluginAdapter.h"
@@ -176,7 +176,7 @@ class MAudioPluginVST3Adapter final : public vellisant::platform::vst3::ICompone
   // view or a plug frame.
   bool ChangeEditorSize(const MVector2DT<int32_t>& size) override;
 
-  uint64_t GetDroppedEventCount() const noexcept { return outgoingEvents_.GetDroppedCount(); }
+  uint64_t GetDroppedEventCount() const noexcept { return midi_.GetDroppedCount(); }
   // The last view createView made, while it lives.
   MEditor* GetEditorView() const noexcept { return editorView_; }
 
@@ -273,8 +273,9 @@ class MAudioPluginVST3Adapter final : public vellisant::platform::vst3::ICompone
   ValueTable pending_;
   ValueTable outgoingValues_;
 
-  MVST3EventQueue outgoingEvents_{kOutgoingEventCapacity};
-  std::unique_ptr<vellisant::platform::vst3::Event[]> outgoingRecords_;
+  // The notes the plug-in sends, and what FlushOutgoing takes of them.
+  MHostMIDI midi_{kOutgoingEventCapacity};
+  std::unique_ptr<MHostMIDIMessage[]> outgoingMessages_;
 };
 
 // The count of live VST 3 adapters.
