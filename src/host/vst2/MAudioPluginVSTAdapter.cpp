@@ -2,14 +2,10 @@
 
 #include "foundation/MException.h"
 #include "foundation/MSharedBuffer.h"
-#include "foundation/threads/MERWLock.h"
 #include "host/MHostBusLayout.h"
-#include "host/MHostKeyTranslation.h"
+#include "host/MHostEditorEmbedding.h"
 #include "host/MHostTransport.h"
 #include "host/MPluginStateDocument.h"
-#include "plugin/MPluginEditorView.h"
-#include "plugin/MPluginEditorWindow.h"
-#include "plugin/MPluginParameter.h"
 #include "plugin/MPluginWindowSystem.h"
 #include "streams/MEncoding.h"
 #include "streams/MMemoryStream.h"
@@ -140,14 +136,6 @@ std::int16_t RectSide(int32_t length) {
   const auto side = static_cast<std::int16_t>(length);
   return side <= 4 ? std::int16_t(0) : side;
 }
-
-MPluginEditorWindow* EditorWindowOf(MAudioPlugin& plugin) {
-  MPluginEditorView* editor = plugin.GetEditor();
-  return editor != nullptr ? editor->GetWindow() : nullptr;
-}
-
-// Fitted for a host's window by PrepareEditor, and still there.
-bool EditorPrepared(MAudioPlugin& plugin) { return plugin.editorAttached && EditorWindowOf(plugin) != nullptr; }
 
 }  // namespace
 
@@ -864,27 +852,9 @@ void MAudioPluginVSTAdapter::FlushOutputEvents() {
 
 bool MAudioPluginVSTAdapter::MEditor::getRect(vst2abi::ERect** rect) {
   return CallGuarded("MAudioPluginVSTAdapter::MEditor::getRect", false, [&] {
-    MAudioPlugin& plugin = adapter_->GetPlugin();
-    // Hosts that ask every instance they make are answered without an
-    // editor where its size is known: it is built when it opens.
-    MVector2DT<int32_t> known;
-    if (plugin.GetEditor() == nullptr && plugin.AnswerEditorSize(known)) {
-      rect_ = {0, 0, RectSide(known.y), RectSide(known.x)};
-      if (rect != nullptr) *rect = &rect_;
-      return true;
-    }
-    if (!EditorPrepared(plugin)) {
-      if (!plugin.CreateEditor()) return false;
-      plugin.PrepareEditor();
-    }
-    MPluginEditorWindow* window = EditorWindowOf(plugin);
-    if (window == nullptr) return false;
-    MSynchronizationGuard guard(window->GetEditorWindowLock(), MERWLock::kExclusive);
-    const MVector2DT<int32_t> size = window->MeasureEditorForHost();
-    rect_.top = 0;
-    rect_.left = 0;
-    rect_.right = RectSide(size.x);
-    rect_.bottom = RectSide(size.y);
+    MVector2DT<int32_t> size;
+    if (!MHostEditorEmbedding::Measure(adapter_->GetPlugin(), size)) return false;
+    rect_ = {0, 0, RectSide(size.y), RectSide(size.x)};
     if (rect != nullptr) *rect = &rect_;
     return true;
   });
@@ -893,27 +863,12 @@ bool MAudioPluginVSTAdapter::MEditor::getRect(vst2abi::ERect** rect) {
 bool MAudioPluginVSTAdapter::MEditor::open(void* parent) {
   return CallGuarded("MAudioPluginVSTAdapter::MEditor::open", false, [&] {
     systemWindow_ = parent;
-    MAudioPlugin& plugin = adapter_->GetPlugin();
-    if (plugin.CreateEditor()) plugin.PrepareEditor();
-    if (!EditorPrepared(plugin)) return false;
-    MPluginEditorWindow* window = EditorWindowOf(plugin);
-    window->AttachEditorToHost(reinterpret_cast<std::uintptr_t>(parent));
-    plugin.SetEditorOpened(true);
-    window->OpenEditorWindow();
-    return true;
+    return MHostEditorEmbedding::Open(adapter_->GetPlugin(), reinterpret_cast<std::uintptr_t>(parent));
   });
 }
 
 void MAudioPluginVSTAdapter::MEditor::close() {
-  CallGuarded("MAudioPluginVSTAdapter::MEditor::close", [&] {
-    MAudioPlugin& plugin = adapter_->GetPlugin();
-    if (!EditorPrepared(plugin)) return;
-    plugin.SetEditorOpened(false);
-    MPluginEditorWindow* window = EditorWindowOf(plugin);
-    MSynchronizationGuard guard(window->GetEditorWindowLock(), MERWLock::kExclusive);
-    window->CloseEditorWindow();
-    window->AttachEditorToHost(0);
-  });
+  CallGuarded("MAudioPluginVSTAdapter::MEditor::close", [&] { MHostEditorEmbedding::Close(adapter_->GetPlugin()); });
 }
 
 void MAudioPluginVSTAdapter::MEditor::idle() {
@@ -926,13 +881,13 @@ void MAudioPluginVSTAdapter::MEditor::idle() {
 
 bool MAudioPluginVSTAdapter::MEditor::onKeyDown(vst2abi::VstKeyCode& key) {
   return CallGuarded("MAudioPluginVSTAdapter::MEditor::onKeyDown", false, [&] {
-    return SendHostKeyToEditor(key.character, key.virt, EditorWindowOf(adapter_->GetPlugin()), true) != 0;
+    return MHostEditorEmbedding::SendKey(adapter_->GetPlugin(), key.character, key.virt, true);
   });
 }
 
 bool MAudioPluginVSTAdapter::MEditor::onKeyUp(vst2abi::VstKeyCode& key) {
   return CallGuarded("MAudioPluginVSTAdapter::MEditor::onKeyUp", false, [&] {
-    return SendHostKeyToEditor(key.character, key.virt, EditorWindowOf(adapter_->GetPlugin()), false) != 0;
+    return MHostEditorEmbedding::SendKey(adapter_->GetPlugin(), key.character, key.virt, false);
   });
 }
 
