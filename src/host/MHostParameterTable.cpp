@@ -240,7 +240,7 @@ void MHostParameterTable::Build(MAudioPlugin& plugin, const std::vector<double>*
         entry.stepNames.push_back(plugin.GetParameterValueNameFrom01(i, double(s) / double(entry.steps)));
     }
   }
-  Name(wholeNames);
+  Name(wholeNames, contents);
 }
 
 void MHostParameterTable::BuildFromNames(const std::vector<std::string>& wholeNames) {
@@ -249,40 +249,43 @@ void MHostParameterTable::BuildFromNames(const std::vector<std::string>& wholeNa
     entries_[i].id = int32_t(i);
     entries_[i].name = FromUTF8String(wholeNames[i]);
   }
-  Name(wholeNames);
+  Name(wholeNames, kShortNames | kGroups | kSymbols);
 }
 
-void MHostParameterTable::Name(const std::vector<std::string>& wholeNames) {
-  std::vector<std::string> shortNames(wholeNames.size());
-  std::vector<std::string> symbols(wholeNames.size());
-  MShortener shortener;
-  for (std::size_t i = 0; i < wholeNames.size(); ++i) {
-    shortNames[i] = shortener.Make(wholeNames[i]);
-    symbols[i] = SymbolOf(wholeNames[i]);
-    std::vector<std::string>& groups = entries_[i].groups;
-    groups.clear();
-    Split(wholeNames[i], " - ", [&](std::string_view part) { groups.emplace_back(part); });
-    groups.pop_back();  // the name itself
+void MHostParameterTable::Name(const std::vector<std::string>& wholeNames, uint32_t contents) {
+  if ((contents & kShortNames) != 0) {
+    std::vector<std::string> shortNames(wholeNames.size());
+    MShortener shortener;
+    for (std::size_t i = 0; i < wholeNames.size(); ++i) shortNames[i] = shortener.Make(wholeNames[i]);
+    // The lowest number no name has; k counts from 2.
+    MakeDistinct(shortNames, [&](int32_t i, int32_t k) {
+      const std::string number = " " + std::to_string(k + 1);
+      std::string candidate(Cut(shortNames[std::size_t(i)], kShortNameLimit - number.size()));
+      while (!candidate.empty() && candidate.back() == ' ') candidate.pop_back();
+      return candidate + number;
+    });
+    for (std::size_t i = 0; i < entries_.size(); ++i) entries_[i].shortName = std::move(shortNames[i]);
   }
-  // Short names take the lowest number no name has; k counts from 2.
-  MakeDistinct(shortNames, [&](int32_t i, int32_t k) {
-    const std::string number = " " + std::to_string(k + 1);
-    std::string candidate(Cut(shortNames[std::size_t(i)], kShortNameLimit - number.size()));
-    while (!candidate.empty() && candidate.back() == ' ') candidate.pop_back();
-    return candidate + number;
-  });
-  // Symbols first take their whole name's hash, then (the same whole name
-  // again) a number after it.
-  MakeDistinct(symbols, [&](int32_t i, int32_t k) {
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, "_%08x", NameHash(wholeNames[std::size_t(i)]));
-    std::string candidate = SymbolOf(wholeNames[std::size_t(i)]) + suffix;
-    if (k > 1) candidate += "_" + std::to_string(k);
-    return candidate;
-  });
-  for (std::size_t i = 0; i < entries_.size(); ++i) {
-    entries_[i].shortName = std::move(shortNames[i]);
-    entries_[i].symbol = std::move(symbols[i]);
+  if ((contents & kGroups) != 0) {
+    for (std::size_t i = 0; i < wholeNames.size(); ++i) {
+      std::vector<std::string>& groups = entries_[i].groups;
+      Split(wholeNames[i], " - ", [&](std::string_view part) { groups.emplace_back(part); });
+      groups.pop_back();  // the name itself
+    }
+  }
+  if ((contents & kSymbols) != 0) {
+    std::vector<std::string> symbols(wholeNames.size());
+    for (std::size_t i = 0; i < wholeNames.size(); ++i) symbols[i] = SymbolOf(wholeNames[i]);
+    // First the whole name's hash, then (the same whole name again) a
+    // number after it.
+    MakeDistinct(symbols, [&](int32_t i, int32_t k) {
+      char suffix[32];
+      std::snprintf(suffix, sizeof suffix, "_%08x", NameHash(wholeNames[std::size_t(i)]));
+      std::string candidate = SymbolOf(wholeNames[std::size_t(i)]) + suffix;
+      if (k > 1) candidate += "_" + std::to_string(k);
+      return candidate;
+    });
+    for (std::size_t i = 0; i < entries_.size(); ++i) entries_[i].symbol = std::move(symbols[i]);
   }
 }
 

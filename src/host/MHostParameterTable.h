@@ -41,28 +41,33 @@ class MHostParameterTable {
     kCanAutomate = 1u << 0,
     kIsSwitch = 1u << 1,  // an on/off parameter
   };
-  // What Build adds beyond the rest.
+  // What Build adds to the id, name, steps, fresh value and flags, each
+  // only for the formats that need it (the names cost most of a build).
   enum Contents : uint32_t {
-    kStepNames = 1u << 0,
+    kShortNames = 1u << 0,
+    kGroups = 1u << 1,
+    kSymbols = 1u << 2,
+    kStepNames = 1u << 3,
+    kAll = kShortNames | kGroups | kSymbols | kStepNames,
   };
 
   struct Entry {
     int32_t id = 0;
     MString name;                     // the whole name (MAudioPlugin::GetParameterID)
-    std::string shortName;            // UTF-8
-    std::vector<std::string> groups;  // UTF-8, the outermost first
+    std::string shortName;            // UTF-8; with kShortNames
+    std::vector<std::string> groups;  // UTF-8, the outermost first; with kGroups
     int32_t steps = 0;                // 0 for a continuous parameter
     std::vector<MString> stepNames;   // with kStepNames: the name at step / steps
     double freshValue = 0.0;          // normalised
     uint32_t flags = kCanAutomate;
-    std::string symbol;
+    std::string symbol;  // with kSymbols
   };
 
   MHostParameterTable() = default;
   // fresh: by index, the values a new instance has; without them (null, or
   // not one per parameter) the plug-in's current values.
   void Build(MAudioPlugin& plugin, const std::vector<double>* fresh, uint32_t contents = 0);
-  // The names, groups and symbols of these whole names (UTF-8) alone.
+  // The short names, groups and symbols of these whole names (UTF-8) alone.
   void BuildFromNames(const std::vector<std::string>& wholeNames);
 
   int32_t GetCount() const noexcept { return int32_t(entries_.size()); }
@@ -78,8 +83,9 @@ class MHostParameterTable {
   static std::string SymbolOf(const std::string& whole);
 
  private:
-  // Short names, groups and symbols of the entries' whole names.
-  void Name(const std::vector<std::string>& wholeNames);
+  // Short names, groups and symbols of the entries' whole names, as
+  // `contents` asks.
+  void Name(const std::vector<std::string>& wholeNames, uint32_t contents);
 
   std::vector<Entry> entries_;
 };

@@ -131,7 +131,7 @@ class HostParameterTableProductTest : public vellisant::test::TempHome {
 TEST_F(HostParameterTableProductTest, EveryParameterHasADistinctShortNameAndAValidDistinctSymbol) {
   Table table;
   std::vector<double> fresh(std::size_t(plugin->GetParameterCount()), 0.25);
-  table.Build(*plugin, &fresh, Table::kStepNames);
+  table.Build(*plugin, &fresh, Table::kAll);
   ASSERT_EQ(table.GetCount(), 2334);
   const std::regex valid("[A-Za-z_][A-Za-z0-9_]*");
   std::map<std::string, int32_t> shortNames, symbols;
@@ -163,7 +163,7 @@ TEST_F(HostParameterTableProductTest, EveryParameterHasADistinctShortNameAndAVal
 
 TEST_F(HostParameterTableProductTest, TheProductsSymbolsStayAsTheyWere) {
   Table table;
-  table.Build(*plugin, nullptr);
+  table.Build(*plugin, nullptr, Table::kSymbols);
   std::map<std::string, std::string> byName;
   for (int32_t i = 0; i < table.GetCount(); ++i) byName[ToUTF8String(table.Get(i)->name)] = table.Get(i)->symbol;
   // Each of the product's symbols is its whole name's own, none told apart

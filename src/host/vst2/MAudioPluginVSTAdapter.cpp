@@ -168,7 +168,7 @@ MAudioPluginVSTAdapter::MAudioPluginVSTAdapter(vst2abi::HostCallback audioMaster
   effect_.uniqueID = kUniqueID;
   effect_.version = 1;
   effect_.flags = vst2abi::effFlagsHasEditor;
-  parameters_.Build(*plugin_, nullptr);
+  parameters_.Build(*plugin_, nullptr, MHostParameterTable::kShortNames);
 
   transport_.Reset();
   plugin_->hostAdapter = this;
