@@ -1,7 +1,10 @@
 #pragma once
 // The live plug-in instances of one host interface. The module lives while
-// instances do: the first instance starts the framework, the last one to go
-// deletes the module, and the next instance starts it again.
+// instances of any interface do: the first instance starts the framework,
+// the last one of all the counts to go deletes the module, and the next
+// instance starts it again. A host may load the one library through both
+// formats; its last VST 2.4 instance must not take the module from under a
+// VST 3 one.
 //
 // Threads: hosts create and delete instances on their main thread, but two
 // hosts in one process (or a host's scanning threads) may do so at once, so
@@ -22,7 +25,8 @@ class MPluginInstanceCount {
 
   // Under the instance lock.
   void Raise() noexcept;
-  // Under the instance lock; deletes the module when the count reaches 0.
+  // Under the instance lock; deletes the module when no count has an
+  // instance left.
   void Lower() noexcept;
   int32_t Get() const noexcept { return count_.load(std::memory_order_acquire); }
 
@@ -32,9 +36,6 @@ class MPluginInstanceCount {
 
 // The lock of start-up, counting and module deletion; re-entrant.
 MLock& GetInstanceLock() noexcept;
-
-// The count of live VST 2.4 adapters.
-MPluginInstanceCount& GetVST2InstanceCount() noexcept;
 
 // Raises a count for the life of the holder (a member of each adapter, so
 // that a constructor that fails part-way lowers it again).

@@ -2,17 +2,13 @@
 
 #include "foundation/MException.h"
 #include "foundation/MSharedBuffer.h"
-#include "foundation/threads/MERWLock.h"
-#include "host/MPluginCreation.h"
+#include "host/MHostBusLayout.h"
+#include "host/MHostEditorEmbedding.h"
+#include "host/MHostTransport.h"
 #include "host/MPluginStateDocument.h"
-#include "host/vst2/MVSTKeyTranslation.h"
-#include "plugin/MPluginEditorView.h"
-#include "plugin/MPluginEditorWindow.h"
-#include "plugin/MPluginParameter.h"
 #include "plugin/MPluginWindowSystem.h"
 #include "streams/MEncoding.h"
 #include "streams/MMemoryStream.h"
-#include "streams/module/MModuleInstance.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,6 +18,14 @@
 #include <string>
 #include <type_traits>
 #include <vector>
+
+namespace {
+
+constinit MPluginInstanceCount gVST2Instances;
+
+}  // namespace
+
+MPluginInstanceCount& GetVST2InstanceCount() noexcept { return gVST2Instances; }
 
 namespace Vst2 {
 
@@ -59,13 +63,21 @@ void ClearHostText(char* destination) {
   if (destination != nullptr) destination[0] = '\0';
 }
 
-// The host's bar start, rounded half up to a multiple of 1/q quarter note,
-// q from the time signature's denominator.
-double RoundBarStart(double barStartPos, int32_t denominator) {
-  const int32_t q = std::max(1, denominator / 4);
-  const double x = double(q) * barStartPos;
-  const double whole = std::floor(x);
-  return (x - whole >= 0.5 ? whole + 1.0 : whole) / double(q);
+// The host's time record for the transport: every field given, the cycle
+// whenever its range is not empty.
+MHostTimeInfo TimeOf(const vst2abi::VstTimeInfo& info) noexcept {
+  MHostTimeInfo time;
+  time.hasPosition = time.hasTempo = time.hasTimeSignature = time.hasBarStart = true;
+  time.position = info.ppqPos;
+  time.tempo = info.tempo;
+  time.numerator = info.timeSigNumerator;
+  time.denominator = info.timeSigDenominator;
+  time.barStart = info.barStartPos;
+  time.cycleActive = true;
+  time.cycleStart = info.cycleStartPos;
+  time.cycleEnd = info.cycleEndPos;
+  time.playing = (info.flags & vst2abi::kVstTransportPlaying) != 0;
+  return time;
 }
 
 // Pointers two at a time: a table's entries against those last repacked
@@ -125,14 +137,6 @@ std::int16_t RectSide(int32_t length) {
   return side <= 4 ? std::int16_t(0) : side;
 }
 
-MPluginEditorWindow* EditorWindowOf(MAudioPlugin& plugin) {
-  MPluginEditorView* editor = plugin.GetEditor();
-  return editor != nullptr ? editor->GetWindow() : nullptr;
-}
-
-// Fitted for a host's window by PrepareEditor, and still there.
-bool EditorPrepared(MAudioPlugin& plugin) { return plugin.editorAttached && EditorWindowOf(plugin) != nullptr; }
-
 }  // namespace
 
 // --- construction -----------------------------------------------------------
@@ -141,6 +145,7 @@ MAudioPluginVSTAdapter::MAudioPluginVSTAdapter(vst2abi::HostCallback audioMaster
     : instance_(GetVST2InstanceCount()),
       plugin_(std::move(plugin)),
       audioMaster_(audioMaster != nullptr ? audioMaster : &NoHost),
+      outgoingMessages_(std::make_unique<MHostMIDIMessage[]>(kOutgoingMIDICapacity)),
       outgoingRecords_(std::make_unique<vst2abi::VstMidiEvent[]>(kOutgoingMIDICapacity)),
       outgoingList_(std::make_unique<unsigned char[]>(offsetof(vst2abi::VstEvents, events) +
                                                       kOutgoingMIDICapacity * sizeof(vst2abi::VstEvent*))),
@@ -163,11 +168,9 @@ MAudioPluginVSTAdapter::MAudioPluginVSTAdapter(vst2abi::HostCallback audioMaster
   effect_.uniqueID = kUniqueID;
   effect_.version = 1;
   effect_.flags = vst2abi::effFlagsHasEditor;
-  parameterNames_ = MVSTParameterNames(effect_.numParams, [&](int32_t index, std::string& whole) {
-    AppendUTF8String(plugin_->GetParameterID(index), whole);
-  });
+  parameters_.Build(*plugin_, nullptr, MHostParameterTable::kShortNames);
 
-  lastMusicalPosition_ = 0.0;
+  transport_.Reset();
   plugin_->hostAdapter = this;
   hostValues_.TakeFresh(*plugin_);
 
@@ -214,17 +217,11 @@ MAudioPluginVSTAdapter::~MAudioPluginVSTAdapter() {
 }
 
 MAudioPluginVSTAdapter* CreateVSTInstance(vst2abi::HostCallback audioMaster) {
-  return CallGuarded("VST Plugin main", static_cast<MAudioPluginVSTAdapter*>(nullptr),
-                     [&]() -> MAudioPluginVSTAdapter* {
-                       // Held until the instance is counted, so that the last
-                       // instance of another thread cannot delete the module
-                       // in between.
-                       MLockGuard guard(GetInstanceLock());
-                       InitializeLibraryOnce();
-                       std::unique_ptr<MAudioPlugin> plugin(CreatePluginObject());
-                       if (plugin == nullptr) return nullptr;
-                       return new MAudioPluginVSTAdapter(audioMaster, std::move(plugin));
-                     });
+  return CallGuarded("VST Plugin main", static_cast<MAudioPluginVSTAdapter*>(nullptr), [&] {
+    return CreateHostInstance([&](std::unique_ptr<MAudioPlugin> plugin) {
+      return new MAudioPluginVSTAdapter(audioMaster, std::move(plugin));
+    });
+  });
 }
 
 std::intptr_t MAudioPluginVSTAdapter::CallHost(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr,
@@ -411,7 +408,7 @@ void MAudioPluginVSTAdapter::getParameterName(int32_t index, char* text) {
   // name is in the parameter properties.
   CallGuarded("MAudioPluginVSTAdapter::getParameterName", [&] {
     if (text == nullptr) return;
-    const std::string& name = parameterNames_.Get(index);
+    const std::string& name = parameters_.GetShortName(index);
     const std::size_t n = std::min(name.size(), std::size_t(kParameterTextField - 1));
     std::memcpy(text, name.data(), n);
     text[n] = '\0';
@@ -433,8 +430,12 @@ void MAudioPluginVSTAdapter::getParameterLabel(int32_t index, char* text) {
 bool MAudioPluginVSTAdapter::getParameterProperties(int32_t index, vst2abi::VstParameterProperties* properties) {
   if (properties == nullptr || index < 0 || index >= effect_.numParams) return false;
   return CallGuarded("MAudioPluginVSTAdapter::getParameterProperties", false, [&] {
+    const MHostParameterTable::Entry* entry = parameters_.Get(index);
+    if (entry == nullptr) return false;
+    // The whole name as the plug-in names it now; the table's names were
+    // taken when the instance was made.
     const MString id = plugin_->GetParameterID(index);
-    const bool isSwitch = plugin_->GetParameterType(index) == MPluginParameter::TypeBool;
+    const bool isSwitch = (entry->flags & MHostParameterTable::kIsSwitch) != 0;
     std::memset(properties, 0, sizeof *properties);
     CopyToHost(id, properties->label, sizeof properties->label);
     CopyToHost(id, properties->shortLabel, sizeof properties->shortLabel);
@@ -645,12 +646,7 @@ void MAudioPluginVSTAdapter::SendDeferredEdits() {
 }
 
 void MAudioPluginVSTAdapter::GenerateMIDIEvent(int32_t sampleOffset, const uint8_t (&midiBytes)[4]) {
-  vst2abi::VstMidiEvent event{};
-  event.type = vst2abi::kVstMidiType;
-  event.byteSize = sizeof(vst2abi::VstMidiEvent);
-  event.deltaFrames = sampleOffset;
-  std::memcpy(event.midiData, midiBytes, 4);
-  if (outgoingMIDI_.Push(event)) pushedMIDI_.fetch_add(1, std::memory_order_release);
+  midi_.Send(sampleOffset, midiBytes);
 }
 
 bool MAudioPluginVSTAdapter::ChangeEditorSize(const MVector2DT<int32_t>& size) {
@@ -677,13 +673,7 @@ int32_t MAudioPluginVSTAdapter::processEvents(const vst2abi::VstEvents* events) 
     MAudioPlugin& p = *plugin_;
     const auto* info = reinterpret_cast<const vst2abi::VstTimeInfo*>(
         CallHost(vst2abi::audioMasterGetTime, 0, kMIDITimeRequest, nullptr, 0));
-    if (info != nullptr) {
-      p.ppqPosition = info->ppqPos;
-      p.tempo = info->tempo;
-      p.timeSignatureNumerator = info->timeSigNumerator;
-      p.timeSignatureDenominator = info->timeSigDenominator;
-      p.barStart = RoundBarStart(info->barStartPos, info->timeSigDenominator);
-    }
+    if (info != nullptr) transport_.ApplyPosition(TimeOf(*info), p);
     const vst2abi::VstEvent* const* pointers =
         EventPointers<const vst2abi::VstEvents, vst2abi::VstEvent* const>(events);
     for (int32_t i = 0; i < events->numEvents; ++i) {
@@ -705,32 +695,7 @@ int32_t MAudioPluginVSTAdapter::processEvents(const vst2abi::VstEvents* events) 
       CallHost(vst2abi::audioMasterGetTime, 0, kBlockTimeRequest, nullptr, 0));
   if (info == nullptr) [[unlikely]]
     return;
-  p.ppqPosition = info->ppqPos;
-  p.tempo = info->tempo;
-  p.timeSignatureNumerator = info->timeSigNumerator;
-  p.timeSignatureDenominator = info->timeSigDenominator;
-  // A bar lasts many blocks: its start is rounded again when it moves.
-  if (info->barStartPos != hostBarStart_ || info->timeSigDenominator != hostDenominator_) [[unlikely]] {
-    hostBarStart_ = info->barStartPos;
-    hostDenominator_ = info->timeSigDenominator;
-    barStart_ = RoundBarStart(info->barStartPos, info->timeSigDenominator);
-  }
-  p.barStart = barStart_;
-  if (info->cycleEndPos - 1e-20 > info->cycleStartPos) {
-    p.cycleStart = info->cycleStartPos;
-    p.cycleEnd = info->cycleEndPos;
-  } else {
-    p.cycleStart = -1.0;
-    p.cycleEnd = -1.0;
-  }
-  if ((info->flags & vst2abi::kVstTransportPlaying) != 0) {
-    // A jump of more than two quarter notes keeps the previous state for
-    // one block.
-    if (!(std::fabs(lastMusicalPosition_ - info->ppqPos) > 2.0)) p.playing = true;
-    lastMusicalPosition_ = info->ppqPos;
-  } else {
-    p.playing = false;
-  }
+  transport_.Apply(TimeOf(*info), p);
 }
 
 [[gnu::always_inline]] inline bool MAudioPluginVSTAdapter::SameAsLastRepacks(float* const* inputs,
@@ -822,8 +787,7 @@ void MAudioPluginVSTAdapter::Perform(float** inputs, float** outputs, int32_t sa
     ReportUnexpectedException("MAudioPluginVSTAdapter::PerformProcessing");
   }
   // Mostly the block sent nothing.
-  if (const uint64_t pushed = pushedMIDI_.load(std::memory_order_acquire); pushed != flushedMIDI_) [[unlikely]] {
-    flushedMIDI_ = pushed;
+  if (midi_.HasNew()) [[unlikely]] {
     CallGuarded("MAudioPluginVSTAdapter::FlushOutputEvents", [&] { FlushOutputEvents(); });
   }
 }
@@ -854,7 +818,6 @@ void MAudioPluginVSTAdapter::SilenceHostOutputs(float** outputs, int32_t sampleF
 void MAudioPluginVSTAdapter::RepackBuses(float** host, int32_t hostCount, int32_t names, int32_t rawChannelsPerBus,
                                          float** slots, Repacked& last) {
   // Called where the table differs from the last one (SameAsLastRepacks).
-  const int32_t channelsPerBus = std::clamp(rawChannelsPerBus, 1, 8);
   const int32_t read = std::clamp(hostCount, 0, kSlots);
   std::copy(host, host + read, last.host);
   last.hostCount = hostCount;
@@ -862,26 +825,21 @@ void MAudioPluginVSTAdapter::RepackBuses(float** host, int32_t hostCount, int32_
   last.pairs = read & ~1;
   last.names = names;
   last.rawChannelsPerBus = rawChannelsPerBus;
-  last.channelsPerBus = channelsPerBus;
-  const int32_t buses = std::clamp(names / channelsPerBus, 0, MAudioPlugin::kMaxBuses);
-  // Past the last repack's buses the slots are still empty.
-  std::fill(slots, slots + std::max(buses, last.buses) * 8, nullptr);
-  last.buses = buses;
-  for (int32_t b = 0; b < buses; ++b) {
-    const int32_t first = b * channelsPerBus;
-    if (first >= hostCount || host[first] == nullptr) continue;
-    float** group = slots + b * 8;
-    const int32_t present = std::min(channelsPerBus, hostCount - first);
-    for (int32_t c = 0; c < present; ++c) group[c] = host[first + c];
-    // The core may read past the bus's channels: those slots repeat its last
-    // channel.
-    for (int32_t c = present; c < 8; ++c) group[c] = group[present - 1];
-  }
+  last.channelsPerBus = std::clamp(rawChannelsPerBus, 1, MHostBusLayout::kSlotsPerBus);
+  last.buses = MHostBusLayout::PackChannels(host, hostCount, names, rawChannelsPerBus, slots, last.buses);
 }
 
 void MAudioPluginVSTAdapter::FlushOutputEvents() {
-  const uint32_t count = outgoingMIDI_.PopAll(outgoingRecords_.get(), kOutgoingMIDICapacity);
+  const uint32_t count = midi_.Take(outgoingMessages_.get(), kOutgoingMIDICapacity);
   if (count == 0) return;
+  for (uint32_t i = 0; i < count; ++i) {
+    vst2abi::VstMidiEvent& event = outgoingRecords_[i];
+    event = vst2abi::VstMidiEvent{};
+    event.type = vst2abi::kVstMidiType;
+    event.byteSize = sizeof(vst2abi::VstMidiEvent);
+    event.deltaFrames = outgoingMessages_[i].sampleOffset;
+    std::memcpy(event.midiData, outgoingMessages_[i].bytes, 4);
+  }
   auto* list = reinterpret_cast<vst2abi::VstEvents*>(outgoingList_.get());
   list->numEvents = static_cast<std::int32_t>(count);
   list->reserved = 0;
@@ -894,27 +852,9 @@ void MAudioPluginVSTAdapter::FlushOutputEvents() {
 
 bool MAudioPluginVSTAdapter::MEditor::getRect(vst2abi::ERect** rect) {
   return CallGuarded("MAudioPluginVSTAdapter::MEditor::getRect", false, [&] {
-    MAudioPlugin& plugin = adapter_->GetPlugin();
-    // Hosts that ask every instance they make are answered without an
-    // editor where its size is known: it is built when it opens.
-    MVector2DT<int32_t> known;
-    if (plugin.GetEditor() == nullptr && plugin.AnswerEditorSize(known)) {
-      rect_ = {0, 0, RectSide(known.y), RectSide(known.x)};
-      if (rect != nullptr) *rect = &rect_;
-      return true;
-    }
-    if (!EditorPrepared(plugin)) {
-      if (!plugin.CreateEditor()) return false;
-      plugin.PrepareEditor();
-    }
-    MPluginEditorWindow* window = EditorWindowOf(plugin);
-    if (window == nullptr) return false;
-    MSynchronizationGuard guard(window->GetEditorWindowLock(), MERWLock::kExclusive);
-    const MVector2DT<int32_t> size = window->MeasureEditorForHost();
-    rect_.top = 0;
-    rect_.left = 0;
-    rect_.right = RectSide(size.x);
-    rect_.bottom = RectSide(size.y);
+    MVector2DT<int32_t> size;
+    if (!MHostEditorEmbedding::Measure(adapter_->GetPlugin(), size)) return false;
+    rect_ = {0, 0, RectSide(size.y), RectSide(size.x)};
     if (rect != nullptr) *rect = &rect_;
     return true;
   });
@@ -923,27 +863,12 @@ bool MAudioPluginVSTAdapter::MEditor::getRect(vst2abi::ERect** rect) {
 bool MAudioPluginVSTAdapter::MEditor::open(void* parent) {
   return CallGuarded("MAudioPluginVSTAdapter::MEditor::open", false, [&] {
     systemWindow_ = parent;
-    MAudioPlugin& plugin = adapter_->GetPlugin();
-    if (plugin.CreateEditor()) plugin.PrepareEditor();
-    if (!EditorPrepared(plugin)) return false;
-    MPluginEditorWindow* window = EditorWindowOf(plugin);
-    window->AttachEditorToHost(reinterpret_cast<std::uintptr_t>(parent));
-    plugin.SetEditorOpened(true);
-    window->OpenEditorWindow();
-    return true;
+    return MHostEditorEmbedding::Open(adapter_->GetPlugin(), reinterpret_cast<std::uintptr_t>(parent));
   });
 }
 
 void MAudioPluginVSTAdapter::MEditor::close() {
-  CallGuarded("MAudioPluginVSTAdapter::MEditor::close", [&] {
-    MAudioPlugin& plugin = adapter_->GetPlugin();
-    if (!EditorPrepared(plugin)) return;
-    plugin.SetEditorOpened(false);
-    MPluginEditorWindow* window = EditorWindowOf(plugin);
-    MSynchronizationGuard guard(window->GetEditorWindowLock(), MERWLock::kExclusive);
-    window->CloseEditorWindow();
-    window->AttachEditorToHost(0);
-  });
+  CallGuarded("MAudioPluginVSTAdapter::MEditor::close", [&] { MHostEditorEmbedding::Close(adapter_->GetPlugin()); });
 }
 
 void MAudioPluginVSTAdapter::MEditor::idle() {
@@ -956,13 +881,13 @@ void MAudioPluginVSTAdapter::MEditor::idle() {
 
 bool MAudioPluginVSTAdapter::MEditor::onKeyDown(vst2abi::VstKeyCode& key) {
   return CallGuarded("MAudioPluginVSTAdapter::MEditor::onKeyDown", false, [&] {
-    return ProcessVSTKeyDown(key.character, key.virt, EditorWindowOf(adapter_->GetPlugin()), true) != 0;
+    return MHostEditorEmbedding::SendKey(adapter_->GetPlugin(), key.character, key.virt, true);
   });
 }
 
 bool MAudioPluginVSTAdapter::MEditor::onKeyUp(vst2abi::VstKeyCode& key) {
   return CallGuarded("MAudioPluginVSTAdapter::MEditor::onKeyUp", false, [&] {
-    return ProcessVSTKeyDown(key.character, key.virt, EditorWindowOf(adapter_->GetPlugin()), false) != 0;
+    return MHostEditorEmbedding::SendKey(adapter_->GetPlugin(), key.character, key.virt, false);
   });
 }
 

@@ -10,10 +10,11 @@
 // set-up, texts, parameters and state; the audio thread for processing and
 // incoming MIDI. The host deletes the adapter with effClose.
 
+#include "host/MHostInstance.h"
+#include "host/MHostMIDI.h"
+#include "host/MHostParameterTable.h"
 #include "host/MHostParameterValues.h"
-#include "host/MPluginInstanceCount.h"
-#include "host/vst2/MVSTMIDIEventQueue.h"
-#include "host/vst2/MVSTParameterNames.h"
+#include "host/MHostTransport.h"
 #include "platform/vst2/vst2_abi.h"
 #include "plugin/MAudioPlugin.h"
 #include "plugin/MAudioPluginAdapter.h"
@@ -21,7 +22,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <limits>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -175,7 +175,7 @@ class MAudioPluginVSTAdapter final : public MAudioPluginAdapter {
   MEditor& GetEditor() noexcept { return editor_; }
 
   // The outgoing events dropped because the queue was full.
-  uint64_t GetDroppedMIDICount() const noexcept { return outgoingMIDI_.GetDroppedCount(); }
+  uint64_t GetDroppedMIDICount() const noexcept { return midi_.GetDroppedCount(); }
 
  private:
   static constexpr int32_t kSlots = MAudioPlugin::kChannelSlots;
@@ -253,22 +253,15 @@ class MAudioPluginVSTAdapter final : public MAudioPluginAdapter {
   // The values a new instance starts with, against which chunks list the
   // host parameters' values.
   MHostParameterValues hostValues_;
-  double lastMusicalPosition_ = 0.0;
-  // The host's last bar start and denominator, and the bar start rounded
-  // from them (a NaN start never matches, so it is rounded every block).
-  double hostBarStart_ = std::numeric_limits<double>::quiet_NaN();
-  int32_t hostDenominator_ = 0;
-  double barStart_ = 0.0;
-  // What getParameterName answers; made with the effect record.
-  MVSTParameterNames parameterNames_;
+  MHostTransport transport_;
+  // What getParameterName and the parameter properties answer; made with
+  // the effect record.
+  MHostParameterTable parameters_;
 
-  MVSTMIDIEventQueue outgoingMIDI_{kOutgoingMIDICapacity};
-  // Raised by every event pushed, after its push; a block whose count is
-  // the one its last flush saw has nothing to send.
-  std::atomic<uint64_t> pushedMIDI_{0};
-  uint64_t flushedMIDI_ = 0;
-  // What FlushOutputEvents hands to the host: the records and one list of
-  // pointers to them, sized once.
+  MHostMIDI midi_{kOutgoingMIDICapacity};
+  // What FlushOutputEvents takes from midi_ and hands to the host: the
+  // messages, their records and one list of pointers to them, sized once.
+  std::unique_ptr<MHostMIDIMessage[]> outgoingMessages_;
   std::unique_ptr<vellisant::platform::vst2::VstMidiEvent[]> outgoingRecords_;
   std::unique_ptr<unsigned char[]> outgoingList_;
 
@@ -310,3 +303,6 @@ class MAudioPluginVSTAdapter final : public MAudioPluginAdapter {
 MAudioPluginVSTAdapter* CreateVSTInstance(vellisant::platform::vst2::HostCallback audioMaster);
 
 }  // namespace Vst2
+
+// The count of live VST 2.4 adapters.
+MPluginInstanceCount& GetVST2InstanceCount() noexcept;

@@ -2,7 +2,9 @@
 
 #include "foundation/MException.h"
 #include "foundation/MSharedBuffer.h"
-#include "host/MPluginCreation.h"
+#include "host/MHostBusLayout.h"
+#include "host/MHostMIDI.h"
+#include "host/MHostTransport.h"
 #include "host/MPluginStateDocument.h"
 #include "host/vst3/MAudioPluginVST3AdapterEditor.h"
 #include "plugin/MHostWriteScope.h"
@@ -11,7 +13,6 @@
 #include "plugin/MTryLockGuard.h"
 #include "streams/MEncoding.h"
 #include "streams/MMemoryStream.h"
-#include "streams/module/MModuleInstance.h"
 
 #include <algorithm>
 #include <cmath>
@@ -79,26 +80,50 @@ MString FromHost(const vst3::TChar* text) {
   return MString(text, n);
 }
 
-double RoundBarStart(double barStart, int32_t denominator) {
-  const int32_t q = std::max(1, denominator / 4);
-  const double x = double(q) * barStart;
-  const double whole = std::floor(x);
-  return (x - whole >= 0.5 ? whole + 1.0 : whole) / double(q);
-}
-
 // Note velocities are the data byte over 127, the byte read as signed.
 constexpr float kVelocityFactor = 0.007874016f;
+
+// A note on or off the plug-in sent, as the host's event.
+vst3::Event NoteEventOf(const MHostMIDIMessage& message) {
+  vst3::Event event{};
+  event.busIndex = 0;
+  event.sampleOffset = message.sampleOffset;
+  const auto channel = vst3::int16(message.bytes[0] & 15);
+  const auto pitch = vst3::int16(static_cast<int8_t>(message.bytes[1]));
+  const float velocity = float(static_cast<int8_t>(message.bytes[2])) * kVelocityFactor;
+  if ((message.bytes[0] & 0xF0) == 0x90) {
+    event.type = vst3::Event::kNoteOnEvent;
+    event.noteOn.channel = channel;
+    event.noteOn.pitch = pitch;
+    event.noteOn.tuning = 0.0f;
+    event.noteOn.velocity = velocity;
+    event.noteOn.length = 0;
+    event.noteOn.noteId = -1;
+  } else {
+    event.type = vst3::Event::kNoteOffEvent;
+    event.noteOff.channel = channel;
+    event.noteOff.pitch = pitch;
+    event.noteOff.velocity = velocity;
+    event.noteOff.noteId = -1;
+    event.noteOff.tuning = 0.0f;
+  }
+  return event;
+}
 
 }  // namespace
 
 MPluginInstanceCount& GetVST3InstanceCount() noexcept { return gVST3Instances; }
+
+// The controller parameters are the host layer's controllers in its order.
+static_assert(MAudioPluginVST3Adapter::kControllerCount == MHostMIDI::kControllerCount);
+static_assert(vst3::kPitchBend == MHostMIDI::kPitchBend && vst3::kAfterTouch == MHostMIDI::kAftertouch);
 
 // --- construction -----------------------------------------------------------
 
 MAudioPluginVST3Adapter::MAudioPluginVST3Adapter(std::unique_ptr<MAudioPlugin> plugin)
     : instance_(GetVST3InstanceCount()),
       plugin_(std::move(plugin)),
-      outgoingRecords_(std::make_unique<vst3::Event[]>(kOutgoingEventCapacity)) {
+      outgoingMessages_(std::make_unique<MHostMIDIMessage[]>(kOutgoingEventCapacity)) {
   if (plugin_ == nullptr) throw MException(MString("No plug-in object."));
 }
 
@@ -114,15 +139,10 @@ MAudioPluginVST3Adapter::~MAudioPluginVST3Adapter() {
 }
 
 vst3::FUnknown* CreateVST3Instance(void*) {
-  return CallGuarded("VST3 Plugin main", static_cast<vst3::FUnknown*>(nullptr), [&]() -> vst3::FUnknown* {
-    // Held until the instance is counted, so that the last instance of
-    // another thread cannot delete the module in between.
-    MLockGuard guard(GetInstanceLock());
-    InitializeLibraryOnce();
-    std::unique_ptr<MAudioPlugin> plugin(CreatePluginObject());
-    if (plugin == nullptr) return nullptr;
-    auto* adapter = new MAudioPluginVST3Adapter(std::move(plugin));
-    return static_cast<vst3::IAudioProcessor*>(adapter);
+  return CallGuarded("VST3 Plugin main", static_cast<vst3::FUnknown*>(nullptr), [&] {
+    return CreateHostInstance([](std::unique_ptr<MAudioPlugin> plugin) -> vst3::FUnknown* {
+      return static_cast<vst3::IAudioProcessor*>(new MAudioPluginVST3Adapter(std::move(plugin)));
+    });
   });
 }
 
@@ -175,7 +195,7 @@ vst3::tresult MAudioPluginVST3Adapter::initialize(FUnknown* context) {
     hostContext_ = context;
     if (hostContext_ != nullptr) hostContext_->addRef();
     MAudioPlugin& p = *plugin_;
-    lastMusicalPosition_ = 0.0;
+    transport_.Reset();
     sendingAutomation_.store(0);
     p.hostAdapter = this;
     activating_ = false;
@@ -213,24 +233,22 @@ vst3::tresult MAudioPluginVST3Adapter::terminate() {
 }
 
 void MAudioPluginVST3Adapter::CreateBuses() {
-  MAudioPlugin& p = *plugin_;
-  const int32 perBus = std::max(1, p.channelsPerBus);
-  const int32 inBuses = p.inputChannelNames.GetCount() / perBus;
-  const int32 outBuses = p.outputChannelNames.GetCount() / perBus;
+  std::vector<MHostBusLayout::Bus> inputs, outputs;
+  MHostBusLayout::Describe(*plugin_, inputs, outputs);
   audioInputs_.clear();
   audioOutputs_.clear();
   const int32 inChannels = vst3::SpeakerCount(inputArrangement_);
   const int32 outChannels = vst3::SpeakerCount(outputArrangement_);
-  if (inBuses == 1 || inBuses == 2)
-    audioInputs_.push_back(Bus{u"Stereo In", vst3::kMain, vst3::kDefaultActive, inChannels, inputArrangement_, true});
-  if (inBuses == 2) audioInputs_.push_back(Bus{u"Sidechain", vst3::kAux, 0, inChannels, inputArrangement_, false});
-  if (outBuses == 1) {
-    audioOutputs_.push_back(
-        Bus{u"Stereo Out", vst3::kMain, vst3::kDefaultActive, outChannels, outputArrangement_, true});
-  } else {
-    for (int32 b = 0; b < outBuses; ++b)
-      audioOutputs_.push_back(Bus{u"Stereo Out " + Wide(MString::FromInteger(b + 1)), vst3::kMain, vst3::kDefaultActive,
-                                  outChannels, outputArrangement_, true});
+  for (const MHostBusLayout::Bus& bus : inputs) {
+    if (bus.kind == MHostBusLayout::Kind::kMain)
+      audioInputs_.push_back(Bus{u"Stereo In", vst3::kMain, vst3::kDefaultActive, inChannels, inputArrangement_, true});
+    else
+      audioInputs_.push_back(Bus{u"Sidechain", vst3::kAux, 0, inChannels, inputArrangement_, false});
+  }
+  for (const MHostBusLayout::Bus& bus : outputs) {
+    std::u16string name = u"Stereo Out";
+    if (bus.number > 0) name += u" " + Wide(MString::FromInteger(bus.number));
+    audioOutputs_.push_back(Bus{name, vst3::kMain, vst3::kDefaultActive, outChannels, outputArrangement_, true});
   }
 }
 
@@ -254,11 +272,15 @@ void MAudioPluginVST3Adapter::RegisterParameters() {
   // the plug-in starts with (its default band layout, its loaded default
   // settings), read once, before the host set any.
   if (hostValues_.GetFresh().size() != size_t(n)) hostValues_.TakeFresh(p);
+  table_.Build(p, &hostValues_.GetFresh());
   // Discrete parameters with their steps, so that hosts offer their names
   // (getParamStringByValue at step / steps) rather than a slider.
-  for (int32 i = 0; i < n; ++i)
-    add(ParamID(i), p.GetParameterID(i), p.GetParameterStepCount(i), hostValues_.GetFresh()[size_t(i)],
-        vst3::ParameterInfo::kCanAutomate);
+  for (int32 i = 0; i < table_.GetCount(); ++i) {
+    const MHostParameterTable::Entry& entry = *table_.Get(i);
+    const bool automated = (entry.flags & MHostParameterTable::kCanAutomate) != 0;
+    add(ParamID(entry.id), entry.name, entry.steps, entry.freshValue,
+        automated ? int32(vst3::ParameterInfo::kCanAutomate) : 0);
+  }
   add(kBypassID, MString("Bypass"), 1, 0.0, vst3::ParameterInfo::kCanAutomate | vst3::ParameterInfo::kIsBypass);
   for (int32 k = 0; k < kControllerCount; ++k)
     add(kFirstControllerID + ParamID(k), MString("Controller ") + MString::FromInteger(k + 1), 0, 0.0, 0);
@@ -540,11 +562,7 @@ void MAudioPluginVST3Adapter::ApplyParameterChange(ParamID id, ParamValue value)
   if (id == kBypassID) {
     p.bypassed = value > 0.5;
   } else if (id >= kFirstControllerID && id < kFirstControllerID + ParamID(kControllerCount)) {
-    const int32 k = int32(id - kFirstControllerID);
-    if (k == vst3::kPitchBend)
-      p.ProcessPitchBend(0, p.ppqPosition, 0, 2.0 * value - 1.0);
-    else
-      p.ProcessMIDIController(0, p.ppqPosition, 0, uint8_t(k), value);
+    MHostMIDI::DeliverController(p, int32(id - kFirstControllerID), value);
   } else if (id < ParamID(pluginParameterCount_)) {
     if (sendingAutomation_.load(std::memory_order_acquire) != 0) return;
     p.SetParameterIfChanged(int32(id), value, false);
@@ -552,31 +570,23 @@ void MAudioPluginVST3Adapter::ApplyParameterChange(ParamID id, ParamValue value)
 }
 
 void MAudioPluginVST3Adapter::ReadTransport(const vst3::ProcessContext& context) {
-  MAudioPlugin& p = *plugin_;
+  using C = vst3::ProcessContext;
   const uint32 state = context.state;
-  if ((state & vst3::ProcessContext::kProjectTimeMusicValid) != 0) p.ppqPosition = context.projectTimeMusic;
-  if ((state & vst3::ProcessContext::kTempoValid) != 0) p.tempo = context.tempo;
-  if ((state & vst3::ProcessContext::kTimeSigValid) != 0) {
-    p.timeSignatureNumerator = context.timeSigNumerator;
-    p.timeSignatureDenominator = context.timeSigDenominator;
-  }
-  if ((state & vst3::ProcessContext::kBarPositionValid) != 0)
-    p.barStart = RoundBarStart(context.barPositionMusic, context.timeSigDenominator);
-  if ((state & vst3::ProcessContext::kCycleActive) != 0 && context.cycleEndMusic - 1e-20 > context.cycleStartMusic) {
-    p.cycleStart = context.cycleStartMusic;
-    p.cycleEnd = context.cycleEndMusic;
-  } else {
-    p.cycleStart = -1.0;
-    p.cycleEnd = -1.0;
-  }
-  if ((state & vst3::ProcessContext::kPlaying) != 0) {
-    // A jump of more than two quarter notes keeps the previous state for
-    // one block.
-    if (!(std::fabs(lastMusicalPosition_ - p.ppqPosition) > 2.0)) p.playing = true;
-    lastMusicalPosition_ = p.ppqPosition;
-  } else {
-    p.playing = false;
-  }
+  MHostTimeInfo time;
+  time.hasPosition = (state & C::kProjectTimeMusicValid) != 0;
+  time.position = context.projectTimeMusic;
+  time.hasTempo = (state & C::kTempoValid) != 0;
+  time.tempo = context.tempo;
+  time.hasTimeSignature = (state & C::kTimeSigValid) != 0;
+  time.numerator = context.timeSigNumerator;
+  time.denominator = context.timeSigDenominator;
+  time.hasBarStart = (state & C::kBarPositionValid) != 0;
+  time.barStart = context.barPositionMusic;
+  time.cycleActive = (state & C::kCycleActive) != 0;
+  time.cycleStart = context.cycleStartMusic;
+  time.cycleEnd = context.cycleEndMusic;
+  time.playing = (state & C::kPlaying) != 0;
+  transport_.Apply(time, *plugin_);
 }
 
 void MAudioPluginVST3Adapter::DeliverEvents(vst3::IEventList& events) {
@@ -588,25 +598,13 @@ void MAudioPluginVST3Adapter::DeliverEvents(vst3::IEventList& events) {
   for (int32 i = 0; i < count; ++i) {
     vst3::Event event{};
     if (events.getEvent(i, event) != kResultOk) continue;
-    const double position = p.followsHostTime && p.hostSampleRate > 0.0
-                                ? p.ppqPosition + double(event.sampleOffset) * p.tempo / (p.hostSampleRate * 60.0)
-                                : 0.0;
     switch (event.type) {
       case vst3::Event::kNoteOnEvent:
       case vst3::Event::kNoteOffEvent: {
         const bool on = event.type == vst3::Event::kNoteOnEvent;
-        const int16 channel = on ? event.noteOn.channel : event.noteOff.channel;
-        const int16 pitch = on ? event.noteOn.pitch : event.noteOff.pitch;
-        const float velocity = on ? event.noteOn.velocity : event.noteOff.velocity;
-        if (channel < 0 || channel > 15 || pitch < 0 || pitch > 127) break;
-        MMIDIProcessorBase::NoteEvent note;
-        note.sampleOffset = event.sampleOffset;
-        note.position = position;
-        note.channel = uint8_t(channel);
-        note.note = uint8_t(pitch);
-        note.velocity = std::isfinite(velocity) ? std::clamp(double(velocity), 0.0, 1.0) : 0.0;
-        note.on = on;
-        p.ProcessNotePerform(note);
+        MHostMIDI::DeliverNote(p, event.sampleOffset, on ? event.noteOn.channel : event.noteOff.channel,
+                               on ? event.noteOn.pitch : event.noteOff.pitch,
+                               double(on ? event.noteOn.velocity : event.noteOff.velocity), on);
         break;
       }
       case vst3::Event::kDataEvent:
@@ -631,28 +629,26 @@ void MAudioPluginVST3Adapter::ServiceOfflineWork(const vst3::ProcessData& data) 
 
 void MAudioPluginVST3Adapter::ProcessBuses(vst3::ProcessData& data) {
   MAudioPlugin& p = *plugin_;
-  const int32 perBus = std::max(1, p.channelsPerBus);
   float* inputs[MAudioPlugin::kChannelSlots] = {};
   float* outputs[MAudioPlugin::kChannelSlots] = {};
-  // Only the buses and channels the host passed, at most eight per bus.
-  auto pack = [](const vst3::AudioBusBuffers* buses, int32 hostBuses, int32 ownBuses, float** slots) {
-    const int32 n = std::min({hostBuses, ownBuses, MAudioPlugin::kMaxBuses});
-    for (int32 b = 0; b < n && buses != nullptr; ++b) {
-      const vst3::AudioBusBuffers& bus = buses[b];
-      if (bus.channelBuffers32 == nullptr) continue;
-      const int32 channels = std::clamp(bus.numChannels, 0, kMaxChannelsPerBus);
-      for (int32 c = 0; c < channels; ++c) slots[b * 8 + c] = bus.channelBuffers32[c];
-    }
+  // Only the buses and channels the host passed.
+  auto pack = [&](const vst3::AudioBusBuffers* buses, int32 hostBuses, const MStringList& names, float** slots) {
+    const int32 n = std::min(hostBuses, MHostBusLayout::BusCount(names.GetCount(), p.channelsPerBus));
+    for (int32 b = 0; b < n && buses != nullptr; ++b)
+      MHostBusLayout::PackBus(b, buses[b].channelBuffers32, buses[b].numChannels, slots);
   };
-  pack(data.inputs, data.numInputs, p.inputChannelNames.GetCount() / perBus, inputs);
-  pack(data.outputs, data.numOutputs, p.outputChannelNames.GetCount() / perBus, outputs);
+  pack(data.inputs, data.numInputs, p.inputChannelNames, inputs);
+  pack(data.outputs, data.numOutputs, p.outputChannelNames, outputs);
   p.ProcessAudio(inputs, outputs, data.numSamples, true);
 }
 
 void MAudioPluginVST3Adapter::FlushOutgoing(vst3::ProcessData& data) {
   if (data.outputEvents != nullptr) {
-    const uint32_t count = outgoingEvents_.PopAll(outgoingRecords_.get(), kOutgoingEventCapacity);
-    for (uint32_t i = 0; i < count; ++i) data.outputEvents->addEvent(outgoingRecords_[i]);
+    const uint32_t count = midi_.Take(outgoingMessages_.get(), kOutgoingEventCapacity);
+    for (uint32_t i = 0; i < count; ++i) {
+      vst3::Event event = NoteEventOf(outgoingMessages_[i]);
+      data.outputEvents->addEvent(event);
+    }
   }
   // Without an output list the values wait for the next block.
   if (data.outputParameterChanges != nullptr && !outgoingValues_.list.empty()) {
@@ -911,29 +907,7 @@ void MAudioPluginVST3Adapter::GenerateMIDIEvent(int32_t sampleOffset, const uint
   const uint8_t status = midiBytes[0] & 0xF0;
   // Notes only: VST 3 output here carries nothing else.
   if (status != 0x90 && status != 0x80) return;
-  vst3::Event event{};
-  event.busIndex = 0;
-  event.sampleOffset = sampleOffset;
-  const int16 channel = int16(midiBytes[0] & 15);
-  const int16 pitch = int16(static_cast<int8_t>(midiBytes[1]));
-  const float velocity = float(static_cast<int8_t>(midiBytes[2])) * kVelocityFactor;
-  if (status == 0x90) {
-    event.type = vst3::Event::kNoteOnEvent;
-    event.noteOn.channel = channel;
-    event.noteOn.pitch = pitch;
-    event.noteOn.tuning = 0.0f;
-    event.noteOn.velocity = velocity;
-    event.noteOn.length = 0;
-    event.noteOn.noteId = -1;
-  } else {
-    event.type = vst3::Event::kNoteOffEvent;
-    event.noteOff.channel = channel;
-    event.noteOff.pitch = pitch;
-    event.noteOff.velocity = velocity;
-    event.noteOff.noteId = -1;
-    event.noteOff.tuning = 0.0f;
-  }
-  outgoingEvents_.Push(event);
+  midi_.Send(sampleOffset, midiBytes);
 }
 
 bool MAudioPluginVST3Adapter::ChangeEditorSize(const MVector2DT<int32_t>& size) {

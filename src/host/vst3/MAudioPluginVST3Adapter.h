@@ -12,9 +12,11 @@
 // set-up, controller calls and state; the audio thread for process. The
 // last release deletes the object.
 
+#include "host/MHostInstance.h"
+#include "host/MHostMIDI.h"
+#include "host/MHostParameterTable.h"
 #include "host/MHostParameterValues.h"
-#include "host/MPluginInstanceCount.h"
-#include "host/vst3/MVST3EventQueue.h"
+#include "host/MHostTransport.h"
 #include "platform/vst3/vst3_abi.h"
 #include "plugin/MAudioPlugin.h"
 #include "plugin/MAudioPluginAdapter.h"
@@ -55,7 +57,6 @@ class MAudioPluginVST3Adapter final : public vellisant::platform::vst3::ICompone
   static constexpr ParamID kBypassID = 32767;
   static constexpr ParamID kFirstControllerID = 10000;
   static constexpr int32 kControllerCount = 130;  // 128 controllers, aftertouch, pitch bend
-  static constexpr int32 kMaxChannelsPerBus = 8;
   // Notes the plug-in may send between two blocks; more are dropped.
   static constexpr uint32_t kOutgoingEventCapacity = 2048;
 
@@ -175,7 +176,7 @@ class MAudioPluginVST3Adapter final : public vellisant::platform::vst3::ICompone
   // view or a plug frame.
   bool ChangeEditorSize(const MVector2DT<int32_t>& size) override;
 
-  uint64_t GetDroppedEventCount() const noexcept { return outgoingEvents_.GetDroppedCount(); }
+  uint64_t GetDroppedEventCount() const noexcept { return midi_.GetDroppedCount(); }
   // The last view createView made, while it lives.
   MEditor* GetEditorView() const noexcept { return editorView_; }
 
@@ -220,7 +221,7 @@ class MAudioPluginVST3Adapter final : public vellisant::platform::vst3::ICompone
   vellisant::platform::vst3::IConnectionPoint* peer_ = nullptr;  // not referenced
   SpeakerArrangement inputArrangement_ = 3;
   SpeakerArrangement outputArrangement_ = 3;
-  double lastMusicalPosition_ = 0.0;
+  MHostTransport transport_;
   // Set while SendAutomation is inside the host's performEdit: the host's
   // echo of the value is ignored.
   std::atomic<int32_t> sendingAutomation_{0};
@@ -247,7 +248,9 @@ class MAudioPluginVST3Adapter final : public vellisant::platform::vst3::ICompone
   std::vector<Bus> eventInputs_;
   std::vector<Bus> eventOutputs_;
 
-  // The registered parameters: the plug-in's, Bypass, the controllers.
+  // The registered parameters: the plug-in's (from table_), Bypass, the
+  // controllers.
+  MHostParameterTable table_;
   int32 pluginParameterCount_ = 0;
   std::vector<vellisant::platform::vst3::ParameterInfo> parameters_;
   // The MIDI controllers' values set through setParamNormalized, by index
@@ -270,8 +273,9 @@ class MAudioPluginVST3Adapter final : public vellisant::platform::vst3::ICompone
   ValueTable pending_;
   ValueTable outgoingValues_;
 
-  MVST3EventQueue outgoingEvents_{kOutgoingEventCapacity};
-  std::unique_ptr<vellisant::platform::vst3::Event[]> outgoingRecords_;
+  // The notes the plug-in sends, and what FlushOutgoing takes of them.
+  MHostMIDI midi_{kOutgoingEventCapacity};
+  std::unique_ptr<MHostMIDIMessage[]> outgoingMessages_;
 };
 
 // The count of live VST 3 adapters.

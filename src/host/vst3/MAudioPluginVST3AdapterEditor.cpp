@@ -1,10 +1,7 @@
 #include "host/vst3/MAudioPluginVST3AdapterEditor.h"
 
 #include "foundation/MException.h"
-#include "foundation/threads/MERWLock.h"
-#include "host/vst2/MVSTKeyTranslation.h"
-#include "plugin/MPluginEditorView.h"
-#include "plugin/MPluginEditorWindow.h"
+#include "host/MHostEditorEmbedding.h"
 #include "plugin/MPluginWindowSystem.h"
 
 #include <algorithm>
@@ -17,14 +14,6 @@ using vst3::kResultFalse;
 using vst3::kResultOk;
 
 namespace {
-
-MPluginEditorWindow* EditorWindowOf(MAudioPlugin& plugin) {
-  MPluginEditorView* editor = plugin.GetEditor();
-  return editor != nullptr ? editor->GetWindow() : nullptr;
-}
-
-// Fitted for a host's window by PrepareEditor, and still there.
-bool EditorPrepared(MAudioPlugin& plugin) { return plugin.editorAttached && EditorWindowOf(plugin) != nullptr; }
 
 // A side of the view; a window of 4 pixels or less is none.
 vst3::int32 ViewSide(int32_t length) { return length <= 4 ? 0 : length; }
@@ -85,13 +74,8 @@ vst3::tresult MAudioPluginVST3Adapter::MEditor::attached(void* parent, FIDString
       }
       vst3::IRunLoop* loop;
     } reference{loop};
-    MAudioPlugin& plugin = adapter_->GetPlugin();
-    if (plugin.CreateEditor()) plugin.PrepareEditor();
-    if (!EditorPrepared(plugin)) return kResultFalse;
-    MPluginEditorWindow* window = EditorWindowOf(plugin);
-    window->AttachEditorToHost(reinterpret_cast<std::uintptr_t>(parent));
-    plugin.SetEditorOpened(true);
-    window->OpenEditorWindow();
+    if (!MHostEditorEmbedding::Open(adapter_->GetPlugin(), reinterpret_cast<std::uintptr_t>(parent)))
+      return kResultFalse;
     reference.loop = nullptr;  // the view keeps it while registered
     RegisterWithRunLoop(loop);
     return kResultOk;
@@ -120,14 +104,7 @@ void MAudioPluginVST3Adapter::MEditor::UnregisterFromRunLoop() {
 vst3::tresult MAudioPluginVST3Adapter::MEditor::removed() {
   return CallGuarded("MAudioPluginVST3Adapter::MEditor::removed", kResultFalse, [&] {
     UnregisterFromRunLoop();
-    MAudioPlugin& plugin = adapter_->GetPlugin();
-    if (!EditorPrepared(plugin)) return kResultFalse;
-    plugin.SetEditorOpened(false);
-    MPluginEditorWindow* window = EditorWindowOf(plugin);
-    MSynchronizationGuard guard(window->GetEditorWindowLock(), MERWLock::kExclusive);
-    window->CloseEditorWindow();
-    window->AttachEditorToHost(0);
-    return kResultOk;
+    return MHostEditorEmbedding::Close(adapter_->GetPlugin()) ? kResultOk : kResultFalse;
   });
 }
 
@@ -135,39 +112,22 @@ vst3::tresult MAudioPluginVST3Adapter::MEditor::onWheel(float) { return kResultF
 
 vst3::tresult MAudioPluginVST3Adapter::MEditor::onKeyDown(vst3::char16 key, int16 keyCode, int16) {
   return CallGuarded("MAudioPluginVST3Adapter::MEditor::onKeyDown", kResultFalse, [&] {
-    return Vst2::ProcessVSTKeyDown(int32_t(key), keyCode, EditorWindowOf(adapter_->GetPlugin()), true) != 0
-               ? kResultOk
-               : kResultFalse;
+    return MHostEditorEmbedding::SendKey(adapter_->GetPlugin(), int32_t(key), keyCode, true) ? kResultOk : kResultFalse;
   });
 }
 
 vst3::tresult MAudioPluginVST3Adapter::MEditor::onKeyUp(vst3::char16 key, int16 keyCode, int16) {
   return CallGuarded("MAudioPluginVST3Adapter::MEditor::onKeyUp", kResultFalse, [&] {
-    return Vst2::ProcessVSTKeyDown(int32_t(key), keyCode, EditorWindowOf(adapter_->GetPlugin()), false) != 0
-               ? kResultOk
-               : kResultFalse;
+    return MHostEditorEmbedding::SendKey(adapter_->GetPlugin(), int32_t(key), keyCode, false) ? kResultOk
+                                                                                              : kResultFalse;
   });
 }
 
 vst3::tresult MAudioPluginVST3Adapter::MEditor::getSize(ViewRect* size) {
   return CallGuarded("MAudioPluginVST3Adapter::MEditor::getSize", kResultFalse, [&] {
     if (size == nullptr) return kResultFalse;
-    MAudioPlugin& plugin = adapter_->GetPlugin();
-    // Hosts that ask every view they make are answered without an editor
-    // where its size is known: it is built when it is attached.
-    MVector2DT<int32_t> known;
-    if (plugin.GetEditor() == nullptr && plugin.AnswerEditorSize(known)) {
-      *size = ViewRect{0, 0, ViewSide(known.x), ViewSide(known.y)};
-      return kResultOk;
-    }
-    if (!EditorPrepared(plugin)) {
-      if (!plugin.CreateEditor()) return kResultFalse;
-      plugin.PrepareEditor();
-    }
-    MPluginEditorWindow* window = EditorWindowOf(plugin);
-    if (window == nullptr) return kResultFalse;
-    MSynchronizationGuard guard(window->GetEditorWindowLock(), MERWLock::kExclusive);
-    const MVector2DT<int32_t> measured = window->MeasureEditorForHost();
+    MVector2DT<int32_t> measured;
+    if (!MHostEditorEmbedding::Measure(adapter_->GetPlugin(), measured)) return kResultFalse;
     *size = ViewRect{0, 0, ViewSide(measured.x), ViewSide(measured.y)};
     return kResultOk;
   });
@@ -175,13 +135,9 @@ vst3::tresult MAudioPluginVST3Adapter::MEditor::getSize(ViewRect* size) {
 
 vst3::tresult MAudioPluginVST3Adapter::MEditor::onSize(ViewRect* newSize) {
   return CallGuarded("MAudioPluginVST3Adapter::MEditor::onSize", kResultFalse, [&] {
-    MAudioPlugin& plugin = adapter_->GetPlugin();
-    if (newSize == nullptr || !EditorPrepared(plugin)) return kResultFalse;
-    // The host's window has this size already: the editor takes it without
-    // asking back.
-    plugin.GetEditor()->ApplyHostSize({newSize->right - newSize->left, newSize->bottom - newSize->top});
-    EditorWindowOf(plugin)->RepaintEditor();
-    return kResultOk;
+    if (newSize == nullptr) return kResultFalse;
+    const MVector2DT<int32_t> size{newSize->right - newSize->left, newSize->bottom - newSize->top};
+    return MHostEditorEmbedding::ApplyHostSize(adapter_->GetPlugin(), size) ? kResultOk : kResultFalse;
   });
 }
 
@@ -196,9 +152,8 @@ vst3::tresult MAudioPluginVST3Adapter::MEditor::canResize() { return kResultOk; 
 
 vst3::tresult MAudioPluginVST3Adapter::MEditor::checkSizeConstraint(ViewRect* rect) {
   return CallGuarded("MAudioPluginVST3Adapter::MEditor::checkSizeConstraint", kResultFalse, [&] {
-    MAudioPlugin& plugin = adapter_->GetPlugin();
-    if (rect == nullptr || !EditorPrepared(plugin)) return kResultFalse;
-    const MVector2DT<int32_t> minimal = EditorWindowOf(plugin)->DetectEditorMinimalSize();
+    MVector2DT<int32_t> minimal;
+    if (rect == nullptr || !MHostEditorEmbedding::MinimalSize(adapter_->GetPlugin(), minimal)) return kResultFalse;
     rect->right = std::max(rect->right, rect->left + minimal.x);
     rect->bottom = std::max(rect->bottom, rect->top + minimal.y);
     return kResultOk;

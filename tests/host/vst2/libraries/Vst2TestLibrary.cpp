@@ -5,7 +5,7 @@
 
 #include "foundation/MException.h"
 #include "host/MPluginCreation.h"
-#include "host/MPluginInstanceCount.h"
+#include "host/vst2/MAudioPluginVSTAdapter.h"
 #include "host/vst2/Vst2TestPlugin.h"
 #include "platform/system/library_export.h"
 #include "streams/module/MModuleInstance.h"

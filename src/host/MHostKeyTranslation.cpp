@@ -1,10 +1,8 @@
-#include "host/vst2/MVSTKeyTranslation.h"
+#include "host/MHostKeyTranslation.h"
 
 #include "foundation/MException.h"
 #include "plugin/MPluginEditorWindow.h"
 #include "plugin/MPluginWindowSystem.h"
-
-namespace Vst2 {
 
 namespace {
 
@@ -15,8 +13,8 @@ constexpr char kShiftedDigits[] = ")!@#$%^&*(";
 
 }  // namespace
 
-int32_t VstToWindowsKey(int32_t vstKey) {
-  switch (vstKey) {
+int32_t HostVirtualKeyToWindowsKey(int32_t hostKey) {
+  switch (hostKey) {
     case 1:
       return 8;  // back
     case 2:
@@ -58,21 +56,22 @@ int32_t VstToWindowsKey(int32_t vstKey) {
   }
 }
 
-int32_t ProcessVSTKeyDown(int32_t character, int32_t keyCode, MPluginEditorWindow* control, bool down) {
+int32_t SendHostKeyToEditor(int32_t character, int32_t hostKey, MPluginEditorWindow* window, bool down) {
   int32_t handled = 0;
-  CallGuarded("ProcessVSTKeyDown", [&] {
-    if (control == nullptr) return;
+  CallGuarded("SendHostKeyToEditor", [&] {
+    if (window == nullptr) return;
     MPluginEditorWindow::KeyEvent event;
     event.modifiers = GetPluginMouseKeyFlags();
-    const MVector2DT<int32_t> mouse = control->GetEditorCursorPosition();
+    const MVector2DT<int32_t> mouse = window->GetEditorCursorPosition();
     event.x = mouse.x;
     event.y = mouse.y;
 
+    int32_t keyCode = hostKey;
     int32_t key = 0;
     // Only a key without a character carries a virtual key that needs
     // translating; then the space is its only character.
     const bool translated = character == 0;
-    if (translated) keyCode = VstToWindowsKey(keyCode);
+    if (translated) keyCode = HostVirtualKeyToWindowsKey(keyCode);
     if (translated && keyCode == kSpace) {
       character = kSpace;
     } else if (character == 0) {
@@ -89,7 +88,7 @@ int32_t ProcessVSTKeyDown(int32_t character, int32_t keyCode, MPluginEditorWindo
         event.type = MPluginEditorWindow::KeyEvent::kCharacter;
         // The host's UTF-16 unit as it is.
         event.character = uint32_t(character) & 0xFFFFu;
-        if (control->SendEditorKey(event)) handled = 1;
+        if (window->SendEditorKey(event)) handled = 1;
       }
       if (character >= 'a' && character <= 'z') {
         key = character - 32;
@@ -103,10 +102,8 @@ int32_t ProcessVSTKeyDown(int32_t character, int32_t keyCode, MPluginEditorWindo
       event.type = down ? MPluginEditorWindow::KeyEvent::kKeyDown : MPluginEditorWindow::KeyEvent::kKeyUp;
       event.character = 0;
       event.key = uint32_t(key);
-      if (control->SendEditorKey(event)) handled = 1;
+      if (window->SendEditorKey(event)) handled = 1;
     }
   });
   return handled;
 }
-
-}  // namespace Vst2

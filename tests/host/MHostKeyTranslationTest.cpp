@@ -2,7 +2,7 @@
 // table and the character, key-down and key-up events made of a host key,
 // with Shift held or not, against a window that records what it is sent.
 
-#include "host/vst2/MVSTKeyTranslation.h"
+#include "host/MHostKeyTranslation.h"
 #include "plugin/MPluginEditorWindow.h"
 #include "plugin/MPluginWindowSystem.h"
 
@@ -13,8 +13,6 @@
 namespace {
 
 using Key = MPluginEditorWindow::KeyEvent;
-using Vst2::ProcessVSTKeyDown;
-using Vst2::VstToWindowsKey;
 
 constexpr uint32_t kShift = 0x40;
 
@@ -57,14 +55,14 @@ class KeyTranslationTest : public ::testing::Test {
   RecordingWindow window;
 };
 
-TEST(VstToWindowsKeyTest, EveryVirtualKeyOfTheTableAndNoOther) {
+TEST(HostVirtualKeyTest, EveryVirtualKeyOfTheTableAndNoOther) {
   const struct {
-    int32_t vst;
+    int32_t host;
     int32_t windows;
   } table[] = {{1, 8},   {2, 9},   {4, 13},  {19, 13}, {6, 27},  {7, 32},  {8, 34},  {16, 34}, {9, 35},  {10, 36},
                {11, 37}, {12, 38}, {13, 39}, {14, 40}, {15, 33}, {18, 42}, {21, 45}, {22, 46}, {23, 47}, {0, 0},
                {3, 0},   {5, 0},   {17, 0},  {20, 0},  {24, 0},  {40, 0},  {57, 0},  {58, 0},  {-1, 0},  {255, 0}};
-  for (const auto& c : table) EXPECT_EQ(VstToWindowsKey(c.vst), c.windows) << "VST key " << c.vst;
+  for (const auto& c : table) EXPECT_EQ(HostVirtualKeyToWindowsKey(c.host), c.windows) << "host key " << c.host;
 }
 
 TEST_F(KeyTranslationTest, CharactersAndVirtualKeysBecomeTheEditorsEvents) {
@@ -75,7 +73,7 @@ TEST_F(KeyTranslationTest, CharactersAndVirtualKeysBecomeTheEditorsEvents) {
   const struct {
     const char* what;
     int32_t character;
-    int32_t vstKey;
+    int32_t hostKey;
     bool shift;
     bool down;
     std::vector<Sent> events;
@@ -97,14 +95,14 @@ TEST_F(KeyTranslationTest, CharactersAndVirtualKeysBecomeTheEditorsEvents) {
       {"a character above 127 keeps its value", 0xE9, 0, false, true, {{Key::kCharacter, 0xE9}}},
       {"a 16-bit character keeps its value", 0x20AC, 0, true, true, {{Key::kCharacter, 0x20AC}}},
       // The host's virtual key of a character is not a Windows code: the
-      // number pad's 8 (VST key 32) stays an 8.
+      // number pad's 8 (host key 32) stays an 8.
       {"the number pad's 8", '8', 32, false, true, {{Key::kCharacter, '8'}, {Key::kKeyDown, '8'}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     window.sent.clear();
     keys.flags = c.shift ? kShift : 0;
-    EXPECT_EQ(ProcessVSTKeyDown(c.character, c.vstKey, &window, c.down), c.events.empty() ? 0 : 1);
+    EXPECT_EQ(SendHostKeyToEditor(c.character, c.hostKey, &window, c.down), c.events.empty() ? 0 : 1);
     ASSERT_EQ(window.sent.size(), c.events.size());
     for (size_t i = 0; i < c.events.size(); ++i) {
       const Key& got = window.sent[i];
@@ -129,18 +127,18 @@ TEST_F(KeyTranslationTest, TheAnswerSaysWhetherAnyControlHandledAnEvent) {
   for (const auto& c : cases) {
     window.handlesCharacters = c.characters;
     window.handlesKeys = c.keys;
-    EXPECT_EQ(ProcessVSTKeyDown('q', 0, &window, true), c.answer) << c.characters << c.keys;
+    EXPECT_EQ(SendHostKeyToEditor('q', 0, &window, true), c.answer) << c.characters << c.keys;
   }
   // Without an editor window nothing is handled.
-  EXPECT_EQ(ProcessVSTKeyDown('q', 0, nullptr, true), 0);
+  EXPECT_EQ(SendHostKeyToEditor('q', 0, nullptr, true), 0);
 }
 
 TEST_F(KeyTranslationTest, AFailureAnswersWhatWasHandledBeforeIt) {
   window.throwOnKey = true;
   window.handlesCharacters = true;
-  EXPECT_EQ(ProcessVSTKeyDown('q', 0, &window, true), 1);
+  EXPECT_EQ(SendHostKeyToEditor('q', 0, &window, true), 1);
   window.handlesCharacters = false;
-  EXPECT_EQ(ProcessVSTKeyDown('q', 0, &window, true), 0);
+  EXPECT_EQ(SendHostKeyToEditor('q', 0, &window, true), 0);
   EXPECT_EQ(window.sent.size(), 4u);
 }
 
