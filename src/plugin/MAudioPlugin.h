@@ -18,18 +18,37 @@
 // are under src/. The other way, the editor's change to the host, is
 // written in plugin/editor/MPluginParameters.h.
 //
-//   VST 2.4, host thread (main / GUI): the effect record's setParameter,
-//     SetParameterThunk > MAudioPluginVSTAdapter::setParameter
-//     (host/vst2/MAudioPluginVSTAdapter.cpp), drops the host's echo of our
-//     own SendAutomation and calls SetParameter(index, value, false).
-//   VST 3, host thread: setParamNormalized (host/vst3/MAudioPluginVST3Adapter.cpp)
-//     drops the echo of our own SendAutomation and calls SetParameter(index,
-//     value, false), as VST 2.4 does. In process (audio thread) the host's
-//     queues bring the values again: ApplyParameterChanges takes each
+//   A host's write, from whatever thread the host calls on (its GUI thread
+//   mostly; Ardour's process threads too): VST 2.4's setParameter
+//   (SetParameterThunk > MAudioPluginVSTAdapter::setParameter,
+//   host/vst2/MAudioPluginVSTAdapter.cpp) and VST 3's setParamNormalized
+//   (host/vst3/MAudioPluginVST3Adapter.cpp) each drop the host's echo of our
+//   own SendAutomation and call SetParameter(index, value, false): in both
+//   the value is the plug-in's at once. Where the formats still differ, and
+//   why:
+//   - the shape rebuild a write leaves (RebuildWrittenShape,
+//     adapter/ParameterSpecialMainBase.h): setParamNormalized opens an
+//     MHostWriteScope (plugin/MHostWriteScope.h), so the rebuild goes to the
+//     rebuild worker and the audio thread takes the table at a later block;
+//     setParameter does not yet, and rebuilds on the spot when the
+//     generator's lock is free. A worker rebuild that runs a harmonics
+//     analysis publishes the analysed levels over level writes the host made
+//     after it was asked for; until it drops them, a VST 2.4 host's sweep
+//     over every parameter would come back with other levels, as a VST 3
+//     host's reopened session may;
+//   - the echo: a VST 2.4 host calls setParameter back inside our
+//     audioMasterAutomate, on the sending thread, so a thread-local mark
+//     finds it; a VST 3 handler may answer from another thread while
+//     performEdit runs, so a flag of the instance does;
+//   - the second delivery: a VST 3 host sends the values again in the
+//     process call's queues (audio thread). ApplyParameterChanges takes each
 //     queue's last point, limited to 0..1, and under single tries of the
 //     plug-in and processing locks ApplyParameterChange calls
-//     SetParameterIfChanged(index, value, false); while the locks are busy
-//     the value waits in pending_ for the next process call.
+//     SetParameterIfChanged(index, value, false), which changes nothing when
+//     the controller's write came first; while the locks are busy the value
+//     waits in pending_ for the next process call. VST 2.4 has no queues;
+//   - bypass and the MIDI controllers are VST 3 parameters of the adapter
+//     (setParamNormalized keeps them itself); VST 2.4 has neither.
 //   Then, on that thread and taking no further lock:
 //     MAudioPlugin::SetParameter / SetParameterIfChanged
 //       (plugin/MAudioPluginAutomation.cpp): a value that is not finite is
