@@ -8,7 +8,7 @@
 # failed run fails the script (exit 1).
 # The session tool is a host-side tool, never part of the project: it is
 # found in $VELLISANT_ARDOUR_TOOLS, else in ../shared/tools/ardour beside the
-# project, else in /work/shared/tools/ardour. Ardour itself is Debian's,
+# project. Ardour itself is Debian's,
 # installed here when missing. Without the tool or Ardour the script says
 # so and skips (exit 0), except under CI=true, where that fails it. Each
 # run's output goes to build/ardour-sessions/FORMAT-N.log
@@ -31,7 +31,7 @@ missing() {
 }
 
 tools=
-for candidate in ${VELLISANT_ARDOUR_TOOLS:-} ../shared/tools/ardour /work/shared/tools/ardour; do
+for candidate in ${VELLISANT_ARDOUR_TOOLS:-} ../shared/tools/ardour; do
   if [[ -x $candidate/session-test.sh ]]; then
     tools=$(cd "$candidate" && pwd)
     break
