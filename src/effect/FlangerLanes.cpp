@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <immintrin.h>
 
-FlangerLaneLoop SelectFlangerLaneLoop(const MFlangerSelectors& selectors) {
+FlangerLaneLoop SelectFlangerLaneLoop(const FlangerSelectors& selectors) {
   if (!ProcessorFeatureFlags::SSE2) return nullptr;
   const std::size_t index = static_cast<std::size_t>(selectors.Index());
   // The index's bit 32 is the reader; the rest picks one of its loops.

@@ -2,7 +2,7 @@
 // The flanger's loops for two channels of one band at once, one channel in
 // each lane of the vector registers (SSE2; AVX2-encoded where the processor
 // has it). Every lane performs the same IEEE operations in the same order as
-// the one-channel loops of MFlangerBlock.h, so the output is bit-identical to
+// the one-channel loops of FlangerBlock.h, so the output is bit-identical to
 // theirs; only the schedule differs. A block runs in chunks, each in passes:
 // the read points, the jet gains and the input chain (pre-delay, filters),
 // then the saturation several samples at once, then the feedback loop, where
@@ -14,23 +14,23 @@
 //
 // Thread: the audio thread; nothing here allocates or locks.
 
-#include "effect/MFlangerBlock.h"
+#include "effect/FlangerBlock.h"
 
 #include <cstdint>
 
 constexpr int32_t kFlangerLanes = 2;
 
-// Two channels' block, with the arguments of MFlangerLoop per lane. Both
+// Two channels' block, with the arguments of FlangerLoop per lane. Both
 // lanes run from the same range and glide step and store one result back
 // (every channel's sweep width runs the same course). The loops clamp the
 // modulator values to [-1, 1] themselves, as ClampBlock does. Bit l of the result is
 // set when lane l read, wrote and sent out only finite values.
-using FlangerLaneLoop = uint32_t (*)(const MFlangerBlock& block, MFlangerChannel* const* channels,
+using FlangerLaneLoop = uint32_t (*)(const FlangerBlock& block, FlangerChannel* const* channels,
                                      const double* const* lfo, const double* jetPhaseStart, double& range,
                                      double& rangeStep, const float* const* input, float* const* output, int32_t n);
 
 // Null when the processor cannot run them (ProcessorFeatureFlags::SSE2).
-FlangerLaneLoop SelectFlangerLaneLoop(const MFlangerSelectors& selectors);
+FlangerLaneLoop SelectFlangerLaneLoop(const FlangerSelectors& selectors);
 
 // The 37-tap sinc sums of two lanes: samples x0 and x1 (37 each) read at t0
 // and t1, the same values InterpolateSinc37 gives for each.

@@ -307,7 +307,7 @@ struct LanePasses<true> {
 // in three-operand form, and the sinc weights four taps at a time.
 template <bool Sinc, bool Dry, bool Saturating, bool Gliding, bool DepthRamping, bool Jet>
 __attribute__((target("avx2"), flatten)) uint32_t LaneLoopAVX2(
-    const MFlangerBlock& block, MFlangerChannel* const* channels, const double* const* lfo, const double* jetPhaseStart,
+    const FlangerBlock& block, FlangerChannel* const* channels, const double* const* lfo, const double* jetPhaseStart,
     double& range, double& rangeStep, const float* const* input, float* const* output, int32_t n) {
   return LaneLoopBody<Sinc, Dry, Saturating, Gliding, DepthRamping, Jet, true>(block, channels, lfo, jetPhaseStart,
                                                                                range, rangeStep, input, output, n);

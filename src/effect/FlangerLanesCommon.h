@@ -26,11 +26,11 @@ inline float Low(__m128 v) { return _mm_cvtss_f32(v); }
 inline float High(__m128 v) { return _mm_cvtss_f32(_mm_shuffle_ps(v, v, 1)); }
 inline __m128 Floats(float lane0, float lane1) { return _mm_unpacklo_ps(_mm_set_ss(lane0), _mm_set_ss(lane1)); }
 
-// The biquad of MFlangerBiquad::Run in both lanes.
+// The biquad of FlangerBiquad::Run in both lanes.
 struct BiquadLanes {
   __m128d b0, b1, b2, minusA1, minusA2;
 
-  explicit BiquadLanes(const MFlangerBiquad& q)
+  explicit BiquadLanes(const FlangerBiquad& q)
       : b0(_mm_set1_pd(q.b0)),
         b1(_mm_set1_pd(q.b1)),
         b2(_mm_set1_pd(q.b2)),
@@ -143,18 +143,17 @@ struct SaturatorLanes {
 };
 
 // FlangerBlockStep in both lanes, on one of the channels' blockers
-// (MFlangerChannel::fedBlocker or wetBlocker). The states run on from chunk
+// (FlangerChannel::fedBlocker or wetBlocker). The states run on from chunk
 // to chunk and go back to the channels at the block's end.
 struct LaneBlocker {
   const double pole, gain, offset;
-  MFlangerBlockerState MFlangerChannel::*const which;
+  FlangerBlockerState FlangerChannel::*const which;
   __m128d input, output;
 
-  LaneBlocker(const MFlangerBlock& block, MFlangerChannel* const* channels,
-              MFlangerBlockerState MFlangerChannel::*blocker)
+  LaneBlocker(const FlangerBlock& block, FlangerChannel* const* channels, FlangerBlockerState FlangerChannel::*blocker)
       : pole(block.blockerPole),
         gain(block.blockerGain),
-        offset(blocker == &MFlangerChannel::fedBlocker ? kFedBlockerOffset : kWetBlockerOffset),
+        offset(blocker == &FlangerChannel::fedBlocker ? kFedBlockerOffset : kWetBlockerOffset),
         which(blocker),
         input(_mm_set_pd((channels[1]->*blocker).input, (channels[0]->*blocker).input)),
         output(_mm_set_pd((channels[1]->*blocker).output, (channels[0]->*blocker).output)) {}
@@ -179,13 +178,13 @@ struct LaneBlocker {
     }
   }
 
-  void StoreTo(MFlangerChannel* const* channels) const {
+  void StoreTo(FlangerChannel* const* channels) const {
     alignas(16) double in[2], out[2];
     _mm_store_pd(in, input);
     _mm_store_pd(out, output);
     for (int32_t l = 0; l < 2; ++l) {
-      MFlangerBlockerState state{in[l], out[l]};
-      if (which == &MFlangerChannel::wetBlocker) FlangerSettleBlocker(state);
+      FlangerBlockerState state{in[l], out[l]};
+      if (which == &FlangerChannel::wetBlocker) FlangerSettleBlocker(state);
       channels[l]->*which = state;
     }
   }
@@ -256,7 +255,7 @@ struct ChunkValues {
 // The feedback and depth ramps at sample k into values, advanced as the
 // one-channel loop advances them.
 template <bool DepthRamping, typename Values>
-[[gnu::always_inline]] inline void RecordRamps(const MFlangerBlock& block, Values& values, int32_t k, double& feedback,
+[[gnu::always_inline]] inline void RecordRamps(const FlangerBlock& block, Values& values, int32_t k, double& feedback,
                                                double& depth) {
   values.feedback[k] = feedback;
   feedback += block.feedback.step;
@@ -320,7 +319,7 @@ inline void DelayBlock(MDelayRing& ring, const float* in, float* out, int32_t co
 }
 
 // The loop table's columns: one reader's 32 loops for one instruction set,
-// by the selectors' index without its reader bit (MFlangerSelectors::Index()
+// by the selectors' index without its reader bit (FlangerSelectors::Index()
 // & 31). Each in the file of its reader and instruction set.
 FlangerLaneLoop SelectCubicLaneLoopSSE2(std::size_t index);
 FlangerLaneLoop SelectSincLaneLoopSSE2(std::size_t index);

@@ -314,11 +314,11 @@ struct CubicChunk {
 };
 
 // Both channels' low-pass (lanes 0, 1) and high-pass (lanes 2, 3):
-// MFlangerBiquad::Run in every lane.
+// FlangerBiquad::Run in every lane.
 struct SkewedBiquads {
   __m256d b0, b1, b2, minusA1, minusA2;
 
-  // From MFlangerBlock::skewed.
+  // From FlangerBlock::skewed.
   FLANGER_AVX2 explicit SkewedBiquads(const double (&taps)[5][4])
       : b0(_mm256_load_pd(taps[0])),
         b1(_mm256_load_pd(taps[1])),
@@ -439,7 +439,7 @@ FLANGER_AVX2 void SaturateChunk(const SaturatorLanes& saturate, const PlainSatur
 // sample as the one-channel loop advances them, then the gains four at a
 // time. Channel 0's row serves both channels when they run at one phase.
 struct CubicJetMix {
-  const MFlangerBlock& block;
+  const FlangerBlock& block;
   const float* table;  // the shape's
   bool shared;
   __m128d psi;  // both channels' oscillator phases
@@ -763,7 +763,7 @@ namespace {
 // LaneLoopAVX2 for the cubic reader at a fixed sweep width, through
 // CubicChunk's layout; lines shorter than 8 samples take LaneLoopBody.
 template <bool Dry, bool Saturating, bool DepthRamping, bool Jet>
-__attribute__((target("avx2"))) uint32_t CubicLaneLoopAVX2(const MFlangerBlock& block, MFlangerChannel* const* channels,
+__attribute__((target("avx2"))) uint32_t CubicLaneLoopAVX2(const FlangerBlock& block, FlangerChannel* const* channels,
                                                            const double* const* lfo, const double* jetPhaseStart,
                                                            double& range, double& rangeStep, const float* const* input,
                                                            float* const* output, int32_t n) {
@@ -783,8 +783,8 @@ __attribute__((target("avx2"))) uint32_t CubicLaneLoopAVX2(const MFlangerBlock& 
   const SaturatorLanes saturate(block.saturator, block.saturation, block.saturationComplement, block.asymmetry);
   const bool plainSaturation = Saturating && saturate.FlangerCurve();
   const PlainSaturation4 plain(saturate);
-  LaneBlocker fedBlocker(block, channels, &MFlangerChannel::fedBlocker);
-  LaneBlocker wetBlocker(block, channels, &MFlangerChannel::wetBlocker);
+  LaneBlocker fedBlocker(block, channels, &FlangerChannel::fedBlocker);
+  LaneBlocker wetBlocker(block, channels, &FlangerChannel::wetBlocker);
   (void)plainSaturation;
   (void)plain;
   const __m128 tiny = _mm_set1_ps(1e-15f);
@@ -967,9 +967,9 @@ __attribute__((target("avx2"))) uint32_t CubicLaneLoopAVX2(const MFlangerBlock& 
   X(true, true, true, false)           \
   X(true, true, true, true)
 
-#define FLANGER_CUBIC_GLIDING_LOOP(Dry, Saturating, DepthRamping, Jet)                                      \
-  uint32_t LaneLoopAVX2<false, Dry, Saturating, true, DepthRamping, Jet>(                                   \
-      const MFlangerBlock&, MFlangerChannel* const*, const double* const*, const double*, double&, double&, \
+#define FLANGER_CUBIC_GLIDING_LOOP(Dry, Saturating, DepthRamping, Jet)                                    \
+  uint32_t LaneLoopAVX2<false, Dry, Saturating, true, DepthRamping, Jet>(                                 \
+      const FlangerBlock&, FlangerChannel* const*, const double* const*, const double*, double&, double&, \
       const float* const*, float* const*, int32_t)
 
 }  // namespace flanger_lanes

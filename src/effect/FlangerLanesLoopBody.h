@@ -32,7 +32,7 @@ struct LaneFeedback;
 // The sweep width, the jet oscillator's phases and the ramps, advanced as
 // the one-channel loop advances them.
 struct LaneRamps {
-  const MFlangerBlock& block;
+  const FlangerBlock& block;
   const double target;     // the sweep width a glide ends at
   const double increment;  // the oscillator's phase step
   const MShapeTableView shape;
@@ -40,7 +40,7 @@ struct LaneRamps {
   __m128d psi;   // both lanes' oscillator phases
   double readJet, jetPhase, readFeedback, readDepth;
 
-  [[gnu::always_inline]] LaneRamps(const MFlangerBlock& blockIn, const double* jetPhaseStart, double range,
+  [[gnu::always_inline]] LaneRamps(const FlangerBlock& blockIn, const double* jetPhaseStart, double range,
                                    double rangeStep)
       : block(blockIn),
         target(blockIn.targetRange),
@@ -142,7 +142,7 @@ struct LaneFilters {
   const BiquadLanes lowPass, highPass;
   __m128d lz1, lz2, hz1, hz2;
 
-  [[gnu::always_inline]] LaneFilters(const MFlangerBlock& block, MFlangerChannel* const* channels)
+  [[gnu::always_inline]] LaneFilters(const FlangerBlock& block, FlangerChannel* const* channels)
       : lowPass(block.lowPass),
         highPass(block.highPass),
         lz1(_mm_set_pd(channels[1]->lowPassZ1, channels[0]->lowPassZ1)),
@@ -166,7 +166,7 @@ struct LaneFilters {
       _mm_storel_pi(reinterpret_cast<__m64*>(values.fed[k]), _mm_cvtpd_ps(f));
   }
 
-  [[gnu::always_inline]] void StoreTo(MFlangerChannel* const* channels) const {
+  [[gnu::always_inline]] void StoreTo(FlangerChannel* const* channels) const {
     channels[0]->lowPassZ1 = Low(lz1);
     channels[1]->lowPassZ1 = High(lz1);
     channels[0]->lowPassZ2 = Low(lz2);
@@ -182,7 +182,7 @@ struct LaneFilters {
 struct LaneInputLines {
   MDelayRing preDelay0, preDelay1, dry0, dry1;
 
-  [[gnu::always_inline]] explicit LaneInputLines(MFlangerChannel* const* channels)
+  [[gnu::always_inline]] explicit LaneInputLines(FlangerChannel* const* channels)
       : preDelay0(channels[0]->preDelay),
         preDelay1(channels[1]->preDelay),
         dry0(channels[0]->dry),
@@ -208,7 +208,7 @@ struct LaneInputLines {
     }
   }
 
-  [[gnu::always_inline]] void StoreTo(MFlangerChannel* const* channels) const {
+  [[gnu::always_inline]] void StoreTo(FlangerChannel* const* channels) const {
     channels[0]->preDelay.position = preDelay0.position;
     channels[1]->preDelay.position = preDelay1.position;
     channels[0]->dry.position = dry0.position;
@@ -345,7 +345,7 @@ template <bool Sinc, bool Saturating, bool Gliding, bool DepthRamping, bool Jet,
 }
 
 template <bool Sinc, bool Dry, bool Saturating, bool Gliding, bool DepthRamping, bool Jet, bool Avx2>
-[[gnu::always_inline]] inline uint32_t LaneLoopBody(const MFlangerBlock& block, MFlangerChannel* const* channels,
+[[gnu::always_inline]] inline uint32_t LaneLoopBody(const FlangerBlock& block, FlangerChannel* const* channels,
                                                     const double* const* lfo, const double* jetPhaseStart,
                                                     double& rangeRef, double& rangeStepRef, const float* const* input,
                                                     float* const* output, int32_t n) {
@@ -357,8 +357,8 @@ template <bool Sinc, bool Dry, bool Saturating, bool Gliding, bool DepthRamping,
   // Both lanes' jet phases run the same course from the same start.
   const bool jetShared = std::memcmp(&jetPhaseStart[0], &jetPhaseStart[1], sizeof(double)) == 0;
   const SaturatorLanes saturate(block.saturator, block.saturation, block.saturationComplement, block.asymmetry);
-  LaneBlocker fedBlocker(block, channels, &MFlangerChannel::fedBlocker);
-  LaneBlocker wetBlocker(block, channels, &MFlangerChannel::wetBlocker);
+  LaneBlocker fedBlocker(block, channels, &FlangerChannel::fedBlocker);
+  LaneBlocker wetBlocker(block, channels, &FlangerChannel::wetBlocker);
   // Fixed while the depth does not ramp.
   const double dryGain = FlangerDryGain(block.depth.start);
   const double wetGain = FlangerWetGain(block.depth.start);
@@ -404,7 +404,7 @@ template <bool Sinc, bool Dry, bool Saturating, bool Gliding, bool DepthRamping,
 
 // The loop of each selector combination, SSE2 code.
 template <bool Sinc, bool Dry, bool Saturating, bool Gliding, bool DepthRamping, bool Jet>
-uint32_t LaneLoop(const MFlangerBlock& block, MFlangerChannel* const* channels, const double* const* lfo,
+uint32_t LaneLoop(const FlangerBlock& block, FlangerChannel* const* channels, const double* const* lfo,
                   const double* jetPhaseStart, double& range, double& rangeStep, const float* const* input,
                   float* const* output, int32_t n) {
   return LaneLoopBody<Sinc, Dry, Saturating, Gliding, DepthRamping, Jet, false>(block, channels, lfo, jetPhaseStart,

@@ -1,7 +1,7 @@
 #include "effect/OndrelAudioEffectPlugin.h"
 
+#include "effect/FlangerBlock.h"
 #include "effect/FlangerLanes.h"
-#include "effect/MFlangerBlock.h"
 #include "foundation/MStringFormatter.h"
 #include "plugin/MTryLockGuard.h"
 #include "values/ValueTexts.h"
@@ -40,9 +40,8 @@ void DeclareFloat(MPluginParameter& record, const char* name, const char* key, c
   record.InitFloat(name, key, help, minimum, maximum, defaultValue, MString(), converter);
 }
 
-[[gnu::always_inline]] inline MFlangerRamp TakeRamp(MPluginParameter& record, double value, double previous,
-                                                    int32_t n) {
-  MFlangerRamp ramp;
+[[gnu::always_inline]] inline FlangerRamp TakeRamp(MPluginParameter& record, double value, double previous, int32_t n) {
+  FlangerRamp ramp;
   if (std::fabs(value - previous) >= kTiny) {
     ramp.start = previous;
     ramp.step = n > 0 ? (value - previous) / n : 0.0;
@@ -151,7 +150,7 @@ void ConvertPercentParameter(MString& output, MPluginParameter& record, const MS
 // --- construction -----------------------------------------------------------------
 
 OndrelAudioEffectPlugin::OndrelAudioEffectPlugin() {
-  block_.SetFilters(MFlangerBiquad::From(lowPass), MFlangerBiquad::From(highPass));
+  block_.SetFilters(FlangerBiquad::From(lowPass), FlangerBiquad::From(highPass));
   block_.saturator = &saturator;
   using P = MPluginParameter;
   MPluginParameter* r = parameters;
@@ -314,7 +313,7 @@ void OndrelAudioEffectPlugin::Store(const MAudioFilters::Filter<double>& high, c
   if (&high != &highPass) highPass = high;
   if (&low != &lowPass) lowPass = low;
   ReleaseHeld();
-  block_.SetFilters(MFlangerBiquad::From(lowPass), MFlangerBiquad::From(highPass));
+  block_.SetFilters(FlangerBiquad::From(lowPass), FlangerBiquad::From(highPass));
   targetRangeSamples = target;
   if (rangeSamples == 0.0 || !playedSincePrepare_) {
     rangeSamples = targetRangeSamples;
@@ -384,7 +383,7 @@ void OndrelAudioEffectPlugin::ReleaseHeld() {
   if (heldChannel_ < 0) return;
   for (int32_t l = 0; l < heldLanes_; ++l) {
     const int32_t channel = heldChannel_ + l;
-    const MFlangerChannel& state = laneStates_[l];
+    const FlangerChannel& state = laneStates_[l];
     state.modulated.StoreTo(modulatedLines[channel]);
     StoreMoved(state.preDelay, preDelayLines[channel]);
     StoreMoved(state.dry, dryLines[channel]);
@@ -417,7 +416,7 @@ void OndrelAudioEffectPlugin::ClearChannel(int32_t c) {
   highPassStates[c].Release();
   for (double& word : lowPassStates[c].words) word = 0.0;
   for (double& word : highPassStates[c].words) word = 0.0;
-  blockerStates_[c][0] = blockerStates_[c][1] = blockerStates_[c][2] = MFlangerBlockerState{};
+  blockerStates_[c][0] = blockerStates_[c][1] = blockerStates_[c][2] = FlangerBlockerState{};
 }
 
 int32_t OndrelAudioEffectPlugin::IsSilent() {
@@ -496,7 +495,7 @@ void OndrelAudioEffectPlugin::ProcessPiece(const MPluginProcessingInfo* hostTime
   const double phaseDifference = parameters[PhaseDifference].GetEffectiveFloat();
   const double saturation = parameters[Saturation].GetEffectiveFloat();
 
-  MFlangerBlock& block = block_;
+  FlangerBlock& block = block_;
   const bool steady = TakeBlock(block, n);
   block.saturation = saturation;
   block.saturationComplement = 1.0 - saturation;
@@ -509,7 +508,7 @@ void OndrelAudioEffectPlugin::ProcessPiece(const MPluginProcessingInfo* hostTime
   phase = std::fabs(advanced) < 1.0 ? advanced : std::fmod(advanced, 1.0);
 }
 
-void OndrelAudioEffectPlugin::ChooseLoops(const MFlangerBlock& block, bool steady, bool sinc, double saturation) {
+void OndrelAudioEffectPlugin::ChooseLoops(const FlangerBlock& block, bool steady, bool sinc, double saturation) {
   // A block without ramps whose selectors' inputs have the bits of the
   // block that chose the loops (selectorFlags_ set by a block without
   // ramps) keeps them untested: its ramps' steps are 0 like that block's.
@@ -520,16 +519,16 @@ void OndrelAudioEffectPlugin::ChooseLoops(const MFlangerBlock& block, bool stead
   if (steady && flags == selectorFlags_ &&
       ((saturationBits ^ selectorSaturation_) | (stepBits ^ selectorStep_) | (jetBits ^ selectorJet_)) == 0)
     return;
-  const int32_t index = MFlangerSelectors{sinc,
-                                          dryDelayed != 0,
-                                          std::fabs(saturation) >= kTiny,
-                                          std::fabs(rangeStep) >= kTiny,
-                                          block.depth.step != 0.0,
-                                          std::fabs(block.jet.start) >= kTiny || std::fabs(block.jet.step) >= kTiny}
+  const int32_t index = FlangerSelectors{sinc,
+                                         dryDelayed != 0,
+                                         std::fabs(saturation) >= kTiny,
+                                         std::fabs(rangeStep) >= kTiny,
+                                         block.depth.step != 0.0,
+                                         std::fabs(block.jet.start) >= kTiny || std::fabs(block.jet.step) >= kTiny}
                             .Index();
   // The tables and the processor stay: a choice holds for its index.
   if (index != loopIndex_) {
-    const MFlangerSelectors selectors = MFlangerSelectors::FromIndex(index);
+    const FlangerSelectors selectors = FlangerSelectors::FromIndex(index);
     loop_ = SelectFlangerLoop(selectors);
     laneLoop_ = SelectFlangerLaneLoop(selectors);
     loopIndex_ = index;
@@ -540,16 +539,16 @@ void OndrelAudioEffectPlugin::ChooseLoops(const MFlangerBlock& block, bool stead
   selectorJet_ = jetBits;
 }
 
-void OndrelAudioEffectPlugin::RunChannels(const MFlangerBlock& block, float* const* inputs, float* const* outputs,
+void OndrelAudioEffectPlugin::RunChannels(const FlangerBlock& block, float* const* inputs, float* const* outputs,
                                           int32_t n, double phaseDifference) {
-  const bool gliding = MFlangerSelectors::FromIndex(loopIndex_).gliding;
-  const MFlangerLoop loop = loop_;
+  const bool gliding = FlangerSelectors::FromIndex(loopIndex_).gliding;
+  const FlangerLoop loop = loop_;
   const FlangerLaneLoop laneLoop = laneLoop_;
 
   double offset = phaseDifference < 0.0 ? -8.0 * phaseDifference : 0.0;
   double lastRange = rangeSamples;
   double lastStep = rangeStep;
-  MFlangerChannel* const channelPointers[kFlangerLanes] = {&laneStates_[0], &laneStates_[1]};
+  FlangerChannel* const channelPointers[kFlangerLanes] = {&laneStates_[0], &laneStates_[1]};
   const uint32_t sized = sizedChannels_;
   int32_t c = 0;
   while (c < channelCount) {
@@ -609,7 +608,7 @@ void OndrelAudioEffectPlugin::FollowPhase(const MPluginProcessingInfo* hostTime,
   }
 }
 
-bool OndrelAudioEffectPlugin::TakeBlock(MFlangerBlock& block, int32_t n) {
+bool OndrelAudioEffectPlugin::TakeBlock(FlangerBlock& block, int32_t n) {
   MPluginParameter& depth = parameters[Depth];
   MPluginParameter& feedback = parameters[Feedback];
   MPluginParameter& jet = parameters[Jet];
@@ -624,10 +623,10 @@ bool OndrelAudioEffectPlugin::TakeBlock(MFlangerBlock& block, int32_t n) {
   const bool steady = (differ(depthValue, depthBefore) | differ(feedbackValue, feedbackBefore) |
                        differ(jetValue, jetBefore) | differ(phaseValue, phaseBefore)) == 0;
   if (steady) {
-    block.SetDepth(MFlangerRamp{depthValue, 0.0});
-    block.feedback = MFlangerRamp{feedbackValue, 0.0};
-    block.jet = MFlangerRamp{jetValue, 0.0};
-    block.jetPhase = MFlangerRamp{phaseValue, 0.0};
+    block.SetDepth(FlangerRamp{depthValue, 0.0});
+    block.feedback = FlangerRamp{feedbackValue, 0.0};
+    block.jet = FlangerRamp{jetValue, 0.0};
+    block.jetPhase = FlangerRamp{phaseValue, 0.0};
   } else {
     block.SetDepth(TakeRamp(depth, depthValue, depthBefore, n));
     block.feedback = TakeRamp(feedback, feedbackValue, feedbackBefore, n);
@@ -639,7 +638,7 @@ bool OndrelAudioEffectPlugin::TakeBlock(MFlangerBlock& block, int32_t n) {
   if (std::fabs(start) >= 1.0 || std::fabs(feedbackValue) >= 1.0) {
     const double from = FlangerLoopGain(start);
     const double to = FlangerLoopGain(feedbackValue);
-    block.feedback = MFlangerRamp{from, n > 0 && block.feedback.step != 0.0 ? (to - from) / n : 0.0};
+    block.feedback = FlangerRamp{from, n > 0 && block.feedback.step != 0.0 ? (to - from) / n : 0.0};
   }
   const double end = block.feedback.start + block.feedback.step * n;
   block.loopBlocking = std::max(std::fabs(block.feedback.start), std::fabs(end)) > kFlangerLoopBlockStart;
@@ -668,7 +667,7 @@ void OndrelAudioEffectPlugin::LoadChannels(int32_t c, double phaseDifference, in
 #pragma GCC unroll 2
   for (int32_t l = 0; l < Lanes; ++l) {
     const int32_t channel = c + l;
-    MFlangerChannel& state = laneStates_[l];
+    FlangerChannel& state = laneStates_[l];
     state.modulated = MVibratoRing::Of(modulatedLines[channel]);
     state.preDelay = MDelayRing::Of(preDelayLines[channel]);
     state.dry = MDelayRing::Of(dryLines[channel]);

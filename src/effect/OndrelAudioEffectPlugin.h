@@ -20,8 +20,8 @@
 #include "dsp/filters/MAudioFilters.h"
 #include "dsp/filters/MAudioFiltersDelay.h"
 #include "dsp/shaper/MWaveShaper.h"
+#include "effect/FlangerBlock.h"
 #include "effect/FlangerLanes.h"
-#include "effect/MFlangerBlock.h"
 #include "foundation/threads/MRelaxedAtomic.h"
 #include "modulation/MModulationPluginBase.h"
 #include "platform/system/library_export.h"
@@ -123,11 +123,11 @@ class OndrelAudioEffectPlugin : public MModulationPluginBase {
   // the block constants (the filters' taps stored with the designs), the
   // loop states of the channels being run, and the loops chosen for the
   // selectors' index they were chosen for.
-  MFlangerBlock block_;
-  MFlangerChannel laneStates_[kFlangerLanes];
+  FlangerBlock block_;
+  FlangerChannel laneStates_[kFlangerLanes];
   // Each channel's DC blockers (of the input chain's value, of the wet
   // signal), current only after ReleaseHeld like the filter states.
-  MFlangerBlockerState blockerStates_[kChannels][3] = {};
+  FlangerBlockerState blockerStates_[kChannels][3] = {};
   // The first of the heldLanes_ channels whose loop states laneStates_ hold
   // as the last block left them (-1: none), so that a block running the
   // same channels again loads nothing, and their ring positions and filter
@@ -146,7 +146,7 @@ class OndrelAudioEffectPlugin : public MModulationPluginBase {
   uint64_t selectorSaturation_ = 0;
   uint64_t selectorStep_ = 0;
   uint64_t selectorJet_ = 0;
-  MFlangerLoop loop_ = nullptr;
+  FlangerLoop loop_ = nullptr;
   FlangerLaneLoop laneLoop_ = nullptr;
 
   // Silences a channel's lines and filters; one that has not run since it
@@ -173,14 +173,14 @@ class OndrelAudioEffectPlugin : public MModulationPluginBase {
   inline void FollowPhase(const MPluginProcessingInfo* hostTime, MBlockRampState* rampState, int32_t n);
   // The block's ramps (taken from the records); Store keeps the filters'
   // taps, ProcessPiece sets the saturation mix. True when none ramps.
-  [[gnu::always_inline]] inline bool TakeBlock(MFlangerBlock& block, int32_t n);
+  [[gnu::always_inline]] inline bool TakeBlock(FlangerBlock& block, int32_t n);
   // The loops for the block's selectors, chosen again only where an input
   // of theirs moved.
-  [[gnu::always_inline]] inline void ChooseLoops(const MFlangerBlock& block, bool steady, bool sinc, double saturation);
+  [[gnu::always_inline]] inline void ChooseLoops(const FlangerBlock& block, bool steady, bool sinc, double saturation);
   // Each channel through its loop: two at a time through the lane loops,
   // a lone one through the one-channel loop, one with unsized lines dry.
-  [[gnu::always_inline]] inline void RunChannels(const MFlangerBlock& block, float* const* inputs,
-                                                 float* const* outputs, int32_t n, double phaseDifference);
+  [[gnu::always_inline]] inline void RunChannels(const FlangerBlock& block, float* const* inputs, float* const* outputs,
+                                                 int32_t n, double phaseDifference);
   // The loop states of channels c to c + Lanes - 1 (their lines sized), and
   // with one lane its modulator block.
   template <int32_t Lanes>

@@ -88,7 +88,7 @@
 //     OndrelAudioEffectPlugin::Process > ProcessPiece: TakeRamp ramps Depth,
 //       Feedback, Jet and Jet phase (records that do not recalculate) from
 //       their previous value to the new one across the block; the loops of
-//       effect/MFlangerBlock.cpp and FlangerLanes.cpp step the ramps and the
+//       effect/FlangerBlock.cpp and FlangerLanes.cpp step the ramps and the
 //       glide per sample.
 //   Records with FlagInterpolated (Phase difference, Delay, Min and Max
 //     frequency) the core ramps as well, in a block longer than

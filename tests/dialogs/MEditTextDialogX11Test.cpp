@@ -98,11 +98,13 @@ class EditTextDialogX11Test : public platform::XvfbTest {
   // when it took the keyboard. With `clickInto`, as the second click of the
   // double-click that opened the entry lands beside it: a click on the
   // editor in that window (outside the entry) first, then the keys once the
-  // entry has the keyboard again, or after a moment without.
+  // window manager has given that window the keyboard and the entry has
+  // taken it back (or after 10 s without).
   struct Answer {
     bool typed = false;
     bool clickedBeside = false;
     bool refocused = false;
+    bool lostFocus = false;
     int x = 0, y = 0;
     unsigned width = 0, height = 0;
   };
@@ -171,12 +173,20 @@ class EditTextDialogX11Test : public platform::XvfbTest {
         const bool entryAbove = 2 * shown.y + int(shown.height) < 2 * editor.y + int(editor.height);
         const int py = entryAbove ? editor.y + int(editor.height) - inset : editor.y + inset;
         answer.clickedBeside = py < shown.y || py >= shown.y + int(shown.height);
+        // The focus changes of before the click are not its answer.
+        XEvent change{};
+        while (XCheckTypedWindowEvent(user, clickInto, FocusIn, &change)) {
+        }
         XTestFakeMotionEvent(user, -1, px, py, CurrentTime);
         XTestFakeButtonEvent(user, 1, True, CurrentTime);
         XTestFakeButtonEvent(user, 1, False, CurrentTime);
         XFlush(user);
+        // The window manager's answer first (the window clicked into takes
+        // the keyboard), then the entry's.
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        while (std::chrono::steady_clock::now() < until &&
+               !(answer.lostFocus = XCheckTypedWindowEvent(user, clickInto, FocusIn, &change)))
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
         while (std::chrono::steady_clock::now() < until && !(answer.refocused = focused() == entry))
           std::this_thread::sleep_for(std::chrono::milliseconds(20));
       }
@@ -230,7 +240,7 @@ TEST_F(EditTextDialogX11Test, EachOpeningFromADoubleClickInAHostsWindowTakesTheK
   editor->Close();
   const Window host = XCreateSimpleWindow(user, DefaultRootWindow(user), 300, 560, 800, 400, 0, 0, 0);
   XStoreName(user, host, "host");
-  XSelectInput(user, host, StructureNotifyMask);
+  XSelectInput(user, host, StructureNotifyMask | FocusChangeMask);
   XMapWindow(user, host);
   XSync(user, False);
   ASSERT_TRUE(PumpUntil([&] {
@@ -259,6 +269,7 @@ TEST_F(EditTextDialogX11Test, EachOpeningFromADoubleClickInAHostsWindowTakesTheK
     const Answer answer = AskAndType(round.keys, value, host);
     ASSERT_TRUE(answer.typed);
     EXPECT_TRUE(answer.clickedBeside);
+    EXPECT_TRUE(answer.lostFocus) << "the click gave the host's window no keyboard";
     EXPECT_TRUE(answer.refocused);
     EXPECT_EQ(ValueOf(*value), round.value);
     // The keyboard goes back to the host's window or the editor in it.

@@ -98,7 +98,7 @@ std::vector<std::vector<float>> Input(int channels, int samples) {
 }
 
 TEST_F(FlangerLanesTest, VectorAndScalarPathsGiveTheSameBits) {
-  ASSERT_NE(SelectFlangerLaneLoop(MFlangerSelectors{}), nullptr) << "the processor runs no vector path";
+  ASSERT_NE(SelectFlangerLaneLoop(FlangerSelectors{}), nullptr) << "the processor runs no vector path";
   const std::vector<bool> variants = Avx2Variants();
   for (size_t run = 0; run < 16 * variants.size(); ++run) {
     const bool avx2 = variants[run / 16];

@@ -187,7 +187,7 @@ with tempfile.TemporaryDirectory() as folder:
         made.write_text(kept)
 
     lines = [  # (file, its line count, whether it is warned of)
-        ("low/Long.cpp", 1001, True), ("low/Full.cpp", 1000, False), ("effect/MFlangerLanesWide.cpp", 1001, False),
+        ("low/Long.cpp", 1001, True), ("low/Full.cpp", 1000, False), ("effect/FlangerLanesWide.cpp", 1001, False),
     ]
     for name, count, warned in lines:
         made = root / "src" / name

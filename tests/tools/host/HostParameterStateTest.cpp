@@ -4,6 +4,7 @@
 // band beyond the band count reaches a new instance.
 #include "host/Vst2Host.h"
 #include "host/Vst3Host.h"
+#include "support/ShapeRebuilds.h"
 #include "support/StateChunks.h"
 #include "support/TempHome.h"
 
@@ -160,7 +161,7 @@ TEST_F(HostParameterStateTest, AfterRandomValuesARestoredStateGivesBackEveryPara
       ExpectValues(*instance, saved, kDigits, "seed " + std::to_string(seed));
       // And once the shapes the random values changed are rebuilt (on a
       // thread of the plug-in's own).
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      ASSERT_TRUE(test::WaitForShapeRebuilds()) << "the library's rebuild wait is not found";
       ExpectValues(*instance, saved, kDigits, "seed " + std::to_string(seed) + ", rebuilt");
     }
     EXPECT_EQ(instance->Save(), state) << "saved again after the load";

@@ -633,6 +633,7 @@ TEST_F(HeaderTest, DraggingWhileAudioRunsLeavesNoBlockSilent) {
   std::atomic<bool> counting{false};
   std::atomic<int> silent{0};
   std::atomic<int> blocks{0};
+  std::atomic<bool> sounding{false};
   std::thread audio([&] {
     constexpr int32_t kSamples = 256;
     // As many channels as a host may hand (buses of eight).
@@ -654,14 +655,21 @@ TEST_F(HeaderTest, DraggingWhileAudioRunsLeavesNoBlockSilent) {
       bool any = false;
       for (int32_t c = 0; c < 2; ++c)
         for (float s : out[c]) any = any || s != 0.0f;
+      if (any) sounding = true;
       if (counting.load()) {
         if (!any) ++silent;
         ++blocks;
       }
     }
   });
-  // Past the start-up (latency) before any block counts.
-  for (int32_t i = 0; i < 40; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // Past the start-up (latency) before any block counts: once one sounds.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!sounding.load() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  if (!sounding.load()) {
+    stop = true;
+    audio.join();
+    FAIL() << "no block sounded within 30 s";
+  }
   counting = true;
   const MRect a = pad->GetActiveRect();
   pad->HandleEvent(Mouse(kInputLeftDown, pad->GetDotCentre()));

@@ -1,7 +1,7 @@
 #pragma once
 // The flanger's per-sample algorithm as kernels over explicit state: the
-// block constants (MFlangerBlock), one channel's lines and filter states
-// (MFlangerChannel), and 64 loops, one for every reader and combination of
+// block constants (FlangerBlock), one channel's lines and filter states
+// (FlangerChannel), and 64 loops, one for every reader and combination of
 // the five block-constant selectors, so that the inner loop tests none of
 // them.
 //
@@ -38,15 +38,15 @@
 #include <numbers>
 
 // One biquad section's taps as the loops use them.
-struct MFlangerBiquad {
+struct FlangerBiquad {
   double b0 = 1.0;
   double b1 = 0.0;
   double b2 = 0.0;
   double minusA1 = 0.0;
   double minusA2 = 0.0;
 
-  static MFlangerBiquad From(const MAudioFilters::Filter<double>& filter) {
-    return MFlangerBiquad{filter.b0, filter.b1, filter.b2, filter.minusA1, filter.minusA2};
+  static FlangerBiquad From(const MAudioFilters::Filter<double>& filter) {
+    return FlangerBiquad{filter.b0, filter.b1, filter.b2, filter.minusA1, filter.minusA2};
   }
   // y = b0 x + z1; z1 = b1 x - a1 y + z2; z2 = b2 x - a2 y.
   double Run(double x, double& z1, double& z2) const {
@@ -58,24 +58,24 @@ struct MFlangerBiquad {
 };
 
 // A parameter ramped across the block: start value and per-sample step.
-struct MFlangerRamp {
+struct FlangerRamp {
   double start = 0.0;
   double step = 0.0;
 };
 
 // Everything that stays fixed for one block.
-struct MFlangerBlock {
-  MFlangerBiquad lowPass;
-  MFlangerBiquad highPass;
+struct FlangerBlock {
+  FlangerBiquad lowPass;
+  FlangerBiquad highPass;
   // The two sections' taps as the cubic reader's AVX2 loops take them, laid
   // out once per design rather than in every block: for b0, b1, b2, -a1 and
   // -a2 the low-pass twice, then the high-pass twice. SetFilters keeps them.
   alignas(32) double skewed[5][4] = {};
 
-  void SetFilters(const MFlangerBiquad& low, const MFlangerBiquad& high) {
+  void SetFilters(const FlangerBiquad& low, const FlangerBiquad& high) {
     lowPass = low;
     highPass = high;
-    const MFlangerBiquad* sections[2] = {&lowPass, &highPass};
+    const FlangerBiquad* sections[2] = {&lowPass, &highPass};
     for (int32_t s = 0; s < 2; ++s) {
       const double taps[5] = {sections[s]->b0, sections[s]->b1, sections[s]->b2, sections[s]->minusA1,
                               sections[s]->minusA2};
@@ -91,29 +91,29 @@ struct MFlangerBlock {
   double increment = 0.0;    // oscillator cycles per sample (the jet's phase)
   MShapeTableView shape;
   double targetRange = 0.0;  // where a glide of the sweep width stops
-  MFlangerRamp depth;        // set through SetDepth
+  FlangerRamp depth;         // set through SetDepth
   // FlangerDryGain and FlangerWetGain of depth.start, which SetDepth keeps:
   // a block that starts where the last one started reuses them.
   double dryGain = 1.0;
   double wetGain = 0.0;
-  MFlangerRamp feedback;  // its ends through FlangerLoopGain
+  FlangerRamp feedback;  // its ends through FlangerLoopGain
   // Set when |feedback| rises above kFlangerLoopBlockStart in the block:
   // the loop's DC blocker takes part (the one-channel loops only).
   bool loopBlocking = false;
-  MFlangerRamp jet;
-  MFlangerRamp jetPhase;
+  FlangerRamp jet;
+  FlangerRamp jetPhase;
 
-  inline void SetDepth(const MFlangerRamp& ramp);
+  inline void SetDepth(const FlangerRamp& ramp);
 };
 
 // A DC blocker's last input and output.
-struct MFlangerBlockerState {
+struct FlangerBlockerState {
   double input = 0.0;
   double output = 0.0;
 };
 
 // One channel's state; copied into locals by the loop and stored back.
-struct MFlangerChannel {
+struct FlangerChannel {
   MVibratoRing modulated;
   MDelayRing preDelay;
   MDelayRing dry;
@@ -123,15 +123,15 @@ struct MFlangerChannel {
   double highPassZ2 = 0.0;
   // While saturating: the DC blockers of the input chain's value and of
   // the wet signal.
-  MFlangerBlockerState fedBlocker;
-  MFlangerBlockerState wetBlocker;
+  FlangerBlockerState fedBlocker;
+  FlangerBlockerState wetBlocker;
   // At a feedback near +100 %: the low-pass state of the loop's DC blocker
   // (its output; the input is unused).
-  MFlangerBlockerState loopBlocker;
+  FlangerBlockerState loopBlocker;
 };
 
 // The reader and the five selectors, fixed for a block.
-struct MFlangerSelectors {
+struct FlangerSelectors {
   bool sinc = false;  // the windowed-sinc reader, else the cubic
   bool dryDelayed = false;
   bool saturating = false;
@@ -143,9 +143,9 @@ struct MFlangerSelectors {
     return (sinc ? 32 : 0) | (dryDelayed ? 16 : 0) | (saturating ? 8 : 0) | (gliding ? 4 : 0) | (depthRamping ? 2 : 0) |
            (jet ? 1 : 0);
   }
-  static MFlangerSelectors FromIndex(int32_t index) {
-    return MFlangerSelectors{(index & 32) != 0, (index & 16) != 0, (index & 8) != 0,
-                             (index & 4) != 0,  (index & 2) != 0,  (index & 1) != 0};
+  static FlangerSelectors FromIndex(int32_t index) {
+    return FlangerSelectors{(index & 32) != 0, (index & 16) != 0, (index & 8) != 0,
+                            (index & 4) != 0,  (index & 2) != 0,  (index & 1) != 0};
   }
 };
 
@@ -154,11 +154,11 @@ struct MFlangerSelectors {
 // and its glide step, advanced in gliding loops. Returns false when a value
 // that is not finite was read from the input, written into the modulated
 // line or written to the output.
-using MFlangerLoop = bool (*)(const MFlangerBlock& block, MFlangerChannel& channel, const double* lfo,
-                              double jetPhaseStart, double& range, double& rangeStep, const float* input, float* output,
-                              int32_t n);
+using FlangerLoop = bool (*)(const FlangerBlock& block, FlangerChannel& channel, const double* lfo,
+                             double jetPhaseStart, double& range, double& rangeStep, const float* input, float* output,
+                             int32_t n);
 
-MFlangerLoop SelectFlangerLoop(const MFlangerSelectors& selectors);
+FlangerLoop SelectFlangerLoop(const FlangerSelectors& selectors);
 
 // The bound of the saturation step's value. Its square term grows without
 // end with a huge input (1e30 gives 1e60, infinite as a float); bounded, the
@@ -227,7 +227,7 @@ constexpr double kFedBlockerOffset = static_cast<double>(1e-15f);
 constexpr double kWetBlockerOffset = 0.0;
 
 // One step of a DC blocker.
-inline double FlangerBlockStep(double x, double pole, double gain, double offset, MFlangerBlockerState& state) {
+inline double FlangerBlockStep(double x, double pole, double gain, double offset, FlangerBlockerState& state) {
   // The recursion's own path is one product and one sum.
   const double y = ((x - state.input) + offset) * gain + pole * state.output;
   state.input = x;
@@ -236,14 +236,14 @@ inline double FlangerBlockStep(double x, double pole, double gain, double offset
 }
 
 // The input chain's value (as a float) through its blocker.
-inline float FlangerBlockDC(float fed, double pole, double gain, MFlangerBlockerState& state) {
+inline float FlangerBlockDC(float fed, double pole, double gain, FlangerBlockerState& state) {
   return static_cast<float>(FlangerBlockStep(fed, pole, gain, kFedBlockerOffset, state));
 }
 
 // A decayed output taken to 0 between blocks: within a block of even
 // 65,536 samples a value above 1e-30 falls to no less than 1e-250 (at
 // 8 kHz, the fastest decay), far from double denormals.
-inline void FlangerSettleBlocker(MFlangerBlockerState& state) {
+inline void FlangerSettleBlocker(FlangerBlockerState& state) {
   if (std::fabs(state.output) < 1e-30) state.output = 0.0;
 }
 
@@ -262,7 +262,7 @@ inline double FlangerDryGain(double depth) {
 }
 inline double FlangerWetGain(double depth) { return depth < -1.0 ? -1.0 : (depth > 1.0 ? 1.0 : depth); }
 
-void MFlangerBlock::SetDepth(const MFlangerRamp& ramp) {
+void FlangerBlock::SetDepth(const FlangerRamp& ramp) {
   if (std::bit_cast<uint64_t>(ramp.start) != std::bit_cast<uint64_t>(depth.start)) {
     dryGain = FlangerDryGain(ramp.start);
     wetGain = FlangerWetGain(ramp.start);

@@ -1,4 +1,4 @@
-#include "effect/MFlangerBlock.h"
+#include "effect/FlangerBlock.h"
 
 #include <array>
 #include <utility>
@@ -10,14 +10,14 @@ namespace {
 constexpr double kHighPassOffset = static_cast<double>(1e-15f);
 
 template <bool Sinc, bool Dry, bool Saturating, bool Gliding, bool DepthRamping, bool Jet>
-bool FlangerLoop(const MFlangerBlock& block, MFlangerChannel& channel, const double* lfo, double psi, double& rangeRef,
-                 double& rangeStepRef, const float* input, float* output, int32_t n) {
+bool RunFlangerLoop(const FlangerBlock& block, FlangerChannel& channel, const double* lfo, double psi, double& rangeRef,
+                    double& rangeStepRef, const float* input, float* output, int32_t n) {
   MVibratoRing modulated = channel.modulated;
   MDelayRing preDelay = channel.preDelay;
   MDelayRing dry = channel.dry;
   double lz1 = channel.lowPassZ1, lz2 = channel.lowPassZ2;
   double hz1 = channel.highPassZ1, hz2 = channel.highPassZ2;
-  MFlangerBlockerState fedBlocker = channel.fedBlocker, wetBlocker = channel.wetBlocker;
+  FlangerBlockerState fedBlocker = channel.fedBlocker, wetBlocker = channel.wetBlocker;
   const bool loopBlocking = block.loopBlocking;
   // The loop blocker's low-pass: y += (1 - pole) (x - y), its corner at
   // 20 Hz (the other blockers' pole squared), the lowest band limit: a
@@ -25,8 +25,8 @@ bool FlangerLoop(const MFlangerBlock& block, MFlangerChannel& channel, const dou
   // offset of 0.01 at 8 kHz.
   const double loopLowShare = 1.0 - block.blockerPole * block.blockerPole;
   double loopLow = channel.loopBlocker.output;
-  const MFlangerBiquad lowPass = block.lowPass;
-  const MFlangerBiquad highPass = block.highPass;
+  const FlangerBiquad lowPass = block.lowPass;
+  const FlangerBiquad highPass = block.highPass;
   const double target = block.targetRange;
   const double increment = block.increment;
   const MShapeTableView shape = block.shape;
@@ -126,13 +126,13 @@ bool FlangerLoop(const MFlangerBlock& block, MFlangerChannel& channel, const dou
 
 template <std::size_t... I>
 constexpr auto MakeLoopTable(std::index_sequence<I...>) {
-  return std::array<MFlangerLoop, sizeof...(I)>{
-      &FlangerLoop<(I & 32) != 0, (I & 16) != 0, (I & 8) != 0, (I & 4) != 0, (I & 2) != 0, (I & 1) != 0>...};
+  return std::array<FlangerLoop, sizeof...(I)>{
+      &RunFlangerLoop<(I & 32) != 0, (I & 16) != 0, (I & 8) != 0, (I & 4) != 0, (I & 2) != 0, (I & 1) != 0>...};
 }
 
 }  // namespace
 
-MFlangerLoop SelectFlangerLoop(const MFlangerSelectors& selectors) {
+FlangerLoop SelectFlangerLoop(const FlangerSelectors& selectors) {
   static constexpr auto kLoops = MakeLoopTable(std::make_index_sequence<64>{});
   return kLoops[static_cast<std::size_t>(selectors.Index())];
 }

@@ -1,4 +1,4 @@
-#include "effect/MFlangerBlock.h"
+#include "effect/FlangerBlock.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -49,7 +49,7 @@ TEST(FlangerKernelsTest, ClampBlockAndBiquadForm) {
   // Transposed direct form II equals the difference equation.
   MAudioFilters::Filter<double> design;
   design.Setup(MAudioFilters::LowPass, 0.0, 1000.0, 48000.0, 0.7);
-  const MFlangerBiquad q = MFlangerBiquad::From(design);
+  const FlangerBiquad q = FlangerBiquad::From(design);
   double z1 = 0, z2 = 0, x1 = 0, x2 = 0, y1 = 0, y2 = 0;
   for (int i = 0; i < 200; ++i) {
     const double x = std::sin(0.1 * i) + (i == 3 ? 1.0 : 0.0);
