@@ -105,6 +105,11 @@ class MAudioEffectPluginToAudioPluginAdapter : public MEffectAdapterLayer,
   // modulator's engine for the rate and the longest block the core hands
   // on, joined to the ramp state's phase-sync groups.
   void InitProcessing_LockedPart() override;
+  // The multiparameters' values, which write their targets.
+  std::vector<int32_t> GetDrivingParameters() override;
+  // The blocks' answers, with the modulators and multiparameters that the
+  // last document held.
+  void GetParametersHeldByDocument(std::vector<uint8_t>& held) override;
   // Audio thread: one block of modulator `number`.
   void RunModulator(int32_t number, const ProcessingInfo& info, float** inputs, int32_t samples,
                     int32_t channels) override;

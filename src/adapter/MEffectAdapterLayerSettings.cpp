@@ -6,6 +6,7 @@
 #include "adapter/MAdapterXMLHelpers.h"
 #include "adapter/MAudioEffectPluginToAudioPluginAdapter.h"
 #include "adapter/MEffectAdapterLayer.h"
+#include "adapter/ParameterMainBase.h"
 #include "foundation/MException.h"
 #include "foundation/threads/MFrameworkStatics.h"
 #include "plugin/MLockOrder.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <type_traits>
 
 namespace {
 
@@ -174,7 +176,7 @@ void MEffectAdapterLayer::StoreSettings(MXMLStoreContext& context) {
       StoreStandardSettings(context);
       if (loading) {
         UpdateEffectParameters();
-        ReinitialiseAfterLoad();
+        if (!context.hostState) ReinitialiseAfterLoad();
       }
     }
     if (loading && effect_ != nullptr) effect_->FinishLoad();
@@ -223,6 +225,7 @@ void MEffectAdapterLayer::StoreLFO(MXMLStoreContext& context) {
   CallGuardedStore("MAudioEffectPluginToAudioPluginAdapter::StoreLFO", context, [&] {
     MXMLItem& e = *context.current->GetOrAddSubItem("LFOs");
     MAudioEffectPluginToAudioPluginAdapter& self = Self();
+    uint32_t inDocument = 0;
     for (int32_t i = 0; i < MAudioEffectPluginToAudioPluginAdapter::kModulatorCount; ++i) {
       // An empty list (the usual one) names no element.
       if (e.GetSubItemCount() == 0 && (context.mode == 0 || !WorthStoring(self.modulators[i]))) {
@@ -235,13 +238,16 @@ void MEffectAdapterLayer::StoreLFO(MXMLStoreContext& context) {
         if (!WorthStoring(self.modulators[i])) continue;
         MXMLStoreContext child(context.mode, new MXMLItem(&e, name));
         StoreModulatorElement(i, child);
+        inDocument |= 1u << i;
       } else if (e.HasSubItem(name)) {
         MXMLStoreContext child(0, e.GetSubItem());
         StoreModulatorElement(i, child);
+        inDocument |= 1u << i;
       } else {
         ResetModulator(i);
       }
     }
+    modulatorsInDocument = inDocument;
     if (context.mode != 0) {
       if (modulationEnabled)
         e.RemoveAttribute("Enabled");
@@ -257,6 +263,7 @@ void MEffectAdapterLayer::StoreMultiParameters(MXMLStoreContext& context) {
   CallGuardedStore("MAudioEffectPluginToAudioPluginAdapter::StoreMultiParameters", context, [&] {
     MXMLItem& e = *context.current->GetOrAddSubItem("MultiParameters");
     MAudioEffectPluginToAudioPluginAdapter& self = Self();
+    uint32_t inDocument = 0;
     for (int32_t i = 0; i < MAudioEffectPluginToAudioPluginAdapter::kMultiParameterCount; ++i) {
       // An empty list (the usual one) names no element.
       if (e.GetSubItemCount() == 0 && (context.mode == 0 || !WorthStoring(self.multiParameters[i]))) {
@@ -269,13 +276,16 @@ void MEffectAdapterLayer::StoreMultiParameters(MXMLStoreContext& context) {
         if (!WorthStoring(self.multiParameters[i])) continue;
         MXMLStoreContext child(context.mode, new MXMLItem(&e, name));
         StoreMultiParameterElement(i, child);
+        inDocument |= 1u << i;
       } else if (e.HasSubItem(name)) {
         MXMLStoreContext child(0, e.GetSubItem());
         StoreMultiParameterElement(i, child);
+        inDocument |= 1u << i;
       } else {
         ResetMultiParameter(i);
       }
     }
+    multiParametersInDocument = inDocument;
   });
 }
 
@@ -348,5 +358,52 @@ void MEffectAdapterLayer::ShowActivePresetsEdit(bool edit) {
     appliedActivePresetsEdit = edit;
     GetEditor()->Update();
     topPanel->RefreshSelector();
+  });
+}
+
+std::vector<int32_t> MAudioEffectPluginToAudioPluginAdapter::GetDrivingParameters() {
+  std::vector<int32_t> driving;
+  for (MMultiParameter& multiParameter : multiParameters)
+    if (multiParameter.automationBlock != nullptr) driving.push_back(multiParameter.automationBlock->firstIndex);
+  std::sort(driving.begin(), driving.end());
+  return driving;
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::GetParametersHeldByDocument(std::vector<uint8_t>& held) {
+  MAudioPlugin::GetParametersHeldByDocument(held);
+  CallGuarded("MAudioEffectPluginToAudioPluginAdapter::GetParametersHeldByDocument", [&] {
+    // A modulator's or multiparameter's element holds it (its shape as its
+    // generator tells), written while it drives something; not the records
+    // of its targets 2 to 4, which copy into targets it may not have.
+    const auto extra = [](const MPluginParameter* record, auto& driver) {
+      for (int32_t k = 0; k < std::remove_reference_t<decltype(driver)>::kExtraTargets; ++k)
+        if (record == &driver.extraValue[k] || record == &driver.extraMaxValue[k] || record == &driver.extraRange[k])
+          return true;
+      return false;
+    };
+    MString modulatorPrefixes[kModulatorCount];
+    for (int32_t i = 0; i < kModulatorCount; ++i) modulatorPrefixes[i] = MString("LFO ") + IntegerToString(i + 1);
+    MString multiPrefixes[kMultiParameterCount];
+    for (int32_t i = 0; i < kMultiParameterCount; ++i)
+      multiPrefixes[i] = MString("MultiParameter ") + IntegerToString(i + 1);
+    const int32_t n = int32_t(held.size());
+    for (int32_t b = 0; b < GetAutomationAdapterCount(); ++b) {
+      AutomationAdapter* block = GetAutomationAdapterAt(b);
+      const int32_t first = block->firstIndex;
+      if (block->temporary || first < 0 || first >= n) continue;
+      const int32_t last = std::min(n, first + block->count);
+      int8_t whole = -1;
+      auto* custom = dynamic_cast<ParameterBaseCustom*>(block);
+      const MPluginParameter* record = custom != nullptr ? custom->definition : nullptr;
+      for (int32_t i = 0; i < kModulatorCount; ++i)
+        if (block->blockPrefix == modulatorPrefixes[i])
+          whole = (modulatorsInDocument >> i) & 1u ? (custom != nullptr ? !extra(record, modulators[i]) : -2) : 0;
+      for (int32_t i = 0; i < kMultiParameterCount; ++i)
+        if (block->blockPrefix == multiPrefixes[i] || block == multiParameters[i].automationBlock)
+          whole = (multiParametersInDocument >> i) & 1u && !extra(record, multiParameters[i]) ? 1 : 0;
+      // -2: as the block says.
+      if (whole >= 0)
+        for (int32_t index = first; index < last; ++index) held[size_t(index)] = uint8_t(whole);
+    }
   });
 }

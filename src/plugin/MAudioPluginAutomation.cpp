@@ -5,6 +5,8 @@
 #include "foundation/MStringList.h"
 #include "foundation/threads/MRandom.h"
 #include "plugin/MAudioPluginAutomationAdapter.h"
+#include "plugin/MHostWriteScope.h"
+#include "plugin/MLockOrder.h"
 #include "plugin/MProcessingThreadScope.h"
 
 #include <algorithm>
@@ -43,6 +45,10 @@ void MAudioPlugin::AutomationAdapter::GetValues(double* values) {
 }
 
 int32_t MAudioPlugin::AutomationAdapter::GetValueSpans(ValueSpan*, int32_t) { return -1; }
+
+void MAudioPlugin::AutomationAdapter::GetHeldByDocument(uint8_t* held) {
+  for (int32_t local = 0; local < count; ++local) held[local] = 0;
+}
 MString MAudioPlugin::AutomationAdapter::GetName(int32_t) { return MString(); }
 MString MAudioPlugin::AutomationAdapter::GetShortName(int32_t local) { return GetName(local); }
 MString MAudioPlugin::AutomationAdapter::GetID(int32_t) { return identifier; }
@@ -404,4 +410,70 @@ void MAudioPlugin::ClearAutomationAdapters() {
   interpolationGroups_.clear();
   rampingCount_ = 0;
   NoteParameterWrite();
+}
+
+// --- a host's state beside the settings document -------------------------------
+
+void MAudioPlugin::GetParametersHeldByDocument(std::vector<uint8_t>& held) {
+  const int32_t n = std::max(0, GetParameterCount());
+  held.assign(size_t(n), 0);
+  std::vector<uint8_t> block;
+  for (int32_t b = 0; b < GetAutomationAdapterCount(); ++b) {
+    AutomationAdapter* adapter = GetAutomationAdapterAt(b);
+    const int32_t first = adapter->firstIndex;
+    if (adapter->temporary || first < 0 || first >= n || adapter->count <= 0) continue;
+    block.assign(size_t(adapter->count), 0);
+    adapter->GetHeldByDocument(block.data());
+    std::copy_n(block.begin(), std::min(adapter->count, n - first), held.begin() + first);
+  }
+}
+
+std::vector<int32_t> MAudioPlugin::GetDrivingParameters() { return {}; }
+
+void MAudioPlugin::ApplyStateValues(const std::vector<std::pair<int32_t, double>>& values) {
+  // Values that move each other (a band limit its neighbours) settle in
+  // the second round.
+  constexpr int32_t kRounds = 3;
+  MOrderedLockGuard pluginGuard(pluginLock, MLockLevel::Plugin);
+  MOrderedLockGuard editorGuard(editorLock, MLockLevel::Editor);
+  MOrderedLockGuard processingGuard(processingLock, MLockLevel::Processing);
+  // Shapes are rebuilt once, by the reinitialisation after the load.
+  MHostWriteScope writing;
+  const std::vector<int32_t> driving = GetDrivingParameters();
+  const auto drives = [&](int32_t index) { return std::binary_search(driving.begin(), driving.end(), index); };
+  const auto set = [&](const std::pair<int32_t, double>& value) {
+    SetParameter(value.first, value.second, false);
+    int32_t local = 0;
+    if (AutomationAdapter* block = FindAutomationAdapter(value.first, local)) block->SettleAfterLoad(local);
+  };
+  // What the drivers' writes move and the state does not list (the
+  // document's values) goes back to where the document put it.
+  std::vector<double> before;
+  bool drove = false;
+  for (const auto& value : values) {
+    if (!drives(value.first)) continue;
+    if (!drove) {
+      before.resize(size_t(std::max(0, GetParameterCount())));
+      for (size_t i = 0; i < before.size(); ++i) before[i] = GetParameter(int32_t(i));
+      drove = true;
+    }
+    set(value);
+  }
+  if (drove) {
+    std::vector<uint8_t> listed(before.size(), 0);
+    for (const auto& value : values) listed[size_t(value.first)] = 1;
+    for (size_t i = 0; i < before.size(); ++i)
+      if (listed[i] == 0 && GetParameter(int32_t(i)) != before[i]) set({int32_t(i), before[i]});
+  }
+  for (int32_t round = 0; round < kRounds; ++round) {
+    bool moved = false;
+    for (const auto& value : values) {
+      if (drives(value.first) || GetParameter(value.first) == value.second) continue;
+      set(value);
+      moved = true;
+    }
+    if (!moved) break;
+  }
+  for (int32_t b = 0; b < GetAutomationAdapterCount(); ++b) GetAutomationAdapterAt(b)->AfterStateValues();
+  restartInterpolation = true;
 }

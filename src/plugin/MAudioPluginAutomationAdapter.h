@@ -57,6 +57,17 @@ class MAudioPlugin::AutomationAdapter : public MEventTarget {
   };
   static constexpr int32_t kMaxValueSpans = 16;
   virtual int32_t GetValueSpans(ValueSpan* spans, int32_t room);
+  // held[local] = 1 for each parameter the settings document the plug-in
+  // writes now holds (its load sets it, whatever it held), 0 for those a
+  // host's state keeps beside it. The base holds none.
+  virtual void GetHeldByDocument(uint8_t* held);
+  // After a state's load set the value: a ramp starts where it is, and a
+  // preset trigger's edge has nothing to move from. The base has no ramp.
+  virtual void SettleAfterLoad(int32_t local) { (void)local; }
+  // After a state's load set its values: the state holds the block's
+  // values, so nothing computed from settings of before (an analysis asked
+  // for or under way) may replace them. The base computes nothing.
+  virtual void AfterStateValues() {}
   // Audio thread: applies the writes the block left for later because a
   // lock they need was busy (MAudioPlugin::NoteDeferredWrite), trying that
   // lock once; false while some are left. The base has none.
