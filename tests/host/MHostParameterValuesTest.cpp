@@ -20,6 +20,9 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <future>
 #include <gtest/gtest.h>
 #include <memory>
@@ -467,4 +470,115 @@ TEST_F(HostParameterValuesTest, AnAnalysisUnderWayLeavesTheLevelsAHostOrALoadSet
     EXPECT_EQ(instance.plugin->GetParameter(level), 0.0);
     EXPECT_EQ(instance.plugin->GetParameter(phase), 0.0);
   }
+}
+
+namespace {
+
+// A second of a stereo signal through the instance, as a checksum of the
+// output's bits.
+std::uint64_t RenderHash(Instance& instance) {
+  constexpr int32_t kBlock = 256;
+  std::vector<float> l(kBlock), r(kBlock), ol(kBlock), orr(kBlock);
+  float* inputs[] = {l.data(), r.data()};
+  float* outputs[] = {ol.data(), orr.data()};
+  std::uint64_t hash = 0xcbf29ce484222325ull;
+  for (int32_t block = 0; block < 48000 / kBlock; ++block) {
+    for (int32_t i = 0; i < kBlock; ++i) {
+      const double t = double(block * kBlock + i) / 48000.0;
+      l[size_t(i)] = float(0.4 * std::sin(2.0 * M_PI * 220.0 * t) + 0.2 * std::sin(2.0 * M_PI * 3100.0 * t));
+      r[size_t(i)] = float(0.3 * std::sin(2.0 * M_PI * 610.0 * t));
+    }
+    instance.plugin->ProcessAudio(inputs, outputs, kBlock, true);
+    hash = vellisant::test::Fnv1a(hash, ol.data(), sizeof(float) * ol.size());
+    hash = vellisant::test::Fnv1a(hash, orr.data(), sizeof(float) * orr.size());
+  }
+  return hash;
+}
+
+}  // namespace
+
+// A default state saved in a home without stored default settings loads in
+// a home whose stored defaults differ (six bands, every band's depth at
+// 0.5, band 1's generator in Harmonics mode) as it was saved: every value,
+// and the render bit for bit.
+TEST_F(HostParameterValuesTest, AStateLoadsTheSameInAHomeWithOtherStoredDefaults) {
+  std::vector<unsigned char> state;
+  std::vector<double> values;
+  std::uint64_t render = 0;
+  {
+    Instance saved;
+    state = saved.Save();
+    Instance here;
+    SetRandomValues(here, 3);
+    ASSERT_TRUE(here.Load(state));
+    values = here.Values();
+    render = RenderHash(here);
+  }
+  {
+    // The other home's stored defaults.
+    Instance defaults;
+    std::string document = vellisant::test::InflateChunk(defaults.Save());
+    document.replace(document.find(" BandCount=\"3\""), 14, " BandCount=\"6\"");
+    for (size_t at = 0; (at = document.find(" parameterDepth=\"1\"", at)) != std::string::npos;)
+      document.replace(at, 19, " parameterDepth=\"0.5\"");
+    document.replace(document.find(" Mode=\"Normal\""), 14, " Mode=\"Harmonics\"");
+    ASSERT_TRUE(defaults.Load(vellisant::test::DeflateChunk(document)));
+    ASSERT_TRUE(defaults.plugin->SetDefaultSettingsToCurrent());
+  }
+  Instance there;
+  const int32_t depth = there.Index("Band 2 - Main parameters - Depth");
+  ASSERT_NE(there.plugin->GetParameter(depth), values[size_t(depth)]) << "the stored defaults are the other home's";
+  ASSERT_TRUE(there.Load(state));
+  ExpectValues(there, values, "in the other home");
+  EXPECT_EQ(RenderHash(there), render);
+}
+
+namespace {
+
+std::vector<unsigned char> StateFile(const char* name) {
+  std::ifstream file(std::string(VELLISANT_FUZZ_SEEDS_DIR) + "/../../tests/host/states/" + name, std::ios::binary);
+  return std::vector<unsigned char>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+// States the earlier releases wrote (six bands, every modulator on, each
+// driving a band's rate) load as they were saved: the one from before the
+// host values as a reader of then loads it, the one of the release before
+// with the values its element lists.
+TEST_F(HostParameterValuesTest, StatesOfEarlierReleasesLoadAsSaved) {
+  const std::vector<unsigned char> before = StateFile("before-host-values-six-bands-modulators.bin");
+  const std::vector<unsigned char> release = StateFile("with-host-values-six-bands-modulators.bin");
+  ASSERT_FALSE(before.empty());
+  ASSERT_FALSE(release.empty());
+  {
+    Instance reader, then;
+    ASSERT_TRUE(reader.Load(before));
+    ASSERT_TRUE(then.Load(before, false));
+    ExpectValues(reader, then.Values(), "the state of before the values");
+  }
+  Instance reader;
+  SetRandomValues(reader, 17);
+  ASSERT_TRUE(reader.Load(release));
+  const std::string document = vellisant::test::InflateChunk(release);
+  const auto at = document.find("<HostValues Count=\"");
+  ASSERT_NE(at, std::string::npos);
+  const auto from = document.find("Values=\"", at) + 8;
+  const std::string list = document.substr(from, document.find('"', from) - from);
+  int32_t checked = 0;
+  for (size_t p = 0; p < list.size();) {
+    size_t end = list.find(' ', p);
+    if (end == std::string::npos) end = list.size();
+    const size_t colon = list.find(':', p);
+    int32_t index = 0;
+    double value = 0.0;
+    std::from_chars(list.data() + p, list.data() + colon, index);
+    std::from_chars(list.data() + colon + 1, list.data() + end, value);
+    EXPECT_NEAR(reader.plugin->GetParameter(index), value, kDigits) << ToUtf8(reader.plugin->GetParameterID(index));
+    ++checked;
+    p = end + 1;
+  }
+  EXPECT_GT(checked, 10);
+  const int32_t rate = reader.Index("Band 6 - Main parameters - Rate");
+  EXPECT_NE(reader.plugin->GetParameter(rate), reader.values.GetFresh()[size_t(rate)]) << "driven bands' rates";
 }

@@ -102,8 +102,9 @@ const Format kFormats[] = {
 
 class HostParameterStateTest : public test::TempHome {};
 
-// What the twelve digits of a setting's text may move its normalised value.
-constexpr double kDigits = 1e-9;
+// What a setting's text in the document may move its normalised value
+// (twelve digits; a step's six decimals).
+constexpr double kDigits = 1e-6;
 
 void SetRandomValues(Instance& instance, unsigned seed) {
   std::mt19937 random(seed);
@@ -134,11 +135,11 @@ void ExpectValues(const Instance& instance, const std::vector<double>& expected,
 
 }  // namespace
 
-// Among the parameters set before the save some the settings of the current
-// configuration leave out: a band beyond the band count, a generator's
-// harmonics while it is in Normal mode, a step beyond the step count and a
-// preset trigger. Values the settings hold keep the twelve digits of their
-// text.
+// Among the parameters set before the save some the settings document
+// cannot hold, which come back exactly: a generator's harmonics while it is
+// in Normal mode, a step beyond the step count and a preset trigger; and a
+// band beyond the band count, which the document holds. Values the
+// document holds keep the digits of their text.
 TEST_F(HostParameterStateTest, AfterRandomValuesARestoredStateGivesBackEveryParameter) {
   for (const Format& format : kFormats) {
     SCOPED_TRACE(format.name);
@@ -158,6 +159,9 @@ TEST_F(HostParameterStateTest, AfterRandomValuesARestoredStateGivesBackEveryPara
       SetRandomValues(*instance, seed);
       ASSERT_TRUE(instance->Load(state));
       ExpectValues(*instance, saved, kDigits, "seed " + std::to_string(seed));
+      for (const char* name : {"Band 1 - Shape - Harmonics - Level 3", "Band 2 - Shape - Step sequencer - Value 20",
+                               "Preset trigger - next"})
+        EXPECT_EQ(instance->Get(instance->Find(name)), saved[size_t(instance->Find(name))]) << name;
       // And once the shapes the random values changed are rebuilt (on a
       // thread of the plug-in's own).
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -187,6 +191,60 @@ TEST_F(HostParameterStateTest, ANewInstanceGetsTheValueSetForABandBeyondTheBandC
     ASSERT_TRUE(second->Load(state));
     EXPECT_EQ(second->Get(band5), saved[size_t(band5)]);
     ExpectValues(*second, saved, kDigits, "in the new instance");
+  }
+}
+
+namespace {
+
+// The document with `from` (which must be there once at least) replaced
+// by `to`, the first time; empty when it is not there.
+std::string Edited(std::string document, const std::string& from, const std::string& to) {
+  const auto at = document.find(from);
+  if (at == std::string::npos) return {};
+  return document.replace(at, from.size(), to);
+}
+
+}  // namespace
+
+// A document edited by a tool or by hand loads with its edit, in both
+// formats: the values beside it never undo what the document holds. Each
+// edit is read back from the state the loaded instance saves.
+TEST_F(HostParameterStateTest, AnEditedDocumentLoadsWithItsEdit) {
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> edits;
+    std::vector<std::string> expected;  // in the state saved after the load
+  } cases[] = {
+      {"a root attribute", {{" Gain1=\"0\"", " Gain1=\"-6.5\""}}, {" Gain1=\"-6.5\""}},
+      {"a band's attribute", {{"<band0 parameterDelay=\"0\" parameterDepth=\"1\"",
+                               "<band0 parameterDelay=\"0\" parameterDepth=\"0\""}},
+       {"<band0 parameterDelay=\"0\" parameterDepth=\"0\""}},
+      {"the band count down, with band 1's depth",
+       {{" BandCount=\"3\"", " BandCount=\"1\""},
+        {"<band0 parameterDelay=\"0\" parameterDepth=\"1\"", "<band0 parameterDelay=\"0\" parameterDepth=\"0\""}},
+       {" BandCount=\"1\"", "<band0 parameterDelay=\"0\" parameterDepth=\"0\""}},
+      {"the band count up", {{" BandCount=\"3\"", " BandCount=\"5\""}}, {" BandCount=\"5\""}},
+      {"the crossover mode", {{" CrossoverMode=\"24dB/oct\"", " CrossoverMode=\"72dB/oct\""}},
+       {" CrossoverMode=\"72dB/oct\""}},
+      {"a limit", {{" Limit0=\"2.30102999566\"", " Limit0=\"2.5\""}}, {" Limit0=\"2.5\""}},
+      {"dry/wet", {{" Gain0=\"0\"", " DryWet=\"0.25\" Gain0=\"0\""}}, {" DryWet=\"0.25\""}},
+      {"the sinc reader", {{" Sinc=\"0\"", " Sinc=\"1\""}}, {" Sinc=\"1\""}},
+  };
+  for (const Format& format : kFormats) {
+    SCOPED_TRACE(format.name);
+    const std::unique_ptr<Instance> saved = format.make();
+    ASSERT_TRUE(saved->Ready());
+    const std::string document = test::InflateChunk(saved->Save());
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      std::string edited = document;
+      for (const auto& [from, to] : c.edits) edited = Edited(edited, from, to);
+      ASSERT_FALSE(edited.empty());
+      const std::unique_ptr<Instance> loaded = format.make();
+      ASSERT_TRUE(loaded->Load(test::DeflateChunk(edited)));
+      const std::string after = test::InflateChunk(loaded->Save());
+      for (const std::string& expected : c.expected) EXPECT_NE(after.find(expected), std::string::npos) << expected;
+    }
   }
 }
 
