@@ -374,34 +374,57 @@ void MAudioEffectPluginToAudioPluginAdapter::GetParametersHeldByDocument(std::ve
   CallGuarded("MAudioEffectPluginToAudioPluginAdapter::GetParametersHeldByDocument", [&] {
     // A modulator's or multiparameter's element holds it (its shape as its
     // generator tells), written while it drives something; not the records
-    // of its targets 2 to 4, which copy into targets it may not have.
-    const auto extra = [](const MPluginParameter* record, auto& driver) {
-      for (int32_t k = 0; k < std::remove_reference_t<decltype(driver)>::kExtraTargets; ++k)
-        if (record == &driver.extraValue[k] || record == &driver.extraMaxValue[k] || record == &driver.extraRange[k])
-          return true;
-      return false;
-    };
-    MString modulatorPrefixes[kModulatorCount];
-    for (int32_t i = 0; i < kModulatorCount; ++i) modulatorPrefixes[i] = MString("LFO ") + IntegerToString(i + 1);
-    MString multiPrefixes[kMultiParameterCount];
-    for (int32_t i = 0; i < kMultiParameterCount; ++i)
-      multiPrefixes[i] = MString("MultiParameter ") + IntegerToString(i + 1);
+    // of its targets 2 to 4, which copy into targets it may not have. What
+    // each block is, is learnt once per layout of the blocks.
+    enum : uint8_t { kOther = 0, kExtra = 1, kModulatorRecord = 0x10, kModulatorBlock = 0x20, kMulti = 0x30 };
+    if (documentRolesLayout_ != GetAutomationLayoutVersion() || documentRoles_.size() != size_t(GetAutomationAdapterCount())) {
+      documentRolesLayout_ = GetAutomationLayoutVersion();
+      documentRoles_.assign(size_t(GetAutomationAdapterCount()), kOther);
+      const auto extra = [](const MPluginParameter* record, auto& driver) {
+        for (int32_t k = 0; k < std::remove_reference_t<decltype(driver)>::kExtraTargets; ++k)
+          if (record == &driver.extraValue[k] || record == &driver.extraMaxValue[k] || record == &driver.extraRange[k])
+            return true;
+        return false;
+      };
+      for (int32_t b = 0; b < GetAutomationAdapterCount(); ++b) {
+        AutomationAdapter* block = GetAutomationAdapterAt(b);
+        const MPluginParameter* record = block->GetOwnRecord();
+        uint8_t& role = documentRoles_[size_t(b)];
+        for (int32_t i = 0; i < kModulatorCount; ++i)
+          if (block->blockPrefix == MString("LFO ") + IntegerToString(i + 1))
+            role = record == nullptr             ? uint8_t(kModulatorBlock | i)
+                   : extra(record, modulators[i]) ? uint8_t(kExtra)
+                                                  : uint8_t(kModulatorRecord | i);
+        for (int32_t i = 0; i < kMultiParameterCount; ++i)
+          if (block->blockPrefix == MString("MultiParameter ") + IntegerToString(i + 1) ||
+              block == multiParameters[i].automationBlock)
+            role = extra(record, multiParameters[i]) ? uint8_t(kExtra) : uint8_t(kMulti | i);
+      }
+    }
     const int32_t n = int32_t(held.size());
     for (int32_t b = 0; b < GetAutomationAdapterCount(); ++b) {
+      const uint8_t role = documentRoles_[size_t(b)];
+      if (role == kOther) continue;
       AutomationAdapter* block = GetAutomationAdapterAt(b);
       const int32_t first = block->firstIndex;
       if (block->temporary || first < 0 || first >= n) continue;
       const int32_t last = std::min(n, first + block->count);
-      int8_t whole = -1;
-      auto* custom = dynamic_cast<ParameterBaseCustom*>(block);
-      const MPluginParameter* record = custom != nullptr ? custom->definition : nullptr;
-      for (int32_t i = 0; i < kModulatorCount; ++i)
-        if (block->blockPrefix == modulatorPrefixes[i])
-          whole = (modulatorsInDocument >> i) & 1u ? (custom != nullptr ? !extra(record, modulators[i]) : -2) : 0;
-      for (int32_t i = 0; i < kMultiParameterCount; ++i)
-        if (block->blockPrefix == multiPrefixes[i] || block == multiParameters[i].automationBlock)
-          whole = (multiParametersInDocument >> i) & 1u && !extra(record, multiParameters[i]) ? 1 : 0;
-      // -2: as the block says.
+      const uint32_t i = role & 0x0Fu;
+      int32_t whole = 0;
+      switch (role & 0xF0u) {
+        case kModulatorRecord:
+          whole = int32_t((modulatorsInDocument >> i) & 1u);
+          break;
+        case kModulatorBlock:
+          // As the block says, while the element is there.
+          whole = (modulatorsInDocument >> i) & 1u ? -1 : 0;
+          break;
+        case kMulti:
+          whole = int32_t((multiParametersInDocument >> i) & 1u);
+          break;
+        default:
+          break;
+      }
       if (whole >= 0)
         for (int32_t index = first; index < last; ++index) held[size_t(index)] = uint8_t(whole);
     }

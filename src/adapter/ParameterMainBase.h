@@ -129,6 +129,7 @@ class ParameterBaseCustom : public ParameterMainBase {
   bool IsRandomizable() override;
   // The block's generic randomisation through silent writes.
   void Randomize(double amount) override;
+  const MPluginParameter* GetOwnRecord() const noexcept override { return definition; }
 
   MPluginParameter* definition = nullptr;  // the adapter's record, not owned
   // Members are destroyed in reverse order: the user object first.

@@ -1,7 +1,6 @@
 #include "host/MHostParameterValues.h"
 
 #include "foundation/MString.h"
-#include "plugin/MAudioPluginAutomationAdapter.h"
 #include "streams/xml/MXMLItem.h"
 
 #include <algorithm>
@@ -18,30 +17,17 @@ using Value = std::pair<int32_t, double>;
 // as floats, leave of a value is still that value.
 constexpr double kNearSame = 1e-6;
 
-// Every host parameter's value, block by block.
-std::vector<double> AllValues(MAudioPlugin& plugin, int32_t count) {
-  std::vector<double> values(size_t(count), 0.0);
-  std::vector<double> scratch;
-  for (int32_t b = 0; b < plugin.GetAutomationAdapterCount(); ++b) {
-    MAudioPlugin::AutomationAdapter* block = plugin.GetAutomationAdapterAt(b);
-    const int32_t first = block->firstIndex;
-    if (block->temporary || first < 0 || first >= count || block->count <= 0) continue;
-    scratch.resize(size_t(block->count));
-    block->GetValues(scratch.data());
-    std::copy_n(scratch.begin(), std::min(block->count, count - first), values.begin() + first);
-  }
-  return values;
-}
 
 // The attribute's characters as 8-bit text (the element holds digits,
 // signs, points, colons, commas, "f", "e" and spaces only; anything else
 // ends a number).
 std::string Narrow(const MString& text) {
-  std::string narrow(size_t(text.GetLength()), ' ');
-  for (int32_t i = 0; i < text.GetLength(); ++i) {
-    const char16_t c = text.GetChar(i);
-    narrow[size_t(i)] = c < 0x80 ? char(c) : '?';
-  }
+  const size_t n = size_t(text.GetLength());
+  if (n == 0) return std::string();
+  if (const char* plain = text.GetStaticText()) return std::string(plain, n);
+  std::string narrow(n, ' ');
+  const char16_t* wide = text.GetWideText();
+  for (size_t i = 0; i < n; ++i) narrow[i] = wide[i] < 0x80 ? char(wide[i]) : '?';
   return narrow;
 }
 
@@ -123,14 +109,14 @@ bool ElementValues(MXMLItem& element, int32_t count, bool runs, std::vector<Valu
 }  // namespace
 
 void MHostParameterValues::TakeFresh(MAudioPlugin& plugin) {
-  fresh_ = AllValues(plugin, std::max(0, plugin.GetParameterCount()));
+  fresh_ = plugin.GetParameterValues();
 }
 
 void MHostParameterValues::Save(MAudioPlugin& plugin, MXMLItem& root) {
   const int32_t count = std::max(0, plugin.GetParameterCount());
   std::vector<uint8_t> held;
   plugin.GetParametersHeldByDocument(held);
-  const std::vector<double> values = AllValues(plugin, count);
+  const std::vector<double> values = plugin.GetParameterValues();
   std::string text;
   for (int32_t i = 0; i < count; ++i) {
     if (held[size_t(i)] != 0 || !std::isfinite(values[size_t(i)])) continue;
@@ -164,7 +150,7 @@ int32_t MHostParameterValues::Load(MAudioPlugin& plugin, MXMLItem& root) const {
   } else if (MXMLItem* earlier = Child(root, kEarlierElementName)) {
     if (fresh_.size() != size_t(count) || !ElementValues(*earlier, count, false, listed)) return 0;
     plugin.GetParametersHeldByDocument(held);
-    const std::vector<double> now = AllValues(plugin, count);
+    const std::vector<double> now = plugin.GetParameterValues();
     // Listed: the value, where the document holds none or the same to its
     // digits; not listed, the writer's fresh value (the reader's stands in
     // for it) where the document holds none.

@@ -120,7 +120,7 @@ bool LoadStateDocument(MAudioPlugin& plugin, MMemoryStream& in, const MHostParam
     // the elements written before), since going back is rare. Hosts mostly
     // load what they saved: the elements written before that the document
     // repeats are not read again.
-    StoreInto(plugin, previous, kSave, true);
+    StoreInto(plugin, previous, kSave, true, hostValues != nullptr);
     LoadCompressedWithin(document, in, kMaxStateDocumentBytes, &previous);
     // Any other document would load as a state that sets nothing, and
     // every setting it lacks would go back to its default.

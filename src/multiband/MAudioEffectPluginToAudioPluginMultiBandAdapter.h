@@ -265,6 +265,9 @@ class MAudioEffectPluginToAudioPluginMultiBandAdapter : public MAudioEffectPlugi
   // What the last host document saved or loaded held, as the settings
   // file's bits (MultiBandDocument); every one before the first.
   uint32_t documentHolds_ = ~0u;
+  // What each block is to the document, for the layout it was learnt for.
+  std::vector<uint8_t> documentRoles_;
+  uint32_t documentRolesLayout_ = ~0u;
   // After the band set: its graph points at the band records.
   std::unique_ptr<MMultiBandBandEditor> bandEditor_;
   std::unique_ptr<MMultiBandEditorContents> editorContents_;

@@ -2,7 +2,6 @@
 // the parameter overrides that cover every band.
 
 #include "adapter/MAdapterXMLHelpers.h"
-#include "adapter/ParameterMainBase.h"
 #include "foundation/MException.h"
 #include "foundation/MString.h"
 #include "foundation/MTranslationTable.h"
@@ -526,36 +525,48 @@ void MAudioEffectPluginToAudioPluginMultiBandAdapter::StoreSettings(MXMLStoreCon
 void MAudioEffectPluginToAudioPluginMultiBandAdapter::GetParametersHeldByDocument(std::vector<uint8_t>& held) {
   MAudioEffectPluginToAudioPluginAdapter::GetParametersHeldByDocument(held);
   CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::GetParametersHeldByDocument", [&] {
+    // Each block's bit of documentHolds_ (kAlways: held; a band's effect
+    // block: none while its band's element is missing), learnt once per
+    // layout of the blocks.
+    constexpr uint8_t kNone = 0xFF;
+    constexpr uint8_t kAlways = 0xFE;
+    constexpr uint8_t kEffect = 0x80;
+    if (documentRolesLayout_ != GetAutomationLayoutVersion() || documentRoles_.size() != size_t(GetAutomationAdapterCount())) {
+      documentRolesLayout_ = GetAutomationLayoutVersion();
+      documentRoles_.assign(size_t(GetAutomationAdapterCount()), kNone);
+      MString prefixes[kMaxBands];
+      for (int32_t b = 0; b < kMaxBands; ++b)
+        prefixes[b] = TranslateText("Band") + MString(" ") + MString::FromInteger(b + 1);
+      for (int32_t k = 0; k < GetAutomationAdapterCount(); ++k) {
+        AutomationAdapter* block = GetAutomationAdapterAt(k);
+        uint8_t& role = documentRoles_[size_t(k)];
+        if (const MPluginParameter* record = block->GetOwnRecord()) {
+          if (record == &bands_.dryWet || record == &bands_.inputGain || record == &bands_.outputGain) role = kAlways;
+          for (int32_t i = 0; i < kMaxBands; ++i) {
+            if (i < MMultiBandBands::kMaxLimits && record == &bands_.limits[i])
+              role = uint8_t(MultiBandDocument::kLimits + i);
+            if (record == &bands_.gains[i]) role = uint8_t(MultiBandDocument::kGains + i);
+            if (record == &bands_.pans[i]) role = uint8_t(MultiBandDocument::kPans + i);
+          }
+          continue;
+        }
+        for (int32_t b = 0; b < kMaxBands; ++b)
+          if (block->blockPrefix == prefixes[b]) role = uint8_t(kEffect | (MultiBandDocument::kBands + b));
+      }
+    }
     const uint32_t holds = documentHolds_;
-    const auto bit = [&](int32_t shift, int32_t i) -> uint8_t { return (holds >> (shift + i)) & 1u; };
-    MString prefixes[kMaxBands];
-    for (int32_t b = 0; b < kMaxBands; ++b)
-      prefixes[b] = TranslateText("Band") + MString(" ") + MString::FromInteger(b + 1);
     const int32_t n = int32_t(held.size());
     for (int32_t k = 0; k < GetAutomationAdapterCount(); ++k) {
+      const uint8_t role = documentRoles_[size_t(k)];
+      if (role == kNone) continue;
       AutomationAdapter* block = GetAutomationAdapterAt(k);
       const int32_t first = block->firstIndex;
       if (block->temporary || first < 0 || first >= n) continue;
       const int32_t last = std::min(n, first + block->count);
-      // The band levels are the layer's own records.
-      if (auto* custom = dynamic_cast<ParameterBaseCustom*>(block)) {
-        const MPluginParameter* record = custom->definition;
-        int8_t value = -1;
-        if (record == &bands_.dryWet || record == &bands_.inputGain || record == &bands_.outputGain) value = 1;
-        for (int32_t i = 0; i < kMaxBands; ++i) {
-          if (i < MMultiBandBands::kMaxLimits && record == &bands_.limits[i]) value = int8_t(bit(MultiBandDocument::kLimits, i));
-          if (record == &bands_.gains[i]) value = int8_t(bit(MultiBandDocument::kGains, i));
-          if (record == &bands_.pans[i]) value = int8_t(bit(MultiBandDocument::kPans, i));
-        }
-        if (value >= 0)
-          for (int32_t index = first; index < last; ++index) held[size_t(index)] = uint8_t(value);
-        continue;
-      }
-      // A band's effect: its element may be missing.
-      for (int32_t b = 0; b < kMaxBands; ++b) {
-        if (bit(MultiBandDocument::kBands, b) != 0 || !(block->blockPrefix == prefixes[b])) continue;
-        for (int32_t index = first; index < last; ++index) held[size_t(index)] = 0;
-      }
+      const bool in = role == kAlways || ((holds >> (role & 0x7Fu)) & 1u) != 0;
+      // A band effect's blocks keep their own answer while its element is there.
+      if ((role & kEffect) != 0 && role != kAlways && in) continue;
+      for (int32_t index = first; index < last; ++index) held[size_t(index)] = in ? 1 : 0;
     }
   });
 }

@@ -385,6 +385,8 @@ class MAudioPlugin : public MMIDIProcessor {
   // trigger fires, no value ramps from the one before, nothing goes to the
   // host. Values of `index:value` in index order.
   void ApplyStateValues(const std::vector<std::pair<int32_t, double>>& values);
+  // Every host parameter's value, read block by block.
+  std::vector<double> GetParameterValues();
   // The host parameters whose writes move others (a multiparameter's its
   // targets'), in index order. The base has none.
   virtual std::vector<int32_t> GetDrivingParameters();

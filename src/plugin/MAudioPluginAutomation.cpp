@@ -430,6 +430,21 @@ void MAudioPlugin::GetParametersHeldByDocument(std::vector<uint8_t>& held) {
 
 std::vector<int32_t> MAudioPlugin::GetDrivingParameters() { return {}; }
 
+std::vector<double> MAudioPlugin::GetParameterValues() {
+  const int32_t n = std::max(0, GetParameterCount());
+  std::vector<double> values(size_t(n), 0.0);
+  std::vector<double> scratch;
+  for (int32_t b = 0; b < GetAutomationAdapterCount(); ++b) {
+    AutomationAdapter* block = GetAutomationAdapterAt(b);
+    const int32_t first = block->firstIndex;
+    if (block->temporary || first < 0 || first >= n || block->count <= 0) continue;
+    scratch.resize(size_t(block->count));
+    block->GetValues(scratch.data());
+    std::copy_n(scratch.begin(), std::min(block->count, n - first), values.begin() + first);
+  }
+  return values;
+}
+
 void MAudioPlugin::ApplyStateValues(const std::vector<std::pair<int32_t, double>>& values) {
   // Values that move each other (a band limit its neighbours) settle in
   // the second round.
@@ -446,29 +461,30 @@ void MAudioPlugin::ApplyStateValues(const std::vector<std::pair<int32_t, double>
     int32_t local = 0;
     if (AutomationAdapter* block = FindAutomationAdapter(value.first, local)) block->SettleAfterLoad(local);
   };
+  std::vector<double> now = GetParameterValues();
+  const auto holds = [&](const std::pair<int32_t, double>& value) {
+    return value.first >= 0 && size_t(value.first) < now.size() && now[size_t(value.first)] == value.second;
+  };
   // What the drivers' writes move and the state does not list (the
   // document's values) goes back to where the document put it.
-  std::vector<double> before;
   bool drove = false;
-  for (const auto& value : values) {
-    if (!drives(value.first)) continue;
-    if (!drove) {
-      before.resize(size_t(std::max(0, GetParameterCount())));
-      for (size_t i = 0; i < before.size(); ++i) before[i] = GetParameter(int32_t(i));
+  for (const auto& value : values)
+    if (drives(value.first) && !holds(value)) {
+      set(value);
       drove = true;
     }
-    set(value);
-  }
   if (drove) {
-    std::vector<uint8_t> listed(before.size(), 0);
+    std::vector<uint8_t> listed(now.size(), 0);
     for (const auto& value : values) listed[size_t(value.first)] = 1;
-    for (size_t i = 0; i < before.size(); ++i)
-      if (listed[i] == 0 && GetParameter(int32_t(i)) != before[i]) set({int32_t(i), before[i]});
+    const std::vector<double> driven = GetParameterValues();
+    for (size_t i = 0; i < now.size() && i < driven.size(); ++i)
+      if (listed[i] == 0 && driven[i] != now[i]) set({int32_t(i), now[i]});
   }
   for (int32_t round = 0; round < kRounds; ++round) {
+    if (round > 0) now = GetParameterValues();
     bool moved = false;
     for (const auto& value : values) {
-      if (drives(value.first) || GetParameter(value.first) == value.second) continue;
+      if (drives(value.first) || holds(value)) continue;
       set(value);
       moved = true;
     }

@@ -16,6 +16,8 @@
 #include <atomic>
 #include <cstdint>
 
+class MPluginParameter;
+
 class MAudioPlugin::AutomationAdapter : public MEventTarget {
  public:
   AutomationAdapter() noexcept = default;
@@ -68,6 +70,9 @@ class MAudioPlugin::AutomationAdapter : public MEventTarget {
   // values, so nothing computed from settings of before (an analysis asked
   // for or under way) may replace them. The base computes nothing.
   virtual void AfterStateValues() {}
+  // The plug-in's own record the block wraps (one of the adapter's, not a
+  // hosted effect's), or null: the owner tells from it what the block is.
+  virtual const MPluginParameter* GetOwnRecord() const noexcept { return nullptr; }
   // Audio thread: applies the writes the block left for later because a
   // lock they need was busy (MAudioPlugin::NoteDeferredWrite), trying that
   // lock once; false while some are left. The base has none.
