@@ -377,7 +377,8 @@ void MAudioEffectPluginToAudioPluginAdapter::GetParametersHeldByDocument(std::ve
     // of its targets 2 to 4, which copy into targets it may not have. What
     // each block is, is learnt once per layout of the blocks.
     enum : uint8_t { kOther = 0, kExtra = 1, kModulatorRecord = 0x10, kModulatorBlock = 0x20, kMulti = 0x30 };
-    if (documentRolesLayout_ != GetAutomationLayoutVersion() || documentRoles_.size() != size_t(GetAutomationAdapterCount())) {
+    if (documentRolesLayout_ != GetAutomationLayoutVersion() ||
+        documentRoles_.size() != size_t(GetAutomationAdapterCount())) {
       documentRolesLayout_ = GetAutomationLayoutVersion();
       documentRoles_.assign(size_t(GetAutomationAdapterCount()), kOther);
       const auto extra = [](const MPluginParameter* record, auto& driver) {
@@ -392,7 +393,7 @@ void MAudioEffectPluginToAudioPluginAdapter::GetParametersHeldByDocument(std::ve
         uint8_t& role = documentRoles_[size_t(b)];
         for (int32_t i = 0; i < kModulatorCount; ++i)
           if (block->blockPrefix == MString("LFO ") + IntegerToString(i + 1))
-            role = record == nullptr             ? uint8_t(kModulatorBlock | i)
+            role = record == nullptr              ? uint8_t(kModulatorBlock | i)
                    : extra(record, modulators[i]) ? uint8_t(kExtra)
                                                   : uint8_t(kModulatorRecord | i);
         for (int32_t i = 0; i < kMultiParameterCount; ++i)

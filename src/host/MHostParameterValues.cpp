@@ -4,6 +4,7 @@
 #include "streams/xml/MXMLItem.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -16,7 +17,6 @@ using Value = std::pair<int32_t, double>;
 // What a settings document's twelve digits, or a host that keeps values
 // as floats, leave of a value is still that value.
 constexpr double kNearSame = 1e-6;
-
 
 // The attribute's characters as 8-bit text (the element holds digits,
 // signs, points, colons, commas, "f", "e" and spaces only; anything else
@@ -31,37 +31,58 @@ std::string Narrow(const MString& text) {
   return narrow;
 }
 
-// One value's text: a float's shortest with "f" where the value is one
-// (the values hosts keep as floats, about half as long), else a double's.
-void AppendValue(std::string& text, double value) {
-  char piece[40];
-  const float single = float(value);
-  char* end = double(single) == value ? std::to_chars(piece, piece + sizeof piece, single).ptr
-                                      : std::to_chars(piece, piece + sizeof piece, value).ptr;
-  if (double(single) == value) *end++ = 'f';
-  text.append(piece, end);
+constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// The bytes in base64, with padding.
+void AppendBase64(std::string& text, const std::vector<uint8_t>& bytes) {
+  for (size_t i = 0; i < bytes.size(); i += 3) {
+    const uint32_t a = bytes[i];
+    const uint32_t b = i + 1 < bytes.size() ? bytes[i + 1] : 0;
+    const uint32_t c = i + 2 < bytes.size() ? bytes[i + 2] : 0;
+    const uint32_t word = (a << 16) | (b << 8) | c;
+    text += kBase64[(word >> 18) & 63];
+    text += kBase64[(word >> 12) & 63];
+    text += i + 1 < bytes.size() ? kBase64[(word >> 6) & 63] : '=';
+    text += i + 2 < bytes.size() ? kBase64[word & 63] : '=';
+  }
 }
 
-bool ParseValue(const char* p, const char* end, double& value) {
-  if (end > p && end[-1] == 'f') {
-    float single = 0.0f;
-    const auto [after, error] = std::from_chars(p, end - 1, single);
-    value = double(single);
-    return error == std::errc() && after == end - 1;
+// The bytes of base64 text; false at a character that is not one, or a
+// length that is not whole groups.
+bool ReadBase64(const char* p, const char* end, std::vector<uint8_t>& bytes) {
+  bytes.clear();
+  if ((end - p) % 4 != 0) return false;
+  for (; p < end; p += 4) {
+    uint32_t word = 0;
+    int32_t padding = 0;
+    for (int32_t k = 0; k < 4; ++k) {
+      const char c = p[k];
+      const char* at = c == '=' ? nullptr : std::find(kBase64, kBase64 + 64, c);
+      if (c == '=' && k >= 2 && p + 4 == end) {
+        ++padding;
+      } else if (at == nullptr || at == kBase64 + 64 || padding > 0) {
+        return false;
+      }
+      word = (word << 6) | uint32_t(at != nullptr ? at - kBase64 : 0);
+    }
+    bytes.push_back(uint8_t(word >> 16));
+    if (padding < 2) bytes.push_back(uint8_t(word >> 8));
+    if (padding < 1) bytes.push_back(uint8_t(word));
   }
-  const auto [after, error] = std::from_chars(p, end, value);
-  return error == std::errc() && after == end;
+  return true;
 }
+
+bool Acceptable(double value) { return std::isfinite(value) && value >= 0.0 && value <= 1.0; }
 
 // Pieces separated by spaces, each "index:value" or, when `runs`,
-// "first:value,value,..." for consecutive indices; in index order. A piece
-// that is not one, names no parameter or holds a value outside 0 to 1 is
-// passed over (of a run, the values from there on), and of one index given
-// twice the last counts.
-std::vector<Value> ParseValues(const std::string& text, int32_t count, bool runs) {
-  std::vector<Value> values;
+// "first:value,value,..." for consecutive indices (`floats`: "first:" and
+// the base64 of their little-endian floats); in index order. A piece that
+// is not one, names no parameter or holds a value outside 0 to 1 is passed
+// over (of a run, the values from there on).
+void ParseValues(const std::string& text, int32_t count, bool runs, bool floats, std::vector<Value>& values) {
   const char* p = text.data();
   const char* const end = p + text.size();
+  std::vector<uint8_t> bytes;
   while (p < end) {
     while (p < end && *p == ' ') ++p;
     const char* next = p;
@@ -69,16 +90,32 @@ std::vector<Value> ParseValues(const std::string& text, int32_t count, bool runs
     int32_t index = -1;
     const auto [afterIndex, indexError] = std::from_chars(p, next, index);
     if (indexError == std::errc() && afterIndex < next && *afterIndex == ':' && index >= 0) {
-      for (const char* v = afterIndex + 1; v < next && index < count;) {
-        const char* comma = runs ? std::find(v, next, ',') : next;
-        double value = 0.0;
-        if (!ParseValue(v, comma, value) || !std::isfinite(value) || value < 0.0 || value > 1.0) break;
-        values.emplace_back(index++, value);
-        v = comma + 1;
+      if (floats) {
+        if (ReadBase64(afterIndex + 1, next, bytes))
+          for (size_t k = 0; k + 4 <= bytes.size() && index < count; k += 4) {
+            const uint32_t word = uint32_t(bytes[k]) | uint32_t(bytes[k + 1]) << 8 | uint32_t(bytes[k + 2]) << 16 |
+                                  uint32_t(bytes[k + 3]) << 24;
+            const double value = double(std::bit_cast<float>(word));
+            if (!Acceptable(value)) break;
+            values.emplace_back(index++, value);
+          }
+      } else {
+        for (const char* v = afterIndex + 1; v < next && index < count;) {
+          const char* comma = runs ? std::find(v, next, ',') : next;
+          double value = 0.0;
+          const auto [afterValue, valueError] = std::from_chars(v, comma, value);
+          if (valueError != std::errc() || afterValue != comma || !Acceptable(value)) break;
+          values.emplace_back(index++, value);
+          v = comma + 1;
+        }
       }
     }
     p = next;
   }
+}
+
+// In index order; of one index given twice the last counts.
+std::vector<Value> Sorted(std::vector<Value> values) {
   std::stable_sort(values.begin(), values.end(), [](const Value& a, const Value& b) { return a.first < b.first; });
   std::vector<Value> unique;
   for (const Value& value : values) {
@@ -102,38 +139,62 @@ MXMLItem* Child(MXMLItem& root, const char* name) {
 // The element's values when its count is the plug-in's; false otherwise.
 bool ElementValues(MXMLItem& element, int32_t count, bool runs, std::vector<Value>& values) {
   if (!element.HasAttribute(MString("Count")) || MString::ToInteger(element.GetAttribute(), 10) != count) return false;
-  if (element.HasAttribute(MString("Values"))) values = ParseValues(Narrow(element.GetAttribute()), count, runs);
+  std::vector<Value> all;
+  if (element.HasAttribute(MString("Values"))) ParseValues(Narrow(element.GetAttribute()), count, runs, false, all);
+  if (runs && element.HasAttribute(MString("Floats")))
+    ParseValues(Narrow(element.GetAttribute()), count, true, true, all);
+  values = Sorted(std::move(all));
   return true;
 }
 
 }  // namespace
 
-void MHostParameterValues::TakeFresh(MAudioPlugin& plugin) {
-  fresh_ = plugin.GetParameterValues();
-}
+void MHostParameterValues::TakeFresh(MAudioPlugin& plugin) { fresh_ = plugin.GetParameterValues(); }
 
 void MHostParameterValues::Save(MAudioPlugin& plugin, MXMLItem& root) {
   const int32_t count = std::max(0, plugin.GetParameterCount());
   std::vector<uint8_t> held;
   plugin.GetParametersHeldByDocument(held);
   const std::vector<double> values = plugin.GetParameterValues();
-  std::string text;
-  for (int32_t i = 0; i < count; ++i) {
-    if (held[size_t(i)] != 0 || !std::isfinite(values[size_t(i)])) continue;
-    const bool continues = i > 0 && held[size_t(i - 1)] == 0 && std::isfinite(values[size_t(i - 1)]);
-    if (continues) {
-      text += ',';
-    } else {
-      if (!text.empty()) text += ' ';
-      char piece[16];
-      text.append(piece, std::to_chars(piece, piece + sizeof piece, i).ptr);
-      text += ':';
+  // 0: not in the element, 1: a double's text, 2: a float whose text is
+  // longer than its bytes in base64 (short ones, 0, 0.5, 1, stay text).
+  const auto kind = [&](int32_t i) {
+    const double value = values[size_t(i)];
+    if (held[size_t(i)] != 0 || !std::isfinite(value)) return 0;
+    char piece[32];
+    const bool shortText = std::to_chars(piece, piece + sizeof piece, value).ptr - piece <= 6;
+    return double(float(value)) == value && !shortText ? 2 : 1;
+  };
+  std::string doubles;
+  std::string floats;
+  std::vector<uint8_t> bytes;
+  for (int32_t i = 0; i < count;) {
+    const int32_t k = kind(i);
+    if (k == 0) {
+      ++i;
+      continue;
     }
-    AppendValue(text, values[size_t(i)]);
+    std::string& text = k == 2 ? floats : doubles;
+    if (!text.empty()) text += ' ';
+    char piece[32];
+    text.append(piece, std::to_chars(piece, piece + sizeof piece, i).ptr);
+    text += ':';
+    bytes.clear();
+    for (int32_t first = i; i < count && kind(i) == k; ++i) {
+      if (k == 1) {
+        if (i > first) text += ',';
+        text.append(piece, std::to_chars(piece, piece + sizeof piece, values[size_t(i)]).ptr);
+      } else {
+        const uint32_t word = std::bit_cast<uint32_t>(float(values[size_t(i)]));
+        for (int32_t b = 0; b < 4; ++b) bytes.push_back(uint8_t(word >> (8 * b)));
+      }
+    }
+    if (k == 2) AppendBase64(text, bytes);
   }
   auto* element = new MXMLItem(&root, MString(kElementName));
   element->SetIntAttribute(MString("Count"), int64_t(count));
-  if (!text.empty()) element->SetAttribute(MString("Values"), MString::CreateCopy(text.c_str()));
+  if (!doubles.empty()) element->SetAttribute(MString("Values"), MString::CreateCopy(doubles.c_str()));
+  if (!floats.empty()) element->SetAttribute(MString("Floats"), MString::CreateCopy(floats.c_str()));
 }
 
 int32_t MHostParameterValues::Load(MAudioPlugin& plugin, MXMLItem& root) const {

@@ -10,12 +10,15 @@
 // parameter its document does not hold, and nothing of those it holds, so
 // that a document edited by a tool or by hand loads with its edits:
 //
-//   <HostValuesOutside Count="2334" Values="9:0.25,1,0.5f 133:1"/>
+//   <HostValuesOutside Count="2334" Values="9:0.1,0.30000001 40:0.7"
+//                      Floats="12:AAAAPwAAgD8= 133:AACAPw=="/>
 //
-// Runs of consecutive indices: "first:value,value,...", a value the
-// shortest text that reads back as the same double, or with "f" as the
-// same float. Count is the number of host parameters of the instance that
-// wrote it; a reader with another count does not apply the values.
+// Runs of consecutive indices, "first:" and their values: in Values each
+// the shortest text that reads back as the same double; in Floats, for the
+// values that are floats (as most hosts keep them), the base64 of their
+// little-endian bytes, half as long as their text. Count is the number of
+// host parameters of the instance that wrote it; a reader with another
+// count does not apply the values.
 //
 // States of the release before carry "HostValues" instead (every host
 // parameter that differed from the writer's fresh instance): they load as

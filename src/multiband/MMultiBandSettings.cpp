@@ -531,7 +531,8 @@ void MAudioEffectPluginToAudioPluginMultiBandAdapter::GetParametersHeldByDocumen
     constexpr uint8_t kNone = 0xFF;
     constexpr uint8_t kAlways = 0xFE;
     constexpr uint8_t kEffect = 0x80;
-    if (documentRolesLayout_ != GetAutomationLayoutVersion() || documentRoles_.size() != size_t(GetAutomationAdapterCount())) {
+    if (documentRolesLayout_ != GetAutomationLayoutVersion() ||
+        documentRoles_.size() != size_t(GetAutomationAdapterCount())) {
       documentRolesLayout_ = GetAutomationLayoutVersion();
       documentRoles_.assign(size_t(GetAutomationAdapterCount()), kNone);
       MString prefixes[kMaxBands];

@@ -3,9 +3,9 @@
 // those it cannot hold exactly from beside it; states of before load as
 // they were saved.
 
+#include "adapter/ParameterSpecialMainBase.h"
 #include "host/MHostParameterValues.h"
 #include "host/MPluginStateDocument.h"
-#include "adapter/ParameterSpecialMainBase.h"
 #include "host/shell/MQuorvaneAudioEffectPlugin.h"
 #include "plugin/MAudioPluginAutomationAdapter.h"
 #include "plugin/MHostWriteScope.h"
@@ -16,18 +16,20 @@
 #include "support/StateChunks.h"
 #include "support/TempHome.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
-#include <iterator>
 #include <future>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <memory>
-#include <random>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -184,7 +186,8 @@ TEST_F(HostParameterValuesTest, EveryParameterComesBackAfterRandomValues) {
   const std::string first = vellisant::test::InflateChunk(state);
   size_t d = 0;
   while (d < again.size() && d < first.size() && again[d] == first[d]) ++d;
-  EXPECT_EQ(again, first) << again.substr(d > 200 ? d - 200 : 0, 400) << "\n----\n" << first.substr(d > 200 ? d - 200 : 0, 400);
+  EXPECT_EQ(again, first) << again.substr(d > 200 ? d - 200 : 0, 400) << "\n----\n"
+                          << first.substr(d > 200 ? d - 200 : 0, 400);
 }
 
 // A value a host set for band 5 while there are 3 bands, and a preset
@@ -267,12 +270,27 @@ TEST_F(HostParameterValuesTest, ValuesThatAreNotOursArePassedOver) {
       {"a value above 1", std::to_string(step21) + ":1.5 " + set20, count, true},
       {"not a pair", "x:y 12 " + set20 + " :0.5", count, true},
       {"not a number", std::to_string(step21) + ":nan " + set20, count, true},
-      {"a float", std::to_string(step20) + ":0.75f", count, true},
   };
+  // And the same value as a float: "AABAPw==" is 0.75f.
+  {
+    std::string changed = document;
+    changed.replace(changed.find(element), element.size(),
+                    "<HostValuesOutside Count=\"" + count + "\" Floats=\"" + std::to_string(step20) + ":AABAPw==\"/>");
+    Instance reader;
+    reader.plugin->SetParameter(step21, 0.25, false);
+    ASSERT_TRUE(reader.Load(vellisant::test::DeflateChunk(changed)));
+    EXPECT_EQ(reader.plugin->GetParameter(step20), 0.75);
+    EXPECT_EQ(reader.plugin->GetParameter(step21), 0.25);
+  }
   for (const auto& c : cases) {
     std::string changed = document;
+    // 0.75 as a float in base64 (00 00 40 3F), a run beyond the parameters
+    // and one that is not base64: the first counts.
+    const std::string floats = c.name == std::string("no count")
+                                   ? ""
+                                   : " Floats=\"" + count + ":AACAPw== x:AAA " + std::to_string(step21) + ":AAA\"";
     const std::string replacement = "<HostValuesOutside" + (c.count.empty() ? "" : " Count=\"" + c.count + "\"") +
-                                    " Values=\"" + c.values + "\"/>";
+                                    " Values=\"" + c.values + "\"" + floats + "/>";
     changed.replace(changed.find(element), element.size(), replacement);
     Instance reader;
     reader.plugin->SetParameter(step20, 0.125, false);
@@ -321,22 +339,34 @@ TEST_F(HostParameterValuesTest, TheElementListsOnlyWhatTheDocumentCannotHold) {
     EXPECT_EQ(wrong, 0);
     EXPECT_EQ(held[size_t(instance.Index("Band 6 - Main parameters - Depth"))], 1) << "every band's settings";
     EXPECT_GT(heldCount, 0);
-    // No listed index is one the document holds.
+    // No listed index is one the document holds: runs of doubles' texts
+    // in Values, of floats' bytes in base64 in Floats.
     const auto at = document.find("<HostValuesOutside ");
     ASSERT_NE(at, std::string::npos);
-    const auto values = document.find("Values=\"", at);
-    const std::string list = document.substr(values + 8, document.find('"', values + 8) - values - 8);
-    for (size_t p = 0; p < list.size();) {
-      int32_t index = 0;
-      const auto [after, error] = std::from_chars(list.data() + p, list.data() + list.size(), index);
-      ASSERT_EQ(error, std::errc());
-      size_t end = list.find(' ', p);
-      if (end == std::string::npos) end = list.size();
-      const std::string run = list.substr(size_t(after - list.data()) + 1, end - size_t(after - list.data()) - 1);
-      for (size_t q = 0; q <= run.size(); q = run.find(',', q) == std::string::npos ? run.size() + 1 : run.find(',', q) + 1)
-        EXPECT_EQ(held[size_t(index++)], 0) << "listed " << index - 1;
-      p = end + 1;
+    const std::string element = document.substr(at, document.find("/>", at) - at);
+    int32_t listed = 0;
+    for (const char* attribute : {" Values=\"", " Floats=\""}) {
+      const auto from = element.find(attribute);
+      if (from == std::string::npos) continue;
+      const auto start = from + std::strlen(attribute);
+      const std::string list = element.substr(start, element.find('"', start) - start);
+      const bool floats = attribute[1] == 'F';
+      for (size_t p = 0; p < list.size();) {
+        size_t end = list.find(' ', p);
+        if (end == std::string::npos) end = list.size();
+        const size_t colon = list.find(':', p);
+        int32_t index = 0;
+        std::from_chars(list.data() + p, list.data() + colon, index);
+        const std::string run = list.substr(colon + 1, end - colon - 1);
+        const size_t padding = run.size() - std::min(run.size(), run.find_last_not_of('=') + 1);
+        const size_t n =
+            floats ? (run.size() / 4 * 3 - padding) / 4 : size_t(std::count(run.begin(), run.end(), ',')) + 1;
+        for (size_t k = 0; k < n; ++k, ++index, ++listed) EXPECT_EQ(held[size_t(index)], 0) << "listed " << index;
+        p = end + 1;
+      }
     }
+    EXPECT_EQ(listed, int32_t(std::count(held.begin(), held.end(), uint8_t(0))))
+        << "every value the document cannot hold";
   }
 }
 

@@ -255,7 +255,7 @@ TEST_F(Vst2EndToEndTest, TheChunkIsTheCompressedCompactSettingsDocument) {
   EXPECT_EQ(lines[4], "<Parameter Name=\"Mode\" Value=\"0\"/>");
   // Then the host parameters' values the document does not hold: the
   // test plug-in tells of none it holds, so all four, exactly.
-  EXPECT_EQ(lines[5], "<HostValuesOutside Count=\"4\" Values=\"0:0.5f,1f,0.25f,0f\"/>");
+  EXPECT_EQ(lines[5], "<HostValuesOutside Count=\"4\" Values=\"0:0.5,1,0.25,0\"/>");
   EXPECT_EQ(lines[6], "</settings>");
 }
 
