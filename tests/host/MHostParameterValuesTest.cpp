@@ -528,9 +528,9 @@ std::uint64_t RenderHash(Instance& instance) {
 }  // namespace
 
 // A default state saved in a home without stored default settings loads in
-// a home whose stored defaults differ (six bands, every band's depth at
-// 0.5, band 1's generator in Harmonics mode) as it was saved: every value,
-// and the render bit for bit.
+// a home whose stored defaults differ (every band's depth and jet, a
+// harmonic level of band 1) as it was saved: every value, and the render
+// bit for bit.
 TEST_F(HostParameterValuesTest, AStateLoadsTheSameInAHomeWithOtherStoredDefaults) {
   std::vector<unsigned char> state;
   std::vector<double> values;
@@ -545,14 +545,14 @@ TEST_F(HostParameterValuesTest, AStateLoadsTheSameInAHomeWithOtherStoredDefaults
     render = RenderHash(here);
   }
   {
-    // The other home's stored defaults.
+    // The other home's stored defaults, set as a user sets them.
     Instance defaults;
-    std::string document = vellisant::test::InflateChunk(defaults.Save());
-    document.replace(document.find(" BandCount=\"3\""), 14, " BandCount=\"6\"");
-    for (size_t at = 0; (at = document.find(" parameterDepth=\"1\"", at)) != std::string::npos;)
-      document.replace(at, 19, " parameterDepth=\"0.5\"");
-    document.replace(document.find(" Mode=\"Normal\""), 14, " Mode=\"Harmonics\"");
-    ASSERT_TRUE(defaults.Load(vellisant::test::DeflateChunk(document)));
+    for (int32_t band = 1; band <= 6; ++band) {
+      const std::string prefix = "Band " + std::to_string(band) + " - ";
+      defaults.plugin->SetParameter(defaults.Index((prefix + "Main parameters - Depth").c_str()), 0.5, false);
+      defaults.plugin->SetParameter(defaults.Index((prefix + "Advanced parameters - Jet").c_str()), 0.25, false);
+    }
+    defaults.plugin->SetParameter(defaults.Index("Band 1 - Shape - Harmonics - Level 3"), 0.75, false);
     ASSERT_TRUE(defaults.plugin->SetDefaultSettingsToCurrent());
   }
   Instance there;
