@@ -116,7 +116,12 @@ void ParseValues(const std::string& text, int32_t count, bool runs, bool floats,
 
 // In index order; of one index given twice the last counts.
 std::vector<Value> Sorted(std::vector<Value> values) {
-  std::stable_sort(values.begin(), values.end(), [](const Value& a, const Value& b) { return a.first < b.first; });
+  const auto before = [](const Value& a, const Value& b) { return a.first < b.first; };
+  // An element as the plug-in writes it is in order, each index once.
+  if (std::adjacent_find(values.begin(), values.end(),
+                         [](const Value& a, const Value& b) { return a.first >= b.first; }) == values.end())
+    return values;
+  std::stable_sort(values.begin(), values.end(), before);
   std::vector<Value> unique;
   for (const Value& value : values) {
     if (!unique.empty() && unique.back().first == value.first)
