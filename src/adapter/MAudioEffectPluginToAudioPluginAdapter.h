@@ -114,7 +114,7 @@ class MAudioEffectPluginToAudioPluginAdapter : public MEffectAdapterLayer,
  private:
   // What each block is to the document (GetParametersHeldByDocument), for
   // the layout of the blocks it was learnt for.
-  std::vector<uint8_t> documentRoles_;
+  std::vector<uint16_t> documentRoles_;
   uint32_t documentRolesLayout_ = ~0u;
 
  public:

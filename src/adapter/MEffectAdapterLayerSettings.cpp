@@ -373,10 +373,21 @@ void MAudioEffectPluginToAudioPluginAdapter::GetParametersHeldByDocument(std::ve
   MAudioPlugin::GetParametersHeldByDocument(held);
   CallGuarded("MAudioEffectPluginToAudioPluginAdapter::GetParametersHeldByDocument", [&] {
     // A modulator's or multiparameter's element holds it (its shape as its
-    // generator tells), written while it drives something; not the records
-    // of its targets 2 to 4, which copy into targets it may not have. What
-    // each block is, is learnt once per layout of the blocks.
-    enum : uint8_t { kOther = 0, kExtra = 1, kModulatorRecord = 0x10, kModulatorBlock = 0x20, kMulti = 0x30 };
+    // generator tells), written while it drives something. The records of
+    // its targets 2 to 4 and a controller's records are held to the
+    // document's digits (kHeldToDigits) while the document has the target
+    // or the controller: the host values refine them, the document's own
+    // value winning where they disagree. What each block is, is learnt once
+    // per layout of the blocks: the kind in the high byte, which one below.
+    enum : uint16_t {
+      kOther = 0,
+      kExtra = 0x100,  // low byte: driver (4 and up: multiparameters) * 4 + target - 2
+      kModulatorRecord = 0x200,
+      kModulatorBlock = 0x300,
+      kMulti = 0x400,
+      kController = 0x500,
+      kNoteController = 0x600,
+    };
     if (documentRolesLayout_ != GetAutomationLayoutVersion() ||
         documentRoles_.size() != size_t(GetAutomationAdapterCount())) {
       documentRolesLayout_ = GetAutomationLayoutVersion();
@@ -384,35 +395,66 @@ void MAudioEffectPluginToAudioPluginAdapter::GetParametersHeldByDocument(std::ve
       const auto extra = [](const MPluginParameter* record, auto& driver) {
         for (int32_t k = 0; k < std::remove_reference_t<decltype(driver)>::kExtraTargets; ++k)
           if (record == &driver.extraValue[k] || record == &driver.extraMaxValue[k] || record == &driver.extraRange[k])
-            return true;
-        return false;
+            return k;
+        return -1;
       };
       for (int32_t b = 0; b < GetAutomationAdapterCount(); ++b) {
         AutomationAdapter* block = GetAutomationAdapterAt(b);
         const MPluginParameter* record = block->GetOwnRecord();
-        uint8_t& role = documentRoles_[size_t(b)];
+        uint16_t& role = documentRoles_[size_t(b)];
         for (int32_t i = 0; i < kModulatorCount; ++i)
-          if (block->blockPrefix == MString("LFO ") + IntegerToString(i + 1))
-            role = record == nullptr              ? uint8_t(kModulatorBlock | i)
-                   : extra(record, modulators[i]) ? uint8_t(kExtra)
-                                                  : uint8_t(kModulatorRecord | i);
+          if (block->blockPrefix == MString("LFO ") + IntegerToString(i + 1)) {
+            const int32_t k = record != nullptr ? extra(record, modulators[i]) : -1;
+            role = record == nullptr ? uint16_t(kModulatorBlock | i)
+                   : k >= 0          ? uint16_t(kExtra | (i * 4 + k))
+                                     : uint16_t(kModulatorRecord | i);
+          }
         for (int32_t i = 0; i < kMultiParameterCount; ++i)
           if (block->blockPrefix == MString("MultiParameter ") + IntegerToString(i + 1) ||
-              block == multiParameters[i].automationBlock)
-            role = extra(record, multiParameters[i]) ? uint8_t(kExtra) : uint8_t(kMulti | i);
+              block == multiParameters[i].automationBlock) {
+            const int32_t k = extra(record, multiParameters[i]);
+            role = k >= 0 ? uint16_t(kExtra | ((kModulatorCount + i) * 4 + k)) : uint16_t(kMulti | i);
+          }
+        if (record == nullptr) continue;
+        for (int32_t i = 0; i < MController::kCount; ++i) {
+          const MController& c = controllers[i];
+          if (record == &c.enabledRecord || record == &c.valueRecord || record == &c.maxValueRecord ||
+              record == &c.rangeRecord || record == &c.invertRecord)
+            role = uint16_t(kController | i);
+        }
+        for (int32_t i = 0; i < MNoteController::kCount; ++i) {
+          const MNoteController& c = noteControllers[i];
+          if (record == &c.enabledRecord || record == &c.valueRecord || record == &c.maxValueRecord)
+            role = uint16_t(kNoteController | i);
+        }
       }
     }
     const int32_t n = int32_t(held.size());
     for (int32_t b = 0; b < GetAutomationAdapterCount(); ++b) {
-      const uint8_t role = documentRoles_[size_t(b)];
+      const uint16_t role = documentRoles_[size_t(b)];
       if (role == kOther) continue;
       AutomationAdapter* block = GetAutomationAdapterAt(b);
       const int32_t first = block->firstIndex;
       if (block->temporary || first < 0 || first >= n) continue;
       const int32_t last = std::min(n, first + block->count);
-      const uint32_t i = role & 0x0Fu;
+      const uint32_t i = role & 0xFFu;
+      const auto on = [](const MPluginParameter& enabled) { return enabled.asBool.state.Load() != 0; };
+      const auto targets = [&](uint32_t driver) {
+        return driver < uint32_t(kModulatorCount)
+                   ? modulators[driver].GetTargetCount()
+                   : multiParameters[driver - uint32_t(kModulatorCount)].GetTargetCount();
+      };
       int32_t whole = 0;
-      switch (role & 0xF0u) {
+      switch (role & 0xFF00u) {
+        case kExtra:
+          whole = targets(i / 4) > int32_t(i % 4) + 1 ? kHeldToDigits : 0;
+          break;
+        case kController:
+          whole = on(controllers[i].enabledRecord) ? kHeldToDigits : 0;
+          break;
+        case kNoteController:
+          whole = on(noteControllers[i].enabledRecord) ? kHeldToDigits : 0;
+          break;
         case kModulatorRecord:
           whole = int32_t((modulatorsInDocument >> i) & 1u);
           break;

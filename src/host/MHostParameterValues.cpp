@@ -165,7 +165,7 @@ void MHostParameterValues::Save(MAudioPlugin& plugin, MXMLItem& root) {
   // longer than its bytes in base64 (short ones, 0, 0.5, 1, stay text).
   const auto kind = [&](int32_t i) {
     const double value = values[size_t(i)];
-    if (held[size_t(i)] != 0 || !std::isfinite(value)) return 0;
+    if (held[size_t(i)] == 1 || !std::isfinite(value)) return 0;
     char piece[32];
     const bool shortText = std::to_chars(piece, piece + sizeof piece, value).ptr - piece <= 6;
     return double(float(value)) == value && !shortText ? 2 : 1;
@@ -211,8 +211,15 @@ int32_t MHostParameterValues::Load(MAudioPlugin& plugin, MXMLItem& root) const {
   if (MXMLItem* element = Child(root, kElementName)) {
     if (!ElementValues(*element, count, true, listed)) return 0;
     plugin.GetParametersHeldByDocument(held);
-    for (const Value& value : listed)
-      if (held[size_t(value.first)] == 0) writes.push_back(value);
+    // What the document holds to its digits is refined where it agrees.
+    std::vector<double> now;
+    for (const Value& value : listed) {
+      const uint8_t h = held[size_t(value.first)];
+      if (h == MAudioPlugin::kHeldToDigits && now.empty()) now = plugin.GetParameterValues();
+      if (h == 0 ||
+          (h == MAudioPlugin::kHeldToDigits && std::fabs(now[size_t(value.first)] - value.second) <= kNearSame))
+        writes.push_back(value);
+    }
   } else if (MXMLItem* earlier = Child(root, kEarlierElementName)) {
     if (fresh_.size() != size_t(count) || !ElementValues(*earlier, count, false, listed)) return 0;
     plugin.GetParametersHeldByDocument(held);

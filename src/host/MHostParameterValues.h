@@ -8,7 +8,10 @@
 //
 // A state carries, as one child of its root, the exact value of each host
 // parameter its document does not hold, and nothing of those it holds, so
-// that a document edited by a tool or by hand loads with its edits:
+// that a document edited by a tool or by hand loads with its edits. Those
+// the document holds with fewer digits (a controller's records, the records
+// of a driver's further targets) are listed too, and loaded only where the
+// document's value agrees with them to its digits:
 //
 //   <HostValuesOutside Count="2334" Values="9:0.1,0.30000001 40:0.7"
 //                      Floats="12:AAAAPwAAgD8= 133:AACAPw=="/>

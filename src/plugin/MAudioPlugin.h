@@ -376,8 +376,11 @@ class MAudioPlugin : public MMIDIProcessor {
 
   // Host thread: held[i] = 1 for each host parameter the settings document
   // holds (the one the last save wrote or load read), 0 for those a host's
-  // state keeps beside it. The blocks answer; a plug-in that knows more of
-  // its document corrects them.
+  // state keeps beside it, kHeldToDigits for those the document holds with
+  // fewer digits than the host's value (kept beside it as well, to refine
+  // the document's where the two agree). The blocks answer; a plug-in that
+  // knows more of its document corrects them.
+  static constexpr uint8_t kHeldToDigits = 2;
   virtual void GetParametersHeldByDocument(std::vector<uint8_t>& held);
   // Sets host parameter values after a state's document was loaded, in the
   // state's load (its locks taken, a host write, drivers first so that

@@ -339,8 +339,9 @@ TEST_F(HostParameterValuesTest, TheElementListsOnlyWhatTheDocumentCannotHold) {
     EXPECT_EQ(wrong, 0);
     EXPECT_EQ(held[size_t(instance.Index("Band 6 - Main parameters - Depth"))], 1) << "every band's settings";
     EXPECT_GT(heldCount, 0);
-    // No listed index is one the document holds: runs of doubles' texts
-    // in Values, of floats' bytes in base64 in Floats.
+    // No listed index is one the document holds whole (those it holds to
+    // its digits are listed to refine it): runs of doubles' texts in
+    // Values, of floats' bytes in base64 in Floats.
     const auto at = document.find("<HostValuesOutside ");
     ASSERT_NE(at, std::string::npos);
     const std::string element = document.substr(at, document.find("/>", at) - at);
@@ -361,11 +362,11 @@ TEST_F(HostParameterValuesTest, TheElementListsOnlyWhatTheDocumentCannotHold) {
         const size_t padding = run.size() - std::min(run.size(), run.find_last_not_of('=') + 1);
         const size_t n =
             floats ? (run.size() / 4 * 3 - padding) / 4 : size_t(std::count(run.begin(), run.end(), ',')) + 1;
-        for (size_t k = 0; k < n; ++k, ++index, ++listed) EXPECT_EQ(held[size_t(index)], 0) << "listed " << index;
+        for (size_t k = 0; k < n; ++k, ++index, ++listed) EXPECT_NE(held[size_t(index)], 1) << "listed " << index;
         p = end + 1;
       }
     }
-    EXPECT_EQ(listed, int32_t(std::count(held.begin(), held.end(), uint8_t(0))))
+    EXPECT_EQ(listed, int32_t(held.size()) - int32_t(std::count(held.begin(), held.end(), uint8_t(1))))
         << "every value the document cannot hold";
   }
 }

@@ -214,6 +214,8 @@ TEST_F(HostParameterStateTest, AnEditedDocumentLoadsWithItsEdit) {
     const char* name;
     std::vector<std::pair<std::string, std::string>> edits;
     std::vector<std::string> expected;  // in the state saved after the load
+    // Host parameters that stand for what was edited, after the load.
+    std::vector<std::pair<const char*, double>> values = {};
   } cases[] = {
       {"a root attribute", {{" Gain1=\"0\"", " Gain1=\"-6.5\""}}, {" Gain1=\"-6.5\""}},
       {"a band's attribute",
@@ -230,11 +232,31 @@ TEST_F(HostParameterStateTest, AnEditedDocumentLoadsWithItsEdit) {
       {"a limit", {{" Limit0=\"2.30102999566\"", " Limit0=\"2.5\""}}, {" Limit0=\"2.5\""}},
       {"dry/wet", {{" Gain0=\"0\"", " DryWet=\"0.25\" Gain0=\"0\""}}, {" DryWet=\"0.25\""}},
       {"the sinc reader", {{" Sinc=\"0\"", " Sinc=\"1\""}}, {" Sinc=\"1\""}},
+      // The host values list these too (to more digits than the document).
+      {"a controller record",
+       {{" Value=\"0.25\"", " Value=\"0.625\""}},
+       {" Value=\"0.625\""},
+       {{"MIDI controllers - Controller 1 Value", 0.625}}},
+      {"a modulator's second target",
+       {{"\n<LFOs/>\n",
+         "\n<LFOs><LFO0><Parameter ParameterName=\"Band 1 - Main parameters - Rate\"/>"
+         "<Parameter ParameterName=\"Band 1 - Main parameters - Depth\" Value=\"0.25\"/></LFO0></LFOs>\n"}},
+       {"ParameterName=\"Band 1 - Main parameters - Depth\" Value=\"0.25\""},
+       {{"LFO 1 - Parameter 2 Value", 0.25}}},
   };
   for (const Format& format : kFormats) {
     SCOPED_TRACE(format.name);
     const std::unique_ptr<Instance> saved = format.make();
     ASSERT_TRUE(saved->Ready());
+    // A controller in use, and the record of a second target the first
+    // modulator does not have yet.
+    for (const auto& [name, value] : {std::pair<const char*, double>{"MIDI controllers - Controller 1 Enabled", 1.0},
+                                      {"MIDI controllers - Controller 1 Value", 0.25},
+                                      {"LFO 1 - Parameter 2 Value", 0.75}}) {
+      const int index = saved->Find(name);
+      ASSERT_GE(index, 0) << name;
+      saved->Set(index, value);
+    }
     const std::string document = test::InflateChunk(saved->Save());
     for (const auto& c : cases) {
       SCOPED_TRACE(c.name);
@@ -245,6 +267,7 @@ TEST_F(HostParameterStateTest, AnEditedDocumentLoadsWithItsEdit) {
       ASSERT_TRUE(loaded->Load(test::DeflateChunk(edited)));
       const std::string after = test::InflateChunk(loaded->Save());
       for (const std::string& expected : c.expected) EXPECT_NE(after.find(expected), std::string::npos) << expected;
+      for (const auto& [name, value] : c.values) EXPECT_NEAR(loaded->Get(loaded->Find(name)), value, kDigits) << name;
     }
   }
 }
