@@ -277,6 +277,11 @@ double ParameterSignalGeneratorStepSequencerTypesT<B>::GetValue(int32_t local) {
 }
 
 template <class B>
+int32_t ParameterSignalGeneratorStepSequencerTypesT<B>::GetValueGrid(int32_t) {
+  return int32_t(kStepTypeScale);
+}
+
+template <class B>
 void ParameterSignalGeneratorStepSequencerTypesT<B>::GetValues(double* values) {
   const int32_t n = std::min(this->count, MSignalGenerator::kMaxSteps);
   for (int32_t local = 0; local < n; ++local)

@@ -266,6 +266,8 @@ class ParameterSignalGeneratorStepSequencerTypesT
   int32_t GetValueSpans(MValueSpan* spans, int32_t room) override;
   void GetHeldByDocument(uint8_t* held) override;
   void GetValues(double* values) override;
+  // A step's type is one of the types' grid.
+  int32_t GetValueGrid(int32_t local) override;
   MString GetName(int32_t local) override;
   MString GetValueText(int32_t local) override;
   MString GetValueTextFrom01(int32_t local, double v) override;

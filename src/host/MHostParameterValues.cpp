@@ -4,8 +4,10 @@
 #include "streams/xml/MXMLItem.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -74,12 +76,19 @@ bool ReadBase64(const char* p, const char* end, std::vector<uint8_t>& bytes) {
 
 bool Acceptable(double value) { return std::isfinite(value) && value >= 0.0 && value <= 1.0; }
 
-// Pieces separated by spaces, each "index:value" or, when `runs`,
-// "first:value,value,..." for consecutive indices (`floats`: "first:" and
-// the base64 of their little-endian floats); in index order. A piece that
-// is not one, names no parameter or holds a value outside 0 to 1 is passed
-// over (of a run, the values from there on).
-void ParseValues(const std::string& text, int32_t count, bool runs, bool floats, std::vector<Value>& values) {
+// How a run of the element writes its values.
+enum class Form {
+  Text,     // "first:value,value,...": each the shortest text of a double
+  Floats,   // "first:" and the base64 of their little-endian floats
+  Doubles,  // "first:" and the base64 of their little-endian doubles
+  Steps,    // "first/n:" and one base64 digit per value, k of k / n
+};
+
+// Pieces separated by spaces, each "index:value" or, when `runs`, a run of
+// consecutive indices in `form`; in index order. A piece that is not one,
+// names no parameter or holds a value outside 0 to 1 is passed over (of a
+// run, the values from there on).
+void ParseValues(const std::string& text, int32_t count, bool runs, Form form, std::vector<Value>& values) {
   const char* p = text.data();
   const char* const end = p + text.size();
   std::vector<uint8_t> bytes;
@@ -88,17 +97,30 @@ void ParseValues(const std::string& text, int32_t count, bool runs, bool floats,
     const char* next = p;
     while (next < end && *next != ' ') ++next;
     int32_t index = -1;
-    const auto [afterIndex, indexError] = std::from_chars(p, next, index);
+    auto [afterIndex, indexError] = std::from_chars(p, next, index);
+    int32_t grid = 0;
+    if (form == Form::Steps && indexError == std::errc() && afterIndex < next && *afterIndex == '/') {
+      const auto [afterGrid, gridError] = std::from_chars(afterIndex + 1, next, grid);
+      afterIndex = gridError == std::errc() && grid > 0 && grid < 64 ? afterGrid : next;
+    }
     if (indexError == std::errc() && afterIndex < next && *afterIndex == ':' && index >= 0) {
-      if (floats) {
+      if (form == Form::Floats || form == Form::Doubles) {
+        const size_t width = form == Form::Floats ? 4 : 8;
         if (ReadBase64(afterIndex + 1, next, bytes))
-          for (size_t k = 0; k + 4 <= bytes.size() && index < count; k += 4) {
-            const uint32_t word = uint32_t(bytes[k]) | uint32_t(bytes[k + 1]) << 8 | uint32_t(bytes[k + 2]) << 16 |
-                                  uint32_t(bytes[k + 3]) << 24;
-            const double value = double(std::bit_cast<float>(word));
+          for (size_t k = 0; k + width <= bytes.size() && index < count; k += width) {
+            uint64_t word = 0;
+            for (size_t b = 0; b < width; ++b) word |= uint64_t(bytes[k + b]) << (8 * b);
+            const double value =
+                width == 4 ? double(std::bit_cast<float>(uint32_t(word))) : std::bit_cast<double>(word);
             if (!Acceptable(value)) break;
             values.emplace_back(index++, value);
           }
+      } else if (form == Form::Steps) {
+        for (const char* v = afterIndex + 1; v < next && index < count && grid > 0; ++v) {
+          const char* at = std::find(kBase64, kBase64 + 64, *v);
+          if (at - kBase64 > grid) break;
+          values.emplace_back(index++, double(at - kBase64) / double(grid));
+        }
       } else {
         for (const char* v = afterIndex + 1; v < next && index < count;) {
           const char* comma = runs ? std::find(v, next, ',') : next;
@@ -145,11 +167,82 @@ MXMLItem* Child(MXMLItem& root, const char* name) {
 bool ElementValues(MXMLItem& element, int32_t count, bool runs, std::vector<Value>& values) {
   if (!element.HasAttribute(MString("Count")) || MString::ToInteger(element.GetAttribute(), 10) != count) return false;
   std::vector<Value> all;
-  if (element.HasAttribute(MString("Values"))) ParseValues(Narrow(element.GetAttribute()), count, runs, false, all);
-  if (runs && element.HasAttribute(MString("Floats")))
-    ParseValues(Narrow(element.GetAttribute()), count, true, true, all);
+  if (element.HasAttribute(MString("Values")))
+    ParseValues(Narrow(element.GetAttribute()), count, runs, Form::Text, all);
+  if (runs) {
+    const std::pair<const char*, Form> forms[] = {
+        {"Floats", Form::Floats}, {"Doubles", Form::Doubles}, {"Steps", Form::Steps}};
+    for (const auto& [name, form] : forms)
+      if (element.HasAttribute(MString(name))) ParseValues(Narrow(element.GetAttribute()), count, true, form, all);
+  }
   values = Sorted(std::move(all));
   return true;
+}
+
+// Each listed value's form (Form, or Steps + n for k / n on a grid of n),
+// -1 for those not listed (held whole, or outside 0 to 1). Every value may
+// be a text or a double's bytes, a float also a float's bytes, one on a
+// grid of up to 63 also a digit; the choice is the shortest element, each
+// run paying for its start ("first:", "first/n:" and a space) and a
+// base64 run for its padding on the average (in thirds of characters).
+std::vector<int32_t> ChooseForms(const std::vector<uint8_t>& held, const std::vector<double>& values,
+                                 const std::vector<int32_t>& grids) {
+  const int32_t count = int32_t(values.size());
+  std::vector<int32_t> forms(size_t(count), -1);
+  constexpr int32_t kOptions = 4;  // Text, Floats, Doubles, Steps
+  constexpr int64_t kNone = INT64_MAX / 4;
+  const auto digits = [](int32_t v) {
+    int32_t n = 1;
+    while (v >= 10) v /= 10, ++n;
+    return n;
+  };
+  std::vector<std::array<int8_t, kOptions>> from;
+  for (int32_t first = 0; first < count;) {
+    const auto listed = [&](int32_t i) { return held[size_t(i)] != 1 && Acceptable(values[size_t(i)]); };
+    if (!listed(first)) {
+      ++first;
+      continue;
+    }
+    int32_t end = first;
+    while (end < count && listed(end)) ++end;
+    from.assign(size_t(end - first), {});
+    std::array<int64_t, kOptions> best{};
+    for (int32_t i = first; i < end; ++i) {
+      const double value = values[size_t(i)];
+      const int32_t n = grids[size_t(i)];
+      char piece[32];
+      const int64_t length = std::to_chars(piece, piece + sizeof piece, value).ptr - piece;
+      const bool onGrid = n > 0 && n < 64 && std::round(value * n) / double(n) == value;
+      const bool sameGrid = i > first && n == grids[size_t(i - 1)];
+      const std::array<int64_t, kOptions> cost = {3 * (length + 1), double(float(value)) == value ? 16 : kNone, 32,
+                                                  onGrid ? 3 : kNone};
+      const int64_t start = 3 * (digits(i) + 2);
+      const std::array<int64_t, kOptions> opening = {start, start + 4, start + 4, start + 3 * (1 + digits(n))};
+      std::array<int64_t, kOptions> next{};
+      for (int32_t o = 0; o < kOptions; ++o) {
+        next[size_t(o)] = kNone;
+        if (cost[size_t(o)] >= kNone) continue;
+        for (int32_t p = -1; p < kOptions; ++p) {
+          if (p >= 0 && (i == first || best[size_t(p)] >= kNone)) continue;
+          if (p < 0 && i > first) continue;
+          const bool continues = p == o && (o != kOptions - 1 || sameGrid);
+          const int64_t total = (p >= 0 ? best[size_t(p)] : 0) + (continues ? 0 : opening[size_t(o)]) + cost[size_t(o)];
+          if (total < next[size_t(o)]) {
+            next[size_t(o)] = total;
+            from[size_t(i - first)][size_t(o)] = int8_t(p);
+          }
+        }
+      }
+      best = next;
+    }
+    int32_t o = int32_t(std::min_element(best.begin(), best.end()) - best.begin());
+    for (int32_t i = end - 1; i >= first; --i) {
+      forms[size_t(i)] = o == kOptions - 1 ? int32_t(Form::Steps) + grids[size_t(i)] : o;
+      o = from[size_t(i - first)][size_t(o)];
+    }
+    first = end;
+  }
+  return forms;
 }
 
 }  // namespace
@@ -161,45 +254,57 @@ void MHostParameterValues::Save(MAudioPlugin& plugin, MXMLItem& root) {
   std::vector<uint8_t> held;
   plugin.GetParametersHeldByDocument(held);
   const std::vector<double> values = plugin.GetParameterValues();
-  // 0: not in the element, 1: a double's text, 2: a float whose text is
-  // longer than its bytes in base64 (short ones, 0, 0.5, 1, stay text).
-  const auto kind = [&](int32_t i) {
-    const double value = values[size_t(i)];
-    if (held[size_t(i)] == 1 || !std::isfinite(value)) return 0;
-    char piece[32];
-    const bool shortText = std::to_chars(piece, piece + sizeof piece, value).ptr - piece <= 6;
-    return double(float(value)) == value && !shortText ? 2 : 1;
-  };
-  std::string doubles;
-  std::string floats;
+  const std::vector<int32_t> grids = plugin.GetParameterValueGrids();
+  const std::vector<int32_t> forms = ChooseForms(held, values, grids);
+  constexpr int32_t kOut = -1;
+  std::string texts[4];
   std::vector<uint8_t> bytes;
   for (int32_t i = 0; i < count;) {
-    const int32_t k = kind(i);
-    if (k == 0) {
+    const int32_t f = forms[size_t(i)];
+    if (f == kOut) {
       ++i;
       continue;
     }
-    std::string& text = k == 2 ? floats : doubles;
+    const int32_t kind = std::min(f, int32_t(Form::Steps));
+    std::string& text = texts[kind];
     if (!text.empty()) text += ' ';
     char piece[32];
     text.append(piece, std::to_chars(piece, piece + sizeof piece, i).ptr);
+    if (kind == int32_t(Form::Steps)) {
+      text += '/';
+      text.append(piece, std::to_chars(piece, piece + sizeof piece, f - kind).ptr);
+    }
     text += ':';
     bytes.clear();
-    for (int32_t first = i; i < count && kind(i) == k; ++i) {
-      if (k == 1) {
-        if (i > first) text += ',';
-        text.append(piece, std::to_chars(piece, piece + sizeof piece, values[size_t(i)]).ptr);
-      } else {
-        const uint32_t word = std::bit_cast<uint32_t>(float(values[size_t(i)]));
-        for (int32_t b = 0; b < 4; ++b) bytes.push_back(uint8_t(word >> (8 * b)));
+    for (int32_t first = i; i < count && forms[size_t(i)] == f; ++i) {
+      const double value = values[size_t(i)];
+      switch (Form(kind)) {
+        case Form::Text:
+          if (i > first) text += ',';
+          text.append(piece, std::to_chars(piece, piece + sizeof piece, value).ptr);
+          break;
+        case Form::Steps:
+          text += kBase64[int32_t(std::round(value * (f - kind)))];
+          break;
+        case Form::Floats: {
+          const uint32_t word = std::bit_cast<uint32_t>(float(value));
+          for (int32_t b = 0; b < 4; ++b) bytes.push_back(uint8_t(word >> (8 * b)));
+          break;
+        }
+        case Form::Doubles: {
+          const uint64_t word = std::bit_cast<uint64_t>(value);
+          for (int32_t b = 0; b < 8; ++b) bytes.push_back(uint8_t(word >> (8 * b)));
+          break;
+        }
       }
     }
-    if (k == 2) AppendBase64(text, bytes);
+    if (!bytes.empty()) AppendBase64(text, bytes);
   }
   auto* element = new MXMLItem(&root, MString(kElementName));
   element->SetIntAttribute(MString("Count"), int64_t(count));
-  if (!doubles.empty()) element->SetAttribute(MString("Values"), MString::CreateCopy(doubles.c_str()));
-  if (!floats.empty()) element->SetAttribute(MString("Floats"), MString::CreateCopy(floats.c_str()));
+  const char* const names[4] = {"Values", "Floats", "Doubles", "Steps"};
+  for (int32_t f = 0; f < 4; ++f)
+    if (!texts[f].empty()) element->SetAttribute(MString(names[f]), MString::CreateCopy(texts[f].c_str()));
 }
 
 int32_t MHostParameterValues::Load(MAudioPlugin& plugin, MXMLItem& root) const {

@@ -13,15 +13,17 @@
 // of a driver's further targets) are listed too, and loaded only where the
 // document's value agrees with them to its digits:
 //
-//   <HostValuesOutside Count="2334" Values="9:0.1,0.30000001 40:0.7"
-//                      Floats="12:AAAAPwAAgD8= 133:AACAPw=="/>
+//   <HostValuesOutside Count="2334" Values="9:0.1" Floats="12:AAAAPwAAgD8="
+//                      Doubles="40:Q5G7OD5j2j8=" Steps="133/37:BAj"/>
 //
-// Runs of consecutive indices, "first:" and their values: in Values each
-// the shortest text that reads back as the same double; in Floats, for the
-// values that are floats (as most hosts keep them), the base64 of their
-// little-endian bytes, half as long as their text. Count is the number of
-// host parameters of the instance that wrote it; a reader with another
-// count does not apply the values.
+// Runs of consecutive indices, "first:" and their values, each in its
+// shortest exact form: in Steps, "first/n:" and the values k / n on a grid
+// of n (1 to 63) as the one base64 digit of each k; in Floats, the values
+// that are floats (as most hosts keep them) as the base64 of their
+// little-endian bytes; in Doubles, other values of a long text likewise as
+// 8 bytes; in Values, the rest as the shortest text that reads back as the
+// same double. Count is the number of host parameters of the instance that
+// wrote it; a reader with another count does not apply the values.
 //
 // States of the release before carry "HostValues" instead (every host
 // parameter that differed from the writer's fresh instance): they load as

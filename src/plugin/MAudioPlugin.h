@@ -390,6 +390,9 @@ class MAudioPlugin : public MMIDIProcessor {
   void ApplyStateValues(const std::vector<std::pair<int32_t, double>>& values);
   // Every host parameter's value, read block by block.
   std::vector<double> GetParameterValues();
+  // Every host parameter's value grid (AutomationAdapter::GetValueGrid),
+  // block by block.
+  std::vector<int32_t> GetParameterValueGrids();
   // The host parameters whose writes move others (a multiparameter's its
   // targets'), in index order. The base has none.
   virtual std::vector<int32_t> GetDrivingParameters();

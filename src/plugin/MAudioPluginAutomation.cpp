@@ -445,6 +445,19 @@ std::vector<double> MAudioPlugin::GetParameterValues() {
   return values;
 }
 
+std::vector<int32_t> MAudioPlugin::GetParameterValueGrids() {
+  const int32_t n = std::max(0, GetParameterCount());
+  std::vector<int32_t> steps(size_t(n), 0);
+  for (int32_t b = 0; b < GetAutomationAdapterCount(); ++b) {
+    AutomationAdapter* block = GetAutomationAdapterAt(b);
+    const int32_t first = block->firstIndex;
+    if (block->temporary || first < 0 || first >= n || block->count <= 0) continue;
+    for (int32_t local = 0; local < block->count && first + local < n; ++local)
+      steps[size_t(first + local)] = std::max(0, block->GetValueGrid(local));
+  }
+  return steps;
+}
+
 void MAudioPlugin::ApplyStateValues(const std::vector<std::pair<int32_t, double>>& values) {
   // Values that move each other (a band limit its neighbours) settle in
   // the second round.

@@ -101,6 +101,10 @@ class MAudioPlugin::AutomationAdapter : public MEventTarget {
   // switch (the base's answer), the names - 1 for an enumeration; 0 for a
   // continuous one.
   virtual int32_t GetStepCount(int32_t local);
+  // The grid its values sit on, for a host's state to write them densely:
+  // n when they are k / n, 0 when they are not. The base answers the
+  // step count.
+  virtual int32_t GetValueGrid(int32_t local) { return GetStepCount(local); }
   virtual double GetDefaultValue(int32_t local);
   // After the blocks were rebuilt: connect an open editor of the block.
   virtual void AttachEditor();

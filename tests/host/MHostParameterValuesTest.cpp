@@ -341,17 +341,18 @@ TEST_F(HostParameterValuesTest, TheElementListsOnlyWhatTheDocumentCannotHold) {
     EXPECT_GT(heldCount, 0);
     // No listed index is one the document holds whole (those it holds to
     // its digits are listed to refine it): runs of doubles' texts in
-    // Values, of floats' bytes in base64 in Floats.
+    // Values, of floats' and doubles' bytes in base64 in Floats and
+    // Doubles, of one base64 digit per value in Steps ("first/n:").
     const auto at = document.find("<HostValuesOutside ");
     ASSERT_NE(at, std::string::npos);
     const std::string element = document.substr(at, document.find("/>", at) - at);
     int32_t listed = 0;
-    for (const char* attribute : {" Values=\"", " Floats=\""}) {
+    for (const char* attribute : {" Values=\"", " Floats=\"", " Doubles=\"", " Steps=\""}) {
       const auto from = element.find(attribute);
       if (from == std::string::npos) continue;
       const auto start = from + std::strlen(attribute);
       const std::string list = element.substr(start, element.find('"', start) - start);
-      const bool floats = attribute[1] == 'F';
+      const char kind = attribute[1];
       for (size_t p = 0; p < list.size();) {
         size_t end = list.find(' ', p);
         if (end == std::string::npos) end = list.size();
@@ -360,8 +361,11 @@ TEST_F(HostParameterValuesTest, TheElementListsOnlyWhatTheDocumentCannotHold) {
         std::from_chars(list.data() + p, list.data() + colon, index);
         const std::string run = list.substr(colon + 1, end - colon - 1);
         const size_t padding = run.size() - std::min(run.size(), run.find_last_not_of('=') + 1);
-        const size_t n =
-            floats ? (run.size() / 4 * 3 - padding) / 4 : size_t(std::count(run.begin(), run.end(), ',')) + 1;
+        const size_t bytes = run.size() / 4 * 3 - padding;
+        const size_t n = kind == 'F'   ? bytes / 4
+                         : kind == 'D' ? bytes / 8
+                         : kind == 'S' ? run.size()
+                                       : size_t(std::count(run.begin(), run.end(), ',')) + 1;
         for (size_t k = 0; k < n; ++k, ++index, ++listed) EXPECT_NE(held[size_t(index)], 1) << "listed " << index;
         p = end + 1;
       }

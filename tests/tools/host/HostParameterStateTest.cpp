@@ -194,6 +194,30 @@ TEST_F(HostParameterStateTest, ANewInstanceGetsTheValueSetForABandBeyondTheBandC
   }
 }
 
+// With every parameter at a random value (a float, as most hosts keep
+// them) the values beside the document add at most a quarter of the
+// document's text.
+TEST_F(HostParameterStateTest, AtRandomValuesTheStateIsAtMostAQuarterLongerThanItsDocument) {
+  for (const Format& format : kFormats) {
+    SCOPED_TRACE(format.name);
+    const std::unique_ptr<Instance> instance = format.make();
+    ASSERT_TRUE(instance->Ready());
+    for (unsigned seed : {11u, 12u, 13u}) {
+      std::mt19937 random(seed);
+      std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+      for (int i = 0; i < instance->Count(); ++i) instance->Set(i, double(unit(random)));
+      const std::string state = test::InflateChunk(instance->Save());
+      const auto begin = state.find("<HostValuesOutside ");
+      ASSERT_NE(begin, std::string::npos);
+      const auto end = state.find("/>", begin);
+      ASSERT_NE(end, std::string::npos);
+      const double document = double(state.size() - (end + 2 - begin));
+      EXPECT_LE(double(state.size()), 1.25 * document)
+          << "seed " << seed << ": state " << state.size() << " characters, its document " << document;
+    }
+  }
+}
+
 namespace {
 
 // The document with `from` (which must be there once at least) replaced
