@@ -9,6 +9,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -49,6 +50,17 @@ void AppendBase64(std::string& text, const std::vector<uint8_t>& bytes) {
   }
 }
 
+// A base64 digit's value, -1 for any other character.
+int32_t Base64Digit(char c) {
+  static const std::array<int8_t, 256> digits = [] {
+    std::array<int8_t, 256> table{};
+    table.fill(-1);
+    for (int32_t i = 0; i < 64; ++i) table[uint8_t(kBase64[i])] = int8_t(i);
+    return table;
+  }();
+  return digits[uint8_t(c)];
+}
+
 // The bytes of base64 text; false at a character that is not one, or a
 // length that is not whole groups.
 bool ReadBase64(const char* p, const char* end, std::vector<uint8_t>& bytes) {
@@ -59,13 +71,13 @@ bool ReadBase64(const char* p, const char* end, std::vector<uint8_t>& bytes) {
     int32_t padding = 0;
     for (int32_t k = 0; k < 4; ++k) {
       const char c = p[k];
-      const char* at = c == '=' ? nullptr : std::find(kBase64, kBase64 + 64, c);
+      const int32_t digit = Base64Digit(c);
       if (c == '=' && k >= 2 && p + 4 == end) {
         ++padding;
-      } else if (at == nullptr || at == kBase64 + 64 || padding > 0) {
+      } else if (digit < 0 || padding > 0) {
         return false;
       }
-      word = (word << 6) | uint32_t(at != nullptr ? at - kBase64 : 0);
+      word = (word << 6) | uint32_t(std::max(0, digit));
     }
     bytes.push_back(uint8_t(word >> 16));
     if (padding < 2) bytes.push_back(uint8_t(word >> 8));
@@ -117,9 +129,9 @@ void ParseValues(const std::string& text, int32_t count, bool runs, Form form, s
           }
       } else if (form == Form::Steps) {
         for (const char* v = afterIndex + 1; v < next && index < count && grid > 0; ++v) {
-          const char* at = std::find(kBase64, kBase64 + 64, *v);
-          if (at - kBase64 > grid) break;
-          values.emplace_back(index++, double(at - kBase64) / double(grid));
+          const int32_t k = Base64Digit(*v);
+          if (k < 0 || k > grid) break;
+          values.emplace_back(index++, double(k) / double(grid));
         }
       } else {
         for (const char* v = afterIndex + 1; v < next && index < count;) {
@@ -137,20 +149,18 @@ void ParseValues(const std::string& text, int32_t count, bool runs, Form form, s
 }
 
 // In index order; of one index given twice the last counts.
-std::vector<Value> Sorted(std::vector<Value> values) {
-  const auto before = [](const Value& a, const Value& b) { return a.first < b.first; };
-  // An element as the plug-in writes it is in order, each index once.
+std::vector<Value> Sorted(std::vector<Value> values, int32_t count) {
+  // An element as the plug-in writes it is in order, each index once,
+  // within each of its attributes: placed by index, not sorted.
   if (std::adjacent_find(values.begin(), values.end(),
                          [](const Value& a, const Value& b) { return a.first >= b.first; }) == values.end())
     return values;
-  std::stable_sort(values.begin(), values.end(), before);
+  std::vector<double> byIndex(size_t(count), std::numeric_limits<double>::quiet_NaN());
+  for (const Value& value : values) byIndex[size_t(value.first)] = value.second;
   std::vector<Value> unique;
-  for (const Value& value : values) {
-    if (!unique.empty() && unique.back().first == value.first)
-      unique.back() = value;
-    else
-      unique.push_back(value);
-  }
+  unique.reserve(values.size());
+  for (int32_t i = 0; i < count; ++i)
+    if (!std::isnan(byIndex[size_t(i)])) unique.emplace_back(i, byIndex[size_t(i)]);
   return unique;
 }
 
@@ -175,8 +185,19 @@ bool ElementValues(MXMLItem& element, int32_t count, bool runs, std::vector<Valu
     for (const auto& [name, form] : forms)
       if (element.HasAttribute(MString(name))) ParseValues(Narrow(element.GetAttribute()), count, true, form, all);
   }
-  values = Sorted(std::move(all));
+  values = Sorted(std::move(all), count);
   return true;
+}
+
+// The length of a value's shortest text where it has up to four decimals
+// (0, 1, 0.25), a double's longest otherwise: only to choose forms by.
+int64_t TextLength(double value) {
+  double scale = 1.0;
+  for (int64_t decimals = 0; decimals <= 4; ++decimals, scale *= 10.0) {
+    const double whole = std::round(value * scale);
+    if (whole / scale == value) return decimals == 0 ? 1 : decimals + 2;
+  }
+  return 18;
 }
 
 // Each listed value's form (Form, or Steps + n for k / n on a grid of n),
@@ -210,8 +231,7 @@ std::vector<int32_t> ChooseForms(const std::vector<uint8_t>& held, const std::ve
     for (int32_t i = first; i < end; ++i) {
       const double value = values[size_t(i)];
       const int32_t n = grids[size_t(i)];
-      char piece[32];
-      const int64_t length = std::to_chars(piece, piece + sizeof piece, value).ptr - piece;
+      const int64_t length = TextLength(value);
       const bool onGrid = n > 0 && n < 64 && std::round(value * n) / double(n) == value;
       const bool sameGrid = i > first && n == grids[size_t(i - 1)];
       const std::array<int64_t, kOptions> cost = {3 * (length + 1), double(float(value)) == value ? 16 : kNone, 32,
@@ -249,12 +269,27 @@ std::vector<int32_t> ChooseForms(const std::vector<uint8_t>& held, const std::ve
 
 void MHostParameterValues::TakeFresh(MAudioPlugin& plugin) { fresh_ = plugin.GetParameterValues(); }
 
-void MHostParameterValues::Save(MAudioPlugin& plugin, MXMLItem& root) {
+void MHostParameterValues::Save(MAudioPlugin& plugin, MXMLItem& root) const {
   const int32_t count = std::max(0, plugin.GetParameterCount());
   std::vector<uint8_t> held;
   plugin.GetParametersHeldByDocument(held);
-  const std::vector<double> values = plugin.GetParameterValues();
-  const std::vector<int32_t> grids = plugin.GetParameterValueGrids();
+  std::vector<double> values = plugin.GetParameterValues();
+  const auto write = [&](const std::vector<std::pair<std::string, std::string>>& attributes) {
+    auto* element = new MXMLItem(&root, MString(kElementName));
+    element->SetIntAttribute(MString("Count"), int64_t(count));
+    for (const auto& [name, text] : attributes)
+      element->SetAttribute(MString::CreateCopy(name.c_str()), MString::CreateCopy(text.c_str()));
+  };
+  std::lock_guard<std::mutex> guard(cache_.lock);
+  // Compared bit for bit: a value that is not a number is never listed.
+  if (cache_.savedLayout == plugin.GetAutomationLayoutVersion() && held == cache_.savedHeld &&
+      values.size() == cache_.savedValues.size() &&
+      std::equal(values.begin(), values.end(), cache_.savedValues.begin(),
+                 [](double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); })) {
+    write(cache_.savedAttributes);
+    return;
+  }
+  const std::vector<int32_t>& grids = plugin.GetParameterValueGrids();
   const std::vector<int32_t> forms = ChooseForms(held, values, grids);
   constexpr int32_t kOut = -1;
   std::string texts[4];
@@ -300,11 +335,15 @@ void MHostParameterValues::Save(MAudioPlugin& plugin, MXMLItem& root) {
     }
     if (!bytes.empty()) AppendBase64(text, bytes);
   }
-  auto* element = new MXMLItem(&root, MString(kElementName));
-  element->SetIntAttribute(MString("Count"), int64_t(count));
   const char* const names[4] = {"Values", "Floats", "Doubles", "Steps"};
+  std::vector<std::pair<std::string, std::string>> attributes;
   for (int32_t f = 0; f < 4; ++f)
-    if (!texts[f].empty()) element->SetAttribute(MString(names[f]), MString::CreateCopy(texts[f].c_str()));
+    if (!texts[f].empty()) attributes.emplace_back(names[f], std::move(texts[f]));
+  write(attributes);
+  cache_.savedAttributes = std::move(attributes);
+  cache_.savedHeld = std::move(held);
+  cache_.savedLayout = plugin.GetAutomationLayoutVersion();
+  cache_.savedValues = std::move(values);
 }
 
 int32_t MHostParameterValues::Load(MAudioPlugin& plugin, MXMLItem& root) const {
@@ -314,7 +353,23 @@ int32_t MHostParameterValues::Load(MAudioPlugin& plugin, MXMLItem& root) const {
   std::vector<Value> writes;
   std::vector<uint8_t> held;
   if (MXMLItem* element = Child(root, kElementName)) {
-    if (!ElementValues(*element, count, true, listed)) return 0;
+    // The element's text as it was read last: its values as they were.
+    std::string text;
+    for (const char* name : {"Count", "Values", "Floats", "Doubles", "Steps"}) {
+      if (element->HasAttribute(MString(name))) text += Narrow(element->GetAttribute());
+      text += '"';
+    }
+    {
+      std::lock_guard<std::mutex> guard(cache_.lock);
+      if (text == cache_.loadedText) listed = cache_.loadedValues;
+    }
+    if (listed.empty()) {
+      if (!ElementValues(*element, count, true, listed)) return 0;
+      std::lock_guard<std::mutex> guard(cache_.lock);
+      cache_.loadedText = std::move(text);
+      cache_.loadedValues = listed;
+    }
+    if (listed.empty()) return 0;
     plugin.GetParametersHeldByDocument(held);
     // What the document holds to its digits is refined where it agrees.
     std::vector<double> now;

@@ -36,6 +36,9 @@
 #include "plugin/MAudioPlugin.h"
 
 #include <cstdint>
+#include <mutex>
+#include <string>
+#include <utility>
 #include <vector>
 
 class MXMLItem;
@@ -54,8 +57,9 @@ class MHostParameterValues {
   const std::vector<double>& GetFresh() const noexcept { return fresh_; }
 
   // After the settings document was saved into `root`: appends the
-  // element with the values the document does not hold.
-  static void Save(MAudioPlugin& plugin, MXMLItem& root);
+  // element with the values the document does not hold. A save of the
+  // same values as the last one writes the same text without composing it.
+  void Save(MAudioPlugin& plugin, MXMLItem& root) const;
 
   // After the settings document was loaded from `root` (its load left the
   // reinitialisation to the caller): sets the values of the element, of
@@ -67,4 +71,17 @@ class MHostParameterValues {
 
  private:
   std::vector<double> fresh_;
+  // The last save's values, the document's part in them and the element's
+  // attributes; the last load's attributes and the values read from them.
+  // Hosts save and load the same state again and again.
+  struct Cache {
+    std::mutex lock;
+    std::vector<double> savedValues;
+    std::vector<uint8_t> savedHeld;
+    uint32_t savedLayout = ~0u;
+    std::vector<std::pair<std::string, std::string>> savedAttributes;
+    std::string loadedText;
+    std::vector<std::pair<int32_t, double>> loadedValues;
+  };
+  mutable Cache cache_;
 };

@@ -97,7 +97,7 @@ void LoadBack(MAudioPlugin& plugin, MXMLItem& previous) {
 void SaveStateDocument(MAudioPlugin& plugin, MMemoryStream& out, const MHostParameterValues* hostValues) {
   MXMLItem root(MString("settings"));
   StoreInto(plugin, root, kSave, true, hostValues != nullptr);
-  if (hostValues != nullptr) MHostParameterValues::Save(plugin, root);
+  if (hostValues != nullptr) hostValues->Save(plugin, root);
   if (out.GetSize() != 0) {
     root.SaveCompressed(out, MString("utf-8"));
     return;

@@ -391,8 +391,8 @@ class MAudioPlugin : public MMIDIProcessor {
   // Every host parameter's value, read block by block.
   std::vector<double> GetParameterValues();
   // Every host parameter's value grid (AutomationAdapter::GetValueGrid),
-  // block by block.
-  std::vector<int32_t> GetParameterValueGrids();
+  // block by block, read once per layout of the blocks. Host thread.
+  const std::vector<int32_t>& GetParameterValueGrids();
   // The host parameters whose writes move others (a multiparameter's its
   // targets'), in index order. The base has none.
   virtual std::vector<int32_t> GetDrivingParameters();
@@ -952,6 +952,9 @@ class MAudioPlugin : public MMIDIProcessor {
   int32_t hostParameterCount_ = 0;
   MList<AutomationAdapter*, 2> automationAdapters_;
   std::atomic<uint32_t> layoutVersion_{0};
+  // GetParameterValueGrids' answer and the layout it was read for.
+  std::vector<int32_t> valueGrids_;
+  uint32_t valueGridsLayout_ = ~0u;
 
   // Editor update requests: a block is queued once until its delivery (its
   // own flag says so), so a ring with room for every block never fills.

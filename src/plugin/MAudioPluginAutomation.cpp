@@ -422,9 +422,13 @@ void MAudioPlugin::GetParametersHeldByDocument(std::vector<uint8_t>& held) {
     AutomationAdapter* adapter = GetAutomationAdapterAt(b);
     const int32_t first = adapter->firstIndex;
     if (adapter->temporary || first < 0 || first >= n || adapter->count <= 0) continue;
+    if (adapter->count <= n - first) {
+      adapter->GetHeldByDocument(held.data() + first);
+      continue;
+    }
     block.assign(size_t(adapter->count), 0);
     adapter->GetHeldByDocument(block.data());
-    std::copy_n(block.begin(), std::min(adapter->count, n - first), held.begin() + first);
+    std::copy_n(block.begin(), n - first, held.begin() + first);
   }
 }
 
@@ -445,17 +449,19 @@ std::vector<double> MAudioPlugin::GetParameterValues() {
   return values;
 }
 
-std::vector<int32_t> MAudioPlugin::GetParameterValueGrids() {
+const std::vector<int32_t>& MAudioPlugin::GetParameterValueGrids() {
   const int32_t n = std::max(0, GetParameterCount());
-  std::vector<int32_t> steps(size_t(n), 0);
+  if (valueGridsLayout_ == GetAutomationLayoutVersion() && valueGrids_.size() == size_t(n)) return valueGrids_;
+  valueGridsLayout_ = GetAutomationLayoutVersion();
+  valueGrids_.assign(size_t(n), 0);
   for (int32_t b = 0; b < GetAutomationAdapterCount(); ++b) {
     AutomationAdapter* block = GetAutomationAdapterAt(b);
     const int32_t first = block->firstIndex;
     if (block->temporary || first < 0 || first >= n || block->count <= 0) continue;
     for (int32_t local = 0; local < block->count && first + local < n; ++local)
-      steps[size_t(first + local)] = std::max(0, block->GetValueGrid(local));
+      valueGrids_[size_t(first + local)] = std::max(0, block->GetValueGrid(local));
   }
-  return steps;
+  return valueGrids_;
 }
 
 void MAudioPlugin::ApplyStateValues(const std::vector<std::pair<int32_t, double>>& values) {
