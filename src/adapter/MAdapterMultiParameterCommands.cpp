@@ -48,7 +48,12 @@ class EnabledOff {
 
 void MAudioEffectPluginToAudioPluginAdapter::StoreMultiParameterElement(int32_t number, MXMLStoreContext& context) {
   if (number < 0 || number >= kMultiParameterCount) return;
-  multiParameters[number].Store(context);
+  MMultiParameter& mp = multiParameters[number];
+  mp.Store(context);
+  if (context.mode == 0) {
+    MOrderedLockGuard guard(GetMultiParametersGlobalLock(), MLockLevel::MultiParameters);
+    mp.TakeExtraRecordsFromTargets();
+  }
 }
 
 int32_t MAudioEffectPluginToAudioPluginAdapter::SelectParameter(int32_t preselected) {

@@ -512,7 +512,12 @@ void MAudioEffectPluginToAudioPluginAdapter::RunModulator(int32_t number, const 
 
 void MAudioEffectPluginToAudioPluginAdapter::StoreModulatorElement(int32_t number, MXMLStoreContext& context) {
   if (number < 0 || number >= kModulatorCount) return;
-  modulators[number].Store(context, true);
+  MAdapterLFO& m = modulators[number];
+  m.Store(context, true);
+  if (context.mode == 0) {
+    MOrderedLockGuard guard(GetModulatorsGlobalLock(), MLockLevel::Modulators);
+    m.TakeExtraRecordsFromTargets();
+  }
 }
 
 void MAudioEffectPluginToAudioPluginAdapter::ResetModulator(int32_t number) {

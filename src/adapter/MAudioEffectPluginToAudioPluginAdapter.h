@@ -105,6 +105,19 @@ class MAudioEffectPluginToAudioPluginAdapter : public MEffectAdapterLayer,
   // modulator's engine for the rate and the longest block the core hands
   // on, joined to the ramp state's phase-sync groups.
   void InitProcessing_LockedPart() override;
+  // The multiparameters' values, which write their targets.
+  std::vector<int32_t> GetDrivingParameters() override;
+  // The blocks' answers, with the modulators and multiparameters that the
+  // last document held.
+  void GetParametersHeldByDocument(std::vector<uint8_t>& held) override;
+
+ private:
+  // What each block is to the document (GetParametersHeldByDocument), for
+  // the layout of the blocks it was learnt for.
+  std::vector<uint16_t> documentRoles_;
+  uint32_t documentRolesLayout_ = ~0u;
+
+ public:
   // Audio thread: one block of modulator `number`.
   void RunModulator(int32_t number, const ProcessingInfo& info, float** inputs, int32_t samples,
                     int32_t channels) override;

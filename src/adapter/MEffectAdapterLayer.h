@@ -170,6 +170,7 @@ class MEffectAdapterLayer : public MAudioPlugin, public MPresetBase {
   // keep the audio they hold, and the modulators' shapes are not built
   // again under the locks (see InitProcessing_LockedPart).
   void ReinitialiseAfterLoad();
+  void ReinitialiseAfterStateLoad() override { ReinitialiseAfterLoad(); }
   int32_t GetLatency() override;
   int32_t GetTailSize() override;
   void Process(float** inputs, float** outputs, int32_t samples) override;
@@ -254,6 +255,10 @@ class MEffectAdapterLayer : public MAudioPlugin, public MPresetBase {
   ProcessingInfo processingInfo;
   int32_t maxBlockSize = 0;
   bool modulationEnabled = true;
+  // The modulators and multiparameters (one bit each) whose elements the
+  // last document saved or loaded held.
+  uint32_t modulatorsInDocument = 0;
+  uint32_t multiParametersInDocument = 0;
   bool subBlocksNeeded = false;
   // The audio thread reads this while a state load writes it.
   MRelaxedAtomic<int32_t> modulationBlockSize{32};

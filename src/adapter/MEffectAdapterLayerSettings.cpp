@@ -6,6 +6,7 @@
 #include "adapter/MAdapterXMLHelpers.h"
 #include "adapter/MAudioEffectPluginToAudioPluginAdapter.h"
 #include "adapter/MEffectAdapterLayer.h"
+#include "adapter/ParameterMainBase.h"
 #include "foundation/MException.h"
 #include "foundation/threads/MFrameworkStatics.h"
 #include "plugin/MLockOrder.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <type_traits>
 
 namespace {
 
@@ -174,7 +176,7 @@ void MEffectAdapterLayer::StoreSettings(MXMLStoreContext& context) {
       StoreStandardSettings(context);
       if (loading) {
         UpdateEffectParameters();
-        ReinitialiseAfterLoad();
+        if (!context.hostState) ReinitialiseAfterLoad();
       }
     }
     if (loading && effect_ != nullptr) effect_->FinishLoad();
@@ -223,6 +225,7 @@ void MEffectAdapterLayer::StoreLFO(MXMLStoreContext& context) {
   CallGuardedStore("MAudioEffectPluginToAudioPluginAdapter::StoreLFO", context, [&] {
     MXMLItem& e = *context.current->GetOrAddSubItem("LFOs");
     MAudioEffectPluginToAudioPluginAdapter& self = Self();
+    uint32_t inDocument = 0;
     for (int32_t i = 0; i < MAudioEffectPluginToAudioPluginAdapter::kModulatorCount; ++i) {
       // An empty list (the usual one) names no element.
       if (e.GetSubItemCount() == 0 && (context.mode == 0 || !WorthStoring(self.modulators[i]))) {
@@ -235,13 +238,16 @@ void MEffectAdapterLayer::StoreLFO(MXMLStoreContext& context) {
         if (!WorthStoring(self.modulators[i])) continue;
         MXMLStoreContext child(context.mode, new MXMLItem(&e, name));
         StoreModulatorElement(i, child);
+        inDocument |= 1u << i;
       } else if (e.HasSubItem(name)) {
         MXMLStoreContext child(0, e.GetSubItem());
         StoreModulatorElement(i, child);
+        inDocument |= 1u << i;
       } else {
         ResetModulator(i);
       }
     }
+    modulatorsInDocument = inDocument;
     if (context.mode != 0) {
       if (modulationEnabled)
         e.RemoveAttribute("Enabled");
@@ -257,6 +263,7 @@ void MEffectAdapterLayer::StoreMultiParameters(MXMLStoreContext& context) {
   CallGuardedStore("MAudioEffectPluginToAudioPluginAdapter::StoreMultiParameters", context, [&] {
     MXMLItem& e = *context.current->GetOrAddSubItem("MultiParameters");
     MAudioEffectPluginToAudioPluginAdapter& self = Self();
+    uint32_t inDocument = 0;
     for (int32_t i = 0; i < MAudioEffectPluginToAudioPluginAdapter::kMultiParameterCount; ++i) {
       // An empty list (the usual one) names no element.
       if (e.GetSubItemCount() == 0 && (context.mode == 0 || !WorthStoring(self.multiParameters[i]))) {
@@ -269,13 +276,16 @@ void MEffectAdapterLayer::StoreMultiParameters(MXMLStoreContext& context) {
         if (!WorthStoring(self.multiParameters[i])) continue;
         MXMLStoreContext child(context.mode, new MXMLItem(&e, name));
         StoreMultiParameterElement(i, child);
+        inDocument |= 1u << i;
       } else if (e.HasSubItem(name)) {
         MXMLStoreContext child(0, e.GetSubItem());
         StoreMultiParameterElement(i, child);
+        inDocument |= 1u << i;
       } else {
         ResetMultiParameter(i);
       }
     }
+    multiParametersInDocument = inDocument;
   });
 }
 
@@ -348,5 +358,118 @@ void MEffectAdapterLayer::ShowActivePresetsEdit(bool edit) {
     appliedActivePresetsEdit = edit;
     GetEditor()->Update();
     topPanel->RefreshSelector();
+  });
+}
+
+std::vector<int32_t> MAudioEffectPluginToAudioPluginAdapter::GetDrivingParameters() {
+  std::vector<int32_t> driving;
+  for (MMultiParameter& multiParameter : multiParameters)
+    if (multiParameter.automationBlock != nullptr) driving.push_back(multiParameter.automationBlock->firstIndex);
+  std::sort(driving.begin(), driving.end());
+  return driving;
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::GetParametersHeldByDocument(std::vector<uint8_t>& held) {
+  MAudioPlugin::GetParametersHeldByDocument(held);
+  CallGuarded("MAudioEffectPluginToAudioPluginAdapter::GetParametersHeldByDocument", [&] {
+    // A modulator's or multiparameter's element holds it (its shape as its
+    // generator tells), written while it drives something. The records of
+    // its targets 2 to 4 and a controller's records are held to the
+    // document's digits (kHeldToDigits) while the document has the target
+    // or the controller: the host values refine them, the document's own
+    // value winning where they disagree. What each block is, is learnt once
+    // per layout of the blocks: the kind in the high byte, which one below.
+    enum : uint16_t {
+      kOther = 0,
+      kExtra = 0x100,  // low byte: driver (4 and up: multiparameters) * 4 + target - 2
+      kModulatorRecord = 0x200,
+      kModulatorBlock = 0x300,
+      kMulti = 0x400,
+      kController = 0x500,
+      kNoteController = 0x600,
+    };
+    if (documentRolesLayout_ != GetAutomationLayoutVersion() ||
+        documentRoles_.size() != size_t(GetAutomationAdapterCount())) {
+      documentRolesLayout_ = GetAutomationLayoutVersion();
+      documentRoles_.assign(size_t(GetAutomationAdapterCount()), kOther);
+      const auto extra = [](const MPluginParameter* record, auto& driver) {
+        for (int32_t k = 0; k < std::remove_reference_t<decltype(driver)>::kExtraTargets; ++k)
+          if (record == &driver.extraValue[k] || record == &driver.extraMaxValue[k] || record == &driver.extraRange[k])
+            return k;
+        return -1;
+      };
+      for (int32_t b = 0; b < GetAutomationAdapterCount(); ++b) {
+        AutomationAdapter* block = GetAutomationAdapterAt(b);
+        const MPluginParameter* record = block->GetOwnRecord();
+        uint16_t& role = documentRoles_[size_t(b)];
+        for (int32_t i = 0; i < kModulatorCount; ++i)
+          if (block->blockPrefix == MString("LFO ") + IntegerToString(i + 1)) {
+            const int32_t k = record != nullptr ? extra(record, modulators[i]) : -1;
+            role = record == nullptr ? uint16_t(kModulatorBlock | i)
+                   : k >= 0          ? uint16_t(kExtra | (i * 4 + k))
+                                     : uint16_t(kModulatorRecord | i);
+          }
+        for (int32_t i = 0; i < kMultiParameterCount; ++i)
+          if (block->blockPrefix == MString("MultiParameter ") + IntegerToString(i + 1) ||
+              block == multiParameters[i].automationBlock) {
+            const int32_t k = extra(record, multiParameters[i]);
+            role = k >= 0 ? uint16_t(kExtra | ((kModulatorCount + i) * 4 + k)) : uint16_t(kMulti | i);
+          }
+        if (record == nullptr) continue;
+        for (int32_t i = 0; i < MController::kCount; ++i) {
+          const MController& c = controllers[i];
+          if (record == &c.enabledRecord || record == &c.valueRecord || record == &c.maxValueRecord ||
+              record == &c.rangeRecord || record == &c.invertRecord)
+            role = uint16_t(kController | i);
+        }
+        for (int32_t i = 0; i < MNoteController::kCount; ++i) {
+          const MNoteController& c = noteControllers[i];
+          if (record == &c.enabledRecord || record == &c.valueRecord || record == &c.maxValueRecord)
+            role = uint16_t(kNoteController | i);
+        }
+      }
+    }
+    const int32_t n = int32_t(held.size());
+    for (int32_t b = 0; b < GetAutomationAdapterCount(); ++b) {
+      const uint16_t role = documentRoles_[size_t(b)];
+      if (role == kOther) continue;
+      AutomationAdapter* block = GetAutomationAdapterAt(b);
+      const int32_t first = block->firstIndex;
+      if (block->temporary || first < 0 || first >= n) continue;
+      const int32_t last = std::min(n, first + block->count);
+      const uint32_t i = role & 0xFFu;
+      const auto on = [](const MPluginParameter& enabled) { return enabled.asBool.state.Load() != 0; };
+      const auto targets = [&](uint32_t driver) {
+        return driver < uint32_t(kModulatorCount)
+                   ? modulators[driver].GetTargetCount()
+                   : multiParameters[driver - uint32_t(kModulatorCount)].GetTargetCount();
+      };
+      int32_t whole = 0;
+      switch (role & 0xFF00u) {
+        case kExtra:
+          whole = targets(i / 4) > int32_t(i % 4) + 1 ? kHeldToDigits : 0;
+          break;
+        case kController:
+          whole = on(controllers[i].enabledRecord) ? kHeldToDigits : 0;
+          break;
+        case kNoteController:
+          whole = on(noteControllers[i].enabledRecord) ? kHeldToDigits : 0;
+          break;
+        case kModulatorRecord:
+          whole = int32_t((modulatorsInDocument >> i) & 1u);
+          break;
+        case kModulatorBlock:
+          // As the block says, while the element is there.
+          whole = (modulatorsInDocument >> i) & 1u ? -1 : 0;
+          break;
+        case kMulti:
+          whole = int32_t((multiParametersInDocument >> i) & 1u);
+          break;
+        default:
+          break;
+      }
+      if (whole >= 0)
+        for (int32_t index = first; index < last; ++index) held[size_t(index)] = uint8_t(whole);
+    }
   });
 }

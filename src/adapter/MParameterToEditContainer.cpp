@@ -210,6 +210,25 @@ void MParameterToEditContainer<P>::CopyChangedExtraRecords() noexcept {
 }
 
 template <class P>
+void MParameterToEditContainer<P>::TakeExtraRecordsFromTargets() noexcept {
+  struct Kind {
+    MPluginParameter* records;
+    double* lastSeen;
+    MPluginParameter MParameterToEdit::*field;
+  };
+  const Kind kinds[3] = {{extraValue, lastExtraValue, &MParameterToEdit::value},
+                         {extraMaxValue, lastExtraMaxValue, &MParameterToEdit::maxValue},
+                         {extraRange, lastExtraRange, &MParameterToEdit::range}};
+  for (int32_t k = 0; k < kExtraTargets && k + 1 < targets.GetCount(); ++k) {
+    MParameterToEdit& target = *targets.GetAt(k + 1);
+    for (const Kind& kind : kinds) {
+      kind.records[k].asFloat.value = (target.*kind.field).asFloat.value.Load();
+      kind.lastSeen[k] = kind.records[k].GetEffectiveFloat();
+    }
+  }
+}
+
+template <class P>
 bool MParameterToEditContainer<P>::GetFirstTargetIndex(int32_t& index) const {
   if (targets.GetCount() == 0) return false;
   index = targets.GetAt(0)->index;

@@ -127,6 +127,10 @@ class MParameterToEditContainer : public MParameterToEditContainerBase {
   // more since it was last seen into the record of that kind of targets 2
   // to 4 (those present). The caller holds the driver kind's lock.
   void CopyChangedExtraRecords() noexcept;
+  // After a load read the targets: each extra record of a target present
+  // takes that target's values, seen already, so that the records stand for
+  // what was loaded and copy nothing back. The caller holds the lock.
+  void TakeExtraRecordsFromTargets() noexcept;
 
   bool GetFirstTargetIndex(int32_t& index) const override;
 

@@ -94,6 +94,12 @@ class ParameterBase : public ParameterMainBase {
   bool IsRandomizable() override;
   // The record's own randomisation, not forced; nothing is notified.
   void Randomize(double amount) override;
+  // An effect's record is an attribute of the effect's element, which a
+  // host's state keeps for every band (the owner corrects for the bands a
+  // document leaves out).
+  void GetHeldByDocument(uint8_t* held) override {
+    for (int32_t local = 0; local < count; ++local) held[local] = 1;
+  }
 
   MPlugin* effect = nullptr;               // not owned
   MPluginParameter* definition = nullptr;  // the effect's record
@@ -123,6 +129,7 @@ class ParameterBaseCustom : public ParameterMainBase {
   bool IsRandomizable() override;
   // The block's generic randomisation through silent writes.
   void Randomize(double amount) override;
+  const MPluginParameter* GetOwnRecord() const noexcept override { return definition; }
 
   MPluginParameter* definition = nullptr;  // the adapter's record, not owned
   // Members are destroyed in reverse order: the user object first.
@@ -148,6 +155,10 @@ class ParameterFloatT : public B {
   // While modulated, the process call's writes (the ramp's steps) go to the
   // modulated value; another thread's write keeps to the value, where the
   // ramp's end finds it instead of overwriting it.
+  void SettleAfterLoad(int32_t) override {
+    MPluginParameter& r = *this->definition;
+    r.asFloat.previousValue = r.asFloat.value.Load();
+  }
   void SetValue(int32_t, double v, bool silent) override {
     MPluginParameter& r = *this->definition;
     if (!std::isfinite(v)) return;

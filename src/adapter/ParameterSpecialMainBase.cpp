@@ -41,6 +41,15 @@ int32_t FieldSpans(MValueSpan* spans, int32_t room, int32_t n, FieldOf fieldOf) 
   }
   return k;
 }
+
+// What of a generator its element holds: the settings of its mode (of
+// Normal, the steps up to the step count; of Harmonics, the levels up to its
+// count). Whether the element is in the document its owner says.
+template <class B>
+void HeldByMode(const MSignalGenerator& g, int32_t count, uint8_t* held, int32_t mode, int32_t upTo = -1) {
+  const bool inMode = g.Mode == mode;
+  for (int32_t local = 0; local < count; ++local) held[local] = inMode && (upTo < 0 || local < upTo) ? 1 : 0;
+}
 MString Numbered(const char* stem, int32_t n) { return MString(stem) + IntegerToString(n); }
 
 int32_t RoundHalfUp(double x) noexcept {
@@ -128,6 +137,11 @@ int32_t ParameterSignalGeneratorT<B>::GetValueSpans(MValueSpan* spans, int32_t r
 }
 
 template <class B>
+void ParameterSignalGeneratorT<B>::GetHeldByDocument(uint8_t* held) {
+  HeldByMode<B>(*this->object, this->count, held, MSignalGenerator::kModeNormal);
+}
+
+template <class B>
 MString ParameterSignalGeneratorT<B>::GetName(int32_t local) {
   return local >= 0 && local < 4 ? MString(kGeneratorNames[local]) : MString();
 }
@@ -206,6 +220,13 @@ int32_t ParameterSignalGeneratorStepSequencerT<B>::GetValueSpans(MValueSpan* spa
 }
 
 template <class B>
+void ParameterSignalGeneratorStepSequencerT<B>::GetHeldByDocument(uint8_t* held) {
+  const MSignalGenerator& g = *this->object;
+  HeldByMode<B>(g, this->count, held, MSignalGenerator::kModeNormal,
+                std::clamp(g.StepItemCount, 0, MSignalGenerator::kMaxSteps));
+}
+
+template <class B>
 MString ParameterSignalGeneratorStepSequencerT<B>::GetName(int32_t local) {
   return Numbered("Value ", local + 1);
 }
@@ -256,6 +277,11 @@ double ParameterSignalGeneratorStepSequencerTypesT<B>::GetValue(int32_t local) {
 }
 
 template <class B>
+int32_t ParameterSignalGeneratorStepSequencerTypesT<B>::GetValueGrid(int32_t) {
+  return int32_t(kStepTypeScale);
+}
+
+template <class B>
 void ParameterSignalGeneratorStepSequencerTypesT<B>::GetValues(double* values) {
   const int32_t n = std::min(this->count, MSignalGenerator::kMaxSteps);
   for (int32_t local = 0; local < n; ++local)
@@ -268,6 +294,13 @@ int32_t ParameterSignalGeneratorStepSequencerTypesT<B>::GetValueSpans(MValueSpan
   if (room < 1) return -1;
   spans[0] = MValueSpan{this->object->Types, std::min(this->count, MSignalGenerator::kMaxSteps), MValueSpan::PlainInt8};
   return 1;
+}
+
+template <class B>
+void ParameterSignalGeneratorStepSequencerTypesT<B>::GetHeldByDocument(uint8_t* held) {
+  const MSignalGenerator& g = *this->object;
+  HeldByMode<B>(g, this->count, held, MSignalGenerator::kModeNormal,
+                std::clamp(g.StepItemCount, 0, MSignalGenerator::kMaxSteps));
 }
 
 template <class B>
@@ -348,6 +381,11 @@ double ParameterSignalGeneratorTransformationsT<B>::GetValue(int32_t local) {
 template <class B>
 int32_t ParameterSignalGeneratorTransformationsT<B>::GetValueSpans(MValueSpan* spans, int32_t room) {
   return FieldSpans(spans, room, this->count, [&](int32_t local) { return TransformationField(*this->object, local); });
+}
+
+template <class B>
+void ParameterSignalGeneratorTransformationsT<B>::GetHeldByDocument(uint8_t* held) {
+  HeldByMode<B>(*this->object, this->count, held, MSignalGenerator::kModeNormal);
 }
 
 template <class B>
@@ -436,6 +474,11 @@ int32_t ParameterSignalGeneratorShapeHarmonicsT<B>::GetValueSpans(MValueSpan* sp
   spans[0] = MValueSpan{this->object->Operations.Harmonic, n, MValueSpan::PlainDouble};
   spans[1] = MValueSpan{this->object->Operations.HarmonicPhase, n, MValueSpan::PlainDouble};
   return 2;
+}
+
+template <class B>
+void ParameterSignalGeneratorShapeHarmonicsT<B>::GetHeldByDocument(uint8_t* held) {
+  HeldByMode<B>(*this->object, this->count, held, MSignalGenerator::kModeNormal);
 }
 
 template <class B>
@@ -542,7 +585,10 @@ bool ParameterSignalGeneratorHarmonicsT<B>::WriteValue(int32_t local, double v) 
     StoreWhole(*field, kHarmonicsSettings[local].bipolar ? Bipolar(v) : v);
     MarkChanged(g, true);
   } else {
-    if (float* level = HarmonicField(g, local)) StoreWhole(*level, float(v));
+    if (float* level = HarmonicField(g, local)) {
+      g.NoteLevelWrite();
+      StoreWhole(*level, float(v));
+    }
     MarkChanged(g, false);
   }
   return true;
@@ -581,6 +627,23 @@ int32_t ParameterSignalGeneratorHarmonicsT<B>::GetValueSpans(MValueSpan* spans, 
   spans[k] = MValueSpan{g.Harmonics.Magnitudes, n, MValueSpan::PlainFloat};
   spans[k + 1] = MValueSpan{g.Harmonics.Phases, n, MValueSpan::PlainFloat};
   return k + 2;
+}
+
+// The state holds the levels (its document, or beside it): an analysis
+// asked for is dropped, one under way publishes none.
+template <class B>
+void ParameterSignalGeneratorHarmonicsT<B>::AfterStateValues() {
+  MSignalGenerator& g = *this->object;
+  g.AnalysisPending.store(false, std::memory_order_release);
+  g.NoteLevelWrite();
+}
+
+template <class B>
+void ParameterSignalGeneratorHarmonicsT<B>::GetHeldByDocument(uint8_t* held) {
+  const MSignalGenerator& g = *this->object;
+  // The ten settings, then a level and a phase for each harmonic counted.
+  HeldByMode<B>(g, this->count, held, MSignalGenerator::kModeHarmonics,
+                10 + 2 * std::clamp(g.Harmonics.Count, 0, kHarmonicLevels));
 }
 
 template <class B>

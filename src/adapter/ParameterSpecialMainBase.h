@@ -216,6 +216,7 @@ class ParameterSignalGeneratorT : public MParameterSpecialBlockT<ParameterSignal
  public:
   double GetValue(int32_t local) override;
   int32_t GetValueSpans(MValueSpan* spans, int32_t room) override;
+  void GetHeldByDocument(uint8_t* held) override;
   MString GetName(int32_t local) override;
   MString GetValueText(int32_t local) override;
   MString GetValueTextFrom01(int32_t local, double v) override;
@@ -236,6 +237,7 @@ class ParameterSignalGeneratorStepSequencerT
  public:
   double GetValue(int32_t local) override;
   int32_t GetValueSpans(MValueSpan* spans, int32_t room) override;
+  void GetHeldByDocument(uint8_t* held) override;
   void GetValues(double* values) override;
   MString GetName(int32_t local) override;
   MString GetValueText(int32_t local) override;
@@ -262,7 +264,10 @@ class ParameterSignalGeneratorStepSequencerTypesT
  public:
   double GetValue(int32_t local) override;
   int32_t GetValueSpans(MValueSpan* spans, int32_t room) override;
+  void GetHeldByDocument(uint8_t* held) override;
   void GetValues(double* values) override;
+  // A step's type is one of the types' grid.
+  int32_t GetValueGrid(int32_t local) override;
   MString GetName(int32_t local) override;
   MString GetValueText(int32_t local) override;
   MString GetValueTextFrom01(int32_t local, double v) override;
@@ -286,6 +291,7 @@ class ParameterSignalGeneratorTransformationsT
  public:
   double GetValue(int32_t local) override;
   int32_t GetValueSpans(MValueSpan* spans, int32_t room) override;
+  void GetHeldByDocument(uint8_t* held) override;
   MString GetName(int32_t local) override;
   MString GetValueText(int32_t local) override;
   MString GetValueTextFrom01(int32_t local, double v) override;
@@ -311,6 +317,7 @@ class ParameterSignalGeneratorShapeHarmonicsT
  public:
   double GetValue(int32_t local) override;
   int32_t GetValueSpans(MValueSpan* spans, int32_t room) override;
+  void GetHeldByDocument(uint8_t* held) override;
   void GetValues(double* values) override;
   MString GetName(int32_t local) override;
   MString GetValueText(int32_t local) override;
@@ -336,6 +343,8 @@ class ParameterSignalGeneratorHarmonicsT : public MParameterSpecialBlockT<Parame
  public:
   double GetValue(int32_t local) override;
   int32_t GetValueSpans(MValueSpan* spans, int32_t room) override;
+  void GetHeldByDocument(uint8_t* held) override;
+  void AfterStateValues() override;
   void GetValues(double* values) override;
   MString GetName(int32_t local) override;
   MString GetValueText(int32_t local) override;
@@ -361,6 +370,10 @@ template <class B>
 class ParameterADSRT : public MParameterSpecialBlockT<ParameterADSRT<B>, B> {
  public:
   double GetValue(int32_t local) override;
+  // Within its modulator's element, which its owner tells about.
+  void GetHeldByDocument(uint8_t* held) override {
+    for (int32_t local = 0; local < this->count; ++local) held[local] = 1;
+  }
   int32_t GetValueSpans(MValueSpan* spans, int32_t room) override;
   MString GetName(int32_t local) override;
   MString GetValueText(int32_t local) override;

@@ -1,382 +1,406 @@
 #include "host/MHostParameterValues.h"
 
-#include "adapter/MAudioEffectPluginToAudioPluginAdapter.h"
-#include "adapter/ParameterMainBase.h"
-#include "adapter/ParameterSpecialMainBase.h"
 #include "foundation/MString.h"
-#include "foundation/threads/MLock.h"
-#include "foundation/threads/MRelaxedAtomic.h"
-#include "plugin/MAudioPluginAutomationAdapter.h"
-#include "plugin/MHostWriteScope.h"
-#include "plugin/MLockOrder.h"
-#include "plugin/MPluginParameter.h"
-#include "shapes/generator/MSignalGenerator.h"
 #include "streams/xml/MXMLItem.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
+#include <climits>
 #include <cmath>
+#include <limits>
 #include <string>
-#include <thread>
-#include <typeinfo>
+#include <utility>
 
 namespace {
 
-using Block = MAudioPlugin::AutomationAdapter;
 using Value = std::pair<int32_t, double>;
 
 // What a settings document's twelve digits, or a host that keeps values
-// as floats and sets them again after the load, leave of a fresh value is
-// still that value: such a value is neither listed nor set again, so that
-// a state saved again after a load is the state that was loaded.
-constexpr double kNearFresh = 1e-6;
-// Rounds of the load's writes at most: values that move each other (a
-// band limit its neighbours) settle in the second.
-constexpr int32_t kRounds = 3;
+// as floats, leave of a value is still that value.
+constexpr double kNearSame = 1e-6;
 
-// The bits of element i of a span, read as its writers write it.
-template <class Read>
-[[gnu::always_inline]] inline bool Moved(const MValueSpan& span, const uint64_t* copy, Read read) noexcept {
-  uint64_t moved = 0;
-  for (int32_t i = 0; i < span.count; ++i) moved |= read(i) ^ copy[i];
-  return moved != 0;
+// The attribute's characters as 8-bit text (the element holds digits,
+// signs, points, colons, commas, "f", "e" and spaces only; anything else
+// ends a number).
+std::string Narrow(const MString& text) {
+  const size_t n = size_t(text.GetLength());
+  if (n == 0) return std::string();
+  if (const char* plain = text.GetStaticText()) return std::string(plain, n);
+  std::string narrow(n, ' ');
+  const char16_t* wide = text.GetWideText();
+  for (size_t i = 0; i < n; ++i) narrow[i] = wide[i] < 0x80 ? char(wide[i]) : '?';
+  return narrow;
 }
 
-// Whether a span's elements hold other bits than `copy`; with copy null,
-// stores them there instead.
-[[gnu::always_inline]] inline bool MovedOrCopy(const MValueSpan& span, const uint64_t* copy, uint64_t* into) noexcept {
-  const void* a = span.address;
-  const auto compare = [&](auto read) {
-    if (into != nullptr) {
-      for (int32_t i = 0; i < span.count; ++i) into[i] = read(i);
-      return false;
+constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// The bytes in base64, with padding.
+void AppendBase64(std::string& text, const std::vector<uint8_t>& bytes) {
+  for (size_t i = 0; i < bytes.size(); i += 3) {
+    const uint32_t a = bytes[i];
+    const uint32_t b = i + 1 < bytes.size() ? bytes[i + 1] : 0;
+    const uint32_t c = i + 2 < bytes.size() ? bytes[i + 2] : 0;
+    const uint32_t word = (a << 16) | (b << 8) | c;
+    text += kBase64[(word >> 18) & 63];
+    text += kBase64[(word >> 12) & 63];
+    text += i + 1 < bytes.size() ? kBase64[(word >> 6) & 63] : '=';
+    text += i + 2 < bytes.size() ? kBase64[word & 63] : '=';
+  }
+}
+
+// A base64 digit's value, -1 for any other character.
+int32_t Base64Digit(char c) {
+  static const std::array<int8_t, 256> digits = [] {
+    std::array<int8_t, 256> table{};
+    table.fill(-1);
+    for (int32_t i = 0; i < 64; ++i) table[uint8_t(kBase64[i])] = int8_t(i);
+    return table;
+  }();
+  return digits[uint8_t(c)];
+}
+
+// The bytes of base64 text; false at a character that is not one, or a
+// length that is not whole groups.
+bool ReadBase64(const char* p, const char* end, std::vector<uint8_t>& bytes) {
+  bytes.clear();
+  if ((end - p) % 4 != 0) return false;
+  for (; p < end; p += 4) {
+    uint32_t word = 0;
+    int32_t padding = 0;
+    for (int32_t k = 0; k < 4; ++k) {
+      const char c = p[k];
+      const int32_t digit = Base64Digit(c);
+      if (c == '=' && k >= 2 && p + 4 == end) {
+        ++padding;
+      } else if (digit < 0 || padding > 0) {
+        return false;
+      }
+      word = (word << 6) | uint32_t(std::max(0, digit));
     }
-    return Moved(span, copy, read);
-  };
-  switch (span.kind) {
-    case MValueSpan::PlainDouble:
-      return compare([a](int32_t i) { return std::bit_cast<uint64_t>(LoadWhole(static_cast<const double*>(a)[i])); });
-    case MValueSpan::PlainFloat:
-      return compare(
-          [a](int32_t i) { return uint64_t(std::bit_cast<uint32_t>(LoadWhole(static_cast<const float*>(a)[i]))); });
-    case MValueSpan::PlainInt8:
-      return compare([a](int32_t i) { return uint64_t(uint8_t(LoadWhole(static_cast<const int8_t*>(a)[i]))); });
-    case MValueSpan::RelaxedDouble:
-      return compare(
-          [a](int32_t i) { return std::bit_cast<uint64_t>(static_cast<const MRelaxedAtomic<double>*>(a)[i].Load()); });
-    case MValueSpan::RelaxedInt32:
-      return compare(
-          [a](int32_t i) { return uint64_t(uint32_t(static_cast<const MRelaxedAtomic<int32_t>*>(a)[i].Load())); });
-    case MValueSpan::RelaxedUInt8:
-      return compare([a](int32_t i) { return uint64_t(static_cast<const MRelaxedAtomic<uint8_t>*>(a)[i].Load()); });
-    case MValueSpan::AtomicBool:
-      return compare([a](int32_t i) {
-        return uint64_t(static_cast<const std::atomic<bool>*>(a)[i].load(std::memory_order_relaxed) ? 1 : 0);
-      });
+    bytes.push_back(uint8_t(word >> 16));
+    if (padding < 2) bytes.push_back(uint8_t(word >> 8));
+    if (padding < 1) bytes.push_back(uint8_t(word));
   }
   return true;
 }
 
-// The values of a block's host parameters that are not exactly fresh.
-void AddBlockDifferences(Block& block, const std::vector<double>& fresh, std::vector<double>& scratch,
-                         std::vector<Value>& out) {
-  const int32_t count = int32_t(fresh.size());
-  const int32_t first = block.firstIndex;
-  if (first < 0 || first >= count || block.count <= 0) return;
-  scratch.resize(size_t(block.count));
-  block.GetValues(scratch.data());
-  const int32_t n = std::min(block.count, count - first);
-  for (int32_t local = 0; local < n; ++local)
-    if (scratch[size_t(local)] != fresh[size_t(first + local)]) out.emplace_back(first + local, scratch[size_t(local)]);
-}
+bool Acceptable(double value) { return std::isfinite(value) && value >= 0.0 && value <= 1.0; }
 
-// The host parameters whose writes move others (a multiparameter's value
-// writes its targets): set first, so that their targets keep what the
-// state says.
-std::vector<int32_t> DrivingParameters(MAudioPlugin& plugin) {
-  std::vector<int32_t> driving;
-  auto* adapter = dynamic_cast<MAudioEffectPluginToAudioPluginAdapter*>(&plugin);
-  if (adapter == nullptr) return driving;
-  for (MMultiParameter& multiParameter : adapter->multiParameters)
-    if (multiParameter.automationBlock != nullptr) driving.push_back(multiParameter.automationBlock->firstIndex);
-  std::sort(driving.begin(), driving.end());
-  return driving;
-}
+// How a run of the element writes its values.
+enum class Form {
+  Text,     // "first:value,value,...": each the shortest text of a double
+  Floats,   // "first:" and the base64 of their little-endian floats
+  Doubles,  // "first:" and the base64 of their little-endian doubles
+  Steps,    // "first/n:" and one base64 digit per value, k of k / n
+};
 
-// A value set by the load starts where it is: a float record's ramp (a
-// preset trigger's edge among them) has nothing to move from.
-void SettleRecord(Block& block) {
-  MPluginParameter* record = nullptr;
-  if (auto* wrapper = dynamic_cast<ParameterBase*>(&block)) record = wrapper->definition;
-  if (auto* wrapper = dynamic_cast<ParameterBaseCustom*>(&block)) record = wrapper->definition;
-  if (record != nullptr && record->type == MPluginParameter::TypeFloat)
-    record->asFloat.previousValue = record->asFloat.value.Load();
-}
-
-// The generator whose harmonic levels the block's harmonics settings
-// replace by an analysis (on the rebuild worker), or null.
-MSignalGenerator* AnalysedGenerator(Block& block) {
-  auto* harmonics = dynamic_cast<ParameterSignalGeneratorHarmonicsT<ParameterSGBase>*>(&block);
-  return harmonics != nullptr ? harmonics->object : nullptr;
-}
-
-// Waits (briefly, without limit only in name) until no rebuild of the
-// generator is asked for or under way, holding no lock of ours: a rebuild
-// that took an analysis before the load's levels were set publishes its
-// levels over them.
-void WaitForRebuilds(MSignalGenerator& g) {
-  for (int32_t attempt = 0; attempt < 2000; ++attempt) {
-    (void)g.RebuildPending(true);
-    MSynchronizer* lock = g.LockTarget;
-    if (lock == nullptr) return;
-    if (lock->Lock(MSynchronizer::kNoWait) == 0) {
-      const bool settled = g.HasNothingPending();
-      lock->Unlock();
-      if (settled) return;
-    }
-    std::this_thread::sleep_for(std::chrono::microseconds(100));
-  }
-}
-
-// The attribute's characters as 8-bit text (the element holds digits,
-// signs, points, colons and spaces only; anything else ends a number).
-std::string Narrow(const MString& text) {
-  std::string narrow(size_t(text.GetLength()), ' ');
-  for (int32_t i = 0; i < text.GetLength(); ++i) {
-    const char16_t c = text.GetChar(i);
-    narrow[size_t(i)] = c < 0x80 ? char(c) : '?';
-  }
-  return narrow;
-}
-
-// "index:value" pairs separated by spaces, in index order; a pair that is
-// not one, names no parameter or holds a value outside 0 to 1 is passed
-// over, and of one index given twice the last counts.
-std::vector<Value> ParseValues(const std::string& text, int32_t count) {
-  std::vector<Value> values;
+// Pieces separated by spaces, each "index:value" or, when `runs`, a run of
+// consecutive indices in `form`; in index order. A piece that is not one,
+// names no parameter or holds a value outside 0 to 1 is passed over (of a
+// run, the values from there on).
+void ParseValues(const std::string& text, int32_t count, bool runs, Form form, std::vector<Value>& values) {
   const char* p = text.data();
   const char* const end = p + text.size();
+  std::vector<uint8_t> bytes;
   while (p < end) {
     while (p < end && *p == ' ') ++p;
     const char* next = p;
     while (next < end && *next != ' ') ++next;
     int32_t index = -1;
-    double value = 0.0;
-    const auto [afterIndex, indexError] = std::from_chars(p, next, index);
-    if (indexError == std::errc() && afterIndex < next && *afterIndex == ':') {
-      const auto [afterValue, valueError] = std::from_chars(afterIndex + 1, next, value);
-      if (valueError == std::errc() && afterValue == next && index >= 0 && index < count && std::isfinite(value) &&
-          value >= 0.0 && value <= 1.0)
-        values.emplace_back(index, value);
+    auto [afterIndex, indexError] = std::from_chars(p, next, index);
+    int32_t grid = 0;
+    if (form == Form::Steps && indexError == std::errc() && afterIndex < next && *afterIndex == '/') {
+      const auto [afterGrid, gridError] = std::from_chars(afterIndex + 1, next, grid);
+      afterIndex = gridError == std::errc() && grid > 0 && grid < 64 ? afterGrid : next;
+    }
+    if (indexError == std::errc() && afterIndex < next && *afterIndex == ':' && index >= 0) {
+      if (form == Form::Floats || form == Form::Doubles) {
+        const size_t width = form == Form::Floats ? 4 : 8;
+        if (ReadBase64(afterIndex + 1, next, bytes))
+          for (size_t k = 0; k + width <= bytes.size() && index < count; k += width) {
+            uint64_t word = 0;
+            for (size_t b = 0; b < width; ++b) word |= uint64_t(bytes[k + b]) << (8 * b);
+            const double value =
+                width == 4 ? double(std::bit_cast<float>(uint32_t(word))) : std::bit_cast<double>(word);
+            if (!Acceptable(value)) break;
+            values.emplace_back(index++, value);
+          }
+      } else if (form == Form::Steps) {
+        for (const char* v = afterIndex + 1; v < next && index < count && grid > 0; ++v) {
+          const int32_t k = Base64Digit(*v);
+          if (k < 0 || k > grid) break;
+          values.emplace_back(index++, double(k) / double(grid));
+        }
+      } else {
+        for (const char* v = afterIndex + 1; v < next && index < count;) {
+          const char* comma = runs ? std::find(v, next, ',') : next;
+          double value = 0.0;
+          const auto [afterValue, valueError] = std::from_chars(v, comma, value);
+          if (valueError != std::errc() || afterValue != comma || !Acceptable(value)) break;
+          values.emplace_back(index++, value);
+          v = comma + 1;
+        }
+      }
     }
     p = next;
   }
-  std::stable_sort(values.begin(), values.end(), [](const Value& a, const Value& b) { return a.first < b.first; });
+}
+
+// In index order; of one index given twice the last counts.
+std::vector<Value> Sorted(std::vector<Value> values, int32_t count) {
+  // An element as the plug-in writes it is in order, each index once,
+  // within each of its attributes: placed by index, not sorted.
+  if (std::adjacent_find(values.begin(), values.end(),
+                         [](const Value& a, const Value& b) { return a.first >= b.first; }) == values.end())
+    return values;
+  std::vector<double> byIndex(size_t(count), std::numeric_limits<double>::quiet_NaN());
+  for (const Value& value : values) byIndex[size_t(value.first)] = value.second;
   std::vector<Value> unique;
-  for (const Value& value : values) {
-    if (!unique.empty() && unique.back().first == value.first)
-      unique.back() = value;
-    else
-      unique.push_back(value);
-  }
+  unique.reserve(values.size());
+  for (int32_t i = 0; i < count; ++i)
+    if (!std::isnan(byIndex[size_t(i)])) unique.emplace_back(i, byIndex[size_t(i)]);
   return unique;
+}
+
+// The root's child of that exact name, or null.
+MXMLItem* Child(MXMLItem& root, const char* name) {
+  const MString wanted(name);
+  if (root.GetSubItemCount() == 0) return nullptr;
+  for (MXMLItem* child = root.GetSubItemAt(0); child != nullptr; child = child->GetNextSibling())
+    if (child->name.GetLength() == wanted.GetLength() && child->name == wanted) return child;
+  return nullptr;
+}
+
+// The element's values when its count is the plug-in's; false otherwise.
+bool ElementValues(MXMLItem& element, int32_t count, bool runs, std::vector<Value>& values) {
+  if (!element.HasAttribute(MString("Count")) || MString::ToInteger(element.GetAttribute(), 10) != count) return false;
+  std::vector<Value> all;
+  if (element.HasAttribute(MString("Values")))
+    ParseValues(Narrow(element.GetAttribute()), count, runs, Form::Text, all);
+  if (runs) {
+    const std::pair<const char*, Form> forms[] = {
+        {"Floats", Form::Floats}, {"Doubles", Form::Doubles}, {"Steps", Form::Steps}};
+    for (const auto& [name, form] : forms)
+      if (element.HasAttribute(MString(name))) ParseValues(Narrow(element.GetAttribute()), count, true, form, all);
+  }
+  values = Sorted(std::move(all), count);
+  return true;
+}
+
+// The length of a value's shortest text where it has up to four decimals
+// (0, 1, 0.25), a double's longest otherwise: only to choose forms by.
+int64_t TextLength(double value) {
+  double scale = 1.0;
+  for (int64_t decimals = 0; decimals <= 4; ++decimals, scale *= 10.0) {
+    const double whole = std::round(value * scale);
+    if (whole / scale == value) return decimals == 0 ? 1 : decimals + 2;
+  }
+  return 18;
+}
+
+// Each listed value's form (Form, or Steps + n for k / n on a grid of n),
+// -1 for those not listed (held whole, or outside 0 to 1). Every value may
+// be a text or a double's bytes, a float also a float's bytes, one on a
+// grid of up to 63 also a digit; the choice is the shortest element, each
+// run paying for its start ("first:", "first/n:" and a space) and a
+// base64 run for its padding on the average (in thirds of characters).
+std::vector<int32_t> ChooseForms(const std::vector<uint8_t>& held, const std::vector<double>& values,
+                                 const std::vector<int32_t>& grids) {
+  const int32_t count = int32_t(values.size());
+  std::vector<int32_t> forms(size_t(count), -1);
+  constexpr int32_t kOptions = 4;  // Text, Floats, Doubles, Steps
+  constexpr int64_t kNone = INT64_MAX / 4;
+  const auto digits = [](int32_t v) {
+    int32_t n = 1;
+    while (v >= 10) v /= 10, ++n;
+    return n;
+  };
+  std::vector<std::array<int8_t, kOptions>> from;
+  for (int32_t first = 0; first < count;) {
+    const auto listed = [&](int32_t i) { return held[size_t(i)] != 1 && Acceptable(values[size_t(i)]); };
+    if (!listed(first)) {
+      ++first;
+      continue;
+    }
+    int32_t end = first;
+    while (end < count && listed(end)) ++end;
+    from.assign(size_t(end - first), {});
+    std::array<int64_t, kOptions> best{};
+    for (int32_t i = first; i < end; ++i) {
+      const double value = values[size_t(i)];
+      const int32_t n = grids[size_t(i)];
+      const int64_t length = TextLength(value);
+      const bool onGrid = n > 0 && n < 64 && std::round(value * n) / double(n) == value;
+      const bool sameGrid = i > first && n == grids[size_t(i - 1)];
+      const std::array<int64_t, kOptions> cost = {3 * (length + 1), double(float(value)) == value ? 16 : kNone, 32,
+                                                  onGrid ? 3 : kNone};
+      const int64_t start = 3 * (digits(i) + 2);
+      const std::array<int64_t, kOptions> opening = {start, start + 4, start + 4, start + 3 * (1 + digits(n))};
+      std::array<int64_t, kOptions> next{};
+      for (int32_t o = 0; o < kOptions; ++o) {
+        next[size_t(o)] = kNone;
+        if (cost[size_t(o)] >= kNone) continue;
+        for (int32_t p = -1; p < kOptions; ++p) {
+          if (p >= 0 && (i == first || best[size_t(p)] >= kNone)) continue;
+          if (p < 0 && i > first) continue;
+          const bool continues = p == o && (o != kOptions - 1 || sameGrid);
+          const int64_t total = (p >= 0 ? best[size_t(p)] : 0) + (continues ? 0 : opening[size_t(o)]) + cost[size_t(o)];
+          if (total < next[size_t(o)]) {
+            next[size_t(o)] = total;
+            from[size_t(i - first)][size_t(o)] = int8_t(p);
+          }
+        }
+      }
+      best = next;
+    }
+    int32_t o = int32_t(std::min_element(best.begin(), best.end()) - best.begin());
+    for (int32_t i = end - 1; i >= first; --i) {
+      forms[size_t(i)] = o == kOptions - 1 ? int32_t(Form::Steps) + grids[size_t(i)] : o;
+      o = from[size_t(i - first)][size_t(o)];
+    }
+    first = end;
+  }
+  return forms;
 }
 
 }  // namespace
 
-void MHostParameterValues::TakeFresh(MAudioPlugin& plugin) {
-  const int32_t count = std::max(0, plugin.GetParameterCount());
-  const int32_t blocks = plugin.GetAutomationAdapterCount();
-  layout_ = plugin.GetAutomationLayoutVersion();
-  spans_.clear();
-  copies_.clear();
-  watched_.clear();
-  others_.clear();
-  harmonics_.clear();
-  fresh_.assign(size_t(count), 0.0);
-  std::vector<double> scratch;
-  MValueSpan spans[Block::kMaxValueSpans];
-  for (int32_t b = 0; b < blocks; ++b) {
-    Block* block = plugin.GetAutomationAdapterAt(b);
-    const int32_t first = block->firstIndex;
-    if (first < 0 || first >= count || block->count <= 0) continue;
-    scratch.resize(size_t(block->count));
-    block->GetValues(scratch.data());
-    std::copy_n(scratch.begin(), std::min(block->count, count - first), fresh_.begin() + first);
-    if (AnalysedGenerator(*block) != nullptr) harmonics_.push_back(block);
-    // Temporary blocks come and go: only what stays is watched.
-    const int32_t n = block->temporary ? -1 : block->GetValueSpans(spans, Block::kMaxValueSpans);
-    if (n < 0) {
-      others_.push_back(block);
-      continue;
-    }
-    watched_.push_back(Watched{block, uint32_t(spans_.size()), uint32_t(n)});
-    for (int32_t k = 0; k < n; ++k) {
-      spans_.push_back(spans[k]);
-      copies_.resize(copies_.size() + size_t(std::max(0, spans[k].count)));
-      MovedOrCopy(spans[k], nullptr, copies_.data() + copies_.size() - size_t(std::max(0, spans[k].count)));
-    }
-  }
-}
-
-bool MHostParameterValues::Differences(MAudioPlugin& plugin, std::vector<std::pair<int32_t, double>>& out) const {
-  out.clear();
-  const int32_t count = plugin.GetParameterCount();
-  if (count < 0 || size_t(count) != fresh_.size()) return false;
-  std::vector<double> scratch;
-  const int32_t blocks = plugin.GetAutomationAdapterCount();
-  if (plugin.GetAutomationLayoutVersion() == layout_) {
-    // A block whose memory holds the bits it had holds its fresh values.
-    const uint64_t* copy = copies_.data();
-    for (const Watched& watched : watched_) {
-      bool moved = false;
-      for (uint32_t k = watched.firstSpan; k < watched.firstSpan + watched.spanCount; ++k) {
-        const MValueSpan& span = spans_[k];
-        moved = moved || MovedOrCopy(span, copy, nullptr);
-        copy += std::max(0, span.count);
-      }
-      if (moved) AddBlockDifferences(*watched.block, fresh_, scratch, out);
-    }
-    for (Block* block : others_) AddBlockDifferences(*block, fresh_, scratch, out);
-  } else {
-    // Blocks made anew since: each read as it is.
-    for (int32_t b = 0; b < blocks; ++b) AddBlockDifferences(*plugin.GetAutomationAdapterAt(b), fresh_, scratch, out);
-  }
-  std::sort(out.begin(), out.end(), [](const Value& a, const Value& b) { return a.first < b.first; });
-  return true;
-}
+void MHostParameterValues::TakeFresh(MAudioPlugin& plugin) { fresh_ = plugin.GetParameterValues(); }
 
 void MHostParameterValues::Save(MAudioPlugin& plugin, MXMLItem& root) const {
-  if (fresh_.empty()) return;
-  std::vector<Value> differences;
-  if (!Differences(plugin, differences)) return;
-  std::string text;
-  for (const auto& [index, value] : differences) {
-    if (!std::isfinite(value) || std::fabs(value - fresh_[size_t(index)]) <= kNearFresh) continue;
-    char piece[48];
-    char* end = std::to_chars(piece, piece + sizeof piece, index).ptr;
-    *end++ = ':';
-    // The shortest text that reads back as the same double.
-    end = std::to_chars(end, piece + sizeof piece, value).ptr;
-    if (!text.empty()) text += ' ';
-    text.append(piece, end);
+  const int32_t count = std::max(0, plugin.GetParameterCount());
+  std::vector<uint8_t> held;
+  plugin.GetParametersHeldByDocument(held);
+  std::vector<double> values = plugin.GetParameterValues();
+  const auto write = [&](const std::vector<std::pair<std::string, std::string>>& attributes) {
+    auto* element = new MXMLItem(&root, MString(kElementName));
+    element->SetIntAttribute(MString("Count"), int64_t(count));
+    for (const auto& [name, text] : attributes)
+      element->SetAttribute(MString::CreateCopy(name.c_str()), MString::CreateCopy(text.c_str()));
+  };
+  std::lock_guard<std::mutex> guard(cache_.lock);
+  // Compared bit for bit: a value that is not a number is never listed.
+  if (cache_.savedLayout == plugin.GetAutomationLayoutVersion() && held == cache_.savedHeld &&
+      values.size() == cache_.savedValues.size() &&
+      std::equal(values.begin(), values.end(), cache_.savedValues.begin(),
+                 [](double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); })) {
+    write(cache_.savedAttributes);
+    return;
   }
-  auto* element = new MXMLItem(&root, MString(kElementName));
-  element->SetIntAttribute(MString("Count"), int64_t(fresh_.size()));
-  if (!text.empty()) element->SetAttribute(MString("Values"), MString::CreateCopy(text.c_str()));
+  const std::vector<int32_t>& grids = plugin.GetParameterValueGrids();
+  const std::vector<int32_t> forms = ChooseForms(held, values, grids);
+  constexpr int32_t kOut = -1;
+  std::string texts[4];
+  std::vector<uint8_t> bytes;
+  for (int32_t i = 0; i < count;) {
+    const int32_t f = forms[size_t(i)];
+    if (f == kOut) {
+      ++i;
+      continue;
+    }
+    const int32_t kind = std::min(f, int32_t(Form::Steps));
+    std::string& text = texts[kind];
+    if (!text.empty()) text += ' ';
+    char piece[32];
+    text.append(piece, std::to_chars(piece, piece + sizeof piece, i).ptr);
+    if (kind == int32_t(Form::Steps)) {
+      text += '/';
+      text.append(piece, std::to_chars(piece, piece + sizeof piece, f - kind).ptr);
+    }
+    text += ':';
+    bytes.clear();
+    for (int32_t first = i; i < count && forms[size_t(i)] == f; ++i) {
+      const double value = values[size_t(i)];
+      switch (Form(kind)) {
+        case Form::Text:
+          if (i > first) text += ',';
+          text.append(piece, std::to_chars(piece, piece + sizeof piece, value).ptr);
+          break;
+        case Form::Steps:
+          text += kBase64[int32_t(std::round(value * (f - kind)))];
+          break;
+        case Form::Floats: {
+          const uint32_t word = std::bit_cast<uint32_t>(float(value));
+          for (int32_t b = 0; b < 4; ++b) bytes.push_back(uint8_t(word >> (8 * b)));
+          break;
+        }
+        case Form::Doubles: {
+          const uint64_t word = std::bit_cast<uint64_t>(value);
+          for (int32_t b = 0; b < 8; ++b) bytes.push_back(uint8_t(word >> (8 * b)));
+          break;
+        }
+      }
+    }
+    if (!bytes.empty()) AppendBase64(text, bytes);
+  }
+  const char* const names[4] = {"Values", "Floats", "Doubles", "Steps"};
+  std::vector<std::pair<std::string, std::string>> attributes;
+  for (int32_t f = 0; f < 4; ++f)
+    if (!texts[f].empty()) attributes.emplace_back(names[f], std::move(texts[f]));
+  write(attributes);
+  cache_.savedAttributes = std::move(attributes);
+  cache_.savedHeld = std::move(held);
+  cache_.savedLayout = plugin.GetAutomationLayoutVersion();
+  cache_.savedValues = std::move(values);
 }
 
 int32_t MHostParameterValues::Load(MAudioPlugin& plugin, MXMLItem& root) const {
   const int32_t count = plugin.GetParameterCount();
-  if (fresh_.empty() || size_t(count) != fresh_.size() || !root.HasSubItem(MString(kElementName))) return 0;
-  MXMLItem& element = *root.GetSubItem();
-  if (!element.HasAttribute(MString("Count")) || MString::ToInteger(element.GetAttribute(), 10) != count) return 0;
-  const std::vector<Value> listed = element.HasAttribute(MString("Values"))
-                                        ? ParseValues(Narrow(element.GetAttribute()), count)
-                                        : std::vector<Value>();
-
-  // What is to be set, in index order: a listed value where the parameter
-  // does not hold it exactly; the fresh value where it holds another one
-  // than what a document's digits keep of it.
-  std::vector<Value> differences;
-  const auto wanted = [&](std::vector<Value>& writes) {
-    writes.clear();
-    if (!Differences(plugin, differences)) return;
-    size_t d = 0;
-    size_t l = 0;
-    while (d < differences.size() || l < listed.size()) {
-      const int32_t index =
-          std::min(d < differences.size() ? differences[d].first : count, l < listed.size() ? listed[l].first : count);
-      const bool held = d < differences.size() && differences[d].first == index;
-      const bool isListed = l < listed.size() && listed[l].first == index;
-      const double value = held ? differences[d].second : fresh_[size_t(index)];
-      if (isListed) {
-        if (value != listed[l].second) writes.emplace_back(index, listed[l].second);
-      } else if (!(std::fabs(value - fresh_[size_t(index)]) <= kNearFresh)) {
-        writes.emplace_back(index, fresh_[size_t(index)]);
-      }
-      d += held ? 1 : 0;
-      l += isListed ? 1 : 0;
-    }
-  };
-  int32_t written = 0;
-  // The generators whose harmonics the load wrote: the state holds their
-  // levels, so no analysis of their settings may replace them.
-  std::vector<MSignalGenerator*> analysed;
-  const auto set = [&](const Value& write) {
-    plugin.SetParameter(write.first, write.second, false);
-    int32_t local = 0;
-    if (Block* block = plugin.FindAutomationAdapter(write.first, local)) {
-      SettleRecord(*block);
-      if (MSignalGenerator* g = AnalysedGenerator(*block)) {
-        g->AnalysisPending.store(false, std::memory_order_release);
-        if (std::find(analysed.begin(), analysed.end(), g) == analysed.end()) analysed.push_back(g);
-      }
-    }
-    ++written;
-  };
-  // An analysis of a generator's harmonics settings would replace the
-  // levels the state holds: none is left asked for (the settings
-  // document's load, the host's writes before and the load's own ask for
-  // one), and levels that one the worker took up meanwhile replaced are set
-  // again, by writes that ask for none.
-  const auto keepLevels = [&](std::vector<Value>& writes) {
-    const auto note = [&](Block& block) {
-      MSignalGenerator* g = AnalysedGenerator(block);
-      if (g != nullptr && g->AnalysisPending.exchange(false, std::memory_order_acq_rel) &&
-          std::find(analysed.begin(), analysed.end(), g) == analysed.end())
-        analysed.push_back(g);
-    };
-    if (plugin.GetAutomationLayoutVersion() == layout_) {
-      for (Block* block : harmonics_) note(*block);
-    } else {
-      for (int32_t b = 0; b < plugin.GetAutomationAdapterCount(); ++b) note(*plugin.GetAutomationAdapterAt(b));
-    }
-    if (analysed.empty()) return;
-    for (MSignalGenerator* g : analysed) WaitForRebuilds(*g);
-    wanted(writes);
-    if (writes.empty()) return;
-    MOrderedLockGuard pluginLock(plugin.pluginLock, MLockLevel::Plugin);
-    MOrderedLockGuard editorLock(plugin.editorLock, MLockLevel::Editor);
-    MOrderedLockGuard processingLock(plugin.processingLock, MLockLevel::Processing);
-    MHostWriteScope writing;
-    for (const Value& write : writes) set(write);
-  };
+  if (count <= 0) return 0;
+  std::vector<Value> listed;
   std::vector<Value> writes;
-  wanted(writes);
-  if (writes.empty()) {
-    keepLevels(writes);
-    return written;
-  }
-
-  {
-    // As the load itself: no block runs between the values set here.
-    MOrderedLockGuard pluginLock(plugin.pluginLock, MLockLevel::Plugin);
-    MOrderedLockGuard editorLock(plugin.editorLock, MLockLevel::Editor);
-    MOrderedLockGuard processingLock(plugin.processingLock, MLockLevel::Processing);
-    // Shapes are rebuilt once each, by the set-up below, not at every value.
-    MHostWriteScope writing;
-    const std::vector<int32_t> driving = DrivingParameters(plugin);
-    const auto drives = [&](int32_t index) { return std::binary_search(driving.begin(), driving.end(), index); };
-    bool drove = false;
-    for (const Value& write : writes)
-      if (drives(write.first)) {
-        set(write);
-        drove = true;
-      }
-    for (int32_t round = 0; round < kRounds && !writes.empty(); ++round) {
-      if (round > 0 || drove) wanted(writes);
-      for (const Value& write : writes)
-        if (!drives(write.first)) set(write);
+  std::vector<uint8_t> held;
+  if (MXMLItem* element = Child(root, kElementName)) {
+    // The element's text as it was read last: its values as they were.
+    std::string text;
+    for (const char* name : {"Count", "Values", "Floats", "Doubles", "Steps"}) {
+      if (element->HasAttribute(MString(name))) text += Narrow(element->GetAttribute());
+      text += '"';
     }
-    plugin.restartInterpolation = true;
+    {
+      std::lock_guard<std::mutex> guard(cache_.lock);
+      if (text == cache_.loadedText) listed = cache_.loadedValues;
+    }
+    if (listed.empty()) {
+      if (!ElementValues(*element, count, true, listed)) return 0;
+      std::lock_guard<std::mutex> guard(cache_.lock);
+      cache_.loadedText = std::move(text);
+      cache_.loadedValues = listed;
+    }
+    if (listed.empty()) return 0;
+    plugin.GetParametersHeldByDocument(held);
+    // What the document holds to its digits is refined where it agrees.
+    std::vector<double> now;
+    for (const Value& value : listed) {
+      const uint8_t h = held[size_t(value.first)];
+      if (h == MAudioPlugin::kHeldToDigits && now.empty()) now = plugin.GetParameterValues();
+      if (h == 0 ||
+          (h == MAudioPlugin::kHeldToDigits && std::fabs(now[size_t(value.first)] - value.second) <= kNearSame))
+        writes.push_back(value);
+    }
+  } else if (MXMLItem* earlier = Child(root, kEarlierElementName)) {
+    if (fresh_.size() != size_t(count) || !ElementValues(*earlier, count, false, listed)) return 0;
+    plugin.GetParametersHeldByDocument(held);
+    const std::vector<double> now = plugin.GetParameterValues();
+    // Listed: the value, where the document holds none or the same to its
+    // digits; not listed, the writer's fresh value (the reader's stands in
+    // for it) where the document holds none.
+    size_t l = 0;
+    for (int32_t i = 0; i < count; ++i) {
+      const bool isListed = l < listed.size() && listed[l].first == i;
+      const double value = isListed ? listed[l++].second : fresh_[size_t(i)];
+      const bool near = std::fabs(now[size_t(i)] - value) <= kNearSame;
+      if (held[size_t(i)] != 0) {
+        if (isListed && near && now[size_t(i)] != value) writes.emplace_back(i, value);
+      } else if (isListed ? now[size_t(i)] != value : !near) {
+        writes.emplace_back(i, value);
+      }
+    }
+  } else {
+    return 0;
   }
-  // The first block plays what was set: shapes rebuilt, effects recalculated.
-  if (auto* layer = dynamic_cast<MEffectAdapterLayer*>(&plugin))
-    layer->ReinitialiseAfterLoad();
-  else
-    plugin.InitProcessing();
-  keepLevels(writes);
-  return written;
+  plugin.ApplyStateValues(writes);
+  return int32_t(writes.size());
 }

@@ -1,29 +1,43 @@
 #pragma once
-// The host parameters' values in the state a host keeps, beyond what the
-// settings document holds. The document holds only the current
-// configuration: bands beyond the band count, a generator's other mode,
-// steps beyond the step count, the values of unused controllers,
-// multiparameter targets and modulator targets, and the preset triggers are
-// not in it, so a host that set them (automation, a generic editor) would
-// find defaults after reopening.
+// The host parameters' values in the state a host keeps that the settings
+// document cannot hold. A host's document holds every band (used or not)
+// and the current configuration; a generator's other mode, steps beyond the
+// step count, the modulators, controllers and multiparameters the document
+// leaves out and the preset triggers are not in it. Which parameters the
+// document holds the plug-in tells (MAudioPlugin::GetParametersHeldByDocument).
 //
-// A state carries, as one child of its root, every host parameter whose
-// value is not the value a fresh instance has, exactly (round-trip text of
-// the normalised double):
+// A state carries, as one child of its root, the exact value of each host
+// parameter its document does not hold, and nothing of those it holds, so
+// that a document edited by a tool or by hand loads with its edits. Those
+// the document holds with fewer digits (a controller's records, the records
+// of a driver's further targets) are listed too, and loaded only where the
+// document's value agrees with them to its digits:
 //
-//   <HostValues Count="2334" Values="9:0.25 133:1"/>
+//   <HostValuesOutside Count="2334" Values="9:0.1" Floats="12:AAAAPwAAgD8="
+//                      Doubles="40:Q5G7OD5j2j8=" Steps="133/37:BAj"/>
 //
-// Count is the number of host parameters of the instance that wrote it; a
-// reader with another count does not apply the values (their numbering is
-// not its own). A state without the element loads as before; readers that
-// do not know it pass it over.
+// Runs of consecutive indices, "first:" and their values, each in its
+// shortest exact form: in Steps, "first/n:" and the values k / n on a grid
+// of n (1 to 63) as the one base64 digit of each k; in Floats, the values
+// that are floats (as most hosts keep them) as the base64 of their
+// little-endian bytes; in Doubles, other values of a long text likewise as
+// 8 bytes; in Values, the rest as the shortest text that reads back as the
+// same double. Count is the number of host parameters of the instance that
+// wrote it; a reader with another count does not apply the values.
+//
+// States of the release before carry "HostValues" instead (every host
+// parameter that differed from the writer's fresh instance): they load as
+// saved, the document still winning where it holds another value than the
+// element. States without either load as before. Readers that do not know
+// an element pass it over.
 //
 // Threads: the host's GUI or main thread, as the state calls.
 
 #include "plugin/MAudioPlugin.h"
-#include "plugin/MAudioPluginAutomationAdapter.h"
 
 #include <cstdint>
+#include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -31,54 +45,43 @@ class MXMLItem;
 
 class MHostParameterValues {
  public:
-  static constexpr const char* kElementName = "HostValues";
+  static constexpr const char* kElementName = "HostValuesOutside";
+  // The element of the release before.
+  static constexpr const char* kEarlierElementName = "HostValues";
 
   // Keeps the plug-in's current values as its fresh values: call before
-  // the host changed any.
+  // the host changed any. A state of the release before lists its values
+  // against them.
   void TakeFresh(MAudioPlugin& plugin);
-  bool HasFresh() const noexcept { return !fresh_.empty(); }
   // By host parameter index; empty before TakeFresh.
   const std::vector<double>& GetFresh() const noexcept { return fresh_; }
 
-  // Appends the element to a state's root. Without fresh values, or when
-  // the plug-in's parameter count is not theirs, nothing is added.
+  // After the settings document was saved into `root`: appends the
+  // element with the values the document does not hold. A save of the
+  // same values as the last one writes the same text without composing it.
   void Save(MAudioPlugin& plugin, MXMLItem& root) const;
 
-  // After the settings document was loaded from `root`: when it has the
-  // element, every host parameter whose value is not the one listed (not
-  // listed: the fresh value) is set to it. Multiparameter values go first,
-  // as their targets follow them; no preset trigger fires, no value ramps
-  // from the one before and nothing is sent to the host. A root without
-  // the element, or one of another parameter count, changes nothing.
-  // Answers how many values were set.
+  // After the settings document was loaded from `root` (its load left the
+  // reinitialisation to the caller): sets the values of the element, of
+  // either form, that the document does not hold, quietly
+  // (MAudioPlugin::ApplyStateValues). A root without an element, or one of
+  // another parameter count, changes nothing. Answers how many values were
+  // given to the plug-in.
   int32_t Load(MAudioPlugin& plugin, MXMLItem& root) const;
 
  private:
-  // The host parameters whose value is not exactly their fresh value, with
-  // their values, in index order; false when the plug-in's parameter count
-  // is not the fresh values'.
-  bool Differences(MAudioPlugin& plugin, std::vector<std::pair<int32_t, double>>& out) const;
-
-  // A block whose values GetValueSpans tells: while the memory of its
-  // spans holds the bits it held when the fresh values were taken, its
-  // values are fresh. Most blocks are such, and their memory is read much
-  // faster than their values.
-  struct Watched {
-    MAudioPlugin::AutomationAdapter* block;
-    uint32_t firstSpan;
-    uint32_t spanCount;
-  };
-
   std::vector<double> fresh_;
-  // The plug-in's layout of blocks when the fresh values were taken; while
-  // it has that one, watched_ and others_ are its host parameters' blocks.
-  uint32_t layout_ = 0;
-  std::vector<Watched> watched_;
-  std::vector<MValueSpan> spans_;
-  // The bits of every span element then, span after span.
-  std::vector<uint64_t> copies_;
-  std::vector<MAudioPlugin::AutomationAdapter*> others_;
-  // The blocks of generators' harmonics, whose settings ask for an analysis
-  // that replaces their levels.
-  std::vector<MAudioPlugin::AutomationAdapter*> harmonics_;
+  // The last save's values, the document's part in them and the element's
+  // attributes; the last load's attributes and the values read from them.
+  // Hosts save and load the same state again and again.
+  struct Cache {
+    std::mutex lock;
+    std::vector<double> savedValues;
+    std::vector<uint8_t> savedHeld;
+    uint32_t savedLayout = ~0u;
+    std::vector<std::pair<std::string, std::string>> savedAttributes;
+    std::string loadedText;
+    std::vector<std::pair<int32_t, double>> loadedValues;
+  };
+  mutable Cache cache_;
 };

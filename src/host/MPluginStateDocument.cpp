@@ -16,9 +16,10 @@ constexpr uint32_t kSave = 1;
 constexpr uint32_t kLoad = 0;
 constexpr char kRootName[] = "settings";
 
-void StoreInto(MAudioPlugin& plugin, MXMLItem& root, uint32_t mode, bool writtenOnly = false) {
+void StoreInto(MAudioPlugin& plugin, MXMLItem& root, uint32_t mode, bool writtenOnly = false, bool hostState = false) {
   MXMLStoreContext context(mode, &root);
   context.writtenOnly = writtenOnly;
+  context.hostState = hostState;
   plugin.Store(context);
 }
 
@@ -95,7 +96,7 @@ void LoadBack(MAudioPlugin& plugin, MXMLItem& previous) {
 
 void SaveStateDocument(MAudioPlugin& plugin, MMemoryStream& out, const MHostParameterValues* hostValues) {
   MXMLItem root(MString("settings"));
-  StoreInto(plugin, root, kSave, true);
+  StoreInto(plugin, root, kSave, true, hostValues != nullptr);
   if (hostValues != nullptr) hostValues->Save(plugin, root);
   if (out.GetSize() != 0) {
     root.SaveCompressed(out, MString("utf-8"));
@@ -119,7 +120,7 @@ bool LoadStateDocument(MAudioPlugin& plugin, MMemoryStream& in, const MHostParam
     // the elements written before), since going back is rare. Hosts mostly
     // load what they saved: the elements written before that the document
     // repeats are not read again.
-    StoreInto(plugin, previous, kSave, true);
+    StoreInto(plugin, previous, kSave, true, hostValues != nullptr);
     LoadCompressedWithin(document, in, kMaxStateDocumentBytes, &previous);
     // Any other document would load as a state that sets nothing, and
     // every setting it lacks would go back to its default.
@@ -129,9 +130,13 @@ bool LoadStateDocument(MAudioPlugin& plugin, MMemoryStream& in, const MHostParam
   }
   const uint32_t failures = plugin.GetLoadFailureCount();
   try {
-    StoreInto(plugin, document, kLoad);
+    StoreInto(plugin, document, kLoad, false, hostValues != nullptr);
     if (plugin.GetLoadFailureCount() == failures) {
-      if (hostValues != nullptr) hostValues->Load(plugin, document);
+      // One reinitialisation, after the values beside the document.
+      if (hostValues != nullptr) {
+        hostValues->Load(plugin, document);
+        plugin.ReinitialiseAfterStateLoad();
+      }
       return true;
     }
   } catch (const MException&) {

@@ -19,8 +19,9 @@ class MMemoryStream;
 constexpr int64_t kMaxStateDocumentBytes = int64_t{8} << 20;
 
 // Appends the compressed document of the plug-in's current settings to
-// `out`. Throws on failure. With hostValues, the document also holds the
-// host parameters' values (MHostParameterValues).
+// `out`. Throws on failure. With hostValues, the state is a host's: the
+// document holds every band, and beside it the host parameters' values it
+// cannot hold (MHostParameterValues).
 void SaveStateDocument(MAudioPlugin& plugin, MMemoryStream& out, const MHostParameterValues* hostValues = nullptr);
 
 // Reads a compressed document from `in` (from its position) and loads it.
@@ -30,6 +31,7 @@ void SaveStateDocument(MAudioPlugin& plugin, MMemoryStream& out, const MHostPara
 // (those two refused from the first bytes), or loading fails (Store throws,
 // or one of its guarded steps drops an exception); the plug-in then keeps
 // the settings it had. Only an exception that is not an MException leaves
-// it, after the settings of before are back. With hostValues, a document
-// that holds the host parameters' values has them back after the load.
+// it, after the settings of before are back. With hostValues, a host's
+// state: the values beside the document are set after it, and the
+// processing is prepared once, after both.
 bool LoadStateDocument(MAudioPlugin& plugin, MMemoryStream& in, const MHostParameterValues* hostValues = nullptr);

@@ -90,6 +90,10 @@ class MAudioEffectPluginToAudioPluginMultiBandAdapter : public MAudioEffectPlugi
   void UpdateRampReader(int32_t reader) override;
   // Parameters of band effects above B are not in use.
   bool IsParameterUsed(int32_t index) override;
+  // The blocks' answers, with the bands and band levels the last host
+  // document held (a host's save holds every band; a document of before,
+  // only the band count's).
+  void GetParametersHeldByDocument(std::vector<uint8_t>& held) override;
   // "Output gain" raised by the factor in decibels, within its range; false
   // for a factor that is not positive and finite.
   bool ApplyOutputGainCorrection(double factor) override;
@@ -258,6 +262,12 @@ class MAudioEffectPluginToAudioPluginMultiBandAdapter : public MAudioEffectPlugi
   MAudioEffectPlugin* bandEffects_[kMaxBands] = {};    // owned through their hosts
   MObject* bandPanels_[kMaxBands] = {};
   MEffectWrapperTable bandWrappers_[kMaxBands];
+  // What the last host document saved or loaded held, as the settings
+  // file's bits (MultiBandDocument); every one before the first.
+  uint32_t documentHolds_ = ~0u;
+  // What each block is to the document, for the layout it was learnt for.
+  std::vector<uint8_t> documentRoles_;
+  uint32_t documentRolesLayout_ = ~0u;
   // After the band set: its graph points at the band records.
   std::unique_ptr<MMultiBandBandEditor> bandEditor_;
   std::unique_ptr<MMultiBandEditorContents> editorContents_;

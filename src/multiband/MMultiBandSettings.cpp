@@ -4,9 +4,11 @@
 #include "adapter/MAdapterXMLHelpers.h"
 #include "foundation/MException.h"
 #include "foundation/MString.h"
+#include "foundation/MTranslationTable.h"
 #include "modulation/MAudioEffectPluginHost.h"
 #include "modulation/MWrittenOnlySave.h"
 #include "multiband/MAudioEffectPluginToAudioPluginMultiBandAdapter.h"
+#include "plugin/MAudioPluginAutomationAdapter.h"
 #include "plugin/MLockOrder.h"
 #include "plugin/MPluginEditorView.h"
 #include "plugin/MPluginParameterStorage.h"
@@ -237,14 +239,39 @@ void StoreLayout(MXMLStoreContext& context, MMultiBandBands& bands) {
   }
 }
 
+// The bits of what a host's document holds: limits, gains, panoramas and
+// band elements, one bit per index from these on.
+struct MultiBandDocument {
+  static constexpr int32_t kLimits = 0;
+  static constexpr int32_t kGains = 8;
+  static constexpr int32_t kPans = 16;
+  static constexpr int32_t kBands = 24;
+};
+
 // The links, limits, band gains and panoramas, dry/wet and the input and
-// output gain of `count` bands; their ramps settle at the values.
-void StoreLevels(MXMLStoreContext& context, MMultiBandBands& bands, int32_t count) {
+// output gain of `count` bands (a load: those of the six the document
+// has); their ramps settle at the values. Answers the limits, gains and
+// panoramas the document holds (MultiBandDocument bits).
+uint32_t StoreLevels(MXMLStoreContext& context, MMultiBandBands& bands, int32_t count) {
+  const bool loading = context.mode == 0;
+  const int32_t bandsOf = loading ? MMultiBandBands::kMaxBands : count;
+  MXMLItem& item = *context.current;
+  uint32_t held = 0;
   StoreFlagByte(context, "Link", bands.link, -1);
-  for (int32_t i = 0; i < count - 1; ++i) StoreValueAlways(context, kLimitKeys[i], bands.limits[i]);
-  for (int32_t i = 0; i < count; ++i) {
-    StoreValueAlways(context, kGainKeys[i], bands.gains[i]);
-    StoreValueAlways(context, kPanKeys[i], bands.pans[i]);
+  for (int32_t i = 0; i < bandsOf - 1; ++i) {
+    if (loading && !item.HasAttribute(kLimitKeys[i])) continue;
+    StoreValueAlways(context, kLimitKeys[i], bands.limits[i]);
+    held |= 1u << (MultiBandDocument::kLimits + i);
+  }
+  for (int32_t i = 0; i < bandsOf; ++i) {
+    if (!loading || item.HasAttribute(kGainKeys[i])) {
+      StoreValueAlways(context, kGainKeys[i], bands.gains[i]);
+      held |= 1u << (MultiBandDocument::kGains + i);
+    }
+    if (!loading || item.HasAttribute(kPanKeys[i])) {
+      StoreValueAlways(context, kPanKeys[i], bands.pans[i]);
+      held |= 1u << (MultiBandDocument::kPans + i);
+    }
     SettleRamp(bands.gains[i]);
     SettleRamp(bands.pans[i]);
   }
@@ -257,35 +284,44 @@ void StoreLevels(MXMLStoreContext& context, MMultiBandBands& bands, int32_t coun
   SettleRamp(bands.inputGain);
   StoreValueUnlessNeutral(context, "OutputGain", bands.outputGain, 0.0);
   SettleRamp(bands.outputGain);
+  return held;
 }
 
 // Each band effect's own settings in its element "bandN" (a document of
-// one band without such elements: on the element itself).
-void StoreBandEffects(MAudioPlugin& owner, MXMLStoreContext& context, MMultiBandBands& bands,
-                      MAudioEffectPlugin* const* effects, int32_t count) {
+// one band without such elements: on the element itself): the first
+// `count` (a save), and on a load also the further ones the document has.
+// Answers the bands the document holds, one bit each.
+uint32_t StoreBandEffects(MAudioPlugin& owner, MXMLStoreContext& context, MMultiBandBands& bands,
+                          MAudioEffectPlugin* const* effects, int32_t count) {
   const bool loading = context.mode == 0;
   MXMLItem& item = *context.current;
+  uint32_t held = 0;
   if (!loading) {
     const MWrittenOnlySave writtenOnly(context.writtenOnly);
     for (int32_t i = 0; i < count; ++i) {
       MXMLItem& element = BandElement(item, i);
       ClearElement(element);
       if (effects[i] != nullptr) effects[i]->Save(element);
+      held |= 1u << i;
     }
   } else {
     owner.CallGuardedStore("MAudioEffectPluginToAudioPluginMultiBandAdapter::StoreSettings plugins", context, [&] {
       if (ExactChild(item, kBandNames[0]) != nullptr) {
-        for (int32_t i = 0; i < count; ++i) {
-          MXMLItem& element = BandElement(item, i);
-          if (effects[i] != nullptr) effects[i]->Load(element);
+        for (int32_t i = 0; i < MMultiBandBands::kMaxBands; ++i) {
+          MXMLItem* element = i < count ? &BandElement(item, i) : ExactChild(item, kBandNames[i]);
+          if (element == nullptr) continue;
+          if (effects[i] != nullptr) effects[i]->Load(*element);
+          held |= 1u << i;
         }
       } else {
         // A single-band document: the effect's settings sit on the element.
         bands.bandCount = 1;
         if (effects[0] != nullptr) effects[0]->Load(item);
+        held = 1;
       }
     });
   }
+  return held;
 }
 
 // What StoreBandEffects will load, built before the locks: the band
@@ -298,9 +334,10 @@ void PrepareBandEffects(MXMLItem& item, const MMultiBandBands& bands, MAudioEffe
   }
   const int32_t stored = item.HasAttribute("BandCount") ? ToInt32(item.GetAttribute()) : bands.GetBandCount();
   const int32_t count = std::clamp(stored, 1, MMultiBandBands::kMaxBands);
-  for (int32_t i = 0; i < count; ++i) {
+  for (int32_t i = 0; i < MMultiBandBands::kMaxBands; ++i) {
     if (effects[i] == nullptr) continue;
-    if (MXMLItem* element = FindSubItemByName(item, kBandNames[i])) effects[i]->PrepareLoad(*element);
+    MXMLItem* element = i < count ? FindSubItemByName(item, kBandNames[i]) : ExactChild(item, kBandNames[i]);
+    if (element != nullptr) effects[i]->PrepareLoad(*element);
   }
 }
 
@@ -453,16 +490,19 @@ void MAudioEffectPluginToAudioPluginMultiBandAdapter::StoreSettings(MXMLStoreCon
       const int32_t count = std::clamp(bands_.GetBandCount(), 1, kMaxBands);
       StoreBandFlags(context, bands_.mute, "Mute", 0);
       StoreBandFlags(context, bands_.bypass, "Bypass", 0);
-      StoreLevels(context, bands_, count);
+      // A host's state keeps every band, used or not.
+      const int32_t written = context.hostState && !loading ? kMaxBands : count;
+      const uint32_t levels = StoreLevels(context, bands_, written);
       locks.LetBlocksRun();
-      StoreBandEffects(*this, context, bands_, bandEffects_, count);
+      const uint32_t effects = StoreBandEffects(*this, context, bands_, bandEffects_, written);
       locks.HoldBlocks();
       StoreStandardSettings(context);
+      if (loading || context.hostState) documentHolds_ = levels | (effects << MultiBandDocument::kBands);
 
       if (loading) {
         restartInterpolation = true;
         UpdateEffectParameters();
-        ReinitialiseAfterLoad();
+        if (!context.hostState) ReinitialiseAfterLoad();
       }
     }
     MAudioPlugin::Store(context);
@@ -477,7 +517,58 @@ void MAudioEffectPluginToAudioPluginMultiBandAdapter::StoreSettings(MXMLStoreCon
     // them) must not meet a crossover designed for the old layout. Where the
     // re-initialisation under the locks already designed it, a second design
     // would only take the processing lock once more and silence a block.
-    if (!completed || bands_.GetDesignCount() == designs) bands_.OnGlobalChange(true);
+    // A host's state: the caller's reinitialisation designs it.
+    if (!completed || (!context.hostState && bands_.GetDesignCount() == designs)) bands_.OnGlobalChange(true);
+  });
+}
+
+void MAudioEffectPluginToAudioPluginMultiBandAdapter::GetParametersHeldByDocument(std::vector<uint8_t>& held) {
+  MAudioEffectPluginToAudioPluginAdapter::GetParametersHeldByDocument(held);
+  CallGuarded("MAudioEffectPluginToAudioPluginMultiBandAdapter::GetParametersHeldByDocument", [&] {
+    // Each block's bit of documentHolds_ (kAlways: held; a band's effect
+    // block: none while its band's element is missing), learnt once per
+    // layout of the blocks.
+    constexpr uint8_t kNone = 0xFF;
+    constexpr uint8_t kAlways = 0xFE;
+    constexpr uint8_t kEffect = 0x80;
+    if (documentRolesLayout_ != GetAutomationLayoutVersion() ||
+        documentRoles_.size() != size_t(GetAutomationAdapterCount())) {
+      documentRolesLayout_ = GetAutomationLayoutVersion();
+      documentRoles_.assign(size_t(GetAutomationAdapterCount()), kNone);
+      MString prefixes[kMaxBands];
+      for (int32_t b = 0; b < kMaxBands; ++b)
+        prefixes[b] = TranslateText("Band") + MString(" ") + MString::FromInteger(b + 1);
+      for (int32_t k = 0; k < GetAutomationAdapterCount(); ++k) {
+        AutomationAdapter* block = GetAutomationAdapterAt(k);
+        uint8_t& role = documentRoles_[size_t(k)];
+        if (const MPluginParameter* record = block->GetOwnRecord()) {
+          if (record == &bands_.dryWet || record == &bands_.inputGain || record == &bands_.outputGain) role = kAlways;
+          for (int32_t i = 0; i < kMaxBands; ++i) {
+            if (i < MMultiBandBands::kMaxLimits && record == &bands_.limits[i])
+              role = uint8_t(MultiBandDocument::kLimits + i);
+            if (record == &bands_.gains[i]) role = uint8_t(MultiBandDocument::kGains + i);
+            if (record == &bands_.pans[i]) role = uint8_t(MultiBandDocument::kPans + i);
+          }
+          continue;
+        }
+        for (int32_t b = 0; b < kMaxBands; ++b)
+          if (block->blockPrefix == prefixes[b]) role = uint8_t(kEffect | (MultiBandDocument::kBands + b));
+      }
+    }
+    const uint32_t holds = documentHolds_;
+    const int32_t n = int32_t(held.size());
+    for (int32_t k = 0; k < GetAutomationAdapterCount(); ++k) {
+      const uint8_t role = documentRoles_[size_t(k)];
+      if (role == kNone) continue;
+      AutomationAdapter* block = GetAutomationAdapterAt(k);
+      const int32_t first = block->firstIndex;
+      if (block->temporary || first < 0 || first >= n) continue;
+      const int32_t last = std::min(n, first + block->count);
+      const bool in = role == kAlways || ((holds >> (role & 0x7Fu)) & 1u) != 0;
+      // A band effect's blocks keep their own answer while its element is there.
+      if ((role & kEffect) != 0 && role != kAlways && in) continue;
+      for (int32_t index = first; index < last; ++index) held[size_t(index)] = in ? 1 : 0;
+    }
   });
 }
 

@@ -391,6 +391,34 @@ class MAudioPlugin : public MMIDIProcessor {
   void EndEditGestures();
   virtual bool IsParameterUsed(int32_t index);
 
+  // --- a host's state beside the settings document ---------------------------------
+
+  // Host thread: held[i] = 1 for each host parameter the settings document
+  // holds (the one the last save wrote or load read), 0 for those a host's
+  // state keeps beside it, kHeldToDigits for those the document holds with
+  // fewer digits than the host's value (kept beside it as well, to refine
+  // the document's where the two agree). The blocks answer; a plug-in that
+  // knows more of its document corrects them.
+  static constexpr uint8_t kHeldToDigits = 2;
+  virtual void GetParametersHeldByDocument(std::vector<uint8_t>& held);
+  // Sets host parameter values after a state's document was loaded, in the
+  // state's load (its locks taken, a host write, drivers first so that
+  // their targets keep what the state says), each settled: no preset
+  // trigger fires, no value ramps from the one before, nothing goes to the
+  // host. Values of `index:value` in index order.
+  void ApplyStateValues(const std::vector<std::pair<int32_t, double>>& values);
+  // Every host parameter's value, read block by block.
+  std::vector<double> GetParameterValues();
+  // Every host parameter's value grid (AutomationAdapter::GetValueGrid),
+  // block by block, read once per layout of the blocks. Host thread.
+  const std::vector<int32_t>& GetParameterValueGrids();
+  // The host parameters whose writes move others (a multiparameter's its
+  // targets'), in index order. The base has none.
+  virtual std::vector<int32_t> GetDrivingParameters();
+  // After a state's load and its values: what the first block plays is
+  // built, once. The base prepares the processing again.
+  virtual void ReinitialiseAfterStateLoad() { InitProcessing(); }
+
   // --- ramps read by one part of the processing ---------------------------------
 
   // Numbering (GUI / host thread): which part of the processing alone reads
@@ -945,6 +973,9 @@ class MAudioPlugin : public MMIDIProcessor {
   int32_t hostParameterCount_ = 0;
   MList<AutomationAdapter*, 2> automationAdapters_;
   std::atomic<uint32_t> layoutVersion_{0};
+  // GetParameterValueGrids' answer and the layout it was read for.
+  std::vector<int32_t> valueGrids_;
+  uint32_t valueGridsLayout_ = ~0u;
 
   // Editor update requests: a block is queued once until its delivery (its
   // own flag says so), so a ring with room for every block never fills.

@@ -5,6 +5,8 @@
 #include "foundation/MStringList.h"
 #include "foundation/threads/MRandom.h"
 #include "plugin/MAudioPluginAutomationAdapter.h"
+#include "plugin/MHostWriteScope.h"
+#include "plugin/MLockOrder.h"
 #include "plugin/MProcessingThreadScope.h"
 
 #include <algorithm>
@@ -43,6 +45,10 @@ void MAudioPlugin::AutomationAdapter::GetValues(double* values) {
 }
 
 int32_t MAudioPlugin::AutomationAdapter::GetValueSpans(ValueSpan*, int32_t) { return -1; }
+
+void MAudioPlugin::AutomationAdapter::GetHeldByDocument(uint8_t* held) {
+  for (int32_t local = 0; local < count; ++local) held[local] = 0;
+}
 MString MAudioPlugin::AutomationAdapter::GetName(int32_t) { return MString(); }
 MString MAudioPlugin::AutomationAdapter::GetShortName(int32_t local) { return GetName(local); }
 MString MAudioPlugin::AutomationAdapter::GetID(int32_t) { return identifier; }
@@ -404,4 +410,105 @@ void MAudioPlugin::ClearAutomationAdapters() {
   interpolationGroups_.clear();
   rampingCount_ = 0;
   NoteParameterWrite();
+}
+
+// --- a host's state beside the settings document -------------------------------
+
+void MAudioPlugin::GetParametersHeldByDocument(std::vector<uint8_t>& held) {
+  const int32_t n = std::max(0, GetParameterCount());
+  held.assign(size_t(n), 0);
+  std::vector<uint8_t> block;
+  for (int32_t b = 0; b < GetAutomationAdapterCount(); ++b) {
+    AutomationAdapter* adapter = GetAutomationAdapterAt(b);
+    const int32_t first = adapter->firstIndex;
+    if (adapter->temporary || first < 0 || first >= n || adapter->count <= 0) continue;
+    if (adapter->count <= n - first) {
+      adapter->GetHeldByDocument(held.data() + first);
+      continue;
+    }
+    block.assign(size_t(adapter->count), 0);
+    adapter->GetHeldByDocument(block.data());
+    std::copy_n(block.begin(), n - first, held.begin() + first);
+  }
+}
+
+std::vector<int32_t> MAudioPlugin::GetDrivingParameters() { return {}; }
+
+std::vector<double> MAudioPlugin::GetParameterValues() {
+  const int32_t n = std::max(0, GetParameterCount());
+  std::vector<double> values(size_t(n), 0.0);
+  std::vector<double> scratch;
+  for (int32_t b = 0; b < GetAutomationAdapterCount(); ++b) {
+    AutomationAdapter* block = GetAutomationAdapterAt(b);
+    const int32_t first = block->firstIndex;
+    if (block->temporary || first < 0 || first >= n || block->count <= 0) continue;
+    scratch.resize(size_t(block->count));
+    block->GetValues(scratch.data());
+    std::copy_n(scratch.begin(), std::min(block->count, n - first), values.begin() + first);
+  }
+  return values;
+}
+
+const std::vector<int32_t>& MAudioPlugin::GetParameterValueGrids() {
+  const int32_t n = std::max(0, GetParameterCount());
+  if (valueGridsLayout_ == GetAutomationLayoutVersion() && valueGrids_.size() == size_t(n)) return valueGrids_;
+  valueGridsLayout_ = GetAutomationLayoutVersion();
+  valueGrids_.assign(size_t(n), 0);
+  for (int32_t b = 0; b < GetAutomationAdapterCount(); ++b) {
+    AutomationAdapter* block = GetAutomationAdapterAt(b);
+    const int32_t first = block->firstIndex;
+    if (block->temporary || first < 0 || first >= n || block->count <= 0) continue;
+    for (int32_t local = 0; local < block->count && first + local < n; ++local)
+      valueGrids_[size_t(first + local)] = std::max(0, block->GetValueGrid(local));
+  }
+  return valueGrids_;
+}
+
+void MAudioPlugin::ApplyStateValues(const std::vector<std::pair<int32_t, double>>& values) {
+  // Values that move each other (a band limit its neighbours) settle in
+  // the second round.
+  constexpr int32_t kRounds = 3;
+  MOrderedLockGuard pluginGuard(pluginLock, MLockLevel::Plugin);
+  MOrderedLockGuard editorGuard(editorLock, MLockLevel::Editor);
+  MOrderedLockGuard processingGuard(processingLock, MLockLevel::Processing);
+  // Shapes are rebuilt once, by the reinitialisation after the load.
+  MHostWriteScope writing;
+  const std::vector<int32_t> driving = GetDrivingParameters();
+  const auto drives = [&](int32_t index) { return std::binary_search(driving.begin(), driving.end(), index); };
+  const auto set = [&](const std::pair<int32_t, double>& value) {
+    SetParameter(value.first, value.second, false);
+    int32_t local = 0;
+    if (AutomationAdapter* block = FindAutomationAdapter(value.first, local)) block->SettleAfterLoad(local);
+  };
+  std::vector<double> now = GetParameterValues();
+  const auto holds = [&](const std::pair<int32_t, double>& value) {
+    return value.first >= 0 && size_t(value.first) < now.size() && now[size_t(value.first)] == value.second;
+  };
+  // What the drivers' writes move and the state does not list (the
+  // document's values) goes back to where the document put it.
+  bool drove = false;
+  for (const auto& value : values)
+    if (drives(value.first) && !holds(value)) {
+      set(value);
+      drove = true;
+    }
+  if (drove) {
+    std::vector<uint8_t> listed(now.size(), 0);
+    for (const auto& value : values) listed[size_t(value.first)] = 1;
+    const std::vector<double> driven = GetParameterValues();
+    for (size_t i = 0; i < now.size() && i < driven.size(); ++i)
+      if (listed[i] == 0 && driven[i] != now[i]) set({int32_t(i), now[i]});
+  }
+  for (int32_t round = 0; round < kRounds; ++round) {
+    if (round > 0) now = GetParameterValues();
+    bool moved = false;
+    for (const auto& value : values) {
+      if (drives(value.first) || holds(value)) continue;
+      set(value);
+      moved = true;
+    }
+    if (!moved) break;
+  }
+  for (int32_t b = 0; b < GetAutomationAdapterCount(); ++b) GetAutomationAdapterAt(b)->AfterStateValues();
+  restartInterpolation = true;
 }

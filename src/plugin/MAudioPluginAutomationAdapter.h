@@ -16,6 +16,8 @@
 #include <atomic>
 #include <cstdint>
 
+class MPluginParameter;
+
 class MAudioPlugin::AutomationAdapter : public MEventTarget {
  public:
   AutomationAdapter() noexcept = default;
@@ -57,6 +59,20 @@ class MAudioPlugin::AutomationAdapter : public MEventTarget {
   };
   static constexpr int32_t kMaxValueSpans = 16;
   virtual int32_t GetValueSpans(ValueSpan* spans, int32_t room);
+  // held[local] = 1 for each parameter the settings document the plug-in
+  // writes now holds (its load sets it, whatever it held), 0 for those a
+  // host's state keeps beside it. The base holds none.
+  virtual void GetHeldByDocument(uint8_t* held);
+  // After a state's load set the value: a ramp starts where it is, and a
+  // preset trigger's edge has nothing to move from. The base has no ramp.
+  virtual void SettleAfterLoad(int32_t local) { (void)local; }
+  // After a state's load set its values: the state holds the block's
+  // values, so nothing computed from settings of before (an analysis asked
+  // for or under way) may replace them. The base computes nothing.
+  virtual void AfterStateValues() {}
+  // The plug-in's own record the block wraps (one of the adapter's, not a
+  // hosted effect's), or null: the owner tells from it what the block is.
+  virtual const MPluginParameter* GetOwnRecord() const noexcept { return nullptr; }
   // Audio thread: applies the writes the block left for later because a
   // lock they need was busy (MAudioPlugin::NoteDeferredWrite), trying that
   // lock once; false while some are left. The base has none.
@@ -85,6 +101,10 @@ class MAudioPlugin::AutomationAdapter : public MEventTarget {
   // switch (the base's answer), the names - 1 for an enumeration; 0 for a
   // continuous one.
   virtual int32_t GetStepCount(int32_t local);
+  // The grid its values sit on, for a host's state to write them densely:
+  // n when they are k / n, 0 when they are not. The base answers the
+  // step count.
+  virtual int32_t GetValueGrid(int32_t local) { return GetStepCount(local); }
   virtual double GetDefaultValue(int32_t local);
   // After the blocks were rebuilt: connect an open editor of the block.
   virtual void AttachEditor();

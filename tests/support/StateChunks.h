@@ -30,14 +30,15 @@ inline std::vector<unsigned char> DeflateChunk(const std::string& text) {
 }
 
 // The document without its element of the host parameters' values (the
-// root's child "HostValues", on a line of its own), as states were before
-// it. A state whose document a test edits has to lose it: the element
-// would bring back the values the document had before the edit.
+// root's child "HostValuesOutside", or the release before's "HostValues",
+// on a line of its own), as states were before them.
 inline std::string WithoutHostValues(std::string document) {
-  const auto at = document.find("\n<HostValues ");
-  if (at == std::string::npos) return document;
-  const auto end = document.find("/>", at);
-  if (end != std::string::npos) document.erase(at, end + 2 - at);
+  for (const char* name : {"\n<HostValuesOutside ", "\n<HostValues "}) {
+    const auto at = document.find(name);
+    if (at == std::string::npos) continue;
+    const auto end = document.find("/>", at);
+    if (end != std::string::npos) document.erase(at, end + 2 - at);
+  }
   return document;
 }
 

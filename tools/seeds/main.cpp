@@ -67,7 +67,7 @@ Bytes Deflate(const std::string& text) {
 // parameters' values of the state it was made from, which would bring back
 // that state's values.
 std::string SixBandsWithModulators(std::string text) {
-  const std::size_t values = text.find("\n<HostValues ");
+  const std::size_t values = text.find("\n<HostValuesOutside ");
   if (values != std::string::npos) text.erase(values, text.find("/>", values) + 2 - values);
   const std::size_t root = text.find("<settings ");
   const std::size_t bands = text.find(" BandCount=\"", root);

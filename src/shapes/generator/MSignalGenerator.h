@@ -347,6 +347,11 @@ class MSignalGenerator {
   // Moved after each write of the values automation reads, by whoever
   // automates them; a copy starts its own count.
   std::atomic<uint32_t> ValueWrites{0};
+  // Moved by every write of the harmonics' levels or phases that is not an
+  // analysis's (a host's, automation's, a load's): an analysis that took
+  // its settings before such a write leaves the levels as written.
+  std::atomic<uint32_t> LevelWrites{0};
+  void NoteLevelWrite() noexcept { LevelWrites.fetch_add(1, std::memory_order_acq_rel); }
 
  private:
   // The tables of one generator, on the heap.

@@ -207,6 +207,7 @@ bool MSignalGeneratorRebuilder::Internal::RebuildWith(std::unique_ptr<MSignalGen
   bool analyse = false;
   uint64_t ticket = 0;
   double position = 0.0;
+  uint32_t levelWrites = 0;
   {
     Hold hold(g.LockTarget, wait, g.dying_);
     if (!hold.Held()) return false;
@@ -220,9 +221,18 @@ bool MSignalGeneratorRebuilder::Internal::RebuildWith(std::unique_ptr<MSignalGen
     }
     position = copy->ShapePosition;
     ticket = ++g.snapshots_;
+    levelWrites = g.LevelWrites.load(std::memory_order_acquire);
   }
   MSignalGenerator& builder = *copy;
-  if (analyse) builder.AnalyzeCustomSample();
+  // The levels the analysis starts from: one replaces only a level that
+  // still holds them when it publishes.
+  float before[2 * MSignalGenerator::kHarmonicCount];
+  if (analyse) {
+    std::memcpy(before, builder.Harmonics.Magnitudes, sizeof(float) * MSignalGenerator::kHarmonicCount);
+    std::memcpy(before + MSignalGenerator::kHarmonicCount, builder.Harmonics.Phases,
+                sizeof(float) * MSignalGenerator::kHarmonicCount);
+    builder.AnalyzeCustomSample();
+  }
   builder.RecalculateLocked();
   Hold hold(g.LockTarget, wait, g.dying_);
   if (!hold.Held()) {
@@ -246,10 +256,18 @@ bool MSignalGeneratorRebuilder::Internal::RebuildWith(std::unique_ptr<MSignalGen
         .compare_exchange_strong(position, builder.ShapePosition, std::memory_order_relaxed);
   }
   if (g.CustomSampleEnabled == 0 && g.Depth != 0.0) g.Depth = 0.0;
-  if (analyse) {
-    for (int32_t k = 0; k < MSignalGenerator::kHarmonicCount; ++k) {
-      StoreWhole(g.Harmonics.Magnitudes[k], LoadWhole(builder.Harmonics.Magnitudes[k]));
-      StoreWhole(g.Harmonics.Phases[k], LoadWhole(builder.Harmonics.Phases[k]));
+  // Levels written since the analysis took its settings (a host restoring
+  // them, a load) are theirs: its result is dropped. A write that meets the
+  // publication keeps its value through the exchange.
+  if (analyse && g.LevelWrites.load(std::memory_order_acquire) == levelWrites) {
+    constexpr int32_t n = MSignalGenerator::kHarmonicCount;
+    for (int32_t k = 0; k < n; ++k) {
+      float magnitude = before[k];
+      std::atomic_ref<float>(g.Harmonics.Magnitudes[k])
+          .compare_exchange_strong(magnitude, LoadWhole(builder.Harmonics.Magnitudes[k]), std::memory_order_relaxed);
+      float phase = before[n + k];
+      std::atomic_ref<float>(g.Harmonics.Phases[k])
+          .compare_exchange_strong(phase, LoadWhole(builder.Harmonics.Phases[k]), std::memory_order_relaxed);
     }
     g.Harmonics.AnalysisMessage = builder.Harmonics.AnalysisMessage;
     g.Harmonics.PeriodData = builder.Harmonics.PeriodData;

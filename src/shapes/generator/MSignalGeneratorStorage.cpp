@@ -274,6 +274,7 @@ void MSignalGenerator::LoadSettings(MXMLItem& element) {
     // Counts beyond the harmonic arrays are limited to them.
     if (ReadInteger(harmonics, "Count", count)) h.Count = int32_t(std::clamp<int64_t>(count, 0, kHarmonicCount));
     const int32_t m = std::clamp(h.Count, 0, kHarmonicCount);
+    NoteLevelWrite();
     if (harmonics.HasSubItem(Name("Magnitudes"))) {
       ReadFloatBlock(*harmonics.GetSubItem(), h.Magnitudes, m);
       ReadFloatBlock(harmonics.HasSubItem(Name("Phases")) ? *harmonics.GetSubItem() : none, h.Phases, m);

@@ -264,6 +264,11 @@ class MXMLStoreContext {
   // A save whose tree is only written out, never read back: its Store
   // routines may put elements written before in it (SetWrittenForm).
   bool writtenOnly = false;
+  // The state a host keeps: a save also writes what the current
+  // configuration leaves unused (bands beyond the band count), and a load
+  // leaves the reinitialisation to the caller, which sets the state's other
+  // values first (MAudioPlugin::ReinitialiseAfterStateLoad).
+  bool hostState = false;
 };
 
 // The text with & < > ' " and line ends (and carriage returns) replaced by

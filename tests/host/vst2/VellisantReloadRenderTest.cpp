@@ -110,7 +110,7 @@ TEST_F(VellisantReloadRenderTest, TheOutputAfterLoadsStaysAsItWas) {
   };
   const Case cases[] = {
       {"1", 512, 0xc8db77d58bca6960ull},
-      {"6", 256, 0xba7acd61686bd987ull},
+      {"6", 256, 0x20ccecf823852d35ull},
       {"3", 97, 0x50479043f1da7005ull},
   };
   for (const Case& c : cases) {

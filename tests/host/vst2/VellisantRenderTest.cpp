@@ -135,8 +135,8 @@ const std::string kModulator =
 
 TEST_F(VellisantRenderTest, TheOutputAndTheStateStayAsTheyWere) {
   const std::vector<Case> cases = {
-      {"defaults", {}, "", 512, {}, {}, 0x4813f6208b4e3182ull, 0x21e5c07d0ac060c9ull},
-      {"one band, block 64", {{"BandCount", "1"}}, "", 64, {}, {}, 0xb22858ceabe8b60full, 0x48d3fa15a8d90ecfull},
+      {"defaults", {}, "", 512, {}, {}, 0x4813f6208b4e3182ull, 0x0b1c91a47a9e7d30ull},
+      {"one band, block 64", {{"BandCount", "1"}}, "", 64, {}, {}, 0xb22858ceabe8b60full, 0x1d22de91ebcbafceull},
       {"one band, sinc reader, ramps",
        {{"BandCount", "1"}, {"Sinc", "1"}},
        "",
@@ -144,16 +144,16 @@ TEST_F(VellisantRenderTest, TheOutputAndTheStateStayAsTheyWere) {
        kRamps,
        {},
        0x0a7e69e7ce0536d1ull,
-       0xa53dc791f0d7750full},
+       0x4d18fb7be07b49caull},
       {"six bands, block 97, ramps",
        {{"BandCount", "6"}},
        "",
        97,
        kRamps,
        {},
-       0x57941d14375a146dull,
-       0x8c8ca53d71972a07ull},
-      {"six bands, block 64", {{"BandCount", "6"}}, "", 64, {}, {}, 0xb3dd7f3d327f7e88ull, 0xaf6749c3ca114374ull},
+       0xf07a853501a5f3abull,
+       0x4f67625cf8f96104ull},
+      {"six bands, block 64", {{"BandCount", "6"}}, "", 64, {}, {}, 0x51eeab1176046e68ull, 0xdbb5977b7e2f6161ull},
       // Since the middle band became the difference of its two low-passes.
       {"linear-phase crossover",
        {{"LinearPhaseCrossover", "1"}},
@@ -162,7 +162,7 @@ TEST_F(VellisantRenderTest, TheOutputAndTheStateStayAsTheyWere) {
        kRamps,
        {},
        0x29affdbfff7df771ull,
-       0xc7dab90c00c5bf13ull},
+       0xed9826e6986af5ecull},
       {"up-sampling x2, low quality",
        {{"BandCount", "1"}, {"upsampling", "2"}, {"hqupsampling", "0"}},
        "",
@@ -170,7 +170,7 @@ TEST_F(VellisantRenderTest, TheOutputAndTheStateStayAsTheyWere) {
        kRamps,
        {},
        0x49c72c7a26bc0017ull,
-       0xccfb83c6b190ad24ull},
+       0x2eb42f165a9e4685ull},
       {"up-sampling x4, high quality",
        {{"upsampling", "4"}, {"hqupsampling", "1"}},
        "",
@@ -178,7 +178,7 @@ TEST_F(VellisantRenderTest, TheOutputAndTheStateStayAsTheyWere) {
        {},
        {},
        0x963f764324cee63eull,
-       0xdb40184fdbedc1baull},
+       0x6b6684dec96c2b33ull},
       {"a modulator on, ramps",
        {{"BandCount", "2"}},
        kModulator,
@@ -186,7 +186,7 @@ TEST_F(VellisantRenderTest, TheOutputAndTheStateStayAsTheyWere) {
        kRamps,
        {{134, 1.0f}},
        0xcbef4c47a1164ceeull,
-       0x38201d30e71575cfull},
+       0xfc1b88af441ac825ull},
   };
   for (const Case& c : cases) {
     const Result result = Render(c);

@@ -253,8 +253,9 @@ TEST_F(Vst2EndToEndTest, TheChunkIsTheCompressedCompactSettingsDocument) {
   EXPECT_EQ(lines[2], "<Parameter Name=\"Mix\" Value=\"1\"/>");
   EXPECT_EQ(lines[3], "<Parameter Name=\"Modulation depth of the second band\" Value=\"0.25\"/>");
   EXPECT_EQ(lines[4], "<Parameter Name=\"Mode\" Value=\"0\"/>");
-  // Then the host parameters' values: all four are a new instance's.
-  EXPECT_EQ(lines[5], "<HostValues Count=\"4\"/>");
+  // Then the host parameters' values the document does not hold: the
+  // test plug-in tells of none it holds, so all four, exactly.
+  EXPECT_EQ(lines[5], "<HostValuesOutside Count=\"4\" Values=\"0:0.5,1,0.25,0\"/>");
   EXPECT_EQ(lines[6], "</settings>");
 }
 

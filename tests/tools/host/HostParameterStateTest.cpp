@@ -103,8 +103,9 @@ const Format kFormats[] = {
 
 class HostParameterStateTest : public test::TempHome {};
 
-// What the twelve digits of a setting's text may move its normalised value.
-constexpr double kDigits = 1e-9;
+// What a setting's text in the document may move its normalised value
+// (twelve digits; a step's six decimals).
+constexpr double kDigits = 1e-6;
 
 void SetRandomValues(Instance& instance, unsigned seed) {
   std::mt19937 random(seed);
@@ -135,11 +136,11 @@ void ExpectValues(const Instance& instance, const std::vector<double>& expected,
 
 }  // namespace
 
-// Among the parameters set before the save some the settings of the current
-// configuration leave out: a band beyond the band count, a generator's
-// harmonics while it is in Normal mode, a step beyond the step count and a
-// preset trigger. Values the settings hold keep the twelve digits of their
-// text.
+// Among the parameters set before the save some the settings document
+// cannot hold, which come back exactly: a generator's harmonics while it is
+// in Normal mode, a step beyond the step count and a preset trigger; and a
+// band beyond the band count, which the document holds. Values the
+// document holds keep the digits of their text.
 TEST_F(HostParameterStateTest, AfterRandomValuesARestoredStateGivesBackEveryParameter) {
   for (const Format& format : kFormats) {
     SCOPED_TRACE(format.name);
@@ -159,6 +160,9 @@ TEST_F(HostParameterStateTest, AfterRandomValuesARestoredStateGivesBackEveryPara
       SetRandomValues(*instance, seed);
       ASSERT_TRUE(instance->Load(state));
       ExpectValues(*instance, saved, kDigits, "seed " + std::to_string(seed));
+      for (const char* name : {"Band 1 - Shape - Harmonics - Level 3", "Band 2 - Shape - Step sequencer - Value 20",
+                               "Preset trigger - next"})
+        EXPECT_EQ(instance->Get(instance->Find(name)), saved[size_t(instance->Find(name))]) << name;
       // And once the shapes the random values changed are rebuilt (on a
       // thread of the plug-in's own).
       ASSERT_TRUE(test::WaitForShapeRebuilds()) << "the library's rebuild wait is not found";
@@ -188,6 +192,108 @@ TEST_F(HostParameterStateTest, ANewInstanceGetsTheValueSetForABandBeyondTheBandC
     ASSERT_TRUE(second->Load(state));
     EXPECT_EQ(second->Get(band5), saved[size_t(band5)]);
     ExpectValues(*second, saved, kDigits, "in the new instance");
+  }
+}
+
+// With every parameter at a random value (a float, as most hosts keep
+// them) the values beside the document add at most a quarter of the
+// document's text.
+TEST_F(HostParameterStateTest, AtRandomValuesTheStateIsAtMostAQuarterLongerThanItsDocument) {
+  for (const Format& format : kFormats) {
+    SCOPED_TRACE(format.name);
+    const std::unique_ptr<Instance> instance = format.make();
+    ASSERT_TRUE(instance->Ready());
+    for (unsigned seed : {11u, 12u, 13u}) {
+      std::mt19937 random(seed);
+      std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+      for (int i = 0; i < instance->Count(); ++i) instance->Set(i, double(unit(random)));
+      const std::string state = test::InflateChunk(instance->Save());
+      const auto begin = state.find("<HostValuesOutside ");
+      ASSERT_NE(begin, std::string::npos);
+      const auto end = state.find("/>", begin);
+      ASSERT_NE(end, std::string::npos);
+      const double document = double(state.size() - (end + 2 - begin));
+      EXPECT_LE(double(state.size()), 1.25 * document)
+          << "seed " << seed << ": state " << state.size() << " characters, its document " << document;
+    }
+  }
+}
+
+namespace {
+
+// The document with `from` (which must be there once at least) replaced
+// by `to`, the first time; empty when it is not there.
+std::string Edited(std::string document, const std::string& from, const std::string& to) {
+  const auto at = document.find(from);
+  if (at == std::string::npos) return {};
+  return document.replace(at, from.size(), to);
+}
+
+}  // namespace
+
+// A document edited by a tool or by hand loads with its edit, in both
+// formats: the values beside it never undo what the document holds. Each
+// edit is read back from the state the loaded instance saves.
+TEST_F(HostParameterStateTest, AnEditedDocumentLoadsWithItsEdit) {
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> edits;
+    std::vector<std::string> expected;  // in the state saved after the load
+    // Host parameters that stand for what was edited, after the load.
+    std::vector<std::pair<const char*, double>> values = {};
+  } cases[] = {
+      {"a root attribute", {{" Gain1=\"0\"", " Gain1=\"-6.5\""}}, {" Gain1=\"-6.5\""}},
+      {"a band's attribute",
+       {{"<band0 parameterDelay=\"0\" parameterDepth=\"1\"", "<band0 parameterDelay=\"0\" parameterDepth=\"0\""}},
+       {"<band0 parameterDelay=\"0\" parameterDepth=\"0\""}},
+      {"the band count down, with band 1's depth",
+       {{" BandCount=\"3\"", " BandCount=\"1\""},
+        {"<band0 parameterDelay=\"0\" parameterDepth=\"1\"", "<band0 parameterDelay=\"0\" parameterDepth=\"0\""}},
+       {" BandCount=\"1\"", "<band0 parameterDelay=\"0\" parameterDepth=\"0\""}},
+      {"the band count up", {{" BandCount=\"3\"", " BandCount=\"5\""}}, {" BandCount=\"5\""}},
+      {"the crossover mode",
+       {{" CrossoverMode=\"24dB/oct\"", " CrossoverMode=\"72dB/oct\""}},
+       {" CrossoverMode=\"72dB/oct\""}},
+      {"a limit", {{" Limit0=\"2.30102999566\"", " Limit0=\"2.5\""}}, {" Limit0=\"2.5\""}},
+      {"dry/wet", {{" Gain0=\"0\"", " DryWet=\"0.25\" Gain0=\"0\""}}, {" DryWet=\"0.25\""}},
+      {"the sinc reader", {{" Sinc=\"0\"", " Sinc=\"1\""}}, {" Sinc=\"1\""}},
+      // The host values list these too (to more digits than the document).
+      {"a controller record",
+       {{" Value=\"0.25\"", " Value=\"0.625\""}},
+       {" Value=\"0.625\""},
+       {{"MIDI controllers - Controller 1 Value", 0.625}}},
+      {"a modulator's second target",
+       {{"\n<LFOs/>\n",
+         "\n<LFOs><LFO0><Parameter ParameterName=\"Band 1 - Main parameters - Rate\"/>"
+         "<Parameter ParameterName=\"Band 1 - Main parameters - Depth\" Value=\"0.25\"/></LFO0></LFOs>\n"}},
+       {"ParameterName=\"Band 1 - Main parameters - Depth\" Value=\"0.25\""},
+       {{"LFO 1 - Parameter 2 Value", 0.25}}},
+  };
+  for (const Format& format : kFormats) {
+    SCOPED_TRACE(format.name);
+    const std::unique_ptr<Instance> saved = format.make();
+    ASSERT_TRUE(saved->Ready());
+    // A controller in use, and the record of a second target the first
+    // modulator does not have yet.
+    for (const auto& [name, value] : {std::pair<const char*, double>{"MIDI controllers - Controller 1 Enabled", 1.0},
+                                      {"MIDI controllers - Controller 1 Value", 0.25},
+                                      {"LFO 1 - Parameter 2 Value", 0.75}}) {
+      const int index = saved->Find(name);
+      ASSERT_GE(index, 0) << name;
+      saved->Set(index, value);
+    }
+    const std::string document = test::InflateChunk(saved->Save());
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      std::string edited = document;
+      for (const auto& [from, to] : c.edits) edited = Edited(edited, from, to);
+      ASSERT_FALSE(edited.empty());
+      const std::unique_ptr<Instance> loaded = format.make();
+      ASSERT_TRUE(loaded->Load(test::DeflateChunk(edited)));
+      const std::string after = test::InflateChunk(loaded->Save());
+      for (const std::string& expected : c.expected) EXPECT_NE(after.find(expected), std::string::npos) << expected;
+      for (const auto& [name, value] : c.values) EXPECT_NEAR(loaded->Get(loaded->Find(name)), value, kDigits) << name;
+    }
   }
 }
 
