@@ -111,7 +111,11 @@ MString GeneratorText(int32_t local, double x) {
 // A write changed the table: it is rebuilt before its next use (see
 // RebuildWrittenShape), without a new analysis of the custom sample.
 void MarkChanged(MSignalGenerator& g, bool analyse = false) noexcept {
-  g.AnalysisPending = analyse;
+  if (analyse) {
+    g.AskAnalysis();
+  } else {
+    g.AnalysisPending = false;
+  }
   g.RecalculatePending = true;
 }
 }  // namespace

@@ -1,5 +1,102 @@
 // MAudioPlugin: parameter blocks, their numbering and the routing of the
 // parameter operations to them.
+//
+// The route of a host's parameter change. The product's object is the
+// tower MQuorvaneAudioEffectPlugin > MAudioEffectPluginToAudioPluginMultiBandAdapter
+// > MAudioEffectPluginToAudioPluginAdapter > MEffectAdapterLayer > MAudioPlugin
+// > MMIDIProcessor. No layer replaces the parameter operations
+// (SetParameter, SetParameterIfChanged): all inherit MAudioPlugin's. Paths
+// are under src/. The other way, the editor's change to the host, is
+// written in plugin/editor/MPluginParameters.h.
+//
+//   A host's write, from whatever thread the host calls on (its GUI thread
+//   mostly; Ardour's process threads too): VST 2.4's setParameter
+//   (SetParameterThunk > MAudioPluginVSTAdapter::setParameter,
+//   host/vst2/MAudioPluginVSTAdapter.cpp) and VST 3's setParamNormalized
+//   (host/vst3/MAudioPluginVST3Adapter.cpp) each drop the host's echo of our
+//   own SendAutomation and call SetParameter(index, value, false): in both
+//   the value is the plug-in's at once. Where the formats still differ, and
+//   why:
+//   - the shape rebuild a write leaves (RebuildWrittenShape,
+//     adapter/ParameterSpecialMainBase.h): setParamNormalized opens an
+//     MHostWriteScope (plugin/MHostWriteScope.h), so the rebuild goes to the
+//     rebuild worker and the host's thread never builds a table (a VST 3
+//     host's sweep over every parameter from its controller thread would
+//     otherwise wait 0.2 ms a write); setParameter does not, and rebuilds on
+//     the spot when the generator's lock is free, so that a harmonics
+//     analysis the write of a harmonics setting asks for has published its
+//     levels before setParameter returns: VST 2.4 hosts and test rigs set
+//     values in any order and take the chunk at once, and a worker's
+//     analysis publishing after that save would make the next save differ.
+//     In both, an analysis asked for before a host's level write drops its
+//     result for the levels written (MSignalGenerator::AnalysisAskedAt);
+//   - the echo: a VST 2.4 host calls setParameter back inside our
+//     audioMasterAutomate, on the sending thread, so a thread-local mark
+//     finds it; a VST 3 handler may answer from another thread while
+//     performEdit runs, so a flag of the instance does;
+//   - the second delivery: a VST 3 host sends the values again in the
+//     process call's queues (audio thread). ApplyParameterChanges takes each
+//     queue's last point, limited to 0..1, and under single tries of the
+//     plug-in and processing locks ApplyParameterChange calls
+//     SetParameterIfChanged(index, value, false), which changes nothing when
+//     the controller's write came first; while the locks are busy the value
+//     waits in pending_ for the next process call. VST 2.4 has no queues;
+//   - bypass and the MIDI controllers are VST 3 parameters of the adapter
+//     (setParamNormalized keeps them itself); VST 2.4 has neither.
+//   Then, on that thread and taking no further lock:
+//     MAudioPlugin::SetParameter / SetParameterIfChanged
+//       (plugin/MAudioPluginAutomation.cpp): a value that is not finite is
+//       ignored, others are limited to 0..1; FindAutomationAdapter gives the
+//       block and the local index; block->SetValue(local, value, silent)
+//       (SetParameterIfChanged only when GetValue differs by more than 1e-7).
+//     MMIDIProcessor (dsp/midi): not on this route, nor the band-change
+//       hook OnBandChange, empty in MEffectAdapterLayer: the multiband
+//       adapter replaces it to pass to its band editor a change of the band
+//       set (MMultiBandBands::OnGlobalChange) and the editor's own band
+//       panel edits; SetParameter does not call it.
+//   The block of a band's flanger parameter is its wrapper
+//     (adapter/ParameterMainBase.h): ParameterFloatT<ParameterBase>::SetValue
+//     (ParameterIntT, ParameterEnumT, ParameterBoolT, ParameterGroupT alike)
+//     writes the record, OndrelAudioEffectPlugin::parameters[i] (its
+//     modulated value while a modulator or the core's ramp holds it), then
+//     ParameterBase::AfterWrite (adapter/ParameterMainBase.cpp), unless
+//     silent: MPlugin::ParameterChanged (empty; the flanger does not replace
+//     it); for a record with FlagRecalculateOnChange
+//     MPluginInfo::RaiseRecalculation, which sets the recalculation flag
+//     (plugin/MPlugin.h); NeedUpdateEditor (plugin/MAudioPluginUpdates.cpp),
+//     whose refresh the update thread posts to the GUI thread.
+//   Audio thread, the next block (VST 3: the same process call): the host's
+//     process (VST 2.4 Perform, VST 3 ProcessBuses) > ProcessAudio,
+//     inside its tries of the plug-in and processing locks > ProcessBlock >
+//     ProcessInternal (through ProcessUpsampledBlock when up-sampling) >
+//     Process, that is MAudioEffectPluginToAudioPluginMultiBandAdapter::Process
+//     (multiband/MAudioEffectPluginToAudioPluginMultiBandAdapter.cpp) >
+//     ProcessBlock > MMultiBandProcessor::ProcessBlock > ProcessPiece
+//     (multiband/MMultiBandProcessor.cpp), for each active band:
+//     RecalculateIfNeeded (plugin/MPlugin.cpp) clears the flag under a try
+//       of the effect's lock (the processing lock, so held already) and calls
+//       OndrelAudioEffectPlugin::Recalculate (effect/OndrelAudioEffectPlugin.cpp):
+//       band-limit filters, range target and line lengths, stored with the
+//       oscillator's rate (MModulationPluginBase::StoreRate) and by Store,
+//       which also sets the range glide rangeStep;
+//     OndrelAudioEffectPlugin::Process > ProcessPiece: TakeRamp ramps Depth,
+//       Feedback, Jet and Jet phase (records that do not recalculate) from
+//       their previous value to the new one across the block; the loops of
+//       effect/FlangerBlock.cpp and FlangerLanes.cpp step the ramps and the
+//       glide per sample.
+//   Records with FlagInterpolated (Phase difference, Delay, Min and Max
+//     frequency) the core ramps as well, in a block longer than
+//     interpolationSubBlock: MAudioPlugin::InterpolationPrepare,
+//     InterpolationProcess and InterpolationFinish
+//     (plugin/MAudioPluginProcessing.cpp; their records in
+//     plugin/MAudioPluginProcessingState.h) write the steps between
+//     sub-blocks through silent SetValue calls. The multiband adapter names
+//     each record's band (GetRampReader): the block then runs once, and only
+//     that band's flanger runs in sub-blocks, with StepReaderRamps and that
+//     band's Recalculate between them (ProcessReaderRamps,
+//     MMultiBandProcessor::RunSteppedEffect); a block that is cut anyway
+//     (modulators that need sub-blocks, bands sharing one phase) is cut as
+//     a whole, recalculating the ramping bands after each step.
 
 #include "foundation/MException.h"
 #include "foundation/MStringList.h"

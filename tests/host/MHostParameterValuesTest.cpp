@@ -9,6 +9,7 @@
 #include "host/shell/MQuorvaneAudioEffectPlugin.h"
 #include "plugin/MAudioPluginAutomationAdapter.h"
 #include "plugin/MHostWriteScope.h"
+#include "shapes/generator/MSignalGeneratorRebuilder.h"
 #include "streams/MMemoryStream.h"
 #include "streams/module/MModuleInstance.h"
 #include "streams/xml/MXMLItem.h"
@@ -431,10 +432,13 @@ class GateLock final : public MSynchronizer {
         reached_ = true;
         changed_.notify_all();
         changed_.wait_for(lock, std::chrono::seconds(30), [&] { return open_; });
+        if (refuse_) return 1;
       }
     }
     return inner_.Lock(timeout);
   }
+  // The held take then fails, as a try on a busy lock does.
+  void Refuse() { refuse_ = true; }
   void Unlock() override { inner_.Unlock(); }
   void Gate(std::thread::id id) { gated_ = id; }
   bool WaitReached() {
@@ -455,6 +459,7 @@ class GateLock final : public MSynchronizer {
   int32_t takes_ = 0;
   bool reached_ = false;
   bool open_ = false;
+  bool refuse_ = false;
 };
 
 }  // namespace
@@ -505,6 +510,48 @@ TEST_F(HostParameterValuesTest, AnAnalysisUnderWayLeavesTheLevelsAHostOrALoadSet
     EXPECT_EQ(instance.plugin->GetParameter(level), 0.0);
     EXPECT_EQ(instance.plugin->GetParameter(phase), 0.0);
   }
+}
+
+// A rebuild that finds its generator busy where it would publish keeps its
+// analysis pending for a later rebuild; levels a host wrote in between are
+// the host's all the same.
+TEST_F(HostParameterValuesTest, AnAnalysisLeftPendingByABusyGeneratorLeavesTheLevelsAHostWroteSince) {
+  Instance instance;
+  const int32_t harmonicity = instance.Index("Band 1 - Shape - Generator - Harmonicity");
+  const int32_t level = instance.Index("Band 1 - Shape - Harmonics - Level 3");
+  const int32_t phase = instance.Index("Band 1 - Shape - Harmonics - Phase 2");
+  int32_t local = 0;
+  auto* block = dynamic_cast<ParameterSignalGeneratorHarmonicsT<ParameterSGBase>*>(
+      instance.plugin->FindAutomationAdapter(harmonicity, local));
+  ASSERT_NE(block, nullptr);
+  MSignalGenerator& g = *block->object;
+  MSignalGeneratorRebuilder::WaitIdle();
+
+  MSynchronizer* own = g.LockTarget;
+  GateLock gate(*own);
+  gate.Refuse();
+  g.LockTarget = &gate;
+  g.Harmonics.Harmonicity = 0.25;
+  g.AskAnalysis();
+  g.RecalculatePending = true;
+  std::thread rebuild([&] {
+    gate.Gate(std::this_thread::get_id());
+    EXPECT_FALSE(g.RebuildPending(false));
+  });
+  ASSERT_TRUE(gate.WaitReached());
+  {
+    MHostWriteScope writing;
+    instance.plugin->SetParameter(level, 0.0, false);
+    instance.plugin->SetParameter(phase, 0.0, false);
+  }
+  gate.Open();
+  rebuild.join();
+  g.LockTarget = own;
+  // The kept analysis runs next, here or on the worker the writes woke.
+  MSignalGeneratorRebuilder::WaitIdle();
+  EXPECT_TRUE(g.RebuildPending(true));
+  EXPECT_EQ(instance.plugin->GetParameter(level), 0.0);
+  EXPECT_EQ(instance.plugin->GetParameter(phase), 0.0);
 }
 
 namespace {

@@ -389,8 +389,8 @@ void MAudioPluginVSTAdapter::setBlockSize(int32_t blockSize) {
   plugin_->SetBlockSize(blockSize);
 }
 
-// The host-write route of plugin/MAudioPlugin.h; unlike setParamNormalized
-// without an MHostWriteScope, for the reason the note gives.
+// The host-write route of plugin/MAudioPluginAutomation.cpp; unlike
+// setParamNormalized without an MHostWriteScope, for the reason it gives.
 void MAudioPluginVSTAdapter::setParameter(int32_t index, float value) {
   CallGuarded("MAudioPluginVSTAdapter::setParameter", [&] {
     if (tSendingAutomation == this) return;

@@ -739,7 +739,7 @@ vst3::ParamValue MAudioPluginVST3Adapter::getParamNormalized(ParamID id) {
 // The value is the plug-in's at once, as a VST 2.4 host's setParameter
 // makes it: hosts save the state straight after setting values, before any
 // block ran. The block that brings the same value then changes nothing.
-// The host-write route of plugin/MAudioPlugin.h, which says where the two
+// The host-write route of plugin/MAudioPluginAutomation.cpp, which says where the two
 // formats still differ.
 vst3::tresult MAudioPluginVST3Adapter::setParamNormalized(ParamID id, ParamValue value) {
   const int32 index = IndexOf(id);

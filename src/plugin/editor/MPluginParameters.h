@@ -26,7 +26,7 @@
 //
 // The route of the user's change, from a knob's drag to the host (the
 // other way, the host's change to the record, is written in
-// plugin/MAudioPlugin.h). Paths are under src/.
+// plugin/MAudioPluginAutomation.cpp). Paths are under src/.
 //   GUI thread, the control's window lock held: the knob's drag steps the
 //     control's value (MControlValue::DragStep > StepValue, controls/values;
 //     a tracker's drag alike). The value object is the record's

@@ -279,6 +279,7 @@ void MSignalGenerator::TakeSettingsFrom(const MSignalGenerator& other) {
   SmoothingKernel.CopyTapsFrom(other.SmoothingKernel);
   RecalculatePending.store(other.RecalculatePending.load());
   AnalysisPending.store(other.AnalysisPending.load());
+  AnalysisAskedAt.store(LevelWrites.load());
 }
 
 void MSignalGenerator::AdoptLoad(const MSignalGenerator& staged) {
@@ -320,6 +321,7 @@ void MSignalGenerator::PublishTableOf(const MSignalGenerator& other) noexcept {
   published_ = ++snapshots_;
   RecalculatePending.store(other.RecalculatePending.load());
   AnalysisPending.store(other.AnalysisPending.load());
+  AnalysisAskedAt.store(LevelWrites.load());
 }
 
 // --- publication ------------------------------------------------------------------

@@ -352,6 +352,14 @@ class MSignalGenerator {
   // its settings before such a write leaves the levels as written.
   std::atomic<uint32_t> LevelWrites{0};
   void NoteLevelWrite() noexcept { LevelWrites.fetch_add(1, std::memory_order_acq_rel); }
+  // LevelWrites when the pending analysis was asked for. A rebuild that
+  // finds its generator busy keeps the analysis pending, and a later
+  // rebuild still measures from the ask: a level written since then wins.
+  std::atomic<uint32_t> AnalysisAskedAt{0};
+  void AskAnalysis() noexcept {
+    AnalysisAskedAt.store(LevelWrites.load(std::memory_order_acquire), std::memory_order_release);
+    AnalysisPending.store(true, std::memory_order_release);
+  }
 
  private:
   // The tables of one generator, on the heap.

@@ -221,7 +221,7 @@ bool MSignalGeneratorRebuilder::Internal::RebuildWith(std::unique_ptr<MSignalGen
     }
     position = copy->ShapePosition;
     ticket = ++g.snapshots_;
-    levelWrites = g.LevelWrites.load(std::memory_order_acquire);
+    levelWrites = analyse ? g.AnalysisAskedAt.load(std::memory_order_acquire) : 0;
   }
   MSignalGenerator& builder = *copy;
   // The levels the analysis starts from: one replaces only a level that
@@ -256,7 +256,7 @@ bool MSignalGeneratorRebuilder::Internal::RebuildWith(std::unique_ptr<MSignalGen
         .compare_exchange_strong(position, builder.ShapePosition, std::memory_order_relaxed);
   }
   if (g.CustomSampleEnabled == 0 && g.Depth != 0.0) g.Depth = 0.0;
-  // Levels written since the analysis took its settings (a host restoring
+  // Levels written since the analysis was asked for (a host restoring
   // them, a load) are theirs: its result is dropped. A write that meets the
   // publication keeps its value through the exchange.
   if (analyse && g.LevelWrites.load(std::memory_order_acquire) == levelWrites) {
