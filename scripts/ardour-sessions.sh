@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# ardour-sessions.sh [RUNS]: the headless Ardour session test (a stereo
-# track with the plug-in, an export, save, close, reopen, export again,
-# compare) on the release build's VST 2.4 library and VST 3 bundle, RUNS
-# times per format in a row (default 5), the bands' sweeps following the
+# ardour-sessions.sh [RUNS [FORMAT...]]: the headless Ardour session test (a
+# stereo track with the plug-in, an export, save, close, reopen, export
+# again, compare) on the release build's VST 2.4 library and VST 3 bundle,
+# RUNS times per format in a row (default 5), the bands' sweeps following the
 # host's position so that the two renders agree. A fault that shows in one
 # run of several (a race) fails it as a crash or a difference would: any
 # failed run fails the script (exit 1).
+# FORMAT is vst2, vst3 (the default: both) or control: the tools' control
+# effect (tools/ardourcontrol), a VST 2.4 effect with nothing of the
+# framework in it and as many parameters as the product. Whatever fails
+# with it as well is Ardour's own fault, not the plug-in's.
 # The session tool is a host-side tool, never part of the project: it is
 # found in $VELLISANT_ARDOUR_TOOLS, else in ../shared/tools/ardour beside the
 # project. Ardour itself is Debian's,
@@ -17,9 +21,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 runs=${1:-5}
+formats=("${@:2}")
+((${#formats[@]})) || formats=(vst2 vst3)
 logs=${VELLISANT_ARDOUR_LOGS:-build/ardour-sessions}
 library=build/release/src/Vellisant.so
 bundle=build/release/Vellisant.vst3
+control=build/release/tools/VellisantControl.so
 
 missing() {
   if [[ ${CI:-} == true ]]; then
@@ -38,10 +45,18 @@ for candidate in ${VELLISANT_ARDOUR_TOOLS:-} ../shared/tools/ardour; do
   fi
 done
 [[ -n $tools ]] || missing "no session tool (set VELLISANT_ARDOUR_TOOLS or put it in ../shared/tools/ardour)"
-if [[ ! -f $library || ! -d $bundle ]]; then
-  echo "ardour-sessions: no release build at $library and $bundle (build it first: bash scripts/build.sh release)" >&2
+for format in "${formats[@]}"; do
+  case $format in
+    vst2 | vst3) [[ -f $library && -d $bundle ]] && continue ;;
+    control) [[ -f $control ]] && continue ;;
+    *)
+      echo "ardour-sessions: unknown format $format (vst2, vst3 or control)" >&2
+      exit 1
+      ;;
+  esac
+  echo "ardour-sessions: no release build of $format (build it first: bash scripts/build.sh release)" >&2
   exit 1
-fi
+done
 
 bash scripts/install-deps.sh ardour python3-numpy || missing "Ardour could not be installed"
 [[ -x /usr/lib/ardour7/luasession ]] || missing "no Ardour 7 (/usr/lib/ardour7/luasession)"
@@ -49,14 +64,15 @@ bash scripts/install-deps.sh ardour python3-numpy || missing "Ardour could not b
 mkdir -p "$logs"
 failed=0
 total=0
-for format in vst2 vst3; do
-  plugin=$library
-  [[ $format == vst3 ]] && plugin=$bundle
+for format in "${formats[@]}"; do
+  plugin=$library kind=vst2
+  [[ $format == vst3 ]] && plugin=$bundle kind=vst3
+  [[ $format == control ]] && plugin=$control
   passed=0
   for run in $(seq "$runs"); do
     log=$logs/$format-$run.log
     total=$((total + 1))
-    if "$tools/session-test.sh" "--$format" "$plugin" --set 26=1 --set 46=1 --set 66=1 >"$log" 2>&1; then
+    if "$tools/session-test.sh" "--$kind" "$plugin" --set 26=1 --set 46=1 --set 66=1 >"$log" 2>&1; then
       passed=$((passed + 1))
     else
       failed=$((failed + 1))
