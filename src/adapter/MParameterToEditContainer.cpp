@@ -189,7 +189,8 @@ void MParameterToEditContainer<P>::PointFirstRow() noexcept {
 }
 
 template <class P>
-void MParameterToEditContainer<P>::CopyChangedExtraRecords() noexcept {
+template <class F>
+void MParameterToEditContainer<P>::ForEachExtraRecord(F&& visit) noexcept {
   struct Kind {
     MPluginParameter* records;
     double* lastSeen;
@@ -200,32 +201,26 @@ void MParameterToEditContainer<P>::CopyChangedExtraRecords() noexcept {
                          {extraRange, lastExtraRange, &MParameterToEdit::range}};
   for (int32_t k = 0; k < kExtraTargets && k + 1 < targets.GetCount(); ++k) {
     MParameterToEdit& target = *targets.GetAt(k + 1);
-    for (const Kind& kind : kinds) {
-      const double current = kind.records[k].GetEffectiveFloat();
-      if (!(std::fabs(current - kind.lastSeen[k]) >= kTiny)) continue;
-      kind.lastSeen[k] = current;
-      (target.*kind.field).asFloat.value = current;
-    }
+    for (const Kind& kind : kinds) visit(kind.records[k], kind.lastSeen[k], target.*kind.field);
   }
 }
 
 template <class P>
+void MParameterToEditContainer<P>::CopyChangedExtraRecords() noexcept {
+  ForEachExtraRecord([](MPluginParameter& record, double& lastSeen, MPluginParameter& field) {
+    const double current = record.GetEffectiveFloat();
+    if (!(std::fabs(current - lastSeen) >= kTiny)) return;
+    lastSeen = current;
+    field.asFloat.value = current;
+  });
+}
+
+template <class P>
 void MParameterToEditContainer<P>::TakeExtraRecordsFromTargets() noexcept {
-  struct Kind {
-    MPluginParameter* records;
-    double* lastSeen;
-    MPluginParameter MParameterToEdit::*field;
-  };
-  const Kind kinds[3] = {{extraValue, lastExtraValue, &MParameterToEdit::value},
-                         {extraMaxValue, lastExtraMaxValue, &MParameterToEdit::maxValue},
-                         {extraRange, lastExtraRange, &MParameterToEdit::range}};
-  for (int32_t k = 0; k < kExtraTargets && k + 1 < targets.GetCount(); ++k) {
-    MParameterToEdit& target = *targets.GetAt(k + 1);
-    for (const Kind& kind : kinds) {
-      kind.records[k].asFloat.value = (target.*kind.field).asFloat.value.Load();
-      kind.lastSeen[k] = kind.records[k].GetEffectiveFloat();
-    }
-  }
+  ForEachExtraRecord([](MPluginParameter& record, double& lastSeen, MPluginParameter& field) {
+    record.asFloat.value = field.asFloat.value.Load();
+    lastSeen = record.GetEffectiveFloat();
+  });
 }
 
 template <class P>

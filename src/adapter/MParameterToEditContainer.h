@@ -147,6 +147,10 @@ class MParameterToEditContainer : public MParameterToEditContainerBase {
  private:
   // The target at position out of the list: destroyed, or set aside.
   void RemoveTargetAt(int32_t position);
+  // Calls visit(record, lastSeen, field) for each extra record of a target
+  // present, with that target's field of the record's kind.
+  template <class F>
+  void ForEachExtraRecord(F&& visit) noexcept;
   MOwnedList<P, 2> removed_;
   bool keepRemoved_ = false;
 };
