@@ -561,8 +561,10 @@ namespace {
 std::uint64_t RenderHash(Instance& instance) {
   constexpr int32_t kBlock = 256;
   std::vector<float> l(kBlock), r(kBlock), ol(kBlock), orr(kBlock);
-  float* inputs[] = {l.data(), r.data()};
-  float* outputs[] = {ol.data(), orr.data()};
+  // Whole slot tables, as the adapters hand them: the block reads the
+  // side-chain bus's slots too.
+  float* inputs[MAudioPlugin::kChannelSlots] = {l.data(), r.data()};
+  float* outputs[MAudioPlugin::kChannelSlots] = {ol.data(), orr.data()};
   std::uint64_t hash = 0xcbf29ce484222325ull;
   for (int32_t block = 0; block < 48000 / kBlock; ++block) {
     for (int32_t i = 0; i < kBlock; ++i) {
