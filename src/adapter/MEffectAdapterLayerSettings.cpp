@@ -247,7 +247,7 @@ void MEffectAdapterLayer::StoreLFO(MXMLStoreContext& context) {
         ResetModulator(i);
       }
     }
-    modulatorsInDocument = inDocument;
+    modulatorsInDocument.store(inDocument, std::memory_order_relaxed);
     if (context.mode != 0) {
       if (modulationEnabled)
         e.RemoveAttribute("Enabled");
@@ -456,11 +456,11 @@ void MAudioEffectPluginToAudioPluginAdapter::GetParametersHeldByDocument(std::ve
           whole = on(noteControllers[i].enabledRecord) ? kHeldToDigits : 0;
           break;
         case kModulatorRecord:
-          whole = int32_t((modulatorsInDocument >> i) & 1u);
+          whole = int32_t((modulatorsInDocument.load(std::memory_order_relaxed) >> i) & 1u);
           break;
         case kModulatorBlock:
           // As the block says, while the element is there.
-          whole = (modulatorsInDocument >> i) & 1u ? -1 : 0;
+          whole = (modulatorsInDocument.load(std::memory_order_relaxed) >> i) & 1u ? -1 : 0;
           break;
         case kMulti:
           whole = int32_t((multiParametersInDocument >> i) & 1u);

@@ -486,6 +486,7 @@ TEST_F(HostParameterValuesTest, AnAnalysisUnderWayLeavesTheLevelsAHostOrALoadSet
 
     // A new analysis is asked for (the settings changed) and taken up by a
     // rebuild, held where it would publish.
+    MSignalGeneratorRebuilder::WaitIdle();
     MSynchronizer* own = g.LockTarget;
     GateLock gate(*own);
     g.LockTarget = &gate;
@@ -506,6 +507,7 @@ TEST_F(HostParameterValuesTest, AnAnalysisUnderWayLeavesTheLevelsAHostOrALoadSet
     }
     gate.Open();
     rebuild.join();
+    MSignalGeneratorRebuilder::WaitIdle();
     g.LockTarget = own;
     EXPECT_EQ(instance.plugin->GetParameter(level), 0.0);
     EXPECT_EQ(instance.plugin->GetParameter(phase), 0.0);
@@ -546,9 +548,9 @@ TEST_F(HostParameterValuesTest, AnAnalysisLeftPendingByABusyGeneratorLeavesTheLe
   }
   gate.Open();
   rebuild.join();
-  g.LockTarget = own;
   // The kept analysis runs next, here or on the worker the writes woke.
   MSignalGeneratorRebuilder::WaitIdle();
+  g.LockTarget = own;
   EXPECT_TRUE(g.RebuildPending(true));
   EXPECT_EQ(instance.plugin->GetParameter(level), 0.0);
   EXPECT_EQ(instance.plugin->GetParameter(phase), 0.0);

@@ -638,7 +638,14 @@ void MSignalGeneratorEditor::Refresh() {
     if (*holder != field) *holder = field;
   for (MControlValue* control : sectionControls)
     if (control != nullptr) control->Refresh();
-  Rebuild();
+  // A change from outside leaves its table to its writer's rebuild (the
+  // worker, or the audio thread's next block): building it here for every
+  // refresh kept the GUI thread busy under dense automation.
+  if (HasOutsideGenerator()) {
+    generator_->RecalculatePending = true;
+  } else {
+    generator_->Recalculate();
+  }
   Invalidate();
   UpdateModeControls();
 }
