@@ -258,7 +258,7 @@ class MEffectAdapterLayer : public MAudioPlugin, public MPresetBase {
   // The modulators and multiparameters (one bit each) whose elements the
   // last document saved or loaded held.
   std::atomic<uint32_t> modulatorsInDocument{0};  // a load writes it while a save may read it
-  uint32_t multiParametersInDocument = 0;
+  std::atomic<uint32_t> multiParametersInDocument{0};
   bool subBlocksNeeded = false;
   // The audio thread reads this while a state load writes it.
   MRelaxedAtomic<int32_t> modulationBlockSize{32};

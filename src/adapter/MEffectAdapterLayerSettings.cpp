@@ -285,7 +285,7 @@ void MEffectAdapterLayer::StoreMultiParameters(MXMLStoreContext& context) {
         ResetMultiParameter(i);
       }
     }
-    multiParametersInDocument = inDocument;
+    multiParametersInDocument.store(inDocument, std::memory_order_relaxed);
   });
 }
 
@@ -463,7 +463,7 @@ void MAudioEffectPluginToAudioPluginAdapter::GetParametersHeldByDocument(std::ve
           whole = (modulatorsInDocument.load(std::memory_order_relaxed) >> i) & 1u ? -1 : 0;
           break;
         case kMulti:
-          whole = int32_t((multiParametersInDocument >> i) & 1u);
+          whole = int32_t((multiParametersInDocument.load(std::memory_order_relaxed) >> i) & 1u);
           break;
         default:
           break;
