@@ -249,21 +249,20 @@ for group, cycle in include_cycles():
                   f"({' -> '.join(cycle)}); make the includes run one way")
 
 # The GUI classes an audio file may still name, with the files that do:
-# signatures through which the audio side hands a control, a button, a
-# drawer or a bitmap on to the editor halves, as forward-declared pointers.
+# signatures and records that hold a control, a button, a drawer or a
+# bitmap as a forward-declared pointer. The services between them and the
+# editor halves hand such a control on as an MObject or an MOpaquePointer.
 GUI_NAMES_ALLOWED = {
     "MControl": (
         # The editor made for a parent window, and the areas it fills.
-        "plugin/MAudioPlugin.h", "plugin/MAudioPlugin.cpp", "plugin/MPluginEditorServices.h", "plugin/MPlugin.h",
-        "plugin/MAudioPluginHostSync.h", "plugin/MAudioPluginHostSync.cpp",
+        "plugin/MAudioPlugin.h", "plugin/MAudioPlugin.cpp", "plugin/MPlugin.h",
         # Panels, toolbars and buttons the adapter's halves build.
         "adapter/MAudioEffectPluginToAudioPluginAdapter.h", "adapter/MAudioEffectPluginToAudioPluginAdapter.cpp",
-        "adapter/MAdapterEditorServices.h", "adapter/MAdapterToolbar.h", "adapter/MAdapterModulatorRow.cpp",
-        "adapter/MModulatorRowServices.h",
+        "adapter/MAdapterModulatorRow.cpp",
     ),
     "MCaptionButton": (
         # The preset bar's click handlers and the buttons it returns.
-        "presets/MPresetManagerT.h", "presets/MPresetBarServices.h",
+        "presets/MPresetManagerT.h",
         "adapter/MAudioEffectPluginToAudioPluginAdapter.h", "adapter/MAudioEffectPluginToAudioPluginAdapter.cpp",
     ),
     "MBitmap": (

@@ -8,12 +8,17 @@
 // Threads: GUI thread only, except Installed(), which any thread may read,
 // and RefreshModulatorEditors, which any thread may call (off the GUI
 // thread it posts one refresh there).
+//
+// The controls the adapter hands on, which it knows only by name, come as
+// MOpaquePointer: the half takes them back as controls, and one handed as
+// anything else is no control.
+
+#include "foundation/MOpaquePointer.h"
 
 #include <cstdint>
 
 class MAudioEffectPlugin;
 class MAudioEffectPluginToAudioPluginAdapter;
-class MControl;
 class MObject;
 class MString;
 
@@ -41,13 +46,13 @@ class MAdapterEditorServices {
   virtual void UpdateMultiParameterControls(MAudioEffectPluginToAudioPluginAdapter& adapter, int32_t index) = 0;
   // The multiparameter index a button carries (its attached data under key
   // 0); false for a button that carries none.
-  virtual bool GetMultiParameterButtonIndex(MControl* button, int32_t& index) = 0;
+  virtual bool GetMultiParameterButtonIndex(MOpaquePointer button, int32_t& index) = 0;
 
   // The modal "Select parameter" tree over `parent` (null: the plug-in's
   // editor window, if any), `current` preselected when a parameter has
-  // that index: the chosen index, -1 when cancelled, 0 for OK without a
-  // chosen row.
-  virtual int32_t SelectParameter(MAudioEffectPluginToAudioPluginAdapter& adapter, MControl* parent, int32_t current) {
+  // that index: the chosen index, -1 when cancelled (or for a parent that
+  // is no control), 0 for OK without a chosen row.
+  virtual int32_t SelectParameter(MAudioEffectPluginToAudioPluginAdapter& adapter, MObject* parent, int32_t current) {
     (void)adapter;
     (void)parent;
     (void)current;
@@ -75,7 +80,7 @@ class MAdapterEditorServices {
   // The multiparameter button row: built into `parent`; the handlers of
   // its value controls (and the top panel's knobs), switch buttons and
   // pencil buttons, each with the control that fired.
-  virtual void CreateMultiParameterButtons(MAudioEffectPluginToAudioPluginAdapter& adapter, MControl& parent) {
+  virtual void CreateMultiParameterButtons(MAudioEffectPluginToAudioPluginAdapter& adapter, MOpaquePointer parent) {
     (void)adapter;
     (void)parent;
   }
@@ -83,11 +88,11 @@ class MAdapterEditorServices {
     (void)adapter;
     (void)source;
   }
-  virtual void OnMultiParameterSwitch(MAudioEffectPluginToAudioPluginAdapter& adapter, MControl* source) {
+  virtual void OnMultiParameterSwitch(MAudioEffectPluginToAudioPluginAdapter& adapter, MOpaquePointer source) {
     (void)adapter;
     (void)source;
   }
-  virtual void OnMultiParameterLearnButton(MAudioEffectPluginToAudioPluginAdapter& adapter, MControl* source) {
+  virtual void OnMultiParameterLearnButton(MAudioEffectPluginToAudioPluginAdapter& adapter, MOpaquePointer source) {
     (void)adapter;
     (void)source;
   }

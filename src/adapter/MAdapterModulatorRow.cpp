@@ -13,7 +13,7 @@ MModulatorRowServices* Row() noexcept { return MModulatorRowServices::Installed(
 
 void MAudioEffectPluginToAudioPluginAdapter::CreateModulatorButtons(MControl* container) {
   if (MModulatorRowServices* row = Row(); row != nullptr && container != nullptr)
-    row->CreateModulatorButtons(*this, *container);
+    row->CreateModulatorButtons(*this, container);
 }
 
 void MAudioEffectPluginToAudioPluginAdapter::OnModulatorLearnMenu(MOnClickParams& params) {

@@ -6,16 +6,17 @@
 //
 // Threads: GUI thread, except Installed(), which any thread may read.
 
+#include "foundation/MOpaquePointer.h"
+
 class MAudioEffectPluginToAudioPluginAdapter;
-class MControl;
 
 class MAdapterToolbar {
  public:
   virtual ~MAdapterToolbar() = default;
 
   // While the editor is built, after its window exists: returns the control
-  // the editor body goes into.
-  virtual MControl* CreateToolbar(MAudioEffectPluginToAudioPluginAdapter& adapter) = 0;
+  // the editor body goes into, handed as the control it is (MControl*).
+  virtual MOpaquePointer CreateToolbar(MAudioEffectPluginToAudioPluginAdapter& adapter) = 0;
   // After the click stored the button's new state in the bypass flag.
   virtual void OnBypassButton(MAudioEffectPluginToAudioPluginAdapter& adapter) = 0;
   // Resets the processing state under the plug-in's locks; throws "Could

@@ -453,7 +453,7 @@ void MAudioEffectPluginToAudioPluginAdapter::OnMultiParameterButtonClick(MOnClic
 
 void MAudioEffectPluginToAudioPluginAdapter::CreateMultiParameterButtons(MControl* parent) {
   if (MAdapterEditorServices* services = Services(); services != nullptr && parent != nullptr)
-    services->CreateMultiParameterButtons(*this, *parent);
+    services->CreateMultiParameterButtons(*this, parent);
 }
 
 void MAudioEffectPluginToAudioPluginAdapter::UpdateMultiParameterControls(int32_t index) {
@@ -561,7 +561,7 @@ const MEnumNameHash& MEnumDeclaration<MAdapterChannelMode>::Names() noexcept { r
 
 MControl* MAudioEffectPluginToAudioPluginAdapter::CreateToolbar() {
   MAdapterToolbar* toolbar = MAdapterToolbar::Installed();
-  return toolbar != nullptr ? toolbar->CreateToolbar(*this) : nullptr;
+  return toolbar != nullptr ? toolbar->CreateToolbar(*this).Get<MControl>() : nullptr;
 }
 
 void MAudioEffectPluginToAudioPluginAdapter::OnBypassButton(MOnItemParams<MCaptionButton*>&) {

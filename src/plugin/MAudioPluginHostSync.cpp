@@ -58,7 +58,7 @@ std::atomic<MAudioPluginHostSync::PanelBuilder>& MAudioPluginHostSync::Installed
   return builder;
 }
 
-void MAudioPluginHostSync::BuildPanel(MControl& panel) {
+void MAudioPluginHostSync::BuildPanel(MObject& panel) {
   if (PanelBuilder builder = InstalledPanelBuilder().load(std::memory_order_acquire)) builder(*this, panel);
 }
 

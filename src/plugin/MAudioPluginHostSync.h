@@ -22,7 +22,6 @@
 #include <atomic>
 #include <cstdint>
 
-class MControl;
 class MXMLStoreContext;
 
 class MAudioPluginHostSyncBase : public MEventTarget {
@@ -87,9 +86,10 @@ class MAudioPluginHostSync : public MAudioPluginHostSyncBase {
 
   // Fills an editor panel with this object's controls: the switch, the
   // note length, the note type and the phase. The plug-in's editor half
-  // builds them; without it nothing happens. GUI thread.
-  void BuildPanel(MControl& panel);
-  using PanelBuilder = void (*)(MAudioPluginHostSync& sync, MControl& panel);
+  // builds them; without it, or when `panel` is no control, nothing
+  // happens. GUI thread.
+  void BuildPanel(MObject& panel);
+  using PanelBuilder = void (*)(MAudioPluginHostSync& sync, MObject& panel);
   // The editor half's builder; null while there is none.
   static std::atomic<PanelBuilder>& InstalledPanelBuilder() noexcept;
 

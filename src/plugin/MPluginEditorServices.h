@@ -7,10 +7,10 @@
 //
 // Threads: GUI thread, except Installed(), which any thread may read.
 
+#include "foundation/MOpaquePointer.h"
 #include "foundation/MString.h"
 #include "plugin/MAudioPlugin.h"
 
-class MControl;
 class MPluginEditorView;
 
 class MPluginEditorServices {
@@ -22,7 +22,9 @@ class MPluginEditorServices {
   // the process has none), with the services the controls reach above them
   // (dialogs, menus, help, the styles' configuration windows) in place.
   virtual bool InitializeMWindows(MAudioPlugin& plugin) = 0;
-  virtual MAudioPlugin::MEditor* CreateEditorWindow(MAudioPlugin& plugin, MControl* parent, const MString& id) = 0;
+  // `parent`: the parent control, handed as MControl* (null: none);
+  // handed as anything else it makes no editor.
+  virtual MAudioPlugin::MEditor* CreateEditorWindow(MAudioPlugin& plugin, MOpaquePointer parent, const MString& id) = 0;
   virtual bool CreateEditor(MAudioPlugin& plugin) = 0;
   virtual void PrepareEditor(MAudioPlugin& plugin) = 0;
   virtual bool RecreateEditor(MAudioPlugin& plugin) = 0;

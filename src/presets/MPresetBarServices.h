@@ -6,13 +6,17 @@
 // is installed the bar is not built and its clicks do nothing.
 //
 // Threads: GUI thread, except Installed(), which any thread may read.
+//
+// The buttons go back to the manager as MOpaquePointer, handed as the
+// caption buttons they are (MCaptionButton*); the clicks come with the
+// manager's own click record.
 
+#include "foundation/MOpaquePointer.h"
 #include "foundation/MString.h"
 #include "foundation/threads/MEvent.h"
 
 #include <atomic>
 
-class MCaptionButton;
 class MObject;
 template <class T>
 class MPresetManagerT;
@@ -20,10 +24,10 @@ class MPresetManagerT;
 template <class T>
 struct MPresetBarServices {
   using Manager = MPresetManagerT<T>;
-  using ClickParams = MOnItemParams<MCaptionButton*>;
+  using ClickParams = typename Manager::CaptionClickParams;
 
-  MCaptionButton* (*createPresetButtons)(Manager& manager, MObject& host, bool withCaptionAndArrows, bool openMenu);
-  MCaptionButton* (*createRandomButton)(Manager& manager, MObject& host);
+  MOpaquePointer (*createPresetButtons)(Manager& manager, MObject& host, bool withCaptionAndArrows, bool openMenu);
+  MOpaquePointer (*createRandomButton)(Manager& manager, MObject& host);
   void (*onPresetsButton)(Manager& manager, ClickParams& params);
   void (*onPresetMenuButton)(Manager& manager, ClickParams& params);
   void (*onStepButton)(Manager& manager, ClickParams& params, int32_t step);

@@ -228,13 +228,15 @@ class MPresetManagerT : public MPresetManagerBase {
   // the Presets button pops up the preset menu. Returns the Presets button.
   MCaptionButton* CreatePresetButtons(MObject* host, bool withCaptionAndArrows, bool openMenu) {
     const BarServices* bar = BarServices::Get();
-    return bar != nullptr && host != nullptr ? bar->createPresetButtons(*this, *host, withCaptionAndArrows, openMenu)
-                                             : nullptr;
+    return bar != nullptr && host != nullptr
+               ? bar->createPresetButtons(*this, *host, withCaptionAndArrows, openMenu).template Get<MCaptionButton>()
+               : nullptr;
   }
   // "Random", ending its group; made just before CreatePresetButtons.
   MCaptionButton* CreateRandomButton(MObject* host) {
     const BarServices* bar = BarServices::Get();
-    return bar != nullptr && host != nullptr ? bar->createRandomButton(*this, *host) : nullptr;
+    return bar != nullptr && host != nullptr ? bar->createRandomButton(*this, *host).template Get<MCaptionButton>()
+                                             : nullptr;
   }
   // Ctrl held: a random preset; else a new preset window.
   void OnPresetsButton(CaptionClickParams& params) {

@@ -389,8 +389,8 @@ class ClickServices : public MAdapterEditorServices {
     });
     probe.join();
   }
-  bool GetMultiParameterButtonIndex(MControl* button, int32_t& index) override {
-    if (button == nullptr) return false;
+  bool GetMultiParameterButtonIndex(MOpaquePointer button, int32_t& index) override {
+    if (button.Get<MControl>() == nullptr) return false;
     index = buttonIndex;
     return true;
   }

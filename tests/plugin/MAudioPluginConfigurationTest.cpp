@@ -60,7 +60,7 @@ class WorkArea : public MPluginWindowSystem, public MPluginEditorServices {
   }
   Rect GetMonitorWorkArea() override { return {100, 50, 1919, 1079}; }
   bool InitializeMWindows(MAudioPlugin&) override { return true; }
-  MAudioPlugin::MEditor* CreateEditorWindow(MAudioPlugin&, MControl*, const MString&) override { return nullptr; }
+  MAudioPlugin::MEditor* CreateEditorWindow(MAudioPlugin&, MOpaquePointer, const MString&) override { return nullptr; }
   bool CreateEditor(MAudioPlugin& plugin) override {
     if (plugin.GetEditor() != nullptr) return false;
     SetEditor(plugin, new FakeEditor);

@@ -85,22 +85,23 @@ void MAdapterEditorServicesHalf::UpdateMultiParameterControls(MAudioEffectPlugin
   MMultiParameterButtons::UpdateControls(adapter, index);
 }
 void MAdapterEditorServicesHalf::CreateMultiParameterButtons(MAudioEffectPluginToAudioPluginAdapter& adapter,
-                                                             MControl& parent) {
-  MMultiParameterButtons::Create(adapter, parent);
+                                                             MOpaquePointer parent) {
+  if (MControl* control = parent.Get<MControl>()) MMultiParameterButtons::Create(adapter, *control);
 }
 void MAdapterEditorServicesHalf::OnMultiParameterControlChanged(MAudioEffectPluginToAudioPluginAdapter& adapter,
                                                                 MObject* source) {
   MMultiParameterButtons::OnControlChanged(adapter, source);
 }
 void MAdapterEditorServicesHalf::OnMultiParameterSwitch(MAudioEffectPluginToAudioPluginAdapter& adapter,
-                                                        MControl* source) {
-  MMultiParameterButtons::OnSwitch(adapter, source);
+                                                        MOpaquePointer source) {
+  MMultiParameterButtons::OnSwitch(adapter, source.Get<MControl>());
 }
 void MAdapterEditorServicesHalf::OnMultiParameterLearnButton(MAudioEffectPluginToAudioPluginAdapter& adapter,
-                                                             MControl* source) {
-  MMultiParameterButtons::OnLearnButton(adapter, source);
+                                                             MOpaquePointer source) {
+  MMultiParameterButtons::OnLearnButton(adapter, source.Get<MControl>());
 }
-bool MAdapterEditorServicesHalf::GetMultiParameterButtonIndex(MControl* button, int32_t& index) {
+bool MAdapterEditorServicesHalf::GetMultiParameterButtonIndex(MOpaquePointer source, int32_t& index) {
+  MControl* button = source.Get<MControl>();
   MTaggedValue* tag = button != nullptr ? button->attachedData.Get(0) : nullptr;
   if (tag == nullptr || tag->GetKind() != MTaggedValue::KindValue) return false;
   index = int32_t(tag->GetValue());
@@ -187,9 +188,11 @@ MAudioEffectPlugin* MAdapterEditorServicesHalf::GetShownPlugin(MObject& panel) {
   return shown != nullptr ? shown->effect : nullptr;
 }
 
-int32_t MAdapterEditorServicesHalf::SelectParameter(MAudioEffectPluginToAudioPluginAdapter& adapter, MControl* parent,
+int32_t MAdapterEditorServicesHalf::SelectParameter(MAudioEffectPluginToAudioPluginAdapter& adapter, MObject* parent,
                                                     int32_t current) {
-  return ::SelectParameter(adapter, parent, current);
+  auto* control = dynamic_cast<MControl*>(parent);
+  if (parent != nullptr && control == nullptr) return -1;
+  return ::SelectParameter(adapter, control, current);
 }
 
 void MAdapterEditorServicesHalf::OpenControllerEditor(MAudioEffectPluginToAudioPluginAdapter& adapter, int32_t index,

@@ -23,14 +23,15 @@ class MAdapterEditorServicesHalf final : public MAdapterEditorServices {
   void UpdateMultiParameterNames(MAudioEffectPluginToAudioPluginAdapter& adapter) override;
   void UpdateMultiParameterControl(MAudioEffectPluginToAudioPluginAdapter& adapter, int32_t index) override;
   void UpdateMultiParameterControls(MAudioEffectPluginToAudioPluginAdapter& adapter, int32_t index) override;
-  bool GetMultiParameterButtonIndex(MControl* button, int32_t& index) override;
+  bool GetMultiParameterButtonIndex(MOpaquePointer button, int32_t& index) override;
   // The multiparameter button row (MMultiParameterButtons); the queued
   // update reaches it once it exists.
-  void CreateMultiParameterButtons(MAudioEffectPluginToAudioPluginAdapter& adapter, MControl& parent) override;
+  void CreateMultiParameterButtons(MAudioEffectPluginToAudioPluginAdapter& adapter, MOpaquePointer parent) override;
   void OnMultiParameterControlChanged(MAudioEffectPluginToAudioPluginAdapter& adapter, MObject* source) override;
-  void OnMultiParameterSwitch(MAudioEffectPluginToAudioPluginAdapter& adapter, MControl* source) override;
-  void OnMultiParameterLearnButton(MAudioEffectPluginToAudioPluginAdapter& adapter, MControl* source) override;
-  int32_t SelectParameter(MAudioEffectPluginToAudioPluginAdapter& adapter, MControl* parent, int32_t current) override;
+  void OnMultiParameterSwitch(MAudioEffectPluginToAudioPluginAdapter& adapter, MOpaquePointer source) override;
+  void OnMultiParameterLearnButton(MAudioEffectPluginToAudioPluginAdapter& adapter, MOpaquePointer source) override;
+  // A parent that is not a control: cancelled (-1), nothing shown.
+  int32_t SelectParameter(MAudioEffectPluginToAudioPluginAdapter& adapter, MObject* parent, int32_t current) override;
   // The window replaces the one the adapter held and opens modeless; a
   // failure goes to the adapter's error report.
   void OpenControllerEditor(MAudioEffectPluginToAudioPluginAdapter& adapter, int32_t index, bool learn) override;

@@ -50,7 +50,7 @@ MControl* MAdapterToolbarHalf::CreateTopPanel(MAudioEffectPluginToAudioPluginAda
   return MActivePresetsPanel::Create(adapter);
 }
 
-MControl* MAdapterToolbarHalf::CreateToolbar(MAudioEffectPluginToAudioPluginAdapter& adapter) {
+MOpaquePointer MAdapterToolbarHalf::CreateToolbar(MAudioEffectPluginToAudioPluginAdapter& adapter) {
   MAudioPlugin::MEditor* editor = GetPluginEditor(adapter);
   if (editor == nullptr) return nullptr;
   editor->SetCaption(TranslateText(adapter.pluginName), MCaptionType::Normal);

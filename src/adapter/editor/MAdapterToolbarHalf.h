@@ -15,7 +15,7 @@ class MAudioPlugin;
 
 class MAdapterToolbarHalf final : public MAdapterToolbar {
  public:
-  MControl* CreateToolbar(MAudioEffectPluginToAudioPluginAdapter& adapter) override;
+  MOpaquePointer CreateToolbar(MAudioEffectPluginToAudioPluginAdapter& adapter) override;
   void OnBypassButton(MAudioEffectPluginToAudioPluginAdapter& adapter) override;
   void OnPanicButton(MAudioEffectPluginToAudioPluginAdapter& adapter) override;
 

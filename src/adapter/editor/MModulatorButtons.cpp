@@ -137,13 +137,16 @@ void Connect(Event& event, EffectAdapter& adapter, Handler handler) {
 
 class MModulatorRowServicesHalf final : public MModulatorRowServices {
  public:
-  void CreateModulatorButtons(EffectAdapter& adapter, MControl& container) override {
-    BuildModulatorButtons(adapter, container);
+  void CreateModulatorButtons(EffectAdapter& adapter, MOpaquePointer container) override {
+    if (MControl* control = container.Get<MControl>()) BuildModulatorButtons(adapter, *control);
   }
-  bool GetModulatorIndex(MControl* control, int32_t& index) override { return IndexOf(control, index); }
-  void OnModulatorLearnMenu(EffectAdapter& adapter, MControl* source) override {
+  bool GetModulatorIndex(MObject* control, int32_t& index) override {
+    return IndexOf(dynamic_cast<MControlBase*>(control), index);
+  }
+  void OnModulatorLearnMenu(EffectAdapter& adapter, MOpaquePointer source) override {
+    MControl* control = source.Get<MControl>();
     int32_t index = -1;
-    if (IndexOf(source, index)) ShowModulatorLearnMenu(adapter, index, source);
+    if (IndexOf(control, index)) ShowModulatorLearnMenu(adapter, index, control);
   }
   void OnModulatorEnableCheckBox(EffectAdapter& adapter, MObject* source) override {
     int32_t index = -1;

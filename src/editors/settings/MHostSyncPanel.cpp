@@ -112,5 +112,10 @@ MControl* GetHostSyncControl(const MControl& panel, const MPluginParameter& reco
 }
 
 void InstallHostSyncPanel() {
-  MAudioPluginHostSync::InstalledPanelBuilder().store(&BuildHostSyncPanel, std::memory_order_release);
+  // The audio side hands the panel on as an MObject: only a control is
+  // filled.
+  MAudioPluginHostSync::PanelBuilder builder = [](MAudioPluginHostSync& sync, MObject& panel) {
+    if (auto* control = dynamic_cast<MControl*>(&panel)) BuildHostSyncPanel(sync, *control);
+  };
+  MAudioPluginHostSync::InstalledPanelBuilder().store(builder, std::memory_order_release);
 }

@@ -115,9 +115,11 @@ bool MPluginEditorHalf::InitializeMWindows(MAudioPlugin&) {
   });
 }
 
-MAudioPlugin::MEditor* MPluginEditorHalf::CreateEditorWindow(MAudioPlugin& plugin, MControl* parent,
+MAudioPlugin::MEditor* MPluginEditorHalf::CreateEditorWindow(MAudioPlugin& plugin, MOpaquePointer parent,
                                                              const MString& id) {
-  return new MAudioPluginEditor(parent, id, &plugin);
+  MControl* control = parent.Get<MControl>();
+  if (control == nullptr && !parent.IsNull()) return nullptr;
+  return new MAudioPluginEditor(control, id, &plugin);
 }
 
 bool MPluginEditorHalf::CreateEditor(MAudioPlugin& plugin) {

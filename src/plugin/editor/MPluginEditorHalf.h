@@ -30,7 +30,7 @@ class MPluginEditorHalf final : public MPluginEditorServices {
   // reach through their seams, once per process; makes the context when
   // there is none. False when it cannot be made (no display).
   bool InitializeMWindows(MAudioPlugin& plugin) override;
-  MAudioPlugin::MEditor* CreateEditorWindow(MAudioPlugin& plugin, MControl* parent, const MString& id) override;
+  MAudioPlugin::MEditor* CreateEditorWindow(MAudioPlugin& plugin, MOpaquePointer parent, const MString& id) override;
   bool CreateEditor(MAudioPlugin& plugin) override;
   void PrepareEditor(MAudioPlugin& plugin) override;
   bool RecreateEditor(MAudioPlugin& plugin) override;

@@ -30,9 +30,10 @@ class MPresetBarT {
   using Kind = typename Manager::Kind;
   using ClickParams = MOnItemParams<MCaptionButton*>;
 
-  // The manager hands on the host it was given as the control it is.
-  static MCaptionButton* CreatePresetButtons(Manager& manager, MObject& requester, bool withCaptionAndArrows,
-                                             bool openMenu) {
+  // The manager hands on the host it was given as the control it is; the
+  // buttons go back as caption buttons, which the manager asks for.
+  static MOpaquePointer CreatePresetButtons(Manager& manager, MObject& requester, bool withCaptionAndArrows,
+                                            bool openMenu) {
     MControl* control = dynamic_cast<MControl*>(&requester);
     if (control == nullptr) return nullptr;
     MControl& host = *control;
@@ -52,7 +53,7 @@ class MPresetBarT {
     return presets;
   }
 
-  static MCaptionButton* CreateRandomButton(Manager& manager, MObject& requester) {
+  static MOpaquePointer CreateRandomButton(Manager& manager, MObject& requester) {
     MControl* host = dynamic_cast<MControl*>(&requester);
     if (host == nullptr) return nullptr;
     MCaptionButton* random = preset_bar::AddCaptionButton(*host, "Random", preset_bar::RandomButtonContent(),

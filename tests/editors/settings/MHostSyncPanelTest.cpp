@@ -146,6 +146,15 @@ TEST_F(HostSyncPanelTest, EveryControlChangeUpdatesTheRateOnceBeforeTheEvent) {
   EXPECT_DOUBLE_EQ(sync.factor.Load(), 8.0 * 1.5);
 }
 
+TEST_F(HostSyncPanelTest, AnObjectThatIsNoControlGetsNoPanel) {
+  InstallHostSyncPanel();
+  sync.lengthRecord->asEnum.index = 20;  // a build would clamp it
+  MObject notAControl;
+  sync.BuildPanel(notAControl);
+  EXPECT_EQ(sync.lengthRecord->asEnum.index.Load(), 20);
+  EXPECT_TRUE(sync.log.empty());
+}
+
 TEST_F(HostSyncPanelTest, APanelBuiltAfterAClosedOneFindsItsOwnControls) {
   Build();
   root.SetClientControl(nullptr);

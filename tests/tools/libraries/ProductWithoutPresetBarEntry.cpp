@@ -16,10 +16,10 @@ namespace {
 // editor window.
 class CaptionOnlyToolbar final : public MAdapterToolbar {
  public:
-  MControl* CreateToolbar(MAudioEffectPluginToAudioPluginAdapter& adapter) override {
+  MOpaquePointer CreateToolbar(MAudioEffectPluginToAudioPluginAdapter& adapter) override {
     MAudioPlugin::MEditor* editor = GetPluginEditor(adapter);
     if (editor != nullptr) editor->SetCaption(TranslateText(adapter.pluginName), MCaptionType::Normal);
-    return editor;
+    return static_cast<MControl*>(editor);
   }
   void OnBypassButton(MAudioEffectPluginToAudioPluginAdapter&) override {}
   void OnPanicButton(MAudioEffectPluginToAudioPluginAdapter&) override {}
