@@ -131,10 +131,12 @@ void WritePlugin(std::ostream& out, MAudioPlugin& plugin, const MLV2PortTable& t
   WriteAudioPort(out, MLV2PortTable::kOutputRight, false, "out_r", "Output R", "pg:right", false);
   out << "  lv2:port [\n    a lv2:InputPort , atom:AtomPort ;\n    lv2:index " << MLV2PortTable::kEventsIn << " ;\n"
       << "    lv2:symbol \"events_in\" ;\n    lv2:name \"Events in\" ;\n    atom:bufferType atom:Sequence ;\n"
-      << "    atom:supports midi:MidiEvent , time:Position ;\n    lv2:designation lv2:control ;\n  ] ;\n";
+      << "    atom:supports midi:MidiEvent , time:Position ;\n    lv2:designation lv2:control ;\n"
+      << "    lv2:portProperty lv2:connectionOptional ;\n  ] ;\n";
   out << "  lv2:port [\n    a lv2:OutputPort , atom:AtomPort ;\n    lv2:index " << MLV2PortTable::kEventsOut
       << " ;\n    lv2:symbol \"events_out\" ;\n    lv2:name \"Events out\" ;\n    atom:bufferType atom:Sequence ;\n"
-      << "    atom:supports midi:MidiEvent ;\n    rsz:minimumSize 65536 ;\n  ] ;\n";
+      << "    atom:supports midi:MidiEvent ;\n    rsz:minimumSize 65536 ;\n"
+      << "    lv2:portProperty lv2:connectionOptional ;\n  ] ;\n";
   for (int32_t i = 0; i < table.GetParameterCount(); ++i)
     WriteParameterPort(out, MLV2PortTable::kFirstParameter + uint32_t(i), table.GetParameter(i), table);
   out << "  lv2:port [\n    a lv2:InputPort , lv2:ControlPort ;\n    lv2:index " << table.GetEnabledPort() << " ;\n"
