@@ -119,8 +119,7 @@ void WritePlugin(std::ostream& out, MAudioPlugin& plugin, const MLV2PortTable& t
       << "  doap:maintainer [\n    foaf:name " << Quoted(ToUTF8String(plugin.makerName)) << " ;\n"
       << "    foaf:mbox <mailto:plugins@quorvane.com> ;\n    foaf:homepage <https://quorvane.com/> ;\n  ] ;\n"
       << "  lv2:minorVersion 0 ;\n  lv2:microVersion 2 ;\n"
-      << "  lv2:requiredFeature urid:map ;\n"
-      << "  lv2:optionalFeature lv2:hardRTCapable , opts:options , bufsz:boundedBlockLength ;\n"
+      << "  lv2:optionalFeature lv2:hardRTCapable , urid:map , opts:options , bufsz:boundedBlockLength ;\n"
       << "  opts:supportedOption bufsz:maxBlockLength , bufsz:nominalBlockLength ;\n"
       << "  lv2:extensionData state:interface ;\n  ui:ui <" << lv2uris::kUI << "> ;\n";
   WriteAudioPort(out, MLV2PortTable::kInputLeft, true, "in_l", "Input L", "pg:left", false);

@@ -145,30 +145,34 @@ MAudioPluginLV2Adapter* MAudioPluginLV2Adapter::Create(double sampleRate, const 
     if (std::strcmp((*f)->URI, LV2_URID__map) == 0) map = static_cast<LV2_URID_Map*>((*f)->data);
     if (std::strcmp((*f)->URI, LV2_OPTIONS__options) == 0) options = static_cast<const LV2_Options_Option*>((*f)->data);
   }
-  if (map == nullptr || map->map == nullptr || !(sampleRate > 100.0) || !std::isfinite(sampleRate)) return nullptr;
+  if (map != nullptr && map->map == nullptr) map = nullptr;
+  if (!(sampleRate > 100.0) || !std::isfinite(sampleRate)) return nullptr;
   return CallGuarded("LV2 instantiate", static_cast<MAudioPluginLV2Adapter*>(nullptr), [&] {
-    const int32_t block = MaxBlockOf(options, *map);
+    const int32_t block = map != nullptr ? MaxBlockOf(options, *map) : 0;
     return CreateHostInstance([&](std::unique_ptr<MAudioPlugin> plugin) {
-      return new MAudioPluginLV2Adapter(std::move(plugin), sampleRate, *map, block > 0 ? block : kDefaultBlockSize);
+      return new MAudioPluginLV2Adapter(std::move(plugin), sampleRate, map, block > 0 ? block : kDefaultBlockSize);
     });
   });
 }
 
 MAudioPluginLV2Adapter::MAudioPluginLV2Adapter(std::unique_ptr<MAudioPlugin> plugin, double sampleRate,
-                                               LV2_URID_Map& map, int32_t blockSize)
+                                               LV2_URID_Map* map, int32_t blockSize)
     : instance_(GetLV2InstanceCount()),
       plugin_(std::move(plugin)),
       sampleRate_(sampleRate),
       outgoingMessages_(std::make_unique<MHostMIDIMessage[]>(kOutgoingMIDICapacity)) {
   if (plugin_ == nullptr) throw MException(MString("No plug-in object."));
-  auto id = [&map](const char* uri) { return map.map(map.handle, uri); };
+  // Without the map (a host that runs audio and controls alone) there are
+  // no events and no state.
+  auto id = [map](const char* uri) { return map != nullptr ? map->map(map->handle, uri) : LV2_URID(0); };
   urids_ = URIDs{id(LV2_ATOM__Chunk),       id(LV2_ATOM__Sequence),     id(LV2_ATOM__Object),
                  id(LV2_ATOM__Blank),       id(LV2_ATOM__Float),        id(LV2_ATOM__Double),
                  id(LV2_ATOM__Int),         id(LV2_ATOM__Long),         id(LV2_MIDI__MidiEvent),
                  id(LV2_TIME__Position),    id(LV2_TIME__bar),          id(LV2_TIME__barBeat),
                  id(LV2_TIME__beatsPerBar), id(LV2_TIME__beatUnit),     id(LV2_TIME__beatsPerMinute),
                  id(LV2_TIME__speed),       id(lv2uris::kStateDocument)};
-  lv2_atom_forge_init(&forge_, &map);
+  hasMap_ = map != nullptr;
+  if (hasMap_) lv2_atom_forge_init(&forge_, map);
   header_.editor = MEditor::GetInterface();
   header_.adapter = this;
 
@@ -222,9 +226,9 @@ void MAudioPluginLV2Adapter::ConnectPort(uint32_t port, void* location) noexcept
   } else if (port < MLV2PortTable::kEventsIn) {
     audioPorts_[port] = static_cast<const float*>(location);
   } else if (port == MLV2PortTable::kEventsIn) {
-    eventsIn_ = static_cast<const LV2_Atom_Sequence*>(location);
+    eventsIn_ = hasMap_ ? static_cast<const LV2_Atom_Sequence*>(location) : nullptr;
   } else if (port == MLV2PortTable::kEventsOut) {
-    eventsOut_ = static_cast<LV2_Atom_Sequence*>(location);
+    eventsOut_ = hasMap_ ? static_cast<LV2_Atom_Sequence*>(location) : nullptr;
   } else if (port == ports_.GetEnabledPort()) {
     enabledPort_ = static_cast<const float*>(location);
   } else if (port == ports_.GetLatencyPort()) {
@@ -428,6 +432,7 @@ void MAudioPluginLV2Adapter::WriteOutgoingEvents() noexcept {
 // --- state (host thread) ---------------------------------------------------------
 
 LV2_State_Status MAudioPluginLV2Adapter::SaveState(LV2_State_Store_Function store, LV2_State_Handle handle) {
+  if (!hasMap_) return LV2_STATE_ERR_NO_FEATURE;
   MMemoryStream stream;
   SaveStateDocument(*plugin_, stream, &hostValues_);
   stream.Compact();
@@ -439,6 +444,7 @@ LV2_State_Status MAudioPluginLV2Adapter::SaveState(LV2_State_Store_Function stor
 }
 
 LV2_State_Status MAudioPluginLV2Adapter::RestoreState(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle) {
+  if (!hasMap_) return LV2_STATE_ERR_NO_FEATURE;
   size_t size = 0;
   uint32_t type = 0;
   uint32_t flags = 0;

@@ -47,13 +47,14 @@ class MAudioPluginLV2Adapter final : public MAudioPluginAdapter {
   static constexpr int32_t kDefaultBlockSize = 4096;
 
   // Host thread: starts the framework when needed and makes one adapter
-  // around a new plug-in object; null when the host's features lack the
-  // URID map or no instance can be made.
+  // around a new plug-in object; null for a rate below 100 Hz or when no
+  // instance can be made. Without the host's URID map the instance has no
+  // event ports and no state.
   static MAudioPluginLV2Adapter* Create(double sampleRate, const LV2_Feature* const* features);
   // The descriptor the library's lv2_descriptor answers for index 0.
   static const LV2_Descriptor* GetDescriptor() noexcept;
 
-  MAudioPluginLV2Adapter(std::unique_ptr<MAudioPlugin> plugin, double sampleRate, LV2_URID_Map& map, int32_t blockSize);
+  MAudioPluginLV2Adapter(std::unique_ptr<MAudioPlugin> plugin, double sampleRate, LV2_URID_Map* map, int32_t blockSize);
   ~MAudioPluginLV2Adapter();
   MAudioPluginLV2Adapter(const MAudioPluginLV2Adapter&) = delete;
   MAudioPluginLV2Adapter& operator=(const MAudioPluginLV2Adapter&) = delete;
@@ -145,6 +146,7 @@ class MAudioPluginLV2Adapter final : public MAudioPluginAdapter {
   std::unique_ptr<MAudioPlugin> plugin_;
   double sampleRate_ = 44100.0;
   URIDs urids_{};
+  bool hasMap_ = false;
   LV2_Atom_Forge forge_{};
 
   MHostParameterTable table_;

@@ -255,37 +255,35 @@ WavAudio Signal(double rate, double seconds) {
 
 class Lv2RenderTest : public Lv2BundleTest, public ::testing::WithParamInterface<double> {};
 
-TEST_P(Lv2RenderTest, RendersAsTheVst2BuildAtTheSameSettings) {
+// lv2apply takes one channel per audio input: the main pair, then the
+// side-chain pair, silent here.
+TEST_P(Lv2RenderTest, Lv2applyRendersAsTheVst2BuildAtTheSameSettings) {
+  if (!HasProgram("lv2apply")) VELLISANT_UNAVAILABLE("lv2apply missing (lilv-utils)");
   const double rate = GetParam();
-  constexpr uint32_t kBlock = 512;
   const WavAudio input = Signal(rate, 2.0);
-  const std::string in = Home() + "/in.wav", out = Home() + "/vst2.wav";
+  WavAudio withSideChain = input;
+  withSideChain.channels.resize(4, std::vector<float>(input.Frames(), 0.0f));
+  const std::string in = Home() + "/in.wav", in4 = Home() + "/in4.wav";
+  const std::string vst2Out = Home() + "/vst2.wav", lv2Out = Home() + "/lv2.wav";
   std::string error;
   ASSERT_TRUE(WriteWav(in, input, error)) << error;
-  const Command vst2 = RunCommand(std::string(VELLISANT_RENDER_TOOL) + " " + in + " " + out + " --block 512");
+  ASSERT_TRUE(WriteWav(in4, withSideChain, error)) << error;
+  const Command vst2 = RunCommand(std::string(VELLISANT_RENDER_TOOL) + " " + in + " " + vst2Out);
   ASSERT_EQ(vst2.status, 0) << vst2.output;
-  WavAudio expected;
-  ASSERT_TRUE(ReadWav(out, expected, error)) << error;
-
-  const std::map<int, InfoPort> ports = InfoPorts();
-  ASSERT_FALSE(ports.empty());
-  Lv2Host host(kBinary);
-  ASSERT_TRUE(host.Loaded());
-  ASSERT_TRUE(host.Instantiate(rate, uint32_t(ports.size()), Defaults(ports), kBlock));
-  const size_t frames = input.Frames();
-  std::vector<float> left(frames), right(frames);
-  for (size_t at = 0; at < frames; at += kBlock) {
-    const uint32_t n = uint32_t(std::min<size_t>(kBlock, frames - at));
-    host.Run(&input.channels[0][at], &input.channels[1][at], &left[at], &right[at], n);
-  }
+  const Command lv2 = RunCommand("LV2_PATH=" + LV2Path(Home()) + " lv2apply -i " + in4 + " -o " + lv2Out + " " + kURI);
+  ASSERT_EQ(lv2.status, 0) << lv2.output;
+  WavAudio expected, rendered;
+  ASSERT_TRUE(ReadWav(vst2Out, expected, error)) << error;
+  ASSERT_TRUE(ReadWav(lv2Out, rendered, error)) << error;
   ASSERT_EQ(expected.channels.size(), 2u);
-  ASSERT_EQ(expected.Frames(), frames);
+  ASSERT_EQ(rendered.channels.size(), 2u);
+  ASSERT_EQ(rendered.Frames(), expected.Frames());
   double worst = 0.0, energy = 0.0;
-  for (size_t i = 0; i < frames; ++i) {
-    worst = std::max({worst, std::abs(double(left[i]) - expected.channels[0][i]),
-                      std::abs(double(right[i]) - expected.channels[1][i])});
-    energy += double(left[i]) * left[i];
-  }
+  for (size_t c = 0; c < 2; ++c)
+    for (size_t i = 0; i < expected.Frames(); ++i) {
+      worst = std::max(worst, std::abs(double(rendered.channels[c][i]) - expected.channels[c][i]));
+      energy += double(rendered.channels[c][i]) * rendered.channels[c][i];
+    }
   EXPECT_LE(worst, 1e-6);
   EXPECT_GT(energy, 1.0);  // not two silences alike
 }
