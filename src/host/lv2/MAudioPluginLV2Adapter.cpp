@@ -5,6 +5,7 @@
 #include "host/MHostBusLayout.h"
 #include "host/MPluginStateDocument.h"
 #include "host/lv2/MAudioPluginLV2AdapterEditor.h"
+#include "plugin/MHostWriteScope.h"
 #include "plugin/MPluginWindowSystem.h"
 #include "plugin/MProcessingThreadScope.h"
 #include "plugin/MTryLockGuard.h"
@@ -324,7 +325,8 @@ void MAudioPluginLV2Adapter::ReadEvents(const LV2_Atom_Sequence* events, bool st
     const LV2_Atom& body = event->body;
     if ((body.type == urids_.atomObject || body.type == urids_.atomBlank) && (!startOnly || frame == 0)) {
       const auto* object = reinterpret_cast<const LV2_Atom_Object*>(&body);
-      if (object->body.otype == urids_.timePosition) ReadPosition(object);
+      if (object->body.otype == urids_.timePosition)
+        ReadPosition(object, uint32_t(std::min<int64_t>(frame, std::numeric_limits<uint32_t>::max())));
     } else if (!startOnly && body.type == urids_.midiEvent && body.size > 0) {
       const auto* bytes = static_cast<const uint8_t*>(LV2_ATOM_BODY_CONST(&body));
       p.ProcessMIDIEvent(int32_t(std::min<int64_t>(frame, std::numeric_limits<int32_t>::max())), bytes,
@@ -338,7 +340,7 @@ void MAudioPluginLV2Adapter::ReadEvents(const LV2_Atom_Sequence* events, bool st
     if (MPluginWindowSystem* windows = GetPluginWindowSystem()) windows->RequestUpdate();
 }
 
-void MAudioPluginLV2Adapter::ReadPosition(const LV2_Atom_Object* object) noexcept {
+void MAudioPluginLV2Adapter::ReadPosition(const LV2_Atom_Object* object, uint32_t frame) noexcept {
   const LV2_Atom *bar = nullptr, *barBeat = nullptr, *beatsPerBar = nullptr, *beatUnit = nullptr, *bpm = nullptr,
                  *speed = nullptr;
   lv2_atom_object_get(object, urids_.timeBar, &bar, urids_.timeBarBeat, &barBeat, urids_.timeBeatsPerBar, &beatsPerBar,
@@ -349,7 +351,10 @@ void MAudioPluginLV2Adapter::ReadPosition(const LV2_Atom_Object* object) noexcep
   if (ReadNumber(beatsPerBar, u.atomFloat, u.atomDouble, u.atomInt, u.atomLong, value) && value > 0.0)
     t.beatsPerBar = value;
   if (ReadNumber(beatUnit, u.atomFloat, u.atomDouble, u.atomInt, u.atomLong, value) && value >= 1.0) t.beatUnit = value;
-  if (ReadNumber(bpm, u.atomFloat, u.atomDouble, u.atomInt, u.atomLong, value) && value > 0.0) t.beatsPerMinute = value;
+  if (ReadNumber(bpm, u.atomFloat, u.atomDouble, u.atomInt, u.atomLong, value) && value > 0.0) {
+    t.beatsPerMinute = value;
+    t.tempoKnown = true;
+  }
   if (ReadNumber(speed, u.atomFloat, u.atomDouble, u.atomInt, u.atomLong, value)) t.speed = value;
   if (ReadNumber(bar, u.atomFloat, u.atomDouble, u.atomInt, u.atomLong, value)) {
     t.bar = value;
@@ -359,12 +364,15 @@ void MAudioPluginLV2Adapter::ReadPosition(const LV2_Atom_Object* object) noexcep
     t.barBeat = value;
     t.known = true;
   }
+  t.givenAt = frame;
 }
 
 void MAudioPluginLV2Adapter::ApplyHostTime() noexcept {
   const HostTime& t = time_;
+  // Nothing before the host's first position: the plug-in keeps its own.
+  if (!t.known && !t.tempoKnown) return;
   MHostTimeInfo info;
-  info.hasTempo = true;
+  info.hasTempo = t.tempoKnown;
   info.tempo = t.beatsPerMinute * 4.0 / t.beatUnit;
   info.hasTimeSignature = true;
   info.numerator = int32_t(std::lround(t.beatsPerBar));
@@ -382,8 +390,10 @@ void MAudioPluginLV2Adapter::AdvanceHostTime(uint32_t samples) noexcept {
   // Hosts send a position when the time jumps or its speed changes; in
   // between it runs on at the speed last given.
   HostTime& t = time_;
-  if (t.speed == 0.0 || samples == 0) return;
-  t.barBeat += double(samples) / sampleRate_ * t.beatsPerMinute / 60.0 * t.speed;
+  const uint32_t moved = samples - std::min(samples, t.givenAt);
+  t.givenAt = 0;
+  if (t.speed == 0.0 || moved == 0) return;
+  t.barBeat += double(moved) / sampleRate_ * t.beatsPerMinute / 60.0 * t.speed;
   if (t.barBeat >= t.beatsPerBar || t.barBeat < 0.0) {
     const double bars = std::floor(t.barBeat / t.beatsPerBar);
     t.bar += bars;
@@ -423,8 +433,8 @@ void MAudioPluginLV2Adapter::WriteOutgoingEvents() noexcept {
     const uint32_t size = status == 0xC0 || status == 0xD0 ? 2 : 3;
     if (lv2_atom_forge_frame_time(&forge_, std::max(0, message.sampleOffset)) == 0) break;
     if (lv2_atom_forge_atom(&forge_, size, urids_.midiEvent) == 0) break;
+    // The forge pads what it writes to 64 bits itself.
     if (lv2_atom_forge_write(&forge_, message.bytes, size) == 0) break;
-    lv2_atom_forge_pad(&forge_, size);
   }
   lv2_atom_forge_pop(&forge_, &frame);
 }
@@ -467,23 +477,26 @@ void MAudioPluginLV2Adapter::ShowHostValue(uint32_t port, float value) {
   if (value == lastPortValues_[i].load(std::memory_order_relaxed)) return;
   const double normalised = MLV2PortTable::NormalisedOf(steps_[i], value);
   if (std::isnan(normalised)) return;
+  // The host-write route, as a VST 3 controller's value takes it.
+  MHostWriteScope writing;
   plugin_->SetParameterIfChanged(int32_t(i), normalised, false);
 }
 
 void MAudioPluginLV2Adapter::SendAutomation(int32_t index, double value01) {
-  if (editor_ == nullptr || index < 0 || index >= ports_.GetParameterCount() || MProcessingThreadScope::Active())
-    return;
+  if (editor_ == nullptr || index < 0 || index >= ports_.GetParameterCount() || !editor_->OnUIThread()) return;
   editor_->WriteParameter(index, MLV2PortTable::PortValueOf(steps_[size_t(index)], value01));
 }
 
 void MAudioPluginLV2Adapter::BeginEdit(int32_t index) {
-  if (editor_ != nullptr && index >= 0 && index < ports_.GetParameterCount()) editor_->Touch(index, true);
+  if (editor_ != nullptr && index >= 0 && index < ports_.GetParameterCount() && editor_->OnUIThread())
+    editor_->Touch(index, true);
 }
 
 void MAudioPluginLV2Adapter::EndEdit(int32_t index) {
-  if (editor_ != nullptr && index >= 0 && index < ports_.GetParameterCount()) editor_->Touch(index, false);
+  if (editor_ != nullptr && index >= 0 && index < ports_.GetParameterCount() && editor_->OnUIThread())
+    editor_->Touch(index, false);
 }
 
 bool MAudioPluginLV2Adapter::ChangeEditorSize(const MVector2DT<int32_t>& size) {
-  return editor_ != nullptr && editor_->RequestSize(size);
+  return editor_ != nullptr && editor_->OnUIThread() && editor_->RequestSize(size);
 }

@@ -100,8 +100,10 @@ class MAudioPluginLV2Adapter final : public MAudioPluginAdapter {
   // --- MAudioPluginAdapter -----------------------------------------------------
 
   // UI thread: a port write of the editor, inside a touch gesture (one of
-  // its own outside BeginEdit and EndEdit). Without a UI, and on the audio
-  // thread, nothing: LV2 hosts own the control inputs' values.
+  // its own outside BeginEdit and EndEdit). Without a UI, and on any other
+  // thread (the audio thread's modulated values among them), nothing: LV2
+  // hosts own the control inputs' values, and take the UI's writes on
+  // their UI thread alone.
   void SendAutomation(int32_t index, double value01) override;
   void BeginEdit(int32_t index) override;
   void EndEdit(int32_t index) override;
@@ -122,7 +124,10 @@ class MAudioPluginLV2Adapter final : public MAudioPluginAdapter {
   };
   // The host's time as its last position told it, moved on block by block.
   struct HostTime {
-    bool known = false;
+    bool known = false;  // a bar and beat were given
+    bool tempoKnown = false;
+    // The frame of the block the last position was given at.
+    uint32_t givenAt = 0;
     double bar = 0.0;
     double barBeat = 0.0;
     double beatsPerBar = 4.0;
@@ -135,7 +140,7 @@ class MAudioPluginLV2Adapter final : public MAudioPluginAdapter {
   void ReadControlPorts() noexcept;
   void ApplyChangedParameters() noexcept;
   void ReadEvents(const LV2_Atom_Sequence* events, bool startOnly) noexcept;
-  void ReadPosition(const LV2_Atom_Object* object) noexcept;
+  void ReadPosition(const LV2_Atom_Object* object, uint32_t frame) noexcept;
   void ApplyHostTime() noexcept;
   void AdvanceHostTime(uint32_t samples) noexcept;
   void ProcessAudio(uint32_t samples) noexcept;

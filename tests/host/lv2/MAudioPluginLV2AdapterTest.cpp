@@ -1,0 +1,203 @@
+// The LV2 adapter in the suite's process, around the product: the host's
+// time objects reach the plug-in's transport, a moved control port reaches
+// its parameter (and an unmoved one nothing), the enabled port bypasses,
+// and what the plug-in sends comes out of the event port.
+
+#include "entry/ProductInstall.h"
+#include "host/lv2/MAudioPluginLV2Adapter.h"
+#include "host/lv2/MLV2PortTable.h"
+#include "support/TempHome.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <lv2/atom/forge.h>
+#include <lv2/atom/util.h>
+#include <lv2/midi/midi.h>
+#include <lv2/time/time.h>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vellisant::test {
+namespace {
+
+LV2_URID MapURI(LV2_URID_Map_Handle handle, const char* uri) {
+  auto& uris = *static_cast<std::map<std::string, uint32_t>*>(handle);
+  return uris.emplace(uri, uint32_t(uris.size() + 1)).first->second;
+}
+
+class MAudioPluginLV2AdapterTest : public TempHome {
+ protected:
+  static constexpr uint32_t kBlock = 256;
+
+  void SetUp() override {
+    TempHome::SetUp();
+    InstallProduct();
+    map_ = LV2_URID_Map{&uris_, &MapURI};
+    mapFeature_ = LV2_Feature{LV2_URID__map, &map_};
+    const LV2_Feature* features[] = {&mapFeature_, nullptr};
+    const LV2_Descriptor* d = MAudioPluginLV2Adapter::GetDescriptor();
+    handle_ = d->instantiate(d, 48000.0, "", features);
+    ASSERT_NE(handle_, nullptr);
+    adapter_ = MAudioPluginLV2Adapter::FromHandle(handle_);
+    ASSERT_NE(adapter_, nullptr);
+    const MLV2PortTable& ports = adapter_->GetPorts();
+    controls_.resize(ports.GetPortCount());
+    for (int32_t i = 0; i < ports.GetParameterCount(); ++i) {
+      controls_[MLV2PortTable::kFirstParameter + uint32_t(i)] = float(ports.GetParameter(i).value);
+      d->connect_port(handle_, MLV2PortTable::kFirstParameter + uint32_t(i),
+                      &controls_[MLV2PortTable::kFirstParameter + uint32_t(i)]);
+    }
+    controls_[ports.GetEnabledPort()] = 1.0f;
+    d->connect_port(handle_, ports.GetEnabledPort(), &controls_[ports.GetEnabledPort()]);
+    d->connect_port(handle_, ports.GetLatencyPort(), &controls_[ports.GetLatencyPort()]);
+    for (uint32_t p = 0; p < MLV2PortTable::kEventsIn; ++p) {
+      audio_[p].assign(kBlock, 0.0f);
+      d->connect_port(handle_, p, audio_[p].data());
+    }
+    d->connect_port(handle_, MLV2PortTable::kEventsIn, eventsIn_.data());
+    d->connect_port(handle_, MLV2PortTable::kEventsOut, eventsOut_.data());
+    d->activate(handle_);
+  }
+  void TearDown() override {
+    if (handle_ != nullptr) MAudioPluginLV2Adapter::GetDescriptor()->cleanup(handle_);
+    TempHome::TearDown();
+  }
+
+  uint32_t Map(const char* uri) { return MapURI(&uris_, uri); }
+
+  // One block, with the events the forge callback writes into the input.
+  template <class Events>
+  void Run(Events&& events) {
+    LV2_Atom_Forge forge;
+    lv2_atom_forge_init(&forge, &map_);
+    lv2_atom_forge_set_buffer(&forge, reinterpret_cast<uint8_t*>(eventsIn_.data()), eventsIn_.size());
+    LV2_Atom_Forge_Frame frame;
+    lv2_atom_forge_sequence_head(&forge, &frame, 0);
+    events(forge);
+    lv2_atom_forge_pop(&forge, &frame);
+    auto* out = reinterpret_cast<LV2_Atom_Sequence*>(eventsOut_.data());
+    out->atom.size = uint32_t(eventsOut_.size() - sizeof(LV2_Atom));
+    out->atom.type = 0;
+    MAudioPluginLV2Adapter::GetDescriptor()->run(handle_, kBlock);
+  }
+  void Run() {
+    Run([](LV2_Atom_Forge&) {});
+  }
+
+  std::map<std::string, uint32_t> uris_;
+  LV2_URID_Map map_{};
+  LV2_Feature mapFeature_{};
+  LV2_Handle handle_ = nullptr;
+  MAudioPluginLV2Adapter* adapter_ = nullptr;
+  std::vector<float> controls_;
+  std::vector<float> audio_[MLV2PortTable::kEventsIn];
+  std::vector<uint64_t> eventsIn_ = std::vector<uint64_t>(1024);
+  std::vector<uint64_t> eventsOut_ = std::vector<uint64_t>(8192);
+};
+
+// A host's time object: bar 3 (from 0) and beat 1.5 of 6/8 at 90 beats per
+// minute of eighths, playing. In quarters: a bar of 3, so the bar starts at
+// 9 and the position is 9.75; the tempo in quarters is 45.
+TEST_F(MAudioPluginLV2AdapterTest, TheHostsTimeReachesTheTransport) {
+  MAudioPlugin& p = adapter_->GetPlugin();
+  ASSERT_TRUE(p.followsHostTime);
+  Run([&](LV2_Atom_Forge& forge) {
+    lv2_atom_forge_frame_time(&forge, 0);
+    LV2_Atom_Forge_Frame object;
+    lv2_atom_forge_object(&forge, &object, 0, Map(LV2_TIME__Position));
+    lv2_atom_forge_key(&forge, Map(LV2_TIME__bar));
+    lv2_atom_forge_long(&forge, 3);
+    lv2_atom_forge_key(&forge, Map(LV2_TIME__barBeat));
+    lv2_atom_forge_float(&forge, 1.5f);
+    lv2_atom_forge_key(&forge, Map(LV2_TIME__beatsPerBar));
+    lv2_atom_forge_float(&forge, 6.0f);
+    lv2_atom_forge_key(&forge, Map(LV2_TIME__beatUnit));
+    lv2_atom_forge_int(&forge, 8);
+    lv2_atom_forge_key(&forge, Map(LV2_TIME__beatsPerMinute));
+    lv2_atom_forge_float(&forge, 90.0f);
+    lv2_atom_forge_key(&forge, Map(LV2_TIME__speed));
+    lv2_atom_forge_float(&forge, 1.0f);
+    lv2_atom_forge_pop(&forge, &object);
+  });
+  EXPECT_DOUBLE_EQ(p.ppqPosition, 9.75);
+  EXPECT_DOUBLE_EQ(p.barStart, 9.0);
+  EXPECT_DOUBLE_EQ(p.tempo, 45.0);
+  EXPECT_EQ(p.timeSignatureNumerator, 6);
+  EXPECT_EQ(p.timeSignatureDenominator, 8);
+  // The jump from 0 is a locate, not a start (MHostTransport): the block
+  // after it plays. It runs on by the block's length at the tempo given,
+  // 256 frames of 48 kHz at 45 quarters a minute.
+  Run();
+  EXPECT_NEAR(p.ppqPosition, 9.75 + 256.0 / 48000.0 * 45.0 / 60.0, 1e-9);
+  EXPECT_TRUE(p.playing);
+}
+
+TEST_F(MAudioPluginLV2AdapterTest, AMovedPortReachesItsParameterAndAnUnmovedOneNothing) {
+  MAudioPlugin& p = adapter_->GetPlugin();
+  const MLV2PortTable& ports = adapter_->GetPorts();
+  int32_t continuous = -1, stepped = -1;
+  for (int32_t i = 0; i < ports.GetParameterCount() && (continuous < 0 || stepped < 0); ++i) {
+    const MLV2PortTable::ControlPort& port = ports.GetParameter(i);
+    if (continuous < 0 && port.steps == 0 && port.value < 0.5) continuous = i;
+    if (stepped < 0 && port.steps >= 2 && port.value == 0.0) stepped = i;
+  }
+  ASSERT_GE(continuous, 0);
+  ASSERT_GE(stepped, 0);
+  // The plug-in's own value moved behind the ports' back (as a state load
+  // does): ports that hold what they held change nothing.
+  p.SetParameter(continuous, 0.9, false);
+  Run();
+  EXPECT_NEAR(p.GetParameter(continuous), 0.9, 1e-6);
+  controls_[MLV2PortTable::kFirstParameter + uint32_t(continuous)] = 0.25f;
+  controls_[MLV2PortTable::kFirstParameter + uint32_t(stepped)] = 2.0f;
+  Run();
+  EXPECT_NEAR(p.GetParameter(continuous), 0.25, 1e-6);
+  EXPECT_NEAR(p.GetParameter(stepped), 2.0 / ports.GetParameter(stepped).steps, 1e-6);
+  // Not a number is no value; the last one stays.
+  controls_[MLV2PortTable::kFirstParameter + uint32_t(continuous)] = NAN;
+  Run();
+  EXPECT_NEAR(p.GetParameter(continuous), 0.25, 1e-6);
+}
+
+TEST_F(MAudioPluginLV2AdapterTest, TheEnabledPortBypasses) {
+  MAudioPlugin& p = adapter_->GetPlugin();
+  const uint32_t enabled = adapter_->GetPorts().GetEnabledPort();
+  Run();
+  EXPECT_FALSE(p.bypassed);
+  controls_[enabled] = 0.0f;
+  Run();
+  EXPECT_TRUE(p.bypassed);
+  controls_[enabled] = 1.0f;
+  Run();
+  EXPECT_FALSE(p.bypassed);
+}
+
+TEST_F(MAudioPluginLV2AdapterTest, WhatThePluginSendsComesOutOfTheEventPort) {
+  const uint8_t noteOn[4] = {0x91, 60, 100, 0};
+  const uint8_t program[4] = {0xC2, 5, 0, 0};
+  adapter_->GenerateMIDIEvent(17, noteOn);
+  adapter_->GenerateMIDIEvent(30, program);
+  Run();
+  const auto* out = reinterpret_cast<const LV2_Atom_Sequence*>(eventsOut_.data());
+  ASSERT_EQ(out->atom.type, Map(LV2_ATOM__Sequence));
+  std::vector<std::pair<int64_t, std::vector<uint8_t>>> seen;
+  LV2_ATOM_SEQUENCE_FOREACH(out, event) {
+    ASSERT_EQ(event->body.type, Map(LV2_MIDI__MidiEvent));
+    const auto* bytes = static_cast<const uint8_t*>(LV2_ATOM_BODY_CONST(&event->body));
+    seen.emplace_back(event->time.frames, std::vector<uint8_t>(bytes, bytes + event->body.size));
+  }
+  // A note is three bytes, a program change two (the MIDI standard's).
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].first, 17);
+  EXPECT_EQ(seen[0].second, (std::vector<uint8_t>{0x91, 60, 100}));
+  EXPECT_EQ(seen[1].first, 30);
+  EXPECT_EQ(seen[1].second, (std::vector<uint8_t>{0xC2, 5}));
+  // The next block sends an empty sequence.
+  Run();
+  EXPECT_EQ(out->atom.size, sizeof(LV2_Atom_Sequence_Body));
+}
+
+}  // namespace
+}  // namespace vellisant::test
