@@ -136,6 +136,9 @@ void WritePlugin(std::ostream& out, MAudioPlugin& plugin, const MLV2PortTable& t
       << " ;\n    lv2:symbol \"events_out\" ;\n    lv2:name \"Events out\" ;\n    atom:bufferType atom:Sequence ;\n"
       << "    atom:supports midi:MidiEvent ;\n    rsz:minimumSize 65536 ;\n"
       << "    lv2:portProperty lv2:connectionOptional ;\n  ] ;\n";
+  out << "  lv2:port [\n    a lv2:InputPort , atom:AtomPort ;\n    lv2:index " << MLV2PortTable::kTimeIn << " ;\n"
+      << "    lv2:symbol \"time_in\" ;\n    lv2:name \"Time in\" ;\n    atom:bufferType atom:Sequence ;\n"
+      << "    atom:supports time:Position ;\n    lv2:portProperty lv2:connectionOptional ;\n  ] ;\n";
   for (int32_t i = 0; i < table.GetParameterCount(); ++i)
     WriteParameterPort(out, MLV2PortTable::kFirstParameter + uint32_t(i), table.GetParameter(i), table);
   out << "  lv2:port [\n    a lv2:InputPort , lv2:ControlPort ;\n    lv2:index " << table.GetEnabledPort() << " ;\n"

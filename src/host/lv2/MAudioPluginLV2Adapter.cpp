@@ -230,6 +230,8 @@ void MAudioPluginLV2Adapter::ConnectPort(uint32_t port, void* location) noexcept
     eventsIn_ = hasMap_ ? static_cast<const LV2_Atom_Sequence*>(location) : nullptr;
   } else if (port == MLV2PortTable::kEventsOut) {
     eventsOut_ = hasMap_ ? static_cast<LV2_Atom_Sequence*>(location) : nullptr;
+  } else if (port == MLV2PortTable::kTimeIn) {
+    timeIn_ = hasMap_ ? static_cast<const LV2_Atom_Sequence*>(location) : nullptr;
   } else if (port == ports_.GetEnabledPort()) {
     enabledPort_ = static_cast<const float*>(location);
   } else if (port == ports_.GetLatencyPort()) {
@@ -261,8 +263,10 @@ void MAudioPluginLV2Adapter::Run(uint32_t samples) noexcept {
     MProcessingThreadScope processing;
     MAudioPlugin& p = *plugin_;
     ReadControlPorts();
+    if (timeIn_ != nullptr) ReadEvents(timeIn_, true);
     if (eventsIn_ != nullptr) ReadEvents(eventsIn_, true);
     if (p.followsHostTime) ApplyHostTime();
+    if (timeIn_ != nullptr) ReadEvents(timeIn_, false);
     if (eventsIn_ != nullptr) ReadEvents(eventsIn_, false);
     if (samples > 0) ProcessAudio(samples);
     AdvanceHostTime(samples);

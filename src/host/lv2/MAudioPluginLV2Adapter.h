@@ -174,6 +174,7 @@ class MAudioPluginLV2Adapter final : public MAudioPluginAdapter {
 
   const float* audioPorts_[6] = {};
   const LV2_Atom_Sequence* eventsIn_ = nullptr;
+  const LV2_Atom_Sequence* timeIn_ = nullptr;
   LV2_Atom_Sequence* eventsOut_ = nullptr;
   const float* enabledPort_ = nullptr;
   float lastEnabled_ = 1.0f;

@@ -1,7 +1,8 @@
 #pragma once
 // The LV2 plug-in's ports, as its Turtle description announces them (made
 // at build time by tools/lv2ttl) and as its adapter reads them: the audio
-// and event ports first, then one control input per host parameter in
+// and event ports first (MIDI and the host's time in, MIDI out, the time
+// alone in), then one control input per host parameter in
 // host-parameter order, then the enabled (bypass) input and the latency
 // output.
 //
@@ -39,6 +40,9 @@ class MLV2PortTable {
     kOutputRight,
     kEventsIn,
     kEventsOut,
+    // The host's time alone: hosts that feed a MIDI port only from a MIDI
+    // track (Ardour on an audio track) give the time to a port without MIDI.
+    kTimeIn,
     kFirstParameter,
   };
 

@@ -27,7 +27,7 @@ LV2_URID MapURI(LV2_URID_Map_Handle handle, const char* uri) {
   return uris.emplace(uri, uint32_t(uris.size() + 1)).first->second;
 }
 
-class MAudioPluginLV2AdapterTest : public TempHome {
+class MAudioPluginLV2AdapterTest : public TempHome, public ::testing::WithParamInterface<uint32_t> {
  protected:
   static constexpr uint32_t kBlock = 256;
 
@@ -57,6 +57,7 @@ class MAudioPluginLV2AdapterTest : public TempHome {
       d->connect_port(handle_, p, audio_[p].data());
     }
     d->connect_port(handle_, MLV2PortTable::kEventsIn, eventsIn_.data());
+    d->connect_port(handle_, MLV2PortTable::kTimeIn, timeIn_.data());
     d->connect_port(handle_, MLV2PortTable::kEventsOut, eventsOut_.data());
     d->activate(handle_);
   }
@@ -67,16 +68,20 @@ class MAudioPluginLV2AdapterTest : public TempHome {
 
   uint32_t Map(const char* uri) { return MapURI(&uris_, uri); }
 
-  // One block, with the events the forge callback writes into the input.
+  // One block, with the events the forge callback writes into the input
+  // port given (the other one empty).
   template <class Events>
-  void Run(Events&& events) {
-    LV2_Atom_Forge forge;
-    lv2_atom_forge_init(&forge, &map_);
-    lv2_atom_forge_set_buffer(&forge, reinterpret_cast<uint8_t*>(eventsIn_.data()), eventsIn_.size());
-    LV2_Atom_Forge_Frame frame;
-    lv2_atom_forge_sequence_head(&forge, &frame, 0);
-    events(forge);
-    lv2_atom_forge_pop(&forge, &frame);
+  void Run(Events&& events, uint32_t port = MLV2PortTable::kEventsIn) {
+    for (std::vector<uint64_t>* buffer : {&eventsIn_, &timeIn_}) {
+      const bool given = (buffer == &eventsIn_) == (port == MLV2PortTable::kEventsIn);
+      LV2_Atom_Forge forge;
+      lv2_atom_forge_init(&forge, &map_);
+      lv2_atom_forge_set_buffer(&forge, reinterpret_cast<uint8_t*>(buffer->data()), buffer->size() * 8);
+      LV2_Atom_Forge_Frame frame;
+      lv2_atom_forge_sequence_head(&forge, &frame, 0);
+      if (given) events(forge);
+      lv2_atom_forge_pop(&forge, &frame);
+    }
     auto* out = reinterpret_cast<LV2_Atom_Sequence*>(eventsOut_.data());
     out->atom.size = uint32_t(eventsOut_.size() - sizeof(LV2_Atom));
     out->atom.type = 0;
@@ -94,33 +99,39 @@ class MAudioPluginLV2AdapterTest : public TempHome {
   std::vector<float> controls_;
   std::vector<float> audio_[MLV2PortTable::kEventsIn];
   std::vector<uint64_t> eventsIn_ = std::vector<uint64_t>(1024);
+  std::vector<uint64_t> timeIn_ = std::vector<uint64_t>(1024);
   std::vector<uint64_t> eventsOut_ = std::vector<uint64_t>(8192);
 };
 
-// A host's time object: bar 3 (from 0) and beat 1.5 of 6/8 at 90 beats per
-// minute of eighths, playing. In quarters: a bar of 3, so the bar starts at
-// 9 and the position is 9.75; the tempo in quarters is 45.
-TEST_F(MAudioPluginLV2AdapterTest, TheHostsTimeReachesTheTransport) {
+// A host's time object, on either port that takes one: bar 3 (from 0) and
+// beat 1.5 of 6/8 at 90 beats per minute of eighths, playing. In quarters:
+// a bar of 3, so the bar starts at 9 and the position is 9.75; the tempo in
+// quarters is 45.
+using MAudioPluginLV2AdapterTimeTest = MAudioPluginLV2AdapterTest;
+
+TEST_P(MAudioPluginLV2AdapterTimeTest, TheHostsTimeReachesTheTransport) {
   MAudioPlugin& p = adapter_->GetPlugin();
   ASSERT_TRUE(p.followsHostTime);
-  Run([&](LV2_Atom_Forge& forge) {
-    lv2_atom_forge_frame_time(&forge, 0);
-    LV2_Atom_Forge_Frame object;
-    lv2_atom_forge_object(&forge, &object, 0, Map(LV2_TIME__Position));
-    lv2_atom_forge_key(&forge, Map(LV2_TIME__bar));
-    lv2_atom_forge_long(&forge, 3);
-    lv2_atom_forge_key(&forge, Map(LV2_TIME__barBeat));
-    lv2_atom_forge_float(&forge, 1.5f);
-    lv2_atom_forge_key(&forge, Map(LV2_TIME__beatsPerBar));
-    lv2_atom_forge_float(&forge, 6.0f);
-    lv2_atom_forge_key(&forge, Map(LV2_TIME__beatUnit));
-    lv2_atom_forge_int(&forge, 8);
-    lv2_atom_forge_key(&forge, Map(LV2_TIME__beatsPerMinute));
-    lv2_atom_forge_float(&forge, 90.0f);
-    lv2_atom_forge_key(&forge, Map(LV2_TIME__speed));
-    lv2_atom_forge_float(&forge, 1.0f);
-    lv2_atom_forge_pop(&forge, &object);
-  });
+  Run(
+      [&](LV2_Atom_Forge& forge) {
+        lv2_atom_forge_frame_time(&forge, 0);
+        LV2_Atom_Forge_Frame object;
+        lv2_atom_forge_object(&forge, &object, 0, Map(LV2_TIME__Position));
+        lv2_atom_forge_key(&forge, Map(LV2_TIME__bar));
+        lv2_atom_forge_long(&forge, 3);
+        lv2_atom_forge_key(&forge, Map(LV2_TIME__barBeat));
+        lv2_atom_forge_float(&forge, 1.5f);
+        lv2_atom_forge_key(&forge, Map(LV2_TIME__beatsPerBar));
+        lv2_atom_forge_float(&forge, 6.0f);
+        lv2_atom_forge_key(&forge, Map(LV2_TIME__beatUnit));
+        lv2_atom_forge_int(&forge, 8);
+        lv2_atom_forge_key(&forge, Map(LV2_TIME__beatsPerMinute));
+        lv2_atom_forge_float(&forge, 90.0f);
+        lv2_atom_forge_key(&forge, Map(LV2_TIME__speed));
+        lv2_atom_forge_float(&forge, 1.0f);
+        lv2_atom_forge_pop(&forge, &object);
+      },
+      GetParam());
   EXPECT_DOUBLE_EQ(p.ppqPosition, 9.75);
   EXPECT_DOUBLE_EQ(p.barStart, 9.0);
   EXPECT_DOUBLE_EQ(p.tempo, 45.0);
@@ -133,6 +144,9 @@ TEST_F(MAudioPluginLV2AdapterTest, TheHostsTimeReachesTheTransport) {
   EXPECT_NEAR(p.ppqPosition, 9.75 + 256.0 / 48000.0 * 45.0 / 60.0, 1e-9);
   EXPECT_TRUE(p.playing);
 }
+
+INSTANTIATE_TEST_SUITE_P(Ports, MAudioPluginLV2AdapterTimeTest,
+                         ::testing::Values(uint32_t(MLV2PortTable::kEventsIn), uint32_t(MLV2PortTable::kTimeIn)));
 
 TEST_F(MAudioPluginLV2AdapterTest, AMovedPortReachesItsParameterAndAnUnmovedOneNothing) {
   MAudioPlugin& p = adapter_->GetPlugin();
