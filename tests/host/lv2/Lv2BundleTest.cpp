@@ -55,6 +55,15 @@ Command RunCommand(const std::string& command) {
 
 bool HasProgram(const std::string& name) { return RunCommand("command -v " + name).status == 0; }
 
+// Whether hosts built without the sanitizers can load the bundle's binary.
+constexpr bool kForeignHostsLoadIt =
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    false;
+#else
+    true;
+#endif
+constexpr const char* kSanitized = "a sanitizer-built library does not load into a host built without it";
+
 // A folder with the bundle alone in it, for LV2_PATH.
 std::string LV2Path(const std::string& home) {
   const std::filesystem::path folder = std::filesystem::path(home) / "lv2";
@@ -171,6 +180,7 @@ class Lv2BundleTest : public TempHome {
 };
 
 TEST_F(Lv2BundleTest, TheCheckerFindsNoFailureAndWarnsOnlyOfInstanceAccess) {
+  if (!kForeignHostsLoadIt) GTEST_SKIP() << kSanitized;
   const std::string lint = Lv2Lint();
   if (lint.empty()) VELLISANT_UNAVAILABLE("no lv2lint (set VELLISANT_VALIDATORS or put it in ../shared/tools)");
   const Command result = RunCommand("LV2_PATH=" + LV2Path(Home()) + " " + lint + " -I " + kBundle + "/ " + kURI);
@@ -258,6 +268,7 @@ class Lv2RenderTest : public Lv2BundleTest, public ::testing::WithParamInterface
 // lv2apply takes one channel per audio input: the main pair, then the
 // side-chain pair, silent here.
 TEST_P(Lv2RenderTest, Lv2applyRendersAsTheVst2BuildAtTheSameSettings) {
+  if (!kForeignHostsLoadIt) GTEST_SKIP() << kSanitized;
   if (!HasProgram("lv2apply")) VELLISANT_UNAVAILABLE("lv2apply missing (lilv-utils)");
   const double rate = GetParam();
   const WavAudio input = Signal(rate, 2.0);

@@ -96,6 +96,9 @@ class JackServer {
 class Lv2JalvTest : public TempHome {};
 
 TEST_F(Lv2JalvTest, StartsTakesAControlChangeAndAStateAndStopsCleanly) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer-built library does not load into a host built without it";
+#endif
   if (!std::filesystem::exists(kBundle + "/Vellisant.so")) VELLISANT_UNAVAILABLE("the LV2 bundle is not built");
   for (const char* program : {"jalv", "jackd", "jack_lsp", "timeout"})
     if (Shell(std::string("command -v ") + program).status != 0)
