@@ -18,8 +18,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <lv2/instance-access/instance-access.h>
+#include <lv2/ui/ui.h>
 #include <map>
 #include <sstream>
 #include <string>
@@ -395,6 +398,41 @@ TEST_F(Lv2BundleTest, ARestoredStateStaysAgainstThePortValuesTheHostHeld) {
   std::map<uint32_t, Lv2Host::Property> changed;
   ASSERT_EQ(target.Save(changed), LV2_STATE_SUCCESS);
   EXPECT_NE(changed, moved);
+}
+
+// The UI without what it needs is no UI, never a crash: no instance
+// access, a handle that is not an instance's, an instance without a
+// parent window.
+TEST_F(Lv2BundleTest, TheUIWithoutInstanceAccessOrAParentIsRefused) {
+  const std::map<int, InfoPort> ports = InfoPorts();
+  ASSERT_FALSE(ports.empty());
+  Lv2Host host(kBinary);
+  ASSERT_TRUE(host.Instantiate(48000.0, uint32_t(ports.size()), Defaults(ports), 256));
+  void* library = dlopen((kBundle + "/VellisantUI.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(library, nullptr) << dlerror();
+  using Entry = const LV2UI_Descriptor* (*)(uint32_t);
+  auto entry = reinterpret_cast<Entry>(dlsym(library, "lv2ui_descriptor"));
+  ASSERT_NE(entry, nullptr);
+  const LV2UI_Descriptor* ui = entry(0);
+  ASSERT_NE(ui, nullptr);
+  EXPECT_EQ(entry(1), nullptr);
+  auto write = [](LV2UI_Controller, uint32_t, uint32_t, uint32_t, const void*) {};
+  std::array<uint64_t, 8> stranger{};
+  LV2_Feature noInstance{LV2_INSTANCE_ACCESS_URI, stranger.data()};
+  LV2_Feature instance{LV2_INSTANCE_ACCESS_URI, host.Handle()};
+  struct Case {
+    const char* what;
+    std::vector<const LV2_Feature*> features;
+  };
+  const Case cases[] = {{"no features", {nullptr}},
+                        {"a handle that is not an instance's", {&noInstance, nullptr}},
+                        {"no parent window", {&instance, nullptr}}};
+  for (const Case& c : cases) {
+    LV2UI_Widget widget = nullptr;
+    EXPECT_EQ(ui->instantiate(ui, kURI.c_str(), kBundle.c_str(), write, nullptr, &widget, c.features.data()), nullptr)
+        << c.what;
+  }
+  dlclose(library);
 }
 
 }  // namespace
