@@ -67,8 +67,8 @@ MEditor* MAudioPluginLV2Adapter::MEditor::Create(MAudioPluginLV2Adapter& adapter
   }
   // One instance shows one UI at a time.
   if (parent == nullptr || adapter.GetEditor() != nullptr) return nullptr;
-  auto* editor = new MEditor(adapter, reinterpret_cast<std::uintptr_t>(parent), write, controller);
-  if (!editor->Open(resize, touch)) {
+  auto* editor = new MEditor(adapter, reinterpret_cast<std::uintptr_t>(parent), write, controller, resize, touch);
+  if (!editor->Open()) {
     delete editor;
     return nullptr;
   }
@@ -79,8 +79,14 @@ MEditor* MAudioPluginLV2Adapter::MEditor::Create(MAudioPluginLV2Adapter& adapter
 }
 
 MAudioPluginLV2Adapter::MEditor::MEditor(MAudioPluginLV2Adapter& adapter, std::uintptr_t parent,
-                                         LV2UI_Write_Function write, LV2UI_Controller controller) noexcept
-    : adapter_(&adapter), parent_(parent), write_(write), controller_(controller) {}
+                                         LV2UI_Write_Function write, LV2UI_Controller controller,
+                                         const LV2UI_Resize* resize, const LV2UI_Touch* touch) noexcept
+    : adapter_(&adapter),
+      parent_(parent),
+      write_(write),
+      controller_(controller),
+      resize_(resize != nullptr && resize->ui_resize != nullptr ? resize : nullptr),
+      touch_(touch != nullptr && touch->touch != nullptr ? touch : nullptr) {}
 
 MAudioPluginLV2Adapter::MEditor::~MEditor() {
   if (adapter_ == nullptr) return;
@@ -89,12 +95,10 @@ MAudioPluginLV2Adapter::MEditor::~MEditor() {
   adapter_->AttachEditor(nullptr);
 }
 
-bool MAudioPluginLV2Adapter::MEditor::Open(const LV2UI_Resize* resize, const LV2UI_Touch* touch) {
+bool MAudioPluginLV2Adapter::MEditor::Open() {
   MAudioPlugin& plugin = adapter_->GetPlugin();
   MVector2DT<int32_t> size;
   if (!MHostEditorEmbedding::Measure(plugin, size)) return false;
-  resize_ = resize != nullptr && resize->ui_resize != nullptr ? resize : nullptr;
-  touch_ = touch != nullptr && touch->touch != nullptr ? touch : nullptr;
   adapter_->AttachEditor(this);
   if (resize_ != nullptr) resize_->ui_resize(resize_->handle, SideOf(size.x), SideOf(size.y));
   if (!MHostEditorEmbedding::Open(plugin, parent_)) {

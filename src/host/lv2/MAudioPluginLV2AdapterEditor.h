@@ -24,14 +24,16 @@ class MAudioPluginLV2Adapter::MEditor {
   static MEditor* Create(MAudioPluginLV2Adapter& adapter, LV2UI_Write_Function write, LV2UI_Controller controller,
                          LV2UI_Widget* widget, const LV2_Feature* const* features);
 
+  // resize and touch: the host's features, each may be null.
   MEditor(MAudioPluginLV2Adapter& adapter, std::uintptr_t parent, LV2UI_Write_Function write,
-          LV2UI_Controller controller) noexcept;
+          LV2UI_Controller controller, const LV2UI_Resize* resize, const LV2UI_Touch* touch) noexcept;
   ~MEditor();
   MEditor(const MEditor&) = delete;
   MEditor& operator=(const MEditor&) = delete;
 
-  // Puts the editor into the parent window; false when there is none.
-  bool Open(const LV2UI_Resize* resize, const LV2UI_Touch* touch);
+  // Puts the editor into the parent window and attaches itself to the
+  // adapter; false when there is no editor.
+  bool Open();
   void PortEvent(uint32_t port, uint32_t size, uint32_t format, const void* buffer);
   // The host's idle call: what waits for the plug-in and the window system.
   void Idle();

@@ -5,6 +5,7 @@
 
 #include "entry/ProductInstall.h"
 #include "host/lv2/MAudioPluginLV2Adapter.h"
+#include "host/lv2/MAudioPluginLV2AdapterEditor.h"
 #include "host/lv2/MLV2PortTable.h"
 #include "support/TempHome.h"
 
@@ -211,6 +212,92 @@ TEST_F(MAudioPluginLV2AdapterTest, WhatThePluginSendsComesOutOfTheEventPort) {
   // The next block sends an empty sequence.
   Run();
   EXPECT_EQ(out->atom.size, sizeof(LV2_Atom_Sequence_Body));
+}
+
+// The UI's side without its window: what the host receives of the
+// plug-in's edits, in the order it receives them.
+struct UICalls {
+  std::vector<std::string> calls;
+  static void Write(LV2UI_Controller controller, uint32_t port, uint32_t size, uint32_t format, const void* buffer) {
+    auto* self = static_cast<UICalls*>(controller);
+    self->calls.push_back("write " + std::to_string(port) + " " + std::to_string(size) + " " + std::to_string(format) +
+                          " " + std::to_string(*static_cast<const float*>(buffer)));
+  }
+  static void Touch(LV2UI_Feature_Handle handle, uint32_t port, bool grabbed) {
+    static_cast<UICalls*>(handle)->calls.push_back((grabbed ? "grab " : "release ") + std::to_string(port));
+  }
+};
+
+TEST_F(MAudioPluginLV2AdapterTest, TheEditorsEditsArePortWritesInsideTouchGestures) {
+  const MLV2PortTable& ports = adapter_->GetPorts();
+  int32_t continuous = -1, stepped = -1;
+  for (int32_t i = 0; i < ports.GetParameterCount() && (continuous < 0 || stepped < 0); ++i) {
+    if (continuous < 0 && ports.GetParameter(i).steps == 0) continuous = i;
+    if (stepped < 0 && ports.GetParameter(i).steps >= 4) stepped = i;
+  }
+  ASSERT_GE(continuous, 0);
+  ASSERT_GE(stepped, 0);
+  const uint32_t c = MLV2PortTable::kFirstParameter + uint32_t(continuous);
+  const uint32_t s = MLV2PortTable::kFirstParameter + uint32_t(stepped);
+  const int32_t steps = ports.GetParameter(stepped).steps;
+  UICalls host;
+  const LV2UI_Touch touch{&host, &UICalls::Touch};
+  {
+    MAudioPluginLV2Adapter::MEditor editor(*adapter_, 0, &UICalls::Write, &host, nullptr, &touch);
+    adapter_->AttachEditor(&editor);
+    // A value alone is a gesture of its own; a stepped one is its step.
+    adapter_->SendAutomation(continuous, 0.25);
+    adapter_->SendAutomation(stepped, 3.0 / steps);
+    // A gesture's values go inside it.
+    adapter_->BeginEdit(continuous);
+    adapter_->SendAutomation(continuous, 0.5);
+    adapter_->SendAutomation(continuous, 0.75);
+    adapter_->EndEdit(continuous);
+    // A gesture left open ends with the UI.
+    adapter_->BeginEdit(stepped);
+  }
+  EXPECT_EQ(adapter_->GetEditor(), nullptr);
+  const std::string w = " 4 0 ";
+  const std::vector<std::string> expected = {"grab " + std::to_string(c),
+                                             "write " + std::to_string(c) + w + std::to_string(0.25f),
+                                             "release " + std::to_string(c),
+                                             "grab " + std::to_string(s),
+                                             "write " + std::to_string(s) + w + std::to_string(3.0f),
+                                             "release " + std::to_string(s),
+                                             "grab " + std::to_string(c),
+                                             "write " + std::to_string(c) + w + std::to_string(0.5f),
+                                             "write " + std::to_string(c) + w + std::to_string(0.75f),
+                                             "release " + std::to_string(c),
+                                             "grab " + std::to_string(s),
+                                             "release " + std::to_string(s)};
+  EXPECT_EQ(host.calls, expected);
+}
+
+// What the host shows the UI is the plug-in's at once, unless the port held
+// it already at the last block: a state restored since stays.
+TEST_F(MAudioPluginLV2AdapterTest, AHostValueTheUIShowsIsThePluginsUnlessThePortHeldIt) {
+  MAudioPlugin& p = adapter_->GetPlugin();
+  const MLV2PortTable& ports = adapter_->GetPorts();
+  int32_t index = -1;
+  for (int32_t i = 0; i < ports.GetParameterCount() && index < 0; ++i)
+    if (ports.GetParameter(i).steps == 0 && ports.GetParameter(i).value < 0.5) index = i;
+  ASSERT_GE(index, 0);
+  const uint32_t port = MLV2PortTable::kFirstParameter + uint32_t(index);
+  UICalls host;
+  MAudioPluginLV2Adapter::MEditor editor(*adapter_, 0, &UICalls::Write, &host, nullptr, nullptr);
+  adapter_->AttachEditor(&editor);
+  const float fresh = float(ports.GetParameter(index).value);
+  p.SetParameter(index, 0.9, false);  // as a state load sets it
+  editor.PortEvent(port, sizeof(float), 0, &fresh);
+  EXPECT_NEAR(p.GetParameter(index), 0.9, 1e-6);
+  const float moved = 0.3f;
+  editor.PortEvent(port, sizeof(float), 0, &moved);
+  EXPECT_NEAR(p.GetParameter(index), 0.3, 1e-6);
+  // Not a control value: nothing.
+  const double wide = 0.6;
+  editor.PortEvent(port, sizeof(double), 0, &wide);
+  EXPECT_NEAR(p.GetParameter(index), 0.3, 1e-6);
+  EXPECT_TRUE(host.calls.empty());
 }
 
 }  // namespace
